@@ -1,0 +1,116 @@
+// Data management library: the data store DMS_PLEX, global records, work space with handles,
+// messages, the block's status record and results-summary items.
+//
+// Arguments are passed by pointer, as the model passes them by reference. Offsets are 1-based
+// word numbers of DMS_PLEX: element i of an area at offset L is word L + i - 1.
+#pragma once
+#include <string>
+#include <vector>
+#include "src/core/record.h"
+
+extern "C" {
+
+#define KDX_RECORD(name, n) extern kdx::Record<n> name;
+#include "engine/dms/records.def"
+#undef KDX_RECORD
+
+// Word 1 of the data store is DMS_PLEX[0]; use kdx::dms::plex(k) for checked 1-based access.
+extern kdx::Word* DMS_PLEX;
+
+// 10 lines of 80 characters filled by a routine before DMS_ERRPRT; 20 lines for DMS_WRTTRM.
+struct DmsLines10 { char line[10][80]; };
+struct DmsLines20 { char line[20][80]; };
+extern DmsLines10 DMS_ERROUT;
+extern DmsLines20 DMS_MAXWRT;
+
+// Message check: non-zero when a message of this level is to be written at the level word.
+kdx::Int DMS_IRRCHK(const kdx::Word* name2, const kdx::Int* level, const kdx::Int* number,
+                    const kdx::Int* levelword, const kdx::Int* missing, const kdx::Int* a,
+                    const kdx::Int* b, const kdx::Int* c);
+void DMS_ERRPRT(const kdx::Int* nlines);
+void DMS_WRTTRM(const kdx::Int* nlines);
+
+// Locators.
+kdx::Int DMS_LOCATI(const kdx::Int* pointer);
+kdx::Int DMS_LOCATR(const kdx::Int* pointer);
+void DMS_LOCATM(const kdx::Int* pointer, kdx::Int* a, kdx::Int* b, kdx::Int* c);
+
+// Work space. The allocators return 0, or -1 when the store is exhausted (handle and offset 0).
+kdx::Int DMS_ALLOCI(const kdx::Int* length, kdx::Int* handle, kdx::Int* offset);
+kdx::Int DMS_ALLOCR(const kdx::Int* length, kdx::Int* handle, kdx::Int* offset);
+kdx::Int DMS_ALLOCM(const kdx::Int* length, kdx::Int* handle, kdx::Int* offset);
+kdx::Int DMS_RALOCI(kdx::Int* handle, const kdx::Int* length, kdx::Int* offset);
+kdx::Int DMS_RALOCR(kdx::Int* handle, const kdx::Int* length, kdx::Int* offset);
+kdx::Int DMS_LENTHI(const kdx::Int* handle);
+kdx::Int DMS_LENTHR(const kdx::Int* handle);
+void DMS_ATFREE(kdx::Int* handle);
+
+// Block entry and exit, property entry and exit.
+void DMS_BLKENT();
+void DMS_BLKEXT(kdx::Int* exitword);
+void DMS_PPENT();
+void DMS_PPEXT();
+
+// The block's message buffer and status record.
+void DMS_MBUFL(kdx::Int* buffer);
+void DMS_MBUFR(kdx::Int* buffer);
+void DMS_MBUFX(const kdx::Int* n);
+void DMS_MSTAU(const kdx::Int* blockptr, kdx::Word* errtwo);
+void DMS_MSTAS1(const kdx::Int* blockptr, const kdx::Int* one, kdx::Int* statmsg, kdx::Int* exitword,
+                const kdx::Int* three, kdx::Int* values3);
+
+// One results-summary item: code, length in characters of a packed text (0: content is one
+// integer), content, status word out.
+void DMS_SUMOUT(const kdx::Int* item, const kdx::Int* length, const kdx::Word* content, kdx::Int* status);
+}
+
+namespace kdx::dms {
+
+// Values the engine puts in its global records at start-up.
+constexpr Int kIntMissing = -2147483647;   // DMS_GLOBAL word 8
+constexpr Real kRealMissing = 1.0e35;      // DMS_RGLOB word 1
+constexpr Real kFloor = 1.0e-15;           // DMS_RGLOB word 2
+constexpr Int kHistoryUnit = 7;            // DMS_GLOBAL word 5
+constexpr Int kReportUnit = 8;             // DMS_FLES word 14
+constexpr Int kTerminalUnit = 6;
+constexpr Int kGlobalPointer = 2;          // DMS_LOCATI(2): the engine's global data-store block
+
+// Clear the store and the records, then set the start-up values. capacity_words bounds the
+// store; its addresses never move while it grows, so work-area addresses stay valid.
+void reset(Int capacity_words = Int(1) << 26);
+Word& plex(Int k);                  // checked 1-based access
+Int store_used();                   // high-water mark in words
+Int store_capacity();
+
+// A message as it was issued, for tests and the host's summary.
+struct Message {
+  std::string routine;
+  Int level = 0;
+  Int number = 0;
+  std::vector<std::string> lines;
+};
+const std::vector<Message>& messages();
+void clear_messages();
+
+struct SummaryItem {
+  Int item = 0;
+  Int length = 0;
+  std::string text;
+  Int value = 0;
+};
+const std::vector<SummaryItem>& summary_items();
+
+// Status-record calls seen since reset (for tests of the report pass).
+struct StatusRecord {
+  Int mstau_calls = 0;
+  Int mstas1_calls = 0;
+  Int last_statmsg = 0;
+};
+const StatusRecord& status_record();
+
+// Write a message line into DMS_ERROUT / DMS_MAXWRT (1-based line, blank-padded to 80).
+void set_errout(int line, const std::string& text);
+std::string errout_line(int line);
+void set_maxwrt(int line, const std::string& text);
+
+}  // namespace kdx::dms

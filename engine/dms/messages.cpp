@@ -1,0 +1,200 @@
+// Messages, the block's message buffer and status record, results-summary items, and the
+// start-up values of the global records.
+#include <cstring>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/store.h"
+#include "engine/rt/rt.h"
+#include "src/core/format.h"
+#include "src/core/text.h"
+
+extern "C" {
+DmsLines10 DMS_ERROUT;
+DmsLines20 DMS_MAXWRT;
+}
+
+namespace kdx::dms {
+namespace {
+
+struct Pending {
+  std::string routine;
+  Int level = 0;
+  Int number = 0;
+};
+
+struct State {
+  Pending pending;
+  std::vector<Message> messages;
+  std::vector<SummaryItem> summary;
+  StatusRecord status;
+  std::vector<std::string> block_buffer;  // lines captured between DMS_MBUFL and DMS_MBUFR
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+std::string line_of(const char (&l)[80]) {
+  std::string s(l, 80);
+  for (auto& c : s)
+    if (c == '\0') c = ' ';
+  return rtrim(s);
+}
+
+void clear_errout() { std::memset(DMS_ERROUT.line, ' ', sizeof DMS_ERROUT.line); }
+
+const char* level_label(Int level) {
+  switch (level) {
+    case 1: return "ERROR";
+    case 2: case 3: return "WARNING";
+    default: return "INFORMATION";
+  }
+}
+
+// History file and terminal get the same message: a header naming the routine and number,
+// then the routine's own lines.
+void issue(const std::string& routine, Int level, Int number, const std::vector<std::string>& lines) {
+  State& s = state();
+  s.messages.push_back(Message{routine, level, number, lines});
+  std::string head = " ** " + std::string(level_label(level)) + " " + fmt::I(number, 0) +
+                     " IN " + routine + " (LEVEL " + fmt::I(level, 0) + ")";
+  Int hist = DMS_GLOBAL.i(5);
+  rt::write(hist, head);
+  for (auto& l : lines) rt::write(hist, l);
+  rt::write(kTerminalUnit, head);
+  for (auto& l : lines) rt::write(kTerminalUnit, l);
+}
+
+}  // namespace
+
+void reset(Int capacity_words) {
+#define KDX_RECORD(name, n) name.clear();
+#include "engine/dms/records.def"
+#undef KDX_RECORD
+  reset_store(capacity_words);
+  DMS_GLOBAL.i(5) = kHistoryUnit;
+  DMS_GLOBAL.i(6) = 4;  // global message level of the input checks
+  DMS_GLOBAL.i(8) = kIntMissing;
+  DMS_GLOBAL.i(33) = 2;  // run mode: sequential calculation of the flowsheet
+  DMS_RGLOB.r(1) = kRealMissing;
+  DMS_RGLOB.r(2) = kFloor;
+  DMS_RGLOB.r(13) = 6000.0;  // upper temperature bound, K
+  DMS_RGLOB.r(14) = 10.0;    // lower temperature bound, K
+  DMS_RGLOB.r(15) = 1.0e9;   // upper pressure bound, N/m2
+  DMS_RGLOB.r(16) = 1.0;     // lower pressure bound, N/m2
+  DMS_FLES.i(14) = kReportUnit;
+  DMS_ERRTWO.i(49) = 1;
+  // The engine's global block, reached through pointer word 2.
+  allocate_fixed(kGlobalPointer, 200);
+  clear_errout();
+  std::memset(DMS_MAXWRT.line, ' ', sizeof DMS_MAXWRT.line);
+  State& s = state();
+  s = State{};
+}
+
+const std::vector<Message>& messages() { return state().messages; }
+void clear_messages() { state().messages.clear(); }
+const std::vector<SummaryItem>& summary_items() { return state().summary; }
+const StatusRecord& status_record() { return state().status; }
+
+void set_errout(int line, const std::string& text) {
+  KDX_BOUNDS("message line", line, 10);
+  std::memset(DMS_ERROUT.line[line - 1], ' ', 80);
+  std::memcpy(DMS_ERROUT.line[line - 1], text.data(), text.size() < 80 ? text.size() : 80);
+}
+
+std::string errout_line(int line) {
+  KDX_BOUNDS("message line", line, 10);
+  return line_of(DMS_ERROUT.line[line - 1]);
+}
+
+void set_maxwrt(int line, const std::string& text) {
+  KDX_BOUNDS("terminal line", line, 20);
+  std::memset(DMS_MAXWRT.line[line - 1], ' ', 80);
+  std::memcpy(DMS_MAXWRT.line[line - 1], text.data(), text.size() < 80 ? text.size() : 80);
+}
+
+}  // namespace kdx::dms
+
+using kdx::Int;
+using kdx::Word;
+namespace dms = kdx::dms;
+
+extern "C" {
+
+Int DMS_IRRCHK(const Word* name2, const Int* level, const Int* number, const Int* levelword,
+               const Int*, const Int*, const Int*, const Int*) {
+  auto& p = dms::state().pending;
+  p.routine = kdx::rtrim(kdx::unpack_words(name2, 2));
+  p.level = *level;
+  p.number = *number;
+  return *level <= *levelword ? 1 : 0;
+}
+
+void DMS_ERRPRT(const Int* nlines) {
+  Int n = *nlines < 0 ? 0 : (*nlines > 10 ? 10 : *nlines);
+  std::vector<std::string> lines;
+  for (Int k = 0; k < n; ++k) lines.push_back(dms::line_of(DMS_ERROUT.line[k]));
+  auto& p = dms::state().pending;
+  dms::issue(p.routine, p.level, p.number, lines);
+  dms::clear_errout();
+}
+
+void DMS_WRTTRM(const Int* nlines) {
+  Int n = *nlines < 0 ? 0 : (*nlines > 20 ? 20 : *nlines);
+  for (Int k = 0; k < n; ++k) kdx::rt::write(dms::kTerminalUnit, dms::line_of(DMS_MAXWRT.line[k]));
+  std::memset(DMS_MAXWRT.line, ' ', sizeof DMS_MAXWRT.line);
+}
+
+void DMS_BLKENT() {}
+void DMS_BLKEXT(Int* exitword) { *exitword = 0; }
+void DMS_PPENT() {}
+void DMS_PPEXT() {}
+
+void DMS_MBUFL(Int*) {
+  dms::state().block_buffer.clear();
+  dms::clear_errout();
+}
+
+void DMS_MBUFR(Int*) {
+  auto& buf = dms::state().block_buffer;
+  buf.clear();
+  for (int k = 0; k < 10; ++k) {
+    std::string l = dms::line_of(DMS_ERROUT.line[k]);
+    if (!l.empty()) buf.push_back(l);
+  }
+  dms::clear_errout();
+}
+
+// Issues the buffered lines under the header left in DMS_ERRTWO words 1 to 5.
+void DMS_MBUFX(const Int*) {
+  auto& st = dms::state();
+  std::string routine = kdx::rtrim(kdx::unpack_words(DMS_ERRTWO.data(), 2));
+  Int level = DMS_ERRTWO.i(3), number = DMS_ERRTWO.i(4), levelword = DMS_ERRTWO.i(5);
+  if (level <= levelword) dms::issue(routine, level, number, st.block_buffer);
+  st.block_buffer.clear();
+}
+
+void DMS_MSTAU(const Int*, Word*) { dms::state().status.mstau_calls++; }
+
+void DMS_MSTAS1(const Int*, const Int*, Int* statmsg, Int*, const Int*, Int*) {
+  auto& st = dms::state().status;
+  st.mstas1_calls++;
+  st.last_statmsg = *statmsg;
+}
+
+void DMS_SUMOUT(const Int* item, const Int* length, const Word* content, Int* status) {
+  dms::SummaryItem it;
+  it.item = *item;
+  it.length = *length;
+  if (*length > 0 && content)
+    it.text = std::string(reinterpret_cast<const char*>(content), static_cast<size_t>(*length));
+  else if (content)
+    it.value = content->i;
+  dms::state().summary.push_back(it);
+  if (status) *status = 0;
+}
+
+}

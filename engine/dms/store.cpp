@@ -1,0 +1,186 @@
+// The data store and its work-space allocator.
+//
+// The store is one reserved address range: it grows by using more of the range, never by
+// moving, so an address taken from it (the work areas handed to the run entry) stays valid.
+// Areas are placed first-fit; a resize that cannot grow in place moves the area and keeps
+// its contents, and the caller reads the new offset back.
+#include <sys/mman.h>
+
+#include <cstring>
+#include <map>
+
+#include "engine/dms/dms.h"
+
+extern "C" {
+#define KDX_RECORD(name, n) kdx::Record<n> name;
+#include "engine/dms/records.def"
+#undef KDX_RECORD
+kdx::Word* DMS_PLEX = nullptr;
+}
+
+namespace kdx::dms {
+namespace {
+
+struct Area {
+  Int offset = 0;
+  Int length = 0;
+};
+
+struct Store {
+  Int capacity = 0;
+  Int used = 0;  // high-water mark
+  std::map<Int, Area> by_handle;
+  std::map<Int, Int> by_offset;  // offset -> length, for first-fit
+  Int next_handle = 100;         // small pointer words belong to the engine's own blocks
+  std::map<Int, Int> fixed;      // engine pointer words (the global block) -> offset
+};
+
+Store& store() {
+  static Store s;
+  return s;
+}
+
+// First word of a free run of n words, or 0.
+Int find_gap(Int n) {
+  Store& s = store();
+  Int pos = 1;
+  for (auto& [off, len] : s.by_offset) {
+    if (off - pos >= n) return pos;
+    pos = off + len;
+  }
+  if (pos + n - 1 <= s.capacity) return pos;
+  return 0;
+}
+
+Int place(Int n, Int& handle, Int& offset) {
+  Store& s = store();
+  if (n < 0 || DMS_PLEX == nullptr) { handle = 0; offset = 0; return -1; }
+  Int len = n > 0 ? n : 1;  // an empty area still gets a distinct offset
+  Int off = find_gap(len);
+  if (off == 0) { handle = 0; offset = 0; return -1; }
+  s.by_offset[off] = len;
+  handle = s.next_handle++;
+  s.by_handle[handle] = Area{off, len};
+  if (off + len - 1 > s.used) s.used = off + len - 1;
+  std::memset(DMS_PLEX + (off - 1), 0, sizeof(Word) * len);
+  offset = off;
+  return 0;
+}
+
+Int resize(Int& handle, Int n, Int& offset) {
+  Store& s = store();
+  auto it = s.by_handle.find(handle);
+  if (it == s.by_handle.end()) return place(n, handle, offset);
+  Area a = it->second;
+  Int len = n > 0 ? n : 1;
+  if (len <= a.length) {
+    s.by_offset[a.offset] = len;
+    it->second.length = len;
+    offset = a.offset;
+    return 0;
+  }
+  // Grow in place when the words after the area are free.
+  auto next = s.by_offset.upper_bound(a.offset);
+  Int limit = next == s.by_offset.end() ? s.capacity + 1 : next->first;
+  if (a.offset + len <= limit) {
+    std::memset(DMS_PLEX + (a.offset + a.length - 1), 0, sizeof(Word) * (len - a.length));
+    s.by_offset[a.offset] = len;
+    it->second.length = len;
+    if (a.offset + len - 1 > s.used) s.used = a.offset + len - 1;
+    offset = a.offset;
+    return 0;
+  }
+  Int h2 = 0, off2 = 0;
+  if (place(len, h2, off2) != 0) { offset = a.offset; return -1; }
+  std::memcpy(DMS_PLEX + (off2 - 1), DMS_PLEX + (a.offset - 1), sizeof(Word) * a.length);
+  s.by_offset.erase(a.offset);
+  Area moved = s.by_handle[h2];
+  s.by_handle.erase(h2);
+  s.by_handle[handle] = moved;
+  offset = off2;
+  return 0;
+}
+
+}  // namespace
+
+void reset_store(Int capacity_words) {
+  Store& s = store();
+  if (DMS_PLEX == nullptr || capacity_words != s.capacity) {
+    if (DMS_PLEX) munmap(DMS_PLEX, sizeof(Word) * s.capacity);
+    void* p = mmap(nullptr, sizeof(Word) * capacity_words, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    DMS_PLEX = p == MAP_FAILED ? nullptr : static_cast<Word*>(p);
+    s.capacity = DMS_PLEX ? capacity_words : 0;
+  } else if (s.used > 0) {
+    std::memset(DMS_PLEX, 0, sizeof(Word) * s.used);
+  }
+  s.used = 0;
+  s.by_handle.clear();
+  s.by_offset.clear();
+  s.fixed.clear();
+  s.next_handle = 100;
+}
+
+Int allocate_fixed(Int pointer, Int n) {
+  Int h = 0, off = 0;
+  if (place(n, h, off) != 0) return 0;
+  store().fixed[pointer] = off;
+  return off;
+}
+
+Word& plex(Int k) {
+  KDX_BOUNDS("data-store word", k, store().used);
+  return DMS_PLEX[k - 1];
+}
+
+Int store_used() { return store().used; }
+Int store_capacity() { return store().capacity; }
+
+Int locate(Int pointer) {
+  Store& s = store();
+  if (auto f = s.fixed.find(pointer); f != s.fixed.end()) return f->second;
+  auto it = s.by_handle.find(pointer);
+  return it == s.by_handle.end() ? 0 : it->second.offset;
+}
+
+Int length_of(Int handle) {
+  auto it = store().by_handle.find(handle);
+  return it == store().by_handle.end() ? 0 : it->second.length;
+}
+
+void free_area(Int handle) {
+  Store& s = store();
+  auto it = s.by_handle.find(handle);
+  if (it == s.by_handle.end()) return;
+  s.by_offset.erase(it->second.offset);
+  s.by_handle.erase(it);
+}
+
+}  // namespace kdx::dms
+
+using kdx::Int;
+
+extern "C" {
+
+Int DMS_ALLOCI(const Int* length, Int* handle, Int* offset) { return kdx::dms::place(*length, *handle, *offset); }
+Int DMS_ALLOCR(const Int* length, Int* handle, Int* offset) { return kdx::dms::place(*length, *handle, *offset); }
+Int DMS_ALLOCM(const Int* length, Int* handle, Int* offset) { return kdx::dms::place(*length, *handle, *offset); }
+Int DMS_RALOCI(Int* handle, const Int* length, Int* offset) { return kdx::dms::resize(*handle, *length, *offset); }
+Int DMS_RALOCR(Int* handle, const Int* length, Int* offset) { return kdx::dms::resize(*handle, *length, *offset); }
+Int DMS_LENTHI(const Int* handle) { return kdx::dms::length_of(*handle); }
+Int DMS_LENTHR(const Int* handle) { return kdx::dms::length_of(*handle); }
+void DMS_ATFREE(Int* handle) { kdx::dms::free_area(*handle); }
+Int DMS_LOCATI(const Int* pointer) { return kdx::dms::locate(*pointer); }
+Int DMS_LOCATR(const Int* pointer) { return kdx::dms::locate(*pointer); }
+
+// A block record keeps the offsets of its integer record, real input and third record in its
+// words 1 to 3 (the host writes them when it builds the block).
+void DMS_LOCATM(const Int* pointer, Int* a, Int* b, Int* c) {
+  Int off = kdx::dms::locate(*pointer);
+  if (off == 0) { *a = *b = *c = 0; return; }
+  *a = DMS_PLEX[off - 1].i;
+  *b = DMS_PLEX[off].i;
+  *c = DMS_PLEX[off + 1].i;
+}
+
+}

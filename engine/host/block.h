@@ -1,0 +1,44 @@
+// A column block as the engine holds it: its record, input vectors, streams and work areas.
+#pragma once
+#include <string>
+#include <vector>
+#include "src/core/types.h"
+
+namespace kdx::host {
+
+constexpr Int kLintv = 2400;    // fixed words of INTV before its appended lists
+constexpr Int kLrealv = 2400;
+constexpr Int kWkoffv = 500;
+constexpr Int kBlkctl = 30;
+constexpr Int kWorkWords = 4096;  // default size of each of the four work areas
+
+struct Block {
+  std::string id = "B1";
+  Int ncomp = 0;
+  Int pointer = 0;               // block record in the data store
+  std::vector<Int> intv;
+  std::vector<Real> realv;
+  std::vector<Int> wkoffv;
+  std::vector<Int> blkctl;
+  std::vector<Int> inlets, outlets;  // material streams first, heat streams last
+  Int nqin = 0, nqout = 0;
+  std::vector<Int> sizreq;
+  std::vector<Real> sizev;
+  std::vector<Int> propopt;
+  Word arg2{}, arg4{}, arg6{}, arg8{}, arg20{};
+  Word blockid[2]{};
+};
+
+// A block with its input vectors preset to the missing markers, its record and four work
+// areas in the data store. The data store must have been reset.
+Block make_block(const std::string& id, Int ncomp, Int lintv = kLintv, Int lrealv = kLrealv);
+
+// The engine's calls of the block: calculation pass and report pass.
+void calculate(Block& b);
+void report(Block& b);
+
+// Resets the engine's records and data store, and sends the history and report files to the
+// given paths (empty: kept in memory).
+void start_engine(const std::string& history_path, const std::string& report_path, bool echo_terminal);
+
+}  // namespace kdx::host

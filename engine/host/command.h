@@ -1,0 +1,11 @@
+// The `koldrax` command's verbs, callable from tests.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kdx::host {
+
+// Runs the command line (without the program name); returns the exit status.
+int main_command(const std::vector<std::string>& args);
+
+}  // namespace kdx::host

@@ -1,0 +1,53 @@
+#include "engine/rt/rt.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace kdx::rt {
+namespace {
+
+struct Unit {
+  std::unique_ptr<std::ofstream> file;
+  std::vector<std::string> lines;
+};
+
+std::map<Int, Unit>& units() {
+  static std::map<Int, Unit> u;
+  return u;
+}
+
+}  // namespace
+
+void write(Int unit, std::string_view line) {
+  auto it = units().find(unit);
+  if (it == units().end()) return;
+  if (it->second.file)
+    *it->second.file << line << '\n';
+  else
+    it->second.lines.emplace_back(line);
+}
+
+bool open_file(Int unit, const std::string& path) {
+  auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+  if (!*f) return false;
+  units()[unit] = Unit{std::move(f), {}};
+  return true;
+}
+
+void open_buffer(Int unit) { units()[unit] = Unit{}; }
+void close(Int unit) { units().erase(unit); }
+void close_all() { units().clear(); }
+bool is_open(Int unit) { return units().count(unit) != 0; }
+
+const std::vector<std::string>& buffer(Int unit) {
+  static const std::vector<std::string> none;
+  auto it = units().find(unit);
+  return it == units().end() ? none : it->second.lines;
+}
+
+}  // namespace kdx::rt
+
+extern "C" void RT_WRITLN(const kdx::Int* unit, const char* text, const kdx::Int* len) {
+  kdx::rt::write(*unit, std::string_view(text, static_cast<size_t>(*len > 0 ? *len : 0)));
+}

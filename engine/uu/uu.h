@@ -1,0 +1,32 @@
+// Unit-operation utility library: the column models' control records and the block-status
+// and equation-oriented error messages.
+#pragma once
+#include <string>
+#include "src/core/record.h"
+
+extern "C" {
+#define KDX_RECORD(name, n) extern kdx::Record<n> name;
+#include "engine/uu/records.def"
+#undef KDX_RECORD
+
+// End-of-block message for mapped status m: the text of slot |stamap(-m)| of statxt (65
+// slots of a count word and 16 text words); a negative entry is a warning, a positive one
+// an error. a3 gets 1 for an error, 2 for a warning, 0 when nothing was issued.
+void UU_STAT01(const kdx::Int* m, const kdx::Word* statxt, const kdx::Int* stamap, const kdx::Int* nmap,
+               kdx::Int* a4, kdx::Int* a2, kdx::Int* a3);
+// Equation-oriented error for code -99..-1.
+void UU_EOERR(const kdx::Int* code, kdx::Int* a2, kdx::Int* a3, kdx::Int* a4);
+}
+
+namespace kdx::uu {
+
+struct BlockMessage {
+  Int code = 0;       // status handed to the service
+  Int entry = 0;      // signed code-map entry, 0 when none
+  std::string text;   // empty when nothing was issued
+  bool eo = false;    // issued by the equation-oriented error service
+};
+const BlockMessage& last_block_message();
+void reset();
+
+}  // namespace kdx::uu

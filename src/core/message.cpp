@@ -1,0 +1,53 @@
+#include "src/core/message.h"
+
+#include <cstring>
+
+#include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
+#include "engine/uu/uu.h"
+
+namespace kdx {
+
+namespace {
+void put(char (&line)[80], std::string_view text) {
+  std::memset(line, ' ', 80);
+  std::memcpy(line, text.data(), text.size() < 80 ? text.size() : 80);
+}
+}  // namespace
+
+bool message(const Name8& routine, Int level, Int number, Int levelword,
+             const std::vector<std::string>& lines) {
+  Int zero = 0, two = 2;
+  if (DMS_IRRCHK(routine.w, &level, &number, &levelword, &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0)
+    return false;
+  Int n = 0;
+  for (const auto& l : lines) {
+    if (n == 10) break;
+    put(DMS_ERROUT.line[n++], l);
+  }
+  DMS_ERRPRT(&n);
+  return true;
+}
+
+void write_line(Int unit, std::string_view text) {
+  Int len = static_cast<Int>(text.size());
+  RT_WRITLN(&unit, text.data(), &len);
+}
+
+void history(std::string_view text) { write_line(DMS_GLOBAL.i(5), text); }
+
+void terminal(const std::vector<std::string>& lines) {
+  Int n = 0;
+  for (const auto& l : lines) {
+    if (n == 20) {
+      DMS_WRTTRM(&n);
+      n = 0;
+    }
+    put(DMS_MAXWRT.line[n++], l);
+  }
+  if (n > 0) DMS_WRTTRM(&n);
+}
+
+Int block_level() { return UU_KDXRC1.i(5); }
+
+}  // namespace kdx

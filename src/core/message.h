@@ -1,0 +1,27 @@
+// The one message path of the model: check with the engine, fill the message buffer, print.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "src/core/text.h"
+#include "src/core/types.h"
+
+namespace kdx {
+
+// Issues `lines` as message `number` of `routine` at `level` when the level word lets it
+// through; returns whether it was written. At most ten lines of 80 characters.
+bool message(const Name8& routine, Int level, Int number, Int levelword,
+             const std::vector<std::string>& lines);
+
+// A record to a formatted file unit (report, history, terminal).
+void write_line(Int unit, std::string_view text);
+// A record to the history file (unit in word 5 of DMS_GLOBAL).
+void history(std::string_view text);
+// One or more lines to the terminal through DMS_MAXWRT and DMS_WRTTRM.
+void terminal(const std::vector<std::string>& lines);
+
+// Block message level during a run (word 5 of UU_KDXRC1).
+Int block_level();
+
+}  // namespace kdx

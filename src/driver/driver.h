@@ -1,0 +1,49 @@
+// The run entry, the run driver and the end-of-block message.
+#pragma once
+#include <span>
+#include <string_view>
+#include "src/core/types.h"
+
+using kdx::Int;
+using kdx::Real;
+using kdx::Word;
+
+// The engine's run entry of the block: 23 arguments, handed to UDL3II with the four work areas.
+KDX_API void KDXR_UDL03I(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Word* arg6,
+                         Int* propopt, Word* arg8, Int* wkoffv, Int* lintv, Int* intv, Int* lrealv,
+                         Real* realv, Int* nin, Int* inlets, Int* nout, Int* outlets, Int* nqin,
+                         Int* nqout, Word* arg20, Int* sizreq, Int* lsizev, Real* sizev);
+
+KDX_API void KDXR_EUDL03(const Int* code, Int* a2, Int* a3, Int* a4);
+
+namespace kdx {
+
+void UDL3II(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Word* arg6, Int* propopt,
+            Word* arg8, Int* wkoffv, Int* lintv, Int* intv, Int* lrealv, Real* realv, Int* nin,
+            Int* inlets, Int* nout, Int* outlets, Int* nqin, Int* nqout, Word* arg20, Int* sizreq,
+            Int* lsizev, Real* sizev, Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4);
+
+// One copy of the work-space offsets and input positions into the shared records: record word
+// `word` of `record` receives word `source` of WKOFFV (from_wkoffv) or of INTV. `alt` is the
+// second source of the words whose source depends on the run path, else 0.
+struct RecordCopy {
+  std::string_view record;
+  Word* base;
+  int size;
+  int word;
+  int source;
+  int alt;
+  bool from_wkoffv;
+};
+std::span<const RecordCopy> record_copies();
+
+// Copies every word of record_copies() from WKOFFV and INTV, with the run-path choices.
+void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lintv, const Real* realv,
+                       Int lrealv, bool lnew3p);
+
+// Status left by a routine whose capability is not built yet; it has no end-of-block text.
+constexpr Int kNotBuilt = -9998;
+// Issues "<what> IS NOT BUILT YET." for routine `name` and returns kNotBuilt.
+Int not_built(std::string_view name, std::string_view what);
+
+}  // namespace kdx

@@ -1,0 +1,13 @@
+#include <string>
+
+#include "src/core/message.h"
+#include "src/driver/driver.h"
+
+namespace kdx {
+
+Int not_built(std::string_view name, std::string_view what) {
+  message(name8(name), 1, 9998, block_level(), {"      " + std::string(what) + " IS NOT BUILT YET."});
+  return kNotBuilt;
+}
+
+}  // namespace kdx

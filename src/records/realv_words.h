@@ -1,0 +1,28 @@
+// Fixed words of the block's real input vector REALV.
+#pragma once
+
+namespace kdx::realv {
+
+constexpr int OLTOL = 1;      // outside-loop tolerance of the inside-out algorithms
+constexpr int NEWTOL = 2;     // column-equation tolerance of NEWTON and 3P-NEWTON
+constexpr int FLTOL = 15;     // flash tolerance
+
+// Column specifications on the first basis.
+constexpr int RDV = 51;       // distillate vapour fraction
+constexpr int RR = 52;        // reflux ratio
+constexpr int BR = 53;        // boilup ratio
+constexpr int L1 = 54;        // reflux rate
+constexpr int VN = 55;        // boilup rate
+constexpr int D = 56;         // distillate rate
+constexpr int B = 57;         // bottoms rate
+constexpr int Q1 = 58;        // condenser duty
+constexpr int QN = 59;        // reboiler duty
+constexpr int T1 = 60;        // top-stage temperature
+constexpr int RW = 61;
+constexpr int DP_COL = 62;    // column pressure drop
+constexpr int DP_STAGE = 63;  // stage pressure drop
+constexpr int D_F = 64;       // distillate to feed ratio
+constexpr int B_F = 65;       // bottoms to feed ratio
+constexpr int DP_COND = 84;   // condenser pressure drop
+
+}  // namespace kdx::realv

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
+#include "src/core/message.h"
+#include "src/core/text.h"
+
+using namespace kdx;
+
+class DataStore : public ::testing::Test {
+ protected:
+  void SetUp() override { dms::reset(1 << 12); }
+  void TearDown() override { dms::reset(); }
+};
+
+TEST_F(DataStore, AllocateResizeKeepingContentsAndFree) {
+  Int len = 10, h = 0, off = 0;
+  ASSERT_EQ(DMS_ALLOCR(&len, &h, &off), 0);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(DMS_LOCATI(&h), off);
+  for (Int k = 0; k < 10; ++k) dms::plex(off + k).r = 1.5 * k;
+  const Int first = off;
+  // A second area behind the first forces the resize to move it.
+  Int len2 = 5, h2 = 0, off2 = 0;
+  DMS_ALLOCI(&len2, &h2, &off2);
+  Int big = 100, off3 = 0;
+  ASSERT_EQ(DMS_RALOCR(&h, &big, &off3), 0);
+  EXPECT_EQ(DMS_LENTHR(&h), 100);
+  EXPECT_EQ(DMS_LOCATI(&h), off3);
+  for (Int k = 0; k < 10; ++k) EXPECT_EQ(dms::plex(off3 + k).r, 1.5 * k);
+  for (Int k = 10; k < 100; ++k) EXPECT_EQ(dms::plex(off3 + k).r, 0.0);
+  // The room the moved area left is used again, first fit.
+  Int h4 = 0, off4 = 0;
+  DMS_ALLOCI(&len2, &h4, &off4);
+  EXPECT_EQ(off4, first);
+  DMS_ATFREE(&h2);
+  EXPECT_EQ(DMS_LOCATI(&h2), 0);
+}
+
+TEST_F(DataStore, ExhaustionIsAStatusNotAnOverrun) {
+  Int len = 1 << 13, h = 7, off = 7;
+  EXPECT_EQ(DMS_ALLOCR(&len, &h, &off), -1);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(off, 0);
+  Int small = 100, hs = 0, offs = 0;
+  ASSERT_EQ(DMS_ALLOCR(&small, &hs, &offs), 0);
+  EXPECT_EQ(DMS_RALOCR(&hs, &len, &offs), -1);
+  EXPECT_EQ(DMS_LENTHR(&hs), 100);  // the area is left as it was
+  EXPECT_THROW(dms::plex(dms::store_used() + 1), BoundsError);
+}
+
+TEST_F(DataStore, GlobalsHoldTheEngineValues) {
+  EXPECT_EQ(DMS_GLOBAL.i(8), dms::kIntMissing);
+  EXPECT_EQ(DMS_RGLOB.r(1), dms::kRealMissing);
+  EXPECT_GT(DMS_RGLOB.r(2), 0.0);
+  EXPECT_GT(DMS_RGLOB.r(13), DMS_RGLOB.r(14));
+  Int two = dms::kGlobalPointer;
+  EXPECT_GT(DMS_LOCATI(&two), 0);
+}
+
+TEST_F(DataStore, MessageLevelFilterAndExactLines) {
+  rt::open_buffer(dms::kHistoryUnit);
+  Name8 n = name8("UDL3II");
+  // Level 3 against a level word of 2: not written.
+  EXPECT_FALSE(message(n, 3, 7010, 2, {"      NOT THIS ONE"}));
+  EXPECT_TRUE(dms::messages().empty());
+  EXPECT_TRUE(message(n, 1, 7060, 2, {"      ZERO FEED - BLOCK BYPASSED.", "      SECOND"}));
+  ASSERT_EQ(dms::messages().size(), 1u);
+  const auto& m = dms::messages()[0];
+  EXPECT_EQ(m.routine, "UDL3II");
+  EXPECT_EQ(m.number, 7060);
+  EXPECT_EQ(m.level, 1);
+  ASSERT_EQ(m.lines.size(), 2u);
+  EXPECT_EQ(m.lines[0], "      ZERO FEED - BLOCK BYPASSED.");
+  // The history file carries the header and the lines.
+  const auto& h = rt::buffer(dms::kHistoryUnit);
+  ASSERT_GE(h.size(), 3u);
+  EXPECT_NE(h[0].find("7060"), std::string::npos);
+  EXPECT_EQ(h[1], "      ZERO FEED - BLOCK BYPASSED.");
+  rt::close_all();
+}
