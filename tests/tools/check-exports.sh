@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The model library exports its entries and shared records by name and nothing else:
+# no C++ symbol and no internal routine may leak out of it.
+set -euo pipefail
+lib=$1
+syms=$(nm -D --defined-only "$lib" | awk '{print $3}')
+bad=$(printf '%s\n' "$syms" | grep -v -E '^(KDXR_|KDXRUTL_|VT_|VTF_|RXN_)' | grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' || true)
+if [ -n "$bad" ]; then
+  echo "unexpected exports from $lib:"; printf '%s\n' "$bad" | head -20; exit 1
+fi
+printf '%s\n' "$syms" | grep -q '^KDXR_UDL03I$' || { echo "KDXR_UDL03I is not exported"; exit 1; }
+printf '%s\n' "$syms" | grep -q '^KDXR_EUDL03$' || { echo "KDXR_EUDL03 is not exported"; exit 1; }
