@@ -15,7 +15,7 @@ void start_engine(const std::string& history_path, const std::string& report_pat
   if (history_path.empty() || !rt::open_file(dms::kHistoryUnit, history_path)) rt::open_buffer(dms::kHistoryUnit);
   if (report_path.empty() || !rt::open_file(dms::kReportUnit, report_path)) rt::open_buffer(dms::kReportUnit);
   if (echo_terminal)
-    rt::open_file(dms::kTerminalUnit, "/dev/stdout");
+    rt::open_stdout(dms::kTerminalUnit);
   else
     rt::open_buffer(dms::kTerminalUnit);
 }

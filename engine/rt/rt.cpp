@@ -1,6 +1,7 @@
 #include "engine/rt/rt.h"
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 
@@ -9,6 +10,7 @@ namespace {
 
 struct Unit {
   std::unique_ptr<std::ofstream> file;
+  bool to_stdout = false;
   std::vector<std::string> lines;
 };
 
@@ -22,7 +24,9 @@ std::map<Int, Unit>& units() {
 void write(Int unit, std::string_view line) {
   auto it = units().find(unit);
   if (it == units().end()) return;
-  if (it->second.file)
+  if (it->second.to_stdout)
+    std::cout << line << '\n';
+  else if (it->second.file)
     *it->second.file << line << '\n';
   else
     it->second.lines.emplace_back(line);
@@ -36,6 +40,11 @@ bool open_file(Int unit, const std::string& path) {
 }
 
 void open_buffer(Int unit) { units()[unit] = Unit{}; }
+void open_stdout(Int unit) {
+  Unit u;
+  u.to_stdout = true;
+  units()[unit] = std::move(u);
+}
 void close(Int unit) { units().erase(unit); }
 void close_all() { units().clear(); }
 bool is_open(Int unit) { return units().count(unit) != 0; }

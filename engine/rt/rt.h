@@ -17,6 +17,7 @@ void write(Int unit, std::string_view line);
 // Attach a unit to a file (truncated) or to an in-memory buffer that tests read back.
 bool open_file(Int unit, const std::string& path);
 void open_buffer(Int unit);
+void open_stdout(Int unit);
 void close(Int unit);
 void close_all();
 const std::vector<std::string>& buffer(Int unit);  // lines written to a buffer unit
