@@ -1,0 +1,77 @@
+// Small helpers of the run driver that every other subsystem calls: component weights and basis
+// sums, vector and work-array utilities, the split work area, ideal-gas enthalpy and the flashes
+// of the simple K model. Vectors are 1-based views in the order of the caller's component list.
+#pragma once
+#include "src/core/types.h"
+#include "src/core/views.h"
+
+namespace kdx {
+
+// ---- Component weights and basis sums --------------------------------------------------------
+
+// Molecular weight and standard liquid molar volume of simulation component i: 1.0 beyond the
+// component count; a missing standard volume gives 0.0. No library call: inner-loop use.
+Real CMPMW(Int i);
+Real CMPVLS(Int i);
+// Sum of x(k) times the weight (volume) of component idx(k), k = 1..n; not normalised.
+Real RDMWSM(Int n, const Int* idx, const Real* x);
+Real RDVLSM(Int n, const Int* idx, const Real* x);
+
+// Converts one column specification given on a mass or standard-volume basis to the mole basis;
+// the selector s picks which (1 distillate vapour fraction, 2 D, 3 B, 4 L1, 5 VN, 6 RR, 7 BR,
+// 8 liquid draw of stage k, 9 vapour draw of stage k). x and y are n-row stage matrices.
+void RDBRAT(Int n, Int j, Int b2, Int b3, Real& r2, Real m2, Real v2, Real& r3, Real m3, Real v3, Real& f,
+            const Int* idx, const Real* x, const Real* y, Int b4, Real& r4, Real m4, Real v4, Int b5, Real& r5,
+            Real m5, Real v5, Int b8, Real& r8, Real val8, Int b9, Real& r9, Real val9, Int b1, Int b6, Int b7,
+            Real m1, Real v1, Real& r6, Real m6, Real v6, Real& r7, Real m7, Real v7, Int k, Int s);
+
+// ---- Vector and work-array utilities ---------------------------------------------------------
+
+void VSWAP(Int n, Word* a, Word* b);
+// Remaps between the short layout (n1 rows, the column's list) and the long one (n2 rows) through
+// the ascending map idx. VMAPIV: mode 1 expands, else compresses. MAPRVC (m columns): mode 0
+// compresses, else expands. iwork holds n2 words.
+void VMAPIV(Int n1, Int n2, const Int* idx, Int* iwork, Int* iv, Int mode);
+void MAPRVC(Int m, Int n1, Int n2, const Int* idx, Int* iwork, Real* rv, Int mode);
+// Mode 1 packs the entries of full whose flag is exactly 1 into packed; else unpacks them.
+void VPACK(Int n, const Word* unused, Word* full, Word* packed, const Int* flags, Int mode);
+void CMPCT1(Int n, const Int* ids, const Real* x, Int& nout, Int* idout, Real* xout);
+void CMPCT2(Int n, const Int* ids, const Real* x, const Real* y, Int& nout, Int* idout, Real* xout, Real* yout);
+// True while the acid-gas integer work area is allocated.
+bool GETFLG();
+// Smoothed max(0, x) of width a, with its derivative.
+void SMAXDF(Real x, Real a, Real& f, Real& dfdx);
+// Keeps a self-describing data-store area of n + 1 words (the last holds n + 1) by handle;
+// changed is set true when the area was created, resized or lost its length word.
+void WKLENI(Int n, Int& handle, Int& loc, Int& changed);
+void WKLENR(Int n, Int& handle, Int& loc, Int& changed);
+
+// The acid-gas integer work area: mode 1 (re)allocates 2 x stage entries, a negative mode frees
+// it; every mode that is not negative returns the offsets of its two halves.
+void AGWORK(Int mode, Int& first, Int& second);
+
+// ---- Split work area -------------------------------------------------------------------------
+
+void SPLRST(Int k);
+void SPLALC(Int n);
+// iplex: the integer words that the reaction-set offsets of KDXR_RDREAC index.
+void SPLUSE(const Int* iplex, Int r, Int n, const Real* x);
+void SPLFRE();
+
+// ---- Ideal-gas enthalpy and the simple-model flashes -----------------------------------------
+
+// Adds (mode <= 0) or subtracts (mode >= 1) the ideal-gas enthalpy of y at the property
+// reference temperature: from h when |mode| is 1 or 3, from dh(1..n) when |mode| >= 2.
+void HIDLG(Int mode, Int n, const Int* idx, Int kw1, const Real* y, Real& h, Real* dh, Real* work);
+
+// Vapour fraction given, temperature found from ln Kb = a + b (1/T - 1/T0).
+void RDVFL1(Int n, const Int* idx, Real& t, Real t0, const Word* a5, Real vf, const Real* z, const Real* alpha,
+            Real kb, Real a, Real b, Real al, Real bl, Real av, Real bv, const Real* c, Int maxit, Real tol,
+            Int kw2, const Word* a20, Int kw1, Real& h, Real* x, Real* y, Real* w1, Real* w2, const Word* a27);
+
+// Temperature and K-values given, vapour fraction found.
+void RDVFL2(Int n, const Int* idx, Real t, Real t0, const Word* a5, Real& vf, const Real* z, const Real* k,
+            Real al, Real bl, Real av, Real bv, const Real* c, Int maxit, Real tol, Int kw2, Int trace, Int kw1,
+            Real& h, Real* x, Real* y, Real* w1, Real* w2, const Word* a24);
+
+}  // namespace kdx
