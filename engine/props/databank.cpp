@@ -1,0 +1,296 @@
+// Reads the pure-component databank (XML) and the binary-parameter files (JSON) once.
+#include "engine/props/databank.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <pugixml.hpp>
+#include <sstream>
+#include <unordered_map>
+
+#ifndef KDX_DATA_DIR
+#define KDX_DATA_DIR "data"
+#endif
+
+namespace kdx::props::detail {
+
+namespace {
+
+std::string lower(std::string s) {
+  for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+double value_of(const pugi::xml_node& c, const char* tag) {
+  const auto n = c.child(tag);
+  return n ? n.attribute("value").as_double(0.0) : 0.0;
+}
+
+Correlation correlation_of(const pugi::xml_node& c, const char* tag, Extrap mode, double tc) {
+  Correlation r;
+  const auto n = c.child(tag);
+  if (!n) return r;
+  const int eq = n.child("eqno").attribute("value").as_int(0);
+  if (!supported_equation(eq)) return r;
+  r.eq = eq;
+  const char* names[5] = {"A", "B", "C", "D", "E"};
+  for (int k = 0; k < 5; ++k) r.c[k] = n.child(names[k]).attribute("value").as_double(0.0);
+  r.tmin = n.child("Tmin").attribute("value").as_double(0.0);
+  r.tmax = n.child("Tmax").attribute("value").as_double(0.0);
+  r.tc = tc;
+  r.mode = mode;
+  return r;
+}
+
+struct Bank {
+  std::once_flag once;
+  std::vector<Compound> compounds;
+  std::unordered_map<std::string, int> index;   // lower-case name and CAS -> position
+  std::string error;
+  bool ok = false;
+};
+
+Bank& bank() {
+  static Bank b;
+  return b;
+}
+
+void read_bank(Bank& b) {
+  const std::string path = data_dir() + "/chemsep/ChemSep8.32.xml";
+  pugi::xml_document doc;
+  const auto res = doc.load_file(path.c_str());
+  if (!res) {
+    b.error = "cannot read the component databank " + path + ": " + res.description();
+    return;
+  }
+  for (auto c : doc.child("compounds").children("compound")) {
+    Compound k;
+    k.name = c.child("CompoundID").attribute("value").as_string();
+    k.cas = c.child("CAS").attribute("value").as_string();
+    k.formula = c.child("StructureFormula").attribute("value").as_string();
+    k.tc = value_of(c, "CriticalTemperature");
+    k.pc = value_of(c, "CriticalPressure");
+    k.vc = value_of(c, "CriticalVolume");
+    k.zc = value_of(c, "CriticalCompressibility");
+    k.tb = value_of(c, "NormalBoilingPointTemperature");
+    k.mw = value_of(c, "MolecularWeight");
+    k.vnb = value_of(c, "LiquidVolumeAtNormalBoilingPoint");
+    k.omega = value_of(c, "AcentricityFactor");
+    k.hform = value_of(c, "HeatOfFormation");
+    k.gform = value_of(c, "GibbsEnergyOfFormation");
+    k.sabs = value_of(c, "AbsEntropy");
+    k.rackett = value_of(c, "RacketParameter");
+    k.uq_r = value_of(c, "UniquacR");
+    k.uq_q = value_of(c, "UniquacQ");
+    k.fuller = value_of(c, "FullerVolume");
+    k.lj_sigma = value_of(c, "DiameterLJ");
+    k.lj_eps = value_of(c, "EnergyLJ");
+    k.dipole = value_of(c, "DipoleMoment");
+    k.parachor = value_of(c, "Parachor");
+    k.wilson_v = value_of(c, "WilsonVolume");
+    k.psat = correlation_of(c, "VaporPressure", Extrap::LogInvT, k.tc);
+    k.hvap = correlation_of(c, "HeatOfVaporization", Extrap::Linear, k.tc);
+    k.rhol = correlation_of(c, "LiquidDensity", Extrap::LogLinear, k.tc);
+    k.cpl = correlation_of(c, "LiquidHeatCapacityCp", Extrap::Linear, k.tc);
+    k.cpig = correlation_of(c, "IdealGasHeatCapacityCp", Extrap::Linear, k.tc);
+    k.visl = correlation_of(c, "LiquidViscosity", Extrap::LogInvT, k.tc);
+    k.visv = correlation_of(c, "VaporViscosity", Extrap::LogLinear, k.tc);
+    k.tcl = correlation_of(c, "LiquidThermalConductivity", Extrap::LogLinear, k.tc);
+    k.tcv = correlation_of(c, "VaporThermalConductivity", Extrap::LogLinear, k.tc);
+    k.sigma = correlation_of(c, "SurfaceTension", Extrap::Linear, k.tc);
+    if (k.name.empty()) continue;
+    const int pos = static_cast<int>(b.compounds.size());
+    b.index.emplace(lower(k.name), pos);
+    if (!k.cas.empty()) b.index.emplace(k.cas, pos);
+    b.compounds.push_back(std::move(k));
+  }
+  if (b.compounds.empty()) {
+    b.error = "the component databank " + path + " holds no compound";
+    return;
+  }
+  b.ok = true;
+}
+
+// A small reader for the binary-parameter files: {"metadata": {...}, "data": {"CAS CAS":
+// {"key": number|string|null|[...], ...}, ...}}. Only numeric members of the pair objects are kept.
+class JsonPairs {
+ public:
+  explicit JsonPairs(const std::string& text) : s_(text) {}
+  bool parse(PairTable& out) {
+    ws();
+    if (!eat('{')) return false;
+    ws();
+    if (peek() == '}') return true;
+    for (;;) {
+      std::string key;
+      if (!str(key)) return false;
+      ws();
+      if (!eat(':')) return false;
+      ws();
+      if (key == "data") {
+        if (!pairs(out)) return false;
+      } else if (!skip()) {
+        return false;
+      }
+      ws();
+      if (eat(',')) { ws(); continue; }
+      return eat('}');
+    }
+  }
+
+ private:
+  const std::string& s_;
+  size_t p_ = 0;
+  char peek() const { return p_ < s_.size() ? s_[p_] : '\0'; }
+  bool eat(char c) {
+    if (peek() != c) return false;
+    ++p_;
+    return true;
+  }
+  void ws() { while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) ++p_; }
+  bool str(std::string& out) {
+    if (!eat('"')) return false;
+    out.clear();
+    while (p_ < s_.size() && s_[p_] != '"') {
+      if (s_[p_] == '\\' && p_ + 1 < s_.size()) ++p_;
+      out += s_[p_++];
+    }
+    return eat('"');
+  }
+  bool number(double& v) {
+    const char* b = s_.c_str() + p_;
+    char* e = nullptr;
+    v = std::strtod(b, &e);
+    if (e == b) return false;
+    p_ += static_cast<size_t>(e - b);
+    return true;
+  }
+  bool skip() {
+    ws();
+    const char c = peek();
+    if (c == '"') { std::string t; return str(t); }
+    if (c == '{' || c == '[') {
+      const char close = c == '{' ? '}' : ']';
+      ++p_;
+      ws();
+      if (eat(close)) return true;
+      for (;;) {
+        if (c == '{') {
+          std::string t;
+          if (!str(t)) return false;
+          ws();
+          if (!eat(':')) return false;
+        }
+        if (!skip()) return false;
+        ws();
+        if (eat(',')) { ws(); continue; }
+        return eat(close);
+      }
+    }
+    if (s_.compare(p_, 4, "null") == 0 || s_.compare(p_, 4, "true") == 0) { p_ += 4; return true; }
+    if (s_.compare(p_, 5, "false") == 0) { p_ += 5; return true; }
+    double v;
+    return number(v);
+  }
+  bool pairs(PairTable& out) {
+    if (!eat('{')) return false;
+    ws();
+    if (eat('}')) return true;
+    for (;;) {
+      std::string key;
+      if (!str(key)) return false;
+      ws();
+      if (!eat(':')) return false;
+      ws();
+      if (!eat('{')) return false;
+      auto& row = out[key];
+      ws();
+      if (!eat('}')) {
+        for (;;) {
+          std::string k;
+          if (!str(k)) return false;
+          ws();
+          if (!eat(':')) return false;
+          ws();
+          const char c = peek();
+          if (c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c))) {
+            double v;
+            if (!number(v)) return false;
+            row[k] = v;
+          } else if (!skip()) {
+            return false;
+          }
+          ws();
+          if (eat(',')) { ws(); continue; }
+          if (!eat('}')) return false;
+          break;
+        }
+      }
+      ws();
+      if (eat(',')) { ws(); continue; }
+      return eat('}');
+    }
+  }
+};
+
+struct Tables {
+  std::mutex m;
+  std::map<std::string, PairTable> tables;
+  std::map<std::string, std::string> errors;
+};
+
+Tables& tables() {
+  static Tables t;
+  return t;
+}
+
+}  // namespace
+
+std::string data_dir() { return KDX_DATA_DIR; }
+
+const std::vector<Compound>* databank(std::string* error) {
+  Bank& b = bank();
+  std::call_once(b.once, [&b] { read_bank(b); });
+  if (!b.ok) {
+    if (error) *error = b.error;
+    return nullptr;
+  }
+  return &b.compounds;
+}
+
+const Compound* find_compound(const std::string& key) {
+  const auto* all = databank();
+  if (!all) return nullptr;
+  std::string k = key;
+  k.erase(0, k.find_first_not_of(" \t"));
+  k.erase(k.find_last_not_of(" \t") + 1);
+  const auto& idx = bank().index;
+  auto it = idx.find(lower(k));
+  if (it == idx.end()) it = idx.find(k);
+  return it == idx.end() ? nullptr : &(*all)[static_cast<size_t>(it->second)];
+}
+
+const PairTable* pair_table(const std::string& file, std::string* error) {
+  Tables& t = tables();
+  std::lock_guard<std::mutex> lock(t.m);
+  if (auto it = t.tables.find(file); it != t.tables.end()) return &it->second;
+  if (auto it = t.errors.find(file); it != t.errors.end()) {
+    if (error) *error = it->second;
+    return nullptr;
+  }
+  const std::string path = data_dir() + "/chemsep/" + file + ".json";
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  PairTable table;
+  if (!in.is_open() || !JsonPairs(ss.str()).parse(table)) {
+    t.errors[file] = "cannot read the binary parameters " + path;
+    if (error) *error = t.errors[file];
+    return nullptr;
+  }
+  return &t.tables.emplace(file, std::move(table)).first->second;
+}
+
+}  // namespace kdx::props::detail

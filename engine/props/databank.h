@@ -1,0 +1,56 @@
+// Component databank: pure-component constants, temperature correlations by DIPPR equation
+// number, and binary interaction parameters keyed by the two CAS numbers.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kdx::props::detail {
+
+// How a correlation continues outside its validity range: with the value and slope it has at
+// the nearer bound, linear in T, or ln(y) linear in 1/T (vapour pressure, liquid viscosity).
+enum class Extrap { Linear, LogInvT, LogLinear };
+
+struct Correlation {
+  int eq = 0;                       // DIPPR equation number; 0: absent
+  double c[5] = {0, 0, 0, 0, 0};    // A..E
+  double tmin = 0, tmax = 0;        // validity range, K
+  double tc = 0;                    // critical temperature for the reduced-temperature forms
+  Extrap mode = Extrap::Linear;
+  bool present() const { return eq != 0; }
+  // Value and dY/dT at T (K); finite for every finite T > 0.
+  double eval(double T, double* dydT = nullptr) const;
+  // The equation itself with its derivative; ok=false outside where it is defined.
+  double raw(double T, double* dydT, bool* ok) const;
+  // The range in which the equation itself is used.
+  double lo() const;
+  double hi() const;
+};
+
+// Forms the databank uses that eval() evaluates.
+bool supported_equation(int eq);
+
+struct Compound {
+  std::string name, cas, formula;
+  double mw = 0, tc = 0, pc = 0, vc = 0, zc = 0, omega = 0, tb = 0, vnb = 0;
+  double hform = 0, gform = 0, sabs = 0;
+  double rackett = 0, uq_r = 0, uq_q = 0, fuller = 0, lj_sigma = 0, lj_eps = 0, dipole = 0;
+  double parachor = 0, wilson_v = 0;
+  Correlation psat, hvap, rhol, cpl, cpig, visl, visv, tcl, tcv, sigma;
+};
+
+// The pure-component databank, read once (thread-safe) from KDX_DATA_DIR/chemsep.
+// Returns nullptr with a message when the file cannot be read.
+const std::vector<Compound>* databank(std::string* error = nullptr);
+// Case-insensitive name or CAS number; nullptr when unknown.
+const Compound* find_compound(const std::string& key);
+
+// Binary parameters of one method file: "CAS_i CAS_j" -> {key -> value}.
+using PairTable = std::map<std::string, std::map<std::string, double>>;
+// file: "nrtl", "wilson", "uniquac", "pr". nullptr when the file cannot be read.
+const PairTable* pair_table(const std::string& file, std::string* error = nullptr);
+
+// The data folder (KDX_DATA_DIR, overridable by the KDX_DATA_DIR environment variable).
+std::string data_dir();
+
+}  // namespace kdx::props::detail

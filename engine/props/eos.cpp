@@ -1,0 +1,207 @@
+// Cubic equations of state (Peng-Robinson, Redlich-Kwong-Soave) in the reduced residual Helmholtz
+// form F(n, T, V) = -n ln(1 - B/V) - D(T) / T f(V, B), from which fugacity coefficients, their
+// T, P and mole-number derivatives, and the residual enthalpy and entropy all follow.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/props/mixdata.h"
+
+namespace kdx::props::detail {
+
+namespace {
+
+struct Kind {
+  double d1, d2, omega_a, omega_b;
+  double m0, m1, m2;   // m(omega) = m0 + m1 omega + m2 omega^2
+};
+
+const Kind& kind(Method m) {
+  static const Kind pr{1 + std::sqrt(2.0), 1 - std::sqrt(2.0), 0.45723553, 0.07779607, 0.37464, 1.54226, -0.26992};
+  static const Kind srk{1.0, 0.0, 0.42748023, 0.08664035, 0.480, 1.574, -0.176};
+  return m == Method::PengRobinson ? pr : srk;
+}
+
+// Real roots of z^3 + c2 z^2 + c1 z + c0, ascending, polished by Newton.
+int cubic_roots(double c2, double c1, double c0, double r[3]) {
+  const double q = (3 * c1 - c2 * c2) / 9;
+  const double rr = (9 * c2 * c1 - 27 * c0 - 2 * c2 * c2 * c2) / 54;
+  const double disc = q * q * q + rr * rr;
+  int n;
+  if (disc > 0) {
+    const double s = std::cbrt(rr + std::sqrt(disc));
+    const double t = std::cbrt(rr - std::sqrt(disc));
+    r[0] = s + t - c2 / 3;
+    n = 1;
+  } else {
+    const double th = std::acos(std::clamp(q != 0 ? rr / std::sqrt(-q * q * q) : 0.0, -1.0, 1.0));
+    const double sq = 2 * std::sqrt(-q);
+    r[0] = sq * std::cos(th / 3) - c2 / 3;
+    r[1] = sq * std::cos((th + 2 * M_PI) / 3) - c2 / 3;
+    r[2] = sq * std::cos((th + 4 * M_PI) / 3) - c2 / 3;
+    n = 3;
+  }
+  for (int k = 0; k < n; ++k) {
+    double z = r[k];
+    for (int it = 0; it < 4; ++it) {
+      const double f = ((z + c2) * z + c1) * z + c0;
+      const double df = (3 * z + 2 * c2) * z + c1;
+      if (df == 0) break;
+      const double dz = f / df;
+      z -= dz;
+      if (std::abs(dz) < 1e-15 * std::max(1.0, std::abs(z))) break;
+    }
+    r[k] = z;
+  }
+  std::sort(r, r + n);
+  return n;
+}
+
+// Everything one state point needs, at 1 kmol.
+struct State {
+  int n = 0;
+  double T = 0, P = 0, V = 0, Z = 0;
+  double B = 0, D = 0, DT = 0, DTT = 0;
+  std::vector<double> b, Di, DiT, aij;   // aij row-major
+  double d1 = 0, d2 = 0;
+  // Derivatives of F.
+  double f = 0, fV = 0, fB = 0, fVV = 0, fBV = 0, fBB = 0;
+  double g = 0, gV = 0, gB = 0, gVV = 0, gBV = 0, gBB = 0;
+  double PV = 0, PT = 0;
+};
+
+int build(const MixtureData& m, Phase ph, double T, double P, const double* x, State& s) {
+  const Kind& k = kind(m.method);
+  const int n = m.nc();
+  s.n = n;
+  s.T = T;
+  s.P = P;
+  s.d1 = k.d1;
+  s.d2 = k.d2;
+  std::vector<double> a(n), aT(n), aTT(n);
+  s.b.assign(n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const Compound& c = *m.c[i];
+    const double mm = k.m0 + c.omega * (k.m1 + k.m2 * c.omega);
+    const double ac = k.omega_a * kR * kR * c.tc * c.tc / c.pc;
+    const double sr = std::sqrt(T / c.tc);
+    const double u = 1 + mm * (1 - sr);
+    a[i] = ac * u * u;
+    aT[i] = -ac * mm * u * sr / T;
+    aTT[i] = ac * mm * (1 + mm) * sr / (2 * T * T);
+    s.b[i] = k.omega_b * kR * c.tc / c.pc;
+  }
+  s.aij.assign(n * n, 0.0);
+  s.Di.assign(n, 0.0);
+  s.DiT.assign(n, 0.0);
+  s.B = s.D = s.DT = s.DTT = 0;
+  for (int i = 0; i < n; ++i) {
+    s.B += x[i] * s.b[i];
+    for (int j = 0; j < n; ++j) {
+      const double kk = 1 - m.kij[i * n + j];
+      const double q = std::sqrt(std::max(a[i] * a[j], 1e-300));
+      const double aij = kk * q;
+      const double qT = (aT[i] * a[j] + a[i] * aT[j]) / (2 * q);
+      const double qTT = (aTT[i] * a[j] + 2 * aT[i] * aT[j] + a[i] * aTT[j]) / (2 * q) - qT * qT / q;
+      s.aij[i * n + j] = aij;
+      s.Di[i] += 2 * x[j] * aij;
+      s.DiT[i] += 2 * x[j] * kk * qT;
+      s.D += x[i] * x[j] * aij;
+      s.DT += x[i] * x[j] * kk * qT;
+      s.DTT += x[i] * x[j] * kk * qTT;
+    }
+  }
+  if (!(s.B > 0) || !(s.D > 0)) return kBadComposition;
+  const double RT = kR * T;
+  const double A = s.D * P / (RT * RT), Bc = s.B * P / RT;
+  const double u = k.d1 + k.d2, w = k.d1 * k.d2;
+  const double c2 = -(1 + Bc - u * Bc);
+  const double c1 = A + w * Bc * Bc - u * Bc - u * Bc * Bc;
+  const double c0 = -(A * Bc + w * Bc * Bc + w * Bc * Bc * Bc);
+  double r[3];
+  const int nr = cubic_roots(c2, c1, c0, r);
+  double Z = r[nr - 1];
+  if (ph == Phase::Liquid) {
+    for (int i = 0; i < nr; ++i)
+      if (r[i] > Bc) { Z = r[i]; break; }
+  }
+  if (!(Z > Bc) || !std::isfinite(Z)) return kBadState;
+  s.Z = Z;
+  s.V = Z * RT / P;
+  const double V = s.V, Bm = s.B, e1 = V + k.d1 * Bm, e2 = V + k.d2 * Bm;
+  s.g = std::log(1 - Bm / V);
+  s.gV = 1 / (V - Bm) - 1 / V;
+  s.gB = -1 / (V - Bm);
+  s.gVV = -1 / ((V - Bm) * (V - Bm)) + 1 / (V * V);
+  s.gBV = 1 / ((V - Bm) * (V - Bm));
+  s.gBB = -1 / ((V - Bm) * (V - Bm));
+  s.f = std::log(e1 / e2) / (kR * Bm * (k.d1 - k.d2));
+  s.fV = -1 / (kR * e1 * e2);
+  s.fB = -(s.f + V * s.fV) / Bm;
+  s.fVV = (1 / (e1 * e1 * e2) + 1 / (e1 * e2 * e2)) / kR;
+  s.fBV = -(2 * s.fV + V * s.fVV) / Bm;
+  s.fBB = -(2 * s.fB + V * s.fBV) / Bm;
+  const double FVV = -s.gVV - s.D / T * s.fVV;
+  const double FVT = s.D * s.fV / (T * T) - s.DT * s.fV / T;
+  s.PV = -RT * FVV - RT / (V * V);
+  s.PT = -RT * FVT + P / T;
+  return kOk;
+}
+
+}  // namespace
+
+int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* x, double* lnphi,
+              double* dT, double* dP, double* dn) {
+  State s;
+  if (int st = build(m, ph, T, P, x, s); st != kOk) return st;
+  const int n = s.n;
+  const double RT = kR * T;
+  const double FB = -s.gB - s.D / T * s.fB, FD = -s.f / T;
+  const double FBV = -s.gBV - s.D / T * s.fBV, FDV = -s.fV / T;
+  const double FBT = s.D * s.fB / (T * T) - s.DT * s.fB / T, FDT = s.f / (T * T);
+  const double FnB = -s.gB, FBD = -s.fB / T, FBB = -s.gBB - s.D / T * s.fBB;
+  std::vector<double> Pi(n), Vi(n);
+  for (int i = 0; i < n; ++i) {
+    const double Fi = -s.g + FB * s.b[i] + FD * s.Di[i];
+    lnphi[i] = Fi - std::log(s.Z);
+    const double FiV = -s.gV + FBV * s.b[i] + FDV * s.Di[i];
+    Pi[i] = -RT * FiV + RT / s.V;
+    Vi[i] = -Pi[i] / s.PV;
+    if (dT) {
+      const double FiT = FBT * s.b[i] + FDT * s.Di[i] + FD * s.DiT[i];
+      dT[i] = FiT + 1 / T - Vi[i] * s.PT / RT;
+    }
+    if (dP) dP[i] = Vi[i] / RT - 1 / P;
+  }
+  if (dn) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const double Fij = FnB * (s.b[i] + s.b[j]) + FBD * (s.b[i] * s.Di[j] + s.b[j] * s.Di[i]) +
+                           FBB * s.b[i] * s.b[j] + FD * 2 * s.aij[i * n + j];
+        dn[i + j * n] = Fij + 1 + Pi[i] * Pi[j] / (RT * s.PV);
+      }
+  }
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(lnphi[i])) return kBadState;
+  return kOk;
+}
+
+int eos_residual(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR,
+                 double& hR_T, double& sR, double& v, double& v_T) {
+  State s;
+  if (int st = build(m, ph, T, P, x, s); st != kOk) return st;
+  const double V = s.V;
+  hR = kR * s.f * (T * s.DT - s.D) + P * V - kR * T;
+  const double FT = (s.D / (T * T) - s.DT / T) * s.f;
+  const double F = -s.g - s.D / T * s.f;
+  sR = -kR * T * FT - kR * F + kR * std::log(s.Z);
+  const double dhdT_V = kR * s.f * T * s.DTT + V * s.PT - kR;
+  const double dhdV_T = kR * s.fV * (T * s.DT - s.D) + P + V * s.PV;
+  v = V;
+  v_T = -s.PT / s.PV;
+  hR_T = dhdT_V + dhdV_T * v_T;
+  if (!std::isfinite(hR) || !std::isfinite(sR) || !std::isfinite(hR_T)) return kBadState;
+  return kOk;
+}
+
+}  // namespace kdx::props::detail

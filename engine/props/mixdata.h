@@ -1,0 +1,50 @@
+// Inside of a loaded mixture, shared by the property-method files of this folder only.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/props/databank.h"
+#include "engine/props/thermo.h"
+
+namespace kdx::props::detail {
+
+struct MixtureData {
+  std::vector<const Compound*> c;
+  Method method = Method::Ideal;
+  std::string method_name;
+  std::vector<std::string> warnings;
+  std::vector<double> vstd;                  // standard liquid volume at 288.15 K, m3/kmol
+  // Binary parameters, row-major [i * nc + j].
+  std::vector<double> pa, pb, alpha;         // NRTL tau_ij = a + b/T; Wilson/UNIQUAC ln(Lambda|tau)_ij = a + b/T
+  std::vector<double> kij;                   // cubic equations of state
+  int nc() const { return static_cast<int>(c.size()); }
+  bool activity() const {
+    return method == Method::Nrtl || method == Method::Wilson || method == Method::Uniquac;
+  }
+  bool eos() const { return method == Method::PengRobinson || method == Method::RkSoave; }
+};
+
+// ln gamma, d/dT, d/dn_j (column-major nc*nc: [i + j * nc] = d ln gamma_i / d n_j at 1 kmol);
+// x normalised. Any output may be null.
+void activity(const MixtureData& m, double T, const double* x, double* lng, double* dT, double* dn);
+// Excess enthalpy -R T^2 sum x_i d ln(gamma_i)/dT (J/kmol) and its temperature derivative.
+void excess_enthalpy(const MixtureData& m, double T, const double* x, double& hE, double& hE_T);
+
+// Cubic equation of state for a phase at T, P, x (normalised). lnphi d/dT, d/dP, d/dn_j (column-major).
+// Returns 0 or a negative status.
+int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* x, double* lnphi,
+              double* dT, double* dP, double* dn);
+// Residual enthalpy and entropy (J/kmol, J/kmol-K) at T, P, with dh_R/dT at constant P, the
+// molar volume and dv/dT at constant P.
+int eos_residual(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR,
+                 double& hR_T, double& sR, double& v, double& v_T);
+
+// Pure-component ideal-gas enthalpy (formation reference) and entropy at 1 atm (absolute).
+double h_ig(const Compound& c, double T, double* cp = nullptr);
+double s_ig(const Compound& c, double T);
+double cp_ig(const Compound& c, double T);
+double hvap(const Compound& c, double T, double* dT = nullptr);
+double psat(const Compound& c, double T, double* dT = nullptr);
+double vliq(const Compound& c, double T, double* dT = nullptr);
+
+}  // namespace kdx::props::detail

@@ -1,0 +1,403 @@
+// Loading a mixture and the property method behind Mixture: fugacity coefficients, enthalpy,
+// entropy and volume of either phase with their derivatives.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/props/mixdata.h"
+
+namespace kdx::props {
+
+using detail::MixtureData;
+
+namespace {
+
+struct MethodName {
+  const char* name;
+  Method method;
+};
+constexpr MethodName kMethods[] = {
+    {"IDEAL", Method::Ideal},   {"PENG-ROB", Method::PengRobinson}, {"RK-SOAVE", Method::RkSoave},
+    {"NRTL", Method::Nrtl},     {"WILSON", Method::Wilson},         {"UNIQUAC", Method::Uniquac},
+};
+
+std::string upper_trim(std::string s) {
+  s.erase(0, s.find_first_not_of(" \t"));
+  s.erase(s.find_last_not_of(" \t") + 1);
+  for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+const std::string kEmpty;
+
+// Reads the binary parameters of the method into the mixture; a pair the file lacks keeps the
+// method's zero-interaction value and is reported.
+int read_pairs(MixtureData& d, std::string& error) {
+  const int n = d.nc();
+  d.pa.assign(n * n, 0.0);
+  d.pb.assign(n * n, 0.0);
+  d.alpha.assign(n * n, 0.3);
+  d.kij.assign(n * n, 0.0);
+  const char* file = nullptr;
+  switch (d.method) {
+    case Method::Ideal: return kOk;
+    case Method::PengRobinson: case Method::RkSoave: file = "pr"; break;
+    case Method::Nrtl: file = "nrtl"; break;
+    case Method::Wilson: file = "wilson"; break;
+    case Method::Uniquac: file = "uniquac"; break;
+  }
+  const auto* table = detail::pair_table(file, &error);
+  if (!table) return kNoDatabank;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      const auto& ci = *d.c[i];
+      const auto& cj = *d.c[j];
+      if (ci.cas == cj.cas) continue;
+      auto ij = table->find(ci.cas + " " + cj.cas);
+      auto ji = table->find(cj.cas + " " + ci.cas);
+      if (ij == table->end() && ji == table->end()) {
+        d.warnings.push_back("no " + d.method_name + " parameters for " + ci.name + "/" + cj.name +
+                             " in the databank: zero interaction assumed");
+        continue;
+      }
+      auto get = [](const auto& it, const auto& end, const char* key, double dflt) {
+        if (it == end) return dflt;
+        auto f = it->second.find(key);
+        return f == it->second.end() ? dflt : f->second;
+      };
+      if (d.eos()) {
+        const double k = ij != table->end() ? get(ij, table->end(), "kij", 0.0) : get(ji, table->end(), "kij", 0.0);
+        d.kij[i * n + j] = d.kij[j * n + i] = k;
+        continue;
+      }
+      d.pa[i * n + j] = get(ij, table->end(), "aij", 0.0);
+      d.pb[i * n + j] = get(ij, table->end(), "bij", 0.0);
+      d.pa[j * n + i] = get(ji, table->end(), "aij", 0.0);
+      d.pb[j * n + i] = get(ji, table->end(), "bij", 0.0);
+      if (d.method == Method::Nrtl) {
+        const double a = ij != table->end() ? get(ij, table->end(), "alphaij", 0.3) : get(ji, table->end(), "alphaij", 0.3);
+        d.alpha[i * n + j] = d.alpha[j * n + i] = a;
+      }
+    }
+  }
+  return kOk;
+}
+
+// Validates T, P, sizes and composition; writes the normalised composition.
+int check(const MixtureData* d, double T, double P, std::span<const double> x, std::vector<double>& xn) {
+  if (!d) return kNoMixture;
+  if (!(T > 0) || !std::isfinite(T) || !(P > 0) || !std::isfinite(P)) return kBadState;
+  const int n = d->nc();
+  if (static_cast<int>(x.size()) != n) return kBadSize;
+  double s = 0;
+  for (double v : x) {
+    if (!std::isfinite(v) || v < -1e-12) return kBadComposition;
+    s += std::max(v, 0.0);
+  }
+  if (!(s > 0)) return kBadComposition;
+  xn.resize(n);
+  for (int i = 0; i < n; ++i) xn[i] = std::max(x[i], 0.0) / s;
+  return kOk;
+}
+
+bool too_small(std::span<double> s, size_t n) { return !s.empty() && s.size() < n; }
+
+double xlogx(double x) { return x > 0 ? x * std::log(x) : 0.0; }
+
+}  // namespace
+
+Mixture::Mixture() = default;
+
+int Mixture::nc() const { return d_ ? d_->nc() : 0; }
+
+namespace {
+// Accessors answer 0 / "" for an index outside the mixture instead of reading past it.
+const detail::Compound* comp(const MixtureData* d, int i) {
+  return d && i >= 0 && i < d->nc() ? d->c[i] : nullptr;
+}
+}  // namespace
+
+const std::string& Mixture::name(int i) const { auto* c = comp(d_.get(), i); return c ? c->name : kEmpty; }
+const std::string& Mixture::cas(int i) const { auto* c = comp(d_.get(), i); return c ? c->cas : kEmpty; }
+double Mixture::mw(int i) const { auto* c = comp(d_.get(), i); return c ? c->mw : 0.0; }
+double Mixture::tc(int i) const { auto* c = comp(d_.get(), i); return c ? c->tc : 0.0; }
+double Mixture::pc(int i) const { auto* c = comp(d_.get(), i); return c ? c->pc : 0.0; }
+double Mixture::omega(int i) const { auto* c = comp(d_.get(), i); return c ? c->omega : 0.0; }
+double Mixture::tb(int i) const { auto* c = comp(d_.get(), i); return c ? c->tb : 0.0; }
+double Mixture::vstd(int i) const { return comp(d_.get(), i) ? d_->vstd[i] : 0.0; }
+Method Mixture::method() const { return d_ ? d_->method : Method::Ideal; }
+const std::string& Mixture::method_name() const { return d_ ? d_->method_name : kEmpty; }
+const std::vector<std::string>& Mixture::warnings() const {
+  static const std::vector<std::string> none;
+  return d_ ? d_->warnings : none;
+}
+
+double Mixture::psat(int i, double T, double* dpdT) const {
+  if (dpdT) *dpdT = 0;
+  auto* c = comp(d_.get(), i);
+  if (!c || !(T > 0) || !std::isfinite(T)) return 0.0;
+  return detail::psat(*c, T, dpdT);
+}
+double Mixture::hvap(int i, double T, double* dT) const {
+  if (dT) *dT = 0;
+  auto* c = comp(d_.get(), i);
+  if (!c || !(T > 0) || !std::isfinite(T)) return 0.0;
+  return detail::hvap(*c, T, dT);
+}
+double Mixture::cp_ig(int i, double T) const {
+  auto* c = comp(d_.get(), i);
+  return c && T > 0 && std::isfinite(T) ? detail::cp_ig(*c, T) : 0.0;
+}
+double Mixture::h_ig(int i, double T) const {
+  auto* c = comp(d_.get(), i);
+  return c && T > 0 && std::isfinite(T) ? detail::h_ig(*c, T) : 0.0;
+}
+double Mixture::vliq(int i, double T, double* dT) const {
+  if (dT) *dT = 0;
+  auto* c = comp(d_.get(), i);
+  if (!c || !(T > 0) || !std::isfinite(T)) return 0.0;
+  return detail::vliq(*c, T, dT);
+}
+
+int load(const std::vector<std::string>& components, const std::string& method, Mixture& out, std::string& error) {
+  error.clear();
+  auto d = std::make_shared<MixtureData>();
+  const std::string m = upper_trim(method);
+  bool found = false;
+  for (const auto& k : kMethods)
+    if (m == k.name) {
+      d->method = k.method;
+      d->method_name = k.name;
+      found = true;
+    }
+  if (!found) {
+    error = "unknown property method '" + method + "' (IDEAL, PENG-ROB, RK-SOAVE, NRTL, WILSON, UNIQUAC)";
+    return kUnknownMethod;
+  }
+  if (components.empty()) {
+    error = "no component given";
+    return kNoMixture;
+  }
+  if (!detail::databank(&error)) return kNoDatabank;
+  for (const auto& name : components) {
+    const auto* c = detail::find_compound(name);
+    if (!c) {
+      error = "unknown component '" + name + "' (not in the databank by name or CAS number)";
+      return kUnknownComponent;
+    }
+    if (!(c->tc > 0) || !(c->pc > 0) || !(c->mw > 0)) {
+      error = "component '" + name + "' lacks critical constants or molecular weight in the databank";
+      return kNoData;
+    }
+    if (d->method == Method::Uniquac && !(c->uq_r > 0 && c->uq_q > 0)) {
+      error = "component '" + name + "' has no UNIQUAC r and q in the databank";
+      return kNoData;
+    }
+    d->c.push_back(c);
+  }
+  for (const auto* c : d->c) {
+    // Standard liquid volume: the liquid at 288.15 K, or at the normal boiling point for
+    // compounds that boil below it.
+    const double ts = c->tb > 0 ? std::min(288.15, c->tb) : 288.15;
+    d->vstd.push_back(detail::vliq(*c, ts));
+  }
+  if (int st = read_pairs(*d, error); st != kOk) return st;
+  out.d_ = std::move(d);
+  return kOk;
+}
+
+int Mixture::lngamma(double T, std::span<const double> x, std::span<double> out, std::span<double> dT) const {
+  std::vector<double> xn;
+  if (int st = check(d_.get(), T, kPref, x, xn); st != kOk) return st;
+  const size_t n = static_cast<size_t>(nc());
+  if (out.size() < n || too_small(dT, n)) return kBadSize;
+  if (!d_->activity()) {
+    std::fill_n(out.begin(), n, 0.0);
+    if (!dT.empty()) std::fill_n(dT.begin(), n, 0.0);
+    return kOk;
+  }
+  detail::activity(*d_, T, xn.data(), out.data(), dT.empty() ? nullptr : dT.data(), nullptr);
+  return kOk;
+}
+
+int Mixture::lnphi(Phase ph, double T, double P, std::span<const double> x, std::span<double> out,
+                   std::span<double> dT, std::span<double> dP, std::span<double> dn) const {
+  std::vector<double> xn;
+  if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
+  const size_t n = static_cast<size_t>(nc());
+  if (out.size() < n || too_small(dT, n) || too_small(dP, n) || too_small(dn, n * n)) return kBadSize;
+  double* pT = dT.empty() ? nullptr : dT.data();
+  double* pP = dP.empty() ? nullptr : dP.data();
+  double* pn = dn.empty() ? nullptr : dn.data();
+  if (d_->eos()) return detail::eos_lnphi(*d_, ph, T, P, xn.data(), out.data(), pT, pP, pn);
+  if (ph == Phase::Vapour) {   // ideal gas
+    std::fill_n(out.begin(), n, 0.0);
+    if (pT) std::fill_n(pT, n, 0.0);
+    if (pP) std::fill_n(pP, n, 0.0);
+    if (pn) std::fill_n(pn, n * n, 0.0);
+    return kOk;
+  }
+  if (d_->activity()) {
+    detail::activity(*d_, T, xn.data(), out.data(), pT, pn);
+  } else {
+    std::fill_n(out.begin(), n, 0.0);
+    if (pT) std::fill_n(pT, n, 0.0);
+    if (pn) std::fill_n(pn, n * n, 0.0);
+  }
+  const double lp = std::log(P);
+  for (size_t i = 0; i < n; ++i) {
+    double dps = 0;
+    const double ps = detail::psat(*d_->c[i], T, &dps);
+    out[i] += std::log(ps) - lp;
+    if (pT) pT[i] += dps / ps;
+    if (pP) pP[i] = -1.0 / P;
+  }
+  return kOk;
+}
+
+int Mixture::enthalpy(Phase ph, double T, double P, std::span<const double> x, double& h, double* dT,
+                      std::span<double> dx) const {
+  h = 0;
+  if (dT) *dT = 0;
+  std::vector<double> xn;
+  if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
+  const int n = nc();
+  if (too_small(dx, static_cast<size_t>(n))) return kBadSize;
+  double hh = 0, cp = 0;
+  std::vector<double> hi(n);
+  for (int i = 0; i < n; ++i) {
+    double c = 0;
+    hi[i] = detail::h_ig(*d_->c[i], T, &c);
+    hh += xn[i] * hi[i];
+    cp += xn[i] * c;
+  }
+  if (d_->eos()) {
+    double hR, hR_T, sR, v, v_T;
+    if (int st = detail::eos_residual(*d_, ph, T, P, xn.data(), hR, hR_T, sR, v, v_T); st != kOk) return st;
+    hh += hR;
+    cp += hR_T;
+    if (!dx.empty()) {
+      std::vector<double> lp(n), lpT(n);
+      if (int st = detail::eos_lnphi(*d_, ph, T, P, xn.data(), lp.data(), lpT.data(), nullptr, nullptr); st != kOk)
+        return st;
+      for (int i = 0; i < n; ++i) dx[i] = hi[i] - kR * T * T * lpT[i];
+    }
+  } else if (ph == Phase::Liquid) {
+    std::vector<double> lgT(n, 0.0);
+    if (d_->activity()) {
+      double hE = 0, hE_T = 0;
+      detail::excess_enthalpy(*d_, T, xn.data(), hE, hE_T);
+      hh += hE;
+      cp += hE_T;
+      if (!dx.empty()) detail::activity(*d_, T, xn.data(), nullptr, lgT.data(), nullptr);
+    }
+    for (int i = 0; i < n; ++i) {
+      double dhv = 0;
+      const double hv = detail::hvap(*d_->c[i], T, &dhv);
+      hh -= xn[i] * hv;
+      cp -= xn[i] * dhv;
+      hi[i] -= hv;
+      if (!dx.empty()) dx[i] = hi[i] - kR * T * T * lgT[i];
+    }
+  } else if (!dx.empty()) {
+    for (int i = 0; i < n; ++i) dx[i] = hi[i];
+  }
+  h = hh;
+  if (dT) *dT = cp;
+  return kOk;
+}
+
+int Mixture::entropy(Phase ph, double T, double P, std::span<const double> x, double& s, double* dT) const {
+  s = 0;
+  if (dT) *dT = 0;
+  std::vector<double> xn;
+  if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
+  const int n = nc();
+  double ss = 0, ds = 0;
+  for (int i = 0; i < n; ++i) {
+    ss += xn[i] * detail::s_ig(*d_->c[i], T) - kR * xlogx(xn[i]);
+    ds += xn[i] * detail::cp_ig(*d_->c[i], T) / T;
+  }
+  if (d_->eos()) {
+    double hR, hR_T, sR, v, v_T;
+    if (int st = detail::eos_residual(*d_, ph, T, P, xn.data(), hR, hR_T, sR, v, v_T); st != kOk) return st;
+    ss += sR - kR * std::log(P / kPref);
+    ds += hR_T / T;
+  } else if (ph == Phase::Vapour) {
+    ss -= kR * std::log(P / kPref);
+  } else {
+    // Pure liquids at their vapour pressure, condensed from the ideal gas at T.
+    for (int i = 0; i < n; ++i) {
+      double dps = 0, dhv = 0;
+      const double ps = detail::psat(*d_->c[i], T, &dps);
+      const double hv = detail::hvap(*d_->c[i], T, &dhv);
+      ss += xn[i] * (-kR * std::log(ps / kPref) - hv / T);
+      ds += xn[i] * (-kR * dps / ps - dhv / T + hv / (T * T));
+    }
+    if (d_->activity()) {
+      std::vector<double> lg(n);
+      detail::activity(*d_, T, xn.data(), lg.data(), nullptr, nullptr);
+      double gE = 0, hE = 0, hE_T = 0;
+      for (int i = 0; i < n; ++i) gE += kR * T * xn[i] * lg[i];
+      detail::excess_enthalpy(*d_, T, xn.data(), hE, hE_T);
+      ss += (hE - gE) / T;
+      ds += hE_T / T;
+    }
+  }
+  s = ss;
+  if (dT) *dT = ds;
+  return kOk;
+}
+
+int Mixture::volume(Phase ph, double T, double P, std::span<const double> x, double& v, double* dT) const {
+  v = 0;
+  if (dT) *dT = 0;
+  std::vector<double> xn;
+  if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
+  if (ph == Phase::Liquid) {
+    double vv = 0, dv = 0;
+    for (int i = 0; i < nc(); ++i) {
+      double d = 0;
+      vv += xn[i] * detail::vliq(*d_->c[i], T, &d);
+      dv += xn[i] * d;
+    }
+    v = vv;
+    if (dT) *dT = dv;
+    return kOk;
+  }
+  if (d_->eos()) {
+    double hR, hR_T, sR, vv, v_T;
+    if (int st = detail::eos_residual(*d_, ph, T, P, xn.data(), hR, hR_T, sR, vv, v_T); st != kOk) return st;
+    v = vv;
+    if (dT) *dT = v_T;
+    return kOk;
+  }
+  v = kR * T / P;
+  if (dT) *dT = kR / P;
+  return kOk;
+}
+
+// The mixture of the block being calculated.
+namespace {
+struct Current {
+  Mixture m;
+  bool set = false;
+};
+Current& current_state() {
+  static Current c;
+  return c;
+}
+}  // namespace
+
+void set_current(const Mixture& m) {
+  current_state().m = m;
+  current_state().set = !m.empty();
+}
+const Mixture& current() { return current_state().m; }
+bool has_current() { return current_state().set; }
+void clear_current() {
+  current_state().m = Mixture();
+  current_state().set = false;
+}
+
+}  // namespace kdx::props

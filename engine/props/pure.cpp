@@ -1,0 +1,124 @@
+// Pure-component properties from the databank correlations, with fallbacks where a compound
+// lacks one: ideal-gas enthalpy and entropy by quadrature of the heat capacity, vapour pressure,
+// heat of vaporization and saturated-liquid volume.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/props/mixdata.h"
+
+namespace kdx::props::detail {
+
+namespace {
+
+// 10-point Gauss-Legendre on [a, b].
+template <class F>
+double gauss(F f, double a, double b) {
+  static const double xs[5] = {0.1488743389816312, 0.4333953941292472, 0.6794095682990244,
+                               0.8650633666889845, 0.9739065285171717};
+  static const double ws[5] = {0.2955242247147529, 0.2692667193099963, 0.2190863625159820,
+                               0.1494513491505806, 0.0666713443086881};
+  const double m = 0.5 * (a + b), h = 0.5 * (b - a);
+  double s = 0;
+  for (int k = 0; k < 5; ++k) s += ws[k] * (f(m + h * xs[k]) + f(m - h * xs[k]));
+  return s * h;
+}
+
+// Integral over [a, b] split where the correlation changes from equation to continuation, and
+// in pieces of at most 200 K so that the quadrature stays exact to rounding.
+template <class F>
+double integrate(const Correlation& c, F f, double a, double b) {
+  if (a == b) return 0.0;
+  const double sign = b > a ? 1.0 : -1.0;
+  double lo = std::min(a, b), hi = std::max(a, b);
+  double cuts[2] = {c.lo(), c.hi()};
+  double total = 0, x = lo;
+  auto piece = [&](double u, double v) {
+    const int n = std::max(1, static_cast<int>(std::ceil((v - u) / 200.0)));
+    const double h = (v - u) / n;
+    for (int k = 0; k < n; ++k) total += gauss(f, u + k * h, u + (k + 1) * h);
+  };
+  for (double cut : cuts) {
+    if (cut > x && cut < hi) {
+      piece(x, cut);
+      x = cut;
+    }
+  }
+  piece(x, hi);
+  return sign * total;
+}
+
+// Ideal-gas heat capacity when the databank has none: a monatomic-like floor that keeps
+// enthalpies finite (the compound's heat balance is then approximate).
+constexpr double kCpFallback = 4.0 * kR;
+
+}  // namespace
+
+double cp_ig(const Compound& c, double T) {
+  if (!c.cpig.present()) return kCpFallback;
+  const double cp = c.cpig.eval(T);
+  return cp > 0 ? cp : kCpFallback;
+}
+
+double h_ig(const Compound& c, double T, double* cp) {
+  if (cp) *cp = cp_ig(c, T);
+  if (!c.cpig.present()) return c.hform + kCpFallback * (T - kTref);
+  return c.hform + integrate(c.cpig, [&c](double t) { return cp_ig(c, t); }, kTref, T);
+}
+
+double s_ig(const Compound& c, double T) {
+  if (!c.cpig.present()) return c.sabs + kCpFallback * std::log(T / kTref);
+  return c.sabs + integrate(c.cpig, [&c](double t) { return cp_ig(c, t) / t; }, kTref, T);
+}
+
+double psat(const Compound& c, double T, double* dT) {
+  if (c.psat.present()) {
+    double d = 0;
+    const double p = c.psat.eval(T, &d);
+    if (p > 0) {
+      if (dT) *dT = d;
+      return p;
+    }
+  }
+  // Lee-Kesler from the critical point and acentric factor.
+  const double tr = T / c.tc;
+  const double f0 = 5.92714 - 6.09648 / tr - 1.28862 * std::log(tr) + 0.169347 * std::pow(tr, 6);
+  const double f1 = 15.2518 - 15.6875 / tr - 13.4721 * std::log(tr) + 0.43577 * std::pow(tr, 6);
+  const double d0 = (6.09648 / (tr * tr) - 1.28862 / tr + 6 * 0.169347 * std::pow(tr, 5)) / c.tc;
+  const double d1 = (15.6875 / (tr * tr) - 13.4721 / tr + 6 * 0.43577 * std::pow(tr, 5)) / c.tc;
+  const double p = c.pc * std::exp(f0 + c.omega * f1);
+  if (dT) *dT = p * (d0 + c.omega * d1);
+  return p;
+}
+
+double hvap(const Compound& c, double T, double* dT) {
+  if (c.hvap.present()) return c.hvap.eval(T, dT);
+  // Clausius-Clapeyron on the vapour pressure, vanishing at the critical point.
+  double dp = 0;
+  const double p = psat(c, T, &dp);
+  const double slope = T * T * dp / p;   // d ln p / d(-1/T)
+  const double tr = std::min(T / c.tc, 1.0);
+  const double w = std::sqrt(1 - tr * tr);   // vanish smoothly toward Tc
+  if (dT) *dT = 0.0;
+  return kR * slope * w;
+}
+
+double vliq(const Compound& c, double T, double* dT) {
+  if (c.rhol.present()) {
+    double dr = 0;
+    const double rho = c.rhol.eval(T, &dr);
+    if (rho > 0) {
+      if (dT) *dT = -dr / (rho * rho);
+      return 1.0 / rho;
+    }
+  }
+  // Rackett.
+  double zra = c.rackett > 0 ? c.rackett : (c.zc > 0 ? c.zc : 0.29056 - 0.08775 * c.omega);
+  const double tr = T / c.tc;
+  const double trc = std::min(tr, 0.99);
+  const double e = 1 + std::pow(1 - trc, 2.0 / 7);
+  const double v = kR * c.tc / c.pc * std::pow(zra, e);
+  if (dT) *dT = tr < 0.99 ? v * std::log(zra) * (-2.0 / 7) * std::pow(1 - trc, -5.0 / 7) / c.tc : 0.0;
+  return v;
+}
+
+}  // namespace kdx::props::detail

@@ -1,0 +1,97 @@
+// The engine's property system: a component list and a property method, loaded from the
+// databank, that gives fugacity coefficients, enthalpies, entropies and volumes with their
+// derivatives. Units are SI on a molar basis: K, N/m2, J/kmol, J/kmol-K, m3/kmol.
+// The enthalpy reference is the ideal gas at 298.15 K with the elements' heats of formation
+// (so h_ig(298.15 K) = ideal-gas heat of formation); the entropy reference is the ideal gas at
+// 298.15 K and 101325 N/m2 with the databank's absolute entropy.
+//
+// Every routine returns 0 or a negative status and never hands back NaN.
+#pragma once
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kdx::props {
+
+enum class Phase { Vapour, Liquid };
+
+// Statuses.
+constexpr int kOk = 0;
+constexpr int kBadState = -1;          // T or P not positive and finite
+constexpr int kBadComposition = -2;    // negative, non-finite or all-zero mole fractions
+constexpr int kUnknownComponent = -3;
+constexpr int kUnknownMethod = -4;
+constexpr int kNoDatabank = -5;        // the databank files could not be read
+constexpr int kBadSize = -6;           // a span of the wrong length
+constexpr int kNoMixture = -7;         // no component loaded
+constexpr int kNoData = -8;            // a property the databank does not give for a component
+
+enum class Method { Ideal, PengRobinson, RkSoave, Nrtl, Wilson, Uniquac };
+
+namespace detail {
+struct MixtureData;
+}
+
+class Mixture {   // a component list and a property method, loaded from the databank
+ public:
+  Mixture();
+  int nc() const;
+  const std::string& name(int i) const;            // 0-based i
+  const std::string& cas(int i) const;
+  double mw(int i) const;                          // kg/kmol
+  double tc(int i) const;                          // K
+  double pc(int i) const;                          // N/m2
+  double omega(int i) const;
+  double tb(int i) const;                          // K
+  double vstd(int i) const;                        // standard liquid volume at 288.15 K, m3/kmol
+  double psat(int i, double T, double* dpdT = nullptr) const;   // N/m2
+  double hvap(int i, double T, double* dT = nullptr) const;     // J/kmol
+  double cp_ig(int i, double T) const;                          // J/kmol-K
+  double h_ig(int i, double T) const;                           // J/kmol, formation reference
+  double vliq(int i, double T, double* dT = nullptr) const;     // m3/kmol, saturated liquid
+  Method method() const;
+  const std::string& method_name() const;
+  // One line per binary pair the databank lacks for the method (zero interaction assumed).
+  const std::vector<std::string>& warnings() const;
+
+  // ln fugacity coefficients of every component of `phase` at T (K), P (N/m2), mole fractions x.
+  // Liquid of activity/ideal methods: ln(gamma_i * psat_i / P) (standard state from the vapour pressure).
+  // Optional derivatives (empty span = not wanted): d/dT, d/dP, and d/dn_j (nc*nc, column-major,
+  // per kmol of phase, total 1 kmol).
+  int lnphi(Phase ph, double T, double P, std::span<const double> x, std::span<double> out,
+            std::span<double> dT = {}, std::span<double> dP = {}, std::span<double> dn = {}) const;
+  // ln activity coefficients of the liquid (zero for IDEAL and the equations of state), with d/dT.
+  int lngamma(double T, std::span<const double> x, std::span<double> out, std::span<double> dT = {}) const;
+  // Molar enthalpy J/kmol (reference: ideal gas at 298.15 K with heats of formation), molar
+  // entropy J/kmol-K, molar volume m3/kmol; optional dT and composition derivatives.
+  // dx[j] is the partial molar enthalpy of j, d(N h)/dn_j at T, P.
+  int enthalpy(Phase ph, double T, double P, std::span<const double> x, double& h, double* dT = nullptr,
+               std::span<double> dx = {}) const;
+  int entropy(Phase ph, double T, double P, std::span<const double> x, double& s, double* dT = nullptr) const;
+  int volume(Phase ph, double T, double P, std::span<const double> x, double& v, double* dT = nullptr) const;
+
+  bool empty() const { return d_ == nullptr; }
+  const detail::MixtureData* data() const { return d_.get(); }
+
+ private:
+  friend int load(const std::vector<std::string>&, const std::string&, Mixture&, std::string&);
+  std::shared_ptr<const detail::MixtureData> d_;
+};
+
+// Load by databank name (case-insensitive) or CAS number and a method name (IDEAL, PENG-ROB,
+// RK-SOAVE, NRTL, WILSON, UNIQUAC). Returns 0, or a negative status with a one-line message in `error`.
+int load(const std::vector<std::string>& components, const std::string& method, Mixture& out, std::string& error);
+
+// The mixture of the block being calculated; the PPMON_/PPBASE_/PPUTL_ entries and the flash library use it.
+void set_current(const Mixture& m);
+const Mixture& current();
+bool has_current();
+void clear_current();
+
+// Gas constant, J/kmol-K.
+constexpr double kR = 8314.462618;
+constexpr double kTref = 298.15;
+constexpr double kPref = 101325.0;
+
+}  // namespace kdx::props

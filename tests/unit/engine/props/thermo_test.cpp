@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/props/thermo.h"
+
+using namespace kdx::props;
+
+namespace {
+
+Mixture must_load(const std::vector<std::string>& comps, const std::string& method) {
+  Mixture m;
+  std::string err;
+  const int st = load(comps, method, m, err);
+  EXPECT_EQ(st, kOk) << err;
+  return m;
+}
+
+}  // namespace
+
+TEST(PropsLoad, UnknownNamesAndBadStatesGiveStatusesNotNaN) {
+  Mixture m;
+  std::string err;
+  EXPECT_EQ(load({"water", "unobtainium"}, "IDEAL", m, err), kUnknownComponent);
+  EXPECT_NE(err.find("unobtainium"), std::string::npos);
+  EXPECT_EQ(load({"water"}, "VAN-LAAR-X", m, err), kUnknownMethod);
+  EXPECT_NE(err.find("VAN-LAAR-X"), std::string::npos);
+  EXPECT_EQ(load({}, "IDEAL", m, err), kNoMixture);
+
+  // Name is case-insensitive and the CAS number works too.
+  ASSERT_EQ(load({"WATER", "64-17-5"}, "nrtl", m, err), kOk) << err;
+  EXPECT_EQ(m.nc(), 2);
+  EXPECT_EQ(m.name(1), "Ethanol");
+  EXPECT_NEAR(m.mw(0), 18.015, 0.01);
+
+  const double x[2] = {0.5, 0.5};
+  double out[2];
+  for (double T : {0.0, -5.0, double(NAN), double(INFINITY)})
+    EXPECT_EQ(m.lnphi(Phase::Liquid, T, 1e5, x, out), kBadState) << T;
+  for (double P : {0.0, -1.0, double(NAN)})
+    EXPECT_EQ(m.lnphi(Phase::Vapour, 300, P, x, out), kBadState) << P;
+  double h = 1;
+  EXPECT_EQ(m.enthalpy(Phase::Liquid, NAN, 1e5, x, h), kBadState);
+  EXPECT_EQ(h, 0.0);
+  const double bad[2] = {-0.5, 1.5};
+  EXPECT_EQ(m.lnphi(Phase::Liquid, 300, 1e5, bad, out), kBadComposition);
+  const double three[3] = {0.2, 0.3, 0.5};
+  EXPECT_EQ(m.lnphi(Phase::Liquid, 300, 1e5, three, out), kBadSize);
+}
+
+TEST(PropsLoad, MissingPairIsReported) {
+  Mixture m;
+  std::string err;
+  ASSERT_EQ(load({"water", "n-decane", "ethanol"}, "NRTL", m, err), kOk) << err;
+  bool seen = false;
+  for (const auto& w : m.warnings()) seen = seen || w.find("Water/N-decane") != std::string::npos ||
+                                            w.find("decane") != std::string::npos;
+  EXPECT_TRUE(seen);
+}
+
+// The vapour pressure at the databank's normal boiling point is one atmosphere.
+TEST(PropsPure, VapourPressureAtNormalBoilingPoints) {
+  const std::vector<std::string> comps = {"water", "ethanol", "methanol", "benzene", "toluene", "n-hexane",
+                                          "propane", "n-butane", "acetone", "nitrogen", "n-decane"};
+  Mixture m = must_load(comps, "IDEAL");
+  for (int i = 0; i < m.nc(); ++i) {
+    EXPECT_NEAR(m.psat(i, m.tb(i)) / 101325.0, 1.0, 0.02) << m.name(i);
+  }
+}
+
+// Enthalpy of vaporization of water at 373.15 K: 40.65 kJ/mol, as a liquid-vapour enthalpy
+// difference, for the methods that take it from the heat of vaporization.
+TEST(PropsPure, WaterHeatOfVaporization) {
+  for (const char* method : {"IDEAL", "NRTL", "WILSON", "UNIQUAC"}) {
+    Mixture m = must_load({"water"}, method);
+    const double x[1] = {1.0};
+    double hv = 0, hl = 0;
+    ASSERT_EQ(m.enthalpy(Phase::Vapour, 373.15, 101325, x, hv), kOk);
+    ASSERT_EQ(m.enthalpy(Phase::Liquid, 373.15, 101325, x, hl), kOk);
+    EXPECT_NEAR((hv - hl) / 1e6, 40.65, 0.4) << method;
+  }
+  // The ideal-gas enthalpy at the reference temperature is the heat of formation (-241.8 kJ/mol).
+  Mixture m = must_load({"water"}, "IDEAL");
+  const double x[1] = {1.0};
+  double h = 0;
+  ASSERT_EQ(m.enthalpy(Phase::Vapour, 298.15, 101325, x, h), kOk);
+  EXPECT_NEAR(h / 1e6, -241.8, 0.5);
+}
+
+namespace {
+
+// Bubble temperature of a liquid at P by Newton on ln(sum K_i x_i) with the analytic dT.
+double bubble_t(const Mixture& m, const std::vector<double>& x, double P, std::vector<double>& y) {
+  const int n = m.nc();
+  std::vector<double> lpl(n), lpv(n), dl(n), dv(n);
+  double T = 350;
+  for (int it = 0; it < 50; ++it) {
+    m.lnphi(Phase::Liquid, T, P, x, lpl, dl);
+    y.assign(n, 0.0);
+    double s = 0, ds = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+      std::vector<double> yn(n);
+      double sum = 0;
+      for (int i = 0; i < n; ++i) sum += (y[i] = x[i] * std::exp(lpl[i] - (pass ? lpv[i] : 0.0)));
+      for (int i = 0; i < n; ++i) yn[i] = y[i] / sum;
+      m.lnphi(Phase::Vapour, T, P, yn, lpv, dv);
+    }
+    s = ds = 0;
+    for (int i = 0; i < n; ++i) {
+      const double k = std::exp(lpl[i] - lpv[i]);
+      s += k * x[i];
+      ds += k * x[i] * (dl[i] - dv[i]);
+    }
+    const double step = std::log(s) / (ds / s);
+    T -= step;
+    for (int i = 0; i < n; ++i) y[i] = x[i] * std::exp(lpl[i] - lpv[i]) / s;
+    if (std::abs(step) < 1e-9) break;
+  }
+  return T;
+}
+
+}  // namespace
+
+// Ethanol-water at 1 atm: minimum-boiling azeotrope at 351.3 K near x_ethanol = 0.89.
+TEST(PropsActivity, EthanolWaterAzeotropeWithNrtl) {
+  Mixture m = must_load({"ethanol", "water"}, "NRTL");
+  double tmin = 1e9, xaz = 0;
+  std::vector<double> y;
+  // Below the azeotrope ethanol is the more volatile.
+  bubble_t(m, {0.5, 0.5}, 101325, y);
+  EXPECT_GT(y[0], 0.5);
+  for (double x1 = 0.70; x1 <= 0.99; x1 += 0.005) {
+    const double T = bubble_t(m, {x1, 1 - x1}, 101325, y);
+    if (T < tmin) { tmin = T; xaz = x1; }
+  }
+  EXPECT_NEAR(tmin, 351.3, 0.5);
+  EXPECT_NEAR(xaz, 0.89, 0.04);
+  // At the azeotrope the vapour has the liquid's composition.
+  bubble_t(m, {xaz, 1 - xaz}, 101325, y);
+  EXPECT_NEAR(y[0], xaz, 0.01);
+}
