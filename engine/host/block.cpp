@@ -5,6 +5,7 @@
 #include "engine/uu/uu.h"
 #include "src/core/text.h"
 #include "src/driver/driver.h"
+#include "src/entries/entries.h"
 
 namespace kdx::host {
 
@@ -65,6 +66,24 @@ void call(Block& b) {
               &b.nqout, &b.arg20, b.sizreq.data(), &lsizev, b.sizev.data());
 }
 }  // namespace
+
+Int check(Block& b) {
+  Int lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
+  Int nin = static_cast<Int>(b.inlets.size()), nout = static_cast<Int>(b.outlets.size());
+  Int dummy_in = 0, dummy_out = 0;
+  Word spare[8]{};
+  Int a5i[20]{};
+  size_t before = dms::messages().size();
+  KDXR_ZUDL03(b.blockid, &b.arg2, b.blkctl.data(), &b.arg4, a5i, &b.arg6, b.propopt.data(), &b.arg8, &spare[0],
+              &lintv, b.intv.data(), &lrealv, b.realv.data(), &nin, nin ? b.inlets.data() : &dummy_in, &nout,
+              nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, &spare[1], &spare[2], &spare[3],
+              &spare[4], &spare[5]);
+  Int errors = 0;
+  const auto& m = dms::messages();
+  for (size_t k = before; k < m.size(); ++k)
+    if (m[k].level <= 1) ++errors;
+  return errors;
+}
 
 void calculate(Block& b) {
   DMS_RPTGLB.i(1) = 0;

@@ -6,8 +6,8 @@
 
 namespace kdx::host {
 
-constexpr Int kLintv = 2400;    // fixed words of INTV before its appended lists
-constexpr Int kLrealv = 2400;
+constexpr Int kLintv = 2500;    // fixed words of INTV before its appended lists
+constexpr Int kLrealv = 2500;
 constexpr Int kWkoffv = 500;
 constexpr Int kBlkctl = 30;
 constexpr Int kWorkWords = 4096;  // default size of each of the four work areas
@@ -32,6 +32,10 @@ struct Block {
 // A block with its input vectors preset to the missing markers, its record and four work
 // areas in the data store. The data store must have been reset.
 Block make_block(const std::string& id, Int ncomp, Int lintv = kLintv, Int lrealv = kLrealv);
+
+// The engine's input check of the block (KDXR_ZUDL03); corrects INTV and REALV in place.
+// Returns the number of error-level findings (level 1 or below) it reported.
+Int check(Block& b);
 
 // The engine's calls of the block: calculation pass and report pass.
 void calculate(Block& b);

@@ -8,6 +8,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
+#include "engine/host/input.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "src/records/intv_words.h"
@@ -45,23 +46,61 @@ bool read_input(const std::string& path, toml::table& out) {
   return true;
 }
 
+// Counts of the input check's findings by kind, for the closing line.
+struct Tally {
+  Int errors = 0, warnings = 0;
+};
+
+Tally tally(size_t from) {
+  Tally t;
+  const auto& m = dms::messages();
+  for (size_t k = from; k < m.size(); ++k) {
+    if (m[k].level <= 1)
+      ++t.errors;
+    else if (m[k].level <= 3)
+      ++t.warnings;
+  }
+  return t;
+}
+
 int run_file(const std::string& path, bool calculate_too) {
   toml::table input;
   if (!read_input(path, input)) return 2;
+  // The translation works in memory: a faulty file writes nothing.
+  start_engine("", "", false);
+  Block b;
+  Translation t;
+  InputError err;
+  if (!translate(input, b, t, err)) {
+    std::cerr << "koldrax: " << path << ": " << err.key << ": " << err.problem << "\n";
+    rt::close_all();
+    return 2;
+  }
   std::filesystem::path p(path);
   std::string stem = (p.parent_path() / p.stem()).string();
-  start_engine(stem + ".his", stem + ".rep", true);
-  auto stages = input["column"]["stages"].value<int64_t>();
-  std::string id = input["column"]["id"].value_or<std::string>("B1");
-  Block b = make_block(id, 0);
-  if (stages) b.intv[intv::NSTG - 1] = *stages;
-  b.blkctl[0] = 4;  // block message levels
-  b.blkctl[1] = 4;
-  if (!calculate_too) return 0;
+  if (calculate_too) {
+    rt::open_file(dms::kHistoryUnit, stem + ".his");
+    rt::open_file(dms::kReportUnit, stem + ".rep");
+  }
+  rt::open_stdout(dms::kTerminalUnit);
+  size_t first = dms::messages().size();
+  Int errors = check(b);
+  Tally n = tally(first);
+  std::cout << "input check of block " << b.id << ": " << n.errors << " error(s), " << n.warnings
+            << " warning(s)\n";
+  if (errors > 0) {
+    if (calculate_too) std::cout << "block " << b.id << " is not calculated: its input has errors\n";
+    rt::close_all();
+    return 1;
+  }
+  if (!calculate_too) {
+    rt::close_all();
+    return 0;
+  }
   calculate(b);
   report(b);
   Int status = b.blkctl[4];
-  std::cout << "block " << id << " status " << status;
+  std::cout << "block " << b.id << " status " << status;
   if (!uu::last_block_message().text.empty()) std::cout << ": " << uu::last_block_message().text;
   std::cout << "\nreport: " << stem << ".rep\nhistory: " << stem << ".his\n";
   rt::close_all();

@@ -1,0 +1,580 @@
+// Translation of the column input file into the block's words. Every key of the file is a row
+// of one table (input_keys); the translation walks the file, finds each key's row and writes
+// the words the row names. Sentences with several entries fill lists that the translation
+// appends behind the fixed words of INTV and REALV, as an engine's input translation does.
+#include "engine/host/input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "engine/dms/dms.h"
+#include "engine/streams/shs.h"
+#include "src/core/text.h"
+#include "src/records/intv_words.h"
+#include "src/records/realv_words.h"
+
+#if __has_include("engine/props/thermo.h")
+#include "engine/props/thermo.h"
+#define KDX_HOST_HAS_PROPS 1
+#endif
+
+namespace kdx::host {
+namespace {
+
+const std::vector<const char*> kAlg = {"STANDARD", "NONIDEAL", "3-PHASE", "SUM-RATES", "3P-NONIDEAL", "NEWTON",
+                                       "3P-NEWTON"};
+const std::vector<const char*> kIlm = {"BROYDEN", "WEGSTEIN", "COMBINED", "NEWTON", "SCHUBERT"};
+const std::vector<const char*> kIni = {"STANDARD", "CRUDE", "CHEMICAL", "AZEOTROPIC", "CRYOGENIC"};
+const std::vector<const char*> kNy = {"NO", "YES"};
+const std::vector<const char*> kDsm = {"NESTED", "SIMULT"};
+const std::vector<const char*> kCond = {"NONE", "TOTAL", "PARTIAL-V", "PARTIAL-V-L"};
+const std::vector<const char*> kReb = {"NONE", "KETTLE", "THERMOSIPHON"};
+const std::vector<const char*> kFw = {"NO", "YES", "DIRTY"};
+const std::vector<const char*> kConv = {"ABOVE-STAGE", "ON-STAGE", "", "DECANTER", "ON-STAGE-VAP", "ON-STAGE-LIQ"};
+const std::vector<const char*> kPhase = {"L", "V", "L1", "L2", "TL", "TV", "TL1", "TL2"};
+const std::vector<const char*> kMethod = {"IDEAL", "PENG-ROB", "RK-SOAVE", "NRTL", "WILSON", "UNIQUAC"};
+
+// Column specifications on three bases: mole (no prefix), mass and standard volume.
+std::vector<Key> make_keys() {
+  std::vector<Key> k = {
+      {"TITLE", Kind::Text, Dim::None, 0, 0, false, false, {}, 0, 0, "nothing (a note)"},
+      {"COMPONENTS", Kind::Text, Dim::None, 0, 0, false, false, {}, 0, 0,
+       "the component list: databank names or CAS numbers, in this order"},
+      {"PROPERTIES", Kind::Keyword, Dim::None, 0, 0, false, false, kMethod, 1, 0, "the property method"},
+      {"STREAMS.*.TEMP", Kind::Real, Dim::Temperature, 0, 0, false, false, {}, 0, 0, "feed temperature"},
+      {"STREAMS.*.PRES", Kind::Real, Dim::Pressure, 0, 0, false, false, {}, 0, 0, "feed pressure"},
+      {"STREAMS.*.VFRAC", Kind::Real, Dim::None, 0, 0, false, false, {}, 0, 0, "feed vapour fraction (molar)"},
+      {"STREAMS.*.MOLE-FLOW.*", Kind::Real, Dim::MoleFlow, 0, 0, false, false, {}, 0, 0, "component mole flows"},
+      {"STREAMS.*.TOTAL-FLOW", Kind::Real, Dim::MoleFlow, 0, 0, false, false, {}, 0, 0, "total mole flow"},
+      {"STREAMS.*.MOLE-FRAC.*", Kind::Real, Dim::None, 0, 0, false, false, {}, 0, 0,
+       "mole fractions with TOTAL-FLOW"},
+      {"COLUMN.ID", Kind::Text, Dim::None, 0, 0, false, false, {}, 0, 0, "block ID (up to 8 characters)"},
+      {"COLUMN.NSTAGE", Kind::Int, Dim::None, intv::NSTG, 0, false, false, {}, 0, 0, "NSTG"},
+      {"COLUMN.ALGORITHM", Kind::Keyword, Dim::None, intv::IALG, 0, false, false, kAlg, 1, 0, "IALG"},
+      {"COLUMN.INIT-OPTION", Kind::Keyword, Dim::None, intv::IINIT, 0, false, false, kIni, 1, 0, "IINIT"},
+      {"COLUMN.ABSORBER", Kind::Keyword, Dim::None, intv::IABS, 0, false, false, kNy, 0, 0, "IABS"},
+      {"COLUMN.HYDRAULIC", Kind::Keyword, Dim::None, intv::IHYD, 0, false, false, kNy, 0, 0, "IHYD"},
+      {"COLUMN.DSMETH", Kind::Keyword, Dim::None, intv::IDSM, 0, false, false, kDsm, 1, 0, "IDSM"},
+      {"COLUMN.IL-METHOD", Kind::Keyword, Dim::None, intv::IILM, 0, false, false, kIlm, 0, 0, "IILM"},
+      {"COLUMN.MAXOL", Kind::Int, Dim::None, intv::MAXOL, 0, false, false, {}, 0, 0, "MAXOL"},
+      {"COLUMN.MAXIL", Kind::Int, Dim::None, intv::MAXIL, 0, false, false, {}, 0, 0, "MAXIL"},
+      {"COLUMN.FLASH-MAXIT", Kind::Int, Dim::None, intv::MAXFL, 0, false, false, {}, 0, 0, "MAXFL"},
+      {"COLUMN.TOL-OL", Kind::Real, Dim::None, 0, realv::OLTOL, false, false, {}, 0, 0,
+       "outside-loop tolerance"},
+      {"COLUMN.TOL-COL", Kind::Real, Dim::None, 0, realv::NEWTOL, false, false, {}, 0, 0,
+       "column-equations tolerance"},
+      {"COLUMN.FLASH-TOL", Kind::Real, Dim::None, 0, realv::FLTOL, false, false, {}, 0, 0, "flash tolerance"},
+      {"COLUMN.CONDENSER", Kind::Keyword, Dim::None, intv::CONDENSER_CODE, 0, false, false, kCond, 0, 0,
+       "condenser code"},
+      {"COLUMN.REBOILER", Kind::Keyword, Dim::None, intv::REBOILER_CODE, 0, false, false, kReb, 0, 0,
+       "reboiler code"},
+      {"COLUMN.FREE-WATER", Kind::Keyword, Dim::None, 0, 0, false, false, kFw, 0, 15, "free-water option"},
+      {"COLUMN.DP-COL", Kind::Real, Dim::PressureDrop, 0, realv::DP_COL, false, false, {}, 0, 0, "DP-COL"},
+      {"COLUMN.DP-STAGE", Kind::Real, Dim::PressureDrop, 0, realv::DP_STAGE, false, false, {}, 0, 0, "DP-STAGE"},
+      {"COLUMN.DP-COND", Kind::Real, Dim::PressureDrop, 0, realv::DP_COND, false, false, {}, 0, 0, "DP-COND"},
+      {"COLUMN.FEEDS[].STREAM", Kind::Text, Dim::None, 0, 0, true, false, {}, 0, 0,
+       "the inlet stream (a STREAMS entry); its place in the inlet list"},
+      {"COLUMN.FEEDS[].STAGE", Kind::Int, Dim::None, 42, 0, true, false, {}, 0, 0, "feed stage list"},
+      {"COLUMN.FEEDS[].FEED-CONV", Kind::Keyword, Dim::None, 43, 0, true, false, kConv, 1, 0,
+       "feed-convention list"},
+      {"COLUMN.PRODUCTS[].STREAM", Kind::Text, Dim::None, 0, 0, true, false, {}, 0, 0,
+       "the outlet stream; its place in the outlet list"},
+      {"COLUMN.PRODUCTS[].STAGE", Kind::Int, Dim::None, intv::PRODUCT_STAGES, 0, true, false, {}, 0, 0,
+       "product stage list"},
+      {"COLUMN.PRODUCTS[].PHASE", Kind::Keyword, Dim::None, intv::PRODUCT_PHASES, 0, true, false, kPhase, 0, 0,
+       "product phase-code list"},
+      {"COLUMN.PRODUCTS[].MOLE-FLOW", Kind::Real, Dim::MoleFlow, 271, 0, true, true, {}, 0, 0,
+       "product flow list, mole basis"},
+      {"COLUMN.PRODUCTS[].MASS-FLOW", Kind::Real, Dim::MassFlow, 272, 0, true, true, {}, 0, 0,
+       "product flow list, mass basis"},
+      {"COLUMN.PRODUCTS[].STDVOL-FLOW", Kind::Real, Dim::VolumeFlow, 273, 0, true, true, {}, 0, 0,
+       "product flow list, standard-volume basis"},
+      {"COLUMN.P-SPEC[].STAGE", Kind::Int, Dim::None, 68, 0, true, false, {}, 0, 0, "pressure stage list"},
+      {"COLUMN.P-SPEC[].PRES", Kind::Real, Dim::Pressure, 69, 0, true, true, {}, 0, 0, "pressure list"},
+      {"COLUMN.COL-SPECS.Q1", Kind::Real, Dim::Duty, 0, realv::Q1, false, false, {}, 0, 0, "condenser duty"},
+      {"COLUMN.COL-SPECS.QN", Kind::Real, Dim::Duty, 0, realv::QN, false, false, {}, 0, 0, "reboiler duty"},
+      {"COLUMN.COL-SPECS.T1", Kind::Real, Dim::Temperature, 0, realv::T1, false, false, {}, 0, 0,
+       "top-stage temperature"},
+      {"COLUMN.COL-SPECS.RW", Kind::Real, Dim::None, 0, realv::RW, false, false, {}, 0, 0,
+       "free-water reflux ratio"},
+  };
+  struct Spec {
+    const char* name;
+    int w1, w2, w3;
+    Dim mole, mass, vol;
+    const char* what;
+  };
+  const Spec specs[] = {
+      {"RDV", 51, 66, 67, Dim::None, Dim::None, Dim::None, "distillate vapour fraction"},
+      {"RR", 52, 68, 69, Dim::None, Dim::None, Dim::None, "reflux ratio"},
+      {"BR", 53, 70, 71, Dim::None, Dim::None, Dim::None, "boil-up ratio"},
+      {"L1", 54, 72, 73, Dim::MoleFlow, Dim::MassFlow, Dim::VolumeFlow, "reflux flow"},
+      {"VN", 55, 74, 75, Dim::MoleFlow, Dim::MassFlow, Dim::VolumeFlow, "boil-up flow"},
+      {"D", 56, 76, 77, Dim::MoleFlow, Dim::MassFlow, Dim::VolumeFlow, "distillate flow"},
+      {"B", 57, 78, 79, Dim::MoleFlow, Dim::MassFlow, Dim::VolumeFlow, "bottoms flow"},
+      {"D:F", 64, 80, 81, Dim::None, Dim::None, Dim::None, "distillate-to-feed ratio"},
+      {"B:F", 65, 82, 83, Dim::None, Dim::None, Dim::None, "bottoms-to-feed ratio"},
+  };
+  static std::vector<std::string> names;  // the key texts live as long as the table
+  names.reserve(64);
+  for (const auto& s : specs) {
+    const std::pair<const char*, std::pair<int, Dim>> bases[] = {
+        {"", {s.w1, s.mole}}, {"MASS-", {s.w2, s.mass}}, {"STDVOL-", {s.w3, s.vol}}};
+    for (const auto& [prefix, wd] : bases) {
+      names.push_back(std::string("COLUMN.COL-SPECS.") + prefix + s.name);
+      k.push_back(Key{names.back().c_str(), Kind::Real, wd.second, 0, wd.first, false, false, {}, 0, 0, s.what});
+    }
+  }
+  return k;
+}
+
+// Fixed words the checkers and the run read as counts: zero unless the input says otherwise.
+constexpr int kCountWords[] = {22,  23,  39,  44,  47,  49,  64,  70,   78,   131,  135,  139,  143,  220,
+                               255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  876,
+                               895, 1090, 1095, 1100, 1220, 1225, 1231, 1236, 1241, 1247, 1253, 1277, 2205, 2236,
+                               2484, 2485, 2486};
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Matches a file path against a row path; "*" stands for one free name.
+bool matches(const std::string& row, const std::string& path) {
+  size_t i = 0, j = 0;
+  while (i < row.size() && j < path.size()) {
+    if (row[i] == '*') {
+      ++i;
+      while (j < path.size() && path[j] != '.') ++j;
+      continue;
+    }
+    if (row[i] != path[j]) return false;
+    ++i;
+    ++j;
+  }
+  return i == row.size() && j == path.size();
+}
+
+struct Builder {
+  Block& b;
+  const toml::table& in;
+  Translation& t;
+  InputError& err;
+  Int nstg = 0;
+
+  bool fail(const std::string& key, const std::string& problem) {
+    err = {key, problem};
+    return false;
+  }
+
+  const Key* row(const std::string& path) {
+    for (const auto& k : input_keys())
+      if (matches(k.path, path)) return &k;
+    return nullptr;
+  }
+
+  // Every key of a table must be a row of the mapping table or a sub-table of one.
+  bool known_keys(const toml::table& tab, const std::string& prefix, std::initializer_list<const char*> tables) {
+    for (const auto& [k, v] : tab) {
+      std::string path = prefix + std::string(k.str());
+      bool sub = false;
+      for (const char* s : tables) sub = sub || matches(s, path);
+      if (sub) continue;
+      if (!row(path)) return fail(path, "unknown key");
+    }
+    return true;
+  }
+
+  // A quantity: bare number in SI or "value unit".
+  bool quantity(const toml::node& n, const std::string& path, Dim d, double& v) {
+    if (auto x = n.value_exact<double>()) {
+      v = *x;
+    } else if (auto i = n.value_exact<int64_t>()) {
+      v = static_cast<double>(*i);
+    } else if (auto s = n.value_exact<std::string>()) {
+      std::string problem;
+      if (!parse_quantity(*s, d, v, problem)) return fail(path, problem);
+    } else {
+      return fail(path, std::string("expected a ") + dim_name(d) + " (a number or \"value unit\")");
+    }
+    if (!std::isfinite(v)) return fail(path, "not a finite number");
+    return true;
+  }
+
+  bool integer(const toml::node& n, const std::string& path, Int& v) {
+    auto i = n.value_exact<int64_t>();
+    if (!i) return fail(path, "expected an integer");
+    v = *i;
+    return true;
+  }
+
+  bool keyword(const toml::node& n, const std::string& path, const Key& k, Int& code) {
+    auto s = n.value_exact<std::string>();
+    if (!s) return fail(path, "expected a keyword");
+    std::string w = upper(*s);
+    for (size_t m = 0; m < k.words.size(); ++m)
+      if (*k.words[m] && w == k.words[m]) {
+        code = static_cast<Int>(m) + k.first_code;
+        return true;
+      }
+    std::string allowed;
+    for (auto* x : k.words)
+      if (*x) allowed += (allowed.empty() ? "" : ", ") + std::string(x);
+    return fail(path, "unknown value \"" + *s + "\" (use " + allowed + ")");
+  }
+
+  // Writes one scalar key into its word.
+  bool scalar(const std::string& path, const toml::node& n) {
+    const Key* k = row(path);
+    if (!k) return fail(path, "unknown key");
+    Int iv = 0;
+    double rv = 0.0;
+    switch (k->kind) {
+      case Kind::Int:
+        if (!integer(n, path, iv)) return false;
+        if (k->intv_word) b.intv[k->intv_word - 1] = iv;
+        return true;
+      case Kind::Keyword:
+        if (!keyword(n, path, *k, iv)) return false;
+        if (k->intv_word) b.intv[k->intv_word - 1] = iv;
+        if (k->blkctl_word) b.blkctl[k->blkctl_word - 1] = iv;
+        return true;
+      case Kind::Real:
+        if (!quantity(n, path, k->dim, rv)) return false;
+        if (k->realv_word) b.realv[k->realv_word - 1] = rv;
+        return true;
+      case Kind::Text:
+        if (!n.is_string()) return fail(path, "expected a text");
+        return true;
+    }
+    return true;
+  }
+
+  // Appends a list of n entries (at least one word) behind the vector and stores its position.
+  Int append_ilist(int word, Int n, Int fill) {
+    Int pos = static_cast<Int>(b.intv.size()) + 1;
+    b.intv.insert(b.intv.end(), std::max<Int>(n, 1), fill);
+    if (word) b.intv[word - 1] = pos;
+    return pos;
+  }
+  Int append_rlist(int word, Int n) {
+    Int pos = static_cast<Int>(b.realv.size()) + 1;
+    b.realv.insert(b.realv.end(), std::max<Int>(n, 1), DMS_RGLOB.r(1));
+    if (word) b.intv[word - 1] = pos;
+    return pos;
+  }
+
+  bool components() {
+    auto* arr = in["COMPONENTS"].as_array();
+    if (!arr) return fail("COMPONENTS", in.contains("COMPONENTS") ? "expected a list of names" : "missing");
+    if (arr->empty()) return fail("COMPONENTS", "no component given");
+    std::set<std::string> seen;
+    for (size_t i = 0; i < arr->size(); ++i) {
+      auto s = (*arr)[i].value_exact<std::string>();
+      std::string key = "COMPONENTS[" + std::to_string(i + 1) + "]";
+      if (!s) return fail(key, "expected a component name or CAS number");
+      if (!seen.insert(upper(*s)).second) return fail(key, "component \"" + *s + "\" given twice");
+      t.components.push_back(*s);
+    }
+    t.method = "IDEAL";
+    if (auto* m = in.get("PROPERTIES")) {
+      Int code = 0;
+      if (!keyword(*m, "PROPERTIES", *row("PROPERTIES"), code)) return false;
+      t.method = kMethod[code - 1];
+    }
+#ifdef KDX_HOST_HAS_PROPS
+    props::Mixture mix;
+    std::string error;
+    if (props::load(t.components, t.method, mix, error) != props::kOk) return fail("COMPONENTS", error);
+#endif
+    return true;
+  }
+
+  Int component_index(const std::string& name) const {
+    for (size_t i = 0; i < t.components.size(); ++i)
+      if (upper(t.components[i]) == upper(name)) return static_cast<Int>(i) + 1;
+    return 0;
+  }
+
+  // A stream in the data store whose last two words hold its ID.
+  Int new_stream(const std::string& id) {
+    Int len = shs::stream_length(b.ncomp) + 2, handle = 0, offset = 0;
+    if (DMS_ALLOCR(&len, &handle, &offset) != 0) return 0;
+    for (Int k = 0; k < len - 2; ++k) dms::plex(offset + k).r = DMS_RGLOB.r(1);
+    dms::plex(offset + len - 2) = pack4(id.substr(0, 4));
+    dms::plex(offset + len - 1) = pack4(id.size() > 4 ? id.substr(4, 4) : "");
+    return handle;
+  }
+
+  bool stream_id(const toml::node* n, const std::string& path, std::string& id) {
+    if (!n) return fail(path, "missing");
+    auto s = n->value_exact<std::string>();
+    if (!s || s->empty()) return fail(path, "expected a stream ID");
+    if (s->size() > 8) return fail(path, "stream ID \"" + *s + "\" is longer than 8 characters");
+    id = upper(*s);
+    return true;
+  }
+
+  bool feed_stream(const std::string& id, const toml::table& st, Int handle) {
+    const std::string p = "STREAMS." + id + ".";
+    if (!known_keys(st, p, {"STREAMS.*.MOLE-FLOW", "STREAMS.*.MOLE-FRAC"})) return false;
+    for (const auto& [k, v] : st)
+      if (!v.is_table() && !scalar(p + std::string(k.str()), v)) return false;
+    const Int nc = b.ncomp;
+    Int off = DMS_LOCATI(&handle);
+    auto w = [&](Int k) -> Real& { return dms::plex(off + k - 1).r; };
+    double T = 0, P = 0, vf = 0;
+    bool hasT = st.contains("TEMP"), hasP = st.contains("PRES"), hasV = st.contains("VFRAC");
+    if (!hasP) return fail(p + "PRES", "missing (a feed needs its pressure)");
+    if (hasT == hasV) return fail(p + "TEMP", "give either TEMP or VFRAC with PRES");
+    quantity(*st.get("PRES"), p + "PRES", Dim::Pressure, P);
+    if (P <= 0) return fail(p + "PRES", "pressure must be positive");
+    w(nc + shs::PRES) = P;
+    if (hasT) {
+      quantity(*st.get("TEMP"), p + "TEMP", Dim::Temperature, T);
+      if (T <= 0) return fail(p + "TEMP", "temperature must be above absolute zero");
+      w(nc + shs::TEMP) = T;
+    } else {
+      quantity(*st.get("VFRAC"), p + "VFRAC", Dim::None, vf);
+      if (vf < 0 || vf > 1) return fail(p + "VFRAC", "vapour fraction must lie between 0 and 1");
+      w(nc + shs::VFRAC) = vf;
+      w(nc + shs::LFRAC) = 1.0 - vf;
+    }
+    auto* flows = st["MOLE-FLOW"].as_table();
+    auto* fracs = st["MOLE-FRAC"].as_table();
+    bool total = st.contains("TOTAL-FLOW");
+    if (st.contains("MOLE-FLOW") && !flows) return fail(p + "MOLE-FLOW", "expected a table of component flows");
+    if (st.contains("MOLE-FRAC") && !fracs) return fail(p + "MOLE-FRAC", "expected a table of mole fractions");
+    if (flows && (fracs || total)) return fail(p + "MOLE-FLOW", "give MOLE-FLOW, or TOTAL-FLOW with MOLE-FRAC");
+    if (!flows && !(fracs && total))
+      return fail(p + (total ? "MOLE-FRAC" : "TOTAL-FLOW"), "missing (give MOLE-FLOW, or TOTAL-FLOW with MOLE-FRAC)");
+    for (Int c = 1; c <= nc; ++c) w(c) = 0.0;
+    double sum = 0;
+    const toml::table& tab = flows ? *flows : *fracs;
+    const std::string tp = p + (flows ? "MOLE-FLOW." : "MOLE-FRAC.");
+    for (const auto& [k, v] : tab) {
+      std::string key = tp + std::string(k.str());
+      Int c = component_index(std::string(k.str()));
+      if (c == 0) return fail(key, "unknown component (not in COMPONENTS)");
+      double x = 0;
+      if (!quantity(v, key, flows ? Dim::MoleFlow : Dim::None, x)) return false;
+      if (x < 0) return fail(key, "must not be negative");
+      w(c) = x;
+      sum += x;
+    }
+    if (fracs) {
+      double F = 0;
+      quantity(*st.get("TOTAL-FLOW"), p + "TOTAL-FLOW", Dim::MoleFlow, F);
+      if (F <= 0) return fail(p + "TOTAL-FLOW", "must be positive");
+      if (std::fabs(sum - 1.0) > 1e-4) return fail(p + "MOLE-FRAC", "mole fractions do not sum to 1");
+      for (Int c = 1; c <= nc; ++c) w(c) = w(c) / sum * F;
+      sum = F;
+    }
+    if (sum <= 0) return fail(p + "MOLE-FLOW", "the feed has no flow");
+    w(nc + shs::TOTAL) = sum;
+    return true;
+  }
+
+  bool streams() {
+    auto* st = in["STREAMS"].as_table();
+    if (in.contains("STREAMS") && !st) return fail("STREAMS", "expected a table of streams");
+    return true;
+  }
+
+  // Entries of a sentence with several entries, as a list of tables.
+  bool entries(const toml::table& col, const char* name, std::vector<const toml::table*>& out) {
+    const std::string p = std::string("COLUMN.") + name;
+    auto* node = col.get(name);
+    if (!node) return true;
+    auto* arr = node->as_array();
+    if (!arr) return fail(p, "expected a list of entries");
+    for (size_t i = 0; i < arr->size(); ++i) {
+      auto* e = (*arr)[i].as_table();
+      std::string key = p + "[" + std::to_string(i + 1) + "]";
+      if (!e) return fail(key, "expected an entry { ... }");
+      for (const auto& [k, v] : *e) {
+        std::string rp = p + "[]." + std::string(k.str());
+        if (!row(rp)) return fail(key + "." + std::string(k.str()), "unknown key");
+      }
+      out.push_back(e);
+    }
+    return true;
+  }
+
+  // Writes one list entry through its row.
+  bool list_entry(const char* sentence, size_t index, Int entry, const toml::table& e, const char* key) {
+    const std::string rp = std::string("COLUMN.") + sentence + "[]." + key;
+    const std::string path = std::string("COLUMN.") + sentence + "[" + std::to_string(index + 1) + "]." + key;
+    const Key* k = row(rp);
+    auto* n = e.get(key);
+    if (!n || !k || !k->intv_word) return true;
+    Int pos = b.intv[k->intv_word - 1];
+    if (k->real_list) {
+      double v = 0;
+      if (!quantity(*n, path, k->dim, v)) return false;
+      b.realv[pos + entry - 2] = v;
+      return true;
+    }
+    Int v = 0;
+    if (k->kind == Kind::Keyword ? !keyword(*n, path, *k, v) : !integer(*n, path, v)) return false;
+    b.intv[pos + entry - 2] = v;
+    return true;
+  }
+
+  bool stage_in_column(const toml::table& e, const std::string& path, Int last) {
+    auto* n = e.get("STAGE");
+    if (!n) return fail(path + ".STAGE", "missing");
+    Int s = 0;
+    if (!integer(*n, path + ".STAGE", s)) return false;
+    if (s < 1 || s > last)
+      return fail(path + ".STAGE", "stage " + std::to_string(s) + " is outside the column (1 to " +
+                                       std::to_string(last) + ")");
+    return true;
+  }
+
+  bool column() {
+    auto* col = in["COLUMN"].as_table();
+    if (!col) return fail("COLUMN", in.contains("COLUMN") ? "expected a table" : "missing");
+    if (!known_keys(*col, "COLUMN.", {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.COL-SPECS"}))
+      return false;
+    std::string id = "B1";
+    if (auto* n = col->get("ID")) {
+      auto s = n->value_exact<std::string>();
+      if (!s || s->empty() || s->size() > 8) return fail("COLUMN.ID", "expected a block ID of 1 to 8 characters");
+      id = upper(*s);
+    }
+    auto* ns = col->get("NSTAGE");
+    if (!ns) return fail("COLUMN.NSTAGE", "missing");
+    if (!integer(*ns, "COLUMN.NSTAGE", nstg)) return false;
+    if (nstg < 1) return fail("COLUMN.NSTAGE", "the column needs at least one stage");
+
+    std::vector<const toml::table*> feeds, products, pspec;
+    if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec))
+      return false;
+    auto* specs = col->get("COL-SPECS");
+    if (specs && !specs->is_table()) return fail("COLUMN.COL-SPECS", "expected a table");
+
+    b = make_block(id, static_cast<Int>(t.components.size()), kLintv, kLrealv);
+    for (int w : kCountWords) b.intv[w - 1] = 0;
+    b.blkctl[0] = 4;
+    b.blkctl[1] = 4;
+    b.intv[intv::NSTG - 1] = nstg;
+    for (const auto& [k, v] : *col) {
+      const std::string key(k.str());
+      if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "COL-SPECS") continue;
+      if (!scalar("COLUMN." + key, v)) return false;
+    }
+    if (specs)
+      for (const auto& [k, v] : *specs->as_table())
+        if (!scalar("COLUMN.COL-SPECS." + std::string(k.str()), v)) return false;
+
+    // Inlets: the FEEDS entries, in order, with their streams.
+    auto* st = in["STREAMS"].as_table();
+    std::set<std::string> ids;
+    const Int nin = static_cast<Int>(feeds.size()), nout = static_cast<Int>(products.size());
+    append_ilist(42, nin, DMS_GLOBAL.i(8));
+    append_ilist(43, nin, DMS_GLOBAL.i(8));
+    b.intv[44 - 1] = nin;
+    for (size_t i = 0; i < feeds.size(); ++i) {
+      const std::string path = "COLUMN.FEEDS[" + std::to_string(i + 1) + "]";
+      std::string sid;
+      if (!stream_id(feeds[i]->get("STREAM"), path + ".STREAM", sid)) return false;
+      if (!ids.insert(sid).second) return fail(path + ".STREAM", "stream " + sid + " is used twice");
+      const toml::table* def = nullptr;
+      if (st)
+        for (const auto& [k, v] : *st)
+          if (upper(std::string(k.str())) == sid) def = v.as_table();
+      if (!def) return fail(path + ".STREAM", "stream " + sid + " is not defined under STREAMS");
+      if (!stage_in_column(*feeds[i], path, nstg + 1)) return false;
+      Int h = new_stream(sid);
+      if (!feed_stream(sid, *def, h)) return false;
+      b.inlets.push_back(h);
+      for (const char* key : {"STAGE", "FEED-CONV"})
+        if (!list_entry("FEEDS", i, static_cast<Int>(i) + 1, *feeds[i], key)) return false;
+      if (!feeds[i]->contains("FEED-CONV")) b.intv[b.intv[43 - 1] + i - 1] = 1;
+    }
+    if (st)
+      for (const auto& [k, v] : *st) {
+        const std::string sid = upper(std::string(k.str()));
+        if (!v.is_table()) return fail("STREAMS." + sid, "expected a table");
+        if (!ids.count(sid)) return fail("STREAMS." + sid, "stream is not fed to the column (no FEEDS entry)");
+      }
+
+    // Outlets: the PRODUCTS entries, in order.
+    append_ilist(intv::PRODUCT_STAGES, nout, DMS_GLOBAL.i(8));
+    append_ilist(intv::PRODUCT_PHASES, nout, DMS_GLOBAL.i(8));
+    for (int w : {271, 272, 273}) append_rlist(w, nout);
+    for (int w : {1003, 1004, 1008, 1009}) append_ilist(w, nout, DMS_GLOBAL.i(8));
+    b.intv[intv::PRODUCT_COUNT - 1] = nout;
+    for (size_t i = 0; i < products.size(); ++i) {
+      const std::string path = "COLUMN.PRODUCTS[" + std::to_string(i + 1) + "]";
+      std::string sid;
+      if (!stream_id(products[i]->get("STREAM"), path + ".STREAM", sid)) return false;
+      if (!ids.insert(sid).second) return fail(path + ".STREAM", "stream " + sid + " is used twice");
+      if (products[i]->contains("STAGE") && !stage_in_column(*products[i], path, nstg)) return false;
+      if (!products[i]->contains("PHASE")) return fail(path + ".PHASE", "missing");
+      b.outlets.push_back(new_stream(sid));
+      for (const char* key : {"STAGE", "PHASE", "MOLE-FLOW", "MASS-FLOW", "STDVOL-FLOW"})
+        if (!list_entry("PRODUCTS", i, static_cast<Int>(i) + 1, *products[i], key)) return false;
+    }
+
+    // Pressures.
+    append_ilist(68, static_cast<Int>(pspec.size()), DMS_GLOBAL.i(8));
+    append_rlist(69, static_cast<Int>(pspec.size()));
+    b.intv[70 - 1] = static_cast<Int>(pspec.size());
+    for (size_t i = 0; i < pspec.size(); ++i) {
+      const std::string path = "COLUMN.P-SPEC[" + std::to_string(i + 1) + "]";
+      if (!stage_in_column(*pspec[i], path, nstg)) return false;
+      if (!pspec[i]->contains("PRES")) return fail(path + ".PRES", "missing");
+      for (const char* key : {"STAGE", "PRES"})
+        if (!list_entry("P-SPEC", i, static_cast<Int>(i) + 1, *pspec[i], key)) return false;
+      if (b.realv[b.intv[69 - 1] + i - 1] <= 0) return fail(path + ".PRES", "pressure must be positive");
+    }
+    empty_lists();
+    return true;
+  }
+
+  // Lists the file cannot fill yet, sized for what the checkers and the run may write.
+  void empty_lists() {
+    const Int miss = DMS_GLOBAL.i(8);
+    const Int npa = b.intv[intv::NPA - 1];
+    for (int w : {50, 51, 60}) append_ilist(w, 1, miss);
+    for (int w = 52; w <= 59; ++w) append_rlist(w, 1);
+    for (int w : {562, 563}) append_ilist(w, 1, miss);
+    for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583}) append_rlist(w, 1);
+    for (int w : {802, 803, 804, 805, 806, 816, 818, 819}) append_ilist(w, npa + 2, miss);
+    for (int w = 808; w <= 815; ++w) append_rlist(w, npa + 2);
+    for (int w : {45, 216, 217, 366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
+    append_rlist(46, 1);
+    for (int w : {1269, 2176, 2192, 2207, 2217}) append_ilist(w, 1, miss);
+    append_rlist(1270, 1);
+    // Property-section table: two halves of six-word records, one per stage, pumparound-like
+    // item, decanter, and the thermosyphon reboiler.
+    const Int z = nstg + npa + 2 + b.intv[64 - 1] + 1;
+    append_ilist(406, 12 * z, 0);
+    // INTERNALS work space: empty without INTERNALS sections.
+    b.intv[2487 - 1] = static_cast<Int>(b.intv.size()) + 1;
+  }
+};
+
+}  // namespace
+
+const std::vector<Key>& input_keys() {
+  static const std::vector<Key> keys = make_keys();
+  return keys;
+}
+
+bool translate(const toml::table& input, Block& b, Translation& t, InputError& err) {
+  Builder bd{b, input, t, err};
+  for (const auto& [k, v] : input) {
+    std::string key(k.str());
+    if (key == "STREAMS" || key == "COLUMN") continue;
+    if (!bd.row(key)) return bd.fail(key, "unknown key");
+  }
+  if (auto* n = input.get("TITLE"); n && !n->is_string()) return bd.fail("TITLE", "expected a text");
+  return bd.components() && bd.streams() && bd.column();
+}
+
+}  // namespace kdx::host

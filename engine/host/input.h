@@ -1,0 +1,57 @@
+// The column input file: one mapping table from its keys to the block's input words, and the
+// translation of a parsed file into a block.
+#pragma once
+#include <string>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "engine/host/block.h"
+#include "engine/host/units.h"
+
+namespace kdx::host {
+
+enum class Kind {
+  Int,       // an integer word
+  Real,      // a real word, converted to SI by its dimension
+  Keyword,   // a keyword of the column's keyword tables, stored as its code
+  Text,      // a name (component, stream, block ID)
+};
+
+// One key of the input file. Keys of a sentence with several entries (FEEDS, PRODUCTS, P-SPEC)
+// carry "[]" in their path; their word is the INTV word that holds the position of the list
+// (`real_list` for lists in REALV), and entry k of the sentence fills entry k of the list.
+struct Key {
+  const char* path;
+  Kind kind;
+  Dim dim;
+  int intv_word;   // 0: none
+  int realv_word;  // 0: none
+  bool list = false;
+  bool real_list = false;
+  std::vector<const char*> words = {};  // keyword texts, in code order
+  int first_code = 0;
+  int blkctl_word = 0;  // a word of the block control record instead of INTV
+  const char* fills = "";
+};
+
+const std::vector<Key>& input_keys();
+
+// A faulty input: the key (dotted path) and what is wrong with it.
+struct InputError {
+  std::string key;
+  std::string problem;
+};
+
+// What the file names beside the block's words.
+struct Translation {
+  std::vector<std::string> components;
+  std::string method;
+};
+
+// Translates a parsed input file into the block's INTV, REALV, streams and block control
+// record. Starts the block itself (make_block), so the engine must have been started.
+// Returns false with the first fault found; nothing of the block is then usable.
+bool translate(const toml::table& input, Block& b, Translation& t, InputError& err);
+
+}  // namespace kdx::host

@@ -1,0 +1,4 @@
+#include "src/entries/entries.h"
+namespace kdx {
+void ZTPCA(Int, IVec, Int, RVec) {}
+}  // namespace kdx

@@ -1,0 +1,176 @@
+// KDXR_ZUDL03: the input check of a column block. It sets up the shared options, completes the
+// condenser and reboiler input, runs the option and coolant checker, then checks the block
+// input group by group in a fixed order, and hands over to the sizing and rating checks. It
+// never starts a calculation and never stops early.
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "src/core/message.h"
+#include "src/core/text.h"
+#include "src/entries/engine_calls.h"
+#include "src/entries/entries.h"
+#include "src/entries/zudl03.h"
+#include "src/records/intv_words.h"
+#include "src/records/realv_words.h"
+
+namespace kdx {
+namespace {
+
+using zudl03::given;
+
+// Process-wide storage of the routine: the engine flag read once per call and the findings of
+// the last check, kept for tests.
+struct State {
+  Int engine_flag = 0;
+  Int thermosyphon_section = 0;
+  zudl03::Findings findings;
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+// Engine-wide logical behind pointer word 3 (true -1, false 0).
+Int ZBLKRF() {
+  Int p3 = 3;
+  Int a = DMS_LOCATI(&p3);
+  if (a == 0) return 0;
+  Int second = dms::plex(a + 65).i;
+  Int b = DMS_LOCATI(&second);
+  if (b == 0) return 0;
+  return dms::plex(b).i != 0 ? -1 : 0;
+}
+
+// Raises element n of the engine-wide flag list behind pointer word 2.
+void ZBLKSF(Int n) {
+  Int p2 = 2;
+  Int a = DMS_LOCATI(&p2);
+  if (a == 0) return;
+  Int second = dms::plex(a + 159).i;
+  Int b = second != 0 ? DMS_LOCATI(&second) : 0;
+  if (b == 0) return;  // the engine keeps no such list: nothing to raise
+  dms::plex(b + n).i = 1;
+}
+
+void options(IVec intv, RVec realv, Word* a1) {
+  if (UU_KOLDRAX_OPTIONS)
+    UU_KOLDRAX_OPTIONS(&intv(intv::MAXOL), &intv(intv::IALG), &intv(13), realv.data(), &realv(27), &realv(32));
+  if (intv(intv::ICMODE) != 0 && DMS_BNDOPT) {
+    Int code = -15;
+    DMS_BNDOPT(&code);
+  }
+  state().engine_flag = ZBLKRF();
+  if (IVAB_ALGMAP) {
+    Int two = 2;
+    IVAB_ALGMAP(a1, intv.data(), &two);
+  }
+}
+
+// Condenser and reboiler completion: the distillate vapour fraction and the duties that the
+// condenser and reboiler types imply.
+void complete_condenser_reboiler(IVec intv, RVec realv) {
+  const Real f0 = zudl03::floor_value();
+  Int c = intv(intv::CONDENSER_CODE);
+  Real rdv = zudl03::effective({intv, realv}, realv::RDV, 66, 67);
+  bool rdv_given = given(rdv), t1_given = given(realv(realv::T1));
+  auto msg = [](Int number, const char* text) { zudl03::issue("ZUDL03", 1, number, {zudl03::line(text)}); };
+  if (!given(c)) {
+    if (!rdv_given && !t1_given) realv(realv::RDV) = 1.0;
+  } else if (rdv_given) {
+    if (c == 1 && rdv > f0) {
+      msg(7001, "\"BASIS-RDV\" MUST BE \"0.0\" WHEN CONDENSER=\"TOTAL\".");
+    } else if ((c == 0 || c == 2) && 1.0 - rdv > f0) {
+      msg(7002, "\"BASIS-RDV\" MUST BE \"1.0\" WHEN CONDENSER=\"NONE\" OR \"PARTIAL-V\".");
+    } else if (c == 0) {
+      realv(realv::Q1) = 0.0;
+    }
+  } else if (c != 3) {
+    if (t1_given) {
+      msg(7003, "\"T1\" SPEC IS ALLOWED ONLY WHEN CONDENSER=\"PARTIAL-V-L\".");
+    } else if (c == 0 || c == 2) {
+      realv(realv::RDV) = 1.0;
+      if (c == 0) realv(realv::Q1) = 0.0;
+    } else if (c == 1) {
+      realv(realv::RDV) = 0.0;
+    }
+  }
+  if (intv(intv::REBOILER_CODE) == 0) realv(realv::QN) = 0.0;
+}
+
+void skipped(const char* what) { history(std::string("      ") + what + " NOT CHECKED: CHECKER NOT BUILT YET."); }
+
+// The checkers that follow the two-phase rules in the main check block.
+void later_checkers(bool p3) {
+  if (p3) skipped("THREE-PHASE AND DECANTER INPUT");
+  skipped("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES");
+  skipped("NQ CURVES");
+  skipped("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT");
+  skipped("PUMPAROUNDS AND DECANTER LIQUID RETURNS");
+  skipped("REACTIONS, CHEMISTRY AND HOLD-UPS");
+  skipped("PLOTS, HEATING CURVES AND NZC");
+}
+
+}  // namespace
+
+namespace zudl03 {
+const Findings& last_findings() { return state().findings; }
+}  // namespace zudl03
+
+}  // namespace kdx
+
+using namespace kdx;
+
+KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int* a5, Word* a6, Int* propopt,
+                         Word* /*a8*/, Word* /*a9*/, Int* lintv, Int* intv_p, Int* lrealv, Real* realv_p,
+                         Int* nin, Int* inlets, Int* nout, Int* outlets, Int* nqin, Int* nqout, Word* /*a20*/,
+                         Word* /*a21*/, Word* /*a22*/, Word* /*a23*/, Word* /*a24*/, Word* /*a25*/) {
+  IVec intv(intv_p, *lintv);
+  RVec realv(realv_p, *lrealv);
+  State& st = state();
+  st.findings = zudl03::Findings{};
+  try {
+    zudl03::Input in{intv, realv, blkctl[14], inlets, outlets, *nin, *nout, *nqin, *nqout};
+    Int ialg = intv(intv::IALG);
+    // 1. Options, condenser and reboiler, option and coolant checker.
+    options(intv, realv, a1);
+    complete_condenser_reboiler(intv, realv);
+    bool p3 = zudl03::three_phase(ialg);
+    bool fw = p3 && (in.fwo == 0 || in.fwo == 2);
+    ZUDL3D(*lintv, *lrealv, a6, intv, realv, propopt, in.nmato(), outlets, fw, in.fwo, st.thermosyphon_section,
+           st.engine_flag);
+    ialg = intv(intv::IALG);
+    p3 = zudl03::three_phase(ialg);
+    bool chemistry = propopt[2] != 0 && propopt[3] != 0;
+    if (p3 && DMS_BNDOPT) {
+      Int code = 5;
+      DMS_BNDOPT(&code);
+    }
+    if (chemistry || intv(367) > 0) {
+      if (DMS_BNDOPT) {
+        Int code = 8;
+        DMS_BNDOPT(&code);
+      }
+      a5[19] = 384;
+    }
+    // 2. to 11. The main check block.
+    if (DMS_ERRTWO.i(49) == 1) {
+      zudl03::check_feeds_products(in, st.findings);
+      zudl03::check_pressures_specs(in, st.findings);
+      zudl03::check_efficiencies_rules(in, st.findings);
+      later_checkers(p3);
+      if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
+    }
+    // 12. Engine-wide flags, then the checkers of the block's internals.
+    if (p3) ZBLKSF(4);
+    if (ialg >= 5 || intv(intv::IILM) == 3 || on(st.engine_flag)) ZBLKSF(11);
+    skipped("OUTLET EQUILIBRIUM GROUPS");
+    ZSRCHK(*lintv, intv, *lrealv, realv);
+    skipped("RATE-BASED INPUT");
+  } catch (const BoundsError& e) {
+    // A list position that points outside the vectors is an input-translation fault; report
+    // it and leave the rest unchecked rather than read a neighbour's words.
+    zudl03::issue("ZUDL03", 1, 9990,
+                  {zudl03::line("INPUT VECTORS ARE INCONSISTENT: " + std::string(e.what()).substr(0, 40))});
+    if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
+  }
+}

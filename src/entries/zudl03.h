@@ -1,0 +1,62 @@
+// Shared by the check groups of the input-check entry: the arguments they read, the flags one
+// group leaves for the next, and the message and given-word tests.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "src/core/types.h"
+#include "src/core/views.h"
+
+namespace kdx::zudl03 {
+
+// The entry's arguments as the check groups see them.
+struct Input {
+  IVec intv;
+  RVec realv;
+  Int fwo = 0;           // free-water option, word 15 of BLKCTL
+  const Int* inlets = nullptr;
+  const Int* outlets = nullptr;
+  Int nin = 0, nout = 0, nqin = 0, nqout = 0;
+  Int nmati() const { return nin - nqin; }
+  Int nmato() const { return nout - nqout; }
+};
+
+// What the feed and product checks leave for the pressure and specification checks, and
+// what those leave for the two-phase rules.
+struct Findings {
+  bool top_feed = false, bottom_feed = false;
+  bool top_heat = false, bottom_heat = false;              // heat inlet or coolant
+  bool top_heat_inlet = false, bottom_heat_inlet = false;  // heat inlets alone
+  bool vapour_distillate = false, liquid_distillate = false, bottom_liquid = false;
+  Int not_products = 0;
+  Int stage_table = 0;  // data-store handle of the per-stage phase counters
+  Int dof = 0;          // degrees-of-freedom count after the heat-input completion
+  bool q1_specified = false, qn_specified = false;
+  bool top_decanter_full = false;
+};
+
+// Given-word tests and the floor.
+bool given(Real v);
+bool given(Int v);
+Real floor_value();
+bool three_phase(Int ialg);
+
+// Entry k of the list whose position INTV word `w` holds.
+Int ilist(const Input& in, int w, Int k);
+Real rlist(const Input& in, int w, Int k);
+
+// The effective value of a quantity given on up to three bases: the last given word.
+Real effective(const Input& in, int w1, int w2, int w3);
+
+// Message of the input check at the global message level; the routine name travels as two
+// packed words. Returns whether it was written.
+bool issue(const char* routine, Int level, Int number, const std::vector<std::string>& lines);
+std::string line(const std::string& text);  // six blanks, then the text
+std::string n12(Int v);
+std::string stream_id(Int stream);           // 8 characters
+
+void check_feeds_products(const Input& in, Findings& f);
+void check_pressures_specs(const Input& in, Findings& f);
+void check_efficiencies_rules(const Input& in, Findings& f);
+
+}  // namespace kdx::zudl03

@@ -1,0 +1,41 @@
+// Helpers shared by the check groups of the input check.
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "src/core/format.h"
+#include "src/core/message.h"
+#include "src/core/text.h"
+#include "src/entries/zudl03.h"
+
+namespace kdx::zudl03 {
+
+bool given(Real v) { return v < DMS_RGLOB.r(1); }
+bool given(Int v) { return v != DMS_GLOBAL.i(8); }
+Real floor_value() { return DMS_RGLOB.r(2); }
+bool three_phase(Int ialg) { return ialg == 3 || ialg == 5 || ialg == 7; }
+
+Int ilist(const Input& in, int w, Int k) { return in.intv(in.intv(w) + k - 1); }
+Real rlist(const Input& in, int w, Int k) { return in.realv(in.intv(w) + k - 1); }
+
+Real effective(const Input& in, int w1, int w2, int w3) {
+  if (given(in.realv(w3))) return in.realv(w3);
+  if (given(in.realv(w2))) return in.realv(w2);
+  return in.realv(w1);
+}
+
+bool issue(const char* routine, Int level, Int number, const std::vector<std::string>& lines) {
+  return message(name8(routine), level, number, DMS_GLOBAL.i(6), lines);
+}
+
+std::string line(const std::string& text) { return "      " + text; }
+std::string n12(Int v) { return fmt::I(v, 12); }
+
+// The stream's ID is kept in the last two words of its data-store area.
+std::string stream_id(Int stream) {
+  Int off = DMS_LOCATI(&stream);
+  Int len = DMS_LENTHR(&stream);
+  if (off == 0 || len < 2) return fmt::A("", 8);
+  return unpack_words(&dms::plex(off + len - 2), 2);
+}
+
+}  // namespace kdx::zudl03
