@@ -40,6 +40,40 @@ void ZMTH_DOGLG1(const kdx::Int* n, const kdx::Int* nn, kdx::Real* x, const kdx:
                  kdx::Real* s, const kdx::Real* r, const kdx::Real* jac, const kdx::Real* jcopy,
                  kdx::Real* radius, kdx::Int* counter, const kdx::Int* mode, kdx::Int* answer);
 
+// Bounded scalar root finder by reverse communication. params: lower and upper bound of x,
+// tolerance on x, tolerance on |f|, first step length, (unused). state 1 starts with f at x;
+// a positive state asks for f at the new x; 0 done (x the point last evaluated), -1 no sign
+// change over the interval, -2 non-finite residual. One search at a time.
+void ZMTH_ROOTFM(kdx::Int* state, kdx::Real* x, const kdx::Real* f, kdx::Real* params);
+
+// One-dimensional minimisation by reverse communication (see docs/numerics.md): mode 0 starts
+// at x with f; 1, 2, 3 ask for f at x; 0 ends with x the best point; negative: failure.
+void ZMTH_SEARCH(kdx::Int* mode, kdx::Real* x, const kdx::Real* f, const kdx::Real* tx,
+                 const kdx::Real* tf, const kdx::Real* a, const kdx::Real* b, kdx::Real* work);
+
+// Euclidean norm of v(1), v(1+stride), ... (stride 0 or 1: contiguous), overflow-safe.
+kdx::Real ZMTH_JQ2NRM(const kdx::Int* n, const kdx::Int* stride, const kdx::Real* v);
+// result := sum x(i)·w(i) (mean molecular weight from mole fractions and weights).
+void ZMTH_WTAVG(const kdx::Int* n, const kdx::Real* x, const kdx::Real* w, kdx::Real* result);
+
+// Natural cubic spline through k points (ordinates first, then strictly increasing abscissae);
+// m (k words) receives the knot second derivatives.
+void ZMTH_SPLINE(const kdx::Int* k, const kdx::Real* y, const kdx::Real* x, kdx::Real* m,
+                 const kdx::Int* option);
+// value := the spline at t; hint: the caller's interval word (0 at first).
+void ZMTH_SPLFN2(const kdx::Int* k, const kdx::Real* t, const kdx::Real* x, const kdx::Real* y,
+                 const kdx::Real* m, kdx::Real* value, kdx::Int* hint);
+
+// Bounded Wegstein step on x = g(x) with d = g(x) - x (see docs/numerics.md).
+void ZMTH_BNDWG1(const kdx::Int* iter, const kdx::Int* first, const kdx::Int* n, kdx::Real* x,
+                 kdx::Real* xold, kdx::Real* d, kdx::Real* dold, kdx::Real* err, kdx::Int* accept,
+                 const kdx::Real* factor, const kdx::Real* qbound);
+
+// In-place inverse of a (lda x n) by Gauss-Jordan with partial pivoting; ipiv n integers and
+// work n reals of scratch. ierr 0, or the column (1-based) without a usable pivot.
+void ZMTH_MB01CD(kdx::Real* a, const kdx::Int* n, const kdx::Int* lda, kdx::Int* ipiv, kdx::Real* work,
+                 kdx::Int* ierr);
+
 // ---- sparse factorisation reset at the end of a block run ----------------------------------
 void ZMTH_MA28BK();
 void ZMTH_MA30BK();
@@ -48,4 +82,5 @@ void ZMTH_MA30BK();
 namespace kdx::numerics {
 // Forget the state kept between calls (for tests).
 void reset_doglg1();
+void reset_rootfm();
 }
