@@ -1,0 +1,125 @@
+// Inside-out inner loop: stage component balances by stripping factors, stage energy balances,
+// and the continuation solver that takes over a component balance with the local liquid model.
+//
+// Conventions of every routine here: stages run 1 (top) to NSTG (bottom); component-by-stage
+// matrices are NCOMP x NSTG, component index fastest (RMat m(i, j)); logical words hold -1 or 0
+// and are tested on bit 0. Argument lists follow the callers' contracts exactly, including
+// the words a routine only passes through (named aNN).
+#pragma once
+#include "src/core/record.h"
+#include "src/core/views.h"
+
+namespace kdx {
+
+// ---------------------------------------------------------------------------------------------
+// Component balances by stripping factors, with the free-water decant at the top stage.
+void LKFREW(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, RMat feed, IVec nofeed,
+            RVec rl, RVec rv, RVec a9, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul,
+            RVec wsol, RVec wsc, RVec a18, RVec cap, RVec t, RVec tstar);
+
+// End-stage energy balances of a two-phase column by specification class. Returns 0, or -1
+// (with a message) when a closed form meets a zero divisor; the ends are then left as found.
+Int EMBALO(const Int& nstg, const Int& ncomp, const Int& nfcol, RVec f, RMat feed, IVec nofeed,
+            RVec ftot, RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RMat x, RMat y,
+            RVec l, RVec v, RVec a18, RVec a19, RMat h0, RMat dh0, RVec depl, RVec depv,
+            const Real& hfw1, const Real& hfwn, Int& bound);
+
+// Standard inner-loop energy balance. The floor flag (argument 40) is 0 or 1 as the contract
+// says, and -1 when the energy balance could not be evaluated (a stage whose base K-value
+// model has no temperature slope, or no positive base K-value); a message names the stage.
+void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed,
+           RVec ftot, RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a,
+           RVec b, RVec kbv, RVec av, RVec bv, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u,
+           RMat x, RMat y, RVec t, RVec tv, RVec a31, RVec l, RVec v, RVec rl, RVec rv, RVec s,
+           RVec lns, RVec srel, RVec lnsrel, Int& floorflag, Int& bound, RVec lref, RVec vref,
+           RVec llo, RVec vlo, RVec lup, IVec uidx, RVec tu, RVec cu, RVec ua, RVec wu,
+           const Int& stepb, Word* dstore);
+
+// Reduced energy balance run inside a component-balance pass: end stages and draw stages only,
+// then the end-stage closure. Returns 0, or -1 when a temperature could not be inverted.
+Int EMBALC(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfcol, IVec ids, RMat alpha,
+           RMat l, RMat v, RVec f, RMat feed, IVec nofeed, RVec ftot, RVec hf, RVec q, RVec s,
+           RVec rl, RVec rv, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b,
+           RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec lt,
+           RVec vt, Word* dstore);
+
+// Standard inner-loop component balance (49 arguments) and its key-component split.
+void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids,
+           RMat feed, IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl,
+           RVec rv, RVec srel, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1,
+           RVec f, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b,
+           RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RVec t, RVec a42, const Int& strict,
+           Int& fail, RVec a45, const Int& mlcount, RMat p2, IMat ginv, Word* dstore);
+void CSTFLG(const Int& nstg, const Int& ncomp, RVec wl, RVec wv, RVec ftot, IVec order, IVec split);
+
+// Tridiagonal component balance in the vapour flows (Newton driver, initial profiles).
+void CLTRID(const Int& nstg, const Int& ncomp, const Int& ldf, RMat f, IVec ids, RMat k, RVec lt, RVec vt,
+            IVec lcode, RVec uw, RVec rl, IVec vcode, RVec ww, RVec rv, RMat l, RMat v, RMat x, RMat y,
+            RMat e, RMat e2, RVec work);
+
+// One quasi-Newton step with Broyden's inverse update. B is n x n by columns.
+void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& n, RVec x, RVec d, RVec g,
+            RVec gold, RVec bmat, Real& rms);
+
+// ---------------------------------------------------------------------------------------------
+// Continuation family.
+
+// Entry: carves the work blocks, follows the path, returns SB and the relative factors.
+void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real& tolil, RMat feed,
+            IVec nofeed, RMat alphag, RVec a9, RVec a10, RVec rl, RVec rv, RVec s, RVec srel, RMat l,
+            RMat v, RMat x, RMat wk18, RMat alpha, RMat p1, RMat a21, RVec lt, RVec vt, RVec a24,
+            RVec a25, const Int& strict, Int& fail, RMat p2, IMat ginv, Word* dstore, IVec ids);
+
+// Pseudo-arclength continuation from frozen activity factors (THETA = 1) to the full local
+// liquid model (THETA = 0).
+void CMBNI(const Int& n, const Int& c, const Int& nf, const Real& tolil, const Int& s1free, const Int& mode,
+           const Int& h, RMat feed, IVec nofeed, RMat alpha, RMat p1, RMat a12, RVec lt, RVec vt, RVec a15,
+           RVec a16, RVec rl, RVec rv, RVec s, RMat l, RMat v, RMat lsave, RMat x, RMat vsave, RMat gam0,
+           RMat r0a, RMat r0, RMat rhs, RMat dadl, RMat kt, RMat kth, RMat piv, RMat hel, RVec ssave,
+           RVec z35, RVec z36, RVec z37, RMat msys, RMat mcopy, RVec ipiv, RVec x0, RVec dn, RVec tg,
+           RVec tgprev, RVec dt, const Int& strict, Int& fail, RMat p2, IMat ginv, IVec ids);
+
+// Residuals, RMS and derivatives of the equilibrium relations with the local liquid model.
+void CMBNI2(const Int& c, const Int& n, const Int& ne, const Int& nostore, const Int& noderiv,
+            const Int& resid, const Int& a7, const Real& sr, const Real& theta, Real& rms, RMat l, RMat v,
+            RVec lt, RVec vt, RVec s, RMat alpha, RMat p1, RMat p2, IMat ginv, RMat gam0, RMat r0,
+            RMat re, RMat dadl, RMat kt, RMat kth);
+// Relative volatilities times the activity factor of the given liquid flows.
+void CMBNI0(const Int& n, const Int& c, RMat l, RVec lt, RMat alpha, RMat p1, RMat out, RMat p2, IMat ginv);
+
+// Structured linear solves of the continuation system.
+void CMBNI3(const Int& c, const Int& n, const Int& nm1, const Int& reuse, const Int& a5, RVec rl, RVec rv,
+            RMat r, RMat a, RMat d, RMat h, RVec z);
+void CMBNI1(const Int& n, const Int& c, const Int& a3, const Int& reuse, const Int& s1free, RMat r, RMat a,
+            RMat b, RMat d, RMat h, RVec rl, RVec rv, RVec w1, RMat m, RMat mc, RVec z, RVec w2, RMat dl,
+            RMat dv, RVec ds, RVec ipiv, const Int& fresh);
+void ITSOLV(RMat m, RMat mc, RVec z, RVec x, RVec w1, RVec w2, RVec w3, RVec ipiv, const Int& fresh,
+            const Int& n, const Int& ld, const Real& tol, Int& iter, Int& ierr);
+
+// Stripping-factor corrector and its helpers.
+void CMBNI4(const Int& c, const Int& n, const Int& nf, const Int& s1free, RMat feed, IVec nofeed, RVec lt,
+            RVec vt, RVec rl, RVec rv, RVec s, RMat alpha, RMat gam0, RMat aeff, RMat l, RMat v, RVec w17,
+            RVec w18, RVec w19, RVec cap, RVec w21, RVec w22, RVec w23, RVec w24, RVec w25, RVec w26,
+            RMat jac, RMat jcopy);
+void CMBNI5(const Int& n, const Int& c, const Int& nf, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s,
+            RMat aeff, RMat l, RMat v, RVec cw, RVec gw, RVec aw, RVec cap);
+void CMBNI6(const Int& n, const Int& c, const Int& nf, const Int& nu, RMat feed, IVec nofeed, RVec rl,
+            RVec rv, RVec s, RVec xs, RMat aeff, RMat l, RMat v, RVec cw, RVec gw, RVec aw, RVec cap,
+            RVec vt, RMat jac, RVec dw, RVec rw, RVec r, Real& norm, const Int& first);
+void CNIDOT(const Int& z, const Int& n, const Int& c, const Int& nu, RMat l, RMat aeff, RVec xs, RVec lt,
+            RVec vt, RVec r, Real& norm, const Int& mode);
+void CMBNI7(const Int& c, const Int& n, const Int& nf, const Int& s1free, RMat feed, IVec nofeed, RVec lt,
+            RVec vt, RVec rl, RVec rv, RVec s, RMat alpha, RMat gam0, RMat aeff, RMat l, RMat v, RVec w17,
+            RVec w18, RVec w19, RVec cap, RVec w21, RVec w22, RVec w23, RVec w24, RVec w25, RVec w26,
+            RMat bmat, const Int& maxit, Int& failw);
+
+namespace insideout {
+// Persistent state of the component balance and of the end-stage balances, cleared for tests.
+void reset_cmbal();
+void reset_embalo();
+// D and B of the last end-stage class that computed them (the trace's DCALC and BCALC).
+Real last_dcalc();
+Real last_bcalc();
+}  // namespace insideout
+
+}  // namespace kdx

@@ -1,0 +1,150 @@
+// LKFREW: stage component balances of the inside loop for all components, in stripping-factor
+// form, by forward elimination and back substitution; the water component may decant a free
+// water phase at the top stage.
+//
+// In:  NSTG, NCOMP, the compact feed matrix (one column per fed stage, stage order) with the
+//      no-feed flags, side-draw ratios RL and RV, stage stripping factors S, relative
+//      volatilities alpha, component feed totals (water's is the ceiling of the free-water
+//      product), liquid-flow caps, T(1) and T*(1) for the water saturation factor.
+// Out: l and v (NCOMP x NSTG), the three work vectors (multipliers, particular solution and
+//      component stripping factors of the last component solved), and the free-water words
+//      UU_KDXC11 5 and 6 and UU_KDXC12 2.
+// No status: with S >= 0 and draw ratios >= 1 every pivot is at least 1.
+#include <cmath>
+
+#include "engine/uu/uu.h"
+#include "src/insideout/insideout.h"
+
+namespace kdx {
+
+namespace {
+
+// Feed of component i on stage j, taken from the compact matrix while the stages are walked
+// in order; the column advances once a fed stage has been passed.
+struct FeedWalk {
+  RMat feed;
+  IVec nofeed;
+  Int col = 0;
+  Real at(Int i, Int j) {
+    if (on(nofeed(j))) return 0.0;
+    ++col;
+    return feed(i, col);
+  }
+};
+
+// Step 3: back substitution with the caps.
+void substitute(Int nstg, Int i, RVec a, RVec b, RVec sc, RVec cap, RMat l, RMat v, Int jtop) {
+  l(i, nstg) = std::min(cap(nstg), b(nstg));
+  for (Int j = nstg - 1; j >= jtop; --j) l(i, j) = std::min(cap(j), b(j) + a(j) * l(i, j + 1));
+  for (Int j = jtop; j <= nstg; ++j) v(i, j) = sc(j) * l(i, j);
+}
+
+// Steps 1 to 3 for component i. The pivot d(j) is only read at j + 1, so it needs no store.
+void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec a,
+                 RVec b, RVec sc, RVec cap, RMat l, RMat v) {
+  Real dprev = 0.0;
+  FeedWalk fw{feed, nofeed};
+  sc(1) = alpha(i, 1) * s(1);
+  dprev = rl(1) + sc(1);
+  b(1) = fw.at(i, 1) / dprev;
+  for (Int j = 2; j <= nstg; ++j) {
+    sc(j) = alpha(i, j) * s(j);
+    a(j - 1) = sc(j) / dprev;
+    const Real r = j < nstg ? rl(j) : 1.0;
+    const Real dj = (dprev * rv(j) - 1.0) * sc(j) / dprev + r;
+    b(j) = (b(j - 1) + fw.at(i, j)) / dj;
+    dprev = dj;
+  }
+  substitute(nstg, i, a, b, sc, cap, l, v, 1);
+}
+
+// Step 4 of the decant: stage-1 water liquid fixed at wd, the free-water product q solved for
+// in its place; stage 2 receives wd plus the free-water reflux rw*q. Returns q.
+Real solve_decant(Int nstg, Int w, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha,
+                  Real wd, Real rw, Real wtot, RVec a, RVec b, RVec sc, RVec cap, RMat l, RMat v) {
+  FeedWalk fw{feed, nofeed};
+  sc(1) = alpha(w, 1) * s(1);
+  const Real f1 = fw.at(w, 1);
+  const Real b1 = (f1 - (sc(1) + rl(1)) * wd) / (1.0 + rw);
+  sc(2) = alpha(w, 2) * s(2);
+  const Real a1 = sc(2) / (1.0 + rw);
+  const Real r2 = 2 < nstg ? rl(2) : 1.0;
+  Real dprev = rv(2) * sc(2) + r2 - rw * a1;
+  b(2) = (wd + fw.at(w, 2) + rw * b1) / dprev;
+  for (Int j = 3; j <= nstg; ++j) {
+    sc(j) = alpha(w, j) * s(j);
+    a(j - 1) = sc(j) / dprev;
+    const Real r = j < nstg ? rl(j) : 1.0;
+    const Real dj = (dprev * rv(j) - 1.0) * sc(j) / dprev + r;
+    b(j) = (b(j - 1) + fw.at(w, j)) / dj;
+    dprev = dj;
+  }
+  substitute(nstg, w, a, b, sc, cap, l, v, 2);
+  l(w, 1) = wd;
+  v(w, 1) = sc(1) * wd;
+  a(1) = a1;
+  b(1) = b1;
+  return std::min(wtot, b1 + a1 * l(w, 2));
+}
+
+}  // namespace
+
+void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a4*/, RMat feed, IVec nofeed,
+            RVec rl, RVec rv, RVec /*a9*/, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul,
+            RVec wsol, RVec wsc, RVec /*a18*/, RVec cap, RVec t, RVec tstar) {
+  UU_KDXC11.r(5) = 0.0;
+  UU_KDXC11.r(6) = 0.0;
+  UU_KDXC12.set(2, false);
+  if (ncomp <= 0) return;
+
+  const bool fw = UU_KDXC12.on(1);
+  const Int iw = fw ? UU_KDXC13.i(1) : 0;
+  const bool decant_ok = fw && iw >= 1 && iw <= ncomp && nstg >= 2;
+
+  // Free-water step 1: the saturation factor G at the top (or subcooled reflux) temperature.
+  Real g = 0.0;
+  if (decant_ok) {
+    Real ttop = t(1), aw = UU_KDXC11.r(1), bw = UU_KDXC11.r(2);
+    if (UU_KDXRC1.i(4) != 0) {
+      ttop = UU_KDXC10.r(1);
+      aw = UU_KDXC11.r(9);
+      bw = UU_KDXC11.r(10);
+    }
+    g = std::exp(aw + bw * (1.0 / ttop - 1.0 / tstar(1)));
+  }
+
+  Real hcsum = 0.0;  // stage-1 liquid of the components other than water
+  for (Int i = 1; i <= ncomp; ++i) {
+    if (decant_ok && i == iw) continue;
+    solve_plain(nstg, i, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v);
+    hcsum += l(i, 1);
+  }
+  if (!decant_ok) return;
+
+  // Free-water steps 2 to 5. With g <= 1 the hydrocarbon liquid can hold any amount of water.
+  const Real wd = g > 1.0 ? hcsum / (g - 1.0) : 0.0;
+  const Real rw = UU_KDXC11.r(7);
+  Int nplain = 0, ndecant = 0;
+  bool decanted = false;
+  Real q = 0.0;
+  while (true) {
+    solve_plain(nstg, iw, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v);
+    ++nplain;
+    const Real tot = hcsum + l(iw, 1);
+    const Real xw = tot > 0.0 ? l(iw, 1) / tot : 0.0;
+    if (g <= 1.0 || 1.0 / g > xw || nplain > 50 || ndecant > 50) break;
+    q = solve_decant(nstg, iw, feed, nofeed, rl, rv, s, alpha, wd, rw, ftot(iw), wmul, wsol, wsc, cap, l, v);
+    ++ndecant;
+    if (q > 0.0 || nplain > 50 || ndecant > 50) {
+      decanted = q > 0.0;
+      break;
+    }
+  }
+  if (decanted) {
+    UU_KDXC11.r(6) = q;
+    UU_KDXC11.r(5) = rw * q;
+    UU_KDXC12.set(2, true);
+  }
+}
+
+}  // namespace kdx
