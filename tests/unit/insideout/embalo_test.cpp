@@ -1,0 +1,242 @@
+// End-stage energy balances: every specification pair reproduces one physically consistent
+// column end state, and that state closes the top, bottom and overall mass and energy balances
+// written with whole-stream enthalpies.
+#include <gtest/gtest.h>
+
+#include "tests/unit/insideout/harness.h"
+
+using namespace kdx;
+using namespace kdx::iotest;
+
+namespace {
+
+constexpr Int N = 6, NC = 2;
+
+// A column whose ideal-gas enthalpy is the same for every component of a stage (h(j)), so
+// that stream enthalpies need only total flows: h = h(j) + departure.
+struct Ends {
+  Vec f{N}, ftot{NC}, hf{N}, q{N}, wl{N}, wv{N}, l{N}, v{N}, dl{N}, dv{N}, h{N};
+  Mat feed{NC, 3}, x{NC, N}, y{NC, N}, h0{NC, N}, dh0{NC, N};
+  IV nofeed{N, -1}, ldraw{N, 0}, vdraw{N, 0};
+  Real hsub = 0, dsub = 0;
+  bool sub = false;
+  Int bound = 0;
+
+  explicit Ends(bool subcooled) : sub(subcooled) {
+    const Int fed[3] = {1, 3, N};
+    const Real fz[3][2] = {{0.2, 0.1}, {1.5, 2.0}, {0.3, 0.4}};
+    for (Int k = 0; k < 3; ++k) {
+      nofeed(fed[k]) = 0;
+      for (Int i = 1; i <= NC; ++i) {
+        feed(i, k + 1) = fz[k][i - 1];
+        f(fed[k]) += fz[k][i - 1];
+        ftot(i) += fz[k][i - 1];
+      }
+    }
+    for (Int j = 1; j <= N; ++j) {
+      const Real z = 0.9 - 0.12 * static_cast<Real>(j);
+      x(1, j) = z;
+      x(2, j) = 1 - z;
+      y(1, j) = std::min(0.98, 1.6 * z);
+      y(2, j) = 1 - y(1, j);
+      h(j) = 1.0e6 + 2.0e5 * static_cast<Real>(j);
+      dl(j) = -3.0e7 - 1.0e6 * static_cast<Real>(j);
+      dv(j) = -2.0e5 * static_cast<Real>(j);
+      for (Int i = 1; i <= NC; ++i) {
+        h0(i, j) = h(j);
+        dh0(i, j) = j > 1 ? h(j) - h(j - 1) : 0.0;
+      }
+    }
+    hf(1) = -4.0e6;
+    hf(3) = -9.0e7;
+    hf(N) = -5.0e6;
+    q(2) = 1.0e6;
+    q(4) = -2.0e6;
+    wl(4) = 0.3;
+    ldraw(4) = -1;
+    wv(2) = 0.2;
+    vdraw(2) = -1;
+    Real r5 = 0, ft = 0;
+    for (Int j = 1; j <= N; ++j) {
+      r5 += hf(j) + (j > 1 && j < N ? q(j) : 0.0);
+      ft += f(j);
+    }
+    KDXR_KDXRC5.r(4) = ft;
+    KDXR_KDXRC5.r(3) = ft - 0.5;  // less the two side draws
+    KDXR_KDXRC5.r(5) = r5;
+    if (sub) {
+      UU_KDXRC1.i(4) = 1;
+      hsub = h(1) - 3.0e5;
+      dsub = dl(1) - 1.0e6;
+      UU_KDXC10.r(4) = dsub;
+      for (Int i = 1; i <= NC; ++i) dh0(i, 1) = hsub - h(1);
+    }
+    for (int k = 1; k <= 6; ++k) {
+      KDXR_KDXC14.r(k) = 1e-8;
+      KDXR_KDXC14.r(k + 6) = 1e8;
+    }
+  }
+  void run() {
+    Int n = N, nc = NC, nfc = 3;
+    Real z = 0;
+    ASSERT_EQ(EMBALO(n, nc, nfc, f.view(), feed.view(), nofeed.view(), ftot.view(), hf.view(), q.view(),
+                     wl.view(), wv.view(), ldraw.view(), vdraw.view(), x.view(), y.view(), l.view(), v.view(),
+                     RVec(), RVec(), h0.view(), dh0.view(), dl.view(), dv.view(), z, z, bound),
+              0);
+  }
+};
+
+constexpr Int kClass[23] = {0, 1, 1, 2, 2, 4, 6, 1, 1, 2, 2, 4, 6, 1, 9, 3, 5, 7, -9, 2, -5, -7, 8};
+
+struct Truth {
+  Real d, b, l1, v2, lnm1, vn, q1, qn, qsub;
+};
+
+// The base state: D and L1 given (pair 2).
+Truth base(bool sub) {
+  fresh_store();
+  Ends e(sub);
+  KDXR_KDXRC4.r(1) = 0.3;
+  KDXR_KDXRC4.r(6) = 1.7;
+  KDXR_KDXRC4.r(4) = 3.0;
+  UU_KDXRC1.i(2) = 2;
+  UU_KDXRC1.i(3) = 1;
+  e.run();
+  return {1.7, e.l(N), e.l(1), e.v(2), e.l(N - 1), e.v(N), e.q(1), e.q(N), UU_KDXC10.r(5)};
+}
+
+class EndBalances : public ::testing::TestWithParam<bool> {};
+
+// Whole-stream balances of the base state, independent of the closed forms.
+TEST_P(EndBalances, BaseStateClosesMassAndEnergy) {
+  const bool sub = GetParam();
+  const Truth t = base(sub);
+  fresh_store();
+  Ends e(sub);  // for the data
+  const Real rdv = 0.3, f1 = e.f(1), fh = KDXR_KDXRC5.r(3);
+  auto hl = [&](Int j) { return e.h(j) + e.dl(j); };
+  auto hv = [&](Int j) { return e.h(j) + e.dv(j); };
+  const Real hd = (1 - rdv) * hl(1) + rdv * hv(1);
+  const Real scale = 1e8;
+  EXPECT_NEAR(t.v2, t.l1 + t.d - f1, 1e-12);
+  EXPECT_NEAR(t.d + t.b, fh, 1e-12);
+  EXPECT_NEAR(t.vn, t.lnm1 + e.f(N) - t.b, 1e-12);
+  EXPECT_NEAR(t.q1, t.l1 * hl(1) + t.d * hd - t.v2 * hv(2) - e.hf(1), 1e-12 * scale);
+  EXPECT_NEAR(t.qn, t.vn * hv(N) + t.b * hl(N) - t.lnm1 * hl(N - 1) - e.hf(N), 1e-12 * scale);
+  const Real qsub = sub ? t.l1 * (e.hsub + e.dsub - hl(1)) : 0.0;
+  const Real out = t.d * hd + t.b * hl(N) + e.wl(4) * hl(4) + e.wv(2) * hv(2);
+  EXPECT_NEAR(t.q1 + t.qn + qsub + KDXR_KDXRC5.r(5), out, 1e-12 * scale);
+  if (sub) EXPECT_NEAR(t.qsub, qsub, 1e-12 * scale);
+}
+
+// Every pair, given its two specifications from the base state, reproduces the base state.
+TEST_P(EndBalances, EveryPairReproducesTheState) {
+  const bool sub = GetParam();
+  const Truth t = base(sub);
+  const Real rr = t.l1 / t.d, br = t.vn / t.b;
+  for (Int pair = 1; pair <= 22; ++pair) {
+    fresh_store();
+    Ends e(sub);
+    auto& s = KDXR_KDXRC4;
+    for (int k = 2; k <= 9; ++k) s.r(k) = -777.0;  // free words must not be read
+    s.r(1) = 0.3;
+    const bool dgiven = pair <= 6 || pair == 13, bgiven = (pair >= 7 && pair <= 12) || pair == 19;
+    if (pair <= 6) s.r(6) = t.d;
+    if (pair >= 7 && pair <= 12) s.r(7) = t.b;
+    if (pair == 1 || pair == 7 || (pair >= 13 && pair <= 17)) s.r(2) = rr;
+    if (pair == 2 || pair == 8 || pair == 13 || pair == 18) s.r(4) = t.l1;
+    if (pair == 3 || pair == 9 || pair == 14 || (pair >= 18 && pair <= 21)) s.r(3) = br;
+    if (pair == 4 || pair == 10 || pair == 15 || pair == 19) s.r(5) = t.vn;
+    if (pair == 5 || pair == 11 || pair == 16 || pair == 20 || pair == 22) s.r(8) = t.q1;
+    if (pair == 6 || pair == 12 || pair == 17 || pair == 21 || pair == 22) s.r(9) = t.qn;
+    // What the set-up derives for the pairs whose closed form takes it as given.
+    if (pair == 1) s.r(4) = rr * t.d;
+    if (pair == 13) s.r(6) = t.d;
+    if (pair == 19) s.r(7) = t.b;
+    e.l(N) = t.b;
+    UU_KDXRC1.i(2) = pair;
+    UU_KDXRC1.i(3) = kClass[pair];
+    e.run();
+    const Real d = dgiven ? t.d : e.wl(1) + e.wv(1);
+    const Real b = bgiven ? t.b : e.l(N);
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    EXPECT_NEAR(d, t.d, 1e-10);
+    EXPECT_NEAR(b, t.b, 1e-10);
+    EXPECT_NEAR(e.l(1), t.l1, 1e-10);
+    EXPECT_NEAR(e.v(2), t.v2, 1e-10);
+    EXPECT_NEAR(e.l(N - 1), t.lnm1, 1e-10);
+    EXPECT_NEAR(e.v(N), t.vn, 1e-10);
+    EXPECT_NEAR(e.q(1), t.q1, 1e-10 * std::fabs(t.q1));
+    EXPECT_NEAR(e.q(N), t.qn, 1e-10 * std::fabs(t.qn));
+    if (!dgiven && !bgiven) {
+      EXPECT_NEAR(s.r(6), t.d, 1e-10);
+      EXPECT_NEAR(s.r(7), t.b, 1e-10);
+      EXPECT_NEAR(e.wv(1), 0.3 * t.d, 1e-10);
+    }
+    EXPECT_EQ(e.bound, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Subcooling, EndBalances, ::testing::Values(false, true));
+
+// A computed bottoms rate below its bound is raised to it and D takes the rest of Fh.
+TEST(Embalo, BottomsBelowItsBoundIsRaised) {
+  const Truth t = base(false);
+  fresh_store();
+  Ends e(false);
+  KDXR_KDXRC4.r(1) = 0.3;
+  KDXR_KDXRC4.r(2) = t.l1 / t.d;
+  KDXR_KDXRC4.r(8) = t.q1;
+  KDXR_KDXC14.r(2) = t.b + 0.5;
+  UU_KDXRC1.i(2) = 16;
+  UU_KDXRC1.i(3) = 5;
+  e.run();
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), t.b + 0.5);
+  EXPECT_NEAR(KDXR_KDXRC4.r(6) + KDXR_KDXRC4.r(7), KDXR_KDXRC5.r(3), 1e-14);
+}
+
+// Class 1 holds L(NSTG-1) within its bounds and reports the hold.
+TEST(Embalo, ClassOneReportsAHeldFlow) {
+  const Truth t = base(false);
+  fresh_store();
+  Ends e(false);
+  KDXR_KDXRC4.r(1) = 0.3;
+  KDXR_KDXRC4.r(6) = t.d;
+  KDXR_KDXRC4.r(4) = t.l1;
+  KDXR_KDXC14.r(12) = 0.5 * t.lnm1;
+  UU_KDXRC1.i(2) = 2;
+  UU_KDXRC1.i(3) = 1;
+  e.run();
+  EXPECT_EQ(e.bound, -1);
+  EXPECT_DOUBLE_EQ(e.l(N - 1), 0.5 * t.lnm1);
+  EXPECT_NEAR(e.v(N), e.l(N - 1) + e.f(N) - t.b, 1e-12);
+}
+
+// A zero divisor of a closed form ends the call with a status and a message, not NaN.
+TEST(Embalo, ZeroDivisorIsReportedNotPropagated) {
+  fresh_store();
+  dms::clear_messages();
+  UU_KDXRC1.i(5) = 4;
+  Ends e(false);
+  // Vapour and liquid of the bottom stages with equal enthalpy: A4 = 0.
+  e.dv(N) = e.dl(N - 1) - (e.h(N) - e.h(N - 1));
+  KDXR_KDXRC4.r(1) = 0.3;
+  KDXR_KDXRC4.r(6) = 1.7;
+  KDXR_KDXRC4.r(4) = 3.0;
+  UU_KDXRC1.i(2) = 2;
+  UU_KDXRC1.i(3) = 1;
+  const Real ln1 = e.l(N - 1) = 4.25;
+  Int n = N, nc = NC, nfc = 3, bound = 0;
+  Real z = 0;
+  EXPECT_EQ(EMBALO(n, nc, nfc, e.f.view(), e.feed.view(), e.nofeed.view(), e.ftot.view(), e.hf.view(),
+                   e.q.view(), e.wl.view(), e.wv.view(), e.ldraw.view(), e.vdraw.view(), e.x.view(), e.y.view(),
+                   e.l.view(), e.v.view(), RVec(), RVec(), e.h0.view(), e.dh0.view(), e.dl.view(), e.dv.view(), z,
+                   z, bound),
+            -1);
+  EXPECT_EQ(e.l(N - 1), ln1);
+  for (Int j = 1; j <= N; ++j) EXPECT_TRUE(std::isfinite(e.q(j)));
+  ASSERT_FALSE(dms::messages().empty());
+  EXPECT_EQ(dms::messages().back().routine.substr(0, 6), "EMBALO");
+}
+
+}  // namespace

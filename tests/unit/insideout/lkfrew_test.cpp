@@ -1,0 +1,200 @@
+// Component balances by stripping factors: Kremser absorbers and strippers, caps, free water.
+#include <gtest/gtest.h>
+
+#include "tests/unit/insideout/harness.h"
+
+using namespace kdx;
+using namespace kdx::iotest;
+
+namespace {
+
+// One column of n stages, nc components, feeds on the listed stages.
+struct Column {
+  Int n, nc;
+  std::vector<Int> fed;
+  Mat feed, alpha, l, v;
+  IV nofeed;
+  Vec rl, rv, s, ftot, w1, w2, w3, cap, t, tstar, dummy;
+  Column(Int n_, Int nc_, std::vector<Int> fed_)
+      : n(n_), nc(nc_), fed(fed_), feed(nc_, static_cast<Int>(fed_.size())), alpha(nc_, n_, 1.0), l(nc_, n_),
+        v(nc_, n_), nofeed(n_, -1), rl(n_, 1.0), rv(n_, 1.0), s(n_, 1.0), ftot(nc_), w1(n_), w2(n_), w3(n_),
+        cap(n_, 1e30), t(n_, 350.0), tstar(n_, 350.0), dummy(n_) {
+    for (Int k : fed) nofeed(k) = 0;
+  }
+  void solve() {
+    Int p = n * nc, nfs = static_cast<Int>(fed.size());
+    LKFREW(n, nc, p, nfs, feed.view(), nofeed.view(), rl.view(), rv.view(), dummy.view(), s.view(),
+           alpha.view(), ftot.view(), l.view(), v.view(), w1.view(), w2.view(), w3.view(), dummy.view(),
+           cap.view(), t.view(), tstar.view());
+  }
+};
+
+struct KremserCase {
+  Int n;
+  Real sf;  // stripping factor K V / L of every stage
+};
+
+class Kremser : public ::testing::TestWithParam<KremserCase> {};
+
+// Gas with one mole of solute enters under the bottom stage (a feed of stage n); the lean
+// liquid enters at the top. The top gas carries (A - 1)/(A^(n+1) - 1) of it, A = 1/S.
+TEST_P(Kremser, AbsorberTopGasFollowsKremser) {
+  fresh_store();
+  const auto c = GetParam();
+  Column col(c.n, 1, {c.n});
+  col.feed(1, 1) = 1.0;
+  for (Int j = 1; j <= c.n; ++j) col.s(j) = c.sf;
+  col.solve();
+  EXPECT_NEAR(col.v(1, 1), kremser_unrecovered(1.0 / c.sf, c.n), 1e-12);
+  EXPECT_NEAR(col.v(1, 1) + col.l(1, c.n), 1.0, 1e-12);
+  EXPECT_EQ(UU_KDXC11.r(6), 0.0);
+}
+
+// Liquid with one mole of solute enters the top stage; stripping gas from below carries none.
+// The bottom liquid keeps (S - 1)/(S^(n+1) - 1) of it.
+TEST_P(Kremser, StripperBottomLiquidFollowsKremser) {
+  fresh_store();
+  const auto c = GetParam();
+  Column col(c.n, 1, {1});
+  col.feed(1, 1) = 1.0;
+  for (Int j = 1; j <= c.n; ++j) col.s(j) = c.sf;
+  col.solve();
+  EXPECT_NEAR(col.l(1, c.n), kremser_unrecovered(c.sf, c.n), 1e-12);
+  EXPECT_NEAR(col.v(1, 1) + col.l(1, c.n), 1.0, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, Kremser,
+                         ::testing::Values(KremserCase{1, 0.5}, KremserCase{3, 0.8}, KremserCase{6, 1.4},
+                                           KremserCase{10, 0.25}, KremserCase{20, 1.0},
+                                           KremserCase{40, 2.5}));
+
+// Side draws: the overall component balance closes with the draws at RL and RV.
+TEST(Lkfrew, SideDrawsCloseTheBalance) {
+  fresh_store();
+  Column col(8, 3, {1, 4, 8});
+  const Real f[3][3] = {{0.3, 0.2, 0.1}, {1.0, 0.5, 0.2}, {0.0, 0.4, 0.9}};
+  for (Int k = 1; k <= 3; ++k)
+    for (Int i = 1; i <= 3; ++i) col.feed(i, k) = f[k - 1][i - 1];
+  for (Int j = 1; j <= 8; ++j) {
+    col.s(j) = 0.6 + 0.1 * j;
+    col.alpha(1, j) = 3.0;
+    col.alpha(2, j) = 1.0;
+    col.alpha(3, j) = 0.4;
+  }
+  col.rl(3) = 1.2;
+  col.rv(6) = 1.3;
+  col.solve();
+  for (Int i = 1; i <= 3; ++i) {
+    Real in = 0;
+    for (Int k = 1; k <= 3; ++k) in += col.feed(i, k);
+    const Real out = col.v(i, 1) + (col.rl(1) - 1.0) * col.l(i, 1) + col.l(i, 8) + 0.2 * col.l(i, 3) +
+                     0.3 * col.v(i, 6);
+    EXPECT_NEAR(out, in, 1e-12 * in) << "component " << i;
+    for (Int j = 1; j <= 8; ++j) EXPECT_NEAR(col.v(i, j), col.alpha(i, j) * col.s(j) * col.l(i, j), 1e-14);
+  }
+}
+
+TEST(Lkfrew, ComponentWithoutFeedHasNoFlow) {
+  fresh_store();
+  Column col(5, 2, {3});
+  col.feed(1, 1) = 2.0;
+  col.solve();
+  for (Int j = 1; j <= 5; ++j) {
+    EXPECT_EQ(col.l(2, j), 0.0);
+    EXPECT_EQ(col.v(2, j), 0.0);
+  }
+}
+
+// A capped liquid is held at its cap and the stages above follow from the capped value.
+TEST(Lkfrew, CapHoldsLiquidAndStagesAboveFollow) {
+  fresh_store();
+  Column col(4, 1, {4});
+  col.feed(1, 1) = 10.0;
+  for (Int j = 1; j <= 4; ++j) col.s(j) = 0.5;
+  col.solve();
+  const Real uncapped3 = col.l(1, 3);
+  col.cap(3) = 0.5 * uncapped3;
+  col.solve();
+  EXPECT_DOUBLE_EQ(col.l(1, 3), col.cap(3));
+  // Stage 2 from the back substitution l(2) = b(2) + a(2) l(3): recompute with the pivots.
+  const Real s = 0.5;
+  Real d1 = 1.0 + s, a1 = s / d1, d2 = (d1 - 1.0) * s / d1 + 1.0, a2 = s / d2;
+  EXPECT_NEAR(col.l(1, 2), a2 * col.cap(3), 1e-14);
+  EXPECT_NEAR(col.l(1, 1), a1 * col.l(1, 2), 1e-14);
+}
+
+// Free water: a top-stage water fraction under 1/G decants nothing.
+TEST(Lkfrew, FreeWaterBelowSaturationChangesNothing) {
+  fresh_store();
+  Column col(5, 2, {3});
+  col.feed(1, 1) = 1.0;
+  col.feed(2, 1) = 0.01;
+  col.ftot(2) = 0.01;
+  for (Int j = 1; j <= 5; ++j) col.alpha(2, j) = 0.5;
+  col.solve();
+  std::vector<Real> plain = col.l.d;
+  UU_KDXC12.set(1, true);
+  UU_KDXC13.i(1) = 2;
+  UU_KDXC11.r(1) = std::log(20.0);  // G = 20 at T*: the liquid holds 5 % water
+  UU_KDXC11.r(7) = 0.5;
+  col.solve();
+  EXPECT_EQ(col.l.d, plain);
+  EXPECT_EQ(UU_KDXC11.r(5), 0.0);
+  EXPECT_EQ(UU_KDXC11.r(6), 0.0);
+  EXPECT_FALSE(UU_KDXC12.on(2));
+}
+
+// Above saturation the free water is decanted: the top liquid holds exactly its dissolved
+// share, the water balance closes with the free-water product, and the reflux returns r_w of it.
+TEST(Lkfrew, FreeWaterDecantClosesTheWaterBalance) {
+  fresh_store();
+  Column col(6, 2, {4});
+  col.feed(1, 1) = 1.0;
+  col.feed(2, 1) = 0.6;
+  col.ftot(2) = 0.6;
+  for (Int j = 1; j <= 6; ++j) {
+    col.s(j) = 1.2;
+    col.alpha(1, j) = 1.0;
+    col.alpha(2, j) = 2.5;
+  }
+  UU_KDXC12.set(1, true);
+  UU_KDXC13.i(1) = 2;
+  UU_KDXC11.r(1) = std::log(50.0);
+  UU_KDXC11.r(7) = 0.25;
+  col.solve();
+  ASSERT_TRUE(UU_KDXC12.on(2));
+  const Real q = UU_KDXC11.r(6);
+  EXPECT_GT(q, 0.0);
+  EXPECT_NEAR(UU_KDXC11.r(5), 0.25 * q, 1e-15);
+  EXPECT_NEAR(col.l(2, 1), col.l(1, 1) / (50.0 - 1.0), 1e-14);
+  EXPECT_NEAR(col.v(2, 1) + q + col.l(2, 6), 0.6, 1e-12);
+  EXPECT_LE(q, 0.6);
+}
+
+TEST(Lkfrew, FreeWaterWithWaterOnlyDissolvesNothing) {
+  fresh_store();
+  Column col(4, 1, {2});
+  col.feed(1, 1) = 1.0;
+  col.ftot(1) = 1.0;
+  for (Int j = 1; j <= 4; ++j) col.s(j) = 0.5;
+  UU_KDXC12.set(1, true);
+  UU_KDXC13.i(1) = 1;
+  UU_KDXC11.r(1) = std::log(10.0);
+  col.solve();
+  ASSERT_TRUE(UU_KDXC12.on(2));
+  EXPECT_EQ(col.l(1, 1), 0.0);
+  EXPECT_NEAR(col.v(1, 1) + UU_KDXC11.r(6) + col.l(1, 4), 1.0, 1e-12);
+}
+
+TEST(Lkfrew, NoComponentsWritesOnlyTheFreeWaterWords) {
+  fresh_store();
+  UU_KDXC11.r(5) = UU_KDXC11.r(6) = 7.0;
+  UU_KDXC12.set(2, true);
+  Column col(3, 0, {});
+  col.solve();
+  EXPECT_EQ(UU_KDXC11.r(5), 0.0);
+  EXPECT_EQ(UU_KDXC11.r(6), 0.0);
+  EXPECT_FALSE(UU_KDXC12.on(2));
+}
+
+}  // namespace
