@@ -35,7 +35,9 @@ void write(Int unit, std::string_view line) {
 bool open_file(Int unit, const std::string& path) {
   auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
   if (!*f) return false;
-  units()[unit] = Unit{std::move(f), {}};
+  Unit u;
+  u.file = std::move(f);
+  units()[unit] = std::move(u);
   return true;
 }
 
