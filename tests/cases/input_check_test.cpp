@@ -1,0 +1,247 @@
+// Whole input files through the command: one file per finding of the input check, the
+// examples' translation into the block's words, and files the translation must refuse.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/command.h"
+#include "engine/host/input.h"
+#include "engine/rt/rt.h"
+#include "engine/streams/shs.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::host::main_command;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+TEST(InputErrorFiles, EachFileGivesItsMessage) {
+  int seen = 0;
+  for (const auto& e : fs::directory_iterator(kSource / "tests/cases/inputs")) {
+    if (e.path().extension() != ".toml") continue;
+    ++seen;
+    const std::string name = e.path().filename().string();
+    SCOPED_TRACE(name);
+    const Int number = std::stoll(name.substr(0, 4));
+    testing::internal::CaptureStdout();
+    int rc = main_command({"check", e.path().string()});
+    std::string out = testing::internal::GetCapturedStdout();
+    const kdx::dms::Message* m = nullptr;
+    for (const auto& x : kdx::dms::messages())
+      if (x.number == number && x.routine == "ZUDL03") m = &x;
+    ASSERT_NE(m, nullptr) << out;
+    EXPECT_NE(out.find(" " + std::to_string(number) + " IN ZUDL03"), std::string::npos);
+    bool errors = false;
+    for (const auto& x : kdx::dms::messages()) errors = errors || x.level <= 1;
+    EXPECT_EQ(rc, errors ? 1 : 0);
+  }
+  EXPECT_GE(seen, 40);
+}
+
+TEST(InputErrorFiles, AnErrorStopsBeforeTheCalculation) {
+  const fs::path dir = fs::path(testing::TempDir()) / "kdx_stop";
+  fs::create_directories(dir);
+  fs::copy_file(kSource / "tests/cases/inputs/7220-no-bottom-liquid.toml", dir / "c.toml",
+                fs::copy_options::overwrite_existing);
+  testing::internal::CaptureStdout();
+  int rc = main_command({"run", (dir / "c.toml").string()});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("is not calculated"), std::string::npos);
+  for (const auto& x : kdx::dms::messages()) EXPECT_NE(x.routine, "UDL03A");
+}
+
+// The block an example file translates into.
+struct Translated {
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  Int I(Int w) const { return b.intv[w - 1]; }
+  double R(Int w) const { return b.realv[w - 1]; }
+  Int Il(Int w, Int k) const { return b.intv[I(w) + k - 2]; }
+  double Rl(Int w, Int k) const { return b.realv[I(w) + k - 2]; }
+  double stream(Int handle, Int k) const {
+    Int off = DMS_LOCATI(&handle);
+    return kdx::dms::plex(off + k - 1).r;
+  }
+};
+
+Translated translate_file(const fs::path& p) {
+  Translated x;
+  auto table = toml::parse_file(p.string());
+  kdx::host::start_engine("", "", false);
+  kdx::host::InputError err;
+  EXPECT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.key << ": " << err.problem;
+  return x;
+}
+
+TEST(ExampleTranslation, BenzeneToluene) {
+  Translated x = translate_file(kSource / "examples/benzene-toluene.toml");
+  EXPECT_EQ(x.b.id, "BT");
+  EXPECT_EQ(x.t.components, (std::vector<std::string>{"BENZENE", "TOLUENE"}));
+  EXPECT_EQ(x.I(1), 15);
+  EXPECT_EQ(x.I(4), 1);
+  EXPECT_EQ(x.I(1260), 1);
+  EXPECT_EQ(x.I(1261), 1);
+  EXPECT_DOUBLE_EQ(x.R(52), 2.5);
+  EXPECT_NEAR(x.R(56), 50.0 / 3600.0, 1e-15);
+  EXPECT_NEAR(x.R(63), 0.1 * 6894.757293168, 1e-9);
+  EXPECT_EQ(x.I(44), 1);
+  EXPECT_EQ(x.Il(42, 1), 8);
+  EXPECT_EQ(x.Il(43, 1), 1);
+  EXPECT_EQ(x.I(277), 2);
+  EXPECT_EQ(x.Il(269, 1), 1);
+  EXPECT_EQ(x.Il(270, 1), 0);
+  EXPECT_EQ(x.Il(269, 2), 15);
+  EXPECT_EQ(x.I(70), 1);
+  EXPECT_EQ(x.Il(68, 1), 1);
+  EXPECT_DOUBLE_EQ(x.Rl(69, 1), 101325.0);
+  ASSERT_EQ(x.b.inlets.size(), 1u);
+  ASSERT_EQ(x.b.outlets.size(), 2u);
+  const Int f = x.b.inlets[0];
+  EXPECT_NEAR(x.stream(f, 1), 50.0 / 3600.0, 1e-15);
+  EXPECT_NEAR(x.stream(f, 3), 100.0 / 3600.0, 1e-15);
+  EXPECT_DOUBLE_EQ(x.stream(f, 2 + kdx::shs::PRES), 1.2 * 101325.0);
+  EXPECT_DOUBLE_EQ(x.stream(f, 2 + kdx::shs::VFRAC), 0.0);
+  // Missing words stay missing; the input check fills them.
+  EXPECT_EQ(x.R(51), 1e35);
+  EXPECT_EQ(x.I(10), DMS_GLOBAL.i(8));
+}
+
+TEST(ExampleTranslation, LightHydrocarbons) {
+  Translated x = translate_file(kSource / "examples/light-hydrocarbons.toml");
+  EXPECT_EQ(x.t.method, "PENG-ROB");
+  EXPECT_EQ(x.t.components.size(), 5u);
+  EXPECT_EQ(x.I(1), 20);
+  EXPECT_EQ(x.I(2), 30);
+  EXPECT_DOUBLE_EQ(x.R(52), 3.0);
+  EXPECT_NEAR(x.R(56), 30.0 / 3600.0, 1e-15);
+  EXPECT_DOUBLE_EQ(x.R(84), 0.3e5);
+  EXPECT_NEAR(x.R(62), 5 * 6894.757293168, 1e-9);
+  EXPECT_DOUBLE_EQ(x.Rl(69, 1), 16e5);
+  const Int f = x.b.inlets[0];
+  EXPECT_NEAR(x.stream(f, 6), 100.0 / 3600.0, 1e-15);        // total of the component flows
+  EXPECT_NEAR(x.stream(f, 5 + kdx::shs::TEMP), 353.15, 1e-12);
+}
+
+TEST(ExampleTranslation, AbsorberHasNeitherCondenserNorReboiler) {
+  Translated x = translate_file(kSource / "examples/absorber.toml");
+  EXPECT_EQ(x.I(1260), 0);
+  EXPECT_EQ(x.I(1261), 0);
+  EXPECT_EQ(x.I(17), 1);
+  EXPECT_EQ(x.Il(42, 2), 9);   // the gas enters below the bottom stage
+  EXPECT_EQ(x.Il(43, 2), 2);   // ON-STAGE
+  EXPECT_EQ(x.Il(270, 1), 1);
+  // The input check completes the end stages: no condenser, no reboiler, all vapour overhead.
+  EXPECT_EQ(kdx::host::check(x.b), 0);
+  EXPECT_EQ(x.R(51), 1.0);
+  EXPECT_EQ(x.R(58), 0.0);
+  EXPECT_EQ(x.R(59), 0.0);
+}
+
+TEST(ExampleTranslation, EveryExampleChecksClean) {
+  for (const char* name : {"benzene-toluene", "light-hydrocarbons", "absorber"}) {
+    SCOPED_TRACE(name);
+    testing::internal::CaptureStdout();
+    int rc = main_command({"check", (kSource / "examples" / (std::string(name) + ".toml")).string()});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(kdx::dms::messages().empty());
+  }
+}
+
+// Files the translation refuses: one line naming file and key, exit status 2, nothing written.
+struct Bad {
+  const char* name;
+  const char* replace;  // text of the base file to replace
+  const char* with;
+  const char* key;      // the key the error line must name
+};
+
+const char* kBase = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1.2 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
+[COLUMN]
+NSTAGE = 10
+CONDENSER = "TOTAL"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }]
+PRODUCTS = [{ STREAM = "D", STAGE = 1, PHASE = "L" }, { STREAM = "B", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+[COLUMN.COL-SPECS]
+RR = 2.0
+)";
+
+TEST(MalformedFiles, OneLineAndExitTwo) {
+  const Bad cases[] = {
+      {"unknown key", "NSTAGE = 10", "NSTAGE = 10\nNSTAGES = 10", "COLUMN.NSTAGES"},
+      {"unknown top-level key", "PROPERTIES", "COLOUR = 1\nPROPERTIES", "COLOUR"},
+      {"wrong type", "NSTAGE = 10", "NSTAGE = \"ten\"", "COLUMN.NSTAGE"},
+      {"real for an integer", "NSTAGE = 10", "NSTAGE = 10.5", "COLUMN.NSTAGE"},
+      {"unknown keyword", "CONDENSER = \"TOTAL\"", "CONDENSER = \"FULL\"", "COLUMN.CONDENSER"},
+      {"unknown unit", "RR = 2.0", "RR = 2.0\nD = \"50 furlongs\"", "COLUMN.COL-SPECS.D"},
+      {"unit of another quantity", "RR = 2.0", "RR = 2.0\nD = \"50 kg/hr\"", "COLUMN.COL-SPECS.D"},
+      {"unit on a ratio", "RR = 2.0", "RR = \"2 atm\"", "COLUMN.COL-SPECS.RR"},
+      {"unknown component in a feed", "TOLUENE = 0.5 }", "XYLENE = 0.5 }", "STREAMS.FEED.MOLE-FRAC.XYLENE"},
+      {"unknown component in the list", "\"TOLUENE\"]", "\"UNOBTAINIUM\"]", "COMPONENTS"},
+      {"unknown property method", "\"IDEAL\"", "\"MAGIC\"", "PROPERTIES"},
+      {"feed below the column", "STAGE = 5 }", "STAGE = 12 }", "COLUMN.FEEDS[1].STAGE"},
+      {"product beyond the column", "STAGE = 10, PHASE", "STAGE = 11, PHASE", "COLUMN.PRODUCTS[2].STAGE"},
+      {"pressure on stage 0", "STAGE = 1, PRES", "STAGE = 0, PRES", "COLUMN.P-SPEC[1].STAGE"},
+      {"feed stream not defined", "STREAM = \"FEED\"", "STREAM = \"FOOD\"", "COLUMN.FEEDS[1].STREAM"},
+      {"fractions not summing to one", "TOLUENE = 0.5", "TOLUENE = 0.4", "STREAMS.FEED.MOLE-FRAC"},
+      {"feed without pressure", "PRES = \"1.2 atm\"\n", "", "STREAMS.FEED.PRES"},
+      {"temperature below absolute zero", "VFRAC = 0.0", "TEMP = \"-300 C\"", "STREAMS.FEED.TEMP"},
+      {"vapour fraction above one", "VFRAC = 0.0", "VFRAC = 1.5", "STREAMS.FEED.VFRAC"},
+      {"missing column", "[COLUMN]", "[COLUMNS]", "COLUMNS"},
+      {"no stage count", "NSTAGE = 10\n", "", "COLUMN.NSTAGE"},
+      {"stream ID too long", "STREAM = \"D\"", "STREAM = \"DISTILLATE\"", "COLUMN.PRODUCTS[1].STREAM"},
+      {"stream used twice", "STREAM = \"B\"", "STREAM = \"D\"", "COLUMN.PRODUCTS[2].STREAM"},
+      {"unknown key in an entry", "PHASE = \"L\" }]", "PHASE = \"L\", COLOR = 1 }]", "COLUMN.PRODUCTS[2].COLOR"},
+      {"list where a table belongs", "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
+       "FEEDS = { STREAM = \"FEED\", STAGE = 5 }", "COLUMN.FEEDS"},
+  };
+  const fs::path dir = fs::path(testing::TempDir()) / "kdx_bad";
+  fs::create_directories(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = kBase;
+    auto at = text.find(c.replace);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.replace).size(), c.with);
+    const fs::path p = dir / "col.toml";
+    std::ofstream(p) << text;
+    fs::remove(dir / "col.his");
+    fs::remove(dir / "col.rep");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int rc = main_command({"run", p.string()});
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(p.string() + ": " + c.key + ":"), std::string::npos) << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_FALSE(fs::exists(dir / "col.his"));
+    EXPECT_FALSE(fs::exists(dir / "col.rep"));
+  }
+}
+
+TEST(MalformedFiles, TheBaseFileItselfIsAccepted) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_base.toml";
+  std::ofstream(p) << kBase;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(main_command({"check", p.string()}), 0);
+  testing::internal::GetCapturedStdout();
+}
+
+}  // namespace

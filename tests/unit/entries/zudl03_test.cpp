@@ -1,0 +1,261 @@
+// The input check entry and its check groups: tables of inputs with the messages they must give
+// and the words they must correct.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/unit/entries/column_fixture.h"
+
+using kdx::Int;
+using kdx::Real;
+using kdx::test::Column;
+
+namespace {
+
+constexpr Real M = 1e35;
+
+// Condenser and reboiler completion.
+struct CondCase {
+  const char* name;
+  Int condenser;  // missing marker for none
+  Real rdv, t1;
+  Int message;    // 0: none
+  Real rdv_after, q1_after;
+};
+
+TEST(InputCheckEntry, CondenserCompletion) {
+  const Int none = -2147483647;
+  const CondCase cases[] = {
+      {"no condenser option, nothing given", none, M, M, 0, 1.0, M},
+      {"NONE without RDV", 0, M, M, 0, 1.0, 0.0},
+      {"NONE with RDV 1", 0, 1.0, M, 0, 1.0, 0.0},
+      {"NONE with RDV 0.5", 0, 0.5, M, 7002, 0.5, M},
+      {"TOTAL without RDV", 1, M, M, 0, 0.0, M},
+      {"TOTAL with RDV 0.2", 1, 0.2, M, 7001, 0.2, M},
+      {"TOTAL with T1", 1, M, 350.0, 7003, M, M},
+      {"PARTIAL-V without RDV", 2, M, M, 0, 1.0, M},
+      {"PARTIAL-V-L without RDV", 3, M, M, 0, M, M},
+      {"PARTIAL-V-L with T1", 3, M, 350.0, 0, M, M},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Column col = Column::simple();
+    col.I(1260) = c.condenser;
+    col.R(51) = c.rdv;
+    col.R(60) = c.t1;
+    col.check();
+    for (Int n : {7001, 7002, 7003}) EXPECT_EQ(col.has(n), n == c.message) << n;
+    if (c.message) EXPECT_EQ(col.find(c.message)->level, 1);
+    EXPECT_EQ(col.R(51), c.rdv_after);
+    EXPECT_EQ(col.R(58), c.q1_after);
+  }
+}
+
+TEST(InputCheckEntry, MissingReboilerSetsZeroDutyThatCountsAsSpecification) {
+  Column col = Column::simple();
+  col.I(1261) = 0;
+  col.R(52) = 2.0;  // RR and the zero reboiler duty: exactly specified
+  col.feed(10);     // a feed on the bottom stage keeps it wet
+  col.check();
+  EXPECT_EQ(col.R(59), 0.0);
+  EXPECT_FALSE(col.has(7320));
+  EXPECT_FALSE(col.has(7330));
+  EXPECT_FALSE(col.has(7050));
+}
+
+// Every check group, by the input that must give a finding.
+struct Case {
+  const char* name;
+  std::function<void(Column&)> input;
+  Int number;
+  Int level;
+  Int times = 1;
+};
+
+void two_specs(Column& c) {
+  c.R(52) = 2.0;
+  c.R(56) = 0.01;
+}
+
+TEST(InputCheckGroups, FindingsTable) {
+  const Case cases[] = {
+      // Feeds and products.
+      {"feed without a stage", [](Column& c) { two_specs(c); c.I(Column::FEED_STAGE) = -2147483647; }, 7009, 1},
+      {"decanter feed on a two-phase column", [](Column& c) { two_specs(c); c.I(Column::FEED_CONV) = 4; }, 7010, 1},
+      {"Q1 = 0 without a top feed", [](Column& c) { c.R(58) = 0.0; c.R(52) = 2.0; }, 7040, 2},
+      {"QN = 0 without a bottom feed", [](Column& c) { c.R(59) = 0.0; c.R(52) = 2.0; }, 7050, 2},
+      {"product without a stage", [](Column& c) { two_specs(c); c.product(-2147483647, 1); }, 7060, 1},
+      {"L1 distillate on NONIDEAL", [](Column& c) { two_specs(c); c.I(4) = 2; c.product(1, 2); }, 7070, 1},
+      {"L1 side product on two-phase column", [](Column& c) { two_specs(c); c.product(5, 2); }, 7090, 1},
+      {"two vapour products from stage 1", [](Column& c) { two_specs(c); c.product(1, 1); c.product(1, 1); }, 7110, 1},
+      {"three vapour products from stage 1",
+       [](Column& c) { two_specs(c); c.product(1, 1); c.product(1, 1); c.product(1, 1); }, 7110, 1, 2},
+      {"side flow given on two bases",
+       [](Column& c) { two_specs(c); c.product(5, 0, 0.1); c.R(Column::PROD_F2 + 2) = 3.0; }, 7120, 2},
+      {"total draw-off with a flow", [](Column& c) { two_specs(c); c.product(5, 4, 0.1); }, 7130, 2},
+      {"side product without a flow", [](Column& c) { two_specs(c); c.product(5, 0); }, 7140, 2},
+      {"distillate flow in PRODUCTS", [](Column& c) { two_specs(c); c.R(Column::PROD_F1) = 0.01; }, 7150, 2},
+      {"three liquid products on a stage",
+       [](Column& c) { two_specs(c); c.product(5, 0, 0.1); c.product(5, 2); c.product(5, 3); }, 7190, 1},
+      {"L and L1 on one stage", [](Column& c) { two_specs(c); c.product(5, 0, 0.1); c.product(5, 2); }, 7200, 1},
+      {"L1 without L2", [](Column& c) { two_specs(c); c.product(5, 2); }, 7210, 1},
+      {"no bottom liquid", [](Column& c) { two_specs(c); c.I(Column::PROD_PHASE + 1) = 1; }, 7220, 1},
+      // Pressures.
+      {"no pressure", [](Column& c) { two_specs(c); c.I(70) = 0; }, 7230, 2},
+      {"DP-COL with a stage-3 pressure only",
+       [](Column& c) { two_specs(c); c.I(Column::PRES_STAGE) = 3; c.R(62) = 1000.0; }, 7240, 2},
+      {"DP-COL with a stage-3 pressure too", [](Column& c) { two_specs(c); c.pressure(3); c.R(62) = 1000.0; }, 7250, 2},
+      {"DP-COL and DP-STAGE", [](Column& c) { two_specs(c); c.R(62) = 1000.0; c.R(63) = 100.0; }, 7260, 2},
+      {"stage-2 pressure and DP-COND", [](Column& c) { two_specs(c); c.pressure(2); c.R(84) = 100.0; }, 7263, 2},
+      {"segment pressure drop with DP-STAGE", [](Column& c) { two_specs(c); c.I(1220) = 1; c.R(63) = 100.0; }, 7264, 2},
+      {"segment pressure drop and a profile", [](Column& c) { two_specs(c); c.I(1220) = 1; c.pressure(5); }, 7266, 2},
+      {"segment pressure drop without pressure", [](Column& c) { two_specs(c); c.I(1220) = 1; c.I(70) = 0; }, 7267, 2},
+      {"segment pressure drop, stage-2 pressure",
+       [](Column& c) { two_specs(c); c.I(1220) = 1; c.I(Column::PRES_STAGE) = 2; }, 7268, 2},
+      // Top stage.
+      {"PARTIAL-V-L without RDV or T1", [](Column& c) { two_specs(c); c.I(1260) = 3; }, 7270, 2},
+      {"RDV and T1", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(51) = 0.5; c.R(60) = 300.0; }, 7275, 2},
+      {"T1 without a vapour distillate", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(60) = 300.0; }, 7280, 2},
+      {"RDV 0.5 with only a vapour distillate",
+       [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(51) = 0.5; c.I(Column::PROD_PHASE) = 1; }, 7285, 2},
+      {"RDV 0.5 with only a liquid distillate", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(51) = 0.5; }, 7290, 2},
+      // Column specifications.
+      {"RR on two bases", [](Column& c) { two_specs(c); c.R(68) = 2.0; }, 7300, 2},
+      {"mass distillate beside a repeated RR", [](Column& c) { c.R(52) = 2.0; c.R(68) = 2.0; c.R(76) = 1.0; }, 7310, 2},
+      {"only RR", [](Column& c) { c.R(52) = 2.0; }, 7320, 2},
+      {"RR, D and B", [](Column& c) { two_specs(c); c.R(57) = 0.01; }, 7330, 2},
+      {"D:F on two bases and RR", [](Column& c) { c.R(52) = 2.0; c.R(64) = 0.5; c.R(80) = 0.5; }, 7330, 2},
+      // Efficiencies, advice, subcooled reflux.
+      {"STAGE-EFF and COMP-EFF", [](Column& c) { two_specs(c); c.I(255) = 1; c.I(258) = 1; }, 7350, 2},
+      {"L1-STAGE-EFF on two-phase", [](Column& c) { two_specs(c); c.I(827) = 1; }, 7360, 3},
+      {"L2-COMP-EFF on two-phase", [](Column& c) { two_specs(c); c.I(837) = 1; }, 7370, 3},
+      {"segment STAGE-EFF and COMP-EFF", [](Column& c) { two_specs(c); c.I(1225) = 1; c.I(1231) = 1; }, 7376, 2},
+      {"both duties without T-EST", [](Column& c) { c.R(58) = -1e6; c.R(59) = 1e6; }, 7380, 4},
+      {"both subcooling values", [](Column& c) { two_specs(c); c.R(86) = 5.0; c.R(87) = 300.0; }, 7430, 3},
+      {"subcooled reflux with T1", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(60) = 300.0; c.R(86) = 5.0; },
+       7435, 2},
+      // Two-phase rules.
+      {"L1 and VN", [](Column& c) { c.R(54) = 0.01; c.R(55) = 0.01; }, 7490, 2},
+      {"L1 and QN", [](Column& c) { c.R(54) = 0.01; c.R(59) = 1e6; }, 7500, 2},
+      {"L1 and Q1", [](Column& c) { c.R(54) = 0.01; c.R(58) = -1e6; }, 7510, 2},
+      {"VN and Q1", [](Column& c) { c.R(55) = 0.01; c.R(58) = -1e6; }, 7520, 2},
+      {"VN and QN", [](Column& c) { c.R(55) = 0.01; c.R(59) = 1e6; }, 7530, 2},
+      {"D and B", [](Column& c) { c.R(56) = 0.01; c.R(57) = 0.01; }, 7540, 2},
+      {"D:F and B:F", [](Column& c) { c.R(64) = 0.5; c.R(65) = 0.5; }, 7545, 2},
+      {"decanters on a two-phase column", [](Column& c) { two_specs(c); c.I(64) = 1; c.I(Column::DEC) = 3; }, 7550, 2},
+      {"L2-STAGES on a two-phase column", [](Column& c) { two_specs(c); c.I(220) = 1; }, 7560, 3},
+      {"L2-COMPS on a two-phase column", [](Column& c) { two_specs(c); c.I(49) = 1; }, 7570, 3},
+      {"X-EST without Y-EST", [](Column& c) { two_specs(c); c.I(131) = 2; }, 7580, 2},
+      {"X1-EST on a two-phase column", [](Column& c) { two_specs(c); c.I(135) = 2; }, 7600, 2},
+      {"X2-EST on a two-phase column", [](Column& c) { two_specs(c); c.I(139) = 2; }, 7610, 2},
+      {"free water without RW", [](Column& c) { two_specs(c); c.blkctl[14] = 1; }, 7620, 2},
+      {"free water on NONIDEAL", [](Column& c) { two_specs(c); c.blkctl[14] = 1; c.I(4) = 2; }, 7630, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Column col = Column::simple();
+    c.input(col);
+    col.check();
+    ASSERT_EQ(col.count(c.number), c.times);
+    EXPECT_EQ(col.find(c.number)->level, c.level);
+    EXPECT_EQ(col.find(c.number)->routine, "ZUDL03");
+  }
+}
+
+TEST(InputCheckGroups, ExactlySpecifiedColumnIsClean) {
+  Column col = Column::simple();
+  two_specs(col);
+  col.check();
+  for (const auto& m : kdx::dms::messages()) ADD_FAILURE() << m.number << " " << m.routine;
+}
+
+TEST(InputCheckGroups, RepeatedBasisCountsOnceButFeedRatioWordsCountEach) {
+  Column a = Column::simple();
+  a.R(52) = 2.0;
+  a.R(68) = 2.0;  // RR twice: one specification
+  a.R(56) = 0.01;
+  a.check();
+  EXPECT_TRUE(a.has(7300));
+  EXPECT_FALSE(a.has(7330));
+  EXPECT_FALSE(a.has(7320));
+  Column b = Column::simple();
+  b.R(64) = 0.5;
+  b.R(80) = 0.5;  // D:F twice: two specifications
+  b.check();
+  EXPECT_FALSE(b.has(7320));
+  EXPECT_FALSE(b.has(7330));
+}
+
+TEST(InputCheckGroups, TwoStageColumnGivesOnlyTheTwoStageMessage) {
+  Column col = Column::simple(2);
+  two_specs(col);
+  col.pressure(2);
+  col.R(84) = 100.0;
+  col.check();
+  EXPECT_TRUE(col.has(7262));
+  EXPECT_FALSE(col.has(7263));
+}
+
+TEST(InputCheckGroups, HeatInputOnAnEndStageCountsAsItsDuty) {
+  // No specification and a heat inlet on each end stage: exactly specified.
+  Column col = Column::simple();
+  Int q1 = col.stream("Q1"), qn = col.stream("QN");
+  col.inlets.push_back(q1);
+  col.inlets.push_back(qn);
+  col.I(Column::FEED_STAGE + 1) = 1;
+  col.I(Column::FEED_STAGE + 2) = 10;
+  col.nqin = 2;
+  col.check();
+  EXPECT_FALSE(col.has(7320));
+  EXPECT_FALSE(col.has(7009));
+  EXPECT_TRUE(col.has(7380));  // both duties now count as specified
+}
+
+TEST(InputCheckGroups, SubcooledRefluxAndPumparoundsDrawnFromTheTop) {
+  Column col = Column::simple();
+  two_specs(col);
+  col.R(86) = 5.0;
+  col.I(22) = 2;
+  col.I(Column::PA) = 1;
+  col.I(Column::PA + 1) = 1;
+  col.check();
+  EXPECT_EQ(col.count(7480), 2);
+}
+
+TEST(InputCheckGroups, MessageLinesCarryStreamAndStage) {
+  Column col = Column::simple();
+  two_specs(col);
+  col.product(5, 2);
+  col.check();
+  const auto* m = col.find(7090);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->lines.size(), 3u);
+  EXPECT_EQ(m->lines[0], "      INCORRECT PHASE SPECIFICATION FOR PRODUCT STREAM \"P3      \"");
+  EXPECT_EQ(m->lines[1], "      FROM STAGE (           5).  \"PHASE=L1\" OR \"L2\" IS ONLY ALLOWED");
+}
+
+TEST(InputCheckGroups, FindingsAndCorrectionsDoNotDependOnTheMessageLevel) {
+  // Below every level nothing prints, yet the completion still writes its words.
+  Column col = Column::simple();
+  col.I(1260) = 0;
+  col.I(1261) = 0;
+  DMS_GLOBAL.i(6) = 0;
+  col.check();
+  EXPECT_TRUE(kdx::dms::messages().empty());
+  EXPECT_EQ(col.R(51), 1.0);
+  EXPECT_EQ(col.R(58), 0.0);
+  EXPECT_EQ(col.R(59), 0.0);
+}
+
+TEST(InputCheckGroups, MainBlockSkippedWhenEngineSaysSo) {
+  Column col = Column::simple();
+  col.R(52) = 2.0;  // underspecified, but the main block does not run
+  col.I(1260) = 1;
+  DMS_ERRTWO.i(49) = 0;
+  col.check();
+  EXPECT_FALSE(col.has(7320));
+  EXPECT_EQ(col.R(51), 0.0);  // the completion still runs
+  DMS_ERRTWO.i(49) = 1;
+}
+
+}  // namespace
