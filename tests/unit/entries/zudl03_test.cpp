@@ -45,7 +45,9 @@ TEST(InputCheckEntry, CondenserCompletion) {
     col.R(60) = c.t1;
     col.check();
     for (Int n : {7001, 7002, 7003}) EXPECT_EQ(col.has(n), n == c.message) << n;
-    if (c.message) EXPECT_EQ(col.find(c.message)->level, 1);
+    if (c.message) {
+      EXPECT_EQ(col.find(c.message)->level, 1);
+    }
     EXPECT_EQ(col.R(51), c.rdv_after);
     EXPECT_EQ(col.R(58), c.q1_after);
   }
