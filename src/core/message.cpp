@@ -11,7 +11,7 @@ namespace kdx {
 namespace {
 void put(char (&line)[80], std::string_view text) {
   std::memset(line, ' ', 80);
-  std::memcpy(line, text.data(), text.size() < 80 ? text.size() : 80);
+  if (!text.empty()) std::memcpy(line, text.data(), text.size() < 80 ? text.size() : 80);
 }
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace kdx {
 Word pack4(std::string_view s) {
   char c[8];
   std::memset(c, ' ', 8);
-  std::memcpy(c, s.data(), s.size() < 4 ? s.size() : 4);
+  if (!s.empty()) std::memcpy(c, s.data(), s.size() < 4 ? s.size() : 4);
   Word w;
   std::memcpy(&w, c, 8);
   return w;
