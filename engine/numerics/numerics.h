@@ -74,13 +74,34 @@ void ZMTH_BNDWG1(const kdx::Int* iter, const kdx::Int* first, const kdx::Int* n,
 void ZMTH_MB01CD(kdx::Real* a, const kdx::Int* n, const kdx::Int* lda, kdx::Int* ipiv, kdx::Real* work,
                  kdx::Int* ierr);
 
-// ---- sparse factorisation reset at the end of a block run ----------------------------------
+// ---- sparse linear algebra (see docs/numerics.md for the codes) ----------------------------
+
+// Analyse the pattern of the nz coordinate entries (a, irn, icn; duplicates summed, explicit
+// zeros kept as structure) and factorise with pivot threshold u. ikeep (at least 3 words, the
+// pivot sequence kept between calls) receives the handle of the factorisation.
+void ZMTH_MA28AD(const kdx::Int* n, const kdx::Int* nz, kdx::Real* a, const kdx::Int* licn, kdx::Int* irn,
+                 const kdx::Int* lirn, kdx::Int* icn, const kdx::Real* u, kdx::Int* ikeep, kdx::Int* iw,
+                 kdx::Real* w, kdx::Int* iflag);
+// New values (a at ivect, jvect) on the analysed pattern with the kept pivot order.
+void ZMTH_MA28BD(const kdx::Int* n, const kdx::Int* nz, kdx::Real* a, const kdx::Int* licn,
+                 const kdx::Int* ivect, const kdx::Int* jvect, const kdx::Int* icn, kdx::Int* ikeep,
+                 kdx::Int* iw, kdx::Real* w, kdx::Int* iflag);
+// Solve with the kept factors: mtype 1 A x = b, otherwise A^T x = b; rhs receives x.
+void ZMTH_MA28CD(const kdx::Int* n, const kdx::Real* a, const kdx::Int* licn, const kdx::Int* icn,
+                 const kdx::Int* ikeep, kdx::Real* rhs, kdx::Real* w, const kdx::Int* mtype);
+// Reset of the kept factorisations at the end of a block run.
 void ZMTH_MA28BK();
 void ZMTH_MA30BK();
+
+// Newton-step solve in the work area SW (integer and real views of the same words), options
+// from ZMTH_SPOPT1/ZMTH_SPOPT2.
+void ZMTH_CONTRL(kdx::Int* swi, kdx::Real* swr, const kdx::Int* len, const kdx::Int* nvar,
+                 const kdx::Int* nnz, kdx::Int* ierr);
 }
 
 namespace kdx::numerics {
 // Forget the state kept between calls (for tests).
 void reset_doglg1();
 void reset_rootfm();
+void reset_contrl();
 }

@@ -1,0 +1,165 @@
+// Sparse LU on KLU: the coordinate list becomes a compressed-column matrix once per analysis;
+// refactorisations reuse the symbolic analysis and the pivot sequence.
+#include "engine/numerics/sparse_lu.h"
+
+#include <klu.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kdx::numerics {
+
+struct SparseLu::Klu {
+  klu_l_common common;
+};
+
+namespace {
+klu_l_symbolic* sym(void* p) { return static_cast<klu_l_symbolic*>(p); }
+klu_l_numeric* num(void* p) { return static_cast<klu_l_numeric*>(p); }
+// Below this reciprocal pivot ratio the factors carry no digits worth solving with.
+constexpr Real kSingularRcond = 1e-15;
+}  // namespace
+
+SparseLu::SparseLu() : klu_(std::make_unique<Klu>()) { klu_l_defaults(&klu_->common); }
+SparseLu::~SparseLu() { clear(); }
+
+void SparseLu::clear() {
+  if (numeric_) {
+    klu_l_numeric* p = num(numeric_);
+    klu_l_free_numeric(&p, &klu_->common);
+    numeric_ = nullptr;
+  }
+  if (symbolic_) {
+    klu_l_symbolic* p = sym(symbolic_);
+    klu_l_free_symbolic(&p, &klu_->common);
+    symbolic_ = nullptr;
+  }
+  n_ = 0;
+  ap_.clear();
+  ai_.clear();
+  ax_.clear();
+  where_.clear();
+  last_rows_.clear();
+  last_cols_.clear();
+  last_pos_.clear();
+  rcond_ = 0.0;
+}
+
+Int SparseLu::factor_entries() const {
+  if (!numeric_) return 0;
+  const klu_l_numeric* p = num(numeric_);
+  return static_cast<Int>(p->lnz + p->unz + p->nzoff);
+}
+
+LuStatus SparseLu::scatter(Int nz, const Int* rows, const Int* cols, const Real* vals) {
+  std::fill(ax_.begin(), ax_.end(), 0.0);
+  const bool same = nz == static_cast<Int>(last_rows_.size()) && std::equal(rows, rows + nz, last_rows_.begin()) &&
+                    std::equal(cols, cols + nz, last_cols_.begin());
+  if (same) {
+    for (Int k = 0; k < nz; ++k) ax_[last_pos_[k]] += vals[k];
+    return LuStatus::ok;
+  }
+  for (Int k = 0; k < nz; ++k) {
+    if (rows[k] < 1 || rows[k] > n_ || cols[k] < 1 || cols[k] > n_) return LuStatus::bad_index;
+    auto it = where_.find(rows[k] * (n_ + 1) + cols[k]);
+    if (it == where_.end()) return LuStatus::pattern_mismatch;
+    ax_[it->second] += vals[k];
+  }
+  return LuStatus::ok;
+}
+
+LuStatus SparseLu::analyse_factor(Int n, Int nz, const Int* rows, const Int* cols, const Real* vals, Real tol) {
+  clear();
+  if (n <= 0 || nz <= 0) return LuStatus::bad_size;
+  for (Int k = 0; k < nz; ++k)
+    if (rows[k] < 1 || rows[k] > n || cols[k] < 1 || cols[k] > n) return LuStatus::bad_index;
+  n_ = n;
+  // Compressed columns, rows sorted, duplicates merged into one structural entry.
+  std::vector<Int> order(nz);
+  for (Int k = 0; k < nz; ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](Int a, Int b) {
+    return cols[a] != cols[b] ? cols[a] < cols[b] : rows[a] < rows[b];
+  });
+  ap_.assign(n + 1, 0);
+  last_pos_.assign(nz, 0);
+  Int prev_r = -1, prev_c = -1;
+  for (Int k : order) {
+    if (rows[k] != prev_r || cols[k] != prev_c) {
+      ai_.push_back(rows[k] - 1);
+      ap_[cols[k]] += 1;
+      where_.emplace(rows[k] * (n + 1) + cols[k], static_cast<Int>(ai_.size()) - 1);
+      prev_r = rows[k];
+      prev_c = cols[k];
+    }
+    last_pos_[k] = static_cast<Int>(ai_.size()) - 1;
+  }
+  for (Int j = 0; j < n; ++j) ap_[j + 1] += ap_[j];
+  ax_.assign(ai_.size(), 0.0);
+  last_rows_.assign(rows, rows + nz);
+  last_cols_.assign(cols, cols + nz);
+  for (Int k = 0; k < nz; ++k) ax_[last_pos_[k]] += vals[k];
+
+  auto& c = klu_->common;
+  klu_l_defaults(&c);
+  c.tol = (tol > 0.0 && tol <= 1.0) ? tol : 0.001;
+  c.halt_if_singular = 0;
+  symbolic_ = klu_l_analyze(n, ap_.data(), ai_.data(), &c);
+  if (!symbolic_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::bad_index;
+  if (c.structural_rank >= 0 && c.structural_rank < n) return LuStatus::structurally_singular;
+  numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
+  if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
+  return judge_factor();
+}
+
+LuStatus SparseLu::judge_factor() {
+  auto& c = klu_->common;
+  if (c.status == KLU_SINGULAR) {
+    rcond_ = 0.0;
+    return LuStatus::numerically_singular;
+  }
+  klu_l_rcond(sym(symbolic_), num(numeric_), &c);
+  rcond_ = c.rcond;
+  if (!(rcond_ >= kSingularRcond)) return LuStatus::numerically_singular;
+  return LuStatus::ok;
+}
+
+LuStatus SparseLu::refactor(Int nz, const Int* rows, const Int* cols, const Real* vals) {
+  if (!symbolic_ || !numeric_) return LuStatus::not_analysed;
+  if (nz <= 0) return LuStatus::bad_size;
+  const LuStatus s = scatter(nz, rows, cols, vals);
+  if (s != LuStatus::ok) return s;
+  auto& c = klu_->common;
+  if (!klu_l_refactor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), num(numeric_), &c) ||
+      c.status == KLU_SINGULAR)
+    return LuStatus::unstable;
+  klu_l_rcond(sym(symbolic_), num(numeric_), &c);
+  rcond_ = c.rcond;
+  // The old pivot order may not suit new values; a fresh analysis may well succeed.
+  if (!(rcond_ >= kSingularRcond)) return LuStatus::unstable;
+  return LuStatus::ok;
+}
+
+LuStatus SparseLu::solve(Real* b, bool transpose) {
+  if (!symbolic_ || !numeric_) return LuStatus::not_analysed;
+  auto& c = klu_->common;
+  const bool ok = transpose ? klu_l_tsolve(sym(symbolic_), num(numeric_), n_, 1, b, &c)
+                            : klu_l_solve(sym(symbolic_), num(numeric_), n_, 1, b, &c);
+  return ok ? LuStatus::ok : LuStatus::numerically_singular;
+}
+
+const char* lu_status_text(LuStatus s) {
+  switch (s) {
+    case LuStatus::ok: return "ok";
+    case LuStatus::bad_size: return "bad size";
+    case LuStatus::bad_index: return "index out of range";
+    case LuStatus::structurally_singular: return "structurally singular";
+    case LuStatus::numerically_singular: return "numerically singular";
+    case LuStatus::out_of_memory: return "out of memory";
+    case LuStatus::not_analysed: return "no analysis to reuse";
+    case LuStatus::pattern_mismatch: return "entry outside the analysed pattern";
+    case LuStatus::unstable: return "kept pivot order unusable for these values";
+  }
+  return "?";
+}
+
+}  // namespace kdx::numerics

@@ -1,0 +1,66 @@
+// Sparse LU on SuiteSparse KLU with coordinate input, kept pivot order and distinct outcomes.
+// Internal to the numerical library; the MA28-style entries, ZMTH_CONTRL and the Newton solvers
+// are built on it.
+#pragma once
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "src/core/types.h"
+
+namespace kdx::numerics {
+
+enum class LuStatus {
+  ok,
+  bad_size,               // n or the entry count not positive
+  bad_index,              // a row or column index outside 1..n
+  structurally_singular,  // no transversal: singular whatever the values
+  numerically_singular,   // full structural rank, but a pivot vanished
+  out_of_memory,
+  not_analysed,           // a refactorisation without an analysis to reuse
+  pattern_mismatch,       // an entry outside the analysed pattern
+  unstable,               // the kept pivot order gives a useless factorisation for these values
+};
+
+class SparseLu {
+ public:
+  SparseLu();
+  ~SparseLu();
+  SparseLu(const SparseLu&) = delete;
+  SparseLu& operator=(const SparseLu&) = delete;
+
+  // Analyse the pattern of the coordinate list (1-based; duplicates summed, explicit zeros kept
+  // as structure) and factorise with partial-pivoting threshold tol in (0, 1].
+  LuStatus analyse_factor(Int n, Int nz, const Int* rows, const Int* cols, const Real* vals, Real tol);
+  // New values on the analysed pattern, same pivot order. The list may differ in order or
+  // length from the analysed one but every entry must lie in the analysed pattern.
+  LuStatus refactor(Int nz, const Int* rows, const Int* cols, const Real* vals);
+  // b := A^-1 b (or A^-T b).
+  LuStatus solve(Real* b, bool transpose = false);
+
+  bool factored() const { return numeric_ != nullptr; }
+  Int n() const { return n_; }
+  Int factor_entries() const;  // nonzeros of L + U (+ off-diagonal blocks)
+  Real rcond() const { return rcond_; }
+  void clear();
+
+ private:
+  struct Klu;
+  std::unique_ptr<Klu> klu_;
+  void* symbolic_ = nullptr;
+  void* numeric_ = nullptr;
+  Int n_ = 0;
+  std::vector<Int> ap_, ai_;
+  std::vector<Real> ax_;
+  std::unordered_map<Int, Int> where_;  // row*(n+1)+col -> position in ai_/ax_
+  std::vector<Int> last_rows_, last_cols_, last_pos_;
+  Real rcond_ = 0.0;
+
+  LuStatus scatter(Int nz, const Int* rows, const Int* cols, const Real* vals);
+  LuStatus judge_factor();
+};
+
+// Text of a status, for traces and test messages.
+const char* lu_status_text(LuStatus s);
+
+}  // namespace kdx::numerics

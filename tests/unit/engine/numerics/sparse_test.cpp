@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/numerics/numerics.h"
+
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+struct Coo {
+  Int n = 0;
+  std::vector<Int> r, c;
+  std::vector<Real> v;
+  void add(Int i, Int j, Real x) { r.push_back(i); c.push_back(j); v.push_back(x); }
+  Int nz() const { return static_cast<Int>(v.size()); }
+  std::vector<Real> mul(const std::vector<Real>& x, bool transpose = false) const {
+    std::vector<Real> b(n, 0.0);
+    for (size_t k = 0; k < v.size(); ++k) {
+      if (transpose) b[c[k] - 1] += v[k] * x[r[k] - 1];
+      else b[r[k] - 1] += v[k] * x[c[k] - 1];
+    }
+    return b;
+  }
+};
+
+// The test matrix: diagonally weak 5 x 5 with a duplicated entry (summed) and an explicit zero.
+Coo sample() {
+  Coo m;
+  m.n = 5;
+  m.add(1, 1, 0.0);  m.add(1, 2, 3.0);  m.add(1, 5, 1.0);
+  m.add(2, 1, 2.0);  m.add(2, 2, 1.0);  m.add(2, 3, -1.0);
+  m.add(3, 3, 4.0);  m.add(3, 4, 1.0);  m.add(3, 3, 1.0);   // (3,3) given twice: 5 in all
+  m.add(4, 2, -2.0); m.add(4, 4, 6.0);
+  m.add(5, 1, 1.0);  m.add(5, 5, 2.0);  m.add(5, 4, 0.0);   // explicit zero kept as structure
+  return m;
+}
+
+struct Ma28 {
+  Int n, nz, licn, lirn, iflag = 99;
+  std::vector<Real> a, w;
+  std::vector<Int> irn, icn, ikeep, iw;
+  explicit Ma28(const Coo& m, Int room = 3)
+      : n(m.n), nz(m.nz()), licn(room * m.nz()), lirn(2 * m.nz()), a(licn), w(m.n), irn(lirn), icn(licn),
+        ikeep(5 * m.n), iw(8 * m.n) {
+    load(m);
+  }
+  void load(const Coo& m) {
+    std::copy(m.v.begin(), m.v.end(), a.begin());
+    std::copy(m.r.begin(), m.r.end(), irn.begin());
+    std::copy(m.c.begin(), m.c.end(), icn.begin());
+  }
+  Int analyse(Real u = 0.1) {
+    ZMTH_MA28AD(&n, &nz, a.data(), &licn, irn.data(), &lirn, icn.data(), &u, ikeep.data(), iw.data(), w.data(), &iflag);
+    return iflag;
+  }
+  Int refactor(const Coo& m) {
+    std::copy(m.v.begin(), m.v.end(), a.begin());
+    Int nzm = m.nz();
+    ZMTH_MA28BD(&n, &nzm, a.data(), &licn, m.r.data(), m.c.data(), icn.data(), ikeep.data(), iw.data(), w.data(), &iflag);
+    return iflag;
+  }
+  std::vector<Real> solve(std::vector<Real> b, Int mtype = 1) {
+    ZMTH_MA28CD(&n, a.data(), &licn, icn.data(), ikeep.data(), b.data(), w.data(), &mtype);
+    return b;
+  }
+};
+
+const std::vector<Real> kX{1.0, -2.0, 0.5, 3.0, -1.5};
+
+}  // namespace
+
+class Sparse : public ::testing::Test {
+ protected:
+  void SetUp() override { ZMTH_MA28BK(); }
+  void TearDown() override { ZMTH_MA28BK(); }
+};
+
+TEST_F(Sparse, SolvesWithDuplicatesSummedBothOrientations) {
+  const Coo m = sample();
+  Ma28 s(m);
+  ASSERT_EQ(s.analyse(), 0);
+  const std::vector<Real> x = s.solve(m.mul(kX));
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(x[i], kX[i], 1e-12);
+  const std::vector<Real> xt = s.solve(m.mul(kX, true), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(xt[i], kX[i], 1e-12);
+}
+
+TEST_F(Sparse, RefactorisesNewValuesIncludingAtExplicitZeros) {
+  Coo m = sample();
+  Ma28 s(m);
+  ASSERT_EQ(s.analyse(), 0);
+  // New values everywhere, and the explicit zero (5,4) now carries a value.
+  for (auto& v : m.v) v *= 1.5;
+  m.v[0] = 0.25;
+  m.v[13] = -0.75;
+  ASSERT_EQ(s.refactor(m), 0);
+  const std::vector<Real> x = s.solve(m.mul(kX));
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(x[i], kX[i], 1e-12);
+  // The same entries in another order and without the duplicate split are accepted too.
+  Coo shuffled;
+  shuffled.n = 5;
+  for (int k = m.nz() - 1; k >= 0; --k) shuffled.add(m.r[k], m.c[k], m.v[k]);
+  ASSERT_EQ(s.refactor(shuffled), 0);
+  const std::vector<Real> x2 = s.solve(m.mul(kX));
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(x2[i], kX[i], 1e-12);
+  // An entry outside the analysed pattern asks for a new analysis.
+  Coo extra = m;
+  extra.add(1, 3, 1.0);
+  EXPECT_NE(s.refactor(extra), 0);
+}
+
+TEST_F(Sparse, ReportsStructuralAndNumericalSingularityDistinctly) {
+  Coo structural;  // column 3 empty
+  structural.n = 3;
+  structural.add(1, 1, 1.0); structural.add(2, 2, 1.0); structural.add(3, 1, 2.0); structural.add(3, 2, 5.0);
+  EXPECT_EQ(Ma28(structural).analyse(), -1);
+
+  Coo zeros;  // full structure only through explicit zeros: structure decides, values fail
+  zeros.n = 2;
+  zeros.add(1, 1, 1.0); zeros.add(2, 2, 0.0); zeros.add(1, 2, 2.0);
+  EXPECT_EQ(Ma28(zeros).analyse(), -2);
+
+  Coo rank2;  // row 3 = row 1 + row 2
+  rank2.n = 3;
+  const Real A[3][3] = {{1, 2, 0}, {0, 1, 3}, {1, 3, 3}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) rank2.add(i + 1, j + 1, A[i][j]);
+  EXPECT_EQ(Ma28(rank2).analyse(), -2);
+}
+
+TEST_F(Sparse, BadStructureAndLackOfStorageHaveTheirOwnCodes) {
+  const Coo m = sample();
+  Coo bad = m;
+  bad.r[2] = 6;
+  EXPECT_EQ(Ma28(bad).analyse(), -12);
+  Ma28 short_rows(m);
+  short_rows.lirn = m.nz() - 1;
+  EXPECT_EQ(short_rows.analyse(), -3);
+  Ma28 short_factors(m);
+  short_factors.licn = m.nz() - 1;
+  EXPECT_EQ(short_factors.analyse(), -4);
+  Ma28 empty(m);
+  empty.n = 0;
+  EXPECT_EQ(empty.analyse(), -10);
+}
+
+TEST_F(Sparse, ResetForgetsTheKeptFactorisations) {
+  const Coo m = sample();
+  Ma28 s(m);
+  ASSERT_EQ(s.analyse(), 0);
+  ZMTH_MA28BK();
+  EXPECT_EQ(s.refactor(m), -14);
+  ASSERT_EQ(s.analyse(), 0);
+  ZMTH_MA30BK();
+  EXPECT_EQ(s.refactor(m), -14);
+}
+
+namespace {
+// Lays a system out in one work area as the two-phase Newton solve does.
+struct Contrl {
+  Int len, n, nz, ierr = 99;
+  std::vector<kdx::Word> sw;
+  Contrl(const Coo& m, Int length) : len(length), n(m.n), nz(m.nz()), sw(length) {
+    ZMTH_SPOPT1.r(1) = 1e-4;
+    ZMTH_SPOPT1.r(2) = 1e-4;
+    ZMTH_SPOPT2.i(13) = 1;
+    ZMTH_SPOPT2.i(15) = len / 4;
+    ZMTH_SPOPT2.i(16) = len / 4 + nz;
+    ZMTH_SPOPT2.i(20) = len - nz + 1;
+  }
+  std::vector<Real> run(const Coo& m, const std::vector<Real>& b, Int mode) {
+    ZMTH_SPOPT2.i(3) = mode;
+    for (Int k = 0; k < n; ++k) sw[ZMTH_SPOPT2.i(13) - 1 + k].r = b[k];
+    for (Int k = 0; k < nz; ++k) {
+      sw[ZMTH_SPOPT2.i(15) - 1 + k].i = m.r[k];
+      sw[ZMTH_SPOPT2.i(16) - 1 + k].i = m.c[k];
+      sw[ZMTH_SPOPT2.i(20) - 1 + k].r = m.v[k];
+    }
+    ZMTH_CONTRL(&sw[0].i, &sw[0].r, &len, &n, &nz, &ierr);
+    std::vector<Real> x(n);
+    for (Int k = 0; k < n; ++k) x[k] = sw[ZMTH_SPOPT2.i(21) - 1 + k].r;
+    return x;
+  }
+};
+}  // namespace
+
+TEST(ContrlTest, AnalysesReusesAndAsksForANewAnalysisWhenItMust) {
+  kdx::numerics::reset_contrl();
+  Coo m = sample();
+  Contrl c(m, 200);
+  std::vector<Real> x = c.run(m, m.mul(kX), 2);
+  ASSERT_EQ(c.ierr, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(x[i], kX[i], 1e-12);
+  for (auto& v : m.v) v *= -0.5;
+  x = c.run(m, m.mul(kX), 6);
+  ASSERT_EQ(c.ierr, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(x[i], kX[i], 1e-12);
+  Coo other = m;
+  other.c[1] = 3;  // (1,3) was never analysed
+  c.run(other, m.mul(kX), 6);
+  EXPECT_EQ(c.ierr, -12);
+  kdx::numerics::reset_contrl();
+  c.run(m, m.mul(kX), 6);
+  EXPECT_EQ(c.ierr, -12);
+}
+
+TEST(ContrlTest, SingularSystemsAndShortWorkArea) {
+  kdx::numerics::reset_contrl();
+  Coo rank2;
+  rank2.n = 3;
+  const Real A[3][3] = {{1, 2, 0}, {0, 1, 3}, {1, 3, 3}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) rank2.add(i + 1, j + 1, A[i][j]);
+  Contrl c(rank2, 100);
+  c.run(rank2, {1, 1, 1}, 2);
+  EXPECT_EQ(c.ierr, -2);
+  Coo structural;
+  structural.n = 3;
+  structural.add(1, 1, 1.0); structural.add(2, 1, 1.0); structural.add(3, 3, 1.0); structural.add(2, 3, 1.0);
+  Contrl s(structural, 100);
+  s.run(structural, {1, 1, 1}, 2);
+  EXPECT_EQ(s.ierr, -1);
+  Coo m = sample();
+  Contrl tiny(m, 40);
+  ZMTH_SPOPT2.i(20) = 40 - m.nz() + 5;  // values would run past the end
+  Int len = 40, n = 5, nz = m.nz(), ierr = 0;
+  ZMTH_CONTRL(&tiny.sw[0].i, &tiny.sw[0].r, &len, &n, &nz, &ierr);
+  EXPECT_EQ(ierr, -9);
+  ZMTH_SPOPT2.i(20) = 1;
+  ZMTH_SPOPT2.i(15) = 38;
+  ZMTH_CONTRL(&tiny.sw[0].i, &tiny.sw[0].r, &len, &n, &nz, &ierr);
+  EXPECT_EQ(ierr, -10);
+}
