@@ -1,0 +1,742 @@
+// Flashes at (T, P), (P, vapour fraction) and (P, enthalpy), two or three phases.
+//
+// Inner problem at fixed T and P: K-values by successive substitution on ln K (accelerated
+// every fifth step by the dominant-eigenvalue extrapolation), then Newton on ln K when
+// substitution crawls; the split at fixed K by Rachford-Rice (two phases) or by the minimum
+// of Michelsen's convex function (three). A second liquid is looked for by the tangent-plane
+// test on the liquid, never assumed; free water is a third phase of pure water.
+// Outer problem: temperature, bracketed first, then regula falsi (Illinois) with bisection
+// as the safeguard. Everything is deterministic: no randomness, fixed trial order.
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/flash/flash.h"
+
+namespace kdx::flash {
+
+namespace {
+
+constexpr double kInnerTol = 1e-11;     // on ln K
+constexpr int kInnerMax = 400;
+constexpr double kLnKLimit = 700.0;
+
+// The components present in the feed, so that the iterations never see a zero fraction.
+class Sub {
+ public:
+  Sub(const Thermo& t, const std::vector<double>& zfull) : t_(t), full_(t.nc(), 0.0) {
+    for (int i = 0; i < t.nc(); ++i)
+      if (zfull[i] > 0) idx_.push_back(i);
+    water_ = -1;
+    for (size_t k = 0; k < idx_.size(); ++k)
+      if (idx_[k] == t.water_index()) water_ = int(k);
+  }
+  int n() const { return int(idx_.size()); }
+  int full(int k) const { return idx_[k]; }
+  int water() const { return water_; }
+  const Thermo& thermo() const { return t_; }
+
+  bool lnphi(Phase p, double T, double P, const std::vector<double>& x, std::vector<double>& out) const {
+    expand(x);
+    std::vector<double> o(t_.nc(), 0.0);
+    if (!t_.lnphi(p, T, P, full_.data(), o.data())) return false;
+    out.resize(idx_.size());
+    for (size_t k = 0; k < idx_.size(); ++k) {
+      out[k] = o[idx_[k]];
+      if (!std::isfinite(out[k])) return false;
+    }
+    return true;
+  }
+  bool enthalpy(Phase p, double T, double P, const std::vector<double>& x, double& h) const {
+    expand(x);
+    return t_.enthalpy(p, T, P, full_.data(), h) && std::isfinite(h);
+  }
+  std::vector<double> to_full(const std::vector<double>& x) const {
+    std::vector<double> f(t_.nc(), 0.0);
+    for (size_t k = 0; k < idx_.size(); ++k) f[idx_[k]] = x[k];
+    return f;
+  }
+
+ private:
+  void expand(const std::vector<double>& x) const {
+    std::fill(full_.begin(), full_.end(), 0.0);
+    for (size_t k = 0; k < idx_.size(); ++k) full_[idx_[k]] = x[k];
+  }
+  const Thermo& t_;
+  std::vector<int> idx_;
+  int water_;
+  mutable std::vector<double> full_;
+};
+
+std::vector<double> normalized(const std::vector<double>& c) {
+  double s = 0;
+  for (double v : c) s += v;
+  std::vector<double> r(c);
+  if (s > 0)
+    for (double& v : r) v /= s;
+  return r;
+}
+
+// Equilibrium at one T and P. Phase 0 is the first liquid (the reference of the K-values),
+// phase 1 the vapour, phase 2 the second liquid or free water.
+struct Equil {
+  int np = 2;
+  bool free_water = false;
+  std::vector<std::vector<double>> lnK;  // lnK[k] for k = 1..np-1 (index 0 unused)
+  std::vector<double> beta;              // np entries
+  std::vector<std::vector<double>> c;    // compositions (normalized), np entries
+  double s = 0;                          // signed vapour measure (see vapour_measure)
+  bool trivial = false;                  // the two phases merged
+  int code = OK;
+};
+
+// Fills beta and compositions from the current K; the measure s continues the vapour fraction
+// beyond [0, 1] so that the temperature loop of a vapour-fraction flash sees one smooth curve.
+bool split(const std::vector<double>& z, Equil& e) {
+  const int n = int(z.size());
+  std::vector<std::vector<double>> K(e.np, std::vector<double>(n, 1.0));
+  for (int k = 1; k < e.np; ++k)
+    for (int i = 0; i < n; ++i) K[k][i] = std::exp(std::clamp(e.lnK[k][i], -kLnKLimit, kLnKLimit));
+  if (e.free_water)
+    for (int i = 0; i < n; ++i)
+      if (!std::isfinite(e.lnK[2][i])) K[2][i] = 0.0;
+  if (e.np == 2) {
+    double b = 0;
+    std::vector<double> x, y;
+    if (!rachford_rice(z, K[1], b, x, y)) return false;
+    e.beta = {1.0 - b, b};
+  } else if (!multiphase_split(z, K, e.beta)) {
+    return false;
+  }
+  std::vector<double> t(n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < e.np; ++k) t[i] += e.beta[k] * K[k][i];
+  e.c.assign(e.np, std::vector<double>(n, 0.0));
+  std::vector<double> sums(e.np, 0.0);
+  for (int k = 0; k < e.np; ++k) {
+    for (int i = 0; i < n; ++i) e.c[k][i] = K[k][i] * z[i] / t[i];
+    for (int i = 0; i < n; ++i) sums[k] += e.c[k][i];
+  }
+  const double bv = e.beta[1];
+  if (bv > 0 && bv < 1) {
+    e.s = bv;
+  } else if (bv <= 0) {
+    e.s = sums[1] - 1.0;  // incipient vapour: below 0 under the bubble point
+  } else {
+    double g = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < e.np; ++k)
+      if (k != 1 && !(e.free_water && k == 2)) g = std::min(g, 1.0 - sums[k] / sums[1]);
+    e.s = 1.0 + std::max(0.0, g);  // above 1 beyond the dew point
+  }
+  // Scaling each amount by its composition sum keeps every component balance exact after the
+  // compositions are normalized (sum_k beta_k c_k,i = z_i by construction of t).
+  for (int k = 0; k < e.np; ++k) {
+    if (e.beta[k] > 0) e.beta[k] *= sums[k];
+    e.c[k] = normalized(e.c[k]);
+  }
+  return true;
+}
+
+// One substitution: the ln K that the current compositions give.
+bool next_lnK(const Sub& sub, double T, double P, const std::vector<double>& z, Equil& e,
+              std::vector<std::vector<double>>& out) {
+  if (!split(z, e)) return false;
+  const int n = sub.n();
+  std::vector<double> f0, f1, f2;
+  if (!sub.lnphi(Phase::Liquid, T, P, e.c[0], f0)) return false;
+  if (!sub.lnphi(Phase::Vapour, T, P, e.c[1], f1)) return false;
+  out.assign(e.np, std::vector<double>(n, 0.0));
+  for (int i = 0; i < n; ++i) out[1][i] = f0[i] - f1[i];
+  if (e.np == 3) {
+    if (e.free_water) {
+      std::vector<double> pure(n, 0.0);
+      pure[sub.water()] = 1.0;
+      if (!sub.lnphi(Phase::Liquid, T, P, pure, f2)) return false;
+      for (int i = 0; i < n; ++i)
+        out[2][i] = i == sub.water() ? f0[i] - f2[i] : -std::numeric_limits<double>::infinity();
+    } else {
+      if (!sub.lnphi(Phase::Liquid, T, P, e.c[2], f2)) return false;
+      for (int i = 0; i < n; ++i) out[2][i] = f0[i] - f2[i];
+    }
+  }
+  return true;
+}
+
+double distance(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+  double d = 0;
+  for (size_t k = 1; k < a.size(); ++k)
+    for (size_t i = 0; i < a[k].size(); ++i)
+      if (std::isfinite(a[k][i])) d = std::max(d, std::fabs(a[k][i] - b[k][i]));
+  return d;
+}
+
+// Newton on ln K with a difference Jacobian: used when substitution converges slowly (near
+// critical points and plait points). Returns false when it does not improve the residual.
+bool newton_step(const Sub& sub, double T, double P, const std::vector<double>& z, Equil& e) {
+  std::vector<std::pair<int, int>> vars;
+  for (int k = 1; k < e.np; ++k)
+    for (int i = 0; i < sub.n(); ++i)
+      if (std::isfinite(e.lnK[k][i])) vars.push_back({k, i});
+  const int m = int(vars.size());
+  auto residual = [&](Equil& st, Eigen::VectorXd& r) {
+    std::vector<std::vector<double>> nk;
+    if (!next_lnK(sub, T, P, z, st, nk)) return false;
+    r.resize(m);
+    for (int a = 0; a < m; ++a) r[a] = st.lnK[vars[a].first][vars[a].second] - nk[vars[a].first][vars[a].second];
+    return true;
+  };
+  Eigen::VectorXd r0, r1;
+  Equil base = e;
+  if (!residual(base, r0)) return false;
+  Eigen::MatrixXd J(m, m);
+  for (int a = 0; a < m; ++a) {
+    Equil pert = e;
+    double h = 1e-7 * std::max(1.0, std::fabs(e.lnK[vars[a].first][vars[a].second]));
+    pert.lnK[vars[a].first][vars[a].second] += h;
+    if (!residual(pert, r1)) return false;
+    J.col(a) = (r1 - r0) / h;
+  }
+  Eigen::VectorXd d = J.partialPivLu().solve(-r0);
+  if (!d.allFinite()) return false;
+  double alpha = 1.0;
+  for (int tries = 0; tries < 6; ++tries, alpha *= 0.5) {
+    Equil trial = e;
+    for (int a = 0; a < m; ++a) trial.lnK[vars[a].first][vars[a].second] += alpha * d[a];
+    Equil probe = trial;
+    if (residual(probe, r1) && r1.lpNorm<Eigen::Infinity>() < r0.lpNorm<Eigen::Infinity>()) {
+      trial.beta = probe.beta;
+      e = trial;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Converges e at T, P from its current ln K.
+int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z, Equil& e, int& iters) {
+  std::vector<std::vector<double>> nk, prev_step;
+  double prev_err = 0;
+  for (int it = 1; it <= kInnerMax; ++it) {
+    ++iters;
+    if (!next_lnK(sub, T, P, z, e, nk)) return PROPERTY_FAILED;
+    const double err = distance(e.lnK, nk);
+    std::vector<std::vector<double>> step(e.np, std::vector<double>(sub.n(), 0.0));
+    for (int k = 1; k < e.np; ++k)
+      for (int i = 0; i < sub.n(); ++i)
+        step[k][i] = std::isfinite(nk[k][i]) ? nk[k][i] - e.lnK[k][i] : 0.0;
+    if (err < kInnerTol) {
+      e.lnK = nk;
+      if (!split(z, e)) return PROPERTY_FAILED;
+      e.trivial = false;
+      if (e.np == 2) {
+        double m = 0;
+        for (double v : e.lnK[1]) m = std::max(m, std::fabs(v));
+        e.trivial = sub.n() > 1 && m < 1e-6;
+      }
+      return OK;
+    }
+    // Dominant-eigenvalue extrapolation every fifth step: the substitution error shrinks by
+    // a nearly constant factor lambda, so the remaining sum of steps is lambda / (1 - lambda).
+    double boost = 0;
+    if (it % 5 == 0 && !prev_step.empty()) {
+      double num = 0, den = 0;
+      for (int k = 1; k < e.np; ++k)
+        for (int i = 0; i < sub.n(); ++i) {
+          num += step[k][i] * step[k][i];
+          den += prev_step[k][i] * step[k][i];
+        }
+      double lambda = den != 0 ? num / den : 0;
+      if (lambda > 0 && lambda < 0.98) boost = lambda / (1.0 - lambda);
+    }
+    for (int k = 1; k < e.np; ++k)
+      for (int i = 0; i < sub.n(); ++i)
+        e.lnK[k][i] = std::isfinite(nk[k][i]) ? nk[k][i] + boost * step[k][i] : nk[k][i];
+    prev_step = step;
+    if (it > 12 && err < 0.1 && prev_err > 0 && err > 0.3 * prev_err) newton_step(sub, T, P, z, e);
+    prev_err = err;
+  }
+  return NOT_CONVERGED;
+}
+
+// Wilson's K-values: a start independent of any earlier state.
+std::vector<double> wilson_lnK(const Sub& sub, double T, double P) {
+  std::vector<double> lk(sub.n(), 0.0);
+  for (int k = 0; k < sub.n(); ++k) {
+    const Thermo& t = sub.thermo();
+    int i = sub.full(k);
+    if (t.tc(i) > 0 && t.pc(i) > 0)
+      lk[k] = std::log(t.pc(i) / P) + 5.373 * (1.0 + t.omega(i)) * (1.0 - t.tc(i) / T);
+  }
+  return lk;
+}
+
+// K-values from the property model at the feed composition in both phases: exact for ideal
+// solutions and a fair start for the others.
+bool model_lnK(const Sub& sub, double T, double P, const std::vector<double>& z, std::vector<double>& lk) {
+  std::vector<double> fl, fv;
+  if (!sub.lnphi(Phase::Liquid, T, P, z, fl) || !sub.lnphi(Phase::Vapour, T, P, z, fv)) return false;
+  lk.resize(z.size());
+  double m = 0;
+  for (size_t i = 0; i < z.size(); ++i) {
+    lk[i] = fl[i] - fv[i];
+    m = std::max(m, std::fabs(lk[i]));
+  }
+  return m > 1e-4 || z.size() == 1;  // a merged start (an equation of state above its critical) is no start
+}
+
+struct Problem {
+  const Sub& sub;
+  const std::vector<double>& z;
+  const Spec& spec;
+  int iters = 0;
+  Equil two;                  // warm start of the two-phase state
+  bool have_two = false;
+  Equil three;                // warm start of the three-phase state
+  bool have_three = false;
+};
+
+// Full equilibrium at T: two phases, then free water or the stability test for a second liquid.
+int equilibrium_at(Problem& pb, double T, Equil& out) {
+  const Sub& sub = pb.sub;
+  const double P = pb.spec.P;
+  const int n = sub.n();
+  if (!pb.have_two) {
+    pb.two = Equil{};
+    pb.two.np = 2;
+    pb.two.lnK.assign(2, std::vector<double>(n, 0.0));
+    if (!model_lnK(sub, T, P, pb.z, pb.two.lnK[1])) pb.two.lnK[1] = wilson_lnK(sub, T, P);
+  }
+  int code = equilibrate(sub, T, P, pb.z, pb.two, pb.iters);
+  if (code != OK) {
+    // A warm start from far away can land on the merged solution; start afresh once.
+    pb.two.lnK[1] = wilson_lnK(sub, T, P);
+    code = equilibrate(sub, T, P, pb.z, pb.two, pb.iters);
+  }
+  if (code != OK) return code;
+  pb.have_two = true;
+  out = pb.two;
+  const bool rigorous = pb.spec.phases >= 3 || pb.spec.water == 2;
+  const bool freew = !rigorous && pb.spec.water == 1 && sub.water() >= 0;
+  if ((!rigorous && !freew) || n < 2) return OK;
+
+  Equil e3;
+  e3.np = 3;
+  e3.free_water = freew;
+  if (freew) {
+    // The first liquid is the water-poor one: start it from the feed without its water, so
+    // that substitution does not settle on a water-rich first liquid beside pure water.
+    if (pb.have_three) {
+      e3 = pb.three;
+    } else {
+      std::vector<double> dry(pb.z);
+      dry[sub.water()] = 1e-3;
+      dry = normalized(dry);
+      std::vector<double> f0, fv, fw(n, 0.0);
+      fw[sub.water()] = 1.0;
+      std::vector<double> fpure;
+      if (!sub.lnphi(Phase::Liquid, T, P, dry, f0) || !sub.lnphi(Phase::Vapour, T, P, dry, fv) ||
+          !sub.lnphi(Phase::Liquid, T, P, fw, fpure))
+        return PROPERTY_FAILED;
+      e3.lnK = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
+                std::vector<double>(n, -std::numeric_limits<double>::infinity())};
+      for (int i = 0; i < n; ++i) e3.lnK[1][i] = f0[i] - fv[i];
+      e3.lnK[2][sub.water()] = f0[sub.water()] - fpure[sub.water()];
+      e3.beta = {0.5 * (1.0 - pb.z[sub.water()]), 0.5 * (1.0 - pb.z[sub.water()]), pb.z[sub.water()]};
+    }
+    int c3 = equilibrate(sub, T, P, pb.z, e3, pb.iters);
+    if (c3 != OK) return c3;
+    pb.three = e3;
+    pb.have_three = true;
+    out = e3;
+    return OK;
+  }
+  // Second liquid: only from a liquid that exists.
+  if (out.beta[0] <= 0) return OK;
+  bool tried_warm = false;
+  if (pb.have_three) {
+    e3 = pb.three;
+    tried_warm = true;
+    if (equilibrate(sub, T, P, pb.z, e3, pb.iters) == OK && e3.beta[2] > 0 && e3.beta[0] > 0) {
+      double d = 0;
+      for (int i = 0; i < n; ++i) d += std::fabs(e3.c[0][i] - e3.c[2][i]);
+      if (d > 1e-4) {
+        pb.three = e3;
+        out = e3;
+        return OK;
+      }
+    }
+  }
+  std::vector<double> w;
+  const double tpd = liquid_stability(sub.thermo(), T, P, sub.to_full(out.c[0]), w);
+  if (!(tpd < -1e-9)) {
+    (void)tried_warm;
+    return OK;
+  }
+  e3 = Equil{};
+  e3.np = 3;
+  e3.lnK = {std::vector<double>(n, 0.0), out.lnK[1], std::vector<double>(n, 0.0)};
+  for (int k = 0; k < n; ++k)
+    e3.lnK[2][k] = std::log(std::max(w[sub.full(k)], 1e-300)) - std::log(out.c[0][k]);
+  e3.beta = {0.5 * out.beta[0], out.beta[1], 0.5 * out.beta[0]};
+  if (equilibrate(sub, T, P, pb.z, e3, pb.iters) != OK) return WARNING;  // keep the two-phase answer
+  double d = 0;
+  for (int i = 0; i < n; ++i) d += std::fabs(e3.c[0][i] - e3.c[2][i]);
+  if (e3.beta[2] <= 0 || e3.beta[0] <= 0 || d < 1e-4) return OK;
+  pb.three = e3;
+  pb.have_three = true;
+  out = e3;
+  return OK;
+}
+
+// Mixture enthalpy of the equilibrium (J/kmol of feed) and its parts.
+bool enthalpies(const Sub& sub, double T, double P, const Equil& e, double h[3], double& total) {
+  total = 0;
+  for (int k = 0; k < e.np; ++k) {
+    h[k] = 0;
+    std::vector<double> c = e.c[k];
+    if (e.free_water && k == 2) {
+      c.assign(sub.n(), 0.0);
+      c[sub.water()] = 1.0;
+    }
+    if (e.beta[k] <= 0 && k != 1 && k != 0) continue;
+    if (!sub.enthalpy(k == 1 ? Phase::Vapour : Phase::Liquid, T, P, c, h[k])) return false;
+    if (e.beta[k] > 0) total += e.beta[k] * h[k];
+  }
+  return true;
+}
+
+// A one-phase state of the whole feed (a one-phase flash, or the plateau of a pure component).
+Equil whole_feed(const std::vector<double>& z, double beta_v) {
+  Equil e;
+  e.np = 2;
+  e.lnK.assign(2, std::vector<double>(z.size(), 0.0));
+  e.beta = {1.0 - beta_v, beta_v};
+  e.c = {z, z};
+  e.s = beta_v;
+  return e;
+}
+
+// Start temperature when the caller gave none: Wilson's bubble and dew points, weighted by the
+// vapour fraction asked for; 300 K when the model has no critical constants.
+double start_temperature(const Sub& sub, const Spec& s, double vf) {
+  auto sum = [&](double T, bool bubble) {
+    std::vector<double> lk = wilson_lnK(sub, T, s.P);
+    double r = 0;
+    for (int k = 0; k < sub.n(); ++k) r += bubble ? std::exp(lk[k]) : 1.0 / std::exp(lk[k]);
+    return r;
+  };
+  bool have = true;
+  for (int k = 0; k < sub.n(); ++k) have = have && sub.thermo().tc(sub.full(k)) > 0;
+  if (!have) return std::clamp(300.0, s.T_min, s.T_max);
+  auto root = [&](bool bubble) {
+    double lo = std::max(s.T_min, 20.0), hi = std::min(s.T_max, 2000.0);
+    for (int it = 0; it < 60; ++it) {
+      double mid = 0.5 * (lo + hi);
+      double f = sum(mid, bubble) - 1.0;
+      if ((bubble && f > 0) || (!bubble && f < 0)) hi = mid; else lo = mid;
+    }
+    return 0.5 * (lo + hi);
+  };
+  double tb = root(true), td = root(false);
+  return std::clamp(tb + vf * (td - tb), s.T_min, s.T_max);
+}
+
+struct Point {
+  double T = 0, f = 0;
+  Equil e;
+};
+
+// Finds T in [T_min, T_max] with f(T) = 0 for an f that increases with T: bracket by steps that
+// double from the start, then Illinois regula falsi, bisecting whenever it stalls.
+// `eval` returns a code and f. On return `best` holds the last point evaluated nearest the root.
+template <class Eval>
+int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& lo, Point& hi, Point& best) {
+  Point a;
+  a.T = std::clamp(T0, s.T_min, s.T_max);
+  int code = eval(a);
+  if (code != OK) return code;
+  best = a;
+  if (a.f == 0) return OK;
+  Point b = a;
+  double step = std::max(2.0, 0.02 * a.T);
+  const bool up = a.f < 0;
+  for (int it = 0;; ++it) {
+    double Tn = up ? b.T + step : b.T - step;
+    Tn = std::clamp(Tn, s.T_min, s.T_max);
+    if (Tn == b.T || it > 80) return NO_SOLUTION;  // the whole range is on one side
+    Point c;
+    c.T = Tn;
+    code = eval(c);
+    if (code != OK) return code;
+    if ((c.f < 0) != up || c.f == 0) {
+      a = b;
+      b = c;
+      break;
+    }
+    b = c;
+    step *= 2.0;
+  }
+  lo = up ? a : b;
+  hi = up ? b : a;
+  if (lo.f > 0 || hi.f < 0) std::swap(lo, hi);
+  double flo = lo.f, fhi = hi.f;
+  int last = 0;
+  for (int it = 0; it < limit; ++it) {
+    best = std::fabs(lo.f) < std::fabs(hi.f) ? lo : hi;
+    if (std::fabs(best.f) <= ftol) return OK;
+    if (hi.T - lo.T <= 1e-13 * hi.T) return NOT_CONVERGED;  // collapsed on a jump; caller decides
+    double Tn = lo.T - flo * (hi.T - lo.T) / (fhi - flo);
+    const double w = hi.T - lo.T;
+    if (!(Tn > lo.T + 1e-4 * w && Tn < hi.T - 1e-4 * w) || it % 10 == 9) Tn = 0.5 * (lo.T + hi.T);
+    Point c;
+    c.T = Tn;
+    code = eval(c);
+    if (code != OK) return code;
+    if (c.f == 0) {
+      best = c;
+      return OK;
+    }
+    // Illinois: when the same end moves twice, halve the other end's value.
+    if (c.f < 0) {
+      lo = c;
+      flo = c.f;
+      if (last == -1) fhi *= 0.5;
+      last = -1;
+    } else {
+      hi = c;
+      fhi = c.f;
+      if (last == 1) flo *= 0.5;
+      last = 1;
+    }
+  }
+  best = std::fabs(lo.f) < std::fabs(hi.f) ? lo : hi;
+  return std::fabs(best.f) <= ftol ? OK : NOT_CONVERGED;
+}
+
+// Returns whether the liquids were swapped to put the water-rich one second.
+bool fill_result(const Sub& sub, const Spec& s, double T, const Equil& e, Result& r) {
+  const int nf = sub.thermo().nc();
+  r.T = T;
+  r.P = s.P;
+  r.vf = std::clamp(e.beta[1], 0.0, 1.0);
+  r.beta1 = std::max(e.beta[0], 0.0);
+  r.beta2 = e.np == 3 ? std::max(e.beta[2], 0.0) : 0.0;
+  r.y = sub.to_full(e.c[1]);
+  r.x1 = sub.to_full(e.c[0]);
+  if (e.np == 3) {
+    std::vector<double> c2 = e.c[2];
+    if (e.free_water) {
+      c2.assign(sub.n(), 0.0);
+      c2[sub.water()] = 1.0;
+    }
+    r.x2 = sub.to_full(c2);
+  } else {
+    r.x2.assign(nf, 0.0);
+  }
+  // Label the liquids: the second is the water-rich one when water is present.
+  int w = sub.thermo().water_index();
+  bool swapped = false;
+  if (e.np == 3 && !e.free_water && w >= 0 && r.x1[w] > r.x2[w]) {
+    std::swap(r.x1, r.x2);
+    std::swap(r.beta1, r.beta2);
+    swapped = true;
+  }
+  r.x.assign(nf, 0.0);
+  const double bl = r.beta1 + r.beta2;
+  for (int i = 0; i < nf; ++i) r.x[i] = bl > 0 ? (r.beta1 * r.x1[i] + r.beta2 * r.x2[i]) / bl : r.x1[i];
+  // K-values of every component, also of those absent from the feed (infinite dilution).
+  r.K.assign(nf, 0.0);
+  std::vector<double> fl(nf), fv(nf);
+  const Thermo& t = sub.thermo();
+  if (t.lnphi(Phase::Liquid, T, s.P, r.x1.data(), fl.data()) && t.lnphi(Phase::Vapour, T, s.P, r.y.data(), fv.data()))
+    for (int i = 0; i < nf; ++i) r.K[i] = std::exp(std::clamp(fl[i] - fv[i], -kLnKLimit, kLnKLimit));
+  return swapped;
+}
+
+}  // namespace
+
+double liquid_stability(const Thermo& t, double T, double P, const std::vector<double>& xfull,
+                        std::vector<double>& wbest) {
+  const int nf = t.nc();
+  std::vector<int> idx;
+  for (int i = 0; i < nf; ++i)
+    if (xfull[i] > 0) idx.push_back(i);
+  const int n = int(idx.size());
+  wbest = xfull;
+  if (n < 2) return 0.0;
+  std::vector<double> f(nf), d(n), wf(nf);
+  if (!t.lnphi(Phase::Liquid, T, P, xfull.data(), f.data())) return 0.0;
+  for (int k = 0; k < n; ++k) d[k] = std::log(xfull[idx[k]]) + f[idx[k]];
+  double best = 0.0;
+  // Trial liquids rich in each component in turn: a second liquid is rich in something.
+  for (int trial = 0; trial < n; ++trial) {
+    std::vector<double> W(n);
+    for (int k = 0; k < n; ++k) W[k] = k == trial ? 0.98 : 0.02 / (n - 1);
+    double tm = 0;
+    bool ok = true;
+    for (int it = 0; it < 300; ++it) {
+      double sw = 0;
+      for (double v : W) sw += v;
+      std::fill(wf.begin(), wf.end(), 0.0);
+      for (int k = 0; k < n; ++k) wf[idx[k]] = W[k] / sw;
+      if (!t.lnphi(Phase::Liquid, T, P, wf.data(), f.data())) {
+        ok = false;
+        break;
+      }
+      double change = 0;
+      for (int k = 0; k < n; ++k) {
+        double lw = d[k] - f[idx[k]];
+        change = std::max(change, std::fabs(lw - std::log(W[k])));
+        W[k] = std::exp(std::clamp(lw, -kLnKLimit, 50.0));
+      }
+      tm = 1.0 - std::accumulate(W.begin(), W.end(), 0.0);
+      if (change < 1e-10) break;
+    }
+    if (!ok) continue;
+    double sw = 1.0 - tm, dist = 0;
+    for (int k = 0; k < n; ++k) dist += std::fabs(W[k] / sw - xfull[idx[k]]);
+    if (dist < 1e-3) continue;  // the trial fell back onto x itself
+    if (tm < best) {
+      best = tm;
+      wbest.assign(nf, 0.0);
+      for (int k = 0; k < n; ++k) wbest[idx[k]] = W[k] / sw;
+    }
+  }
+  return best;
+}
+
+Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
+  Result r;
+  const int nf = t.nc();
+  r.P = s.P;
+  // Step 1: check the input.
+  double zs = 0;
+  bool bad = int(zin.size()) != nf || !(s.P > 0) || !std::isfinite(s.P) || !(s.T_max > s.T_min);
+  for (int i = 0; !bad && i < nf; ++i) {
+    bad = !(zin[i] >= 0) || !std::isfinite(zin[i]);
+    zs += zin[i];
+  }
+  if (s.kind == Kind::TP) bad = bad || !(s.T > 0) || !std::isfinite(s.T);
+  if (s.kind == Kind::VfP) bad = bad || !(s.vf >= 0 && s.vf <= 1);
+  if (s.kind == Kind::DutyP) bad = bad || !std::isfinite(s.h);
+  if (bad || !(zs > 0)) {
+    r.code = BAD_INPUT;
+    return r;
+  }
+  std::vector<double> zfull(zin);
+  for (double& v : zfull) v /= zs;
+  const Sub sub(t, zfull);
+  std::vector<double> z(sub.n());
+  for (int k = 0; k < sub.n(); ++k) z[k] = zfull[sub.full(k)];
+  const int limit = std::max(s.maxit, 100);  // a jump (pure component) needs ~40 bisections
+  Problem pb{sub, z, s, 0, Equil{}, false, Equil{}, false};
+
+  // Step 2: the state at one temperature, by the phases asked for.
+  const bool one_phase = s.phases == 1;
+  auto state_at = [&](double T, Equil& e) -> int {
+    if (one_phase) {
+      e = whole_feed(z, s.single == Phase::Vapour ? 1.0 : 0.0);
+      return OK;
+    }
+    return equilibrium_at(pb, T, e);
+  };
+  auto finish = [&](double T, const Equil& e, int code) {
+    const bool swapped = fill_result(sub, s, T, e, r);
+    double h[3] = {0, 0, 0}, total = 0;
+    if (!enthalpies(sub, T, s.P, e, h, total)) {
+      r.code = PROPERTY_FAILED;
+      return r;
+    }
+    r.h = total;
+    r.hV = h[1];
+    r.hL1 = h[0];
+    r.hL2 = e.np == 3 ? h[2] : 0.0;
+    const double bl = std::max(e.beta[0], 0.0) + (e.np == 3 ? std::max(e.beta[2], 0.0) : 0.0);
+    r.hL = bl > 0 ? (std::max(e.beta[0], 0.0) * h[0] + (e.np == 3 ? std::max(e.beta[2], 0.0) * h[2] : 0.0)) / bl : h[0];
+    if (swapped) std::swap(r.hL1, r.hL2);
+    r.code = code;
+    r.iterations = pb.iters;
+    return r;
+  };
+
+  // Step 3: the flash kind.
+  if (s.kind == Kind::TP) {
+    Equil e;
+    int code = state_at(s.T, e);
+    if (code != OK && code != WARNING) {
+      r.code = code;
+      r.T = s.T;
+      r.iterations = pb.iters;
+      return r;
+    }
+    return finish(s.T, e, code);
+  }
+
+  const double T0 = s.T_estimate > 0 ? s.T_estimate : start_temperature(sub, s, s.kind == Kind::VfP ? s.vf : 0.5);
+  Point lo, hi, best;
+  int code;
+  if (s.kind == Kind::VfP) {
+    if (one_phase) {
+      r.code = NO_SOLUTION;
+      return r;
+    }
+    auto eval = [&](Point& p) {
+      int c = state_at(p.T, p.e);
+      p.f = p.e.s - s.vf;
+      if (sub.n() == 1 && c == OK) {
+        // One component boils where its K is 1; ln K is the smooth measure of that.
+        std::vector<double> lk;
+        if (!model_lnK(sub, p.T, s.P, z, lk)) return int(PROPERTY_FAILED);
+        p.f = lk[0];
+        if (std::fabs(p.f) <= 1e-12) p.e = whole_feed(z, s.vf);
+      }
+      return c == WARNING ? int(OK) : c;
+    };
+    code = solve_T(s, T0, sub.n() == 1 ? 1e-12 : 1e-9, limit, eval, lo, hi, best);
+    if (code == OK && sub.n() == 1) best.e = whole_feed(z, s.vf);
+    if (code == NOT_CONVERGED && lo.e.s <= 0 && hi.e.s >= 1) {
+      // A jump from all liquid to all vapour: a pure component (or an azeotrope) boils here.
+      Equil e = whole_feed(z, s.vf);
+      return finish(0.5 * (lo.T + hi.T), e, OK);
+    }
+  } else {
+    auto eval = [&](Point& p) {
+      int c = state_at(p.T, p.e);
+      if (c != OK && c != WARNING) return c;
+      double h[3], total = 0;
+      if (!enthalpies(sub, p.T, s.P, p.e, h, total)) return int(PROPERTY_FAILED);
+      p.f = total - s.h;
+      return int(OK);
+    };
+    const double htol = 1e-10 * std::max(std::fabs(s.h), 1e6);
+    code = solve_T(s, T0, htol, limit, eval, lo, hi, best);
+    if (code == NOT_CONVERGED && !one_phase && lo.e.s <= 0 && hi.e.s >= 1) {
+      // The enthalpy jumps at a boiling point: the lever rule between the saturated phases.
+      const double T = 0.5 * (lo.T + hi.T);
+      Equil el = whole_feed(z, 0.0), ev = whole_feed(z, 1.0);
+      double hl[3], hv[3], tl = 0, tv = 0;
+      if (!enthalpies(sub, T, s.P, el, hl, tl) || !enthalpies(sub, T, s.P, ev, hv, tv)) {
+        r.code = PROPERTY_FAILED;
+        return r;
+      }
+      if (tv > tl && s.h >= tl && s.h <= tv) return finish(T, whole_feed(z, (s.h - tl) / (tv - tl)), OK);
+    }
+  }
+  if (code == OK) return finish(best.T, best.e, OK);
+  // Not settled: report the nearest state reached, with the code saying so.
+  if (best.e.c.empty()) {
+    r.code = code;
+    r.iterations = pb.iters;
+    return r;
+  }
+  Result fr = finish(best.T, best.e, code);
+  if (fr.code == OK) fr.code = code;
+  return fr;
+}
+
+}  // namespace kdx::flash

@@ -1,0 +1,34 @@
+// What the flash library needs from a property model: fugacity coefficients and enthalpies
+// of a vapour or liquid of given composition, plus a few constants for start values.
+// The flash never names a property method; the engine's property system sits behind this.
+#pragma once
+#include <string>
+
+namespace kdx::flash {
+
+enum class Phase { Vapour, Liquid };
+
+class Thermo {
+ public:
+  virtual ~Thermo() = default;
+  virtual int nc() const = 0;
+  // ln fugacity coefficients of every component in `phase` at T (K), P (N/m2) and mole
+  // fractions x (nc entries summing to 1). Returns false when the model cannot evaluate.
+  virtual bool lnphi(Phase phase, double T, double P, const double* x, double* out) const = 0;
+  // Molar enthalpy, J/kmol, on the model's reference.
+  virtual bool enthalpy(Phase phase, double T, double P, const double* x, double& h) const = 0;
+  // Constants for start values; a model without them may return 0.
+  virtual double tc(int i) const = 0;      // K
+  virtual double pc(int i) const = 0;      // N/m2
+  virtual double omega(int i) const = 0;
+  virtual double mw(int i) const = 0;      // kg/kmol
+  // Index of water, -1 when it is not among the components (free water, second-liquid labels).
+  virtual int water_index() const { return -1; }
+};
+
+// The model the engine's entries flash with: the one a test or the command installed, else the
+// property system's current mixture (nullptr when neither exists).
+const Thermo* current_thermo();
+void set_thermo_override(const Thermo* t);  // nullptr clears
+
+}  // namespace kdx::flash
