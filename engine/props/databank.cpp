@@ -90,6 +90,8 @@ void read_bank(Bank& b) {
     k.dipole = value_of(c, "DipoleMoment");
     k.parachor = value_of(c, "Parachor");
     k.wilson_v = value_of(c, "WilsonVolume");
+    k.hfus = value_of(c, "HeatOfFusionAtMeltingPoint");
+    k.tm = value_of(c, "NormalMeltingPointTemperature");
     k.psat = correlation_of(c, "VaporPressure", Extrap::LogInvT, k.tc);
     k.hvap = correlation_of(c, "HeatOfVaporization", Extrap::Linear, k.tc);
     k.rhol = correlation_of(c, "LiquidDensity", Extrap::LogLinear, k.tc);
@@ -100,6 +102,7 @@ void read_bank(Bank& b) {
     k.tcl = correlation_of(c, "LiquidThermalConductivity", Extrap::LogLinear, k.tc);
     k.tcv = correlation_of(c, "VaporThermalConductivity", Extrap::LogLinear, k.tc);
     k.sigma = correlation_of(c, "SurfaceTension", Extrap::Linear, k.tc);
+    k.rhos = correlation_of(c, "SolidDensity", Extrap::LogLinear, k.tc);
     if (k.name.empty()) continue;
     const int pos = static_cast<int>(b.compounds.size());
     b.index.emplace(lower(k.name), pos);

@@ -35,8 +35,8 @@ struct Compound {
   double mw = 0, tc = 0, pc = 0, vc = 0, zc = 0, omega = 0, tb = 0, vnb = 0;
   double hform = 0, gform = 0, sabs = 0;
   double rackett = 0, uq_r = 0, uq_q = 0, fuller = 0, lj_sigma = 0, lj_eps = 0, dipole = 0;
-  double parachor = 0, wilson_v = 0;
-  Correlation psat, hvap, rhol, cpl, cpig, visl, visv, tcl, tcv, sigma;
+  double parachor = 0, wilson_v = 0, hfus = 0, tm = 0;
+  Correlation psat, hvap, rhol, cpl, cpig, visl, visv, tcl, tcv, sigma, rhos;
 };
 
 // The pure-component databank, read once (thread-safe) from KDX_DATA_DIR/chemsep.

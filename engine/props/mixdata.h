@@ -42,6 +42,8 @@ int eos_residual(const MixtureData& m, Phase ph, double T, double P, const doubl
 // Pure-component ideal-gas enthalpy (formation reference) and entropy at 1 atm (absolute).
 double h_ig(const Compound& c, double T, double* cp = nullptr);
 double s_ig(const Compound& c, double T);
+// Pure saturated-liquid entropy consistent with h_ig - hvap (pressure-independent liquid).
+double s_liq(const Compound& c, double T);
 double cp_ig(const Compound& c, double T);
 double hvap(const Compound& c, double T, double* dT = nullptr);
 double psat(const Compound& c, double T, double* dT = nullptr);

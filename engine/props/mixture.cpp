@@ -125,6 +125,11 @@ double Mixture::pc(int i) const { auto* c = comp(d_.get(), i); return c ? c->pc 
 double Mixture::omega(int i) const { auto* c = comp(d_.get(), i); return c ? c->omega : 0.0; }
 double Mixture::tb(int i) const { auto* c = comp(d_.get(), i); return c ? c->tb : 0.0; }
 double Mixture::vstd(int i) const { return comp(d_.get(), i) ? d_->vstd[i] : 0.0; }
+int Mixture::water() const {
+  for (int i = 0; i < nc(); ++i)
+    if (d_->c[i]->cas == "7732-18-5") return i;
+  return -1;
+}
 Method Mixture::method() const { return d_ ? d_->method : Method::Ideal; }
 const std::string& Mixture::method_name() const { return d_ ? d_->method_name : kEmpty; }
 const std::vector<std::string>& Mixture::warnings() const {
@@ -151,6 +156,10 @@ double Mixture::cp_ig(int i, double T) const {
 double Mixture::h_ig(int i, double T) const {
   auto* c = comp(d_.get(), i);
   return c && T > 0 && std::isfinite(T) ? detail::h_ig(*c, T) : 0.0;
+}
+double Mixture::s_ig(int i, double T) const {
+  auto* c = comp(d_.get(), i);
+  return c && T > 0 && std::isfinite(T) ? detail::s_ig(*c, T) : 0.0;
 }
 double Mixture::vliq(int i, double T, double* dT) const {
   if (dT) *dT = 0;
@@ -326,13 +335,16 @@ int Mixture::entropy(Phase ph, double T, double P, std::span<const double> x, do
   } else if (ph == Phase::Vapour) {
     ss -= kR * std::log(P / kPref);
   } else {
-    // Pure liquids at their vapour pressure, condensed from the ideal gas at T.
+    // Pure liquids, entropy consistent with their enthalpy h_ig - hvap; replaces the ideal-gas
+    // part summed above.
+    ss = 0;
+    ds = 0;
     for (int i = 0; i < n; ++i) {
-      double dps = 0, dhv = 0;
-      const double ps = detail::psat(*d_->c[i], T, &dps);
-      const double hv = detail::hvap(*d_->c[i], T, &dhv);
-      ss += xn[i] * (-kR * std::log(ps / kPref) - hv / T);
-      ds += xn[i] * (-kR * dps / ps - dhv / T + hv / (T * T));
+      double dhv = 0, cp = 0;
+      detail::hvap(*d_->c[i], T, &dhv);
+      detail::h_ig(*d_->c[i], T, &cp);
+      ss += xn[i] * detail::s_liq(*d_->c[i], T) - kR * xlogx(xn[i]);
+      ds += xn[i] * (cp - dhv) / T;
     }
     if (d_->activity()) {
       std::vector<double> lg(n);
@@ -399,5 +411,26 @@ void clear_current() {
   current_state().m = Mixture();
   current_state().set = false;
 }
+
+namespace {
+std::vector<Mixture>& option_sets() {
+  static std::vector<Mixture> sets;
+  return sets;
+}
+}  // namespace
+
+int add_option_set(const Mixture& m) {
+  option_sets().push_back(m);
+  return static_cast<int>(option_sets().size());
+}
+
+const Mixture* option_set(long long number) {
+  auto& sets = option_sets();
+  if (number >= 1 && number <= static_cast<long long>(sets.size()) && !sets[number - 1].empty())
+    return &sets[number - 1];
+  return has_current() ? &current() : nullptr;
+}
+
+void clear_option_sets() { option_sets().clear(); }
 
 }  // namespace kdx::props

@@ -70,6 +70,16 @@ double s_ig(const Compound& c, double T) {
   return c.sabs + integrate(c.cpig, [&c](double t) { return cp_ig(c, t) / t; }, kTref, T);
 }
 
+double s_liq(const Compound& c, double T) {
+  // From the saturated liquid at the normal boiling point, s_ig(Tb) - hvap(Tb)/Tb, along the
+  // liquid heat capacity cp_ig - dhvap/dT; integrated by parts this is the form below, whose
+  // temperature slope is exactly (cp_ig - dhvap/dT) / T.
+  const double tb = c.tb > 0 ? c.tb : T;
+  auto f = [&c](double t) { return hvap(c, t) / (t * t); };
+  const double tail = c.hvap.present() ? integrate(c.hvap, f, tb, T) : gauss(f, tb, T);
+  return s_ig(c, T) - hvap(c, T) / T - tail;
+}
+
 double psat(const Compound& c, double T, double* dT) {
   if (c.psat.present()) {
     double d = 0;

@@ -49,6 +49,7 @@ class Mixture {   // a component list and a property method, loaded from the dat
   double hvap(int i, double T, double* dT = nullptr) const;     // J/kmol
   double cp_ig(int i, double T) const;                          // J/kmol-K
   double h_ig(int i, double T) const;                           // J/kmol, formation reference
+  double s_ig(int i, double T) const;                           // J/kmol-K at 101325 N/m2
   double vliq(int i, double T, double* dT = nullptr) const;     // m3/kmol, saturated liquid
   Method method() const;
   const std::string& method_name() const;
@@ -71,6 +72,16 @@ class Mixture {   // a component list and a property method, loaded from the dat
   int entropy(Phase ph, double T, double P, std::span<const double> x, double& s, double* dT = nullptr) const;
   int volume(Phase ph, double T, double P, std::span<const double> x, double& v, double* dT = nullptr) const;
 
+  // Transport properties at T, P, x: viscosity Pa.s, thermal conductivity W/m-K, surface tension
+  // N/m, and the nc*nc binary diffusivities m2/s (column-major, symmetric).
+  int viscosity(Phase ph, double T, double P, std::span<const double> x, double& mu) const;
+  int conductivity(Phase ph, double T, double P, std::span<const double> x, double& k) const;
+  int surface_tension(double T, double P, std::span<const double> x, double& sigma) const;
+  int diffusivity(Phase ph, double T, double P, std::span<const double> x, std::span<double> dif) const;
+
+  // Position of water in the component list, -1 when absent.
+  int water() const;
+
   bool empty() const { return d_ == nullptr; }
   const detail::MixtureData* data() const { return d_.get(); }
 
@@ -88,6 +99,18 @@ void set_current(const Mixture& m);
 const Mixture& current();
 bool has_current();
 void clear_current();
+
+// Property option sets: the number that word 1 of a property-option record holds. A set is a
+// mixture of the same component list with its own method (for example a free-water set for
+// pure water). Set numbers start at 1; word 1 = 0 or an unknown number selects current().
+int add_option_set(const Mixture& m);
+const Mixture* option_set(long long number);
+void clear_option_sets();
+
+// Writes the current mixture's per-component molecular weights and standard liquid volumes into
+// the data store (the vectors that words 306 and 457 of DMS_IPOFF1 locate; component i at
+// offset + i) and makes it current. Returns 0 or a negative status.
+int publish(const Mixture& m);
 
 // Gas constant, J/kmol-K.
 constexpr double kR = 8314.462618;

@@ -1,0 +1,609 @@
+// Property monitor entries: map a component list and a property-option record onto the loaded
+// mixture, evaluate, and hand back values with the request-code conventions of ppmon.h.
+#include "engine/props/ppmon.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/props/mixdata.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/thermo.h"
+
+using kdx::Int;
+using kdx::Real;
+using namespace kdx::props;
+
+extern "C" {
+kdx::Record<4> PPMON_IGMX;
+}
+
+namespace {
+
+struct Ctx {
+  const Mixture* m = nullptr;
+  int n = 0;
+  std::vector<int> pos;     // mixture position of each listed component
+  std::vector<double> x;    // composition over the whole mixture
+};
+
+// Resolves the mixture of the option record and spreads the composition over it.
+int prepare(const Int* n, const Int* idx, const Real* comp, const Int* opt, Ctx& c) {
+  c.m = option_set(opt ? opt[0] : 0);
+  if (!c.m) return kNoMixture;
+  if (!n || *n < 1 || !idx) return kBadSize;
+  const int nc = c.m->nc();
+  c.n = static_cast<int>(*n);
+  c.pos.resize(c.n);
+  c.x.assign(nc, 0.0);
+  for (int k = 0; k < c.n; ++k) {
+    const Int i = idx[k];
+    if (i < 1 || i > nc) return kUnknownComponent;
+    c.pos[k] = static_cast<int>(i - 1);
+    if (comp) {
+      if (!std::isfinite(comp[k])) return kBadComposition;
+      c.x[i - 1] += comp[k];
+    }
+  }
+  return kOk;
+}
+
+bool value(const Int* code) { return code && (*code == 1 || *code == 3); }
+bool deriv(const Int* code) { return code && (*code == 2 || *code == 3); }
+bool any(const Int* code) { return value(code) || deriv(code); }
+
+double clip_exp(double v) {
+  const double lim = PPBASE_XFLSHZ.r(7) > 0 ? PPBASE_XFLSHZ.r(7) : 700.0;
+  return std::exp(std::clamp(v, -lim, lim));
+}
+
+void put(Int* status, int st) {
+  if (status) *status = st;
+}
+
+// Fugacity coefficients of the listed components; on failure 1 and 0.
+int phis(const Ctx& c, Phase ph, Real t, Real p, const Int* code, Real* phi, Real* dphi) {
+  const int nc = c.m->nc();
+  std::vector<double> lp(nc, 0.0), lt(nc, 0.0);
+  const bool d = deriv(code) && dphi;
+  const int st = c.m->lnphi(ph, t, p, c.x, lp, d ? std::span<double>(lt) : std::span<double>());
+  for (int k = 0; k < c.n; ++k) {
+    const int i = c.pos[k];
+    const double f = st == kOk ? clip_exp(lp[i]) : 1.0;
+    if (value(code) && phi) phi[k] = f;
+    if (d) dphi[k] = st == kOk ? f * lt[i] : 0.0;
+  }
+  return st;
+}
+
+// Enthalpy with its slope; leaves the ideal-gas, departure and mixture records of the phase.
+int enthalpy(const Ctx& c, Phase ph, Real t, Real p, double& h, double& dh) {
+  h = dh = 0;
+  const int st = c.m->enthalpy(ph, t, p, c.x, h, &dh);
+  if (st != kOk) return st;
+  double s = 0, hig = 0, cpig = 0;
+  for (double v : c.x) s += v;
+  for (int i = 0; i < c.m->nc(); ++i) {
+    if (c.x[i] <= 0) continue;
+    hig += c.x[i] / s * c.m->h_ig(i, t);
+    cpig += c.x[i] / s * c.m->cp_ig(i, t);
+  }
+  PPMON_IGMX.r(1) = hig;
+  PPMON_IGMX.r(2) = cpig;
+  auto& sp = ph == Phase::Vapour ? PPBASE_SPVAP : PPBASE_SPLIQ;
+  auto& mp = ph == Phase::Vapour ? PPBASE_MPVAP : PPBASE_MPLIQ;
+  sp.r(1) = h - hig;
+  sp.r(2) = dh - cpig;
+  mp.r(1) = h;
+  mp.r(2) = dh;
+  return kOk;
+}
+
+// Solid of each component: the pure liquid less the heat of fusion; ideal mixture of solids.
+int solid(const Ctx& c, Real t, Real p, double& h, double& dh, double& s, double& ds, double& v, double& dv) {
+  h = dh = s = ds = v = dv = 0;
+  if (!(t > 0) || !std::isfinite(t) || !(p > 0) || !std::isfinite(p)) return kBadState;
+  double sum = 0;
+  for (double q : c.x) sum += std::max(q, 0.0);
+  if (!(sum > 0)) return kBadComposition;
+  const auto& d = *c.m->data();
+  for (int i = 0; i < c.m->nc(); ++i) {
+    const double xi = std::max(c.x[i], 0.0) / sum;
+    if (xi <= 0) continue;
+    const auto& k = *d.c[i];
+    double cp = 0, dhv = 0, dvl = 0;
+    const double hig = kdx::props::detail::h_ig(k, t, &cp);
+    const double hv = kdx::props::detail::hvap(k, t, &dhv);
+    h += xi * (hig - hv - k.hfus);
+    dh += xi * (cp - dhv);
+    const double tm = k.tm > 0 ? k.tm : t;
+    s += xi * (kdx::props::detail::s_liq(k, t) - k.hfus / tm);
+    ds += xi * (cp - dhv) / t;
+    double vi = 0, dvi = 0;
+    if (k.rhos.present()) {
+      double dr = 0;
+      const double r = k.rhos.eval(t, &dr);
+      if (r > 0) {
+        vi = 1 / r;
+        dvi = -dr / (r * r);
+      }
+    }
+    if (vi <= 0) vi = kdx::props::detail::vliq(k, t, &dvl), dvi = dvl;
+    v += xi * vi;
+    dv += xi * dvi;
+  }
+  return kOk;
+}
+
+// The five thermodynamic properties of a phase with the request codes of the monitor.
+void thermo(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+            const Int* cphi, const Int* ch, const Int* cs, const Int* cg, const Int* cv, Real* phi, Real* h, Real* s,
+            Real* g, Real* v, Real* dphi, Real* dh, Real* ds, Real* dg, Real* dv, Int* status, bool is_solid = false) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  double hh = 0, hT = 0, ss = 0, sT = 0, vv = 0, vT = 0;
+  const bool need_h = any(ch) || any(cg), need_s = any(cs) || any(cg);
+  if (st == kOk) {
+    if (any(cphi)) {
+      if (is_solid) {
+        for (int k = 0; k < c.n; ++k) {
+          if (value(cphi) && phi) phi[k] = 1.0;
+          if (deriv(cphi) && dphi) dphi[k] = 0.0;
+        }
+      } else if (int s1 = phis(c, ph, *t, *p, cphi, phi, dphi); s1 != kOk) {
+        st = s1;
+      }
+    }
+    if (is_solid) {
+      if (need_h || need_s || any(cv))
+        if (int s1 = solid(c, *t, *p, hh, hT, ss, sT, vv, vT); s1 != kOk) st = s1;
+    } else {
+      if (need_h)
+        if (int s1 = enthalpy(c, ph, *t, *p, hh, hT); s1 != kOk) st = s1;
+      if (need_s)
+        if (int s1 = c.m->entropy(ph, *t, *p, c.x, ss, &sT); s1 != kOk) st = s1;
+      if (any(cv))
+        if (int s1 = c.m->volume(ph, *t, *p, c.x, vv, &vT); s1 != kOk) st = s1;
+    }
+  } else if (any(cphi)) {
+    for (int k = 0; n && k < *n; ++k) {
+      if (value(cphi) && phi) phi[k] = 1.0;
+      if (deriv(cphi) && dphi) dphi[k] = 0.0;
+    }
+  }
+  if (st != kOk) hh = hT = ss = sT = vv = vT = 0;
+  const double T = st == kOk ? *t : 0.0;
+  auto out = [](const Int* code, Real* val, Real* der, double a, double b) {
+    if (value(code) && val) *val = a;
+    if (deriv(code) && der) *der = b;
+  };
+  out(ch, h, dh, hh, hT);
+  out(cs, s, ds, ss, sT);
+  out(cg, g, dg, hh - T * ss, hT - ss - T * sT);
+  out(cv, v, dv, vv, vT);
+  put(status, st);
+}
+
+void enth_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                const Int* code, Real* h, Real* dh, Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  double hh = 0, hT = 0;
+  if (st == kOk && any(code)) st = enthalpy(c, ph, *t, *p, hh, hT);
+  if (st != kOk) hh = hT = 0;
+  if (value(code) && h) *h = hh;
+  if (deriv(code) && dh) *dh = hT;
+  put(status, st);
+}
+
+void vol_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+               const Int* code, Real* v, Real* dv, Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  double vv = 0, vT = 0;
+  if (st == kOk && any(code)) st = c.m->volume(ph, *t, *p, c.x, vv, &vT);
+  if (st != kOk) vv = vT = 0;
+  if (value(code) && v) *v = vv;
+  if (deriv(code) && dv) *dv = vT;
+  put(status, st);
+}
+
+void fug_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+               const Int* code, Real* phi, Real* dphi, Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  if (st == kOk) {
+    st = phis(c, ph, *t, *p, code, phi, dphi);
+  } else {
+    for (int k = 0; n && k < *n; ++k) {
+      if (value(code) && phi) phi[k] = 1.0;
+      if (deriv(code) && dphi) dphi[k] = 0.0;
+    }
+  }
+  put(status, st);
+}
+
+enum class Transport { Viscosity, Conductivity };
+
+void transport_entry(Transport what, Phase ph, const Real* t, const Real* p, const Real* x, const Int* n,
+                     const Int* idx, const Int* opt, Real* val, Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  double v = 0;
+  if (st == kOk)
+    st = what == Transport::Viscosity ? c.m->viscosity(ph, *t, *p, c.x, v) : c.m->conductivity(ph, *t, *p, c.x, v);
+  if (val) *val = st == kOk ? v : 0.0;
+  put(status, st);
+}
+
+void diffusion_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx,
+                     const Int* opt, Real* dif, Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  const int nc = st == kOk ? c.m->nc() : 0;
+  std::vector<double> d(static_cast<size_t>(nc) * nc, 0.0);
+  if (st == kOk) st = c.m->diffusivity(ph, *t, *p, c.x, d);
+  if (dif && n && *n > 0) {
+    const int nn = static_cast<int>(*n);
+    for (int k = 0; k < nn; ++k)
+      for (int l = 0; l < nn; ++l)
+        dif[k + l * nn] = st == kOk ? d[c.pos[k] + c.pos[l] * nc] : 0.0;
+  }
+  put(status, st);
+}
+
+
+// One named property of the property-set interface, evaluated on the whole mixture.
+struct Named {
+  std::string base, suffix;
+};
+
+Named parse_name(const char* p, int len) {
+  std::string s(p, static_cast<size_t>(len));
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  s.erase(0, s.find_first_not_of(' '));
+  for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const auto dot = s.find('.');
+  if (dot == std::string::npos) return {s, ""};
+  return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+bool known(const Named& q) {
+  const bool base = q.base == "PHIMX" || q.base == "HMX" || q.base == "VMX" || q.base == "MUMX" || q.base == "KMX" ||
+                    q.base == "SIGMAMX";
+  const bool suf = q.suffix.empty() || q.suffix == "DN" || q.suffix == "DX" || q.suffix == "DT" || q.suffix == "DP";
+  return base && suf;
+}
+
+int block_size(const Named& q, int n) {
+  if (q.base == "PHIMX") return (q.suffix == "DN" || q.suffix == "DX") ? n * n : n;
+  return (q.suffix == "DN" || q.suffix == "DX") ? n : 1;
+}
+
+// Scalar mixture property by name at (T, P, composition over the mixture).
+int scalar(const Mixture& m, const std::string& base, Phase ph, double T, double P, const std::vector<double>& x,
+           double& v) {
+  double d = 0;
+  if (base == "HMX") return m.enthalpy(ph, T, P, x, v, &d);
+  if (base == "VMX") return m.volume(ph, T, P, x, v, &d);
+  if (base == "MUMX") return m.viscosity(ph, T, P, x, v);
+  if (base == "KMX") return m.conductivity(ph, T, P, x, v);
+  return m.surface_tension(T, P, x, v);
+}
+
+// Values of one named property of the listed components into out (block_size values).
+int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double* out) {
+  const Mixture& m = *c.m;
+  const int nc = m.nc(), n = c.n;
+  if (q.base == "PHIMX") {
+    std::vector<double> lp(nc), lt(nc), lP(nc), ln(nc * nc);
+    const int st = m.lnphi(ph, T, P, c.x, lp, lt, lP, ln);
+    if (st != kOk) return st;
+    for (int k = 0; k < n; ++k) {
+      const int i = c.pos[k];
+      const double f = clip_exp(lp[i]);
+      if (q.suffix.empty()) out[k] = f;
+      if (q.suffix == "DT") out[k] = f * lt[i];
+      if (q.suffix == "DP") out[k] = f * lP[i];
+      if (q.suffix == "DN" || q.suffix == "DX")
+        for (int l = 0; l < n; ++l) out[k + l * n] = f * ln[i + c.pos[l] * nc];
+    }
+    return kOk;
+  }
+  double v = 0;
+  int st = scalar(m, q.base, ph, T, P, c.x, v);
+  if (st != kOk) return st;
+  if (q.suffix.empty()) {
+    out[0] = v;
+    return kOk;
+  }
+  if (q.base == "HMX" && q.suffix != "DP") {
+    double h, hT;
+    std::vector<double> hx(nc);
+    st = m.enthalpy(ph, T, P, c.x, h, &hT, hx);
+    if (q.suffix == "DT") out[0] = hT;
+    else
+      for (int k = 0; k < n; ++k) out[k] = hx[c.pos[k]] - h;
+    return st;
+  }
+  if (q.base == "VMX" && q.suffix == "DT") {
+    double vv, vT;
+    st = m.volume(ph, T, P, c.x, vv, &vT);
+    out[0] = vT;
+    return st;
+  }
+  // The rest by central differences of the mixture property.
+  double sum = 0;
+  for (double xi : c.x) sum += xi;
+  if (q.suffix == "DT" || q.suffix == "DP") {
+    const double h = q.suffix == "DT" ? 1e-3 * std::max(1.0, T * 1e-3) : 1e-5 * P;
+    double a = 0, b = 0;
+    const double Ta = q.suffix == "DT" ? T + h : T, Tb = q.suffix == "DT" ? T - h : T;
+    const double Pa = q.suffix == "DP" ? P + h : P, Pb = q.suffix == "DP" ? P - h : P;
+    if ((st = scalar(m, q.base, ph, Ta, Pa, c.x, a)) != kOk) return st;
+    if ((st = scalar(m, q.base, ph, Tb, Pb, c.x, b)) != kOk) return st;
+    out[0] = (a - b) / (2 * h);
+    return kOk;
+  }
+  for (int k = 0; k < n; ++k) {   // d/dn_k at 1 kmol
+    const double h = 1e-6;
+    std::vector<double> xp(c.x), xm(c.x);
+    for (auto& e : xp) e /= sum;
+    for (auto& e : xm) e /= sum;
+    xp[c.pos[k]] += h;
+    xm[c.pos[k]] = std::max(0.0, xm[c.pos[k]] - h);
+    const double step = xp[c.pos[k]] - xm[c.pos[k]];
+    double a = 0, b = 0;
+    if ((st = scalar(m, q.base, ph, T, P, xp, a)) != kOk) return st;
+    if ((st = scalar(m, q.base, ph, T, P, xm, b)) != kOk) return st;
+    out[k] = (a - b) / step;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+void PPMON_KVL(const Real* t, const Real* p, const Real* x, const Real* y, const Int* n, const Int* idx,
+               const Int* opt, const Int*, const Int* code, Real* k, Real* dkdt, Int* status) {
+  Ctx cl, cv;
+  int st = prepare(n, idx, x, opt, cl);
+  if (st == kOk) st = prepare(n, idx, y, opt, cv);
+  const int nn = n && *n > 0 ? static_cast<int>(*n) : 0;
+  std::vector<double> fl(nn, 1.0), fv(nn, 1.0), dl(nn, 0.0), dv(nn, 0.0);
+  const Int both = 3;
+  if (st == kOk) st = phis(cl, Phase::Liquid, *t, *p, &both, fl.data(), dl.data());
+  if (st == kOk) st = phis(cv, Phase::Vapour, *t, *p, &both, fv.data(), dv.data());
+  for (int i = 0; i < nn; ++i) {
+    const double kk = st == kOk ? fl[i] / fv[i] : 1.0;
+    if (value(code) && k) k[i] = kk;
+    if (deriv(code) && dkdt) dkdt[i] = st == kOk ? kk * (dl[i] / fl[i] - dv[i] / fv[i]) : 0.0;
+  }
+  put(status, st);
+}
+
+void PPMON_FUGLY(const Real* t, const Real* p, const Real* x, const Real*, const Int* n, const Int* idx,
+                 const Int* opt, const Int*, const Int* code, Real* phi, Real* dphidt, Int* status) {
+  fug_entry(Phase::Liquid, t, p, x, n, idx, opt, code, phi, dphidt, status);
+}
+
+void PPMON_FUGV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
+                const Int*, const Int* code, Real* phi, Real* dphidt, Int* status) {
+  fug_entry(Phase::Vapour, t, p, y, n, idx, opt, code, phi, dphidt, status);
+}
+
+void PPMON_FUGL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                const Int*, const Int* code, Real* phi, Real* dphidt, Int* status) {
+  fug_entry(Phase::Liquid, t, p, x, n, idx, opt, code, phi, dphidt, status);
+}
+
+void PPMON_LMTHMY(const Real* t, const Real* p, const Real* x, const Real*, const Int* n, const Int* idx,
+                  const Int* opt, const Int*, const Int*, const Int* cphi, const Int* ch, const Int* cs,
+                  const Int* cg, const Int* cv, Real* phi, Real* h, Real* s, Real* g, Real* v, Real* dphi,
+                  Real* dh, Real* ds, Real* dg, Real* dv, Int* status) {
+  thermo(Phase::Liquid, t, p, x, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv, status);
+}
+
+void PPMON_VMTHRM(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
+                  const Int*, const Int*, const Int* cphi, const Int* ch, const Int* cs, const Int* cg,
+                  const Int* cv, Real* phi, Real* h, Real* s, Real* g, Real* v, Real* dphi, Real* dh, Real* ds,
+                  Real* dg, Real* dv, Int* status) {
+  thermo(Phase::Vapour, t, p, y, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv, status);
+}
+
+void PPMON_SMTHRM(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                  const Int*, const Int*, const Int* cphi, const Int* ch, const Int* cs, const Int* cg,
+                  const Int* cv, Real* phi, Real* h, Real* s, Real* g, Real* v, Real* dphi, Real* dh, Real* ds,
+                  Real* dg, Real* dv, Int* status) {
+  thermo(Phase::Liquid, t, p, x, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv, status,
+         true);
+}
+
+void PPMON_ENTHL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                 const Int*, const Int*, const Int* code, Real* h, Real* dh, Int* status) {
+  enth_entry(Phase::Liquid, t, p, x, n, idx, opt, code, h, dh, status);
+}
+
+void PPMON_ENTHV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
+                 const Int*, const Int*, const Int* code, Real* h, Real* dh, Int* status) {
+  enth_entry(Phase::Vapour, t, p, y, n, idx, opt, code, h, dh, status);
+}
+
+void PPMON_ENTHS(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                 const Int*, const Int*, const Int* code, Real* h, Real* dh, Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  double hh = 0, hT = 0, s, ds, v, dv;
+  if (st == kOk && any(code)) st = solid(c, *t, *p, hh, hT, s, ds, v, dv);
+  if (st != kOk) hh = hT = 0;
+  if (value(code) && h) *h = hh;
+  if (deriv(code) && dh) *dh = hT;
+  put(status, st);
+}
+
+void PPMON_ENTHMS(const Real* t, const Real* p, const Int* n1, const Int* idx1, const Real* x1, const Real*,
+                  Real* h1, const Int* n2, const Int* idx2, const Real* x2, const Real*, Real* h2, const Real*,
+                  const Int* opt, const Int* level, const Int* ctrl, Int* status) {
+  const Int one = 1;
+  Int st1 = 0, st2 = 0;
+  Real d = 0;
+  if (h1) *h1 = 0;
+  if (h2) *h2 = 0;
+  if (n1 && *n1 > 0) PPMON_ENTHL(t, p, x1, n1, idx1, opt, level, ctrl, &one, h1, &d, &st1);
+  if (n2 && *n2 > 0) PPMON_ENTHS(t, p, x2, n2, idx2, opt, level, ctrl, &one, h2, &d, &st2);
+  put(status, st1 != 0 ? st1 : st2);
+}
+
+void PPMON_VOLL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                const Int*, const Int* code, Real* v, Real* dv, Int* status) {
+  vol_entry(Phase::Liquid, t, p, x, n, idx, opt, code, v, dv, status);
+}
+
+void PPMON_VOLV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
+                const Int*, const Int* code, Real* v, Real* dv, Int* status) {
+  vol_entry(Phase::Vapour, t, p, y, n, idx, opt, code, v, dv, status);
+}
+
+void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, const Real* t, const Real* p,
+                  const Real* phi, Real* lngamma) {
+  if (!n || *n < 1 || !lngamma) return;
+  Ctx c;
+  const int st = prepare(n, idx, nullptr, opt, c);
+  const int nc = st == kOk ? c.m->nc() : 0;
+  for (int k = 0; k < *n; ++k) {
+    lngamma[k] = 0.0;
+    if (st != kOk || !phi || !(phi[k] > 0) || !std::isfinite(phi[k])) continue;
+    std::vector<double> e(nc, 0.0), lp(nc, 0.0);
+    e[c.pos[k]] = 1.0;
+    if (c.m->lnphi(Phase::Liquid, *t, *p, e, lp) != kOk) continue;
+    lngamma[k] = std::log(phi[k]) - lp[c.pos[k]];
+  }
+}
+
+void PPMON_WATMON(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                  const Int*, const Int* m1, const Int* m2, const Int* m3, const Int* m4, const Int* m5, Real* phiw,
+                  Real* philw, Real* kw, Real* k1w, Real* sw, Real* dphiw, Real* dphilw, Real* dkw, Real* dk1w,
+                  Real* dsw, const Real* phivw, const Real* dphivw, Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  const int w = st == kOk ? c.m->water() : -1;
+  if (st == kOk && w < 0) st = kUnknownComponent;
+  // Pure free water with the free-water option set (word 5 of the record).
+  double lw = 0, lwT = 0, ll = 0, llT = 0;
+  if (st == kOk) {
+    const Mixture* fw = option_set(opt ? opt[4] : 0);
+    if (!fw || fw->water() < 0) fw = c.m;
+    const int fwi = fw->water();
+    std::vector<double> e(fw->nc(), 0.0), lp(fw->nc()), lt(fw->nc());
+    e[fwi] = 1.0;
+    st = fw->lnphi(Phase::Liquid, *t, *p, e, lp, lt);
+    lw = lp[fwi];
+    lwT = lt[fwi];
+  }
+  // Water in the hydrocarbon liquid: computed when asked, else taken as given.
+  if (st == kOk) {
+    if (any(m2) || !(philw && *philw > 0 && std::isfinite(*philw))) {
+      std::vector<double> lp(c.m->nc()), lt(c.m->nc());
+      const int s1 = c.m->lnphi(Phase::Liquid, *t, *p, c.x, lp, lt);
+      if (s1 != kOk) st = s1;
+      ll = lp[w];
+      llT = lt[w];
+    } else {
+      ll = std::log(*philw);
+      llT = dphilw && std::isfinite(*dphilw) ? *dphilw / *philw : 0.0;
+    }
+  }
+  double lv = 0, lvT = 0;
+  if (phivw && *phivw > 0 && *phivw < 1e30 && std::isfinite(*phivw)) {
+    lv = std::log(*phivw);
+    lvT = dphivw && std::isfinite(*dphivw) && std::abs(*dphivw) < 1e30 ? *dphivw / *phivw : 0.0;
+  }
+  const bool ok = st == kOk;
+  const double fW = ok ? clip_exp(lw) : 1.0, fL = ok ? clip_exp(ll) : 1.0;
+  const double Kw = ok ? clip_exp(lw - lv) : 1.0, K1 = ok ? clip_exp(ll - lv) : 1.0, S = ok ? clip_exp(lv - lw) : 1.0;
+  auto out = [ok](const Int* code, Real* val, Real* der, double v, double dlog) {
+    if (value(code) && val) *val = v;
+    if (deriv(code) && der) *der = ok ? v * dlog : 0.0;
+  };
+  out(m1, phiw, dphiw, fW, lwT);
+  out(m2, philw, dphilw, fL, llT);
+  out(m3, kw, dkw, Kw, lwT - lvT);
+  out(m4, k1w, dk1w, K1, llT - lvT);
+  out(m5, sw, dsw, S, lvT - lwT);
+  put(status, st);
+}
+
+void PPMON_VISCL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                 const Int*, Real* value, Int* status) {
+  transport_entry(Transport::Viscosity, Phase::Liquid, t, p, x, n, idx, opt, value, status);
+}
+void PPMON_VISCV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
+                 const Int*, Real* value, Int* status) {
+  transport_entry(Transport::Viscosity, Phase::Vapour, t, p, y, n, idx, opt, value, status);
+}
+void PPMON_TCONL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                 const Int*, Real* value, Int* status) {
+  transport_entry(Transport::Conductivity, Phase::Liquid, t, p, x, n, idx, opt, value, status);
+}
+void PPMON_TCONV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
+                 const Int*, Real* value, Int* status) {
+  transport_entry(Transport::Conductivity, Phase::Vapour, t, p, y, n, idx, opt, value, status);
+}
+
+void PPMON_SRFTNY(const Real* t, const Real* p, const Real* x, const Real*, const Int* n, const Int* idx,
+                  const Int* opt, const Int*, Real* sigma, Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  double s = 0;
+  if (st == kOk) st = c.m->surface_tension(*t, *p, c.x, s);
+  if (sigma) *sigma = st == kOk ? s : 0.0;
+  put(status, st);
+}
+
+void PPMON_DFCOBL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                  const Int*, Real* dif, Int* status) {
+  diffusion_entry(Phase::Liquid, t, p, x, n, idx, opt, dif, status);
+}
+void PPMON_DFCOBV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
+                  const Int*, Real* dif, Int* status) {
+  diffusion_entry(Phase::Vapour, t, p, y, n, idx, opt, dif, status);
+}
+
+void PPMON_CALPRP(const Real* t, const Real* p, const Real* x, const Int*, const Int* n, const Int* idx,
+                  const Int* opt, const Int*, const Int*, const char* names, const Int* count, const char* phase,
+                  const Int*, Real* results, const Int* length, Int* starts, Int* status, const Int* namelen,
+                  const Int* phaselen) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  const int cnt = count && *count > 0 ? static_cast<int>(*count) : 0;
+  const int nl = namelen && *namelen > 0 ? static_cast<int>(*namelen) : 32;
+  const int pl = phaselen && *phaselen > 0 ? static_cast<int>(*phaselen) : 32;
+  Phase ph = Phase::Liquid;
+  if (phase) {
+    for (int k = 0; k < pl && phase[k]; ++k) {
+      if (phase[k] == ' ') continue;
+      if (phase[k] == 'V' || phase[k] == 'v') ph = Phase::Vapour;
+      break;
+    }
+  }
+  std::vector<Named> q(cnt);
+  std::vector<int> at(cnt, 1);
+  int total = 0;
+  for (int k = 0; k < cnt; ++k) {
+    q[k] = names ? parse_name(names + static_cast<size_t>(k) * nl, nl) : Named{};
+    if (st == kOk && !known(q[k])) st = kNoData;
+    at[k] = total + 1;
+    if (starts) starts[k] = at[k];
+    total += st == kOk ? block_size(q[k], c.n) : 0;
+  }
+  if (st == kOk && (!results || !length || *length < total)) st = kBadSize;
+  for (int k = 0; st == kOk && k < cnt; ++k) st = evaluate(c, q[k], ph, *t, *p, results + (at[k] - 1));
+  if (st != kOk && results && length)
+    for (Int k = 0; k < std::min<Int>(*length, total); ++k) results[k] = 0.0;
+  put(status, st);
+}
+
+}  // extern "C"

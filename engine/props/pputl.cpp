@@ -1,0 +1,106 @@
+// Property utility library: averages over a component list from the data store, water lookups,
+// the globals, and the routine that publishes a loaded mixture to the data store.
+#include "engine/props/pputl.h"
+
+#include "engine/dms/dms.h"
+#include "engine/props/thermo.h"
+
+using kdx::Int;
+using kdx::Real;
+using namespace kdx::props;
+
+namespace {
+
+constexpr kdx::Record<20> ppglob() {
+  kdx::Record<20> r{};
+  r.w[0].r = kPref;   // word 1: reference pressure of fugacity-based concentrations
+  r.w[1].r = kTref;   // word 2: reference temperature of enthalpies
+  r.w[2].r = kR;      // word 3: gas constant
+  return r;
+}
+
+constexpr int kMwWord = 306;   // DMS_IPOFF1: molecular weights
+constexpr int kVlWord = 457;   // DMS_IPOFF1: standard liquid volumes
+
+// Per-component value from the data-store vector, or from the current mixture when the vector is
+// not there; 0 when neither knows the component or the value is the missing marker.
+Real component_value(int word, Int comp) {
+  const Int off = DMS_IPOFF1.i(word);
+  Real v = 0.0;
+  if (off != 0 && comp >= 1 && comp <= DMS_NCOMP.i(1)) {
+    v = kdx::dms::plex(off + comp).r;
+  } else if (has_current() && comp >= 1 && comp <= current().nc()) {
+    const int i = static_cast<int>(comp - 1);
+    v = word == kMwWord ? current().mw(i) : current().vstd(i);
+  }
+  return v >= DMS_RGLOB.r(1) && DMS_RGLOB.r(1) > 0 ? 0.0 : v;
+}
+
+Real average(int word, const Int* n, const Int* idx, const Real* x) {
+  if (!n || !idx || !x) return 0.0;
+  Real sx = 0.0, s = 0.0;
+  for (Int k = 0; k < *n; ++k) {
+    sx += x[k];
+    s += x[k] * component_value(word, idx[k]);
+  }
+  return sx > 0.0 ? s / sx : 0.0;
+}
+
+int write_vector(int word, const Mixture& m, bool mw) {
+  Int len = m.nc(), h = 0, off = 0;
+  if (DMS_ALLOCR(&len, &h, &off) != 0 || off == 0) return kNoData;
+  for (int i = 0; i < m.nc(); ++i) kdx::dms::plex(off + i).r = mw ? m.mw(i) : m.vstd(i);
+  DMS_IPOFF1.i(word) = off - 1;
+  return kOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+kdx::Record<20> PPUTL_PPGLOB = ppglob();
+
+Real PPUTL_AVEMW(const Int* n, const Int* idx, const Real* x) { return average(kMwWord, n, idx, x); }
+Real PPUTL_AVEVL(const Int* n, const Int* idx, const Real* x) { return average(kVlWord, n, idx, x); }
+
+Int PPUTL_IDXWAT(const Int* idx, const Int* n, const Int*) {
+  if (!has_current() || !idx || !n) return 0;
+  const int w = current().water();
+  for (Int k = 0; w >= 0 && k < *n; ++k)
+    if (idx[k] == w + 1) return idx[k];
+  return 0;
+}
+
+Int PPUTL_IDXH2O(const Int* idx, const Int* n) {
+  if (!has_current() || !idx || !n) return 0;
+  const int w = current().water();
+  for (Int k = 0; w >= 0 && k < *n; ++k)
+    if (idx[k] == w + 1) return k + 1;
+  return 0;
+}
+
+Int PPUTL_KIVEC(const Int* key, const Int* list, const Int* stride, const Int* count) {
+  if (!key || !list || !count) return 0;
+  const Int step = stride && *stride > 0 ? *stride : 1;
+  for (Int k = 0; k < *count; ++k)
+    if (list[k * step] == *key) return k + 1;
+  return 0;
+}
+
+void PPUTL_CHKOLI(const Int*, Int* answer) {
+  if (answer) *answer = 0;
+}
+
+}  // extern "C"
+
+namespace kdx::props {
+
+int publish(const Mixture& m) {
+  if (m.empty()) return kNoMixture;
+  set_current(m);
+  if (DMS_NCOMP.i(1) < m.nc()) DMS_NCOMP.i(1) = m.nc();
+  if (int st = write_vector(kMwWord, m, true); st != kOk) return st;
+  return write_vector(kVlWord, m, false);
+}
+
+}  // namespace kdx::props

@@ -1,0 +1,27 @@
+// Property utility library: averages over a component list, water lookups and globals.
+#pragma once
+#include "src/core/record.h"
+
+extern "C" {
+
+// Word 1 the reference pressure of fugacity-based concentrations (N/m2), word 2 the reference
+// temperature of enthalpies (K), word 3 the gas constant (J/kmol-K).
+extern kdx::Record<20> PPUTL_PPGLOB;
+
+// Average molecular weight (kg/kmol) and average standard liquid molar volume (m3/kmol) of
+// composition X over the list IDX, from the data-store vectors at words 306 and 457 of
+// DMS_IPOFF1: sum x*value / sum x, 0 for an empty sum.
+kdx::Real PPUTL_AVEMW(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* x);
+kdx::Real PPUTL_AVEVL(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* x);
+
+// The engine component number of the free-water component (water) when it is on the list IDX
+// of N components, else 0. The third argument (the free-water record) is not read.
+kdx::Int PPUTL_IDXWAT(const kdx::Int* idx, const kdx::Int* n, const kdx::Int* fwrec);
+// The position (1-based) of water on the list IDX of N components, else 0.
+kdx::Int PPUTL_IDXH2O(const kdx::Int* idx, const kdx::Int* n);
+// The position (1-based) of KEY among COUNT entries of LIST taken every STRIDE words, else 0.
+kdx::Int PPUTL_KIVEC(const kdx::Int* key, const kdx::Int* list, const kdx::Int* stride, const kdx::Int* count);
+// Answer 1 when the option record selects an electrolyte method with its own liquid limits,
+// else 0. None of this engine's methods does.
+void PPUTL_CHKOLI(const kdx::Int* opt, kdx::Int* answer);
+}

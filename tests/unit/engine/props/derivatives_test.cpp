@@ -1,0 +1,122 @@
+// Every analytic derivative of every method against central finite differences.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/props/thermo.h"
+
+using namespace kdx::props;
+
+namespace {
+
+struct Case {
+  const char* method;
+  std::vector<std::string> comps;
+  Phase phase;
+  double T, P;
+  std::vector<double> x;
+};
+
+std::string label(const Case& c) {
+  return std::string(c.method) + (c.phase == Phase::Liquid ? " liquid" : " vapour");
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"IDEAL", {"benzene", "toluene", "p-xylene"}, Phase::Liquid, 360, 101325, {0.3, 0.5, 0.2}},
+      {"IDEAL", {"benzene", "toluene", "p-xylene"}, Phase::Vapour, 390, 101325, {0.3, 0.5, 0.2}},
+      {"NRTL", {"ethanol", "water", "methanol"}, Phase::Liquid, 350, 101325, {0.4, 0.45, 0.15}},
+      {"NRTL", {"ethanol", "water", "methanol"}, Phase::Vapour, 370, 101325, {0.4, 0.45, 0.15}},
+      {"WILSON", {"ethanol", "water", "methanol"}, Phase::Liquid, 350, 101325, {0.4, 0.45, 0.15}},
+      {"UNIQUAC", {"ethanol", "water", "methanol"}, Phase::Liquid, 350, 101325, {0.4, 0.45, 0.15}},
+      {"PENG-ROB", {"methane", "propane", "n-butane", "n-hexane"}, Phase::Liquid, 300, 3.0e6, {0.1, 0.3, 0.3, 0.3}},
+      {"PENG-ROB", {"methane", "propane", "n-butane", "n-hexane"}, Phase::Vapour, 360, 1.0e6, {0.6, 0.2, 0.15, 0.05}},
+      {"RK-SOAVE", {"methane", "propane", "n-butane", "n-hexane"}, Phase::Liquid, 300, 3.0e6, {0.1, 0.3, 0.3, 0.3}},
+      {"RK-SOAVE", {"methane", "propane", "n-butane", "n-hexane"}, Phase::Vapour, 360, 1.0e6, {0.6, 0.2, 0.15, 0.05}},
+  };
+  return all;
+}
+
+class Derivatives : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    c = cases()[GetParam()];
+    std::string err;
+    ASSERT_EQ(load(c.comps, c.method, m, err), kOk) << err;
+    n = m.nc();
+  }
+  Case c;
+  Mixture m;
+  int n = 0;
+};
+
+void near_rel(double fd, double an, double scale, const std::string& what) {
+  EXPECT_NEAR(fd, an, 1e-5 * std::max(std::abs(an), scale)) << what;
+}
+
+TEST_P(Derivatives, LnPhi) {
+  std::vector<double> lp(n), dT(n), dP(n), dn(n * n), up(n), dnn(n);
+  ASSERT_EQ(m.lnphi(c.phase, c.T, c.P, c.x, lp, dT, dP, dn), kOk);
+  const double hT = 1e-3, hP = 1e-4 * c.P;
+  std::vector<double> a(n), b(n);
+  m.lnphi(c.phase, c.T + hT, c.P, c.x, a);
+  m.lnphi(c.phase, c.T - hT, c.P, c.x, b);
+  for (int i = 0; i < n; ++i) near_rel((a[i] - b[i]) / (2 * hT), dT[i], 1e-3, label(c) + " dT " + std::to_string(i));
+  m.lnphi(c.phase, c.T, c.P + hP, c.x, a);
+  m.lnphi(c.phase, c.T, c.P - hP, c.x, b);
+  for (int i = 0; i < n; ++i) near_rel((a[i] - b[i]) / (2 * hP), dP[i], 1e-9, label(c) + " dP " + std::to_string(i));
+  // Mole numbers: perturb n_j of a 1 kmol phase; lnphi depends on n / sum(n).
+  const double h = 1e-6;
+  for (int j = 0; j < n; ++j) {
+    std::vector<double> np = c.x, nm = c.x;
+    np[j] += h;
+    nm[j] -= h;
+    m.lnphi(c.phase, c.T, c.P, np, a);
+    m.lnphi(c.phase, c.T, c.P, nm, b);
+    for (int i = 0; i < n; ++i)
+      near_rel((a[i] - b[i]) / (2 * h), dn[i + j * n], 1e-3, label(c) + " dn " + std::to_string(i) + "," + std::to_string(j));
+  }
+  // Gibbs-Duhem: sum_i n_i d lnphi_i / d n_j = 0.
+  for (int j = 0; j < n; ++j) {
+    double s = 0;
+    for (int i = 0; i < n; ++i) s += c.x[i] * dn[i + j * n];
+    EXPECT_NEAR(s, 0.0, 1e-9) << label(c);
+  }
+}
+
+TEST_P(Derivatives, EnthalpyEntropyVolume) {
+  double h, hT, s, sT, v, vT;
+  std::vector<double> hx(n);
+  ASSERT_EQ(m.enthalpy(c.phase, c.T, c.P, c.x, h, &hT, hx), kOk);
+  ASSERT_EQ(m.entropy(c.phase, c.T, c.P, c.x, s, &sT), kOk);
+  ASSERT_EQ(m.volume(c.phase, c.T, c.P, c.x, v, &vT), kOk);
+  const double d = 1e-3;
+  double a, b;
+  m.enthalpy(c.phase, c.T + d, c.P, c.x, a);
+  m.enthalpy(c.phase, c.T - d, c.P, c.x, b);
+  near_rel((a - b) / (2 * d), hT, 1.0, label(c) + " dh/dT");
+  m.entropy(c.phase, c.T + d, c.P, c.x, a);
+  m.entropy(c.phase, c.T - d, c.P, c.x, b);
+  near_rel((a - b) / (2 * d), sT, 1e-2, label(c) + " ds/dT");
+  m.volume(c.phase, c.T + d, c.P, c.x, a);
+  m.volume(c.phase, c.T - d, c.P, c.x, b);
+  near_rel((a - b) / (2 * d), vT, 1e-9, label(c) + " dv/dT");
+  // Partial molar enthalpy: d(N h)/dn_j.
+  const double e = 1e-6;
+  for (int j = 0; j < n; ++j) {
+    std::vector<double> np = c.x, nm = c.x;
+    np[j] += e;
+    nm[j] -= e;
+    m.enthalpy(c.phase, c.T, c.P, np, a);
+    m.enthalpy(c.phase, c.T, c.P, nm, b);
+    near_rel(((1 + e) * a - (1 - e) * b) / (2 * e), hx[j], 1e3, label(c) + " dh/dn " + std::to_string(j));
+  }
+  // Thermodynamic consistency: cp/T = ds/dT at constant P.
+  EXPECT_NEAR(sT, hT / c.T, 1e-6 * std::abs(sT)) << label(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllMethods, Derivatives, ::testing::Range(0, 10));
+
+}  // namespace

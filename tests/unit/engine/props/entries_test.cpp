@@ -1,0 +1,237 @@
+// The property monitor, base and utility entries on a published mixture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/ppmon.h"
+#include "engine/props/pputl.h"
+#include "engine/props/thermo.h"
+
+using namespace kdx;
+using namespace kdx::props;
+
+namespace {
+
+class Entries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(1 << 16);
+    std::string err;
+    ASSERT_EQ(load({"ethanol", "water", "methanol"}, "NRTL", m, err), kOk) << err;
+    ASSERT_EQ(publish(m), kOk);
+  }
+  void TearDown() override {
+    clear_current();
+    clear_option_sets();
+    dms::reset();
+  }
+  Mixture m;
+  Int n = 3, idx[3] = {1, 2, 3}, opt[6] = {0, 0, 0, 0, 0, 0}, lvl = 0, ctl = 0, one = 1, three = 3, zero = 0;
+  Real T = 350, P = 101325, x[3] = {0.3, 0.6, 0.1}, y[3] = {0.5, 0.3, 0.2};
+};
+
+TEST_F(Entries, AveragesReadTheDataStoreVectors) {
+  // Molecular weights: ethanol 46.07, water 18.015, methanol 32.04.
+  const Real expect = 0.3 * 46.069 + 0.6 * 18.015 + 0.1 * 32.042;
+  EXPECT_NEAR(PPUTL_AVEMW(&n, idx, x), expect, 0.02);
+  EXPECT_NEAR(dms::plex(DMS_IPOFF1.i(306) + 2).r, 18.015, 0.01);
+  // Standard liquid volume of water at 288.15 K: 18.02 / 999.1 = 0.01804 m3/kmol.
+  EXPECT_NEAR(dms::plex(DMS_IPOFF1.i(457) + 2).r, 0.01804, 0.0002);
+  const Real zeros[3] = {0, 0, 0};
+  EXPECT_EQ(PPUTL_AVEMW(&n, idx, zeros), 0.0);
+}
+
+TEST_F(Entries, KValuesAreTheRatioOfFugacityCoefficients) {
+  Real k[3], dk[3], fl[3], dfl[3], fv[3], dfv[3];
+  Int st = 1;
+  PPMON_KVL(&T, &P, x, y, &n, idx, opt, &lvl, &three, k, dk, &st);
+  ASSERT_EQ(st, 0);
+  PPMON_FUGLY(&T, &P, x, y, &n, idx, opt, &lvl, &three, fl, dfl, &st);
+  PPMON_FUGV(&T, &P, y, &n, idx, opt, &lvl, &three, fv, dfv, &st);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(k[i], fl[i] / fv[i], 1e-12 * k[i]);
+    // Raoult with gamma: K = gamma psat / P for an ideal-gas vapour.
+    std::vector<double> lg(3);
+    m.lngamma(T, std::vector<double>(x, x + 3), lg);
+    EXPECT_NEAR(k[i], std::exp(lg[i]) * m.psat(i, T) / P, 1e-9 * k[i]);
+  }
+  // dK/dT against a difference.
+  Real kp[3], km[3], Tp = T + 0.01, Tm = T - 0.01;
+  PPMON_KVL(&Tp, &P, x, y, &n, idx, opt, &lvl, &one, kp, nullptr, &st);
+  PPMON_KVL(&Tm, &P, x, y, &n, idx, opt, &lvl, &one, km, nullptr, &st);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(dk[i], (kp[i] - km[i]) / 0.02, 1e-5 * std::abs(dk[i]));
+  // Code 1 leaves the derivative output alone; code 0 leaves everything alone.
+  Real keep[3] = {-7, -7, -7}, kk[3] = {-5, -5, -5};
+  PPMON_KVL(&T, &P, x, y, &n, idx, opt, &lvl, &one, kk, keep, &st);
+  EXPECT_EQ(keep[0], -7);
+  PPMON_KVL(&T, &P, x, y, &n, idx, opt, &lvl, &zero, keep, keep, &st);
+  EXPECT_EQ(keep[1], -7);
+}
+
+TEST_F(Entries, BadInputGivesNegativeStatusAndFiniteOutputs) {
+  Int bad[3] = {1, 2, 9};
+  Real k[3] = {NAN, NAN, NAN}, dk[3];
+  Int st = 0;
+  PPMON_KVL(&T, &P, x, y, &n, bad, opt, &lvl, &three, k, dk, &st);
+  EXPECT_EQ(st, kUnknownComponent);
+  for (Real v : k) EXPECT_TRUE(std::isfinite(v));
+  Real tneg = -1, h = NAN, dh = NAN;
+  PPMON_ENTHL(&tneg, &P, x, &n, idx, opt, &lvl, &ctl, &three, &h, &dh, &st);
+  EXPECT_EQ(st, kBadState);
+  EXPECT_EQ(h, 0.0);
+  EXPECT_EQ(dh, 0.0);
+  clear_current();
+  PPMON_ENTHV(&T, &P, y, &n, idx, opt, &lvl, &ctl, &three, &h, &dh, &st);
+  EXPECT_EQ(st, kNoMixture);
+}
+
+TEST_F(Entries, PhasePropertiesAndTheRecordsTheyLeave) {
+  Real phi[3], h, s, g, v, dphi[3], dh, ds, dg, dv;
+  Int st = 1;
+  PPMON_LMTHMY(&T, &P, x, y, &n, idx, opt, &lvl, &ctl, &three, &three, &three, &three, &three, phi, &h, &s, &g, &v,
+               dphi, &dh, &ds, &dg, &dv, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_NEAR(g, h - T * s, 1e-6 * std::abs(g));
+  EXPECT_NEAR(dg, -s, 1e-6 * std::abs(s) + 1e-6 * std::abs(dh));
+  Real hl, dhl;
+  PPMON_ENTHL(&T, &P, x, &n, idx, opt, &lvl, &ctl, &three, &hl, &dhl, &st);
+  EXPECT_DOUBLE_EQ(hl, h);
+  EXPECT_DOUBLE_EQ(PPBASE_MPLIQ.r(1), hl);
+  EXPECT_NEAR(PPBASE_SPLIQ.r(1), hl - PPMON_IGMX.r(1), 1e-6 * std::abs(hl));
+  // The liquid lies below its ideal gas by about the heats of vaporization (~40 MJ/kmol here).
+  EXPECT_GT(-PPBASE_SPLIQ.r(1), 3.0e7);
+  EXPECT_LT(-PPBASE_SPLIQ.r(1), 4.5e7);
+  Real vl, dvl;
+  PPMON_VOLL(&T, &P, x, &n, idx, opt, &lvl, &one, &vl, &dvl, &st);
+  EXPECT_DOUBLE_EQ(vl, v);
+  Real vv, dvv;
+  PPMON_VOLV(&T, &P, y, &n, idx, opt, &lvl, &one, &vv, &dvv, &st);
+  EXPECT_NEAR(vv, kR * T / P, 1e-9 * vv);
+}
+
+TEST_F(Entries, ActivityCoefficientsFromLiquidFugacities) {
+  Real phi[3], dphi[3], lng[3];
+  Int st = 1;
+  PPMON_FUGLY(&T, &P, x, y, &n, idx, opt, &lvl, &one, phi, dphi, &st);
+  PPMON_GMACAL(&n, &lvl, idx, opt, &T, &P, phi, lng);
+  std::vector<double> expect(3);
+  m.lngamma(T, std::vector<double>(x, x + 3), expect);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(lng[i], expect[i], 1e-10);
+  // Water-rich liquid: ethanol is far above ideal (gamma near 3 to 5 at x = 0.3, 0.6).
+  EXPECT_GT(std::exp(lng[0]), 1.5);
+}
+
+TEST_F(Entries, FreeWaterMonitor) {
+  Real phiw, philw = 0, kw, k1w, sw, d1, d2, d3, d4, d5, phiv = 0.98, dphiv = 0;
+  Int st = 1;
+  PPMON_WATMON(&T, &P, x, &n, idx, opt, &lvl, &three, &three, &three, &three, &three, &phiw, &philw, &kw, &k1w, &sw,
+               &d1, &d2, &d3, &d4, &d5, &phiv, &dphiv, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_NEAR(phiw, m.psat(1, T) / P, 1e-9 * phiw);   // pure water at its vapour pressure
+  EXPECT_NEAR(kw, phiw / phiv, 1e-12 * kw);
+  EXPECT_NEAR(sw * kw, 1.0, 1e-12);
+  EXPECT_NEAR(k1w, philw / phiv, 1e-12 * k1w);
+  double dps = 0;
+  m.psat(1, T, &dps);
+  EXPECT_NEAR(d1, dps / P, 1e-6 * d1);
+}
+
+TEST_F(Entries, IdealGasEntryWithTheLoadedMixture) {
+  Real t0 = 298.15, h[3], cp[3], hmix = 0;
+  Word codes[4]{}, outs[24]{};
+  Int st = 1, kw = 0;
+  Word a16[3]{};
+  PPBASE_IDLGAS(&t0, x, &n, idx, &kw, &kw, &three, &codes[0], &codes[1], &one, &codes[2], &codes[3], h, &outs[0],
+                &outs[3], a16, &outs[6], &outs[9], &hmix, &outs[12], &outs[13], &outs[14], &outs[15], &outs[16], &st);
+  ASSERT_EQ(st, 0);
+  // Ideal-gas heats of formation: ethanol -234.95, water -241.82, methanol -200.94 MJ/kmol.
+  EXPECT_NEAR(h[0] / 1e6, -234.95, 0.5);
+  EXPECT_NEAR(h[1] / 1e6, -241.82, 0.5);
+  EXPECT_NEAR(h[2] / 1e6, -200.94, 0.5);
+  for (int i = 0; i < 3; ++i) cp[i] = a16[i].r;
+  EXPECT_NEAR(cp[1] / 1e3, 33.58, 0.3);   // water vapour Cp at 298 K, J/mol-K
+  EXPECT_NEAR(hmix, 0.3 * h[0] + 0.6 * h[1] + 0.1 * h[2], 1.0);
+}
+
+TEST_F(Entries, WaterLookups) {
+  EXPECT_EQ(PPUTL_IDXH2O(idx, &n), 2);
+  EXPECT_EQ(PPUTL_IDXWAT(idx, &n, opt), 2);
+  Int two = 2, list2[2] = {1, 3};
+  EXPECT_EQ(PPUTL_IDXH2O(list2, &two), 0);
+  Int key = 7, list[6] = {3, 0, 7, 0, 9, 0}, stride = 2, cnt = 3;
+  EXPECT_EQ(PPUTL_KIVEC(&key, list, &stride, &cnt), 2);
+  Int ans = 5;
+  PPUTL_CHKOLI(opt, &ans);
+  EXPECT_EQ(ans, 0);
+}
+
+TEST_F(Entries, PropertySetsMatchTheDirectRoutines) {
+  char names[4 * 32];
+  std::memset(names, ' ', sizeof names);
+  const char* nm[4] = {"PHIMX", "PHIMX.DN", "PHIMX.DT", "HMX.DN"};
+  for (int k = 0; k < 4; ++k) std::memcpy(names + 32 * k, nm[k], std::strlen(nm[k]));
+  char phase[32];
+  std::memset(phase, ' ', sizeof phase);
+  phase[0] = 'L';
+  Int cnt = 4, len = 3 + 9 + 3 + 3, starts[4], st = 1, l32 = 32;
+  Real res[18];
+  PPMON_CALPRP(&T, &P, x, &one, &n, idx, opt, &lvl, &one, names, &cnt, phase, &one, res, &len, starts, &st, &l32,
+               &l32);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(starts[0], 1);
+  EXPECT_EQ(starts[1], 4);
+  EXPECT_EQ(starts[2], 13);
+  EXPECT_EQ(starts[3], 16);
+  Real phi[3], dphi[3];
+  PPMON_FUGLY(&T, &P, x, y, &n, idx, opt, &lvl, &three, phi, dphi, &st);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(res[i], phi[i]);
+    EXPECT_NEAR(res[12 + i], dphi[i], 1e-12 * std::abs(dphi[i]));
+  }
+  // Column j of PHIMX.DN: d phi_i / d n_j at 1 kmol, against a change of n_j.
+  for (int j = 0; j < 3; ++j) {
+    Real xp[3] = {x[0], x[1], x[2]}, xm[3] = {x[0], x[1], x[2]}, fp[3], fm[3];
+    xp[j] += 1e-6;
+    xm[j] -= 1e-6;
+    PPMON_FUGLY(&T, &P, xp, y, &n, idx, opt, &lvl, &one, fp, dphi, &st);
+    PPMON_FUGLY(&T, &P, xm, y, &n, idx, opt, &lvl, &one, fm, dphi, &st);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(res[3 + i + 3 * j], (fp[i] - fm[i]) / 2e-6, 1e-5 * std::abs(phi[i]));
+  }
+  // Partial molar enthalpies average back to the mixture enthalpy.
+  Real h, dh;
+  PPMON_ENTHL(&T, &P, x, &n, idx, opt, &lvl, &ctl, &one, &h, &dh, &st);
+  double sum = 0;
+  for (int i = 0; i < 3; ++i) sum += x[i] * (h + res[15 + i]);
+  EXPECT_NEAR(sum, h, 1e-6 * std::abs(h));
+  // An unknown name is refused and the results are not left half-written.
+  std::memcpy(names, "BOGUS.DT", 8);
+  PPMON_CALPRP(&T, &P, x, &one, &n, idx, opt, &lvl, &one, names, &cnt, phase, &one, res, &len, starts, &st, &l32,
+               &l32);
+  EXPECT_LT(st, 0);
+  // Too short a result area is refused.
+  cnt = 1;
+  std::memcpy(names, "PHIMX.DN", 8);
+  len = 4;
+  PPMON_CALPRP(&T, &P, x, &one, &n, idx, opt, &lvl, &one, names, &cnt, phase, &one, res, &len, starts, &st, &l32,
+               &l32);
+  EXPECT_EQ(st, kBadSize);
+}
+
+TEST_F(Entries, OptionSetsSelectTheMethod) {
+  std::string err;
+  Mixture ideal;
+  ASSERT_EQ(load({"ethanol", "water", "methanol"}, "IDEAL", ideal, err), kOk);
+  const Int set = add_option_set(ideal);
+  Int o[6] = {set, 0, 0, 0, 0, 0};
+  Real k[3], dk[3];
+  Int st;
+  PPMON_KVL(&T, &P, x, y, &n, idx, o, &lvl, &one, k, dk, &st);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(k[i], ideal.psat(i, T) / P, 1e-12 * k[i]);
+}
+
+}  // namespace
