@@ -87,9 +87,7 @@ Int PPUTL_KIVEC(const Int* key, const Int* list, const Int* stride, const Int* c
   return 0;
 }
 
-void PPUTL_CHKOLI(const Int*, Int* answer) {
-  if (answer) *answer = 0;
-}
+Int PPUTL_CHKOLI(const Int*) { return 0; }
 
 }  // extern "C"
 

@@ -165,9 +165,7 @@ TEST_F(Entries, WaterLookups) {
   EXPECT_EQ(PPUTL_IDXH2O(list2, &two), 0);
   Int key = 7, list[6] = {3, 0, 7, 0, 9, 0}, stride = 2, cnt = 3;
   EXPECT_EQ(PPUTL_KIVEC(&key, list, &stride, &cnt), 2);
-  Int ans = 5;
-  PPUTL_CHKOLI(opt, &ans);
-  EXPECT_EQ(ans, 0);
+  EXPECT_EQ(PPUTL_CHKOLI(opt), 0);
 }
 
 TEST_F(Entries, PropertySetsMatchTheDirectRoutines) {
