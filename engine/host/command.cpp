@@ -8,6 +8,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
+#include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
@@ -71,7 +72,7 @@ int run_file(const std::string& path, bool calculate_too) {
   Block b;
   Translation t;
   InputError err;
-  if (!translate(input, b, t, err)) {
+  if (!translate(input, b, t, err) || !prepare_feeds(b, t, err)) {
     std::cerr << "koldrax: " << path << ": " << err.key << ": " << err.problem << "\n";
     rt::close_all();
     return 2;

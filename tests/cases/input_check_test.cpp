@@ -10,6 +10,7 @@
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
+#include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
@@ -180,6 +181,30 @@ P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
 [COLUMN.COL-SPECS]
 RR = 2.0
 )";
+
+TEST(FeedPreparation, EquimolarBenzeneTolueneAtItsBubblePoint) {
+  // Raoult's law with the databank's vapour pressures: the equimolar mixture boils near 92.2 C
+  // at 1 atm (the textbook bubble point of this pair).
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_bubble.toml";
+  std::string text = kBase;
+  text.replace(text.find("PRES = \"1.2 atm\""), 16, "PRES = \"1 atm\"");
+  std::ofstream(p) << text;
+  Translated x;
+  auto table = toml::parse_file(p.string());
+  kdx::host::start_engine("", "", false);
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.problem;
+  ASSERT_TRUE(kdx::host::prepare_feeds(x.b, x.t, err)) << err.problem;
+  const Int f = x.b.inlets[0];
+  EXPECT_NEAR(x.stream(f, 2 + kdx::shs::TEMP), 365.35, 1.0);
+  EXPECT_DOUBLE_EQ(x.stream(f, 2 + kdx::shs::VFRAC), 0.0);
+  EXPECT_NEAR(x.stream(f, 2 + kdx::shs::MW), 0.5 * 78.11 + 0.5 * 92.14, 0.05);
+  EXPECT_GT(x.stream(f, 2 + kdx::shs::RHO), 700.0);  // a liquid
+  EXPECT_LT(x.stream(f, 2 + kdx::shs::RHO), 900.0);
+  // The per-component constants where the engine keeps them: component i at offset + i.
+  EXPECT_NEAR(kdx::dms::plex(DMS_IPOFF1.i(306) + 1).r, 78.11, 0.05);
+  EXPECT_NEAR(kdx::dms::plex(DMS_IPOFF1.i(306) + 2).r, 92.14, 0.05);
+}
 
 TEST(MalformedFiles, OneLineAndExitTwo) {
   const Bad cases[] = {

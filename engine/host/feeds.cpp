@@ -1,0 +1,126 @@
+#include "engine/host/feeds.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/flash.h"
+#include "engine/props/thermo.h"
+#include "engine/streams/shs.h"
+#include "src/core/text.h"
+
+namespace kdx::host {
+namespace {
+
+// The flash library's view of the property system's mixture.
+class MixtureThermo : public flash::Thermo {
+ public:
+  explicit MixtureThermo(const props::Mixture& m) : m_(m) {}
+  int nc() const override { return m_.nc(); }
+  bool lnphi(flash::Phase ph, double T, double P, const double* x, double* out) const override {
+    const size_t n = static_cast<size_t>(m_.nc());
+    return m_.lnphi(phase(ph), T, P, std::span<const double>(x, n), std::span<double>(out, n)) == props::kOk;
+  }
+  bool enthalpy(flash::Phase ph, double T, double P, const double* x, double& h) const override {
+    return m_.enthalpy(phase(ph), T, P, std::span<const double>(x, static_cast<size_t>(m_.nc())), h) ==
+           props::kOk;
+  }
+  double tc(int i) const override { return m_.tc(i); }
+  double pc(int i) const override { return m_.pc(i); }
+  double omega(int i) const override { return m_.omega(i); }
+  double mw(int i) const override { return m_.mw(i); }
+  int water_index() const override {
+    for (int i = 0; i < m_.nc(); ++i)
+      if (m_.cas(i) == "7732-18-5") return i;
+    return -1;
+  }
+
+ private:
+  static props::Phase phase(flash::Phase p) { return p == flash::Phase::Vapour ? props::Phase::Vapour : props::Phase::Liquid; }
+  const props::Mixture& m_;
+};
+
+// A per-component area of the data store located as DMS_IPOFF1 locates them: component i at
+// offset + i.
+void component_area(int ipoff_word, const std::vector<double>& values) {
+  Int len = static_cast<Int>(values.size()), handle = 0, offset = 0;
+  if (DMS_ALLOCR(&len, &handle, &offset) != 0) return;
+  for (size_t i = 0; i < values.size(); ++i) dms::plex(offset + static_cast<Int>(i)).r = values[i];
+  DMS_IPOFF1.i(ipoff_word) = offset - 1;
+}
+
+std::string stream_name(Int handle) {
+  Int off = DMS_LOCATI(&handle), len = DMS_LENTHR(&handle);
+  return rtrim(unpack_words(&dms::plex(off + len - 2), 2));
+}
+
+}  // namespace
+
+bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
+  props::Mixture mix;
+  std::string error;
+  if (props::load(t.components, t.method, mix, error) != props::kOk) {
+    err = {"COMPONENTS", error};
+    return false;
+  }
+  props::set_current(mix);
+  const int nc = mix.nc();
+  std::vector<double> mw(nc), vstd(nc);
+  for (int i = 0; i < nc; ++i) {
+    mw[i] = mix.mw(i);
+    vstd[i] = mix.vstd(i);
+  }
+  component_area(306, mw);
+  component_area(457, vstd);
+
+  MixtureThermo thermo(props::current());
+  const Real missing = DMS_RGLOB.r(1);
+  for (Int h : b.inlets) {
+    Int off = DMS_LOCATI(&h);
+    auto w = [&](Int k) -> Real& { return dms::plex(off + k - 1).r; };
+    const std::string key = "STREAMS." + stream_name(h);
+    const Real F = w(nc + shs::TOTAL);
+    std::vector<double> z(nc);
+    for (int i = 0; i < nc; ++i) z[i] = w(i + 1) / F;
+    flash::Spec s;
+    s.P = w(nc + shs::PRES);
+    if (w(nc + shs::TEMP) < missing) {
+      s.kind = flash::Kind::TP;
+      s.T = w(nc + shs::TEMP);
+    } else {
+      s.kind = flash::Kind::VfP;
+      s.vf = w(nc + shs::VFRAC);
+    }
+    flash::Result r = flash::flash(thermo, z, s);
+    if (!r.converged()) {
+      err = {key, "the feed does not flash at its conditions (flash code " + std::to_string(r.code) + ")"};
+      return false;
+    }
+    double m = 0.0;
+    for (int i = 0; i < nc; ++i) m += z[i] * mw[i];
+    // Entropy and volume of the two phases as the flash split them.
+    double sv = 0, sl = 0, vv = 0, vl = 0;
+    const bool has_v = r.vf > 0.0 && !r.y.empty(), has_l = r.vf < 1.0 && !r.x.empty();
+    if (has_v) {
+      mix.entropy(props::Phase::Vapour, r.T, r.P, r.y, sv);
+      mix.volume(props::Phase::Vapour, r.T, r.P, r.y, vv);
+    }
+    if (has_l) {
+      mix.entropy(props::Phase::Liquid, r.T, r.P, r.x, sl);
+      mix.volume(props::Phase::Liquid, r.T, r.P, r.x, vl);
+    }
+    const double smol = (has_v ? r.vf * sv : 0.0) + (has_l ? (1.0 - r.vf) * sl : 0.0);
+    const double vmol = (has_v ? r.vf * vv : 0.0) + (has_l ? (1.0 - r.vf) * vl : 0.0);
+    w(nc + shs::TEMP) = r.T;
+    w(nc + shs::PRES) = r.P;
+    w(nc + shs::HMASS) = r.h / m;
+    w(nc + shs::VFRAC) = r.vf;
+    w(nc + shs::LFRAC) = 1.0 - r.vf;
+    w(nc + shs::SMASS) = smol / m;
+    w(nc + shs::RHO) = vmol > 0.0 ? m / vmol : missing;
+    w(nc + shs::MW) = m;
+  }
+  return true;
+}
+
+}  // namespace kdx::host
