@@ -145,20 +145,31 @@ double Correlation::eval(double T, double* dydT) const {
       if (yb > 0 && y < floor) { y = floor; d = 0; }
       break;
     }
-    case Extrap::LogInvT: {
-      if (yb <= 0) { y = yb; d = 0; break; }
-      const double s = -tb * tb * dy / yb;   // d ln y / d(1/T)
-      y = yb * std::exp(s * (1 / T - 1 / tb));
-      d = y * (-s / (T * T));
-      break;
-    }
+    case Extrap::LogInvT:
     case Extrap::LogLinear: {
       if (yb <= 0) { y = yb; d = 0; break; }
-      const double s = dy / yb;
-      double arg = s * (T - tb);
-      arg = std::clamp(arg, -50.0, 50.0);
+      // ln y continues linearly in 1/T or in T from the bound; with a bound set it levels off
+      // smoothly (tanh) so that far continuations stay within a factor exp(bound).
+      double arg, darg;
+      if (mode == Extrap::LogInvT) {
+        const double s = -tb * tb * dy / yb;   // d ln y / d(1/T)
+        arg = s * (1 / T - 1 / tb);
+        darg = -s / (T * T);
+      } else {
+        const double s = dy / yb;
+        arg = s * (T - tb);
+        darg = s;
+      }
+      if (bound > 0) {
+        const double th = std::tanh(arg / bound);
+        darg *= 1 - th * th;
+        arg = bound * th;
+      } else if (std::abs(arg) > 700) {
+        arg = std::clamp(arg, -700.0, 700.0);
+        darg = 0;
+      }
       y = yb * std::exp(arg);
-      d = (arg == s * (T - tb)) ? y * s : 0.0;
+      d = y * darg;
       break;
     }
   }

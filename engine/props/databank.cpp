@@ -2,6 +2,7 @@
 #include "engine/props/databank.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -28,7 +29,7 @@ double value_of(const pugi::xml_node& c, const char* tag) {
   return n ? n.attribute("value").as_double(0.0) : 0.0;
 }
 
-Correlation correlation_of(const pugi::xml_node& c, const char* tag, Extrap mode, double tc) {
+Correlation correlation_of(const pugi::xml_node& c, const char* tag, Extrap mode, double tc, double bound = 0) {
   Correlation r;
   const auto n = c.child(tag);
   if (!n) return r;
@@ -41,6 +42,7 @@ Correlation correlation_of(const pugi::xml_node& c, const char* tag, Extrap mode
   r.tmax = n.child("Tmax").attribute("value").as_double(0.0);
   r.tc = tc;
   r.mode = mode;
+  r.bound = bound;
   return r;
 }
 
@@ -94,15 +96,15 @@ void read_bank(Bank& b) {
     k.tm = value_of(c, "NormalMeltingPointTemperature");
     k.psat = correlation_of(c, "VaporPressure", Extrap::LogInvT, k.tc);
     k.hvap = correlation_of(c, "HeatOfVaporization", Extrap::Linear, k.tc);
-    k.rhol = correlation_of(c, "LiquidDensity", Extrap::LogLinear, k.tc);
+    k.rhol = correlation_of(c, "LiquidDensity", Extrap::LogLinear, k.tc, std::log(2.0));
     k.cpl = correlation_of(c, "LiquidHeatCapacityCp", Extrap::Linear, k.tc);
     k.cpig = correlation_of(c, "IdealGasHeatCapacityCp", Extrap::Linear, k.tc);
-    k.visl = correlation_of(c, "LiquidViscosity", Extrap::LogInvT, k.tc);
-    k.visv = correlation_of(c, "VaporViscosity", Extrap::LogLinear, k.tc);
-    k.tcl = correlation_of(c, "LiquidThermalConductivity", Extrap::LogLinear, k.tc);
-    k.tcv = correlation_of(c, "VaporThermalConductivity", Extrap::LogLinear, k.tc);
+    k.visl = correlation_of(c, "LiquidViscosity", Extrap::LogInvT, k.tc, std::log(1e4));
+    k.visv = correlation_of(c, "VaporViscosity", Extrap::LogLinear, k.tc, std::log(10.0));
+    k.tcl = correlation_of(c, "LiquidThermalConductivity", Extrap::LogLinear, k.tc, std::log(10.0));
+    k.tcv = correlation_of(c, "VaporThermalConductivity", Extrap::LogLinear, k.tc, std::log(10.0));
     k.sigma = correlation_of(c, "SurfaceTension", Extrap::Linear, k.tc);
-    k.rhos = correlation_of(c, "SolidDensity", Extrap::LogLinear, k.tc);
+    k.rhos = correlation_of(c, "SolidDensity", Extrap::LogLinear, k.tc, std::log(2.0));
     if (k.name.empty()) continue;
     const int pos = static_cast<int>(b.compounds.size());
     b.index.emplace(lower(k.name), pos);

@@ -17,6 +17,7 @@ struct Correlation {
   double tmin = 0, tmax = 0;        // validity range, K
   double tc = 0;                    // critical temperature for the reduced-temperature forms
   Extrap mode = Extrap::Linear;
+  double bound = 0;                 // log-mode continuations: |ln(y/y_bound)| stays below this (0: none)
   bool present() const { return eq != 0; }
   // Value and dY/dT at T (K); finite for every finite T > 0.
   double eval(double T, double* dydT = nullptr) const;
