@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
+#include "engine/ppstub/records.h"
+#include "engine/props/kept.h"
 #include "engine/props/mixdata.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/thermo.h"
@@ -18,6 +21,7 @@ using namespace kdx::props;
 
 extern "C" {
 kdx::Record<4> PPMON_IGMX;
+kdx::Record<4> PPMON_IGSAVE;
 }
 
 namespace {
@@ -69,9 +73,12 @@ int phis(const Ctx& c, Phase ph, Real t, Real p, const Int* code, Real* phi, Rea
   std::vector<double> lp(nc, 0.0), lt(nc, 0.0);
   const bool d = deriv(code) && dphi;
   const int st = c.m->lnphi(ph, t, p, c.x, lp, d ? std::span<double>(lt) : std::span<double>());
+  const int item = ph == Phase::Liquid ? 50 : 56;
+  kdx::props::detail::keep_clear(item);
   for (int k = 0; k < c.n; ++k) {
     const int i = c.pos[k];
     const double f = st == kOk ? clip_exp(lp[i]) : 1.0;
+    kdx::props::detail::keep(item, k + 1, st == kOk ? lp[i] : 0.0);
     if (value(code) && phi) phi[k] = f;
     if (d) dphi[k] = st == kOk ? f * lt[i] : 0.0;
   }
@@ -81,8 +88,15 @@ int phis(const Ctx& c, Phase ph, Real t, Real p, const Int* code, Real* phi, Rea
 // Enthalpy with its slope; leaves the ideal-gas, departure and mixture records of the phase.
 int enthalpy(const Ctx& c, Phase ph, Real t, Real p, double& h, double& dh) {
   h = dh = 0;
-  const int st = c.m->enthalpy(ph, t, p, c.x, h, &dh);
+  const bool keep = PPSTUB_OLIDDX.i(1) == 1;
+  std::vector<double> hx(keep ? c.m->nc() : 0);
+  const int st = c.m->enthalpy(ph, t, p, c.x, h, &dh, hx);
   if (st != kOk) return st;
+  if (keep) {
+    const int item = ph == Phase::Vapour ? 91 : 92;
+    kdx::props::detail::keep_clear(item);
+    for (int k = 0; k < c.n; ++k) kdx::props::detail::keep(item, c.pos[k] + 1, hx[c.pos[k]]);
+  }
   double s = 0, hig = 0, cpig = 0;
   for (double v : c.x) s += v;
   for (int i = 0; i < c.m->nc(); ++i) {
@@ -377,10 +391,25 @@ void PPMON_KVL(const Real* t, const Real* p, const Real* x, const Real* y, const
   const Int both = 3;
   if (st == kOk) st = phis(cl, Phase::Liquid, *t, *p, &both, fl.data(), dl.data());
   if (st == kOk) st = phis(cv, Phase::Vapour, *t, *p, &both, fv.data(), dv.data());
+  kdx::props::detail::keep_clear(90);
   for (int i = 0; i < nn; ++i) {
     const double kk = st == kOk ? fl[i] / fv[i] : 1.0;
+    const double dkk = st == kOk ? kk * (dl[i] / fl[i] - dv[i] / fv[i]) : 0.0;
     if (value(code) && k) k[i] = kk;
-    if (deriv(code) && dkdt) dkdt[i] = st == kOk ? kk * (dl[i] / fl[i] - dv[i] / fv[i]) : 0.0;
+    if (deriv(code) && dkdt) dkdt[i] = dkk;
+    if (idx) kdx::props::detail::keep(90, idx[i], dkk);
+  }
+  if (st == kOk && PPSTUB_OLIDDX.i(1) == 1) {
+    // dK_j/dx_k with the other mole fractions fixed: K_j d ln phiL_j / d n_k of a 1 kmol liquid.
+    const int nc = cl.m->nc();
+    const Int ncomp = std::max<Int>(DMS_NCOMP.i(1), nc);
+    std::vector<double> lp(nc), dn(static_cast<size_t>(nc) * nc);
+    kdx::props::detail::keep_clear(93);
+    if (cl.m->lnphi(Phase::Liquid, *t, *p, cl.x, lp, {}, {}, dn) == kOk)
+      for (int j = 0; j < nn; ++j)
+        for (int q = 0; q < nn; ++q)
+          kdx::props::detail::keep(93, idx[j] + ncomp * (idx[q] - 1),
+                                   fl[j] / fv[j] * dn[cl.pos[j] + cl.pos[q] * nc]);
   }
   put(status, st);
 }
@@ -445,16 +474,18 @@ void PPMON_ENTHS(const Real* t, const Real* p, const Real* x, const Int* n, cons
 }
 
 void PPMON_ENTHMS(const Real* t, const Real* p, const Int* n1, const Int* idx1, const Real* x1, const Real*,
-                  Real* h1, const Int* n2, const Int* idx2, const Real* x2, const Real*, Real* h2, const Real*,
+                  Real* h1, const Int* n2, const Int*, const Real*, const Real*, Real* h2, const Real*,
                   const Int* opt, const Int* level, const Int* ctrl, Int* status) {
+  // Group 1 holds conventional components of a solid substream; group 2 non-conventional ones,
+  // for which the databank has no data (enthalpy 0 and a status that says so).
   const Int one = 1;
-  Int st1 = 0, st2 = 0;
+  Int st = 0;
   Real d = 0;
   if (h1) *h1 = 0;
   if (h2) *h2 = 0;
-  if (n1 && *n1 > 0) PPMON_ENTHL(t, p, x1, n1, idx1, opt, level, ctrl, &one, h1, &d, &st1);
-  if (n2 && *n2 > 0) PPMON_ENTHS(t, p, x2, n2, idx2, opt, level, ctrl, &one, h2, &d, &st2);
-  put(status, st1 != 0 ? st1 : st2);
+  if (n1 && *n1 > 0) PPMON_ENTHS(t, p, x1, n1, idx1, opt, level, ctrl, &one, h1, &d, &st);
+  if (st == 0 && n2 && *n2 > 0) st = kNoData;
+  put(status, st);
 }
 
 void PPMON_VOLL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
@@ -480,6 +511,12 @@ void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, cons
     e[c.pos[k]] = 1.0;
     if (c.m->lnphi(Phase::Liquid, *t, *p, e, lp) != kOk) continue;
     lngamma[k] = std::log(phi[k]) - lp[c.pos[k]];
+  }
+  kdx::props::detail::keep_clear(29);
+  kdx::props::detail::keep_clear(280);
+  for (int k = 0; k < *n; ++k) {
+    kdx::props::detail::keep(29, k + 1, lngamma[k]);
+    kdx::props::detail::keep(280, k + 1, lngamma[k]);
   }
 }
 

@@ -21,6 +21,8 @@ extern "C" {
 
 // Ideal-gas mixture enthalpy of the last phase-property call: word 1 value (J/kmol), word 2 slope.
 extern kdx::Record<4> PPMON_IGMX;
+// Word 2: 1 while a caller reads kept results (engine/props/kept.h); the monitor keeps them always.
+extern kdx::Record<4> PPMON_IGSAVE;
 
 // K-values K_i = phiL_i / phiV_i of the liquid x and vapour y. Arguments: T, P, x, y, N, IDX,
 // option record, diagnostic level, request code, K (N) out, dK/dT (N) out, status.
@@ -76,10 +78,11 @@ void PPMON_ENTHV(const kdx::Real* t, const kdx::Real* p, const kdx::Real* y, con
 void PPMON_ENTHS(const kdx::Real* t, const kdx::Real* p, const kdx::Real* x, const kdx::Int* n, const kdx::Int* idx,
                  const kdx::Int* opt, const kdx::Int* level, const kdx::Int* ctrl, const kdx::Int* code, kdx::Real* h,
                  kdx::Real* dh, kdx::Int* status);
-// Enthalpies of the parts of a substream, 17 arguments: T, P, count, IDX and fractions of the
-// conventional components, their flow, their molar enthalpy (liquid) out; count, IDX and
-// fractions of the solids, their flow, their molar enthalpy (solid) out; a data-store array (not
-// read), option record, level, control word, status. A part with count 0 gets enthalpy 0.
+// Enthalpies of the two groups of a substream, 17 arguments: T, P; group 1 (conventional
+// components): count, IDX, fractions, flow, molar enthalpy (of the solid) out; group 2
+// (non-conventional components): count, IDX, fractions, flow, molar enthalpy out, attributes;
+// option record, level, control word, status. A group with count 0 gets enthalpy 0; the databank
+// has no data for group 2, whose enthalpy is 0 with status kNoData.
 void PPMON_ENTHMS(const kdx::Real* t, const kdx::Real* p, const kdx::Int* n1, const kdx::Int* idx1,
                   const kdx::Real* x1, const kdx::Real* f1, kdx::Real* h1, const kdx::Int* n2, const kdx::Int* idx2,
                   const kdx::Real* x2, const kdx::Real* f2, kdx::Real* h2, const kdx::Real* area, const kdx::Int* opt,

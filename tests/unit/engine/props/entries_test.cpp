@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/ppstub/records.h"
+#include "engine/props/kept.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
@@ -26,6 +28,8 @@ class Entries : public ::testing::Test {
     ASSERT_EQ(publish(m), kOk);
   }
   void TearDown() override {
+    PPSTUB_OLIDDX.i(1) = 0;
+    detail::keep_reset();
     clear_current();
     clear_option_sets();
     dms::reset();
@@ -230,6 +234,52 @@ TEST_F(Entries, OptionSetsSelectTheMethod) {
   Int st;
   PPMON_KVL(&T, &P, x, y, &n, idx, o, &lvl, &one, k, dk, &st);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(k[i], ideal.psat(i, T) / P, 1e-12 * k[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// The monitor keeps ln phi, ln gamma, dK/dT, dK/dx and partial molar enthalpies for the Newton
+// stage routines, which read them back by item and index.
+TEST_F(Entries, KeptResultsReadBackByItem) {
+  Real k[3], dk[3], lng[3], phi[3], dphi[3];
+  Int st;
+  PPSTUB_OLIDDX.i(1) = 1;
+  PPMON_KVL(&T, &P, x, y, &n, idx, opt, &lvl, &three, k, dk, &st);
+  PPMON_FUGLY(&T, &P, x, y, &n, idx, opt, &lvl, &one, phi, dphi, &st);
+  for (Int i = 1; i <= 3; ++i) {
+    Int item = 90, i50 = 50;
+    EXPECT_DOUBLE_EQ(DMS_GTPRPS(&item, &i), dk[i - 1]);
+    EXPECT_NEAR(std::exp(DMS_GTPRPS(&i50, &i)), phi[i - 1], 1e-12 * phi[i - 1]);
+  }
+  // dK_j / dx_k with the other fractions held: against a change of x_k alone.
+  const Int ncomp = DMS_NCOMP.i(1);
+  for (Int q = 1; q <= 3; ++q) {
+    Real xp[3] = {x[0], x[1], x[2]}, xm[3] = {x[0], x[1], x[2]}, kp[3], km[3];
+    xp[q - 1] += 1e-6;
+    xm[q - 1] -= 1e-6;
+    PPMON_KVL(&T, &P, xp, y, &n, idx, opt, &lvl, &one, kp, dk, &st);
+    PPMON_KVL(&T, &P, xm, y, &n, idx, opt, &lvl, &one, km, dk, &st);
+    PPMON_KVL(&T, &P, x, y, &n, idx, opt, &lvl, &one, k, dk, &st);
+    for (Int j = 1; j <= 3; ++j) {
+      Int item = 93, at = j + ncomp * (q - 1);
+      EXPECT_NEAR(DMS_GTPRPS(&item, &at), (kp[j - 1] - km[j - 1]) / 2e-6, 1e-5 * k[j - 1]);
+    }
+  }
+  PPMON_GMACAL(&n, &lvl, idx, opt, &T, &P, phi, lng);
+  Int i29 = 29, two = 2;
+  EXPECT_DOUBLE_EQ(DMS_GTPRPS(&i29, &two), lng[1]);
+  Real h, dh;
+  PPMON_ENTHL(&T, &P, x, &n, idx, opt, &lvl, &ctl, &one, &h, &dh, &st);
+  double sum = 0;
+  for (Int i = 1; i <= 3; ++i) {
+    Int i92 = 92;
+    sum += x[i - 1] * DMS_GTPRPS(&i92, &i);
+  }
+  EXPECT_NEAR(sum, h, 1e-6 * std::abs(h));
+  Int never = 4242;
+  EXPECT_EQ(DMS_GTPRPS(&never, &two), 0.0);
 }
 
 }  // namespace
