@@ -66,8 +66,8 @@ void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& 
 
 // Entry: carves the work blocks, follows the path, returns SB and the relative factors.
 void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real& tolil, RMat feed,
-            IVec nofeed, RMat alphag, RVec a9, RVec a10, RVec rl, RVec rv, RVec s, RVec srel, RMat l,
-            RMat v, RMat x, RMat wk18, RMat alpha, RMat p1, RMat a21, RVec lt, RVec vt, RVec a24,
+            IVec nofeed, RMat alphag, IVec a9, IVec a10, RVec rl, RVec rv, RVec s, RVec srel, RMat l,
+            RMat v, RMat x, RMat wk18, RMat alpha, RMat p1, RVec a21, RVec lt, RVec vt, RVec a24,
             RVec a25, const Int& strict, Int& fail, RMat p2, IMat ginv, Word* dstore, IVec ids);
 
 // Pseudo-arclength continuation from frozen activity factors (THETA = 1) to the full local

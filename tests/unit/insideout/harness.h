@@ -46,6 +46,7 @@ inline void fresh_store(Int words = 200000) {
   KDXR_RDRBAS.clear();
   KDXR_RDRMOL.clear();
   ZMTH_KDXRC3.clear();
+  insideout::reset_cmbal();
   insideout::reset_embalo();
   insideout::set_ideal_gas_source(&zero_ideal_gas);
 }

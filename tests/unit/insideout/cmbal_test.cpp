@@ -1,0 +1,217 @@
+// Standard inner-loop component balance: a binary column with constant relative volatility and
+// constant molal overflow, iterated with the stripping factors its base K-values imply, gives
+// the McCabe-Thiele column: Fenske at (near) total reflux and a stage-by-stage construction at
+// finite reflux. The key-component split is checked on its own.
+#include <gtest/gtest.h>
+
+#include "tests/unit/insideout/harness.h"
+
+using namespace kdx;
+using namespace kdx::iotest;
+
+namespace {
+
+// A binary column: total condenser (stage 1), stages 2..n with equilibrium, reboiler n;
+// saturated-liquid feed on stage nf.
+struct Binary {
+  Int n, nc = 2, nf;
+  Real alpha, f = 1.0, z, d, rr;
+  IV ids{2}, nofeed, order{2}, split{2}, ldraw, vdraw;
+  Mat feed{2, 1}, al, l, v, x, y, al0, p1, p2;
+  IM ginv;
+  Vec rl, rv, srel, s, kb, ftot{2}, fv, lt, vt, wl, wv, hf, q, a, b, tstar, cl, dl, cv, dv, u{2, 1.0}, t, dum;
+  Int fail = 0;
+
+  Binary(Int n_, Int nf_, Real alpha_, Real z_, Real d_, Real rr_)
+      : n(n_), nf(nf_), alpha(alpha_), z(z_), d(d_), rr(rr_), nofeed(n_, -1), ldraw(n_), vdraw(n_), al(2, n_),
+        l(2, n_), v(2, n_), x(2, n_, 0.5), y(2, n_, 0.5), al0(2, n_), p1(2, n_), p2(2, n_), ginv(2, n_), rl(n_, 1.0),
+        rv(n_, 1.0), srel(n_, 1.0), s(n_, 1.0), kb(n_, 1.0), fv(n_), lt(n_), vt(n_), wl(n_), wv(n_), hf(n_), q(n_),
+        a(n_), b(n_, -3000), tstar(n_, 350), cl(n_), dl(n_), cv(n_), dv(n_), t(n_, 350), dum(n_) {
+    ids(1) = 1;
+    ids(2) = 2;
+    order(1) = 1;  // lightest first
+    order(2) = 2;
+    nofeed(nf) = 0;
+    feed(1, 1) = f * z;
+    feed(2, 1) = f * (1 - z);
+    ftot(1) = f * z;
+    ftot(2) = f * (1 - z);
+    fv(nf) = f;
+    const Real bb = f - d, lr = rr * d, vr = lr + d;
+    for (Int j = 1; j <= n; ++j) {
+      al(1, j) = al0(1, j) = alpha;
+      al(2, j) = al0(2, j) = 1.0;
+      lt(j) = j < nf ? lr : lr + f;
+      vt(j) = vr;
+    }
+    vt(1) = 0.0;
+    lt(n) = bb;
+    wl(1) = d;
+    wl(n) = bb;
+    ldraw(1) = -1;
+    rl(1) = 1.0 + d / lr;
+    s(1) = 0.0;  // no vapour leaves the condenser
+    UU_KDXRC1.i(2) = 1;  // D + RR
+    UU_KDXRC1.i(3) = 1;
+    UU_KDXRC1.i(14) = 0;
+    UU_KDXRC7.r(1) = 1e-6;
+    UU_KDXRC7.r(6) = 1e-9;
+    KDXR_KDXRC5.r(4) = f;
+    KDXR_KDXRC8.set(3, true);  // rebuild S from SB and the profile; no continuation start
+    Int nn = n, ncc = 2;
+    CSTFLG(nn, ncc, wl.view(), wv.view(), ftot.view(), order.view(), split.view());
+  }
+
+  // The driver's part: stripping factors from the base K-values of the last balance.
+  void update_profile() {
+    Real m = 0;
+    for (Int j = 2; j <= n; ++j) {
+      s(j) = kb(j) * vt(j) / lt(j);
+      m += std::log(s(j));
+    }
+    const Real sb = std::exp(m / static_cast<Real>(n - 1));
+    for (Int j = 2; j <= n; ++j) srel(j) = s(j) / sb;
+    KDXR_KDXRC6.r(1) = sb;
+  }
+
+  Real solve() {
+    Real xd = -1;
+    for (int it = 0; it < 400; ++it) {
+      call();
+      update_profile();
+      const Real xdn = x(1, 1);
+      if (std::fabs(xdn - xd) < 1e-13) break;
+      xd = xdn;
+    }
+    return x(1, 1);
+  }
+
+  void call() {
+    Int nn = n, ncc = 2, p = 2 * n, nfs = 1, strict = 0, ml = 1;
+    Real tolil = 1e-6;
+    CMBAL(nn, ncc, p, nfs, tolil, ids.view(), feed.view(), nofeed.view(), order.view(), split.view(), al.view(),
+          ldraw.view(), vdraw.view(), rl.view(), rv.view(), srel.view(), s.view(), kb.view(), l.view(), v.view(),
+          x.view(), y.view(), al0.view(), p1.view(), fv.view(), lt.view(), vt.view(), wl.view(), wv.view(),
+          ftot.view(), hf.view(), q.view(), a.view(), b.view(), tstar.view(), cl.view(), dl.view(), cv.view(),
+          dv.view(), u.view(), t.view(), dum.view(), strict, fail, dum.view(), ml, p2.view(), ginv.view(),
+          DMS_PLEX);
+  }
+};
+
+// McCabe-Thiele by shooting on the distillate composition: step down from the top along the
+// equilibrium curve and the operating lines; the bottom must meet the overall balance.
+Real mccabe_thiele_xd(Int n, Int nf, Real alpha, Real f, Real z, Real d, Real rr) {
+  const Real bb = f - d, l = rr * d, vv = l + d, ls = l + f;
+  auto miss = [&](Real xd) {
+    const Real xb = (f * z - d * xd) / bb;
+    Real yv = xd, xl = 0;
+    for (Int j = 2; j <= n; ++j) {
+      xl = yv / (alpha - (alpha - 1) * yv);
+      if (j == n) break;
+      yv = j < nf ? (l * xl + d * xd) / vv : (ls * xl - bb * xb) / vv;
+    }
+    return xl - xb;
+  };
+  // Above the root the stepping leaves the diagram; bracket the first sign change from below.
+  Real lo = f * z - bb > 0 ? (f * z - bb) / d : 1e-12, top = std::min(1.0, f * z / d), hi = top;
+  for (int k = 1; k <= 4000; ++k) {
+    const Real xk = lo + (top - lo) * k / 4000.0;
+    if (miss(xk) > 0) {
+      hi = xk;
+      break;
+    }
+    lo = xk;
+  }
+  for (int k = 0; k < 200; ++k) {
+    const Real mid = 0.5 * (lo + hi);
+    (miss(mid) > 0 ? hi : lo) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+TEST(Cmbal, NearTotalRefluxFollowsFenske) {
+  fresh_store();
+  const Real alpha = 1.6;
+  Binary col(10, 5, alpha, 0.5, 0.5, 1e6);
+  const Real xd = col.solve();
+  EXPECT_EQ(col.fail, 0);
+  // Nine equilibrium stages below the total condenser; the symmetric split puts xB = 1 - xD.
+  const Real r = std::pow(alpha, 4.5);
+  EXPECT_NEAR(xd, r / (1 + r), 1e-5);
+  EXPECT_NEAR(col.x(1, 10), 1 - xd, 1e-5);
+}
+
+struct FiniteCase {
+  Int n, nf;
+  Real alpha, z, d, rr;
+};
+
+class CmbalFinite : public ::testing::TestWithParam<FiniteCase> {};
+
+TEST_P(CmbalFinite, MatchesMcCabeThiele) {
+  fresh_store();
+  const auto c = GetParam();
+  Binary col(c.n, c.nf, c.alpha, c.z, c.d, c.rr);
+  const Real xd = col.solve();
+  EXPECT_EQ(col.fail, 0);
+  EXPECT_NEAR(xd, mccabe_thiele_xd(c.n, c.nf, c.alpha, 1.0, c.z, c.d, c.rr), 1e-7);
+  // The products add up to the specified rates.
+  Real dsum = 0, bsum = 0;
+  for (Int i = 1; i <= 2; ++i) {
+    dsum += (col.rl(1) - 1) * col.l(i, 1);
+    bsum += col.l(i, c.n);
+  }
+  EXPECT_NEAR(bsum, 1.0 - c.d, 1e-7);
+  EXPECT_NEAR(dsum, c.d, 1e-7);
+  EXPECT_EQ(UU_KDXRC1.i(8), 1);  // scratch position restored
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, CmbalFinite,
+                         ::testing::Values(FiniteCase{10, 5, 2.0, 0.5, 0.5, 2.0},
+                                           FiniteCase{15, 9, 1.5, 0.4, 0.35, 4.0},
+                                           FiniteCase{8, 3, 3.0, 0.6, 0.55, 1.2}));
+
+struct SplitCase {
+  const char* name;
+  std::vector<Real> ftot;
+  Real wbtot;
+  std::vector<Int> flags;
+  Real top, bottom;
+};
+
+class Cstflg : public ::testing::TestWithParam<SplitCase> {};
+
+// Components taken heaviest first fill the lower-half products; the first that overflows is
+// split in the ratio of what is left.
+TEST_P(Cstflg, Split) {
+  fresh_store();
+  const auto c = GetParam();
+  const Int nc = static_cast<Int>(c.ftot.size()), n = 4;
+  Vec wl(n), wv(n), ft(nc);
+  IV order(nc), split(nc);
+  for (Int i = 1; i <= nc; ++i) {
+    ft(i) = c.ftot[static_cast<size_t>(i - 1)];
+    order(i) = i;
+  }
+  wl(4) = 0.75 * c.wbtot;
+  wv(3) = 0.25 * c.wbtot;
+  wl(2) = 5.0;  // upper half: not counted
+  KDXR_KDXRC6.r(3) = -1;
+  KDXR_KDXRC6.r(4) = -1;
+  CSTFLG(n, nc, wl.view(), wv.view(), ft.view(), order.view(), split.view());
+  EXPECT_EQ(split.d, c.flags) << c.name;
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC6.r(20), c.wbtot);
+  EXPECT_NEAR(KDXR_KDXRC6.r(3), c.top, 1e-15);
+  EXPECT_NEAR(KDXR_KDXRC6.r(4), c.bottom, 1e-15);
+  EXPECT_EQ(UU_KDXRC1.i(20), 2);
+  EXPECT_EQ(UU_KDXRC1.i(21), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cstflg,
+    ::testing::Values(SplitCase{"split", {1.0, 1.0, 1.0}, 1.5, {-1, 0, 1}, 0.5, 0.5},
+                      SplitCase{"exact fit", {1.0, 1.0, 1.0}, 2.0, {-1, 1, 1}, 1.0, 0.0},
+                      SplitCase{"all fit", {1.0, 1.0}, 3.0, {1, 1}, -1, -1},
+                      SplitCase{"zero total", {1.0, 2.0, 0.0}, 0.0, {-1, -1, 1}, 1.0, 0.0}));
+
+}  // namespace
