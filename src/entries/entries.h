@@ -25,5 +25,6 @@ void ZUDL3D(Int lintv, Int lrealv, Word* a3, IVec intv, RVec realv, Int* propopt
 // Sizing-and-rating input check and the INTERNALS translation it starts with.
 void ZSRCHK(Int lintv, IVec intv, Int lrealv, RVec realv);
 void ZTPCA(Int lintv, IVec intv, Int lrealv, RVec realv);
+void ZTPCA(Int lintv, Int* intv, Int lrealv, Real* realv);
 
 }  // namespace kdx

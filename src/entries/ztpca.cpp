@@ -299,4 +299,9 @@ void ZTPCA(Int /*lintv*/, IVec intv, Int /*lrealv*/, RVec realv) {
     msg(9, "MEMORY FOR INTNSPACE.IDUM1 IS EXCEEDED.", "PLEASE CONTACT QUELMARIX FOR ASSISTANCE.");
 }
 
+// The run driver's call, with the vectors as it holds them.
+void ZTPCA(Int lintv, Int* intv, Int lrealv, Real* realv) {
+  ZTPCA(lintv, IVec(intv, lintv), lrealv, RVec(realv, lrealv));
+}
+
 }  // namespace kdx

@@ -16,6 +16,11 @@
 #include "src/records/realv_words.h"
 
 namespace kdx {
+
+// The run driver's option-flag helper: the thermosyphon reboiler and subcooled-reflux entries
+// of the pumparound lists. Weak, so that the input check links in a model built without it.
+void EXTFLG(IVec intv, RVec realv, Int unused) __attribute__((weak));
+
 namespace {
 
 using zudl03::given;
@@ -207,9 +212,7 @@ Derived option_defaults(IVec intv, RVec realv, Int* propopt, Int nmato, const In
     intv(intv::IILM) = 3;
   else if (missing(intv, intv::IILM))
     intv(intv::IILM) = intv(intv::IALG) == 4 ? 4 : 0;
-  // The thermosyphon reboiler and subcooled-reflux entries of the pumparound lists are appended
-  // by the run driver's option-flag helper; the counts below include them whether or not they
-  // are there yet.
+  if (EXTFLG) EXTFLG(intv, realv, 0);
   item_counts(intv, g);
   defaults(intv, realv, propopt, g);
   tolerances(intv, realv, g);
