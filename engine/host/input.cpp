@@ -136,6 +136,9 @@ constexpr int kCountWords[] = {22,  23,  39,  44,  47,  49,  64,  70,   78,   13
                                895, 1090, 1095, 1100, 1220, 1225, 1231, 1236, 1241, 1247, 1253, 1277, 2205, 2236,
                                2484, 2485, 2486};
 
+// The engine sizes the block's lists by the stage count; a column beyond this is a typing slip.
+constexpr Int kMaxStages = 10000;
+
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -449,6 +452,8 @@ struct Builder {
     if (!ns) return fail("COLUMN.NSTAGE", "missing");
     if (!integer(*ns, "COLUMN.NSTAGE", nstg)) return false;
     if (nstg < 1) return fail("COLUMN.NSTAGE", "the column needs at least one stage");
+    if (nstg > kMaxStages)
+      return fail("COLUMN.NSTAGE", "more stages than the engine holds (at most " + std::to_string(kMaxStages) + ")");
 
     std::vector<const toml::table*> feeds, products, pspec;
     if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec))
@@ -554,6 +559,14 @@ struct Builder {
     // item, decanter, and the thermosyphon reboiler.
     const Int z = nstg + npa + 2 + b.intv[64 - 1] + 1;
     append_ilist(406, 12 * z, 0);
+    b.intv[412 - 1] = 2 * z;  // records of the table; the run's stage limit follows from it
+    // The column's components: all of the simulation's, in their order.
+    const Int nc = b.ncomp;
+    b.intv[103 - 1] = nc;
+    b.intv[1175 - 1] = nc;
+    b.intv[1176 - 1] = 0;
+    Int list = append_ilist(116, nc, 0);
+    for (Int i = 0; i < nc; ++i) b.intv[list + i - 1] = i + 1;
     // INTERNALS work space: empty without INTERNALS sections.
     b.intv[2487 - 1] = static_cast<Int>(b.intv.size()) + 1;
   }

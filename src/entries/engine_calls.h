@@ -12,6 +12,6 @@ __attribute__((weak)) void DMS_BNDOPT(const kdx::Int* code);
 __attribute__((weak)) void IVAB_ALGMAP(kdx::Word* block, kdx::Int* intv, const kdx::Int* two);
 __attribute__((weak)) kdx::Int PPUTL_CHKOLI(const kdx::Int* propopt);
 __attribute__((weak)) kdx::Int PPUTL_CHKBREINST(const kdx::Int* propopt);
-__attribute__((weak)) kdx::Int SHS_NPHASE(const kdx::Int* descriptor);
+__attribute__((weak)) kdx::Int SHS_NPHASE(const kdx::Int* stream);
 __attribute__((weak)) void UMOD_ZUDL3U(kdx::Real* realv, kdx::Int* iinit);
 }

@@ -74,10 +74,7 @@ Derived derive(IVec intv, RVec realv, Int* propopt, Int nmato, const Int* outlet
     }
   }
   g.r386 = g.b && intv(386) == 1;
-  if (SHS_NPHASE && nmato > 0) {
-    Int off = DMS_LOCATI(&outlets[0]);
-    g.ph = SHS_NPHASE(&off);
-  }
+  if (SHS_NPHASE && nmato > 0) g.ph = SHS_NPHASE(&outlets[0]);
   return g;
 }
 

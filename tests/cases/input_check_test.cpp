@@ -110,6 +110,10 @@ TEST(ExampleTranslation, BenzeneToluene) {
   EXPECT_NEAR(x.stream(f, 3), 100.0 / 3600.0, 1e-15);
   EXPECT_DOUBLE_EQ(x.stream(f, 2 + kdx::shs::PRES), 1.2 * 101325.0);
   EXPECT_DOUBLE_EQ(x.stream(f, 2 + kdx::shs::VFRAC), 0.0);
+  EXPECT_EQ(x.I(103), 2);
+  EXPECT_EQ(x.Il(116, 1), 1);
+  EXPECT_EQ(x.Il(116, 2), 2);
+  EXPECT_GE(x.I(412) / 2 - x.I(22) - 3, x.I(1));  // the run's stage limit admits the column
   // Missing words stay missing; the input check fills them.
   EXPECT_EQ(x.R(51), 1e35);
   EXPECT_EQ(x.I(10), DMS_GLOBAL.i(8));
@@ -229,6 +233,8 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"vapour fraction above one", "VFRAC = 0.0", "VFRAC = 1.5", "STREAMS.FEED.VFRAC"},
       {"missing column", "[COLUMN]", "[COLUMNS]", "COLUMNS"},
       {"no stage count", "NSTAGE = 10\n", "", "COLUMN.NSTAGE"},
+      {"no stages", "NSTAGE = 10", "NSTAGE = 0", "COLUMN.NSTAGE"},
+      {"a billion stages", "NSTAGE = 10", "NSTAGE = 1000000000", "COLUMN.NSTAGE"},
       {"stream ID too long", "STREAM = \"D\"", "STREAM = \"DISTILLATE\"", "COLUMN.PRODUCTS[1].STREAM"},
       {"stream used twice", "STREAM = \"B\"", "STREAM = \"D\"", "COLUMN.PRODUCTS[2].STREAM"},
       {"unknown key in an entry", "PHASE = \"L\" }]", "PHASE = \"L\", COLOR = 1 }]", "COLUMN.PRODUCTS[2].COLOR"},
