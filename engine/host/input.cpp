@@ -93,6 +93,15 @@ std::vector<Key> make_keys() {
        "product flow list, standard-volume basis"},
       {"COLUMN.P-SPEC[].STAGE", Kind::Int, Dim::None, 68, 0, true, false, {}, 0, 0, "pressure stage list"},
       {"COLUMN.P-SPEC[].PRES", Kind::Real, Dim::Pressure, 69, 0, true, true, {}, 0, 0, "pressure list"},
+      {"COLUMN.T-EST[].STAGE", Kind::Int, Dim::None, 45, 0, true, false, {}, 0, 0,
+       "temperature-estimate stage list"},
+      {"COLUMN.T-EST[].TEMP", Kind::Real, Dim::Temperature, 46, 0, true, true, {}, 0, 0,
+       "temperature-estimate list"},
+      {"COLUMN.SC-REFLUX.DEGSUB", Kind::Real, Dim::DeltaT, 0, 86, false, false, {}, 0, 0,
+       "degrees of subcooling of the reflux"},
+      {"COLUMN.SC-REFLUX.TEMP", Kind::Real, Dim::Temperature, 0, 87, false, false, {}, 0, 0,
+       "subcooled reflux temperature"},
+      {"COLUMN.SC-REFLUX.OPTION", Kind::Int, Dim::None, 40, 0, false, false, {}, 0, 0, "subcooled-reflux option"},
       {"COLUMN.COL-SPECS.Q1", Kind::Real, Dim::Duty, 0, realv::Q1, false, false, {}, 0, 0, "condenser duty"},
       {"COLUMN.COL-SPECS.QN", Kind::Real, Dim::Duty, 0, realv::QN, false, false, {}, 0, 0, "reboiler duty"},
       {"COLUMN.COL-SPECS.T1", Kind::Real, Dim::Temperature, 0, realv::T1, false, false, {}, 0, 0,
@@ -440,7 +449,9 @@ struct Builder {
   bool column() {
     auto* col = in["COLUMN"].as_table();
     if (!col) return fail("COLUMN", in.contains("COLUMN") ? "expected a table" : "missing");
-    if (!known_keys(*col, "COLUMN.", {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.COL-SPECS"}))
+    if (!known_keys(*col, "COLUMN.",
+                    {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
+                     "COLUMN.SC-REFLUX"}))
       return false;
     std::string id = "B1";
     if (auto* n = col->get("ID")) {
@@ -456,10 +467,12 @@ struct Builder {
       return fail("COLUMN.NSTAGE", "more stages than the engine holds (at most " + std::to_string(kMaxStages) + ")");
 
     std::vector<const toml::table*> feeds, products, pspec;
-    if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec))
+    std::vector<const toml::table*> test;
+    if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec) ||
+        !entries(*col, "T-EST", test))
       return false;
-    auto* specs = col->get("COL-SPECS");
-    if (specs && !specs->is_table()) return fail("COLUMN.COL-SPECS", "expected a table");
+    for (const char* sub : {"COL-SPECS", "SC-REFLUX"})
+      if (auto* n = col->get(sub); n && !n->is_table()) return fail(std::string("COLUMN.") + sub, "expected a table");
 
     b = make_block(id, static_cast<Int>(t.components.size()), kLintv, kLrealv);
     for (int w : kCountWords) b.intv[w - 1] = 0;
@@ -468,12 +481,15 @@ struct Builder {
     b.intv[intv::NSTG - 1] = nstg;
     for (const auto& [k, v] : *col) {
       const std::string key(k.str());
-      if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "COL-SPECS") continue;
+      if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
+          key == "SC-REFLUX")
+        continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
-    if (specs)
-      for (const auto& [k, v] : *specs->as_table())
-        if (!scalar("COLUMN.COL-SPECS." + std::string(k.str()), v)) return false;
+    for (const char* sub : {"COL-SPECS", "SC-REFLUX"})
+      if (auto* n = col->get(sub))
+        for (const auto& [k, v] : *n->as_table())
+          if (!scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v)) return false;
 
     // Inlets: the FEEDS entries, in order, with their streams.
     auto* st = in["STREAMS"].as_table();
@@ -492,7 +508,8 @@ struct Builder {
         for (const auto& [k, v] : *st)
           if (upper(std::string(k.str())) == sid) def = v.as_table();
       if (!def) return fail(path + ".STREAM", "stream " + sid + " is not defined under STREAMS");
-      if (!stage_in_column(*feeds[i], path, nstg + 1)) return false;
+      // A feed without a stage is the input check's finding (7009), not a fault of the file.
+      if (feeds[i]->contains("STAGE") && !stage_in_column(*feeds[i], path, nstg + 1)) return false;
       Int h = new_stream(sid);
       if (!feed_stream(sid, *def, h)) return false;
       b.inlets.push_back(h);
@@ -537,6 +554,17 @@ struct Builder {
         if (!list_entry("P-SPEC", i, static_cast<Int>(i) + 1, *pspec[i], key)) return false;
       if (b.realv[b.intv[69 - 1] + i - 1] <= 0) return fail(path + ".PRES", "pressure must be positive");
     }
+    // Temperature estimates.
+    append_ilist(45, static_cast<Int>(test.size()), DMS_GLOBAL.i(8));
+    append_rlist(46, static_cast<Int>(test.size()));
+    b.intv[47 - 1] = static_cast<Int>(test.size());
+    for (size_t i = 0; i < test.size(); ++i) {
+      const std::string path = "COLUMN.T-EST[" + std::to_string(i + 1) + "]";
+      if (!stage_in_column(*test[i], path, nstg)) return false;
+      if (!test[i]->contains("TEMP")) return fail(path + ".TEMP", "missing");
+      for (const char* key : {"STAGE", "TEMP"})
+        if (!list_entry("T-EST", i, static_cast<Int>(i) + 1, *test[i], key)) return false;
+    }
     empty_lists();
     return true;
   }
@@ -551,8 +579,7 @@ struct Builder {
     for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583}) append_rlist(w, 1);
     for (int w : {802, 803, 804, 805, 806, 816, 818, 819}) append_ilist(w, npa + 2, miss);
     for (int w = 808; w <= 815; ++w) append_rlist(w, npa + 2);
-    for (int w : {45, 216, 217, 366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
-    append_rlist(46, 1);
+    for (int w : {216, 217, 366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
     for (int w : {1269, 2176, 2192, 2207, 2217}) append_ilist(w, 1, miss);
     append_rlist(1270, 1);
     // Property-section table: two halves of six-word records, one per stage, pumparound-like

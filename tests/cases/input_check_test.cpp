@@ -210,6 +210,30 @@ TEST(FeedPreparation, EquimolarBenzeneTolueneAtItsBubblePoint) {
   EXPECT_NEAR(kdx::dms::plex(DMS_IPOFF1.i(306) + 2).r, 92.14, 0.05);
 }
 
+TEST(ExampleTranslation, TemperatureEstimatesAndSubcooledReflux) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_test.toml";
+  std::string text = kBase;
+  text.replace(text.find("[COLUMN.COL-SPECS]"), 18,
+               "T-EST = [{ STAGE = 1, TEMP = \"80 C\" }, { STAGE = 10, TEMP = \"110 C\" }]\n"
+               "[COLUMN.SC-REFLUX]\nDEGSUB = \"9 F\"\nOPTION = 0\n[COLUMN.COL-SPECS]\nQ1 = \"-1 MW\"\n");
+  text.replace(text.find("RR = 2.0"), 8, "QN = \"1 MW\"");
+  std::ofstream(p) << text;
+  Translated x;
+  auto table = toml::parse_file(p.string());
+  kdx::host::start_engine("", "", false);
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.key << ": " << err.problem;
+  EXPECT_EQ(x.I(47), 2);
+  EXPECT_EQ(x.Il(45, 2), 10);
+  EXPECT_NEAR(x.Rl(46, 2), 383.15, 1e-12);
+  EXPECT_NEAR(x.R(86), 5.0, 1e-12);
+  EXPECT_EQ(x.I(40), 0);
+  EXPECT_DOUBLE_EQ(x.R(58), -1e6);
+  // With a temperature profile given, both duties need no advice.
+  kdx::host::check(x.b);
+  for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.number, 7380);
+}
+
 TEST(MalformedFiles, OneLineAndExitTwo) {
   const Bad cases[] = {
       {"unknown key", "NSTAGE = 10", "NSTAGE = 10\nNSTAGES = 10", "COLUMN.NSTAGES"},
