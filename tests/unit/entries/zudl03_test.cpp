@@ -136,6 +136,39 @@ TEST(InputCheckGroups, FindingsTable) {
       {"both subcooling values", [](Column& c) { two_specs(c); c.R(86) = 5.0; c.R(87) = 300.0; }, 7430, 3},
       {"subcooled reflux with T1", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(60) = 300.0; c.R(86) = 5.0; },
        7435, 2},
+      {"L1-STAGE-EFF with Murphree on 3-PHASE", [](Column& c) { two_specs(c); c.I(4) = 3; c.I(23) = 1; c.I(827) = 1; },
+       7365, 1},
+      {"L2-STAGE-EFF with Murphree on 3-PHASE", [](Column& c) { two_specs(c); c.I(4) = 3; c.I(23) = 1; c.I(834) = 1; },
+       7375, 1},
+      {"segment L1-COMP-EFF on two-phase", [](Column& c) { two_specs(c); c.I(1247) = 1; }, 7377, 3},
+      {"segment L1 efficiency with Murphree on 3-PHASE",
+       [](Column& c) { two_specs(c); c.I(4) = 3; c.I(23) = 1; c.I(1236) = 1; }, 7378, 1},
+      {"segment L2-STAGE-EFF on two-phase", [](Column& c) { two_specs(c); c.I(1241) = 1; }, 7379, 3},
+      {"segment L2 efficiency with Murphree on 3-PHASE",
+       [](Column& c) { two_specs(c); c.I(4) = 3; c.I(23) = 1; c.I(1253) = 1; }, 7381, 1},
+      // Three-phase decanter input.
+      {"decanter feed without decanters", [](Column& c) { two_specs(c); c.I(4) = 3; c.I(Column::FEED_CONV) = 4; },
+       7020, 1},
+      {"decanter feed to a stage without one",
+       [](Column& c) { two_specs(c); c.I(4) = 3; c.I(Column::FEED_CONV) = 4; c.I(64) = 1; c.I(Column::DEC) = 3; },
+       7030, 1},
+      {"top decanter fully given, RDV as a guess",
+       [](Column& c) {
+         two_specs(c); c.I(4) = 3; c.I(1260) = 3; c.R(51) = 0.3; c.I(64) = 1; c.I(Column::DEC) = 1;
+         c.R(c.I(57)) = 0.5; c.R(c.I(52)) = 0.5; c.I(Column::PROD_PHASE) = 1; c.product(1, 0);
+       },
+       7340, 3},
+      {"top decanter fully given, RDV outside (0, 1)",
+       [](Column& c) {
+         two_specs(c); c.I(4) = 3; c.I(1260) = 3; c.R(51) = 1.0; c.I(64) = 1; c.I(Column::DEC) = 1;
+         c.R(c.I(57)) = 0.5; c.R(c.I(52)) = 0.5; c.I(Column::PROD_PHASE) = 1;
+       },
+       7345, 2},
+      {"subcooled reflux with a decanter on stage 1",
+       [](Column& c) { two_specs(c); c.I(4) = 3; c.R(86) = 5.0; c.I(64) = 1; c.I(Column::DEC) = 1; }, 7315, 1},
+      {"T1 with a decanter on stage 1",
+       [](Column& c) { two_specs(c); c.I(4) = 3; c.I(1260) = 3; c.R(60) = 300.0; c.I(64) = 1; c.I(Column::DEC) = 1; },
+       7316, 1},
       // Two-phase rules.
       {"L1 and VN", [](Column& c) { c.R(54) = 0.01; c.R(55) = 0.01; }, 7490, 2},
       {"L1 and QN", [](Column& c) { c.R(54) = 0.01; c.R(59) = 1e6; }, 7500, 2},
@@ -158,9 +191,15 @@ TEST(InputCheckGroups, FindingsTable) {
     Column col = Column::simple();
     c.input(col);
     col.check();
-    ASSERT_EQ(col.count(c.number), c.times);
-    EXPECT_EQ(col.find(c.number)->level, c.level);
-    EXPECT_EQ(col.find(c.number)->routine, "ZUDL03");
+    Int times = 0;
+    const kdx::dms::Message* m = nullptr;
+    for (const auto& x : kdx::dms::messages())
+      if (x.number == c.number && x.routine == "ZUDL03") {
+        ++times;
+        if (!m) m = &x;
+      }
+    ASSERT_EQ(times, c.times);
+    EXPECT_EQ(m->level, c.level);
   }
 }
 
