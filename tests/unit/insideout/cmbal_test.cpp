@@ -4,6 +4,7 @@
 // finite reflux. The key-component split is checked on its own.
 #include <gtest/gtest.h>
 
+#include "engine/rt/rt.h"
 #include "tests/unit/insideout/harness.h"
 
 using namespace kdx;
@@ -170,6 +171,98 @@ INSTANTIATE_TEST_SUITE_P(Columns, CmbalFinite,
                          ::testing::Values(FiniteCase{10, 5, 2.0, 0.5, 0.5, 2.0},
                                            FiniteCase{15, 9, 1.5, 0.4, 0.35, 4.0},
                                            FiniteCase{8, 3, 3.0, 0.6, 0.55, 1.2}));
+
+// Reflux and boil-up ratios given (no product rate): the energy-balance step inside each pass
+// fixes D and B. With constant molal overflow and a saturated-liquid feed the vapour is the same
+// above and below the feed, (RR + 1) D = BR B, so D = BR F / (RR + 1 + BR).
+TEST(Cmbal, RatioSpecificationsTakeTheProductsFromTheEnergyBalance) {
+  fresh_store();
+  const Real rr = 2.5, br = 3.0, lambda = 3.0e7;
+  Binary col(12, 6, 2.2, 0.45, 0.5, rr);
+  UU_KDXRC1.i(2) = 14;  // RR + BR
+  UU_KDXRC1.i(3) = 9;
+  auto& sp = KDXR_KDXRC4;
+  for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
+  sp.r(1) = 0.0;
+  sp.r(2) = rr;
+  sp.r(3) = br;
+  KDXR_KDXRC5.r(3) = 1.0;
+  KDXR_KDXRC5.r(5) = -lambda;
+  col.hf(col.nf) = -lambda;
+  for (Int j = 1; j <= col.n; ++j) col.cl(j) = -lambda;
+  for (int k = 1; k <= 6; ++k) {
+    KDXR_KDXC14.r(k) = 1e-9;
+    KDXR_KDXC14.r(k + 6) = 1e9;
+  }
+  col.solve();
+  EXPECT_EQ(col.fail, 0);
+  const Real d = br / (rr + 1 + br);
+  EXPECT_NEAR(sp.r(6), d, 1e-10);
+  EXPECT_NEAR(sp.r(7), 1 - d, 1e-10);
+  EXPECT_NEAR(KDXR_KDXRC6.r(20), 1 - d, 1e-10);  // the split target follows
+  Real bsum = 0;
+  for (Int i = 1; i <= 2; ++i) bsum += col.l(i, col.n);
+  EXPECT_NEAR(bsum, 1 - d, 1e-7);
+  EXPECT_NEAR(col.vt(2), (rr + 1) * d, 1e-10);
+  EXPECT_NEAR(col.q(1), -lambda * (rr + 1) * d, 1e-3);
+}
+
+// NONIDEAL: with the continuation start on, the component balance runs the path to the local
+// liquid model on every call; the volatilities it returns carry the activity factors of the
+// final liquid, and the converged column is in equilibrium with them.
+TEST(Cmbal, LocalLiquidModelThroughTheContinuation) {
+  fresh_store();
+  Binary col(10, 5, 2.0, 0.5, 0.5, 2.0);
+  KDXR_KDXRC8.set(3, false);
+  UU_KDXRC1.i(14) = 5;  // later outside pass: no corrector pre-pass
+  UU_KDXRC7.r(7) = 0.1;
+  UU_KDXRC7.r(8) = 1e-9;
+  for (Int j = 1; j <= col.n; ++j) {
+    col.p1(1, j) = 0.4;  // Margules
+    col.p1(2, j) = 0.4;
+  }
+  // A start from the ideal column.
+  KDXR_KDXRC8.set(3, true);
+  col.solve();
+  KDXR_KDXRC8.set(3, false);
+  for (int it = 0; it < 60; ++it) {
+    col.call();
+    ASSERT_EQ(col.fail, 0) << "pass " << it;
+    col.update_profile();
+    col.s(1) = 0.0;
+  }
+  for (Int j = 2; j <= col.n; ++j)
+    for (Int i = 1; i <= 2; ++i) {
+      const Real x = col.x(i, j);
+      const Real g = std::exp(0.4 * (1 - x) * (1 - x));
+      EXPECT_NEAR(col.al(i, j), col.al0(i, j) * g, 1e-4) << i << "," << j;
+    }
+  Real bsum = 0;
+  for (Int i = 1; i <= 2; ++i) bsum += col.l(i, col.n);
+  EXPECT_NEAR(bsum, 0.5, 1e-6);
+}
+
+// A lower-half product above the total feed cannot be met: the bracket collapses, the call ends
+// as failed with its history line, and the outputs stay finite.
+TEST(Cmbal, ImpossibleSplitFailsWithItsMessage) {
+  fresh_store();
+  rt::open_buffer(DMS_GLOBAL.i(5));
+  ZMTH_KDXRC3.i(1) = 5;
+  Binary col(8, 4, 2.0, 0.5, 0.5, 2.0);
+  col.wl(8) = 1.5;  // more bottoms than feed
+  Int n = 8, nc = 2;
+  CSTFLG(n, nc, col.wl.view(), col.wv.view(), col.ftot.view(), col.order.view(), col.split.view());
+  col.call();
+  EXPECT_EQ(col.fail, 1);
+  for (Real v : col.x.d) EXPECT_TRUE(std::isfinite(v));
+  for (Real v : col.kb.d) EXPECT_TRUE(std::isfinite(v));
+  bool said = false;
+  for (const auto& line : rt::buffer(DMS_GLOBAL.i(5)))
+    if (line.find("CMBAL ITERATIONS FAILED TO CONVERGE") != std::string::npos) said = true;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(UU_KDXRC1.i(8), 1);
+  rt::close(DMS_GLOBAL.i(5));
+}
 
 struct SplitCase {
   const char* name;

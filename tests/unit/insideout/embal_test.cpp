@@ -151,6 +151,24 @@ TEST(Embal, ZeroSlopeEndsTheCallWithAStatus) {
   EXPECT_EQ(UU_KDXRC1.i(8), 1);  // scratch position restored
 }
 
+// A stage whose vapour from below carries no enthalpy over its liquid leaves the energy balance
+// without a vapour flow: the call ends with the failure value and a message, not a division.
+TEST(Embal, VapourWithoutLatentHeatEndsTheCall) {
+  fresh_store();
+  dms::clear_messages();
+  UU_KDXRC1.i(5) = 4;
+  EnergyColumn c(8, 4);
+  c.cv(4) = -kLambda;  // vapour of stage 4 as enthalpic as the liquid of stage 3
+  c.run();
+  EXPECT_EQ(c.floorflag, -1);
+  for (Int j = 1; j <= 8; ++j) {
+    EXPECT_TRUE(std::isfinite(c.v(j)));
+    EXPECT_TRUE(std::isfinite(c.l(j)));
+  }
+  ASSERT_FALSE(dms::messages().empty());
+  EXPECT_EQ(dms::messages().back().routine.substr(0, 5), "EMBAL");
+}
+
 TEST(Embal, NonPositiveBaseKValueIsRefused) {
   Real t = 123.0;
   EXPECT_FALSE(insideout::simple_temperature(0.0, 0.0, -3000.0, 350.0, 300.0, true, t));
