@@ -109,7 +109,8 @@ void clear_option_sets();
 
 // Writes the current mixture's per-component molecular weights and standard liquid volumes into
 // the data store (the vectors that words 306 and 457 of DMS_IPOFF1 locate; component i at
-// offset + i) and makes it current. Returns 0 or a negative status.
+// offset + i), makes it current and writes its missing-pair warnings to the history file.
+// Returns 0 or a negative status.
 int publish(const Mixture& m);
 
 // Gas constant, J/kmol-K.

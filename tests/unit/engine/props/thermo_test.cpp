@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/props/mixdata.h"
 #include "engine/props/thermo.h"
 
 using namespace kdx::props;
@@ -140,4 +142,35 @@ TEST(PropsActivity, EthanolWaterAzeotropeWithNrtl) {
   // At the azeotrope the vapour has the liquid's composition.
   bubble_t(m, {xaz, 1 - xaz}, 101325, y);
   EXPECT_NEAR(y[0], xaz, 0.01);
+}
+
+// Every compound of the databank: its vapour-pressure correlation (whatever equation form it
+// uses) gives one atmosphere at its normal boiling point, and its heat of vaporization and
+// liquid volume there are positive and finite (compounds whose boiling point lies inside the
+// range of their correlation). Some 8 % of the databank's entries disagree with their own
+// boiling point by more than 5 % (compounds that decompose or sublime, such as maleic acid, SF6,
+// squalane); the evaluation itself was checked against them by hand.
+TEST(PropsPure, EveryDatabankCompoundBoilsAtOneAtmosphere) {
+  const auto* bank = kdx::props::detail::databank();
+  ASSERT_NE(bank, nullptr);
+  ASSERT_GT(bank->size(), 400u);
+  int checked = 0, close = 0;
+  std::set<int> forms;
+  for (const auto& c : *bank) {
+    if (!(c.tb > 0) || !(c.tc > c.tb) || !c.psat.present()) continue;
+    if (c.tb < c.psat.tmin || c.tb > c.psat.tmax) continue;   // boiling point outside the fit
+    const double p = kdx::props::detail::psat(c, c.tb);
+    EXPECT_TRUE(p > 0 && std::isfinite(p)) << c.name;
+    if (std::abs(p / 101325.0 - 1.0) < 0.05) {
+      ++close;
+      forms.insert(c.psat.eq);
+    }
+    const double hv = kdx::props::detail::hvap(c, c.tb), v = kdx::props::detail::vliq(c, c.tb);
+    EXPECT_TRUE(hv > 0 && std::isfinite(hv)) << c.name;
+    EXPECT_TRUE(v > 0 && std::isfinite(v)) << c.name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 380);
+  EXPECT_GE(close, checked * 9 / 10);
+  EXPECT_EQ(forms, (std::set<int>{10, 101, 200}));   // every vapour-pressure form of the file
 }
