@@ -283,3 +283,27 @@ TEST_F(Entries, KeptResultsReadBackByItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pure free water is evaluated with the free-water option set (word 5 of the record), whatever
+// method the record's word 1 selects for the hydrocarbon liquid.
+TEST_F(Entries, FreeWaterUsesTheFreeWaterOptionSet) {
+  std::string err;
+  Mixture pr, ideal;
+  ASSERT_EQ(load({"ethanol", "water", "methanol"}, "PENG-ROB", pr, err), kOk);
+  ASSERT_EQ(load({"ethanol", "water", "methanol"}, "IDEAL", ideal, err), kOk);
+  const Int s_pr = add_option_set(pr), s_ideal = add_option_set(ideal);
+  Int o[6] = {s_pr, 0, 0, 0, s_ideal, 0};
+  Real phiw = 0, philw = 0, kw, k1w, sw, d1, d2, d3, d4, d5, phiv = 1.0, dphiv = 0;
+  Int st = 1;
+  PPMON_WATMON(&T, &P, x, &n, idx, o, &lvl, &one, &one, &zero, &zero, &zero, &phiw, &philw, &kw, &k1w, &sw, &d1, &d2,
+               &d3, &d4, &d5, &phiv, &dphiv, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_NEAR(phiw, ideal.psat(1, T) / P, 1e-12 * phiw);
+  std::vector<double> lp(3);
+  pr.lnphi(Phase::Liquid, T, P, std::vector<double>(x, x + 3), lp);
+  EXPECT_NEAR(philw, std::exp(lp[1]), 1e-12 * philw);
+}
+
+}  // namespace

@@ -125,23 +125,29 @@ double bubble_t(const Mixture& m, const std::vector<double>& x, double P, std::v
 
 }  // namespace
 
-// Ethanol-water at 1 atm: minimum-boiling azeotrope at 351.3 K near x_ethanol = 0.89.
-TEST(PropsActivity, EthanolWaterAzeotropeWithNrtl) {
-  Mixture m = must_load({"ethanol", "water"}, "NRTL");
-  double tmin = 1e9, xaz = 0;
-  std::vector<double> y;
-  // Below the azeotrope ethanol is the more volatile.
-  bubble_t(m, {0.5, 0.5}, 101325, y);
-  EXPECT_GT(y[0], 0.5);
-  for (double x1 = 0.70; x1 <= 0.99; x1 += 0.005) {
-    const double T = bubble_t(m, {x1, 1 - x1}, 101325, y);
-    if (T < tmin) { tmin = T; xaz = x1; }
+// Ethanol-water at 1 atm: minimum-boiling azeotrope at 351.3 K near x_ethanol = 0.89, and the
+// dilute end (x = 0.0966: y = 0.4375 at 359.55 K, measured), with each activity model.
+TEST(PropsActivity, EthanolWaterAtOneAtmosphere) {
+  for (const char* method : {"NRTL", "WILSON", "UNIQUAC"}) {
+    Mixture m = must_load({"ethanol", "water"}, method);
+    double tmin = 1e9, xaz = 0;
+    std::vector<double> y;
+    const double tdil = bubble_t(m, {0.0966, 1 - 0.0966}, 101325, y);
+    EXPECT_NEAR(tdil, 359.55, 1.0) << method;
+    EXPECT_NEAR(y[0], 0.4375, 0.02) << method;
+    for (double x1 = 0.70; x1 <= 0.99; x1 += 0.005) {
+      const double T = bubble_t(m, {x1, 1 - x1}, 101325, y);
+      if (T < tmin) {
+        tmin = T;
+        xaz = x1;
+      }
+    }
+    EXPECT_NEAR(tmin, 351.3, 0.5) << method;
+    EXPECT_NEAR(xaz, 0.89, 0.04) << method;
+    // At the azeotrope the vapour has the liquid's composition.
+    bubble_t(m, {xaz, 1 - xaz}, 101325, y);
+    EXPECT_NEAR(y[0], xaz, 0.01) << method;
   }
-  EXPECT_NEAR(tmin, 351.3, 0.5);
-  EXPECT_NEAR(xaz, 0.89, 0.04);
-  // At the azeotrope the vapour has the liquid's composition.
-  bubble_t(m, {xaz, 1 - xaz}, 101325, y);
-  EXPECT_NEAR(y[0], xaz, 0.01);
 }
 
 // Every compound of the databank: its vapour-pressure correlation (whatever equation form it
