@@ -62,6 +62,8 @@ kdx::Record<4> PPBASE_MPLIQ;
 kdx::Record<4> PPBASE_SPVAP;
 kdx::Record<4> PPBASE_MPVAP;
 kdx::Record<4> PPBASE_PPFLAG;
+kdx::Record<8> PPBASE_IREFGL;
+kdx::Record<4> PPBASE_TABENT;
 kdx::Record<20> PPBASE_XFLSHZ = xflshz();
 
 void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, const Int*, const Int*,

@@ -16,6 +16,12 @@ extern kdx::Record<4> PPBASE_MPVAP;
 // word 10 the smallest slope that allows a Newton step.
 extern kdx::Record<20> PPBASE_XFLSHZ;
 
+// Control records that callers set or read: PPBASE_IREFGL word 5 (stream reference-state values
+// to be placed again), PPBASE_TABENT word 1, PPBASE_PPFLAG word 1.
+extern kdx::Record<8> PPBASE_IREFGL;
+extern kdx::Record<4> PPBASE_TABENT;
+extern kdx::Record<4> PPBASE_PPFLAG;
+
 // Ideal-gas properties, 25 arguments: 1 T, 2 composition y (N), 3 N, 4 IDX, 5 and 6 control
 // words (passed through), 7-9 request codes of the per-component enthalpy, entropy and Gibbs
 // energy, 10-12 request codes of the mixture's; 13-15 the per-component values (N each), 16-18

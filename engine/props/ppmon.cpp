@@ -22,6 +22,8 @@ using namespace kdx::props;
 extern "C" {
 kdx::Record<4> PPMON_IGMX;
 kdx::Record<4> PPMON_IGSAVE;
+kdx::Record<4> PPMON_UPPFWT;
+kdx::Record<30> PPMON_UPPCK;
 }
 
 namespace {
@@ -570,6 +572,41 @@ void PPMON_WATMON(const Real* t, const Real* p, const Real* x, const Int* n, con
   out(m3, kw, dkw, Kw, lwT - lvT);
   out(m4, k1w, dk1w, K1, llT - lvT);
   out(m5, sw, dsw, S, lvT - lwT);
+  put(status, st);
+}
+
+void PPMON_VOLC(const Real* t, const Real* p, const Real* vf, const Real* lf, const Real* b1, const Real*,
+                const Int* n, const Real* y, const Real* x, Int* status, const Real* x1, const Real* x2,
+                const Int* idx, const Int* opt, const Int* level, Real* v) {
+  auto has = [n](const Real* c) {
+    double s = 0;
+    for (Int k = 0; c && n && k < *n; ++k) s += std::abs(c[k]);
+    return s > 0;
+  };
+  const Int one = 1;
+  Real d = 0, vv = 0, v1 = 0, v2 = 0;
+  Int st = 0, s1 = 0;
+  const double fv = vf ? *vf : 0.0, fl = lf ? *lf : 0.0, f1 = b1 ? std::clamp(*b1, 0.0, 1.0) : 1.0;
+  double total = 0;
+  if (fv > 0) {
+    PPMON_VOLV(t, p, y, n, idx, opt, level, &one, &vv, &d, &s1);
+    st = st ? st : s1;
+    total += fv * vv;
+  }
+  if (fl > 0) {
+    const Real* a = has(x1) ? x1 : x;
+    const Real* b = has(x2) ? x2 : x;
+    if (f1 > 0) {
+      PPMON_VOLL(t, p, a, n, idx, opt, level, &one, &v1, &d, &s1);
+      st = st ? st : s1;
+    }
+    if (f1 < 1) {
+      PPMON_VOLL(t, p, b, n, idx, opt, level, &one, &v2, &d, &s1);
+      st = st ? st : s1;
+    }
+    total += fl * (f1 * v1 + (1 - f1) * v2);
+  }
+  if (v) *v = st == 0 ? total : 0.0;
   put(status, st);
 }
 

@@ -132,6 +132,20 @@ void PPMON_CALPRP(const kdx::Real* t, const kdx::Real* p, const kdx::Real* x, co
                   const kdx::Int* one3, kdx::Real* results, const kdx::Int* length, kdx::Int* starts,
                   kdx::Int* status, const kdx::Int* namelen, const kdx::Int* phaselen);
 
+// Molar volume of a mixture of phases, 16 arguments: T, P, vapour fraction, liquid fraction,
+// first-liquid share of the liquid, solid fraction (not used), N, vapour composition, overall
+// liquid composition, status, first-liquid and second-liquid compositions, IDX, option record,
+// level, v out (m3/kmol): vf v(y) + lf (b1 v(x1) + (1 - b1) v(x2)), the overall liquid standing in
+// for liquids whose compositions are all zero.
+void PPMON_VOLC(const kdx::Real* t, const kdx::Real* p, const kdx::Real* vf, const kdx::Real* lf,
+                const kdx::Real* b1, const kdx::Real* sf, const kdx::Int* n, const kdx::Real* y, const kdx::Real* x,
+                kdx::Int* status, const kdx::Real* x1, const kdx::Real* x2, const kdx::Int* idx, const kdx::Int* opt,
+                const kdx::Int* level, kdx::Real* v);
+
+// Control words of the property monitor that callers set (their meaning is the caller's).
+extern kdx::Record<4> PPMON_UPPFWT;
+extern kdx::Record<30> PPMON_UPPCK;
+
 // Transport properties, 9 arguments: T, P, composition, N, IDX, option record, level, value out
 // (viscosity Pa.s, thermal conductivity W/m-K), status.
 void PPMON_VISCL(const kdx::Real* t, const kdx::Real* p, const kdx::Real* x, const kdx::Int* n, const kdx::Int* idx,

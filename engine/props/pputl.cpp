@@ -20,6 +20,12 @@ constexpr kdx::Record<20> ppglob() {
   return r;
 }
 
+constexpr kdx::Record<4> flashd() {
+  kdx::Record<4> r{};
+  r.w[0].r = 1.0e-4;   // word 1: default flash tolerance
+  return r;
+}
+
 constexpr int kMwWord = 306;   // DMS_IPOFF1: molecular weights
 constexpr int kVlWord = 457;   // DMS_IPOFF1: standard liquid volumes
 
@@ -60,6 +66,7 @@ int write_vector(int word, const Mixture& m, bool mw) {
 extern "C" {
 
 kdx::Record<20> PPUTL_PPGLOB = ppglob();
+kdx::Record<4> PPUTL_FLASHD = flashd();
 
 Real PPUTL_AVEMW(const Int* n, const Int* idx, const Real* x) { return average(kMwWord, n, idx, x); }
 Real PPUTL_AVEVL(const Int* n, const Int* idx, const Real* x) { return average(kVlWord, n, idx, x); }

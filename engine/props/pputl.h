@@ -8,6 +8,9 @@ extern "C" {
 // temperature of enthalpies (K), word 3 the gas constant (J/kmol-K).
 extern kdx::Record<20> PPUTL_PPGLOB;
 
+// Word 1 the default flash tolerance.
+extern kdx::Record<4> PPUTL_FLASHD;
+
 // Average molecular weight (kg/kmol) and average standard liquid molar volume (m3/kmol) of
 // composition X over the list IDX, from the data-store vectors at words 306 and 457 of
 // DMS_IPOFF1: sum x*value / sum x, 0 for an empty sum.

@@ -307,3 +307,19 @@ TEST_F(Entries, FreeWaterUsesTheFreeWaterOptionSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Entries, VolumeOfAMixtureOfPhasesWeighsThePhaseVolumes) {
+  Real vf = 0.25, lf = 0.75, b1 = 0.4, sf = 0, v = 0, vv, vl1, vl2, d;
+  Real x2[3] = {0.0, 1.0, 0.0};
+  Int st = 1;
+  PPMON_VOLC(&T, &P, &vf, &lf, &b1, &sf, &n, y, x, &st, x, x2, idx, opt, &lvl, &v);
+  ASSERT_EQ(st, 0);
+  PPMON_VOLV(&T, &P, y, &n, idx, opt, &lvl, &one, &vv, &d, &st);
+  PPMON_VOLL(&T, &P, x, &n, idx, opt, &lvl, &one, &vl1, &d, &st);
+  PPMON_VOLL(&T, &P, x2, &n, idx, opt, &lvl, &one, &vl2, &d, &st);
+  EXPECT_NEAR(v, 0.25 * vv + 0.75 * (0.4 * vl1 + 0.6 * vl2), 1e-12 * v);
+}
+
+}  // namespace
