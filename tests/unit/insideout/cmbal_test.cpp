@@ -23,7 +23,7 @@ struct Binary {
   Vec rl, rv, srel, s, kb, ftot{2}, fv, lt, vt, wl, wv, hf, q, a, b, tstar, cl, dl, cv, dv, u{2, 1.0}, t, dum;
   Int fail = 0;
 
-  Binary(Int n_, Int nf_, Real alpha_, Real z_, Real d_, Real rr_)
+  Binary(Int n_, Int nf_, Real alpha_, Real z_, Real d_, Real rr_, bool partial = false)
       : n(n_), nf(nf_), alpha(alpha_), z(z_), d(d_), rr(rr_), nofeed(n_, -1), ldraw(n_), vdraw(n_), al(2, n_),
         l(2, n_), v(2, n_), x(2, n_, 0.5), y(2, n_, 0.5), al0(2, n_), p1(2, n_), p2(2, n_), ginv(2, n_), rl(n_, 1.0),
         rv(n_, 1.0), srel(n_, 1.0), s(n_, 1.0), kb(n_, 1.0), fv(n_), lt(n_), vt(n_), wl(n_), wv(n_), hf(n_), q(n_),
@@ -52,6 +52,14 @@ struct Binary {
     ldraw(1) = -1;
     rl(1) = 1.0 + d / lr;
     s(1) = 0.0;  // no vapour leaves the condenser
+    if (partial) {
+      // Partial condenser: the distillate leaves stage 1 as vapour in equilibrium with the reflux.
+      vt(1) = d;
+      wl(1) = 0.0;
+      ldraw(1) = 0;
+      rl(1) = 1.0;
+      s(1) = d / lr;
+    }
     UU_KDXRC1.i(2) = 1;  // D + RR
     UU_KDXRC1.i(3) = 1;
     UU_KDXRC1.i(14) = 0;
@@ -59,6 +67,7 @@ struct Binary {
     UU_KDXRC7.r(6) = 1e-9;
     KDXR_KDXRC5.r(4) = f;
     KDXR_KDXRC8.set(3, true);  // rebuild S from SB and the profile; no continuation start
+    KDXR_KDXRC6.r(1) = 1.0;     // the driver's start of SB
     Int nn = n, ncc = 2;
     CSTFLG(nn, ncc, wl.view(), wv.view(), ftot.view(), order.view(), split.view());
   }
@@ -101,12 +110,12 @@ struct Binary {
 
 // McCabe-Thiele by shooting on the distillate composition: step down from the top along the
 // equilibrium curve and the operating lines; the bottom must meet the overall balance.
-Real mccabe_thiele_xd(Int n, Int nf, Real alpha, Real f, Real z, Real d, Real rr) {
+Real mccabe_thiele_xd(Int n, Int nf, Real alpha, Real f, Real z, Real d, Real rr, bool partial = false) {
   const Real bb = f - d, l = rr * d, vv = l + d, ls = l + f;
   auto miss = [&](Real xd) {
     const Real xb = (f * z - d * xd) / bb;
     Real yv = xd, xl = 0;
-    for (Int j = 2; j <= n; ++j) {
+    for (Int j = partial ? 1 : 2; j <= n; ++j) {
       xl = yv / (alpha - (alpha - 1) * yv);
       if (j == n) break;
       yv = j < nf ? (l * xl + d * xd) / vv : (ls * xl - bb * xb) / vv;
@@ -140,6 +149,28 @@ TEST(Cmbal, NearTotalRefluxFollowsFenske) {
   const Real r = std::pow(alpha, 4.5);
   EXPECT_NEAR(xd, r / (1 + r), 1e-5);
   EXPECT_NEAR(col.x(1, 10), 1 - xd, 1e-5);
+}
+
+// A partial condenser: the top-factor loop adjusts S(1) until the reflux matches L(1), and the
+// column is McCabe-Thiele's with the condenser as its first equilibrium stage.
+TEST(Cmbal, PartialCondenserTopFactorLoop) {
+  fresh_store();
+  Binary col(10, 5, 2.0, 0.5, 0.4, 2.5, true);
+  UU_KDXRC7.r(6) = 1e-6;
+  Real xd = -1;
+  for (int it = 0; it < 400; ++it) {
+    col.call();
+    ASSERT_EQ(col.fail, 0) << "pass " << it;
+    col.update_profile();
+    Real yd = col.v(1, 1) / (col.v(1, 1) + col.v(2, 1));
+    if (std::fabs(yd - xd) < 1e-12) break;
+    xd = yd;
+  }
+  EXPECT_NEAR(xd, mccabe_thiele_xd(10, 5, 2.0, 1.0, 0.5, 0.4, 2.5, true), 1e-5);
+  Real l1 = 0;
+  for (Int i = 1; i <= 2; ++i) l1 += col.l(i, 1);
+  EXPECT_NEAR(l1, col.lt(1), 1e-6 * col.lt(1));
+  EXPECT_GT(col.s(1), 0.0);
 }
 
 struct FiniteCase {
