@@ -18,11 +18,15 @@ struct Ends {
   Vec f{N}, ftot{NC}, hf{N}, q{N}, wl{N}, wv{N}, l{N}, v{N}, dl{N}, dv{N}, h{N};
   Mat feed{NC, 3}, x{NC, N}, y{NC, N}, h0{NC, N}, dh0{NC, N};
   IV nofeed{N, -1}, ldraw{N, 0}, vdraw{N, 0};
-  Real hsub = 0, dsub = 0;
+  Real hsub = 0, dsub = 0, hfw = 0, fwr = 0, fwp = 0;
   bool sub = false;
   Int bound = 0;
 
-  explicit Ends(bool subcooled) : sub(subcooled) {
+  // Variant: subcooled reflux, and free water decanted at the top (product fwp, reflux fwr).
+  struct Kind {
+    bool sub, fw;
+  };
+  explicit Ends(Kind k) : sub(k.sub) {
     const Int fed[3] = {1, 3, N};
     const Real fz[3][2] = {{0.2, 0.1}, {1.5, 2.0}, {0.3, 0.4}};
     for (Int k = 0; k < 3; ++k) {
@@ -75,13 +79,22 @@ struct Ends {
       KDXR_KDXC14.r(k) = 1e-8;
       KDXR_KDXC14.r(k + 6) = 1e8;
     }
+    if (k.fw) {
+      UU_KDXC12.set(1, true);
+      fwp = 0.05;
+      fwr = 0.02;
+      UU_KDXC11.r(5) = fwr;
+      UU_KDXC11.r(6) = fwp;
+      hfw = h(1) + dl(1) + 4.0e6;  // free water: its own enthalpy at the top temperature
+    }
   }
   void run() {
     Int n = N, nc = NC, nfc = 3;
-    Real z = 0;
+    // Free water over the top liquid and over the bottoms, whole-stream enthalpies.
+    Real fw1 = hfw - (h(1) + dl(1)), fwn = hfw - (h(N) + dl(N));
     ASSERT_EQ(EMBALO(n, nc, nfc, f.view(), feed.view(), nofeed.view(), ftot.view(), hf.view(), q.view(),
                      wl.view(), wv.view(), ldraw.view(), vdraw.view(), x.view(), y.view(), l.view(), v.view(),
-                     RVec(), RVec(), h0.view(), dh0.view(), dl.view(), dv.view(), z, z, bound),
+                     RVec(), RVec(), h0.view(), dh0.view(), dl.view(), dv.view(), fw1, fwn, bound),
               0);
   }
 };
@@ -92,10 +105,12 @@ struct Truth {
   Real d, b, l1, v2, lnm1, vn, q1, qn, qsub;
 };
 
+using Kind = Ends::Kind;
+
 // The base state: D and L1 given (pair 2).
-Truth base(bool sub) {
+Truth base(Kind kind) {
   fresh_store();
-  Ends e(sub);
+  Ends e(kind);
   KDXR_KDXRC4.r(1) = 0.3;
   KDXR_KDXRC4.r(6) = 1.7;
   KDXR_KDXRC4.r(4) = 3.0;
@@ -105,38 +120,40 @@ Truth base(bool sub) {
   return {1.7, e.l(N), e.l(1), e.v(2), e.l(N - 1), e.v(N), e.q(1), e.q(N), UU_KDXC10.r(5)};
 }
 
-class EndBalances : public ::testing::TestWithParam<bool> {};
+class EndBalances : public ::testing::TestWithParam<Kind> {};
 
 // Whole-stream balances of the base state, independent of the closed forms.
 TEST_P(EndBalances, BaseStateClosesMassAndEnergy) {
-  const bool sub = GetParam();
-  const Truth t = base(sub);
+  const Kind kind = GetParam();
+  const bool sub = kind.sub;
+  const Truth t = base(kind);
   fresh_store();
-  Ends e(sub);  // for the data
+  Ends e(kind);  // for the data
   const Real rdv = 0.3, f1 = e.f(1), fh = KDXR_KDXRC5.r(3);
+  const Real fwout = e.fwp + e.fwr;  // free water leaving the top stage
   auto hl = [&](Int j) { return e.h(j) + e.dl(j); };
   auto hv = [&](Int j) { return e.h(j) + e.dv(j); };
   const Real hd = (1 - rdv) * hl(1) + rdv * hv(1);
   const Real scale = 1e8;
-  EXPECT_NEAR(t.v2, t.l1 + t.d - f1, 1e-12);
-  EXPECT_NEAR(t.d + t.b, fh, 1e-12);
+  EXPECT_NEAR(t.v2 + f1, t.l1 + t.d + fwout, 1e-12);
+  EXPECT_NEAR(t.d + t.b + e.fwp, fh, 1e-12);
   EXPECT_NEAR(t.vn, t.lnm1 + e.f(N) - t.b, 1e-12);
-  EXPECT_NEAR(t.q1, t.l1 * hl(1) + t.d * hd - t.v2 * hv(2) - e.hf(1), 1e-12 * scale);
+  EXPECT_NEAR(t.q1, t.l1 * hl(1) + t.d * hd + fwout * e.hfw - t.v2 * hv(2) - e.hf(1), 1e-12 * scale);
   EXPECT_NEAR(t.qn, t.vn * hv(N) + t.b * hl(N) - t.lnm1 * hl(N - 1) - e.hf(N), 1e-12 * scale);
   const Real qsub = sub ? t.l1 * (e.hsub + e.dsub - hl(1)) : 0.0;
-  const Real out = t.d * hd + t.b * hl(N) + e.wl(4) * hl(4) + e.wv(2) * hv(2);
+  const Real out = t.d * hd + t.b * hl(N) + e.wl(4) * hl(4) + e.wv(2) * hv(2) + e.fwp * e.hfw;
   EXPECT_NEAR(t.q1 + t.qn + qsub + KDXR_KDXRC5.r(5), out, 1e-12 * scale);
   if (sub) EXPECT_NEAR(t.qsub, qsub, 1e-12 * scale);
 }
 
 // Every pair, given its two specifications from the base state, reproduces the base state.
 TEST_P(EndBalances, EveryPairReproducesTheState) {
-  const bool sub = GetParam();
-  const Truth t = base(sub);
+  const Kind kind = GetParam();
+  const Truth t = base(kind);
   const Real rr = t.l1 / t.d, br = t.vn / t.b;
   for (Int pair = 1; pair <= 22; ++pair) {
     fresh_store();
-    Ends e(sub);
+    Ends e(kind);
     auto& s = KDXR_KDXRC4;
     for (int k = 2; k <= 9; ++k) s.r(k) = -777.0;  // free words must not be read
     s.r(1) = 0.3;
@@ -177,13 +194,15 @@ TEST_P(EndBalances, EveryPairReproducesTheState) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Subcooling, EndBalances, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Kinds, EndBalances,
+                         ::testing::Values(Kind{false, false}, Kind{true, false}, Kind{false, true},
+                                           Kind{true, true}));
 
 // A computed bottoms rate below its bound is raised to it and D takes the rest of Fh.
 TEST(Embalo, BottomsBelowItsBoundIsRaised) {
-  const Truth t = base(false);
+  const Truth t = base(Kind{false, false});
   fresh_store();
-  Ends e(false);
+  Ends e(Kind{false, false});
   KDXR_KDXRC4.r(1) = 0.3;
   KDXR_KDXRC4.r(2) = t.l1 / t.d;
   KDXR_KDXRC4.r(8) = t.q1;
@@ -197,9 +216,9 @@ TEST(Embalo, BottomsBelowItsBoundIsRaised) {
 
 // Class 1 holds L(NSTG-1) within its bounds and reports the hold.
 TEST(Embalo, ClassOneReportsAHeldFlow) {
-  const Truth t = base(false);
+  const Truth t = base(Kind{false, false});
   fresh_store();
-  Ends e(false);
+  Ends e(Kind{false, false});
   KDXR_KDXRC4.r(1) = 0.3;
   KDXR_KDXRC4.r(6) = t.d;
   KDXR_KDXRC4.r(4) = t.l1;
@@ -217,7 +236,7 @@ TEST(Embalo, ZeroDivisorIsReportedNotPropagated) {
   fresh_store();
   dms::clear_messages();
   UU_KDXRC1.i(5) = 4;
-  Ends e(false);
+  Ends e(Kind{false, false});
   // Vapour and liquid of the bottom stages with equal enthalpy: A4 = 0.
   e.dv(N) = e.dl(N - 1) - (e.h(N) - e.h(N - 1));
   KDXR_KDXRC4.r(1) = 0.3;
