@@ -332,8 +332,10 @@ struct Builder {
   bool feed_stream(const std::string& id, const toml::table& st, Int handle) {
     const std::string p = "STREAMS." + id + ".";
     if (!known_keys(st, p, {"STREAMS.*.MOLE-FLOW", "STREAMS.*.MOLE-FRAC"})) return false;
-    for (const auto& [k, v] : st)
-      if (!v.is_table() && !scalar(p + std::string(k.str()), v)) return false;
+    for (const auto& [k, v] : st) {
+      const std::string key(k.str());
+      if (key != "MOLE-FLOW" && key != "MOLE-FRAC" && !scalar(p + key, v)) return false;
+    }
     const Int nc = b.ncomp;
     Int off = DMS_LOCATI(&handle);
     auto w = [&](Int k) -> Real& { return dms::plex(off + k - 1).r; };

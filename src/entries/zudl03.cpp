@@ -3,6 +3,8 @@
 // input group by group in a fixed order, and hands over to the sizing and rating checks. It
 // never starts a calculation and never stops early.
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "engine/dms/dms.h"
 #include "src/core/message.h"
@@ -166,7 +168,7 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
     skipped("OUTLET EQUILIBRIUM GROUPS");
     ZSRCHK(*lintv, intv, *lrealv, realv);
     skipped("RATE-BASED INPUT");
-  } catch (const BoundsError& e) {
+  } catch (const std::exception& e) {
     // A list position that points outside the vectors is an input-translation fault; report
     // it and leave the rest unchecked rather than read a neighbour's words.
     zudl03::issue("ZUDL03", 1, 9990,

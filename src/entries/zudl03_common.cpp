@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/streams/shs.h"
 #include "src/core/format.h"
 #include "src/core/message.h"
 #include "src/core/text.h"
@@ -32,7 +33,7 @@ std::string n12(Int v) { return fmt::I(v, 12); }
 
 // The stream's ID is kept in the last two words of its data-store area.
 std::string stream_id(Int stream) {
-  Int off = DMS_LOCATI(&stream);
+  Int off = SHS_LOCATS(&stream);
   Int len = DMS_LENTHR(&stream);
   if (off == 0 || len < 2) return fmt::A("", 8);
   return unpack_words(&dms::plex(off + len - 2), 2);

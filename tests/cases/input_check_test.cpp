@@ -252,6 +252,8 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"pressure on stage 0", "STAGE = 1, PRES", "STAGE = 0, PRES", "COLUMN.P-SPEC[1].STAGE"},
       {"feed stream not defined", "STREAM = \"FEED\"", "STREAM = \"FOOD\"", "COLUMN.FEEDS[1].STREAM"},
       {"fractions not summing to one", "TOLUENE = 0.5", "TOLUENE = 0.4", "STREAMS.FEED.MOLE-FRAC"},
+      {"component flows not a table", "TOTAL-FLOW = \"100 kmol/hr\"\nMOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }",
+       "MOLE-FLOW = 3", "STREAMS.FEED.MOLE-FLOW"},
       {"feed without pressure", "PRES = \"1.2 atm\"\n", "", "STREAMS.FEED.PRES"},
       {"temperature below absolute zero", "VFRAC = 0.0", "TEMP = \"-300 C\"", "STREAMS.FEED.TEMP"},
       {"vapour fraction above one", "VFRAC = 0.0", "VFRAC = 1.5", "STREAMS.FEED.VFRAC"},

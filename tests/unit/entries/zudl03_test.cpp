@@ -300,3 +300,17 @@ TEST(InputCheckGroups, MainBlockSkippedWhenEngineSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedNotThrown) {
+  Column col = Column::simple();
+  col.R(52) = 2.0;
+  col.R(56) = 0.01;
+  col.I(42) = Column::kLen + 50;  // the feed-stage list points past the end of INTV
+  EXPECT_NO_THROW(col.check());
+  ASSERT_TRUE(col.has(9990));
+  EXPECT_EQ(col.find(9990)->level, 1);
+}
+
+}  // namespace
