@@ -165,7 +165,7 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
     // 12. Engine-wide flags, then the checkers of the block's internals.
     if (p3) ZBLKSF(4);
     if (ialg >= 5 || intv(intv::IILM) == 3 || on(st.engine_flag)) ZBLKSF(11);
-    skipped("OUTLET EQUILIBRIUM GROUPS");
+    history("      OUTLET EQUILIBRIUM GROUPS NOT DEFINED: NOT BUILT YET.");
     ZSRCHK(*lintv, intv, *lrealv, realv);
     skipped("RATE-BASED INPUT");
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/rt/rt.h"
 #include "tests/unit/entries/column_fixture.h"
 
 using kdx::Int;
@@ -311,6 +312,29 @@ TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedNotThrown) {
   EXPECT_NO_THROW(col.check());
   ASSERT_TRUE(col.has(9990));
   EXPECT_EQ(col.find(9990)->level, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputCheckEntry, CheckersNotBuiltYetAreNamedInTheHistory) {
+  Column col = Column::simple();
+  col.R(52) = 2.0;
+  col.R(56) = 0.01;
+  kdx::rt::open_buffer(DMS_GLOBAL.i(5));
+  col.check();
+  const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(5));
+  auto has = [&](const std::string& text) {
+    for (const auto& l : h)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES NOT CHECKED"));
+  EXPECT_TRUE(has("NQ CURVES NOT CHECKED"));
+  EXPECT_TRUE(has("RATE-BASED INPUT NOT CHECKED"));
+  EXPECT_FALSE(has("THREE-PHASE AND DECANTER INPUT"));  // a two-phase column has none to skip
+  kdx::rt::close(DMS_GLOBAL.i(5));
 }
 
 }  // namespace
