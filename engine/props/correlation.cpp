@@ -10,7 +10,7 @@ namespace kdx::props::detail {
 bool supported_equation(int eq) {
   switch (eq) {
     case 1: case 2: case 3: case 4: case 5: case 10: case 12: case 13: case 16:
-    case 100: case 101: case 102: case 104: case 105: case 106: case 116: case 200:
+    case 100: case 101: case 102: case 104: case 105: case 106: case 116: case 120: case 121: case 200:
       return true;
     default:
       return false;
@@ -88,6 +88,18 @@ double Correlation::raw(double T, double* dydT, bool* ok) const {
       y = A + B * std::pow(tau, 0.35) + C * std::pow(tau, 2.0 / 3) + D * tau + E * std::pow(tau, 4.0 / 3);
       dy = -(0.35 * B * std::pow(tau, -0.65) + 2.0 / 3 * C * std::pow(tau, -1.0 / 3) + D +
              4.0 / 3 * E * std::pow(tau, 1.0 / 3)) / tc;
+      break;
+    }
+    case 120: {
+      if (T + C == 0) { *ok = false; break; }
+      y = A - B / (T + C);
+      dy = B / ((T + C) * (T + C));
+      break;
+    }
+    case 121: {
+      const double te = std::pow(T, E);
+      y = A + B / T + C * std::log(T) + D * te;
+      dy = -B / (T * T) + C / T + D * E * te / T;
       break;
     }
     case 200: {   // Wagner: ln(P/Pc) = (A tau + B tau^1.5 + C tau^2.5 + D tau^5) / Tr, Pc = E
