@@ -47,6 +47,7 @@ void BM_KValues(benchmark::State& state) {
   state.SetLabel(kMethods[state.range(0)]);
 }
 
+// Liquid and vapour enthalpies at one temperature, the liquid with partial molar enthalpies.
 void BM_Enthalpies(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const int n = s.m.nc();
@@ -60,7 +61,23 @@ void BM_Enthalpies(benchmark::State& state) {
   state.SetLabel(kMethods[state.range(0)]);
 }
 
+// The same at a new temperature every call: the ideal-gas quadratures are not remembered.
+void BM_EnthalpiesNewT(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)));
+  const int n = s.m.nc();
+  std::vector<double> hx(n);
+  double hl, hv, dl, dv, T = 330;
+  for (auto _ : state) {
+    T = T > 400 ? 330 : T + 0.0137;
+    s.m.enthalpy(Phase::Liquid, T, 5e5, s.x, hl, &dl, hx);
+    s.m.enthalpy(Phase::Vapour, T, 5e5, s.y, hv, &dv);
+    benchmark::DoNotOptimize(hl + hv);
+  }
+  state.SetLabel(kMethods[state.range(0)]);
+}
+
 }  // namespace
 
 BENCHMARK(BM_KValues)->DenseRange(0, 5);
 BENCHMARK(BM_Enthalpies)->DenseRange(0, 5);
+BENCHMARK(BM_EnthalpiesNewT)->DenseRange(0, 5);

@@ -3,6 +3,8 @@
 // heat of vaporization and saturated-liquid volume.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/props/mixdata.h"
 
@@ -47,6 +49,30 @@ double integrate(const Correlation& c, F f, double a, double b) {
   return sign * total;
 }
 
+// The quadratures are the cost of an enthalpy or entropy call; the same component is asked at the
+// same temperature many times over (both phases of a stage, then its K-values), so the last
+// results are remembered per thread in a small direct-mapped table.
+struct Memo {
+  const Compound* c = nullptr;
+  double T = 0, v = 0;
+};
+template <int Kind>
+Memo& memo_slot(const Compound& c, double T) {
+  thread_local Memo table[256];
+  std::uint64_t bits;
+  std::memcpy(&bits, &T, sizeof bits);
+  const auto h = (reinterpret_cast<std::uintptr_t>(&c) >> 4) ^ bits ^ (bits >> 29);
+  return table[h & 255];
+}
+template <int Kind, class F>
+double remembered(const Compound& c, double T, F f) {
+  Memo& m = memo_slot<Kind>(c, T);
+  if (m.c == &c && m.T == T) return m.v;
+  const double v = f();
+  m = {&c, T, v};
+  return v;
+}
+
 // Ideal-gas heat capacity when the databank has none: a monatomic-like floor that keeps
 // enthalpies finite (the compound's heat balance is then approximate).
 constexpr double kCpFallback = 4.0 * kR;
@@ -62,22 +88,28 @@ double cp_ig(const Compound& c, double T) {
 double h_ig(const Compound& c, double T, double* cp) {
   if (cp) *cp = cp_ig(c, T);
   if (!c.cpig.present()) return c.hform + kCpFallback * (T - kTref);
-  return c.hform + integrate(c.cpig, [&c](double t) { return cp_ig(c, t); }, kTref, T);
+  return remembered<0>(c, T, [&] {
+    return c.hform + integrate(c.cpig, [&c](double t) { return cp_ig(c, t); }, kTref, T);
+  });
 }
 
 double s_ig(const Compound& c, double T) {
   if (!c.cpig.present()) return c.sabs + kCpFallback * std::log(T / kTref);
-  return c.sabs + integrate(c.cpig, [&c](double t) { return cp_ig(c, t) / t; }, kTref, T);
+  return remembered<1>(c, T, [&] {
+    return c.sabs + integrate(c.cpig, [&c](double t) { return cp_ig(c, t) / t; }, kTref, T);
+  });
 }
 
 double s_liq(const Compound& c, double T) {
   // From the saturated liquid at the normal boiling point, s_ig(Tb) - hvap(Tb)/Tb, along the
   // liquid heat capacity cp_ig - dhvap/dT; integrated by parts this is the form below, whose
   // temperature slope is exactly (cp_ig - dhvap/dT) / T.
-  const double tb = c.tb > 0 ? c.tb : T;
-  auto f = [&c](double t) { return hvap(c, t) / (t * t); };
-  const double tail = c.hvap.present() ? integrate(c.hvap, f, tb, T) : gauss(f, tb, T);
-  return s_ig(c, T) - hvap(c, T) / T - tail;
+  return remembered<2>(c, T, [&] {
+    const double tb = c.tb > 0 ? c.tb : T;
+    auto f = [&c](double t) { return hvap(c, t) / (t * t); };
+    const double tail = c.hvap.present() ? integrate(c.hvap, f, tb, T) : gauss(f, tb, T);
+    return s_ig(c, T) - hvap(c, T) / T - tail;
+  });
 }
 
 double psat(const Compound& c, double T, double* dT) {
