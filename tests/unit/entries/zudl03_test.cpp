@@ -338,3 +338,39 @@ TEST(InputCheckEntry, CheckersNotBuiltYetAreNamedInTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputCheckGroups, FeedsBelowTheBottomStageCountAsBottomFeeds) {
+  // NSTG + 1 is the engine's way of feeding below the bottom stage; a stage further out is the
+  // run driver's to refuse. Neither leaves the bottom stage dry.
+  for (Int stage : {11, 15}) {
+    SCOPED_TRACE(stage);
+    Column col = Column::simple();
+    col.R(52) = 2.0;
+    col.R(59) = 0.0;
+    col.feed(stage);
+    col.check();
+    EXPECT_FALSE(col.has(7050));
+  }
+  Column dry = Column::simple();
+  dry.R(52) = 2.0;
+  dry.R(59) = 0.0;
+  dry.check();
+  EXPECT_TRUE(dry.has(7050));
+}
+
+TEST(InputCheckGroups, ProductStagesOutsideTheColumnAreCheckedWithoutHarm) {
+  // The per-stage counters cover stages 1 to NSTG only; an outlet beyond them is still classified
+  // and must not touch a neighbouring area.
+  Column col = Column::simple();
+  col.R(52) = 2.0;
+  col.R(56) = 0.01;
+  col.product(14, 0, 0.1);
+  col.product(0, 1, 0.1);
+  EXPECT_NO_THROW(col.check());
+  EXPECT_FALSE(col.has(9990));
+  EXPECT_FALSE(col.has(7110));
+}
+
+}  // namespace
