@@ -97,6 +97,36 @@ void ZMTH_MA30BK();
 // from ZMTH_SPOPT1/ZMTH_SPOPT2.
 void ZMTH_CONTRL(kdx::Int* swi, kdx::Real* swr, const kdx::Int* len, const kdx::Int* nvar,
                  const kdx::Int* nnz, kdx::Int* ierr);
+
+// ---- nonlinear systems ------------------------------------------------------------------------
+
+// Damped Newton by reverse communication (see docs/numerics.md for every argument and code).
+// request (55): 1 starts a solve; on return 2..5 ask for the residuals f at x (x may be
+// rewritten by the caller while it evaluates), 6 for the Jacobian at x (whose residuals were
+// the last evaluated), 0 converged, -1 iteration limit, -2 diverging / no progress, -3 unknowns
+// stay on their bounds, -4 bad Jacobian structure, -5 numerically singular Jacobian, -6 lack of
+// storage, -7 structurally singular Jacobian.
+#define KDX_NSOLVE_ARGS                                                                              \
+  const kdx::Int *n, const kdx::Int *nnz, const kdx::Int *o3, const kdx::Int *o4, const kdx::Int *o5, \
+      kdx::Real *x, kdx::Real *upper, kdx::Real *lower, kdx::Real *maxstep, kdx::Real *v10,           \
+      kdx::Real *f, const kdx::Int *rows, const kdx::Int *cols, kdx::Real *jac, const kdx::Int *order, \
+      kdx::Int *i16, kdx::Int *i17, kdx::Int *i18, kdx::Int *i19, kdx::Int *i20, kdx::Real *r21,       \
+      kdx::Real *r22, kdx::Real *r23, kdx::Real *w24, kdx::Real *w25, kdx::Real *w26, kdx::Real *w27,  \
+      kdx::Real *w28, const kdx::Real *tol, const kdx::Real *divergence, const kdx::Real *tol2,       \
+      const kdx::Real *radius_factor, kdx::Real *err, kdx::Real *r34, const kdx::Real *rglob,         \
+      const kdx::Int *worklen, const kdx::Int *maxit, const kdx::Int *maxtrials,                      \
+      const kdx::Int *bound_limit, kdx::Int *iter, kdx::Int *i41, const kdx::Int *mode, kdx::Int *i43, \
+      kdx::Int *reuse, kdx::Int *i45, kdx::Int *i46, const kdx::Int *print, const kdx::Int *storage,  \
+      const kdx::Int *scaling, kdx::Int *i50, kdx::Int *i51, const kdx::Int *imiss,                   \
+      const kdx::Int *unit, const kdx::Int *imiss2, kdx::Int *request
+void ZMTH_NSOLVE(KDX_NSOLVE_ARGS);
+// The same with the caller's equation scale factors in argument 22 (used when scaling is 3)
+// and three more: a copy of the integer missing marker, a word not read, and an information
+// block of at least 7 integers (iterations, residual and Jacobian evaluations, factorisations,
+// line-search and dogleg trials, final code).
+void ZMTH_NSOLVE2(KDX_NSOLVE_ARGS, const kdx::Int* imiss3, const kdx::Int* w57, kdx::Int* info);
+// code 1 puts the solve in progress aside (keyed by the first area), code 2 brings it back.
+void ZMTH_NSLSAV(const kdx::Int* code, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6);
 }
 
 namespace kdx::numerics {
@@ -104,4 +134,5 @@ namespace kdx::numerics {
 void reset_doglg1();
 void reset_rootfm();
 void reset_contrl();
+void reset_nsolve();
 }

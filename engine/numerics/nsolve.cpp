@@ -1,0 +1,461 @@
+// Damped Newton solver for sparse (or dense) nonlinear systems by reverse communication, with
+// bounds, per-unknown step limits, row scaling, a backtracking line search and a dogleg
+// trust-region fallback. ZMTH_NSOLVE and ZMTH_NSOLVE2 share it; ZMTH_NSLSAV saves and restores
+// the solve in progress around a nested one. The protocol is in docs/numerics.md.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/sparse_lu.h"
+
+using kdx::Int;
+using kdx::Real;
+using kdx::numerics::LuStatus;
+using kdx::numerics::SparseLu;
+
+namespace {
+
+// Request codes handed back to the caller.
+constexpr Int kResStart = 2;    // residuals at the starting point
+constexpr Int kResNewton = 3;   // residuals at the full (bounded) Newton step
+constexpr Int kResSearch = 4;   // residuals at a shortened step of the line search
+constexpr Int kResDogleg = 5;   // residuals at a dogleg trial, or again at the point kept
+constexpr Int kJacobian = 6;
+// Endings.
+constexpr Int kConverged = 0, kIterLimit = -1, kDiverge = -2, kOnBound = -3, kBadStructure = -4,
+              kNumSingular = -5, kNoStorage = -6, kStructSingular = -7;
+
+// The arguments both entries share, by name.
+struct Args {
+  Int n = 0, nnz = 0;
+  Real *x = nullptr, *hi = nullptr, *lo = nullptr, *maxstep = nullptr, *f = nullptr, *jv = nullptr;
+  const Int *rows = nullptr, *cols = nullptr;
+  Real tol = 0, divergence = 0, radius_factor = 0.1, rmiss = 1e35;
+  Real* err = nullptr;
+  Int worklen = 0, maxit = 0, maxtrials = 5, bound_limit = 5, mode = 2, storage = 1, scaling = 0;
+  Int* iter = nullptr;
+  Int* reuse = nullptr;
+  Int* request = nullptr;
+  const Real* scale_in = nullptr;  // caller's equation scale factors (ZMTH_NSOLVE2)
+  Int* info = nullptr;             // ZMTH_NSOLVE2 information block
+};
+
+enum class Phase { idle, start, jacobian, newton_trial, search_trial, dogleg_trial, reevaluate };
+
+struct Solve {
+  Phase phase = Phase::idle;
+  Int n = 0, nnz = 0, it0 = 0;
+  bool dense = false;
+  std::vector<Real> xb, fb, dx, scale, xbest, sdog, grad, cauchy;
+  Real eb = 0, ebest = 0, lambda = 1, radius = 0, pred = 0;
+  bool radius_set = false, clipped = false, best_clipped = false, scale_fixed = false;
+  int trials = 0, stuck = 0;
+  std::vector<Int> jr, jc;   // pattern of the kept Jacobian (1-based)
+  std::vector<Real> jval;    // its values, for the dogleg
+  std::unique_ptr<SparseLu> lu = std::make_unique<SparseLu>();
+  Int nres = 0, njac = 0, nfact = 0, nsearch = 0, ndog = 0;
+};
+
+std::unique_ptr<Solve> g_solve = std::make_unique<Solve>();
+std::map<const void*, std::unique_ptr<Solve>> g_saved;
+
+bool finite_vec(const Real* v, Int n) {
+  for (Int i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+Real error_of(const Solve& s, const Real* f) {
+  Real sum = 0;
+  for (Int i = 0; i < s.n; ++i) {
+    const Real r = f[i] / s.scale[i];
+    sum += r * r;
+  }
+  const Real e = std::sqrt(sum / static_cast<Real>(s.n));
+  return std::isfinite(e) ? e : HUGE_VAL;
+}
+
+Int finish(Solve& s, const Args& a, Int code) {
+  s.phase = Phase::idle;
+  *a.request = code;
+  if (a.info) {
+    a.info[0] = *a.iter - s.it0;
+    a.info[1] = s.nres;
+    a.info[2] = s.njac;
+    a.info[3] = s.nfact;
+    a.info[4] = s.nsearch;
+    a.info[5] = s.ndog;
+    a.info[6] = code;
+  }
+  return code;
+}
+
+Int ask(Solve& s, const Args& a, Phase next, Int code) {
+  s.phase = next;
+  *a.request = code;
+  return code;
+}
+
+// x := base + t·step, each unknown held inside its bounds; tells whether any was held.
+bool place(const Args& a, const std::vector<Real>& base, const std::vector<Real>& step, Real t) {
+  bool held = false;
+  for (Int i = 0; i < a.n; ++i) {
+    Real v = base[i] + t * step[i];
+    const Real lo = a.lo[i], hi = a.hi[i];
+    if (lo < hi || lo == hi) {
+      if (v < lo) { v = lo; held = true; }
+      if (v > hi) { v = hi; held = true; }
+    }
+    a.x[i] = v;
+  }
+  return held;
+}
+
+// Step 1: a new solve at the caller's x.
+Int start(Solve& s, const Args& a) {
+  auto lu = std::move(s.lu);
+  s = Solve{};
+  s.lu = lu ? std::move(lu) : std::make_unique<SparseLu>();
+  s.n = a.n;
+  s.nnz = a.nnz;
+  s.dense = a.storage == 2;
+  s.it0 = *a.iter;
+  if (a.n < 1 || a.nnz < 1 || (s.dense && a.nnz < a.n * a.n)) return finish(s, a, kBadStructure);
+  s.scale.assign(a.n, 1.0);
+  if (a.scaling == 3 && a.scale_in) {
+    for (Int i = 0; i < a.n; ++i) s.scale[i] = (a.scale_in[i] > 0 && std::isfinite(a.scale_in[i])) ? a.scale_in[i] : 1.0;
+    s.scale_fixed = true;
+  }
+  for (Int i = 0; i < a.n; ++i) a.x[i] = std::min(std::max(a.x[i], a.lo[i]), a.hi[i] >= a.lo[i] ? a.hi[i] : a.x[i]);
+  return ask(s, a, Phase::start, kResStart);
+}
+
+// Step 2: the point whose residuals were just evaluated becomes the base of the next
+// iteration; judge convergence, then ask for the Jacobian there.
+Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
+  s.xb.assign(a.x, a.x + a.n);
+  s.fb.assign(a.f, a.f + a.n);
+  const Real e_old = s.eb;
+  s.eb = error_of(s, a.f);
+  *a.err = s.eb;
+  if (counts_iteration) {
+    *a.iter += 1;
+    // A step held on its bounds that hardly helps, iteration after iteration, is stuck.
+    s.stuck = (s.clipped && s.eb > 0.99 * e_old) ? s.stuck + 1 : 0;
+  }
+  if (s.eb <= a.tol) return finish(s, a, kConverged);
+  if (!std::isfinite(s.eb) || (a.divergence > 0 && s.eb > a.divergence)) return finish(s, a, kDiverge);
+  if (a.bound_limit > 0 && s.stuck >= a.bound_limit) return finish(s, a, kOnBound);
+  const Int maxit = a.maxit > 0 ? a.maxit : 50;
+  if (*a.iter - s.it0 >= maxit) return finish(s, a, kIterLimit);
+  return ask(s, a, Phase::jacobian, kJacobian);
+}
+
+// Step 3: factorise the Jacobian at the base point and form the bounded Newton step.
+Int newton_step(Solve& s, const Args& a) {
+  s.njac += 1;
+  // Pattern: the caller's lists, or all entries of a dense column-major matrix.
+  if (s.dense) {
+    if (s.jr.empty()) {
+      for (Int j = 1; j <= a.n; ++j)
+        for (Int i = 1; i <= a.n; ++i) { s.jr.push_back(i); s.jc.push_back(j); }
+    }
+  } else {
+    s.jr.assign(a.rows, a.rows + a.nnz);
+    s.jc.assign(a.cols, a.cols + a.nnz);
+  }
+  const Int nz = static_cast<Int>(s.jr.size());
+  s.jval.assign(a.jv, a.jv + nz);
+  for (Int k = 0; k < nz; ++k)
+    if (s.jr[k] < 1 || s.jr[k] > a.n || s.jc[k] < 1 || s.jc[k] > a.n) return finish(s, a, kBadStructure);
+  if (!finite_vec(s.jval.data(), nz)) return finish(s, a, kNumSingular);
+  if (a.scaling == 3 && !s.scale_fixed) {
+    // Equation scales from the first Jacobian: the largest entry of each row, kept for the solve.
+    std::fill(s.scale.begin(), s.scale.end(), 0.0);
+    for (Int k = 0; k < nz; ++k) s.scale[s.jr[k] - 1] = std::max(s.scale[s.jr[k] - 1], std::fabs(s.jval[k]));
+    for (Real& v : s.scale) v = v > 0 ? std::max(v, 1e-6) : 1.0;
+    s.scale_fixed = true;
+    s.eb = error_of(s, s.fb.data());
+    *a.err = s.eb;
+  }
+  LuStatus st = LuStatus::not_analysed;
+  const bool reuse = a.reuse && *a.reuse != 0;
+  if (reuse && s.lu->factored() && s.lu->n() == a.n) st = s.lu->refactor(nz, s.jr.data(), s.jc.data(), s.jval.data());
+  if (st != LuStatus::ok) {
+    st = s.lu->analyse_factor(a.n, nz, s.jr.data(), s.jc.data(), s.jval.data(), 0.1);
+    if (a.reuse) *a.reuse = (st == LuStatus::ok) ? 1 : 0;
+  }
+  s.nfact += 1;
+  switch (st) {
+    case LuStatus::ok: break;
+    case LuStatus::structurally_singular: return finish(s, a, kStructSingular);
+    case LuStatus::numerically_singular:
+    case LuStatus::unstable: return finish(s, a, kNumSingular);
+    case LuStatus::out_of_memory: return finish(s, a, kNoStorage);
+    default: return finish(s, a, kBadStructure);
+  }
+  if (a.worklen > 0 && s.lu->factor_entries() - a.n > a.worklen) return finish(s, a, kNoStorage);
+  s.dx.assign(a.n, 0.0);
+  for (Int i = 0; i < a.n; ++i) s.dx[i] = -s.fb[i];
+  s.lu->solve(s.dx.data());
+  if (!finite_vec(s.dx.data(), a.n)) return finish(s, a, kNumSingular);
+  // Per-unknown step limits shorten the whole step, keeping its direction.
+  Real t = 1.0;
+  for (Int i = 0; i < a.n; ++i) {
+    const Real m = a.maxstep ? a.maxstep[i] : 0.0;
+    if (m > 0 && m < 0.5 * a.rmiss && std::fabs(s.dx[i]) > m) t = std::min(t, m / std::fabs(s.dx[i]));
+  }
+  for (Real& v : s.dx) v *= t;
+  s.lambda = 1.0;
+  s.trials = 1;
+  s.ebest = HUGE_VAL;
+  s.xbest.clear();
+  s.clipped = place(a, s.xb, s.dx, 1.0);
+  if (s.clipped) {
+    // Every move the step asks for runs into a bound: nothing is left to try from here.
+    Real moved = 0;
+    for (Int i = 0; i < a.n; ++i) moved = std::max(moved, std::fabs(a.x[i] - s.xb[i]) / std::max(1.0, std::fabs(s.xb[i])));
+    if (moved <= 1e-15) return finish(s, a, kOnBound);
+  }
+  return ask(s, a, Phase::newton_trial, kResNewton);
+}
+
+void remember_best(Solve& s, const Args& a, Real e) {
+  if (e < s.ebest) {
+    s.ebest = e;
+    s.xbest.assign(a.x, a.x + a.n);
+    s.best_clipped = s.clipped;
+  }
+}
+
+// Dogleg set-up at the base point: gradient of |r|^2/2 and the Cauchy point, in scaled rows.
+void dogleg_setup(Solve& s, const Args& a) {
+  const Int nz = static_cast<Int>(s.jr.size());
+  s.grad.assign(a.n, 0.0);
+  for (Int k = 0; k < nz; ++k) {
+    const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
+    s.grad[j] += s.jval[k] / s.scale[i] * (s.fb[i] / s.scale[i]);
+  }
+  std::vector<Real> jg(a.n, 0.0);
+  for (Int k = 0; k < nz; ++k) jg[s.jr[k] - 1] += s.jval[k] / s.scale[s.jr[k] - 1] * s.grad[s.jc[k] - 1];
+  Real g2 = 0, jg2 = 0;
+  for (Int i = 0; i < a.n; ++i) { g2 += s.grad[i] * s.grad[i]; jg2 += jg[i] * jg[i]; }
+  const Real alpha = jg2 > 0 ? g2 / jg2 : 0.0;
+  s.cauchy.assign(a.n, 0.0);
+  for (Int i = 0; i < a.n; ++i) s.cauchy[i] = -alpha * s.grad[i];
+  if (!s.radius_set) {
+    Real xn = 0;
+    for (Real v : s.xb) xn += v * v;
+    s.radius = std::max(a.radius_factor > 0 ? a.radius_factor : 0.1, 1e-3) * std::max(std::sqrt(xn), 1.0);
+    s.radius_set = true;
+  }
+}
+
+Real norm(const std::vector<Real>& v) {
+  Real t = 0;
+  for (Real e : v) t += e * e;
+  return std::sqrt(t);
+}
+
+Int dogleg_trial(Solve& s, const Args& a) {
+  const Real dn = norm(s.dx), cn = norm(s.cauchy);
+  s.sdog.assign(a.n, 0.0);
+  if (dn <= s.radius) {
+    s.sdog = s.dx;
+  } else if (cn >= s.radius || cn == 0.0) {
+    const Real gn = norm(s.grad);
+    if (gn > 0)
+      for (Int i = 0; i < a.n; ++i) s.sdog[i] = -s.radius * s.grad[i] / gn;
+  } else {
+    Real qa = 0, qb = 0;
+    for (Int i = 0; i < a.n; ++i) {
+      const Real d = s.dx[i] - s.cauchy[i];
+      qa += d * d;
+      qb += 2 * s.cauchy[i] * d;
+    }
+    const Real qc = cn * cn - s.radius * s.radius;
+    Real t = qa > 0 ? (-qb + std::sqrt(std::max(0.0, qb * qb - 4 * qa * qc))) / (2 * qa) : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    for (Int i = 0; i < a.n; ++i) s.sdog[i] = s.cauchy[i] + t * (s.dx[i] - s.cauchy[i]);
+  }
+  // Predicted |r|^2 decrease under the linear model.
+  std::vector<Real> r(a.n);
+  for (Int i = 0; i < a.n; ++i) r[i] = s.fb[i];
+  for (size_t k = 0; k < s.jr.size(); ++k) r[s.jr[k] - 1] += s.jval[k] * s.sdog[s.jc[k] - 1];
+  Real f0 = 0, f1 = 0;
+  for (Int i = 0; i < a.n; ++i) {
+    f0 += (s.fb[i] / s.scale[i]) * (s.fb[i] / s.scale[i]);
+    f1 += (r[i] / s.scale[i]) * (r[i] / s.scale[i]);
+  }
+  s.pred = f0 - f1;
+  s.ndog += 1;
+  s.clipped = place(a, s.xb, s.sdog, 1.0);
+  return ask(s, a, Phase::dogleg_trial, kResDogleg);
+}
+
+// Step 4: no trial was good enough: fall back to the best point seen, if it improved at all.
+Int give_up_or_best(Solve& s, const Args& a) {
+  if (!s.xbest.empty() && s.ebest < s.eb) {
+    for (Int i = 0; i < a.n; ++i) a.x[i] = s.xbest[i];
+    s.clipped = s.best_clipped;
+    return ask(s, a, Phase::reevaluate, kResDogleg);
+  }
+  for (Int i = 0; i < a.n; ++i) a.x[i] = s.xb[i];
+  *a.err = s.eb;
+  return finish(s, a, kDiverge);
+}
+
+// Step 5: judge a trial point (its residuals just evaluated, x as the caller left it).
+Int judge(Solve& s, const Args& a) {
+  s.nres += 1;
+  const Real e = finite_vec(a.f, a.n) ? error_of(s, a.f) : HUGE_VAL;
+  if (std::isfinite(e)) remember_best(s, a, e);
+  const int limit = static_cast<int>(a.maxtrials > 0 ? a.maxtrials : 5);
+  if (s.phase == Phase::dogleg_trial) {
+    const Real actual = s.eb * s.eb * s.n - e * e * s.n;
+    const Real step = norm(s.sdog);
+    if (std::isfinite(e) && s.pred > 0 && actual >= 1e-4 * s.pred) {
+      const Real rho = actual / s.pred;
+      if (rho > 0.75 && step >= 0.99 * s.radius) s.radius *= 2.0;
+      else if (rho < 0.25) s.radius = 0.5 * step;
+      return accept_point(s, a, true);
+    }
+    s.radius = 0.25 * step;
+    if (++s.trials > 2 * limit || s.radius <= 1e-14 * std::max(1.0, norm(s.xb))) return give_up_or_best(s, a);
+    return dogleg_trial(s, a);
+  }
+  // Newton or line-search trial: sufficient decrease of the scaled error.
+  if (std::isfinite(e) && e <= (1.0 - 1e-4 * s.lambda) * s.eb) return accept_point(s, a, true);
+  if (a.mode <= 1) {
+    // Full steps only: a non-finite or worse point is still halved, never accepted blindly.
+    if (std::isfinite(e) && e < 10.0 * s.eb) return accept_point(s, a, true);
+  }
+  if (s.trials >= limit) {
+    if (a.mode >= 5) {
+      s.trials = 1;
+      dogleg_setup(s, a);
+      return dogleg_trial(s, a);
+    }
+    return give_up_or_best(s, a);
+  }
+  // Backtrack: minimiser of the quadratic through |r(0)|^2, its slope -2|r(0)|^2 and |r(lambda)|^2.
+  Real next = 0.5 * s.lambda;
+  if (std::isfinite(e)) {
+    const Real g0 = s.eb * s.eb, gl = e * e, l = s.lambda;
+    const Real den = 2.0 * (gl - g0 + 2.0 * g0 * l);
+    if (den > 0) next = std::clamp(2.0 * g0 * l * l / den, 0.1 * l, 0.5 * l);
+  } else {
+    next = 0.25 * s.lambda;
+  }
+  s.lambda = next;
+  s.trials += 1;
+  s.nsearch += 1;
+  s.clipped = place(a, s.xb, s.dx, s.lambda);
+  return ask(s, a, Phase::search_trial, kResSearch);
+}
+
+Int run(const Args& a) {
+  Solve& s = *g_solve;
+  if (*a.request == 1 || s.phase == Phase::idle) return start(s, a);
+  switch (s.phase) {
+    case Phase::start:
+      s.nres += 1;
+      if (!finite_vec(a.f, a.n)) {
+        *a.err = HUGE_VAL;
+        return finish(s, a, kDiverge);
+      }
+      s.eb = 0;
+      return accept_point(s, a, false);
+    case Phase::jacobian: return newton_step(s, a);
+    case Phase::newton_trial:
+    case Phase::search_trial:
+    case Phase::dogleg_trial: return judge(s, a);
+    case Phase::reevaluate:
+      s.nres += 1;
+      if (!finite_vec(a.f, a.n)) return give_up_or_best(s, a);
+      return accept_point(s, a, true);
+    case Phase::idle: break;
+  }
+  return start(s, a);
+}
+
+}  // namespace
+
+namespace kdx::numerics {
+void reset_nsolve() {
+  g_solve = std::make_unique<Solve>();
+  g_saved.clear();
+}
+}  // namespace kdx::numerics
+
+#define NSOLVE_PARAMS                                                                                          \
+  const Int *n, const Int *nnz, const Int * /*o3*/, const Int * /*o4*/, const Int * /*o5*/, Real *x,          \
+      Real *hi, Real *lo, Real *maxstep, Real * /*v10*/, Real *f, const Int *rows, const Int *cols, Real *jv, \
+      const Int * /*order*/, Int * /*i16*/, Int * /*i17*/, Int * /*i18*/, Int * /*i19*/, Int * /*i20*/,       \
+      Real * /*r21*/, Real *r22, Real * /*r23*/, Real * /*w24*/, Real * /*w25*/, Real * /*w26*/,              \
+      Real * /*w27*/, Real * /*w28*/, const Real *tol, const Real *divergence, const Real * /*tol2*/,        \
+      const Real *radius_factor, Real *err, Real * /*r34*/, const Real *rglob, const Int *worklen,            \
+      const Int *maxit, const Int *maxtrials, const Int *bound_limit, Int *iter, Int * /*i41*/,              \
+      const Int *mode, Int * /*i43*/, Int *reuse, Int * /*i45*/, Int * /*i46*/, const Int * /*print*/,        \
+      const Int *storage, const Int *scaling, Int * /*i50*/, Int * /*i51*/, const Int * /*imiss*/,           \
+      const Int * /*unit*/, const Int * /*imiss2*/, Int *request
+
+static Args make_args(const Int* n, const Int* nnz, Real* x, Real* hi, Real* lo, Real* maxstep, Real* f,
+                      const Int* rows, const Int* cols, Real* jv, const Real* tol, const Real* divergence,
+                      const Real* radius_factor, Real* err, const Real* rglob, const Int* worklen, const Int* maxit,
+                      const Int* maxtrials, const Int* bound_limit, Int* iter, const Int* mode, Int* reuse,
+                      const Int* storage, const Int* scaling, Int* request) {
+  Args a;
+  a.n = *n;
+  a.nnz = *nnz;
+  a.x = x; a.hi = hi; a.lo = lo; a.maxstep = maxstep; a.f = f; a.rows = rows; a.cols = cols; a.jv = jv;
+  a.tol = *tol;
+  a.divergence = *divergence;
+  a.radius_factor = *radius_factor;
+  a.err = err;
+  a.rmiss = (rglob && *rglob > 0) ? *rglob : 1e35;
+  a.worklen = *worklen;
+  a.maxit = *maxit;
+  a.maxtrials = *maxtrials;
+  a.bound_limit = *bound_limit;
+  a.iter = iter;
+  a.mode = *mode;
+  a.reuse = reuse;
+  a.storage = *storage;
+  a.scaling = *scaling;
+  a.request = request;
+  return a;
+}
+
+extern "C" void ZMTH_NSOLVE(NSOLVE_PARAMS) {
+  (void)r22;
+  Args a = make_args(n, nnz, x, hi, lo, maxstep, f, rows, cols, jv, tol, divergence, radius_factor, err, rglob,
+                     worklen, maxit, maxtrials, bound_limit, iter, mode, reuse, storage, scaling, request);
+  run(a);
+}
+
+extern "C" void ZMTH_NSOLVE2(NSOLVE_PARAMS, const Int* /*imiss3*/, const Int* /*w57*/, Int* info) {
+  Args a = make_args(n, nnz, x, hi, lo, maxstep, f, rows, cols, jv, tol, divergence, radius_factor, err, rglob,
+                     worklen, maxit, maxtrials, bound_limit, iter, mode, reuse, storage, scaling, request);
+  a.scale_in = r22;
+  a.info = info;
+  run(a);
+}
+
+// code 1: put the solve in progress aside (keyed by the first save area), leaving a fresh
+// solver; code 2: bring it back. The areas themselves are not written.
+extern "C" void ZMTH_NSLSAV(const Int* code, void* a1, void* /*a2*/, void* /*a3*/, void* /*a4*/, void* /*a5*/,
+                            void* /*a6*/) {
+  if (*code == 1) {
+    g_saved[a1] = std::move(g_solve);
+    g_solve = std::make_unique<Solve>();
+  } else if (*code == 2) {
+    auto it = g_saved.find(a1);
+    if (it == g_saved.end()) return;
+    g_solve = std::move(it->second);
+    g_saved.erase(it);
+  }
+}
