@@ -127,6 +127,41 @@ void ZMTH_NSOLVE(KDX_NSOLVE_ARGS);
 void ZMTH_NSOLVE2(KDX_NSOLVE_ARGS, const kdx::Int* imiss3, const kdx::Int* w57, kdx::Int* info);
 // code 1 puts the solve in progress aside (keyed by the first area), code 2 brings it back.
 void ZMTH_NSLSAV(const kdx::Int* code, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6);
+
+// ---- dogleg with a sparse Jacobian, quadratic program, continuation, column grouping --------
+
+// Dogleg step by reverse communication with the Jacobian as coordinate lists: modes as
+// ZMTH_DOGLG1 (1 first trial, 2 judge the trial whose residuals f now hold, 3 next trial); the
+// step is left in s; accept 0 keeps the trial, 1 rejects it (x put back to the base).
+void ZMTH_DOGLG2(const kdx::Int* n, const kdx::Int* nnz, kdx::Real* x, const kdx::Real* p, kdx::Real* s,
+                 const kdx::Real* f, const kdx::Int* rows, const kdx::Int* cols, const kdx::Real* jac,
+                 kdx::Real* work, kdx::Real* radius, kdx::Int* counter, const kdx::Int* mode, kdx::Int* accept);
+
+// Minimiser d of 1/2 d'Hd - g'd with lo <= d <= hi, H (ldh x n) symmetric positive
+// semidefinite, possibly singular. nfree: the variables not held at a bound. res 0; -1 the
+// objective is unbounded below; -2 iteration limit. work1, work2 are not used.
+void ZMTH_QUADPR(const kdx::Int* n, const kdx::Real* h, const kdx::Int* ldh, const kdx::Real* g,
+                 const kdx::Real* lo, const kdx::Real* hi, kdx::Real* d, kdx::Int* res, kdx::Real* work1,
+                 kdx::Int* nfree, kdx::Real* work2);
+
+// Arc-length continuation of the Newton homotopy F(x) - (1 - lam) F(x0) (see docs/numerics.md).
+void FCONT_SETPARAM(const char* name, const kdx::Int* kind, const kdx::Int* ival, const kdx::Real* rval,
+                    kdx::Int* ipar, kdx::Real* rpar, kdx::Int* status, const kdx::Int* len);
+void FCONT_GETINFO(const kdx::Int* k1, const kdx::Int* k2, const char* name, kdx::Int* w4, kdx::Int* value,
+                   kdx::Int* status, const kdx::Int* len);
+void FCONT_SOLVE(kdx::Int* req, const kdx::Int* c2, const kdx::Int* c3, const kdx::Int* c4, kdx::Int* result,
+                 const kdx::Int* n, kdx::Real* x, kdx::Real* lam, const kdx::Real* f, const kdx::Int* nnz,
+                 const kdx::Int* rows, const kdx::Int* cols, const kdx::Int* n13, const kdx::Real* jac,
+                 const kdx::Int* attr, const kdx::Int* ipar, const kdx::Real* rpar, kdx::Int* blk18,
+                 kdx::Real* blk19, const kdx::Real* lower, const kdx::Real* upper, kdx::Real* w22,
+                 kdx::Real* w23, kdx::Real* r24, kdx::Real* r25, kdx::Real* r26, kdx::Real* r27,
+                 kdx::Real* r28, kdx::Real* r29, kdx::Real* r30, kdx::Int* iview, const kdx::Int* worklen,
+                 kdx::Real* work);
+
+// Greedy column colouring of a Jacobian pattern for finite differences (see docs/numerics.md).
+void ZVOGRP(const kdx::Int* neqn, const kdx::Int* nvar, const kdx::Int* nnz, kdx::Int* rows,
+            const kdx::Int* cols, kdx::Int* group, kdx::Int* ngroup, kdx::Int* maxrow, kdx::Int* status,
+            kdx::Int* iwork, kdx::Int* colptr, kdx::Int* iwork2, const kdx::Int* worklen);
 }
 
 namespace kdx::numerics {
@@ -135,4 +170,6 @@ void reset_doglg1();
 void reset_rootfm();
 void reset_contrl();
 void reset_nsolve();
+void reset_doglg2();
+void reset_fcont();
 }
