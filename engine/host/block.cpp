@@ -1,5 +1,7 @@
 #include "engine/host/block.h"
 
+#include <algorithm>
+
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
@@ -55,15 +57,61 @@ Block make_block(const std::string& id, Int ncomp, Int lintv, Int lrealv) {
 }
 
 namespace {
+
+// During an engine call the block's input vectors live in the data store, where the engine keeps
+// them and where routines that hold only the block pointer find them: record word 1 holds the
+// record's own offset L, word 2 the offset of REALV, data-store word L + 13 the offset M of INTV
+// from L (INTV word j is data-store word L + M + j - 1), and words L + 16, L + 18, L + 21, L + 22
+// the inlet, outlet, inlet-heat and outlet-heat counts. The Block's vectors are the host's copy,
+// written in before the call and read back after it.
+struct Resident {
+  Block& b;
+  Int* intv = nullptr;
+  Real* realv = nullptr;
+
+  explicit Resident(Block& blk) : b(blk) {
+    Int li = static_cast<Int>(b.intv.size()), lr = static_cast<Int>(b.realv.size()), off = 0;
+    if (DMS_LENTHI(&b.intv_area) != li) {
+      if (b.intv_area) DMS_ATFREE(&b.intv_area);
+      DMS_ALLOCI(&li, &b.intv_area, &off);
+    }
+    if (DMS_LENTHR(&b.realv_area) != lr) {
+      if (b.realv_area) DMS_ATFREE(&b.realv_area);
+      DMS_ALLOCR(&lr, &b.realv_area, &off);
+    }
+    Int io = DMS_LOCATI(&b.intv_area), ro = DMS_LOCATR(&b.realv_area), l = DMS_LOCATI(&b.pointer);
+    if (io == 0 || ro == 0 || l == 0) return;  // store exhausted: the call works on the host's copy
+    intv = &dms::plex(io).i;
+    realv = &dms::plex(ro).r;
+    std::copy(b.intv.begin(), b.intv.end(), intv);
+    std::copy(b.realv.begin(), b.realv.end(), realv);
+    dms::plex(l).i = l;
+    dms::plex(l + 1).i = ro;
+    dms::plex(l + 13).i = io - l;
+    dms::plex(l + 16).i = static_cast<Int>(b.inlets.size());
+    dms::plex(l + 18).i = static_cast<Int>(b.outlets.size());
+    dms::plex(l + 21).i = b.nqin;
+    dms::plex(l + 22).i = b.nqout;
+  }
+  ~Resident() {
+    if (!intv) return;
+    std::copy(intv, intv + b.intv.size(), b.intv.begin());
+    std::copy(realv, realv + b.realv.size(), b.realv.begin());
+  }
+  Int* i() { return intv ? intv : b.intv.data(); }
+  Real* r() { return realv ? realv : b.realv.data(); }
+};
+
 void call(Block& b) {
   Int lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
   Int nin = static_cast<Int>(b.inlets.size()), nout = static_cast<Int>(b.outlets.size());
   Int lsizev = static_cast<Int>(b.sizev.size());
   Int dummy_in = 0, dummy_out = 0;
+  Resident v(b);
   KDXR_UDL03I(&b.pointer, &b.arg2, b.blkctl.data(), &b.arg4, b.blockid, &b.arg6, b.propopt.data(), &b.arg8,
-              b.wkoffv.data(), &lintv, b.intv.data(), &lrealv, b.realv.data(), &nin,
-              nin ? b.inlets.data() : &dummy_in, &nout, nout ? b.outlets.data() : &dummy_out, &b.nqin,
-              &b.nqout, &b.arg20, b.sizreq.data(), &lsizev, b.sizev.data());
+              b.wkoffv.data(), &lintv, v.i(), &lrealv, v.r(), &nin, nin ? b.inlets.data() : &dummy_in, &nout,
+              nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, b.sizreq.data(), &lsizev,
+              b.sizev.data());
 }
 }  // namespace
 
@@ -74,10 +122,13 @@ Int check(Block& b) {
   Word spare[8]{};
   Int a5i[20]{};
   size_t before = dms::messages().size();
-  KDXR_ZUDL03(b.blockid, &b.arg2, b.blkctl.data(), &b.arg4, a5i, &b.arg6, b.propopt.data(), &b.arg8, &spare[0],
-              &lintv, b.intv.data(), &lrealv, b.realv.data(), &nin, nin ? b.inlets.data() : &dummy_in, &nout,
-              nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, &spare[1], &spare[2], &spare[3],
-              &spare[4], &spare[5]);
+  {
+    Resident v(b);
+    KDXR_ZUDL03(b.blockid, &b.arg2, b.blkctl.data(), &b.arg4, a5i, &b.arg6, b.propopt.data(), &b.arg8,
+                &spare[0], &lintv, v.i(), &lrealv, v.r(), &nin, nin ? b.inlets.data() : &dummy_in, &nout,
+                nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, &spare[1], &spare[2],
+                &spare[3], &spare[4], &spare[5]);
+  }
   Int errors = 0;
   const auto& m = dms::messages();
   for (size_t k = before; k < m.size(); ++k)

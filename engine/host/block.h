@@ -26,6 +26,7 @@ struct Block {
   std::vector<Real> sizev;
   std::vector<Int> propopt;
   Word arg2{}, arg4{}, arg6{}, arg8{}, arg20{};
+  Int intv_area = 0, realv_area = 0;  // data-store handles of the vectors during engine calls
   Word blockid[2]{};
 };
 

@@ -150,6 +150,24 @@ TEST(ExampleTranslation, AbsorberHasNeitherCondenserNorReboiler) {
   EXPECT_EQ(x.R(59), 0.0);
 }
 
+TEST(ExampleTranslation, BlockRecordLocatesTheVectorsAndStreams) {
+  Translated x = translate_file(kSource / "examples/benzene-toluene.toml");
+  kdx::host::check(x.b);  // corrects words in place, through the data-store copy
+  Int l = DMS_LOCATI(&x.b.pointer);
+  ASSERT_GT(l, 0);
+  Int a = 0, r = 0, c = 0;
+  DMS_LOCATM(&x.b.pointer, &a, &r, &c);
+  EXPECT_EQ(a, l);
+  const Int m = kdx::dms::plex(l + 13).i;
+  for (Int j : {1, 4, 10, 42, 1260})
+    EXPECT_EQ(kdx::dms::plex(l + m + j - 1).i, x.I(j)) << j;
+  EXPECT_EQ(x.I(10), 0);  // the inside-loop default reached the host's copy
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(r + 52 - 1).r, 2.5);
+  EXPECT_EQ(kdx::dms::plex(l + 16).i, 1);
+  EXPECT_EQ(kdx::dms::plex(l + 18).i, 2);
+  EXPECT_EQ(kdx::dms::plex(l + 21).i, 0);
+}
+
 TEST(ExampleTranslation, EveryExampleChecksClean) {
   for (const char* name : {"benzene-toluene", "light-hydrocarbons", "absorber"}) {
     SCOPED_TRACE(name);
