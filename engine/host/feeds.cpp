@@ -75,7 +75,9 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
 
   MixtureThermo thermo(props::current());
   const Real missing = DMS_RGLOB.r(1);
-  for (Int h : b.inlets) {
+  const size_t nmat = b.inlets.size() - static_cast<size_t>(b.nqin);
+  for (size_t k = 0; k < nmat; ++k) {
+    Int h = b.inlets[k];
     Int off = DMS_LOCATI(&h);
     auto w = [&](Int k) -> Real& { return dms::plex(off + k - 1).r; };
     const std::string key = "STREAMS." + stream_name(h);

@@ -50,6 +50,8 @@ std::vector<Key> make_keys() {
       {"STREAMS.*.TOTAL-FLOW", Kind::Real, Dim::MoleFlow, 0, 0, false, false, {}, 0, 0, "total mole flow"},
       {"STREAMS.*.MOLE-FRAC.*", Kind::Real, Dim::None, 0, 0, false, false, {}, 0, 0,
        "mole fractions with TOTAL-FLOW"},
+      {"STREAMS.*.DUTY", Kind::Real, Dim::Duty, 0, 0, false, false, {}, 0, 0,
+       "a heat stream's duty (the stream then carries no material)"},
       {"COLUMN.ID", Kind::Text, Dim::None, 0, 0, false, false, {}, 0, 0, "block ID (up to 8 characters)"},
       {"COLUMN.NSTAGE", Kind::Int, Dim::None, intv::NSTG, 0, false, false, {}, 0, 0, "NSTG"},
       {"COLUMN.ALGORITHM", Kind::Keyword, Dim::None, intv::IALG, 0, false, false, kAlg, 1, 0, "IALG"},
@@ -320,6 +322,29 @@ struct Builder {
     return handle;
   }
 
+  // A heat stream: its duty in word 1, the start and end temperatures missing.
+  Int heat_stream(const std::string& id, const toml::table& st) {
+    const std::string p = "STREAMS." + id + ".";
+    for (const auto& [k, v] : st)
+      if (std::string(k.str()) != "DUTY") {
+        fail(p + std::string(k.str()), "a heat stream (DUTY) takes no other key");
+        return 0;
+      }
+    double q = 0;
+    if (!quantity(*st.get("DUTY"), p + "DUTY", Dim::Duty, q)) return 0;
+    Int len = 3 + 2, handle = 0, offset = 0;
+    if (DMS_ALLOCR(&len, &handle, &offset) != 0) {
+      fail(p + "DUTY", "the data store is full");
+      return 0;
+    }
+    dms::plex(offset).r = q;
+    dms::plex(offset + 1).r = DMS_RGLOB.r(1);
+    dms::plex(offset + 2).r = DMS_RGLOB.r(1);
+    dms::plex(offset + 3) = pack4(id.substr(0, 4));
+    dms::plex(offset + 4) = pack4(id.size() > 4 ? id.substr(4, 4) : "");
+    return handle;
+  }
+
   bool stream_id(const toml::node* n, const std::string& path, std::string& id) {
     if (!n) return fail(path, "missing");
     auto s = n->value_exact<std::string>();
@@ -500,25 +525,35 @@ struct Builder {
     append_ilist(42, nin, DMS_GLOBAL.i(8));
     append_ilist(43, nin, DMS_GLOBAL.i(8));
     b.intv[44 - 1] = nin;
+    // Material feeds first, then heat streams, each in the order of the file.
+    std::vector<const toml::table*> defs(feeds.size(), nullptr);
+    std::vector<std::string> sids(feeds.size());
     for (size_t i = 0; i < feeds.size(); ++i) {
       const std::string path = "COLUMN.FEEDS[" + std::to_string(i + 1) + "]";
-      std::string sid;
-      if (!stream_id(feeds[i]->get("STREAM"), path + ".STREAM", sid)) return false;
-      if (!ids.insert(sid).second) return fail(path + ".STREAM", "stream " + sid + " is used twice");
-      const toml::table* def = nullptr;
+      if (!stream_id(feeds[i]->get("STREAM"), path + ".STREAM", sids[i])) return false;
+      if (!ids.insert(sids[i]).second) return fail(path + ".STREAM", "stream " + sids[i] + " is used twice");
       if (st)
         for (const auto& [k, v] : *st)
-          if (upper(std::string(k.str())) == sid) def = v.as_table();
-      if (!def) return fail(path + ".STREAM", "stream " + sid + " is not defined under STREAMS");
+          if (upper(std::string(k.str())) == sids[i]) defs[i] = v.as_table();
+      if (!defs[i]) return fail(path + ".STREAM", "stream " + sids[i] + " is not defined under STREAMS");
       // A feed without a stage is the input check's finding (7009), not a fault of the file.
       if (feeds[i]->contains("STAGE") && !stage_in_column(*feeds[i], path, nstg + 1)) return false;
-      Int h = new_stream(sid);
-      if (!feed_stream(sid, *def, h)) return false;
-      b.inlets.push_back(h);
-      for (const char* key : {"STAGE", "FEED-CONV"})
-        if (!list_entry("FEEDS", i, static_cast<Int>(i) + 1, *feeds[i], key)) return false;
-      if (!feeds[i]->contains("FEED-CONV")) b.intv[b.intv[43 - 1] + i - 1] = 1;
     }
+    Int entry = 0;
+    for (bool heat : {false, true})
+      for (size_t i = 0; i < feeds.size(); ++i) {
+        if (defs[i]->contains("DUTY") != heat) continue;
+        ++entry;
+        Int h = heat ? heat_stream(sids[i], *defs[i]) : new_stream(sids[i]);
+        if (h == 0) return heat ? false : fail("STREAMS." + sids[i], "the data store is full");
+        if (!heat && !feed_stream(sids[i], *defs[i], h)) return false;
+        b.inlets.push_back(h);
+        if (heat) ++b.nqin;
+        for (const char* key : {"STAGE", "FEED-CONV"})
+          if (!list_entry("FEEDS", i, entry, *feeds[i], key)) return false;
+        if (!heat && !feeds[i]->contains("FEED-CONV")) b.intv[b.intv[43 - 1] + entry - 2] = 1;
+      }
+    b.intv[44 - 1] = nin - b.nqin;
     if (st)
       for (const auto& [k, v] : *st) {
         const std::string sid = upper(std::string(k.str()));

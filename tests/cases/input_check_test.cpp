@@ -252,6 +252,29 @@ TEST(ExampleTranslation, TemperatureEstimatesAndSubcooledReflux) {
   for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.number, 7380);
 }
 
+TEST(ExampleTranslation, HeatStreamOnTheBottomStageStandsForTheReboilerDuty) {
+  // One specification and a heat inlet on the bottom stage: exactly specified.
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_heat.toml";
+  std::string text = kBase;
+  text.replace(text.find("[COLUMN]"), 8, "[STREAMS.QREB]\nDUTY = \"1 MW\"\n[COLUMN]");
+  text.replace(text.find("FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]"), 40,
+               "FEEDS = [{ STREAM = \"QREB\", STAGE = 10 }, { STREAM = \"FEED\", STAGE = 5 }]");
+  std::ofstream(p) << text;
+  Translated x;
+  auto table = toml::parse_file(p.string());
+  kdx::host::start_engine("", "", false);
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.key << ": " << err.problem;
+  ASSERT_TRUE(kdx::host::prepare_feeds(x.b, x.t, err)) << err.problem;
+  EXPECT_EQ(x.I(44), 1);
+  EXPECT_EQ(x.b.nqin, 1);
+  EXPECT_EQ(x.Il(42, 1), 5);   // the material feed comes first
+  EXPECT_EQ(x.Il(42, 2), 10);
+  EXPECT_DOUBLE_EQ(x.stream(x.b.inlets[1], 1), 1e6);
+  EXPECT_EQ(kdx::host::check(x.b), 0);
+  for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.number, 7320);
+}
+
 TEST(MalformedFiles, OneLineAndExitTwo) {
   const Bad cases[] = {
       {"unknown key", "NSTAGE = 10", "NSTAGE = 10\nNSTAGES = 10", "COLUMN.NSTAGES"},
@@ -272,6 +295,7 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"fractions not summing to one", "TOLUENE = 0.5", "TOLUENE = 0.4", "STREAMS.FEED.MOLE-FRAC"},
       {"component flows not a table", "TOTAL-FLOW = \"100 kmol/hr\"\nMOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }",
        "MOLE-FLOW = 3", "STREAMS.FEED.MOLE-FLOW"},
+      {"heat stream with a temperature", "VFRAC = 0.0", "DUTY = \"1 MW\"\nVFRAC = 0.0", "STREAMS.FEED.MOLE-FRAC"},
       {"feed without pressure", "PRES = \"1.2 atm\"\n", "", "STREAMS.FEED.PRES"},
       {"temperature below absolute zero", "VFRAC = 0.0", "TEMP = \"-300 C\"", "STREAMS.FEED.TEMP"},
       {"vapour fraction above one", "VFRAC = 0.0", "VFRAC = 1.5", "STREAMS.FEED.VFRAC"},
