@@ -168,6 +168,7 @@ void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f
   floorflag = 0;
 
   const bool newton = KDXR_RDREA1.on(2);
+  const bool electrolytes = newton && KDXR_RDELEC.on(1);
   const bool eff = UU_KDXEFF.on(4);
   const Int pair = UU_KDXRC1.i(2);
   const bool sub = UU_KDXRC1.i(4) != 0;
@@ -203,8 +204,10 @@ void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f
     dlp(j) = (cl(j) + dl(j) * (t(j) - tstar(j))) * sum_ux(u, x, j, nc);
     dvp(j) = (cv(j) + dv(j) * (tvap - tstar(j))) * sum_ux(u, y, j, nc);
     stage_h0(t(j), nc, ids, x, j, h0);
+    if (electrolytes) insideout::electrolyte_basis(nc, ids.data(), &h0(1, j));
     if (eff && std::fabs(tvap - t(j)) > 1e-10) {
       insideout::ideal_gas(tvap, nc, ids.data(), &y(1, j), hv.data());
+      if (electrolytes) insideout::electrolyte_basis(nc, ids.data(), hv.data());
       for (Int i = 1; i <= nc; ++i) dvp(j) += y(i, j) * (hv(i) - h0(i, j));
     }
     if (j >= 2) {

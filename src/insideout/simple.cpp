@@ -10,6 +10,10 @@
 #include "src/core/format.h"
 #include "src/core/message.h"
 
+// The reaction library's enthalpy-basis adjustment, when the engine provides it.
+extern "C" void RXN_HIGADJ(const kdx::Int* n, const kdx::Int* ids, const kdx::Real* hin, kdx::Real* hout)
+    __attribute__((weak));
+
 namespace kdx::insideout {
 
 bool simple_temperature(Real kb, Real a, Real b, Real tstar, Real tprev, bool cap_prev, Real& t) {
@@ -54,6 +58,10 @@ void ideal_gas(Real t, Int ncomp, const Int* ids, const Real* x, Real* h) {
   if (ncomp <= 0) return;
   if (g_source) g_source(t, ncomp, ids, h);
   else from_library(t, ncomp, ids, x, h);
+}
+
+void electrolyte_basis(Int ncomp, const Int* ids, Real* h) {
+  if (RXN_HIGADJ && ncomp > 0) RXN_HIGADJ(&ncomp, ids, h, h);
 }
 
 Scratch::Scratch(Word* dstore) : store_(dstore), saved_(UU_KDXRC1.i(8)) {}

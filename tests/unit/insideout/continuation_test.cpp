@@ -206,7 +206,9 @@ TEST_P(StructuredSolve, MatchesDenseAssembly) {
       EXPECT_NEAR(dl(i, j), ref[iL(i, j)], 1e-9);
       EXPECT_NEAR(dv(i, j), ref[iV(i, j)], 1e-9);
     }
-  if (!sc.s1free) EXPECT_EQ(ds(1), 0.0);
+  if (!sc.s1free) {
+    EXPECT_EQ(ds(1), 0.0);
+  }
 
   // A second right-hand side with the kept factorisation equals a fresh one.
   Mat r2(c, n), dl2(c, n), dv2(c, n);
@@ -259,10 +261,11 @@ TEST_P(Corrector, RecoversTheStrippingFactors) {
     EXPECT_NEAR(ls, k.lt(j), 1e-10 * k.lt(j));
     EXPECT_NEAR(vs, k.vt(j), 1e-4 * k.vt(j)) << "stage " << j;
   }
-  if (s1free)
+  if (s1free) {
     for (Int j = 1; j <= 8; ++j) EXPECT_NEAR(k.s(j), k.strue[static_cast<size_t>(j - 1)], 1e-4 * k.s(j));
-  else
+  } else {
     EXPECT_EQ(k.s(1), 0.0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(TopVapour, Corrector, ::testing::Values(true, false));

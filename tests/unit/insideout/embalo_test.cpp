@@ -143,7 +143,9 @@ TEST_P(EndBalances, BaseStateClosesMassAndEnergy) {
   const Real qsub = sub ? t.l1 * (e.hsub + e.dsub - hl(1)) : 0.0;
   const Real out = t.d * hd + t.b * hl(N) + e.wl(4) * hl(4) + e.wv(2) * hv(2) + e.fwp * e.hfw;
   EXPECT_NEAR(t.q1 + t.qn + qsub + KDXR_KDXRC5.r(5), out, 1e-12 * scale);
-  if (sub) EXPECT_NEAR(t.qsub, qsub, 1e-12 * scale);
+  if (sub) {
+    EXPECT_NEAR(t.qsub, qsub, 1e-12 * scale);
+  }
 }
 
 // Every pair, given its two specifications from the base state, reproduces the base state.
