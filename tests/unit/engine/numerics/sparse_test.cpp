@@ -234,3 +234,39 @@ TEST(ContrlTest, SingularSystemsAndShortWorkArea) {
   ZMTH_CONTRL(&tiny.sw[0].i, &tiny.sw[0].r, &len, &n, &nz, &ierr);
   EXPECT_EQ(ierr, -10);
 }
+
+TEST_F(Sparse, KeptPivotOrderThatNoLongerSuitsTheValuesAsksForANewAnalysis) {
+  // [[a, 1], [1, 0]]: with a = 1 the first pivot is a; with a = 0 that order breaks down, while
+  // the matrix itself is regular (a row interchange solves it).
+  Coo m;
+  m.n = 2;
+  m.add(1, 1, 1.0); m.add(1, 2, 1.0); m.add(2, 1, 1.0); m.add(2, 2, 0.0);
+  Ma28 s(m);
+  ASSERT_EQ(s.analyse(1.0), 0);
+  m.v[0] = 0.0;
+  EXPECT_NE(s.refactor(m), 0);
+  s.load(m);
+  ASSERT_EQ(s.analyse(1.0), 0);
+  const std::vector<Real> x = s.solve(m.mul({2.0, -3.0}));
+  EXPECT_NEAR(x[0], 2.0, 1e-14);
+  EXPECT_NEAR(x[1], -3.0, 1e-14);
+}
+
+TEST(ContrlTest, ReuseThatBreaksDownAnswersOneAndAFreshAnalysisSolves) {
+  kdx::numerics::reset_contrl();
+  Coo m;
+  m.n = 2;
+  m.add(1, 1, 1.0); m.add(1, 2, 1.0); m.add(2, 1, 1.0); m.add(2, 2, 0.0);
+  Contrl c(m, 40);
+  ZMTH_SPOPT1.r(1) = 1.0;
+  c.run(m, m.mul({1.0, 1.0}), 2);
+  ASSERT_EQ(c.ierr, 0);
+  m.v[0] = 0.0;
+  c.run(m, m.mul({1.0, 1.0}), 6);
+  EXPECT_EQ(c.ierr, 1);
+  const std::vector<Real> x = c.run(m, m.mul({4.0, -1.0}), 2);
+  EXPECT_EQ(c.ierr, 0);
+  EXPECT_NEAR(x[0], 4.0, 1e-14);
+  EXPECT_NEAR(x[1], -1.0, 1e-14);
+  ZMTH_SPOPT1.r(1) = 1e-4;
+}

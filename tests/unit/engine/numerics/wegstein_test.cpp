@@ -162,3 +162,23 @@ TEST(Bwol, LimitHoldsEachMoveAndFlaggedEntriesAreLeft) {
   EXPECT_DOUBLE_EQ(xo[0], 1.0);
   EXPECT_DOUBLE_EQ(xo[2], -9.0);
 }
+
+TEST(Broyol, FarFromTheSolutionTheBroydenStepIsHeld) {
+  // A nearly singular fixed point (slope 0.999): the first Broyden update asks for a step of
+  // about 1000 d; with the near-convergence flag clear it is held to ten times max |d|.
+  const Int n = 1, nsel = 1, far = 0, near = -1;
+  std::vector<Int> flags{1};
+  auto run_two = [&](Int flag) {
+    std::vector<Real> x{0.0}, xo(1), dold(1), h(1), work(2);
+    Real q = 0.0, lim = 0.0;
+    for (Int count = 1; count <= 2; ++count) {
+      std::vector<Real> d{0.999 * x[0] + 1.0 - x[0]};
+      DU_BWOL(&count, &n, xo.data(), x.data(), dold.data(), d.data(), flags.data(), &q, &lim);
+      DU_BROYOL(&count, &flag, &nsel, &n, x.data(), xo.data(), d.data(), dold.data(), h.data(), flags.data(), work.data());
+    }
+    return x[0];
+  };
+  // Step 1: substitution to x = 1; step 2: d = 0.999, exact Broyden goes to the fixed point 1000.
+  EXPECT_NEAR(run_two(near), 1000.0, 1e-6);
+  EXPECT_NEAR(run_two(far), 1.0 + 10.0 * 0.999, 1e-9);
+}
