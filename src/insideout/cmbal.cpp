@@ -444,8 +444,14 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
       r6.r(10) = r6.r(11) = 0.0;
     }
     Real* w = g.wsb;
+    const Int ksb_before = g.ksb;
+    const Real xsb_before = g.xsb;
     ZMTH_FCON(&g.ksb, &g.xsb, &g.ysb, &r6.r(10), &r6.r(11), &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7],
               &w[8], &w[9], &w[10], &g.stepsb);
+    // The first step of a search may come from the model kept by an earlier search, fitted
+    // where the residual was at round-off; it is trusted no further than the step limit.
+    if (ksb_before <= 0 && std::fabs(g.xsb - xsb_before) > g.stepsb)
+      g.xsb = xsb_before + std::copysign(g.stepsb, g.xsb - xsb_before);
     if (g.ksb > 20) {
       failed = true;
       break;

@@ -173,6 +173,57 @@ TEST(Cmbal, PartialCondenserTopFactorLoop) {
   EXPECT_GT(col.s(1), 0.0);
 }
 
+// The whole inner loop: component balance and energy balance in turn, with a constant latent
+// heat, settle on the McCabe-Thiele column with constant molal overflow.
+TEST(InnerLoop, ComponentAndEnergyBalancesSettleOnMcCabeThiele) {
+  fresh_store();
+  const Real lambda = 3.0e7, d = 0.45, rr = 2.5;
+  Binary col(12, 6, 1.8, 0.5, d, rr);
+  col.hf(6) = -lambda;
+  for (Int j = 1; j <= 12; ++j) col.cl(j) = -lambda;
+  auto& sp = KDXR_KDXRC4;
+  for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
+  sp.r(1) = 0.0;
+  sp.r(2) = rr;
+  sp.r(4) = rr * d;
+  sp.r(6) = d;
+  KDXR_KDXRC5.r(3) = 1.0;
+  KDXR_KDXRC5.r(5) = -lambda;
+  KDXR_KDXRC5.r(6) = KDXR_KDXRC5.r(7) = 1e-8;
+  KDXR_KDXRC6.r(5) = 1.0;
+  UU_KDXRC1.i(13) = 5;
+  UU_KDXRC1.i(14) = 1;
+  UU_KDXRC7.r(6) = 1e-8;
+  const Int n = 12;
+  Vec kbv(n), av(n), bv(n), tv(n), lns(n), lnsrel(n), lref(n), vref(n), llo(n), vlo(n), lup(n), one(1);
+  IV uidx(n);
+  Int floorflag = 0, bound = 0, stepb = 0, nn = n, nc = 2, nfc = 1;
+  std::vector<Real> prev = col.s.d;
+  int passes = 0;
+  for (passes = 1; passes <= 100; ++passes) {
+    col.call();
+    ASSERT_EQ(col.fail, 0) << "pass " << passes;
+    EMBAL(nn, nc, nfc, col.ids.view(), col.fv.view(), col.feed.view(), col.nofeed.view(), col.ftot.view(),
+          col.hf.view(), col.q.view(), col.wl.view(), col.wv.view(), col.ldraw.view(), col.vdraw.view(),
+          col.kb.view(), col.a.view(), col.b.view(), kbv.view(), av.view(), bv.view(), col.tstar.view(),
+          col.cl.view(), col.dl.view(), col.cv.view(), col.dv.view(), col.u.view(), col.x.view(), col.y.view(),
+          col.t.view(), tv.view(), col.dum.view(), col.lt.view(), col.vt.view(), col.rl.view(), col.rv.view(),
+          col.s.view(), lns.view(), col.srel.view(), lnsrel.view(), floorflag, bound, lref.view(), vref.view(),
+          llo.view(), vlo.view(), lup.view(), uidx.view(), one.view(), one.view(), one.view(), one.view(), stepb,
+          DMS_PLEX);
+    ASSERT_EQ(floorflag, 0);
+    Real dmax = 0;
+    for (Int j = 2; j <= n; ++j)
+      dmax = std::max(dmax, std::fabs(std::log(col.s(j) / prev[static_cast<size_t>(j - 1)])));
+    prev = col.s.d;
+    if (dmax < 1e-9) break;
+  }
+  EXPECT_LT(passes, 100);
+  EXPECT_NEAR(col.x(1, 1), mccabe_thiele_xd(n, 6, 1.8, 1.0, 0.5, d, rr), 1e-6);
+  for (Int j = 2; j < n; ++j) EXPECT_NEAR(col.lt(j), j < 6 ? rr * d : rr * d + 1.0, 1e-9) << "stage " << j;
+  for (Int j = 2; j <= n; ++j) EXPECT_NEAR(col.vt(j), (rr + 1) * d, 1e-9) << "stage " << j;
+}
+
 struct FiniteCase {
   Int n, nf;
   Real alpha, z, d, rr;
