@@ -198,3 +198,15 @@ TEST(Lkfrew, NoComponentsWritesOnlyTheFreeWaterWords) {
 }
 
 }  // namespace
+
+namespace {
+// The harness swaps in its own ideal-gas enthalpies; every test ends with the property library's
+// again, so that tests of other folders run in the same process see the engine's.
+class RestoreIdealGas : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { kdx::insideout::set_ideal_gas_source(nullptr); }
+};
+const bool kRestoreRegistered = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreIdealGas);
+  return true;
+}();
+}  // namespace
