@@ -270,6 +270,47 @@ TEST_P(Corrector, RecoversTheStrippingFactors) {
 
 INSTANTIATE_TEST_SUITE_P(TopVapour, Corrector, ::testing::Values(true, false));
 
+// The analytic Jacobian of the Newton phase against central differences of its residuals.
+TEST(Corrector, NewtonPhaseJacobianMatchesDifferences) {
+  fresh_store();
+  for (bool s1free : {true, false}) {
+    Cont k(6, 3, 0.0, s1free);
+    const Int n = 6, c = 3, nf = 2, z = s1free ? 1 : 2, nu = n - z + 1;
+    Vec cw(n), gw(n), aw(n), cap(n, 1e30), dw(n), rw(n), r(n), xs(n), s0(n);
+    Mat jac(nu, nu);
+    for (Int j = 1; j <= n; ++j) {
+      k.s(j) = j == 1 && !s1free ? 0.0 : k.strue[static_cast<size_t>(j - 1)] * (1.0 + 0.2 * std::cos(j));
+      xs(j) = k.s(j) > 0 ? std::log(k.s(j)) : 0.0;
+    }
+    s0.d = k.s.d;
+    Real norm = 0;
+    Int first = -1;
+    CMBNI6(n, c, nf, nu, k.feed.view(), k.nofeed.view(), k.rl.view(), k.rv.view(), k.s.view(), xs.view(),
+           k.alpha.view(), k.l.view(), k.v.view(), cw.view(), gw.view(), aw.view(), cap.view(), k.vt.view(), jac.view(),
+           dw.view(), rw.view(), r.view(), norm, first);
+    auto resid = [&](Int kk, Real h, Int j) {
+      Vec s(n), x(n), rr(n);
+      s.d = s0.d;
+      x.d = xs.d;
+      x(kk) += h;
+      s(kk) = std::exp(x(kk));
+      Mat l(c, n), v(c, n);
+      Int zz = z, cc = c, nn = n, nuu = nu, one = 1;
+      Real nm = 0;
+      CMBNI5(nn, cc, nf, k.feed.view(), k.nofeed.view(), k.rl.view(), k.rv.view(), s.view(), k.alpha.view(), l.view(),
+             v.view(), cw.view(), gw.view(), aw.view(), cap.view());
+      CNIDOT(zz, nn, cc, nuu, l.view(), k.alpha.view(), x.view(), k.lt.view(), k.vt.view(), rr.view(), nm, one);
+      return rr(j);
+    };
+    const Real h = 1e-6;
+    for (Int j = z; j <= n; ++j)
+      for (Int kk = z; kk <= n; ++kk) {
+        const Real fd = (resid(kk, h, j) - resid(kk, -h, j)) / (2 * h);
+        EXPECT_NEAR(jac(j - z + 1, kk - z + 1), fd, 1e-6) << "S1 free " << s1free << " J(" << j << "," << kk << ")";
+      }
+  }
+}
+
 // ---- continuation path ---------------------------------------------------------------------
 
 // Direct damped Newton on the full system at THETA = 0 from the same start point.
