@@ -90,6 +90,26 @@ TEST(Cltrid, EfficiencyRelation) {
   for (Int i = 1; i <= 2; ++i) EXPECT_NEAR(d.v(i, 1) + d.l(i, 6), d.f(i, 3), 1e-12);
 }
 
+// Free water: the decanted product leaves the top stage and its reflux returns to stage 2, so
+// the water fed leaves as top vapour, bottom liquid and free-water product.
+TEST(Cltrid, FreeWaterLeavesAsItsProduct) {
+  fresh_store();
+  UU_KDXC12.set(1, true);
+  UU_KDXC13.i(1) = 2;
+  UU_KDXC11.r(6) = 0.05;  // product
+  UU_KDXC11.r(5) = 0.03;  // reflux
+  Trid c(5, 2);
+  for (Int j = 1; j <= 5; ++j) {
+    c.k(1, j) = 1.5;
+    c.k(2, j) = 3.0;
+  }
+  c.f(1, 3) = 0.6;
+  c.f(2, 3) = 0.4;
+  c.solve();
+  EXPECT_NEAR(c.v(2, 1) + c.l(2, 5) + 0.05, 0.4, 1e-12);
+  EXPECT_NEAR(c.v(1, 1) + c.l(1, 5), 0.6, 1e-12);
+}
+
 // No vapour top product: the solve uses a token top vapour and returns none.
 TEST(Cltrid, TotalCondenserReturnsNoTopVapour) {
   fresh_store();
