@@ -92,6 +92,7 @@ struct Equil {
   std::vector<std::vector<double>> c;    // compositions (normalized), np entries
   double s = 0;                          // signed vapour measure (see vapour_measure)
   bool trivial = false;                  // the two phases merged
+  bool no_vapour = false;                // liquid-liquid only: the vapour never forms
   int code = OK;
 };
 
@@ -102,9 +103,10 @@ bool split(const std::vector<double>& z, Equil& e) {
   std::vector<std::vector<double>> K(e.np, std::vector<double>(n, 1.0));
   for (int k = 1; k < e.np; ++k)
     for (int i = 0; i < n; ++i) K[k][i] = std::exp(std::clamp(e.lnK[k][i], -kLnKLimit, kLnKLimit));
-  if (e.free_water)
+  // A phase that cannot hold a component (free water, a suppressed vapour) has K = 0 for it.
+  for (int k = 1; k < e.np; ++k)
     for (int i = 0; i < n; ++i)
-      if (!std::isfinite(e.lnK[2][i])) K[2][i] = 0.0;
+      if (!std::isfinite(e.lnK[k][i])) K[k][i] = 0.0;
   if (e.np == 2) {
     double b = 0;
     std::vector<double> x, y;
@@ -149,9 +151,13 @@ bool next_lnK(const Sub& sub, double T, double P, const std::vector<double>& z, 
   const int n = sub.n();
   std::vector<double> f0, f1, f2;
   if (!sub.lnphi(Phase::Liquid, T, P, e.c[0], f0)) return false;
-  if (!sub.lnphi(Phase::Vapour, T, P, e.c[1], f1)) return false;
   out.assign(e.np, std::vector<double>(n, 0.0));
-  for (int i = 0; i < n; ++i) out[1][i] = f0[i] - f1[i];
+  if (e.no_vapour) {
+    std::fill(out[1].begin(), out[1].end(), -std::numeric_limits<double>::infinity());
+  } else {
+    if (!sub.lnphi(Phase::Vapour, T, P, e.c[1], f1)) return false;
+    for (int i = 0; i < n; ++i) out[1][i] = f0[i] - f1[i];
+  }
   if (e.np == 3) {
     if (e.free_water) {
       std::vector<double> pure(n, 0.0);
@@ -737,6 +743,60 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
   Result fr = finish(best.T, best.e, code);
   if (fr.code == OK) fr.code = code;
   return fr;
+}
+
+Result liquid_split(const Thermo& t, const std::vector<double>& xin, double T, double P) {
+  Result r;
+  r.T = T;
+  r.P = P;
+  const int nf = t.nc();
+  double xs = 0;
+  bool bad = int(xin.size()) != nf || !(T > 0) || !(P > 0) || !std::isfinite(T) || !std::isfinite(P);
+  for (int i = 0; !bad && i < nf; ++i) {
+    bad = !(xin[i] >= 0) || !std::isfinite(xin[i]);
+    xs += xin[i];
+  }
+  if (bad || !(xs > 0)) {
+    r.code = BAD_INPUT;
+    return r;
+  }
+  std::vector<double> xf(xin);
+  for (double& v : xf) v /= xs;
+  const Sub sub(t, xf);
+  const int n = sub.n();
+  std::vector<double> z(n);
+  for (int k = 0; k < n; ++k) z[k] = xf[sub.full(k)];
+  r.code = OK;
+  r.beta1 = 1.0;
+  r.x1 = xf;
+  r.x2 = xf;
+  r.x = xf;
+  r.y.assign(nf, 0.0);
+  std::vector<double> w;
+  if (!(liquid_stability(t, T, P, xf, w) < -1e-9)) return r;  // one liquid
+  Equil e;
+  e.np = 3;
+  e.no_vapour = true;
+  e.lnK = {std::vector<double>(n, 0.0), std::vector<double>(n, -std::numeric_limits<double>::infinity()),
+           std::vector<double>(n, 0.0)};
+  for (int k = 0; k < n; ++k) e.lnK[2][k] = std::log(std::max(w[sub.full(k)], 1e-300)) - std::log(z[k]);
+  e.beta = {0.5, 0.0, 0.5};
+  int iters = 0;
+  int code = equilibrate(sub, T, P, z, e, iters);
+  r.iterations = iters;
+  if (code != OK) {
+    r.code = code;
+    return r;
+  }
+  double d = 0;
+  for (int i = 0; i < n; ++i) d += std::fabs(e.c[0][i] - e.c[2][i]);
+  if (e.beta[2] <= 0 || e.beta[0] <= 0 || d < 1e-4) return r;
+  const double b = e.beta[0] + e.beta[2];
+  r.beta1 = e.beta[0] / b;
+  r.beta2 = e.beta[2] / b;
+  r.x1 = sub.to_full(e.c[0]);
+  r.x2 = sub.to_full(e.c[2]);
+  return r;
 }
 
 }  // namespace kdx::flash

@@ -65,4 +65,8 @@ bool multiphase_split(const std::vector<double>& z, const std::vector<std::vecto
 double liquid_stability(const Thermo& t, double T, double P, const std::vector<double>& x,
                         std::vector<double>& w);
 
+// Liquid-liquid split of liquid x at T and P (no vapour): beta1 and beta2 are fractions of the
+// liquid; one liquid gives beta1 = 1 and x1 = x2 = x.
+Result liquid_split(const Thermo& t, const std::vector<double>& x, double T, double P);
+
 }  // namespace kdx::flash

@@ -2,7 +2,12 @@
 // of a vapour or liquid of given composition, plus a few constants for start values.
 // The flash never names a property method; the engine's property system sits behind this.
 #pragma once
+#include <memory>
 #include <string>
+
+namespace kdx::props {
+class Mixture;
+}
 
 namespace kdx::flash {
 
@@ -22,6 +27,9 @@ class Thermo {
   virtual double pc(int i) const = 0;      // N/m2
   virtual double omega(int i) const = 0;
   virtual double mw(int i) const = 0;      // kg/kmol
+  // Molar entropy (J/kmol-K) and volume (m3/kmol) where the model gives them.
+  virtual bool entropy(Phase, double, double, const double*, double&) const { return false; }
+  virtual bool volume(Phase, double, double, const double*, double&) const { return false; }
   // Index of water, -1 when it is not among the components (free water, second-liquid labels).
   virtual int water_index() const { return -1; }
 };
@@ -30,5 +38,7 @@ class Thermo {
 // property system's current mixture (nullptr when neither exists).
 const Thermo* current_thermo();
 void set_thermo_override(const Thermo* t);  // nullptr clears
+// A view of a property-system mixture (which must outlive it).
+std::unique_ptr<Thermo> thermo_of(const props::Mixture& m);
 
 }  // namespace kdx::flash

@@ -1,0 +1,107 @@
+// FLSH_XFLASH: flash of a composition over a component list, with the simple K-value model
+// (ln Kb = A + B (1/T - 1/T0), K_i = alpha_i Kb) fitted at the result for the initial profiles.
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/flash/flash.h"
+
+using namespace kdx;
+using namespace kdx::flash;
+
+namespace {
+
+bool given(Real v) { return std::isfinite(v) && std::fabs(v) < DMS_RGLOB.r(1); }
+
+// Feed-weighted mean ln K at T with the phase compositions held: the base volatility.
+bool base_lnK(const Thermo& t, double T, double P, const Result& r, const std::vector<double>& z, double& out) {
+  const int n = t.nc();
+  std::vector<double> fl(n), fv(n);
+  if (!t.lnphi(Phase::Liquid, T, P, r.x1.data(), fl.data()) || !t.lnphi(Phase::Vapour, T, P, r.y.data(), fv.data()))
+    return false;
+  double s = 0, w = 0;
+  for (int i = 0; i < n; ++i)
+    if (z[i] > 0) {
+      s += z[i] * (fl[i] - fv[i]);
+      w += z[i];
+    }
+  out = w > 0 ? s / w : 0.0;
+  return std::isfinite(out);
+}
+
+}  // namespace
+
+extern "C" void FLSH_XFLASH(const Int* nc, const Int* idx, const Real* z, Real* x, Real* y, Real* T, const Real* P,
+                            Real* vf, const Int*, const Int*, const Int* code, const Real* tol, const Int* maxit,
+                            const Int* fw, const Int* fwcomp, Int* status, Word*, Word*, Real* result) {
+  set_work_layout();
+  auto fail = [&](Int c) {
+    if (status) *status = -c;
+    DMS_FLSCM2.i(1) = c;
+    set_last_code(c);
+  };
+  const Thermo* t = current_thermo();
+  const Int n = nc ? *nc : 0;
+  if (!t || n <= 0 || !idx || !z || !x || !y || !T || !P || !vf || !code) return fail(BAD_INPUT);
+  std::vector<double> zf(size_t(t->nc()), 0.0);
+  for (Int k = 0; k < n; ++k) {
+    if (idx[k] < 1 || idx[k] > t->nc()) return fail(BAD_INPUT);
+    zf[size_t(idx[k] - 1)] += z[k];
+  }
+  Spec s;
+  s.P = *P;
+  s.maxit = maxit && *maxit > 0 && *maxit < 100000 ? int(*maxit) : int(kDefaultMaxit);
+  s.tol = tol && *tol > 0 && *tol < 1 ? *tol : 1e-6;
+  if (DMS_RGLOB.r(14) > 0 && DMS_RGLOB.r(13) > DMS_RGLOB.r(14)) {
+    s.T_min = DMS_RGLOB.r(14);
+    s.T_max = DMS_RGLOB.r(13);
+  }
+  if (fw && *fw == 1 && fwcomp && *fwcomp >= 1 && *fwcomp <= n) s.water = 1;
+  if (*code == 2) {
+    s.kind = Kind::TP;
+    s.T = *T;
+  } else if (*code == 3) {
+    s.kind = Kind::VfP;
+    s.vf = given(*vf) ? *vf : 0.5;
+    if (given(*T) && *T > 0) s.T_estimate = *T;
+  } else {
+    return fail(BAD_INPUT);
+  }
+  Result r = kdx::flash::flash(*t, zf, s);
+  set_last_code(r.code);  // FLSH_FLSTAT answers for this flash too
+  if (r.code != OK) DMS_FLSCM2.i(1) = r.code;
+  if (status) *status = r.converged() ? 0 : -r.code;
+  if (r.y.empty()) return;
+  for (Int k = 0; k < n; ++k) {
+    x[k] = r.x[size_t(idx[k] - 1)];
+    y[k] = r.y[size_t(idx[k] - 1)];
+  }
+  *T = r.T;
+  *vf = r.vf;
+  // The simple model: base K at T0 and its slope in 1/T from a second temperature, at the
+  // compositions found (a fit of the volatility, not another flash).
+  double lk0 = 0, lk1 = 0;
+  const double T0 = r.T, T1 = r.T + 1.0;
+  double B = 0;
+  if (base_lnK(*t, T0, s.P, r, zf, lk0) && base_lnK(*t, T1, s.P, r, zf, lk1)) B = (lk1 - lk0) / (1.0 / T1 - 1.0 / T0);
+  if (result) {
+    result[0] = r.T;
+    result[1] = s.P;
+    result[2] = T0;
+    result[3] = std::exp(lk0);
+    result[4] = s.P;
+    result[5] = B;
+    result[6] = r.vf;
+    const double bl = r.beta1 + r.beta2;
+    result[7] = bl > 0 ? r.beta1 / bl : 1.0;
+  }
+  const Int roff = DMS_STWKWK.i(1);
+  if (roff > 0 && DMS_PLEX != nullptr && n <= kMaxListed) {
+    for (Int k = 0; k < n; ++k) {
+      const double K = r.K[size_t(idx[k] - 1)];
+      DMS_PLEX[roff + k - 1].r = K > 0 ? K / std::exp(lk0) : 0.0;
+      DMS_PLEX[roff + n + k - 1].r = K;
+    }
+  }
+}

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/flash/flash.h"
+#include "src/core/text.h"
+#include "tests/unit/engine/flash/model.h"
+
+using namespace kdx;
+using namespace kdx::flash;
+using namespace kdx::flash::testing;
+
+namespace {
+
+// A data store with the two stream work areas, and a model installed for the entries.
+class FlashEntries : public ::testing::Test {
+ protected:
+  void install(const Model& m) {
+    dms::reset(1 << 16);
+    reset_entries();
+    DMS_NCOMP.i(1) = m.nc();
+    Int len = 4096, h = 0, off = 0;
+    DMS_ALLOCR(&len, &h, &off);
+    DMS_STWKWK.i(1) = off;
+    DMS_ALLOCR(&len, &h, &off);
+    DMS_STWKWK.i(2) = off;
+    set_thermo_override(&m);
+  }
+  void TearDown() override {
+    set_thermo_override(nullptr);
+    dms::reset();
+  }
+  // A stream vector of the model's components: flows, total, T, P, then missing.
+  static std::vector<Real> stream(const std::vector<double>& flows, double T, double P) {
+    std::vector<Real> s(flows);
+    double f = 0;
+    for (double v : flows) f += v;
+    s.push_back(f);
+    s.push_back(T);
+    s.push_back(P);
+    for (int k = 0; k < 6; ++k) s.push_back(dms::kRealMissing);
+    return s;
+  }
+  Int call(std::vector<Real>& s, Int kind, Real spec1, Real spec2, Int phasecode = 2, Real test = dms::kRealMissing) {
+    Int one = 1, zero = 0, two = 2, maxit = 30, level = 4, status = -99;
+    Real tol = 1e-6;
+    DMS_FLSCM2.i(1) = 0;
+    FLSH_FLASH(s.data(), &one, &one, &one, &zero, &kind, &phasecode, &two, &maxit, &tol, &spec1, &spec2, &test,
+               &level, &level, &zero, &one, nullptr, nullptr, &status);
+    last_test_ = test;
+    return status;
+  }
+  static Real real_list(int slot, int k) { return dms::plex(DMS_STWKWK.i(1) + SHS_STWORK.i(slot) - 1 + k - 1).r; }
+  static Int int_list(int slot, int k) { return dms::plex(DMS_STWKWK.i(2) + SHS_STWORK.i(slot) - 1 + k - 1).i; }
+  Real last_test_ = 0;
+};
+
+}  // namespace
+
+// A bubble-point flash of a stream: the results sit where the column reads them.
+TEST_F(FlashEntries, BubblePointResultsInStreamAndWorkAreas) {
+  Model m({hexane(), benzene(), toluene()});
+  install(m);
+  // Hexane absent: the flash's component list holds components 2 and 3 only.
+  std::vector<Real> s = stream({0.0, 0.6, 0.4}, 300.0, 101325.0);
+  const Int st = call(s, 3, 101325.0, 0.0);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(FLSH_FLSTAT(&(const Int&)0, nullptr), 0);
+  EXPECT_EQ(DMS_FLSCM2.i(1), 0);
+  const double T = s[3 + 1];
+  const double p1 = m.psat(1, T), p2 = m.psat(2, T);
+  EXPECT_NEAR(0.6 * p1 + 0.4 * p2, 101325.0, 1e-4);  // Raoult's bubble point
+  EXPECT_EQ(DMS_STWKWK.r(19), T);
+  EXPECT_EQ(last_test_, T);
+  EXPECT_EQ(DMS_STWKWK.r(21), 0.0);
+  EXPECT_EQ(s[3 + 4], 0.0);
+  EXPECT_EQ(s[3 + 5], 1.0);
+  EXPECT_NEAR(s[3 + 8], 0.6 * 78.11 + 0.4 * 92.14, 1e-12);
+  ASSERT_EQ(DMS_STWKWK.i(3), 2);
+  EXPECT_EQ(int_list(stwork::COMPS, 1), 2);
+  EXPECT_EQ(int_list(stwork::COMPS, 2), 3);
+  EXPECT_NEAR(real_list(stwork::LIQUID, 1), 0.6, 1e-12);
+  EXPECT_NEAR(real_list(stwork::LIQUID1, 2), 0.4, 1e-12);
+  EXPECT_NEAR(real_list(stwork::VAPOUR, 1), 0.6 * p1 / 101325.0, 1e-9);
+  EXPECT_NEAR(real_list(stwork::VAPOUR, 2), 0.4 * p2 / 101325.0, 1e-9);
+  // K-values at the real work area plus the K offset; volatilities relative to each other.
+  const Int koff = DMS_STWKWK.i(1) + SHS_STWORK.i(stwork::REALWORK) + SHS_STWORK.i(stwork::KOFFSET) - 1;
+  EXPECT_NEAR(dms::plex(koff).r, p1 / 101325.0, 1e-9);
+  EXPECT_NEAR(real_list(stwork::ALPHA, 1) / real_list(stwork::ALPHA, 2), p1 / p2, 1e-9);
+  // Mass enthalpy of the saturated liquid.
+  const double hl = 0.6 * (m.hvap_ideal(1, T) - benzene().hvap) + 0.4 * (m.hvap_ideal(2, T) - toluene().hvap);
+  EXPECT_NEAR(s[3 + 3] * s[3 + 8], hl, 1e-6 * std::fabs(hl));
+  EXPECT_NEAR(SHS_STWORK.r(stwork::HLIQ), hl, 1e-6 * std::fabs(hl));
+}
+
+// A duty flash adds the duty to the stream's enthalpy flow: h_out F = h_in F + Q.
+TEST_F(FlashEntries, DutyFlashClosesTheEnergyBalance) {
+  Model m({benzene(), toluene()});
+  install(m);
+  const double F = 2.0, Q = 2.5e7;  // kmol/s, J/s
+  std::vector<Real> s = stream({0.8, 1.2}, 330.0, 101325.0);
+  ASSERT_EQ(call(s, 2, 330.0, 101325.0), 0);
+  const double h_in = s[2 + 3] * s[2 + 8];
+  ASSERT_EQ(call(s, 1, 101325.0, Q), 0);
+  const double h_out = s[2 + 3] * s[2 + 8];
+  EXPECT_NEAR(h_out * F, h_in * F + Q, 1e-6 * Q);
+  EXPECT_NEAR(DMS_STWKWK.r(22), Q / F, 1e-6 * Q / F);
+  EXPECT_GT(s[2 + 4], 0.0);  // the heat boiled part of it
+  EXPECT_GT(s[2 + 1], 330.0);
+}
+
+// A flash that cannot be solved says so through every channel the callers read.
+TEST_F(FlashEntries, FailureIsReportedNotHidden) {
+  Model m({benzene(), toluene()});
+  install(m);
+  std::vector<Real> s = stream({0.5, 0.5}, 350.0, 1e12);
+  const Int st = call(s, 3, 1.0e12, 0.0);
+  EXPECT_NE(st, 0);
+  Int zero = 0, three = 3;
+  EXPECT_EQ(FLSH_FLSTAT(&zero, &st), 1);
+  EXPECT_EQ(FLSH_FLSTAT(&three, &st), 0);
+  EXPECT_NE(DMS_FLSCM2.i(1), 0);
+  // An unknown flash kind is refused the same way.
+  std::vector<Real> s2 = stream({0.5, 0.5}, 350.0, 1e5);
+  EXPECT_NE(call(s2, 7, 1e5, 0.5), 0);
+  EXPECT_EQ(FLSH_FLSTAT(&zero, nullptr), 1);
+  // Without a property model the property query answers.
+  set_thermo_override(nullptr);
+  EXPECT_NE(call(s2, 2, 350.0, 1e5), 0);
+  EXPECT_EQ(FLSH_FLSTAT(&three, nullptr), 1);
+}
+
+TEST_F(FlashEntries, MessageIsStagedAndIssuedUnderTheCallersName) {
+  Model m({benzene()});
+  install(m);
+  const std::string text = "FLASH CALCULATIONS FOR PRODUCT STREAM FAAILED.";
+  std::vector<Word> rec(1 + (text.size() + 3) / 4);
+  rec[0].i = Int(text.size());
+  for (size_t k = 0; k * 4 < text.size(); ++k) rec[1 + k] = pack4(text.substr(k * 4, 4));
+  Int zero = 0, level = 2, number = 1, levelword = 4;
+  Word work{};
+  FLSH_FLSMSG(&zero, rec.data(), &work);
+  EXPECT_EQ(staged_message(), text);
+  dms::clear_messages();
+  Name8 name = name8("UDL03W");
+  FLSH_FLSERR(name.w, &level, &number, &levelword);
+  ASSERT_EQ(dms::messages().size(), 1u);
+  EXPECT_EQ(dms::messages()[0].routine.substr(0, 6), "UDL03W");
+  EXPECT_EQ(dms::messages()[0].number, 1);
+  EXPECT_NE(dms::messages()[0].lines[0].find(text), std::string::npos);
+  Int missing = dms::kIntMissing, limit = missing;
+  FLSH_FLASHMAXIT(&missing, &limit);
+  EXPECT_EQ(limit, kDefaultMaxit);
+}
+
+// The flash at given K-values, the normalisation and the chemistry queries.
+TEST_F(FlashEntries, FixedKFlashNormalisationAndChemistry) {
+  Int n = 2;
+  Real z[2] = {0.5, 0.5}, K[2] = {2.0, 0.5}, vf = 0.3, lf = 0.7, tol = 1e-6, x[2], y[2];
+  FLSH_KFLASH(&n, z, K, &vf, &lf, &tol, x, y);
+  EXPECT_NEAR(vf, 0.5, 1e-14);  // solved by hand: symmetric K about 1
+  EXPECT_NEAR(x[0], 1.0 / 3.0, 1e-14);
+  EXPECT_NEAR(y[0], 2.0 / 3.0, 1e-14);
+  // All liquid: the vapour is the incipient bubble, normalised.
+  Real K2[2] = {0.9, 0.2};
+  FLSH_KFLASH(&n, z, K2, &vf, &lf, &tol, x, y);
+  EXPECT_EQ(vf, 0.0);
+  EXPECT_NEAR(y[0], 0.45 / 0.55, 1e-14);
+  Real flows[3] = {1.0, 3.0, 0.0}, xf[3], sum = 0;
+  Int three = 3;
+  FLSH_NORMX(flows, xf, &three, &sum);
+  EXPECT_EQ(sum, 4.0);
+  EXPECT_EQ(xf[1], 0.75);
+  Int id = 1, a = 9, b = 9, c = 9, d = 9, e = 9, f = 9, basis = 9;
+  Real value = 9;
+  FLSH_CHMINF(&id, &a, &b, &c, &d, &e, &f);
+  FLSH_CHMINF_PARAM(&id, &basis, &value);
+  EXPECT_EQ(a + b + c + d + e + f + basis, 0);
+  EXPECT_EQ(value, 0.0);
+}
+
+// Temperature from enthalpy: the vapour enthalpy at 400 K gives back 400 K.
+TEST_F(FlashEntries, TemperatureFromEnthalpy) {
+  Model m({hexane(), benzene(), toluene()});
+  install(m);
+  Int nc = 2, idx[2] = {3, 1}, one = 1, st = -9, lv = 0, maxit = 30;
+  Real y[2] = {0.3, 0.7}, full[3] = {0.7, 0.0, 0.3}, P = 1e5, tol = 1e-6, h = 0, T = 350.0, work[10];
+  m.enthalpy(Phase::Vapour, 400.0, P, full, h);
+  FLSH_TEMPMS(&one, &T, &P, &nc, idx, y, &lv, &lv, &lv, &lv, &tol, &maxit, work, &h, &st, &lv, &lv);
+  EXPECT_EQ(st, 0);
+  EXPECT_NEAR(T, 400.0, 1e-7);
+}
+
+TEST_F(FlashEntries, ActivityCoefficientsFromFugacityCoefficients) {
+  Model m({water(), hexane()}, {{0, 2.0}, {2.0, 0}});
+  install(m);
+  Int nc = 2, idx[2] = {1, 2}, st = -1, opt = 0;
+  Real x[2] = {0.3, 0.7}, T = 330.0, P = 1e5, lnphi[2], lng[2];
+  m.lnphi(Phase::Liquid, T, P, x, lnphi);
+  FLSH_ZGAMMA(&T, &P, &nc, idx, x, &opt, lnphi, lng, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_NEAR(lng[0], 2.0 * 0.7 * 0.7, 1e-12);  // two-suffix Margules
+  EXPECT_NEAR(lng[1], 2.0 * 0.3 * 0.3, 1e-12);
+}
+
+// The liquid-liquid K expression: ln K = a + b/T + c ln T + d T, and its derivative.
+TEST_F(FlashEntries, LiquidLiquidKExpression) {
+  Int n = 2, one = 1, three = 3;
+  Real coef[8] = {1.0, -300.0, 0.0, 0.0, 0.5, 0.0, 0.1, 0.001}, T = 300.0, K[2], dK[2] = {-1, -1};
+  FLSH_KLLEXP(&n, &T, coef, K, dK, &one);
+  EXPECT_NEAR(K[0], 1.0, 1e-15);
+  EXPECT_EQ(dK[0], -1.0);  // request 1 leaves the derivative alone
+  FLSH_KLLEXP(&n, &T, coef, K, dK, &three);
+  EXPECT_NEAR(dK[0], 300.0 / (T * T), 1e-15);
+  EXPECT_NEAR(K[1], std::exp(0.5 + 0.1 * std::log(T) + 0.3), 1e-13);
+  EXPECT_NEAR(dK[1], K[1] * (0.1 / T + 0.001), 1e-13);
+}
+
+// The three liquid-liquid splits of a water-hexane liquid: equal activities, second liquid
+// the flagged (or water-rich) one, fractions summing to 1; a miscible liquid does not split.
+TEST_F(FlashEntries, LiquidLiquidSplits) {
+  const double A = 4.0;
+  Model m({water(), hexane(), benzene()}, {{0, A, A}, {A, 0, 0}, {A, 0, 0}});
+  install(m);
+  Int nc = 3, idx[3] = {1, 2, 3}, flags[3] = {0, -1, 0}, none[3] = {0, 0, 0}, err = -9, maxit = 30, zero = 0;
+  Real T = 320.0, P = 1e5, x[3] = {0.5, 0.3, 0.2}, x1[3], x2[3], b1 = 0, b2 = 0, tol = 1e-7, w[4000] = {};
+  auto check = [&](bool hexane_second) {
+    EXPECT_NEAR(b1 + b2, 1.0, 1e-14);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(x1[i] * std::exp(m.lngamma(i, x1)), x2[i] * std::exp(m.lngamma(i, x2)), 1e-9);
+      EXPECT_NEAR(b1 * x1[i] + b2 * x2[i], x[i], 1e-13);
+    }
+    EXPECT_EQ(x2[1] > x1[1], hexane_second);
+  };
+  FLSH_LLSPLT(&nc, &T, &P, &b1, &b2, x, x1, x2, flags, w, w, w, w, w, &zero, idx, w, w, w, w, w, w, w, w, w, w, w,
+              w, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+  EXPECT_EQ(err, 0);
+  check(true);
+  Int status = -9;
+  FLSH_LLSHYB(&nc, &T, &P, &b1, &b2, &status, idx, &zero, x, x1, x2, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w,
+              w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, none, &tol);
+  EXPECT_EQ(status, 0);
+  check(false);  // nothing flagged: water is the second liquid
+  Int failed = 9, set0 = 0;
+  Word rec[4] = {};
+  FLSH_LLEQM(&zero, &nc, &T, &P, x, x1, x2, flags, &b1, &b2, w, w, idx, &zero, w, &zero, &zero, &zero, w, w, w, w, w,
+             w, w, w, w, &tol, &tol, &set0, &zero, rec, rec, &maxit, &zero, &zero, &zero, &failed);
+  EXPECT_EQ(failed, 0);
+  check(true);
+  // With an expression set the split is at the expression's K-values (here K = 4 and 0.25, 1).
+  Real coef[12] = {std::log(4.0), 0, 0, 0, std::log(0.25), 0, 0, 0, 0, 0, 0, 0};
+  Int set1 = 1;
+  FLSH_LLEQM(&zero, &nc, &T, &P, x, x1, x2, flags, &b1, &b2, w, w, idx, &zero, coef, &zero, &zero, &zero, w, w, w, w,
+             w, w, w, w, w, &tol, &tol, &set1, &zero, rec, rec, &maxit, &zero, &zero, &zero, &failed);
+  EXPECT_EQ(failed, 0);
+  EXPECT_NEAR(x2[0] / x1[0], 4.0, 1e-12);
+  EXPECT_NEAR(x2[1] / x1[1], 0.25, 1e-12);
+  EXPECT_NEAR(b1 * x1[2] + b2 * x2[2], x[2], 1e-13);
+  // Benzene with hexane alone is miscible: one liquid, reported as such.
+  Real xm[3] = {0.0, 0.5, 0.5};
+  FLSH_LLSPLT(&nc, &T, &P, &b1, &b2, xm, x1, x2, flags, w, w, w, w, w, &zero, idx, w, w, w, w, w, w, w, w, w, w, w,
+              w, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(b1 + b2, 1.0);
+  EXPECT_TRUE(b1 == 0.0 || b2 == 0.0);
+}
+
+// The composite flash and its simple K model: Kb at T0 reproduces the flash's K-values with the
+// volatilities, and the bubble point the model predicts is near the rigorous one.
+TEST_F(FlashEntries, CompositeFlashFitsTheSimpleKModel) {
+  Model m({hexane(), benzene(), toluene()});
+  install(m);
+  Int nc = 3, idx[3] = {1, 2, 3}, print = 0, opt = 0, code = 3, maxit = 30, zero = 0, status = -9;
+  Real z[3] = {0.3, 0.3, 0.4}, x[3], y[3], T = dms::kRealMissing, P = 101325.0, vf = dms::kRealMissing, tol = 1e-6,
+       res[8];
+  FLSH_XFLASH(&nc, idx, z, x, y, &T, &P, &vf, &print, &opt, &code, &tol, &maxit, &zero, &zero, &status, nullptr,
+              nullptr, res);
+  ASSERT_EQ(status, 0);
+  EXPECT_NEAR(vf, 0.5, 1e-9);
+  EXPECT_EQ(res[2], T);
+  const double A = std::log(res[3] * res[4] / P), B = res[5], T0 = res[2];
+  EXPECT_LT(B, 0.0);  // K rises with temperature
+  const Int off = DMS_STWKWK.i(1);
+  double Sb = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double alpha = dms::plex(off + i).r, K = dms::plex(off + 3 + i).r;
+    EXPECT_NEAR(alpha * std::exp(A), K, 1e-12 * K);
+    EXPECT_NEAR(K, m.psat(i, T) / P, 1e-9);
+    Sb += z[i] * alpha;
+  }
+  const double Tb_model = B / (std::log(1.0 / Sb) - A + B / T0);
+  Spec s;
+  s.kind = Kind::VfP;
+  s.P = P;
+  s.vf = 0.0;
+  Result bub = kdx::flash::flash(m, {0.3, 0.3, 0.4}, s);
+  ASSERT_EQ(bub.code, OK);
+  EXPECT_NEAR(Tb_model, bub.T, 2.0);
+  EXPECT_EQ(FLSH_FLSTAT(&zero, nullptr), 0);
+}
