@@ -705,6 +705,17 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     };
     code = solve_T(s, T0, sub.n() == 1 ? 1e-12 : 1e-9, limit, eval, lo, hi, best);
     if (code == OK && sub.n() == 1) best.e = whole_feed(z, s.vf);
+    if (code == OK && (s.vf == 0.0 || s.vf == 1.0)) {
+      // At a bubble or dew point the incipient phase has no amount: say so exactly.
+      Equil& e = best.e;
+      double rest = 0;
+      for (int k = 0; k < e.np; ++k)
+        if (k != 1) rest += std::max(e.beta[k], 0.0);
+      for (int k = 0; k < e.np; ++k)
+        e.beta[k] = k == 1 ? s.vf : (s.vf == 1.0 || rest <= 0 ? 0.0 : std::max(e.beta[k], 0.0) / rest);
+      if (s.vf == 1.0) e.c[1] = z;
+      if (s.vf == 0.0 && e.np == 2) e.c[0] = z;
+    }
     if (code == NOT_CONVERGED && lo.e.s <= 0 && hi.e.s >= 1) {
       // A jump from all liquid to all vapour: a pure component (or an azeotrope) boils here.
       Equil e = whole_feed(z, s.vf);

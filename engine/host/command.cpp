@@ -117,6 +117,7 @@ int main_command(const std::vector<std::string>& args) {
     std::cout << kUsage;
     return 0;
   }
+  if (cmd == "flash") { int flash_command(const std::vector<std::string>&); return flash_command({args.begin() + 1, args.end()}); }
   if (cmd == "run" || cmd == "check") {
     if (args.size() != 2) return usage_error(cmd + " takes one input file");
     return run_file(args[1], cmd == "run");

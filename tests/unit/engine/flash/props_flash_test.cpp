@@ -1,0 +1,78 @@
+// Flashes on the engine's property system, checked against published data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/flash/flash.h"
+#include "engine/props/thermo.h"
+
+namespace props = kdx::props;
+using namespace kdx::flash;
+
+namespace {
+
+props::Mixture load(const std::vector<std::string>& names, const std::string& method) {
+  props::Mixture m;
+  std::string error;
+  EXPECT_EQ(props::load(names, method, m, error), props::kOk) << error;
+  return m;
+}
+
+Spec vfp(double vf, double P, int phases = 2) {
+  Spec s;
+  s.kind = Kind::VfP;
+  s.vf = vf;
+  s.P = P;
+  s.phases = phases;
+  return s;
+}
+
+}  // namespace
+
+// Bubble and dew points of pure components at 1 atm are their normal boiling points.
+TEST(FlashOnProperties, PureComponentsBoilAtTheirNormalBoilingPoints) {
+  const struct {
+    const char* name;
+    double tb;  // K, published normal boiling point
+  } cases[] = {{"benzene", 353.24}, {"toluene", 383.78}, {"water", 373.15}, {"n-hexane", 341.88}};
+  for (const auto& c : cases) {
+    props::Mixture m = load({c.name}, "IDEAL");
+    auto t = thermo_of(m);
+    for (double vf : {0.0, 1.0}) {
+      Result r = flash(*t, {1.0}, vfp(vf, 101325.0));
+      ASSERT_EQ(r.code, OK) << c.name;
+      EXPECT_NEAR(r.T, c.tb, 0.3) << c.name << " vf " << vf;
+    }
+  }
+}
+
+// Water and 1-butanol (NRTL) form two liquids; at 1 atm they boil as a heterogeneous azeotrope
+// at 365.9 K with about 0.75 mole fraction water in the vapour (published azeotrope data).
+// The liquids found must have equal fugacities of both components.
+TEST(FlashOnProperties, WaterButanolSplitsAndBoilsAtTheHeteroazeotrope) {
+  props::Mixture m = load({"water", "1-butanol"}, "NRTL");
+  auto t = thermo_of(m);
+  const std::vector<double> z = {0.6, 0.4};
+  Spec s;
+  s.kind = Kind::TP;
+  s.T = 355.0;
+  s.P = 101325.0;
+  s.phases = 3;
+  Result r = flash(*t, z, s);
+  ASSERT_EQ(r.code, OK);
+  ASSERT_GT(r.beta2, 1e-3);
+  EXPECT_GT(r.x2[0], r.x1[0]);  // the second liquid is the aqueous one
+  std::vector<double> f1(2), f2(2);
+  ASSERT_TRUE(t->lnphi(Phase::Liquid, s.T, s.P, r.x1.data(), f1.data()));
+  ASSERT_TRUE(t->lnphi(Phase::Liquid, s.T, s.P, r.x2.data(), f2.data()));
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(std::log(r.x1[i]) + f1[i], std::log(r.x2[i]) + f2[i], 1e-8) << i;
+  // Two-phase flash of the same state misses the second liquid: three phases are asked for.
+  s.phases = 2;
+  EXPECT_EQ(flash(*t, z, s).beta2, 0.0);
+
+  Result b = flash(*t, z, vfp(0.0, 101325.0, 3));
+  ASSERT_EQ(b.code, OK);
+  EXPECT_NEAR(b.T, 365.9, 1.5);
+  EXPECT_GT(b.beta2, 0.0);
+  EXPECT_NEAR(b.y[0], 0.75, 0.03);
+}
