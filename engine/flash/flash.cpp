@@ -20,6 +20,9 @@
 
 namespace kdx::flash {
 
+double stability(const Thermo& t, double T, double P, const std::vector<double>& x, Phase ref, Phase trial,
+                 std::vector<double>& w);
+
 namespace {
 
 constexpr double kInnerTol = 1e-11;     // on ln K
@@ -324,6 +327,19 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
     code = equilibrate(sub, T, P, pb.z, pb.two, pb.iters);
   }
   if (code != OK) return code;
+  // Substitution from an all-vapour start cannot see a liquid unlike the feed (water out of a
+  // hydrocarbon vapour): test the vapour against trial liquids and start again from the one
+  // that lowers the Gibbs energy.
+  if (pb.two.beta[1] >= 1.0 && n >= 2 && pb.spec.water != 1) {
+    std::vector<double> w;
+    const std::vector<double> zf = sub.to_full(pb.z);
+    if (stability(sub.thermo(), T, P, zf, Phase::Vapour, Phase::Liquid, w) < -1e-9) {
+      Equil e = pb.two;
+      for (int k = 0; k < n; ++k)
+        e.lnK[1][k] = std::log(pb.z[k]) - std::log(std::max(w[sub.full(k)], 1e-300));
+      if (equilibrate(sub, T, P, pb.z, e, pb.iters) == OK && e.beta[1] < 1.0) pb.two = e;
+    }
+  }
   pb.have_two = true;
   out = pb.two;
   const bool rigorous = pb.spec.phases >= 3 || pb.spec.water == 2;
@@ -566,8 +582,8 @@ bool fill_result(const Sub& sub, const Spec& s, double T, const Equil& e, Result
 
 }  // namespace
 
-double liquid_stability(const Thermo& t, double T, double P, const std::vector<double>& xfull,
-                        std::vector<double>& wbest) {
+double stability(const Thermo& t, double T, double P, const std::vector<double>& xfull, Phase ref, Phase trial,
+                 std::vector<double>& wbest) {
   const int nf = t.nc();
   std::vector<int> idx;
   for (int i = 0; i < nf; ++i)
@@ -576,13 +592,13 @@ double liquid_stability(const Thermo& t, double T, double P, const std::vector<d
   wbest = xfull;
   if (n < 2) return 0.0;
   std::vector<double> f(nf), d(n), wf(nf);
-  if (!t.lnphi(Phase::Liquid, T, P, xfull.data(), f.data())) return 0.0;
+  if (!t.lnphi(ref, T, P, xfull.data(), f.data())) return 0.0;
   for (int k = 0; k < n; ++k) d[k] = std::log(xfull[idx[k]]) + f[idx[k]];
   double best = 0.0;
   // Trial liquids rich in each component in turn: a second liquid is rich in something.
-  for (int trial = 0; trial < n; ++trial) {
+  for (int rich = 0; rich < n; ++rich) {
     std::vector<double> W(n);
-    for (int k = 0; k < n; ++k) W[k] = k == trial ? 0.98 : 0.02 / (n - 1);
+    for (int k = 0; k < n; ++k) W[k] = k == rich ? 0.98 : 0.02 / (n - 1);
     double tm = 0;
     bool ok = true;
     for (int it = 0; it < 300; ++it) {
@@ -590,7 +606,7 @@ double liquid_stability(const Thermo& t, double T, double P, const std::vector<d
       for (double v : W) sw += v;
       std::fill(wf.begin(), wf.end(), 0.0);
       for (int k = 0; k < n; ++k) wf[idx[k]] = W[k] / sw;
-      if (!t.lnphi(Phase::Liquid, T, P, wf.data(), f.data())) {
+      if (!t.lnphi(trial, T, P, wf.data(), f.data())) {
         ok = false;
         break;
       }
@@ -606,7 +622,7 @@ double liquid_stability(const Thermo& t, double T, double P, const std::vector<d
     if (!ok) continue;
     double sw = 1.0 - tm, dist = 0;
     for (int k = 0; k < n; ++k) dist += std::fabs(W[k] / sw - xfull[idx[k]]);
-    if (dist < 1e-3) continue;  // the trial fell back onto x itself
+    if (dist < 1e-3 && ref == trial) continue;  // the trial fell back onto x itself
     if (tm < best) {
       best = tm;
       wbest.assign(nf, 0.0);
@@ -754,6 +770,10 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
   Result fr = finish(best.T, best.e, code);
   if (fr.code == OK) fr.code = code;
   return fr;
+}
+
+double liquid_stability(const Thermo& t, double T, double P, const std::vector<double>& x, std::vector<double>& w) {
+  return stability(t, T, P, x, Phase::Liquid, Phase::Liquid, w);
 }
 
 Result liquid_split(const Thermo& t, const std::vector<double>& xin, double T, double P) {

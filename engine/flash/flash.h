@@ -62,6 +62,9 @@ bool multiphase_split(const std::vector<double>& z, const std::vector<std::vecto
 
 // Tangent-plane stability of liquid x: the most negative distance found from trial liquids
 // and its composition w. Negative means x splits.
+// The general test: x as phase `ref` against trial phases of kind `trial`.
+double stability(const Thermo& t, double T, double P, const std::vector<double>& x, Phase ref, Phase trial,
+                 std::vector<double>& w);
 double liquid_stability(const Thermo& t, double T, double P, const std::vector<double>& x,
                         std::vector<double>& w);
 

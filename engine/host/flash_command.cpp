@@ -173,6 +173,7 @@ int flash_command(const std::vector<std::string>& args) {
   std::string error;
   const int st = props::load(a.components, a.method, mix, error);
   if (st != props::kOk) return bad(st == props::kUnknownMethod ? "--method" : "--components", error);
+  for (const std::string& w : mix.warnings()) std::cerr << "koldrax flash: warning: " << w << "\n";
   std::unique_ptr<flash::Thermo> thermo = flash::thermo_of(mix);
 
   flash::Spec s;

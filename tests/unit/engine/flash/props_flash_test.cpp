@@ -76,3 +76,33 @@ TEST(FlashOnProperties, WaterButanolSplitsAndBoilsAtTheHeteroazeotrope) {
   EXPECT_GT(b.beta2, 0.0);
   EXPECT_NEAR(b.y[0], 0.75, 0.03);
 }
+
+// Water and n-hexane (Peng-Robinson) at 330 K and 1 atm: their vapour pressures add up to less
+// than 1 atm, so nothing boils and two liquids form; a two-phase flash must still condense the
+// water rather than call the feed a vapour (the substitution alone would: the vapour has to be
+// tested against a water-rich trial liquid).
+TEST(FlashOnProperties, WaterCondensesFromAHydrocarbonVapour) {
+  props::Mixture m = load({"water", "n-hexane"}, "PENG-ROB");
+  auto t = thermo_of(m);
+  Spec s;
+  s.kind = Kind::TP;
+  s.T = 330.0;
+  s.P = 101325.0;
+  s.phases = 2;
+  Result two = flash(*t, {0.5, 0.5}, s);
+  ASSERT_EQ(two.code, OK);
+  EXPECT_LT(two.vf, 1.0);
+  EXPECT_GT(two.x1[0], 0.99);
+  std::vector<double> fl(2), fv(2);
+  ASSERT_TRUE(t->lnphi(Phase::Liquid, s.T, s.P, two.x1.data(), fl.data()));
+  ASSERT_TRUE(t->lnphi(Phase::Vapour, s.T, s.P, two.y.data(), fv.data()));
+  EXPECT_NEAR(std::log(two.x1[0]) + fl[0], std::log(two.y[0]) + fv[0], 1e-8);
+  s.phases = 3;
+  Result three = flash(*t, {0.5, 0.5}, s);
+  ASSERT_EQ(three.code, OK);
+  EXPECT_EQ(three.vf, 0.0);
+  EXPECT_GT(three.beta1, 0.0);
+  EXPECT_GT(three.beta2, 0.0);
+  EXPECT_GT(three.x2[0], 0.99);
+  EXPECT_GT(three.x1[1], 0.9);
+}
