@@ -309,6 +309,8 @@ struct Problem {
   bool have_three = false;
 };
 
+Equil whole_feed(const std::vector<double>& z, double beta_v);
+
 // Full equilibrium at T: two phases, then free water or the stability test for a second liquid.
 int equilibrium_at(Problem& pb, double T, Equil& out) {
   const Sub& sub = pb.sub;
@@ -327,6 +329,17 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
     code = equilibrate(sub, T, P, pb.z, pb.two, pb.iters);
   }
   if (code != OK) return code;
+  if (pb.two.trivial) {
+    // Both phases the same fluid (above the mixture's critical): one phase, called vapour above
+    // the feed's pseudo-critical temperature and liquid below it.
+    double tpc = 0;
+    for (int k = 0; k < n; ++k) tpc += pb.z[k] * sub.thermo().tc(sub.full(k));
+    pb.two = whole_feed(pb.z, T > tpc ? 1.0 : 0.0);
+    pb.two.trivial = true;
+    pb.have_two = false;  // a later temperature starts afresh
+    out = pb.two;
+    return OK;
+  }
   // Substitution from an all-vapour start cannot see a liquid unlike the feed (water out of a
   // hydrocarbon vapour): test the vapour against trial liquids and start again from the one
   // that lowers the Gibbs energy.

@@ -106,3 +106,18 @@ TEST(FlashOnProperties, WaterCondensesFromAHydrocarbonVapour) {
   EXPECT_GT(three.x2[0], 0.99);
   EXPECT_GT(three.x1[1], 0.9);
 }
+
+// Above the critical temperatures of all its components a gas is one phase, and it is called
+// vapour, not liquid, even though the two sets of fugacity coefficients coincide.
+TEST(FlashOnProperties, SupercriticalGasIsVapour) {
+  props::Mixture m = load({"methane", "ethane"}, "PENG-ROB");
+  auto t = thermo_of(m);
+  Spec s;
+  s.kind = Kind::TP;
+  s.T = 450.0;
+  s.P = 8.0e6;
+  Result r = flash(*t, {0.7, 0.3}, s);
+  ASSERT_EQ(r.code, OK);
+  EXPECT_EQ(r.vf, 1.0);
+  EXPECT_NEAR(r.y[0], 0.7, 1e-14);
+}
