@@ -274,3 +274,35 @@ TEST(Flash, FreeWaterPhaseIsPureWater) {
   EXPECT_NEAR(r.x1[0] * std::exp(m.lngamma(0, r.x1.data())), 1.0, 1e-9);
   for (int i = 0; i < 2; ++i) EXPECT_NEAR(r.beta1 * r.x1[i] + r.beta2 * r.x2[i], z[i], 1e-14);
 }
+
+// The temperature loops with three phases: a duty flash given the enthalpy of a three-phase
+// state returns it, and the bubble point of the two liquids is where vapour starts.
+TEST(Flash, ThreePhaseTemperatureLoops) {
+  std::vector<std::vector<double>> A = {{0, 5.0, 4.0}, {5.0, 0, 0.3}, {4.0, 0.3, 0}};
+  Model m({water(), hexane(), benzene()}, A);
+  const std::vector<double> z = {0.5, 0.3, 0.2};
+  const double P = 101325.0;
+  Result a = flash(m, z, tp(336.0, P, 3));
+  ASSERT_EQ(a.code, OK);
+  ASSERT_GT(a.beta2, 0.0);
+  Spec s;
+  s.kind = Kind::DutyP;
+  s.P = P;
+  s.h = a.h;
+  s.phases = 3;
+  Result b = flash(m, z, s);
+  ASSERT_EQ(b.code, OK);
+  EXPECT_NEAR(b.T, 336.0, 1e-6);
+  EXPECT_NEAR(b.h, a.h, 1e-9 * std::fabs(a.h));
+  EXPECT_NEAR(b.beta2, a.beta2, 1e-6);
+  Result bub = flash(m, z, vfp(0.0, P, 3));
+  ASSERT_EQ(bub.code, OK);
+  EXPECT_EQ(bub.vf, 0.0);
+  EXPECT_GT(bub.beta2, 0.0);
+  // At the bubble point the incipient vapour is in equilibrium with both liquids: its partial
+  // pressures add up to P.
+  double sum = 0;
+  for (int i = 0; i < 3; ++i) sum += bub.x1[i] * std::exp(m.lngamma(i, bub.x1.data())) * m.psat(i, bub.T);
+  EXPECT_NEAR(sum / P, 1.0, 1e-8);
+  EXPECT_LT(bub.T, 336.0);
+}
