@@ -5,6 +5,7 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
+#include "engine/props/thermo.h"
 #include "src/core/text.h"
 #include "tests/unit/engine/flash/model.h"
 
@@ -299,4 +300,19 @@ TEST_F(FlashEntries, CompositeFlashFitsTheSimpleKModel) {
   ASSERT_EQ(bub.code, OK);
   EXPECT_NEAR(Tb_model, bub.T, 2.0);
   EXPECT_EQ(FLSH_FLSTAT(&zero, nullptr), 0);
+}
+
+// Without a test model the entries flash on the property system's current mixture.
+TEST_F(FlashEntries, EntriesUseThePropertySystemsCurrentMixture) {
+  Model placeholder({benzene(), toluene()});
+  install(placeholder);
+  set_thermo_override(nullptr);
+  props::Mixture mix;
+  std::string error;
+  ASSERT_EQ(props::load({"benzene", "toluene"}, "IDEAL", mix, error), props::kOk) << error;
+  props::set_current(mix);
+  std::vector<Real> s = stream({0.4, 0.6}, 300.0, 101325.0);
+  EXPECT_EQ(call(s, 3, 101325.0, 0.0), 0);
+  EXPECT_NEAR(s[2 + 1], 368.5, 1.0);  // benzene-toluene bubble point, 0.4 benzene at 1 atm
+  props::clear_current();
 }
