@@ -166,8 +166,11 @@ extern "C" void FLSH_FLASH(Real* stream, const Int*, const Int*, const Int*, con
   // Step 2: the feed, and for a duty flash its enthalpy.
   std::vector<double> z(size_t(ncomp), 0.0);
   double total = 0;
+  double scale = 0;
+  for (Int i = 0; i < ncomp; ++i) scale += std::fabs(stream[i]);
   for (Int i = 0; i < ncomp; ++i) {
-    z[i] = stream[i];
+    // A flow negative by round-off of the caller's balances counts as no flow.
+    z[i] = stream[i] < 0 && stream[i] > -1e-12 * scale ? 0.0 : stream[i];
     total += z[i];
   }
   if (given(stream[ncomp]) && stream[ncomp] > 0) total = stream[ncomp];

@@ -316,3 +316,22 @@ TEST_F(FlashEntries, EntriesUseThePropertySystemsCurrentMixture) {
   EXPECT_NEAR(s[2 + 1], 368.5, 1.0);  // benzene-toluene bubble point, 0.4 benzene at 1 atm
   props::clear_current();
 }
+
+// A one-phase vapour flash (phase code 1, phase word 1) stays vapour below its dew point, and
+// a flow negative by round-off is taken as no flow instead of refusing the stream.
+TEST_F(FlashEntries, OnePhaseVapourAndRoundOffFlows) {
+  Model m({benzene(), toluene()});
+  install(m);
+  std::vector<Real> s = stream({0.5, 0.5}, 330.0, 101325.0);
+  Int kind = 2, code = 1, phase = 1, zero = 0, maxit = 30, status = -9;
+  Real tol = 1e-6, T = 330.0, P = 101325.0, test = dms::kRealMissing;
+  FLSH_FLASH(s.data(), &zero, &zero, &zero, &zero, &kind, &code, &phase, &maxit, &tol, &T, &P, &test, &zero, &zero,
+             &zero, &zero, nullptr, nullptr, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(s[2 + 4], 1.0);
+  const double hv = 0.5 * m.hvap_ideal(0, 330.0) + 0.5 * m.hvap_ideal(1, 330.0);
+  EXPECT_NEAR(s[2 + 3] * s[2 + 8], hv, 1e-9 * std::fabs(hv));
+  std::vector<Real> r = stream({1.0, -1e-17}, 330.0, 101325.0);
+  EXPECT_EQ(call(r, 3, 101325.0, 0.0), 0);
+  EXPECT_NEAR(r[2 + 1], benzene().tb, 1e-6);
+}
