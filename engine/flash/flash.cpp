@@ -13,8 +13,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/flash/flash.h"
 
@@ -392,10 +390,8 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
   }
   // Second liquid: only from a liquid that exists.
   if (out.beta[0] <= 0) return OK;
-  bool tried_warm = false;
   if (pb.have_three) {
     e3 = pb.three;
-    tried_warm = true;
     if (equilibrate(sub, T, P, pb.z, e3, pb.iters) == OK && e3.beta[2] > 0 && e3.beta[0] > 0) {
       double d = 0;
       for (int i = 0; i < n; ++i) d += std::fabs(e3.c[0][i] - e3.c[2][i]);
@@ -408,10 +404,7 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
   }
   std::vector<double> w;
   const double tpd = liquid_stability(sub.thermo(), T, P, sub.to_full(out.c[0]), w);
-  if (!(tpd < -1e-9)) {
-    (void)tried_warm;
-    return OK;
-  }
+  if (!(tpd < -1e-9)) return OK;
   e3 = Equil{};
   e3.np = 3;
   e3.lnK = {std::vector<double>(n, 0.0), out.lnK[1], std::vector<double>(n, 0.0)};

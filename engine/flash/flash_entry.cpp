@@ -94,7 +94,6 @@ void write_results(Real* stream, Int ncomp, const Thermo& t, const std::vector<d
   }
   s = r.vf * sv + sl;
   v = r.vf * vv + vl;
-  (void)bl;
   stream[ncomp + 6] = have_s && mw > 0 ? s / mw : miss;
   stream[ncomp + 7] = have_v && v > 0 ? mw / v : miss;
   stream[ncomp + 8] = mw > 0 ? mw : miss;
