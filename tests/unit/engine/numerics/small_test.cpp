@@ -115,3 +115,10 @@ TEST(Lineq, SingularMatrixGivesFiniteNumbers) {
   ZMTH_LINEQ(a.data(), &n, &n, b.data(), piv.data());
   EXPECT_TRUE(std::isfinite(b[0]) && std::isfinite(b[1]));
 }
+
+TEST(NumericsRecords, DiagnosticLevelsHoldEveryWordTheColumnReads) {
+  // The set-up copies 38 level words and the system counter reads word 39.
+  EXPECT_NO_THROW(ZMTH_KDXRC3.i(39) = 0);
+  EXPECT_NO_THROW(ZMTH_PPSCLR.i(62) = ZMTH_PPSCLR.i(62));
+  EXPECT_NO_THROW(ZMTH_SPOPT2.i(21) = ZMTH_SPOPT2.i(21));
+}
