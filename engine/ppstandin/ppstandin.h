@@ -35,3 +35,11 @@ void PPBASE_IDLGAS(const kdx::Real* t, const kdx::Real* y, const kdx::Int* n, co
                    kdx::Real* hmix, kdx::Word* a20, kdx::Word* a21, kdx::Word* a22, kdx::Word* a23,
                    kdx::Word* a24, kdx::Int* status);
 }
+
+extern "C" {
+// Reference-state switches of the property base library: word 5 non-zero when the streams'
+// reference-state values are to be placed again.
+extern kdx::Record<10> PPBASE_IREFGL;
+// k = 1 when the property-option record selects the OLI electrolyte package, else 0.
+void PPUTL_CHKOLI(const kdx::Int* propopt, kdx::Int* k);
+}

@@ -28,7 +28,38 @@ Int new_heat_stream();
 
 }  // namespace kdx::shs
 
+namespace kdx::shs {
+// True when the stream is a heat stream (a vector of three words).
+bool is_heat(Int stream);
+// Number of words of the stream's vector.
+Int length(Int stream);
+}  // namespace kdx::shs
+
 extern "C" {
 // Offset in DMS_PLEX of the first word of a stream's vector.
 kdx::Int SHS_LOCATS(const kdx::Int* stream);
+// Number of phase vectors of a material stream: streams of this engine hold one mixed vector.
+kdx::Int SHS_NPHASE(const kdx::Int* stream);
+// Offset of phase vector k from the start of a stream of the given class (0 for the one vector).
+kdx::Int SHS_LPHASE(const kdx::Int* stream_class, const kdx::Int* k);
+// Phase type of phase vector k: 1 mixed (the one vector of this engine's streams), 3 solid.
+kdx::Int SHS_IPTYPE(const kdx::Int* stream, const kdx::Int* k);
+// Sets every word of the n streams of the list to the real missing marker.
+void SHS_SMISSO(const kdx::Int* n, const kdx::Int* list);
+// Mixes the n material streams of the list into the stream mix: component flows and total flow
+// added, enthalpy flow conserved (mass enthalpy of the mix from the sum of the flows' enthalpy),
+// pressure the lowest of the inlets, temperature and phase words left missing for a flash.
+void SHS_SMIX(const kdx::Int* n, const kdx::Int* list, const kdx::Int* mix);
+// Copies the whole vector of stream from into stream to.
+void SHS_SSCOPY(const kdx::Int* from, const kdx::Int* to);
+// A scratch material stream: *stream 0 gets a new one; its words are set to missing.
+void SHS_SDUMMY(kdx::Int* stream);
+// Stores the molecular weight of a stream from its component flows.
+void SHS_SAVEMW(const kdx::Int* stream);
+}
+
+extern "C" {
+// Places the streams' reference-state values again; the streams of this engine hold none.
+void SHS_STRPLC(const kdx::Int* nin, const kdx::Int* nqin, const kdx::Int* inlets, const kdx::Int* nout,
+                const kdx::Int* nqout, const kdx::Int* outlets);
 }

@@ -30,3 +30,20 @@ const BlockMessage& last_block_message();
 void reset();
 
 }  // namespace kdx::uu
+
+extern "C" {
+// Block mass balance: the mass flows (component flows times molecular weights) of the material
+// inlets and outlets are compared; flag -2 skips the check. The result is kept for the host.
+void UU_BALMAS(const kdx::Int* blkptr, const kdx::Int* nin, const kdx::Int* inlets, const kdx::Int* nout,
+               const kdx::Int* outlets, kdx::Word* arg2, kdx::Int* blkctl, const kdx::Int* flag);
+}
+
+namespace kdx::uu {
+struct Balance {
+  Int calls = 0;
+  Int flag = 0;
+  Real in = 0, out = 0;  // kg/s over the material streams
+  bool checked = false;
+};
+const Balance& last_balance();
+}  // namespace kdx::uu

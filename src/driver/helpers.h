@@ -75,3 +75,19 @@ void RDVFL2(Int n, const Int* idx, Real t, Real t0, const Word* a5, Real& vf, co
             Real& h, Real* x, Real* y, Real* w1, Real* w2, const Word* a24);
 
 }  // namespace kdx
+
+namespace kdx {
+// Thermosyphon reboiler (REALV 96-103) and subcooled reflux (REALV 86-87) as the bottom
+// configuration code and pumparound entries NPA + 1 and NPA + 2. The third argument is not read.
+void EXTFLG(IVec intv, RVec realv, Int unused);
+}  // namespace kdx
+
+namespace kdx {
+// Stage profiles between their combined form (mode 1: totals from internal and side flows, the
+// bottom's extra liquid, pseudo-stage entries at K + 1 and K + 2) and their separated form (any
+// other mode). Vectors and matrices are 1-based by stage; matrices hold N rows per stage.
+void PRFARR(Real* pa, Real* pb, Real* xa, Real* xb, Real* xc, Real* xd, Real* ltot, Real* lint, const Real* lside,
+            Real* l1, Real* l2, Real* vtot, Real* vint, const Real* vside, Real* fr, Real a1, Real b1,
+            const Real* xa1, const Real* xb1, const Real* xc1, const Real* xd1, Real qa, Real qb, Real fr1, Real b2,
+            bool enable, bool second, Int mode);
+}  // namespace kdx

@@ -1,0 +1,57 @@
+#include "engine/du/column.h"
+
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
+#include "engine/streams/shs.h"
+#include "src/core/format.h"
+#include "src/core/text.h"
+
+using kdx::Int;
+using kdx::Real;
+
+extern "C" {
+
+void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listpos, const Int*, Int* ncol,
+                Int* nctot, Int* nsolid, Int* w5) {
+  Int ncomp = DMS_NCOMP.i(1);
+  Int n = 0;
+  for (Int c = 1; c <= ncomp; ++c) {
+    Real total = 0.0;
+    for (Int s = 0; s < *nmati; ++s) {
+      Int off = SHS_LOCATS(&inlets[s]);
+      if (off == 0) continue;
+      Real f = DMS_PLEX[off + c - 2].r;
+      if (f < DMS_RGLOB.r(1)) total += f;
+    }
+    if (total > DMS_RGLOB.r(2)) intv[*listpos + n++ - 1] = c;
+  }
+  *ncol = n;
+  *nctot = n;
+  *nsolid = 0;
+  *w5 = 0;
+}
+
+void DU_KOLSLD(const Int*, const Int*, const Int*, const Int*, kdx::Word*) {}
+
+void DU_SPPSET(const Int*, kdx::Word*) {}
+
+void DU_VPRINT(const kdx::Word* name, const Real* v, const Int* nstg, const Int* code) {
+  Int unit = DMS_GLOBAL.i(5);
+  kdx::rt::write(unit, " " + kdx::unpack_words(name, 2) + " PROFILE " + kdx::fmt::I(*code, 4));
+  for (Int j = 1; j <= *nstg; ++j) kdx::rt::write(unit, kdx::fmt::I(j, 6) + kdx::fmt::G(v[j - 1], 15, 6));
+}
+
+void DU_CPRINT(const kdx::Word* name, const char* label, const Real* m, const Int* ncomp, const Int* nstg,
+               const Int* list) {
+  Int unit = DMS_GLOBAL.i(5);
+  kdx::rt::write(unit, " " + kdx::unpack_words(name, 2) + " PROFILE " + label);
+  for (Int j = 1; j <= *nstg; ++j) {
+    std::string line = kdx::fmt::I(j, 6);
+    for (Int i = 1; i <= *ncomp; ++i) line += kdx::fmt::I(list[i - 1], 4) + kdx::fmt::G(m[(j - 1) * *ncomp + i - 1], 15, 6);
+    kdx::rt::write(unit, line);
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,102 @@
+#include <algorithm>
+
+#include "engine/dms/dms.h"
+#include "engine/ppstandin/ppstandin.h"
+#include "engine/streams/shs.h"
+
+using kdx::Int;
+using kdx::Real;
+
+namespace kdx::shs {
+
+Int length(Int stream) { return DMS_LENTHR(&stream); }
+bool is_heat(Int stream) { return length(stream) == 3; }
+
+namespace {
+Real* vec(Int stream) {
+  Int off = SHS_LOCATS(&stream);
+  return off == 0 ? nullptr : &DMS_PLEX[off - 1].r;
+}
+Real mw_of(const Real* v, Int nc) {
+  Real flow = 0, mass = 0;
+  Int off = DMS_IPOFF1.i(306);
+  for (Int i = 1; i <= nc; ++i) {
+    if (v[i - 1] >= DMS_RGLOB.r(1)) continue;
+    Real m = off != 0 ? DMS_PLEX[off + i - 1].r : 1.0;
+    flow += v[i - 1];
+    mass += v[i - 1] * m;
+  }
+  return flow > 0 ? mass / flow : DMS_RGLOB.r(1);
+}
+}  // namespace
+
+}  // namespace kdx::shs
+
+extern "C" {
+
+Int SHS_NPHASE(const Int*) { return 1; }
+Int SHS_LPHASE(const Int*, const Int*) { return 0; }
+Int SHS_IPTYPE(const Int*, const Int*) { return 1; }
+
+void SHS_SMISSO(const Int* n, const Int* list) {
+  for (Int k = 0; k < *n; ++k) {
+    Real* v = kdx::shs::vec(list[k]);
+    if (!v) continue;
+    Int len = kdx::shs::length(list[k]);
+    std::fill(v, v + len, DMS_RGLOB.r(1));
+  }
+}
+
+void SHS_SMIX(const Int* n, const Int* list, const Int* mix) {
+  using namespace kdx::shs;
+  const Int nc = DMS_NCOMP.i(1);
+  const Real miss = DMS_RGLOB.r(1);
+  Real* m = vec(*mix);
+  if (!m) return;
+  std::fill(m, m + stream_length(nc), miss);
+  for (Int i = 0; i <= nc; ++i) m[i] = 0.0;
+  Real hflow = 0.0, pmin = miss;
+  bool hknown = true;
+  for (Int k = 0; k < *n; ++k) {
+    const Real* v = vec(list[k]);
+    if (!v) continue;
+    for (Int i = 0; i < nc; ++i)
+      if (v[i] < miss) m[i] += v[i];
+    if (v[nc] < miss) m[nc] += v[nc];
+    Real mwk = v[word(nc, MW) - 1] < miss ? v[word(nc, MW) - 1] : mw_of(v, nc);
+    if (v[nc] > 0.0 && v[nc] < miss) {
+      if (v[word(nc, HMASS) - 1] < miss) hflow += v[nc] * mwk * v[word(nc, HMASS) - 1];
+      else hknown = false;
+    }
+    if (v[word(nc, PRES) - 1] < miss) pmin = std::min(pmin, v[word(nc, PRES) - 1]);
+  }
+  m[word(nc, PRES) - 1] = pmin;
+  Real mwm = mw_of(m, nc);
+  m[word(nc, MW) - 1] = mwm;
+  if (hknown && m[nc] > 0.0 && mwm < miss) m[word(nc, HMASS) - 1] = hflow / (m[nc] * mwm);
+}
+
+void SHS_SSCOPY(const Int* from, const Int* to) {
+  const Real* a = kdx::shs::vec(*from);
+  Real* b = kdx::shs::vec(*to);
+  if (!a || !b) return;
+  Int len = std::min(kdx::shs::length(*from), kdx::shs::length(*to));
+  std::copy(a, a + len, b);
+}
+
+void SHS_SDUMMY(Int* stream) {
+  if (*stream == 0) *stream = kdx::shs::new_material_stream(DMS_NCOMP.i(1));
+  Int one = 1;
+  SHS_SMISSO(&one, stream);
+}
+
+void SHS_SAVEMW(const Int* stream) {
+  using namespace kdx::shs;
+  const Int nc = DMS_NCOMP.i(1);
+  Real* v = vec(*stream);
+  if (v) v[word(nc, MW) - 1] = mw_of(v, nc);
+}
+
+}  // extern "C"
+
+extern "C" void SHS_STRPLC(const Int*, const Int*, const Int*, const Int*, const Int*, const Int*) {}

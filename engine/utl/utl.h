@@ -1,0 +1,18 @@
+// Block utility library: the block status handed to the engine's block records.
+#pragma once
+#include "src/core/types.h"
+
+extern "C" {
+// Hands the block's final status (word 5 of BLKCTL) to the engine's block records.
+void UTL_KDXR_STUTRQ(const kdx::Int* blkptr, const kdx::Int* lintv, kdx::Int* intv, const kdx::Int* lrealv,
+                     kdx::Real* realv, kdx::Word* arg2, kdx::Int* blkctl, kdx::Int* a3);
+}
+
+namespace kdx::utl {
+struct Handover {
+  Int calls = 0;
+  Int status = 0;
+};
+const Handover& last_handover();
+void reset();
+}  // namespace kdx::utl

@@ -1,0 +1,289 @@
+// Last stretch of the calculation pass: the outlet table and the results, the pumparound return
+// check, sizing and rating, the profile store in the simulation's component order, the final
+// block status with its message and the hand-over to the engine.
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/ppstandin/ppstandin.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/sizing/tpsr.h"
+#include "engine/streams/shs.h"
+#include "engine/utl/utl.h"
+#include "engine/uu/uu.h"
+#include "src/core/format.h"
+#include "src/driver/driver.h"
+#include "src/driver/endrun.h"
+#include "src/driver/filout.h"
+#include "src/driver/helpers.h"
+#include "src/driver/neighbours.h"
+#include "src/driver/run.h"
+#include "src/records/intv_words.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+Int final_status(Int t, const StatusFindings& f) {
+  if (t == 0 && f.kdxrc1_26 != 0) t = f.kdxrc1_26;
+  if (t == 0) {
+    if (f.tperr1 < 0) {
+      t = -29;
+    } else if (f.reactions_or_efficiencies) {
+      if (f.heating_curves) t = -30;
+      else if (f.load_streams) t = -31;
+    }
+    if (t == 0) {
+      if (f.tperr3 < 0) t = -35;
+      else if (f.tperr2 < 0) t = -32;
+    }
+  }
+  Int m = t < 0 ? -t : t;
+  // The stability flag names the run's trouble only where the status tells nothing more
+  // specific: the failures of the rate-based, NQ-curve, equation-oriented and design-spec
+  // families (36 and above) keep their own, more severe, status.
+  bool tells = (m >= 1 && m <= 4) || (m >= 6 && m <= 11) || (m >= 13 && m <= 25) || m == 28 || m >= 35;
+  if (f.stability != 0 && !tells)
+    t = -34;
+  else if (t == 0 && f.salt == -1)
+    t = -58;
+  return t;
+}
+
+namespace {
+
+const std::string kSix = "      ";
+
+Int* iw(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)); }
+
+// Step 1: one entry per phase vector of each material outlet, one per heat outlet.
+Int outlet_table(Run& r) {
+  const Int w = UU_KDXRC1.i(9), m = r.missing();
+  UU_KDXRC1.i(9) = w + r.nmato * KDXR_RDCALS.i(2) + r.nqout;
+  Int* table = iw(r, w);
+  Int e = 0;
+  for (Int i = 1; i <= r.nout; ++i) {
+    Int off = SHS_LOCATS(&r.outlets[i - 1]);
+    if (i <= r.nmato) {
+      Int cls = 0;
+      for (Int k = 1; k <= KDXR_RDCALS.i(2); ++k) table[e++] = off + SHS_LPHASE(&cls, &k);
+      Int p1003 = r.iword(1003), p1008 = r.iword(1008);
+      bool pseudo = (p1003 != m && r.intv(p1003 + i - 1) < m) || (p1008 != m && r.intv(p1008 + i - 1) < m);
+      if (r.intv(r.intv(intv::PRODUCT_STAGES) + i - 1) == m && pseudo && off != 0) dms::plex(off + 13).i = 1;
+    } else {
+      table[e++] = off;
+    }
+  }
+  return w;
+}
+
+bool results_path() {
+  return (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1) || KDXR_RDREA1.on(words::LNEW3P);
+}
+
+// Step 3.3: the thermosyphon reboiler entry folded into or out of the stage profiles.
+void profile_conversion(Run& r, bool rpath) {
+  Real p = r.realv(109) * r.realv(108);
+  if (!r.eo_mode() && !KDXR_RDREA1.on(words::LNEWTN) && r.r96) {
+    convert_profiles(r, r.r86, 1, r.realv(109) - p, p);
+    if (rpath) UU_KDXC17.i(10) = 1;
+  } else if (r.eo_mode() && !r.lnwcan && r.r96) {
+    convert_profiles(r, r.r86, 2, r.realv(109) - p, p);
+    if (!rpath) UU_KDXC17.i(10) = 1;
+  }
+}
+
+// Step 4: the phase of each pumparound's return stream.
+void pumparound_check(Run& r) {
+  DMS_PPENT();
+  const Int m = r.missing();
+  const Real miss = r.rmissing();
+  for (Int k = 1; k <= TPSR_RDR3X1.i(8); ++k) {
+    if (r.intv(KDXR_RDINDX.i(37) + k - 1) != 1 || r.intv(KDXR_RDINDX.i(67) + k - 1) != m) continue;
+    Int d = r.intv(KDXR_RDINDX.i(35) + k - 1), p = r.intv(KDXR_RDINDX.i(47) + k - 1);
+    auto rl = [&](Int w) { return r.realv(KDXR_RDINDX.i(w) + k - 1); };
+    Real r68 = rl(68), r39 = rl(39), r40 = rl(40), r72 = rl(72);
+    Real s8 = r.realv(KDXR_RDINDX.i(8) + d - 1), s9 = r.realv(KDXR_RDINDX.i(9) + d - 1);
+    bool test;
+    if (p == 1)
+      test = (r68 > s9 && r68 < miss) ||
+             ((r39 < s8 || r39 >= miss) && (r40 < 0 || r40 >= miss) && (r72 < 0 || r72 >= miss));
+    else
+      test = r68 < s9 || (s8 < r39 && r40 > 0 && r72 > 0);
+    if (!test) continue;
+    Int stream = 0;
+    SHS_SDUMMY(&stream);
+    const Int nc = TPSR_RD3X1.i(1), ncomp = DMS_NCOMP.i(1);
+    Int word = p == 1 ? 16 : p == 2 ? 14 : p == 3 ? 15 : 13;
+    Int off = SHS_LOCATS(&stream);
+    for (Int i = 0; i <= ncomp; ++i) dms::plex(off + i).r = 0.0;
+    Real sum = 0;
+    for (Int c = 1; c <= nc; ++c) {
+      Real x = r.realv(KDXR_RDINDX.i(word) + (d - 1) * nc + c - 1);
+      dms::plex(off + r.intv(KDXR_RDINDX.i(7) + c - 1) - 1).r = x;
+      sum += x;
+    }
+    dms::plex(off + ncomp).r = sum;
+    SHS_SAVEMW(&stream);
+    Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(1) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
+    Real a = r.realv(r.intv(1038) + k - 1), b = r.realv(r.intv(1034) + k - 1);
+    filout_detail::FlashResult f = filout_detail::flash(stream, 0, a, b, code, r.propopt.data(), r.blkctl(1));
+    DMS_ATFREE(&stream);
+    if (!f.ok) continue;
+    if ((p == 1 && f.vf < 0.99999) || (p != 1 && f.vf > 1e-5))
+      driver_message(3, 10,
+                     {kSix + (p == 1 ? "LIQUID PHASE IS FOUND IN THE RETURN STREAM OF "
+                                     : "VAPOR PHASE IS FOUND IN THE RETURN STREAM OF ") +
+                          "PUMPAROUND" + fmt::I(k, 4) + ".",
+                      kSix + "PLEASE " + (r.intv(37) == 3 ? "SET VALID PHASES TO VAPOR-LIQUID-LIQUID."
+                                                          : "SET VALID PHASES TO VAPOR-LIQUID.")});
+  }
+  DMS_PPEXT();
+}
+
+// Step 5.3: tray and packing sizing and rating.
+void sizing_and_rating(Run& r) {
+  TPSR_RD3X1.i(4) = PXDN_RDR3X4.on(1) ? r.intv(64) : 0;
+  UU_KDXC10.r(1) = r.realv(94);
+  UU_KDXC16.r(1) = r.realv(106);
+  UU_KDXC16.r(2) = r.realv(107);
+  UU_KDXC16.r(4) = r.realv(108);
+  UU_KDXC16.r(6) = r.realv(109);
+  const Int level = UU_KDXRC1.i(5);
+  const Int slevel = std::min(level, std::max(level - 2, Int(3)));
+  if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(91) = VT_VTIDX1.i(2);
+  HYDPAR(r.call, slevel);
+  bool rb = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  VT_VTMODE.set(5, rb);
+  Int status = 0, nstg = r.intv(intv::NSTG), saved35 = r.intv(35);
+  if (rb) r.intv(35) = 0;
+  Word w[28]{};
+  TPSR_TPSAR(&nstg, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9], &w[10], &w[11], &w[12],
+             &w[13], &w[14], &w[15], &w[16], &w[17], &w[18], &w[19], &w[20], &w[21], &status, &w[22], &w[23],
+             &w[24], &w[25], &w[26]);
+  if (rb) r.intv(35) = saved35;
+  if (DMS_GLOBAL.i(74) == 1) HIERWR(r.call);
+  if (r.blkctl(5) == 0 && status < 0) r.blkctl(5) = -22;
+}
+
+// Step 6: the profiles stored in the simulation's component order.
+void profile_store(Run& r) {
+  const bool newtn = KDXR_RDREA1.on(words::LNEWTN), vta = VT_VTMODE.i(words::VTACTV) != 0;
+  if (!r.eo_mode() && r.r96 && !newtn && !vta) TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + (r.r86 ? 2 : 1);
+  const Int m = r.missing();
+  const Int n6 = TPSR_RD3X1.i(6), ncol = TPSR_RD3X1.i(1), ncomp = DMS_NCOMP.i(1);
+  const Int nctot = KDXR_RDNSLD.i(words::NCTOT);
+  RDPREM(r.call, n6, 1);
+  RDPREM(r.call, 1, 1);
+  if (KDXR_RDINDX.i(7) != m) {
+    const Int* list = &r.intv(KDXR_RDINDX.i(7));
+    Int* iwork = iw(r, UU_KDXRC1.i(9));
+    Int pos65 = KDXR_RDINDX.i(65);
+    if (pos65 != m && pos65 >= 1) VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 1);
+    Int pos27 = KDXR_RDINDX.i(27);
+    if (pos27 != m && pos27 >= 1) {
+      if (KDXR_RDREA1.on(words::LREACT) && n6 > r.intv(intv::NSTG) && !(on(UU_STEXTR.i(2)) && !on(UU_STEXTR.i(10)))) {
+        const Real* src = reinterpret_cast<const Real*>(r.call.wkarea2 + (KDXR_RDWRK2.i(70) - 1));
+        for (Int k = 0; k < n6 * nctot; ++k) r.realv(pos27 + k) = src[k];
+      }
+      MAPRVC(n6, nctot, ncomp, list, iwork, &r.realv(pos27), 1);
+    }
+  }
+  if (KDXR_RDNSLD.i(words::NSOLID) >= 1) RDWSIZ(r.call, n6, 1);
+  if (VT_VTMODE.i(words::VTCALC) >= 2) VTLOCR(r.call, n6, 1);
+  if (!r.eo_mode() && r.r96 && !newtn) TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + 1;
+}
+
+// Step 7.
+void status_ladder(Run& r) {
+  Int t = r.blkctl(5);
+  if (r.blkctl(6) == 2) {
+    if ((t >= -7 && t <= -1) || t == -12 || t == -97 || t == -98) r.blkctl(6) = 1;
+    if (r.intv(intv::IALG) == intv::SUM_RATES && (KDXR_KDXERR.r(1) > 1.0 || KDXR_KDXERR.r(2) > 1.0)) r.blkctl(6) = 1;
+  }
+  r.intv(118) = TPSR_TPERR.i(1);
+  r.intv(119) = TPSR_TPERR.i(2);
+  r.intv(120) = TPSR_TPERR.i(3);
+  StatusFindings f;
+  f.tperr1 = TPSR_TPERR.i(1);
+  f.tperr2 = TPSR_TPERR.i(2);
+  f.tperr3 = TPSR_TPERR.i(3);
+  f.kdxrc1_26 = UU_KDXRC1.i(26);
+  f.reactions_or_efficiencies = KDXR_RDREA1.on(words::LREACT) || on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2));
+  f.heating_curves = r.intv(323) != 0 || r.intv(344) != 0 || r.intv(925) != 0;
+  f.load_streams = r.intv(964) != 0;
+  f.stability = KDXR_DL3ERR.i(1);
+  f.salt = KDXR_DL3ERR.i(2);
+  if (TPSR_TPERR.i(4) != 0)
+    driver_message(3, 10, {kSix + "PRESSURE DROP CALCULATION RESULTS MIGHT NOT " + "BE ACCURATE ",
+                           kSix + "DUE TO VIOLATION OF " + "CORRELATION LIMITS."});
+  if (DMS_GLOBAL.i(33) > 0) DMS_BLKEXT(&r.blkctl(16));
+  r.blkctl(5) = final_status(t, f);
+}
+
+// Steps 8-11: the end-of-block message and the hand-over.
+void hand_over(Run& r) {
+  Int a2 = 0, a3 = 0, zero = 0, status = r.blkctl(5);
+  KDXR_EUDL03(&status, &a2, &a3, &zero);
+  Int values[3];
+  Word wx, wy, wz;
+  wx.r = r.realv(88) == r.rmissing() ? r.realv(58) : r.realv(88);
+  wy.r = r.realv(89) == r.rmissing() ? r.realv(59) : r.realv(89);
+  wz.r = r.realv(95);
+  values[0] = wx.i;
+  values[1] = wy.i;
+  values[2] = wz.i;
+  if (!(on(UU_STEXTR.i(2)) && !on(UU_STEXTR.i(10)))) {
+    if (!r.eo_mode() && DMS_GLOBAL.i(61) == 0) {
+      Int lintv = r.intv.size(), lrealv = r.realv.size();
+      UTL_KDXR_STUTRQ(r.call.blkptr, &lintv, r.intv.data(), &lrealv, r.realv.data(), r.call.arg2, r.blkctl.data(), &a3);
+    }
+    Int one = 1, three = 3;
+    DMS_MSTAS1(r.call.blkptr, &one, &a3, &r.blkctl(16), &three, values);
+  }
+  if (!r.eo_mode()) {
+    Int flag = (r.blkctl(5) == -2 || r.blkctl(5) == -12) ? -2 : 1;
+    UU_BALMAS(r.call.blkptr, &r.nin, r.inlets, &r.nout, r.outlets, r.call.arg2, r.blkctl.data(), &flag);
+  }
+}
+
+}  // namespace
+
+void end_of_run(Run& r, Next from) {
+  const Int mode = DMS_GLOBAL.i(33);
+  if (from == Next::Continue) {
+    Int w = outlet_table(r);
+    if (mode == 1 || mode == 3) RDSCAL(r.intv.data(), r.realv.data(), 2);
+    const bool rpath = results_path();
+    const bool skip_results = r.eo_mode() && !on(UU_STEXTR.i(10));
+    if (!skip_results) {
+      if (VT_VTMODE.i(words::VTACTV) == 1) KDXR_RDINDX.i(91) = VT_VTIDX1.i(2);
+      else if (on(UU_KDXEFF.i(4))) KDXR_RDINDX.i(91) = r.intv(1459);
+      else KDXR_RDINDX.i(91) = KDXR_RDINDX.i(8);
+      if (PXDN_RDR3X4.on(1)) UDL03W(r.call, w); else UDL03B(r.call, w);
+      profile_conversion(r, rpath);
+    }
+    pumparound_check(r);
+    UU_KDXRC1.i(9) = w;
+    if (mode != 2) r.blkctl(5) = UU_KDXRC1.i(7);
+    if (!skip_results) {
+      if (PPBASE_IREFGL.i(5) != 0) SHS_STRPLC(&r.nin, &r.nqin, r.inlets, &r.nout, &r.nqout, r.outlets);
+      if (r.iword(2484) > 0) r.lszreq = true;
+      if (!r.lszreq && DMS_JQDYN.i(1) == 1) {
+        r.lszreq = true;
+        KDXR_DYNPLS.set(1, true);
+      }
+      if ((r.lszreq || VT_VTMODE.i(words::VTCALC) >= 2) && mode != 2) sizing_and_rating(r);
+      if (DMS_GLOBAL.i(34) != 0) segment_sizing(r);
+    }
+    from = Next::ProfileStore;
+  }
+  if (from == Next::SegmentSizing) {
+    if (DMS_GLOBAL.i(34) != 0) segment_sizing(r);
+    from = Next::ProfileStore;
+  }
+  if (from == Next::ProfileStore) profile_store(r);
+  status_ladder(r);
+  hand_over(r);
+}
+
+}  // namespace kdx

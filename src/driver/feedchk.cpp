@@ -1,0 +1,417 @@
+// First half of the calculation pass: scaling references and status preset, the equation-
+// oriented input check, stage-count and feed-stage tests, work records, the column's component
+// list, the zero-feed and single-component bypasses, the profile restore and the set-up dispatch.
+#include "engine/dms/dms.h"
+#include "engine/du/column.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/core/format.h"
+#include "src/core/text.h"
+#include "src/driver/driver.h"
+#include "src/driver/helpers.h"
+#include "src/driver/neighbours.h"
+#include "src/driver/run.h"
+#include "src/records/intv_words.h"
+#include "src/records/records.h"
+#include "src/setup/setup.h"
+
+namespace kdx {
+
+namespace {
+
+constexpr Int kWkoffvWords = 500;
+const std::string kSix = "      ";
+
+Int* ia(Run& r, Int offset) { return reinterpret_cast<Int*>(r.call.wkarea1 + (offset - 1)); }
+Real* ra(Run& r, Int offset) { return reinterpret_cast<Real*>(r.call.wkarea2 + (offset - 1)); }
+Int plex_first(Int pointer) {
+  Int loc = DMS_LOCATI(&pointer);
+  return loc == 0 ? 0 : dms::plex(loc).i;
+}
+
+// Steps 1-4: scaling references, status preset, equation-oriented input check.
+bool preset(Run& r) {
+  RDSCAL(r.intv.data(), r.realv.data(), 1);
+  const Int mode = DMS_GLOBAL.i(33);
+  if (mode >= 1) DMS_BLKENT();
+  const bool preset_mode = mode != 0 && mode != 2;
+  if (preset_mode) TPSR_TPERR.i(1) = 0;
+  if (!r.eo_mode()) {
+    if (preset_mode) r.blkctl(5) = -9999;
+  } else if (preset_mode && (on(UU_STEXTR.i(6)) || on(UU_STEXTR.i(8)) || on(UU_STEXTR.i(9)))) {
+    r.blkctl(5) = -9999;
+  }
+  KDXR_DL3ERR.i(1) = 0;
+  for (Int k = 1; k <= r.sizev.size(); ++k) r.sizev(k) = r.rmissing();
+  if (!r.eo_mode())
+    for (Int k = r.nout - r.nqout; k < r.nout; ++k) {
+      Int off = SHS_LOCATS(&r.outlets[k]);
+      if (off != 0) dms::plex(off).r = 0.0;
+    }
+  KDXR_KDXRC9.r(9) = 0.0;
+  KDXR_KDXRC9.r(10) = 0.0;
+  if (r.eo_mode()) {
+    Int err = 0;
+    RDEOCK(r.call.blkptr, r.blkctl.data(), r.intv.data(), r.realv.data(), r.propopt.data(), r.inlets, r.outlets,
+           err, 0);
+    if (err != 0) return false;
+  }
+  DMS_CHKTPX.i(1) = r.eo_mode() ? 1 : 0;
+  // Step 5: the engine's external-solver word.
+  r.lexsol = 0;
+  if (r.global_loc != 0) {
+    Int p1 = dms::plex(r.global_loc + 199 - 1).i;
+    Int l1 = p1 != 0 ? DMS_LOCATI(&p1) : 0;
+    if (l1 != 0) {
+      Int p2 = dms::plex(l1 + 65 - 1).i;
+      r.lexsol = p2 != 0 ? plex_first(p2) : 0;
+    }
+  }
+  return true;
+}
+
+// Steps 6-7: stage count and feed stages.
+bool stages_ok(Run& r) {
+  const Int nstg = r.intv(intv::NSTG);
+  if (nstg < 1) {
+    r.blkctl(5) = -3;
+    driver_message(1, 7020, {kSix + "NUMBER OF STAGES HAS BEEN RESET TO \"" + fmt::I(nstg, 12) + "\". BLOCK BYPASSED."});
+    return false;
+  }
+  if (nstg > r.stage_limit) {
+    r.blkctl(5) = -3;
+    driver_message(1, 7040,
+                   {kSix + "NUMBER OF STAGES HAS BEEN RESET TO (" + fmt::I(nstg, 12) + "), WHICH IS GREATER",
+                    kSix + "THAN THE NUMBER OF STAGES SPECIFIED (" + fmt::I(r.stage_limit, 12) + ")." +
+                        " INCREASING THE ",
+                    kSix + "NUMBER OF STAGES BEYOND THE VALUE SPECIFIED " + "IN THE BLOCK ",
+                    kSix + "IS NOT ALLOWED.  BLOCK BYPASSED."});
+    return false;
+  }
+  const Int nfeed = r.intv(44);
+  if (nfeed != r.missing())
+    for (Int k = 1; k <= nfeed; ++k) {
+      Int stage = r.intv(r.intv(42) + k - 1);
+      if (stage != r.missing() && stage > nstg + 1) {
+        r.blkctl(5) = -3;
+        driver_message(1, 1450,
+                       {kSix + "FEED STAGE NUMBER HAS BEEN RESET TO (" + fmt::I(stage, 12) + ") WHICH IS GREATER",
+                        kSix + "THAN THE TOTAL NUMBER OF STAGES (" + fmt::I(nstg, 12) + "). BLOCK BYPASSED."});
+        return false;
+      }
+    }
+  return true;
+}
+
+Int phase_sum(Run& r, Int n) {
+  Int s = 0;
+  for (Int k = 2; k <= n; ++k) s += r.intv(KDXR_RDINDX.i(44) + k - 1);
+  return s;
+}
+
+Int count_ones(Run& r, Int poslen_word, Int pos_word) {
+  Int n = r.iword(poslen_word), p = r.iword(pos_word), c = 0;
+  if (n == r.missing() || p == r.missing()) return 0;
+  for (Int k = 1; k <= n; ++k) c += r.intv(p + k - 1) == 1 ? 1 : 0;
+  return c;
+}
+
+// Steps 8-10: first-feed phases, work records and what goes with them.
+void work_records(Run& r, Int& kept_phase_sum) {
+  kept_phase_sum = 0;
+  r.nphase_feed = 0;
+  if (TPSR_RD3X1.i(1) != r.missing() && r.nmati >= 1) {
+    Int n = SHS_NPHASE(&r.inlets[0]);
+    r.nphase_feed = n;
+    if (n > 1) {
+      if (r.blkctl(6) == 2) kept_phase_sum = phase_sum(r, n);
+      if (r.intv(39) == 2 && r.intv(KDXR_RDINDX.i(44)) == 0)
+        for (Int k = 2; k <= n; ++k) r.intv(KDXR_RDINDX.i(44) + k - 1) = 0;
+    }
+  }
+  KDXR_RDR3X6.i(6) = 1;
+  RXN_IBLKID(1) = r.call.blockid[0];
+  RXN_IBLKID(2) = r.call.blockid[1];
+  RXN_IBLKID(3) = pack4("    ");
+  copy_work_records(r.call.wkoffv, kWkoffvWords, r.intv.data(), r.intv.size(), r.realv.data(), r.realv.size(),
+                    KDXR_RDREA1.on(words::LNEW3P));
+  // Stage activity: custom trays and sieve trays of the given kind are rated stage by stage.
+  const Int nstg = r.intv(intv::NSTG);
+  Int* act = ia(r, KDXR_RDTPSR.i(72));
+  for (Int j = 0; j < nstg; ++j) act[j] = 1;
+  Int nsec = r.iword(2484);
+  if (nsec != r.missing())
+    for (Int k = 1; k <= nsec; ++k) {
+      Int type = r.intv(r.iword(2273) + k - 1), first = r.intv(r.iword(2267) + k - 1);
+      Int last = r.intv(r.iword(2268) + k - 1), qual = r.intv(r.iword(2423) + k - 1);
+      if ((type == 10 || (type == 2 && qual == 1)) && last >= first)
+        // Sections reach at most the last stage of the column.
+        for (Int j = std::max<Int>(first, 1); j <= std::min(last, nstg); ++j) act[j - 1] = 0;
+    }
+  KDXR_KDXC31.i(1) = 0;
+  if (on(UU_STEXTR.i(2)) && r.blkctl(26) != -2) r.blkctl(6) = 2;
+  bool fresh;
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTGPAR.i(20) >= 1 && VT_VTGPAR.i(20) != VTF_VTPRNT.i(15))
+    fresh = true;
+  else
+    fresh = r.blkctl(6) != 2;
+  KDXR_KDXRC8.set(2, fresh);
+  KDXR_RDSGRP.set(1, r.intv(927) != 0);
+  for (int w = 9; w <= 12; ++w) {
+    Real* a = ra(r, UU_KDXC15.i(w));
+    for (Int k = 0; k < r.nmati; ++k) a[k] = 0.0;
+  }
+  for (int w : {59, 60}) {
+    Int p = KDXR_RDTPSR.i(w);
+    if (p == r.missing()) continue;
+    for (Int k = 1; k <= r.nmati; ++k) r.realv(p + k - 1) = 0.0;
+  }
+  // Active manipulated variables (flags at word 2217, count 2236) and design specifications
+  // (flags at word 2192, count 2205).
+  r.n1lsta = count_ones(r, 2236, 2217);
+  r.n1lstb = count_ones(r, 2205, 2192);
+  for (int w : {3, 4, 5, 7}) KDXR_RDREA1.i(w) = 0;
+  if (r.blkctl(6) == 2 && !on(UU_STEXTR.i(2)) && DMS_GLOBAL.i(33) != 2) r.blkctl(6) = 1;
+}
+
+// Step 13: phases of the first inlet and the inlet table.
+void inlet_table(Run& r) {
+  Int n = r.nmati >= 1 ? SHS_NPHASE(&r.inlets[0]) : 1;
+  bool one = r.intv(39) == 2 || n == 1;
+  KDXR_RDCALS.set(1, one);
+  KDXR_RDCALS.i(2) = one ? 1 : n;
+  for (Int k = 1; k <= KDXR_RDCALS.i(2) && r.nmati >= 1; ++k)
+    r.intv(KDXR_RDINDX.i(45) + k - 1) = SHS_IPTYPE(&r.inlets[0], &k);
+  Int* table = ia(r, r.call.wkoffv[76 - 1]);
+  Int e = 0;
+  for (Int i = 1; i <= r.nin; ++i) {
+    Int off = SHS_LOCATS(&r.inlets[i - 1]);
+    if (i <= r.nmati) {
+      Int cls = 0;
+      for (Int k = 1; k <= KDXR_RDCALS.i(2); ++k) table[e++] = off + SHS_LPHASE(&cls, &k);
+    } else {
+      table[e++] = off;
+      ra(r, KDXR_RDWORK.i(73))[i - r.nmati - 1] = off != 0 ? dms::plex(off).r : 0.0;
+    }
+  }
+}
+
+// Step 14: the column's component list and its counts.
+void components(Run& r) {
+  if (r.eo_mode() && r.intv(103) != r.missing()) {
+    TPSR_RD3X1.i(1) = r.intv(103);
+    KDXR_RDNSLD.i(words::NCTOT) = r.intv(103) + r.intv(1176);
+    KDXR_RDNSLD.i(words::NSOLID) = r.intv(1176);
+    KDXR_RDNSLD.i(5) = 0;
+    return;
+  }
+  Int flashopt = KDXR_DL3ERR.i(2) != 0 ? 2 : 1;
+  Int pos = KDXR_RDINDX.i(7), ncol = 0, nctot = 0, nsolid = 0, w5 = 0;
+  DU_CCPKRF2(&r.nmati, r.inlets, r.intv.data(), &pos, &flashopt, &ncol, &nctot, &nsolid, &w5);
+  TPSR_RD3X1.i(1) = ncol;
+  KDXR_RDNSLD.i(words::NCTOT) = nctot;
+  KDXR_RDNSLD.i(words::NSOLID) = nsolid;
+  if (KDXR_RDCALS.on(1) && r.intv(39) != 2 && w5 != 0) KDXR_RDCALS.set(1, false);
+  r.intv(103) = ncol;
+  r.intv(1175) = nctot;
+  r.intv(1176) = nsolid;
+  KDXR_RDNSLD.i(5) = w5;
+}
+
+// The first product on the last stage drawn as liquid (1..NMATO), or 0.
+Int bottom_liquid_product(Run& r) {
+  const Int nstg = r.intv(intv::NSTG);
+  for (Int l = 1; l <= r.nmato; ++l)
+    if (r.intv(r.intv(intv::PRODUCT_STAGES) + l - 1) == nstg && r.intv(r.intv(intv::PRODUCT_PHASES) + l - 1) == 0)
+      return l;
+  return 0;
+}
+
+// Steps 23-24: the stored profiles brought to the current component list.
+void remap_stored_profiles(Run& r) {
+  const Int m = r.missing();
+  bool first = true;
+  if (KDXR_KDXRC8.on(2) || r.blkctl(26) == -2) {
+    r.rows = TPSR_RD3X1.i(6);
+  } else if (KDXR_KDXDBS.on(1) || r.intv(345) == m) {
+    r.rows = TPSR_RD3X1.i(6);
+    first = false;
+  } else {
+    r.rows = r.intv(345) + TPSR_RDR3X1.i(2) + r.intv(64);
+    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_RDREA1.on(words::LNEWTN) && !on(UU_STEXTR.i(2)))
+      r.rows += (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);
+  }
+  const Int ncol = TPSR_RD3X1.i(1), ncomp = DMS_NCOMP.i(1);
+  const Int* list = &r.intv(KDXR_RDINDX.i(7));
+  Int* iwork = ia(r, UU_KDXRC1.i(9));
+  if (first) {
+    RDPREM(r.call, r.rows, 0);
+    Int stored = r.intv(356), pos = KDXR_RDINDX.i(27);
+    if (stored != m && pos != m && pos >= 1)
+      MAPRVC(r.rows, KDXR_RDNSLD.i(words::NCTOT), stored, list, iwork, &r.realv(pos), 0);
+  }
+  RDPREM(r.call, 1, 0);
+  Int pos65 = KDXR_RDINDX.i(65);
+  if (pos65 != m && pos65 >= 1)
+    VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 0);
+  if (KDXR_RDNSLD.i(words::NSOLID) >= 1) RDWSIZ(r.call, r.rows, 0);
+  if (VT_VTMODE.i(words::VTCALC) >= 2) VTLOCR(r.call, r.rows, 0);
+}
+
+// Step 27: the extra unit entered as a pumparound, stored stage profiles onto the current column.
+void before_setup(Run& r) {
+  const Int m = r.missing(), nstg = r.intv(intv::NSTG), npa = r.intv(intv::NPA);
+  if (PXDN_RDR3X4.on(4)) {
+    Int code = UU_KDXC17.i(11);
+    r.intv(KDXR_RDINDX.i(35) + npa) = (code == 3 || code == 6) ? nstg - 1 : nstg;
+    r.intv(KDXR_RDINDX.i(36) + npa) = nstg;
+  }
+  if (KDXR_KDXRC8.on(2)) {
+    r.setup_count = r.intv(448);
+    if (r.setup_count >= 1 && r.intv(447) != m) r.intv(r.intv(447)) = m;
+  } else if (KDXR_KDXDBS.on(1)) {
+    r.setup_count = r.intv(448);
+  } else {
+    r.setup_count = r.intv(448);
+    if (r.intv(447) == m || r.intv(r.intv(447)) == m) r.setup_count = 0;
+    Int n = std::max(nstg, r.intv(345) == m ? 0 : r.intv(345));
+    if (n > 0) DMS_ALLOCI(&n, &r.spare_handle, &r.spare_offset);
+    VTKOLF(r.call, r.setup_count);
+    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(2) && KDXR_RDREA6.i(13) == 1) VTPADJ(r.call);
+  }
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(2) && VT_VTGPAR.i(27) == 2) VT_VTGPAR.i(27) = 1;
+}
+
+// Step 28: the two-phase set-up's vectors and matrix carved from the utility work pointers.
+void carve_setup_space(Run& r) {
+  const Int nctot = KDXR_RDNSLD.i(words::NCTOT), nstg = r.intv(intv::NSTG);
+  KDXR_KDX3C.i(3) = UU_KDXRC1.i(8);
+  KDXR_KDX3C.i(4) = KDXR_KDX3C.i(3) + nctot;
+  KDXR_KDX3C.i(2) = KDXR_KDX3C.i(4) + nctot;
+  KDXR_KDX3C.i(1) = KDXR_KDX3C.i(2) + nctot;
+  UU_KDXRC1.i(8) = KDXR_KDX3C.i(1) + nctot * nstg;
+  KDXR_KDX3C.i(13) = UU_KDXRC1.i(9);
+  UU_KDXRC1.i(9) += nstg;
+}
+
+// Step 30 (and the solids path of step 26, which fills nothing): the set-up status stands.
+Next setup_failed(Run& r, bool may_fill) {
+  if (may_fill && r.lfill == 1) fill_outlets(r);
+  r.blkctl(5) = UU_KDXRC1.i(7);
+  driver_message(3, 7200, {kSix + "REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
+  return Next::ProfileStore;
+}
+
+}  // namespace
+
+Next feed_and_stage_checks(Run& r) {
+  if (!preset(r)) return Next::End;
+  if (!stages_ok(r)) return Next::End;
+  Int kept = 0;
+  work_records(r, kept);
+  // Step 11: the equation-oriented pass needs the engine's external solver.
+  if (r.eo_mode() && r.lexsol == 0) {
+    driver_message(1, 7050, {kSix + "EXTERNAL SOLVER IS USED. NEED TO SET " + "\"EXT-SOLVER=YES\"",
+                             kSix + "IN \"SIM-OPTIONS\" PARAGRAPH."});
+    return Next::End;
+  }
+  // Step 12.
+  SPLRST(0);
+  const Int mode = DMS_GLOBAL.i(33);
+  if (!r.eo_mode() && (mode == 1 || mode == 3)) SHS_SMISSO(&r.nout, r.outlets);
+  inlet_table(r);
+  components(r);
+  const Int ncol = TPSR_RD3X1.i(1);
+  const Int nstg = r.intv(intv::NSTG);
+  // Step 15: the bottom liquid product receives the feed's solids.
+  if (r.nphase_feed >= 2 || KDXR_RDNSLD.i(5) != 0) KDXR_KDXC31.i(1) = bottom_liquid_product(r);
+  // Steps 16-17: stored profiles.
+  KDXR_KDXDBS.set(1, false);
+  Int st = PRFRST(r.call);
+  if (st == 0) {
+    KDXR_KDXRC8.set(2, false);
+    KDXR_KDXDBS.set(1, true);
+  } else if (st == -99) {
+    KDXR_KDXRC8.set(2, true);
+    KDXR_KDXDBS.set(1, true);
+  } else if (st < 0) {
+    KDXR_KDXRC8.set(2, true);
+    KDXR_KDXDBS.set(1, false);
+  }
+  if (!KDXR_KDXRC8.on(2) && r.nphase_feed >= 2) {
+    Int now = phase_sum(r, r.nphase_feed);
+    if ((now == 0) != (kept == 0) && std::max(now, kept) >= 1) KDXR_KDXRC8.set(2, true);
+  }
+  // Step 18: electrolytes.
+  KDXR_RDELEC.set(1, false);
+  for (Int k = 1; k <= ncol; ++k) {
+    Int comp = r.intv(KDXR_RDINDX.i(7) + k - 1);
+    if (DMS_IPOFF1.i(14) != 0 && std::abs(dms::plex(DMS_IPOFF1.i(14) + comp).r) > DMS_RGLOB.r(2)) {
+      KDXR_RDELEC.set(1, true);
+      break;
+    }
+  }
+  r.intv(103) = ncol;
+  // Step 19.
+  KDXR_RDNSLD.i(3) = KDXR_RDCALS.i(2);
+  KDXR_RDNSLD.i(4) = KDXR_RDNSLD.i(3) + 1;
+  bool solid_phase = false;
+  for (Int k = 1; k <= KDXR_RDCALS.i(2); ++k)
+    solid_phase = solid_phase || (r.intv(KDXR_RDINDX.i(45) + k - 1) == 3 && r.intv(KDXR_RDINDX.i(44) + k - 1) >= 1);
+  KDXR_RDCALS.set(3, KDXR_RDCALS.i(2) >= 1 && solid_phase);
+  // Steps 20-21: a feed of one component or of none bypasses the block.
+  if (ncol == 1) {
+    r.blkctl(5) = -12;
+    SHS_SMISSO(&r.nout, r.outlets);
+    driver_message(3, 7080, {kSix + "FEED(S) CONTAINS ONLY ONE COMPONENT " + "- BLOCK BYPASSED."});
+    return Next::FinalStatus;
+  }
+  if (ncol == 0) {
+    r.blkctl(5) = -5;
+    SHS_SMISSO(&r.nout, r.outlets);
+    if (r.nphase_feed >= 2) DU_KOLSLD(&r.nin, r.inlets, &r.nout, r.outlets, r.call.arg2);
+    driver_message(3, 7060, {kSix + "ZERO FEED - BLOCK BYPASSED."});
+    return Next::FinalStatus;
+  }
+  // Steps 22-24: dimensions and the re-mapping of stored profiles to the current list.
+  TPSR_RD3X1.i(3) = ncol * nstg;
+  KDXR_KDXC32.i(3) = ncol * nstg;
+  remap_stored_profiles(r);
+  // Step 25: run-mode dispatch.
+  if (mode == 0) return Next::SegmentSizing;
+  if (mode == 2) {
+    Int t = r.blkctl(5);
+    if ((t >= -7 && t <= -1) || t == -10 || t == -12 || t == -46 || t == -97 || t == -98)
+      return Next::SegmentSizing;
+    if (!r.lnqreq) {
+      r.s = UU_KDXRC1.i(7);
+      return Next::NqCurves;
+    }
+  }
+  // Step 26: solids need a bottom liquid product.
+  if (r.nphase_feed >= 2 && KDXR_KDXC31.i(1) == 0) {
+    UU_KDXRC1.i(7) = -2;
+    SHS_SMISSO(&r.nout, r.outlets);
+    driver_message(1, 7100, {kSix + "A BOTTOM LIQUID PRODUCT IS REQUIRED FOR A COLUMN " + "WITH SOLIDS IN THE FEED."});
+    return setup_failed(r, false);
+  }
+  // Steps 27-28: stored stage profiles onto the current column, then the set-up.
+  before_setup(r);
+  r.lfill = 1;
+  if (PXDN_RDR3X4.on(1)) {
+    UDL03Y(r.lfill);
+  } else {
+    carve_setup_space(r);
+    UDL03A(r.lfill);
+    r.n6 = TPSR_RD3X1.i(6);
+    if (on(UU_KDXEFF.i(4))) KDXR_RDINDX.i(91) = r.intv(1459);
+  }
+  if (PXDN_RDR3X4.on(1)) r.n6 = TPSR_RD3X1.i(6);
+  // Steps 29-30.
+  if (UU_KDXRC1.i(7) >= 0) return Next::Continue;
+  return setup_failed(r, true);
+}
+
+}  // namespace kdx

@@ -1,0 +1,161 @@
+// Outlet filling after a failed calculation: the outlets get a simple split of the composite
+// feed, from the split fractions of the block's previous execution or from one flash of the
+// composite feed, so that the rest of the flowsheet still has streams to work with.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/ppstandin/ppstandin.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/core/message.h"
+#include "src/driver/filout.h"
+#include "src/driver/run.h"
+#include "src/records/intv_words.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+namespace filout_detail {
+
+// The flash service of FILOUT. The engine's flash library is not part of this build yet, so no
+// flash converges: the streams keep what needs no flash (flows, pressure, molecular weight) and
+// the composite-flash split cannot be made. Switch this function to FLSH_FLASH when it lands.
+FlashResult flash(Int /*stream*/, Int /*type*/, Real /*spec1*/, Real /*spec2*/, Int /*phase_code*/,
+                  const Int* /*propopt*/, Int /*print_level*/) {
+  return FlashResult{};
+}
+
+}  // namespace filout_detail
+
+namespace {
+
+const std::string kSix = "      ";
+
+Real* vec(Int stream) {
+  Int off = SHS_LOCATS(&stream);
+  return off == 0 ? nullptr : &DMS_PLEX[off - 1].r;
+}
+
+void run_flash(Int stream, Int type, Real a, Real b, Int code, const Int* propopt, Int pl) {
+  DMS_FLSCM2.i(1) = 0;
+  DMS_PPENT();
+  filout_detail::flash(stream, type, a, b, code, propopt, pl);
+  DMS_PPEXT();
+  DMS_FLSCM2.i(1) = 0;
+}
+
+}  // namespace
+
+void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int nmato, Int nin, const Int* inlets,
+            Int nmati, Int, IVec intv, Int, RVec realv, Word*, IVec blkctl, const Real* pstage, const Int* propopt,
+            const Int*, const Int*, const Real* split, Int, Int extra_outlet, Int, Int, const Int* pstages,
+            const Int* pphases) {
+  const Int nc = ncomp_rec[0].i;
+  const Real miss = DMS_RGLOB.r(1), floor = DMS_RGLOB.r(2);
+  const Int mi = DMS_GLOBAL.i(8);
+  const Int level = UU_KDXRC1.i(5);
+  const Int pl = std::min(std::max(level - 2, Int(3)), level);
+  const Int code = PXDN_RDR3X4.on(1) ? 3 : blkctl(15) * 10 + 2;
+  (void)nin;
+  // Step 1.
+  SHS_SMISSO(&nout, outlets);
+  // Step 2: composite feed.
+  Int mix = 0;
+  SHS_SDUMMY(&mix);
+  Int saved = blkctl(5);
+  SHS_SMIX(&nmati, inlets, &mix);
+  blkctl(5) = saved;
+  const Real* z = vec(mix);
+  Int nph = nmati >= 1 ? SHS_NPHASE(&inlets[0]) : 1;
+  auto extra_phases = [&] {
+    if (extra_outlet != 0 && nph > 1) {
+      Int to = outlets[extra_outlet - 1];
+      for (Int k = 2; k <= nph; ++k) SHS_SSCOPY(&mix, &to);
+    }
+  };
+
+  if (intv(1318) == 1) {
+    // Step 3: the split of the previous execution.
+    if (level > 3) {
+      history("");
+      history(kSix + "FILLING OUTLET STREAMS BASED ON SPLIT FRACTIONS " + "FROM PREVIOUS BLOCK EXECUTION.");
+    }
+    extra_phases();
+    for (Int l = 1; l <= nmato; ++l) {
+      Int stage = pstages[l - 1];
+      if (stage == mi) continue;
+      // A stage outside the column has no pressure to give the outlet.
+      if (stage < 1 || stage > nstg) continue;
+      Real* v = vec(outlets[l - 1]);
+      if (!v) continue;
+      Real sum = 0.0;
+      for (Int i = 0; i < nc; ++i) {
+        Real f = split[(l - 1) * nc + i];
+        if (f >= miss || z[i] >= miss) continue;
+        v[i] = z[i] * f;
+        sum += v[i];
+      }
+      v[nc] = sum;
+      v[shs::word(nc, shs::PRES) - 1] = pstage[stage - 1];
+      if (sum < floor) continue;
+      for (Int i = 0; i < nc; ++i)
+        if (v[i] >= miss) v[i] = 0.0;
+      Int s = outlets[l - 1];
+      SHS_SAVEMW(&s);
+      bool dew = pphases[l - 1] == 1;
+      if (pl > 3) history(kSix + "--FLASH OUTLET STREAM " + std::string(dew ? "(DEW POINT):" : "(BUBBLE POINT):"));
+      run_flash(s, 3, pstage[stage - 1], dew ? 1.0 : 0.0, code, propopt, pl);
+    }
+  } else {
+    // Step 4: the composite flash.
+    if (level > 3) {
+      history("");
+      history(kSix + "FILLING OUTLET STREAMS BASED ON VAPOR/LIQUID " + "SPLIT FROM");
+      history(kSix + "COMPOSITE FEED FLASH.");
+    }
+    Real p = 0.5 * (pstage[0] + pstage[nstg - 1]);
+    Real t = realv(145);
+    if (t >= miss && intv(47) != mi && intv(47) >= 1) {
+      Real s = 0;
+      for (Int k = 1; k <= intv(47); ++k) s += realv(intv(46) + k - 1);
+      t = s / static_cast<Real>(intv(47));
+    }
+    if (pl > 3) history(kSix + "--COMPOSITE FEED FLASH TO DETERMINE PRODUCT SPLITS:");
+    DMS_FLSCM2.i(1) = 0;
+    DMS_PPENT();
+    filout_detail::FlashResult f = t < miss ? filout_detail::flash(mix, 2, t, p, code, propopt, pl)
+                                            : filout_detail::flash(mix, 1, p, 0.0, code, propopt, pl);
+    DMS_PPEXT();
+    DMS_FLSCM2.i(1) = 0;
+    if (f.ok) fill_from_composite(f, nc, nstg, nmato, outlets, pstages, pphases, pstage, code, propopt, pl, mix);
+    extra_phases();
+  }
+  DMS_ATFREE(&mix);
+}
+
+}  // namespace kdx
+
+namespace kdx {
+
+void fill_outlets(Run& r) {
+  const Int m = r.missing();
+  const Int nstg = TPSR_RD3X1.i(2);
+  Int pp = KDXR_RDINDX.i(9), ps = r.intv(intv::PRODUCT_STAGES), ph = r.intv(intv::PRODUCT_PHASES);
+  // Without stage pressures or a product list there is nothing to fill the outlets from.
+  if (pp == m || ps == m || ph == m || nstg < 1) return;
+  Int split_pos = r.intv(844);
+  if (r.intv(1318) == 1 && split_pos == m) return;
+  static const Real none = 0.0;
+  const Real* split = split_pos == m ? &none : &r.realv(split_pos);
+  Int* a17 = KDXR_RDINDX.i(20) == m ? nullptr : &r.intv(KDXR_RDINDX.i(20));
+  Int* a18 = reinterpret_cast<Int*>(r.call.wkarea1 + (KDXR_KDX3C.i(13) - 1));
+  FILOUT(DMS_NCOMP.data(), nstg, r.nout, r.outlets, r.nmato, r.nin, r.inlets, r.nmati, r.intv.size(), r.intv,
+         r.realv.size(), r.realv, r.call.arg2, r.blkctl, &r.realv(pp), r.propopt.data(), a17, a18, split, 0,
+         KDXR_KDXC31.i(1), r.lfill, UU_KDXRC1.i(7), &r.intv(ps), &r.intv(ph));
+}
+
+}  // namespace kdx

@@ -1,0 +1,146 @@
+// After the equilibrium solve: the rate-based pass, the NQ curves, the Newton bases set up afresh
+// from the solution, and the equation-oriented pass.
+#include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/driver/neighbours.h"
+#include "src/driver/run.h"
+#include "src/records/intv_words.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+namespace {
+
+const std::string kSix = "      ";
+
+Real* rwork(Run& r, Int off) { return reinterpret_cast<Real*>(r.call.wkarea2 + (off - 1)); }
+Int* iwork(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)); }
+
+// Step 3 of the rate-based pass: the pumparound-like entries of the rate-based model.
+void reshape(Run& r) {
+  const Int npa = TPSR_RDR3X1.i(8), nstg = r.intv(intv::NSTG), ncol = TPSR_RD3X1.i(1);
+  PXDN_RDR3X4.set(4, r.r96);
+  PXDN_RDR3X4.set(5, r.r86);
+  Int u = npa + (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);
+  TPSR_RDR3X1.i(2) = u;
+  TPSR_RD3X1.i(6) = u + TPSR_RD3X1.i(5);
+  const Int n6new = TPSR_RD3X1.i(6);
+  for (Int j = 1; j <= u - npa; ++j) {
+    rwork(r, KDXR_RDWRK2.i(54))[KDXR_RDR3X6.i(5) + TPSR_RD3X1.i(4) + npa + j - 1] = 0.0;
+    Int s = r.intv(KDXR_RDINDX.i(35) + npa + j - 1);
+    r.realv(KDXR_RDINDX.i(9) + TPSR_RD3X1.i(5) + npa + j - 1) = r.realv(KDXR_RDINDX.i(9) + s - 1);
+  }
+  for (Int k = r.n6 + 1; k <= n6new; ++k) {
+    rwork(r, KDXR_RDWORK.i(1))[k - 1] = 0.0;
+    rwork(r, KDXR_RDWORK.i(2))[k - 1] = 0.0;
+    rwork(r, KDXR_RDWRK2.i(16))[k - 1] = 0.0;
+    iwork(r, KDXR_RDCOOL.i(1))[k - 1] = 0;
+    Real* row = rwork(r, KDXR_RDWORK.i(99)) + (k - 1) * ncol;
+    for (Int c = 0; c < ncol; ++c) row[c] = 1.0;
+  }
+  if (KDXR_RDRBAS.r(11) < r.rmissing()) KDXR_RDIBAS.i(10) = 1;
+  if (KDXR_RDRBAS.r(12) < r.rmissing()) KDXR_RDIBAS.i(10) = 2;
+  Int* stages = iwork(r, KDXR_WUDL03.i(63));
+  for (Int k = 1; k <= nstg; ++k) stages[k - 1] = k;
+  Int* flags = iwork(r, KDXR_RDWRK2.i(5));
+  for (Int k = 1; k <= n6new; ++k) flags[k - 1] = 0;
+  RDPASU(r.call, -1);
+  RDSTRD(r.call);
+}
+
+// The rate-based pass; false when the solids test ends it.
+void rate_based(Run& r) {
+  if (TPSR_RD3X1.i(1) != KDXR_RDNSLD.i(words::NCTOT)) {
+    UU_KDXRC1.i(7) = -57;
+    r.s = -57;
+    driver_message(1, 7110, {kSix + "STAGE-BY-STAGE SOLIDS ARE NOT ALLOWED IN RATE-BASED MODE.",
+                             kSix + "VANTREL CALCULATIONS SKIPPED."});
+    return;
+  }
+  VT_VTMODE.i(words::VTACTV) = 1;
+  UU_KDXRC1.i(7) = 0;
+  if (TPSR_RDR3X1.i(2) == 0 && !KDXR_RDLTDR.on(1)) reshape(r);
+  RXINIT(r.call, r.nlnk);
+  DMS_CHKTPX.i(1) = 1;
+  VTDRIV(r.call);
+  KDXR_RDINDX.i(10) = r.intv(109);
+  KDXR_RDINDX.i(11) = r.intv(112);
+  r.s = UU_KDXRC1.i(7);
+  if (r.s == -46) VT_VTMODE.i(words::VTACTV) = 0;
+}
+
+bool nq_allowed(Int s) {
+  if (s < -98) return false;
+  for (Int c : {-8, -10, -16, -26, -46, -47, -61})
+    if (s == c) return false;
+  return true;
+}
+
+void nq_curves(Run& r) {
+  if (r.lnqreq) r.blkctl(21) = 1;
+  if (r.lnqreq && DMS_GLOBAL.i(33) == 2 && nq_allowed(r.s)) {
+    NQCURV(r.call);
+    r.blkctl(21) = 0;
+    r.blkctl(5) = UU_KDXRC1.i(7);
+  }
+}
+
+void bases_afresh(Run& r) {
+  const Int mode = DMS_GLOBAL.i(33);
+  if (!(r.lexsol != 0 && VT_VTMODE.i(words::VTACTV) == 0 && (mode == 1 || mode == 3) &&
+        (!r.eo_mode() || on(UU_STEXTR.i(5)) || r.blkctl(26) == -2)))
+    return;
+  KDXR_RLUD3I.set(1, true);
+  KDXR_RDREA8.set(3, r.n1lsta > 0 && r.n1lstb > 0);
+  if (!KDXR_RDREA1.on(words::LNEW3P) && !r.r96) {
+    RDBSST(r.call);
+    return;
+  }
+  bool extended = r.r96 && !KDXR_RDREA1.on(words::LNEWTN);
+  if (extended) {
+    PXDN_RDR3X4.set(4, true);
+    if (r.r86) PXDN_RDR3X4.set(5, true);
+    TPSR_RDR3X1.i(2) = r.r86 ? 2 : 1;
+    TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + TPSR_RDR3X1.i(2);
+    RDPASU(r.call, 0);
+  }
+  RDSTRD(r.call);
+  RD3SNP(r.call);
+  if (extended) {
+    TPSR_RDR3X1.i(2) = 0;
+    PXDN_RDR3X4.set(4, false);
+    PXDN_RDR3X4.set(5, false);
+    TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5);
+    KDXR_RDR3X6.i(1) = 1;
+    KDXR_RDR3X6.i(2) = 2;
+    KDXR_RDR3X6.i(3) = r.intv(intv::NSTG);
+    KDXR_RDR3X6.i(4) = UU_KDXRC1.i(15);
+  }
+}
+
+void eo_pass(Run& r) {
+  if (!r.eo_mode()) return;
+  if (VT_VTMODE.i(words::VTACTV) == 1) {
+    VTFINL(r.call);
+    KDXR_RDINDX.i(10) = r.intv(109);
+    KDXR_RDINDX.i(11) = r.intv(112);
+    if (UU_KDXRC1.i(7) == -46) VT_VTMODE.i(words::VTACTV) = 0;
+  } else if (KDXR_RDREA1.on(words::LNEW3P)) {
+    UDL3ZN(r.call);
+  } else {
+    UDL03N(r.call);
+  }
+}
+
+}  // namespace
+
+void post_solve(Run& r, Next from) {
+  if (from == Next::RateBased || (from == Next::Continue && VT_VTMODE.i(words::VTCALC) >= 2)) rate_based(r);
+  nq_curves(r);
+  bases_afresh(r);
+  eo_pass(r);
+}
+
+}  // namespace kdx

@@ -1,0 +1,143 @@
+// After a successful set-up: the acid-gas test and its stage bookkeeping, the solve skip rules,
+// the one algorithm driver that runs, and the sorting of its status into tolerated and severe.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dms/dms.h"
+#include "engine/du/column.h"
+#include "engine/numerics/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/core/text.h"
+#include "src/driver/helpers.h"
+#include "src/driver/neighbours.h"
+#include "src/driver/run.h"
+#include "src/driver/solve.h"
+#include "src/records/intv_words.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+bool tolerated(SolveDriver d, Int s) {
+  switch (s) {
+    case -8: case -9: case -10: case -16: case -22: case -24: case -25: case -26: case -61: case -66:
+    case -67: case -68:
+      return true;
+    case -13: case -14: case -15: case -23:
+      return d == SolveDriver::UDL03Z;
+    default:
+      return false;
+  }
+}
+
+bool severe(SolveDriver d, Int s) { return !tolerated(d, s) && s >= -98 && s <= -1; }
+
+SolveDriver choose_driver(bool lnewtn, bool lnew3p, bool three_phase, Int ialg) {
+  if (lnewtn) return lnew3p ? SolveDriver::UDL3ZR : SolveDriver::UDL03K;
+  if (three_phase) return SolveDriver::UDL03Z;
+  return ialg == intv::SUM_RATES ? SolveDriver::UDL03Q : SolveDriver::UDL03;
+}
+
+namespace {
+
+const std::string kSix = "      ";
+
+// Step 1: run-path words after set-up.
+void after_setup(Run& r) {
+  if (!KDXR_RDREA1.on(words::LNEWTN) && KDXR_KDXRC8.on(3)) KDXR_WUDL03.i(20) = KDXR_WUDL03.i(17);
+  if (on(UU_STEXTR.i(2))) {
+    if (KDXR_RDNSLD.i(words::NSOLID) >= 1) {
+      KDXR_RDREA8.set(6, false);
+      KDXR_RDREA8.set(8, false);
+    } else if ((PXDN_RDR3X4.on(1) && !on(UU_KDXC12.i(1))) || r.propopt(3) != 0) {
+      KDXR_RDREA8.set(6, false);
+    }
+  }
+  KDXR_RDREA1.set(words::LREACT, r.ireact != 0);
+  r.lacgas = false;
+}
+
+// Step 2: the acid-gas calculation needs Murphree efficiencies and rate-based rating sections,
+// and works only for two-phase equilibrium columns without reactions.
+void acid_gas_test(Run& r) {
+  if (r.intv(948) != 1) return;
+  std::vector<std::string> lines;
+  if (r.intv(23) != 1) lines.push_back(kSix + "EFF=Murphree is required for acid-gas calculation");
+  if (r.iword(1745) + r.iword(1800) == 0) lines.push_back(kSix + "Tray-rate or Pack-rate is required for acid-gas calculation");
+  if (KDXR_RDREA1.on(words::LREACT)) lines.push_back(kSix + "Explicit reaction is not allowed for acid-gas calculation");
+  if (PXDN_RDR3X4.on(1)) lines.push_back(kSix + "Three-phase calculation is not allowed for acid-gas calculation");
+  if (VT_VTMODE.i(words::VTCALC) >= 2) lines.push_back(kSix + "Rate-based mode is not allowed for acid-gas calculation");
+  if (lines.empty()) {
+    r.lacgas = true;
+    return;
+  }
+  driver_message(1, 7130, lines);
+}
+
+// Step 3: the acid-gas stage bookkeeping.
+void acid_gas_setup(Run& r) {
+  Int a = 0, b = 0;
+  AGWORK(1, a, b);
+  bool cap = UU_KDXC17.i(11) == 3 || UU_KDXC17.i(11) == 6;
+  if (a != 0)
+    AGSTGI(TPSR_RD3X1.i(2), TPSR_RD3X1.i(6), cap, r.intv, r.realv, &dms::plex(a).i, &dms::plex(b).i);
+  r.ag_offset = (KDXR_RDREA1.on(words::LNEWTN) || PXDN_RDR3X4.on(1)) ? KDXR_RDWORK.i(53) : KDXR_RDWORK.i(99);
+  acid_gas_values(r, KDXR_KDXRC8.on(2) ? 1 : 0);
+}
+
+// Step 6: the three-phase profiles to the history file at a high diagnostic level.
+void three_phase_dump(Run& r) {
+  if (ZMTH_KDXRC3.i(20) < 10) return;
+  Name8 name = name8("UDL3II");
+  Int nstg = r.intv(intv::NSTG);
+  const int words_codes[6][2] = {{8, 1}, {9, 2}, {17, 35}, {18, 36}, {10, 3}, {11, 4}};
+  for (const auto& wc : words_codes) {
+    Int code = wc[1];
+    DU_VPRINT(name.w, &r.realv(KDXR_RDINDX.i(wc[0])), &nstg, &code);
+  }
+  auto work = [&](Int off) { return reinterpret_cast<Real*>(r.call.wkarea2 + (off - 1)); };
+  Int c6 = 6, c7 = 7, c53 = 53, c54 = 54;
+  DU_VPRINT(name.w, work(KDXR_RDWRK2.i(37)), &nstg, &c6);
+  DU_VPRINT(name.w, work(KDXR_RDWRK2.i(38)), &nstg, &c7);
+  DU_VPRINT(name.w, work(KDXR_WUDL03.i(66)), &nstg, &c53);
+  DU_VPRINT(name.w, work(KDXR_WUDL03.i(67)), &nstg, &c54);
+  Int nc = TPSR_RD3X1.i(1);
+  const Int* list = &r.intv(KDXR_RDINDX.i(7));
+  const char* labels[4] = {"X", "X1", "X2", "Y"};
+  for (int k = 0; k < 4; ++k)
+    DU_CPRINT(name.w, labels[k], &r.realv(KDXR_RDINDX.i(13 + k)), &nc, &nstg, list);
+}
+
+}  // namespace
+
+Next solve(Run& r) {
+  after_setup(r);
+  acid_gas_test(r);
+  if (r.lacgas) acid_gas_setup(r);
+  // Step 4: skip rules.
+  if (r.eo_mode() && !on(UU_STEXTR.i(5))) {
+    r.s = UU_KDXRC1.i(7);
+    return Next::NqCurves;
+  }
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && (VT_VTGPAR.i(27) == 2 || VT_VTGPAR.i(26) == 0)) return Next::RateBased;
+  // Step 5: the one driver.
+  SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P), PXDN_RDR3X4.on(1),
+                                r.intv(intv::IALG));
+  switch (d) {
+    case SolveDriver::UDL3ZR: UDL3ZR(r.call); break;
+    case SolveDriver::UDL03K: UDL03K(r.call); break;
+    case SolveDriver::UDL03Z: UDL03Z(r.call); three_phase_dump(r); break;
+    case SolveDriver::UDL03Q: UDL03Q(r.call); break;
+    case SolveDriver::UDL03: UDL03(r.call); break;
+  }
+  // Steps 7-8: status sorting.
+  r.s = UU_KDXRC1.i(7);
+  if (!severe(d, r.s)) return Next::Continue;
+  fill_outlets(r);
+  r.blkctl(5) = UU_KDXRC1.i(7);
+  driver_message(3, 7200, {kSix + "REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
+  return Next::ProfileStore;
+}
+
+}  // namespace kdx

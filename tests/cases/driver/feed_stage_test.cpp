@@ -1,0 +1,114 @@
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/utl/utl.h"
+#include "engine/uu/uu.h"
+#include "tests/cases/driver/column_fixture.h"
+
+using namespace kdx;
+using kdx::test::Column;
+
+namespace {
+
+TEST_F(Column, NoStagesIsRejected) {
+  b.intv[0] = 0;
+  host::calculate(b);
+  EXPECT_EQ(status(), -3);
+  const dms::Message* m = find(7020);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->level, 1);
+  EXPECT_EQ(m->lines.at(0), "      NUMBER OF STAGES HAS BEEN RESET TO \"           0\". BLOCK BYPASSED.");
+}
+
+TEST_F(Column, MoreStagesThanSpecifiedIsRejected) {
+  b.intv[412 - 1] = 2 * 10;  // 10 / 1 - 0 - 3 = 7 stages specified
+  host::calculate(b);
+  EXPECT_EQ(status(), -3);
+  const dms::Message* m = find(7040);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->lines.size(), 4u);
+  EXPECT_NE(m->lines[0].find("(          10), WHICH IS GREATER"), std::string::npos);
+  EXPECT_NE(m->lines[1].find("(           7). INCREASING THE"), std::string::npos);
+  EXPECT_EQ(m->lines[3], "      IS NOT ALLOWED.  BLOCK BYPASSED.");
+}
+
+TEST_F(Column, FeedStageOneBelowTheColumnIsAccepted) {
+  b.intv[2510 - 1] = kNstg + 1;
+  host::calculate(b);
+  EXPECT_FALSE(has_message(1450));
+  EXPECT_NE(status(), -3);
+}
+
+TEST_F(Column, FeedStageBeyondTheColumnIsRejected) {
+  b.intv[2510 - 1] = kNstg + 2;
+  host::calculate(b);
+  EXPECT_EQ(status(), -3);
+  const dms::Message* m = find(1450);
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(m->lines[0].find("(          12) WHICH IS GREATER"), std::string::npos);
+  EXPECT_NE(m->lines[1].find("(          10). BLOCK BYPASSED."), std::string::npos);
+}
+
+TEST_F(Column, SingleComponentFeedBypassesTheBlock) {
+  flows(feed, {0.0, 1.0, 0.0});
+  host::calculate(b);
+  EXPECT_EQ(status(), -12);
+  const dms::Message* m = find(7080);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->level, 3);
+  EXPECT_EQ(m->lines[0], "      FEED(S) CONTAINS ONLY ONE COMPONENT - BLOCK BYPASSED.");
+  EXPECT_EQ(uu::last_block_message().text, "FEED(S) TO BLOCK CONTAINS ONLY ONE COMPONENT.");
+  EXPECT_EQ(vec(dist)[0], DMS_RGLOB.r(1));  // outlets set to missing
+  EXPECT_EQ(b.intv[103 - 1], 1);
+  EXPECT_EQ(uu::last_balance().flag, -2);   // no balance check for a bypassed single component
+}
+
+TEST_F(Column, ZeroFeedBypassesTheBlock) {
+  flows(feed, {0.0, 0.0, 0.0});
+  host::calculate(b);
+  EXPECT_EQ(status(), -5);
+  const dms::Message* m = find(7060);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->level, 3);
+  EXPECT_EQ(m->lines[0], "      ZERO FEED - BLOCK BYPASSED.");
+  EXPECT_EQ(uu::last_block_message().text, "ZERO FEED TO BLOCK");
+  // Nothing came in and nothing goes out.
+  EXPECT_TRUE(uu::last_balance().checked);
+  EXPECT_EQ(uu::last_balance().in, 0.0);
+  EXPECT_EQ(uu::last_balance().out, 0.0);
+}
+
+TEST_F(Column, LevelTwoHidesTheBypassWarning) {
+  b.blkctl[0] = 2;
+  flows(feed, {0.0, 0.0, 0.0});
+  host::calculate(b);
+  EXPECT_EQ(status(), -5);
+  EXPECT_FALSE(has_message(7060));
+}
+
+// A valid column meets the set-up, which is not built yet: the set-up status stands, the block
+// says the rest is bypassed, and the status still reaches the engine.
+TEST_F(Column, FailedSetUpEndsTheRunWithItsStatus) {
+  host::calculate(b);
+  EXPECT_EQ(status(), -9998);
+  EXPECT_TRUE(has_message(9998));
+  const dms::Message* m = find(7200);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->lines[0], "      REST OF BLOCK BYPASSED DUE TO SEVERE ERROR.");
+  EXPECT_EQ(b.intv[103 - 1], 3);  // the column's component list was built
+  EXPECT_EQ(b.intv[2500 - 1], 1);
+  EXPECT_EQ(b.intv[2502 - 1], 3);
+  EXPECT_EQ(dms::status_record().mstas1_calls, 1);
+  EXPECT_EQ(utl::last_handover().status, -9998);
+}
+
+TEST_F(Column, RunModeTwoWithABypassStatusSkipsTheSetUp) {
+  DMS_GLOBAL.i(33) = 2;
+  b.blkctl[4] = -12;
+  host::calculate(b);
+  EXPECT_FALSE(has_message(7200));
+  EXPECT_FALSE(has_message(9998));
+  EXPECT_EQ(status(), -12);
+}
+
+}  // namespace
