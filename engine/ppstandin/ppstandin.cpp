@@ -87,6 +87,4 @@ __attribute__((weak)) void PPBASE_IDLGAS(const Real* t, const Real* y, const Int
 
 extern "C" {
 __attribute__((weak)) kdx::Record<10> PPBASE_IREFGL{};
-// This engine has no OLI package.
-__attribute__((weak)) void PPUTL_CHKOLI(const Int*, Int* k) { *k = 0; }
 }

@@ -156,7 +156,7 @@ void phases_and_controls(Run& r) {
   KDXR_RLUD3I.set(1, false);
   KDXR_RDELEC.set(2, r.propopt(3) != 0 && r.propopt(4) == 0);
   Int oli = 0;
-  PPUTL_CHKOLI(r.propopt.data(), &oli);
+  if (PPUTL_CHKOLI) PPUTL_CHKOLI(r.propopt.data(), &oli);
   KDXR_RDLOLI.r(1) = 0.5;
   KDXR_RDLOLI.set(2, oli == 1);
   KDXR_RDLOLI.i(3) = 0;
