@@ -86,5 +86,5 @@ __attribute__((weak)) void PPBASE_IDLGAS(const Real* t, const Real* y, const Int
 }  // extern "C"
 
 extern "C" {
-__attribute__((weak)) kdx::Record<10> PPBASE_IREFGL{};
+__attribute__((weak)) kdx::Record<8> PPBASE_IREFGL{};
 }

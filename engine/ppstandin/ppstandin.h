@@ -39,8 +39,5 @@ void PPBASE_IDLGAS(const kdx::Real* t, const kdx::Real* y, const kdx::Int* n, co
 extern "C" {
 // Reference-state switches of the property base library: word 5 non-zero when the streams'
 // reference-state values are to be placed again.
-extern kdx::Record<10> PPBASE_IREFGL;
-// k = 1 when the property-option record selects the OLI electrolyte package. Declared weak and
-// left to the property system: without it no option set uses that package.
-__attribute__((weak)) void PPUTL_CHKOLI(const kdx::Int* propopt, kdx::Int* k);
+extern kdx::Record<8> PPBASE_IREFGL;
 }

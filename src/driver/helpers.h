@@ -4,6 +4,7 @@
 #pragma once
 #include "src/core/types.h"
 #include "src/core/views.h"
+#include <vector>
 
 namespace kdx {
 
@@ -90,4 +91,40 @@ void PRFARR(Real* pa, Real* pb, Real* xa, Real* xb, Real* xc, Real* xd, Real* lt
             Real* l1, Real* l2, Real* vtot, Real* vint, const Real* vside, Real* fr, Real a1, Real b1,
             const Real* xa1, const Real* xb1, const Real* xc1, const Real* xd1, Real qa, Real qb, Real fr1, Real b2,
             bool enable, bool second, Int mode);
+}  // namespace kdx
+
+namespace kdx {
+// ---- Set-up array initialisation -------------------------------------------------------------
+// Stage ranges come from the user's input: every range is clipped to the column's stages.
+
+// One group of hydraulic sections: count, flag (1: takes part), first and last stages.
+struct HydGroup {
+  Int count;
+  const Int* flags;
+  const Int* first;
+  const Int* last;
+};
+
+void INIAR1(Int nstg, Int n, Int l, const Int* idx, Int nc, const Int* cfirst, const Real* cval, Int ns,
+            const Int* sfirst, const Real* sval, Int* sect, Real* eff, Int& given, const Int* slast,
+            const Int* clast);
+void INIAR2(Int nsec, const Int* first, const Int* last, Int nstg, Real* p, const Real* dp, Real* work, Int mode);
+void INIAR3(Int nsec, const Int* first, const Int* last, Int nstg, Real* qstg, Real* qloss, Real* qa, Real* qb,
+            const Real* ha, const Real* hb, Real qtot, Real qatot, Real qbtot);
+// groups: tray rating, packing rating, tray sizing, packing sizing (arguments 17 to 32).
+void INIAR4(Int nstg, Int nx, const Int* xoff, Int nl, const Int* llist, Int npl, const Int* plist, Int nsec,
+            const Int* first, const Int* last, Int mode, const Real* p, Int& nseg, Int* bnd, Real* dpseg, Real* pbnd,
+            const HydGroup groups[4], Int& nhyd, Int* segof, Int& plistused);
+void INIAR5(Int nstg, Int active, const HydGroup groups[4], const Int* iv, Int* hflag);
+void WOLVAR(Int active, Int j, Int n, Int nstg, Int nf, const Int* fstg, const Real* fflow, const Real* fcomp,
+            const Real* ffrac, const Real* x, const Real* flow, Real* xin);
+}  // namespace kdx
+
+namespace kdx {
+// Pressures outside the engine's bounds reported in one message and made positive; status -2.
+void CHECKP(Int nstg, Real* p, Int level, Int& status);
+// Raises the lower temperature bound to half the x-weighted average of the component property.
+void CPPAVG(Int n, const Int* idx, const Real* x);
+// Mode 1 gathers the packed reaction vector a from the full layout b; mode 0 scatters a into b.
+void DRVAX2(Int mode, Real* a, Real* b, const Int* iplex);
 }  // namespace kdx

@@ -8,7 +8,7 @@
 #include "engine/llex/records.h"
 #include "engine/numerics/records.h"
 #include "engine/ppetp/ppetp.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/pputl.h"
 #include "engine/ppstub/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -156,7 +156,7 @@ void phases_and_controls(Run& r) {
   KDXR_RLUD3I.set(1, false);
   KDXR_RDELEC.set(2, r.propopt(3) != 0 && r.propopt(4) == 0);
   Int oli = 0;
-  if (PPUTL_CHKOLI) PPUTL_CHKOLI(r.propopt.data(), &oli);
+  oli = PPUTL_CHKOLI(r.propopt.data());
   KDXR_RDLOLI.r(1) = 0.5;
   KDXR_RDLOLI.set(2, oli == 1);
   KDXR_RDLOLI.i(3) = 0;

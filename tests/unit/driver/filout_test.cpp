@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/driver/filout.h"
+
+using namespace kdx;
+
+namespace {
+
+// Previous split fractions: every component's fractions over the outlets add to one, so the
+// filled outlets carry exactly the feed.
+TEST(OutletFilling, SplitFractionsConserveEachComponent) {
+  dms::reset(1 << 14);
+  uu::reset();
+  DMS_NCOMP.i(1) = 3;
+  const Int nc = 3, nstg = 8;
+  Int feed1 = shs::new_material_stream(nc), feed2 = shs::new_material_stream(nc);
+  Int top = shs::new_material_stream(nc), side = shs::new_material_stream(nc), bot = shs::new_material_stream(nc);
+  auto v = [](Int s) { return &dms::plex(SHS_LOCATS(&s)).r; };
+  const Real f1[] = {1.0, 2.0, 0.5}, f2[] = {0.5, 0.0, 1.5};
+  for (int i = 0; i < 3; ++i) {
+    v(feed1)[i] = f1[i];
+    v(feed2)[i] = f2[i];
+  }
+  v(feed1)[3] = 3.5;
+  v(feed2)[3] = 2.0;
+  std::vector<Int> intv(2000, DMS_GLOBAL.i(8));
+  intv[1318 - 1] = 1;
+  std::vector<Real> realv(100, DMS_RGLOB.r(1));
+  std::vector<Int> blkctl(30, 0);
+  blkctl[4] = -13;
+  // Outlet after outlet, one fraction per component.
+  const Real split[] = {0.7, 0.2, 0.1, 0.1, 0.3, 0.0, 0.2, 0.5, 0.9};
+  const Int stages[] = {1, 4, nstg}, phases[] = {1, 0, 0};
+  std::vector<Real> p(nstg);
+  for (int j = 0; j < nstg; ++j) p[j] = 1e5 + 1e3 * j;
+  const Int outlets[] = {top, side, bot}, inlets[] = {feed1, feed2};
+  std::vector<Int> propopt(20, 0);
+  FILOUT(DMS_NCOMP.data(), nstg, 3, outlets, 3, 2, inlets, 2, 2000, IVec(intv.data(), 2000), 100,
+         RVec(realv.data(), 100), nullptr, IVec(blkctl.data(), 30), p.data(), propopt.data(), nullptr, nullptr, split,
+         0, 0, 1, -13, stages, phases);
+  for (int i = 0; i < 3; ++i) {
+    Real out = v(top)[i] + v(side)[i] + v(bot)[i];
+    EXPECT_NEAR(out, f1[i] + f2[i], 1e-12) << i;
+  }
+  EXPECT_NEAR(v(top)[0], 0.7 * 1.5, 1e-12);
+  EXPECT_DOUBLE_EQ(v(side)[3], 0.1 * 1.5 + 0.3 * 2.0);
+  EXPECT_DOUBLE_EQ(v(side)[nc + shs::PRES - 1], p[3]);
+  EXPECT_EQ(blkctl[4], -13);  // the block status stays
+}
+
+TEST(OutletFilling, MissingFractionAndEmptyOutlet) {
+  dms::reset(1 << 14);
+  DMS_NCOMP.i(1) = 2;
+  Int feed = shs::new_material_stream(2), a = shs::new_material_stream(2), b = shs::new_material_stream(2);
+  auto v = [](Int s) { return &dms::plex(SHS_LOCATS(&s)).r; };
+  v(feed)[0] = 1.0;
+  v(feed)[1] = 1.0;
+  v(feed)[2] = 2.0;
+  const Real miss = DMS_RGLOB.r(1);
+  std::vector<Int> intv(2000, DMS_GLOBAL.i(8));
+  intv[1318 - 1] = 1;
+  std::vector<Real> realv(100, miss);
+  std::vector<Int> blkctl(30, 0);
+  const Real split[] = {1.0, miss, 0.0, 0.0};
+  const Int stages[] = {1, 3}, phases[] = {1, 0};
+  const Real p[] = {1e5, 1e5, 1e5};
+  const Int outlets[] = {a, b}, inlets[] = {feed};
+  std::vector<Int> propopt(20, 0);
+  FILOUT(DMS_NCOMP.data(), 3, 2, outlets, 2, 1, inlets, 1, 2000, IVec(intv.data(), 2000), 100,
+         RVec(realv.data(), 100), nullptr, IVec(blkctl.data(), 30), p, propopt.data(), nullptr, nullptr, split, 0, 0,
+         1, 0, stages, phases);
+  EXPECT_EQ(v(a)[0], 1.0);
+  EXPECT_EQ(v(a)[1], 0.0);   // a missing fraction gives no flow
+  EXPECT_EQ(v(a)[2], 1.0);
+  EXPECT_EQ(v(b)[2], 0.0);   // below the floor: the flows are not completed
+  EXPECT_EQ(v(b)[2 + shs::TEMP - 1], miss);
+}
+
+}  // namespace
