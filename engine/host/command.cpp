@@ -23,6 +23,7 @@ const char* kUsage =
     "commands:\n"
     "  run FILE      check the column input FILE, calculate the column and write its report\n"
     "  check FILE    check the column input FILE and print the messages\n"
+    "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
     "  --help        this text\n";
 
 int usage_error(const std::string& what) {
@@ -117,7 +118,7 @@ int main_command(const std::vector<std::string>& args) {
     std::cout << kUsage;
     return 0;
   }
-  if (cmd == "flash") { int flash_command(const std::vector<std::string>&); return flash_command({args.begin() + 1, args.end()}); }
+  if (cmd == "flash") return flash_command({args.begin() + 1, args.end()});
   if (cmd == "run" || cmd == "check") {
     if (args.size() != 2) return usage_error(cmd + " takes one input file");
     return run_file(args[1], cmd == "run");

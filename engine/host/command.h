@@ -8,4 +8,7 @@ namespace kdx::host {
 // Runs the command line (without the program name); returns the exit status.
 int main_command(const std::vector<std::string>& args);
 
+// `koldrax flash ...`: one flash of a mixture with the property system.
+int flash_command(const std::vector<std::string>& args);
+
 }  // namespace kdx::host

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/flash/flash.h"
+#include "engine/host/command.h"
 #include "engine/props/thermo.h"
 
 namespace kdx::host {
