@@ -43,7 +43,7 @@ struct Args {
   Int* info = nullptr;             // ZMTH_NSOLVE2 information block
 };
 
-enum class Phase { idle, start, jacobian, newton_trial, search_trial, dogleg_trial, reevaluate };
+enum class Phase { idle, start, jacobian, newton_trial, search_trial, dogleg_trial, reevaluate, back_to_base };
 
 struct Solve {
   Phase phase = Phase::idle;
@@ -303,9 +303,11 @@ Int give_up_or_best(Solve& s, const Args& a) {
     s.clipped = s.best_clipped;
     return ask(s, a, Phase::reevaluate, kResDogleg);
   }
+  // Back to the last accepted point, evaluated once more so that the caller's state (which
+  // followed the last trial) belongs to the x it is left with.
   for (Int i = 0; i < a.n; ++i) a.x[i] = s.xb[i];
   *a.err = s.eb;
-  return finish(s, a, kDiverge);
+  return ask(s, a, Phase::back_to_base, kResDogleg);
 }
 
 // Step 5: judge a trial point (its residuals just evaluated, x as the caller left it).
@@ -377,6 +379,10 @@ Int run(const Args& a) {
       s.nres += 1;
       if (!finite_vec(a.f, a.n)) return give_up_or_best(s, a);
       return accept_point(s, a, true);
+    case Phase::back_to_base:
+      s.nres += 1;
+      *a.err = finite_vec(a.f, a.n) ? error_of(s, a.f) : HUGE_VAL;
+      return finish(s, a, kDiverge);
     case Phase::idle: break;
   }
   return start(s, a);

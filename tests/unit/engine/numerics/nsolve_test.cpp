@@ -322,3 +322,22 @@ TEST_F(Nsolve, Nsolve2UsesTheCallersEquationScalesAndReportsCounts) {
   EXPECT_EQ(o.info[2], o.jacobian_requests);
   EXPECT_EQ(o.info[6], 0);
 }
+
+TEST_F(Nsolve, GivingUpLeavesXAtAPointTheCallerEvaluatedLast) {
+  // x^2 + 1 = 0 has no root: every step fails to reduce the error sooner or later.
+  Problem p;
+  p.n = 1;
+  p.rows = {1};
+  p.cols = {1};
+  p.f = [](const std::vector<Real>& x, std::vector<Real>& f) { f = {x[0] * x[0] + 1.0}; };
+  p.jac = [](const std::vector<Real>& x, std::vector<Real>& j) { j = {2.0 * x[0]}; };
+  std::vector<Real> last;
+  p.rewrite = [&last](std::vector<Real>& x) { last = x; };
+  Driver d(p, {0.7});
+  d.maxit = 200;
+  const Outcome o = d.run();
+  EXPECT_LT(o.code, 0);
+  EXPECT_NE(o.code, -1);
+  EXPECT_EQ(d.x, last);
+  EXPECT_NEAR(o.err, std::sqrt(d.x[0] * d.x[0] * d.x[0] * d.x[0] + 2 * d.x[0] * d.x[0] + 1.0), 1e-12);
+}
