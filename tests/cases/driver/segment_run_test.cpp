@@ -1,0 +1,35 @@
+#include "engine/dms/dms.h"
+#include "tests/cases/driver/column_fixture.h"
+
+using namespace kdx;
+using kdx::test::Column;
+
+namespace {
+
+// Run mode 0 with sizing data requested: the column goes straight to the segment sizing, one
+// segment between the condenser and the reboiler stage, and its block of the size vector.
+TEST_F(Column, SizingDataRunFillsOneSegmentBlock) {
+  DMS_GLOBAL.i(33) = 0;
+  DMS_GLOBAL.i(34) = 1;
+  b.intv[759 - 1] = 0;
+  b.intv[761 - 1] = 1;
+  b.intv[762 - 1] = 1;
+  // Stage profiles: T, P, L, V and the compositions X and Y.
+  const int pos[][2] = {{107, 2000}, {839, 2020}, {840, 2040}, {123, 2100}, {126, 2200}};
+  for (const auto& pw : pos) b.intv[pw[0] - 1] = pw[1];
+  for (int j = 0; j < kNstg; ++j) {
+    b.realv[2000 + j - 1] = 350.0 + j;
+    b.realv[2020 + j - 1] = 10.0;
+    b.realv[2040 + j - 1] = 8.0;
+    for (int i = 0; i < 3; ++i) {
+      b.realv[2100 + 3 * j + i - 1] = 1.0 / 3.0;
+      b.realv[2200 + 3 * j + i - 1] = 1.0 / 3.0;
+    }
+  }
+  host::calculate(b);
+  EXPECT_EQ(b.sizev[0], 0.0);
+  EXPECT_EQ(b.sizev[30], DMS_RGLOB.r(1));
+  EXPECT_FALSE(has_message(7120));
+}
+
+}  // namespace
