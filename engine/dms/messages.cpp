@@ -77,7 +77,7 @@ void reset(Int capacity_words) {
   DMS_GLOBAL.i(5) = kHistoryUnit;
   DMS_GLOBAL.i(6) = 4;  // global message level of the input checks
   DMS_GLOBAL.i(8) = kIntMissing;
-  DMS_GLOBAL.i(33) = 2;  // run mode: sequential calculation of the flowsheet
+  DMS_GLOBAL.i(33) = 1;  // run mode: a full calculation (2 is a results-only pass)
   DMS_RGLOB.r(1) = kRealMissing;
   DMS_RGLOB.r(2) = kFloor;
   DMS_RGLOB.r(13) = 6000.0;  // upper temperature bound, K

@@ -554,6 +554,10 @@ struct Builder {
         if (!heat && !feeds[i]->contains("FEED-CONV")) b.intv[b.intv[43 - 1] + entry - 2] = 1;
       }
     b.intv[44 - 1] = nin - b.nqin;
+    // Per-substream lists of the first inlet: solid counts and substream types. Our streams
+    // carry one mixed substream.
+    append_ilist(889, 1, 0);
+    append_ilist(890, 1, 1);
     if (st)
       for (const auto& [k, v] : *st) {
         const std::string sid = upper(std::string(k.str()));

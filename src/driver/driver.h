@@ -43,6 +43,9 @@ void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lint
 
 // Status left by a routine whose capability is not built yet; it has no end-of-block text.
 constexpr Int kNotBuilt = -9998;
+// Status of a run that met input vectors inconsistent with what it reads (a word number outside
+// its vector); it has no end-of-block text.
+constexpr Int kInternalFault = -9997;
 // Issues "<what> IS NOT BUILT YET." for routine `name` and returns kNotBuilt.
 Int not_built(std::string_view name, std::string_view what);
 

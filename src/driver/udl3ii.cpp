@@ -2,6 +2,8 @@
 // pass and the common end that both passes run through.
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "engine/dms/dms.h"
 #include "engine/numerics/numerics.h"
@@ -168,6 +170,16 @@ KDX_API void KDXR_UDL03I(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word*
   Word* wk2 = DMS_PLEX + (DMS_WORK.i(1) - 1);
   Word* wk3 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
   Word* wk4 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-  kdx::UDL3II(blkptr, arg2, blkctl, arg4, blockid, arg6, propopt, arg8, wkoffv, lintv, intv, lrealv, realv,
-              nin, inlets, nout, outlets, nqin, nqout, arg20, sizreq, lsizev, sizev, wk1, wk2, wk3, wk4);
+  try {
+    kdx::UDL3II(blkptr, arg2, blkctl, arg4, blockid, arg6, propopt, arg8, wkoffv, lintv, intv, lrealv, realv,
+                nin, inlets, nout, outlets, nqin, nqout, arg20, sizreq, lsizev, sizev, wk1, wk2, wk3, wk4);
+  } catch (const std::exception& e) {
+    // A word number outside its vector means the block's input does not hold what the run
+    // relies on; end the block with a message rather than let the fault reach the engine.
+    kdx::message(kdx::name8("UDL3II"), 1, 9991,
+                 UU_KDXRC1.i(5) > 0 ? UU_KDXRC1.i(5) : 1,
+                 {"      INPUT VECTORS ARE INCONSISTENT: " + std::string(e.what()).substr(0, 40),
+                  "      BLOCK BYPASSED."});
+    blkctl[4] = kdx::kInternalFault;
+  }
 }
