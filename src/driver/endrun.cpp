@@ -67,7 +67,8 @@ Int outlet_table(Run& r) {
       Int cls = 0;
       for (Int k = 1; k <= KDXR_RDCALS.i(2); ++k) table[e++] = off + SHS_LPHASE(&cls, &k);
       Int p1003 = r.iword(1003), p1008 = r.iword(1008);
-      bool pseudo = (p1003 != m && r.intv(p1003 + i - 1) < m) || (p1008 != m && r.intv(p1008 + i - 1) < m);
+      // An entry "below the marker" is a given one (this engine's integer marker is the most negative).
+      bool pseudo = (p1003 != m && r.intv(p1003 + i - 1) != m) || (p1008 != m && r.intv(p1008 + i - 1) != m);
       if (r.intv(r.intv(intv::PRODUCT_STAGES) + i - 1) == m && pseudo && off != 0) dms::plex(off + 13).i = 1;
     } else {
       table[e++] = off;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/flash/entries.h"
+#include "engine/flash/records.h"
+#include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
@@ -21,12 +23,49 @@ namespace kdx {
 
 namespace filout_detail {
 
-// The flash service of FILOUT. The engine's flash library is not part of this build yet, so no
-// flash converges: the streams keep what needs no flash (flows, pressure, molecular weight) and
-// the composite-flash split cannot be made. Switch this function to FLSH_FLASH when it lands.
-FlashResult flash(Int /*stream*/, Int /*type*/, Real /*spec1*/, Real /*spec2*/, Int /*phase_code*/,
-                  const Int* /*propopt*/, Int /*print_level*/) {
-  return FlashResult{};
+// The flash service of FILOUT: FLSH_FLASH on the stream in place, the phase results read back
+// from the flash work areas. Kind 0 (no known specification pair) is not flashed.
+FlashResult flash(Int stream, Int type, Real spec1, Real spec2, Int phase_code, const Int* propopt,
+                  Int print_level) {
+  FlashResult f;
+  if (type < 1 || type > 3) return f;
+  Int off = SHS_LOCATS(&stream);
+  if (off == 0) return f;
+  const Int nc = DMS_NCOMP.i(1);
+  Real* v = &DMS_PLEX[off - 1].r;
+  Int nsub = 1, subpos = 1, subtype = 1, one = 0, maxit = 0, status = 0, miss = DMS_GLOBAL.i(8), plev = 0;
+  FLSH_FLASHMAXIT(&miss, &maxit);
+  Real tol = 1e-6, test = DMS_RGLOB.r(1);
+  Word work[2]{};
+  FLSH_FLASH(v, &nsub, &subpos, &subtype, propopt, &type, &phase_code, &one, &maxit, &tol, &spec1, &spec2, &test,
+             &print_level, &plev, nullptr, nullptr, &work[0], &work[1], &status);
+  Int kind0 = 0;
+  Int state = FLSH_FLSTAT(&kind0, &status);
+  if (state != 0 && state != 3) return f;
+  f.ok = true;
+  f.t = DMS_STWKWK.r(19);
+  f.p = DMS_STWKWK.r(20);
+  f.vf = DMS_STWKWK.r(21);
+  f.x.assign(nc, 0.0);
+  f.y.assign(nc, 0.0);
+  const Int roff = DMS_STWKWK.i(1), ioff = DMS_STWKWK.i(2), count = DMS_STWKWK.i(3);
+  namespace sw = flash::stwork;
+  for (Int k = 1; k <= count; ++k) {
+    Int c = DMS_PLEX[ioff + SHS_STWORK.i(sw::COMPS) + k - 3].i;
+    if (c < 1 || c > nc) continue;
+    f.x[c - 1] = DMS_PLEX[roff + SHS_STWORK.i(sw::LIQUID) + k - 3].r;
+    f.y[c - 1] = DMS_PLEX[roff + SHS_STWORK.i(sw::VAPOUR) + k - 3].r;
+  }
+  std::vector<Int> idx(nc);
+  for (Int i = 0; i < nc; ++i) idx[i] = i + 1;
+  Int n = nc;
+  f.mwl = PPUTL_AVEMW(&n, idx.data(), f.x.data());
+  f.mwv = PPUTL_AVEMW(&n, idx.data(), f.y.data());
+  f.hl = f.mwl > 0 ? SHS_STWORK.r(sw::HLIQ) / f.mwl : DMS_RGLOB.r(1);
+  f.hv = f.mwv > 0 ? SHS_STWORK.r(sw::HVAP) / f.mwv : DMS_RGLOB.r(1);
+  f.rhol = f.rhov = DMS_RGLOB.r(1);
+  (void)v;
+  return f;
 }
 
 }  // namespace filout_detail

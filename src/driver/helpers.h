@@ -4,6 +4,7 @@
 #pragma once
 #include "src/core/types.h"
 #include "src/core/views.h"
+#include <string_view>
 #include <vector>
 
 namespace kdx {
@@ -127,4 +128,24 @@ void CHECKP(Int nstg, Real* p, Int level, Int& status);
 void CPPAVG(Int n, const Int* idx, const Real* x);
 // Mode 1 gathers the packed reaction vector a from the full layout b; mode 0 scatters a into b.
 void DRVAX2(Int mode, Real* a, Real* b, const Int* iplex);
+}  // namespace kdx
+
+namespace kdx {
+// ---- Column-specification keyword table ------------------------------------------------------
+// VALUES(17) and BASES(17) from the column specifications and matching design specifications.
+void CSPTAB(IVec intv, RVec realv, Real* values, Int* bases);
+// The value of keyword (blank padding ignored) on the given basis, else the default.
+void SPCTYP(std::string_view keyword, Real deflt, Int basis, const Real* values, const Int* bases, Real& result);
+void SETNMS(Real value, Int code, Real& target, Int& targetcode);
+}  // namespace kdx
+
+namespace kdx {
+// ---- Outlet index of the Newton systems ------------------------------------------------------
+// For outlet h: its system stage, kind, pseudo flag, partner stage, stage above, the positions
+// of partner and stage above in the three incidence lists (flag, row start, entries) and its
+// source stage. ds: the integer words the work-record offsets index.
+void NWTIDX(Int h, const Int* flag1, const Int* row1, const Int* ent1, const Int* flag2, const Int* row2,
+            const Int* ent2, const Int* flag3, const Int* row3, const Int* ent3, const Int* ds, IVec intv,
+            Int& stage, Int& kind, Int& pseudo, Int& partner, Int& above, Int& pos1, Int& pos2, Int& pos3,
+            Int& source);
 }  // namespace kdx

@@ -82,3 +82,64 @@ TEST(OutletFilling, MissingFractionAndEmptyOutlet) {
 }
 
 }  // namespace
+
+#include "engine/flash/thermo.h"
+#include "src/records/records.h"
+#include "tests/unit/engine/flash/model.h"
+
+namespace {
+
+using namespace kdx::flash::testing;
+
+// The composite-flash split with a Raoult's-law mixture: the feed's liquid goes to the bottoms,
+// its vapour is flashed again at the top into vapour and liquid distillate; no mole is lost.
+TEST(OutletFilling, CompositeFlashSplitConservesEachComponent) {
+  dms::reset(1 << 16);
+  Model m({hexane(), benzene(), toluene()});
+  DMS_NCOMP.i(1) = 3;
+  Int len = 4096, h = 0, off = 0;
+  DMS_ALLOCR(&len, &h, &off);
+  DMS_STWKWK.i(1) = off;
+  DMS_ALLOCR(&len, &h, &off);
+  DMS_STWKWK.i(2) = off;
+  kdx::flash::set_thermo_override(&m);
+  const Int nc = 3, nstg = 6;
+  Int feed = shs::new_material_stream(nc);
+  Int vd = shs::new_material_stream(nc), ld = shs::new_material_stream(nc), bot = shs::new_material_stream(nc);
+  auto v = [](Int s) { return &dms::plex(SHS_LOCATS(&s)).r; };
+  const Real f[] = {1.0, 1.0, 1.0};
+  for (int i = 0; i < 3; ++i) v(feed)[i] = f[i];
+  v(feed)[3] = 3.0;
+  v(feed)[3 + shs::PRES - 1] = 101325.0;
+  std::vector<Int> intv(2000, DMS_GLOBAL.i(8));
+  intv[1318 - 1] = 0;
+  std::vector<Real> realv(200, DMS_RGLOB.r(1));
+  realv[145 - 1] = 358.0;  // between the bubble and dew points of the equimolar feed
+  std::vector<Int> blkctl(30, 0);
+  KDXR_KDXRC4.r(10) = DMS_RGLOB.r(1);
+  KDXR_KDXRC4.r(1) = 0.5;
+  KDXR_RDIBAS.i(9) = 0;
+  const Real p[] = {101325.0, 101325.0, 101325.0, 101325.0, 101325.0, 101325.0};
+  const Int stages[] = {1, 1, nstg}, phases[] = {1, 0, 0};
+  const Int outlets[] = {vd, ld, bot}, inlets[] = {feed};
+  std::vector<Int> propopt(20, 0);
+  const Real none = 0.0;
+  FILOUT(DMS_NCOMP.data(), nstg, 3, outlets, 3, 1, inlets, 1, 2000, IVec(intv.data(), 2000), 200,
+         RVec(realv.data(), 200), nullptr, IVec(blkctl.data(), 30), p, propopt.data(), nullptr, nullptr, &none, 0, 0,
+         1, -13, stages, phases);
+  kdx::flash::set_thermo_override(nullptr);
+  Real tb = v(bot)[nc + shs::TEMP - 1];
+  EXPECT_NEAR(tb, 358.0, 1e-6);
+  Real total_vap = v(vd)[nc], total_liq = v(ld)[nc], total_bot = v(bot)[nc];
+  EXPECT_GT(total_vap, 0.0);
+  EXPECT_GT(total_liq, 0.0);
+  EXPECT_GT(total_bot, 0.0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(v(vd)[i] + v(ld)[i] + v(bot)[i], f[i], 1e-9) << i;
+  // The distillate split at half vapour, half liquid.
+  EXPECT_NEAR(total_vap, total_liq, 1e-6 * (total_vap + total_liq));
+  // The lightest component is enriched in the vapour distillate.
+  EXPECT_GT(v(vd)[0] / total_vap, v(bot)[0] / total_bot);
+}
+
+}  // namespace
