@@ -1,0 +1,24 @@
+// Extra hold-up and residence-time unknowns of the Newton systems (equation-oriented form):
+// one walk over the HOLD-UP and RES-TIME entries shared by the six services.
+#pragma once
+#include "src/core/types.h"
+#include "src/core/views.h"
+
+namespace kdx {
+
+// Arguments marked `unused` keep the calling sequence and are not read.
+using Unused = const void*;
+
+void HLDDIM(Int& n, Int& first, IVec intv, Unused, Unused, Unused, Unused, RVec realv);
+void HLDCNT(Int stage, Int first, IVec intv, Unused, Unused, Unused, Unused, Int nv, Int nl, Int& posv, Int& posl,
+            RVec realv);
+// names: eight 8-byte words per name; name COUNT is written after COUNT is advanced.
+void HLDNAM(const char* prefix, Int prefix_len, Int& count, Word* names, IVec intv, const Int* vbas, Unused, Unused,
+            const Int* lbas, Unused, Unused, RVec realv);
+void HLDVTX(Int& n, IVec intv, const Real* vhold, const Real* vres, const Real* lhold, const Real* lres, Real* x,
+            Real* xlo, Real* xhi, Real* xscl, RVec realv);
+void HLDXTV(Int& n, const Real* x, IVec intv, Real* vhold, Real* vres, Real* lhold, Real* lres, RVec realv);
+void HLDVR1(Int& n, IVec intv, const Int* vbas, Unused, Unused, const Int* lbas, Unused, Unused, Int* kind,
+            Int* qtype, Real* factor, RVec realv);
+
+}  // namespace kdx
