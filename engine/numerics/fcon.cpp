@@ -3,7 +3,8 @@
 //
 // State words (the caller keeps them between calls):
 //   w1, w2   previous point (x, y)            w3, w4   the point before it
-//   w5, w6   last point with y < 0            w7, w8   last point with y > 0
+//   w5       x of the last point with y < 0   w7       x of the last point with y > 0
+//   w6       largest |y| of this search       w8       not used (cleared)
 //   w9       bracket flags: +1 a negative point known, +2 a positive one
 //   w10      last step taken                  w11      model steps inside the bracket since
 //                                                       the last bisection
@@ -17,50 +18,67 @@ using kdx::Real;
 
 namespace {
 
+bool is_fin(Real v) { return std::isfinite(v); }
+
 struct State {
-  Real *x1, *y1, *x2, *y2, *xn, *yn, *xp, *yp, *flags, *last, *slow;
+  Real *x1, *y1, *x2, *y2, *xn, *ymax, *xp, *spare, *flags, *last, *slow;
 };
 
-bool is_fin(Real v) { return std::isfinite(v); }
+constexpr Real kEps = std::numeric_limits<Real>::epsilon();
+// A residual this small against the largest one of the search, or a step this small against x,
+// carries no slope information: differences of such numbers are round-off.
+constexpr Real kYRound = 64.0 * kEps;
+constexpr Real kXRound = 16.0 * kEps;
+
+bool y_at_roundoff(const State& s, Real y) { return std::fabs(y) <= kYRound * *s.ymax; }
+bool step_at_roundoff(Real x, Real d) { return std::fabs(d) <= kXRound * std::fabs(x); }
+bool usable_model(Real b, Real c) { return b != 0.0 && is_fin(b) && is_fin(c); }
+
 bool has_neg(const State& s) { return (static_cast<int>(*s.flags) & 1) != 0; }
 bool has_pos(const State& s) { return (static_cast<int>(*s.flags) & 2) != 0; }
 
 void clear(State& s) {
-  *s.x1 = *s.y1 = *s.x2 = *s.y2 = *s.xn = *s.yn = *s.xp = *s.yp = 0.0;
+  *s.x1 = *s.y1 = *s.x2 = *s.y2 = *s.xn = *s.ymax = *s.xp = *s.spare = 0.0;
   *s.flags = *s.last = *s.slow = 0.0;
 }
 
 void record_sign(State& s, Real x, Real y) {
   int f = static_cast<int>(*s.flags);
-  if (y < 0.0) { *s.xn = x; *s.yn = y; f |= 1; }
-  if (y > 0.0) { *s.xp = x; *s.yp = y; f |= 2; }
+  if (y < 0.0) { *s.xn = x; f |= 1; }
+  if (y > 0.0) { *s.xp = x; f |= 2; }
   *s.flags = f;
+  *s.ymax = std::max(*s.ymax, std::fabs(y));
 }
 
 // Step 1: first call of a search (or after a restart): the model of a previous search if the
-// caller kept one, otherwise a probe of the given length against the residual.
+// caller kept one, otherwise a probe of the given length against the residual. The kept model
+// was fitted to other residuals, so its step goes no further than the probe would.
+Real probe_length(Real step) {
+  const Real len = std::fabs(step);
+  return (len > 0.0 && is_fin(len)) ? len : 0.01;
+}
+
 Real start_step(Real y, Real b, Real c, Real step) {
-  if (b != 0.0 && is_fin(b) && is_fin(c)) {
+  const Real len = probe_length(step);
+  if (usable_model(b, c)) {
     const Real d = -(b + c * y) * y;
-    if (is_fin(d)) return d;
+    if (is_fin(d)) return std::fabs(d) > len ? std::copysign(len, d) : d;
   }
-  Real len = std::fabs(step);
-  if (!(len > 0.0) || !is_fin(len)) len = 0.01;
   return y > 0.0 ? -len : len;
 }
 
 // Step 2: model step from the last two or three points; false when no slope is known (flat).
 bool model_step(const State& s, Int count, Real x, Real y, Real& b, Real& c, Real& d) {
   const Real x1 = *s.x1, y1 = *s.y1;
-  const Real tol = 1e-14 * std::max(std::fabs(y), std::fabs(y1));
-  if (!(std::fabs(y - y1) > tol) || x == x1) return false;
+  const Real tol = kYRound * *s.ymax;
+  if (!(std::fabs(y - y1) > tol) || step_at_roundoff(std::max(std::fabs(x), std::fabs(x1)), x - x1)) return false;
   const Real bs = (x - x1) / (y - y1);
   b = bs;
   c = 0.0;
   if (count >= 2) {
     const Real x2 = *s.x2, y2 = *s.y2;
-    const Real t2 = 1e-14 * std::max(std::fabs(y2), std::fabs(y));
-    if (std::fabs(y2 - y) > t2 && std::fabs(y2 - y1) > t2 && x2 != x1) {
+    if (std::fabs(y2 - y) > tol && std::fabs(y2 - y1) > tol &&
+        !step_at_roundoff(std::max(std::fabs(x1), std::fabs(x2)), x1 - x2)) {
       // Newton form of the inverse quadratic through the three points, expanded in powers of y.
       const Real f01 = bs;
       const Real f12 = (x1 - x2) / (y1 - y2);
@@ -107,7 +125,7 @@ extern "C" void ZMTH_FCON(Int* count, Real* x, const Real* yp, Real* b, Real* c,
   Real d = 0.0;
   if (k <= 0) {
     d = start_step(y, *b, *c, *step);
-    if (!(*b != 0.0 && is_fin(*b))) { *b = -d / y; *c = 0.0; }
+    if (!usable_model(*b, *c)) { *b = -d / y; *c = 0.0; }
   } else {
     const bool bracket = has_neg(s) && has_pos(s);
     Real bm = *b, cm = *c, dm = 0.0;
@@ -147,8 +165,15 @@ extern "C" void ZMTH_FCON(Int* count, Real* x, const Real* yp, Real* b, Real* c,
       d = 2.0 * last;
     }
     if (fallback) {
-      *b = -d / y;
-      *c = 0.0;
+      if (!y_at_roundoff(s, y) && !step_at_roundoff(xc, d)) {
+        *b = -d / y;
+        *c = 0.0;
+      } else if (!usable_model(*b, *c)) {
+        // -d/y would be a slope fitted to round-off; with no earlier model, hand back none.
+        *b = *c = 0.0;
+      }
+      // Otherwise the last sound model stays: a restart from it must not scale the step by
+      // the inverse of a residual at round-off.
     } else {
       *b = bm;
       *c = cm;
