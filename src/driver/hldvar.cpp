@@ -35,8 +35,9 @@ std::vector<Unknown> walk(IVec intv, RVec realv) {
   std::vector<Unknown> u;
   const Int imiss = DMS_GLOBAL.i(8);
   const Real rmiss = DMS_RGLOB.r(1);
-  auto il = [&](int w, Int k) { return intv(intv(w) + k - 1); };
-  auto rl = [&](int w, Int k) { return realv(intv(w) + k - 1); };
+  // A list without a position reads as not given.
+  auto il = [&](int w, Int k) { return intv(w) >= 1 ? intv(intv(w) + k - 1) : imiss; };
+  auto rl = [&](int w, Int k) { return intv(w) >= 1 ? realv(intv(w) + k - 1) : rmiss; };
   auto s2of = [&](Int s1, Int s2) { return s2 == imiss ? s1 : s2; };
   for (Int j = 1; j <= intv(376); ++j) {
     const Int s1 = il(368, j), s2 = s2of(s1, il(369, j));
@@ -134,13 +135,13 @@ void HLDXTV(Int& n, const Real* x, IVec intv, Real* vhold, Real* vres, Real* lho
     Real v = x[n - 1];
     if (std::fabs(v) <= 1.0e-20) v = v < 0.0 ? -1.0e-20 : 1.0e-20;
     Real* arr = u.holdup ? (u.vapour ? vhold : lhold) : (u.vapour ? vres : lres);
+    // Only the part of the section inside the stage arrays is written.
+    const Int hi = std::min(u.s2, last_position());
     if (u.vapour) {
-      for (Int s = u.s1; s <= u.s2; ++s)
-        if (inside(s)) arr[s - 1] = v;
+      for (Int s = std::max(u.s1, Int(1)); s <= hi; ++s) arr[s - 1] = v;
     } else {
       if (inside(lpos(u.s1))) arr[lpos(u.s1) - 1] = v;
-      for (Int s = u.s1 + 1; s <= u.s2; ++s)
-        if (inside(s)) arr[s - 1] = v;
+      for (Int s = std::max(u.s1 + 1, Int(1)); s <= hi; ++s) arr[s - 1] = v;
     }
   }
 }

@@ -37,9 +37,10 @@ struct Args {
   const Int* outlets;
   Int scope;
   Int I(Int w) const { return intv[w - 1]; }
-  // Entry k of the INTV (or REALV) list whose position INTV word w holds.
-  Int il(Int w, Int k) const { return intv[I(w) + k - 2]; }
-  Real rl(Int w, Int k) const { return realv[I(w) + k - 2]; }
+  // Entry k of the INTV (or REALV) list whose position INTV word w holds. A list without a
+  // position (a count given with no list behind it) reads as not active and not given.
+  Int il(Int w, Int k) const { return I(w) >= 1 ? intv[I(w) + k - 2] : 0; }
+  Real rl(Int w, Int k) const { return I(w) >= 1 ? realv[I(w) + k - 2] : DMS_RGLOB.r(1); }
 };
 
 const Name8 kName = name8("RDEOCK");

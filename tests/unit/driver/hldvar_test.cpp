@@ -153,6 +153,14 @@ TEST(HoldupUnknowns, StagePositionsInsideAndOutsideTheSection) {
   EXPECT_EQ(h.cnt(3, first), (std::pair<Int, Int>{0, 41}));
 }
 
+TEST(HoldupUnknowns, CountsWithoutTheirListsGiveNoUnknowns) {
+  Holdups h(10, true);
+  h.I(376) = 2;
+  for (int w = 368; w <= 375; ++w) h.I(w) = DMS_GLOBAL.i(8);
+  Int first = 0;
+  EXPECT_EQ(h.dim(5, first), 5);
+}
+
 TEST(HoldupUnknowns, SwitchClearStillSetsFirst) {
   Holdups h(10, false);
   h.holdup({3, 5, 1.0, 2.0});
@@ -252,7 +260,14 @@ TEST(HoldupUnknowns, StagesBeyondTheColumnAreNeitherReadNorWritten) {
               sc.data(), h.rv());
   EXPECT_EQ(y[0], 7.0);
   EXPECT_EQ(y[1], 0.0);  // stage 7 does not exist: nothing read
-  EXPECT_EQ(h.names().at(1), "_VHLDP_7_8");  // no basis for a stage that does not exist
+  EXPECT_EQ(h.names().at(1), "_VHLDP_7_8");
+  // a first stage far below the column writes nothing below stage 1
+  Holdups g(5, true);
+  g.holdup({-2000000000, 2, 4.0, M});
+  std::vector<Real> z{4.0};
+  n = 0;
+  kdx::HLDXTV(n, z.data(), g.iv(), g.vhold.data(), g.vres.data(), g.lhold.data(), g.lres.data(), g.rv());
+  EXPECT_EQ(g.vhold, (std::vector<Real>{4.0, 4.0, 0, 0, 0}));  // no basis for a stage that does not exist
 }
 
 }  // namespace

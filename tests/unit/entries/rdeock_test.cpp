@@ -384,6 +384,16 @@ TEST(EoInputCheck, NonZeroFlowComponentList) {
   }
 }
 
+TEST(EoInputCheck, CountsWithoutTheirListsReadNothing) {
+  EoBlock b(5, 2);
+  b.I(2236) = 3;
+  b.I(2217) = DMS_GLOBAL.i(8);
+  b.I(1011) = 2;
+  b.I(1005) = DMS_GLOBAL.i(8);
+  EXPECT_EQ(b.check_full(), 0);
+  EXPECT_TRUE(EoBlock::numbers().empty());
+}
+
 TEST(EoInputCheck, BlockWithoutInputVectorsFails) {
   dms::reset();
   pb::reset();
