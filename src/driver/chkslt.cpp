@@ -8,7 +8,6 @@
 #include "engine/chemrec/chemrec.h"
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
-#include "engine/ppstub/records.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
