@@ -8,26 +8,6 @@
 using namespace kdx::flash;
 using namespace kdx::flash::testing;
 
-namespace {
-
-Spec tp(double T, double P, int phases = 2) {
-  Spec s;
-  s.kind = Kind::TP;
-  s.T = T;
-  s.P = P;
-  s.phases = phases;
-  return s;
-}
-Spec vfp(double vf, double P, int phases = 2) {
-  Spec s;
-  s.kind = Kind::VfP;
-  s.vf = vf;
-  s.P = P;
-  s.phases = phases;
-  return s;
-}
-
-}  // namespace
 
 // A pure component boils at its normal boiling point at 1 atm: bubble and dew coincide.
 TEST(Flash, PureComponentBubbleAndDewAtNormalBoilingPoint) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/flash/flash.h"
 #include "engine/flash/thermo.h"
 
 namespace kdx::flash::testing {
@@ -70,5 +71,23 @@ class Model : public Thermo {
   std::vector<Comp> c_;
   std::vector<std::vector<double>> a_;
 };
+
+// Flash specifications at temperature and pressure, and at vapour fraction and pressure.
+inline Spec tp(double T, double P, int phases = 2) {
+  Spec s;
+  s.kind = Kind::TP;
+  s.T = T;
+  s.P = P;
+  s.phases = phases;
+  return s;
+}
+inline Spec vfp(double vf, double P, int phases = 2) {
+  Spec s;
+  s.kind = Kind::VfP;
+  s.vf = vf;
+  s.P = P;
+  s.phases = phases;
+  return s;
+}
 
 }  // namespace kdx::flash::testing

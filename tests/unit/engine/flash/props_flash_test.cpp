@@ -5,9 +5,12 @@
 
 #include "engine/flash/flash.h"
 #include "engine/props/thermo.h"
+#include "tests/unit/engine/flash/model.h"
 
 namespace props = kdx::props;
 using namespace kdx::flash;
+using kdx::flash::testing::tp;
+using kdx::flash::testing::vfp;
 
 namespace {
 
@@ -16,15 +19,6 @@ props::Mixture load(const std::vector<std::string>& names, const std::string& me
   std::string error;
   EXPECT_EQ(props::load(names, method, m, error), props::kOk) << error;
   return m;
-}
-
-Spec vfp(double vf, double P, int phases = 2) {
-  Spec s;
-  s.kind = Kind::VfP;
-  s.vf = vf;
-  s.P = P;
-  s.phases = phases;
-  return s;
 }
 
 }  // namespace
@@ -53,11 +47,7 @@ TEST(FlashOnProperties, WaterButanolSplitsAndBoilsAtTheHeteroazeotrope) {
   props::Mixture m = load({"water", "1-butanol"}, "NRTL");
   auto t = thermo_of(m);
   const std::vector<double> z = {0.6, 0.4};
-  Spec s;
-  s.kind = Kind::TP;
-  s.T = 355.0;
-  s.P = 101325.0;
-  s.phases = 3;
+  Spec s = tp(355.0, 101325.0, 3);
   Result r = flash(*t, z, s);
   ASSERT_EQ(r.code, OK);
   ASSERT_GT(r.beta2, 1e-3);
@@ -84,11 +74,7 @@ TEST(FlashOnProperties, WaterButanolSplitsAndBoilsAtTheHeteroazeotrope) {
 TEST(FlashOnProperties, WaterCondensesFromAHydrocarbonVapour) {
   props::Mixture m = load({"water", "n-hexane"}, "PENG-ROB");
   auto t = thermo_of(m);
-  Spec s;
-  s.kind = Kind::TP;
-  s.T = 330.0;
-  s.P = 101325.0;
-  s.phases = 2;
+  Spec s = tp(330.0, 101325.0, 2);
   Result two = flash(*t, {0.5, 0.5}, s);
   ASSERT_EQ(two.code, OK);
   EXPECT_LT(two.vf, 1.0);
@@ -112,10 +98,7 @@ TEST(FlashOnProperties, WaterCondensesFromAHydrocarbonVapour) {
 TEST(FlashOnProperties, SupercriticalGasIsVapour) {
   props::Mixture m = load({"methane", "ethane"}, "PENG-ROB");
   auto t = thermo_of(m);
-  Spec s;
-  s.kind = Kind::TP;
-  s.T = 450.0;
-  s.P = 8.0e6;
+  Spec s = tp(450.0, 8.0e6);
   Result r = flash(*t, {0.7, 0.3}, s);
   ASSERT_EQ(r.code, OK);
   EXPECT_EQ(r.vf, 1.0);
