@@ -202,28 +202,31 @@ void thermo(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n,
   put(status, st);
 }
 
-void enth_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
-                const Int* code, Real* h, Real* dh, Int* status) {
-  Ctx c;
-  int st = prepare(n, idx, x, opt, c);
-  double hh = 0, hT = 0;
-  if (st == kOk && any(code)) st = enthalpy(c, ph, *t, *p, hh, hT);
-  if (st != kOk) hh = hT = 0;
-  if (value(code) && h) *h = hh;
-  if (deriv(code) && dh) *dh = hT;
-  put(status, st);
-}
-
-void vol_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
-               const Int* code, Real* v, Real* dv, Int* status) {
+// A mixture property and its temperature derivative, as the enthalpy and volume entries return
+// them: zero values with the status when the property cannot be evaluated.
+template <class Eval>
+void scalar_entry(const Real* x, const Int* n, const Int* idx, const Int* opt, const Int* code, Real* v, Real* dv,
+                  Int* status, Eval eval) {
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
   double vv = 0, vT = 0;
-  if (st == kOk && any(code)) st = c.m->volume(ph, *t, *p, c.x, vv, &vT);
+  if (st == kOk && any(code)) st = eval(c, vv, vT);
   if (st != kOk) vv = vT = 0;
   if (value(code) && v) *v = vv;
   if (deriv(code) && dv) *dv = vT;
   put(status, st);
+}
+
+void enth_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+                const Int* code, Real* h, Real* dh, Int* status) {
+  scalar_entry(x, n, idx, opt, code, h, dh, status,
+               [&](Ctx& c, double& v, double& vT) { return enthalpy(c, ph, *t, *p, v, vT); });
+}
+
+void vol_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
+               const Int* code, Real* v, Real* dv, Int* status) {
+  scalar_entry(x, n, idx, opt, code, v, dv, status,
+               [&](Ctx& c, double& vv, double& vT) { return c.m->volume(ph, *t, *p, c.x, vv, &vT); });
 }
 
 void fug_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
