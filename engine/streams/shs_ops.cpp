@@ -1,7 +1,8 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
 
 using kdx::Int;

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"

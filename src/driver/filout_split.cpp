@@ -3,7 +3,8 @@
 #include <string>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
 #include "src/core/message.h"
 #include "src/driver/filout.h"

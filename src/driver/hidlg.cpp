@@ -2,7 +2,8 @@
 // enthalpy (and its composition derivatives) that the caller holds.
 #include <cstdlib>
 
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "src/driver/helpers.h"
 
 namespace kdx {

@@ -1,6 +1,7 @@
 // Column specifications given on a mass or standard-volume basis, converted to the mole basis
 // with the averages of the current top, stage-J and stage-K compositions.
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "src/driver/helpers.h"
 
 namespace kdx {

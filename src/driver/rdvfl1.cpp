@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "src/driver/helpers.h"
 
 namespace kdx {

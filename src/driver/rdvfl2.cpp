@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "src/core/format.h"
 #include "src/core/message.h"
 #include "src/driver/helpers.h"

@@ -7,7 +7,8 @@
 
 #include "engine/dms/dms.h"
 #include "engine/numerics/numerics.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"

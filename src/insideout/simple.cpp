@@ -5,7 +5,8 @@
 #include <string>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
 #include "src/core/format.h"
 #include "src/core/message.h"

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "engine/rt/rt.h"
 #include "src/driver/helpers.h"
 
@@ -19,7 +20,7 @@ struct IdealGas : ::testing::Test {
     rt::close_all();
     rt::open_buffer(dms::kHistoryUnit);
     DMS_NCOMP.i(1) = 3;
-    // Formation enthalpies for the interim ideal-gas entries (ignored by a full property system).
+    // Formation enthalpies for the ideal-gas entries when no mixture is loaded.
     Int len = 3, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
     DMS_IPOFF1.i(8) = off - 1;

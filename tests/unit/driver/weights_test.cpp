@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "engine/ppstandin/ppstandin.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
 #include "src/driver/helpers.h"
 
 using namespace kdx;
