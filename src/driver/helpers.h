@@ -148,4 +148,14 @@ void NWTIDX(Int h, const Int* flag1, const Int* row1, const Int* ent1, const Int
             const Int* ent2, const Int* flag3, const Int* row3, const Int* ent3, const Int* ds, IVec intv,
             Int& stage, Int& kind, Int& pseudo, Int& partner, Int& above, Int& pos1, Int& pos2, Int& pos3,
             Int& source);
+namespace detail {
+// Per-component (and, when asked, mixture) ideal-gas enthalpies at temperature t.
+void ideal_gas(Real t, const Real* y, Int n, const Int* idx, Int kw1, Int kw2, Real* hpure, Real* hmix);
+// Enthalpy of liquid x (weight wl) and vapour y (weight wv) by the simple model: ideal-gas values
+// at t plus the linear departures a + b (t - t0) of each phase, per mole of the factors c. w is
+// scratch of n words.
+Real simple_enthalpy(Real t, Real t0, const Real* x, const Real* y, const Real* c, Int n, const Int* idx,
+                     Int kw1, Int kw2, Real wl, Real wv, Real al, Real bl, Real av, Real bv, Real* w);
+}  // namespace detail
+
 }  // namespace kdx

@@ -19,6 +19,19 @@ void ideal_gas(Real t, const Real* y, Int n, const Int* idx, Int kw1, Int kw2, R
                 &spare[11], &spare[11], &spare[11], &status);
   if (hmix) *hmix = mix;
 }
+
+Real simple_enthalpy(Real t, Real t0, const Real* x, const Real* y, const Real* c, Int n, const Int* idx,
+                     Int kw1, Int kw2, Real wl, Real wv, Real al, Real bl, Real av, Real bv, Real* w) {
+  ideal_gas(t, x, n, idx, kw1, kw2, w, nullptr);
+  Real hx = 0, cx = 0, hy = 0, cy = 0;
+  for (Int k = 0; k < n; ++k) {
+    hx += x[k] * w[k];
+    cx += x[k] * c[k];
+    hy += y[k] * w[k];
+    cy += y[k] * c[k];
+  }
+  return wl * (hx + cx * (al + bl * (t - t0))) + wv * (hy + cy * (av + bv * (t - t0)));
+}
 }  // namespace detail
 
 void HIDLG(Int mode, Int n, const Int* idx, Int kw1, const Real* y, Real& h, Real* dh, Real* work) {

@@ -12,10 +12,6 @@
 
 namespace kdx {
 
-namespace detail {
-void ideal_gas(Real t, const Real* y, Int n, const Int* idx, Int kw1, Int kw2, Real* hpure, Real* hmix);
-}
-
 namespace {
 
 struct Eval {
@@ -90,15 +86,7 @@ void RDVFL1(Int n, const Int* idx, Real& t, Real t0, const Word*, Real vf, const
     for (Int k = 0; k < n; ++k) x[k] = w1[k] / e.sx;
   }
   // Steps 10-11: enthalpy from ideal-gas values and linear departures.
-  detail::ideal_gas(t, x, n, idx, kw1, kw2, w1, nullptr);
-  Real hx = 0, cx = 0, hy = 0, cy = 0;
-  for (Int k = 0; k < n; ++k) {
-    hx += x[k] * w1[k];
-    cx += x[k] * c[k];
-    hy += y[k] * w1[k];
-    cy += y[k] * c[k];
-  }
-  h = (w * e.sx) * (hx + cx * (al + bl * (t - t0))) + vf * (hy + cy * (av + bv * (t - t0)));
+  h = detail::simple_enthalpy(t, t0, x, y, c, n, idx, kw1, kw2, (w * e.sx), vf, al, bl, av, bv, w1);
 }
 
 }  // namespace kdx

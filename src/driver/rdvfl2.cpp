@@ -12,10 +12,6 @@
 
 namespace kdx {
 
-namespace detail {
-void ideal_gas(Real t, const Real* y, Int n, const Int* idx, Int kw1, Int kw2, Real* hpure, Real* hmix);
-}
-
 void RDVFL2(Int n, const Int* idx, Real t, Real t0, const Word*, Real& vf, const Real* z, const Real* kv,
             Real al, Real bl, Real av, Real bv, const Real* c, Int maxit, Real tol, Int kw2, Int trace, Int kw1,
             Real& h, Real* x, Real* y, Real* w1, Real* w2, const Word*) {
@@ -70,15 +66,7 @@ void RDVFL2(Int n, const Int* idx, Real t, Real t0, const Word*, Real& vf, const
     y[k] = w2[k] / sy;
   }
   // Steps 10-11.
-  detail::ideal_gas(t, x, n, idx, kw1, kw2, w1, nullptr);
-  Real hx = 0, cx = 0, hy = 0, cy = 0;
-  for (Int k = 0; k < n; ++k) {
-    hx += x[k] * w1[k];
-    cx += x[k] * c[k];
-    hy += y[k] * w1[k];
-    cy += y[k] * c[k];
-  }
-  h = u * (hx + cx * (al + bl * (t - t0))) + vf * (hy + cy * (av + bv * (t - t0)));
+  h = detail::simple_enthalpy(t, t0, x, y, c, n, idx, kw1, kw2, u, vf, al, bl, av, bv, w1);
   // Step 12: trace.
   if (trace > 6) {
     Int unit = DMS_GLOBAL.i(5);
