@@ -82,6 +82,32 @@ TEST(ReactionVector, GatherThenScatterKeepsThePackedEntries) {
   EXPECT_EQ(b, (std::vector<Real>{1, 0, 3, 4, 0, 6}));
 }
 
+// A full-layout position outside its set's block (a fault of the reaction input) is passed over
+// instead of reaching into the next stage's entries.
+TEST(ReactionVector, PositionOutsideTheSetBlockIsPassedOver) {
+  dms::reset(1 << 10);
+  std::vector<Int> iw(100, 0);
+  TPSR_RD3X1.i(6) = 2;
+  KDXR_RDREAC.i(12) = 1;
+  KDXR_RDREAC.i(10) = 10;
+  KDXR_RDREAC.i(11) = 20;
+  KDXR_RDREAC.i(33) = 30;
+  KDXR_RDREAC.i(34) = 40;
+  iw[0] = 1;
+  iw[1] = -1;  // a negative set number is no set
+  iw[9] = 2;
+  iw[19] = 1;
+  iw[29] = 2;  // block of 2
+  iw[39] = 1;
+  iw[40] = 5;  // beyond the block
+  std::vector<Real> b{1, 2, 7, 7}, a{9, 9};
+  DRVAX2(0, a.data(), b.data(), iw.data());
+  EXPECT_EQ(b, (std::vector<Real>{9, 0, 7, 7}));
+  a = {0, 0};
+  DRVAX2(1, a.data(), b.data(), iw.data());
+  EXPECT_EQ(a, (std::vector<Real>{9, 0}));
+}
+
 // Acid-gas bookkeeping on a 20-stage column with one rated tray section.
 struct AcidGas : ::testing::Test {
   std::vector<Int> iv = std::vector<Int>(2000, 0);
