@@ -34,7 +34,24 @@ const std::vector<const char*> kReb = {"NONE", "KETTLE", "THERMOSIPHON"};
 const std::vector<const char*> kFw = {"NO", "YES", "DIRTY"};
 const std::vector<const char*> kConv = {"ABOVE-STAGE", "ON-STAGE", "", "DECANTER", "ON-STAGE-VAP", "ON-STAGE-LIQ"};
 const std::vector<const char*> kPhase = {"L", "V", "L1", "L2", "TL", "TV", "TL1", "TL2"};
+const std::vector<const char*> kEff = {"VAPORIZATION", "MURPHREE", "TH-MURPHREE"};
 const std::vector<const char*> kMethod = {"IDEAL", "PENG-ROB", "RK-SOAVE", "NRTL", "WILSON", "UNIQUAC"};
+
+// Efficiency sentences: the count word, the stage list(s) and the value list. A component
+// sentence keeps one value per column component for every entry (missing where not given).
+struct EffSentence {
+  const char* name;
+  int count, stage1, stage2, values;
+  bool component;
+};
+constexpr EffSentence kEffSentences[] = {
+    {"STAGE-EFF", 258, 256, 0, 257, false},          {"COMP-EFF", 255, 252, 0, 254, true},
+    {"L1-STAGE-EFF", 830, 828, 0, 829, false},       {"L1-COMP-EFF", 827, 824, 0, 826, true},
+    {"L2-STAGE-EFF", 837, 835, 0, 836, false},       {"L2-COMP-EFF", 834, 831, 0, 833, true},
+    {"SEG-STAGE-EFF", 1225, 1222, 1223, 1224, false}, {"SEG-COMP-EFF", 1231, 1228, 1229, 1230, true},
+    {"SEG-L1-STAGE-EFF", 1236, 1233, 1234, 1235, false}, {"SEG-L1-COMP-EFF", 1247, 1244, 1245, 1246, true},
+    {"SEG-L2-STAGE-EFF", 1241, 1238, 1239, 1240, false}, {"SEG-L2-COMP-EFF", 1253, 1250, 1251, 1252, true},
+};
 
 // Column specifications on three bases: mole (no prefix), mass and standard volume.
 std::vector<Key> make_keys() {
@@ -129,7 +146,27 @@ std::vector<Key> make_keys() {
       {"B:F", 65, 82, 83, Dim::None, Dim::None, Dim::None, "bottoms-to-feed ratio"},
   };
   static std::vector<std::string> names;  // the key texts live as long as the table
-  names.reserve(64);
+  names.reserve(128);  // no reallocation: the rows keep pointers into it
+  k.push_back(Key{"COLUMN.EFF", Kind::Keyword, Dim::None, 23, 0, false, false, kEff, 0, 0, "efficiency type"});
+  for (const auto& e : kEffSentences) {
+    const std::string p = std::string("COLUMN.") + e.name + "[].";
+    if (e.stage2) {
+      names.push_back(p + "STAGE1");
+      k.push_back(Key{names.back().c_str(), Kind::Int, Dim::None, e.stage1, 0, true, false, {}, 0, 0,
+                      "first-stage list of the segments"});
+      names.push_back(p + "STAGE2");
+      k.push_back(Key{names.back().c_str(), Kind::Int, Dim::None, e.stage2, 0, true, false, {}, 0, 0,
+                      "last-stage list of the segments"});
+    } else {
+      names.push_back(p + "STAGE");
+      k.push_back(Key{names.back().c_str(), Kind::Int, Dim::None, e.stage1, 0, true, false, {}, 0, 0,
+                      "stage list"});
+    }
+    names.push_back(p + "EFF");
+    k.push_back(Key{names.back().c_str(), Kind::Real, Dim::None, e.values, 0, true, true, {}, 0, 0,
+                    e.component ? "efficiency list, one word per column component and entry"
+                                : "efficiency list"});
+  }
   for (const auto& s : specs) {
     const std::pair<const char*, std::pair<int, Dim>> bases[] = {
         {"", {s.w1, s.mole}}, {"MASS-", {s.w2, s.mass}}, {"STDVOL-", {s.w3, s.vol}}};
@@ -195,6 +232,7 @@ struct Builder {
       std::string path = prefix + std::string(k.str());
       bool sub = false;
       for (const char* s : tables) sub = sub || matches(s, path);
+      for (const auto& e : kEffSentences) sub = sub || path == std::string("COLUMN.") + e.name;
       if (sub) continue;
       if (!row(path)) return fail(path, "unknown key");
     }
@@ -480,6 +518,11 @@ struct Builder {
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
                      "COLUMN.SC-REFLUX"}))
       return false;
+    auto sentence = [](const std::string& key) {
+      for (const auto& e : kEffSentences)
+        if (key == e.name) return true;
+      return false;
+    };
     std::string id = "B1";
     if (auto* n = col->get("ID")) {
       auto s = n->value_exact<std::string>();
@@ -509,7 +552,7 @@ struct Builder {
     for (const auto& [k, v] : *col) {
       const std::string key(k.str());
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
-          key == "SC-REFLUX")
+          key == "SC-REFLUX" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -606,7 +649,60 @@ struct Builder {
       for (const char* key : {"STAGE", "TEMP"})
         if (!list_entry("T-EST", i, static_cast<Int>(i) + 1, *test[i], key)) return false;
     }
+    for (const auto& e : kEffSentences)
+      if (!efficiencies(*col, e)) return false;
     empty_lists();
+    return true;
+  }
+
+  // One efficiency sentence: its lists are written only when the file gives it, so the
+  // checkers and the run see a zero count otherwise.
+  bool efficiencies(const toml::table& col, const EffSentence& s) {
+    std::vector<const toml::table*> es;
+    if (!entries(col, s.name, es)) return false;
+    if (es.empty()) return true;
+    const Int n = static_cast<Int>(es.size());
+    const Int nc = b.ncomp;
+    append_ilist(s.stage1, n, DMS_GLOBAL.i(8));
+    if (s.stage2) append_ilist(s.stage2, n, DMS_GLOBAL.i(8));
+    append_rlist(s.values, s.component ? n * nc : n);
+    b.intv[s.count - 1] = n;
+    for (size_t i = 0; i < es.size(); ++i) {
+      const toml::table& e = *es[i];
+      const std::string path = std::string("COLUMN.") + s.name + "[" + std::to_string(i + 1) + "]";
+      const Int entry = static_cast<Int>(i) + 1;
+      const std::vector<const char*> keys =
+          s.stage2 ? std::vector<const char*>{"STAGE1", "STAGE2"} : std::vector<const char*>{"STAGE"};
+      for (const char* key : keys) {
+        auto* st = e.get(key);
+        if (!st) return fail(path + "." + key, "missing");
+        Int v = 0;
+        if (!integer(*st, path + "." + key, v)) return false;
+        if (v < 1 || v > nstg)
+          return fail(path + "." + key, "stage " + std::to_string(v) + " is outside the column (1 to " +
+                                            std::to_string(nstg) + ")");
+        if (!list_entry(s.name, i, entry, e, key)) return false;
+      }
+      if (s.stage2 && b.intv[b.intv[s.stage2 - 1] + entry - 2] < b.intv[b.intv[s.stage1 - 1] + entry - 2])
+        return fail(path + ".STAGE2", "the segment ends above its first stage");
+      auto* eff = e.get("EFF");
+      if (!eff) return fail(path + ".EFF", "missing");
+      if (!s.component) {
+        if (!list_entry(s.name, i, entry, e, "EFF")) return false;
+        continue;
+      }
+      auto* tab = eff->as_table();
+      if (!tab) return fail(path + ".EFF", "expected a table of component efficiencies { NAME = value }");
+      const Int base = b.intv[s.values - 1] + (entry - 1) * nc;
+      for (const auto& [k, v] : *tab) {
+        const std::string key = path + ".EFF." + std::string(k.str());
+        Int c = component_index(std::string(k.str()));
+        if (c == 0) return fail(key, "unknown component (not in COMPONENTS)");
+        double x = 0;
+        if (!quantity(v, key, Dim::None, x)) return false;
+        b.realv[base + c - 2] = x;
+      }
+    }
     return true;
   }
 

@@ -275,6 +275,38 @@ TEST(ExampleTranslation, HeatStreamOnTheBottomStageStandsForTheReboilerDuty) {
   for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.number, 7320);
 }
 
+TEST(ExampleTranslation, EfficienciesFillTheirCountsListsAndValues) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_eff.toml";
+  std::string text = kBase;
+  text.replace(text.find("[COLUMN.COL-SPECS]"), 18,
+               "EFF = \"MURPHREE\"\n"
+               "STAGE-EFF = [{ STAGE = 2, EFF = 0.7 }, { STAGE = 9, EFF = 0.55 }]\n"
+               "SEG-COMP-EFF = [{ STAGE1 = 3, STAGE2 = 8, EFF = { TOLUENE = 0.65 } }]\n"
+               "[COLUMN.COL-SPECS]");
+  std::ofstream(p) << text;
+  Translated x;
+  auto table = toml::parse_file(p.string());
+  kdx::host::start_engine("", "", false);
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.key << ": " << err.problem;
+  EXPECT_EQ(x.I(23), 1);
+  EXPECT_EQ(x.I(258), 2);
+  EXPECT_EQ(x.Il(256, 1), 2);
+  EXPECT_EQ(x.Il(256, 2), 9);
+  EXPECT_DOUBLE_EQ(x.Rl(257, 1), 0.7);
+  EXPECT_DOUBLE_EQ(x.Rl(257, 2), 0.55);
+  EXPECT_EQ(x.I(1231), 1);
+  EXPECT_EQ(x.Il(1228, 1), 3);
+  EXPECT_EQ(x.Il(1229, 1), 8);
+  // One value per column component: benzene not given stays missing, toluene is the second.
+  EXPECT_DOUBLE_EQ(x.Rl(1230, 1), DMS_RGLOB.r(1));
+  EXPECT_DOUBLE_EQ(x.Rl(1230, 2), 0.65);
+  for (int w : {255, 827, 830, 834, 837, 1225, 1236, 1241, 1247, 1253}) EXPECT_EQ(x.I(w), 0) << w;
+  // Stage and segment-basis component efficiencies may go together: the check is clean.
+  EXPECT_EQ(kdx::host::check(x.b), 0);
+  for (const auto& m : kdx::dms::messages()) EXPECT_FALSE(m.number >= 7350 && m.number <= 7381) << m.number;
+}
+
 TEST(MalformedFiles, OneLineAndExitTwo) {
   const Bad cases[] = {
       {"unknown key", "NSTAGE = 10", "NSTAGE = 10\nNSTAGES = 10", "COLUMN.NSTAGES"},
@@ -306,6 +338,17 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"stream ID too long", "STREAM = \"D\"", "STREAM = \"DISTILLATE\"", "COLUMN.PRODUCTS[1].STREAM"},
       {"stream used twice", "STREAM = \"B\"", "STREAM = \"D\"", "COLUMN.PRODUCTS[2].STREAM"},
       {"unknown key in an entry", "PHASE = \"L\" }]", "PHASE = \"L\", COLOR = 1 }]", "COLUMN.PRODUCTS[2].COLOR"},
+      {"efficiency beyond the column", "[COLUMN.COL-SPECS]", "STAGE-EFF = [{ STAGE = 11, EFF = 0.7 }]\n[COLUMN.COL-SPECS]",
+       "COLUMN.STAGE-EFF[1].STAGE"},
+      {"efficiency without its stage", "[COLUMN.COL-SPECS]", "STAGE-EFF = [{ EFF = 0.7 }]\n[COLUMN.COL-SPECS]",
+       "COLUMN.STAGE-EFF[1].STAGE"},
+      {"segment ending above its start", "[COLUMN.COL-SPECS]",
+       "SEG-STAGE-EFF = [{ STAGE1 = 6, STAGE2 = 3, EFF = 0.7 }]\n[COLUMN.COL-SPECS]", "COLUMN.SEG-STAGE-EFF[1].STAGE2"},
+      {"component efficiency of an unknown component", "[COLUMN.COL-SPECS]",
+       "COMP-EFF = [{ STAGE = 4, EFF = { XYLENE = 0.7 } }]\n[COLUMN.COL-SPECS]", "COLUMN.COMP-EFF[1].EFF.XYLENE"},
+      {"component efficiency as one number", "[COLUMN.COL-SPECS]",
+       "COMP-EFF = [{ STAGE = 4, EFF = 0.7 }]\n[COLUMN.COL-SPECS]", "COLUMN.COMP-EFF[1].EFF"},
+      {"unknown efficiency type", "[COLUMN.COL-SPECS]", "EFF = \"HOLLAND\"\n[COLUMN.COL-SPECS]", "COLUMN.EFF"},
       {"list where a table belongs", "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
        "FEEDS = { STREAM = \"FEED\", STAGE = 5 }", "COLUMN.FEEDS"},
   };
