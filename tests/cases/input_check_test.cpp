@@ -73,12 +73,23 @@ struct Translated {
   }
 };
 
-Translated translate_file(const fs::path& p) {
-  Translated x;
+// Translates the file at p into x on a freshly started engine.
+bool translate_path(const fs::path& p, Translated& x, kdx::host::InputError& err) {
   auto table = toml::parse_file(p.string());
   kdx::host::start_engine("", "", false);
+  return kdx::host::translate(table, x.b, x.t, err);
+}
+
+// Writes text to p, then translates it.
+bool translate_text(const fs::path& p, const std::string& text, Translated& x, kdx::host::InputError& err) {
+  std::ofstream(p) << text;
+  return translate_path(p, x, err);
+}
+
+Translated translate_file(const fs::path& p) {
+  Translated x;
   kdx::host::InputError err;
-  EXPECT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.key << ": " << err.problem;
+  EXPECT_TRUE(translate_path(p, x, err)) << err.key << ": " << err.problem;
   return x;
 }
 
@@ -210,12 +221,9 @@ TEST(FeedPreparation, EquimolarBenzeneTolueneAtItsBubblePoint) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_bubble.toml";
   std::string text = kBase;
   text.replace(text.find("PRES = \"1.2 atm\""), 16, "PRES = \"1 atm\"");
-  std::ofstream(p) << text;
   Translated x;
-  auto table = toml::parse_file(p.string());
-  kdx::host::start_engine("", "", false);
   kdx::host::InputError err;
-  ASSERT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.problem;
+  ASSERT_TRUE(translate_text(p, text, x, err)) << err.problem;
   ASSERT_TRUE(kdx::host::prepare_feeds(x.b, x.t, err)) << err.problem;
   const Int f = x.b.inlets[0];
   EXPECT_NEAR(x.stream(f, 2 + kdx::shs::TEMP), 365.35, 1.0);
@@ -235,12 +243,9 @@ TEST(ExampleTranslation, TemperatureEstimatesAndSubcooledReflux) {
                "T-EST = [{ STAGE = 1, TEMP = \"80 C\" }, { STAGE = 10, TEMP = \"110 C\" }]\n"
                "[COLUMN.SC-REFLUX]\nDEGSUB = \"9 F\"\nOPTION = 0\n[COLUMN.COL-SPECS]\nQ1 = \"-1 MW\"\n");
   text.replace(text.find("RR = 2.0"), 8, "QN = \"1 MW\"");
-  std::ofstream(p) << text;
   Translated x;
-  auto table = toml::parse_file(p.string());
-  kdx::host::start_engine("", "", false);
   kdx::host::InputError err;
-  ASSERT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.key << ": " << err.problem;
+  ASSERT_TRUE(translate_text(p, text, x, err)) << err.key << ": " << err.problem;
   EXPECT_EQ(x.I(47), 2);
   EXPECT_EQ(x.Il(45, 2), 10);
   EXPECT_NEAR(x.Rl(46, 2), 383.15, 1e-12);
@@ -259,12 +264,9 @@ TEST(ExampleTranslation, HeatStreamOnTheBottomStageStandsForTheReboilerDuty) {
   text.replace(text.find("[COLUMN]"), 8, "[STREAMS.QREB]\nDUTY = \"1 MW\"\n[COLUMN]");
   text.replace(text.find("FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]"), 40,
                "FEEDS = [{ STREAM = \"QREB\", STAGE = 10 }, { STREAM = \"FEED\", STAGE = 5 }]");
-  std::ofstream(p) << text;
   Translated x;
-  auto table = toml::parse_file(p.string());
-  kdx::host::start_engine("", "", false);
   kdx::host::InputError err;
-  ASSERT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.key << ": " << err.problem;
+  ASSERT_TRUE(translate_text(p, text, x, err)) << err.key << ": " << err.problem;
   ASSERT_TRUE(kdx::host::prepare_feeds(x.b, x.t, err)) << err.problem;
   EXPECT_EQ(x.I(44), 1);
   EXPECT_EQ(x.b.nqin, 1);
@@ -283,12 +285,9 @@ TEST(ExampleTranslation, EfficienciesFillTheirCountsListsAndValues) {
                "STAGE-EFF = [{ STAGE = 2, EFF = 0.7 }, { STAGE = 9, EFF = 0.55 }]\n"
                "SEG-COMP-EFF = [{ STAGE1 = 3, STAGE2 = 8, EFF = { TOLUENE = 0.65 } }]\n"
                "[COLUMN.COL-SPECS]");
-  std::ofstream(p) << text;
   Translated x;
-  auto table = toml::parse_file(p.string());
-  kdx::host::start_engine("", "", false);
   kdx::host::InputError err;
-  ASSERT_TRUE(kdx::host::translate(table, x.b, x.t, err)) << err.key << ": " << err.problem;
+  ASSERT_TRUE(translate_text(p, text, x, err)) << err.key << ": " << err.problem;
   EXPECT_EQ(x.I(23), 1);
   EXPECT_EQ(x.I(258), 2);
   EXPECT_EQ(x.Il(256, 1), 2);
