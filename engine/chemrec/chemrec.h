@@ -2,7 +2,7 @@
 // words. This engine models no electrolyte reactions; a chemistry's record is made on first
 // request, its words zero, so that callers can move location words out of it and back.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx::chemrec {
 constexpr Int kWords = 8;

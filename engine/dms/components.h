@@ -2,7 +2,7 @@
 // components, and positions of a component in a component list.
 #pragma once
 #include <string>
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 // Identifier (simulation component number) of the component with the given formula, 0 if none.

@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "src/core/record.h"
+#include "core/record.h"
 
 extern "C" {
 
@@ -91,6 +91,12 @@ struct Message {
 };
 const std::vector<Message>& messages();
 void clear_messages();
+
+// The engine's own libraries issue messages and history lines through these, the same
+// check-fill-print sequence the model runs through its exported entries.
+bool message(const std::string& routine, Int level, Int number, Int levelword,
+             const std::vector<std::string>& lines);
+void history(const std::string& text);
 
 struct SummaryItem {
   Int item = 0;

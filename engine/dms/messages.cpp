@@ -6,8 +6,8 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/store.h"
 #include "engine/rt/rt.h"
-#include "src/core/format.h"
-#include "src/core/text.h"
+#include "core/format.h"
+#include "core/text.h"
 
 extern "C" {
 DmsLines10 DMS_ERROUT;
@@ -198,3 +198,24 @@ void DMS_SUMOUT(const Int* item, const Int* length, const Word* content, Int* st
 }
 
 }
+
+namespace kdx::dms {
+
+bool message(const std::string& routine, Int level, Int number, Int levelword,
+             const std::vector<std::string>& lines) {
+  Name8 name = name8(routine);
+  Int zero = 0, two = 2;
+  if (DMS_IRRCHK(name.w, &level, &number, &levelword, &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0)
+    return false;
+  Int n = 0;
+  for (const auto& l : lines) {
+    if (n == 10) break;
+    set_errout(int(++n), l);
+  }
+  DMS_ERRPRT(&n);
+  return true;
+}
+
+void history(const std::string& text) { rt::write(DMS_GLOBAL.i(5), text); }
+
+}  // namespace kdx::dms

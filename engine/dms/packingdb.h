@@ -1,6 +1,6 @@
 // The packing database of the data management library.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 // Handle of the packing database: this engine's packing data are the built-in tables of the

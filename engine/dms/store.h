@@ -1,6 +1,6 @@
 // Internal to the data management library.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx::dms {
 void reset_store(Int capacity_words);

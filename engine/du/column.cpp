@@ -5,8 +5,8 @@
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
-#include "src/core/format.h"
-#include "src/core/text.h"
+#include "core/format.h"
+#include "core/text.h"
 
 using kdx::Int;
 using kdx::Real;

@@ -1,6 +1,6 @@
 // Distillation utility library: column component list, solids pass-through and profile prints.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/flash/records.h"
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 

@@ -6,8 +6,7 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
-#include "src/core/message.h"
-#include "src/core/text.h"
+#include "core/text.h"
 
 namespace kdx::flash {
 
@@ -231,7 +230,8 @@ extern "C" void FLSH_FLSERR(const Word* routine, const Int* level, const Int* nu
   const std::string& m = state().message;
   for (size_t p = 0; p < m.size() && lines.size() < 10; p += 74) lines.push_back("      " + m.substr(p, 74));
   if (lines.empty()) lines.push_back("      FLASH CALCULATIONS FAILED.");
-  kdx::message(name, level ? *level : 2, number ? *number : 1, levelword ? *levelword : 4, lines);
+  kdx::dms::message(kdx::name8_text(name), level ? *level : 2, number ? *number : 1,
+                    levelword ? *levelword : 4, lines);
 }
 
 extern "C" void FLSH_FLASHMAXIT(const Int*, Int* limit) {

@@ -1,6 +1,6 @@
 // Records of the flash library and the layout of the stream work areas.
 #pragma once
-#include "src/core/record.h"
+#include "core/record.h"
 
 extern "C" {
 #define KDX_RECORD(name, n) extern kdx::Record<n> name;

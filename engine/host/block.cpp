@@ -5,9 +5,8 @@
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
-#include "src/core/text.h"
-#include "src/driver/driver.h"
-#include "src/entries/entries.h"
+#include "core/text.h"
+#include "src/koldrax.h"
 
 namespace kdx::host {
 

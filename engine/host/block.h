@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx::host {
 

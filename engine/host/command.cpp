@@ -12,7 +12,7 @@
 #include "engine/host/input.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
-#include "src/records/intv_words.h"
+#include "core/intv_words.h"
 
 namespace kdx::host {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/flash/flash.h"
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
-#include "src/core/text.h"
+#include "core/text.h"
 
 namespace kdx::host {
 namespace {

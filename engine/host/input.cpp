@@ -11,9 +11,9 @@
 
 #include "engine/dms/dms.h"
 #include "engine/streams/shs.h"
-#include "src/core/text.h"
-#include "src/records/intv_words.h"
-#include "src/records/realv_words.h"
+#include "core/text.h"
+#include "core/intv_words.h"
+#include "core/realv_words.h"
 
 #if __has_include("engine/props/thermo.h")
 #include "engine/props/thermo.h"

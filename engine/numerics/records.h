@@ -1,6 +1,6 @@
 // Records of the numerical library: the column's diagnostic levels and the property scaling record.
 #pragma once
-#include "src/core/record.h"
+#include "core/record.h"
 
 extern "C" {
 #define KDX_RECORD(name, n) extern kdx::Record<n> name;

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx::numerics {
 

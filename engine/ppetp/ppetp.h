@@ -1,6 +1,6 @@
 // Property set-up of the rate-based model's transport properties for a block's streams.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 // Prepares the transport-property parameters of the block's inlet and outlet streams. This

@@ -1,6 +1,6 @@
 // Records of the property stub library.
 #pragma once
-#include "src/core/record.h"
+#include "core/record.h"
 
 extern "C" {
 #define KDX_RECORD(name, n) extern kdx::Record<n> name;

@@ -9,7 +9,7 @@
 //              an enthalpy call when word 1 of PPSTUB_OLIDDX is 1
 // An item or index that was never kept reads 0.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 kdx::Real DMS_GTPRPS(const kdx::Int* item, const kdx::Int* index);

@@ -1,7 +1,7 @@
 // Property base library: ideal-gas properties, the per-phase enthalpy records that the phase
 // property calls leave behind, and the flash globals.
 #pragma once
-#include "src/core/record.h"
+#include "core/record.h"
 
 extern "C" {
 

@@ -15,7 +15,7 @@
 // - Status: 0, or a negative code of kdx::props (bad state, unknown component, no mixture...).
 //   On failure every requested output still gets a finite value (coefficients 1, others 0).
 #pragma once
-#include "src/core/record.h"
+#include "core/record.h"
 
 extern "C" {
 

@@ -4,7 +4,6 @@
 
 #include "engine/dms/dms.h"
 #include "engine/props/thermo.h"
-#include "src/core/message.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -104,7 +103,7 @@ namespace kdx::props {
 int publish(const Mixture& m) {
   if (m.empty()) return kNoMixture;
   set_current(m);
-  for (const auto& w : m.warnings()) kdx::history(" PROPERTIES: " + w);
+  for (const auto& w : m.warnings()) kdx::dms::history(" PROPERTIES: " + w);
   if (DMS_NCOMP.i(1) < m.nc()) DMS_NCOMP.i(1) = m.nc();
   if (int st = write_vector(kMwWord, m, true); st != kOk) return st;
   return write_vector(kVlWord, m, false);

@@ -1,6 +1,6 @@
 // Property utility library: averages over a component list, water lookups and globals.
 #pragma once
-#include "src/core/record.h"
+#include "core/record.h"
 
 extern "C" {
 

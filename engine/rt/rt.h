@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 // Writes one record (a line without its end) to a unit; unknown units are dropped.

@@ -1,6 +1,6 @@
 // Sizing and rating library entries used by the column model's driver.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 // Checks the version of the packing database behind handle; the built-in tables have one version,

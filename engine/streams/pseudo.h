@@ -9,7 +9,7 @@
 #pragma once
 #include <vector>
 
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx::shs {
 

@@ -13,7 +13,7 @@
 //   NCOMP+9    molecular weight, kg/kmol
 // A heat stream holds its duty (J/s) in word 1 and its start and end temperatures in 2 and 3.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx::shs {
 

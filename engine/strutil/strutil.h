@@ -1,7 +1,7 @@
 // Character utilities of the engine's utility libraries: trimmed length, packing a text, and
 // storing a text into 8-byte words.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 // Length of s (len characters) without its trailing blanks; 0 for an all-blank text.

@@ -1,6 +1,6 @@
 // Block utility library: the block status handed to the engine's block records.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 // Hands the block's final status (word 5 of BLKCTL) to the engine's block records.

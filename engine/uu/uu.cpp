@@ -2,8 +2,8 @@
 
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
-#include "src/core/format.h"
-#include "src/core/text.h"
+#include "core/format.h"
+#include "core/text.h"
 
 extern "C" {
 #define KDX_RECORD(name, n) kdx::Record<n> name;

@@ -2,7 +2,7 @@
 // and equation-oriented error messages.
 #pragma once
 #include <string>
-#include "src/core/record.h"
+#include "core/record.h"
 
 extern "C" {
 #define KDX_RECORD(name, n) extern kdx::Record<n> name;

@@ -6,7 +6,7 @@
 #include "src/driver/helpers.h"
 #include "src/driver/run.h"
 #include "src/driver/solve.h"
-#include "src/records/intv_words.h"
+#include "core/intv_words.h"
 #include "src/records/records.h"
 
 namespace kdx {

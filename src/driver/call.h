@@ -2,7 +2,7 @@
 // input vectors, streams, records and the four work areas. The algorithm drivers, the set-up and
 // the results routines take their column arrays from here through the shared work records.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

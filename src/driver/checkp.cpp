@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "src/core/format.h"
-#include "src/core/message.h"
+#include "core/format.h"
+#include "src/shared/message.h"
 #include "src/driver/helpers.h"
 
 namespace kdx {

@@ -11,9 +11,9 @@
 #include "engine/props/ppbase.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
-#include "src/core/format.h"
-#include "src/core/message.h"
-#include "src/core/text.h"
+#include "core/format.h"
+#include "src/shared/message.h"
+#include "core/text.h"
 
 namespace kdx {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

@@ -1,7 +1,7 @@
 // Chemistry location: true-species amounts of a stream vector and the chemistry's location word.
 #pragma once
-#include "src/core/types.h"
-#include "src/core/views.h"
+#include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 

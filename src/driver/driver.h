@@ -2,19 +2,12 @@
 #pragma once
 #include <span>
 #include <string_view>
-#include "src/core/types.h"
+#include "core/types.h"
+#include "src/koldrax.h"
 
 using kdx::Int;
 using kdx::Real;
 using kdx::Word;
-
-// The engine's run entry of the block: 23 arguments, handed to UDL3II with the four work areas.
-KDX_API void KDXR_UDL03I(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Word* arg6,
-                         Int* propopt, Word* arg8, Int* wkoffv, Int* lintv, Int* intv, Int* lrealv,
-                         Real* realv, Int* nin, Int* inlets, Int* nout, Int* outlets, Int* nqin,
-                         Int* nqout, Word* arg20, Int* sizreq, Int* lsizev, Real* sizev);
-
-KDX_API void KDXR_EUDL03(const Int* code, Int* a2, Int* a3, Int* a4);
 
 namespace kdx {
 

@@ -12,14 +12,14 @@
 #include "engine/streams/shs.h"
 #include "engine/utl/utl.h"
 #include "engine/uu/uu.h"
-#include "src/core/format.h"
+#include "core/format.h"
 #include "src/driver/driver.h"
 #include "src/driver/endrun.h"
 #include "src/driver/filout.h"
 #include "src/driver/helpers.h"
 #include "src/driver/neighbours.h"
 #include "src/driver/run.h"
-#include "src/records/intv_words.h"
+#include "core/intv_words.h"
 #include "src/records/records.h"
 
 namespace kdx {

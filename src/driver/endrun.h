@@ -1,6 +1,6 @@
 // The final block status of a run, from the status that stands and the run's findings.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

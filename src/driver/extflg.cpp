@@ -4,7 +4,7 @@
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
 #include "src/driver/helpers.h"
-#include "src/records/intv_words.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 

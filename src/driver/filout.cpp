@@ -13,10 +13,10 @@
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
-#include "src/core/message.h"
+#include "src/shared/message.h"
 #include "src/driver/filout.h"
 #include "src/driver/run.h"
-#include "src/records/intv_words.h"
+#include "core/intv_words.h"
 #include "src/records/records.h"
 
 namespace kdx {

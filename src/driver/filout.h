@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 
-#include "src/core/types.h"
-#include "src/core/views.h"
+#include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 

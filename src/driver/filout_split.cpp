@@ -6,7 +6,7 @@
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
-#include "src/core/message.h"
+#include "src/shared/message.h"
 #include "src/driver/filout.h"
 #include "src/records/records.h"
 

@@ -2,8 +2,8 @@
 // sums, vector and work-array utilities, the split work area, ideal-gas enthalpy and the flashes
 // of the simple K model. Vectors are 1-based views in the order of the caller's component list.
 #pragma once
-#include "src/core/types.h"
-#include "src/core/views.h"
+#include "core/types.h"
+#include "core/views.h"
 #include <string_view>
 #include <vector>
 

@@ -13,7 +13,7 @@
 #include "engine/sizing/records.h"
 #include "engine/strutil/strutil.h"
 #include "engine/uu/uu.h"
-#include "src/core/format.h"
+#include "core/format.h"
 
 namespace kdx {
 namespace {

@@ -1,8 +1,8 @@
 // Extra hold-up and residence-time unknowns of the Newton systems (equation-oriented form):
 // one walk over the HOLD-UP and RES-TIME entries shared by the six services.
 #pragma once
-#include "src/core/types.h"
-#include "src/core/views.h"
+#include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 

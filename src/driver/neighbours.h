@@ -2,7 +2,7 @@
 // its routine here is a placeholder: those with a status leave kNotBuilt and say so; those
 // without one do nothing that the driver relies on.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 #include "src/driver/call.h"
 
 namespace kdx {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "src/core/message.h"
+#include "src/shared/message.h"
 #include "src/driver/driver.h"
 
 namespace kdx {

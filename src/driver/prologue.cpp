@@ -17,7 +17,7 @@
 #include "src/driver/helpers.h"
 #include "src/driver/neighbours.h"
 #include "src/driver/run.h"
-#include "src/records/intv_words.h"
+#include "core/intv_words.h"
 #include "src/records/records.h"
 
 namespace kdx {

@@ -6,8 +6,8 @@
 #include "engine/dms/dms.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
-#include "src/core/format.h"
-#include "src/core/message.h"
+#include "core/format.h"
+#include "src/shared/message.h"
 #include "src/driver/helpers.h"
 
 namespace kdx {

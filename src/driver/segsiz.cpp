@@ -10,12 +10,12 @@
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/core/format.h"
-#include "src/core/message.h"
+#include "core/format.h"
+#include "src/shared/message.h"
 #include "src/driver/helpers.h"
 #include "src/driver/run.h"
 #include "src/driver/segsiz.h"
-#include "src/records/intv_words.h"
+#include "core/intv_words.h"
 #include "src/records/records.h"
 
 namespace kdx {

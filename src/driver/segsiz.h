@@ -1,6 +1,6 @@
 // Column-segment sizing data.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

@@ -9,12 +9,12 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/core/text.h"
+#include "core/text.h"
 #include "src/driver/helpers.h"
 #include "src/driver/neighbours.h"
 #include "src/driver/run.h"
 #include "src/driver/solve.h"
-#include "src/records/intv_words.h"
+#include "core/intv_words.h"
 #include "src/records/records.h"
 
 namespace kdx {

@@ -1,8 +1,8 @@
 // The solve dispatch of the run driver: which algorithm driver runs and which of its statuses the
 // block tolerates.
 #pragma once
-#include "src/core/types.h"
-#include "src/core/views.h"
+#include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 

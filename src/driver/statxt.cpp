@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "src/core/text.h"
+#include "core/text.h"
 
 namespace kdx {
 namespace {

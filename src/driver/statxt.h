@@ -1,6 +1,6 @@
 // The end-of-block message table and its code map.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

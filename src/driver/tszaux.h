@@ -1,7 +1,7 @@
 // Tray sizing and rating reports: the values a sizing record holds, taken over into the
 // report's working variables.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

@@ -3,7 +3,7 @@
 // takes the answer the engine gives for a block without that feature (no option to set, no
 // bound to raise, a single conventional substream, no oil or brine component).
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 extern "C" {
 __attribute__((weak)) void UU_KOLDRAX_OPTIONS(kdx::Int* w2, kdx::Int* w4, kdx::Int* w13, kdx::Real* realv,

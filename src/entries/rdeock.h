@@ -1,6 +1,7 @@
 // Equation-oriented input check of a column block, and the engine exports built on it.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
+#include "src/koldrax.h"
 
 namespace kdx {
 
@@ -11,8 +12,3 @@ void RDEOCK(const Int* blkptr, Int* blkctl, Int* intv, Real* realv, Int* propopt
             Int& status, Int scope);
 
 }  // namespace kdx
-
-// The framework's check of a block before an equation-oriented solve.
-KDX_API void KDXRUTL_CHK_INP(const kdx::Int* blkptr, kdx::Int* status);
-// Stream-variable formulation of the block: 1 (also for no block), or the block's own choice.
-KDX_API void KDXRUTL_INQ_IFORM(const kdx::Int* blkptr, kdx::Int* form);

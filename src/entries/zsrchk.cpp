@@ -1,6 +1,6 @@
 // ZSRCHK: the sizing-and-rating input check. The INTERNALS translation always runs first, so
 // the tray and packing checks see the sections it fills.
-#include "src/core/message.h"
+#include "src/shared/message.h"
 #include "src/entries/entries.h"
 
 namespace kdx {

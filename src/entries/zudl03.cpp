@@ -7,13 +7,13 @@
 #include <string>
 
 #include "engine/dms/dms.h"
-#include "src/core/message.h"
-#include "src/core/text.h"
+#include "src/shared/message.h"
+#include "core/text.h"
 #include "src/entries/engine_calls.h"
 #include "src/entries/entries.h"
 #include "src/entries/zudl03.h"
-#include "src/records/intv_words.h"
-#include "src/records/realv_words.h"
+#include "core/intv_words.h"
+#include "core/realv_words.h"
 
 namespace kdx {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "src/core/types.h"
-#include "src/core/views.h"
+#include "core/types.h"
+#include "core/views.h"
 
 namespace kdx::zudl03 {
 

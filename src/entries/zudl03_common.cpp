@@ -3,9 +3,9 @@
 
 #include "engine/dms/dms.h"
 #include "engine/streams/shs.h"
-#include "src/core/format.h"
-#include "src/core/message.h"
-#include "src/core/text.h"
+#include "core/format.h"
+#include "src/shared/message.h"
+#include "core/text.h"
 #include "src/entries/zudl03.h"
 
 namespace kdx::zudl03 {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
-#include "src/core/format.h"
+#include "core/format.h"
 #include "src/entries/zudl03.h"
-#include "src/records/intv_words.h"
-#include "src/records/realv_words.h"
+#include "core/intv_words.h"
+#include "core/realv_words.h"
 
 namespace kdx::zudl03 {
 namespace {

@@ -2,8 +2,8 @@
 // three-phase flag, the column-specification pairs and the input only three-phase columns
 // accept. Nothing is written back.
 #include "src/entries/zudl03.h"
-#include "src/records/intv_words.h"
-#include "src/records/realv_words.h"
+#include "core/intv_words.h"
+#include "core/realv_words.h"
 
 namespace kdx::zudl03 {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "src/entries/zudl03.h"
-#include "src/records/intv_words.h"
-#include "src/records/realv_words.h"
+#include "core/intv_words.h"
+#include "core/realv_words.h"
 
 namespace kdx::zudl03 {
 namespace {

@@ -8,12 +8,12 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
-#include "src/core/format.h"
+#include "core/format.h"
 #include "src/entries/engine_calls.h"
 #include "src/entries/entries.h"
 #include "src/entries/zudl03.h"
-#include "src/records/intv_words.h"
-#include "src/records/realv_words.h"
+#include "core/intv_words.h"
+#include "core/realv_words.h"
 
 namespace kdx {
 

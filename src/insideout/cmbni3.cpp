@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engine/numerics/numerics.h"
-#include "src/core/format.h"
-#include "src/core/message.h"
+#include "core/format.h"
+#include "src/shared/message.h"
 #include "src/insideout/insideout.h"
 
 namespace kdx {

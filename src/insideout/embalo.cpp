@@ -15,8 +15,8 @@
 #include "engine/dms/dms.h"
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
-#include "src/core/format.h"
-#include "src/core/message.h"
+#include "core/format.h"
+#include "src/shared/message.h"
 #include "src/insideout/insideout.h"
 #include "src/records/records.h"
 

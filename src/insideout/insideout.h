@@ -6,8 +6,8 @@
 // and are tested on bit 0. Argument lists follow the callers' contracts exactly, including
 // the words a routine only passes through (named aNN).
 #pragma once
-#include "src/core/record.h"
-#include "src/core/views.h"
+#include "core/record.h"
+#include "core/views.h"
 
 namespace kdx {
 

@@ -1,6 +1,6 @@
 // The local two-parameter liquid model of the continuation system.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx::insideout {
 

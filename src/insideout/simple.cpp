@@ -8,8 +8,8 @@
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
-#include "src/core/format.h"
-#include "src/core/message.h"
+#include "core/format.h"
+#include "src/shared/message.h"
 
 // The reaction library's enthalpy-basis adjustment, when the engine provides it.
 extern "C" void RXN_HIGADJ(const kdx::Int* n, const kdx::Int* ids, const kdx::Real* hin, kdx::Real* hout)

@@ -3,7 +3,7 @@
 // the vector and matrix dumps of the traces.
 #pragma once
 #include <string_view>
-#include "src/core/views.h"
+#include "core/views.h"
 
 namespace kdx::insideout {
 

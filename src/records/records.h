@@ -1,6 +1,6 @@
 // The model's shared records, exported under their own names, with the names of their words.
 #pragma once
-#include "src/core/record.h"
+#include "core/record.h"
 
 #define KDX_RECORD(name, n) extern "C" __attribute__((visibility("default"))) kdx::Record<n> name;
 #include "src/records/records.def"

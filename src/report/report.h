@@ -1,6 +1,6 @@
 // Report pass.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

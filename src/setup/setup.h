@@ -1,6 +1,6 @@
 // Column set-up: the two-phase and three-phase set-up routines.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "src/core/format.h"
-#include "src/core/record.h"
-#include "src/core/text.h"
-#include "src/core/views.h"
+#include "core/format.h"
+#include "core/record.h"
+#include "core/text.h"
+#include "core/views.h"
 
 using namespace kdx;
 

@@ -8,7 +8,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
-#include "src/core/text.h"
+#include "core/text.h"
 #include "src/driver/chkslt.h"
 
 using kdx::Int;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "src/core/text.h"
+#include "core/text.h"
 #include "src/entries/entries.h"
 
 namespace kdx::test {

@@ -8,7 +8,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/pdfblk/pdfblk.h"
-#include "src/core/text.h"
+#include "core/text.h"
 #include "src/entries/rdeock.h"
 #include "src/records/records.h"
 

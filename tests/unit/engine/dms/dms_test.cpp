@@ -2,8 +2,8 @@
 
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
-#include "src/core/message.h"
-#include "src/core/text.h"
+#include "src/shared/message.h"
+#include "core/text.h"
 
 using namespace kdx;
 

@@ -6,7 +6,7 @@
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
 #include "engine/props/thermo.h"
-#include "src/core/text.h"
+#include "core/text.h"
 #include "tests/unit/engine/flash/model.h"
 
 using namespace kdx;

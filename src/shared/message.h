@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "src/core/text.h"
-#include "src/core/types.h"
+#include "core/text.h"
+#include "core/types.h"
 
 namespace kdx {
 

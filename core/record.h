@@ -1,6 +1,6 @@
 // Fixed-size shared records with 1-based word access.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

@@ -1,4 +1,4 @@
-#include "src/core/text.h"
+#include "core/text.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "src/core/message.h"
+#include "src/shared/message.h"
 
 #include <cstring>
 

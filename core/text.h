@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

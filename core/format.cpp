@@ -1,4 +1,4 @@
-#include "src/core/format.h"
+#include "core/format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // 1-based views over input vectors, work areas and stage arrays. They own nothing.
 #pragma once
-#include "src/core/types.h"
+#include "core/types.h"
 
 namespace kdx {
 

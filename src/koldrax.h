@@ -1,0 +1,30 @@
+// The entries the column model exports to the engine that loads it: the only header a host
+// includes. Pointer arguments throughout, as the engine passes them.
+#pragma once
+#include "core/types.h"
+
+// Input check of a column block, called by the engine once at input processing. 25
+// arguments; INTV and REALV (11 and 13) are corrected in place. Never starts a calculation.
+KDX_API void KDXR_ZUDL03(kdx::Word* a1, kdx::Word* a2, kdx::Int* blkctl, kdx::Word* a4, kdx::Int* a5,
+                         kdx::Word* a6, kdx::Int* propopt, kdx::Word* a8, kdx::Word* a9, kdx::Int* lintv,
+                         kdx::Int* intv, kdx::Int* lrealv, kdx::Real* realv, kdx::Int* nin,
+                         kdx::Int* inlets, kdx::Int* nout, kdx::Int* outlets, kdx::Int* nqin,
+                         kdx::Int* nqout, kdx::Word* a20, kdx::Word* a21, kdx::Word* a22, kdx::Word* a23,
+                         kdx::Word* a24, kdx::Word* a25);
+
+// The engine's run entry of the block: 23 arguments, handed to the run driver with the four
+// work areas.
+KDX_API void KDXR_UDL03I(kdx::Int* blkptr, kdx::Word* arg2, kdx::Int* blkctl, kdx::Word* arg4,
+                         kdx::Word* blockid, kdx::Word* arg6, kdx::Int* propopt, kdx::Word* arg8,
+                         kdx::Int* wkoffv, kdx::Int* lintv, kdx::Int* intv, kdx::Int* lrealv,
+                         kdx::Real* realv, kdx::Int* nin, kdx::Int* inlets, kdx::Int* nout,
+                         kdx::Int* outlets, kdx::Int* nqin, kdx::Int* nqout, kdx::Word* arg20,
+                         kdx::Int* sizreq, kdx::Int* lsizev, kdx::Real* sizev);
+
+// End-of-block message of the run.
+KDX_API void KDXR_EUDL03(const kdx::Int* code, kdx::Int* a2, kdx::Int* a3, kdx::Int* a4);
+
+// The framework's check of a block before an equation-oriented solve.
+KDX_API void KDXRUTL_CHK_INP(const kdx::Int* blkptr, kdx::Int* status);
+// Stream-variable formulation of the block: 1 (also for no block), or the block's own choice.
+KDX_API void KDXRUTL_INQ_IFORM(const kdx::Int* blkptr, kdx::Int* form);
