@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 #include "core/types.h"
+#include "core/views.h"
 #include "src/koldrax.h"
 
 using kdx::Int;
@@ -42,4 +43,18 @@ constexpr Int kInternalFault = -9997;
 // Issues "<what> IS NOT BUILT YET." for routine `name` and returns kNotBuilt.
 Int not_built(std::string_view name, std::string_view what);
 
+
+// ---- Helpers the run driver alone calls -----------------------------------------------------
+
+// Thermosyphon reboiler (REALV 96-103) and subcooled reflux (REALV 86-87) as the bottom
+// configuration code and pumparound entries NPA + 1 and NPA + 2. The third argument is not read.
+void EXTFLG(IVec intv, RVec realv, Int unused);
+
+// Stage profiles between their combined form (mode 1: totals from internal and side flows, the
+// bottom's extra liquid, pseudo-stage entries at K + 1 and K + 2) and their separated form (any
+// other mode). Vectors and matrices are 1-based by stage; matrices hold N rows per stage.
+void PRFARR(Real* pa, Real* pb, Real* xa, Real* xb, Real* xc, Real* xd, Real* ltot, Real* lint, const Real* lside,
+            Real* l1, Real* l2, Real* vtot, Real* vint, const Real* vside, Real* fr, Real a1, Real b1,
+            const Real* xa1, const Real* xb1, const Real* xc1, const Real* xd1, Real qa, Real qb, Real fr1, Real b2,
+            bool enable, bool second, Int mode);
 }  // namespace kdx

@@ -16,7 +16,7 @@
 #include "src/driver/driver.h"
 #include "src/driver/endrun.h"
 #include "src/driver/filout.h"
-#include "src/driver/helpers.h"
+#include "src/shared/vectors.h"
 #include "src/driver/neighbours.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"

@@ -3,7 +3,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/driver/helpers.h"
+#include "src/driver/driver.h"
 #include "src/driver/run.h"
 #include "src/records/records.h"
 

@@ -14,7 +14,7 @@
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
 #include "engine/uu/uu.h"
-#include "src/driver/helpers.h"
+#include "src/driver/driver.h"
 #include "src/driver/neighbours.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"

@@ -12,7 +12,7 @@
 #include "engine/uu/uu.h"
 #include "core/format.h"
 #include "src/shared/message.h"
-#include "src/driver/helpers.h"
+#include "src/shared/vectors.h"
 #include "src/driver/run.h"
 #include "src/driver/segsiz.h"
 #include "core/intv_words.h"

@@ -10,7 +10,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "core/text.h"
-#include "src/driver/helpers.h"
+#include "src/shared/acid_gas.h"
 #include "src/driver/neighbours.h"
 #include "src/driver/run.h"
 #include "src/driver/solve.h"
@@ -139,5 +139,12 @@ Next solve(Run& r) {
   driver_message(3, 7200, {kSix + "REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
   return Next::ProfileStore;
 }
+
+void acid_gas_values(Run& r, Int mode) {
+  Real* x = reinterpret_cast<Real*>(r.call.wkarea2 + (r.ag_offset - 1));
+  AGSAVE(mode, TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), &r.intv(KDXR_RDINDX.i(7)), x, r.intv);
+}
+
+void acid_gas_keep(Run& r) { acid_gas_values(r, 1); }
 
 }  // namespace kdx

@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "src/driver/driver.h"
-#include "src/driver/helpers.h"
+#include "src/shared/acid_gas.h"
 #include "src/driver/run.h"
 #include "src/records/records.h"
 #include "src/report/report.h"

@@ -4,7 +4,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
-#include "src/driver/helpers.h"
+#include "src/driver/driver.h"
 
 using namespace kdx;
 

@@ -6,7 +6,9 @@
 #include "engine/dms/dms.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
-#include "src/driver/helpers.h"
+#include "src/shared/acid_gas.h"
+#include "src/shared/stage_streams.h"
+#include "src/driver/driver.h"
 #include "src/driver/solve.h"
 #include "src/records/records.h"
 

@@ -1,0 +1,38 @@
+// Component molecular weights, standard volumes and their composition sums. These run inside
+// the residual and Jacobian loops, so they read the data store directly and call nothing.
+#include "engine/dms/dms.h"
+#include "src/shared/weights.h"
+
+namespace kdx {
+
+namespace {
+constexpr Int kMwOffsetWord = 306;
+constexpr Int kVolOffsetWord = 457;
+
+inline Real mw(Int i) {
+  if (i > DMS_NCOMP.i(1)) return 1.0;
+  return DMS_PLEX[DMS_IPOFF1.i(kMwOffsetWord) + i - 1].r;
+}
+inline Real vol(Int i) {
+  if (i > DMS_NCOMP.i(1)) return 1.0;
+  Real v = DMS_PLEX[DMS_IPOFF1.i(kVolOffsetWord) + i - 1].r;
+  return v >= DMS_RGLOB.r(1) ? 0.0 : v;
+}
+}  // namespace
+
+Real CMPMW(Int i) { return mw(i); }
+Real CMPVLS(Int i) { return vol(i); }
+
+Real RDMWSM(Int n, const Int* idx, const Real* x) {
+  Real s = 0.0;
+  for (Int k = 0; k < n; ++k) s += x[k] * mw(idx[k]);
+  return s;
+}
+
+Real RDVLSM(Int n, const Int* idx, const Real* x) {
+  Real s = 0.0;
+  for (Int k = 0; k < n; ++k) s += x[k] * vol(idx[k]);
+  return s;
+}
+
+}  // namespace kdx

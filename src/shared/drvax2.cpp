@@ -1,0 +1,36 @@
+// Per-stage reaction quantities between the packed vector (the entries each stage's reaction set
+// carries) and the full per-stage layout of the sets' leading blocks.
+#include "engine/sizing/records.h"
+#include "src/shared/stage_streams.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+void DRVAX2(Int mode, Real* a, Real* b, const Int* iplex) {
+  if (mode != 0 && mode != 1) return;
+  auto ip = [iplex](Int k) { return iplex[k - 1]; };
+  const Int ns = TPSR_RD3X1.i(6);
+  Int oa = 0, ob = 0;
+  for (Int j = 1; j <= ns; ++j) {
+    Int r = ip(KDXR_RDREAC.i(12) + j - 1);
+    // A negative set number is no set; positions outside the set's own block would land in a
+    // neighbouring stage's entries, so they are passed over.
+    if (r <= 0) continue;
+    Int cnt = KDXR_RDREAC.i(10) + 7 * (r - 1), lay = KDXR_RDREAC.i(33) + 7 * (r - 1);
+    Int pos = KDXR_RDREAC.i(11) + 7 * (r - 1);
+    Int na = ip(cnt) + ip(cnt + 1), nb = ip(lay) + ip(lay + 1);
+    Int first = KDXR_RDREAC.i(34) + ip(pos) - 1;
+    if (mode == 0)
+      for (Int k = 1; k <= nb; ++k) b[ob + k - 1] = 0.0;
+    for (Int k = 1; k <= na; ++k) {
+      Int e = ip(first + k - 1);
+      if (e < 1 || e > nb) continue;
+      if (mode == 1) a[oa + k - 1] = b[ob + e - 1];
+      else b[ob + e - 1] = a[oa + k - 1];
+    }
+    oa += na;
+    ob += nb;
+  }
+}
+
+}  // namespace kdx
