@@ -14,17 +14,9 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "tests/support/records.h"
 
 namespace kdx::test {
-
-inline void clear_records() {
-#define KDX_RECORD(name, n) name.clear();
-#include "src/records/records.def"
-#include "engine/sizing/records.def"
-#include "engine/pxdn/records.def"
-#include "engine/llex/records.def"
-#undef KDX_RECORD
-}
 
 struct Column : ::testing::Test {
   host::Block b;
@@ -35,7 +27,7 @@ struct Column : ::testing::Test {
   void SetUp() override {
     host::start_engine("", "", false);
     dms::clear_messages();
-    clear_records();
+    reset_records();
     DMS_GLOBAL.i(33) = 1;
     b = host::make_block("B1", 3, 3000, 3000);
     Int len = 3, h = 0, off = 0;

@@ -1,4 +1,5 @@
 #include "tests/cases/driver/column_fixture.h"
+#include "tests/support/param_name.h"
 
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -59,7 +60,8 @@ TEST_P(RunPath, FlagsFollowTheInput) {
   EXPECT_EQ(KDXR_RDREA1.on(words::LREACT), c.lreact) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunPath, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, RunPath, ::testing::ValuesIn(kCases),
+                         kdx::test::named_by([](const PathCase& c) { return std::string(c.what); }));
 
 TEST_F(Column, ExtendedCountAndDimensions) {
   // Two pumparounds, a thermosyphon reboiler and a subcooled reflux on a Newton column.

@@ -11,6 +11,7 @@
 #include "src/driver/driver.h"
 #include "src/driver/solve.h"
 #include "src/records/records.h"
+#include "tests/support/records.h"
 
 using namespace kdx;
 
@@ -18,7 +19,7 @@ namespace {
 
 TEST(ProfileConversion, CombineThenSeparateGivesTheInternalFlows) {
   dms::reset(1 << 10);
-  PXDN_RDR3X4.clear();
+  test::reset_records();
   const Int n = 2, nstg = 4, k = 4;
   TPSR_RD3X1.i(1) = n;
   TPSR_RD3X1.i(2) = nstg;
@@ -118,7 +119,7 @@ struct AcidGas : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 12);
     dms::clear_component_formulas();
-    VT_VTMODE.clear();
+    test::reset_records();
     VT_VTIDX1.i(58) = 1856;
     const Int m = DMS_GLOBAL.i(8);
     iv[1260 - 1] = 0;

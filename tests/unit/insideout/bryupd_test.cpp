@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/insideout/harness.h"
+#include "tests/support/param_name.h"
 
 using namespace kdx;
 using namespace kdx::iotest;
@@ -113,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Degenerate{"p = 0", false, {1, 0}, {1, 1}, {1, 1}},
                       Degenerate{"zero step", true, {0, 0}, {1, 1}, {0, 0}},
                       // s = 1, q = d . (B g) = -g(1) = -10: s + 0.1 q = 0
-                      Degenerate{"s + omega q = 0", true, {1, 0}, {10, 0}, {0, 0}}));
+                      Degenerate{"s + omega q = 0", true, {1, 0}, {10, 0}, {0, 0}}),
+    kdx::test::named_by([](const Degenerate& c) { return std::string(c.name); }));
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/rt/rt.h"
 #include "tests/unit/insideout/harness.h"
+#include "tests/support/param_name.h"
 
 using namespace kdx;
 using namespace kdx::iotest;
@@ -252,7 +253,11 @@ TEST_P(CmbalFinite, MatchesMcCabeThiele) {
 INSTANTIATE_TEST_SUITE_P(Columns, CmbalFinite,
                          ::testing::Values(FiniteCase{10, 5, 2.0, 0.5, 0.5, 2.0},
                                            FiniteCase{15, 9, 1.5, 0.4, 0.35, 4.0},
-                                           FiniteCase{8, 3, 3.0, 0.6, 0.55, 1.2}));
+                                           FiniteCase{8, 3, 3.0, 0.6, 0.55, 1.2}),
+                         kdx::test::named_by([](const FiniteCase& c) {
+                           return std::to_string(c.n) + " stages feed " + std::to_string(c.nf) + " alpha " +
+                                  kdx::test::decimal(c.alpha) + " RR " + kdx::test::decimal(c.rr);
+                         }));
 
 // Reflux and boil-up ratios given (no product rate): the energy-balance step inside each pass
 // fixes D and B. With constant molal overflow and a saturated-liquid feed the vapour is the same
@@ -387,6 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SplitCase{"split", {1.0, 1.0, 1.0}, 1.5, {-1, 0, 1}, 0.5, 0.5},
                       SplitCase{"exact fit", {1.0, 1.0, 1.0}, 2.0, {-1, 1, 1}, 1.0, 0.0},
                       SplitCase{"all fit", {1.0, 1.0}, 3.0, {1, 1}, -1, -1},
-                      SplitCase{"zero total", {1.0, 2.0, 0.0}, 0.0, {-1, -1, 1}, 1.0, 0.0}));
+                      SplitCase{"zero total", {1.0, 2.0, 0.0}, 0.0, {-1, -1, 1}, 1.0, 0.0}),
+    kdx::test::named_by([](const SplitCase& c) { return std::string(c.name); }));
 
 }  // namespace

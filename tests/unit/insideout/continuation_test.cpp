@@ -5,6 +5,7 @@
 
 #include "src/insideout/local_liquid.h"
 #include "tests/unit/insideout/harness.h"
+#include "tests/support/param_name.h"
 
 using namespace kdx;
 using namespace kdx::iotest;
@@ -229,7 +230,11 @@ TEST_P(StructuredSolve, MatchesDenseAssembly) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StructuredSolve,
                          ::testing::Values(SolveCase{4, 3, true}, SolveCase{6, 2, false}, SolveCase{30, 2, true},
-                                           SolveCase{31, 2, false}));
+                                           SolveCase{31, 2, false}),
+                         kdx::test::named_by([](const SolveCase& c) {
+                           return std::to_string(c.n) + " stages " + std::to_string(c.c) + " components" +
+                                  (c.s1free ? " top vapour free" : " top vapour zero");
+                         }));
 
 // ---- corrector -----------------------------------------------------------------------------
 
@@ -268,7 +273,8 @@ TEST_P(Corrector, RecoversTheStrippingFactors) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TopVapour, Corrector, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(TopVapour, Corrector, ::testing::Values(true, false),
+                         kdx::test::named_by([](bool s1free) { return s1free ? "free" : "zero"; }));
 
 // The analytic Jacobian of the Newton phase against central differences of its residuals.
 TEST(Corrector, NewtonPhaseJacobianMatchesDifferences) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/insideout/harness.h"
+#include "tests/support/param_name.h"
 
 using namespace kdx;
 using namespace kdx::iotest;
@@ -198,7 +199,10 @@ TEST_P(EndBalances, EveryPairReproducesTheState) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EndBalances,
                          ::testing::Values(Kind{false, false}, Kind{true, false}, Kind{false, true},
-                                           Kind{true, true}));
+                                           Kind{true, true}),
+                         kdx::test::named_by([](const Kind& k) {
+                           return std::string(k.sub ? "subcooled" : "saturated") + (k.fw ? " free water" : " dry");
+                         }));
 
 // A computed bottoms rate below its bound is raised to it and D takes the rest of Fh.
 TEST(Embalo, BottomsBelowItsBoundIsRaised) {

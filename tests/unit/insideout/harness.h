@@ -12,8 +12,11 @@
 #include "src/insideout/insideout.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
+#include "tests/support/records.h"
 
 namespace kdx::iotest {
+
+using kdx::test::reset_records;
 
 inline void zero_ideal_gas(Real, Int n, const Int*, Real* h) {
   for (Int i = 0; i < n; ++i) h[i] = 0.0;
@@ -25,27 +28,8 @@ inline void fresh_store(Int words = 200000) {
   Int h = 0, off = 0;
   DMS_ALLOCR(&words, &h, &off);
   DMS_WORK.i(1) = off;
-  UU_KDXRC1.clear();
+  reset_records();
   UU_KDXRC1.i(8) = 1;
-  UU_KDXRC2.clear();
-  UU_KDXRC7.clear();
-  UU_KDXC10.clear();
-  UU_KDXC11.clear();
-  UU_KDXC12.clear();
-  UU_KDXC13.clear();
-  UU_KDXEFF.clear();
-  KDXR_KDXRC4.clear();
-  KDXR_KDXRC5.clear();
-  KDXR_KDXRC6.clear();
-  KDXR_KDXRC8.clear();
-  KDXR_KDXRC9.clear();
-  KDXR_KDXC14.clear();
-  KDXR_KDXMIN.clear();
-  KDXR_RDREA1.clear();
-  KDXR_RDIBAS.clear();
-  KDXR_RDRBAS.clear();
-  KDXR_RDRMOL.clear();
-  ZMTH_KDXRC3.clear();
   insideout::reset_cmbal();
   insideout::reset_embalo();
   insideout::set_ideal_gas_source(&zero_ideal_gas);

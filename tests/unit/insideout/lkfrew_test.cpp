@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/insideout/harness.h"
+#include "tests/support/param_name.h"
 
 using namespace kdx;
 using namespace kdx::iotest;
@@ -66,7 +67,10 @@ TEST_P(Kremser, StripperBottomLiquidFollowsKremser) {
 INSTANTIATE_TEST_SUITE_P(Columns, Kremser,
                          ::testing::Values(KremserCase{1, 0.5}, KremserCase{3, 0.8}, KremserCase{6, 1.4},
                                            KremserCase{10, 0.25}, KremserCase{20, 1.0},
-                                           KremserCase{40, 2.5}));
+                                           KremserCase{40, 2.5}),
+                         kdx::test::named_by([](const KremserCase& c) {
+                           return std::to_string(c.n) + " stages S " + kdx::test::decimal(c.sf);
+                         }));
 
 // Side draws: the overall component balance closes with the draws at RL and RV.
 TEST(Lkfrew, SideDrawsCloseTheBalance) {

@@ -9,6 +9,7 @@
 #include "src/shared/keywords.h"
 #include "src/shared/nwtidx.h"
 #include "src/records/records.h"
+#include "tests/support/records.h"
 
 using namespace kdx;
 
@@ -93,9 +94,8 @@ struct Outlets : ::testing::Test {
   std::vector<Int> flag = std::vector<Int>(12, 0), row = std::vector<Int>(13, 1), ent{3, 4, 5};
   void SetUp() override {
     dms::reset(1 << 10);
+    test::reset_records();
     UU_KDXC17.i(11) = 0;
-    PXDN_RDR3X4.clear();
-    KDXR_RDR3X6.clear();
     TPSR_RD3X1.i(2) = 10;
     TPSR_RD3X1.i(5) = 10;
     TPSR_RDR3X1.i(8) = 2;

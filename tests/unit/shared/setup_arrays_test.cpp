@@ -7,6 +7,7 @@
 #include "engine/uu/uu.h"
 #include "src/shared/setup_arrays.h"
 #include "src/records/records.h"
+#include "tests/support/records.h"
 
 using namespace kdx;
 
@@ -16,8 +17,7 @@ struct Setup : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 12);
     dms::clear_messages();
-    UU_STEXTR.clear();
-    VT_VTMODE.clear();
+    test::reset_records();
   }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/props/thermo.h"
+#include "tests/support/param_name.h"
 
 using namespace kdx::props;
 
@@ -117,6 +118,7 @@ TEST_P(Derivatives, EnthalpyEntropyVolume) {
   EXPECT_NEAR(sT, hT / c.T, 1e-6 * std::abs(sT)) << label(c);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllMethods, Derivatives, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(AllMethods, Derivatives, ::testing::Range(0, static_cast<int>(cases().size())),
+                         kdx::test::named_by([](int k) { return label(cases()[static_cast<size_t>(k)]); }));
 
 }  // namespace
