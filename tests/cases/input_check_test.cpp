@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/intv_words.h"
+#include "core/realv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
@@ -17,6 +19,8 @@
 
 namespace fs = std::filesystem;
 using kdx::Int;
+namespace intv = kdx::intv;
+namespace realv = kdx::realv;
 using kdx::host::main_command;
 
 namespace {
@@ -97,23 +101,23 @@ TEST(ExampleTranslation, BenzeneToluene) {
   Translated x = translate_file(kSource / "examples/benzene-toluene.toml");
   EXPECT_EQ(x.b.id, "BT");
   EXPECT_EQ(x.t.components, (std::vector<std::string>{"BENZENE", "TOLUENE"}));
-  EXPECT_EQ(x.I(1), 15);
-  EXPECT_EQ(x.I(4), 1);
-  EXPECT_EQ(x.I(1260), 1);
-  EXPECT_EQ(x.I(1261), 1);
-  EXPECT_DOUBLE_EQ(x.R(52), 2.5);
-  EXPECT_NEAR(x.R(56), 50.0 / 3600.0, 1e-15);
-  EXPECT_NEAR(x.R(63), 0.1 * 6894.757293168, 1e-9);
-  EXPECT_EQ(x.I(44), 1);
-  EXPECT_EQ(x.Il(42, 1), 8);
-  EXPECT_EQ(x.Il(43, 1), 1);
-  EXPECT_EQ(x.I(277), 2);
-  EXPECT_EQ(x.Il(269, 1), 1);
-  EXPECT_EQ(x.Il(270, 1), 0);
-  EXPECT_EQ(x.Il(269, 2), 15);
-  EXPECT_EQ(x.I(70), 1);
-  EXPECT_EQ(x.Il(68, 1), 1);
-  EXPECT_DOUBLE_EQ(x.Rl(69, 1), 101325.0);
+  EXPECT_EQ(x.I(intv::NSTG), 15);
+  EXPECT_EQ(x.I(intv::IALG), 1);
+  EXPECT_EQ(x.I(intv::CONDENSER_CODE), 1);
+  EXPECT_EQ(x.I(intv::REBOILER_CODE), 1);
+  EXPECT_DOUBLE_EQ(x.R(realv::RR), 2.5);
+  EXPECT_NEAR(x.R(realv::D), 50.0 / 3600.0, 1e-15);
+  EXPECT_NEAR(x.R(realv::DP_STAGE), 0.1 * 6894.757293168, 1e-9);
+  EXPECT_EQ(x.I(intv::FEED_COUNT), 1);
+  EXPECT_EQ(x.Il(intv::FEED_STAGES, 1), 8);
+  EXPECT_EQ(x.Il(intv::FEED_CONVENTIONS, 1), 1);
+  EXPECT_EQ(x.I(intv::PRODUCT_COUNT), 2);
+  EXPECT_EQ(x.Il(intv::PRODUCT_STAGES, 1), 1);
+  EXPECT_EQ(x.Il(intv::PRODUCT_PHASES, 1), 0);
+  EXPECT_EQ(x.Il(intv::PRODUCT_STAGES, 2), 15);
+  EXPECT_EQ(x.I(intv::PRES_COUNT), 1);
+  EXPECT_EQ(x.Il(intv::PRES_STAGES, 1), 1);
+  EXPECT_DOUBLE_EQ(x.Rl(intv::PRES_VALUES, 1), 101325.0);
   ASSERT_EQ(x.b.inlets.size(), 1u);
   ASSERT_EQ(x.b.outlets.size(), 2u);
   const Int f = x.b.inlets[0];
@@ -124,23 +128,23 @@ TEST(ExampleTranslation, BenzeneToluene) {
   EXPECT_EQ(x.I(103), 2);
   EXPECT_EQ(x.Il(116, 1), 1);
   EXPECT_EQ(x.Il(116, 2), 2);
-  EXPECT_GE(x.I(412) / 2 - x.I(22) - 3, x.I(1));  // the run's stage limit admits the column
+  EXPECT_GE(x.I(412) / 2 - x.I(intv::NPA) - 3, x.I(intv::NSTG));  // the run's stage limit admits the column
   // Missing words stay missing; the input check fills them.
-  EXPECT_EQ(x.R(51), 1e35);
-  EXPECT_EQ(x.I(10), DMS_GLOBAL.i(8));
+  EXPECT_EQ(x.R(realv::RDV), 1e35);
+  EXPECT_EQ(x.I(intv::IILM), DMS_GLOBAL.i(8));
 }
 
 TEST(ExampleTranslation, LightHydrocarbons) {
   Translated x = translate_file(kSource / "examples/light-hydrocarbons.toml");
   EXPECT_EQ(x.t.method, "PENG-ROB");
   EXPECT_EQ(x.t.components.size(), 5u);
-  EXPECT_EQ(x.I(1), 20);
-  EXPECT_EQ(x.I(2), 30);
-  EXPECT_DOUBLE_EQ(x.R(52), 3.0);
-  EXPECT_NEAR(x.R(56), 30.0 / 3600.0, 1e-15);
-  EXPECT_DOUBLE_EQ(x.R(84), 0.3e5);
-  EXPECT_NEAR(x.R(62), 5 * 6894.757293168, 1e-9);
-  EXPECT_DOUBLE_EQ(x.Rl(69, 1), 16e5);
+  EXPECT_EQ(x.I(intv::NSTG), 20);
+  EXPECT_EQ(x.I(intv::MAXOL), 30);
+  EXPECT_DOUBLE_EQ(x.R(realv::RR), 3.0);
+  EXPECT_NEAR(x.R(realv::D), 30.0 / 3600.0, 1e-15);
+  EXPECT_DOUBLE_EQ(x.R(realv::DP_COND), 0.3e5);
+  EXPECT_NEAR(x.R(realv::DP_COL), 5 * 6894.757293168, 1e-9);
+  EXPECT_DOUBLE_EQ(x.Rl(intv::PRES_VALUES, 1), 16e5);
   const Int f = x.b.inlets[0];
   EXPECT_NEAR(x.stream(f, 6), 100.0 / 3600.0, 1e-15);        // total of the component flows
   EXPECT_NEAR(x.stream(f, 5 + kdx::shs::TEMP), 353.15, 1e-12);
@@ -148,17 +152,17 @@ TEST(ExampleTranslation, LightHydrocarbons) {
 
 TEST(ExampleTranslation, AbsorberHasNeitherCondenserNorReboiler) {
   Translated x = translate_file(kSource / "examples/absorber.toml");
-  EXPECT_EQ(x.I(1260), 0);
-  EXPECT_EQ(x.I(1261), 0);
-  EXPECT_EQ(x.I(17), 1);
-  EXPECT_EQ(x.Il(42, 2), 9);   // the gas enters below the bottom stage
-  EXPECT_EQ(x.Il(43, 2), 2);   // ON-STAGE
-  EXPECT_EQ(x.Il(270, 1), 1);
+  EXPECT_EQ(x.I(intv::CONDENSER_CODE), 0);
+  EXPECT_EQ(x.I(intv::REBOILER_CODE), 0);
+  EXPECT_EQ(x.I(intv::IABS), 1);
+  EXPECT_EQ(x.Il(intv::FEED_STAGES, 2), 9);   // the gas enters below the bottom stage
+  EXPECT_EQ(x.Il(intv::FEED_CONVENTIONS, 2), 2);   // ON-STAGE
+  EXPECT_EQ(x.Il(intv::PRODUCT_PHASES, 1), 1);
   // The input check completes the end stages: no condenser, no reboiler, all vapour overhead.
   EXPECT_EQ(kdx::host::check(x.b), 0);
-  EXPECT_EQ(x.R(51), 1.0);
-  EXPECT_EQ(x.R(58), 0.0);
-  EXPECT_EQ(x.R(59), 0.0);
+  EXPECT_EQ(x.R(realv::RDV), 1.0);
+  EXPECT_EQ(x.R(realv::Q1), 0.0);
+  EXPECT_EQ(x.R(realv::QN), 0.0);
 }
 
 TEST(ExampleTranslation, BlockRecordLocatesTheVectorsAndStreams) {
@@ -172,7 +176,7 @@ TEST(ExampleTranslation, BlockRecordLocatesTheVectorsAndStreams) {
   const Int m = kdx::dms::plex(l + 13).i;
   for (Int j : {1, 4, 10, 42, 1260})
     EXPECT_EQ(kdx::dms::plex(l + m + j - 1).i, x.I(j)) << j;
-  EXPECT_EQ(x.I(10), 0);  // the inside-loop default reached the host's copy
+  EXPECT_EQ(x.I(intv::IILM), 0);  // the inside-loop default reached the host's copy
   EXPECT_DOUBLE_EQ(kdx::dms::plex(r + 52 - 1).r, 2.5);
   EXPECT_EQ(kdx::dms::plex(l + 16).i, 1);
   EXPECT_EQ(kdx::dms::plex(l + 18).i, 2);
@@ -251,7 +255,7 @@ TEST(ExampleTranslation, TemperatureEstimatesAndSubcooledReflux) {
   EXPECT_NEAR(x.Rl(46, 2), 383.15, 1e-12);
   EXPECT_NEAR(x.R(86), 5.0, 1e-12);
   EXPECT_EQ(x.I(40), 0);
-  EXPECT_DOUBLE_EQ(x.R(58), -1e6);
+  EXPECT_DOUBLE_EQ(x.R(realv::Q1), -1e6);
   // With a temperature profile given, both duties need no advice.
   kdx::host::check(x.b);
   for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.number, 7380);
@@ -268,10 +272,10 @@ TEST(ExampleTranslation, HeatStreamOnTheBottomStageStandsForTheReboilerDuty) {
   kdx::host::InputError err;
   ASSERT_TRUE(translate_text(p, text, x, err)) << err.key << ": " << err.problem;
   ASSERT_TRUE(kdx::host::prepare_feeds(x.b, x.t, err)) << err.problem;
-  EXPECT_EQ(x.I(44), 1);
+  EXPECT_EQ(x.I(intv::FEED_COUNT), 1);
   EXPECT_EQ(x.b.nqin, 1);
-  EXPECT_EQ(x.Il(42, 1), 5);   // the material feed comes first
-  EXPECT_EQ(x.Il(42, 2), 10);
+  EXPECT_EQ(x.Il(intv::FEED_STAGES, 1), 5);   // the material feed comes first
+  EXPECT_EQ(x.Il(intv::FEED_STAGES, 2), 10);
   EXPECT_DOUBLE_EQ(x.stream(x.b.inlets[1], 1), 1e6);
   EXPECT_EQ(kdx::host::check(x.b), 0);
   for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.number, 7320);

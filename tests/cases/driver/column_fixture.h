@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
 #include "engine/llex/records.h"
@@ -39,22 +40,22 @@ struct Column : ::testing::Test {
     b.blkctl[1] = 4;
     auto& I = b.intv;
     auto set = [&](int k, Int v) { I[k - 1] = v; };
-    set(1, kNstg);
-    set(4, 1);      // STANDARD
-    set(10, 0);     // IILM
-    set(22, 0);     // NPA
+    set(intv::NSTG, kNstg);
+    set(intv::IALG, intv::STANDARD);
+    set(intv::IILM, 0);
+    set(intv::NPA, 0);
     set(64, 0);
-    set(78, 0);
+    set(intv::ICMODE, 0);
     set(367, 0);
     set(1111, 0);
     set(412, 2 * (kNstg + 10));
     set(116, 2500);  // column component list
-    set(42, 2510);   // feed stages
-    set(44, 1);
+    set(intv::FEED_STAGES, 2510);
+    set(intv::FEED_COUNT, 1);
     I[2510 - 1] = 5;
-    set(269, 2520);  // product stages and phases
-    set(270, 2530);
-    set(277, 2);
+    set(intv::PRODUCT_STAGES, 2520);
+    set(intv::PRODUCT_PHASES, 2530);
+    set(intv::PRODUCT_COUNT, 2);
     I[2520 - 1] = 1;
     I[2521 - 1] = kNstg;
     I[2530 - 1] = 1;

@@ -38,9 +38,9 @@ class RunPath : public Column, public ::testing::WithParamInterface<PathCase> {}
 
 TEST_P(RunPath, FlagsFollowTheInput) {
   const PathCase& c = GetParam();
-  b.intv[4 - 1] = c.ialg;
-  b.intv[10 - 1] = c.iilm;
-  b.intv[22 - 1] = c.npa;
+  b.intv[intv::IALG - 1] = c.ialg;
+  b.intv[intv::IILM - 1] = c.iilm;
+  b.intv[intv::NPA - 1] = c.npa;
   b.intv[367 - 1] = c.react;
   if (c.chem34) b.propopt[2] = b.propopt[3] = 1;
   if (c.bottom != 0) {
@@ -49,7 +49,7 @@ TEST_P(RunPath, FlagsFollowTheInput) {
   }
   if (c.r96) b.realv[96 - 1] = 300.0;
   if (c.product4 != 0) {
-    b.intv[277 - 1] = 3;
+    b.intv[intv::PRODUCT_COUNT - 1] = 3;
     b.intv[2522 - 1] = 2;
     b.intv[2532 - 1] = c.product4;
   }
@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RunPath, ::testing::ValuesIn(kCases),
 
 TEST_F(Column, ExtendedCountAndDimensions) {
   // Two pumparounds, a thermosyphon reboiler and a subcooled reflux on a Newton column.
-  b.intv[4 - 1] = 6;
-  b.intv[22 - 1] = 2;
+  b.intv[intv::IALG - 1] = 6;
+  b.intv[intv::NPA - 1] = 2;
   b.intv[412 - 1] = 2 * (kNstg + 12);
   b.realv[96 - 1] = 300.0;
   b.realv[86 - 1] = 5.0;
@@ -84,7 +84,7 @@ TEST_F(Column, ExtendedCountAndDimensions) {
 }
 
 TEST_F(Column, RateBasedModeForcesSaltOptionAndNoNqCurves) {
-  b.intv[78 - 1] = 2;
+  b.intv[intv::ICMODE - 1] = 2;
   b.intv[1560 - 1] = 3;
   b.intv[1562 - 1] = 1;
   host::calculate(b);

@@ -6,9 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dms/dms.h"
+#include "core/intv_words.h"
+#include "core/realv_words.h"
 #include "core/text.h"
+#include "engine/dms/dms.h"
 #include "src/entries/entries.h"
+#include "tests/support/vectors.h"
 
 namespace kdx::test {
 
@@ -17,7 +20,7 @@ struct Finding {
   std::string routine;
 };
 
-class Column {
+class Column : public InputVectors {
  public:
   static constexpr Int kLen = 4000;
   // List positions (INTV and REALV alike).
@@ -27,31 +30,27 @@ class Column {
     DEC = 2760, PA = 2800, COOL = 3300, PROPSEC = 3500, MISC = 2960
   };
 
-  explicit Column(Int nstg) {
-    dms::reset();
-    miss_ = DMS_GLOBAL.i(8);
-    intv.assign(kLen, miss_);
-    realv.assign(kLen, DMS_RGLOB.r(1));
+  explicit Column(Int nstg) : InputVectors(kLen) {
     blkctl.assign(30, 0);
     propopt.assign(20, 0);
     for (int w : {22, 23, 39, 44, 47, 49, 64, 70, 78, 131, 135, 139, 143, 220, 255, 258, 277, 323, 344, 367, 376, 381,
                   587, 827, 830, 834, 837, 876, 895, 1090, 1095, 1100, 1220, 1225, 1231, 1236, 1241, 1247, 1253, 1277,
                   2205, 2236, 2484, 2485, 2486})
       I(w) = 0;
-    I(1) = nstg;
-    I(4) = 1;
-    I(42) = FEED_STAGE;
-    I(43) = FEED_CONV;
-    I(269) = PROD_STAGE;
-    I(270) = PROD_PHASE;
-    I(271) = PROD_F1;
+    I(intv::NSTG) = nstg;
+    I(intv::IALG) = intv::STANDARD;
+    I(intv::FEED_STAGES) = FEED_STAGE;
+    I(intv::FEED_CONVENTIONS) = FEED_CONV;
+    I(intv::PRODUCT_STAGES) = PROD_STAGE;
+    I(intv::PRODUCT_PHASES) = PROD_PHASE;
+    I(intv::PRODUCT_FLOWS) = PROD_F1;
     I(272) = PROD_F2;
     I(273) = PROD_F3;
     I(1003) = PSEUDO_STAGE;
     I(1004) = PSEUDO_PHASE;
     I(1008) = PA_OUTLET;
-    I(68) = PRES_STAGE;
-    I(69) = PRES_VALUE;
+    I(intv::PRES_STAGES) = PRES_STAGE;
+    I(intv::PRES_VALUES) = PRES_VALUE;
     for (int w = 50; w <= 60; ++w) I(w) = DEC + 3 * (w - 50);
     for (int w = 802; w <= 819; ++w) I(w) = PA + 5 * (w - 802);
     for (int w : {562, 563, 570, 571, 573, 574, 575, 576, 577, 582, 583}) I(w) = COOL + 5 * (w == 562 ? 0 : w - 560);
@@ -60,9 +59,6 @@ class Column {
     I(406) = PROPSEC;
     I(2487) = kLen;
   }
-
-  Int& I(Int w) { return intv[w - 1]; }
-  Real& R(Int w) { return realv[w - 1]; }
 
   Int stream(const std::string& id) {
     Int len = 12, h = 0, off = 0;
@@ -76,7 +72,7 @@ class Column {
     Int k = static_cast<Int>(inlets.size());
     I(FEED_STAGE + k - 1) = stage;
     I(FEED_CONV + k - 1) = conv;
-    I(44) = k;
+    I(intv::FEED_COUNT) = k;
   }
   // A product: stage (missing marker for none), phase code, flow on the first basis.
   void product(Int stage, Int phase, Real flow = 1e35) {
@@ -85,10 +81,10 @@ class Column {
     I(PROD_STAGE + k - 1) = stage;
     I(PROD_PHASE + k - 1) = phase;
     R(PROD_F1 + k - 1) = flow;
-    I(277) = k;
+    I(intv::PRODUCT_COUNT) = k;
   }
   void pressure(Int stage, Real p = 101325.0) {
-    Int k = ++I(70);
+    Int k = ++I(intv::PRES_COUNT);
     I(PRES_STAGE + k - 1) = stage;
     R(PRES_VALUE + k - 1) = p;
   }
@@ -100,8 +96,8 @@ class Column {
     c.product(1, 0);
     c.product(n, 0);
     c.pressure(1);
-    c.I(1260) = 1;
-    c.I(1261) = 1;
+    c.I(intv::CONDENSER_CODE) = 1;  // TOTAL
+    c.I(intv::REBOILER_CODE) = 1;   // KETTLE
     return c;
   }
 
@@ -135,13 +131,8 @@ class Column {
     return nullptr;
   }
 
-  std::vector<Int> intv;
-  std::vector<Real> realv;
   std::vector<Int> blkctl, propopt, inlets, outlets;
   Int nqin = 0, nqout = 0;
-
- private:
-  Int miss_ = 0;
 };
 
 }  // namespace kdx::test

@@ -8,12 +8,14 @@
 
 #include "engine/dms/dms.h"
 #include "engine/pdfblk/pdfblk.h"
+#include "core/intv_words.h"
 #include "core/text.h"
 #include "src/entries/rdeock.h"
 #include "src/records/records.h"
 
 using kdx::Int;
 using kdx::Real;
+namespace intv = kdx::intv;
 namespace dms = kdx::dms;
 namespace pb = kdx::pdfblk;
 
@@ -45,8 +47,8 @@ class EoBlock {
       R(w) = DMS_RGLOB.r(1);
     }
     for (int w : {64, 78, 493, 613, 1011, 1115, 1176, 1277, 2205, 2236}) I(w) = 0;
-    I(1) = nstg;
-    I(4) = 1;
+    I(intv::NSTG) = nstg;
+    I(intv::IALG) = 1;
     I(2192) = SPEC_ACT;
     I(2207) = VARY_TYPE;
     I(2212) = VARY_FEED;
@@ -138,7 +140,7 @@ using V = std::vector<Int>;
 
 TEST(EoInputCheck, EmptyBlockPassesAndSetsTheCalculationMode) {
   EoBlock b(5, 2);
-  b.I(78) = 2;
+  b.I(intv::ICMODE) = 2;
   b.ctlw(26) = 7;
   EXPECT_EQ(b.check_full(), 0);
   EXPECT_TRUE(EoBlock::numbers().empty());
@@ -164,7 +166,7 @@ TEST(EoInputCheck, RunTimeScopeTestsOnlySideDrawSaltsAndPseudoStreams) {
   b.spec(1);
   b.spec(1);
   b.vary(4, 1);  // heat stream varied
-  b.I(78) = 1;
+  b.I(intv::ICMODE) = 1;
   EXPECT_EQ(b.check_runtime(), 0);
   EXPECT_TRUE(EoBlock::numbers().empty());
   EXPECT_EQ(VT_VTMODE.i(2), 1);
@@ -248,7 +250,7 @@ TEST(EoInputCheck, PerturbationAnswerSetsTheLevels) {
 TEST(EoInputCheck, SizingWithPressureUpdateTextFollowsTheMode) {
   for (Int mode : {0, 2}) {
     EoBlock b(5, 2);
-    b.I(78) = mode;
+    b.I(intv::ICMODE) = mode;
     b.I(493) = 1;
     b.I(EoBlock::PACK_P) = 1;
     b.I(613) = 1;

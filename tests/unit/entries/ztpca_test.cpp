@@ -5,6 +5,7 @@
 
 #include "engine/dms/dms.h"
 #include "src/entries/entries.h"
+#include "tests/support/vectors.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -13,20 +14,13 @@ namespace {
 
 // Vectors with every list of the translation at its own place: list of word w at 5000 + 20 (w - 400)
 // would be too wide, so lists are placed on demand.
-struct Vectors {
-  std::vector<Int> intv;
-  std::vector<Real> realv;
+struct Vectors : kdx::test::InputVectors {
   Int next = 3000;
-  Vectors() {
-    kdx::dms::reset();
-    intv.assign(40000, DMS_GLOBAL.i(8));
-    realv.assign(40000, DMS_RGLOB.r(1));
+  Vectors() : InputVectors(40000) {
     for (int w : {2484, 659, 613, 525, 493, 1457, 1446, 1800, 1745, 1941}) I(w) = 0;
     I(2485) = 1;
     I(2486) = 100;
   }
-  Int& I(Int w) { return intv[w - 1]; }
-  Real& R(Int w) { return realv[w - 1]; }
   // List of word w, 8 entries (descriptor lists 16 words).
   Int& il(int w, Int k) { place(w); return I(I(w) + k - 1); }
   Real& rl(int w, Int k) { place(w); return R(I(w) + k - 1); }
@@ -44,8 +38,7 @@ struct Vectors {
         place(w);
     I(2487) = 39000;
     kdx::dms::clear_messages();
-    Int li = static_cast<Int>(intv.size()), lr = static_cast<Int>(realv.size());
-    kdx::ZTPCA(li, kdx::IVec(intv.data(), li), lr, kdx::RVec(realv.data(), lr));
+    kdx::ZTPCA(lintv(), iv(), lrealv(), rv());
   }
   std::vector<Int> numbers() const {
     std::vector<Int> n;

@@ -9,6 +9,8 @@
 
 using kdx::Int;
 using kdx::Real;
+namespace intv = kdx::intv;
+namespace realv = kdx::realv;
 using kdx::test::Column;
 
 namespace {
@@ -41,26 +43,26 @@ TEST(InputCheckEntry, CondenserCompletion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Column col = Column::simple();
-    col.I(1260) = c.condenser;
-    col.R(51) = c.rdv;
-    col.R(60) = c.t1;
+    col.I(intv::CONDENSER_CODE) = c.condenser;
+    col.R(realv::RDV) = c.rdv;
+    col.R(realv::T1) = c.t1;
     col.check();
     for (Int n : {7001, 7002, 7003}) EXPECT_EQ(col.has(n), n == c.message) << n;
     if (c.message) {
       EXPECT_EQ(col.find(c.message)->level, 1);
     }
-    EXPECT_EQ(col.R(51), c.rdv_after);
-    EXPECT_EQ(col.R(58), c.q1_after);
+    EXPECT_EQ(col.R(realv::RDV), c.rdv_after);
+    EXPECT_EQ(col.R(realv::Q1), c.q1_after);
   }
 }
 
 TEST(InputCheckEntry, MissingReboilerSetsZeroDutyThatCountsAsSpecification) {
   Column col = Column::simple();
-  col.I(1261) = 0;
-  col.R(52) = 2.0;  // RR and the zero reboiler duty: exactly specified
+  col.I(intv::REBOILER_CODE) = 0;
+  col.R(realv::RR) = 2.0;  // RR and the zero reboiler duty: exactly specified
   col.feed(10);     // a feed on the bottom stage keeps it wet
   col.check();
-  EXPECT_EQ(col.R(59), 0.0);
+  EXPECT_EQ(col.R(realv::QN), 0.0);
   EXPECT_FALSE(col.has(7320));
   EXPECT_FALSE(col.has(7330));
   EXPECT_FALSE(col.has(7050));
@@ -76,8 +78,8 @@ struct Case {
 };
 
 void two_specs(Column& c) {
-  c.R(52) = 2.0;
-  c.R(56) = 0.01;
+  c.R(realv::RR) = 2.0;
+  c.R(realv::D) = 0.01;
 }
 
 TEST(InputCheckGroups, FindingsTable) {
@@ -85,10 +87,10 @@ TEST(InputCheckGroups, FindingsTable) {
       // Feeds and products.
       {"feed without a stage", [](Column& c) { two_specs(c); c.I(Column::FEED_STAGE) = -2147483647; }, 7009, 1},
       {"decanter feed on a two-phase column", [](Column& c) { two_specs(c); c.I(Column::FEED_CONV) = 4; }, 7010, 1},
-      {"Q1 = 0 without a top feed", [](Column& c) { c.R(58) = 0.0; c.R(52) = 2.0; }, 7040, 2},
-      {"QN = 0 without a bottom feed", [](Column& c) { c.R(59) = 0.0; c.R(52) = 2.0; }, 7050, 2},
+      {"Q1 = 0 without a top feed", [](Column& c) { c.R(realv::Q1) = 0.0; c.R(realv::RR) = 2.0; }, 7040, 2},
+      {"QN = 0 without a bottom feed", [](Column& c) { c.R(realv::QN) = 0.0; c.R(realv::RR) = 2.0; }, 7050, 2},
       {"product without a stage", [](Column& c) { two_specs(c); c.product(-2147483647, 1); }, 7060, 1},
-      {"L1 distillate on NONIDEAL", [](Column& c) { two_specs(c); c.I(4) = 2; c.product(1, 2); }, 7070, 1},
+      {"L1 distillate on NONIDEAL", [](Column& c) { two_specs(c); c.I(intv::IALG) = 2; c.product(1, 2); }, 7070, 1},
       {"L1 side product on two-phase column", [](Column& c) { two_specs(c); c.product(5, 2); }, 7090, 1},
       {"two vapour products from stage 1", [](Column& c) { two_specs(c); c.product(1, 1); c.product(1, 1); }, 7110, 1},
       {"three vapour products from stage 1",
@@ -104,80 +106,80 @@ TEST(InputCheckGroups, FindingsTable) {
       {"L1 without L2", [](Column& c) { two_specs(c); c.product(5, 2); }, 7210, 1},
       {"no bottom liquid", [](Column& c) { two_specs(c); c.I(Column::PROD_PHASE + 1) = 1; }, 7220, 1},
       // Pressures.
-      {"no pressure", [](Column& c) { two_specs(c); c.I(70) = 0; }, 7230, 2},
+      {"no pressure", [](Column& c) { two_specs(c); c.I(intv::PRES_COUNT) = 0; }, 7230, 2},
       {"DP-COL with a stage-3 pressure only",
-       [](Column& c) { two_specs(c); c.I(Column::PRES_STAGE) = 3; c.R(62) = 1000.0; }, 7240, 2},
-      {"DP-COL with a stage-3 pressure too", [](Column& c) { two_specs(c); c.pressure(3); c.R(62) = 1000.0; }, 7250, 2},
-      {"DP-COL and DP-STAGE", [](Column& c) { two_specs(c); c.R(62) = 1000.0; c.R(63) = 100.0; }, 7260, 2},
-      {"stage-2 pressure and DP-COND", [](Column& c) { two_specs(c); c.pressure(2); c.R(84) = 100.0; }, 7263, 2},
-      {"segment pressure drop with DP-STAGE", [](Column& c) { two_specs(c); c.I(1220) = 1; c.R(63) = 100.0; }, 7264, 2},
+       [](Column& c) { two_specs(c); c.I(Column::PRES_STAGE) = 3; c.R(realv::DP_COL) = 1000.0; }, 7240, 2},
+      {"DP-COL with a stage-3 pressure too", [](Column& c) { two_specs(c); c.pressure(3); c.R(realv::DP_COL) = 1000.0; }, 7250, 2},
+      {"DP-COL and DP-STAGE", [](Column& c) { two_specs(c); c.R(realv::DP_COL) = 1000.0; c.R(realv::DP_STAGE) = 100.0; }, 7260, 2},
+      {"stage-2 pressure and DP-COND", [](Column& c) { two_specs(c); c.pressure(2); c.R(realv::DP_COND) = 100.0; }, 7263, 2},
+      {"segment pressure drop with DP-STAGE", [](Column& c) { two_specs(c); c.I(1220) = 1; c.R(realv::DP_STAGE) = 100.0; }, 7264, 2},
       {"segment pressure drop and a profile", [](Column& c) { two_specs(c); c.I(1220) = 1; c.pressure(5); }, 7266, 2},
-      {"segment pressure drop without pressure", [](Column& c) { two_specs(c); c.I(1220) = 1; c.I(70) = 0; }, 7267, 2},
+      {"segment pressure drop without pressure", [](Column& c) { two_specs(c); c.I(1220) = 1; c.I(intv::PRES_COUNT) = 0; }, 7267, 2},
       {"segment pressure drop, stage-2 pressure",
        [](Column& c) { two_specs(c); c.I(1220) = 1; c.I(Column::PRES_STAGE) = 2; }, 7268, 2},
       // Top stage.
-      {"PARTIAL-V-L without RDV or T1", [](Column& c) { two_specs(c); c.I(1260) = 3; }, 7270, 2},
-      {"RDV and T1", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(51) = 0.5; c.R(60) = 300.0; }, 7275, 2},
-      {"T1 without a vapour distillate", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(60) = 300.0; }, 7280, 2},
+      {"PARTIAL-V-L without RDV or T1", [](Column& c) { two_specs(c); c.I(intv::CONDENSER_CODE) = 3; }, 7270, 2},
+      {"RDV and T1", [](Column& c) { two_specs(c); c.I(intv::CONDENSER_CODE) = 3; c.R(realv::RDV) = 0.5; c.R(realv::T1) = 300.0; }, 7275, 2},
+      {"T1 without a vapour distillate", [](Column& c) { two_specs(c); c.I(intv::CONDENSER_CODE) = 3; c.R(realv::T1) = 300.0; }, 7280, 2},
       {"RDV 0.5 with only a vapour distillate",
-       [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(51) = 0.5; c.I(Column::PROD_PHASE) = 1; }, 7285, 2},
-      {"RDV 0.5 with only a liquid distillate", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(51) = 0.5; }, 7290, 2},
+       [](Column& c) { two_specs(c); c.I(intv::CONDENSER_CODE) = 3; c.R(realv::RDV) = 0.5; c.I(Column::PROD_PHASE) = 1; }, 7285, 2},
+      {"RDV 0.5 with only a liquid distillate", [](Column& c) { two_specs(c); c.I(intv::CONDENSER_CODE) = 3; c.R(realv::RDV) = 0.5; }, 7290, 2},
       // Column specifications.
       {"RR on two bases", [](Column& c) { two_specs(c); c.R(68) = 2.0; }, 7300, 2},
-      {"mass distillate beside a repeated RR", [](Column& c) { c.R(52) = 2.0; c.R(68) = 2.0; c.R(76) = 1.0; }, 7310, 2},
-      {"only RR", [](Column& c) { c.R(52) = 2.0; }, 7320, 2},
-      {"RR, D and B", [](Column& c) { two_specs(c); c.R(57) = 0.01; }, 7330, 2},
-      {"D:F on two bases and RR", [](Column& c) { c.R(52) = 2.0; c.R(64) = 0.5; c.R(80) = 0.5; }, 7330, 2},
+      {"mass distillate beside a repeated RR", [](Column& c) { c.R(realv::RR) = 2.0; c.R(68) = 2.0; c.R(76) = 1.0; }, 7310, 2},
+      {"only RR", [](Column& c) { c.R(realv::RR) = 2.0; }, 7320, 2},
+      {"RR, D and B", [](Column& c) { two_specs(c); c.R(realv::B) = 0.01; }, 7330, 2},
+      {"D:F on two bases and RR", [](Column& c) { c.R(realv::RR) = 2.0; c.R(realv::D_F) = 0.5; c.R(80) = 0.5; }, 7330, 2},
       // Efficiencies, advice, subcooled reflux.
       {"STAGE-EFF and COMP-EFF", [](Column& c) { two_specs(c); c.I(255) = 1; c.I(258) = 1; }, 7350, 2},
       {"L1-STAGE-EFF on two-phase", [](Column& c) { two_specs(c); c.I(827) = 1; }, 7360, 3},
       {"L2-COMP-EFF on two-phase", [](Column& c) { two_specs(c); c.I(837) = 1; }, 7370, 3},
       {"segment STAGE-EFF and COMP-EFF", [](Column& c) { two_specs(c); c.I(1225) = 1; c.I(1231) = 1; }, 7376, 2},
-      {"both duties without T-EST", [](Column& c) { c.R(58) = -1e6; c.R(59) = 1e6; }, 7380, 4},
+      {"both duties without T-EST", [](Column& c) { c.R(realv::Q1) = -1e6; c.R(realv::QN) = 1e6; }, 7380, 4},
       {"both subcooling values", [](Column& c) { two_specs(c); c.R(86) = 5.0; c.R(87) = 300.0; }, 7430, 3},
-      {"subcooled reflux with T1", [](Column& c) { two_specs(c); c.I(1260) = 3; c.R(60) = 300.0; c.R(86) = 5.0; },
+      {"subcooled reflux with T1", [](Column& c) { two_specs(c); c.I(intv::CONDENSER_CODE) = 3; c.R(realv::T1) = 300.0; c.R(86) = 5.0; },
        7435, 2},
-      {"L1-STAGE-EFF with Murphree on 3-PHASE", [](Column& c) { two_specs(c); c.I(4) = 3; c.I(23) = 1; c.I(827) = 1; },
+      {"L1-STAGE-EFF with Murphree on 3-PHASE", [](Column& c) { two_specs(c); c.I(intv::IALG) = 3; c.I(23) = 1; c.I(827) = 1; },
        7365, 1},
-      {"L2-STAGE-EFF with Murphree on 3-PHASE", [](Column& c) { two_specs(c); c.I(4) = 3; c.I(23) = 1; c.I(834) = 1; },
+      {"L2-STAGE-EFF with Murphree on 3-PHASE", [](Column& c) { two_specs(c); c.I(intv::IALG) = 3; c.I(23) = 1; c.I(834) = 1; },
        7375, 1},
       {"segment L1-COMP-EFF on two-phase", [](Column& c) { two_specs(c); c.I(1247) = 1; }, 7377, 3},
       {"segment L1 efficiency with Murphree on 3-PHASE",
-       [](Column& c) { two_specs(c); c.I(4) = 3; c.I(23) = 1; c.I(1236) = 1; }, 7378, 1},
+       [](Column& c) { two_specs(c); c.I(intv::IALG) = 3; c.I(23) = 1; c.I(1236) = 1; }, 7378, 1},
       {"segment L2-STAGE-EFF on two-phase", [](Column& c) { two_specs(c); c.I(1241) = 1; }, 7379, 3},
       {"segment L2 efficiency with Murphree on 3-PHASE",
-       [](Column& c) { two_specs(c); c.I(4) = 3; c.I(23) = 1; c.I(1253) = 1; }, 7381, 1},
+       [](Column& c) { two_specs(c); c.I(intv::IALG) = 3; c.I(23) = 1; c.I(1253) = 1; }, 7381, 1},
       // Three-phase decanter input.
-      {"decanter feed without decanters", [](Column& c) { two_specs(c); c.I(4) = 3; c.I(Column::FEED_CONV) = 4; },
+      {"decanter feed without decanters", [](Column& c) { two_specs(c); c.I(intv::IALG) = 3; c.I(Column::FEED_CONV) = 4; },
        7020, 1},
       {"decanter feed to a stage without one",
-       [](Column& c) { two_specs(c); c.I(4) = 3; c.I(Column::FEED_CONV) = 4; c.I(64) = 1; c.I(Column::DEC) = 3; },
+       [](Column& c) { two_specs(c); c.I(intv::IALG) = 3; c.I(Column::FEED_CONV) = 4; c.I(64) = 1; c.I(Column::DEC) = 3; },
        7030, 1},
       {"top decanter fully given, RDV as a guess",
        [](Column& c) {
-         two_specs(c); c.I(4) = 3; c.I(1260) = 3; c.R(51) = 0.3; c.I(64) = 1; c.I(Column::DEC) = 1;
+         two_specs(c); c.I(intv::IALG) = 3; c.I(intv::CONDENSER_CODE) = 3; c.R(realv::RDV) = 0.3; c.I(64) = 1; c.I(Column::DEC) = 1;
          c.R(c.I(57)) = 0.5; c.R(c.I(52)) = 0.5; c.I(Column::PROD_PHASE) = 1; c.product(1, 0);
        },
        7340, 3},
       {"top decanter fully given, RDV outside (0, 1)",
        [](Column& c) {
-         two_specs(c); c.I(4) = 3; c.I(1260) = 3; c.R(51) = 1.0; c.I(64) = 1; c.I(Column::DEC) = 1;
+         two_specs(c); c.I(intv::IALG) = 3; c.I(intv::CONDENSER_CODE) = 3; c.R(realv::RDV) = 1.0; c.I(64) = 1; c.I(Column::DEC) = 1;
          c.R(c.I(57)) = 0.5; c.R(c.I(52)) = 0.5; c.I(Column::PROD_PHASE) = 1;
        },
        7345, 2},
       {"subcooled reflux with a decanter on stage 1",
-       [](Column& c) { two_specs(c); c.I(4) = 3; c.R(86) = 5.0; c.I(64) = 1; c.I(Column::DEC) = 1; }, 7315, 1},
+       [](Column& c) { two_specs(c); c.I(intv::IALG) = 3; c.R(86) = 5.0; c.I(64) = 1; c.I(Column::DEC) = 1; }, 7315, 1},
       {"T1 with a decanter on stage 1",
-       [](Column& c) { two_specs(c); c.I(4) = 3; c.I(1260) = 3; c.R(60) = 300.0; c.I(64) = 1; c.I(Column::DEC) = 1; },
+       [](Column& c) { two_specs(c); c.I(intv::IALG) = 3; c.I(intv::CONDENSER_CODE) = 3; c.R(realv::T1) = 300.0; c.I(64) = 1; c.I(Column::DEC) = 1; },
        7316, 1},
       // Two-phase rules.
-      {"L1 and VN", [](Column& c) { c.R(54) = 0.01; c.R(55) = 0.01; }, 7490, 2},
-      {"L1 and QN", [](Column& c) { c.R(54) = 0.01; c.R(59) = 1e6; }, 7500, 2},
-      {"L1 and Q1", [](Column& c) { c.R(54) = 0.01; c.R(58) = -1e6; }, 7510, 2},
-      {"VN and Q1", [](Column& c) { c.R(55) = 0.01; c.R(58) = -1e6; }, 7520, 2},
-      {"VN and QN", [](Column& c) { c.R(55) = 0.01; c.R(59) = 1e6; }, 7530, 2},
-      {"D and B", [](Column& c) { c.R(56) = 0.01; c.R(57) = 0.01; }, 7540, 2},
-      {"D:F and B:F", [](Column& c) { c.R(64) = 0.5; c.R(65) = 0.5; }, 7545, 2},
+      {"L1 and VN", [](Column& c) { c.R(realv::L1) = 0.01; c.R(realv::VN) = 0.01; }, 7490, 2},
+      {"L1 and QN", [](Column& c) { c.R(realv::L1) = 0.01; c.R(realv::QN) = 1e6; }, 7500, 2},
+      {"L1 and Q1", [](Column& c) { c.R(realv::L1) = 0.01; c.R(realv::Q1) = -1e6; }, 7510, 2},
+      {"VN and Q1", [](Column& c) { c.R(realv::VN) = 0.01; c.R(realv::Q1) = -1e6; }, 7520, 2},
+      {"VN and QN", [](Column& c) { c.R(realv::VN) = 0.01; c.R(realv::QN) = 1e6; }, 7530, 2},
+      {"D and B", [](Column& c) { c.R(realv::D) = 0.01; c.R(realv::B) = 0.01; }, 7540, 2},
+      {"D:F and B:F", [](Column& c) { c.R(realv::D_F) = 0.5; c.R(realv::B_F) = 0.5; }, 7545, 2},
       {"decanters on a two-phase column", [](Column& c) { two_specs(c); c.I(64) = 1; c.I(Column::DEC) = 3; }, 7550, 2},
       {"L2-STAGES on a two-phase column", [](Column& c) { two_specs(c); c.I(220) = 1; }, 7560, 3},
       {"L2-COMPS on a two-phase column", [](Column& c) { two_specs(c); c.I(49) = 1; }, 7570, 3},
@@ -185,7 +187,7 @@ TEST(InputCheckGroups, FindingsTable) {
       {"X1-EST on a two-phase column", [](Column& c) { two_specs(c); c.I(135) = 2; }, 7600, 2},
       {"X2-EST on a two-phase column", [](Column& c) { two_specs(c); c.I(139) = 2; }, 7610, 2},
       {"free water without RW", [](Column& c) { two_specs(c); c.blkctl[14] = 1; }, 7620, 2},
-      {"free water on NONIDEAL", [](Column& c) { two_specs(c); c.blkctl[14] = 1; c.I(4) = 2; }, 7630, 2},
+      {"free water on NONIDEAL", [](Column& c) { two_specs(c); c.blkctl[14] = 1; c.I(intv::IALG) = 2; }, 7630, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,15 +215,15 @@ TEST(InputCheckGroups, ExactlySpecifiedColumnIsClean) {
 
 TEST(InputCheckGroups, RepeatedBasisCountsOnceButFeedRatioWordsCountEach) {
   Column a = Column::simple();
-  a.R(52) = 2.0;
+  a.R(realv::RR) = 2.0;
   a.R(68) = 2.0;  // RR twice: one specification
-  a.R(56) = 0.01;
+  a.R(realv::D) = 0.01;
   a.check();
   EXPECT_TRUE(a.has(7300));
   EXPECT_FALSE(a.has(7330));
   EXPECT_FALSE(a.has(7320));
   Column b = Column::simple();
-  b.R(64) = 0.5;
+  b.R(realv::D_F) = 0.5;
   b.R(80) = 0.5;  // D:F twice: two specifications
   b.check();
   EXPECT_FALSE(b.has(7320));
@@ -232,7 +234,7 @@ TEST(InputCheckGroups, TwoStageColumnGivesOnlyTheTwoStageMessage) {
   Column col = Column::simple(2);
   two_specs(col);
   col.pressure(2);
-  col.R(84) = 100.0;
+  col.R(realv::DP_COND) = 100.0;
   col.check();
   EXPECT_TRUE(col.has(7262));
   EXPECT_FALSE(col.has(7263));
@@ -257,7 +259,7 @@ TEST(InputCheckGroups, SubcooledRefluxAndPumparoundsDrawnFromTheTop) {
   Column col = Column::simple();
   two_specs(col);
   col.R(86) = 5.0;
-  col.I(22) = 2;
+  col.I(intv::NPA) = 2;
   col.I(Column::PA) = 1;
   col.I(Column::PA + 1) = 1;
   col.check();
@@ -279,24 +281,24 @@ TEST(InputCheckGroups, MessageLinesCarryStreamAndStage) {
 TEST(InputCheckGroups, FindingsAndCorrectionsDoNotDependOnTheMessageLevel) {
   // Below every level nothing prints, yet the completion still writes its words.
   Column col = Column::simple();
-  col.I(1260) = 0;
-  col.I(1261) = 0;
+  col.I(intv::CONDENSER_CODE) = 0;
+  col.I(intv::REBOILER_CODE) = 0;
   DMS_GLOBAL.i(6) = 0;
   col.check();
   EXPECT_TRUE(kdx::dms::messages().empty());
-  EXPECT_EQ(col.R(51), 1.0);
-  EXPECT_EQ(col.R(58), 0.0);
-  EXPECT_EQ(col.R(59), 0.0);
+  EXPECT_EQ(col.R(realv::RDV), 1.0);
+  EXPECT_EQ(col.R(realv::Q1), 0.0);
+  EXPECT_EQ(col.R(realv::QN), 0.0);
 }
 
 TEST(InputCheckGroups, MainBlockSkippedWhenEngineSaysSo) {
   Column col = Column::simple();
-  col.R(52) = 2.0;  // underspecified, but the main block does not run
-  col.I(1260) = 1;
+  col.R(realv::RR) = 2.0;  // underspecified, but the main block does not run
+  col.I(intv::CONDENSER_CODE) = 1;
   DMS_ERRTWO.i(49) = 0;
   col.check();
   EXPECT_FALSE(col.has(7320));
-  EXPECT_EQ(col.R(51), 0.0);  // the completion still runs
+  EXPECT_EQ(col.R(realv::RDV), 0.0);  // the completion still runs
   DMS_ERRTWO.i(49) = 1;
 }
 
@@ -306,9 +308,9 @@ namespace {
 
 TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedNotThrown) {
   Column col = Column::simple();
-  col.R(52) = 2.0;
-  col.R(56) = 0.01;
-  col.I(42) = Column::kLen + 50;  // the feed-stage list points past the end of INTV
+  col.R(realv::RR) = 2.0;
+  col.R(realv::D) = 0.01;
+  col.I(intv::FEED_STAGES) = Column::kLen + 50;  // the feed-stage list points past the end of INTV
   EXPECT_NO_THROW(col.check());
   ASSERT_TRUE(col.has(9990));
   EXPECT_EQ(col.find(9990)->level, 1);
@@ -320,8 +322,8 @@ namespace {
 
 TEST(InputCheckEntry, CheckersNotBuiltYetAreNamedInTheHistory) {
   Column col = Column::simple();
-  col.R(52) = 2.0;
-  col.R(56) = 0.01;
+  col.R(realv::RR) = 2.0;
+  col.R(realv::D) = 0.01;
   kdx::rt::open_buffer(DMS_GLOBAL.i(5));
   col.check();
   const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(5));
@@ -347,15 +349,15 @@ TEST(InputCheckGroups, FeedsBelowTheBottomStageCountAsBottomFeeds) {
   for (Int stage : {11, 15}) {
     SCOPED_TRACE(stage);
     Column col = Column::simple();
-    col.R(52) = 2.0;
-    col.R(59) = 0.0;
+    col.R(realv::RR) = 2.0;
+    col.R(realv::QN) = 0.0;
     col.feed(stage);
     col.check();
     EXPECT_FALSE(col.has(7050));
   }
   Column dry = Column::simple();
-  dry.R(52) = 2.0;
-  dry.R(59) = 0.0;
+  dry.R(realv::RR) = 2.0;
+  dry.R(realv::QN) = 0.0;
   dry.check();
   EXPECT_TRUE(dry.has(7050));
 }
@@ -364,8 +366,8 @@ TEST(InputCheckGroups, ProductStagesOutsideTheColumnAreCheckedWithoutHarm) {
   // The per-stage counters cover stages 1 to NSTG only; an outlet beyond them is still classified
   // and must not touch a neighbouring area.
   Column col = Column::simple();
-  col.R(52) = 2.0;
-  col.R(56) = 0.01;
+  col.R(realv::RR) = 2.0;
+  col.R(realv::D) = 0.01;
   col.product(14, 0, 0.1);
   col.product(0, 1, 0.1);
   EXPECT_NO_THROW(col.check());

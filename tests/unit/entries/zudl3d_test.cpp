@@ -6,60 +6,62 @@
 
 using kdx::Int;
 using kdx::Real;
+namespace intv = kdx::intv;
+namespace realv = kdx::realv;
 using kdx::test::Column;
 
 namespace {
 
 void two_specs(Column& c) {
-  c.R(52) = 2.0;
-  c.R(56) = 0.01;
+  c.R(realv::RR) = 2.0;
+  c.R(realv::D) = 0.01;
 }
 
 TEST(OptionDefaults, NewtonColumnWithNothingGiven) {
   Column c = Column::simple();
   two_specs(c);
-  c.I(4) = 6;
-  c.I(2) = 30;
+  c.I(intv::IALG) = 6;
+  c.I(intv::MAXOL) = 30;
   c.check();
-  EXPECT_EQ(c.I(10), 0);   // not forced by the algorithm itself
-  EXPECT_EQ(c.I(3), 30);   // MAXIL = MAXOL
+  EXPECT_EQ(c.I(intv::IILM), 0);   // not forced by the algorithm itself
+  EXPECT_EQ(c.I(intv::MAXIL), 30);   // MAXIL = MAXOL
   EXPECT_EQ(c.I(16), 25);
-  EXPECT_EQ(c.I(27), 2);
-  EXPECT_DOUBLE_EQ(c.R(1), 1e-5);
-  EXPECT_DOUBLE_EQ(c.R(2), 1e-7);
+  EXPECT_EQ(c.I(intv::IDSM), 2);
+  EXPECT_DOUBLE_EQ(c.R(realv::OLTOL), 1e-5);
+  EXPECT_DOUBLE_EQ(c.R(realv::NEWTOL), 1e-7);
   EXPECT_DOUBLE_EQ(c.R(3), 1e-4);
   EXPECT_DOUBLE_EQ(c.R(23), 0.001);
   EXPECT_DOUBLE_EQ(c.R(32), 5.0);
   EXPECT_EQ(c.I(19), 4);
   EXPECT_EQ(c.I(28), 2);
-  EXPECT_EQ(c.I(25), 1);   // initialisation option defaulted
+  EXPECT_EQ(c.I(intv::IINIT), 1);   // initialisation option defaulted
 }
 
 TEST(OptionDefaults, NewtonToleranceFollowsTheOutsideLoopToleranceAndIsCapped) {
   Column c = Column::simple();
   two_specs(c);
-  c.I(4) = 6;
-  c.R(1) = 1e-3;
-  c.I(3) = 5;
-  c.I(2) = 25;
+  c.I(intv::IALG) = 6;
+  c.R(realv::OLTOL) = 1e-3;
+  c.I(intv::MAXIL) = 5;
+  c.I(intv::MAXOL) = 25;
   c.check();
-  EXPECT_DOUBLE_EQ(c.R(2), 1e-7);  // 0.001 x 1e-3 = 1e-6, capped at 1e-7
-  EXPECT_EQ(c.I(3), 25);
+  EXPECT_DOUBLE_EQ(c.R(realv::NEWTOL), 1e-7);  // 0.001 x 1e-3 = 1e-6, capped at 1e-7
+  EXPECT_EQ(c.I(intv::MAXIL), 25);
 }
 
 TEST(OptionDefaults, StandardColumnWithoutForcing) {
   Column c = Column::simple();
   two_specs(c);
   c.check();
-  EXPECT_EQ(c.I(10), 0);
-  EXPECT_DOUBLE_EQ(c.R(1), 1e-4);
-  EXPECT_DOUBLE_EQ(c.R(2), 3e-6);
+  EXPECT_EQ(c.I(intv::IILM), 0);
+  EXPECT_DOUBLE_EQ(c.R(realv::OLTOL), 1e-4);
+  EXPECT_DOUBLE_EQ(c.R(realv::NEWTOL), 3e-6);
   EXPECT_DOUBLE_EQ(c.R(3), 0.01);
   EXPECT_DOUBLE_EQ(c.R(23), 0.03);
   EXPECT_DOUBLE_EQ(c.R(32), 1.5);
-  EXPECT_EQ(c.I(3), 10);
+  EXPECT_EQ(c.I(intv::MAXIL), 10);
   EXPECT_EQ(c.I(16), 4);
-  EXPECT_EQ(c.I(27), 1);
+  EXPECT_EQ(c.I(intv::IDSM), 1);
   EXPECT_EQ(c.I(18), 5);
   EXPECT_DOUBLE_EQ(c.R(27), 1e-5);
 }
@@ -67,11 +69,11 @@ TEST(OptionDefaults, StandardColumnWithoutForcing) {
 TEST(OptionDefaults, SumRates) {
   Column c = Column::simple();
   two_specs(c);
-  c.I(4) = 4;
+  c.I(intv::IALG) = 4;
   c.check();
-  EXPECT_EQ(c.I(10), 4);
+  EXPECT_EQ(c.I(intv::IILM), 4);
   EXPECT_EQ(c.I(18), 3);
-  EXPECT_EQ(c.I(27), 2);
+  EXPECT_EQ(c.I(intv::IDSM), 2);
   EXPECT_EQ(c.I(7), 1);
   EXPECT_EQ(c.I(15), 1);
 }
@@ -82,10 +84,10 @@ TEST(OptionDefaults, ForcedNewtonInsideLoopOverridesTheUser) {
     void (*input)(Column&);
   };
   const Case cases[] = {
-      {"pumparound", [](Column& c) { c.I(22) = 1; c.I(Column::PA) = 5; c.I(Column::PA + 5) = 3; }},
-      {"top-stage temperature", [](Column& c) { c.I(1260) = 3; c.R(60) = 320.0; }},
+      {"pumparound", [](Column& c) { c.I(intv::NPA) = 1; c.I(Column::PA) = 5; c.I(Column::PA + 5) = 3; }},
+      {"top-stage temperature", [](Column& c) { c.I(intv::CONDENSER_CODE) = 3; c.R(realv::T1) = 320.0; }},
       {"TH-MURPHREE efficiency", [](Column& c) { c.I(23) = 2; }},
-      {"3P-NONIDEAL", [](Column& c) { c.I(4) = 5; }},
+      {"3P-NONIDEAL", [](Column& c) { c.I(intv::IALG) = 5; }},
       {"reactions", [](Column& c) { c.I(367) = 1; }},
       {"total draw-off from a side stage", [](Column& c) { c.product(5, 4); }},
   };
@@ -93,12 +95,12 @@ TEST(OptionDefaults, ForcedNewtonInsideLoopOverridesTheUser) {
     SCOPED_TRACE(k.name);
     Column c = Column::simple();
     two_specs(c);
-    c.I(10) = 0;
+    c.I(intv::IILM) = 0;
     k.input(c);
     c.check();
-    EXPECT_EQ(c.I(10), 3);
-    EXPECT_DOUBLE_EQ(c.R(1), 1e-4);
-    EXPECT_DOUBLE_EQ(c.R(2), 1e-7);
+    EXPECT_EQ(c.I(intv::IILM), 3);
+    EXPECT_DOUBLE_EQ(c.R(realv::OLTOL), 1e-4);
+    EXPECT_DOUBLE_EQ(c.R(realv::NEWTOL), 1e-7);
     EXPECT_DOUBLE_EQ(c.R(32), 5.0);
   }
 }
@@ -130,7 +132,7 @@ TEST(OptionDefaults, DesignSpecificationAndVaryCodesRenumberedByWord) {
 TEST(Decanters, SortedByStageWithTheirLists) {
   Column c = Column::simple();
   two_specs(c);
-  c.I(4) = 3;
+  c.I(intv::IALG) = 3;
   c.I(64) = 3;
   const Int s = c.I(50), a = c.I(51);
   const Int r = c.I(52);
@@ -156,7 +158,7 @@ TEST(PropertySections, EveryRecordHoldsTheMainSet) {
 TEST(PropertySections, ThreePhaseWithoutFreeWaterUsesSoluWater3) {
   Column c = Column::simple();
   two_specs(c);
-  c.I(4) = 3;
+  c.I(intv::IALG) = 3;
   c.propopt[5] = 1;
   c.check();
   EXPECT_EQ(c.count(7020), 1);
@@ -169,7 +171,7 @@ TEST(PropertySections, ThreePhaseWithoutFreeWaterUsesSoluWater3) {
 TEST(PropertySections, DirtyWaterRaisesSoluWaterByTen) {
   Column c = Column::simple();
   two_specs(c);
-  c.I(4) = 3;
+  c.I(intv::IALG) = 3;
   c.blkctl[14] = 2;
   c.propopt[5] = 1;
   c.check();

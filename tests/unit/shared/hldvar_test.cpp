@@ -10,6 +10,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/shared/hldvar.h"
+#include "tests/support/vectors.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -21,13 +22,10 @@ struct Entry {
   Real v, l;  // given values; 1e35 for not given
 };
 
-class Holdups {
+class Holdups : public kdx::test::InputVectors {
  public:
   static constexpr Int kLen = 1200;
-  Holdups(Int positions, bool request, bool second = false) {
-    kdx::dms::reset();
-    intv.assign(kLen, DMS_GLOBAL.i(8));
-    realv.assign(kLen, DMS_RGLOB.r(1));
+  Holdups(Int positions, bool request, bool second = false) : InputVectors(kLen) {
     I(376) = 0;
     I(381) = 0;
     for (int w = 368; w <= 375; ++w) I(w) = 500 + 20 * (w - 368);
@@ -42,8 +40,6 @@ class Holdups {
     vres.assign(positions, 0.0);
     lres.assign(positions, 0.0);
   }
-  Int& I(Int w) { return intv[w - 1]; }
-  Real& R(Int w) { return realv[w - 1]; }
   // A HOLD-UP entry with its values on the given basis list (0, 1 or 2).
   void holdup(Entry e, int basis = 0) {
     Int k = ++I(376);
@@ -59,9 +55,6 @@ class Holdups {
     R(I(379) + k - 1) = e.v;
     R(I(380) + k - 1) = e.l;
   }
-  kdx::IVec iv() { return kdx::IVec(intv.data(), kLen); }
-  kdx::RVec rv() { return kdx::RVec(realv.data(), kLen); }
-
   Int dim(Int n, Int& first) {
     kdx::HLDDIM(n, first, iv(), nullptr, nullptr, nullptr, nullptr, rv());
     return n;
@@ -85,8 +78,8 @@ class Holdups {
     return out;
   }
 
-  std::vector<Int> intv, vbas, lbas;
-  std::vector<Real> realv, vhold, lhold, vres, lres;
+  std::vector<Int> vbas, lbas;
+  std::vector<Real> vhold, lhold, vres, lres;
 };
 
 constexpr Real M = 1e35;
