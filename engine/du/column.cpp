@@ -14,7 +14,7 @@ using kdx::Real;
 extern "C" {
 
 void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listpos, const Int*, Int* ncol,
-                Int* nctot, Int* nsolid, Int* w5) {
+                Int* nctot, Int* nsolid, Int* w5, Int* const*) {
   Int ncomp = DMS_NCOMP.i(1);
   Int n = 0;
   for (Int c = 1; c <= ncomp; ++c) {

@@ -8,9 +8,12 @@ extern "C" {
 // total flow over the inlets is above the floor (word 2 of DMS_RGLOB), written into INTV from
 // the 1-based position *listpos. ncol gets their count, nctot the count with the solid
 // components, nsolid the solid count and w5 the stage-solids word (streams of this engine carry
-// no solid substreams: nctot = ncol, nsolid = 0, w5 = 0). flashopt is accepted as given.
+// no solid substreams: nctot = ncol, nsolid = 0, w5 = 0). flashopt is accepted as given. work
+// points at the five integer work arrays the caller sized for the chemistry links' species and
+// salts (this engine's chemistries have none, so they are not written).
 void DU_CCPKRF2(const kdx::Int* nmati, const kdx::Int* inlets, kdx::Int* intv, const kdx::Int* listpos,
-                const kdx::Int* flashopt, kdx::Int* ncol, kdx::Int* nctot, kdx::Int* nsolid, kdx::Int* w5);
+                const kdx::Int* flashopt, kdx::Int* ncol, kdx::Int* nctot, kdx::Int* nsolid, kdx::Int* w5,
+                kdx::Int* const* work);
 
 // Passes the solid substreams of the inlets on to the outlet that receives them. Streams of this
 // engine carry no solid substreams, so there is nothing to pass.

@@ -59,7 +59,7 @@ std::string stream_name(Int handle) {
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   props::Mixture mix;
   std::string error;
-  if (props::load(t.components, t.method, mix, error) != props::kOk) {
+  if (props::load(t.components, t.method, t.parameters, mix, error) != props::kOk) {
     err = {"COMPONENTS", error};
     return false;
   }
@@ -82,6 +82,8 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     auto w = [&](Int k) -> Real& { return dms::plex(off + k - 1).r; };
     const std::string key = "STREAMS." + stream_name(h);
     const Real F = w(nc + shs::TOTAL);
+    // A feed without flow has no state to flash; the run reports it and bypasses the block.
+    if (!(F > 0.0)) continue;
     std::vector<double> z(nc);
     for (int i = 0; i < nc; ++i) z[i] = w(i + 1) / F;
     flash::Spec s;

@@ -9,6 +9,7 @@
 
 #include "engine/flash/flash.h"
 #include "engine/host/command.h"
+#include "engine/host/parameters.h"
 #include "engine/props/thermo.h"
 
 namespace kdx::host {
@@ -17,9 +18,10 @@ namespace {
 
 const char* kFlashUsage =
     "usage: koldrax flash --method NAME --components A,B,... --z z1,z2,... --P PA\n"
-    "                     (--T K | --vf F | --duty W) [--phases 2|3] [--json]\n"
+    "                     (--T K | --vf F | --duty W) [--phases 2|3] [--input FILE] [--json]\n"
     "  pressures in N/m2, temperatures in K; --duty is the enthalpy flow in J/s of the 1 kmol/s\n"
-    "  feed on the property reference (ideal gas at 298.15 K with heats of formation)\n";
+    "  feed on the property reference (ideal gas at 298.15 K with heats of formation); --input takes\n"
+    "  the binary parameters of the method from a column input file's [PARAMETERS.<method>] section\n";
 
 struct Args {
   std::string method;
@@ -31,6 +33,7 @@ struct Args {
   flash::Kind kind = flash::Kind::TP;
   int phases = 2;
   bool json = false;
+  std::string input;  // a column input file whose binary parameters the flash takes
 };
 
 // One line naming the argument, exit status 2.
@@ -69,7 +72,7 @@ int parse(const std::vector<std::string>& args, Args& a) {
       continue;
     }
     const bool known = opt == "--method" || opt == "--components" || opt == "--z" || opt == "--P" || opt == "--T" ||
-                       opt == "--vf" || opt == "--duty" || opt == "--phases";
+                       opt == "--vf" || opt == "--duty" || opt == "--phases" || opt == "--input";
     if (!known) return bad(opt, "unknown argument");
     if (k + 1 >= args.size()) return bad(opt, "needs a value");
     const std::string& val = args[++k];
@@ -109,6 +112,9 @@ int parse(const std::vector<std::string>& args, Args& a) {
       a.duty = v;
       a.kind = flash::Kind::DutyP;
       ++a.specs;
+    } else if (opt == "--input") {
+      if (val.empty()) return bad(opt, "empty file name");
+      a.input = val;
     } else if (opt == "--phases") {
       if (val != "2" && val != "3") return bad(opt, "'" + val + "' is not 2 or 3");
       a.phases = val == "2" ? 2 : 3;
@@ -170,9 +176,20 @@ int flash_command(const std::vector<std::string>& args) {
     std::cerr << kFlashUsage;
     return st;
   }
+  props::UserParameters user;
+  if (!a.input.empty()) {
+    toml::table file;
+    try {
+      file = toml::parse_file(a.input);
+    } catch (const toml::parse_error& e) {
+      return bad(a.input, std::string(e.description()));
+    }
+    InputError err;
+    if (!read_parameters(file, a.components, a.method, user, err)) return bad(a.input, err.key + ": " + err.problem);
+  }
   props::Mixture mix;
   std::string error;
-  const int st = props::load(a.components, a.method, mix, error);
+  const int st = props::load(a.components, a.method, user, mix, error);
   if (st != props::kOk) return bad(st == props::kUnknownMethod ? "--method" : "--components", error);
   for (const std::string& w : mix.warnings()) std::cerr << "koldrax flash: warning: " << w << "\n";
   std::unique_ptr<flash::Thermo> thermo = flash::thermo_of(mix);

@@ -3,6 +3,7 @@
 // the words the row names. Sentences with several entries fill lists that the translation
 // appends behind the fixed words of INTV and REALV, as an engine's input translation does.
 #include "engine/host/input.h"
+#include "engine/host/parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,11 +179,13 @@ std::vector<Key> make_keys() {
   return k;
 }
 
-// Fixed words the checkers and the run read as counts: zero unless the input says otherwise.
+// Fixed words the checkers and the run read as counts or as switches tested against 0: zero
+// unless the input says otherwise (heating curves 925, chemistry options 934 and 935, load
+// streams 964, rate-based sections 1111 and their companions 1745 and 1800 among them).
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  49,  64,  70,   78,   131,  135,  139,  143,  220,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  876,
-                               895, 1090, 1095, 1100, 1220, 1225, 1231, 1236, 1241, 1247, 1253, 1277, 2205, 2236,
-                               2484, 2485, 2486};
+                               895, 925, 927, 934, 935, 964, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
+                               1241, 1247, 1253, 1277, 1745, 1800, 2205, 2236, 2484, 2485, 2486};
 
 // The engine sizes the block's lists by the stage count; a column beyond this is a typing slip.
 constexpr Int kMaxStages = 10000;
@@ -444,12 +447,12 @@ struct Builder {
     if (fracs) {
       double F = 0;
       quantity(*st.get("TOTAL-FLOW"), p + "TOTAL-FLOW", Dim::MoleFlow, F);
-      if (F <= 0) return fail(p + "TOTAL-FLOW", "must be positive");
+      if (F < 0) return fail(p + "TOTAL-FLOW", "must not be negative");
       if (std::fabs(sum - 1.0) > 1e-4) return fail(p + "MOLE-FRAC", "mole fractions do not sum to 1");
       for (Int c = 1; c <= nc; ++c) w(c) = w(c) / sum * F;
       sum = F;
     }
-    if (sum <= 0) return fail(p + "MOLE-FLOW", "the feed has no flow");
+    // A feed without flow is the run's own finding (the block is bypassed), not a fault of the file.
     w(nc + shs::TOTAL) = sum;
     return true;
   }
@@ -579,8 +582,9 @@ struct Builder {
         for (const auto& [k, v] : *st)
           if (upper(std::string(k.str())) == sids[i]) defs[i] = v.as_table();
       if (!defs[i]) return fail(path + ".STREAM", "stream " + sids[i] + " is not defined under STREAMS");
-      // A feed without a stage is the input check's finding (7009), not a fault of the file.
-      if (feeds[i]->contains("STAGE") && !stage_in_column(*feeds[i], path, nstg + 1)) return false;
+      // A feed without a stage (7009) or on a stage past the column (1450) is the model's own
+      // finding, not a fault of the file.
+      if (feeds[i]->contains("STAGE") && !stage_in_column(*feeds[i], path, kMaxStages + 1)) return false;
     }
     Int entry = 0;
     for (bool heat : {false, true})
@@ -731,6 +735,10 @@ struct Builder {
     b.intv[1176 - 1] = 0;
     Int list = append_ilist(116, nc, 0);
     for (Int i = 0; i < nc; ++i) b.intv[list + i - 1] = i + 1;
+    // Stage profiles the set-up fills (temperature, pressure, liquid and vapour flows and their
+    // companions), one entry per stage, decanter, pumparound and the two pseudo-stages.
+    const Int rows = nstg + b.intv[64 - 1] + npa + 2;
+    for (int w = 107; w <= 113; ++w) append_rlist(w, rows);
     // INTERNALS work space: empty without INTERNALS sections.
     b.intv[2487 - 1] = static_cast<Int>(b.intv.size()) + 1;
   }
@@ -747,11 +755,15 @@ bool translate(const toml::table& input, Block& b, Translation& t, InputError& e
   Builder bd{b, input, t, err};
   for (const auto& [k, v] : input) {
     std::string key(k.str());
-    if (key == "STREAMS" || key == "COLUMN") continue;
+    if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS") continue;
     if (!bd.row(key)) return bd.fail(key, "unknown key");
   }
   if (auto* n = input.get("TITLE"); n && !n->is_string()) return bd.fail("TITLE", "expected a text");
-  return bd.components() && bd.streams() && bd.column();
+  if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err)) return false;
+  if (!(bd.streams() && bd.column())) return false;
+  // Sizing request word 9 is 0 when the column's hydraulics (and with them sizing) are asked for.
+  b.sizreq[9 - 1] = b.intv[intv::IHYD - 1] == 1 ? 0 : 1;
+  return true;
 }
 
 }  // namespace kdx::host

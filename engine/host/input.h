@@ -8,6 +8,7 @@
 
 #include "engine/host/block.h"
 #include "engine/host/units.h"
+#include "engine/props/thermo.h"
 
 namespace kdx::host {
 
@@ -47,6 +48,7 @@ struct InputError {
 struct Translation {
   std::vector<std::string> components;
   std::string method;
+  props::UserParameters parameters;  // the [PARAMETERS.<method>] section of the method in use
 };
 
 // Translates a parsed input file into the block's INTV, REALV, streams and block control

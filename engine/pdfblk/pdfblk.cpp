@@ -74,6 +74,11 @@ void PDFBLK_LOCATB(const Int* blockptr, Int* res) {
 
 void PDFBLK_INQ_PERTURB(const Int* blockptr, Int* answer) { *answer = pb::block(*blockptr).perturb; }
 void PDFBLK_INQ_EOFORM(const Int* blockptr, Int* code) { *code = pb::block(*blockptr).eoform; }
+void PDFBLK_INQ_NEGCHK(const Int* blockptr, kdx::Real* fraction, kdx::Real* flow) {
+  const pb::Block& b = pb::block(*blockptr);
+  *fraction = b.negchk_fraction;
+  *flow = b.negchk_flow;
+}
 
 void PDFBLK_INQ_NZCIDX(const Int* blockptr, const kdx::Word*, Int* count, Int* handle) {
   const pb::Block& b = pb::block(*blockptr);

@@ -27,6 +27,9 @@ struct Block {
   // found from the block record itself.
   Int blkctl = 0, propopt = 0, inlets = 0, outlets = 0;
   std::string name;            // hierarchical name
+  // PDFBLK_INQ_NEGCHK answers: the mole-fraction and flow tolerances below which a column feed
+  // counts as negative.
+  Real negchk_fraction = 0.0, negchk_flow = 0.0;
 };
 
 struct Stream {
@@ -73,6 +76,8 @@ void PDFBLK_CHK_NZC(const kdx::Int* blockptr, const kdx::Int* outlets, const kdx
                     const kdx::Int* nph, const kdx::Int* res1, const kdx::Int* res2, const kdx::Int* count,
                     const kdx::Int* list, const kdx::Int* count2, kdx::Int* error);
 void PDFBLK_INQ_CREATE(const kdx::Int* stream, kdx::Int* answer);
+// Tolerances of the negative-feed check: mole fraction and flow (0 for a block nobody described).
+void PDFBLK_INQ_NEGCHK(const kdx::Int* blockptr, kdx::Real* fraction, kdx::Real* flow);
 void QRO_IFREE(kdx::Int* handle);
 void QRO_FREE_CHEMISTRY(kdx::Int* handle);
 

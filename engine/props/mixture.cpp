@@ -30,9 +30,16 @@ std::string upper_trim(std::string s) {
 
 const std::string kEmpty;
 
+bool user_gives(const UserParameters& user, int i, int j) {
+  for (const UserPair& p : user.pairs)
+    if ((p.i == i && p.j == j) || (p.i == j && p.j == i)) return true;
+  return false;
+}
+
 // Reads the binary parameters of the method into the mixture; a pair the file lacks keeps the
-// method's zero-interaction value and is reported.
-int read_pairs(MixtureData& d, std::string& error) {
+// method's zero-interaction value and is reported, unless the user gives it or declines the
+// databank's pairs.
+int read_pairs(MixtureData& d, const UserParameters& user, std::string& error) {
   const int n = d.nc();
   d.pa.assign(n * n, 0.0);
   d.pb.assign(n * n, 0.0);
@@ -46,13 +53,14 @@ int read_pairs(MixtureData& d, std::string& error) {
     case Method::Wilson: file = "wilson"; break;
     case Method::Uniquac: file = "uniquac"; break;
   }
+  if (!user.databank) return kOk;
   const auto* table = detail::pair_table(file, &error);
   if (!table) return kNoDatabank;
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
       const auto& ci = *d.c[i];
       const auto& cj = *d.c[j];
-      if (ci.cas == cj.cas) continue;
+      if (ci.cas == cj.cas || user_gives(user, i, j)) continue;
       auto ij = table->find(ci.cas + " " + cj.cas);
       auto ji = table->find(cj.cas + " " + ci.cas);
       if (ij == table->end() && ji == table->end()) {
@@ -78,6 +86,33 @@ int read_pairs(MixtureData& d, std::string& error) {
         const double a = ij != table->end() ? get(ij, table->end(), "alphaij", 0.3) : get(ji, table->end(), "alphaij", 0.3);
         d.alpha[i * n + j] = d.alpha[j * n + i] = a;
       }
+    }
+  }
+  return kOk;
+}
+
+// The user's pairs over the databank's: a_ij, b_ij of (I, J) are those of tau_IJ (Lambda_IJ),
+// a_ji, b_ji those of tau_JI; alpha and k_ij are symmetric.
+int apply_user_pairs(MixtureData& d, const UserParameters& user, std::string& error) {
+  const int n = d.nc();
+  for (const UserPair& p : user.pairs) {
+    if (p.i < 0 || p.i >= n || p.j < 0 || p.j >= n) {
+      error = "a binary pair names a component outside the list";
+      return kBadSize;
+    }
+    if (p.i == p.j) {
+      error = "a binary pair names " + d.c[p.i]->name + " twice";
+      return kBadSize;
+    }
+    const int ij = p.i * n + p.j, ji = p.j * n + p.i;
+    if (d.eos()) {
+      d.kij[ij] = d.kij[ji] = p.kij;
+    } else if (d.activity()) {
+      d.pa[ij] = p.aij;
+      d.pa[ji] = p.aji;
+      d.pb[ij] = p.bij;
+      d.pb[ji] = p.bji;
+      if (d.method == Method::Nrtl) d.alpha[ij] = d.alpha[ji] = p.alpha;
     }
   }
   return kOk;
@@ -169,6 +204,11 @@ double Mixture::vliq(int i, double T, double* dT) const {
 }
 
 int load(const std::vector<std::string>& components, const std::string& method, Mixture& out, std::string& error) {
+  return load(components, method, UserParameters{}, out, error);
+}
+
+int load(const std::vector<std::string>& components, const std::string& method, const UserParameters& user,
+         Mixture& out, std::string& error) {
   error.clear();
   auto d = std::make_shared<MixtureData>();
   const std::string m = upper_trim(method);
@@ -210,7 +250,8 @@ int load(const std::vector<std::string>& components, const std::string& method, 
     const double ts = c->tb > 0 ? std::min(288.15, c->tb) : 288.15;
     d->vstd.push_back(detail::vliq(*c, ts));
   }
-  if (int st = read_pairs(*d, error); st != kOk) return st;
+  if (int st = read_pairs(*d, user, error); st != kOk) return st;
+  if (int st = apply_user_pairs(*d, user, error); st != kOk) return st;
   out.d_ = std::move(d);
   return kOk;
 }

@@ -33,6 +33,19 @@ namespace detail {
 struct MixtureData;
 }
 
+// Binary parameters a user gives for one method, overriding the databank pair by pair. i and j
+// are 0-based positions in the component list. Activity methods: a_ij, a_ji, b_ij, b_ji (b in K)
+// and, for NRTL, alpha_ij; equations of state: k_ij.
+struct UserPair {
+  int i = 0, j = 0;
+  double aij = 0, aji = 0, bij = 0, bji = 0, alpha = 0.3;
+  double kij = 0;
+};
+struct UserParameters {
+  bool databank = true;  // false: the databank's pairs are not used; a pair not given has zero interaction
+  std::vector<UserPair> pairs;
+};
+
 class Mixture {   // a component list and a property method, loaded from the databank
  public:
   Mixture();
@@ -86,13 +99,18 @@ class Mixture {   // a component list and a property method, loaded from the dat
   const detail::MixtureData* data() const { return d_.get(); }
 
  private:
-  friend int load(const std::vector<std::string>&, const std::string&, Mixture&, std::string&);
+  friend int load(const std::vector<std::string>&, const std::string&, const UserParameters&, Mixture&,
+                  std::string&);
   std::shared_ptr<const detail::MixtureData> d_;
 };
 
 // Load by databank name (case-insensitive) or CAS number and a method name (IDEAL, PENG-ROB,
 // RK-SOAVE, NRTL, WILSON, UNIQUAC). Returns 0, or a negative status with a one-line message in `error`.
 int load(const std::vector<std::string>& components, const std::string& method, Mixture& out, std::string& error);
+// The same with the user's binary parameters of the method; a pair naming a position outside the
+// list or one component twice is refused (kBadSize, with its line in `error`).
+int load(const std::vector<std::string>& components, const std::string& method, const UserParameters& user,
+         Mixture& out, std::string& error);
 
 // The mixture of the block being calculated; the PPMON_/PPBASE_/PPUTL_ entries and the flash library use it.
 void set_current(const Mixture& m);

@@ -31,6 +31,10 @@ struct RecordCopy {
 };
 std::span<const RecordCopy> record_copies();
 
+// Copies the NQ-curve input positions of KDXR_RDNQCR from INTV; both passes do, so that a
+// report reads its own block's positions.
+void copy_nq_positions(const Int* intv, Int lintv);
+
 // Copies every word of record_copies() from WKOFFV and INTV, with the run-path choices.
 void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lintv, const Real* realv,
                        Int lrealv, bool lnew3p);

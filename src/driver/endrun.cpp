@@ -39,10 +39,9 @@ Int final_status(Int t, const StatusFindings& f) {
     }
   }
   Int m = t < 0 ? -t : t;
-  // The stability flag names the run's trouble only where the status tells nothing more
-  // specific: the failures of the rate-based, NQ-curve, equation-oriented and design-spec
-  // families (36 and above) keep their own, more severe, status.
-  bool tells = (m >= 1 && m <= 4) || (m >= 6 && m <= 11) || (m >= 13 && m <= 25) || m == 28 || m >= 35;
+  // A stability problem is an error (-34); only the statuses that already name a failure of
+  // their own keep it. Warnings such as -61 and the bypasses -5 and -12 are raised to -34.
+  bool tells = (m >= 1 && m <= 4) || (m >= 6 && m <= 11) || (m >= 13 && m <= 25) || m == 28 || m == 35;
   if (f.stability != 0 && !tells)
     t = -34;
   else if (t == 0 && f.salt == -1)
@@ -53,6 +52,8 @@ Int final_status(Int t, const StatusFindings& f) {
 namespace {
 
 const std::string kSix = "      ";
+// The return's two specifications are its temperature and pressure.
+constexpr Int kReturnFlashKind = 2;
 
 Int* iw(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)); }
 
@@ -128,7 +129,8 @@ void pumparound_check(Run& r) {
     SHS_SAVEMW(&stream);
     Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(1) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
     Real a = r.realv(r.intv(1038) + k - 1), b = r.realv(r.intv(1034) + k - 1);
-    filout_detail::FlashResult f = filout_detail::flash(stream, 0, a, b, code, r.propopt.data(), r.blkctl(1));
+    filout_detail::FlashResult f =
+        filout_detail::flash(stream, kReturnFlashKind, a, b, code, r.propopt.data(), r.blkctl(1));
     DMS_ATFREE(&stream);
     if (!f.ok) continue;
     if ((p == 1 && f.vf < 0.99999) || (p != 1 && f.vf > 1e-5))
@@ -158,10 +160,26 @@ void sizing_and_rating(Run& r) {
   VT_VTMODE.set(5, rb);
   Int status = 0, nstg = r.intv(intv::NSTG), saved35 = r.intv(35);
   if (rb) r.intv(35) = 0;
-  Word w[28]{};
-  TPSR_TPSAR(&nstg, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9], &w[10], &w[11], &w[12],
-             &w[13], &w[14], &w[15], &w[16], &w[17], &w[18], &w[19], &w[20], &w[21], &status, &w[22], &w[23],
-             &w[24], &w[25], &w[26]);
+  // A list whose position is not given reaches a zero word instead of a word outside REALV.
+  Word none{};
+  auto list = [&](Int pos) {
+    return pos >= 1 && pos <= r.realv.size() ? reinterpret_cast<Word*>(&r.realv(pos)) : &none;
+  };
+  auto sec = [&](int w) { return list(KDXR_RDTPSR.i(w)); };
+  // The rate-based variant takes its own lists in four of the section places.
+  const int wsec[11] = {5, rb ? 35 : 6, 7, rb ? 36 : 8, 9, rb ? 42 : 10, 11, rb ? 44 : 12, 13, 14, 15};
+  Word* a[11];
+  for (int k = 0; k < 11; ++k) a[k] = sec(wsec[k]);
+  Int lintv = r.intv.size(), lrealv = r.realv.size(), msglevel = level;
+  Word zero1{}, zero2{}, zero3{};
+  Word* rwork = r.call.wkarea2 + (UU_KDXRC1.i(8) - 1);
+  Word* iwork1 = r.call.wkarea1 + (KDXR_RDTPSR.i(18) - 1);
+  Word* iwork2 = r.call.wkarea1 + (KDXR_RDTPSR.i(19) - 1);
+  TPSR_TPSAR(&nstg, list(KDXR_RDINDX.i(9)), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
+             list(KDXR_RDINDX.i(12)), reinterpret_cast<Word*>(&lintv), reinterpret_cast<Word*>(&r.intv(1)),
+             reinterpret_cast<Word*>(&lrealv), reinterpret_cast<Word*>(&r.realv(1)), rwork, &zero1,
+             UU_KDXC16.data(), &zero2, reinterpret_cast<Word*>(&msglevel), &status, &zero3, iwork1, iwork2, sec(22),
+             sec(rb ? 23 : 40));
   if (rb) r.intv(35) = saved35;
   if (DMS_GLOBAL.i(74) == 1) HIERWR(r.call);
   if (r.blkctl(5) == 0 && status < 0) r.blkctl(5) = -22;

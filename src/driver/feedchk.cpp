@@ -3,6 +3,9 @@
 // list, the zero-feed and single-component bypasses, the profile restore and the set-up dispatch.
 #include "engine/dms/dms.h"
 #include "engine/du/column.h"
+#include "engine/flash/entries.h"
+#include "engine/ivab/ivab.h"
+#include "engine/pdfblk/pdfblk.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
@@ -57,6 +60,7 @@ bool preset(Run& r) {
     Int err = 0;
     RDEOCK(r.call.blkptr, r.blkctl.data(), r.intv.data(), r.realv.data(), r.propopt.data(), r.inlets, r.outlets,
            err, 0);
+    PDFBLK_INQ_NEGCHK(r.call.blkptr, &KDXR_KDXRC9.r(9), &KDXR_KDXRC9.r(10));
     if (err != 0) return false;
   }
   DMS_CHKTPX.i(1) = r.eo_mode() ? 1 : 0;
@@ -199,6 +203,45 @@ void inlet_table(Run& r) {
   }
 }
 
+// Step 14.1: the chemistry links, copied into the integer work area from the utility pointer
+// on, and the five work arrays behind them, sized by the links' salts (A) and reactions (B).
+void chemistry_links(Run& r, Int* (&work)[5]) {
+  const Int nstg = r.intv(intv::NSTG), p = UU_KDXRC1.i(9);
+  Int count = r.intv(367), at = p;
+  const Int* links = nullptr;
+  if (count == 0) {
+    Int* a = ia(r, p);
+    IVAB_KDXCHM(r.intv.data(), r.propopt.data(), &count, a, a + nstg, a + 2 * nstg);
+    links = a + 2 * nstg;
+    at = p + 3 * nstg;
+  } else if (count > 0 && count != r.missing()) {
+    links = &r.intv(r.intv(366));
+  } else {
+    count = 0;
+  }
+  Int* copy = ia(r, at);
+  Int sa = 0, sb = 0;
+  for (Int k = 0; k < count; ++k) {
+    const Int link = links[k];
+    copy[k] = link;
+    if (link < 1) {
+      Int id = -link, a2 = 0, a3 = 0, nreac = 0, comps = 0, coefs = 0, nsalt = 0;
+      FLSH_CHMINF(&id, &a2, &a3, &nreac, &comps, &coefs, &nsalt);
+      sa += nsalt;
+      sb += nreac;
+    } else {
+      Int ptr = link, j = DMS_LOCATI(&ptr);
+      if (j == 0) continue;  // a reaction paragraph the engine does not hold adds nothing
+      Int h = j + dms::plex(j + 6).i + (dms::plex(j + 13).i == 100 ? 1 : 0);
+      sa += dms::plex(h + 16).i;
+      sb += dms::plex(h + 6).i;
+    }
+  }
+  const Int c = at + count, ab = sa + sb;
+  for (Int k = 0; k < 4; ++k) work[k] = ia(r, c + k * ab);
+  work[4] = ia(r, c + 3 * ab + sa);
+}
+
 // Step 14: the column's component list and its counts.
 void components(Run& r) {
   if (r.eo_mode() && r.intv(103) != r.missing()) {
@@ -210,7 +253,9 @@ void components(Run& r) {
   }
   Int flashopt = KDXR_DL3ERR.i(2) != 0 ? 2 : 1;
   Int pos = KDXR_RDINDX.i(7), ncol = 0, nctot = 0, nsolid = 0, w5 = 0;
-  DU_CCPKRF2(&r.nmati, r.inlets, r.intv.data(), &pos, &flashopt, &ncol, &nctot, &nsolid, &w5);
+  Int* work[5];
+  chemistry_links(r, work);
+  DU_CCPKRF2(&r.nmati, r.inlets, r.intv.data(), &pos, &flashopt, &ncol, &nctot, &nsolid, &w5, work);
   TPSR_RD3X1.i(1) = ncol;
   KDXR_RDNSLD.i(words::NCTOT) = nctot;
   KDXR_RDNSLD.i(words::NSOLID) = nsolid;

@@ -64,6 +64,7 @@ void clear_and_copy(Run& r) {
   KDXR_KDXRC8.i(11) = 0;
   r.spare_handle = 0;
   r.spare_offset = 0;
+  copy_nq_positions(r.intv.data(), r.intv.size());
   KDXR_RDNQCR.i(44) = r.intv(1540);
   KDXR_RDNQCR.i(4) = r.intv(1541);
   KDXR_RDNQCR.i(2) = 1561;

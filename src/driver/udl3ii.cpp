@@ -111,6 +111,18 @@ void calculation_pass(Run& r) {
   end_of_run(r, next);
 }
 
+// The fault's message, its status and, in the calculation pass, the status handed to the engine.
+void input_fault(Run& r, const char* what) {
+  message(name8("UDL3II"), 1, 9991, UU_KDXRC1.i(5) > 0 ? UU_KDXRC1.i(5) : 1,
+          {"      INPUT VECTORS ARE INCONSISTENT: " + std::string(what).substr(0, 40), "      BLOCK BYPASSED."});
+  r.blkctl(5) = kInternalFault;
+  if (DMS_RPTGLB.i(1) != 0) return;
+  Int status = r.blkctl(5), a2 = 0, a3 = 0, zero = 0, one = 1, three = 3;
+  KDXR_EUDL03(&status, &a2, &a3, &zero);
+  Int values[3] = {0, 0, 0};
+  DMS_MSTAS1(r.call.blkptr, &one, &a3, &r.blkctl(16), &three, values);
+}
+
 void common_end(Run& r) {
   ZMTH_MA28BK();
   ZMTH_MA30BK();
@@ -151,12 +163,24 @@ void UDL3II(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Wor
   r.nqout = *nqout;
   r.inlets = inlets;
   r.outlets = outlets;
-  prologue(r);
-  if (DMS_RPTGLB.i(1) != 0)
-    report_pass(r);
-  else
-    calculation_pass(r);
-  common_end(r);
+  r.chktpx_saved = DMS_CHKTPX.i(1);
+  try {
+    prologue(r);
+    if (DMS_RPTGLB.i(1) != 0)
+      report_pass(r);
+    else
+      calculation_pass(r);
+  } catch (const std::exception& e) {
+    // A word number outside its vector means the block's input does not hold what the run
+    // relies on; end the block with a message rather than let the fault reach the engine, and
+    // still hand the status over and restore what the common end restores.
+    input_fault(r, e.what());
+  }
+  try {
+    common_end(r);
+  } catch (const std::exception& e) {
+    input_fault(r, e.what());
+  }
 }
 
 }  // namespace kdx
@@ -170,16 +194,6 @@ KDX_API void KDXR_UDL03I(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word*
   Word* wk2 = DMS_PLEX + (DMS_WORK.i(1) - 1);
   Word* wk3 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
   Word* wk4 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-  try {
-    kdx::UDL3II(blkptr, arg2, blkctl, arg4, blockid, arg6, propopt, arg8, wkoffv, lintv, intv, lrealv, realv,
-                nin, inlets, nout, outlets, nqin, nqout, arg20, sizreq, lsizev, sizev, wk1, wk2, wk3, wk4);
-  } catch (const std::exception& e) {
-    // A word number outside its vector means the block's input does not hold what the run
-    // relies on; end the block with a message rather than let the fault reach the engine.
-    kdx::message(kdx::name8("UDL3II"), 1, 9991,
-                 UU_KDXRC1.i(5) > 0 ? UU_KDXRC1.i(5) : 1,
-                 {"      INPUT VECTORS ARE INCONSISTENT: " + std::string(e.what()).substr(0, 40),
-                  "      BLOCK BYPASSED."});
-    blkctl[4] = kdx::kInternalFault;
-  }
+  kdx::UDL3II(blkptr, arg2, blkctl, arg4, blockid, arg6, propopt, arg8, wkoffv, lintv, intv, lrealv, realv, nin,
+              inlets, nout, outlets, nqin, nqout, arg20, sizreq, lsizev, sizev, wk1, wk2, wk3, wk4);
 }

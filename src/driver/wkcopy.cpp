@@ -218,6 +218,11 @@ std::span<const RecordCopy> record_copies() {
   return v;
 }
 
+void copy_nq_positions(const Int* intv, Int lintv) {
+  for (const Copy& c : kRDNQCR_I) KDXR_RDNQCR.i(c.word) = at(intv, lintv, c.source);
+  KDXR_RDNQCR.i(2) = 1561;
+}
+
 void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lintv, const Real* realv,
                        Int lrealv, bool lnew3p) {
   for (const RecordCopy& c : record_copies()) {

@@ -1,8 +1,10 @@
 // The `koldrax flash` command: arguments, the JSON object, and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,4 +112,104 @@ TEST(FlashCommand, NoSolutionSaysSoAndExitsOne) {
                "--json"});
   EXPECT_EQ(j.status, 1);
   EXPECT_NE(j.out.find("\"converged\": false"), std::string::npos);
+}
+
+namespace {
+
+// Writes a column input file's PARAMETERS sections and returns its path.
+std::string parameters_file(const std::string& name, const std::string& text) {
+  const std::string p = ::testing::TempDir() + name;
+  std::ofstream(p) << text;
+  return p;
+}
+
+}  // namespace
+
+// The databank has no NRTL pair for water and n-hexane: with zero interaction the liquid is one
+// ideal solution; with the file's strongly repulsive pair it splits into a water-rich and a
+// hexane-rich liquid.
+TEST(FlashCommandParameters, NrtlPairFromTheFileSplitsTheLiquid) {
+  const std::vector<std::string> feed = {"--method", "NRTL", "--components", "water,n-hexane", "--z", "0.5,0.5",
+                                         "--P", "101325", "--T", "300", "--phases", "3", "--json"};
+  Outcome plain = run(feed);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("\"liquid2\""), std::string::npos) << plain.out;
+  EXPECT_NE(plain.err.find("warning"), std::string::npos);
+  const std::string file = parameters_file("kdx_nrtl.toml", R"([PARAMETERS.NRTL]
+PAIRS = [{ I = "WATER", J = "N-HEXANE", AIJ = 0.0, AJI = 0.0, BIJ = 2000.0, BJI = 1500.0, ALPHA = 0.2 }]
+)");
+  std::vector<std::string> args = feed;
+  args.insert(args.end(), {"--input", file});
+  Outcome split = run(args);
+  ASSERT_EQ(split.status, 0) << split.err;
+  EXPECT_NE(split.out.find("\"liquid2\""), std::string::npos) << split.out;
+  EXPECT_EQ(split.err.find("warning"), std::string::npos) << split.err;
+  // Each liquid is nearly pure in one component, and together they hold the whole feed.
+  const std::string l1 = split.out.substr(split.out.find("\"liquid1\""));
+  const std::string l2 = split.out.substr(split.out.find("\"liquid2\""));
+  EXPECT_NEAR(value(l1, "fraction") + value(l2, "fraction"), 1.0, 1e-6);
+  // The water fraction, first of each phase's list.
+  auto water = [](const std::string& s) { return std::strtod(s.c_str() + s.find('[', s.find("\"x\"")) + 1, nullptr); };
+  EXPECT_GT(std::max(water(l1), water(l2)), 0.99);
+  EXPECT_LT(std::min(water(l1), water(l2)), 0.01);
+}
+
+// A positive k_ij weakens the attraction between unlike molecules: the propane/n-butane liquid
+// boils at a lower temperature than with no interaction; the databank's own pair (0.0033) given
+// in the file gives the databank's bubble point, and DATABANK = false leaves k_ij at zero.
+TEST(FlashCommandParameters, KijShiftsThePengRobinsonBubblePoint) {
+  const std::vector<std::string> feed = {"--method", "PENG-ROB", "--components", "propane,n-butane", "--z", "0.4,0.6",
+                                         "--P", "1e6", "--vf", "0", "--json"};
+  auto bubble = [&](const std::string& text) {
+    std::vector<std::string> args = feed;
+    if (!text.empty()) args.insert(args.end(), {"--input", parameters_file("kdx_pr.toml", text)});
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return value(r.out, "T");
+  };
+  const double databank = bubble("");
+  const double zero = bubble("[PARAMETERS.PENG-ROB]\nDATABANK = false\n");
+  const double same = bubble("[PARAMETERS.PENG-ROB]\nDATABANK = false\n"
+                             "KIJ = [{ I = \"PROPANE\", J = \"N-BUTANE\", VALUE = 0.0033 }]\n");
+  const double large = bubble("[PARAMETERS.PENG-ROB]\nKIJ = [{ I = \"N-BUTANE\", J = \"PROPANE\", VALUE = 0.1 }]\n");
+  EXPECT_NEAR(same, databank, 1e-6);
+  EXPECT_LT(databank, zero);
+  EXPECT_LT(large, databank - 1.0);
+  // A section for another method does not touch this one.
+  EXPECT_NEAR(bubble("[PARAMETERS.RK-SOAVE]\nDATABANK = false\n"), databank, 1e-9);
+}
+
+TEST(FlashCommandParameters, BadEntriesAreRefusedWithOneLine) {
+  const std::vector<std::string> feed = {"--method", "NRTL", "--components", "water,ethanol", "--z", "0.5,0.5",
+                                         "--P", "101325", "--T", "300"};
+  struct Bad {
+    const char* what;
+    const char* text;
+    const char* key;
+  };
+  const Bad cases[] = {
+      {"unknown component", "[PARAMETERS.NRTL]\nPAIRS = [{ I = \"WATER\", J = \"XYLENE\", BIJ = 1.0 }]\n",
+       "PARAMETERS.NRTL.PAIRS[1].J"},
+      {"one component twice", "[PARAMETERS.NRTL]\nPAIRS = [{ I = \"WATER\", J = \"water\", BIJ = 1.0 }]\n",
+       "PARAMETERS.NRTL.PAIRS[1].J"},
+      {"pair given twice",
+       "[PARAMETERS.NRTL]\nPAIRS = [{ I = \"WATER\", J = \"ETHANOL\" }, { I = \"ETHANOL\", J = \"WATER\" }]\n",
+       "PARAMETERS.NRTL.PAIRS[2]"},
+      {"unknown key", "[PARAMETERS.NRTL]\nPAIRS = [{ I = \"WATER\", J = \"ETHANOL\", CIJ = 1.0 }]\n",
+       "PARAMETERS.NRTL.PAIRS[1].CIJ"},
+      {"k_ij under an activity method", "[PARAMETERS.NRTL]\nKIJ = []\n", "PARAMETERS.NRTL.KIJ"},
+      {"method without parameters", "[PARAMETERS.IDEAL]\nDATABANK = false\n", "PARAMETERS.IDEAL"},
+      {"switch not a logical", "[PARAMETERS.NRTL]\nDATABANK = 0\n", "PARAMETERS.NRTL.DATABANK"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = parameters_file("kdx_bad_pairs.toml", c.text);
+    std::vector<std::string> args = feed;
+    args.insert(args.end(), {"--input", file});
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(file + ": " + c.key + ":"), std::string::npos) << r.err;
+  }
 }

@@ -240,6 +240,29 @@ TEST(FeedPreparation, EquimolarBenzeneTolueneAtItsBubblePoint) {
   EXPECT_NEAR(kdx::dms::plex(DMS_IPOFF1.i(306) + 2).r, 92.14, 0.05);
 }
 
+// The column takes the file's binary parameters of its method: the feed, prepared on the
+// column's mixture, boils lower with a positive k_ij than with the databank's pairs declined.
+TEST(FeedPreparation, ColumnMixtureTakesTheFileBinaryParameters) {
+  auto bubble = [](const std::string& parameters) {
+    std::string text = kBase;
+    text.replace(text.find("\"IDEAL\""), 7, "\"PENG-ROB\"");
+    text += parameters;
+    Translated x;
+    kdx::host::InputError err;
+    EXPECT_TRUE(translate_text(fs::path(testing::TempDir()) / "kdx_kij.toml", text, x, err)) << err.problem;
+    EXPECT_TRUE(kdx::host::prepare_feeds(x.b, x.t, err)) << err.problem;
+    return x.stream(x.b.inlets[0], 2 + kdx::shs::TEMP);
+  };
+  const double none = bubble("[PARAMETERS.PENG-ROB]\nDATABANK = false\n");
+  const double kij = bubble("[PARAMETERS.PENG-ROB]\nDATABANK = false\n"
+                            "KIJ = [{ I = \"BENZENE\", J = \"TOLUENE\", VALUE = 0.1 }]\n");
+  EXPECT_LT(kij, none - 1.0);
+  // Parameters of another method are checked but leave this one alone.
+  EXPECT_NEAR(bubble("[PARAMETERS.PENG-ROB]\nDATABANK = false\n[PARAMETERS.NRTL]\n"
+                     "PAIRS = [{ I = \"BENZENE\", J = \"TOLUENE\", BIJ = 300.0, BJI = 200.0 }]\n"),
+              none, 1e-9);
+}
+
 TEST(ExampleTranslation, TemperatureEstimatesAndSubcooledReflux) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_test.toml";
   std::string text = kBase;
@@ -323,7 +346,7 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"unknown component in a feed", "TOLUENE = 0.5 }", "XYLENE = 0.5 }", "STREAMS.FEED.MOLE-FRAC.XYLENE"},
       {"unknown component in the list", "\"TOLUENE\"]", "\"UNOBTAINIUM\"]", "COMPONENTS"},
       {"unknown property method", "\"IDEAL\"", "\"MAGIC\"", "PROPERTIES"},
-      {"feed below the column", "STAGE = 5 }", "STAGE = 12 }", "COLUMN.FEEDS[1].STAGE"},
+      {"feed on stage 0", "STAGE = 5 }", "STAGE = 0 }", "COLUMN.FEEDS[1].STAGE"},
       {"product beyond the column", "STAGE = 10, PHASE", "STAGE = 11, PHASE", "COLUMN.PRODUCTS[2].STAGE"},
       {"pressure on stage 0", "STAGE = 1, PRES", "STAGE = 0, PRES", "COLUMN.P-SPEC[1].STAGE"},
       {"feed stream not defined", "STREAM = \"FEED\"", "STREAM = \"FOOD\"", "COLUMN.FEEDS[1].STREAM"},
@@ -352,6 +375,12 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"component efficiency as one number", "[COLUMN.COL-SPECS]",
        "COMP-EFF = [{ STAGE = 4, EFF = 0.7 }]\n[COLUMN.COL-SPECS]", "COLUMN.COMP-EFF[1].EFF"},
       {"unknown efficiency type", "[COLUMN.COL-SPECS]", "EFF = \"HOLLAND\"\n[COLUMN.COL-SPECS]", "COLUMN.EFF"},
+      {"binary pair of an unknown component", "RR = 2.0",
+       "RR = 2.0\n[PARAMETERS.NRTL]\nPAIRS = [{ I = \"BENZENE\", J = \"XYLENE\", BIJ = 100.0 }]",
+       "PARAMETERS.NRTL.PAIRS[1].J"},
+      {"binary pair of one component", "RR = 2.0",
+       "RR = 2.0\n[PARAMETERS.PENG-ROB]\nKIJ = [{ I = \"TOLUENE\", J = \"TOLUENE\", VALUE = 0.01 }]",
+       "PARAMETERS.PENG-ROB.KIJ[1].J"},
       {"list where a table belongs", "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
        "FEEDS = { STREAM = \"FEED\", STAGE = 5 }", "COLUMN.FEEDS"},
   };

@@ -112,3 +112,20 @@ TEST_F(Column, RunModeTwoWithABypassStatusSkipsTheSetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block's chemistry, known to the validation library through the property options, is
+// linked as minus its number and copied into the integer work area behind the three lists the
+// validation library fills.
+TEST_F(Column, ChemistryOfThePropertyOptionsIsLinked) {
+  b.intv[367 - 1] = 0;
+  b.propopt[3 - 1] = 5;
+  host::calculate(b);
+  // The utility pointer starts at word 1 (every work offset of the fixture is 1).
+  const Word* area = DMS_PLEX + (DMS_WORK.i(2) - 1);
+  EXPECT_EQ(area[2 * kNstg].i, -5);
+  EXPECT_EQ(area[3 * kNstg].i, -5);
+}
+
+}  // namespace

@@ -68,11 +68,20 @@ TEST(FinalStatus, Ladder) {
       {"stability on -5", -5, with([](auto& f) { f.stability = 1; }), -34},
       {"stability on -12", -12, with([](auto& f) { f.stability = 1; }), -34},
       {"stability on -26", -26, with([](auto& f) { f.stability = 1; }), -34},
-      // Failures that tell more than the stability flag keep their status.
-      {"stability keeps -46", -46, with([](auto& f) { f.stability = 1; }), -46},
-      {"stability keeps -47", -47, with([](auto& f) { f.stability = 1; }), -47},
-      {"stability keeps -57", -57, with([](auto& f) { f.stability = 1; }), -57},
-      {"stability keeps -61", -61, with([](auto& f) { f.stability = 1; }), -61},
+      // Only the statuses that name a failure of their own stand; warnings and later families
+      // are raised to the stability error.
+      {"stability keeps -1", -1, with([](auto& f) { f.stability = 1; }), -1},
+      {"stability keeps -25", -25, with([](auto& f) { f.stability = 1; }), -25},
+      {"stability keeps -28", -28, with([](auto& f) { f.stability = 1; }), -28},
+      {"stability keeps -35", -35, with([](auto& f) { f.stability = 1; }), -35},
+      {"stability on -27", -27, with([](auto& f) { f.stability = 1; }), -34},
+      {"stability on -29", -29, with([](auto& f) { f.stability = 1; }), -34},
+      {"stability on -36", -36, with([](auto& f) { f.stability = 1; }), -34},
+      {"stability on -46", -46, with([](auto& f) { f.stability = 1; }), -34},
+      {"stability on -47", -47, with([](auto& f) { f.stability = 1; }), -34},
+      {"stability on -57", -57, with([](auto& f) { f.stability = 1; }), -34},
+      {"stability on -61", -61, with([](auto& f) { f.stability = 1; }), -34},
+      {"stability on a salt finding", 0, with([](auto& f) { f.stability = 1; f.salt = -1; }), -34},
       {"salts on a clean run", 0, with([](auto& f) { f.salt = -1; }), -58},
       {"salts do not replace a status", -8, with([](auto& f) { f.salt = -1; }), -8},
   };

@@ -33,6 +33,21 @@ TEST(WorkRecords, EveryWordHoldsItsSource) {
   EXPECT_EQ(KDXR_RDWORK.i(58), KDXR_WUDL03.i(13));
 }
 
+// The NQ-curve positions follow the block of the current call, report pass included: a second
+// block's copy is replaced by the first block's own.
+TEST(WorkRecords, NqCurvePositionsFollowTheBlock) {
+  std::vector<Int> a(2600), b(2600);
+  for (size_t k = 0; k < a.size(); ++k) {
+    a[k] = 1000 + static_cast<Int>(k);
+    b[k] = 5000 + static_cast<Int>(k);
+  }
+  copy_nq_positions(b.data(), 2600);
+  copy_nq_positions(a.data(), 2600);
+  EXPECT_EQ(KDXR_RDNQCR.i(2), 1561);
+  for (const RecordCopy& c : record_copies())
+    if (c.record == "KDXR_RDNQCR") EXPECT_EQ(KDXR_RDNQCR.i(c.word), a[c.source - 1]) << "word " << c.word;
+}
+
 TEST(WorkRecords, DifferenceWordMayBeNegative) {
   dms::reset(1 << 10);
   std::vector<Int> wk(500, 1), iv(2600, 0);

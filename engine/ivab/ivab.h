@@ -1,0 +1,11 @@
+// Validation library: what the engine's input validation knows of a block beyond its vectors.
+#pragma once
+#include "core/types.h"
+
+extern "C" {
+// Chemistry links of a block taken from its property options: count, and the links in the third
+// of three lists (a chemistry is linked as minus its number). This engine's blocks have at most
+// the one chemistry of property-option word 3; the first two lists are left 0.
+void IVAB_KDXCHM(const kdx::Int* intv, const kdx::Int* propopt, kdx::Int* count, kdx::Int* list1, kdx::Int* list2,
+                 kdx::Int* list3);
+}

@@ -1,0 +1,103 @@
+// Feeds the run driver itself reports, through `koldrax run`: a feed without flow bypasses the
+// block (7060, status -5) and a feed on a stage past the column stops it (1450, status -3); a
+// column asks for sizing only when its input does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/host/command.h"
+#include "src/records/records.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kColumn = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+TEMP = "95 C"
+PRES = "1.2 atm"
+MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" }
+[COLUMN]
+NSTAGE = 10
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }]
+PRODUCTS = [{ STREAM = "D", STAGE = 1, PHASE = "L" }, { STREAM = "B", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+[COLUMN.COL-SPECS]
+RR = 2.0
+D = "50 kmol/hr"
+)";
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+Outcome run_text(const std::string& name, std::string text, const std::string& from, const std::string& to) {
+  if (!from.empty()) {
+    auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  const fs::path dir = fs::path(testing::TempDir()) / "kdx_bypass";
+  fs::create_directories(dir);
+  const fs::path p = dir / (name + ".toml");
+  std::ofstream(p) << text;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int rc = kdx::host::main_command({"run", p.string()});
+  Outcome r{rc, testing::internal::GetCapturedStdout()};
+  testing::internal::GetCapturedStderr();
+  return r;
+}
+
+const kdx::dms::Message* find(kdx::Int number, const std::string& routine) {
+  for (const auto& m : kdx::dms::messages())
+    if (m.number == number && m.routine == routine) return &m;
+  return nullptr;
+}
+
+TEST(BypassRun, FeedWithoutFlowIsTheRunsOwnFinding) {
+  Outcome r = run_text("zero", kColumn, R"(MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" })",
+                   "MOLE-FLOW = { BENZENE = 0.0, TOLUENE = 0.0 }");
+  const kdx::dms::Message* m = find(7060, "UDL3II");
+  ASSERT_NE(m, nullptr) << r.out;
+  EXPECT_EQ(m->level, 3);
+  EXPECT_EQ(m->lines.at(0), "      ZERO FEED - BLOCK BYPASSED.");
+  EXPECT_NE(r.out.find("status -5"), std::string::npos) << r.out;
+  // The same feed given by fractions of a zero total.
+  run_text("zero-frac", kColumn, R"(MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" })",
+           "TOTAL-FLOW = 0.0\nMOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }");
+  EXPECT_NE(find(7060, "UDL3II"), nullptr);
+}
+
+TEST(BypassRun, FeedPastTheColumnIsTheRunsOwnFinding) {
+  Outcome r = run_text("past", kColumn, "STAGE = 5 }", "STAGE = 12 }");
+  const kdx::dms::Message* m = find(1450, "UDL3II");
+  ASSERT_NE(m, nullptr) << r.out;
+  EXPECT_EQ(m->level, 1);
+  EXPECT_NE(m->lines.at(0).find("(          12) WHICH IS GREATER"), std::string::npos);
+  EXPECT_NE(m->lines.at(1).find("(          10). BLOCK BYPASSED."), std::string::npos);
+  EXPECT_NE(r.out.find("status -3"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+// Sizing and rating run only when the input asks for them: a three-phase column without
+// HYDRAULIC or tray and packing sections does not ask, and so cannot end with the sizing error.
+TEST(BypassRun, SizingOnlyWhenAskedFor) {
+  const std::string three = R"(NSTAGE = 10
+ALGORITHM = "3-PHASE")";
+  Outcome r = run_text("three", kColumn, "NSTAGE = 10", three);
+  EXPECT_FALSE(KDXR_KDXRC8.on(10));
+  EXPECT_EQ(r.out.find("SIZING/RATING"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("status -22"), std::string::npos) << r.out;
+  run_text("three-hyd", kColumn, "NSTAGE = 10", three + "\nHYDRAULIC = \"YES\"");
+  EXPECT_TRUE(KDXR_KDXRC8.on(10));
+}
+
+}  // namespace
