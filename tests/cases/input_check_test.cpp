@@ -328,6 +328,9 @@ TEST(ExampleTranslation, EfficienciesFillTheirCountsListsAndValues) {
   EXPECT_DOUBLE_EQ(x.Rl(1230, 1), DMS_RGLOB.r(1));
   EXPECT_DOUBLE_EQ(x.Rl(1230, 2), 0.65);
   for (int w : {255, 827, 830, 834, 837, 1225, 1236, 1241, 1247, 1253}) EXPECT_EQ(x.I(w), 0) << w;
+  // The run's heating-curve and load-stream words read as absent, so that a clean run with
+  // efficiencies does not end with their inconsistency warnings (-30, -31).
+  for (int w : {323, 344, 925, 964}) EXPECT_EQ(x.I(w), 0) << w;
   // Stage and segment-basis component efficiencies may go together: the check is clean.
   EXPECT_EQ(kdx::host::check(x.b), 0);
   for (const auto& m : kdx::dms::messages()) EXPECT_FALSE(m.number >= 7350 && m.number <= 7381) << m.number;

@@ -44,8 +44,11 @@ TEST(WorkRecords, NqCurvePositionsFollowTheBlock) {
   copy_nq_positions(b.data(), 2600);
   copy_nq_positions(a.data(), 2600);
   EXPECT_EQ(KDXR_RDNQCR.i(2), 1561);
-  for (const RecordCopy& c : record_copies())
-    if (c.record == "KDXR_RDNQCR") EXPECT_EQ(KDXR_RDNQCR.i(c.word), a[c.source - 1]) << "word " << c.word;
+  for (const RecordCopy& c : record_copies()) {
+    if (c.record == "KDXR_RDNQCR") {
+      EXPECT_EQ(KDXR_RDNQCR.i(c.word), a[c.source - 1]) << "word " << c.word;
+    }
+  }
 }
 
 TEST(WorkRecords, DifferenceWordMayBeNegative) {
