@@ -57,77 +57,88 @@ constexpr EffSentence kEffSentences[] = {
 // Column specifications on three bases: mole (no prefix), mass and standard volume.
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
-      {"TITLE", Kind::Text, Dim::None, 0, 0, false, false, {}, 0, 0, "nothing (a note)"},
-      {"COMPONENTS", Kind::Text, Dim::None, 0, 0, false, false, {}, 0, 0,
-       "the component list: databank names or CAS numbers, in this order"},
-      {"PROPERTIES", Kind::Keyword, Dim::None, 0, 0, false, false, kMethod, 1, 0, "the property method"},
-      {"STREAMS.*.TEMP", Kind::Real, Dim::Temperature, 0, 0, false, false, {}, 0, 0, "feed temperature"},
-      {"STREAMS.*.PRES", Kind::Real, Dim::Pressure, 0, 0, false, false, {}, 0, 0, "feed pressure"},
-      {"STREAMS.*.VFRAC", Kind::Real, Dim::None, 0, 0, false, false, {}, 0, 0, "feed vapour fraction (molar)"},
-      {"STREAMS.*.MOLE-FLOW.*", Kind::Real, Dim::MoleFlow, 0, 0, false, false, {}, 0, 0, "component mole flows"},
-      {"STREAMS.*.TOTAL-FLOW", Kind::Real, Dim::MoleFlow, 0, 0, false, false, {}, 0, 0, "total mole flow"},
-      {"STREAMS.*.MOLE-FRAC.*", Kind::Real, Dim::None, 0, 0, false, false, {}, 0, 0,
-       "mole fractions with TOTAL-FLOW"},
-      {"STREAMS.*.DUTY", Kind::Real, Dim::Duty, 0, 0, false, false, {}, 0, 0,
-       "a heat stream's duty (the stream then carries no material)"},
-      {"COLUMN.ID", Kind::Text, Dim::None, 0, 0, false, false, {}, 0, 0, "block ID (up to 8 characters)"},
-      {"COLUMN.NSTAGE", Kind::Int, Dim::None, intv::NSTG, 0, false, false, {}, 0, 0, "NSTG"},
-      {"COLUMN.ALGORITHM", Kind::Keyword, Dim::None, intv::IALG, 0, false, false, kAlg, 1, 0, "IALG"},
-      {"COLUMN.INIT-OPTION", Kind::Keyword, Dim::None, intv::IINIT, 0, false, false, kIni, 1, 0, "IINIT"},
-      {"COLUMN.ABSORBER", Kind::Keyword, Dim::None, intv::IABS, 0, false, false, kNy, 0, 0, "IABS"},
-      {"COLUMN.HYDRAULIC", Kind::Keyword, Dim::None, intv::IHYD, 0, false, false, kNy, 0, 0, "IHYD"},
-      {"COLUMN.DSMETH", Kind::Keyword, Dim::None, intv::IDSM, 0, false, false, kDsm, 1, 0, "IDSM"},
-      {"COLUMN.IL-METHOD", Kind::Keyword, Dim::None, intv::IILM, 0, false, false, kIlm, 0, 0, "IILM"},
-      {"COLUMN.MAXOL", Kind::Int, Dim::None, intv::MAXOL, 0, false, false, {}, 0, 0, "MAXOL"},
-      {"COLUMN.MAXIL", Kind::Int, Dim::None, intv::MAXIL, 0, false, false, {}, 0, 0, "MAXIL"},
-      {"COLUMN.FLASH-MAXIT", Kind::Int, Dim::None, intv::MAXFL, 0, false, false, {}, 0, 0, "MAXFL"},
-      {"COLUMN.TOL-OL", Kind::Real, Dim::None, 0, realv::OLTOL, false, false, {}, 0, 0,
-       "outside-loop tolerance"},
-      {"COLUMN.TOL-COL", Kind::Real, Dim::None, 0, realv::NEWTOL, false, false, {}, 0, 0,
-       "column-equations tolerance"},
-      {"COLUMN.FLASH-TOL", Kind::Real, Dim::None, 0, realv::FLTOL, false, false, {}, 0, 0, "flash tolerance"},
-      {"COLUMN.CONDENSER", Kind::Keyword, Dim::None, intv::CONDENSER_CODE, 0, false, false, kCond, 0, 0,
-       "condenser code"},
-      {"COLUMN.REBOILER", Kind::Keyword, Dim::None, intv::REBOILER_CODE, 0, false, false, kReb, 0, 0,
-       "reboiler code"},
-      {"COLUMN.FREE-WATER", Kind::Keyword, Dim::None, 0, 0, false, false, kFw, 0, 15, "free-water option"},
-      {"COLUMN.DP-COL", Kind::Real, Dim::PressureDrop, 0, realv::DP_COL, false, false, {}, 0, 0, "DP-COL"},
-      {"COLUMN.DP-STAGE", Kind::Real, Dim::PressureDrop, 0, realv::DP_STAGE, false, false, {}, 0, 0, "DP-STAGE"},
-      {"COLUMN.DP-COND", Kind::Real, Dim::PressureDrop, 0, realv::DP_COND, false, false, {}, 0, 0, "DP-COND"},
-      {"COLUMN.FEEDS[].STREAM", Kind::Text, Dim::None, 0, 0, true, false, {}, 0, 0,
-       "the inlet stream (a STREAMS entry); its place in the inlet list"},
-      {"COLUMN.FEEDS[].STAGE", Kind::Int, Dim::None, 42, 0, true, false, {}, 0, 0, "feed stage list"},
-      {"COLUMN.FEEDS[].FEED-CONV", Kind::Keyword, Dim::None, 43, 0, true, false, kConv, 1, 0,
-       "feed-convention list"},
-      {"COLUMN.PRODUCTS[].STREAM", Kind::Text, Dim::None, 0, 0, true, false, {}, 0, 0,
-       "the outlet stream; its place in the outlet list"},
-      {"COLUMN.PRODUCTS[].STAGE", Kind::Int, Dim::None, intv::PRODUCT_STAGES, 0, true, false, {}, 0, 0,
-       "product stage list"},
-      {"COLUMN.PRODUCTS[].PHASE", Kind::Keyword, Dim::None, intv::PRODUCT_PHASES, 0, true, false, kPhase, 0, 0,
-       "product phase-code list"},
-      {"COLUMN.PRODUCTS[].MOLE-FLOW", Kind::Real, Dim::MoleFlow, 271, 0, true, true, {}, 0, 0,
-       "product flow list, mole basis"},
-      {"COLUMN.PRODUCTS[].MASS-FLOW", Kind::Real, Dim::MassFlow, 272, 0, true, true, {}, 0, 0,
-       "product flow list, mass basis"},
-      {"COLUMN.PRODUCTS[].STDVOL-FLOW", Kind::Real, Dim::VolumeFlow, 273, 0, true, true, {}, 0, 0,
-       "product flow list, standard-volume basis"},
-      {"COLUMN.P-SPEC[].STAGE", Kind::Int, Dim::None, 68, 0, true, false, {}, 0, 0, "pressure stage list"},
-      {"COLUMN.P-SPEC[].PRES", Kind::Real, Dim::Pressure, 69, 0, true, true, {}, 0, 0, "pressure list"},
-      {"COLUMN.T-EST[].STAGE", Kind::Int, Dim::None, 45, 0, true, false, {}, 0, 0,
-       "temperature-estimate stage list"},
-      {"COLUMN.T-EST[].TEMP", Kind::Real, Dim::Temperature, 46, 0, true, true, {}, 0, 0,
-       "temperature-estimate list"},
-      {"COLUMN.SC-REFLUX.DEGSUB", Kind::Real, Dim::DeltaT, 0, 86, false, false, {}, 0, 0,
-       "degrees of subcooling of the reflux"},
-      {"COLUMN.SC-REFLUX.TEMP", Kind::Real, Dim::Temperature, 0, 87, false, false, {}, 0, 0,
-       "subcooled reflux temperature"},
-      {"COLUMN.SC-REFLUX.OPTION", Kind::Int, Dim::None, 40, 0, false, false, {}, 0, 0, "subcooled-reflux option"},
-      {"COLUMN.COL-SPECS.Q1", Kind::Real, Dim::Duty, 0, realv::Q1, false, false, {}, 0, 0, "condenser duty"},
-      {"COLUMN.COL-SPECS.QN", Kind::Real, Dim::Duty, 0, realv::QN, false, false, {}, 0, 0, "reboiler duty"},
-      {"COLUMN.COL-SPECS.T1", Kind::Real, Dim::Temperature, 0, realv::T1, false, false, {}, 0, 0,
-       "top-stage temperature"},
-      {"COLUMN.COL-SPECS.RW", Kind::Real, Dim::None, 0, realv::RW, false, false, {}, 0, 0,
-       "free-water reflux ratio"},
+      {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
+      {.path = "COMPONENTS", .kind = Kind::Text,
+       .fills = "the component list: databank names or CAS numbers, in this order"},
+      {.path = "PROPERTIES", .kind = Kind::Keyword, .words = kMethod, .first_code = 1,
+       .fills = "the property method"},
+      {.path = "STREAMS.*.TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .fills = "feed temperature"},
+      {.path = "STREAMS.*.PRES", .kind = Kind::Real, .dim = Dim::Pressure, .fills = "feed pressure"},
+      {.path = "STREAMS.*.VFRAC", .kind = Kind::Real, .fills = "feed vapour fraction (molar)"},
+      {.path = "STREAMS.*.MOLE-FLOW.*", .kind = Kind::Real, .dim = Dim::MoleFlow, .fills = "component mole flows"},
+      {.path = "STREAMS.*.TOTAL-FLOW", .kind = Kind::Real, .dim = Dim::MoleFlow, .fills = "total mole flow"},
+      {.path = "STREAMS.*.MOLE-FRAC.*", .kind = Kind::Real, .fills = "mole fractions with TOTAL-FLOW"},
+      {.path = "STREAMS.*.DUTY", .kind = Kind::Real, .dim = Dim::Duty,
+       .fills = "a heat stream's duty (the stream then carries no material)"},
+      {.path = "COLUMN.ID", .kind = Kind::Text, .fills = "block ID (up to 8 characters)"},
+      {.path = "COLUMN.NSTAGE", .kind = Kind::Int, .intv_word = intv::NSTG, .fills = "NSTG"},
+      {.path = "COLUMN.ALGORITHM", .kind = Kind::Keyword, .intv_word = intv::IALG, .words = kAlg, .first_code = 1,
+       .fills = "IALG"},
+      {.path = "COLUMN.INIT-OPTION", .kind = Kind::Keyword, .intv_word = intv::IINIT, .words = kIni, .first_code = 1,
+       .fills = "IINIT"},
+      {.path = "COLUMN.ABSORBER", .kind = Kind::Keyword, .intv_word = intv::IABS, .words = kNy, .fills = "IABS"},
+      {.path = "COLUMN.HYDRAULIC", .kind = Kind::Keyword, .intv_word = intv::IHYD, .words = kNy, .fills = "IHYD"},
+      {.path = "COLUMN.DSMETH", .kind = Kind::Keyword, .intv_word = intv::IDSM, .words = kDsm, .first_code = 1,
+       .fills = "IDSM"},
+      {.path = "COLUMN.IL-METHOD", .kind = Kind::Keyword, .intv_word = intv::IILM, .words = kIlm, .fills = "IILM"},
+      {.path = "COLUMN.MAXOL", .kind = Kind::Int, .intv_word = intv::MAXOL, .fills = "MAXOL"},
+      {.path = "COLUMN.MAXIL", .kind = Kind::Int, .intv_word = intv::MAXIL, .fills = "MAXIL"},
+      {.path = "COLUMN.FLASH-MAXIT", .kind = Kind::Int, .intv_word = intv::MAXFL, .fills = "MAXFL"},
+      {.path = "COLUMN.TOL-OL", .kind = Kind::Real, .realv_word = realv::OLTOL, .fills = "outside-loop tolerance"},
+      {.path = "COLUMN.TOL-COL", .kind = Kind::Real, .realv_word = realv::NEWTOL,
+       .fills = "column-equations tolerance"},
+      {.path = "COLUMN.FLASH-TOL", .kind = Kind::Real, .realv_word = realv::FLTOL, .fills = "flash tolerance"},
+      {.path = "COLUMN.CONDENSER", .kind = Kind::Keyword, .intv_word = intv::CONDENSER_CODE, .words = kCond,
+       .fills = "condenser code"},
+      {.path = "COLUMN.REBOILER", .kind = Kind::Keyword, .intv_word = intv::REBOILER_CODE, .words = kReb,
+       .fills = "reboiler code"},
+      {.path = "COLUMN.FREE-WATER", .kind = Kind::Keyword, .words = kFw, .blkctl_word = 15,
+       .fills = "free-water option"},
+      {.path = "COLUMN.DP-COL", .kind = Kind::Real, .dim = Dim::PressureDrop, .realv_word = realv::DP_COL,
+       .fills = "DP-COL"},
+      {.path = "COLUMN.DP-STAGE", .kind = Kind::Real, .dim = Dim::PressureDrop, .realv_word = realv::DP_STAGE,
+       .fills = "DP-STAGE"},
+      {.path = "COLUMN.DP-COND", .kind = Kind::Real, .dim = Dim::PressureDrop, .realv_word = realv::DP_COND,
+       .fills = "DP-COND"},
+      {.path = "COLUMN.FEEDS[].STREAM", .kind = Kind::Text, .list = true,
+       .fills = "the inlet stream (a STREAMS entry); its place in the inlet list"},
+      {.path = "COLUMN.FEEDS[].STAGE", .kind = Kind::Int, .intv_word = intv::FEED_STAGES, .list = true,
+       .fills = "feed stage list"},
+      {.path = "COLUMN.FEEDS[].FEED-CONV", .kind = Kind::Keyword, .intv_word = intv::FEED_CONVENTIONS, .list = true,
+       .words = kConv, .first_code = 1, .fills = "feed-convention list"},
+      {.path = "COLUMN.PRODUCTS[].STREAM", .kind = Kind::Text, .list = true,
+       .fills = "the outlet stream; its place in the outlet list"},
+      {.path = "COLUMN.PRODUCTS[].STAGE", .kind = Kind::Int, .intv_word = intv::PRODUCT_STAGES, .list = true,
+       .fills = "product stage list"},
+      {.path = "COLUMN.PRODUCTS[].PHASE", .kind = Kind::Keyword, .intv_word = intv::PRODUCT_PHASES, .list = true,
+       .words = kPhase, .fills = "product phase-code list"},
+      {.path = "COLUMN.PRODUCTS[].MOLE-FLOW", .kind = Kind::Real, .dim = Dim::MoleFlow,
+       .intv_word = intv::PRODUCT_FLOWS, .list = true, .real_list = true, .fills = "product flow list, mole basis"},
+      {.path = "COLUMN.PRODUCTS[].MASS-FLOW", .kind = Kind::Real, .dim = Dim::MassFlow, .intv_word = 272,
+       .list = true, .real_list = true, .fills = "product flow list, mass basis"},
+      {.path = "COLUMN.PRODUCTS[].STDVOL-FLOW", .kind = Kind::Real, .dim = Dim::VolumeFlow, .intv_word = 273,
+       .list = true, .real_list = true, .fills = "product flow list, standard-volume basis"},
+      {.path = "COLUMN.P-SPEC[].STAGE", .kind = Kind::Int, .intv_word = intv::PRES_STAGES, .list = true,
+       .fills = "pressure stage list"},
+      {.path = "COLUMN.P-SPEC[].PRES", .kind = Kind::Real, .dim = Dim::Pressure, .intv_word = intv::PRES_VALUES,
+       .list = true, .real_list = true, .fills = "pressure list"},
+      {.path = "COLUMN.T-EST[].STAGE", .kind = Kind::Int, .intv_word = 45, .list = true,
+       .fills = "temperature-estimate stage list"},
+      {.path = "COLUMN.T-EST[].TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = 46, .list = true,
+       .real_list = true, .fills = "temperature-estimate list"},
+      {.path = "COLUMN.SC-REFLUX.DEGSUB", .kind = Kind::Real, .dim = Dim::DeltaT, .realv_word = 86,
+       .fills = "degrees of subcooling of the reflux"},
+      {.path = "COLUMN.SC-REFLUX.TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .realv_word = 87,
+       .fills = "subcooled reflux temperature"},
+      {.path = "COLUMN.SC-REFLUX.OPTION", .kind = Kind::Int, .intv_word = 40, .fills = "subcooled-reflux option"},
+      {.path = "COLUMN.COL-SPECS.Q1", .kind = Kind::Real, .dim = Dim::Duty, .realv_word = realv::Q1,
+       .fills = "condenser duty"},
+      {.path = "COLUMN.COL-SPECS.QN", .kind = Kind::Real, .dim = Dim::Duty, .realv_word = realv::QN,
+       .fills = "reboiler duty"},
+      {.path = "COLUMN.COL-SPECS.T1", .kind = Kind::Real, .dim = Dim::Temperature, .realv_word = realv::T1,
+       .fills = "top-stage temperature"},
+      {.path = "COLUMN.COL-SPECS.RW", .kind = Kind::Real, .realv_word = realv::RW,
+       .fills = "free-water reflux ratio"},
   };
   struct Spec {
     const char* name;
@@ -146,35 +157,28 @@ std::vector<Key> make_keys() {
       {"D:F", 64, 80, 81, Dim::None, Dim::None, Dim::None, "distillate-to-feed ratio"},
       {"B:F", 65, 82, 83, Dim::None, Dim::None, Dim::None, "bottoms-to-feed ratio"},
   };
-  static std::vector<std::string> names;  // the key texts live as long as the table
-  names.reserve(128);  // no reallocation: the rows keep pointers into it
-  k.push_back(Key{"COLUMN.EFF", Kind::Keyword, Dim::None, 23, 0, false, false, kEff, 0, 0, "efficiency type"});
+  k.push_back(
+      {.path = "COLUMN.EFF", .kind = Kind::Keyword, .intv_word = 23, .words = kEff, .fills = "efficiency type"});
   for (const auto& e : kEffSentences) {
     const std::string p = std::string("COLUMN.") + e.name + "[].";
     if (e.stage2) {
-      names.push_back(p + "STAGE1");
-      k.push_back(Key{names.back().c_str(), Kind::Int, Dim::None, e.stage1, 0, true, false, {}, 0, 0,
-                      "first-stage list of the segments"});
-      names.push_back(p + "STAGE2");
-      k.push_back(Key{names.back().c_str(), Kind::Int, Dim::None, e.stage2, 0, true, false, {}, 0, 0,
-                      "last-stage list of the segments"});
+      k.push_back({.path = p + "STAGE1", .kind = Kind::Int, .intv_word = e.stage1, .list = true,
+                   .fills = "first-stage list of the segments"});
+      k.push_back({.path = p + "STAGE2", .kind = Kind::Int, .intv_word = e.stage2, .list = true,
+                   .fills = "last-stage list of the segments"});
     } else {
-      names.push_back(p + "STAGE");
-      k.push_back(Key{names.back().c_str(), Kind::Int, Dim::None, e.stage1, 0, true, false, {}, 0, 0,
-                      "stage list"});
+      k.push_back({.path = p + "STAGE", .kind = Kind::Int, .intv_word = e.stage1, .list = true, .fills = "stage list"});
     }
-    names.push_back(p + "EFF");
-    k.push_back(Key{names.back().c_str(), Kind::Real, Dim::None, e.values, 0, true, true, {}, 0, 0,
-                    e.component ? "efficiency list, one word per column component and entry"
-                                : "efficiency list"});
+    k.push_back({.path = p + "EFF", .kind = Kind::Real, .intv_word = e.values, .list = true, .real_list = true,
+                 .fills = e.component ? "efficiency list, one word per column component and entry"
+                                      : "efficiency list"});
   }
   for (const auto& s : specs) {
     const std::pair<const char*, std::pair<int, Dim>> bases[] = {
         {"", {s.w1, s.mole}}, {"MASS-", {s.w2, s.mass}}, {"STDVOL-", {s.w3, s.vol}}};
-    for (const auto& [prefix, wd] : bases) {
-      names.push_back(std::string("COLUMN.COL-SPECS.") + prefix + s.name);
-      k.push_back(Key{names.back().c_str(), Kind::Real, wd.second, 0, wd.first, false, false, {}, 0, 0, s.what});
-    }
+    for (const auto& [prefix, wd] : bases)
+      k.push_back({.path = std::string("COLUMN.COL-SPECS.") + prefix + s.name, .kind = Kind::Real, .dim = wd.second,
+                   .realv_word = wd.first, .fills = s.what});
   }
   return k;
 }

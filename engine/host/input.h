@@ -22,12 +22,13 @@ enum class Kind {
 // One key of the input file. Keys of a sentence with several entries (FEEDS, PRODUCTS, P-SPEC)
 // carry "[]" in their path; their word is the INTV word that holds the position of the list
 // (`real_list` for lists in REALV), and entry k of the sentence fills entry k of the list.
+// Rows are written with designated initialisers; a field left out keeps the default below.
 struct Key {
-  const char* path;
-  Kind kind;
-  Dim dim;
-  int intv_word;   // 0: none
-  int realv_word;  // 0: none
+  std::string path;  // owned: rows made from sentence names stay valid however the table grows
+  Kind kind = Kind::Text;
+  Dim dim = Dim::None;
+  int intv_word = 0;   // 0: none
+  int realv_word = 0;  // 0: none
   bool list = false;
   bool real_list = false;
   std::vector<const char*> words = {};  // keyword texts, in code order
