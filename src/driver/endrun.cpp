@@ -49,11 +49,18 @@ Int final_status(Int t, const StatusFindings& f) {
   return t;
 }
 
+bool return_flash_needed(Int p, const ReturnWords& w, Real miss) {
+  if (p == 1)
+    return (w.r68 > w.s9 && w.r68 < miss) ||
+           ((w.r39 < w.s8 || w.r39 >= miss) && (w.r40 < 0 || w.r40 >= miss) && (w.r72 < 0 || w.r72 >= miss));
+  return w.r68 < w.s9 || (w.s8 < w.r39 && w.r40 > 0 && w.r72 > 0);
+}
+
+bool return_phase_found(Int p, Real vf) { return p == 1 ? vf < 0.99999 : vf > 1e-5; }
+
 namespace {
 
 const std::string kSix = "      ";
-// The return's two specifications are its temperature and pressure.
-constexpr Int kReturnFlashKind = 2;
 
 Int* iw(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)); }
 
@@ -104,15 +111,9 @@ void pumparound_check(Run& r) {
     if (r.intv(KDXR_RDINDX.i(37) + k - 1) != 1 || r.intv(KDXR_RDINDX.i(67) + k - 1) != m) continue;
     Int d = r.intv(KDXR_RDINDX.i(35) + k - 1), p = r.intv(KDXR_RDINDX.i(47) + k - 1);
     auto rl = [&](Int w) { return r.realv(KDXR_RDINDX.i(w) + k - 1); };
-    Real r68 = rl(68), r39 = rl(39), r40 = rl(40), r72 = rl(72);
-    Real s8 = r.realv(KDXR_RDINDX.i(8) + d - 1), s9 = r.realv(KDXR_RDINDX.i(9) + d - 1);
-    bool test;
-    if (p == 1)
-      test = (r68 > s9 && r68 < miss) ||
-             ((r39 < s8 || r39 >= miss) && (r40 < 0 || r40 >= miss) && (r72 < 0 || r72 >= miss));
-    else
-      test = r68 < s9 || (s8 < r39 && r40 > 0 && r72 > 0);
-    if (!test) continue;
+    const ReturnWords words{rl(68), rl(39), rl(40), rl(72), r.realv(KDXR_RDINDX.i(8) + d - 1),
+                            r.realv(KDXR_RDINDX.i(9) + d - 1)};
+    if (!return_flash_needed(p, words, miss)) continue;
     Int stream = 0;
     SHS_SDUMMY(&stream);
     const Int nc = TPSR_RD3X1.i(1), ncomp = DMS_NCOMP.i(1);
@@ -133,7 +134,7 @@ void pumparound_check(Run& r) {
         filout_detail::flash(stream, kReturnFlashKind, a, b, code, r.propopt.data(), r.blkctl(1));
     DMS_ATFREE(&stream);
     if (!f.ok) continue;
-    if ((p == 1 && f.vf < 0.99999) || (p != 1 && f.vf > 1e-5))
+    if (return_phase_found(p, f.vf))
       driver_message(3, 10,
                      {kSix + (p == 1 ? "LIQUID PHASE IS FOUND IN THE RETURN STREAM OF "
                                      : "VAPOR PHASE IS FOUND IN THE RETURN STREAM OF ") +

@@ -14,6 +14,19 @@ struct StatusFindings {
   Int salt = 0;                            // word 2 of KDXR_DL3ERR
 };
 
+// The pumparound-return check for a pumparound drawing phase p (1: vapour). Its return is
+// flashed when its given return words (r68, r39, r40, r72: entries of the REALV lists at the input
+// positions 68, 39, 40, 72) and the draw stage's profile values (s8, s9: temperature and
+// pressure) say it may carry the other phase; a flash whose vapour fraction shows that phase
+// gives the message.
+struct ReturnWords {
+  Real r68 = 0, r39 = 0, r40 = 0, r72 = 0, s8 = 0, s9 = 0;
+};
+bool return_flash_needed(Int p, const ReturnWords& w, Real missing);
+bool return_phase_found(Int p, Real vf);
+// The return's two flash specifications are its temperature and pressure.
+constexpr Int kReturnFlashKind = 2;
+
 // The final status ladder: a called routine's status, the sizing findings, the heating-curve and
 // load-stream warnings, then the stability and salt flags.
 Int final_status(Int t, const StatusFindings& f);
