@@ -512,6 +512,8 @@ struct Builder {
     if (!n) return fail(path + ".STAGE", "missing");
     Int s = 0;
     if (!integer(*n, path + ".STAGE", s)) return false;
+    // A feed's stage has no upper bound here (the run reports one past the column).
+    if (s < 1 && last > kMaxStages) return fail(path + ".STAGE", "stage numbers start at 1");
     if (s < 1 || s > last)
       return fail(path + ".STAGE", "stage " + std::to_string(s) + " is outside the column (1 to " +
                                        std::to_string(last) + ")");
