@@ -10,6 +10,7 @@
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
+#include "engine/host/input_file.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "core/intv_words.h"
@@ -33,19 +34,10 @@ int usage_error(const std::string& what) {
 
 // Opens and parses the input; on failure prints one line and returns false.
 bool read_input(const std::string& path, toml::table& out) {
-  std::ifstream f(path);
-  if (!f) {
-    std::cerr << "koldrax: " << path << ": cannot read the input file\n";
-    return false;
-  }
-  try {
-    out = toml::parse_file(path);
-  } catch (const toml::parse_error& e) {
-    std::cerr << "koldrax: " << path << ":" << e.source().begin.line << ":" << e.source().begin.column << ": "
-              << e.description() << "\n";
-    return false;
-  }
-  return true;
+  std::string problem;
+  if (read_input_file(path, out, problem)) return true;
+  std::cerr << "koldrax: " << problem << "\n";
+  return false;
 }
 
 // Counts of the input check's findings by kind, for the closing line.

@@ -1,6 +1,9 @@
 // `koldrax flash`: one flash of a feed of 1 kmol/s on a property method, for checking the
 // thermodynamics without a column.
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -9,6 +12,8 @@
 
 #include "engine/flash/flash.h"
 #include "engine/host/command.h"
+#include "engine/host/components.h"
+#include "engine/host/input_file.h"
 #include "engine/host/parameters.h"
 #include "engine/props/thermo.h"
 
@@ -51,16 +56,21 @@ std::vector<std::string> split(const std::string& s) {
   return out;
 }
 
-bool number(const std::string& s, double& v) {
-  if (s.empty()) return false;
-  size_t used = 0;
-  try {
-    v = std::stod(s, &used);
-  } catch (...) {
-    return false;
-  }
-  return used == s.size() && std::isfinite(v);
+// A number of the command line. std::stod throws on underflow as on garbage, so the text is
+// read with strtod and a value out of double's range is told apart from a non-number.
+enum class Read { Ok, NotANumber, TooSmall, TooLarge };
+
+Read read_number(const std::string& s, double& v) {
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return Read::NotANumber;
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size()) return Read::NotANumber;
+  if (errno == ERANGE) return std::fabs(v) < 1.0 ? Read::TooSmall : Read::TooLarge;
+  return std::isfinite(v) ? Read::Ok : Read::NotANumber;
 }
+
+bool number(const std::string& s, double& v) { return read_number(s, v) == Read::Ok; }
 
 // Reads the options; returns 0, or the exit status after the message.
 int parse(const std::vector<std::string>& args, Args& a) {
@@ -89,7 +99,14 @@ int parse(const std::vector<std::string>& args, Args& a) {
     } else if (opt == "--z") {
       a.z.clear();
       for (const auto& s : split(val)) {
-        if (!number(s, v) || v < 0) return bad(opt, "'" + s + "' is not a non-negative number");
+        switch (read_number(s, v)) {
+          case Read::TooSmall:
+            return bad(opt, "'" + s + "' is below the smallest fraction a double carries (2.2e-308); give 0 for none");
+          case Read::TooLarge: return bad(opt, "'" + s + "' is beyond the largest number a double carries");
+          case Read::NotANumber: return bad(opt, "'" + s + "' is not a number");
+          case Read::Ok: break;
+        }
+        if (v < 0) return bad(opt, "'" + s + "' is negative: fractions are not");
         a.z.push_back(v);
       }
       have_z = true;
@@ -131,6 +148,9 @@ int parse(const std::vector<std::string>& args, Args& a) {
   double s = 0;
   for (double v : a.z) s += v;
   if (!(s > 0)) return bad("--z", "the fractions sum to zero");
+  // The flash divides by the sum: a sum past double's range would leave every fraction zero.
+  if (!std::isfinite(s))
+    return bad("--z", "the fractions sum beyond the largest number a double carries (1.8e308); scale them down");
   return 0;
 }
 
@@ -179,10 +199,10 @@ int flash_command(const std::vector<std::string>& args) {
   props::UserParameters user;
   if (!a.input.empty()) {
     toml::table file;
-    try {
-      file = toml::parse_file(a.input);
-    } catch (const toml::parse_error& e) {
-      return bad(a.input, std::string(e.description()));
+    std::string problem;
+    if (!read_input_file(a.input, file, problem)) {
+      std::cerr << "koldrax flash: " << problem << "\n";
+      return 2;
     }
     InputError err;
     if (!read_parameters(file, a.components, a.method, user, err)) return bad(a.input, err.key + ": " + err.problem);
@@ -191,6 +211,7 @@ int flash_command(const std::vector<std::string>& args) {
   std::string error;
   const int st = props::load(a.components, a.method, user, mix, error);
   if (st != props::kOk) return bad(st == props::kUnknownMethod ? "--method" : "--components", error);
+  if (repeated_component(mix, a.components, error) >= 0) return bad("--components", error);
   for (const std::string& w : mix.warnings()) std::cerr << "koldrax flash: warning: " << w << "\n";
   std::unique_ptr<flash::Thermo> thermo = flash::thermo_of(mix);
 

@@ -17,6 +17,7 @@
 #include "core/realv_words.h"
 
 #if __has_include("engine/props/thermo.h")
+#include "engine/host/components.h"
 #include "engine/props/thermo.h"
 #define KDX_HOST_HAS_PROPS 1
 #endif
@@ -347,6 +348,8 @@ struct Builder {
     props::Mixture mix;
     std::string error;
     if (props::load(t.components, t.method, mix, error) != props::kOk) return fail("COMPONENTS", error);
+    if (const int again = repeated_component(mix, t.components, error); again >= 0)
+      return fail("COMPONENTS[" + std::to_string(again + 1) + "]", error);
 #endif
     return true;
   }

@@ -75,6 +75,42 @@ TEST(FlashCommand, BadArgumentsNameTheArgumentAndExitTwo) {
 
 // The bubble point of a benzene-toluene liquid, its JSON object, and a duty flash given the
 // duty the bubble-point flash printed, which lands on the same state.
+// Fractions out of double's range and components given twice: the line says what is wrong,
+// not that the property method failed or that the text is no number.
+TEST(FlashCommand, FractionsOutOfRangeAndRepeatedComponentsSayWhatIsWrong) {
+  const struct {
+    const char* components;
+    const char* z;
+    const char* named;
+    const char* says;
+  } cases[] = {
+      {"benzene,toluene", "0.5,1e-320", "--z", "'1e-320' is below the smallest fraction"},
+      {"benzene,toluene", "0.5,1e400", "--z", "'1e400' is beyond the largest number"},
+      {"benzene,toluene", "1e308,1e308", "--z", "the fractions sum beyond the largest number"},
+      {"benzene,toluene", "0.5,-0.5", "--z", "'-0.5' is negative"},
+      {"benzene,toluene", "0.5,x", "--z", "'x' is not a number"},
+      {"benzene,71-43-2", "0.5,0.5", "--components", "\"71-43-2\" is component 1 (\"benzene\") again"},
+      {"toluene,benzene,BENZENE", "0.2,0.4,0.4", "--components", "\"BENZENE\" is component 2 (\"benzene\") again"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run({"--method", "IDEAL", "--components", c.components, "--z", c.z, "--P", "101325", "--T", "350"});
+    EXPECT_EQ(r.status, 2) << c.z;
+    EXPECT_EQ(r.err.rfind(std::string("koldrax flash: ") + c.named + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("property method"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  // The parameters file is read as the column's input file is: a directory is no file.
+  Outcome dir = run(with({"--T", "350", "--input", ::testing::TempDir()}));
+  EXPECT_EQ(dir.status, 2);
+  EXPECT_NE(dir.err.find("not a readable file (a directory)"), std::string::npos) << dir.err;
+  // A fraction as large as a double carries, alone, is a feed of that one component.
+  Outcome big = run({"--method", "IDEAL", "--components", "benzene,toluene", "--z", "1e308,0", "--P", "101325",
+                     "--vf", "0", "--json"});
+  ASSERT_EQ(big.status, 0) << big.err;
+  EXPECT_NEAR(value(big.out, "T"), 353.2, 1.0);  // benzene boils at 80.1 C at 1 atm
+}
+
 TEST(FlashCommand, JsonObjectAndDutyRoundTrip) {
   Outcome b = run(with({"--vf", "0", "--json"}));
   ASSERT_EQ(b.status, 0) << b.err;

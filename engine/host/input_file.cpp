@@ -1,0 +1,181 @@
+// read_input_file: the column input file from disk into a TOML table.
+//
+// In:     the file's path.
+// Out:    the parsed table; on refusal one line "PATH: what is wrong" (with the line and column
+//         of a parse error).
+// Status: true when parsed. Refused: anything but a regular file (a directory or a device reads
+//         as an empty file otherwise), a file past kMaxInputBytes, nesting past
+//         kMaxInputNesting (the parser recurses once a level), and TOML errors.
+// Kept:   none.
+#include "engine/host/input_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace kdx::host {
+namespace {
+
+// Skips a string starting at s[i] (a quote); answers the index past its closing quote and
+// counts the lines it spans.
+size_t skip_string(const std::string& s, size_t i, int& line) {
+  const char q = s[i];
+  const bool triple = s.compare(i, 3, std::string(3, q)) == 0;
+  i += triple ? 3 : 1;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\\' && q == '"') {
+      i += 2;
+      continue;
+    }
+    if (c == '\n') {
+      ++line;
+      if (!triple) return i;  // an unclosed string: the parser reports it
+    }
+    if (c == q && (!triple || s.compare(i, 3, std::string(3, q)) == 0)) return i + (triple ? 3 : 1);
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+// Depth counts one level per dotted key part, table-header part, list and inline table: the
+// levels the parsed document will have.
+Nesting toml_nesting(const std::string& s) {
+  struct Open {
+    char kind;
+    int base, depth;
+  };
+  std::vector<Open> open;
+  Nesting n;
+  int line = 1, header = 0, base = 0, parts = 1, depth = 0;
+  bool key = true, line_start = true;
+  auto reach = [&](int d) {
+    if (d > n.deepest) n = {d, line};
+  };
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '\n') {
+      ++line;
+      line_start = true;
+      if (open.empty()) {
+        key = true;
+        parts = 1;
+        base = header;
+      }
+      ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    const bool first = line_start;
+    line_start = false;
+    if (c == '#') {
+      while (i < s.size() && s[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      i = skip_string(s, i, line);
+      continue;
+    }
+    if (c == '[' && first && open.empty()) {  // a table header: [a.b] or [[a.b]]
+      header = s.compare(i, 2, "[[") == 0 ? 2 : 1;
+      for (i += header; i < s.size() && s[i] != ']' && s[i] != '\n';) {
+        if (s[i] == '"' || s[i] == '\'') {
+          i = skip_string(s, i, line);
+          continue;
+        }
+        if (s[i] == '.') ++header;
+        ++i;
+      }
+      reach(header);
+      base = header;
+      continue;
+    }
+    if (key) {
+      if (c == '.') reach(base + ++parts);
+      if (c == '=') {
+        depth = base + parts;
+        reach(depth);
+        key = false;
+      }
+      if (c == '}' && !open.empty()) {  // an empty inline table
+        base = open.back().base;
+        depth = open.back().depth;
+        open.pop_back();
+        key = false;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      open.push_back({c, base, depth});
+      ++depth;
+      reach(depth);
+      if (c == '{') {
+        base = depth - 1;
+        key = true;
+        parts = 1;
+      }
+    } else if ((c == ']' || c == '}') && !open.empty()) {
+      base = open.back().base;
+      depth = open.back().depth;
+      open.pop_back();
+    } else if (c == ',' && !open.empty() && open.back().kind == '{') {
+      key = true;
+      parts = 1;
+    }
+    ++i;
+  }
+  return n;
+}
+
+bool read_input_file(const std::string& path, toml::table& out, std::string& problem) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    problem = path + ": cannot read the input file";
+    return false;
+  }
+  if (!fs::is_regular_file(st)) {
+    problem = path + ": not a readable file (" + (fs::is_directory(st) ? "a directory" : "a device or pipe") + ")";
+    return false;
+  }
+  const auto size = fs::file_size(path, ec);
+  if (ec) {
+    problem = path + ": cannot read the input file";
+    return false;
+  }
+  if (static_cast<long long>(size) > kMaxInputBytes) {
+    problem = path + ": the input file is larger than " + std::to_string(kMaxInputBytes >> 20) + " MB";
+    return false;
+  }
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream text;
+  if (!f || !(text << f.rdbuf())) {
+    problem = path + ": cannot read the input file";
+    return false;
+  }
+  const std::string doc = text.str();
+  if (const Nesting n = toml_nesting(doc); n.deepest > kMaxInputNesting) {
+    problem = path + ":" + std::to_string(n.line) + ": tables, lists or keys nested deeper than " +
+              std::to_string(kMaxInputNesting) + " levels";
+    return false;
+  }
+  try {
+    out = toml::parse(doc, path);
+  } catch (const toml::parse_error& e) {
+    problem = path + ":" + std::to_string(e.source().begin.line) + ":" + std::to_string(e.source().begin.column) +
+              ": " + std::string(e.description());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kdx::host
