@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
@@ -40,9 +42,11 @@ bool read_input(const std::string& path, toml::table& out) {
   return false;
 }
 
-// Counts of the input check's findings by kind, for the closing line.
+// Counts of the input check's findings by level, for the closing line: level 1 errors stop the
+// block; level 2 is input missing or reset (an underspecified column, say), which the check
+// does not pass either; levels 3 and up are warnings and advice.
 struct Tally {
-  Int errors = 0, warnings = 0;
+  Int errors = 0, incomplete = 0, warnings = 0;
 };
 
 Tally tally(size_t from) {
@@ -51,10 +55,31 @@ Tally tally(size_t from) {
   for (size_t k = from; k < m.size(); ++k) {
     if (m[k].level <= 1)
       ++t.errors;
-    else if (m[k].level <= 3)
+    else if (m[k].level == 2)
+      ++t.incomplete;
+    else if (m[k].level == 3)
       ++t.warnings;
   }
   return t;
+}
+
+// The history lines of the input check that are not messages (the terminal has shown those):
+// its notes, among them the checks that are not built yet, so that a file whose checks were
+// skipped does not look fully checked. Each message sits in the history as its header line
+// (" ** ") and its own lines.
+std::vector<std::string> history_notes(size_t first_line, size_t first_message) {
+  std::vector<std::string> notes;
+  const auto& h = rt::buffer(dms::kHistoryUnit);
+  const auto& m = dms::messages();
+  size_t next = first_message;
+  for (size_t k = first_line; k < h.size(); ++k) {
+    if (h[k].rfind(" ** ", 0) == 0 && next < m.size()) {
+      k += m[next++].lines.size();
+      continue;
+    }
+    notes.push_back(h[k]);
+  }
+  return notes;
 }
 
 int run_file(const std::string& path, bool calculate_too) {
@@ -77,11 +102,19 @@ int run_file(const std::string& path, bool calculate_too) {
     rt::open_file(dms::kReportUnit, stem + ".rep");
   }
   rt::open_stdout(dms::kTerminalUnit);
-  size_t first = dms::messages().size();
+  const size_t first = dms::messages().size();
+  const size_t first_line = calculate_too ? 0 : rt::buffer(dms::kHistoryUnit).size();
   Int errors = check(b);
   Tally n = tally(first);
-  std::cout << "input check of block " << b.id << ": " << n.errors << " error(s), " << n.warnings
-            << " warning(s)\n";
+  if (!calculate_too) {
+    const auto notes = history_notes(first_line, first);
+    if (!notes.empty()) std::cout << "history of the input check:\n";
+    for (const auto& line : notes) std::cout << line << "\n";
+  }
+  std::cout << "input check of block " << b.id << ": " << n.errors << " error(s), " << n.incomplete
+            << " missing or reset input(s), " << n.warnings << " warning(s)";
+  if (!calculate_too) std::cout << (n.errors + n.incomplete > 0 ? ": not passed" : ": passed");
+  std::cout << "\n";
   if (errors > 0) {
     if (calculate_too) std::cout << "block " << b.id << " is not calculated: its input has errors\n";
     rt::close_all();
@@ -89,7 +122,7 @@ int run_file(const std::string& path, bool calculate_too) {
   }
   if (!calculate_too) {
     rt::close_all();
-    return 0;
+    return n.incomplete > 0 ? 1 : 0;
   }
   calculate(b);
   report(b);

@@ -43,8 +43,9 @@ TEST(InputErrorFiles, EachFileGivesItsMessage) {
       if (x.number == number && x.routine == "ZUDL03") m = &x;
     ASSERT_NE(m, nullptr) << out;
     EXPECT_NE(out.find(" " + std::to_string(number) + " IN ZUDL03"), std::string::npos);
+    // The check passes only without findings at levels 1 (errors) and 2 (input missing or reset).
     bool errors = false;
-    for (const auto& x : kdx::dms::messages()) errors = errors || x.level <= 1;
+    for (const auto& x : kdx::dms::messages()) errors = errors || x.level <= 2;
     EXPECT_EQ(rc, errors ? 1 : 0);
   }
   EXPECT_GE(seen, 40);
@@ -417,11 +418,39 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
 }
 
 TEST(MalformedFiles, TheBaseFileItselfIsAccepted) {
+  // The base keeps one specification free for the cases: its only finding is that (7320, level
+  // 2), which the check does not pass.
   const fs::path p = fs::path(testing::TempDir()) / "kdx_base.toml";
   std::ofstream(p) << kBase;
   testing::internal::CaptureStdout();
+  EXPECT_EQ(main_command({"check", p.string()}), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(kdx::dms::messages().size(), 1u) << out;
+  EXPECT_EQ(kdx::dms::messages()[0].number, 7320);
+  EXPECT_NE(out.find("0 error(s), 1 missing or reset input(s), 0 warning(s): not passed"), std::string::npos) << out;
+  // With the distillate flow as the second specification the check passes.
+  std::string text = kBase;
+  text.replace(text.find("RR = 2.0"), 8, "RR = 2.0\nD = \"50 kmol/hr\"");
+  std::ofstream(p) << text;
+  testing::internal::CaptureStdout();
   EXPECT_EQ(main_command({"check", p.string()}), 0);
-  testing::internal::GetCapturedStdout();
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(kdx::dms::messages().empty()) << out;
+  EXPECT_NE(out.find("0 error(s), 0 missing or reset input(s), 0 warning(s): passed"), std::string::npos) << out;
+}
+
+// The checks that are not built yet write a note to the history: check prints the notes, not
+// again the messages the terminal has shown.
+TEST(MalformedFiles, CheckPrintsTheHistoryNotesOnce) {
+  testing::internal::CaptureStdout();
+  main_command({"check", (kSource / "tests/cases/inputs/7320-underspecified.toml").string()});
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t notes = out.find("history of the input check:\n");
+  ASSERT_NE(notes, std::string::npos) << out;
+  EXPECT_NE(out.find("NOT CHECKED: CHECKER NOT BUILT YET.", notes), std::string::npos) << out;
+  EXPECT_EQ(out.find("7320", notes), std::string::npos) << out;  // the message is not repeated
+  EXPECT_LT(out.find(" ** WARNING 7320 IN ZUDL03"), notes);
+  EXPECT_GT(out.find("input check of block T1:"), notes);
 }
 
 }  // namespace
