@@ -14,6 +14,7 @@
 #include "engine/host/command.h"
 #include "engine/host/components.h"
 #include "engine/host/input_file.h"
+#include "engine/host/input.h"
 #include "engine/host/parameters.h"
 #include "engine/props/thermo.h"
 
@@ -205,7 +206,9 @@ int flash_command(const std::vector<std::string>& args) {
       return 2;
     }
     InputError err;
-    if (!read_parameters(file, a.components, a.method, user, err)) return bad(a.input, err.key + ": " + err.problem);
+    toml::table keys;
+    if (!upper_case_keys(file, keys, err) || !read_parameters(keys, a.components, a.method, user, err))
+      return bad(a.input, err.key + ": " + err.problem);
   }
   props::Mixture mix;
   std::string error;

@@ -760,7 +760,57 @@ const std::vector<Key>& input_keys() {
   return keys;
 }
 
-bool translate(const toml::table& input, Block& b, Translation& t, InputError& err) {
+namespace {
+
+bool upper_array(const toml::array& in, toml::array& out, const std::string& path, InputError& err);
+
+bool upper_value(const toml::node& v, const std::string& path, InputError& err, toml::table* tab,
+                 const std::string& key, toml::array* arr) {
+  bool ok = true;
+  v.visit([&](auto&& x) {
+    using T = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<T, toml::table>) {
+      toml::table sub;
+      ok = upper_case_keys(x, sub, err, path + ".");
+      if (tab) tab->insert(key, std::move(sub));
+      if (arr) arr->push_back(std::move(sub));
+    } else if constexpr (std::is_same_v<T, toml::array>) {
+      toml::array sub;
+      ok = upper_array(x, sub, path, err);
+      if (tab) tab->insert(key, std::move(sub));
+      if (arr) arr->push_back(std::move(sub));
+    } else {
+      if (tab) tab->insert(key, x);
+      if (arr) arr->push_back(x);
+    }
+  });
+  return ok;
+}
+
+bool upper_array(const toml::array& in, toml::array& out, const std::string& path, InputError& err) {
+  for (size_t k = 0; k < in.size(); ++k)
+    if (!upper_value(in[k], path + "[" + std::to_string(k + 1) + "]", err, nullptr, "", &out)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool upper_case_keys(const toml::table& in, toml::table& out, InputError& err, const std::string& prefix) {
+  for (const auto& [k, v] : in) {
+    const std::string key = upper(std::string(k.str()));
+    if (out.contains(key)) {
+      err = {prefix + key, "given twice (keys are read without regard to case)"};
+      return false;
+    }
+    if (!upper_value(v, prefix + key, err, &out, key, nullptr)) return false;
+  }
+  return true;
+}
+
+bool translate(const toml::table& given, Block& b, Translation& t, InputError& err) {
+  // Keys are read without regard to case, as keywords are: the walk below sees them upper-case.
+  toml::table input;
+  if (!upper_case_keys(given, input, err)) return false;
   Builder bd{b, input, t, err};
   for (const auto& [k, v] : input) {
     std::string key(k.str());

@@ -52,6 +52,11 @@ struct Translation {
   props::UserParameters parameters;  // the [PARAMETERS.<method>] section of the method in use
 };
 
+// The table with every key upper-case, at every depth (lists of tables included): the file's
+// keys are read without regard to case. Two keys of one table that differ only in case are a
+// fault (the key named in err). `prefix` is the dotted path of `in` for that message.
+bool upper_case_keys(const toml::table& in, toml::table& out, InputError& err, const std::string& prefix = "");
+
 // Translates a parsed input file into the block's INTV, REALV, streams and block control
 // record. Starts the block itself (make_block), so the engine must have been started.
 // Returns false with the first fault found; nothing of the block is then usable.

@@ -2,6 +2,7 @@
 // examples' translation into the block's words, and files the translation must refuse.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -264,6 +265,27 @@ TEST(FeedPreparation, ColumnMixtureTakesTheFileBinaryParameters) {
               none, 1e-9);
 }
 
+// Keys, like keywords, are read without regard to case: the base file written in lower case
+// (keys, keywords, component and stream names alike) makes the same block word for word.
+TEST(ExampleTranslation, KeysAreReadWithoutRegardToCase) {
+  std::string lower = kBase;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  Translated a, b;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_text(fs::path(testing::TempDir()) / "kdx_upper.toml", kBase, a, err)) << err.problem;
+  const std::vector<Int> intv = a.b.intv;
+  const std::vector<double> realv = a.b.realv;
+  const double flow = a.stream(a.b.inlets[0], 1);
+  ASSERT_TRUE(translate_text(fs::path(testing::TempDir()) / "kdx_lower.toml", lower, b, err))
+      << err.key << ": " << err.problem;
+  EXPECT_EQ(b.I(intv::NSTG), 10);
+  EXPECT_DOUBLE_EQ(b.R(realv::RR), 2.0);
+  EXPECT_EQ(b.b.intv, intv);
+  EXPECT_EQ(b.b.realv, realv);
+  EXPECT_DOUBLE_EQ(b.stream(b.b.inlets[0], 1), flow);
+  EXPECT_NEAR(flow, 0.5 * 100.0 / 3600.0, 1e-15);
+}
+
 TEST(ExampleTranslation, TemperatureEstimatesAndSubcooledReflux) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_test.toml";
   std::string text = kBase;
@@ -341,6 +363,7 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
   const Bad cases[] = {
       {"unknown key", "NSTAGE = 10", "NSTAGE = 10\nNSTAGES = 10", "COLUMN.NSTAGES"},
       {"unknown top-level key", "PROPERTIES", "COLOUR = 1\nPROPERTIES", "COLOUR"},
+      {"one key in two cases", "NSTAGE = 10", "NSTAGE = 10\nnstage = 12", "COLUMN.NSTAGE"},
       {"wrong type", "NSTAGE = 10", "NSTAGE = \"ten\"", "COLUMN.NSTAGE"},
       {"real for an integer", "NSTAGE = 10", "NSTAGE = 10.5", "COLUMN.NSTAGE"},
       {"unknown keyword", "CONDENSER = \"TOTAL\"", "CONDENSER = \"FULL\"", "COLUMN.CONDENSER"},
