@@ -451,9 +451,12 @@ struct Builder {
       w(c) = x;
       sum += x;
     }
+    // Each flow is finite; their sum past double's range would reach the flashes as infinity.
+    if (!std::isfinite(sum))
+      return fail(p + (flows ? "MOLE-FLOW" : "MOLE-FRAC"), "the values sum beyond the largest number a double carries");
     if (fracs) {
       double F = 0;
-      quantity(*st.get("TOTAL-FLOW"), p + "TOTAL-FLOW", Dim::MoleFlow, F);
+      if (!quantity(*st.get("TOTAL-FLOW"), p + "TOTAL-FLOW", Dim::MoleFlow, F)) return false;
       if (F < 0) return fail(p + "TOTAL-FLOW", "must not be negative");
       if (std::fabs(sum - 1.0) > 1e-4) return fail(p + "MOLE-FRAC", "mole fractions do not sum to 1");
       for (Int c = 1; c <= nc; ++c) w(c) = w(c) / sum * F;
