@@ -86,6 +86,7 @@ TEST(Command, InputFilePastTheSizeLimitIsRefused) {
     for (int k = 0; k < 5 * 1024; ++k) f << comment;  // 5 MB of comments
   }
   expect_one_line(check_file(path), path, "larger than 4 MB");
+  std::filesystem::remove(path);
 }
 
 // The depth counts one level per table-header part, dotted key part, list and inline table;
