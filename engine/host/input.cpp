@@ -37,6 +37,8 @@ const std::vector<const char*> kFw = {"NO", "YES", "DIRTY"};
 const std::vector<const char*> kConv = {"ABOVE-STAGE", "ON-STAGE", "", "DECANTER", "ON-STAGE-VAP", "ON-STAGE-LIQ"};
 const std::vector<const char*> kPhase = {"L", "V", "L1", "L2", "TL", "TV", "TL1", "TL2"};
 const std::vector<const char*> kEff = {"VAPORIZATION", "MURPHREE", "TH-MURPHREE"};
+const std::vector<const char*> kPaPhase = {"L", "V", "L1", "L2"};
+const std::vector<const char*> kDrawoff = {"TOTAL", "PARTIAL"};
 const std::vector<const char*> kMethod = {"IDEAL", "PENG-ROB", "RK-SOAVE", "NRTL", "WILSON", "UNIQUAC"};
 
 // Efficiency sentences: the count word, the stage list(s) and the value list. A component
@@ -158,6 +160,53 @@ std::vector<Key> make_keys() {
       {"D:F", 64, 80, 81, Dim::None, Dim::None, Dim::None, "distillate-to-feed ratio"},
       {"B:F", 65, 82, 83, Dim::None, Dim::None, Dim::None, "bottoms-to-feed ratio"},
   };
+  const std::vector<Key> liquid_and_returns = {
+      {.path = "COLUMN.PUMPAROUNDS[].DRAW-STAGE", .kind = Kind::Int, .intv_word = intv::PA_DRAW_STAGES, .list = true,
+       .fills = "pumparound draw-stage list"},
+      {.path = "COLUMN.PUMPAROUNDS[].RETURN-STAGE", .kind = Kind::Int, .intv_word = intv::PA_RETURN_STAGES, .list = true,
+       .fills = "pumparound return-stage list"},
+      {.path = "COLUMN.PUMPAROUNDS[].FEED-CONV", .kind = Kind::Keyword, .intv_word = intv::PA_CONVENTIONS, .list = true,
+       .words = kConv, .first_code = 1, .fills = "pumparound return-convention list"},
+      {.path = "COLUMN.PUMPAROUNDS[].PHASE", .kind = Kind::Keyword, .intv_word = intv::PA_PHASES, .list = true,
+       .words = kPaPhase, .fills = "drawn-phase list"},
+      {.path = "COLUMN.PUMPAROUNDS[].NPHASE", .kind = Kind::Int, .intv_word = intv::PA_NPHASE, .list = true,
+       .fills = "pumparound NPHASE list"},
+      {.path = "COLUMN.PUMPAROUNDS[].DRAWOFF", .kind = Kind::Keyword, .intv_word = intv::PA_DRAWOFF, .list = true,
+       .words = kDrawoff, .fills = "draw-off type list"},
+      {.path = "COLUMN.PUMPAROUNDS[].MOLE-FLOW", .kind = Kind::Real, .dim = Dim::MoleFlow, .intv_word = intv::PA_FLOWS,
+       .list = true, .real_list = true, .fills = "pumparound flow list, mole basis"},
+      {.path = "COLUMN.PUMPAROUNDS[].MASS-FLOW", .kind = Kind::Real, .dim = Dim::MassFlow, .intv_word = intv::PA_FLOWS + 1,
+       .list = true, .real_list = true, .fills = "pumparound flow list, mass basis"},
+      {.path = "COLUMN.PUMPAROUNDS[].STDVOL-FLOW", .kind = Kind::Real, .dim = Dim::VolumeFlow, .intv_word = intv::PA_FLOWS + 2,
+       .list = true, .real_list = true, .fills = "pumparound flow list, standard-volume basis"},
+      {.path = "COLUMN.PUMPAROUNDS[].VFRAC", .kind = Kind::Real, .intv_word = intv::PA_VFRAC, .list = true, .real_list = true,
+       .fills = "return vapour-fraction list"},
+      {.path = "COLUMN.PUMPAROUNDS[].TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = intv::PA_TEMP,
+       .list = true, .real_list = true, .fills = "return temperature list"},
+      {.path = "COLUMN.PUMPAROUNDS[].DELT", .kind = Kind::Real, .dim = Dim::DeltaT, .intv_word = intv::PA_DELT, .list = true,
+       .real_list = true, .fills = "temperature-change list"},
+      {.path = "COLUMN.PUMPAROUNDS[].DUTY", .kind = Kind::Real, .dim = Dim::Duty, .intv_word = intv::PA_DUTY, .list = true,
+       .real_list = true, .fills = "pumparound duty list"},
+      {.path = "COLUMN.DECANTERS[].STAGE", .kind = Kind::Int, .intv_word = intv::DEC_STAGES, .list = true,
+       .fills = "decanter stage list"},
+      {.path = "COLUMN.DECANTERS[].NAME", .kind = Kind::Text, .list = true,
+       .fills = "decanter name list, two words a name"},
+      {.path = "COLUMN.DECANTERS[].L1-SPEC", .kind = Kind::Real, .intv_word = intv::DEC_L1_SPEC, .list = true, .real_list = true,
+       .fills = "fraction of the first liquid returned"},
+      {.path = "COLUMN.DECANTERS[].L2-SPEC", .kind = Kind::Real, .intv_word = intv::DEC_L2_SPEC, .list = true, .real_list = true,
+       .fills = "fraction of the second liquid returned"},
+      {.path = "COLUMN.DECANTERS[].MOLE-FLOW", .kind = Kind::Real, .dim = Dim::MoleFlow, .intv_word = intv::DEC_FLOWS,
+       .list = true, .real_list = true, .fills = "decanter mole-flow list"},
+  };
+  k.insert(k.end(), liquid_and_returns.begin(), liquid_and_returns.end());
+  for (const char* r : {"L1-RETURN", "L2-RETURN"}) {
+    const std::string p = std::string("COLUMN.") + r + "[].";
+    k.push_back({.path = p + "STAGE", .kind = Kind::Int, .list = true, .fills = "the decanter's stage: the row"});
+    k.push_back({.path = p + "RETURN-STAGE", .kind = Kind::Int, .list = true,
+                 .fills = "return-stage list: one entry per stage returned to"});
+    k.push_back({.path = p + "RFRAC", .kind = Kind::Real, .list = true, .real_list = true,
+                 .fills = "return-fraction table, NSTAGE rows per return stage"});
+  }
   k.push_back(
       {.path = "COLUMN.EFF", .kind = Kind::Keyword, .intv_word = 23, .words = kEff, .fills = "efficiency type"});
   for (const auto& e : kEffSentences) {
@@ -188,7 +237,7 @@ std::vector<Key> make_keys() {
 // unless the input says otherwise (heating curves 925, chemistry options 934 and 935, load
 // streams 964, rate-based sections 1111 and their companions 1745 and 1800 among them).
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  49,  64,  70,   78,   131,  135,  139,  143,  220,
-                               255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  876,
+                               255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
                                895, 925, 927, 934, 935, 964, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
                                1241, 1247, 1253, 1277, 1745, 1800, 2205, 2236, 2484, 2485, 2486};
 
@@ -531,7 +580,8 @@ struct Builder {
     if (!col) return fail("COLUMN", in.contains("COLUMN") ? "expected a table" : "missing");
     if (!known_keys(*col, "COLUMN.",
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
-                     "COLUMN.SC-REFLUX"}))
+                     "COLUMN.SC-REFLUX", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
+                     "COLUMN.L2-RETURN"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -567,7 +617,8 @@ struct Builder {
     for (const auto& [k, v] : *col) {
       const std::string key(k.str());
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
-          key == "SC-REFLUX" || sentence(key))
+          key == "SC-REFLUX" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
+          key == "L2-RETURN" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -667,7 +718,114 @@ struct Builder {
     }
     for (const auto& e : kEffSentences)
       if (!efficiencies(*col, e)) return false;
+    if (!pumparounds(*col) || !decanters(*col)) return false;
+    if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
+        !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
+      return false;
     empty_lists();
+    return true;
+  }
+
+  // A stage key of a sentence entry, required and inside the column.
+  bool entry_stage(const toml::table& e, const std::string& path, const char* key, Int& s) {
+    auto* n = e.get(key);
+    if (!n) return fail(path + "." + key, "missing");
+    if (!integer(*n, path + "." + key, s)) return false;
+    if (s < 1 || s > nstg)
+      return fail(path + "." + key,
+                  "stage " + std::to_string(s) + " is outside the column (1 to " + std::to_string(nstg) + ")");
+    return true;
+  }
+
+  // Pumparounds: their lists keep room for the two entries the run appends (thermosyphon
+  // reboiler, subcooled reflux). A return convention left out is ABOVE-STAGE, a phase L, and
+  // NPHASE 2; the draw-off type is required.
+  bool pumparounds(const toml::table& col) {
+    std::vector<const toml::table*> es;
+    if (!entries(col, "PUMPAROUNDS", es)) return false;
+    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(8);
+    b.intv[intv::NPA - 1] = n;
+    for (int w : {802, 803, 804, 805, 806, 816, 818, 819}) append_ilist(w, n + 2, miss);
+    for (int w = 808; w <= 815; ++w) append_rlist(w, n + 2);
+    for (size_t i = 0; i < es.size(); ++i) {
+      const toml::table& e = *es[i];
+      const std::string path = "COLUMN.PUMPAROUNDS[" + std::to_string(i + 1) + "]";
+      const Int entry = static_cast<Int>(i) + 1;
+      Int s = 0;
+      if (!entry_stage(e, path, "DRAW-STAGE", s) || !entry_stage(e, path, "RETURN-STAGE", s)) return false;
+      if (!e.contains("DRAWOFF")) return fail(path + ".DRAWOFF", "missing (TOTAL or PARTIAL)");
+      b.intv[b.intv[intv::PA_CONVENTIONS - 1] + entry - 2] = 1;
+      b.intv[b.intv[intv::PA_PHASES - 1] + entry - 2] = 0;
+      b.intv[b.intv[intv::PA_NPHASE - 1] + entry - 2] = 2;
+      for (const auto& [k, v] : e)
+        if (!list_entry("PUMPAROUNDS", i, entry, e, std::string(k.str()).c_str())) return false;
+    }
+    return true;
+  }
+
+  // Decanters: stage, name (two words a name), the returned fractions of the two liquids and a
+  // mole flow (which the input check refuses).
+  bool decanters(const toml::table& col) {
+    std::vector<const toml::table*> es;
+    if (!entries(col, "DECANTERS", es)) return false;
+    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(8);
+    b.intv[intv::DEC_COUNT - 1] = n;
+    append_ilist(intv::DEC_STAGES, n, miss);
+    const Int names = append_ilist(intv::DEC_NAMES, 2 * n, 0);
+    append_ilist(intv::DEC_CODES, n, miss);
+    for (int w = 52; w <= 59; ++w) append_rlist(w, n);
+    std::set<Int> stages;
+    for (size_t i = 0; i < es.size(); ++i) {
+      const toml::table& e = *es[i];
+      const std::string path = "COLUMN.DECANTERS[" + std::to_string(i + 1) + "]";
+      const Int entry = static_cast<Int>(i) + 1;
+      Int s = 0;
+      if (!entry_stage(e, path, "STAGE", s)) return false;
+      if (!stages.insert(s).second) return fail(path + ".STAGE", "a decanter on this stage is given twice");
+      std::string name;
+      if (auto* nm = e.get("NAME")) {
+        auto t = nm->value_exact<std::string>();
+        if (!t || t->empty() || t->size() > 8) return fail(path + ".NAME", "expected a name of 1 to 8 characters");
+        name = upper(*t);
+      }
+      b.intv[names + 2 * entry - 3] = pack4(name.substr(0, std::min<size_t>(4, name.size()))).i;
+      b.intv[names + 2 * entry - 2] = pack4(name.size() > 4 ? name.substr(4) : "").i;
+      for (const auto& [k, v] : e)
+        if (std::string(k.str()) != "NAME" && !list_entry("DECANTERS", i, entry, e, std::string(k.str()).c_str()))
+          return false;
+    }
+    return true;
+  }
+
+  // Liquid returned from the decanters: one column of NSTAGE fractions per stage returned to,
+  // the row being the decanter's stage.
+  bool liquid_returns(const toml::table& col, const char* sentence, int stage_word, int table_word, int count_word) {
+    std::vector<const toml::table*> es;
+    if (!entries(col, sentence, es)) return false;
+    std::vector<Int> to;
+    std::vector<std::pair<Int, Int>> cells;  // (row, column) of each entry
+    for (size_t i = 0; i < es.size(); ++i) {
+      const std::string path = std::string("COLUMN.") + sentence + "[" + std::to_string(i + 1) + "]";
+      Int s = 0, r = 0;
+      if (!entry_stage(*es[i], path, "STAGE", s) || !entry_stage(*es[i], path, "RETURN-STAGE", r)) return false;
+      if (!es[i]->contains("RFRAC")) return fail(path + ".RFRAC", "missing");
+      Int c = static_cast<Int>(std::find(to.begin(), to.end(), r) - to.begin()) + 1;
+      if (c > static_cast<Int>(to.size())) to.push_back(r);
+      for (const auto& x : cells)
+        if (x == std::pair<Int, Int>{s, c}) return fail(path + ".RETURN-STAGE", "return given twice");
+      cells.push_back({s, c});
+    }
+    const Int m = static_cast<Int>(to.size());
+    b.intv[count_word - 1] = m;
+    const Int at = append_ilist(stage_word, m, DMS_GLOBAL.i(8));
+    for (Int c = 1; c <= m; ++c) b.intv[at + c - 2] = to[c - 1];
+    const Int table = append_rlist(table_word, m * nstg);
+    for (size_t i = 0; i < es.size(); ++i) {
+      const std::string path = std::string("COLUMN.") + sentence + "[" + std::to_string(i + 1) + "].RFRAC";
+      double f = 0;
+      if (!quantity(*es[i]->get("RFRAC"), path, Dim::None, f)) return false;
+      b.realv[table + (cells[i].second - 1) * nstg + cells[i].first - 2] = f;
+    }
     return true;
   }
 
@@ -726,12 +884,8 @@ struct Builder {
   void empty_lists() {
     const Int miss = DMS_GLOBAL.i(8);
     const Int npa = b.intv[intv::NPA - 1];
-    for (int w : {50, 51, 60}) append_ilist(w, 1, miss);
-    for (int w = 52; w <= 59; ++w) append_rlist(w, 1);
     for (int w : {562, 563}) append_ilist(w, 1, miss);
     for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583}) append_rlist(w, 1);
-    for (int w : {802, 803, 804, 805, 806, 816, 818, 819}) append_ilist(w, npa + 2, miss);
-    for (int w = 808; w <= 815; ++w) append_rlist(w, npa + 2);
     for (int w : {216, 217, 366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
     for (int w : {1269, 2176, 2192, 2207, 2217}) append_ilist(w, 1, miss);
     append_rlist(1270, 1);

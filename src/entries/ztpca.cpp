@@ -174,9 +174,10 @@ void tray_rating(Translation& t, Int i) {
   const Int first = t.il(2267, i);
   const Int j = find_last(t, 659, 615, first);
   if (j == 0) inconsistent(1, "TRAY-RATE");
-  if (!given(t.il(2275, i))) t.il(2275, i) = 1;
   const Int code = t.il(2273, i);
   if (j != 0) {
+    // The pass count defaults only for the sentence it is copied into.
+    if (!given(t.il(2275, i))) t.il(2275, i) = 1;
     t.il(615, j) = first;
     t.il(616, j) = t.il(2268, i);
     const bool valve = code >= 11 && code <= 24;
@@ -204,7 +205,8 @@ void tray_rating(Translation& t, Int i) {
   if (code == 10) {
     custom_tray(t, i);
   } else if (!given(t.il(2311, i))) {
-    if (code <= 2)
+    // A section without a tray type gets no flooding method: the missing marker is no type.
+    if (given(code) && code <= 2)
       t.il(2311, i) = 8;
     else if (t.il(2447, i) == 1 && (code == 13 || code == 14))
       t.il(2311, i) = 4;

@@ -101,13 +101,25 @@ void complete_condenser_reboiler(IVec intv, RVec realv) {
 
 void skipped(const char* what) { history(std::string("      ") + what + " NOT CHECKED: CHECKER NOT BUILT YET."); }
 
-// The checkers that follow the two-phase rules in the main check block.
-void later_checkers(bool p3) {
+// A group whose list position points outside the input vectors cannot be checked; it is named
+// in the history with the position, and the check goes on with the next group, since every group
+// runs whatever the others found.
+template <class Group>
+void guarded(const char* what, Group&& group) {
+  try {
+    group();
+  } catch (const std::exception& e) {
+    history(std::string("      ") + what + " NOT FULLY CHECKED: LIST POSITION OUT OF RANGE (" + e.what() + ").");
+  }
+}
+
+// The checkers that follow the two-phase rules in the main check block, in their order.
+void later_checkers(const zudl03::Input& in, bool p3) {
   if (p3) skipped("THREE-PHASE AND DECANTER INPUT");
   skipped("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES");
   skipped("NQ CURVES");
   skipped("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT");
-  skipped("PUMPAROUNDS AND DECANTER LIQUID RETURNS");
+  guarded("PUMPAROUNDS AND DECANTER LIQUID RETURNS", [&] { zudl03::check_pumparounds(in); });
   skipped("REACTIONS, CHEMISTRY AND HOLD-UPS");
   skipped("PLOTS, HEATING CURVES AND NZC");
 }
@@ -130,49 +142,43 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
   RVec realv(realv_p, *lrealv);
   State& st = state();
   st.findings = zudl03::Findings{};
-  try {
-    zudl03::Input in{intv, realv, blkctl[14], inlets, outlets, *nin, *nout, *nqin, *nqout};
-    Int ialg = intv(intv::IALG);
-    // 1. Options, condenser and reboiler, option and coolant checker.
-    options(intv, realv, a1);
-    complete_condenser_reboiler(intv, realv);
-    bool p3 = zudl03::three_phase(ialg);
-    bool fw = p3 && (in.fwo == 0 || in.fwo == 2);
+  zudl03::Input in{intv, realv, blkctl[14], inlets, outlets, *nin, *nout, *nqin, *nqout};
+  Int ialg = intv(intv::IALG);
+  // 1. Options, condenser and reboiler, option and coolant checker.
+  guarded("OPTIONS", [&] { options(intv, realv, a1); });
+  guarded("CONDENSER AND REBOILER INPUT", [&] { complete_condenser_reboiler(intv, realv); });
+  bool p3 = zudl03::three_phase(ialg);
+  bool fw = p3 && (in.fwo == 0 || in.fwo == 2);
+  guarded("OPTIONS, PROPERTY SECTIONS AND COOLANTS", [&] {
     ZUDL3D(*lintv, *lrealv, a6, intv, realv, propopt, in.nmato(), outlets, fw, in.fwo, st.thermosyphon_section,
            st.engine_flag);
-    ialg = intv(intv::IALG);
-    p3 = zudl03::three_phase(ialg);
-    bool chemistry = propopt[2] != 0 && propopt[3] != 0;
-    if (p3 && DMS_BNDOPT) {
-      Int code = 5;
+  });
+  ialg = intv(intv::IALG);
+  p3 = zudl03::three_phase(ialg);
+  bool chemistry = propopt[2] != 0 && propopt[3] != 0;
+  if (p3 && DMS_BNDOPT) {
+    Int code = 5;
+    DMS_BNDOPT(&code);
+  }
+  if (chemistry || intv(367) > 0) {
+    if (DMS_BNDOPT) {
+      Int code = 8;
       DMS_BNDOPT(&code);
     }
-    if (chemistry || intv(367) > 0) {
-      if (DMS_BNDOPT) {
-        Int code = 8;
-        DMS_BNDOPT(&code);
-      }
-      a5[19] = 384;
-    }
-    // 2. to 11. The main check block.
-    if (DMS_ERRTWO.i(49) == 1) {
-      zudl03::check_feeds_products(in, st.findings);
-      zudl03::check_pressures_specs(in, st.findings);
-      zudl03::check_efficiencies_rules(in, st.findings);
-      later_checkers(p3);
-      if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
-    }
-    // 12. Engine-wide flags, then the checkers of the block's internals.
-    if (p3) ZBLKSF(4);
-    if (ialg >= 5 || intv(intv::IILM) == 3 || on(st.engine_flag)) ZBLKSF(11);
-    history("      OUTLET EQUILIBRIUM GROUPS NOT DEFINED: NOT BUILT YET.");
-    ZSRCHK(*lintv, intv, *lrealv, realv);
-    skipped("RATE-BASED INPUT");
-  } catch (const std::exception& e) {
-    // A list position that points outside the vectors is an input-translation fault; report
-    // it and leave the rest unchecked rather than read a neighbour's words.
-    zudl03::issue("ZUDL03", 1, 9990,
-                  {zudl03::line("INPUT VECTORS ARE INCONSISTENT: " + std::string(e.what()).substr(0, 40))});
+    a5[19] = 384;
+  }
+  // 2. to 11. The main check block.
+  if (DMS_ERRTWO.i(49) == 1) {
+    guarded("FEEDS AND PRODUCTS", [&] { zudl03::check_feeds_products(in, st.findings); });
+    guarded("PRESSURES AND COLUMN SPECIFICATIONS", [&] { zudl03::check_pressures_specs(in, st.findings); });
+    guarded("EFFICIENCIES AND TWO-PHASE RULES", [&] { zudl03::check_efficiencies_rules(in, st.findings); });
+    later_checkers(in, p3);
     if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
   }
+  // 12. Engine-wide flags, then the checkers of the block's internals.
+  if (p3) ZBLKSF(4);
+  if (ialg >= 5 || intv(intv::IILM) == 3 || on(st.engine_flag)) ZBLKSF(11);
+  history("      OUTLET EQUILIBRIUM GROUPS NOT DEFINED: NOT BUILT YET.");
+  guarded("INTERNALS, TRAY AND PACKING INPUT", [&] { ZSRCHK(*lintv, intv, *lrealv, realv); });
+  skipped("RATE-BASED INPUT");
 }

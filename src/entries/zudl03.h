@@ -58,5 +58,6 @@ std::string stream_id(Int stream);           // 8 characters
 void check_feeds_products(const Input& in, Findings& f);
 void check_pressures_specs(const Input& in, Findings& f);
 void check_efficiencies_rules(const Input& in, Findings& f);
+void check_pumparounds(const Input& in);
 
 }  // namespace kdx::zudl03

@@ -66,12 +66,11 @@ Derived derive(IVec intv, RVec realv, Int* propopt, Int nmato, const Int* outlet
     Int s = list_at(intv, intv::PRODUCT_STAGES, k), kind = list_at(intv, intv::PRODUCT_PHASES, k);
     if (kind >= 4 && ((kind == 5 && s != 1) || (s != nstg && (kind == 4 || (g.p3 && kind >= 6))))) g.k = true;
   }
+  // A decanter's liquid returns need the NEWTON loop whether or not a feed goes to the decanter.
   if (ialg == 3 && intv(64) >= 1) {
     for (Int k = 1; k <= std::max<Int>(0, intv(44)); ++k) g.d = g.d || list_at(intv, 43, k) == 4;
-    if (g.d) {
-      g.d858 = intv(858);
-      g.d862 = intv(862);
-    }
+    g.d858 = intv(858);
+    g.d862 = intv(862);
   }
   g.r386 = g.b && intv(386) == 1;
   if (SHS_NPHASE && nmato > 0) g.ph = SHS_NPHASE(&outlets[0]);
@@ -217,12 +216,13 @@ Derived option_defaults(IVec intv, RVec realv, Int* propopt, Int nmato, const In
   return g;
 }
 
-// Decanters in ascending stage order, every parallel list following.
+// Decanters in ascending stage order, every parallel list following; a name is two words.
 void sort_decanters(IVec intv, RVec realv) {
   const Int c = intv(64);
   if (c < 2) return;
   auto swap_entries = [&](Int i, Int j) {
-    for (int w : {50, 51, 60}) std::swap(intv(intv(w) + i - 1), intv(intv(w) + j - 1));
+    for (int w : {50, 60}) std::swap(intv(intv(w) + i - 1), intv(intv(w) + j - 1));
+    for (Int k = 0; k < 2; ++k) std::swap(intv(intv(51) + 2 * (i - 1) + k), intv(intv(51) + 2 * (j - 1) + k));
     for (int w = 52; w <= 59; ++w) std::swap(realv(intv(w) + i - 1), realv(intv(w) + j - 1));
   };
   for (Int i = 1; i <= c - 1; ++i) {

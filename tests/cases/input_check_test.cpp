@@ -10,6 +10,7 @@
 
 #include "core/intv_words.h"
 #include "core/realv_words.h"
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
@@ -477,6 +478,85 @@ TEST(MalformedFiles, CheckPrintsTheHistoryNotesOnce) {
   EXPECT_EQ(out.find("7320", notes), std::string::npos) << out;  // the message is not repeated
   EXPECT_LT(out.find(" ** WARNING 7320 IN ZUDL03"), notes);
   EXPECT_GT(out.find("input check of block T1:"), notes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExampleTranslation, PumparoundEntriesFillTheirLists) {
+  Translated x = translate_file(kSource / "tests/cases/inputs/8320-partial-pumparound-with-three-specifications.toml");
+  ASSERT_EQ(x.I(intv::NPA), 1);
+  EXPECT_EQ(x.Il(intv::PA_DRAW_STAGES, 1), 6);
+  EXPECT_EQ(x.Il(intv::PA_RETURN_STAGES, 1), 4);
+  EXPECT_EQ(x.Il(intv::PA_DRAWOFF, 1), 1);     // PARTIAL
+  EXPECT_EQ(x.Il(intv::PA_CONVENTIONS, 1), 1);  // ABOVE-STAGE when left out
+  EXPECT_EQ(x.Il(intv::PA_PHASES, 1), 0);       // liquid when left out
+  EXPECT_EQ(x.Il(intv::PA_NPHASE, 1), 2);
+  EXPECT_NEAR(x.Rl(intv::PA_FLOWS, 1), 20.0 / 3600.0, 1e-15);
+  EXPECT_DOUBLE_EQ(x.Rl(intv::PA_DUTY, 1), -2e5);
+  EXPECT_DOUBLE_EQ(x.Rl(intv::PA_DELT, 1), 10.0);
+  EXPECT_EQ(x.Rl(intv::PA_TEMP, 1), 1e35);
+  EXPECT_EQ(x.Il(intv::PA_HEAT_STREAMS, 1), DMS_GLOBAL.i(8));
+  // Room for the two entries the run appends.
+  EXPECT_EQ(x.Il(intv::PA_DRAW_STAGES, 3), DMS_GLOBAL.i(8));
+}
+
+TEST(ExampleTranslation, DecanterReturnsFillOneColumnPerReturnStage) {
+  Translated x = translate_file(kSource / "tests/cases/inputs/8360-l1-return-fractions-not-adding-to-one.toml");
+  ASSERT_EQ(x.I(intv::DEC_COUNT), 1);
+  EXPECT_EQ(x.Il(intv::DEC_STAGES, 1), 3);
+  EXPECT_DOUBLE_EQ(x.Rl(intv::DEC_L1_SPEC, 1), 0.5);
+  EXPECT_DOUBLE_EQ(x.Rl(intv::DEC_L2_SPEC, 1), 1.0);
+  EXPECT_EQ(x.Rl(intv::DEC_FLOWS, 1), 1e35);
+  ASSERT_EQ(x.I(intv::L1_RETURN_COUNT), 2);
+  EXPECT_EQ(x.Il(intv::L1_RETURN_STAGES, 1), 4);
+  EXPECT_EQ(x.Il(intv::L1_RETURN_STAGES, 2), 5);
+  // Row: the decanter's stage; column: the stage returned to.
+  EXPECT_DOUBLE_EQ(x.Rl(intv::L1_RFRAC, 3), 0.4);
+  EXPECT_DOUBLE_EQ(x.Rl(intv::L1_RFRAC, 10 + 3), 0.5);
+  EXPECT_EQ(x.Rl(intv::L1_RFRAC, 4), 1e35);
+  EXPECT_EQ(x.I(intv::L2_RETURN_COUNT), 0);
+}
+
+TEST(ExampleTranslation, DecanterNamesTakeTwoWordsEach) {
+  std::string text = kBase;
+  text.replace(text.find("[COLUMN.COL-SPECS]"), 18,
+               "DECANTERS = [{ STAGE = 4, NAME = \"water1\" }, { STAGE = 2, NAME = \"D2\" }]\n[COLUMN.COL-SPECS]");
+  Translated x;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_text(fs::path(testing::TempDir()) / "kdx_dec.toml", text, x, err)) << err.problem;
+  ASSERT_EQ(x.I(intv::DEC_COUNT), 2);
+  EXPECT_EQ(kdx::unpack_words(reinterpret_cast<const kdx::Word*>(&x.b.intv[x.I(intv::DEC_NAMES) - 1]), 2),
+            "WATER1  ");
+  EXPECT_EQ(kdx::unpack_words(reinterpret_cast<const kdx::Word*>(&x.b.intv[x.I(intv::DEC_NAMES) + 1]), 2),
+            "D2      ");
+}
+
+TEST(BadInputFiles, ReturnsAndDecantersOutsideTheColumnOrTwice) {
+  struct Case {
+    const char* sentence;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"DECANTERS = [{ STAGE = 11 }]", "COLUMN.DECANTERS[1].STAGE"},
+      {"DECANTERS = [{ STAGE = 3 }, { STAGE = 3 }]", "COLUMN.DECANTERS[2].STAGE"},
+      {"L1-RETURN = [{ STAGE = 3, RETURN-STAGE = 4 }]", "COLUMN.L1-RETURN[1].RFRAC"},
+      {"L2-RETURN = [{ STAGE = 3, RETURN-STAGE = 4, RFRAC = 0.5 }, { STAGE = 3, RETURN-STAGE = 4, RFRAC = 0.5 }]",
+       "COLUMN.L2-RETURN[2].RETURN-STAGE"},
+      {"PUMPAROUNDS = [{ DRAW-STAGE = 6, RETURN-STAGE = 4 }]", "COLUMN.PUMPAROUNDS[1].DRAWOFF"},
+      {"PUMPAROUNDS = [{ DRAW-STAGE = 6, DRAWOFF = \"TOTAL\" }]", "COLUMN.PUMPAROUNDS[1].RETURN-STAGE"},
+      {"PUMPAROUNDS = [{ DRAW-STAGE = 6, RETURN-STAGE = 4, DRAWOFF = \"HALF\" }]", "COLUMN.PUMPAROUNDS[1].DRAWOFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    std::string text = kBase;
+    text.replace(text.find("[COLUMN.COL-SPECS]"), 18, std::string(c.sentence) + "\n[COLUMN.COL-SPECS]");
+    Translated x;
+    kdx::host::InputError err;
+    EXPECT_FALSE(translate_text(fs::path(testing::TempDir()) / "kdx_bad_sentence.toml", text, x, err));
+    EXPECT_EQ(err.key, c.key) << err.problem;
+  }
 }
 
 }  // namespace

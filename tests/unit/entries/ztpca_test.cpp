@@ -116,6 +116,24 @@ TEST(InternalsTranslation, SieveTrayGetsFloodingMethod8) {
   EXPECT_EQ(v.il(2311, 1), 8);
 }
 
+TEST(InternalsTranslation, SectionWithoutTrayTypeGetsNoFloodingMethod) {
+  // The missing marker is the most negative integer: it is no tray type at or below 2.
+  Vectors v = tray_rating(1);
+  v.il(2273, 1) = kdx::dms::kIntMissing;
+  v.translate();
+  EXPECT_EQ(v.il(2311, 1), kdx::dms::kIntMissing);
+}
+
+TEST(InternalsTranslation, SectionWithoutItsSentenceKeepsItsPassCountMissing) {
+  // Reported, and nothing written: the pass count defaults only when a sentence receives it.
+  Vectors v = tray_rating(kdx::dms::kIntMissing);
+  v.il(615, 1) = 3;  // the only sentence starts elsewhere
+  v.translate();
+  EXPECT_EQ(v.numbers(), (std::vector<Int>{1}));
+  EXPECT_EQ(v.il(2275, 1), kdx::dms::kIntMissing);
+  EXPECT_EQ(v.il(618, 1), kdx::dms::kIntMissing);
+}
+
 TEST(InternalsTranslation, EverySectionLooksForItsOwnSentence) {
   // Two tray sections, one sentence for the first: the second is reported, and nothing of it
   // goes into the first section's sentence.

@@ -306,14 +306,26 @@ TEST(InputCheckGroups, MainBlockSkippedWhenEngineSaysSo) {
 
 namespace {
 
-TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedNotThrown) {
+TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedAndTheCheckGoesOn) {
   Column col = Column::simple();
   col.R(realv::RR) = 2.0;
   col.R(realv::D) = 0.01;
+  col.I(intv::PRES_COUNT) = 0;                   // a finding of the group after the faulty one
   col.I(intv::FEED_STAGES) = Column::kLen + 50;  // the feed-stage list points past the end of INTV
+  kdx::rt::open_buffer(DMS_GLOBAL.i(5));
   EXPECT_NO_THROW(col.check());
-  ASSERT_TRUE(col.has(9990));
-  EXPECT_EQ(col.find(9990)->level, 1);
+  const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(5));
+  auto has = [&](const std::string& text) {
+    for (const auto& l : h)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("FEEDS AND PRODUCTS NOT FULLY CHECKED"));
+  EXPECT_TRUE(has(std::to_string(Column::kLen + 50)));  // the bad position itself
+  EXPECT_TRUE(has("NQ CURVES NOT CHECKED"));            // later checkers still named
+  kdx::rt::close(DMS_GLOBAL.i(5));
+  EXPECT_TRUE(col.has(7230));  // the pressure group still ran
+  for (const auto& m : kdx::dms::messages()) EXPECT_LT(m.number, 9000) << m.number;
 }
 
 }  // namespace
@@ -371,7 +383,6 @@ TEST(InputCheckGroups, ProductStagesOutsideTheColumnAreCheckedWithoutHarm) {
   col.product(14, 0, 0.1);
   col.product(0, 1, 0.1);
   EXPECT_NO_THROW(col.check());
-  EXPECT_FALSE(col.has(9990));
   EXPECT_FALSE(col.has(7110));
 }
 

@@ -105,6 +105,35 @@ TEST(OptionDefaults, ForcedNewtonInsideLoopOverridesTheUser) {
   }
 }
 
+TEST(OptionDefaults, DecanterLiquidReturnForcesNewtonWithoutADecanterFeed) {
+  // A 3-PHASE column whose decanter returns liquid to another stage: no feed goes to the
+  // decanter, yet only the NEWTON loop solves the return.
+  for (int w : {858, 862}) {
+    SCOPED_TRACE(w);
+    Column c = Column::simple();
+    two_specs(c);
+    c.I(intv::IALG) = 3;
+    c.I(64) = 1;
+    c.I(Column::DEC) = 1;
+    c.I(858) = 0;
+    c.I(862) = 0;
+    c.I(w) = 1;
+    c.I(intv::IILM) = 0;
+    c.check();
+    EXPECT_EQ(c.I(intv::IILM), 3);
+  }
+  Column none = Column::simple();
+  two_specs(none);
+  none.I(intv::IALG) = 3;
+  none.I(64) = 1;
+  none.I(Column::DEC) = 1;
+  none.I(858) = 0;
+  none.I(862) = 0;
+  none.I(intv::IILM) = 0;
+  none.check();
+  EXPECT_EQ(none.I(intv::IILM), 0);
+}
+
 TEST(OptionDefaults, DesignSpecificationAndVaryCodesRenumberedByWord) {
   Column c = Column::simple();
   two_specs(c);
@@ -137,11 +166,16 @@ TEST(Decanters, SortedByStageWithTheirLists) {
   const Int s = c.I(50), a = c.I(51);
   const Int r = c.I(52);
   c.I(s) = 9; c.I(s + 1) = 4; c.I(s + 2) = 4;
-  c.I(a) = 1; c.I(a + 1) = 2; c.I(a + 2) = 3;
+  // Names of two words each: (11, 12), (21, 22), (31, 32).
+  for (Int d = 0; d < 3; ++d) {
+    c.I(a + 2 * d) = 10 * (d + 1) + 1;
+    c.I(a + 2 * d + 1) = 10 * (d + 1) + 2;
+  }
   c.R(r) = 0.9; c.R(r + 1) = 0.4; c.R(r + 2) = 0.41;
   c.check();
   EXPECT_EQ(c.I(s), 4); EXPECT_EQ(c.I(s + 1), 4); EXPECT_EQ(c.I(s + 2), 9);
-  EXPECT_EQ(c.I(a), 2); EXPECT_EQ(c.I(a + 1), 3); EXPECT_EQ(c.I(a + 2), 1);
+  const Int names[6] = {21, 22, 31, 32, 11, 12};
+  for (Int k = 0; k < 6; ++k) EXPECT_EQ(c.I(a + k), names[k]) << k;
   EXPECT_DOUBLE_EQ(c.R(r), 0.4); EXPECT_DOUBLE_EQ(c.R(r + 1), 0.41); EXPECT_DOUBLE_EQ(c.R(r + 2), 0.9);
 }
 
