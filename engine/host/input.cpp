@@ -199,6 +199,10 @@ std::vector<Key> make_keys() {
        .list = true, .real_list = true, .fills = "decanter mole-flow list"},
   };
   k.insert(k.end(), liquid_and_returns.begin(), liquid_and_returns.end());
+  k.push_back({.path = "COLUMN.L2-STAGES[].TRAY1", .kind = Kind::Int, .intv_word = 216, .list = true,
+               .fills = "first stage of each range where a second liquid may form"});
+  k.push_back({.path = "COLUMN.L2-STAGES[].TRAY2", .kind = Kind::Int, .intv_word = 217, .list = true,
+               .fills = "last stage of each range"});
   for (const char* r : {"L1-RETURN", "L2-RETURN"}) {
     const std::string p = std::string("COLUMN.") + r + "[].";
     k.push_back({.path = p + "STAGE", .kind = Kind::Int, .list = true, .fills = "the decanter's stage: the row"});
@@ -581,7 +585,7 @@ struct Builder {
     if (!known_keys(*col, "COLUMN.",
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
                      "COLUMN.SC-REFLUX", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
-                     "COLUMN.L2-RETURN"}))
+                     "COLUMN.L2-RETURN", "COLUMN.L2-STAGES"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -618,7 +622,7 @@ struct Builder {
       const std::string key(k.str());
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
           key == "SC-REFLUX" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
-          key == "L2-RETURN" || sentence(key))
+          key == "L2-RETURN" || key == "L2-STAGES" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -718,7 +722,7 @@ struct Builder {
     }
     for (const auto& e : kEffSentences)
       if (!efficiencies(*col, e)) return false;
-    if (!pumparounds(*col) || !decanters(*col)) return false;
+    if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col)) return false;
     if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
       return false;
@@ -792,6 +796,25 @@ struct Builder {
       b.intv[names + 2 * entry - 2] = pack4(name.size() > 4 ? name.substr(4) : "").i;
       for (const auto& [k, v] : e)
         if (std::string(k.str()) != "NAME" && !list_entry("DECANTERS", i, entry, e, std::string(k.str()).c_str()))
+          return false;
+    }
+    return true;
+  }
+
+  // Stage ranges where a second liquid may form; a range ending above its start is the input
+  // check's finding.
+  bool l2_stages(const toml::table& col) {
+    std::vector<const toml::table*> es;
+    if (!entries(col, "L2-STAGES", es)) return false;
+    const Int n = static_cast<Int>(es.size());
+    b.intv[220 - 1] = n;
+    append_ilist(216, n, DMS_GLOBAL.i(8));
+    append_ilist(217, n, DMS_GLOBAL.i(8));
+    for (size_t i = 0; i < es.size(); ++i) {
+      const std::string path = "COLUMN.L2-STAGES[" + std::to_string(i + 1) + "]";
+      Int s = 0;
+      for (const char* key : {"TRAY1", "TRAY2"})
+        if (!entry_stage(*es[i], path, key, s) || !list_entry("L2-STAGES", i, static_cast<Int>(i) + 1, *es[i], key))
           return false;
     }
     return true;
@@ -886,7 +909,7 @@ struct Builder {
     const Int npa = b.intv[intv::NPA - 1];
     for (int w : {562, 563}) append_ilist(w, 1, miss);
     for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583}) append_rlist(w, 1);
-    for (int w : {216, 217, 366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
+    for (int w : {366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
     for (int w : {1269, 2176, 2192, 2207, 2217}) append_ilist(w, 1, miss);
     append_rlist(1270, 1);
     // Property-section table: two halves of six-word records, one per stage, pumparound-like

@@ -114,8 +114,8 @@ void guarded(const char* what, Group&& group) {
 }
 
 // The checkers that follow the two-phase rules in the main check block, in their order.
-void later_checkers(const zudl03::Input& in, bool p3) {
-  if (p3) skipped("THREE-PHASE AND DECANTER INPUT");
+void later_checkers(const zudl03::Input& in, const zudl03::Findings& f, bool p3) {
+  if (p3) guarded("THREE-PHASE AND DECANTER INPUT", [&] { zudl03::check_three_phase(in, f); });
   skipped("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES");
   skipped("NQ CURVES");
   skipped("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT");
@@ -172,7 +172,7 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
     guarded("FEEDS AND PRODUCTS", [&] { zudl03::check_feeds_products(in, st.findings); });
     guarded("PRESSURES AND COLUMN SPECIFICATIONS", [&] { zudl03::check_pressures_specs(in, st.findings); });
     guarded("EFFICIENCIES AND TWO-PHASE RULES", [&] { zudl03::check_efficiencies_rules(in, st.findings); });
-    later_checkers(in, p3);
+    later_checkers(in, st.findings, p3);
     if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
   }
   // 12. Engine-wide flags, then the checkers of the block's internals.

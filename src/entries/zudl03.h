@@ -58,6 +58,7 @@ std::string stream_id(Int stream);           // 8 characters
 void check_feeds_products(const Input& in, Findings& f);
 void check_pressures_specs(const Input& in, Findings& f);
 void check_efficiencies_rules(const Input& in, Findings& f);
+void check_three_phase(const Input& in, const Findings& f);
 void check_pumparounds(const Input& in);
 
 }  // namespace kdx::zudl03

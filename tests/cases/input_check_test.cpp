@@ -547,6 +547,8 @@ TEST(BadInputFiles, ReturnsAndDecantersOutsideTheColumnOrTwice) {
       {"PUMPAROUNDS = [{ DRAW-STAGE = 6, RETURN-STAGE = 4 }]", "COLUMN.PUMPAROUNDS[1].DRAWOFF"},
       {"PUMPAROUNDS = [{ DRAW-STAGE = 6, DRAWOFF = \"TOTAL\" }]", "COLUMN.PUMPAROUNDS[1].RETURN-STAGE"},
       {"PUMPAROUNDS = [{ DRAW-STAGE = 6, RETURN-STAGE = 4, DRAWOFF = \"HALF\" }]", "COLUMN.PUMPAROUNDS[1].DRAWOFF"},
+      {"L2-STAGES = [{ TRAY1 = 0, TRAY2 = 4 }]", "COLUMN.L2-STAGES[1].TRAY1"},
+      {"L2-STAGES = [{ TRAY1 = 2 }]", "COLUMN.L2-STAGES[1].TRAY2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sentence);
