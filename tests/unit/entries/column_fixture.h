@@ -125,6 +125,13 @@ class Column : public InputVectors {
     auto n = numbers();
     return std::count(n.begin(), n.end(), number);
   }
+  // The messages numbered lo to hi, in the order given.
+  std::vector<const dms::Message*> between(Int lo, Int hi) const {
+    std::vector<const dms::Message*> r;
+    for (const auto& m : dms::messages())
+      if (m.number >= lo && m.number <= hi) r.push_back(&m);
+    return r;
+  }
   const dms::Message* find(Int number) const {
     for (const auto& m : dms::messages())
       if (m.number == number) return &m;

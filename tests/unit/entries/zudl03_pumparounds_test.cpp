@@ -77,11 +77,10 @@ TEST_P(PumparoundChecks, GiveTheirFindingsAtLevelOne) {
   GetParam().input(c);
   c.check();
   std::vector<Int> got;
-  for (const auto& m : kdx::dms::messages())
-    if (m.number >= 8260 && m.number <= 8390) {
-      got.push_back(m.number);
-      EXPECT_EQ(m.level, 1) << m.number;
-    }
+  for (const auto* m : c.between(8260, 8390)) {
+    got.push_back(m->number);
+    EXPECT_EQ(m->level, 1) << m->number;
+  }
   EXPECT_EQ(got, GetParam().findings);
 }
 

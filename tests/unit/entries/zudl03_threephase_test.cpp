@@ -73,11 +73,10 @@ TEST_P(ThreePhaseChecks, GiveTheirFindings) {
   GetParam().input(c);
   c.check();
   std::vector<Int> got;
-  for (const auto& m : kdx::dms::messages())
-    if (m.number >= 7650 && m.number <= 7810) {
-      got.push_back(m.number);
-      EXPECT_EQ(m.level, m.number == 7750 ? 1 : 2) << m.number;
-    }
+  for (const auto* m : c.between(7650, 7810)) {
+    got.push_back(m->number);
+    EXPECT_EQ(m->level, m->number == 7750 ? 1 : 2) << m->number;
+  }
   EXPECT_EQ(got, GetParam().findings);
 }
 

@@ -108,8 +108,7 @@ TEST(OptionDefaults, ForcedNewtonInsideLoopOverridesTheUser) {
 TEST(OptionDefaults, DecanterLiquidReturnForcesNewtonWithoutADecanterFeed) {
   // A 3-PHASE column whose decanter returns liquid to another stage: no feed goes to the
   // decanter, yet only the NEWTON loop solves the return.
-  for (int w : {858, 862}) {
-    SCOPED_TRACE(w);
+  auto inside_loop = [](int returns_word) {
     Column c = Column::simple();
     two_specs(c);
     c.I(intv::IALG) = 3;
@@ -117,21 +116,14 @@ TEST(OptionDefaults, DecanterLiquidReturnForcesNewtonWithoutADecanterFeed) {
     c.I(Column::DEC) = 1;
     c.I(858) = 0;
     c.I(862) = 0;
-    c.I(w) = 1;
+    if (returns_word) c.I(returns_word) = 1;
     c.I(intv::IILM) = 0;
     c.check();
-    EXPECT_EQ(c.I(intv::IILM), 3);
-  }
-  Column none = Column::simple();
-  two_specs(none);
-  none.I(intv::IALG) = 3;
-  none.I(64) = 1;
-  none.I(Column::DEC) = 1;
-  none.I(858) = 0;
-  none.I(862) = 0;
-  none.I(intv::IILM) = 0;
-  none.check();
-  EXPECT_EQ(none.I(intv::IILM), 0);
+    return c.I(intv::IILM);
+  };
+  EXPECT_EQ(inside_loop(858), 3);
+  EXPECT_EQ(inside_loop(862), 3);
+  EXPECT_EQ(inside_loop(0), 0);
 }
 
 TEST(OptionDefaults, DesignSpecificationAndVaryCodesRenumberedByWord) {
