@@ -18,6 +18,8 @@
 #include "src/driver/filout.h"
 #include "src/shared/vectors.h"
 #include "src/driver/neighbours.h"
+#include "src/driver/profcall.h"
+#include "src/profiles/profiles.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
@@ -193,8 +195,8 @@ void profile_store(Run& r) {
   const Int m = r.missing();
   const Int n6 = TPSR_RD3X1.i(6), ncol = TPSR_RD3X1.i(1), ncomp = DMS_NCOMP.i(1);
   const Int nctot = KDXR_RDNSLD.i(words::NCTOT);
-  RDPREM(r.call, n6, 1);
-  RDPREM(r.call, 1, 1);
+  call_rdprem(r, n6, 1, false);
+  call_rdprem(r, 1, 1, true);
   if (KDXR_RDINDX.i(7) != m) {
     const Int* list = &r.intv(KDXR_RDINDX.i(7));
     Int* iwork = iw(r, UU_KDXRC1.i(9));
@@ -209,7 +211,7 @@ void profile_store(Run& r) {
       MAPRVC(n6, nctot, ncomp, list, iwork, &r.realv(pos27), 1);
     }
   }
-  if (KDXR_RDNSLD.i(words::NSOLID) >= 1) RDWSIZ(r.call, n6, 1);
+  if (KDXR_RDNSLD.i(words::NSOLID) >= 1) call_rdwsiz(r, n6, 1);
   if (VT_VTMODE.i(words::VTCALC) >= 2) VTLOCR(r.call, n6, 1);
   if (!r.eo_mode() && r.r96 && !newtn) TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + 1;
 }
@@ -273,7 +275,7 @@ void end_of_run(Run& r, Next from) {
   const Int mode = DMS_GLOBAL.i(33);
   if (from == Next::Continue) {
     Int w = outlet_table(r);
-    if (mode == 1 || mode == 3) RDSCAL(r.intv.data(), r.realv.data(), 2);
+    if (mode == 1 || mode == 3) RDSCAL(r.intv, r.realv, 2);
     const bool rpath = results_path();
     const bool skip_results = r.eo_mode() && !on(UU_STEXTR.i(10));
     if (!skip_results) {

@@ -16,6 +16,8 @@
 #include "src/shared/vectors.h"
 #include "src/shared/work_areas.h"
 #include "src/driver/neighbours.h"
+#include "src/driver/profcall.h"
+#include "src/profiles/profiles.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
@@ -37,7 +39,7 @@ Int plex_first(Int pointer) {
 
 // Steps 1-4: scaling references, status preset, equation-oriented input check.
 bool preset(Run& r) {
-  RDSCAL(r.intv.data(), r.realv.data(), 1);
+  RDSCAL(r.intv, r.realv, 1);
   const Int mode = DMS_GLOBAL.i(33);
   if (mode >= 1) DMS_BLKENT();
   const bool preset_mode = mode != 0 && mode != 2;
@@ -293,16 +295,16 @@ void remap_stored_profiles(Run& r) {
   const Int* list = &r.intv(KDXR_RDINDX.i(7));
   Int* iwork = ia(r, UU_KDXRC1.i(9));
   if (first) {
-    RDPREM(r.call, r.rows, 0);
+    call_rdprem(r, r.rows, 0, false);
     Int stored = r.intv(356), pos = KDXR_RDINDX.i(27);
     if (stored != m && pos != m && pos >= 1)
       MAPRVC(r.rows, KDXR_RDNSLD.i(words::NCTOT), stored, list, iwork, &r.realv(pos), 0);
   }
-  RDPREM(r.call, 1, 0);
+  call_rdprem(r, 1, 0, true);
   Int pos65 = KDXR_RDINDX.i(65);
   if (pos65 != m && pos65 >= 1)
     VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 0);
-  if (KDXR_RDNSLD.i(words::NSOLID) >= 1) RDWSIZ(r.call, r.rows, 0);
+  if (KDXR_RDNSLD.i(words::NSOLID) >= 1) call_rdwsiz(r, r.rows, 0);
   if (VT_VTMODE.i(words::VTCALC) >= 2) VTLOCR(r.call, r.rows, 0);
 }
 
@@ -324,7 +326,7 @@ void before_setup(Run& r) {
     if (r.intv(447) == m || r.intv(r.intv(447)) == m) r.setup_count = 0;
     Int n = std::max(nstg, r.intv(345) == m ? 0 : r.intv(345));
     if (n > 0) DMS_ALLOCI(&n, &r.spare_handle, &r.spare_offset);
-    VTKOLF(r.call, r.setup_count);
+    call_vtkolf(r, r.setup_count);
     if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(2) && KDXR_RDREA6.i(13) == 1) VTPADJ(r.call);
   }
   if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(2) && VT_VTGPAR.i(27) == 2) VT_VTGPAR.i(27) = 1;
@@ -375,17 +377,7 @@ Next feed_and_stage_checks(Run& r) {
   if (r.nphase_feed >= 2 || KDXR_RDNSLD.i(5) != 0) KDXR_KDXC31.i(1) = bottom_liquid_product(r);
   // Steps 16-17: stored profiles.
   KDXR_KDXDBS.set(1, false);
-  Int st = PRFRST(r.call);
-  if (st == 0) {
-    KDXR_KDXRC8.set(2, false);
-    KDXR_KDXDBS.set(1, true);
-  } else if (st == -99) {
-    KDXR_KDXRC8.set(2, true);
-    KDXR_KDXDBS.set(1, true);
-  } else if (st < 0) {
-    KDXR_KDXRC8.set(2, true);
-    KDXR_KDXDBS.set(1, false);
-  }
+  call_prfrst(r);
   if (!KDXR_KDXRC8.on(2) && r.nphase_feed >= 2) {
     Int now = phase_sum(r, r.nphase_feed);
     if ((now == 0) != (kept == 0) && std::max(now, kept) >= 1) KDXR_KDXRC8.set(2, true);

@@ -13,15 +13,6 @@ void ZTPCA(Int lintv, Int* intv, Int lrealv, Real* realv);
 void RDEOCK(const Int* blkptr, Int* blkctl, Int* intv, Real* realv, Int* propopt, Int* inlets, Int* outlets,
             Int& err, Int scope);
 
-// Initial profiles and chemistry set-up.
-void RDSCAL(Int* intv, Real* realv, Int mode);
-// Restores stored profiles; status 0 restored, -99 restored but start fresh, other negative
-// none, positive leaves the flags.
-Int PRFRST(const ColumnCall& c);
-void RDPREM(const ColumnCall& c, Int rows, Int mode);
-void RDWSIZ(const ColumnCall& c, Int rows, Int mode);
-void VTKOLF(const ColumnCall& c, Int count);
-
 // Rate-based model.
 void VTOFFL(const ColumnCall& c);
 void VTLOCR(const ColumnCall& c, Int rows, Int mode);
@@ -37,10 +28,6 @@ void UDL03Z(const ColumnCall& c);
 void UDL3ZR(const ColumnCall& c);
 void UDL03N(const ColumnCall& c);
 void UDL3ZN(const ColumnCall& c);
-void RDPASU(const ColumnCall& c, Int mode);
-void RDSTRD(const ColumnCall& c);
-void RXINIT(const ColumnCall& c, const Int nlnk[3]);
-void RDBSST(const ColumnCall& c);
 void RD3SNP(const ColumnCall& c);
 
 // NQ curves; status in word 7 of UU_KDXRC1.

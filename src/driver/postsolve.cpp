@@ -5,6 +5,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/driver/neighbours.h"
+#include "src/driver/profcall.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
@@ -46,8 +47,8 @@ void reshape(Run& r) {
   for (Int k = 1; k <= nstg; ++k) stages[k - 1] = k;
   Int* flags = iwork(r, KDXR_RDWRK2.i(5));
   for (Int k = 1; k <= n6new; ++k) flags[k - 1] = 0;
-  RDPASU(r.call, -1);
-  RDSTRD(r.call);
+  call_rdpasu(r, -1);
+  call_rdstrd(r);
 }
 
 // The rate-based pass; false when the solids test ends it.
@@ -62,7 +63,7 @@ void rate_based(Run& r) {
   VT_VTMODE.i(words::VTACTV) = 1;
   UU_KDXRC1.i(7) = 0;
   if (TPSR_RDR3X1.i(2) == 0 && !KDXR_RDLTDR.on(1)) reshape(r);
-  RXINIT(r.call, r.nlnk);
+  call_rxinit(r);
   DMS_CHKTPX.i(1) = 1;
   VTDRIV(r.call);
   KDXR_RDINDX.i(10) = r.intv(109);
@@ -95,7 +96,7 @@ void bases_afresh(Run& r) {
   KDXR_RLUD3I.set(1, true);
   KDXR_RDREA8.set(3, r.n1lsta > 0 && r.n1lstb > 0);
   if (!KDXR_RDREA1.on(words::LNEW3P) && !r.r96) {
-    RDBSST(r.call);
+    call_rdbsst(r);
     return;
   }
   bool extended = r.r96 && !KDXR_RDREA1.on(words::LNEWTN);
@@ -104,9 +105,9 @@ void bases_afresh(Run& r) {
     if (r.r86) PXDN_RDR3X4.set(5, true);
     TPSR_RDR3X1.i(2) = r.r86 ? 2 : 1;
     TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + TPSR_RDR3X1.i(2);
-    RDPASU(r.call, 0);
+    call_rdpasu(r, 0);
   }
-  RDSTRD(r.call);
+  call_rdstrd(r);
   RD3SNP(r.call);
   if (extended) {
     TPSR_RDR3X1.i(2) = 0;

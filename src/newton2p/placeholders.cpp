@@ -8,6 +8,5 @@ namespace kdx {
 
 __attribute__((weak)) void UDL03K(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("UDL03K", "NEWTON ALGORITHM DRIVER"); }
 __attribute__((weak)) void UDL03N(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("UDL03N", "NEWTON EQUATION-ORIENTED PASS"); }
-__attribute__((weak)) void RDBSST(const ColumnCall&) {}
 
 }  // namespace kdx

@@ -1,0 +1,161 @@
+// The run driver's calls of the initial-profile and chemistry routines (argument lists gathered
+// from INTV and REALV sections, the work records and the two work areas).
+#include "src/driver/profcall.h"
+
+#include <algorithm>
+
+#include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "core/intv_words.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+namespace {
+
+// An INTV position word is usable when it points inside INTV.
+bool inside(const Run&, Int pos, Int len) { return pos >= 1 && pos <= len; }
+
+// INTV section at the position held in word k of KDXR_RDINDX (null when not placed).
+Int* isec(Run& r, int k) {
+  Int pos = KDXR_RDINDX.i(k);
+  return inside(r, pos, r.intv.size()) ? &r.intv(pos) : nullptr;
+}
+Real* rsec(Run& r, int k) {
+  Int pos = KDXR_RDINDX.i(k);
+  return inside(r, pos, r.realv.size()) ? &r.realv(pos) : nullptr;
+}
+// INTV list at the position held in INTV word k.
+Int* ilist(Run& r, Int k) {
+  Int pos = r.iword(k);
+  return inside(r, pos, r.intv.size()) ? &r.intv(pos) : nullptr;
+}
+// Arrays of the integer (W1) and real (W2) work areas at a work-record offset.
+Int* w1(Run& r, Int off) { return off >= 1 && off != r.missing() ? reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)) : nullptr; }
+Real* w2(Run& r, Int off) { return off >= 1 && off != r.missing() ? reinterpret_cast<Real*>(r.call.wkarea2 + (off - 1)) : nullptr; }
+Word* w1w(Run& r, Int off) { return off >= 1 && off != r.missing() ? r.call.wkarea1 + (off - 1) : nullptr; }
+Word* w2w(Run& r, Int off) { return off >= 1 && off != r.missing() ? r.call.wkarea2 + (off - 1) : nullptr; }
+
+}  // namespace
+
+void call_prfrst(Run& r) {
+  const Int nc = TPSR_RD3X1.i(1), nstg = r.intv(intv::NSTG), npa = TPSR_RDR3X1.i(2);
+  Int restart = 0;
+  const Int ident1 = DMS_GLOBAL.i(27), ident2 = DMS_GLOBAL.i(28), ialg = r.iword(4);
+  const Int blk6 = r.blkctl(6), lintv = r.intv.size(), lrealv = r.realv.size();
+  PRFRST(nc, nstg, KDXR_RDNSLD.i(words::NCTOT), r.intv, r.realv, ident1, ident2, npa, &KDXR_RDREA1(1),
+         w1(r, UU_KDXRC1.i(9)), rsec(r, 8), rsec(r, 10), rsec(r, 11), rsec(r, 13), rsec(r, 16), rsec(r, 14),
+         rsec(r, 15), &DMS_NCOMP.i(1), restart, r.nmato, r.outlets, r.blkctl.data(), ialg, blk6, lintv, lrealv,
+         r.nmati, r.inlets);
+  KDXR_KDXDBS.i(1) = restart;
+}
+
+void call_rdprem(Run& r, Int rows, Int mode, bool ends) {
+  const Int n = TPSR_RD3X1.i(1), m = DMS_NCOMP.i(1);
+  const Int* list = isec(r, 7);
+  if (list == nullptr) return;
+  Int* map = w1(r, UU_KDXRC1.i(9));
+  if (!ends) {
+    RDPREM(rows, n, m, list, map, rsec(r, 13), rsec(r, 14), rsec(r, 15), rsec(r, 16), mode);
+    return;
+  }
+  auto at = [&](int k) { return inside(r, UU_KDXC17.i(k), r.realv.size()) ? &r.realv(UU_KDXC17.i(k)) : nullptr; };
+  RDPREM(rows, n, m, list, map, at(3), at(4), at(7), at(8), mode);
+}
+
+void call_rdwsiz(Run& r, Int rows, Int mode) {
+  const Int d1 = TPSR_RD3X1.i(1), expand = mode == 1 ? -1 : 0;
+  const Int* list = isec(r, 7);
+  RDWSIZ(rows, KDXR_RDNSLD.i(words::NSOLID), KDXR_RDNSLD.i(3), isec(r, 44), isec(r, 45),
+         list == nullptr ? nullptr : list + d1, rsec(r, 43), expand);
+}
+
+void call_vtkolf(Run& r, Int count) {
+  const Int nstg = r.intv(intv::NSTG), n0 = r.iword(345), d1 = TPSR_RD3X1.i(1);
+  const Int n = std::max(nstg, n0 == r.missing() ? 0 : n0);
+  Real* work = w2(r, UU_KDXRC1.i(8));
+  Real* a = work;
+  Real* b = a == nullptr ? nullptr : a + n;
+  Real* c = b == nullptr ? nullptr : b + n;
+  Real* d = c == nullptr ? nullptr : c + n;
+  Real* e = d == nullptr ? nullptr : d + n * d1;
+  const Int ndec = r.iword(64), nin0 = r.iword(415), nout0 = r.iword(417), ialg0 = r.iword(426);
+  const Int nheat0 = r.iword(427), nheat = UU_KDXRC1.i(18), unused = 0;
+  Int changed = KDXR_RDREA6.i(13), fresh = KDXR_KDXRC8.i(2), mapfail = 0;
+  VTKOLF(nstg, n0, d1, ndec, r.ialg_run, unused, rsec(r, 8), rsec(r, 10), rsec(r, 11), rsec(r, 13), rsec(r, 14),
+         rsec(r, 15), rsec(r, 16), a, b, c, d, e, count, ilist(r, 446), ilist(r, 447), ilist(r, 42),
+         ilist(r, 450), r.nmati, nin0, ilist(r, 269), ilist(r, 453), ilist(r, 270), ilist(r, 454), r.nmato, nout0,
+         ialg0, ilist(r, 988), ilist(r, 1255), nheat, nheat0, changed, fresh, mapfail,
+         r.spare_offset >= 1 ? &dms::plex(r.spare_offset).i : nullptr, isec(r, 7));
+  KDXR_RDREA6.i(13) = changed;
+  KDXR_KDXRC8.i(2) = fresh;
+}
+
+void call_rdpasu(Run& r, Int mode) {
+  const Int estimate = 0;
+  RDPASU(rsec(r, 9), rsec(r, 8), w2(r, KDXR_RDWORK.i(7)), rsec(r, 13), rsec(r, 16), rsec(r, 43), rsec(r, 10),
+         rsec(r, 11), rsec(r, 42), rsec(r, 12), w2(r, KDXR_RDWORK.i(73)), r.intv, r.realv, isec(r, 90),
+         w2(r, KDXR_RDWORK.i(75)), w1(r, KDXR_RDWORK.i(96)), r.nmati, estimate, mode);
+}
+
+void call_rdstrd(Run& r) {
+  auto i = [&](int k) { return w1(r, KDXR_RDWORK.i(k)); };
+  auto d = [&](int k) { return w2(r, KDXR_RDWORK.i(k)); };
+  RDSTRD(i(30), i(31), i(32), i(33), i(34), i(35), i(36), i(37), i(38), i(39), i(40), d(42), i(43), i(44), d(46),
+         i(47), i(48), d(50), d(51), d(52), w1(r, KDXR_WUDL03.i(1)), isec(r, 84), w1(r, KDXR_RDIBAS.i(5)), i(26),
+         i(28), w1(r, KDXR_RDIBAS.i(6)), isec(r, 90), w1(r, KDXR_WUDL03.i(63)), r.intv, r.realv,
+         w1(r, UU_KDXRC1.i(9)), r.nmato, ilist(r, 269), ilist(r, 270));
+}
+
+void call_rxinit(Run& r) {
+  RxinitArgs a;
+  a.complist = isec(r, 7);
+  a.propopt = r.propopt.data();
+  a.nodeopt = isec(r, 20);
+  a.lintv = r.call.lintv;
+  a.intv = r.intv;
+  a.lrealv = r.call.lrealv;
+  a.realv = r.realv;
+  // The reaction arrays in the order the driver hands them: integer (1) or real (2) area,
+  // record (R KDXR_RDREAC, W KDXR_RDWRK2, K KDXR_RDWORK) and word.
+  struct Place { int area; char rec; int word; };
+  static constexpr Place places[30] = {
+      {1, 'R', 3},  {1, 'R', 9},  {1, 'R', 10}, {1, 'R', 11}, {1, 'R', 12}, {1, 'R', 14}, {1, 'W', 15},
+      {2, 'R', 13}, {2, 'R', 26}, {2, 'R', 15}, {2, 'R', 16}, {2, 'R', 17}, {2, 'R', 18}, {2, 'R', 19},
+      {1, 'W', 10}, {1, 'W', 8},  {2, 'W', 9},  {1, 'R', 20}, {2, 'R', 21}, {2, 'R', 22}, {1, 'R', 23},
+      {2, 'R', 24}, {2, 'R', 25}, {1, 'R', 30}, {0, ' ', 0},  {1, 'K', 76}, {1, 'K', 57}, {1, 'W', 17},
+      {2, 'W', 18}, {1, 'W', 19}};
+  for (int k = 0; k < 30; ++k) {
+    const Place& p = places[k];
+    if (p.area == 0) continue;
+    Int off = p.rec == 'R' ? KDXR_RDREAC.i(p.word) : p.rec == 'W' ? KDXR_RDWRK2.i(p.word) : KDXR_RDWORK.i(p.word);
+    a.arrays8to37[k] = p.area == 1 ? w1w(r, off) : w2w(r, off);
+  }
+  a.vlength = &UU_KDXRC1.i(12);
+  a.fresh = &KDXR_KDXRC8.i(2);
+  Int changed = 0;
+  a.changed = &changed;
+  a.a41 = w2w(r, KDXR_RDWRK2.i(53));
+  a.a42 = w1w(r, UU_KDXRC1.i(9));
+  a.a44 = w1w(r, KDXR_RDREAC.i(33));
+  a.a45 = w1w(r, KDXR_RDREAC.i(34));
+  a.nkc = r.nlnk[2];
+  a.nkr = r.nlnk[0];
+  a.nks = r.nlnk[1];
+  RXINIT(a);
+}
+
+void call_rdbsst(Run& r) {
+  const Int ncomp = DMS_NCOMP.i(1), nstg = r.intv(intv::NSTG), nspec = KDXR_KDXC32.i(7);
+  const Int nvary = KDXR_KDXC32.i(6), nofeedvary = -1;
+  RDBSST(ncomp, nstg, r.nmati, w1(r, UU_KDXC15.i(1)), w1(r, UU_KDXC15.i(2)), isec(r, 7), rsec(r, 12),
+         w2(r, KDXR_RDIBAS.i(7)), w2(r, KDXR_RDIBAS.i(8)), nspec, isec(r, 1), rsec(r, 2), isec(r, 55), nvary,
+         isec(r, 29), w1(r, KDXR_RDWORK.i(61)), isec(r, 30), isec(r, 31), w1(r, KDXR_RDWORK.i(62)), isec(r, 48),
+         isec(r, 49), isec(r, 50), w1(r, KDXR_RDREAC.i(32)), isec(r, 52), isec(r, 53), isec(r, 86), isec(r, 54),
+         w1(r, KDXR_RDREAC.i(31)), isec(r, 51), nofeedvary, isec(r, 108), isec(r, 109));
+}
+
+}  // namespace kdx

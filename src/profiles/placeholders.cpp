@@ -1,0 +1,69 @@
+// Placeholders of the initial-profile and chemistry routines not built yet. Those that carry a
+// status leave the not-built status and say so; the others change nothing the callers rely on
+// (no stored profile is restored, nothing is re-mapped, no list or table is rebuilt).
+#include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
+#include "src/driver/driver.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+void RDSCAL(IVec, RVec, const Int&) {}
+
+void PRFRST(const Int&, const Int&, const Int&, IVec, RVec, const Int&, const Int&, const Int&, Word*, Int*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, const Int*, Int& restart, const Int&, const Int*, Int* blkctl,
+            const Int&, const Int&, const Int&, const Int&, const Int&, const Int*) {
+  // No restart asked for: neither flag is written.
+  if (blkctl == nullptr || blkctl[21] == 0 || blkctl[5] == 2) return;
+  not_built("PRFRST", "RESTART FROM STORED PROFILES");
+  KDXR_KDXRC8.set(2, true);
+  restart = 0;
+}
+
+void RDPREM(const Int&, const Int&, const Int&, const Int*, Int*, Real*, Real*, Real*, Real*, const Int&) {}
+
+void RDWSIZ(const Int&, const Int&, const Int&, const Int*, const Int*, const Int*, Real*, const Int&) {}
+
+void VTKOLF(const Int&, const Int&, const Int&, const Int&, const Int&, const Int&, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, const Int&, const Int*, const Int*, const Int*,
+            const Int*, const Int&, const Int&, const Int*, const Int*, const Int*, const Int*, const Int&,
+            const Int&, const Int&, const Int*, const Int*, const Int&, const Int&, Int&, Int&, Int&, Int*,
+            const Int*) {}
+
+void RDPASU(Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, const Real*, IVec, RVec, Int*, Real*,
+            Int*, const Int&, const Int&, const Int&) {}
+
+void RDSTRD(Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int*, Int*, Real*, Int*, Int*,
+            Real*, Real*, Real*, const Int*, Int*, Int*, Int*, Int*, Int*, const Int*, Int*, IVec, RVec, Int*,
+            const Int&, const Int*, const Int*) {}
+
+void RXINIT(const RxinitArgs&) { UU_KDXRC1.i(7) = not_built("RXINIT", "CHEMISTRY AND REACTION SET-UP"); }
+
+void RDBSST(const Int&, const Int&, const Int&, const Int*, const Int*, const Int*, Real*, const Real*, const Real*,
+            const Int&, const Int*, const Real*, Int*, const Int&, const Int*, const Int*, const Int*, const Int*,
+            const Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, const Int&, const Int*,
+            const Int*) {}
+
+void STMFLS(const Int&, const Int&, const Int&, const Int&, const Int&, const Int*, IVec, RVec, const Real*,
+            const Real*, const Real*, const Int*, const Int*, Int*, Int*, const Real*, const Real&, const Real&,
+            const Real&, const Real&, const Real&, const Real&, const Real&, const Real&, const Int&, const Int&,
+            const Real&, const Real&, const Real&, const Int*, const Int&, Real*, Real*, const Int&) {}
+
+void RDINIE(const Int&, const Int&, const Int&, const Int&, const Int*, const Real*, const Real*, const Real*,
+            const Int*, const Int*, const Real*, const Real*, const Int*, const Int*, Real*, Real*, Real*, const Int*,
+            const Real*, Real*, const Int*, const Real*, const Int*, const Real*, const Int*, const Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, const Real*, const Real*, const Real*, Int*, Word*, Word*, Real*) {
+  UU_KDXRC1.i(7) = not_built("RDINIE", "INITIAL ESTIMATES FROM FLASHES");
+}
+
+void INIFLP(const Int&, const Int&, const Int&, const Int&, const Int&, const Real&, const Real&, const Real&,
+            const Int*, const Int*, const Int*, const Real*, const Real*, const Int*, Real*, const Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, const Real*, const Real&, Int*, const Int&, Int& status, const Int*,
+            const Real*) {
+  status = not_built("INIFLP", "INITIAL PROFILES FROM FEED FLASHES");
+}
+
+void INITRF(const InitrfArgs&) { UU_KDXRC1.i(7) = not_built("INITRF", "TWO-PHASE INITIAL PROFILES"); }
+
+}  // namespace kdx

@@ -1,0 +1,180 @@
+// Initial profiles and chemistry set-up: the routines that the run driver, the column set-up,
+// the algorithm drivers and the results routines call. Every argument is by reference, in the
+// order of the routine's contract; arrays of the data store and of the block's input vectors are
+// passed as their first element (their lengths follow from the counts the routine reads), the
+// block's input vectors themselves as views. Status, where a routine has one, is word 7 of
+// UU_KDXRC1 unless an argument says otherwise.
+#pragma once
+#include "core/types.h"
+#include "core/views.h"
+
+namespace kdx {
+
+// ---------------------------------------------------------------------------------------------
+// Run driver.
+
+// Equation-oriented options, specification state and scales: mode 1 loads them from the input
+// vectors into the records, any other mode stores them back (with the current values).
+void RDSCAL(IVec intv, RVec realv, const Int& mode);
+
+// Restart from stored profiles. Writes the restart flag (argument 19, logical) and the
+// fresh-start flag (word 2 of KDXR_KDXRC8) from its internal status.
+void PRFRST(const Int& nc, const Int& nstg, const Int& ncsize, IVec intv, RVec realv, const Int& ident1,
+            const Int& ident2, const Int& npa, Word* rdrea1, Int* iscratch, Real* t, Real* l, Real* v, Real* x,
+            Real* y, Real* x1, Real* x2, const Int* ncomp, Int& restart, const Int& nmato, const Int* outlets,
+            Int* blkctl, const Int& ialg, const Int& blkctl6, const Int& lintv, const Int& lrealv,
+            const Int& nmati, const Int* feeds);
+
+// Re-maps four per-component profiles of `nodes` rows between the short list (n components,
+// indices `list` into the long list of m components): mode 1 scatters short -> long, any other
+// mode gathers long -> short. `map` is scratch of m words.
+void RDPREM(const Int& nodes, const Int& n, const Int& m, const Int* list, Int* map, Real* p1, Real* p2,
+            Real* p3, Real* p4, const Int& mode);
+
+// The solids block of `nodes` rows between its packed layout (nsolid listed components) and its
+// full substream layout: expand true (logical) expands, false packs.
+void RDWSIZ(const Int& nodes, const Int& nsolid, const Int& nsub, const Int* counts, const Int* kinds,
+            const Int* comps, Real* solids, const Int& expand);
+
+// The block's own profiles moved from the old stage layout (n0 stages) onto the current one (n).
+void VTKOLF(const Int& n, const Int& n0, const Int& nc, const Int& ndec, const Int& ialg, const Int& unused,
+            Real* t, Real* l, Real* v, Real* x, Real* x1, Real* x2, Real* y, Real* w1, Real* w2, Real* w3,
+            Real* w4, Real* w5, const Int& npair, const Int* oldst, const Int* newst, const Int* feedst,
+            const Int* feedst0, const Int& nin, const Int& nin0, const Int* outst, const Int* outst0,
+            const Int* outph, const Int* outph0, const Int& nout, const Int& nout0, const Int& ialg0,
+            const Int* heatst, const Int* heatst0, const Int& nheat, const Int& nheat0, Int& changed, Int& fresh,
+            Int& mapfail, Int* stagemap, const Int* complist);
+
+// Pumparound tables, pressures, temperatures and duties; with `estimate` (logical) the
+// pumparound nodes' compositions and flows from their draw stages; with `dutyflag` (logical) the
+// duty profile and the duty-given flags.
+void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l, Real* v, Real* sblock,
+            Real* q, const Real* heatq, IVec intv, RVec realv, Int* pacodes, Real* pavalues, Int* qgiven,
+            const Int& nfeed, const Int& estimate, const Int& dutyflag);
+
+// The column's outgoing and incoming stream lists by node (stages, decanters, pumparounds).
+void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2_src, Int* in2_pos,
+            Int* inv_start, Int* inv_src, Int* inv_pos, Int* outl_start, Int* outl_node, Real* outl_frac,
+            Int* out2_start, Int* out2_node, Real* out2_frac, Int* outv_start, Int* outv_node, Real* outv_frac,
+            Real* dsplit1, Real* dsplit2, const Int* stageflag, Int* nodeout, Int* basl, Int* bas1, Int* bas2,
+            Int* basv, const Int* pacodes, Int* stagemap, IVec intv, RVec realv, Int* scratch, const Int& nout,
+            const Int* outstage, const Int* outphase);
+
+// Chemistry, salt and reaction set-up with the work-space sizing and the MAX-SIZE check. The 48
+// arguments of the contract, in order.
+struct RxinitArgs {
+  const Int* complist = nullptr;  // 1 column component list
+  const Int* propopt = nullptr;   // 2 property-option record
+  const Int* nodeopt = nullptr;   // 3 per-node property-option entries (6 words a node)
+  const Int* lintv = nullptr;     // 4 passed on to RXSTGC
+  IVec intv;                      // 5
+  const Int* lrealv = nullptr;    // 6 passed on to RXSTGC
+  RVec realv;                     // 7
+  Word* arrays8to37[30] = {};     // 8-37 the reaction arrays of the data store, in the driver's order
+  Int* vlength = nullptr;         // 38 word 12 of UU_KDXRC1
+  const Int* fresh = nullptr;     // 39 word 2 of KDXR_KDXRC8
+  Int* changed = nullptr;         // 40 changed-configuration flag
+  Word* a41 = nullptr;            // 41
+  Word* a42 = nullptr;            // 42
+  Word* a43 = nullptr;            // 43
+  Word* a44 = nullptr;            // 44
+  Word* a45 = nullptr;            // 45
+  Int nkc = 0;                    // 46 larger of the two chemistry-link counts
+  Int nkr = 0;                    // 47 coefficient count of chemistry reactions
+  Int nks = 0;                    // 48 coefficient count of chemistry salts
+};
+void RXINIT(const RxinitArgs& a);
+
+// Specification state of the two-phase Newton system (reset from the pair code, design
+// specifications, manipulated variables).
+void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fstage, const Int* fvstage,
+            const Int* complist, Real* duty, const Real* lrate, const Real* vrate, const Int& nspec,
+            const Int* spectype, const Real* specval, Int* owneq, const Int& nvary, const Int* varytype,
+            const Int* varyloc, const Int* varyfirst, const Int* varylast, const Int* varycomps, Int* dutystate,
+            Int* lstate, Int* vstate, Int* feedstate, Int* eff1, Int* eff2, Int* eff3, Int* eff4, Int* feedvary,
+            Int* effvary, const Int& nofeedvary, const Int* varyactive, const Int* specactive);
+
+// ---------------------------------------------------------------------------------------------
+// Algorithm drivers and re-mapping.
+
+// Overall mass balance of a re-initialisation: P = F - other products, split into D and B by the
+// pair code, end flows set; -4 (or the quiet flag) when it cannot balance. Modes 1 to 6.
+void REINIT(const Int& n, const Int& unused, Real* u, Real* w, Real* l, Real* v, const Real* fs, const Real* a8,
+            const Real* a9, Real& topvap, Real& ratio, const Int& mode);
+
+// ---------------------------------------------------------------------------------------------
+// Column set-up.
+
+// Product-stream estimates after a failed end-duty check: mode 0 by split, 1 by a flash.
+void STMFLS(const Int& nc, const Int& n, const Int& np, const Int& unused4, const Int& unused5,
+            const Int* complist, IVec intv, RVec realv, const Real* feed, const Real* t, const Real* p,
+            const Int* products, const Int* propopt, Int* stagerec, Int* bases, const Real* q, const Real& ftot,
+            const Real& hfeed, const Real& dmol, const Real& bmol, const Real& dmass, const Real& bmass,
+            const Real& dvol, const Real& bvol, const Int& unused25, const Int& unused26, const Real& rdv,
+            const Real& rdv1, const Real& rdv2, const Int* kdxc12, const Int& tgiven, Real* xl, Real* yv,
+            const Int& mode);
+
+// Initial estimates from feed flashes, a shortcut split and a stage march, refined by flashes and
+// component balances. Matrices are component-fastest; ldf is the leading dimension of F and of the
+// feed compositions.
+void RDINIE(const Int& n, const Int& nc, const Int& ldf, const Int& nf, const Int* stageopt, const Real* ff,
+            const Real* fz, const Real* fstage, const Int* fst, const Int* fvst, const Real* fvf,
+            const Real* fcomp, const Int* nofeed, const Int* ids, Real* k, Real* lt, Real* vt, const Int* lcode,
+            const Real* lrate, Real* uw, const Int* l2code, const Real* l2rate, const Int* l3code,
+            const Real* l3rate, const Int* vcode, const Real* vrate, Real* ww, Real* lf, Real* vf, Real* x,
+            Real* y, Real* t, const Real* p, const Real* e1, const Real* e2, Int* cls, Word* area1, Word* area2,
+            Real* work);
+
+// Initial temperature and composition profiles from a cascade of flashes of the composite feed.
+// Status (argument 27): unchanged, -1 after a failed flash, -91 without a usable bottoms rate.
+void INIFLP(const Int& nstg, const Int& nc, const Int& pair, const Int& level, const Int& diag, const Real& rdv,
+            const Real& d, const Real& b, const Int* complist, const Int* ldraw, const Int* vdraw,
+            const Real* lrate, const Real* vrate, const Int* propopt, Real* t, const Real* p, Real* twork, Real* x,
+            Real* y, Real* xo, Real* yo, Real* z, const Real* f, const Real& bottoms, Int* order, const Int& test,
+            Int& status, const Int* nofeed, const Real* q);
+
+// Two-phase initialisation: composite feed flash, bypass tests, temperature, flow and composition
+// profiles. The contract's positional arguments that the routine reads, by position.
+struct InitrfArgs {
+  Int nstg = 0;                    // 1
+  Int nc = 0;                      // 2
+  Int nsolid = 0, nctot = 0;       // 3, 4 words 2 and 1 of KDXR_RDNSLD
+  Int nrx1 = 0;                    // 5 word 4 of KDXR_RDNSLD
+  Int nfeed = 0;                   // 6 feed count
+  Int rdrea2[6] = {};              // 8-13 words 3, 4, 5, 6, 8, 9 of UU_RDREA2 (12: reactions R)
+  Word* rx[26] = {};               // 14-39 reaction arrays of the data store (24: see propopt)
+  const Int* propopt = nullptr;    // 24 the block's property-option record
+  const Int* complist = nullptr;   // 40 column component list
+  const Int* fst = nullptr;        // 43 feed stages
+  const Int* fvst = nullptr;       // 44 stages receiving the feeds' vapour
+  const Real* fvf = nullptr;       // 45 feed vapour fractions
+  Real* f = nullptr;               // 50 composite feed flows, NC
+  Real* q = nullptr;               // 53 stage duties
+  Real* p = nullptr;               // 54 stage pressures
+  Real* t = nullptr;               // 55 stage temperatures
+  Real* tcopy = nullptr;           // 56 temperature copy of the efficiency model
+  Int* order = nullptr;            // 57 component order
+  Real* h = nullptr;               // 58 feed enthalpy flow by stage
+  Real* w = nullptr;               // 59 component weights
+  Real* twork = nullptr;           // 60 working temperature profile
+  Real* x = nullptr;               // 61 liquid compositions
+  Real* xo = nullptr;              // 62 composite liquid
+  Real* y = nullptr;               // 63 vapour compositions
+  Real* yo = nullptr;              // 64 composite vapour
+  Real* z = nullptr;               // 65 composite feed composition
+  Real* l = nullptr;               // 70 liquid flows
+  Real* v = nullptr;               // 71 vapour flows
+  const Int* ldraw = nullptr;      // 76 liquid side draw present (logicals)
+  const Int* vdraw = nullptr;      // 77 vapour side draw present (logicals)
+  const Real* lrate = nullptr;     // 78 liquid side-draw rates
+  const Real* vrate = nullptr;     // 79 vapour side-draw rates
+  Int changed = 0;                 // 90 changed-configuration flag of the chemistry set-up
+  Real* top = nullptr;             // 91 REALV section at word 65 of KDXR_RDINDX (NC)
+  Real tfeed1 = 0, tfeedn = 0;     // 92, 93 lowest feed temperature to stage 1, highest to stage NSTG
+  Word* kusr[8] = {};              // 95-102 user K-value data of KDXR_RDKUSR
+  Int* rxcodes = nullptr;          // 103 reaction code vector (data store, word 9 of UU_KDXRC1)
+  RVec realv;                      // 107
+};
+void INITRF(const InitrfArgs& a);
+
+}  // namespace kdx
