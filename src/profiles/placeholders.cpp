@@ -21,8 +21,6 @@ void PRFRST(const Int&, const Int&, const Int&, IVec, RVec, const Int&, const In
   restart = 0;
 }
 
-void RDPREM(const Int&, const Int&, const Int&, const Int*, Int*, Real*, Real*, Real*, Real*, const Int&) {}
-
 void RDWSIZ(const Int&, const Int&, const Int&, const Int*, const Int*, const Int*, Real*, const Int&) {}
 
 void VTKOLF(const Int&, const Int&, const Int&, const Int&, const Int&, const Int&, Real*, Real*, Real*, Real*, Real*,
@@ -33,10 +31,6 @@ void VTKOLF(const Int&, const Int&, const Int&, const Int&, const Int&, const In
 
 void RDPASU(Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, const Real*, IVec, RVec, Int*, Real*,
             Int*, const Int&, const Int&, const Int&) {}
-
-void RDSTRD(Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int*, Int*, Real*, Int*, Int*,
-            Real*, Real*, Real*, const Int*, Int*, Int*, Int*, Int*, Int*, const Int*, Int*, IVec, RVec, Int*,
-            const Int&, const Int*, const Int*) {}
 
 void RXINIT(const RxinitArgs&) { UU_KDXRC1.i(7) = not_built("RXINIT", "CHEMISTRY AND REACTION SET-UP"); }
 
