@@ -80,6 +80,7 @@ void reset(Int capacity_words) {
   DMS_GLOBAL.i(33) = 1;  // run mode: a full calculation (2 is a results-only pass)
   DMS_RGLOB.r(1) = kRealMissing;
   DMS_RGLOB.r(2) = kFloor;
+  DMS_RGLOB.r(3) = 1.0e-10;  // snap of a fraction to exactly 0 or 1
   DMS_RGLOB.r(13) = 6000.0;  // upper temperature bound, K
   DMS_RGLOB.r(14) = 10.0;    // lower temperature bound, K
   DMS_RGLOB.r(15) = 1.0e9;   // upper pressure bound, N/m2

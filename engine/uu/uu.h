@@ -47,3 +47,10 @@ struct Balance {
 };
 const Balance& last_balance();
 }  // namespace kdx::uu
+
+extern "C" {
+// Spreads npairs (stage, value) pairs over stages 1..nstg: linear between given stages, flat
+// beyond the first and the last; a stage given twice keeps its last value.
+void UU_ATPROF(const kdx::Int* npairs, const kdx::Int* stages, const kdx::Real* values, const kdx::Int* nstg,
+               kdx::Real* profile);
+}

@@ -1,12 +1,44 @@
-// Column set-up: the two-phase and three-phase set-up routines.
+// Column set-up: the two-phase and three-phase set-up drivers and their helpers.
 #pragma once
 #include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 
-// Set-up of a two-phase column (UDL03A) and of a three-phase column (UDL03Y). Status in word 7
-// of UU_KDXRC1; lfill tells whether the outlets may be filled after a failure.
-void UDL03A(Int& lfill);
+// Set-up of a two-phase column: the dimension words NSTG and NCC, the counts of material inlets,
+// heat inlets and material outlets, words 4, 6 and 7 of KDXR_KDXC32, the input vectors, block ID,
+// property options and control record, the inlet and outlet stream lists, and the integer and real work areas in which the work
+// records locate the column arrays. Status in word 7 of UU_KDXRC1; lfill tells whether the
+// outlets may be filled after a failure.
+void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& c4, Int& c6, Int& c7, Int& lintv,
+            Int& lrealv, Int* intv, Real* realv, Word* blockid, Int* propopt, Int* blkctl, Int* inlets,
+            Int* outlets, Word* wkarea1, Word* wkarea2, Int& lfill);
+// Set-up of a three-phase column; status and lfill as for UDL03A.
 void UDL03Y(Int& lfill);
 
+// Column specifications: limits, bases and mole starting values (status -3 on a failed limit);
+// the limit test of one value by type code (status -1).
+void COLSPC(Int nstg, Int lintv, Int lrealv, Int fresh, IVec intv, RVec realv, RVec l, RVec v, RVec u, RVec unused,
+            Int level, Int& status);
+void CSPCHK(Int type, Real value, Int level, Int& status);
+
+// Linear pressure profile from the start stage (option 1 drop per stage, 2 column drop).
+void PRSLIN(Int n, IVec stages, Int nstg, RVec p, Real drop, Real dpcond, Int option, Int& start, Int fill);
+// Option and parameters of the inside loop's simple K-value model.
+void SKMOPT(Int profile, Int nc, Int k, Int unused, RVec realv, Real pdef, Real tdef, RMat x, RMat y, RVec xref,
+            RVec yref, Int& veclen, Real& qn, Int algflag, Int nvary, IVec types, Int ialg, IVec active);
+// Number of inside-loop unknowns into word 11 of UU_KDXRC1.
+void ILVCNT(Int n, Int unused, IVec ldraw, IVec vdraw, IVec lbasis, IVec vbasis, Int nvary, IVec types,
+            IVec active);
+
+}  // namespace kdx
+
+namespace kdx {
+// Scatters four n-row matrices of m items into four of b items through map (1-based positions);
+// the first destination is cleared first, the others keep the words no item reaches.
+void COPYIX(Int n, Int b, Int m, const Int* map, const Word* s1, const Word* s2, const Word* s3, const Word* s4,
+            Word* d1, Word* d2, Word* d3, Word* d4);
+// Utility exchangers: six-word records from the utility table and the overrides, heat capacity
+// and coolant flow in mole basis.
+void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex);
 }  // namespace kdx

@@ -1,12 +1,357 @@
+// UDL03A: set-up of a two-phase column. Validates the options, the pressure profile and the
+// column specifications, fills the specification and set-up records, writes the COL-SPECS table
+// to the history file, and hands the column on to the feed pass and the initial profiles.
+// Inputs: the dimension words, the counts of the run driver and KDXR_KDXC32, the block's input
+// vectors, block ID, property options and control record, and the work areas through which the
+// work records locate the column arrays. Outputs: the records of the set-up (KDXR_KDXRC4/5/8,
+// KDXR_RDIBAS, KDXR_RDRBAS, KDXR_RDRMOL, KDXR_KDXDP, KDXR_RDIPKD, UU_KDXRC1/2/7, ZMTH_KDXRC3,
+// UU_KDXC11-13), the stage pressures and duties. Status: word 7 of UU_KDXRC1 (0, -2, -3, -4, or
+// not built); lfill 1 unless the outlets must not be filled. Kept state: none.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/dms/components.h"
+#include "engine/dms/dms.h"
+#include "engine/numerics/records.h"
+#include "engine/props/ppbase.h"
+#include "engine/props/pputl.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
+#include "src/driver/helpers.h"
+#include "src/records/records.h"
 #include "src/setup/setup.h"
+#include "src/setup/steps.h"
+#include "src/shared/message.h"
 
 namespace kdx {
 
-void UDL03A(Int& lfill) {
-  lfill = 0;
-  UU_KDXRC1.i(7) = not_built("UDL03A", "TWO-PHASE COLUMN SET-UP");
+namespace {
+
+const std::string kSix = "      ";
+
+struct Setup {
+  Int nstg, ncc, nmati, nqin;
+  IVec intv, blkctl, propopt;
+  RVec realv;
+  Word* blockid;
+  Int* inlets;
+  Int* outlets;
+  Word* area1;
+  Word* area2;
+  Real miss, eps;
+  Int imiss;
+  bool history = false;  // the set-up's history print
+  setup::SpecState spec;
+
+  bool given(Real v) const { return v < miss; }
+  Int& status() const { return UU_KDXRC1.i(7); }
+  // A REALV section that starts at the position held in word w of KDXR_RDINDX.
+  RVec section(Int w, Int n) const { return realv.sub(KDXR_RDINDX.i(w), n); }
+  IVec ilist(Int posword, Int n) const { return intv.sub(intv(posword), n); }
+  RVec rlist(Int posword, Int n) const { return realv.sub(intv(posword), n); }
+};
+
+void issue(Int level, Int number, const std::vector<std::string>& text) {
+  std::vector<std::string> lines;
+  for (const auto& t : text) lines.push_back(kSix + t);
+  message(name8("UDL03A"), level, number, UU_KDXRC1.i(5), lines);
+}
+
+// The column's REALV sections and input lists must lie inside the input vectors.
+bool layout_ready(const Setup& s) {
+  for (int w : {8, 9, 10, 11, 12})
+    if (KDXR_RDINDX.i(w) < 1 || KDXR_RDINDX.i(w) + s.nstg - 1 > s.realv.size()) return false;
+  return true;
+}
+
+// Step 1.
+void entry(Int& lfill) {
+  UU_KDXRC1.i(7) = 0;
+  lfill = 1;
+  for (int w : {1, 2}) {
+    KDXR_RDOFFS.i(w) = 0;
+    KDXR_RDIPKD.i(w) = 0;
+    KDXR_RDSUMR.i(w) = 0;
+  }
+  KDXR_KDXRC8.i(6) = 0;
+  KDXR_KDXRC8.i(8) = 0;
+  KDXR_RDREA8.i(13) = 0;
+  KDXR_RDR3X6.i(12) = 0;
+  KDXR_RDR3X6.i(13) = 0;
+  PPBASE_TABENT.i(1) = 0;
+  KDXR_KDXRC8.r(1) = DMS_RGLOB.r(1);
+}
+
+// Step 2.
+void efficiency_options(Setup& s) {
+  bool any = false;
+  for (int w : {1, 4, 7, 37, 41}) any = any || KDXR_RDEFFS.i(w) > 0;
+  for (int w : {1, 2, 4}) UU_KDXEFF.set(w, false);
+  UU_KDXEFF.set(3, false);
+  if (any) {
+    const Int code = s.intv(23);
+    if (code == 0) UU_KDXEFF.set(1, true);
+    if (code == 1) UU_KDXEFF.set(2, true);
+    if (code == 2) {
+      UU_KDXEFF.set(2, true);
+      UU_KDXEFF.set(4, true);
+      KDXR_RDINDX.i(91) = s.intv(1459);
+    }
+  }
+  bool zero_b = false;
+  for (int w : {57, 78, 79, 65}) zero_b = zero_b || s.realv(w) < s.eps;
+  KDXR_KDXRC8.set(4, zero_b);
+}
+
+// Step 3: stage duties, inlet heat streams, control words and diagnostic levels.
+void control_words(Setup& s) {
+  const bool eo_eval = UU_STEXTR.on(2);
+  RVec q = s.section(12, s.nstg);
+  if (!eo_eval || s.blkctl(26) == -2)
+    for (Int j = 1; j <= s.nstg; ++j) q(j) = 0.0;
+  const Int nfeed = s.nmati;
+  s.spec.top_heat = s.spec.bottom_heat = false;
+  for (Int j = 1; j <= s.nqin; ++j) {
+    const Int stage = s.intv(s.intv(42) + nfeed + j - 1);
+    if (KDXR_RDWORK.i(93) >= 1) ivec(s.area1 + KDXR_RDWORK.i(93) - 1, s.nqin)(j) = stage;
+    if (stage < 1 || stage > s.nstg) continue;
+    if (stage == 1) s.spec.top_heat = true;
+    if (stage == s.nstg) s.spec.bottom_heat = true;
+    const Int loc = SHS_LOCATS(&s.inlets[nfeed + j - 1]);
+    if (!eo_eval) {
+      if (loc > 0) q(stage) += dms::plex(loc).r;
+    } else if (stage != 1 && stage != s.nstg && KDXR_RDWORK.i(95) >= 1) {
+      ivec(s.area1 + KDXR_RDWORK.i(95) - 1, s.nstg)(stage) = -1;
+    }
+  }
+  for (int w = 1; w <= 38; ++w) UU_KDXRC2.i(w) = s.intv(w + 1);
+  UU_KDXRC2.i(12) = s.intv(926);
+  UU_KDXRC2.i(39) = s.intv(940);
+  UU_KDXRC2.i(40) = s.intv(939);
+  const Int ialg = UU_KDXRC2.i(3);
+  KDXR_KDXRC8.set(3, ialg == 1 || ialg == 4);
+  bool rating = s.intv(35) == 1;
+  bool sections = false;
+  for (int w : {16, 17, 20, 21}) sections = sections || KDXR_RDTPSR.i(w) > 0;
+  if (KDXR_KDXRC8.on(3))
+    UU_KDXRC1.i(12) = s.nstg * (s.ncc + 3);
+  else
+    UU_KDXRC1.i(12) = s.nstg * (2 * s.ncc + 1) + (rating && sections ? s.nstg : 0);
+  for (int w = 1; w <= 50; ++w) UU_KDXRC7.r(w) = s.realv(w);
+  if (!(UU_KDXRC7.r(15) < s.miss)) UU_KDXRC7.r(15) = PPUTL_FLASHD.r(1);
+  const Int level = UU_KDXRC1.i(5);
+  for (int w = 1; w <= 38; ++w) {
+    const Int v = s.intv(153 + w);
+    ZMTH_KDXRC3.i(w) = v == s.imiss ? level : v;
+  }
+  ZMTH_KDXRC3.i(39) = s.intv(192) == s.imiss ? level : s.intv(192);
+  const Int floor = s.blkctl(18) == s.imiss ? DMS_GLOBAL.i(46) : s.blkctl(18);
+  ZMTH_KDXRC3.i(23) = std::max(ZMTH_KDXRC3.i(23), floor);
+  s.history = ZMTH_KDXRC3.i(16) >= 5 && (!UU_STEXTR.on(2) || UU_STEXTR.on(6));
+  for (int w = 1; w <= 3; ++w) UU_KDXC12.i(w) = 0;
+  UU_KDXC13.i(1) = 0;
+  UU_KDXC13.i(2) = 0;
+  UU_KDXC11.r(5) = 0.0;
+  UU_KDXC11.r(6) = 0.0;
+}
+
+// Step 4: free water against the absorber and NONIDEAL options.
+void free_water(Setup& s) {
+  if (DMS_NCOMP.i(12) <= 0) return;
+  IVec list = s.intv.sub(KDXR_RDINDX.i(7), s.ncc);
+  Int fw = 0;
+  UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
+  UU_KDXC13.i(1) = PPUTL_IDXH2O(list.data(), &s.ncc);
+  const Int water = UU_KDXC13.i(1);
+  if (water == 0) return;
+  UU_KDXC12.set(3, s.propopt(6) < 3);
+  const Int ialg = UU_KDXRC2.i(3);
+  const bool fresh = KDXR_KDXRC8.on(2);
+  const bool option = s.blkctl(15) != 0;
+  if (s.intv(17) == 1 && option) {
+    if (fresh)
+      issue(3, 7015,
+            {"ABSORBER OPTION IS NOT ALLOWED WITH FREE-WATER CALCULATIONS.",
+             "CALCULATIONS WILL BE PERFORMED WITHOUT CONSIDERING FREE WATER ON",
+             "THE TOP STAGE.  IF FREE WATER CALCULATIONS ARE DESIRED, PLEASE", "USE THE SUM-RATES ALGORITHM."});
+    return;
+  }
+  UU_KDXC12.set(1, option);
+  if (option) {
+    if (KDXR_RDWORK.i(62) >= 1) ivec(s.area1 + KDXR_RDWORK.i(62) - 1, s.ncc)(water) = -1;
+    if (ialg == 1 || ialg == 4) UU_KDXRC1.i(12) += 2;
+  }
+  UU_KDXC12.set(2, option);
+  const bool eo = UU_STEXTR.on(1);
+  if (!fresh || eo || (ialg == 4 && option && s.intv(104) == 1)) {
+    UU_KDXC11.r(5) = s.realv(90);
+    UU_KDXC11.r(6) = s.realv(91);
+    const bool some = s.realv(90) > s.eps || s.realv(91) > s.eps;
+    if (some) UU_KDXC12.set(2, true);
+    if (eo && !some) UU_KDXC12.set(2, false);
+  }
+  if (ialg == 2 && option) {
+    s.status() = -4;
+    issue(1, 7020, {"NONIDEAL ALGORITHM OPTION NOT ALLOWED", "WHEN FREE WATER OPTION USED."});
+  }
+}
+
+// Step 5.
+void subcooled_reflux(Setup& s) {
+  KDXR_KDXRC5.r(1) = s.realv(87);
+  KDXR_KDXRC5.r(2) = s.realv(86);
+  UU_KDXRC1.i(24) = s.intv(40);
+  const bool t = s.given(s.realv(87)), dt = s.given(s.realv(86));
+  Int mode = 0;
+  if (!t && !dt) {
+    s.realv(94) = s.miss;
+    s.realv(95) = s.miss;
+  } else if (!dt) {
+    mode = 1;
+  } else {
+    mode = 2;
+    if (t) issue(3, 7040, {"FOR SKW=SC-REFLUX, BOTH TRFLX AND DTRFLX SPECIFIED.", "TRFLX IGNORED."});
+  }
+  UU_KDXRC1.i(4) = mode;
+  if (mode != 0 && KDXR_KDXRC8.on(3)) UU_KDXRC1.i(12) += UU_KDXC12.on(1) ? 3 : 1;
+}
+
+// Step 6: the pressure profile from the specification, kept from run to run in equation-oriented
+// evaluation when the input has not changed.
+void pressure_profile(Setup& s) {
+  const Int npairs = s.intv(70);
+  if (npairs == s.imiss || npairs <= 0) {
+    s.status() = -2;
+    issue(1, 7060, {"SKW=P-SPEC IS REQUIRED."});
+    return;
+  }
+  RVec p = s.section(9, s.nstg);
+  const bool keep = UU_STEXTR.on(2);
+  const Int saved = s.intv(724), input = s.intv(1682);
+  const bool can_keep = keep && saved >= 1 && saved + s.nstg - 1 <= s.realv.size() && input >= 1 &&
+                        input + s.nstg - 1 <= s.realv.size();
+  if (can_keep)
+    for (Int j = 1; j <= s.nstg; ++j) s.realv(saved + j - 1) = p(j);
+  IVec stages = s.ilist(68, npairs);
+  RVec values = s.rlist(69, npairs);
+  UU_ATPROF(&npairs, stages.data(), values.data(), &s.nstg, p.data());
+  KDXR_KDXDP.r(3) = s.realv(62);
+  KDXR_KDXDP.r(4) = s.realv(63);
+  KDXR_KDXDP.r(2) = s.realv(84);
+  Int start = 1;
+  if (s.given(s.realv(62)))
+    PRSLIN(npairs, stages, s.nstg, p, s.realv(62), s.realv(84), 1, start, -1);
+  else if (s.given(s.realv(63)) || s.given(s.realv(84)))
+    PRSLIN(npairs, stages, s.nstg, p, s.realv(63), s.realv(84), 2, start, -1);
+  KDXR_RDIPKD.i(1) = start;
+  const Int nsec = s.intv(1220);
+  if (nsec != s.imiss && nsec >= 1) {
+    std::vector<Real> work(static_cast<size_t>(s.nstg), 0.0);
+    INIAR2(nsec, s.ilist(1217, nsec).data(), s.ilist(1218, nsec).data(), s.nstg, p.data(), s.rlist(1219, nsec).data(),
+           work.data(), s.intv(1259));
+  }
+  Int st = 0;
+  CHECKP(s.nstg, p.data(), UU_KDXRC1.i(5), st);
+  if (st < 0) {
+    s.status() = -2;
+    return;
+  }
+  bool unchanged = can_keep;
+  for (Int j = 1; unchanged && j <= s.nstg; ++j) unchanged = std::abs(p(j) - s.realv(input + j - 1)) <= s.eps;
+  if (can_keep || (input >= 1 && input + s.nstg - 1 <= s.realv.size()))
+    for (Int j = 1; j <= s.nstg; ++j) s.realv(input + j - 1) = p(j);
+  if (unchanged)
+    for (Int j = 1; j <= s.nstg; ++j) p(j) = s.realv(saved + j - 1);
+  KDXR_KDXDP.r(1) = p(1);
+  if (KDXR_RDIPKD.i(1) == 2 && s.nstg >= 2) {
+    KDXR_KDXDP.r(2) = p(2) - p(1);
+    s.realv(84) = p(2) - p(1);
+  }
+}
+
+// Step 7: estimate profiles given as (stage, value) pairs, spread on a fresh start.
+void estimate_profiles(Setup& s) {
+  const bool fresh = KDXR_KDXRC8.on(2), restored = KDXR_KDXDBS.on(1);
+  const Int nt = s.intv(47);
+  KDXR_KDXRC8.set(5, nt != 0 && nt != s.imiss);
+  auto spread = [&](int first, Int count, RVec target) {
+    if (count == s.imiss || count <= 0) return false;
+    IVec st = s.ilist(first, count);
+    RVec val = s.rlist(first + 1, count);
+    UU_ATPROF(&count, st.data(), val.data(), &s.nstg, target.data());
+    return true;
+  };
+  if (fresh) {
+    spread(45, nt, s.section(8, s.nstg));
+    if (spread(965, s.intv(967), s.section(10, s.nstg))) KDXR_KDXRC8.set(6, true);
+    if (spread(262, s.intv(264), s.section(11, s.nstg))) KDXR_RDSUMR.set(1, true);
+    if (spread(265, s.intv(267), s.section(11, s.nstg))) KDXR_RDSUMR.set(2, true);
+    if (restored) {
+      KDXR_KDXRC8.set(5, true);
+      KDXR_KDXRC8.set(6, true);
+      KDXR_RDSUMR.set(1, true);
+    }
+  }
+  for (int w = 13; w <= 15; ++w) UU_KDXC11.r(w) = s.realv(110 + w);
+}
+
+// Step 8: the column specifications; step 9 their degrees of freedom; step 10 the table.
+void column_specs(Setup& s) {
+  std::vector<Real> none(static_cast<size_t>(s.nstg), 0.0);
+  RVec l = s.section(10, s.nstg), v = s.section(11, s.nstg);
+  RVec u(none.data(), s.nstg);
+  if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
+  const Int fresh = KDXR_KDXRC8.i(2);
+  Int st = 0;
+  COLSPC(s.nstg, s.intv.size(), s.realv.size(), fresh, s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(5), st);
+  if (st < 0) {
+    s.status() = st;
+    return;
+  }
+  setup::column_spec_pairs(s.spec, s.intv, s.realv, s.section(12, s.nstg), s.nstg);
+  if (s.status() < 0) return;
+  setup::spec_table(s.spec, s.blockid);
+}
+
+// Step 11.
+void absorber_option(Setup& s) {
+  if (!(UU_KDXRC1.i(3) == 8 && UU_KDXRC2.i(3) == 1)) UU_KDXRC2.i(16) = 0;
+  KDXR_KDXRC5.r(4) = 0.0;
+  const bool absorber = UU_KDXRC2.i(16) == 1 && PPBASE_IREFGL.i(5) == 0 && s.propopt(3) == 0 &&
+                        UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(2) == 0 && !KDXR_RDLTDR.on(1) && !UU_STEXTR.on(1);
+  KDXR_KDXRC8.set(9, absorber);
+}
+
+}  // namespace
+
+void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& /*nmato*/, Int& /*c4*/, Int& /*c6*/, Int& /*c7*/,
+            Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* blockid, Int* propopt, Int* blkctl,
+            Int* inlets, Int* outlets, Word* wkarea1, Word* wkarea2, Int& lfill) {
+  Setup s{nstg, ncc, nmati, nqin, IVec(intv, lintv), IVec(blkctl, 30), IVec(propopt, 20), RVec(realv, lrealv),
+          blockid, inlets, outlets, wkarea1, wkarea2, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), false,
+          setup::SpecState{}};
+  entry(lfill);
+  if (!layout_ready(s)) {
+    s.status() = not_built("UDL03A", "COLUMN PROFILE LAYOUT OF THE INPUT VECTORS");
+    return;
+  }
+  efficiency_options(s);
+  control_words(s);
+  free_water(s);
+  if (s.status() < 0) return;
+  subcooled_reflux(s);
+  pressure_profile(s);
+  if (s.status() < 0) return;
+  estimate_profiles(s);
+  column_specs(s);
+  if (s.status() < 0) return;
+  absorber_option(s);
+  // The feed pass, the product pass and the initial profiles follow.
+  s.status() = not_built("UDL03A", "FEED PASS OF THE TWO-PHASE SET-UP");
 }
 
 void UDL03Y(Int& lfill) {

@@ -1,0 +1,301 @@
+// UDL03A, product stretch: the product pass (stages, phase codes, side-draw specifications,
+// fractions of feeds, outlet and pumparound heat streams), the overhead checks, the completion
+// of the specification pair and the overall mass balance.
+// Inputs: the product lists of INTV (269-273, 1003-1009, 1269-1277, 802, 816, 817), REALV
+// 222-223 and 274, the feed flows and fractions (RDWORK 4, 5). Outputs: the outlet arrays (RDWORK
+// 79, 80, 84, 93-96), side-draw flags, bases, values and flows (RDIBAS 5-8, RDWRK2 35-38, 49-52),
+// KDXR_KDXRC4 2-7, KDXR_KDXRC5 3, UU_KDXC11 8. Status: -3 or -4 in word 7 of UU_KDXRC1.
+// Kept state: none.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/setup/steps.h"
+#include "src/shared/message.h"
+
+namespace kdx::setup {
+
+namespace {
+
+const std::string kSix = "      ";
+
+void issue(Int level, Int number, const std::vector<std::string>& text) {
+  std::vector<std::string> lines;
+  for (const auto& t : text) lines.push_back(kSix + t);
+  message(name8("UDL03A"), level, number, UU_KDXRC1.i(5), lines);
+}
+
+void fail(Int status, Int number, const std::vector<std::string>& text) {
+  UU_KDXRC1.i(7) = status;  // the stop does not depend on the message level
+  issue(1, number, text);
+}
+
+Int nodes(const Column& c) { return std::max(c.nstg, TPSR_RD3X1.i(6)); }
+
+// Entry k of the INTV list whose position INTV word w holds.
+Int ientry(const Column& c, Int w, Int k) { return c.intv(c.intv(w) + k - 1); }
+Real rentry(const Column& c, Int w, Int k) { return c.realv(c.intv(w) + k - 1); }
+
+// Step 3: an outlet that is not drawn from a stage takes a node and a code only.
+void unstaged(const Column& c, Int k, IVec node, IVec code) {
+  const Int im = DMS_GLOBAL.i(8);
+  const Int s = ientry(c, 1003, k), q = ientry(c, 1008, k);
+  const Int p0 = TPSR_RD3X1.i(5), npa = TPSR_RDR3X1.i(8);
+  const bool bottom_pa = PXDN_RDR3X4.on(4);
+  Int n = 0, cc = 0;
+  if (s != im) {
+    cc = ientry(c, 1004, k);
+    if (cc < 4) {
+      n = std::min(s, c.nstg);
+    } else {
+      if (cc == 4 && ientry(c, 1009, k) != 1)
+        n = (bottom_pa && UU_KDXC17.i(11) != 3 && UU_KDXC17.i(11) != 6) ? c.nstg : c.nstg - 1;
+      else
+        n = bottom_pa ? p0 + npa + 1 : c.nstg;
+      cc = std::max<Int>(cc - 5, 0);
+    }
+  } else if (q != im) {
+    if (ientry(c, 1009, k) == 1) {
+      n = p0 + q;
+      cc = ientry(c, 1004, k);
+    } else {
+      n = ientry(c, 802, q);
+      cc = c.intv(KDXR_RDINDX.i(47) + q - 1);
+    }
+  } else {
+    code(k) = 0;
+    return;
+  }
+  node(k) = n;
+  code(k) = cc + 10;
+}
+
+// Step 4.3: the flow of a product given as fractions of feeds; the fraction and its basis stand
+// in the per-stage fraction arrays of the stage.
+Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
+  const Real miss = DMS_RGLOB.r(1);
+  const Int n = c.intv(1277);
+  if (n == DMS_GLOBAL.i(8) || n <= 0) return 0.0;
+  const Int ncol = KDXR_RDNSLD.i(1);
+  IVec list = c.intv.sub(KDXR_RDINDX.i(7), ncol);
+  RVec fflow = c.rarr(KDXR_RDWORK.i(4), c.nfeed);
+  RVec fx = c.rarr(KDXR_RDWORK.i(5), ncol * c.nfeed);
+  Real f = 0.0;
+  for (Int e = 1; e <= n; ++e) {
+    const Real phi = rentry(c, 1270, e);
+    if (ientry(c, 1269, e) != k || !(phi < miss)) continue;
+    const Int nf = ientry(c, 1271, 2 * e - 1), fpos = ientry(c, 1271, 2 * e);
+    const Int nc = ientry(c, 1272, 2 * e - 1), cpos = ientry(c, 1272, 2 * e);
+    Real basis = 0.0;
+    for (Int a = 1; a <= (nf > 0 ? nf : c.nfeed); ++a) {
+      const Int feed = nf > 0 ? c.intv(fpos + a - 1) : a;
+      if (feed < 1 || feed > c.nfeed) continue;
+      if (nc <= 0) {
+        basis += fflow(feed);
+        continue;
+      }
+      for (Int m = 1; m <= nc; ++m) {
+        const Int comp = c.intv(cpos + m - 1);
+        for (Int i = 1; i <= ncol; ++i)
+          if (list(i) == comp) basis += fflow(feed) * fx((feed - 1) * ncol + i);
+      }
+    }
+    f += basis;
+    c.rarr(KDXR_RDWRK2.i(vapour ? 51 : 49), nodes(c))(j) = phi;
+    c.rarr(KDXR_RDWRK2.i(vapour ? 52 : 50), nodes(c))(j) = f;
+    f = phi * f;
+  }
+  return f;
+}
+
+}  // namespace
+
+void product_pass(const Column& c, Products& p) {
+  const Real miss = DMS_RGLOB.r(1);
+  const Int im = DMS_GLOBAL.i(8), nn = nodes(c), n = c.nstg;
+  const bool fresh = KDXR_KDXRC8.on(2), eo_eval = UU_STEXTR.on(2);
+  p = Products{};
+  RVec u = c.rarr(KDXR_RDWRK2.i(37), nn), w = c.rarr(KDXR_RDWRK2.i(38), nn);
+  IVec lflag = c.iarr(KDXR_RDWRK2.i(36), nn), vflag = c.iarr(KDXR_RDWRK2.i(35), nn);
+  IVec lbasis = c.iarr(KDXR_RDIBAS.i(5), nn), vbasis = c.iarr(KDXR_RDIBAS.i(6), nn);
+  RVec lvalue = c.rarr(KDXR_RDIBAS.i(7), nn), vvalue = c.rarr(KDXR_RDIBAS.i(8), nn);
+  // Step 1.
+  if (!fresh && (UU_KDXRC2.i(3) == 4 || VT_VTMODE.i(2) >= 2)) {
+    RVec lprev = c.realv.sub(c.intv(222), n), vprev = c.realv.sub(c.intv(223), n);
+    u(1) = lprev(1);
+    u(n) = lprev(n);
+    w(1) = vprev(1);
+  }
+  // Step 2.
+  if (c.nprod > 0) {
+    IVec node = c.iarr(KDXR_RDWORK.i(79), c.nprod), code = c.iarr(KDXR_RDWORK.i(80), c.nprod);
+    WVec ids(c.area1 + KDXR_RDWORK.i(84) - 1, 2 * c.nprod);
+    for (Int k = 1; k <= c.nprod; ++k) {
+      Int handle = c.outlets[k - 1];
+      const Int loc = SHS_LOCATS(&handle), len = DMS_LENTHR(&handle);
+      if (loc > 0 && len >= 2) {
+        ids(2 * k - 1) = dms::plex(loc + len - 2);
+        ids(2 * k) = dms::plex(loc + len - 1);
+      }
+      node(k) = 0;
+      const Int stage = ientry(c, 269, k);
+      if (stage == im) {
+        unstaged(c, k, node, code);
+        continue;
+      }
+      // Step 4.
+      const Int j = std::min(stage, n);
+      const Int cc = ientry(c, 270, k);
+      node(k) = j;
+      code(k) = cc <= 3 ? cc : cc - 4;
+      const bool vapour = cc == 1 || cc == 5;
+      const Real m = rentry(c, 271, k), wm = rentry(c, 272, k), v = rentry(c, 273, k);
+      const bool any = m != miss || wm != miss || v != miss;
+      if (j == 1 || (!vapour && j == n)) {
+        if (j == 1) (vapour ? p.vapour_overhead : p.liquid_overhead) = true;
+        if (any)
+          issue(3, 7680,
+                {"DISTILLATE OR BOTTOMS FLOW RATE SPECIFIED IN PRODUCTS SENTENCE.",
+                 "THIS MAY ONLY BE SPECIFIED IN A COL-SPECS SENTENCE.", "VALUE FROM SKW=PRODUCTS IGNORED."});
+        continue;
+      }
+      const bool derived = !(m < miss) && !(wm < miss) && !(v < miss);
+      const Real f = derived ? feed_fraction(c, k, j, vapour) : 0.0;
+      IVec flag = vapour ? vflag : lflag, basis = vapour ? vbasis : lbasis;
+      RVec value = vapour ? vvalue : lvalue, flow = vapour ? w : u;
+      flag(j) = -1;
+      if (derived) {
+        value(j) = f;
+        flow(j) += f;
+      } else if (wm < miss || v < miss) {
+        flow(j) += fresh ? rentry(c, 274, k) : c.realv(c.intv(vapour ? 223 : 222) + j - 1);
+        basis(j) = v < miss ? 2 : 1;
+        value(j) = v < miss ? v : wm;
+      } else {
+        flow(j) += m;
+        value(j) = m;
+      }
+      const bool total = vapour ? cc == 5 : (cc == 4 || cc == 6 || cc == 7);
+      if (total) basis(j) += 10;
+      if (!vapour && ((m < miss && m > 0.0) || (v < miss && v > 0.0))) p.solids = true;
+    }
+  }
+  // Step 5.
+  if (p.solids && KDXR_RDCALS.on(3)) {
+    fail(-3, 7700,
+         {"LIQUID PRODUCT FLOW SPECS MUST BE IN MASS BASIS", "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
+    return;
+  }
+  // Step 6: outlet heat streams.
+  const Int nqout = KDXR_RDQSTM.i(2), npa = TPSR_RDR3X1.i(8);
+  IVec eo1 = KDXR_RDWORK.i(95) >= 1 ? c.iarr(KDXR_RDWORK.i(95), nn + npa) : IVec();
+  IVec eo2 = KDXR_RDWORK.i(96) >= 1 ? c.iarr(KDXR_RDWORK.i(96), nn + npa) : IVec();
+  if (nqout > 0) {
+    IVec qstage = c.iarr(KDXR_RDWORK.i(94), nqout);
+    for (Int j = 1; j <= nqout; ++j) {
+      const Int s = ientry(c, 269, c.nprod + j);
+      qstage(j) = s;
+      if (s == im) continue;
+      if (s == 1) {
+        p.b = true;
+        if (n == 1) p.d = true;
+      } else if (s == n) {
+        p.d = true;
+      } else if (eo_eval && s >= 1 && s <= n) {
+        eo1(s) = -1;
+        eo2(s) = -1;
+      }
+    }
+  }
+  // Step 7: pumparound heat streams belong to the pumparound's node.
+  const Int nqin = KDXR_RDQSTM.i(1);
+  for (Int q = 1; q <= npa; ++q) {
+    const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
+    if (r != im && r - c.nfeed >= 1 && r - c.nfeed <= nqin) c.iarr(KDXR_RDWORK.i(93), nqin)(r - c.nfeed) = n + q;
+    if (t != im && t - c.nprod >= 1 && t - c.nprod <= nqout) c.iarr(KDXR_RDWORK.i(94), nqout)(t - c.nprod) = n + q;
+    if (eo_eval && (r != im || t != im)) eo1(n + q) = -1;
+  }
+}
+
+void overhead_checks(const Column& c, const Products& p) {
+  const Real miss = DMS_RGLOB.r(1), eps = DMS_RGLOB.r(2);
+  const Real rdv = KDXR_KDXRC4.r(1);
+  const bool t1 = KDXR_KDXRC4.r(10) < miss;
+  if (rdv <= 1.0 - eps && !p.liquid_overhead) {
+    if (t1)
+      fail(-3, 7760, {"T1 SPECIFIED BUT NO LIQUID OVERHEAD STREAM SUPPLIED."});
+    else
+      fail(-3, 7770, {"RDV IS LESS THAN 1, BUT NO LIQUID OVERHEAD STREAM SUPPLIED."});
+  }
+  if (rdv >= eps && !p.vapour_overhead) {
+    if (t1)
+      fail(-3, 7780, {"T1 SPECIFIED BUT NO VAPOR OVERHEAD STREAM SUPPLIED."});
+    else
+      fail(-3, 7790, {"RDV IS GREATER THAN 0, BUT NO VAPOR OVERHEAD STREAM SUPPLIED."});
+  }
+  const Int nn = nodes(c), n = c.nstg;
+  RVec u = c.rarr(KDXR_RDWRK2.i(37), nn), w = c.rarr(KDXR_RDWRK2.i(38), nn);
+  Real sum = 0.0;
+  auto take = [&](Real& f) {
+    if (f < eps) f = 0.0;
+    sum += f;
+  };
+  take(w(n));
+  for (Int j = 2; j <= n - 1; ++j) {
+    take(u(j));
+    take(w(j));
+  }
+  UU_KDXC11.r(8) = sum;
+}
+
+namespace {
+// A ratio of two flows, formed only when its divisor carries flow: a zero end product leaves the
+// ratio as it stood.
+void ratio(int target, int num, int den) {
+  const Real eps = DMS_RGLOB.r(2);
+  if (std::abs(KDXR_KDXRC4.r(den)) > eps) KDXR_KDXRC4.r(target) = KDXR_KDXRC4.r(num) / KDXR_KDXRC4.r(den);
+}
+void product(int target, int a, int b) { KDXR_KDXRC4.r(target) = KDXR_KDXRC4.r(a) * KDXR_KDXRC4.r(b); }
+constexpr int RR = 2, BR = 3, L1 = 4, VN = 5, D = 6, B = 7;
+}  // namespace
+
+void complete_pair() {
+  switch (UU_KDXRC1.i(2)) {
+    case 1: product(L1, RR, D); break;
+    case 2: ratio(RR, L1, D); break;
+    case 13: ratio(D, L1, RR); break;
+    case 9: product(VN, BR, B); break;
+    case 10: ratio(BR, VN, B); break;
+    case 19: ratio(B, VN, BR); break;
+    default: break;
+  }
+}
+
+void mass_balance(const Column& /*c*/) {
+  const Real eps = DMS_RGLOB.r(2);
+  Real f = KDXR_KDXRC5.r(4) - UU_KDXC11.r(8);
+  if (std::abs(f) < eps) f = 0.0;
+  KDXR_KDXRC5.r(3) = f;
+  auto out_of_balance = [] {
+    fail(-4, 7800, {"COLUMN NOT IN MASS BALANCE.", "CHECK FEEDS, PRODUCTS, AND COL-SPECS SKWS."});
+  };
+  if (!UU_STEXTR.on(1) && f < 0.0) return out_of_balance();
+  const Int pair = UU_KDXRC1.i(2);
+  if (pair < 7 || pair == 13) KDXR_KDXRC4.r(B) = f - KDXR_KDXRC4.r(D);
+  if ((pair >= 7 && pair <= 12) || pair == 19) KDXR_KDXRC4.r(D) = f - KDXR_KDXRC4.r(B);
+  if (pair == 3) product(VN, B, BR);
+  if (pair == 4) ratio(BR, VN, B);
+  if (pair == 7) product(L1, D, RR);
+  if (pair == 8) ratio(RR, L1, D);
+  for (int w : {D, B})
+    if (std::abs(KDXR_KDXRC4.r(w)) < eps) KDXR_KDXRC4.r(w) = 0.0;
+  if (!UU_STEXTR.on(2) && (KDXR_KDXRC4.r(D) < 0.0 || KDXR_KDXRC4.r(B) < 0.0)) out_of_balance();
+}
+
+}  // namespace kdx::setup

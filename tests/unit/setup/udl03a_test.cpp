@@ -1,0 +1,151 @@
+// The two-phase set-up driver over its option, pressure-profile and column-specification steps.
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "src/driver/driver.h"
+#include "src/setup/setup.h"
+#include "tests/unit/setup/fixture.h"
+
+using namespace kdx;
+
+namespace {
+
+struct Udl03a : test::SetupBlock {
+  Int nstg = 5, ncc = 2, nmati = 1, nqin = 0, nmato = 2, c4 = 0, c6 = 0, c7 = 0, lfill = 0;
+  std::vector<Int> blkctl = std::vector<Int>(30, 0), propopt = std::vector<Int>(20, 0), inlets = {0, 0},
+                   outlets = {0, 0};
+  std::vector<Word> area1 = std::vector<Word>(200), area2 = std::vector<Word>(200);
+  Word id[2] = {pack4("C1"), pack4("")};
+
+  void SetUp() override {
+    test::SetupBlock::SetUp();
+    KDXR_RDINDX.clear();
+    KDXR_RDWORK.clear();
+    KDXR_RDEFFS.clear();
+    KDXR_KDXDP.clear();
+    KDXR_RDIPKD.clear();
+    // Stage sections of REALV: T, P, L, V, Q, then the lists of the input.
+    for (int w = 8; w <= 12; ++w) KDXR_RDINDX.i(w) = 1000 + (w - 8) * 10;
+    KDXR_RDINDX.i(7) = 1500;
+    iv[1500 - 1] = 1;
+    iv[1501 - 1] = 2;
+    iv[1 - 1] = nstg;
+    iv[4 - 1] = 1;   // STANDARD
+    iv[17 - 1] = 0;
+    iv[42 - 1] = 1600;
+    iv[1600 - 1] = 3;  // the feed stage
+    iv[47 - 1] = 0;
+    pressure_spec({1}, {1.0e5});
+    rv[62 - 1] = 700.0;  // per stage
+    rv[52 - 1] = 2.5;
+    rv[56 - 1] = 0.01;
+    rv[51 - 1] = 0.0;
+    KDXR_KDXRC8.set(2, true);
+  }
+  void pressure_spec(std::vector<Int> stages, std::vector<Real> p) {
+    iv[68 - 1] = 1700;
+    iv[69 - 1] = 1700;
+    iv[70 - 1] = static_cast<Int>(stages.size());
+    for (size_t k = 0; k < stages.size(); ++k) {
+      iv[1700 + k - 1] = stages[k];
+      rv[1700 + k - 1] = p[k];
+    }
+  }
+  Real P(Int j) const { return rv[1010 + j - 2]; }
+  void run() {
+    Int li = static_cast<Int>(iv.size()), lr = static_cast<Int>(rv.size());
+    UDL03A(nstg, ncc, nmati, nqin, nmato, c4, c6, c7, li, lr, iv.data(), rv.data(), id, propopt.data(),
+           blkctl.data(), inlets.data(), outlets.data(), area1.data(), area2.data(), lfill);
+  }
+};
+
+TEST_F(Udl03a, PlainColumnGetsThroughTheSpecificationSteps) {
+  run();
+  EXPECT_EQ(lfill, 1);
+  // The run stops where the feed pass is still to come.
+  EXPECT_EQ(UU_KDXRC1.i(7), kNotBuilt);
+  for (Int j = 1; j <= nstg; ++j) EXPECT_DOUBLE_EQ(P(j), 1.0e5 + 700.0 * (j - 1));
+  EXPECT_EQ(KDXR_KDXDP.r(1), 1.0e5);
+  EXPECT_EQ(KDXR_KDXDP.r(3), 700.0);
+  EXPECT_EQ(UU_KDXRC1.i(2), 1);
+  EXPECT_EQ(UU_KDXRC1.i(3), 1);
+  EXPECT_EQ(UU_KDXRC1.i(12), nstg * (ncc + 3));
+  EXPECT_TRUE(KDXR_KDXRC8.on(3));
+  EXPECT_EQ(UU_KDXRC2.i(3), 1);
+}
+
+TEST_F(Udl03a, ColumnDropSpreadBelowTheCondenserDrop) {
+  rv[62 - 1] = M;
+  rv[63 - 1] = 4000.0;
+  rv[84 - 1] = 2000.0;
+  run();
+  EXPECT_DOUBLE_EQ(P(2), 1.02e5);
+  EXPECT_DOUBLE_EQ(P(5), 1.06e5);
+  EXPECT_EQ(KDXR_RDIPKD.i(1), 2);
+  EXPECT_DOUBLE_EQ(KDXR_KDXDP.r(2), 2000.0);
+  EXPECT_DOUBLE_EQ(rv[84 - 1], 2000.0);
+}
+
+TEST_F(Udl03a, TwoStageColumnWithColumnAndCondenserDrops) {
+  nstg = 2;
+  iv[1 - 1] = 2;
+  rv[62 - 1] = M;
+  rv[63 - 1] = 3000.0;
+  rv[84 - 1] = 1000.0;
+  iv[1600 - 1] = 2;
+  run();
+  EXPECT_DOUBLE_EQ(P(2), 1.01e5);
+}
+
+struct BrokenCase {
+  const char* label;
+  void (*change)(Udl03a&);
+  Int status;
+  const char* message;  // "routine number/level", empty when none is expected
+};
+
+class SetupStops : public Udl03a, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(SetupStops, StopsWithItsStatus) {
+  const auto& c = GetParam();
+  c.change(*this);
+  run();
+  EXPECT_EQ(UU_KDXRC1.i(7), c.status);
+  EXPECT_EQ(lfill, 1);
+  std::vector<std::string> all;
+  for (const auto& m : dms::messages()) all.push_back(m.routine + " " + std::to_string(m.number) + "/" + std::to_string(m.level));
+  EXPECT_NE(std::find(all.begin(), all.end(), std::string(c.message)), all.end()) << ::testing::PrintToString(all);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetupStops,
+    ::testing::Values(
+        BrokenCase{"no_pressure_specification", [](Udl03a& u) { u.iv[70 - 1] = 0; }, -2, "UDL03A 7060/1"},
+        BrokenCase{"zero_stage_pressure", [](Udl03a& u) { u.pressure_spec({1}, {0.0}); u.rv[62 - 1] = u.M; }, -2,
+                   "CHECKP 1/1"},
+        BrokenCase{"underspecified", [](Udl03a& u) { u.rv[56 - 1] = u.M; }, -3, "UDL03A 7160/1"},
+        BrokenCase{"overspecified", [](Udl03a& u) { u.rv[57 - 1] = 1.0; }, -3, "UDL03A 7180/1"},
+        BrokenCase{"incorrectly_specified", [](Udl03a& u) { u.rv[52 - 1] = u.M; u.rv[57 - 1] = 1.0; }, -3,
+                   "UDL03A 7200/1"},
+        BrokenCase{"reflux_ratio_below_limit", [](Udl03a& u) { u.rv[52 - 1] = 0.0; }, -3, "COLSPC 2/1"}),
+    [](const auto& i) { return std::string(i.param.label); });
+
+TEST_F(Udl03a, SubcooledRefluxModes) {
+  rv[87 - 1] = 340.0;
+  rv[86 - 1] = 5.0;
+  run();
+  EXPECT_EQ(UU_KDXRC1.i(4), 2);
+  EXPECT_EQ(KDXR_KDXRC5.r(1), 340.0);
+  EXPECT_EQ(UU_KDXRC1.i(12), nstg * (ncc + 3) + 1);
+  EXPECT_EQ(issued("UDL03A")[0], "7040/3");
+}
+
+TEST_F(Udl03a, HeatStreamOnTheTopStageBecomesTheCondenserDuty) {
+  nqin = 1;
+  iv[1601 - 1] = 1;  // the heat stream's stage follows the feed stage
+  rv[56 - 1] = M;    // RR alone and the heat stream
+  run();
+  EXPECT_EQ(UU_KDXRC1.i(2), 16);  // RR with Q1
+}
+
+}  // namespace
