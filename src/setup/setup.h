@@ -7,8 +7,8 @@ namespace kdx {
 
 // Set-up of a two-phase column: the dimension words NSTG and NCC, the counts of material inlets,
 // heat inlets and material outlets, words 4, 6 and 7 of KDXR_KDXC32, the input vectors, block ID,
-// property options and control record, the inlet and outlet stream lists, and the integer and real work areas in which the work
-// records locate the column arrays. Status in word 7 of UU_KDXRC1; lfill tells whether the
+// property options and control record, the inlet and outlet stream lists, and the integer and
+// real work areas in which the work records locate the column arrays. Status in word 7 of UU_KDXRC1; lfill tells whether the
 // outlets may be filled after a failure.
 void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& c4, Int& c6, Int& c7, Int& lintv,
             Int& lrealv, Int* intv, Real* realv, Word* blockid, Int* propopt, Int* blkctl, Int* inlets,

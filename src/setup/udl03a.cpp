@@ -21,7 +21,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
-#include "src/driver/helpers.h"
+#include "src/shared/setup_arrays.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
