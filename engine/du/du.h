@@ -27,3 +27,39 @@ void DU_BROYEX(const kdx::Int* start, const kdx::Int* update, const kdx::Int* ad
                kdx::Real* x, kdx::Real* step, const kdx::Real* g, kdx::Real* gold, kdx::Real* b,
                kdx::Real* work, kdx::Real* rms);
 }
+
+extern "C" {
+
+// Simple-model fit of one stage (66 arguments, all by reference). From the rigorous K-values,
+// fugacity and activity coefficients and enthalpies at the stage state it fits
+//   ln Kb(T) = A + B (1/T - 1/Tref),  K_i = alpha_i Kb(T),  ln Kb* = sum_i w_i ln K_i,
+//   h_phase = sum_i z_i h_ig,i(T) + M_z (a + b (T - Tref))   (a, b in J/kg, M_z = sum z_i M_i),
+// so that at the fit temperature K_i = alpha_i Kb* exactly, dB matches d(sum w ln K)/d(1/T), and
+// the enthalpy lines reproduce the rigorous phase enthalpies and their temperature slopes.
+// docs/simple-models.md states what each argument carries.
+void DU_KHPARM(const kdx::Real* t, const kdx::Real* tv, const kdx::Real* p, const kdx::Real* x,
+               const kdx::Real* y, const kdx::Real* mw, const kdx::Word* rd3x1, const kdx::Int* idx,
+               const kdx::Int* wlist, const kdx::Word* kdxc13, const kdx::Int* opt, const kdx::Int* level,
+               const kdx::Int* ctrl, kdx::Real* tref, const kdx::Int* full, const kdx::Int* initial,
+               const kdx::Int* fwstage, const kdx::Int* a18, const kdx::Real* blimit, const kdx::Int* a20,
+               const kdx::Int* a21, const kdx::Int* a22, kdx::Real* alpha, kdx::Real* kbstar, kdx::Real* w,
+               kdx::Real* a, kdx::Real* b, kdx::Real* hva, kdx::Real* hvb, kdx::Real* hla, kdx::Real* hlb,
+               kdx::Real* fw32, kdx::Real* fw33, kdx::Real* fw34, kdx::Real* fw35, kdx::Real* hwa,
+               kdx::Real* hwb, kdx::Real* a38, kdx::Real* a39, kdx::Real* a40, kdx::Real* kval, kdx::Real* s1,
+               kdx::Real* phv, kdx::Real* gamma, kdx::Real* phl, kdx::Real* dlnk, const kdx::Word* kdxeff,
+               kdx::Real* a48, const kdx::Int* kfit, const kdx::Int* hfit, const kdx::Int* a51,
+               const kdx::Int* a52, const kdx::Int* a53, const kdx::Int* local, kdx::Real* lngam,
+               const kdx::Real* s7, const kdx::Int* entering, const kdx::Int* a58, const kdx::Int* a59,
+               const kdx::Int* a60, const kdx::Int* a61, const kdx::Int* a62, const kdx::Real* a63,
+               const kdx::Real* a64, kdx::Real* a65, kdx::Real* a66);
+}
+
+extern "C" {
+// Molar enthalpy departure of a liquid from the ideal gas, h_L - sum z_i h_ig,i (J/kmol), at the
+// temperature in word 1 of the record kdxc10 and pressure p, for the n listed components with
+// composition x (16 arguments; y, the request words and the last four are not read).
+void DU_RFENTH(const kdx::Int* n, const kdx::Int* idx, const kdx::Int* opt, const kdx::Int* level,
+               const kdx::Int* ctrl, const kdx::Word* kdxc10, const kdx::Real* p, const kdx::Real* x,
+               const kdx::Real* y, const kdx::Int* code, const kdx::Real* a11, kdx::Real* a12, kdx::Real* h,
+               kdx::Real* a14, kdx::Real* a15, const kdx::Int* a16);
+}

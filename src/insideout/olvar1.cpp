@@ -1,0 +1,609 @@
+// OLVAR1: the outer-loop refit of the simple models. For every stage it has the engine's stage
+// fit (DU_KHPARM) evaluate the rigorous properties at the stage state and fit the base-K line,
+// the relative volatilities and the enthalpy lines, then finishes the stage itself: cold-start
+// temperature update, coolant heat capacity, subcooled reflux, free water, the local liquid model
+// and the closing of the base K.
+//
+// Inputs: the stage state (T, TV, Tref, P, X, Y), the option records, the flags of UU_KDXRC1 word
+// 14 (-1 initial fit, 0 first call before the outside loop, other: refit), KDXR_KDXRC8, the
+// coolant, feed and thermosyphon tables. Outputs: the model arrays (ALPHA, A, B, Kb*, the enthalpy
+// lines, CGAM, DGAM, XGAM, the inversion flags, PHV), the free-water, reflux and thermosyphon
+// words, the coolant heat capacities; at a cold start also T and Tref.
+// Status: none (the property calls' statuses are not examined). Kept state: the anchor stage, the
+// entering-vapour flag, the free-water working scalars and the free-water option record.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/du/du.h"
+#include "engine/numerics/records.h"
+#include "engine/props/kept.h"
+#include "engine/props/ppmon.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/driver/helpers.h"
+#include "src/insideout/outerloop.h"
+#include "src/insideout/simple.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+namespace {
+
+constexpr Real kLnCap = 82.893;
+
+struct Kept {
+  Int anchor = 0;
+  Int entering = 0;
+  Real fw32 = 0, fw33 = 0, fw34 = 0, fw35 = 0;
+  Int fwopt[6] = {0, 0, 0, 0, 0, 0};
+};
+Kept g;
+
+Real clip(Real v) { return std::clamp(v, -kLnCap, kLnCap); }
+
+bool newton() { return KDXR_RDREA1.on(words::LNEWTN); }
+Int newton_code() { return KDXR_RDREA5.i(1); }
+
+}  // namespace
+
+namespace insideout {
+void reset_olvar1() { g = Kept{}; }
+void olvar1_free_water(Real& s32, Real& s33, Real& s34, Real& s35) {
+  s32 = g.fw32, s33 = g.fw33, s34 = g.fw34, s35 = g.fw35;
+}
+}  // namespace insideout
+
+namespace {
+
+// Everything the refit works on, with the names of its argument list.
+struct Refit {
+  IVec ids, opt;
+  RVec mw, p, t, tv, tref;
+  RMat x, y;
+  RVec solid;
+  RMat phv, phvv, alpha, alphav, alphag, alphagv;
+  RVec hla, hlb, hva, hvb, hsa, hsb, kbstar, a, b, kbstarv, av, bv;
+  RMat w, cgam, dgam, xgam;
+  IMat ginv;
+  RVec r34, r35, r36;
+  const Word* kdxeff;
+  RMat fit38;
+  Int hfitword;
+  IMat lgsrc;
+  RVec xr, yr, wr, alphar;
+  IVec settled;
+  RVec xcond;
+  IVec cool, ccomp, copt;
+  RVec cpres, ctin;
+  IVec cphase;
+  RVec ccp, cua, cflow, chin;
+  IVec fstage;
+  RVec fvf, fy, fflow, v, samt;
+  IVec scount, scode, slist;
+  Word* dstore;
+  // Working values of one call.
+  Int n = 0, nstg = 0;
+  Int full = -1, initial = -1;
+  Real limit = 0, lower = -82.893;
+  bool ordering = false;
+  RVec s0{}, s1{}, s2{}, s3{}, s4{}, s5{}, s6{}, s7{};
+};
+
+Int* opt_of(Refit& r, Int j) { return &r.opt(6 * (j - 1) + 1); }
+
+// Step 4 of the entry: a refit (any call but the first before the outside loop) starts the
+// slopes and the local pairs afresh.
+void restart(Refit& r) {
+  for (int k = 8; k <= 13; ++k) UU_KDXC16.r(k) = 0.0;
+  UU_KDXC11.r(4) = 0.0;
+  g.fw33 = 0.0;
+  g.fw35 = 0.0;
+  for (Int j = 1; j <= r.nstg; ++j) {
+    r.b(j) = 0.0;
+    r.hlb(j) = 0.0;
+    r.hvb(j) = 0.0;
+    if (KDXR_RDREA1.on(3)) r.r35(j) = 0.0;
+  }
+  if (KDXR_KDXRC8.on(3) && !newton()) return;
+  for (Int j = 1; j <= r.nstg; ++j)
+    for (Int i = 1; i <= r.n; ++i) {
+      r.dgam(i, j) = 0.0;
+      r.xgam(i, j) = 0.0;
+    }
+}
+
+// Step 6 of the entry: at a cold start the stage nearest the temperature of word 1 of
+// KDXR_KDXRC8 is fitted first, so the others can start from its slopes.
+void choose_anchor(Refit& r) {
+  g.anchor = r.nstg / 2;
+  const Real ts = KDXR_KDXRC8.r(1);
+  for (Int j = 1; j <= UU_KDXRC1.i(15) && j < r.nstg; ++j) {
+    if ((r.t(j + 1) - ts) * (ts - r.t(j)) >= 0) {
+      g.anchor = std::fabs(ts - r.t(j)) > std::fabs(r.t(j + 1) - ts) ? j + 1 : j;
+      return;
+    }
+  }
+}
+
+// Step 3 of the stage: the base-K model solved for the temperature where Kb = Kb*, held to a
+// step of min(0.15 T, 250) and the temperature bounds. A stage without slope, reference
+// temperature or positive target has no such temperature and keeps its own.
+void cold_temperature(Refit& r, Int j) {
+  const Real ta = r.tref(j), bb = r.b(j), c = r.a(j), d = r.kbstar(j);
+  if (bb == 0.0 || !(ta > 0) || !(d > 0)) return;
+  Real tn = 0;
+  if (std::exp(clip(c - bb / (2 * ta))) > d) tn = 1.0 / (1.0 / ta + (std::log(d) - c) / bb);
+  else tn = (c - std::log(d)) * 4 * ta * ta / bb;
+  if (!std::isfinite(tn)) return;
+  const Real tj = r.t(j), delta = std::min(0.15 * tj, 250.0);
+  tn = std::clamp(tn, std::max(tj - delta, DMS_RGLOB.r(14)), std::min(tj + delta, DMS_RGLOB.r(13)));
+  r.t(j) = tn;
+  r.tref(j) = tn;
+}
+
+// CLSCHK: whether some feed brings vapour onto the stage.
+Int vapour_feed(const Refit& r, Int j) {
+  const Int nf = TPSR_RDR3X1.i(1);
+  for (Int k = 1; k <= nf; ++k)
+    if (r.fstage(k) == j && r.fvf(k) > 0 && r.fvf(k) * r.fflow(k) > DMS_RGLOB.r(2)) return -1;
+  return 0;
+}
+
+// The stage fit of the engine, with the arrays of the liquid set (or of the vapour set).
+struct FitCall {
+  Real t1, t2;
+  Int initial, local, kfit, hfit, entering;
+  bool vapour_set = false;
+  bool no_k = false;   // the enthalpy-only call: K outputs into dummies
+  const Word* eff;
+};
+
+void fit(Refit& r, Int j, const FitCall& c) {
+  const Int one = 1;
+  Int fws = (j == 1 && UU_KDXC12.on(1)) ? -1 : 0;
+  const Int kc12 = UU_KDXC12.i(3), k10 = UU_KDXRC2.i(10), k14 = UU_KDXRC2.i(14);
+  const Int lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10);
+  const Int w2 = KDXR_RDNSLD.i(2), w3 = KDXR_RDNSLD.i(3);
+  const Int re3 = KDXR_RDREA1.i(3), re4 = KDXR_RDREA1.i(4), re2 = KDXR_RDREA1.i(2);
+  std::vector<Real> dummy(static_cast<size_t>(3 * r.n + 8), 0.0);
+  Real* dn = dummy.data();
+  Real* alpha = c.no_k ? dn : &(c.vapour_set ? r.alphav : r.alpha)(1, j);
+  Real* kbs = c.no_k ? dn : &(c.vapour_set ? r.kbstarv : r.kbstar)(j);
+  Real* aa = c.no_k ? dn : &(c.vapour_set ? r.av : r.a)(j);
+  Real* bb = c.no_k ? dn + 1 : &(c.vapour_set ? r.bv : r.b)(j);
+  Real* s0 = c.no_k ? dn : (c.vapour_set ? &r.alphagv(1, j) : r.s0.data());
+  Real* phv = c.no_k ? dn : &(c.vapour_set ? r.phvv : r.phv)(1, j);
+  Real hd[4] = {0, 0, 0, 0};
+  const bool hk = !c.no_k && c.vapour_set;   // the vapour set returns no enthalpy lines
+  Real& hva = hk ? hd[0] : r.hva(j);
+  Real& hvb = hk ? hd[1] : r.hvb(j);
+  Real& hla = hk ? hd[2] : r.hla(j);
+  Real& hlb = hk ? hd[3] : r.hlb(j);
+  Real v32 = g.fw32, v33 = g.fw33, v34 = g.fw34, v35 = g.fw35;
+  DU_KHPARM(&c.t1, &c.t2, &r.p(j), &r.x(1, j), &r.y(1, j), r.mw.data(), &TPSR_RD3X1(1), r.ids.data(),
+            &UU_KDXC13.i(2), &UU_KDXC13(1), opt_of(r, j), &lv6, &lv10, &r.tref(j), &r.full, &c.initial, &fws, &kc12,
+            &r.limit, &k10, &k14, &one, alpha, kbs, &r.w(1, j), aa, bb, &hva, &hvb, &hla, &hlb, &v32, &v33, &v34,
+            &v35, &UU_KDXC11.r(3), &UU_KDXC11.r(4), &r.r34(j), &r.r35(j), &r.r36(j), s0, r.s1.data(), phv,
+            r.s3.data(), r.s4.data(), r.s5.data(), c.eff, &r.fit38(1, j), &c.kfit, &c.hfit, &re3, &re4, &re2, &c.local,
+            r.s6.data(), r.s7.data(), &c.entering, &w2, &w3, r.scount.data(), r.scode.data(), r.slist.data(),
+            r.solid.data(), r.samt.data(), &r.hsa(j), &r.hsb(j));
+  if (c.vapour_set) return;   // the vapour set keeps its own free-water scalars
+  g.fw32 = v32, g.fw33 = v33, g.fw34 = v34, g.fw35 = v35;
+}
+
+// Step 6 of the stage: one fit, or three with the vapour temperatures of stage efficiencies.
+void fits(Refit& r, Int j, Int local) {
+  const Word* eff = r.kdxeff;
+  if (!UU_KDXEFF.on(4)) {
+    fit(r, j, FitCall{r.t(j), r.t(j), r.initial, local, 1, r.hfitword, g.entering, false, false, eff});
+    return;
+  }
+  fit(r, j, FitCall{r.t(j), r.t(j), r.initial, local, 1, 0, g.entering, false, false, eff});
+  fit(r, j, FitCall{r.tv(j), r.tv(j), 0, 0, 1, 0, g.entering, true, false, eff});
+  Word zero[10]{};
+  fit(r, j, FitCall{r.t(j), r.tv(j), 0, 0, 0, 1, 0, false, true, zero});
+}
+
+// Step 7 of the stage: the coolant's mean heat capacity between its inlet and outlet. A coolant
+// that exchanges no heat (outlet at the inlet temperature) takes the capacity over 1 K instead.
+void coolant(Refit& r, Int j) {
+  const Int k = r.cool(j);
+  if (k <= 0) return;
+  const Int one = 1, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10);
+  const Int* copt = &r.copt(6 * (k - 1) + 1);
+  auto h_at = [&](Real tt) {
+    const Real z = 1.0;
+    Real h = 0, dh = 0;
+    Int st = 0;
+    if (r.cphase(k) == 1) PPMON_ENTHV(&tt, &r.cpres(k), &z, &one, &r.ccomp(k), copt, &lv6, &lv10, &one, &h, &dh, &st);
+    else PPMON_ENTHL(&tt, &r.cpres(k), &z, &one, &r.ccomp(k), copt, &lv6, &lv10, &one, &h, &dh, &st);
+    return h;
+  };
+  const Real tin = r.ctin(k), ua = r.cua(k), f = r.cflow(k), cp = r.ccp(k);
+  Real tout = tin + 1.0;
+  if (UU_KDXRC1.i(14) < 0) {
+    r.chin(k) = h_at(tin);
+  } else {
+    const Real den = f * cp + ua / 2;
+    if (den > 0) tout = (ua * (r.t(j) - tin / 2) + f * cp * tin) / den;
+    if (!std::isfinite(tout) || std::fabs(tout - tin) < 1e-6) tout = tin + 1.0;
+  }
+  r.ccp(k) = (h_at(tout) - r.chin(k)) / (tout - tin);
+}
+
+Real mean_mw(const Refit& r, const Real* z) {
+  Real m = 0;
+  for (Int i = 1; i <= r.n; ++i) m += z[i - 1] * r.mw(r.ids(i));
+  return m;
+}
+
+// Step 9: the subcooled-reflux enthalpy line at the reflux temperature, per kg, on stage 1's
+// reference temperature.
+void subcooled_reflux(Refit& r) {
+  const Int mode = UU_KDXRC1.i(4);
+  if (mode == 1) UU_KDXC10.r(1) = KDXR_KDXRC5.r(1);
+  else if (mode == 2) UU_KDXC10.r(1) = r.t(1) - KDXR_KDXRC5.r(2);
+  const Real* liq = UU_KDXC12.on(1) ? r.xcond.data() : &r.x(1, 1);
+  const Int one = 1, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10), re2 = KDXR_RDREA1.i(2);
+  const Real zero = 0.0;
+  Real h = 0, u1 = 0, u2 = 0, u3 = 0;
+  DU_RFENTH(&r.n, r.ids.data(), opt_of(r, 1), &lv6, &lv10, &UU_KDXC10(1), &r.p(1), liq, &r.y(1, 1), &one, &zero, &u1,
+            &h, &u2, &u3, &re2);
+  UU_KDXC10.r(4) = h;
+  const Real m = mean_mw(r, liq);
+  UU_KDXC10.r(3) = r.hlb(1);
+  UU_KDXC10.r(2) = (m > 0 ? h / m : 0.0) - UU_KDXC10.r(3) * (UU_KDXC10.r(1) - r.tref(1));
+}
+
+// Step 10: the free-water lines of the condenser, and their values at the reflux temperature.
+void free_water(Refit& r) {
+  if (UU_KDXRC2.i(3) == 4) {
+    UU_KDXC11.r(1) = -g.fw32 - g.fw33 * (1.0 / r.t(1) - 1.0 / r.tref(1));
+    UU_KDXC11.r(2) = 0.0;
+  } else {
+    UU_KDXC11.r(1) = -g.fw32;
+    UU_KDXC11.r(2) = -g.fw33;
+  }
+  if (UU_KDXRC1.i(4) <= 0) return;
+  const Int n = r.n, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10), one = 1, zero = 0;
+  Int* o1 = opt_of(r, 1);
+  const Int kw = UU_KDXC13.i(1);
+  if (kw < 1 || kw > n) return;
+  std::vector<Real> phi(n), dphi(n);
+  Real h, s, gg, vv, dh, ds, dg, dv;
+  Int st = 0;
+  const Real tr = UU_KDXC10.r(1);
+  const Int keep = o1[5];
+  o1[5] = 3;
+  PPMON_LMTHMY(&tr, &r.p(1), r.xcond.data(), &r.y(1, 1), &n, r.ids.data(), o1, &lv6, &lv10, &one, &zero, &zero, &zero,
+               &zero, phi.data(), &h, &s, &gg, &vv, dphi.data(), &dh, &ds, &dg, &dv, &st);
+  o1[5] = keep;
+  Real phiw = 0, philw = 0, kww = 0, k1w = 0, sw = 1, d1 = 0, d2 = 0, d3 = 0, d4 = 0, d5 = 0;
+  PPMON_WATMON(&tr, &r.p(1), r.xcond.data(), &n, r.ids.data(), o1, &lv6, &one, &one, &one, &one, &one, &phiw, &philw,
+               &kww, &k1w, &sw, &d1, &d2, &d3, &d4, &d5, &phi[kw - 1], &dphi[kw - 1], &st);
+  UU_KDXC11.r(10) = 0.0;
+  UU_KDXC11.r(9) = sw > 0 ? -std::log(sw) : 0.0;
+  const Real z = 1.0, zr = 0.0;
+  Real hw = 0, u1 = 0, u2 = 0, u3 = 0;
+  DU_RFENTH(&one, &UU_KDXC13.i(2), g.fwopt, &lv6, &lv10, &UU_KDXC10(1), &r.p(1), &z, &z, &one, &zr, &u1, &hw, &u2, &u3,
+            &zero);
+  UU_KDXC11.r(12) = UU_KDXC11.r(4);
+  const Real mwat = r.mw(r.ids(kw));
+  UU_KDXC11.r(11) = hw / mwat - UU_KDXC11.r(4) * (tr - r.tref(1));
+}
+
+// ln gamma at composition z (after the fugacity coefficients there).
+void ln_gamma_at(Refit& r, Int j, Real t, const Real* z, Real* lng) {
+  const Int lv6 = UU_KDXRC1.i(6), one = 1;
+  std::vector<Real> phi(r.n), dphi(r.n);
+  Int st = 0;
+  Int* o = opt_of(r, j);
+  PPMON_FUGLY(&t, &r.p(j), z, &r.y(1, j), &r.n, r.ids.data(), o, &lv6, &one, phi.data(), dphi.data(), &st);
+  PPMON_GMACAL(&r.n, &lv6, r.ids.data(), o, &t, &r.p(j), phi.data(), lng);
+}
+
+// Step 11, inside-out variant: per component a Wilson pair or a Margules coefficient from the
+// rigorous activity coefficients at the stage composition and at a second one nearby.
+void local_inside_out(Refit& r, Int j) {
+  const Int n = r.n;
+  if (UU_KDXRC2.i(23) == 0) {
+    const Int mode = 1, lv6 = UU_KDXRC1.i(6);
+    CLFUGL(mode, n, lv6, r.p(j), r.t(j), opt_of(r, j), r.ids, r.x.col(j), r.s1.sub(1, n), r.y.col(j), r.cgam.col(j),
+           r.dgam.col(j), IVec(&r.ginv(1, j), n), r.s3.sub(1, n), r.s4.sub(1, n), r.s6.sub(1, n));
+    return;
+  }
+  for (Int i = 1; i <= n; ++i) {
+    r.xgam(i, j) = r.x(i, j);
+    const Real lg = clip(r.s6(i));
+    r.s2(i) = lg;
+    r.s3(i) = std::exp(lg);
+    r.ginv(i, j) = lg < 0 ? -1 : 0;
+  }
+  std::vector<Real> lng2(n);
+  for (Int i = 1; i <= n; ++i) {
+    const bool inv = on(r.ginv(i, j));
+    const Real xi = r.x(i, j);
+    Real g1 = inv ? 1.0 / r.s3(i) : r.s3(i);
+    Real& c = r.cgam(i, j);
+    Real& d = r.dgam(i, j);
+    c = 0.5;
+    d = -1.0;
+    Real a1 = g1 * xi, a2 = 0, unused = 0;
+    Int code = 0;
+    if (!(a1 < 1.0 && 1.0 - xi < 0.01)) {
+      CLAFIT(1, xi, g1, a1, unused, unused, a2, c, d, code);
+      if (code == 1) {
+        r.s3(i) = inv ? 1.0 / g1 : g1;
+        continue;
+      }
+      if (code == 2) continue;
+    }
+    // The second composition: component i moved by 0.1 (up when nearly absent), the others
+    // sharing the rest in proportion (equally when there is nothing to share).
+    const Real dx = xi < 0.01 ? 0.1 : -std::min(0.1, xi);
+    const Real xp = xi + dx;
+    Real others = 0;
+    for (Int k = 1; k <= n; ++k)
+      if (k != i) others += r.x(k, j);
+    for (Int k = 1; k <= n; ++k) {
+      if (k == i) r.s1(k) = xp;
+      else if (1.0 - xi < 1e-10) r.s1(k) = (1.0 - xp) / static_cast<Real>(n - 1);
+      else if (1.0 - xi > 1e-5) r.s1(k) = r.x(k, j) * (1.0 - xp) / (1.0 - xi);
+      else r.s1(k) = others > 0 ? r.x(k, j) * (1.0 - xp) / others : (1.0 - xp) / static_cast<Real>(n - 1);
+    }
+    ln_gamma_at(r, j, r.t(j), r.s1.data(), lng2.data());
+    Real g2 = std::exp(clip(lng2[i - 1]));
+    if (inv) g2 = 1.0 / g2;
+    CLAFIT(2, xi, g1, a1, xp, g2, a2, c, d, code);
+    if (code != 0) r.s3(i) = inv ? 1.0 / g1 : g1;
+  }
+}
+
+Real stored_or(Refit& r, Int i, Int j, Real lg) {
+  const Int src = r.lgsrc(i, j);
+  if (src == 1 || src == 2) {
+    const Int item = src == 1 ? 29 : 280;
+    return DMS_GTPRPS(&item, &i);
+  }
+  return lg;
+}
+
+// Step 11, Newton variant: ln gamma = CGAM (1 - x)^2 + DGAM + XGAM (1/T - 1/Tref) through the
+// rigorous value at the fit point, by the local-model code c.
+void local_newton(Refit& r, Int j) {
+  const Int n = r.n, c = newton_code();
+  Real sum = 0;
+  if (c != 3) {
+    for (Int i = 1; i <= n; ++i) {
+      const Real lg = clip(stored_or(r, i, j, r.s6(i)));
+      r.s3(i) = std::exp(lg);
+      if (c == 2) {
+        r.cgam(i, j) = lg;
+        KDXR_KDXRC6.r(6) = std::max(KDXR_KDXRC6.r(6), std::fabs(lg));
+      } else {
+        r.dgam(i, j) = lg;
+        if (on(r.full)) r.xgam(i, j) = lg;
+      }
+      if (r.s0(i) > 0) sum += r.w(i, j) * (std::log(r.s0(i)) - lg);
+    }
+    r.kbstar(j) = std::exp(clip(sum));
+    if (c == 2) return;
+  }
+  // The capped composition.
+  const Real cap = UU_KDXRC7.r(18);
+  Int capped = 0;
+  for (Int i = 1; i <= n; ++i) {
+    r.s1(i) = std::min(r.x(i, j), cap);
+    if (r.x(i, j) > cap) capped = i;
+  }
+  if (capped > 0) {
+    Real rest = 0;
+    for (Int i = 1; i <= n; ++i)
+      if (r.x(i, j) <= cap) rest += r.x(i, j);
+    for (Int i = 1; i <= n; ++i) {
+      if (i == capped) r.s1(i) = cap;
+      else r.s1(i) = rest > 1e-30 ? r.x(i, j) * (1.0 - cap) / rest : (1.0 - cap) / static_cast<Real>(n - 1);
+    }
+  }
+  std::vector<Real> lg(n);
+  ln_gamma_at(r, j, r.t(j), r.s1.data(), lg.data());
+  sum = 0;
+  for (Int i = 1; i <= n; ++i) {
+    const Real li = clip(stored_or(r, i, j, lg[i - 1]));
+    const Real e = std::max((1 - r.s1(i)) * (1 - r.s1(i)), 1e-30);
+    Real a = li / e;
+    const Real ub = KDXR_KDXRC6.r(12) + KDXR_KDXRC6.r(13) * std::pow(1 - r.x(i, j), 6);
+    bool bounded = false;
+    if (a > ub) a = ub, bounded = true;
+    if (a < r.lower) a = r.lower, bounded = true;
+    r.cgam(i, j) = a;
+    const Real vi = bounded ? a * e : li;
+    if (c == 3) {
+      r.s3(i) = std::exp(clip(vi));
+      if (r.s0(i) > 0) sum += r.w(i, j) * (std::log(r.s0(i)) - vi);
+    } else if (c == 4) {
+      r.dgam(i, j) -= vi;
+    }
+    KDXR_KDXRC6.r(6) = std::max(KDXR_KDXRC6.r(6), std::fabs(a));
+  }
+  if (c == 3) {
+    r.kbstar(j) = std::exp(clip(sum));
+    return;
+  }
+  // The temperature term: d ln gamma / d(1/T) by a step of 0.01 K.
+  const Real tj = r.t(j);
+  if (on(r.full)) {
+    ln_gamma_at(r, j, tj + 0.01, r.s1.data(), lg.data());
+    for (Int i = 1; i <= n; ++i) {
+      const Real lt = clip(stored_or(r, i, j, lg[i - 1]));
+      r.xgam(i, j) = (r.xgam(i, j) - lt) * tj * tj / 0.01;
+      if (r.s0(i) > 0) r.b(j) -= r.w(i, j) * r.xgam(i, j);
+    }
+  }
+  for (Int i = 1; i <= n; ++i) r.dgam(i, j) -= r.xgam(i, j) * (1.0 / tj - 1.0 / r.tref(j));
+}
+
+// Step 12: the base-K target and the volatilities through it.
+void close_stage(Refit& r, Int j, bool newton_kb) {
+  if (!newton_kb) r.kbstar(j) = 1.0;
+  r.a(j) = std::log(r.kbstar(j)) - r.b(j) * (1.0 / r.t(j) - 1.0 / r.tref(j));
+  for (Int i = 1; i <= r.n; ++i) {
+    r.alphag(i, j) = r.s0(i) / r.kbstar(j);
+    r.alpha(i, j) = r.s0(i) / (r.kbstar(j) * r.s3(i));
+  }
+}
+
+// The thermosyphon outlet state, fitted with the column (codes 5 and above).
+void reboiler_outlet(Refit& r) {
+  if (UU_KDXC17.i(1) == 6) UU_KDXC16.r(2) = UU_KDXC16.r(3) + r.t(r.nstg);
+  r.full = -1;
+  const Int ns = r.nstg;
+  Int* orec = opt_of(r, ns + 1);
+  UU_KDXC12.set(3, orec[5] <= 2);
+  const Int one = 1, zero = 0, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10), kc12 = UU_KDXC12.i(3);
+  const Int k10 = UU_KDXRC2.i(10), k14 = UU_KDXRC2.i(14);
+  std::vector<Real> d(static_cast<size_t>(r.n + 8), 0.0);
+  Word noeff[10]{};
+  const Real tt = UU_KDXC16.r(2);
+  Real tref = UU_KDXC16.r(14), v32 = 0, v33 = 0, v34 = 0, v35 = 0, hwa = 0, hwb = 0;
+  DU_KHPARM(&tt, &tt, &UU_KDXC16.r(1), r.xr.data(), r.yr.data(), r.mw.data(), &TPSR_RD3X1(1), r.ids.data(),
+            &UU_KDXC13.i(2), &UU_KDXC13(1), orec, &lv6, &lv10, &tref, &r.full, &r.initial, &zero, &kc12, &r.limit, &k10,
+            &k14, &one, r.alphar.data(), &UU_KDXC16.r(15), r.wr.data(), &UU_KDXC16.r(8), &UU_KDXC16.r(9),
+            &UU_KDXC16.r(12), &UU_KDXC16.r(13), &UU_KDXC16.r(10), &UU_KDXC16.r(11), &v32, &v33, &v34, &v35, &hwa, &hwb,
+            &d[0], &d[1], &d[2], r.s0.data(), r.s1.data(), &r.phv(1, ns), r.s3.data(), r.s4.data(), r.s5.data(), noeff,
+            d.data(), &one, &r.hfitword, &zero, &zero, &zero, &zero, r.s6.data(), r.s7.data(), &zero, &zero, &zero,
+            r.scount.data(), r.scode.data(), r.slist.data(), d.data(), d.data(), &d[3], &d[4]);
+  UU_KDXC16.r(14) = tref;
+}
+
+void trace(Refit& r) {
+  const Int level = ZMTH_KDXRC3.i(11);
+  if (level >= 7) {
+    insideout::vprint("OLVAR1", r.t, r.nstg, "TEMPERATURE");
+    insideout::cprint("OLVAR1", "X", r.x);
+    insideout::cprint("OLVAR1", "Y", r.y);
+  }
+  if (level >= 6) {
+    insideout::cprint("OLVAR1", "ALPHA", r.alpha);
+    if (newton() || !KDXR_KDXRC8.on(3)) {
+      insideout::cprint("OLVAR1", "CGAM", r.cgam);
+      insideout::cprint("OLVAR1", "DGAM", r.dgam);
+    }
+    insideout::vprint("OLVAR1", r.a, r.nstg, "LN KB");
+    insideout::vprint("OLVAR1", r.b, r.nstg, "B");
+    insideout::vprint("OLVAR1", r.kbstar, r.nstg, "KB*");
+    insideout::vprint("OLVAR1", r.hla, r.nstg, "HL INTERCEPT");
+    insideout::vprint("OLVAR1", r.hlb, r.nstg, "HL SLOPE");
+    insideout::vprint("OLVAR1", r.hva, r.nstg, "HV INTERCEPT");
+    insideout::vprint("OLVAR1", r.hvb, r.nstg, "HV SLOPE");
+  }
+}
+
+}  // namespace
+
+void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMat x, RMat y, RVec solid, RMat phv,
+            RMat phvv, RMat alpha, RMat alphav, RMat alphag, RMat alphagv, RVec hla, RVec hlb, RVec hva, RVec hvb,
+            RVec hsa, RVec hsb, RVec kbstar, RVec a, RVec b, RVec kbstarv, RVec av, RVec bv, RMat w, RMat cgam,
+            RMat dgam, RMat xgam, IMat ginv, RVec r34, RVec r35, RVec r36, const Word* kdxeff, RMat fit38,
+            const Int& hfitword, IMat lgsrc, RVec xr, RVec yr, RVec wr, RVec alphar, IVec settled, RVec xcond,
+            IVec cool, IVec ccomp, IVec copt, RVec cpres, RVec ctin, IVec cphase, RVec ccp, RVec cua, RVec cflow,
+            RVec chin, IVec fstage, RVec fvf, RVec fy, RVec fflow, RVec v, RVec samt, IVec scount, IVec scode,
+            IVec slist, Word* dstore) {
+  Refit r{ids,  opt,   mw,     p,      t,     tv,     tref,  x,     y,      solid,    phv,   phvv,  alpha, alphav,
+          alphag, alphagv, hla, hlb,  hva,   hvb,    hsa,   hsb,    kbstar, a,     b,        kbstarv, av, bv,
+          w,    cgam,  dgam,   xgam,   ginv,  r34,    r35,   r36,   kdxeff, fit38, hfitword, lgsrc, xr,    yr,
+          wr,   alphar, settled, xcond, cool, ccomp,  copt,  cpres, ctin,  cphase, ccp,      cua,   cflow, chin,
+          fstage, fvf, fy,     fflow,  v,     samt,   scount, scode, slist, dstore};
+  // Entry.
+  r.n = TPSR_RD3X1.i(1);
+  r.nstg = TPSR_RD3X1.i(2);
+  if (r.n < 1 || r.nstg < 1) return;
+  UU_KDXEFF.i(5) = 0;
+  const bool io_log = KDXR_KDXRC8.on(3) && !newton();
+  const Int local = (!KDXR_KDXRC8.on(3) || (newton() && newton_code() != 1)) ? -1 : 0;
+  g.fw33 = -UU_KDXC11.r(2);
+  if (UU_KDXC12.on(1)) {
+    const Int* o1 = opt_of(r, 1);
+    for (int k = 1; k < 5; ++k) g.fwopt[k] = o1[k];
+    g.fwopt[0] = o1[4];
+    g.fwopt[5] = 3;
+  }
+  const Int iter = UU_KDXRC1.i(14);
+  if (iter != 0) restart(r);
+  const bool cold = KDXR_KDXRC8.on(2);
+  r.full = -1;
+  r.initial = -1;
+  r.limit = UU_KDXRC7.r(25);
+  if (iter == -1 && cold) r.limit = std::min(-1000.0, r.limit);
+  r.ordering = iter == -1 && cold && !KDXR_KDXRC8.on(7) && r.nstg >= 2;
+  if (r.ordering) choose_anchor(r);
+  const Real c19 = UU_KDXRC7.r(19), c20 = UU_KDXRC7.r(20);
+  KDXR_KDXRC6.r(12) = (c20 - c19 / 64) / (63.0 / 64);
+  KDXR_KDXRC6.r(13) = c19 - KDXR_KDXRC6.r(12);
+  KDXR_KDXRC6.r(6) = 1.0;
+  r.lower = cold ? -2.0 : -82.893;
+  insideout::Scratch scratch(dstore);
+  RVec* slices[8] = {&r.s0, &r.s1, &r.s2, &r.s3, &r.s4, &r.s5, &r.s6, &r.s7};
+  for (RVec* s : slices) *s = scratch.take(r.n);
+  scratch.take(1);
+
+  // Stage loop.
+  for (Int jn = 1; jn <= r.nstg; ++jn) {
+    Int j = jn;
+    if (r.ordering) {
+      if (jn == 1) j = g.anchor;
+      else if (jn == g.anchor) j = 1;
+    }
+    // Step 1: later stages of a cold start begin from the anchor's slopes.
+    r.settled(j) = 0;
+    if (r.ordering && jn > 1) {
+      if (newton() && newton_code() == 4) {
+      } else {
+        const Int an = g.anchor;
+        r.b(j) = r.b(an);
+        r.hlb(j) = r.hlb(an);
+        r.hvb(j) = r.hvb(an);
+        if (KDXR_RDNSLD.i(2) > 0 && newton()) r.hsb(j) = r.hsb(an);
+        if (UU_KDXEFF.on(4)) r.bv(j) = r.bv(an);
+        r.full = 0;
+      }
+    }
+    if (hfitword == 0) r.full = 0;
+    // Step 2: the vapour entering the stage.
+    if (UU_KDXEFF.on(2)) {
+      if (j < r.nstg) g.entering = -1;
+      else {
+        g.entering = vapour_feed(r, j);
+        if (on(g.entering)) UU_KDXEFF.i(5) = -1;
+      }
+    }
+    // Step 3: cold-start temperature.
+    if (iter == 0 && cold && !KDXR_KDXRC8.on(5)) cold_temperature(r, j);
+    // Steps 4 to 6: the fit.
+    UU_KDXC12.set(3, opt_of(r, j)[5] <= 2);
+    WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(1), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
+           r.y.data(), r.v.data(), r.s7.data());
+    fits(r, j, local);
+    // Steps 7 to 10.
+    coolant(r, j);
+    if ((newton() && newton_code() <= 1) || io_log)
+      for (Int i = 1; i <= r.n; ++i) r.alphag(i, j) = r.alpha(i, j);
+    if (UU_KDXRC1.i(4) != 0 && j == 1 && hfitword != 0) subcooled_reflux(r);
+    if (j == 1 && UU_KDXC12.on(1)) free_water(r);
+    // Steps 11 and 12: the local liquid model and the closing of the stage.
+    if (io_log || (newton() && newton_code() == 1)) continue;
+    if (newton()) {
+      local_newton(r, j);
+      close_stage(r, j, true);
+    } else {
+      local_inside_out(r, j);
+      close_stage(r, j, false);
+    }
+  }
+  if (UU_KDXC17.i(1) >= 5) reboiler_outlet(r);
+  trace(r);
+}
+
+}  // namespace kdx

@@ -1,0 +1,81 @@
+// Outer loop of the inside-out drivers: the outer-loop vector in its logarithmic and linear
+// forms, the selection of the outer entries for the Broyden update, and the conversion of the
+// column specifications given on a mass or standard-volume basis.
+//
+// Conventions as in insideout.h: stages 1 (top) to NSTG, component-by-stage matrices NCOMP x NSTG
+// (RMat m(i, j)), logical words -1/0 tested on bit 0, argument lists as the callers' contracts.
+#pragma once
+#include "core/record.h"
+#include "core/views.h"
+
+namespace kdx {
+
+// Outer-loop vector of the logarithmic form: ln alpha, the enthalpy intercepts and ln Kb per
+// stage, then the subcooled-reflux, free-water and thermosyphon-outlet entries in force.
+// Exactly one of pack, unpack, diff is set.
+void XLOGCL(const Int& nstg, const Int& nsc, const Int& nc, const Int& m, const Int& pack, const Int& unpack,
+            const Int& diff, RVec x, RVec d, RMat alpha, RVec hl, RVec hv, RVec a, RVec alphar);
+
+// Outer-loop vector of the linear form: T/100 and the phase compositions per stage, then the
+// pressures and the thermosyphon outlet; unpack limits the temperature rise and clips and
+// normalises the compositions, difference gives the outside-loop error and the settled flags.
+void TSTLIM(const Int& nc, const Int& nstg, const Int& nsc, const Int& m, const Int& pack, const Int& unpack,
+            const Int& diff, RVec x, RVec d, RMat xl, RMat yv, RVec t, IVec settled, const Real& a14, Real& err,
+            const Word* kdxc17, Real& trout, RVec xrout, RVec yrout, const Int& pflag, RVec p);
+
+// Absolute errors of the outer entries and the selection, band by band, of the largest ones
+// relative to tol (flag 0 selected, -1 not), at most word 19 of UU_KDXRC2 of them.
+void ABSERR(const Int& nstg, const Int& noff, Int& count, const Int& n, const Real& tol, RVec err, RVec abserr,
+            IVec flags, const Int& exclude, const Int& trcode);
+
+// Mole values of the column specifications and draw rates given on a mass (1) or standard
+// liquid volume (2) basis, from the current stage compositions.
+void BASCNV(const Int& nc, const Int& nstg, const Int& cd, const Int& cb, Real& dmol, const Real& dmass,
+            const Real& dvol, Real& bmol, const Real& bmass, const Real& bvol, Real& rdv, IVec ids, RMat x,
+            RMat y, const Int& cl1, Real& l1mol, const Real& l1mass, const Real& l1vol, const Int& cvn,
+            Real& vnmol, const Real& vnmass, const Real& vnvol, IVec lcode, RVec lmol, RVec lgiven, IVec vcode,
+            RVec vmol, RVec vgiven, IVec lflag, IVec vflag, const Int& crdv, const Int& crr, const Int& cbr,
+            const Real& rdvmass, const Real& rdvvol, Real& rrmol, const Real& rrmass, const Real& rrvol,
+            Real& brmol, const Real& brmass, const Real& brvol);
+
+// Local pseudo-binary liquid model of one component on one stage (g = max(gamma, 1/gamma)).
+// CLAFIT mode 1 fits from one point, 2 from two, 3 updates the stored pair from one point; code
+// -1 pure component, 0 fitted, 1 g1 replaced by the model's value, 2 Margules from one point.
+void CLAFIT(const Int& mode, const Real& x1, Real& g1, Real& a1, const Real& x2, const Real& g2, Real& a2,
+            Real& cgam, Real& dgam, Int& code);
+// Accepts the one-parameter Margules form A = ln g / d^2 or not (accepted -1/0).
+void CLAMRG(const Real& x, const Real& d, const Real& lng, Real& cgam, Real& dgam, Int& accepted);
+// Wilson pair from one point and an assumed ln gamma2inf c (failed 0 converged, 1 not).
+void CLAWL1(const Real& x, const Real& d, const Real& lng, Real& l12, Real& l21, Real& q1, const Real& c, Real& q2,
+            Int& failed);
+// Wilson pair from two points; flagged 1 when an infinite-dilution value reached the cap of 4,
+// with c the ln gamma2inf a one-point fit should assume.
+void CLAWL2(const Real& x1, const Real& x2, const Real& d1, const Real& d2, const Real& lng1, const Real& lng2,
+            Real& l12, Real& l21, Real& q1min, Real& c, Real& rmin, Int& flagged);
+// Wilson pair with the infinite-dilution values ln gamma1inf = a, ln gamma2inf = b.
+void CLAWL3(const Real& a, const Real& b, Real& l12, Real& l21);
+// Bounded one-parameter Margules model of a whole stage (mode bit 0: lower bound -2 and the
+// stage's DGAM and inversion flags cleared; else lower bound -82.893).
+void CLFUGL(const Int& mode, const Int& n, const Int& level, const Real& p, const Real& t, const Int* opt, IVec ids,
+            RVec x, RVec s, RVec y, RVec cgam, RVec dgam, IVec ginv, RVec gamma, RVec phi, RVec lngam);
+
+// Outer-loop refit of the simple models (66 arguments): the stage fits of the engine, finished
+// with the cold-start temperature update, coolant capacities, subcooled reflux, free water, the
+// local liquid model and the base-K closing. Arrays a caller has no use for may be one-word
+// dummies where the contract allows.
+void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMat x, RMat y, RVec solid, RMat phv,
+            RMat phvv, RMat alpha, RMat alphav, RMat alphag, RMat alphagv, RVec hla, RVec hlb, RVec hva, RVec hvb,
+            RVec hsa, RVec hsb, RVec kbstar, RVec a, RVec b, RVec kbstarv, RVec av, RVec bv, RMat w, RMat cgam,
+            RMat dgam, RMat xgam, IMat ginv, RVec r34, RVec r35, RVec r36, const Word* kdxeff, RMat fit38,
+            const Int& hfitword, IMat lgsrc, RVec xr, RVec yr, RVec wr, RVec alphar, IVec settled, RVec xcond,
+            IVec cool, IVec ccomp, IVec copt, RVec cpres, RVec ctin, IVec cphase, RVec ccp, RVec cua, RVec cflow,
+            RVec chin, IVec fstage, RVec fvf, RVec fy, RVec fflow, RVec v, RVec samt, IVec scount, IVec scode,
+            IVec slist, Word* dstore);
+
+namespace insideout {
+void reset_olvar1();
+// The free-water working scalars the refit keeps (tests).
+void olvar1_free_water(Real& s32, Real& s33, Real& s34, Real& s35);
+}  // namespace insideout
+
+}  // namespace kdx
