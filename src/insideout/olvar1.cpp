@@ -22,7 +22,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/driver/helpers.h"
+#include "src/shared/setup_arrays.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
