@@ -1,4 +1,4 @@
-// OLVAR1: the outer-loop refit of the simple models. For every stage it has the engine's stage
+// OLVAR1, OLVAR2: the outer-loop refit of the simple models. For every stage it has the engine's stage
 // fit (DU_KHPARM) evaluate the rigorous properties at the stage state and fit the base-K line,
 // the relative volatilities and the enthalpy lines, then finishes the stage itself: cold-start
 // temperature update, coolant heat capacity, subcooled reflux, free water, the local liquid model
@@ -9,6 +9,9 @@
 // coolant, feed and thermosyphon tables. Outputs: the model arrays (ALPHA, A, B, Kb*, the enthalpy
 // lines, CGAM, DGAM, XGAM, the inversion flags, PHV), the free-water, reflux and thermosyphon
 // words, the coolant heat capacities; at a cold start also T and Tref.
+// OLVAR2 is the refit inside the outside loop: no restart or cold-start work, settled stages fitted
+// without full evaluation, the local model refitted only where the liquid moved, and (logarithmic
+// models) the change of the models per stage and overall, the outside-loop error of that form.
 // Status: none (the property calls' statuses are not examined). Kept state: the anchor stage, the
 // entering-vapour flag, the free-water working scalars and the free-water option record.
 #include <algorithm>
@@ -173,7 +176,7 @@ void fit(Refit& r, Int j, const FitCall& c) {
   Real* kbs = c.no_k ? dn : &(c.vapour_set ? r.kbstarv : r.kbstar)(j);
   Real* aa = c.no_k ? dn : &(c.vapour_set ? r.av : r.a)(j);
   Real* bb = c.no_k ? dn + 1 : &(c.vapour_set ? r.bv : r.b)(j);
-  Real* s0 = c.no_k ? dn : (c.vapour_set ? &r.alphagv(1, j) : r.s0.data());
+  Real* s0 = c.no_k ? dn : (c.vapour_set ? (r.alphagv.data() ? &r.alphagv(1, j) : r.s5.data()) : r.s0.data());
   Real* phv = c.no_k ? dn : &(c.vapour_set ? r.phvv : r.phv)(1, j);
   Real hd[4] = {0, 0, 0, 0};
   const bool hk = !c.no_k && c.vapour_set;   // the vapour set returns no enthalpy lines
@@ -208,7 +211,7 @@ void fits(Refit& r, Int j, Int local) {
 
 // Step 7 of the stage: the coolant's mean heat capacity between its inlet and outlet. A coolant
 // that exchanges no heat (outlet at the inlet temperature) takes the capacity over 1 K instead.
-void coolant(Refit& r, Int j) {
+void coolant(Refit& r, Int j, bool may_start) {
   const Int k = r.cool(j);
   if (k <= 0) return;
   const Int one = 1, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10);
@@ -223,7 +226,7 @@ void coolant(Refit& r, Int j) {
   };
   const Real tin = r.ctin(k), ua = r.cua(k), f = r.cflow(k), cp = r.ccp(k);
   Real tout = tin + 1.0;
-  if (UU_KDXRC1.i(14) < 0) {
+  if (may_start && UU_KDXRC1.i(14) < 0) {
     r.chin(k) = h_at(tin);
   } else {
     const Real den = f * cp + ua / 2;
@@ -306,21 +309,37 @@ void ln_gamma_at(Refit& r, Int j, Real t, const Real* z, Real* lng) {
 
 // Step 11, inside-out variant: per component a Wilson pair or a Margules coefficient from the
 // rigorous activity coefficients at the stage composition and at a second one nearby.
-void local_inside_out(Refit& r, Int j) {
+void local_inside_out(Refit& r, Int j, bool refit2) {
   const Int n = r.n;
   if (UU_KDXRC2.i(23) == 0) {
-    const Int mode = 1, lv6 = UU_KDXRC1.i(6);
+    const Int mode = refit2 ? 0 : 1, lv6 = UU_KDXRC1.i(6);
     CLFUGL(mode, n, lv6, r.p(j), r.t(j), opt_of(r, j), r.ids, r.x.col(j), r.s1.sub(1, n), r.y.col(j), r.cgam.col(j),
            r.dgam.col(j), IVec(&r.ginv(1, j), n), r.s3.sub(1, n), r.s4.sub(1, n), r.s6.sub(1, n));
     return;
   }
+  bool flipped = false;
+  Real moved = 0;
   for (Int i = 1; i <= n; ++i) {
-    r.xgam(i, j) = r.x(i, j);
     const Real lg = clip(r.s6(i));
     r.s2(i) = lg;
     r.s3(i) = std::exp(lg);
-    r.ginv(i, j) = lg < 0 ? -1 : 0;
+    const Int flag = lg < 0 ? -1 : 0;
+    flipped = flipped || flag != r.ginv(i, j);
+    r.ginv(i, j) = flag;
+    moved += (r.x(i, j) - r.xgam(i, j)) * (r.x(i, j) - r.xgam(i, j));
   }
+  // Inside the outside loop a stage whose liquid has hardly moved only updates its pairs.
+  if (refit2 && !flipped && std::sqrt(moved / static_cast<Real>(n)) < 0.01) {
+    for (Int i = 1; i <= n; ++i) {
+      const bool inv = on(r.ginv(i, j));
+      Real g1 = inv ? 1.0 / r.s3(i) : r.s3(i), a1 = 0, a2 = 0, unused = 0;
+      Int code = 0;
+      CLAFIT(3, r.x(i, j), g1, a1, unused, unused, a2, r.cgam(i, j), r.dgam(i, j), code);
+      if (code != 0) r.s3(i) = inv ? 1.0 / g1 : g1;
+    }
+    return;
+  }
+  for (Int i = 1; i <= n; ++i) r.xgam(i, j) = r.x(i, j);
   std::vector<Real> lng2(n);
   for (Int i = 1; i <= n; ++i) {
     const bool inv = on(r.ginv(i, j));
@@ -328,8 +347,10 @@ void local_inside_out(Refit& r, Int j) {
     Real g1 = inv ? 1.0 / r.s3(i) : r.s3(i);
     Real& c = r.cgam(i, j);
     Real& d = r.dgam(i, j);
-    c = 0.5;
-    d = -1.0;
+    if (!refit2) {
+      c = 0.5;
+      d = -1.0;
+    }
     Real a1 = g1 * xi, a2 = 0, unused = 0;
     Int code = 0;
     if (!(a1 < 1.0 && 1.0 - xi < 0.01)) {
@@ -446,10 +467,14 @@ void local_newton(Refit& r, Int j) {
 }
 
 // Step 12: the base-K target and the volatilities through it.
-void close_stage(Refit& r, Int j, bool newton_kb) {
+void close_stage(Refit& r, Int j, bool newton_kb, bool refit2) {
   if (!newton_kb) r.kbstar(j) = 1.0;
   r.a(j) = std::log(r.kbstar(j)) - r.b(j) * (1.0 / r.t(j) - 1.0 / r.tref(j));
   for (Int i = 1; i <= r.n; ++i) {
+    if (refit2) {
+      if (r.s0(i) != 0.0) r.alpha(i, j) = r.s0(i) / (r.kbstar(j) * r.s3(i));
+      continue;
+    }
     r.alphag(i, j) = r.s0(i) / r.kbstar(j);
     r.alpha(i, j) = r.s0(i) / (r.kbstar(j) * r.s3(i));
   }
@@ -478,26 +503,25 @@ void reboiler_outlet(Refit& r) {
   UU_KDXC16.r(14) = tref;
 }
 
-void trace(Refit& r) {
-  const Int level = ZMTH_KDXRC3.i(11);
+void trace(Refit& r, const char* name, Int level) {
   if (level >= 7) {
-    insideout::vprint("OLVAR1", r.t, r.nstg, "TEMPERATURE");
-    insideout::cprint("OLVAR1", "X", r.x);
-    insideout::cprint("OLVAR1", "Y", r.y);
+    insideout::vprint(name, r.t, r.nstg, "TEMPERATURE");
+    insideout::cprint(name, "X", r.x);
+    insideout::cprint(name, "Y", r.y);
   }
   if (level >= 6) {
-    insideout::cprint("OLVAR1", "ALPHA", r.alpha);
+    insideout::cprint(name, "ALPHA", r.alpha);
     if (newton() || !KDXR_KDXRC8.on(3)) {
-      insideout::cprint("OLVAR1", "CGAM", r.cgam);
-      insideout::cprint("OLVAR1", "DGAM", r.dgam);
+      insideout::cprint(name, "CGAM", r.cgam);
+      insideout::cprint(name, "DGAM", r.dgam);
     }
-    insideout::vprint("OLVAR1", r.a, r.nstg, "LN KB");
-    insideout::vprint("OLVAR1", r.b, r.nstg, "B");
-    insideout::vprint("OLVAR1", r.kbstar, r.nstg, "KB*");
-    insideout::vprint("OLVAR1", r.hla, r.nstg, "HL INTERCEPT");
-    insideout::vprint("OLVAR1", r.hlb, r.nstg, "HL SLOPE");
-    insideout::vprint("OLVAR1", r.hva, r.nstg, "HV INTERCEPT");
-    insideout::vprint("OLVAR1", r.hvb, r.nstg, "HV SLOPE");
+    insideout::vprint(name, r.a, r.nstg, "LN KB");
+    insideout::vprint(name, r.b, r.nstg, "B");
+    insideout::vprint(name, r.kbstar, r.nstg, "KB*");
+    insideout::vprint(name, r.hla, r.nstg, "HL INTERCEPT");
+    insideout::vprint(name, r.hlb, r.nstg, "HL SLOPE");
+    insideout::vprint(name, r.hva, r.nstg, "HV INTERCEPT");
+    insideout::vprint(name, r.hvb, r.nstg, "HV SLOPE");
   }
 }
 
@@ -587,7 +611,7 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
            r.y.data(), r.v.data(), r.s7.data());
     fits(r, j, local);
     // Steps 7 to 10.
-    coolant(r, j);
+    coolant(r, j, true);
     if ((newton() && newton_code() <= 1) || io_log)
       for (Int i = 1; i <= r.n; ++i) r.alphag(i, j) = r.alpha(i, j);
     if (UU_KDXRC1.i(4) != 0 && j == 1 && hfitword != 0) subcooled_reflux(r);
@@ -596,14 +620,169 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
     if (io_log || (newton() && newton_code() == 1)) continue;
     if (newton()) {
       local_newton(r, j);
-      close_stage(r, j, true);
+      close_stage(r, j, true, false);
     } else {
-      local_inside_out(r, j);
-      close_stage(r, j, false);
+      local_inside_out(r, j, false);
+      close_stage(r, j, false, false);
     }
   }
   if (UU_KDXC17.i(1) >= 5) reboiler_outlet(r);
-  trace(r);
+  trace(r, "OLVAR1", ZMTH_KDXRC3.i(11));
+}
+
+namespace {
+
+// Squared relative change of a quantity against its old value, scaled by at least 1e5.
+Real scaled(Real now, Real old, Real scale) {
+  const Real d = (now - old) / scale;
+  return d * d;
+}
+
+// The change of the thermosyphon outlet models, added to the totals.
+void outlet_change(Refit& r, const std::vector<Real>& alpha_old, const Real old[3], Real& sum, Int& count) {
+  for (Int i = 1; i <= r.n; ++i) {
+    const Real an = r.alphar(i);
+    const Real rel = an != 0.0 ? std::fabs((alpha_old[i - 1] - an) / an) : (alpha_old[i - 1] != 0.0 ? 1e15 : 0.0);
+    sum += r.wr(i) * rel * rel;
+  }
+  const Real so = std::max(1e5, std::fabs(old[0]));
+  sum += scaled(UU_KDXC16.r(10), old[0], so) + scaled(UU_KDXC16.r(12), old[1], so) +
+         scaled(UU_KDXC16.r(8), old[2], 1.0);
+  count += r.n + 3;
+}
+
+}  // namespace
+
+void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMat x, RMat y,
+            RVec solid, RMat w, RVec kbstar, RVec kbstarv, RMat phv, RMat phvv, RMat alpha, RMat alphav, RVec hla,
+            RVec hlb, RVec hva, RVec hvb, RVec hsa, RVec hsb, RVec a, RVec b, RVec av, RVec bv, RMat cgam, RMat dgam,
+            RMat xgam, IMat ginv, RVec r34, RVec r35, RVec r36, const Word* kdxeff, RMat fit38, IMat lgsrc, RVec xr,
+            RVec yr, RVec wr, RVec alphar, Real& change, RVec stchange, RVec xcond, IVec cool, IVec ccomp, IVec copt,
+            RVec cpres, RVec ctin, IVec cphase, RVec ccp, RVec cua, RVec cflow, RVec chin, IVec fstage, RVec fvf,
+            RVec fy, RVec fflow, RVec v, RVec samt, IVec scount, IVec scode, IVec slist, Word* dstore) {
+  Refit r{ids,  opt,   mw,     p,      t,     tv,     tref,  x,     y,      solid,    phv,   phvv,  alpha, alphav,
+          RMat{}, RMat{}, hla, hlb,  hva,   hvb,    hsa,   hsb,    kbstar, a,     b,        kbstarv, av, bv,
+          w,    cgam,  dgam,   xgam,   ginv,  r34,    r35,   r36,   kdxeff, fit38, 1,        lgsrc, xr,    yr,
+          wr,   alphar, settled, xcond, cool, ccomp,  copt,  cpres, ctin,  cphase, ccp,      cua,   cflow, chin,
+          fstage, fvf, fy,     fflow,  v,     samt,   scount, scode, slist, dstore};
+  // Step 1: entry.
+  change = 0.0;
+  r.n = TPSR_RD3X1.i(1);
+  r.nstg = TPSR_RD3X1.i(2);
+  if (r.n < 1 || r.nstg < 1) return;
+  UU_RDXTRU.i(1) += 1;
+  const Int dcode = UU_RDXTRU.i(1) <= 1 ? 1 : 2;
+  const Int keep61 = ZMTH_PPSCLR.i(61), keep62 = ZMTH_PPSCLR.i(62);
+  ZMTH_PPSCLR.i(62) = UU_RDXTRU.i(2);
+  const Real gma_old = UU_KDXC11.r(1), hwa_old = UU_KDXC11.r(3), w9_old = UU_KDXC11.r(9), w11_old = UU_KDXC11.r(11);
+  const Real outlet_old[3] = {UU_KDXC16.r(10), UU_KDXC16.r(12), UU_KDXC16.r(8)};
+  g.fw32 = -UU_KDXC11.r(1);
+  g.fw33 = -UU_KDXC11.r(2);
+  UU_KDXEFF.i(5) = 0;
+  const bool measure = KDXR_KDXRC8.on(3) && !newton();
+  const bool io_log = measure;
+  const Int local = (!KDXR_KDXRC8.on(3) || (newton() && newton_code() != 1)) ? -1 : 0;
+  if (UU_KDXC12.on(1)) {
+    const Int* o1 = opt_of(r, 1);
+    for (int k = 1; k < 5; ++k) g.fwopt[k] = o1[k];
+    g.fwopt[0] = o1[4];
+    g.fwopt[5] = 3;
+  }
+  // Step 2: the limits of a refit.
+  r.limit = UU_KDXRC7.r(25);
+  r.lower = -82.893;
+  r.initial = 0;
+  insideout::Scratch scratch(dstore);
+  RVec* slices[8] = {&r.s0, &r.s1, &r.s2, &r.s3, &r.s4, &r.s5, &r.s6, &r.s7};
+  for (RVec* s : slices) *s = scratch.take(r.n);
+  scratch.take(1);
+  const Int ncomp = DMS_NCOMP.i(1);
+  const bool cheap = UU_KDXRC2.i(13) == 0 && UU_KDXRC2.i(14) < 2 && UU_KDXRC2.i(25) == 0;
+  Real total = 0;
+  Int count = 0;
+  std::vector<Real> alpha_old(static_cast<size_t>(r.n));
+
+  for (Int j = 1; j <= r.nstg; ++j) {
+    // Step 3: derivative control of the property calls and the evaluation flag.
+    ZMTH_PPSCLR.i(61) = UU_RDXTRU.i(3) + (j - 1) * 3 * ncomp;
+    ZMTH_PPSCLR.i(60) = dcode;
+    r.full = (settled(j) == 1 || cheap) ? 0 : -1;
+    // Step 4: what the change is measured against.
+    const Real a_old = a(j), hl_old = hla(j), hv_old = hva(j), sub_old = UU_KDXC10.r(2);
+    for (Int i = 1; i <= r.n; ++i) alpha_old[i - 1] = alpha(i, j);
+    if (UU_KDXEFF.on(2)) {
+      if (j < r.nstg) g.entering = -1;
+      else {
+        g.entering = vapour_feed(r, j);
+        if (on(g.entering)) UU_KDXEFF.i(5) = -1;
+      }
+    }
+    UU_KDXC12.set(3, opt_of(r, j)[5] <= 2);
+    WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(1), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
+           r.y.data(), r.v.data(), r.s7.data());
+    fits(r, j, local);
+    // Step 5: the coolant, by its update formula only.
+    ZMTH_PPSCLR.i(60) = 0;
+    coolant(r, j, false);
+    ZMTH_PPSCLR.i(60) = dcode;
+    const bool fwstage = j == 1 && UU_KDXC12.on(1);
+    if (fwstage) free_water(r);
+    // Steps 6 and 7: the local model and the closing.
+    if (!(io_log || (newton() && newton_code() == 1))) {
+      if (newton()) {
+        local_newton(r, j);
+        close_stage(r, j, true, true);
+      } else {
+        local_inside_out(r, j, true);
+        close_stage(r, j, false, true);
+      }
+    }
+    // Step 8: the subcooled reflux, after the closing of stage 1.
+    if (UU_KDXRC1.i(4) != 0 && j == 1) subcooled_reflux(r);
+    // Step 9: the change of the stage's models.
+    if (!measure) continue;
+    Real sum = 0;
+    Int cnt = r.n + 3;
+    for (Int i = 1; i <= r.n; ++i) {
+      if (r.s0(i) == 0.0) continue;
+      const Real rel = std::min(1e15, std::fabs((alpha_old[i - 1] - alpha(i, j)) / alpha(i, j)));
+      sum += w(i, j) * rel * rel;
+    }
+    sum += (a(j) - a_old) * (a(j) - a_old);
+    const Real s = std::max(1e5, std::fabs(hl_old));
+    if (hv_old != 0.0) sum += scaled(hva(j), hv_old, s);
+    if (hl_old != 0.0) sum += scaled(hla(j), hl_old, s);
+    if (j == 1 && UU_KDXRC1.i(4) > 0) {
+      sum += scaled(UU_KDXC10.r(2), sub_old, std::max(1e5, std::fabs(sub_old)));
+      cnt += 1;
+    }
+    if (fwstage) {
+      const Real sw = std::max(1e5, std::fabs(hwa_old));
+      sum += (UU_KDXC11.r(1) - gma_old) * (UU_KDXC11.r(1) - gma_old) + scaled(UU_KDXC11.r(3), hwa_old, sw);
+      cnt += 2;
+      if (UU_KDXRC1.i(4) > 0) {
+        sum += scaled(UU_KDXC11.r(11), w11_old, sw) + (UU_KDXC11.r(9) - w9_old) * (UU_KDXC11.r(9) - w9_old);
+        cnt += 2;
+      }
+    }
+    stchange(j) = std::sqrt(sum / static_cast<Real>(cnt));
+    if (10.0 * UU_KDXRC7.r(1) > stchange(j)) settled(j) = 1;
+    total += sum;
+    count += cnt;
+  }
+  // Step 10: the thermosyphon outlet.
+  if (UU_KDXC17.i(1) >= 5) {
+    std::vector<Real> outlet_alpha(r.alphar.begin(), r.alphar.end());
+    reboiler_outlet(r);
+    if (measure) outlet_change(r, outlet_alpha, outlet_old, total, count);
+  }
+  // Step 11: the overall change; the property controls as they were.
+  if (measure && count > 0) change = std::sqrt(total / static_cast<Real>(count));
+  ZMTH_PPSCLR.i(61) = keep61;
+  ZMTH_PPSCLR.i(62) = keep62;
+  const Int level = ZMTH_KDXRC3.i(12);
+  trace(r, "OLVAR2", level);
+  if (measure && level >= 5) insideout::vprint("OLVAR2", stchange, r.nstg, "CHANGE");
 }
 
 }  // namespace kdx

@@ -72,6 +72,16 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
             RVec chin, IVec fstage, RVec fvf, RVec fy, RVec fflow, RVec v, RVec samt, IVec scount, IVec scode,
             IVec slist, Word* dstore);
 
+// The refit inside the outside loop (65 arguments): as OLVAR1 without the restart and cold-start
+// work, with the settled flags, the overall change (argument 43) and the change per stage.
+void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMat x, RMat y,
+            RVec solid, RMat w, RVec kbstar, RVec kbstarv, RMat phv, RMat phvv, RMat alpha, RMat alphav, RVec hla,
+            RVec hlb, RVec hva, RVec hvb, RVec hsa, RVec hsb, RVec a, RVec b, RVec av, RVec bv, RMat cgam, RMat dgam,
+            RMat xgam, IMat ginv, RVec r34, RVec r35, RVec r36, const Word* kdxeff, RMat fit38, IMat lgsrc, RVec xr,
+            RVec yr, RVec wr, RVec alphar, Real& change, RVec stchange, RVec xcond, IVec cool, IVec ccomp, IVec copt,
+            RVec cpres, RVec ctin, IVec cphase, RVec ccp, RVec cua, RVec cflow, RVec chin, IVec fstage, RVec fvf,
+            RVec fy, RVec fflow, RVec v, RVec samt, IVec scount, IVec scode, IVec slist, Word* dstore);
+
 namespace insideout {
 void reset_olvar1();
 // The free-water working scalars the refit keeps (tests).

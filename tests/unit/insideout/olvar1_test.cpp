@@ -44,6 +44,22 @@ struct Column {
            ctin.view(), cphase.view(), ccp.view(), cua.view(), cflow.view(), chin.view(), di.view(), d1.view(),
            d1.view(), d1.view(), v.view(), d1.view(), di.view(), di.view(), di.view(), DMS_PLEX);
   }
+  void call2() {
+    Vec d1(8 * n + 8);
+    Mat dm(n, nstg);
+    IV di(8);
+    Word eff[10]{};
+    OLVAR2(ids.view(), opt.view(), settled.view(), mw.view(), p.view(), t.view(), tv.view(), tref.view(), x.view(),
+           y.view(), d1.view(), w.view(), kbstar.view(), d1.view(), phv.view(), dm.view(), alpha.view(), dm.view(),
+           hla.view(), hlb.view(), hva.view(), hvb.view(), hla.view(), hlb.view(), a.view(), b.view(), d1.view(),
+           d1.view(), cgam.view(), dgam.view(), xgam.view(), IMat(ginv.d.data(), n, nstg), d1.view(), d1.view(),
+           d1.view(), eff, fit38.view(), IMat(lgsrc.d.data(), n, nstg), d1.view(), d1.view(), d1.view(), d1.view(),
+           change, stchange.view(), d1.view(), cool.view(), ccomp.view(), copt.view(), cpres.view(), ctin.view(),
+           cphase.view(), ccp.view(), cua.view(), cflow.view(), chin.view(), di.view(), d1.view(), d1.view(),
+           d1.view(), v.view(), d1.view(), di.view(), di.view(), di.view(), DMS_PLEX);
+  }
+  Real change = -1;
+  Vec stchange{8, -1.0};
   Int n, nstg, hfit = 1;
   IV ids, opt;
   Vec mw, p, t, tv, tref;
@@ -263,6 +279,72 @@ TEST_F(Refit, CoolantHeatCapacityWithAndWithoutHeatTransfer) {
   c.cua(1) = 5e4;
   c.call();
   EXPECT_NEAR(c.ccp(1), 75400.0, 1500.0);
+}
+
+TEST_F(Refit, RefitInsideTheLoopMeasuresTheChangeOfTheModels) {
+  load({"benzene", "toluene"}, "IDEAL");
+  KDXR_KDXRC8.set(3, true);
+  UU_KDXRC7.r(1) = 1e-4;
+  Column c = column(3, {358, 366, 374}, {{0.8, 0.2}, {0.5, 0.5}, {0.2, 0.8}});
+  UU_KDXRC1.i(14) = -1;
+  c.call();
+  UU_RDXTRU.clear();
+  ZMTH_PPSCLR.i(61) = 11;
+  ZMTH_PPSCLR.i(62) = 12;
+  UU_KDXRC1.i(14) = 1;
+  // The same state: nothing changed, every stage settles.
+  c.call2();
+  EXPECT_NEAR(c.change, 0.0, 1e-12);
+  for (Int j = 1; j <= 3; ++j) {
+    EXPECT_NEAR(c.stchange(j), 0.0, 1e-12);
+    EXPECT_EQ(c.settled(j), 1);
+  }
+  EXPECT_EQ(UU_RDXTRU.i(1), 1);
+  EXPECT_EQ(ZMTH_PPSCLR.i(61), 11);
+  EXPECT_EQ(ZMTH_PPSCLR.i(62), 12);
+  // Stage 2 two kelvin warmer: its models move (ln Kb by about B (1/T' - 1/T)), the others not.
+  for (Int j = 1; j <= 3; ++j) c.settled(j) = 0;
+  c.t(2) += 2.0;
+  const Real a_old = c.a(2);
+  c.call2();
+  EXPECT_GT(c.stchange(2), 1e-3);
+  EXPECT_NEAR(c.stchange(1), 0.0, 1e-12);
+  EXPECT_EQ(c.settled(2), 0);
+  EXPECT_EQ(c.settled(1), 1);
+  const Real expect = std::sqrt((c.a(2) - a_old) * (c.a(2) - a_old) / 5.0);
+  EXPECT_GE(c.stchange(2), expect);
+  const Real sum2 = c.stchange(1) * c.stchange(1) * 5 + c.stchange(2) * c.stchange(2) * 5 +
+                    c.stchange(3) * c.stchange(3) * 5;
+  EXPECT_NEAR(c.change, std::sqrt(sum2 / 15.0), 1e-12);
+  // The refitted models pass through the rigorous K-values at the new temperature.
+  const std::vector<Real> k = k_at(c, 2);
+  const Real kb = std::exp(c.a(2) + c.b(2) * (1 / c.t(2) - 1 / c.tref(2)));
+  for (Int i = 1; i <= 2; ++i) EXPECT_NEAR(c.alpha(i, 2) * kb, k[i - 1], 1e-10 * k[i - 1]);
+}
+
+TEST_F(Refit, RefitWithLocalModelUpdatesPairsWhereTheLiquidHardlyMoved) {
+  load({"ethanol", "water"}, "NRTL");
+  UU_KDXRC2.i(23) = 1;
+  Column c = column(2, {352, 360}, {{0.6, 0.4}, {0.1, 0.9}});
+  UU_KDXRC1.i(14) = -1;
+  c.call();
+  UU_KDXRC1.i(14) = 1;
+  c.x(1, 1) += 0.002, c.x(2, 1) -= 0.002;   // a small move: the one-point update
+  c.x(1, 2) += 0.05, c.x(2, 2) -= 0.05;     // a large one: a new two-point fit
+  c.call2();
+  EXPECT_EQ(c.change, 0.0);   // no change measure with the local model
+  EXPECT_EQ(c.stchange(1), -1.0);
+  EXPECT_NE(c.xgam(1, 1), c.x(1, 1));
+  EXPECT_EQ(c.xgam(1, 2), c.x(1, 2));
+  for (Int j = 1; j <= 2; ++j) {
+    const std::vector<Real> k = k_at(c, j);
+    const Real kb = std::exp(c.a(j) + c.b(j) * (1 / c.t(j) - 1 / c.tref(j)));
+    for (Int i = 1; i <= 2; ++i) {
+      const Real gm = insideout::local_liquid(c.x(i, j), c.cgam(i, j), c.dgam(i, j),
+                                              on(c.ginv.d[(j - 1) * c.n + (i - 1)])).gamma;
+      EXPECT_NEAR(c.alpha(i, j) * gm * kb, k[i - 1], 1e-7 * k[i - 1]) << j << " " << i;
+    }
+  }
 }
 
 }  // namespace
