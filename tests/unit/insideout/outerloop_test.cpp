@@ -121,11 +121,17 @@ struct Linear {
   }
 };
 
-TEST_F(OuterVector, LinearFormLimitsTemperatureRiseAndNormalisesCompositions) {
+// Two stages at 350 and 370 K with their phase compositions.
+Linear two_stages() {
   Linear c;
   c.t(1) = 350, c.t(2) = 370;
   c.x(1, 1) = 0.6, c.x(2, 1) = 0.4, c.y(1, 1) = 0.8, c.y(2, 1) = 0.2;
   c.x(1, 2) = 0.3, c.x(2, 2) = 0.7, c.y(1, 2) = 0.5, c.y(2, 2) = 0.5;
+  return c;
+}
+
+TEST_F(OuterVector, LinearFormLimitsTemperatureRiseAndNormalisesCompositions) {
+  Linear c = two_stages();
   Vec x(c.length()), d(c.length());
   c.call(T, F, F, x, d);
   EXPECT_EQ(c.settled(1), 0);
@@ -149,10 +155,7 @@ TEST_F(OuterVector, LinearFormLimitsTemperatureRiseAndNormalisesCompositions) {
 }
 
 TEST_F(OuterVector, LinearFormErrorAndSettledStages) {
-  Linear c;
-  c.t(1) = 350, c.t(2) = 370;
-  c.x(1, 1) = 0.6, c.x(2, 1) = 0.4, c.y(1, 1) = 0.8, c.y(2, 1) = 0.2;
-  c.x(1, 2) = 0.3, c.x(2, 2) = 0.7, c.y(1, 2) = 0.5, c.y(2, 2) = 0.5;
+  Linear c = two_stages();
   Vec x(c.length()), d(c.length());
   c.call(T, F, F, x, d);
   // Stage 1 moves by 0.5 K (0.005 in x), stage 2 by 10 K: M = 10, so stage 1 (sum 0.005 < 0.01)
