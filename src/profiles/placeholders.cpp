@@ -9,8 +9,6 @@
 
 namespace kdx {
 
-void RDSCAL(IVec, RVec, const Int&) {}
-
 void PRFRST(const Int&, const Int&, const Int&, IVec, RVec, const Int&, const Int&, const Int&, Word*, Int*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, const Int*, Int& restart, const Int&, const Int*, Int* blkctl,
             const Int&, const Int&, const Int&, const Int&, const Int&, const Int*) {

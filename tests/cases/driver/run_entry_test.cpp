@@ -41,11 +41,11 @@ TEST_F(Column, NegativeFeedTolerancesFollowTheMode) {
   info.negchk_fraction = 1e-8;
   info.negchk_flow = 1e-6;
   pdfblk::set_block(b.pointer, info);
-  set_flag(UU_STEXTR(1), true);
+  b.intv[1111 - 1] = 1;  // equation-oriented mode, loaded at the start of the pass
   host::calculate(b);
   EXPECT_EQ(KDXR_KDXRC9.r(9), 1e-8);
   EXPECT_EQ(KDXR_KDXRC9.r(10), 1e-6);
-  set_flag(UU_STEXTR(1), false);
+  b.intv[1111 - 1] = 0;
   host::calculate(b);
   EXPECT_EQ(KDXR_KDXRC9.r(9), 0.0);
   EXPECT_EQ(KDXR_KDXRC9.r(10), 0.0);
