@@ -58,6 +58,9 @@ void DMS_MBUFX(const kdx::Int* n);
 void DMS_MSTAU(const kdx::Int* blockptr, kdx::Word* errtwo);
 void DMS_MSTAS1(const kdx::Int* blockptr, const kdx::Int* one, kdx::Int* statmsg, kdx::Int* exitword,
                 const kdx::Int* three, kdx::Int* values3);
+// Bound option of the data management library for the blocks that follow. This engine's
+// temperature and pressure bounds do not depend on it; the codes are kept for tests.
+void DMS_BNDOPT(const kdx::Int* code);
 
 // One results-summary item: code, length in characters of a packed text (0: content is one
 // integer), content, status word out.
@@ -113,6 +116,8 @@ struct StatusRecord {
   Int last_statmsg = 0;
 };
 const StatusRecord& status_record();
+// Codes passed to DMS_BNDOPT since reset, in order.
+const std::vector<Int>& bound_options();
 
 // Write a message line into DMS_ERROUT / DMS_MAXWRT (1-based line, blank-padded to 80).
 void set_errout(int line, const std::string& text);

@@ -28,6 +28,7 @@ struct State {
   std::vector<Message> messages;
   std::vector<SummaryItem> summary;
   StatusRecord status;
+  std::vector<Int> bound_options;
   std::vector<std::string> block_buffer;  // lines captured between DMS_MBUFL and DMS_MBUFR
 };
 
@@ -99,6 +100,7 @@ const std::vector<Message>& messages() { return state().messages; }
 void clear_messages() { state().messages.clear(); }
 const std::vector<SummaryItem>& summary_items() { return state().summary; }
 const StatusRecord& status_record() { return state().status; }
+const std::vector<Int>& bound_options() { return state().bound_options; }
 
 void set_errout(int line, const std::string& text) {
   KDX_BOUNDS("message line", line, 10);
@@ -185,6 +187,8 @@ void DMS_MSTAS1(const Int*, const Int*, Int* statmsg, Int*, const Int*, Int*) {
   st.mstas1_calls++;
   st.last_statmsg = *statmsg;
 }
+
+void DMS_BNDOPT(const Int* code) { dms::state().bound_options.push_back(*code); }
 
 void DMS_SUMOUT(const Int* item, const Int* length, const Word* content, Int* status) {
   dms::SummaryItem it;

@@ -8,4 +8,17 @@ extern "C" {
 // the one chemistry of property-option word 3; the first two lists are left 0.
 void IVAB_KDXCHM(const kdx::Int* intv, const kdx::Int* propopt, kdx::Int* count, kdx::Int* list1, kdx::Int* list2,
                  kdx::Int* list3);
+// Registers the block's algorithm map from INTV (mode 2: from the block's own input). This
+// engine has a single column model, so the map only records which algorithm the block asked for.
+void IVAB_ALGMAP(kdx::Word* block, kdx::Int* intv, const kdx::Int* mode);
 }
+
+namespace kdx::ivab {
+struct AlgorithmMap {
+  Int calls = 0;
+  Int mode = 0;
+  Int algorithm = 0;  // INTV word 4 at the last call
+};
+const AlgorithmMap& last_algorithm_map();
+void reset();
+}  // namespace kdx::ivab

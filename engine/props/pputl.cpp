@@ -95,6 +95,7 @@ Int PPUTL_KIVEC(const Int* key, const Int* list, const Int* stride, const Int* c
 }
 
 Int PPUTL_CHKOLI(const Int*) { return 0; }
+Int PPUTL_CHKBREINST(const Int*) { return 0; }
 
 }  // extern "C"
 

@@ -27,4 +27,7 @@ kdx::Int PPUTL_KIVEC(const kdx::Int* key, const kdx::Int* list, const kdx::Int* 
 // Answer (returned) 1 when the option record selects an electrolyte method with its own liquid
 // limits, else 0. None of this engine's methods does.
 kdx::Int PPUTL_CHKOLI(const kdx::Int* propopt);
+// Answer 1 when the option record's method carries a brine instance, else 0. This engine has
+// no brine methods.
+kdx::Int PPUTL_CHKBREINST(const kdx::Int* propopt);
 }

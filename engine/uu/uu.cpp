@@ -66,3 +66,5 @@ extern "C" void UU_EOERR(const Int* code, Int*, Int* a3, Int*) {
   *a3 = 1;
   kdx::uu::print(" " + msg.text);
 }
+
+extern "C" void UU_KOLDRAX_OPTIONS(Int*, Int*, Int*, kdx::Real*, kdx::Real*, kdx::Real*) {}

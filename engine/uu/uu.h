@@ -16,6 +16,10 @@ void UU_STAT01(const kdx::Int* m, const kdx::Word* statxt, const kdx::Int* stama
                kdx::Int* a4, kdx::Int* a2, kdx::Int* a3);
 // Equation-oriented error for code -99..-1.
 void UU_EOERR(const kdx::Int* code, kdx::Int* a2, kdx::Int* a3, kdx::Int* a4);
+// Site-wide column options laid over the block's input (outside-loop limit, algorithm, INTV
+// word 13, REALV, REALV words 27 and 32). This engine has no site options: the input stands.
+void UU_KOLDRAX_OPTIONS(kdx::Int* maxol, kdx::Int* ialg, kdx::Int* w13, kdx::Real* realv, kdx::Real* r27,
+                        kdx::Real* r32);
 }
 
 namespace kdx::uu {

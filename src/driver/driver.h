@@ -5,6 +5,7 @@
 #include "core/types.h"
 #include "core/views.h"
 #include "src/koldrax.h"
+#include "src/shared/not_built.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -39,20 +40,11 @@ void copy_nq_positions(const Int* intv, Int lintv);
 void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lintv, const Real* realv,
                        Int lrealv, bool lnew3p);
 
-// Status left by a routine whose capability is not built yet; it has no end-of-block text.
-constexpr Int kNotBuilt = -9998;
 // Status of a run that met input vectors inconsistent with what it reads (a word number outside
 // its vector); it has no end-of-block text.
 constexpr Int kInternalFault = -9997;
-// Issues "<what> IS NOT BUILT YET." for routine `name` and returns kNotBuilt.
-Int not_built(std::string_view name, std::string_view what);
 
-
-// ---- Helpers the run driver alone calls -----------------------------------------------------
-
-// Thermosyphon reboiler (REALV 96-103) and subcooled reflux (REALV 86-87) as the bottom
-// configuration code and pumparound entries NPA + 1 and NPA + 2. The third argument is not read.
-void EXTFLG(IVec intv, RVec realv, Int unused);
+// ---- Helper the run driver alone calls ------------------------------------------------------
 
 // Stage profiles between their combined form (mode 1: totals from internal and side flows, the
 // bottom's extra liquid, pseudo-stage entries at K + 1 and K + 2) and their separated form (any

@@ -184,7 +184,7 @@ void sizing_and_rating(Run& r) {
              UU_KDXC16.data(), &zero2, reinterpret_cast<Word*>(&msglevel), &status, &zero3, iwork1, iwork2, sec(22),
              sec(rb ? 23 : 40));
   if (rb) r.intv(35) = saved35;
-  if (DMS_GLOBAL.i(74) == 1) HIERWR(r.call);
+  if (DMS_GLOBAL.i(74) == 1) call_hierwr(r);
   if (r.blkctl(5) == 0 && status < 0) r.blkctl(5) = -22;
 }
 
@@ -212,7 +212,7 @@ void profile_store(Run& r) {
     }
   }
   if (KDXR_RDNSLD.i(words::NSOLID) >= 1) call_rdwsiz(r, n6, 1);
-  if (VT_VTMODE.i(words::VTCALC) >= 2) VTLOCR(r.call, n6, 1);
+  if (VT_VTMODE.i(words::VTCALC) >= 2) call_vtlocr(r, n6, 1);
   if (!r.eo_mode() && r.r96 && !newtn) TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + 1;
 }
 
@@ -282,7 +282,7 @@ void end_of_run(Run& r, Next from) {
       if (VT_VTMODE.i(words::VTACTV) == 1) KDXR_RDINDX.i(91) = VT_VTIDX1.i(2);
       else if (on(UU_KDXEFF.i(4))) KDXR_RDINDX.i(91) = r.intv(1459);
       else KDXR_RDINDX.i(91) = KDXR_RDINDX.i(8);
-      if (PXDN_RDR3X4.on(1)) UDL03W(r.call, w); else UDL03B(r.call, w);
+      if (PXDN_RDR3X4.on(1)) call_udl03w(r, w); else call_udl03b(r, w);
       profile_conversion(r, rpath);
     }
     pumparound_check(r);

@@ -18,6 +18,7 @@
 #include "src/driver/neighbours.h"
 #include "src/driver/profcall.h"
 #include "src/profiles/profiles.h"
+#include "src/entries/rdeock.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
@@ -305,7 +306,7 @@ void remap_stored_profiles(Run& r) {
   if (pos65 != m && pos65 >= 1)
     VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 0);
   if (KDXR_RDNSLD.i(words::NSOLID) >= 1) call_rdwsiz(r, r.rows, 0);
-  if (VT_VTMODE.i(words::VTCALC) >= 2) VTLOCR(r.call, r.rows, 0);
+  if (VT_VTMODE.i(words::VTCALC) >= 2) call_vtlocr(r, r.rows, 0);
 }
 
 // Step 27: the extra unit entered as a pumparound, stored stage profiles onto the current column.
@@ -327,7 +328,7 @@ void before_setup(Run& r) {
     Int n = std::max(nstg, r.intv(345) == m ? 0 : r.intv(345));
     if (n > 0) DMS_ALLOCI(&n, &r.spare_handle, &r.spare_offset);
     call_vtkolf(r, r.setup_count);
-    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(2) && KDXR_RDREA6.i(13) == 1) VTPADJ(r.call);
+    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(2) && KDXR_RDREA6.i(13) == 1) call_vtpadj(r);
   }
   if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(2) && VT_VTGPAR.i(27) == 2) VT_VTGPAR.i(27) = 1;
 }

@@ -65,7 +65,7 @@ void rate_based(Run& r) {
   if (TPSR_RDR3X1.i(2) == 0 && !KDXR_RDLTDR.on(1)) reshape(r);
   call_rxinit(r);
   DMS_CHKTPX.i(1) = 1;
-  VTDRIV(r.call);
+  call_vtdriv(r);
   KDXR_RDINDX.i(10) = r.intv(109);
   KDXR_RDINDX.i(11) = r.intv(112);
   r.s = UU_KDXRC1.i(7);
@@ -82,7 +82,7 @@ bool nq_allowed(Int s) {
 void nq_curves(Run& r) {
   if (r.lnqreq) r.blkctl(21) = 1;
   if (r.lnqreq && DMS_GLOBAL.i(33) == 2 && nq_allowed(r.s)) {
-    NQCURV(r.call);
+    call_nqcurv(r);
     r.blkctl(21) = 0;
     r.blkctl(5) = UU_KDXRC1.i(7);
   }
@@ -108,7 +108,7 @@ void bases_afresh(Run& r) {
     call_rdpasu(r, 0);
   }
   call_rdstrd(r);
-  RD3SNP(r.call);
+  call_rd3snp(r);
   if (extended) {
     TPSR_RDR3X1.i(2) = 0;
     PXDN_RDR3X4.set(4, false);
@@ -124,14 +124,14 @@ void bases_afresh(Run& r) {
 void eo_pass(Run& r) {
   if (!r.eo_mode()) return;
   if (VT_VTMODE.i(words::VTACTV) == 1) {
-    VTFINL(r.call);
+    call_vtfinl(r);
     KDXR_RDINDX.i(10) = r.intv(109);
     KDXR_RDINDX.i(11) = r.intv(112);
     if (UU_KDXRC1.i(7) == -46) VT_VTMODE.i(words::VTACTV) = 0;
   } else if (KDXR_RDREA1.on(words::LNEW3P)) {
-    UDL3ZN(r.call);
+    call_udl3zn(r);
   } else {
-    UDL03N(r.call);
+    call_udl03n(r);
   }
 }
 

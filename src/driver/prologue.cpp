@@ -16,7 +16,9 @@
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
 #include "src/driver/neighbours.h"
+#include "src/entries/entries.h"
 #include "src/driver/run.h"
+#include "src/shared/option_flags.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
 
@@ -82,7 +84,7 @@ void rate_based_mode(Run& r) {
   VT_VTMODE.i(words::VTACTV) = 0;
   set_flag(VT_VTMODE(3), r.intv(35) == 1 && (KDXR_RDTPSR.i(17) >= 1 || KDXR_RDTPSR.i(21) >= 1));
   VT_VTMODE.i(4) = 0;
-  VTOFFL(r.call);
+  call_vtoffl(r);
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
   if (vtcalc >= 2 && KDXR_DL3ERR.i(2) == 0) KDXR_DL3ERR.i(2) = 2;
   if (vtcalc < 2) VT_VTGPAR.i(27) = 1;

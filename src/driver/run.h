@@ -44,6 +44,7 @@ struct Run {
   Int ag_offset = 0;  // work-record offset of the stage array whose acid-gas values are kept
   Int s = 0;          // driver status
   Int n6 = 0;         // stage entries after set-up
+  Int rb_flag = 0;    // flag word handed to the stored-profile transfer and the rate-based adjustment
 
   Int missing() const;
   // INTV word k, or the missing marker when the vector is shorter (words of optional sections).
@@ -91,4 +92,27 @@ void acid_gas_values(Run& r, Int mode);
 namespace kdx {
 // The thermosyphon reboiler's pseudo-stage folded into (mode 1) or out of (mode 2) the profiles.
 void convert_profiles(Run& r, bool second, Int mode, Real qa, Real qb);
+}  // namespace kdx
+
+namespace kdx {
+// The calls of other subsystems' routines with their argument lists gathered (calls.cpp).
+void call_udl03(Run& r);
+void call_udl03q(Run& r);
+void call_udl03k(Run& r);
+void call_udl03n(Run& r);
+void call_udl03z(Run& r);
+void call_udl3zr(Run& r);
+void call_udl3zn(Run& r);
+void call_rd3snp(Run& r);
+void call_nqcurv(Run& r);
+void call_vtoffl(Run& r);
+void call_vtlocr(Run& r, Int rows, Int mode);
+void call_vtpadj(Run& r);
+void call_vtdriv(Run& r);
+void call_vtfinl(Run& r);
+// outlet_offset: the WKAREA1 offset of the outlet table.
+void call_udl03b(Run& r, Int outlet_offset);
+void call_udl03w(Run& r, Int outlet_offset);
+void call_hierwr(Run& r);
+void call_udl03r(Run& r);
 }  // namespace kdx

@@ -125,11 +125,11 @@ Next solve(Run& r) {
   SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P), PXDN_RDR3X4.on(1),
                                 r.intv(intv::IALG));
   switch (d) {
-    case SolveDriver::UDL3ZR: UDL3ZR(r.call); break;
-    case SolveDriver::UDL03K: UDL03K(r.call); break;
-    case SolveDriver::UDL03Z: UDL03Z(r.call); three_phase_dump(r); break;
-    case SolveDriver::UDL03Q: UDL03Q(r.call); break;
-    case SolveDriver::UDL03: UDL03(r.call); break;
+    case SolveDriver::UDL3ZR: call_udl3zr(r); break;
+    case SolveDriver::UDL03K: call_udl03k(r); break;
+    case SolveDriver::UDL03Z: call_udl03z(r); three_phase_dump(r); break;
+    case SolveDriver::UDL03Q: call_udl03q(r); break;
+    case SolveDriver::UDL03: call_udl03(r); break;
   }
   // Steps 7-8: status sorting.
   r.s = UU_KDXRC1.i(7);

@@ -16,7 +16,6 @@
 #include "src/shared/acid_gas.h"
 #include "src/driver/run.h"
 #include "src/records/records.h"
-#include "src/report/report.h"
 
 namespace kdx {
 
@@ -96,8 +95,7 @@ void report_pass(Run& r) {
     DMS_CHKTPX.i(1) = 1;
   }
   electrolyte_test(r);
-  ReportArgs args{r.call.blkptr, r.blkctl.data(), r.intv.data(), r.intv.size(), r.realv.data(), r.realv.size()};
-  UDL03R(args);
+  call_udl03r(r);
 }
 
 void calculation_pass(Run& r) {

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/ivab/ivab.h"
+#include "engine/uu/uu.h"
 #include "src/shared/message.h"
 #include "core/text.h"
-#include "src/entries/engine_calls.h"
 #include "src/entries/entries.h"
 #include "src/entries/zudl03.h"
 #include "core/intv_words.h"
@@ -55,17 +56,14 @@ void ZBLKSF(Int n) {
 }
 
 void options(IVec intv, RVec realv, Word* a1) {
-  if (UU_KOLDRAX_OPTIONS)
-    UU_KOLDRAX_OPTIONS(&intv(intv::MAXOL), &intv(intv::IALG), &intv(13), realv.data(), &realv(27), &realv(32));
-  if (intv(intv::ICMODE) != 0 && DMS_BNDOPT) {
+  UU_KOLDRAX_OPTIONS(&intv(intv::MAXOL), &intv(intv::IALG), &intv(13), realv.data(), &realv(27), &realv(32));
+  if (intv(intv::ICMODE) != 0) {
     Int code = -15;
     DMS_BNDOPT(&code);
   }
   state().engine_flag = ZBLKRF();
-  if (IVAB_ALGMAP) {
-    Int two = 2;
-    IVAB_ALGMAP(a1, intv.data(), &two);
-  }
+  Int two = 2;
+  IVAB_ALGMAP(a1, intv.data(), &two);
 }
 
 // Condenser and reboiler completion: the distillate vapour fraction and the duties that the
@@ -156,15 +154,13 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
   ialg = intv(intv::IALG);
   p3 = zudl03::three_phase(ialg);
   bool chemistry = propopt[2] != 0 && propopt[3] != 0;
-  if (p3 && DMS_BNDOPT) {
+  if (p3) {
     Int code = 5;
     DMS_BNDOPT(&code);
   }
   if (chemistry || intv(367) > 0) {
-    if (DMS_BNDOPT) {
-      Int code = 8;
-      DMS_BNDOPT(&code);
-    }
+    Int code = 8;
+    DMS_BNDOPT(&code);
     a5[19] = 384;
   }
   // 2. to 11. The main check block.

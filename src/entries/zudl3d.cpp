@@ -7,19 +7,18 @@
 #include <utility>
 
 #include "engine/dms/dms.h"
+#include "engine/props/pputl.h"
+#include "engine/streams/shs.h"
+#include "engine/umod/umod.h"
 #include "engine/uu/uu.h"
+#include "src/shared/option_flags.h"
 #include "core/format.h"
-#include "src/entries/engine_calls.h"
 #include "src/entries/entries.h"
 #include "src/entries/zudl03.h"
 #include "core/intv_words.h"
 #include "core/realv_words.h"
 
 namespace kdx {
-
-// The run driver's option-flag helper: the thermosyphon reboiler and subcooled-reflux entries
-// of the pumparound lists. Weak, so that the input check links in a model built without it.
-void EXTFLG(IVec intv, RVec realv, Int unused) __attribute__((weak));
 
 namespace {
 
@@ -54,8 +53,8 @@ void renumber_codes(IVec intv) {
 
 Derived derive(IVec intv, RVec realv, Int* propopt, Int nmato, const Int* outlets) {
   Derived g;
-  g.co = PPUTL_CHKOLI ? PPUTL_CHKOLI(propopt) : 0;
-  g.cb = PPUTL_CHKBREINST ? PPUTL_CHKBREINST(propopt) : 0;
+  g.co = PPUTL_CHKOLI(propopt);
+  g.cb = PPUTL_CHKBREINST(propopt);
   const Int ialg = intv(intv::IALG), nstg = intv(intv::NSTG);
   g.p3 = zudl03::three_phase(ialg);
   for (int w = 96; w <= 103; ++w) g.b = g.b || given(realv(w));
@@ -73,7 +72,7 @@ Derived derive(IVec intv, RVec realv, Int* propopt, Int nmato, const Int* outlet
     g.d862 = intv(862);
   }
   g.r386 = g.b && intv(386) == 1;
-  if (SHS_NPHASE && nmato > 0) g.ph = SHS_NPHASE(&outlets[0]);
+  if (nmato > 0) g.ph = SHS_NPHASE(&outlets[0]);
   return g;
 }
 
@@ -178,7 +177,7 @@ void tolerances(IVec intv, RVec realv, const Derived& g) {
     fill(realv, 3, 1000.0 * realv(2));
     fill(realv, 23, 0.001);
   } else {
-    if (UMOD_ZUDL3U) UMOD_ZUDL3U(realv.data(), &intv(intv::IINIT));
+    UMOD_ZUDL3U(realv.data(), &intv(intv::IINIT));
     fill(realv, 1, 1e-4);
     fill(realv, 2, 3e-6);
     fill(realv, 3, 0.01);
@@ -208,7 +207,7 @@ Derived option_defaults(IVec intv, RVec realv, Int* propopt, Int nmato, const In
     intv(intv::IILM) = 3;
   else if (missing(intv, intv::IILM))
     intv(intv::IILM) = intv(intv::IALG) == 4 ? 4 : 0;
-  if (EXTFLG) EXTFLG(intv, realv, 0);
+  EXTFLG(intv, realv, 0);
   item_counts(intv, g);
   defaults(intv, realv, propopt, g);
   tolerances(intv, realv, g);

@@ -123,3 +123,35 @@ Real last_bcalc();
 }  // namespace insideout
 
 }  // namespace kdx
+
+namespace kdx {
+
+// ---- Algorithm drivers -----------------------------------------------------------------------
+// Status in word 7 of UU_KDXRC1. Every argument is passed by reference; arrays are the column's
+// lists and work arrays as the run driver locates them (null when absent).
+
+// Inside-out driver of STANDARD and NONIDEAL.
+void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
+           Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6,
+           Real* f, Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int* wrk239,
+           Real* x, Real* y, Real* work4, Real* work5, Real* work3, Real* r27, Real* reac29, Int* vrtype,
+           Real* vrupper, Real* vrlower, Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3,
+           Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70,
+           Real* work71, Int& nqin, Real* work73, Int* i32, Int* worklist, Real* eff, Real* r33, Real* missing_out,
+           Int* i19, Real* kdxc17_3, Real* kdxc17_4, Real* r65, Real* r34, Int* i21, Real* r22, Real* r23, Int* i24,
+           Real* r26, Real* r25, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
+           Word* iplex, Word* rplex, Real* wrk249, Real* wrk251, Int* i30);
+// SUM-RATES driver: the inside-out driver's first 65 arguments, then its own.
+void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
+            Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6,
+            Real* f, Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int* wrk239,
+            Real* x, Real* y, Real* work4, Real* work5, Real* work3, Real* r27, Real* reac29, Int* vrtype,
+            Real* vrupper, Real* vrlower, Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3,
+            Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70,
+            Real* work71, Int& nqin, Real* work73, Int* i32, Int* worklist, Real* eff, Real* r33, Real* missing_out,
+            Int* i19, Real* kdxc17_3, Real* kdxc17_4, Real* realv, Int& lrealv, Int* blkctl, Word* arg2, Int* inlets,
+            Int& nin, Int& nq_pass, Real* x1alt, Int* i21, Real* r22, Real* r23, Int* i24, Real* r26, Real* r25,
+            Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
+            Real* wrk289, Real* wrk290, Real* wrk249, Real* wrk250, Real* wrk251, Real* wrk252, Int* vrsub);
+
+}  // namespace kdx

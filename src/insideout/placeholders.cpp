@@ -1,12 +1,27 @@
-// Placeholders of the two-phase inside-out drivers that the run driver calls. They are weak:
-// the drivers' own definitions replace them. Each leaves the not-built status and says so.
+// Routines of this subsystem not built yet, with their real argument lists. Each leaves the
+// not-built status where it has one and says so; the commit that builds a routine removes it here.
 #include "engine/uu/uu.h"
-#include "src/driver/driver.h"
-#include "src/driver/neighbours.h"
+#include "src/insideout/insideout.h"
+#include "src/shared/not_built.h"
 
 namespace kdx {
 
-__attribute__((weak)) void UDL03(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("UDL03", "INSIDE-OUT ALGORITHM DRIVER"); }
-__attribute__((weak)) void UDL03Q(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("UDL03Q", "SUM-RATES ALGORITHM DRIVER"); }
+void UDL03(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
+           Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
+           Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*,
+           Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real*, Int*,
+           Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*,
+           Word*, Word*, Real*, Real*, Int*) {
+  UU_KDXRC1.i(7) = not_built("UDL03", "INSIDE-OUT ALGORITHM DRIVER");
+}
+void UDL03Q(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
+            Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*,
+            Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real*,
+            Int*, Real*, Real*, Real*, Int&, Int*, Word*, Int*, Int&, Int&, Real*, Int*, Real*, Real*, Int*, Real*,
+            Real*, Int&, Int*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Int*) {
+  UU_KDXRC1.i(7) = not_built("UDL03Q", "SUM-RATES ALGORITHM DRIVER");
+}
 
 }  // namespace kdx

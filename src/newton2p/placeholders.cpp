@@ -1,14 +1,29 @@
-// Placeholders of the two-phase Newton routines that the run driver calls. They are weak: the
-// Newton subsystem's own definitions replace them. The drivers leave the not-built status.
+// Routines of this subsystem not built yet, with their real argument lists. Each leaves the
+// not-built status where it has one and says so; the commit that builds a routine removes it here.
 #include "engine/uu/uu.h"
-#include "src/driver/driver.h"
+#include "src/newton2p/newton2p.h"
+#include "src/shared/not_built.h"
 #include "src/driver/neighbours.h"
 #include "src/newton2p/feed_split.h"
 
 namespace kdx {
 
-__attribute__((weak)) void UDL03K(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("UDL03K", "NEWTON ALGORITHM DRIVER"); }
-__attribute__((weak)) void UDL03N(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("UDL03N", "NEWTON EQUATION-ORIENTED PASS"); }
+void UDL03K(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*,
+            Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*,
+            Real*, Real*, Real*, Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
+            Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*) {
+  UU_KDXRC1.i(7) = not_built("UDL03K", "NEWTON ALGORITHM DRIVER");
+}
+void UDL03N(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*,
+            Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*,
+            Real*, Real*, Real*, Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
+            Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*) {
+  UU_KDXRC1.i(7) = not_built("UDL03N", "NEWTON EQUATION-ORIENTED PASS");
+}
 
 // The feed split with derivatives belongs to the Newton equation terms; until it is built the
 // parts stay as the set-up's feed flashes left them and the run stops with the not-built status.

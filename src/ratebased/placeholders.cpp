@@ -1,18 +1,26 @@
-// Placeholders of the rate-based model's routines that the run driver calls. They are weak: the
-// rate-based subsystem's own definitions replace them. The drivers leave the not-built status.
+// Routines of this subsystem not built yet, with their real argument lists. Each leaves the
+// not-built status where it has one and says so; the commit that builds a routine removes it here.
 #include "engine/uu/uu.h"
-#include "src/driver/driver.h"
-#include "src/driver/neighbours.h"
 #include "src/records/records.h"
+#include "src/ratebased/ratebased.h"
+#include "src/shared/not_built.h"
 
 namespace kdx {
 
-__attribute__((weak)) void VTOFFL(const ColumnCall&) {
+void VTOFFL(Int&, Int*, Int&, Real*, Word*, Int*, Word*, Int*) {
   if (VT_VTMODE.i(words::VTCALC) >= 2) not_built("VTOFFL", "RATE-BASED MODEL");
 }
-__attribute__((weak)) void VTLOCR(const ColumnCall&, Int, Int) {}
-__attribute__((weak)) void VTPADJ(const ColumnCall&) {}
-__attribute__((weak)) void VTDRIV(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("VTDRIV", "RATE-BASED CALCULATION"); }
-__attribute__((weak)) void VTFINL(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("VTFINL", "RATE-BASED EQUATION-ORIENTED PASS"); }
+void VTLOCR(Int&, Word*, Word*, Int*, Int*, Int*, Real*, Int&) {}
+void VTPADJ(Int&, Int&, Int&, Int&, Int*, Real*, Int&, Real*, Int&, Int*, Int*) {}
+void VTDRIV(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
+            Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*, Word*, Word*) {
+  UU_KDXRC1.i(7) = not_built("VTDRIV", "RATE-BASED CALCULATION");
+}
+void VTFINL(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
+            Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*, Word*, Word*) {
+  UU_KDXRC1.i(7) = not_built("VTFINL", "RATE-BASED EQUATION-ORIENTED PASS");
+}
 
 }  // namespace kdx

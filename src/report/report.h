@@ -4,9 +4,11 @@
 
 namespace kdx {
 
-// The block's report in the report pass; no status. The argument list is that of the run
-// driver's call, gathered by the driver.
-struct ReportArgs;
-void UDL03R(const ReportArgs& args);
+// The block's report in the report pass; no status. Every argument is passed by reference.
+void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqout, Int& lintv, Int* intv, Int& lrealv,
+            Real* realv, Word* arg6, Int* propopt, Word* arg4, Word* blockid, Word* arg2, Int* blkctl, Word* arg20,
+            Int* rptopt, Int* blkptr, Int& nstg, Word* ncomp, Word* arg8, Int* wkoffv, Int* idx, Int* opt,
+            Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int& lnewtn, Int& ncurves, Int& a32, Int& a33,
+            Int& a34, Real* scratch);
 
 }  // namespace kdx

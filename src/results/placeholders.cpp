@@ -1,13 +1,25 @@
-// Placeholders of the results routines. Weak: the results subsystem's definitions replace them.
-// Without them the outlet streams are not filled from a solution, and the block says so.
+// Routines of this subsystem not built yet, with their real argument lists. Each leaves the
+// not-built status where it has one and says so; the commit that builds a routine removes it here.
 #include "engine/uu/uu.h"
-#include "src/driver/driver.h"
-#include "src/driver/neighbours.h"
+#include "src/results/results.h"
+#include "src/shared/not_built.h"
 
 namespace kdx {
 
-__attribute__((weak)) void UDL03B(const ColumnCall&, Int) { UU_KDXRC1.i(7) = not_built("UDL03B", "TWO-PHASE RESULTS"); }
-__attribute__((weak)) void UDL03W(const ColumnCall&, Int) { UU_KDXRC1.i(7) = not_built("UDL03W", "THREE-PHASE RESULTS"); }
-__attribute__((weak)) void HIERWR(const ColumnCall&) {}
+void UDL03B(Int*, Word*, Int&, Real*, Int&, Int*, Int*, Int&, Int&, Real*, Real*, Real*, Int*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Int&, Word*, Int*, Int*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Int&, Int&, Real*, Int*, Int&, Int*, Real*, Int*, Int*, Real*, Int*,
+            Int*, Real*, Int*, Int*, Word*, Word*, Word*, Word*, Word*, Int*, Word*, Int&, Real*, Int*, Real*, Word*,
+            Real*, Real*, Int*) {
+  UU_KDXRC1.i(7) = not_built("UDL03B", "TWO-PHASE RESULTS");
+}
+void UDL03W(Int*, Word*, Int&, Real*, Int&, Int*, Int*, Int&, Int&, Int*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int&, Int&, Int*, Int*, Word*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Int&, Int&, Real*, Int*, Int&, Int*, Real*, Real*, Real*, Real*,
+            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Word*, Int*, Int*, Int*, Word*, Word*, Word*, Word*, Int&,
+            Real*, Int*, Real*, Word*, Real*, Real*, Real*, Real*, Int*) {
+  UU_KDXRC1.i(7) = not_built("UDL03W", "THREE-PHASE RESULTS");
+}
+void HIERWR(Int*, Int&, Int*, Int&, Real*) {}
 
 }  // namespace kdx

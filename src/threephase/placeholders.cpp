@@ -1,18 +1,36 @@
-// Placeholders of the three-phase routines that the run driver calls. They are weak: the
-// three-phase subsystem's own definitions replace them. The drivers leave the not-built status.
+// Routines of this subsystem not built yet, with their real argument lists. Each leaves the
+// not-built status where it has one and says so; the commit that builds a routine removes it here.
 #include "engine/uu/uu.h"
-#include "src/driver/driver.h"
-#include "src/driver/neighbours.h"
+#include "src/threephase/threephase.h"
+#include "src/shared/not_built.h"
 
 namespace kdx {
 
-__attribute__((weak)) void UDL03Z(const ColumnCall&) { UU_KDXRC1.i(7) = not_built("UDL03Z", "THREE-PHASE ALGORITHM DRIVER"); }
-__attribute__((weak)) void UDL3ZR(const ColumnCall&) {
+void UDL03Z(Int&, Int&, Int&, Word*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*,
+            Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,
+            Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Int*, Real*, Int&,
+            Int*, Int&, Real*, Word*, Int*, Real*, Real*, Word*, Word*, Word*, Word*, Real*, Real*, Int*) {
+  UU_KDXRC1.i(7) = not_built("UDL03Z", "THREE-PHASE ALGORITHM DRIVER");
+}
+void UDL3ZR(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*,
+            Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int*, Int&, Real*, Word*, Int*, Word*,
+            Word*, Word*, Word*) {
   UU_KDXRC1.i(7) = not_built("UDL3ZR", "THREE-PHASE NEWTON ALGORITHM DRIVER");
 }
-__attribute__((weak)) void UDL3ZN(const ColumnCall&) {
+void UDL3ZN(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*,
+            Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int*, Int&, Real*, Word*, Int*, Word*,
+            Word*, Word*, Word*) {
   UU_KDXRC1.i(7) = not_built("UDL3ZN", "THREE-PHASE EQUATION-ORIENTED PASS");
 }
-__attribute__((weak)) void RD3SNP(const ColumnCall&) {}
+void RD3SNP(Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*,
+            Int*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
+            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*,
+            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int&,
+            Int&, Int&, Int&, Int&, Int&, Int*, Int*) {}
 
 }  // namespace kdx

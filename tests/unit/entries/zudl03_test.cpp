@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "engine/dms/dms.h"
+#include "engine/ivab/ivab.h"
 #include "engine/rt/rt.h"
 #include "tests/unit/entries/column_fixture.h"
 
@@ -384,6 +386,36 @@ TEST(InputCheckGroups, ProductStagesOutsideTheColumnAreCheckedWithoutHarm) {
   col.product(0, 1, 0.1);
   EXPECT_NO_THROW(col.check());
   EXPECT_FALSE(col.has(7110));
+}
+
+// The engine's data management library learns the bound options the column needs: -15 for a
+// rate-based calculation mode, 5 for a three-phase algorithm, 8 for extra chemistry input; the
+// block's algorithm goes into the engine's algorithm map.
+TEST(InputCheckEntry, BoundOptionsAndAlgorithmMapGoToTheEngine) {
+  struct Case {
+    const char* name;
+    Int icmode, ialg, w367;
+    std::vector<Int> codes;
+  };
+  const Case cases[] = {
+      {"equilibrium two-phase", 0, 1, 0, {}},
+      {"rate-based mode", 1, 1, 0, {-15}},
+      {"three-phase", 0, 3, 0, {5}},
+      {"three-phase with INTV 367", 0, 3, 1, {5, 8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Column col = Column::simple();
+    kdx::ivab::reset();
+    col.I(78) = c.icmode;
+    col.I(4) = c.ialg;
+    col.I(367) = c.w367;
+    col.check();
+    EXPECT_EQ(kdx::dms::bound_options(), c.codes);
+    EXPECT_EQ(kdx::ivab::last_algorithm_map().calls, 1);
+    EXPECT_EQ(kdx::ivab::last_algorithm_map().mode, 2);
+    EXPECT_EQ(kdx::ivab::last_algorithm_map().algorithm, c.ialg);
+  }
 }
 
 }  // namespace

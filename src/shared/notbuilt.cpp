@@ -1,7 +1,7 @@
 #include <string>
 
 #include "src/shared/message.h"
-#include "src/driver/driver.h"
+#include "src/shared/not_built.h"
 
 namespace kdx {
 

@@ -4,7 +4,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
-#include "src/driver/driver.h"
+#include "src/shared/option_flags.h"
 
 using namespace kdx;
 

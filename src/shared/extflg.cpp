@@ -3,7 +3,7 @@
 // reboiler circulation and the subcooled reflux as ordinary pumparounds.
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
-#include "src/driver/driver.h"
+#include "src/shared/option_flags.h"
 #include "core/intv_words.h"
 
 namespace kdx {

@@ -1,0 +1,32 @@
+// The two-phase Newton path: the simultaneous-correction driver and its equation-oriented pass.
+// Both leave their status in word 7 of UU_KDXRC1. Every argument is passed by reference; arrays
+// are the column's lists and work arrays as the run driver locates them (null when absent).
+#pragma once
+#include "core/types.h"
+
+namespace kdx {
+
+// NEWTON, and every Newton-path column without the three-phase Newton system.
+void UDL03K(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
+            Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv, Real* l, Real* v,
+            Real* r42, Int* work6, Real* f, Real* uf, Real* rl, Real* rv, Real* wudl53, Real* work7, Int* idx,
+            Real* z, Real* work22, Int* wrk239, Real* x, Real* y, Real* r43, Real* work4, Real* work5, Real* work3,
+            Real* r27, Real* r28, Int* vrtype, Real* vrupper, Real* vrlower, Real* work65, Int* work61, Real* vrvalue,
+            Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67,
+            Int* work68, Int* work69, Int* work70, Real* work71, Int& nqin, Real* work73, Int* i32, Int* wrk240,
+            Real* eff, Real* r33, Real* wrk241, Int* i19, Real* kdxc17_3, Real* kdxc17_4, Int* work62, Int* i30,
+            Int* i31, Real* r65, Real* r34, Int* i21, Real* r22, Real* r23, Int* i24, Real* r26, Real* r25,
+            Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex);
+// The equation-oriented pass of the same formulation, in the same order.
+void UDL03N(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
+            Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv, Real* l, Real* v,
+            Real* r42, Int* work6, Real* f, Real* uf, Real* rl, Real* rv, Real* wudl53, Real* work7, Int* idx,
+            Real* z, Real* work22, Int* wrk239, Real* x, Real* y, Real* r43, Real* work4, Real* work5, Real* work3,
+            Real* r27, Real* r28, Int* vrtype, Real* vrupper, Real* vrlower, Real* work65, Int* work61, Real* vrvalue,
+            Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67,
+            Int* work68, Int* work69, Int* work70, Real* work71, Int& nqin, Real* work73, Int* i32, Int* wrk240,
+            Real* eff, Real* r33, Real* wrk241, Int* i19, Real* kdxc17_3, Real* kdxc17_4, Int* work62, Int* i30,
+            Int* i31, Real* r65, Real* r34, Int* i21, Real* r22, Real* r23, Int* i24, Real* r26, Real* r25,
+            Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex);
+
+}  // namespace kdx

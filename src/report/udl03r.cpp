@@ -1,8 +1,0 @@
-#include "src/driver/driver.h"
-#include "src/report/report.h"
-
-namespace kdx {
-
-void UDL03R(const ReportArgs&) { not_built("UDL03R", "THE BLOCK REPORT"); }
-
-}  // namespace kdx

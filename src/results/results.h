@@ -1,0 +1,31 @@
+// Final results: outlet streams and stage profiles of the converged column, and the results
+// hierarchy of the column internals. Every argument is passed by reference; arrays are the
+// column's lists and work arrays as the run driver locates them (null when absent).
+#pragma once
+#include "core/types.h"
+
+namespace kdx {
+
+// Two-phase column; status in word 7 of UU_KDXRC1.
+void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* intv, Int* outlet_table, Int& nout,
+            Int& nqout, Real* t, Real* tv, Real* p, Int* idx, Real* x, Real* x1, Real* x2, Real* y, Real* xs, Real* u,
+            Real* u1, Real* u2, Real* w, Int& nstg, Word* nc, Int* propopt, Int* opt, Real* l, Real* l1, Real* l2,
+            Real* v, Real* s, Real* ln, Real* l1n, Real* l2n, Real* vn, Real* work2, Int& nin, Int& nqin, Real* qin,
+            Int* inlet_offsets, Int& solids_outlet, Int* outlets, Real* eff, Int* inlets, Int* iwork,
+            Real* feed_totals, Int* vrncomp, Int* vrcomp, Real* r65, Int* ssncomp, Int* sstype, Word* plex46,
+            Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int* sizreq, Word* arg20, Int& c4,
+            Real* work3, Int* work6, Real* feed_factors, Word* ncomp, Real* xmass, Real* ymass, Int* salts);
+// Three-phase column; status in word 7 of UU_KDXRC1.
+void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* intv, Int* outlet_table, Int& nout,
+            Int& nqout, Int* two, Real* u, Real* u1, Real* u2, Real* t, Real* tv, Real* p, Int* idx, Real* x,
+            Real* x1, Real* x2, Real* y, Real* xs, Real* w, Int& nstg, Int& nc, Int* propopt, Int* opt, Word* blockid,
+            Real* l, Real* l1, Real* l2, Real* v, Real* s, Real* l1n, Real* l2n, Real* ln, Real* vn, Real* work2,
+            Int& nin, Int& nqin, Real* qin, Int* inlet_offsets, Int& solids_outlet, Int* outlets, Real* e1, Real* e2,
+            Real* f1, Real* f2, Int* nx, Int* inlets, Int* iwork, Int* keys2, Int* vrlist, Int* ssncomp, Int* sstype,
+            Word* plex46, Int* sl, Int* sl1, Int* xp, Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4,
+            Int& c4, Real* work3, Int* work6, Real* feed_factors, Word* ncomp, Real* xmass, Real* x1mass,
+            Real* x2mass, Real* ymass, Int* salts);
+// Column-internals results into the results hierarchy. No status.
+void HIERWR(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv);
+
+}  // namespace kdx

@@ -1,0 +1,50 @@
+// Three-phase algorithm drivers and the three-phase Newton system's specification state. The
+// drivers leave their status in word 7 of UU_KDXRC1. Every argument is passed by reference;
+// arrays are the column's lists and work arrays as the run driver locates them (null when absent).
+#pragma once
+#include "core/types.h"
+
+namespace kdx {
+
+// 3-PHASE and 3P-NONIDEAL.
+void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* tpsr, Real* t, Real* p, Real* y, Real* x1, Real* x2, Real* x,
+            Real* l, Real* v, Int* wrk236, Int* wrk235, Int* wudl1, Int* work6, Real* q, Real* wl, Real* wv,
+            Real* work2, Real* work7, Int* idx, Int* i20, Int* work76, Real* rscratch, Int* iscratch, Int* wudl71,
+            Int* wudl73, Int* wudl76, Real* work3, Real* work1, Real* wudl66, Real* wudl67, Real* wudl64,
+            Real* wudl65, Int* wrk240, Real* work4, Real* work5, Int* vrtype, Real* vrupper, Real* vrlower,
+            Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6,
+            Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Real* work73,
+            Int* i32, Real* r33, Int* i19, Real* r34, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2,
+            Int* blkctl, Real* r17, Real* r18, Word* iplex, Word* rplex, Word* blockid, Word* arg4, Real* wrk249,
+            Real* wrk251, Int* i30);
+// The three-phase Newton path; two arguments (38, 39) are not used.
+void UDL3ZR(Word* tpsr, Int& nmati, Int& nqin, Real* t, Real* tv, Real* p, Real* v, Real* r17, Real* r18, Real* l,
+            Real* r42, Real* y, Real* x1, Real* x2, Real* x, Real* r43, Real* wudl16, Real* wudl57, Real* wudl58,
+            Real* wudl15, Real* wrk214, Real* q, Real* work2, Int* work6, Int* wudl1, Real* work7, Int* idx, Int* i20,
+            Int* work76, Int* wudl71, Int* i79, Int* i80, Int* i81, Int* i82, Real* work3, Real* work1, Real* work91,
+            Word* unused1, Word* unused2, Real* wv, Real* wudl66, Real* wudl67, Real* wl, Int* wrk240, Real* work4,
+            Real* work5, Real* vrupper, Real* vrlower, Real* vrvalue, Real* r27, Real* wrk270, Real* r65, Int* wrk21,
+            Int* wrk22, Int* wrk23, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
+            Word* iplex, Word* rplex, Word* arg4, Word* blockid);
+// The equation-oriented pass of the three-phase Newton formulation, in the order of UDL3ZR.
+void UDL3ZN(Word* tpsr, Int& nmati, Int& nqin, Real* t, Real* tv, Real* p, Real* v, Real* r17, Real* r18, Real* l,
+            Real* r42, Real* y, Real* x1, Real* x2, Real* x, Real* r43, Real* wudl16, Real* wudl57, Real* wudl58,
+            Real* wudl15, Real* wrk214, Real* q, Real* work2, Int* work6, Int* wudl1, Real* work7, Int* idx, Int* i20,
+            Int* work76, Int* wudl71, Int* i79, Int* i80, Int* i81, Int* i82, Real* work3, Real* work1, Real* work91,
+            Word* unused1, Word* unused2, Real* wv, Real* wudl66, Real* wudl67, Real* wl, Int* wrk240, Real* work4,
+            Real* work5, Real* vrupper, Real* vrlower, Real* vrvalue, Real* r27, Real* wrk270, Real* r65, Int* wrk21,
+            Int* wrk22, Int* wrk23, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
+            Word* iplex, Word* rplex, Word* arg4, Word* blockid);
+// Specification flags and saved solver state of the three-phase Newton system; the run driver
+// prepares with prepare and reset set, snapshot clear. No status.
+void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, Real* work46, Int* work47,
+            Real* work49, Real* work50, Int* feed_stages, Int* feed_stages2, Real* q, Real* work27, Real* work29,
+            Real* ibas7, Real* ibas8, Int* i1, Real* r2, Int* i55, Int* i5, Int* work66, Int* work68, Int* work69,
+            Int* work70, Int* i19, Int* i29, Int* work61, Int* i30, Int* i31, Int* work62, Int* i48, Int* i56,
+            Int* i57, Int* i49, Int* i50, Int* reac32, Int* i52, Int* i53, Int* i86, Int* i54, Int* i59, Int* i60,
+            Int* i87, Int* i61, Int* reac31, Int* i51, Int* i58, Int* wudl1, Int* work21, Real* wudl75, Int* idx,
+            Int* wudl63, Int* i88, Int* i89, Int* i35, Int* i47, Int* i90, Real* work75, Int* work79, Int* work80,
+            Int* scratch1, Int* scratch2, Int* scratch3, Int* scratch4, Int* scratch5, Int* scratch6, Int& a67,
+            Int& a68, Int& a69, Int& prepare, Int& reset, Int& snapshot, Int* i108, Int* i109);
+
+}  // namespace kdx
