@@ -58,3 +58,32 @@ extern "C" {
 void UU_ATPROF(const kdx::Int* npairs, const kdx::Int* stages, const kdx::Real* values, const kdx::Int* nstg,
                kdx::Real* profile);
 }
+
+// Words of the column control records that the inside-out inner loop reads and writes.
+namespace kdx::uurc1 {  // UU_KDXRC1
+constexpr int PAIR = 2;      // specification pair index
+constexpr int CLASS = 3;     // specification class of the end balances
+constexpr int SUBCOOL = 4;   // subcooling mode: 0 none, 1 temperature given, 2 degrees given
+constexpr int SCRATCH = 8;   // next free position of the scratch region
+constexpr int INNER = 13;    // inside-loop count
+constexpr int OUTER = 14;    // outside-loop count
+constexpr int NSTGM1 = 15;   // NSTG - 1
+constexpr int NSTGM2 = 16;   // NSTG - 2
+constexpr int NHALF = 20;    // NSTG/2, last stage of the upper half
+constexpr int NHALF1 = 21;   // first stage of the lower half
+constexpr int CONTOPT = 22;  // continuation on the first outside pass
+}  // namespace kdx::uurc1
+
+namespace kdx::uufw {  // free water: UU_KDXC10 to UU_KDXC13
+constexpr int TSUB = 1;      // UU_KDXC10: subcooled reflux temperature
+constexpr int CSUB = 2;      //   its departure coefficients
+constexpr int DSUB = 3;
+constexpr int HSUB = 4;      //   its departure term
+constexpr int QSUB = 5;      //   subcooling duty
+constexpr int FWR = 5;       // UU_KDXC11: free-water reflux
+constexpr int FWP = 6;       //   free-water product
+constexpr int CW = 3;        //   departure coefficients of free water
+constexpr int DW = 4;
+constexpr int FWON = 1;      // UU_KDXC12: free-water option
+constexpr int WATER = 1;     // UU_KDXC13: water component
+}  // namespace kdx::uufw

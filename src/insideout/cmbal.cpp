@@ -40,10 +40,11 @@ struct CmbalState {
   Real tols1 = 0;
   Int cfail = 0;
   Real shtop = 0, slbot = 0, fwshare = 0;
-} g;
+} kept;
 
+// The model coefficients of both solvers and the SB sensitivity to S(1).
 void clear_models(Record<20>& r6) {
-  for (int k : {10, 11, 17, 18, 19}) r6.r(k) = 0.0;
+  for (int k : {kdxrc6::BFCON, kdxrc6::CFCON, kdxrc6::BS1, kdxrc6::CS1, kdxrc6::DSBDS1}) r6.r(k) = 0.0;
 }
 
 // Per-stage accumulators of the error function.
@@ -142,55 +143,450 @@ void CSTFLG(const Int& nstg, const Int& ncomp, RVec wl, RVec wv, RVec ftot, IVec
   }
 }
 
+namespace {
+
+namespace r6w = kdxrc6;
+
+// The arguments one call works on, and the scalars of its two loops.
+struct Call {
+  // Arguments (see the routine's contract).
+  const Int &nstg, &ncomp, &p, &nfs;
+  IVec ids;
+  RMat feed;
+  IVec nofeed, order, split;
+  RMat alpha;
+  IVec ldraw, vdraw;
+  RVec rl, rv, srel, s, kb;
+  RMat l, v, x, y;
+  RVec f, lt, vt, wl, wv, ftot, hf, q, a, b, tstar, cl, dl, cv, dv, u, t;
+  Word* dstore;
+  // Scalars of the call.
+  Int n = 0, nc = 0, dbg = 0, outer = 0;
+  Real s1 = 0, tol = 0, tolf = 0;
+  Int cap = 200, m1 = 5, s1lim = 10;
+  Real sbmin0 = 0, sbmax0 = 0, sbentry = 0, s1entry = 0;
+  Real sb = 0, sbmin = 0, sbmax = 0;
+  Int nrstrt = 0, kp = 0;
+  Real fshr = 0.9, sblo = 1e-20, sbhi = 1e20, pprev = 0, wbsum = 0;
+  bool energy_step = false, fwon = false;
+  Real fz = 0, eps = 0;
+  Int iw = 0;
+  RVec capv{};
+  Acc acc{};
+};
+
+void set_sb(Call& c, Real v) {
+  c.sb = v;
+  KDXR_KDXRC6.r(r6w::SB) = v;
+}
+
+// Start 1: pass cap and tolerances, by whether the top stage draws vapour.
+void start_tolerances(Call& c) {
+  c.s1 = c.s(1);
+  c.cap = 200;
+  c.tol = UU_KDXRC7.r(6);
+  if (c.s1 != 0.0) {
+    c.cap = 2000;
+    c.tol = 0.01 * UU_KDXRC7.r(6);
+    kept.tols1 = UU_KDXRC7.r(6);
+    kept.ndamp = 0;
+    kept.s1last = kept.sblast = 0.0;
+  }
+  c.tolf = std::min(1e-4, UU_KDXRC7.r(1));
+  c.m1 = 5;
+}
+
+// Start 2: the outer limits of SB; a failed previous call clears the solver models.
+void outer_limits(Call& c, Int& fail) {
+  auto& r6 = KDXR_KDXRC6;
+  const Real sb0 = r6.r(r6w::SB);
+  c.sbmin0 = 1e-5 * sb0;
+  c.sbmax0 = 1e5 * sb0;
+  if (c.outer >= 1) {
+    if (fail == 0) {
+      c.sbmin0 = std::min(c.sbmin0, 1e-5 * r6.r(r6w::SBSAVE));
+      c.sbmax0 = std::max(c.sbmax0, 1e5 * r6.r(r6w::SBSAVE));
+    } else {
+      r6.r(r6w::SBSAVE) = r6.r(r6w::SB);
+      c.m1 = 10;
+      clear_models(r6);
+    }
+  }
+  c.sbmin0 = std::max(c.sbmin0, 1e-10);
+  c.sbmax0 = std::min(c.sbmax0, 1e10);
+  fail = 0;
+  kept.cfail = 0;
+}
+
+// Starts 5 to 9: S(1) limit, SB, the S(1) range and the SB bracket.
+void start_loops(Call& c) {
+  auto& r6 = KDXR_KDXRC6;
+  c.sb = r6.r(r6w::SB);
+  if (c.outer >= 1) {
+    c.s1lim = r6.r(r6w::BS1) == 0.0 ? 10 : c.m1;
+    c.sb = std::max(DMS_RGLOB.r(2), r6.r(r6w::SBSAVE));
+    r6.r(r6w::SB) = r6.r(r6w::SBSAVE) = c.sb;
+  } else {
+    c.s1lim = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? c.m1 : 10;
+    clear_models(r6);
+  }
+  if (KDXR_KDXRC8.on(kdxrc8::NOCONT)) apply_profile(c.n, c.sb, c.srel, c.s);
+  if (c.s1 != 0.0) {
+    if (r6.r(r6w::BS1) == 0.0) {
+      r6.r(r6w::S1MIN) = 0.001 * c.s1;
+      r6.r(r6w::S1MAX) = 1000.0 * c.s1;
+      r6.r(r6w::LNS1RANGE) = std::log(r6.r(r6w::S1MAX) / r6.r(r6w::S1MIN));
+    }
+    kept.xs1 = std::log(c.s(1) / r6.r(r6w::S1MIN)) / r6.r(r6w::LNS1RANGE);
+  }
+  kept.ks1 = 0;
+  kept.ksb = 0;
+  kept.stepsb = 0.1;
+  c.nrstrt = 0;
+  c.fshr = 0.9;
+  c.sblo = 1e-20;
+  c.sbhi = 1e20;
+  c.pprev = 0.0;
+  c.kp = 0;
+  c.sbentry = c.sb;
+  c.s1entry = c.s1;
+  c.sbmin = r6.r(r6w::SBMIN);
+  c.sbmax = r6.r(r6w::SBMAX);
+  if (r6.r(r6w::BFCON) == 0.0) {
+    c.sbmin = 0.1 * c.sb;
+    c.sbmax = 10.0 * c.sb;
+    r6.r(r6w::LNSBRANGE) = std::log(c.sbmax / c.sbmin);
+  }
+  kept.xsb = std::log(c.sb / c.sbmin) / r6.r(r6w::LNSBRANGE);
+}
+
+// Pass 1: the component balances with the current stripping factors.
+void solve_components(Call& c) {
+  LKFREW(c.nstg, c.ncomp, c.p, c.nfs, c.feed, c.nofeed, c.rl, c.rv, c.wv, c.s, c.alpha, c.ftot, c.l, c.v, c.acc.lb,
+         c.acc.vb, c.acc.lt, c.lt, c.capv, c.t, c.tstar);
+}
+
+// Pass 2: a stage without liquid, or without vapour below the top.
+bool empty_stage(const Call& c) {
+  for (Int j = 1; j <= c.n; ++j) {
+    Real ls = 0, vs = 0;
+    for (Int i = 1; i <= c.nc; ++i) {
+      ls += c.l(i, j);
+      vs += c.v(i, j);
+    }
+    if (ls < 1e-35 || (j >= 2 && vs < 1e-35)) return true;
+  }
+  return false;
+}
+
+// Pass 4: the reduced energy balance and the key-component split. False when the energy
+// balance could not be evaluated.
+bool energy_step(Call& c) {
+  const Real t1 = c.t(1);
+  const Int rc = EMBALC(c.nstg, c.ncomp, c.p, c.nfs, c.ids, c.alpha, c.l, c.v, c.f, c.feed, c.nofeed, c.ftot, c.hf,
+                        c.q, c.s, c.rl, c.rv, c.wl, c.wv, c.ldraw, c.vdraw, c.kb, c.a, c.b, c.tstar, c.cl, c.dl, c.cv,
+                        c.dv, c.u, c.x, c.y, c.t, c.lt, c.vt, c.dstore);
+  c.t(1) = t1;
+  if (rc != 0) return false;
+  CSTFLG(c.nstg, c.ncomp, c.wl, c.wv, c.ftot, c.order, c.split);
+  return true;
+}
+
+// What a pass made of the error function.
+enum class Error { Formed, TooLittle, TooMuch, Total, Failed };
+
+// Passes 5 and 6, key form: the heavy products of the upper half against the lower half.
+Error key_error(Call& c) {
+  auto& r6 = KDXR_KDXRC6;
+  accumulate(c.n, c.nc, true, c.split, c.l, c.v, c.acc);
+  kept.fwshare = 0.0;
+  if (c.fwon && c.iw >= 1 && c.iw <= c.nc) {
+    if (c.split(c.iw) == 1) kept.fwshare = UU_KDXC11.r(uufw::FWP);
+    else if (c.split(c.iw) == 0) kept.fwshare = r6.r(r6w::BOTSHARE) * UU_KDXC11.r(uufw::FWP);
+  }
+  kept.shtop = upper_products(c.n, c.ldraw, c.vdraw, c.rl, c.rv, c.acc, kept.fwshare);
+  kept.slbot = lower_products(c.n, c.ldraw, c.vdraw, c.rl, c.rv, c.acc);
+  if (kept.shtop == 0.0 || kept.slbot == 0.0 || (kept.shtop < c.fz && kept.slbot < c.fz)) {
+    c.kp = 1;
+    kept.ksb = 0;
+    r6.r(r6w::BFCON) = r6.r(r6w::CFCON) = 0.0;
+    c.acc.clear(c.n);
+    return Error::Total;
+  }
+  if (kept.shtop < c.fz && kept.shtop < kept.slbot) return Error::TooMuch;
+  if (kept.slbot < c.fz && kept.slbot < kept.shtop) return Error::TooLittle;
+  kept.ysb = std::log(kept.shtop / kept.slbot);
+  return Error::Formed;
+}
+
+// Pass 7, total form: all lower-half products against their target WBTOT.
+Error total_error(Call& c) {
+  accumulate(c.n, c.nc, false, c.split, c.l, c.v, c.acc);
+  ++c.kp;
+  if (c.kp > c.cap) return Error::Failed;
+  const Real wbtot = KDXR_KDXRC6.r(r6w::WBTOT);
+  c.wbsum = lower_products(c.n, c.ldraw, c.vdraw, c.rl, c.rv, c.acc);
+  Error e = Error::Formed;
+  if (c.kp != 2 && std::fabs(c.wbsum - c.pprev) <= 1e-10 * wbtot && std::fabs(c.wbsum - wbtot) >= 1e-9 * wbtot) {
+    e = c.wbsum >= wbtot ? Error::TooMuch : Error::TooLittle;
+  } else if (c.wbsum < 1e-10 * wbtot) {
+    e = Error::TooLittle;
+  } else {
+    kept.ysb = std::log(std::max(wbtot, 1e-30) / std::max(c.wbsum, 1e-30));
+  }
+  c.pprev = c.wbsum;
+  return e;
+}
+
+// Restart test after a bracket extension or a solver restart; true when the bracket collapsed.
+bool restart_test(Call& c, Real sbnew) {
+  ++c.nrstrt;
+  if (std::fabs(sbnew - c.sbmin0) < 1e-6 || std::fabs(sbnew - c.sbmax0) < 1e-6 || c.nrstrt >= 5) return true;
+  kept.ksb = 0;
+  KDXR_KDXRC6.r(r6w::BFCON) = KDXR_KDXRC6.r(r6w::CFCON) = 0.0;
+  return false;
+}
+
+void finish_move(Call& c, Real sbnew) {
+  set_sb(c, sbnew);
+  KDXR_KDXRC6.r(r6w::LNSBRANGE) = std::log(c.sbmax / c.sbmin);
+  kept.xsb = std::log(c.sb / c.sbmin) / KDXR_KDXRC6.r(r6w::LNSBRANGE);
+  apply_profile(c.n, c.sb, c.srel, c.s);
+}
+
+// A move of SB when the error function cannot be formed; true when the bracket collapsed.
+bool move_sb(Call& c, bool too_little) {
+  Real sbnew = c.sb;
+  bool extended = false;
+  if (too_little) {
+    c.sbhi = c.sb;
+    if (c.sblo > c.sbmin && std::fabs(c.sb - c.sblo) < std::max(c.eps, 1e-6 * c.sblo)) return true;
+    sbnew = std::max({c.fshr * c.sb, c.sbmin, std::sqrt(c.sb * c.sblo)});
+    c.fshr *= 0.9;
+    if (!(std::log(sbnew) - std::log(c.sbmin) > 1e-6)) {
+      c.sbmax = c.sb;
+      c.sbmin = std::max(c.sbmin0, 0.5 * c.sbmin);
+      extended = true;
+    }
+  } else {
+    c.sblo = c.sb;
+    if (c.sbmax > c.sbhi && std::fabs(c.sb - c.sbhi) < std::max(c.eps, 1e-6 * c.sbhi)) return true;
+    sbnew = std::min({c.sb / c.fshr, c.sbmax, std::sqrt(c.sb * c.sbhi)});
+    c.fshr *= 0.9;
+    if (!(std::log(c.sbmax) - std::log(sbnew) > 1e-6)) {
+      c.sbmin = c.sb;
+      c.sbmax = std::min(c.sbmax0, 5.0 * c.sbmax);
+      extended = true;
+    }
+  }
+  if (extended && restart_test(c, sbnew)) return true;
+  finish_move(c, sbnew);
+  return false;
+}
+
+// A collapsed bracket: with a vapour top product S(1) is damped instead; true when failed.
+bool damp_s1(Call& c) {
+  auto& r6 = KDXR_KDXRC6;
+  if (c.s1 == 0.0) return true;
+  if (++kept.ndamp >= 6) return true;
+  if (kept.ks1 <= 0) {
+    kept.xs1 = c.sb > c.sbentry ? (kept.xs1 + 1.0) / 2.0 : kept.xs1 / 2.0;
+    c.s(1) = r6.r(r6w::S1MIN) * std::exp(r6.r(r6w::LNS1RANGE) * kept.xs1);
+    set_sb(c, c.sbentry);
+  } else {
+    c.s(1) = kept.s1last + 0.2 * (c.s(1) - kept.s1last);
+    kept.xs1 = std::log(c.s(1) / r6.r(r6w::S1MIN)) / r6.r(r6w::LNS1RANGE);
+    set_sb(c, kept.sblast);
+  }
+  if (c.dbg >= 8)
+    history(" KS1 = " + fmt::I(kept.ks1, 5) + "   S(1) = " + fmt::ES(c.s(1), 13, 5) + "   XS1 = " +
+            fmt::ES(kept.xs1, 13, 5));
+  c.sbmin = 0.1 * c.sb;
+  c.sbmax = 10.0 * c.sb;
+  r6.r(r6w::BFCON) = r6.r(r6w::CFCON) = 0.0;
+  r6.r(r6w::LNSBRANGE) = std::log(100.0);
+  kept.xsb = std::log(c.sb / c.sbmin) / r6.r(r6w::LNSBRANGE);
+  kept.ksb = 0;
+  c.nrstrt = 0;
+  apply_profile(c.n, c.sb, c.srel, c.s);
+  return false;
+}
+
+// What a step of either loop decided.
+enum class Step { Next, Converged, Done, Failed };
+
+void trace_sb(const Call& c) {
+  const auto& r6 = KDXR_KDXRC6;
+  const bool total = c.kp >= 1;
+  history(" KSB   NRSTRT SB           XSB          YSB          " +
+          std::string(total ? "WBTOT        WBSUM        " : "SLBOT        SHTOP        ") +
+          "BFCON        CFCON        SBMIN        SBMAX");
+  history(" " + fmt::I(kept.ksb, 5) + fmt::I(c.nrstrt, 5) + fmt::ES(c.sb, 13, 5) + fmt::ES(kept.xsb, 13, 5) +
+          fmt::ES(kept.ysb, 13, 5) + fmt::ES(total ? r6.r(r6w::WBTOT) : kept.slbot, 13, 5) +
+          fmt::ES(total ? c.wbsum : kept.shtop, 13, 5) + fmt::ES(r6.r(r6w::BFCON), 13, 5) +
+          fmt::ES(r6.r(r6w::CFCON), 13, 5) + fmt::ES(c.sbmin, 13, 5) + fmt::ES(c.sbmax, 13, 5));
+}
+
+// Pass 8: one step of the SB solver on the error function just formed.
+Step sb_step(Call& c) {
+  auto& r6 = KDXR_KDXRC6;
+  if (c.dbg >= 8) trace_sb(c);
+  if (kept.ksb <= 0) {
+    kept.xsb0 = kept.xsb;
+    kept.ysb0 = kept.ysb;
+  }
+  if (kept.ksb == 1 && std::fabs(kept.ysb / kept.ysb0) >= 2.0 && std::fabs(kept.ysb) >= 0.5) {
+    kept.stepsb *= 0.2;
+    if (kept.stepsb < c.tol) return Step::Failed;
+    kept.xsb = kept.xsb0;
+    kept.ysb = kept.ysb0;
+    kept.ksb = 0;
+    r6.r(r6w::BFCON) = r6.r(r6w::CFCON) = 0.0;
+  }
+  Real* w = kept.wsb;
+  const Int ksb_before = kept.ksb;
+  const Real xsb_before = kept.xsb;
+  ZMTH_FCON(&kept.ksb, &kept.xsb, &kept.ysb, &r6.r(r6w::BFCON), &r6.r(r6w::CFCON), &w[0], &w[1], &w[2], &w[3], &w[4],
+            &w[5], &w[6], &w[7], &w[8], &w[9], &w[10], &kept.stepsb);
+  // The first step of a search may come from the model kept by an earlier search, fitted
+  // where the residual was at round-off; it is trusted no further than the step limit.
+  if (ksb_before <= 0 && std::fabs(kept.xsb - xsb_before) > kept.stepsb)
+    kept.xsb = xsb_before + std::copysign(kept.stepsb, kept.xsb - xsb_before);
+  if (kept.ksb > 20) return Step::Failed;
+  set_sb(c, c.sbmin * std::exp(r6.r(r6w::LNSBRANGE) * kept.xsb));
+  const Real dist = std::fabs((2.0 * r6.r(r6w::CFCON) * kept.ysb + r6.r(r6w::BFCON)) * kept.ysb);
+  if ((std::fabs(kept.ysb) < c.tol && dist < c.tol) || (kept.ksb >= 4 && dist < c.tol)) return Step::Converged;
+  if (kept.ksb <= 0) {
+    // The solver restarted: a new bracket around SB.
+    c.sbmin = std::max(c.sbmin0, 0.1 * c.sb);
+    c.sbmax = std::min(c.sbmax0, 10.0 * c.sb);
+    if (restart_test(c, c.sb)) return damp_s1(c) ? Step::Failed : Step::Next;
+    finish_move(c, c.sb);
+    return Step::Next;
+  }
+  apply_profile(c.n, c.sb, c.srel, c.s);
+  return Step::Next;
+}
+
+// After a converged SB loop: one step of the S(1) loop towards the stage-1 liquid of the
+// energy balance, with SB predicted from its sensitivity to S(1).
+Step s1_step(Call& c) {
+  auto& r6 = KDXR_KDXRC6;
+  if (c.s1 == 0.0) return Step::Done;
+  Real l1 = 0;
+  for (Int i = 1; i <= c.nc; ++i) l1 += c.l(i, 1);
+  kept.ys1 = (c.lt(1) - l1) / c.lt(1);
+  if (kept.ks1 != 0 && std::fabs(std::log(kept.s1last / c.s(1))) > 1e-4)
+    r6.r(r6w::DSBDS1) = std::log(kept.sblast / c.sb) / std::log(kept.s1last / c.s(1));
+  kept.s1last = c.s(1);
+  kept.sblast = c.sb;
+  if (std::fabs(kept.ys1) < kept.tols1) return Step::Done;
+  const Real xs1old = kept.xs1, s1old = c.s(1);
+  Real step1 = 0.001;
+  Real* w1 = kept.ws1;
+  ZMTH_FCON(&kept.ks1, &kept.xs1, &kept.ys1, &r6.r(r6w::BS1), &r6.r(r6w::CS1), &w1[0], &w1[1], &w1[2], &w1[3], &w1[4],
+            &w1[5], &w1[6], &w1[7], &w1[8], &w1[9], &w1[10], &step1);
+  if (c.dbg >= 7)
+    history(" CMBAL" + fmt::I(kept.ks1, 5) + fmt::I(kept.ksb, 5) + fmt::ES(c.sb, 13, 5) + fmt::ES(kept.xsb, 13, 5) +
+            fmt::ES(c.s(1), 13, 5) + fmt::ES(kept.xs1, 13, 5) + fmt::ES(kept.ys1, 13, 5) +
+            fmt::ES(r6.r(r6w::BS1), 13, 5) + fmt::ES(r6.r(r6w::CS1), 13, 5));
+  if (kept.ks1 <= 0) {
+    kept.ks1 = 0;
+    r6.r(r6w::BS1) = 0.0;
+    return Step::Failed;
+  }
+  if (kept.ks1 > c.s1lim) return Step::Failed;
+  kept.xs1 = xs1old + std::max(-0.1, std::min(0.1, kept.xs1 - xs1old));
+  c.s(1) = r6.r(r6w::S1MIN) * std::exp(r6.r(r6w::LNS1RANGE) * kept.xs1);
+  const Real delta = std::max(-0.1, std::min(0.1, r6.r(r6w::DSBDS1) * std::log(c.s(1) / s1old)));
+  set_sb(c, std::min(c.sbmax, std::max(c.sbmin, c.sb * std::exp(delta))));
+  kept.xsb = std::log(c.sb / c.sbmin) / r6.r(r6w::LNSBRANGE);
+  kept.ksb = 0;
+  c.nrstrt = 0;
+  apply_profile(c.n, c.sb, c.srel, c.s);
+  return Step::Next;
+}
+
+// One pass of the loops; Next to go on, Done or Failed to end the call.
+Step pass(Call& c) {
+  solve_components(c);
+  if (empty_stage(c)) {
+    c.s(1) = c.s1entry;
+    set_sb(c, c.sbentry);
+    apply_profile(c.n, c.sb, c.srel, c.s);
+    solve_components(c);
+    return Step::Failed;
+  }
+  c.acc.clear(c.n);
+  if (c.energy_step && !energy_step(c)) return Step::Failed;
+  Error e = Error::Total;
+  if (c.kp == 0) e = key_error(c);
+  if (c.kp >= 1) e = total_error(c);
+  switch (e) {
+    case Error::Failed:
+      return Step::Failed;
+    case Error::TooLittle:
+    case Error::TooMuch:
+      if (move_sb(c, e == Error::TooLittle) && damp_s1(c)) return Step::Failed;
+      return Step::Next;
+    default:
+      break;
+  }
+  const Step st = sb_step(c);
+  if (st != Step::Converged) return st;
+  return s1_step(c);
+}
+
+// End 1: mole fractions and base K-values of every stage.
+void compositions(Call& c) {
+  for (Int j = 1; j <= c.n; ++j) {
+    Real ls = 0, pa = 0;
+    for (Int i = 1; i <= c.nc; ++i) {
+      ls += c.l(i, j);
+      pa += c.alpha(i, j) * c.l(i, j);
+    }
+    if (ls > 0.0 && pa > 0.0) {
+      for (Int i = 1; i <= c.nc; ++i) {
+        c.x(i, j) = c.l(i, j) / ls;
+        c.y(i, j) = c.alpha(i, j) * c.l(i, j) / pa;
+      }
+      c.kb(j) = ls / pa;
+    } else {
+      ZMTH_NORM1(&c.ncomp, &c.x(1, j));
+      Real sa = 0;
+      for (Int i = 1; i <= c.nc; ++i) sa += c.alpha(i, j) * c.x(i, j);
+      for (Int i = 1; i <= c.nc; ++i) c.y(i, j) = sa > 0.0 ? c.alpha(i, j) * c.x(i, j) / sa : c.x(i, j);
+      c.kb(j) = sa > 0.0 ? 1.0 / sa : 1.0;
+    }
+  }
+}
+
+}  // namespace
+
 void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids,
            RMat feed, IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl, RVec rv,
            RVec srel, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1, RVec f, RVec lt,
            RVec vt, RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b, RVec tstar, RVec cl, RVec dl,
            RVec cv, RVec dv, RVec u, RVec t, RVec /*a42*/, const Int& strict, Int& fail, RVec /*a45*/,
            const Int& mlcount, RMat p2, IMat ginv, Word* dstore) {
-  const Int n = nstg, nc = ncomp;
+  Call c{nstg, ncomp, p, nfs, ids, feed, nofeed, order, split, alpha, ldraw, vdraw, rl, rv, srel, s, kb, l, v,
+         x, y, f, lt, vt, wl, wv, ftot, hf, q, a, b, tstar, cl, dl, cv, dv, u, t, dstore};
+  c.n = nstg;
+  c.nc = ncomp;
+  c.dbg = ZMTH_KDXRC3.i(1);
+  c.outer = UU_KDXRC1.i(uurc1::OUTER);
   auto& r6 = KDXR_KDXRC6;
-  const Int outer = UU_KDXRC1.i(14);
-  const Int dbg = ZMTH_KDXRC3.i(1);
 
-  // Start 1.
-  const Real s1 = s(1);
-  Int cap = 200;
-  Real tol = UU_KDXRC7.r(6);
-  if (s1 != 0.0) {
-    cap = 2000;
-    tol = 0.01 * UU_KDXRC7.r(6);
-    g.tols1 = UU_KDXRC7.r(6);
-    g.ndamp = 0;
-    g.s1last = g.sblast = 0.0;
-  }
-  const Real tolf = std::min(1e-4, UU_KDXRC7.r(1));
-  Int m1 = 5;
-
-  // Start 2: the outer limits of SB.
-  const Real sb0 = r6.r(1);
-  Real sbmin0 = 1e-5 * sb0, sbmax0 = 1e5 * sb0;
-  if (outer >= 1) {
-    if (fail == 0) {
-      sbmin0 = std::min(sbmin0, 1e-5 * r6.r(5));
-      sbmax0 = std::max(sbmax0, 1e5 * r6.r(5));
-    } else {
-      r6.r(5) = r6.r(1);
-      m1 = 10;
-      clear_models(r6);
-    }
-  }
-  sbmin0 = std::max(sbmin0, 1e-10);
-  sbmax0 = std::min(sbmax0, 1e10);
-  fail = 0;
-  g.cfail = 0;
+  start_tolerances(c);   // Start 1.
+  outer_limits(c, fail);  // Start 2.
 
   // Start 3: continuation with the local liquid model.
-  const bool skip = KDXR_KDXRC8.on(3) || (outer == 0 && KDXR_KDXRC8.on(2) && UU_KDXRC1.i(22) == 0);
+  const bool skip = KDXR_KDXRC8.on(kdxrc8::NOCONT) ||
+                    (c.outer == 0 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::CONTOPT) == 0);
   if (!skip) {
     CMBNII(nstg, ncomp, p, nfs, tolil, feed, nofeed, alpha, ldraw, vdraw, rl, rv, s, srel, l, v, x, y, alpha0, p1,
-           f, lt, vt, wl, wv, strict, g.cfail, p2, ginv, dstore, ids);
-    if (g.cfail != 0) {
+           f, lt, vt, wl, wv, strict, kept.cfail, p2, ginv, dstore, ids);
+    if (kept.cfail != 0) {
       fail = 1;
       if (on(strict) && mlcount > 1) return;
     }
@@ -198,361 +594,39 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
 
   // Start 4: scratch and caps.
   insideout::Scratch scr(dstore);
-  RVec capv = scr.take(n);
-  Acc acc{scr.take(n), scr.take(n), scr.take(n), scr.take(n)};
-  for (Int j = 1; j <= n; ++j) capv(j) = 2.0 * lt(j);
+  c.capv = scr.take(c.n);
+  c.acc = Acc{scr.take(c.n), scr.take(c.n), scr.take(c.n), scr.take(c.n)};
+  for (Int j = 1; j <= c.n; ++j) c.capv(j) = 2.0 * lt(j);
 
-  // Start 5.
-  Int s1lim = 10;
-  Real sb = r6.r(1);
-  if (outer >= 1) {
-    s1lim = r6.r(17) == 0.0 ? 10 : m1;
-    sb = std::max(DMS_RGLOB.r(2), r6.r(5));
-    r6.r(1) = r6.r(5) = sb;
-  } else {
-    s1lim = KDXR_KDXRC8.on(2) ? m1 : 10;
-    clear_models(r6);
-  }
-  // Start 6.
-  if (KDXR_KDXRC8.on(3)) apply_profile(n, sb, srel, s);
-  // Start 7.
-  if (s1 != 0.0) {
-    if (r6.r(17) == 0.0) {
-      r6.r(14) = 0.001 * s1;
-      r6.r(15) = 1000.0 * s1;
-      r6.r(16) = std::log(r6.r(15) / r6.r(14));
-    }
-    g.xs1 = std::log(s(1) / r6.r(14)) / r6.r(16);
-  }
-  g.ks1 = 0;
-  // Start 8.
-  g.ksb = 0;
-  g.stepsb = 0.1;
-  Int nrstrt = 0;
-  Real fshr = 0.9, sblo = 1e-20, sbhi = 1e20, pprev = 0.0;
-  Int kp = 0;
-  const Real sbentry = sb, s1entry = s1;
-  // Start 9: the SB bracket.
-  Real sbmin = r6.r(7), sbmax = r6.r(8);
-  if (r6.r(10) == 0.0) {
-    sbmin = 0.1 * sb;
-    sbmax = 10.0 * sb;
-    r6.r(9) = std::log(sbmax / sbmin);
-  }
-  g.xsb = std::log(sb / sbmin) / r6.r(9);
+  start_loops(c);  // Starts 5 to 9.
 
-  const Int pair = UU_KDXRC1.i(2), cls = UU_KDXRC1.i(3);
-  const bool fwon = UU_KDXC12.on(1);
-  const bool energy_step = fwon ? !((pair >= 7 && pair <= 12) || pair == 19)
-                                : !(cls == 1 || cls == 2 || cls == 4 || cls == 6);
-  const Real fz = 1e-10 * KDXR_KDXRC5.r(4);
-  const Real eps = DMS_RGLOB.r(2);
-  const Int iw = UU_KDXC13.i(1);
+  const Int pair = UU_KDXRC1.i(uurc1::PAIR), cls = UU_KDXRC1.i(uurc1::CLASS);
+  c.fwon = UU_KDXC12.on(uufw::FWON);
+  c.energy_step = c.fwon ? !((pair >= 7 && pair <= 12) || pair == 19) : !(cls == 1 || cls == 2 || cls == 4 || cls == 6);
+  c.fz = 1e-10 * KDXR_KDXRC5.r(kdxrc5::FTOT);
+  c.eps = DMS_RGLOB.r(2);
+  c.iw = UU_KDXC13.i(uufw::WATER);
 
-  auto set_sb = [&](Real v) {
-    sb = v;
-    r6.r(1) = sb;
-  };
-  auto lkfrew = [&] {
-    LKFREW(nstg, ncomp, p, nfs, feed, nofeed, rl, rv, wv, s, alpha, ftot, l, v, acc.lb, acc.vb, acc.lt, lt, capv,
-           t, tstar);
-  };
-  // Restart test after a bracket extension or a solver restart; true when the bracket collapsed.
-  auto restart_test = [&](Real sbnew) {
-    ++nrstrt;
-    if (std::fabs(sbnew - sbmin0) < 1e-6 || std::fabs(sbnew - sbmax0) < 1e-6 || nrstrt >= 5) return true;
-    g.ksb = 0;
-    r6.r(10) = r6.r(11) = 0.0;
-    return false;
-  };
-  auto finish_move = [&](Real sbnew) {
-    set_sb(sbnew);
-    r6.r(9) = std::log(sbmax / sbmin);
-    g.xsb = std::log(sb / sbmin) / r6.r(9);
-    apply_profile(n, sb, srel, s);
-  };
-  // A move of SB when the error function cannot be formed; true when the bracket collapsed.
-  auto move = [&](bool too_little) {
-    Real sbnew = sb;
-    bool extended = false;
-    if (too_little) {
-      sbhi = sb;
-      if (sblo > sbmin && std::fabs(sb - sblo) < std::max(eps, 1e-6 * sblo)) return true;
-      sbnew = std::max({fshr * sb, sbmin, std::sqrt(sb * sblo)});
-      fshr *= 0.9;
-      if (!(std::log(sbnew) - std::log(sbmin) > 1e-6)) {
-        sbmax = sb;
-        sbmin = std::max(sbmin0, 0.5 * sbmin);
-        extended = true;
-      }
-    } else {
-      sblo = sb;
-      if (sbmax > sbhi && std::fabs(sb - sbhi) < std::max(eps, 1e-6 * sbhi)) return true;
-      sbnew = std::min({sb / fshr, sbmax, std::sqrt(sb * sbhi)});
-      fshr *= 0.9;
-      if (!(std::log(sbmax) - std::log(sbnew) > 1e-6)) {
-        sbmin = sb;
-        sbmax = std::min(sbmax0, 5.0 * sbmax);
-        extended = true;
-      }
-    }
-    if (extended && restart_test(sbnew)) return true;
-    finish_move(sbnew);
-    return false;
-  };
-  // A collapsed bracket: with a vapour top product S(1) is damped instead; true when failed.
-  auto collapsed = [&]() {
-    if (s1 == 0.0) return true;
-    if (++g.ndamp >= 6) return true;
-    if (g.ks1 <= 0) {
-      g.xs1 = sb > sbentry ? (g.xs1 + 1.0) / 2.0 : g.xs1 / 2.0;
-      s(1) = r6.r(14) * std::exp(r6.r(16) * g.xs1);
-      set_sb(sbentry);
-    } else {
-      s(1) = g.s1last + 0.2 * (s(1) - g.s1last);
-      g.xs1 = std::log(s(1) / r6.r(14)) / r6.r(16);
-      set_sb(g.sblast);
-    }
-    if (dbg >= 8)
-      history(" KS1 = " + fmt::I(g.ks1, 5) + "   S(1) = " + fmt::ES(s(1), 13, 5) + "   XS1 = " + fmt::ES(g.xs1, 13, 5));
-    sbmin = 0.1 * sb;
-    sbmax = 10.0 * sb;
-    r6.r(10) = r6.r(11) = 0.0;
-    r6.r(9) = std::log(100.0);
-    g.xsb = std::log(sb / sbmin) / r6.r(9);
-    g.ksb = 0;
-    nrstrt = 0;
-    apply_profile(n, sb, srel, s);
-    return false;
-  };
+  Step st = Step::Next;
+  while (st == Step::Next) st = pass(c);
+  if (st == Step::Failed) fail = 1;
+  r6.r(r6w::SBMIN) = c.sbmin;
+  r6.r(r6w::SBMAX) = c.sbmax;
 
-  bool failed = false;
-  for (;;) {
-    // Pass 1.
-    lkfrew();
-    // Pass 2: a stage without liquid, or without vapour below the top.
-    bool empty = false;
-    for (Int j = 1; j <= n && !empty; ++j) {
-      Real ls = 0, vs = 0;
-      for (Int i = 1; i <= nc; ++i) {
-        ls += l(i, j);
-        vs += v(i, j);
-      }
-      empty = ls < 1e-35 || (j >= 2 && vs < 1e-35);
-    }
-    if (empty) {
-      s(1) = s1entry;
-      set_sb(sbentry);
-      apply_profile(n, sb, srel, s);
-      lkfrew();
-      failed = true;
-      break;
-    }
-    // Pass 3 and 4.
-    acc.clear(n);
-    if (energy_step) {
-      const Real t1 = t(1);
-      const Int rc = EMBALC(nstg, ncomp, p, nfs, ids, alpha, l, v, f, feed, nofeed, ftot, hf, q, s, rl, rv, wl, wv,
-                            ldraw, vdraw, kb, a, b, tstar, cl, dl, cv, dv, u, x, y, t, lt, vt, dstore);
-      t(1) = t1;
-      if (rc != 0) {
-        failed = true;
-        break;
-      }
-      CSTFLG(nstg, ncomp, wl, wv, ftot, order, split);
-    }
-    // Passes 5 to 7: the error function.
-    int mv = 0;  // 0 formed, 1 too little lower-half product, 2 too much
-    bool formed = false;
-    if (kp == 0) {
-      accumulate(n, nc, true, split, l, v, acc);
-      g.fwshare = 0.0;
-      if (fwon && iw >= 1 && iw <= nc) {
-        if (split(iw) == 1) g.fwshare = UU_KDXC11.r(6);
-        else if (split(iw) == 0) g.fwshare = r6.r(4) * UU_KDXC11.r(6);
-      }
-      g.shtop = upper_products(n, ldraw, vdraw, rl, rv, acc, g.fwshare);
-      g.slbot = lower_products(n, ldraw, vdraw, rl, rv, acc);
-      if (g.shtop == 0.0 || g.slbot == 0.0 || (g.shtop < fz && g.slbot < fz)) {
-        kp = 1;
-        g.ksb = 0;
-        r6.r(10) = r6.r(11) = 0.0;
-        acc.clear(n);
-      } else if (g.shtop < fz && g.shtop < g.slbot) {
-        mv = 2;
-      } else if (g.slbot < fz && g.slbot < g.shtop) {
-        mv = 1;
-      } else {
-        g.ysb = std::log(g.shtop / g.slbot);
-        formed = true;
-      }
-    }
-    Real wbsum = 0.0;
-    if (kp >= 1) {
-      accumulate(n, nc, false, split, l, v, acc);
-      ++kp;
-      if (kp > cap) {
-        failed = true;
-        break;
-      }
-      const Real wbtot = r6.r(20);
-      wbsum = lower_products(n, ldraw, vdraw, rl, rv, acc);
-      if (kp != 2 && std::fabs(wbsum - pprev) <= 1e-10 * wbtot && std::fabs(wbsum - wbtot) >= 1e-9 * wbtot) {
-        mv = wbsum >= wbtot ? 2 : 1;
-      } else if (wbsum < 1e-10 * wbtot) {
-        mv = 1;
-      } else {
-        g.ysb = std::log(std::max(wbtot, 1e-30) / std::max(wbsum, 1e-30));
-        formed = true;
-      }
-      pprev = wbsum;
-    }
-
-    if (!formed) {
-      if (move(mv == 1)) {
-        if (collapsed()) {
-          failed = true;
-          break;
-        }
-      }
-      continue;
-    }
-
-    // Pass 8: the solver step.
-    if (dbg >= 8) {
-      history(" KSB   NRSTRT SB           XSB          YSB          " +
-              std::string(kp >= 1 ? "WBTOT        WBSUM        " : "SLBOT        SHTOP        ") +
-              "BFCON        CFCON        SBMIN        SBMAX");
-      history(" " + fmt::I(g.ksb, 5) + fmt::I(nrstrt, 5) + fmt::ES(sb, 13, 5) + fmt::ES(g.xsb, 13, 5) +
-              fmt::ES(g.ysb, 13, 5) + fmt::ES(kp >= 1 ? r6.r(20) : g.slbot, 13, 5) +
-              fmt::ES(kp >= 1 ? wbsum : g.shtop, 13, 5) + fmt::ES(r6.r(10), 13, 5) + fmt::ES(r6.r(11), 13, 5) +
-              fmt::ES(sbmin, 13, 5) + fmt::ES(sbmax, 13, 5));
-    }
-    if (g.ksb <= 0) {
-      g.xsb0 = g.xsb;
-      g.ysb0 = g.ysb;
-    }
-    if (g.ksb == 1 && std::fabs(g.ysb / g.ysb0) >= 2.0 && std::fabs(g.ysb) >= 0.5) {
-      g.stepsb *= 0.2;
-      if (g.stepsb < tol) {
-        failed = true;
-        break;
-      }
-      g.xsb = g.xsb0;
-      g.ysb = g.ysb0;
-      g.ksb = 0;
-      r6.r(10) = r6.r(11) = 0.0;
-    }
-    Real* w = g.wsb;
-    const Int ksb_before = g.ksb;
-    const Real xsb_before = g.xsb;
-    ZMTH_FCON(&g.ksb, &g.xsb, &g.ysb, &r6.r(10), &r6.r(11), &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7],
-              &w[8], &w[9], &w[10], &g.stepsb);
-    // The first step of a search may come from the model kept by an earlier search, fitted
-    // where the residual was at round-off; it is trusted no further than the step limit.
-    if (ksb_before <= 0 && std::fabs(g.xsb - xsb_before) > g.stepsb)
-      g.xsb = xsb_before + std::copysign(g.stepsb, g.xsb - xsb_before);
-    if (g.ksb > 20) {
-      failed = true;
-      break;
-    }
-    set_sb(sbmin * std::exp(r6.r(9) * g.xsb));
-    const Real dist = std::fabs((2.0 * r6.r(11) * g.ysb + r6.r(10)) * g.ysb);
-    const bool converged = (std::fabs(g.ysb) < tol && dist < tol) || (g.ksb >= 4 && dist < tol);
-    if (!converged) {
-      if (g.ksb <= 0) {
-        sbmin = std::max(sbmin0, 0.1 * sb);
-        sbmax = std::min(sbmax0, 10.0 * sb);
-        if (restart_test(sb)) {
-          if (collapsed()) {
-            failed = true;
-            break;
-          }
-          continue;
-        }
-        finish_move(sb);
-        continue;
-      }
-      apply_profile(n, sb, srel, s);
-      continue;
-    }
-
-    // The SB loop has converged.
-    if (s1 == 0.0) break;
-    Real l1 = 0;
-    for (Int i = 1; i <= nc; ++i) l1 += l(i, 1);
-    g.ys1 = (lt(1) - l1) / lt(1);
-    if (g.ks1 != 0 && std::fabs(std::log(g.s1last / s(1))) > 1e-4)
-      r6.r(19) = std::log(g.sblast / sb) / std::log(g.s1last / s(1));
-    g.s1last = s(1);
-    g.sblast = sb;
-    if (std::fabs(g.ys1) < g.tols1) break;
-    const Real xs1old = g.xs1, s1old = s(1);
-    Real step1 = 0.001;
-    Real* w1 = g.ws1;
-    ZMTH_FCON(&g.ks1, &g.xs1, &g.ys1, &r6.r(17), &r6.r(18), &w1[0], &w1[1], &w1[2], &w1[3], &w1[4], &w1[5], &w1[6],
-              &w1[7], &w1[8], &w1[9], &w1[10], &step1);
-    if (dbg >= 7)
-      history(" CMBAL" + fmt::I(g.ks1, 5) + fmt::I(g.ksb, 5) + fmt::ES(sb, 13, 5) + fmt::ES(g.xsb, 13, 5) +
-              fmt::ES(s(1), 13, 5) + fmt::ES(g.xs1, 13, 5) + fmt::ES(g.ys1, 13, 5) + fmt::ES(r6.r(17), 13, 5) +
-              fmt::ES(r6.r(18), 13, 5));
-    if (g.ks1 <= 0) {
-      g.ks1 = 0;
-      r6.r(17) = 0.0;
-      failed = true;
-      break;
-    }
-    if (g.ks1 > s1lim) {
-      failed = true;
-      break;
-    }
-    g.xs1 = xs1old + std::max(-0.1, std::min(0.1, g.xs1 - xs1old));
-    s(1) = r6.r(14) * std::exp(r6.r(16) * g.xs1);
-    const Real delta = std::max(-0.1, std::min(0.1, r6.r(19) * std::log(s(1) / s1old)));
-    set_sb(std::min(sbmax, std::max(sbmin, sb * std::exp(delta))));
-    g.xsb = std::log(sb / sbmin) / r6.r(9);
-    g.ksb = 0;
-    nrstrt = 0;
-    apply_profile(n, sb, srel, s);
-  }
-  if (failed) fail = 1;
-  r6.r(7) = sbmin;
-  r6.r(8) = sbmax;
-
-  // End 1: mole fractions and base K-values.
-  for (Int j = 1; j <= n; ++j) {
-    Real ls = 0, pa = 0;
-    for (Int i = 1; i <= nc; ++i) {
-      ls += l(i, j);
-      pa += alpha(i, j) * l(i, j);
-    }
-    if (ls > 0.0 && pa > 0.0) {
-      for (Int i = 1; i <= nc; ++i) {
-        x(i, j) = l(i, j) / ls;
-        y(i, j) = alpha(i, j) * l(i, j) / pa;
-      }
-      kb(j) = ls / pa;
-    } else {
-      ZMTH_NORM1(&ncomp, &x(1, j));
-      Real sa = 0;
-      for (Int i = 1; i <= nc; ++i) sa += alpha(i, j) * x(i, j);
-      for (Int i = 1; i <= nc; ++i) y(i, j) = sa > 0.0 ? alpha(i, j) * x(i, j) / sa : x(i, j);
-      kb(j) = sa > 0.0 ? 1.0 / sa : 1.0;
-    }
-  }
-  // End 2 and 3.
-  r6.r(5) = r6.r(1);
-  if (fail == 0 && std::fabs(g.ysb) > tolf) fail = 1;
-  if (fail != 0 && dbg >= 5) history(" CMBAL ITERATIONS FAILED TO CONVERGE");
-  if (dbg >= 9) insideout::vprint("CMBAL", kb, n, "KB");
-  if (dbg >= 10) {
+  compositions(c);  // End 1.
+  // Ends 2 and 3.
+  r6.r(r6w::SBSAVE) = r6.r(r6w::SB);
+  if (fail == 0 && std::fabs(kept.ysb) > c.tolf) fail = 1;
+  if (fail != 0 && c.dbg >= 5) history(" CMBAL ITERATIONS FAILED TO CONVERGE");
+  if (c.dbg >= 9) insideout::vprint("CMBAL", kb, c.n, "KB");
+  if (c.dbg >= 10) {
     insideout::cprint("CMBAL", "LI", l);
     insideout::cprint("CMBAL", "VI", v);
   }
 }
 
 namespace insideout {
-void reset_cmbal() { g = CmbalState{}; }
+void reset_cmbal() { kept = CmbalState{}; }
 }  // namespace insideout
 
 }  // namespace kdx

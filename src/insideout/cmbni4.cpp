@@ -14,35 +14,17 @@
 #include "src/shared/message.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/simple.h"
+#include "src/insideout/strip.h"
 
 namespace kdx {
 
 namespace {
 
-// Column k of the compact feed matrix belongs to the k-th fed stage.
-struct Feeds {
-  RMat feed;
-  IVec nofeed;
-  Int col = 0;
-  Real next(Int i, Int j) {
-    if (on(nofeed(j))) return 0.0;
-    return feed(i, ++col);
-  }
-};
+using insideout::FeedWalk;
 
-// Pivots d and multipliers c of component i (steps 1 to 3 of the flow solve); with g given,
-// also the particular solution.
-void eliminate(Int n, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat aeff, RVec cw, RVec gw,
-               RVec aw, Real* d, bool with_g) {
-  Feeds f{feed, nofeed};
+// Component stripping factors aw(j) = aeff(i,j) S(j) of component i.
+void strip_factors(Int n, Int i, RMat aeff, RVec s, RVec aw) {
   for (Int j = 1; j <= n; ++j) aw(j) = aeff(i, j) * s(j);
-  d[0] = aw(1) + rl(1);
-  if (with_g) gw(1) = f.next(i, 1) / d[0];
-  for (Int j = 2; j <= n; ++j) {
-    cw(j - 1) = aw(j) / d[j - 2];
-    d[j - 1] = (d[j - 2] * rv(j) - 1.0) * cw(j - 1) + (j < n ? rl(j) : 1.0);
-    if (with_g) gw(j) = (gw(j - 1) + f.next(i, j)) / d[j - 1];
-  }
 }
 
 Real residual_norm(Int z, Int n, Int nc, RMat l, RMat aeff, RVec xs, RVec vt, RVec r, Int nu) {
@@ -74,11 +56,11 @@ void scale_to_targets(Int n, Int nc, RMat l, RMat v, RMat aeff, RVec s, RVec lt,
 
 void CMBNI5(const Int& n, const Int& c, const Int& /*nf*/, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s,
             RMat aeff, RMat l, RMat v, RVec cw, RVec gw, RVec aw, RVec cap) {
-  std::vector<Real> d(static_cast<size_t>(n));
   for (Int i = 1; i <= c; ++i) {
-    eliminate(n, i, feed, nofeed, rl, rv, s, aeff, cw, gw, aw, d.data(), true);
-    l(i, n) = std::min(gw(n), cap(n));
-    for (Int j = n - 1; j >= 1; --j) l(i, j) = std::min(gw(j) + cw(j) * l(i, j + 1), cap(j));
+    FeedWalk fw{feed, nofeed};
+    strip_factors(n, i, aeff, s, aw);
+    insideout::eliminate(n, i, rl, rv, aw, cw, gw, RVec(), &fw);
+    insideout::substitute(n, i, 1, cw, gw, cap, l);
     for (Int j = 1; j <= n; ++j) v(i, j) = aw(j) * l(i, j);
   }
 }
@@ -92,11 +74,10 @@ void CMBNI6(const Int& n, const Int& c, const Int& /*nf*/, const Int& nu, RMat f
   for (Int j = 1; j <= n; ++j) r(j) = 0.0;
   Real* dl = v.data();  // flow derivatives of one component
   for (Int i = 1; i <= c; ++i) {
-    eliminate(n, i, feed, nofeed, rl, rv, s, aeff, cw, gw, aw, dw.data(), on(first));
-    if (on(first)) {
-      l(i, n) = std::min(gw(n), cap(n));
-      for (Int j = n - 1; j >= 1; --j) l(i, j) = std::min(gw(j) + cw(j) * l(i, j + 1), cap(j));
-    }
+    FeedWalk fw{feed, nofeed};
+    strip_factors(n, i, aeff, s, aw);
+    insideout::eliminate(n, i, rl, rv, aw, cw, gw, dw, on(first) ? &fw : nullptr);
+    if (on(first)) insideout::substitute(n, i, 1, cw, gw, cap, l);
     for (Int j = z; j <= n; ++j) r(j) += aeff(i, j) * l(i, j);
     for (Int k = z; k <= n; ++k) {
       for (Int j = 1; j <= n; ++j) rw(j) = 0.0;

@@ -150,124 +150,101 @@ void pass_bounds(Int n, RVec l, RVec v, RVec lref, RVec vref, RVec llo, RVec vlo
   c14.r(12) = c * l(n - 1);
 }
 
-}  // namespace
+// The arrays of one energy-balance pass and the scratch it works in.
+struct Pass {
+  Int n, nc;
+  IVec ids;
+  RVec f;
+  RMat feed;
+  IVec nofeed;
+  RVec hf, q, wl, wv;
+  RMat x, y;
+  RVec t, tv, l, v;
+  RMat h0, dh0;
+  RVec dlp, dvp, hv;
+  bool newton, electrolytes, eff, sub;
+};
 
-void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed,
-           RVec ftot, RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b,
-           RVec kbv, RVec av, RVec bv, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RMat x,
-           RMat y, RVec t, RVec tv, RVec /*a31*/, RVec l, RVec v, RVec rl, RVec rv, RVec s, RVec lns,
-           RVec srel, RVec lnsrel, Int& floorflag, Int& bound, RVec lref, RVec vref, RVec llo, RVec vlo,
-           RVec lup, IVec uidx, RVec tu, RVec cu, RVec ua, RVec wu, const Int& stepb, Word* dstore) {
-  const Int n = nstg, nc = ncomp;
-  // Step 1: scratch for h0, its stage differences, the departures and one component vector.
-  Scratch scr(dstore);
-  RMat h0(scr.take(nc * n).data(), nc, n);
-  RMat dh0(scr.take(nc * n).data(), nc, n);
-  RVec dlp = scr.take(n), dvp = scr.take(n);
-  RVec hv = scr.take(nc + 1);
-  floorflag = 0;
+// Step 3, utility exchanger: its duty, and the specification word when that duty is specified.
+bool utility_duty(Pass& p, Int j, IVec uidx, RVec tu, RVec cu, RVec ua, RVec wu) {
+  const Int k = uidx(j) < 0 ? -uidx(j) : uidx(j);
+  if (k == 0) return false;
+  p.q(j) = std::fabs(wu(k)) <= 1e-10 ? 0.0 : (tu(k) - p.t(j)) * ua(k) / (ua(k) / (2.0 * cu(k) * wu(k)) + 1.0);
+  const Int pair = UU_KDXRC1.i(uurc1::PAIR);
+  if (j == 1 && pair_in(pair, {5, 11, 16, 20, 22})) KDXR_KDXRC4.r(kdxrc4::Q1) = p.q(1);
+  if (j == p.n && pair_in(pair, {6, 12, 17, 21, 22})) KDXR_KDXRC4.r(kdxrc4::QN) = p.q(p.n);
+  return true;
+}
 
-  const bool newton = KDXR_RDREA1.on(2);
-  const bool electrolytes = newton && KDXR_RDELEC.on(1);
-  const bool eff = UU_KDXEFF.on(4);
-  const Int pair = UU_KDXRC1.i(2);
-  const bool sub = UU_KDXRC1.i(4) != 0;
-  const Real lf = KDXR_KDXRC5.r(6), vf = KDXR_KDXRC5.r(7);
-  auto& sp = KDXR_KDXRC4;
-
-  // Step 2.
-  pass_bounds(n, l, v, lref, vref, llo, vlo, lup, on(stepb), newton);
-
-  // Step 3: stage loop.
-  bool any_utility = false;
-  for (Int j = 1; j <= n; ++j) {
-    const Int k = uidx(j) < 0 ? -uidx(j) : uidx(j);
-    if (k != 0) {
-      any_utility = true;
-      q(j) = std::fabs(wu(k)) <= 1e-10 ? 0.0 : (tu(k) - t(j)) * ua(k) / (ua(k) / (2.0 * cu(k) * wu(k)) + 1.0);
-      if (j == 1 && pair_in(pair, {5, 11, 16, 20, 22})) sp.r(8) = q(1);
-      if (j == n && pair_in(pair, {6, 12, 17, 21, 22})) sp.r(9) = q(n);
-    }
-    if (!insideout::simple_temperature(kb(j), a(j), b(j), tstar(j), t(j), true, t(j))) {
-      no_temperature("EMBAL", j);
-      floorflag = -1;
-      return;
-    }
-    if (eff) {
-      if (!insideout::simple_temperature(kbv(j), av(j), bv(j), tstar(j), tv(j), true, tv(j))) {
-        no_temperature("EMBAL", j);
-        floorflag = -1;
-        return;
-      }
-    }
-    const Real tvap = eff ? tv(j) : t(j);
-    dlp(j) = (cl(j) + dl(j) * (t(j) - tstar(j))) * sum_ux(u, x, j, nc);
-    dvp(j) = (cv(j) + dv(j) * (tvap - tstar(j))) * sum_ux(u, y, j, nc);
-    stage_h0(t(j), nc, ids, x, j, h0);
-    if (electrolytes) insideout::electrolyte_basis(nc, ids.data(), &h0(1, j));
-    if (eff && std::fabs(tvap - t(j)) > 1e-10) {
-      insideout::ideal_gas(tvap, nc, ids.data(), &y(1, j), hv.data());
-      if (electrolytes) insideout::electrolyte_basis(nc, ids.data(), hv.data());
-      for (Int i = 1; i <= nc; ++i) dvp(j) += y(i, j) * (hv(i) - h0(i, j));
-    }
-    if (j >= 2) {
-      for (Int i = 1; i <= nc; ++i) dh0(i, j) = h0(i, j) - h0(i, j - 1);
-    } else if (sub) {
-      subcooled(nc, ids, x, u, t, tstar, h0, dh0, hv.data());
-    }
+// Step 3, the rest for stage j: temperatures, departure terms, ideal-gas enthalpies and their
+// differences against the stage above. False when the stage has no temperature.
+bool stage_terms(Pass& p, Int j, RVec kb, RVec a, RVec b, RVec kbv, RVec av, RVec bv, RVec tstar, RVec cl,
+                 RVec dl, RVec cv, RVec dv, RVec u) {
+  const Int nc = p.nc;
+  if (!insideout::simple_temperature(kb(j), a(j), b(j), tstar(j), p.t(j), true, p.t(j)) ||
+      (p.eff && !insideout::simple_temperature(kbv(j), av(j), bv(j), tstar(j), p.tv(j), true, p.tv(j)))) {
+    no_temperature("EMBAL", j);
+    return false;
   }
-
-  // Step 4.
-  if (any_utility) {
-    Real h = hf(1) + hf(n);
-    for (Int j = 2; j <= n - 1; ++j) h += hf(j) + q(j);
-    KDXR_KDXRC5.r(5) = h;
+  const Real tvap = p.eff ? p.tv(j) : p.t(j);
+  p.dlp(j) = (cl(j) + dl(j) * (p.t(j) - tstar(j))) * sum_ux(u, p.x, j, nc);
+  p.dvp(j) = (cv(j) + dv(j) * (tvap - tstar(j))) * sum_ux(u, p.y, j, nc);
+  stage_h0(p.t(j), nc, p.ids, p.x, j, p.h0);
+  if (p.electrolytes) insideout::electrolyte_basis(nc, p.ids.data(), &p.h0(1, j));
+  if (p.eff && std::fabs(tvap - p.t(j)) > 1e-10) {
+    insideout::ideal_gas(tvap, nc, p.ids.data(), &p.y(1, j), p.hv.data());
+    if (p.electrolytes) insideout::electrolyte_basis(nc, p.ids.data(), p.hv.data());
+    for (Int i = 1; i <= nc; ++i) p.dvp(j) += p.y(i, j) * (p.hv(i) - p.h0(i, j));
   }
-
-  // Step 5.
-  Real dfw = 0, hfw1 = 0, hfwn = 0;
-  free_water(n, nc, u, t, tstar, h0, dlp, dfw, hfw1, hfwn);
-
-  // Step 6.
-  if (EMBALO(nstg, ncomp, nfcol, f, feed, nofeed, ftot, hf, q, wl, wv, ldraw, vdraw, x, y, l, v, RVec(),
-             RVec(), h0, dh0, dlp, dvp, hfw1, hfwn, bound) != 0) {
-    floorflag = -1;
-    return;
+  if (j >= 2) {
+    for (Int i = 1; i <= nc; ++i) p.dh0(i, j) = p.h0(i, j) - p.h0(i, j - 1);
+  } else if (p.sub) {
+    subcooled(nc, p.ids, p.x, u, p.t, tstar, p.h0, p.dh0, p.hv.data());
   }
+  return true;
+}
 
-  // Step 7: sweep down the column, V(m+1) from the energy balance of stage m and L(m) from its
-  // mass balance.
+// Step 4: the heat input of the column when utility exchangers set some duties.
+void heat_input(const Pass& p) {
+  Real h = p.hf(1) + p.hf(p.n);
+  for (Int j = 2; j <= p.n - 1; ++j) h += p.hf(j) + p.q(j);
+  KDXR_KDXRC5.r(kdxrc5::HTOT) = h;
+}
+
+// Step 7: sweep down the column, V(m+1) from the energy balance of stage m and L(m) from its
+// mass balance, within the bounds of this pass. False on a stage whose vapour carries no
+// enthalpy over the liquid.
+bool sweep(Pass& p, Real dfw, RVec llo, RVec vlo, RVec lup, Int& bound) {
+  const Int nc = p.nc;
   Int col = 0;
-  if (!newton && !on(nofeed(1))) col = 1;
-  const bool fwon = UU_KDXC12.on(1) && UU_KDXC13.i(1) >= 1 && UU_KDXC13.i(1) <= nc;
-  for (Int m = 2; m <= n - 2; ++m) {
-    Real den = dvp(m + 1) - dlp(m), rise = dlp(m) - dlp(m - 1);
+  if (!p.newton && !on(p.nofeed(1))) col = 1;
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  const bool fwon = UU_KDXC12.on(uufw::FWON) && iw >= 1 && iw <= nc;
+  for (Int m = 2; m <= p.n - 2; ++m) {
+    Real den = p.dvp(m + 1) - p.dlp(m), rise = p.dlp(m) - p.dlp(m - 1);
     for (Int i = 1; i <= nc; ++i) {
-      den += y(i, m + 1) * dh0(i, m + 1);
-      rise += x(i, m - 1) * dh0(i, m);
+      den += p.y(i, m + 1) * p.dh0(i, m + 1);
+      rise += p.x(i, m - 1) * p.dh0(i, m);
     }
-    Real src = -q(m);
-    if (m == 2 && sub) src -= UU_KDXC10.r(5);
-    const bool fed = newton || !on(nofeed(m));
-    if (fed) {
-      const Int c = newton ? m : ++col;
+    Real src = -p.q(m);
+    if (m == 2 && p.sub) src -= UU_KDXC10.r(uufw::QSUB);
+    if (p.newton || !on(p.nofeed(m))) {
+      const Int c = p.newton ? m : ++col;
       Real s = 0;
-      for (Int i = 1; i <= nc; ++i) s += feed(i, c) * h0(i, m);
-      src -= hf(m) - f(m) * dlp(m) - s;
+      for (Int i = 1; i <= nc; ++i) s += p.feed(i, c) * p.h0(i, m);
+      src -= p.hf(m) - p.f(m) * p.dlp(m) - s;
     }
     if (den == 0.0 || !std::isfinite(den)) {
       message(name8("EMBAL"), 2, 2, block_level(),
               {" STAGE " + fmt::I(m, 0) + ": THE VAPOUR FROM BELOW CARRIES NO ENTHALPY OVER THE LIQUID.",
                " THE ENERGY BALANCE OF THIS PASS IS NOT EVALUATED."});
-      floorflag = -1;
-      return;
+      return false;
     }
-    Real vn = (l(m - 1) * rise + src + (dvp(m) - dlp(m)) * (v(m) + wv(m))) / den;
-    Real base = l(m - 1) - wl(m) + f(m) - v(m) - wv(m);
+    Real vn = (p.l(m - 1) * rise + src + (p.dvp(m) - p.dlp(m)) * (p.v(m) + p.wv(m))) / den;
+    Real base = p.l(m - 1) - p.wl(m) + p.f(m) - p.v(m) - p.wv(m);
     if (m == 2 && fwon) {
-      const Int iw = UU_KDXC13.i(1);
-      const Real r = UU_KDXC11.r(5);
-      vn += (dh0(iw, 2) - dfw + dlp(2)) * r / den;
+      const Real r = UU_KDXC11.r(uufw::FWR);
+      vn += (p.dh0(iw, 2) - dfw + p.dlp(2)) * r / den;
       base += r;
     }
     if (vn < vlo(m + 1)) {
@@ -279,80 +256,97 @@ void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f
       vn = lm - base;
       bound = -1;
     }
-    v(m + 1) = vn;
-    l(m) = lm;
+    p.v(m + 1) = vn;
+    p.l(m) = lm;
   }
+  return true;
+}
 
-  // Step 8.
-  for (Int j = 1; j <= n; ++j) {
-    rl(j) = wl(j) / l(j) + 1.0;
-    rv(j) = wv(j) / v(j) + 1.0;
+// Step 8: side-draw ratios.
+void draw_ratios(const Pass& p, RVec rl, RVec rv) {
+  for (Int j = 1; j <= p.n; ++j) {
+    rl(j) = p.wl(j) / p.l(j) + 1.0;
+    rv(j) = p.wv(j) / p.v(j) + 1.0;
   }
-  // Step 9.
-  for (Int j = 1; j <= n - 1; ++j)
-    if (l(j) <= 1.1 * lf) {
-      l(j) = lf;
+}
+
+// Step 9: flows near their floors go to the floors.
+void floors(Pass& p, Int& floorflag) {
+  const Real lf = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vf = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
+  for (Int j = 1; j <= p.n - 1; ++j)
+    if (p.l(j) <= 1.1 * lf) {
+      p.l(j) = lf;
       floorflag = 1;
     }
-  for (Int j = 2; j <= n; ++j)
-    if (v(j) <= 1.1 * vf) {
-      v(j) = vf;
+  for (Int j = 2; j <= p.n; ++j)
+    if (p.v(j) <= 1.1 * vf) {
+      p.v(j) = vf;
       floorflag = 1;
     }
-  l(n) = std::max(l(n), 1e-30);
+  p.l(p.n) = std::max(p.l(p.n), 1e-30);
+}
 
-  // Step 10.
-  const Real rdv = sp.r(1);
+// Step 10: stripping factors, their geometric mean SB over stages 2 to NSTG and the profile
+// relative to it.
+void stripping_factors(const Pass& p, RVec kb, RVec s, RVec lns, RVec srel, RVec lnsrel) {
+  const Int n = p.n;
+  const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
   for (Int j = 1; j <= n; ++j) {
     if (j == 1 && rdv == 0.0) {
       s(1) = 0.0;
       lns(1) = 0.0;
       continue;
     }
-    s(j) = std::max(kb(j) * v(j) / l(j), 1e-30);
+    s(j) = std::max(kb(j) * p.v(j) / p.l(j), 1e-30);
     lns(j) = std::log(s(j));
   }
-  if (!newton && n >= 2) {
-    Real mean = 0;
-    for (Int j = 2; j <= n; ++j) mean += lns(j);
-    mean /= static_cast<Real>(n - 1);
-    KDXR_KDXRC6.r(2) = mean;
-    KDXR_KDXRC6.r(1) = std::exp(mean);
-    for (Int j = 2; j <= n; ++j) {
-      srel(j) = s(j) / KDXR_KDXRC6.r(1);
-      lnsrel(j) = lns(j) - mean;
-    }
-    lnsrel(1) = rdv == 0.0 ? 0.0 : lns(1) - mean;
+  if (p.newton || n < 2) return;
+  Real mean = 0;
+  for (Int j = 2; j <= n; ++j) mean += lns(j);
+  mean /= static_cast<Real>(n - 1);
+  KDXR_KDXRC6.r(kdxrc6::MEANLNS) = mean;
+  KDXR_KDXRC6.r(kdxrc6::SB) = std::exp(mean);
+  for (Int j = 2; j <= n; ++j) {
+    srel(j) = s(j) / KDXR_KDXRC6.r(kdxrc6::SB);
+    lnsrel(j) = lns(j) - mean;
   }
+  lnsrel(1) = rdv == 0.0 ? 0.0 : lns(1) - mean;
+}
 
-  // Step 11.
+// Step 11: the lower bounds this pass used, and the bounds or references of the next pass.
+void next_bounds(const Pass& p, bool stepb, RVec lref, RVec vref) {
+  namespace b14 = kdxc14;
   auto& c14 = KDXR_KDXC14;
-  KDXR_KDXMIN.r(1) = c14.r(1);
-  KDXR_KDXMIN.r(2) = c14.r(2);
-  KDXR_KDXMIN.r(3) = c14.r(4);
-  KDXR_KDXMIN.r(4) = c14.r(5);
-  if (on(stepb)) {
-    c14.r(1) = (wl(1) + wv(1) + vf) / 2.0;
-    c14.r(2) = (wl(n) + lf) / 2.0;
-    c14.r(3) = (v(2) + vf) / 2.0;
-    c14.r(4) = (l(1) + lf) / 2.0;
-    c14.r(5) = (v(n) + vf) / 2.0;
-    c14.r(6) = (l(n - 1) + lf) / 2.0;
-  } else if (UU_KDXRC1.i(14) <= 0) {
+  const Int n = p.n;
+  const Real lf = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vf = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
+  KDXR_KDXMIN.r(1) = c14.r(b14::D);
+  KDXR_KDXMIN.r(2) = c14.r(b14::B);
+  KDXR_KDXMIN.r(3) = c14.r(b14::L1);
+  KDXR_KDXMIN.r(4) = c14.r(b14::VN);
+  if (stepb) {
+    c14.r(b14::D) = (p.wl(1) + p.wv(1) + vf) / 2.0;
+    c14.r(b14::B) = (p.wl(n) + lf) / 2.0;
+    c14.r(b14::V2) = (p.v(2) + vf) / 2.0;
+    c14.r(b14::L1) = (p.l(1) + lf) / 2.0;
+    c14.r(b14::VN) = (p.v(n) + vf) / 2.0;
+    c14.r(b14::LNM1) = (p.l(n - 1) + lf) / 2.0;
+  } else if (UU_KDXRC1.i(uurc1::OUTER) <= 0) {
     for (Int j = 1; j <= n; ++j) {
-      lref(j) = l(j);
-      vref(j) = v(j);
+      lref(j) = p.l(j);
+      vref(j) = p.v(j);
     }
-    c14.r(14) = sp.r(6);
-    c14.r(15) = sp.r(7);
-    c14.r(16) = v(2);
-    c14.r(17) = l(1);
-    c14.r(18) = v(n);
-    c14.r(19) = l(n - 1);
+    c14.r(b14::REF + b14::D) = KDXR_KDXRC4.r(kdxrc4::D);
+    c14.r(b14::REF + b14::B) = KDXR_KDXRC4.r(kdxrc4::B);
+    c14.r(b14::REF + b14::V2) = p.v(2);
+    c14.r(b14::REF + b14::L1) = p.l(1);
+    c14.r(b14::REF + b14::VN) = p.v(n);
+    c14.r(b14::REF + b14::LNM1) = p.l(n - 1);
   }
+}
 
-  // Step 12.
-  const Int dbg = ZMTH_KDXRC3.i(7);
+// Step 12: traces.
+void trace(const Pass& p, RVec s, RVec rl, RVec rv, RVec srel, RVec lnsrel) {
+  const Int dbg = ZMTH_KDXRC3.i(7), n = p.n;
   if (dbg > 6) {
     insideout::vprint("EMBAL", s, n, "S");
     insideout::vprint("EMBAL", rl, n, "RL");
@@ -363,10 +357,58 @@ void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f
     insideout::vprint("EMBAL", lnsrel, n, "LN(S(J)/SB)");
   }
   if (dbg > 4) {
-    insideout::vprint("EMBAL", t, n, "T");
-    insideout::vprint("EMBAL", l, n, "L");
-    insideout::vprint("EMBAL", v, n, "V");
+    insideout::vprint("EMBAL", p.t, n, "T");
+    insideout::vprint("EMBAL", p.l, n, "L");
+    insideout::vprint("EMBAL", p.v, n, "V");
   }
+}
+
+}  // namespace
+
+void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f, RMat feed, IVec nofeed,
+           RVec ftot, RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b,
+           RVec kbv, RVec av, RVec bv, RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RMat x,
+           RMat y, RVec t, RVec tv, RVec /*a31*/, RVec l, RVec v, RVec rl, RVec rv, RVec s, RVec lns,
+           RVec srel, RVec lnsrel, Int& floorflag, Int& bound, RVec lref, RVec vref, RVec llo, RVec vlo,
+           RVec lup, IVec uidx, RVec tu, RVec cu, RVec ua, RVec wu, const Int& stepb, Word* dstore) {
+  const Int n = nstg, nc = ncomp;
+  // Step 1: scratch for h0, its stage differences, the departures and one component vector.
+  Scratch scr(dstore);
+  const bool newton = KDXR_RDREA1.on(words::LNEWTN);
+  Pass p{n, nc, ids, f, feed, nofeed, hf, q, wl, wv, x, y, t, tv, l, v,
+         RMat(scr.take(nc * n).data(), nc, n), RMat(scr.take(nc * n).data(), nc, n), scr.take(n), scr.take(n),
+         scr.take(nc + 1), newton, newton && KDXR_RDELEC.on(1), UU_KDXEFF.on(4), UU_KDXRC1.i(uurc1::SUBCOOL) != 0};
+  floorflag = 0;
+
+  // Step 2.
+  pass_bounds(n, l, v, lref, vref, llo, vlo, lup, on(stepb), newton);
+
+  // Step 3.
+  bool any_utility = false;
+  for (Int j = 1; j <= n; ++j) {
+    if (utility_duty(p, j, uidx, tu, cu, ua, wu)) any_utility = true;
+    if (!stage_terms(p, j, kb, a, b, kbv, av, bv, tstar, cl, dl, cv, dv, u)) {
+      floorflag = -1;
+      return;
+    }
+  }
+  // Step 4.
+  if (any_utility) heat_input(p);
+  // Step 5.
+  Real dfw = 0, hfw1 = 0, hfwn = 0;
+  free_water(n, nc, u, t, tstar, p.h0, p.dlp, dfw, hfw1, hfwn);
+  // Step 6.
+  if (EMBALO(nstg, ncomp, nfcol, f, feed, nofeed, ftot, hf, q, wl, wv, ldraw, vdraw, x, y, l, v, RVec(), RVec(),
+             p.h0, p.dh0, p.dlp, p.dvp, hfw1, hfwn, bound) != 0 ||
+      !sweep(p, dfw, llo, vlo, lup, bound)) {  // Step 7.
+    floorflag = -1;
+    return;
+  }
+  draw_ratios(p, rl, rv);                           // Step 8.
+  floors(p, floorflag);                             // Step 9.
+  stripping_factors(p, kb, s, lns, srel, lnsrel);   // Step 10.
+  next_bounds(p, on(stepb), lref, vref);            // Step 11.
+  trace(p, s, rl, rv, srel, lnsrel);                // Step 12.
 }
 
 Int EMBALC(const Int& nstg, const Int& ncomp, const Int& /*p*/, const Int& nfcol, IVec ids, RMat alpha, RMat l,

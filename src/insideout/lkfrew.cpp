@@ -10,52 +10,33 @@
 //      component stripping factors of the last component solved), and the free-water words
 //      UU_KDXC11 5 and 6 and UU_KDXC12 2.
 // No status: with S >= 0 and draw ratios >= 1 every pivot is at least 1.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
+#include "src/insideout/strip.h"
 
 namespace kdx {
 
 namespace {
 
-// Feed of component i on stage j, taken from the compact matrix while the stages are walked
-// in order; the column advances once a fed stage has been passed.
-struct FeedWalk {
-  RMat feed;
-  IVec nofeed;
-  Int col = 0;
-  Real at(Int i, Int j) {
-    if (on(nofeed(j))) return 0.0;
-    ++col;
-    return feed(i, col);
-  }
-};
+using insideout::FeedWalk;
 
-// Step 3: back substitution with the caps.
-void substitute(Int nstg, Int i, RVec a, RVec b, RVec sc, RVec cap, RMat l, RMat v, Int jtop) {
-  l(i, nstg) = std::min(cap(nstg), b(nstg));
-  for (Int j = nstg - 1; j >= jtop; --j) l(i, j) = std::min(cap(j), b(j) + a(j) * l(i, j + 1));
-  for (Int j = jtop; j <= nstg; ++j) v(i, j) = sc(j) * l(i, j);
+// Component stripping factors sc(j) = alpha(i,j) S(j) of every stage.
+void strip_factors(Int nstg, Int i, RMat alpha, RVec s, RVec sc) {
+  for (Int j = 1; j <= nstg; ++j) sc(j) = alpha(i, j) * s(j);
 }
 
-// Steps 1 to 3 for component i. The pivot d(j) is only read at j + 1, so it needs no store.
+// Steps 1 to 3 for component i: elimination (multipliers a, particular solution b), back
+// substitution with the caps, vapour flows.
 void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec a,
                  RVec b, RVec sc, RVec cap, RMat l, RMat v) {
-  Real dprev = 0.0;
   FeedWalk fw{feed, nofeed};
-  sc(1) = alpha(i, 1) * s(1);
-  dprev = rl(1) + sc(1);
-  b(1) = fw.at(i, 1) / dprev;
-  for (Int j = 2; j <= nstg; ++j) {
-    sc(j) = alpha(i, j) * s(j);
-    a(j - 1) = sc(j) / dprev;
-    const Real r = j < nstg ? rl(j) : 1.0;
-    const Real dj = (dprev * rv(j) - 1.0) * sc(j) / dprev + r;
-    b(j) = (b(j - 1) + fw.at(i, j)) / dj;
-    dprev = dj;
-  }
-  substitute(nstg, i, a, b, sc, cap, l, v, 1);
+  strip_factors(nstg, i, alpha, s, sc);
+  insideout::eliminate(nstg, i, rl, rv, sc, a, b, RVec(), &fw);
+  insideout::substitute(nstg, i, 1, a, b, cap, l);
+  for (Int j = 1; j <= nstg; ++j) v(i, j) = sc(j) * l(i, j);
 }
 
 // Step 4 of the decant: stage-1 water liquid fixed at wd, the free-water product q solved for
@@ -63,23 +44,15 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
 Real solve_decant(Int nstg, Int w, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha,
                   Real wd, Real rw, Real wtot, RVec a, RVec b, RVec sc, RVec cap, RMat l, RMat v) {
   FeedWalk fw{feed, nofeed};
-  sc(1) = alpha(w, 1) * s(1);
-  const Real f1 = fw.at(w, 1);
+  strip_factors(nstg, w, alpha, s, sc);
+  const Real f1 = fw.next(w, 1);
   const Real b1 = (f1 - (sc(1) + rl(1)) * wd) / (1.0 + rw);
-  sc(2) = alpha(w, 2) * s(2);
   const Real a1 = sc(2) / (1.0 + rw);
-  const Real r2 = 2 < nstg ? rl(2) : 1.0;
-  Real dprev = rv(2) * sc(2) + r2 - rw * a1;
-  b(2) = (wd + fw.at(w, 2) + rw * b1) / dprev;
-  for (Int j = 3; j <= nstg; ++j) {
-    sc(j) = alpha(w, j) * s(j);
-    a(j - 1) = sc(j) / dprev;
-    const Real r = j < nstg ? rl(j) : 1.0;
-    const Real dj = (dprev * rv(j) - 1.0) * sc(j) / dprev + r;
-    b(j) = (b(j - 1) + fw.at(w, j)) / dj;
-    dprev = dj;
-  }
-  substitute(nstg, w, a, b, sc, cap, l, v, 2);
+  const Real d2 = rv(2) * sc(2) + (2 < nstg ? rl(2) : 1.0) - rw * a1;
+  b(2) = (wd + fw.next(w, 2) + rw * b1) / d2;
+  insideout::eliminate_from(nstg, w, 3, d2, rl, rv, sc, a, b, RVec(), &fw);
+  insideout::substitute(nstg, w, 2, a, b, cap, l);
+  for (Int j = 2; j <= nstg; ++j) v(w, j) = sc(j) * l(w, j);
   l(w, 1) = wd;
   v(w, 1) = sc(1) * wd;
   a(1) = a1;

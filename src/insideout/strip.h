@@ -1,0 +1,40 @@
+// Stage component balances in stripping-factor form, shared by the inner-loop component solves:
+// the walk of the compact feed matrix and the forward elimination and back substitution of one
+// component. With a(j) the component stripping factor of stage j, the balance of stage j is
+//   l(j-1) - (RL(j) + RV(j) a(j)) l(j) + a(j+1) l(j+1) = -f(j),
+// RV(1) and RL(NSTG) taken as 1 (the top vapour and the bottom liquid are products).
+#pragma once
+#include "core/views.h"
+
+namespace kdx::insideout {
+
+// Feeds of a compact component-by-feed-stage matrix (one column per fed stage, stage order),
+// read while the stages are visited top to bottom: the column advances once a fed stage has
+// been passed.
+class FeedWalk {
+ public:
+  FeedWalk(RMat feed, IVec nofeed) : feed_(feed), nofeed_(nofeed) {}
+  Real next(Int i, Int j);
+
+ private:
+  RMat feed_;
+  IVec nofeed_;
+  Int col_ = 0;
+};
+
+// Forward elimination of one component from stage `first` (>= 2) to the bottom, given the pivot
+// dprev of stage first - 1: multipliers c(j-1) = a(j)/d(j-1), pivots d(j) = (d(j-1) RV(j) - 1)
+// c(j-1) + (RL(j), 1 at the bottom) and, with a feed walk, the particular solution
+// g(j) = (g(j-1) + f(i,j))/d(j). d is stored when it has room (the Jacobian of the corrector
+// needs every pivot). The feed walk must stand at stage `first`.
+void eliminate_from(Int n, Int i, Int first, Real dprev, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d,
+                    FeedWalk* feeds);
+
+// The whole elimination of one component: stage 1 has the pivot RL(1) + a(1).
+void eliminate(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d, FeedWalk* feeds);
+
+// Back substitution from the bottom up to stage jtop, every liquid flow held at its cap:
+// l(i,n) = min(cap(n), g(n)), l(i,j) = min(cap(j), g(j) + c(j) l(i,j+1)).
+void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l);
+
+}  // namespace kdx::insideout
