@@ -28,12 +28,23 @@ bool has_vapour_top() {
   }
 }
 
-// Components the engine holds out of the vapour (a per-component property the offset table
-// locates at word 14).
+// Per-component vectors of the property system that hold a component out of the vapour, by
+// their words in the offset table (component i at offset + i): a non-zero entry of the first,
+// an entry 1 of the second.
+constexpr int kNonVolatileWord = 14;
+constexpr int kNoVapourWord = 1452;
+
+const Word* component_entry(int word, Int id) {
+  const Int off = DMS_IPOFF1.i(word);
+  if (off <= 0 || id < 1) return nullptr;
+  return &DMS_PLEX[off + id - 1];
+}
+
 bool held_out_of_vapour(Int id) {
-  const Int off = DMS_IPOFF1.i(14);
-  if (off <= 0 || id < 1) return false;
-  return std::fabs(DMS_PLEX[off + id - 2].r) > DMS_RGLOB.r(2);
+  const Word* nv = component_entry(kNonVolatileWord, id);
+  if (nv && std::fabs(nv->r) > DMS_RGLOB.r(2)) return true;
+  const Word* nov = component_entry(kNoVapourWord, id);
+  return nov && nov->i == 1;
 }
 
 // Absorption factor of component i on stage j, and the efficiency coupling c(j) to the vapour
