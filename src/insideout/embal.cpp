@@ -99,16 +99,19 @@ void pass_bounds(Int n, RVec l, RVec v, RVec lref, RVec vref, RVec llo, RVec vlo
     return;
   }
   if (outer >= 0 && inner < 2) {
-    const Real g = c14.r(13);
+    // A factor of 0 leaves the flows unbounded above, as its limit does, rather than 0/0.
+    const Real g = c14.r(kdxc14::FACTOR);
+    const Real none = DMS_RGLOB.r(1);
+    auto over = [&](Real ref) { return g > 0.0 ? ref / g : none; };
     for (Int j = 1; j <= n; ++j) {
       vlo(j) = g * vref(j);
-      lup(j) = lref(j) / g;
+      lup(j) = over(lref(j));
       llo(j) = g * lref(j);
     }
-    for (int k = 1; k <= 6; ++k) c14.r(k) = g * c14.r(k + 13);
-    c14.r(7) = std::min(c14.r(14) / g, ftot);
-    c14.r(8) = std::min(c14.r(15) / g, ftot);
-    for (int k = 9; k <= 12; ++k) c14.r(k) = c14.r(k + 7) / g;
+    for (int k = 1; k <= 6; ++k) c14.r(k) = g * c14.r(k + kdxc14::REF);
+    c14.r(7) = std::min(over(c14.r(14)), ftot);
+    c14.r(8) = std::min(over(c14.r(15)), ftot);
+    for (int k = 9; k <= 12; ++k) c14.r(k) = over(c14.r(k + 7));
     return;
   }
   Real a = 0.8, b = 0.2, c = 1.25;
@@ -264,9 +267,10 @@ bool sweep(Pass& p, Real dfw, RVec llo, RVec vlo, RVec lup, Int& bound) {
 
 // Step 8: side-draw ratios.
 void draw_ratios(const Pass& p, RVec rl, RVec rv) {
+  // A stage without vapour (the top of a total condenser) or without liquid draws nothing of it.
   for (Int j = 1; j <= p.n; ++j) {
-    rl(j) = p.wl(j) / p.l(j) + 1.0;
-    rv(j) = p.wv(j) / p.v(j) + 1.0;
+    rl(j) = p.l(j) > 0.0 ? p.wl(j) / p.l(j) + 1.0 : 1.0;
+    rv(j) = p.v(j) > 0.0 ? p.wv(j) / p.v(j) + 1.0 : 1.0;
   }
 }
 

@@ -187,4 +187,39 @@ TEST(Embal, HeldLiquidKeepsTheMassBalance) {
   EXPECT_NEAR(c.v(3), c.l(2) - c.l(1) + c.v(2), 1e-12);
 }
 
+// The top of a total condenser has no vapour to draw from: its vapour draw ratio is 1, and
+// every ratio is finite.
+TEST(Embal, TotalCondenserHasUnitVapourDrawRatio) {
+  fresh_store();
+  EnergyColumn c(8, 4);
+  c.run();
+  ASSERT_EQ(c.floorflag, 0);
+  EXPECT_EQ(c.v(1), 0.0);
+  EXPECT_EQ(c.rv(1), 1.0);
+  EXPECT_NEAR(c.rl(1), 1.5, 1e-12);  // D/L(1) + 1 with D = 0.5, L(1) = 1
+  for (Int j = 1; j <= 8; ++j) {
+    EXPECT_TRUE(std::isfinite(c.rl(j))) << "stage " << j;
+    EXPECT_TRUE(std::isfinite(c.rv(j))) << "stage " << j;
+  }
+}
+
+// On the first inside pass of an outside iteration the bounds come from the reference flows and
+// the bound factor; a factor of 0 bounds nothing, so constant molal overflow still results and
+// the base stripping factor stays finite.
+TEST(Embal, ZeroBoundFactorLeavesFlowsUnbounded) {
+  fresh_store();
+  EnergyColumn c(8, 4);
+  UU_KDXRC1.i(14) = 1;
+  UU_KDXRC1.i(13) = 1;
+  KDXR_KDXC14.r(13) = 0.0;
+  for (Int j = 1; j <= 8; ++j) c.lref(j) = c.vref(j) = 0.0;  // no reference kept
+  c.run();
+  ASSERT_EQ(c.floorflag, 0);
+  for (Int j = 2; j <= 7; ++j) EXPECT_NEAR(c.l(j), j < 4 ? 1.0 : 2.0, 1e-12) << "stage " << j;
+  for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(c.v(j), 1.5, 1e-12) << "stage " << j;
+  EXPECT_TRUE(std::isfinite(KDXR_KDXRC6.r(1)));
+  EXPECT_GT(KDXR_KDXRC6.r(1), 0.0);
+  for (Int j = 2; j <= 8; ++j) EXPECT_TRUE(std::isfinite(c.srel(j))) << "stage " << j;
+}
+
 }  // namespace
