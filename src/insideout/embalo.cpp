@@ -200,7 +200,7 @@ void free_product(Ends& e, Int pair, Int n, RVec f, RVec wl, RVec wv, RVec l, RV
     l(n) = wl(n) = e.B;
     if (pair == 3) {
       sp.r(c4::VN) = sp.r(c4::BR) * e.B;
-      v(n) = sp.r(c4::VN);
+      v(n) = e.VN = sp.r(c4::VN);
     }
     if (pair == 4) sp.r(c4::BR) = sp.r(c4::VN) / e.B;
     if (pair == 3 || pair == 4) e.LNm1 = sp.r(c4::VN) - f(n) + e.B;
@@ -228,11 +228,10 @@ bool class_1(Ends& e) {
   return true;
 }
 
-// Class 2: the bottom pair; V(NSTG) from the boil-up specification and L(NSTG-1) from the mass
-// balance under it.
-bool class_2(Ends& e, Int pair) {
-  e.VN = (pair == 3 || pair == 9) ? e.br * e.B : KDXR_KDXRC4.r(c4::VN);
-  e.LNm1 = e.VN - e.D3 + e.B;
+// Class 2: the bottom pair. The boil-up side is fixed by the specifications and the mass balance
+// under the bottom stage, so L(NSTG-1) stands as found (or as the pair step set it) and gives
+// the reboiler duty; the condenser duty follows from the overall balance.
+bool class_2(Ends& e) {
   e.bottom_qn();
   Real val = 0;
   if (!e.overall_q1() || !e.v2_from_q1(val)) return false;
@@ -415,9 +414,9 @@ bool class_m9(Ends& e) {
   return true;
 }
 
-bool solve_class(Ends& e, Int cls, Int pair) {
+bool solve_class(Ends& e, Int cls) {
   switch (cls) {
-    case 2: return class_2(e, pair);
+    case 2: return class_2(e);
     case 3: return class_3(e);
     case 4: return class_4(e);
     case 5: return class_5(e);
@@ -507,7 +506,7 @@ Int EMBALO(const Int& nstg, const Int& ncomp, const Int& nfcol, RVec f, RMat fee
   free_product(e, pair, n, f, wl, wv, l, v, rdv);
   e.rr = sp.r(c4::RR);
   e.br = sp.r(c4::BR);
-  if (!solve_class(e, cls, pair)) return -1;
+  if (!solve_class(e, cls)) return -1;
   store_ends(e, cls, n, q, wl, wv, l, v, rdv);
   trace(dbg, e, n, q, wl, wv, l, v);
   return 0;

@@ -173,7 +173,11 @@ TEST_P(EndBalances, EveryPairReproducesTheState) {
     if (pair == 1) s.r(4) = rr * t.d;
     if (pair == 13) s.r(6) = t.d;
     if (pair == 19) s.r(7) = t.b;
+    // The flows of the previous pass: the bottoms and, under the bottom stage, the state the
+    // boil-up specifications fix.
     e.l(N) = t.b;
+    e.l(N - 1) = t.lnm1;
+    e.v(N) = t.vn;
     UU_KDXRC1.i(2) = pair;
     UU_KDXRC1.i(3) = kClass[pair];
     e.run();
@@ -262,6 +266,38 @@ TEST(Embalo, ZeroDivisorIsReportedNotPropagated) {
   for (Int j = 1; j <= N; ++j) EXPECT_TRUE(std::isfinite(e.q(j)));
   ASSERT_FALSE(dms::messages().empty());
   EXPECT_EQ(dms::messages().back().routine.substr(0, 6), "EMBALO");
+}
+
+// Class 2 with the bottoms and the boil-up ratio given: the liquid into the bottom stage stands
+// as the last pass left it, the reboiler duty closes the bottom stage's energy balance on it,
+// and the condenser duty the column's; the boil-up is left as found.
+TEST(Embalo, ClassTwoTakesTheCurrentLiquidIntoTheBottomStage) {
+  const Truth t = base(Kind{false, false});
+  fresh_store();
+  Ends e(Kind{false, false});
+  KDXR_KDXRC4.r(1) = 0.3;
+  KDXR_KDXRC4.r(7) = t.b;
+  KDXR_KDXRC4.r(3) = t.vn / t.b;
+  const Real lnm1 = 1.1 * t.lnm1, vn = lnm1 + e.f(N) - t.b;  // the last pass kept its mass balance
+  e.l(N) = t.b;
+  e.l(N - 1) = lnm1;
+  e.v(N) = vn;
+  UU_KDXRC1.i(2) = 9;
+  UU_KDXRC1.i(3) = 2;
+  e.run();
+  EXPECT_EQ(e.l(N - 1), lnm1);
+  EXPECT_EQ(e.v(N), vn);
+  auto hl = [&](Int j) { return e.h(j) + e.dl(j); };
+  auto hv = [&](Int j) { return e.h(j) + e.dv(j); };
+  const Real scale = 1e8;
+  // Bottom stage: vapour and bottoms out, liquid and feed in.
+  EXPECT_NEAR(e.q(N), vn * hv(N) + t.b * hl(N) - lnm1 * hl(N - 1) - e.hf(N), 1e-12 * scale);
+  // Whole column.
+  const Real rdv = 0.3, d = e.wl(1) + e.wv(1);
+  const Real hd = (1 - rdv) * hl(1) + rdv * hv(1);
+  const Real out = d * hd + t.b * hl(N) + e.wl(4) * hl(4) + e.wv(2) * hv(2);
+  EXPECT_NEAR(e.q(1) + e.q(N) + KDXR_KDXRC5.r(5), out, 1e-12 * scale);
+  EXPECT_NEAR(e.v(2) + e.f(1), e.l(1) + d, 1e-12);
 }
 
 }  // namespace
