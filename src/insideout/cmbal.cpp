@@ -55,7 +55,9 @@ struct Acc {
   }
 };
 
-void accumulate(Int n, Int nc, bool key, IVec split, RMat l, RMat v, Acc& acc) {
+// Products leave only where a stage draws them: liquid flows are summed on stages with a
+// liquid-draw flag, vapour flows on stages with a vapour-draw flag.
+void accumulate(Int n, Int nc, bool key, IVec split, IVec ldraw, IVec vdraw, RMat l, RMat v, Acc& acc) {
   const Int nh = n / 2;
   const Real top = KDXR_KDXRC6.r(3), bot = KDXR_KDXRC6.r(4);
   for (Int i = 1; i <= nc; ++i) {
@@ -73,13 +75,14 @@ void accumulate(Int n, Int nc, bool key, IVec split, RMat l, RMat v, Acc& acc) {
       }
     }
     for (Int j = 1; j <= n; ++j) {
+      const bool lflag = on(ldraw(j)), vflag = on(vdraw(j));
       if (j > nh && wl != 0.0) {
-        acc.lb(j) += wl * l(i, j);
-        acc.vb(j) += wl * v(i, j);
+        if (lflag) acc.lb(j) += wl * l(i, j);
+        if (vflag) acc.vb(j) += wl * v(i, j);
       }
       if (j <= nh && wu != 0.0) {
-        acc.lt(j) += wu * l(i, j);
-        acc.vt(j) += wu * v(i, j);
+        if (lflag) acc.lt(j) += wu * l(i, j);
+        if (vflag) acc.vt(j) += wu * v(i, j);
       }
     }
   }
@@ -298,7 +301,7 @@ enum class Error { Formed, TooLittle, TooMuch, Total, Failed };
 // Passes 5 and 6, key form: the heavy products of the upper half against the lower half.
 Error key_error(Call& c) {
   auto& r6 = KDXR_KDXRC6;
-  accumulate(c.n, c.nc, true, c.split, c.l, c.v, c.acc);
+  accumulate(c.n, c.nc, true, c.split, c.ldraw, c.vdraw, c.l, c.v, c.acc);
   kept.fwshare = 0.0;
   if (c.fwon && c.iw >= 1 && c.iw <= c.nc) {
     if (c.split(c.iw) == 1) kept.fwshare = UU_KDXC11.r(uufw::FWP);
@@ -321,7 +324,7 @@ Error key_error(Call& c) {
 
 // Pass 7, total form: all lower-half products against their target WBTOT.
 Error total_error(Call& c) {
-  accumulate(c.n, c.nc, false, c.split, c.l, c.v, c.acc);
+  accumulate(c.n, c.nc, false, c.split, c.ldraw, c.vdraw, c.l, c.v, c.acc);
   ++c.kp;
   if (c.kp > c.cap) return Error::Failed;
   const Real wbtot = KDXR_KDXRC6.r(r6w::WBTOT);

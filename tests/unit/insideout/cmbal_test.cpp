@@ -51,6 +51,7 @@ struct Binary {
     wl(1) = d;
     wl(n) = bb;
     ldraw(1) = -1;
+    ldraw(n) = -1;  // the bottoms
     rl(1) = 1.0 + d / lr;
     s(1) = 0.0;  // no vapour leaves the condenser
     if (partial) {
@@ -58,6 +59,7 @@ struct Binary {
       vt(1) = d;
       wl(1) = 0.0;
       ldraw(1) = 0;
+      vdraw(1) = -1;
       rl(1) = 1.0;
       s(1) = d / lr;
     }
