@@ -46,6 +46,7 @@ Block make_block(const std::string& id, Int ncomp, Int lintv, Int lrealv) {
   Int wlen = kWorkWords, h = 0, off = 0;
   DMS_ALLOCR(&wlen, &h, &off);
   DMS_WORK.i(1) = off;  // real area
+  DMS_WORK.i(3) = wlen;
   DMS_ALLOCI(&wlen, &h, &off);
   DMS_WORK.i(2) = off;  // integer area
   DMS_ALLOCR(&wlen, &h, &off);

@@ -7,6 +7,7 @@
 //
 // Path vector X (H = N + 2P): ln S(j) (0 where S(j) = 0), then l, then v. FAIL (argument 47)
 // becomes 1 when the path fails while THETA is free; it is never cleared here.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -370,7 +371,8 @@ void CMBNI(const Int& n, const Int& c, const Int& nf, const Real& tolil, const I
 
         if (outcome == Corr::Rejected) {
           if (++nrej >= 20) {
-            failed = true;
+            // Rejections once THETA has reached 0 end the path; only a free THETA fails it.
+            failed = active;
             done = true;
             break;
           }
@@ -428,6 +430,28 @@ void CMBNI(const Int& n, const Int& c, const Int& nf, const Real& tolil, const I
   (void)ids;
 }
 
+namespace {
+
+// Driver work arrays that the continuation borrows while its path runs, by their words in
+// KDXR_WUDL03 (element W of the real work area): an array of the continuation solve, the
+// K-values, ln S, the relative stripping factors and their logarithms. The energy balance
+// rewrites the last three before anything reads them again.
+constexpr int kContinuationWord = 88;
+constexpr int kKValueWord = 20;
+constexpr int kLnSWord = 9;
+constexpr int kRelativeSWord = 10;
+constexpr int kLnRelativeSWord = 11;
+
+// The driver array of len reals located by word w; empty when the driver has not located it
+// or it would reach past the work area.
+RVec driver_array(int w, Int len) {
+  const Int at = KDXR_WUDL03.i(w), base = DMS_WORK.i(1), area = DMS_WORK.i(3);
+  if (at <= 0 || base <= 0 || (area > 0 && at + len - 1 > area)) return RVec();
+  return RVec(reinterpret_cast<Real*>(DMS_PLEX + (base + at - 2)), len);
+}
+
+}  // namespace
+
 void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real& tolil, RMat feed, IVec nofeed,
             RMat alphag, IVec /*a9*/, IVec /*a10*/, RVec rl, RVec rv, RVec s, RVec srel, RMat l, RMat v, RMat x,
             RMat wk18, RMat alpha, RMat p1, RVec /*a21*/, RVec lt, RVec vt, RVec a24, RVec a25, const Int& strict,
@@ -436,17 +460,38 @@ void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real&
   const Int s1free = s(1) > 0.0 ? -1 : 0;
   const Int mode = on(s1free) ? 1 : 2;
   const Int h = n + 2 * p;
-  // Step 2: the work blocks, above the scratch position while the path runs.
+  // The tangent and THETA-response blocks each lend the corrector five work vectors of N; with
+  // one component a path vector is shorter than that.
+  const Int hw = std::max(h, 5 * n);
+  // Step 2: the work blocks above the scratch position while the path runs; the driver arrays
+  // the path borrows come from the scratch region too when the driver has not located them.
   {
+    RVec r0v = driver_array(kContinuationWord, p), kthv = driver_array(kKValueWord, p);
+    RVec ssave = driver_array(kRelativeSWord, n), z35 = driver_array(kLnRelativeSWord, n);
+    RVec z36 = driver_array(kLnSWord, n);
+    const Int borrowed = (r0v.size() ? 0 : p) + (kthv.size() ? 0 : p) + (ssave.size() ? 0 : n) +
+                         (z35.size() ? 0 : n) + (z36.size() ? 0 : n);
     insideout::Scratch scr(dstore);
+    if (!scr.fits(5 * p + 2 * n * n + 5 * hw + 4 * n + borrowed)) {
+      // No room for the path: the component balance goes on without it, and knows.
+      fail = 1;
+      return;
+    }
     auto mat = [&](Int rows, Int cols) { return RMat(scr.take(rows * cols).data(), rows, cols); };
     RMat dadl = mat(c, n), kt = mat(c, n), piv = mat(c, n), msys = mat(n, n);
-    RVec x0 = scr.take(h), dn = scr.take(h), tg = scr.take(h), tgp = scr.take(h), dt = scr.take(h);
+    RVec x0 = scr.take(hw), dn = scr.take(hw), tg = scr.take(hw), tgp = scr.take(hw), dt = scr.take(hw);
     RMat gam0 = mat(c, n), lsave = mat(c, n);
     RVec ipiv = scr.take(4 * n);
     RMat mcopy = mat(n, n);
-    RMat r0 = mat(c, n), kth = mat(c, n), rhs = mat(c, n), hel = mat(c, n);
-    RVec ssave = scr.take(n), z35 = scr.take(n), z36 = scr.take(n);
+    // The right-hand side and its transform live in the THETA-response block: the structured
+    // solve turns them into the response in place.
+    RMat hel(dt.data() + n, c, n), rhs(dt.data() + n + p, c, n);
+    if (!r0v.size()) r0v = scr.take(p);
+    if (!kthv.size()) kthv = scr.take(p);
+    if (!ssave.size()) ssave = scr.take(n);
+    if (!z35.size()) z35 = scr.take(n);
+    if (!z36.size()) z36 = scr.take(n);
+    RMat r0(r0v.data(), c, n), kth(kthv.data(), c, n);
     CMBNI(n, c, nf, tolil, s1free, mode, h, feed, nofeed, alpha, p1, alpha, lt, vt, a24, a25, rl, rv, s, l, v, lsave,
           x, wk18, gam0, r0, r0, rhs, dadl, kt, kth, piv, hel, ssave, z35, z36, z35, msys, mcopy, ipiv, x0, dn, tg,
           tgp, dt, strict, fail, p2, ginv, ids);

@@ -1,5 +1,6 @@
 #include "src/insideout/simple.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -67,6 +68,13 @@ void electrolyte_basis(Int ncomp, const Int* ids, Real* h) {
 
 Scratch::Scratch(Word* dstore) : store_(dstore), saved_(UU_KDXRC1.i(8)) {}
 Scratch::~Scratch() { UU_KDXRC1.i(8) = saved_; }
+
+bool Scratch::fits(Int n) const {
+  const Int pos = std::max<Int>(UU_KDXRC1.i(8), 1);
+  const Int base = DMS_WORK.i(1);
+  const Int limit = DMS_WORK.i(3) > 0 ? DMS_WORK.i(3) : dms::store_used() - base + 1;
+  return base > 0 && n >= 0 && pos + n - 1 <= limit;
+}
 
 Word* Scratch::take_words(Int n) {
   Int pos = UU_KDXRC1.i(8);

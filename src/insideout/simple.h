@@ -32,6 +32,9 @@ class Scratch {
   ~Scratch();
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
+  // Whether n more words fit in the region: its length is word 3 of DMS_WORK when the engine
+  // gives it, else the data store's high-water mark bounds it. Take only what fits.
+  bool fits(Int n) const;
   RVec take(Int n);      // n reals, zeroed
   Word* take_words(Int n);
 

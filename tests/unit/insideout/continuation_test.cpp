@@ -422,4 +422,57 @@ TEST(Continuation, TotalCondenserKeepsTopFactorZero) {
   for (Int j = 2; j <= 7; ++j) EXPECT_GT(k.s(j), 0.0);
 }
 
+// One component: a path vector is shorter than the five work vectors of N the corrector borrows
+// from it; the entry still gives the corrector room, and the corrector recovers the stripping
+// factors the targets were made from.
+TEST(Continuation, OneComponentCorrectorRecoversFactors) {
+  fresh_store();
+  UU_KDXRC1.i(14) = 0;
+  UU_KDXRC1.i(13) = 1;  // pre-pass runs
+  Cont k(6, 1, 0.0);
+  for (Int j = 1; j <= 6; ++j) k.s(j) = 1.3 * k.s(j);  // off the targets
+  Int fail = 0;
+  k.entry(0, fail);
+  EXPECT_EQ(fail, 0);
+  for (Int j = 1; j <= 6; ++j) EXPECT_NEAR(k.s(j), k.strue[static_cast<size_t>(j - 1)], 1e-6 * k.s(j)) << j;
+  EXPECT_EQ(UU_KDXRC1.i(8), 1);
+}
+
+// With the driver's arrays located, the entry takes 5P + 2N^2 + 5H + 4N words of scratch and no
+// more; a region one word shorter is refused before anything is written, and the failure word
+// tells the component balance.
+TEST(Continuation, EntryKeepsToItsScratchAndChecksTheRegionEnd) {
+  const Int n = 8, c = 3, p = n * c, h = n + 2 * p;
+  const Int need = 5 * p + 2 * n * n + 5 * h + 4 * n;
+  for (Int room : {need, need - 1}) {
+    fresh_store();
+    UU_KDXRC1.i(14) = 5;
+    // Driver arrays at the start of the work area, the scratch region after them.
+    KDXR_WUDL03.i(88) = 1;
+    KDXR_WUDL03.i(20) = 1 + p;
+    KDXR_WUDL03.i(9) = 1 + 2 * p;
+    KDXR_WUDL03.i(10) = 1 + 2 * p + n;
+    KDXR_WUDL03.i(11) = 1 + 2 * p + 2 * n;
+    const Int start = 1 + 2 * p + 3 * n;
+    UU_KDXRC1.i(8) = start;
+    DMS_WORK.i(3) = start - 1 + room;
+    Word& sentinel = dms::plex(DMS_WORK.i(1) + start - 1 + room);
+    sentinel.r = 12345.0;
+    Cont k(n, c, 0.6);
+    const auto s0 = k.s.d;
+    Int fail = 0;
+    k.entry(0, fail);
+    EXPECT_EQ(sentinel.r, 12345.0) << "room " << room;
+    EXPECT_EQ(UU_KDXRC1.i(8), start);
+    if (room == need) {
+      EXPECT_EQ(fail, 0);
+      EXPECT_EQ(KDXR_KDXRC5.r(8), 0.0);  // the path reached the full model
+    } else {
+      EXPECT_EQ(fail, 1);
+      EXPECT_EQ(k.s.d, s0);
+    }
+    KDXR_WUDL03.clear();
+  }
+}
+
 }  // namespace

@@ -28,6 +28,7 @@ inline void fresh_store(Int words = 200000) {
   Int h = 0, off = 0;
   DMS_ALLOCR(&words, &h, &off);
   DMS_WORK.i(1) = off;
+  DMS_WORK.i(3) = words;
   reset_records();
   UU_KDXRC1.i(8) = 1;
   insideout::reset_cmbal();
