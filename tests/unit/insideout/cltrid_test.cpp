@@ -153,11 +153,13 @@ TEST(Cltrid, SideDrawRatiosFromTheNewFlows) {
 namespace {
 
 // A component the property system holds out of the vapour, by either of its two vectors, leaves
-// every stage as liquid only; the other components keep their vapour.
+// every stage as liquid only; the other components keep their vapour. An entry of the flag
+// vector other than 1 holds nothing out.
 struct HeldOut {
   const char* label;
   int word;
   Word entry;
+  bool held;
 };
 
 class CltridHeldOut : public ::testing::TestWithParam<HeldOut> {};
@@ -170,8 +172,6 @@ TEST_P(CltridHeldOut, ComponentLeavesNoVapour) {
   DMS_IPOFF1.i(h.word) = off - 1;   // component i at offset + i
   dms::plex(off + 1) = h.entry;     // component 2 of the column list
   Trid c(4, 2);
-  c.ids(1) = 1;
-  c.ids(2) = 2;
   for (Int j = 1; j <= 4; ++j) {
     c.k(1, j) = 2.0;
     c.k(2, j) = 0.5;
@@ -180,8 +180,12 @@ TEST_P(CltridHeldOut, ComponentLeavesNoVapour) {
   c.f(2, 2) = 0.5;
   c.solve();
   for (Int j = 1; j <= 4; ++j) {
-    EXPECT_EQ(c.v(2, j), 0.0) << "stage " << j;
     EXPECT_GT(c.v(1, j), 0.0) << "stage " << j;
+    if (!h.held) {
+      EXPECT_GT(c.v(2, j), 0.0) << "stage " << j;
+      continue;
+    }
+    EXPECT_EQ(c.v(2, j), 0.0) << "stage " << j;
     EXPECT_NEAR(c.vt(j), c.v(1, j), 1e-15);
     EXPECT_NEAR(c.y(1, j), 1.0, 1e-15);
   }
@@ -200,27 +204,9 @@ Word int_word(Int i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, CltridHeldOut,
-                         ::testing::Values(HeldOut{"NonVolatile", 14, real_word(1.0)},
-                                           HeldOut{"NoVapourFlag", 1452, int_word(1)}),
+                         ::testing::Values(HeldOut{"NonVolatile", 14, real_word(1.0), true},
+                                           HeldOut{"NoVapourFlag", 1452, int_word(1), true},
+                                           HeldOut{"FlagOtherThanOne", 1452, int_word(2), false}),
                          [](const auto& info) { return std::string(info.param.label); });
-
-// An entry of the flag vector other than 1 holds nothing out.
-TEST(Cltrid, FlagOtherThanOneKeepsVapour) {
-  fresh_store();
-  Int len = 3, handle = 0, off = 0;
-  DMS_ALLOCR(&len, &handle, &off);
-  DMS_IPOFF1.i(1452) = off - 1;
-  dms::plex(off + 1) = int_word(2);
-  Trid c(4, 2);
-  for (Int j = 1; j <= 4; ++j) {
-    c.k(1, j) = 2.0;
-    c.k(2, j) = 0.5;
-  }
-  c.f(1, 2) = 0.5;
-  c.f(2, 2) = 0.5;
-  c.solve();
-  for (Int j = 1; j <= 4; ++j) EXPECT_GT(c.v(2, j), 0.0) << "stage " << j;
-  DMS_IPOFF1.i(1452) = 0;
-}
 
 }  // namespace
