@@ -73,6 +73,10 @@ namespace kdx::dms {
 constexpr Int kIntMissing = -2147483647;   // DMS_GLOBAL word 8
 constexpr Real kRealMissing = 1.0e35;      // DMS_RGLOB word 1
 constexpr Real kFloor = 1.0e-15;           // DMS_RGLOB word 2
+constexpr Real kTempUpper = 6000.0;        // DMS_RGLOB word 13, K: no property or flash above
+constexpr Real kTempLower = 10.0;          // DMS_RGLOB word 14, K: nor below
+constexpr Real kPresUpper = 1.0e9;         // DMS_RGLOB word 15, N/m2
+constexpr Real kPresLower = 1.0;           // DMS_RGLOB word 16, N/m2
 constexpr Int kHistoryUnit = 7;            // DMS_GLOBAL word 5
 constexpr Int kReportUnit = 8;             // DMS_FLES word 14
 constexpr Int kTerminalUnit = 6;

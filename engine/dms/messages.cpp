@@ -82,10 +82,10 @@ void reset(Int capacity_words) {
   DMS_RGLOB.r(1) = kRealMissing;
   DMS_RGLOB.r(2) = kFloor;
   DMS_RGLOB.r(3) = 1.0e-10;  // snap of a fraction to exactly 0 or 1
-  DMS_RGLOB.r(13) = 6000.0;  // upper temperature bound, K
-  DMS_RGLOB.r(14) = 10.0;    // lower temperature bound, K
-  DMS_RGLOB.r(15) = 1.0e9;   // upper pressure bound, N/m2
-  DMS_RGLOB.r(16) = 1.0;     // lower pressure bound, N/m2
+  DMS_RGLOB.r(13) = kTempUpper;
+  DMS_RGLOB.r(14) = kTempLower;
+  DMS_RGLOB.r(15) = kPresUpper;
+  DMS_RGLOB.r(16) = kPresLower;
   DMS_FLES.i(14) = kReportUnit;
   DMS_ERRTWO.i(49) = 1;
   // The engine's global block, reached through pointer word 2.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 
@@ -243,7 +244,8 @@ int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z
       if (e.np == 2) {
         double m = 0;
         for (double v : e.lnK[1]) m = std::max(m, std::fabs(v));
-        e.trivial = sub.n() > 1 && m < 1e-6;
+        // One component: only one root of the model gives ln K exactly 0.
+        e.trivial = sub.n() > 1 ? m < 1e-6 : m == 0.0;
       }
       return OK;
     }
@@ -296,6 +298,86 @@ bool model_lnK(const Sub& sub, double T, double P, const std::vector<double>& z,
   return m > 1e-4 || z.size() == 1;  // a merged start (an equation of state above its critical) is no start
 }
 
+// Whether a one-phase feed is vapour-like: as the model tells it (an equation of state by its
+// roots and volume), else by the lower Gibbs energy of the two phases, else (two phases that
+// merge in a model giving no identity) by Wilson's K-values, vapour above the bubble point.
+bool vapour_like(const Sub& sub, double T, double P, const std::vector<double>& z) {
+  Phase p = Phase::Liquid;
+  const std::vector<double> zf = sub.to_full(z);
+  if (sub.thermo().phase_identity(T, P, zf.data(), p)) return p == Phase::Vapour;
+  std::vector<double> fl, fv;
+  if (sub.lnphi(Phase::Liquid, T, P, z, fl) && sub.lnphi(Phase::Vapour, T, P, z, fv)) {
+    double g = 0;
+    for (size_t k = 0; k < z.size(); ++k) g += z[k] * (fv[k] - fl[k]);
+    if (std::fabs(g) > 1e-9) return g < 0;
+  }
+  const std::vector<double> lk = wilson_lnK(sub, T, P);
+  double sum = 0;
+  for (size_t k = 0; k < z.size(); ++k) sum += z[k] * std::exp(lk[k]);
+  return sum > 1.0;
+}
+
+// A stationary point of the tangent-plane distance of the feed against a trial phase, by
+// substitution from the start amounts in w: ln W_i = d_i - ln phi_i(W / sum W).
+struct Trial {
+  Phase phase = Phase::Vapour;
+  bool stationary = false;  // converged somewhere other than on the feed itself
+  double sum = 1.0;         // sum of W there: 1 - sum W is the reduced distance
+  double tpd = 0.0;         // tangent-plane distance of the last composition (< 0: unstable)
+  std::vector<double> w;    // that composition
+};
+
+bool feed_trial(const Sub& sub, double T, double P, const std::vector<double>& z, const std::vector<double>& d,
+                Trial& t) {
+  const int n = sub.n();
+  std::vector<double> W = t.w, f;
+  double change = 1.0, dist = 0.0;
+  for (int it = 0; it < 500 && change > 1e-10; ++it) {
+    const std::vector<double> w = normalized(W);
+    if (!sub.lnphi(t.phase, T, P, w, f)) return false;
+    change = 0;
+    dist = 0;
+    double tpd = 0;
+    for (int k = 0; k < n; ++k) {
+      const double lw = std::clamp(d[k] - f[k], -kLnKLimit, 50.0);
+      change = std::max(change, std::fabs(lw - std::log(W[k])));
+      tpd += w[k] * (std::log(w[k]) - lw);
+      dist = std::max(dist, std::fabs(std::log(w[k]) - std::log(z[k])));
+      W[k] = std::exp(lw);
+    }
+    t.tpd = tpd;
+    if (dist < 1e-7) break;  // fallen onto the feed
+  }
+  t.w = normalized(W);
+  t.sum = std::accumulate(W.begin(), W.end(), 0.0);
+  t.stationary = change <= 1e-9 && dist > 1e-4;
+  return true;
+}
+
+// The feed tested against a vapour richer and a liquid poorer in the volatile components than
+// itself (Wilson's K-values), the feed taken as its phase of lower Gibbs energy.
+bool feed_trials(const Sub& sub, double T, double P, const std::vector<double>& z, Trial& vap, Trial& liq) {
+  std::vector<double> fl, fv;
+  if (!sub.lnphi(Phase::Liquid, T, P, z, fl) || !sub.lnphi(Phase::Vapour, T, P, z, fv)) return false;
+  double g = 0;
+  for (size_t k = 0; k < z.size(); ++k) g += z[k] * (fv[k] - fl[k]);
+  const std::vector<double>& ref = g < 0 ? fv : fl;
+  std::vector<double> d(z.size());
+  for (size_t k = 0; k < z.size(); ++k) d[k] = std::log(z[k]) + ref[k];
+  const std::vector<double> lk = wilson_lnK(sub, T, P);
+  vap = Trial{};
+  liq = Trial{};
+  vap.phase = Phase::Vapour;
+  liq.phase = Phase::Liquid;
+  vap.w.resize(z.size());
+  liq.w.resize(z.size());
+  for (size_t k = 0; k < z.size(); ++k) {
+    vap.w[k] = z[k] * std::exp(lk[k]);
+    liq.w[k] = z[k] * std::exp(-lk[k]);
+  }
+  return feed_trial(sub, T, P, z, d, vap) && feed_trial(sub, T, P, z, d, liq);
+}
+
 struct Problem {
   const Sub& sub;
   const std::vector<double>& z;
@@ -309,6 +391,52 @@ struct Problem {
 
 Equil whole_feed(const std::vector<double>& z, double beta_v);
 
+// The substitution fell onto the feed itself (every K = 1) or did not settle: the tangent-plane
+// test of the feed decides. Unstable: two phases again, started from the trials that found it.
+// Stable: one phase, identified by the incipient phase that lies near (a liquid near: beyond
+// the dew point) or else by the model, with the vapour measure continued from that incipient
+// phase: below 0 toward the bubble point, above 1 beyond the dew point.
+int settle_merged(Problem& pb, double T, bool& single) {
+  const Sub& sub = pb.sub;
+  const double P = pb.spec.P;
+  const int n = sub.n();
+  single = false;
+  Trial vap, liq;
+  if (!feed_trials(sub, T, P, pb.z, vap, liq)) return PROPERTY_FAILED;
+  auto ratio = [&](const std::vector<double>& y, const std::vector<double>& x) {
+    std::vector<double> r(size_t(n), 0.0);
+    for (int k = 0; k < n; ++k) r[k] = std::log(std::max(y[k], 1e-300)) - std::log(std::max(x[k], 1e-300));
+    return r;
+  };
+  const bool uv = vap.tpd < -1e-10, ul = liq.tpd < -1e-10;
+  std::vector<std::vector<double>> starts;
+  if (uv && ul) starts.push_back(ratio(vap.w, liq.w));
+  if (uv && (!ul || vap.tpd <= liq.tpd)) starts.push_back(ratio(vap.w, pb.z));
+  if (ul) starts.push_back(ratio(pb.z, liq.w));
+  if (uv && ul && vap.tpd > liq.tpd) starts.push_back(ratio(vap.w, pb.z));
+  int failed = OK;
+  for (const auto& lk : starts) {
+    Equil e;
+    e.np = 2;
+    e.lnK = {std::vector<double>(size_t(n), 0.0), lk};
+    const int c = equilibrate(sub, T, P, pb.z, e, pb.iters);
+    if (c == OK && !e.trivial) {
+      pb.two = e;
+      return OK;
+    }
+    if (c != OK) failed = c;
+  }
+  if (failed != OK) return failed;
+  const bool vapour = vap.stationary != liq.stationary ? liq.stationary : vapour_like(sub, T, P, pb.z);
+  pb.two = whole_feed(pb.z, vapour ? 1.0 : 0.0);
+  pb.two.trivial = true;
+  pb.two.s = vapour ? std::max(1.0, 2.0 - (liq.stationary ? liq.sum : 0.0))
+                    : std::min(0.0, (vap.stationary ? vap.sum : 0.0) - 1.0);
+  pb.have_two = false;  // a later temperature starts afresh
+  single = true;
+  return OK;
+}
+
 // Full equilibrium at T: two phases, then free water or the stability test for a second liquid.
 int equilibrium_at(Problem& pb, double T, Equil& out) {
   const Sub& sub = pb.sub;
@@ -321,23 +449,23 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
     if (!model_lnK(sub, T, P, pb.z, pb.two.lnK[1])) pb.two.lnK[1] = wilson_lnK(sub, T, P);
   }
   int code = equilibrate(sub, T, P, pb.z, pb.two, pb.iters);
-  if (code != OK) {
+  if (code != OK || (pb.have_two && pb.two.trivial)) {
     // A warm start from far away can land on the merged solution; start afresh once.
-    pb.two.lnK[1] = wilson_lnK(sub, T, P);
+    pb.two = Equil{};
+    pb.two.np = 2;
+    pb.two.lnK.assign(2, wilson_lnK(sub, T, P));
     code = equilibrate(sub, T, P, pb.z, pb.two, pb.iters);
   }
-  if (code != OK) return code;
-  if (pb.two.trivial) {
-    // Both phases the same fluid (above the mixture's critical): one phase, called vapour above
-    // the feed's pseudo-critical temperature and liquid below it.
-    double tpc = 0;
-    for (int k = 0; k < n; ++k) tpc += pb.z[k] * sub.thermo().tc(sub.full(k));
-    pb.two = whole_feed(pb.z, T > tpc ? 1.0 : 0.0);
-    pb.two.trivial = true;
-    pb.have_two = false;  // a later temperature starts afresh
-    out = pb.two;
-    return OK;
+  if ((code == OK && pb.two.trivial) || (n >= 2 && code != OK)) {
+    bool single = false;
+    code = settle_merged(pb, T, single);
+    if (code != OK) return code;
+    if (single) {
+      out = pb.two;
+      return OK;
+    }
   }
+  if (code != OK) return code;
   // Substitution from an all-vapour start cannot see a liquid unlike the feed (water out of a
   // hydrocarbon vapour): test the vapour against trial liquids and start again from the one
   // that lowers the Gibbs energy.
@@ -449,13 +577,13 @@ Equil whole_feed(const std::vector<double>& z, double beta_v) {
   return e;
 }
 
-// Start temperature when the caller gave none: Wilson's bubble and dew points, weighted by the
-// vapour fraction asked for; 300 K when the model has no critical constants.
-double start_temperature(const Sub& sub, const Spec& s, double vf) {
+// Start temperature when the caller gave none: Wilson's bubble and dew points of the feed,
+// weighted by the vapour fraction asked for; 300 K when the model has no critical constants.
+double start_temperature(const Sub& sub, const std::vector<double>& z, const Spec& s, double vf) {
   auto sum = [&](double T, bool bubble) {
     std::vector<double> lk = wilson_lnK(sub, T, s.P);
     double r = 0;
-    for (int k = 0; k < sub.n(); ++k) r += bubble ? std::exp(lk[k]) : 1.0 / std::exp(lk[k]);
+    for (int k = 0; k < sub.n(); ++k) r += z[k] * (bubble ? std::exp(lk[k]) : 1.0 / std::exp(lk[k]));
     return r;
   };
   bool have = true;
@@ -656,6 +784,14 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     r.code = BAD_INPUT;
     return r;
   }
+  if (s.kind == Kind::TP && (s.T < s.T_min || s.T > s.T_max)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "temperature %.6g K outside the engine's bounds, %.6g to %.6g K", s.T, s.T_min,
+                  s.T_max);
+    r.code = BAD_INPUT;
+    r.message = text;
+    return r;
+  }
   std::vector<double> zfull(zin);
   for (double& v : zfull) v /= zs;
   const Sub sub(t, zfull);
@@ -705,7 +841,7 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     return finish(s.T, e, code);
   }
 
-  const double T0 = s.T_estimate > 0 ? s.T_estimate : start_temperature(sub, s, s.kind == Kind::VfP ? s.vf : 0.5);
+  const double T0 = s.T_estimate > 0 ? s.T_estimate : start_temperature(sub, z, s, s.kind == Kind::VfP ? s.vf : 0.5);
   Point lo, hi, best;
   int code;
   if (s.kind == Kind::VfP) {
@@ -717,15 +853,29 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       int c = state_at(p.T, p.e);
       p.f = p.e.s - s.vf;
       if (sub.n() == 1 && c == OK) {
-        // One component boils where its K is 1; ln K is the smooth measure of that.
-        std::vector<double> lk;
-        if (!model_lnK(sub, p.T, s.P, z, lk)) return int(PROPERTY_FAILED);
-        p.f = lk[0];
+        // One component boils where its K is 1; ln K is the smooth measure of that. Where the
+        // equation of state has one root the two phases are one fluid and K = 1 means nothing:
+        // the side is the fluid's identity.
+        std::vector<double> fl, fv;
+        if (!sub.lnphi(Phase::Liquid, p.T, s.P, z, fl) || !sub.lnphi(Phase::Vapour, p.T, s.P, z, fv))
+          return int(PROPERTY_FAILED);
+        Phase id;
+        const std::vector<double> zf = sub.to_full(z);
+        if (fl[0] == fv[0] && t.phase_identity(p.T, s.P, zf.data(), id)) {
+          const bool vapour = id == Phase::Vapour;
+          p.f = vapour ? 1.0 : -1.0;
+          p.e = whole_feed(z, vapour ? 1.0 : 0.0);
+          p.e.trivial = true;
+          return int(OK);
+        }
+        p.f = fl[0] - fv[0];
         if (std::fabs(p.f) <= 1e-12) p.e = whole_feed(z, s.vf);
       }
       return c == WARNING ? int(OK) : c;
     };
     code = solve_T(s, T0, sub.n() == 1 ? 1e-12 : 1e-9, limit, eval, lo, hi, best);
+    // Every K = 1 is never an answer: both phases would be the feed itself.
+    if (code == OK && best.e.trivial) code = NO_SOLUTION;
     if (code == OK && sub.n() == 1) best.e = whole_feed(z, s.vf);
     if (code == OK && (s.vf == 0.0 || s.vf == 1.0)) {
       // At a bubble or dew point the incipient phase has no amount: say so exactly.
@@ -739,9 +889,29 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       if (s.vf == 0.0 && e.np == 2) e.c[0] = z;
     }
     if (code == NOT_CONVERGED && lo.e.s <= 0 && hi.e.s >= 1) {
-      // A jump from all liquid to all vapour: a pure component (or an azeotrope) boils here.
-      Equil e = whole_feed(z, s.vf);
-      return finish(0.5 * (lo.T + hi.T), e, OK);
+      // A jump from all liquid to all vapour: a pure component (or an azeotrope) boils here,
+      // unless one side is a single fluid, where only the name of the phase jumps.
+      if (lo.e.trivial || hi.e.trivial) {
+        code = NO_SOLUTION;
+      } else {
+        Equil e = whole_feed(z, s.vf);
+        return finish(0.5 * (lo.T + hi.T), e, OK);
+      }
+    }
+    if (code == NO_SOLUTION) {
+      // No temperature gives that vapour fraction at this pressure: no number is reported.
+      char text[160];
+      const char* what = s.vf == 0.0 ? "no bubble point" : s.vf == 1.0 ? "no dew point" : "the vapour fraction";
+      if (s.vf == 0.0 || s.vf == 1.0)
+        std::snprintf(text, sizeof text, "%s of the feed at %.6g N/m2 between %.6g and %.6g K", what, s.P, s.T_min,
+                      s.T_max);
+      else
+        std::snprintf(text, sizeof text, "%s %.6g is not reached at %.6g N/m2 between %.6g and %.6g K", what, s.vf,
+                      s.P, s.T_min, s.T_max);
+      r.code = NO_SOLUTION;
+      r.message = text;
+      r.iterations = pb.iters;
+      return r;
     }
   } else {
     auto eval = [&](Point& p) {
@@ -754,7 +924,7 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     };
     const double htol = 1e-10 * std::max(std::fabs(s.h), 1e6);
     code = solve_T(s, T0, htol, limit, eval, lo, hi, best);
-    if (code == NOT_CONVERGED && !one_phase && lo.e.s <= 0 && hi.e.s >= 1) {
+    if (code == NOT_CONVERGED && !one_phase && lo.e.s <= 0 && hi.e.s >= 1 && !lo.e.trivial && !hi.e.trivial) {
       // The enthalpy jumps at a boiling point: the lever rule between the saturated phases.
       const double T = 0.5 * (lo.T + hi.T);
       Equil el = whole_feed(z, 0.0), ev = whole_feed(z, 1.0);

@@ -1,6 +1,7 @@
 // The flash library's own C++ interface: equilibrium of a feed at two specifications.
 // The engine's extern "C" entries (entries.h) are thin layers over these.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/flash/thermo.h"
@@ -43,6 +44,7 @@ struct Result {
   std::vector<double> K;      // y / x1 (0 for components absent from the feed)
   double h = 0, hV = 0, hL = 0, hL1 = 0, hL2 = 0;  // J/kmol: mixture, vapour, total liquid, liquids
   int iterations = 0;
+  std::string message;        // why a flash that failed has no answer (empty when it has one)
   bool converged() const { return code == OK || code == WARNING; }
 };
 

@@ -195,6 +195,7 @@ extern "C" void FLSH_FLASH(Real* stream, const Int*, const Int*, const Int*, con
   state().last = r.code;
   if (status) *status = r.code;
   if (r.code != OK) DMS_FLSCM2.i(1) = r.code;
+  if (!r.message.empty()) state().message = r.message;
   if (r.y.empty()) return;  // nothing computed: the stream is left as it was
   std::vector<double> zn(z);
   double zs = 0;

@@ -29,6 +29,12 @@ class PropsThermo : public Thermo {
   bool volume(Phase p, double T, double P, const double* x, double& v) const override {
     return m_->volume(to_props(p), T, P, std::span<const double>(x, size_t(m_->nc())), v) == props::kOk;
   }
+  bool phase_identity(double T, double P, const double* x, Phase& p) const override {
+    bool vapour = false;
+    if (m_->vapour_like(T, P, std::span<const double>(x, size_t(m_->nc())), vapour) != props::kOk) return false;
+    p = vapour ? Phase::Vapour : Phase::Liquid;
+    return true;
+  }
   double tc(int i) const override { return m_->tc(i); }
   double pc(int i) const override { return m_->pc(i); }
   double omega(int i) const override { return m_->omega(i); }

@@ -30,6 +30,9 @@ class Thermo {
   // Molar entropy (J/kmol-K) and volume (m3/kmol) where the model gives them.
   virtual bool entropy(Phase, double, double, const double*, double&) const { return false; }
   virtual bool volume(Phase, double, double, const double*, double&) const { return false; }
+  // Whether a one-phase state of composition x is vapour- or liquid-like, as the model itself
+  // tells it (false when the model cannot: the flash then judges by its fugacities).
+  virtual bool phase_identity(double, double, const double*, Phase&) const { return false; }
   // Index of water, -1 when it is not among the components (free water, second-liquid labels).
   virtual int water_index() const { return -1; }
 };

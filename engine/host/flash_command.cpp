@@ -244,11 +244,13 @@ int flash_command(const std::vector<std::string>& args) {
                 << num(phases[k].fraction) << ", \"x\": " << list(*phases[k].x)
                 << ", \"enthalpy\": " << num(phases[k].h) << "}";
     std::cout << "], \"K\": " << list(r.K) << "}\n";
-    if (!ok) std::cerr << "koldrax flash: the flash did not converge: " << reason(r.code) << "\n";
+    if (!ok)
+      std::cerr << "koldrax flash: the flash did not converge: " << (r.message.empty() ? reason(r.code) : r.message)
+                << "\n";
     return ok ? 0 : 1;
   }
   if (!ok) {
-    std::cout << "the flash did not converge: " << reason(r.code) << "\n";
+    std::cout << "the flash did not converge: " << (r.message.empty() ? reason(r.code) : r.message) << "\n";
     return 1;
   }
   char line[200];

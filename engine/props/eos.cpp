@@ -14,11 +14,13 @@ namespace {
 struct Kind {
   double d1, d2, omega_a, omega_b;
   double m0, m1, m2;   // m(omega) = m0 + m1 omega + m2 omega^2
+  double zc;           // the equation's own critical compressibility
 };
 
 const Kind& kind(Method m) {
-  static const Kind pr{1 + std::sqrt(2.0), 1 - std::sqrt(2.0), 0.45723553, 0.07779607, 0.37464, 1.54226, -0.26992};
-  static const Kind srk{1.0, 0.0, 0.42748023, 0.08664035, 0.480, 1.574, -0.176};
+  static const Kind pr{1 + std::sqrt(2.0), 1 - std::sqrt(2.0), 0.45723553, 0.07779607, 0.37464, 1.54226, -0.26992,
+                       0.30740131};
+  static const Kind srk{1.0, 0.0, 0.42748023, 0.08664035, 0.480, 1.574, -0.176, 1.0 / 3.0};
   return m == Method::PengRobinson ? pr : srk;
 }
 
@@ -201,6 +203,27 @@ int eos_residual(const MixtureData& m, Phase ph, double T, double P, const doubl
   v_T = -s.PT / s.PV;
   hR_T = dhdT_V + dhdV_T * v_T;
   if (!std::isfinite(hR) || !std::isfinite(sR) || !std::isfinite(hR_T)) return kBadState;
+  return kOk;
+}
+
+int eos_vapour_like(const MixtureData& m, double T, double P, const double* x, bool& vapour) {
+  State l, v;
+  if (int st = build(m, Phase::Liquid, T, P, x, l); st != kOk) return st;
+  if (int st = build(m, Phase::Vapour, T, P, x, v); st != kOk) return st;
+  if (v.V > l.V * (1 + 1e-9)) {
+    // Two roots: the phase is the one of lower Gibbs energy, sum x ln phi.
+    std::vector<double> fl(m.nc()), fv(m.nc());
+    if (int st = eos_lnphi(m, Phase::Liquid, T, P, x, fl.data(), nullptr, nullptr, nullptr); st != kOk) return st;
+    if (int st = eos_lnphi(m, Phase::Vapour, T, P, x, fv.data(), nullptr, nullptr, nullptr); st != kOk) return st;
+    double g = 0;
+    for (int i = 0; i < m.nc(); ++i) g += x[i] * (fv[i] - fl[i]);
+    vapour = g < 0;
+    return kOk;
+  }
+  // One root: its side of the pseudo-critical volume, which for a pure component is the
+  // critical isochore of the equation itself.
+  const Kind& k = kind(m.method);
+  vapour = v.V > k.zc / k.omega_b * v.B;
   return kOk;
 }
 

@@ -39,6 +39,10 @@ int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* 
 int eos_residual(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR,
                  double& hR_T, double& sR, double& v, double& v_T);
 
+// Whether a one-phase state is vapour-like: the root of lower Gibbs energy, or with one root
+// a volume above the pseudo-critical one (Zc/Omega_b times the covolume).
+int eos_vapour_like(const MixtureData& m, double T, double P, const double* x, bool& vapour);
+
 // Pure-component ideal-gas enthalpy (formation reference) and entropy at 1 atm (absolute).
 double h_ig(const Compound& c, double T, double* cp = nullptr);
 double s_ig(const Compound& c, double T);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/dms/dms.h"
 #include "engine/props/mixdata.h"
 
 namespace kdx::props {
@@ -41,10 +42,14 @@ bool user_gives(const UserParameters& user, int i, int j) {
 // databank's pairs.
 int read_pairs(MixtureData& d, const UserParameters& user, std::string& error) {
   const int n = d.nc();
-  d.pa.assign(n * n, 0.0);
-  d.pb.assign(n * n, 0.0);
-  d.alpha.assign(n * n, 0.3);
-  d.kij.assign(n * n, 0.0);
+  // Pair tables only for the methods that read them: IDEAL needs none, however long the list.
+  const size_t pairs = size_t(n) * size_t(n);
+  if (d.activity()) {
+    d.pa.assign(pairs, 0.0);
+    d.pb.assign(pairs, 0.0);
+    d.alpha.assign(pairs, 0.3);
+  }
+  if (d.eos()) d.kij.assign(pairs, 0.0);
   const char* file = nullptr;
   switch (d.method) {
     case Method::Ideal: return kOk;
@@ -118,10 +123,12 @@ int apply_user_pairs(MixtureData& d, const UserParameters& user, std::string& er
   return kOk;
 }
 
-// Validates T, P, sizes and composition; writes the normalised composition.
+// Validates T, P, sizes and composition; writes the normalised composition. A temperature
+// above the engine's upper bound is refused before any correlation is integrated up to it.
 int check(const MixtureData* d, double T, double P, std::span<const double> x, std::vector<double>& xn) {
   if (!d) return kNoMixture;
   if (!(T > 0) || !std::isfinite(T) || !(P > 0) || !std::isfinite(P)) return kBadState;
+  if (T > temperature_limit()) return kOutOfRange;
   const int n = d->nc();
   if (static_cast<int>(x.size()) != n) return kBadSize;
   double s = 0;
@@ -190,11 +197,11 @@ double Mixture::cp_ig(int i, double T) const {
 }
 double Mixture::h_ig(int i, double T) const {
   auto* c = comp(d_.get(), i);
-  return c && T > 0 && std::isfinite(T) ? detail::h_ig(*c, T) : 0.0;
+  return c && T > 0 && T <= temperature_limit() ? detail::h_ig(*c, T) : 0.0;
 }
 double Mixture::s_ig(int i, double T) const {
   auto* c = comp(d_.get(), i);
-  return c && T > 0 && std::isfinite(T) ? detail::s_ig(*c, T) : 0.0;
+  return c && T > 0 && T <= temperature_limit() ? detail::s_ig(*c, T) : 0.0;
 }
 double Mixture::vliq(int i, double T, double* dT) const {
   if (dT) *dT = 0;
@@ -428,6 +435,18 @@ int Mixture::volume(Phase ph, double T, double P, std::span<const double> x, dou
   v = kR * T / P;
   if (dT) *dT = kR / P;
   return kOk;
+}
+
+int Mixture::vapour_like(double T, double P, std::span<const double> x, bool& vapour) const {
+  vapour = false;
+  std::vector<double> xn;
+  if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
+  if (!d_->eos()) return kNoData;
+  return detail::eos_vapour_like(*d_, T, P, xn.data(), vapour);
+}
+
+double temperature_limit() {
+  return DMS_RGLOB.r(13) > 0 ? DMS_RGLOB.r(13) : dms::kTempUpper;
 }
 
 // The mixture of the block being calculated.

@@ -25,19 +25,25 @@ double gauss(F f, double a, double b) {
   return s * h;
 }
 
-// Integral over [a, b] split where the correlation changes from equation to continuation, and
-// in pieces of at most 200 K so that the quadrature stays exact to rounding.
+// Integral over [a, b] split where the correlation changes from equation to continuation:
+// within the correlation's range in pieces of at most 200 K and at most the temperature they
+// start from (exp(B/T) forms turn fast at low T), so that the quadrature stays exact to
+// rounding; beyond it (a smooth continuation) in pieces at most doubling the temperature, so
+// that the count stays small however far out b lies.
 template <class F>
 double integrate(const Correlation& c, F f, double a, double b) {
   if (a == b) return 0.0;
   const double sign = b > a ? 1.0 : -1.0;
   double lo = std::min(a, b), hi = std::max(a, b);
-  double cuts[2] = {c.lo(), c.hi()};
+  const double cuts[2] = {c.lo(), c.hi()};
   double total = 0, x = lo;
   auto piece = [&](double u, double v) {
-    const int n = std::max(1, static_cast<int>(std::ceil((v - u) / 200.0)));
-    const double h = (v - u) / n;
-    for (int k = 0; k < n; ++k) total += gauss(f, u + k * h, u + (k + 1) * h);
+    const bool inside = u >= cuts[0] && v <= cuts[1];
+    while (u < v) {
+      const double w = std::min(v, u + (inside ? std::clamp(u, 1.0, 200.0) : std::max(200.0, u)));
+      total += gauss(f, u, w);
+      u = w;
+    }
   };
   for (double cut : cuts) {
     if (cut > x && cut < hi) {
@@ -46,6 +52,87 @@ double integrate(const Correlation& c, F f, double a, double b) {
     }
   }
   piece(x, hi);
+  return sign * total;
+}
+
+// Integral of y (over_t false) or y / t (true) over [u, v], y a polynomial sum p[k] t^k.
+double poly_integral(const double p[5], double u, double v, bool over_t) {
+  double s = over_t ? p[0] * std::log(v / u) : 0.0;
+  double pu = 1, pv = 1;  // u^k, v^k
+  for (int k = 0; k < 5; ++k) {
+    if (!over_t) {
+      s += p[k] * (pv * v - pu * u) / (k + 1);
+    } else if (k > 0) {
+      s += p[k] * (pv - pu) / k;
+    }
+    pu *= u;
+    pv *= v;
+  }
+  return s;
+}
+
+// Ideal-gas heat capacity when the databank has none: a monatomic-like floor that keeps
+// enthalpies finite (the compound's heat balance is then approximate).
+constexpr double kCpFallback = 4.0 * kR;
+
+// Integral of cp_ig (over_t false) or cp_ig / T (true) from a to b: in closed form wherever cp
+// is a polynomial in T (the polynomial forms of the databank, and outside the correlation's
+// range its linear continuation and the floor that continuation stops at), by quadrature over
+// the range of any other form.
+double cp_integral(const Compound& c, double a, double b, bool over_t) {
+  if (a == b) return 0.0;
+  const Correlation& k = c.cpig;
+  auto f = [&c, over_t](double t) { return over_t ? cp_ig(c, t) / t : cp_ig(c, t); };
+  const double sign = b > a ? 1.0 : -1.0;
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  const double r0 = k.lo(), r1 = k.hi();
+  const bool poly = k.eq == 1 || k.eq == 2 || k.eq == 3 || k.eq == 4 || k.eq == 5 || k.eq == 100;
+  double total = 0;
+  // Within the range.
+  const double u = std::max(lo, r0), v = std::min(hi, r1);
+  if (u < v) {
+    bool positive = poly;
+    if (poly) {
+      bool ok = true;
+      positive = k.raw(u, nullptr, &ok) > 0 && k.raw(v, nullptr, &ok) > 0 && ok;
+    }
+    if (positive) {
+      double p[5] = {k.c[0], 0, 0, 0, 0};
+      const int terms = k.eq <= 5 && k.eq != 1 ? k.eq - 1 : k.eq == 1 ? 0 : 4;
+      for (int j = 1; j <= terms; ++j) p[j] = k.c[j];
+      total += poly_integral(p, u, v, over_t);
+    } else {
+      total += integrate(k, f, u, v);
+    }
+  }
+  // Beyond either end: y = yb + dy (t - tb) down to its floor of 1 % of yb.
+  auto continued = [&](double from, double to, double tb) {
+    if (!(from < to)) return;
+    double dy = 0;
+    bool ok = true;
+    const double yb = k.raw(tb, &dy, &ok);
+    if (!ok || !(yb > 0) || k.mode != Extrap::Linear) {
+      total += integrate(k, f, from, to);
+      return;
+    }
+    const double floor = 0.01 * yb;
+    const double p[5] = {yb - dy * tb, dy, 0, 0, 0};
+    const double q[5] = {floor, 0, 0, 0, 0};
+    auto segment = [&](double s0, double s1) {
+      const bool on_line = yb + dy * (0.5 * (s0 + s1) - tb) >= floor;
+      total += poly_integral(on_line ? p : q, s0, s1, over_t);
+    };
+    // The line meets its floor at most once.
+    const double knee = dy != 0 ? tb + (floor - yb) / dy : from;
+    if (knee > from && knee < to) {
+      segment(from, knee);
+      segment(knee, to);
+    } else {
+      segment(from, to);
+    }
+  };
+  continued(lo, std::min(hi, r0), r0);
+  continued(std::max(lo, r1), hi, r1);
   return sign * total;
 }
 
@@ -73,10 +160,6 @@ double remembered(const Compound& c, double T, F f) {
   return v;
 }
 
-// Ideal-gas heat capacity when the databank has none: a monatomic-like floor that keeps
-// enthalpies finite (the compound's heat balance is then approximate).
-constexpr double kCpFallback = 4.0 * kR;
-
 }  // namespace
 
 double cp_ig(const Compound& c, double T) {
@@ -89,14 +172,14 @@ double h_ig(const Compound& c, double T, double* cp) {
   if (cp) *cp = cp_ig(c, T);
   if (!c.cpig.present()) return c.hform + kCpFallback * (T - kTref);
   return remembered<0>(c, T, [&] {
-    return c.hform + integrate(c.cpig, [&c](double t) { return cp_ig(c, t); }, kTref, T);
+    return c.hform + cp_integral(c, kTref, T, false);
   });
 }
 
 double s_ig(const Compound& c, double T) {
   if (!c.cpig.present()) return c.sabs + kCpFallback * std::log(T / kTref);
   return remembered<1>(c, T, [&] {
-    return c.sabs + integrate(c.cpig, [&c](double t) { return cp_ig(c, t) / t; }, kTref, T);
+    return c.sabs + cp_integral(c, kTref, T, true);
   });
 }
 

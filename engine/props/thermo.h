@@ -26,6 +26,7 @@ constexpr int kNoDatabank = -5;        // the databank files could not be read
 constexpr int kBadSize = -6;           // a span of the wrong length
 constexpr int kNoMixture = -7;         // no component loaded
 constexpr int kNoData = -8;            // a property the databank does not give for a component
+constexpr int kOutOfRange = -9;        // T above the engine's upper temperature bound
 
 enum class Method { Ideal, PengRobinson, RkSoave, Nrtl, Wilson, Uniquac };
 
@@ -84,6 +85,10 @@ class Mixture {   // a component list and a property method, loaded from the dat
                std::span<double> dx = {}) const;
   int entropy(Phase ph, double T, double P, std::span<const double> x, double& s, double* dT = nullptr) const;
   int volume(Phase ph, double T, double P, std::span<const double> x, double& v, double* dT = nullptr) const;
+  // Identity of a one-phase state from the equation of state: the root of lower Gibbs energy
+  // where the cubic has two, else vapour-like when its volume exceeds the pseudo-critical
+  // volume. kNoData for the methods whose liquid and vapour are separate models.
+  int vapour_like(double T, double P, std::span<const double> x, bool& vapour) const;
 
   // Transport properties at T, P, x: viscosity Pa.s, thermal conductivity W/m-K, surface tension
   // N/m, and the nc*nc binary diffusivities m2/s (column-major, symmetric).
@@ -130,6 +135,10 @@ void clear_option_sets();
 // offset + i), makes it current and writes its missing-pair warnings to the history file.
 // Returns 0 or a negative status.
 int publish(const Mixture& m);
+
+// The engine's upper temperature bound (DMS_RGLOB word 13, its start-up value before the data
+// store is set up): no property is evaluated above it.
+double temperature_limit();
 
 // Gas constant, J/kmol-K.
 constexpr double kR = 8314.462618;

@@ -18,7 +18,7 @@ namespace {
 // A data store with the two stream work areas, and a model installed for the entries.
 class FlashEntries : public ::testing::Test {
  protected:
-  void install(const Model& m) {
+  void install(const Thermo& m) {
     dms::reset(1 << 16);
     reset_entries();
     DMS_NCOMP.i(1) = m.nc();
@@ -131,6 +131,28 @@ TEST_F(FlashEntries, FailureIsReportedNotHidden) {
   set_thermo_override(nullptr);
   EXPECT_NE(call(s2, 2, 350.0, 1e5), 0);
   EXPECT_EQ(FLSH_FLSTAT(&three, nullptr), 1);
+}
+
+// A bubble point that does not exist (propane above its critical pressure): the status says
+// so, the stream keeps its state, and the flash's own reason is the message it issues.
+TEST_F(FlashEntries, NoBubblePointLeavesTheStreamAndSaysWhy) {
+  props::Mixture mix;
+  std::string error;
+  ASSERT_EQ(props::load({"propane"}, "PENG-ROB", mix, error), props::kOk) << error;
+  auto t = thermo_of(mix);
+  install(*t);
+  const double P = 1.5 * mix.pc(0);
+  std::vector<Real> s = stream({1.0}, 300.0, P);
+  const std::vector<Real> before = s;
+  EXPECT_EQ(call(s, 3, P, 0.0), NO_SOLUTION);
+  EXPECT_EQ(s, before);
+  EXPECT_EQ(DMS_FLSCM2.i(1), NO_SOLUTION);
+  dms::clear_messages();
+  Name8 name = name8("UDL03W");
+  Int level = 2, number = 1, levelword = 4;
+  FLSH_FLSERR(name.w, &level, &number, &levelword);
+  ASSERT_EQ(dms::messages().size(), 1u);
+  EXPECT_NE(dms::messages()[0].lines[0].find("no bubble point"), std::string::npos);
 }
 
 TEST_F(FlashEntries, MessageIsStagedAndIssuedUnderTheCallersName) {
