@@ -4,6 +4,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
+#include "engine/report/report.h"
 #include "engine/uu/uu.h"
 #include "core/text.h"
 #include "src/koldrax.h"
@@ -14,6 +15,7 @@ void start_engine(const std::string& history_path, const std::string& report_pat
   rt::close_all();
   dms::reset();
   uu::reset();
+  report::reset();
   if (history_path.empty() || !rt::open_file(dms::kHistoryUnit, history_path)) rt::open_buffer(dms::kHistoryUnit);
   if (report_path.empty() || !rt::open_file(dms::kReportUnit, report_path)) rt::open_buffer(dms::kReportUnit);
   if (echo_terminal)

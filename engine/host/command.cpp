@@ -82,6 +82,16 @@ std::vector<std::string> history_notes(size_t first_line, size_t first_message) 
   return notes;
 }
 
+// Only an error fails a run: the model hands the severity of its end-of-block message to the
+// block's status record (1 error, 2 warning), so a bypass the status map calls a warning (a
+// zero feed, say) exits 0. A negative status handed over without a severity (a code without a
+// table text, a capability not built yet) has not produced a result and counts as an error.
+bool block_failed(Int status) {
+  if (status >= 0) return false;
+  const auto& rec = dms::status_record();
+  return !(rec.mstas1_calls > 0 && rec.last_statmsg == 2);
+}
+
 int run_file(const std::string& path, bool calculate_too) {
   toml::table input;
   if (!read_input(path, input)) return 2;
@@ -125,13 +135,14 @@ int run_file(const std::string& path, bool calculate_too) {
     return n.incomplete > 0 ? 1 : 0;
   }
   calculate(b);
-  report(b);
   Int status = b.blkctl[4];
+  const bool failed = block_failed(status);
+  report(b);
   std::cout << "block " << b.id << " status " << status;
   if (!uu::last_block_message().text.empty()) std::cout << ": " << uu::last_block_message().text;
   std::cout << "\nreport: " << stem << ".rep\nhistory: " << stem << ".his\n";
   rt::close_all();
-  return status < 0 ? 1 : 0;
+  return failed ? 1 : 0;
 }
 
 }  // namespace

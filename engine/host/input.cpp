@@ -11,6 +11,7 @@
 #include <set>
 
 #include "engine/dms/dms.h"
+#include "engine/report/report.h"
 #include "engine/streams/shs.h"
 #include "core/text.h"
 #include "core/intv_words.h"
@@ -61,6 +62,7 @@ constexpr EffSentence kEffSentences[] = {
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
+      {.path = "REPORT-UNITS", .kind = Kind::Text, .fills = "the report's unit set: SI, METRIC or ENG"},
       {.path = "COMPONENTS", .kind = Kind::Text,
        .fills = "the component list: databank names or CAS numbers, in this order"},
       {.path = "PROPERTIES", .kind = Kind::Keyword, .words = kMethod, .first_code = 1,
@@ -998,6 +1000,8 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
     if (!bd.row(key)) return bd.fail(key, "unknown key");
   }
   if (auto* n = input.get("TITLE"); n && !n->is_string()) return bd.fail("TITLE", "expected a text");
+  if (auto* n = input.get("REPORT-UNITS"); n && !(n->is_string() && report::set_units(**n->as_string())))
+    return bd.fail("REPORT-UNITS", "expected SI, METRIC or ENG");
   if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err)) return false;
   if (!(bd.streams() && bd.column())) return false;
   // Sizing request word 9 is 0 when the column's hydraulics (and with them sizing) are asked for.

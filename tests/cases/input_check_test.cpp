@@ -12,6 +12,7 @@
 #include "core/realv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/report/report.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
 #include "engine/host/feeds.h"
@@ -360,10 +361,25 @@ TEST(ExampleTranslation, EfficienciesFillTheirCountsListsAndValues) {
   for (const auto& m : kdx::dms::messages()) EXPECT_FALSE(m.number >= 7350 && m.number <= 7381) << m.number;
 }
 
+// The report's unit set comes from the file, in any case, and is SI when the file names none.
+TEST(ReportUnits, TakenFromTheFileSiByDefault) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_report_units.toml";
+  auto units_of = [&](const std::string& text) {
+    Translated x;
+    kdx::host::InputError err;
+    EXPECT_TRUE(translate_text(p, text, x, err)) << err.problem;
+    return kdx::report::units();
+  };
+  EXPECT_EQ(units_of(kBase), kdx::report::UnitSet::SI);
+  EXPECT_EQ(units_of("REPORT-UNITS = \"eng\"\n" + std::string(kBase)), kdx::report::UnitSet::Eng);
+  EXPECT_EQ(units_of(kBase), kdx::report::UnitSet::SI);  // a new run starts from SI again
+}
+
 TEST(MalformedFiles, OneLineAndExitTwo) {
   const Bad cases[] = {
       {"unknown key", "NSTAGE = 10", "NSTAGE = 10\nNSTAGES = 10", "COLUMN.NSTAGES"},
       {"unknown top-level key", "PROPERTIES", "COLOUR = 1\nPROPERTIES", "COLOUR"},
+      {"unknown report unit set", "PROPERTIES", "REPORT-UNITS = \"FURLONGS\"\nPROPERTIES", "REPORT-UNITS"},
       {"one key in two cases", "NSTAGE = 10", "NSTAGE = 10\nnstage = 12", "COLUMN.NSTAGE"},
       {"wrong type", "NSTAGE = 10", "NSTAGE = \"ten\"", "COLUMN.NSTAGE"},
       {"real for an integer", "NSTAGE = 10", "NSTAGE = 10.5", "COLUMN.NSTAGE"},

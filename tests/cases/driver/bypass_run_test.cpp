@@ -1,5 +1,6 @@
 // Feeds the run driver itself reports, through `koldrax run`: a feed without flow bypasses the
-// block (7060, status -5) and a feed on a stage past the column stops it (1450, status -3); a
+// block (7060, status -5, a warning: exit 0) and a feed on a stage past the column stops it
+// (1450, status -3, an error: exit 1); a
 // column asks for sizing only when its input does.
 #include <gtest/gtest.h>
 
@@ -70,6 +71,8 @@ TEST(BypassRun, FeedWithoutFlowIsTheRunsOwnFinding) {
   EXPECT_EQ(m->level, 3);
   EXPECT_EQ(m->lines.at(0), "      ZERO FEED - BLOCK BYPASSED.");
   EXPECT_NE(r.out.find("status -5"), std::string::npos) << r.out;
+  // The status map calls a zero feed a warning: the run ends, but does not fail.
+  EXPECT_EQ(r.status, 0) << r.out;
   // The same feed given by fractions of a zero total.
   run_text("zero-frac", kColumn, R"(MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" })",
            "TOTAL-FLOW = 0.0\nMOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }");
