@@ -55,8 +55,11 @@ void call_udl03q(Run& r) {
          W2(r, KDXR_RDWRK2, 52), I(r, 30));
 }
 
-void call_udl03k(Run& r) {
-  UDL03K(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
+namespace {
+// The Newton driver and its equation-oriented pass share one argument list.
+using NewtonDriver = decltype(&UDL03K);
+void call_newton(Run& r, NewtonDriver driver) {
+  driver(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
          r.call.blockid, I(r, 20), R(r, 12), W2(r, KDXR_RDWRK2, 38), W2(r, KDXR_RDWRK2, 37), W1(r, KDXR_RDWRK2, 35),
          W1(r, KDXR_RDWRK2, 36), R(r, 9), R(r, 8), R(r, 91), R(r, 10), R(r, 11), R(r, 42), W1(r, KDXR_RDWORK, 6),
          W2(r, KDXR_RDWORK, 1), W2(r, KDXR_RDWORK, 2), W2(r, KDXR_RDWORK, 86), W2(r, KDXR_WUDL03, 52),
@@ -71,23 +74,10 @@ void call_udl03k(Run& r) {
          I(r, 21), R(r, 22), R(r, 23), I(r, 24), R(r, 26), R(r, 25), *r.call.lintv, r.intv.data(), *r.call.lrealv,
          r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2);
 }
+}  // namespace
 
-void call_udl03n(Run& r) {
-  UDL03N(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
-         r.call.blockid, I(r, 20), R(r, 12), W2(r, KDXR_RDWRK2, 38), W2(r, KDXR_RDWRK2, 37), W1(r, KDXR_RDWRK2, 35),
-         W1(r, KDXR_RDWRK2, 36), R(r, 9), R(r, 8), R(r, 91), R(r, 10), R(r, 11), R(r, 42), W1(r, KDXR_RDWORK, 6),
-         W2(r, KDXR_RDWORK, 1), W2(r, KDXR_RDWORK, 2), W2(r, KDXR_RDWORK, 86), W2(r, KDXR_WUDL03, 52),
-         W2(r, KDXR_WUDL03, 53), W2(r, KDXR_RDWORK, 7), I(r, 7), W2(r, KDXR_RDWORK, 91), W2(r, KDXR_RDWORK, 22),
-         W1(r, KDXR_RDWRK2, 39), R(r, 13), R(r, 16), R(r, 43), W2(r, KDXR_RDWORK, 4), W2(r, KDXR_RDWORK, 5),
-         W2(r, KDXR_RDWORK, 3), R(r, 27), R(r, 28), I(r, 29), R(r, 63), R(r, 62), W2(r, KDXR_RDWORK, 65),
-         W1(r, KDXR_RDWORK, 61), R(r, 64), I(r, 1), R(r, 2), R(r, 3), R(r, 4), W2(r, KDXR_RDWORK, 72), I(r, 6),
-         I(r, 5), W1(r, KDXR_RDWORK, 66), W1(r, KDXR_RDWORK, 67), W1(r, KDXR_RDWORK, 68), W1(r, KDXR_RDWORK, 69),
-         W1(r, KDXR_RDWORK, 70), W2(r, KDXR_RDWORK, 71), *r.call.nqin, W2(r, KDXR_RDWORK, 73), I(r, 32),
-         W1(r, KDXR_RDWRK2, 40), W2(r, KDXR_RDWORK, 99), R(r, 33), W2(r, KDXR_RDWRK2, 41), I(r, 19),
-         rv(r, UU_KDXC17.i(3)), rv(r, UU_KDXC17.i(4)), W1(r, KDXR_RDWORK, 62), I(r, 30), I(r, 31), R(r, 65), R(r, 34),
-         I(r, 21), R(r, 22), R(r, 23), I(r, 24), R(r, 26), R(r, 25), *r.call.lintv, r.intv.data(), *r.call.lrealv,
-         r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2);
-}
+void call_udl03k(Run& r) { call_newton(r, UDL03K); }
+void call_udl03n(Run& r) { call_newton(r, UDL03N); }
 
 void call_udl03z(Run& r) {
   UDL03Z(r.nmati, KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), TPSR_RD3X1.data(), R(r, 8), R(r, 9), R(r, 16), R(r, 14),

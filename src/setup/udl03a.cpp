@@ -220,7 +220,7 @@ void subcooled_reflux(Setup& s) {
   if (mode != 0 && KDXR_KDXRC8.on(3)) UU_KDXRC1.i(12) += UU_KDXC12.on(1) ? 3 : 1;
 }
 
-// Step 6: the pressure profile from the specification, kept from run to run in equation-oriented
+// Step 6: the pressure profile from the column input, kept from run to run in equation-oriented
 // evaluation when the input has not changed.
 void pressure_profile(Setup& s) {
   const Int npairs = s.intv(70);
