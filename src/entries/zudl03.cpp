@@ -114,8 +114,10 @@ void guarded(const char* what, Group&& group) {
 // The checkers that follow the two-phase rules in the main check block, in their order.
 void later_checkers(const zudl03::Input& in, const zudl03::Findings& f, bool p3) {
   if (p3) guarded("THREE-PHASE AND DECANTER INPUT", [&] { zudl03::check_three_phase(in, f); });
-  skipped("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES");
-  skipped("NQ CURVES");
+  Int flow_independent = 0;
+  guarded("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES",
+          [&] { flow_independent = zudl03::check_design_specs(in, f); });
+  guarded("NQ CURVES", [&] { zudl03::check_nq_curves(in, f, flow_independent); });
   skipped("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT");
   guarded("PUMPAROUNDS AND DECANTER LIQUID RETURNS", [&] { zudl03::check_pumparounds(in); });
   skipped("REACTIONS, CHEMISTRY AND HOLD-UPS");

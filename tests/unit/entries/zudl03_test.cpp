@@ -314,6 +314,8 @@ TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedAndTheCheckGoesOn) {
   col.R(realv::D) = 0.01;
   col.I(intv::PRES_COUNT) = 0;                   // a finding of the group after the faulty one
   col.I(intv::FEED_STAGES) = Column::kLen + 50;  // the feed-stage list points past the end of INTV
+  col.I(2205) = 1;                               // and a later group's finding: a SPEC without VARY
+  col.I(Column::MISC) = 1;
   kdx::rt::open_buffer(DMS_GLOBAL.i(5));
   EXPECT_NO_THROW(col.check());
   const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(5));
@@ -324,9 +326,10 @@ TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedAndTheCheckGoesOn) {
   };
   EXPECT_TRUE(has("FEEDS AND PRODUCTS NOT FULLY CHECKED"));
   EXPECT_TRUE(has(std::to_string(Column::kLen + 50)));  // the bad position itself
-  EXPECT_TRUE(has("NQ CURVES NOT CHECKED"));            // later checkers still named
+  EXPECT_TRUE(has("RATE-BASED INPUT NOT CHECKED"));     // later checkers still named
   kdx::rt::close(DMS_GLOBAL.i(5));
   EXPECT_TRUE(col.has(7230));  // the pressure group still ran
+  EXPECT_TRUE(col.has(7840));  // and so did the design-specification group
   for (const auto& m : kdx::dms::messages()) EXPECT_LT(m.number, 9000) << m.number;
 }
 
@@ -346,8 +349,9 @@ TEST(InputCheckEntry, CheckersNotBuiltYetAreNamedInTheHistory) {
       if (l.find(text) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(has("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES NOT CHECKED"));
-  EXPECT_TRUE(has("NQ CURVES NOT CHECKED"));
+  EXPECT_TRUE(has("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT NOT CHECKED"));
+  EXPECT_FALSE(has("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES"));  // checked, so not named
+  EXPECT_FALSE(has("NQ CURVES"));
   EXPECT_TRUE(has("RATE-BASED INPUT NOT CHECKED"));
   EXPECT_FALSE(has("THREE-PHASE AND DECANTER INPUT"));  // a two-phase column has none to skip
   kdx::rt::close(DMS_GLOBAL.i(5));
