@@ -62,4 +62,8 @@ void DU_RFENTH(const kdx::Int* n, const kdx::Int* idx, const kdx::Int* opt, cons
                const kdx::Int* ctrl, const kdx::Word* kdxc10, const kdx::Real* p, const kdx::Real* x,
                const kdx::Real* y, const kdx::Int* code, const kdx::Real* a11, kdx::Real* a12, kdx::Real* h,
                kdx::Real* a14, kdx::Real* a15, const kdx::Int* a16);
+
+// Order of n components by decreasing key: order(1) is the position of the largest key; equal
+// keys keep their positions' order. work (n words) is scratch.
+void DU_CORDER(const kdx::Int* n, const kdx::Real* keys, kdx::Int* order, kdx::Int* work);
 }

@@ -88,4 +88,11 @@ void reset_olvar1();
 void olvar1_free_water(Real& s32, Real& s33, Real& s34, Real& s35);
 }  // namespace insideout
 
+// Sharp cut of a component pool: walks the pool in the given order (positions into idx) and
+// takes whole flows until the target amount (basis 1 mass, 2 standard liquid volume, else moles)
+// is reached, the last component only for the part that reaches it. taken (nc) and total are the
+// moles taken; status 0, or -1 when no component with flow was left over.
+void SHPCUT(Int nc, const Int* order, const Int* idx, Real* pool, Real* taken, Real target, Int basis, Real& total,
+            Int& status);
+
 }  // namespace kdx

@@ -31,6 +31,19 @@ void SKMOPT(Int profile, Int nc, Int k, Int unused, RVec realv, Real pdef, Real 
 void ILVCNT(Int n, Int unused, IVec ldraw, IVec vdraw, IVec lbasis, IVec vbasis, Int nvary, IVec types,
             IVec active);
 
+// Flow and composition set-up of a fresh start: pending mass and volume values of D, B, L1, VN
+// and the side draws into moles by sharp cuts of the composite feed. Status -1 when a cut ran
+// out of feed.
+void INIPRO(Int& nc, Int& n, Int& bd, Int& bb, Int& bl, Int& bv, Real& dmol, Real& dmass, Real& dvol, Real& bmol,
+            Real& bmass, Real& bvol, Real& l1mol, Real& l1mass, Real& l1vol, Real& vnmol, Real& vnmass, Real& vnvol,
+            Int* lcode, Real* lrate, Real* lval, Int* vcode, Real* vrate, Real* vval, Real* feed, Int* idx,
+            Word* unused, Real* pool, Real* keys, Int* cwork, Int* ldraw, Int* vdraw, Int* order, Int& ns,
+            Int& status);
+// The same from the profiles at hand when the column does not start fresh.
+void INIBAS(Int& nc, Int& n, Int* idx, Real& rdv, Int* ldraw, Int* vdraw, Real* l, Real* v, Real* lval, Real* vval,
+            Int* lcode, Int* vcode, Real* x, Real* y, Real* lrate, Real* vrate, Int& ns, Int& ld, Real* solids,
+            Real* solidx);
+
 }  // namespace kdx
 
 namespace kdx {

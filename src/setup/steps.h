@@ -1,5 +1,7 @@
 // Steps of the set-up drivers that other steps and the tests reach; not for other subsystems.
 #pragma once
+#include <string>
+
 #include "core/text.h"
 #include "core/types.h"
 #include "core/views.h"
@@ -34,10 +36,13 @@ namespace kdx::setup {
 // The column as the product pass and the product checks see it: input vectors, counts and the
 // two work areas in which the work records locate the column arrays.
 struct Column {
-  Int nstg = 0, nfeed = 0, nprod = 0;
+  Int nstg = 0, nfeed = 0, nprod = 0, ncc = 0;
   IVec intv;
   RVec realv;
+  const Int* inlets = nullptr;
   const Int* outlets = nullptr;
+  const Int* propopt = nullptr;
+  const Word* blockid = nullptr;
   Word* area1 = nullptr;  // integer work area
   Word* area2 = nullptr;  // real work area
   IVec iarr(Int offset, Int n) const { return ivec(area1 + offset - 1, n); }
@@ -66,5 +71,52 @@ void complete_pair();
 // Net feed, the missing end rate and its partner from the pair code; -4 with 7800 when out of
 // balance.
 void mass_balance(const Column& c);
+
+}  // namespace kdx::setup
+
+namespace kdx::setup {
+
+// Feeds and pumparounds that keep the column ends wet (from the feed pass, completed by the
+// pumparounds).
+struct EndSupply {
+  bool top_liquid = false;     // a liquid enters stage 1
+  bool bottom_vapour = false;  // a vapour enters stage NSTG
+};
+
+// What the feed pass hands on to the end of set-up.
+struct FeedState {
+  bool low_pressure = false;  // a feed below 0.99 of its stage pressure
+  Int flash_status = 0;       // deferred feed-flash status: -33, or 59 for a failed flash
+  Real dfmole = 0.0;          // the D:F/B:F components' flow in mole units (basis not mole)
+  Real tfeed1 = 0.0;          // lowest temperature of a feed to stage 1 (0: none)
+  Real tfeedn = 0.0;          // highest temperature of a feed to stage NSTG (0: none)
+};
+
+// A flash-library message: the text staged and issued under UDL03A with its level and number.
+void flash_message(const std::string& text, Int level, Int number);
+
+// Places every feed on its stages (split by a flash at its own conditions where the stage
+// models need its phases), sums the feeds in three bases, reports feeds below their stage
+// pressure (7260) and D:F/B:F components off the column (7201), prints the feed summary when
+// print is set, and sets the feed totals and scales. Sets the end-supply flags of the feeds.
+void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs);
+// D:F and B:F into distillate and bottoms rates; status -3 with 7620 when the D:F/B:F feeds
+// carry nothing.
+void feed_rates(const Column& c, const SpecState& s, const FeedState& fs);
+
+// Pumparound returns to the end stages, then zero end duties without the matching supply
+// (7640, 7660). Returns true when a check failed (status -3 in word 7 of UU_KDXRC1).
+bool end_duty_checks(const Column& c, EndSupply& e);
+// Component weights or volumes the specification bases need (7720, 7740; status -3).
+void basis_checks(const Column& c);
+// Draw flags of the end stages from D, B, RDV and the VARY types (for the inside-loop count).
+void draw_flags(const Column& c);
+// End flows from the specifications; false with status -4 and 7820 when the internal flow to an
+// end stage comes out below the floor.
+bool end_flows(const Column& c);
+// Withdrawal factors of the end stages.
+void withdrawal_factors(const Column& c);
+// Flows still missing on any node become a tenth of the total feed.
+void flow_defaults(const Column& c);
 
 }  // namespace kdx::setup

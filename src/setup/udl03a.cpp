@@ -21,6 +21,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
+#include "src/profiles/profiles.h"
 #include "src/shared/setup_arrays.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
@@ -326,9 +327,82 @@ void absorber_option(Setup& s) {
   KDXR_KDXRC8.set(9, absorber);
 }
 
+// The column as the feed, product and check steps see it.
+setup::Column column(const Setup& s, Int nprod) {
+  setup::Column c;
+  c.nstg = s.nstg;
+  c.ncc = s.ncc;
+  c.nfeed = s.nmati;
+  c.nprod = nprod;
+  c.intv = s.intv;
+  c.realv = s.realv;
+  c.inlets = s.inlets;
+  c.outlets = s.outlets;
+  c.propopt = s.propopt.data();
+  c.blockid = s.blockid;
+  c.area1 = s.area1;
+  c.area2 = s.area2;
+  return c;
+}
+
+// Step 15: chemistry, reactions and the work-space check.
+void chemistry(Setup& s, Int lintv, Int lrealv) {
+  RxinitArgs a;
+  a.complist = s.intv.sub(KDXR_RDINDX.i(7), s.ncc).data();
+  a.propopt = s.propopt.data();
+  if (KDXR_RDINDX.i(20) >= 1) a.nodeopt = &s.intv(KDXR_RDINDX.i(20));
+  a.lintv = &lintv;
+  a.intv = s.intv;
+  a.lrealv = &lrealv;
+  a.realv = s.realv;
+  a.vlength = &UU_KDXRC1.i(12);
+  a.fresh = &KDXR_KDXRC8.i(2);
+  Int changed = 0;
+  a.changed = &changed;
+  RXINIT(a);
+}
+
+// Step 16, after a failed end-duty check: the products get first estimates instead of the run
+// driver's simple split.
+void product_estimates(const Setup& s, const setup::Column& c, Int& lfill) {
+  lfill = 0;
+  const Int np = c.nprod, n = s.nstg, nc = s.ncc, zero = 0;
+  std::vector<Int> stagerec(static_cast<size_t>(3 * std::max(n, np) + 3), 0), bases(stagerec.size(), 0);
+  std::vector<Real> xl(static_cast<size_t>(nc), 0.0), yv(xl);
+  RVec h = c.rarr(KDXR_RDWORK.i(2), n);
+  Real hfeed = 0.0;
+  for (Int j = 1; j <= n; ++j) hfeed += h(j);
+  const Real e = DMS_RGLOB.r(2);
+  const Int mode = UU_KDXRC1.i(3) == 8 && std::abs(KDXR_KDXRC4.r(1) - 1.0) < e ? 1 : 0;
+  const Int tgiven = KDXR_KDXRC8.i(5);
+  const Int st = s.status();
+  STMFLS(nc, n, np, zero, zero, s.intv.sub(KDXR_RDINDX.i(7), nc).data(), s.intv, s.realv,
+         c.rarr(KDXR_RDWORK.i(91), nc).data(), s.section(8, n).data(), s.section(9, n).data(), s.outlets,
+         s.propopt.data(), stagerec.data(), bases.data(), s.section(12, n).data(), KDXR_KDXRC5.r(4), hfeed,
+         KDXR_KDXRC4.r(6), KDXR_KDXRC4.r(7), KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(2), KDXR_RDRBAS.r(4),
+         zero, zero, KDXR_KDXRC4.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10), &UU_KDXC12.i(1), tgiven, xl.data(),
+         yv.data(), mode);
+  s.status() = st;  // the end-duty check's status stands
+}
+
+// Step 16 (4.108 step 3): the free-water draw follows the water the feeds bring.
+void free_water_feed(const setup::Column& c) {
+  if (!UU_KDXC12.on(1) || UU_KDXC13.i(1) < 1) return;
+  const Real water = c.rarr(KDXR_RDWORK.i(91), UU_KDXC13.i(1))(UU_KDXC13.i(1));
+  bool set = false;
+  if (KDXR_KDXRC8.on(2)) {
+    UU_KDXC11.r(6) = 0.9 * water;
+    set = true;
+  } else if (UU_KDXC11.r(6) > water) {
+    UU_KDXC11.r(6) = 0.9 * water;
+    set = true;
+  }
+  if (set) UU_KDXC11.r(5) = UU_KDXC11.r(6) * UU_KDXC11.r(7);
+}
+
 }  // namespace
 
-void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& /*nmato*/, Int& /*c4*/, Int& /*c6*/, Int& /*c7*/,
+void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/, Int& /*c6*/, Int& /*c7*/,
             Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* blockid, Int* propopt, Int* blkctl,
             Int* inlets, Int* outlets, Word* wkarea1, Word* wkarea2, Int& lfill) {
   Setup s{nstg, ncc, nmati, nqin, IVec(intv, lintv), IVec(blkctl, 30), IVec(propopt, 20), RVec(realv, lrealv),
@@ -350,8 +424,26 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& /*nmato*/, Int& /*c
   column_specs(s);
   if (s.status() < 0) return;
   absorber_option(s);
-  // The feed pass, the product pass and the initial profiles follow.
-  s.status() = not_built("UDL03A", "FEED PASS OF THE TWO-PHASE SET-UP");
+  const setup::Column c = column(s, nmato);
+  setup::EndSupply supply;
+  setup::FeedState feeds;
+  setup::feed_pass(c, s.history, supply, feeds);
+  chemistry(s, lintv, lrealv);
+  if (s.status() < 0) return;
+  setup::feed_rates(c, s.spec, feeds);
+  if (s.status() < 0) return;
+  if (setup::end_duty_checks(c, supply)) {
+    product_estimates(s, c, lfill);
+    return;
+  }
+  free_water_feed(c);
+  setup::Products products;
+  setup::product_pass(c, products);
+  if (s.status() < 0) return;
+  setup::basis_checks(c);
+  if (s.status() < 0) return;
+  // The flow and composition set-up and the initial profiles follow.
+  s.status() = not_built("UDL03A", "FLOW AND COMPOSITION SET-UP");
 }
 
 void UDL03Y(Int& lfill) {

@@ -14,7 +14,7 @@ struct Udl03a : test::SetupBlock {
   Int nstg = 5, ncc = 2, nmati = 1, nqin = 0, nmato = 2, c4 = 0, c6 = 0, c7 = 0, lfill = 0;
   std::vector<Int> blkctl = std::vector<Int>(30, 0), propopt = std::vector<Int>(20, 0), inlets = {0, 0},
                    outlets = {0, 0};
-  std::vector<Word> area1 = std::vector<Word>(200), area2 = std::vector<Word>(200);
+  std::vector<Word> area1 = std::vector<Word>(8000), area2 = std::vector<Word>(8000);
   Word id[2] = {pack4("C1"), pack4("")};
 
   void SetUp() override {
@@ -24,6 +24,7 @@ struct Udl03a : test::SetupBlock {
     KDXR_RDEFFS.clear();
     KDXR_KDXDP.clear();
     KDXR_RDIPKD.clear();
+    layout();
     // Stage sections of REALV: T, P, L, V, Q, then the lists of the input.
     for (int w = 8; w <= 12; ++w) KDXR_RDINDX.i(w) = 1000 + (w - 8) * 10;
     KDXR_RDINDX.i(7) = 1500;
@@ -41,6 +42,18 @@ struct Udl03a : test::SetupBlock {
     rv[56 - 1] = 0.01;
     rv[51 - 1] = 0.0;
     KDXR_KDXRC8.set(2, true);
+  }
+  // Every work array of the set-up gets 16 words of its own in both work areas.
+  static void layout() {
+    Int at = 1;
+    auto place = [&](auto& rec, int first, int last) {
+      for (int w = first; w <= last; ++w, at += 16) rec.i(w) = at;
+    };
+    place(KDXR_RDWORK, 1, 101);
+    place(KDXR_WUDL03, 1, 104);
+    place(KDXR_RDWRK2, 1, 140);
+    place(UU_KDXC15, 1, 20);
+    place(KDXR_RDIBAS, 5, 8);
   }
   void pressure_spec(std::vector<Int> stages, std::vector<Real> p) {
     iv[68 - 1] = 1700;
@@ -62,7 +75,7 @@ struct Udl03a : test::SetupBlock {
 TEST_F(Udl03a, PlainColumnGetsThroughTheSpecificationSteps) {
   run();
   EXPECT_EQ(lfill, 1);
-  // The run stops where the feed pass is still to come.
+  // The run stops where the chemistry set-up is still to come.
   EXPECT_EQ(UU_KDXRC1.i(7), kNotBuilt);
   for (Int j = 1; j <= nstg; ++j) EXPECT_DOUBLE_EQ(P(j), 1.0e5 + 700.0 * (j - 1));
   EXPECT_EQ(KDXR_KDXDP.r(1), 1.0e5);

@@ -1,0 +1,204 @@
+// UDL03A, end checks: the supply of the column ends against zero end duties, the component data
+// that the specification bases need, and the draw flags and withdrawal factors of the end stages.
+// Inputs: the pumparound lists (INTV 802, 803, 815, 816), the duties Q1 and QN, the basis words
+// of KDXR_RDIBAS and the per-stage basis arrays, the molecular weights and standard volumes, the
+// VARY types (INTV 2207). Outputs: the draw flags (RDWRK2 35, 36), the withdrawal factors (RDWORK
+// 86, WUDL03 52) and the draw ratio of stage 1 (RDWORK 87). Status: -3 in word 7 of UU_KDXRC1.
+// Kept state: none.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/setup/steps.h"
+#include "src/shared/message.h"
+
+namespace kdx::setup {
+
+namespace {
+
+const std::string kSix = "      ";
+
+void fail(Int number, const std::vector<std::string>& text) {
+  UU_KDXRC1.i(7) = -3;  // the stop does not depend on the message level
+  std::vector<std::string> lines;
+  for (const auto& t : text) lines.push_back(kSix + t);
+  message(name8("UDL03A"), 1, number, UU_KDXRC1.i(5), lines);
+}
+
+}  // namespace
+
+bool end_duty_checks(const Column& c, EndSupply& e) {
+  const Real miss = DMS_RGLOB.r(1), eps = DMS_RGLOB.r(2);
+  const Int im = DMS_GLOBAL.i(8), npa = TPSR_RDR3X1.i(8), n = c.nstg;
+  // Step 1: pumparound returns.
+  for (Int q = 1; q <= npa; ++q) {
+    Real duty = c.realv(c.intv(815) + q - 1);
+    const Int heat = c.intv(c.intv(816) + q - 1);
+    if (!(duty < miss) && heat != im && c.inlets && heat >= 1) {
+      Int handle = c.inlets[heat - 1];
+      const Int loc = SHS_LOCATS(&handle);
+      if (loc > 0) duty = dms::plex(loc).r;
+    }
+    const Int from = c.intv(c.intv(802) + q - 1), to = c.intv(c.intv(803) + q - 1);
+    if (to == 1 && (from != 1 || duty < 0.0)) e.top_liquid = true;
+    if (to == n && (from != n || (duty > 0.0 && duty < miss))) e.bottom_vapour = true;
+  }
+  // Step 2.
+  bool failed = false;
+  if (std::abs(KDXR_KDXRC4.r(8)) < eps && !e.top_liquid) {
+    failed = true;
+    fail(7640, {"A LIQUID FEED/PUMPAROUND TO THE TOP STAGE IS REQUIRED WHEN",
+                "\"Q1=0\" IS SPECIFIED IN \"COL-SPECS\"; REQUIRED FEED/PUMPAROUND", "HAS ZERO FLOW."});
+  }
+  if (std::abs(KDXR_KDXRC4.r(9)) < eps && !e.bottom_vapour) {
+    failed = true;
+    fail(7660, {"A VAPOR FEED/PUMPAROUND TO THE BOTTOM STAGE IS REQUIRED WHEN",
+                "\"QN=0\" IS SPECIFIED IN \"COL-SPECS\"; REQUIRED FEED/PUMPAROUND", "HAS ZERO FLOW."});
+  }
+  return failed;
+}
+
+void basis_checks(const Column& c) {
+  const Real miss = DMS_RGLOB.r(1);
+  const Int n = c.nstg;
+  bool mass = false, volume = false;
+  auto note = [&](Int code) {
+    // A total-draw mark (+10) is no basis: the basis is the code modulo 10.
+    mass = mass || code % 10 == 1;
+    volume = volume || code % 10 == 2;
+  };
+  for (int w : {1, 2, 3, 4, 9, 10, 11}) note(KDXR_RDIBAS.i(w));
+  IVec lb = c.iarr(KDXR_RDIBAS.i(5), n), vb = c.iarr(KDXR_RDIBAS.i(6), n);
+  for (Int j = 1; j <= n; ++j) {
+    note(lb(j));
+    note(vb(j));
+  }
+  const Int ncol = KDXR_RDNSLD.i(1);
+  IVec list = c.intv.sub(KDXR_RDINDX.i(7), ncol);
+  auto missing = [&](Int offset) {
+    for (Int k = 1; k <= ncol; ++k)
+      if (!(dms::plex(offset + list(k)).r < miss)) return true;
+    return false;
+  };
+  if (volume && missing(DMS_IPOFF1.i(457)))
+    fail(7720, {"COL-SPEC IN STDVOL-BASIS AND COMPONENT MOLAR STANDARD VOLUME(S) MISSING."});
+  if (mass && missing(DMS_IPOFF1.i(306)))
+    fail(7740, {"COL-SPEC IN MASS-BASIS AND COMPONENT MOLECULAR WEIGHT(S) MISSING."});
+}
+
+void draw_flags(const Column& c) {
+  const Int n = c.nstg, nv = KDXR_KDXC32.i(6);
+  bool vary[3] = {false, false, false};  // RDV, D, B varied
+  for (Int k = 1; k <= nv; ++k) {
+    const Int t = c.intv(c.intv(2207) + k - 1);
+    if (t == 5) vary[0] = true;
+    if (t == 10) vary[1] = true;
+    if (t == 11) vary[2] = true;
+  }
+  IVec lflag = c.iarr(KDXR_RDWRK2.i(36), n), vflag = c.iarr(KDXR_RDWRK2.i(35), n);
+  const Real rdv = KDXR_KDXRC4.r(1), d = KDXR_KDXRC4.r(6), b = KDXR_KDXRC4.r(7);
+  set_flag(lflag(n), b != 0.0 || vary[2]);
+  if (d == 0.0 && !vary[1]) {
+    lflag(1) = 0;
+    vflag(1) = 0;
+  } else if (vary[0]) {
+    lflag(1) = -1;
+    vflag(1) = -1;
+  } else {
+    set_flag(lflag(1), rdv != 1.0);
+    set_flag(vflag(1), rdv != 0.0);
+  }
+}
+
+bool end_flows(const Column& c) {
+  const Real miss = DMS_RGLOB.r(1), e = DMS_RGLOB.r(2);
+  const bool eo_eval = UU_STEXTR.on(2);
+  if (eo_eval || (UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2))) return true;
+  const Int n = c.nstg, ns = KDXR_RDNSLD.i(2), ld = KDXR_RDNSLD.i(4), ncc = c.ncc;
+  const Int nctot = std::max(KDXR_RDNSLD.i(1), ncc);
+  RVec l = c.realv.sub(KDXR_RDINDX.i(10), n), v = c.realv.sub(KDXR_RDINDX.i(11), n);
+  RVec u = c.rarr(KDXR_RDWRK2.i(37), n), w = c.rarr(KDXR_RDWRK2.i(38), n), f = c.rarr(KDXR_RDWORK.i(1), n);
+  IVec nofeed = c.iarr(KDXR_RDWORK.i(6), n);
+  // The solids total of stage j, and the solid-component flows of stage j's feed.
+  auto solids = [&](Int j) { return ns > 0 ? c.realv(KDXR_RDINDX.i(42) + j * ld - 1) : 0.0; };
+  auto feed_solids = [&](Int j) {
+    if (ns <= 0 || on(nofeed(j))) return 0.0;
+    Int col = 0;
+    for (Int k = 1; k <= j; ++k)
+      if (!on(nofeed(k))) ++col;
+    RVec cf = c.rarr(KDXR_RDWORK.i(3) + (col - 1) * nctot, nctot);
+    Real s = 0.0;
+    for (Int i = ncc + 1; i <= nctot; ++i) s += cf(i);
+    return s;
+  };
+  const Real rdv = KDXR_KDXRC4.r(1), l1 = KDXR_KDXRC4.r(4), vn = KDXR_KDXRC4.r(5);
+  const Real d = KDXR_KDXRC4.r(6), b = KDXR_KDXRC4.r(7);
+  if (l1 < miss) l(1) = ns > 0 ? std::abs(l1 - solids(1)) : l1;
+  if (vn < miss) v(n) = vn;
+  const Int type = UU_KDXRC1.i(3);
+  if ((type == 1 || type == 2) && n >= 2) {
+    Real r = 0.0;
+    if (type == 1) {
+      r = l1 + d - f(1);
+      if (ns > 0 && !on(nofeed(1))) r = std::abs(r + feed_solids(1));
+      v(2) = r;
+    } else {
+      r = w(n) + vn - f(n) + b;
+      if (ns > 0) r = std::abs(r - solids(n - 1) + feed_solids(n));
+      l(n - 1) = r;
+    }
+    if (r < e) {
+      UU_KDXRC1.i(7) = -4;
+      std::vector<std::string> lines = {kSix + "COLUMN SPECS RESULT IN NEG. OR ZERO",
+                                        kSix + "INTERNAL FLOW TO TOP OR BOTTOM STAGE."};
+      message(name8("UDL03A"), 1, 7820, UU_KDXRC1.i(5), lines);
+      return false;
+    }
+  }
+  if (b < miss) {
+    l(n) = ns > 0 ? std::abs(b - solids(n)) : b;
+    u(n) = l(n);
+  }
+  if (rdv == 0.0) v(1) = 0.0;
+  if (d < miss) {
+    u(1) = (1.0 - rdv) * d;
+    w(1) = rdv * d;
+    v(1) = w(1);
+  }
+  return true;
+}
+
+void withdrawal_factors(const Column& c) {
+  const Real miss = DMS_RGLOB.r(1), eps = DMS_RGLOB.r(2);
+  const Int n = c.nstg;
+  IVec vflag = c.iarr(KDXR_RDWRK2.i(35), n);
+  const Real rdv = KDXR_KDXRC4.r(1);
+  RVec lfac = c.rarr(KDXR_RDWORK.i(86), n), vfac = c.rarr(KDXR_WUDL03.i(52), n);
+  lfac(n) = 2.0;
+  const Real rr = KDXR_KDXRC4.r(2);
+  if (rr < miss && std::abs(rr) > eps) lfac(1) = 1.0 + (1.0 - rdv) / rr;
+  vfac(1) = on(vflag(1)) ? 2.0 : 1.0;
+  if (rdv == 0.0 && KDXR_RDWORK.i(87) >= 1) c.rarr(KDXR_RDWORK.i(87), 1)(1) = 0.0;
+  const Real vn = KDXR_KDXRC4.r(5);
+  RVec v = c.realv.sub(KDXR_RDINDX.i(11), n), w = c.rarr(KDXR_RDWRK2.i(38), n);
+  if (vn < miss && on(vflag(n)) && std::abs(v(n)) > eps) vfac(n) = 1.0 + w(n) / v(n);
+}
+
+void flow_defaults(const Column& c) {
+  const Real miss = DMS_RGLOB.r(1);
+  const Int nodes = std::max(c.nstg, TPSR_RD3X1.i(6));
+  RVec l = c.realv.sub(KDXR_RDINDX.i(10), nodes), v = c.realv.sub(KDXR_RDINDX.i(11), nodes);
+  const Real guess = 0.1 * KDXR_KDXRC5.r(4);
+  for (Int j = 1; j <= nodes; ++j) {
+    if (l(j) == miss) l(j) = guess;
+    if (v(j) == miss) v(j) = guess;
+  }
+}
+
+}  // namespace kdx::setup

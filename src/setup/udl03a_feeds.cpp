@@ -1,0 +1,431 @@
+// UDL03A, feed stretch: every feed placed on its stages (flashed at its own conditions where the
+// column needs its phases), the feed totals and scales, the feed-pressure check, the D:F/B:F
+// sums and component list, the feed summary, and D:F/B:F turned into distillate and bottoms rates.
+// Inputs: the inlet streams, INTV 42/43 (feed stages and phase conventions), 76 (reported
+// low-pressure marks), 211-214 (D:F/B:F components and feeds), the stage pressures, the column
+// component list. Outputs: per feed the stages of its parts, vapour fraction, part enthalpies and
+// compositions (UU_KDXC15 1-3, 5-8), flows and mole fractions (RDWORK 4, 5, 101); per stage the
+// feed totals, enthalpy flows, component feeds and no-feed flags (RDWORK 1, 2, 3, 6); the
+// composite feed (RDWORK 91); KDXR_KDXRC5 4, 6, 7, 9-11, 13-15, KDXR_RDLMNT 1, DU_RDREA4 1,
+// KDXR_RDR3X6 12, 13; D, B and their basis copies. Status: -3 in word 7 of UU_KDXRC1 (7620).
+// Kept state: none.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/flash/entries.h"
+#include "engine/flash/records.h"
+#include "engine/props/pputl.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/setup/steps.h"
+#include "src/shared/chkslt.h"
+#include "src/shared/message.h"
+#include "src/shared/weights.h"
+
+namespace kdx::setup {
+
+namespace {
+
+using fmt::A;
+using fmt::ES;
+using fmt::G;
+using fmt::I;
+using fmt::X;
+
+const std::string kSix = "      ";
+
+void issue(Int level, Int number, const std::vector<std::string>& text) {
+  std::vector<std::string> lines;
+  for (const auto& t : text) lines.push_back(kSix + t);
+  message(name8("UDL03A"), level, number, UU_KDXRC1.i(5), lines);
+}
+
+// One feed as the pass sees it.
+struct Feed {
+  Int stage = 0, code = 0;
+  Int lstage = 0, vstage = 0;
+  Real flow = 0, t = 0, p = 0, vf = 0, hl = 0, hv = 0;
+  std::vector<Real> z, x, y;  // NCTOT mole fractions
+  bool split = false;         // flashed into a liquid and a vapour part
+};
+
+// What the column lists and counts are.
+struct Lists {
+  Int ncomp = 0, ncc = 0, nctot = 0;
+  IVec comps;  // NCTOT simulation component numbers
+};
+
+bool hydraulics(const Column& c) {
+  if (c.intv(34) == 1) return true;
+  for (int w : {493, 525, 613, 659})
+    if (c.intv(w) != DMS_GLOBAL.i(8) && c.intv(w) > 0) return true;
+  return false;
+}
+
+// Whether the feed must be split by a flash at its own conditions: the stage models that see a
+// feed's phases (rate-based stages, efficiencies, hydraulics) need them; an equilibrium stage
+// mixes the feed whole.
+bool flashed(const Column& c, const Feed& f, Real pstage) {
+  const Real miss = DMS_RGLOB.r(1), e = DMS_RGLOB.r(2);
+  if (VT_VTMODE.i(2) >= 2 && f.code < 5) return true;
+  if (UU_STEXTR.on(1) && f.code == 2) return true;
+  if (f.code >= 4 || !(UU_KDXEFF.on(2) || hydraulics(c))) return false;
+  const Real v = f.vf;
+  return !(v < miss) || (v > e && v < 1.0 - e) || (v < e && f.p > pstage) || (std::abs(v - 1.0) < e && f.p < pstage);
+}
+
+// The flash's phase compositions onto the column list.
+void phases(const Lists& ls, Feed& f) {
+  const Int rarea = DMS_STWKWK.i(1), iarea = DMS_STWKWK.i(2);
+  const Int n = DMS_STWKWK.i(3);
+  const Int pc = SHS_STWORK.i(flash::stwork::COMPS);
+  const Int pl = SHS_STWORK.i(flash::stwork::LIQUID), pv = SHS_STWORK.i(flash::stwork::VAPOUR);
+  std::fill(f.x.begin(), f.x.end(), 0.0);
+  std::fill(f.y.begin(), f.y.end(), 0.0);
+  for (Int k = 1; k <= n; ++k) {
+    const Int comp = dms::plex(iarea + pc + k - 2).i;
+    for (Int i = 1; i <= ls.nctot; ++i)
+      if (ls.comps(i) == comp) {
+        f.x[i - 1] = dms::plex(rarea + pl + k - 2).r;
+        f.y[i - 1] = dms::plex(rarea + pv + k - 2).r;
+      }
+  }
+}
+
+void flash_failure(const Feed& f, const std::string& id, Int st, FeedState& fs) {
+  std::string text;
+  Int level = st;
+  if (f.code == 3) {  // "ON-STAGE"
+    text = "FEED    " + id + " FLASH FAILURE FOR AN \"ON-STAGE\" FEED. HYDRAULIC  OR MURPHREE EFF CALCS WILL BE AFFECTED.";
+    level = 3;
+    if (fs.flash_status == 0) fs.flash_status = -33;
+  } else {
+    text = "FEED    " + id + " FLASH FAILED TO CONVERGE;  INCREASE FLASH-MAXIT OR USE FEED CONVENTION=" +
+           (VT_VTMODE.i(2) >= 2 ? "\"ON-STAGE-VAP\" OR \"ON-STAGE-LIQ\" AS A WORKAROUND." : "\"ON-STAGE\" AS A WORKAROUND.");
+    if (st < 3 && fs.flash_status == 0) fs.flash_status = 59;
+  }
+  flash_message(text, level, 47);
+}
+
+}  // namespace
+
+void flash_message(const std::string& text, Int level, Int number) {
+  std::vector<Word> msg(1 + (text.size() + 3) / 4);
+  msg[0].i = static_cast<Int>(text.size());
+  for (size_t k = 0; k < text.size(); k += 4) msg[1 + k / 4] = pack4(text.substr(k, 4));
+  const Int mode = 1;
+  std::vector<Word> work(msg.size());
+  FLSH_FLSMSG(&mode, msg.data(), work.data());
+  const Name8 name = name8("UDL03A");
+  FLSH_FLSERR(name.w, &level, &number, &UU_KDXRC1.i(5));
+}
+
+namespace {
+
+// Flash of the feed at its own temperature and pressure, on a copy of its stream.
+void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std::string& id, Feed& f,
+           FeedState& fs) {
+  std::vector<Real> copy(sv, sv + len);
+  const Int nsub = 1, pos = 1, type = 1, kind = 2, one = 0, level = UU_KDXRC1.i(5);
+  const Int phase = UU_KDXC12.on(1) ? 12 : 2;
+  const Int maxit = UU_KDXRC2.i(5);
+  const Real tol = UU_KDXRC7.r(15);
+  Real test = DMS_RGLOB.r(1);
+  Int st = 0;
+  DMS_FLSCM2.i(1) = 0;
+  DMS_PPENT();
+  FLSH_FLASH(copy.data(), &nsub, &pos, &type, c.propopt, &kind, &phase, &one, &maxit, &tol, &f.t, &f.p, &test, &level,
+             &level, nullptr, nullptr, nullptr, nullptr, &st);
+  DMS_PPEXT();
+  if (DMS_FLSCM2.i(1) != 0) {
+    KDXR_DL3ERR.i(1) = 1;
+    DMS_FLSCM2.i(1) = 0;
+  }
+  const Int k0 = 0;
+  const Int answer = FLSH_FLSTAT(&k0, &st);
+  if (answer != 0 && answer != 3) flash_failure(f, id, st, fs);
+  f.vf = std::clamp(copy[static_cast<size_t>(ls.ncomp) + 4], 0.0, 1.0);
+  f.hv = SHS_STWORK.r(flash::stwork::HVAP);
+  f.hl = SHS_STWORK.r(flash::stwork::HLIQ);
+  phases(ls, f);
+  f.split = true;
+}
+
+void summary_value(const std::string& label, const Feed& f, Real l, Real v, Real t) {
+  if (f.split)
+    history(X(8) + A(label, 17) + ES(l, 16, 8) + ES(v, 16, 8) + ES(t, 16, 8));
+  else
+    history(X(8) + A(label, 17) + ES(t, 16, 8));
+}
+
+void summary(Int k, const Lists& ls, const Feed& f) {
+  if (f.split) {
+    history(X(8) + "FEED " + I(k, 3) + X(9) + "      LIQUID   " + "        VAPOR   " + "        TOTAL   ");
+    history(X(8) + A("STAGE", 17) + X(8) + I(f.lstage, 3) + X(12) + I(f.vstage, 3));
+  } else {
+    history(X(8) + "FEED " + I(k, 3) + X(9) + "      TOTAL    ");
+    history(X(8) + A("STAGE", 17) + X(8) + I(f.stage, 3));
+  }
+  summary_value("PRESSURE", f, f.p, f.p, f.p);
+  summary_value("TEMPERATURE", f, f.t, f.t, f.t);
+  const Real h = (1.0 - f.vf) * f.hl + f.vf * f.hv;
+  summary_value("ENTHALPY", f, f.hl, f.hv, h);
+  summary_value("FLOW RATE", f, (1.0 - f.vf) * f.flow, f.vf * f.flow, f.flow);
+  for (Int i = 1; i <= ls.ncc; ++i) {
+    const Int comp = ls.comps(i);
+    const std::string cid = rtrim(salt_name(comp));
+    summary_value("MOL-FRAC " + cid, f, f.x[i - 1], f.y[i - 1], f.z[i - 1]);
+  }
+  history("");
+  history("");
+}
+
+}  // namespace
+
+void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
+  const Real miss = DMS_RGLOB.r(1), e0 = DMS_RGLOB.r(2);
+  const Int im = DMS_GLOBAL.i(8), n = c.nstg, nodes = std::max(n, TPSR_RD3X1.i(6));
+  Lists ls;
+  ls.ncomp = DMS_NCOMP.i(1);
+  ls.ncc = c.ncc;
+  ls.nctot = std::max(KDXR_RDNSLD.i(1), c.ncc);
+  ls.comps = c.intv.sub(KDXR_RDINDX.i(7), ls.nctot);
+  const bool eo_eval = UU_STEXTR.on(2), eo = UU_STEXTR.on(1);
+  const Real floor = eo_eval ? 1e-30 : e0;
+  RVec pstage = c.realv.sub(KDXR_RDINDX.i(9), n);
+
+  // Stage sums start empty.
+  RVec fj = c.rarr(KDXR_RDWORK.i(1), nodes), hj = c.rarr(KDXR_RDWORK.i(2), nodes);
+  IVec nofeed = c.iarr(KDXR_RDWORK.i(6), nodes);
+  RVec composite = c.rarr(KDXR_RDWORK.i(91), ls.nctot);
+  for (Int j = 1; j <= nodes; ++j) {
+    fj(j) = 0.0;
+    hj(j) = 0.0;
+    nofeed(j) = -1;
+  }
+  for (Int i = 1; i <= ls.nctot; ++i) composite(i) = 0.0;
+  for (int w : {4, 9, 13, 14, 15}) KDXR_KDXRC5.r(w) = 0.0;
+  fs.dfmole = 0.0;
+  fs.tfeed1 = fs.tfeedn = 0.0;
+
+  // The D:F/B:F lists: components off the column list are reported and left out.
+  const Int basis = KDXR_RDIBAS.i(12);
+  std::vector<Int> dfcomps;
+  const Int ndfc = c.intv(211);
+  if (ndfc != im && ndfc > 0) {
+    for (Int k = 1; k <= ndfc; ++k) {
+      const Int comp = c.intv(c.intv(212) + k - 1);
+      Int at = 0;
+      for (Int i = 1; i <= ls.nctot && at == 0; ++i)
+        if (ls.comps(i) == comp) at = i;
+      if (at == 0)
+        issue(5, 7201, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.",
+                        "SKW=DB:F-PARAMS  CID=" + rtrim(salt_name(comp))});
+      else
+        dfcomps.push_back(at);
+    }
+  } else {
+    for (Int i = 1; i <= ls.nctot; ++i) dfcomps.push_back(i);
+  }
+  std::vector<bool> dffeed(static_cast<size_t>(c.nfeed), true);
+  const Int ndff = c.intv(213);
+  if (ndff != im && ndff > 0) {
+    std::fill(dffeed.begin(), dffeed.end(), false);
+    for (Int k = 1; k <= ndff; ++k) {
+      const Int f = c.intv(c.intv(214) + k - 1);
+      if (f >= 1 && f <= c.nfeed) dffeed[static_cast<size_t>(f - 1)] = true;
+    }
+  }
+  KDXR_RDR3X6.i(12) = std::count(dffeed.begin(), dffeed.end(), true);
+  KDXR_RDR3X6.i(13) = static_cast<Int>(dfcomps.size());
+
+  if (print) {
+    for (int k = 0; k < 4; ++k) history("");
+    history(kSix + "**** FEED SUMMARY FOR " + unpack_words(c.blockid, 2) + " ****");
+    history("");
+    history("");
+  }
+
+  IVec ls1 = c.iarr(UU_KDXC15.i(1), c.nfeed), ls2 = c.iarr(UU_KDXC15.i(2), c.nfeed);
+  RVec vfs = c.rarr(UU_KDXC15.i(3), c.nfeed), hls = c.rarr(UU_KDXC15.i(5), c.nfeed),
+       hvs = c.rarr(UU_KDXC15.i(6), c.nfeed);
+  RVec xs = c.rarr(UU_KDXC15.i(7), ls.nctot * c.nfeed), ys = c.rarr(UU_KDXC15.i(8), ls.nctot * c.nfeed);
+  RVec flows = c.rarr(KDXR_RDWORK.i(4), c.nfeed), zs = c.rarr(KDXR_RDWORK.i(5), ls.nctot * c.nfeed);
+  RVec fb = c.rarr(KDXR_RDWORK.i(101), c.nfeed);
+  std::vector<Feed> feeds(static_cast<size_t>(c.nfeed));
+  std::vector<std::vector<Real>> stagefeed(static_cast<size_t>(n), std::vector<Real>(static_cast<size_t>(ls.nctot), 0.0));
+
+  for (Int k = 1; k <= c.nfeed; ++k) {
+    Feed& f = feeds[static_cast<size_t>(k - 1)];
+    f.z.assign(static_cast<size_t>(ls.nctot), 0.0);
+    f.x = f.z;
+    f.y = f.z;
+    // Step 1: the stream and its identifier.
+    Int handle = c.inlets ? c.inlets[k - 1] : 0;
+    const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
+    if (loc <= 0) continue;
+    Real* sv = &dms::plex(loc).r;
+    const Int len = DMS_LENTHR(&handle);
+    std::string id = "        ";
+    if (len >= ls.ncomp + 11) id = unpack_words(&dms::plex(loc + len - 2), 2);
+    f.stage = std::clamp<Int>(c.intv(c.intv(42) + k - 1), 1, n);
+    f.code = c.intv(43) != im ? c.intv(c.intv(43) + k - 1) : 0;
+    for (Int i = 1; i <= ls.nctot; ++i) f.flow += sv[ls.comps(i) - 1];
+    if (f.flow > 0.0)
+      for (Int i = 1; i <= ls.nctot; ++i) f.z[static_cast<size_t>(i - 1)] = sv[ls.comps(i) - 1] / f.flow;
+    f.t = sv[ls.ncomp + 1];
+    f.p = sv[ls.ncomp + 2];
+    f.vf = sv[ls.ncomp + 4];
+    const Real pj = pstage(f.stage);
+
+    // Steps 3 and 4: split by a flash, or entered whole on its stage.
+    if (flashed(c, f, pj)) {
+      flash(c, ls, sv, len, id, f, fs);
+    } else {
+      const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
+      const Real h = hm < miss && mw < miss ? hm * mw : 0.0;
+      f.hl = f.hv = h;
+      f.vf = f.code == 5 ? 1.0 : f.code == 6 ? 0.0 : (f.vf < miss ? std::clamp(f.vf, 0.0, 1.0) : 0.0);
+      f.x = f.z;
+      f.y = f.z;
+    }
+    f.lstage = f.stage;
+    f.vstage = f.split && f.code == 1 && f.flow >= floor ? std::max<Int>(f.stage - 1, 1) : f.stage;
+    const Real lpart = (1.0 - f.vf) * f.flow, vpart = f.vf * f.flow;
+    fj(f.lstage) += lpart;
+    hj(f.lstage) += lpart * f.hl;
+    fj(f.vstage) += vpart;
+    hj(f.vstage) += vpart * f.hv;
+    nofeed(f.lstage) = 0;
+    nofeed(f.vstage) = 0;
+    for (Int i = 1; i <= ls.nctot; ++i) {
+      const size_t a = static_cast<size_t>(i - 1);
+      stagefeed[static_cast<size_t>(f.lstage - 1)][a] += lpart * f.x[a];
+      stagefeed[static_cast<size_t>(f.vstage - 1)][a] += vpart * f.y[a];
+      composite(i) += f.flow * f.z[a];
+    }
+    // The ends are wet only where a part with flow arrives.
+    if (f.split) {
+      if (f.lstage == 1 && lpart > floor) e.top_liquid = true;
+      if (f.vstage == n && vpart > floor) e.bottom_vapour = true;
+    } else if (f.flow > floor) {
+      if (f.stage == 1 && f.code != 5) e.top_liquid = true;
+      if (f.stage == n && f.code != 6) e.bottom_vapour = true;
+    }
+    ls1(k) = f.lstage;
+    ls2(k) = f.vstage;
+    vfs(k) = f.vf;
+    hls(k) = f.hl;
+    hvs(k) = f.hv;
+    flows(k) = f.flow;
+    fb(k) = f.flow;
+    for (Int i = 1; i <= ls.nctot; ++i) {
+      const size_t a = static_cast<size_t>(i - 1);
+      xs((k - 1) * ls.nctot + i) = f.x[a];
+      ys((k - 1) * ls.nctot + i) = f.y[a];
+      zs((k - 1) * ls.nctot + i) = f.z[a];
+    }
+    KDXR_KDXRC5.r(4) += f.flow;
+    if (f.lstage == 1 || f.vstage == 1) fs.tfeed1 = fs.tfeed1 > 0.0 ? std::min(fs.tfeed1, f.t) : f.t;
+    if (f.lstage == n || f.vstage == n) fs.tfeedn = std::max(fs.tfeedn, f.t);
+
+    // Step 5: a feed below its stage pressure, reported once for the block's input.
+    if (pj > 0.0 && f.p / pj < 0.99) {
+      fs.low_pressure = true;
+      const Int pos = c.intv(76);
+      const bool markable = pos != im && pos >= 1 && pos + k - 1 <= c.intv.size();
+      if (!eo && (!markable || c.intv(pos + k - 1) == 0)) {
+        issue(3, 7260, {"FEED PRESSURE " + G(f.p, 12, 5) + " (N/SQM) OF STREAM " + id,
+                        "IS LOWER THAN STAGE " + I(f.lstage, 3) + " PRESSURE " + G(pj, 12, 5) + " (N/SQM)."});
+        if (markable) c.intv(pos + k - 1) = 1;
+      }
+    }
+
+    // Step 6: the D:F/B:F sums.
+    if (dffeed[static_cast<size_t>(k - 1)]) {
+      std::vector<Int> idx;
+      std::vector<Real> fl;
+      Real mole = 0.0;
+      for (Int at : dfcomps) {
+        idx.push_back(ls.comps(at));
+        fl.push_back(f.flow * f.z[static_cast<size_t>(at - 1)]);
+        mole += fl.back();
+      }
+      const Int m = static_cast<Int>(idx.size());
+      Real inbasis = mole;
+      if (basis == 1) inbasis = RDMWSM(m, idx.data(), fl.data());
+      if (basis == 2) inbasis = RDVLSM(m, idx.data(), fl.data());
+      KDXR_KDXRC5.r(9) += inbasis;
+      if (basis != 0) fs.dfmole += mole;
+      KDXR_KDXRC5.r(13) += f.flow;
+      KDXR_KDXRC5.r(14) += f.flow * PPUTL_AVEMW(&ls.nctot, ls.comps.data(), f.z.data());
+      KDXR_KDXRC5.r(15) += f.flow * PPUTL_AVEVL(&ls.nctot, ls.comps.data(), f.z.data());
+    }
+    if (print) summary(k, ls, f);
+  }
+
+  // The component feeds of the stages that take a feed, in stage order.
+  const Int ncols = KDXR_KDXC32.i(4);
+  RVec cf = c.rarr(KDXR_RDWORK.i(3), ls.nctot * std::max<Int>(ncols, 0));
+  Int col = 0;
+  for (Int j = 1; j <= n; ++j) {
+    if (on(nofeed(j))) continue;
+    if (++col > ncols) break;
+    for (Int i = 1; i <= ls.nctot; ++i)
+      cf((col - 1) * ls.nctot + i) = stagefeed[static_cast<size_t>(j - 1)][static_cast<size_t>(i - 1)];
+  }
+
+  // Totals and scales.
+  const Real ftot = KDXR_KDXRC5.r(4), s = UU_KDXRC7.r(27);
+  KDXR_KDXRC5.r(6) = ftot * s;
+  KDXR_KDXRC5.r(7) = ftot * s;
+  KDXR_KDXRC5.r(10) = 1000.0 * ftot;
+  KDXR_KDXRC5.r(11) = s != 0.0 ? ftot / s : ftot;
+  KDXR_RDLMNT.r(1) = 0.01 * KDXR_KDXRC5.r(6);
+  Real mass = 0.0;
+  for (Int i = 1; i <= ls.nctot; ++i) mass += CMPMW(ls.comps(i)) * composite(i);
+  DU_RDREA4.r(1) = mass;
+  UU_KDXRC1.i(8) -= n * ls.nctot;
+}
+
+void feed_rates(const Column& c, const SpecState& s, const FeedState& fs) {
+  const Real e = DMS_RGLOB.r(2);
+  if (!s.df && !s.bf) return;
+  const Real total = KDXR_KDXRC5.r(9);
+  if (!(total > e)) {
+    UU_KDXRC1.i(7) = -3;
+    issue(1, 7620, {"SPECIFIED D:F OR B:F RESULTS IN DRY STAGE", " BECAUSE FLOW RATES FOR FEEDS OR SPECIFIED",
+                    "FEED COMPONENTS ARE ZERO."});
+    return;
+  }
+  const Int basis = KDXR_RDIBAS.i(12);
+  const bool fresh = KDXR_KDXRC8.on(2);
+  // The ratio's word in KDXR_KDXRC4, its mole-rate copy, its mass and volume words, the rate
+  // word, the ratio copy and the REALV word of the ratio the last run ended with.
+  auto apply = [&](int ratio, int mole, int massw, int volw, int rate, int copy, int kept) {
+    const Real r = KDXR_KDXRC4.r(ratio);
+    const Real value = r * total;
+    Real molar = value;
+    if (basis == 0) {
+      KDXR_RDRMOL.r(mole) = value;
+    } else {
+      KDXR_RDRBAS.r(basis == 1 ? massw : volw) = value;
+      molar = r * fs.dfmole;
+      const Real last = c.realv(kept);
+      if (!fresh && last > 0.0 && last < 1.0) molar = fs.dfmole * last;
+    }
+    KDXR_KDXRC4.r(rate) = molar;
+    KDXR_RDRMOL.r(copy) = r;
+  };
+  if (s.df) apply(11, 6, 1, 2, 6, 11, 268);
+  if (s.bf) apply(12, 7, 3, 4, 7, 12, 269);
+}
+
+}  // namespace kdx::setup

@@ -1,0 +1,193 @@
+// End-duty supply, basis data and the draw flags and withdrawal factors of the end stages.
+#include <gtest/gtest.h>
+
+#include "src/setup/steps.h"
+#include "tests/unit/setup/fixture.h"
+
+using namespace kdx;
+
+namespace {
+
+struct EndChecks : test::SetupBlock {
+  std::vector<Word> a1 = std::vector<Word>(200), a2 = std::vector<Word>(200);
+  setup::Column c;
+  setup::EndSupply e;
+  void SetUp() override {
+    test::SetupBlock::SetUp();
+    KDXR_RDWORK.clear();
+    KDXR_RDWRK2.clear();
+    KDXR_WUDL03.clear();
+    KDXR_RDINDX.clear();
+    KDXR_RDNSLD.clear();
+    KDXR_KDXC32.clear();
+    TPSR_RDR3X1.clear();
+    KDXR_RDWRK2.i(36) = 1;
+    KDXR_RDWRK2.i(35) = 11;
+    KDXR_RDIBAS.i(5) = 21;
+    KDXR_RDIBAS.i(6) = 31;
+    KDXR_RDWRK2.i(38) = 1;
+    KDXR_RDWORK.i(86) = 11;
+    KDXR_WUDL03.i(52) = 21;
+    KDXR_RDINDX.i(11) = 1000;
+    KDXR_RDINDX.i(7) = 1500;
+    KDXR_RDNSLD.i(1) = 2;
+    iv[1500 - 1] = 1;
+    iv[1501 - 1] = 2;
+    c.nstg = 5;
+    c.intv = intv();
+    c.realv = realv();
+    c.area1 = a1.data();
+    c.area2 = a2.data();
+    KDXR_KDXRC4.r(8) = 0.0;
+    KDXR_KDXRC4.r(9) = 1.0e6;
+  }
+  void pumparound(Int from, Int to, Real duty) {
+    TPSR_RDR3X1.i(8) = 1;
+    iv[802 - 1] = 1600;
+    iv[803 - 1] = 1610;
+    iv[815 - 1] = 1620;
+    iv[816 - 1] = 1630;
+    iv[1600 - 1] = from;
+    iv[1610 - 1] = to;
+    rv[1620 - 1] = duty;
+    iv[1630 - 1] = IM;
+  }
+};
+
+TEST_F(EndChecks, ZeroCondenserDutyNeedsLiquidAtTheTop) {
+  EXPECT_TRUE(setup::end_duty_checks(c, e));
+  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7640/1"});
+}
+
+TEST_F(EndChecks, PumparoundReturningToTheTopSuppliesIt) {
+  pumparound(3, 1, 0.0);
+  EXPECT_FALSE(setup::end_duty_checks(c, e));
+  EXPECT_TRUE(e.top_liquid);
+  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+}
+
+TEST_F(EndChecks, BothEndsDryGiveBothMessages) {
+  KDXR_KDXRC4.r(9) = 0.0;
+  UU_KDXRC1.i(5) = 0;  // suppressed texts still stop the set-up
+  EXPECT_TRUE(setup::end_duty_checks(c, e));
+  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  UU_KDXRC1.i(5) = 5;
+  UU_KDXRC1.i(7) = 0;
+  setup::end_duty_checks(c, e);
+  EXPECT_EQ(issued("UDL03A"), (std::vector<std::string>{"7640/1", "7660/1"}));
+}
+
+TEST_F(EndChecks, MassBasisNeedsMolecularWeights) {
+  Int len = 10, h = 0, off = 0;
+  DMS_ALLOCR(&len, &h, &off);
+  DMS_IPOFF1.i(306) = off;
+  DMS_IPOFF1.i(457) = off;
+  dms::plex(off + 1).r = 78.1;
+  dms::plex(off + 2).r = M;
+  KDXR_RDIBAS.i(10) = 1;
+  setup::basis_checks(c);
+  EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7740/1"});
+  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  // A total standard-volume side draw (code 12) needs the standard volumes too.
+  dms::clear_messages();
+  KDXR_RDIBAS.i(10) = 0;
+  a1[31 + 3 - 2].i = 12;
+  setup::basis_checks(c);
+  EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7720/1"});
+}
+
+TEST_F(EndChecks, DrawFlagsAndWithdrawalFactors) {
+  KDXR_KDXRC4.r(1) = 0.5;
+  KDXR_KDXRC4.r(2) = 2.0;
+  KDXR_KDXRC4.r(6) = 10.0;
+  KDXR_KDXRC4.r(7) = 0.0;
+  KDXR_KDXRC4.r(5) = M;
+  setup::draw_flags(c);
+  setup::withdrawal_factors(c);
+  EXPECT_TRUE(on(a1[1 - 1].i));    // liquid draw of stage 1
+  EXPECT_TRUE(on(a1[11 - 1].i));   // vapour draw of stage 1
+  EXPECT_FALSE(on(a1[1 + 4 - 1].i));  // no bottoms
+  EXPECT_DOUBLE_EQ(a2[11 - 1].r, 1.0 + 0.5 / 2.0);
+  EXPECT_EQ(a2[11 + 4 - 1].r, 2.0);
+  EXPECT_EQ(a2[21 - 1].r, 2.0);
+  // No distillate and no VARY of it: both top flags clear whatever RDV.
+  KDXR_KDXRC4.r(6) = 0.0;
+  setup::draw_flags(c);
+  EXPECT_FALSE(on(a1[1 - 1].i));
+  EXPECT_FALSE(on(a1[11 - 1].i));
+}
+
+// A VARY of RDV with a distillate sets both top draw flags; a VARY of B keeps the bottoms draw
+// even at B = 0.
+TEST_F(EndChecks, VariedEndsKeepTheirDraws) {
+  KDXR_KDXC32.i(6) = 2;
+  iv[2207 - 1] = 1700;
+  iv[1700 - 1] = 5;
+  iv[1701 - 1] = 11;
+  KDXR_KDXRC4.r(1) = 0.0;
+  KDXR_KDXRC4.r(6) = 3.0;
+  KDXR_KDXRC4.r(7) = 0.0;
+  setup::draw_flags(c);
+  EXPECT_TRUE(on(a1[1 - 1].i));
+  EXPECT_TRUE(on(a1[11 - 1].i));
+  EXPECT_TRUE(on(a1[1 + 4 - 1].i));
+}
+
+// End flows: with L1 and D given (type 1) the vapour into the top stage closes the top balance,
+// V(2) = L1 + D - F(1); the products of stage 1 split by RDV; the bottoms leave as L(N).
+struct EndFlows : EndChecks {
+  void SetUp() override {
+    EndChecks::SetUp();
+    KDXR_RDINDX.i(10) = 1100;
+    KDXR_RDWRK2.i(37) = 41;
+    KDXR_RDWORK.i(1) = 61;
+    KDXR_RDWORK.i(6) = 41;
+    KDXR_KDXRC8.set(2, true);
+    TPSR_RD3X1.i(6) = 0;
+    UU_KDXRC1.i(3) = 1;
+    KDXR_KDXRC4.r(1) = 0.25;
+    KDXR_KDXRC4.r(4) = 6.0;
+    KDXR_KDXRC4.r(5) = M;
+    KDXR_KDXRC4.r(6) = 4.0;
+    KDXR_KDXRC4.r(7) = 5.0;
+    a2[61 - 1].r = 1.0;  // a feed of 1 onto stage 1
+  }
+  Real L(Int j) { return rv[1100 + j - 2]; }
+  Real V(Int j) { return rv[1000 + j - 2]; }
+};
+
+TEST_F(EndFlows, TopBalanceAndProducts) {
+  ASSERT_TRUE(setup::end_flows(c));
+  EXPECT_DOUBLE_EQ(V(2), 6.0 + 4.0 - 1.0);
+  EXPECT_DOUBLE_EQ(L(1), 6.0);
+  EXPECT_DOUBLE_EQ(a2[41 - 1].r, 0.75 * 4.0);  // U(1)
+  EXPECT_DOUBLE_EQ(a2[1 - 1].r, 0.25 * 4.0);   // W(1)
+  EXPECT_DOUBLE_EQ(V(1), 1.0);
+  EXPECT_DOUBLE_EQ(L(5), 5.0);
+  EXPECT_DOUBLE_EQ(a2[41 + 4 - 1].r, 5.0);
+  // Flows nobody set become a tenth of the feed.
+  KDXR_KDXRC5.r(4) = 20.0;
+  setup::flow_defaults(c);
+  EXPECT_DOUBLE_EQ(L(3), 2.0);
+  EXPECT_DOUBLE_EQ(V(2), 9.0);
+}
+
+// A feed to stage 1 above L1 + D leaves no vapour to carry it: 7820 and -4; equation-oriented
+// evaluation and a SUM-RATES column restarting from its results pass.
+TEST_F(EndFlows, NoVapourIntoTheTopStage) {
+  a2[61 - 1].r = 12.0;
+  EXPECT_FALSE(setup::end_flows(c));
+  EXPECT_EQ(UU_KDXRC1.i(7), -4);
+  EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7820/1"});
+  UU_KDXRC1.i(7) = 0;
+  UU_STEXTR.set(2, true);
+  EXPECT_TRUE(setup::end_flows(c));
+  UU_STEXTR.set(2, false);
+  UU_KDXRC2.i(3) = 4;
+  KDXR_KDXRC8.set(2, false);
+  EXPECT_TRUE(setup::end_flows(c));
+  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+}
+
+}  // namespace
