@@ -136,6 +136,18 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.SC-REFLUX.TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .realv_word = 87,
        .fills = "subcooled reflux temperature"},
       {.path = "COLUMN.SC-REFLUX.OPTION", .kind = Kind::Int, .intv_word = 40, .fills = "subcooled-reflux option"},
+      {.path = "COLUMN.THERMOSYPHON.TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .realv_word = 97,
+       .fills = "thermosyphon reboiler outlet temperature"},
+      {.path = "COLUMN.THERMOSYPHON.DELT", .kind = Kind::Real, .dim = Dim::DeltaT, .realv_word = 98,
+       .fills = "thermosyphon reboiler temperature change"},
+      {.path = "COLUMN.THERMOSYPHON.VFRAC", .kind = Kind::Real, .realv_word = 99,
+       .fills = "thermosyphon reboiler outlet vapour fraction"},
+      {.path = "COLUMN.THERMOSYPHON.RFLOW", .kind = Kind::Real, .dim = Dim::MoleFlow, .realv_word = 100,
+       .fills = "thermosyphon reboiler flow, mole basis"},
+      {.path = "COLUMN.THERMOSYPHON.MASS-RFLOW", .kind = Kind::Real, .dim = Dim::MassFlow, .realv_word = 101,
+       .fills = "thermosyphon reboiler flow, mass basis"},
+      {.path = "COLUMN.THERMOSYPHON.STDVOL-RFLOW", .kind = Kind::Real, .dim = Dim::VolumeFlow, .realv_word = 102,
+       .fills = "thermosyphon reboiler flow, standard-volume basis"},
       {.path = "COLUMN.COL-SPECS.Q1", .kind = Kind::Real, .dim = Dim::Duty, .realv_word = realv::Q1,
        .fills = "condenser duty"},
       {.path = "COLUMN.COL-SPECS.QN", .kind = Kind::Real, .dim = Dim::Duty, .realv_word = realv::QN,
@@ -586,7 +598,7 @@ struct Builder {
     if (!col) return fail("COLUMN", in.contains("COLUMN") ? "expected a table" : "missing");
     if (!known_keys(*col, "COLUMN.",
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
-                     "COLUMN.SC-REFLUX", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
+                     "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
                      "COLUMN.L2-RETURN", "COLUMN.L2-STAGES"}))
       return false;
     auto sentence = [](const std::string& key) {
@@ -612,7 +624,7 @@ struct Builder {
     if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec) ||
         !entries(*col, "T-EST", test))
       return false;
-    for (const char* sub : {"COL-SPECS", "SC-REFLUX"})
+    for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON"})
       if (auto* n = col->get(sub); n && !n->is_table()) return fail(std::string("COLUMN.") + sub, "expected a table");
 
     b = make_block(id, static_cast<Int>(t.components.size()), kLintv, kLrealv);
@@ -623,12 +635,12 @@ struct Builder {
     for (const auto& [k, v] : *col) {
       const std::string key(k.str());
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
-          key == "SC-REFLUX" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
+          key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
           key == "L2-RETURN" || key == "L2-STAGES" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
-    for (const char* sub : {"COL-SPECS", "SC-REFLUX"})
+    for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON"})
       if (auto* n = col->get(sub))
         for (const auto& [k, v] : *n->as_table())
           if (!scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v)) return false;

@@ -112,13 +112,14 @@ void guarded(const char* what, Group&& group) {
 }
 
 // The checkers that follow the two-phase rules in the main check block, in their order.
-void later_checkers(const zudl03::Input& in, const zudl03::Findings& f, bool p3) {
+void later_checkers(const zudl03::Input& in, const zudl03::Findings& f, bool p3, const Int* propopt) {
   if (p3) guarded("THREE-PHASE AND DECANTER INPUT", [&] { zudl03::check_three_phase(in, f); });
   Int flow_independent = 0;
   guarded("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES",
           [&] { flow_independent = zudl03::check_design_specs(in, f); });
   guarded("NQ CURVES", [&] { zudl03::check_nq_curves(in, f, flow_independent); });
-  skipped("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT");
+  guarded("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT",
+          [&] { zudl03::check_chemistry_methods(in, propopt, state().thermosyphon_section); });
   guarded("PUMPAROUNDS AND DECANTER LIQUID RETURNS", [&] { zudl03::check_pumparounds(in); });
   skipped("REACTIONS, CHEMISTRY AND HOLD-UPS");
   skipped("PLOTS, HEATING CURVES AND NZC");
@@ -170,7 +171,7 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
     guarded("FEEDS AND PRODUCTS", [&] { zudl03::check_feeds_products(in, st.findings); });
     guarded("PRESSURES AND COLUMN SPECIFICATIONS", [&] { zudl03::check_pressures_specs(in, st.findings); });
     guarded("EFFICIENCIES AND TWO-PHASE RULES", [&] { zudl03::check_efficiencies_rules(in, st.findings); });
-    later_checkers(in, st.findings, p3);
+    later_checkers(in, st.findings, p3, propopt);
     if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
   }
   // 12. Engine-wide flags, then the checkers of the block's internals.

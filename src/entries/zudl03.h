@@ -63,5 +63,8 @@ void check_pumparounds(const Input& in);
 // Returns the number of flow-independent design specifications when NQ curves are asked for.
 Int check_design_specs(const Input& in, const Findings& f);
 void check_nq_curves(const Input& in, const Findings& f, Int flow_independent);
+// propopt: the block's property-option record; thermosyphon_section 1 when a property section
+// was entered for the thermosyphon reboiler.
+void check_chemistry_methods(const Input& in, const Int* propopt, Int thermosyphon_section);
 
 }  // namespace kdx::zudl03

@@ -309,6 +309,25 @@ TEST(ExampleTranslation, TemperatureEstimatesAndSubcooledReflux) {
   for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.number, 7380);
 }
 
+TEST(ExampleTranslation, ThermosyphonSpecificationsFillTheirWords) {
+  Translated x = translate_file(kSource / "tests/cases/inputs/8180-thermosyphon-flow-and-temperature-without-reboiler-duty.toml");
+  EXPECT_NEAR(x.R(100), 80.0 / 3600.0, 1e-15);  // kmol/s
+  EXPECT_DOUBLE_EQ(x.R(97), 390.0);
+  for (int w : {98, 99, 101, 102}) EXPECT_EQ(x.R(w), 1e35) << w;
+  // With the reboiler duty given the pair is allowed, and the column is then overspecified.
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_test.toml";
+  std::string text = kBase;
+  text.replace(text.find("[COLUMN.COL-SPECS]"), 18,
+               "[COLUMN.thermosyphon]\nvfrac = 0.3\nMASS-RFLOW = \"5000 kg/hr\"\n[COLUMN.COL-SPECS]\nQN = \"1 MW\"\n");
+  Translated y;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_text(p, text, y, err)) << err.key << ": " << err.problem;
+  EXPECT_DOUBLE_EQ(y.R(99), 0.3);
+  EXPECT_NEAR(y.R(101), 5000.0 / 3600.0, 1e-12);
+  kdx::host::check(y.b);
+  for (const auto& m : kdx::dms::messages()) EXPECT_TRUE(m.number < 8140 || m.number > 8195) << m.number;
+}
+
 TEST(ExampleTranslation, HeatStreamOnTheBottomStageStandsForTheReboilerDuty) {
   // One specification and a heat inlet on the bottom stage: exactly specified.
   const fs::path p = fs::path(testing::TempDir()) / "kdx_heat.toml";

@@ -349,9 +349,10 @@ TEST(InputCheckEntry, CheckersNotBuiltYetAreNamedInTheHistory) {
       if (l.find(text) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(has("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT NOT CHECKED"));
+  EXPECT_TRUE(has("REACTIONS, CHEMISTRY AND HOLD-UPS NOT CHECKED"));
   EXPECT_FALSE(has("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES"));  // checked, so not named
   EXPECT_FALSE(has("NQ CURVES"));
+  EXPECT_FALSE(has("LIQUID-LIQUID INPUT"));
   EXPECT_TRUE(has("RATE-BASED INPUT NOT CHECKED"));
   EXPECT_FALSE(has("THREE-PHASE AND DECANTER INPUT"));  // a two-phase column has none to skip
   kdx::rt::close(DMS_GLOBAL.i(5));
