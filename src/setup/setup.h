@@ -44,6 +44,43 @@ void INIBAS(Int& nc, Int& n, Int* idx, Real& rdv, Int* ldraw, Int* vdraw, Real* 
             Int* lcode, Int* vcode, Real* x, Real* y, Real* lrate, Real* vrate, Int& ns, Int& ld, Real* solids,
             Real* solidx);
 
+// Validation of the design specifications and manipulated variables of a two-phase column: the
+// contract's argument groups, in order. Status in word 7 of UU_KDXRC1.
+struct Udl03dArgs {
+  Int nstg = 0, ncc = 0, nfeed = 0, nheat = 0, nprod = 0, nvary = 0, nspec = 0;  // counts
+  Int lintv = 0, lrealv = 0;
+  IVec intv;
+  RVec realv;
+  Word* area1 = nullptr;  // the column arrays the manipulated-variable routines need, through the
+  Word* area2 = nullptr;  // work records (integer and real work areas)
+  const Real* feedflow = nullptr;  // flow of each inlet stream
+  const Int* comps = nullptr;      // the column's component numbers (NCC)
+  Real* varyvalue = nullptr;       // current value of each VARY
+  // Per VARY: location, first and last stage, efficiency components (NCC x NVARY), step.
+  Int* location = nullptr;
+  Int* first = nullptr;
+  Int* last = nullptr;
+  Int* effcomps = nullptr;
+  Real* step = nullptr;
+  // Per SPEC: tolerance, basis, stage, components, streams, base, property descriptors; sdim and
+  // kdim the stream and base dimensions S and K.
+  Real* tolerance = nullptr;
+  Int* basis = nullptr;
+  Int* stage = nullptr;
+  Int* speccomps = nullptr;
+  Int* streams = nullptr;
+  Int* base = nullptr;
+  Int* props = nullptr;
+  Int sdim = 0, kdim = 0;
+  // The set-up's logicals: heat streams at the ends, heat-stream VARYs allowed there, overheads.
+  bool top_heat = false, bottom_heat = false, top_vary = false, bottom_vary = false;
+  bool liquid_overhead = false, vapour_overhead = false;
+  Int nrefused = 0;              // INTV 1001: stages where a heat-stream VARY is refused
+  const Int* refused = nullptr;  // INTV at word 988
+  const Real* efficiency = nullptr;  // by stage and component
+};
+void UDL03D(const Udl03dArgs& a);
+
 }  // namespace kdx
 
 namespace kdx {

@@ -118,5 +118,13 @@ bool end_flows(const Column& c);
 void withdrawal_factors(const Column& c);
 // Flows still missing on any node become a tenth of the total feed.
 void flow_defaults(const Column& c);
+// A zero bottoms specification becomes a small positive bottoms flow (B:F or B, its stated
+// basis copy, L(NSTG) and the bottoms draw).
+void zero_bottoms(const Column& c, const SpecState& s);
+// The K-value word INTV 11 when the input leaves it open.
+void kvalue_word(const Column& c);
+// The deferred block status (word 26 of UU_KDXRC1) and the mole copies of end duties taken from
+// heat streams.
+void settle(const SpecState& s, const FeedState& fs);
 
 }  // namespace kdx::setup

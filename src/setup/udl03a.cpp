@@ -400,6 +400,216 @@ void free_water_feed(const setup::Column& c) {
   if (set) UU_KDXC11.r(5) = UU_KDXC11.r(6) * UU_KDXC11.r(7);
 }
 
+// Step 19 in equation-oriented evaluation: which end duties are variables.
+void eo_end_flags(Setup& s, const setup::Column& c, const setup::Products& p) {
+  if (KDXR_RDWORK.i(95) < 1 || KDXR_RDWORK.i(96) < 1) return;
+  const Int n = s.nstg;
+  IVec first = c.iarr(KDXR_RDWORK.i(95), n), second = c.iarr(KDXR_RDWORK.i(96), n);
+  const bool tq = s.spec.tq, bq = s.spec.bq;
+  set_flag(first(1), tq || p.b);
+  set_flag(second(1), !tq || p.b);
+  set_flag(first(n), bq || p.d);
+  const bool bottom = !bq || p.d;
+  set_flag(second(n), bottom && !(PXDN_RDR3X4.on(4) && KDXR_RDLTRB.on(2)));
+}
+
+// Step 17: mass and volume values into moles, the overhead checks and the pair.
+bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& products) {
+  Int nc = s.ncc, n = s.nstg, ns = KDXR_RDNSLD.i(2);
+  const Int nctot = std::max(KDXR_RDNSLD.i(1), nc);
+  Int* idx = s.intv.sub(KDXR_RDINDX.i(7), nctot).data();
+  Int* lcode = c.iarr(KDXR_RDIBAS.i(5), n).data();
+  Int* vcode = c.iarr(KDXR_RDIBAS.i(6), n).data();
+  Int* ldraw = c.iarr(KDXR_RDWRK2.i(36), n).data();
+  Int* vdraw = c.iarr(KDXR_RDWRK2.i(35), n).data();
+  Real* lrate = c.rarr(KDXR_RDWRK2.i(37), n).data();
+  Real* vrate = c.rarr(KDXR_RDWRK2.i(38), n).data();
+  Real* lval = c.rarr(KDXR_RDIBAS.i(7), n).data();
+  Real* vval = c.rarr(KDXR_RDIBAS.i(8), n).data();
+  if (KDXR_KDXRC8.on(2)) {
+    std::vector<Real> pool(static_cast<size_t>(nctot)), keys(static_cast<size_t>(nc));
+    std::vector<Int> cwork(static_cast<size_t>(nc)), order(static_cast<size_t>(nc));
+    Int st = 0;
+    INIPRO(nc, n, KDXR_RDIBAS.i(1), KDXR_RDIBAS.i(2), KDXR_RDIBAS.i(3), KDXR_RDIBAS.i(4), KDXR_KDXRC4.r(6),
+           KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(2), KDXR_KDXRC4.r(7), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(4), KDXR_KDXRC4.r(4),
+           KDXR_RDRBAS.r(5), KDXR_RDRBAS.r(6), KDXR_KDXRC4.r(5), KDXR_RDRBAS.r(7), KDXR_RDRBAS.r(8), lcode, lrate,
+           lval, vcode, vrate, vval, c.rarr(KDXR_RDWORK.i(91), nctot).data(), idx, nullptr, pool.data(),
+           keys.data(), cwork.data(), ldraw, vdraw, order.data(), ns, st);
+    if (st != 0) {
+      s.status() = -4;
+      issue(1, 7800, {"COLUMN NOT IN MASS BALANCE.", "CHECK FEEDS, PRODUCTS, AND COL-SPECS SKWS."});
+      return false;
+    }
+  } else {
+    Int ld = KDXR_RDNSLD.i(4);
+    Real* solids = ns > 0 ? &s.realv(KDXR_RDINDX.i(42)) : nullptr;
+    Real* solidx = ns > 0 ? &s.realv(KDXR_RDINDX.i(43)) : nullptr;
+    INIBAS(nc, n, idx, KDXR_KDXRC4.r(1), ldraw, vdraw, s.section(10, n).data(), s.section(11, n).data(), lval,
+           vval, lcode, vcode, s.realv.sub(KDXR_RDINDX.i(13), nc * n).data(),
+           s.realv.sub(KDXR_RDINDX.i(16), nc * n).data(), lrate, vrate, ns, ld, solids, solidx);
+  }
+  setup::overhead_checks(c, products);
+  if (s.status() < 0) return false;
+  setup::complete_pair();
+  return true;
+}
+
+// Step 17, the initial profiles; false when the set-up ends.
+bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& fs) {
+  const Int n = s.nstg, nc = s.ncc;
+  std::vector<Real> tcopy(static_cast<size_t>(n)), twork(tcopy), xo(static_cast<size_t>(nc)), yo(xo), z(xo);
+  std::vector<Int> order(static_cast<size_t>(nc));
+  InitrfArgs a;
+  a.nstg = n;
+  a.nc = nc;
+  a.nsolid = KDXR_RDNSLD.i(2);
+  a.nctot = std::max(KDXR_RDNSLD.i(1), nc);
+  a.nrx1 = KDXR_RDNSLD.i(4);
+  a.nfeed = s.nmati;
+  const int rd2[6] = {3, 4, 5, 6, 8, 9};
+  for (int k = 0; k < 6; ++k) a.rdrea2[k] = UU_RDREA2.i(rd2[k]);
+  a.propopt = s.propopt.data();
+  a.complist = s.intv.sub(KDXR_RDINDX.i(7), nc).data();
+  if (s.nmati > 0) {
+    a.fst = c.iarr(UU_KDXC15.i(1), s.nmati).data();
+    a.fvst = c.iarr(UU_KDXC15.i(2), s.nmati).data();
+    a.fvf = c.rarr(UU_KDXC15.i(3), s.nmati).data();
+  }
+  a.f = c.rarr(KDXR_RDWORK.i(91), nc).data();
+  a.q = s.section(12, n).data();
+  a.p = s.section(9, n).data();
+  a.t = s.section(8, n).data();
+  a.tcopy = tcopy.data();
+  a.order = order.data();
+  a.h = c.rarr(KDXR_RDWORK.i(2), n).data();
+  a.w = c.rarr(KDXR_RDWORK.i(22), nc).data();
+  a.twork = twork.data();
+  a.x = s.realv.sub(KDXR_RDINDX.i(13), nc * n).data();
+  a.y = s.realv.sub(KDXR_RDINDX.i(16), nc * n).data();
+  a.xo = xo.data();
+  a.yo = yo.data();
+  a.z = z.data();
+  a.l = s.section(10, n).data();
+  a.v = s.section(11, n).data();
+  a.ldraw = c.iarr(KDXR_RDWRK2.i(36), n).data();
+  a.vdraw = c.iarr(KDXR_RDWRK2.i(35), n).data();
+  a.lrate = c.rarr(KDXR_RDWRK2.i(37), n).data();
+  a.vrate = c.rarr(KDXR_RDWRK2.i(38), n).data();
+  if (KDXR_RDINDX.i(65) >= 1) a.top = &s.realv(KDXR_RDINDX.i(65));
+  a.tfeed1 = fs.tfeed1;
+  a.tfeedn = fs.tfeedn;
+  a.realv = s.realv;
+  INITRF(a);
+  const Int st = s.status();
+  if (st >= -65 && st <= -62) return false;  // a bypass found by the feed tests
+  if (st == kNotBuilt) return false;          // a routine still to come stops the run as it is
+  if (st != 0) {
+    const std::string tail = UU_KDXRC2.i(16) == 1 ? " TEMP, MOLE FRAC AND FLOW (OR FLOW RATIO) ESTIMATES "
+                                                   : "T-EST AND OPTIONALLY BOTH X-EST AND Y-EST.";
+    setup::flash_message(
+        "COMPOSITE FEED FLASH FAILED TO CONVERGE; COLUMN CALCULATIONS CONTINUE.  IF CALCULATIONS FAIL, SUPPLY" + tail, 4,
+        48);
+    if (st == -91) {
+      s.status() = -1;
+      return false;
+    }
+    s.status() = 0;
+  }
+  const Int nctot = std::max(KDXR_RDNSLD.i(1), nc);
+  UU_KDXRC1.i(8) -= 3 * nctot;
+  UU_KDXRC1.i(9) -= n;
+  return true;
+}
+
+// Step 18: the simple K-model option and the overall mass balance.
+bool model_and_balance(Setup& s, const setup::Column& c) {
+  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(6), 0);
+  const Int profile = s.intv(425) == 0 || KDXR_KDXRC8.on(2) ? 1 : 0;
+  std::vector<Real> none(static_cast<size_t>(nc), 0.0), none2(none);
+  auto ref = [&](int w, std::vector<Real>& fallback) {
+    const Int at = UU_KDXC17.i(w);
+    return at >= 1 ? s.realv.sub(at, nc) : RVec(fallback.data(), nc);
+  };
+  std::vector<Int> noint(1, 0);
+  IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
+  IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
+  SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
+         RMat(s.realv.sub(KDXR_RDINDX.i(13), nc * n).data(), nc, n),
+         RMat(s.realv.sub(KDXR_RDINDX.i(16), nc * n).data(), nc, n), ref(3, none), ref(4, none2), UU_KDXRC1.i(12),
+         KDXR_KDXRC4.r(9), KDXR_KDXRC8.i(3), nv, types, UU_KDXRC2.i(3), active);
+  setup::mass_balance(c);
+  return s.status() >= 0;
+}
+
+// Step 19: the ends of the column, its scales, and the column-wide words the solve reads.
+bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*/, const setup::Products& products) {
+  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(6), 0);
+  const Real miss = s.miss, e = s.eps;
+  setup::draw_flags(c);
+  std::vector<Int> noint(1, 0);
+  IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
+  IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
+  ILVCNT(n, 0, c.iarr(KDXR_RDWRK2.i(36), n), c.iarr(KDXR_RDWRK2.i(35), n), c.iarr(KDXR_RDIBAS.i(5), n),
+         c.iarr(KDXR_RDIBAS.i(6), n), nv, types, active);
+  RVec q = s.section(12, n), t = s.section(8, n);
+  if (!UU_STEXTR.on(2)) {
+    if (KDXR_KDXRC4.r(8) < miss) q(1) = KDXR_KDXRC4.r(8);
+    if (KDXR_KDXRC4.r(9) < miss) q(n) = KDXR_KDXRC4.r(9);
+    if (KDXR_KDXRC4.r(10) < miss) t(1) = KDXR_KDXRC4.r(10);
+  }
+  if (!setup::end_flows(c)) return false;
+  setup::withdrawal_factors(c);
+  setup::flow_defaults(c);
+  for (int w = 1; w <= 6; ++w) KDXR_KDXC14.r(w) = KDXR_KDXRC5.r(w % 2 == 1 ? 7 : 6);
+  setup::zero_bottoms(c, s.spec);
+  setup::kvalue_word(c);
+  // Heat brought into the column: the feeds' enthalpy flows and the side duties.
+  RVec h = c.rarr(KDXR_RDWORK.i(2), n);
+  Real heat = 0.0;
+  for (Int j = 1; j <= n; ++j) heat += h(j);
+  for (Int j = 2; j < n; ++j) heat += q(j);
+  KDXR_KDXRC5.r(5) = heat;
+  KDXR_RDLTRB.set(1, false);
+  if (TPSR_RDR3X1.i(2) > 0 || KDXR_RDLTDR.on(1) || VT_VTMODE.i(1) == 1) {
+    s.status() = not_built("UDL03A", "PUMPAROUND AND STREAM-LIST SET-UP OF THE TWO-PHASE COLUMN");
+    return false;
+  }
+  if (s.intv(587) != s.imiss && s.intv(587) > 0) {
+    s.status() = not_built("UDL03A", "UTILITY EXCHANGERS OF THE TWO-PHASE SET-UP");
+    return false;
+  }
+  (void)nc;
+  (void)e;
+  if (UU_STEXTR.on(2)) eo_end_flags(s, c, products);
+  return true;
+}
+
+// Step 19: the design specifications and manipulated variables, validated into the arrays of
+// the design-specification loop.
+void design_specs(Setup& s, const setup::Column& c, const setup::Products& p) {
+  Udl03dArgs a;
+  a.nstg = s.nstg;
+  a.ncc = s.ncc;
+  a.nfeed = s.nmati;
+  a.nheat = s.nqin;
+  a.nprod = c.nprod;
+  a.nvary = std::max<Int>(KDXR_KDXC32.i(6), 0);
+  a.nspec = std::max<Int>(KDXR_KDXC32.i(7), 0);
+  a.lintv = s.intv.size();
+  a.lrealv = s.realv.size();
+  a.intv = s.intv;
+  a.realv = s.realv;
+  a.area1 = s.area1;
+  a.area2 = s.area2;
+  if (s.nmati > 0) a.feedflow = c.rarr(KDXR_RDWORK.i(4), s.nmati).data();
+  a.comps = s.intv.sub(KDXR_RDINDX.i(7), s.ncc).data();
+  a.top_heat = s.spec.top_heat;
+  a.bottom_heat = s.spec.bottom_heat;
+  a.liquid_overhead = p.liquid_overhead;
+  a.vapour_overhead = p.vapour_overhead;
+  UDL03D(a);
+}
+
 }  // namespace
 
 void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/, Int& /*c6*/, Int& /*c7*/,
@@ -442,8 +652,14 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
   if (s.status() < 0) return;
   setup::basis_checks(c);
   if (s.status() < 0) return;
-  // The flow and composition set-up and the initial profiles follow.
-  s.status() = not_built("UDL03A", "FLOW AND COMPOSITION SET-UP");
+  if (!flow_setup(s, c, products)) return;
+  if (!initial_profiles(s, c, feeds)) return;
+  if (!model_and_balance(s, c)) return;
+  if (!column_ends(s, c, feeds, products)) return;
+  design_specs(s, c, products);
+  KDXR_RDR3X6.i(15) = 0;
+  if (s.status() < 0) return;
+  setup::settle(s.spec, feeds);
 }
 
 void UDL03Y(Int& lfill) {

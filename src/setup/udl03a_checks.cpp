@@ -16,6 +16,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/setup/steps.h"
+#include "src/shared/chkslt.h"
 #include "src/shared/message.h"
 
 namespace kdx::setup {
@@ -199,6 +200,62 @@ void flow_defaults(const Column& c) {
     if (l(j) == miss) l(j) = guess;
     if (v(j) == miss) v(j) = guess;
   }
+}
+
+// A zero bottoms specification becomes a small positive bottoms flow.
+void zero_bottoms(const Column& c, const SpecState& spec) {
+  if (!KDXR_KDXRC8.on(4)) return;
+  const Real b = KDXR_RDREA1.on(2) ? KDXR_RDLMNT.r(1) : 1.1 * KDXR_KDXRC5.r(6);
+  if (spec.bf) {
+    KDXR_KDXRC4.r(12) = b;
+    KDXR_RDRMOL.r(12) = b;
+    KDXR_KDXRC4.r(7) = b * KDXR_KDXRC5.r(9);
+  } else {
+    KDXR_KDXRC4.r(7) = b;
+    const Int basis = KDXR_RDIBAS.i(2);
+    if (basis == 0) KDXR_RDRMOL.r(7) = b;
+    if (basis == 1) KDXR_RDRBAS.r(3) = b;
+    if (basis == 2) KDXR_RDRBAS.r(4) = b;
+  }
+  c.realv.sub(KDXR_RDINDX.i(10), c.nstg)(c.nstg) = b;
+  c.rarr(KDXR_RDWRK2.i(37), c.nstg)(c.nstg) = b;
+}
+
+// The K-value word (INTV 11) when the input leaves it open: 1 for electrolytes or a
+// hydrogen-rich feed, 2 otherwise.
+void kvalue_word(const Column& c) {
+  if (UU_KDXRC2.i(10) != DMS_GLOBAL.i(8)) return;
+  bool one = KDXR_RDELEC.on(1) && !KDXR_RDELEC.on(2);
+  if (!one) {
+    const Real rdv = KDXR_KDXRC4.r(1), d = KDXR_KDXRC4.r(6);
+    const Int pair = UU_KDXRC1.i(2);
+    Real ref = 0.5 * KDXR_KDXRC5.r(4);
+    if (rdv > DMS_RGLOB.r(2))
+      ref = rdv * d;
+    else if (pair < 14 || pair == 19)
+      ref = d;
+    RVec f = c.rarr(KDXR_RDWORK.i(91), c.ncc);
+    IVec list = c.intv.sub(KDXR_RDINDX.i(7), c.ncc);
+    for (Int i = 1; i <= c.ncc && !one; ++i)
+      one = rtrim(salt_name(list(i))) == "H2" && f(i) > 0.02 * ref;
+  }
+  c.intv(11) = one ? 1 : 2;
+  UU_KDXRC2.i(10) = c.intv(11);
+}
+
+// The deferred block status and the mole copies of end duties taken from heat streams.
+void settle(const SpecState& spec, const FeedState& fs) {
+  const Real miss = DMS_RGLOB.r(1);
+  if (UU_KDXRC1.i(26) == 0) {
+    if (fs.flash_status == 59)
+      UU_KDXRC1.i(26) = -59;
+    else if (fs.low_pressure)
+      UU_KDXRC1.i(26) = -27;
+    else if (fs.flash_status < 0)
+      UU_KDXRC1.i(26) = fs.flash_status;
+  }
+  if (spec.top_heat && !(KDXR_RDRMOL.r(8) < miss)) KDXR_RDRMOL.r(8) = -100000.0;
+  if (spec.bottom_heat && !(KDXR_RDRMOL.r(9) < miss)) KDXR_RDRMOL.r(9) = 100000.0;
 }
 
 }  // namespace kdx::setup

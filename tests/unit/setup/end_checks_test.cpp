@@ -190,4 +190,77 @@ TEST_F(EndFlows, NoVapourIntoTheTopStage) {
   EXPECT_EQ(UU_KDXRC1.i(7), 0);
 }
 
+// A zero bottoms specification becomes 1.1 times the scaled feed: as B, or through B:F times
+// the D:F/B:F feed total; the bottom liquid and the bottoms draw follow.
+TEST_F(EndFlows, ZeroBottomsBecomesASmallFlow) {
+  KDXR_KDXRC8.set(4, true);
+  KDXR_KDXRC5.r(6) = 2.0;
+  KDXR_KDXRC5.r(9) = 8.0;
+  setup::SpecState spec;
+  setup::zero_bottoms(c, spec);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 2.2);
+  EXPECT_DOUBLE_EQ(KDXR_RDRMOL.r(7), 2.2);
+  EXPECT_DOUBLE_EQ(L(5), 2.2);
+  EXPECT_DOUBLE_EQ(a2[41 + 4 - 1].r, 2.2);
+  spec.bf = true;
+  setup::zero_bottoms(c, spec);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(12), 2.2);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 2.2 * 8.0);
+}
+
+// Left open, the K-value word is 2; hydrogen above 2 % of the vapour distillate makes it 1.
+TEST_F(EndFlows, KValueWordFromHydrogen) {
+  UU_KDXRC2.i(10) = IM;
+  KDXR_RDWORK.i(91) = 101;
+  KDXR_KDXRC4.r(1) = 1.0;
+  KDXR_KDXRC4.r(6) = 10.0;
+  a2[101 - 1].r = 0.1;
+  c.ncc = 2;
+  setup::kvalue_word(c);
+  EXPECT_EQ(iv[11 - 1], 2);
+  EXPECT_EQ(UU_KDXRC2.i(10), 2);
+  Int len = 4, h = 0, off = 0;
+  DMS_ALLOCR(&len, &h, &off);
+  DMS_IPOFF4.i(2) = off - 1;
+  dms::plex(off) = pack4("H2");
+  dms::plex(off + 1) = pack4("");
+  UU_KDXRC2.i(10) = IM;
+  a2[101 - 1].r = 0.3;  // above 0.02 x RDV x D = 0.2
+  setup::kvalue_word(c);
+  EXPECT_EQ(iv[11 - 1], 1);
+  UU_KDXRC2.i(10) = 2;
+  iv[11 - 1] = 7;
+  setup::kvalue_word(c);  // a given word stands
+  EXPECT_EQ(iv[11 - 1], 7);
+  DMS_IPOFF4.i(2) = 0;
+}
+
+// The deferred block status: a failed feed flash before a low feed pressure, the low feed
+// pressure before an on-stage flash failure; a status already deferred stands.
+TEST_F(EndFlows, DeferredStatusInItsOrder) {
+  setup::SpecState spec;
+  setup::FeedState fs;
+  fs.low_pressure = true;
+  fs.flash_status = 59;
+  setup::settle(spec, fs);
+  EXPECT_EQ(UU_KDXRC1.i(26), -59);
+  UU_KDXRC1.i(26) = 0;
+  fs.flash_status = -33;
+  setup::settle(spec, fs);
+  EXPECT_EQ(UU_KDXRC1.i(26), -27);
+  UU_KDXRC1.i(26) = 0;
+  fs.low_pressure = false;
+  setup::settle(spec, fs);
+  EXPECT_EQ(UU_KDXRC1.i(26), -33);
+  UU_KDXRC1.i(26) = -1101;
+  setup::settle(spec, fs);
+  EXPECT_EQ(UU_KDXRC1.i(26), -1101);
+  spec.top_heat = true;
+  KDXR_RDRMOL.r(8) = M;
+  KDXR_RDRMOL.r(9) = M;
+  setup::settle(spec, fs);
+  EXPECT_EQ(KDXR_RDRMOL.r(8), -100000.0);
+  EXPECT_EQ(KDXR_RDRMOL.r(9), M);
+}
+
 }  // namespace
