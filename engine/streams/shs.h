@@ -13,6 +13,8 @@
 //   NCOMP+9    molecular weight, kg/kmol
 // A heat stream holds its duty (J/s) in word 1 and its start and end temperatures in 2 and 3.
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 
 namespace kdx::shs {
@@ -62,4 +64,23 @@ extern "C" {
 // Places the streams' reference-state values again; the streams of this engine hold none.
 void SHS_STRPLC(const kdx::Int* nin, const kdx::Int* nqin, const kdx::Int* inlets, const kdx::Int* nout,
                 const kdx::Int* nqout, const kdx::Int* outlets);
+}
+
+namespace kdx::shs {
+// Outlets of a block that leave one stage in equilibrium with each other, as the block's input
+// check declared them: code 1 a single outlet, 7 a group; the number of liquid phases, the
+// free-water flag, and the phase code and stream of each member.
+struct EquilibriumGroup {
+  Int code = 0, liquids = 0, free_water = 0;
+  std::vector<Int> phases, streams;
+};
+const std::vector<EquilibriumGroup>& equilibrium_groups();
+void clear_equilibrium_groups();
+}  // namespace kdx::shs
+
+extern "C" {
+// Declares one outlet group (code 7: count members, phases and streams tables) or a single
+// outlet (code 1: phases not read, count 1). result is 0.
+void ZSTR_PEQST1(const kdx::Int* code, const kdx::Int* liquids, const kdx::Int* phases, const kdx::Int* free_water,
+                 kdx::Int* result, const kdx::Int* count, const kdx::Int* streams);
 }

@@ -177,7 +177,9 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
   // 12. Engine-wide flags, then the checkers of the block's internals.
   if (p3) ZBLKSF(4);
   if (ialg >= 5 || intv(intv::IILM) == 3 || on(st.engine_flag)) ZBLKSF(11);
-  history("      OUTLET EQUILIBRIUM GROUPS NOT DEFINED: NOT BUILT YET.");
+  guarded("OUTLET EQUILIBRIUM GROUPS", [&] {
+    zudl03::define_outlet_groups(in, zudl03::effective(in, realv::RDV, 66, 67), zudl03::three_phase(ialg));
+  });
   guarded("INTERNALS, TRAY AND PACKING INPUT", [&] { ZSRCHK(*lintv, intv, *lrealv, realv); });
   skipped("RATE-BASED INPUT");
 }

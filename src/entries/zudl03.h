@@ -65,6 +65,8 @@ Int check_design_specs(const Input& in, const Findings& f);
 void check_nq_curves(const Input& in, const Findings& f, Int flow_independent);
 // propopt: the block's property-option record; thermosyphon_section 1 when a property section
 // was entered for the thermosyphon reboiler.
+// Declares the outlets that leave one stage in equilibrium with each other to the stream library.
+void define_outlet_groups(const Input& in, Real rdv, bool p3);
 void check_chemistry_methods(const Input& in, const Int* propopt, Int thermosyphon_section);
 
 }  // namespace kdx::zudl03
