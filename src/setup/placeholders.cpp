@@ -1,12 +1,19 @@
-// Column set-up routines not built yet: each leaves the not-built status and says so.
+// Routines the column set-up calls that are not built yet: each leaves the not-built status and
+// says so.
 #include "engine/uu/uu.h"
-#include "src/setup/setup.h"
+#include "src/setup/vary_services.h"
 #include "src/shared/not_built.h"
 
 namespace kdx {
 
-void UDL03D(const Udl03dArgs&) {
-  UU_KDXRC1.i(7) = not_built("UDL03D", "DESIGN-SPECIFICATION AND MANIPULATED-VARIABLE VALIDATION");
+void MANVAR(const Udl03dArgs&, Int) {
+  UU_KDXRC1.i(7) = not_built("MANVAR", "MANIPULATED VARIABLES OF THE INSIDE-OUT PATH");
+}
+void CSPVAL(const Udl03dArgs&, Int) {
+  UU_KDXRC1.i(7) = not_built("CSPVAL", "MANIPULATED VARIABLES OF THE SIMULTANEOUS PATH");
+}
+void VARYTS(const Udl03dArgs&, Int) {
+  UU_KDXRC1.i(7) = not_built("VARYTS", "MANIPULATED VARIABLES OF THE SUM-RATES PATH");
 }
 
 }  // namespace kdx

@@ -128,3 +128,18 @@ void kvalue_word(const Column& c);
 void settle(const SpecState& s, const FeedState& fs);
 
 }  // namespace kdx::setup
+
+namespace kdx {
+struct Udl03dArgs;
+}
+
+namespace kdx::setup {
+
+// The checks of one manipulated variable k, of the starting values the manipulated-variable
+// service left against the bounds, and of one design specification j (solids set when it asks
+// for a mole or volume basis). False when the validation ends (status in word 7 of UU_KDXRC1).
+bool vary_check(const Udl03dArgs& a, Int k);
+bool previous_solution_check(const Udl03dArgs& a);
+bool spec_check(const Udl03dArgs& a, Int j, bool& solids);
+
+}  // namespace kdx::setup

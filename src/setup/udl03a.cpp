@@ -607,6 +607,14 @@ void design_specs(Setup& s, const setup::Column& c, const setup::Products& p) {
   a.bottom_heat = s.spec.bottom_heat;
   a.liquid_overhead = p.liquid_overhead;
   a.vapour_overhead = p.vapour_overhead;
+  // A heat stream that became an end duty may have its flow varied there.
+  a.top_vary = s.spec.tq;
+  a.bottom_vary = s.spec.bq;
+  const Int nref = s.intv(1001);
+  if (nref != s.imiss && nref > 0) {
+    a.nrefused = nref;
+    a.refused = s.ilist(988, nref).data();
+  }
   UDL03D(a);
 }
 

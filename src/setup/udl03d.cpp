@@ -1,0 +1,656 @@
+// UDL03D: validation of the design specifications (SPEC) and manipulated variables (VARY) of a
+// two-phase column, resolved into the per-SPEC and per-VARY arrays of the design-specification
+// loop.
+// Inputs: the counts, the input vectors with the VARY sections (INTV 2206-2217, 2236) and SPEC
+// sections (INTV 2175-2192, 2205), feed flows, the column's component numbers, the current VARY
+// values, the set-up's logicals, the refused heat-stream stages and the efficiency matrix.
+// Outputs: per VARY location, first and last stage, efficiency components and step; per SPEC
+// tolerance, basis, stage, components, streams, base and property descriptors; SPEC scales
+// written back into REALV; word 8 of KDXR_KDXRC8. Status: word 7 of UU_KDXRC1 (-2, -3, -4).
+// Kept state: none.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/setup/setup.h"
+#include "src/setup/steps.h"
+#include "src/setup/vary_services.h"
+#include "src/shared/chkslt.h"
+#include "src/shared/message.h"
+
+namespace kdx {
+
+namespace {
+
+using fmt::I;
+
+const std::string kSix = "      ";
+
+bool say(Int level, Int number, const std::vector<std::string>& text) {
+  std::vector<std::string> lines;
+  for (const auto& t : text) lines.push_back(kSix + t);
+  return message(name8("UDL03D"), level, number, UU_KDXRC1.i(5), lines);
+}
+
+// A failure: the status is set whatever the message level lets through.
+bool fail(Int status, Int number, const std::vector<std::string>& text) {
+  UU_KDXRC1.i(7) = status;
+  say(1, number, text);
+  return false;
+}
+
+std::string cid(Int comp) { return salt_name(comp); }
+
+// Entry k of an output array the caller may not have asked for.
+template <class T, class V>
+void put(T* arr, Int k, V value) {
+  if (arr) arr[k - 1] = static_cast<T>(value);
+}
+
+enum class Group { stage, stream, colspec, efficiency, pumparound, product, none };
+
+Group vary_group(Int t) {
+  if (t == 3 || t == 1 || t == 2 || (t >= 41 && t <= 46)) return Group::stage;
+  if (t == 4 || t == 17) return Group::stream;
+  if ((t >= 5 && t <= 16) || (t >= 20 && t <= 40) || (t >= 64 && t <= 67)) return Group::colspec;
+  if (t == 53) return Group::efficiency;
+  if (t >= 56 && t <= 62) return Group::pumparound;
+  if (t == 63) return Group::product;
+  if (t == 18 || t == 19 || (t >= 47 && t <= 52) || t == 54 || t == 55) return Group::none;
+  return Group::stage;
+}
+
+// The REALV word and name of a varied column specification.
+struct ColSpec {
+  int word;
+  const char* name;
+};
+ColSpec colspec(Int t) {
+  struct Row {
+    Int mole, molek, mass, vol;
+    int w1, w2, w3;
+    const char* name;
+  };
+  static const Row rows[] = {{5, 20, 27, 34, 51, 66, 67, "RDV"}, {6, 21, 28, 35, 52, 68, 69, "R"},
+                             {7, 22, 29, 36, 53, 70, 71, "BR"},  {8, 23, 30, 37, 54, 72, 73, "L1"},
+                             {9, 24, 31, 38, 55, 74, 75, "VNT"}, {10, 25, 32, 39, 56, 76, 77, "D"},
+                             {11, 26, 33, 40, 57, 78, 79, "B"}};
+  for (const auto& r : rows) {
+    if (t == r.mole || t == r.molek) return {r.w1, r.name};
+    if (t == r.mass) return {r.w2, r.name};
+    if (t == r.vol) return {r.w3, r.name};
+  }
+  switch (t) {
+    case 12: return {58, "Q1"};
+    case 13: return {59, "QNT"};
+    case 15: return {64, "D:F"};
+    case 64: return {80, "D:F"};
+    case 65: return {81, "D:F"};
+    case 16: return {65, "B:F"};
+    case 66: return {82, "B:F"};
+    case 67: return {83, "B:F"};
+    default: return {0, ""};  // the condenser temperature (14) has no word of its own
+  }
+}
+
+struct Validator {
+  const Udl03dArgs& a;
+  Real miss, e;
+  Int im;
+  IVec intv;
+  RVec realv;
+
+  Int iword(Int w, Int k) const { return intv(intv(w) + k - 1); }
+  Real rword(Int w, Int k) const { return realv(intv(w) + k - 1); }
+  Real& rref(Int w, Int k) const { return realv(intv(w) + k - 1); }
+  // A (count, position) pair of per-entry lists, and entry m of that list.
+  Int pair_count(Int w, Int k) const {
+    const Int c = intv(intv(w) + 2 * (k - 1));
+    return c == im ? 0 : std::max<Int>(c, 0);
+  }
+  Int pair_item(Int w, Int k, Int m) const { return intv(intv(intv(w) + 2 * (k - 1) + 1) + m - 1); }
+  Int column_position(Int comp) const {
+    for (Int i = 1; i <= a.ncc; ++i)
+      if (a.comps[i - 1] == comp) return i;
+    return 0;
+  }
+  bool active(Int section, Int countword, Int k) const {
+    const Int n = intv(countword);
+    return n != im && k <= n && intv(intv(section) + k - 1) == 1;
+  }
+  // Product p of stream number s (0 when it is no product), its stage and phase.
+  Int product(Int s) const {
+    const Int p = s - a.nfeed - a.nheat;
+    return p >= 1 && p <= a.nprod ? p : 0;
+  }
+  Int product_stage(Int p) const {
+    Int st = std::min(iword(269, p), a.nstg);
+    const Int cfg = UU_KDXC17.i(11);
+    if ((cfg == 2 || cfg == 5) && st == a.nstg) st = TPSR_RD3X1.i(5) + intv(22) + 1;
+    return st;
+  }
+  Int product_phase(Int p) const {
+    const Int c = iword(270, p);
+    return c > 3 ? c - 4 : c;
+  }
+
+  std::string vid(Int k) const { return I(iword(2206, k), 2); }
+  std::string sid(Int j) const { return I(iword(2175, j), 2); }
+
+  bool vary(Int k);
+  bool previous_solutions();
+  bool spec(Int j, bool& solids);
+};
+
+bool Validator::vary(Int k) {
+  const Int t = iword(2207, k);
+  const bool on = active(2217, 2236, k);
+  // Step 3.1: bounds and step of the nested method.
+  if (intv(27) == 1) {
+    const Real lo = rword(2208, k), hi = rword(2209, k);
+    if (!(lo < miss) || !(hi < miss))
+      return fail(-2, 10, {"MANIPULATED VARIABLE NOT BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
+    if (lo > hi) return fail(-2, 11, {"MANIPULATED VARIABLE INCORRECTLY BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
+    const Real st = rword(2210, k);
+    put(a.step, k, st < miss ? st : 0.1 * (hi - lo));
+  }
+  // Step 3.2.
+  if (t == 15 || t == 16 || (t >= 64 && t <= 67)) KDXR_KDXRC8.set(8, true);
+  // Step 3.3.
+  if ((t == 5 || t == 20 || t == 27 || t == 34) && !(a.liquid_overhead && a.vapour_overhead))
+    return fail(-3, 3,
+                {"RDV IS BEING VARIED, BOTH LIQUID AND VAPOR OVERHEAD STREAMS ARE", "REQUIRED BUT NOT SUPPLIED."});
+  const Group g = vary_group(t);
+  if (g == Group::stage) {
+    const Int st = iword(2211, k);
+    if (st == im) {
+      put(a.location, k, im);
+      return fail(-2, 5, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
+    }
+    put(a.location, k, std::min(st, a.nstg));
+    if (st >= a.nstg && !(t == 2 || t == 42 || t == 44 || t == 46))
+      return fail(-3, 6, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
+  } else if (g == Group::stream) {
+    const Int s = iword(2212, k);
+    if (s == im) return fail(-2, 7, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=SID  VARY-ID=" + vid(k)});
+    auto illegal = [&] { return fail(-3, 8, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=SID   VARY-ID=" + vid(k)}); };
+    if (t == 17) {
+      // Only a feed of the block has a flow to vary.
+      if (s < 1 || s > a.nfeed) return illegal();
+      if (!(a.feedflow && a.feedflow[s - 1] > e))
+        return fail(-2, 12, {"STREAM ENTERED FOR SKW=VARY \"VARY-ID=" + I(iword(2206, k), 6) + "\" HAS ZERO FLOW."});
+      put(a.location, k, s);
+    } else {
+      // Only an inlet heat stream of the block has a stage.
+      if (s <= a.nfeed || s > a.nfeed + a.nheat) return illegal();
+      const Int st = std::min(iword(42, s), a.nstg);
+      bool refused = (st == 1 && !a.top_vary) || (st == a.nstg && !a.bottom_vary);
+      for (Int m = 0; m < a.nrefused && a.refused; ++m) refused = refused || a.refused[m] == st;
+      put(a.location, k, st);
+      if (refused) return illegal();
+    }
+  } else if (g == Group::colspec) {
+    put(a.location, k, im);
+    if (on) {
+      const ColSpec cs = colspec(t);
+      const bool missing = cs.word > 0 && !(realv(cs.word) < miss);
+      const bool heat = (t == 12 && a.top_heat) || (t == 13 && a.bottom_heat);
+      if (missing || heat)
+        return fail(-4, 9,
+                    {"AN ILLEGAL TKW HAS BEEN USED.",
+                     "SKW=VARY  TKW=" + fmt::A(cs.name, 4) + "  VARY-ID=" + vid(k),
+                     "A COL-SPEC MUST APPEAR IN A COL-SPEC SENTENCE TO BE VARIED."});
+    }
+  } else if (g == Group::efficiency) {
+    const Int first = iword(2213, k);
+    Int last = intv(2214) != im ? iword(2214, k) : im;
+    if (last == im) last = first;
+    put(a.first, k, first);
+    put(a.last, k, last);
+    const Int listed = pair_count(2215, k);
+    std::vector<Int> kept;
+    for (Int m = 1; m <= listed; ++m) {
+      const Int comp = pair_item(2215, k, m), at = column_position(comp);
+      if (at == 0)
+        say(3, 4, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", "SKW=VARY  VARY-ID=" + vid(k) + " CID=" + cid(comp)});
+      else
+        kept.push_back(at);
+    }
+    if (listed > 0 && kept.empty())
+      return fail(-3, 33, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", "SKW=VARY  VARY-ID=" + vid(k)});
+    put(a.location, k, static_cast<Int>(kept.size()));
+    for (size_t m = 0; m < kept.size() && a.effcomps; ++m) a.effcomps[(k - 1) * a.ncc + static_cast<Int>(m)] = kept[m];
+    if (a.efficiency && first != im && first >= 1 && last <= a.nstg) {
+      RMat eff(const_cast<Real*>(a.efficiency), a.nstg, a.ncc);
+      std::vector<Real> values;
+      for (Int j = first; j <= last; ++j) {
+        if (intv(258) != 0 && intv(258) != im) {
+          values.push_back(eff(j, 1));
+        } else if (!kept.empty()) {
+          for (Int at : kept) values.push_back(eff(j, at));
+        } else {
+          for (Int i = 1; i <= a.ncc; ++i) values.push_back(eff(j, i));
+        }
+      }
+      for (size_t m = 1; m < values.size(); ++m)
+        if (std::abs(values[m] - values[m - 1]) > e)
+          return fail(-3, 34,
+                      {"A CONSTANT MURPHREE EFFICIENCY PROFILE MUST BE GIVEN FOR THE",
+                       "COLUMN SEGMENT IN WHICH MURPHREE EFFICIENCYIS MANIPULATED.", "SKW=VARY  VARY-ID=" + vid(k)});
+    }
+  } else if (g == Group::pumparound) {
+    put(a.location, k, iword(2216, k));
+  } else if (g == Group::product) {
+    // A side draw to feed ratio names a product of the block.
+    const Int p = product(iword(2212, k));
+    if (p == 0) return fail(-3, 8, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=SID   VARY-ID=" + vid(k)});
+    put(a.location, k, iword(269, p));
+    put(a.first, k, iword(270, p));
+  }
+  return true;
+}
+
+// Step 5: the starting values the VARY service left against the current bounds.
+bool Validator::previous_solutions() {
+  if (UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2)) return true;
+  const bool w2 = UU_STEXTR.on(2);
+  const Int nv = a.nvary;
+  RVec prev = nv > 0 && KDXR_WUDL03.i(34) >= 1 ? RVec(&dms::plex(KDXR_WUDL03.i(34)).r, nv) : RVec();
+  for (Int k = 1; k <= nv; ++k) {
+    if (!active(2217, 2236, k) || w2) continue;
+    const Real lo = rword(2208, k), hi = rword(2209, k);
+    if (intv(27) == 2 && !(lo < miss) && !(hi < miss)) continue;
+    if (prev.size() >= k && prev(k) == -miss) {
+      say(3, 11,
+          {"PREVIOUS SOLUTION VALUE OF MANIPULATED VARIABLE FOR \"VARYNO=" + I(iword(2206, k), 5) + "\"",
+           "LIES OUTSIDE CURRENT LIMITS.  MANIPULATED VARIABLE IS RESET TO ITS", "INITIAL VALUE."});
+      continue;
+    }
+    const Real x = a.varyvalue ? a.varyvalue[k - 1] : miss;
+    // A missing bound bounds nothing.
+    if (x < miss && ((hi < miss && x > hi) || (lo < miss && x < lo)))
+      fail(-2, 11, {"MANIPULATED VARIABLE INCORRECTLY BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
+  }
+  return UU_KDXRC1.i(7) != -2;
+}
+
+
+enum class SpecGroup { fraction, recovery, flow, ratio, temperature, property, column, refused };
+
+SpecGroup spec_group(Int t) {
+  for (Int c : {1, 18, 19, 26}) if (t == c) return SpecGroup::fraction;
+  for (Int c : {2, 20, 21, 27}) if (t == c) return SpecGroup::recovery;
+  for (Int c : {3, 22, 23, 28}) if (t == c) return SpecGroup::flow;
+  for (Int c : {4, 24, 25, 29}) if (t == c) return SpecGroup::ratio;
+  if (t == 5) return SpecGroup::temperature;
+  if (t >= 6 && t <= 8) return SpecGroup::property;
+  if ((t >= 9 && t <= 16) || (t >= 30 && t <= 47)) return SpecGroup::column;
+  return SpecGroup::refused;
+}
+
+// Basis code a SPEC type writes (1 mass, 2 mole, 3 standard volume, 0 basis-free), -1 for none.
+Int spec_basis(Int t) {
+  if (t == 18 || t == 20 || t == 22 || t == 24) return 1;
+  if (t == 26 || t == 27 || t == 28 || t == 29) return 3;
+  if ((t >= 9 && t <= 14) || (t >= 30 && t <= 35)) return 2;
+  if (t == 15 || t == 16) return 0;
+  if (t >= 36 && t <= 41) return 1;
+  if (t >= 42 && t <= 47) return 3;
+  return -1;
+}
+
+// One property set: its identifier, whether its code's hundreds digit is 2, its phase digit.
+struct PropSet {
+  Int id = 0, count = 0, hundreds2 = 0, phase = 0;
+};
+PropSet property_set(Int id) {
+  PropSet p;
+  p.id = id;
+  const Int loc = DMS_LOCATI(&id);
+  if (loc <= 0) return p;
+  p.count = dms::plex(loc + 3).i;
+  Int prop = dms::plex(loc + 23).i;
+  const Int ploc = DMS_LOCATI(&prop);
+  const Int code = ploc > 0 ? dms::plex(ploc).i : 0;
+  p.hundreds2 = (code / 100) % 10 == 2 ? 1 : 0;
+  p.phase = (code / 10) % 10;
+  if (p.phase == 6) p.phase = 2;
+  return p;
+}
+
+// A product's phase suits the phase digit of a property: 5 any, 1 vapour, 2 liquid.
+bool phase_suits(Int digit, Int phase) {
+  if (digit == 5) return true;
+  if (digit == 1) return phase == 1;
+  if (digit == 2) return phase == 0;
+  return false;
+}
+
+bool Validator::spec(Int j, bool& solids) {
+  const Int n = a.nspec, t = iword(2176, j);
+  const SpecGroup g = spec_group(t);
+  const std::string id = "SKW=SPEC  SPEC-ID=" + sid(j);
+  auto at = [&](Int* arr, Int rows, Int r, Int c, Int cols) -> Int* {
+    if (!arr || c > cols) return nullptr;
+    return &arr[(j - 1) + n * ((r - 1) + rows * (c - 1))];
+  };
+  auto place = [&](Int* arr, Int rows, Int r, Int c, Int cols, Int value) {
+    if (Int* w = at(arr, rows, r, c, cols)) *w = value;
+  };
+  const Int scols = 1 + a.sdim, bcols = 1 + a.kdim, ccols = 1 + a.ncc;
+  auto stream = [&](Int r, Int c, Int value) { place(a.streams, 2, r, c, scols, value); };
+  auto base = [&](Int r, Int c, Int value) { place(a.base, 3, r, c, bcols, value); };
+  auto comp = [&](Int c, Int value) { place(a.speccomps, 1, 1, c, ccols, value); };
+
+  // Steps 6.1 and 6.2.
+  const Real x = rword(2177, j);
+  Real& sc = rref(2178, j);
+  if (!(sc < miss)) sc = std::abs(x) > e ? std::abs(x) : t == 5 ? 100.0 : (t == 15 || t == 16) ? 1.0e6 : 1.0;
+  const Int st = iword(2182, j);
+  put(a.stage, j, st != im ? std::min(st, a.nstg) : im);
+  stream(1, 1, 0);
+  stream(2, 1, 0);
+  for (Int r = 1; r <= 3; ++r) base(r, 1, 0);
+  if (g == SpecGroup::refused) return fail(-4, 13, {"INVALID DESIGN SPEC FOR ALGOPT = 1 OR 2 ", id});
+  if (spec_basis(t) >= 0) put(a.basis, j, spec_basis(t));
+
+  // Step 6.3: the tolerance, as a magnitude so that a negative target can still be met.
+  const Real s = sc, wt = rword(2179, j), w = wt < miss && wt >= 0.0 ? std::sqrt(wt) : 1.0;
+  const Int listed = pair_count(2184, j);
+  Real tol = 0.0;
+  switch (g) {
+    case SpecGroup::fraction:
+    case SpecGroup::recovery: {
+      Real r = x < 0.05 ? 0.1 * x : 0.005;
+      if (x > 0.95) r = 0.1 * (1.0 - x);
+      if (r == 0.0) r = 1.0e-6;
+      tol = w * r / (x != 0.0 ? x : s);
+      break;
+    }
+    case SpecGroup::flow:
+      tol = listed > 0 && x > 0.0 && listed >= a.ncc ? 0.005 * w / x : 0.01 * x * w / s;
+      break;
+    case SpecGroup::ratio: tol = 0.01 * x * w / s; break;
+    case SpecGroup::temperature: tol = w / s; break;
+    case SpecGroup::property: tol = x != 0.0 ? 0.01 * std::abs(x) * w / s : 0.01 * w; break;
+    default: tol = x != 0.0 ? 0.01 * std::abs(x) * w / s : 0.01 * s; break;
+  }
+  put(a.tolerance, j, std::abs(tol));
+
+  // Step 6.4.
+  const bool out = x < 0.0 || x > 1.0;
+  if ((g == SpecGroup::fraction && out && !UU_STEXTR.on(2)) || (g == SpecGroup::recovery && out) ||
+      ((g == SpecGroup::flow || g == SpecGroup::ratio) && x < 0.0))
+    return fail(-3, 23, {"DESIGN-SPEC VALUE OUT OF RANGE.", id});
+
+  // Steps 6.5 and 6.6, each group in its own order.
+  auto components = [&](Int dropnumber) {
+    Int kept = 0;
+    for (Int m = 1; m <= listed; ++m) {
+      const Int c = pair_item(2184, j, m), pos = column_position(c);
+      if (pos == 0) {
+        say(5, dropnumber, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
+        continue;
+      }
+      comp(1 + ++kept, pos);
+    }
+    comp(1, kept);
+    if (listed > 0 && kept == 0) return fail(-3, 25, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
+    return true;
+  };
+  // The stream list as products: count, stages and phases; false with 22 or 24.
+  auto products = [&](Int w, bool store, Int digit, bool as_base) {
+    const Int ns = pair_count(w, j);
+    if (ns == 0) return fail(-2, 22, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=SIDS  SPEC-ID=" + sid(j)});
+    for (Int i = 1; i <= ns; ++i) {
+      const Int p = product(pair_item(w, j, i));
+      if (p == 0) return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
+      if (digit >= 0 && !phase_suits(digit, product_phase(p)))
+        return fail(-3, 29, {"INVALID PROPERTY DESIGN-SPEC; CHECK PHASE QUALIFIER.", id});
+      if (!store) continue;
+      if (as_base) {
+        base(1, 1 + i, product_stage(p));
+        base(2, 1 + i, product_phase(p));
+      } else {
+        stream(1, 1 + i, product_stage(p));
+        stream(2, 1 + i, product_phase(p));
+      }
+    }
+    if (store) (as_base ? base(1, 1, ns) : stream(1, 1, ns));
+    return true;
+  };
+  auto all_feeds = [&] {
+    base(1, 1, a.nfeed);
+    for (Int f = 1; f <= a.nfeed; ++f) base(1, 1 + f, f);
+  };
+  auto missing_stage = [&] {
+    return fail(-2, 20, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=STAGE  SPEC-ID=" + sid(j)});
+  };
+
+  switch (g) {
+    case SpecGroup::fraction: {
+      if (st == im) {
+        if (pair_count(2186, j) == 0)
+          return fail(-2, 22, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=SIDS  SPEC-ID=" + sid(j)});
+        const Int p = product(pair_item(2186, j, 1));
+        if (p == 0) return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
+        stream(1, 1, product_stage(p));
+        stream(2, 1, product_phase(p));
+      }
+      if (listed == 0) return fail(-2, 21, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=CIDS  SPEC-ID=" + sid(j)});
+      if (!components(14)) return false;
+      const Int nb = pair_count(2185, j);
+      Int kept = 0;
+      for (Int m = 1; m <= nb; ++m) {
+        const Int c = pair_item(2185, j, m), pos = column_position(c);
+        if (pos == 0) {
+          say(5, 15, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
+          continue;
+        }
+        base(1, 1 + ++kept, pos);
+      }
+      if (nb > 0 && kept == 0) return fail(-3, 25, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
+      if (nb == 0) {
+        for (Int i = 1; i <= a.ncc; ++i) base(1, 1 + i, i);
+        kept = a.ncc;
+      }
+      base(1, 1, kept);
+      break;
+    }
+    case SpecGroup::recovery: {
+      if (listed == 0) return fail(-2, 21, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=CIDS  SPEC-ID=" + sid(j)});
+      if (!components(16) || !products(2186, true, -1, false)) return false;
+      const Int nb = pair_count(2187, j);
+      if (nb == 0) {
+        all_feeds();
+        break;
+      }
+      for (Int i = 1; i <= nb; ++i) {
+        const Int f = pair_item(2187, j, i);
+        if (f < 1 || f > a.nfeed)
+          return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
+        base(1, 1 + i, f);
+      }
+      base(1, 1, nb);
+      break;
+    }
+    case SpecGroup::flow:
+      if (listed > 0 && !components(17)) return false;
+      if (listed == 0) comp(1, im);
+      if (st == im && !products(2186, true, -1, false)) return false;
+      break;
+    case SpecGroup::ratio: {
+      if (listed > 0 && !components(18)) return false;
+      if (listed == 0) comp(1, im);
+      const Int nbc = pair_count(2185, j);
+      Int kept = 0;
+      for (Int m = 1; m <= nbc; ++m) {
+        const Int c = pair_item(2185, j, m), pos = column_position(c);
+        if (pos == 0) {
+          say(3, 19, {"BASE COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " BASE-CID=" + cid(c)});
+          continue;
+        }
+        base(3, 1 + ++kept, pos);
+      }
+      if (nbc > 0 && kept == 0) return fail(-3, 32, {"ALL BASE COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
+      base(3, 1, nbc > 0 ? kept : im);
+      if (st == im) return missing_stage();
+      const Int bst = iword(2183, j), nb = pair_count(2187, j);
+      if (bst != im) {
+        base(1, 1, std::min(bst, a.nstg));
+        base(2, 1, 1);
+      } else if (nb > 0) {
+        const bool feeds = pair_item(2187, j, 1) >= 1 && pair_item(2187, j, 1) <= a.nfeed;
+        for (Int i = 1; i <= nb; ++i) {
+          const Int sn = pair_item(2187, j, i), p = product(sn);
+          const bool feed = sn >= 1 && sn <= a.nfeed;
+          if (feeds ? !feed : p == 0)
+            return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
+          base(1, 1 + i, feeds ? sn : product_stage(p));
+          if (!feeds) base(2, 1 + i, product_phase(p));
+        }
+        base(1, 1, nb);
+        base(2, 1, feeds ? 3 : 2);
+      } else {
+        all_feeds();
+        base(2, 1, 3);
+      }
+      break;
+    }
+    case SpecGroup::temperature:
+      if (st == im) return missing_stage();
+      break;
+    case SpecGroup::property: {
+      const Int kind = t == 7 ? 2 : t == 8 ? 4 : 0;
+      PropSet sets[2];
+      for (int k = 0; k < 2; ++k) {
+        const Int w = k == 0 ? 2189 : 2190;
+        const Int ident = intv(w) != im ? iword(w, j) : im;
+        if (ident == im || ident == 0) {
+          if (k == 0) return fail(-3, 30, {"NO PROPERTY SET SPECIFIED ", id});
+          sets[1] = sets[0];
+          continue;
+        }
+        if (k == 1 && kind == 0) continue;
+        sets[k] = property_set(ident);
+        if (sets[k].count != 1) return fail(-3, 26, {"DESIGN-SPEC IS INVALID; SPECIFY ONLY ONE PROPERTY.", id});
+        if (sets[k].phase == 3 || sets[k].phase == 4)
+          return fail(-3, 27, {"LIQUID2 AND SOLID PHASE PROPERTY DESIGN-SPECS NOT ALLOWED.", id});
+      }
+      if (kind == 0) sets[1] = sets[0];
+      for (Int k = 1; k <= 2; ++k) {
+        const PropSet& ps = sets[k - 1];
+        place(a.props, 2, k, 1, 8, ps.id);
+        place(a.props, 2, k, 2, 8, ps.hundreds2 ? 0 : 1);
+        place(a.props, 2, k, 3, 8, ps.hundreds2);
+        place(a.props, 2, k, 5, 8, 2);
+        place(a.props, 2, k, 7, 8, ps.phase);
+        place(a.props, 2, k, 8, 8, kind);
+      }
+      if (st == im && !products(2186, true, sets[0].phase, false)) return false;
+      if (kind != 0) {
+        const Int bst = iword(2183, j);
+        if (bst != im) {
+          base(1, 1, -bst);
+        } else {
+          if (pair_count(2187, j) == 0) return fail(-3, 31, {"NO BASE-STAGE OR BASE-STREAMS GIVEN ", id});
+          if (!products(2187, true, sets[1].phase, true)) return false;
+        }
+      }
+      break;
+    }
+    default: break;
+  }
+
+  // Step 6.7: specifications the solids would have to follow in moles or volumes.
+  for (Int c : {9, 10, 11, 13, 14, 30, 31, 32, 34, 35, 42, 43, 44, 46, 47})
+    if (t == c) solids = true;
+  const bool mole_or_volume_flow = t == 3 || t == 23 || t == 28, mole_or_volume_ratio = t == 4 || t == 25 || t == 29;
+  const bool vapour_qualifier = intv(2180) != im && iword(2180, j) == 1;
+  if (mole_or_volume_flow) {
+    if (st != im && !vapour_qualifier) solids = true;
+    if (st == im)
+      for (Int i = 1; i <= pair_count(2186, j); ++i) {
+        const Int p = product(pair_item(2186, j, i));
+        if (p != 0 && product_phase(p) != 1) solids = true;
+      }
+  }
+  if (mole_or_volume_ratio && !vapour_qualifier) solids = true;
+  return true;
+}
+
+}  // namespace
+
+namespace setup {
+bool vary_check(const Udl03dArgs& a, Int k) {
+  Validator v{a, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+  return v.vary(k);
+}
+bool previous_solution_check(const Udl03dArgs& a) {
+  Validator v{a, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+  return v.previous_solutions();
+}
+bool spec_check(const Udl03dArgs& a, Int j, bool& solids) {
+  Validator v{a, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+  return v.spec(j, solids);
+}
+}  // namespace setup
+
+void UDL03D(const Udl03dArgs& a) {
+  Validator v{a, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+  // Step 1.
+  Int nva = 0, nsa = 0;
+  for (Int k = 1; k <= a.nvary; ++k) nva += v.active(2217, 2236, k) ? 1 : 0;
+  for (Int j = 1; j <= a.nspec; ++j) nsa += v.active(2192, 2205, j) ? 1 : 0;
+  if (nva > nsa) {
+    fail(-4, 1, {"THERE ARE MORE MANIPULATED VARIABLES THAN DESIGN SPECS."});
+    return;
+  }
+  // Step 2.
+  if (a.nvary < 1) {
+    if (a.nspec == 0) return;
+    if (nsa > 0) {
+      say(2, 2, {"IF SKW=SPEC IS USED, THEN SKW=VARY MUST ALSO BE USED.", "SKW=SPEC IGNORED."});
+      return;
+    }
+  }
+  // Step 3.
+  for (Int k = 1; k <= a.nvary; ++k)
+    if (!v.vary(k)) return;
+  // Step 4.
+  if (a.nvary >= 1)
+    for (int w : {34, 35})
+      if (KDXR_WUDL03.i(w) >= 1)
+        for (Int k = 0; k < a.nvary; ++k) dms::plex(KDXR_WUDL03.i(w) + k).r = v.miss;
+  vary_service(a);
+  if (UU_KDXRC1.i(7) < 0) return;
+  // Step 5.
+  if (!v.previous_solutions()) return;
+  // Steps 6 and 7.
+  bool solids = false;
+  for (Int j = 1; j <= a.nspec; ++j)
+    if (!v.spec(j, solids)) return;
+  if (KDXR_RDCALS.on(3) && solids)
+    fail(-2, 33, {"DESIGN SPECIFICATIONS MUST BE IN MASS BASIS", "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
+}
+
+}  // namespace kdx
+
+namespace kdx {
+
+void vary_service(const Udl03dArgs& a) {
+  if (UU_STEXTR.on(2) || KDXR_RDREA1.on(2))
+    CSPVAL(a, 1);
+  else if (UU_KDXRC2.i(3) == 4)
+    VARYTS(a, 1);
+  else
+    MANVAR(a, 1);
+}
+
+}  // namespace kdx

@@ -1,0 +1,17 @@
+// The manipulated-variable services the design-specification validation calls once per run in
+// their set-up mode. They belong to the design-specification loop; until it is built they take
+// what the validation hands them.
+#pragma once
+#include "src/setup/setup.h"
+
+namespace kdx {
+
+// Two-phase inside-out path, Newton and equation-oriented path, SUM-RATES path.
+void MANVAR(const Udl03dArgs& a, Int mode);
+void CSPVAL(const Udl03dArgs& a, Int mode);
+void VARYTS(const Udl03dArgs& a, Int mode);
+
+// The one service the column's path takes (set-up mode 1).
+void vary_service(const Udl03dArgs& a);
+
+}  // namespace kdx
