@@ -16,4 +16,8 @@ void VARYTS(const Udl03dArgs&, Int) {
   UU_KDXRC1.i(7) = not_built("VARYTS", "MANIPULATED VARIABLES OF THE SUM-RATES PATH");
 }
 
+void CSP3X(const Udl03dArgs&, Int) {
+  UU_KDXRC1.i(7) = not_built("CSP3X", "MANIPULATED VARIABLES OF THE THREE-PHASE PATH");
+}
+
 }  // namespace kdx

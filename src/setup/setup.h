@@ -80,6 +80,8 @@ struct Udl03dArgs {
   const Real* efficiency = nullptr;  // by stage and component
 };
 void UDL03D(const Udl03dArgs& a);
+// The same for a three-phase column (the overhead-product logicals are not read).
+void UDL03V(const Udl03dArgs& a);
 
 }  // namespace kdx
 

@@ -138,8 +138,9 @@ namespace kdx::setup {
 // The checks of one manipulated variable k, of the starting values the manipulated-variable
 // service left against the bounds, and of one design specification j (solids set when it asks
 // for a mole or volume basis). False when the validation ends (status in word 7 of UU_KDXRC1).
-bool vary_check(const Udl03dArgs& a, Int k);
-bool previous_solution_check(const Udl03dArgs& a);
-bool spec_check(const Udl03dArgs& a, Int j, bool& solids);
+// three selects the three-phase path.
+bool vary_check(const Udl03dArgs& a, Int k, bool three = false);
+bool previous_solution_check(const Udl03dArgs& a, bool three = false);
+bool spec_check(const Udl03dArgs& a, Int j, bool& solids, bool three = false);
 
 }  // namespace kdx::setup

@@ -1,6 +1,7 @@
-// UDL03D: validation of the design specifications (SPEC) and manipulated variables (VARY) of a
-// two-phase column, resolved into the per-SPEC and per-VARY arrays of the design-specification
-// loop.
+// UDL03D and UDL03V: validation of the design specifications (SPEC) and manipulated variables
+// (VARY) of a two-phase and of a three-phase column, resolved into the per-SPEC and per-VARY
+// arrays of the design-specification loop. One validator; what the three-phase path does
+// differently (message numbers, groups, step, RDV test, property phases) is its variant.
 // Inputs: the counts, the input vectors with the VARY sections (INTV 2206-2217, 2236) and SPEC
 // sections (INTV 2175-2192, 2205), feed flows, the column's component numbers, the current VARY
 // values, the set-up's logicals, the refused heat-stream stages and the efficiency matrix.
@@ -32,18 +33,20 @@ using fmt::I;
 
 const std::string kSix = "      ";
 
-bool say(Int level, Int number, const std::vector<std::string>& text) {
-  std::vector<std::string> lines;
-  for (const auto& t : text) lines.push_back(kSix + t);
-  return message(name8("UDL03D"), level, number, UU_KDXRC1.i(5), lines);
-}
-
-// A failure: the status is set whatever the message level lets through.
-bool fail(Int status, Int number, const std::vector<std::string>& text) {
-  UU_KDXRC1.i(7) = status;
-  say(1, number, text);
-  return false;
-}
+// What sets the three-phase validation apart from the two-phase one.
+struct Variant {
+  const char* name;
+  bool three;
+  // The three-phase number of a two-phase message (0: the three-phase path has none).
+  Int number(Int n) const {
+    if (!three) return n;
+    static const Int map[35] = {0, 1,  2,  3,  4,  4,  5,  6,  7,  8,  9,  10, 0,  0,  12, 13, 14, 15,
+                                16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 0, 27, 28, 29, 30, 33, 34};
+    return n >= 0 && n < 35 ? map[n] : n;
+  }
+};
+const Variant kTwoPhase{"UDL03D", false};
+const Variant kThreePhase{"UDL03V", true};
 
 std::string cid(Int comp) { return salt_name(comp); }
 
@@ -55,7 +58,16 @@ void put(T* arr, Int k, V value) {
 
 enum class Group { stage, stream, colspec, efficiency, pumparound, product, none };
 
-Group vary_group(Int t) {
+Group vary_group(Int t, bool three) {
+  if (three) {
+    if (t == 4 || t == 17) return Group::stream;
+    if ((t >= 5 && t <= 16) || (t >= 20 && t <= 40) || (t >= 64 && t <= 67)) return Group::colspec;
+    if (t >= 47 && t <= 52) return Group::none;
+    if (t >= 53 && t <= 55) return Group::efficiency;
+    if (t >= 56 && t <= 62) return Group::pumparound;
+    if (t == 63) return Group::product;
+    return Group::stage;
+  }
   if (t == 3 || t == 1 || t == 2 || (t >= 41 && t <= 46)) return Group::stage;
   if (t == 4 || t == 17) return Group::stream;
   if ((t >= 5 && t <= 16) || (t >= 20 && t <= 40) || (t >= 64 && t <= 67)) return Group::colspec;
@@ -101,10 +113,23 @@ ColSpec colspec(Int t) {
 
 struct Validator {
   const Udl03dArgs& a;
+  const Variant& var;
   Real miss, e;
   Int im;
   IVec intv;
   RVec realv;
+
+  bool say(Int level, Int number, const std::vector<std::string>& text) const {
+    std::vector<std::string> lines;
+    for (const auto& t : text) lines.push_back(kSix + t);
+    return message(name8(var.name), level, var.number(number), UU_KDXRC1.i(5), lines);
+  }
+  // A failure: the status is set whatever the message level lets through.
+  bool fail(Int status, Int number, const std::vector<std::string>& text) const {
+    UU_KDXRC1.i(7) = status;
+    say(1, number, text);
+    return false;
+  }
 
   Int iword(Int w, Int k) const { return intv(intv(w) + k - 1); }
   Real rword(Int w, Int k) const { return realv(intv(w) + k - 1); }
@@ -151,22 +176,33 @@ struct Validator {
 bool Validator::vary(Int k) {
   const Int t = iword(2207, k);
   const bool on = active(2217, 2236, k);
-  // Step 3.1: bounds and step of the nested method.
+  // Step 3.1: bounds and step of the nested method; the three-phase path steps every VARY.
+  const Real lo = rword(2208, k), hi = rword(2209, k), given = rword(2210, k);
   if (intv(27) == 1) {
-    const Real lo = rword(2208, k), hi = rword(2209, k);
     if (!(lo < miss) || !(hi < miss))
       return fail(-2, 10, {"MANIPULATED VARIABLE NOT BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
     if (lo > hi) return fail(-2, 11, {"MANIPULATED VARIABLE INCORRECTLY BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
-    const Real st = rword(2210, k);
-    put(a.step, k, st < miss ? st : 0.1 * (hi - lo));
+  }
+  if (intv(27) == 1 || var.three) {
+    // Without both bounds there is no range to take a step from.
+    if (given < miss)
+      put(a.step, k, given);
+    else
+      put(a.step, k, lo < miss && hi < miss ? 0.1 * (hi - lo) : 0.0);
   }
   // Step 3.2.
   if (t == 15 || t == 16 || (t >= 64 && t <= 67)) KDXR_KDXRC8.set(8, true);
   // Step 3.3.
-  if ((t == 5 || t == 20 || t == 27 || t == 34) && !(a.liquid_overhead && a.vapour_overhead))
-    return fail(-3, 3,
-                {"RDV IS BEING VARIED, BOTH LIQUID AND VAPOR OVERHEAD STREAMS ARE", "REQUIRED BUT NOT SUPPLIED."});
-  const Group g = vary_group(t);
+  if (t == 5 || t == 20 || t == 27 || t == 34) {
+    if (var.three && (KDXR_RD3X2.r(1) < e || KDXR_RD3X2.r(2) < e))
+      return fail(-3, 3,
+                  {"RDV IS BEING VARIED, BUT ONLY ONE PRODUCT STREAM IS SPECIFIED",
+                   "FOR THE TOP STAGE. SKW=VARY  VARY-ID=" + vid(k)});
+    if (!var.three && !(a.liquid_overhead && a.vapour_overhead))
+      return fail(-3, 3,
+                  {"RDV IS BEING VARIED, BOTH LIQUID AND VAPOR OVERHEAD STREAMS ARE", "REQUIRED BUT NOT SUPPLIED."});
+  }
+  const Group g = vary_group(t, var.three);
   if (g == Group::stage) {
     const Int st = iword(2211, k);
     if (st == im) {
@@ -174,7 +210,9 @@ bool Validator::vary(Int k) {
       return fail(-2, 5, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
     }
     put(a.location, k, std::min(st, a.nstg));
-    if (st >= a.nstg && !(t == 2 || t == 42 || t == 44 || t == 46))
+    const bool bottom_ok = var.three ? !(t == 1 || t == 3 || t == 41 || t == 43 || t == 45)
+                                     : (t == 2 || t == 42 || t == 44 || t == 46);
+    if (st >= a.nstg && !bottom_ok)
       return fail(-3, 6, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
   } else if (g == Group::stream) {
     const Int s = iword(2212, k);
@@ -183,7 +221,7 @@ bool Validator::vary(Int k) {
     if (t == 17) {
       // Only a feed of the block has a flow to vary.
       if (s < 1 || s > a.nfeed) return illegal();
-      if (!(a.feedflow && a.feedflow[s - 1] > e))
+      if (!var.three && !(a.feedflow && a.feedflow[s - 1] > e))
         return fail(-2, 12, {"STREAM ENTERED FOR SKW=VARY \"VARY-ID=" + I(iword(2206, k), 6) + "\" HAS ZERO FLOW."});
       put(a.location, k, s);
     } else {
@@ -258,8 +296,8 @@ bool Validator::vary(Int k) {
 
 // Step 5: the starting values the VARY service left against the current bounds.
 bool Validator::previous_solutions() {
-  if (UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2)) return true;
-  const bool w2 = UU_STEXTR.on(2);
+  if (!var.three && UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2)) return true;
+  const bool w2 = !var.three && UU_STEXTR.on(2);
   const Int nv = a.nvary;
   RVec prev = nv > 0 && KDXR_WUDL03.i(34) >= 1 ? RVec(&dms::plex(KDXR_WUDL03.i(34)).r, nv) : RVec();
   for (Int k = 1; k <= nv; ++k) {
@@ -267,9 +305,14 @@ bool Validator::previous_solutions() {
     const Real lo = rword(2208, k), hi = rword(2209, k);
     if (intv(27) == 2 && !(lo < miss) && !(hi < miss)) continue;
     if (prev.size() >= k && prev(k) == -miss) {
-      say(3, 11,
-          {"PREVIOUS SOLUTION VALUE OF MANIPULATED VARIABLE FOR \"VARYNO=" + I(iword(2206, k), 5) + "\"",
-           "LIES OUTSIDE CURRENT LIMITS.  MANIPULATED VARIABLE IS RESET TO ITS", "INITIAL VALUE."});
+      if (var.three)
+        say(3, 11,
+            {"PREVIOUS SOLUTION VALUE FOR MANIPULATED VARIABLE \"VARYNO= " + I(iword(2206, k), 4) + "\"",
+             "LIES OUTSIDE CURRENT BOUNDS.  MANIPULATED VARIABLE IS RESET TO", "ITS INITIAL VALUE."});
+      else
+        say(3, 11,
+            {"PREVIOUS SOLUTION VALUE OF MANIPULATED VARIABLE FOR \"VARYNO=" + I(iword(2206, k), 5) + "\"",
+             "LIES OUTSIDE CURRENT LIMITS.  MANIPULATED VARIABLE IS RESET TO ITS", "INITIAL VALUE."});
       continue;
     }
     const Real x = a.varyvalue ? a.varyvalue[k - 1] : miss;
@@ -283,7 +326,9 @@ bool Validator::previous_solutions() {
 
 enum class SpecGroup { fraction, recovery, flow, ratio, temperature, property, column, refused };
 
-SpecGroup spec_group(Int t) {
+SpecGroup spec_group(Int t, bool three) {
+  if (three && (t == 17 || (t >= 48 && t <= 57))) return SpecGroup::column;
+  if (three && (t < 1 || t > 57)) return SpecGroup::fraction;
   for (Int c : {1, 18, 19, 26}) if (t == c) return SpecGroup::fraction;
   for (Int c : {2, 20, 21, 27}) if (t == c) return SpecGroup::recovery;
   for (Int c : {3, 22, 23, 28}) if (t == c) return SpecGroup::flow;
@@ -320,21 +365,21 @@ PropSet property_set(Int id) {
   const Int code = ploc > 0 ? dms::plex(ploc).i : 0;
   p.hundreds2 = (code / 100) % 10 == 2 ? 1 : 0;
   p.phase = (code / 10) % 10;
-  if (p.phase == 6) p.phase = 2;
   return p;
 }
 
-// A product's phase suits the phase digit of a property: 5 any, 1 vapour, 2 liquid.
-bool phase_suits(Int digit, Int phase) {
+// A product's phase suits the phase digit of a property: 5 any, 1 vapour, 2 liquid (and 4 and
+// 6 on the three-phase path, whose digits stand as given).
+bool phase_suits(Int digit, Int phase, bool three) {
   if (digit == 5) return true;
   if (digit == 1) return phase == 1;
-  if (digit == 2) return phase == 0;
+  if (digit == 2 || (three && (digit == 4 || digit == 6))) return phase == 0;
   return false;
 }
 
 bool Validator::spec(Int j, bool& solids) {
   const Int n = a.nspec, t = iword(2176, j);
-  const SpecGroup g = spec_group(t);
+  const SpecGroup g = spec_group(t, var.three);
   const std::string id = "SKW=SPEC  SPEC-ID=" + sid(j);
   auto at = [&](Int* arr, Int rows, Int r, Int c, Int cols) -> Int* {
     if (!arr || c > cols) return nullptr;
@@ -385,17 +430,18 @@ bool Validator::spec(Int j, bool& solids) {
 
   // Step 6.4.
   const bool out = x < 0.0 || x > 1.0;
-  if ((g == SpecGroup::fraction && out && !UU_STEXTR.on(2)) || (g == SpecGroup::recovery && out) ||
+  if ((g == SpecGroup::fraction && out && (var.three || !UU_STEXTR.on(2))) || (g == SpecGroup::recovery && out) ||
       ((g == SpecGroup::flow || g == SpecGroup::ratio) && x < 0.0))
     return fail(-3, 23, {"DESIGN-SPEC VALUE OUT OF RANGE.", id});
 
   // Steps 6.5 and 6.6, each group in its own order.
+  const Int droplevel = var.three ? 3 : 5;
   auto components = [&](Int dropnumber) {
     Int kept = 0;
     for (Int m = 1; m <= listed; ++m) {
       const Int c = pair_item(2184, j, m), pos = column_position(c);
       if (pos == 0) {
-        say(5, dropnumber, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
+        say(droplevel, dropnumber, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
         continue;
       }
       comp(1 + ++kept, pos);
@@ -411,7 +457,7 @@ bool Validator::spec(Int j, bool& solids) {
     for (Int i = 1; i <= ns; ++i) {
       const Int p = product(pair_item(w, j, i));
       if (p == 0) return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
-      if (digit >= 0 && !phase_suits(digit, product_phase(p)))
+      if (digit >= 0 && !phase_suits(digit, product_phase(p), var.three))
         return fail(-3, 29, {"INVALID PROPERTY DESIGN-SPEC; CHECK PHASE QUALIFIER.", id});
       if (!store) continue;
       if (as_base) {
@@ -450,7 +496,7 @@ bool Validator::spec(Int j, bool& solids) {
       for (Int m = 1; m <= nb; ++m) {
         const Int c = pair_item(2185, j, m), pos = column_position(c);
         if (pos == 0) {
-          say(5, 15, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
+          say(droplevel, 15, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
           continue;
         }
         base(1, 1 + ++kept, pos);
@@ -529,29 +575,36 @@ bool Validator::spec(Int j, bool& solids) {
     case SpecGroup::property: {
       const Int kind = t == 7 ? 2 : t == 8 ? 4 : 0;
       PropSet sets[2];
+      bool copied = kind == 0;
       for (int k = 0; k < 2; ++k) {
         const Int w = k == 0 ? 2189 : 2190;
         const Int ident = intv(w) != im ? iword(w, j) : im;
         if (ident == im || ident == 0) {
           if (k == 0) return fail(-3, 30, {"NO PROPERTY SET SPECIFIED ", id});
           sets[1] = sets[0];
+          copied = true;
           continue;
         }
         if (k == 1 && kind == 0) continue;
         sets[k] = property_set(ident);
         if (sets[k].count != 1) return fail(-3, 26, {"DESIGN-SPEC IS INVALID; SPECIFY ONLY ONE PROPERTY.", id});
-        if (sets[k].phase == 3 || sets[k].phase == 4)
+        if (sets[k].phase == 3 || (!var.three && sets[k].phase == 4))
           return fail(-3, 27, {"LIQUID2 AND SOLID PHASE PROPERTY DESIGN-SPECS NOT ALLOWED.", id});
       }
       if (kind == 0) sets[1] = sets[0];
+      // The two-phase path stores a phase digit 6 as 2.
+      if (!var.three)
+        for (auto& ps : sets)
+          if (ps.phase == 6) ps.phase = 2;
       for (Int k = 1; k <= 2; ++k) {
         const PropSet& ps = sets[k - 1];
         place(a.props, 2, k, 1, 8, ps.id);
         place(a.props, 2, k, 2, 8, ps.hundreds2 ? 0 : 1);
         place(a.props, 2, k, 3, 8, ps.hundreds2);
-        place(a.props, 2, k, 5, 8, 2);
+        place(a.props, 2, k, 5, 8, var.three && !KDXR_RDELEC.on(1) ? 3 : 2);
+        if (var.three) place(a.props, 2, k, 6, 8, ps.phase == 2 || ps.phase == 5 ? 2 : 0);
         place(a.props, 2, k, 7, 8, ps.phase);
-        place(a.props, 2, k, 8, 8, kind);
+        if (k == 1 || copied) place(a.props, 2, k, 8, 8, kind);
       }
       if (st == im && !products(2186, true, sets[0].phase, false)) return false;
       if (kind != 0) {
@@ -588,35 +641,37 @@ bool Validator::spec(Int j, bool& solids) {
 }  // namespace
 
 namespace setup {
-bool vary_check(const Udl03dArgs& a, Int k) {
-  Validator v{a, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+bool vary_check(const Udl03dArgs& a, Int k, bool three) {
+  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
   return v.vary(k);
 }
-bool previous_solution_check(const Udl03dArgs& a) {
-  Validator v{a, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+bool previous_solution_check(const Udl03dArgs& a, bool three) {
+  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
   return v.previous_solutions();
 }
-bool spec_check(const Udl03dArgs& a, Int j, bool& solids) {
-  Validator v{a, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+bool spec_check(const Udl03dArgs& a, Int j, bool& solids, bool three) {
+  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
   return v.spec(j, solids);
 }
 }  // namespace setup
 
-void UDL03D(const Udl03dArgs& a) {
-  Validator v{a, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+namespace {
+
+void validate(const Udl03dArgs& a, const Variant& var) {
+  Validator v{a, var, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
   // Step 1.
   Int nva = 0, nsa = 0;
   for (Int k = 1; k <= a.nvary; ++k) nva += v.active(2217, 2236, k) ? 1 : 0;
   for (Int j = 1; j <= a.nspec; ++j) nsa += v.active(2192, 2205, j) ? 1 : 0;
   if (nva > nsa) {
-    fail(-4, 1, {"THERE ARE MORE MANIPULATED VARIABLES THAN DESIGN SPECS."});
+    v.fail(-4, 1, {"THERE ARE MORE MANIPULATED VARIABLES THAN DESIGN SPECS."});
     return;
   }
   // Step 2.
   if (a.nvary < 1) {
     if (a.nspec == 0) return;
     if (nsa > 0) {
-      say(2, 2, {"IF SKW=SPEC IS USED, THEN SKW=VARY MUST ALSO BE USED.", "SKW=SPEC IGNORED."});
+      v.say(2, 2, {"IF SKW=SPEC IS USED, THEN SKW=VARY MUST ALSO BE USED.", "SKW=SPEC IGNORED."});
       return;
     }
   }
@@ -628,7 +683,10 @@ void UDL03D(const Udl03dArgs& a) {
     for (int w : {34, 35})
       if (KDXR_WUDL03.i(w) >= 1)
         for (Int k = 0; k < a.nvary; ++k) dms::plex(KDXR_WUDL03.i(w) + k).r = v.miss;
-  vary_service(a);
+  if (var.three)
+    vary_service_three_phase(a);
+  else
+    vary_service(a);
   if (UU_KDXRC1.i(7) < 0) return;
   // Step 5.
   if (!v.previous_solutions()) return;
@@ -637,8 +695,13 @@ void UDL03D(const Udl03dArgs& a) {
   for (Int j = 1; j <= a.nspec; ++j)
     if (!v.spec(j, solids)) return;
   if (KDXR_RDCALS.on(3) && solids)
-    fail(-2, 33, {"DESIGN SPECIFICATIONS MUST BE IN MASS BASIS", "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
+    v.fail(-2, 33, {"DESIGN SPECIFICATIONS MUST BE IN MASS BASIS", "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
 }
+
+}  // namespace
+
+void UDL03D(const Udl03dArgs& a) { validate(a, kTwoPhase); }
+void UDL03V(const Udl03dArgs& a) { validate(a, kThreePhase); }
 
 }  // namespace kdx
 
@@ -651,6 +714,13 @@ void vary_service(const Udl03dArgs& a) {
     VARYTS(a, 1);
   else
     MANVAR(a, 1);
+}
+
+void vary_service_three_phase(const Udl03dArgs& a) {
+  if (UU_STEXTR.on(2) || KDXR_RDREA1.on(2))
+    CSPVAL(a, 1);
+  else
+    CSP3X(a, 1);
 }
 
 }  // namespace kdx

@@ -10,8 +10,11 @@ namespace kdx {
 void MANVAR(const Udl03dArgs& a, Int mode);
 void CSPVAL(const Udl03dArgs& a, Int mode);
 void VARYTS(const Udl03dArgs& a, Int mode);
+// Three-phase inside-out path.
+void CSP3X(const Udl03dArgs& a, Int mode);
 
 // The one service the column's path takes (set-up mode 1).
 void vary_service(const Udl03dArgs& a);
+void vary_service_three_phase(const Udl03dArgs& a);
 
 }  // namespace kdx

@@ -430,4 +430,109 @@ TEST_F(DesignSpecs, SolidsNeedMassBasedSpecifications) {
   EXPECT_TRUE(solids);
 }
 
+// The three-phase path: its own message numbers and the rules that differ.
+TEST_F(DesignSpecs, ThreePhaseVaryRules) {
+  KDXR_RD3X2.clear();
+  vary(1, 3);
+  EXPECT_FALSE(setup::vary_check(a, 1, true));
+  EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"4/1"});
+  // A liquid product rate at the bottom is refused, a decanter specification there passes.
+  dms::clear_messages();
+  UU_KDXRC1.i(7) = 0;
+  vary(1, 1);
+  word(2211, 1) = kStages;
+  EXPECT_FALSE(setup::vary_check(a, 1, true));
+  vary(1, 18);
+  word(2211, 1) = kStages;
+  EXPECT_TRUE(setup::vary_check(a, 1, true));
+  EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"5/1"});
+  // RDV varied on an all-vapour distillate: one top product only.
+  dms::clear_messages();
+  UU_KDXRC1.i(7) = 0;
+  KDXR_RD3X2.r(1) = 1.0;
+  KDXR_RD3X2.r(2) = 0.0;
+  vary(1, 5);
+  EXPECT_FALSE(setup::vary_check(a, 1, true));
+  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"3/1"});
+  // Every VARY gets a step, from both bounds only.
+  UU_KDXRC1.i(7) = 0;
+  iv[27 - 1] = 2;
+  vary(1, 3);
+  word(2211, 1) = 4;
+  real(2208, 1) = 1.0;
+  real(2209, 1) = 2.0;
+  EXPECT_TRUE(setup::vary_check(a, 1, true));
+  EXPECT_DOUBLE_EQ(step[0], 0.1);
+  real(2209, 1) = M;
+  EXPECT_TRUE(setup::vary_check(a, 1, true));
+  EXPECT_EQ(step[0], 0.0);
+  EXPECT_TRUE(setup::vary_check(a, 1, false));  // the two-phase path steps only nested VARYs
+  EXPECT_EQ(step[0], 0.0);
+}
+
+TEST_F(DesignSpecs, ThreePhaseSpecRules) {
+  // T1 is a column value there, refused on the two-phase path.
+  spec(1, 17, 350.0);
+  EXPECT_TRUE(check_spec(1) == false);
+  UU_KDXRC1.i(7) = 0;
+  bool solids = false;
+  EXPECT_TRUE(setup::spec_check(a, 1, solids, true));
+  // A code of 60 is a fraction: it needs its components.
+  spec(2, 60, 0.5);
+  list(2186, 2, {3});
+  EXPECT_FALSE(setup::spec_check(a, 2, solids, true));
+  EXPECT_EQ(UU_KDXRC1.i(7), -2);
+  // A PURITY of 1.2 is out of range even in equation-oriented evaluation.
+  UU_KDXRC1.i(7) = 0;
+  UU_STEXTR.set(2, true);
+  spec(3, 1, 1.2);
+  list(2184, 3, {1});
+  list(2186, 3, {3});
+  EXPECT_FALSE(setup::spec_check(a, 3, solids, true));
+  EXPECT_EQ(issued("UDL03V"), (std::vector<std::string>{"19/1", "21/1"}));
+}
+
+// A property whose phase digit is 4 (second liquid) is accepted by the three-phase path with its
+// digit as given; digit 3 is refused by both.
+TEST_F(DesignSpecs, PropertyPhaseDigits) {
+  auto property_set = [](Int code) {
+    Int len = 30, hs = 0, off = 0, hp = 0, offp = 0;
+    DMS_ALLOCR(&len, &hs, &off);
+    DMS_ALLOCR(&len, &hp, &offp);
+    dms::plex(off + 3).i = 1;
+    dms::plex(off + 23).i = hp;
+    dms::plex(offp).i = code;
+    return hs;
+  };
+  spec(1, 6, 1.0);
+  word(2182, 1) = 3;
+  word(2189, 1) = property_set(140);
+  bool solids = false;
+  EXPECT_TRUE(setup::spec_check(a, 1, solids, true));
+  auto desc = [&](Int set, Int w) { return props[0 + a.nspec * ((set - 1) + 2 * (w - 1))]; };
+  EXPECT_EQ(desc(1, 7), 4);
+  EXPECT_EQ(desc(1, 5), 3);  // no electrolyte chemistry
+  EXPECT_EQ(desc(1, 6), 0);
+  EXPECT_EQ(desc(2, 7), 4);  // the missing second set is the first
+  EXPECT_FALSE(setup::spec_check(a, 1, solids, false));
+  EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"27/1"});
+  UU_KDXRC1.i(7) = 0;
+  word(2189, 1) = property_set(230);
+  EXPECT_FALSE(setup::spec_check(a, 1, solids, true));
+  EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"25/1"});
+  // A vapour property on a liquid product fails the phase qualifier.
+  UU_KDXRC1.i(7) = 0;
+  word(2182, 1) = IM;
+  word(2189, 1) = property_set(110);
+  list(2186, 1, {4});
+  EXPECT_FALSE(setup::spec_check(a, 1, solids, false));
+  EXPECT_EQ(issued("UDL03D"), (std::vector<std::string>{"27/1", "29/1"}));
+  UU_KDXRC1.i(7) = 0;
+  list(2186, 1, {3});
+  EXPECT_TRUE(setup::spec_check(a, 1, solids, false));
+  EXPECT_EQ(desc(1, 3), 0);
+  EXPECT_EQ(desc(1, 2), 1);
+}
+
 }  // namespace
