@@ -3,6 +3,7 @@
 // are the column's lists and work arrays as the run driver locates them (null when absent).
 #pragma once
 #include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 
@@ -28,5 +29,21 @@ void UDL03N(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
             Real* eff, Real* r33, Real* wrk241, Int* i19, Real* kdxc17_3, Real* kdxc17_4, Int* work62, Int* i30,
             Int* i31, Real* r65, Real* r34, Int* i21, Real* r22, Real* r23, Int* i24, Real* r26, Real* r25,
             Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex);
+
+}  // namespace kdx
+
+namespace kdx {
+
+// Shape of the two-phase Newton system: positions of every unknown block, NVAR, NEQN and the
+// structural Jacobian nonzeros NNZ; stage starts into sstart (NSTG + 1 entries). Arrays are the
+// column lists the dispatcher locates, in the contract's order; a list the column lacks may be
+// null where its count is 0. The INTV duty codes are left as the user gave them.
+void CMBDIM(Int& nvar, Int& neqn, Int& nnz, Real* stoich, Int* rxcnt, Int* rxfirst, Int* rxhandle, Int* rxset,
+            Int* fs1, Int* fs2, Real* fvf, Int* fflash, Word* fshort, Int* excl, Int* prodstage, Int* prodtype,
+            Int* rxtype, Int* saltrx, Int* saltcomp, Int* duty, Int* lsd, Int* vsd, Int* ffcount, Int* ffcode,
+            Int* effcount, Int* effflag, Int* effn, Int* dstype, Int* dsph, Int* dsstage, Int* dsnstr,
+            Int* dstab1, Int* dstab2, Int* dsph2, Int* dsvar, Int* hqin, Int* hqout, Int* hbal, Int* complist,
+            Int* compcode, Int* hycode, Int* hycount, Int* hyflag, IVec intv, Int* sstart, Real* hyreal,
+            Int* dsact, Real* hold1, Real* hold2, Real* hold3, Real* hold4, RVec realv);
 
 }  // namespace kdx
