@@ -25,4 +25,10 @@ constexpr int D_F = 64;       // distillate to feed ratio
 constexpr int B_F = 65;       // bottoms to feed ratio
 constexpr int DP_COND = 84;   // condenser pressure drop
 
+// Feed volatility and condensibility tests of the composite feed.
+constexpr int VOLTEST_T = 141;  // temperature of the volatility test
+constexpr int VCKVOL = 142;     // smallest allowed vapour fraction there
+constexpr int CONTEST_T = 143;  // temperature of the condensibility test
+constexpr int VCKCON = 144;     // largest allowed vapour fraction there
+
 }  // namespace kdx::realv

@@ -67,3 +67,16 @@ void DU_RFENTH(const kdx::Int* n, const kdx::Int* idx, const kdx::Int* opt, cons
 // keys keep their positions' order. work (n words) is scratch.
 void DU_CORDER(const kdx::Int* n, const kdx::Real* keys, kdx::Int* order, kdx::Int* work);
 }
+
+extern "C" {
+// Completes a stage profile of n entries: every entry at or above `missing` takes the linear
+// interpolation (option 1; any other option the value of the nearer set stage) between the
+// nearest set stages above and below, or the value of the one set stage on its side at the ends.
+// Set entries are left as they are; a profile without any set entry is left alone.
+void DU_MFPROF(const kdx::Int* option, const kdx::Int* n, kdx::Real* t, const kdx::Real* missing);
+
+// The same for a composition profile of nc components by n stages (component index fastest): a
+// stage counts as set when its first entry is below `missing`; unset stages take the linear
+// interpolation of the set compositions above and below, which keeps them summing to one.
+void DU_RFPROF(const kdx::Int* nc, const kdx::Int* n, kdx::Real* x, const kdx::Real* missing);
+}

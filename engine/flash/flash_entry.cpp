@@ -31,7 +31,8 @@ bool read_spec(const Int* kind, const Int* phasecode, const Int* onephase, const
   switch (*kind) {
     case 1: s.kind = Kind::DutyP; s.P = *spec1; break;
     case 2: s.kind = Kind::TP; s.T = *spec1; s.P = *spec2; break;
-    case 3: s.kind = Kind::VfP; s.P = *spec1; s.vf = *spec2; break;
+    // A vapour fraction marked missing (either sign) is not given: the flash goes half way.
+    case 3: s.kind = Kind::VfP; s.P = *spec1; s.vf = std::fabs(*spec2) >= missing() ? 0.5 : *spec2; break;
     default: return false;
   }
   const Int pc = phasecode ? *phasecode : 2;

@@ -63,9 +63,11 @@ Stage absorption(Int i, Int j, Int n, RMat k, RVec lt, RVec vt, RMat e, RMat e2,
   return s;
 }
 
+// The basis is the code modulo 10: a total draw carries 10 on top of its basis.
 Real basis_factor(Int code, Int nc, IVec ids, RMat m, Int j) {
-  if (code == 0) return 1.0;
-  if (code == 1) return PPUTL_AVEMW(&nc, ids.data(), &m(1, j));
+  const Int basis = code % 10;
+  if (basis == 0) return 1.0;
+  if (basis == 1) return PPUTL_AVEMW(&nc, ids.data(), &m(1, j));
   return PPUTL_AVEVL(&nc, ids.data(), &m(1, j));
 }
 

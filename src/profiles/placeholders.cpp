@@ -42,20 +42,4 @@ void STMFLS(const Int&, const Int&, const Int&, const Int&, const Int&, const In
             const Real&, const Real&, const Real&, const Real&, const Real&, const Real&, const Int&, const Int&,
             const Real&, const Real&, const Real&, const Int*, const Int&, Real*, Real*, const Int&) {}
 
-void RDINIE(const Int&, const Int&, const Int&, const Int&, const Int*, const Real*, const Real*, const Real*,
-            const Int*, const Int*, const Real*, const Real*, const Int*, const Int*, Real*, Real*, Real*, const Int*,
-            const Real*, Real*, const Int*, const Real*, const Int*, const Real*, const Int*, const Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, const Real*, const Real*, const Real*, Int*, Word*, Word*, Real*) {
-  UU_KDXRC1.i(7) = not_built("RDINIE", "INITIAL ESTIMATES FROM FLASHES");
-}
-
-void INIFLP(const Int&, const Int&, const Int&, const Int&, const Int&, const Real&, const Real&, const Real&,
-            const Int*, const Int*, const Int*, const Real*, const Real*, const Int*, Real*, const Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, const Real*, const Real&, Int*, const Int&, Int& status, const Int*,
-            const Real*) {
-  status = not_built("INIFLP", "INITIAL PROFILES FROM FEED FLASHES");
-}
-
-void INITRF(const InitrfArgs&) { UU_KDXRC1.i(7) = not_built("INITRF", "TWO-PHASE INITIAL PROFILES"); }
-
 }  // namespace kdx

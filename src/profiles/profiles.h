@@ -141,6 +141,7 @@ struct InitrfArgs {
   Int nsolid = 0, nctot = 0;       // 3, 4 words 2 and 1 of KDXR_RDNSLD
   Int nrx1 = 0;                    // 5 word 4 of KDXR_RDNSLD
   Int nfeed = 0;                   // 6 feed count
+  Int ncols = 0;                   // 7 feed columns of `feedcols` (word 4 of KDXR_KDXC32)
   Int rdrea2[6] = {};              // 8-13 words 3, 4, 5, 6, 8, 9 of UU_RDREA2 (12: reactions R)
   Word* rx[26] = {};               // 14-39 reaction arrays of the data store (24: see propopt)
   const Int* propopt = nullptr;    // 24 the block's property-option record
@@ -174,6 +175,32 @@ struct InitrfArgs {
   Word* kusr[8] = {};              // 95-102 user K-value data of KDXR_RDKUSR
   Int* rxcodes = nullptr;          // 103 reaction code vector (data store, word 9 of UU_KDXRC1)
   RVec realv;                      // 107
+  // Stage sources and solids (node count: word 6 of TPSR_RD3X1).
+  Real* ntot = nullptr;            // 47 total source of each node
+  const Real* feedcols = nullptr;  // 48 feed component flows, NCTOT per feed column
+  Real* source = nullptr;          // 49 source table, NCTOT x nodes
+  Real* prod = nullptr;            // 51 net reaction production, NCTOT x nodes (REALV section 27)
+  const Int* nofeed = nullptr;     // 52 node receives no feed (logicals, word 6 of KDXR_RDWORK)
+  const Real* sfeed = nullptr;     // 66 feed amounts, NCTOT per fed stage (REALV section 43)
+  Real* solids = nullptr;          // 72 solid profile (REALV section 42)
+  Real* srun = nullptr;            // 75 running solid amounts per stage (word 14 of KDXR_RDWRK2)
+  const Int* sgroups = nullptr;    // 87 group sizes of the solid profile (INTV section 44)
+  // Arrays handed on to RDINIE for the CHEMICAL and AZEOTROPIC starts, by their record words.
+  const Int* stageopt = nullptr;   // INTV section at word 20 of KDXR_RDINDX
+  const Real* ff = nullptr;        // feed flows, word 4 of KDXR_RDWORK
+  const Real* fz = nullptr;        // feed mole fractions, word 5 of KDXR_RDWORK
+  Real* kprof = nullptr;           // K-value profile, word 17 of KDXR_WUDL03
+  const Int* lcode = nullptr;      // liquid side-draw basis codes, word 5 of KDXR_RDIBAS
+  const Real* lbrate = nullptr;    // liquid side-draw rates in their basis, word 7 of KDXR_RDIBAS
+  Real* uw = nullptr;              // liquid withdrawal factors, word 86 of KDXR_RDWORK
+  const Int* vcode = nullptr;      // vapour side-draw basis codes, word 6 of KDXR_RDIBAS
+  const Real* vbrate = nullptr;    // vapour side-draw rates in their basis, word 8 of KDXR_RDIBAS
+  Real* ww = nullptr;              // vapour withdrawal factors, word 52 of KDXR_WUDL03
+  Real* lflow = nullptr;           // liquid component flows, word 15 of KDXR_WUDL03
+  Real* vflow = nullptr;           // vapour component flows, word 16 of KDXR_WUDL03
+  const Real* eff = nullptr;       // component efficiencies, word 99 of KDXR_RDWORK
+  Int* cls = nullptr;              // component classes, word 30 of KDXR_RDREAC
+  Real* work = nullptr;            // work area at word 8 of UU_KDXRC1 (9 NC + NSTG reals)
 };
 void INITRF(const InitrfArgs& a);
 

@@ -1,0 +1,593 @@
+// INITRF: two-phase initialisation. Lumps the column's feeds into one composite feed, runs the
+// feed volatility and condensibility tests, flashes the composite feed and from it builds the
+// starting temperature, flow and composition profiles by initialisation option; also the stage
+// source table, the flow scale and the solid estimates, the volatility order of the components
+// and the absorber flows.
+//
+// In:  the positional pack InitrfArgs (stage and component counts, the set-up's composite feed
+//      flows, feed enthalpies, pressure and duty profiles, side draws, sources), REALV 141-144
+//      (the two tests), UU_KDXRC1 5/15/22/23, UU_KDXRC2 5/6/16/24, UU_KDXRC7 15, KDXR_KDXRC4,
+//      KDXR_KDXRC8 2/5/6 (FRESH, TEST, liquid estimates), KDXR_RDSUMR, UU_DYNEXT 6.
+// Out: T, x, y, L, V and their copies; composite z, x°, y°; component weights and order;
+//      KDXR_KDXTYP 1 (feed type), KDXR_KDXRC5 4/5 (flow scale, enthalpy total), KDXR_KDXRC8 1/7.
+// Status: word 7 of UU_KDXRC1: 0; -1 after a failed flash (the routine goes on); -62/-63 feed
+//      volatility test, -64/-65 condensibility test (bypass, nothing else is built); -91 from
+//      INIFLP; the not-built status for the reactive composite flash.
+// Kept state: none; every scalar lives for one call.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/realv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/du/du.h"
+#include "engine/flash/entries.h"
+#include "engine/numerics/numerics.h"
+#include "engine/props/ppmon.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/weights.h"
+
+namespace kdx {
+
+namespace {
+
+// Initialisation options (word 24 of UU_KDXRC2).
+constexpr Int kCrude = 2, kChemical = 3, kAzeotropic = 4, kCryogenic = 5;
+// Words of UU_KDXRC1 and UU_KDXRC2 read here.
+constexpr int kStatus = 7, kLevel = 5, kPair = 2;
+constexpr int kMaxfl = 5, kWeightBasis = 6, kIabs = 16, kIinit = 24;
+// Words of KDXR_KDXRC8.
+constexpr int kCompT = 1, kFresh = 2, kTest = 5, kLiqEst = 6, kCompKnown = 7;
+// Repetitions of the source back-off before the routine gives up (each divides the reaction
+// share by 100, so the last one leaves nothing of it).
+constexpr int kMaxBackoff = 20;
+
+bool lg(Int v) { return (v & 1) != 0; }
+Real* area(Int off) { return reinterpret_cast<Real*>(DMS_PLEX + (off - 1)); }
+
+struct Ctx {
+  const InitrfArgs& a;
+  Int n, nc, nctot, r;
+  bool fresh, test, known;
+  Real missing, floor, pbar = 0, ftot = 0, vf = 0;
+  Real t0 = 0, s = 0, lnA = 0, slope = 0;  // the fitted simple K model of the composite flash
+  Real tc_entry = 0;
+  Real phi = 1.0;  // first-liquid share of the composite flash
+  bool flashed = false;
+  Int own = 0, own_off = 0;
+  Int print = 0;
+  RVec t, p, q, z, xo, yo, f;
+  RMat x, y;
+  explicit Ctx(const InitrfArgs& args) : a(args) {}
+  Real* scratch() const { return area(DMS_STWKWK.i(1)); }
+  void release() {
+    if (own != 0) DMS_ATFREE(&own);
+    own = 0;
+  }
+};
+
+Int& status() { return UU_KDXRC1.i(kStatus); }
+
+// The composite feed flashed with the flash library; xo, yo receive the phases.
+void xflash(Ctx& c, Real* z, Real* xo, Real* yo, Real& T, Real& vf, Int code, Real* result) {
+  Int fw = UU_KDXC12.on(1) ? 1 : 0, fwcomp = UU_KDXC13.i(1), maxit = UU_KDXRC2.i(kMaxfl);
+  const Real tol = UU_KDXRC7.r(15);
+  Word* rwork = DMS_STWKWK.i(1) > 0 ? DMS_PLEX + (DMS_STWKWK.i(1) - 1) : nullptr;
+  Word* iwork = DMS_STWKWK.i(2) > 0 ? DMS_PLEX + (DMS_STWKWK.i(2) - 1) : nullptr;
+  FLSH_XFLASH(&c.nc, c.a.complist, z, xo, yo, &T, &c.pbar, &vf, &c.print, c.a.propopt, &code, &tol, &maxit, &fw,
+              &fwcomp, &status(), rwork, iwork, result);
+  DMS_FLSCM2.i(1) = 0;
+}
+
+bool flash_failed() {
+  const Int kind = 0;
+  Int st = 0;
+  return FLSH_FLSTAT(&kind, &st) == 1;
+}
+
+// Step 1 (first stretch): start values.
+void start_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  KDXR_KDXTYP.i(1) = UU_KDXRC2.i(kIinit) == kAzeotropic ? 1 : 2;
+  const RVec h(a.h, c.n);
+  Real ht = h(1) + h(c.n);
+  for (Int j = 2; j <= c.n - 1; ++j) ht += h(j) + c.q(j);
+  KDXR_KDXRC5.r(kdxrc5::HTOT) = ht;
+  KDXR_KDXRC8.set(kCompKnown, UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);
+  c.tc_entry = KDXR_KDXRC8.r(kCompT);
+  Real& tcomp = KDXR_KDXRC8.r(kCompT);
+  if (c.fresh && !c.test) tcomp = c.missing;
+  else if (c.fresh && UU_KDXC12.on(1) && KDXR_RDREA1.on(9)) tcomp = c.t(1);
+  else tcomp = 0.5 * (c.t(2) + c.t(c.n));
+  c.pbar = 0.5 * (c.p(2) + c.p(c.n));
+}
+
+// Step 2: the composite feed.
+void composite_step(Ctx& c) {
+  c.ftot = 0;
+  for (Int i = 1; i <= c.nc; ++i) c.ftot += c.f(i);
+  RVec w(c.a.w, c.nc);
+  const bool by_mass = UU_KDXRC2.i(kWeightBasis) == 1;
+  for (Int i = 1; i <= c.nc; ++i) w(i) = by_mass ? CMPMW(c.a.complist[i - 1]) : 1.0;
+  if (c.known) {
+    const Int m = c.n / 2 + 1;
+    for (Int i = 1; i <= c.nc; ++i) {
+      c.xo(i) = c.x(i, m);
+      c.yo(i) = c.y(i, m);
+    }
+  }
+  // A flowless composite feed leaves z at zero: the flash then fails and says so.
+  for (Int i = 1; i <= c.nc; ++i) c.z(i) = c.ftot != 0.0 ? c.f(i) / c.ftot : 0.0;
+}
+
+// Step 3: one of the two bypass tests. False when the feed fails it (status set).
+bool bypass_test(Ctx& c, bool volatility) {
+  const RVec& rv = c.a.realv;
+  const Real ttest = rv(volatility ? realv::VOLTEST_T : realv::CONTEST_T);
+  const Real limit = rv(volatility ? realv::VCKVOL : realv::VCKCON);
+  if (!(ttest < c.missing) || limit > 1.0) return true;
+  const Int m = UU_DYNEXT.on(6) ? 3 : 2;
+  // Phases into a scratch pair, so that the composite liquid and vapour given as estimates survive.
+  Int h = 0, off = 0, len = 2 * c.nc;
+  DMS_ALLOCR(&len, &h, &off);
+  Real T = ttest, vf = c.missing;
+  xflash(c, c.z.data(), area(off), area(off) + c.nc, T, vf, 2, nullptr);
+  DMS_ATFREE(&h);
+  const bool fails = volatility ? limit > vf : vf > limit;
+  if (!fails) return true;
+  const std::vector<std::string> lines = {
+      "      Composite feed flash at T =" + fmt::F(ttest, 8, 3) + ", P =" + fmt::ES(c.pbar, 13, 6) + " yield",
+      "      VFrac =" + fmt::F(vf, 9, 6) + (volatility ? " which is less than VCKVOL =" : " which is more than VCKCON =") +
+          fmt::F(limit, 9, 6) + ".",
+      std::string("      Distillation calculation will be bypassed due to ") +
+          (volatility ? "volatility test." : "condensibility test.")};
+  const Int level = UU_KDXRC1.i(kLevel);
+  if (!message(name8("INITRF"), m, volatility ? 1 : 2, level, lines) && level >= 4) {
+    history("");
+    for (const auto& l : lines) history(l);
+  }
+  status() = volatility ? -60 - m : -62 - m;
+  return false;
+}
+
+bool flash_skipped(const Ctx& c) {
+  if (!((c.test || !c.fresh) && c.known)) return false;
+  return UU_KDXRC2.i(kIabs) == 0 || KDXR_KDXRC8.on(kLiqEst) || KDXR_RDSUMR.on(1) || KDXR_RDSUMR.on(2) || !c.fresh ||
+         TPSR_RDR3X1.i(2) >= 1 || KDXR_RDLTDR.on(1);
+}
+
+// Step 4: the composite flash and the simple K model kept from it.
+void composite_flash_step(Ctx& c) {
+  c.flashed = true;
+  Int len = 10 * c.nc + 2 * c.r + 1;
+  DMS_ALLOCR(&len, &c.own, &c.own_off);
+  c.vf = c.missing;
+  Real result[8] = {};
+  xflash(c, c.z.data(), c.xo.data(), c.yo.data(), KDXR_KDXRC8.r(kCompT), c.vf, c.test ? 2 : 3, result);
+  if (status() == -9994 || status() == -9993) status() = 0;
+  if (flash_failed()) status() = -1;
+  c.phi = result[7];
+  if (c.fresh && !c.test) {
+    c.t0 = result[2];
+    c.s = result[3];
+    c.lnA = result[3] > 0 && result[4] > 0 && c.pbar > 0 ? std::log(result[3] * result[4] / c.pbar) : 0.0;
+    c.slope = result[5];
+  }
+}
+
+// Step 5: components the composite flash left without liquid get a trace (reactive columns).
+void repair_step(Ctx& c) {
+  const Real* K = c.scratch() + c.nc;
+  for (Int i = 1; i <= c.nc; ++i) {
+    if (c.xo(i) > 0) continue;
+    const Int id = c.a.complist[i - 1];
+    const Real charge = DMS_PLEX[DMS_IPOFF1.i(14) + id - 1].r;
+    const bool ionic = std::fabs(charge) >= c.floor || DMS_PLEX[DMS_IPOFF1.i(1452) + id - 1].r == 1.0;
+    const Real v = ionic ? 1e-7 : 0.001;
+    c.xo(i) = v;
+    c.yo(i) = v * K[i - 1];
+  }
+  ZMTH_NORM1(&c.nc, c.xo.data());
+  ZMTH_NORM1(&c.nc, c.yo.data());
+}
+
+// Step 6: light and heavy components of the composite feed (CHEMICAL only).
+void feed_type_step(Ctx& c) {
+  if (UU_KDXRC2.i(kIinit) != kChemical || !c.flashed) return;
+  const Real* K = c.scratch() + c.nc;
+  bool light = false, heavy = false;
+  for (Int i = 1; i <= c.nc; ++i) {
+    light = light || K[i - 1] > 100.0;
+    heavy = heavy || K[i - 1] < 0.01;
+  }
+  KDXR_KDXTYP.i(1) = !light ? 1 : (heavy ? 2 : 3);
+}
+
+// Step 7: the composite phases on every stage; with free water the top stage carries the water.
+void stage_composition_step(Ctx& c) {
+  for (Int j = 1; j <= c.n; ++j)
+    for (Int i = 1; i <= c.nc; ++i) {
+      c.x(i, j) = c.xo(i);
+      c.y(i, j) = c.yo(i);
+    }
+  if (!(KDXR_RDREA1.on(9) && UU_KDXC12.on(1) && c.phi > 0.0 && c.phi < 1.0)) return;
+  for (Int i = 1; i <= c.nc; ++i) c.x(i, 1) = c.phi * c.xo(i);
+  const Int iw = UU_KDXC13.i(1);
+  if (iw >= 1 && iw <= c.nc) c.x(iw, 1) += 1.0 - c.phi;
+}
+
+// Solid estimates: running amounts of the solids down the column, grouped and normalised.
+void solids_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  const Int nodes = std::max<Int>(TPSR_RD3X1.i(6), c.n), per = KDXR_RDNSLD.i(4);
+  if (a.solids == nullptr || per <= 0) return;
+  RMat prof(a.solids, per, nodes);
+  if (a.nsolid == 0) {
+    for (Int k = 1; k <= nodes; ++k)
+      for (Int g = 1; g <= per; ++g) prof(g, k) = 0.0;
+    return;
+  }
+  if (!c.fresh || a.srun == nullptr || a.sfeed == nullptr || a.sgroups == nullptr) return;
+  const Int ns = a.nsolid, nkey = c.r;
+  const Int* key = reinterpret_cast<const Int*>(a.rx[33 - 14]);
+  auto key_count = [&](Int comp) {
+    Int m = 0;
+    for (Int k = 0; key != nullptr && k < nkey; ++k) m += key[k] == comp ? 1 : 0;
+    return m;
+  };
+  std::vector<Real> run(static_cast<size_t>(ns), 0.0);
+  for (Int s = 1; s <= ns; ++s)
+    if (key_count(c.nc + s) > 0) run[size_t(s - 1)] = 0.001 * KDXR_KDXRC5.r(kdxrc5::FTOT);
+  RMat feed(const_cast<Real*>(a.sfeed), c.nctot, c.n);
+  RMat srun(a.srun, ns, c.n);
+  Int fed = 0;
+  for (Int j = 1; j <= c.n; ++j) {
+    if (a.nofeed == nullptr || !lg(a.nofeed[j - 1])) {
+      ++fed;
+      for (Int s = 1; s <= ns; ++s) run[size_t(s - 1)] += feed(c.nc + s, fed) / std::pow(2.0, Real(key_count(c.nc + s)));
+    }
+    for (Int s = 1; s <= ns; ++s) srun(s, j) = run[size_t(s - 1)];
+    Int w = 1, k = 0;
+    Real total = 0;
+    for (Int g = 1; g <= per - 1; ++g) {
+      Int size = a.sgroups[g - 1];
+      Real gsum = 0;
+      for (Int e = 0; e < size && w < per; ++e, ++w, ++k) {
+        prof(w, j) = k < ns ? run[size_t(k)] : 0.0;
+        gsum += prof(w, j);
+      }
+      if (size > 0 && gsum > 0) ZMTH_NORM1(&size, &prof(w - size, j));
+      total += gsum;
+    }
+    prof(per, j) = total;
+  }
+}
+
+// Energy weights: a component's partial heat of vaporisation, from perturbed enthalpies.
+void energy_weight_step(Ctx& c) {
+  if (UU_KDXRC2.i(kWeightBasis) != 2) return;
+  const Real T = KDXR_KDXRC8.r(kCompT);
+  Int level = UU_KDXRC1.i(6), ctrl = 0, code = 1, st = 0;
+  auto h = [&](bool vap, const Real* comp) {
+    Real out = 0, dh = 0;
+    if (vap) PPMON_ENTHV(&T, &c.pbar, comp, &c.nc, c.a.complist, c.a.propopt, &level, &ctrl, &code, &out, &dh, &st);
+    else PPMON_ENTHL(&T, &c.pbar, comp, &c.nc, c.a.complist, c.a.propopt, &level, &ctrl, &code, &out, &dh, &st);
+    return out;
+  };
+  const Real hv = h(true, c.yo.data()), hl = h(false, c.xo.data());
+  std::vector<Real> xp(size_t(c.nc)), yp(size_t(c.nc));
+  RVec w(c.a.w, c.nc);
+  for (Int i = 1; i <= c.nc; ++i) {
+    for (Int k = 1; k <= c.nc; ++k) {
+      xp[size_t(k - 1)] = (c.xo(k) + (k == i ? 0.001 : 0.0)) / 1.001;
+      yp[size_t(k - 1)] = (c.yo(k) + (k == i ? 0.001 : 0.0)) / 1.001;
+    }
+    const Real hvp = h(true, yp.data()), hlp = h(false, xp.data());
+    w(i) = std::max(10.0, 1e-6 * (hv + (hvp - hv) / 0.001 - hl - (hlp - hl) / 0.001));
+  }
+}
+
+// CRUDE start by a cascade of feed flashes. True when it built the profiles (or stopped the
+// routine with -91), false when the option falls through to the standard profile.
+bool crude_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  if (!(c.r == 0 && c.fresh && UU_KDXRC2.i(kIinit) == kCrude && c.n >= 3)) return false;
+  if (!((!c.test && UU_KDXRC1.i(kPair) <= 12) || (c.test && !KDXR_KDXRC8.on(kCompKnown)))) return false;
+  Real draws = 0;
+  for (Int j = 2; j <= c.n - 1; ++j) {
+    if (a.ldraw != nullptr && lg(a.ldraw[j - 1])) draws += a.lrate[j - 1];
+    if (a.vdraw != nullptr && lg(a.vdraw[j - 1])) draws += a.vrate[j - 1];
+  }
+  if (draws < 0.01 * c.ftot) return false;
+  const Real bottoms = KDXR_KDXRC8.on(kLiqEst) ? a.l[c.n - 1] : c.missing;
+  const Int test = c.test ? -1 : 0;
+  INIFLP(c.n, c.nc, UU_KDXRC1.i(kPair), UU_KDXRC1.i(kLevel), UU_KDXRC1.i(6), KDXR_KDXRC4.r(kdxrc4::RDV),
+         KDXR_KDXRC4.r(kdxrc4::D), KDXR_KDXRC4.r(kdxrc4::B), a.complist, a.ldraw, a.vdraw, a.lrate, a.vrate, a.propopt,
+         a.t, a.p, a.twork, a.x, a.y, a.xo, a.yo, a.z, a.f, bottoms, a.order, test, status(), a.nofeed, a.q);
+  return true;
+}
+
+// Temperature at which the simple K model ln Kb = A + B (1/T - 1/T0) reaches ln Kb = lnk, from
+// 1/T = (lnk - A + B/T0) / B. A model that never reaches it (no slope, or 1/T not positive)
+// gives the upper bound: the point lies beyond any temperature the column may take.
+Real model_temperature(const Ctx& c, Real inv_num, Real tmax) {
+  if (!(c.slope != 0.0) || !std::isfinite(inv_num)) return c.t0;
+  const Real inv = inv_num / c.slope;
+  return inv > 0.0 ? 1.0 / inv : tmax;
+}
+
+// Temperature profile from the dew and bubble points of the composite feed.
+void temperature_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  const Real* alpha = c.scratch();
+  Real sd = 0, sb = 0, q = 1.0;
+  for (Int i = 1; i <= c.nc; ++i) {
+    if (alpha[i - 1] > 0) {
+      sd += c.z(i) / alpha[i - 1];
+      sb += c.z(i) * alpha[i - 1];
+    } else {
+      q -= c.z(i);
+    }
+  }
+  const Real tmax = std::min(c.t0 + 200.0, DMS_RGLOB.r(13)), tmin = std::max(c.t0 - 200.0, DMS_RGLOB.r(14));
+  const Real A = c.lnA, B = c.slope, T0 = c.t0;
+  // Without a volatile component (q or the sums not positive) both points lie above the range.
+  Real td = tmax, tb = tmax;
+  if (sd > 0 && q > 0) {
+    const Real lns = std::log(sd / q);
+    if (std::exp(A - B / (2.0 * T0)) > sd / q) td = model_temperature(c, lns - A + B / T0, tmax);
+    else if (B != 0.0) td = T0 - (lns - A + B / (4.0 * T0)) * 4.0 * T0 * T0 / B;
+  }
+  if (sb > 0 && q > 0) tb = model_temperature(c, std::log(q / sb) - A + B / T0, tmax);
+  td = std::clamp(td, tmin, std::max(tmin, tmax));
+  tb = std::clamp(tb, tmin, std::max(tmin, tmax));
+  const Real m = KDXR_RDELEC.on(1) ? -0.2 * (td - tb) : 0.2 * (td - tb);
+  const Real tcur = KDXR_KDXRC8.r(kCompT);
+  const Real tc = c.tc_entry < c.missing ? c.tc_entry : tcur;
+  const Real q1 = KDXR_KDXRC4.r(kdxrc4::Q1), qn = KDXR_KDXRC4.r(kdxrc4::QN);
+  const Real span = c.n > 1 ? Real(c.n - 1) : 1.0;
+  Real ttop = 0, tbot = 0, delta = 0;
+  if (UU_KDXRC2.i(kIinit) == kCryogenic) {
+    ttop = std::min(tc, std::max(tb - m, tc - 150.0));
+    if (q1 == 0.0) ttop = std::max(ttop, a.tfeed1);
+    tbot = std::max(tc, std::min(td + m, tc + 150.0));
+    if (qn == 0.0) tbot = std::min(tbot, a.tfeedn);
+    if (ttop < 0.0 && m > 0.0) ttop = tbot - 2.0 * m;
+    ttop = std::max(ttop, 90.0);
+    if (ttop < 135.0 && c.pbar > 689470.0) ttop = 135.0;
+    else if (c.pbar > 103420.0 && c.pbar <= 689470.0 && ttop < 135.0) ttop = 90.0 + (c.pbar - 103420.0) * 7.6785e-5;
+    delta = (std::max(ttop, tbot) - ttop) / span;
+    c.t(1) = ttop;
+  } else if (q1 == 0.0 && qn == 0.0) {
+    ttop = std::max({tb - m, tc - 150.0, a.tfeed1});
+    tbot = std::min({td + m, tc + 150.0, a.tfeedn});
+    delta = (std::max(ttop, tbot) - ttop) / span;
+    c.t(1) = ttop;
+  } else {
+    ttop = std::max({tb - m, tcur - 150.0, 200.0});
+    tbot = std::min(td + m, tcur + 150.0);
+    delta = (std::max(ttop, tbot) - ttop) / span;
+    c.t(1) = tcur - Real(c.n / 2) * delta;
+  }
+  for (Int j = 2; j <= c.n; ++j) c.t(j) = c.t(j - 1) + delta;
+  if (UU_KDXRC2.i(kIinit) != kCryogenic && q1 == 0.0 && qn == 0.0)
+    KDXR_KDXRC8.r(kCompT) = 0.5 * (c.t(1) + c.t(c.n));
+  for (Int j = 1; j <= c.n; ++j) a.twork[j - 1] = c.t(j);
+}
+
+// Stage sources, their totals and the flow scale W4. With reactions the reaction share u backs
+// off until the sources are positive and no component total is negative; a column that never
+// gets there (a flowless feed) stops after a bounded number of tries with status -1.
+void source_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  if (a.source == nullptr || a.prod == nullptr || a.ntot == nullptr) return;
+  const Int nodes = std::max<Int>(TPSR_RD3X1.i(6), c.n);
+  const bool fresh_mode = c.fresh || a.changed == 1;
+  RMat src(a.source, c.nctot, nodes), prod(a.prod, c.nctot, nodes);
+  RVec ntot(a.ntot, nodes);
+  const RMat feed(const_cast<Real*>(a.feedcols), c.nctot, std::max<Int>(a.ncols, 1));
+  const Int* section = reinterpret_cast<const Int*>(a.rx[17 - 14]);
+  const Int* key = reinterpret_cast<const Int*>(a.rx[33 - 14]);
+  const Real* nu = reinterpret_cast<const Real*>(a.rx[23 - 14]);
+  const Real* yield = c.own_off > 0 ? area(c.own_off) + 4 * c.nc : nullptr;
+  Real u = 1.0;
+  bool fed_nodes = false;
+  for (Int k = 1; k <= nodes; ++k) fed_nodes = fed_nodes || a.nofeed == nullptr || !lg(a.nofeed[k - 1]);
+  for (int round = 0;; ++round) {
+    if (fresh_mode && a.feedcols != nullptr) {
+      for (Int i = 1; i <= c.nc; ++i) {
+        c.f(i) = 0;
+        for (Int col = 1; col <= a.ncols; ++col) c.f(i) += feed(i, col);
+      }
+    }
+    if (fresh_mode && c.r >= 1 && c.flashed && section != nullptr && yield != nullptr) {
+      for (Int k = 1; k <= c.n; ++k) {
+        if (section[k - 1] == 0) continue;
+        for (Int i = 1; i <= c.nctot; ++i) prod(i, k) = i <= c.nc ? u * yield[i - 1] : 0.0;
+        for (Int m = 1; key != nullptr && nu != nullptr && m <= c.r; ++m) {
+          const Int kappa = key[m - 1];
+          if (kappa < 1 || kappa > c.nc) continue;
+          const Real xi = 0.25 * c.f(kappa) / Real(c.n);
+          prod(kappa, k) -= xi;
+          for (Int j = 1; j <= c.nctot; ++j) prod(j, k) += nu[(m - 1) * c.nctot + (j - 1)] * xi;
+        }
+      }
+    }
+    Int col = 0;
+    for (Int k = 1; k <= nodes; ++k) {
+      ntot(k) = 0;
+      for (Int i = 1; i <= c.nctot; ++i) src(i, k) = prod(i, k);
+      if ((a.nofeed == nullptr || !lg(a.nofeed[k - 1])) && a.feedcols != nullptr && col < a.ncols) {
+        ++col;
+        for (Int i = 1; i <= c.nctot; ++i) src(i, k) += feed(i, col);
+      }
+    }
+    Real w4 = 0;
+    for (Int k = 1; k <= nodes; ++k) {
+      for (Int i = 1; i <= c.nctot; ++i) ntot(k) += src(i, k);
+      w4 += ntot(k);
+    }
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = w4;
+    if (!fresh_mode) {
+      if (c.r >= 1)
+        for (Int i = 1; i <= c.nc; ++i) {
+          c.f(i) = 0;
+          for (Int k = 1; k <= nodes; ++k) c.f(i) += src(i, k);
+        }
+      return;
+    }
+    bool again = false;
+    if (w4 <= 0.0 && a.ncols > 0 && fed_nodes) {
+      again = true;
+    } else if (c.r >= 1) {
+      const Int pair = UU_KDXRC1.i(kPair);
+      Real target = UU_KDXC11.r(8);
+      if (pair <= 6 || pair == 13) target += KDXR_KDXRC4.r(kdxrc4::D);
+      if (pair >= 7 && pair <= 12) target += KDXR_KDXRC4.r(kdxrc4::B);
+      if (pair == 19) target += KDXR_KDXRC4.r(kdxrc4::B);
+      if (target > w4 && w4 > 0.0) {
+        const Real g = 1.5 * target / w4;
+        for (Int k = 1; k <= nodes; ++k) {
+          ntot(k) *= g;
+          for (Int i = 1; i <= c.nctot; ++i) src(i, k) *= g;
+        }
+        KDXR_KDXRC5.r(kdxrc5::FTOT) = 1.5 * target;
+      }
+      for (Int i = 1; i <= c.nc; ++i) {
+        c.f(i) = 0;
+        for (Int k = 1; k <= nodes; ++k) c.f(i) += src(i, k);
+        again = again || c.f(i) < 0.0;
+      }
+    }
+    if (!again) return;
+    // Without reactions there is nothing to back off: the feeds alone give no positive total.
+    if (c.r == 0 || round + 1 >= kMaxBackoff) {
+      status() = -1;
+      message(name8("INITRF"), 1, 3, UU_KDXRC1.i(kLevel),
+              {"      The column's feeds and reactions give no positive total source;",
+               "      the initial flows cannot be scaled."});
+      return;
+    }
+    u *= 0.01;
+  }
+}
+
+// Volatility order of the components from the K-values of the composite state.
+void order_step(Ctx& c) {
+  Real* K = c.scratch() + c.nc;
+  if ((c.test || !c.fresh) && c.known) {
+    const Real T = KDXR_KDXRC8.r(kCompT);
+    Int level = c.print, code = 1, st = 0;
+    std::vector<Real> dk(size_t(c.nc));
+    PPMON_KVL(&T, &c.pbar, c.xo.data(), c.yo.data(), &c.nc, c.a.complist, c.a.propopt, &level, &code, K, dk.data(),
+              &st);
+  }
+  Int h = 0, off = 0;
+  DMS_ALLOCI(&c.nc, &h, &off);
+  DU_CORDER(&c.nc, K, c.a.order, reinterpret_cast<Int*>(DMS_PLEX + (off - 1)));
+  DMS_ATFREE(&h);
+}
+
+// CHEMICAL and AZEOTROPIC profiles from the shortcut split and the stage march.
+void chemical_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  const Int iinit = UU_KDXRC2.i(kIinit);
+  if (!c.flashed || (iinit != kChemical && iinit != kAzeotropic)) return;
+  Word* a1 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
+  Word* a2 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  RDINIE(c.n, c.nc, c.nctot, a.nfeed, a.stageopt, a.ff, a.fz, a.source, a.fst, a.fvst, a.fvf, a.f, a.nofeed,
+         a.complist, a.kprof, a.l, a.v, a.lcode, a.lbrate, a.uw, a.lcode, a.lbrate, a.lcode, a.lbrate, a.vcode,
+         a.vbrate, a.ww, a.lflow, a.vflow, a.x, a.y, a.t, a.p, a.eff, a.eff, a.cls, a1, a2, a.work);
+}
+
+// Flows of an absorber: the feed split by the estimates given, or by the composite vapour fraction.
+void absorber_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  if (UU_KDXRC2.i(kIabs) == 0 || !c.fresh) return;
+  if (KDXR_KDXRC8.on(kLiqEst) && KDXR_RDSUMR.on(1)) return;
+  if (TPSR_RDR3X1.i(2) > 0 || KDXR_RDLTDR.on(1)) return;
+  RVec l(a.l, c.n), v(a.v, c.n);
+  const Real F = c.ftot;
+  if (!(KDXR_RDSUMR.on(2) || KDXR_RDSUMR.on(1) || KDXR_KDXRC8.on(kLiqEst))) c.vf = std::clamp(c.vf, 0.01, 0.99);
+  for (Int j = 1; j <= c.n; ++j) {
+    if (KDXR_RDSUMR.on(2)) {
+      l(j) = F / (1.0 + v(j));
+      v(j) = F - l(j);
+    } else if (KDXR_RDSUMR.on(1)) {
+      l(j) = F - v(j);
+    } else if (KDXR_KDXRC8.on(kLiqEst)) {
+      v(j) = F - l(j);
+    } else {
+      v(j) = F * c.vf;
+      l(j) = KDXR_KDXRC5.r(kdxrc5::FTOT) - F * c.vf;
+    }
+  }
+}
+
+void completion_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  if (a.top != nullptr)
+    for (Int i = 1; i <= c.nc; ++i) a.top[i - 1] = c.x(i, 1);
+  if (UU_KDXEFF.on(4) && c.fresh && a.tcopy != nullptr)
+    for (Int j = 1; j <= c.n; ++j) a.tcopy[j - 1] = c.t(j);
+  c.release();
+}
+
+}  // namespace
+
+void INITRF(const InitrfArgs& a) {
+  Ctx c(a);
+  c.n = a.nstg;
+  c.nc = a.nc;
+  c.nctot = std::max(a.nctot, a.nc);
+  c.r = a.rdrea2[4];
+  c.missing = DMS_RGLOB.r(1);
+  c.floor = DMS_RGLOB.r(2);
+  c.fresh = KDXR_KDXRC8.on(kFresh);
+  c.test = KDXR_KDXRC8.on(kTest);
+  c.known = !c.fresh || (UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);
+  const Int level = UU_KDXRC1.i(kLevel);
+  c.print = std::min(level, std::max<Int>(level - 2, 3));
+  c.t = RVec(a.t, c.n);
+  c.p = RVec(a.p, c.n);
+  c.q = RVec(a.q, c.n);
+  c.z = RVec(a.z, c.nc);
+  c.xo = RVec(a.xo, c.nc);
+  c.yo = RVec(a.yo, c.nc);
+  c.f = RVec(a.f, c.nc);
+  c.x = RMat(a.x, c.nc, c.n);
+  c.y = RMat(a.y, c.nc, c.n);
+  status() = 0;
+
+  start_step(c);
+  composite_step(c);
+  if (!bypass_test(c, true) || !bypass_test(c, false)) return;
+  if (!flash_skipped(c)) composite_flash_step(c);
+  if (c.r >= 1 && !c.known) repair_step(c);
+  if (c.r == 0) feed_type_step(c);
+  if (!c.known) stage_composition_step(c);
+  if (c.r >= 1 && c.flashed) status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH");
+  solids_step(c);
+  energy_weight_step(c);
+  const bool crude = crude_step(c);
+  if (crude && status() == -91) return c.release();
+  if (!crude && c.fresh && !c.test) temperature_step(c);
+  if (c.fresh && KDXR_KDXRC4.r(10) < c.missing) {
+    c.t(1) = KDXR_KDXRC4.r(10);
+    a.twork[0] = c.t(1);
+  }
+  source_step(c);
+  order_step(c);
+  chemical_step(c);
+  absorber_step(c);
+  completion_step(c);
+}
+
+}  // namespace kdx

@@ -1,0 +1,270 @@
+// Two-phase initialisation: the temperature profile from the composite feed's dew and bubble
+// points, the feed volatility and condensibility tests, the stage compositions and the flow
+// scale of a column without reactions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/realv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "tests/support/param_name.h"
+#include "tests/support/records.h"
+#include "tests/unit/engine/flash/model.h"
+
+using namespace kdx;
+using namespace kdx::flash;
+using namespace kdx::flash::testing;
+
+namespace {
+
+constexpr Real kMissing = dms::kRealMissing;
+constexpr Real kAtm = 101325.0;
+
+// Raoult's law with one heat of vaporisation for every component: K_i = exp(B/tb_i - B/T) at
+// one atmosphere, so the relative volatilities are constant and ln K has one slope in 1/T.
+Comp ideal(const std::string& name, Real tb) { return {name, tb, 30.0e6, 100e3, 0.0, 600.0, 40e5, 0.25, 80.0}; }
+
+// Exact bubble and dew points of z at one atmosphere for that model.
+Real bubble_point(const Model& m, const std::vector<Real>& z, const std::vector<Real>& tb) {
+  Real s = 0;
+  for (size_t i = 0; i < z.size(); ++i) s += z[i] * std::exp(m.B(int(i)) / tb[i]);
+  return m.B(0) / std::log(s);
+}
+Real dew_point(const Model& m, const std::vector<Real>& z, const std::vector<Real>& tb) {
+  Real s = 0;
+  for (size_t i = 0; i < z.size(); ++i) s += z[i] * std::exp(-m.B(int(i)) / tb[i]);
+  return -m.B(0) / std::log(s);
+}
+
+// A column of n stages at one atmosphere fed with flows f, fresh start, no estimates.
+struct Column {
+  Int n, nc;
+  std::vector<Real> t, p, q, h, w, twork, tcopy, x, y, xo, yo, z, f, l, v, top, realv;
+  std::vector<Int> ids, order, nofeed;
+  std::vector<Real> ntot, source, prod, feedcols;
+  InitrfArgs a;
+  Column(Int n_, const std::vector<Real>& flows)
+      : n(n_), nc(Int(flows.size())), t(size_t(n_), 123.0), p(size_t(n_), kAtm), q(size_t(n_), 0.0),
+        h(size_t(n_), 0.0), w(flows.size()), twork(size_t(n_)), tcopy(size_t(n_)), x(flows.size() * size_t(n_)),
+        y(flows.size() * size_t(n_)), xo(flows.size()), yo(flows.size()), z(flows.size()), f(flows), l(size_t(n_)),
+        v(size_t(n_)), top(flows.size()), realv(200, kMissing), ids(flows.size()), order(flows.size()),
+        nofeed(size_t(n_), -1), ntot(size_t(n_)), source(flows.size() * size_t(n_)), prod(flows.size() * size_t(n_)),
+        feedcols(flows) {
+    for (Int i = 0; i < nc; ++i) ids[size_t(i)] = i + 1;
+    nofeed[size_t(n / 2)] = 0;  // one feed, to the middle stage
+    a.nstg = n;
+    a.nc = nc;
+    a.nctot = nc;
+    a.nfeed = 1;
+    a.ncols = 1;
+    a.complist = ids.data();
+    a.f = f.data();
+    a.q = q.data();
+    a.p = p.data();
+    a.t = t.data();
+    a.tcopy = tcopy.data();
+    a.order = order.data();
+    a.h = h.data();
+    a.w = w.data();
+    a.twork = twork.data();
+    a.x = x.data();
+    a.xo = xo.data();
+    a.y = y.data();
+    a.yo = yo.data();
+    a.z = z.data();
+    a.l = l.data();
+    a.v = v.data();
+    a.top = top.data();
+    a.tfeed1 = -kMissing;
+    a.tfeedn = kMissing;
+    a.realv = RVec(realv.data(), Int(realv.size()));
+    a.ntot = ntot.data();
+    a.feedcols = feedcols.data();
+    a.source = source.data();
+    a.prod = prod.data();
+    a.nofeed = nofeed.data();
+  }
+  Real& xs(Int i, Int j) { return x[size_t((j - 1) * nc + i - 1)]; }
+  Real& ys(Int i, Int j) { return y[size_t((j - 1) * nc + i - 1)]; }
+};
+
+class Initrf : public ::testing::Test {
+ protected:
+  void install(const Model& m) {
+    dms::reset(1 << 20);
+    kdx::test::reset_records();
+    reset_entries();
+    dms::clear_messages();
+    DMS_NCOMP.i(1) = m.nc();
+    Int len = 4096, h = 0, off = 0;
+    DMS_ALLOCR(&len, &h, &off);
+    DMS_STWKWK.i(1) = off;
+    DMS_ALLOCR(&len, &h, &off);
+    DMS_STWKWK.i(2) = off;
+    set_thermo_override(&m);
+    KDXR_KDXRC8.set(2, true);          // fresh start
+    KDXR_KDXRC8.r(1) = kMissing;       // no composite temperature from the set-up
+    KDXR_KDXRC4.r(10) = kMissing;      // no top temperature given
+    UU_KDXRC1.i(5) = 4;                // message level
+    UU_KDXRC2.i(5) = 50;
+    UU_KDXRC2.i(24) = 1;               // STANDARD
+    UU_KDXRC7.r(15) = 1e-6;
+    TPSR_RD3X1.i(6) = 0;
+  }
+  void TearDown() override {
+    set_thermo_override(nullptr);
+    dms::reset();
+  }
+};
+
+}  // namespace
+
+// Without condenser and reboiler the profile runs from Tb - m to Td + m with m = 0.2 (Td - Tb):
+// both ends follow from the fitted simple K model alone, which for constant relative volatility
+// with one slope is exact, so the column brackets the feed's true bubble and dew points.
+TEST_F(Initrf, DewAndBubbleEstimatesAreExactForConstantVolatility) {
+  const std::vector<Real> tb = {330.0, 350.0, 380.0, 400.0};
+  Model m({ideal("A", tb[0]), ideal("B", tb[1]), ideal("C", tb[2]), ideal("D", tb[3])});
+  install(m);
+  for (const std::vector<Real>& flows : {std::vector<Real>{30, 30, 40, 0.5}, std::vector<Real>{5, 60, 30, 5}}) {
+    Column c(9, flows);
+    KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;  // neither condenser nor reboiler
+    std::vector<Real> zz(flows.size());
+    Real ft = 0;
+    for (Real fi : flows) ft += fi;
+    for (size_t i = 0; i < flows.size(); ++i) zz[i] = flows[i] / ft;
+    INITRF(c.a);
+    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    const Real tbub = bubble_point(m, zz, tb), tdew = dew_point(m, zz, tb);
+    const Real t1 = c.t.front(), tn = c.t.back();
+    EXPECT_NEAR(0.5 * (t1 + tn), 0.5 * (tbub + tdew), 1e-6);
+    EXPECT_NEAR((tn - t1) / 1.4, tdew - tbub, 1e-6);
+    for (Int j = 2; j <= c.n; ++j) EXPECT_NEAR(c.t[size_t(j - 1)] - c.t[size_t(j - 2)], (tn - t1) / 8.0, 1e-9);
+    EXPECT_NEAR(KDXR_KDXRC8.r(1), 0.5 * (t1 + tn), 1e-9);
+    EXPECT_EQ(c.twork, c.t);
+    // Every stage starts from the composite flash's phases, each summing to one.
+    for (Int j = 1; j <= c.n; ++j) {
+      Real sx = 0, sy = 0;
+      for (Int i = 1; i <= c.nc; ++i) {
+        sx += c.xs(i, j);
+        sy += c.ys(i, j);
+        EXPECT_EQ(c.xs(i, j), c.xo[size_t(i - 1)]);
+      }
+      EXPECT_NEAR(sx, 1.0, 1e-12);
+      EXPECT_NEAR(sy, 1.0, 1e-12);
+    }
+    // The composite liquid and vapour close the feed balance at the flash's vapour fraction.
+    const Real vf = 0.5;
+    for (Int i = 1; i <= c.nc; ++i)
+      EXPECT_NEAR((1 - vf) * c.xo[size_t(i - 1)] + vf * c.yo[size_t(i - 1)], zz[size_t(i - 1)], 1e-9);
+    // Most volatile first.
+    EXPECT_EQ(c.order, (std::vector<Int>{1, 2, 3, 4}));
+    EXPECT_EQ(c.top[0], c.xs(1, 1));
+    // The flow scale is the feed that enters the stages.
+    EXPECT_NEAR(KDXR_KDXRC5.r(4), ft, 1e-9);
+  }
+}
+
+// With a condenser the profile is centred on the composite flash temperature, and its top never
+// falls below 200 K.
+TEST_F(Initrf, ProfileWithCondenserIsCentredOnTheCompositeTemperature) {
+  const std::vector<Real> tb = {330.0, 350.0, 380.0};
+  Model m({ideal("A", tb[0]), ideal("B", tb[1]), ideal("C", tb[2])});
+  install(m);
+  Column c(10, {1, 1, 1});
+  KDXR_KDXRC4.r(8) = -1e6;
+  KDXR_KDXRC4.r(9) = 1e6;
+  INITRF(c.a);
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  const Real tc = KDXR_KDXRC8.r(1), delta = c.t[1] - c.t[0];
+  EXPECT_GT(delta, 0.0);
+  EXPECT_NEAR(c.t[0], tc - 5 * delta, 1e-9);
+  EXPECT_GE(c.t[0], 200.0 - 1e-9);
+}
+
+// A feed that cannot vaporise at the volatility test's temperature, or cannot condense at the
+// condensibility test's, stops the block before any profile is built; a feed exactly at the
+// threshold passes, and a threshold above one switches its test off.
+struct BypassCase {
+  const char* label;
+  Real voltest_t, vckvol, contest_t, vckcon;
+  bool dynamic;
+  Int status;
+  const char* last_line;
+};
+
+class InitrfBypass : public Initrf, public ::testing::WithParamInterface<BypassCase> {};
+
+TEST_P(InitrfBypass, StatusAndMessage) {
+  const BypassCase& k = GetParam();
+  Model m({ideal("A", 330.0), ideal("B", 380.0)});
+  install(m);
+  Column c(6, {1, 1});
+  c.realv[realv::VOLTEST_T - 1] = k.voltest_t;
+  c.realv[realv::VCKVOL - 1] = k.vckvol;
+  c.realv[realv::CONTEST_T - 1] = k.contest_t;
+  c.realv[realv::VCKCON - 1] = k.vckcon;
+  UU_DYNEXT.set(6, k.dynamic);
+  KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
+  INITRF(c.a);
+  EXPECT_EQ(UU_KDXRC1.i(7), k.status);
+  if (k.status == 0) {
+    EXPECT_NE(c.t[0], 123.0);
+    return;
+  }
+  for (Real tj : c.t) EXPECT_EQ(tj, 123.0);  // nothing built
+  ASSERT_FALSE(dms::messages().empty());
+  const auto& msg = dms::messages().back();
+  EXPECT_EQ(msg.routine, "INITRF");
+  EXPECT_EQ(msg.level, k.dynamic ? 3 : 2);
+  ASSERT_EQ(msg.lines.size(), 3u);
+  EXPECT_EQ(msg.lines[0].rfind("      Composite feed flash at T =", 0), 0u) << msg.lines[0];
+  EXPECT_NE(msg.lines[2].find(k.last_line), std::string::npos) << msg.lines[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tests, InitrfBypass,
+    ::testing::Values(
+        BypassCase{"CannotVaporise", 250.0, 0.1, kMissing, 2.0, false, -62, "bypassed due to volatility test."},
+        BypassCase{"CannotVaporiseDynamic", 250.0, 0.1, kMissing, 2.0, true, -63, "volatility test."},
+        BypassCase{"CannotCondense", kMissing, 2.0, 600.0, 0.9, false, -64, "bypassed due to condensibility test."},
+        BypassCase{"CannotCondenseDynamic", kMissing, 2.0, 600.0, 0.9, true, -65, "condensibility test."},
+        BypassCase{"VolatilityFirst", 250.0, 0.1, 600.0, 0.9, false, -62, "volatility test."},
+        BypassCase{"AllLiquidAtZeroThresholdPasses", 250.0, 0.0, kMissing, 2.0, false, 0, ""},
+        BypassCase{"AllVapourAtUnitThresholdPasses", kMissing, 2.0, 600.0, 1.0, false, 0, ""},
+        BypassCase{"ThresholdAboveOneSwitchesOff", 250.0, 1.5, 600.0, 1.5, false, 0, ""},
+        BypassCase{"MissingTemperatureSwitchesOff", kMissing, 0.1, kMissing, 0.9, false, 0, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A column whose feeds carry no flow never reaches a positive flow scale; the routine stops
+// with a status instead of backing off for ever.
+TEST_F(Initrf, FlowlessFeedStopsWithAStatus) {
+  Model m({ideal("A", 330.0), ideal("B", 380.0)});
+  install(m);
+  Column c(5, {1, 1});
+  std::fill(c.feedcols.begin(), c.feedcols.end(), 0.0);
+  KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
+  INITRF(c.a);
+  EXPECT_EQ(UU_KDXRC1.i(7), -1);
+  EXPECT_EQ(KDXR_KDXRC5.r(4), 0.0);
+}
+
+// A given top temperature replaces the first stage of the estimated profile.
+TEST_F(Initrf, GivenTopTemperatureReplacesTheFirstStage) {
+  Model m({ideal("A", 330.0), ideal("B", 380.0)});
+  install(m);
+  Column c(5, {1, 1});
+  KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
+  KDXR_KDXRC4.r(10) = 301.5;
+  INITRF(c.a);
+  EXPECT_EQ(c.t[0], 301.5);
+  EXPECT_EQ(c.twork[0], 301.5);
+  EXPECT_GT(c.t[1], 330.0);
+}
