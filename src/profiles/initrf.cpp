@@ -500,6 +500,12 @@ void chemical_step(Ctx& c) {
   const InitrfArgs& a = c.a;
   const Int iinit = UU_KDXRC2.i(kIinit);
   if (!c.flashed || (iinit != kChemical && iinit != kAzeotropic)) return;
+  // A caller that hands over no stage-feed and side-draw arrays keeps the composite-flash start.
+  if (a.stageopt == nullptr || a.ff == nullptr || a.fz == nullptr || a.source == nullptr || a.nofeed == nullptr ||
+      a.kprof == nullptr || a.lcode == nullptr || a.lbrate == nullptr || a.uw == nullptr || a.vcode == nullptr ||
+      a.vbrate == nullptr || a.ww == nullptr || a.lflow == nullptr || a.vflow == nullptr || a.eff == nullptr ||
+      a.cls == nullptr || a.work == nullptr || a.fst == nullptr || a.fvst == nullptr || a.fvf == nullptr)
+    return;
   Word* a1 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
   Word* a2 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
   RDINIE(c.n, c.nc, c.nctot, a.nfeed, a.stageopt, a.ff, a.fz, a.source, a.fst, a.fvst, a.fvf, a.f, a.nofeed,
