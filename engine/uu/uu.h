@@ -87,3 +87,21 @@ constexpr int DW = 4;
 constexpr int FWON = 1;      // UU_KDXC12: free-water option
 constexpr int WATER = 1;     // UU_KDXC13: water component
 }  // namespace kdx::uufw
+
+namespace kdx::uu {
+// Flash options of an outlet stream as UU_GFLSKD stored them (nullptr when none were).
+struct FlashOptions {
+  Int word2 = 0, code = 0, maxit = 0;
+  Real tol = 0;
+};
+const FlashOptions* flash_options(Int stream);
+void clear_flash_options();
+}  // namespace kdx::uu
+
+extern "C" {
+// Stores the flash options of outlet `stream`: the flash-code word (word 2 of UU_KDXRC1), the
+// phase code, the iteration limit and the tolerance; the three-word stage record receives the
+// first three.
+void UU_GFLSKD(const kdx::Int* stream, const kdx::Int* word2, const kdx::Int* code, const kdx::Int* maxit,
+               const kdx::Real* tol, kdx::Int* record);
+}

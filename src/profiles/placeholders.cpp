@@ -27,19 +27,11 @@ void VTKOLF(const Int&, const Int&, const Int&, const Int&, const Int&, const In
             const Int&, const Int&, const Int*, const Int*, const Int&, const Int&, Int&, Int&, Int&, Int*,
             const Int*) {}
 
-void RDPASU(Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, const Real*, IVec, RVec, Int*, Real*,
-            Int*, const Int&, const Int&, const Int&) {}
-
 void RXINIT(const RxinitArgs&) { UU_KDXRC1.i(7) = not_built("RXINIT", "CHEMISTRY AND REACTION SET-UP"); }
 
 void RDBSST(const Int&, const Int&, const Int&, const Int*, const Int*, const Int*, Real*, const Real*, const Real*,
             const Int&, const Int*, const Real*, Int*, const Int&, const Int*, const Int*, const Int*, const Int*,
             const Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, const Int&, const Int*,
             const Int*) {}
-
-void STMFLS(const Int&, const Int&, const Int&, const Int&, const Int&, const Int*, IVec, RVec, const Real*,
-            const Real*, const Real*, const Int*, const Int*, Int*, Int*, const Real*, const Real&, const Real&,
-            const Real&, const Real&, const Real&, const Real&, const Real&, const Real&, const Int&, const Int&,
-            const Real&, const Real&, const Real&, const Int*, const Int&, Real*, Real*, const Int&) {}
 
 }  // namespace kdx

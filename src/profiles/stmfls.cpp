@@ -1,0 +1,240 @@
+// STMFLS: estimates of every product stream of a column that will not be solved (its end-duty
+// checks failed): total flow, composition, pressure, enthalpy and molecular weight, then the
+// product's flash options handed to UU_GFLSKD with its stage's record. Mode 0 splits the
+// composite feed by the products' specified rates at the feed's composition; mode 1 flashes the
+// composite feed first and gives vapour products the vapour and liquid products the liquid,
+// each up to what the flash made.
+//
+// In:  NC, N, the product count, the component list, INTV/REALV (product lists at INTV 269-273
+//      and 1003), the composite feed flows, T and P, the product stream references, property
+//      options, duties, F, the feed enthalpy flow, D and B in moles, mass and volume, RDV and its
+//      two alternatives, UU_KDXC12, the temperatures-given flag, the mode.
+// Out: the product streams, their bases (argument 15), the stage records, word 2 of UU_KDXRC1
+//      (the flash code, 1); in mode 1 the composite phases (arguments 32, 33).
+// Status: none; the feed flash's status is not examined. Kept state: none.
+#include <algorithm>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/props/pputl.h"
+#include "engine/pxdn/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+namespace {
+
+struct Ctx {
+  Int nc, n, np, ncomp, imiss;
+  Real missing, floor;
+  const Int* ids;
+  IVec intv;
+  RVec realv;
+  bool given(Real v) const { return v < missing; }
+  Int list(Int word, Int j) const { return intv(intv(word) + j - 1); }
+  Real rate(Int word, Int j) const { return intv(word) >= 1 ? realv(intv(word) + j - 1) : missing; }
+  Int stage(Int j) const { return list(269, j); }
+  Int type(Int j) const { return list(270, j); }
+  bool has_stage(Int k) const { return k != imiss && k >= 1 && k <= n; }
+  // Side products: a stage other than the top, and not the bottom liquid.
+  bool side(Int j) const {
+    const Int k = stage(j);
+    return has_stage(k) && k != 1 && !(k == n && type(j) != 1);
+  }
+  Real* stream(const Int* bases, Int j) const { return reinterpret_cast<Real*>(DMS_PLEX + bases[j - 1]); }
+};
+
+Int phase_code(Int k) {
+  const bool fw = UU_KDXC12.on(1);
+  if (PXDN_RDR3X4.on(1)) return fw ? 12 : 3;
+  return fw && k == 1 ? 12 : 2;
+}
+
+// The flash options of each product for its stage's record.
+void options_step(const Ctx& c, const Int* products, Int* stagerec) {
+  for (Int j = 1; j <= c.np; ++j) {
+    Int k = c.stage(j);
+    if (!c.has_stage(k)) k = c.list(1003, j);
+    if (!c.has_stage(k)) continue;
+    const Int code = phase_code(k), maxit = UU_KDXRC2.i(5);
+    const Real tol = UU_KDXRC7.r(15);
+    UU_GFLSKD(&products[j - 1], &UU_KDXRC1.i(2), &code, &maxit, &tol, stagerec + 3 * (k - 1));
+  }
+}
+
+// A rate in moles from the first of the three given: molar, mass over MW, volume over Vs.
+Real product_rate(const Ctx& c, Int j, Real mw, Real vs) {
+  const Real mol = c.rate(271, j), mass = c.rate(272, j), vol = c.rate(273, j);
+  if (mol > c.floor && c.given(mol)) return mol;
+  if (c.given(mass)) return mw > 0 ? mass / mw : 0.0;
+  if (c.given(vol)) return vs > 0 ? vol / vs : 0.0;
+  return 0.0;
+}
+
+}  // namespace
+
+void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, const Int* complist, IVec intv,
+            RVec realv, const Real* feed, const Real* t, const Real* p, const Int* products, const Int* propopt,
+            Int* stagerec, Int* bases, const Real* q, const Real& ftot, const Real& hfeed, const Real& dmol,
+            const Real& bmol, const Real& dmass, const Real& bmass, const Real& dvol, const Real& bvol, const Int&,
+            const Int&, const Real& rdv, const Real& rdv1, const Real& rdv2, const Int*, const Int& tgiven, Real* xl,
+            Real* yv, const Int& mode) {
+  Ctx c{nc, n, np, DMS_NCOMP.i(1), DMS_GLOBAL.i(8), DMS_RGLOB.r(1), DMS_RGLOB.r(2), complist, intv, realv};
+  if (np <= 0) {
+    UU_KDXRC1.i(2) = 1;
+    return;
+  }
+  // Step 1.
+  const Real mw = PPUTL_AVEMW(&c.nc, complist, feed);
+  const Real h = ftot > 0 && mw > 0 ? hfeed / (ftot * mw) : 0.0;
+  const Int level = UU_KDXRC1.i(5), print = std::min(level, std::max<Int>(level - 2, 3));
+  bool volumes = false;
+  for (Int j = 1; j <= np; ++j) volumes = volumes || c.given(c.rate(273, j));
+  // Step 2: every product starts empty.
+  std::vector<Real> total(static_cast<size_t>(np), 0.0);
+  Int phase_pos = 0;
+  for (Int j = 1; j <= np; ++j) {
+    if (j == 1) {
+      const Int cls = 1, k1 = 1;
+      phase_pos = SHS_LPHASE(&cls, &k1);
+    }
+    bases[j - 1] = SHS_LOCATS(&products[j - 1]) + phase_pos - 1;
+    Real* s = c.stream(bases, j);
+    for (Int w = 0; w <= c.ncomp; ++w) s[w] = 0.0;
+    for (Int w = c.ncomp + 2; w <= c.ncomp + 9; ++w) s[w - 1] = c.missing;
+  }
+
+  if (mode != 1) {
+    // Steps 3-7: the feed split by the specified rates.
+    const Real vs = volumes || c.given(dvol) || c.given(bvol) ? PPUTL_AVEVL(&c.nc, complist, feed) : 0.0;
+    Real w = ftot;
+    for (Int j = 1; j <= np; ++j) {
+      if (!c.side(j)) continue;
+      const Real u = std::min(w, product_rate(c, j, mw, vs));
+      if (u > c.floor) {
+        w -= u;
+        total[size_t(j - 1)] = u;
+      }
+    }
+    auto end_rate = [&](Real mass, Real vol, Real mol) {
+      if (c.given(mass)) return std::min(w, mw > 0 ? mass / mw : 0.0);
+      if (c.given(vol)) return std::min(w, vs > 0 ? vol / vs : 0.0);
+      return std::min(w, mol);
+    };
+    Real d = 0.5 * w, b = 0.5 * w;
+    if (c.given(dmol)) {
+      d = end_rate(dmass, dvol, dmol);
+      b = w - d;
+    } else if (c.given(bmol)) {
+      b = end_rate(bmass, bvol, bmol);
+      d = w - b;
+    }
+    const Real dv = (c.given(rdv1) ? rdv1 : (c.given(rdv2) ? rdv2 : rdv)) * d;
+    for (Int j = 1; j <= np; ++j) {
+      const Int k = c.stage(j);
+      if (k == 1) total[size_t(j - 1)] = c.type(j) == 1 ? dv : d - dv;
+      else if (k == n && c.type(j) != 1) total[size_t(j - 1)] = b;
+    }
+    // Step 8: the products at the feed's composition.
+    UU_KDXRC1.i(2) = 1;
+    for (Int j = 1; j <= np; ++j) {
+      const Int k = c.stage(j);
+      const Real tj = total[size_t(j - 1)];
+      if (!c.has_stage(k) || !(tj > c.floor)) continue;
+      Real* s = c.stream(bases, j);
+      for (Int i = 1; i <= nc; ++i) s[complist[i - 1] - 1] = feed[i - 1] * (tj / ftot);
+      s[c.ncomp] = tj;
+      s[c.ncomp + 3] = h;
+      s[c.ncomp + 8] = mw;
+      s[c.ncomp + 2] = p[k - 1];
+    }
+    options_step(c, products, stagerec);
+    return;
+  }
+
+  // Step 10: the composite feed in a dummy stream.
+  Real pbar = 0, tbar = 0, duty = 0;
+  for (Int j = 1; j <= n; ++j) {
+    pbar += p[j - 1] / Real(n);
+    tbar += t[j - 1] / Real(n);
+    duty += q[j - 1];
+  }
+  Int dummy = 0;
+  SHS_SDUMMY(&dummy);
+  Real* s = reinterpret_cast<Real*>(DMS_PLEX + (SHS_LOCATS(&dummy) - 1));
+  for (Int w = 0; w < c.ncomp; ++w) s[w] = 0.0;
+  for (Int i = 1; i <= nc; ++i) s[complist[i - 1] - 1] = feed[i - 1];
+  s[c.ncomp] = ftot;
+  s[c.ncomp + 2] = pbar;
+  s[c.ncomp + 3] = h;
+  s[c.ncomp + 8] = mw;
+  // Step 11.
+  const bool tg = (tgiven & 1) != 0;
+  const Int kind = tg ? 2 : 1, phase = phase_code(0), one = 1, zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(5);
+  const Real tol = UU_KDXRC7.r(15), spec1 = tg ? tbar : pbar, spec2 = tg ? pbar : duty;
+  Real test = tg ? tbar : c.missing;
+  Int st = 0;
+  DMS_FLSCM2.i(1) = 0;
+  DMS_PPENT();
+  FLSH_FLASH(s, &one, &one, &one, propopt, &kind, &phase, &zero, &maxit, &tol, &spec1, &spec2, &test, &print,
+             &UU_KDXRC1.i(6), &zero, &minus1, nullptr, nullptr, &st);
+  DMS_PPEXT();
+  DMS_FLSCM2.i(1) = 0;
+  // Step 12: the phases of the flash over the column list.
+  const Word* a1 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
+  const Word* a2 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  for (Int i = 1; i <= nc; ++i) {
+    xl[i - 1] = yv[i - 1] = 0.0;
+    for (Int jj = 1; jj <= DMS_STWKWK.i(3); ++jj)
+      if (a2[SHS_STWORK.i(26) + jj - 2].i == complist[i - 1]) {
+        xl[i - 1] = a1[SHS_STWORK.i(16) + jj - 2].r;
+        yv[i - 1] = a1[SHS_STWORK.i(19) + jj - 2].r;
+        break;
+      }
+  }
+  const Real mwl = PPUTL_AVEMW(&c.nc, complist, xl), mwv = PPUTL_AVEMW(&c.nc, complist, yv);
+  const Real vsl = volumes ? PPUTL_AVEVL(&c.nc, complist, xl) : 0.0;
+  const Real vsv = volumes ? PPUTL_AVEVL(&c.nc, complist, yv) : 0.0;
+  // Steps 13-15: each product takes from the phase it is drawn as, up to what is left of it.
+  Real av = ftot * DMS_STWKWK.r(21), al = ftot - av;
+  for (Int j = 1; j <= np; ++j) {
+    if (!c.side(j)) continue;
+    const bool vap = c.type(j) == 1;
+    Real& avail = vap ? av : al;
+    const Real u = std::min(avail, product_rate(c, j, vap ? mwv : mwl, vap ? vsv : vsl));
+    avail -= u;
+    if (u > c.floor) total[size_t(j - 1)] = u;
+  }
+  const Real dv = (c.given(rdv1) ? rdv1 : (c.given(rdv2) ? rdv2 : rdv)) * av;
+  av -= dv;
+  for (Int j = 1; j <= np; ++j) {
+    const Int k = c.stage(j);
+    if (k == 1) total[size_t(j - 1)] = c.type(j) == 1 ? dv : av;
+    else if (k == n && c.type(j) != 1) total[size_t(j - 1)] = al;
+  }
+  // Step 16: the products at the flash's phases.
+  UU_KDXRC1.i(2) = 1;
+  for (Int j = 1; j <= np; ++j) {
+    const Real tj = total[size_t(j - 1)];
+    if (!(tj > c.floor)) continue;
+    const bool vap = c.type(j) == 1;
+    const Real* comp = vap ? yv : xl;
+    const Real pmw = vap ? mwv : mwl;
+    Real* out = c.stream(bases, j);
+    for (Int i = 1; i <= nc; ++i) out[complist[i - 1] - 1] = comp[i - 1] * tj;
+    out[c.ncomp] = tj;
+    out[c.ncomp + 1] = DMS_STWKWK.r(19);
+    out[c.ncomp + 2] = pbar;
+    out[c.ncomp + 3] = pmw > 0 ? SHS_STWORK.r(vap ? 47 : 48) / pmw : 0.0;
+    out[c.ncomp + 4] = vap ? 1.0 : 0.0;
+    out[c.ncomp + 5] = vap ? 0.0 : 1.0;
+    out[c.ncomp + 8] = pmw;
+  }
+  options_step(c, products, stagerec);
+}
+
+}  // namespace kdx
