@@ -95,6 +95,10 @@ void INIFLP(const Int& nstg, const Int& nc, const Int& pair, const Int& level, c
   // Steps 2-4.
   c.print = std::min(level, std::max<Int>(level - 2, 3));
   for (Int k = 0; k < nc * n; ++k) x[k] = y[k] = c.missing;
+  // Without a given profile no temperature is known before the cascade: the stages it passes
+  // over are filled from the flashed ones, not left at what the caller held.
+  if (!given)
+    for (Int j = 0; j < n; ++j) t[j] = c.missing;
   for (Int i = 0; i < nc; ++i) z[i] = ftot > 0 ? f[i] / ftot : 0.0;
   Real frem = ftot;
   // The rising vapour is the next flash's feed; it needs its own copy, as the flash writes y°.

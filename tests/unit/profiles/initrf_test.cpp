@@ -268,3 +268,39 @@ TEST_F(Initrf, GivenTopTemperatureReplacesTheFirstStage) {
   EXPECT_EQ(c.twork[0], 301.5);
   EXPECT_GT(c.t[1], 330.0);
 }
+
+// CRUDE: interior side draws of at least 1 % of the feed start the column from the cascade of
+// feed flashes, hottest at the bottom; smaller draws fall back to the standard profile; a
+// cascade without any bottoms left stops the routine with -91.
+TEST_F(Initrf, CrudeStartsFromTheFlashCascadeWhenDrawsMatter) {
+  const std::vector<Real> tb = {330.0, 350.0, 380.0};
+  Model m({ideal("A", tb[0]), ideal("B", tb[1]), ideal("C", tb[2])});
+  install(m);
+  KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
+  UU_KDXRC1.i(2) = 1;       // D and RR given
+  KDXR_KDXRC4.r(6) = 30.0;  // D
+  auto run = [&](Int iinit, Real draw, std::vector<Real>& t) {
+    Column c(6, {40.0, 35.0, 25.0});
+    std::vector<Int> ldraw(6, 0), vdraw(6, 0);
+    std::vector<Real> lrate(6, 0.0), vrate(6, 0.0);
+    ldraw[2] = -1;
+    lrate[2] = draw;
+    c.a.ldraw = ldraw.data();
+    c.a.vdraw = vdraw.data();
+    c.a.lrate = lrate.data();
+    c.a.vrate = vrate.data();
+    UU_KDXRC2.i(24) = iinit;
+    INITRF(c.a);
+    t = c.t;
+    return UU_KDXRC1.i(7);
+  };
+  std::vector<Real> standard, small, cascade, none;
+  ASSERT_EQ(run(1, 0.5, standard), 0);
+  ASSERT_EQ(run(2, 0.5, small), 0);
+  EXPECT_EQ(small, standard);
+  ASSERT_EQ(run(2, 20.0, cascade), 0);
+  EXPECT_NE(cascade, standard);
+  for (size_t j = 1; j < cascade.size(); ++j) EXPECT_GE(cascade[j], cascade[j - 1]);
+  KDXR_KDXRC4.r(6) = 80.0;  // distillate and draw take the whole feed
+  EXPECT_EQ(run(2, 20.0, none), -91);
+}
