@@ -13,6 +13,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/unit/profiles/flash_store.h"
 
 using namespace kdx;
 
@@ -43,30 +44,9 @@ struct Cascade {
   Real& Y(Int i, Int j) { return y[size_t((j - 1) * nc + i - 1)]; }
 };
 
-class Iniflp : public ::testing::Test {
+class Iniflp : public proftest::IdealMixture {
  protected:
-  void SetUp() override {
-    dms::reset(Int(1) << 22);
-    kdx::test::reset_records();
-    flash::reset_entries();
-    std::string err;
-    ASSERT_EQ(props::load({"benzene", "toluene", "o-xylene"}, "IDEAL", mix_, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(mix_), props::kOk);
-    DMS_NCOMP.i(1) = mix_.nc();
-    Int len = 4096, h = 0, off = 0;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(1) = off;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(2) = off;
-    UU_KDXRC1.i(5) = 4;
-    UU_KDXRC2.i(5) = 50;
-    UU_KDXRC7.r(15) = 1e-6;
-  }
-  void TearDown() override {
-    props::clear_current();
-    dms::reset();
-  }
-  props::Mixture mix_;
+  void SetUp() override { start({"benzene", "toluene", "o-xylene"}); }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "src/records/records.h"
 #include "tests/support/param_name.h"
 #include "tests/support/records.h"
+#include "tests/unit/profiles/flash_store.h"
 #include "tests/unit/engine/flash/model.h"
 
 using namespace kdx;
@@ -98,24 +99,13 @@ struct Column {
 class Initrf : public ::testing::Test {
  protected:
   void install(const Model& m) {
-    dms::reset(1 << 20);
-    kdx::test::reset_records();
-    reset_entries();
+    proftest::flash_store(m.nc(), 1 << 20);
     dms::clear_messages();
-    DMS_NCOMP.i(1) = m.nc();
-    Int len = 4096, h = 0, off = 0;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(1) = off;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(2) = off;
     set_thermo_override(&m);
     KDXR_KDXRC8.set(2, true);          // fresh start
     KDXR_KDXRC8.r(1) = kMissing;       // no composite temperature from the set-up
     KDXR_KDXRC4.r(10) = kMissing;      // no top temperature given
-    UU_KDXRC1.i(5) = 4;                // message level
-    UU_KDXRC2.i(5) = 50;
     UU_KDXRC2.i(24) = 1;               // STANDARD
-    UU_KDXRC7.r(15) = 1e-6;
     TPSR_RD3X1.i(6) = 0;
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/unit/profiles/flash_store.h"
 
 using namespace kdx;
 
@@ -59,35 +60,16 @@ struct Column {
   Real xd(Int i) const { return work[size_t(3 * nc + i - 1)]; }
 };
 
-class Rdinie : public ::testing::Test {
+class Rdinie : public proftest::IdealMixture {
  protected:
   void SetUp() override {
-    dms::reset(Int(1) << 22);
-    kdx::test::reset_records();
-    flash::reset_entries();
-    std::string err;
-    ASSERT_EQ(props::load({"benzene", "toluene", "ethylbenzene", "o-xylene"}, "IDEAL", mix_, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(mix_), props::kOk);
-    DMS_NCOMP.i(1) = mix_.nc();
-    Int len = 4096, h = 0, off = 0;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(1) = off;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(2) = off;
-    len = mix_.nc() + 9;
+    start({"benzene", "toluene", "ethylbenzene", "o-xylene"});
+    Int h = 0, off = 0, len = mix_.nc() + 9;
     DMS_ALLOCR(&len, &h, &off);
     KDXR_RDSDUM.i(1) = off;
     KDXR_KDXTYP.i(1) = 2;   // light and heavy components: flashes half way
-    UU_KDXRC1.i(5) = 4;
-    UU_KDXRC2.i(5) = 50;
-    UU_KDXRC7.r(15) = 1e-6;
     KDXR_KDXRC5.r(6) = KDXR_KDXRC5.r(7) = 1e-8;  // flow floors of the balance
   }
-  void TearDown() override {
-    props::clear_current();
-    dms::reset();
-  }
-  props::Mixture mix_;
 };
 
 // Root of Underwood's equation sum z a / (a - theta) = 1 - q between two volatilities, by

@@ -15,6 +15,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/unit/profiles/flash_store.h"
 
 using namespace kdx;
 
@@ -54,31 +55,12 @@ struct Products {
   Real word(size_t j, Int w) const { return dms::plex(bases[j] + w).r; }
 };
 
-class Stmfls : public ::testing::Test {
+class Stmfls : public proftest::IdealMixture {
  protected:
   void SetUp() override {
-    dms::reset(Int(1) << 20);
-    kdx::test::reset_records();
-    flash::reset_entries();
+    start({"benzene", "toluene"});
     uu::clear_flash_options();
-    std::string err;
-    ASSERT_EQ(props::load({"benzene", "toluene"}, "IDEAL", mix_, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(mix_), props::kOk);
-    DMS_NCOMP.i(1) = 2;
-    Int len = 4096, h = 0, off = 0;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(1) = off;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(2) = off;
-    UU_KDXRC1.i(5) = 4;
-    UU_KDXRC2.i(5) = 50;
-    UU_KDXRC7.r(15) = 1e-6;
   }
-  void TearDown() override {
-    props::clear_current();
-    dms::reset();
-  }
-  props::Mixture mix_;
 };
 
 }  // namespace
