@@ -294,3 +294,22 @@ TEST_F(Initrf, CrudeStartsFromTheFlashCascadeWhenDrawsMatter) {
   KDXR_KDXRC4.r(6) = 80.0;  // distillate and draw take the whole feed
   EXPECT_EQ(run(2, 20.0, none), -91);
 }
+
+// CRYOGENIC at exactly 689470 N/m2 with a top far below 90 K: the top is raised to 90 K and then
+// follows the linear rule between 103420 and 689470 N/m2, just below 135 K (the rule for higher
+// pressures does not apply at equality).
+TEST_F(Initrf, CryogenicTopFollowsThePressureRule) {
+  Model m({ideal("N2", 70.0), ideal("AR", 80.0)});
+  install(m);
+  Column c(8, {1.0, 1.0});
+  std::fill(c.p.begin(), c.p.end(), 689470.0);
+  UU_KDXRC2.i(24) = 5;
+  KDXR_KDXRC4.r(8) = -1e5;
+  KDXR_KDXRC4.r(9) = 1e5;
+  INITRF(c.a);
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  const Real expected = 90.0 + (689470.0 - 103420.0) * 7.6785e-5;
+  EXPECT_LT(expected, 135.0);
+  EXPECT_NEAR(c.t[0], expected, 1e-9);
+  for (size_t j = 1; j < c.t.size(); ++j) EXPECT_GE(c.t[j], c.t[j - 1]);
+}
