@@ -11,6 +11,7 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/sizing/records.h"
+#include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -312,4 +313,33 @@ TEST_F(Initrf, CryogenicTopFollowsThePressureRule) {
   EXPECT_LT(expected, 135.0);
   EXPECT_NEAR(c.t[0], expected, 1e-9);
   for (size_t j = 1; j < c.t.size(); ++j) EXPECT_GE(c.t[j], c.t[j - 1]);
+}
+
+// Energy weights: a component's weight is its partial molar heat of vaporisation in MJ/kmol,
+// here that of the pure component at the composite temperature (an ideal mixture has no heats
+// of mixing), never below 10.
+class InitrfEnergy : public proftest::IdealMixture {};
+
+TEST_F(InitrfEnergy, WeightsAreHeatsOfVaporisation) {
+  start({"benzene", "toluene"});
+  KDXR_KDXRC8.set(2, true);
+  KDXR_KDXRC8.r(1) = kMissing;
+  KDXR_KDXRC4.r(10) = kMissing;
+  KDXR_KDXRC4.r(8) = -1e5;  // with a condenser the composite temperature stays the flash's
+  KDXR_KDXRC4.r(9) = 1e5;
+  UU_KDXRC2.i(24) = 1;
+  UU_KDXRC2.i(6) = 2;
+  Column c(6, {1.0, 1.0});
+  INITRF(c.a);
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  const Real T = KDXR_KDXRC8.r(1), P = kAtm;
+  for (Int i = 1; i <= 2; ++i) {
+    Int n = 1, level = 0, ctrl = 0, code = 1, st = 0;
+    const Real pure = 1.0;
+    Real hv = 0, hl = 0, d = 0;
+    PPMON_ENTHV(&T, &P, &pure, &n, &i, c.a.propopt, &level, &ctrl, &code, &hv, &d, &st);
+    PPMON_ENTHL(&T, &P, &pure, &n, &i, c.a.propopt, &level, &ctrl, &code, &hl, &d, &st);
+    EXPECT_NEAR(c.w[size_t(i - 1)], 1e-6 * (hv - hl), 0.005 * 1e-6 * (hv - hl)) << "component " << i;
+    EXPECT_GT(c.w[size_t(i - 1)], 10.0);
+  }
 }
