@@ -52,6 +52,19 @@ struct Cut {
     return s;
   }
 
+  // The cut order: heaviest first (sign 1) or lightest first (sign -1).
+  void order_by_weight(Real sign, Real* keys, Int* cwork) {
+    for (Int i = 1; i <= nc; ++i) keys[i - 1] = sign * CMPMW(idx(i));
+    DU_CORDER(&nc, keys, order.data(), cwork);
+  }
+  // An end product's target: its moles when known, else its mass or volume value (basis b).
+  static Real target(Real mol, Int code, Real mass, Real vol, Int& b) {
+    b = 0;
+    if (mol >= 0.0) return mol;
+    b = code == 2 ? 2 : 1;
+    return b == 2 ? vol : mass;
+  }
+
   // One cut of the fluid pool; false ends the routine.
   bool take(Real target, Int b) {
     Int st = 0;
@@ -138,14 +151,9 @@ void INIPRO(Int& nc, Int& n, Int& bd, Int& bb, Int& bl, Int& bv, Real& dmol, Rea
 
   if (bmol < c.miss) {
     // Steps 5-10: the bottoms path.
-    for (Int i = 1; i <= nc; ++i) keys[i - 1] = CMPMW(idx[i - 1]);
-    DU_CORDER(&nc, keys, order, cwork);
-    Real target = bmol;
+    c.order_by_weight(1.0, keys, cwork);
     Int b = 0;
-    if (bmol < 0.0) {
-      b = bb == 2 ? 2 : 1;
-      target = b == 2 ? bvol : bmass;
-    }
+    Real target = Cut::target(bmol, bb, bmass, bvol, b);
     if (c.ns >= 1) target = std::max(target - c.solids_amount(b), 0.0);
     if (!c.take(target, b)) {
       status = -1;
@@ -169,14 +177,9 @@ void INIPRO(Int& nc, Int& n, Int& bd, Int& bb, Int& bl, Int& bv, Real& dmol, Rea
 
   if (dmol < c.miss) {
     // Steps 11-15: the distillate path.
-    for (Int i = 1; i <= nc; ++i) keys[i - 1] = -CMPMW(idx[i - 1]);
-    DU_CORDER(&nc, keys, order, cwork);
-    Real target = dmol;
+    c.order_by_weight(-1.0, keys, cwork);
     Int b = 0;
-    if (dmol < 0.0) {
-      b = bd == 2 ? 2 : 1;
-      target = b == 2 ? dvol : dmass;
-    }
+    const Real target = Cut::target(dmol, bd, dmass, dvol, b);
     if (!c.take(target, b)) {
       status = -1;
       return;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "tests/support/weights.h"
 #include "src/setup/setup.h"
 
 using namespace kdx;
@@ -26,15 +27,7 @@ struct FlowSetup : ::testing::Test {
 
   void SetUp() override {
     dms::reset(1 << 12);
-    DMS_NCOMP.i(1) = 3;
-    const Real mw[] = {30.0, 60.0, 120.0}, vl[] = {0.05, 0.08, 0.15};
-    Int len = 3, h = 0, off = 0;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_IPOFF1.i(306) = off - 1;
-    for (int i = 0; i < 3; ++i) dms::plex(off + i).r = mw[i];
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_IPOFF1.i(457) = off - 1;
-    for (int i = 0; i < 3; ++i) dms::plex(off + i).r = vl[i];
+    test::set_weights({30.0, 60.0, 120.0}, {0.05, 0.08, 0.15});
     M = DMS_RGLOB.r(1);
     dmol = bmol = M;
     dmass = dvol = bmass = bvol = M;
