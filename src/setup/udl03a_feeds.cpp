@@ -27,6 +27,7 @@
 #include "src/setup/steps.h"
 #include "src/shared/chkslt.h"
 #include "src/shared/message.h"
+#include "src/shared/simple_flash.h"
 #include "src/shared/weights.h"
 
 namespace kdx::setup {
@@ -295,6 +296,12 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       f.vf = f.code == 5 ? 1.0 : f.code == 6 ? 0.0 : (f.vf < miss ? std::clamp(f.vf, 0.0, 1.0) : 0.0);
       f.x = f.z;
       f.y = f.z;
+    }
+    // The absorber inside loop works with enthalpies less the ideal gas's.
+    if (KDXR_KDXRC8.on(9)) {
+      Real d = 0.0;
+      if (f.vf > 0.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(6), f.y.data(), f.hv, &d, &d);
+      if (f.vf < 1.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(6), f.x.data(), f.hl, &d, &d);
     }
     f.lstage = f.stage;
     f.vstage = f.split && f.code == 1 && f.flow >= floor ? std::max<Int>(f.stage - 1, 1) : f.stage;

@@ -10,6 +10,7 @@
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "src/setup/steps.h"
+#include "src/shared/simple_flash.h"
 #include "tests/unit/setup/fixture.h"
 
 using namespace kdx;
@@ -264,6 +265,22 @@ TEST_F(FeedPass, SummaryToTheHistory) {
   EXPECT_NE(h.find("        STAGE                      3"), std::string::npos) << h;
   EXPECT_NE(h.find("        MOL-FRAC "), std::string::npos) << h;
   EXPECT_NE(h.find("4.00000000E-01"), std::string::npos) << h;
+}
+
+// The absorber inside loop takes the feeds' enthalpies less their ideal-gas part: a liquid feed
+// loses exactly the ideal-gas enthalpy of its composition, and so does its stage.
+TEST_F(FeedPass, AbsorberLoopTakesEnthalpiesLessTheIdealGas) {
+  feed(0.4, 0.6, 3, 6, 0.0);
+  run();
+  const Real h0 = r(151), stage0 = r(21 + 2);
+  KDXR_KDXRC8.set(9, true);
+  run();
+  Real ig = 0.0, d = 0.0;
+  const std::vector<Real> z = {0.4, 0.6};
+  HIDLG(-1, 2, &iv[1500 - 1], UU_KDXRC1.i(6), z.data(), ig, &d, &d);
+  EXPECT_NE(ig, 0.0);
+  EXPECT_NEAR(r(151), h0 - ig, 1e-6 * std::abs(h0));
+  EXPECT_NEAR(r(21 + 2), stage0 - 1.0 * ig, 1e-6 * std::abs(stage0));
 }
 
 }  // namespace
