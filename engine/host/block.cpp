@@ -1,4 +1,5 @@
 #include "engine/host/block.h"
+#include "engine/host/layout.h"
 
 #include <algorithm>
 
@@ -44,16 +45,17 @@ Block make_block(const std::string& id, Int ncomp, Int lintv, Int lrealv) {
   Int len = 200, offset = 0;
   DMS_ALLOCI(&len, &b.pointer, &offset);
 
-  // Four work areas; the run entry finds them through DMS_WORK and DMS_STWKWK.
-  Int wlen = kWorkWords, h = 0, off = 0;
-  DMS_ALLOCR(&wlen, &h, &off);
+  // Four work areas; the run entry finds them through DMS_WORK and DMS_STWKWK. The integer and
+  // real areas are sized by the column's layout before each calculation pass.
+  Int wlen = kWorkWords, off = 0;
+  DMS_ALLOCR(&wlen, &b.work_handle[2], &off);
   DMS_WORK.i(1) = off;  // real area
   DMS_WORK.i(3) = wlen;
-  DMS_ALLOCI(&wlen, &h, &off);
+  DMS_ALLOCI(&wlen, &b.work_handle[1], &off);
   DMS_WORK.i(2) = off;  // integer area
-  DMS_ALLOCR(&wlen, &h, &off);
+  DMS_ALLOCR(&wlen, &b.work_handle[4], &off);
   DMS_STWKWK.i(1) = off;
-  DMS_ALLOCR(&wlen, &h, &off);
+  DMS_ALLOCR(&wlen, &b.work_handle[3], &off);
   DMS_STWKWK.i(2) = off;
   return b;
 }
@@ -140,6 +142,11 @@ Int check(Block& b) {
 
 void calculate(Block& b) {
   DMS_RPTGLB.i(1) = 0;
+  if (!lay_out(b)) {
+    b.blkctl[4] = kNoWorkSpace;
+    dms::message("KDXHOST", 1, 1, 4, {"      THE WORK SPACE OF THE COLUMN DOES NOT FIT IN THE DATA STORE."});
+    return;
+  }
   call(b);
 }
 

@@ -10,7 +10,8 @@ constexpr Int kLintv = 2500;    // fixed words of INTV before its appended lists
 constexpr Int kLrealv = 2500;
 constexpr Int kWkoffv = 500;
 constexpr Int kBlkctl = 30;
-constexpr Int kWorkWords = 4096;  // default size of each of the four work areas
+constexpr Int kNoWorkSpace = -9996;  // block status when the data store cannot hold the work space
+constexpr Int kWorkWords = 4096;  // size of the flash's two work areas, and of the others until laid out
 
 struct Block {
   std::string id = "B1";
@@ -27,6 +28,7 @@ struct Block {
   std::vector<Int> propopt;
   Word arg2{}, arg4{}, arg6{}, arg8{}, arg20{};
   Int intv_area = 0, realv_area = 0;  // data-store handles of the vectors during engine calls
+  Int work_handle[5]{};  // data-store handles of work areas 1 to 4 (integer, real, third, fourth)
   Word blockid[2]{};
 };
 
@@ -38,7 +40,8 @@ Block make_block(const std::string& id, Int ncomp, Int lintv = kLintv, Int lreal
 // Returns the number of error-level findings (level 1 or below) it reported.
 Int check(Block& b);
 
-// The engine's calls of the block: calculation pass and report pass.
+// The engine's calls of the block: calculation pass (after laying out its work space, layout.h)
+// and report pass.
 void calculate(Block& b);
 void report(Block& b);
 

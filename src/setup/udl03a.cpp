@@ -62,13 +62,6 @@ void issue(Int level, Int number, const std::vector<std::string>& text) {
   message(name8("UDL03A"), level, number, UU_KDXRC1.i(5), lines);
 }
 
-// The column's REALV sections and input lists must lie inside the input vectors.
-bool layout_ready(const Setup& s) {
-  for (int w : {8, 9, 10, 11, 12})
-    if (KDXR_RDINDX.i(w) < 1 || KDXR_RDINDX.i(w) + s.nstg - 1 > s.realv.size()) return false;
-  return true;
-}
-
 // Step 1.
 void entry(Int& lfill) {
   UU_KDXRC1.i(7) = 0;
@@ -627,10 +620,6 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
           blockid, inlets, outlets, wkarea1, wkarea2, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), false,
           setup::SpecState{}};
   entry(lfill);
-  if (!layout_ready(s)) {
-    s.status() = not_built("UDL03A", "COLUMN PROFILE LAYOUT OF THE INPUT VECTORS");
-    return;
-  }
   efficiency_options(s);
   control_words(s);
   free_water(s);

@@ -86,12 +86,14 @@ TEST_F(Column, LevelTwoHidesTheBypassWarning) {
   EXPECT_FALSE(has_message(7060));
 }
 
-// A valid column meets the set-up, which is not built yet: the set-up status stands, the block
-// says the rest is bypassed, and the status still reaches the engine.
+// The set-up refuses the fixture's column, which gives no pressure specification: the set-up
+// status stands, the block says the rest is bypassed, and the status still reaches the engine.
 TEST_F(Column, FailedSetUpEndsTheRunWithItsStatus) {
   host::calculate(b);
-  EXPECT_EQ(status(), -9998);
-  EXPECT_TRUE(has_message(9998));
+  EXPECT_EQ(status(), -2);
+  const dms::Message* why = find(7060);
+  ASSERT_NE(why, nullptr);
+  EXPECT_EQ(why->routine, "UDL03A");
   const dms::Message* m = find(7200);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->lines[0], "      REST OF BLOCK BYPASSED DUE TO SEVERE ERROR.");
@@ -99,7 +101,7 @@ TEST_F(Column, FailedSetUpEndsTheRunWithItsStatus) {
   EXPECT_EQ(b.intv[2500 - 1], 1);
   EXPECT_EQ(b.intv[2502 - 1], 3);
   EXPECT_EQ(dms::status_record().mstas1_calls, 1);
-  EXPECT_EQ(utl::last_handover().status, -9998);
+  EXPECT_EQ(utl::last_handover().status, -2);
 }
 
 TEST_F(Column, RunModeTwoWithABypassStatusSkipsTheSetUp) {
@@ -122,8 +124,8 @@ TEST_F(Column, ChemistryOfThePropertyOptionsIsLinked) {
   b.intv[367 - 1] = 0;
   b.propopt[3 - 1] = 5;
   host::calculate(b);
-  // The utility pointer starts at word 1 (every work offset of the fixture is 1).
-  const Word* area = DMS_PLEX + (DMS_WORK.i(2) - 1);
+  // The three lists start at the utility library's free integer space.
+  const Word* area = DMS_PLEX + (DMS_WORK.i(2) - 1) + (b.wkoffv[78 - 1] - 1);
   EXPECT_EQ(area[2 * kNstg].i, -5);
   EXPECT_EQ(area[3 * kNstg].i, -5);
 }

@@ -1,0 +1,222 @@
+// Work-space layout of a column: one table of the arrays the WKOFFV words locate, each with its
+// work area and the count that sizes it; the host places them one after another before every
+// calculation pass and sizes the two work areas to hold them.
+#include "engine/host/layout.h"
+
+#include <algorithm>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+
+namespace kdx::host {
+
+namespace {
+
+// Arrays of the integer area.
+constexpr int kIntegerArrays[] = {
+    3, 39, 46, 61, 62, 63, 82, 85, 92, 95, 99, 108, 111, 121, 122, 123, 139, 145, 146, 147, 148,
+    150, 156, 159, 166, 168, 172, 174, 175, 176, 181, 182, 194, 195, 196, 197, 198, 199, 200, 201,
+    202, 203, 204, 207, 208, 211, 212, 220, 231, 232, 233, 235, 245, 247, 252, 254, 256, 279, 280,
+    285, 291, 317, 488, 490, 491,
+};
+
+// Arrays of the real area. Words 222 and 223 are not here: the solver work at 222 is followed at
+// once by the array at 223, since the difference of the two offsets is the solver's work length.
+constexpr int kRealArrays[] = {
+    8, 9, 10, 11, 12, 21, 22, 24, 30, 31, 32, 41, 42, 43, 44, 45, 57, 58, 75, 77, 83, 84, 88, 89,
+    90, 91, 97, 98, 106, 107, 110, 124, 125, 137, 138, 149, 151, 152, 153, 154, 155, 157, 158, 160,
+    161, 162, 165, 167, 169, 173, 205, 206, 209, 210, 213, 214, 215, 216, 217, 227, 237, 238, 239,
+    240, 241, 242, 246, 251, 255, 292, 313, 314, 318, 319, 320, 321, 322, 341, 342, 343, 350, 351,
+    489,
+};
+
+// Arrays whose area is not fixed by every reader yet: the same words are kept in both areas.
+constexpr int kEitherArrays[] = {
+    4, 5, 6, 13, 14, 15, 16, 17, 18, 19, 20, 23, 25, 26, 27, 28, 29, 33, 34, 35, 36, 37, 38, 40, 47,
+    48, 49, 50, 51, 52, 53, 54, 55, 56, 59, 60, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 86, 87,
+    93, 94, 96, 105, 109, 112, 113, 114, 115, 116, 117, 118, 119, 120, 126, 127, 128, 129, 130, 131,
+    132, 133, 134, 135, 136, 140, 141, 142, 143, 144, 163, 164, 170, 171, 177, 178, 179, 180, 183,
+    184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 218, 219, 221, 226, 228, 229, 230, 234, 236,
+    244, 248, 249, 250, 253, 257, 258, 259, 260, 261, 262, 263, 264, 265, 269, 270, 271, 272, 273,
+    274, 275, 276, 277, 278, 281, 282, 283, 284, 286, 287, 288, 289, 290, 293, 294, 295, 296, 297,
+    298, 299, 300, 301, 302, 303, 304, 305, 306, 307, 315, 316, 323, 324, 325, 326, 327, 328, 329,
+    330, 331, 332, 333, 334, 335, 336, 337, 338, 339, 346, 347, 348, 349, 352, 353, 354, 355, 356,
+    357, 358, 359, 360, 361, 362, 363, 364, 365, 366, 367, 368, 369, 370, 371, 372, 373, 374, 375,
+    376, 377, 378, 379, 380, 381, 382, 383, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 394,
+    395, 396, 397, 398, 399, 400, 401, 402, 403, 404, 405, 406, 407, 408, 409, 410, 411, 412, 413,
+    414, 415, 416, 417, 418, 419, 420, 421, 422, 423, 492, 493, 494, 495, 496, 497, 498, 499, 500,
+};
+
+// Arrays larger than a row of component values per item.
+struct Sized {
+  int word;
+  Shape shape;
+};
+constexpr Sized kSized[] = {
+    {64, Shape::Outer},  {65, Shape::Outer},  {66, Shape::Outer},  {67, Shape::Outer},
+    {74, Shape::Jacobian}, {105, Shape::Broyden}, {286, Shape::Pair}, {227, Shape::PaRecord},
+    {412, Shape::StageTable}, {146, Shape::SetClass}, {147, Shape::SetClass}, {490, Shape::SetClass},
+    {294, Shape::NewtonVars}, {295, Shape::NewtonVars}, {296, Shape::NewtonVars}, {297, Shape::NewtonVars},
+    {298, Shape::NewtonVars}, {299, Shape::NewtonVars}, {300, Shape::NewtonVars}, {301, Shape::NewtonVars},
+    {302, Shape::NewtonNnz}, {303, Shape::NewtonNnz}, {304, Shape::NewtonNnz}, {305, Shape::NewtonVars},
+    {306, Shape::NewtonVars}, {307, Shape::NewtonVars},
+};
+
+constexpr int kSolverWork = 222, kAfterSolverWork = 223;
+constexpr int kFreeInt = 78, kFreeReal = 79;
+// The outside loop's Broyden update keeps a square matrix over the variables it selects; it is
+// sized for at most this many.
+constexpr Int kBroydenMost = 400;
+
+Shape shape_of(int word) {
+  for (const Sized& s : kSized)
+    if (s.word == word) return s.shape;
+  return Shape::Grid;
+}
+
+std::vector<Slot> build() {
+  std::vector<Slot> t;
+  t.push_back({kSolverWork, 2, Shape::SolverWork});
+  t.push_back({kAfterSolverWork, 2, Shape::Grid});
+  for (int w : kIntegerArrays) t.push_back({w, 1, shape_of(w)});
+  for (int w : kRealArrays) t.push_back({w, 2, shape_of(w)});
+  for (int w : kEitherArrays) t.push_back({w, 0, shape_of(w)});
+  t.push_back({kFreeInt, 1, Shape::FreeInt});
+  t.push_back({kFreeReal, 2, Shape::FreeReal});
+  return t;
+}
+
+Int count(const Block& b, int word) {
+  if (word < 1 || word > static_cast<Int>(b.intv.size())) return 0;
+  const Int v = b.intv[word - 1];
+  return v == DMS_GLOBAL.i(8) || v < 0 ? 0 : v;
+}
+
+}  // namespace
+
+Counts counts_of(const Block& b) {
+  Counts c;
+  c.nstg = count(b, intv::NSTG);
+  c.nc = b.ncomp;
+  c.nctot = c.nc + count(b, 1176);  // solids
+  c.ndec = count(b, intv::DEC_COUNT);
+  c.npa = count(b, intv::NPA);
+  c.nqin = b.nqin;
+  c.nqout = b.nqout;
+  c.nin = std::max<Int>(0, static_cast<Int>(b.inlets.size()) - b.nqin);
+  c.nout = std::max<Int>(0, static_cast<Int>(b.outlets.size()) - b.nqout);
+  c.nrxent = count(b, 367);
+  return c;
+}
+
+Int shape_size(Shape s, const Counts& c) {
+  // Items: every node (stages, decanters, pumparounds and the two items the run appends: the
+  // thermosyphon reboiler and the subcooled reflux), and every inlet and outlet.
+  const Int nodes = c.nstg + c.ndec + c.npa + 2;
+  const Int items = std::max({nodes, c.nin + c.nqin, c.nout + c.nqout}) + 4;
+  const Int row = c.nctot + 2;
+  const Int grid = items * row;
+  // The outside loop carries per stage the component values of up to four kinds (liquids, vapour,
+  // efficiencies) and a few stage values.
+  const Int outer = items * (4 * c.nctot + 4) + 4;
+  // Newton system: per node the component values of both phases and the stage values; every
+  // variable is coupled to those of its node and of the two neighbours.
+  const Int per_node = 2 * c.nctot + 6;
+  const Int nvars = items * per_node + 32;
+  const Int nnz = nvars * 3 * per_node;
+  switch (s) {
+    case Shape::Grid: return grid;
+    case Shape::Outer: return outer;
+    case Shape::Jacobian: return (2 * items + 8) * (2 * items + 8);
+    case Shape::Broyden: return std::min(outer, kBroydenMost) * std::min(outer, kBroydenMost);
+    case Shape::Pair: return 2 * grid;
+    case Shape::PaRecord: return (c.npa + 2) * 32;
+    case Shape::StageTable: return 12 * (nodes + 2);
+    case Shape::SetClass: return 7 * (c.nrxent + c.nstg + 1);
+    case Shape::NewtonVars: return nvars;
+    case Shape::NewtonNnz: return nnz;
+    case Shape::SolverWork: return 4 * nnz + 4 * nvars + 1024;
+    case Shape::FreeInt: return 8 * grid + 4096;
+    case Shape::FreeReal: return 32 * grid + 8 * outer + 16384;
+  }
+  return grid;
+}
+
+std::span<const Slot> layout_table() {
+  static const std::vector<Slot> t = build();
+  return t;
+}
+
+Layout plan_layout(const Counts& c) {
+  Layout l;
+  l.offset.assign(kWkoffv + 1, 0);
+  l.length.assign(kWkoffv + 1, 0);
+  Int next[3] = {0, 1, 1};  // next free word of the integer [1] and real [2] areas
+  for (const Slot& s : layout_table()) {
+    const Int n = std::max<Int>(1, shape_size(s.shape, c));
+    Int at = 0;
+    if (s.area == 0) {
+      at = std::max(next[1], next[2]);
+      next[1] = next[2] = at + n;
+    } else {
+      at = next[s.area];
+      next[s.area] = at + n;
+    }
+    l.offset[s.word] = at;
+    l.length[s.word] = n;
+  }
+  l.area_length[1] = next[1] - 1;
+  l.area_length[2] = next[2] - 1;
+  return l;
+}
+
+std::span<const ProfileSection> profile_sections() {
+  static const std::vector<ProfileSection> t = [] {
+    std::vector<ProfileSection> v;
+    for (int w = 107; w <= 113; ++w) v.push_back({w, false});  // temperature to duty
+    for (int w : {intv::L_PROFILE, intv::V_PROFILE}) v.push_back({w, false});
+    for (int w = intv::U_PROFILE; w < intv::U_PROFILE + 4; ++w) v.push_back({w, false});
+    for (int w = intv::FLOW_PROFILES; w < intv::FLOW_PROFILES + 8; ++w) v.push_back({w, false});
+    for (int w = intv::X_PROFILE; w < intv::X_PROFILE + 4; ++w) v.push_back({w, true});
+    return v;
+  }();
+  return t;
+}
+
+namespace {
+
+// A section is kept where the translation or the file put it; one without a position, or with
+// one that does not leave room for every item, gets a fresh one at the end of REALV.
+void lay_out_profiles(Block& b) {
+  const Counts c = counts_of(b);
+  const Int items = c.nstg + c.ndec + c.npa + 2;
+  for (const ProfileSection& p : profile_sections()) {
+    if (p.word > static_cast<int>(b.intv.size())) continue;
+    const Int n = p.per_component ? items * std::max<Int>(c.nc, 1) : items;
+    const Int at = b.intv[p.word - 1];
+    if (at >= 1 && at + n - 1 <= static_cast<Int>(b.realv.size())) continue;
+    b.intv[p.word - 1] = static_cast<Int>(b.realv.size()) + 1;
+    b.realv.insert(b.realv.end(), n, DMS_RGLOB.r(1));
+  }
+}
+
+}  // namespace
+
+bool lay_out(Block& b) {
+  lay_out_profiles(b);
+  const Layout l = plan_layout(counts_of(b));
+  Int len1 = l.area_length[1], len2 = l.area_length[2], off = 0;
+  if (DMS_LENTHI(&b.work_handle[1]) != len1) {
+    if (DMS_RALOCI(&b.work_handle[1], &len1, &off) != 0) return false;
+  }
+  if (DMS_LENTHR(&b.work_handle[2]) != len2) {
+    if (DMS_RALOCR(&b.work_handle[2], &len2, &off) != 0) return false;
+  }
+  DMS_WORK.i(2) = DMS_LOCATI(&b.work_handle[1]);
+  DMS_WORK.i(1) = DMS_LOCATR(&b.work_handle[2]);
+  DMS_WORK.i(3) = len2;
+  for (int w = 1; w <= kWkoffv && w <= static_cast<int>(b.wkoffv.size()); ++w) b.wkoffv[w - 1] = l.offset[w];
+  return true;
+}
+
+}  // namespace kdx::host

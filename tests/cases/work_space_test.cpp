@@ -1,0 +1,95 @@
+// The examples' columns reach their set-up arrays: the engine lays out the work space and the
+// stage-profile sections of the input vectors before the calculation pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/host/layout.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+namespace intv = kdx::intv;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+struct Example {
+  std::string file;
+};
+
+class ExampleWorkSpace : public ::testing::TestWithParam<Example> {
+ protected:
+  kdx::host::Block b;
+  kdx::host::Translation t;
+
+  void SetUp() override {
+    auto table = toml::parse_file((kSource / "examples" / GetParam().file).string());
+    kdx::host::start_engine("", "", false);
+    kdx::host::InputError err;
+    ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
+        << err.key << ": " << err.problem;
+    ASSERT_EQ(kdx::host::check(b), 0);
+  }
+  Int I(int w) const { return b.intv[w - 1]; }
+};
+
+// Every stage-profile section lies inside REALV, holds a value for every stage (a composition
+// for every component of every stage), and no two sections share a word. The temperature
+// estimates of the file are kept where the translation put them.
+TEST_P(ExampleWorkSpace, StageProfileSectionsAreLaidOutApart) {
+  const Int nstg = I(intv::NSTG), nc = b.ncomp, estimates = I(45);
+  ASSERT_TRUE(kdx::host::lay_out(b));
+  EXPECT_EQ(I(45), estimates);
+  std::vector<std::pair<Int, Int>> spans;
+  for (const auto& p : kdx::host::profile_sections()) {
+    SCOPED_TRACE("INTV " + std::to_string(p.word));
+    const Int n = p.per_component ? nstg * nc : nstg;
+    ASSERT_GE(I(p.word), 1);
+    ASSERT_LE(I(p.word) + n - 1, static_cast<Int>(b.realv.size()));
+    spans.push_back({I(p.word), I(p.word) + n - 1});
+  }
+  EXPECT_EQ(spans.size(), 25u);
+  std::sort(spans.begin(), spans.end());
+  for (size_t k = 1; k < spans.size(); ++k) EXPECT_GT(spans[k].first, spans[k - 1].second);
+  // A second layout keeps every position.
+  const std::vector<Int> before = b.intv;
+  ASSERT_TRUE(kdx::host::lay_out(b));
+  EXPECT_EQ(b.intv, before);
+}
+
+// The calculation pass goes past the layout of the input vectors: the set-up writes the column's
+// pressure profile, which rises down the column from the top pressure the file gives.
+TEST_P(ExampleWorkSpace, CalculationPassReachesTheColumnArrays) {
+  kdx::host::calculate(b);
+  for (const auto& m : kdx::dms::messages())
+    for (const auto& line : m.lines) EXPECT_EQ(line.find("LAYOUT OF THE INPUT VECTORS"), std::string::npos) << line;
+  for (int w = 1; w <= kdx::host::kWkoffv; ++w) {
+    if (b.wkoffv[w - 1] == 0) continue;
+    EXPECT_LE(b.wkoffv[w - 1], std::max(DMS_LENTHI(&b.work_handle[1]), DMS_LENTHR(&b.work_handle[2])));
+  }
+  const Int nstg = I(intv::NSTG), p = I(108);
+  const double top = b.realv[I(intv::PRES_VALUES) - 1];
+  EXPECT_NEAR(b.realv[p - 1], top, 1e-6 * top);
+  for (Int j = 2; j <= nstg; ++j) EXPECT_GE(b.realv[p + j - 2], b.realv[p + j - 3]) << "stage " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleWorkSpace,
+                         ::testing::Values(Example{"benzene-toluene.toml"}, Example{"light-hydrocarbons.toml"},
+                                           Example{"absorber.toml"}),
+                         [](const auto& info) {
+                           std::string n = info.param.file.substr(0, info.param.file.find('.'));
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+}  // namespace

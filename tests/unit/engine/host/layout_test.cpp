@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/layout.h"
+#include "src/driver/driver.h"
+#include "src/records/records.h"
+
+using namespace kdx;
+using host::Counts;
+using host::Layout;
+
+namespace {
+
+struct Config {
+  std::string label;
+  Counts c;
+};
+
+// Columns from a two-component splitter to a tall multi-product column with decanters,
+// pumparounds, solids and reaction entries.
+const Config kConfigs[] = {
+    {"TwoStagesTwoComponents", {.nstg = 2, .nc = 2, .nctot = 2, .nin = 1, .nout = 2}},
+    {"Splitter", {.nstg = 15, .nc = 2, .nctot = 2, .nin = 1, .nout = 2}},
+    {"ManyFeedsFewStages", {.nstg = 3, .nc = 4, .nctot = 4, .nin = 12, .nout = 9, .nqin = 3, .nqout = 2}},
+    {"DecantersAndPumparounds",
+     {.nstg = 30, .nc = 12, .nctot = 12, .ndec = 2, .npa = 3, .nin = 3, .nout = 6, .nqin = 3, .nqout = 1}},
+    {"SolidsAndReactions", {.nstg = 20, .nc = 8, .nctot = 10, .nin = 2, .nout = 3, .nrxent = 4}},
+    {"TallColumn", {.nstg = 80, .nc = 25, .nctot = 25, .npa = 2, .nin = 4, .nout = 5}},
+};
+
+class Layouts : public ::testing::TestWithParam<Config> {};
+
+// Within each area no two arrays share a word; an array kept in both areas shares none in either.
+TEST_P(Layouts, NoTwoArraysOverlapAndEachFitsItsArea) {
+  const Counts& c = GetParam().c;
+  const Layout l = host::plan_layout(c);
+  for (int area : {1, 2}) {
+    std::vector<std::pair<Int, Int>> spans;  // first and last word
+    for (const host::Slot& s : host::layout_table()) {
+      if (s.area != 0 && s.area != area) continue;
+      const Int first = l.offset[s.word], last = first + l.length[s.word] - 1;
+      ASSERT_GE(first, 1) << "WKOFFV " << s.word;
+      ASSERT_GE(l.length[s.word], 1) << "WKOFFV " << s.word;
+      EXPECT_LE(last, l.area_length[area]) << "WKOFFV " << s.word << " in area " << area;
+      spans.push_back({first, last});
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t k = 1; k < spans.size(); ++k)
+      EXPECT_GT(spans[k].first, spans[k - 1].second) << "area " << area << " at word " << spans[k].first;
+  }
+}
+
+// Every WKOFFV word the run driver copies into a work record locates an array.
+TEST_P(Layouts, EveryCopiedWordIsLaidOut) {
+  const Layout l = host::plan_layout(GetParam().c);
+  std::set<int> words{222, 223};  // the run driver takes the solver work length from these two
+  for (const RecordCopy& rc : record_copies())
+    if (rc.from_wkoffv) words.insert(rc.source);
+  for (int w : words) EXPECT_GE(l.offset[w], 1) << "WKOFFV " << w;
+  std::set<int> seen;
+  for (const host::Slot& s : host::layout_table()) EXPECT_TRUE(seen.insert(s.word).second) << "WKOFFV " << s.word;
+}
+
+// The arrays whose readers fix their length hold it: stage-by-component arrays, the component
+// weights, the outside-loop vectors, the solver work and the scratch region after everything.
+TEST_P(Layouts, ArraysHoldWhatTheirReadersIndex) {
+  const Counts& c = GetParam().c;
+  const Layout l = host::plan_layout(c);
+  const Int nodes = c.nstg + c.ndec + c.npa;
+  for (int w : {106, 129, 38, 45}) EXPECT_GE(l.length[w], nodes * c.nctot) << "WKOFFV " << w;  // per node and component
+  EXPECT_GE(l.length[42], c.nc);                                    // component weights
+  EXPECT_GE(l.length[41], c.nc);                                    // composite feed flows
+  EXPECT_GE(l.length[44], std::max(c.nin, nodes) * c.nctot);        // feed compositions
+  EXPECT_GE(l.length[277], (c.nout + c.nqout) * c.nctot);           // product component flows
+  EXPECT_GE(l.length[286], 2 * c.nstg * c.nctot);                   // two words per component and stage
+  // Inside-out vector length of a three-phase column with every optional vector present.
+  const Int v = (c.nc + 1) * (c.nstg + c.ndec) + c.nc * c.nstg + 3 * c.nstg + 2 * c.nc * c.nstg + 3;
+  for (int w : {64, 65, 66, 67}) EXPECT_GE(l.length[w], v) << "WKOFFV " << w;
+  // The solver's work length is the distance from its offset to the next array.
+  EXPECT_EQ(l.offset[223] - l.offset[222], l.length[222]);
+  EXPECT_GT(l.length[222], 0);
+  // Scratch regions run to the end of their areas.
+  EXPECT_EQ(l.offset[79] + l.length[79] - 1, l.area_length[2]);
+  EXPECT_EQ(l.offset[78] + l.length[78] - 1, l.area_length[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, Layouts, ::testing::ValuesIn(kConfigs),
+                         [](const auto& info) { return info.param.label; });
+
+// A larger column lays out larger areas, and laying out writes WKOFFV and the areas' lengths.
+TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
+  dms::reset(1 << 24);
+  host::Block b;
+  b.ncomp = 3;
+  b.intv.assign(2500, DMS_GLOBAL.i(8));
+  b.intv[intv::NSTG - 1] = 10;
+  b.intv[intv::NPA - 1] = 0;
+  b.intv[intv::DEC_COUNT - 1] = 0;
+  b.wkoffv.assign(host::kWkoffv, 0);
+  b.inlets = {1};
+  b.outlets = {2, 3};
+  ASSERT_TRUE(host::lay_out(b));
+  const Int small = DMS_WORK.i(3);
+  const Layout l = host::plan_layout(host::counts_of(b));
+  EXPECT_EQ(small, l.area_length[2]);
+  EXPECT_EQ(DMS_LENTHI(&b.work_handle[1]), l.area_length[1]);
+  for (const host::Slot& s : host::layout_table()) EXPECT_EQ(b.wkoffv[s.word - 1], l.offset[s.word]);
+  b.intv[intv::NSTG - 1] = 40;
+  ASSERT_TRUE(host::lay_out(b));
+  EXPECT_GT(DMS_WORK.i(3), small);
+  EXPECT_EQ(DMS_WORK.i(3), host::plan_layout(host::counts_of(b)).area_length[2]);
+}
+
+}  // namespace
