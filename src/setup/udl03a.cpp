@@ -492,6 +492,40 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.tfeed1 = fs.tfeed1;
   a.tfeedn = fs.tfeedn;
   a.realv = s.realv;
+  // Stage sources and solids, and the arrays handed on to the estimates of the starts.
+  const Int nodes = std::max(n, TPSR_RD3X1.i(6)), nctot = a.nctot, ns = a.nsolid;
+  auto rwork = [&](Int offset, Int len) { return offset >= 1 && len > 0 ? c.rarr(offset, len).data() : nullptr; };
+  auto iwork = [&](Int offset, Int len) { return offset >= 1 && len > 0 ? c.iarr(offset, len).data() : nullptr; };
+  auto rsection = [&](Int w, Int len) {
+    const Int at = KDXR_RDINDX.i(w);
+    return at >= 1 && len > 0 && at + len - 1 <= s.realv.size() ? &s.realv(at) : nullptr;
+  };
+  a.ncols = std::max<Int>(KDXR_KDXC32.i(4), 0);
+  a.feedcols = rwork(KDXR_RDWORK.i(3), nctot * a.ncols);
+  a.nofeed = iwork(KDXR_RDWORK.i(6), nodes);
+  if (ns > 0) {
+    a.solids = rsection(42, KDXR_RDNSLD.i(4) * n);
+    a.sfeed = rsection(43, nctot * n);
+    a.srun = rwork(KDXR_RDWRK2.i(14), n);
+    if (KDXR_RDINDX.i(44) >= 1) a.sgroups = &s.intv(KDXR_RDINDX.i(44));
+  }
+  a.prod = rsection(27, nctot * nodes);
+  if (KDXR_RDINDX.i(20) >= 1) a.stageopt = &s.intv(KDXR_RDINDX.i(20));
+  if (s.nmati > 0) {
+    a.ff = rwork(KDXR_RDWORK.i(4), s.nmati);
+    a.fz = rwork(KDXR_RDWORK.i(5), nctot * s.nmati);
+  }
+  a.kprof = rwork(KDXR_WUDL03.i(17), nc * n);
+  a.lcode = iwork(KDXR_RDIBAS.i(5), n);
+  a.lbrate = rwork(KDXR_RDIBAS.i(7), n);
+  a.uw = rwork(KDXR_RDWORK.i(86), n);
+  a.vcode = iwork(KDXR_RDIBAS.i(6), n);
+  a.vbrate = rwork(KDXR_RDIBAS.i(8), n);
+  a.ww = rwork(KDXR_WUDL03.i(52), n);
+  a.lflow = rwork(KDXR_WUDL03.i(15), nc * n);
+  a.vflow = rwork(KDXR_WUDL03.i(16), nc * n);
+  a.eff = rwork(KDXR_RDWORK.i(99), nc * n);
+  a.cls = iwork(KDXR_RDREAC.i(30), nc);
   INITRF(a);
   const Int st = s.status();
   if (st >= -65 && st <= -62) return false;  // a bypass found by the feed tests
@@ -508,7 +542,6 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
     }
     s.status() = 0;
   }
-  const Int nctot = std::max(KDXR_RDNSLD.i(1), nc);
   UU_KDXRC1.i(8) -= 3 * nctot;
   UU_KDXRC1.i(9) -= n;
   return true;
