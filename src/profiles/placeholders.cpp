@@ -19,8 +19,6 @@ void PRFRST(const Int&, const Int&, const Int&, IVec, RVec, const Int&, const In
   restart = 0;
 }
 
-void RDWSIZ(const Int&, const Int&, const Int&, const Int*, const Int*, const Int*, Real*, const Int&) {}
-
 void VTKOLF(const Int&, const Int&, const Int&, const Int&, const Int&, const Int&, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, const Int&, const Int*, const Int*, const Int*,
             const Int*, const Int&, const Int&, const Int*, const Int*, const Int*, const Int*, const Int&,
@@ -28,10 +26,5 @@ void VTKOLF(const Int&, const Int&, const Int&, const Int&, const Int&, const In
             const Int*) {}
 
 void RXINIT(const RxinitArgs&) { UU_KDXRC1.i(7) = not_built("RXINIT", "CHEMISTRY AND REACTION SET-UP"); }
-
-void RDBSST(const Int&, const Int&, const Int&, const Int*, const Int*, const Int*, Real*, const Real*, const Real*,
-            const Int&, const Int*, const Real*, Int*, const Int&, const Int*, const Int*, const Int*, const Int*,
-            const Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, const Int&, const Int*,
-            const Int*) {}
 
 }  // namespace kdx
