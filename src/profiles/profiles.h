@@ -94,6 +94,70 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
             Int* lstate, Int* vstate, Int* feedstate, Int* eff1, Int* eff2, Int* eff3, Int* eff4, Int* feedvary,
             Int* effvary, const Int& nofeedvary, const Int* varyactive, const Int* specactive);
 
+// Equation-oriented specification bases and stage flags. The 131 arguments of the contract, by
+// position; the section lists and node arrays are the block's, passed as their first element.
+struct RdnbasArgs {
+  Int nstg = 0;                                   // 1
+  Word* col2 = nullptr;                           // 2 handed on to the efficiency arrangement
+  Int nf = 0;                                     // 3 feeds
+  Word* col4 = nullptr;                           // 4 handed on to the efficiency arrangement
+  Word* groups[3][19] = {};                       // 5-23, 24-42, 43-61 efficiency sections by group
+  Real* eff12 = nullptr;                          // 62 efficiency array of groups 1 and 2
+  Int* bk1[4] = {};                               // 63-66 INTV sections at words 52, 53, 86, 54
+  Word* bk1pairs = nullptr;                       // 67 two words per component and stage
+  Int* effvary1 = nullptr;                        // 68 efficiency-VARY count per node
+  Real* eff3 = nullptr;                           // 69 efficiency array of group 3
+  Int* bk3[4] = {};                               // 70-73 INTV sections at words 59, 60, 87, 61
+  Word* bk3words = nullptr;                       // 74 one word per component and stage
+  Int* effvary3 = nullptr;                        // 75 efficiency-VARY count per node, group 3
+  Int* feedvary = nullptr;                        // 76 feed-flow VARY count per node
+  Int* feedstate = nullptr;                       // 77 per feed
+  Int nspec = 0;                                  // 78
+  const Int* spectype = nullptr;                  // 79
+  Int* owneq = nullptr;                           // 80 own-equation flag per specification
+  const Int* uses1 = nullptr;                     // 81 node's first-liquid list takes part (logical)
+  const Int* uses2 = nullptr;                     // 82 node's second-liquid list takes part (logical)
+  const Int* outl_start = nullptr;                // 84 outgoing liquid: start per node (N + 1)
+  const Int* outl_node = nullptr;                 // 85
+  Real* outl_frac = nullptr;                      // 86
+  const Int* out2_start = nullptr;                // 87 outgoing second liquid
+  const Int* out2_node = nullptr;                 // 88
+  Real* out2_frac = nullptr;                      // 89
+  const Int* outv_start = nullptr;                // 90 outgoing vapour
+  const Int* outv_node = nullptr;                 // 91
+  Int* dutystate = nullptr;                       // 93 per node
+  Int* nodelog1 = nullptr;                        // 94 per node (word 95 of KDXR_RDWORK)
+  Int* nodelog2 = nullptr;                        // 95 duty-given flags per node (word 96)
+  Int nvary = 0;                                  // 96
+  const Int* varyloc = nullptr;                   // 97
+  const Int* varytype = nullptr;                  // 98
+  const Int* stagemap = nullptr;                  // 99 stage-to-node map
+  Int* pacodes = nullptr;                         // 100 pumparound code table (row length: word 4 of TPSR_RDR3X1)
+  const Int* fvst = nullptr;                      // 101 stage receiving each feed's vapour
+  const Real* fvf = nullptr;                      // 102 each feed's vapour fraction
+  const Int* flog = nullptr;                      // 103 per feed (logical)
+  Int* codes = nullptr;                           // 104 stage codes
+  Int* vflags = nullptr;                          // 105 vapour-inflow flags
+  const Int* l1[4] = {};                          // 106-109 first section list: active, first, last, type
+  const Real* l1value = nullptr;                  // 110
+  const Int* l2[3] = {};                          // 111-113 active, first, last
+  const Int* l3[3] = {};                          // 114-116
+  const Int* l4[3] = {};                          // 117-119
+  Real* secval = nullptr;                         // 120 section values per stage
+  Int* secnum = nullptr;                          // 121 section numbers per stage
+  const Int* pa_stage = nullptr;                  // 122 per pumparound of the input: return stage
+  const Int* pa_loc = nullptr;                    // 123 return-location code
+  const Int* pa_phase = nullptr;                  // 124 draw phase code
+  const Int* pa_ret = nullptr;                    // 125 return code
+  Int* iwork = nullptr;                           // 126
+  Real* rwork = nullptr;                          // 127
+  Int mode = 1;                                   // 128
+  const Int* varyactive = nullptr;                // 129
+  const Int* specactive = nullptr;                // 130
+  const Int* deccode = nullptr;                   // 131 per decanter
+};
+void RDNBAS(const RdnbasArgs& a);
+
 // ---------------------------------------------------------------------------------------------
 // Algorithm drivers and re-mapping.
 

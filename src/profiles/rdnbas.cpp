@@ -1,0 +1,312 @@
+// RDNBAS: how the column specifications enter an equation-oriented pass — the basis of every
+// design specification that fixes a column quantity directly, the states the flag file set, the
+// variable basis codes, the pumparound, decanter and subcooled-reflux states, the return
+// fractions a VARY manipulates, and per stage which model applies and whether vapour flows in
+// from outside the column's own vapour stream.
+//
+// In:  RdnbasArgs (the stream lists of the column network, the section lists, the feeds, the
+//      design specifications and VARYs), TPSR_RD3X1, TPSR_RDR3X1, KDXR_RDREA1/6/8/9, KDXR_RDIBAS,
+//      KDXR_RDR3X6, KDXR_RDRMOL, KDXR_RDRBAS, KDXR_RDTPSR, PXDN_RDR3X4, UU_KDXEFF, UU_KDXC17,
+//      the components' standard liquid volumes.
+// Out: mode 1: the words and arrays above; mode 2: nothing beyond the efficiency arrangement.
+// The efficiency arrangement of the phase groups belongs to the Newton equation terms and is not
+// built yet: only the copy of the first group's bookkeeping into the third (three-phase path,
+// shared efficiencies) is done here.
+// A list that holds only its product entry has no first receiver; it takes no part in the
+// receiver comparisons of the three-phase path. A column too short for the bottom arrangement's
+// stage gets no flag from it.
+// No status, no message, no kept state.
+#include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+namespace {
+
+bool bit0(Int w) { return (w & 1) != 0; }
+
+template <class T>
+Vec1<T> view(T* p, Int n) {
+  return p == nullptr || n <= 0 ? Vec1<T>() : Vec1<T>(p, n);
+}
+
+struct Net {
+  Int nstg = 0, ndec = 0, nsd = 0, n = 0, ncomp = 0;
+  Real miss = 0.0;
+};
+
+// Entries of node k's list: [start(k), start(k + 1)).
+struct List {
+  const Int* start;
+  const Int* node;
+  Int first(Int k) const { return start[k - 1]; }
+  Int count(Int k) const { return start[k] - start[k - 1]; }
+  // The first receiver (the entry after the product entry), 0 when there is none.
+  Int receiver(Int k) const { return count(k) >= 2 ? node[first(k)] : 0; }
+};
+
+// Step 1, three-phase path with shared efficiencies: the third group takes the first's bookkeeping.
+void share_efficiency(const RdnbasArgs& a, const Net& c) {
+  const Int cells = c.nstg * c.ncomp;
+  for (int k = 0; k < 4; ++k) {
+    IVec from = view(a.bk1[k], cells), to = view(a.bk3[k], cells);
+    if (from.size() == 0 || to.size() == 0) continue;
+    for (Int i = 1; i <= cells; ++i) to(i) = from(i);
+  }
+  if (a.bk1pairs != nullptr && a.bk3words != nullptr)
+    for (Int i = 1; i <= cells; ++i) a.bk3words[i - 1] = a.bk1pairs[2 * (i - 1)];
+  IVec count = view(a.effvary3, c.nstg);
+  for (Int s = 1; s <= count.size(); ++s) count(s) = 0;
+}
+
+// Step 5: a design specification of a column quantity gives its basis and leaves the equations
+// to the quantity itself.
+void spec_bases(const RdnbasArgs& a) {
+  struct Row { Int mole1, mole2, mass, vol; int basis; };
+  static const Row kRows[] = {{9, 30, 36, 42, 1},   {10, 31, 37, 43, 2},  {11, 32, 38, 44, 3},
+                              {12, 33, 39, 45, 4},  {13, 34, 40, 46, 10}, {14, 35, 41, 47, 11}};
+  IVec own = view(a.owneq, a.nspec);
+  for (Int k = 1; k <= a.nspec; ++k) {
+    if (a.specactive == nullptr || a.spectype == nullptr || a.specactive[k - 1] != 1) continue;
+    const Int t = a.spectype[k - 1];
+    bool hit = t == 15 || t == 16;
+    for (const Row& r : kRows) {
+      const int basis = t == r.mole1 || t == r.mole2 ? 0 : t == r.mass ? 1 : t == r.vol ? 2 : -1;
+      if (basis < 0) continue;
+      KDXR_RDIBAS.i(r.basis) = basis;
+      hit = true;
+    }
+    if (hit && own.size() > 0) own(k) = 0;
+  }
+}
+
+// Step 7: on the three-phase path the end specifications hold only where the streams they name
+// really run.
+void check_end_streams(const RdnbasArgs& a, const Net& c) {
+  const List liq{a.outl_start, a.outl_node}, liq2{a.out2_start, a.out2_node}, vap{a.outv_start, a.outv_node};
+  auto takes_part = [&](const Int* uses, const Int* start, Int k) {
+    return uses != nullptr && start != nullptr && k >= 1 && k <= c.n && on(uses[k - 1]);
+  };
+  const Int b = KDXR_RDR3X6.i(3), t = KDXR_RDR3X6.i(1);
+  if (KDXR_RDREA9.i(5) != 0) {
+    int lists = 0;
+    bool all_total = true;
+    auto look = [&](const Int* uses, const List& l, const Real* frac) {
+      if (!takes_part(uses, l.start, b) || l.count(b) < 2 || frac == nullptr) return;
+      ++lists;
+      if (frac[l.first(b)] != 1.0) all_total = false;
+    };
+    look(a.uses1, liq, a.outl_frac);
+    look(a.uses2, liq2, a.out2_frac);
+    if (lists > 0 && all_total) KDXR_RDREA9.i(5) = 0;
+  }
+  if ((KDXR_RDREA9.i(5) != 0 || KDXR_RDREA9.i(6) != 0) && a.outv_start != nullptr && c.nstg >= 1) {
+    const Int r = vap.receiver(c.nstg);
+    if (r != 0 && r != KDXR_RDR3X6.i(4)) KDXR_RDREA9.i(5) = KDXR_RDREA9.i(6) = 0;
+  }
+  if (KDXR_RDREA9.i(3) != 0 || KDXR_RDREA9.i(4) != 0) {
+    int lists = 0;
+    bool reaches = false;
+    auto look = [&](const Int* uses, const List& l) {
+      if (!takes_part(uses, l.start, t) || l.receiver(t) == 0) return;
+      ++lists;
+      if (l.receiver(t) == KDXR_RDR3X6.i(2)) reaches = true;
+    };
+    look(a.uses1, liq);
+    look(a.uses2, liq2);
+    if (lists > 0 && !reaches) KDXR_RDREA9.i(3) = KDXR_RDREA9.i(4) = 0;
+  }
+}
+
+// Step 9: the variable basis code of the specifications the flag file set.
+void variable_bases(const Net& c) {
+  Int code = 3;
+  bool volume = false;
+  for (int w : {1, 2, 10, 11, 3, 4}) volume = volume || KDXR_RDIBAS.i(w) == 2;
+  if (!volume) {
+    const Int off = DMS_IPOFF1.i(457);
+    for (Int i = 1; i <= c.ncomp; ++i)
+      if (dms::plex(off + i).r >= c.miss) code = 2;  // component i at word offset + i
+  }
+  for (int j = 1; j <= 6; ++j)
+    if (KDXR_RDREA9.i(j) == 2) KDXR_RDR3X6.i(5 + j) = code;
+}
+
+// Step 10: pumparound, subcooled-reflux and decanter states.
+void pumparounds_and_decanters(const RdnbasArgs& a, const Net& c) {
+  const Int npa = TPSR_RDR3X1.i(2), npain = TPSR_RDR3X1.i(8), row = TPSR_RDR3X1.i(4);
+  IVec duty = view(a.dutystate, c.n);
+  auto table = [&](Int p, Int w) -> Int* {
+    return a.pacodes != nullptr && row >= 6 && p >= 1 && p <= npa ? &a.pacodes[(p - 1) * row + w - 1] : nullptr;
+  };
+  auto flag2 = [&](Int p, Int w) {
+    if (Int* x = table(p, w); x != nullptr && *x != 0) *x = 2;
+  };
+  const bool open = KDXR_RDREA9.i(30) != 0;
+  if (open)
+    for (Int p = 1; p <= npa; ++p) {
+      for (Int w = 3; w <= 6; ++w) flag2(p, w);
+      if (c.nsd + p <= duty.size()) duty(c.nsd + p) = 2;
+    }
+  const bool bottom_pa = bit0(PXDN_RDR3X4.i(4));
+  if (bit0(PXDN_RDR3X4.i(5)) && KDXR_RDREA9.i(15) == 2) {
+    const Int p = npain + (bottom_pa ? 2 : 1);
+    flag2(p, 5);
+    flag2(p, 6);
+  }
+  if (bottom_pa) {
+    const Int node = c.nsd + npain + 1;
+    if (node >= 1 && node <= c.n && c.nstg >= 1) {
+      if (duty.size() > 0 && duty(c.nstg) == 2) {
+        duty(c.nstg) = 1;
+        duty(node) = 2;
+      }
+      for (Int* l : {a.nodelog1, a.nodelog2})
+        if (l != nullptr && on(l[c.nstg - 1])) {
+          l[c.nstg - 1] = 0;
+          l[node - 1] = -1;
+        }
+    }
+  }
+  if (open && a.deccode != nullptr)
+    for (Int d = 1; d <= c.ndec; ++d)
+      if ((a.deccode[d - 1] == 1 || a.deccode[d - 1] == 2) && c.nstg + d <= duty.size()) duty(c.nstg + d) = 2;
+  if (c.ndec <= 0 || a.varytype == nullptr || a.varyloc == nullptr || a.varyactive == nullptr || a.stagemap == nullptr)
+    return;
+  for (Int v = 1; v <= a.nvary; ++v) {
+    const Int t = a.varytype[v - 1];
+    if (a.varyactive[v - 1] != 1 || (t != 18 && t != 19)) continue;
+    const Int at = a.varyloc[v - 1];
+    if (at < 1 || at > c.nstg) continue;
+    const Int n = a.stagemap[at - 1];
+    const Int* start = t == 18 ? a.outl_start : a.out2_start;
+    Real* frac = t == 18 ? a.outl_frac : a.out2_frac;
+    if (n < 1 || n > c.n || start == nullptr || frac == nullptr) continue;
+    for (Int e = start[n - 1]; e < start[n]; ++e) frac[e - 1] = -c.miss;
+  }
+}
+
+// Step 11: a feed ratio takes the state and bases of its product rate (B:F over D:F).
+void feed_ratios(const Net& c) {
+  auto given = [&](Real a, Real b, Real d) { return a < c.miss || b < c.miss || d < c.miss; };
+  if (given(KDXR_RDRMOL.r(13), KDXR_RDRBAS.r(15), KDXR_RDRBAS.r(17))) {
+    KDXR_RDREA9.i(28) = KDXR_RDREA9.i(1);
+    KDXR_RDIBAS.i(12) = KDXR_RDIBAS.i(1);
+    KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(6);
+  }
+  if (given(KDXR_RDRMOL.r(14), KDXR_RDRBAS.r(16), KDXR_RDRBAS.r(18))) {
+    KDXR_RDREA9.i(29) = KDXR_RDREA9.i(2);
+    KDXR_RDIBAS.i(12) = KDXR_RDIBAS.i(2);
+    KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(7);
+  }
+}
+
+// Steps 12 to 15: stage codes and vapour-inflow flags.
+void stage_codes(const RdnbasArgs& a, const Net& c) {
+  IVec code = view(a.codes, c.nstg), flag = view(a.vflags, c.nstg), num = view(a.secnum, c.nstg);
+  RVec val = view(a.secval, c.nstg);
+  if (code.size() == 0 || flag.size() == 0 || num.size() == 0) return;
+  const bool eff = on(UU_KDXEFF.i(2));
+  const bool sections = KDXR_RDR3X6.i(15) > 0;
+  const Int npain = TPSR_RDR3X1.i(8);
+  for (Int i = 1; i <= c.nstg; ++i) {
+    num(i) = 0;
+    const Int d = eff && i < c.nstg ? 1 : 0;
+    flag(i) = 0;
+    code(i) = d;
+    if (eff || sections)
+      for (Int f = 1; f <= a.nf && a.fvst != nullptr; ++f) {
+        if (a.fvst[f - 1] != i) continue;
+        const bool vapour = (a.flog != nullptr && on(a.flog[f - 1])) || (a.fvf != nullptr && a.fvf[f - 1] > 0.0);
+        if (!vapour) continue;
+        flag(i) = 1;
+        code(i) = eff ? 1 : d;
+        break;
+      }
+    if (a.pa_stage == nullptr || a.pa_loc == nullptr || a.pa_phase == nullptr || a.pa_ret == nullptr) continue;
+    for (Int p = 1; p <= npain; ++p) {
+      if (a.pa_phase[p - 1] != 1 && a.pa_ret[p - 1] < 2) continue;
+      if ((a.pa_loc[p - 1] == 1 && a.pa_stage[p - 1] == i + 1) || (a.pa_loc[p - 1] == 2 && a.pa_stage[p - 1] == i))
+        flag(i) = 1;
+    }
+  }
+  if (sections) {
+    struct Walk { const Int* const* cols; Int count; Int code; };
+    const Int* l2[] = {a.l2[0], a.l2[1], a.l2[2]};
+    const Int* l3[] = {a.l3[0], a.l3[1], a.l3[2]};
+    const Int* l4[] = {a.l4[0], a.l4[1], a.l4[2]};
+    const Walk walks[] = {{a.l1, KDXR_RDTPSR.i(21), 0},
+                          {l2, KDXR_RDTPSR.i(17), 2},
+                          {l3, KDXR_RDTPSR.i(20), 6},
+                          {l4, KDXR_RDTPSR.i(16), 5}};
+    for (const Walk& w : walks) {
+      if (w.cols[0] == nullptr || w.cols[1] == nullptr || w.cols[2] == nullptr) continue;
+      for (Int e = 1; e <= w.count; ++e) {
+        const Int first = w.cols[1][e - 1], last = w.cols[2][e - 1];
+        if (w.cols[0][e - 1] != 1 || first > last) continue;
+        const Int k = w.code != 0 ? w.code : (a.l1[3] != nullptr && a.l1[3][e - 1] == 5 ? 3 : 4);
+        for (Int s = first < 1 ? 1 : first; s <= last && s <= c.nstg; ++s) {
+          code(s) = k;
+          num(s) = e;
+          if (w.code == 0 && val.size() > 0 && val(s) != 0.0 && a.l1value != nullptr) val(s) = a.l1value[e - 1];
+        }
+      }
+    }
+  }
+  if (UU_KDXC17.i(11) > 0) {
+    const Int s = UU_KDXC17.i(11) == 3 || UU_KDXC17.i(11) == 6 ? c.nstg - 2 : c.nstg - 1;
+    if (s >= 1) flag(s) = 1;
+  }
+  for (Int i = 1; i <= c.nstg; ++i)
+    if (code(i) == 0) flag(i) = 0;
+}
+
+}  // namespace
+
+void RDNBAS(const RdnbasArgs& a) {
+  Net c;
+  c.nstg = a.nstg > 0 ? a.nstg : 0;
+  c.ndec = TPSR_RD3X1.i(4) > 0 ? TPSR_RD3X1.i(4) : 0;
+  c.nsd = TPSR_RD3X1.i(5);
+  c.n = TPSR_RD3X1.i(6) > c.nstg ? TPSR_RD3X1.i(6) : c.nstg;
+  c.ncomp = DMS_NCOMP.i(1) > 0 ? DMS_NCOMP.i(1) : 0;
+  c.miss = DMS_RGLOB.r(1);
+  const bool three = bit0(KDXR_RDREA1.i(9));
+
+  // Step 1.
+  if (three && bit0(UU_KDXEFF.i(3)) && a.mode == 1) share_efficiency(a, c);
+  // Step 2.
+  if (a.mode != 1) return;
+  // Step 3.
+  if (three)
+    for (Int* count : {a.effvary1, a.effvary3})
+      if (count != nullptr)
+        for (Int k = c.nstg + 1; k <= c.n; ++k) count[k - 1] = 0;
+  // Step 4.
+  for (IVec v : {view(a.feedvary, c.n), view(a.feedstate, a.nf)})
+    for (Int k = 1; k <= v.size(); ++k) v(k) = 0;
+  // Step 5.
+  spec_bases(a);
+  // Step 6.
+  if (KDXR_RDREA6.i(3) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
+  if (KDXR_RDREA9.i(18) != 0) KDXR_RDREA9.i(18) = 2;
+  // Step 7.
+  if (three) check_end_streams(a, c);
+  // Step 8.
+  if (KDXR_RDREA8.on(11)) KDXR_RDREA9.i(3) = 0;
+  if (KDXR_RDREA8.on(12)) KDXR_RDREA9.i(5) = 0;
+  // Step 9.
+  if (KDXR_RDREA8.on(9)) variable_bases(c);
+  // Step 10.
+  pumparounds_and_decanters(a, c);
+  // Step 11.
+  feed_ratios(c);
+  // Steps 12 to 15.
+  stage_codes(a, c);
+}
+
+}  // namespace kdx
