@@ -119,11 +119,13 @@ Int shape_size(Shape s, const Counts& c) {
   // The outside loop carries per stage the component values of up to four kinds (liquids, vapour,
   // efficiencies) and a few stage values.
   const Int outer = items * (4 * c.nctot + 4) + 4;
-  // Newton system: per node the component values of both phases and the stage values; every
-  // variable is coupled to those of its node and of the two neighbours.
+  // Newton system: per node the component values of both phases, of a second liquid and of the
+  // rate-based film, and the stage values; every variable is coupled to those of its node and of
+  // the two neighbours. This covers the integer and real sizes the set-up estimates for the
+  // Newton systems (UU_RDREA2 words 1 and 2) of a three-phase or rate-based column.
   const Int per_node = 2 * c.nctot + 6;
-  const Int nvars = items * per_node + 32;
-  const Int nnz = nvars * 3 * per_node;
+  const Int nvars = items * (6 * c.nctot + 16) + 32;
+  const Int nnz = 4 * items * per_node * per_node + nvars;
   switch (s) {
     case Shape::Grid: return grid;
     case Shape::Outer: return outer;

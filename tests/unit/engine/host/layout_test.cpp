@@ -90,6 +90,22 @@ TEST_P(Layouts, ArraysHoldWhatTheirReadersIndex) {
   EXPECT_EQ(l.offset[78] + l.length[78] - 1, l.area_length[1]);
 }
 
+// The Newton arrays hold what the set-up estimates for the largest form of the column: every
+// component molecular and in the second liquid, every node three-phase, the total-balance
+// formulation and the rate-based pass, nothing taken off for the reduced form.
+TEST_P(Layouts, NewtonArraysHoldTheSetUpEstimate) {
+  const Counts& c = GetParam().c;
+  const Layout l = host::plan_layout(c);
+  const Int nc = c.nc, nct = c.nctot, nmol = nc, l2 = nc, n = c.nstg + c.ndec + c.npa, s2 = n;
+  const Int nsd = c.nstg + c.ndec, bx = nc + nmol + 3, bw = nc + 3 * nmol + 2;
+  const Int i = n * (nmol + nct + 5) + 2 * n + s2 * (nct + 2) + 5 * c.ndec + s2 + nsd * (3 * nct + 5);
+  const Int r = n * (nmol * bx + 7 * nc + 6 * nct + 20) + n * bw + s2 * (nmol * (nmol + l2 + 3) + 4 * l2 + 20) +
+                c.ndec * ((2 * l2 + 22) * l2 + 20) + s2 * (3 * nmol + l2 + 2) + 2 * c.nout + 2 * c.nin +
+                nsd * (nct * (10 * nct + 29) + 8) + 2;
+  for (int w : {294, 295, 296, 297, 298, 299, 300, 301, 305, 306, 307}) EXPECT_GE(l.length[w], i) << "WKOFFV " << w;
+  for (int w : {302, 303, 304}) EXPECT_GE(l.length[w], r) << "WKOFFV " << w;
+}
+
 INSTANTIATE_TEST_SUITE_P(Columns, Layouts, ::testing::ValuesIn(kConfigs),
                          [](const auto& info) { return info.param.label; });
 
