@@ -16,7 +16,12 @@ extern "C" void DU_BWOL(const Int* /*count*/, const Int* np, Real* xold, Real* x
   for (Int i = 0; i < n; ++i) {
     if (flags[i] != 0 || !std::isfinite(d[i])) continue;
     Real s = f * d[i];
-    if (lim > 0.0) s = std::clamp(s, -lim, lim);
+    // The limit is relative to the entry's size (at least 1): the outer vector mixes logarithms
+    // with enthalpy intercepts of some 1e5 J/kg, which one absolute limit cannot serve.
+    if (lim > 0.0) {
+      const Real cap = lim * std::max(1.0, std::fabs(x[i]));
+      s = std::clamp(s, -cap, cap);
+    }
     xold[i] = x[i];
     dold[i] = d[i];
     x[i] += s;

@@ -5,7 +5,7 @@
 extern "C" {
 
 // Bounded step of the outer variables: x := x + (1 - q)·d on the entries whose flag is 0, each
-// move limited to |limit| when limit > 0; those entries' x and d are kept in xold and dold.
+// move limited to limit·max(1, |x|) when limit > 0; those entries' x and d are kept in xold and dold.
 // Flagged entries are left to DU_BROYOL. count is not read.
 void DU_BWOL(const kdx::Int* count, const kdx::Int* n, kdx::Real* xold, kdx::Real* x, kdx::Real* dold,
              kdx::Real* d, const kdx::Int* flags, const kdx::Real* q, const kdx::Real* limit);

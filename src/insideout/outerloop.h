@@ -5,6 +5,9 @@
 // Conventions as in insideout.h: stages 1 (top) to NSTG, component-by-stage matrices NCOMP x NSTG
 // (RMat m(i, j)), logical words -1/0 tested on bit 0, argument lists as the callers' contracts.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "core/record.h"
 #include "core/views.h"
 
@@ -82,7 +85,22 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
             RVec cpres, RVec ctin, IVec cphase, RVec ccp, RVec cua, RVec cflow, RVec chin, IVec fstage, RVec fvf,
             RVec fy, RVec fflow, RVec v, RVec samt, IVec scount, IVec scode, IVec slist, Word* dstore);
 
+// Map between the column variables and the inside-loop vector (37 arguments): exactly one of
+// pack, unpack and difference is set.
+void UDLRIN(const Int& nstg, const Int& ni, const Int& pack, const Int& unpack, const Int& diff, const Int& a6,
+            RVec x, RVec c, RVec r, IVec ids, RMat xl, RVec a12, RVec s, RVec lns, RVec l, RVec v, RVec wl,
+            RVec wv, RVec rl, RVec rv, IVec ldraw, IVec vdraw, RVec t, RVec f, RVec uf, RVec q,
+            const Word* blockid, RVec ftot, IVec order, IVec cflags, const Int& nc, IVec lcode, IVec vcode,
+            RVec lmin, RVec vmin, RVec lmax, IVec pos);
+
+// Base K, stripping factors and draw factors from the simple base-K model at the current
+// temperatures (16 arguments; argument 10 not used).
+void FWATER(const Int& nstg, IVec ldraw, IVec vdraw, RVec l, RVec v, RVec wl, RVec wv, RVec rl, RVec rv, RVec a10,
+            RVec s, RVec kb, RVec t, RVec tref, RVec a, RVec b);
+
 namespace insideout {
+// Lines of the inside-out driver's dried-stage message, at most ten (the message buffer).
+std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool scan, Real fl);
 void reset_olvar1();
 // The free-water working scalars the refit keeps (tests).
 void olvar1_free_water(Real& s32, Real& s33, Real& s34, Real& s35);

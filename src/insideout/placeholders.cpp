@@ -6,14 +6,6 @@
 
 namespace kdx {
 
-void UDL03(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
-           Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
-           Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*,
-           Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real*, Int*,
-           Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*,
-           Word*, Word*, Real*, Real*, Int*) {
-  UU_KDXRC1.i(7) = not_built("UDL03", "INSIDE-OUT ALGORITHM DRIVER");
-}
 void UDL03Q(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
             Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*,

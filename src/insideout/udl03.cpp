@@ -1,0 +1,789 @@
+// UDL03: inside-out driver of ALGORITHM=STANDARD and NONIDEAL. Initialisation passes fit the
+// simple K-value and enthalpy models at the initial profiles and make a first inside solution;
+// every outside iteration then runs the middle loop (design specifications) around the inside
+// loop (component and energy balances with the models fixed), refits the models rigorously and
+// steps the outer-loop vector by a bounded Wegstein or, near convergence, a Broyden update.
+//
+// In:  the 84 arguments of the run driver's call (stage arrays, lists, INTV/REALV, the integer
+//      and real work areas); the model arrays are reached through KDXR_WUDL03 in the real work
+//      area (2-8 enthalpy and base-K models, 10/11 S and ln S, 12 change per stage, 13 weights,
+//      14 settled flags (integer area), 17-20 ALPHA, CGAM, DGAM, ALPHA with the activity factor,
+//      22-25 outer vector, 26-30 inside vector, 82 XGAM, 83 inversion flags (integer area), 86,
+//      87, 89 flow bounds); the rest of the driver's arrays comes from the data-store scratch.
+// Out: the converged (or last) column state in the stage arrays; iteration history.
+// Status: word 7 of UU_KDXRC1: 0, -6, -8, -10, -16, -26/-61, -100, -9998 (see end_of_run).
+// Kept state: none between calls; the loops' state lives in one Driver for the call.
+//
+// Convergence decisions never depend on whether a message was printed: every status is set
+// before its message is offered to the engine.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/du/du.h"
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
+#include "engine/uu/uu.h"
+#include "src/insideout/insideout.h"
+#include "src/insideout/outerloop.h"
+#include "src/insideout/simple.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+
+namespace kdx {
+
+using fmt::G;
+using fmt::I;
+using fmt::X;
+
+namespace {
+
+// Words of KDXR_WUDL03.
+namespace W {
+constexpr int HLA = 2, HLB = 3, HVA = 4, HVB = 5, A = 6, B = 7, KB = 8, S = 10, LNS = 11, CHANGE = 12,
+              WEIGHT = 13, SETTLED = 14, ALPHA = 17, CGAM = 18, DGAM = 19, ALPHAG = 20, XO = 22, XOOLD = 23,
+              DO = 24, DOOLD = 25, XI = 26, CI = 27, RI = 28, RIOLD = 29, BI = 30, XGAM = 82, GINV = 83,
+              LMIN = 86, VMIN = 87, LMAX = 89;
+}
+
+// Outcome of the inside loop of one middle pass.
+enum class Inside { Converged, Limit, Failed, BalanceFailed };
+
+constexpr int kMiddlePassCap = 50;
+
+Name8 me() { return name8("UDL03"); }
+
+struct Driver {
+  // Counts and options.
+  Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nv = 0, nva = 0, nda = 0;
+  bool logm = false, absorber = false, cold = false;
+  // Stage arrays and lists of the call.
+  RVec q, wv, wl, p, t, l, v, f, uf, rl, rv, a53, tref, ftot, u;
+  IVec vdraw, ldraw, nofeed, ids, opt;
+  RMat x, y, feed, eff;
+  Real* realv = nullptr;
+  Word* iplex = nullptr;
+  Word* rplex = nullptr;
+  const Word* blockid = nullptr;
+  // Model and loop arrays of the work area.
+  RVec hla, hlb, hva, hvb, a, b, kb, s, lns, change, xo, xoold, dout, doold, xi, ci, ri, riold, bi, lmin, vmin,
+      lmax, mw;
+  IVec settled;
+  RMat weight, alpha, cgam, dgam, alphag, xgam;
+  IMat ginv;
+  // Driver scratch.
+  RVec srel, lnsrel, lref, vref, tv, dstage, dstage2, dstage3, kbv, av, bv, dnc, dnc2, dnc3, coolr, zero_stage;
+  RMat lc, vc, phv, dmat, fit38;
+  IVec order, split, pos, izero, lcode, vcode, uidx, dcount;
+  IMat lgsrc;
+  RVec lgiven, vgiven;
+  // Loop state.
+  Real e = 1.0, eps = 1.0, m = 0.0, tau = 0.0, phi = 1.0, tol = 0.0, dstol = 0.0;
+  Int s_open = 1, outcome = 0, floorflag = 0, bound = 0, stepb = 0, k = 0, ilsum = 0, dried = 0, bounded_iters = 0;
+  Int selected = 0;
+  RVec oabs, owork;
+  IVec oflags;
+  bool broyden_ok = false;
+  Int wg_outer = -1, wg_inner = -1, bry_state = -1, refresh = 0, bry_start = 0, near = 0, mlwork = 0;
+  bool inside_fail = false, dsmode = false, ds_pending = true, broyden = false, half = false, first_inside = true,
+       all_met = false;
+  Real dl3err_entry = 0.0;
+
+  Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
+  Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
+  bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
+  Int& status() const { return UU_KDXRC1.i(7); }
+  bool failed() const { return status() < 0; }
+};
+
+// ---- levels and history --------------------------------------------------------------------
+
+struct Levels {
+  Int h = 0;
+  bool t5 = false, t6 = false, t7 = false, mid_banner = false, in_banner = false, hist_compact = true,
+       term_mid = false, term_in = false, term_compact = true;
+};
+
+Levels levels(const Driver& d) {
+  Levels lv;
+  lv.h = ZMTH_KDXRC3.i(15);
+  const Int w = ZMTH_KDXRC3.i(23);
+  lv.t5 = w >= 5 || (w >= 4 && DMS_GLOBAL.i(44) == 1);
+  lv.t6 = w >= 6;
+  lv.t7 = w >= 7;
+  lv.mid_banner = d.nv >= 1 && lv.h >= 5;
+  lv.in_banner = lv.h >= 6;
+  lv.hist_compact = !lv.mid_banner && !lv.in_banner;
+  lv.term_mid = d.nv >= 1 && (lv.h >= 7 || lv.t6);
+  lv.term_in = lv.h >= 8 || lv.t7;
+  lv.term_compact = !lv.term_mid && lv.h < 8 && !lv.t7;
+  return lv;
+}
+
+void history_header(const Driver& d) {
+  const Levels lv = levels(d);
+  const std::vector<std::string> lines = {"", X(6) + " Convergence iterations:", X(9) + "OL   ML   IL     Err/Tol"};
+  if (lv.h >= 4 && lv.hist_compact)
+    for (const auto& s : lines) history(s);
+  if ((lv.h >= 6 || lv.t5) && lv.term_compact) terminal(lines);
+}
+
+std::string outside_compact(const Driver& d) {
+  return X(6) + I(UU_KDXRC1.i(14), 5) + I(d.k, 5) + I(d.ilsum, 5) + X(3) + G(d.tol > 0 ? d.e / d.tol : d.e, 13, 5);
+}
+
+std::vector<std::string> outside_banner(const Driver& d) {
+  return {"", " *** OUTSIDE LOOP ***" + I(UU_KDXRC1.i(14), 5) + I(d.k, 5) + I(d.ilsum, 5) + G(d.e, 13, 5)};
+}
+
+void history_outside(const Driver& d) {
+  const Levels lv = levels(d);
+  if (lv.h >= 4) {
+    if (lv.hist_compact) history(outside_compact(d));
+    else for (const auto& s : outside_banner(d)) history(s);
+  }
+  if (lv.h >= 6 || lv.t5) {
+    if (lv.term_compact) terminal({outside_compact(d)});
+    else terminal(outside_banner(d));
+  }
+  if (lv.h >= 5) history(" ");
+  if (lv.h >= 7 || lv.t5) terminal({" "});
+}
+
+void history_inside(const Driver& d, Int j) {
+  const Levels lv = levels(d);
+  const std::string line = X(8) + "** INSIDE LOOP **" + I(j, 5) + G(d.eps, 13, 5);
+  if (lv.in_banner) history(line);
+  if (lv.term_in) terminal({line});
+}
+
+void history_middle(const Driver& d) {
+  const Levels lv = levels(d);
+  const std::string line = X(4) + "** MIDDLE LOOP **" + I(d.k, 5) + G(d.m, 13, 5);
+  if (lv.mid_banner) history(line);
+  if (lv.term_mid) terminal({line});
+}
+
+// ---- calls of the inner and outer routines ----------------------------------------------------
+
+void refit_initial(Driver& d) {
+  Word* eff = &UU_KDXEFF(1);
+  const Int hfit = 1;
+  OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
+         d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
+         d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, d.dnc, d.dnc2, d.dnc3,
+         d.dnc3, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
+         d.coolr, d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+}
+
+// The refit inside the outside loop; answers the change measure.
+Real refit(Driver& d) {
+  Word* eff = &UU_KDXEFF(1);
+  Real change = 0.0;
+  OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
+         d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
+         d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, d.dnc, d.dnc2, d.dnc3, d.dnc3, change,
+         d.change, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
+         d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+  return change;
+}
+
+void udlrin(Driver& d, bool pack, bool unpack, bool diff) {
+  const Int ip = pack ? -1 : 0, iu = unpack ? -1 : 0, id = diff ? -1 : 0, zero = 0;
+  UDLRIN(d.n, d.ni, ip, iu, id, zero, d.xi, d.ci, d.ri, d.ids, d.x, d.a53, d.s, d.lns, d.l, d.v, d.wl, d.wv, d.rl,
+         d.rv, d.ldraw, d.vdraw, d.t, d.f, d.uf, d.q, d.blockid, d.ftot, d.order, d.split, d.nc, d.lcode, d.vcode,
+         d.lmin, d.vmin, d.lmax, d.pos);
+}
+
+void energy_balance(Driver& d) {
+  d.floorflag = 0;
+  EMBAL(d.n, d.nc, d.nfcol, d.ids, d.f, d.feed, d.nofeed, d.ftot, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb,
+        d.a, d.b, d.kbv, d.av, d.bv, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.tv, d.dstage, d.l, d.v,
+        d.rl, d.rv, d.s, d.lns, d.srel, d.lnsrel, d.floorflag, d.bound, d.lref, d.vref, d.lmin, d.vmin, d.lmax,
+        d.uidx, d.coolr, d.coolr, d.coolr, d.coolr, d.stepb, DMS_PLEX);
+}
+
+// In the logarithmic form the outer update moves ALPHA itself, so the balance solves with it;
+// otherwise it starts from the volatilities with the local activity factor of the last refit.
+void component_balance(Driver& d) {
+  const Int p = d.nc * d.n, strict = d.dsmode ? -1 : 0;
+  RMat used = d.logm ? d.alpha : d.alphag;
+  CMBAL(d.n, d.nc, p, d.nfcol, d.tau, d.ids, d.feed, d.nofeed, d.order, d.split, used, d.ldraw, d.vdraw, d.rl,
+        d.rv, d.srel, d.s, d.kb, d.lc, d.vc, d.x, d.y, d.alpha, d.cgam, d.f, d.l, d.v, d.wl, d.wv, d.ftot, d.uf, d.q,
+        d.a, d.b, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.t, d.dstage, strict, d.outcome, d.dstage2, d.k, d.dgam,
+        d.ginv, DMS_PLEX);
+}
+
+void basis_conversion(Driver& d) {
+  auto& bas = KDXR_RDIBAS;
+  auto& rb = KDXR_RDRBAS;
+  auto& sp = KDXR_KDXRC4;
+  BASCNV(d.nc, d.n, bas.i(1), bas.i(2), sp.r(6), rb.r(1), rb.r(2), sp.r(7), rb.r(3), rb.r(4), sp.r(1), d.ids, d.x,
+         d.y, bas.i(3), sp.r(4), rb.r(5), rb.r(6), bas.i(4), sp.r(5), rb.r(7), rb.r(8), d.lcode, d.wl, d.lgiven,
+         d.vcode, d.wv, d.vgiven, d.ldraw, d.vdraw, bas.i(9), bas.i(10), bas.i(11), rb.r(9), rb.r(10), sp.r(2),
+         rb.r(11), rb.r(12), sp.r(3), rb.r(13), rb.r(14));
+}
+
+void outer_vector(Driver& d, bool pack, bool unpack, bool diff) {
+  const Int ip = pack ? -1 : 0, iu = unpack ? -1 : 0, id = diff ? -1 : 0;
+  if (d.logm) {
+    XLOGCL(d.n, d.nsc, d.nc, d.no, ip, iu, id, d.xo, d.dout, d.alpha, d.hla, d.hva, d.a, d.dnc3);
+    return;
+  }
+  Real err = 0.0, a14 = 0.0;
+  const Int pflag = 0;
+  TSTLIM(d.nc, d.n, d.nsc, d.no, ip, iu, id, d.xo, d.dout, d.x, d.y, d.t, d.settled, a14, err, &UU_KDXC17(1),
+         UU_KDXC16.r(2), d.dnc, d.dnc2, pflag, d.p);
+  if (diff) d.e = err;
+}
+
+// ---- start -----------------------------------------------------------------------------------
+
+// Active entries of an INTV flag list whose position and length are INTV words.
+Int active_count(IVec intv, Int posword, Int lenword) {
+  const Int at = intv(posword), len = intv(lenword);
+  if (at < 1 || len < 1 || at + len - 1 > intv.size()) return 0;
+  Int c = 0;
+  for (Int i = 0; i < len; ++i) c += intv(at + i) == 1 ? 1 : 0;
+  return c;
+}
+
+// Components lightest first, from the volatility the current profiles show (ties keep the
+// list order).
+void volatility_order(Driver& d) {
+  RVec key = d.dnc;
+  for (Int i = 1; i <= d.nc; ++i) {
+    Real sum = 0.0;
+    for (Int j = 1; j <= d.n; ++j) {
+      const Real xv = d.x(i, j), yv = d.y(i, j);
+      if (xv > 0.0 && yv > 0.0) sum += std::log(yv / xv);
+    }
+    key(i) = sum;
+    d.order(i) = i;
+  }
+  for (Int k = 2; k <= d.nc; ++k)
+    for (Int m = k; m > 1 && key(d.order(m)) > key(d.order(m - 1)); --m) std::swap(d.order(m), d.order(m - 1));
+}
+
+bool carve_scratch(Driver& d, insideout::Scratch& sc) {
+  const Int n = d.n, nc = d.nc, ns = n + 1;
+  const Int need = 20 * ns + 6 * nc * ns + 8 * (nc + 2);
+  if (!sc.fits(need + 64)) return false;
+  auto rv = [&](Int len) { return sc.take(len); };
+  auto iv = [&](Int len) { return ivec(sc.take_words(len), len); };
+  auto rm = [&](Int r, Int c) { return RMat(sc.take(r * c).data(), r, c); };
+  d.srel = rv(ns), d.lnsrel = rv(ns), d.lref = rv(ns), d.vref = rv(ns), d.tv = rv(ns);
+  d.dstage = rv(ns), d.dstage2 = rv(ns), d.dstage3 = rv(ns), d.kbv = rv(ns), d.av = rv(ns), d.bv = rv(ns);
+  d.coolr = rv(ns), d.zero_stage = rv(ns);
+  d.dnc = rv(nc + 2), d.dnc2 = rv(nc + 2), d.dnc3 = rv(nc + 2);
+  d.lc = rm(nc, n), d.vc = rm(nc, n), d.phv = rm(nc, n), d.dmat = rm(nc, n), d.fit38 = rm(nc, n);
+  d.lgsrc = IMat(iv(nc * n).data(), nc, n);
+  d.order = iv(nc + 2), d.split = iv(nc + 2), d.izero = iv(nc + 2);
+  d.pos = iv(ns), d.uidx = iv(ns), d.dcount = iv(ns);
+  d.lcode = iv(ns), d.vcode = iv(ns), d.lgiven = rv(ns), d.vgiven = rv(ns);
+  // The Broyden outer update needs its matrix in the work area; without it the bounded Wegstein
+  // step carries the outside loop to the end.
+  d.broyden_ok = d.has(72) && sc.fits(4 * d.no + 64);
+  if (d.broyden_ok) d.oabs = rv(d.no), d.owork = rv(2 * d.no), d.oflags = iv(d.no);
+  return true;
+}
+
+// Draw bases given on a mass or volume basis (data-store arrays of KDXR_RDIBAS words 5 to 8).
+void draw_bases(Driver& d) {
+  auto& bas = KDXR_RDIBAS;
+  if (bas.i(5) >= 1) d.lcode = IVec(reinterpret_cast<Int*>(d.iplex + (bas.i(5) - 1)), d.n);
+  if (bas.i(6) >= 1) d.vcode = IVec(reinterpret_cast<Int*>(d.iplex + (bas.i(6) - 1)), d.n);
+  if (bas.i(7) >= 1) d.lgiven = RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(7) - 1)), d.n);
+  if (bas.i(8) >= 1) d.vgiven = RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(8) - 1)), d.n);
+}
+
+// Steps 1, 2, 4 and 5 of the start.
+void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
+  d.dl3err_entry = KDXR_DL3ERR.r(1);
+  KDXR_KDXC14.r(13) = 0.8;
+  d.stepb = (KDXR_KDXRC8.on(3) || (KDXR_KDXRC8.on(2) && !KDXR_KDXRC8.on(5))) ? -1 : 0;
+  d.phi = UU_KDXRC7.r(10);
+  d.tau = UU_KDXRC7.r(3);
+  d.tol = UU_KDXRC7.r(1);
+  d.dstol = UU_KDXRC7.r(4);
+  UU_KDXC11.r(5) = 0.0;
+  UU_KDXC11.r(6) = 0.0;
+  UU_RDXTRU.i(1) = 0;
+  KDXR_KDXMIN.r(1) = KDXR_KDXC14.r(1);
+  KDXR_KDXMIN.r(2) = KDXR_KDXC14.r(2);
+  KDXR_KDXMIN.r(3) = KDXR_KDXC14.r(4);
+  KDXR_KDXMIN.r(4) = KDXR_KDXC14.r(5);
+  d.cold = KDXR_KDXRC8.on(2);
+  if (d.cold) {
+    p1 = UU_KDXRC2.i(18) + 1;
+    pl = UU_KDXRC2.i(17);
+    if (d.nva > 0 && d.dstol <= 0.0) {
+      d.tau = UU_KDXRC7.r(2);
+      d.phi = 0.5;
+    }
+  } else {
+    p1 = pl = 1;
+    d.tau = std::max(UU_KDXRC7.r(23) * d.tol, UU_KDXRC7.r(2));
+    if (d.nva > 0) {
+      d.tau = UU_KDXRC7.r(2);
+      d.phi = 0.5;
+    }
+  }
+  repeat = UU_KDXRC2.i(24) == 2 && !d.absorber && d.cold;
+}
+
+// ---- initialisation passes -----------------------------------------------------------------
+
+void initialisation(Driver& d, bool repeat, Int pl) {
+  const Int cfg = UU_KDXRC1.i(3);
+  Int i = 0;
+  UU_KDXRC1.i(14) = -1;
+  bool first = true;
+  for (;;) {
+    if (first && (cfg == 1 || cfg == 2 || cfg == 4 || cfg == 6)) CSTFLG(d.n, d.nc, d.wl, d.wv, d.ftot, d.order, d.split);
+    first = false;
+    refit_initial(d);
+    energy_balance(d);
+    if (d.floorflag < 0) {
+      d.status() = -6;
+      return;
+    }
+    udlrin(d, true, false, false);
+    UU_KDXRC1.i(14) = 0;
+    component_balance(d);
+    if (d.outcome == 2 || d.failed()) {
+      if (!d.failed()) d.status() = -6;
+      return;
+    }
+    basis_conversion(d);
+    if (!repeat) return;
+    ++i;
+    if (i > pl) return;
+    for (Int j = 1; j <= d.n; ++j) d.t(j) = d.tref(j);
+    UU_KDXRC1.i(14) = -1;
+  }
+}
+
+void between_phases(Driver& d) {
+  if (!d.logm) outer_vector(d, true, false, false);
+  refit_initial(d);
+  if (d.logm) outer_vector(d, true, false, false);
+  history_header(d);
+  d.wg_outer = d.wg_inner = -1;
+  d.ds_pending = true;
+}
+
+// ---- inside loop ---------------------------------------------------------------------------
+
+Inside inside_loop(Driver& d, Int& spent) {
+  const Int maxil = std::max<Int>(UU_KDXRC2.i(2), 1);
+  for (Int j = 1;; ++j) {
+    UU_KDXRC1.i(13) = j;
+    d.bound = 0;
+    if (!d.first_inside) {
+      KDXR_RDREIN.i(1) = (d.dsmode && d.k >= 2) ? 2 : 1;
+      udlrin(d, false, true, false);
+      if (d.dsmode && d.k >= 2 && KDXR_RDREIN.i(2) == -1) return Inside::Failed;
+    }
+    d.first_inside = false;
+    component_balance(d);
+    if (d.outcome == 2) return Inside::BalanceFailed;
+    if (d.outcome == 1 && d.dsmode && d.k >= 2) return Inside::Failed;
+    energy_balance(d);
+    if (d.floorflag < 0) return Inside::BalanceFailed;
+    basis_conversion(d);
+    if (d.bound != 0) ++d.bounded_iters;
+    udlrin(d, false, false, true);
+    ++spent;
+    if (UU_KDXRC2.i(9) != 0) {
+      Int accept = d.outcome == 0 ? 1 : 0;
+      ZMTH_BNDWG1(&UU_KDXRC1.i(13), &d.wg_inner, &d.ni, &d.xi(1), &d.ci(1), &d.ri(1), &d.riold(1), &d.eps, &accept,
+                  &UU_KDXRC7.r(16), &UU_KDXRC7.r(17));
+      d.wg_inner = d.outcome > 0 ? -1 : 0;
+    } else {
+      const bool fresh_pass = UU_KDXRC1.i(14) == 1 && j == 1 && d.ilsum < 3 * d.k;
+      const Int reset = (d.outcome > 0 || fresh_pass) ? -1 : d.bry_state;
+      const Int adv = -1;
+      BRYUPD(reset, d.refresh, adv, d.ni, d.xi, d.ci, d.ri, d.riold, d.bi, d.eps);
+      d.bry_state = d.outcome > 0 ? -1 : 0;
+    }
+    history_inside(d, j);
+    if (d.failed()) return Inside::Failed;
+    if (d.tau > d.eps) return Inside::Converged;
+    if (j >= maxil) return Inside::Limit;
+    d.refresh = d.eps > UU_KDXRC7.r(5) ? -1 : 0;
+  }
+}
+
+// ---- middle loop ---------------------------------------------------------------------------
+
+// Adjusting manipulated variables needs the design-specification routines, which this system
+// does not have yet: say so and stop rather than report a column whose specifications were ignored.
+void design_step(Driver& d) {
+  d.status() = -9998;
+  message(me(), 1, 10, block_level(),
+          {"      DESIGN SPECIFICATIONS ARE NOT BUILT YET: THE MANIPULATED VARIABLES",
+           "      CANNOT BE ADJUSTED."});
+}
+
+// Cap of the middle passes of one outside iteration, as the Newton path counts them.
+Int middle_cap() {
+  const Int w = UU_KDXRC2.i(15);
+  return w > 0 ? std::min<Int>(5 * w, kMiddlePassCap) : kMiddlePassCap;
+}
+
+Real outer_error(const Driver& d) { return d.e; }
+
+// Answers the last inside outcome of the pass.
+Inside middle_loop(Driver& d) {
+  d.all_met = false;
+  d.s_open = 1;
+  d.ilsum = 0;
+  for (d.k = 1;; ++d.k) {
+    const Inside in = inside_loop(d, d.ilsum);
+    if (in == Inside::BalanceFailed) return in;
+    if (in == Inside::Limit || in == Inside::Failed) d.inside_fail = true;
+    if (d.failed()) return in;
+    if (d.nva == 0) return in;
+    if (d.inside_fail && d.k == 1) return in;
+    if (d.inside_fail && d.k >= 21) return in;
+    if (!d.inside_fail && d.s_open < 1) return in;
+    if (d.k >= middle_cap()) {
+      d.status() = KDXR_KDXRC9.i(18) >= d.nva ? -61 : -26;
+      return in;
+    }
+    if (d.dstol != 0.0) {
+      const Int it = UU_KDXRC1.i(14);
+      if (d.cold ? (it == 1 || d.dstol < outer_error(d)) : (it >= 2 && d.dstol < outer_error(d))) return in;
+    }
+    if (d.k == 1) ++d.mlwork;
+    history_middle(d);
+    design_step(d);
+    if (d.failed()) return in;
+  }
+}
+
+// ---- outside loop --------------------------------------------------------------------------
+
+void half_step(Driver& d) {
+  for (Int i = 1; i <= d.no; ++i) d.xo(i) = 0.5 * (d.xo(i) + d.xoold(i));
+  d.half = true;
+  outer_vector(d, false, true, false);
+  if (!d.logm) refit(d);
+}
+
+void inside_tolerance(Driver& d) {
+  const auto& w = UU_KDXRC7;
+  if (d.nva == 0 || (d.dstol > 0.0 && d.e > d.dstol)) {
+    d.tau = std::max(w.r(2), std::min(w.r(3), w.r(23) * d.e));
+    d.phi = d.e > 0.5 ? 0.5 : w.r(10);
+  } else if (d.dstol > 0.0) {
+    d.tau = w.r(2);
+    d.phi = (d.all_met && d.e < 0.1) ? w.r(10) : 0.5;
+  }
+}
+
+void outer_update(Driver& d) {
+  const Int it = UU_KDXRC1.i(14);
+  if (d.broyden) {
+    const Int count = it - d.bry_start + 1;
+    Real stepv = d.phi;
+    if (count <= 1) {
+      const Int excl = KDXR_KDXRC8.on(3) ? -1 : 0, tr = UU_KDXC17.i(1);
+      ABSERR(d.n, d.nsc, d.selected, d.no, d.e, d.dout, d.oabs, d.oflags, excl, tr);
+      // The selection marks the entries for the Broyden correction with 0; the outer-update pair
+      // takes the Broyden entries as the flagged (non-zero) ones.
+      for (Int i = 1; i <= d.no; ++i) d.oflags(i) = d.oflags(i) == 0 ? -1 : 0;
+      stepv = 0.0;
+    }
+    DU_BWOL(&count, &d.no, &d.xoold(1), &d.xo(1), &d.doold(1), &d.dout(1), &d.oflags(1), &stepv, &UU_KDXRC7.r(11));
+    if (d.selected != 0) {
+      if (UU_KDXRC7.r(24) > d.e) d.near = -1;
+      DU_BROYOL(&count, &d.near, &d.selected, &d.no, &d.xo(1), &d.xoold(1), &d.dout(1), &d.doold(1), d.wr(72),
+                &d.oflags(1), d.owork.data());
+    }
+    return;
+  }
+  Int accept = d.inside_fail ? 0 : 1;
+  ZMTH_BNDWG1(&UU_KDXRC1.i(14), &d.wg_outer, &d.no, &d.xo(1), &d.xoold(1), &d.dout(1), &d.doold(1), &d.eps, &accept,
+              &d.phi, &UU_KDXRC7.r(11));
+  if (accept == 1) d.wg_outer = 0;
+}
+
+enum class Next { Again, Done };
+
+Next outside_iteration(Driver& d) {
+  auto& rc1 = UU_KDXRC1;
+  KDXR_DL3ERR.r(1) = 0.0;
+  ++rc1.i(14);
+  d.half = false;
+  const Int it = rc1.i(14);
+  if (it >= 2) {
+    if (d.floorflag == 1 && ++d.dried >= 3) return Next::Done;
+    if (d.ds_pending && (d.bound != 0 || d.bounded_iters > 0))
+      KDXR_KDXC14.r(13) = std::max(0.5 * KDXR_KDXC14.r(13), 0.01);
+    if (!d.logm) udlrin(d, true, false, false);
+  }
+  d.bounded_iters = 0;
+  d.dsmode = it >= 2 && d.nva > 0 && !d.ds_pending && (d.dstol >= d.e || d.dstol == 0.0);
+  d.inside_fail = false;
+  for (;;) {
+    const Inside in = middle_loop(d);
+    if (d.failed()) return Next::Done;
+    if (in != Inside::BalanceFailed) break;
+    if (d.dsmode && d.k >= 2) {
+      d.inside_fail = true;
+      break;
+    }
+    if (d.half || it == 1 || UU_KDXRC1.i(13) > 1) {
+      d.status() = -6;
+      return Next::Done;
+    }
+    half_step(d);
+  }
+  KDXR_RDREIN.i(1) = 1;
+  udlrin(d, false, true, false);
+  if (KDXR_RDREIN.i(2) == -1) d.inside_fail = true;
+  if (d.logm) d.e = refit(d);
+  else outer_vector(d, false, false, true);
+  history_outside(d);
+  if (it == 2) {
+    KDXR_RFRCRY.r(5) = d.e;
+    KDXR_RFRCRY.r(6) = 2.0;
+  }
+  if (d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_fail) return Next::Done;
+  if (it >= UU_KDXRC2.i(1)) {
+    d.status() = -100;
+    return Next::Done;
+  }
+  if (!d.broyden) d.bry_start = it;
+  if (d.half || d.inside_fail) d.broyden = false;
+  else if (d.broyden_ok && UU_KDXRC7.r(24) > d.e) d.broyden = true;
+  if (d.dsmode && !(d.all_met && d.e <= 0.01)) d.broyden = false;
+  inside_tolerance(d);
+  if (d.logm) outer_vector(d, false, false, true);
+  outer_update(d);
+  outer_vector(d, false, true, false);
+  if (!d.logm) refit(d);
+  return Next::Again;
+}
+
+// ---- end of run ----------------------------------------------------------------------------
+
+void not_converged_report(Driver& d) {
+  KDXR_RFRCRY.r(7) = d.e;
+  KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(14));
+  const Int n = UU_KDXRC1.i(14);
+  const std::string head = "      KOLDRAX NOT CONVERGED IN " + I(n, 3) + " OUTSIDE LOOP ITERATIONS.";
+  std::vector<std::string> lines;
+  if (d.absorber && n >= 15 && d.eps > 0.01 && d.e > 0.05)
+    lines = {head, "      PLEASE TRY RERUNNING PROBLEM WITH \"ABSORBER=NO\" IN THE", "      \"PARAM\" SENTENCE."};
+  else if (d.tol <= d.e || d.all_met || d.nva < 1)
+    lines = {head};
+  else
+    lines = {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
+             "      (MIDDLE LOOP) FAILED TO CONVERGE."};
+  message(me(), 2, 1, block_level(), lines);
+}
+
+}  // namespace
+
+namespace insideout {
+
+// Dried-stage message: the heading, the stage numbers (up to 100, each in three columns and two
+// blanks, the first line indented by six) and, from the stage scan, the two limit lines; it is
+// built to fit the ten lines of the message buffer.
+std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool scan, Real fl) {
+  std::vector<std::string> lines = {"      THE FOLLOWING STAGES DRIED UP (VAPOR OR LIQUID FLOW APPROACHES 0):"};
+  std::string cur = X(6);
+  const size_t shown = std::min<size_t>(stages.size(), 100);
+  for (size_t i = 0; i < shown; ++i) {
+    const std::string item = I(stages[i], 3) + X(2);
+    if (cur.size() + item.size() > 80) {
+      lines.push_back(cur);
+      cur.clear();
+    }
+    cur += item;
+  }
+  if (!cur.empty()) lines.push_back(cur);
+  if (scan) {
+    lines.push_back("      A LIMIT OF " + G(fl, 12, 5) + " * SUM OF FEEDS WAS IMPOSED ON THE FLOW RATES ");
+    lines.push_back("      OR A LIMIT OF " + G(fl, 12, 5) + " WAS IMPOSED ON THE STAGE V/L OR L/V RATIO.");
+  }
+  if (lines.size() > 10) lines.resize(10);
+  return lines;
+}
+
+}  // namespace insideout
+
+namespace {
+
+void flow_checks(Driver& d) {
+  const Real fl = UU_KDXRC7.r(27), e0 = DMS_RGLOB.r(2);
+  const Real lmin = KDXR_KDXRC5.r(6), vmin = KDXR_KDXRC5.r(7);
+  std::vector<Int> listed;
+  bool at_limit = false;
+  for (Int j = 1; j <= d.n; ++j) {
+    bool ok = true;
+    if (!(j == d.n && KDXR_KDXRC8.on(4))) ok = ok && d.l(j) - lmin > e0;
+    ok = ok && (j == 1 ? d.wl(1) + d.v(1) - vmin > e0 : d.v(j) - vmin > e0);
+    if (d.logm && d.absorber) ok = ok && d.s(j) - fl > e0 && 1.0 / fl - d.s(j) > e0;
+    if (!ok) listed.push_back(j);
+    else if (d.lmax.size() >= j && std::abs(d.l(j) - d.lmax(j)) < e0) at_limit = true;
+  }
+  const bool scan = !listed.empty();
+  if (!scan) {
+    const auto& mn = KDXR_KDXMIN;
+    if (std::abs(d.wl(1) + d.v(1) - mn.r(1)) < e0) listed.push_back(1);
+    if (std::abs(d.v(d.n) - mn.r(4)) < e0) listed.push_back(d.n);
+    if (std::abs(d.l(1) - mn.r(3)) < e0) listed.push_back(1);
+    if (std::abs(d.l(d.n) - mn.r(2)) < e0) listed.push_back(d.n);
+  }
+  const Int st = d.status();
+  if (!listed.empty()) {
+    if (st == 0) d.status() = -8;
+    message(me(), 1, 3, block_level(), insideout::dried_stage_lines(listed, scan, fl));
+  } else if (at_limit && st == 0) {
+    d.status() = -8;
+    message(me(), 1, 3, block_level(),
+            {"      THE LIQUID FLOW OF ONE OR MORE STAGES IS TENDING TO BLOW ",
+             "      UP; A LIMIT OF" + G(fl > 0 ? 1.0 / fl : 0.0, 12, 5) + " * SUM OF FEEDS WAS IMPOSED ON ",
+             "      THE FLOW RATES."});
+  }
+}
+
+void end_of_run(Driver& d) {
+  if (KDXR_KDXRC8.on(4)) {
+    d.l(d.n) = 0.0;
+    d.wl(d.n) = 0.0;
+    for (Int i = 1; i <= d.nc; ++i) d.x(i, d.n) = 0.0;
+  }
+  // 1: component balance.
+  if (d.outcome == 1) {
+    if (d.status() == 0) d.status() = -10;
+    message(me(), 1, 2, block_level(), {"      COMPONENT BALANCE EQUATION FAILED TO CONVERGE."});
+  }
+  // 2: stage flows.
+  flow_checks(d);
+  // 3: subcooled reflux.
+  const Real tsc = KDXR_KDXRC5.r(1);
+  if (tsc < DMS_RGLOB.r(1) && tsc > d.t(1)) {
+    if (d.status() == 0) d.status() = -16;
+    message(me(), 2, 4, block_level(),
+            {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
+             "      (" + G(tsc, 12, 5) + ") IS GREATER THAN SATURATION TEMPERATURE FOR ",
+             "      STAGE 1 (" + G(d.t(1), 12, 5) + "); FINAL RESULTS ASSUME REFLUX IS LIQUID ",
+             "      AT SPECIFIED CONDITION."});
+  }
+  // 6: reboiler duty.
+  if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+}
+
+// ---- binding the call ----------------------------------------------------------------------
+
+bool bind_work(Driver& d) {
+  for (int w : {W::HLA, W::HLB, W::HVA, W::HVB, W::A, W::B, W::KB, W::S, W::LNS, W::CHANGE, W::WEIGHT, W::SETTLED,
+                W::ALPHA, W::CGAM, W::DGAM, W::ALPHAG, W::XO, W::XOOLD, W::DO, W::DOOLD, W::XI, W::CI, W::RI,
+                W::RIOLD, W::XGAM, W::GINV, W::LMIN, W::VMIN, W::LMAX})
+    if (!d.has(w)) return false;
+  if (UU_KDXRC2.i(9) == 0 && !d.has(W::BI)) return false;
+  const Int n = d.n, nc = d.nc;
+  auto st = [&](int w) { return RVec(d.wr(w), n); };
+  auto mat = [&](int w) { return RMat(d.wr(w), nc, n); };
+  d.hla = st(W::HLA), d.hlb = st(W::HLB), d.hva = st(W::HVA), d.hvb = st(W::HVB);
+  d.a = st(W::A), d.b = st(W::B), d.kb = st(W::KB), d.s = st(W::S), d.lns = st(W::LNS), d.change = st(W::CHANGE);
+  d.lmin = st(W::LMIN), d.vmin = st(W::VMIN), d.lmax = st(W::LMAX);
+  d.settled = IVec(d.wi(W::SETTLED), n);
+  d.weight = mat(W::WEIGHT), d.alpha = mat(W::ALPHA), d.cgam = mat(W::CGAM), d.dgam = mat(W::DGAM);
+  d.alphag = mat(W::ALPHAG), d.xgam = mat(W::XGAM);
+  d.ginv = IMat(d.wi(W::GINV), nc, n);
+  d.xo = RVec(d.wr(W::XO), d.no), d.xoold = RVec(d.wr(W::XOOLD), d.no);
+  d.dout = RVec(d.wr(W::DO), d.no), d.doold = RVec(d.wr(W::DOOLD), d.no);
+  d.xi = RVec(d.wr(W::XI), d.ni), d.ci = RVec(d.wr(W::CI), d.ni), d.ri = RVec(d.wr(W::RI), d.ni);
+  d.riold = RVec(d.wr(W::RIOLD), d.ni);
+  if (d.has(W::BI)) d.bi = RVec(d.wr(W::BI), d.ni * d.ni);
+  return true;
+}
+
+void run(Driver& d) {
+  bool repeat = false;
+  Int p1 = 1, pl = 1;
+  start(d, repeat, p1, pl);
+  volatility_order(d);
+  initialisation(d, repeat, pl);
+  if (d.failed()) return;
+  between_phases(d);
+  while (!d.failed() && outside_iteration(d) == Next::Again) {
+  }
+  if (d.status() == -100) not_converged_report(d);
+}
+
+}  // namespace
+
+void UDL03(Int& nstg, Int& nc, Int&, Int& c4, Int& nvary, Int&, Word*, Word* blockid, Int* i20, Real* q, Real* wv,
+           Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f, Real* uf,
+           Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y, Real*,
+           Real*, Real* work3, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*, Real*,
+           Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real* missing_out,
+           Int*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int&, Int* intv, Int&,
+           Real* realv, Word*, Int*, Word* iplex, Word* rplex, Real*, Real*, Int*) {
+  Driver d;
+  d.n = nstg;
+  d.nc = nc;
+  d.nsc = nstg * nc;
+  d.nfcol = c4;
+  d.nv = nvary;
+  d.ni = UU_KDXRC1.i(11);
+  d.no = UU_KDXRC1.i(12);
+  d.logm = KDXR_KDXRC8.on(3);
+  d.absorber = UU_KDXRC2.i(16) == 1;
+  d.iplex = iplex;
+  d.rplex = rplex;
+  d.blockid = blockid;
+  d.realv = realv;
+  UU_KDXRC1.i(7) = 0;
+  if (missing_out) missing_out[0] = DMS_RGLOB.r(1);
+  IVec iv(intv, 2500);
+  d.nva = active_count(iv, 2217, 2236);
+  d.nda = active_count(iv, 2192, 2205);
+  if (d.absorber) {
+    UU_KDXRC1.i(7) = not_built("UDL03", "ABSORBER MODE OF THE INSIDE-OUT DRIVER");
+    return;
+  }
+  if (UU_KDXC17.i(1) >= 1 && UU_KDXC17.i(1) < DMS_GLOBAL.i(8) * -1) {
+    UU_KDXRC1.i(7) = not_built("UDL03", "THERMOSYPHON REBOILER OF THE INSIDE-OUT DRIVER");
+    return;
+  }
+  const Int n = nstg;
+  d.q = RVec(q, n), d.wv = RVec(wv, n), d.wl = RVec(wl, n), d.p = RVec(p, n), d.t = RVec(t, n);
+  d.l = RVec(l, n), d.v = RVec(v, n), d.f = RVec(f, n), d.uf = RVec(uf, n), d.rl = RVec(rl, n), d.rv = RVec(rv, n);
+  d.a53 = RVec(s, n), d.tref = RVec(tref, n), d.ftot = RVec(z, nc), d.u = RVec(work22, nc);
+  d.vdraw = IVec(wrk235, n), d.ldraw = IVec(wrk236, n), d.nofeed = IVec(work6, n), d.ids = IVec(idx, nc);
+  d.opt = IVec(i20, 6 * (n + 1));
+  d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
+  const Int mwoff = DMS_IPOFF1.i(306);
+  d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(1)) : d.u;
+  if (!bind_work(d)) {
+    UU_KDXRC1.i(7) = not_built("UDL03", "WORK ARRAYS OF THE INSIDE-OUT DRIVER");
+    return;
+  }
+  insideout::Scratch sc(DMS_PLEX);
+  if (!carve_scratch(d, sc)) {
+    UU_KDXRC1.i(7) = -9998;
+    message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
+    return;
+  }
+  draw_bases(d);
+  DMS_PPENT();
+  run(d);
+  end_of_run(d);
+  DMS_PPEXT();
+}
+
+}  // namespace kdx

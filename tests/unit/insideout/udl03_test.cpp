@@ -1,0 +1,308 @@
+// The inside-out driver on whole columns: the converged column agrees with an independent dense
+// Newton solve of the stage equations (component balances, equilibrium, summation, enthalpy
+// balances) with the property system's own K-values and enthalpies; the column balances close;
+// a column that cannot converge in its iteration limit says so with its status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "tests/unit/insideout/udl03_fixture.h"
+
+namespace kdx {
+namespace {
+
+using iotest::ColumnSpec;
+using iotest::DriverColumn;
+
+// Dense Newton solve of the MESH equations of the fixture's column. Unknowns: x (NC-1 per
+// stage, the last component by summation), T per stage, L of stages 2..N-1, V of stages 2..N;
+// the reflux L1 = RR D and the bottoms B = F - D are the specifications. The total balance of
+// the bottom stage follows from the others and is left out.
+class Mesh {
+ public:
+  explicit Mesh(const DriverColumn& c) : c_(c), n_(c.nstg()), nc_(c.nc()) {}
+
+  bool solve(std::vector<std::vector<Real>>& x, std::vector<Real>& t, std::vector<Real>& l, std::vector<Real>& v) {
+    std::vector<Real> u = pack(x, t, l, v);
+    const size_t m = u.size();
+    for (int it = 0; it < 60; ++it) {
+      std::vector<Real> r = residual(u);
+      const Real norm = rms(r);
+      if (norm < 1e-13) {
+        unpack(u, x, t, l, v);
+        return true;
+      }
+      std::vector<Real> jac(m * m);
+      for (size_t k = 0; k < m; ++k) {
+        std::vector<Real> up = u;
+        const Real h = 1e-7 * std::max(1.0, std::abs(u[k]));
+        up[k] += h;
+        const auto rp = residual(up);
+        for (size_t i = 0; i < m; ++i) jac[k * m + i] = (rp[i] - r[i]) / h;
+      }
+      std::vector<Real> step(r);
+      for (auto& e : step) e = -e;
+      if (!lu_solve(jac, step, m)) return false;
+      Real lambda = 1.0;
+      for (int ls = 0; ls < 30; ++ls, lambda *= 0.5) {
+        std::vector<Real> un(u);
+        for (size_t k = 0; k < m; ++k) un[k] += lambda * step[k];
+        if (rms(residual(un)) < norm) {
+          u = un;
+          break;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  Int nx() const { return nc_ - 1; }
+  std::vector<Real> pack(const std::vector<std::vector<Real>>& x, const std::vector<Real>& t,
+                         const std::vector<Real>& l, const std::vector<Real>& v) const {
+    std::vector<Real> u;
+    for (Int j = 0; j < n_; ++j)
+      for (Int i = 0; i < nx(); ++i) u.push_back(x[j][i]);
+    for (Int j = 0; j < n_; ++j) u.push_back(t[j] / 100.0);
+    for (Int j = 1; j < n_ - 1; ++j) u.push_back(l[j] / flow());
+    for (Int j = 1; j < n_; ++j) u.push_back(v[j] / flow());
+    return u;
+  }
+  void unpack(const std::vector<Real>& u, std::vector<std::vector<Real>>& x, std::vector<Real>& t,
+              std::vector<Real>& l, std::vector<Real>& v) const {
+    size_t k = 0;
+    x.assign(n_, std::vector<Real>(nc_));
+    for (Int j = 0; j < n_; ++j) {
+      Real sum = 0;
+      for (Int i = 0; i < nx(); ++i) sum += x[j][i] = u[k++];
+      x[j][nc_ - 1] = 1.0 - sum;
+    }
+    t.assign(n_, 0.0);
+    for (Int j = 0; j < n_; ++j) t[j] = 100.0 * u[k++];
+    const auto& s = c_.spec();
+    l.assign(n_, 0.0);
+    v.assign(n_, 0.0);
+    l[0] = s.rr * s.d;
+    l[n_ - 1] = s.feed - s.d;
+    for (Int j = 1; j < n_ - 1; ++j) l[j] = flow() * u[k++];
+    for (Int j = 1; j < n_; ++j) v[j] = flow() * u[k++];
+  }
+  Real flow() const { return c_.spec().feed; }
+  static Real rms(const std::vector<Real>& r) {
+    Real s = 0;
+    for (Real e : r) s += e * e;
+    return std::sqrt(s / static_cast<Real>(r.size()));
+  }
+  std::vector<Real> residual(const std::vector<Real>& u) const {
+    std::vector<std::vector<Real>> x, y(n_);
+    std::vector<Real> t, l, v, hl(n_), hv(n_);
+    unpack(u, x, t, l, v);
+    const auto& s = c_.spec();
+    std::vector<Real> r;
+    for (Int j = 0; j < n_; ++j) {
+      const auto k = c_.k_values(t[j], x[j]);
+      Real sum = 0;
+      y[j].resize(nc_);
+      for (Int i = 0; i < nc_; ++i) sum += y[j][i] = k[i] * x[j][i];
+      r.push_back(sum - 1.0);
+      hl[j] = c_.h_liquid(t[j], x[j]);
+      hv[j] = c_.h_vapour(t[j], y[j]);
+    }
+    const Real d = s.d, b = s.feed - s.d;
+    auto lout = [&](Int j) { return j == 0 ? l[0] + d : l[j]; };
+    auto vout = [&](Int j) { return j == 0 ? 0.0 : v[j]; };
+    for (Int j = 0; j < n_; ++j) {
+      const Real fj = j + 1 == s.feed_stage ? s.feed : 0.0;
+      for (Int i = 0; i < nx(); ++i) {
+        Real in = fj * s.z[i];
+        if (j > 0) in += l[j - 1] * x[j - 1][i];
+        if (j + 1 < n_) in += v[j + 1] * y[j + 1][i];
+        r.push_back((in - lout(j) * x[j][i] - vout(j) * y[j][i]) / flow());
+      }
+      if (j + 1 < n_) {
+        Real in = fj + (j + 1 < n_ ? v[j + 1] : 0.0) + (j > 0 ? l[j - 1] : 0.0);
+        r.push_back((in - lout(j) - vout(j)) / flow());
+      }
+      if (j > 0 && j + 1 < n_) {
+        const Real hfj = j + 1 == s.feed_stage ? s.feed * c_.h_liquid(c_.bubble(s.z), s.z) : 0.0;
+        const Real in = l[j - 1] * hl[j - 1] + v[j + 1] * hv[j + 1] + hfj;
+        r.push_back((in - l[j] * hl[j] - v[j] * hv[j]) / (flow() * 3e7));
+      }
+    }
+    (void)b;
+    return r;
+  }
+  static bool lu_solve(std::vector<Real>& a, std::vector<Real>& b, size_t m) {
+    for (size_t k = 0; k < m; ++k) {
+      size_t piv = k;
+      for (size_t i = k + 1; i < m; ++i)
+        if (std::abs(a[k * m + i]) > std::abs(a[k * m + piv])) piv = i;
+      if (a[k * m + piv] == 0.0) return false;
+      if (piv != k) {
+        for (size_t c = 0; c < m; ++c) std::swap(a[c * m + k], a[c * m + piv]);
+        std::swap(b[k], b[piv]);
+      }
+      for (size_t i = k + 1; i < m; ++i) {
+        const Real f = a[k * m + i] / a[k * m + k];
+        for (size_t c = k; c < m; ++c) a[c * m + i] -= f * a[c * m + k];
+        b[i] -= f * b[k];
+      }
+    }
+    for (size_t k = m; k-- > 0;) {
+      Real s = b[k];
+      for (size_t c = k + 1; c < m; ++c) s -= a[c * m + k] * b[c];
+      b[k] = s / a[k * m + k];
+    }
+    return true;
+  }
+
+  const DriverColumn& c_;
+  Int n_, nc_;
+};
+
+class InsideOutDriver : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    props::clear_current();
+    props::clear_option_sets();
+    insideout::set_ideal_gas_source(nullptr);
+  }
+  // The driver's profiles against the dense solve started from the same initial profiles.
+  void compare_with_mesh(DriverColumn& c, Real xtol, Real ttol) {
+    DriverColumn ref;
+    std::string err;
+    ASSERT_TRUE(ref.build(c.spec(), err)) << err;
+    const Int n = c.nstg(), nc = c.nc();
+    std::vector<std::vector<Real>> x(n, std::vector<Real>(nc));
+    for (Int j = 1; j <= n; ++j)
+      for (Int i = 1; i <= nc; ++i) x[j - 1][i - 1] = ref.xm(i, j);
+    std::vector<Real> t = ref.t, l = ref.l, v = ref.v;
+    Mesh mesh(ref);
+    ASSERT_TRUE(mesh.solve(x, t, l, v)) << "the reference solve did not converge";
+    for (Int j = 1; j <= n; ++j) {
+      EXPECT_NEAR(c.t[j - 1], t[j - 1], ttol) << "stage " << j;
+      for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(c.xm(i, j), x[j - 1][i - 1], xtol) << "stage " << j << " comp " << i;
+    }
+    for (Int j = 2; j <= n; ++j) EXPECT_NEAR(c.v[j - 1], v[j - 1], 1e-5 * c.spec().feed) << "stage " << j;
+  }
+  // Overall component and energy balances of the converged column.
+  void check_balances(DriverColumn& c, Real rel) {
+    const auto& s = c.spec();
+    const Int n = c.nstg(), nc = c.nc();
+    const Real b = s.feed - s.d;
+    for (Int i = 1; i <= nc; ++i) {
+      const Real in = s.feed * s.z[i - 1], out = s.d * c.xm(i, 1) + b * c.xm(i, n);
+      EXPECT_NEAR(out, in, rel * s.feed) << "component " << i;
+    }
+    std::vector<Real> xd(nc), xb(nc), z(s.z);
+    for (Int i = 1; i <= nc; ++i) xd[i - 1] = c.xm(i, 1), xb[i - 1] = c.xm(i, n);
+    const Real hin = s.feed * c.h_liquid(c.bubble(z), z) + c.q[0] + c.q[n - 1];
+    const Real hout = s.d * c.h_liquid(c.t[0], xd) + b * c.h_liquid(c.t[n - 1], xb);
+    EXPECT_NEAR(hin, hout, rel * std::abs(c.q[n - 1])) << "energy";
+    // Every stage sits at its bubble point.
+    for (Int j = 1; j <= n; ++j) {
+      std::vector<Real> xl(nc);
+      for (Int i = 1; i <= nc; ++i) xl[i - 1] = c.xm(i, j);
+      const auto k = c.k_values(c.t[j - 1], xl);
+      Real sum = 0;
+      for (Int i = 0; i < nc; ++i) sum += k[i] * xl[i];
+      EXPECT_NEAR(sum, 1.0, 1e-7) << "stage " << j;
+    }
+  }
+};
+
+TEST_F(InsideOutDriver, IdealBinaryMatchesDenseStageSolve) {
+  DriverColumn c;
+  std::string err;
+  ColumnSpec s;
+  s.comps = {"BENZENE", "TOLUENE"};
+  s.z = {0.5, 0.5};
+  ASSERT_TRUE(c.build(s, err)) << err;
+  ASSERT_EQ(c.solve(), 0) << c.transcript();
+  EXPECT_GE(UU_KDXRC1.i(14), 1);
+  check_balances(c, 1e-8);
+  compare_with_mesh(c, 1e-6, 1e-4);
+}
+
+// A ternary with the middle component split between the products: one stage more on each side
+// of the feed than the binary, the same agreement with the dense solve.
+TEST_F(InsideOutDriver, IdealTernaryMatchesDenseStageSolve) {
+  DriverColumn c;
+  std::string err;
+  ColumnSpec s;
+  s.comps = {"BENZENE", "TOLUENE", "O-XYLENE"};
+  s.z = {0.3, 0.4, 0.3};
+  s.nstg = 12;
+  s.feed_stage = 6;
+  s.d = 0.014;
+  s.rr = 2.5;
+  ASSERT_TRUE(c.build(s, err)) << err;
+  ASSERT_EQ(c.solve(), 0) << c.transcript();
+  check_balances(c, 1e-8);
+  compare_with_mesh(c, 1e-6, 1e-4);
+}
+
+// One outside iteration is not enough: the run ends with the iteration-limit status and says so,
+// and the history holds the header and the one outside line.
+TEST_F(InsideOutDriver, IterationLimitEndsWithItsStatusAndMessage) {
+  DriverColumn c;
+  std::string err;
+  ColumnSpec s;
+  s.comps = {"BENZENE", "TOLUENE"};
+  s.z = {0.5, 0.5};
+  ASSERT_TRUE(c.build(s, err)) << err;
+  UU_KDXRC2.i(1) = 1;
+  EXPECT_EQ(c.solve(), -100);
+  EXPECT_EQ(UU_KDXRC1.i(14), 1);
+  const std::string t = c.transcript();
+  EXPECT_NE(t.find("KOLDRAX NOT CONVERGED IN   1 OUTSIDE LOOP ITERATIONS."), std::string::npos) << t;
+  EXPECT_NE(t.find("OL   ML   IL     Err/Tol"), std::string::npos) << t;
+  // The not-converged report keeps the last error and count for the feed-tray search.
+  EXPECT_GT(KDXR_RFRCRY.r(7), UU_KDXRC7.r(1));
+  EXPECT_EQ(KDXR_RFRCRY.r(8), 1.0);
+}
+
+// The status of a check is set whether or not its message gets through the message level.
+TEST_F(InsideOutDriver, StatusDoesNotDependOnTheMessageLevel) {
+  for (Int level : {0, 4}) {
+    DriverColumn c;
+    std::string err;
+    ColumnSpec s;
+    s.comps = {"BENZENE", "TOLUENE"};
+    s.z = {0.5, 0.5};
+    ASSERT_TRUE(c.build(s, err)) << err;
+    UU_KDXRC2.i(1) = 1;
+    UU_KDXRC1.i(5) = level;
+    EXPECT_EQ(c.solve(), -100) << "level " << level;
+    EXPECT_EQ(dms::messages().empty(), level == 0) << "level " << level;
+  }
+}
+
+// The dried-stage message fits the ten lines of the message buffer, 80 characters each, with up
+// to 100 stage numbers and the two limit lines.
+TEST(DriedStages, MessageFitsTheBuffer) {
+  for (Int count : {1, 14, 15, 100, 250}) {
+    std::vector<Int> stages;
+    for (Int j = 1; j <= count; ++j) stages.push_back(j);
+    const auto lines = insideout::dried_stage_lines(stages, true, 1e-5);
+    ASSERT_LE(lines.size(), 10u) << count;
+    Int numbers = 0;
+    for (const auto& l : lines) {
+      EXPECT_LE(l.size(), 80u) << count;
+      if (l.find("STAGES") == std::string::npos && l.find("LIMIT") == std::string::npos)
+        for (size_t k = 0; k + 3 <= l.size(); k += 1)
+          if (std::isdigit(static_cast<unsigned char>(l[k])) && (k == 0 || l[k - 1] == ' ')) ++numbers;
+    }
+    EXPECT_EQ(numbers, std::min<Int>(count, 100)) << count;
+    EXPECT_NE(lines.back().find("V/L OR L/V RATIO"), std::string::npos) << count;
+    EXPECT_EQ(lines[1].substr(0, 6), "      ");
+  }
+}
+
+}  // namespace
+}  // namespace kdx
