@@ -45,6 +45,7 @@ struct Positions : cmb::Sink {
 
 // Equation and nonzero counts with the history trace.
 struct Totals : cmb::Sink {
+  bool nonzeros() const override { return true; }
   Int neqn = 0, nnz = 0, stg = 0, level = 0;
   void block(Int, Int n) override { nnz += n; }
   void eqn(const cmb::Item&) override { ++neqn; }

@@ -19,6 +19,8 @@
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include <optional>
+
 #include "src/newton2p/nonzeros.h"
 #include "src/records/records.h"
 
@@ -319,58 +321,65 @@ void Layout::equations(Sink& out) const {
 }
 
 void Layout::stage_eqns(Sink& out, Int j) const {
-  const Nonzeros nz(sh_, ls_, j);
+  std::optional<Nonzeros> nz;
+  if (out.nonzeros()) nz.emplace(sh_, ls_, j);
+  Int nreq = 0, nrsalt = 0, first = 0;
+  if (const Int r = ls_.rxset(j); r > 0) {
+    nreq = ls_.rxcnt(7 * (r - 1) + 1), nrsalt = ls_.rxcnt(7 * (r - 1) + 2);
+    first = ls_.rxfirst(7 * (r - 1) + 1);
+  }
   out.trace(nullptr, 1);  // the stage line
-  out.block(sh_.nctot, nz.component_balances());
+  out.block(sh_.nctot, (nz ? nz->component_balances() : 0));
   for (Int c = 1; c <= sh_.nctot; ++c) out.eqn({K::CMASSBL, j, c});
   out.trace("   After CMBAL", 2);
   if (sh_.kform >= 2) {
-    out.block(2, nz.total_balances());
+    out.block(2, (nz ? nz->total_balances() : 0));
     out.eqn({K::TLIQBAL, j});
     out.eqn({K::TVAPBAL, j});
   }
   out.trace("   After TMBAL", 2);
   Int nv = 0;
   for (Int i = 1; i <= sh_.nc; ++i) nv += ls_.compcode(i) == 0;
-  out.block(nv + (sh_.tv ? 1 : 0), nz.phase_equilibria());
+  out.block(nv + (sh_.tv ? 1 : 0), (nz ? nz->phase_equilibria() : 0));
   for (Int i = 1; i <= sh_.nc; ++i)
     if (ls_.compcode(i) == 0) out.eqn({K::PHSEQBL, j, i});
   if (sh_.tv) out.eqn({K::TEMPVEQ, j});
   out.trace("   After PHSEQ", 2);
-  if (nz.nreq >= 1) {
-    out.block(nz.nreq, nz.reaction_rows());
-    for (Int m = 0; m < nz.nreq; ++m) out.eqn({K::RXNEQ, j, nz.first_reaction + m});
+  if (nreq >= 1) {
+    out.block(nreq, (nz ? nz->reaction_rows() : 0));
+    for (Int m = 0; m < nreq; ++m) out.eqn({K::RXNEQ, j, first + m});
     out.trace("   After RXN EQ", 2);
   }
-  if (nz.nrsalt >= 1) {
-    out.block(nz.nrsalt, nz.salt_rows());
-    for (Int m = 0; m < nz.nrsalt; ++m) out.eqn({K::RXNEQ, j, nz.first_reaction + nz.nreq + m});
+  if (nrsalt >= 1) {
+    out.block(nrsalt, (nz ? nz->salt_rows() : 0));
+    for (Int m = 0; m < nrsalt; ++m) out.eqn({K::RXNEQ, j, first + nreq + m});
     out.trace("   After SALT EQ", 2);
   }
   if (duty_code(j) >= 1) {
-    out.block(1, nz.energy_balance(duty_code(j)));
+    out.block(1, (nz ? nz->energy_balance(duty_code(j)) : 0));
     out.eqn({K::ENERGBL, j});
   }
 }
 
 void Layout::spec_eqns(Sink& out) const {
-  const Nonzeros nz(sh_, ls_, 0);
-  out.block(1, nz.top_ratio());
+  std::optional<Nonzeros> nz;
+  if (out.nonzeros()) nz.emplace(sh_, ls_, 0);
+  out.block(1, (nz ? nz->top_ratio() : 0));
   out.eqn({K::RDVSPEC});
   out.trace("After RDV spec", 1);
   for (Int j = 2; j <= sh_.nstg; ++j) {
     if (j <= sh_.nstg - 1 && ls_.lsd(j) >= 0) {
-      out.block(1, nz.side_draw(ls_.lsd(j), true));
+      out.block(1, (nz ? nz->side_draw(ls_.lsd(j), true) : 0));
       out.eqn({K::LQSDRBL, j});
     }
     if (ls_.vsd(j) >= 0) {
-      out.block(1, nz.side_draw(ls_.vsd(j), false));
+      out.block(1, (nz ? nz->side_draw(ls_.vsd(j), false) : 0));
       out.eqn({K::VPSDRBL, j});
     }
   }
   out.trace("After sidedraw spec", 1);
   if (sh_.fw) {
-    out.block(1, nz.free_water());
+    out.block(1, (nz ? nz->free_water() : 0));
     out.eqn({K::FREEWEQ});
   }
   out.trace("After free-water spec", 1);
@@ -378,11 +387,11 @@ void Layout::spec_eqns(Sink& out) const {
     if (!eqn_on(kSpec[r].status)) continue;
     const Int n = KDXR_RDR3X6.i(kSpec[r].count);
     if (n <= 0) continue;
-    out.block(n, n * nz.column_spec(kSpec[r].status));
+    out.block(n, n * (nz ? nz->column_spec(kSpec[r].status) : 0));
     for (Int i = 1; i <= n; ++i) out.eqn({K::SPECEQ, 0, r + 1, i});
   }
   if (eqn_on(18)) {
-    out.block(1, nz.column_spec(18));
+    out.block(1, (nz ? nz->column_spec(18) : 0));
     out.eqn({K::PCOND_TEMPEQ});
   }
   out.trace("After column spec", 1);
@@ -390,7 +399,7 @@ void Layout::spec_eqns(Sink& out) const {
     for (Int k = 1; k <= sh_.ndspec; ++k) {
       const Int t = ls_.dstype(k);
       if (ls_.dsact(k) == 1 && t >= 1 && t <= 29 && !(t >= 9 && t <= 17) && ls_.dsvar(k) >= 1) {
-        out.block(1, nz.design_spec(k));
+        out.block(1, (nz ? nz->design_spec(k) : 0));
         out.eqn({K::DSEQ, 0, k});
       }
     }
@@ -398,15 +407,16 @@ void Layout::spec_eqns(Sink& out) const {
 }
 
 void Layout::stream_eqns(Sink& out) const {
-  const Nonzeros nz(sh_, ls_, 0);
+  std::optional<Nonzeros> nz;
+  if (out.nonzeros()) nz.emplace(sh_, ls_, 0);
   for (Int p = 1; p <= sh_.nprod; ++p) {
-    out.block(sh_.nsv, nz.product(p));
+    out.block(sh_.nsv, (nz ? nz->product(p) : 0));
     for (Int k = 1; k <= sh_.nsv; ++k) out.eqn({K::PRODREL, 0, p, k});
   }
   out.trace("After product spec", 1);
   for (Int s = 1; s <= sh_.nstg; ++s)
     if (bit0(ls_.hbal(s))) {
-      out.block(1, nz.heat_stream(s));
+      out.block(1, (nz ? nz->heat_stream(s) : 0));
       out.eqn({K::HSTRBAL, s});
     }
   out.trace("After heat balance spec", 1);
@@ -425,7 +435,7 @@ void Layout::stream_eqns(Sink& out) const {
       if (ls_.pend(k) > prev) rows += ls_.pend(k) - prev;
       prev = ls_.pend(k);
     }
-    out.block(rows, nz.pressure_relations(rows));
+    out.block(rows, (nz ? nz->pressure_relations(rows) : 0));
     out.eqn({K::PSPECEQ, 0, 1});
     for (Int k = 1; k <= sh_.nsec; ++k) out.eqn({K::PSPECEQ, 0, ls_.pend(k)});
     prev = 1;
@@ -438,7 +448,7 @@ void Layout::stream_eqns(Sink& out) const {
     out.block(1, 3);
     out.eqn({K::SCTEMPEQ});
     if (UU_KDXRC1.i(4) >= 1) {
-      out.block(1, nz.subcooling_duty());
+      out.block(1, (nz ? nz->subcooling_duty() : 0));
       out.eqn({K::SCDUTYEQ});
     }
   }
@@ -449,7 +459,7 @@ void Layout::stream_eqns(Sink& out) const {
   }
   if (eqn_on(17))
     for (Int f = 1; f <= sh_.nfeed; ++f) {
-      out.block(1, 2 + nz.feed_pressure_terms(f, true));
+      out.block(1, 2 + (nz ? nz->feed_pressure_terms(f, true) : 0));
       out.eqn({K::PRDROPEQ, 0, f});
     }
   out.trace("After feed pressure drop spec", 1);
@@ -458,7 +468,7 @@ void Layout::stream_eqns(Sink& out) const {
       if (!bit0(ls_.fflash(f))) continue;
       Int np = 0;
       for (Int i = 1; i <= sh_.nc; ++i) np += flash_part(f, i);
-      out.block(2 * np + 5 + (sh_.fw ? 1 : 0), nz.feed_flash(f));
+      out.block(2 * np + 5 + (sh_.fw ? 1 : 0), (nz ? nz->feed_flash(f) : 0));
       for (Int i = 1; i <= sh_.nc; ++i)
         if (flash_part(f, i)) out.eqn({K::FL_CMASSBL, 0, f, i});
       for (Int i = 1; i <= sh_.nc; ++i)
@@ -477,7 +487,7 @@ void Layout::stream_eqns(Sink& out) const {
       } c;
       hydraulic_items(c, j, true);
       rows = c.n;
-      out.block(rows, nz.hydraulics(j));
+      out.block(rows, (nz ? nz->hydraulics(j) : 0));
       hydraulic_items(out, j, true);
     }
 }

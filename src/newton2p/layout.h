@@ -60,6 +60,8 @@ struct Sink {
   virtual void block(Int /*rows*/, Int /*nnz*/) {}
   virtual void eqn(const Item&) {}
   virtual void trace(const char* /*label*/, int /*level*/) {}
+  // Whether block() needs its nonzeros (they read lists a naming or packing pass lacks).
+  virtual bool nonzeros() const { return false; }
 };
 
 // The column lists the layout reads. Per-stage lists have NSTG entries, per-feed lists NFEED,

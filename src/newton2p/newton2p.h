@@ -47,3 +47,17 @@ void CMBDIM(Int& nvar, Int& neqn, Int& nnz, Real* stoich, Int* rxcnt, Int* rxfir
             Int* dsact, Real* hold1, Real* hold2, Real* hold3, Real* hold4, RVec realv);
 
 }  // namespace kdx
+
+namespace kdx {
+
+// Names of the unknowns and equations of the two-phase Newton system into varnames and eqnnames
+// (8 words a name, room for the NVAR and NEQN of the dimensions). Ids are two packed words each.
+// status := 1 when the counts differ from the dimensions; no name is written past a list.
+void CMBNAM(Int* rxcnt, Int* rxfirst, Int* rxset, Int* excl, Int* complist, Int* compcode, Int* duty, Int* lsdbas,
+            Int* lsd, Int* vsdbas, Int* vsd, Int* fs1, Int* fs2, Int* fflash, Word* fshort, Int* ffcount,
+            Int* ffcode, Int* effcount, Int* effflag, Int* effstage, Int* effcomp, Word* effids, Word* inids,
+            Word* outids, Word* compids, Int* dstype, Int* dsvar, Int* hbal, Int* pend, Int* hycode, Int* hycount,
+            Int* hyflag, IVec intv, Word* varnames, Word* eqnnames, Real* hyreal, Int& status, Int* dsact,
+            Int* vbas, Real* hold1, Real* hold2, Int* lbas, Real* hold3, Real* hold4, RVec realv);
+
+}  // namespace kdx

@@ -1,6 +1,5 @@
 // Shape of the two-phase Newton system: positions of the unknown blocks, counts of unknowns,
 // equations and structural nonzeros, over a table of column configurations.
-#include <functional>
 #include <string>
 
 #include "tests/unit/newton2p/column.h"
@@ -222,93 +221,6 @@ TEST_F(Dim, TraceWritesByLevel) {
 
 // ---- configuration table -------------------------------------------------------------------
 
-struct Config {
-  std::string label;
-  bool square;  // a column the Newton solve takes: as many equations as unknowns
-  std::function<void(NewtonColumn&)> set;
-};
-
-void specs(NewtonColumn&) {
-  KDXR_RDREA9.i(1) = 1, KDXR_RDR3X6.i(6) = 1;
-  KDXR_RDREA9.i(3) = 1, KDXR_RDR3X6.i(8) = 1;
-}
-
-const Config kConfigs[] = {
-    {"TotalCondenser", true, [](NewtonColumn& c) { c.ktop = 0; specs(c); }},
-    {"PartialCondenser", true, [](NewtonColumn& c) { c.ktop = 1; specs(c); }},
-    {"VapourDistillateSpecified", true, [](NewtonColumn& c) { c.ktop = 2; specs(c); }},
-    {"ReboilerDutyGiven", true, [](NewtonColumn& c) {
-       specs(c);
-       KDXR_RDREA9.i(3) = 0;
-       c.duty = {0, 1, 1, 1, 1};
-     }},
-    {"LiquidSideDrawWithRate", true, [](NewtonColumn& c) { specs(c); c.lsd = {0, 0, 1, 0, 0}; }},
-    {"PumparoundDrawAndReturn", true, [](NewtonColumn& c) {
-       specs(c);
-       c.lsd = {0, 0, 0, 1, 0};
-       c.fs1 = {3, 2}, c.fs2 = {3, 2};
-     }},
-    {"FreeWater", true, [](NewtonColumn& c) { specs(c); c.fw = true; }},
-    {"TotalFlowForm", true, [](NewtonColumn& c) { specs(c); c.kform = 2; }},
-    {"VapourTemperatures", true, [](NewtonColumn& c) { specs(c); c.tv = true; }},
-    {"NonVolatileComponent", true, [](NewtonColumn& c) { specs(c); c.code = {0, 0, -1}; }},
-    {"Solids", true, [](NewtonColumn& c) { specs(c); c.nsolid = 2; }},
-    {"EquilibriumReaction", true, [](NewtonColumn& c) {
-       specs(c);
-       c.rxset = {0, 0, 1, 0, 0};
-       c.rxcnt = {1, 0, 0, 0, 0, 0, 0};
-       c.rxfirst = {1, 1, 0, 0, 0, 0, 1};
-       c.rxhandle = {0};
-       c.rxtype = {1};
-       c.stoich = {-1.0, 1.0, 0.0};
-     }},
-    {"DesignSpecificationSimultaneous", true, [](NewtonColumn& c) {
-       specs(c);
-       c.dsin = true;
-       c.dstype = {1}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {1}, c.dsnstr = {0};
-       c.dsvar = {2}, c.dsact = {1}, c.dstab1 = {0, 0}, c.dstab2 = {0, 0, 0};
-     }},
-    {"DesignSpecificationOnFeedFactor", true, [](NewtonColumn& c) {
-       specs(c);
-       c.dsin = true;
-       c.dstype = {3}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {5}, c.dsnstr = {0};
-       c.dsvar = {1}, c.dsact = {1}, c.dstab1 = {0, 0}, c.dstab2 = {0, 0, 0};
-       c.ffcount = {0, 0, 1, 0, 0}, c.ffcode = {-1};
-       KDXR_RDREA8.set(4, true);
-     }},
-    {"DesignSpecificationTypeWithoutEquation", true, [](NewtonColumn& c) {
-       specs(c);
-       c.dsin = true;
-       c.dstype = {12}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {1}, c.dsnstr = {0};
-       c.dsvar = {2}, c.dsact = {1}, c.dstab1 = {0, 0}, c.dstab2 = {0, 0, 0};
-     }},
-    {"StreamModeBase", false, [](NewtonColumn& c) { c.eo = true; specs(c); }},
-    {"StreamModeFractionForm", false, [](NewtonColumn& c) { c.eo = true; c.frac = true; specs(c); }},
-    {"StreamModeFeedFlashes", false, [](NewtonColumn& c) {
-       c.eo = true, c.flashes = true, c.fw = true;
-       c.fflash = {-1, -1}, c.fshort = {0, -1}, c.fs1 = {3, 2}, c.fs2 = {3, 2};
-       UU_KDXC13.i(1) = 3;
-     }},
-    {"StreamModeColumnUnknowns", false, [](NewtonColumn& c) {
-       c.eo = true;
-       for (int w : {8, 9, 10, 11, 15, 16, 17, 18}) KDXR_RDREA9.i(w) = 2;
-       KDXR_RDREA9.i(30) = 1;
-       UU_KDXRC1.i(4) = 1;
-       c.pend = {2, 5};
-       c.hbal = {-1, 0, 0, 0, -1};
-       c.hqout = {1, 5};
-       specs(c);
-     }},
-    {"StreamModeHydraulics", false, [](NewtonColumn& c) {
-       c.eo = true;
-       KDXR_RDR3X6.i(15) = 1;
-       c.hycode = {0, 2, 3, 4, 5};
-       c.hycount = {0, 0, 2, 1, 0};
-       c.hyflag = {0, 1, 0, 0, 0};
-       c.hyreal = {0, 0, 0, 0, DMS_RGLOB.r(1)};
-     }},
-};
-
 struct Configs : ::testing::TestWithParam<Config> {
   void SetUp() override { NewtonColumn::clear_records(); }
 };
@@ -340,7 +252,7 @@ TEST_P(Configs, WalkAndDimensionsAgree) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Configs, ::testing::ValuesIn(kConfigs),
+INSTANTIATE_TEST_SUITE_P(Layout, Configs, ::testing::ValuesIn(configs()),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace

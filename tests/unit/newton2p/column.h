@@ -3,9 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
@@ -128,6 +130,55 @@ struct NewtonColumn {
            ptr(dsact), nullptr, nullptr, nullptr, nullptr, realv());
   }
 
+  // Names: ids of two packed words, lists with room for the dimensions and a marked word after.
+  std::vector<Word> compids, inids, outids, effids, vnames, enames;
+  std::vector<Int> lsdbas, vsdbas, effstage, effcomp;
+  Int status = 0;
+  static void ids(std::vector<Word>& v, const std::string& stem, Int n) {
+    v.clear();
+    for (Int k = 1; k <= n; ++k) {
+      const std::string s = stem + std::to_string(k);
+      v.push_back(pack4(s.substr(0, 4)));
+      v.push_back(pack4(s.size() > 4 ? s.substr(4) : ""));
+    }
+  }
+  void nam(Int room_v = -1, Int room_e = -1) {
+    if (compids.empty()) ids(compids, "C", nc + nsolid);
+    if (inids.empty()) ids(inids, "F", static_cast<Int>(fs1.size() + hqin.size()));
+    if (outids.empty()) ids(outids, "P", static_cast<Int>(prodstage.size() + hqout.size()));
+    if (effids.empty()) ids(effids, "E", nc * nstg);
+    lsdbas.resize(static_cast<size_t>(nstg), 0), vsdbas.resize(static_cast<size_t>(nstg), 0);
+    effstage.resize(static_cast<size_t>(nc * nstg), 0), effcomp.resize(static_cast<size_t>(nc * nstg), 0);
+    if (room_v >= 0) KDXR_RDEXT1.i(3) = room_v;
+    if (room_e >= 0) KDXR_RDEXT1.i(2) = room_e;
+    const Int nv = KDXR_RDEXT1.i(3), ne = KDXR_RDEXT1.i(2);
+    vnames.assign(static_cast<size_t>(8 * (nv + 1)), pack4("####"));
+    enames.assign(static_cast<size_t>(8 * (ne + 1)), pack4("####"));
+    std::vector<Word> shortw(fshort.size());
+    for (size_t k = 0; k < fshort.size(); ++k) shortw[k].i = fshort[k];
+    status = 0;
+    CMBNAM(ptr(rxcnt), ptr(rxfirst), ptr(rxset), ptr(excl), ptr(complist), ptr(code), ptr(duty), ptr(lsdbas),
+           ptr(lsd), ptr(vsdbas), ptr(vsd), ptr(fs1), ptr(fs2), ptr(fflash), shortw.empty() ? nullptr : shortw.data(),
+           ptr(ffcount), ptr(ffcode), ptr(effcount), ptr(effflag), ptr(effstage), ptr(effcomp), ptr(effids),
+           ptr(inids), ptr(outids), ptr(compids), ptr(dstype), ptr(dsvar), ptr(hbal), ptr(pend), ptr(hycode),
+           ptr(hycount), ptr(hyflag), intv(), vnames.data(), enames.data(), ptr(hyreal), status, ptr(dsact), nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, realv());
+  }
+  static std::string name_at(const std::vector<Word>& list, Int n) {
+    std::string s(reinterpret_cast<const char*>(list.data() + 8 * (n - 1)), 64);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+  std::vector<std::string> var_names() const {
+    std::vector<std::string> v;
+    for (Int n = 1; n <= KDXR_RDEXT1.i(3); ++n) v.push_back(name_at(vnames, n));
+    return v;
+  }
+  std::vector<std::string> eqn_names() const {
+    std::vector<std::string> v;
+    for (Int n = 1; n <= KDXR_RDEXT1.i(2); ++n) v.push_back(name_at(enames, n));
+    return v;
+  }
+
   // The lists as the layout reads them (for walking it directly).
   cmb::Lists lists() {
     cmb::Lists ls;
@@ -161,10 +212,103 @@ struct NewtonColumn {
 
 // Counts every event of a walk.
 struct WalkTally : cmb::Sink {
+  bool nonzeros() const override { return true; }
   Int vars = 0, eqns = 0, nnz = 0, rows = 0;
   void var(const cmb::Item&) override { ++vars; }
   void eqn(const cmb::Item&) override { ++eqns; }
   void block(Int r, Int n) override { rows += r, nnz += n; }
 };
+
+// ---- configuration table -------------------------------------------------------------------
+
+struct Config {
+  std::string label;
+  bool square;  // a column the Newton solve takes: as many equations as unknowns
+  std::function<void(NewtonColumn&)> set;
+};
+
+inline void specs(NewtonColumn&) {
+  KDXR_RDREA9.i(1) = 1, KDXR_RDR3X6.i(6) = 1;
+  KDXR_RDREA9.i(3) = 1, KDXR_RDR3X6.i(8) = 1;
+}
+
+inline const std::vector<Config>& configs() {
+  static const std::vector<Config> table = {
+    {"TotalCondenser", true, [](NewtonColumn& c) { c.ktop = 0; specs(c); }},
+    {"PartialCondenser", true, [](NewtonColumn& c) { c.ktop = 1; specs(c); }},
+    {"VapourDistillateSpecified", true, [](NewtonColumn& c) { c.ktop = 2; specs(c); }},
+    {"ReboilerDutyGiven", true, [](NewtonColumn& c) {
+       specs(c);
+       KDXR_RDREA9.i(3) = 0;
+       c.duty = {0, 1, 1, 1, 1};
+     }},
+    {"LiquidSideDrawWithRate", true, [](NewtonColumn& c) { specs(c); c.lsd = {0, 0, 1, 0, 0}; }},
+    {"PumparoundDrawAndReturn", true, [](NewtonColumn& c) {
+       specs(c);
+       c.lsd = {0, 0, 0, 1, 0};
+       c.fs1 = {3, 2}, c.fs2 = {3, 2};
+     }},
+    {"FreeWater", true, [](NewtonColumn& c) { specs(c); c.fw = true; }},
+    {"TotalFlowForm", true, [](NewtonColumn& c) { specs(c); c.kform = 2; }},
+    {"VapourTemperatures", true, [](NewtonColumn& c) { specs(c); c.tv = true; }},
+    {"NonVolatileComponent", true, [](NewtonColumn& c) { specs(c); c.code = {0, 0, -1}; }},
+    {"Solids", true, [](NewtonColumn& c) { specs(c); c.nsolid = 2; }},
+    {"EquilibriumReaction", true, [](NewtonColumn& c) {
+       specs(c);
+       c.rxset = {0, 0, 1, 0, 0};
+       c.rxcnt = {1, 0, 0, 0, 0, 0, 0};
+       c.rxfirst = {1, 1, 0, 0, 0, 0, 1};
+       c.rxhandle = {0};
+       c.rxtype = {1};
+       c.stoich = {-1.0, 1.0, 0.0};
+     }},
+    {"DesignSpecificationSimultaneous", true, [](NewtonColumn& c) {
+       specs(c);
+       c.dsin = true;
+       c.dstype = {1}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {1}, c.dsnstr = {0};
+       c.dsvar = {2}, c.dsact = {1}, c.dstab1 = {0, 0}, c.dstab2 = {0, 0, 0};
+     }},
+    {"DesignSpecificationOnFeedFactor", true, [](NewtonColumn& c) {
+       specs(c);
+       c.dsin = true;
+       c.dstype = {3}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {5}, c.dsnstr = {0};
+       c.dsvar = {1}, c.dsact = {1}, c.dstab1 = {0, 0}, c.dstab2 = {0, 0, 0};
+       c.ffcount = {0, 0, 1, 0, 0}, c.ffcode = {-1};
+       KDXR_RDREA8.set(4, true);
+     }},
+    {"DesignSpecificationTypeWithoutEquation", true, [](NewtonColumn& c) {
+       specs(c);
+       c.dsin = true;
+       c.dstype = {12}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {1}, c.dsnstr = {0};
+       c.dsvar = {2}, c.dsact = {1}, c.dstab1 = {0, 0}, c.dstab2 = {0, 0, 0};
+     }},
+    {"StreamModeBase", false, [](NewtonColumn& c) { c.eo = true; specs(c); }},
+    {"StreamModeFractionForm", false, [](NewtonColumn& c) { c.eo = true; c.frac = true; specs(c); }},
+    {"StreamModeFeedFlashes", false, [](NewtonColumn& c) {
+       c.eo = true, c.flashes = true, c.fw = true;
+       c.fflash = {-1, -1}, c.fshort = {0, -1}, c.fs1 = {3, 2}, c.fs2 = {3, 2};
+       UU_KDXC13.i(1) = 3;
+     }},
+    {"StreamModeColumnUnknowns", false, [](NewtonColumn& c) {
+       c.eo = true;
+       for (int w : {8, 9, 10, 11, 15, 16, 17, 18}) KDXR_RDREA9.i(w) = 2;
+       KDXR_RDREA9.i(30) = 1;
+       UU_KDXRC1.i(4) = 1;
+       c.pend = {2, 5};
+       c.hbal = {-1, 0, 0, 0, -1};
+       c.hqout = {1, 5};
+       specs(c);
+     }},
+    {"StreamModeHydraulics", false, [](NewtonColumn& c) {
+       c.eo = true;
+       KDXR_RDR3X6.i(15) = 1;
+       c.hycode = {0, 2, 3, 4, 5};
+       c.hycount = {0, 0, 2, 1, 0};
+       c.hyflag = {0, 1, 0, 0, 0};
+       c.hyreal = {0, 0, 0, 0, DMS_RGLOB.r(1)};
+     }},
+};
+  return table;
+}
 
 }  // namespace kdx::test
