@@ -28,3 +28,14 @@ KDX_API void KDXR_EUDL03(const kdx::Int* code, kdx::Int* a2, kdx::Int* a3, kdx::
 KDX_API void KDXRUTL_CHK_INP(const kdx::Int* blkptr, kdx::Int* status);
 // Stream-variable formulation of the block: 1 (also for no block), or the block's own choice.
 KDX_API void KDXRUTL_INQ_IFORM(const kdx::Int* blkptr, kdx::Int* form);
+
+// Equation-oriented specification flags of a block (block ID, four words not read, INTV,
+// REALV): from the block's flag file of type SPC in the run's folder, or from its option words.
+KDX_API void KDXR_KOLFSP(const kdx::Word* blockid, kdx::Word* a2, kdx::Word* a3, kdx::Word* a4, kdx::Word* a5,
+                         kdx::Int* intv, kdx::Real* realv);
+// The INTV words the equation-oriented framework treats specially: entries 1..n cleared, then
+// the eight word numbers in entries 1 to 8 (the caller provides at least 8 words).
+KDX_API void KDXR_KOLLOC(const kdx::Int* n, kdx::Int* list);
+// The engine deletes a block: its retained work areas go to the block registered under the same
+// identifier, or back to the data store.
+KDX_API void KDXR_DELBLK(const kdx::Int* blkptr);

@@ -45,6 +45,10 @@ kdx::Int DMS_LENTHI(const kdx::Int* handle);
 kdx::Int DMS_LENTHR(const kdx::Int* handle);
 void DMS_ATFREE(kdx::Int* handle);
 
+// The block registered under an identifier (two words of four characters): its pointer word,
+// 0 when none is.
+void DMS_FIBLK(const kdx::Word* id2, kdx::Int* pointer);
+
 // Block entry and exit, property entry and exit.
 void DMS_BLKENT();
 void DMS_BLKEXT(kdx::Int* exitword);
@@ -88,6 +92,11 @@ void reset(Int capacity_words = Int(1) << 26);
 Word& plex(Int k);                  // checked 1-based access
 Int store_used();                   // high-water mark in words
 Int store_capacity();
+
+// Blocks found by DMS_FIBLK: a block is registered under its identifier by whoever builds it
+// (a later registration under the same identifier replaces the earlier); reset forgets them.
+void register_block(const Word id[2], Int pointer);
+void clear_blocks();
 
 // A message as it was issued, for tests and the host's summary.
 struct Message {

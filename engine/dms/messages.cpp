@@ -75,6 +75,7 @@ void reset(Int capacity_words) {
 #include "engine/dms/records.def"
 #undef KDX_RECORD
   reset_store(capacity_words);
+  clear_blocks();
   DMS_GLOBAL.i(5) = kHistoryUnit;
   DMS_GLOBAL.i(6) = 4;  // global message level of the input checks
   DMS_GLOBAL.i(8) = kIntMissing;

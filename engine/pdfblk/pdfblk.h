@@ -104,3 +104,10 @@ void DMS_EXPWBUF(const kdx::Int* nlines, const char* texts, const kdx::Int* ntex
 void UU_GETEOO(const kdx::Int* blockptr, char* work16, kdx::Int* form, kdx::Int* r4, kdx::Int* r5, kdx::Int* r6,
                kdx::Int* r7, kdx::Int* r8, kdx::Int* r9, kdx::Int* r10, kdx::Int* r11, kdx::Int* r12);
 }
+
+extern "C" {
+// A free run-time unit for the caller's own file (second result 0), and its release: the unit
+// is closed and may be handed out again.
+void QRO_GETIOC(kdx::Int* unit, kdx::Int* second);
+void QRO_FREIOC(const kdx::Int* unit);
+}

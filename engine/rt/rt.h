@@ -9,6 +9,9 @@
 extern "C" {
 // Writes one record (a line without its end) to a unit; unknown units are dropped.
 void RT_WRITLN(const kdx::Int* unit, const char* text, const kdx::Int* len);
+// Reads the next record of a unit opened for reading into text, cut or blank-padded to len
+// characters; status 0, or -1 at the end of the file or for a unit not open for reading.
+void RT_READLN(const kdx::Int* unit, char* text, const kdx::Int* len, kdx::Int* status);
 }
 
 namespace kdx::rt {
@@ -17,6 +20,10 @@ void write(Int unit, std::string_view line);
 // Attach a unit to a file (truncated) or to an in-memory buffer that tests read back.
 bool open_file(Int unit, const std::string& path);
 void open_buffer(Int unit);
+// Attach a unit to an existing file for reading (its records are read at once; a file past
+// 1 MB is not opened). False when the file cannot be read.
+bool open_read(Int unit, const std::string& path);
+bool read_line(Int unit, std::string& line);  // false at the end or for a unit not read
 void open_stdout(Int unit);
 void close(Int unit);
 void close_all();

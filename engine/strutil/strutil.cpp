@@ -1,5 +1,7 @@
 #include "engine/strutil/strutil.h"
 
+#include <cctype>
+
 #include <cstring>
 
 using kdx::Int;
@@ -21,4 +23,8 @@ extern "C" void UU_PCKCHR(Int* len, char* buf, const Int* n) {
 extern "C" void IU_STR2R8(const char* buf, kdx::Word* words, const Int* nwords, const Int* buflen) {
   char* dst = reinterpret_cast<char*>(words);
   for (Int k = 0; k < *nwords * 8; ++k) dst[k] = k < *buflen ? buf[k] : ' ';
+}
+
+extern "C" void DMS_STRUPR(char* s, const kdx::Int* n) {
+  for (kdx::Int k = 0; k < *n; ++k) s[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[k])));
 }

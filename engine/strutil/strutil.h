@@ -6,6 +6,8 @@
 extern "C" {
 // Length of s (len characters) without its trailing blanks; 0 for an all-blank text.
 kdx::Int DMS_STRLEN(const char* s, const kdx::Int* len);
+// The first n characters of s in upper case, in place.
+void DMS_STRUPR(char* s, const kdx::Int* n);
 // Closes up the blanks inside the first n characters of buf (the text moves left, blanks fill
 // behind it); len receives the packed length.
 void UU_PCKCHR(kdx::Int* len, char* buf, const kdx::Int* n);

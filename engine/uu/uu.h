@@ -105,3 +105,21 @@ extern "C" {
 void UU_GFLSKD(const kdx::Int* stream, const kdx::Int* word2, const kdx::Int* code, const kdx::Int* maxit,
                const kdx::Real* tol, kdx::Int* record);
 }
+
+extern "C" {
+// Opens for reading the file a model keeps for a block: name (namelen characters, the block
+// ID), model word and type form the file name <name>.<model>.<type> in the folder set by
+// set_block_file_folder. found is 1 when the file exists and was opened on unit, else 0. A name,
+// model word or type that holds anything but letters, digits, '-' and '_' (trailing blanks
+// aside) names no file: found 0.
+void UU_RTOPEN(const kdx::Int* unit, const char* name, const char* model, const char* type, kdx::Int* found,
+               const kdx::Int* namelen, const kdx::Int* modellen, const kdx::Int* typelen);
+}
+
+namespace kdx::uu {
+// Folder of the blocks' own files (the run's folder; "." until set).
+void set_block_file_folder(const std::string& folder);
+const std::string& block_file_folder();
+// The file name UU_RTOPEN forms, empty when a part is not a plain name.
+std::string block_file_name(std::string name, std::string model, std::string type);
+}  // namespace kdx::uu
