@@ -12,12 +12,12 @@
 //         leaves the rest unset; stage and specification numbers outside the column or the
 //         specification list are ignored.
 // Kept:   none.
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "core/text.h"
 #include "core/views.h"
@@ -95,6 +95,18 @@ struct Records {
   }
 };
 
+std::optional<Int> integer(const std::string& rec) {
+  size_t k = rec.find_first_not_of(' ');
+  if (k == std::string::npos) return std::nullopt;
+  const bool minus = rec[k] == '-';
+  if (minus || rec[k] == '+') ++k;
+  Int v = 0;
+  size_t digits = 0;
+  for (; k < rec.size() && std::isdigit(static_cast<unsigned char>(rec[k])); ++k, ++digits) v = 10 * v + (rec[k] - '0');
+  if (digits == 0 || rec.find_first_not_of(' ', k) != std::string::npos) return std::nullopt;
+  return minus ? -v : v;
+}
+
 // Numbers following a flag record: they end at a record that begins with T or F (the next flag
 // record) or, when blank_ends, at a blank record. A number is right-aligned in its five
 // columns, so its record may well begin with a blank: only a wholly blank record ends the list.
@@ -109,11 +121,8 @@ bool numbers(Records& r, bool blank_ends, Apply apply) {
       break;
     }
     any = true;
-    try {
-      apply(std::stoll(*rec));
-    } catch (const std::exception&) {
-      // not a number: no stage or specification to mark
-    }
+    // An integer right-aligned in five columns; anything else marks no stage or specification.
+    if (const std::optional<Int> v = integer(*rec)) apply(*v);
   }
   return any;
 }

@@ -29,7 +29,9 @@ constexpr Int kL1127 = 2600, kL1128 = 2620, kL1129 = 2640, kL2260 = 2660, kHeat 
 class FlagFile : public testing::Test, public kdx::test::InputVectors {
  protected:
   FlagFile() : InputVectors(kLen) {
-    dir = fs::path(testing::TempDir()) / "kdx_kolfsp";
+    // One folder per test: ctest runs the tests of this fixture side by side.
+    dir = fs::path(testing::TempDir()) /
+          ("kdx_kolfsp_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     kdx::uu::set_block_file_folder(dir.string());
