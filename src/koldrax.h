@@ -39,3 +39,20 @@ KDX_API void KDXR_KOLLOC(const kdx::Int* n, kdx::Int* list);
 // The engine deletes a block: its retained work areas go to the block registered under the same
 // identifier, or back to the data store.
 KDX_API void KDXR_DELBLK(const kdx::Int* blkptr);
+
+// Span of inlet or outlet n's variables in the block's equation-oriented variable vector (first
+// and last position; 0 and 0 for no block or n outside the list).
+KDX_API void KDXRUTL_SIN_VLOC(const kdx::Int* blkptr, const kdx::Int* n, kdx::Int* first, kdx::Int* last);
+KDX_API void KDXRUTL_SOUT_VLOC(const kdx::Int* blkptr, const kdx::Int* n, kdx::Int* first, kdx::Int* last);
+// The two positions of a utility's duty and temperature entries (kind, stage, pumparound ID,
+// not read, first out, second out, selector, not read, INTV); unchanged when none is found.
+KDX_API void KDXRUTL_UTL_OFFSETS(const kdx::Int* kind, const kdx::Int* stage, const kdx::Word* paid,
+                                 const kdx::Word* a4, kdx::Int* first, kdx::Int* second, const kdx::Int* selector,
+                                 const kdx::Word* a8, kdx::Int* intv);
+// A utility's duty and inlet and outlet temperatures from the block's results; argument 18, the
+// framework's status, goes to the end-of-block message.
+KDX_API void KDXRUTL_UTL_DUTITO(const kdx::Word* a1, const kdx::Int* kind, const kdx::Int* stage,
+                                const kdx::Word* paid, const kdx::Word* a5, const kdx::Word* a6, kdx::Int* intv,
+                                const kdx::Word* a8, kdx::Real* realv, kdx::Real* duty, kdx::Real* tin,
+                                kdx::Real* tout, const kdx::Word* a13, const kdx::Word* a14, const kdx::Word* a15,
+                                const kdx::Word* a16, kdx::Int* a17, kdx::Int* status);

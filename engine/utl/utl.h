@@ -16,3 +16,11 @@ struct Handover {
 const Handover& last_handover();
 void reset();
 }  // namespace kdx::utl
+
+extern "C" {
+// Duty, outlet temperature and temperature difference of the utility on a stage, from the
+// block's utility results. This engine keeps no utility results: the duty is left as it is and
+// both temperatures come back as the real missing marker.
+void UTL_KDXR_GETQTANDDS(const kdx::Word* a6, const kdx::Int* intv, const kdx::Word* a8, const kdx::Real* realv,
+                         const kdx::Int* stage, kdx::Real* duty, kdx::Real* tout, kdx::Real* dt);
+}
