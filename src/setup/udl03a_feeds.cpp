@@ -300,8 +300,9 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     // The absorber inside loop works with enthalpies less the ideal gas's.
     if (KDXR_KDXRC8.on(9)) {
       Real d = 0.0;
-      if (f.vf > 0.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(6), f.y.data(), f.hv, &d, &d);
-      if (f.vf < 1.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(6), f.x.data(), f.hl, &d, &d);
+      std::vector<Real> work(static_cast<size_t>(ls.ncc));  // per-component ideal-gas enthalpies
+      if (f.vf > 0.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(6), f.y.data(), f.hv, &d, work.data());
+      if (f.vf < 1.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(6), f.x.data(), f.hl, &d, work.data());
     }
     f.lstage = f.stage;
     f.vstage = f.split && f.code == 1 && f.flow >= floor ? std::max<Int>(f.stage - 1, 1) : f.stage;

@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "tests/support/records.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/pdfblk/pdfblk.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
 #include "tests/support/vectors.h"
@@ -24,6 +26,7 @@ struct Rec {
     Int len = 40 + 1400, off = 0;
     DMS_ALLOCI(&len, &ptr, &off);
     l = off;
+    for (Int k = 0; k < len; ++k) kdx::dms::plex(l + k).i = 0;  // the store hands back used words
     kdx::dms::plex(l).i = l;  // word 1 of a block record: its own offset
     kdx::dms::plex(l + 13).i = 40;
     kdx::dms::plex(l + 16).i = nin;
@@ -54,7 +57,11 @@ Span out(const Rec& r, Int n) {
 
 class VariableSpans : public testing::Test {
  protected:
-  void SetUp() override { kdx::dms::reset(); }
+  void SetUp() override {
+    kdx::test::reset_records();
+    kdx::dms::reset();
+    kdx::pdfblk::reset();  // block options are kept per block pointer, which the store reuses
+  }
 };
 
 TEST_F(VariableSpans, MaterialStreamsTakeTheirVariablesHeatStreamsOneEach) {

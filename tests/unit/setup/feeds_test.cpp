@@ -277,7 +277,8 @@ TEST_F(FeedPass, AbsorberLoopTakesEnthalpiesLessTheIdealGas) {
   run();
   Real ig = 0.0, d = 0.0;
   const std::vector<Real> z = {0.4, 0.6};
-  HIDLG(-1, 2, &iv[1500 - 1], UU_KDXRC1.i(6), z.data(), ig, &d, &d);
+  std::vector<Real> work(2);
+  HIDLG(-1, 2, &iv[1500 - 1], UU_KDXRC1.i(6), z.data(), ig, &d, work.data());
   EXPECT_NE(ig, 0.0);
   EXPECT_NEAR(r(151), h0 - ig, 1e-6 * std::abs(h0));
   EXPECT_NEAR(r(21 + 2), stage0 - 1.0 * ig, 1e-6 * std::abs(stage0));
