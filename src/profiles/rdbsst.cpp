@@ -1,5 +1,5 @@
 // RDBSST: which column quantities the two-phase Newton system holds fixed and which it frees,
-// from the specification pair, the stage duties and side draws, the design specifications that
+// from the pair of column targets, the stage duties and side draws, the design targets that
 // fix a column quantity directly and the manipulated variables (VARYs).
 //
 // In:  ncomp, nstg, nmati (feeds), the two feed-stage lists, the side-draw rates per stage, the

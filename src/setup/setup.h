@@ -62,7 +62,7 @@ struct Udl03dArgs {
   Int* last = nullptr;
   Int* effcomps = nullptr;
   Real* step = nullptr;
-  // Per SPEC: tolerance, basis, stage, components, streams, base, property descriptors; sdim and
+  // Per design target: tolerance, basis, stage, components, streams, base, property descriptors; sdim and
   // kdim the stream and base dimensions S and K.
   Real* tolerance = nullptr;
   Int* basis = nullptr;

@@ -5,7 +5,7 @@
 // Inputs: the counts, the input vectors with the VARY sections (INTV 2206-2217, 2236) and SPEC
 // sections (INTV 2175-2192, 2205), feed flows, the column's component numbers, the current VARY
 // values, the set-up's logicals, the refused heat-stream stages and the efficiency matrix.
-// Outputs: per VARY location, first and last stage, efficiency components and step; per SPEC
+// Outputs: per VARY location, first and last stage, efficiency components and step; per design target
 // tolerance, basis, stage, components, streams, base and property descriptors; SPEC scales
 // written back into REALV; word 8 of KDXR_KDXRC8. Status: word 7 of UU_KDXRC1 (-2, -3, -4).
 // Kept state: none.

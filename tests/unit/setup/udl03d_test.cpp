@@ -416,7 +416,7 @@ TEST_F(DesignSpecs, RatioBase) {
   EXPECT_EQ(baseword(1, 2, 1), 3);
 }
 
-// Nonconventional solids: a MOLE-RR specification asks for a mole basis the solids cannot
+// Nonconventional solids: a MOLE-RR target asks for a mole basis the solids cannot
 // follow; MASS-D and MOLE-VN do not.
 TEST_F(DesignSpecs, SolidsNeedMassBasedSpecifications) {
   bool solids = false;
