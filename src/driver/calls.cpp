@@ -96,8 +96,12 @@ void call_udl03z(Run& r) {
          W2(r, KDXR_RDWRK2, 51), I(r, 30));
 }
 
-void call_udl3zr(Run& r) {
-  UDL3ZR(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, R(r, 8), R(r, 91), R(r, 9), R(r, 11), R(r, 17), R(r, 18), R(r, 10),
+namespace {
+
+// The two three-phase result passes share one argument list.
+template <class Routine>
+void call_udl3z_pass(Run& r, Routine routine) {
+  routine(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, R(r, 8), R(r, 91), R(r, 9), R(r, 11), R(r, 17), R(r, 18), R(r, 10),
          R(r, 42), R(r, 16), R(r, 14), R(r, 15), R(r, 13), R(r, 43), W2(r, KDXR_WUDL03, 16), W2(r, KDXR_WUDL03, 57),
          W2(r, KDXR_WUDL03, 58), W2(r, KDXR_WUDL03, 15), W2(r, KDXR_RDWRK2, 14), R(r, 12), W2(r, KDXR_RDWORK, 2),
          W1(r, KDXR_RDWORK, 6), W1(r, KDXR_WUDL03, 1), W2(r, KDXR_RDWORK, 7), I(r, 7), I(r, 20),
@@ -110,19 +114,11 @@ void call_udl3zr(Run& r) {
          r.call.wkarea2, r.call.arg4, r.call.blockid);
 }
 
-void call_udl3zn(Run& r) {
-  UDL3ZN(TPSR_RD3X1.data(), r.nmati, *r.call.nqin, R(r, 8), R(r, 91), R(r, 9), R(r, 11), R(r, 17), R(r, 18), R(r, 10),
-         R(r, 42), R(r, 16), R(r, 14), R(r, 15), R(r, 13), R(r, 43), W2(r, KDXR_WUDL03, 16), W2(r, KDXR_WUDL03, 57),
-         W2(r, KDXR_WUDL03, 58), W2(r, KDXR_WUDL03, 15), W2(r, KDXR_RDWRK2, 14), R(r, 12), W2(r, KDXR_RDWORK, 2),
-         W1(r, KDXR_RDWORK, 6), W1(r, KDXR_WUDL03, 1), W2(r, KDXR_RDWORK, 7), I(r, 7), I(r, 20),
-         W1(r, KDXR_RDWORK, 76), W1(r, KDXR_WUDL03, 71), I(r, 79), I(r, 80), I(r, 81), I(r, 82),
-         W2(r, KDXR_RDWORK, 3), W2(r, KDXR_RDWORK, 1), W2(r, KDXR_RDWORK, 91), nullptr, nullptr,
-         W2(r, KDXR_RDWRK2, 38), W2(r, KDXR_WUDL03, 66), W2(r, KDXR_WUDL03, 67), W2(r, KDXR_RDWRK2, 37),
-         W1(r, KDXR_RDWRK2, 40), W2(r, KDXR_RDWORK, 4), W2(r, KDXR_RDWORK, 5), R(r, 63), R(r, 62), R(r, 64), R(r, 27),
-         W2(r, KDXR_RDWRK2, 70), R(r, 65), W1(r, KDXR_RDWRK2, 1), W1(r, KDXR_RDWRK2, 2), W1(r, KDXR_RDWRK2, 3),
-         *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1,
-         r.call.wkarea2, r.call.arg4, r.call.blockid);
-}
+}  // namespace
+
+void call_udl3zr(Run& r) { call_udl3z_pass(r, UDL3ZR); }
+
+void call_udl3zn(Run& r) { call_udl3z_pass(r, UDL3ZN); }
 
 // The six parts of the scratch area past the first have no sizes of their own yet: they go out
 // as absent lists.
