@@ -11,4 +11,9 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
             Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int& lnewtn, Int& ncurves, Int& a32, Int& a33,
             Int& a34, Real* scratch);
 
+// The RESULTS part of the report: banner, key results, decanter duties, manipulated variables.
+void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* a6, Int* ncomp, Int& ncl, Int* idxcl,
+            Int* outlets, Word* flag, Int& nout, Int& nqout, Int* rptopt, Real* realv, Word* label, Word* work,
+            Int& flow1, Int& flow2);
+
 }  // namespace kdx

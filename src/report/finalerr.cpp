@@ -1,0 +1,93 @@
+// final_errors: the MAXIMUM FINAL RELATIVE ERRORS section: gathers what the audit of the
+// converged column reads from the pass's profiles and stage data, and prints its result.
+//   In: the pass (stored profiles, stage data and stage properties of the report).
+//   Out: report lines. Status: none; kept state: none.
+#include <algorithm>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/props/ppmon.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/report/maxerr.h"
+#include "src/report/pass.h"
+#include "src/shared/chkslt.h"
+
+namespace kdx::report {
+
+namespace {
+
+// Condenser subcooling: the duty counted with the reflux, or, under the subcooled-reflux
+// treatment, the whole duty on stage 1 with the subcooled liquid's enthalpy and composition.
+void subcooling(const Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
+  const Real duty = p.rv(95);
+  if (!p.given(duty)) return;
+  in.subcool = true;
+  in.subcool_duty = duty;
+  in.subcooled_reflux = p.free_water || p.chemistry || p.three_phase;
+  in.subcool_share = duty;
+  if (!in.subcooled_reflux) {
+    const RVec reflux = p.profile(839, 1);
+    const Real r1 = reflux.size() > 0 ? reflux(1) : 0.0, d = p.rprodl(1);
+    if (p.iv(40) == 0 && r1 + d > 0) in.subcool_share = duty * r1 / (r1 + d);
+    return;
+  }
+  const RMat xs = p.comps(557, 1);
+  const RVec pr = p.profile(108, p.nstg);
+  if (xs.cols() == 0 || pr.size() == 0 || !p.given(p.rv(94))) {
+    in.subcooled_reflux = false;
+    return;
+  }
+  xsub.assign(xs.data(), xs.data() + p.ncl);
+  in.x_subcooled = RVec(xsub.data(), p.ncl);
+  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(6), 0), ctrl = UU_KDXRC1.i(10), code = 1;
+  const Int* opt = p.opt ? p.opt : p.propopt;
+  Real tsub = p.rv(94), h = 0, dh = 0;
+  Int st = 0;
+  DMS_PPENT();
+  PPMON_ENTHL(&tsub, &pr(1), xsub.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+  DMS_PPEXT();
+  in.h_subcooled = st == 0 ? h : p.rmiss;
+}
+
+}  // namespace
+
+void final_errors(Pass& p) {
+  if (TPSR_RDR3X1.i(2) >= 1 || !p.stage_props || p.three_phase) return;
+  const Int n = p.nstg, nc = p.ncl;
+  ErrorInput in;
+  in.nstg = n, in.ncl = nc;
+  in.floor = p.floor, in.missing = p.rmiss;
+  in.lnewtn = (p.lnewtn & 1) != 0;
+  in.leffmu = false;  // no efficiency tables of the report yet: stages audited as equilibrium stages
+  in.x = p.comps(123, n);
+  in.y = p.comps(126, n);
+  in.l = p.profile(839, n);
+  in.v = p.profile(840, n);
+  in.q = p.rduty;
+  if (in.x.cols() == 0 || in.y.cols() == 0 || in.l.size() == 0 || in.v.size() == 0) return;
+  in.k = p.rkval;
+  in.hl = p.rhl, in.hv = p.rhv;
+  in.u = p.rprodl, in.w = p.rprodv;
+  in.fdstgv = p.fdstgv, in.fdflow = p.fdflow, in.fdvfrc = p.fdvfrc, in.fdy = p.fdy;
+  in.rfdstg = p.rfdstg, in.rfdcmp = p.rfdcmp, in.rfdhls = p.rfdhls;
+  if (p.chemistry) in.gen = p.comps(358, n);
+  if (p.free_water) {
+    in.free_water = true;
+    in.fw_reflux = p.given(p.rv(90)) ? p.rv(90) : 0.0;
+    in.fw_product = p.given(p.rv(91)) ? p.rv(91) : 0.0;
+    const Int iw = UU_KDXC13.i(2);
+    for (Int i = 1; i <= nc; ++i)
+      if (p.idxcl(i) == iw) in.water = i;
+  }
+  std::vector<Real> xsub;
+  subcooling(p, in, xsub);
+  for (Int i = 1; i <= nc; ++i) in.ids.push_back(salt_name(p.idxcl(i)));
+  const MaxErrors m = max_final_errors(in);
+  if (p.rb_results) return;
+  const auto lines = max_error_lines(m, false);
+  section(static_cast<Int>(lines.size()));
+  put(lines);
+}
+
+}  // namespace kdx::report

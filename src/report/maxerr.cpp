@@ -1,0 +1,294 @@
+// max_final_errors: the worst dew-point, bubble-point, component-balance and energy-balance
+// errors of the converged column, stage by stage from its stored profiles and the report's
+// stage data; max_error_lines: the report lines of the result.
+//   In: ErrorInput (profiles, K-values with vaporization efficiencies in, Murphree tables, stage
+//   feeds and products, enthalpies, free-water, subcooling, thermosyphon and solids terms).
+//   Out: MaxErrors, maxima with their stage, phase or component; ties go to the later stage.
+//   Status: none; kept state: none.
+#include "src/report/maxerr.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/format.h"
+
+namespace kdx::report {
+
+namespace {
+
+constexpr Real kEnergyScale = 3e-8;   // a molar enthalpy of ~3e7 J/kmol to 1
+constexpr Real kTinyK = 1e-8, kHugeK = 1e8;
+constexpr Real kMinFraction = 1e-6;
+
+bool has(const RVec& v) { return v.size() > 0; }
+bool has(const RMat& m) { return m.cols() > 0; }
+Real at(const RVec& v, Int k) { return has(v) ? v(k) : 0.0; }
+
+// Stage s's place in the compact stage-feed lists (0: no feed on the stage).
+Int feed_slot(const ErrorInput& in, Int s) {
+  if (in.rfdstg.size() < s || in.rfdstg(s) != 1) return 0;
+  Int k = 0;
+  for (Int j = 1; j <= s; ++j)
+    if (in.rfdstg(j) == 1) ++k;
+  return k;
+}
+
+// Decanter return row of stage s's liquid (NSTG + k for the k-th decanter stage), 0 for none.
+Int decanter_row(const ErrorInput& in, Int s) {
+  if (in.decanter.size() < s || in.decanter(s) != 1) return 0;
+  Int k = 0;
+  for (Int j = 1; j <= s; ++j)
+    if (in.decanter(j) == 1) ++k;
+  return in.nstg + k;
+}
+
+// Vapour rising into stage s from the stage below (side product left behind in three phases).
+Real vapour_from_below(const ErrorInput& in, Int s) {
+  if (s >= in.nstg) return 0.0;
+  return in.three_phase ? in.vt(s + 1) - at(in.w, s + 1) : in.v(s + 1);
+}
+
+// Step 1: the stage is a Murphree stage, and the composition of the vapour entering it.
+bool entering_vapour(const ErrorInput& in, Int s, std::vector<Real>& yin) {
+  if (!in.leffmu) return false;
+  const Int n = in.nstg, nc = in.ncl;
+  Real vfeed = 0;
+  for (Int f = 1; f <= in.fdstgv.size(); ++f)
+    if (in.fdstgv(f) == s && in.fdvfrc(f) > 0) vfeed += in.fdvfrc(f) * in.fdflow(f);
+  if (s == n && vfeed <= 0) return false;
+  yin.assign(static_cast<size_t>(nc), 0.0);
+  if (vfeed <= 0) {
+    for (Int i = 1; i <= nc; ++i) yin[i - 1] = in.y(i, s + 1);
+    return true;
+  }
+  const Real vbelow = vapour_from_below(in, s), total = vbelow + vfeed;
+  if (total <= 0) return true;
+  for (Int i = 1; i <= nc; ++i) {
+    Real flow = s < n ? vbelow * in.y(i, s + 1) : 0.0;
+    for (Int f = 1; f <= in.fdstgv.size(); ++f)
+      if (in.fdstgv(f) == s && in.fdvfrc(f) > 0) flow += in.fdvfrc(f) * in.fdflow(f) * in.fdy(i, f);
+    yin[i - 1] = flow / total;
+  }
+  return true;
+}
+
+// One dew term y/K, or its Murphree form; false when the term cannot be formed (a K-value or
+// an efficiency at the floor makes the whole dew check of the stage unusable).
+bool dew_term(const ErrorInput& in, Real yv, Real k, bool eff, Real e, Real yin, Real& sum) {
+  if (k <= in.floor || k >= in.missing) return false;
+  if (!eff) {
+    sum -= yv / k;
+    return true;
+  }
+  if (e <= in.floor) return false;  // no Murphree relation to invert at zero efficiency
+  if (k > kTinyK || in.lnewtn) sum -= (yv - (1 - e) * yin) / (k * e);
+  return true;
+}
+
+void bubble_term(const ErrorInput& in, Real xv, Real k, bool eff, Real e, Real yin, Real& sum) {
+  if (!eff)
+    sum -= k * xv;
+  else if (k < kHugeK || in.lnewtn)
+    sum -= k * e * xv + (1 - e) * yin;
+}
+
+// Steps 2 and 3 of a two-phase stage.
+void equilibrium_two_phase(const ErrorInput& in, Int s, bool eff, const std::vector<Real>& yin, MaxErrors& m) {
+  Real d = 1, b = 1;
+  bool dew_ok = true, bub_ok = true;
+  for (Int i = 1; i <= in.ncl; ++i) {
+    const Real k = in.k(i, s), e = eff ? in.e(i, s) : 1.0, yi = eff ? yin[i - 1] : 0.0;
+    if (k >= 1 / in.floor) bub_ok = false;
+    if (!dew_term(in, in.y(i, s), k, eff, e, yi, d)) dew_ok = false;
+    if (bub_ok) bubble_term(in, in.x(i, s), k, eff, e, yi, b);
+  }
+  if (!dew_ok) d = 0;
+  if (!bub_ok) b = 0;
+  if (dew_ok && std::abs(d) >= m.dew) m.dew = std::abs(d), m.dew_stage = s;
+  if (bub_ok && std::abs(b) >= m.bubble) m.bubble = std::abs(b), m.bubble_stage = s;
+}
+
+// Steps 2 and 3 of a three-phase stage: liquid 2 compared first, so liquid 1 wins a tie.
+void equilibrium_three_phase(const ErrorInput& in, Int s, bool eff, const std::vector<Real>& yin, MaxErrors& m) {
+  Real d1 = 1, d2 = 1, b1 = 1, b2 = 1;
+  bool d1_ok = true, d2_ok = !in.free_water;
+  const bool b1_on = in.l1(s) > 0, b2_on = in.l2(s) > 0 && !in.free_water;
+  for (Int i = 1; i <= in.ncl; ++i) {
+    const Real yi = eff ? yin[i - 1] : 0.0, e = eff ? in.e(i, s) : 1.0, e2 = eff ? in.e2(i, s) : 1.0;
+    if (!dew_term(in, in.y(i, s), in.k(i, s), eff, e, yi, d1)) d1_ok = false;
+    if (b1_on) bubble_term(in, in.x1(i, s), in.k(i, s), eff, e, yi, b1);
+    if (in.free_water) continue;
+    if (!dew_term(in, in.y(i, s), in.k2(i, s), eff, e2, yi, d2)) d2_ok = false;
+    if (b2_on) bubble_term(in, in.x2(i, s), in.k2(i, s), eff, e2, yi, b2);
+  }
+  if (!d1_ok) d1 = 0;
+  if (!d2_ok) d2 = 0;
+  if (!b1_on) b1 = 0;
+  if (!b2_on) b2 = 0;
+  if (d2_ok && std::abs(d2) >= m.dew) m.dew = std::abs(d2), m.dew_stage = s, m.dew_phase = 2;
+  if (d1_ok && std::abs(d1) >= m.dew) m.dew = std::abs(d1), m.dew_stage = s, m.dew_phase = 1;
+  if (!in.free_water && std::abs(b2) >= m.bubble) m.bubble = std::abs(b2), m.bubble_stage = s, m.bubble_phase = 2;
+  if (std::abs(b1) >= m.bubble) m.bubble = std::abs(b1), m.bubble_stage = s, m.bubble_phase = 1;
+}
+
+// Flows of a stage for the balances of steps 4 and 5.
+struct StageFlows {
+  Real lout = 0, vout = 0, l1out = 0, l2out = 0;  // leaving (three-phase: per liquid too)
+  Real lin = 0, l1in = 0, l2in = 0;               // liquid from above (per source liquid)
+  Int src = 0;                                    // row of the liquid from above
+  Real vin = 0;                                   // vapour from below
+  Real fw = 0;                                    // free water leaving stage 1 (reflux + product)
+};
+
+StageFlows stage_flows(const ErrorInput& in, Int s) {
+  StageFlows f;
+  const Int n = in.nstg;
+  f.vin = vapour_from_below(in, s);
+  if (!in.three_phase) {
+    f.lout = in.l(s) + (s < n ? at(in.u, s) : 0.0);
+    f.vout = in.v(s) + (s > 1 ? at(in.w, s) : 0.0);
+    if (s > 1) f.lin = in.l(s - 1), f.src = s - 1;
+    if (in.free_water && s == 1) {
+      // The decanted water leaves as its own reflux and product, not with the stage's liquid.
+      f.fw = in.fw_reflux + in.fw_product;
+      f.lout -= in.fw_product;
+    }
+    return f;
+  }
+  f.lout = in.lt(s), f.vout = in.vt(s), f.l1out = in.l1(s), f.l2out = in.l2(s);
+  if (s == n && in.thermosyphon) {
+    f.lout -= in.bottoms;
+    f.l1out -= in.bottoms_l1_fraction * in.bottoms;
+    f.l2out -= (1 - in.bottoms_l1_fraction) * in.bottoms;
+  }
+  if (s > 1) {
+    if (const Int r = decanter_row(in, s - 1); r > 0) {
+      f.src = r, f.l1in = in.l1(r), f.l2in = in.l2(r);
+    } else {
+      f.src = s - 1, f.l1in = in.l1(s - 1) - at(in.u1, s - 1), f.l2in = in.l2(s - 1) - at(in.u2, s - 1);
+    }
+  }
+  return f;
+}
+
+// Liquid composition of stage s leaving it (two-phase, the subcooled reflux on stage 1).
+Real x_out(const ErrorInput& in, Int i, Int s) {
+  if (in.subcooled_reflux && s == 1 && has(in.x_subcooled)) return in.x_subcooled(i);
+  if (has(in.x)) return in.x(i, s);
+  const Real lt = in.l1(s) + in.l2(s);
+  return lt > 0 ? (in.l1(s) * in.x1(i, s) + in.l2(s) * in.x2(i, s)) / lt : in.x1(i, s);
+}
+
+// Step 4 for one stage.
+void mass_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, MaxErrors& m) {
+  const Int n = in.nstg;
+  for (Int i = 1; i <= in.ncl; ++i) {
+    const Real xs = x_out(in, i, s), ys = in.y(i, s);
+    Real inflow = s < n ? f.vin * in.y(i, s + 1) : 0.0;
+    if (s > 1) {
+      if (in.three_phase)
+        inflow += f.l1in * in.x1(i, f.src) + f.l2in * in.x2(i, f.src);
+      else
+        inflow += f.lin * x_out(in, i, s - 1);
+    }
+    Real extra = 0;
+    if (!in.three_phase && in.free_water && i == in.water) {
+      if (s == 1) extra = f.fw;
+      if (s == 2) inflow += in.fw_reflux;
+    }
+    const Real feed = slot > 0 ? in.rfdcmp(i, slot) : 0.0;
+    const Real gen = has(in.gen) ? in.gen(i, s) : 0.0;
+    const Real residual = f.lout * xs + f.vout * ys + extra - inflow - gen - feed;
+    const Real den = f.lout * std::max(xs, kMinFraction) + f.vout * std::max(ys, kMinFraction) + extra;
+    const Real err = std::abs(den > in.floor ? residual / den : residual);
+    if (!(m.mass > err)) {
+      m.mass = err, m.mass_stage = s;
+      m.mass_comp = static_cast<size_t>(i) <= in.ids.size() ? in.ids[static_cast<size_t>(i - 1)] : std::string(8, ' ');
+    }
+  }
+}
+
+// Step 5 for one stage.
+void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, MaxErrors& m) {
+  const Int n = in.nstg;
+  const bool sub1 = in.subcooled_reflux && s == 1, sub2 = in.subcooled_reflux && s == 2;
+  // An enthalpy the property system could not give leaves the stage's balance unchecked.
+  auto bad = [&](const RVec& h, Int j) { return j >= 1 && j <= n && !(h(j) < in.missing); };
+  if (bad(in.hv, s) || bad(in.hv, s + 1)) return;
+  if (in.three_phase ? (bad(in.hl1, s) || bad(in.hl2, s) || (s > 1 && (bad(in.hl1, f.src) || bad(in.hl2, f.src))))
+                     : (bad(in.hl, s) || bad(in.hl, s - 1)))
+    return;
+  if (sub1 || sub2) {
+    if (!(in.h_subcooled < in.missing)) return;
+  }
+  Real out = f.vout * in.hv(s), inflow = s < n ? f.vin * in.hv(s + 1) : 0.0, terms = 0;
+  if (in.three_phase) {
+    out += f.l1out * in.hl1(s) + f.l2out * in.hl2(s);
+    if (s > 1) inflow += f.l1in * in.hl1(f.src) + f.l2in * in.hl2(f.src);
+  } else {
+    out += f.lout * (sub1 ? in.h_subcooled : in.hl(s));
+    if (s > 1) inflow += f.lin * (sub2 ? in.h_subcooled : in.hl(s - 1));
+    if (in.free_water && s == 1) terms += f.fw * in.hfwat;
+    if (in.free_water && s == 2) terms -= in.fw_reflux * in.hfwat;
+    if (in.subcool && ((in.subcooled_reflux && s == 1) || (!in.subcooled_reflux && s == 2)))
+      inflow += in.subcooled_reflux ? in.subcool_duty : in.subcool_share;
+  }
+  terms -= slot > 0 ? in.rfdhls(slot) : 0.0;
+  const Real total = f.lout + f.vout + f.fw;
+  Real err = terms;
+  if (total > in.floor) {
+    err = (out - inflow - in.q(s) + terms) * kEnergyScale / total;
+    if (in.solids) {
+      const Real sout = in.three_phase ? in.s(s) : in.s(s) + (s < n ? at(in.prods, s) : 0.0);
+      const Real sin = s == 1 ? 0.0 : in.three_phase ? in.s(s - 1) - at(in.prods, s - 1) : in.s(s - 1);
+      const Real hs = sub1 ? in.hs_subcooled : in.hs(s);
+      const Real hs_above = s == 1 ? 0.0 : sub2 ? in.hs_subcooled : in.hs(s - 1);
+      err += (sout * hs - sin * hs_above) * kEnergyScale / total;
+    }
+  }
+  if (std::abs(err) >= m.energy) m.energy = std::abs(err), m.energy_stage = s;
+}
+
+std::string value_line(const char* label, Real v, Int stage) {
+  return fmt::A(std::string("   ") + label, 35) + fmt::E(v, 12, 5) + "  STAGE=" + fmt::I(stage, 3);
+}
+
+}  // namespace
+
+MaxErrors max_final_errors(const ErrorInput& in) {
+  MaxErrors m;
+  m.balances = !in.skip_balances;
+  std::vector<Real> yin;
+  for (Int s = 1; s <= in.nstg; ++s) {
+    const bool eff = entering_vapour(in, s, yin);
+    if (in.three_phase)
+      equilibrium_three_phase(in, s, eff, yin, m);
+    else
+      equilibrium_two_phase(in, s, eff, yin, m);
+    if (!m.balances) continue;
+    const StageFlows f = stage_flows(in, s);
+    const Int slot = feed_slot(in, s);
+    mass_balance(in, s, f, slot, m);
+    energy_balance(in, s, f, slot, m);
+  }
+  return m;
+}
+
+std::vector<std::string> max_error_lines(const MaxErrors& m, bool three_phase) {
+  std::vector<std::string> out{"", "   ****   MAXIMUM FINAL RELATIVE ERRORS   ****", ""};
+  if (three_phase) {
+    if (m.dew_stage > 0) out.push_back(value_line(" DEW POINT", m.dew, m.dew_stage) + " PHASE=L" + fmt::I(m.dew_phase, 1));
+    out.push_back(value_line(" BUBBLE POINT", m.bubble, m.bubble_stage) + " PHASE=L" + fmt::I(m.bubble_phase, 1));
+  } else {
+    if (m.dew_stage > 0) out.push_back(value_line(" DEW POINT", m.dew, m.dew_stage));
+    if (m.bubble_stage > 0) out.push_back(value_line(" BUBBLE POINT", m.bubble, m.bubble_stage));
+  }
+  if (m.balances) {
+    out.push_back(value_line(" COMPONENT MASS BALANCE", m.mass, m.mass_stage) + " COMP=" + fmt::A(m.mass_comp, 8));
+    out.push_back(value_line(" ENERGY BALANCE", m.energy, m.energy_stage));
+    out.push_back("");
+  }
+  return out;
+}
+
+}  // namespace kdx::report

@@ -1,0 +1,70 @@
+// The audit of a converged column: its own equilibrium summations, component balances and stage
+// energy balances recomputed from the stored profiles and the stage data of the report pass, the
+// worst of each kind kept with where it occurs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "core/views.h"
+
+namespace kdx::report {
+
+// What the audit reads. Compositions are RMat(component, row) over NCL components; rows are the
+// stages, then the decanter returns (three-phase). An absent array is an empty view.
+struct ErrorInput {
+  Int nstg = 0, ncl = 0;
+  bool three_phase = false;
+  bool free_water = false;   // free water calculated; `water` its place on the column list
+  Int water = 0;
+  bool leffmu = false;       // Murphree-type efficiencies in force
+  bool lnewtn = false;       // Newton solution: efficiency terms taken whatever the K-value
+  bool skip_balances = false;  // three-phase column whose balances are not audited
+  Real floor = 1e-15;
+  Real missing = 1e35;
+  RMat x, x1, x2, y;  // liquid, liquid-1, liquid-2, vapour compositions
+  RVec l, v;          // two-phase flows to the adjacent stage
+  RVec lt, l1, l2, vt;  // three-phase total liquid, liquid-1, liquid-2, vapour (side products in)
+  RVec q;             // stage duty
+  RMat k, k2;         // K-values (vapour-liquid or -liquid-1, vapour-liquid-2), efficiencies in
+  RMat e, e2;         // Murphree efficiencies
+  RVec u, w, u1, u2;  // liquid, vapour, liquid-1, liquid-2 side products
+  RVec hl, hv, hl1, hl2;
+  // Feeds: stage of the vapour part, flow, vapour fraction, vapour composition RMat(i, feed).
+  IVec fdstgv;
+  RVec fdflow, fdvfrc;
+  RMat fdy;
+  // Stage feeds: flag per stage, then the compact lists of the flagged stages in stage order.
+  IVec rfdstg;
+  RMat rfdcmp;
+  RVec rfdhls;
+  RMat gen;           // component generation per stage (chemistry or reactions), empty without
+  // Free water at the condenser: reflux and product flows, molar enthalpy.
+  Real fw_reflux = 0, fw_product = 0, hfwat = 0;
+  // Condenser subcooling: duty given, share of the reflux, and the subcooled-reflux treatment
+  // (whole duty on stage 1, the subcooled liquid's enthalpy, composition and solids enthalpy).
+  bool subcool = false, subcooled_reflux = false;
+  Real subcool_duty = 0, subcool_share = 0, h_subcooled = 0, hs_subcooled = 0;
+  RVec x_subcooled;
+  // Three-phase thermosyphon reboiler: the bottoms flow and the liquid-1 fraction of it.
+  bool thermosyphon = false;
+  Real bottoms = 0, bottoms_l1_fraction = 1;
+  // Solids: total flow and average enthalpy per stage, solid side products.
+  bool solids = false;
+  RVec s, hs, prods;
+  IVec decanter;  // 1 on a stage whose liquid goes to a decanter (NSTG entries)
+  std::vector<std::string> ids;  // 8-character identifier of each column-list component
+};
+
+struct MaxErrors {
+  Real dew = 0, bubble = 0, mass = 0, energy = 0;
+  Int dew_stage = 0, dew_phase = 0, bubble_stage = 0, bubble_phase = 0, mass_stage = 0, energy_stage = 0;
+  std::string mass_comp = std::string(8, ' ');
+  bool balances = true;  // false when the column's balances are not audited
+};
+
+MaxErrors max_final_errors(const ErrorInput& in);
+// The section's report lines (title block, the lines that apply, a blank line).
+std::vector<std::string> max_error_lines(const MaxErrors& m, bool three_phase);
+
+}  // namespace kdx::report

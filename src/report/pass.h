@@ -1,0 +1,106 @@
+// One report pass of a column: the driver's arguments, the facts its prologue establishes and
+// the stage arrays its result sections build and read. Lives for one call of UDL03R.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "core/views.h"
+
+namespace kdx::report {
+
+// Scratch carved one array after another from the block's real work area; a request past the
+// area's end is refused (null) and remembered, so no section writes past it.
+struct Scratch {
+  Word* base = nullptr;
+  Int length = 0, used = 0, needed = 0;
+  Word* take(Int n);
+  RVec reals(Int n);
+  IVec ints(Int n);
+  RMat matrix(Int rows, Int cols);
+  bool exceeded() const { return needed > length; }
+};
+
+struct Pass {
+  // The driver's arguments.
+  Int nin = 0, nout = 0, nqin = 0, nqout = 0;
+  Int* inlets = nullptr;
+  Int* outlets = nullptr;
+  Int lintv = 0, lrealv = 0;
+  Int* intv = nullptr;
+  Real* realv = nullptr;
+  Int* propopt = nullptr;
+  Word* engine13 = nullptr;
+  Word* blockid = nullptr;
+  Int* blkctl = nullptr;
+  Int* rptopt = nullptr;
+  Int* blkptr = nullptr;
+  Int* idxcl_arg = nullptr;  // the column component list in INTV
+  Int* opt = nullptr;        // per-stage property options, six words a record
+  Int lnewtn = 0;
+
+  // The prologue's facts.
+  Int nstg = 0, ncomp = 0, imiss = 0;
+  Real rmiss = 1e35, floor = 1e-15;
+  Int nsub = 1, nfeed = 0, nprod = 0, ncl = 0, nctot = 0, nsolid = 0, nd = 0, npa = 0;
+  Int status = 0;  // report status: results are written when not negative
+  bool three_phase = false, rate_based = false, rb_results = false, free_water = false;
+  bool hydraulics = false, chemistry = false;
+  Int flow1 = 0, flow2 = 0;  // flow-profile flags (logical words)
+  bool leffvp = false, leffmu = false, lefftm = false;
+  Int eff_mode = 0, thermosyphon = 0;
+  Real flash_tol = 0;
+  IVec idxcl;  // NCTOT entries
+
+  // Input words saved for the pass and put back at its end.
+  bool saved_list = false;
+  Int saved103 = 0, saved105 = 0;
+  std::vector<Int> saved_idx;
+
+  Scratch scratch;
+
+  // Stage data of the results part (feeds, products, duties; per feed).
+  RVec rfeedv, rfeedl, rfeedu, rfeedh, rduty, rprodv, rprodl, rprodl1, rprodl2, rprods, rfdhls;
+  RMat rfeedc, rfdcmp;
+  IVec rfdstg;
+  Int nfdstg = 0;
+  RVec fdtemp, fdpres, fdflow, fdvfrc, fdhl, fdhv;
+  IVec fdstgl, fdstgv;
+  RMat fdx, fdy;
+  bool stage_data = false;
+
+  // Stage properties: enthalpies and K-values of each stage.
+  RVec rhv, rhl, rhl1, rhl2;
+  RMat rkval, rkvl2;
+  bool stage_props = false;
+
+  // INTV word k, and the REALV profile whose position INTV word k holds (rows entries; empty when
+  // the position is not given or the profile does not fit REALV).
+  Int iv(Int k) const { return intv[k - 1]; }
+  Real rv(Int k) const { return realv[k - 1]; }
+  bool given(Real v) const { return v < rmiss; }
+  bool given(Int v) const { return v < imiss; }
+  RVec profile(Int word, Int rows) const;
+  RMat profile(Int word, Int per_row, Int rows) const;
+  // Component profile of NCL entries a row.
+  RMat comps(Int word, Int rows) const { return profile(word, ncl, rows); }
+  Int rows() const;  // stages, decanters and the further profile rows
+};
+
+// The report file.
+void put(const std::string& line);
+void put(const std::vector<std::string>& lines);
+// Announces a section of `lines` lines to the page handler (new page when flag is 1).
+void section(Int lines, Int newpage = 0);
+
+// The report status from the block status and the column's component count.
+Int report_status(Int block_status, Int ncl);
+
+// Sections of the pass, in the order the driver calls them.
+void block_header(Pass& p);
+void property_options(Pass& p);
+void stage_data(Pass& p);
+void stage_properties(Pass& p);
+void final_errors(Pass& p);
+
+}  // namespace kdx::report

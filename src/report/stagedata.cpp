@@ -1,0 +1,253 @@
+// stage_data: the flows that enter and leave each stage from outside, which the stored profiles
+// do not hold: feeds split into the vapour and liquid that enter the column (flashed at the
+// stage pressure where the split is not known), products, stage duties, and per-feed results.
+//   In: the pass (inlet and outlet streams, INTV feed and product lists, REALV profiles).
+//   Out: the pass's stage arrays (RFEED*, RPROD*, RDUTY, RFDSTG, RFDCMP, RFDHLS, FD*); the
+//   feed-flash message of a failed flash. Status: none (a failed flash is reported and the feed
+//   enters its stage as given). Kept state: none.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/flash/records.h"
+#include "engine/props/pputl.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/report/pass.h"
+
+namespace kdx::report {
+
+namespace {
+
+constexpr const char* kAboveStageFailure =
+    "FEED FLASH CALCULATIONS FAILED TO CONVERGE; FEED PROFILE IN REPORT MAY BE WRONG.";
+constexpr const char* kOnStageFailure =
+    "FEED FLASH FAILURE FOR AN \"ON-STAGE\" FEED. FEED IS FED \"ON-STAGE\" WITHOUT FLASHING AT STAGE PRESSURE.   ";
+
+Int list_entry(const Pass& p, Int word, Int k) {
+  const Int pos = p.iv(word);
+  if (pos < 1 || pos >= p.imiss || pos + k - 1 > p.lintv) return p.imiss;
+  return p.iv(pos + k - 1);
+}
+
+// Step 1-2: the arrays, zero, and the stored duty of every stage.
+bool carve(Pass& p) {
+  Scratch& s = p.scratch;
+  const Int n = p.nstg, nc = p.ncl, nf = std::max<Int>(p.nfeed, 1);
+  p.rfeedv = s.reals(n), p.rfeedl = s.reals(n), p.rfeedu = s.reals(n), p.rfeedh = s.reals(n);
+  p.rduty = s.reals(n), p.rprodv = s.reals(n), p.rprodl = s.reals(n), p.rprodl1 = s.reals(n);
+  p.rprodl2 = s.reals(n), p.rprods = s.reals(n), p.rfdhls = s.reals(n);
+  p.rfeedc = s.matrix(nc, n), p.rfdcmp = s.matrix(nc, n);
+  p.rfdstg = s.ints(n);
+  p.fdtemp = s.reals(nf), p.fdpres = s.reals(nf), p.fdflow = s.reals(nf), p.fdvfrc = s.reals(nf);
+  p.fdhl = s.reals(nf), p.fdhv = s.reals(nf);
+  p.fdstgl = s.ints(nf), p.fdstgv = s.ints(nf);
+  p.fdx = s.matrix(nc, nf), p.fdy = s.matrix(nc, nf);
+  if (s.exceeded()) return false;
+  const RVec q = p.profile(113, n);
+  for (Int j = 1; j <= n; ++j) p.rduty(j) = q.size() > 0 ? q(j) : 0.0;
+  return true;
+}
+
+struct Feed {
+  Int kc = 0, js = 0, jv = 0;
+  Real f = 0, vf = 0, mw = 0, h = 0;
+  Real v = 0, l = 0;
+};
+
+// Flash of the feed's copy at the stage pressure with no duty; false when it failed.
+bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
+  const Int js = fd.js;
+  std::vector<Real> copy(sv, sv + len);
+  const RVec pres = p.iv(35) == 1 ? p.profile(108, p.nstg) : p.profile(724, p.nstg);
+  const Real ps = pres.size() > 0 ? pres(js) : sv[p.ncomp + shs::PRES - 1];
+  const Int nsub = 1, pos = 1, type = 1, kind = 1, one = 0;
+  const Int lv = UU_KDXRC1.i(5), level = std::min(lv, std::max<Int>(lv - 2, 3));
+  const Int w15 = p.blkctl[14];
+  const Int phase = p.three_phase && w15 == 0 ? 3 : 10 * w15 + 2;
+  Int maxit = p.iv(6);
+  if (!p.given(maxit) || maxit <= 0) FLSH_FLASHMAXIT(&p.imiss, &maxit);
+  const Real duty = 0.0;
+  Real test = p.fdtemp(k);
+  Int st = 0;
+  const Int* opt = p.opt ? p.opt + 6 * (js - 1) : p.propopt;
+  DMS_PPENT();
+  FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &ps, &duty, &test,
+             &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
+  DMS_PPEXT();
+  const Int three = 3, zero = 0;
+  const bool failed = FLSH_FLSTAT(&three, &st) == 1 || !(FLSH_FLSTAT(&zero, &st) == 0 || FLSH_FLSTAT(&zero, &st) == 3);
+  if (failed) {
+    const std::string text = fd.kc == 1 ? kAboveStageFailure : kOnStageFailure;
+    std::vector<Word> msg(1 + (text.size() + 3) / 4);
+    msg[0].i = static_cast<Int>(text.size());
+    for (size_t c = 0; c < text.size(); c += 4) msg[1 + c / 4] = pack4(text.substr(c, 4));
+    const Int mode = 1, lev = 3, number = 1;
+    std::vector<Word> work(msg.size());
+    FLSH_FLSMSG(&mode, msg.data(), work.data());
+    const Name8 name = name8("UDL03R");
+    FLSH_FLSERR(name.w, &lev, &number, &UU_KDXRC1.i(5));
+    return false;
+  }
+  const Int nc = p.ncomp;
+  p.fdvfrc(k) = std::clamp(copy[static_cast<size_t>(nc + shs::VFRAC - 1)], 0.0, 1.0);
+  p.fdtemp(k) = copy[static_cast<size_t>(nc + shs::TEMP - 1)];
+  p.fdpres(k) = copy[static_cast<size_t>(nc + shs::PRES - 1)];
+  // Phase compositions onto the column list, from the flash's own component list.
+  const Int rarea = DMS_STWKWK.i(1), iarea = DMS_STWKWK.i(2), nf = DMS_STWKWK.i(3);
+  const Int pc = SHS_STWORK.i(flash::stwork::COMPS);
+  const Int pl = SHS_STWORK.i(flash::stwork::LIQUID), pv = SHS_STWORK.i(flash::stwork::VAPOUR);
+  for (Int m = 1; m <= nf; ++m) {
+    const Int comp = dms::plex(iarea + pc + m - 2).i;
+    for (Int i = 1; i <= p.ncl; ++i)
+      if (p.idxcl(i) == comp) {
+        p.fdx(i, k) = dms::plex(rarea + pl + m - 2).r;
+        p.fdy(i, k) = dms::plex(rarea + pv + m - 2).r;
+      }
+  }
+  const Real hv = SHS_STWORK.r(flash::stwork::HVAP), hl = SHS_STWORK.r(flash::stwork::HLIQ);
+  p.fdhv(k) = hv < p.rmiss ? hv : 0.0;
+  p.fdhl(k) = hl < p.rmiss ? hl : 0.0;
+  fd.v = fd.f * p.fdvfrc(k);
+  fd.l = fd.f - fd.v;
+  p.fdstgl(k) = fd.js;
+  p.fdstgv(k) = fd.jv;
+  p.rfeedv(fd.jv) += fd.v;
+  p.rfeedl(fd.js) += fd.l;
+  p.rfeedh(fd.jv) += fd.v * p.fdhv(k);
+  p.rfeedh(fd.js) += fd.l * p.fdhl(k);
+  return true;
+}
+
+// A feed entering its stage as given: vapour when the stage data needs its phases and it holds
+// vapour, else liquid.
+void unflashed(Pass& p, const Real* sv, Int k, Feed& fd) {
+  p.rfeedu(fd.js) += fd.f;
+  p.rfeedh(fd.js) += fd.f * fd.h;
+  const bool vapour = (p.hydraulics || p.leffmu || DMS_RPTGLB.i(12) == 2) && fd.vf > p.floor && fd.vf < p.rmiss;
+  for (Int i = 1; i <= p.ncl; ++i) {
+    const Real z = sv[p.idxcl(i) - 1] / fd.f;
+    p.fdx(i, k) = vapour ? 0.0 : z;
+    p.fdy(i, k) = vapour ? z : 0.0;
+  }
+  p.fdvfrc(k) = vapour ? 1.0 : 0.0;
+  p.fdhv(k) = vapour ? fd.h : 0.0;
+  p.fdhl(k) = vapour ? 0.0 : fd.h;
+  p.fdstgv(k) = vapour ? fd.js : 0;
+  p.fdstgl(k) = fd.js;
+  fd.v = vapour ? fd.f : 0.0;
+  fd.l = fd.f - fd.v;
+}
+
+// Step 3: each material feed onto its stages.
+void feeds(Pass& p) {
+  const Int n = p.nstg;
+  for (Int k = 1; k <= p.nfeed; ++k) {
+    Feed fd;
+    const Int nsf = list_entry(p, 42, k);
+    fd.kc = list_entry(p, 43, k);
+    if (!p.given(nsf) || nsf < 1) continue;
+    const Int ja = fd.kc == 1 ? nsf - 1 : nsf;
+    fd.js = std::min(nsf, n);
+    fd.jv = std::max<Int>(ja, 1);
+    const Int off = SHS_LOCATS(&p.inlets[k - 1]);
+    if (off == 0) continue;
+    const Real* sv = &dms::plex(off).r;
+    const Int len = shs::stream_length(p.ncomp);
+    for (Int i = 1; i <= p.ncl; ++i) fd.f += sv[p.idxcl(i) - 1];
+    if (fd.f < p.floor) {
+      p.fdstgl(k) = p.fdstgv(k) = fd.js;
+      continue;
+    }
+    p.fdtemp(k) = sv[p.ncomp + shs::TEMP - 1];
+    p.fdpres(k) = sv[p.ncomp + shs::PRES - 1];
+    p.fdflow(k) = fd.f;
+    fd.vf = sv[p.ncomp + shs::VFRAC - 1];
+    fd.mw = sv[p.ncomp + shs::MW - 1];
+    fd.h = sv[p.ncomp + shs::HMASS - 1] * fd.mw;
+    const RVec pres = p.iv(35) == 1 ? p.profile(108, n) : p.profile(724, n);
+    const Real ps = pres.size() > 0 ? pres(fd.js) : p.fdpres(k);
+    bool flashed = false;
+    const bool need = p.hydraulics || p.leffmu || DMS_RPTGLB.i(12) == 2;
+    const Real vf = fd.vf, e = p.floor;
+    const bool two_phase = !p.given(vf) || (vf > e && std::abs(1 - vf) > e) || (p.fdpres(k) > ps && vf < e) ||
+                           (p.fdpres(k) < ps && std::abs(1 - vf) < e);
+    if (fd.kc == 1 || ((fd.kc == 2 || fd.kc == 3) && need && two_phase)) flashed = flash(p, sv, len, k, fd);
+    if (!flashed) {
+      if (fd.kc == 4) {
+        // A decanter feed adds to what other feeds already brought to the stage.
+        p.fdstgl(k) = fd.js;
+        p.rfeedl(fd.js) += fd.f;
+        continue;
+      }
+      unflashed(p, sv, k, fd);
+    }
+    for (Int i = 1; i <= p.ncl; ++i) {
+      p.rfeedc(i, fd.jv) += fd.v * p.fdy(i, k);
+      p.rfeedc(i, fd.js) += fd.l * p.fdx(i, k);
+    }
+  }
+}
+
+// Step 4: the compact lists of the stages that receive a feed.
+void feed_stages(Pass& p) {
+  p.nfdstg = 0;
+  for (Int j = 1; j <= p.nstg; ++j) {
+    const bool fed = p.rfeedv(j) != 0 || p.rfeedl(j) != 0 || p.rfeedu(j) != 0;
+    p.rfdstg(j) = fed ? 1 : 0;
+    if (!fed) continue;
+    ++p.nfdstg;
+    for (Int i = 1; i <= p.ncl; ++i) p.rfdcmp(i, p.nfdstg) = p.rfeedc(i, j);
+    p.rfdhls(p.nfdstg) = p.rfeedh(j);
+  }
+}
+
+// Step 6: products onto the stages they leave.
+void products(Pass& p) {
+  for (Int k = 1; k <= p.nprod; ++k) {
+    const Int st = list_entry(p, 269, k);
+    if (!p.given(st) || st < 1) continue;
+    const Int ph = list_entry(p, 270, k), jp = std::min(st, p.nstg);
+    const Int off = SHS_LOCATS(&p.outlets[k - 1]);
+    if (off == 0) continue;
+    const Real* sv = &dms::plex(off).r;
+    Real f = 0;
+    for (Int i = 1; i <= p.ncl; ++i) {
+      const Real c = sv[p.idxcl(i) - 1];
+      if (c < p.rmiss) f += c;
+    }
+    if (ph == 1)
+      p.rprodv(jp) += f;
+    else
+      p.rprodl(jp) += f;
+    if (!p.three_phase) continue;
+    if (ph == 2) p.rprodl1(jp) += f;
+    if (ph == 3) p.rprodl2(jp) += f;
+    if (ph == 0) {
+      const RVec d1 = p.profile(224, p.nstg), d2 = p.profile(225, p.nstg);
+      if (p.free_water && jp == 1 && f == p.rv(91)) {
+        p.rprodl2(jp) += f;
+      } else {
+        if (d1.size() > 0 && d1(jp) < p.rmiss) p.rprodl1(jp) += d1(jp);
+        if (d2.size() > 0 && d2(jp) < p.rmiss) p.rprodl2(jp) += d2(jp);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void stage_data(Pass& p) {
+  section(9);
+  if (p.nstg < 1 || p.ncl < 1 || !carve(p)) return;
+  feeds(p);
+  feed_stages(p);
+  products(p);
+  p.stage_data = true;
+}
+
+}  // namespace kdx::report

@@ -1,0 +1,47 @@
+// stage_properties: the phase enthalpies and K-values of every stage of a two-phase column,
+// evaluated from the stored profiles with each stage's property options.
+//   In: the pass (temperature, vapour temperature, pressure and composition profiles).
+//   Out: RHV, RHL, RKVAL of the pass; a value whose evaluation failed is the real missing
+//   marker. Status: none. Kept state: none.
+#include <algorithm>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/props/ppmon.h"
+#include "engine/uu/uu.h"
+#include "src/report/pass.h"
+
+namespace kdx::report {
+
+void stage_properties(Pass& p) {
+  if (!p.stage_data || p.three_phase) return;  // three-phase stage properties are not evaluated
+  const Int n = p.nstg, nc = p.ncl;
+  const RVec t = p.profile(107, n), pr = p.profile(108, n);
+  const RVec tv = p.lefftm ? p.profile(1459, n) : t;
+  const RMat x = p.comps(123, n), y = p.comps(126, n);
+  if (t.size() == 0 || pr.size() == 0 || tv.size() == 0 || x.cols() == 0 || y.cols() == 0) return;
+  p.rhv = p.scratch.reals(n);
+  p.rhl = p.scratch.reals(n);
+  p.rkval = p.scratch.matrix(nc, n);
+  if (p.scratch.exceeded()) return;
+  const Int level = std::max<Int>(UU_KDXRC1.i(6), 0), ctrl = UU_KDXRC1.i(10), code = 1;
+  std::vector<Real> k(static_cast<size_t>(nc)), dk(static_cast<size_t>(nc));
+  for (Int j = 1; j <= n; ++j) {
+    const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
+    Real h = 0, dh = 0;
+    Int st = 0;
+    DMS_PPENT();
+    PPMON_ENTHV(&tv(j), &pr(j), &y(1, j), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+    p.rhv(j) = st == 0 ? h : p.rmiss;
+    st = 0;
+    PPMON_ENTHL(&t(j), &pr(j), &x(1, j), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+    p.rhl(j) = st == 0 ? h : p.rmiss;
+    st = 0;
+    PPMON_KVL(&t(j), &pr(j), &x(1, j), &y(1, j), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
+    DMS_PPEXT();
+    for (Int i = 1; i <= nc; ++i) p.rkval(i, j) = st == 0 ? k[static_cast<size_t>(i - 1)] : p.rmiss;
+  }
+  p.stage_props = true;
+}
+
+}  // namespace kdx::report

@@ -1,0 +1,227 @@
+// UDL03R: the block's section of the report file in the report pass.
+//   In: the run driver's arguments (streams, INTV, REALV, property options, block ID, BLKCTL,
+//   report options, block pointer, stage count, work areas, LNEWTN, NQ-curve words).
+//   Out: report lines; INTV words 103 and 1175, UU_KDXRC1 words 4-6, UU_KDXC12 word 1,
+//   UU_KDXC13 words 1-2 set; every other input word the pass changes is put back at its end.
+//   Status: none (the pass never stops the block). Kept state: none beyond the call.
+#include "src/report/report.h"
+
+#include <algorithm>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/du/column.h"
+#include "engine/props/pputl.h"
+#include "engine/pxdn/records.h"
+#include "engine/report/report.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/report/pass.h"
+#include "src/shared/message.h"
+
+namespace kdx {
+
+namespace report {
+
+namespace {
+
+constexpr Int kEfficiencyCounts2[] = {255, 258, 1090, 1225, 1231};
+constexpr Int kEfficiencyCounts3[] = {827, 830, 834, 837, 1095, 1100, 1236, 1241, 1247, 1253};
+
+}  // namespace
+
+Word* Scratch::take(Int n) {
+  needed += std::max<Int>(n, 0);
+  if (needed > length || base == nullptr) return nullptr;
+  Word* w = base + used;
+  std::fill(w, w + n, Word{});
+  used += n;
+  return w;
+}
+RVec Scratch::reals(Int n) {
+  Word* w = take(n);
+  return w ? rvec(w, n) : RVec();
+}
+IVec Scratch::ints(Int n) {
+  Word* w = take(n);
+  return w ? ivec(w, n) : IVec();
+}
+RMat Scratch::matrix(Int rows, Int cols) {
+  Word* w = take(rows * cols);
+  return w ? RMat(reinterpret_cast<Real*>(w), rows, cols) : RMat();
+}
+
+RVec Pass::profile(Int word, Int rows) const {
+  const Int pos = iv(word);
+  if (pos < 1 || pos >= imiss || rows < 1 || pos + rows - 1 > lrealv) return RVec();
+  return RVec(realv + (pos - 1), rows);
+}
+RMat Pass::profile(Int word, Int per_row, Int rows) const {
+  const Int pos = iv(word);
+  if (pos < 1 || pos >= imiss || rows < 1 || per_row < 1 || pos + per_row * rows - 1 > lrealv) return RMat();
+  return RMat(realv + (pos - 1), per_row, rows);
+}
+Int Pass::rows() const { return nstg + nd + std::max<Int>(TPSR_RDR3X1.i(2), 0); }
+
+void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
+void put(const std::vector<std::string>& lines) {
+  for (const auto& l : lines) put(l);
+}
+void section(Int lines, Int newpage) {
+  const Int three = 3;
+  ZREP_RPTHDR(&lines, &newpage, &three, &DMS_RPTGLB.i(2));
+}
+
+Int report_status(Int block_status, Int ncl) {
+  Int s = block_status;
+  if (ncl == 0) s = -5;
+  if (ncl == 1) s = -12;
+  if (s >= -1999 && s <= -1001) s = 0;
+  static constexpr Int kWritten[][2] = {{-9998, -9993}, {-199, -99}, {-68, -66}, {-61, -60}, {-58, -53},
+                                        {-50, -35},     {-33, -29},  {-27, -21}, {-16, -13}, {-10, -8}};
+  for (const auto& r : kWritten)
+    if (s >= r[0] && s <= r[1]) return -s;
+  return s;
+}
+
+namespace {
+
+bool count_given(const Pass& p, Int word) { return p.given(p.iv(word)) && p.iv(word) != 0; }
+
+// Prologue steps 1-4: streams, markers and the flags of the pass.
+void flags(Pass& p) {
+  p.imiss = DMS_GLOBAL.i(8);
+  p.rmiss = DMS_RGLOB.r(1);
+  p.floor = DMS_RGLOB.r(2);
+  p.nsub = p.nout > 0 ? std::max<Int>(SHS_NPHASE(&p.outlets[0]), 1) : 1;
+  p.nfeed = p.nin - p.nqin;
+  p.nprod = p.nout - p.nqout;
+  auto positive = [&](Int w) { return p.given(p.iv(w)) && p.iv(w) > 0; };
+  p.hydraulics = positive(493) || p.iv(34) == 1 || positive(525) || positive(613) || positive(659);
+  p.rate_based = VT_VTMODE.i(words::VTCALC) != 0;
+  p.rb_results = p.rate_based && p.blkctl[4] != -46 && p.blkctl[4] != -57;
+  p.three_phase = (PXDN_RDR3X4.i(1) & 1) != 0;
+  p.nd = positive(64) ? p.iv(64) : 0;
+  p.npa = positive(22) ? p.iv(22) : 0;
+  for (Int w = 96; w <= 103; ++w)
+    if (p.given(p.rv(w))) ++p.thermosyphon;
+  UU_KDXRC1.i(4) = p.given(p.rv(86)) ? 1 : p.given(p.rv(87)) ? 2 : 0;
+  const Int type = p.iv(23);
+  bool two = false, three = false;
+  for (Int w : kEfficiencyCounts2) two = two || count_given(p, w);
+  for (Int w : kEfficiencyCounts3) three = three || count_given(p, w);
+  p.eff_mode = two ? (type == 0 ? 5 : 1) : (p.three_phase && three) ? (type == 0 ? 7 : 3) : 0;
+  if (p.eff_mode != 0) {
+    p.leffvp = type == 0;
+    p.leffmu = type == 1 || type == 2;
+    p.lefftm = type == 2;
+  }
+  p.flash_tol = p.given(p.rv(15)) ? p.rv(15) : PPUTL_FLASHD.r(1);
+  const bool f1 = p.rb_results || p.three_phase || KDXR_RDLTDR.on(1) || TPSR_RDR3X1.i(2) > 0;
+  const bool f2 = p.given(p.iv(846)) ? p.iv(846) == 0 : p.rptopt[11] == 0;
+  set_flag(p.flow1, f1);
+  set_flag(p.flow2, f2);
+}
+
+// Prologue steps 7, 10 and 11: the column component list, saved first when the input held one.
+void components(Pass& p) {
+  const Int n = p.iv(103);
+  if (n > 0 && n < p.imiss) {
+    p.saved_list = true;
+    p.saved103 = n;
+    p.saved105 = p.iv(105);
+    p.saved_idx.assign(p.idxcl_arg, p.idxcl_arg + std::min(n, p.ncomp));
+  }
+  const Int listpos = static_cast<Int>(p.idxcl_arg - p.intv) + 1, flashopt = 1;
+  Int ncl = 0, nctot = 0, nsolid = 0, w5 = 0;
+  DU_CCPKRF2(&p.nfeed, p.inlets, p.intv, &listpos, &flashopt, &ncl, &nctot, &nsolid, &w5, nullptr);
+  p.ncl = ncl, p.nctot = std::max(nctot, ncl), p.nsolid = nsolid;
+  p.intv[103 - 1] = ncl;
+  p.intv[1175 - 1] = p.nctot;
+  p.idxcl = IVec(p.idxcl_arg, std::max<Int>(p.nctot, 1));
+  Int iw = p.iv(104) == 1 && ncl > 0 ? PPUTL_IDXWAT(p.idxcl_arg, &ncl, nullptr) : 0;
+  p.free_water = iw > 0;
+  UU_KDXC12.i(1) = p.free_water ? -1 : 0;
+  if (DMS_NCOMP.i(12) > 0) {
+    UU_KDXC13.i(2) = PPUTL_IDXWAT(p.idxcl_arg, &ncl, nullptr);
+    UU_KDXC13.i(1) = PPUTL_IDXH2O(p.idxcl_arg, &ncl);
+    p.intv[105 - 1] = UU_KDXC13.i(1);
+  } else {
+    UU_KDXC13.i(1) = UU_KDXC13.i(2) = 0;
+    p.intv[105 - 1] = 0;
+  }
+  UU_KDXRC1.i(5) = p.blkctl[0];
+  UU_KDXRC1.i(6) = p.blkctl[1];
+  p.chemistry = (p.propopt[2] != 0 && p.propopt[3] != 0) || count_given(p, 367);
+}
+
+// Step 14: a vapour distillate given as zero on any basis has no vapour leaving stage 1.
+void zero_vapour_distillate(Pass& p) {
+  if (!(p.rv(51) <= p.floor || p.rv(66) <= p.floor || p.rv(67) <= p.floor)) return;
+  RVec v = p.profile(112, 1);
+  if (v.size() > 0) v(1) = 0.0;
+}
+
+// Step 19: the pass's scratch region, the free real space of the block's work area, within the
+// engine's block work limit when it sets one.
+void scratch(Pass& p, Int* wkoffv, Word* wk2) {
+  const Int start = wkoffv[79 - 1];
+  if (start < 1 || wk2 == nullptr) return;
+  Int length = DMS_WORK.i(3) - start + 1;
+  if (DMS_GLOBAL.i(14) > 0) length = std::min(length, DMS_GLOBAL.i(14));
+  p.scratch.base = wk2 + (start - 1);
+  p.scratch.length = std::max<Int>(length, 0);
+}
+
+// The end of the pass: input words the prologue replaced go back, and a scratch need past the
+// work limit is said in the report.
+void end_of_pass(Pass& p) {
+  if (p.saved_list) {
+    p.intv[103 - 1] = p.saved103;
+    p.intv[105 - 1] = p.saved105;
+    std::copy(p.saved_idx.begin(), p.saved_idx.end(), p.idxcl_arg);
+  }
+  if (p.scratch.exceeded()) put("      INTERNAL ERROR: MXBLKW EXCEEDED.");
+}
+
+}  // namespace
+
+}  // namespace report
+
+void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqout, Int& lintv, Int* intv, Int& lrealv,
+            Real* realv, Word* /*arg6*/, Int* propopt, Word* arg4, Word* blockid, Word* /*arg2*/, Int* blkctl,
+            Word* /*arg20*/, Int* rptopt, Int* blkptr, Int& nstg, Word* ncomp, Word* /*arg8*/, Int* wkoffv, Int* idx,
+            Int* opt, Word* /*wkarea1*/, Word* wkarea2, Word* /*wkarea3*/, Word* /*wkarea4*/, Int& lnewtn,
+            Int& /*ncurves*/, Int& /*a32*/, Int& /*a33*/, Int& /*a34*/, Real* /*scratch*/) {
+  using namespace report;
+  Pass p;
+  p.nin = nin, p.inlets = inlets, p.nout = nout, p.outlets = outlets, p.nqin = nqin, p.nqout = nqout;
+  p.lintv = lintv, p.intv = intv, p.lrealv = lrealv, p.realv = realv;
+  p.propopt = propopt, p.engine13 = arg4, p.blockid = blockid, p.blkctl = blkctl, p.rptopt = rptopt;
+  p.blkptr = blkptr, p.idxcl_arg = idx, p.opt = opt, p.lnewtn = lnewtn;
+  p.nstg = nstg;
+  p.ncomp = ncomp[0].i;
+  if (intv == nullptr || realv == nullptr || idx == nullptr || blkctl == nullptr) return;
+
+  flags(p);
+  components(p);
+  zero_vapour_distillate(p);
+  scratch(p, wkoffv, wkarea2);
+  p.status = report_status(blkctl[4], p.ncl);
+
+  block_header(p);
+  property_options(p);
+  if (p.status >= 0 && rptopt[4] != 0) {
+    Word label[2]{}, flag{}, work{};
+    PRTRES(p.nin, p.inlets, p.lintv, p.intv, p.lrealv, nullptr, &DMS_NCOMP.i(1), p.ncl, p.idxcl_arg, p.outlets, &flag,
+           p.nout, p.nqout, p.rptopt, p.realv, label, &work, p.flow1, p.flow2);
+    stage_data(p);
+    stage_properties(p);
+    final_errors(p);
+  }
+  end_of_pass(p);
+}
+
+}  // namespace kdx
