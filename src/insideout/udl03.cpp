@@ -27,13 +27,16 @@
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
+#include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
+#include "src/designspec/designspec.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/vectors.h"
 
 namespace kdx {
 
@@ -93,8 +96,28 @@ struct Driver {
   bool inside_fail = false, dsmode = false, ds_pending = true, broyden = false, half = false, first_inside = true,
        all_met = false;
   Real dl3err_entry = 0.0;
+  // Design specifications and manipulated variables of the call (see bind_design).
+  struct Design {
+    Int ns = 0, nfeed = 0;
+    const Int *type = nullptr, *basis = nullptr, *phase = nullptr, *stage = nullptr, *comp = nullptr,
+              *prod = nullptr, *bref = nullptr, *prop = nullptr, *bphs = nullptr, *sactive = nullptr,
+              *vactive = nullptr, *vrtype = nullptr, *vrindx = nullptr;
+    const Real *value = nullptr, *scale = nullptr, *weight = nullptr, *zfeed = nullptr, *upper = nullptr,
+               *lower = nullptr;
+    Real *fval = nullptr, *calc = nullptr, *feedf = nullptr, *dxmax = nullptr, *dfp = nullptr, *vrvalu = nullptr,
+         *qhstr = nullptr;
+    Real tol = 0.0;  // REALV 133
+    // Feed data of the feed-flow variables and the driver's own scratch lists.
+    const Int *lstage = nullptr, *vstage = nullptr;
+    const Real *vfrac = nullptr, *hl = nullptr, *hv = nullptr, *xf = nullptr, *yf = nullptr;
+    RVec fweight, feedg, qloss, ratios, ubas, wbas, spare;
+    IVec hpos, phas, pv;
+    bool first = true;
+  } ds;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
+  // An array of the real work area at offset off.
+  const Real* wr0(Int off) const { return reinterpret_cast<const Real*>(rplex + (off - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
   bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
   Int& status() const { return UU_KDXRC1.i(7); }
@@ -422,13 +445,70 @@ Inside inside_loop(Driver& d, Int& spent) {
 
 // ---- middle loop ---------------------------------------------------------------------------
 
-// Adjusting manipulated variables needs the design-specification routines, which this system
-// does not have yet: say so and stop rather than report a column whose specifications were ignored.
-void design_step(Driver& d) {
-  d.status() = -9998;
-  message(me(), 1, 10, block_level(),
-          {"      DESIGN SPECIFICATIONS ARE NOT BUILT YET: THE MANIPULATED VARIABLES",
-           "      CANNOT BE ADJUSTED."});
+// Function values of the design specifications at the current column; m.
+void evaluate_specs(Driver& d) {
+  auto& s = d.ds;
+  const Int zero = 0, one = 1;
+  DSFUNC(s.ns, d.nc, zero, d.n, &d.ids(1), s.feedf, s.zfeed, &d.l(1), &d.v(1), &d.x(1, 1), &d.y(1, 1), &d.wl(1),
+         &d.wv(1), &d.t(1), &d.p(1), &d.opt(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis, s.stage,
+         s.comp, s.prod, s.bref, s.prop, s.fval, d.m, &d.q(1), s.calc, s.bphs, zero, one, nullptr, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr, s.sactive);
+}
+
+// The manipulated-variable values into the column (update call), with its re-initialisations.
+void apply_vary(Driver& d) {
+  auto& s = d.ds;
+  const Int zero = 0, npv = 0, cfg = UU_KDXRC1.i(3);
+  Word init{}, refresh{};
+  set_flag(refresh, cfg == 1 || cfg == 2 || cfg == 4 || cfg == 6);
+  MANVAR(d.nv, d.n, d.nc, s.nfeed, zero, &d.ids(1), zero, &d.wl(1), &d.wv(1), &d.l(1), &d.v(1), &d.f(1), &d.uf(1),
+         &d.q(1), &d.a53(1), &d.rl(1), &d.t(1), &d.ftot(1), &d.order(1), &d.split(1), s.qhstr, s.vrvalu, s.vrtype,
+         s.vrindx, &s.hpos(1), init, refresh, s.lstage, s.vstage, s.vfrac, &s.fweight(1), s.hl, s.hv, s.xf, s.yf,
+         reinterpret_cast<const Word*>(&d.nofeed(1)), &d.feed(1, 1), s.feedf, &s.ubas(1), &s.wbas(1), &s.pv(1),
+         &s.pv(1), npv, zero, &s.spare(1), s.upper, s.lower, &s.spare(1), &s.spare(1), &d.x(1, 1), &d.y(1, 1),
+         &s.qloss(1), &s.ratios(1), &s.ratios(1), &s.phas(1), &s.feedg(1), s.vactive);
+}
+
+// Middle-loop step 7: the active entries packed, one call of the middle loop, the new values
+// scattered back and applied to the column.
+void design_step(Driver& d, bool failed) {
+  auto& s = d.ds;
+  const Real miss = DMS_RGLOB.r(1);
+  Int nv = d.nv, ns = s.ns;
+  auto words = [](Real* a) { return reinterpret_cast<Word*>(a); };
+  auto vary = [&](Real* full, int word, Int mode) { VPACK(nv, nullptr, words(full), words(d.wr(word)), s.vactive, mode); };
+  auto spec = [&](Real* full, int word) { VPACK(ns, nullptr, words(full), words(d.wr(word)), s.sactive, 1); };
+  if (s.first)
+    for (Int i = 0; i < nv; ++i) {
+      d.wr(34)[i] = miss;  // no perturbation given: the middle loop sizes its own
+      d.wr(33)[i] = d.wr(35)[i] = 0.0;
+    }
+  vary(s.vrvalu, 96, 1);
+  vary(const_cast<Real*>(s.lower), 97, 1);
+  vary(const_cast<Real*>(s.upper), 98, 1);
+  vary(d.wr(34), 99, 1);
+  vary(s.dxmax, 102, 1);
+  vary(d.wr(33), 103, 1);
+  vary(d.wr(35), 104, 1);
+  spec(s.fval, 100);
+  spec(s.dfp, 101);
+  Word init{};
+  set_flag(init, s.first);
+  const Int fail = failed ? 1 : 0;
+  DESIGN(fail, init, d.k, d.s_open, d.mlwork, d.e, d.m, d.ni, d.nva, d.nda, d.wr(96), d.wr(97), d.wr(98), d.wr(99),
+         d.wr(100), d.wr(101), &d.xi(1), words(d.wr(31)), d.wr(32), d.wr(103), d.wr(102), d.wr(104), d.wr(36),
+         d.wr(37), d.wr(38), d.wr(39), d.wr(40), d.wr(44), d.wr(42), d.wr(41), d.wr(43), s.tol);
+  s.first = false;
+  vary(s.vrvalu, 96, 0);
+  vary(d.wr(34), 99, 0);
+  vary(d.wr(33), 103, 0);
+  vary(d.wr(35), 104, 0);
+  d.dsmode = true;
+  KDXR_KDXC14.r(13) = 1e-4;
+  d.stepb = -1;
+  d.ds_pending = false;
+  apply_vary(d);
+  d.all_met = d.s_open == 0;
 }
 
 // Cap of the middle passes of one outside iteration, as the Newton path counts them.
@@ -447,12 +527,21 @@ Inside middle_loop(Driver& d) {
   for (d.k = 1;; ++d.k) {
     const Inside in = inside_loop(d, d.ilsum);
     if (in == Inside::BalanceFailed) return in;
-    if (in == Inside::Limit || in == Inside::Failed) d.inside_fail = true;
+    // The pass's own failure is what the middle loop reacts to; the outside loop keeps the flag.
+    const bool failed = in == Inside::Limit || in == Inside::Failed;
+    if (failed) d.inside_fail = true;
     if (d.failed()) return in;
     if (d.nva == 0) return in;
-    if (d.inside_fail && d.k == 1) return in;
-    if (d.inside_fail && d.k >= 21) return in;
-    if (!d.inside_fail && d.s_open < 1) return in;
+    if (failed && d.k == 1) return in;
+    if (failed && d.k >= 21) return in;
+    if (!failed && d.s_open < 1) {
+      const Levels lv = levels(d);
+      if (lv.h >= 5 || lv.t6) {
+        evaluate_specs(d);
+        history_middle(d);
+      }
+      return in;
+    }
     if (d.k >= middle_cap()) {
       d.status() = KDXR_KDXRC9.i(18) >= d.nva ? -61 : -26;
       return in;
@@ -462,8 +551,9 @@ Inside middle_loop(Driver& d) {
       if (d.cold ? (it == 1 || d.dstol < outer_error(d)) : (it >= 2 && d.dstol < outer_error(d))) return in;
     }
     if (d.k == 1) ++d.mlwork;
+    if (!failed) evaluate_specs(d);
     history_middle(d);
-    design_step(d);
+    design_step(d, failed);
     if (d.failed()) return in;
   }
 }
@@ -657,6 +747,56 @@ void flow_checks(Driver& d) {
   }
 }
 
+std::string vary_row(Int i, Real value, Real lo, Real up) {
+  return X(6) + I(i, 4) + X(8) + G(value, 12, 5) + X(3) + G(lo, 12, 5) + X(3) + G(up, 12, 5);
+}
+const char* kVaryHeading = "      VARIABLE     FINAL VALUE    LOWER BOUND    UPPER BOUND";
+
+// The design specifications at the end: a variable held at a bound (-9), or a middle loop that
+// stopped short of its tolerance (-61 or -26); the manipulated-variable table in the history.
+void design_report(Driver& d) {
+  auto& s = d.ds;
+  evaluate_specs(d);
+  const Int h = ZMTH_KDXRC3.i(15);
+  if (d.status() >= 0) {
+    const Real e0 = DMS_RGLOB.r(2);
+    Int held = 0;
+    for (Int i = 0; i < d.nv; ++i)
+      if (s.vactive[i] == 1 &&
+          (std::abs(s.vrvalu[i] - s.lower[i]) < e0 || std::abs(s.vrvalu[i] - s.upper[i]) < e0))
+        ++held;
+    if (held >= 1) {
+      d.status() = -9;
+      std::vector<std::string> lines = {"      DESIGN SPEC IS NOT SATISFIED BECAUSE ONE OR MORE MANIPULATED",
+                                        "      VARIABLE IS AT ITS BOUND."};
+      if (h < 4) {
+        lines.push_back(kVaryHeading);
+        for (Int i = 1; i <= d.nv && lines.size() < 10; ++i)
+          lines.push_back(vary_row(i, s.vrvalu[i - 1], s.lower[i - 1], s.upper[i - 1]));
+      }
+      message(me(), 2, 5, block_level(), lines);
+    } else if (d.status() == 0 && d.m > s.tol) {
+      const bool free = KDXR_KDXRC9.i(18) >= d.nva;
+      d.status() = free ? -61 : -26;
+      if (free)
+        message(me(), 3, 6, block_level(),
+                {"      Outside loop tolerance was satisfied but DESIGN SPEC iteration",
+                 "      (Middle loop) did not converge to requested tolerance.",
+                 "      Try to specify EXTRA-ML=1 in Convergence | Advanced."});
+      else
+        message(me(), 3, 6, block_level(),
+                {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
+                 "      (MIDDLE LOOP) FAILED TO CONVERGE. REACHED AN OPTIMUM VALUE."});
+    }
+  }
+  if (h >= 4) {
+    history("");
+    history("      RESULTS FOR MANIPULATED VARIABLES:");
+    history(kVaryHeading);
+    for (Int i = 1; i <= d.nv; ++i) history(vary_row(i, s.vrvalu[i - 1], s.lower[i - 1], s.upper[i - 1]));
+  }
+}
+
 void end_of_run(Driver& d) {
   if (KDXR_KDXRC8.on(4)) {
     d.l(d.n) = 0.0;
@@ -680,6 +820,8 @@ void end_of_run(Driver& d) {
              "      STAGE 1 (" + G(d.t(1), 12, 5) + "); FINAL RESULTS ASSUME REFLUX IS LIQUID ",
              "      AT SPECIFIED CONDITION."});
   }
+  // 4: design specifications.
+  if (d.nva > 0) design_report(d);
   // 6: reboiler duty.
   if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
@@ -711,6 +853,79 @@ bool bind_work(Driver& d) {
   return true;
 }
 
+// The design-specification lists of the call and the driver's lists for the manipulated
+// variables; a column whose specifications or variables need what this driver cannot reach
+// stops here with the not-built status.
+bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
+  auto& s = d.ds;
+  const auto refuse = [](const char* what) {
+    UU_KDXRC1.i(7) = not_built("UDL03", what);
+    return false;
+  };
+  auto list = [&](Int word, Int lenword) -> const Int* {
+    const Int at = intv(word), len = intv(lenword);
+    return at >= 1 && len >= 1 && at + len - 1 <= intv.size() ? &intv(at) : nullptr;
+  };
+  s.vactive = list(2217, 2236);
+  s.sactive = list(2192, 2205);
+  const Real* needed[] = {s.value, s.scale, s.weight, s.fval, s.calc, s.upper, s.lower, s.dxmax, s.vrvalu, s.dfp};
+  const Int* ineeded[] = {s.type, s.basis, s.phase, s.stage, s.comp, s.prod, s.bref, s.bphs, s.vrtype, s.vrindx,
+                          s.vactive, s.sactive};
+  bool ok = s.ns >= 1;
+  for (const Real* a : needed) ok = ok && a;
+  for (const Int* a : ineeded) ok = ok && a;
+  for (int w : {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 96, 97, 98, 99, 100, 101, 102, 103, 104})
+    ok = ok && d.has(w);
+  if (!ok) return refuse("DESIGN-SPECIFICATION ARRAYS OF THE INSIDE-OUT DRIVER");
+  if (designspec::needs_property_sets(s.ns, s.type, s.sactive))
+    return refuse("PROPERTY-SET DESIGN SPECIFICATIONS");
+  // Feed data of feed-flow variables; the draws' basis lists of mass and volume draw variables.
+  const auto& f15 = UU_KDXC15;
+  const bool feeds = f15.i(1) >= 1 && f15.i(2) >= 1 && f15.i(3) >= 1 && f15.i(5) >= 1 && f15.i(6) >= 1 &&
+                     f15.i(7) >= 1 && f15.i(8) >= 1 && s.feedf && s.zfeed;
+  for (Int i = 0; i < d.nv; ++i) {
+    if (s.vactive[i] != 1) continue;
+    const Int t = s.vrtype[i];
+    if (t == 63) return refuse("SIDE-DRAW TO FEED RATIO VARIABLES");
+    if (t == 17 && !feeds) return refuse("FEED-FLOW VARIABLES WITHOUT FEED DATA");
+    if (t >= 43 && t <= 46 && (d.lgiven.size() < d.n || d.vgiven.size() < d.n))
+      return refuse("MASS AND VOLUME SIDE-DRAW VARIABLES WITHOUT THEIR BASIS LISTS");
+  }
+  const Int nf = std::max<Int>(s.nfeed, 1), nv = std::max<Int>(d.nv, 1);
+  if (!sc.fits(4 * nf + 4 * d.n + 4 * nv + 64)) {
+    UU_KDXRC1.i(7) = -9998;
+    message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
+    return false;
+  }
+  s.fweight = sc.take(nf), s.feedg = sc.take(nf);
+  s.qloss = sc.take(d.n), s.ratios = sc.take(d.n), s.spare = sc.take(nv);
+  s.hpos = ivec(sc.take_words(nv), nv), s.phas = ivec(sc.take_words(nv), nv), s.pv = ivec(sc.take_words(nv), nv);
+  s.ubas = d.lgiven.size() >= d.n ? d.lgiven : sc.take(d.n);
+  s.wbas = d.vgiven.size() >= d.n ? d.vgiven : sc.take(d.n);
+  // Heat-stream variables: the stream number, counted over the inlets.
+  const Int streams = intv(2212);
+  for (Int i = 1; i <= d.nv; ++i)
+    s.hpos(i) = streams >= 1 && streams + i - 1 <= intv.size() ? intv(streams + i - 1) : 0;
+  if (feeds) {
+    s.lstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(1) - 1));
+    s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
+    s.vfrac = d.wr0(f15.i(3)), s.hl = d.wr0(f15.i(5)), s.hv = d.wr0(f15.i(6));
+    s.xf = d.wr0(f15.i(7)), s.yf = d.wr0(f15.i(8));
+    // Each feed's weight in the basis of D:F and B:F, and the whole feed in the stage totals.
+    const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : d.nc;
+    for (Int k = 1; k <= s.nfeed; ++k) {
+      Int ncc = d.nc;
+      const Real* z = s.zfeed + (k - 1) * nctot;
+      s.fweight(k) = code == 0 ? 1.0 : code == 2 ? PPUTL_AVEVL(&ncc, &d.ids(1), z) : PPUTL_AVEMW(&ncc, &d.ids(1), z);
+      s.feedg(k) = s.feedf[k - 1];
+    }
+  } else {
+    s.lstage = s.vstage = &s.pv(1);
+    s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);
+  }
+  return true;
+}
+
 void run(Driver& d) {
   bool repeat = false;
   Int p1 = 1, pl = 1;
@@ -726,13 +941,15 @@ void run(Driver& d) {
 
 }  // namespace
 
-void UDL03(Int& nstg, Int& nc, Int&, Int& c4, Int& nvary, Int&, Word*, Word* blockid, Int* i20, Real* q, Real* wv,
-           Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f, Real* uf,
-           Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y, Real*,
-           Real*, Real* work3, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*, Real*,
-           Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real* missing_out,
-           Int*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int&, Int* intv, Int&,
-           Real* realv, Word*, Int*, Word* iplex, Word* rplex, Real*, Real*, Int*) {
+void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word*, Word* blockid, Int* i20, Real* q,
+           Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f,
+           Real* uf, Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y,
+           Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower,
+           Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6,
+           Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73,
+           Int*, Int*, Real*, Real* r33, Real* missing_out, Int* i19, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
+           Int*, Real*, Real*, Int&, Int* intv, Int&, Real* realv, Word*, Int*, Word* iplex, Word* rplex, Real*,
+           Real*, Int*) {
   Driver d;
   d.n = nstg;
   d.nc = nc;
@@ -780,6 +997,18 @@ void UDL03(Int& nstg, Int& nc, Int&, Int& c4, Int& nvary, Int&, Word*, Word* blo
     return;
   }
   draw_bases(d);
+  if (d.nva > 0) {
+    Driver::Design& ds = d.ds;
+    ds.ns = nspec;
+    ds.nfeed = nmati;
+    ds.type = i1, ds.value = r2, ds.scale = r3, ds.weight = r4, ds.basis = i6, ds.phase = i5;
+    ds.stage = work66, ds.comp = work67, ds.prod = work68, ds.bref = work69, ds.prop = work70, ds.fval = work71;
+    ds.calc = r33, ds.bphs = i19, ds.feedf = work4, ds.zfeed = work5;
+    ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.dxmax = work65, ds.vrindx = work61;
+    ds.vrvalu = vrvalue, ds.dfp = work72, ds.qhstr = work73;
+    ds.tol = realv[132];
+    if (!bind_design(d, iv, sc)) return;
+  }
   DMS_PPENT();
   run(d);
   end_of_run(d);

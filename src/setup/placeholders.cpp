@@ -6,9 +6,6 @@
 
 namespace kdx {
 
-void MANVAR(const Udl03dArgs&, Int) {
-  UU_KDXRC1.i(7) = not_built("MANVAR", "MANIPULATED VARIABLES OF THE INSIDE-OUT PATH");
-}
 void CSPVAL(const Udl03dArgs&, Int) {
   UU_KDXRC1.i(7) = not_built("CSPVAL", "MANIPULATED VARIABLES OF THE SIMULTANEOUS PATH");
 }

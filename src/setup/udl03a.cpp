@@ -610,6 +610,51 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   return true;
 }
 
+// Longest (count, position) list of the pair section at INTV word w over n entries.
+Int longest_pair_list(const Setup& s, Int w, Int n) {
+  Int most = 0;
+  const Int at = s.intv(w);
+  if (at < 1 || at == s.imiss) return 0;
+  for (Int k = 1; k <= n; ++k) {
+    const Int cnt = s.intv(at + 2 * (k - 1));
+    if (cnt != s.imiss) most = std::max(most, cnt);
+  }
+  return most;
+}
+
+// The homes of what the validation resolves: the work arrays the design-specification loop
+// reads (KDXR_RDWORK 61, 62, 65 to 70, 72) and the INTV/REALV sections of the basis codes, the
+// first and last stages and the current values of the manipulated variables.
+void design_homes(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
+  const Int nv = a.nvary, ns = a.nspec;
+  auto iw = [&](int word, Int n) -> Int* {
+    return KDXR_RDWORK.i(word) >= 1 && n > 0 ? c.iarr(KDXR_RDWORK.i(word), n).data() : nullptr;
+  };
+  auto rw = [&](int word, Int n) -> Real* {
+    return KDXR_RDWORK.i(word) >= 1 && n > 0 ? c.rarr(KDXR_RDWORK.i(word), n).data() : nullptr;
+  };
+  auto isec = [&](Int w, Int n) -> Int* {
+    const Int at = s.intv(w);
+    return n > 0 && at >= 1 && at != s.imiss ? s.intv.sub(at, n).data() : nullptr;
+  };
+  a.sdim = std::max<Int>(1, longest_pair_list(s, 2186, ns));
+  a.kdim = std::max({a.ncc, s.nmati, longest_pair_list(s, 2187, ns), longest_pair_list(s, 2185, ns)});
+  a.location = iw(61, nv);
+  a.effcomps = iw(62, a.ncc * nv);
+  a.step = rw(65, nv);
+  a.stage = iw(66, ns);
+  a.speccomps = iw(67, ns * (1 + a.ncc));
+  a.streams = iw(68, ns * 2 * (1 + a.sdim));
+  a.base = iw(69, ns * 3 * (1 + a.kdim));
+  a.props = iw(70, ns * 16);
+  a.tolerance = rw(72, ns);
+  a.basis = isec(2181, ns);
+  a.first = isec(2213, nv);
+  a.last = isec(2214, nv);
+  const Int vat = s.intv(2241);
+  if (nv > 0 && vat >= 1 && vat != s.imiss) a.varyvalue = s.realv.sub(vat, nv).data();
+}
+
 // Step 19: the design specifications and manipulated variables, validated into the arrays of
 // the design-specification loop.
 void design_specs(Setup& s, const setup::Column& c, const setup::Products& p) {
@@ -641,6 +686,7 @@ void design_specs(Setup& s, const setup::Column& c, const setup::Products& p) {
     a.nrefused = nref;
     a.refused = s.ilist(988, nref).data();
   }
+  design_homes(s, c, a);
   UDL03D(a);
 }
 

@@ -18,12 +18,15 @@
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/designspec/designspec.h"
+#include "src/insideout/simple.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "src/setup/vary_services.h"
 #include "src/shared/chkslt.h"
 #include "src/shared/message.h"
+#include "src/shared/not_built.h"
 
 namespace kdx {
 
@@ -707,13 +710,85 @@ void UDL03V(const Udl03dArgs& a) { validate(a, kThreePhase); }
 
 namespace kdx {
 
+namespace {
+
+// The initialisation call of the inside-out path's manipulated variables, with the column
+// arrays the work records locate. Previous solutions are not kept by this engine (no previous
+// list is handed over); heat losses and side-draw ratios have no arrays here and read as zero.
+void manvar_setup(const Udl03dArgs& a) {
+  if (a.nvary == 0) return;
+  const Int nv = a.nvary, n = a.nstg, nc = a.ncc, nf = a.nfeed;
+  auto located = [](Int off) { return off >= 1; };
+  auto isec = [&](Int w) -> const Int* {
+    const Int at = a.intv(w);
+    return at >= 1 && at + std::max<Int>(nv, 1) - 1 <= a.intv.size() ? &a.intv(at) : nullptr;
+  };
+  auto rsec = [&](Int w) -> Real* {
+    const Int at = a.intv(w);
+    return at >= 1 && at + std::max<Int>(nv, 1) - 1 <= a.realv.size() ? &a.realv(at) : nullptr;
+  };
+  auto rpos = [&](Int at) -> Real* { return at >= 1 && at <= a.realv.size() ? &a.realv(at) : nullptr; };
+  auto rw = [&](Int off) { return reinterpret_cast<Real*>(a.area2 + off - 1); };
+  auto iw = [&](Int off) { return reinterpret_cast<Int*>(a.area1 + off - 1); };
+  const auto& rw1 = KDXR_RDWORK;
+  const auto& rw2 = KDXR_RDWRK2;
+  const auto& ix = KDXR_RDINDX;
+  const auto& f15 = UU_KDXC15;
+  const Int* type = isec(2207);
+  const Int* hpos = isec(2212);
+  const Int* phas = isec(2213);
+  const Int* active = isec(2217);
+  Real* value = a.varyvalue;
+  const Real* lo = rsec(2208);
+  const Real* up = rsec(2209);
+  Real *l = rpos(ix.i(10)), *v = rpos(ix.i(11)), *q = rpos(ix.i(12)), *t = rpos(ix.i(8)), *x = rpos(ix.i(13)),
+       *y = rpos(ix.i(16));
+  bool ok = a.area1 && a.area2 && type && hpos && phas && active && value && lo && up && a.location && l && v && q &&
+            t && x && y;
+  for (Int off : {rw2.i(37), rw2.i(38), rw1.i(1), rw1.i(2), rw1.i(3), rw1.i(4), rw1.i(6), rw1.i(73), rw1.i(86),
+                  rw1.i(91), KDXR_WUDL03.i(34), KDXR_WUDL03.i(35), KDXR_WUDL03.i(53), f15.i(1), f15.i(2), f15.i(3),
+                  f15.i(5), f15.i(6), f15.i(7), f15.i(8)})
+    ok = ok && located(off);
+  if (!ok) {
+    UU_KDXRC1.i(7) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
+    return;
+  }
+  insideout::Scratch sc(DMS_PLEX);
+  const Int nfs = std::max<Int>(nf, 1), nvs = std::max<Int>(nv, 1);
+  if (!sc.fits(3 * nfs + 4 * n + 3 * nvs + 2 * nc + 64)) {
+    UU_KDXRC1.i(7) = not_built("UDL03D", "SCRATCH FOR THE MANIPULATED VARIABLES OF THIS COLUMN");
+    return;
+  }
+  RVec weight = sc.take(nfs), feedg = sc.take(nfs), qloss = sc.take(n), ratios = sc.take(n), save = sc.take(nvs);
+  RVec ubas = sc.take(n), wbas = sc.take(n);
+  IVec order = ivec(sc.take_words(nc), nc), split = ivec(sc.take_words(nc), nc), pv = ivec(sc.take_words(nvs), nvs);
+  Real* feedf = rw(rw1.i(4));
+  for (Int k = 1; k <= nf; ++k) {
+    weight(k) = 1.0;
+    feedg(k) = feedf[k - 1];
+  }
+  if (KDXR_RDIBAS.i(7) >= 1) ubas = rvec(a.area2 + KDXR_RDIBAS.i(7) - 1, n);
+  if (KDXR_RDIBAS.i(8) >= 1) wbas = rvec(a.area2 + KDXR_RDIBAS.i(8) - 1, n);
+  const Int zero = 0, npv = 0;
+  Word init{}, refresh{};
+  set_flag(init, true);
+  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(37)), rw(rw2.i(38)), l, v, rw(rw1.i(1)), rw(rw1.i(2)), q,
+         rw(KDXR_WUDL03.i(53)), rw(rw1.i(86)), t, rw(rw1.i(91)), &order(1), &split(1), rw(rw1.i(73)), value, type,
+         a.location, hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)), &weight(1), rw(f15.i(5)),
+         rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)), reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), feedf,
+         &ubas(1), &wbas(1), &pv(1), &pv(1), npv, zero, rw(KDXR_WUDL03.i(34)), up, lo, &save(1),
+         rw(KDXR_WUDL03.i(35)), x, y, &qloss(1), &ratios(1), &ratios(1), phas, &feedg(1), active);
+}
+
+}  // namespace
+
 void vary_service(const Udl03dArgs& a) {
   if (UU_STEXTR.on(2) || KDXR_RDREA1.on(2))
     CSPVAL(a, 1);
   else if (UU_KDXRC2.i(3) == 4)
     VARYTS(a, 1);
   else
-    MANVAR(a, 1);
+    manvar_setup(a);
 }
 
 void vary_service_three_phase(const Udl03dArgs& a) {

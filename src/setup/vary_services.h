@@ -6,8 +6,7 @@
 
 namespace kdx {
 
-// Two-phase inside-out path, Newton and equation-oriented path, SUM-RATES path.
-void MANVAR(const Udl03dArgs& a, Int mode);
+// Newton and equation-oriented path, SUM-RATES path (the inside-out path's MANVAR is built).
 void CSPVAL(const Udl03dArgs& a, Int mode);
 void VARYTS(const Udl03dArgs& a, Int mode);
 // Three-phase inside-out path.

@@ -30,6 +30,17 @@ struct ColumnSpec {
   bool log_form = true;  // STANDARD; NONIDEAL takes the linear form
 };
 
+// Design specifications and manipulated variables handed to the driver, laid out as the set-up
+// leaves them (per-specification tables column-major with NSPEC rows).
+struct DesignLists {
+  Int nspec = 0, nvary = 0;
+  std::vector<Int> type, basis, phase, stage, comp, prod, bref, prop, bphs, sactive;
+  std::vector<Real> value, scale, weight, fval, calc, dfp;
+  std::vector<Int> vrtype, vrindx, vactive;
+  std::vector<Real> upper, lower, dxmax, vrvalue;
+  Real tolerance = 1e-6;  // REALV 133
+};
+
 class DriverColumn {
  public:
   // The column; false with a message in `error` when the property method cannot be loaded.
@@ -58,21 +69,44 @@ class DriverColumn {
     return true;
   }
 
-  // One call of the driver as the run driver makes it.
+  // One call of the driver as the run driver makes it; with design lists when the test set them.
   Int solve() {
     Int nstg = n_, nc = nc_, nmati = 1, c4 = 1, nvary = 0, nspec = 0, nqin = 0, lintv = 2500, lrealv = 2500;
     Real missing = 0.0;
     Word* ip = DMS_PLEX + (DMS_WORK.i(2) - 1);
     Word* rp = DMS_PLEX + (DMS_WORK.i(1) - 1);
+    DesignLists* g = design_;
+    if (g) nvary = g->nvary, nspec = g->nspec;
     UDL03(nstg, nc, nmati, c4, nvary, nspec, nullptr, blockid_, opt_.data(), q.data(), wv.data(), wl.data(),
           vdraw_.data(), ldraw_.data(), p.data(), t.data(), l.data(), v.data(), nofeed_.data(), f.data(), hf.data(),
           rl.data(), rv.data(), s53_.data(), tref.data(), ids_.data(), ftot_.data(), mw_.data(), nullptr, x.data(),
-          y.data(), nullptr, nullptr, feed_.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-          nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, &missing, nullptr, nullptr, nullptr,
+          y.data(), feedf_.data(), zfeed_.data(), feed_.data(), nullptr, nullptr, g ? g->vrtype.data() : nullptr,
+          g ? g->upper.data() : nullptr, g ? g->lower.data() : nullptr, g ? g->dxmax.data() : nullptr,
+          g ? g->vrindx.data() : nullptr, g ? g->vrvalue.data() : nullptr, g ? g->type.data() : nullptr,
+          g ? g->value.data() : nullptr, g ? g->scale.data() : nullptr, g ? g->weight.data() : nullptr,
+          g ? g->dfp.data() : nullptr, g ? g->basis.data() : nullptr, g ? g->phase.data() : nullptr,
+          g ? g->stage.data() : nullptr, g ? g->comp.data() : nullptr, g ? g->prod.data() : nullptr,
+          g ? g->bref.data() : nullptr, g ? g->prop.data() : nullptr, g ? g->fval.data() : nullptr, nqin, nullptr, nullptr,
+          nullptr, nullptr, g ? g->calc.data() : nullptr, &missing, g ? g->bphs.data() : nullptr, nullptr, nullptr,
           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv, intv_.data(), lrealv,
           realv_.data(), nullptr, nullptr, ip, rp, nullptr, nullptr, nullptr);
     return UU_KDXRC1.i(7);
+  }
+
+  // Hands the design lists to the following solves: the activity lists and the stream numbers go
+  // into INTV, the specification tolerance into REALV.
+  void set_design(DesignLists& g) {
+    design_ = &g;
+    Int at = 2300;
+    auto place = [&](int word, int lenword, const std::vector<Int>& a) {
+      intv_[static_cast<size_t>(word - 1)] = at;
+      if (lenword > 0) intv_[static_cast<size_t>(lenword - 1)] = static_cast<Int>(a.size());
+      for (Int e : a) intv_[static_cast<size_t>(at++ - 1)] = e;
+    };
+    place(2217, 2236, g.vactive);
+    place(2192, 2205, g.sactive);
+    place(2212, 0, std::vector<Int>(g.vactive.size(), 0));
+    realv_[132] = g.tolerance;
   }
 
   // The history file and the messages, for a failure report.
@@ -160,6 +194,9 @@ class DriverColumn {
     for (int w : {26, 27, 28, 29}) put(w, ni);
     put(30, ni * ni);
     put(72, no * no);
+    // The middle loop's lists, room for a few variables and specifications.
+    for (int w : {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 96, 97, 98, 99, 100, 101, 102, 103, 104})
+      put(w, 4 * ni + 64);
     UU_KDXRC1.i(8) = next;
     Int inext = 1;
     KDXR_WUDL03.i(14) = inext;
@@ -243,6 +280,8 @@ class DriverColumn {
     mw_.resize(nc);
     ftot_.resize(nc);
     feed_.resize(nc);
+    feedf_.assign(1, s_.feed);
+    zfeed_.assign(s_.z.begin(), s_.z.end());
     intv_.assign(2500, 0);
     realv_.assign(2500, 0.0);
     for (size_t i = 0; i < nc; ++i) {
@@ -296,7 +335,8 @@ class DriverColumn {
   props::Mixture mix_;
   Int n_ = 0, nc_ = 0;
   Word blockid_[2]{};
-  std::vector<Real> s53_, mw_, ftot_, feed_, realv_;
+  std::vector<Real> s53_, mw_, ftot_, feed_, realv_, feedf_, zfeed_;
+  DesignLists* design_ = nullptr;
   std::vector<Int> opt_, vdraw_, ldraw_, nofeed_, ids_, intv_;
 };
 

@@ -141,12 +141,14 @@ TEST_F(DesignSpecs, SpecsWithoutVariesAreIgnored) {
   EXPECT_EQ(UU_KDXRC1.i(7), 0);
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"2/2"});
   EXPECT_EQ(real(2178, 1), M);  // no SPEC processed
-  // Inactive ones: no message, and the manipulated-variable service is called.
+  // Inactive ones: no message; the manipulated-variable service has no variable to set and the
+  // specifications are still resolved.
   dms::clear_messages();
   word(2192, 1) = word(2192, 2) = 0;
+  word(2182, 1) = word(2182, 2) = 3;
   UDL03D(a);
   EXPECT_TRUE(issued("UDL03D").empty());
-  EXPECT_EQ(UU_KDXRC1.i(7), kNotBuilt);
+  EXPECT_EQ(UU_KDXRC1.i(7), 0);
 }
 
 // Nested bounds: missing (10), inverted (11), and a missing step taken from the bounds.

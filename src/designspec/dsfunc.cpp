@@ -1,0 +1,295 @@
+// DSFUNC: function values of a two-phase column's design specifications. Each specification's
+// quantity is computed from the stage profiles, product draws and feeds by its type code and
+// compared with its target: the log form sqrt(w) ln(q / target) for fractions, recoveries and
+// partial component flows, the linear form sqrt(w) (q - target) / scale for the rest.
+// In:  the 43 contract arguments (profiles, feeds, the specification record; solids data used
+//      only when NSOLID > 0); free-water words of UU_KDXC11/12/13.
+// Out: DSCALC, DSFVAL for every specification evaluated, DSRMS over the active ones.
+// Status: none. Denominators that can vanish (a base or feed sum, a ratio's base flow, a reflux
+// or boil-up ratio's product flow, a quotient of two property points) are floored at 1e-30 in
+// magnitude, so an empty base gives a large finite value instead of inf or NaN.
+// Kept state: none.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/props/pputl.h"
+#include "engine/uu/uu.h"
+#include "src/designspec/designspec.h"
+#include "src/records/records.h"
+#include "src/shared/weights.h"
+
+namespace kdx {
+
+namespace {
+
+constexpr Real kTiny = 1e-30;
+
+Real floored(Real d) { return std::abs(d) < kTiny ? (d < 0 ? -kTiny : kTiny) : d; }
+
+// Basis codes of the fraction, recovery, flow and ratio families.
+enum Basis { Mass = 1, Mole = 2, Volume = 3 };
+
+struct Eval {
+  Int nspec, nc, n, im;
+  const Int* idx;
+  const Real *feedf, *zfeed, *l, *v, *x, *y, *u, *w, *tstg, *qstg;
+  const Int *dstype, *dsphas, *dsbasi, *dsstag, *dscomp, *dsprod, *dsbref, *dsbphs;
+  Int nsolid, nsub1;
+  const Real *ssflow, *sflow, *drwfac;
+  Int nctot;
+
+  // Entry (i, c) of a per-specification table.
+  Int tab(const Int* t, Int i, Int c) const { return t[(c - 1) * nspec + i - 1]; }
+  Real xs(Int c, Int s) const { return x[(s - 1) * nc + c - 1]; }
+  Real ys(Int c, Int s) const { return y[(s - 1) * nc + c - 1]; }
+  const Real* xcol(Int s) const { return x + (s - 1) * nc; }
+  const Real* ycol(Int s) const { return y + (s - 1) * nc; }
+  Real zf(Int c, Int f) const { return zfeed[(f - 1) * nctot + c - 1]; }
+
+  Int basis(Int i) const {
+    const Int b = dsbasi[i - 1];
+    return b == Mass || b == Volume ? b : Int{Mole};
+  }
+  // Basis factor of column component c.
+  Real g(Int b, Int c) const {
+    if (b == Mass) return CMPMW(idx[c - 1]);
+    if (b == Volume) return CMPVLS(idx[c - 1]);
+    return 1.0;
+  }
+  // Average of a composition over the column's components in the basis.
+  Real avg(Int b, const Real* z) const {
+    Int k = nc;
+    if (b == Mass) return PPUTL_AVEMW(&k, idx, z);
+    if (b == Volume) return PPUTL_AVEVL(&k, idx, z);
+    return 1.0;
+  }
+
+  // Free-water draw of the condenser in the basis (0 unless the option is on).
+  bool free_water() const { return UU_KDXC12.on(2); }
+  Real free_water_flow(Int b) const {
+    const Real fw = UU_KDXC11.r(uufw::FWP);
+    if (b == Mole) return fw;
+    Int one = 1, wat = UU_KDXC13.i(2);
+    const Real unit = 1.0;
+    return fw * (b == Mass ? PPUTL_AVEMW(&one, &wat, &unit) : PPUTL_AVEVL(&one, &wat, &unit));
+  }
+  bool is_water(Int c) const { return c == UU_KDXC13.i(uufw::WATER); }
+
+  // Component count of a list word: -1 for a missing list (total flow).
+  Int count(Int word) const { return word == im ? -1 : std::max<Int>(word, 0); }
+
+  // Flow of listed components (or the total when cnt < 0) in the phase leaving stage s.
+  Real stage_flow(Int i, Int s, Int phase, Int cnt, const Int* list, Int stride, Int col0) const {
+    const Int b = basis(i);
+    const bool vap = phase == 1;
+    const Real f = vap ? v[s - 1] : l[s - 1];
+    if (cnt < 0) return f * avg(b, vap ? ycol(s) : xcol(s));
+    Real q = 0.0;
+    for (Int m = 1; m <= cnt; ++m) {
+      const Int c = tab(list, i, col0 + stride * m);
+      if (c < 1 || c > nc) continue;
+      q += g(b, c) * f * (vap ? ys(c, s) : xs(c, s));
+    }
+    return q;
+  }
+
+  // Flow of listed components (or the total) in the product drawn on stage s in phase code ph.
+  Real product_flow(Int i, Int s, Int ph, Int cnt, const Int* list, Int stride, Int col0, bool solids) const {
+    const Int b = basis(i);
+    const bool vap = ph == 1;
+    const Real f = vap ? w[s - 1] : u[s - 1];
+    const bool fw = !vap && s == 1 && free_water();
+    if (cnt < 0) {
+      Real q = f * avg(b, vap ? ycol(s) : xcol(s));
+      if (fw) q += free_water_flow(b);
+      if (!vap && solids && nsolid > 0) q += draw_solids(b, s);
+      return q;
+    }
+    Real q = 0.0;
+    for (Int m = 1; m <= cnt; ++m) {
+      const Int c = tab(list, i, col0 + stride * m);
+      if (c < 1 || c > nc) continue;
+      q += g(b, c) * f * (vap ? ys(c, s) : xs(c, s));
+      if (fw && is_water(c)) q += free_water_flow(b);
+    }
+    return q;
+  }
+
+  // Solids carried by the liquid draw of stage s.
+  Real draw_solids(Int b, Int s) const {
+    const Real share = drwfac[s - 1] - 1.0;
+    if (b == Mole) return share * ssflow[(s - 1) * nsub1 + nsub1 - 1];
+    const Real* col = sflow + (s - 1) * nsolid;
+    return share * (b == Mass ? RDMWSM(nsolid, idx + nc, col) : RDVLSM(nsolid, idx + nc, col));
+  }
+
+  // Flow of the listed components (or the total) in feed f.
+  Real feed_flow(Int i, Int f, Int cnt, const Int* list, Int stride, Int col0) const {
+    const Int b = basis(i);
+    const Real ff = feedf[f - 1];
+    if (cnt < 0) return ff * avg(b, zfeed + (f - 1) * nctot);
+    Real q = 0.0;
+    for (Int m = 1; m <= cnt; ++m) {
+      const Int c = tab(list, i, col0 + stride * m);
+      if (c >= 1 && c <= nc) q += g(b, c) * ff * zf(c, f);
+    }
+    return q;
+  }
+
+  // ---- families -----------------------------------------------------------------------------
+
+  Real fraction(Int i) const {
+    Int s = dsstag[i - 1], ph = dsphas[i - 1];
+    if (s == im) {
+      s = tab(dsprod, i, 1);
+      ph = tab(dsprod, i, 2);
+    }
+    const Real* z = ph == 1 ? ycol(s) : xcol(s);
+    const Int b = basis(i);
+    const Real a = b == Mole ? 1.0 : avg(b, z);
+    auto frac = [&](Int c) { return c >= 1 && c <= nc ? z[c - 1] * g(b, c) / floored(a) : 0.0; };
+    Real num = 0.0;
+    const Int cnt = count(tab(dscomp, i, 1));
+    for (Int m = 1; m <= cnt; ++m) num += frac(tab(dscomp, i, 1 + m));
+    // Without base components the fraction is of the whole phase.
+    const Int nb = count(tab(dsbref, i, 1));
+    Real den = 0.0;
+    if (nb > 0)
+      for (Int m = 1; m <= nb; ++m) den += frac(tab(dsbref, i, 1 + 3 * m));
+    else
+      for (Int c = 1; c <= nc; ++c) den += frac(c);
+    return num / floored(den);
+  }
+
+  Real recovery(Int i) const {
+    const Int cnt = count(tab(dscomp, i, 1));
+    Real num = 0.0;
+    for (Int k = 1; k <= std::max<Int>(tab(dsprod, i, 1), 0); ++k)
+      num += product_flow(i, tab(dsprod, i, 2 * k + 1), tab(dsprod, i, 2 * k + 2), std::max<Int>(cnt, 0), dscomp, 1,
+                          1, false);
+    Real den = 0.0;
+    for (Int j = 1; j <= std::max<Int>(tab(dsbref, i, 1), 0); ++j)
+      den += feed_flow(i, tab(dsbref, i, 1 + 3 * j), std::max<Int>(cnt, 0), dscomp, 1, 1);
+    return num / floored(den);
+  }
+
+  Real flow(Int i) const {
+    const Int cnt = count(tab(dscomp, i, 1));
+    const Int s = dsstag[i - 1];
+    if (s != im) return stage_flow(i, s, dsphas[i - 1], cnt, dscomp, 1, 1);
+    Real q = 0.0;
+    for (Int k = 1; k <= std::max<Int>(tab(dsprod, i, 1), 0); ++k)
+      q += product_flow(i, tab(dsprod, i, 2 * k + 1), tab(dsprod, i, 2 * k + 2), cnt, dscomp, 1, 1, true);
+    return q;
+  }
+  bool flow_is_linear(Int i) const {
+    const Int cnt = count(tab(dscomp, i, 1));
+    return cnt < 0 || cnt >= nc || cnt == 0;
+  }
+
+  Real ratio(Int i) const {
+    const Int cnt = count(tab(dscomp, i, 1));
+    const Real num = stage_flow(i, dsstag[i - 1], dsphas[i - 1], cnt, dscomp, 1, 1);
+    const Int kind = tab(dsbref, i, 2), bc = count(tab(dsbref, i, 3));
+    Real den = 0.0;
+    if (kind == 2) {
+      for (Int k = 1; k <= std::max<Int>(tab(dsbref, i, 1), 0); ++k)
+        den += product_flow(i, tab(dsbref, i, 1 + 3 * k), tab(dsbref, i, 2 + 3 * k), bc, dsbref, 3, 3, false);
+    } else if (kind == 3) {
+      for (Int k = 1; k <= std::max<Int>(tab(dsbref, i, 1), 0); ++k)
+        den += feed_flow(i, tab(dsbref, i, 1 + 3 * k), bc, dsbref, 3, 3);
+    } else {
+      den = stage_flow(i, tab(dsbref, i, 1), dsbphs[i - 1], bc, dsbref, 3, 3);
+    }
+    return num / floored(den);
+  }
+
+  // Column flows of the mole (9-14, 30-35), mass (36-41) and standard-volume (42-47) types.
+  Real column(Int t) const {
+    const Int b = t >= 42 ? Volume : t >= 36 ? Mass : Mole;
+    const Int q = t >= 36 ? (t - 36) % 6 : t >= 30 ? t - 30 : t - 9;
+    const Real ax1 = avg(b, xcol(1)), ay1 = avg(b, ycol(1));
+    const Real axn = avg(b, xcol(n)), ayn = avg(b, ycol(n));
+    switch (q) {
+      case 0: return v[0] * ay1 + u[0] * ax1;
+      case 1: return l[n - 1] * axn;
+      case 2: return l[0] * ax1;
+      case 3: return v[n - 1] * ayn;
+      case 4: return l[0] * ax1 / floored(u[0] * ax1 + v[0] * ay1);
+      default: return v[n - 1] * ayn / floored(l[n - 1] * axn);
+    }
+  }
+};
+
+}  // namespace
+
+namespace designspec {
+
+Family family(Int t) {
+  if (t == 1 || t == 18 || t == 19 || t == 26) return Family::Fraction;
+  if (t == 2 || t == 20 || t == 21 || t == 27) return Family::Recovery;
+  if (t == 3 || t == 22 || t == 23 || t == 28) return Family::Flow;
+  if (t == 4 || t == 24 || t == 25 || t == 29) return Family::Ratio;
+  if (t == 5 || t == 17) return Family::Temperature;
+  if (t >= 6 && t <= 8) return Family::Property;
+  if ((t >= 9 && t <= 16) || (t >= 30 && t <= 47)) return Family::Column;
+  return Family::None;
+}
+
+bool needs_property_sets(Int nspec, const Int* dstype, const Int* dsactv) {
+  for (Int i = 0; i < nspec; ++i)
+    if (dsactv[i] == 1 && family(dstype[i]) == Family::Property) return true;
+  return false;
+}
+
+}  // namespace designspec
+
+void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int* idx, const Real* feedf,
+            const Real* zfeed, const Real* l, const Real* v, const Real* x, const Real* y, const Real* u,
+            const Real* w, const Real* tstg, const Real*, const Int*, const Int* dstype, const Real* dsvalu,
+            const Real* dsscal, const Real* dswght, const Int* dsphas, const Int* dsbasi, const Int* dsstag,
+            const Int* dscomp, const Int* dsprod, const Int* dsbref, const Int*, Real* dsfval, Real& dsrms,
+            const Real* qstg, Real* dscalc, const Int* dsbphs, const Int& nsolid, const Int& nsub1,
+            const Real* ssflow, const Real*, const Real* sflow, const Real* drwfac, const Int*, const Int*, Real*,
+            Int*, const Int* dsactv) {
+  using designspec::Family;
+  // Step 1.
+  dsrms = 0.0;
+  Int counted = 0;
+  const Int nctot = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc;
+  const Eval e{nspec, nc, n, DMS_GLOBAL.i(8), idx, feedf, zfeed, l, v, x, y, u, w, tstg, qstg, dstype, dsphas,
+               dsbasi, dsstag, dscomp, dsprod, dsbref, dsbphs, nsolid, nsub1, ssflow, sflow, drwfac, nctot};
+  // Steps 4 to 6, one specification at a time.
+  for (Int i = 1; i <= nspec; ++i) {
+    const Int t = dstype[i - 1];
+    const Family fam = designspec::family(t);
+    if (fam == Family::None || fam == Family::Property) continue;
+    Real q = 0.0;
+    bool logform = false;
+    switch (fam) {
+      case Family::Fraction: q = e.fraction(i), logform = true; break;
+      case Family::Recovery: q = e.recovery(i), logform = true; break;
+      case Family::Flow: q = e.flow(i), logform = !e.flow_is_linear(i); break;
+      case Family::Ratio: q = e.ratio(i); break;
+      case Family::Temperature: q = t == 17 ? tstg[0] : tstg[dsstag[i - 1] - 1]; break;
+      default:
+        q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t);
+        break;
+    }
+    const Real target = dsvalu[i - 1], rw = std::sqrt(dswght[i - 1]);
+    dscalc[i - 1] = q;
+    if (logform && target != 0.0)
+      dsfval[i - 1] = rw * std::log(std::max(q / target, kTiny));
+    else
+      dsfval[i - 1] = rw * (q - target) / dsscal[i - 1];
+    if (dsactv[i - 1] == 1) {
+      ++counted;
+      dsrms += dsfval[i - 1] * dsfval[i - 1];
+    }
+  }
+  // Step 7.
+  if (counted > 0) dsrms = std::sqrt(dsrms / static_cast<Real>(counted));
+}
+
+}  // namespace kdx

@@ -1,0 +1,316 @@
+// Design-specification function values on a fixed four-stage, three-component profile: every
+// family against a value worked out by hand from the profile, the two error forms, the norm over
+// the active specifications, the free-water draw, and vanishing denominators.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
+#include "src/designspec/designspec.h"
+#include "src/records/records.h"
+#include "tests/support/param_name.h"
+#include "tests/support/records.h"
+#include "tests/support/weights.h"
+
+namespace kdx {
+namespace {
+
+constexpr Int N = 4, NC = 3;
+
+// Molecular weights 10, 20, 40; standard volumes 0.1, 0.2, 0.5. Compositions are listed by stage.
+struct Profile {
+  std::vector<Int> idx{1, 2, 3};
+  std::vector<Real> x{0.6, 0.3, 0.1, 0.5, 0.3, 0.2, 0.3, 0.4, 0.3, 0.1, 0.3, 0.6};
+  std::vector<Real> y{0.8, 0.15, 0.05, 0.7, 0.2, 0.1, 0.5, 0.3, 0.2, 0.25, 0.4, 0.35};
+  std::vector<Real> l{2.0, 3.0, 3.5, 1.0}, v{0.5, 3.5, 4.0, 4.5};
+  std::vector<Real> u{1.5, 0.0, 0.2, 1.0}, w{0.5, 0.0, 0.1, 0.0};
+  std::vector<Real> t{330, 340, 350, 360}, p{1e5, 1e5, 1e5, 1e5}, q{-1e6, 0, 0, 1.2e6};
+  std::vector<Real> feedf{2.0, 1.0};
+  std::vector<Real> zfeed{0.4, 0.4, 0.2, 0.2, 0.3, 0.5};
+};
+
+// One specification; lists as the user gives them.
+struct Spec {
+  std::string label;
+  Int type = 1, basis = 2, phase = 0, stage = 0;  // stage 0: on product streams
+  std::vector<Int> comps;                        // empty: missing (total flow)
+  bool comps_missing = false;
+  std::vector<std::pair<Int, Int>> products;  // (stage, phase code)
+  Int base_kind = 1, base_stage = 0, base_phase = 0;
+  std::vector<Int> base;  // base components (fraction, ratio) or feeds (recovery, ratio kind 3)
+  std::vector<std::pair<Int, Int>> base_products;
+  Real expected = 0.0;
+};
+
+// The specification record of a list of Specs, as the set-up lays it out.
+struct Record {
+  Int ns = 0, im = 0;
+  std::vector<Int> type, phase, basis, stage, comp, prod, bref, prop, bphs, actv;
+  std::vector<Real> value, scale, weight, fval, calc;
+
+  explicit Record(const std::vector<Spec>& specs) {
+    ns = static_cast<Int>(specs.size());
+    im = DMS_GLOBAL.i(8);
+    const size_t n = specs.size();
+    comp.assign(n * 8, 0);
+    prod.assign(n * 8, 0);
+    bref.assign(n * 12, 0);
+    prop.assign(n * 15, 0);
+    fval.assign(n, -7.0);
+    calc.assign(n, -7.0);
+    for (size_t i = 0; i < n; ++i) {
+      const Spec& s = specs[i];
+      type.push_back(s.type);
+      phase.push_back(s.phase);
+      basis.push_back(s.basis);
+      stage.push_back(s.stage > 0 ? s.stage : im);
+      bphs.push_back(s.base_phase);
+      actv.push_back(1);
+      value.push_back(1.0);
+      scale.push_back(1.0);
+      weight.push_back(1.0);
+      auto at = [&](std::vector<Int>& t, Int c) -> Int& { return t[static_cast<size_t>(c - 1) * n + i]; };
+      at(comp, 1) = s.comps_missing ? im : static_cast<Int>(s.comps.size());
+      for (size_t m = 0; m < s.comps.size(); ++m) at(comp, 2 + static_cast<Int>(m)) = s.comps[m];
+      if (s.stage == 0 && !s.products.empty() && (s.type == 1 || s.type == 18 || s.type == 19 || s.type == 26)) {
+        at(prod, 1) = s.products[0].first;
+        at(prod, 2) = s.products[0].second;
+      } else {
+        at(prod, 1) = static_cast<Int>(s.products.size());
+        for (size_t k = 0; k < s.products.size(); ++k) {
+          at(prod, 3 + 2 * static_cast<Int>(k)) = s.products[k].first;
+          at(prod, 4 + 2 * static_cast<Int>(k)) = s.products[k].second;
+        }
+      }
+      const bool ratio = s.type == 4 || s.type == 24 || s.type == 25 || s.type == 29;
+      if (ratio) {
+        at(bref, 2) = s.base_kind;
+        if (s.base_kind == 2) {
+          at(bref, 1) = static_cast<Int>(s.base_products.size());
+          for (size_t k = 0; k < s.base_products.size(); ++k) {
+            at(bref, 1 + 3 * static_cast<Int>(k + 1)) = s.base_products[k].first;
+            at(bref, 2 + 3 * static_cast<Int>(k + 1)) = s.base_products[k].second;
+          }
+        } else if (s.base_kind == 3) {
+          at(bref, 1) = static_cast<Int>(s.base.size());
+          for (size_t k = 0; k < s.base.size(); ++k) at(bref, 1 + 3 * static_cast<Int>(k + 1)) = s.base[k];
+        } else {
+          at(bref, 1) = s.base_stage;
+        }
+        at(bref, 3) = im;
+      } else {
+        at(bref, 1) = static_cast<Int>(s.base.size());
+        for (size_t k = 0; k < s.base.size(); ++k) at(bref, 1 + 3 * static_cast<Int>(k + 1)) = s.base[k];
+      }
+    }
+  }
+  // Base components of ratio specification i (1-based), for kinds 1 and 2.
+  void ratio_base_comps(Int i, const std::vector<Int>& comps) {
+    const size_t n = static_cast<size_t>(ns);
+    bref[2 * n + static_cast<size_t>(i - 1)] = static_cast<Int>(comps.size());
+    for (size_t k = 0; k < comps.size(); ++k) bref[(2 + 3 * (k + 1)) * n + static_cast<size_t>(i - 1)] = comps[k];
+  }
+
+  Real run(Profile& p) {
+    Int nspec = ns, nc = NC, n = N, zero = 0, one = 1;
+    Real rms = -1.0;
+    DSFUNC(nspec, nc, zero, n, p.idx.data(), p.feedf.data(), p.zfeed.data(), p.l.data(), p.v.data(), p.x.data(),
+           p.y.data(), p.u.data(), p.w.data(), p.t.data(), p.p.data(), nullptr, type.data(), value.data(),
+           scale.data(), weight.data(), phase.data(), basis.data(), stage.data(), comp.data(), prod.data(),
+           bref.data(), prop.data(), fval.data(), rms, p.q.data(), calc.data(), bphs.data(), zero, one, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, actv.data());
+    return rms;
+  }
+};
+
+class DesignFunctions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(Int(1) << 16);
+    test::reset_records();
+    test::set_weights({10.0, 20.0, 40.0}, {0.1, 0.2, 0.5});
+    KDXR_RDNSLD.i(1) = NC;
+  }
+  Profile prof;
+};
+
+// ---- every family against the hand calculation ------------------------------------------------
+
+class SpecValues : public DesignFunctions, public ::testing::WithParamInterface<Spec> {};
+
+TEST_P(SpecValues, CalculatedValueMatchesTheHandCalculation) {
+  const Spec& s = GetParam();
+  Record r({s});
+  r.run(prof);
+  EXPECT_NEAR(r.calc[0], s.expected, 1e-12 * std::max(1.0, std::abs(s.expected))) << s.label;
+}
+
+Spec sp(std::string label, Int type, Int basis, Real expected) {
+  Spec s;
+  s.label = std::move(label);
+  s.type = type;
+  s.basis = basis;
+  s.expected = expected;
+  return s;
+}
+Spec at_stage(Spec s, Int stage, Int phase, std::vector<Int> comps) {
+  s.stage = stage;
+  s.phase = phase;
+  s.comps = std::move(comps);
+  s.comps_missing = s.comps.empty();
+  return s;
+}
+Spec on_products(Spec s, std::vector<std::pair<Int, Int>> prods, std::vector<Int> comps) {
+  s.products = std::move(prods);
+  s.comps = std::move(comps);
+  s.comps_missing = s.comps.empty();
+  return s;
+}
+Spec with_base(Spec s, std::vector<Int> base) {
+  s.base = std::move(base);
+  return s;
+}
+Spec ratio_base_stage(Spec s, Int stage, Int phase) {
+  s.base_kind = 1;
+  s.base_stage = stage;
+  s.base_phase = phase;
+  return s;
+}
+Spec ratio_base_feeds(Spec s, std::vector<Int> feeds) {
+  s.base_kind = 3;
+  s.base = std::move(feeds);
+  return s;
+}
+
+// Hand values: AVMW(X1) = 16, AVMW(Y1) = 13, AVMW(X4) = 31, AVMW(feed 2) = 28; AVVL(Y4) = 0.28,
+// AVVL(X4) = 0.37.
+const std::vector<Spec> kSpecs = {
+    at_stage(sp("mole purity of 1 in the top liquid", 1, 2, 0.6), 1, 0, {1}),
+    on_products(sp("mass fraction of 3 in the bottom draw", 18, 1, 24.0 / 31.0), {{4, 0}}, {3}),
+    at_stage(sp("volume fraction of 1 and 2 in the top vapour", 26, 3, 0.11 / 0.135), 1, 1, {1, 2}),
+    with_base(at_stage(sp("fraction of 1 on the base of 1 and 2", 19, 2, 0.3 / 0.7), 3, 0, {1}), {1, 2}),
+    with_base(on_products(sp("recovery of 1 in the liquid distillate", 2, 2, 0.9), {{1, 0}}, {1}), {1, 2}),
+    with_base(on_products(sp("mass recovery of 3 in the bottoms", 20, 1, 24.0 / 36.0), {{4, 0}}, {3}), {1, 2}),
+    at_stage(sp("total vapour flow of stage 2", 23, 2, 3.5), 2, 1, {}),
+    on_products(sp("mass flow of both distillates", 22, 1, 30.5), {{1, 0}, {1, 1}}, {}),
+    at_stage(sp("flow of 2 in the liquid of stage 3", 3, 2, 1.4), 3, 0, {2}),
+    at_stage(sp("volume flow of all components in the liquid of stage 2", 28, 3, 0.63), 2, 0, {1, 2, 3}),
+    ratio_base_stage(at_stage(sp("liquid of 2 over vapour of 4", 4, 2, 3.0 / 4.5), 2, 0, {}), 4, 1),
+    ratio_base_feeds(at_stage(sp("mass of 1 in liquid 1 over feed 2", 24, 1, 12.0 / 28.0), 1, 0, {1}), {2}),
+    at_stage(sp("temperature of stage 3", 5, 2, 350.0), 3, 0, {}),
+    sp("top temperature", 17, 2, 330.0),
+    sp("mole distillate", 9, 2, 2.0),
+    sp("mole distillate second code", 30, 2, 2.0),
+    sp("mole bottoms", 10, 2, 1.0),
+    sp("mole reflux", 11, 2, 2.0),
+    sp("mole boil-up", 12, 2, 4.5),
+    sp("mole reflux ratio", 13, 2, 1.0),
+    sp("mole boil-up ratio", 35, 2, 4.5),
+    sp("condenser duty", 15, 2, -1e6),
+    sp("reboiler duty", 16, 2, 1.2e6),
+    sp("mass distillate", 36, 2, 30.5),
+    sp("mass bottoms", 37, 2, 31.0),
+    sp("mass reflux ratio", 40, 2, 32.0 / 30.5),
+    sp("volume boil-up ratio", 47, 2, 1.26 / 0.37),
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, SpecValues, ::testing::ValuesIn(kSpecs),
+                         [](const auto& info) { return test::test_name(info.param.label); });
+
+TEST_F(DesignFunctions, RatioOverBaseProductComponents) {
+  Spec s = at_stage(sp("vapour of 1 on stage 3 over 1 in the liquid distillate", 25, 2, 2.0 / 0.9), 3, 1, {1});
+  s.base_kind = 2;
+  s.base_products = {{1, 0}};
+  Record r({s});
+  r.ratio_base_comps(1, {1});
+  r.run(prof);
+  EXPECT_NEAR(r.calc[0], 2.0 / 0.9, 1e-12);
+}
+
+// ---- error forms and the norm -------------------------------------------------------------------
+
+TEST_F(DesignFunctions, ErrorFormsWeightsAndTheNormOfTheActiveSpecifications) {
+  Record r({at_stage(sp("purity", 1, 2, 0.6), 1, 0, {1}), sp("reflux ratio", 13, 2, 1.0),
+            at_stage(sp("partial flow", 3, 2, 1.4), 3, 0, {2}), at_stage(sp("zero target", 1, 2, 0.6), 1, 0, {1})});
+  r.value = {0.5, 1.5, 2.8, 0.0};
+  r.scale = {9.0, 0.25, 9.0, 2.0};
+  r.weight = {4.0, 1.0, 1.0, 9.0};
+  r.actv = {1, 1, 0, 1};
+  const Real rms = r.run(prof);
+  const Real f1 = 2.0 * std::log(0.6 / 0.5);  // log form: the scale is not used
+  const Real f2 = (1.0 - 1.5) / 0.25;         // linear form
+  const Real f3 = std::log(1.4 / 2.8);        // a partial component list: log form
+  const Real f4 = 3.0 * (0.6 - 0.0) / 2.0;    // a zero target falls back to the linear form
+  EXPECT_NEAR(r.fval[0], f1, 1e-12);
+  EXPECT_NEAR(r.fval[1], f2, 1e-12);
+  EXPECT_NEAR(r.fval[2], f3, 1e-12);
+  EXPECT_NEAR(r.fval[3], f4, 1e-12);
+  EXPECT_NEAR(rms, std::sqrt((f1 * f1 + f2 * f2 + f4 * f4) / 3.0), 1e-12);
+}
+
+TEST_F(DesignFunctions, NoActiveSpecificationLeavesTheNormAtZeroButEvaluatesAll) {
+  Record r({sp("mole bottoms", 10, 2, 1.0)});
+  r.actv = {0};
+  EXPECT_EQ(r.run(prof), 0.0);
+  EXPECT_EQ(r.calc[0], 1.0);
+}
+
+TEST_F(DesignFunctions, CodesOutsideTheTableAndPropertySetsAreLeftUntouched) {
+  Record r({sp("unknown", 48, 2, 0.0), sp("property", 6, 2, 0.0), sp("zero", 0, 2, 0.0)});
+  EXPECT_EQ(r.run(prof), 0.0);
+  for (Int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.calc[static_cast<size_t>(i)], -7.0);
+    EXPECT_EQ(r.fval[static_cast<size_t>(i)], -7.0);
+  }
+  EXPECT_TRUE(designspec::needs_property_sets(r.ns, r.type.data(), r.actv.data()));
+}
+
+TEST_F(DesignFunctions, LogFormOfAVanishedComponentIsFloored) {
+  prof.x[0] = 0.0;
+  Record r({at_stage(sp("purity", 1, 2, 0.0), 1, 0, {1})});
+  r.value = {0.5};
+  r.run(prof);
+  EXPECT_NEAR(r.fval[0], std::log(1e-30), 1e-9);
+}
+
+// ---- the free-water draw ---------------------------------------------------------------------------
+
+TEST_F(DesignFunctions, FreeWaterDrawJoinsTheLiquidDistillateOnly) {
+  UU_KDXC12.set(2, true);
+  UU_KDXC11.r(uufw::FWP) = 0.25;
+  UU_KDXC13.i(uufw::WATER) = 2;  // column position of the water component
+  UU_KDXC13.i(2) = 2;            // its simulation index
+  Record r({on_products(sp("mass total of the liquid distillate", 22, 1, 0.0), {{1, 0}}, {}),
+            on_products(sp("water in the liquid distillate", 23, 2, 0.0), {{1, 0}}, {2}),
+            on_products(sp("component 1 in the liquid distillate", 23, 2, 0.0), {{1, 0}}, {1}),
+            on_products(sp("vapour distillate", 23, 2, 0.0), {{1, 1}}, {})});
+  r.run(prof);
+  EXPECT_NEAR(r.calc[0], 1.5 * 16.0 + 0.25 * 20.0, 1e-12);
+  EXPECT_NEAR(r.calc[1], 1.5 * 0.3 + 0.25, 1e-12);
+  EXPECT_NEAR(r.calc[2], 1.5 * 0.6, 1e-12);
+  EXPECT_NEAR(r.calc[3], 0.5, 1e-12);
+}
+
+// ---- vanishing denominators give finite values -------------------------------------------------------
+
+TEST_F(DesignFunctions, EmptyBasesGiveFiniteValues) {
+  prof.u[0] = 0.0;
+  prof.v[0] = 0.0;
+  prof.feedf = {0.0, 0.0};
+  prof.v[3] = 0.0;
+  Record r({sp("reflux ratio without distillate", 13, 2, 1.0), sp("mass reflux ratio", 40, 2, 1.0),
+            with_base(on_products(sp("recovery from empty feeds", 2, 2, 0.9), {{1, 0}}, {1}), {1, 2}),
+            ratio_base_stage(at_stage(sp("over an empty vapour", 4, 2, 1.0), 2, 0, {}), 4, 1)});
+  r.run(prof);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(std::isfinite(r.calc[i])) << i;
+    EXPECT_TRUE(std::isfinite(r.fval[i])) << i;
+  }
+  EXPECT_GT(r.calc[0], 1e25);
+}
+
+}  // namespace
+}  // namespace kdx
