@@ -21,6 +21,16 @@ KDX_API void KDXR_UDL03I(kdx::Int* blkptr, kdx::Word* arg2, kdx::Int* blkctl, kd
                          kdx::Int* outlets, kdx::Int* nqin, kdx::Int* nqout, kdx::Word* arg20,
                          kdx::Int* sizreq, kdx::Int* lsizev, kdx::Real* sizev);
 
+// Heating and cooling curves of the column's reboiler, condenser and interstage heaters, called
+// by the report pass: 25 arguments as the report driver passes them (inlet and outlet lists and
+// counts, INTV, REALV, property-option records, block ID, BLKCTL, WKOFFV, the four work areas,
+// two words handed to the curve library). Leaves the block status as it found it.
+KDX_API void KDXR_UDL03H(kdx::Int* nin, kdx::Int* inlets, kdx::Int* nout, kdx::Int* outlets, kdx::Int* nqin,
+                         kdx::Int* nqout, kdx::Int* lintv, kdx::Int* intv, kdx::Int* lrealv, kdx::Real* realv,
+                         kdx::Word* arg6, kdx::Int* propopt, kdx::Word* arg4, kdx::Word* blockid, kdx::Word* arg2,
+                         kdx::Int* blkctl, kdx::Word* arg8, kdx::Int* wkoffv, kdx::Int* idx, kdx::Word* wk1,
+                         kdx::Word* wk2, kdx::Word* wk3, kdx::Word* wk4, kdx::Int* a24, kdx::Int* a25);
+
 // End-of-block message of the run.
 KDX_API void KDXR_EUDL03(const kdx::Int* code, kdx::Int* a2, kdx::Int* a3, kdx::Int* a4);
 

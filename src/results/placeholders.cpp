@@ -6,13 +6,6 @@
 
 namespace kdx {
 
-void UDL03B(Int*, Word*, Int&, Real*, Int&, Int*, Int*, Int&, Int&, Real*, Real*, Real*, Int*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Int&, Word*, Int*, Int*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Int&, Int&, Real*, Int*, Int&, Int*, Real*, Int*, Int*, Real*, Int*,
-            Int*, Real*, Int*, Int*, Word*, Word*, Word*, Word*, Word*, Int*, Word*, Int&, Real*, Int*, Real*, Word*,
-            Real*, Real*, Int*) {
-  UU_KDXRC1.i(7) = not_built("UDL03B", "TWO-PHASE RESULTS");
-}
 void UDL03W(Int*, Word*, Int&, Real*, Int&, Int*, Int*, Int&, Int&, Int*, Real*, Real*, Real*, Real*, Real*, Real*,
             Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int&, Int&, Int*, Int*, Word*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Int&, Int&, Real*, Int*, Int&, Int*, Real*, Real*, Real*, Real*,
@@ -20,6 +13,5 @@ void UDL03W(Int*, Word*, Int&, Real*, Int&, Int*, Int*, Int&, Int&, Int*, Real*,
             Real*, Int*, Real*, Word*, Real*, Real*, Real*, Real*, Int*) {
   UU_KDXRC1.i(7) = not_built("UDL03W", "THREE-PHASE RESULTS");
 }
-void HIERWR(Int*, Int&, Int*, Int&, Real*) {}
 
 }  // namespace kdx

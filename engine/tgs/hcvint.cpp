@@ -1,0 +1,78 @@
+// TGS_HCVINT: one heating or cooling curve. The inlet state is flashed again at duties spread
+// evenly from 0 to the exchanger's duty, with the pressure moving evenly from the inlet's to the
+// outlet's, so the last point is the exchanger's outlet as the enthalpy balance gives it.
+//
+// In:  the 54 arguments of tgs.h. Out: a Curve kept in memory (tgs::curves()).
+// Status: none; a point whose flash fails keeps its code in the point and the curve goes on.
+// Kept state: the curves made since the last clear_curves().
+#include <algorithm>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/props/pputl.h"
+#include "engine/tgs/tgs.h"
+
+namespace kdx::tgs {
+
+namespace {
+struct Store {
+  std::vector<Curve> curves;
+};
+Store& store() {
+  static Store s;
+  return s;
+}
+}  // namespace
+
+const std::vector<Curve>& curves() { return store().curves; }
+void clear_curves() { store().curves.clear(); }
+
+}  // namespace kdx::tgs
+
+using kdx::Int;
+using kdx::Real;
+using kdx::Word;
+
+extern "C" void TGS_HCVINT(const Int* curve, const Word* blockid, const Int* npoints, const Int*, const Real*,
+                           const Int*, const Int*, const Real*, const Int*, const Int*, const Int*, const Real*,
+                           const Int*, const Int*, const Int*, const Int*, const Int*, const Int*, const Int*,
+                           const Int*, const Int*, const Int*, const Int*, Real* stream, const Int*,
+                           const Int* nsub, const Int* subpos, const Int* subtype, const Int* propopt,
+                           const Int* phases, const Int*, const Int* maxit, const Real* tol, const Int* level1,
+                           const Int* level2, const Real*, const Real* pout, const Real*, const Real* duty,
+                           const Int* source, const Int*, Word*, Word*, const Int*, Int*, Real*, const Int*,
+                           const Int*, const Int*, const Int*, const Int* heater, const Int*, const Word*,
+                           const Int*) {
+  const Int ncomp = DMS_NCOMP.i(1), len = ncomp + 9;
+  const Int m = (*npoints >= 2 && *npoints <= 200) ? *npoints : 10;
+  const Real ftol = *tol < DMS_RGLOB.r(1) && *tol > 0 ? *tol : PPUTL_FLASHD.r(1);
+  kdx::tgs::Curve c;
+  c.block = kdx::rtrim(kdx::unpack4(blockid[0]) + kdx::unpack4(blockid[1]));
+  c.number = *curve;
+  c.index = TGS_PAHCVR.i(1);
+  c.source = *source;
+  c.heater = *heater;
+  c.duty = *duty;
+  const Real pin = stream[ncomp + 2];
+  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
+  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  const Int kind = 1, one = 0;
+  for (Int k = 0; k <= m; ++k) {
+    const Real f = static_cast<Real>(k) / static_cast<Real>(m);
+    std::vector<Real> v(stream, stream + len);
+    Real p = pin + f * (*pout - pin), q = f * *duty, test = stream[ncomp + 1];
+    Int status = 0;
+    FLSH_FLASH(v.data(), nsub, subpos, subtype, propopt, &kind, phases, &one, maxit, &ftol, &p, &q, &test, level1,
+               level2, nullptr, nullptr, rwork, iwork, &status);
+    kdx::tgs::Point pt;
+    pt.duty = q;
+    pt.t = v[static_cast<size_t>(ncomp + 1)];
+    pt.p = p;
+    pt.vf = v[static_cast<size_t>(ncomp + 4)];
+    pt.status = status;
+    c.points.push_back(pt);
+  }
+  kdx::tgs::store().curves.push_back(std::move(c));
+}

@@ -1,0 +1,62 @@
+// Table generation library: heating and cooling curves of a block's exchangers. A curve is a
+// sequence of flashes of one stream from its inlet state, at duties spread evenly from 0 to the
+// exchanger's duty and pressures spread evenly from the inlet's to the outlet's; each point keeps
+// its duty, temperature, pressure and vapour fraction. Curves are kept in memory, in the order
+// they were made, for the report and for tests (docs/engine.md, "Table generation library").
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/record.h"
+
+extern "C" {
+#define KDX_RECORD(name, n) extern kdx::Record<n> name;
+#include "engine/tgs/records.def"
+#undef KDX_RECORD
+
+// One heating or cooling curve, 54 arguments (all by address):
+//  1 curve number; 2 block ID (two packed words); 3 points option: the number of intervals
+//  (2 to 200; anything else gives 10); 4 to 23 further options of the curve (kept, not read);
+//  24 the stream vector at the exchanger's inlet state (DMS_NCOMP word 1 components); 25 stream
+//  class; 26 to 28 substream count and lists; 29 property-option record; 30 valid-phases code;
+//  31 not read; 32 iteration limit; 33 flash tolerance (a value at or above the real missing
+//  marker takes the library default); 34, 35 message levels; 36 to 38 outlet temperature,
+//  pressure and vapour fraction; 39 duty (J/s, positive heating); 40 source code (6 reboiler,
+//  7 condenser, 22 interstage heater); 41 the caller's last flash outcome; 42 to 50 not read;
+//  51 heater number; 52 curve number (as 1); 53 the caller's name (six packed words); 54 not read.
+// The stream vector is left as it came.
+void TGS_HCVINT(const kdx::Int* curve, const kdx::Word* blockid, const kdx::Int* npoints, const kdx::Int* o4,
+                const kdx::Real* o5, const kdx::Int* o6, const kdx::Int* n7, const kdx::Real* list8,
+                const kdx::Int* n9, const kdx::Int* list10, const kdx::Int* o11, const kdx::Real* o12,
+                const kdx::Int* o13, const kdx::Int* o14, const kdx::Int* o15, const kdx::Int* o16,
+                const kdx::Int* o17, const kdx::Int* o18, const kdx::Int* o19, const kdx::Int* o20,
+                const kdx::Int* o21, const kdx::Int* o22, const kdx::Int* o23, kdx::Real* stream,
+                const kdx::Int* sclass, const kdx::Int* nsub, const kdx::Int* subpos, const kdx::Int* subtype,
+                const kdx::Int* propopt, const kdx::Int* phases, const kdx::Int* a31, const kdx::Int* maxit,
+                const kdx::Real* tol, const kdx::Int* level1, const kdx::Int* level2, const kdx::Real* tout,
+                const kdx::Real* pout, const kdx::Real* vfout, const kdx::Real* duty, const kdx::Int* source,
+                const kdx::Int* last, kdx::Word* wk1, kdx::Word* wk2, const kdx::Int* results, kdx::Int* intv,
+                kdx::Real* realv, const kdx::Int* outlets, const kdx::Int* a48, const kdx::Int* a49,
+                const kdx::Int* a50, const kdx::Int* heater, const kdx::Int* curve2, const kdx::Word* caller,
+                const kdx::Int* a54);
+}
+
+namespace kdx::tgs {
+
+struct Point {
+  Real duty = 0, t = 0, p = 0, vf = 0;
+  Int status = 0;  // the flash's code (0 converged)
+};
+
+struct Curve {
+  std::string block;  // the block ID, blanks trimmed
+  Int number = 0, index = 0, source = 0, heater = 0;
+  Real duty = 0;
+  std::vector<Point> points;
+};
+
+// Every curve made since the last clear, in order.
+const std::vector<Curve>& curves();
+void clear_curves();
+
+}  // namespace kdx::tgs

@@ -1,0 +1,340 @@
+// UDL03B: results of a converged two-phase column. Fills the outlet material streams (flows,
+// temperature, pressure, enthalpy, phase fractions, entropy, density, molecular weight) and the
+// heat outlets (duties), writes the block's result words and result profiles into INTV and REALV,
+// flashes products where efficiencies make them leave off equilibrium, and hands the flash options
+// of the outlets to the engine.
+//
+// In:  the converged profiles (T, TV, P, X, Y, L, V, U, W by position), the stage duties (REALV
+//      section at INTV 113), the outlet and inlet lists and offsets, the column's records.
+// Out: outlet streams, INTV/REALV result words and sections, BLKCTL word 6 (1 -> 2).
+// Status: word 7 of UU_KDXRC1: -28 after a failed product flash; -9998 (with its message) for a
+//      column whose results need a capability not built yet (see `unsupported`). Kept state: none.
+#include "src/results/results.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/ivab/ivab.h"
+#include "engine/props/ppmon.h"
+#include "engine/props/pputl.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/results/udl03b_ctx.h"
+#include "src/shared/not_built.h"
+#include "src/shared/weights.h"
+
+namespace kdx {
+
+namespace udl03b {
+
+Real Ctx::heat_loss(Int j) const {
+  const Int off = KDXR_RDHTLS.i(1);
+  return off >= 1 ? DMS_PLEX[off + j - 2].r : 0.0;
+}
+
+Real Ctx::mw(const Real* comp) const { return PPUTL_AVEMW(&nc, idx, comp); }
+Real Ctx::vl(const Real* comp) const { return PPUTL_AVEVL(&nc, idx, comp); }
+
+Real* Ctx::outlet(Int k) const {
+  const Int off = outtab ? outtab[(k - 1) * nsub] : 0;
+  return off >= 1 ? &DMS_PLEX[off - 1].r : nullptr;
+}
+
+Real* Ctx::heat_outlet(Int k) const {
+  const Int off = outtab ? outtab[(nsub - 1) * nmat + k - 1] : 0;
+  return off >= 1 ? &DMS_PLEX[off - 1].r : nullptr;
+}
+
+bool Ctx::efficiency_differs(Int j) const {
+  if (!eff || j < 1 || j > nstg) return false;
+  for (Int i = 1; i <= nc; ++i)
+    if (std::abs(eff[(j - 1) * nc + i - 1] - 1.0) > 0.001) return true;
+  return false;
+}
+
+namespace {
+
+PhaseProps phase(bool vap, const Ctx& c, Real t, Real p, const Real* comp, Int* opt) {
+  PhaseProps r;
+  const Int one = 1, none = 0;
+  Real phi = 0, g = 0, dphi = 0, dh = 0, ds = 0, dg = 0, dv = 0;
+  (void)c;
+  if (vap)
+    PPMON_VMTHRM(&t, &p, comp, &c.nc, c.idx, opt, &UU_KDXRC1.i(6), &UU_KDXRC1.i(10), &none, &one, &one, &none, &one,
+                 &phi, &r.h, &r.s, &g, &r.vm, &dphi, &dh, &ds, &dg, &dv, &r.status);
+  else
+    PPMON_LMTHMY(&t, &p, comp, comp, &c.nc, c.idx, opt, &UU_KDXRC1.i(6), &UU_KDXRC1.i(10), &none, &one, &one, &none,
+                 &one, &phi, &r.h, &r.s, &g, &r.vm, &dphi, &dh, &ds, &dg, &dv, &r.status);
+  return r;
+}
+
+}  // namespace
+
+PhaseProps liquid(const Ctx& c, Real t, Real p, const Real* comp, Int* opt) { return phase(false, c, t, p, comp, opt); }
+PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt) { return phase(true, c, t, p, comp, opt); }
+
+namespace {
+
+// Columns whose results need what is not built yet: a message naming it, and the not-built
+// status, rather than results that leave part of the column out.
+bool unsupported(const Ctx& c) {
+  const char* what = nullptr;
+  const Int ts = UU_KDXC17.i(1);
+  if (c.mode == 2) what = "RESULTS-ONLY PASS OF THE TWO-PHASE COLUMN";
+  else if (c.nsub > 1 || KDXR_RDNSLD.i(2) > 0 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
+  else if (ts >= 1 && ts != c.imiss) what = "THERMOSYPHON REBOILER RESULTS";
+  else if (TPSR_RDR3X1.i(2) > 0 || KDXR_RDLTDR.on(1) || (VT_VTMODE.i(2) >= 2 && UU_KDXRC1.i(7) != -57) ||
+           UU_KDXC17.i(11) >= 2)
+    what = "RESULTS OF A COLUMN WITH RENUMBERED END STAGES";
+  else if (c.fw) what = "FREE-WATER RESULTS OF THE TWO-PHASE COLUMN";
+  else if (c.has_list(2217)) {
+    for (Int i = 1; i <= c.intv(2236); ++i)
+      if (c.list(2217, i) == 1) what = "FINAL VALUES OF MANIPULATED VARIABLES";
+  }
+  if (!what) return false;
+  UU_KDXRC1.i(7) = not_built("UDL03B", what);
+  return true;
+}
+
+void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, const Int* outtab, Int nout,
+            Int nqout) {
+  c.blkctl = blkctl;
+  c.realv = RVec(realv, lrealv);
+  c.intv = IVec(intv, lintv);
+  c.outtab = outtab;
+  c.nout = nout;
+  c.nqout = nqout;
+  c.nmat = nout - nqout;
+  c.missing = DMS_RGLOB.r(1);
+  c.floor = DMS_RGLOB.r(2);
+  c.imiss = DMS_GLOBAL.i(8);
+  c.mode = DMS_GLOBAL.i(33);
+  c.nsub = std::max<Int>(1, KDXR_RDCALS.i(2));
+  c.npos = std::max(c.nstg, TPSR_RD3X1.i(6));
+  c.fw = UU_KDXC12.on(1);
+  c.subcool = UU_KDXRC1.i(4) >= 1;
+  const Int bc = UU_KDXC17.i(11);
+  c.nb = (bc == 3 || bc == 6 || bc <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;
+}
+
+}  // namespace
+
+// Counts, list copies and the chemistry words the report and the summary read.
+void start(Ctx& c) {
+  IVec iv = c.intv;
+  const Int n6 = TPSR_RD3X1.i(6) > 0 ? TPSR_RD3X1.i(6) : c.nstg;
+  const Int nd = std::min(n6, c.npos);
+  if (c.has_sec(1466, nd) && c.u)
+    for (Int j = 1; j <= nd; ++j) c.sec(1466, j) = c.U(j);
+  if (c.has_sec(1467, nd) && c.w)
+    for (Int j = 1; j <= nd; ++j) c.sec(1467, j) = c.W(j);
+  iv(345) = c.nstg;
+  iv(346) = TPSR_RD3X1.i(6);
+  iv(413) = c.nstg;
+  iv(414) = iv(2236);
+  iv(415) = c.nmatin;
+  iv(416) = c.nqin;
+  iv(417) = c.nmat;
+  iv(418) = c.nqout;
+  const int rea2[5] = {4, 5, 6, 8, 10};
+  for (int k = 0; k < 5; ++k) iv(419 + k) = UU_RDREA2.i(rea2[k]);
+  // The chemistry count and its three lists: the block's own, or the property options' links.
+  Int nchem = iv(367);
+  std::vector<Int> l1(static_cast<size_t>(c.nstg) + 1), l2(l1), l3(l1);
+  if (nchem == 0) IVAB_KDXCHM(iv.data(), c.opt, &nchem, l1.data(), l2.data(), l3.data());
+  iv(424) = nchem;
+  if (nchem > 0 && c.has_list(442) && c.has_list(443) && c.has_list(444)) {
+    const bool own = iv(367) >= 1;
+    for (Int k = 1; k <= std::min<Int>(nchem, c.nstg); ++k) {
+      iv(iv(442) + k - 1) = own ? c.list(364, k) : l1[static_cast<size_t>(k - 1)];
+      iv(iv(443) + k - 1) = own ? c.list(365, k) : l2[static_cast<size_t>(k - 1)];
+      iv(iv(444) + k - 1) = own ? c.list(366, k) : l3[static_cast<size_t>(k - 1)];
+    }
+  }
+  iv(425) = UU_KDXC17.i(1);
+  iv(426) = iv(4);
+  iv(427) = iv(1001);
+  iv(428) = TPSR_RDR3X1.i(2);
+  auto copy = [&](Int from, Int to, Int n) {
+    if (!c.has_list(from) || !c.has_list(to)) return;
+    for (Int k = 1; k <= n; ++k) iv(iv(to) + k - 1) = c.list(from, k);
+  };
+  copy(42, 450, c.nin);
+  copy(269, 453, c.nmat);
+  copy(270, 454, c.nmat);
+  copy(989, 1255, iv(1001));
+}
+
+namespace {
+
+// Whether the standard-volume results can be formed: a volume-basis entry in the input, or
+// standard volumes for every column component (and, when the run asks, one given value).
+bool volume_basis_known(const Ctx& c) {
+  for (Int w = 67; w <= 83; w += 2)
+    if (c.given(c.realv(w))) return true;
+  for (Int i = 1; i <= c.nc; ++i)
+    if (CMPVLS(c.idx[i - 1]) <= 0.0) return false;
+  if (!c.sizreq || c.sizreq[12] == 0) return true;
+  const Int off = DMS_IPOFF1.i(361);
+  if (off < 1) return false;
+  for (Int i = 1; i <= c.nc; ++i)
+    if (c.given(DMS_PLEX[off + c.idx[i - 1] - 1].r)) return true;
+  return false;
+}
+
+// The seven flows of one basis into REALV words w..w+6 and their feed ratios into f, f+1.
+struct Basis {
+  Real d, b, r, vb, fw, d_vap;
+};
+void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool ratios_only_when_fed) {
+  RVec r = c.realv;
+  const Real m = c.missing;
+  r(w) = q.d;
+  r(w + 1) = q.b;
+  r(w + 2) = q.d > 0 ? q.r / q.d : m;
+  r(w + 3) = q.r;
+  r(w + 4) = q.b > 0 ? q.vb / q.b : m;
+  r(w + 5) = q.vb;
+  r(w + 6) = c.fw ? q.fw : m;
+  if (feed > c.floor) {
+    r(f) = q.d / feed;
+    r(f + 1) = q.b / feed;
+  } else if (!ratios_only_when_fed) {
+    r(f) = r(f + 1) = m;
+  }
+}
+
+// Subcooling duty of the reflux: the distillate's (and its solids') enthalpy change from the top
+// stage's temperature down to the subcooled one.
+void subcooling_duty(const Ctx& c) {
+  if (UU_KDXRC1.i(24) == 1 || c.fw) return;
+  const Real tsub = UU_KDXC10.r(1);
+  const PhaseProps hs = liquid(c, tsub, c.P(1), c.X(1), c.OPT(1));
+  const PhaseProps h1 = liquid(c, c.T(1), c.P(1), c.X(1), c.OPT(1));
+  UU_KDXC10.r(5) += (hs.h - h1.h) * c.U(1);
+}
+
+}  // namespace
+
+// The condenser, reboiler, distillate, reflux, boilup and pressure words.
+void column_results(Ctx& c) {
+  RVec r = c.realv;
+  const Int n = c.nstg;
+  const Real m = c.missing;
+  r(88) = c.Q(1) - c.heat_loss(1);
+  r(89) = c.Q(n) - c.heat_loss(n);
+  r(90) = UU_KDXC11.r(5);
+  r(91) = UU_KDXC11.r(6);
+  const Real fwdraw = UU_KDXC11.r(6);
+  const Int water = UU_KDXC13.i(2);
+  // Mole basis, then each part weighted with the molecular weight (standard volume) of its phase.
+  const Basis mol{c.V(1) + c.U(1), c.U(n), c.L(1), c.V(n), fwdraw, c.V(1)};
+  auto weighted = [&](Real (Ctx::*avg)(const Real*) const, Real wwater) {
+    const Real ay1 = (c.*avg)(c.Y(1)), ax1 = (c.*avg)(c.X(1));
+    return Basis{c.V(1) * ay1 + c.U(1) * ax1, c.U(n) * (c.*avg)(c.X(n)), c.L(1) * ax1,
+                 c.V(n) * (c.*avg)(c.Y(n)), fwdraw * wwater, c.V(1) * ay1};
+  };
+  const Basis mass = weighted(&Ctx::mw, water >= 1 ? CMPMW(water) : 0.0);
+  const bool vol_known = volume_basis_known(c);
+  const Basis vol = weighted(&Ctx::vl, water >= 1 ? CMPVLS(water) : 0.0);
+  r(210) = mol.d > 0 ? mol.d_vap / mol.d : m;
+  r(211) = mass.d > 0 ? mass.d_vap / mass.d : m;
+  r(212) = m;
+  c.intv(104) = c.fw ? 1 : 0;
+  c.intv(105) = UU_KDXC13.i(1);
+  r(123) = c.L(1);
+  r(124) = UU_KDXC11.r(5) + UU_KDXC11.r(6);
+  r(125) = r(126) = c.L(1) + c.U(1);
+  if (std::abs(r(58)) > c.floor) r(93) = mol.d > 0 ? mol.r / mol.d : m;
+  if (std::abs(r(59)) > c.floor) r(92) = mol.b > 0 ? mol.vb / mol.b : m;
+  basis_words(c, mol, 182, 268, KDXR_KDXRC5.r(13), false);
+  basis_words(c, mass, 189, 270, KDXR_KDXRC5.r(14), false);
+  for (Int w = 196; w <= 202; ++w) r(w) = m;
+  r(272) = r(273) = m;
+  if (vol_known) {
+    basis_words(c, vol, 196, 272, KDXR_KDXRC5.r(15), true);
+    r(212) = vol.d > 0 ? vol.d_vap / vol.d : m;
+  }
+  r(203) = c.fw && fwdraw > 0 ? UU_KDXC11.r(5) / fwdraw : m;
+  pressure_words(c);
+  c.intv(1314) = mol.d <= c.floor && !c.given(r(52)) && !c.given(r(68)) && !c.given(r(69)) ? 1 : 0;
+  c.intv(1315) = mol.b <= c.floor && !c.given(r(53)) && !c.given(r(70)) && !c.given(r(71)) ? 1 : 0;
+  if (c.subcool) {
+    r(94) = UU_KDXC10.r(1);
+    subcooling_duty(c);
+    r(95) = UU_KDXC10.r(5);
+  }
+}
+
+// Top pressures and the pressure drops. A column too short for the drop's stage count has no
+// drop per stage (missing), and only the stages it has are read.
+void pressure_words(Ctx& c) {
+  RVec r = c.realv;
+  const Int n = c.nstg;
+  const Real m = c.missing;
+  r(204) = c.P(1);
+  r(205) = n >= 2 ? c.P(2) : m;
+  const bool from_top = KDXR_RDIPKD.i(1) == 1;
+  const Real drop = from_top ? c.P(n) - c.P(1) : c.P(n) - c.P(std::min<Int>(2, n));
+  const Int gaps = from_top ? n - 1 : n - 2;
+  r(206) = c.given(r(62)) && gaps >= 1 ? drop / static_cast<Real>(gaps) : m;
+  r(207) = c.given(r(63)) ? drop : m;
+  if (c.given(r(84))) r(208) = n >= 2 ? c.P(2) - c.P(1) : 0.0;
+  if (c.given(r(85))) r(209) = -static_cast<Real>(n) * c.heat_loss(1);
+}
+
+}  // namespace udl03b
+
+void UDL03B(Int* blkctl, Word*, Int& lrealv, Real* realv, Int& lintv, Int* intv, Int* outlet_table, Int& nout,
+            Int& nqout, Real* t, Real* tv, Real* p, Int* idx, Real* x, Real* x1, Real* x2, Real* y, Real*, Real* u,
+            Real* u1, Real*, Real* w, Int& nstg, Word* nc, Int*, Int* opt, Real* l, Real*, Real*, Real* v, Real*,
+            Real*, Real*, Real*, Real*, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
+            Int* inlets, Int*, Real*, Int*, Int*, Real*, Int*, Int*, Word*, Word*, Word*, Word*, Word*, Int* sizreq,
+            Word*, Int&, Real*, Int*, Real*, Word* ncomp, Real*, Real*, Int*) {
+  using namespace udl03b;
+  Ctx c;
+  c.nstg = nstg;
+  c.nc = nc ? nc[0].i : 0;
+  c.ncomp = ncomp ? ncomp[0].i : c.nc;
+  gather(c, blkctl, lrealv, realv, lintv, intv, outlet_table, nout, nqout);
+  c.nin = nin;
+  c.nqin = nqin;
+  c.nmatin = nin - nqin;
+  c.t = t;
+  c.tv = tv;
+  c.p = p;
+  c.idx = idx;
+  c.x = x;
+  c.x1 = x1;
+  c.x2 = x2;
+  c.y = y;
+  c.u = u;
+  c.u1 = u1;
+  c.w = w;
+  c.opt = opt;
+  c.l = l;
+  c.v = v;
+  c.qin = qin;
+  c.inlets = inlets;
+  c.eff = eff;
+  c.sizreq = sizreq;
+  c.outlets = outlets;
+  if (unsupported(c)) return;
+  DMS_PPENT();
+  start(c);
+  column_results(c);
+  heat_outlets(c);
+  material_outlets(c);
+  DMS_PPEXT();
+  product_flashes(c);
+  inlet_heat_values(c);
+  draw_and_flow_profiles(c);
+  flash_options(c);
+  chemistry_results(c);
+  c.intv(1318) = 1;
+  component_profiles(c);
+}
+
+}  // namespace kdx

@@ -1,0 +1,95 @@
+// The converged two-phase column as the final-results routine UDL03B reads it: its arguments
+// gathered once, with the counts, flags and per-position accessors every step shares. Internal
+// to src/results.
+#pragma once
+#include <vector>
+
+#include "core/types.h"
+#include "core/views.h"
+
+namespace kdx::udl03b {
+
+struct Ctx {
+  // Arguments.
+  Int* blkctl = nullptr;
+  IVec intv;
+  RVec realv;
+  const Int* outtab = nullptr;  // outlet offsets, per outlet and substream
+  Int nout = 0, nqout = 0, nmat = 0, nin = 0, nqin = 0, nmatin = 0;
+  const Real *t = nullptr, *tv = nullptr, *p = nullptr;
+  const Int* idx = nullptr;
+  Real *x = nullptr, *x1 = nullptr, *x2 = nullptr, *y = nullptr;
+  const Real *u = nullptr, *u1 = nullptr, *w = nullptr;
+  Int nstg = 0, nc = 0, ncomp = 0;
+  Int* opt = nullptr;
+  const Real *l = nullptr, *v = nullptr;
+  const Real* qin = nullptr;       // duties of the inlet heat streams
+  const Int* inlets = nullptr;     // inlet stream list
+  const Int* outlets = nullptr;    // outlet stream list
+  const Real* eff = nullptr;       // component efficiencies, NC by NSTG
+  const Int* sizreq = nullptr;     // the run driver's argument 21
+  // Derived.
+  Int npos = 0;                    // positions the profiles hold
+  Int nsub = 1, mode = 1, imiss = 0;
+  Real missing = 0, floor = 0;
+  bool fw = false;                 // free water handled
+  bool subcool = false;            // subcooled reflux active
+  Int nb = 0;                      // bottom position of a pseudo-product away from its state
+
+  bool given(Real r) const { return r < missing; }
+  bool has_list(Int word) const { return intv(word) >= 1 && intv(word) != imiss; }
+  // Entry k of the INTV list whose position is INTV word `word`.
+  Int list(Int word, Int k) const { return intv(intv(word) + k - 1); }
+  // Entry k of the REALV list (section) whose position is INTV word `word`.
+  Real& sec(Int word, Int k) const { return realv(intv(word) + k - 1); }
+  // Whether a REALV section at INTV word `word` holds `len` words.
+  bool has_sec(Int word, Int len) const {
+    const Int pos = intv(word);
+    return pos >= 1 && pos != imiss && pos + len - 1 <= realv.size();
+  }
+  Real T(Int j) const { return t[j - 1]; }
+  Real TV(Int j) const { return tv ? tv[j - 1] : t[j - 1]; }
+  Real P(Int j) const { return p[j - 1]; }
+  Real L(Int j) const { return l[j - 1]; }
+  Real V(Int j) const { return v[j - 1]; }
+  Real U(Int j) const { return u ? u[j - 1] : 0.0; }
+  Real W(Int j) const { return w ? w[j - 1] : 0.0; }
+  const Real* X(Int j) const { return x + (j - 1) * nc; }
+  const Real* Y(Int j) const { return y + (j - 1) * nc; }
+  const Real* X1(Int j) const { return x1 ? x1 + (j - 1) * nc : X(j); }
+  Int* OPT(Int j) const { return opt + 6 * (j - 1); }
+  Real Q(Int j) const { return has_sec(113, j) ? sec(113, j) : 0.0; }
+  Real heat_loss(Int j) const;
+  // Average molecular weight and standard liquid volume of a composition over the column list.
+  Real mw(const Real* comp) const;
+  Real vl(const Real* comp) const;
+  // The data-store vector of substream 1 of material outlet k, or of outlet heat stream k.
+  Real* outlet(Int k) const;
+  Real* heat_outlet(Int k) const;
+  // Whether some component efficiency of stage j differs from 1 by more than 0.001.
+  bool efficiency_differs(Int j) const;
+};
+
+// A phase's molar properties at one state.
+struct PhaseProps {
+  Real h = 0, s = 0, vm = 0;
+  Int status = 0;
+};
+// Liquid (vapour) molar enthalpy, entropy and volume of comp at T and P with the option block.
+PhaseProps liquid(const Ctx& c, Real t, Real p, const Real* comp, Int* opt);
+PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt);
+
+// Steps, in the order UDL03B takes them.
+void start(Ctx& c);
+void column_results(Ctx& c);
+void pressure_words(Ctx& c);
+void material_outlets(Ctx& c);
+void heat_outlets(Ctx& c);
+void product_flashes(Ctx& c);
+void inlet_heat_values(Ctx& c);
+void draw_and_flow_profiles(Ctx& c);
+void flash_options(Ctx& c);
+void chemistry_results(Ctx& c);
+void component_profiles(Ctx& c);
+
+}  // namespace kdx::udl03b

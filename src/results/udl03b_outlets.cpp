@@ -1,0 +1,343 @@
+// UDL03B, outlet steps: material outlets from the converged profiles, heat outlets from the stage
+// duties, product flashes, the inlet heat-stream values and the outlets' flash options.
+//
+// In:  the context of udl03b_ctx.h. Out: outlet stream vectors, inlet heat-stream values, BLKCTL
+//      word 6, the flash options kept by the engine. Status: -28 in word 7 of UU_KDXRC1 after a
+//      failed product flash. Kept state: none.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/numerics/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/results/flsfail.h"
+#include "src/results/udl03b_ctx.h"
+
+namespace kdx::udl03b {
+
+namespace {
+
+// Where a material outlet comes from: its position, code (0 liquid, 1 vapour, 2 first liquid,
+// 3 free water, 4 reboiler outlet, 5 reboiler liquid, 6 reboiler vapour, 7 pumparound draw),
+// draw stage of a pumparound, state flag, and whether the outlet is left as it is.
+struct Source {
+  Int j = 0, c = 0, draw = 0, state = 1;
+  bool pseudo = false, untouched = false;
+  Real flow = 0;
+};
+
+Int limited(const Ctx& c, Int j) { return std::min(j, c.nstg); }
+
+Source source_of(const Ctx& c, Int k) {
+  Source s;
+  Int j = c.list(269, k);
+  Int code = c.list(270, k);
+  if (code > 3) code -= 4;
+  if (j != c.imiss && j >= 1) {
+    s.j = limited(c, j);
+    s.c = (!c.fw && code == 2 && s.j == 1) ? 0 : code;
+    if (s.c == 1) s.flow = c.W(s.j);
+    else if (s.c == 0) s.flow = c.U(s.j);
+    else if (s.c == 3) s.flow = c.fw && s.j == 1 ? UU_KDXC11.r(6) : 0.0;
+    else s.flow = c.fw && s.j == 1 ? c.U(1) : 0.0;
+    return s;
+  }
+  s.pseudo = true;
+  const Int ps = c.has_list(1003) ? c.list(1003, k) : c.imiss;
+  const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
+  if (ps == c.imiss && pa == c.imiss) {
+    s.untouched = true;
+    return s;
+  }
+  s.state = c.has_list(1009) ? c.list(1009, k) : 1;
+  if (ps == c.imiss) {
+    s.c = 7;
+    s.j = TPSR_RD3X1.i(5) + pa;
+    s.draw = c.list(802, pa);
+  } else {
+    s.j = limited(c, std::max<Int>(1, ps));
+    s.c = c.list(1004, k);
+  }
+  const Real given = c.has_list(1005) ? c.sec(1005, k) : c.missing;
+  if (c.given(given)) {
+    s.flow = given;
+    return s;
+  }
+  const Int n = c.nstg, j2 = s.j;
+  switch (s.c) {
+    case 1: s.flow = c.V(j2); break;
+    case 0: s.flow = c.L(j2); break;
+    case 2: s.flow = c.fw && j2 == 1 ? c.L(j2) : 0.0; break;
+    case 3: s.flow = c.fw && j2 == 1 ? UU_KDXC11.r(5) : 0.0; break;
+    case 4:
+      s.flow = c.L(n) + c.V(n);
+      if (s.state != 1) s.flow = (c.mw(c.X(n)) * c.L(n) + c.mw(c.Y(n)) * c.V(n)) / c.mw(c.X(c.nb));
+      break;
+    case 5: s.flow = c.L(n); break;
+    case 6: s.flow = c.V(n); break;
+    case 7: {
+      s.flow = c.L(j2) + c.V(j2);
+      if (s.state != 1) {
+        const bool vap = c.list(805, j2 - TPSR_RD3X1.i(5)) == 1;
+        const Real mwd = vap ? c.mw(c.Y(s.draw)) : c.mw(c.X(s.draw));
+        s.flow = (c.mw(c.X(j2)) * c.L(j2) + c.mw(c.Y(j2)) * c.V(j2)) / mwd;
+      }
+      break;
+    }
+    default: s.flow = 0.0;
+  }
+  return s;
+}
+
+// The state of a stream of `flow` made of liquid xl and vapour yv in the molar ratio vf at T and
+// P: component flows through the index list, mixture enthalpy, entropy, density and weight.
+void fill(const Ctx& c, Real* sv, Real flow, Real vf, const Real* xl, const Real* yv, Real t, Real p, Int* hopt,
+          Int* sopt) {
+  const Int nc = c.nc, ncomp = c.ncomp;
+  std::vector<Real> z(static_cast<size_t>(nc));
+  for (Int i = 0; i < nc; ++i) z[static_cast<size_t>(i)] = (1 - vf) * (vf < 1 ? xl[i] : 0.0) + vf * (vf > 0 ? yv[i] : 0.0);
+  for (Int i = 0; i < nc; ++i) sv[c.idx[i] - 1] = flow * z[static_cast<size_t>(i)];
+  Real h = 0, s = 0, vm = 0, mw = 0;
+  if (vf < 1) {
+    const PhaseProps ph = liquid(c, t, p, xl, hopt), ps = hopt == sopt ? ph : liquid(c, t, p, xl, sopt);
+    const Real w = c.mw(xl);
+    h += (1 - vf) * ph.h;
+    s += (1 - vf) * ps.s;
+    vm += (1 - vf) * ps.vm;
+    mw += (1 - vf) * w;
+  }
+  if (vf > 0) {
+    const PhaseProps ph = vapour(c, t, p, yv, hopt), ps = hopt == sopt ? ph : vapour(c, t, p, yv, sopt);
+    const Real w = c.mw(yv);
+    h += vf * ph.h;
+    s += vf * ps.s;
+    vm += vf * ps.vm;
+    mw += vf * w;
+  }
+  sv[ncomp + shs::TEMP - 1] = t;
+  sv[ncomp + shs::PRES - 1] = p;
+  sv[ncomp + shs::MW - 1] = mw;
+  sv[ncomp + shs::HMASS - 1] = mw > 0 ? h / mw : 0.0;
+  sv[ncomp + shs::VFRAC - 1] = vf;
+  sv[ncomp + shs::LFRAC - 1] = 1 - vf;
+  sv[ncomp + shs::SMASS - 1] = mw > 0 ? s / mw : 0.0;
+  sv[ncomp + shs::RHO - 1] = vm > 0 ? mw / vm : c.missing;
+}
+
+// Temperature of a product at its stage: the subcooled reflux temperature for a liquid leaving
+// stage 1 of a column with subcooling.
+Real product_temperature(const Ctx& c, const Source& s) {
+  if (s.c != 1 && s.j == 1 && c.subcool && (UU_KDXRC1.i(24) == 0 || s.pseudo)) return UU_KDXC10.r(1);
+  return s.c == 1 ? c.TV(s.j) : c.T(s.j);
+}
+
+void phase_step(const Ctx& c, const Source& s, Real* sv) {
+  const Int n = c.nstg;
+  Int* pr = c.OPT(std::min(c.npos, TPSR_RD3X1.i(5) + TPSR_RDR3X1.i(8) + 1));
+  switch (s.c) {
+    case 0:
+    case 2:
+      fill(c, sv, s.flow, 0.0, s.c == 2 ? c.X1(s.j) : c.X(s.j), nullptr, product_temperature(c, s), c.P(s.j),
+           c.OPT(s.j), c.OPT(s.j));
+      break;
+    case 1:
+      fill(c, sv, s.flow, 1.0, nullptr, c.Y(s.j), product_temperature(c, s), c.P(s.j), c.OPT(s.j), c.OPT(s.j));
+      break;
+    case 4:
+      if (s.state != 1) {
+        fill(c, sv, s.flow, 0.0, c.X(c.nb), nullptr, c.T(c.nb), c.P(c.nb), c.OPT(c.nb), c.OPT(c.nb));
+      } else {
+        const Real tot = c.L(n) + c.V(n), vf = tot > 0 ? c.V(n) / tot : 0.0;
+        fill(c, sv, s.flow, vf, c.X(n), c.Y(n), c.T(n), c.P(n), c.OPT(n), pr);
+      }
+      break;
+    case 5: fill(c, sv, s.flow, 0.0, c.X(n), nullptr, c.T(n), c.P(n), c.OPT(n), pr); break;
+    case 6: fill(c, sv, s.flow, 1.0, nullptr, c.Y(n), c.T(n), c.P(n), c.OPT(n), pr); break;
+    case 7: {
+      const Int q = s.j;
+      if (s.state == 1) {
+        const Real tot = c.L(q) + c.V(q), vf = tot > 0 ? c.V(q) / tot : 0.0;
+        fill(c, sv, s.flow, vf, c.X(q), c.Y(q), c.T(q), c.P(q), c.OPT(q), c.OPT(q));
+      } else {
+        const Int d = s.draw;
+        const Real vf = c.list(805, q - TPSR_RD3X1.i(5)) == 1 ? 1.0 : 0.0;
+        fill(c, sv, s.flow, vf, c.X(d), c.Y(d), c.T(d), c.P(d), c.OPT(q), c.OPT(q));
+      }
+      break;
+    }
+    default: break;  // free water away from a free-water top stage carries no flow
+  }
+}
+
+}  // namespace
+
+void material_outlets(Ctx& c) {
+  ZMTH_PPSCLR.i(60) = 3;
+  ZMTH_PPSCLR.i(62) = UU_RDXTRU.i(2);
+  for (Int k = 1; k <= c.nmat; ++k) {
+    Real* sv = c.outlet(k);
+    if (!sv) continue;
+    const Source s = source_of(c, k);
+    if (s.untouched) continue;
+    ZMTH_PPSCLR.i(61) = UU_RDXTRU.i(3) + 3 * c.ncomp * (std::min(s.j, c.nstg) - 1);
+    std::fill(sv, sv + c.ncomp, 0.0);
+    sv[c.ncomp] = s.flow;
+    if (s.flow >= c.floor) phase_step(c, s, sv);
+    else sv[c.ncomp] = 0.0;
+  }
+  ZMTH_PPSCLR.i(60) = 0;
+}
+
+namespace {
+
+// Value of the first inlet heat stream attached to stage j, 0 when none.
+Real inlet_heat(const Ctx& c, Int j) {
+  if (!c.inlets || !c.has_list(42)) return 0.0;
+  for (Int m = 1; m <= c.nqin; ++m) {
+    if (c.list(42, c.nsub * c.nmatin + m) != j) continue;
+    const Int off = SHS_LOCATS(&c.inlets[c.nmatin + m - 1]);
+    return off >= 1 ? DMS_PLEX[off - 1].r : 0.0;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+// Each outlet heat stream carries the heat that leaves its stage: the condenser or reboiler duty,
+// or a side heater's duty, less any heat stream entering there; a pumparound's heat outlet its
+// cooler's duty.
+void heat_outlets(Ctx& c) {
+  for (Int k = c.nmat + 1; k <= c.nout; ++k) {
+    Real* hv = c.heat_outlet(k);
+    if (!hv) continue;
+    const Int j = c.list(269, k);
+    if (j == c.imiss || j < 1) {
+      hv[0] = 0.0;
+      for (Int pa = 1; pa <= TPSR_RDR3X1.i(8) && c.has_list(817); ++pa) {
+        if (c.list(817, pa) != k) continue;
+        hv[0] = -c.Q(c.nstg + pa);
+        const Int qin = c.has_list(816) ? c.list(816, pa) : c.imiss;
+        if (qin != c.imiss && qin >= 1 && c.inlets) {
+          const Int off = SHS_LOCATS(&c.inlets[qin - 1]);
+          if (off >= 1) hv[0] += DMS_PLEX[off - 1].r;
+        }
+        break;
+      }
+      continue;
+    }
+    const Int js = std::min(j, c.nstg);
+    const Real qin = inlet_heat(c, js);
+    Real duty = 0.0;
+    if (js == 1) {
+      duty = c.given(c.realv(88)) ? c.realv(88) + (c.subcool ? UU_KDXC10.r(5) : 0.0) : c.missing;
+    } else if (js == c.nstg) {
+      duty = c.given(c.realv(89)) ? c.realv(89) : c.missing;
+    } else {
+      duty = c.Q(js);
+    }
+    hv[0] = c.given(duty) ? qin - duty : qin;
+  }
+}
+
+// Products leave their stage off equilibrium when the stage has efficiencies: each such product is
+// flashed adiabatically at its stage's pressure.
+void product_flashes(Ctx& c) {
+  const Int solids_outlet = KDXR_KDXC31.i(1);
+  const bool any = (solids_outlet >= 1 && KDXR_RDNSLD.i(2) < 1) || on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2));
+  if (!any) return;
+  const Int level = UU_KDXRC1.i(5), diag = std::min(level, std::max<Int>(3, level - 2));
+  const Int kind = 1, phases = 10 * c.blkctl[14] + 2, zero = 0, one = 1, maxit = UU_KDXRC2.i(5);
+  const Real tol = UU_KDXRC7.r(15), duty = 0.0;
+  for (Int k = 1; k <= c.nmat; ++k) {
+    Int j = c.list(269, k);
+    if (j == c.imiss || j < 1) j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
+    if (j == c.imiss || j < 1) continue;
+    j = std::min(j, c.nstg);
+    const bool flash = (k == solids_outlet && KDXR_RDCALS.on(1)) || (UU_KDXRC2.i(29) != 0 && c.efficiency_differs(j));
+    Real* sv = c.outlet(k);
+    if (!flash || !sv || sv[c.ncomp] < c.floor) continue;
+    Int status = 0, subpos = 1, subtype = 1;
+    Real pj = c.P(j), test = c.T(j);
+    DMS_PPENT();
+    DMS_FLSCM2.i(1) = 0;
+    Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
+    Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+    FLSH_FLASH(sv, &one, &subpos, &subtype, c.OPT(j), &kind, &phases, &zero, &maxit, &tol, &pj, &duty, &test, &diag,
+               &UU_KDXRC1.i(6), nullptr, nullptr, rwork, iwork, &status);
+    if (DMS_FLSCM2.i(1) != 0) {
+      KDXR_DL3ERR.i(1) = 1;
+      DMS_FLSCM2.i(1) = 0;
+    }
+    DMS_PPEXT();
+    if (FLSH_FLSTAT(&zero, &status) == 1) {
+      UU_KDXRC1.i(7) = -28;
+      results::flash_failure("UDL03B", "FLASH CALCULATIONS FOR PRODUCT STREAM FAILED.", 2, 1, UU_KDXRC1.i(5));
+    }
+  }
+}
+
+// The inlet heat streams keep the duties the column worked with.
+void inlet_heat_values(Ctx& c) {
+  for (Int m = 1; m <= c.nqin && c.inlets && c.qin; ++m) {
+    const Int off = SHS_LOCATS(&c.inlets[c.nmatin + m - 1]);
+    if (off >= 1) DMS_PLEX[off - 1].r = c.qin[m - 1];
+  }
+  if (c.blkctl[5] == 1) c.blkctl[5] = 2;
+}
+
+// Flash options of each material outlet for the engine: vapour-liquid or vapour-liquid-liquid,
+// and vapour-liquid with the efficiency flash code where the stage leaves off equilibrium.
+void flash_options(Ctx& c) {
+  const Int bk15 = c.blkctl[14];
+  for (Int k = 1; k <= c.nmat; ++k) {
+    Real* sv = c.outlet(k);
+    bool pure = false;
+    if (sv && sv[c.ncomp] > c.floor)
+      for (Int i = 0; i < c.ncomp; ++i) pure = pure || sv[i] > 0.99 * sv[c.ncomp];
+    Int j = c.list(269, k), code = c.list(270, k);
+    if (code > 3) code -= 4;
+    if (j == c.imiss || j < 1) {
+      j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
+      code = c.has_list(1004) ? c.list(1004, k) : 0;
+      if (j == c.imiss || j < 1) {
+        const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
+        if (pa == c.imiss || pa < 1) continue;
+        code = 7;
+        j = TPSR_RD3X1.i(5) + pa;
+      }
+    }
+    j = code >= 4 && code != 7 ? TPSR_RD3X1.i(5) + TPSR_RDR3X1.i(8) + 1 : std::min(j, code == 7 ? j : c.nstg);
+    j = std::min(j, c.npos);
+    Int phases = 3, fcode = 2;
+    if (bk15 == 0) {
+      if (j == 1 && code == 0 && c.subcool && UU_KDXRC1.i(24) == 0) phases = 2;
+      else phases = code == 4 ? 2 : 3;
+    } else if (j == 1) {
+      phases = code == 3 ? 2 : 3;
+      fcode = code == 3 ? 11 : 12;
+    } else {
+      phases = code == 4 ? 2 : 3;
+      fcode = bk15 == 1 ? 12 : 2;
+    }
+    if (j == 1 && PXDN_RDR3X4.on(5)) phases = 2;
+    else if (UU_KDXRC2.i(27) == 2 && phases == 3 && !pure) phases = 2;
+    if (UU_KDXRC2.i(29) == 0 && (on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2))) && j <= c.nstg && c.efficiency_differs(j)) {
+      phases = 2;
+      fcode = bk15 == 1 ? 11 : 1;
+    }
+    // The phase code travels as its own argument: word 2 of UU_KDXRC1 keeps the column's
+    // specification pair for the report.
+    const Int maxit = UU_KDXRC2.i(5);
+    const Real tol = UU_KDXRC7.r(15);
+    UU_GFLSKD(&c.outlets[k - 1], &phases, &fcode, &maxit, &tol, c.OPT(j));
+  }
+}
+
+}  // namespace kdx::udl03b

@@ -1,0 +1,102 @@
+// UDL03B, profile steps: draw and flow profiles per stage, the chemistry sums, the component
+// profiles over the simulation's full component list, the efficiencies and the mass fractions.
+//
+// In:  the context of udl03b_ctx.h. Out: REALV sections at INTV 222, 223, 109, 112, 2155, 2158,
+//      2159, 2162, 73, 384, 1043-1046, 1083, 1477, 1480. Status: none. Kept state: none.
+#include <algorithm>
+
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/results/udl03b_ctx.h"
+#include "src/setup/setup.h"
+#include "src/shared/weights.h"
+
+namespace kdx::udl03b {
+
+void draw_and_flow_profiles(Ctx& c) {
+  const Int n = c.nstg;
+  if (c.has_sec(222, n))
+    for (Int j = 1; j <= n; ++j) c.sec(222, j) = c.U(j);
+  if (c.has_sec(223, n))
+    for (Int j = 1; j <= n; ++j) c.sec(223, j) = c.W(j);
+  const Int words[6] = {109, 112, 2155, 2158, 2159, 2162};
+  for (Int w : words)
+    if (!c.has_sec(w, n)) return;
+  // A one-stage column has only its bottom row, whose vapour is V(1).
+  for (Int j = n == 1 ? n : 1; j <= n; ++j) {
+    Real lt = c.L(j) + c.U(j), vt = c.V(j) + c.W(j);
+    if (j == 1 && n > 1) vt = c.V(1);
+    if (j == n) lt = c.L(n);
+    if (n == 1) vt = c.V(1);
+    Real lc = lt;
+    const Int ts = UU_KDXC17.i(1);
+    if (j == n && ts >= 1 && ts != c.imiss) lc = c.L(n) + c.realv(109);
+    c.sec(109, j) = lt;
+    c.sec(112, j) = vt;
+    c.sec(2155, j) = c.L(j);
+    c.sec(2158, j) = c.V(j);
+    c.sec(2159, j) = lc;
+    c.sec(2162, j) = vt;
+  }
+  if (c.fw && UU_KDXC12.on(2)) {
+    c.sec(109, 1) = c.sec(2159, 1) = c.realv(125);
+    c.sec(2155, 1) = c.realv(123);
+  }
+}
+
+// Section 73 (component flows per stage over all substreams) starts empty; with a chemistry the
+// per-stage results of section 358 fill it and their sums over the stages go to section 384.
+void chemistry_results(Ctx& c) {
+  const Int n = c.nstg, width = c.ncomp;
+  if (c.has_sec(73, n * width))
+    for (Int k = 1; k <= n * width; ++k) c.sec(73, k) = 0.0;
+  if (c.intv(424) == 0) return;
+  const Int row = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : c.nc;
+  if (!c.has_sec(358, n * row) || !c.has_sec(384, c.ncomp)) return;
+  for (Int j = 1; j <= n; ++j)
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Real v = c.sec(358, (j - 1) * row + i);
+      const Int g = c.idx[i - 1];
+      c.sec(384, g) += v;
+      if (c.has_sec(73, n * width)) c.sec(73, (j - 1) * width + g) = v;
+    }
+}
+
+namespace {
+
+// Mass fractions of a composition over the column list, scattered to the full list.
+void mass_fractions(const Ctx& c, const Real* comp, Real* out) {
+  std::fill(out, out + c.ncomp, 0.0);
+  Real total = 0;
+  for (Int i = 0; i < c.nc; ++i) total += comp[i] * CMPMW(c.idx[i]);
+  if (total <= 0) return;
+  for (Int i = 0; i < c.nc; ++i) out[c.idx[i] - 1] = comp[i] * CMPMW(c.idx[i]) / total;
+}
+
+}  // namespace
+
+void component_profiles(Ctx& c) {
+  const Int n = c.nstg, nc = c.nc, ncomp = c.ncomp;
+  const Int len = n * nc, full = n * ncomp;
+  bool all = true;
+  for (Int w : {123, 124, 125, 126}) all = all && c.has_sec(w, len);
+  for (Int w : {1043, 1044, 1045, 1046}) all = all && c.has_sec(w, full);
+  if (all) {
+    auto at = [&](Int w) { return reinterpret_cast<Word*>(&c.sec(w, 1)); };
+    COPYIX(n, ncomp, nc, c.idx, at(123), at(124), at(125), at(126), at(1043), at(1044), at(1045), at(1046));
+  }
+  const Int effw = c.intv(1081);
+  if (c.eff && effw >= 1 && c.has_sec(1083, n * effw)) {
+    for (Int k = 1; k <= n * effw; ++k) c.sec(1083, k) = c.missing;
+    for (Int j = 1; j <= n; ++j)
+      for (Int i = 1; i <= nc; ++i)
+        if (c.idx[i - 1] <= effw) c.sec(1083, (j - 1) * effw + c.idx[i - 1]) = c.eff[(j - 1) * nc + i - 1];
+  }
+  for (Int j = 1; j <= n; ++j) {
+    if (c.has_sec(1477, full)) mass_fractions(c, c.X(j), &c.sec(1477, (j - 1) * ncomp + 1));
+    if (c.has_sec(1480, full)) mass_fractions(c, c.Y(j), &c.sec(1480, (j - 1) * ncomp + 1));
+  }
+}
+
+}  // namespace kdx::udl03b

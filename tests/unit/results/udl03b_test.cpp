@@ -1,0 +1,311 @@
+// Results of a converged two-phase column: the products carry the converged end flows, their
+// states agree with the engine's flash at their temperature and pressure, the column's mass and
+// energy balances close over feeds, products and heat outlets, and the result words and profiles
+// say what the profiles hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/props/ppmon.h"
+#include "engine/props/pputl.h"
+#include "engine/streams/shs.h"
+#include "src/results/udl03b_ctx.h"
+#include "src/shared/weights.h"
+#include "tests/unit/results/results_fixture.h"
+
+namespace kdx {
+namespace {
+
+using restest::ResultsColumn;
+
+iotest::ColumnSpec binary() {
+  iotest::ColumnSpec s;
+  s.comps = {"BENZENE", "TOLUENE"};
+  s.z = {0.5, 0.5};
+  return s;
+}
+
+iotest::ColumnSpec ternary() {
+  iotest::ColumnSpec s;
+  s.comps = {"BENZENE", "TOLUENE", "O-XYLENE"};
+  s.z = {0.3, 0.4, 0.3};
+  s.nstg = 12;
+  s.feed_stage = 6;
+  s.d = 0.014;
+  s.rr = 2.5;
+  return s;
+}
+
+// The converged column with distillate and bottoms liquids and the condenser and reboiler heat
+// streams as its outlets, after the final results.
+class ConvergedResults : public ::testing::TestWithParam<const char*> {
+ protected:
+  void converge(const iotest::ColumnSpec& s) {
+    std::string err;
+    ASSERT_TRUE(r.build(s, err)) << err;
+    ASSERT_EQ(r.col.solve(), 0) << r.col.transcript();
+    r.outlets_at({{1, 0}, {r.n(), 0}}, {1, r.n()});
+    r.publish();
+    UU_KDXRC1.i(7) = 0;
+    r.run();
+    ASSERT_EQ(UU_KDXRC1.i(7), 0) << r.col.transcript();
+  }
+  iotest::ColumnSpec spec() const { return std::string(GetParam()) == "Binary" ? binary() : ternary(); }
+  ResultsColumn r;
+};
+
+// Each product holds the converged end flows and the components close over the column.
+TEST_P(ConvergedResults, ProductsCarryTheEndFlowsAndCloseTheComponentBalances) {
+  converge(spec());
+  const auto& s = r.col.spec();
+  const Int n = r.n(), nc = r.nc();
+  const Real d = s.d, b = s.feed - s.d;
+  EXPECT_NEAR(r.sv(1, nc + 1), d, 1e-12);
+  EXPECT_NEAR(r.sv(2, nc + 1), b, 1e-12);
+  for (Int i = 1; i <= nc; ++i) {
+    EXPECT_NEAR(r.sv(1, i), d * r.col.xm(i, 1), 1e-14) << "distillate " << i;
+    EXPECT_NEAR(r.sv(2, i), b * r.col.xm(i, n), 1e-14) << "bottoms " << i;
+    EXPECT_NEAR(r.sv(1, i) + r.sv(2, i), s.feed * s.z[i - 1], 1e-8 * s.feed) << "component " << i;
+  }
+  EXPECT_EQ(r.sv(1, nc + 2), r.col.t[0]);
+  EXPECT_EQ(r.sv(2, nc + 2), r.col.t[n - 1]);
+  EXPECT_EQ(r.sv(1, nc + 3), r.col.p[0]);
+  EXPECT_EQ(r.sv(1, nc + 5), 0.0);
+  EXPECT_EQ(r.sv(1, nc + 6), 1.0);
+}
+
+// A product's enthalpy and vapour fraction are those the engine's flash finds at the product's
+// temperature and pressure; its weight is the composition's and its density a liquid's.
+TEST_P(ConvergedResults, ProductStatesAgreeWithAFlashAtTheirTemperatureAndPressure) {
+  converge(spec());
+  const Int nc = r.nc();
+  for (Int k = 1; k <= 2; ++k) {
+    std::vector<Real> v(static_cast<size_t>(nc + 9));
+    for (Int w = 1; w <= nc + 9; ++w) v[static_cast<size_t>(w - 1)] = r.sv(k, w);
+    Real t = v[static_cast<size_t>(nc + 1)], p = v[static_cast<size_t>(nc + 2)], test = t;
+    const Int one = 1, kind = 2, phases = 2, zero = 0, maxit = 50, level = 0;
+    const Real tol = 1e-10;
+    Int status = 0;
+    Word rwork[64]{}, iwork[64]{};
+    FLSH_FLASH(v.data(), &one, &one, &one, r.opt.data(), &kind, &phases, &zero, &maxit, &tol, &t, &p, &test, &level,
+               &level, nullptr, nullptr, rwork, iwork, &status);
+    ASSERT_EQ(FLSH_FLSTAT(&zero, &status), 0) << "product " << k;
+    const Real h = r.sv(k, nc + 4);
+    EXPECT_NEAR(v[static_cast<size_t>(nc + 3)], h, 1e-6 * std::abs(h)) << "product " << k;
+    EXPECT_NEAR(v[static_cast<size_t>(nc + 4)], 0.0, 1e-6) << "product " << k;
+    std::vector<Real> z(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) z[static_cast<size_t>(i - 1)] = r.sv(k, i) / r.sv(k, nc + 1);
+    EXPECT_NEAR(r.sv(k, nc + 9), r.mw(z.data()), 1e-12);
+    EXPECT_GT(r.sv(k, nc + 8), 600.0);  // aromatics liquids near their boiling points
+    EXPECT_LT(r.sv(k, nc + 8), 900.0);
+  }
+}
+
+// Feed enthalpy = products' enthalpies + the heat the heat outlets carry away.
+TEST_P(ConvergedResults, HeatOutletsCloseTheEnergyBalance) {
+  converge(spec());
+  const auto& s = r.col.spec();
+  const Int nc = r.nc(), n = r.n();
+  const Real hin = r.col.hf[static_cast<size_t>(s.feed_stage - 1)];
+  Real hout = r.heat(3) + r.heat(4);
+  for (Int k = 1; k <= 2; ++k) hout += r.sv(k, nc + 1) * r.sv(k, nc + 9) * r.sv(k, nc + 4);
+  EXPECT_NEAR(hout, hin, 1e-8 * std::abs(r.col.q[static_cast<size_t>(n - 1)]));
+  EXPECT_GT(r.heat(3), 0.0) << "the condenser takes heat out";
+  EXPECT_LT(r.heat(4), 0.0) << "the reboiler puts heat in";
+  EXPECT_EQ(r.rv(88), r.col.q[0]);
+  EXPECT_EQ(r.rv(89), r.col.q[static_cast<size_t>(n - 1)]);
+}
+
+// Distillate, bottoms, reflux and boilup on the three bases against the profiles: the mole and
+// mass flows of the products add up to the feed's.
+TEST_P(ConvergedResults, ColumnResultWordsFollowTheProfiles) {
+  converge(spec());
+  const auto& s = r.col.spec();
+  const Int n = r.n(), nc = r.nc();
+  const Real d = s.d, b = s.feed - s.d, vb = r.col.v[static_cast<size_t>(n - 1)];
+  EXPECT_NEAR(r.rv(182), d, 1e-14);
+  EXPECT_NEAR(r.rv(183), b, 1e-14);
+  EXPECT_NEAR(r.rv(184), s.rr, 1e-8);
+  EXPECT_NEAR(r.rv(185), s.rr * d, 1e-10);
+  EXPECT_NEAR(r.rv(186), vb / b, 1e-12);
+  EXPECT_EQ(r.rv(187), vb);
+  EXPECT_EQ(r.rv(188), DMS_RGLOB.r(1));
+  EXPECT_NEAR(r.rv(268) + r.rv(269), 1.0, 1e-12);
+  EXPECT_EQ(r.rv(210), 0.0) << "total condenser";
+  const Real fmass = s.feed * r.mw(s.z.data());
+  EXPECT_NEAR(r.rv(189) + r.rv(190), fmass, 1e-8 * fmass);
+  EXPECT_NEAR(r.rv(189), r.sv(1, nc + 1) * r.sv(1, nc + 9), 1e-12);
+  Real fvol = 0;
+  for (Int i = 1; i <= nc; ++i) fvol += s.feed * s.z[static_cast<size_t>(i - 1)] * CMPVLS(i);
+  EXPECT_NEAR(r.rv(196) + r.rv(197), fvol, 1e-8 * fvol);
+  EXPECT_EQ(r.rv(204), r.col.p[0]);
+  EXPECT_NEAR(r.rv(123), s.rr * d, 1e-10);
+  EXPECT_EQ(r.iv(1314), 0);
+  EXPECT_EQ(r.iv(1315), 0);
+  EXPECT_EQ(r.iv(345), n);
+  EXPECT_EQ(r.iv(417), 2);
+  EXPECT_EQ(r.iv(418), 2);
+  EXPECT_EQ(r.iv(1318), 1);
+  EXPECT_EQ(r.blkctl[5], 2) << "results complete";
+}
+
+// Stage profiles: total liquid with its draw and vapour per stage, the compositions scattered to
+// the simulation's list, mass fractions that sum to one.
+TEST_P(ConvergedResults, StageProfilesHoldFlowsCompositionsAndMassFractions) {
+  converge(spec());
+  const auto& s = r.col.spec();
+  const Int n = r.n(), nc = r.nc();
+  EXPECT_EQ(r.sec(109, 1), r.col.l[0] + r.col.wl[0]);
+  EXPECT_NEAR(r.sec(109, 1), (1 + s.rr) * s.d, 1e-10);
+  EXPECT_EQ(r.sec(109, n), r.col.l[static_cast<size_t>(n - 1)]);
+  EXPECT_EQ(r.sec(2155, 1), r.col.l[0]);
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_EQ(r.sec(112, j), r.col.v[static_cast<size_t>(j - 1)]) << j;
+    EXPECT_EQ(r.sec(222, j), r.col.wl[static_cast<size_t>(j - 1)]) << j;
+    Real sum = 0, mass = 0;
+    for (Int i = 1; i <= nc; ++i) {
+      EXPECT_EQ(r.sec(1043, (j - 1) * nc + i), r.col.xm(i, j));
+      EXPECT_EQ(r.sec(1046, (j - 1) * nc + i), r.col.ym(i, j));
+      sum += r.sec(1477, (j - 1) * nc + i);
+      mass += r.col.xm(i, j) * CMPMW(i);
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-14);
+    EXPECT_NEAR(r.sec(1477, (j - 1) * nc + 1), r.col.xm(1, j) * CMPMW(1) / mass, 1e-14);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, ConvergedResults, ::testing::Values("Binary", "Ternary"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Hand-set states on the fixture's initial profiles (every stage at its bubble point).
+class HandResults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    ASSERT_TRUE(r.build(binary(), err)) << err;
+    for (Int j = 1; j <= r.n(); ++j) r.col.q[static_cast<size_t>(j - 1)] = 0.0;
+    r.col.q[0] = -1.0e6;
+    r.col.q[static_cast<size_t>(r.n() - 1)] = 1.1e6;
+  }
+  ResultsColumn r;
+};
+
+// A vapour side draw is a saturated vapour of the stage: all vapour, and at 1 atm an ideal gas's
+// density P MW / (R T).
+TEST_F(HandResults, VapourDrawIsTheStagesVapourAtIdealGasDensity) {
+  const Int j = 4, nc = r.nc();
+  r.col.wv[j - 1] = 0.002;
+  r.outlets_at({{j, 1}}, {});
+  r.publish();
+  r.run();
+  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(r.sv(1, nc + 1), 0.002);
+  for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(r.sv(1, i), 0.002 * r.col.ym(i, j), 1e-16);
+  EXPECT_EQ(r.sv(1, nc + 5), 1.0);
+  const Real t = r.col.t[j - 1], p = r.col.p[j - 1], mw = r.sv(1, nc + 9);
+  EXPECT_NEAR(r.sv(1, nc + 8), p * mw / (8314.46 * t), 1e-3 * p * mw / (8314.46 * t));
+}
+
+// A pseudo-product at the reboiler outlet (code 4) without a given flow mixes the bottom stage's
+// liquid and vapour: flow L + V, vapour fraction V/(L + V), enthalpy weighted by phase.
+TEST_F(HandResults, ReboilerOutletMixesTheBottomStagesPhases) {
+  const Int n = r.n(), nc = r.nc();
+  r.outlets_at({{r.imiss(), 0}}, {});
+  r.ent(1003, 1) = n;
+  r.ent(1004, 1) = 4;
+  r.ent(1009, 1) = 1;
+  r.publish();
+  r.run();
+  const Real l = r.col.l[n - 1], v = r.col.v[n - 1], vf = v / (l + v);
+  EXPECT_NEAR(r.sv(1, nc + 1), l + v, 1e-15);
+  EXPECT_NEAR(r.sv(1, nc + 5), vf, 1e-15);
+  std::vector<Real> x(static_cast<size_t>(nc)), y(x);
+  for (Int i = 1; i <= nc; ++i) {
+    x[i - 1] = r.col.xm(i, n);
+    y[i - 1] = r.col.ym(i, n);
+    EXPECT_NEAR(r.sv(1, i), l * x[i - 1] + v * y[i - 1], 1e-15);
+  }
+  const Real t = r.col.t[n - 1], hl = r.col.h_liquid(t, x), hv = r.col.h_vapour(t, y);
+  const Real mw = (1 - vf) * r.mw(x.data()) + vf * r.mw(y.data());
+  EXPECT_NEAR(r.sv(1, nc + 9), mw, 1e-12);
+  EXPECT_NEAR(r.sv(1, nc + 4) * mw, (1 - vf) * hl + vf * hv, 1e-9 * std::abs(hv));
+}
+
+// A given pseudo-product flow stands; a product without flow keeps its state words.
+TEST_F(HandResults, GivenFlowStandsAndAnEmptyProductKeepsItsState) {
+  const Int nc = r.nc();
+  r.outlets_at({{r.imiss(), 0}, {5, 1}}, {});
+  r.ent(1003, 1) = 3;
+  r.ent(1004, 1) = 0;
+  r.sec(1005, 1) = 0.001;
+  r.col.wv[4] = 0.0;
+  r.sv(2, nc + 2) = 123.0;
+  r.publish();
+  r.run();
+  EXPECT_EQ(r.sv(1, nc + 1), 0.001);
+  EXPECT_EQ(r.sv(1, nc + 2), r.col.t[2]);
+  EXPECT_EQ(r.sv(2, nc + 1), 0.0);
+  EXPECT_EQ(r.sv(2, nc + 2), 123.0);
+}
+
+// A heat stream entering the condenser reduces what the condenser's heat outlet carries; a side
+// heater's outlet carries minus its stage duty; the inlet keeps the duty the column used.
+TEST_F(HandResults, HeatOutletsNetTheAttachedInletHeatStream) {
+  r.col.q[5] = 2.0e5;
+  r.outlets_at({{1, 0}}, {1, 6});
+  const Int feed = shs::new_material_stream(r.nc()), qs = shs::new_heat_stream();
+  r.inlets = {feed, qs};
+  r.nin = 2;
+  r.nqin = 1;
+  r.qin = {-3.0e5};
+  const Int s42 = r.list(42, 2);
+  r.intv[static_cast<size_t>(s42 - 1)] = 5;
+  r.intv[static_cast<size_t>(s42)] = 1;
+  DMS_PLEX[SHS_LOCATS(&qs) - 1].r = -3.0e5;
+  r.publish();
+  r.run();
+  EXPECT_EQ(r.heat(2), -3.0e5 - (-1.0e6));
+  EXPECT_EQ(r.heat(3), -2.0e5);
+  EXPECT_EQ(DMS_PLEX[SHS_LOCATS(&qs) - 1].r, -3.0e5);
+}
+
+// Pressures of columns too short for a drop: one stage has no second stage and no drop per
+// stage; the column drop from the top is then zero.
+TEST(ShortColumns, PressureWordsReadOnlyTheStagesThereAre) {
+  for (Int n : {1, 2, 3}) {
+    udl03b::Ctx c;
+    std::vector<Real> p{1.0e5, 1.1e5, 1.2e5};
+    std::vector<Real> rv(400, 1e35);
+    c.realv = RVec(rv.data(), 400);
+    c.p = p.data();
+    c.nstg = n;
+    c.missing = 1e35;
+    rv[61] = rv[62] = 0.0;
+    KDXR_RDIPKD.i(1) = 1;
+    udl03b::pressure_words(c);
+    EXPECT_EQ(rv[205 - 1], n >= 2 ? 1.1e5 : 1e35) << n;
+    EXPECT_EQ(rv[207 - 1], p[n - 1] - p[0]) << n;
+    EXPECT_EQ(rv[206 - 1], n >= 2 ? (p[n - 1] - p[0]) / (n - 1) : 1e35) << n;
+    KDXR_RDIPKD.i(1) = 0;
+    udl03b::pressure_words(c);
+    EXPECT_EQ(rv[206 - 1], n >= 3 ? (p[n - 1] - p[1]) / (n - 2) : 1e35) << n;
+    EXPECT_EQ(rv[207 - 1], n >= 2 ? p[n - 1] - p[1] : 0.0) << n;
+  }
+  KDXR_RDIPKD.i(1) = 0;
+}
+
+// Columns whose results need what is not built say so with the not-built status.
+TEST_F(HandResults, ThermosyphonReboilerIsReportedAsNotBuilt) {
+  r.outlets_at({{1, 0}}, {});
+  UU_KDXC17.i(1) = 2;
+  r.run();
+  EXPECT_EQ(UU_KDXRC1.i(7), -9998);
+  UU_KDXC17.i(1) = 0;
+}
+
+}  // namespace
+}  // namespace kdx
