@@ -40,6 +40,54 @@ const std::vector<const char*> kPhase = {"L", "V", "L1", "L2", "TL", "TV", "TL1"
 const std::vector<const char*> kEff = {"VAPORIZATION", "MURPHREE", "TH-MURPHREE"};
 const std::vector<const char*> kPaPhase = {"L", "V", "L1", "L2"};
 const std::vector<const char*> kDrawoff = {"TOTAL", "PARTIAL"};
+// Design-specification types, in code order (codes 30 to 35 repeat 9 to 14: the file's keyword
+// takes the first).
+const std::vector<const char*> kSpecTypes = {
+    "PURITY",     "RECOV",      "RATE",        "RATIO",        "TEMP",        "PROP",        "PROP-DIFF",
+    "PROP-RATIO", "MOLE-D",     "MOLE-B",      "MOLE-L1",      "MOLE-VN",     "MOLE-RR",     "MOLE-BR",
+    "Q1",         "QN",         "T1",          "MASS-FRAC",    "MOLE-FRAC",   "MASS-RECOV",  "MOLE-RECOV",
+    "MASS-FLOW",  "MOLE-FLOW",  "MASS-RATIO",  "MOLE-RATIO",   "STDVOL-FRAC", "STDVOL-RECOV", "STDVOL-FLOW",
+    "STDVOL-RATIO", "MOLE-D",   "MOLE-B",      "MOLE-L1",      "MOLE-VN",     "MOLE-RR",     "MOLE-BR",
+    "MASS-D",     "MASS-B",     "MASS-L1",     "MASS-VN",      "MASS-RR",     "MASS-BR",     "STDVOL-D",
+    "STDVOL-B",   "STDVOL-L1",  "STDVOL-VN",   "STDVOL-RR",    "STDVOL-BR"};
+// Manipulated-variable types, in code order.
+const std::vector<const char*> kVaryTypes = {
+    "LPROD",       "VPROD",        "HEAT-DUTY",     "HEAT-STREAM",   "RDV",           "RR",
+    "BR",          "L1",           "VN",            "D",             "B",             "Q1",
+    "QN",          "T1",           "D:F",           "B:F",           "FEED-FLOW",     "L1-SPEC",
+    "L2-SPEC",     "MOLE-RDV",     "MOLE-RR",       "MOLE-BR",       "MOLE-L1",       "MOLE-VN",
+    "MOLE-D",      "MOLE-B",       "MASS-RDV",      "MASS-RR",       "MASS-BR",       "MASS-L1",
+    "MASS-VN",     "MASS-D",       "MASS-B",        "STDVOL-RDV",    "STDVOL-RR",     "STDVOL-BR",
+    "STDVOL-L1",   "STDVOL-VN",    "STDVOL-D",      "STDVOL-B",      "MOLE-LPROD",    "MOLE-VPROD",
+    "MASS-LPROD",  "MASS-VPROD",   "STDVOL-LPROD",  "STDVOL-VPROD",  "TS-TEMP",       "TS-DELT",
+    "TS-VFRAC",    "TS-RFLOW",     "TS-MASS-RFLOW", "TS-STDVOL-RFLOW", "MURPHREE",    "MURPHREE-LIQ1",
+    "MURPHREE-LIQ2", "PA-MOLE-FLOW", "PA-MASS-FLOW", "PA-STDVOL-FLOW", "PA-DUTY",     "PA-TEMP",
+    "PA-DELT",     "PA-VFRAC",     "SDRAW:FEED",    "MASS-D:F",      "STDVOL-D:F",    "MASS-B:F",
+    "STDVOL-B:F"};
+const std::vector<const char*> kSpecPhase = {"L", "V", "L1", "L2"};
+
+// The quantity of a specification's target and of a manipulated variable's value, by type.
+Dim spec_dim(Int t) {
+  if (t == 3 || t == 23 || (t >= 9 && t <= 12) || (t >= 30 && t <= 33)) return Dim::MoleFlow;
+  if (t == 22 || (t >= 36 && t <= 39)) return Dim::MassFlow;
+  if (t == 28 || (t >= 42 && t <= 45)) return Dim::VolumeFlow;
+  if (t == 15 || t == 16) return Dim::Duty;
+  if (t == 5 || t == 17) return Dim::Temperature;
+  return Dim::None;
+}
+Dim vary_dim(Int t) {
+  for (Int m : {1, 2, 8, 9, 10, 11, 17, 23, 24, 25, 26, 41, 42, 50, 56})
+    if (t == m) return Dim::MoleFlow;
+  for (Int m : {30, 31, 32, 33, 43, 44, 51, 57})
+    if (t == m) return Dim::MassFlow;
+  for (Int m : {37, 38, 39, 40, 45, 46, 52, 58})
+    if (t == m) return Dim::VolumeFlow;
+  if (t == 3 || t == 4 || t == 12 || t == 13 || t == 59) return Dim::Duty;
+  if (t == 14 || t == 47 || t == 60) return Dim::Temperature;
+  if (t == 48 || t == 61) return Dim::DeltaT;
+  return Dim::None;
+}
+
 const std::vector<const char*> kMethod = {"IDEAL", "PENG-ROB", "RK-SOAVE", "NRTL", "WILSON", "UNIQUAC"};
 
 // Efficiency sentences: the count word, the stage list(s) and the value list. A component
@@ -227,6 +275,45 @@ std::vector<Key> make_keys() {
   }
   k.push_back(
       {.path = "COLUMN.EFF", .kind = Kind::Keyword, .intv_word = 23, .words = kEff, .fills = "efficiency type"});
+  const std::vector<Key> design = {
+      {.path = "COLUMN.SPEC[].TYPE", .kind = Kind::Keyword, .list = true, .words = kSpecTypes, .first_code = 1,
+       .fills = "design-specification type list (INTV 2176)"},
+      {.path = "COLUMN.SPEC[].VALUE", .kind = Kind::Real, .list = true, .real_list = true,
+       .fills = "target list (REALV list at INTV 2177), in the quantity of the type"},
+      {.path = "COLUMN.SPEC[].SCALE", .kind = Kind::Real, .list = true, .real_list = true,
+       .fills = "scale list (2178)"},
+      {.path = "COLUMN.SPEC[].WEIGHT", .kind = Kind::Real, .list = true, .real_list = true,
+       .fills = "weight list (2179), 1 when not given"},
+      {.path = "COLUMN.SPEC[].STAGE", .kind = Kind::Int, .list = true, .fills = "stage list (2182)"},
+      {.path = "COLUMN.SPEC[].PHASE", .kind = Kind::Keyword, .list = true, .words = kSpecPhase,
+       .fills = "phase list (2180): L, V, L1, L2"},
+      {.path = "COLUMN.SPEC[].COMPS", .kind = Kind::Text, .list = true, .fills = "component lists (2184)"},
+      {.path = "COLUMN.SPEC[].STREAMS", .kind = Kind::Text, .list = true, .fills = "product-stream lists (2186)"},
+      {.path = "COLUMN.SPEC[].BASE-STAGE", .kind = Kind::Int, .list = true, .fills = "base-stage list (2183)"},
+      {.path = "COLUMN.SPEC[].BASE-PHASE", .kind = Kind::Keyword, .list = true, .words = kSpecPhase,
+       .fills = "base-phase list (2191)"},
+      {.path = "COLUMN.SPEC[].BASE-COMPS", .kind = Kind::Text, .list = true, .fills = "base-component lists (2185)"},
+      {.path = "COLUMN.SPEC[].BASE-STREAMS", .kind = Kind::Text, .list = true,
+       .fills = "base-stream lists (2187): feeds or products"},
+      {.path = "COLUMN.SPEC[].ACTIVE", .kind = Kind::Keyword, .list = true, .words = kNy,
+       .fills = "activity list (2192)"},
+      {.path = "COLUMN.VARY[].TYPE", .kind = Kind::Keyword, .list = true, .words = kVaryTypes, .first_code = 1,
+       .fills = "manipulated-variable type list (INTV 2207)"},
+      {.path = "COLUMN.VARY[].LB", .kind = Kind::Real, .list = true, .real_list = true,
+       .fills = "lower-bound list (REALV list at INTV 2208), in the quantity of the type"},
+      {.path = "COLUMN.VARY[].UB", .kind = Kind::Real, .list = true, .real_list = true, .fills = "upper-bound list (2209)"},
+      {.path = "COLUMN.VARY[].STEP", .kind = Kind::Real, .list = true, .real_list = true,
+       .fills = "largest step of the middle loop (2210)"},
+      {.path = "COLUMN.VARY[].STAGE", .kind = Kind::Int, .list = true, .fills = "stage list (2211)"},
+      {.path = "COLUMN.VARY[].STREAM", .kind = Kind::Text, .list = true,
+       .fills = "stream list (2212): an inlet (FEED-FLOW, HEAT-STREAM) or a product (SDRAW:FEED)"},
+      {.path = "COLUMN.VARY[].STAGE1", .kind = Kind::Int, .list = true, .fills = "first-stage list (2213)"},
+      {.path = "COLUMN.VARY[].STAGE2", .kind = Kind::Int, .list = true, .fills = "last-stage list (2214)"},
+      {.path = "COLUMN.VARY[].PA", .kind = Kind::Int, .list = true, .fills = "pumparound-number list (2216)"},
+      {.path = "COLUMN.VARY[].ACTIVE", .kind = Kind::Keyword, .list = true, .words = kNy,
+       .fills = "activity list (2217)"},
+  };
+  k.insert(k.end(), design.begin(), design.end());
   for (const auto& e : kEffSentences) {
     const std::string p = std::string("COLUMN.") + e.name + "[].";
     if (e.stage2) {
@@ -599,7 +686,7 @@ struct Builder {
     if (!known_keys(*col, "COLUMN.",
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
                      "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
-                     "COLUMN.L2-RETURN", "COLUMN.L2-STAGES"}))
+                     "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.SPEC", "COLUMN.VARY"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -636,7 +723,7 @@ struct Builder {
       const std::string key(k.str());
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
           key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
-          key == "L2-RETURN" || key == "L2-STAGES" || sentence(key))
+          key == "L2-RETURN" || key == "L2-STAGES" || key == "SPEC" || key == "VARY" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -737,6 +824,7 @@ struct Builder {
     for (const auto& e : kEffSentences)
       if (!efficiencies(*col, e)) return false;
     if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col)) return false;
+    if (!design_specs(*col, sids, products)) return false;
     if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
       return false;
@@ -918,13 +1006,174 @@ struct Builder {
   }
 
   // Lists the file cannot fill yet, sized for what the checkers and the run may write.
+  // A list of component names: (count, position) in the pair section at `pair_pos`, entry e.
+  bool comp_list(const toml::table& e, const char* key, const std::string& path, Int pair_pos, Int entry) {
+    auto* n = e.get(key);
+    if (!n) return true;
+    auto* arr = n->as_array();
+    if (!arr) return fail(path + "." + key, "expected a list of component names");
+    const Int at = append_ilist(0, static_cast<Int>(arr->size()), 0);
+    for (size_t m = 0; m < arr->size(); ++m) {
+      auto name = (*arr)[m].value_exact<std::string>();
+      const std::string item = path + "." + key + "[" + std::to_string(m + 1) + "]";
+      if (!name) return fail(item, "expected a component name");
+      const Int c = component_index(*name);
+      if (c == 0) return fail(item, "unknown component (not in COMPONENTS)");
+      b.intv[at + static_cast<Int>(m) - 1] = c;
+    }
+    b.intv[pair_pos + 2 * (entry - 1) - 1] = static_cast<Int>(arr->size());
+    b.intv[pair_pos + 2 * (entry - 1)] = at;
+    return true;
+  }
+
+  // A stream's entry number: inlets first (their order in the inlet list), then the products.
+  Int stream_entry(const std::string& id, const std::vector<std::string>& inlets,
+                   const std::vector<const toml::table*>& products) const {
+    // Material inlets precede heat inlets in the inlet list.
+    std::vector<std::string> order;
+    for (bool h : {false, true})
+      for (size_t i = 0; i < inlets.size(); ++i)
+        if (heat_inlet(inlets[i]) == h) order.push_back(inlets[i]);
+    for (size_t i = 0; i < order.size(); ++i)
+      if (order[i] == id) return static_cast<Int>(i) + 1;
+    for (size_t k = 0; k < products.size(); ++k)
+      if (auto s = products[k]->get("STREAM")->value_exact<std::string>(); s && upper(*s) == id)
+        return static_cast<Int>(inlets.size() + k) + 1;
+    return 0;
+  }
+  bool heat_inlet(const std::string& id) const {
+    if (auto* st = in["STREAMS"].as_table())
+      for (const auto& [k, v] : *st)
+        if (upper(std::string(k.str())) == id && v.is_table()) return v.as_table()->contains("DUTY");
+    return false;
+  }
+  bool stream_list(const toml::table& e, const char* key, const std::string& path, Int pair_pos, Int entry,
+                   const std::vector<std::string>& inlets, const std::vector<const toml::table*>& products) {
+    auto* n = e.get(key);
+    if (!n) return true;
+    auto* arr = n->as_array();
+    if (!arr) return fail(path + "." + key, "expected a list of stream IDs");
+    const Int at = append_ilist(0, static_cast<Int>(arr->size()), 0);
+    for (size_t m = 0; m < arr->size(); ++m) {
+      std::string id;
+      const std::string item = path + "." + key + "[" + std::to_string(m + 1) + "]";
+      if (!stream_id(&(*arr)[m], item, id)) return false;
+      const Int s = stream_entry(id, inlets, products);
+      if (s == 0) return fail(item, "stream " + id + " is neither a feed nor a product of the column");
+      b.intv[at + static_cast<Int>(m) - 1] = s;
+    }
+    b.intv[pair_pos + 2 * (entry - 1) - 1] = static_cast<Int>(arr->size());
+    b.intv[pair_pos + 2 * (entry - 1)] = at;
+    return true;
+  }
+
+  // An optional entry of an integer or keyword list.
+  bool list_word(const toml::table& e, const char* sentence, size_t i, const char* key, Int pos, Int entry) {
+    auto* n = e.get(key);
+    if (!n) return true;
+    const std::string path = std::string("COLUMN.") + sentence + "[" + std::to_string(i + 1) + "]." + key;
+    const Key* k = row(std::string("COLUMN.") + sentence + "[]." + key);
+    Int v = 0;
+    if (k->kind == Kind::Keyword ? !keyword(*n, path, *k, v) : !integer(*n, path, v)) return false;
+    b.intv[pos + entry - 2] = v;
+    return true;
+  }
+  bool list_real(const toml::table& e, const char* sentence, size_t i, const char* key, Dim d, Int pos, Int entry) {
+    auto* n = e.get(key);
+    if (!n) return true;
+    const std::string path = std::string("COLUMN.") + sentence + "[" + std::to_string(i + 1) + "]." + key;
+    double v = 0;
+    if (!quantity(*n, path, d, v)) return false;
+    b.realv[pos + entry - 2] = v;
+    return true;
+  }
+
+  // Design specifications (SPEC) and manipulated variables (VARY): their lists, one entry per
+  // sentence entry, in the words the input check, the set-up and the middle loop read. The type
+  // decides the quantity of the values; what the entries lack is the input check's to report.
+  bool design_specs(const toml::table& col, const std::vector<std::string>& inlets,
+                    const std::vector<const toml::table*>& products) {
+    std::vector<const toml::table*> specs, varys;
+    if (!entries(col, "SPEC", specs) || !entries(col, "VARY", varys)) return false;
+    const Int miss = DMS_GLOBAL.i(8), ns = static_cast<Int>(specs.size()), nv = static_cast<Int>(varys.size());
+    b.intv[2205 - 1] = ns;
+    b.intv[2236 - 1] = nv;
+    for (int w : {2175, 2176, 2180, 2181, 2182, 2183, 2189, 2190, 2191, 2192}) append_ilist(w, ns, miss);
+    for (int w : {2184, 2185, 2186, 2187}) append_ilist(w, 2 * ns, 0);
+    for (int w : {2177, 2178, 2179, 2238}) append_rlist(w, ns);
+    for (Int j = 1; j <= ns; ++j) {
+      const size_t i = static_cast<size_t>(j - 1);
+      const std::string path = "COLUMN.SPEC[" + std::to_string(j) + "]";
+      const toml::table& e = *specs[i];
+      auto at = [&](int w) { return b.intv[w - 1]; };
+      b.intv[at(2175) + j - 2] = j;
+      b.intv[at(2192) + j - 2] = 1;
+      b.intv[at(2180) + j - 2] = 0;
+      b.realv[at(2179) + j - 2] = 1.0;
+      if (!e.contains("TYPE")) return fail(path + ".TYPE", "missing");
+      if (!list_word(e, "SPEC", i, "TYPE", at(2176), j)) return false;
+      const Int t = b.intv[at(2176) + j - 2];
+      if (!e.contains("VALUE")) return fail(path + ".VALUE", "missing");
+      if (!list_real(e, "SPEC", i, "VALUE", spec_dim(t), at(2177), j) ||
+          !list_real(e, "SPEC", i, "SCALE", spec_dim(t), at(2178), j) ||
+          !list_real(e, "SPEC", i, "WEIGHT", Dim::None, at(2179), j) ||
+          !list_word(e, "SPEC", i, "STAGE", at(2182), j) || !list_word(e, "SPEC", i, "PHASE", at(2180), j) ||
+          !list_word(e, "SPEC", i, "BASE-STAGE", at(2183), j) ||
+          !list_word(e, "SPEC", i, "BASE-PHASE", at(2191), j) ||
+          !comp_list(e, "COMPS", path, at(2184), j) || !comp_list(e, "BASE-COMPS", path, at(2185), j) ||
+          !stream_list(e, "STREAMS", path, at(2186), j, inlets, products) ||
+          !stream_list(e, "BASE-STREAMS", path, at(2187), j, inlets, products))
+        return false;
+      if (auto* n = e.get("ACTIVE")) {
+        Int v = 0;
+        if (!keyword(*n, path + ".ACTIVE", *row("COLUMN.SPEC[].ACTIVE"), v)) return false;
+        b.intv[at(2192) + j - 2] = v == 1 ? 1 : 0;
+      }
+    }
+    for (int w : {2206, 2207, 2211, 2212, 2213, 2214, 2216, 2217}) append_ilist(w, nv, miss);
+    append_ilist(2215, 2 * nv, 0);
+    for (int w : {2208, 2209, 2210, 2241}) append_rlist(w, nv);
+    for (Int j = 1; j <= nv; ++j) {
+      const size_t i = static_cast<size_t>(j - 1);
+      const std::string path = "COLUMN.VARY[" + std::to_string(j) + "]";
+      const toml::table& e = *varys[i];
+      auto at = [&](int w) { return b.intv[w - 1]; };
+      b.intv[at(2206) + j - 2] = j;
+      b.intv[at(2217) + j - 2] = 1;
+      if (!e.contains("TYPE")) return fail(path + ".TYPE", "missing");
+      if (!list_word(e, "VARY", i, "TYPE", at(2207), j)) return false;
+      const Int t = b.intv[at(2207) + j - 2];
+      const Dim d = vary_dim(t);
+      if (!list_real(e, "VARY", i, "LB", d, at(2208), j) || !list_real(e, "VARY", i, "UB", d, at(2209), j) ||
+          !list_real(e, "VARY", i, "STEP", d == Dim::Temperature ? Dim::DeltaT : d, at(2210), j) ||
+          !list_word(e, "VARY", i, "STAGE", at(2211), j) || !list_word(e, "VARY", i, "STAGE1", at(2213), j) ||
+          !list_word(e, "VARY", i, "STAGE2", at(2214), j) || !list_word(e, "VARY", i, "PA", at(2216), j))
+        return false;
+      if (auto* n = e.get("STREAM")) {
+        std::string id;
+        if (!stream_id(n, path + ".STREAM", id)) return false;
+        const Int s = stream_entry(id, inlets, products);
+        if (s == 0) return fail(path + ".STREAM", "stream " + id + " is neither a feed nor a product of the column");
+        b.intv[at(2212) + j - 2] = s;
+      }
+      if (auto* n = e.get("ACTIVE")) {
+        Int v = 0;
+        if (!keyword(*n, path + ".ACTIVE", *row("COLUMN.VARY[].ACTIVE"), v)) return false;
+        b.intv[at(2217) + j - 2] = v == 1 ? 1 : 0;
+      }
+    }
+    // Manipulated variables are met by the nested middle loop unless the file says otherwise.
+    if (nv > 0 && b.intv[intv::IDSM - 1] == miss) b.intv[intv::IDSM - 1] = 1;
+    return true;
+  }
+
   void empty_lists() {
     const Int miss = DMS_GLOBAL.i(8);
     const Int npa = b.intv[intv::NPA - 1];
     for (int w : {562, 563}) append_ilist(w, 1, miss);
     for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583}) append_rlist(w, 1);
     for (int w : {366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
-    for (int w : {1269, 2176, 2192, 2207, 2217}) append_ilist(w, 1, miss);
+    append_ilist(1269, 1, miss);
     append_rlist(1270, 1);
     // Property-section table: two halves of six-word records, one per stage, pumparound-like
     // item, decanter, and the thermosyphon reboiler.

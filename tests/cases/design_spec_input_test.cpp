@@ -1,0 +1,181 @@
+// The design-specification and manipulated-variable sentences of the input file: what each
+// entry writes into the block's lists, in the quantities of its type, and what the input check
+// then finds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/command.h"
+#include "engine/host/input.h"
+
+namespace {
+
+using kdx::Int;
+
+const char* kColumn = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1.2 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
+[STREAMS.QR]
+DUTY = "1 MW"
+[COLUMN]
+NSTAGE = 10
+CONDENSER = "TOTAL"
+FEEDS = [{ STREAM = "QR", STAGE = 4 }, { STREAM = "FEED", STAGE = 5 }]
+PRODUCTS = [{ STREAM = "D", STAGE = 1, PHASE = "L" }, { STREAM = "B", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+[COLUMN.COL-SPECS]
+RR = 2.0
+D = "50 kmol/hr"
+)";
+
+struct Translated {
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  bool ok = false;
+  explicit Translated(const std::string& extra) {
+    auto table = toml::parse(std::string(kColumn) + extra);
+    kdx::host::start_engine("", "", false);
+    ok = kdx::host::translate(table, b, t, err);
+  }
+  Int I(Int w) const { return b.intv[w - 1]; }
+  Int Il(Int w, Int k) const { return b.intv[I(w) + k - 2]; }
+  double Rl(Int w, Int k) const { return b.realv[I(w) + k - 2]; }
+  // Entry m of the (count, position) list of entry k of a pair section.
+  Int pair_count(Int w, Int k) const { return Il(w, 2 * k - 1); }
+  Int pair_item(Int w, Int k, Int m) const { return b.intv[Il(w, 2 * k) + m - 2]; }
+};
+
+const char* kSentences = R"(
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.99
+COMPS = ["BENZENE"]
+STREAMS = ["D"]
+[[COLUMN.SPEC]]
+TYPE = "MOLE-RECOV"
+VALUE = 0.98
+COMPS = ["TOLUENE"]
+STREAMS = ["B"]
+BASE-STREAMS = ["FEED"]
+WEIGHT = 4.0
+[[COLUMN.SPEC]]
+TYPE = "TEMP"
+VALUE = "100 C"
+STAGE = 7
+ACTIVE = "NO"
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 1.0
+UB = 8.0
+[[COLUMN.VARY]]
+TYPE = "FEED-FLOW"
+STREAM = "FEED"
+LB = "90 kmol/hr"
+UB = "110 kmol/hr"
+STEP = "1 kmol/hr"
+[[COLUMN.VARY]]
+TYPE = "HEAT-STREAM"
+STREAM = "QR"
+LB = "0.5 MW"
+UB = "2 MW"
+ACTIVE = "NO"
+)";
+
+TEST(DesignSpecInput, SentencesFillTheListsInInternalUnits) {
+  Translated x(kSentences);
+  ASSERT_TRUE(x.ok) << x.err.key << ": " << x.err.problem;
+  const Int im = DMS_GLOBAL.i(8);
+  // Specifications.
+  EXPECT_EQ(x.I(2205), 3);
+  EXPECT_EQ(x.Il(2176, 1), 19);
+  EXPECT_EQ(x.Il(2176, 2), 21);
+  EXPECT_EQ(x.Il(2176, 3), 5);
+  EXPECT_DOUBLE_EQ(x.Rl(2177, 1), 0.99);
+  EXPECT_DOUBLE_EQ(x.Rl(2177, 3), 373.15);
+  EXPECT_DOUBLE_EQ(x.Rl(2179, 1), 1.0);  // weight not given
+  EXPECT_DOUBLE_EQ(x.Rl(2179, 2), 4.0);
+  EXPECT_EQ(x.Rl(2178, 1), 1e35);  // scale left to the set-up
+  EXPECT_EQ(x.Il(2192, 1), 1);
+  EXPECT_EQ(x.Il(2192, 3), 0);
+  EXPECT_EQ(x.Il(2182, 1), im);
+  EXPECT_EQ(x.Il(2182, 3), 7);
+  EXPECT_EQ(x.Il(2180, 1), 0);  // liquid unless the entry says otherwise
+  // Components by their place in COMPONENTS; streams numbered inlets first (the material feed,
+  // then the heat stream), then products: D is 3, B is 4.
+  EXPECT_EQ(x.pair_count(2184, 1), 1);
+  EXPECT_EQ(x.pair_item(2184, 1, 1), 1);
+  EXPECT_EQ(x.pair_item(2184, 2, 1), 2);
+  EXPECT_EQ(x.pair_item(2186, 1, 1), 3);
+  EXPECT_EQ(x.pair_item(2186, 2, 1), 4);
+  EXPECT_EQ(x.pair_count(2187, 2), 1);
+  EXPECT_EQ(x.pair_item(2187, 2, 1), 1);
+  EXPECT_EQ(x.pair_count(2184, 3), 0);
+  // Manipulated variables.
+  EXPECT_EQ(x.I(2236), 3);
+  EXPECT_EQ(x.Il(2207, 1), 21);
+  EXPECT_EQ(x.Il(2207, 2), 17);
+  EXPECT_EQ(x.Il(2207, 3), 4);
+  EXPECT_NEAR(x.Rl(2208, 2), 90.0 / 3600.0, 1e-15);
+  EXPECT_NEAR(x.Rl(2210, 2), 1.0 / 3600.0, 1e-15);
+  EXPECT_DOUBLE_EQ(x.Rl(2209, 3), 2e6);
+  EXPECT_EQ(x.Il(2212, 2), 1);
+  EXPECT_EQ(x.Il(2212, 3), 2);
+  EXPECT_EQ(x.Il(2217, 3), 0);
+  EXPECT_EQ(x.Rl(2241, 1), 1e35);
+  EXPECT_EQ(x.I(kdx::intv::IDSM), 1);  // nested unless the file chooses
+}
+
+TEST(DesignSpecInput, TheInputCheckFindsNothingToReport) {
+  Translated x(kSentences);
+  ASSERT_TRUE(x.ok) << x.err.key << ": " << x.err.problem;
+  kdx::host::check(x.b);
+  for (const auto& m : kdx::dms::messages()) EXPECT_TRUE(m.number < 7820 || m.number > 8120) << m.number;
+}
+
+TEST(DesignSpecInput, AMissingVaryBoundIsTheInputChecksToReport) {
+  Translated x("[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\nVALUE = 0.9\nCOMPS = [\"BENZENE\"]\nSTAGE = 1\n"
+               "[[COLUMN.VARY]]\nTYPE = \"RR\"\nLB = 1.0\n");
+  ASSERT_TRUE(x.ok) << x.err.key << ": " << x.err.problem;
+  kdx::host::check(x.b);
+  bool found = false;
+  for (const auto& m : kdx::dms::messages()) found = found || m.number == 7850;
+  EXPECT_TRUE(found);
+}
+
+struct Refusal {
+  const char* label;
+  const char* text;
+  const char* key;
+};
+
+class DesignSpecRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(DesignSpecRefusals, NameTheKey) {
+  Translated x(GetParam().text);
+  EXPECT_FALSE(x.ok);
+  EXPECT_EQ(x.err.key, GetParam().key) << x.err.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DesignSpecRefusals,
+    ::testing::Values(
+        Refusal{"UnknownType", "[[COLUMN.SPEC]]\nTYPE = \"PURITYX\"\nVALUE = 0.9\n", "COLUMN.SPEC[1].TYPE"},
+        Refusal{"NoType", "[[COLUMN.SPEC]]\nVALUE = 0.9\n", "COLUMN.SPEC[1].TYPE"},
+        Refusal{"NoValue", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\n", "COLUMN.SPEC[1].VALUE"},
+        Refusal{"UnknownComponent", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\nVALUE = 0.9\nCOMPS = [\"WATER\"]\n",
+                "COLUMN.SPEC[1].COMPS[1]"},
+        Refusal{"UnknownStream", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\nVALUE = 0.9\nSTREAMS = [\"X\"]\n",
+                "COLUMN.SPEC[1].STREAMS[1]"},
+        Refusal{"FlowWithoutUnit", "[[COLUMN.VARY]]\nTYPE = \"FEED-FLOW\"\nLB = \"90 K\"\n", "COLUMN.VARY[1].LB"},
+        Refusal{"UnknownKey", "[[COLUMN.VARY]]\nTYPE = \"RR\"\nLOWER = 1.0\n", "COLUMN.VARY[1].LOWER"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
