@@ -89,10 +89,6 @@ bool unsupported(const Ctx& c) {
            UU_KDXC17.i(11) >= 2)
     what = "RESULTS OF A COLUMN WITH RENUMBERED END STAGES";
   else if (c.fw) what = "FREE-WATER RESULTS OF THE TWO-PHASE COLUMN";
-  else if (c.has_list(2217)) {
-    for (Int i = 1; i <= c.intv(2236); ++i)
-      if (c.list(2217, i) == 1) what = "FINAL VALUES OF MANIPULATED VARIABLES";
-  }
   if (!what) return false;
   UU_KDXRC1.i(7) = not_built("UDL03B", what);
   return true;
@@ -165,6 +161,7 @@ void start(Ctx& c) {
   copy(269, 453, c.nmat);
   copy(270, 454, c.nmat);
   copy(989, 1255, iv(1001));
+  mv_lists(c);
 }
 
 namespace {
@@ -291,8 +288,8 @@ void UDL03B(Int* blkctl, Word*, Int& lrealv, Real* realv, Int& lintv, Int* intv,
             Int& nqout, Real* t, Real* tv, Real* p, Int* idx, Real* x, Real* x1, Real* x2, Real* y, Real*, Real* u,
             Real* u1, Real*, Real* w, Int& nstg, Word* nc, Int*, Int* opt, Real* l, Real*, Real*, Real* v, Real*,
             Real*, Real*, Real*, Real*, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
-            Int* inlets, Int*, Real*, Int*, Int*, Real*, Int*, Int*, Word*, Word*, Word*, Word*, Word*, Int* sizreq,
-            Word*, Int&, Real*, Int*, Real*, Word* ncomp, Real*, Real*, Int*) {
+            Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real*, Int*, Int*, Word*, Word*, Word*,
+            Word*, Word*, Int* sizreq, Word*, Int&, Real*, Int*, Real* feed_factors, Word* ncomp, Real*, Real*, Int*) {
   using namespace udl03b;
   Ctx c;
   c.nstg = nstg;
@@ -320,10 +317,15 @@ void UDL03B(Int* blkctl, Word*, Int& lrealv, Real* realv, Int& lintv, Int* intv,
   c.inlets = inlets;
   c.eff = eff;
   c.sizreq = sizreq;
+  c.feed_totals = feed_totals;
+  c.feed_factors = feed_factors;
+  c.vrncomp = vrncomp;
+  c.vrcomp = vrcomp;
   c.outlets = outlets;
   if (unsupported(c)) return;
   DMS_PPENT();
   start(c);
+  mv_final_values(c);
   column_results(c);
   heat_outlets(c);
   material_outlets(c);

@@ -28,6 +28,10 @@ struct Ctx {
   const Int* outlets = nullptr;    // outlet stream list
   const Real* eff = nullptr;       // component efficiencies, NC by NSTG
   const Int* sizreq = nullptr;     // the run driver's argument 21
+  const Real* feed_totals = nullptr;   // converged feed flows, per material inlet
+  const Real* feed_factors = nullptr;  // feed-flow factors, per material inlet
+  const Int* vrncomp = nullptr;        // component count of each manipulated variable
+  const Int* vrcomp = nullptr;         // their component lists, NCOMP words per variable
   // Derived.
   Int npos = 0;                    // positions the profiles hold
   Int nsub = 1, mode = 1, imiss = 0;
@@ -81,6 +85,8 @@ PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt);
 
 // Steps, in the order UDL03B takes them.
 void start(Ctx& c);
+void mv_lists(Ctx& c);
+void mv_final_values(Ctx& c);
 void column_results(Ctx& c);
 void pressure_words(Ctx& c);
 void material_outlets(Ctx& c);

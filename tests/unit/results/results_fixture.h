@@ -20,7 +20,7 @@ class ResultsColumn {
  public:
   iotest::DriverColumn col;
   std::vector<Int> intv, blkctl, opt, idx, outlets, table, inlets;
-  std::vector<Real> realv, x2, qin, eff;
+  std::vector<Real> realv, x2, qin, eff, feed_totals, feed_factors;
   Int nin = 1, nqin = 0;
 
   bool build(const iotest::ColumnSpec& s, std::string& err) {
@@ -88,9 +88,9 @@ class ResultsColumn {
            col.y.data(), nullptr, col.wl.data(), nullptr, nullptr, col.wv.data(), nstg, TPSR_RD3X1.data(), nullptr,
            opt.data(), col.l.data(), nullptr, nullptr, col.v.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
            nullptr, nin, nqin, qin.empty() ? nullptr : qin.data(), nullptr, solids, outlets.data(),
-           eff.empty() ? nullptr : eff.data(), inl, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, c4, nullptr, nullptr,
-           nullptr, DMS_NCOMP.data(), nullptr, nullptr, nullptr);
+           eff.empty() ? nullptr : eff.data(), inl, nullptr, or_null(feed_totals), nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, c4, nullptr, nullptr,
+           or_null(feed_factors), DMS_NCOMP.data(), nullptr, nullptr, nullptr);
   }
 
   // Word w of material outlet k, of heat outlet k, REALV word w, entry k of a section.
@@ -117,6 +117,7 @@ class ResultsColumn {
   }
 
  private:
+  static Real* or_null(std::vector<Real>& v) { return v.empty() ? nullptr : v.data(); }
   Int n_ = 0, nc_ = 0, imiss_ = 0, nmat_ = 0, nout_ = 0;
   Int rnext_ = 3000, inext_ = 3000;
 };

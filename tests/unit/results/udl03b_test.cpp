@@ -273,6 +273,69 @@ TEST_F(HandResults, HeatOutletsNetTheAttachedInletHeatStream) {
   EXPECT_EQ(DMS_PLEX[SHS_LOCATS(&qs) - 1].r, -3.0e5);
 }
 
+// The final value of a D:F (or, when one is varied, B:F) variable lands in the first ratio
+// variable's slot, within its bounds unless the algorithm or the method lets it run free; a
+// feed-flow variable scales its feed to the flow the column found.
+struct RatioCase {
+  const char* label;
+  Int second_type, ialg, idsm;
+  Real lo, hi, expected;
+};
+
+class ManipulatedVariables : public HandResults, public ::testing::WithParamInterface<RatioCase> {};
+
+TEST_P(ManipulatedVariables, RatioEndsInItsSlotWithinItsBounds) {
+  const RatioCase& k = GetParam();
+  const Int nc = r.nc();
+  r.outlets_at({{1, 0}}, {});
+  const Int feed = shs::new_material_stream(nc);
+  r.inlets = {feed};
+  Real* fv = &DMS_PLEX[SHS_LOCATS(&feed) - 1].r;
+  for (Int i = 0; i < nc; ++i) fv[i] = 0.015;
+  fv[nc] = 0.03;
+  r.feed_totals = {0.04};
+  r.feed_factors = {1.0};
+  r.iv(2236) = 3;
+  r.list(2217, 3);
+  r.list(2207, 3);
+  r.list(2212, 3);
+  r.list(2244, 3);
+  for (Int i = 1; i <= 3; ++i) r.ent(2217, i) = 1;
+  r.ent(2207, 1) = 17;
+  r.ent(2212, 1) = 1;
+  r.ent(2207, 2) = 64;
+  r.ent(2207, 3) = k.second_type;
+  r.section(2208, 3);
+  r.section(2209, 3);
+  r.section(2241, 3);
+  r.sec(2208, 2) = k.lo;
+  r.sec(2209, 2) = k.hi;
+  r.col.wl[static_cast<size_t>(r.n() - 1)] = 0.025;
+  r.iv(4) = k.ialg;
+  r.iv(27) = k.idsm;
+  r.publish();
+  r.run();
+  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_NEAR(r.sec(2241, 2), k.expected, 1e-12);
+  EXPECT_EQ(r.sec(2241, 3), DMS_RGLOB.r(1)) << "only the first ratio slot";
+  EXPECT_EQ(r.ent(2244, 2), 64);
+  // The feed now carries the flow the column found, at its own composition.
+  EXPECT_NEAR(fv[nc], 0.04, 1e-15);
+  EXPECT_NEAR(fv[0], 0.02, 1e-15);
+}
+
+// The feed total is the feed as scaled before the ratios are formed (0.04 kmol/s): the
+// distillate 0.015 gives D:F 0.375, a bottoms draw of 0.025 B:F 0.625.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManipulatedVariables,
+    ::testing::Values(RatioCase{"DistillateWithinBounds", 15, 1, 1, 0.1, 0.4, 0.375},
+                      RatioCase{"DistillateClippedToTheUpperBound", 15, 1, 1, 0.1, 0.3, 0.3},
+                      RatioCase{"BottomsRatioTakesTheSlot", 16, 1, 1, 0.1, 0.7, 0.625},
+                      RatioCase{"BottomsClippedToTheLowerBound", 66, 1, 1, 0.7, 0.9, 0.7},
+                      RatioCase{"SumRatesRunsFree", 15, 4, 1, 0.1, 0.3, 0.375},
+                      RatioCase{"SimultaneousMethodRunsFree", 15, 1, 2, 0.1, 0.3, 0.375}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // Pressures of columns too short for a drop: one stage has no second stage and no drop per
 // stage; the column drop from the top is then zero.
 TEST(ShortColumns, PressureWordsReadOnlyTheStagesThereAre) {
