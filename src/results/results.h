@@ -25,6 +25,18 @@ void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
             Word* plex46, Int* sl, Int* sl1, Int* xp, Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4,
             Int& c4, Real* work3, Int* work6, Real* feed_factors, Word* ncomp, Real* xmass, Real* x1mass,
             Real* x2mass, Real* ymass, Int* salts);
+// Liquid enthalpy (the 12 arguments of PPMON_ENTHL) and liquid properties (the 25 of
+// PPMON_LMTHMY) with the free-water option set (word 5 of the option record) in word 1 for the
+// call when free water is on and the liquid is water; the Z forms take the phase fraction last
+// and make no call when it is zero, leaving 0 for every value and derivative asked for.
+void FWENTL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, Int* opt, const Int* level,
+            const Int* ctrl, const Int* code, Real* h, Real* dh, Int* status);
+void FWENLZ(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, Int* opt, const Int* level,
+            const Int* ctrl, const Int* code, Real* h, Real* dh, Int* status, const Real* fraction);
+void FWLMTZ(const Real* t, const Real* p, const Real* x, const Real* y, const Int* n, const Int* idx, Int* opt,
+            const Int* level, const Int* ctrl, const Int* cphi, const Int* ch, const Int* cs, const Int* cg,
+            const Int* cv, Real* phi, Real* h, Real* s, Real* g, Real* v, Real* dphi, Real* dh, Real* ds, Real* dg,
+            Real* dv, Int* status, const Real* fraction);
 // Column-internals results into the results hierarchy. No status.
 void HIERWR(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv);
 
