@@ -61,3 +61,153 @@ void CMBNAM(Int* rxcnt, Int* rxfirst, Int* rxset, Int* excl, Int* complist, Int*
             Int* vbas, Real* hold1, Real* hold2, Int* lbas, Real* hold3, Real* hold4, RVec realv);
 
 }  // namespace kdx
+
+namespace kdx {
+
+// The request dispatcher of the two-phase Newton system: request icflag (0 dimensions, 1 names,
+// 2 pack, 3 pattern, 4 unpack, 5 residuals, 6 Jacobian, 7 order, 8 attributes) is handed to its
+// service with the column arrays found through the work and input-position records, resolved
+// against the four bases intv, realv, iwork and rwork. status: what the service leaves, a count
+// mismatch (the service's 1) as -1, and a negative status on entry kept whatever the request does;
+// a code outside 0..8 runs nothing. Arguments 22-25 are not read; kin1 and kin2 go through to the
+// residual and Jacobian services.
+void CMBSET(Int& nvar, Real* x, Real* xlb, Real* xub, Real* xsc, Word* vnames, Int& neqn, Real* f, Word* enames,
+            Int& nnz, Int* irow, Int* jcol, Int* order, Real* jac, Int* xkind, Int* xtype, Real* xfac, Int* intv,
+            Real* realv, Int* iwork, Real* rwork, Word* a22, Word* a23, Word* a24, Word* a25, Int& icflag,
+            Int& status, Word* kin1, Word* kin2);
+
+// The services' arrays are named by where the dispatcher finds them: rdreac_10 is the array at the
+// position held in word 10 of KDXR_RDREAC (integer or real work area, INTV or REALV as its type
+// and the dispatcher's table say).
+
+// The column state into the unknown vector x with bounds xlb, xub and scales xsc, in the layout's
+// order; the floors of the stage flows are written back. status := 1 when the count differs from
+// the dimensions.
+void CMBVTX(Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int* rdibas_5, Real* rdibas_7, Real* rdwork_86,
+            Int* rdibas_6, Real* rdibas_8, Real* wudl03_52, Real* rdslv2_23, Real* rdwork_4, Real* rdwork_5,
+            Int* kdxc15_1, Int* kdxc15_2, Real* kdxc15_3, Real* rdwrk2_62, Real* kdxc15_7, Real* kdxc15_8,
+            Real* rdwrk2_58, Real* rdwrk2_59, Real* kdxc15_5, Real* kdxc15_6, Real* rdwork_88, Real* rdwrk2_60,
+            Real* rdwrk2_61, Int* rdwork_87, Word* rdindx_110, Real* rdwork_89, Real* rdwrk2_63, Real* rdwrk2_64,
+            Real* rdslv2_78, Real* rdslv2_79, Real* rdslv2_80, Real* rdslv2_81, Real* rdwrk2_56, Int* rdwork_6,
+            Real* rdwork_77, Real* rdwork_78, Int* rdwork_79, Int* rdwork_80, Real* rdwork_81, Real* rdwork_82,
+            Real* rdwrk2_65, Real* rdwrk2_66, Int* rdindx_20, Real* rdindx_12, Int* rdindx_7, Real* rdindx_13,
+            Real* rdindx_16, Real* rdindx_43, Real* wudl03_15, Real* wudl03_16, Real* rdwrk2_14, Real* rdindx_10,
+            Real* rdindx_11, Real* rdindx_42, Real* rdslv2_27, Real* rdslv2_28, Real* rdindx_8, Real* rdindx_91,
+            Real* rdindx_9, Real* rdwrk2_54, Real* rdwrk2_57, Real* rdreac_29, Int* rdreac_30, Int* rdindx_48,
+            Int* rdindx_49, Int* rdindx_50, Int* rdreac_31, Int* rdreac_32, Int* rdindx_51, Int* rdindx_52,
+            Int* rdindx_53, Int* rdindx_54, Real* rdwork_53, Int* rdindx_1, Real* rdindx_2, Int* rdindx_55,
+            Real* rdindx_85, Real* rdwork_73, Real* rdwork_92, Int* rdwork_93, Int* rdwork_94, Int* rdwork_95,
+            Int* rdindx_44, Int* rdindx_45, Real* rdindx_46, Int* rdwrk2_73, Int* rdwrk2_74, Real* rdtpsr_3,
+            Real* rdtpsr_4, Real* rdtpsr_69, Real* rdtpsr_1, Real* rdtpsr_2, Real* rdwrk2_71, Real* rdtpsr_6,
+            Real* rdtpsr_8, Real* rdtpsr_40, Real* rdtpsr_10, Real* rdtpsr_12, Real* rdtpsr_5, Real* rdtpsr_7,
+            Real* rdtpsr_22, Real* rdtpsr_9, Real* rdtpsr_11, Real* rdtpsr_13, Real* rdtpsr_14, Real* rdtpsr_15,
+            Int* rdwrk2_80, Int* rdtpsr_72, Real* rdindx_92, Real* rdindx_93, Real* rdindx_94, Real* rdindx_95,
+            Real* rdindx_96, Real* rdindx_97, Real* rdindx_98, Real* rdindx_99, Real* rdindx_100, Real* rdindx_101,
+            Real* rdindx_102, Real* rdindx_103, Int* rdtpsr_19, Int* rdtpsr_18, Int* rdwrk2_79, Word* rdrea3_8,
+            IVec intv, Word* rdrea3_9, RVec realv, Real* x, Real* xlb, Real* xub, Real* xsc, Real* rdhtls_1,
+            Int& status, Int* rdindx_109, Real* rdreac_21, Real* rdreac_22, Real* rdreac_24, Real* rdreac_25);
+
+// The unknown vector x back into the column state, with the corrections that keep the iterate in
+// its safe region outside equation-oriented mode (written back into x). status := 1 when the count
+// differs from the dimensions.
+void CMBXTV(Int* rdreac_8, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int* rdibas_5, Real* rdibas_7,
+            Real* rdwork_86, Int* rdibas_6, Real* rdibas_8, Real* wudl03_52, Int* rdindx_20, Real* rdslv2_23,
+            Real* rdwork_4, Real* rdwork_5, Real* rdwork_1, Real* rdwork_3, Int* kdxc15_1, Int* kdxc15_2,
+            Real* kdxc15_3, Real* rdwrk2_62, Real* kdxc15_7, Real* kdxc15_8, Real* rdwrk2_58, Real* rdwrk2_59,
+            Real* rdwrk2_60, Real* rdwrk2_61, Real* kdxc15_5, Real* kdxc15_6, Real* rdwork_88, Real* rdwork_89,
+            Real* rdwrk2_56, Real* rdwrk2_63, Real* rdwrk2_64, Int* rdwork_87, Word* rdindx_110, Int* rdwork_6,
+            Real* rdwork_2, Real* rdwork_77, Real* rdwork_78, Real* rdwork_81, Real* rdwork_82, Real* rdwrk2_65,
+            Real* rdwrk2_66, Real* rdindx_12, Int* rdindx_7, Real* rdindx_13, Real* rdindx_16, Real* rdindx_43,
+            Real* wudl03_15, Real* wudl03_16, Real* rdwrk2_14, Real* rdslv2_29, Real* rdslv2_30, Real* rdindx_10,
+            Real* rdindx_11, Real* rdindx_42, Real* rdslv2_27, Real* rdslv2_28, Real* rdindx_8, Real* rdindx_91,
+            Real* rdindx_9, Real* rdwrk2_54, Real* rdwrk2_57, Real* rdreac_29, Int* rdreac_30, Int* rdindx_48,
+            Int* rdindx_49, Int* rdindx_50, Int* rdreac_31, Int* rdreac_32, Int* rdindx_51, Int* rdindx_52,
+            Int* rdindx_53, Int* rdindx_86, Int* rdindx_54, Real* rdwork_53, Int* rdindx_1, Real* rdindx_2,
+            Int* rdindx_55, Real* rdindx_85, Int* rdindx_44, Int* rdindx_45, Real* rdwork_73, Real* rdwork_92,
+            Real* rdtpsr_3, Real* rdtpsr_4, Real* rdtpsr_69, Real* rdtpsr_1, Real* rdtpsr_2, Real* rdwrk2_71,
+            Real* rdtpsr_6, Real* rdtpsr_8, Real* rdtpsr_40, Real* rdtpsr_10, Real* rdtpsr_12, Real* rdtpsr_5,
+            Real* rdtpsr_7, Real* rdtpsr_22, Real* rdtpsr_9, Real* rdtpsr_11, Real* rdtpsr_13, Real* rdtpsr_14,
+            Real* rdtpsr_15, Int* rdwrk2_80, Int* rdtpsr_72, Real* rdindx_92, Real* rdindx_93, Real* rdindx_94,
+            Real* rdindx_95, Real* rdindx_96, Real* rdindx_97, Real* rdindx_98, Real* rdindx_99, Real* rdindx_100,
+            Real* rdindx_101, Real* rdindx_102, Real* rdindx_103, Int* rdwrk2_79, Real* rdslv2_36, IVec intv,
+            RVec realv, Int* iwork, Real* rwork, Real* x, Real* rdwork_101, Real* rdhtls_1, Int& status,
+            Int* rdindx_109, Real* rdreac_21, Real* rdreac_22, Real* rdreac_24, Real* rdreac_25);
+
+// Attributes of every unknown for the equation-oriented interface: kind, quantity type, factor.
+void CMBTYP(Int& nvar, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int* kdxc15_1, Int* kdxc15_2, Int* rdwork_6,
+            Int* rdindx_7, Real* rdwork_86, Real* wudl03_52, Real* rdindx_13, Real* rdindx_16, Real* rdindx_10,
+            Real* rdindx_11, Int* rdindx_1, Int* rdindx_6, Int* rdindx_29, Int* rdwork_61, Int* rdindx_30,
+            Int* rdindx_48, Int* rdibas_5, Int* rdindx_49, Int* rdibas_6, Int* rdindx_50, Int* rdreac_31,
+            Int* rdreac_32, Int* rdindx_51, Int* rdindx_52, Int* rdindx_53, Int* rdindx_54, Int* rdindx_55,
+            Real* rdindx_2, Real* rdindx_85, Int* rdreac_8, Int* rdwork_96, Int* rdwork_87, Word* rdindx_110,
+            Int* rdwrk2_80, Int* rdtpsr_72, Int* rdwrk2_79, Int* rdwrk2_78, IVec intv, Int* xkind, Int* xtype,
+            Real* xfac, Real* rdindx_101, Int* rdreac_20, Real* rdreac_21, Real* rdreac_22, Int* rdreac_23,
+            Real* rdreac_24, Real* rdreac_25, RVec realv);
+
+// Sparsity pattern of the Jacobian: row and column of every structural entry.
+void CMBALS(Real* rdreac_15, Int* rdreac_8, Int* kdxc15_1, Int* kdxc15_2, Real* kdxc15_3, Int* rdwork_87,
+            Word* rdindx_110, Int* rdwork_6, Int* rdwork_79, Int* rdwork_80, Int* rdreac_14, Int* rdwrk2_15,
+            Int* rdindx_48, Int* rdindx_49, Int* rdindx_50, Int* rdreac_31, Int* rdreac_32, Int* rdindx_51,
+            Int* rdindx_52, Int* rdindx_53, Int* rdindx_86, Int* rdindx_54, Int* rdindx_1, Int* rdindx_5,
+            Int* rdwork_66, Int* rdwork_67, Int* rdwork_68, Int* rdwork_69, Int* rdwork_70, Int* rdindx_19,
+            Int* rdindx_55, Int* rdwork_93, Int* rdwork_94, Int* rdwork_95, Int* rdindx_7, Int* rdreac_30,
+            Int* rdwrk2_55, Int* rdwrk2_73, Int* rdwrk2_74, Int* rdwrk2_80, Int* rdtpsr_72, Int* rdtpsr_73,
+            Int* rdwrk2_78, Int* rdwrk2_79, Int* iwork, Int* irow, Int* jcol, Real* rdindx_101, Int& status,
+            Int* rdindx_109, Real* rdreac_21, Real* rdreac_22, Real* rdreac_24, Real* rdreac_25, IVec intv,
+            RVec realv);
+
+// Residuals of every equation at the current column state.
+void CMBALF(Real* x, Real* f, Real* rdreac_28, Int* rdindx_20, Int* rdreac_14, Real* rdreac_15, Real* rdwork_86,
+            Real* wudl03_52, Real* rdslv2_23, Real* rdwork_4, Real* rdwork_5, Real* rdwork_1, Real* rdwork_3,
+            Int* kdxc15_1, Int* kdxc15_2, Real* kdxc15_3, Real* rdwork_89, Real* rdwrk2_56, Real* kdxc15_8,
+            Int* rdwork_87, Int* rdwork_6, Real* rdwork_2, Real* rdindx_12, Int* rdindx_7, Real* rdindx_13,
+            Real* rdindx_16, Real* rdindx_43, Real* wudl03_17, Real* wudl03_90, Real* rdslv2_1, Real* rdslv2_96,
+            Real* rdreac_4, Real* wudl03_95, Real* rdslv2_2, Real* rdslv2_97, Real* wudl03_20, Real* wudl03_94,
+            Real* rdindx_10, Real* rdindx_11, Real* rdindx_42, Real* wudl03_15, Real* wudl03_16, Real* rdwrk2_14,
+            Real* rdslv2_29, Real* rdslv2_30, Real* wudl03_6, Real* wudl03_7, Real* wudl03_8, Real* wudl03_91,
+            Real* wudl03_92, Real* wudl03_93, Real* wudl03_2, Real* wudl03_3, Real* rdslv2_3, Real* rdslv2_4,
+            Real* rdslv2_5, Real* wudl03_4, Real* wudl03_5, Real* rdslv2_6, Real* rdslv2_7, Real* rdslv2_8,
+            Real* rdwrk2_12, Real* rdwrk2_13, Real* rdslv2_9, Real* rdslv2_10, Real* rdslv2_11, Real* rdwork_22,
+            Real* rdindx_8, Real* rdindx_91, Real* rdwork_7, Real* rdindx_9, Int* rdwrk2_55, Real* rdwrk2_54,
+            Real* rdreac_5, Real* rdreac_6, Real* rdslv2_12, Real* rdreac_7, Real* rdslv2_34, Real* rdslv2_17,
+            Real* rdslv2_33, Real* rdslv2_35, Real* rdwork_53, Real* rdreac_27, Real* rdreac_27b, Real* rdslv2_21,
+            Real* rdslv2_22, Int* rdreac_30, Int* rdwork_57, IVec intv, RVec realv, Int* iwork, Real* rwork,
+            Real* rdwork_101, Int& status, Word* kin1, Word* kin2);
+
+// Jacobian values in the pattern's order.
+void CMBALJ(Real* x, Real* jac, Real* rdreac_28, Int* rdindx_20, Int* rdreac_14, Real* rdreac_15, Real* rdwork_86,
+            Real* wudl03_52, Real* rdslv2_23, Real* rdwork_4, Int* kdxc15_1, Int* kdxc15_2, Real* kdxc15_3,
+            Real* rdwork_89, Real* rdwrk2_56, Real* kdxc15_7, Real* kdxc15_8, Real* kdxc15_5, Real* kdxc15_6,
+            Int* rdwork_87, Word* rdindx_110, Int* rdwork_6, Real* rdindx_12, Int* rdindx_7, Real* rdindx_13,
+            Real* rdindx_16, Real* rdindx_43, Real* rdslv2_1, Real* rdslv2_96, Real* rdreac_4, Real* wudl03_95,
+            Real* rdslv2_2, Real* rdslv2_97, Real* wudl03_20, Real* wudl03_94, Real* rdindx_10, Real* rdindx_11,
+            Real* rdindx_42, Real* wudl03_15, Real* wudl03_16, Real* rdwrk2_14, Real* rdslv2_29, Real* rdslv2_30,
+            Real* rdslv2_3, Real* rdslv2_4, Real* rdslv2_5, Real* rdslv2_6, Real* rdslv2_7, Real* rdslv2_8,
+            Real* rdslv2_9, Real* rdslv2_10, Real* rdslv2_11, Real* rdwork_22, Real* rdindx_8, Real* rdindx_91,
+            Real* rdindx_9, Int* rdwrk2_55, Real* rdwrk2_54, Real* rdslv2_12, Real* rdslv2_13, Real* rdslv2_94,
+            Real* rdslv2_95, Real* rdreac_7, Real* rdslv2_14, Real* rdslv2_92, Real* rdslv2_93, Real* rdslv2_34,
+            Real* rdslv2_17, Real* rdslv2_33, Real* rdwork_53, Real* rdreac_27, Real* rdreac_27b, Real* rdslv2_21,
+            Real* rdslv2_22, Int* rdreac_30, Int* rdwork_57, IVec intv, RVec realv, Int* iwork, Real* rwork,
+            Real* rdwork_101, Int& status, Word* kin1, Word* kin2);
+
+// Order of the equations for the sparse solver with its stage-block marks.
+void CMBALO(Int* rdreac_10, Int* rdreac_12, Int* rdindx_48, Int* order);
+
+// The simultaneous solve of the two-phase Newton system: sizes the system once per run, then runs
+// the Newton solve on the column state. conv: read at entry, 0 converged on return, 1 not; word 7
+// of UU_KDXRC1 -6 on failure. kin1 and kin2 go through to the residual and Jacobian services.
+void CMBCLR(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Word* kin1, Word* kin2);
+
+// The Newton solve on the column arrays CMBCLR locates (profiles, draws, feeds, reaction data,
+// the solve's vectors x..jac and the sparse solver's work area swr/swi, the four bases).
+void CMBLR1(Int* propopt, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int* fsv,
+            Real* fvf, Real* fyf, Real* fhu, Real* fmicol, Int* fflash, Int* noslot, Real* hfeed, Real* q,
+            Int* complist, Real* alpha, Real* kval, Real* kval2, Real* lt, Real* vt, Real* sprof, Int* lsdbas,
+            Real* lsdval, Real* fl, Int* vsdbas, Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x,
+            Real* y, Real* xs, Real* hslope, Real* t, Real* tv, Real* tref, Real* p, Real* ext, Real* prod,
+            Real* eff, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
+            Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol,
+            Real* jac, Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb,
+            Word* kin1, Word* kin2);
+
+}  // namespace kdx

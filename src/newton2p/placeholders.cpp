@@ -9,19 +9,19 @@
 namespace kdx {
 
 void UDL03K(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*,
-            Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*,
-            Real*, Real*, Real*, Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
-            Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*) {
+            Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,
+            Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real*,
+            Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int&, Int*,
+            Int&, Real*, Word*, Int*, Word*, Word*) {
   UU_KDXRC1.i(7) = not_built("UDL03K", "NEWTON ALGORITHM DRIVER");
 }
 void UDL03N(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*,
-            Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*,
-            Real*, Real*, Real*, Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
-            Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*) {
+            Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,
+            Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real*,
+            Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int&, Int*,
+            Int&, Real*, Word*, Int*, Word*, Word*) {
   UU_KDXRC1.i(7) = not_built("UDL03N", "NEWTON EQUATION-ORIENTED PASS");
 }
 
@@ -31,6 +31,39 @@ void RFDFLS(IVec, IVec, RVec, RVec, RVec, IVec, IVec, RVec, RVec, RVec, RVec, RV
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, IVec, IVec, RVec, RVec, Word*, Word*,
             const Real&, const Int&, RVec, RVec, IVec) {
   UU_KDXRC1.i(7) = not_built("RFDFLS", "FEED SPLIT OF THE NEWTON EQUATIONS");
+}
+
+// The pattern, residuals, Jacobian and equation order belong to the residual services; the
+// attributes of the unknowns to the equation-oriented interface.
+void CMBALS(Real*, Int*, Int*, Int*, Real*, Int*, Word*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
+            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
+            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int& status, Int*, Real*,
+            Real*, Real*, Real*, IVec, RVec) {
+  status = not_built("CMBALS", "SPARSITY PATTERN OF THE NEWTON SYSTEM");
+}
+void CMBALF(Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*,
+            Real*, Real*, Real*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, IVec, RVec, Int*, Real*, Real*,
+            Int& status, Word*, Word*) {
+  status = not_built("CMBALF", "RESIDUALS OF THE NEWTON SYSTEM");
+}
+void CMBALJ(Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Int*, Word*, Int*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, IVec, RVec,
+            Int*, Real*, Real*, Int& status, Word*, Word*) {
+  status = not_built("CMBALJ", "JACOBIAN OF THE NEWTON SYSTEM");
+}
+void CMBALO(Int*, Int*, Int*, Int*) { not_built("CMBALO", "EQUATION ORDER OF THE NEWTON SYSTEM"); }
+void CMBTYP(Int&, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*,
+            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Int*,
+            Int*, Int*, Word*, Int*, Int*, Int*, Int*, IVec, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
+            Real*, RVec) {
+  not_built("CMBTYP", "VARIABLE ATTRIBUTES OF THE NEWTON SYSTEM");
 }
 
 }  // namespace kdx

@@ -9,6 +9,7 @@
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/hldvar.h"
 
 namespace kdx::cmb {
 namespace {
@@ -61,7 +62,8 @@ struct Packer : Sink {
   Real flb;
   Int n = 0, ext = 0;
   Real ml = 0, ul = 0, mv = 0, uv = 0;
-  Packer(const Shape& s, const Lists& l, StageState& t, const Vectors& o, Real f) : sh(s), ls(l), st(t), out(o), flb(f) {}
+  Packer(const Shape& s, const Lists& l, StageState& t, const Vectors& o, Real f)
+      : sh(s), ls(l), st(t), out(o), flb(f) {}
 
   void put(Real x, Real lo, Real hi, Real sc) {
     ++n;
@@ -270,6 +272,44 @@ struct Unpacker : Sink {
 };
 
 }  // namespace
+
+Lists unknown_lists(const Shape& sh, const ListArgs& a, IVec intv, RVec realv) {
+  Lists ls;
+  const Int ns = std::max(sh.nstg, Int(0)), nf = sh.nfeed, nd = sh.ndspec, ncs = sh.ncomp * ns;
+  ls.rxset = view(a.rxset, ns);
+  ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ls.compcode = view(a.compcode, std::max(sh.nc, sh.nctot)), ls.complist = view(a.complist, sh.nc);
+  ls.duty = view(a.duty, ns), ls.lsd = view(a.lsd, ns), ls.vsd = view(a.vsd, ns), ls.hbal = view(a.hbal, ns);
+  ls.ffcount = view(a.ffcount, ns), ls.ffcode = view(a.ffcode, nf);
+  ls.fs1 = view(a.fs1, nf), ls.fs2 = view(a.fs2, nf), ls.fflash = view(a.fflash, nf);
+  ls.fshort = a.fshort ? ivec(a.fshort, nf) : IVec();
+  ls.effcount = view(a.effcount, ns), ls.effflag = view(a.effflag, ncs);
+  ls.effstage = in_list(intv, 53, ncs), ls.effcomp = in_list(intv, 54, ncs);
+  ls.dstype = view(a.dstype, nd), ls.dsvar = view(a.dsvar, nd), ls.dsact = view(a.dsact, nd);
+  ls.hycode = view(a.hycode, ns), ls.hycount = view(a.hycount, ns), ls.hyflag = view(a.hyflag, ns);
+  ls.hyreal = view(a.hyreal, ns);
+  ls.pend = a.pend ? view(a.pend, sh.nsec) : work_list(KDXR_RDWRK2.i(55), sh.nsec);
+  ls.intv = intv, ls.realv = realv;
+  return ls;
+}
+
+Int extent_count(const Lists& ls, Int nstg) {
+  Int n = 0;
+  for (Int j = 1; j <= nstg && ls.rxset.size() > 0; ++j)
+    if (const Int r = ls.rxset(j); r > 0) n += ls.rxcnt(7 * (r - 1) + 1) + ls.rxcnt(7 * (r - 1) + 2);
+  return n;
+}
+
+Int unknown_count(const Layout& lay, IVec intv, RVec realv) {
+  struct Count : Sink {
+    Int n = 0;
+    void var(const Item&) override { ++n; }
+  } c;
+  lay.variables(c);
+  Int first = 0;
+  HLDDIM(c.n, first, intv, nullptr, nullptr, nullptr, nullptr, realv);
+  return c.n;
+}
 
 Int pack_stages(const Layout& lay, const Shape& sh, const Lists& ls, StageState& st, const Vectors& out, Real flb) {
   Packer p(sh, ls, st, out, flb);

@@ -1,7 +1,7 @@
-// Packing and unpacking of the stage unknowns of the two-phase Newton system: the column state of
-// every stage into the unknown vector with bounds and scales, and back, in the layout walk's order.
-// The stream, column-level, hydraulic and hold-up unknowns of equation-oriented stream mode are
-// not handled here; the walk still counts them, so a vector holding them keeps their positions.
+// Packing and unpacking of the stage and column-level unknowns of the two-phase Newton system: the
+// column state into the unknown vector with bounds and scales, and back, in the layout walk's
+// order. The stream, hydraulic and hold-up unknowns of equation-oriented stream mode are not
+// handled here; the walk still counts them, so a vector holding them keeps their positions.
 #pragma once
 #include "src/newton2p/layout.h"
 
@@ -19,6 +19,38 @@ struct StageState {
 struct Vectors {
   RVec x, lo, hi, scale;
 };
+
+// The column lists the walk over the unknowns reads, as the packing services receive them (null
+// where the column has no such list).
+struct ListArgs {
+  Int *rxcnt = nullptr, *rxfirst = nullptr, *rxset = nullptr, *compcode = nullptr, *complist = nullptr;
+  Int *duty = nullptr, *lsd = nullptr, *vsd = nullptr, *hbal = nullptr, *ffcount = nullptr, *ffcode = nullptr;
+  Int *fs1 = nullptr, *fs2 = nullptr, *fflash = nullptr, *effcount = nullptr, *effflag = nullptr;
+  Int *dstype = nullptr, *dsvar = nullptr, *dsact = nullptr, *hycode = nullptr, *hycount = nullptr;
+  Int *hyflag = nullptr, *pend = nullptr;
+  Word* fshort = nullptr;
+  Real* hyreal = nullptr;
+};
+Lists unknown_lists(const Shape& sh, const ListArgs& a, IVec intv, RVec realv);
+
+// The column-level quantities the column-level unknowns stand for (stage arrays of NSTG entries;
+// feeds F and z with z in rows of NCTOT; design-specification entries; section and feed pressure
+// drops; the ratio specifications' feed and component lists).
+struct ColumnState {
+  RVec Q, loss, lsdv, vsdv, ltot, vtot, secp, secdp, fdp, F, dsval, dsscale;
+  RMat z;
+  IVec complist, rfeeds, rcomps, dstype;
+  Real tsub = 0.0;
+};
+// Packs and unpacks the column-level unknowns (every other position is left as it is).
+void pack_column(const Layout& lay, const Shape& sh, const Lists& ls, StageState& st, ColumnState& cs,
+                 const Vectors& out);
+void unpack_column(const Layout& lay, const Shape& sh, const Lists& ls, StageState& st, ColumnState& cs, RVec x);
+
+// Reaction extents of the whole column (the length of the extents array).
+Int extent_count(const Lists& ls, Int nstg);
+// Unknowns of the walk with the hold-ups after them: the count the dimensions stored.
+Int unknown_count(const Layout& lay, IVec intv, RVec realv);
 
 // Packs the stage unknowns; floors the stage flows first (and writes them back). flb is the lower
 // bound of unfloored component flows. Returns the number of positions walked (NVAR).

@@ -1,0 +1,403 @@
+// The request dispatcher and the packing services behind it, on a column laid out as the run
+// driver lays it out: lists and profiles in the work areas and in INTV/REALV at the positions the
+// work and input-position records hold. Packing then unpacking through the dispatcher gives back
+// the column; the unpacking moves a changed feed factor's flow onto its stages, sets the
+// top-temperature switch and follows efficiency anchors.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/du/records.h"
+#include "src/newton2p/newton2p.h"
+#include "tests/unit/newton2p/column.h"
+
+namespace kdx::test {
+namespace {
+
+struct Dispatched : ::testing::Test {
+  NewtonColumn c;
+  std::vector<Int> iw;
+  std::vector<Real> rw;
+  // Column state, laid out by place().
+  Int nvar = 0;
+  std::vector<Real> x, xlb, xub, xsc;
+  Int status = 0;
+
+  void SetUp() override {
+    NewtonColumn::clear_records();
+    DU_RDREA4.clear(), KDXR_KDXRC5.clear(), KDXR_KDXRC4.clear(), KDXR_RDRBAS.clear(), KDXR_RDT1SP.clear();
+    KDXR_RDREAC.clear(), KDXR_RDWORK.clear(), KDXR_WUDL03.clear(), KDXR_RDSLV2.clear(), UU_KDXC15.clear();
+    KDXR_RDCOOL.clear(), KDXR_RDLOLI.clear(), UU_RDREA2.clear();
+    DU_RDREA4.r(3) = 1.0, DU_RDREA4.r(4) = 1.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(13) = 10.0;
+    DU_RDREA4.r(15) = 1.0e5, DU_RDREA4.r(10) = 1.0e-8;
+    KDXR_KDXRC5.r(4) = 5.0, KDXR_KDXRC5.r(6) = 1.0e-8, KDXR_KDXRC5.r(7) = 1.0e-8;
+  }
+
+  Int puti(const std::vector<Int>& v) {
+    if (v.empty()) return 0;
+    const Int at = static_cast<Int>(iw.size()) + 1;
+    iw.insert(iw.end(), v.begin(), v.end());
+    return at;
+  }
+  Int putr(const std::vector<Real>& v) {
+    if (v.empty()) return 0;
+    const Int at = static_cast<Int>(rw.size()) + 1;
+    rw.insert(rw.end(), v.begin(), v.end());
+    return at;
+  }
+  Int putn(const std::vector<Int>& v) {
+    if (v.empty()) return 0;
+    const Int at = static_cast<Int>(c.iv.size()) + 1;
+    c.iv.insert(c.iv.end(), v.begin(), v.end());
+    return at;
+  }
+  Int putv(const std::vector<Real>& v) {
+    if (v.empty()) return 0;
+    const Int at = static_cast<Int>(c.rv.size()) + 1;
+    c.rv.insert(c.rv.end(), v.begin(), v.end());
+    return at;
+  }
+  // Integer flags kept in REALV words.
+  Int putv_words(const std::vector<Int>& v) {
+    std::vector<Real> r(v.size());
+    for (size_t k = 0; k < v.size(); ++k) std::memcpy(&r[k], &v[k], sizeof(Real));
+    return putv(r);
+  }
+
+  // Lists and profiles into the work areas and input vectors, and their positions into the records.
+  void place() {
+    c.publish();
+    const Int ns = c.nstg, nc = c.nc, nf = static_cast<Int>(c.fs1.size()), nctot = nc + c.nsolid;
+    const size_t s = static_cast<size_t>(ns), m = static_cast<size_t>(nc * ns);
+    KDXR_RDREAC.i(10) = puti(c.rxcnt), KDXR_RDREAC.i(11) = puti(c.rxfirst), KDXR_RDREAC.i(12) = puti(c.rxset);
+    KDXR_RDREAC.i(9) = puti(c.rxhandle), KDXR_RDREAC.i(14) = puti(c.rxtype), KDXR_RDREAC.i(15) = putr(c.stoich);
+    KDXR_RDWRK2.i(15) = puti(c.saltrx), KDXR_RDWRK2.i(8) = puti(c.saltcomp);
+    UU_KDXC15.i(1) = puti(c.fs1), UU_KDXC15.i(2) = puti(c.fs2), UU_KDXC15.i(3) = putr(c.fvf);
+    KDXR_RDWORK.i(87) = puti(c.fflash), KDXR_RDINDX.i(110) = putv_words(c.fshort);
+    KDXR_RDWORK.i(6) = puti(c.excl), KDXR_RDWORK.i(79) = puti(c.prodstage), KDXR_RDWORK.i(80) = puti(c.prodtype);
+    KDXR_RDINDX.i(48) = putn(c.duty), KDXR_RDINDX.i(49) = putn(c.lsd), KDXR_RDINDX.i(50) = putn(c.vsd);
+    KDXR_RDREAC.i(31) = puti(c.ffcount), KDXR_RDREAC.i(32) = puti(c.ffcode);
+    KDXR_RDINDX.i(51) = putn(c.effcount), KDXR_RDINDX.i(52) = putn(c.effflag), KDXR_RDINDX.i(86) = putn(c.effn);
+    KDXR_RDINDX.i(53) = putn(effstage.empty() ? std::vector<Int>(m, 0) : effstage);
+    KDXR_RDINDX.i(54) = putn(effcomp.empty() ? std::vector<Int>(m, 0) : effcomp);
+    KDXR_RDINDX.i(1) = putn(c.dstype), KDXR_RDINDX.i(5) = putn(c.dsph), KDXR_RDINDX.i(19) = putn(c.dsph2);
+    KDXR_RDWORK.i(66) = puti(c.dsstage), KDXR_RDWORK.i(67) = puti(c.dsnstr);
+    KDXR_RDWORK.i(68) = puti(c.dstab1), KDXR_RDWORK.i(69) = puti(c.dstab2);
+    KDXR_RDINDX.i(55) = putn(c.dsvar), KDXR_RDINDX.i(109) = putn(c.dsact);
+    KDXR_RDINDX.i(2) = putv(std::vector<Real>(c.dstype.size(), 0.95));
+    KDXR_RDINDX.i(85) = putv(std::vector<Real>(c.dstype.size(), DMS_RGLOB.r(1)));
+    KDXR_RDWORK.i(93) = puti(c.hqin), KDXR_RDWORK.i(94) = puti(c.hqout), KDXR_RDWORK.i(95) = puti(c.hbal);
+    KDXR_RDINDX.i(7) = putn(c.complist), KDXR_RDREAC.i(30) = puti(c.code);
+    KDXR_RDWRK2.i(80) = puti(c.hycode), KDXR_RDTPSR.i(72) = puti(c.hycount), KDXR_RDWRK2.i(79) = puti(c.hyflag);
+    KDXR_RDINDX.i(101) = putv(c.hyreal);
+    KDXR_RDREAC.i(8) = puti(std::vector<Int>(s + 1, 0));
+    // Column state: a five-stage column whose fractions sum to one.
+    std::vector<Real> t(s), tv(s), p(s), lt(s), vt(s), xx(m), yy(m), l(m), v(m);
+    for (Int j = 0; j < ns; ++j) {
+      t[j] = 350.0 + 10.0 * j, tv[j] = t[j] + 1.0, p[j] = 1.0e5 + 1.0e3 * j, lt[j] = 2.0 + 0.1 * j;
+      vt[j] = 3.0 - 0.1 * j;
+      for (Int i = 0; i < nc; ++i) {
+        const Real w = 1.0 + i + 0.2 * j, sum = nc + 0.5 * nc * (nc - 1) + 0.2 * j * nc;
+        xx[j * nc + i] = w / sum, yy[j * nc + i] = (nc + 0.2 * j - i) / sum;
+        l[j * nc + i] = xx[j * nc + i] * lt[j], v[j * nc + i] = yy[j * nc + i] * vt[j];
+      }
+    }
+    KDXR_RDINDX.i(8) = putv(t), KDXR_RDINDX.i(91) = putv(tv), KDXR_RDINDX.i(9) = putv(p);
+    KDXR_RDINDX.i(10) = putv(lt), KDXR_RDINDX.i(11) = putv(vt);
+    KDXR_RDINDX.i(13) = putv(xx), KDXR_RDINDX.i(16) = putv(yy), KDXR_RDINDX.i(12) = putv(std::vector<Real>(s, 0.0));
+    KDXR_WUDL03.i(15) = putr(l), KDXR_WUDL03.i(16) = putr(v);
+    KDXR_RDSLV2.i(29) = putr(std::vector<Real>(s, 0.0)), KDXR_RDSLV2.i(30) = putr(std::vector<Real>(s, 0.0));
+    // Stage 1's draw factor as the unpacking fixes it: 1 with a partial condenser, else from the
+    // reflux ratio of 2.
+    KDXR_KDXRC4.r(2) = 2.0;
+    std::vector<Real> fl(s, 1.0);
+    if (ns >= 1 && c.ktop != 1) fl[0] = 1.5;
+    KDXR_RDWORK.i(86) = putr(fl), KDXR_WUDL03.i(52) = putr(std::vector<Real>(s, 1.0));
+    KDXR_RDSLV2.i(23) = putr(std::vector<Real>(static_cast<size_t>(nf), 1.0));
+    Int next = 0;
+    for (Int j = 0; j < ns; ++j)
+      if (const Int r = c.rxset[j]; r > 0) next += c.rxcnt[7 * (r - 1)] + c.rxcnt[7 * (r - 1) + 1];
+    std::vector<Real> ext(static_cast<size_t>(next));
+    for (size_t k = 0; k < ext.size(); ++k) ext[k] = 0.01 * (k + 1);
+    KDXR_RDREAC.i(29) = putr(ext);
+    KDXR_RDWORK.i(53) = putr(eff.empty() ? std::vector<Real>(m, 0.8) : eff);
+    if (c.nsolid > 0) {
+      // One substream: its flow and the total in each stage's row.
+      KDXR_RDNSLD.i(3) = 1, KDXR_RDNSLD.i(4) = 2;
+      KDXR_RDINDX.i(44) = putn({c.nsolid});
+      std::vector<Real> sf(static_cast<size_t>(c.nsolid * ns)), prof(2 * s);
+      for (Int j = 0; j < ns; ++j) {
+        for (Int k = 0; k < c.nsolid; ++k) sf[j * c.nsolid + k] = 0.1 * (k + 1);
+        prof[2 * j] = prof[2 * j + 1] = 0.1 * c.nsolid * (c.nsolid + 1) / 2;
+      }
+      KDXR_RDWRK2.i(14) = putr(sf), KDXR_RDINDX.i(42) = putv(prof);
+      std::vector<Real> xs(sf.size());
+      for (size_t k = 0; k < xs.size(); ++k) xs[k] = sf[k] / prof[2 * (k / static_cast<size_t>(c.nsolid))];
+      KDXR_RDINDX.i(43) = putv(xs);
+    }
+    // Feed data of the feed distribution.
+    KDXR_RDWORK.i(1) = putr(std::vector<Real>(s, 0.0)), KDXR_RDWORK.i(2) = putr(std::vector<Real>(s, 0.0));
+    KDXR_RDWORK.i(3) = putr(std::vector<Real>(static_cast<size_t>(nctot * ns), 0.0));
+    KDXR_RDWORK.i(101) = putr(fb.empty() ? std::vector<Real>(static_cast<size_t>(nf), 10.0) : fb);
+    UU_KDXC15.i(5) = putr(std::vector<Real>(static_cast<size_t>(nf), -1.0e7));
+    UU_KDXC15.i(6) = putr(std::vector<Real>(static_cast<size_t>(nf), -2.0e7));
+    std::vector<Real> xf(static_cast<size_t>(nctot * nf), 0.0), yf(xf);
+    for (Int k = 0; k < nf; ++k)
+      for (Int i = 0; i < nc; ++i) xf[k * nctot + i] = 1.0 / nc, yf[k * nctot + i] = i == 0 ? 1.0 : 0.0;
+    UU_KDXC15.i(7) = putr(xf), UU_KDXC15.i(8) = putr(yf);
+  }
+  std::vector<Int> effstage, effcomp;
+  std::vector<Real> eff, fb;
+
+  void call(Int code) {
+    Int neqn = 0, nnz = 0, dummy = 0;
+    Word w{};
+    Real rdummy = 0.0;
+    Int code_word = code;
+    if (code == 0) nvar = 0;
+    CMBSET(nvar, x.empty() ? &rdummy : x.data(), xlb.empty() ? &rdummy : xlb.data(),
+           xub.empty() ? &rdummy : xub.data(), xsc.empty() ? &rdummy : xsc.data(), &w, neqn, &rdummy, &w, nnz,
+           &dummy, &dummy, &dummy, &rdummy, &dummy, &dummy, &rdummy, c.iv.data(), c.rv.data(), iw.data(),
+           rw.data(), &w, &w, &w, &w, code_word, status, &w, &w);
+    if (code == 0) x.assign(static_cast<size_t>(nvar), -7.0), xlb = xub = xsc = x;
+  }
+
+  // Views of the state the dispatcher reads, 1-based positions from the records.
+  Real& rv(int w, Int k) { return c.rv[static_cast<size_t>(KDXR_RDINDX.i(w) + k - 2)]; }
+  Real& rr(Int pos, Int k) { return rw[static_cast<size_t>(pos + k - 2)]; }
+};
+
+struct RoundTrip : Dispatched, ::testing::WithParamInterface<Config> {};
+
+TEST_P(RoundTrip, PackingThroughTheDispatcherAndUnpackingGivesBackTheColumn) {
+  GetParam().set(c);
+  place();
+  call(0);
+  ASSERT_GT(nvar, 0);
+  call(2);
+  ASSERT_EQ(status, 0);
+  for (Int n = 0; n < nvar; ++n) {
+    EXPECT_NE(x[n], -7.0) << "unknown " << n + 1 << " not packed";
+    EXPECT_LE(xlb[n], x[n]) << n + 1;
+    EXPECT_LE(x[n], xub[n]) << n + 1;
+  }
+  // Spoil every profile an unknown stands for, then unpack the packed vector.
+  const std::vector<Real> rv0 = c.rv, rw0 = rw;
+  for (int w : {10, 11, 13, 16}) {
+    const Int n = (w == 13 || w == 16) ? c.nc * c.nstg : c.nstg;
+    for (Int k = 1; k <= n; ++k) rv(w, k) = 0.123;
+  }
+  // Component flows of the phases they have unknowns in.
+  for (Int j = 1; j <= c.nstg; ++j)
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Int k = (j - 1) * c.nc + i, code = c.code[static_cast<size_t>(i - 1)];
+      if (code <= 0) rr(KDXR_WUDL03.i(15), k) = 0.456;
+      if (code >= 0) rr(KDXR_WUDL03.i(16), k) = 0.456;
+    }
+  const std::vector<Real> packed = x;
+  call(4);
+  ASSERT_EQ(status, 0);
+  auto near = [](Real a, Real b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); };
+  for (size_t k = 2500; k < c.rv.size(); ++k) EXPECT_PRED2(near, c.rv[k], rv0[k]) << "REALV word " << k + 1;
+  // Work arrays: everything but the phase sums the unpacking forms.
+  for (size_t k = 0; k < rw.size(); ++k) {
+    const Int pos = static_cast<Int>(k) + 1;
+    const bool sums = (pos >= KDXR_RDSLV2.i(29) && pos < KDXR_RDSLV2.i(29) + 2 * c.nstg);
+    if (!sums) {
+      EXPECT_PRED2(near, rw[k], rw0[k]) << "work word " << pos;
+    }
+  }
+  // The phase sums are the totals.
+  for (Int j = 1; j <= c.nstg; ++j) {
+    EXPECT_NEAR(rr(KDXR_RDSLV2.i(29), j), rv(10, j), 1e-12);
+    EXPECT_NEAR(rr(KDXR_RDSLV2.i(30), j), rv(11, j), 1e-12);
+  }
+  call(2);
+  for (Int n = 0; n < nvar; ++n) EXPECT_PRED2(near, x[n], packed[n]) << n + 1;
+}
+
+std::vector<Config> outside_stream_mode() {
+  std::vector<Config> v;
+  for (const Config& k : configs())
+    if (k.label.rfind("StreamMode", 0) != 0) v.push_back(k);
+  return v;
+}
+INSTANTIATE_TEST_SUITE_P(Dispatcher, RoundTrip, ::testing::ValuesIn(outside_stream_mode()),
+                         [](const auto& info) { return info.param.label; });
+
+TEST_F(Dispatched, RequestOutsideTheCodesRunsNothing) {
+  place();
+  call(0);
+  for (Int code : {9, -1}) {
+    std::vector<Real> before = x;
+    status = 5;
+    call(code);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(KDXR_RDEXT1.i(1), code);
+    EXPECT_EQ(x, before);
+  }
+}
+
+TEST_F(Dispatched, CountDifferingFromTheDimensionsIsReportedAndNothingIsWritten) {
+  place();
+  call(0);
+  KDXR_RDEXT1.i(3) = nvar - 1;
+  dms::clear_messages();
+  call(2);
+  EXPECT_EQ(status, -1);  // a mismatch fails the request for the solver
+  for (Real v : x) EXPECT_EQ(v, -7.0);
+  ASSERT_FALSE(dms::messages().empty());
+  EXPECT_NE(dms::messages().back().lines.at(0).find("KOLDRAX dimensions mismatch"), std::string::npos);
+  status = 0;
+  call(4);
+  EXPECT_EQ(status, -1);
+}
+
+TEST_F(Dispatched, AFailureOfAnEarlierRequestIsNotClearedByTheNext) {
+  place();
+  call(0);
+  status = -9998;
+  Int neqn = 0, nnz = 0, dummy = 0, code = 2;
+  Word w{};
+  Real r = 0.0;
+  CMBSET(nvar, x.data(), xlb.data(), xub.data(), xsc.data(), &w, neqn, &r, &w, nnz, &dummy, &dummy, &dummy, &r,
+         &dummy, &dummy, &r, c.iv.data(), c.rv.data(), iw.data(), rw.data(), &w, &w, &w, &w, code, status, &w, &w);
+  EXPECT_EQ(status, -9998);
+  EXPECT_NE(x[0], -7.0);  // the request itself ran
+}
+
+TEST_F(Dispatched, StreamModeUnknownsAreReportedAsNotBuilt) {
+  c.eo = true;
+  specs(c);
+  place();
+  call(0);
+  call(2);
+  EXPECT_EQ(status, -9998);
+  status = 0;
+  call(4);
+  EXPECT_EQ(status, -9998);
+}
+
+TEST_F(Dispatched, ChangedFeedFactorMovesTheFeedOntoItsStages) {
+  // Feed 1: liquid part to stage 3, vapour part to stage 2, flow 10, vapour fraction 0.2.
+  specs(c);
+  c.fs1 = {3}, c.fs2 = {2}, c.fvf = {0.2};
+  c.ffcount = {0, 0, 1, 0, 0}, c.ffcode = {-1};
+  place();
+  call(0);
+  call(2);
+  ASSERT_EQ(status, 0);
+  // The factor's unknown follows the stage's other unknowns: find it by its value 1.
+  const Int at = KDXR_RDREAC.i(8);
+  const Int s3 = iw[at + 1], s4 = iw[at + 2];  // stage starts of stages 3 and 4
+  Int pos = 0;
+  for (Int n = s3; n < s4; ++n)
+    if (x[n - 1] == 1.0 && xlb[n - 1] == 0.001) pos = n;
+  ASSERT_GT(pos, 0);
+  x[pos - 1] = 1.5;
+  call(4);
+  const Int ftot = KDXR_RDWORK.i(1), hfeed = KDXR_RDWORK.i(2), slots = KDXR_RDWORK.i(3);
+  EXPECT_DOUBLE_EQ(rr(ftot, 3), 4.0);
+  EXPECT_DOUBLE_EQ(rr(ftot, 2), 1.0);
+  EXPECT_DOUBLE_EQ(rr(hfeed, 3), 4.0 * -1.0e7);
+  EXPECT_DOUBLE_EQ(rr(hfeed, 2), 1.0 * -2.0e7);
+  // Every stage has a slot: stage 3's row gains the liquid part's components, stage 2's the vapour's.
+  const Int nct = c.nc;
+  EXPECT_DOUBLE_EQ(rr(slots, 2 * nct + 1), 4.0 / 3.0);
+  EXPECT_DOUBLE_EQ(rr(slots, 1 * nct + 1), 1.0);
+  EXPECT_DOUBLE_EQ(rr(slots, 1 * nct + 2), 0.0);
+  EXPECT_DOUBLE_EQ(rr(KDXR_RDSLV2.i(23), 1), 1.5);
+  // The same factor again moves nothing more.
+  call(4);
+  EXPECT_DOUBLE_EQ(rr(ftot, 3), 4.0);
+}
+
+TEST_F(Dispatched, TopTemperatureSwitchFollowsAWhollyLiquidDistillate) {
+  specs(c);
+  KDXR_RDREA9.i(7) = 2, KDXR_RDREA9.i(18) = 1;
+  KDXR_RDIBAS.i(9) = 0;
+  place();
+  KDXR_KDXRC4.r(10) = rv(8, 1);
+  for (Real value : {5.0e-9, 0.5}) {
+    call(0);
+    KDXR_KDXRC4.r(1) = value;
+    call(2);
+    call(4);
+    EXPECT_EQ(KDXR_RDT1SP.on(1), value < 1e-8) << value;
+  }
+}
+
+TEST_F(Dispatched, EfficiencyFollowsItsAnchorLinearlyAndStaysWhereTheAnchorLeavesTheColumn) {
+  c.nstg = 8;
+  specs(c);
+  const Int nc = c.nc, ns = c.nstg;
+  const size_t m = static_cast<size_t>(nc * ns);
+  c.effflag.assign(m, 0), effstage.assign(m, 0), effcomp.assign(m, 0), c.effn.assign(m, 0);
+  // Component 1 on stage 5 follows stage 3 over a span of 4; on stage 6 an anchor at 6 with span 4
+  // would reach stage 10.
+  auto at = [&](Int s, Int i) { return static_cast<size_t>((s - 1) * nc + i - 1); };
+  c.effflag[at(5, 1)] = 2, effstage[at(5, 1)] = 3, effcomp[at(5, 1)] = 1, c.effn[at(5, 1)] = 4;
+  c.effflag[at(6, 1)] = -1, effstage[at(6, 1)] = 6, effcomp[at(6, 1)] = 1, c.effn[at(6, 1)] = 4;
+  eff.assign(m, 0.0);
+  for (Int s = 1; s <= ns; ++s) eff[at(s, 1)] = 0.1 * s;
+  place();
+  call(0);
+  KDXR_RDREA8.set(5, true);
+  call(2);
+  call(4);
+  const Int e = KDXR_RDWORK.i(53);
+  EXPECT_NEAR(rr(e, (5 - 1) * nc + 1), 0.3 + (0.7 - 0.3) * 2.0 / 4.0, 1e-15);
+  EXPECT_DOUBLE_EQ(rr(e, (6 - 1) * nc + 1), 0.6);
+}
+
+TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDispatcher) {
+  specs(c);
+  place();
+  // The solve's vectors, the sparse solver's area and the free spaces of both work areas.
+  call(0);
+  const Int n = nvar;
+  ASSERT_GT(n, 0);
+  UU_RDREA2.i(1) = 0, UU_RDREA2.i(2) = 0;
+  const Int nz = 4 * n * n + n;  // room for any pattern of this column
+  for (int w : {1, 2, 3, 4, 6}) KDXR_RDWRKE.i(w) = putr(std::vector<Real>(static_cast<size_t>(n), 0.0));
+  KDXR_RDWRK2.i(44) = putr(std::vector<Real>(static_cast<size_t>(n), 0.0));
+  KDXR_RDWRKE.i(11) = putr(std::vector<Real>(static_cast<size_t>(nz), 0.0));
+  KDXR_RDWRKE.i(9) = puti(std::vector<Int>(static_cast<size_t>(nz), 0));
+  KDXR_RDWRKE.i(10) = puti(std::vector<Int>(static_cast<size_t>(nz), 0));
+  const Int len = 4 * nz + 4 * n + 1024;
+  KDXR_RDREA3.i(3) = len, KDXR_RDREA3.i(4) = 1;
+  KDXR_RDWORK.i(60) = putr(std::vector<Real>(static_cast<size_t>(len), 0.0));
+  KDXR_RDWORK.i(7) = putr(std::vector<Real>(static_cast<size_t>(c.nstg), 300.0));
+  const Int p8 = static_cast<Int>(rw.size()) + 1;
+  UU_KDXRC1.i(8) = p8;
+  rw.resize(rw.size() + 20000, 0.0);
+  // The solver's area is seen as integers at the same position of the integer area; the free
+  // integer space follows.
+  iw.resize(std::max(iw.size(), rw.size()), 0);
+  UU_KDXRC1.i(9) = static_cast<Int>(iw.size()) + 1;
+  iw.resize(iw.size() + 2000, 0);
+  UU_KDXRC1.i(14) = -1, UU_KDXRC2.i(2) = 10, UU_KDXRC2.i(30) = DMS_GLOBAL.i(8);
+  KDXR_RDREA7.r(3) = 1.0e-8;
+  KDXR_RDREA3.i(1) = 0, KDXR_RDREA8.set(2, true);
+  const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(52), 1);
+  Int conv = 0;
+  CMBCLR(c.iv.data(), c.rv.data(), iw.data(), rw.data(), conv, nullptr, nullptr);
+  // Dimensions once per run, the work space from the free real space on.
+  EXPECT_EQ(UU_RDREA2.i(1), n);
+  EXPECT_EQ(KDXR_RDSLV2.i(1), p8);
+  EXPECT_EQ(KDXR_RDSLV2.i(19), KDXR_RDSLV2.i(90) + n);
+  EXPECT_EQ(KDXR_RDSLV2.i(36), KDXR_RDSLV2.i(58) + 2 * n);
+  // The starting point is the packed column, inside its bounds.
+  const Int x0 = KDXR_RDWRK2.i(44), lo = KDXR_RDWRKE.i(2), hi = KDXR_RDWRKE.i(3);
+  for (Int k = 1; k <= n; ++k) {
+    EXPECT_LE(rr(lo, k), rr(x0, k)) << k;
+    EXPECT_LE(rr(x0, k), rr(hi, k)) << k;
+  }
+  // Whatever the solve did, the end stages' outer draw factors are the column's again.
+  EXPECT_EQ(rr(KDXR_RDWORK.i(86), c.nstg), fln);
+  EXPECT_EQ(rr(KDXR_WUDL03.i(52), 1), fv1);
+}
+
+}  // namespace
+}  // namespace kdx::test
