@@ -6,11 +6,11 @@
 // and column indices (integer view), 20 position of the values (real view); word 21 is set to
 // the position of the solution (the right-hand side is overwritten). SPOPT1: word 1 the
 // partial-pivoting threshold in (0, 1] (else 0.001).
-// ierr: 0; 1 the kept pivot order is unusable for these values (analyse afresh); -1
-// structurally singular; -2 numerically singular; -9 the real view is too short for the
-// right-hand side or the values; -10 the integer view is too short for the indices; -11 nvar
-// or nnz not positive; -12 an index out of range, or reuse without a matching analysis; -13
-// out of memory.
+// ierr: 0; 1 the kept pivot order is unusable for these values (analyse afresh); -3 nvar or nnz
+// not positive (an improper structure); -7 structurally singular; -8 numerically singular; -9
+// the real view is too short for the right-hand side or the values; -10 the integer view is too
+// short for the indices; -12 an index out of range, or reuse without a matching analysis; -13 out
+// of memory. The codes are the ones the Newton solves report by.
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/sparse_lu.h"
 
@@ -43,7 +43,7 @@ extern "C" void ZMTH_CONTRL(Int* swi, Real* swr, const Int* len, const Int* nvar
   auto& st = state();
   const Int n = *nvar, nz = *nnz, l = *len;
   *ierr = 0;
-  if (n < 1 || nz < 1) { *ierr = -11; return; }
+  if (n < 1 || nz < 1) { *ierr = -3; return; }
   const Int prhs = ZMTH_SPOPT2.i(13), prow = ZMTH_SPOPT2.i(15), pcol = ZMTH_SPOPT2.i(16), pval = ZMTH_SPOPT2.i(20);
   if (!fits(prhs, n, l) || !fits(pval, nz, l)) { *ierr = -9; return; }
   if (!fits(prow, nz, l) || !fits(pcol, nz, l)) { *ierr = -10; return; }
@@ -67,13 +67,13 @@ extern "C" void ZMTH_CONTRL(Int* swi, Real* swr, const Int* len, const Int* nvar
   }
   switch (s) {
     case LuStatus::ok: break;
-    case LuStatus::structurally_singular: *ierr = -1; return;
-    case LuStatus::numerically_singular: *ierr = -2; return;
+    case LuStatus::structurally_singular: *ierr = -7; return;
+    case LuStatus::numerically_singular: *ierr = -8; return;
     case LuStatus::bad_index:
     case LuStatus::pattern_mismatch:
     case LuStatus::not_analysed: *ierr = -12; return;
     case LuStatus::out_of_memory: *ierr = -13; return;
-    default: *ierr = -11; return;
+    default: *ierr = -3; return;
   }
   st.lu.solve(rhs);
   ZMTH_SPOPT2.i(21) = prhs;

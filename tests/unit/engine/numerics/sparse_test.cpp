@@ -216,13 +216,13 @@ TEST(ContrlTest, SingularSystemsAndShortWorkArea) {
     for (int j = 0; j < 3; ++j) rank2.add(i + 1, j + 1, A[i][j]);
   Contrl c(rank2, 100);
   c.run(rank2, {1, 1, 1}, 2);
-  EXPECT_EQ(c.ierr, -2);
+  EXPECT_EQ(c.ierr, -8);
   Coo structural;
   structural.n = 3;
   structural.add(1, 1, 1.0); structural.add(2, 1, 1.0); structural.add(3, 3, 1.0); structural.add(2, 3, 1.0);
   Contrl s(structural, 100);
   s.run(structural, {1, 1, 1}, 2);
-  EXPECT_EQ(s.ierr, -1);
+  EXPECT_EQ(s.ierr, -7);
   Coo m = sample();
   Contrl tiny(m, 40);
   ZMTH_SPOPT2.i(20) = 40 - m.nz() + 5;  // values would run past the end

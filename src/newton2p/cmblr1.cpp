@@ -1,0 +1,447 @@
+// CMBLR1: the simultaneous-correction solve of the two-phase Newton system.
+// Inputs: the column arrays CMBCLR locates, the four bases, conv (read at entry), the controls
+// of the shared records. Outputs: the solved column profiles (written back after the loop), the
+// unknown vector and its residuals, KDXR_RDSLV2 (the layout of the solve's work space),
+// KDXR_RDREA6 words 2, 6 and 8, KDXR_RDREA7 words 4 and 5, word 13 of UU_KDXRC1 (iterations).
+// Status: conv 0 converged, 1 not; word 7 of UU_KDXRC1 -6 when the system is not square, its
+// work space does not fit, a request fails, the Jacobian does not match its pattern or the
+// linear solver fails (each with its lines on the history file). Kept state: the saved draw
+// factors of the end stages (between preparation and write-back of one call).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/layout.h"
+#include "src/newton2p/newton2p.h"
+#include "src/newton2p/solve.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/weights.h"
+
+namespace kdx {
+namespace {
+
+struct State {
+  Real rv1 = 1.0, rln = 1.0;  // draw factors of the end stages, put back after the solve
+};
+State st;
+
+bool bit(const Word& w) { return (w.i & 1) != 0; }
+Real missing() { return DMS_RGLOB.r(1); }
+
+// Offsets of the solve's work space (KDXR_RDSLV2), each from the one before, from word 8 of
+// UU_KDXRC1 on. Returns the first word after the area.
+Int layout_work_space(Int nvar) {
+  Record<100>& w = KDXR_RDSLV2;
+  const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), ncns = nc * ns, nsol = KDXR_RDNSLD.i(2);
+  const Int nds = KDXR_KDXC32.i(7), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(1);
+  const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
+  const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17), ncals = KDXR_RDCALS.i(2);
+  const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(7));
+  auto set = [&](int k, Int v) { w.i(k) = v; };
+  set(1, UU_KDXRC1.i(8));
+  set(2, w.i(1) + ncns), set(3, w.i(2) + ncns), set(4, w.i(3) + ncns), set(5, w.i(4) + ns), set(6, w.i(5) + nc);
+  set(7, w.i(6) + ncns), set(8, w.i(7) + ns), set(9, w.i(8) + nc), set(10, w.i(9) + ns * nsol);
+  set(11, nsol >= 1 ? w.i(10) + ns : w.i(10)), set(12, nsol >= 1 ? w.i(11) + nsol : w.i(10));
+  set(13, w.i(12) + ns);
+  for (int k = 1; k <= 4; ++k) set(13 + k, w.i(13) + k * ncns);
+  set(18, w.i(13) + 5 * ncns);
+  set(90, w.i(18) + r13), set(19, w.i(90) + nvar), set(20, w.i(90) + 2 * nvar), set(21, w.i(20) + ns);
+  set(22, w.i(21) + r17), set(23, w.i(22) + r17), set(24, w.i(23) + nf), set(25, w.i(24) + ns);
+  set(26, w.i(25) + 2 * ns * nds), set(27, w.i(26) + 2 * nds);
+  for (int k = 1; k <= 3; ++k) set(27 + k, w.i(27) + k * ns);
+  set(31, w.i(30) + ns), set(32, w.i(31) + r14), set(33, w.i(32) + r14);
+  set(34, w.i(33) + ncns), set(35, w.i(33) + 2 * ncns), set(96, w.i(35) + ns * nsol);
+  set(97, eff ? w.i(96) + ncns : w.i(96));
+  const Int q = eff ? w.i(96) + 2 * ncns : w.i(96);
+  set(37, q + 9 * ncomp + r4 + ncals + 2 * r15 + 9);
+  set(38, w.i(37) + nc * nc), set(39, w.i(38) + nc), set(40, w.i(39) + nc * nc), set(41, w.i(40) + nc);
+  set(42, w.i(41) + nc * nc), set(43, w.i(42) + nc), set(44, w.i(43) + nc), set(45, w.i(44) + nc * nc);
+  set(46, w.i(45) + nc * nc), set(47, w.i(46) + nc), set(48, w.i(46) + 2 * nc), set(49, w.i(48) + nc * nc);
+  set(98, w.i(49) + nc * nc), set(50, w.i(98) + nc), set(51, w.i(50) + nc), set(52, w.i(51) + nc * r12);
+  set(53, w.i(52) + nc), set(54, w.i(53) + r17);
+  for (int k = 1; k <= 3; ++k) set(54 + k, w.i(54) + k * ns);
+  set(92, w.i(56) + 2 * ns), set(94, w.i(56) + 3 * ns), set(99, w.i(94) + ns), set(100, w.i(99) + nc);
+  set(91, w.i(100) + nc);
+  const Int ps = mixd ? w.i(91) + nc * (2 * nc + 5) : w.i(91);
+  for (int k = 58; k <= 89; ++k) set(k, ps);
+  set(93, ps), set(95, ps);
+  set(36, ps + 2 * nvar);
+  return w.i(36);
+}
+
+// The column as the Newton iteration sees it: the dispatcher's requests on the solve's arrays.
+struct Column : cmb::SolveIo {
+  Int *intv, *iwork;
+  Real *realv, *rwork;
+  Word *kin1, *kin2;
+  Real *x, *lo, *hi, *sc, *f, *jac;
+  Int *rows, *cols;
+  RVec t, xf, yf;
+  IVec code;
+  Int nc = 0, ns = 0;
+  Int status = 0;
+  std::vector<Real> tsave;
+
+  Int request(Int code, Real* at, Int* order = nullptr) {
+    Int dummy = 0;
+    Real rdummy = 0.0;
+    Word w{};
+    Word iter0{}, iter{}, norm{};
+    iter.i = UU_KDXRC1.i(13), norm.r = KDXR_RDREA7.r(5);
+    CMBSET(UU_RDREA2(1).i, at, lo, hi, sc, &w, UU_RDREA2(1).i, f, &w, UU_RDREA2(2).i, rows, cols,
+           order ? order : &dummy, jac, &dummy, &dummy, &rdummy, intv, realv, iwork, rwork, &ZMTH_KDXRC3(1), &iter0,
+           &iter, &norm, code, status, kin1, kin2);
+    return status;
+  }
+  Int pack() override { return request(2, x); }
+  Int pattern() override { return request(3, x); }
+  Int evaluate(Real* at) override {
+    request(4, at);
+    return request(5, at);
+  }
+  Int jacobian() override { return request(6, x); }
+  Int order(Int* at) override { return request(7, x, at); }
+  void save_temperatures() override { tsave.assign(t.data(), t.data() + ns); }
+  void restore_temperatures() override {
+    if (static_cast<Int>(tsave.size()) == ns) std::copy(tsave.begin(), tsave.end(), t.data());
+  }
+  Int transform_class(bool recheck) override {
+    Real xmin = 1.0e35, xmax = 0.1;
+    for (Int j = 1; j <= ns; ++j)
+      for (Int i = 1; i <= nc; ++i) {
+        const Int c = code.size() ? code(i) : 0;
+        if (c >= 0) xmin = std::min(xmin, yf((j - 1) * nc + i)), xmax = std::max(xmax, yf((j - 1) * nc + i));
+        if (c <= 0) xmin = std::min(xmin, xf((j - 1) * nc + i)), xmax = std::max(xmax, xf((j - 1) * nc + i));
+      }
+    const Int w14 = UU_KDXRC1.i(14);
+    const bool w17 = UU_RDREA2.i(17) != 0;
+    const Real lowf = (w17 || (w14 == 0 && KDXR_RDRINI.i(1) > 2)) ? 1.0e-20 : 1.0e-10;
+    const Real upf = UU_KDXRC2.i(3) < 6 ? 0.9999 : 1.0;
+    if (recheck) {
+      if (xmin < lowf || xmax > upf) return 0;
+      return (w17 && xmin < 1.0e-8) ? 2 : 1;
+    }
+    if (xmin < 1.0e-28) KDXR_RDREA6.i(8) = 1;
+    if (bit(KDXR_RDREA6(10))) return 0;
+    if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(8)) return UU_KDXRC2.i(30);
+    if (bit(KDXR_RDREA6(7))) {
+      KDXR_RDREA6.i(7) = 0;
+      return 0;
+    }
+    if (xmin < lowf || xmax > upf) return 0;
+    return (w17 && xmin < 1.0e-8) ? 2 : 0;
+  }
+};
+
+// Exponents of the power-law rates from the stoichiometric coefficients: a reactant's in the
+// first block, a product's in the second.
+void exponents(const Real* stoich, Real* powexp) {
+  const Int nr = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(1);
+  if (nr < 1 || stoich == nullptr || powexp == nullptr) return;
+  std::fill(powexp, powexp + 2 * nr * nc, 0.0);
+  const Real floor = DMS_RGLOB.r(2);
+  for (Int r = 0; r < nr; ++r)
+    for (Int i = 0; i < nc; ++i) {
+      const Real c = stoich[r * nc + i];
+      Real& first = powexp[r * nc + i];
+      Real& second = powexp[nr * nc + r * nc + i];
+      if (std::fabs(c) < floor) continue;
+      if (c < 0.0) {
+        if (std::fabs(c) < 1.0)
+          first = std::fabs(c) + 1.0, second = 1.0;
+        else
+          first = std::fabs(c);
+      } else {
+        if (c < 1.0)
+          second = c + 1.0, first = 1.0;
+        else
+          second = c;
+      }
+    }
+}
+
+// The profiles in a bounded, normalised and consistent state before the solve.
+struct Profiles {
+  Int nc = 0, ns = 0, nsol = 0;
+  RVec lt, vt, t, fl, fv, fvf;
+  RMat x, y, l, v, s, xs, sprof;
+  IVec code, subcnt;
+};
+
+void normalise_row(RMat m, Int j) {
+  Int n = m.rows();
+  if (n > 0) ZMTH_NORM1(&n, m.data() + (j - 1) * n);
+}
+
+void prepare(const Profiles& p, Int w14, bool opt2) {
+  // A0. The end stages' outer draw factors are 1 during the solve.
+  st.rv1 = p.fv(1), st.rln = p.fl(p.ns);
+  p.fv(1) = 1.0, p.fl(p.ns) = 1.0;
+  // A2. Flow floors at a cold start.
+  if (w14 < 0 && opt2) {
+    const Real fmina = 0.01 * KDXR_KDXRC5.r(4);
+    for (Int j = 1; j <= p.ns; ++j) {
+      p.lt(j) = std::max(p.lt(j), fmina);
+      if (!(j == 1 && KDXR_RDREA6.i(3) == 0)) p.vt(j) = std::max(p.vt(j), fmina);
+    }
+  }
+  // A3. Fractions floored in the phases a component has, normalised; component flows.
+  for (Int j = 1; j <= p.ns; ++j) {
+    for (Int i = 1; i <= p.nc; ++i) {
+      const Int c = p.code.size() ? p.code(i) : 0;
+      if (c <= 0) p.x(i, j) = std::max(p.x(i, j), 1.0e-33);
+      if (c >= 0) p.y(i, j) = std::max(p.y(i, j), 1.0e-33);
+    }
+    normalise_row(p.x, j), normalise_row(p.y, j);
+  }
+  // A6. Minimum flow, the fixed bottoms flow, component flows and the flow scale.
+  const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)));
+  DU_RDREA4.r(10) = fmin;
+  p.vt(1) = std::max(p.vt(1), fmin);
+  if (bit(KDXR_KDXRC8(4))) p.lt(p.ns) = KDXR_RDLMNT.r(1);
+  Real scale = 0.0;
+  for (Int j = 1; j <= p.ns; ++j) {
+    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
+    scale = std::max({scale, p.lt(j), p.vt(j)});
+  }
+  if (p.nsol >= 1 && KDXR_RDNSLD.i(3) >= 1 && p.subcnt.size() && p.s.rows() && p.xs.rows() && p.sprof.rows())
+    for (Int j = 1; j <= p.ns; ++j) {
+      Int k = 0;
+      for (Int g = 1; g <= KDXR_RDNSLD.i(3) && g <= p.subcnt.size(); ++g)
+        for (Int e = 1; e <= p.subcnt(g) && k < p.nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
+    }
+  DU_RDREA4.r(3) = scale;
+  DU_RDREA4.r(6) = missing();
+  // A7. Free water may go negative while there is some.
+  if (bit(UU_KDXC12(1))) UU_KDXC12.i(2) = UU_KDXC11.r(6) > 0.0 ? -1 : 0;
+}
+
+// What follows from the solved state: total flows of the total-flow form, the fixed end flows,
+// component flows, empty solids, the specification values in their bases and the draw flows.
+struct Back {
+  explicit Back(const Profiles& q) : p(q) {}
+  const Profiles& p;
+  RVec ls, vs, lsdval, vsdval;
+  IVec lsd, vsd, lsdbas, vsdbas;
+  IVec complist;
+};
+
+Real basis_sum(const Back& b, RMat m, Int j, Int basis, bool solids) {
+  const Profiles& p = b.p;
+  Real sum = 0.0;
+  if (basis == 0) {
+    for (Int i = 1; i <= p.nc; ++i) sum += m(i, j);
+  } else {
+    sum = basis == 1 ? RDMWSM(p.nc, b.complist.data(), m.data() + (j - 1) * p.nc)
+                     : RDVLSM(p.nc, b.complist.data(), m.data() + (j - 1) * p.nc);
+  }
+  if (solids && p.nsol > 0 && p.s.rows() && b.complist.size() >= p.nc + p.nsol) {
+    const Int* idx = b.complist.data() + p.nc;
+    const Real* row = p.s.data() + (j - 1) * p.nsol;
+    if (basis == 0)
+      for (Int k = 0; k < p.nsol; ++k) sum += row[k];
+    else
+      sum += basis == 1 ? RDMWSM(p.nsol, idx, row) : RDVLSM(p.nsol, idx, row);
+  }
+  return sum;
+}
+
+void write_back(const Back& b) {
+  const Profiles& p = b.p;
+  const Int ns = p.ns;
+  const Real floor = DMS_RGLOB.r(2);
+  // C4, C5.
+  if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
+    for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
+  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
+  if (bit(KDXR_KDXRC8(4))) p.lt(ns) = 0.0;
+  // C8 (flows from the solved fractions).
+  for (Int j = ns; j >= 1; --j)
+    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
+  // C9. Empty solids.
+  if (p.nsol >= 1 && p.sprof.rows() && p.s.rows())
+    for (Int j = 1; j <= ns; ++j) {
+      const Int w = p.sprof.rows();
+      if (p.sprof(w, j) > 1.0e-30) continue;
+      for (Int g = 1; g <= w; ++g) p.sprof(g, j) = 0.0;
+      for (Int k = 1; k <= p.nsol; ++k) {
+        p.s(k, j) = 0.0;
+        if (p.xs.rows()) p.xs(k, j) = 0.0;
+      }
+    }
+  // C11. Specification values in their bases.
+  const Real dm1 = p.fl(1) - 1.0;
+  auto lt = [&](Int j) { return p.lt(j) + (p.nsol > 0 && p.sprof.rows() ? p.sprof(p.sprof.rows(), j) : 0.0); };
+  auto spec = [&](int flag, int basisword, auto mole, auto other) {
+    if (KDXR_RDREA9.i(flag) >= 0) return;
+    const Int b = KDXR_RDIBAS.i(basisword);
+    if (b == 0)
+      mole();
+    else
+      other(b);
+  };
+  spec(
+      1, 1, [&] { KDXR_KDXRC4.r(6) = p.vt(1) + dm1 * lt(1); },
+      [&](Int bs) {
+        KDXR_RDRBAS.r(bs == 1 ? 1 : 2) = basis_sum(b, p.v, 1, bs, false) + dm1 * basis_sum(b, p.l, 1, bs, true);
+      });
+  spec(
+      2, 2, [&] { KDXR_KDXRC4.r(7) = lt(ns); },
+      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 3 : 4) = basis_sum(b, p.l, ns, bs, true); });
+  spec(
+      3, 10, [&] { KDXR_KDXRC4.r(2) = lt(1) / std::max(1.0e-30, dm1 * lt(1) + p.vt(1)); },
+      [&](Int bs) {
+        const Real lm = basis_sum(b, p.l, 1, bs, true);
+        KDXR_RDRBAS.r(bs == 1 ? 11 : 12) = lm / std::max(1.0e-30, basis_sum(b, p.v, 1, bs, false) + dm1 * lm);
+      });
+  spec(
+      4, 3, [&] { KDXR_KDXRC4.r(4) = lt(1); },
+      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 5 : 6) = basis_sum(b, p.l, 1, bs, true); });
+  spec(
+      5, 11, [&] { KDXR_KDXRC4.r(3) = p.vt(ns) / lt(ns); },
+      [&](Int bs) {
+        KDXR_RDRBAS.r(bs == 1 ? 13 : 14) = basis_sum(b, p.v, ns, bs, false) / basis_sum(b, p.l, ns, bs, true);
+      });
+  spec(
+      6, 4, [&] { KDXR_KDXRC4.r(5) = p.vt(ns); },
+      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 7 : 8) = basis_sum(b, p.v, ns, bs, false); });
+  // C13. Side-draw flows in their bases.
+  for (Int j = 2; j <= ns; ++j) {
+    if (j < ns && b.lsd.size() && b.lsd(j) < 0 && b.lsdval.size()) {
+      const Int bs = b.lsdbas.size() ? b.lsdbas(j) : 0;
+      b.lsdval(j) = (bs == 0 ? lt(j) : basis_sum(b, p.l, j, bs, true)) * (p.fl(j) - 1.0);
+    }
+    if (b.vsd.size() && b.vsd(j) < 0 && b.vsdval.size()) {
+      const Int bs = b.vsdbas.size() ? b.vsdbas(j) : 0;
+      b.vsdval(j) = (bs == 0 ? p.vt(j) : basis_sum(b, p.v, j, bs, false)) * (p.fv(j) - 1.0);
+    }
+  }
+  // C15. The end stages' draw factors back.
+  p.fl(ns) = st.rln, p.fv(1) = st.rv1;
+  KDXR_RDREA6.i(8) = 0;
+}
+
+void not_square(Int nvar, Int neqn, Int& conv) {
+  for (const std::string& l :
+       {std::string("          SYSTEM ERROR IN CMBLR1:"),
+        std::string("          NUMBER OF EQUATIONS DIFFERS FROM NUMBER OF VARIABLES."),
+        "          NUMBER OF VARIABLES =" + fmt::I(nvar, 7), "          NUMBER OF EQUATIONS =" + fmt::I(neqn, 7)})
+    history(l);
+  UU_KDXRC1.i(7) = -6;
+  conv = 1;
+}
+
+}  // namespace
+
+void CMBLR1(Int*, Int*, Real* stoich, Real*, Real*, Real*, Real*, Int*, Real* fvf, Real*, Real*, Real*, Int*, Int*,
+            Real*, Real*, Int* complist, Real*, Real*, Real*, Real* lt, Real* vt, Real* sprof, Int* lsdbas,
+            Real* lsdval, Real* fl, Int* vsdbas, Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x, Real* y,
+            Real* xs, Real*, Real* t, Real*, Real*, Real*, Real*, Real*, Real*, Real* powexp, Int* compcode, Int*,
+            Int* lsd, Int* vsd, Int*, Int*, Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f,
+            Int* irow, Int* jcol, Real* jac, Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork,
+            Int& conv, Real*, Word* kin1, Word* kin2) {
+  using cmb::view;
+  const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), nvar = UU_RDREA2.i(1), nnz = UU_RDREA2.i(2);
+  const Int nsol = KDXR_RDNSLD.i(2), w14 = UU_KDXRC1.i(14);
+  const bool opt2 = bit(KDXR_KDXRC8(2));
+
+  // The system must be square, and its work space must fit the free real space.
+  if (nvar != KDXR_RDEXT1.i(2) || nvar < 1) {
+    not_square(nvar, KDXR_RDEXT1.i(2), conv);
+    return;
+  }
+  // 1. Entry values.
+  DU_RDREA4.r(13) = UU_KDXRC7.r(32);
+  const Int end = layout_work_space(nvar);
+  const Int room = DMS_WORK.i(3);
+  if (end + nvar > room + 1 && room > 0) {
+    message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(5),
+            {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
+             "      REDUCE THE NUMBER OF COMPONENTS, REACTIONS OR STAGES. ",
+             "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
+    UU_KDXRC1.i(7) = -6;
+    conv = 1;
+    return;
+  }
+  if (w14 < 0) {
+    ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4;
+    ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
+    ZMTH_SPOPT2.i(1) = 2, ZMTH_SPOPT2.i(2) = 1, ZMTH_SPOPT2.i(3) = 2;
+    for (int k = 4; k <= 7; ++k) ZMTH_SPOPT2.i(k) = 1;
+    ZMTH_SPOPT2.i(9) = 1, ZMTH_SPOPT2.i(10) = 0, ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
+    exponents(stoich, powexp);
+  }
+
+  // 2. Profile preparation.
+  Profiles p;
+  p.nc = nc, p.ns = ns, p.nsol = nsol;
+  p.lt = view(lt, ns), p.vt = view(vt, ns), p.t = view(t, ns), p.fl = view(fl, ns), p.fv = view(fv, ns);
+  p.fvf = view(fvf, TPSR_RDR3X1.i(1));
+  p.x = RMat(x, nc, ns), p.y = RMat(y, nc, ns), p.l = RMat(l, nc, ns), p.v = RMat(v, nc, ns);
+  if (nsol > 0 && s) p.s = RMat(s, nsol, ns);
+  if (nsol > 0 && xs) p.xs = RMat(xs, nsol, ns);
+  if (nsol > 0 && sprof && KDXR_RDNSLD.i(4) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(4), ns);
+  p.code = view(compcode, nc), p.subcnt = view(subcnt, KDXR_RDNSLD.i(3));
+  prepare(p, w14, opt2);
+  for (Int k = 1; k <= TPSR_RDR3X1.i(1) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
+  for (Int j = 1; j <= ns && KDXR_RDSLV2.i(24) >= 1; ++j) rwork[KDXR_RDSLV2.i(24) + j - 2] = 1.0;
+
+  // 3. Transformation class and step strategy.
+  Column col;
+  col.intv = intv, col.iwork = iwork, col.realv = realv, col.rwork = rwork, col.kin1 = kin1, col.kin2 = kin2;
+  col.x = xv, col.lo = xlo, col.hi = xhi, col.sc = xsc, col.f = f, col.jac = jac, col.rows = irow, col.cols = jcol;
+  col.t = p.t, col.xf = view(x, nc * ns), col.yf = view(y, nc * ns), col.code = p.code, col.nc = nc, col.ns = ns;
+  const Int was = KDXR_RDREA6.i(2);
+  const Int cls = col.transform_class(false);
+  KDXR_RDREA6.i(2) = cls;
+  if (cls != was) KDXR_RDREA3.i(2) = 0;
+  if (intv != nullptr && intv[932] != DMS_GLOBAL.i(8)) KDXR_RDREA6.i(8) = intv[932];
+  DU_RDREA4.r(5) = cls == 2 ? 0.1 : cls == 1 ? 0.01 : 0.001;
+
+  // 5. The column state into the unknowns.
+  if (const Int s = col.pack(); s < 0) {
+    // Nothing was solved: the end stages keep their draw factors.
+    p.fl(ns) = st.rln, p.fv(1) = st.rv1;
+    UU_KDXRC1.i(7) = s == kNotBuilt ? kNotBuilt : -6;
+    conv = 1;
+    return;
+  }
+  Real* best = rwork + (KDXR_RDSLV2.i(90) - 1);
+  std::copy(xv, xv + nvar, best);
+  if (x0 != nullptr) std::copy(xv, xv + nvar, x0);
+
+  // 6.-9. The Newton iteration.
+  cmb::SolveArrays a;
+  a.nvar = nvar, a.nnz = nnz, a.len = KDXR_RDREA3.i(3);
+  a.nofull = intv != nullptr ? intv[931] : DMS_GLOBAL.i(8);
+  a.x = xv, a.lo = xlo, a.hi = xhi, a.x0 = x0, a.f = f, a.jac = jac, a.rows = irow, a.cols = jcol;
+  a.swr = swr, a.swi = swi;
+  a.best = best, a.prevbest = rwork + (KDXR_RDSLV2.i(19) - 1);
+  a.saved = rwork + (KDXR_RDSLV2.i(58) - 1), a.step = rwork + (KDXR_RDSLV2.i(36) - 1);
+  a.crossing = iwork + (UU_KDXRC1.i(9) - 1);
+  if (cmb::newton(col, a, conv) < 0) {
+    // Nothing of the failed solve is written back, but the end stages keep their draw factors.
+    p.fl(ns) = st.rln, p.fv(1) = st.rv1;
+    return;
+  }
+
+  // 10. Write-back.
+  Back b(p);
+  if (KDXR_RDSLV2.i(29) >= 1)
+    b.ls = RVec(rwork + (KDXR_RDSLV2.i(29) - 1), ns), b.vs = RVec(rwork + (KDXR_RDSLV2.i(30) - 1), ns);
+  b.lsdval = view(lsdval, ns), b.vsdval = view(vsdval, ns);
+  b.lsd = view(lsd, ns), b.vsd = view(vsd, ns);
+  b.lsdbas = view(lsdbas, ns), b.vsdbas = view(vsdbas, ns), b.complist = view(complist, nc + nsol);
+  write_back(b);
+}
+
+}  // namespace kdx

@@ -1,0 +1,447 @@
+// The damped Newton iteration of the two-phase Newton solve.
+// Inputs: the packed point, bounds and the system behind SolveIo; the controls of the shared
+// records (tolerance, step tolerance, divergence bound, limits, trust-radius factor, options) and
+// the sparse solver's options. Outputs: the last accepted point and its residuals; KDXR_RDREA7
+// words 4 and 5 (first and last norm), KDXR_RDREA6 word 6 (why the loop stopped early), word 13
+// of UU_KDXRC1 (iterations), word 7 of UU_KDXRC1 (-6 on failure), the convergence flag.
+// Status: the linear solver's (negative: failure, reported here). Kept state: the iteration count
+// at entry, the re-check threshold, the trust radius and its ceiling, the search and dogleg
+// state and the last linear-solver status, for the process.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/solve.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+
+namespace kdx::cmb {
+namespace {
+
+struct State {
+  Int iter0 = 0;
+  Real fo = 0.0, trustr = 0.0, trustmax = 0.0, rho = 0.0;
+  Int search = 0, dogsteps = 0, accept = 0, ierr = 0;
+};
+State st;
+
+Real missing() { return DMS_RGLOB.r(1); }
+const Int kContiguous = 0;  // stride of the norms
+Int& iter() { return UU_KDXRC1(13).i; }
+Int level() { return ZMTH_KDXRC3.i(1); }
+bool bit(const Word& w) { return (w.i & 1) != 0; }
+
+// Residuals limited to 1e15 in magnitude, their norm over sqrt(n).
+Real norm_of(const SolveArrays& a, Real rn) {
+  for (Int i = 0; i < a.nvar; ++i)
+    if (std::fabs(a.f[i]) > 1.0e15) a.f[i] = std::copysign(1.0e15, a.f[i]);
+  return ZMTH_JQ2NRM(&a.nvar, &kContiguous, a.f) / rn;
+}
+
+void lines(std::initializer_list<std::string> ls) {
+  for (const std::string& l : ls) history(l);
+}
+
+// Controls of one call (entry values of the solve).
+struct Controls {
+  Int limit = 0, nofull = 0, stall = 0, xcross = 0;
+  Real tol = 0.0, stol = 0.0, divb = 0.0;
+  bool opt2 = false;
+  Int w14 = 0;
+};
+
+Controls controls(Int conv, Int given932) {
+  Controls c;
+  const Int w14 = UU_KDXRC1.i(14);
+  c.w14 = w14;
+  c.opt2 = bit(KDXR_KDXRC8(2));
+  const bool d = bit(KDXR_RDREA6(10)) && !bit(KDXR_RDPUPD(1));
+  const Int lim = UU_KDXRC2.i(2);
+  c.limit = d ? 5 : (w14 <= 0 ? std::min(lim, Int(10)) : lim);
+  if (given932 != DMS_GLOBAL.i(8))
+    c.nofull = given932;
+  else if (w14 > 1)
+    c.nofull = conv != 0 ? 2 : 0;
+  else if (c.opt2)
+    c.nofull = w14 < 1 ? 5 : 2;
+  else
+    c.nofull = w14 <= 0 ? 2 : 0;
+  if (w14 <= 0 || !(bit(KDXR_RDREA8(2)) || KDXR_RDREA7.r(1) <= 0.01))
+    c.stall = 3, c.xcross = c.limit;
+  else
+    c.stall = 5, c.xcross = 5;
+  c.tol = KDXR_RDREA7.r(3);
+  c.stol = UU_KDXRC7.r(34);
+  c.divb = UU_KDXRC7.r(35);
+  return c;
+}
+
+// Iteration line of the history file and the terminal.
+void iteration_line(Real norm) {
+  const Int l15 = ZMTH_KDXRC3.i(15), l23 = ZMTH_KDXRC3.i(23), it = iter();
+  if (level() < 5 && (bit(KDXR_RDREA6(10)) || UU_KDXRC1.i(14) < 1)) return;
+  if (bit(KDXR_RDREA8(2))) {
+    if (!(it == 0 || it > st.iter0)) return;
+    const Real ratio = KDXR_RDREA7.r(6) != 0.0 ? norm / KDXR_RDREA7.r(6) : norm;
+    const bool hshort = l15 < 6, tshort = !(l15 >= 8 || l23 >= 7);
+    const std::string a = std::string(10, ' ') + fmt::I(it, 5) + "   " + fmt::G(ratio, 13, 5);
+    const std::string b = std::string(10, ' ') + "*** ITERATION ***" + fmt::I(it, 5) + fmt::G(norm, 13, 5);
+    if (l15 > 3) history(hshort ? a : b);
+    if (l15 > 5 || bit(KDXR_RDREA6(11)) || level() >= 5) terminal({tshort ? a : b});
+    return;
+  }
+  if (it <= st.iter0) return;
+  const std::string d = std::string(10, ' ') + "*** INSIDE LOOP ***" + fmt::I(it, 5) + fmt::G(norm, 13, 5);
+  if (l15 >= 6) history(d);
+  if (l15 >= 8 || l23 >= 7) terminal({d});
+}
+
+// One sparse solve of J dx = -f in the work area; the step is left where option word 21 says.
+Int linear_solve(SolveIo& io, const SolveArrays& a) {
+  for (int tries = 0; tries < 2; ++tries) {
+    const bool reuse = KDXR_RDREA3.i(2) != 0;
+    ZMTH_SPOPT2.i(3) = reuse ? 6 : 2;
+    if (!reuse) {
+      const Int s = io.order(a.swi + (ZMTH_SPOPT2.i(17) - 1));
+      if (s < 0) return s;
+    }
+    const Int prhs = ZMTH_SPOPT2.i(13), prow = ZMTH_SPOPT2.i(15), pcol = ZMTH_SPOPT2.i(16), pval = ZMTH_SPOPT2.i(20);
+    for (Int i = 0; i < a.nvar; ++i) a.swr[prhs - 1 + i] = -a.f[i];
+    for (Int k = 0; k < a.nnz; ++k) {
+      a.swr[pval - 1 + k] = a.jac[k];
+      a.swi[prow - 1 + k] = a.rows[k];
+      a.swi[pcol - 1 + k] = a.cols[k];
+    }
+    Int ierr = 0, len = a.len, n = a.nvar, nz = a.nnz;
+    ZMTH_CONTRL(a.swi, a.swr, &len, &n, &nz, &ierr);
+    if (reuse && (ierr > 0 || ierr == -12)) {
+      KDXR_RDREA3.i(2) = 0;
+      continue;
+    }
+    if (ierr < 0) return ierr;
+    KDXR_RDREA3.i(2) = 1;
+    return 0;
+  }
+  return -12;
+}
+
+// Lays the solver's areas out in the work area once per run and fetches the pattern. The
+// positions must leave the right-hand side, the order vector, the index lists and the values
+// apart inside the area; otherwise the storage is insufficient (-9).
+Int pattern_setup(SolveIo& io, const SolveArrays& a) {
+  KDXR_RDREA3.i(1) = 1;
+  ZMTH_SPOPT2.i(13) = 1;
+  ZMTH_SPOPT2.i(8) = a.nvar;
+  const Int t4 = (KDXR_RDREA3.i(4) * a.len) / 4;
+  ZMTH_SPOPT2.i(15) = t4;
+  ZMTH_SPOPT2.i(16) = t4 + a.nnz;
+  ZMTH_SPOPT2.i(17) = t4 - 2 * a.nvar;
+  ZMTH_SPOPT2.i(20) = a.len - a.nnz + 1;
+  const bool fits = a.nvar >= 1 && a.nnz >= 1 && t4 - 2 * a.nvar > a.nvar && t4 + 2 * a.nnz <= a.len - a.nnz;
+  if (!fits) {
+    KDXR_RDREA3.i(1) = 0;
+    return -9;
+  }
+  return io.pattern();
+}
+
+// The history lines and statuses of a linear-solver failure. A service of the system that is not
+// built yet stops the solve with its own status (its message is out already).
+void solver_failure(Int ierr, Int& conv) {
+  conv = 1;
+  if (ierr == kNotBuilt) {
+    UU_KDXRC1.i(7) = kNotBuilt;
+    return;
+  }
+  history("");
+  history(" CMBLR1: FAILURE IN LINEAR SOLVER, IERR =" + fmt::I(ierr, 4));
+  conv = 1;
+  UU_KDXRC1.i(7) = -6;
+  if (ierr >= -6 && ierr <= -1) {
+    lines({" IMPROPER STRUCTURE OF JACOBIAN ENCOUNTERED IN LINEAR SOLVER.", " POSSIBLE SYSTEM ERROR."});
+  } else if (ierr == -8) {
+    lines({" JACOBIAN MATRIX IS NUMERICALLY SINGULAR.", " TRY TO RUN WITH DIFFERENT COLUMN SPECIFICATIONS."});
+  } else if (ierr == -9 || ierr == -10 || ierr == -13 || ierr == -16) {
+    const Real factor = ZMTH_SPOPT1.r(3);
+    if (factor < 10.0)
+      message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(5),
+              {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
+               "      USE **STOR-FACTOR** GREATER THAN" + fmt::F(factor, 6, 2) + "      IN PARAM SENTENCE.",
+               "      TRY INCREMENTS OF 0.5."});
+    else
+      message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(5),
+              {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
+               "      REDUCE THE NUMBER OF COMPONENTS, REACTIONS OR STAGES. ",
+               "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
+  } else if (ierr == -7) {
+    lines({" JACOBIAN MATRIX IS STRUCTURALLY SINGULAR.", " CHECK COLUMN SPECIFICATIONS."});
+  }
+}
+
+void clip_step(const SolveArrays& a, const Real* base, const Real* dx, Real rho) {
+  for (Int i = 0; i < a.nvar; ++i) a.x[i] = std::max(a.lo[i], std::min(a.hi[i], base[i] + rho * dx[i]));
+}
+
+}  // namespace
+
+void reset_newton() { st = State{}; }
+
+Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
+  const Int n = a.nvar;
+  // 1. Entry: the iteration count goes on only after a stop for a new transformation class.
+  if (KDXR_RDREA6.i(6) == 0) iter() = 0;
+  st.iter0 = iter();
+  KDXR_RDREA6.i(6) = 0;
+  const Controls c = controls(conv, a.nofull);
+  st.ierr = 0;
+
+  // 6. Loop state.
+  Int stallcnt = 0, xc = 0, xpersist = 0, fb = 0;
+  bool stepped = false, damped = false, first_solve = true;
+  Real prev = missing(), best = missing(), norm = 0.0;
+  const Int o2 = c.opt2 ? 1 : 0;
+  Real sm = (o2 >= c.w14 || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || bit(KDXR_RDREA6(9))) ? 0.0 : missing();
+  bool count_failure = false;
+
+  // 7. Pattern, once per run.
+  if (KDXR_RDREA3.i(1) == 0) {
+    const Int s = pattern_setup(io, a);
+    if (s < 0) {
+      st.ierr = s;
+      solver_failure(s, conv);
+      return s;
+    }
+  }
+  // 8.
+  const Real rn = std::sqrt(static_cast<Real>(std::max(n, Int(1))));
+
+  // 9. Newton loop.
+  for (;;) {
+    if (level() >= 5) history("       CMBLR1 ITERATION NO." + fmt::I(iter(), 4));
+    // 9.2 Evaluation.
+    if (!stepped || fb == 1) {
+      const Int s = io.evaluate(a.x);
+      if (s < 0) {
+        st.ierr = s;
+        break;
+      }
+    }
+    io.save_temperatures();
+    // 9.4 Norm and stall count.
+    norm = norm_of(a, rn);
+    KDXR_RDREA7.r(5) = norm;
+    stallcnt = norm >= prev ? stallcnt + 1 : 0;
+    prev = norm;
+    iteration_line(norm);
+    if (iter() == 1) KDXR_RDREA7.r(4) = norm;
+
+    // 9.7 Tests.
+    const bool no_test = bit(KDXR_RDREA6(10)) && iter() == 0;
+    if (!no_test) {
+      if (UU_KDXRC2.i(3) == 6 && c.w14 <= 0 &&
+          !(c.opt2 && !(bit(KDXR_KDXRC8(7)) && bit(KDXR_KDXRC8(5))) && UU_KDXRC2.i(24) != 4))
+        break;
+      if (norm < 0.01 * c.tol || (norm <= c.tol && sm <= c.stol)) break;
+      if (fb != 0) break;
+      if (xc == 0 && iter() >= c.limit) break;
+      if (norm > c.divb || (stepped && iter() >= c.limit - 1) || stallcnt >= c.stall) {
+        // Fall back to the best point (re-evaluated on the next pass), or stop where we are.
+        if (iter() < c.limit) ++iter();
+        if (norm > best) {
+          std::copy(a.best, a.best + n, a.x);
+          DU_RDREA4.r(13) *= 2.0;
+          fb = 1;
+        } else {
+          fb = 2;
+        }
+        continue;
+      }
+      // 9.8 Transformation re-check.
+      if (iter() == st.iter0) st.fo = 0.1 * std::min(1.0, norm);
+      if (norm < st.fo && KDXR_RDREA6.i(2) > 0 && UU_KDXRC2.i(30) == DMS_GLOBAL.i(8)) {
+        if (io.transform_class(true) != KDXR_RDREA6.i(2)) {
+          KDXR_RDREA6.i(6) = 1;
+          break;
+        }
+      }
+    }
+
+    // 9.9 Jacobian.
+    if (const Int s = io.jacobian(); s < 0) {
+      st.ierr = s;
+      break;
+    }
+    if (KDXR_RDREA8.i(1) != a.nnz) {
+      lines({"          SYSTEM ERROR IN CMBLR1:", "          INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN.",
+             "          NUMBER OF SPARSE ELEMENTS =" + fmt::I(a.nnz, 7),
+             "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(1), 7)});
+      UU_KDXRC1.i(7) = -6;
+      count_failure = true;
+      break;
+    }
+
+    // 9.10 Linear solve.
+    if (const Int s = linear_solve(io, a); s < 0) {
+      st.ierr = s;
+      solver_failure(s, conv);
+      return s;
+    }
+    const Real* dx = a.swr + (ZMTH_SPOPT2.i(21) - 1);
+
+    // 9.11 Step preparation.
+    const Int strat = KDXR_RDREA6.i(8);
+    if (first_solve) {
+      st.trustr = ZMTH_JQ2NRM(&a.nvar, &kContiguous, a.x) * UU_KDXRC7.r(43);
+      if (iter() == st.iter0) st.trustmax = 10.0 * st.trustr;
+      first_solve = false;
+    }
+    xc = 0;
+    for (Int i = 0; i < n; ++i) {
+      if (a.x[i] < 1.0e-5 && a.lo[i] >= 0.0 && a.lo[i] < 1.0e-25) continue;
+      if (a.x[i] + dx[i] > a.hi[i] || a.x[i] + dx[i] < a.lo[i]) a.crossing[xc++] = i + 1;
+    }
+    const Real bestold = best;
+    std::copy(a.best, a.best + n, a.prevbest);
+    const Real bestin = (iter() == st.iter0 + 1 || (damped && xc == 0)) ? missing() : best;
+    st.rho = 1.0;
+    if (bestin > norm) {
+      std::copy(a.x, a.x + n, a.best);
+      best = norm;
+    } else {
+      best = bestin;
+    }
+    if (c.w14 > 0) {
+      xpersist = xc > 0 ? xpersist + 1 : 0;
+      if (xpersist > c.xcross) {
+        KDXR_RDREA6.i(6) = 2;
+        break;
+      }
+    }
+
+    bool done = false;
+    Real* sx = a.saved;
+    Real* sf = a.saved + n;
+    // 9.12 Full Newton step.
+    if (xc == 0 && iter() >= c.nofull) {
+      std::copy(a.x, a.x + n, sx);
+      std::copy(a.f, a.f + n, sf);
+      damped = false;
+      clip_step(a, sx, dx, 1.0);
+      const Int s = io.evaluate(a.x);
+      const Real trial = norm_of(a, rn);
+      if (s >= 0 && trial < std::max(0.1, std::min(c.divb, 10.0 * norm))) {
+        KDXR_RDREA7.r(5) = trial;
+        done = true;
+      } else {
+        std::copy(sx, sx + n, a.x);
+        std::copy(sf, sf + n, a.f);
+        if (best == norm) {
+          std::copy(a.prevbest, a.prevbest + n, a.best);
+          best = bestold;
+        }
+      }
+    }
+    // 9.13 One-dimensional search.
+    if (!done && strat != 0) {
+      if (level() > 5)
+        lines({"          *** ONE-DIMENSIONAL SEARCH PERFORMED ***", "          VARIABLES CROSSING BOUNDARY:"});
+      damped = true;
+      std::copy(a.x, a.x + n, sx);
+      std::copy(a.f, a.f + n, sf);
+      const Real acc = std::max(c.tol, 0.75 * norm);
+      st.rho = 0.0, st.search = 0;
+      Real work[8] = {};
+      const Real tx = 0.1, tf = 0.1, one = 1.0, two = 2.0;
+      Real current = norm;
+      for (Int k = 1;; ++k) {
+        ZMTH_SEARCH(&st.search, &st.rho, &current, &tx, &tf, &one, &two, work);
+        // A search that found nothing better than the start leaves the step to the dogleg.
+        if (st.search < 0) {
+          current = norm;
+          break;
+        }
+        st.rho = std::max(st.rho, 1.0e-6);
+        if (level() > 6) history("          SEARCH NO." + fmt::I(k, 5) + "   RHO VALUE =" + fmt::G(st.rho, 13, 5));
+        clip_step(a, sx, dx, st.rho);
+        io.restore_temperatures();
+        io.evaluate(a.x);
+        current = norm_of(a, rn);
+        KDXR_RDREA7.r(5) = current;
+        if ((st.search == 1 && current <= acc) || st.search == 0) {
+          done = true;
+          break;
+        }
+        if (k >= 5 || st.rho <= 1.0e-6) break;
+      }
+      if (!done) {
+        if (current < norm) {
+          done = true;
+        } else {
+          std::copy(sx, sx + n, a.x);
+          std::copy(sf, sf + n, a.f);
+          KDXR_RDREA7.r(5) = norm;
+        }
+      }
+    }
+    // 9.14 Dogleg.
+    if (!done) {
+      if (level() > 5) lines({"          *** DOGLEG STRATEGY USED ***", "          VARIABLES CROSSING BOUNDARY:"});
+      damped = true;
+      for (Int i = 0; i < n; ++i) a.step[i] = std::fabs(dx[i]) > 1.0e15 ? std::copysign(1.0e15, dx[i]) : dx[i];
+      st.trustr = std::min(st.trustr, st.trustmax);
+      Real* s = a.swr + (ZMTH_SPOPT2.i(21) - 1);
+      Int mode = 1;
+      ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps, &mode,
+                  &st.accept);
+      std::copy(a.x, a.x + n, sx);
+      for (;;) {
+        if (level() > 6)
+          history("          STEP NUMBER =" + fmt::I(st.dogsteps, 5) + "   RADIUS =" + fmt::G(st.trustr, 13, 5));
+        clip_step(a, sx, s, 1.0);
+        io.restore_temperatures();
+        io.evaluate(a.x);
+        KDXR_RDREA7.r(5) = norm_of(a, rn);
+        if (st.dogsteps >= 5) break;
+        mode = 2;
+        ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps,
+                    &mode, &st.accept);
+        if (st.accept == 0) break;
+        st.trustr = std::min(st.trustmax, st.trustr);
+        mode = 3;
+        ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps,
+                    &mode, &st.accept);
+      }
+      dx = s;
+    }
+    // 9.15 End of the step.
+    stepped = true;
+    ++iter();
+    if (c.w14 > (c.opt2 ? 1 : 0) && KDXR_RDREA7.r(1) < KDXR_RDREA7.r(2)) {
+      const Real floor = DMS_RGLOB.r(2);
+      Real sum = 0.0;
+      for (Int i = 0; i < n; ++i) {
+        const Real d = std::fabs(a.x[i]) > floor ? std::fabs(dx[i] / a.x[i]) : std::fabs(dx[i]);
+        sum += d * d;
+      }
+      sm = std::clamp(st.rho * std::sqrt(sum / static_cast<Real>(n)), floor, 1.0e15);
+    }
+  }
+
+  // 11. Status: a Jacobian that does not match its pattern never counts as converged.
+  if (st.ierr < 0) {
+    solver_failure(st.ierr, conv);
+    return st.ierr;
+  }
+  conv = (count_failure || KDXR_RDREA7.r(5) > c.tol) ? 1 : 0;
+  return 0;
+}
+
+}  // namespace kdx::cmb
