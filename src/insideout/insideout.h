@@ -35,6 +35,16 @@ void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f
            RVec llo, RVec vlo, RVec lup, IVec uidx, RVec tu, RVec cu, RVec ua, RVec wu,
            const Int& stepb, Word* dstore);
 
+// The energy balance of the Newton drivers: EMBAL on the stage arrays, with the simple-model and
+// bound arrays located through the driver work records in the data store (iwork, rwork: the data
+// store seen as integers and reals). A column with solids runs it on its fluid components: the
+// feed totals and the specifications D, B and L1 lose the solids for the call and get their values
+// back after it; sflow receives each solid component's flow on each stage.
+void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Real* q, Real* wl, Real* wv,
+            Int* ldraw, Int* vdraw, Real* tstar, Real* x, Real* y, Real* scomp, Real* t, Real* tv, Real* a18,
+            Real* l, Real* v, Real* ssflow, Real* sflow, Real* rl, Real* rv, Real* tu, Real* cu, Real* ua,
+            Int* ncsub, Word* a29, Int* iwork, Real* rwork, Int& floorflag, Int& bound, Int& stepb);
+
 // Reduced energy balance run inside a component-balance pass: end stages and draw stages only,
 // then the end-stage closure. Returns 0, or -1 when a temperature could not be inverted.
 Int EMBALC(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfcol, IVec ids, RMat alpha,
