@@ -20,6 +20,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
+#include "src/newton2p/profiles.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -30,12 +31,11 @@ namespace kdx {
 namespace {
 
 struct State {
-  Real rv1 = 1.0, rln = 1.0;  // draw factors of the end stages, put back after the solve
+  Real rv1 = 1.0, rln = 1.0;  // outer draw factors of the end stages, put back after the solve
 };
 State st;
 
 bool bit(const Word& w) { return (w.i & 1) != 0; }
-Real missing() { return DMS_RGLOB.r(1); }
 
 // Offsets of the solve's work space (KDXR_RDSLV2), each from the one before, from word 8 of
 // UU_KDXRC1 on. Returns the first word after the area.
@@ -169,167 +169,6 @@ void exponents(const Real* stoich, Real* powexp) {
     }
 }
 
-// The profiles in a bounded, normalised and consistent state before the solve.
-struct Profiles {
-  Int nc = 0, ns = 0, nsol = 0;
-  RVec lt, vt, t, fl, fv, fvf;
-  RMat x, y, l, v, s, xs, sprof;
-  IVec code, subcnt;
-};
-
-void normalise_row(RMat m, Int j) {
-  Int n = m.rows();
-  if (n > 0) ZMTH_NORM1(&n, m.data() + (j - 1) * n);
-}
-
-void prepare(const Profiles& p, Int w14, bool opt2) {
-  // A0. The end stages' outer draw factors are 1 during the solve.
-  st.rv1 = p.fv(1), st.rln = p.fl(p.ns);
-  p.fv(1) = 1.0, p.fl(p.ns) = 1.0;
-  // A2. Flow floors at a cold start.
-  if (w14 < 0 && opt2) {
-    const Real fmina = 0.01 * KDXR_KDXRC5.r(4);
-    for (Int j = 1; j <= p.ns; ++j) {
-      p.lt(j) = std::max(p.lt(j), fmina);
-      if (!(j == 1 && KDXR_RDREA6.i(3) == 0)) p.vt(j) = std::max(p.vt(j), fmina);
-    }
-  }
-  // A3. Fractions floored in the phases a component has, normalised; component flows.
-  for (Int j = 1; j <= p.ns; ++j) {
-    for (Int i = 1; i <= p.nc; ++i) {
-      const Int c = p.code.size() ? p.code(i) : 0;
-      if (c <= 0) p.x(i, j) = std::max(p.x(i, j), 1.0e-33);
-      if (c >= 0) p.y(i, j) = std::max(p.y(i, j), 1.0e-33);
-    }
-    normalise_row(p.x, j), normalise_row(p.y, j);
-  }
-  // A6. Minimum flow, the fixed bottoms flow, component flows and the flow scale.
-  const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)));
-  DU_RDREA4.r(10) = fmin;
-  p.vt(1) = std::max(p.vt(1), fmin);
-  if (bit(KDXR_KDXRC8(4))) p.lt(p.ns) = KDXR_RDLMNT.r(1);
-  Real scale = 0.0;
-  for (Int j = 1; j <= p.ns; ++j) {
-    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
-    scale = std::max({scale, p.lt(j), p.vt(j)});
-  }
-  if (p.nsol >= 1 && KDXR_RDNSLD.i(3) >= 1 && p.subcnt.size() && p.s.rows() && p.xs.rows() && p.sprof.rows())
-    for (Int j = 1; j <= p.ns; ++j) {
-      Int k = 0;
-      for (Int g = 1; g <= KDXR_RDNSLD.i(3) && g <= p.subcnt.size(); ++g)
-        for (Int e = 1; e <= p.subcnt(g) && k < p.nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
-    }
-  DU_RDREA4.r(3) = scale;
-  DU_RDREA4.r(6) = missing();
-  // A7. Free water may go negative while there is some.
-  if (bit(UU_KDXC12(1))) UU_KDXC12.i(2) = UU_KDXC11.r(6) > 0.0 ? -1 : 0;
-}
-
-// What follows from the solved state: total flows of the total-flow form, the fixed end flows,
-// component flows, empty solids, the specification values in their bases and the draw flows.
-struct Back {
-  explicit Back(const Profiles& q) : p(q) {}
-  const Profiles& p;
-  RVec ls, vs, lsdval, vsdval;
-  IVec lsd, vsd, lsdbas, vsdbas;
-  IVec complist;
-};
-
-Real basis_sum(const Back& b, RMat m, Int j, Int basis, bool solids) {
-  const Profiles& p = b.p;
-  Real sum = 0.0;
-  if (basis == 0) {
-    for (Int i = 1; i <= p.nc; ++i) sum += m(i, j);
-  } else {
-    sum = basis == 1 ? RDMWSM(p.nc, b.complist.data(), m.data() + (j - 1) * p.nc)
-                     : RDVLSM(p.nc, b.complist.data(), m.data() + (j - 1) * p.nc);
-  }
-  if (solids && p.nsol > 0 && p.s.rows() && b.complist.size() >= p.nc + p.nsol) {
-    const Int* idx = b.complist.data() + p.nc;
-    const Real* row = p.s.data() + (j - 1) * p.nsol;
-    if (basis == 0)
-      for (Int k = 0; k < p.nsol; ++k) sum += row[k];
-    else
-      sum += basis == 1 ? RDMWSM(p.nsol, idx, row) : RDVLSM(p.nsol, idx, row);
-  }
-  return sum;
-}
-
-void write_back(const Back& b) {
-  const Profiles& p = b.p;
-  const Int ns = p.ns;
-  const Real floor = DMS_RGLOB.r(2);
-  // C4, C5.
-  if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
-    for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
-  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
-  if (bit(KDXR_KDXRC8(4))) p.lt(ns) = 0.0;
-  // C8 (flows from the solved fractions).
-  for (Int j = ns; j >= 1; --j)
-    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
-  // C9. Empty solids.
-  if (p.nsol >= 1 && p.sprof.rows() && p.s.rows())
-    for (Int j = 1; j <= ns; ++j) {
-      const Int w = p.sprof.rows();
-      if (p.sprof(w, j) > 1.0e-30) continue;
-      for (Int g = 1; g <= w; ++g) p.sprof(g, j) = 0.0;
-      for (Int k = 1; k <= p.nsol; ++k) {
-        p.s(k, j) = 0.0;
-        if (p.xs.rows()) p.xs(k, j) = 0.0;
-      }
-    }
-  // C11. Specification values in their bases.
-  const Real dm1 = p.fl(1) - 1.0;
-  auto lt = [&](Int j) { return p.lt(j) + (p.nsol > 0 && p.sprof.rows() ? p.sprof(p.sprof.rows(), j) : 0.0); };
-  auto spec = [&](int flag, int basisword, auto mole, auto other) {
-    if (KDXR_RDREA9.i(flag) >= 0) return;
-    const Int b = KDXR_RDIBAS.i(basisword);
-    if (b == 0)
-      mole();
-    else
-      other(b);
-  };
-  spec(
-      1, 1, [&] { KDXR_KDXRC4.r(6) = p.vt(1) + dm1 * lt(1); },
-      [&](Int bs) {
-        KDXR_RDRBAS.r(bs == 1 ? 1 : 2) = basis_sum(b, p.v, 1, bs, false) + dm1 * basis_sum(b, p.l, 1, bs, true);
-      });
-  spec(
-      2, 2, [&] { KDXR_KDXRC4.r(7) = lt(ns); },
-      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 3 : 4) = basis_sum(b, p.l, ns, bs, true); });
-  spec(
-      3, 10, [&] { KDXR_KDXRC4.r(2) = lt(1) / std::max(1.0e-30, dm1 * lt(1) + p.vt(1)); },
-      [&](Int bs) {
-        const Real lm = basis_sum(b, p.l, 1, bs, true);
-        KDXR_RDRBAS.r(bs == 1 ? 11 : 12) = lm / std::max(1.0e-30, basis_sum(b, p.v, 1, bs, false) + dm1 * lm);
-      });
-  spec(
-      4, 3, [&] { KDXR_KDXRC4.r(4) = lt(1); },
-      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 5 : 6) = basis_sum(b, p.l, 1, bs, true); });
-  spec(
-      5, 11, [&] { KDXR_KDXRC4.r(3) = p.vt(ns) / lt(ns); },
-      [&](Int bs) {
-        KDXR_RDRBAS.r(bs == 1 ? 13 : 14) = basis_sum(b, p.v, ns, bs, false) / basis_sum(b, p.l, ns, bs, true);
-      });
-  spec(
-      6, 4, [&] { KDXR_KDXRC4.r(5) = p.vt(ns); },
-      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 7 : 8) = basis_sum(b, p.v, ns, bs, false); });
-  // C13. Side-draw flows in their bases.
-  for (Int j = 2; j <= ns; ++j) {
-    if (j < ns && b.lsd.size() && b.lsd(j) < 0 && b.lsdval.size()) {
-      const Int bs = b.lsdbas.size() ? b.lsdbas(j) : 0;
-      b.lsdval(j) = (bs == 0 ? lt(j) : basis_sum(b, p.l, j, bs, true)) * (p.fl(j) - 1.0);
-    }
-    if (b.vsd.size() && b.vsd(j) < 0 && b.vsdval.size()) {
-      const Int bs = b.vsdbas.size() ? b.vsdbas(j) : 0;
-      b.vsdval(j) = (bs == 0 ? p.vt(j) : basis_sum(b, p.v, j, bs, false)) * (p.fv(j) - 1.0);
-    }
-  }
-  // C15. The end stages' draw factors back.
-  p.fl(ns) = st.rln, p.fv(1) = st.rv1;
-  KDXR_RDREA6.i(8) = 0;
-}
-
 void not_square(Int nvar, Int neqn, Int& conv) {
   for (const std::string& l :
        {std::string("          SYSTEM ERROR IN CMBLR1:"),
@@ -342,13 +181,13 @@ void not_square(Int nvar, Int neqn, Int& conv) {
 
 }  // namespace
 
-void CMBLR1(Int*, Int*, Real* stoich, Real*, Real*, Real*, Real*, Int*, Real* fvf, Real*, Real*, Real*, Int*, Int*,
-            Real*, Real*, Int* complist, Real*, Real*, Real*, Real* lt, Real* vt, Real* sprof, Int* lsdbas,
-            Real* lsdval, Real* fl, Int* vsdbas, Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x, Real* y,
-            Real* xs, Real*, Real* t, Real*, Real*, Real*, Real*, Real*, Real*, Real* powexp, Int* compcode, Int*,
-            Int* lsd, Int* vsd, Int*, Int*, Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f,
-            Int* irow, Int* jcol, Real* jac, Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork,
-            Int& conv, Real*, Word* kin1, Word* kin2) {
+void CMBLR1(Int*, Int*, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*, Real*, Real* fhu,
+            Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real*, Real*, Real*, Real* lt,
+            Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas, Real* vsdval, Real* fv, Real* l,
+            Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real*, Real*, Real*, Real*, Real* prod, Real*,
+            Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int*, Int* subcnt, Real* xv,
+            Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol, Real* jac, Real* swr, Int* swi,
+            Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb, Word* kin1, Word* kin2) {
   using cmb::view;
   const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), nvar = UU_RDREA2.i(1), nnz = UU_RDREA2.i(2);
   const Int nsol = KDXR_RDNSLD.i(2), w14 = UU_KDXRC1.i(14);
@@ -382,16 +221,16 @@ void CMBLR1(Int*, Int*, Real* stoich, Real*, Real*, Real*, Real*, Int*, Real* fv
   }
 
   // 2. Profile preparation.
-  Profiles p;
+  cmb::Profiles p;
   p.nc = nc, p.ns = ns, p.nsol = nsol;
   p.lt = view(lt, ns), p.vt = view(vt, ns), p.t = view(t, ns), p.fl = view(fl, ns), p.fv = view(fv, ns);
-  p.fvf = view(fvf, TPSR_RDR3X1.i(1));
+  p.fmitot = view(fmitot, ns);
   p.x = RMat(x, nc, ns), p.y = RMat(y, nc, ns), p.l = RMat(l, nc, ns), p.v = RMat(v, nc, ns);
   if (nsol > 0 && s) p.s = RMat(s, nsol, ns);
   if (nsol > 0 && xs) p.xs = RMat(xs, nsol, ns);
   if (nsol > 0 && sprof && KDXR_RDNSLD.i(4) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(4), ns);
   p.code = view(compcode, nc), p.subcnt = view(subcnt, KDXR_RDNSLD.i(3));
-  prepare(p, w14, opt2);
+  cmb::prepare(p, w14, opt2, st.rv1, st.rln);
   for (Int k = 1; k <= TPSR_RDR3X1.i(1) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
   for (Int j = 1; j <= ns && KDXR_RDSLV2.i(24) >= 1; ++j) rwork[KDXR_RDSLV2.i(24) + j - 2] = 1.0;
 
@@ -435,13 +274,31 @@ void CMBLR1(Int*, Int*, Real* stoich, Real*, Real*, Real*, Real*, Int*, Real* fv
   }
 
   // 10. Write-back.
-  Back b(p);
-  if (KDXR_RDSLV2.i(29) >= 1)
-    b.ls = RVec(rwork + (KDXR_RDSLV2.i(29) - 1), ns), b.vs = RVec(rwork + (KDXR_RDSLV2.i(30) - 1), ns);
-  b.lsdval = view(lsdval, ns), b.vsdval = view(vsdval, ns);
-  b.lsd = view(lsd, ns), b.vsd = view(vsd, ns);
-  b.lsdbas = view(lsdbas, ns), b.vsdbas = view(vsdbas, ns), b.complist = view(complist, nc + nsol);
-  write_back(b);
+  const Int nct = KDXR_RDNSLD.i(1), nf = TPSR_RDR3X1.i(1);
+  auto area = [&](int w, Int rows, Int cols) {
+    const Int at = KDXR_RDSLV2.i(w);
+    return (at >= 1 && rows > 0 && cols > 0) ? RMat(rwork + (at - 1), rows, cols) : RMat();
+  };
+  auto line = [&](int w, Int n) {
+    const Int at = KDXR_RDSLV2.i(w);
+    return (at >= 1 && n > 0) ? RVec(rwork + (at - 1), n) : RVec();
+  };
+  cmb::Results r;
+  r.ls = line(29, ns), r.vs = line(30, ns), r.hl = line(4, ns), r.hv = line(7, ns);
+  if (nsol > 0) r.hs = line(10, ns);
+  r.q = view(q, ns), r.hfeed = view(hfeed, ns), r.lsdval = view(lsdval, ns), r.vsdval = view(vsdval, ns);
+  r.duty = view(duty, ns), r.lsd = view(lsd, ns), r.vsd = view(vsd, ns);
+  r.lsdbas = view(lsdbas, ns), r.vsdbas = view(vsdbas, ns), r.complist = view(complist, nc + nsol);
+  if (fmi) r.fmi = RMat(fmi, nct, ns);
+  if (prod) r.prod = RMat(prod, nct, ns);
+  Int rows = 0;
+  for (Int j = 0; j < ns && noslot; ++j) rows += (noslot[j] & 1) == 0;
+  if (fslots && rows > 0) r.fslots = RMat(fslots, nct, rows);
+  r.fmitot = view(fmitot, ns), r.fmicol = view(fmicol, nct), r.noslot = view(noslot, ns);
+  r.rk = area(17, nc, ns), r.rc = area(33, nc, ns), r.rp = area(34, nc, ns), r.rs = area(35, nsol, ns);
+  r.ff = view(ff, nf), r.fb = view(fb, nf), r.fh = view(fhu, nf), r.ffcode = view(ffcode, nf), r.ffac = line(23, nf);
+  if (KDXR_RDWORK.i(5) >= 1 && nf > 0) r.fz = RMat(rwork + (KDXR_RDWORK.i(5) - 1), nct, nf);
+  cmb::write_back(p, r, KDXR_RDREA7.r(5) <= KDXR_RDREA7.r(3), st.rv1, st.rln);
 }
 
 }  // namespace kdx

@@ -96,14 +96,7 @@ void CMBVTX(Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rdibas_7
 
   // Count check, before anything is written: the vectors hold the dimensions' count.
   const Int nvar = KDXR_RDEXT1.i(3);
-  const Int n = cmb::unknown_count(lay, intv, realv);
-  if (n != nvar) {
-    status = 1;
-    message(name8("CMBVTX"), 2, 1, UU_KDXRC1.i(5),
-            {"      KOLDRAX dimensions mismatch", "         CMBDIM:   NVAR =" + fmt::I(nvar, 6),
-             "         CMBVTX:   NVAR =" + fmt::I(n, 6)});
-    return;
-  }
+  if (!cmb::counts_agree("CMBVTX", lay, intv, realv, status)) return;
 
   // Stage block (the walk keeps the positions of every other unknown), then the hold-ups.
   const cmb::Vectors out{view(x, nvar), view(xlb, nvar), view(xub, nvar), view(xsc, nvar)};

@@ -151,14 +151,7 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
 
   // Count check, before anything is read: x holds the dimensions' count.
   const Int nvar = KDXR_RDEXT1.i(3);
-  const Int n = cmb::unknown_count(lay, intv, realv);
-  if (n != nvar) {
-    status = 1;
-    message(name8("CMBXTV"), 2, 1, UU_KDXRC1.i(5),
-            {"      KOLDRAX dimensions mismatch", "         CMBDIM:   NVAR =" + fmt::I(nvar, 6),
-             "         CMBXTV:   NVAR =" + fmt::I(n, 6)});
-    return;
-  }
+  if (!cmb::counts_agree("CMBXTV", lay, intv, realv, status)) return;
   if (ns < 1) return;
 
   cmb::StageState s;

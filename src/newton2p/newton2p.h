@@ -210,4 +210,10 @@ void CMBLR1(Int* propopt, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Rea
             Real* jac, Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb,
             Word* kin1, Word* kin2);
 
+// Spline repair of the composition profiles: each component's liquid (flag -1 or 0) and vapour
+// (flag +1 or 0) profile through the stages where it is present, then every stage normalised and
+// the dominant liquid component held at its lowest fraction when that limit is on. x and y are
+// NC x NSTG; scratch holds 3 NSTG reals. KDXR_RDREA6 word 7 -1 when a profile was repaired.
+void CSTSPL(const Int& nstg, const Int& nc, const Int* flags, Real* x, Real* y, Real* scratch);
+
 }  // namespace kdx

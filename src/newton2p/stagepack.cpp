@@ -10,6 +10,10 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
+#include "src/shared/message.h"
+#include "core/format.h"
+#include "core/text.h"
+#include <string>
 
 namespace kdx::cmb {
 namespace {
@@ -309,6 +313,16 @@ Int unknown_count(const Layout& lay, IVec intv, RVec realv) {
   Int first = 0;
   HLDDIM(c.n, first, intv, nullptr, nullptr, nullptr, nullptr, realv);
   return c.n;
+}
+
+bool counts_agree(std::string_view routine, const Layout& lay, IVec intv, RVec realv, Int& status) {
+  const Int nvar = KDXR_RDEXT1.i(3), n = unknown_count(lay, intv, realv);
+  if (n == nvar) return true;
+  status = 1;
+  message(name8(routine), 2, 1, UU_KDXRC1.i(5),
+          {"      KOLDRAX dimensions mismatch", "         CMBDIM:   NVAR =" + fmt::I(nvar, 6),
+           "         " + std::string(routine) + ":   NVAR =" + fmt::I(n, 6)});
+  return false;
 }
 
 Int pack_stages(const Layout& lay, const Shape& sh, const Lists& ls, StageState& st, const Vectors& out, Real flb) {

@@ -3,6 +3,8 @@
 // order. The stream, hydraulic and hold-up unknowns of equation-oriented stream mode are not
 // handled here; the walk still counts them, so a vector holding them keeps their positions.
 #pragma once
+#include <string_view>
+
 #include "src/newton2p/layout.h"
 
 namespace kdx::cmb {
@@ -51,6 +53,9 @@ void unpack_column(const Layout& lay, const Shape& sh, const Lists& ls, StageSta
 Int extent_count(const Lists& ls, Int nstg);
 // Unknowns of the walk with the hold-ups after them: the count the dimensions stored.
 Int unknown_count(const Layout& lay, IVec intv, RVec realv);
+// Whether the walk's count is the dimensions' NVAR; otherwise status := 1 and the mismatch message
+// of the routine that packs or unpacks.
+bool counts_agree(std::string_view routine, const Layout& lay, IVec intv, RVec realv, Int& status);
 
 // Packs the stage unknowns; floors the stage flows first (and writes them back). flb is the lower
 // bound of unfloored component flows. Returns the number of positions walked (NVAR).

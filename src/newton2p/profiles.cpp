@@ -1,0 +1,320 @@
+// Preparation of the column profiles for the simultaneous-correction solve and the write-back of
+// the solved state: floors, normalisation and flows before; total flows, free water, component
+// inputs, specification values in their bases, duties and draw flows after.
+#include "src/newton2p/profiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/shared/weights.h"
+
+namespace kdx::cmb {
+namespace {
+
+bool bit(const Word& w) { return (w.i & 1) != 0; }
+Real missing() { return DMS_RGLOB.r(1); }
+
+void normalise_row(RMat m, Int j) {
+  Int n = m.rows();
+  if (n > 0) ZMTH_NORM1(&n, m.data() + (j - 1) * n);
+}
+
+Real basis_sum(const Profiles& p, const Results& b, RMat m, Int j, Int basis, bool solids) {
+  Real sum = 0.0;
+  if (basis == 0) {
+    for (Int i = 1; i <= p.nc; ++i) sum += m(i, j);
+  } else {
+    sum = basis == 1 ? RDMWSM(p.nc, b.complist.data(), m.data() + (j - 1) * p.nc)
+                     : RDVLSM(p.nc, b.complist.data(), m.data() + (j - 1) * p.nc);
+  }
+  if (solids && p.nsol > 0 && p.s.rows() && b.complist.size() >= p.nc + p.nsol) {
+    const Int* idx = b.complist.data() + p.nc;
+    const Real* row = p.s.data() + (j - 1) * p.nsol;
+    if (basis == 0)
+      for (Int k = 0; k < p.nsol; ++k) sum += row[k];
+    else
+      sum += basis == 1 ? RDMWSM(p.nsol, idx, row) : RDVLSM(p.nsol, idx, row);
+  }
+  return sum;
+}
+
+// C3: a feed scaled by a factor of the system carries the factor in its flow from now on.
+void scaled_feeds(const Profiles& p, const Results& b) {
+  if (!bit(KDXR_RDREA8(4)) || b.ff.size() == 0) return;
+  const Int nct = KDXR_RDNSLD.i(1);
+  for (Int k = 1; k <= b.ff.size(); ++k) {
+    if (b.ffcode.size() < k || b.ffcode(k) >= 0 || b.ffac.size() < k) continue;
+    const Real f = b.ffac(k), flow = b.ff(k);
+    if (!bit(KDXR_KDXRC8(8)) && b.fh.size() >= k) {
+      Real add = b.fh(k) * flow * (f - 1.0);
+      if (KDXR_RDIBAS.i(12) != 0 && b.fz.rows() && b.complist.size() >= nct)
+        add *= RDMWSM(nct, b.complist.data(), b.fz.data() + (k - 1) * nct);
+      KDXR_KDXRC5.r(9) += add;
+    }
+    b.ff(k) = flow * f;
+    if (b.fb.size() >= k) b.fb(k) *= f;
+  }
+  (void)p;
+}
+
+// C6: free water of stage 1. A negative solved free-water flow goes back into the top liquid;
+// otherwise a top liquid richer in water than its solubility gives the excess up as free water.
+void free_water(const Profiles& p) {
+  if (!bit(UU_KDXC12(1))) return;
+  const Int iw = UU_KDXC13.i(1);
+  if (iw < 1 || iw > p.nc) return;
+  const Real fw0 = UU_KDXC11.r(6);
+  Real fw = fw0;
+  auto refresh = [&] {
+    Real sum = 0.0;
+    for (Int i = 1; i <= p.nc; ++i) sum += p.l(i, 1);
+    p.lt(1) = sum;
+    if (sum > 0.0)
+      for (Int i = 1; i <= p.nc; ++i) p.x(i, 1) = p.l(i, 1) / sum;
+  };
+  for (Int i = 1; i <= p.nc; ++i) p.l(i, 1) = p.x(i, 1) * p.lt(1);
+  if (bit(UU_KDXC12(2))) {
+    if (fw0 < 0.0) {
+      const Real w5 = UU_KDXC11.r(5);
+      fw = 0.0;
+      UU_KDXC11.r(6) = 0.0, UU_KDXC11.r(5) = 0.0;
+      p.l(iw, 1) = std::max(1.0e-30, w5 + fw0 + p.l(iw, 1));
+      refresh();
+    }
+  } else {
+    // A solubility of 1 or more (or none given) leaves no free water to separate.
+    const Real xw = DU_RDREA4.r(11) > 1.0 ? 1.0 / DU_RDREA4.r(11) : 1.0;
+    if (xw < 1.0 && p.x(iw, 1) >= xw) {
+      Real so = 0.0;
+      for (Int i = 1; i <= p.nc; ++i)
+        if (i != iw) so += p.l(i, 1);
+      fw = (p.l(iw, 1) - xw * so / (1.0 - xw)) * p.fl(1) / (1.0 + UU_KDXC11.r(7));
+      UU_KDXC11.r(6) = fw, UU_KDXC11.r(5) = UU_KDXC11.r(7) * fw;
+      p.lt(1) = so / (1.0 - xw);
+      p.l(iw, 1) = xw * p.lt(1);
+      if (p.lt(1) > 0.0)
+        for (Int i = 1; i <= p.nc; ++i) p.x(i, 1) = p.l(i, 1) / p.lt(1);
+    }
+  }
+  UU_KDXC12.i(2) = fw > 0.0 ? -1 : 0;
+}
+
+// C10: the component inputs of every stage, its reaction production (halved while it would make
+// a component's column input negative in an unconverged solve) and its feed row.
+void inputs(const Profiles& p, Results& b, bool converged) {
+  const Int ns = p.ns, nct = KDXR_RDNSLD.i(1), nrk = UU_RDREA2.i(8);
+  if (b.fmi.rows() < nct || nct < 1) return;
+  Real bf = 1.0;
+  for (;;) {
+    for (Int j = 1; j <= ns && b.prod.rows(); ++j)
+      for (Int i = 1; i <= nct; ++i) {
+        Real g = 0.0;
+        if (nrk > 0 && i <= p.nc && b.rk.rows() && b.rc.rows() && b.rp.rows())
+          g = bf * (b.rk(i, j) + b.rp(i, j) + b.rc(i, j));
+        if (nrk > 0 && i > p.nc && b.rs.rows()) g = bf * b.rs(i - p.nc, j);
+        b.prod(i, j) = g;
+      }
+    Real tot = 0.0;
+    Int row = 0;
+    for (Int j = 1; j <= ns; ++j) {
+      const bool slot = b.noslot.size() == 0 || (b.noslot(j) & 1) == 0;
+      if (slot) ++row;
+      Real sum = 0.0;
+      for (Int i = 1; i <= nct; ++i) {
+        Real v = b.prod.rows() ? b.prod(i, j) : 0.0;
+        if (slot && b.fslots.rows() && row <= b.fslots.cols()) v += b.fslots(i, row);
+        b.fmi(i, j) = v;
+        sum += v;
+      }
+      if (b.fmitot.size()) b.fmitot(j) = sum;
+      tot += sum;
+    }
+    bool negative = false;
+    for (Int i = 1; i <= nct && b.fmicol.size(); ++i) {
+      Real c = 0.0;
+      for (Int j = 1; j <= ns; ++j) c += b.fmi(i, j);
+      if (bf == 0.0 && c < -1.0e-10) c = -1.0e-10;
+      b.fmicol(i) = c;
+      if (c < -1.0e-10) negative = true;
+    }
+    if (bf > 0.0 && nrk > 0 && !converged && negative && !bit(KDXR_RDREA6(10))) {
+      bf *= 0.5;
+      if (bf < 1.0e-4) bf = 0.0;
+      continue;
+    }
+    KDXR_KDXRC5.r(4) = nct < 1 ? 0.0 : tot;
+    return;
+  }
+}
+
+// C12, C14: duties of the stages whose duty no balance fixes, from the solved flows and the phase
+// enthalpies the residuals left; the subcooled reflux's duty.
+void duties(const Profiles& p, const Results& b) {
+  const Int ns = p.ns;
+  if (b.q.size() == 0 || b.hl.size() == 0 || b.hv.size() == 0) return;
+  auto sol = [&](Int j) { return p.sprof.rows() ? p.sprof(p.sprof.rows(), j) : 0.0; };
+  for (Int j = 1; j <= ns; ++j) {
+    const Int flag = b.duty.size() ? b.duty(j) : 0;
+    if (!(j == 1 ? flag <= 0 : (flag < 0 || (flag == 0 && j == ns)))) continue;
+    Real q = p.fl(j) * p.lt(j) * b.hl(j) + p.fv(j) * p.vt(j) * b.hv(j) - (b.hfeed.size() ? b.hfeed(j) : 0.0);
+    if (j > 1) q -= p.lt(j - 1) * b.hl(j - 1);
+    if (j < ns) q -= p.vt(j + 1) * b.hv(j + 1);
+    if (p.nsol > 0 && b.hs.size()) {
+      q += p.fl(j) * sol(j) * b.hs(j);
+      if (j > 1) q -= sol(j - 1) * b.hs(j - 1);
+    }
+    if (j == 1 && bit(UU_KDXC12(1))) q += (UU_KDXC11.r(7) + 1.0) * b.fw0 * DU_RDREA4.r(12);
+    b.q(j) = q;
+    if (j == 1) KDXR_KDXRC4.r(8) = q;
+    if (j == 1 && ns == 1) KDXR_KDXRC4.r(9) = q;
+    if (j == ns && ns > 1) KDXR_KDXRC4.r(9) = q;
+  }
+  if (UU_KDXRC1.i(4) > 0) UU_KDXC10.r(5) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
+}
+
+}  // namespace
+
+void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln) {
+  // A0. The end stages' outer draw factors are 1 during the solve.
+  rv1 = p.fv(1), rln = p.fl(p.ns);
+  p.fv(1) = 1.0, p.fl(p.ns) = 1.0;
+  // A2. Flow floors at a cold start.
+  if (w14 < 0 && opt2) {
+    const Real fmina = 0.01 * KDXR_KDXRC5.r(4);
+    for (Int j = 1; j <= p.ns; ++j) {
+      p.lt(j) = std::max(p.lt(j), fmina);
+      if (!(j == 1 && KDXR_RDREA6.i(3) == 0)) p.vt(j) = std::max(p.vt(j), fmina);
+    }
+  }
+  // A3. Fractions floored in the phases a component has, normalised; component flows.
+  for (Int j = 1; j <= p.ns; ++j) {
+    for (Int i = 1; i <= p.nc; ++i) {
+      const Int c = p.code.size() ? p.code(i) : 0;
+      if (c <= 0) p.x(i, j) = std::max(p.x(i, j), 1.0e-33);
+      if (c >= 0) p.y(i, j) = std::max(p.y(i, j), 1.0e-33);
+    }
+    normalise_row(p.x, j), normalise_row(p.y, j);
+  }
+  // A6. Minimum flow, the fixed bottoms flow, component flows and the flow scale.
+  const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)));
+  DU_RDREA4.r(10) = fmin;
+  p.vt(1) = std::max(p.vt(1), fmin);
+  if (bit(KDXR_KDXRC8(4))) p.lt(p.ns) = KDXR_RDLMNT.r(1);
+  Real scale = 0.0;
+  for (Int j = 1; j <= p.ns; ++j) {
+    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
+    scale = std::max({scale, p.lt(j), p.vt(j), p.fmitot.size() ? std::fabs(p.fmitot(j)) : 0.0});
+  }
+  if (p.nsol >= 1 && KDXR_RDNSLD.i(3) >= 1 && p.subcnt.size() && p.s.rows() && p.xs.rows() && p.sprof.rows())
+    for (Int j = 1; j <= p.ns; ++j) {
+      Int k = 0;
+      for (Int g = 1; g <= KDXR_RDNSLD.i(3) && g <= p.subcnt.size(); ++g)
+        for (Int e = 1; e <= p.subcnt(g) && k < p.nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
+    }
+  DU_RDREA4.r(3) = scale;
+  DU_RDREA4.r(6) = missing();
+  // A7. Free water may go negative while there is some.
+  if (bit(UU_KDXC12(1))) UU_KDXC12.i(2) = UU_KDXC11.r(6) > 0.0 ? -1 : 0;
+}
+
+void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rln) {
+  const Int ns = p.ns;
+  const Real floor = DMS_RGLOB.r(2);
+  // C3. Feeds scaled by a factor of the system take the factor into their flows.
+  scaled_feeds(p, b);
+  // C4, C5.
+  if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
+    for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
+  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
+  if (bit(KDXR_KDXRC8(4))) p.lt(ns) = 0.0;
+  // C6. Stage 1's free water.
+  b.fw0 = UU_KDXC11.r(6);
+  free_water(p);
+  // C8 (flows from the solved fractions).
+  for (Int j = ns; j >= 1; --j)
+    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
+  // C9. Empty solids.
+  if (p.nsol >= 1 && p.sprof.rows() && p.s.rows())
+    for (Int j = 1; j <= ns; ++j) {
+      const Int w = p.sprof.rows();
+      if (p.sprof(w, j) > 1.0e-30) continue;
+      for (Int g = 1; g <= w; ++g) p.sprof(g, j) = 0.0;
+      for (Int k = 1; k <= p.nsol; ++k) {
+        p.s(k, j) = 0.0;
+        if (p.xs.rows()) p.xs(k, j) = 0.0;
+      }
+    }
+  // C10. Component inputs of the stages.
+  inputs(p, b, converged);
+  // C11. Specification values in their bases.
+  const Real dm1 = p.fl(1) - 1.0;
+  auto lt = [&](Int j) { return p.lt(j) + (p.nsol > 0 && p.sprof.rows() ? p.sprof(p.sprof.rows(), j) : 0.0); };
+  auto spec = [&](int flag, int basisword, auto mole, auto other) {
+    if (KDXR_RDREA9.i(flag) >= 0) return;
+    const Int b = KDXR_RDIBAS.i(basisword);
+    if (b == 0)
+      mole();
+    else
+      other(b);
+  };
+  spec(
+      1, 1, [&] { KDXR_KDXRC4.r(6) = p.vt(1) + dm1 * lt(1); },
+      [&](Int bs) {
+        KDXR_RDRBAS.r(bs == 1 ? 1 : 2) = basis_sum(p, b, p.v, 1, bs, false) + dm1 * basis_sum(p, b, p.l, 1, bs, true);
+      });
+  spec(
+      2, 2, [&] { KDXR_KDXRC4.r(7) = lt(ns); },
+      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 3 : 4) = basis_sum(p, b, p.l, ns, bs, true); });
+  spec(
+      3, 10, [&] { KDXR_KDXRC4.r(2) = lt(1) / std::max(1.0e-30, dm1 * lt(1) + p.vt(1)); },
+      [&](Int bs) {
+        const Real lm = basis_sum(p, b, p.l, 1, bs, true);
+        KDXR_RDRBAS.r(bs == 1 ? 11 : 12) = lm / std::max(1.0e-30, basis_sum(p, b, p.v, 1, bs, false) + dm1 * lm);
+      });
+  spec(
+      4, 3, [&] { KDXR_KDXRC4.r(4) = lt(1); },
+      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 5 : 6) = basis_sum(p, b, p.l, 1, bs, true); });
+  spec(
+      5, 11,
+      [&] {
+        if (lt(ns) > 0.0) KDXR_KDXRC4.r(3) = p.vt(ns) / lt(ns);
+      },
+      [&](Int bs) {
+        KDXR_RDRBAS.r(bs == 1 ? 13 : 14) = basis_sum(p, b, p.v, ns, bs, false) / basis_sum(p, b, p.l, ns, bs, true);
+      });
+  spec(
+      6, 4, [&] { KDXR_KDXRC4.r(5) = p.vt(ns); },
+      [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 7 : 8) = basis_sum(p, b, p.v, ns, bs, false); });
+  // Distillate and bottoms over the feed, where those ratios are specified.
+  auto ratio = [&](int flag, int basisword, int mole, int mass, int vol, int target) {
+    if (KDXR_RDREA9.i(flag) >= 0 || KDXR_KDXRC4.r(target) >= missing() || KDXR_KDXRC5.r(9) == 0.0) return;
+    const Int bs = KDXR_RDIBAS.i(basisword);
+    const Real value = bs == 0 ? KDXR_KDXRC4.r(mole) : KDXR_RDRBAS.r(bs == 1 ? mass : vol);
+    KDXR_KDXRC4.r(target) = value / KDXR_KDXRC5.r(9);
+  };
+  ratio(1, 1, 6, 1, 2, 11);
+  ratio(2, 2, 7, 3, 4, 12);
+  // C13. Side-draw flows in their bases.
+  for (Int j = 2; j <= ns; ++j) {
+    if (j < ns && b.lsd.size() && b.lsd(j) < 0 && b.lsdval.size()) {
+      const Int bs = b.lsdbas.size() ? b.lsdbas(j) : 0;
+      b.lsdval(j) = (bs == 0 ? lt(j) : basis_sum(p, b, p.l, j, bs, true)) * (p.fl(j) - 1.0);
+    }
+    if (b.vsd.size() && b.vsd(j) < 0 && b.vsdval.size()) {
+      const Int bs = b.vsdbas.size() ? b.vsdbas(j) : 0;
+      b.vsdval(j) = (bs == 0 ? p.vt(j) : basis_sum(p, b, p.v, j, bs, false)) * (p.fv(j) - 1.0);
+    }
+  }
+  // C12, C14. Duties.
+  duties(p, b);
+  // C15. The end stages' draw factors back.
+  p.fl(ns) = rln, p.fv(1) = rv1;
+  KDXR_RDREA6.i(8) = 0;
+}
+
+}  // namespace kdx::cmb

@@ -1,0 +1,43 @@
+// The column profiles around the simultaneous-correction solve: put into a bounded, normalised
+// and consistent state before the Newton iteration, and what follows from the solved state
+// written back after it.
+#pragma once
+#include "core/types.h"
+#include "core/views.h"
+
+namespace kdx::cmb {
+
+// The stage profiles of the solve (stage-major; x, y, l, v NC x NSTG; s and xs NSOLID x NSTG; the
+// solids profile NW4 x NSTG with each stage's total last; fl, fv the draw factors).
+struct Profiles {
+  Int nc = 0, ns = 0, nsol = 0;
+  RVec lt, vt, t, fl, fv, fmitot;
+  RMat x, y, l, v, s, xs, sprof;
+  IVec code, subcnt;
+};
+
+// What the write-back reads and writes besides the profiles.
+struct Results {
+  RVec ls, vs;                // total flows of the total-flow form
+  RVec q, hfeed, hl, hv, hs;  // duties, feed enthalpy flows, phase enthalpies of the solve
+  RVec lsdval, vsdval;        // side-draw flows in their bases
+  IVec duty, lsd, vsd, lsdbas, vsdbas, complist;
+  // Component inputs: per-stage rows of NCTOT (fmi), their sums, column totals, the stages' feed
+  // rows (one for every stage with a slot), production rows and the rate terms of the solve.
+  RMat fmi, fslots, prod, rk, rc, rp, rs;
+  RVec fmitot, fmicol;
+  IVec noslot;
+  // Feeds scaled by a factor of the system: flows, distribution flows, enthalpies, flags,
+  // compositions (rows of NCTOT), factors.
+  RVec ff, fb, fh, ffac;
+  IVec ffcode;
+  RMat fz;
+  Real fw0 = 0.0;  // stage 1's free water at the start of the write-back
+};
+
+// Before the iteration (the end stages' outer draw factors are saved into rv1, rln and set to 1).
+void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln);
+// After the iteration (converged: the norm within the tolerance); puts rv1 and rln back.
+void write_back(const Profiles& p, Results& r, bool converged, Real rv1, Real rln);
+
+}  // namespace kdx::cmb

@@ -1,0 +1,124 @@
+// The column profiles around the Newton solve: prepared into a floored, normalised and
+// consistent state, and written back so that the stage balances the solve does not carry close:
+// condenser and reboiler duties from the solved flows and enthalpies, specification values from
+// the flows, component inputs from the feeds, free water returned to the top liquid.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/profiles.h"
+#include "src/records/records.h"
+
+namespace kdx::test {
+namespace {
+
+constexpr Real kLambda = 3.0e7;  // J/kmol
+
+// Three stages, two components: total condenser, one saturated-liquid feed to stage 2, D = 0.5,
+// RR = 2, constant molal overflow (HL = -lambda, HV = 0).
+struct NewtonProfiles : ::testing::Test {
+  std::vector<Real> lt{1.0, 2.0, 0.5}, vt{0.0, 1.5, 1.5}, t{340, 350, 360}, fl{1.5, 1.0, 1.0}, fv{1.0, 1.0, 1.0};
+  std::vector<Real> x{0.9, 0.1, 0.5, 0.5, 0.1, 0.9}, y{0.95, 0.05, 0.7, 0.3, 0.2, 0.8};
+  std::vector<Real> l = std::vector<Real>(6), v = std::vector<Real>(6);
+  std::vector<Real> q{0, 0, 0}, hfeed{0, -kLambda, 0}, hl{-kLambda, -kLambda, -kLambda}, hv{0, 0, 0};
+  std::vector<Real> fmi = std::vector<Real>(6), fmitot = std::vector<Real>(3), fmicol = std::vector<Real>(2);
+  std::vector<Real> fslots{0, 0, 0.5, 0.5, 0, 0}, prod = std::vector<Real>(6);
+  std::vector<Int> code{0, 0}, duty{0, 1, 0}, noslot{0, 0, 0}, complist{1, 2};
+  cmb::Profiles p;
+  cmb::Results r;
+  void SetUp() override {
+    KDXR_RDREA6.clear(), KDXR_RDREA9.clear(), KDXR_RDIBAS.clear(), KDXR_KDXRC4.clear(), KDXR_KDXRC5.clear();
+    KDXR_KDXRC8.clear(), KDXR_RDNSLD.clear(), KDXR_RDRFRM.clear(), KDXR_RDREA8.clear(), DU_RDREA4.clear();
+    UU_KDXC12.clear(), UU_KDXC11.clear(), UU_KDXC13.clear(), UU_KDXRC1.clear(), UU_RDREA2.clear();
+    KDXR_RDNSLD.i(1) = 2;
+    p.nc = 2, p.ns = 3;
+    p.lt = RVec(lt.data(), 3), p.vt = RVec(vt.data(), 3), p.t = RVec(t.data(), 3);
+    p.fl = RVec(fl.data(), 3), p.fv = RVec(fv.data(), 3);
+    p.x = RMat(x.data(), 2, 3), p.y = RMat(y.data(), 2, 3), p.l = RMat(l.data(), 2, 3), p.v = RMat(v.data(), 2, 3);
+    p.code = IVec(code.data(), 2);
+    r.q = RVec(q.data(), 3), r.hfeed = RVec(hfeed.data(), 3), r.hl = RVec(hl.data(), 3), r.hv = RVec(hv.data(), 3);
+    r.duty = IVec(duty.data(), 3), r.complist = IVec(complist.data(), 2);
+    r.fmi = RMat(fmi.data(), 2, 3), r.fmitot = RVec(fmitot.data(), 3), r.fmicol = RVec(fmicol.data(), 2);
+    r.fslots = RMat(fslots.data(), 2, 3), r.noslot = IVec(noslot.data(), 3), r.prod = RMat(prod.data(), 2, 3);
+  }
+};
+
+TEST_F(NewtonProfiles, PreparationFloorsTheFractionsAComponentHasAndBuildsTheFlows) {
+  code = {0, 1};  // component 2 has no liquid
+  x = {1.0, 0.0, 0.5, 0.0, 0.1, 0.0}, y = {0.0, 1.0, 0.7, 0.3, 0.2, 0.8};
+  KDXR_KDXRC5.r(4) = 1.0, KDXR_KDXRC5.r(7) = 1.0e-6;
+  Real rv1 = 0.0, rln = 0.0;
+  fv[0] = 1.2, fl[2] = 1.3;
+  cmb::prepare(p, 1, false, rv1, rln);
+  EXPECT_EQ(rv1, 1.2);
+  EXPECT_EQ(rln, 1.3);
+  EXPECT_EQ(fv[0], 1.0);
+  EXPECT_EQ(fl[2], 1.0);
+  for (Int j = 0; j < 3; ++j) {
+    EXPECT_EQ(x[2 * j + 1], 0.0) << "a component without liquid keeps none";
+    EXPECT_NEAR(x[2 * j] + x[2 * j + 1], 1.0, 1e-15);
+    EXPECT_NEAR(y[2 * j] + y[2 * j + 1], 1.0, 1e-15);
+    EXPECT_GT(y[2 * j], 0.0);
+    for (Int i = 0; i < 2; ++i) {
+      EXPECT_DOUBLE_EQ(l[2 * j + i], x[2 * j + i] * lt[j]);
+      EXPECT_DOUBLE_EQ(v[2 * j + i], y[2 * j + i] * vt[j]);
+    }
+  }
+  // The top vapour is raised to the smallest flow; the flow scale is the largest stage flow.
+  EXPECT_DOUBLE_EQ(vt[0], 1.0e-6);
+  EXPECT_DOUBLE_EQ(DU_RDREA4.r(10), 1.0e-6);
+  EXPECT_DOUBLE_EQ(DU_RDREA4.r(3), 2.0);
+}
+
+TEST_F(NewtonProfiles, CondenserAndReboilerDutiesCloseTheEnergyBalance) {
+  Real rv1 = 1.0, rln = 1.0;
+  cmb::write_back(p, r, true, rv1, rln);
+  // Constant molal overflow: the condenser takes lambda per mole of vapour, the reboiler gives it.
+  EXPECT_NEAR(q[0], -kLambda * 1.5, 1e-6);
+  EXPECT_NEAR(q[2], kLambda * 1.5, 1e-6);
+  EXPECT_EQ(q[1], 0.0);  // stage 2 carries its own balance
+  // Overall: the duties add up to the products' enthalpy less the feed's.
+  EXPECT_NEAR(q[0] + q[2], 0.5 * -kLambda + 0.5 * -kLambda - -kLambda, 1e-6);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(8), q[0]);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(9), q[2]);
+}
+
+TEST_F(NewtonProfiles, SpecificationValuesFollowTheSolvedFlows) {
+  for (int w : {1, 2, 3, 4, 5, 6}) KDXR_RDREA9.i(w) = -1;
+  Real rv1 = 1.0, rln = 1.0;
+  cmb::write_back(p, r, true, rv1, rln);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(6), 0.5);  // D = (RL - 1) L1 + V1
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 0.5);  // B = L(N)
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(2), 2.0);  // RR = L1 / D
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(4), 1.0);  // L1
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(3), 3.0);  // boilup ratio V(N) / L(N)
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(5), 1.5);  // boilup V(N)
+}
+
+TEST_F(NewtonProfiles, ComponentInputsAreTheFeedRowsWithoutReactions) {
+  Real rv1 = 1.0, rln = 1.0;
+  cmb::write_back(p, r, true, rv1, rln);
+  EXPECT_EQ(fmi, fslots);
+  EXPECT_DOUBLE_EQ(fmitot[1], 1.0);
+  EXPECT_DOUBLE_EQ(fmicol[0], 0.5);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(4), 1.0);
+}
+
+TEST_F(NewtonProfiles, NegativeFreeWaterReturnsToTheTopLiquidAndSwitchesFreeWaterOff) {
+  UU_KDXC12.set(1, true), UU_KDXC12.set(2, true);
+  UU_KDXC13.i(1) = 2;
+  UU_KDXC11.r(6) = -0.05, UU_KDXC11.r(5) = 0.02;
+  Real rv1 = 1.0, rln = 1.0;
+  cmb::write_back(p, r, true, rv1, rln);
+  // Water of the top liquid: 0.1 of 1.0, plus 0.02 - 0.05.
+  EXPECT_NEAR(lt[0], 0.97, 1e-15);
+  EXPECT_NEAR(x[1], 0.07 / 0.97, 1e-15);
+  EXPECT_EQ(UU_KDXC11.r(6), 0.0);
+  EXPECT_FALSE(UU_KDXC12.on(2));
+}
+
+}  // namespace
+}  // namespace kdx::test
