@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/du/du.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton2p/stagepack.h"
@@ -55,15 +56,24 @@ void solids(const cmb::Shape& sh, RMat s, Real* prof, Real* frac, const Int* cou
 
 // Duty of a stage cooled or heated by a utility: an exchanger on the mean of the utility's inlet
 // and outlet temperatures.
-void utility_duties(Int ns, RVec t, RVec q, RVec realv, const Int* iwork, const Real* rwork) {
+void utility_duties(Int ns, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
   const Int at = KDXR_RDCOOL.i(1);
   if (at < 1 || iwork == nullptr || rwork == nullptr || q.size() == 0) return;
   const Int ptu = KDXR_RDINDX.i(23), pua = KDXR_RDINDX.i(25), pcu = KDXR_RDINDX.i(26);
   const Int pfu = KDXR_RDCOOL.i(3);
+  if (ptu < 1 || pua < 1 || pcu < 1 || pfu < 1) return;
   for (Int j = 1; j <= ns; ++j) {
-    const Int c = std::abs(iwork[at + j - 2]);
-    if (c == 0 || ptu < 1 || pua < 1 || pcu < 1 || pfu < 1) continue;
-    const Real fu = rwork[pfu + c - 2], ua = realv(pua + c - 1), cu = realv(pcu + c - 1), tu = realv(ptu + c - 1);
+    const Int code = iwork[at + j - 2], c = std::abs(code);
+    if (c == 0) continue;
+    Real& cu = realv(pcu + c - 1);
+    const Real fu = rwork[pfu + c - 2], ua = realv(pua + c - 1), tu = realv(ptu + c - 1);
+    // The rigorous form brings the utility's heat capacity to the stage temperature first.
+    const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2);
+    if (code >= 1 && KDXR_RDREA8.on(2) && pcomp >= 1 && pp >= 1 && pph >= 1 && popt >= 1) {
+      const Int pin = KDXR_RDCOOL.i(4);
+      DU_KOLCPA(&j, &t(j), &intv(pcomp + c - 1), &iwork[popt + 6 * (c - 1) - 1], &realv(pp + c - 1), &tu,
+                &intv(pph + c - 1), &cu, &ua, &fu, pin >= 1 ? &rwork[pin + c - 2] : nullptr);
+    }
     q(j) = (std::fabs(fu) <= 1.0e-10 || cu == 0.0) ? 0.0 : ua * (tu - t(j)) / (0.5 * ua / (fu * cu) + 1.0);
   }
 }
@@ -182,7 +192,7 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   cs.dsval = view(rdindx_2, sh.ndspec), cs.dsscale = view(rdindx_85, sh.ndspec), cs.dstype = view(rdindx_1, sh.ndspec);
   cs.complist = view(rdindx_7, sh.nctot);
   cmb::unpack_column(lay, sh, ls, s, cs, view(x, nvar));
-  utility_duties(ns, s.T, view(rdindx_12, ns), realv, iwork, rwork);
+  utility_duties(ns, s.T, view(rdindx_12, ns), intv, realv, iwork, rwork);
 
   // Feed factors that changed move their feeds' flows.
   if (nf >= 1 && s.ffac.size()) {

@@ -351,6 +351,32 @@ TEST_F(Dispatched, EfficiencyFollowsItsAnchorLinearlyAndStaysWhereTheAnchorLeave
   EXPECT_DOUBLE_EQ(rr(e, (6 - 1) * nc + 1), 0.6);
 }
 
+TEST_F(Dispatched, UtilityDutyBalancesTheStageAgainstTheUtility) {
+  specs(c);
+  place();
+  // Stage 3 exchanges with utility 1 (inlet 300 K, UA 5e4 W/K, 2 kmol/s at 75 kJ/kmol-K);
+  // stage 4 with utility 2, which has no flow.
+  KDXR_RDCOOL.i(1) = puti({0, 0, 1, 0, 2});
+  KDXR_RDCOOL.i(3) = putr({2.0, 0.0});
+  KDXR_RDINDX.i(23) = putv({300.0, 320.0});
+  KDXR_RDINDX.i(25) = putv({5.0e4, 5.0e4});
+  KDXR_RDINDX.i(26) = putv({7.5e4, 7.5e4});
+  call(0);
+  KDXR_RDREA8.set(2, false);  // the heat capacity stays as given
+  call(2);
+  call(4);
+  ASSERT_EQ(status, 0);
+  const Real t3 = rv(8, 3), q3 = rv(12, 3);
+  EXPECT_LT(q3, 0.0);  // a cold utility cools the stage
+  // The utility leaves at tout with what the stage lost, and the exchanger works on the mean of
+  // its inlet and outlet temperatures.
+  const Real tout = 300.0 - q3 / (2.0 * 7.5e4);
+  EXPECT_NEAR(q3, 5.0e4 * (0.5 * (300.0 + tout) - t3), 1e-6 * std::fabs(q3));
+  EXPECT_GT(tout, 300.0);
+  EXPECT_LT(tout, t3);
+  EXPECT_EQ(rv(12, 5), 0.0);
+}
+
 TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDispatcher) {
   specs(c);
   place();
