@@ -181,13 +181,14 @@ void not_square(Int nvar, Int neqn, Int& conv) {
 
 }  // namespace
 
-void CMBLR1(Int*, Int*, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*, Real*, Real* fhu,
-            Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real*, Real*, Real*, Real* lt,
-            Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas, Real* vsdval, Real* fv, Real* l,
-            Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real*, Real*, Real*, Real*, Real* prod, Real*,
-            Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int*, Int* subcnt, Real* xv,
-            Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol, Real* jac, Real* swr, Int* swi,
-            Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb, Word* kin1, Word* kin2) {
+void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*, Real*,
+            Real* fhu, Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real*, Real*, Real*,
+            Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas, Real* vsdval, Real* fv,
+            Real* l, Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real*, Real*, Real*, Real*,
+            Real* prod, Real*, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
+            Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol, Real* jac,
+            Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb, Word* kin1,
+            Word* kin2) {
   using cmb::view;
   const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), nvar = UU_RDREA2.i(1), nnz = UU_RDREA2.i(2);
   const Int nsol = KDXR_RDNSLD.i(2), w14 = UU_KDXRC1.i(14);
@@ -231,6 +232,25 @@ void CMBLR1(Int*, Int*, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real
   if (nsol > 0 && sprof && KDXR_RDNSLD.i(4) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(4), ns);
   p.code = view(compcode, nc), p.subcnt = view(subcnt, KDXR_RDNSLD.i(3));
   cmb::prepare(p, w14, opt2, st.rv1, st.rln);
+  {
+    cmb::Reactions r;
+    const auto ilist = [&](Int pos, Int n) { return (pos >= 1 && n > 0) ? IVec(iwork + (pos - 1), n) : IVec(); };
+    r.set = ilist(KDXR_RDREAC.i(12), ns);
+    Int nsets = 0, nreac = 0, nstat = 0;
+    for (Int j = 1; j <= r.set.size(); ++j) nsets = std::max(nsets, r.set(j));
+    r.counts = ilist(KDXR_RDREAC.i(10), 7 * nsets), r.firsts = ilist(KDXR_RDREAC.i(11), 7 * nsets);
+    for (Int j = 1; j <= r.set.size(); ++j)
+      if (const Int k = r.set(j); k > 0 && r.counts.size() && r.firsts.size()) {
+        const Int n = r.counts(7 * (k - 1) + 1) + r.counts(7 * (k - 1) + 2);
+        nreac = std::max(nreac, r.firsts(7 * (k - 1) + 1) + n - 1), nstat += n;
+      }
+    if (nreac > 0) {
+      r.type = view(rxtype, nreac), r.status = view(rxstat, nstat), r.solid = ilist(KDXR_RDWRK2.i(15), nreac);
+      if (stoich) r.stoich = RMat(stoich, nc, nreac);
+      r.forced = (intv != nullptr && intv[937] != DMS_GLOBAL.i(8)) ? intv[937] : 0;
+      cmb::reaction_switches(p, r, w14, opt2);
+    }
+  }
   for (Int k = 1; k <= TPSR_RDR3X1.i(1) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
   for (Int j = 1; j <= ns && KDXR_RDSLV2.i(24) >= 1; ++j) rwork[KDXR_RDSLV2.i(24) + j - 2] = 1.0;
 

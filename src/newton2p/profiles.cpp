@@ -222,6 +222,51 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln) {
   if (bit(UU_KDXC12(1))) UU_KDXC12.i(2) = UU_KDXC11.r(6) > 0.0 ? -1 : 0;
 }
 
+void reaction_switches(const Profiles& p, const Reactions& r, Int w14, bool opt2) {
+  if (UU_RDREA2.i(17) == 0 || r.set.size() == 0) return;
+  const Real floor = DMS_RGLOB.r(2);
+  Int at = 0;  // the running status position over the reacting stages
+  for (Int j = 1; j <= p.ns; ++j) {
+    const Int set = r.set(j);
+    if (set <= 0) continue;
+    const Int ne = r.counts(7 * (set - 1) + 1), nother = r.counts(7 * (set - 1) + 2);
+    const Int first = r.firsts(7 * (set - 1) + 1);
+    for (Int k = 0; k < ne + nother; ++k) {
+      const Int m = first + k;
+      if (++at > r.status.size()) return;
+      Int& s = r.status(at);
+      const bool equilibrium = k < ne;
+      if (equilibrium && (r.forced == 1 || r.forced == 2)) {
+        s = r.forced;
+        continue;
+      }
+      if (!equilibrium && !opt2 && w14 < 0 && s > 0) {
+        const Int c = r.solid.size() >= m ? r.solid(m) - p.nc : 0;
+        if (c >= 1 && c <= p.nsol && p.s.rows() && p.s(c, j) <= 0.0) s = 0;
+        continue;
+      }
+      if (s != 1 || r.stoich.cols() < m) continue;
+      const bool vapour = equilibrium && r.type.size() >= m && r.type(m) > 9;
+      for (Int i = 1; i <= p.nc; ++i) {
+        const Real a = std::fabs(r.stoich(i, m));
+        if (a < floor || a > 5.0) continue;
+        if ((vapour ? p.y(i, j) : p.x(i, j)) < 1.0e-10) {
+          s = 2;
+          KDXR_RDREA3.i(2) = 0;
+          break;
+        }
+      }
+    }
+  }
+  // The fractions keep their floors.
+  for (Int j = 1; j <= p.ns; ++j)
+    for (Int i = 1; i <= p.nc; ++i) {
+      const Int c = p.code.size() ? p.code(i) : 0;
+      if (c <= 0) p.x(i, j) = std::max(p.x(i, j), 1.0e-33);
+      if (c >= 0) p.y(i, j) = std::max(p.y(i, j), 1.0e-33);
+    }
+}
+
 void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rln) {
   const Int ns = p.ns;
   const Real floor = DMS_RGLOB.r(2);

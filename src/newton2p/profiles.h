@@ -35,8 +35,23 @@ struct Results {
   Real fw0 = 0.0;  // stage 1's free water at the start of the write-back
 };
 
+// The reactions of the stages: set of each stage (0 none), the sets' seven-word count and
+// first-index records, stoichiometric columns (NC rows), type codes (above 9: vapour phase), the
+// status of every reaction of every reacting stage in turn (0 off, 1 active, 2 active with a
+// participant nearly absent), the solid component of each reaction (a column component number
+// beyond NC), and the equilibrium status the input forces (1 or 2, else none).
+struct Reactions {
+  IVec set, counts, firsts, type, status, solid;
+  RMat stoich;
+  Int forced = 0;
+};
+
 // Before the iteration (the end stages' outer draw factors are saved into rv1, rln and set to 1).
 void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln);
+// Reaction switches before the iteration, with chemistry in the system: a reaction whose
+// participant has all but vanished from its phase is marked (and the next sparse solve analyses
+// afresh); at a cold start a solid-forming reaction without its solid is switched off.
+void reaction_switches(const Profiles& p, const Reactions& r, Int w14, bool opt2);
 // After the iteration (converged: the norm within the tolerance); puts rv1 and rln back.
 void write_back(const Profiles& p, Results& r, bool converged, Real rv1, Real rln);
 

@@ -9,6 +9,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
+#include "engine/numerics/records.h"
 #include "src/newton2p/profiles.h"
 #include "src/records/records.h"
 
@@ -118,6 +119,41 @@ TEST_F(NewtonProfiles, NegativeFreeWaterReturnsToTheTopLiquidAndSwitchesFreeWate
   EXPECT_NEAR(x[1], 0.07 / 0.97, 1e-15);
   EXPECT_EQ(UU_KDXC11.r(6), 0.0);
   EXPECT_FALSE(UU_KDXC12.on(2));
+}
+
+// Stage 2 reacts: one equilibrium reaction A <-> B in the liquid and one other reaction 6 A -> B.
+struct NewtonReactions : NewtonProfiles {
+  std::vector<Int> set{0, 1, 0}, counts{1, 1, 0, 0, 0, 0, 0}, firsts{1, 0, 0, 0, 0, 0, 0}, type{1, 1};
+  std::vector<Int> status{1, 1}, solid{0, 0};
+  std::vector<Real> stoich{-1.0, 1.0, -6.0, 1.0};
+  cmb::Reactions r;
+  void SetUp() override {
+    NewtonProfiles::SetUp();
+    KDXR_RDREA3.clear();
+    UU_RDREA2.i(17) = 1, KDXR_RDREA3.i(2) = 1;
+    r.set = IVec(set.data(), 3), r.counts = IVec(counts.data(), 7), r.firsts = IVec(firsts.data(), 7);
+    r.type = IVec(type.data(), 2), r.status = IVec(status.data(), 2), r.solid = IVec(solid.data(), 2);
+    r.stoich = RMat(stoich.data(), 2, 2);
+  }
+};
+
+TEST_F(NewtonReactions, ReactionWithAVanishedParticipantIsMarkedAndTheAnalysisRedone) {
+  x[2] = 1.0e-12, x[3] = 1.0;  // A has all but left stage 2's liquid
+  cmb::reaction_switches(p, r, 1, false);
+  EXPECT_EQ(status[0], 2);
+  EXPECT_EQ(KDXR_RDREA3.i(2), 0);
+  // A coefficient above 5 is not looked at.
+  EXPECT_EQ(status[1], 1);
+  EXPECT_EQ(x[2], 1.0e-12);  // kept above its floor, not normalised
+}
+
+TEST_F(NewtonReactions, ForcedEquilibriumStatusAndPresentParticipantsLeaveTheAnalysis) {
+  r.forced = 1;
+  status[0] = 2;
+  cmb::reaction_switches(p, r, 1, false);
+  EXPECT_EQ(status[0], 1);
+  EXPECT_EQ(status[1], 1);
+  EXPECT_EQ(KDXR_RDREA3.i(2), 1);
 }
 
 }  // namespace
