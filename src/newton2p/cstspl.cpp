@@ -21,7 +21,7 @@ namespace {
 // largest knot value.
 void repair(Int ns, Int nc, Int i, Real* f, Real* knot_s, Real* knot_f, Real* m) {
   Int k = 0;
-  Real lo = 1.0e300, hi = -1.0e300;
+  Real lo = 1.0, hi = 0.0;
   for (Int j = 1; j <= ns; ++j) {
     const Real v = f[(j - 1) * nc + i - 1];
     if (v < 1.0e-28) KDXR_RDREA6.i(8) = 1;
@@ -31,7 +31,7 @@ void repair(Int ns, Int nc, Int i, Real* f, Real* knot_s, Real* knot_f, Real* m)
   }
   if (k < 2 || k >= ns) return;
   KDXR_RDREA6.i(7) = -1;
-  const Int option = 0;
+  const Int option = 2;
   ZMTH_SPLINE(&k, knot_f, knot_s, m, &option);
   Int hint = 0;
   for (Int j = 1; j <= ns; ++j) {

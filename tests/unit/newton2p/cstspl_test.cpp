@@ -54,6 +54,28 @@ TEST_F(ProfileSpline, ProfilesPresentEverywhereOrOnOneStageAndAbsentPhasesStayAs
   for (size_t k = 0; k < y.size(); ++k) EXPECT_NEAR(y[k], y0[k], 1e-15) << k;
 }
 
+TEST_F(ProfileSpline, EveryStageOfARepairedProfileStaysWithinItsBounds) {
+  // Component 1's vapour 0.02, 0, 0.3, 0.6 over four stages: held within [0.01, 0.8] on every
+  // stage before the normalisation; a value of 1e-25 counts as missing without the vanished flag.
+  std::vector<Real> x = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+  std::vector<Real> y = {0.02, 0.98, 0.0, 1.0, 0.3, 0.7, 0.6, 0.4};
+  const std::vector<Int> flags = {1, 0};
+  std::vector<Real> s(12, 0.0);
+  CSTSPL(4, 2, flags.data(), x.data(), y.data(), s.data());
+  EXPECT_EQ(KDXR_RDREA6.i(7), -1);
+  EXPECT_EQ(KDXR_RDREA6.i(8), 1);
+  for (Int j = 0; j < 4; ++j) {
+    EXPECT_NEAR(y[2 * j] + y[2 * j + 1], 1.0, 1e-14);
+    EXPECT_GT(y[2 * j], 0.0);
+  }
+  KDXR_RDREA6.clear();
+  y = {0.02, 0.98, 1.0e-25, 1.0, 0.3, 0.7, 0.6, 0.4};
+  CSTSPL(4, 2, flags.data(), x.data(), y.data(), s.data());
+  EXPECT_EQ(KDXR_RDREA6.i(7), -1);
+  EXPECT_EQ(KDXR_RDREA6.i(8), 0);
+  EXPECT_GT(y[2], 1.0e-3);  // re-evaluated from the spline
+}
+
 TEST_F(ProfileSpline, DominantLiquidComponentIsHeldAtItsLowestFraction) {
   std::vector<Real> x = {0.6, 0.3, 0.1, 0.9, 0.05, 0.05}, y = x;
   UU_KDXC13.i(1) = 1;
