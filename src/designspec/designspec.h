@@ -53,6 +53,20 @@ void MANVAR(const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmat
             const Real* vrlowb, Real* vrsave, Real* vrprv2, const Real* x, const Real* y, const Real* qloss,
             Real* uratio, Real* wratio, const Int* vrphas, Real* feedg, const Int* vractv);
 
+// Manipulated variables of the Newton and three-phase paths: mode 1 start values, mode 2 the
+// values into the column, mode 3 the column's values read back (the column unchanged).
+void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmati, const Int& a6,
+            const Int* cmap, Real* u, Real* w, Real* v, Real* fstg, Real* hfstg, Real* qext, Real* text, Real* fctot,
+            Real* qhstr, Real* vrvalu, const Int* vrtype, const Int* vrindx, const Int* vrhpos, const Int* lstage,
+            const Int* vstage, const Real* vfrac, const Real* fweight, const Real* hl, const Real* hv,
+            const Real* xf, const Real* yf, const Word* nofeed, Real* fcstg, Real* feedf, const Int* vrstg1,
+            const Int* vrstg2, const Int* vrcomp, Real* eff1, Real* eff2, const Int* dl1ptr, const Int& a38,
+            Real* dl1ret, const Int* dl2ptr, const Int& a41, Real* dl2ret, const Real* dl1ref, const Real* dl2ref,
+            Int* pvtype, const Int* pvindx, const Int& npvary, const Int& a48, const Int* pvstg1, const Int* pvstg2,
+            const Int* pvcflg, Real* utltab, Real* vrprev, const Real* vruppb, const Real* vrlowb, Real* vrsave,
+            Real* vrprv2, const Int* decmap, const Int& a59, const Int& a60, const Int& a61, const Int& a62,
+            const Int& npos, const Real* qloss, Real* uratio, Real* wratio, Real* feedg, const Int* vractv);
+
 namespace designspec {
 
 // Families of the specification type codes.

@@ -6,8 +6,10 @@
 
 namespace kdx {
 
-void CSPVAL(const Udl03dArgs&, Int) {
-  UU_KDXRC1.i(7) = not_built("CSPVAL", "MANIPULATED VARIABLES OF THE SIMULTANEOUS PATH");
+// The Newton and equation-oriented paths keep their manipulated variables beside arrays (extended
+// duty and temperature lists, utility table, decanter routing) the set-up does not locate yet.
+void cspval_setup(const Udl03dArgs&) {
+  UU_KDXRC1.i(7) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THE SIMULTANEOUS PATH");
 }
 void VARYTS(const Udl03dArgs&, Int) {
   UU_KDXRC1.i(7) = not_built("VARYTS", "MANIPULATED VARIABLES OF THE SUM-RATES PATH");

@@ -784,7 +784,7 @@ void manvar_setup(const Udl03dArgs& a) {
 
 void vary_service(const Udl03dArgs& a) {
   if (UU_STEXTR.on(2) || KDXR_RDREA1.on(2))
-    CSPVAL(a, 1);
+    cspval_setup(a);
   else if (UU_KDXRC2.i(3) == 4)
     VARYTS(a, 1);
   else
@@ -793,7 +793,7 @@ void vary_service(const Udl03dArgs& a) {
 
 void vary_service_three_phase(const Udl03dArgs& a) {
   if (UU_STEXTR.on(2) || KDXR_RDREA1.on(2))
-    CSPVAL(a, 1);
+    cspval_setup(a);
   else
     CSP3X(a, 1);
 }

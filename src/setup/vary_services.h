@@ -6,8 +6,9 @@
 
 namespace kdx {
 
-// Newton and equation-oriented path, SUM-RATES path (the inside-out path's MANVAR is built).
-void CSPVAL(const Udl03dArgs& a, Int mode);
+// Newton and equation-oriented path (the arrays CSPVAL needs), SUM-RATES path (the inside-out
+// path's MANVAR is built).
+void cspval_setup(const Udl03dArgs& a);
 void VARYTS(const Udl03dArgs& a, Int mode);
 // Three-phase inside-out path.
 void CSP3X(const Udl03dArgs& a, Int mode);
