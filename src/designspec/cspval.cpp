@@ -233,49 +233,6 @@ struct Path {
   }
 };
 
-// Mode 1's previous-solution step: efficiency variables match only over the same stage range
-// with every listed component flagged; a value outside its bounds is dropped only when both
-// bounds are given.
-void restore(Int nvary, const Int* vrtype, const Int* vrindx, const Int* vrstg1, const Int* vrstg2, const Int* vrcomp,
-             Int ncomp, Int* pvtype, const Int* pvindx, Int npvary, const Int* pvstg1, const Int* pvstg2,
-             const Int* pvcflg, Int npos, const Int* cmap, Real* vrvalu, Real* vrsave, Real* vrprev, Real* vrprv2,
-             const Real* lo, const Real* up) {
-  const Real miss = DMS_RGLOB.r(1);
-  const Int im = DMS_GLOBAL.i(8);
-  if (KDXR_KDXRC8.on(2)) {
-    for (Int i = 0; i < nvary; ++i) vrsave[i] = vrprv2[i] = miss;
-    return;
-  }
-  for (Int i = 0; i < nvary; ++i)
-    for (Int j = 0; j < npvary; ++j) {
-      if (pvtype[j] == im || pvtype[j] != vrtype[i] || pvindx[j] != vrindx[i]) continue;
-      if (vrtype[i] == 53) {
-        if (pvstg1[j] != vrstg1[i] || pvstg2[j] != vrstg2[i]) continue;
-        bool all = true;
-        const Int count = std::max<Int>(vrindx[i], 0);
-        for (Int m = 1; m <= count && all; ++m) {
-          const Int pos = cmap[vrcomp[i * ncomp + m - 1] - 1];
-          all = pos >= 1 && pos <= npos && pvcflg[j * npos + pos - 1] != 0;
-        }
-        if (!all) continue;
-      }
-      vrprev[i] = vrvalu[j];
-      vrprv2[i] = vrsave[j];
-      pvtype[j] = im;
-      break;
-    }
-  for (Int i = 0; i < nvary; ++i) {
-    const bool bounded = lo[i] < miss && up[i] < miss;
-    if (vrprev[i] < miss && bounded && (vrprev[i] < lo[i] || vrprev[i] > up[i])) {
-      vrvalu[i] = vrsave[i] = miss;
-      vrprev[i] = -miss;
-    } else {
-      vrvalu[i] = vrprev[i];
-      vrsave[i] = vrprv2[i];
-    }
-  }
-}
-
 }  // namespace
 
 void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmati, const Int&,
@@ -293,9 +250,19 @@ void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   if (nvary == 0) return;
   const Real miss = DMS_RGLOB.r(1);
   // Step 2.
+  // An efficiency matches only over the same stage range with every listed component flagged.
+  auto same_efficiency = [&](Int i, Int j) {
+    if (vrtype[i] != 53) return true;
+    if (pvstg1[j] != vrstg1[i] || pvstg2[j] != vrstg2[i]) return false;
+    for (Int m = 1; m <= std::max<Int>(vrindx[i], 0); ++m) {
+      const Int pos = cmap[vrcomp[i * ncomp + m - 1] - 1];
+      if (pos < 1 || pos > npos || pvcflg[j * npos + pos - 1] == 0) return false;
+    }
+    return true;
+  };
   if (mode == 1 && !UU_STEXTR.on(1))
-    restore(nvary, vrtype, vrindx, vrstg1, vrstg2, vrcomp, ncomp, pvtype, pvindx, npvary, pvstg1, pvstg2, pvcflg,
-            npos, cmap, vrvalu, vrsave, vrprev, vrprv2, vrlowb, vruppb);
+    designspec::restore_previous(nvary, vrtype, vrindx, pvtype, pvindx, npvary, same_efficiency, true, vrvalu, vrsave,
+                                 vrprev, vrprv2, vrlowb, vruppb);
   Path p{mode,  nstg,   ncomp, nmati,  TPSR_RD3X1.i(5), TPSR_RDR3X1.i(8), std::max<Int>(TPSR_RDR3X1.i(3), 1),
          PXDN_RDR3X4.on(1) || TPSR_RDR3X1.i(2) > 0, u, w, v, fstg, hfstg, qext, text, fctot, qhstr, lstage,
          vstage, vfrac, fweight, hl, hv, xf, yf, nofeed, fcstg, feedf, vrstg1, vrstg2, vrcomp, eff1, eff2, dl1ptr,

@@ -6,6 +6,8 @@
 // per-specification tables (NSPEC rows, several columns) column-major; logical words -1 or 0,
 // tested on bit 0. Argument lists follow the callers' contracts, words not read included.
 #pragma once
+#include <functional>
+
 #include "core/record.h"
 #include "core/types.h"
 
@@ -74,8 +76,12 @@ enum class Family { None, Fraction, Recovery, Flow, Ratio, Temperature, Property
 Family family(Int type);
 // True when an active specification of the list needs a property-set evaluation.
 bool needs_property_sets(Int nspec, const Int* dstype, const Int* dsactv);
-// Report label of a manipulated-variable type code ("" for a code without one).
-const char* vary_label(Int type);
+// Start values from the previous solution (both initialisation calls): `also` narrows a match
+// (nullptr: type and index suffice); with both_bounds a value is dropped for lying outside its
+// bounds only when both are given.
+void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvtype, const Int* pvindx, Int npvary,
+                      const std::function<bool(Int, Int)>& also, bool both_bounds, Real* vrvalu, Real* vrsave,
+                      Real* vrprev, Real* vrprv2, const Real* lo, const Real* up);
 
 }  // namespace designspec
 

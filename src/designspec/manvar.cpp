@@ -244,34 +244,6 @@ struct Column {
   }
 };
 
-// Step 2: start values from the previous solution.
-void restore(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvtype, const Int* pvindx, Int npvary,
-             Real* vrvalu, Real* vrsave, Real* vrprev, Real* vrprv2, const Real* lo, const Real* up) {
-  const Real miss = DMS_RGLOB.r(1);
-  const Int im = DMS_GLOBAL.i(8);
-  if (KDXR_KDXRC8.on(2)) {
-    for (Int i = 0; i < nvary; ++i) vrsave[i] = vrprv2[i] = miss;
-    return;
-  }
-  for (Int i = 0; i < nvary; ++i)
-    for (Int j = 0; j < npvary; ++j)
-      if (pvtype[j] != im && pvtype[j] == vrtype[i] && pvindx[j] == vrindx[i]) {
-        vrprev[i] = vrvalu[j];
-        vrprv2[i] = vrsave[j];
-        pvtype[j] = im;
-        break;
-      }
-  for (Int i = 0; i < nvary; ++i) {
-    if (vrprev[i] < miss && (vrprev[i] < lo[i] || vrprev[i] > up[i])) {
-      vrvalu[i] = vrsave[i] = miss;
-      vrprev[i] = -miss;
-    } else {
-      vrvalu[i] = vrprev[i];
-      vrsave[i] = vrprv2[i];
-    }
-  }
-}
-
 }  // namespace
 
 void MANVAR(const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmati, const Int&, const Int* idx,
@@ -290,7 +262,8 @@ void MANVAR(const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmat
   // Step 2.
   if (first) {
     KDXR_RDREIN.i(1) = 1;
-    restore(nvary, vrtype, vrindx, pvtype, pvindx, npvary, vrvalu, vrsave, vrprev, vrprv2, vrlowb, vruppb);
+    designspec::restore_previous(nvary, vrtype, vrindx, pvtype, pvindx, npvary, nullptr, false, vrvalu, vrsave, vrprev,
+                                 vrprv2, vrlowb, vruppb);
   }
   const Column col{nvary, nstg, ncomp, nmati, idx, u, w, l, v, fstg, hfstg, qstg, a15, a16, tstg, fctot, qhstr,
                    lstage, vstage, vfrac, fweight, hl, hv, xf, yf, nofeed, fcstg, feedf, ubas, wbas, x, y, qloss,

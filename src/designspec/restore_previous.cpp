@@ -1,0 +1,46 @@
+// restore_previous: start values of the manipulated variables from the previous solution of the
+// block. Each variable takes the first unused previous entry of its type and index (and of what
+// `also` asks besides); the entry is then marked used. A restored value outside its bounds is
+// dropped: the variable's value and companion become missing and its VRPREV entry minus the
+// missing marker, which the set-up reports. On a fresh start nothing is restored.
+// In:  the variable list, the previous-solution list, VRPREV/VRPRV2 (filled missing by the
+//      caller), the bounds; KDXR_KDXRC8 word 2 (fresh start).
+// Out: VRVALU, VRSAVE, VRPREV, VRPRV2, the used previous entries (integer missing marker).
+// Status: none. Kept state: none.
+#include "engine/dms/dms.h"
+#include "src/designspec/designspec.h"
+#include "src/records/records.h"
+
+namespace kdx::designspec {
+
+void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvtype, const Int* pvindx, Int npvary,
+                      const std::function<bool(Int, Int)>& also, bool both_bounds, Real* vrvalu, Real* vrsave,
+                      Real* vrprev, Real* vrprv2, const Real* lo, const Real* up) {
+  const Real miss = DMS_RGLOB.r(1);
+  const Int im = DMS_GLOBAL.i(8);
+  if (KDXR_KDXRC8.on(2)) {
+    for (Int i = 0; i < nvary; ++i) vrsave[i] = vrprv2[i] = miss;
+    return;
+  }
+  for (Int i = 0; i < nvary; ++i)
+    for (Int j = 0; j < npvary; ++j) {
+      if (pvtype[j] == im || pvtype[j] != vrtype[i] || pvindx[j] != vrindx[i]) continue;
+      if (also && !also(i, j)) continue;
+      vrprev[i] = vrvalu[j];
+      vrprv2[i] = vrsave[j];
+      pvtype[j] = im;
+      break;
+    }
+  for (Int i = 0; i < nvary; ++i) {
+    const bool bounded = !both_bounds || (lo[i] < miss && up[i] < miss);
+    if (vrprev[i] < miss && bounded && (vrprev[i] < lo[i] || vrprev[i] > up[i])) {
+      vrvalu[i] = vrsave[i] = miss;
+      vrprev[i] = -miss;
+    } else {
+      vrvalu[i] = vrprev[i];
+      vrsave[i] = vrprv2[i];
+    }
+  }
+}
+
+}  // namespace kdx::designspec
