@@ -6,7 +6,11 @@
 // In:  the variable list, the previous-solution list, VRPREV/VRPRV2 (filled missing by the
 //      caller), the bounds; KDXR_KDXRC8 word 2 (fresh start).
 // Out: VRVALU, VRSAVE, VRPREV, VRPRV2, the used previous entries (integer missing marker).
+// The previous values arrive in VRVALU and VRSAVE, which hold NVARY entries: a previous list
+// longer than that is matched only as far as those lists reach.
 // Status: none. Kept state: none.
+#include <algorithm>
+
 #include "engine/dms/dms.h"
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
@@ -22,8 +26,9 @@ void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvty
     for (Int i = 0; i < nvary; ++i) vrsave[i] = vrprv2[i] = miss;
     return;
   }
+  const Int reach = std::min(npvary, nvary);
   for (Int i = 0; i < nvary; ++i)
-    for (Int j = 0; j < npvary; ++j) {
+    for (Int j = 0; j < reach; ++j) {
       if (pvtype[j] == im || pvtype[j] != vrtype[i] || pvindx[j] != vrindx[i]) continue;
       if (also && !also(i, j)) continue;
       vrprev[i] = vrvalu[j];

@@ -141,6 +141,19 @@ TEST_F(ManipulatedVariables, PreviousValuesAreMatchedOnceAndDroppedOutsideTheBou
   EXPECT_EQ(vy.pvtype[2], DMS_GLOBAL.i(8));
 }
 
+TEST_F(ManipulatedVariables, APreviousListLongerThanTheValuesIsReadOnlyAsFarAsTheyReach) {
+  Vary vy;
+  vy.add(12, 0, 0.0);
+  // Three previous entries, but the values hold one: the match stops at the first.
+  vy.pvtype = {14, 14, 12};
+  vy.pvindx = {0, 0, 0};
+  vy.value = {-4e5};
+  vy.save = {1.0};
+  manvar(col, vy, true);
+  EXPECT_EQ(vy.value[0], -5e5 - 10.0);  // no match within reach: the column's value
+  EXPECT_EQ(vy.pvtype[2], 12);          // the entry beyond the values is left unused
+}
+
 TEST_F(ManipulatedVariables, DutiesTemperatureAndThermosyphonWordsAreWrittenWithoutReinitialising) {
   Vary vy;
   vy.add(12, 0, -6e5);
