@@ -164,6 +164,20 @@ TEST_F(NewtonVariables, AppliedValuesAreReadBack) {
   EXPECT_EQ(l.value, applied);
 }
 
+TEST_F(NewtonVariables, RatiosFromZeroKeepTheFlowTheyGovern) {
+  KDXR_KDXRC4.r(11) = 0.0;
+  const Real d = KDXR_KDXRC4.r(6);
+  List l;
+  l.add(63, 2);  // stage 2 has no liquid draw ratio yet
+  l.add(15, 0);
+  l.value = {0.2, 0.4};
+  cspval(2, col, l);
+  EXPECT_EQ(col.u[1], 0.0);
+  EXPECT_EQ(col.uratio[1], 0.2);
+  EXPECT_EQ(KDXR_KDXRC4.r(6), d);
+  EXPECT_EQ(KDXR_KDXRC4.r(11), 0.4);
+}
+
 TEST_F(NewtonVariables, EfficiencyWithoutComponentsSetsTheWholeRange) {
   List l;
   l.add(53, 0, 2, 3);
