@@ -150,7 +150,7 @@ Int Nonzeros::phase_equilibria() const {
     }
   n += v * (s.ncliq + s.ncvap + 1);
   if (s.kform >= 2) n += 2 * v;
-  if (s.kform == 3 || !KDXR_RDREA8.on(2)) n += 2 * v - v * (s.ncliq + s.ncvap);
+  if (s.kform == 3 || (s.kform == 2 && !KDXR_RDREA8.on(2))) n += 2 * v - v * (s.ncliq + s.ncvap);
   const bool e = UU_KDXEFF.on(2) && !(!q && j == s.nstg);
   if (UU_KDXEFF.on(1) || e)
     for (Int i = 1; i <= s.nc; ++i) {

@@ -24,6 +24,7 @@ struct NewtonColumn {
   // What a configuration sets.
   Int nc = 3, nstg = 5, nsolid = 0, kform = 1, ktop = 1;
   bool eo = false, fw = false, tv = false, frac = false, flashes = false, dsin = false;
+  bool rigorous = true;                     // rigorous stage properties (else the local model)
   std::vector<Int> code;                    // phase code per component (default 0: both phases)
   std::vector<Int> fs1, fs2, fflash, fshort, ffcode;
   std::vector<Real> fvf;
@@ -98,7 +99,7 @@ struct NewtonColumn {
     KDXR_RDR3X6.i(5) = static_cast<Int>(pend.size());
     DMS_NCOMP.i(1) = nc;
     UU_STEXTR.i(2) = eo ? 1 : 0;
-    KDXR_RDREA8.set(2, true);
+    KDXR_RDREA8.set(2, rigorous);
     KDXR_RDREA8.set(3, dsin), KDXR_RDREA8.set(6, flashes), KDXR_RDREA8.set(8, frac);
     UU_KDXC12.set(1, fw), UU_KDXEFF.set(4, tv);
     // The section ends live in the integer work area.

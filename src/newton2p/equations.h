@@ -1,0 +1,133 @@
+// The equations of the two-phase Newton system: residual rows, their sparsity pattern and their
+// Jacobian values, written as actions on the one layout walk (layout.h), so that the rows, the
+// entries of each row and the positions of the unknowns follow the walk by construction; and the
+// stage properties (K-values, enthalpies) with the derivatives the Jacobian needs.
+//
+// Rows not built yet (stream and hydraulic rows of equation-oriented mode, reaction rows,
+// pressure and efficiency unknowns, flow factors, free water, a subcooled reflux, utilities,
+// specifications whose value is an unknown, ratios to the feeds, design specifications) leave
+// kNotBuilt with a message naming them; nothing is written for them.
+#pragma once
+#include <unordered_map>
+#include <vector>
+
+#include "core/types.h"
+#include "core/views.h"
+#include "src/newton2p/layout.h"
+
+namespace kdx::cmb {
+
+// Positions of the unknowns in the order of the variables walk (1-based).
+class Positions : public Sink {
+ public:
+  void var(const Item& it) override { at_[key(it)] = ++n_; }
+  // Position of an unknown; 0 when the column has none of that kind.
+  Int of(K kind, Int s = 0, Int a = 0, Int b = 0) const {
+    const auto f = at_.find(key({kind, s, a, b}));
+    return f == at_.end() ? 0 : f->second;
+  }
+  Int count() const { return n_; }
+
+ private:
+  static std::uint64_t key(const Item& it) {
+    return (std::uint64_t(int(it.kind)) << 56) ^ (std::uint64_t(it.s & 0xFFFF) << 40) ^
+           (std::uint64_t(it.a & 0xFFFFF) << 20) ^ std::uint64_t(it.b & 0xFFFFF);
+  }
+  std::unordered_map<std::uint64_t, Int> at_;
+  Int n_ = 0;
+};
+
+// The column state and the stage properties the rows read (views over the caller's arrays;
+// NC x N matrices component first, solids NSOLID x N). Ff holds the combined feed of each stage
+// that takes feed terms, NCTOT rows, one column per such stage in stage order.
+struct EqState {
+  RVec T, TV, P, Lt, Vt, Ls, Vs, S, fL, fV, Q, Hf;
+  // Side-draw flows specified in their basis, and the basis of each (0 mole, 1 mass, 2 volume).
+  RVec lrate, vrate;
+  IVec lbasis, vbasis;
+  RMat l, v, s, x, y, Ff;
+  // Properties of the stage pass: K at T and at TV, molar enthalpies of liquid, vapour, solids.
+  RMat K, KV;
+  RVec hL, hV, hS;
+  // The unknown vector, for the chain factor of square-root flows (may be empty).
+  RVec X;
+};
+
+// Stage-property derivatives of every stage, written by the Jacobian's property pass.
+struct StageDerivs {
+  Int nc = 0, nstg = 0;
+  // dK(i)/dl(m), dK(i)/dv(m) of each stage: element (i, m, j) at i + nc (m - 1) + nc nc (j - 1).
+  std::vector<Real> dKdl, dKdv;
+  std::vector<Real> dKdT;                 // nc x nstg
+  std::vector<Real> dKVdl, dKVdv, dKVdT;  // the same at the vapour temperature (separate TV only)
+  std::vector<Real> hLp, hVp;             // partial molar enthalpies, nc x nstg
+  std::vector<Real> dlngdLt;              // d ln(gamma)/dLt of the local model, nc x nstg
+  std::vector<Real> dhLdT, dhVdT, dhSdT;  // nstg
+  void size(Int n_c, Int n_stg);
+  Real& dkl(Int i, Int m, Int j) { return dKdl[idx3(i, m, j)]; }
+  Real& dkv(Int i, Int m, Int j) { return dKdv[idx3(i, m, j)]; }
+  Real& dkvl(Int i, Int m, Int j) { return dKVdl[idx3(i, m, j)]; }
+  Real& dkvv(Int i, Int m, Int j) { return dKVdv[idx3(i, m, j)]; }
+  Real& dkt(Int i, Int j) { return dKdT[idx2(i, j)]; }
+  Real& dkvt(Int i, Int j) { return dKVdT[idx2(i, j)]; }
+  Real& hlp(Int i, Int j) { return hLp[idx2(i, j)]; }
+  Real& hvp(Int i, Int j) { return hVp[idx2(i, j)]; }
+  Real& glt(Int i, Int j) { return dlngdLt[idx2(i, j)]; }
+
+ private:
+  size_t idx3(Int i, Int m, Int j) const { return size_t((i - 1) + nc * (m - 1) + nc * nc * (j - 1)); }
+  size_t idx2(Int i, Int j) const { return size_t((i - 1) + nc * (j - 1)); }
+};
+
+// The row and entry counts a walk of the equations wrote, and its status (0, 1 on a count that
+// differs from the dimensions, kNotBuilt for rows not built yet).
+struct WalkResult {
+  Int rows = 0, entries = 0, status = 0;
+};
+
+// Sparsity pattern: irow/jcol receive the entries in the walk's order (room for the dimensions'
+// nonzero count). The count check compares with KDXR_RDEXT1 word 2 and UU_RDREA2 word 2.
+WalkResult pattern(const Layout& lay, const Shape& sh, const Lists& ls, IVec irow, IVec jcol);
+// Residuals of the column state into f (room for NEQN rows).
+WalkResult residuals(const Layout& lay, const Shape& sh, const Lists& ls, const EqState& st, RVec f);
+// Jacobian values in the pattern's order into value, from the state and the stage derivatives.
+WalkResult jacobian(const Layout& lay, const Shape& sh, const Lists& ls, const EqState& st, StageDerivs& d, RVec value);
+
+// Equation order for the sparse solver: order(i) = i, negated at the last row of every stage
+// block and at the last row of the system. Returns the rows walked.
+Int order_marks(const Layout& lay, IVec order);
+
+// Stage property pass (rigorous): K, KV, hL, hV, hS of every stage from the property monitor, at
+// the stage's temperature, pressure and the mole fractions of its flows (x and y are rewritten
+// as l/Ls and v/Vs). opt holds the six-word property-option record of each stage, ids the
+// engine component numbers. With d, the derivatives of every stage as well. Returns 0, or the
+// property system's negative status of the first failed evaluation.
+Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d);
+
+// Parameters of the local property model of every stage, as the outside loop fits them: base K
+// ln Kb = A + B (1/T - 1/Tref) (and A', B' at the vapour temperature), relative volatilities,
+// the activity model's slices (model code, amount-form terms a, c, b, NC x N), enthalpy
+// departures DL = aL + bL (T - Tref) and DV = aV + bV (TV - Tref), component departure weights w.
+struct LocalModel {
+  RVec A, B, AV, BV, Tref, aL, bL, aV, bV, w;
+  RMat alpha, alphaV, ga, gc, gb;
+  RMat gamma, gammaV;  // out: activity coefficients at T and at TV
+  RVec Kb, KbV;        // out: base K-values
+  Int code = 1;
+};
+
+// Stage property pass with the local model: K, KV, hL, hV (hS = 0) of every stage, x and y as
+// l/Ls and v/Vs, and with d the derivatives. Returns 0, or the ideal-gas call's negative status.
+Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, StageDerivs* d);
+
+}  // namespace kdx::cmb
+
+namespace kdx {
+
+// Local activity-coefficient model of a stage's liquid: gamma (values call, deriv = 0) or its
+// derivatives with respect to the amounts, the total and the temperature (deriv != 0).
+void CMBCOF(const Int& stage, const Int* ncrec, const Real& t, const Real& tref, const Real* n, const Real& nt,
+            const Real* a, const Real* c, const Real* b, Real* gamma, Real* dgdn, Real* dgdnt, Real* dgdt,
+            const Int& deriv, const Int& code, const Int& form);
+
+}  // namespace kdx

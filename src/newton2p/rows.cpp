@@ -1,0 +1,639 @@
+// Rows of the two-phase Newton system: for each equation of the layout walk, its residual and its
+// entries (the unknowns it depends on, in the order the pattern lists them, with their values).
+// One routine per row kind serves the pattern, the residuals and the Jacobian, so that the
+// Jacobian writes exactly the pattern's entries in the pattern's order.
+//
+// Inputs: the layout (counts, switches, lists), the column state with the stage properties and,
+// for the Jacobian, the stage derivatives. Outputs: row and column lists, residual vector or
+// value list. Status: 1 when the rows or entries written differ from the dimensions; kNotBuilt
+// when the walk meets rows not built yet (a message names them). Kept state: none.
+#include <cmath>
+#include <string>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/numerics/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/weights.h"
+
+namespace kdx::cmb {
+
+void StageDerivs::size(Int n_c, Int n_stg) {
+  nc = n_c, nstg = n_stg;
+  const size_t m = size_t(nc * nc * nstg), v = size_t(nc * nstg), s = size_t(nstg);
+  for (auto* a : {&dKdl, &dKdv, &dKVdl, &dKVdv}) a->assign(m, 0.0);
+  for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt}) a->assign(v, 0.0);
+  for (auto* a : {&dhLdT, &dhVdT, &dhSdT}) a->assign(s, 0.0);
+}
+
+namespace {
+
+bool bit0(Int v) { return (v & 1) != 0; }
+enum class Mode { Pattern, Residual, Jacobian };
+
+class Rows : public Sink {
+ public:
+  Rows(Mode m, const Layout& lay, const Shape& sh, const Lists& ls, const Positions& pos)
+      : mode_(m), lay_(lay), sh_(sh), ls_(ls), pos_(pos) {
+    sf_ = DU_RDREA4.r(3), sh_scale_ = DU_RDREA4.r(4), st_ = DU_RDREA4.r(5);
+    tr_ = KDXR_RDREA6.i(2);
+    rig_ = KDXR_RDREA8.on(2);
+    nb_ = KDXR_KDXRC8.on(4);
+  }
+  const EqState* st = nullptr;
+  StageDerivs* d = nullptr;
+  IVec irow, jcol;
+  RVec out;
+  Int status = 0;
+  std::string unbuilt;
+
+  Int rows() const { return r_; }
+  Int entries() const { return k_; }
+
+  void eqn(const Item& e) override {
+    ++r_;
+    if (!row(e)) note_unbuilt(e);
+  }
+
+ private:
+  // ---- emitting ----
+  template <class F>
+  void put(Int col, F&& value) {
+    ++k_;
+    if (mode_ == Mode::Pattern) {
+      irow(k_) = r_;
+      jcol(k_) = col;
+    } else if (mode_ == Mode::Jacobian) {
+      out(k_) = value();
+    }
+  }
+  bool values() const { return mode_ != Mode::Pattern; }
+  void res(Real v) {
+    if (mode_ == Mode::Residual) out(r_) = v;
+  }
+  void note_unbuilt(const Item& e) {
+    static const char* names[] = {"STREAM",
+                                  "REACTION",
+                                  "PRESSURE",
+                                  "EFFICIENCY",
+                                  "FEED-FACTOR",
+                                  "SUBCOOLING",
+                                  "FREE-WATER",
+                                  "COLUMN-SPECIFICATION",
+                                  "DESIGN-SPECIFICATION",
+                                  "STREAM-MODE"};
+    (void)e;
+    status = kNotBuilt;
+    if (unbuilt.empty()) unbuilt = names[why_];
+  }
+
+  // ---- positions and factors ----
+  Int pl(Int m, Int j) const { return pos_.of(K::CLIQ, j, m); }
+  Int pv(Int m, Int j) const { return pos_.of(K::CVAP, j, m); }
+  Int ps(Int k, Int j) const { return pos_.of(K::CSLD, j, k); }
+  Int pT(Int j) const { return pos_.of(K::TEMP, j); }
+  Int pTV(Int j) const { return pos_.of(K::TEMPV, j); }
+  Int pLt(Int j) const { return pos_.of(K::TLIQ, j); }
+  Int pVt(Int j) const { return pos_.of(K::TVAP, j); }
+  Int pfL(Int j) const { return pos_.of(K::LSDR, j); }
+  Int pfV(Int j) const { return pos_.of(K::VSDR, j); }
+  Int code(Int i) const { return ls_.compcode(i); }
+  // Chain factor of a flow unknown at column c whose flow is f.
+  Real chain(Int c, Real f) const {
+    if (tr_ == 1) return st->X.size() >= c ? 2.0 * st->X(c) : 2.0 * std::sqrt(std::max(f, 0.0));
+    if (tr_ == 2) return f;
+    return 1.0;
+  }
+  bool no_vapour_product(Int j) const { return j == 1 && sh_.ktop == 0; }
+  bool no_bottom_liquid(Int j) const { return j == sh_.nstg && nb_; }
+
+  // ---- what is built ----
+  // Rows of a stage are built for a column outside stream mode without reactions on the stage,
+  // pressure or efficiency unknowns, flow factors, free water or an unknown subcooled reflux.
+  bool stage_built(Int j) {
+    if (sh_.eo) return why_ = 9, false;
+    if (ls_.rxset.size() && ls_.rxset(j) > 0) return why_ = 1, false;
+    if (sh_.pv[6]) return why_ = 2, false;
+    if (UU_KDXEFF.on(1) || UU_KDXEFF.on(2)) return why_ = 3, false;
+    if (sh_.ffac) return why_ = 4, false;
+    if (variable(15)) return why_ = 5, false;
+    if (sh_.fw) return why_ = 6, false;
+    return true;
+  }
+
+  bool row(const Item& e) {
+    switch (e.kind) {
+      case K::CMASSBL: return stage_built(e.s) && component_balance(e.s, e.a);
+      case K::TLIQBAL: return stage_built(e.s) && total_liquid(e.s);
+      case K::TVAPBAL: return stage_built(e.s) && total_vapour(e.s);
+      case K::PHSEQBL: return stage_built(e.s) && phase_equilibrium(e.s, e.a);
+      case K::ENERGBL: return stage_built(e.s) && energy_balance(e.s);
+      case K::RDVSPEC: return stage_built(1) && top_ratio();
+      case K::LQSDRBL: return stage_built(e.s) && side_draw(e.s, true);
+      case K::VPSDRBL: return stage_built(e.s) && side_draw(e.s, false);
+      case K::FREEWEQ: return why_ = 6, false;
+      case K::SPECEQ: return stage_built(1) && column_spec(e.a, e.b);
+      case K::PCOND_TEMPEQ: return stage_built(1) && top_temperature();
+      case K::DSEQ: return why_ = 8, false;
+      case K::RXNEQ: return why_ = 1, false;
+      case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
+      default: return why_ = 0, false;
+    }
+  }
+
+  // Combined feed of stage j, component i (0 on a stage without feed terms).
+  Real feed(Int i, Int j) const {
+    if (bit0(ls_.excl(j))) return 0.0;
+    Int m = 0;
+    for (Int k = 1; k <= j; ++k) m += bit0(ls_.excl(k)) ? 0 : 1;
+    return st->Ff(i, m);
+  }
+
+  // ---- component balances ----
+  bool component_balance(Int j, Int i) {
+    const Int n = sh_.nstg, nc = sh_.nc;
+    const bool solid = i > nc;
+    const Int c = solid ? -2 : code(i);
+    const Real sf = sf_;
+    if (values()) {
+      const EqState& s = *st;
+      Real r = 0;
+      if (!solid) {
+        if (!no_bottom_liquid(j)) r -= s.fL(j) * s.l(i, j);
+        if (!no_vapour_product(j)) r -= s.fV(j) * s.v(i, j);
+        if (j > 1) r += s.l(i, j - 1);
+        if (j < n) r += s.v(i, j + 1);
+      } else {
+        const Int k = i - nc;
+        if (!no_bottom_liquid(j)) r -= s.fL(j) * s.s(k, j);
+        if (j > 1) r += s.s(k, j - 1);
+      }
+      r += feed(i, j);
+      res(r / sf);
+    }
+    // A solid is known by its place after the column components.
+    const bool liq = !solid && c <= 0, vap = !solid && c >= 0;
+    if (j > 1 && liq) put(pl(i, j - 1), [&] { return chain(pl(i, j - 1), st->l(i, j - 1)) / sf; });
+    if (j > 1 && solid) put(ps(i - nc, j - 1), [&] { return 1.0 / sf; });
+    if (liq && !no_bottom_liquid(j)) put(pl(i, j), [&] { return -st->fL(j) * chain(pl(i, j), st->l(i, j)) / sf; });
+    if (vap && (j > 1 || sh_.ktop != 0)) put(pv(i, j), [&] { return -st->fV(j) * chain(pv(i, j), st->v(i, j)) / sf; });
+    if (solid && !no_bottom_liquid(j)) put(ps(i - nc, j), [&] { return -st->fL(j) / sf; });
+    if (j < n) put(pfL(j), [&] { return -(solid ? st->s(i - nc, j) : st->l(i, j)) / sf; });
+    if (!solid && j > 1) put(pfV(j), [&] { return -st->v(i, j) / sf; });
+    if (j < n && vap) put(pv(i, j + 1), [&] { return chain(pv(i, j + 1), st->v(i, j + 1)) / sf; });
+    return true;
+  }
+
+  // ---- total flows ----
+  bool total_liquid(Int j) {
+    if (values()) res((st->Ls(j) - st->Lt(j)) / sf_);
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (code(m) <= 0) put(pl(m, j), [&] { return chain(pl(m, j), st->l(m, j)) / sf_; });
+    put(pLt(j), [&] { return -chain(pLt(j), st->Lt(j)) / sf_; });
+    return true;
+  }
+  bool total_vapour(Int j) {
+    if (no_vapour_product(j)) {
+      if (values()) res((DU_RDREA4.r(10) - st->Vt(1)) / sf_);
+      put(pVt(1), [&] { return -chain(pVt(1), st->Vt(1)) / sf_; });
+      return true;
+    }
+    if (values()) res((st->Vs(j) - st->Vt(j)) / sf_);
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (code(m) >= 0) put(pv(m, j), [&] { return chain(pv(m, j), st->v(m, j)) / sf_; });
+    put(pVt(j), [&] { return -chain(pVt(j), st->Vt(j)) / sf_; });
+    return true;
+  }
+
+  // ---- phase equilibrium ----
+  bool phase_equilibrium(Int j, Int i) {
+    const Int form = sh_.kform;
+    const bool diag = form == 3 || (form == 2 && !rig_);
+    const EqState* s = st;
+    if (values()) res(s->K(i, j) * s->l(i, j) / s->Lt(j) - s->v(i, j) / s->Vt(j));
+    auto xi = [&] { return s->l(i, j) / s->Lt(j); };
+    for (Int m = 1; m <= sh_.nc; ++m) {
+      if (code(m) > 0 || (diag && m != i)) continue;
+      put(pl(m, j), [&] {
+        const Real dk = d->dkl(i, m, j);
+        const Real v =
+            (s->l(i, j) * dk - (form == 1 ? s->K(i, j) * xi() : 0.0) + (m == i ? s->K(i, j) : 0.0)) / s->Lt(j);
+        return v * chain(pl(m, j), s->l(m, j));
+      });
+    }
+    // The local model's activity coefficients move with the total liquid flow as well.
+    if (form >= 2)
+      put(pLt(j), [&] {
+        const Real gl = rig_ ? 0.0 : s->K(i, j) * xi() * d->glt(i, j);
+        return (gl - s->K(i, j) * xi() / s->Lt(j)) * chain(pLt(j), s->Lt(j));
+      });
+    for (Int m = 1; m <= sh_.nc; ++m) {
+      if (code(m) < 0 || (diag && m != i)) continue;
+      put(pv(m, j), [&] {
+        Real v = ((form == 1 ? s->v(i, j) / s->Vt(j) : 0.0) - (m == i ? 1.0 : 0.0)) / s->Vt(j);
+        if (rig_) v += xi() * d->dkv(i, m, j);
+        return v * chain(pv(m, j), s->v(m, j));
+      });
+    }
+    if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
+    put(pT(j), [&] { return xi() * d->dkt(i, j) / st_; });
+    return true;
+  }
+
+  // ---- vapour temperature ----
+  bool vapour_temperature(Int j) {
+    const Int form = sh_.kform;
+    const EqState* s = st;
+    Real hn = 0, bv = 0;
+    if (values()) {
+      for (Int m = 1; m <= sh_.nc; ++m) {
+        if (code(m) < 0) hn += s->l(m, j) / s->Lt(j);
+        if (code(m) == 0) bv += s->v(m, j) / (s->Vt(j) * s->KV(m, j));
+      }
+      res(-1.0 + hn + bv);
+    }
+    // The sums over the vapour of the K-value derivatives at TV.
+    auto ksum = [&](auto&& dk) {
+      Real t = 0;
+      for (Int n = 1; n <= sh_.nc; ++n)
+        if (code(n) >= 0) t += s->v(n, j) * dk(n) / (s->KV(n, j) * s->KV(n, j) * s->Vt(j));
+      return t;
+    };
+    for (Int m = 1; m <= sh_.nc; ++m) {
+      if (code(m) > 0) continue;
+      put(pl(m, j), [&] {
+        Real v = code(m) < 0 ? (form > 1 ? 1.0 : 1.0 - hn) / s->Lt(j) : -ksum([&](Int n) { return d->dkvl(n, m, j); });
+        return v * chain(pl(m, j), s->l(m, j));
+      });
+    }
+    if (form > 1) put(pLt(j), [&] { return -hn / s->Lt(j) * chain(pLt(j), s->Lt(j)); });
+    for (Int m = 1; m <= sh_.nc; ++m) {
+      if (code(m) != 0) continue;
+      put(pv(m, j), [&] {
+        Real vg = s->Vt(j);
+        if (std::fabs(vg) < 1e-5) vg = vg < 0 ? -1e-5 : 1e-5;
+        const Real a = form > 1 ? 1.0 / s->KV(m, j) : 1.0 / s->KV(m, j) - bv;
+        return (a / vg - ksum([&](Int n) { return d->dkvv(n, m, j); })) * chain(pv(m, j), s->v(m, j));
+      });
+    }
+    if (form > 1) put(pVt(j), [&] { return -bv / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
+    put(pTV(j), [&] {
+      Real t = 0;
+      for (Int n = 1; n <= sh_.nc; ++n)
+        if (code(n) == 0) t += s->v(n, j) * d->dkvt(n, j) / (s->KV(n, j) * s->KV(n, j) * s->Vt(j));
+      return -t / st_;
+    });
+    return true;
+  }
+
+  // ---- energy balance ----
+  bool energy_balance(Int j) {
+    if (KDXR_RDCOOL.i(1) != 0 || UU_KDXRC1.i(4) != 0) return why_ = 5, false;
+    const Int n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
+    const Real sc = sf_ * sh_scale_;
+    const EqState* s = st;
+    const bool outl = !no_bottom_liquid(j), outv = !no_vapour_product(j);
+    if (values()) {
+      Real r = s->Hf(j) + s->Q(j);
+      if (outl) r -= s->fL(j) * (s->Ls(j) * s->hL(j) + (ns >= 1 ? s->S(j) * s->hS(j) : 0.0));
+      if (outv) r -= s->fV(j) * s->Vs(j) * s->hV(j);
+      if (j > 1) r += s->Ls(j - 1) * s->hL(j - 1) + (ns >= 1 ? s->S(j - 1) * s->hS(j - 1) : 0.0);
+      if (j < n) r += s->Vs(j + 1) * s->hV(j + 1);
+      res(r / sc);
+    }
+    if (j > 1) {
+      for (Int m = 1; m <= nc; ++m)
+        if (code(m) <= 0)
+          put(pl(m, j - 1), [&] { return d->hlp(m, j - 1) * chain(pl(m, j - 1), s->l(m, j - 1)) / sc; });
+      for (Int k = 1; k <= ns; ++k) put(ps(k, j - 1), [&] { return s->hS(j - 1) / sc; });
+      put(pT(j - 1), [&] {
+        return (s->Ls(j - 1) * d->dhLdT[size_t(j - 2)] + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0)) /
+               (sc * st_);
+      });
+    }
+    if (outl)
+      for (Int m = 1; m <= nc; ++m)
+        if (code(m) <= 0) put(pl(m, j), [&] { return -s->fL(j) * d->hlp(m, j) * chain(pl(m, j), s->l(m, j)) / sc; });
+    if (outv)
+      for (Int m = 1; m <= nc; ++m)
+        if (code(m) >= 0) put(pv(m, j), [&] { return -s->fV(j) * d->hvp(m, j) * chain(pv(m, j), s->v(m, j)) / sc; });
+    if (ns > 0 && outl)
+      for (Int k = 1; k <= ns; ++k) put(ps(k, j), [&] { return -s->fL(j) * s->hS(j) / sc; });
+    put(pT(j), [&] {
+      Real v = 0;
+      if (outl)
+        v -= s->fL(j) * (s->Ls(j) * d->dhLdT[size_t(j - 1)] + (ns > 0 ? s->S(j) * d->dhSdT[size_t(j - 1)] : 0.0));
+      if (!sh_.tv && outv) v -= s->fV(j) * s->Vs(j) * d->dhVdT[size_t(j - 1)];
+      return v / (sc * st_);
+    });
+    if (sh_.tv && outv) put(pTV(j), [&] { return -d->dhVdT[size_t(j - 1)] * s->fV(j) * s->Vs(j) / (sc * st_); });
+    if (j < n) put(pfL(j), [&] { return -(s->Ls(j) * s->hL(j) + (ns > 0 ? s->S(j) * s->hS(j) : 0.0)) / sc; });
+    if (j > 1) put(pfV(j), [&] { return -s->Vs(j) * s->hV(j) / sc; });
+    if (j < n) {
+      for (Int m = 1; m <= nc; ++m)
+        if (code(m) >= 0)
+          put(pv(m, j + 1), [&] { return d->hvp(m, j + 1) * chain(pv(m, j + 1), s->v(m, j + 1)) / sc; });
+      put(sh_.tv ? pTV(j + 1) : pT(j + 1), [&] { return d->dhVdT[size_t(j)] * s->Vs(j + 1) / (sc * st_); });
+    }
+    if (lay_.duty_code(j) == 2) put(pos_.of(K::DUTY, j), [&] { return 1.0; });
+    return true;
+  }
+
+  // ---- distillate vapour fraction ----
+  bool top_ratio() {
+    const Int nc = sh_.nc, ns = sh_.nsolid;
+    const EqState* s = st;
+    if (sh_.ktop == 1) {
+      if (values()) res(s->fL(1) - 1.0);
+      put(pfL(1), [&] { return 1.0; });
+      return true;
+    }
+    const Real w10 = DU_RDREA4.r(10);
+    if (sh_.ktop == 0) {
+      if (values()) res(s->Vs(1) / w10 - 1.0);
+      for (Int m = 1; m <= nc; ++m)
+        if (code(m) >= 0) put(pv(m, 1), [&] { return chain(pv(m, 1), s->v(m, 1)) / w10; });
+      return true;
+    }
+    if (variable(7)) return why_ = 7, false;  // the fraction as an unknown of its own
+    const Int basis = KDXR_RDIBAS.i(9);
+    const Real f = basis == 1 ? KDXR_RDRBAS.r(9) : basis == 2 ? KDXR_RDRBAS.r(10) : KDXR_KDXRC4.r(1);
+    auto dd = [&] { return s->fL(1) - 1.0; };
+    auto liquid = [&] { return basis_flow(basis, s->l, 1, s->Ls(1)) + (ns > 0 ? basis_solids(basis, 1) : 0.0); };
+    if (values()) res(((1.0 - f) * basis_flow(basis, s->v, 1, s->Vs(1)) - dd() * f * liquid()) / sf_);
+    for (Int m = 1; m <= nc; ++m)
+      if (code(m) <= 0) put(pl(m, 1), [&] { return -weight(basis, m) * dd() * f * chain(pl(m, 1), s->l(m, 1)) / sf_; });
+    for (Int m = 1; m <= nc; ++m)
+      if (code(m) >= 0) put(pv(m, 1), [&] { return weight(basis, m) * (1.0 - f) * chain(pv(m, 1), s->v(m, 1)) / sf_; });
+    for (Int k = 1; k <= ns; ++k) put(ps(k, 1), [&] { return -weight(basis, nc + k) * dd() * f / sf_; });
+    put(pfL(1), [&] { return -f * liquid() / sf_; });
+    return true;
+  }
+
+  // ---- side draws ----
+  bool side_draw(Int j, bool liquid) {
+    const Int flag = liquid ? ls_.lsd(j) : ls_.vsd(j);
+    const Int fcol = liquid ? pfL(j) : pfV(j);
+    const EqState* s = st;
+    auto factor = [&] { return liquid ? s->fL(j) : s->fV(j); };
+    if (flag == 0) {
+      if (values()) res(factor() - 1.0);
+      put(fcol, [&] { return 1.0; });
+      return true;
+    }
+    if (flag == 2) return why_ = 7, false;  // the drawn flow as an unknown of its own
+    // A drawn flow in its basis: the stage's liquid (with solids) or vapour flow times the draw.
+    const Int nc = sh_.nc, ns = liquid ? sh_.nsolid : 0;
+    const Int basis = !values() ? 0 : liquid ? s->lbasis(j) : s->vbasis(j);
+    const RMat flows = !values() ? RMat() : liquid ? s->l : s->v;
+    if (values()) {
+      Real b = basis_flow(basis, flows, j, liquid ? s->Ls(j) : s->Vs(j));
+      if (ns > 0) b += basis_solids(basis, j);
+      res(((factor() - 1.0) * b - (liquid ? s->lrate(j) : s->vrate(j))) / sf_);
+    }
+    for (Int m = 1; m <= nc; ++m) {
+      if (liquid ? code(m) > 0 : code(m) < 0) continue;
+      const Int col = liquid ? pl(m, j) : pv(m, j);
+      put(col, [&] { return weight(basis, m) * (factor() - 1.0) * chain(col, flows(m, j)) / sf_; });
+    }
+    for (Int k = 1; k <= ns; ++k) put(ps(k, j), [&] { return weight(basis, nc + k) * (factor() - 1.0) / sf_; });
+    put(fcol, [&] {
+      return (basis_flow(basis, flows, j, liquid ? s->Ls(j) : s->Vs(j)) + (ns > 0 ? basis_solids(basis, j) : 0.0)) /
+             sf_;
+    });
+    return true;
+  }
+
+  // ---- basis weights ----
+  // Weight of component i of the column list (solids after the column components) in a basis:
+  // 1 mass, 2 standard liquid volume, anything else mole.
+  Real weight(Int basis, Int i) const {
+    if (basis != 1 && basis != 2) return 1.0;
+    const Int g = ls_.complist.size() >= i ? ls_.complist(i) : i;
+    return basis == 1 ? CMPMW(g) : CMPVLS(g);
+  }
+  Real basis_flow(Int basis, const RMat& f, Int j, Real mole) const {
+    if (basis != 1 && basis != 2) return mole;
+    Real t = 0;
+    for (Int m = 1; m <= sh_.nc; ++m) t += weight(basis, m) * f(m, j);
+    return t;
+  }
+  Real basis_solids(Int basis, Int j) const {
+    if (basis != 1 && basis != 2) return st->S(j);
+    Real t = 0;
+    for (Int k = 1; k <= sh_.nsolid; ++k) t += weight(basis, sh_.nc + k) * st->s(k, j);
+    return t;
+  }
+
+  // ---- column specifications ----
+  // Specification kinds in the layout's order: flag word of KDXR_RDREA9, basis word of
+  // KDXR_RDIBAS, mole value word of KDXR_KDXRC4, mass and volume words of KDXR_RDRBAS.
+  struct Spec {
+    int flag, basis, mole, mass, vol;
+  };
+  static constexpr Spec kSpecs[6] = {{1, 1, 6, 1, 2}, {2, 2, 7, 3, 4},    {3, 10, 2, 11, 12},
+                                     {4, 3, 4, 5, 6}, {5, 11, 3, 13, 14}, {6, 4, 5, 7, 8}};
+  bool column_spec(Int kind, Int item) {
+    if (kind < 1 || kind > 6) return why_ = 7, false;  // the ratios to the feeds
+    const Spec& sp = kSpecs[kind - 1];
+    if (KDXR_RDREA9.i(sp.flag) == 2) return why_ = 7, false;
+    const int count_word[6] = {6, 7, 8, 9, 10, 11};
+    const Int basis =
+        KDXR_RDR3X6.i(count_word[kind - 1]) == 1 ? KDXR_RDIBAS.i(sp.basis) : KDXR_RDREA9.i(int(24 + item));
+    const Real target = basis == 1   ? KDXR_RDRBAS.r(sp.mass)
+                        : basis == 2 ? KDXR_RDRBAS.r(sp.vol)
+                                     : KDXR_KDXRC4.r(sp.mole);
+    const Int n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
+    const Real sf = sf_;
+    const EqState* s = st;
+    auto L = [&](Int j) { return basis_flow(basis, s->l, j, s->Ls(j)); };
+    auto V = [&](Int j) { return basis_flow(basis, s->v, j, s->Vs(j)); };
+    auto W = [&](Int j) { return ns > 0 ? basis_solids(basis, j) : 0.0; };
+    auto a = [&] { return s->fL(1) - 1.0; };
+    const Int cond = sh_.ktop;
+    // Entries of the flows of one stage, each with its coefficient.
+    auto liq = [&](Int j, auto&& coef) {
+      for (Int m = 1; m <= nc; ++m)
+        if (code(m) <= 0) put(pl(m, j), [&] { return coef() * weight(basis, m) * chain(pl(m, j), s->l(m, j)) / sf; });
+    };
+    auto vap = [&](Int j, auto&& coef) {
+      for (Int m = 1; m <= nc; ++m)
+        if (code(m) >= 0) put(pv(m, j), [&] { return coef() * weight(basis, m) * chain(pv(m, j), s->v(m, j)) / sf; });
+    };
+    auto sol = [&](Int j, auto&& coef) {
+      for (Int k = 1; k <= ns; ++k) put(ps(k, j), [&] { return coef() * weight(basis, nc + k) / sf; });
+    };
+    auto one = [] { return 1.0; };
+    switch (kind) {
+      case 1: {  // distillate
+        if (values()) {
+          Real dd = 0;
+          if (cond != 1) dd += a() * (L(1) + W(1));
+          if (cond != 0) dd += V(1);
+          res((dd - target) / sf);
+        }
+        if (cond != 1) liq(1, a);
+        if (cond != 0) vap(1, one);
+        if (cond != 1) {
+          sol(1, a);
+          put(pfL(1), [&] { return (L(1) + W(1)) / sf; });
+        }
+        return true;
+      }
+      case 2:  // bottoms
+        if (values()) res((L(n) + W(n) - target) / sf);
+        liq(n, one);
+        sol(n, one);
+        return true;
+      case 3:  // reflux ratio
+        if (cond == 0) {
+          if (values()) res(a() - 1.0 / target);
+          put(pfL(1), one);
+          return true;
+        }
+        if (values()) {
+          const Real r = cond == 2 ? target * (a() * (L(1) + W(1)) + V(1)) - L(1) - W(1)
+                                   : target * V(1) + (target * a() - 1.0) * (L(1) + W(1));
+          res(r / sf);
+        }
+        {
+          auto pa1 = [&] { return target * a() - 1.0; };
+          auto p = [&] { return target; };
+          liq(1, pa1);
+          vap(1, p);
+          sol(1, pa1);
+          put(pfL(1), [&] { return target * (L(1) + W(1)) / sf; });
+        }
+        return true;
+      case 4:  // reflux rate
+        if (values()) res((L(1) + W(1) - target) / sf);
+        liq(1, one);
+        sol(1, one);
+        return true;
+      case 5: {  // boil-up ratio
+        if (values()) res((target * (L(n) + W(n)) - V(n)) / sf);
+        auto p = [&] { return target; };
+        auto m1 = [] { return -1.0; };
+        liq(n, p);
+        vap(n, m1);
+        sol(n, p);
+        return true;
+      }
+      default:  // boil-up rate
+        if (values()) res((V(n) - target) / sf);
+        vap(n, one);
+        return true;
+    }
+  }
+
+  // Top-stage temperature held at its value.
+  bool top_temperature() {
+    if (KDXR_RDREA9.i(18) == 2) return why_ = 7, false;
+    if (values()) res((st->T(1) - KDXR_KDXRC4.r(10)) * st_);
+    put(pT(1), [] { return 1.0; });
+    if (variable(7)) put(pos_.of(K::RDV, 1), [] { return 0.0; });
+    return true;
+  }
+
+  Mode mode_;
+  const Layout& lay_;
+  const Shape& sh_;
+  const Lists& ls_;
+  const Positions& pos_;
+  Real sf_ = 1, sh_scale_ = 1, st_ = 1;
+  Int tr_ = 0;
+  bool rig_ = true, nb_ = false;
+  Int r_ = 0, k_ = 0;
+  int why_ = 0;
+};
+
+// The count check every walk of the equations ends with.
+void check_counts(const char* who, const Rows& w, bool entries, WalkResult& res) {
+  res.rows = w.rows(), res.entries = w.entries(), res.status = w.status;
+  if (w.status == kNotBuilt) {
+    not_built(who, std::string("NEWTON ") + w.unbuilt + " ROWS");
+    return;
+  }
+  const Int neqn = KDXR_RDEXT1.i(2), nnz = UU_RDREA2.i(2);
+  if (res.rows == neqn && (!entries || res.entries == nnz)) return;
+  if (entries) res.status = 1;
+  std::vector<std::string> lines = {"      KOLDRAX dimensions mismatch"};
+  if (entries) {
+    lines.push_back("         CMBDIM:   NEQN =" + fmt::I(neqn, 6) + "  NNZ =" + fmt::I(nnz, 7));
+    lines.push_back(std::string("         ") + who + ":   NEQN =" + fmt::I(res.rows, 6) +
+                    "  NNZ =" + fmt::I(res.entries, 7));
+  } else {
+    lines.push_back("         CMBDIM:   NEQN =" + fmt::I(neqn, 6));
+    lines.push_back(std::string("         ") + who + ":   NEQN =" + fmt::I(res.rows, 6));
+  }
+  message(name8(who), 2, 1, UU_KDXRC1.i(5), lines);
+}
+
+Positions positions(const Layout& lay) {
+  Positions p;
+  lay.variables(p);
+  return p;
+}
+
+}  // namespace
+
+Int order_marks(const Layout& lay, IVec order) {
+  // The stage blocks end where the walk moves to another stage or leaves the stages.
+  struct Marks : Sink {
+    IVec order;
+    Int r = 0, stage = 0;
+    void eqn(const Item& e) override {
+      const bool stage_row = e.kind == K::CMASSBL || e.kind == K::TLIQBAL || e.kind == K::TVAPBAL ||
+                             e.kind == K::PHSEQBL || e.kind == K::TEMPVEQ || e.kind == K::RXNEQ || e.kind == K::ENERGBL;
+      const Int s = stage_row ? e.s : 0;
+      if (r > 0 && stage > 0 && s != stage) order(r) = -order(r);
+      ++r;
+      order(r) = r;
+      stage = s;
+    }
+  } m;
+  m.order = order;
+  lay.equations(m);
+  if (m.r > 0) order(m.r) = -m.r;
+  return m.r;
+}
+
+WalkResult pattern(const Layout& lay, const Shape& sh, const Lists& ls, IVec irow, IVec jcol) {
+  const Positions pos = positions(lay);
+  Rows w(Mode::Pattern, lay, sh, ls, pos);
+  w.irow = irow, w.jcol = jcol;
+  lay.equations(w);
+  WalkResult r;
+  check_counts("CMBALS", w, true, r);
+  return r;
+}
+
+WalkResult residuals(const Layout& lay, const Shape& sh, const Lists& ls, const EqState& st, RVec f) {
+  const Positions pos = positions(lay);
+  Rows w(Mode::Residual, lay, sh, ls, pos);
+  w.st = &st, w.out = f;
+  lay.equations(w);
+  WalkResult r;
+  check_counts("CMBALF", w, false, r);
+  return r;
+}
+
+WalkResult jacobian(const Layout& lay, const Shape& sh, const Lists& ls, const EqState& st, StageDerivs& d,
+                    RVec value) {
+  const Positions pos = positions(lay);
+  Rows w(Mode::Jacobian, lay, sh, ls, pos);
+  w.st = &st, w.d = &d, w.out = value;
+  lay.equations(w);
+  WalkResult r;
+  check_counts("CMBALJ", w, true, r);
+  if (r.status != kNotBuilt) KDXR_RDREA8.i(1) = r.entries;
+  return r;
+}
+
+}  // namespace kdx::cmb

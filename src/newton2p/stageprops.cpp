@@ -1,0 +1,127 @@
+// Stage property pass of the two-phase Newton system (rigorous properties): K-values at the stage
+// temperature (and at the vapour temperature when the stages have one), molar enthalpies of the
+// liquid and the vapour and, for the Jacobian, their derivatives with respect to the stage's
+// component flows and temperatures, all from the property monitor's property sets.
+//
+// Inputs: the column state (flows, T, TV, P), the stage property-option records, the component
+// numbers. Outputs: Ls, Vs, x, y, K, KV, hL, hV, hS of every stage; with derivatives, the
+// StageDerivs. Status: 0, or the first failed evaluation's status (a failed property is a failed
+// request, never a silent value); kNotBuilt for solids. Kept state: none.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/props/ppmon.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
+#include "src/shared/not_built.h"
+
+namespace kdx::cmb {
+namespace {
+
+constexpr Int kNameLen = 32;
+
+// One property-set evaluation: fugacity coefficients and mixture enthalpy of one phase, with
+// their mole-number and temperature derivatives when asked.
+struct PhaseSet {
+  std::vector<Real> phi, dphidn, dphidt, hdn;
+  Real h = 0, dhdt = 0;
+};
+
+Int evaluate(Real t, Real p, const std::vector<Real>& comp, Int n, const Int* ids, const Int* opt, bool liquid,
+             bool derivs, PhaseSet& out) {
+  std::vector<std::string> names = {"PHIMX", "HMX"};
+  if (derivs) names = {"PHIMX", "PHIMX.DN", "PHIMX.DT", "HMX", "HMX.DN", "HMX.DT"};
+  std::string field;
+  for (const auto& s : names) field += s + std::string(size_t(kNameLen) - s.size(), ' ');
+  const Int count = Int(names.size()), len = derivs ? n * n + 3 * n + 2 : n + 1;
+  std::vector<Real> res(size_t(len), 0.0);
+  std::vector<Int> starts(size_t(count), 1);
+  const Int one = 1, level = UU_KDXRC1.i(6), nl = kNameLen, pl = 1;
+  Int status = 0;
+  PPMON_CALPRP(&t, &p, comp.data(), &one, &n, ids, opt, &level, &one, field.data(), &count, liquid ? "L" : "V", &one,
+               res.data(), &len, starts.data(), &status, &nl, &pl);
+  if (status < 0) return status;
+  auto block = [&](int k, Int m) {
+    return std::vector<Real>(res.begin() + (starts[size_t(k)] - 1), res.begin() + (starts[size_t(k)] - 1 + m));
+  };
+  out.phi = block(0, n);
+  if (!derivs) {
+    out.h = res[size_t(starts[1] - 1)];
+    return 0;
+  }
+  out.dphidn = block(1, n * n);
+  out.dphidt = block(2, n);
+  out.h = res[size_t(starts[3] - 1)];
+  out.hdn = block(4, n);
+  out.dhdt = res[size_t(starts[5] - 1)];
+  return 0;
+}
+
+}  // namespace
+
+Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d) {
+  const Int nc = sh.nc;
+  if (sh.nsolid > 0 && sh.nstg > 0) return not_built("PRPDH", "NEWTON SOLIDS ENTHALPIES");
+  if (d) d->size(nc, sh.nstg);
+  std::vector<Real> x(static_cast<size_t>(nc)), y(static_cast<size_t>(nc));
+  for (Int j = 1; j <= sh.nstg; ++j) {
+    Real ls = 0, vs = 0;
+    for (Int i = 1; i <= nc; ++i) ls += st.l(i, j), vs += st.v(i, j);
+    st.Ls(j) = ls, st.Vs(j) = vs;
+    for (Int i = 1; i <= nc; ++i) {
+      x[size_t(i - 1)] = st.x(i, j) = ls > 0 ? st.l(i, j) / ls : 0.0;
+      y[size_t(i - 1)] = st.y(i, j) = vs > 0 ? st.v(i, j) / vs : 0.0;
+    }
+    const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
+    const Real t = st.T(j), p = st.P(j);
+    const bool deriv = d != nullptr;
+    PhaseSet L, V, LV, VV;
+    Int s = evaluate(t, p, x, nc, ids.data(), o, true, deriv, L);
+    if (s == 0) s = evaluate(t, p, y, nc, ids.data(), o, false, deriv, V);
+    if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, x, nc, ids.data(), o, true, deriv, LV);
+    if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, y, nc, ids.data(), o, false, deriv, VV);
+    if (s != 0) return s;
+    const PhaseSet& vap = sh.tv ? VV : V;
+    for (Int i = 1; i <= nc; ++i) {
+      st.K(i, j) = L.phi[size_t(i - 1)] / V.phi[size_t(i - 1)];
+      if (sh.tv) st.KV(i, j) = LV.phi[size_t(i - 1)] / VV.phi[size_t(i - 1)];
+    }
+    st.hL(j) = L.h, st.hV(j) = vap.h;
+    if (st.hS.size() >= j) st.hS(j) = 0.0;
+    if (!d) continue;
+    // K = phiL/phiV: the liquid coefficients move with the liquid flows, the vapour ones with the
+    // vapour flows; a mole-number derivative at 1 kmol is the flow derivative times the total.
+    auto fill = [&](const PhaseSet& l, const PhaseSet& v, auto&& dkl, auto&& dkv, auto&& dkt) {
+      for (Int i = 1; i <= nc; ++i) {
+        const Real k = l.phi[size_t(i - 1)] / v.phi[size_t(i - 1)];
+        for (Int m = 1; m <= nc; ++m) {
+          const size_t e = size_t((m - 1) * nc + (i - 1));
+          dkl(i, m) = ls > 0 ? k * l.dphidn[e] / (ls * l.phi[size_t(i - 1)]) : 0.0;
+          dkv(i, m) = vs > 0 ? -k * v.dphidn[e] / (vs * v.phi[size_t(i - 1)]) : 0.0;
+        }
+        dkt(i) = k * (l.dphidt[size_t(i - 1)] / l.phi[size_t(i - 1)] - v.dphidt[size_t(i - 1)] / v.phi[size_t(i - 1)]);
+      }
+    };
+    // The diagonal form leaves the K-values' composition dependence out of its rows.
+    if (sh.kform >= 3) {
+      for (auto* ph : {&L, &V, &LV, &VV}) std::fill(ph->dphidn.begin(), ph->dphidn.end(), 0.0);
+    }
+    fill(
+        L, V, [&](Int i, Int m) -> Real& { return d->dkl(i, m, j); },
+        [&](Int i, Int m) -> Real& { return d->dkv(i, m, j); }, [&](Int i) -> Real& { return d->dkt(i, j); });
+    if (sh.tv)
+      fill(
+          LV, VV, [&](Int i, Int m) -> Real& { return d->dkvl(i, m, j); },
+          [&](Int i, Int m) -> Real& { return d->dkvv(i, m, j); }, [&](Int i) -> Real& { return d->dkvt(i, j); });
+    for (Int i = 1; i <= nc; ++i) {
+      d->hlp(i, j) = L.h + L.hdn[size_t(i - 1)];
+      d->hvp(i, j) = vap.h + vap.hdn[size_t(i - 1)];
+    }
+    d->dhLdT[size_t(j - 1)] = L.dhdt;
+    d->dhVdT[size_t(j - 1)] = vap.dhdt;
+  }
+  return 0;
+}
+
+}  // namespace kdx::cmb
