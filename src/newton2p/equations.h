@@ -93,6 +93,15 @@ WalkResult residuals(const Layout& lay, const Shape& sh, const Lists& ls, const 
 // Jacobian values in the pattern's order into value, from the state and the stage derivatives.
 WalkResult jacobian(const Layout& lay, const Shape& sh, const Lists& ls, const EqState& st, StageDerivs& d, RVec value);
 
+// The lists the equation walk reads, located through the work and input-position records from
+// INTV, REALV and the integer work area.
+Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork);
+// The column state and stage-property arrays, located through the records from REALV and the two
+// work areas (x the unknown vector, may be null); the solids totals are copied into solids.
+// False when an array the rows read has no position.
+bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* x, EqState& st,
+                    std::vector<Real>& solids);
+
 // Equation order for the sparse solver: order(i) = i, negated at the last row of every stage
 // block and at the last row of the system. Returns the rows walked.
 Int order_marks(const Layout& lay, IVec order);
@@ -119,6 +128,9 @@ struct LocalModel {
 // Stage property pass with the local model: K, KV, hL, hV (hS = 0) of every stage, x and y as
 // l/Ls and v/Vs, and with d the derivatives. Returns 0, or the ideal-gas call's negative status.
 Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, StageDerivs* d);
+// The local model's parameters located through the records from the real work area; false when
+// one the model reads has no position.
+bool local_model(const Shape& sh, Real* rwork, LocalModel& lm);
 
 }  // namespace kdx::cmb
 

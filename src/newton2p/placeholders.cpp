@@ -33,32 +33,7 @@ void RFDFLS(IVec, IVec, RVec, RVec, RVec, IVec, IVec, RVec, RVec, RVec, RVec, RV
   UU_KDXRC1.i(7) = not_built("RFDFLS", "FEED SPLIT OF THE NEWTON EQUATIONS");
 }
 
-// The pattern, residuals, Jacobian and equation order belong to the residual services; the
-// attributes of the unknowns to the equation-oriented interface.
-void CMBALS(Real*, Int*, Int*, Int*, Real*, Int*, Word*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
-            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
-            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int& status, Int*, Real*,
-            Real*, Real*, Real*, IVec, RVec) {
-  status = not_built("CMBALS", "SPARSITY PATTERN OF THE NEWTON SYSTEM");
-}
-void CMBALF(Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*,
-            Real*, Real*, Real*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, IVec, RVec, Int*, Real*, Real*,
-            Int& status, Word*, Word*) {
-  status = not_built("CMBALF", "RESIDUALS OF THE NEWTON SYSTEM");
-}
-void CMBALJ(Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Int*, Word*, Int*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, IVec, RVec,
-            Int*, Real*, Real*, Int& status, Word*, Word*) {
-  status = not_built("CMBALJ", "JACOBIAN OF THE NEWTON SYSTEM");
-}
-void CMBALO(Int*, Int*, Int*, Int*) { not_built("CMBALO", "EQUATION ORDER OF THE NEWTON SYSTEM"); }
+// The attributes of the unknowns belong to the equation-oriented interface.
 void CMBTYP(Int&, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*,
             Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Int*,
             Int*, Int*, Word*, Int*, Int*, Int*, Int*, IVec, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,

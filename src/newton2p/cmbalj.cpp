@@ -1,0 +1,50 @@
+// CMBALJ: Jacobian values of the two-phase Newton system (request 6 of the dispatcher), in the
+// pattern's order, from the stage property derivatives at the current column state.
+// Inputs: the column state and properties, located through the records from the four bases.
+// Outputs: the value list (NNZ of the dimensions), KDXR_RDREA8 word 1 the entries written.
+// Status: 1 when the entries differ from the dimensions; a failed property evaluation's negative
+// status; kNotBuilt for rows not built yet. Kept state: none.
+#include <vector>
+
+#include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
+#include "src/newton2p/newton2p.h"
+#include "src/records/records.h"
+#include "src/shared/not_built.h"
+
+namespace kdx {
+
+void CMBALJ(Real* x, Real* jac, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Int*, Word*, Int*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*,
+            IVec intv, RVec realv, Int* iwork, Real* rwork, Real*, Int& status, Word*, Word*) {
+  const cmb::Shape sh = cmb::Shape::read();
+  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork);
+  const cmb::Layout lay(sh, ls);
+  cmb::EqState st;
+  std::vector<Real> solids;
+  if (!cmb::equation_state(sh, realv, iwork, rwork, x, st, solids)) {
+    status = not_built("CMBALJ", "NEWTON COLUMN ARRAYS");
+    return;
+  }
+  const IVec ids = cmb::in_list(intv, 7, sh.nc);
+  cmb::StageDerivs d;
+  Int s = 0;
+  if (KDXR_RDREA8.on(2)) {
+    s = cmb::stage_properties(sh, cmb::in_list(intv, 20, 6 * sh.nstg), ids, st, &d);
+  } else {
+    cmb::LocalModel lm;
+    s = cmb::local_model(sh, rwork, lm) ? cmb::local_properties(sh, ids, lm, st, &d)
+                                        : not_built("CMBALJ", "NEWTON LOCAL MODEL ARRAYS");
+  }
+  if (s != 0) {
+    status = s;
+    return;
+  }
+  const cmb::WalkResult r = cmb::jacobian(lay, sh, ls, st, d, RVec(jac, UU_RDREA2.i(2)));
+  if (r.status != 0) status = r.status;
+}
+
+}  // namespace kdx

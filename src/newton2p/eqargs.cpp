@@ -1,0 +1,110 @@
+// The arrays of the equation services located through the work and input-position records, as
+// the request dispatcher hands the services their bases: the lists the equation walk reads, the
+// column state and stage properties, and the local model's parameters.
+//
+// Inputs: the shape, INTV and REALV, the integer and real work areas (1-based positions held in
+// the record words). Outputs: views over those arrays (nothing is copied but the solids totals,
+// which the profile holds strided). Status: false when an array the rows need has no position.
+// Kept state: none.
+#include <vector>
+
+#include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
+#include "src/newton2p/stagepack.h"
+#include "src/records/records.h"
+
+namespace kdx::cmb {
+namespace {
+
+template <class T>
+Vec1<T> at(T* base, Int pos, Int n) {
+  return (base != nullptr && pos >= 1 && n > 0) ? Vec1<T>(base + (pos - 1), n) : Vec1<T>();
+}
+RVec rin(RVec realv, int w, Int n) {
+  const Int p = KDXR_RDINDX.i(w);
+  return (p >= 1 && n > 0 && p + n - 1 <= realv.size()) ? realv.sub(p, n) : RVec();
+}
+RMat mat(RVec v, Int rows, Int cols) {
+  return v.size() >= rows * cols && rows > 0 ? RMat(v.data(), rows, cols) : RMat();
+}
+
+}  // namespace
+
+Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork) {
+  const Int ns = sh.nstg, nf = sh.nfeed, nd = sh.ndspec;
+  ListArgs a;
+  auto iw = [&](const auto& rec, int w, Int n) { return at(iwork, rec.i(w), n).data(); };
+  a.rxset = iw(KDXR_RDREAC, 12, ns);
+  Int nrec = 0;
+  for (Int j = 0; a.rxset && j < ns; ++j) nrec = std::max(nrec, a.rxset[j]);
+  a.rxcnt = iw(KDXR_RDREAC, 10, 7 * nrec), a.rxfirst = iw(KDXR_RDREAC, 11, 7 * nrec);
+  a.compcode = iw(KDXR_RDREAC, 30, sh.nctot), a.complist = in_list(intv, 7, sh.nc).data();
+  a.duty = in_list(intv, 48, ns).data(), a.lsd = in_list(intv, 49, ns).data(), a.vsd = in_list(intv, 50, ns).data();
+  a.hbal = iw(KDXR_RDWORK, 95, ns), a.ffcount = iw(KDXR_RDREAC, 31, ns), a.ffcode = iw(KDXR_RDREAC, 32, nf);
+  a.fs1 = iw(UU_KDXC15, 1, nf), a.fs2 = iw(UU_KDXC15, 2, nf), a.fflash = iw(KDXR_RDWORK, 87, nf);
+  const RVec fshort = rin(realv, 110, nf);
+  a.fshort = fshort.size() ? reinterpret_cast<Word*>(fshort.data()) : nullptr;
+  a.effcount = in_list(intv, 51, ns).data(), a.effflag = in_list(intv, 52, sh.ncomp * ns).data();
+  a.dstype = in_list(intv, 1, nd).data(), a.dsvar = in_list(intv, 55, nd).data(),
+  a.dsact = in_list(intv, 109, nd).data();
+  a.hycode = iw(KDXR_RDWRK2, 80, ns), a.hycount = iw(KDXR_RDTPSR, 72, ns), a.hyflag = iw(KDXR_RDWRK2, 79, ns);
+  const RVec hyreal = rin(realv, 101, ns);
+  a.hyreal = hyreal.size() ? hyreal.data() : nullptr;
+  Lists ls = unknown_lists(sh, a, intv, realv);
+  ls.excl = at(iwork, KDXR_RDWORK.i(6), ns);
+  return ls;
+}
+
+bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* x, EqState& st,
+                    std::vector<Real>& solids) {
+  const Int ns = sh.nstg, nc = sh.nc, nctot = sh.nctot;
+  auto rw = [&](const auto& rec, int w, Int n) { return at(rwork, rec.i(w), n); };
+  st.T = rin(realv, 8, ns), st.TV = rin(realv, 91, ns), st.P = rin(realv, 9, ns);
+  st.Lt = rin(realv, 10, ns), st.Vt = rin(realv, 11, ns), st.Q = rin(realv, 12, ns);
+  st.x = mat(rin(realv, 13, nc * ns), nc, ns), st.y = mat(rin(realv, 16, nc * ns), nc, ns);
+  st.Ls = rw(KDXR_RDSLV2, 29, ns), st.Vs = rw(KDXR_RDSLV2, 30, ns);
+  st.fL = rw(KDXR_RDWORK, 86, ns), st.fV = rw(KDXR_WUDL03, 52, ns), st.Hf = rw(KDXR_RDWORK, 2, ns);
+  st.l = mat(rw(KDXR_WUDL03, 15, nc * ns), nc, ns), st.v = mat(rw(KDXR_WUDL03, 16, nc * ns), nc, ns);
+  st.K = mat(rw(KDXR_WUDL03, 20, nc * ns), nc, ns), st.KV = mat(rw(KDXR_WUDL03, 94, nc * ns), nc, ns);
+  st.hL = rw(KDXR_RDSLV2, 4, ns), st.hV = rw(KDXR_RDSLV2, 7, ns), st.hS = rw(KDXR_RDSLV2, 10, ns);
+  Int feeds = 0;
+  const IVec excl = at(iwork, KDXR_RDWORK.i(6), ns);
+  for (Int j = 1; j <= excl.size(); ++j) feeds += (excl(j) & 1) ? 0 : 1;
+  st.Ff = mat(rw(KDXR_RDWORK, 3, nctot * std::max<Int>(feeds, 1)), nctot, std::max<Int>(feeds, 1));
+  st.lrate = rw(KDXR_RDIBAS, 7, ns), st.vrate = rw(KDXR_RDIBAS, 8, ns);
+  st.lbasis = at(iwork, KDXR_RDIBAS.i(5), ns), st.vbasis = at(iwork, KDXR_RDIBAS.i(6), ns);
+  if (sh.nsolid > 0) st.s = mat(rw(KDXR_RDWRK2, 14, sh.nsolid * ns), sh.nsolid, ns);
+  // The stage's solids total is the last entry of its row of the solids profile.
+  solids.assign(static_cast<size_t>(std::max<Int>(ns, 1)), 0.0);
+  const Int w = KDXR_RDNSLD.i(4);
+  if (const RVec prof = rin(realv, 42, w * ns); sh.nsolid > 0 && w >= 1 && prof.size())
+    for (Int j = 1; j <= ns; ++j) solids[static_cast<size_t>(j - 1)] = prof(w * (j - 1) + w);
+  st.S = RVec(solids.data(), ns);
+  st.X = x ? RVec(x, KDXR_RDEXT1.i(3)) : RVec();
+  // The rows read every one of these on every stage.
+  const bool ok = st.T.size() && st.P.size() && st.Lt.size() && st.Vt.size() && st.Q.size() && st.x.rows() &&
+                  st.y.rows() && st.Ls.size() && st.Vs.size() && st.fL.size() && st.fV.size() && st.Hf.size() &&
+                  st.l.rows() && st.v.rows() && st.K.rows() && st.hL.size() && st.hV.size() && st.Ff.rows();
+  return ok || ns < 1;
+}
+
+bool local_model(const Shape& sh, Real* rwork, LocalModel& lm) {
+  const Int ns = sh.nstg, nc = sh.nc;
+  auto rw = [&](const auto& rec, int w, Int n) { return at(rwork, rec.i(w), n); };
+  lm.A = rw(KDXR_WUDL03, 6, ns), lm.B = rw(KDXR_WUDL03, 7, ns), lm.Kb = rw(KDXR_WUDL03, 8, ns);
+  lm.AV = rw(KDXR_WUDL03, 91, ns), lm.BV = rw(KDXR_WUDL03, 92, ns), lm.KbV = rw(KDXR_WUDL03, 93, ns);
+  lm.aL = rw(KDXR_WUDL03, 2, ns), lm.bL = rw(KDXR_WUDL03, 3, ns), lm.aV = rw(KDXR_WUDL03, 4, ns);
+  lm.bV = rw(KDXR_WUDL03, 5, ns), lm.Tref = rw(KDXR_RDWORK, 7, ns), lm.w = rw(KDXR_RDWORK, 22, nc);
+  lm.alpha = mat(rw(KDXR_WUDL03, 17, nc * ns), nc, ns), lm.alphaV = mat(rw(KDXR_WUDL03, 90, nc * ns), nc, ns);
+  lm.ga = mat(rw(KDXR_WUDL03, 18, nc * ns), nc, ns), lm.gc = mat(rw(KDXR_WUDL03, 19, nc * ns), nc, ns);
+  lm.gb = mat(rw(KDXR_WUDL03, 82, nc * ns), nc, ns);
+  lm.gamma = mat(rw(KDXR_RDSLV2, 2, nc * ns), nc, ns), lm.gammaV = mat(rw(KDXR_RDSLV2, 97, nc * ns), nc, ns);
+  lm.code = KDXR_RDREA5.i(1);
+  const bool ok = lm.A.size() && lm.B.size() && lm.Kb.size() && lm.aL.size() && lm.bL.size() && lm.aV.size() &&
+                  lm.bV.size() && lm.Tref.size() && lm.w.size() && lm.alpha.rows() && lm.ga.rows() && lm.gc.rows() &&
+                  lm.gb.rows() && lm.gamma.rows();
+  const bool tv = !sh.tv || (lm.AV.size() && lm.BV.size() && lm.KbV.size() && lm.alphaV.rows() && lm.gammaV.rows());
+  return (ok && tv) || ns < 1;
+}
+
+}  // namespace kdx::cmb

@@ -1,0 +1,315 @@
+// A column state of the two-phase Newton system with real properties: the layout of a column
+// configuration, profiles of a working column, the unknowns packed from them and unpacked again,
+// and the stage properties of an engine method or of the local model.
+#pragma once
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/du/records.h"
+#include "engine/props/thermo.h"
+#include "src/newton2p/equations.h"
+#include "tests/unit/newton2p/column.h"
+
+namespace kdx::test {
+
+// Items of the unknowns and of the equations in walk order.
+struct Order : cmb::Sink {
+  std::vector<cmb::Item> vars, eqns;
+  std::vector<std::pair<Int, Int>> blocks;  // (first row, rows) with the block's nonzero count
+  std::vector<Int> block_nnz;
+  void var(const cmb::Item& it) override { vars.push_back(it); }
+  void eqn(const cmb::Item& it) override { eqns.push_back(it); }
+  void block(Int r, Int n) override {
+    blocks.push_back({Int(eqns.size()) + 1, r});
+    block_nnz.push_back(n);
+  }
+  bool nonzeros() const override { return true; }
+};
+
+// A property method of the engine, or (local > 0) the local model with that activity code.
+struct Method {
+  std::string label;
+  const char* name;
+  std::vector<std::string> comps;
+  Real p, t1, tn;
+  Int local = 0;
+};
+
+inline const std::vector<Method>& methods() {
+  static const std::vector<Method> m = {
+      {"Ideal", "IDEAL", {"BENZENE", "TOLUENE", "O-XYLENE"}, 101325.0, 355.0, 400.0},
+      {"Nrtl", "NRTL", {"methanol", "ethanol", "water"}, 101325.0, 340.0, 368.0},
+      {"PengRobinson", "PENG-ROB", {"propane", "n-butane", "n-pentane"}, 1.0e6, 300.0, 380.0},
+      {"LocalIdeal", "IDEAL", {"BENZENE", "TOLUENE", "O-XYLENE"}, 101325.0, 355.0, 400.0, 1},
+      {"LocalComposition", "IDEAL", {"BENZENE", "TOLUENE", "O-XYLENE"}, 101325.0, 355.0, 400.0, 3},
+      {"LocalTemperature", "IDEAL", {"BENZENE", "TOLUENE", "O-XYLENE"}, 101325.0, 355.0, 400.0, 4},
+  };
+  return m;
+}
+
+inline void PrintTo(const Method& m, std::ostream* os) { *os << m.label; }
+
+// A column configuration for the derivative checks: the layout's switches and a flow transform.
+struct Case {
+  std::string label;
+  Int tr;
+  std::function<void(NewtonColumn&)> set;
+};
+
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+inline const std::vector<Case>& cases() {
+  static const std::vector<Case> t = {
+      {"TotalCondenser", 0, [](NewtonColumn& c) { c.ktop = 0; }},
+      {"PartialCondenser", 0, [](NewtonColumn& c) { c.ktop = 1; }},
+      {"VapourDistillateFraction", 0, [](NewtonColumn& c) { c.ktop = 2; }},
+      {"SquareRootFlows", 1, [](NewtonColumn& c) { c.ktop = 1; }},
+      {"LogarithmicFlows", 2, [](NewtonColumn& c) { c.ktop = 2; }},
+      {"TotalFlowForm", 0, [](NewtonColumn& c) { c.kform = 2; }},
+      {"TotalFlowFormLogFlows", 2, [](NewtonColumn& c) { c.kform = 2, c.ktop = 0; }},
+      {"DiagonalForm", 0, [](NewtonColumn& c) { c.kform = 3; }},
+      {"VapourTemperatures", 0, [](NewtonColumn& c) { c.tv = true; }},
+      {"VapourTemperaturesTotalFlowForm", 0, [](NewtonColumn& c) { c.tv = true, c.kform = 2; }},
+      {"NonVolatileComponent", 0,
+       [](NewtonColumn& c) {
+         c.code = {0, 0, -1};
+       }},
+      {"DutyUnknownsAndSideDraws", 0,
+       [](NewtonColumn& c) {
+         c.duty = {2, 1, 1, 1, 2};
+         c.lsd = {0, 0, 0, 0, -1}, c.vsd = {-1, -1, 0, -1, -1};
+       }},
+      {"NoBottomLiquid", 0, [](NewtonColumn&) { KDXR_KDXRC8.set(4, true); }},
+      {"DistillateAndRefluxRatio", 0,
+       [](NewtonColumn& c) {
+         specs(c);
+         KDXR_KDXRC4.r(6) = 0.006, KDXR_KDXRC4.r(2) = 1.8;
+       }},
+      {"DistillateAndRefluxRatioBothPhases", 1,
+       [](NewtonColumn& c) {
+         c.ktop = 2;
+         specs(c);
+         KDXR_KDXRC4.r(6) = 0.006, KDXR_KDXRC4.r(2) = 1.8;
+       }},
+      {"RefluxRatioTotalCondenser", 0,
+       [](NewtonColumn& c) {
+         c.ktop = 0;
+         specs(c);
+         KDXR_KDXRC4.r(6) = 0.006, KDXR_KDXRC4.r(2) = 1.8;
+       }},
+      {"MassRefluxVolumeBoilupRatio", 0,
+       [](NewtonColumn&) {
+         KDXR_RDREA9.i(4) = 1, KDXR_RDR3X6.i(9) = 1, KDXR_RDIBAS.i(3) = 1, KDXR_RDRBAS.r(5) = 0.9;
+         KDXR_RDREA9.i(5) = 1, KDXR_RDR3X6.i(10) = 1, KDXR_RDIBAS.i(11) = 2, KDXR_RDRBAS.r(13) = 1.4;
+       }},
+      {"BottomsBoilupRateTopTemperature", 2,
+       [](NewtonColumn& c) {
+         KDXR_RDREA9.i(2) = 1, KDXR_RDR3X6.i(7) = 1, KDXR_KDXRC4.r(7) = 0.01;
+         KDXR_RDREA9.i(6) = 1, KDXR_RDR3X6.i(11) = 1, KDXR_KDXRC4.r(5) = 0.012;
+         KDXR_RDREA9.i(18) = 1, KDXR_KDXRC4.r(10) = 350.0;
+         c.ktop = 1;
+       }},
+      {"SideDrawFlowsMoleAndMassDistillateFractionMass", 0,
+       [](NewtonColumn& c) {
+         c.ktop = 2;
+         c.lsd = {0, 0, 1, 0, -1}, c.vsd = {-1, 0, 0, 1, 0};
+         KDXR_RDIBAS.i(9) = 1, KDXR_RDRBAS.r(9) = 0.4;
+       }},
+  };
+  return t;
+}
+
+class EqColumn {
+ public:
+  NewtonColumn c;
+  props::Mixture mix;
+  cmb::Shape sh;
+  cmb::Lists ls;
+  std::vector<cmb::Item> vars, eqns;
+  Int nc = 0, n = 0, nfs = 0;
+  std::vector<Real> T, TV, P, Lt, Vt, Ls, Vs, S, fL, fV, Q, Hf, l, v, s, x, y, Ff, K, KV, hL, hV, hS, X;
+  std::vector<Int> opt, ids, lbasis, vbasis;
+  std::vector<Real> lrate, vrate;
+  cmb::EqState st;
+  // The local model's parameters.
+  Int local = 0;
+  std::vector<Real> A, B, AV, BV, Tref, aL, bL, aV, bV, w, Kb, KbV, alpha, alphaV, ga, gc, gb, gam, gamV;
+  cmb::LocalModel lm;
+
+  void local_model(Int code) {
+    const size_t N = size_t(n), C = size_t(nc);
+    local = code;
+    for (auto* a : {&A, &B, &AV, &BV, &Tref, &aL, &bL, &aV, &bV, &Kb, &KbV}) a->assign(N, 0.0);
+    for (auto* a : {&alpha, &alphaV, &ga, &gc, &gb, &gam, &gamV}) a->assign(C * N, 1.0);
+    w.assign(C, 1.0);
+    for (Int j = 1; j <= n; ++j) {
+      const size_t q = size_t(j - 1);
+      Tref[q] = T[q] + 2.0, A[q] = 0.05 * Real(j), B[q] = -3500.0, AV[q] = 0.04 * Real(j), BV[q] = -3300.0;
+      aL[q] = -3.0e7, bL[q] = 4.0e4, aV[q] = -2.0e5, bV[q] = 50.0;
+      for (Int i = 1; i <= nc; ++i) {
+        alpha[at(i, j)] = 2.2 * std::pow(0.45, Real(i - 1)), alphaV[at(i, j)] = 2.0 * std::pow(0.5, Real(i - 1));
+        ga[at(i, j)] = 0.6 - 0.4 * Real(i - 1), gc[at(i, j)] = 0.1 * Real(i), gb[at(i, j)] = 120.0 - 70.0 * Real(i);
+      }
+    }
+    for (Int i = 1; i <= nc; ++i) w[size_t(i - 1)] = 1.0 + 0.2 * Real(i);
+    auto vec = [](std::vector<Real>& a) { return RVec(a.data(), Int(a.size())); };
+    auto mat = [&](std::vector<Real>& a) { return RMat(a.data(), nc, n); };
+    lm.A = vec(A), lm.B = vec(B), lm.AV = vec(AV), lm.BV = vec(BV), lm.Tref = vec(Tref), lm.aL = vec(aL);
+    lm.bL = vec(bL), lm.aV = vec(aV), lm.bV = vec(bV), lm.w = vec(w), lm.Kb = vec(Kb), lm.KbV = vec(KbV);
+    lm.alpha = mat(alpha), lm.alphaV = mat(alphaV), lm.ga = mat(ga), lm.gc = mat(gc), lm.gb = mat(gb);
+    lm.gamma = mat(gam), lm.gammaV = mat(gamV);
+    lm.code = code;
+  }
+  Int properties(cmb::StageDerivs* d) {
+    if (local) return cmb::local_properties(sh, IVec(ids.data(), nc), lm, st, d);
+    return cmb::stage_properties(sh, IVec(opt.data(), Int(opt.size())), IVec(ids.data(), nc), st, d);
+  }
+
+  bool build(const Method& m, const Case& cs, std::string& err) {
+    NewtonColumn::clear_records();
+    DU_RDREA4.clear();
+    if (props::load(m.comps, m.name, mix, err) != props::kOk || props::publish(mix) != props::kOk) return false;
+    cs.set(c);
+    c.rigorous = m.local == 0;
+    c.dim();
+    KDXR_RDREA6.i(2) = cs.tr;
+    DU_RDREA4.r(3) = 0.01, DU_RDREA4.r(4) = 1.0e7, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(10) = 0.004;
+    KDXR_KDXRC4.r(1) = 0.3;
+    sh = cmb::Shape::read();
+    ls = c.lists();
+    Order o;
+    cmb::Layout lay(sh, ls);
+    lay.variables(o);
+    lay.equations(o);
+    vars = o.vars, eqns = o.eqns;
+    nc = c.nc, n = c.nstg;
+    for (Int j = 1; j <= n; ++j) nfs += (c.excl[size_t(j - 1)] & 1) ? 0 : 1;
+    profiles(m);
+    if (m.local) local_model(m.local);
+    return true;
+  }
+
+  cmb::Layout layout() const { return cmb::Layout(sh, ls); }
+
+  // Profiles of a working column: temperatures rising down the column, flows of a few mol/s.
+  void profiles(const Method& m) {
+    const size_t N = size_t(n), C = size_t(nc);
+    for (auto* a : {&T, &TV, &P, &Lt, &Vt, &Ls, &Vs, &S, &fL, &fV, &Q, &Hf, &hL, &hV, &hS}) a->assign(N, 0.0);
+    for (auto* a : {&l, &v, &x, &y, &K, &KV}) a->assign(C * N, 0.0);
+    s.assign(size_t(std::max<Int>(c.nsolid, 1)) * N, 0.0);
+    Ff.assign(size_t(c.nc + c.nsolid) * size_t(std::max<Int>(nfs, 1)), 0.0);
+    opt.assign(6 * N, 0);
+    lrate.assign(N, 0.002), vrate.assign(N, 0.05), lbasis.assign(N, 0), vbasis.assign(N, 1);
+    ids.resize(C);
+    for (Int i = 1; i <= nc; ++i) ids[size_t(i - 1)] = i;
+    for (Int j = 1; j <= n; ++j) {
+      const Real w = n > 1 ? Real(j - 1) / Real(n - 1) : 0.0;
+      T[size_t(j - 1)] = m.t1 + w * (m.tn - m.t1);
+      TV[size_t(j - 1)] = T[size_t(j - 1)] + 1.5;
+      P[size_t(j - 1)] = m.p;
+      fL[size_t(j - 1)] = 1.0 + 0.05 * Real(j % 3);
+      fV[size_t(j - 1)] = 1.0 + 0.03 * Real(j % 2);
+      Q[size_t(j - 1)] = 1.0e4 * Real(j);
+      Hf[size_t(j - 1)] = -2.0e5 * Real(j);
+      for (Int i = 1; i <= nc; ++i) {
+        const Int code = c.code[size_t(i - 1)];
+        const Real light = std::pow(0.5, Real(i - 1));
+        l[at(i, j)] = code > 0 ? 0.0 : 0.004 * (1.0 + w) * (1.0 - 0.6 * light * (1 - w)) + 0.0003 * Real(i);
+        v[at(i, j)] = code < 0 ? 0.0 : 0.003 * light * (1.5 - w) + 0.0002 * Real(i);
+      }
+    }
+    for (size_t k = 0; k < Ff.size(); ++k) Ff[k] = 0.001 * Real(1 + k % 4);
+    X.assign(vars.size(), 0.0);
+    st = view();
+    // Totals of the flow form: a little off the component sums, as between Newton steps.
+    for (Int j = 1; j <= n; ++j) {
+      Real a = 0, b = 0;
+      for (Int i = 1; i <= nc; ++i) a += l[at(i, j)], b += v[at(i, j)];
+      Lt[size_t(j - 1)] = sh.kform >= 2 ? 1.02 * a : a;
+      Vt[size_t(j - 1)] = sh.kform >= 2 ? 0.97 * b : b;
+    }
+    pack();
+  }
+
+  size_t at(Int i, Int j) const { return size_t((j - 1) * nc + (i - 1)); }
+  cmb::EqState view() {
+    cmb::EqState e;
+    auto vec = [](std::vector<Real>& a) { return RVec(a.data(), Int(a.size())); };
+    auto mat = [](std::vector<Real>& a, Int r, Int cc) { return RMat(a.data(), r, cc); };
+    e.T = vec(T), e.TV = vec(TV), e.P = vec(P), e.Lt = vec(Lt), e.Vt = vec(Vt), e.Ls = vec(Ls), e.Vs = vec(Vs);
+    e.S = vec(S), e.fL = vec(fL), e.fV = vec(fV), e.Q = vec(Q), e.Hf = vec(Hf);
+    e.l = mat(l, nc, n), e.v = mat(v, nc, n), e.x = mat(x, nc, n), e.y = mat(y, nc, n), e.K = mat(K, nc, n);
+    e.KV = mat(KV, nc, n), e.s = mat(s, std::max<Int>(c.nsolid, 1), n);
+    e.Ff = mat(Ff, c.nc + c.nsolid, std::max<Int>(nfs, 1));
+    e.hL = vec(hL), e.hV = vec(hV), e.hS = vec(hS);
+    e.X = vec(X);
+    e.lrate = vec(lrate), e.vrate = vec(vrate);
+    e.lbasis = IVec(lbasis.data(), n), e.vbasis = IVec(vbasis.data(), n);
+    return e;
+  }
+
+  // The unknowns as the packing writes them, and back.
+  Real to_x(Real f) const { return KDXR_RDREA6.i(2) == 1 ? std::sqrt(f) : KDXR_RDREA6.i(2) == 2 ? std::log(f) : f; }
+  Real from_x(Real u) const { return KDXR_RDREA6.i(2) == 1 ? u * u : KDXR_RDREA6.i(2) == 2 ? std::exp(u) : u; }
+  void pack() { walk(true); }
+  void unpack() {
+    walk(false);
+    if (sh.kform < 2)
+      for (Int j = 1; j <= n; ++j) {
+        Real a = 0, b = 0;
+        for (Int i = 1; i <= nc; ++i) a += l[at(i, j)], b += v[at(i, j)];
+        Lt[size_t(j - 1)] = a, Vt[size_t(j - 1)] = b;
+      }
+  }
+  void walk(bool in) {
+    using cmb::K;
+    const Real sf = DU_RDREA4.r(3), shs = DU_RDREA4.r(4), stf = DU_RDREA4.r(5);
+    for (size_t k = 0; k < vars.size(); ++k) {
+      const cmb::Item& it = vars[k];
+      const size_t j = size_t(it.s - 1);
+      Real* flow = nullptr;
+      Real scale = 1.0;
+      switch (it.kind) {
+        case K::CLIQ: flow = &l[at(it.a, it.s)]; break;
+        case K::CVAP: flow = &v[at(it.a, it.s)]; break;
+        case K::TLIQ: flow = &Lt[j]; break;
+        case K::TVAP: flow = &Vt[j]; break;
+        case K::TEMP: scale = 1 / stf; break;
+        case K::TEMPV: scale = 1 / stf; break;
+        case K::DUTY: scale = sf * shs; break;
+        default: break;
+      }
+      Real* plain = nullptr;
+      if (it.kind == K::TEMP) plain = &T[j];
+      if (it.kind == K::TEMPV) plain = &TV[j];
+      if (it.kind == K::LSDR) plain = &fL[j];
+      if (it.kind == K::VSDR) plain = &fV[j];
+      if (it.kind == K::DUTY) plain = &Q[j];
+      if (flow) {
+        if (in)
+          X[k] = to_x(*flow);
+        else
+          *flow = from_x(X[k]);
+      } else if (plain) {
+        if (in)
+          X[k] = *plain / scale;
+        else
+          *plain = X[k] * scale;
+      }
+    }
+  }
+
+  Int residual(std::vector<Real>& f) {
+    unpack();
+    const Int s0 = properties(nullptr);
+    if (s0 != 0) return s0;
+    f.assign(eqns.size(), 0.0);
+    const cmb::Layout lay = layout();
+    return cmb::residuals(lay, sh, ls, st, RVec(f.data(), Int(f.size()))).status;
+  }
+};
+
+}  // namespace kdx::test

@@ -1,0 +1,124 @@
+// The residual, pattern, Jacobian and order services reached through the request dispatcher: the
+// column laid out in work areas and input vectors, every array found through the records, the
+// same rows and values as the equation walk gives on the column's own arrays.
+#include <string>
+#include <vector>
+
+#include "engine/du/records.h"
+#include "src/newton2p/equations.h"
+#include "src/newton2p/newton2p.h"
+#include "tests/unit/newton2p/eqcolumn.h"
+
+namespace kdx::test {
+namespace {
+
+// The column's arrays copied into an integer and a real work area and the two input vectors, their
+// positions into the record words the dispatcher reads.
+struct Areas {
+  std::vector<Int> iw{0}, iv;
+  std::vector<Real> rw{0.0}, rv;
+  template <class T>
+  static Int put(std::vector<T>& area, const std::vector<T>& v) {
+    const Int at = static_cast<Int>(area.size()) + 1;
+    area.insert(area.end(), v.begin(), v.end());
+    return v.empty() ? 0 : at;
+  }
+  void place(EqColumn& e) {
+    NewtonColumn& c = e.c;
+    iv = c.iv, rv = c.rv;
+    KDXR_RDREAC.i(12) = put(iw, c.rxset), KDXR_RDREAC.i(30) = put(iw, c.code);
+    UU_KDXC15.i(1) = put(iw, c.fs1), UU_KDXC15.i(2) = put(iw, c.fs2), KDXR_RDWORK.i(87) = put(iw, c.fflash);
+    KDXR_RDWORK.i(6) = put(iw, c.excl), KDXR_RDWORK.i(95) = put(iw, c.hbal);
+    KDXR_RDREAC.i(31) = put(iw, c.ffcount), KDXR_RDREAC.i(32) = put(iw, c.ffcode);
+    KDXR_RDIBAS.i(5) = put(iw, e.lbasis), KDXR_RDIBAS.i(6) = put(iw, e.vbasis);
+    KDXR_RDINDX.i(48) = put(iv, c.duty), KDXR_RDINDX.i(49) = put(iv, c.lsd), KDXR_RDINDX.i(50) = put(iv, c.vsd);
+    KDXR_RDINDX.i(7) = put(iv, c.complist), KDXR_RDINDX.i(51) = put(iv, c.effcount);
+    KDXR_RDINDX.i(52) = put(iv, c.effflag), KDXR_RDINDX.i(20) = put(iv, e.opt);
+    KDXR_RDINDX.i(8) = put(rv, e.T), KDXR_RDINDX.i(91) = put(rv, e.TV), KDXR_RDINDX.i(9) = put(rv, e.P);
+    KDXR_RDINDX.i(10) = put(rv, e.Lt), KDXR_RDINDX.i(11) = put(rv, e.Vt), KDXR_RDINDX.i(12) = put(rv, e.Q);
+    KDXR_RDINDX.i(13) = put(rv, e.x), KDXR_RDINDX.i(16) = put(rv, e.y);
+    KDXR_RDSLV2.i(29) = put(rw, e.Ls), KDXR_RDSLV2.i(30) = put(rw, e.Vs), KDXR_RDWORK.i(86) = put(rw, e.fL);
+    KDXR_WUDL03.i(52) = put(rw, e.fV), KDXR_RDWORK.i(2) = put(rw, e.Hf), KDXR_WUDL03.i(15) = put(rw, e.l);
+    KDXR_WUDL03.i(16) = put(rw, e.v), KDXR_WUDL03.i(20) = put(rw, e.K), KDXR_WUDL03.i(94) = put(rw, e.KV);
+    KDXR_RDSLV2.i(4) = put(rw, e.hL), KDXR_RDSLV2.i(7) = put(rw, e.hV), KDXR_RDSLV2.i(10) = put(rw, e.hS);
+    KDXR_RDWORK.i(3) = put(rw, e.Ff), KDXR_RDIBAS.i(7) = put(rw, e.lrate), KDXR_RDIBAS.i(8) = put(rw, e.vrate);
+  }
+  Int call(Int code, std::vector<Real>& x, std::vector<Real>& f, std::vector<Int>& irow, std::vector<Int>& jcol,
+           std::vector<Int>& order, std::vector<Real>& jac) {
+    Int nvar = static_cast<Int>(x.size()), neqn = static_cast<Int>(f.size()), nnz = static_cast<Int>(jac.size());
+    Int status = 0, idum = 0;
+    Real rdum = 0.0;
+    Word w{};
+    CMBSET(nvar, x.data(), &rdum, &rdum, &rdum, &w, neqn, f.data(), &w, nnz, irow.data(), jcol.data(), order.data(),
+           jac.data(), &idum, &idum, &rdum, iv.data(), rv.data(), iw.data(), rw.data(), &w, &w, &w, &w, code, status,
+           &w, &w);
+    return status;
+  }
+};
+
+struct DispatchCase {
+  std::string label;
+  size_t method, config;
+};
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.label; }
+
+struct EquationServices : ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(EquationServices, DispatcherRequestsGiveTheWalksRowsAndValues) {
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(methods()[GetParam().method], cases()[GetParam().config], err)) << err;
+  // The walk on the column's own arrays.
+  const cmb::Layout lay = e.layout();
+  const Int nnz = UU_RDREA2.i(2), neqn = KDXR_RDEXT1.i(2);
+  std::vector<Real> f0;
+  ASSERT_EQ(e.residual(f0), 0);
+  cmb::StageDerivs d;
+  ASSERT_EQ(e.properties(&d), 0);
+  std::vector<Int> irow0(static_cast<size_t>(nnz)), jcol0(irow0.size()), order0(static_cast<size_t>(neqn));
+  std::vector<Real> jac0(irow0.size());
+  ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow0.data(), nnz), IVec(jcol0.data(), nnz)).status, 0);
+  ASSERT_EQ(cmb::jacobian(lay, e.sh, e.ls, e.st, d, RVec(jac0.data(), nnz)).status, 0);
+  cmb::order_marks(lay, IVec(order0.data(), neqn));
+
+  // The same column through the dispatcher.
+  Areas a;
+  a.place(e);
+  std::vector<Real> x = e.X, f(static_cast<size_t>(neqn), -1.0), jac(static_cast<size_t>(nnz), -1.0);
+  std::vector<Int> irow(irow0.size(), -1), jcol(irow0.size(), -1), order(order0.size(), 0);
+  EXPECT_EQ(a.call(3, x, f, irow, jcol, order, jac), 0);
+  EXPECT_EQ(irow, irow0);
+  EXPECT_EQ(jcol, jcol0);
+  EXPECT_EQ(a.call(5, x, f, irow, jcol, order, jac), 0);
+  for (size_t k = 0; k < f.size(); ++k) EXPECT_NEAR(f[k], f0[k], 1e-12 * (1 + std::abs(f0[k]))) << "row " << k + 1;
+  EXPECT_EQ(a.call(6, x, f, irow, jcol, order, jac), 0);
+  for (size_t k = 0; k < jac.size(); ++k)
+    EXPECT_NEAR(jac[k], jac0[k], 1e-12 * (1 + std::abs(jac0[k]))) << "entry " << k + 1;
+  EXPECT_EQ(KDXR_RDREA8.i(1), nnz);
+  EXPECT_EQ(a.call(7, x, f, irow, jcol, order, jac), 0);
+  EXPECT_EQ(order, order0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispatcher, EquationServices,
+                         ::testing::Values(DispatchCase{"IdealDistillateAndRefluxRatio", 0, 13},
+                                           DispatchCase{"NrtlVapourTemperatures", 1, 8},
+                                           DispatchCase{"IdealSideDrawFlows", 0, 18}),
+                         [](const auto& info) { return info.param.label; });
+
+// A property failure is a failed residual request: a stage far above every component's range
+// leaves the property system's negative status, not a residual built on fallback values.
+TEST(EquationServicesFailure, PropertyFailureFailsTheResidualRequest) {
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(methods()[0], cases()[0], err)) << err;
+  e.T[2] = 1.0e5;
+  Areas a;
+  a.place(e);
+  std::vector<Real> x = e.X, f(static_cast<size_t>(KDXR_RDEXT1.i(2)), 0.0), jac(1);
+  std::vector<Int> irow(1), jcol(1), order(1);
+  // The temperature unknown carries the failing temperature into the state.
+  EXPECT_LT(a.call(5, x, f, irow, jcol, order, jac), 0);
+}
+
+}  // namespace
+}  // namespace kdx::test
