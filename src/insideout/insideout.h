@@ -62,6 +62,47 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
            Int& fail, RVec a45, const Int& mlcount, RMat p2, IMat ginv, Word* dstore);
 void CSTFLG(const Int& nstg, const Int& ncomp, RVec wl, RVec wv, RVec ftot, IVec order, IVec split);
 
+// Absorber form: one component balance with the stage stripping factors (CMBAL's first 46
+// arguments; S is argument 16), and the energy balance that moves the stage temperatures with
+// the flows fixed (42 arguments; S out as argument 33, LNS 34, the clamp flag 35, the inside
+// tolerance 37, the coolant tables 38-42).
+void CMBABS(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids,
+            RMat feed, IVec nofeed, IVec order, IVec split, RMat alpha, IVec ldraw, IVec vdraw, RVec rl,
+            RVec rv, RVec s, RVec a17, RVec kb, RMat l, RMat v, RMat x, RMat y, RMat alpha0, RMat p1, RVec f,
+            RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b, RVec tstar,
+            RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RVec t, RVec a42, const Int& strict, Int& fail,
+            RVec a45, const Int& mlcount);
+void EMBABS(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec a5, RMat a6, IVec nofeed, RVec a8,
+            RVec hf, RVec q, RVec wl, RVec wv, IVec ldraw, IVec vdraw, RVec kb, RVec a, RVec b, RVec tstar,
+            RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec a29,
+            RVec a30, RVec s17, RVec a32, RVec s, RVec lns, Int& clamp, RVec work, const Real& tolil, IVec kc,
+            RVec tc, RVec cpc, RVec ua, RVec fc);
+// SUM-RATES inside loop: component balance (38 arguments; returns 0, or -1 when a total flow
+// fell below the floor and the profile was left unfinished), energy residuals (43), duties of
+// the stages whose balance is no equation (EMBALQ's first 32), and the quasi-Newton step (26).
+Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec ids, RMat feed, IVec nofeed,
+           RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y,
+           RVec a19, RVec a20, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar, RVec a27, RVec t,
+           RVec xr, const Int& search, RVec a, RVec b, RVec s0, RVec a34, IVec lbasis, IVec vbasis, RVec lrate,
+           RVec vrate);
+void EMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec f, RMat feed, IVec nofeed, RVec a8,
+            RVec hf, RVec q, RVec wl, RVec wv, IVec a13, IVec a14, RVec kb, RVec a, RVec b, RVec tstar, RVec cl,
+            RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec r, IVec eqn,
+            Int& count, const Int& a33, RVec xr, IVec kc, RVec tc, RVec fc1, RVec ua, RVec fc2, RMat h0, RMat dh0,
+            RVec dhl, RVec dhv);
+void HBALQ(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec a5, RMat a6, IVec nofeed, RVec a8,
+           RVec hf, RVec q, RVec wl, RVec wv, IVec fl, IVec fv, RVec a15, RVec a16, RVec a17, RVec tstar, RVec cl,
+           RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec a30,
+           IVec eqn, RVec xr);
+void AQSTEP(const Int& first, const Int& update, const Int& bounded, const Int& n, RVec xv, RVec s, RVec r, RVec rp,
+            RVec h, Real& rms, RVec work, const Int& given, Real& prev, Int& cutting, Int& cuts, const Int& iter,
+            const Int& end_iter, const Int& nstg, RVec blo, RVec bhi, const Real& ftot, Int& status, const Real& rdv,
+            const Int& ns, const Real& rmin, const Real& uref);
+// Ideal-gas enthalpy of two compositions at one temperature (16 arguments): mixture value and
+// slope of the first, sums over the second, component values and slopes in the work vectors.
+void IDLGH(const Real& t, RVec first, RVec second, const Int& ncomp, IVec ids, const Int& kw1, const Int& kw2,
+           const Int& mode, Real& h1, Real& h2, Real& dh1, Real& dh2, Word* a13, RVec hc, RVec dhc, Int& status);
+
 // Tridiagonal component balance in the vapour flows (Newton driver, initial profiles).
 void CLTRID(const Int& nstg, const Int& ncomp, const Int& ldf, RMat f, IVec ids, RMat k, RVec lt, RVec vt,
             IVec lcode, RVec uw, RVec rl, IVec vcode, RVec ww, RVec rv, RMat l, RMat v, RMat x, RMat y,

@@ -80,7 +80,7 @@ struct Driver {
   RMat weight, alpha, cgam, dgam, alphag, xgam;
   IMat ginv;
   // Driver scratch.
-  RVec srel, lnsrel, lref, vref, tv, dstage, dstage2, dstage3, kbv, av, bv, dnc, dnc2, dnc3, coolr, zero_stage;
+  RVec igwork, srel, lnsrel, lref, vref, tv, dstage, dstage2, dstage3, kbv, av, bv, dnc, dnc2, dnc3, coolr, zero_stage;
   RMat lc, vc, phv, dmat, fit38;
   IVec order, split, pos, izero, lcode, vcode, uidx, dcount;
   IMat lgsrc;
@@ -88,6 +88,7 @@ struct Driver {
   // Loop state.
   Real e = 1.0, eps = 1.0, m = 0.0, tau = 0.0, phi = 1.0, tol = 0.0, dstol = 0.0;
   Int s_open = 1, outcome = 0, floorflag = 0, bound = 0, stepb = 0, k = 0, ilsum = 0, dried = 0, bounded_iters = 0;
+  Int hfit = 1;
   Int selected = 0;
   RVec oabs, owork;
   IVec oflags;
@@ -196,7 +197,7 @@ void history_middle(const Driver& d) {
 
 void refit_initial(Driver& d) {
   Word* eff = &UU_KDXEFF(1);
-  const Int hfit = 1;
+  const Int hfit = d.hfit;
   OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
          d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
          d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, d.dnc, d.dnc2, d.dnc3,
@@ -223,7 +224,28 @@ void udlrin(Driver& d, bool pack, bool unpack, bool diff) {
          d.lmin, d.vmin, d.lmax, d.pos);
 }
 
+// The absorber's stripping factors are the stage factors themselves (its base factor stays 1):
+// they travel in S, which the inside vector packs as ln S.
+void absorber_energy_balance(Driver& d) {
+  d.floorflag = 0;
+  EMBABS(d.n, d.nc, d.nfcol, d.ids, d.f, d.feed, d.nofeed, d.ftot, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb,
+         d.a, d.b, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.l, d.v, d.tv, d.dstage, d.s, d.lref,
+         d.s, d.lns, d.floorflag, d.igwork, d.tau, d.uidx, d.coolr, d.coolr, d.coolr, d.coolr);
+}
+
+// Initialisation passes of an absorber before its energy balance takes over: factors from the
+// base-K model at the current temperatures.
+void absorber_factors(Driver& d) {
+  FWATER(d.n, d.ldraw, d.vdraw, d.l, d.v, d.wl, d.wv, d.rl, d.rv, d.dstage, d.s, d.kb, d.t, d.tref, d.a, d.b);
+  for (Int j = 1; j <= d.n; ++j)
+    if (d.s(j) > 0.0) d.lns(j) = std::log(d.s(j));
+}
+
 void energy_balance(Driver& d) {
+  if (d.absorber) {
+    absorber_energy_balance(d);
+    return;
+  }
   d.floorflag = 0;
   EMBAL(d.n, d.nc, d.nfcol, d.ids, d.f, d.feed, d.nofeed, d.ftot, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb,
         d.a, d.b, d.kbv, d.av, d.bv, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.tv, d.dstage, d.l, d.v,
@@ -236,6 +258,12 @@ void energy_balance(Driver& d) {
 void component_balance(Driver& d) {
   const Int p = d.nc * d.n, strict = d.dsmode ? -1 : 0;
   RMat used = d.logm ? d.alpha : d.alphag;
+  if (d.absorber) {
+    CMBABS(d.n, d.nc, p, d.nfcol, d.tau, d.ids, d.feed, d.nofeed, d.order, d.split, used, d.ldraw, d.vdraw, d.rl,
+           d.rv, d.s, d.srel, d.kb, d.lc, d.vc, d.x, d.y, d.alpha, d.cgam, d.f, d.l, d.v, d.wl, d.wv, d.ftot, d.uf,
+           d.q, d.a, d.b, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.t, d.dstage, strict, d.outcome, d.dstage2, d.k);
+    return;
+  }
   CMBAL(d.n, d.nc, p, d.nfcol, d.tau, d.ids, d.feed, d.nofeed, d.order, d.split, used, d.ldraw, d.vdraw, d.rl,
         d.rv, d.srel, d.s, d.kb, d.lc, d.vc, d.x, d.y, d.alpha, d.cgam, d.f, d.l, d.v, d.wl, d.wv, d.ftot, d.uf, d.q,
         d.a, d.b, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.t, d.dstage, strict, d.outcome, d.dstage2, d.k, d.dgam,
@@ -295,7 +323,7 @@ void volatility_order(Driver& d) {
 
 bool carve_scratch(Driver& d, insideout::Scratch& sc) {
   const Int n = d.n, nc = d.nc, ns = n + 1;
-  const Int need = 20 * ns + 6 * nc * ns + 8 * (nc + 2);
+  const Int need = 20 * ns + 6 * nc * ns + 10 * (nc + 2);
   if (!sc.fits(need + 64)) return false;
   auto rv = [&](Int len) { return sc.take(len); };
   auto iv = [&](Int len) { return ivec(sc.take_words(len), len); };
@@ -303,7 +331,7 @@ bool carve_scratch(Driver& d, insideout::Scratch& sc) {
   d.srel = rv(ns), d.lnsrel = rv(ns), d.lref = rv(ns), d.vref = rv(ns), d.tv = rv(ns);
   d.dstage = rv(ns), d.dstage2 = rv(ns), d.dstage3 = rv(ns), d.kbv = rv(ns), d.av = rv(ns), d.bv = rv(ns);
   d.coolr = rv(ns), d.zero_stage = rv(ns);
-  d.dnc = rv(nc + 2), d.dnc2 = rv(nc + 2), d.dnc3 = rv(nc + 2);
+  d.dnc = rv(nc + 2), d.dnc2 = rv(nc + 2), d.dnc3 = rv(nc + 2), d.igwork = rv(2 * (nc + 2));
   d.lc = rm(nc, n), d.vc = rm(nc, n), d.phv = rm(nc, n), d.dmat = rm(nc, n), d.fit38 = rm(nc, n);
   d.lgsrc = IMat(iv(nc * n).data(), nc, n);
   d.order = iv(nc + 2), d.split = iv(nc + 2), d.izero = iv(nc + 2);
@@ -358,32 +386,40 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
     }
   }
   repeat = UU_KDXRC2.i(24) == 2 && !d.absorber && d.cold;
+  d.hfit = d.absorber && d.cold ? 0 : 1;
 }
 
 // ---- initialisation passes -----------------------------------------------------------------
 
-void initialisation(Driver& d, bool repeat, Int pl) {
+void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
   const Int cfg = UU_KDXRC1.i(3);
   Int i = 0;
   UU_KDXRC1.i(14) = -1;
   bool first = true;
   for (;;) {
-    if (first && (cfg == 1 || cfg == 2 || cfg == 4 || cfg == 6)) CSTFLG(d.n, d.nc, d.wl, d.wv, d.ftot, d.order, d.split);
+    if (first && !d.absorber && (cfg == 1 || cfg == 2 || cfg == 4 || cfg == 6))
+      CSTFLG(d.n, d.nc, d.wl, d.wv, d.ftot, d.order, d.split);
     first = false;
     refit_initial(d);
-    energy_balance(d);
+    if (d.absorber && i < p1) absorber_factors(d);
+    else energy_balance(d);
     if (d.floorflag < 0) {
       d.status() = -6;
       return;
     }
     udlrin(d, true, false, false);
     UU_KDXRC1.i(14) = 0;
+    if (d.absorber && i >= pl) return;
     component_balance(d);
     if (d.outcome == 2 || d.failed()) {
       if (!d.failed()) d.status() = -6;
       return;
     }
     basis_conversion(d);
+    if (d.absorber) {
+      if (++i >= p1) d.hfit = 1;
+      continue;
+    }
     if (!repeat) return;
     ++i;
     if (i > pl) return;
@@ -931,7 +967,7 @@ void run(Driver& d) {
   Int p1 = 1, pl = 1;
   start(d, repeat, p1, pl);
   volatility_order(d);
-  initialisation(d, repeat, pl);
+  initialisation(d, repeat, p1, pl);
   if (d.failed()) return;
   between_phases(d);
   while (!d.failed() && outside_iteration(d) == Next::Again) {
@@ -969,10 +1005,6 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   IVec iv(intv, 2500);
   d.nva = active_count(iv, 2217, 2236);
   d.nda = active_count(iv, 2192, 2205);
-  if (d.absorber) {
-    UU_KDXRC1.i(7) = not_built("UDL03", "ABSORBER MODE OF THE INSIDE-OUT DRIVER");
-    return;
-  }
   if (UU_KDXC17.i(1) >= 1 && UU_KDXC17.i(1) < DMS_GLOBAL.i(8) * -1) {
     UU_KDXRC1.i(7) = not_built("UDL03", "THERMOSYPHON REBOILER OF THE INSIDE-OUT DRIVER");
     return;
