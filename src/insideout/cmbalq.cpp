@@ -1,0 +1,256 @@
+// CMBALQ: component balance of the SUM-RATES inside loop. The stage component balances with the
+// current stripping factors and side-draw ratios, the free-water split of stage 1 under
+// subcooled reflux, total flows, base K-values, mole fractions, product and side-draw rates and
+// the base-K temperatures; on request a search on the base stripping factor SB so that a
+// product-rate (or side-draw-rate) specification is met.
+//
+// In:  the 38 arguments of the SUM-RATES driver's call (19, 20, 27 and 34 not read): NSTG, NCOMP,
+//      the feed matrix with its no-feed flags, alpha, the draw flags, RL, RV, S, the component
+//      feed totals, T*, A, B, the search flag (30) and the side-draw basis codes and rates
+//      (35-38); KDXR_KDXRC4 words 1, 6, 7, KDXR_RDIBAS 1, 2, KDXR_RDRBAS 1-4, KDXR_KDXRC5 word 4,
+//      UU_KDXRC1 words 2 and 4, the free-water words of UU_KDXC11/12/13, UU_KDXRC7 word 50 and
+//      DU_KHPFLG word 1 (base K from the liquid).
+// Out: l, v, x, y, L, V, WL, WV, Kb, T (base-K temperatures), XR (stage-1 liquid before the free-
+//      water split), S (scaled by the search), UU_KDXC11 words 13-15; KDXR_KDXRC6 words 1, 2.
+// Status (returned): 0; -1 when a total flow fell below the floor: the profile is then left
+//      unfinished (fractions, draws and temperatures as they were) and the caller must not use it.
+// Kept state: none; the search lives within one call.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
+#include "engine/props/pputl.h"
+#include "engine/uu/uu.h"
+#include "src/insideout/insideout.h"
+#include "src/insideout/simple.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+
+namespace kdx {
+
+namespace {
+
+constexpr Int kSearchSteps = 20;
+
+struct Ctx {
+  Int n = 0, nc = 0;
+  IVec ids, fl, fv;
+  RMat alpha, l, v, x, y;
+  RVec rl, rv, s, kb, lt, vt, wl, wv, xr;
+  bool liquid_top = false, split = false;
+  Real lt1 = 0;
+};
+
+Real avg(bool mass, Int nc, IVec ids, const Real* z) {
+  Int n = nc;
+  return mass ? PPUTL_AVEMW(&n, &ids(1), z) : PPUTL_AVEVL(&n, &ids(1), z);
+}
+
+// Step 5: stage-1 free water under subcooled reflux.
+void free_water_split(Ctx& c, RVec t, RVec tstar) {
+  const Int w = UU_KDXC13.i(1);
+  if (w < 1 || w > c.nc) return;
+  Real lnw = 0;
+  for (Int i = 1; i <= c.nc; ++i)
+    if (i != w) lnw += c.l(i, 1);
+  const Real lt1 = lnw + c.l(w, 1);
+  UU_KDXC11.r(13) = lt1;
+  c.lt1 = lt1;
+  c.split = true;
+  if (lt1 > 0.0)
+    for (Int i = 1; i <= c.nc; ++i) c.xr(i) = c.l(i, 1) / lt1;
+  const Real kw = std::exp(UU_KDXC11.r(1) + UU_KDXC11.r(2) * (1.0 / t(1) - 1.0 / tstar(1)));
+  const Real wt = UU_KDXC11.r(6) + UU_KDXC11.r(5) + c.l(w, 1) * c.rl(1);
+  // Water no more volatile than the liquid it is in dissolves whole: the formula's limit as
+  // KW falls to 1, where it would divide by zero (and turn negative below).
+  const Real wd = kw > 1.0 ? std::min(wt, lnw * c.rl(1) * (1.0 / kw) / (1.0 - 1.0 / kw)) : wt;
+  UU_KDXC11.r(14) = wt - wd;
+  UU_KDXC11.r(15) = lnw * c.rl(1) + wd;
+  for (Int i = 1; i <= c.nc; ++i)
+    if (i != w) c.l(i, 1) *= c.rl(1);
+  c.l(w, 1) = wd;
+}
+
+// Step 7: totals and base K-values; false when a total is below the floor.
+bool totals(Ctx& c) {
+  const Real floor = DMS_RGLOB.r(2), g50 = UU_KDXRC7.r(50);
+  const bool from_liquid = (g50 < DMS_RGLOB.r(1) && g50 > floor) || DU_KHPFLG.i(1) == 1;
+  bool ok = true;
+  for (Int j = 1; j <= c.n; ++j) {
+    Real sl = 0, sv = 0, sal = 0, sva = 0;
+    for (Int i = 1; i <= c.nc; ++i) {
+      sl += c.l(i, j);
+      sv += c.v(i, j);
+      sal += c.alpha(i, j) * c.l(i, j);
+      sva += c.v(i, j) / c.alpha(i, j);
+    }
+    c.lt(j) = sl;
+    c.vt(j) = sv;
+    c.kb(j) = from_liquid ? sl / std::max(sal, 1.0e-30) : sva / std::max(sv, 1.0e-30);
+    // An all-liquid top product leaves no vapour on stage 1 by design.
+    const bool no_vapour_by_design = j == 1 && c.liquid_top;
+    if (sl < floor || (sv < floor && !no_vapour_by_design)) ok = false;
+  }
+  return ok;
+}
+
+// Steps 8 to 10.
+void fractions_and_draws(Ctx& c) {
+  for (Int j = 1; j <= c.n; ++j)
+    for (Int i = 1; i <= c.nc; ++i) {
+      c.x(i, j) = c.l(i, j) / c.lt(j);
+      c.y(i, j) = c.vt(j) > 0.0 ? c.v(i, j) / c.vt(j) : c.y(i, j);
+    }
+  if (c.liquid_top) {
+    c.vt(1) = 0.0;
+    c.wv(1) = 0.0;
+  } else {
+    c.wv(1) = c.vt(1);
+  }
+  if (c.split) {
+    c.lt(1) = c.lt1;
+    c.wl(1) = (c.rl(1) - 1.0) * c.lt1;
+  } else {
+    c.wl(1) = (c.rl(1) - 1.0) * c.lt(1);
+    for (Int i = 1; i <= c.nc; ++i) c.xr(i) = c.x(i, 1);
+  }
+  const Int n = c.n;
+  c.wl(n) = c.lt(n);
+  if (n > 1) c.wv(n) = (c.rv(n) - 1.0) * c.vt(n);
+  for (Int j = 2; j <= n - 1; ++j) {
+    c.wl(j) = (c.rl(j) - 1.0) * c.lt(j);
+    c.wv(j) = (c.rv(j) - 1.0) * c.vt(j);
+  }
+}
+
+// Step 11: the search error in mole flow.
+Real search_error(const Ctx& c, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate) {
+  const Int n = c.n, nc = c.nc, cs = UU_KDXRC1.i(2);
+  const Real floor = DMS_RGLOB.r(2);
+  Real err = 0;
+  if (cs >= 7) {
+    const Real bt = c.lt(n);
+    const Int code = KDXR_RDIBAS.i(2);
+    if (code == 1) err = KDXR_RDRBAS.r(3) / avg(true, nc, c.ids, &c.x(1, n)) - bt;
+    else if (code == 2) err = KDXR_RDRBAS.r(4) / avg(false, nc, c.ids, &c.x(1, n)) - bt;
+    else err = KDXR_KDXRC4.r(7) - bt;
+  } else {
+    const Real d = c.wv(1) + c.wl(1);
+    const Int code = KDXR_RDIBAS.i(1);
+    auto dist_avg = [&](bool mass) {
+      const Real ay = avg(mass, nc, c.ids, &c.y(1, 1)), ax = avg(mass, nc, c.ids, &c.x(1, 1));
+      // Without a distillate the weights are undefined: the liquid's average stands in.
+      return d > 0.0 ? (c.wv(1) * ay + c.wl(1) * ax) / d : ax;
+    };
+    if (code == 1) err = KDXR_RDRBAS.r(1) / dist_avg(true) - d;
+    else if (code == 2) err = KDXR_RDRBAS.r(2) / dist_avg(false) - d;
+    else err = KDXR_KDXRC4.r(6) - d;
+  }
+  auto draw = [&](Int code, Real rate, const Real* z) {
+    if (code == 1) return rate / avg(true, nc, c.ids, z);
+    if (code == 2) return rate / avg(false, nc, c.ids, z);
+    return rate;
+  };
+  for (Int j = 2; j <= n - 1; ++j)
+    if (on(c.fl(j)) && lrate.size() >= j && lrate(j) >= floor) err = draw(lbasis(j), lrate(j), &c.x(1, j)) - c.wl(j);
+  for (Int j = 2; j <= n; ++j)
+    if (on(c.fv(j)) && vrate.size() >= j && vrate(j) >= floor) err = draw(vbasis(j), vrate(j), &c.y(1, j)) - c.wv(j);
+  return err;
+}
+
+// Step 14: the temperature at which the base-K model gives Kb, its tangent above 2 T*.
+void base_k_temperatures(const Ctx& c, RVec a, RVec b, RVec tstar, RVec t) {
+  for (Int j = 1; j <= c.n; ++j) {
+    if (b(j) == 0.0 || !(c.kb(j) > 0.0) || !(tstar(j) > 0.0)) continue;
+    const Real t2 = 2.0 * tstar(j), lk = std::log(c.kb(j));
+    if (c.kb(j) >= std::exp(a(j) - b(j) / t2)) t(j) = tstar(j) + (lk - a(j) + 0.5 * b(j) / t2) / (-b(j) / (t2 * t2));
+    else t(j) = 1.0 / (1.0 / tstar(j) + (lk - a(j)) / b(j));
+  }
+}
+
+void traces(const Ctx& c, RVec t) {
+  const Int lvl = ZMTH_KDXRC3.i(1);
+  if (lvl >= 6) {
+    insideout::vprint("CMBALQ", t, c.n, "T");
+    insideout::cprint("CMBALQ", "X", c.x);
+    insideout::cprint("CMBALQ", "Y", c.y);
+  }
+  if (lvl >= 10) {
+    insideout::cprint("CMBALQ", "LI", c.l);
+    insideout::cprint("CMBALQ", "VI", c.v);
+  }
+  if (lvl >= 9) {
+    insideout::vprint("CMBALQ", c.lt, c.n, "L");
+    insideout::vprint("CMBALQ", c.vt, c.n, "V");
+  }
+}
+
+}  // namespace
+
+Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec ids, RMat feed, IVec nofeed,
+           RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RVec,
+           RVec, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar, RVec, RVec t, RVec xr, const Int& search,
+           RVec a, RVec b, RVec s0, RVec, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate) {
+  const Int n = nstg;
+  Ctx c;
+  c.n = n, c.nc = ncomp, c.ids = ids, c.fl = fl, c.fv = fv, c.alpha = alpha, c.l = l, c.v = v, c.x = x, c.y = y;
+  c.rl = rl, c.rv = rv, c.s = s, c.kb = kb, c.lt = lt, c.vt = vt, c.wl = wl, c.wv = wv, c.xr = xr;
+  // Step 1.
+  KDXR_KDXRC6.r(1) = 1.0;
+  KDXR_KDXRC6.i(2) = 0;
+  if (n < 1) return 0;
+  c.liquid_top = KDXR_KDXRC4.r(1) < DMS_RGLOB.r(2);
+  const Real s1 = s(1);
+  if (c.liquid_top) s(1) = 0.0;
+  // Step 2.
+  Int state = 0;
+  Real lnsb = 0.0, params[6] = {-11.513, 11.513, 1.0e-5, 1.0e-5, 0.5, 0.0};
+  if (on(search) && UU_KDXRC1.i(2) <= 12) {
+    for (Int j = 1; j <= n; ++j) s0(j) = s(j);
+    state = 1;
+  }
+  insideout::Scratch sc(DMS_PLEX);
+  if (!sc.fits(4 * n)) return -1;
+  RVec cap = sc.take(n), w1 = sc.take(n), w2 = sc.take(n), w3 = sc.take(n);
+  // Step 3.
+  for (Int j = 1; j <= n; ++j) cap(j) = 1000.0 * KDXR_KDXRC5.r(4);
+  const Int lvl = ZMTH_KDXRC3.i(1);
+  for (Int step = 1;; ++step) {
+    // Steps 4 to 6.
+    LKFREW(nstg, ncomp, a3, a4, feed, nofeed, rl, rv, wv, s, alpha, ftot, l, v, w1, w2, w3, lt, cap, t, tstar);
+    c.split = false;
+    if (UU_KDXRC1.i(4) > 0 && UU_KDXC12.on(2)) free_water_split(c, t, tstar);
+    if (c.liquid_top) {
+      s(1) = s1;
+      for (Int i = 1; i <= ncomp; ++i) v(i, 1) = alpha(i, 1) * s(1) * l(i, 1);
+    }
+    // Steps 7 to 10.
+    if (!totals(c)) {
+      traces(c, t);
+      return -1;
+    }
+    fractions_and_draws(c);
+    if (state <= 0) break;
+    // Steps 11 to 13.
+    const Real err = search_error(c, lbasis, vbasis, lrate, vrate) / KDXR_KDXRC5.r(4);
+    ZMTH_ROOTFM(&state, &lnsb, &err, params);
+    if (lvl >= 5)
+      history(" SB ITERATION:  ITER=" + fmt::I(step, 3) + "  SBL=" + fmt::F(lnsb, 12, 5) + "  ERROR=" +
+              fmt::F(err, 12, 5));
+    if (state <= 0 || step >= kSearchSteps) break;
+    for (Int j = 1; j <= n; ++j) s(j) = s0(j) * std::exp(lnsb);
+    if (c.liquid_top) s(1) = 0.0;
+  }
+  // Step 14.
+  base_k_temperatures(c, a, b, tstar, t);
+  traces(c, t);
+  return 0;
+}
+
+}  // namespace kdx

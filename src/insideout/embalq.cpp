@@ -1,0 +1,158 @@
+// EMBALQ: energy residuals of the SUM-RATES inside loop. From the base K-values of the component
+// balance it sets the stage temperatures, forms the departure and ideal-gas enthalpies, the
+// coolant duties and the subcooled-reflux and free-water terms of stages 1 and 2, fixes the
+// energy scale once per run of the driver and writes one scaled energy residual for every stage
+// whose balance is an equation, from the first position of the residual vector.
+//
+// Every enthalpy is measured from the component ideal-gas enthalpies at the stage's own
+// temperature and the stage's total material balance is used, so the liquid leaving a stage
+// carries its departure alone and no liquid side-draw rate enters the residual.
+//
+// In:  the 43 arguments of the driver's call (3, 8, 13, 14 not read); UU_KDXRC1 words 4, 6, 10;
+//      KDXR_KDXRC5 words 1, 2, 4; UU_KDXC10 words 2, 3; the free-water words of UU_KDXC11/12/13.
+// Out: T, Q of coolant stages, the residuals and their count, h0, dh0, DHL, DHV; UU_KDXC10
+//      words 1, 4, 5; KDXR_KDXCSR word 1 (the scale) while it holds the missing marker.
+// Status: none. Kept state: none (the scale lives in KDXR_KDXCSR for the driver's run).
+//
+// The scale is the stage-1 heat of vaporisation times the total feed; where the two departures
+// are equal it would be zero (every residual infinite), and the feed's thermal energy R T(1)
+// per mole takes its place.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
+#include "src/insideout/insideout.h"
+#include "src/insideout/sumrates.h"
+#include "src/insideout/simple.h"
+#include "src/records/records.h"
+
+kdx::Record<1> KDXR_KDXCSR;
+
+namespace kdx {
+
+namespace {
+
+constexpr Real kGas = 8314.462618;  // J/kmol-K
+
+Real dot(Int nc, const Real* a, const Real* b) {
+  Real s = 0;
+  for (Int i = 0; i < nc; ++i) s += a[i] * b[i];
+  return s;
+}
+
+Real ux(RVec u, RMat m, Int j, Int nc) { return dot(nc, &u(1), &m(1, j)); }
+
+// Step 1: base-K temperature, with the tangent above 2 T*.
+void temperature(Real kb, Real a, Real b, Real tstar, Real& t) {
+  if (b == 0.0 || !(kb > 0.0) || !(tstar > 0.0)) return;
+  const Real t2 = 2.0 * tstar, lk = std::log(kb);
+  if (kb >= std::exp(a - b / t2)) t = tstar + (lk - a + 0.5 * b / t2) / (-b / (t2 * t2));
+  else t = 1.0 / (1.0 / tstar + (lk - a) / b);
+}
+
+}  // namespace
+
+void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMat feed, IVec nofeed, RVec, RVec hf,
+            RVec q, RVec wl, RVec wv, IVec, IVec, RVec kb, RVec a, RVec b, RVec tstar, RVec cl, RVec dl, RVec cv,
+            RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec, RVec r, IVec eqn, Int& count, const Int&,
+            RVec xr, IVec kc, RVec tc, RVec fc1, RVec ua, RVec fc2, RMat h0, RMat dh0, RVec dhl, RVec dhv) {
+  count = 0;
+  const Int n = nstg, nc = ncomp;
+  if (n < 1) return;
+  // Steps 1 to 3.
+  for (Int j = 1; j <= n; ++j) {
+    temperature(kb(j), a(j), b(j), tstar(j), t(j));
+    dhl(j) = (cl(j) + dl(j) * (t(j) - tstar(j))) * ux(u, x, j, nc);
+    dhv(j) = (cv(j) + dv(j) * (t(j) - tstar(j))) * ux(u, y, j, nc);
+    insideout::ideal_gas(t(j), nc, &ids(1), &x(1, j), &h0(1, j));
+    if (j >= 2)
+      for (Int i = 1; i <= nc; ++i) dh0(i, j) = h0(i, j) - h0(i, j - 1);
+  }
+  const Int w = UU_KDXC13.i(1);
+  const bool fwopt = UU_KDXC12.on(1) && w >= 1 && w <= nc, decanted = UU_KDXC12.on(2) && w >= 1 && w <= nc;
+  const bool sub = UU_KDXRC1.i(4) > 0;
+  const Real fwr = UU_KDXC11.r(5), fwp = UU_KDXC11.r(6);
+  // Step 4.
+  Real hw = 0, gw = 0;
+  if (fwopt) {
+    hw = (UU_KDXC11.r(3) + UU_KDXC11.r(4) * (t(1) - tstar(1))) * u(w);
+    gw = hw - dhl(1);
+  }
+  // Step 5.
+  Real qsub = 0, hsubr = 0;
+  std::vector<Real> h0sub(static_cast<size_t>(nc), 0.0);
+  if (sub) {
+    const Real tsub = UU_KDXRC1.i(4) == 1 ? KDXR_KDXRC5.r(1) : t(1) - KDXR_KDXRC5.r(2);
+    UU_KDXC10.r(1) = tsub;
+    insideout::ideal_gas(tsub, nc, &ids(1), &x(1, 1), h0sub.data());
+    const Real csub = UU_KDXC10.r(2) + UU_KDXC10.r(3) * (tsub - tstar(1));
+    if (decanted) {
+      const Real hw1 = hw;
+      const Real hwsub = (UU_KDXC11.r(11) + UU_KDXC11.r(12) * (tsub - tstar(1))) * u(w);
+      const Real dhlsub = csub * dot(nc, &u(1), &xr(1));
+      UU_KDXC10.r(4) = dhlsub;
+      const Real lt1 = UU_KDXC11.r(13), fw = UU_KDXC11.r(14), ld = UU_KDXC11.r(15);
+      qsub = (lt1 + wl(1)) * (dot(nc, &xr(1), h0sub.data()) + dhlsub) -
+             ((hw1 + h0(w, 1)) * fw + (dot(nc, &x(1, 1), &h0(1, 1)) + dhl(1)) * ld) +
+             (fwr + fwp) * (h0sub[static_cast<size_t>(w - 1)] + hwsub);
+      Real shift = 0;
+      for (Int i = 1; i <= nc; ++i) shift += y(i, 1) * (h0(i, 1) - h0sub[static_cast<size_t>(i - 1)]);
+      // Stage 1 is referred to TSUB from here on.
+      for (Int i = 1; i <= nc; ++i) h0(i, 1) = h0sub[static_cast<size_t>(i - 1)];
+      if (n >= 2)
+        for (Int i = 1; i <= nc; ++i) dh0(i, 2) = h0(i, 2) - h0(i, 1);
+      hw = hwsub;
+      dhl(1) = dhlsub;
+      gw = hw - dhlsub;
+      dhv(1) += shift;
+    } else {
+      const Real dhlsub = csub * ux(u, x, 1, nc);
+      UU_KDXC10.r(4) = dhlsub;
+      Real dsub = dhlsub - dhl(1);
+      for (Int i = 1; i <= nc; ++i) dsub += x(i, 1) * (h0sub[static_cast<size_t>(i - 1)] - h0(i, 1));
+      hsubr = l(1) * dsub;
+      qsub = fwopt ? (wl(1) + l(1)) * dsub : hsubr;
+    }
+    UU_KDXC10.r(5) = qsub;
+  }
+  // Step 6.
+  Real& e = KDXR_KDXCSR.r(1);
+  if (e == DMS_RGLOB.r(1)) {
+    const Real ftot = KDXR_KDXRC5.r(4);
+    e = (dhl(1) - dhv(1)) * ftot;
+    if (!(std::abs(e) > 0.0) || !std::isfinite(e)) e = std::max(ftot, DMS_RGLOB.r(2)) * kGas * t(1);
+  }
+  // Step 7.
+  Int col = 0;
+  for (Int j = 1; j <= n; ++j) {
+    const bool fed = !on(nofeed(j));
+    if (fed) ++col;
+    const Int m = kc.size() >= j ? std::abs(kc(j)) : 0;
+    if (m > 0) q(j) = (tc(m) - t(j)) * ua(m) / (ua(m) / (2.0 * fc1(m) * fc2(m)) + 1.0);
+    if (eqn(j) == 0) continue;
+    const Real vout = j == 1 ? v(1) : v(j) + wv(j);
+    Real res = vout * (dhv(j) - dhl(j));
+    if (j < n) res -= v(j + 1) * (dhv(j + 1) + dot(nc, &y(1, j + 1), &dh0(1, j + 1)) - dhl(j));
+    if (j > 1) {
+      if (j == 2 && sub && decanted)
+        res += UU_KDXC11.r(13) * (dhl(2) - dhl(1) + dot(nc, &xr(1), &dh0(1, 2)));
+      else
+        res += l(j - 1) * (dhl(j) - dhl(j - 1) + dot(nc, &x(1, j - 1), &dh0(1, j)));
+    }
+    res -= q(j);
+    if (fed) res += -hf(j) + f(j) * dhl(j) + dot(nc, &feed(1, col), &h0(1, j));
+    if (j == 1) {
+      if (sub && decanted) res -= qsub;
+      if (fwopt) res += (fwr + fwp) * gw;
+    }
+    if (j == 2) {
+      if (sub && !decanted) res -= hsubr;
+      if (fwopt) res += fwr * (dhl(2) - hw + dh0(w, 2));
+    }
+    r(++count) = res / e;
+  }
+}
+
+}  // namespace kdx

@@ -1,0 +1,50 @@
+// SUM-RATES inside loop: the helpers that carry its equation system (starting flows, stripping
+// factors with their bounds and the equation flags, the Jacobian by perturbation, the solver's
+// bound test) and the energy scale its residuals share. The balance routines themselves and the
+// step are declared with the other inner-loop routines (insideout.h).
+#pragma once
+#include "core/record.h"
+#include "core/views.h"
+
+extern "C" {
+// Word 1: the energy scale of the SUM-RATES energy residuals, formed by the first evaluation of
+// a driver's run (the driver sets it to the real missing marker at its start).
+extern __attribute__((visibility("default"))) kdx::Record<1> KDXR_KDXCSR;
+}
+
+namespace kdx {
+
+// Forward-difference Jacobian, one column per mode 1 / mode 2 pair (15 arguments); the count of
+// insensitive rows out, J inverted in place when there is none and the caller asks.
+void JACOBQ(const Int& n, const Int& nstg, const Int& mode, const Int& k, RVec x, Real& saved, RVec f, RVec f0,
+            RVec jac, Real& h, Int& build, IVec iwork, Int& insensitive, const Int& nratio, const Int& invert);
+
+// Stripping factors, their bounds, the energy-balance and specification flags (32 arguments).
+void BNDSQ(const Int& a1, const Int& nstg, const Int& nstg1, const Int& v, const Int& nvary, IVec vrindx, IVec vrtype,
+           const Real& vf, RVec kb, RVec l, RVec vv, RVec s, RVec slo, RVec shi, IVec eqn, IVec ldraw, IVec vdraw,
+           Int& m, Int& nd, Int& ob, Int& pl, Int& qv, Int& rr, Int& sb, IVec lspec, IVec vspec, IVec coolspec,
+           const Real& ft, const Int& subex, const Real& lt1, IVec vrsub, IVec vractv);
+
+// Starting flows and inside-loop variables of the first pass (24 arguments).
+void INIFLQ(const Int& restart, const Int& nstg, const Int& nstg1, const Int& w6, const Int& sumr, const Int& v,
+            const Real& vf, const Real& d, const Real& b, const Real& rr, const Real& ft, const Real& lmin,
+            const Real& vmin, RVec l, RVec vt, RVec f, IVec ldraw, IVec vdraw, RVec wl, RVec wv, RVec kb, RVec rl,
+            RVec rv, RVec s);
+
+// The first unknown within 1e-10 of a bound: -i (lower, stage variable, or upper), -i - N
+// (lower, other unknowns), 0 none (6 arguments).
+void FNDEQL(const Int& nstg, const Int& n, RVec x, RVec lower, RVec upper, Int& code);
+
+}  // namespace kdx
+
+namespace kdx {
+
+// Column- and side-draw-specification residuals appended at the fill position. The seven
+// specifications (D, B, L1, VN, vapour fraction, RR, BR) come as arrays: basis codes, mole-basis
+// values, mass and standard-volume values (pairs), and the flags M, N, O, P, Q, R, S (in the
+// order vapour fraction, D, B, L1, VN, RR, BR).
+void FLBASQ(const Int& nc, const Int& nstg, const Int* bas, const Real* mole, const Real* massvol, const Int* flags,
+            IVec lbasis, IVec vbasis, RVec lrate, RVec vrate, IVec lspec, IVec vspec, IVec ids, RMat x, RMat y,
+            RVec wl, RVec wv, RVec l, RVec v, RVec f, Int& pos, RVec comp, const Real& scale);
+
+}  // namespace kdx
