@@ -89,6 +89,7 @@ void reset(Int capacity_words) {
   DMS_RGLOB.r(16) = kPresLower;
   DMS_FLES.i(14) = kReportUnit;
   DMS_ERRTWO.i(49) = 1;
+  DMS_DMS.i(2) = 1;  // integer words per real word: every word has 8 bytes
   // The engine's global block, reached through pointer word 2.
   allocate_fixed(kGlobalPointer, 200);
   clear_errout();

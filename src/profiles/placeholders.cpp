@@ -25,6 +25,5 @@ void VTKOLF(const Int&, const Int&, const Int&, const Int&, const Int&, const In
             const Int&, const Int&, const Int*, const Int*, const Int&, const Int&, Int&, Int&, Int&, Int*,
             const Int*) {}
 
-void RXINIT(const RxinitArgs&) { UU_KDXRC1.i(7) = not_built("RXINIT", "CHEMISTRY AND REACTION SET-UP"); }
 
 }  // namespace kdx

@@ -1,0 +1,539 @@
+// RXINIT: chemistry, salt and reaction set-up of the column. Classifies the column components,
+// sets the formulation code and the run-path flags the Newton systems read, gives every node its
+// reaction set, fills the holdup arrays of rate-controlled reactions, estimates the integer and
+// real work space of the Newton systems and checks it against the user's MAX-SIZE.
+//
+// In:  the column component list, INTV, REALV, the node arrays of the data store (RxinitArgs),
+//      TPSR_RD3X1, TPSR_RDR3X1, KDXR_RDNSLD, the property system's component vectors
+//      (DMS_IPOFF1 words 14 and 1452), the run path (KDXR_RDREA1 word 2, UU_STEXTR word 2,
+//      VT_VTMODE, PXDN_RDR3X4, UU_KDXC12, KDXR_RDLTDR, UU_KDXEFF, KDXR_KDXC32).
+// Out: KDXR_RDREA1 words 3-8, KDXR_RDR3X3, KDXR_RDRFRM, KDXR_RDR3X2 word 4, KDXR_RDREA6 words 4
+//      and 5, KDXR_RDREA3 words 1-4 and 6, UU_RDREA2 (sizes and counts), UU_KDXRC1 words 12
+//      and 28, the changed-configuration flag; the arrays of the data store.
+// Status: word 7 of UU_KDXRC1: -3 when the work space exceeds MAX-SIZE; -9998 for a reaction
+//      block (this engine has none).
+// A factor REALV 49 that is missing, not positive or so large that the work space would not fit
+// an integer counts as 1 or as the largest integer: the check never converts an overflowing real.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "core/format.h"
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/ivab/ivab.h"
+#include "engine/flash/entries.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/work_areas.h"
+
+namespace kdx {
+
+namespace {
+
+// Positions in RxinitArgs::arrays8to37 (argument k is entry k - 8).
+constexpr int kActivityBasis = 0, kNodeSet = 4, kVapourKind = 17, kVapourValue = 18, kVapourTime = 19,
+              kLiquidKind = 20, kLiquidValue = 21, kLiquidTime = 22, kComponentClass = 23, kEntrySet = 24,
+              kLiquidLiquid = 25, kOnes = 26;
+// Per-set class arrays.
+constexpr int kClasses = 7;
+
+bool bit0(Int w) { return (w & 1) != 0; }
+
+struct Dims {
+  Int nc, nstg, ndec, n, npa, nctot, nmol = 0, nsd, nin, nout, ialg;
+  bool ratebased, threephase, extended, eo;
+};
+
+struct State {
+  const RxinitArgs& a;
+  Dims d;
+  Real rmiss, floor;
+  Int imiss;
+  // Reaction entries: identifier, first and last stage, set.
+  std::vector<Int> id, first, last, set;
+  Int nsets = 0;
+  // Work-space totals (integer, real) and the VARY count of the check.
+  Int isize = 0, rsize = 0, tvary = 0;
+  bool sizing = false;
+
+  Int iv(Int k) const { return a.intv(k); }
+  Real rv(Int k) const { return a.realv(k); }
+  Int* ia(int k) const { return a.arrays8to37[k] ? &a.arrays8to37[k]->i : nullptr; }
+  Real* ra(int k) const { return a.arrays8to37[k] ? &a.arrays8to37[k]->r : nullptr; }
+  Int& status() const { return UU_KDXRC1.i(7); }
+  bool given(Real v) const { return v < rmiss; }
+};
+
+// Step 1.
+void prologue(State& s) {
+  const bool eo = UU_STEXTR.on(2);
+  const bool volume = eo && KDXR_RDREA8.on(8);
+  KDXR_RDREA1.set(3, volume);
+  KDXR_RDREA1.set(4, volume);
+  KDXR_RDREA1.set(5, s.d.ialg == intv::NONIDEAL || s.d.ialg == intv::THREE_P_NONIDEAL);
+  for (int w : {6, 7, 8}) KDXR_RDREA1.set(w, false);
+  for (int w : {1, 2, 3, 4, 6}) KDXR_RDR3X3.set(w, false);
+  KDXR_RDR3X3.set(5, KDXR_RDREA1.on(5));
+  for (int w : {1, 2, 6}) KDXR_RDREA3.i(w) = 0;
+  KDXR_RDREA3.i(4) = DMS_DMS.i(2);
+  for (int w = 1; w <= 17; ++w)
+    if (w != 11) UU_RDREA2.i(w) = 0;
+  UU_KDXRC1.i(28) = 0;
+}
+
+// Step 2: molecular components carry no charge and are not held out as ions.
+void classify(State& s) {
+  const Int* list = s.a.complist;
+  Int* cls = s.ia(kComponentClass);
+  const Int qoff = DMS_IPOFF1.i(14), ioff = DMS_IPOFF1.i(1452);
+  s.d.nmol = 0;
+  for (Int i = 1; i <= s.d.nc; ++i) {
+    const Int c = list ? list[i - 1] : i;
+    const Real charge = qoff > 0 ? dms::plex(qoff + c).r : 0.0;
+    const bool ion = ioff > 0 && (dms::plex(ioff + c).i == 1 || dms::plex(ioff + c).r == 1.0);
+    const bool molecular = std::fabs(charge) < s.floor && !ion;
+    if (cls) cls[i - 1] = molecular ? 0 : -1;
+    if (molecular) ++s.d.nmol;
+  }
+  KDXR_RDREA6.i(4) = s.d.nmol;
+  KDXR_RDREA6.i(5) = s.d.nc;
+
+  Int f = s.iv(5);
+  const bool f_given = f != s.imiss;
+  if (UU_STEXTR.on(2)) {
+    if (!f_given) f = 2;
+    else if (f > 2 && (KDXR_RDREA1.on(1) || KDXR_RDELEC.on(2))) f = 2;
+  } else if (!f_given) {
+    f = KDXR_RDLOLI.on(2) || DMS_NCOMP.i(1) < 20 ? 1 : 3;
+  }
+  KDXR_RDRFRM.i(1) = f;
+  KDXR_RDRFRM.i(2) = f < 2 ? s.d.nc : s.d.nc + 1;
+  KDXR_RDRFRM.i(3) = f < 2 ? s.d.nmol : s.d.nmol + 1;
+  if (s.d.threephase) {
+    const bool water = UU_KDXC12.on(1);
+    KDXR_RDRFRM.i(4) = water ? 1 : f >= 2 ? s.d.nc + 1 : s.d.nc;
+    KDXR_RDR3X2.i(4) = water ? 1 : s.d.nc;
+  }
+}
+
+// Step 3 with the holdup start of the rate-controlled reactions.
+void clear_nodes(State& s) {
+  const Int n = s.d.n;
+  if (Int* set = s.ia(kNodeSet)) std::fill(set, set + n, 0);
+  if (Int* basis = s.ia(kActivityBasis)) std::fill(basis, basis + n * s.d.nc, 0);
+  for (auto [kind, value, time] : {std::tuple{kVapourKind, kVapourValue, kVapourTime},
+                                   std::tuple{kLiquidKind, kLiquidValue, kLiquidTime}}) {
+    if (Int* k = s.ia(kind)) std::fill(k, k + n, 1);
+    if (Real* v = s.ra(value)) std::fill(v, v + n, 0.0);
+    if (Real* t = s.ra(time)) std::fill(t, t + n, s.rmiss);
+  }
+}
+
+// Vector length of the inside-out algorithms before any reaction is read.
+Int vector_length(const State& s) {
+  const Dims& d = s.d;
+  Int v = 0;
+  if (d.ialg == intv::NEWTON || d.ialg == intv::THREE_P_NEWTON) return 0;
+  if (d.ialg == intv::THREE_PHASE || d.ialg == intv::THREE_P_NONIDEAL) v = (d.nc + 1) * d.nsd + d.nc * d.nstg;
+  else v = (d.nc + 3) * d.nstg;
+  if (UU_KDXEFF.on(4)) v += d.nstg;
+  return v;
+}
+
+// Base sizes of the Newton systems.
+struct Terms {
+  Int f, l2, xt, s2;
+  bool red;
+  Int bx, bw, bv;
+};
+
+Terms terms(const State& s) {
+  const Dims& d = s.d;
+  Terms t{};
+  t.f = d.ratebased ? 2 : KDXR_RDRFRM.i(1);
+  t.red = t.f == 3 || d.ialg <= 5;
+  t.l2 = KDXR_RDR3X2.i(4);
+  t.xt = d.threephase && UU_KDXC12.on(1) ? d.nctot - d.nc + 1 : d.nctot;
+  if (d.threephase) {
+    const Int* ll = s.ia(kLiquidLiquid);
+    Int k = 0;
+    for (Int j = 1; ll && j <= d.nstg; ++j) k += bit0(ll[j - 1]) ? 1 : 0;
+    t.s2 = k + d.ndec + d.npa;
+  }
+  t.bx = d.nc + d.nmol + 3;
+  t.bw = d.nc + 3 * d.nmol + 2;
+  t.bv = d.nmol * (d.nmol + d.nc - 2);
+  return t;
+}
+
+void base_sizes(State& s, const Terms& t) {
+  const Dims& d = s.d;
+  Int& I = s.isize;
+  Int& R = s.rsize;
+  if (d.extended) {
+    I = d.n * (d.nmol + d.nctot + 5) + (t.f >= 2 ? 2 * d.n : 0);
+    R = d.n * (d.nmol * t.bx + 7 * d.nc + 6 * d.nctot + 20);
+    if (t.f >= 2) {
+      R += d.n * t.bw;
+      if (t.red) R -= d.n * t.bv;
+    }
+    if (d.threephase) {
+      I += t.s2 * (t.xt + 2) + 5 * d.ndec + (t.f >= 2 ? t.s2 : 0);
+      R += t.s2 * (d.nmol * (d.nmol + t.l2 + 3) + 4 * t.l2 + 20) + d.ndec * ((2 * t.l2 + 22) * t.l2 + 20);
+      if (t.f >= 2) {
+        R += t.s2 * (3 * d.nmol + t.l2 + 2);
+        if (t.red) R -= d.nmol * t.s2 * (d.nmol + t.l2 - 2);
+      }
+    }
+    if (d.ratebased) {
+      I += d.nsd * (3 * d.nctot + 5);
+      R += 2 * d.nout + 2 * d.nin + d.nsd * (d.nctot * (10 * d.nctot + 29) + 8) + 2;
+    }
+  } else {
+    I = d.nstg * (d.nmol + d.nctot + 3) - 2 + (t.f >= 2 ? 2 * d.nstg : 0) + (UU_KDXC12.on(1) ? 1 : 0);
+    R = d.nstg * (d.nc + d.nmol * (d.nmol + d.nc + 6) + 6 * d.nctot + 7) - 5 * d.nc - 2 * d.nmol;
+    if (t.f >= 2) {
+      R += d.nstg * t.bw;
+      if (t.red) R -= d.nstg * t.bv;
+    }
+    if (UU_KDXC12.on(1)) R += d.nc + 6;
+  }
+  // Efficiency terms.
+  if (s.iv(23) != 0 && s.iv(23) != s.imiss) {
+    const Int e = t.f < 2 ? d.nmol * (d.nmol + 2) : 3 * d.nmol;
+    auto any = [&](std::initializer_list<int> words) {
+      for (int w : words)
+        if (s.iv(w) != 0 && s.iv(w) != s.imiss) return true;
+      return false;
+    };
+    if (d.threephase) {
+      if (any({255, 258, 827, 830, 834, 837, 1090, 1095, 1100, 1225, 1231, 1236, 1241, 1247, 1253}))
+        R += e * (t.s2 + d.nstg - d.ndec - d.npa);
+    } else if (any({255, 258, 1090, 1225, 1231})) {
+      R += e * d.nstg;
+    }
+    if (s.iv(23) == 2) R += t.bx * d.nstg + (t.f >= 2 ? 2 * d.nstg : 0);
+  }
+}
+
+// Entries of the reaction sets: the block's own, or the chemistry of the property method.
+void collect_entries(State& s) {
+  const Int count = s.iv(367);
+  if (count != 0 && count != s.imiss) {
+    for (Int k = 1; k <= count; ++k) {
+      s.id.push_back(s.a.intv(s.iv(366) + k - 1));
+      s.first.push_back(s.a.intv(s.iv(364) + k - 1));
+      s.last.push_back(s.a.intv(s.iv(365) + k - 1));
+    }
+  } else if (s.a.propopt && s.a.propopt[2] != 0 && s.a.propopt[3] != 0 && s.a.a42) {
+    Int* lists = &s.a.a42->i;
+    const Int nstg = s.d.nstg;
+    Int n = 0;
+    IVAB_KDXCHM(s.a.intv.data(), s.a.propopt, &n, lists, lists + nstg, lists + 2 * nstg);
+    for (Int k = 1; k <= std::min(n, nstg); ++k) {
+      s.first.push_back(lists[k - 1]);
+      s.last.push_back(lists[nstg + k - 1]);
+      s.id.push_back(lists[2 * nstg + k - 1]);
+    }
+  }
+  std::map<Int, Int> sets;
+  for (Int ident : s.id) {
+    auto [it, fresh] = sets.try_emplace(ident, s.nsets + 1);
+    if (fresh) ++s.nsets;
+    s.set.push_back(it->second);
+  }
+  if (Int* map = s.ia(kEntrySet))
+    for (size_t k = 0; k < s.set.size(); ++k) map[k] = s.set[k];
+  UU_RDREA2.i(3) = s.nsets;
+  UU_RDREA2.i(9) = kClasses * s.nsets;
+}
+
+// Stage range of entry k (0-based), clipped to the nodes.
+std::pair<Int, Int> range(const State& s, size_t k) {
+  Int lo = s.first[k], hi = s.last[k] == s.imiss ? s.first[k] : s.last[k];
+  if (lo > hi) std::swap(lo, hi);
+  return {std::max<Int>(lo, 1), std::min(hi, s.d.n)};
+}
+
+// Steps 7 and 8: nodes take their entry's set; each set is read once. A chemistry of this engine
+// carries no reactions and no salts (FLSH_CHMINF), so its classes stay empty; the reaction blocks
+// the engine would describe are not built.
+void read_sets(State& s) {
+  Int* nodeset = s.ia(kNodeSet);
+  std::vector<bool> read(static_cast<size_t>(s.nsets) + 1, false);
+  Int* accepted = s.a.arrays8to37[2] ? &s.a.arrays8to37[2]->i : nullptr;
+  Int* starts = s.a.arrays8to37[3] ? &s.a.arrays8to37[3]->i : nullptr;
+  Int* candidates = s.a.a44 ? &s.a.a44->i : nullptr;
+  for (size_t k = 0; k < s.id.size(); ++k) {
+    auto [lo, hi] = range(s, k);
+    for (Int j = lo; nodeset && j <= hi; ++j) nodeset[j - 1] = s.set[k];
+    const Int r = s.set[k];
+    if (read[r]) continue;
+    read[r] = true;
+    if (s.id[k] > 0) {
+      s.status() = not_built("RXINIT", "REACTION BLOCKS OF THE ENGINE");
+      continue;
+    }
+    Int a2 = 0, a3 = 0, nreac = 0, saltcomps = 0, saltcoefs = 0, nsalt = 0;
+    const Int chem = -s.id[k];
+    FLSH_CHMINF(&chem, &a2, &a3, &nreac, &saltcomps, &saltcoefs, &nsalt);
+    if (nreac + nsalt > 0) {
+      s.status() = not_built("RXINIT", "REACTIONS OF A CHEMISTRY");
+      continue;
+    }
+    for (int c = 1; c <= kClasses; ++c) {
+      const Int at = kClasses * (r - 1) + c - 1;
+      if (accepted) accepted[at] = 0;
+      if (candidates) candidates[at] = 0;
+      if (starts) starts[at] = UU_RDREA2.i(8) + 1;
+    }
+  }
+}
+
+// Step 12: a pumparound takes the reaction set of its draw stage; with the top holdup moved to the
+// pumparound the run appends, and no electrolytes, only that last one does.
+void pumparound_sets(State& s) {
+  const Dims& d = s.d;
+  Int* nodeset = s.ia(kNodeSet);
+  const bool elec = KDXR_RDELEC.on(1);
+  if (!nodeset || d.npa < 1 || !(elec || PXDN_RDR3X4.on(5))) return;
+  for (Int p = 1; p <= d.npa; ++p) {
+    if (!elec && p != d.npa) continue;
+    const Int stage = s.a.intv(s.iv(intv::PA_DRAW_STAGES) + p - 1);
+    const Int node = d.nstg + d.ndec + p;
+    if (stage >= 1 && stage <= d.nstg && node <= d.n) nodeset[node - 1] = nodeset[stage - 1];
+  }
+}
+
+// Holdup input of rate-controlled reactions: kinds and values of the vapour and the liquid on
+// the stages of each holdup entry, then the residence times.
+void holdups(State& s) {
+  const Int count = s.iv(376);
+  Int* vk = s.ia(kVapourKind);
+  Int* lk = s.ia(kLiquidKind);
+  Real* vv = s.ra(kVapourValue);
+  Real* lv = s.ra(kLiquidValue);
+  Real* vt = s.ra(kVapourTime);
+  Real* lt = s.ra(kLiquidTime);
+  if (!vk || !lk || !vv || !lv || !vt || !lt) return;
+  auto ilist = [&](int w, Int k) { return s.a.intv(s.iv(w) + k - 1); };
+  auto rlist = [&](int w, Int k) { return s.a.realv(s.iv(w) + k - 1); };
+  auto stages = [&](Int lo, Int hi) {
+    if (hi == s.imiss) hi = lo;
+    return std::pair<Int, Int>{std::max<Int>(lo, 1), std::min(hi, s.d.n)};
+  };
+  auto choose = [&](Int k, int w1, int w2, int w3, Int& kind, Real& value) {
+    if (s.given(rlist(w1, k))) kind = 1, value = rlist(w1, k);
+    else if (s.given(rlist(w2, k))) kind = 2, value = rlist(w2, k);
+    else if (s.given(rlist(w3, k))) kind = 3, value = rlist(w3, k);
+    else kind = 1, value = 0.0;
+  };
+  for (Int k = 1; count != s.imiss && k <= count; ++k) {
+    Int kv = 1, kl = 1;
+    Real v = 0.0, l = 0.0;
+    choose(k, 370, 372, 374, kv, v);
+    choose(k, 371, 373, 375, kl, l);
+    auto [lo, hi] = stages(ilist(368, k), ilist(369, k));
+    for (Int j = lo; j <= hi; ++j) {
+      vk[j - 1] = kv, vv[j - 1] = v;
+      lk[j - 1] = kl, lv[j - 1] = l;
+    }
+  }
+  const Int times = s.iv(381);
+  for (Int k = 1; times != s.imiss && k <= times; ++k) {
+    auto [lo, hi] = stages(ilist(377, k), ilist(378, k));
+    const Real tv = rlist(379, k), tl = rlist(380, k);
+    for (Int j = lo; j <= hi; ++j) {
+      vt[j - 1] = tv, lt[j - 1] = tl;
+      if (s.given(tv)) vk[j - 1] = 3;
+      if (s.given(tl)) lk[j - 1] = 3;
+    }
+  }
+}
+
+// The liquid holdup of node 1 belongs to the pumparound the run appends for it.
+void move_top_holdup(State& s) {
+  if (!PXDN_RDR3X4.on(5) || s.d.n < 2) return;
+  Int* lk = s.ia(kLiquidKind);
+  Real* lv = s.ra(kLiquidValue);
+  Real* lt = s.ra(kLiquidTime);
+  if (!lk || !lv || !lt) return;
+  const Int n = s.d.n;
+  lk[n - 1] = lk[0], lv[n - 1] = lv[0], lt[n - 1] = lt[0];
+  lk[0] = 1, lv[0] = 0.0, lt[0] = s.rmiss;
+}
+
+// Work-space terms of the simultaneous design specifications.
+void spec_terms(State& s) {
+  const Dims& d = s.d;
+  const Int nvary = KDXR_KDXC32.i(6), nspec = KDXR_KDXC32.i(7);
+  if (s.iv(intv::IDSM) != 2 || nvary == 0 || nspec == 0) return;
+  const Int l2 = KDXR_RDR3X2.i(4);
+  auto list = [&](int w, Int k) { return s.a.intv(s.iv(w) + k - 1); };
+  auto valid = [&](Int v) { return v != s.imiss; };
+  Int m = 0, rank = 0;
+  for (Int k = 1; k <= nspec; ++k) {
+    if (list(2192, k) == 0) continue;
+    ++rank;
+    const Int type = list(2176, rank);
+    if (type < 1 || type > 29) continue;
+    Int n = valid(list(2182, rank)) ? 1 : 0;
+    // A pair section: the count of the entry's list sits in the first word of its pair.
+    for (int w : {2186, 2187}) {
+      const Int cnt = list(w, 2 * rank - 1);
+      if (valid(cnt) && cnt > 0) n += cnt;
+    }
+    m += std::max<Int>(n, 1);
+  }
+  s.rsize += d.threephase ? m * (d.nmol + l2 + d.nc + 4) : m * (d.nmol + d.nc + 3);
+  rank = 0;
+  for (Int k = 1; k <= nvary; ++k) {
+    if (list(2217, k) == 0) continue;
+    ++rank;
+    const Int type = list(2207, rank);
+    if (type == 17) {
+      s.rsize += 2 * d.nc + 2;
+      ++s.tvary;
+    } else if (type == 18 || type == 19) {
+      // Given return fractions of the decanter, taken with stride NSTG from the VARY's stage.
+      const int cw = type == 18 ? 858 : 862, pw = type == 18 ? 857 : 861;
+      const Int stage = list(2212, rank);
+      Int dd = 0;
+      for (Int q = 0; valid(s.iv(cw)) && q < s.iv(cw); ++q) {
+        const Int at = stage + s.iv(pw) - 1 + q * d.nstg;
+        if (at >= 1 && at <= s.a.realv.size() && s.given(s.a.realv(at))) ++dd;
+      }
+      s.rsize += dd * dd;
+    } else if (type == 20 || type == 27 || type == 34) {
+      ++s.tvary;
+    } else if (type >= 53 && type <= 55) {
+      const Int span = list(2214, rank) - list(2213, rank);
+      ++s.tvary;
+      s.rsize += d.nc * (span + 1) + (type == 53 && d.threephase ? l2 * (span + 1) : 0);
+    }
+  }
+  UU_RDREA2.i(2) = s.rsize;
+}
+
+// Inside-out vector additions of the basis-dependent terms.
+Int vector_additions(const State& s) {
+  if (!(s.d.ialg == intv::STANDARD || s.d.ialg == intv::NONIDEAL || s.d.ialg == intv::SUM_RATES)) return 0;
+  Int v = 0;
+  if (KDXR_RDREA1.on(3)) v += s.d.nstg;
+  if (KDXR_RDREA1.on(4)) v += s.d.nstg;
+  if (KDXR_RDREA1.on(5)) v += s.d.nc * s.d.nstg;
+  if (KDXR_RDREA1.on(7)) v += s.d.nc * s.d.nstg;
+  if (UU_KDXRC1.i(4) != 0) v += 1;
+  if (UU_KDXC12.on(1)) v += 2;
+  return v;
+}
+
+// The work space the Newton systems need, in real words, rounded up to the next hundred. The
+// factor REALV 49 scales it; one that is not given or not positive counts as 1, and a product
+// beyond the integer range is held at its largest value.
+Int required_words(const State& s, Int iprime, Int r) {
+  const Int per = std::max<Int>(1, KDXR_RDREA3.i(4));
+  const Int q = (iprime + (5 * iprime) / 8 + r / 2) / per;
+  Real factor = s.rv(49);
+  if (!(factor > 0.0) || !s.given(factor)) factor = 1.0;
+  const Real scaled = std::trunc((9.0 * static_cast<Real>(iprime + r / 4 + q) + 90.0) * factor);
+  constexpr Real kLargest = static_cast<Real>(std::numeric_limits<Int>::max() / 2);
+  if (!(scaled < kLargest)) return std::numeric_limits<Int>::max();
+  const Int words = static_cast<Int>(scaled);
+  return (words / 100) * 100 + 100;
+}
+
+void check(State& s) {
+  const Int need = required_words(s, s.isize + s.tvary, s.rsize);
+  if (UU_STEXTR.on(2)) return;
+  const Real limit = s.rv(48);
+  if (!(static_cast<Real>(need) > limit)) return;
+  s.status() = -3;
+  const std::string six(6, ' ');
+  const std::string n8 = fmt::I(need, 8);  // asterisks when it does not fit
+  const std::string how = DMS_GLOBAL.i(55) == 1 ? "  USING THE KOLDRAX.CONVERGENCE FORM." : "  USING THE PARAM SENTENCE.";
+  message(name8("RXINIT"), 1, 2, UU_KDXRC1.i(5),
+          {"", six + "INSUFFICIENT WORK SPACE TO SOLVE THE PROBLEM:", six + "INCREASE \"MAX-SIZE\" TO" + n8 + how,
+           six + "IF THIS WORK SPACE (IN REAL WORDS) IS TOO LARGE FOR THE MACHINE", six + "REDUCE THE PROBLEM SIZE."});
+}
+
+// Step 16: a configuration that differs from the one the block stored.
+void changed_configuration(State& s) {
+  Int* changed = s.a.changed;
+  if (!changed) return;
+  *changed = 0;
+  if (s.a.fresh && on(*s.a.fresh)) return;
+  bool differs = s.d.nstg != s.iv(345);
+  const int counts[] = {4, 5, 6, 8, 10};
+  for (int k = 0; k < 5; ++k) differs = differs || UU_RDREA2.i(counts[k]) != s.iv(419 + k);
+  const Int entries = static_cast<Int>(s.id.size());
+  differs = differs || entries != s.iv(424);
+  for (Int k = 1; !differs && k <= entries; ++k) {
+    auto stored = [&](int w) { return s.a.intv(s.iv(w) + k - 1); };
+    differs = s.first[k - 1] != stored(442) || s.last[k - 1] != stored(443) || s.id[k - 1] != stored(444);
+  }
+  if (differs) *changed = 1;
+}
+
+}  // namespace
+
+void RXINIT(const RxinitArgs& a) {
+  State s{a, {}, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), {}, {}, {}, {}};
+  Dims& d = s.d;
+  d.nc = TPSR_RD3X1.i(1);
+  d.nstg = TPSR_RD3X1.i(2);
+  d.ndec = TPSR_RD3X1.i(4);
+  d.nsd = TPSR_RD3X1.i(5);
+  d.n = TPSR_RD3X1.i(6);
+  d.npa = TPSR_RDR3X1.i(2);
+  d.nin = TPSR_RDR3X1.i(1);
+  d.nout = TPSR_RDR3X1.i(9);
+  d.nctot = KDXR_RDNSLD.i(1);
+  d.ialg = a.intv(intv::IALG);
+  d.ratebased = VT_VTMODE.i(2) >= 2 && VT_VTMODE.i(1) == 1;
+  d.threephase = PXDN_RDR3X4.on(1);
+  d.extended = d.threephase || d.npa >= 1 || KDXR_RDLTDR.on(1) || d.ratebased;
+  d.eo = UU_STEXTR.on(2);
+
+  prologue(s);
+  classify(s);
+  clear_nodes(s);
+  collect_entries(s);
+  const Int v = vector_length(s);
+  s.sizing = !s.id.empty() || KDXR_RDREA1.on(words::LNEWTN) || d.eo || d.ratebased;
+  if (s.sizing) base_sizes(s, terms(s));
+  if (!s.id.empty()) {
+    read_sets(s);
+    pumparound_sets(s);
+  }
+  UU_RDREA2.i(17) = UU_RDREA2.i(10) + UU_RDREA2.i(16);
+  if (Int* ones = s.ia(kOnes)) std::fill(ones, ones + UU_RDREA2.i(17), 1);
+  if (!s.id.empty()) holdups(s);
+  move_top_holdup(s);
+  if (s.sizing) {
+    UU_RDREA2.i(2) = s.rsize;
+    spec_terms(s);
+    UU_KDXRC1.i(12) = v + vector_additions(s);
+    check(s);
+    UU_RDREA2.i(1) = s.isize;
+    UU_RDREA2.i(11) = s.rsize;
+  } else {
+    UU_KDXRC1.i(12) = v;
+  }
+  if (a.vlength) *a.vlength = UU_KDXRC1.i(12);
+  changed_configuration(s);
+  SPLRST(0);
+  if (!(UU_KDXC13.i(1) > 0 && d.threephase && !UU_KDXC12.on(1))) UU_KDXRC1.i(28) = 0;
+  KDXR_RDREA3.i(3) = KDXR_RDREA3.i(7);
+}
+
+}  // namespace kdx

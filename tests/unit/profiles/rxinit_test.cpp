@@ -1,0 +1,302 @@
+// Chemistry and reaction set-up: component classes, formulation code, node arrays, the Newton
+// work-space estimate and its MAX-SIZE check, and the changed-configuration test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "tests/support/records.h"
+
+using namespace kdx;
+
+namespace {
+
+// A ten-stage, three-component column; every node array of the call has room for it.
+struct ChemistryColumn : ::testing::Test {
+  static constexpr Int kNstg = 10, kNc = 3;
+  std::vector<Int> intv = std::vector<Int>(3000, 0);
+  std::vector<Real> realv = std::vector<Real>(3000, 0.0);
+  std::vector<Int> complist{1, 2, 3};
+  std::vector<std::vector<Word>> arrays = std::vector<std::vector<Word>>(30, std::vector<Word>(200));
+  std::vector<Word> a42 = std::vector<Word>(100), a44 = std::vector<Word>(100), a45 = std::vector<Word>(100);
+  Int propopt[20]{};
+  Int fresh = 0, changed = -7, vlength = 0;
+  RxinitArgs a;
+
+  void SetUp() override {
+    dms::reset(1 << 16);
+    dms::clear_messages();
+    test::reset_records();
+    std::fill(intv.begin(), intv.end(), DMS_GLOBAL.i(8));
+    std::fill(realv.begin(), realv.end(), DMS_RGLOB.r(1));
+    intv[intv::IALG - 1] = intv::STANDARD;
+    intv[367 - 1] = 0;
+    intv[intv::IDSM - 1] = 1;
+    intv[23 - 1] = 0;
+    intv[345 - 1] = kNstg;
+    for (int w = 419; w <= 424; ++w) intv[w - 1] = 0;
+    TPSR_RD3X1.i(1) = kNc;
+    TPSR_RD3X1.i(2) = kNstg;
+    TPSR_RD3X1.i(5) = kNstg;
+    TPSR_RD3X1.i(6) = kNstg;
+    TPSR_RDR3X1.i(1) = 1;
+    TPSR_RDR3X1.i(9) = 2;
+    KDXR_RDNSLD.i(1) = kNc;
+    DMS_NCOMP.i(1) = kNc;
+    UU_KDXRC1.i(5) = 4;
+    a.complist = complist.data();
+    a.propopt = propopt;
+    a.intv = IVec(intv.data(), static_cast<Int>(intv.size()));
+    a.realv = RVec(realv.data(), static_cast<Int>(realv.size()));
+    for (int k = 0; k < 30; ++k) a.arrays8to37[k] = arrays[k].data();
+    a.vlength = &vlength;
+    a.fresh = &fresh;
+    a.changed = &changed;
+    a.a42 = a42.data();
+    a.a44 = a44.data();
+    a.a45 = a45.data();
+  }
+  void newton() {
+    intv[intv::IALG - 1] = intv::NEWTON;
+    KDXR_RDREA1.set(words::LNEWTN, true);
+  }
+  Int status() const { return UU_KDXRC1.i(7); }
+  const dms::Message* find(Int number) const {
+    for (const auto& m : dms::messages())
+      if (m.number == number && m.routine == "RXINIT") return &m;
+    return nullptr;
+  }
+};
+
+// A standard column without reactions, Newton path, equation-oriented request or rate-based
+// pass needs no Newton work space: the sizes stay 0, no check runs, and the inside-out vector
+// carries the component values and three stage values of every stage.
+TEST_F(ChemistryColumn, StandardColumnWithoutReactionsNeedsNoNewtonSpace) {
+  UU_RDREA2.i(1) = 99;
+  realv[48 - 1] = 1.0;  // a limit no estimate could meet
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(UU_RDREA2.i(1), 0);
+  EXPECT_EQ(UU_RDREA2.i(2), 0);
+  EXPECT_EQ(UU_KDXRC1.i(12), (kNc + 3) * kNstg);
+  EXPECT_EQ(vlength, UU_KDXRC1.i(12));
+  EXPECT_EQ(find(2), nullptr);
+  EXPECT_EQ(KDXR_RDSPLT.i(14), 0);  // no split columns
+  EXPECT_EQ(KDXR_RDRFRM.i(1), 1);  // fewer than 20 components
+  EXPECT_EQ(KDXR_RDRFRM.i(2), kNc);
+  EXPECT_EQ(KDXR_RDREA6.i(4), kNc);
+  EXPECT_EQ(KDXR_RDREA6.i(5), kNc);
+  EXPECT_EQ(KDXR_RDREA3.i(4), 1);
+}
+
+// The Newton path of a plain column: I = NSTG(NMOL + NCTOT + 3) - 2 and
+// R = NSTG(NC + NMOL(NMOL + NC + 6) + 6 NCTOT + 7) - 5 NC - 2 NMOL; no inside-out vector.
+TEST_F(ChemistryColumn, NewtonPathSizesFromTheColumnCounts) {
+  newton();
+  RXINIT(a);
+  EXPECT_EQ(UU_RDREA2.i(1), 10 * (3 + 3 + 3) - 2);
+  EXPECT_EQ(UU_RDREA2.i(2), 10 * (3 + 3 * 12 + 18 + 7) - 15 - 6);
+  EXPECT_EQ(UU_RDREA2.i(11), UU_RDREA2.i(2));
+  EXPECT_EQ(UU_KDXRC1.i(12), 0);
+  EXPECT_EQ(status(), 0);
+}
+
+// With the total-balance formulation the sizes grow by 2 NSTG integers and NSTG bW reals (the
+// Newton algorithm with code 2 is not the reduced form, so nothing is taken off); an ion leaves
+// the molecular count. The three-phase Newton algorithm with code 3 is reduced: NSTG bV less.
+TEST_F(ChemistryColumn, TotalBalanceFormulationAndAnIon) {
+  newton();
+  intv[5 - 1] = 2;
+  Int len = 10, h = 0, off = 0;
+  DMS_ALLOCR(&len, &h, &off);
+  DMS_IPOFF1.i(14) = off - 1;
+  dms::plex(off + 1).r = 1.0;  // component 2 carries a charge
+  RXINIT(a);
+  const Int nmol = 2, bw = 3 + 3 * nmol + 2, bv = nmol * (nmol + 3 - 2);
+  const Int r2 = 10 * (3 + nmol * (nmol + 3 + 6) + 18 + 7) - 15 - 2 * nmol + 10 * bw;
+  EXPECT_EQ(KDXR_RDREA6.i(4), nmol);
+  EXPECT_EQ(arrays[23][0].i, 0);
+  EXPECT_EQ(arrays[23][1].i, -1);
+  EXPECT_EQ(arrays[23][2].i, 0);
+  EXPECT_EQ(KDXR_RDRFRM.i(1), 2);
+  EXPECT_EQ(KDXR_RDRFRM.i(2), kNc + 1);
+  EXPECT_EQ(KDXR_RDRFRM.i(3), nmol + 1);
+  EXPECT_EQ(UU_RDREA2.i(1), 10 * (nmol + 3 + 3) - 2 + 2 * 10);
+  EXPECT_EQ(UU_RDREA2.i(2), r2);
+  intv[5 - 1] = 3;
+  RXINIT(a);
+  EXPECT_EQ(UU_RDREA2.i(2), r2 - 10 * bv);
+}
+
+struct FormulationCase {
+  std::string label;
+  Int ncomp;
+  Int given;
+  bool eo;
+  Int expect;
+};
+
+class Formulation : public ChemistryColumn, public ::testing::WithParamInterface<FormulationCase> {};
+
+TEST_P(Formulation, CodeFollowsTheInputAndTheSize) {
+  const FormulationCase& c = GetParam();
+  DMS_NCOMP.i(1) = c.ncomp;
+  if (c.given) intv[5 - 1] = c.given;
+  UU_STEXTR.set(2, c.eo);
+  RXINIT(a);
+  EXPECT_EQ(KDXR_RDRFRM.i(1), c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rxinit, Formulation,
+    ::testing::Values(FormulationCase{"TwentyComponents", 20, 0, false, 3},
+                      FormulationCase{"NineteenComponents", 19, 0, false, 1},
+                      FormulationCase{"GivenCodeStands", 30, 2, false, 2},
+                      FormulationCase{"EquationOrientedDefault", 30, 0, true, 2},
+                      FormulationCase{"EquationOrientedKeepsGivenThree", 3, 3, true, 3}),
+    [](const auto& info) { return info.param.label; });
+
+// The check: S = trunc((9(I' + R/4 + q) + 90) x REALV 49), the limit the next hundred above S.
+// Here I = 88, R = 619, q = 452: S = 6336 at factor 1.
+struct LimitCase {
+  std::string label;
+  Real factor;
+  Real limit;
+  bool fails;
+  std::string shown;  // the size the message asks for
+};
+
+class Limit : public ChemistryColumn, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(Limit, WorkSpaceAgainstMaxSize) {
+  const LimitCase& c = GetParam();
+  newton();
+  realv[48 - 1] = c.limit;
+  realv[49 - 1] = c.factor;
+  RXINIT(a);
+  EXPECT_EQ(status(), c.fails ? -3 : 0);
+  const dms::Message* m = find(2);
+  ASSERT_EQ(m != nullptr, c.fails);
+  if (!m) return;
+  ASSERT_EQ(m->lines.size(), 5u);
+  EXPECT_EQ(m->lines[1], "      INSUFFICIENT WORK SPACE TO SOLVE THE PROBLEM:");
+  EXPECT_EQ(m->lines[2], "      INCREASE \"MAX-SIZE\" TO" + c.shown + "  USING THE PARAM SENTENCE.");
+  EXPECT_EQ(m->lines[4], "      REDUCE THE PROBLEM SIZE.");
+  EXPECT_EQ(UU_RDREA2.i(1), 88);  // the sizes stay stored
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rxinit, Limit,
+    ::testing::Values(LimitCase{"NextHundredFits", 1.0, 6400.0, false, ""},
+                      LimitCase{"OneWordShort", 1.0, 6399.0, true, "    6400"},
+                      LimitCase{"FactorTwo", 2.0, 12699.0, true, "   12700"},
+                      LimitCase{"ExactHundredGainsOneHundred", 1e-9, 100.0, false, ""},
+                      LimitCase{"ExactHundredOneShort", 1e-9, 99.0, true, "     100"},
+                      LimitCase{"MissingFactorCountsAsOne", 1e35, 6399.0, true, "    6400"},
+                      LimitCase{"NegativeFactorCountsAsOne", -4.0, 6400.0, false, ""},
+                      LimitCase{"HugeFactorDoesNotOverflow", 1e30, 1e15, true, "********"},
+                      LimitCase{"NoLimitGiven", 1e30, 1e35, false, ""}),
+    [](const auto& info) { return info.param.label; });
+
+// An equation-oriented request computes the sizes but makes no check.
+TEST_F(ChemistryColumn, EquationOrientedRequestIsNotChecked) {
+  UU_STEXTR.set(2, true);
+  realv[48 - 1] = 1.0;
+  RXINIT(a);
+  EXPECT_GT(UU_RDREA2.i(1), 0);
+  EXPECT_GT(UU_RDREA2.i(2), 0);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(find(2), nullptr);
+}
+
+// Active VARYs of types 20, 27 and 34 raise only the integer total of the check: four of them
+// make I' = 92, q = 458 and S = 6426, past the 6400 that the column alone needs.
+TEST_F(ChemistryColumn, StreamVariesRaiseOnlyTheCheckedIntegerTotal) {
+  newton();
+  realv[48 - 1] = 6400.0;
+  intv[intv::IDSM - 1] = 2;
+  KDXR_KDXC32.i(6) = 4;
+  KDXR_KDXC32.i(7) = 1;
+  const Int act = 2800, typ = 2810, sact = 2820, styp = 2830;
+  intv[2217 - 1] = act, intv[2207 - 1] = typ, intv[2192 - 1] = sact, intv[2176 - 1] = styp;
+  for (int k = 0; k < 4; ++k) intv[act + k - 1] = 1;
+  intv[typ - 1] = 20, intv[typ] = 27, intv[typ + 1] = 34, intv[typ + 2] = 20;
+  intv[sact - 1] = 0;  // the SPEC is inactive
+  RXINIT(a);
+  EXPECT_EQ(UU_RDREA2.i(1), 88);
+  EXPECT_EQ(UU_RDREA2.i(2), 619);
+  EXPECT_EQ(status(), -3);
+  const dms::Message* m = find(2);
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(m->lines[2].find("    6500"), std::string::npos);
+  // Without them the column fits.
+  KDXR_KDXC32.i(6) = 0;
+  UU_KDXRC1.i(7) = 0;
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+}
+
+// Holdups of rate-controlled reactions: only the third vapour measure given gives kind 3; none
+// given gives kind 1 and value 0; residence times turn the kinds to 3 and leave the values.
+TEST_F(ChemistryColumn, HoldupEntriesAndResidenceTimes) {
+  intv[367 - 1] = 1;  // one chemistry entry over the whole column
+  intv[366 - 1] = 2900, intv[364 - 1] = 2901, intv[365 - 1] = 2902;
+  intv[2900 - 1] = -1, intv[2901 - 1] = 1, intv[2902 - 1] = kNstg;
+  intv[376 - 1] = 2;
+  intv[368 - 1] = 2910, intv[369 - 1] = 2912;
+  intv[2910 - 1] = 2, intv[2911 - 1] = 6;  // first stages
+  intv[2912 - 1] = 4, intv[2913 - 1] = DMS_GLOBAL.i(8);  // last stages: 4, and stage 6 alone
+  int p = 2700;
+  for (int w = 370; w <= 375; ++w, p += 2) intv[w - 1] = p;
+  realv[2708 - 1] = 0.25;  // entry 1: third vapour measure (list of word 374)
+  realv[2706 - 1] = 1.5;   // entry 1: second liquid measure (list of word 373)
+  intv[381 - 1] = 1;
+  intv[377 - 1] = 2920, intv[378 - 1] = 2921, intv[379 - 1] = 2922, intv[380 - 1] = 2923;
+  intv[2920 - 1] = 3, intv[2921 - 1] = 6;
+  realv[2922 - 1] = 12.0;  // vapour residence time
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  const auto& vk = arrays[17];
+  const auto& vv = arrays[18];
+  const auto& vt = arrays[19];
+  const auto& lk = arrays[20];
+  const auto& lv = arrays[21];
+  EXPECT_EQ(vk[1].i, 3);  // stage 2
+  EXPECT_DOUBLE_EQ(vv[1].r, 0.25);
+  EXPECT_EQ(lk[1].i, 2);
+  EXPECT_DOUBLE_EQ(lv[1].r, 1.5);
+  EXPECT_EQ(vk[5].i, 3);  // stage 6: no measure, then a residence time
+  EXPECT_DOUBLE_EQ(vv[5].r, 0.0);
+  EXPECT_DOUBLE_EQ(vt[5].r, 12.0);
+  EXPECT_EQ(lk[5].i, 1);
+  EXPECT_EQ(vk[6].i, 1);  // stage 7: untouched
+  EXPECT_DOUBLE_EQ(vt[6].r, DMS_RGLOB.r(1));
+  EXPECT_EQ(vk[2].i, 3);  // stage 3: kind from the residence time, value from its holdup entry
+  EXPECT_DOUBLE_EQ(vv[2].r, 0.25);
+  // Every node carries the chemistry's set; one set of seven classes.
+  for (Int j = 0; j < kNstg; ++j) EXPECT_EQ(arrays[4][j].i, 1);
+  EXPECT_EQ(UU_RDREA2.i(3), 1);
+  EXPECT_EQ(UU_RDREA2.i(9), 7);
+}
+
+// The configuration differs from the stored one when the stage count or an entry changed; a
+// fresh start never counts as changed.
+TEST_F(ChemistryColumn, ChangedConfiguration) {
+  RXINIT(a);
+  EXPECT_EQ(changed, 0);
+  intv[345 - 1] = kNstg + 1;
+  RXINIT(a);
+  EXPECT_EQ(changed, 1);
+  fresh = -1;
+  RXINIT(a);
+  EXPECT_EQ(changed, 0);
+}
+
+}  // namespace
