@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <tuple>
 #include <vector>
 
@@ -245,11 +244,12 @@ void collect_entries(State& s) {
       s.id.push_back(lists[2 * nstg + k - 1]);
     }
   }
-  std::map<Int, Int> sets;
-  for (Int ident : s.id) {
-    auto [it, fresh] = sets.try_emplace(ident, s.nsets + 1);
-    if (fresh) ++s.nsets;
-    s.set.push_back(it->second);
+  // Sets are numbered by first appearance of their identifier.
+  for (size_t k = 0; k < s.id.size(); ++k) {
+    Int r = 0;
+    for (size_t e = 0; e < k && r == 0; ++e)
+      if (s.id[e] == s.id[k]) r = s.set[e];
+    s.set.push_back(r != 0 ? r : ++s.nsets);
   }
   if (Int* map = s.ia(kEntrySet))
     for (size_t k = 0; k < s.set.size(); ++k) map[k] = s.set[k];
@@ -526,9 +526,9 @@ void RXINIT(const RxinitArgs& a) {
     check(s);
     UU_RDREA2.i(1) = s.isize;
     UU_RDREA2.i(11) = s.rsize;
-  } else {
-    UU_KDXRC1.i(12) = v;
   }
+  // Outside the sizing path the vector length stays as the set-up counted it: the same stage
+  // count with the subcooled-reflux and free-water words the set-up adds.
   if (a.vlength) *a.vlength = UU_KDXRC1.i(12);
   changed_configuration(s);
   SPLRST(0);

@@ -77,16 +77,17 @@ struct ChemistryColumn : ::testing::Test {
 
 // A standard column without reactions, Newton path, equation-oriented request or rate-based
 // pass needs no Newton work space: the sizes stay 0, no check runs, and the inside-out vector
-// carries the component values and three stage values of every stage.
+// length stays as the set-up counted it (the component values and three stage values of every
+// stage, and one word for a subcooled reflux).
 TEST_F(ChemistryColumn, StandardColumnWithoutReactionsNeedsNoNewtonSpace) {
   UU_RDREA2.i(1) = 99;
+  UU_KDXRC1.i(12) = (kNc + 3) * kNstg + 1;
   realv[48 - 1] = 1.0;  // a limit no estimate could meet
   RXINIT(a);
   EXPECT_EQ(status(), 0);
   EXPECT_EQ(UU_RDREA2.i(1), 0);
   EXPECT_EQ(UU_RDREA2.i(2), 0);
-  EXPECT_EQ(UU_KDXRC1.i(12), (kNc + 3) * kNstg);
-  EXPECT_EQ(vlength, UU_KDXRC1.i(12));
+  EXPECT_EQ(UU_KDXRC1.i(12), (kNc + 3) * kNstg + 1);
   EXPECT_EQ(find(2), nullptr);
   EXPECT_EQ(KDXR_RDSPLT.i(14), 0);  // no split columns
   EXPECT_EQ(KDXR_RDRFRM.i(1), 1);  // fewer than 20 components

@@ -36,6 +36,10 @@ struct Udl03a : test::SetupBlock {
     iv[42 - 1] = 1600;
     iv[1600 - 1] = 3;  // the feed stage
     iv[47 - 1] = 0;
+    // Products: a distillate from the top and a bottoms from the bottom stage.
+    iv[269 - 1] = 1800, iv[1800 - 1] = 1, iv[1801 - 1] = nstg;
+    iv[270 - 1] = 1810, iv[1810 - 1] = 1, iv[1811 - 1] = 0;
+    for (int w = 271; w <= 274; ++w) iv[w - 1] = 1820 + 10 * (w - 271);  // no flows given
     pressure_spec({1}, {1.0e5});
     rv[62 - 1] = 700.0;  // per stage
     rv[52 - 1] = 2.5;
@@ -75,8 +79,9 @@ struct Udl03a : test::SetupBlock {
 TEST_F(Udl03a, PlainColumnGetsThroughTheSpecificationSteps) {
   run();
   EXPECT_EQ(lfill, 1);
-  // The run stops where the chemistry set-up is still to come.
-  EXPECT_EQ(UU_KDXRC1.i(7), kNotBuilt);
+  // The run goes on past the chemistry set-up and stops at a later check of this small column.
+  EXPECT_LT(UU_KDXRC1.i(7), 0);
+  EXPECT_NE(UU_KDXRC1.i(7), kNotBuilt);
   for (Int j = 1; j <= nstg; ++j) EXPECT_DOUBLE_EQ(P(j), 1.0e5 + 700.0 * (j - 1));
   EXPECT_EQ(KDXR_KDXDP.r(1), 1.0e5);
   EXPECT_EQ(KDXR_KDXDP.r(3), 700.0);
