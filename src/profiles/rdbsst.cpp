@@ -19,7 +19,6 @@
 // Efficiency VARY component lists: ncomp words per VARY, component positions, ended by the
 // first entry outside 1..ncomp; an empty list means every component.
 // No status, no message, no kept state.
-#include <type_traits>
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
@@ -267,9 +266,8 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
     }
   }
 
-  // Step 5. Word 11 (the real work size) comes from the work-space sizing; until the record
-  // carries it there is nothing to copy.
-  if constexpr (std::remove_reference_t<decltype(UU_RDREA2)>::size >= 11) UU_RDREA2.i(2) = UU_RDREA2.i(11);
+  // Step 5. Word 11 is the real work size the work-space sizing left.
+  UU_RDREA2.i(2) = UU_RDREA2.i(11);
 }
 
 }  // namespace kdx

@@ -11,7 +11,8 @@
 //      two alternatives, UU_KDXC12, the temperatures-given flag, the mode.
 // Out: the product streams, their bases (argument 15), the stage records, word 2 of UU_KDXRC1
 //      (the flash code, 1); in mode 1 the composite phases (arguments 32, 33).
-// Status: none; the feed flash's status is not examined. Kept state: none.
+// Status: none; the feed flash's status is not examined. A product whose stream cannot be
+//      located gets base 0 and no estimate. Kept state: none.
 #include <algorithm>
 #include <vector>
 
@@ -55,8 +56,9 @@ Int phase_code(Int k) {
 }
 
 // The flash options of each product for its stage's record.
-void options_step(const Ctx& c, const Int* products, Int* stagerec) {
+void options_step(const Ctx& c, const Int* products, const Int* bases, Int* stagerec) {
   for (Int j = 1; j <= c.np; ++j) {
+    if (bases[j - 1] == 0) continue;
     Int k = c.stage(j);
     if (!c.has_stage(k)) k = c.list(1003, j);
     if (!c.has_stage(k)) continue;
@@ -102,7 +104,11 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
       const Int cls = 1, k1 = 1;
       phase_pos = SHS_LPHASE(&cls, &k1);
     }
-    bases[j - 1] = SHS_LOCATS(&products[j - 1]) + phase_pos - 1;
+    // A product the stream library cannot locate has no vector to fill: it keeps base 0 and is
+    // passed over from here on, rather than written before the data store.
+    const Int at = SHS_LOCATS(&products[j - 1]);
+    bases[j - 1] = at >= 1 ? at + phase_pos - 1 : 0;
+    if (at < 1) continue;
     Real* s = c.stream(bases, j);
     for (Int w = 0; w <= c.ncomp; ++w) s[w] = 0.0;
     for (Int w = c.ncomp + 2; w <= c.ncomp + 9; ++w) s[w - 1] = c.missing;
@@ -144,7 +150,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
     for (Int j = 1; j <= np; ++j) {
       const Int k = c.stage(j);
       const Real tj = total[size_t(j - 1)];
-      if (!c.has_stage(k) || !(tj > c.floor)) continue;
+      if (!c.has_stage(k) || !(tj > c.floor) || bases[j - 1] == 0) continue;
       Real* s = c.stream(bases, j);
       for (Int i = 1; i <= nc; ++i) s[complist[i - 1] - 1] = feed[i - 1] * (tj / ftot);
       s[c.ncomp] = tj;
@@ -152,7 +158,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
       s[c.ncomp + 8] = mw;
       s[c.ncomp + 2] = p[k - 1];
     }
-    options_step(c, products, stagerec);
+    options_step(c, products, bases, stagerec);
     return;
   }
 
@@ -220,7 +226,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
   UU_KDXRC1.i(2) = 1;
   for (Int j = 1; j <= np; ++j) {
     const Real tj = total[size_t(j - 1)];
-    if (!(tj > c.floor)) continue;
+    if (!(tj > c.floor) || bases[j - 1] == 0) continue;
     const bool vap = c.type(j) == 1;
     const Real* comp = vap ? yv : xl;
     const Real pmw = vap ? mwv : mwl;
@@ -234,7 +240,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
     out[c.ncomp + 5] = vap ? 0.0 : 1.0;
     out[c.ncomp + 8] = pmw;
   }
-  options_step(c, products, stagerec);
+  options_step(c, products, bases, stagerec);
 }
 
 }  // namespace kdx

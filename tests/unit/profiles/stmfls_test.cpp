@@ -111,3 +111,21 @@ TEST_F(Stmfls, FlashSplitGivesVapourAndLiquidProducts) {
   EXPECT_EQ(c.word(1, 7), 0.0);
   EXPECT_NEAR(c.word(0, 4), 365.0, 1e-9);
 }
+
+// A product reference the stream library does not know has no vector: it gets base 0 and no
+// estimate in either mode, nothing is written in its place, and the other products are filled
+// as before.
+TEST_F(Stmfls, UnlocatableProductIsPassedOver) {
+  for (Int mode : {0, 1}) {
+    Products c({1, 10}, {mode == 1 ? 1 : 0, 0});
+    c.refs[0] = 0;
+    std::vector<Real> before;
+    for (Int w = 1; w <= 40; ++w) before.push_back(dms::plex(w).r);
+    c.run(mode, M, M, 1.0, true);
+    EXPECT_EQ(c.bases[0], 0) << mode;
+    for (Int w = 1; w <= 40; ++w) EXPECT_EQ(dms::plex(w).r, before[size_t(w - 1)]) << "word " << w;
+    EXPECT_GT(c.word(1, 3), 0.0) << mode;
+    EXPECT_LE(c.word(1, 3), 100.0 + 1e-9) << mode;
+    EXPECT_EQ(uu::flash_options(0), nullptr);
+  }
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
+#include "engine/streams/shs.h"
 #include "src/driver/driver.h"
 #include "src/setup/setup.h"
 #include "tests/unit/setup/fixture.h"
@@ -25,6 +26,9 @@ struct Udl03a : test::SetupBlock {
     KDXR_KDXDP.clear();
     KDXR_RDIPKD.clear();
     layout();
+    // The block's two outlets are real streams, as the engine always hands them over.
+    DMS_NCOMP.i(1) = ncc;
+    for (Int& o : outlets) o = shs::new_material_stream(ncc);
     // Stage sections of REALV: T, P, L, V, Q, then the lists of the input.
     for (int w = 8; w <= 12; ++w) KDXR_RDINDX.i(w) = 1000 + (w - 8) * 10;
     KDXR_RDINDX.i(7) = 1500;
@@ -162,8 +166,13 @@ TEST_F(Udl03a, HeatStreamOnTheTopStageBecomesTheCondenserDuty) {
   nqin = 1;
   iv[1601 - 1] = 1;  // the heat stream's stage follows the feed stage
   rv[56 - 1] = M;    // RR alone and the heat stream
+  // A condenser duty the heat stream brings: the end-duty check passes on it.
+  inlets[1] = shs::new_heat_stream();
+  dms::plex(SHS_LOCATS(&inlets[1])).r = -1.0e6;
   run();
   EXPECT_EQ(UU_KDXRC1.i(2), 16);  // RR with Q1
+  EXPECT_DOUBLE_EQ(rv[1040 - 1], -1.0e6);  // the top stage's duty
+  EXPECT_TRUE(issued("UDL03A").empty() || issued("UDL03A")[0] != "7640/1");
 }
 
 }  // namespace
