@@ -106,7 +106,7 @@ struct Resident {
   Real* r() { return realv ? realv : b.realv.data(); }
 };
 
-void call(Block& b) {
+void call(Block& b, bool report_pass = false) {
   Int lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
   Int nin = static_cast<Int>(b.inlets.size()), nout = static_cast<Int>(b.outlets.size());
   Int lsizev = static_cast<Int>(b.sizev.size());
@@ -114,8 +114,8 @@ void call(Block& b) {
   Resident v(b);
   KDXR_UDL03I(&b.pointer, &b.arg2, b.blkctl.data(), &b.arg4, b.blockid, &b.arg6, b.propopt.data(), &b.arg8,
               b.wkoffv.data(), &lintv, v.i(), &lrealv, v.r(), &nin, nin ? b.inlets.data() : &dummy_in, &nout,
-              nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, b.sizreq.data(), &lsizev,
-              b.sizev.data());
+              nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, report_pass ? b.rptopt.data() : b.sizreq.data(),
+              &lsizev, b.sizev.data());
 }
 }  // namespace
 
@@ -152,7 +152,13 @@ void calculate(Block& b) {
 
 void report(Block& b) {
   DMS_RPTGLB.i(1) = 1;
-  call(b);
+  // The run driver reads word 9 of the record in either pass: it keeps the sizing request's.
+  b.rptopt = b.sizreq;
+  b.rptopt.resize(20, 0);
+  b.rptopt[4 - 1] = 1;
+  b.rptopt[5 - 1] = 1;
+  b.rptopt[12 - 1] = 1;
+  call(b, true);
   DMS_RPTGLB.i(1) = 0;
 }
 

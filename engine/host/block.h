@@ -24,6 +24,9 @@ struct Block {
   std::vector<Int> inlets, outlets;  // material streams first, heat streams last
   Int nqin = 0, nqout = 0;
   std::vector<Int> sizreq;
+  // The report pass takes the report-option record in the sizing request's place: the input
+  // echo and the result sections on, the stage flows to the adjacent stage in the results.
+  std::vector<Int> rptopt;
   std::vector<Real> sizev;
   std::vector<Int> propopt;
   Word arg2{}, arg4{}, arg6{}, arg8{}, arg20{};

@@ -138,6 +138,8 @@ int run_file(const std::string& path, bool calculate_too) {
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
   report(b);
+  rt::close_all();
+  if (std::ifstream rep(stem + ".rep"); rep) std::cout << rep.rdbuf() << "\n";
   std::cout << "block " << b.id << " status " << status;
   if (!uu::last_block_message().text.empty()) std::cout << ": " << uu::last_block_message().text;
   std::cout << "\nreport: " << stem << ".rep\nhistory: " << stem << ".his\n";

@@ -4,6 +4,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/props/thermo.h"
+#include "core/text.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -60,6 +61,20 @@ int write_vector(int word, const Mixture& m, bool mw) {
   return kOk;
 }
 
+// The component ID table: component k's name, eight characters, in the two words at offset + 2k - 1
+// and offset + 2k, the offset in word 2 of DMS_IPOFF4.
+int write_ids(const Mixture& m) {
+  Int len = 2 * m.nc(), h = 0, off = 0;
+  if (DMS_ALLOCI(&len, &h, &off) != 0 || off == 0) return kNoData;
+  for (int i = 0; i < m.nc(); ++i) {
+    const std::string id = (m.name(i) + "        ").substr(0, 8);
+    kdx::dms::plex(off + 2 * i) = kdx::pack4(id.substr(0, 4));
+    kdx::dms::plex(off + 2 * i + 1) = kdx::pack4(id.substr(4, 4));
+  }
+  DMS_IPOFF4.i(2) = off - 1;
+  return kOk;
+}
+
 }  // namespace
 
 extern "C" {
@@ -107,7 +122,8 @@ int publish(const Mixture& m) {
   for (const auto& w : m.warnings()) kdx::dms::history(" PROPERTIES: " + w);
   if (DMS_NCOMP.i(1) < m.nc()) DMS_NCOMP.i(1) = m.nc();
   if (int st = write_vector(kMwWord, m, true); st != kOk) return st;
-  return write_vector(kVlWord, m, false);
+  if (int st = write_vector(kVlWord, m, false); st != kOk) return st;
+  return write_ids(m);
 }
 
 }  // namespace kdx::props

@@ -18,6 +18,12 @@ Real* vec(Int stream) {
   Int off = SHS_LOCATS(&stream);
   return off == 0 ? nullptr : &DMS_PLEX[off - 1].r;
 }
+// Words of the stream's vector: the host keeps a stream's ID in two words after it, which
+// clearing or copying the vector must leave alone.
+Int vector_length(Int stream) {
+  const Int len = length(stream);
+  return len == 3 ? len : std::min(len, stream_length(DMS_NCOMP.i(1)));
+}
 Real mw_of(const Real* v, Int nc) {
   Real flow = 0, mass = 0;
   Int off = DMS_IPOFF1.i(306);
@@ -43,8 +49,7 @@ void SHS_SMISSO(const Int* n, const Int* list) {
   for (Int k = 0; k < *n; ++k) {
     Real* v = kdx::shs::vec(list[k]);
     if (!v) continue;
-    Int len = kdx::shs::length(list[k]);
-    std::fill(v, v + len, DMS_RGLOB.r(1));
+    std::fill(v, v + kdx::shs::vector_length(list[k]), DMS_RGLOB.r(1));
   }
 }
 
@@ -81,7 +86,7 @@ void SHS_SSCOPY(const Int* from, const Int* to) {
   const Real* a = kdx::shs::vec(*from);
   Real* b = kdx::shs::vec(*to);
   if (!a || !b) return;
-  Int len = std::min(kdx::shs::length(*from), kdx::shs::length(*to));
+  Int len = std::min(kdx::shs::vector_length(*from), kdx::shs::vector_length(*to));
   std::copy(a, a + len, b);
 }
 

@@ -19,7 +19,7 @@ namespace {
 // list is not there.
 Int list_entry(const Pass& p, Int word, Int k) {
   const Int pos = p.iv(word);
-  if (pos < 1 || pos >= p.imiss || pos + k - 1 > p.lintv) return p.imiss;
+  if (pos < 1 || pos + k - 1 > p.lintv) return p.imiss;
   return p.iv(pos + k - 1);
 }
 
@@ -45,8 +45,10 @@ void block_header(Pass& p) {
   const Int length = ZREP_RPT.i(RPT_PAGE_LENGTH), left = length - ZREP_RPT.i(RPT_LINES_USED);
   const Int newpage = length > 0 && lines + 3 > left ? 1 : p.rptopt[5];
   section(lines, newpage);
-  for (Int k = 1; k <= p.nin; ++k)
-    put(stream_line(k == 1, " INLETS   - ", p.inlets[k - 1], std::min(list_entry(p, 42, k), p.nstg)));
+  for (Int k = 1; k <= p.nin; ++k) {
+    const Int st = list_entry(p, 42, k);
+    put(stream_line(k == 1, " INLETS   - ", p.inlets[k - 1], p.given(st) ? std::min(st, p.nstg) : p.nstg));
+  }
   Int listed = 0;
   for (Int k = 1; k <= p.nout; ++k) {
     const Int st = outlet_stage(p, k);

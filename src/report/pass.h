@@ -79,7 +79,7 @@ struct Pass {
   Int iv(Int k) const { return intv[k - 1]; }
   Real rv(Int k) const { return realv[k - 1]; }
   bool given(Real v) const { return v < rmiss; }
-  bool given(Int v) const { return v < imiss; }
+  bool given(Int v) const { return v != imiss; }
   RVec profile(Int word, Int rows) const;
   RMat profile(Int word, Int per_row, Int rows) const;
   // Component profile of NCL entries a row.

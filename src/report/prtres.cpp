@@ -134,7 +134,7 @@ const MvType& mv_type(Int t) {
 struct Results {
   Int* intv;
   Real* realv;
-  Int lintv, lrealv, nstg, imiss;
+  Int lintv, lrealv, nstg, imiss, nin;
   Real rmiss, floor, scale;
   Int iv(Int k) const { return k >= 1 && k <= lintv ? intv[k - 1] : imiss; }
   Real rv(Int k) const { return k >= 1 && k <= lrealv ? realv[k - 1] : rmiss; }
@@ -142,11 +142,11 @@ struct Results {
   // Entry k of the INTV list (REALV list) whose position INTV word `word` holds.
   Int ilist(Int word, Int k) const {
     const Int pos = iv(word);
-    return pos >= 1 && pos < imiss ? iv(pos + k - 1) : imiss;
+    return pos >= 1 ? iv(pos + k - 1) : imiss;
   }
   Real rlist(Int word, Int k) const {
     const Int pos = iv(word);
-    return pos >= 1 && pos < imiss ? rv(pos + k - 1) : rmiss;
+    return pos >= 1 ? rv(pos + k - 1) : rmiss;
   }
 };
 
@@ -198,7 +198,7 @@ void key_results(const Results& r, bool flow1, bool flow2, Word* buf) {
     out.push_back(key_line(" SUBCOOLED REFLUX DUTY", 13, s * r.rv(95), buf));
   }
   const Int nd = r.iv(64);
-  for (Int k = 1; nd < r.imiss && k <= nd; ++k) {
+  for (Int k = 1; k <= nd; ++k) {
     const Int stage = std::min(r.ilist(50, k), n);
     const Value c = convert(13, s * r.rv(r.iv(113) + n + k - 1), buf);
     out.push_back("   " + std::string(" DECANTER DUTY - STAGE ") + fmt::I(stage, 3) + fmt::X(6) + fmt::A(c.label, 8) +
@@ -217,7 +217,7 @@ std::string mv_field(const Results& r, const MvType& t, Int type, Int k, Int* in
       return fmt::A(fmt::A(t.label, 21) + fmt::I(std::min(r.ilist(2211, k), r.nstg), 5) + " " + unit, 35);
     case Kind::Stream: {
       const Int entry = r.ilist(2212, k);
-      const std::string id = entry >= 1 && entry < r.imiss ? zudl03::stream_id(inlets[entry - 1]) : fmt::X(8);
+      const std::string id = entry >= 1 && entry <= r.nin ? zudl03::stream_id(inlets[entry - 1]) : fmt::X(8);
       return fmt::A(fmt::A(t.label, 17) + " " + id + " " + unit, 35);
     }
     case Kind::Plain:
@@ -239,7 +239,7 @@ std::string mv_field(const Results& r, const MvType& t, Int type, Int k, Int* in
     case Kind::Pumparound: {
       const Int j = r.ilist(2216, k);
       std::string who;
-      if (r.iv(980) > 0 && r.iv(980) < r.imiss) {
+      if (r.iv(980) > 0) {
         const Int p = r.iv(981);
         Word id[2]{};
         id[0].i = r.iv(p + 2 * j - 2);
@@ -282,22 +282,22 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
 
 }  // namespace
 
-void PRTRES(Int& /*nin*/, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a6*/, Int* /*ncomp*/,
+void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a6*/, Int* /*ncomp*/,
             Int& /*ncl*/, Int* /*idxcl*/, Int* /*outlets*/, Word* /*flag*/, Int& /*nout*/, Int& /*nqout*/,
             Int* /*rptopt*/, Real* realv, Word* label, Word* /*work*/, Int& flow1, Int& flow2) {
-  Results r{intv, realv, lintv, lrealv, 0, DMS_GLOBAL.i(8), DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_RPTGLB.r(13)};
+  Results r{intv, realv, lintv, lrealv, 0, DMS_GLOBAL.i(8), nin, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_RPTGLB.r(13)};
   if (!(r.scale > 0)) r.scale = 1.0;
   r.nstg = r.iv(1);
   Int n = 15;
   for (Int w : {88, 89, 92, 93})
     if (r.given(r.rv(w))) ++n;
   if (r.given(r.rv(95))) n += 2;
-  if ((PXDN_RDR3X4.i(1) & 1) != 0 && r.iv(64) > 0 && r.iv(64) < r.imiss) n += r.iv(64);
+  if ((PXDN_RDR3X4.i(1) & 1) != 0 && r.iv(64) > 0) n += r.iv(64);
   // No split fractions are kept by this column model's results: the banner opens the results.
   banner(n);
   key_results(r, (flow1 & 1) != 0, (flow2 & 1) != 0, label);
   const Int m = r.iv(2236);
-  if (m <= 0 || m >= r.imiss) return;
+  if (m <= 0) return;
   manipulated(r, m, inlets, label);
 }
 

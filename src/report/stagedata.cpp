@@ -30,7 +30,7 @@ constexpr const char* kOnStageFailure =
 
 Int list_entry(const Pass& p, Int word, Int k) {
   const Int pos = p.iv(word);
-  if (pos < 1 || pos >= p.imiss || pos + k - 1 > p.lintv) return p.imiss;
+  if (pos < 1 || pos + k - 1 > p.lintv) return p.imiss;
   return p.iv(pos + k - 1);
 }
 

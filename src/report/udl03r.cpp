@@ -55,12 +55,12 @@ RMat Scratch::matrix(Int rows, Int cols) {
 
 RVec Pass::profile(Int word, Int rows) const {
   const Int pos = iv(word);
-  if (pos < 1 || pos >= imiss || rows < 1 || pos + rows - 1 > lrealv) return RVec();
+  if (pos < 1 || rows < 1 || pos + rows - 1 > lrealv) return RVec();
   return RVec(realv + (pos - 1), rows);
 }
 RMat Pass::profile(Int word, Int per_row, Int rows) const {
   const Int pos = iv(word);
-  if (pos < 1 || pos >= imiss || rows < 1 || per_row < 1 || pos + per_row * rows - 1 > lrealv) return RMat();
+  if (pos < 1 || rows < 1 || per_row < 1 || pos + per_row * rows - 1 > lrealv) return RMat();
   return RMat(realv + (pos - 1), per_row, rows);
 }
 Int Pass::rows() const { return nstg + nd + std::max<Int>(TPSR_RDR3X1.i(2), 0); }
@@ -128,7 +128,7 @@ void flags(Pass& p) {
 // Prologue steps 7, 10 and 11: the column component list, saved first when the input held one.
 void components(Pass& p) {
   const Int n = p.iv(103);
-  if (n > 0 && n < p.imiss) {
+  if (n > 0) {
     p.saved_list = true;
     p.saved103 = n;
     p.saved105 = p.iv(105);
@@ -201,7 +201,8 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   p.lintv = lintv, p.intv = intv, p.lrealv = lrealv, p.realv = realv;
   p.propopt = propopt, p.engine13 = arg4, p.blockid = blockid, p.blkctl = blkctl, p.rptopt = rptopt;
   p.blkptr = blkptr, p.idxcl_arg = idx, p.opt = opt, p.lnewtn = lnewtn;
-  p.nstg = nstg;
+  // The stage count of INTV: the sizing record's copy is not set when the calculation stopped early.
+  p.nstg = intv != nullptr && intv[0] > 0 ? intv[0] : nstg;
   p.ncomp = ncomp[0].i;
   if (intv == nullptr || realv == nullptr || idx == nullptr || blkctl == nullptr) return;
 

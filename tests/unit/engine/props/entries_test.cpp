@@ -13,6 +13,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
+#include "core/text.h"
 
 using namespace kdx;
 using namespace kdx::props;
@@ -320,6 +321,21 @@ TEST_F(Entries, VolumeOfAMixtureOfPhasesWeighsThePhaseVolumes) {
   PPMON_VOLL(&T, &P, x, &n, idx, opt, &lvl, &one, &vl1, &d, &st);
   PPMON_VOLL(&T, &P, x2, &n, idx, opt, &lvl, &one, &vl2, &d, &st);
   EXPECT_NEAR(v, 0.25 * vv + 0.75 * (0.4 * vl1 + 0.6 * vl2), 1e-12 * v);
+}
+
+}  // namespace
+
+namespace {
+
+// The component ID table that messages and reports name components from: eight characters of
+// each name, in component order.
+TEST_F(Entries, ComponentIdsAreTabledInComponentOrder) {
+  const Int off = DMS_IPOFF4.i(2);
+  ASSERT_GT(off, 0);
+  for (int k = 1; k <= 3; ++k) {
+    const std::string id = unpack_words(&dms::plex(off + 2 * k - 1), 2);
+    EXPECT_EQ(id, (m.name(k - 1) + "        ").substr(0, 8)) << k;
+  }
 }
 
 }  // namespace
