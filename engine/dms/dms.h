@@ -66,8 +66,9 @@ void DMS_MSTAS1(const kdx::Int* blockptr, const kdx::Int* one, kdx::Int* statmsg
 // temperature and pressure bounds do not depend on it; the codes are kept for tests.
 void DMS_BNDOPT(const kdx::Int* code);
 
-// One results-summary item: code, length in characters of a packed text (0: content is one
-// integer), content, status word out.
+// One results-summary item: position code, then a length n > 0 with n characters packed in
+// content (fourth: a status word out); 0 with one integer in content (fourth: status out); or -1
+// for a real, content a scratch word and the fourth argument the real itself (not written).
 void DMS_SUMOUT(const kdx::Int* item, const kdx::Int* length, const kdx::Word* content, kdx::Int* status);
 }
 
@@ -119,6 +120,7 @@ struct SummaryItem {
   Int length = 0;
   std::string text;
   Int value = 0;
+  Real real = 0;  // the value of a real item (length -1)
 };
 const std::vector<SummaryItem>& summary_items();
 

@@ -125,6 +125,7 @@ void set_maxwrt(int line, const std::string& text) {
 
 using kdx::Int;
 using kdx::Word;
+using kdx::Real;
 namespace dms = kdx::dms;
 
 extern "C" {
@@ -196,6 +197,12 @@ void DMS_SUMOUT(const Int* item, const Int* length, const Word* content, Int* st
   dms::SummaryItem it;
   it.item = *item;
   it.length = *length;
+  if (*length == -1) {
+    // A real item carries its value in the fourth argument, which is not a status word.
+    if (status) it.real = *reinterpret_cast<const Real*>(status);
+    dms::state().summary.push_back(it);
+    return;
+  }
   if (*length > 0 && content)
     it.text = std::string(reinterpret_cast<const char*>(content), static_cast<size_t>(*length));
   else if (content)

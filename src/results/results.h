@@ -37,6 +37,11 @@ void FWLMTZ(const Real* t, const Real* p, const Real* x, const Real* y, const In
             const Int* level, const Int* ctrl, const Int* cphi, const Int* ch, const Int* cs, const Int* cg,
             const Int* cv, Real* phi, Real* h, Real* s, Real* g, Real* v, Real* dphi, Real* dh, Real* ds, Real* dg,
             Real* dv, Int* status, const Real* fraction);
+// Summary results of the report pass: block pointer, LINTV, INTV, LREALV, REALV, column
+// component count and list, report-unit set, a word not read, work area 2, IALG, and the two
+// flags that take the flow profiles with their draws (INTV 109/112). No status.
+void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& nc, Int* idx, Word* units, Word* a9,
+            Word* wk2, Int& ialg, Int& flag12, Int& flag13);
 // Column-internals results into the results hierarchy. No status.
 void HIERWR(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv);
 
