@@ -28,4 +28,20 @@ void DU_SPPSET(const kdx::Int* outlets, kdx::Word* kdxcpp);
 void DU_VPRINT(const kdx::Word* name, const kdx::Real* v, const kdx::Int* nstg, const kdx::Int* code);
 void DU_CPRINT(const kdx::Word* name, const char* label, const kdx::Real* m, const kdx::Int* ncomp,
                const kdx::Int* nstg, const kdx::Int* list);
+
+// Packing check of one PACK-SIZE (kind 1) or PACK-RATE (kind 2) section of the input check.
+// sentence and text2 are 32-character texts (the sentence name and a blank), codes the positions
+// of the four packing-code lists in INTV (type, vendor, further code, size; entry index is the
+// section's), pos473 a position
+// the caller passes on unread, pupdate the block-wide P-UPDATE flag and updates the section's own
+// decision (not read: the caller checks overlapping updates), cond and reb 1 when the section
+// starts at the condenser or ends at the reboiler, first and last its stages, values the
+// positions of its specific-area, void-fraction and diameter lists in REALV (0: none), missing
+// the real missing marker, opt1941 INTV word 1941 (not read). Every finding is a level-2 message
+// under CHKPACK at the global message level; nothing is written back.
+void DU_CHKPACK(const kdx::Int* kind, const kdx::Int* index, const kdx::Int* number, const char* sentence,
+                const char* text2, const kdx::Int* intv, const kdx::Real* realv, const kdx::Int* codes,
+                const kdx::Int* pos473, const kdx::Int* pupdate, const kdx::Int* updates, const kdx::Int* cond,
+                const kdx::Int* reb, const kdx::Int* first, const kdx::Int* last, const kdx::Int* values,
+                const kdx::Real* missing, const kdx::Int* opt1941);
 }

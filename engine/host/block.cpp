@@ -44,6 +44,15 @@ Block make_block(const std::string& id, Int ncomp, Int lintv, Int lrealv) {
   // its message buffer starts at word 36.
   Int len = 200, offset = 0;
   DMS_ALLOCI(&len, &b.pointer, &offset);
+  // The engine finds the block by its identifier: the record holds the identifier at the offset
+  // in its word 8 and the model's type code in word 31, and the block joins the directory.
+  if (offset != 0) {
+    dms::plex(offset + 7).i = kIdWord;
+    dms::plex(offset + kIdWord) = b.blockid[0];
+    dms::plex(offset + kIdWord + 1) = b.blockid[1];
+    dms::plex(offset + 30).i = kModelType;
+    dms::register_block(b.blockid, b.pointer);
+  }
 
   // Four work areas; the run entry finds them through DMS_WORK and DMS_STWKWK. The integer and
   // real areas are sized by the column's layout before each calculation pass.
@@ -148,6 +157,11 @@ void calculate(Block& b) {
     return;
   }
   call(b);
+}
+
+void discard(Block& b) {
+  Resident v(b);
+  KDXR_DELBLK(&b.pointer);
 }
 
 void report(Block& b) {

@@ -11,7 +11,9 @@ constexpr Int kLrealv = 2500;
 constexpr Int kWkoffv = 500;
 constexpr Int kBlkctl = 30;
 constexpr Int kNoWorkSpace = -9996;  // block status when the data store cannot hold the work space
-constexpr Int kWorkWords = 4096;  // size of the flash's two work areas, and of the others until laid out
+constexpr Int kWorkWords = 4096;
+constexpr Int kIdWord = 190;    // offset of the identifier's two words in the block record
+constexpr Int kModelType = 12;  // the record's type code of a block of this model  // size of the flash's two work areas, and of the others until laid out
 
 struct Block {
   std::string id = "B1";
@@ -47,6 +49,9 @@ Int check(Block& b);
 // and report pass.
 void calculate(Block& b);
 void report(Block& b);
+// The engine deletes the block at the end of the run: the block-deletion export returns the work
+// areas the block retained.
+void discard(Block& b);
 
 // Resets the engine's records and data store, and sends the history and report files to the
 // given paths (empty: kept in memory).

@@ -107,6 +107,8 @@ int run_file(const std::string& path, bool calculate_too) {
   }
   std::filesystem::path p(path);
   std::string stem = (p.parent_path() / p.stem()).string();
+  // Files that belong to the block (its specification flags) are looked for beside its input.
+  uu::set_block_file_folder(p.parent_path().string());
   if (calculate_too) {
     rt::open_file(dms::kHistoryUnit, stem + ".his");
     rt::open_file(dms::kReportUnit, stem + ".rep");
@@ -127,10 +129,12 @@ int run_file(const std::string& path, bool calculate_too) {
   std::cout << "\n";
   if (errors > 0) {
     if (calculate_too) std::cout << "block " << b.id << " is not calculated: its input has errors\n";
+    discard(b);
     rt::close_all();
     return 1;
   }
   if (!calculate_too) {
+    discard(b);
     rt::close_all();
     return n.incomplete > 0 ? 1 : 0;
   }
@@ -143,6 +147,7 @@ int run_file(const std::string& path, bool calculate_too) {
   std::cout << "block " << b.id << " status " << status;
   if (!uu::last_block_message().text.empty()) std::cout << ": " << uu::last_block_message().text;
   std::cout << "\nreport: " << stem << ".rep\nhistory: " << stem << ".his\n";
+  discard(b);
   rt::close_all();
   return failed ? 1 : 0;
 }

@@ -22,3 +22,38 @@ void TPSR_TPSAR(const kdx::Int* nstg, kdx::Word* a2, kdx::Word* a3, kdx::Word* a
                 kdx::Word* a19, kdx::Word* a20, kdx::Word* a21, kdx::Word* a22, kdx::Word* a23, kdx::Int* status,
                 kdx::Word* a25, kdx::Word* a26, kdx::Word* a27, kdx::Word* a28, kdx::Word* a29);
 }
+
+// Tray geometry of one rated tray section, panel by panel, for the cap count of the input check.
+// A panel record holds kPanelWords words; panel p (1 to 4) starts at element (p - 1) * kPanelWords:
+//   1 weir height, 2 clearance, 3 top width, 4 bottom width and 5 height of the downcomer that
+//   feeds the panel, 6 caps given for the panel (0: none), 7 rows given (0: none),
+//   8 bubbling area (m2), 9 cap diameter (m), 10 flow-path length (m).
+// Panel A is fed by the side downcomer; on two-pass trays panel B by the centre downcomer; on
+// three-pass trays B and C by the off-centre downcomers; on four-pass trays B and D by the
+// off-centre and C by the centre downcomer. A width not given takes the fraction of the diameter
+// the input check assumes (side 0.1565 D on one pass, 0.11 D on two, 0.098 D above; centre
+// 0.094 D on two passes, 0.08 D on four; off-centre 0.085 D); a bottom width its top width.
+namespace kdx::tpsr {
+inline constexpr int kPanelWords = 10;
+}
+
+extern "C" {
+// Fills the downcomer words and the given cap and row counts of the panel records. The triples
+// are (side, centre, off-centre); the four descriptors are (count, position in INTV) of DC-EDGE,
+// NCAPS, NROWS and NVALVES (NCAPS and NROWS entries: one value a panel).
+void TPSR_SETDOWNCOMERARRAYS(const kdx::Int* section, const kdx::Int* npass, const kdx::Real* clearance,
+                             const kdx::Real* top, const kdx::Real* bottom, const kdx::Real* height,
+                             const kdx::Real* weir, const kdx::Real* wall, const kdx::Int* dcedge,
+                             const kdx::Int* ncaps, const kdx::Int* nrows, const kdx::Int* nvalves,
+                             const kdx::Int* intv, const kdx::Real* realv, kdx::Real* panels);
+// Completes the panel records: the bubbling area (the cross-section less the downcomer tops and
+// a 5 % rim, shared evenly by the panels), the flow-path length and the cap diameter (the given
+// one, else 0.1 m on columns of 1.5 m and above and 0.075 m below).
+void TPSR_TRAYDIMENSION_DEF(const kdx::Int* traytype, const kdx::Int* npass, const kdx::Real* diam,
+                            const kdx::Real* capdiam, kdx::Real* panels);
+// Caps of every panel: the given count, else the caps a triangular pitch (the given pitch, else
+// 1.4 cap diameters) fits on the bubbling area, rounded down. spacing and wall are not read.
+void TPSR_NUMBEROFCAPS(const kdx::Int* npass, const kdx::Real* diam, const kdx::Real* panels,
+                       const kdx::Real* spacing, const kdx::Real* capdiam, const kdx::Real* pitch,
+                       const kdx::Real* wall, kdx::Int* caps);
+}

@@ -20,5 +20,8 @@ void ZUDL3D(Int lintv, Int lrealv, Word* a3, IVec intv, RVec realv, Int* propopt
 void ZSRCHK(Int lintv, IVec intv, Int lrealv, RVec realv);
 void ZTPCA(Int lintv, IVec intv, Int lrealv, RVec realv);
 void ZTPCA(Int lintv, Int* intv, Int lrealv, Real* realv);
+// Packing and tray sizing and rating sections: findings as messages, defaults written back.
+void ZPSAR(Int lintv, IVec intv, Int lrealv, RVec realv);
+void ZTSAR(Int lintv, IVec intv, Int lrealv, RVec realv);
 
 }  // namespace kdx

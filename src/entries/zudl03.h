@@ -55,6 +55,12 @@ std::string line(const std::string& text);  // six blanks, then the text
 std::string n12(Int v);
 std::string stream_id(Int stream);           // 8 characters
 
+// Sizing and rating sections: whether a section updates the pressure profile (its own flag, or
+// the block-wide P-UPDATE flag when its own is not given), and whether two stage ranges may not
+// both update (one lies within the other, or both start on one stage).
+bool section_updates(Int flag, Int block_flag);
+bool ranges_clash(Int a, Int b, Int c, Int d);
+
 void check_feeds_products(const Input& in, Findings& f);
 void check_pressures_specs(const Input& in, Findings& f);
 void check_efficiencies_rules(const Input& in, Findings& f);

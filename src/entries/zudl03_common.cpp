@@ -31,6 +31,9 @@ bool issue(const char* routine, Int level, Int number, const std::vector<std::st
 std::string line(const std::string& text) { return "      " + text; }
 std::string n12(Int v) { return fmt::I(v, 12); }
 
+bool section_updates(Int flag, Int block_flag) { return flag == 1 || (!given(flag) && block_flag == 1); }
+bool ranges_clash(Int a, Int b, Int c, Int d) { return a == c || (a < c && b >= d) || (a > c && b <= d); }
+
 // The stream's ID is kept in the last two words of its data-store area.
 std::string stream_id(Int stream) {
   Int off = SHS_LOCATS(&stream);
