@@ -65,6 +65,12 @@ const std::vector<const char*> kVaryTypes = {
     "PA-DELT",     "PA-VFRAC",     "SDRAW:FEED",    "MASS-D:F",      "STDVOL-D:F",    "MASS-B:F",
     "STDVOL-B:F"};
 const std::vector<const char*> kSpecPhase = {"L", "V", "L1", "L2"};
+// Tray and packing sections.
+const std::vector<const char*> kInternalsKind = {"TRAYS", "PACKING"};
+const std::vector<const char*> kInternalsMode = {"RATING", "SIZING"};
+const std::vector<const char*> kTrayTypes = {"BUBBLE-CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT-VALVE"};
+const std::vector<const char*> kFlooding = {"FAIR", "TREYBAL", "WARD",   "GLITSCH", "USER",  "B960",
+                                            "B960-1", "GLITSCH6", "KISTER", "FAIR72", "SDO72"};
 
 // The quantity of a specification's target and of a manipulated variable's value, by type.
 Dim spec_dim(Int t) {
@@ -275,6 +281,57 @@ std::vector<Key> make_keys() {
   }
   k.push_back(
       {.path = "COLUMN.EFF", .kind = Kind::Keyword, .intv_word = 23, .words = kEff, .fills = "efficiency type"});
+  k.push_back({.path = "COLUMN.P-UPDATE", .kind = Kind::Keyword, .intv_word = 35, .words = kNy,
+               .fills = "whether rated and sized sections may update the pressure profile"});
+  const std::vector<Key> internals = {
+      {.path = "COLUMN.INTERNALS[].STAGE1", .kind = Kind::Int, .intv_word = 2267, .list = true,
+       .fills = "first stage of the section (INTV list 2267)"},
+      {.path = "COLUMN.INTERNALS[].STAGE2", .kind = Kind::Int, .intv_word = 2268, .list = true,
+       .fills = "last stage (2268)"},
+      {.path = "COLUMN.INTERNALS[].KIND", .kind = Kind::Keyword, .intv_word = 2269, .list = true,
+       .words = kInternalsKind, .fills = "TRAYS or PACKING (2269)"},
+      {.path = "COLUMN.INTERNALS[].MODE", .kind = Kind::Keyword, .intv_word = 2270, .list = true,
+       .words = kInternalsMode, .fills = "RATING or SIZING (2270)"},
+      {.path = "COLUMN.INTERNALS[].P-UPDATE", .kind = Kind::Keyword, .intv_word = 2272, .list = true, .words = kNy,
+       .fills = "the section's pressure-update flag (2272)"},
+      {.path = "COLUMN.INTERNALS[].TRAYTYPE", .kind = Kind::Keyword, .intv_word = 2273, .list = true,
+       .words = kTrayTypes, .first_code = 1, .fills = "tray type (2273 rating, 2274 sizing)"},
+      {.path = "COLUMN.INTERNALS[].NPASS", .kind = Kind::Int, .intv_word = 2275, .list = true,
+       .fills = "number of passes (2275)"},
+      {.path = "COLUMN.INTERNALS[].DIAM", .kind = Kind::Real, .intv_word = 2276, .list = true, .real_list = true,
+       .fills = "column diameter, m (REALV list 2276)"},
+      {.path = "COLUMN.INTERNALS[].TRAY-SPACE", .kind = Kind::Real, .intv_word = 2412, .list = true,
+       .real_list = true, .fills = "tray spacing, m (2412)"},
+      {.path = "COLUMN.INTERNALS[].WEIR-HT", .kind = Kind::Real, .intv_word = 2317, .list = true, .real_list = true,
+       .fills = "weir height of every panel, m (2317)"},
+      {.path = "COLUMN.INTERNALS[].DC-CLEAR", .kind = Kind::Real, .intv_word = 2318, .list = true,
+       .real_list = true, .fills = "clearance of every downcomer, m (2318)"},
+      {.path = "COLUMN.INTERNALS[].DECK-THICK", .kind = Kind::Real, .intv_word = 2313, .list = true,
+       .real_list = true, .fills = "deck thickness, m (2313)"},
+      {.path = "COLUMN.INTERNALS[].FLOOD-METH", .kind = Kind::Keyword, .intv_word = 2311, .list = true,
+       .words = kFlooding, .first_code = 1, .fills = "flooding method (2311)"},
+      {.path = "COLUMN.INTERNALS[].NCAPS", .kind = Kind::Int, .intv_word = 2295, .list = true,
+       .fills = "caps of a tray, spread over the passes (2295)"},
+      {.path = "COLUMN.INTERNALS[].NVALVES", .kind = Kind::Int, .intv_word = 2300, .list = true,
+       .fills = "valves of a tray, spread over the passes (2300)"},
+      {.path = "COLUMN.INTERNALS[].VALVE-THICK", .kind = Kind::Real, .intv_word = 2302, .list = true,
+       .real_list = true, .fills = "valve thickness, m (2302)"},
+      {.path = "COLUMN.INTERNALS[].VALVE-LIFT", .kind = Kind::Real, .intv_word = 2306, .list = true,
+       .real_list = true, .fills = "valve lift, m (2306)"},
+      {.path = "COLUMN.INTERNALS[].VALVE-DEN", .kind = Kind::Real, .intv_word = 2308, .list = true,
+       .real_list = true, .fills = "valves per square metre (2308)"},
+      {.path = "COLUMN.INTERNALS[].PACK-TYPE", .kind = Kind::Int, .intv_word = 2359, .list = true,
+       .fills = "packing type code (2359)"},
+      {.path = "COLUMN.INTERNALS[].VENDOR", .kind = Kind::Int, .intv_word = 2360, .list = true,
+       .fills = "packing vendor code (2360)"},
+      {.path = "COLUMN.INTERNALS[].PACK-SIZE", .kind = Kind::Int, .intv_word = 2362, .list = true,
+       .fills = "packing size code (2362)"},
+      {.path = "COLUMN.INTERNALS[].PACK-AREA", .kind = Kind::Real, .intv_word = 2364, .list = true,
+       .real_list = true, .fills = "specific area of the packing, m2/m3 (2364)"},
+      {.path = "COLUMN.INTERNALS[].VOID", .kind = Kind::Real, .intv_word = 2365, .list = true, .real_list = true,
+       .fills = "void fraction of the packing (2365)"},
+  };
+  k.insert(k.end(), internals.begin(), internals.end());
   const std::vector<Key> design = {
       {.path = "COLUMN.SPEC[].TYPE", .kind = Kind::Keyword, .list = true, .words = kSpecTypes, .first_code = 1,
        .fills = "design-specification type list (INTV 2176)"},
@@ -686,7 +743,8 @@ struct Builder {
     if (!known_keys(*col, "COLUMN.",
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
                      "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
-                     "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.SPEC", "COLUMN.VARY"}))
+                     "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.SPEC", "COLUMN.VARY",
+                     "COLUMN.INTERNALS"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -723,7 +781,8 @@ struct Builder {
       const std::string key(k.str());
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
           key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
-          key == "L2-RETURN" || key == "L2-STAGES" || key == "SPEC" || key == "VARY" || sentence(key))
+          key == "L2-RETURN" || key == "L2-STAGES" || key == "SPEC" || key == "VARY" || key == "INTERNALS" ||
+          sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -823,7 +882,7 @@ struct Builder {
     }
     for (const auto& e : kEffSentences)
       if (!efficiencies(*col, e)) return false;
-    if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col)) return false;
+    if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col) || !internals(*col)) return false;
     if (!design_specs(*col, sids, products)) return false;
     if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
@@ -899,6 +958,66 @@ struct Builder {
       for (const auto& [k, v] : e)
         if (std::string(k.str()) != "NAME" && !list_entry("DECANTERS", i, entry, e, std::string(k.str()).c_str()))
           return false;
+    }
+    return true;
+  }
+
+  // A list usable as integers and as reals: INTV and REALV are first brought to one length, so
+  // that the list has one position in both (the section translation reads some words of a
+  // sentence as integers and others as reals through the same kind of position word).
+  Int append_shared(int word, Int n, Int ifill) {
+    const size_t at = std::max(b.intv.size(), b.realv.size());
+    b.intv.resize(at, DMS_GLOBAL.i(8));
+    b.realv.resize(at, DMS_RGLOB.r(1));
+    const Int pos = append_ilist(word, n, ifill);
+    append_rlist(0, n);
+    return pos;
+  }
+
+  // Tray and packing sections. Each section gets the sentence its kind and mode ask for
+  // (TRAY-RATE, TRAY-SIZE, PACK-RATE or PACK-SIZE), numbered by section and starting on its
+  // first stage, which the input check's translation then fills from the section's words.
+  bool internals(const toml::table& col) {
+    std::vector<const toml::table*> es;
+    if (!entries(col, "INTERNALS", es)) return false;
+    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(8);
+    if (n == 0) return true;
+    struct Sentence {
+      int count, number, first, lo, hi;
+    };
+    // TRAY-RATE, TRAY-SIZE, PACK-RATE, PACK-SIZE: count word, number and first-stage lists, and
+    // the range of their list words.
+    const Sentence kinds[4] = {{659, 614, 615, 614, 658}, {613, 588, 589, 588, 612},
+                               {525, 494, 495, 494, 524}, {493, 459, 460, 459, 492}};
+    const auto descriptor = [](int w) { return w == 640 || w == 645 || w == 650 || w == 654 || w == 2305 || w == 2309; };
+    for (const Sentence& k : kinds)
+      for (int w = k.lo; w <= k.hi; ++w)
+        if (w != k.count) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
+    for (int w = 2267; w <= 2447; ++w) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
+    for (const Sentence& k : kinds) b.intv[k.count - 1] = 0;
+    for (int w : {1446, 1457}) b.intv[w - 1] = 0;
+    // Room for the per-pass lists the translation builds: four passes of four lists a section.
+    b.intv[2484 - 1] = n;
+    b.intv[2485 - 1] = n;
+    b.intv[2486 - 1] = 16;
+    append_ilist(2487, 16 * n, miss);
+    for (size_t i = 0; i < es.size(); ++i) {
+      const toml::table& e = *es[i];
+      const std::string path = "COLUMN.INTERNALS[" + std::to_string(i + 1) + "]";
+      const Int entry = static_cast<Int>(i) + 1;
+      Int s = 0;
+      if (!entry_stage(e, path, "STAGE1", s) || !entry_stage(e, path, "STAGE2", s)) return false;
+      for (const char* key : {"KIND", "MODE"})
+        if (!e.contains(key)) return fail(path + "." + key, std::string("missing (") + (key[0] == 'K' ? "TRAYS or PACKING" : "RATING or SIZING") + ")");
+      b.intv[b.intv[2271 - 1] + entry - 2] = 0;  // no rate-based parameters
+      for (const auto& [k, v] : e)
+        if (!list_entry("INTERNALS", i, entry, e, std::string(k.str()).c_str())) return false;
+      auto at = [&](int w) -> Int& { return b.intv[b.intv[w - 1] + entry - 2]; };
+      at(2274) = at(2273);  // one tray type, whichever the mode
+      const Sentence& k = kinds[2 * at(2269) + at(2270)];
+      const Int j = ++b.intv[k.count - 1];
+      b.intv[b.intv[k.number - 1] + j - 2] = entry;
+      b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
     }
     return true;
   }

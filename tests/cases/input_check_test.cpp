@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/intv_words.h"
 #include "core/realv_words.h"
@@ -597,3 +598,70 @@ TEST(BadInputFiles, ReturnsAndDecantersOutsideTheColumnOrTwice) {
 }
 
 }  // namespace
+
+// Tray and packing sections of the file reach the sizing and rating checks through the
+// section translation: each section gets the sentence its kind and mode ask for.
+TEST(ExampleTranslation, InternalsBecomeTheirSentencesAndAreChecked) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_internals.toml";
+  std::string text = kBase;
+  text.replace(text.find("[COLUMN.COL-SPECS]"), 18,
+               "P-UPDATE = \"YES\"\n"
+               "INTERNALS = [\n"
+               "  { STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"FLEXI\", NPASS = 2,"
+               " DIAM = 1.5, TRAY-SPACE = 0.6, DECK-THICK = 0.01 },\n"
+               "  { STAGE1 = 3, STAGE2 = 4, KIND = \"PACKING\", MODE = \"RATING\", P-UPDATE = \"YES\","
+               " PACK-TYPE = 3, VOID = 1.2, DIAM = 1.2 },\n"
+               "  { STAGE1 = 6, STAGE2 = 9, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"SIEVE\" },\n"
+               "]\n[COLUMN.COL-SPECS]");
+  Translated x;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_text(p, text, x, err)) << err.key << ": " << err.problem;
+  EXPECT_EQ(x.I(2484), 3);
+  EXPECT_EQ(x.I(659), 1);  // TRAY-RATE
+  EXPECT_EQ(x.I(525), 1);  // PACK-RATE
+  EXPECT_EQ(x.I(613), 1);  // TRAY-SIZE
+  EXPECT_EQ(x.I(493), 0);
+  EXPECT_EQ(x.Il(615, 1), 2);
+  EXPECT_EQ(x.Il(495, 1), 3);
+  EXPECT_EQ(x.Il(589, 1), 6);
+  EXPECT_EQ(x.I(35), 1);
+  kdx::host::check(x.b);
+  // The translation filled the sentences, the checks wrote their defaults back.
+  EXPECT_EQ(x.Il(617, 1), 4);  // FLEXI
+  EXPECT_EQ(x.Il(618, 1), 2);
+  EXPECT_DOUBLE_EQ(x.Rl(620, 1), 1.5);
+  EXPECT_DOUBLE_EQ(x.Rl(658, 1), 0.00635);
+  EXPECT_EQ(x.Il(646, 1), 3);   // A-14, the FLEXI default
+  EXPECT_EQ(x.Il(656, 1), 7);   // B960-1
+  EXPECT_EQ(x.Il(609, 1), 4);   // GLITSCH for the sieve trays
+  std::vector<std::string> found;
+  for (const auto& m : kdx::dms::messages())
+    if (m.routine.rfind("ZTSAR", 0) == 0 || m.routine.rfind("ZPSAR", 0) == 0 || m.routine.rfind("CHKPACK", 0) == 0)
+      found.push_back(m.routine.substr(0, m.routine.find(' ')) + " " + std::to_string(m.number));
+  // The thick deck plate, the packing's void fraction, and the packed section inside the rated
+  // trays while both update the pressure profile.
+  EXPECT_EQ(found, (std::vector<std::string>{"CHKPACK 5", "ZPSAR 10", "ZTSAR 72"}));
+}
+
+TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_internals_bad.toml";
+  struct Bad {
+    const char* section;
+    const char* key;
+  };
+  const Bad bad[] = {{"{ STAGE1 = 2, STAGE2 = 5, MODE = \"RATING\" }", "COLUMN.INTERNALS[1].KIND"},
+                     {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\" }", "COLUMN.INTERNALS[1].MODE"},
+                     {"{ STAGE1 = 2, STAGE2 = 15, KIND = \"TRAYS\", MODE = \"RATING\" }", "COLUMN.INTERNALS[1].STAGE2"},
+                     {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"PLATES\", MODE = \"RATING\" }", "COLUMN.INTERNALS[1].KIND"},
+                     {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", WEIRS = 2 }",
+                      "COLUMN.INTERNALS[1].WEIRS"}};
+  for (const auto& b : bad) {
+    std::string text = kBase;
+    text.replace(text.find("[COLUMN.COL-SPECS]"), 18,
+                 std::string("INTERNALS = [") + b.section + "]\n[COLUMN.COL-SPECS]");
+    Translated x;
+    kdx::host::InputError err;
+    EXPECT_FALSE(translate_text(p, text, x, err)) << b.key;
+    EXPECT_EQ(err.key, b.key);
+  }
+}
