@@ -398,6 +398,7 @@ std::vector<Key> make_keys() {
 // Fixed words the checkers and the run read as counts or as switches tested against 0: zero
 // unless the input says otherwise (heating curves 925, chemistry options 934 and 935, load
 // streams 964, rate-based sections 1111 and their companions 1745 and 1800 among them).
+constexpr Int kDefaultMaxol = 25;  // outside-loop iterations when the file gives no MAXOL
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  49,  64,  70,   78,   131,  135,  139,  143,  220,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
                                895, 925, 927, 934, 935, 964, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
@@ -790,6 +791,9 @@ struct Builder {
       if (auto* n = col->get(sub))
         for (const auto& [k, v] : *n->as_table())
           if (!scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v)) return false;
+    // The input language's default for the outside-loop iteration limit: the model has no
+    // default of its own for it.
+    if (b.intv[intv::MAXOL - 1] == DMS_GLOBAL.i(8)) b.intv[intv::MAXOL - 1] = kDefaultMaxol;
 
     // Inlets: the FEEDS entries, in order, with their streams.
     auto* st = in["STREAMS"].as_table();

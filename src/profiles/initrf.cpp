@@ -113,9 +113,11 @@ void start_step(Ctx& c) {
 void composite_step(Ctx& c) {
   c.ftot = 0;
   for (Int i = 1; i <= c.nc; ++i) c.ftot += c.f(i);
+  // The weights carry the enthalpy departures of the simple models, which the engine's stage
+  // fit makes per kg: on the mole and mass bases alike only the molecular weights read them
+  // back as the stage enthalpies the fit matched (the energy weights replace them later).
   RVec w(c.a.w, c.nc);
-  const bool by_mass = UU_KDXRC2.i(kWeightBasis) == 1;
-  for (Int i = 1; i <= c.nc; ++i) w(i) = by_mass ? CMPMW(c.a.complist[i - 1]) : 1.0;
+  for (Int i = 1; i <= c.nc; ++i) w(i) = CMPMW(c.a.complist[i - 1]);
   if (c.known) {
     const Int m = c.n / 2 + 1;
     for (Int i = 1; i <= c.nc; ++i) {

@@ -343,3 +343,24 @@ TEST_F(InitrfEnergy, WeightsAreHeatsOfVaporisation) {
     EXPECT_GT(c.w[size_t(i - 1)], 10.0);
   }
 }
+
+// The departure weights on the mole and mass bases are the molecular weights: the engine's
+// stage fit makes the enthalpy departures per kg, and only these weights turn them back into
+// the molar enthalpies the energy balances add (benzene 78.11, toluene 92.14 kg/kmol).
+TEST_F(InitrfEnergy, MoleAndMassBasesWeighTheDeparturesByMolecularWeight) {
+  for (Int basis : {0, 1}) {
+    start({"benzene", "toluene"});
+    KDXR_KDXRC8.set(2, true);
+    KDXR_KDXRC8.r(1) = kMissing;
+    KDXR_KDXRC4.r(10) = kMissing;
+    KDXR_KDXRC4.r(8) = -1e5;
+    KDXR_KDXRC4.r(9) = 1e5;
+    UU_KDXRC2.i(24) = 1;
+    UU_KDXRC2.i(6) = basis;
+    Column c(6, {1.0, 1.0});
+    INITRF(c.a);
+    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    EXPECT_NEAR(c.w[0], 78.11, 0.01) << "basis " << basis;
+    EXPECT_NEAR(c.w[1], 92.14, 0.01) << "basis " << basis;
+  }
+}
