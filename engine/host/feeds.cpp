@@ -72,6 +72,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   }
   component_area(306, mw);
   component_area(457, vstd);
+  props::publish_ids(mix);
 
   MixtureThermo thermo(props::current());
   const Real missing = DMS_RGLOB.r(1);

@@ -6,6 +6,8 @@
 #include "engine/props/thermo.h"
 #include "core/text.h"
 
+#include <cctype>
+
 using kdx::Int;
 using kdx::Real;
 using namespace kdx::props;
@@ -61,20 +63,6 @@ int write_vector(int word, const Mixture& m, bool mw) {
   return kOk;
 }
 
-// The component ID table: component k's name, eight characters, in the two words at offset + 2k - 1
-// and offset + 2k, the offset in word 2 of DMS_IPOFF4.
-int write_ids(const Mixture& m) {
-  Int len = 2 * m.nc(), h = 0, off = 0;
-  if (DMS_ALLOCI(&len, &h, &off) != 0 || off == 0) return kNoData;
-  for (int i = 0; i < m.nc(); ++i) {
-    const std::string id = (m.name(i) + "        ").substr(0, 8);
-    kdx::dms::plex(off + 2 * i) = kdx::pack4(id.substr(0, 4));
-    kdx::dms::plex(off + 2 * i + 1) = kdx::pack4(id.substr(4, 4));
-  }
-  DMS_IPOFF4.i(2) = off - 1;
-  return kOk;
-}
-
 }  // namespace
 
 extern "C" {
@@ -116,6 +104,19 @@ Int PPUTL_CHKBREINST(const Int*) { return 0; }
 
 namespace kdx::props {
 
+int publish_ids(const Mixture& m) {
+  Int len = 2 * m.nc(), h = 0, off = 0;
+  if (DMS_ALLOCI(&len, &h, &off) != 0 || off == 0) return kNoData;
+  for (int i = 0; i < m.nc(); ++i) {
+    std::string id = (m.name(i) + "        ").substr(0, 8);
+    for (auto& ch : id) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    kdx::dms::plex(off + 2 * i) = kdx::pack4(id.substr(0, 4));
+    kdx::dms::plex(off + 2 * i + 1) = kdx::pack4(id.substr(4, 4));
+  }
+  DMS_IPOFF4.i(2) = off - 1;
+  return kOk;
+}
+
 int publish(const Mixture& m) {
   if (m.empty()) return kNoMixture;
   set_current(m);
@@ -123,7 +124,7 @@ int publish(const Mixture& m) {
   if (DMS_NCOMP.i(1) < m.nc()) DMS_NCOMP.i(1) = m.nc();
   if (int st = write_vector(kMwWord, m, true); st != kOk) return st;
   if (int st = write_vector(kVlWord, m, false); st != kOk) return st;
-  return write_ids(m);
+  return publish_ids(m);
 }
 
 }  // namespace kdx::props

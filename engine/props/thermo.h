@@ -135,6 +135,10 @@ void clear_option_sets();
 // offset + i), makes it current and writes its missing-pair warnings to the history file.
 // Returns 0 or a negative status.
 int publish(const Mixture& m);
+// The component ID table of messages and reports (publish writes it too): component k's name,
+// eight characters, in the two words at offset + 2k - 1 and + 2k, the offset in word 2 of
+// DMS_IPOFF4. Returns 0 or a negative status.
+int publish_ids(const Mixture& m);
 
 // The engine's upper temperature bound (DMS_RGLOB word 13, its start-up value before the data
 // store is set up): no property is evaluated above it.

@@ -102,5 +102,6 @@ void property_options(Pass& p);
 void stage_data(Pass& p);
 void stage_properties(Pass& p);
 void final_errors(Pass& p);
+void profiles(Pass& p);
 
 }  // namespace kdx::report

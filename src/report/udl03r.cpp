@@ -221,6 +221,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     stage_data(p);
     stage_properties(p);
     final_errors(p);
+    profiles(p);
   }
   end_of_pass(p);
 }

@@ -59,6 +59,16 @@ TEST_F(ExampleReport, BannerNamesTheStreamsAndTheirStages) {
       << all;
   EXPECT_NE(all.find("****  RESULTS  ****"), std::string::npos) << all;
   EXPECT_NE(all.find("   ***    SUMMARY OF KEY RESULTS    ***"), std::string::npos) << all;
+  // The profiles: title, the note on the flows to the adjacent stage, the stage tables with the
+  // feed stage and both end stages (the brief selection keeps every feed and product stage).
+  EXPECT_NE(all.find("\n   ****    PROFILES   ****\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("\n            FROM THE STAGE EXCLUDING ANY SIDE PRODUCT.  FOR THE FIRST STAGE,\n"), std::string::npos)
+      << all;
+  for (const char* title : {"**** MOLE-X-PROFILE ****", "**** MOLE-Y-PROFILE ****", "**** K-VALUES ****"})
+    EXPECT_NE(all.find(title), std::string::npos) << title;
+  EXPECT_NE(all.find("  STAGE       BENZENE       TOLUENE"), std::string::npos) << all;
+  for (const char* stage : {"\n      1 ", "\n      8 ", "\n     15 "})
+    EXPECT_NE(all.find(stage), std::string::npos) << stage;
 }
 
 // Every INTV and REALV word is as the calculation pass left it, but the column's component

@@ -1,6 +1,7 @@
 // The property monitor, base and utility entries on a published mixture.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -334,7 +335,9 @@ TEST_F(Entries, ComponentIdsAreTabledInComponentOrder) {
   ASSERT_GT(off, 0);
   for (int k = 1; k <= 3; ++k) {
     const std::string id = unpack_words(&dms::plex(off + 2 * k - 1), 2);
-    EXPECT_EQ(id, (m.name(k - 1) + "        ").substr(0, 8)) << k;
+    std::string name = (m.name(k - 1) + "        ").substr(0, 8);
+    for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(id, name) << k;
   }
 }
 

@@ -1,0 +1,115 @@
+// DU_KOLWRT: the stage tables of a profile set in the block report.
+#include "engine/du/kolwrt.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/report/report.h"
+#include "engine/rt/rt.h"
+
+using kdx::Int;
+using kdx::Real;
+using kdx::Word;
+
+namespace {
+
+constexpr int kCell = 14;       // one value column: a blank and a 13-character general edit
+constexpr int kPerBlock = 5;    // component columns of a composition table
+
+std::string cell(Real v) {
+  if (!(v < DMS_RGLOB.r(1))) return kdx::fmt::A("", 7) + "MISSING";
+  return " " + kdx::fmt::G(v, 13, 5);
+}
+std::string head(const std::string& s) {
+  const std::string t = s.substr(0, kCell - 1);
+  return std::string(static_cast<size_t>(kCell) - t.size(), ' ') + t;
+}
+std::string slot(const Word* labels, int k) { return kdx::unpack_words(labels + 4 * (k - 1), 4); }
+std::string trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void write(const std::string& line) { kdx::rt::write(DMS_FLES.i(14), line); }
+void reserve(Int lines) {
+  const Int zero = 0, three = 3;
+  ZREP_RPTHDR(&lines, &zero, &three, &DMS_RPTGLB.i(2));
+}
+
+struct Column {
+  std::string top, middle, unit;
+  const Real* v;
+};
+
+void table(Int n, const Int* stages, const std::vector<Column>& cols) {
+  reserve(n + 5);
+  std::string a = "  STAGE", b = "       ", c = "       ";
+  for (const auto& col : cols) a += head(col.top), b += head(col.middle), c += head(trim(col.unit));
+  write("");
+  write(trim(a));
+  write(trim(b));
+  write(trim(c));
+  write("");
+  for (Int k = 0; k < n; ++k) {
+    std::string line = kdx::fmt::I(stages[k], 7);
+    for (const auto& col : cols) line += cell(col.v[k]);
+    write(line);
+  }
+}
+
+std::string component_id(Int comp) {
+  const Int off = DMS_IPOFF4.i(2);
+  if (off <= 0 || comp < 1) return kdx::fmt::I(comp, 8);
+  return trim(kdx::unpack_words(&kdx::dms::plex(off + 2 * comp - 1), 2));
+}
+
+void compositions(const char* title, Int n, Int nc, const Int* stages, const Int* idx, const Real* m) {
+  for (Int first = 0; first < nc; first += kPerBlock) {
+    const Int last = std::min(nc, first + kPerBlock);
+    reserve(n + 5);
+    write("");
+    write(std::string(16, ' ') + "**** " + title + " ****");
+    std::string h = "  STAGE";
+    for (Int i = first; i < last; ++i) h += head(component_id(idx[i]));
+    write(h);
+    write("");
+    for (Int k = 0; k < n; ++k) {
+      std::string line = kdx::fmt::I(stages[k], 7);
+      for (Int i = first; i < last; ++i) line += cell(m[k * nc + i]);
+      write(line);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const Int* stages, const Word* labels,
+                          const Real* t, const Real* p, const Real* hl, const Real* hv, const Real* duty,
+                          const Real* l, const Real* v, const Real* feedl, const Real* feedv, const Real* feedu,
+                          const Real* prodl, const Real* prodv, const Int* idxcl, const Real* x, const Real* y,
+                          const Real* k) {
+  const Int n = *nprint, nc = *ncl;
+  if (n <= 0) return;
+  table(n, stages,
+        {{"TEMPERATURE", "", slot(labels, 1), t},
+         {"PRESSURE", "", slot(labels, 2), p},
+         {"ENTHALPY", "LIQUID", slot(labels, 3), hl},
+         {"ENTHALPY", "VAPOR", slot(labels, 4), hv},
+         {"HEAT DUTY", "", slot(labels, 5), duty}});
+  table(n, stages,
+        {{"FLOW RATE", "LIQUID", slot(labels, 6), l},
+         {"FLOW RATE", "VAPOR", slot(labels, 7), v},
+         {"FEED RATE", "LIQUID", slot(labels, 8), feedl},
+         {"FEED RATE", "VAPOR", slot(labels, 9), feedv},
+         {"FEED RATE", "MIXED", slot(labels, 8), feedu},
+         {"PRODUCT RATE", "LIQUID", slot(labels, 10), prodl},
+         {"PRODUCT RATE", "VAPOR", slot(labels, 11), prodv}});
+  if (nc <= 0) return;
+  compositions("MOLE-X-PROFILE", n, nc, stages, idxcl, x);
+  compositions("MOLE-Y-PROFILE", n, nc, stages, idxcl, y);
+  compositions("K-VALUES", n, nc, stages, idxcl, k);
+}

@@ -1,0 +1,20 @@
+// Profile writer of the distillation utility library: the stage tables of one profile set of
+// the block report, and the column of a component's identifier for the composition tables.
+#pragma once
+#include "core/types.h"
+
+extern "C" {
+// Writes the stage tables of one profile set to the report file: temperature, pressure,
+// enthalpies and duty; stage flows, feeds and products; liquid and vapour mole fractions;
+// K-values. Every array holds the printed stages in printed order (compositions and K-values NCL
+// a stage, component fastest); `stages` the stage numbers as written; `labels` 26 unit-label
+// slots of four words (slot 1 temperature, 2 pressure, 3 and 4 liquid and vapour enthalpy,
+// 5 duty, 6 and 7 liquid and vapour flow, 8 and 9 liquid and vapour feed, 10 and 11 liquid and
+// vapour product). The second-form flag selects nothing on this engine: both forms print alike.
+void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::Int* ncl, const kdx::Int* stages,
+               const kdx::Word* labels, const kdx::Real* t, const kdx::Real* p, const kdx::Real* hl,
+               const kdx::Real* hv, const kdx::Real* duty, const kdx::Real* l, const kdx::Real* v,
+               const kdx::Real* feedl, const kdx::Real* feedv, const kdx::Real* feedu, const kdx::Real* prodl,
+               const kdx::Real* prodv, const kdx::Int* idxcl, const kdx::Real* x, const kdx::Real* y,
+               const kdx::Real* k);
+}

@@ -1,0 +1,187 @@
+// profiles: the PROFILES section: the stage profiles converted into report units, the section
+// title and its note on the column's flow form, then each profile set's printed stages (all,
+// listed ranges or the brief selection of the interesting stages) handed to the profile writer.
+//   In: the pass (stored profiles, stage data and stage properties of the report, profile-set
+//   input in INTV). Out: report lines; the stage data arrays of the pass are left in report
+//   units. Status: none; the selection message of a set without ranges. Kept state: none.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/du/kolwrt.h"
+#include "engine/report/report.h"
+#include "engine/uu/uu.h"
+#include "src/report/pass.h"
+#include "src/shared/message.h"
+
+namespace kdx::report {
+
+namespace {
+
+constexpr int kSlots = 26;
+
+// The profiles in report units, one vector a quantity, with their unit labels.
+struct Profiles {
+  RVec t, p, l, v, hl, hv;
+  Word labels[4 * kSlots]{};
+};
+
+// Converts n values of `in` into `out` (which may be `in`), the unit label into slot k.
+void convert(Int code, const RVec& in, RVec& out, Word* labels, int k) {
+  Int n = std::min(in.size(), out.size());
+  if (n <= 0) return;
+  ZREP_VCONV1(&code, &n, in.data(), out.data(), labels + 4 * (k - 1));
+}
+
+RVec missing_vector(Pass& p, Int n) {
+  RVec v = p.scratch.reals(n);
+  for (Int j = 1; j <= v.size(); ++j) v(j) = p.rmiss;
+  return v;
+}
+
+bool convert_profiles(Pass& p, Profiles& c) {
+  const Int n = p.nstg;
+  const bool total = (p.flow1 & 1) || (p.flow2 & 1);
+  const RVec t = p.profile(107, n), pr = p.profile(108, n);
+  const RVec l = p.profile(total ? 109 : 839, n), v = p.profile(total ? 112 : 840, n);
+  c.t = missing_vector(p, n), c.p = missing_vector(p, n), c.l = missing_vector(p, n), c.v = missing_vector(p, n);
+  c.hl = p.stage_props ? p.rhl : missing_vector(p, n);
+  c.hv = p.stage_props ? p.rhv : missing_vector(p, n);
+  if (p.scratch.exceeded()) return false;
+  convert(22, t, c.t, c.labels, 1);
+  convert(20, pr, c.p, c.labels, 2);
+  convert(39, c.hl, c.hl, c.labels, 3);
+  convert(39, c.hv, c.hv, c.labels, 4);
+  convert(13, p.rduty, p.rduty, c.labels, 5);
+  convert(11, l, c.l, c.labels, 6);
+  convert(11, v, c.v, c.labels, 7);
+  convert(11, p.rfeedl, p.rfeedl, c.labels, 8);
+  convert(11, p.rfeedv, p.rfeedv, c.labels, 9);
+  convert(11, p.rprodl, p.rprodl, c.labels, 10);
+  convert(11, p.rprodv, p.rprodv, c.labels, 11);
+  convert(11, p.rfeedu, p.rfeedu, c.labels, 8);
+  return true;
+}
+
+void title(const Pass& p) {
+  const bool total = (p.flow1 & 1) || (p.flow2 & 1);
+  const Int left = ZREP_RPT.i(RPT_PAGE_LENGTH) - ZREP_RPT.i(RPT_LINES_USED);
+  section(total ? 6 : 8, left < 22 ? 1 : 0);
+  const std::string indent(12, ' ');
+  put({"", "   ****    PROFILES   ****", "",
+       "   **NOTE** REPORTED VALUES FOR STAGE LIQUID AND VAPOR RATES ARE THE FLOWS"});
+  if (total) {
+    put(indent + "FROM THE STAGE INCLUDING ANY SIDE PRODUCT.");
+  } else {
+    put({indent + "FROM THE STAGE EXCLUDING ANY SIDE PRODUCT.  FOR THE FIRST STAGE,",
+         indent + "THE REPORTED VAPOR FLOW IS THE VAPOR DISTILLATE FLOW.  FOR THE",
+         indent + "LAST STAGE, THE REPORTED LIQUID FLOW IS THE LIQUID BOTTOMS FLOW."});
+  }
+}
+
+Int list_entry(const Pass& p, Int word, Int k) {
+  const Int pos = p.iv(word);
+  if (pos < 1 || pos + k - 1 > p.lintv) return p.imiss;
+  return p.iv(pos + k - 1);
+}
+
+void mark(std::vector<int>& mask, Int s) {
+  const Int n = static_cast<Int>(mask.size());
+  for (Int j = std::max<Int>(s - 1, 1); j <= std::min(s + 1, n); ++j) mask[static_cast<size_t>(j - 1)] = 1;
+}
+
+// The brief selection: stages that take a feed, give a product or exchange heat, the flow
+// extremes, each with its neighbours. Later stages win ties.
+void brief(const Pass& p, const Profiles& c, std::vector<int>& mask) {
+  const Int n = p.nstg;
+  for (Int s = 1; s <= n; ++s)
+    if (p.rfeedu(s) > 0 || p.rfeedl(s) > 0 || p.rfeedv(s) > 0 || p.rprodl(s) > 0 || p.rprodv(s) > 0 || p.rduty(s) != 0)
+      mark(mask, s);
+  for (const RVec* f : {&c.v, &c.l}) {
+    Int hi = 1, lo = 1;
+    for (Int s = 1; s <= n; ++s) {
+      if ((*f)(s) >= (*f)(hi)) hi = s;
+      if ((*f)(s) <= (*f)(lo)) lo = s;
+    }
+    mark(mask, hi);
+    mark(mask, lo);
+  }
+}
+
+// Listed ranges, clamped to the column, either way round; numbered from the bottom when asked.
+void listed(const Pass& p, bool bottom_up, std::vector<int>& mask) {
+  const Int n = p.nstg;
+  for (Int r = 1; r <= p.iv(200); ++r) {
+    const Int from = list_entry(p, 198, r);
+    Int to = list_entry(p, 199, r);
+    if (!p.given(to)) to = from;
+    if (!p.given(from)) continue;
+    const Int a = std::min(n, from), b = std::min(n, to);
+    for (Int s = std::max<Int>(std::min(a, b), 1); s <= std::max(a, b); ++s)
+      mask[static_cast<size_t>((bottom_up ? n + 1 - s : s) - 1)] = 1;
+  }
+}
+
+void select(const Pass& p, const Profiles& c, Int set, bool bottom_up, std::vector<int>& mask) {
+  std::fill(mask.begin(), mask.end(), 0);
+  Int option = set == 0 ? (p.iv(847) == 2 ? 2 : 0) : list_entry(p, 237, set);
+  if (option == 1 && !(p.iv(200) > 0)) option = -1;
+  if (option != 0 && option != 1 && option != 2) {
+    message(name8("UDL03R"), 2, 1, UU_KDXRC1.i(5),
+            {"      REQUIRED SKW IS MISSING; NO INCL-TRAYS QUALIFIER.", "      BRIEF REPORT PRINTED."});
+    option = 0;
+  }
+  if (option == 2) std::fill(mask.begin(), mask.end(), 1);
+  if (option == 1) listed(p, bottom_up, mask);
+  if (option == 0) brief(p, c, mask);
+}
+
+// One profile set: the printed stages gathered in order and handed to the profile writer.
+void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bottom_up, Int forms) {
+  const Int n = p.nstg, nc = p.ncl;
+  std::vector<Int> stages, internal;
+  for (Int s = 1; s <= n; ++s)
+    if (mask[static_cast<size_t>(s - 1)] == 1) internal.push_back(s), stages.push_back(bottom_up ? n + 1 - s : s);
+  const Int np = static_cast<Int>(internal.size());
+  if (np == 0 || ZREP_RPT.i(RPT_PAGE_LENGTH) <= 0) return;
+  auto gather = [&](const RVec& from) {
+    std::vector<Real> out(static_cast<size_t>(np), p.rmiss);
+    for (Int k = 0; k < np; ++k)
+      if (from.size() >= internal[k]) out[static_cast<size_t>(k)] = from(internal[k]);
+    return out;
+  };
+  auto gather_comps = [&](const RMat& m) {
+    std::vector<Real> out(static_cast<size_t>(np * nc), p.rmiss);
+    for (Int k = 0; k < np; ++k)
+      for (Int i = 1; i <= nc && m.cols() >= internal[k]; ++i) out[static_cast<size_t>(k * nc + i - 1)] = m(i, internal[k]);
+    return out;
+  };
+  const auto t = gather(c.t), pr = gather(c.p), hl = gather(c.hl), hv = gather(c.hv), q = gather(p.rduty);
+  const auto l = gather(c.l), v = gather(c.v), fl = gather(p.rfeedl), fv = gather(p.rfeedv), fu = gather(p.rfeedu);
+  const auto ul = gather(p.rprodl), uv = gather(p.rprodv);
+  const auto x = gather_comps(p.comps(123, n)), y = gather_comps(p.comps(126, n));
+  const auto k = p.stage_props ? gather_comps(p.rkval) : std::vector<Real>(static_cast<size_t>(np * nc), p.rmiss);
+  if (forms < 0 || forms > 2) forms = 0;
+  for (Int form = forms == 1 ? 1 : 0; form <= (forms == 0 ? 0 : 1); ++form)
+    DU_KOLWRT(&form, &np, &nc, stages.data(), c.labels, t.data(), pr.data(), hl.data(), hv.data(), q.data(), l.data(),
+              v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
+              k.data());
+}
+
+}  // namespace
+
+void profiles(Pass& p) {
+  if (!p.stage_data) return;
+  Profiles c;
+  if (!convert_profiles(p, c)) return;
+  title(p);
+  std::vector<int> mask(static_cast<size_t>(p.nstg), 0);
+  const Int sets = p.iv(251) > 0 ? p.iv(251) : 0;
+  for (Int set = sets == 0 ? 0 : 1; set <= sets; ++set) {
+    const bool bottom_up = set > 0 && list_entry(p, 239, set) == 1;
+    select(p, c, set, bottom_up, mask);
+    write_set(p, c, mask, bottom_up, set > 0 ? list_entry(p, 238, set) : 0);
+  }
+}
+
+}  // namespace kdx::report
