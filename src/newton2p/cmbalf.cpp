@@ -31,19 +31,7 @@ void CMBALF(Real* x, Real* f, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Rea
   const cmb::Layout lay(sh, ls);
   cmb::EqState st;
   std::vector<Real> solids;
-  if (!cmb::equation_state(sh, realv, iwork, rwork, x, st, solids)) {
-    status = not_built("CMBALF", "NEWTON COLUMN ARRAYS");
-    return;
-  }
-  const IVec ids = cmb::in_list(intv, 7, sh.nc);
-  Int s = 0;
-  if (KDXR_RDREA8.on(2)) {
-    s = cmb::stage_properties(sh, cmb::in_list(intv, 20, 6 * sh.nstg), ids, st, nullptr);
-  } else {
-    cmb::LocalModel lm;
-    s = cmb::local_model(sh, rwork, lm) ? cmb::local_properties(sh, ids, lm, st, nullptr)
-                                        : not_built("CMBALF", "NEWTON LOCAL MODEL ARRAYS");
-  }
+  const Int s = cmb::evaluate_stages("CMBALF", sh, intv, realv, iwork, rwork, x, st, solids, nullptr);
   if (s != 0) {
     status = s;
     return;

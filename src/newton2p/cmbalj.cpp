@@ -25,20 +25,8 @@ void CMBALJ(Real* x, Real* jac, Real*, Int*, Int*, Real*, Real*, Real*, Real*, R
   const cmb::Layout lay(sh, ls);
   cmb::EqState st;
   std::vector<Real> solids;
-  if (!cmb::equation_state(sh, realv, iwork, rwork, x, st, solids)) {
-    status = not_built("CMBALJ", "NEWTON COLUMN ARRAYS");
-    return;
-  }
-  const IVec ids = cmb::in_list(intv, 7, sh.nc);
   cmb::StageDerivs d;
-  Int s = 0;
-  if (KDXR_RDREA8.on(2)) {
-    s = cmb::stage_properties(sh, cmb::in_list(intv, 20, 6 * sh.nstg), ids, st, &d);
-  } else {
-    cmb::LocalModel lm;
-    s = cmb::local_model(sh, rwork, lm) ? cmb::local_properties(sh, ids, lm, st, &d)
-                                        : not_built("CMBALJ", "NEWTON LOCAL MODEL ARRAYS");
-  }
+  const Int s = cmb::evaluate_stages("CMBALJ", sh, intv, realv, iwork, rwork, x, st, solids, &d);
   if (s != 0) {
     status = s;
     return;

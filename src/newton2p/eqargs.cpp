@@ -12,6 +12,7 @@
 #include "src/newton2p/equations.h"
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
+#include "src/shared/not_built.h"
 
 namespace kdx::cmb {
 namespace {
@@ -105,6 +106,16 @@ bool local_model(const Shape& sh, Real* rwork, LocalModel& lm) {
                   lm.gb.rows() && lm.gamma.rows();
   const bool tv = !sh.tv || (lm.AV.size() && lm.BV.size() && lm.KbV.size() && lm.alphaV.rows() && lm.gammaV.rows());
   return (ok && tv) || ns < 1;
+}
+
+Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* rwork, Real* x,
+                    EqState& st, std::vector<Real>& solids, StageDerivs* d) {
+  if (!equation_state(sh, realv, iwork, rwork, x, st, solids)) return not_built(routine, "NEWTON COLUMN ARRAYS");
+  const IVec ids = in_list(intv, 7, sh.nc);
+  if (KDXR_RDREA8.on(2)) return stage_properties(sh, in_list(intv, 20, 6 * sh.nstg), ids, st, d);
+  LocalModel lm;
+  return local_model(sh, rwork, lm) ? local_properties(sh, ids, lm, st, d)
+                                    : not_built(routine, "NEWTON LOCAL MODEL ARRAYS");
 }
 
 }  // namespace kdx::cmb

@@ -132,6 +132,12 @@ Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, Sta
 // one the model reads has no position.
 bool local_model(const Shape& sh, Real* rwork, LocalModel& lm);
 
+// The column state at x and the stage properties (with derivatives when d is given) from the
+// property monitor or the local model, as the residual and Jacobian requests both need them.
+// Returns 0, a property failure's negative status, or the not-built status naming routine.
+Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* rwork, Real* x,
+                    EqState& st, std::vector<Real>& solids, StageDerivs* d);
+
 }  // namespace kdx::cmb
 
 namespace kdx {
