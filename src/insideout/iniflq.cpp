@@ -18,7 +18,7 @@ namespace kdx {
 
 namespace {
 
-// Step 1, fresh start: the liquid distillate from the specification.
+// Step 1, fresh start: the liquid distillate from the column targets.
 Real liquid_distillate(Int n, Int v, Real vf, Real d, Real ft, Real rr, Real t1, RVec l, RVec wl, RVec wv,
                        IVec ldraw, IVec vdraw, RVec vt) {
   const Real floor = DMS_RGLOB.r(2);

@@ -1,4 +1,4 @@
-// The SUM-RATES inside loop's pieces on small hand-made columns: the component balance (its
+// The SUM-RATES inside-loop routines on small hand-made columns: the component balance (its
 // failure status, the base-factor search, the free-water split), the energy residuals (their
 // scale, their independence of liquid draws), and the quasi-Newton step (its start, cut-backs,
 // the guarded update and the adapting bounds).
@@ -363,7 +363,7 @@ TEST(SumRatesSpecifications, ResidualsInOrderAndZeroSpecificationMeasuredOnTheSc
 }
 
 // v = 22: every energy balance an equation, no flow or ratio residual; v = 1: the end balances
-// follow from the specifications; a VARY on a side draw takes that draw's residual over.
+// follow from the column targets; a VARY on a side draw takes that draw's residual over.
 TEST(SumRatesSpecifications, FlagsFollowThePairCodeAndTheVaries) {
   fresh_store();
   const Int n = 4, a1 = 0, n1 = 3, nvary = 1;
