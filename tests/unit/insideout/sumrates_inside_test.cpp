@@ -16,6 +16,7 @@
 #include "src/insideout/simple.h"
 #include "src/insideout/sumrates.h"
 #include "src/records/records.h"
+#include "tests/support/dense_solve.h"
 #include "tests/support/records.h"
 
 namespace kdx {
@@ -42,27 +43,6 @@ struct Profile {
   std::vector<Real> t, l, v;
 };
 
-bool lu(std::vector<Real>& a, std::vector<Real>& b, size_t m) {
-  for (size_t k = 0; k < m; ++k) {
-    size_t p = k;
-    for (size_t i = k + 1; i < m; ++i)
-      if (std::abs(a[k * m + i]) > std::abs(a[k * m + p])) p = i;
-    if (a[k * m + p] == 0.0) return false;
-    for (size_t c = 0; c < m; ++c) std::swap(a[c * m + k], a[c * m + p]);
-    std::swap(b[k], b[p]);
-    for (size_t i = k + 1; i < m; ++i) {
-      const Real f = a[k * m + i] / a[k * m + k];
-      for (size_t c = k; c < m; ++c) a[c * m + i] -= f * a[c * m + k];
-      b[i] -= f * b[k];
-    }
-  }
-  for (size_t k = m; k-- > 0;) {
-    Real s = b[k];
-    for (size_t c = k + 1; c < m; ++c) s -= a[c * m + k] * b[c];
-    b[k] = s / a[k * m + k];
-  }
-  return true;
-}
 
 std::vector<Real> mesh(const std::vector<Real>& u) {
   std::vector<std::vector<Real>> x(N, std::vector<Real>(NC)), y(N, std::vector<Real>(NC));
@@ -134,7 +114,7 @@ bool reference(Profile& p) {
     }
     std::vector<Real> step(r);
     for (auto& e : step) e = -e;
-    if (!lu(jac, step, m)) return false;
+    if (!test::dense_solve(jac, step, m)) return false;
     Real lambda = 1.0;
     for (int ls = 0; ls < 30; ++ls, lambda *= 0.5) {
       auto un = u;

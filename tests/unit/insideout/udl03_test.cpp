@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "tests/support/dense_solve.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 
 namespace kdx {
@@ -47,7 +48,7 @@ class Mesh {
       }
       std::vector<Real> step(r);
       for (auto& e : step) e = -e;
-      if (!lu_solve(jac, step, m)) return false;
+      if (!test::dense_solve(jac, step, m)) return false;
       Real lambda = 1.0;
       for (int ls = 0; ls < 30; ++ls, lambda *= 0.5) {
         std::vector<Real> un(u);
@@ -136,29 +137,6 @@ class Mesh {
     }
     (void)b;
     return r;
-  }
-  static bool lu_solve(std::vector<Real>& a, std::vector<Real>& b, size_t m) {
-    for (size_t k = 0; k < m; ++k) {
-      size_t piv = k;
-      for (size_t i = k + 1; i < m; ++i)
-        if (std::abs(a[k * m + i]) > std::abs(a[k * m + piv])) piv = i;
-      if (a[k * m + piv] == 0.0) return false;
-      if (piv != k) {
-        for (size_t c = 0; c < m; ++c) std::swap(a[c * m + k], a[c * m + piv]);
-        std::swap(b[k], b[piv]);
-      }
-      for (size_t i = k + 1; i < m; ++i) {
-        const Real f = a[k * m + i] / a[k * m + k];
-        for (size_t c = k; c < m; ++c) a[c * m + i] -= f * a[c * m + k];
-        b[i] -= f * b[k];
-      }
-    }
-    for (size_t k = m; k-- > 0;) {
-      Real s = b[k];
-      for (size_t c = k + 1; c < m; ++c) s -= a[c * m + k] * b[c];
-      b[k] = s / a[k * m + k];
-    }
-    return true;
   }
 
   const DriverColumn& c_;
