@@ -54,4 +54,14 @@ void DU_CPRINT(const kdx::Word* name, const char* label, const Real* m, const In
   }
 }
 
+void DU_APRINT(const kdx::Word* name, const Real* m, const Int* nrow, const Int* ncol, const Int* code) {
+  Int unit = DMS_GLOBAL.i(5);
+  kdx::rt::write(unit, " " + kdx::unpack_words(name, 2) + " MATRIX " + kdx::fmt::I(*code, 4));
+  for (Int r = 1; r <= *nrow; ++r) {
+    std::string line = kdx::fmt::I(r, 6);
+    for (Int c = 1; c <= *ncol; ++c) line += kdx::fmt::G(m[(c - 1) * *nrow + r - 1], 15, 6);
+    kdx::rt::write(unit, line);
+  }
+}
+
 }  // extern "C"

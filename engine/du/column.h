@@ -28,6 +28,9 @@ void DU_SPPSET(const kdx::Int* outlets, kdx::Word* kdxcpp);
 void DU_VPRINT(const kdx::Word* name, const kdx::Real* v, const kdx::Int* nstg, const kdx::Int* code);
 void DU_CPRINT(const kdx::Word* name, const char* label, const kdx::Real* m, const kdx::Int* ncomp,
                const kdx::Int* nstg, const kdx::Int* list);
+// A matrix (column-major, nrow x ncol) with its code, one row to a line group.
+void DU_APRINT(const kdx::Word* name, const kdx::Real* m, const kdx::Int* nrow, const kdx::Int* ncol,
+               const kdx::Int* code);
 
 // Packing check of one PACK-SIZE (kind 1) or PACK-RATE (kind 2) section of the input check.
 // sentence and text2 are 32-character texts (the sentence name and a blank), codes the positions

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/du/column.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
@@ -143,6 +145,17 @@ struct Loop {
       for (Int i = 0; i < nvact; ++i) t += dsbdx[i] * dx[i];
       predict_sb(t / r9.r(K9::SB0));
     }
+    if (!newton) trace_inside();
+  }
+
+  // The inside-loop prediction of a move, at the deepest trace levels.
+  void trace_inside() const {
+    if (level < 7) return;
+    const Name8 name = name8("DESIGN");
+    Int n = nxin, c29 = 29, c24 = 24, c10 = 10, m = nvact;
+    DU_VPRINT(name.w, xin0, &n, &c29);
+    DU_VPRINT(name.w, xin, &n, &c24);
+    if (level >= 8) DU_APRINT(name.w, dxindx, &n, &m, &c10);
   }
 
   // Step 10: the bounded least-squares step from the base point.

@@ -264,7 +264,8 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
   for (Int i = 1; i <= nspec; ++i) {
     const Int t = dstype[i - 1];
     const Family fam = designspec::family(t);
-    if (fam == Family::None || fam == Family::Property) continue;
+    // T1 has no value of its own here: whatever the caller left for it stands.
+    if (fam == Family::None || fam == Family::Property || t == 17) continue;
     Real q = 0.0;
     bool logform = false;
     switch (fam) {
@@ -272,7 +273,7 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
       case Family::Recovery: q = e.recovery(i), logform = true; break;
       case Family::Flow: q = e.flow(i), logform = !e.flow_is_linear(i); break;
       case Family::Ratio: q = e.ratio(i); break;
-      case Family::Temperature: q = t == 17 ? tstg[0] : tstg[dsstag[i - 1] - 1]; break;
+      case Family::Temperature: q = tstg[dsstag[i - 1] - 1]; break;
       default:
         q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t);
         break;

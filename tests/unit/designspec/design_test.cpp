@@ -4,11 +4,13 @@
 // give up after too many failed solves.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
@@ -218,6 +220,39 @@ TEST_F(MiddleLoopTest, StepFactorShrinksToAFloorWhileTheContinuationSolverStrugg
   m.cycle(col, 1, false, 0.0, 30);
   EXPECT_GT(KDXR_KDXRC9.r(7), 0.0);
   EXPECT_GE(KDXR_KDXRC9.r(7), 1e-3);
+}
+
+TEST_F(MiddleLoopTest, TraceLevelsAddTheJacobianThenTheInsidePredictionThenItsSensitivities) {
+  const Column col = [](const std::vector<Real>& x) { return std::vector<Real>{x[0] - 2.0, x[1] + 1.0}; };
+  int steps = 0;
+  auto count_lines = [&](Int level) {
+    ZMTH_KDXRC3.i(19) = level;
+    MiddleLoop m(2, 2);
+    m.x = {1.0, 1.0};
+    m.lo = {-10.0, -10.0};
+    m.up = {10.0, 10.0};
+    m.dxmax = {5.0, 5.0};
+    const Int unit = DMS_GLOBAL.i(5);
+    rt::open_buffer(unit);
+    m.cycle(col, 1, true);  // base point, perturbations, steps to convergence
+    steps = static_cast<int>(KDXR_KDXRC9.i(12));
+    int design = 0, profile = 0, matrix = 0;
+    for (const auto& line : rt::buffer(unit)) {
+      if (line.rfind(" DESIGN", 0) != 0) continue;
+      if (line.find(" PROFILE ") != std::string::npos) ++profile;
+      else if (line.find(" MATRIX ") != std::string::npos) ++matrix;
+      else ++design;
+    }
+    rt::close(unit);
+    return std::array<int, 3>{design, profile, matrix};
+  };
+  const auto l5 = count_lines(5), l6 = count_lines(6), l7 = count_lines(7), l8 = count_lines(8);
+  ASSERT_GE(steps, 1);
+  EXPECT_EQ(l5, (std::array<int, 3>{2 * steps, 0, 0}));  // X0 and F0 of each base point before a step
+  EXPECT_GT(l6[0], l5[0]);                                      // perturbations, Jacobian rows, DXP, DX
+  EXPECT_EQ(l6[1] + l6[2], 0);
+  EXPECT_EQ(l7, (std::array<int, 3>{l6[0], 2 * steps, 0}));      // each step's inside prediction: XIN0, XIN
+  EXPECT_EQ(l8, (std::array<int, 3>{l6[0], 2 * steps, steps}));  // and its sensitivities
 }
 
 }  // namespace

@@ -201,7 +201,6 @@ const std::vector<Spec> kSpecs = {
     ratio_base_stage(at_stage(sp("liquid of 2 over vapour of 4", 4, 2, 3.0 / 4.5), 2, 0, {}), 4, 1),
     ratio_base_feeds(at_stage(sp("mass of 1 in liquid 1 over feed 2", 24, 1, 12.0 / 28.0), 1, 0, {1}), {2}),
     at_stage(sp("temperature of stage 3", 5, 2, 350.0), 3, 0, {}),
-    sp("top temperature", 17, 2, 330.0),
     sp("mole distillate", 9, 2, 2.0),
     sp("mole distillate second code", 30, 2, 2.0),
     sp("mole bottoms", 10, 2, 1.0),
@@ -249,6 +248,17 @@ TEST_F(DesignFunctions, ErrorFormsWeightsAndTheNormOfTheActiveSpecifications) {
   EXPECT_NEAR(r.fval[2], f3, 1e-12);
   EXPECT_NEAR(r.fval[3], f4, 1e-12);
   EXPECT_NEAR(rms, std::sqrt((f1 * f1 + f2 * f2 + f4 * f4) / 3.0), 1e-12);
+}
+
+TEST_F(DesignFunctions, TopTemperatureAndUnknownCodesAreNeitherEvaluatedNorCounted) {
+  Record r({sp("top temperature", 17, 2, 0.0), sp("unknown code", 48, 2, 0.0), sp("mole bottoms", 10, 2, 1.0)});
+  r.value = {300.0, 1.0, 2.0};
+  const Real rms = r.run(prof);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(r.calc[i], -7.0) << i;  // the caller's values stand
+    EXPECT_EQ(r.fval[i], -7.0) << i;
+  }
+  EXPECT_NEAR(rms, 1.0, 1e-12);  // only the bottoms, (1 - 2) / 1
 }
 
 TEST_F(DesignFunctions, NoActiveSpecificationLeavesTheNormAtZeroButEvaluatesAll) {
