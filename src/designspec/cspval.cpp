@@ -6,10 +6,10 @@
 //      KDXR_RDRMOL (three-phase), KDXR_RDRBAS, the utility table, efficiency and decanter lists.
 // Out: the column quantities (mode 2), VRVALU (modes 1 and 3), the previous-solution lists
 //      (mode 1).
-// Status: none. A read back changes nothing in the column: a distillate vapour fraction outside
-// [1e-5, 0.99999] is reported clamped but its word keeps its value, and a heat-stream duty read
-// from the stage duty is not copied into the heat-stream list. A ratio variable whose previous
-// ratio is zero leaves the flow it governs as it stands.
+// Status: none. A read back leaves the column so that applying what it read changes nothing: a
+// distillate vapour fraction is clamped into [1e-5, 0.99999] in its word too, and a heat stream
+// read from its stage duty takes that duty. A ratio variable whose previous ratio is zero leaves
+// the flow it governs as it stands.
 // Kept state: none.
 #include <algorithm>
 
@@ -96,10 +96,11 @@ struct Path {
         const Int h = heat(hpos);
         if (h < 1) return false;
         const Int s = j == nstg ? bottom_slot() : j;
-        val = mode == 3 ? qext[s - 1] - qloss[j - 1] : qhstr[h - 1];
+        if (mode == 3) qhstr[h - 1] = qext[s - 1] - qloss[j - 1];
+        val = qhstr[h - 1];
         return true;
       }
-      case 5: case 20: val = std::clamp(spec(1), kRdvLow, kRdvHigh); return true;
+      case 5: case 20: val = spec(1) = std::clamp(spec(1), kRdvLow, kRdvHigh); return true;
       case 6: case 21: val = spec(2); return true;
       case 7: case 22: val = spec(3); return true;
       case 8: case 23: val = spec(4); return true;
@@ -114,7 +115,11 @@ struct Path {
       case 17: val = feedf[k - 1]; return true;
       case 18: val = returns(false, j); return true;
       case 19: val = returns(true, j); return true;
-      case 27: case 34: val = std::clamp(KDXR_RDRBAS.r(t == 27 ? 9 : 10), kRdvLow, kRdvHigh); return true;
+      case 27: case 34: {
+        Real& rdv = KDXR_RDRBAS.r(t == 27 ? 9 : 10);
+        val = rdv = std::clamp(rdv, kRdvLow, kRdvHigh);
+        return true;
+      }
       case 28: case 29: case 30: case 31: case 32: case 33: case 35: case 36: case 37: case 38: case 39: case 40:
         val = KDXR_RDRBAS.r(basis_word(t));
         return true;

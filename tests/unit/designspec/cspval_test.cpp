@@ -109,23 +109,20 @@ class NewtonVariables : public ::testing::Test {
   }
 };
 
-TEST_F(NewtonVariables, ReadBackLeavesTheColumnAndApplyingItChangesNothing) {
+TEST_F(NewtonVariables, ApplyingWhatWasReadBackChangesNothing) {
   List l = every();
-  const Newton before = col;
-  const auto c4 = KDXR_KDXRC4;
-  const auto rb = KDXR_RDRBAS;
   cspval(3, col, l);
   EXPECT_EQ(l.value[0], 0.6);           // liquid draw of stage 3
-  EXPECT_EQ(l.value[4], 1e-5);          // the distillate vapour fraction as reported ...
-  EXPECT_EQ(KDXR_KDXRC4.r(1), 0.0);     // ... while the column keeps its own
+  EXPECT_EQ(l.value[4], 1e-5);          // the distillate vapour fraction, clamped ...
+  EXPECT_EQ(KDXR_KDXRC4.r(1), 1e-5);    // ... in the column's word too
   EXPECT_EQ(l.value[3], 1e3);           // the heat stream on stage 2 read from the stage duty
-  EXPECT_EQ(col.qhstr[0], 7e3);         // and not copied into the heat-stream list
+  EXPECT_EQ(col.qhstr[0], 1e3);         // becomes that duty
   EXPECT_EQ(l.value[13], 390.0);        // thermosyphon temperature, the row after the pumparounds
   EXPECT_EQ(l.value[l.value.size() - 1], 0.8);  // decanter returns
   EXPECT_EQ(l.value[l.value.size() - 2], 0.5);  // efficiency of the first component, stage 1
-  for (size_t i = 0; i < l.value.size(); ++i) {
-    if (l.type[i] == 5 || l.type[i] == 4) l.actv[i] = 0;  // their readings differ from what they set
-  }
+  const Newton before = col;
+  const auto c4 = KDXR_KDXRC4;
+  const auto rb = KDXR_RDRBAS;
   cspval(2, col, l);
   EXPECT_EQ(col.u, before.u);
   EXPECT_EQ(col.w, before.w);
@@ -135,6 +132,7 @@ TEST_F(NewtonVariables, ReadBackLeavesTheColumnAndApplyingItChangesNothing) {
   EXPECT_EQ(col.utltab, before.utltab);
   EXPECT_EQ(col.uratio, before.uratio);
   EXPECT_EQ(col.eff1, before.eff1);
+  EXPECT_EQ(col.qhstr, before.qhstr);
   for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(col.dl1ret[k], before.dl1ret[k], 1e-15) << k;
   for (int k = 1; k <= 12; ++k) {
     if (k != 5) {
