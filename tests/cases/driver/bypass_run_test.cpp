@@ -10,6 +10,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/host/command.h"
+#include "engine/uu/uu.h"
 #include "src/records/records.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +89,19 @@ TEST(BypassRun, FeedPastTheColumnIsTheRunsOwnFinding) {
   EXPECT_NE(m->lines.at(1).find("(          10). BLOCK BYPASSED."), std::string::npos);
   EXPECT_NE(r.out.find("status -3"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 1);
+}
+
+// A column whose targets cannot be met (a distillate above the whole feed) fails in its set-up;
+// the flowsheet still gets its products, from a flash of the composite feed, and they carry out
+// exactly the mass that came in.
+TEST(BypassRun, FailedSetUpFillsTheProductsWithTheFeedsMass) {
+  Outcome r = run_text("d-above-feed", kColumn, R"(D = "50 kmol/hr")", R"(D = "150 kmol/hr")");
+  EXPECT_NE(r.out.find("status -4"), std::string::npos) << r.out;
+  const kdx::uu::Balance& bal = kdx::uu::last_balance();
+  ASSERT_TRUE(bal.checked);
+  const double feed = 50.0 / 3600.0 * (78.11 + 92.14);  // kg/s of the equimolar feed
+  EXPECT_NEAR(bal.in, feed, 1e-3 * feed);
+  EXPECT_NEAR(bal.out, bal.in, 1e-9 * bal.in);
 }
 
 // Sizing and rating run only when the input asks for them: a three-phase column without
