@@ -27,6 +27,22 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int& a3, const Int& n, const 
             const Int& nsub1, const Real* ssflow, const Real* scomp, const Real* sflow, const Real* drwfac,
             const Int* ncsub, const Int* isstyp, Real* sswork, Int* issloc, const Int* dsactv);
 
+// The same for a column with a vapour and two liquids: each liquid flow exists as the stage's
+// liquid, its draw and its internal flow, read at mapped positions on the Newton path; T1 is
+// evaluated and every quotient is floored. Property-set types are passed over, as in DSFUNC.
+void DSFUN3(const Int& nspec, const Int& a2, const Int& n, const Int& nc, const Int& a5, const Int* idx,
+            const Int* propopt, const Real* feedf, const Real* zfeed, const Real* lint, const Real* lstg,
+            const Real* vint, const Real* v, const Real* u, const Real* w, const Real* x, const Real* x1,
+            const Real* x2, const Real* y, const Real* tstg, const Real* pstg, const Real* qstg, const Real* l1int,
+            const Real* l2int, const Real* u1, const Real* u2, const Int* istmap, const Int* dstype,
+            const Real* dsvalu, const Real* dsscal, const Real* dswght, const Int* dsphas, const Int* dsbasi,
+            const Int* dsstag, const Int* dscomp, const Int* dsprod, const Int* dsbref, const Int* dsprop,
+            Real* dsfval, Real& dsrms, Real* work, Real* dscalc, const Int* dsbphs, const Real* beta1,
+            const Real* beta2, const Word& declay, const Int& nsolid, const Int& nsub1, const Real* scomp,
+            const Real* ssflow, const Real* sflow, const Int* idx1, const Real* share1, const Int* idx2,
+            const Real* share2, const Word* solid1, const Word* solid2, const Word* drawsol, const Word* withl1,
+            const Word* scaled, const Int* ncsub, const Int* isstyp, Real* sswork, Int* issloc, const Int* dsactv);
+
 // One middle-loop call: perturbation, bounded least-squares step, retreat or secant update of
 // the active manipulated variables; the loop's state lives in KDXR_KDXRC9 and the caller's arrays.
 void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlstat, const Int& mlcycle,
@@ -56,7 +72,8 @@ void MANVAR(const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmat
             Real* uratio, Real* wratio, const Int* vrphas, Real* feedg, const Int* vractv);
 
 // Manipulated variables of the Newton and three-phase paths: mode 1 start values, mode 2 the
-// values into the column, mode 3 the column's values read back (the column unchanged).
+// values into the column, mode 3 the column's values read back (so that applying them changes
+// nothing).
 void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmati, const Int& a6,
             const Int* cmap, Real* u, Real* w, Real* v, Real* fstg, Real* hfstg, Real* qext, Real* text, Real* fctot,
             Real* qhstr, Real* vrvalu, const Int* vrtype, const Int* vrindx, const Int* vrhpos, const Int* lstage,

@@ -16,6 +16,7 @@
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
+#include "src/designspec/spec_basis.h"
 #include "src/records/records.h"
 #include "src/shared/weights.h"
 
@@ -23,47 +24,32 @@ namespace kdx {
 
 namespace {
 
-constexpr Real kTiny = 1e-30;
+using designspec::kTiny;
+using designspec::Mass;
+using designspec::Mole;
+using designspec::Volume;
 
 Real floored(Real d) { return std::abs(d) < kTiny ? (d < 0 ? -kTiny : kTiny) : d; }
 
-// Basis codes of the fraction, recovery, flow and ratio families.
-enum Basis { Mass = 1, Mole = 2, Volume = 3 };
-
 struct Eval {
-  Int nspec, nc, n, im;
-  const Int* idx;
+  designspec::SpecBasis sb;
+  Int n, im;
   const Real *feedf, *zfeed, *l, *v, *x, *y, *u, *w, *tstg, *qstg;
-  const Int *dstype, *dsphas, *dsbasi, *dsstag, *dscomp, *dsprod, *dsbref, *dsbphs;
+  const Int *dsphas, *dsstag, *dscomp, *dsprod, *dsbref, *dsbphs;
   Int nsolid, nsub1;
   const Real *ssflow, *sflow, *drwfac;
   Int nctot;
 
-  // Entry (i, c) of a per-specification table.
-  Int tab(const Int* t, Int i, Int c) const { return t[(c - 1) * nspec + i - 1]; }
-  Real xs(Int c, Int s) const { return x[(s - 1) * nc + c - 1]; }
-  Real ys(Int c, Int s) const { return y[(s - 1) * nc + c - 1]; }
-  const Real* xcol(Int s) const { return x + (s - 1) * nc; }
-  const Real* ycol(Int s) const { return y + (s - 1) * nc; }
-  Real zf(Int c, Int f) const { return zfeed[(f - 1) * nctot + c - 1]; }
-
-  Int basis(Int i) const {
-    const Int b = dsbasi[i - 1];
-    return b == Mass || b == Volume ? b : Int{Mole};
-  }
-  // Basis factor of column component c.
-  Real g(Int b, Int c) const {
-    if (b == Mass) return CMPMW(idx[c - 1]);
-    if (b == Volume) return CMPVLS(idx[c - 1]);
-    return 1.0;
-  }
-  // Average of a composition over the column's components in the basis.
-  Real avg(Int b, const Real* z) const {
-    Int k = nc;
-    if (b == Mass) return PPUTL_AVEMW(&k, idx, z);
-    if (b == Volume) return PPUTL_AVEVL(&k, idx, z);
-    return 1.0;
-  }
+  Int nc() const { return sb.nc; }
+  Int tab(const Int* t, Int i, Int c) const { return sb.tab(t, i, c); }
+  Real xs(Int c, Int s) const { return x[(s - 1) * nc() + c - 1]; }
+  Real ys(Int c, Int s) const { return y[(s - 1) * nc() + c - 1]; }
+  const Real* xcol(Int s) const { return x + (s - 1) * nc(); }
+  const Real* ycol(Int s) const { return y + (s - 1) * nc(); }
+  Int basis(Int i) const { return sb.basis(i); }
+  Real g(Int b, Int c) const { return sb.g(b, c); }
+  Real avg(Int b, const Real* z) const { return sb.avg(b, z); }
+  Int count(Int word) const { return sb.count(word); }
 
   // Free-water draw of the condenser in the basis (0 unless the option is on).
   bool free_water() const { return UU_KDXC12.on(2); }
@@ -76,9 +62,6 @@ struct Eval {
   }
   bool is_water(Int c) const { return c == UU_KDXC13.i(uufw::WATER); }
 
-  // Component count of a list word: -1 for a missing list (total flow).
-  Int count(Int word) const { return word == im ? -1 : std::max<Int>(word, 0); }
-
   // Flow of listed components (or the total when cnt < 0) in the phase leaving stage s.
   Real stage_flow(Int i, Int s, Int phase, Int cnt, const Int* list, Int stride, Int col0) const {
     const Int b = basis(i);
@@ -88,7 +71,7 @@ struct Eval {
     Real q = 0.0;
     for (Int m = 1; m <= cnt; ++m) {
       const Int c = tab(list, i, col0 + stride * m);
-      if (c < 1 || c > nc) continue;
+      if (c < 1 || c > nc()) continue;
       q += g(b, c) * f * (vap ? ys(c, s) : xs(c, s));
     }
     return q;
@@ -109,7 +92,7 @@ struct Eval {
     Real q = 0.0;
     for (Int m = 1; m <= cnt; ++m) {
       const Int c = tab(list, i, col0 + stride * m);
-      if (c < 1 || c > nc) continue;
+      if (c < 1 || c > nc()) continue;
       q += g(b, c) * f * (vap ? ys(c, s) : xs(c, s));
       if (fw && is_water(c)) q += free_water_flow(b);
     }
@@ -121,20 +104,11 @@ struct Eval {
     const Real share = drwfac[s - 1] - 1.0;
     if (b == Mole) return share * ssflow[(s - 1) * nsub1 + nsub1 - 1];
     const Real* col = sflow + (s - 1) * nsolid;
-    return share * (b == Mass ? RDMWSM(nsolid, idx + nc, col) : RDVLSM(nsolid, idx + nc, col));
+    return share * (b == Mass ? RDMWSM(nsolid, sb.idx + nc(), col) : RDVLSM(nsolid, sb.idx + nc(), col));
   }
 
-  // Flow of the listed components (or the total) in feed f.
   Real feed_flow(Int i, Int f, Int cnt, const Int* list, Int stride, Int col0) const {
-    const Int b = basis(i);
-    const Real ff = feedf[f - 1];
-    if (cnt < 0) return ff * avg(b, zfeed + (f - 1) * nctot);
-    Real q = 0.0;
-    for (Int m = 1; m <= cnt; ++m) {
-      const Int c = tab(list, i, col0 + stride * m);
-      if (c >= 1 && c <= nc) q += g(b, c) * ff * zf(c, f);
-    }
-    return q;
+    return sb.feed_flow(basis(i), feedf, zfeed, nctot, f, cnt, list, i, stride, col0);
   }
 
   // ---- families -----------------------------------------------------------------------------
@@ -145,21 +119,7 @@ struct Eval {
       s = tab(dsprod, i, 1);
       ph = tab(dsprod, i, 2);
     }
-    const Real* z = ph == 1 ? ycol(s) : xcol(s);
-    const Int b = basis(i);
-    const Real a = b == Mole ? 1.0 : avg(b, z);
-    auto frac = [&](Int c) { return c >= 1 && c <= nc ? z[c - 1] * g(b, c) / floored(a) : 0.0; };
-    Real num = 0.0;
-    const Int cnt = count(tab(dscomp, i, 1));
-    for (Int m = 1; m <= cnt; ++m) num += frac(tab(dscomp, i, 1 + m));
-    // Without base components the fraction is of the whole phase.
-    const Int nb = count(tab(dsbref, i, 1));
-    Real den = 0.0;
-    if (nb > 0)
-      for (Int m = 1; m <= nb; ++m) den += frac(tab(dsbref, i, 1 + 3 * m));
-    else
-      for (Int c = 1; c <= nc; ++c) den += frac(c);
-    return num / floored(den);
+    return sb.fraction(i, ph == 1 ? ycol(s) : xcol(s), basis(i), dscomp, dsbref);
   }
 
   Real recovery(Int i) const {
@@ -185,7 +145,7 @@ struct Eval {
   }
   bool flow_is_linear(Int i) const {
     const Int cnt = count(tab(dscomp, i, 1));
-    return cnt < 0 || cnt >= nc || cnt == 0;
+    return cnt < 0 || cnt >= nc() || cnt == 0;
   }
 
   Real ratio(Int i) const {
@@ -258,8 +218,10 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
   dsrms = 0.0;
   Int counted = 0;
   const Int nctot = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc;
-  const Eval e{nspec, nc, n, DMS_GLOBAL.i(8), idx, feedf, zfeed, l, v, x, y, u, w, tstg, qstg, dstype, dsphas,
-               dsbasi, dsstag, dscomp, dsprod, dsbref, dsbphs, nsolid, nsub1, ssflow, sflow, drwfac, nctot};
+  const Int im = DMS_GLOBAL.i(8);
+  const Eval e{designspec::SpecBasis{nc, nspec, idx, dsbasi, im},
+               n, im, feedf, zfeed, l, v, x, y, u, w, tstg, qstg, dsphas, dsstag, dscomp, dsprod, dsbref, dsbphs,
+               nsolid, nsub1, ssflow, sflow, drwfac, nctot};
   // Steps 4 to 6, one specification at a time.
   for (Int i = 1; i <= nspec; ++i) {
     const Int t = dstype[i - 1];
@@ -278,12 +240,7 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
         q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t);
         break;
     }
-    const Real target = dsvalu[i - 1], rw = std::sqrt(dswght[i - 1]);
-    dscalc[i - 1] = q;
-    if (logform && target != 0.0)
-      dsfval[i - 1] = rw * std::log(std::max(q / target, kTiny));
-    else
-      dsfval[i - 1] = rw * (q - target) / dsscal[i - 1];
+    designspec::error_form(q, dsvalu[i - 1], dsscal[i - 1], dswght[i - 1], logform, dscalc[i - 1], dsfval[i - 1]);
     if (dsactv[i - 1] == 1) {
       ++counted;
       dsrms += dsfval[i - 1] * dsfval[i - 1];

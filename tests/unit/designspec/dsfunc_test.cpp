@@ -14,6 +14,7 @@
 #include "tests/support/param_name.h"
 #include "tests/support/records.h"
 #include "tests/support/weights.h"
+#include "tests/unit/designspec/spec_record.h"
 
 namespace kdx {
 namespace {
@@ -32,88 +33,16 @@ struct Profile {
   std::vector<Real> zfeed{0.4, 0.4, 0.2, 0.2, 0.3, 0.5};
 };
 
-// One specification; lists as the user gives them.
-struct Spec {
-  std::string label;
-  Int type = 1, basis = 2, phase = 0, stage = 0;  // stage 0: on product streams
-  std::vector<Int> comps;                        // empty: missing (total flow)
-  bool comps_missing = false;
-  std::vector<std::pair<Int, Int>> products;  // (stage, phase code)
-  Int base_kind = 1, base_stage = 0, base_phase = 0;
-  std::vector<Int> base;  // base components (fraction, ratio) or feeds (recovery, ratio kind 3)
-  std::vector<std::pair<Int, Int>> base_products;
-  Real expected = 0.0;
-};
+using test::at_stage;
+using test::on_products;
+using test::ratio_base_feeds;
+using test::ratio_base_stage;
+using test::sp;
+using test::Spec;
+using test::with_base;
 
-// The specification record of a list of Specs, as the set-up lays it out.
-struct Record {
-  Int ns = 0, im = 0;
-  std::vector<Int> type, phase, basis, stage, comp, prod, bref, prop, bphs, actv;
-  std::vector<Real> value, scale, weight, fval, calc;
-
-  explicit Record(const std::vector<Spec>& specs) {
-    ns = static_cast<Int>(specs.size());
-    im = DMS_GLOBAL.i(8);
-    const size_t n = specs.size();
-    comp.assign(n * 8, 0);
-    prod.assign(n * 8, 0);
-    bref.assign(n * 12, 0);
-    prop.assign(n * 15, 0);
-    fval.assign(n, -7.0);
-    calc.assign(n, -7.0);
-    for (size_t i = 0; i < n; ++i) {
-      const Spec& s = specs[i];
-      type.push_back(s.type);
-      phase.push_back(s.phase);
-      basis.push_back(s.basis);
-      stage.push_back(s.stage > 0 ? s.stage : im);
-      bphs.push_back(s.base_phase);
-      actv.push_back(1);
-      value.push_back(1.0);
-      scale.push_back(1.0);
-      weight.push_back(1.0);
-      auto at = [&](std::vector<Int>& t, Int c) -> Int& { return t[static_cast<size_t>(c - 1) * n + i]; };
-      at(comp, 1) = s.comps_missing ? im : static_cast<Int>(s.comps.size());
-      for (size_t m = 0; m < s.comps.size(); ++m) at(comp, 2 + static_cast<Int>(m)) = s.comps[m];
-      if (s.stage == 0 && !s.products.empty() && (s.type == 1 || s.type == 18 || s.type == 19 || s.type == 26)) {
-        at(prod, 1) = s.products[0].first;
-        at(prod, 2) = s.products[0].second;
-      } else {
-        at(prod, 1) = static_cast<Int>(s.products.size());
-        for (size_t k = 0; k < s.products.size(); ++k) {
-          at(prod, 3 + 2 * static_cast<Int>(k)) = s.products[k].first;
-          at(prod, 4 + 2 * static_cast<Int>(k)) = s.products[k].second;
-        }
-      }
-      const bool ratio = s.type == 4 || s.type == 24 || s.type == 25 || s.type == 29;
-      if (ratio) {
-        at(bref, 2) = s.base_kind;
-        if (s.base_kind == 2) {
-          at(bref, 1) = static_cast<Int>(s.base_products.size());
-          for (size_t k = 0; k < s.base_products.size(); ++k) {
-            at(bref, 1 + 3 * static_cast<Int>(k + 1)) = s.base_products[k].first;
-            at(bref, 2 + 3 * static_cast<Int>(k + 1)) = s.base_products[k].second;
-          }
-        } else if (s.base_kind == 3) {
-          at(bref, 1) = static_cast<Int>(s.base.size());
-          for (size_t k = 0; k < s.base.size(); ++k) at(bref, 1 + 3 * static_cast<Int>(k + 1)) = s.base[k];
-        } else {
-          at(bref, 1) = s.base_stage;
-        }
-        at(bref, 3) = im;
-      } else {
-        at(bref, 1) = static_cast<Int>(s.base.size());
-        for (size_t k = 0; k < s.base.size(); ++k) at(bref, 1 + 3 * static_cast<Int>(k + 1)) = s.base[k];
-      }
-    }
-  }
-  // Base components of ratio specification i (1-based), for kinds 1 and 2.
-  void ratio_base_comps(Int i, const std::vector<Int>& comps) {
-    const size_t n = static_cast<size_t>(ns);
-    bref[2 * n + static_cast<size_t>(i - 1)] = static_cast<Int>(comps.size());
-    for (size_t k = 0; k < comps.size(); ++k) bref[(2 + 3 * (k + 1)) * n + static_cast<size_t>(i - 1)] = comps[k];
-  }
-
+struct Record : test::SpecRecord {
+  using SpecRecord::SpecRecord;
   Real run(Profile& p) {
     Int nspec = ns, nc = NC, n = N, zero = 0, one = 1;
     Real rms = -1.0;
@@ -146,43 +75,6 @@ TEST_P(SpecValues, CalculatedValueMatchesTheHandCalculation) {
   Record r({s});
   r.run(prof);
   EXPECT_NEAR(r.calc[0], s.expected, 1e-12 * std::max(1.0, std::abs(s.expected))) << s.label;
-}
-
-Spec sp(std::string label, Int type, Int basis, Real expected) {
-  Spec s;
-  s.label = std::move(label);
-  s.type = type;
-  s.basis = basis;
-  s.expected = expected;
-  return s;
-}
-Spec at_stage(Spec s, Int stage, Int phase, std::vector<Int> comps) {
-  s.stage = stage;
-  s.phase = phase;
-  s.comps = std::move(comps);
-  s.comps_missing = s.comps.empty();
-  return s;
-}
-Spec on_products(Spec s, std::vector<std::pair<Int, Int>> prods, std::vector<Int> comps) {
-  s.products = std::move(prods);
-  s.comps = std::move(comps);
-  s.comps_missing = s.comps.empty();
-  return s;
-}
-Spec with_base(Spec s, std::vector<Int> base) {
-  s.base = std::move(base);
-  return s;
-}
-Spec ratio_base_stage(Spec s, Int stage, Int phase) {
-  s.base_kind = 1;
-  s.base_stage = stage;
-  s.base_phase = phase;
-  return s;
-}
-Spec ratio_base_feeds(Spec s, std::vector<Int> feeds) {
-  s.base_kind = 3;
-  s.base = std::move(feeds);
-  return s;
 }
 
 // Hand values: AVMW(X1) = 16, AVMW(Y1) = 13, AVMW(X4) = 31, AVMW(feed 2) = 28; AVVL(Y4) = 0.28,

@@ -1,0 +1,89 @@
+// What the two- and three-phase design-specification evaluators share: the per-specification
+// tables, the basis of a specification (mass, mole, standard liquid volume) with its component
+// factors and phase averages, the fraction of listed over base components, feed flows, and the
+// two error forms.
+#pragma once
+#include <algorithm>
+#include <cmath>
+
+#include "core/types.h"
+#include "engine/props/pputl.h"
+#include "src/shared/weights.h"
+
+namespace kdx::designspec {
+
+constexpr Real kTiny = 1e-30;
+
+// Basis codes of DSBASI: anything but mass and standard volume is mole.
+enum Basis { Mass = 1, Mole = 2, Volume = 3 };
+
+struct SpecBasis {
+  Int nc, nspec;
+  const Int* idx;     // simulation index of each column component
+  const Int* dsbasi;  // basis code per specification
+  Int im;             // integer missing marker
+
+  // Entry (i, c) of a per-specification table (NSPEC rows, column-major).
+  Int tab(const Int* t, Int i, Int c) const { return t[(c - 1) * nspec + i - 1]; }
+  // Component count of a list word: -1 for a missing list (total flow).
+  Int count(Int word) const { return word == im ? -1 : std::max<Int>(word, 0); }
+  Int basis(Int i) const {
+    const Int b = dsbasi[i - 1];
+    return b == Mass || b == Volume ? b : Int{Mole};
+  }
+  // Basis factor of column component c.
+  Real g(Int b, Int c) const {
+    if (b == Mass) return CMPMW(idx[c - 1]);
+    if (b == Volume) return CMPVLS(idx[c - 1]);
+    return 1.0;
+  }
+  // Average of a composition over the column's components in the basis (1 for mole).
+  Real avg(Int b, const Real* z) const {
+    Int k = nc;
+    if (b == Mass) return PPUTL_AVEMW(&k, idx, z);
+    if (b == Volume) return PPUTL_AVEVL(&k, idx, z);
+    return 1.0;
+  }
+  // Fraction in basis b of the listed components of composition z over its base components
+  // (the whole phase when no base is given).
+  Real fraction(Int i, const Real* z, Int b, const Int* dscomp, const Int* dsbref) const {
+    const Real a = b == Mole ? 1.0 : std::max(avg(b, z), kTiny);
+    auto frac = [&](Int c) { return c >= 1 && c <= nc ? z[c - 1] * g(b, c) / a : 0.0; };
+    Real num = 0.0;
+    const Int cnt = count(tab(dscomp, i, 1));
+    for (Int m = 1; m <= cnt; ++m) num += frac(tab(dscomp, i, 1 + m));
+    const Int nb = count(tab(dsbref, i, 1));
+    Real den = 0.0;
+    if (nb > 0)
+      for (Int m = 1; m <= nb; ++m) den += frac(tab(dsbref, i, 1 + 3 * m));
+    else
+      for (Int c = 1; c <= nc; ++c) den += frac(c);
+    return num / (std::abs(den) < kTiny ? (den < 0 ? -kTiny : kTiny) : den);
+  }
+  // Flow of the listed components of a table (or the total when cnt < 0) in feed f.
+  Real feed_flow(Int b, const Real* feedf, const Real* zfeed, Int nctot, Int f, Int cnt, const Int* list, Int i,
+                 Int stride, Int col0) const {
+    const Real ff = feedf[f - 1];
+    const Real* z = zfeed + (f - 1) * nctot;
+    if (cnt < 0) return ff * avg(b, z);
+    Real q = 0.0;
+    for (Int m = 1; m <= cnt; ++m) {
+      const Int c = tab(list, i, col0 + stride * m);
+      if (c >= 1 && c <= nc) q += g(b, c) * ff * z[c - 1];
+    }
+    return q;
+  }
+};
+
+// The scaled error of a calculated value q against its target: sqrt(w) ln(q / target) in the
+// log form (the linear form for a zero target), sqrt(w) (q - target) / scale otherwise.
+inline void error_form(Real q, Real target, Real scale, Real weight, bool logform, Real& calc, Real& fval) {
+  const Real rw = std::sqrt(weight);
+  calc = q;
+  if (logform && target != 0.0)
+    fval = rw * std::log(std::max(q / target, kTiny));
+  else
+    fval = rw * (q - target) / scale;
+}
+
+}  // namespace kdx::designspec
