@@ -13,6 +13,7 @@
 #include "engine/dms/dms.h"
 #include "engine/report/report.h"
 #include "engine/streams/shs.h"
+#include "engine/upp/upp.h"
 #include "core/text.h"
 #include "core/intv_words.h"
 #include "core/realv_words.h"
@@ -354,6 +355,10 @@ std::vector<Key> make_keys() {
        .fills = "base-stream lists (2187): feeds or products"},
       {.path = "COLUMN.SPEC[].ACTIVE", .kind = Kind::Keyword, .list = true, .words = kNy,
        .fills = "activity list (2192)"},
+      {.path = "COLUMN.SPEC[].PROP-SET", .kind = Kind::Text, .list = true,
+       .fills = "property-set list (2189): a set of PROP-SETS"},
+      {.path = "COLUMN.SPEC[].PROP-SET2", .kind = Kind::Text, .list = true,
+       .fills = "second property-set list (2190): PROP-DIFF, PROP-RATIO"},
       {.path = "COLUMN.VARY[].TYPE", .kind = Kind::Keyword, .list = true, .words = kVaryTypes, .first_code = 1,
        .fills = "manipulated-variable type list (INTV 2207)"},
       {.path = "COLUMN.VARY[].LB", .kind = Kind::Real, .list = true, .real_list = true,
@@ -1211,6 +1216,86 @@ struct Builder {
     return true;
   }
 
+  // Property sets ([PROP-SETS.<name>]): the properties of each, with the phase they are taken in,
+  // laid out in the data store where the set-up and the property evaluation find them.
+  struct PropSet {
+    Int pointer = 0;
+    int first = 0;  // the first property, which gives a specification's value its quantity
+  };
+  std::map<std::string, PropSet> sets = {};
+  bool prop_sets() {
+    auto* n = in.get("PROP-SETS");
+    if (!n) return true;
+    auto* t = n->as_table();
+    if (!t) return fail("PROP-SETS", "expected a table of property sets");
+    for (const auto& [name, node] : *t) {
+      const std::string path = "PROP-SETS." + std::string(name.str());
+      auto* e = node.as_table();
+      if (!e) return fail(path, "expected a table");
+      std::vector<std::string> names;
+      int phase = upp::TOTAL;
+      for (const auto& [k, v] : *e) {
+        const std::string key(k.str()), kp = path + "." + key;
+        if (key == "PROPERTY" && v.is_string()) {
+          names.push_back(upper(**v.as_string()));
+        } else if (key == "PROPERTIES" && v.is_array()) {
+          for (const auto& item : *v.as_array()) {
+            if (!item.is_string()) return fail(kp, "expected a list of property names");
+            names.push_back(upper(**item.as_string()));
+          }
+        } else if (key == "PHASE" && v.is_string()) {
+          const std::string ph = upper(**v.as_string());
+          if (ph == "V") phase = upp::VAPOUR;
+          else if (ph == "L") phase = upp::LIQUID;
+          else if (ph == "T") phase = upp::TOTAL;
+          else return fail(kp, "expected V, L or T");
+        } else if (key == "PROPERTY" || key == "PROPERTIES" || key == "PHASE") {
+          return fail(kp, key == "PROPERTIES" ? "expected a list of property names" : "expected a text");
+        } else {
+          return fail(kp, "unknown key");
+        }
+      }
+      if (names.empty()) return fail(path + ".PROPERTY", "missing");
+      std::vector<upp::Entry> entries;
+      for (const std::string& pn : names) {
+        const int prop = upp::property_named(pn);
+        if (prop == 0)
+          return fail(path + ".PROPERTY", "unknown property " + pn +
+                                              " (TEMP, PRES, VFRAC, MW, MOLEFLOW, MASSFLOW, TBUBBLE, TDEW, RHOMX, HMX)");
+        entries.push_back({prop, phase});
+      }
+      const Int ptr = upp::define(entries);
+      if (ptr == 0) return fail(path, "no room left in the data store");
+      sets[std::string(name.str())] = {ptr, entries.front().property};
+    }
+    return true;
+  }
+  // Quantity of a property specification's value: that of its first set's first property (a
+  // difference of temperatures or pressures is a difference; a ratio a number).
+  static Dim prop_dim(Int type, int property) {
+    Dim d = Dim::None;
+    if (property == upp::TEMP || property == upp::TBUBBLE || property == upp::TDEW) d = Dim::Temperature;
+    else if (property == upp::PRES) d = Dim::Pressure;
+    else if (property == upp::MOLEFLOW) d = Dim::MoleFlow;
+    else if (property == upp::MASSFLOW) d = Dim::MassFlow;
+    if (type == 8) return Dim::None;
+    if (type == 7 && d == Dim::Temperature) return Dim::DeltaT;
+    if (type == 7 && d == Dim::Pressure) return Dim::PressureDrop;
+    return d;
+  }
+  bool prop_set_word(const toml::table& e, const char* key, const std::string& path, Int pos, Int entry,
+                     int* first) {
+    auto* n = e.get(key);
+    if (!n) return true;
+    if (!n->is_string()) return fail(path + "." + key, "expected the name of a property set");
+    const std::string name = upper(**n->as_string());
+    auto it = sets.find(name);
+    if (it == sets.end()) return fail(path + "." + key, "no property set " + name + " in PROP-SETS");
+    b.intv[pos + entry - 2] = it->second.pointer;
+    if (first) *first = it->second.first;
+    return true;
+  }
+
   // Design specifications (SPEC) and manipulated variables (VARY): their lists, one entry per
   // sentence entry, in the words the input check, the set-up and the middle loop read. The type
   // decides the quantity of the values; what the entries lack is the input check's to report.
@@ -1236,9 +1321,13 @@ struct Builder {
       if (!e.contains("TYPE")) return fail(path + ".TYPE", "missing");
       if (!list_word(e, "SPEC", i, "TYPE", at(2176), j)) return false;
       const Int t = b.intv[at(2176) + j - 2];
+      int property = 0;
+      if (!prop_set_word(e, "PROP-SET", path, at(2189), j, &property) ||
+          !prop_set_word(e, "PROP-SET2", path, at(2190), j, nullptr))
+        return false;
+      const Dim d = t >= 6 && t <= 8 ? prop_dim(t, property) : spec_dim(t);
       if (!e.contains("VALUE")) return fail(path + ".VALUE", "missing");
-      if (!list_real(e, "SPEC", i, "VALUE", spec_dim(t), at(2177), j) ||
-          !list_real(e, "SPEC", i, "SCALE", spec_dim(t), at(2178), j) ||
+      if (!list_real(e, "SPEC", i, "VALUE", d, at(2177), j) || !list_real(e, "SPEC", i, "SCALE", d, at(2178), j) ||
           !list_real(e, "SPEC", i, "WEIGHT", Dim::None, at(2179), j) ||
           !list_word(e, "SPEC", i, "STAGE", at(2182), j) || !list_word(e, "SPEC", i, "PHASE", at(2180), j) ||
           !list_word(e, "SPEC", i, "BASE-STAGE", at(2183), j) ||
@@ -1380,14 +1469,14 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
   Builder bd{b, input, t, err};
   for (const auto& [k, v] : input) {
     std::string key(k.str());
-    if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS") continue;
+    if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS" || key == "PROP-SETS") continue;
     if (!bd.row(key)) return bd.fail(key, "unknown key");
   }
   if (auto* n = input.get("TITLE"); n && !n->is_string()) return bd.fail("TITLE", "expected a text");
   if (auto* n = input.get("REPORT-UNITS"); n && !(n->is_string() && report::set_units(**n->as_string())))
     return bd.fail("REPORT-UNITS", "expected SI, METRIC or ENG");
   if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err)) return false;
-  if (!(bd.streams() && bd.column())) return false;
+  if (!(bd.prop_sets() && bd.streams() && bd.column())) return false;
   // Sizing request word 9 is 0 when the column's hydraulics (and with them sizing) are asked for.
   b.sizreq[9 - 1] = b.intv[intv::IHYD - 1] == 1 ? 0 : 1;
   return true;

@@ -16,8 +16,7 @@ namespace kdx {
 // ---------------------------------------------------------------------------------------------
 // Function values of a two-phase column's design specifications by type code (1 to 47): the
 // calculated value (DSCALC), the scaled error (DSFVAL) and the root-mean-square of the active
-// errors (DSRMS). Property-set types (6, 7, 8) need a property-set evaluator this system does not
-// have: they are passed over (see designspec::needs_property_sets).
+// errors (DSRMS). Property-set types (6, 7, 8) are evaluated by the engine's property sets.
 void DSFUNC(const Int& nspec, const Int& nc, const Int& a3, const Int& n, const Int* idx, const Real* feedf,
             const Real* zfeed, const Real* l, const Real* v, const Real* x, const Real* y, const Real* u,
             const Real* w, const Real* tstg, const Real* pstg, const Int* propopt, const Int* dstype,
@@ -29,7 +28,7 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int& a3, const Int& n, const 
 
 // The same for a column with a vapour and two liquids: each liquid flow exists as the stage's
 // liquid, its draw and its internal flow, read at mapped positions on the Newton path; T1 is
-// evaluated and every quotient is floored. Property-set types are passed over, as in DSFUNC.
+// evaluated and every quotient is floored.
 void DSFUN3(const Int& nspec, const Int& a2, const Int& n, const Int& nc, const Int& a5, const Int* idx,
             const Int* propopt, const Real* feedf, const Real* zfeed, const Real* lint, const Real* lstg,
             const Real* vint, const Real* v, const Real* u, const Real* w, const Real* x, const Real* x1,
@@ -91,8 +90,6 @@ namespace designspec {
 // Families of the specification type codes.
 enum class Family { None, Fraction, Recovery, Flow, Ratio, Temperature, Property, Column };
 Family family(Int type);
-// True when an active specification of the list needs a property-set evaluation.
-bool needs_property_sets(Int nspec, const Int* dstype, const Int* dsactv);
 // Start values from the previous solution (both initialisation calls): `also` narrows a match
 // (nullptr: type and index suffice); with both_bounds a value is dropped for lying outside its
 // bounds only when both are given.

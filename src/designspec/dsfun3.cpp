@@ -7,15 +7,18 @@
 //      and 2 (distillate vapour fraction, reflux), KDXR_RDR3X6 word 1, KDXR_RDREA1 word 2 and
 //      UU_STEXTR word 2 (Newton path).
 // Out: DSCALC, DSFVAL for every specification evaluated, DSRMS over the active ones.
-// Status: none. Property-set types (6, 7, 8) need a property-set evaluator this system does not
-// have: they are passed over, as a code outside 1..47 is. A stage phase code above 3 or a
-// liquid mode outside 0..3 is read as the total liquid and the stage's own liquid.
+// Status: none. Property specifications are evaluated by the engine's property sets
+// (UPP_UPACKI); one whose point is a liquid draw carrying solids is passed over (that draw is not
+// built here). A stage phase code above 3 or a liquid mode outside 0..3 is read as the total
+// liquid and the stage's own liquid.
 // Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/llex/records.h"
+#include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/designspec/spec_basis.h"
@@ -54,6 +57,8 @@ struct Eval3 {
   const Int *idx1, *idx2;
   const Word *drawsol, *withl1, *scaledw;
   Int nctot;
+  const Real* pstg;
+  const Int *propopt, *dsprop;
 
   Int nc() const { return sb.nc; }
   const Real* col(const Real* m, Int pos) const { return m + (pos - 1) * sb.nc; }
@@ -276,6 +281,88 @@ struct Eval3 {
     return num / fl(den);
   }
 
+  // ---- property family -------------------------------------------------------------------------
+
+  // One evaluation of a property set: the point's state at position s, with the stage's
+  // compositions of both liquids and the vapour as the phase compositions.
+  Real evaluate(Int i, Int p, Int s, Real t, Real flow, Real vf, Real first, const Real* comp, bool second) const {
+    const Int ncomp = DMS_NCOMP.i(1);
+    std::vector<Real> stream(static_cast<size_t>(ncomp + 9), 1.0);
+    std::fill(stream.begin(), stream.begin() + ncomp, 0.0);
+    stream[static_cast<size_t>(ncomp)] = flow;
+    Int set = sb.tab(dsprop, i, p);
+    const Int flag_a = sb.tab(dsprop, i, 2 + p) == 1 ? -1 : 0, flag_b = sb.tab(dsprop, i, 4 + p) == 1 ? -1 : 0;
+    const Int option = sb.tab(dsprop, i, 8 + p);
+    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(5), w6 = UU_KDXRC1.i(6);
+    const Int ncol = nc(), opos = (second ? LLEX_RDNBOP.i(1) : 0) + s;
+    const Real lf = 1.0 - vf, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(1);
+    Int out8 = 0, out25 = 0;
+    Real result = rmiss, out41 = 0, out42 = 0;
+    UPP_UPACKI(&three, &one, &set, &flag_a, &flag_b, &one, &one, &out8, &minus, &one, &t, &pstg[s - 1], &vf, &lf,
+               &first, &none, stream.data(), &zero, &one, &one, &one, propopt ? propopt + 6 * (opos - 1) : nullptr,
+               &two, &option, &out25, &im, &rmiss, &level, &w6, &ncol, sb.idx, comp, col(x, s), col(x1, s),
+               col(x2, s), col(y, s), &none, &unit, &one, &result, &out41, &out42, KDXR_KDXCPP.data());
+    return result;
+  }
+
+  Real point(Int i, Int p) const {
+    const Int count = p == 1 ? sb.tab(dsprod, i, 1) : sb.tab(dsbref, i, 1);
+    if (count < 1) {
+      // A stage: its vapour and liquid together.
+      const Int s = p == 1 ? dsstag[i - 1] : -sb.tab(dsbref, i, 1);
+      const Real f = v[s - 1] + lstg[s - 1];
+      std::vector<Real> z(static_cast<size_t>(nc()));
+      for (Int c = 0; c < nc(); ++c)
+        z[static_cast<size_t>(c)] = (col(y, s)[c] * v[s - 1] + col(x, s)[c] * lstg[s - 1]) / fl(f);
+      return evaluate(i, p, s, tstg[s - 1], f, v[s - 1] / fl(f), beta1[s - 1], z.data(), false);
+    }
+    Real sum = 0.0;
+    for (Int k = 1; k <= count; ++k) {
+      const Int s = p == 1 ? sb.tab(dsprod, i, 2 * k + 1) : sb.tab(dsbref, i, 1 + 3 * k);
+      const Int c = p == 1 ? sb.tab(dsprod, i, 2 * k + 2) : sb.tab(dsbref, i, 2 + 3 * k);
+      const Int s2 = sp(s), m2 = ms(s);
+      if (c == 1) {
+        sum += evaluate(i, p, s, tstg[s - 1], w[s - 1], 1.0, 1.0, col(y, s), false);
+      } else if (c == 2) {
+        sum += evaluate(i, p, s, tstg[m2 - 1], u1[s2 - 1], 0.0, 1.0, col(x1, m2), false);
+      } else if (c == 3) {
+        sum += evaluate(i, p, s, tstg[m2 - 1], u2[s2 - 1], 0.0, 0.0, col(x2, m2), true);
+      } else {
+        const std::vector<Real> z = liquid_composition(2, s);
+        sum += evaluate(i, p, s, tstg[m2 - 1], u[s2 - 1], 0.0, beta1[m2 - 1], z.data(), false);
+      }
+    }
+    return sum;
+  }
+
+  // A liquid draw that carries the stage's solids is not built here.
+  bool draws_solids(Int i) const {
+    if (nsolid <= 0) return false;
+    for (Int p = 1; p <= 2; ++p) {
+      const Int count = p == 1 ? sb.tab(dsprod, i, 1) : sb.tab(dsbref, i, 1);
+      for (Int k = 1; k <= count; ++k) {
+        const Int s = p == 1 ? sb.tab(dsprod, i, 2 * k + 1) : sb.tab(dsbref, i, 1 + 3 * k);
+        const Int c = p == 1 ? sb.tab(dsprod, i, 2 * k + 2) : sb.tab(dsbref, i, 2 + 3 * k);
+        if (c != 1 && drawsol && on(drawsol[sp(s) - 1])) return true;
+      }
+    }
+    return false;
+  }
+
+  Real property(Int i) const {
+    const Real p1 = point(i, 1);
+    const Int op = sb.tab(dsprop, i, 15);
+    if (op == 0) return p1;
+    const Real p2 = point(i, 2);
+    switch (op) {
+      case 1: return p1 + p2;
+      case 2: return p1 - p2;
+      case 3: return p1 * p2;
+      case 4: return p1 / (std::abs(p2) < kTiny ? (p2 < 0 ? -kTiny : kTiny) : p2);
+      default: return p1;
+    }
+  }
+
   // A flow or ratio specification whose component list is given empty has no value.
   bool empty_list(Int i, designspec::Family fam) const {
     if (fam == designspec::Family::Flow) return sb.tab(dscomp, i, 1) == 0;
@@ -286,13 +373,13 @@ struct Eval3 {
 
 }  // namespace
 
-void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int&, const Int* idx, const Int*,
-            const Real* feedf, const Real* zfeed, const Real* lint, const Real* lstg, const Real* vint,
+void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int&, const Int* idx,
+            const Int* propopt, const Real* feedf, const Real* zfeed, const Real* lint, const Real* lstg, const Real* vint,
             const Real* v, const Real* u, const Real* w, const Real* x, const Real* x1, const Real* x2, const Real* y,
-            const Real* tstg, const Real*, const Real* qstg, const Real* l1int, const Real* l2int, const Real* u1,
+            const Real* tstg, const Real* pstg, const Real* qstg, const Real* l1int, const Real* l2int, const Real* u1,
             const Real* u2, const Int* istmap, const Int* dstype, const Real* dsvalu, const Real* dsscal,
             const Real* dswght, const Int* dsphas, const Int* dsbasi, const Int* dsstag, const Int* dscomp,
-            const Int* dsprod, const Int* dsbref, const Int*, Real* dsfval, Real& dsrms, Real*, Real* dscalc,
+            const Int* dsprod, const Int* dsbref, const Int* dsprop, Real* dsfval, Real& dsrms, Real*, Real* dscalc,
             const Int* dsbphs, const Real* beta1, const Real* beta2, const Word& declay, const Int& nsolid,
             const Int& nsub1, const Real*, const Real* ssflow, const Real* sflow, const Int* idx1,
             const Real* share1, const Int* idx2, const Real* share2, const Word*, const Word*, const Word* drawsol,
@@ -346,11 +433,14 @@ void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int
                 drawsol,
                 withl1,
                 scaled,
-                KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc};
+                KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc,
+                pstg,
+                propopt,
+                dsprop};
   for (Int i = 1; i <= nspec; ++i) {
     const Int t = dstype[i - 1];
     const Family fam = designspec::family(t);
-    if (fam == Family::None || fam == Family::Property || e.empty_list(i, fam)) continue;
+    if (fam == Family::None || e.empty_list(i, fam) || (fam == Family::Property && e.draws_solids(i))) continue;
     Real q = 0.0;
     bool logform = false;
     switch (fam) {
@@ -362,6 +452,7 @@ void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int
         break;
       }
       case Family::Ratio: q = e.ratio(i); break;
+      case Family::Property: q = e.property(i); break;
       case Family::Temperature: q = t == 17 ? tstg[0] : tstg[dsstag[i - 1] - 1]; break;
       default: q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t, e.sb.basis(i)); break;
     }

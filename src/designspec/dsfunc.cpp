@@ -3,7 +3,9 @@
 // compared with its target: the log form sqrt(w) ln(q / target) for fractions, recoveries and
 // partial component flows, the linear form sqrt(w) (q - target) / scale for the rest.
 // In:  the 43 contract arguments (profiles, feeds, the specification record; solids data used
-//      only when NSOLID > 0); free-water words of UU_KDXC11/12/13.
+//      only when NSOLID > 0); free-water words of UU_KDXC11/12/13. Property specifications are
+//      evaluated by the engine's property sets (UPP_UPACKI); one whose point is a liquid draw of
+//      a column with solids is passed over (that draw is not built here).
 // Out: DSCALC, DSFVAL for every specification evaluated, DSRMS over the active ones.
 // Status: none. Denominators that can vanish (a base or feed sum, a ratio's base flow, a reflux
 // or boil-up ratio's product flow, a quotient of two property points) are floored at 1e-30 in
@@ -11,9 +13,11 @@
 // Kept state: none.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/props/pputl.h"
+#include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/designspec/spec_basis.h"
@@ -39,6 +43,8 @@ struct Eval {
   Int nsolid, nsub1;
   const Real *ssflow, *sflow, *drwfac;
   Int nctot;
+  const Real* pstg;
+  const Int *propopt, *dsprop;
 
   Int nc() const { return sb.nc; }
   Int tab(const Int* t, Int i, Int c) const { return sb.tab(t, i, c); }
@@ -165,6 +171,82 @@ struct Eval {
     return num / floored(den);
   }
 
+  // ---- property family -------------------------------------------------------------------------
+
+  // One evaluation of a property set at stage s: flow, vapour fraction and composition of the
+  // point, the stage's liquid and vapour as the phase compositions.
+  Real evaluate(Int set, Int flag_a, Int flag_b, Int option, Int s, Real flow, Real vf, const Real* comp) const {
+    const Int ncomp = DMS_NCOMP.i(1);
+    std::vector<Real> stream(static_cast<size_t>(ncomp + 9), 0.0);
+    std::fill(stream.begin() + ncomp + 1, stream.end(), 1.0);
+    stream[static_cast<size_t>(ncomp)] = flow;
+    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(5), w6 = UU_KDXRC1.i(6);
+    const Int ncol = nc();
+    const Real lf = 1.0 - vf, first = 1.0, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(1);
+    Int out8 = 0, out25 = 0;
+    Real result = rmiss, out41 = 0, out42 = 0;
+    UPP_UPACKI(&three, &one, &set, &flag_a, &flag_b, &one, &one, &out8, &minus, &one, &tstg[s - 1], &pstg[s - 1], &vf,
+               &lf, &first, &none, stream.data(), &zero, &one, &one, &one, propopt ? propopt + 6 * (s - 1) : nullptr,
+               &two, &option, &out25, &im, &rmiss, &level, &w6, &ncol, sb.idx, comp, xcol(s), xcol(s), &none,
+               ycol(s), &none, &unit, &one, &result, &out41, &out42, KDXR_KDXCPP.data());
+    return result;
+  }
+
+  // Value of point p (1 or 2) of property specification i: a stage's phase, or the sum over
+  // product streams.
+  Real point(Int i, Int p) const {
+    const Int set = tab(dsprop, i, p);
+    const Int flag_a = tab(dsprop, i, 2 + p) == 1 ? -1 : 0, flag_b = tab(dsprop, i, 4 + p) == 1 ? -1 : 0;
+    const Int ph = tab(dsprop, i, 12 + p);
+    const Int option = UU_KDXC12.on(1) ? 12 : 2;
+    const Int count = p == 1 ? tab(dsprod, i, 1) : tab(dsbref, i, 1);
+    if (count < 1) {
+      const Int s = p == 1 ? dsstag[i - 1] : -tab(dsbref, i, 1);
+      const Real wd = s == 1 ? 0.0 : w[s - 1], ud = s == n ? 0.0 : u[s - 1];
+      if (ph == 1) return evaluate(set, flag_a, flag_b, option, s, v[s - 1] + wd, 1.0, ycol(s));
+      if (ph == 2) return evaluate(set, flag_a, flag_b, option, s, l[s - 1] + ud, 0.0, xcol(s));
+      // The whole stage: both phases leaving it, draws included.
+      const Real fv = v[s - 1] + wd, fl = l[s - 1] + ud, f = fv + fl;
+      std::vector<Real> z(static_cast<size_t>(nc()));
+      for (Int c = 1; c <= nc(); ++c) z[static_cast<size_t>(c - 1)] = (ys(c, s) * fv + xs(c, s) * fl) / floored(f);
+      return evaluate(set, flag_a, flag_b, option, s, f, fv / floored(f), z.data());
+    }
+    Real sum = 0.0;
+    for (Int k = 1; k <= count; ++k) {
+      const Int s = p == 1 ? tab(dsprod, i, 2 * k + 1) : tab(dsbref, i, 1 + 3 * k);
+      const Int code = p == 1 ? tab(dsprod, i, 2 * k + 2) : tab(dsbref, i, 2 + 3 * k);
+      if (code == 1) sum += evaluate(set, flag_a, flag_b, option, s, w[s - 1], 1.0, ycol(s));
+      else sum += evaluate(set, flag_a, flag_b, option, s, u[s - 1], 0.0, xcol(s));
+    }
+    return sum;
+  }
+
+  // A liquid draw of a column with solids carries them into the point; that draw is not built
+  // here, so such a specification is passed over.
+  bool draws_solids(Int i) const {
+    if (nsolid <= 0) return false;
+    for (Int p = 1; p <= 2; ++p) {
+      const Int count = p == 1 ? tab(dsprod, i, 1) : tab(dsbref, i, 1);
+      for (Int k = 1; k <= count; ++k)
+        if ((p == 1 ? tab(dsprod, i, 2 * k + 2) : tab(dsbref, i, 2 + 3 * k)) != 1) return true;
+    }
+    return false;
+  }
+
+  Real property(Int i) const {
+    const Real p1 = point(i, 1);
+    const Int op = tab(dsprop, i, 15);
+    if (op == 0) return p1;
+    const Real p2 = point(i, 2);
+    switch (op) {
+      case 1: return p1 + p2;
+      case 2: return p1 - p2;
+      case 3: return p1 * p2;
+      case 4: return p1 / floored(p2);
+      default: return p1;
+    }
+  }
+
   // Column flows of the mole (9-14, 30-35), mass (36-41) and standard-volume (42-47) types.
   Real column(Int t) const {
     const Int b = t >= 42 ? Volume : t >= 36 ? Mass : Mole;
@@ -197,19 +279,13 @@ Family family(Int t) {
   return Family::None;
 }
 
-bool needs_property_sets(Int nspec, const Int* dstype, const Int* dsactv) {
-  for (Int i = 0; i < nspec; ++i)
-    if (dsactv[i] == 1 && family(dstype[i]) == Family::Property) return true;
-  return false;
-}
-
 }  // namespace designspec
 
 void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int* idx, const Real* feedf,
             const Real* zfeed, const Real* l, const Real* v, const Real* x, const Real* y, const Real* u,
-            const Real* w, const Real* tstg, const Real*, const Int*, const Int* dstype, const Real* dsvalu,
+            const Real* w, const Real* tstg, const Real* pstg, const Int* propopt, const Int* dstype, const Real* dsvalu,
             const Real* dsscal, const Real* dswght, const Int* dsphas, const Int* dsbasi, const Int* dsstag,
-            const Int* dscomp, const Int* dsprod, const Int* dsbref, const Int*, Real* dsfval, Real& dsrms,
+            const Int* dscomp, const Int* dsprod, const Int* dsbref, const Int* dsprop, Real* dsfval, Real& dsrms,
             const Real* qstg, Real* dscalc, const Int* dsbphs, const Int& nsolid, const Int& nsub1,
             const Real* ssflow, const Real*, const Real* sflow, const Real* drwfac, const Int*, const Int*, Real*,
             Int*, const Int* dsactv) {
@@ -221,13 +297,13 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
   const Int im = DMS_GLOBAL.i(8);
   const Eval e{designspec::SpecBasis{nc, nspec, idx, dsbasi, im},
                n, im, feedf, zfeed, l, v, x, y, u, w, tstg, qstg, dsphas, dsstag, dscomp, dsprod, dsbref, dsbphs,
-               nsolid, nsub1, ssflow, sflow, drwfac, nctot};
+               nsolid, nsub1, ssflow, sflow, drwfac, nctot, pstg, propopt, dsprop};
   // Steps 4 to 6, one specification at a time.
   for (Int i = 1; i <= nspec; ++i) {
     const Int t = dstype[i - 1];
     const Family fam = designspec::family(t);
     // T1 has no value of its own here: whatever the caller left for it stands.
-    if (fam == Family::None || fam == Family::Property || t == 17) continue;
+    if (fam == Family::None || t == 17 || (fam == Family::Property && e.draws_solids(i))) continue;
     Real q = 0.0;
     bool logform = false;
     switch (fam) {
@@ -236,6 +312,7 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
       case Family::Flow: q = e.flow(i), logform = !e.flow_is_linear(i); break;
       case Family::Ratio: q = e.ratio(i); break;
       case Family::Temperature: q = tstg[dsstag[i - 1] - 1]; break;
+      case Family::Property: q = e.property(i); break;
       default:
         q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t);
         break;

@@ -913,8 +913,6 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
   for (int w : {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 96, 97, 98, 99, 100, 101, 102, 103, 104})
     ok = ok && d.has(w);
   if (!ok) return refuse("DESIGN-SPECIFICATION ARRAYS OF THE INSIDE-OUT DRIVER");
-  if (designspec::needs_property_sets(s.ns, s.type, s.sactive))
-    return refuse("PROPERTY-SET DESIGN SPECIFICATIONS");
   // Feed data of feed-flow variables; the draws' basis lists of mass and volume draw variables.
   const auto& f15 = UU_KDXC15;
   const bool feeds = f15.i(1) >= 1 && f15.i(2) >= 1 && f15.i(3) >= 1 && f15.i(5) >= 1 && f15.i(6) >= 1 &&

@@ -10,6 +10,7 @@
 #include "engine/host/block.h"
 #include "engine/host/command.h"
 #include "engine/host/input.h"
+#include "engine/upp/upp.h"
 
 namespace {
 
@@ -150,6 +151,55 @@ TEST(DesignSpecInput, AMissingVaryBoundIsTheInputChecksToReport) {
   EXPECT_TRUE(found);
 }
 
+const char* kPropertySpecs = R"(
+[PROP-SETS.tb]
+PROPERTY = "tbubble"
+PHASE = "L"
+[PROP-SETS.T]
+PROPERTIES = ["TEMP"]
+[[COLUMN.SPEC]]
+TYPE = "PROP"
+VALUE = "100 C"
+PROP-SET = "TB"
+STAGE = 5
+[[COLUMN.SPEC]]
+TYPE = "PROP-DIFF"
+VALUE = "10 K"
+PROP-SET = "T"
+PROP-SET2 = "T"
+STAGE = 9
+BASE-STAGE = 2
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 1.0
+UB = 8.0
+[[COLUMN.VARY]]
+TYPE = "MOLE-D"
+LB = "40 kmol/hr"
+UB = "60 kmol/hr"
+)";
+
+// A property set is a block of the data store: its property count, then its properties, each
+// with the phase it is taken in (tens digit of its code) and which property it is.
+TEST(DesignSpecInput, PropertySetsAreLaidOutWhereTheSetUpFindsThem) {
+  Translated x(kPropertySpecs);
+  ASSERT_TRUE(x.ok) << x.err.key << ": " << x.err.problem;
+  Int set = x.Il(2189, 1);
+  const Int at = DMS_LOCATI(&set);
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(kdx::dms::plex(at + 3).i, 1);
+  Int prop = kdx::dms::plex(at + 23).i;
+  const Int pat = DMS_LOCATI(&prop);
+  ASSERT_GT(pat, 0);
+  EXPECT_EQ(kdx::dms::plex(pat).i, 20);  // liquid
+  EXPECT_EQ(kdx::dms::plex(pat + 1).i, kdx::upp::TBUBBLE);
+  EXPECT_NEAR(x.Rl(2177, 1), 373.15, 1e-9);  // the value in the quantity of the property
+  EXPECT_NEAR(x.Rl(2177, 2), 10.0, 1e-9);    // a difference of temperatures
+  EXPECT_EQ(x.Il(2190, 2), x.Il(2189, 2));
+  kdx::host::check(x.b);
+  for (const auto& m : kdx::dms::messages()) EXPECT_TRUE(m.number < 7820 || m.number > 8120) << m.number;
+}
+
 struct Refusal {
   const char* label;
   const char* text;
@@ -175,7 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownStream", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\nVALUE = 0.9\nSTREAMS = [\"X\"]\n",
                 "COLUMN.SPEC[1].STREAMS[1]"},
         Refusal{"FlowWithoutUnit", "[[COLUMN.VARY]]\nTYPE = \"FEED-FLOW\"\nLB = \"90 K\"\n", "COLUMN.VARY[1].LB"},
-        Refusal{"UnknownKey", "[[COLUMN.VARY]]\nTYPE = \"RR\"\nLOWER = 1.0\n", "COLUMN.VARY[1].LOWER"}),
+        Refusal{"UnknownKey", "[[COLUMN.VARY]]\nTYPE = \"RR\"\nLOWER = 1.0\n", "COLUMN.VARY[1].LOWER"},
+        Refusal{"UnknownPropertySet", "[[COLUMN.SPEC]]\nTYPE = \"PROP\"\nVALUE = 1.0\nPROP-SET = \"X\"\n",
+                "COLUMN.SPEC[1].PROP-SET"},
+        Refusal{"UnknownProperty", "[PROP-SETS.X]\nPROPERTY = \"COLOUR\"\n", "PROP-SETS.X.PROPERTY"},
+        Refusal{"PropertySetWithoutProperty", "[PROP-SETS.X]\nPHASE = \"V\"\n", "PROP-SETS.X.PROPERTY"},
+        Refusal{"PropertySetPhase", "[PROP-SETS.X]\nPROPERTY = \"TEMP\"\nPHASE = \"S\"\n", "PROP-SETS.X.PHASE"},
+        Refusal{"PropertySetKey", "[PROP-SETS.X]\nPROPERTY = \"TEMP\"\nBASIS = \"MOLE\"\n",
+                "PROP-SETS.X.BASIS"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

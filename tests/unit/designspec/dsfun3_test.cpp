@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
@@ -174,6 +175,24 @@ TEST_F(ThreePhaseFunctions, NewtonPathReadsDrawsAtMappedPositions) {
   EXPECT_NEAR(newton.calc[0], 0.5, 1e-12);  // U1 at the mapped position 2
   EXPECT_NEAR(newton.calc[1], 0.6, 1e-12);
   EXPECT_NEAR(newton.calc[2], 0.2 + 0.3, 1e-12);  // the liquid distillate at the decanter's position
+}
+
+// A stage point is the stage's vapour and liquid together; a liquid draw is taken at the
+// temperature of its mapped position.
+TEST_F(ThreePhaseFunctions, PropertyPointsOfStagesAndDraws) {
+  using test::property_points;
+  const Int flow = upp::define({{upp::MOLEFLOW, upp::TOTAL}}), vf = upp::define({{upp::VFRAC, upp::TOTAL}});
+  const Int temp = upp::define({{upp::TEMP, upp::LIQUID}});
+  prof.istmap = {2, 3, 1};
+  Record3 r({property_points(at_stage(sp("stage 2 whole", 6, 2, 0), 2, 0, {}), flow, 5),
+             property_points(at_stage(sp("its vapour fraction", 6, 2, 0), 2, 0, {}), vf, 5),
+             property_points(on_products(sp("first-liquid draw of stage 1", 6, 2, 0), {{1, 2}}, {}), temp, 2),
+             property_points(on_products(sp("its flow", 6, 2, 0), {{1, 2}}, {}), flow, 2)});
+  r.run(prof);
+  EXPECT_NEAR(r.calc[0], 3.0 + 3.0, 1e-12);
+  EXPECT_NEAR(r.calc[1], 0.5, 1e-12);
+  EXPECT_NEAR(r.calc[2], 340.0, 1e-12);  // the temperature of position 2
+  EXPECT_NEAR(r.calc[3], 0.6, 1e-12);    // U1 of stage 1 itself off the Newton path
 }
 
 }  // namespace

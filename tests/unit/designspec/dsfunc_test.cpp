@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
@@ -121,6 +122,41 @@ TEST_F(DesignFunctions, RatioOverBaseProductComponents) {
   EXPECT_NEAR(r.calc[0], 2.0 / 0.9, 1e-12);
 }
 
+// ---- property sets ------------------------------------------------------------------------------
+
+// Points at a stage (its liquid with the liquid draw, its vapour with the vapour draw, or both)
+// and on product streams, combined by the operator; values from the profile by hand.
+TEST_F(DesignFunctions, PropertyPointsAndTheirOperators) {
+  const Int temp = upp::define({{upp::TEMP, upp::LIQUID}}), flow = upp::define({{upp::MOLEFLOW, upp::TOTAL}});
+  const Int mwl = upp::define({{upp::MW, upp::LIQUID}}), mwv = upp::define({{upp::MW, upp::VAPOUR}});
+  const Int vf = upp::define({{upp::VFRAC, upp::TOTAL}});
+  using test::property_points;
+  struct Case {
+    Spec spec;
+    Real expected;
+  };
+  const std::vector<Case> cases = {
+      {property_points(at_stage(sp("temperature of stage 3", 6, 2, 0), 3, 0, {}), temp, 2), 350.0},
+      {property_points(at_stage(sp("stage 3 less stage 1", 7, 2, 0), 3, 0, {}), temp, 2, 2, temp, 2, 1), 20.0},
+      {property_points(at_stage(sp("stage 3 plus stage 1", 6, 2, 0), 3, 0, {}), temp, 2, 1, temp, 2, 1), 680.0},
+      {property_points(on_products(sp("both liquid products", 6, 2, 0), {{1, 0}, {4, 0}}, {}), flow, 5), 2.5},
+      {property_points(at_stage(sp("liquid and draw of stage 1", 6, 2, 0), 1, 0, {}), flow, 2), 2.0 + 1.5},
+      {property_points(at_stage(sp("vapour and draw of stage 3", 6, 2, 0), 3, 0, {}), flow, 1), 4.0 + 0.1},
+      {property_points(at_stage(sp("no vapour draw from stage 1", 6, 2, 0), 1, 0, {}), flow, 1), 0.5},
+      {property_points(at_stage(sp("stage 2 whole", 6, 2, 0), 2, 0, {}), flow, 5), 6.5},
+      {property_points(at_stage(sp("its vapour fraction", 6, 2, 0), 2, 0, {}), vf, 5), 3.5 / 6.5},
+      {property_points(at_stage(sp("liquid over vapour weight", 8, 2, 0), 1, 0, {}), mwl, 2, 4, mwv, 1, 1),
+       16.0 / 13.0},
+  };
+  for (const Case& c : cases) {
+    Record r({c.spec});
+    r.value = {2.0 * c.expected};
+    r.run(prof);
+    EXPECT_NEAR(r.calc[0], c.expected, 1e-12 * std::abs(c.expected)) << c.spec.label;
+    EXPECT_NEAR(r.fval[0], -c.expected, 1e-12 * std::abs(c.expected)) << c.spec.label;  // linear, scale 1
+  }
+}
+
 // ---- error forms and the norm -------------------------------------------------------------------
 
 TEST_F(DesignFunctions, ErrorFormsWeightsAndTheNormOfTheActiveSpecifications) {
@@ -160,14 +196,13 @@ TEST_F(DesignFunctions, NoActiveSpecificationLeavesTheNormAtZeroButEvaluatesAll)
   EXPECT_EQ(r.calc[0], 1.0);
 }
 
-TEST_F(DesignFunctions, CodesOutsideTheTableAndPropertySetsAreLeftUntouched) {
-  Record r({sp("unknown", 48, 2, 0.0), sp("property", 6, 2, 0.0), sp("zero", 0, 2, 0.0)});
+TEST_F(DesignFunctions, CodesOutsideTheTableAreLeftUntouched) {
+  Record r({sp("unknown", 48, 2, 0.0), sp("zero", 0, 2, 0.0)});
   EXPECT_EQ(r.run(prof), 0.0);
-  for (Int i = 0; i < 3; ++i) {
+  for (Int i = 0; i < 2; ++i) {
     EXPECT_EQ(r.calc[static_cast<size_t>(i)], -7.0);
     EXPECT_EQ(r.fval[static_cast<size_t>(i)], -7.0);
   }
-  EXPECT_TRUE(designspec::needs_property_sets(r.ns, r.type.data(), r.actv.data()));
 }
 
 TEST_F(DesignFunctions, LogFormOfAVanishedComponentIsFloored) {

@@ -18,6 +18,8 @@ struct Spec {
   std::vector<std::pair<Int, Int>> products;  // (stage, phase code)
   Int base_kind = 1, base_stage = 0, base_phase = 0;
   Int mode = 0;  // liquid mode of a stage specification of a three-phase column (0 to 3)
+  // Property specifications: the two points' property sets and phases, the operator.
+  Int set1 = 0, set2 = 0, ph1 = 2, ph2 = 2, op = 0;
   std::vector<Int> base;  // base components (fraction, ratio) or feeds (recovery, ratio kind 3)
   std::vector<std::pair<Int, Int>> base_products;
   Real expected = 0.0;
@@ -66,7 +68,19 @@ struct SpecRecord {
         }
       }
       const bool ratio = s.type == 4 || s.type == 24 || s.type == 25 || s.type == 29;
-      if (ratio) {
+      if (s.type >= 6 && s.type <= 8) {
+        at(prop, 1) = s.set1;
+        at(prop, 2) = s.set2;
+        at(prop, 13) = s.ph1;
+        at(prop, 14) = s.ph2;
+        at(prop, 15) = s.op;
+        // Point 2: base products, or minus its stage.
+        at(bref, 1) = s.base_products.empty() ? -s.base_stage : static_cast<Int>(s.base_products.size());
+        for (size_t k = 0; k < s.base_products.size(); ++k) {
+          at(bref, 1 + 3 * static_cast<Int>(k + 1)) = s.base_products[k].first;
+          at(bref, 2 + 3 * static_cast<Int>(k + 1)) = s.base_products[k].second;
+        }
+      } else if (ratio) {
         at(bref, 2) = s.base_kind;
         if (s.base_kind == 2) {
           at(bref, 1) = static_cast<Int>(s.base_products.size());
@@ -135,6 +149,17 @@ inline Spec ratio_base_feeds(Spec s, std::vector<Int> feeds) {
 inline Spec no_components(Spec s) {
   s.comps.clear();
   s.comps_missing = false;
+  return s;
+}
+// A property specification: point 1 (set, phase) at the stage or products of the spec; point 2
+// (set, phase) at base_stage or base_products, combined by op.
+inline Spec property_points(Spec s, Int set1, Int ph1, Int op = 0, Int set2 = 0, Int ph2 = 2, Int base_stage = 0) {
+  s.set1 = set1;
+  s.ph1 = ph1;
+  s.op = op;
+  s.set2 = set2;
+  s.ph2 = ph2;
+  s.base_stage = base_stage;
   return s;
 }
 // Liquid mode of a stage specification of a three-phase column.

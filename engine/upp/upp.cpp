@@ -1,0 +1,178 @@
+// Property sets: their blocks in the data store and their evaluation at a stream state with the
+// property monitor (enthalpies, volumes) and the flash library (bubble and dew points).
+#include "engine/upp/upp.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/flash.h"
+#include "engine/props/ppmon.h"
+#include "engine/props/pputl.h"
+
+namespace kdx::upp {
+
+namespace {
+
+struct Named {
+  const char* name;
+  int property;
+};
+constexpr Named kNames[] = {{"TEMP", TEMP},         {"PRES", PRES},         {"VFRAC", VFRAC}, {"MW", MW},
+                            {"MOLEFLOW", MOLEFLOW}, {"MASSFLOW", MASSFLOW}, {"TBUBBLE", TBUBBLE},
+                            {"TDEW", TDEW},         {"RHOMX", RHOMX},       {"HMX", HMX}};
+
+constexpr Int kSetWords = 23;  // words before the property pointers
+
+Int area(Int length) {
+  Int h = 0, off = 0;
+  return DMS_ALLOCI(&length, &h, &off) == 0 ? h : 0;
+}
+
+// The state the evaluation works on.
+struct State {
+  Real t, p, vf;
+  Int nc;
+  const Int* idx;
+  const Real *z, *x, *y;
+  const Int* opt;
+  Real flow;
+};
+
+Real mw(const State& s, const Real* c) {
+  Int n = s.nc;
+  return PPUTL_AVEMW(&n, s.idx, c);
+}
+
+// Molar enthalpy or volume of the phase the digit names, or of the two phases in the state's
+// proportion; false when the property monitor fails.
+bool molar(const State& s, int digit, bool volume, Real& out) {
+  const Real vfrac = digit == VAPOUR ? 1.0 : digit == LIQUID ? 0.0 : s.vf;
+  const Int one = 1, zero = 0;
+  Int n = s.nc, st = 0;
+  Real v = 0, d = 0;
+  out = 0.0;
+  if (vfrac > 0.0) {
+    if (volume) PPMON_VOLV(&s.t, &s.p, s.y, &n, s.idx, s.opt, &zero, &one, &v, &d, &st);
+    else PPMON_ENTHV(&s.t, &s.p, s.y, &n, s.idx, s.opt, &zero, &zero, &one, &v, &d, &st);
+    if (st != 0) return false;
+    out += vfrac * v;
+  }
+  if (vfrac < 1.0) {
+    if (volume) PPMON_VOLL(&s.t, &s.p, s.x, &n, s.idx, s.opt, &zero, &one, &v, &d, &st);
+    else PPMON_ENTHL(&s.t, &s.p, s.x, &n, s.idx, s.opt, &zero, &zero, &one, &v, &d, &st);
+    if (st != 0) return false;
+    out += (1.0 - vfrac) * v;
+  }
+  return std::isfinite(out);
+}
+
+// Composition of the phase the digit names (the state's own for the whole mixture).
+const Real* phase_comp(const State& s, int digit) { return digit == VAPOUR ? s.y : digit == LIQUID ? s.x : s.z; }
+
+// Bubble (vf 0) or dew (vf 1) temperature of the composition at the state's pressure.
+bool saturation(const State& s, const Real* c, Real vf, Real& out) {
+  const flash::Thermo* th = flash::current_thermo();
+  if (!th) return false;
+  std::vector<double> zf(static_cast<size_t>(th->nc()), 0.0);
+  for (Int k = 0; k < s.nc; ++k) {
+    if (s.idx[k] < 1 || s.idx[k] > th->nc()) return false;
+    zf[static_cast<size_t>(s.idx[k] - 1)] += c[k];
+  }
+  flash::Spec sp;
+  sp.kind = flash::Kind::VfP;
+  sp.P = s.p;
+  sp.vf = vf;
+  sp.T_estimate = s.t;
+  const flash::Result r = flash::flash(*th, zf, sp);
+  if (!r.converged()) return false;
+  out = r.T;
+  return true;
+}
+
+bool evaluate(const State& s, int property, int digit, Real& out) {
+  const Real* c = phase_comp(s, digit);
+  switch (property) {
+    case TEMP: out = s.t; return true;
+    case PRES: out = s.p; return true;
+    case VFRAC: out = s.vf; return true;
+    case MW: out = mw(s, c); return true;
+    case MOLEFLOW: out = s.flow; return true;
+    case MASSFLOW: out = s.flow * mw(s, s.z); return true;
+    case TBUBBLE: return saturation(s, c, 0.0, out);
+    case TDEW: return saturation(s, c, 1.0, out);
+    case RHOMX: {
+      Real v = 0;
+      if (!molar(s, digit, true, v) || !(v > 0.0)) return false;
+      out = mw(s, c) / v;
+      return true;
+    }
+    case HMX: {
+      Real h = 0;
+      const Real m = mw(s, c);
+      if (!molar(s, digit, false, h) || !(m > 0.0)) return false;
+      out = h / m;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int property_named(std::string_view name) {
+  for (const Named& n : kNames)
+    if (name == n.name) return n.property;
+  return 0;
+}
+
+const char* property_name(int property) {
+  for (const Named& n : kNames)
+    if (property == n.property) return n.name;
+  return "";
+}
+
+Int define(const std::vector<Entry>& entries) {
+  const Int set = area(kSetWords + std::max<Int>(1, static_cast<Int>(entries.size())));
+  if (set == 0) return 0;
+  const Int at = DMS_LOCATI(&set);
+  dms::plex(at + 3).i = static_cast<Int>(entries.size());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const Int prop = area(2);
+    if (prop == 0) return 0;
+    const Int pat = DMS_LOCATI(&prop);
+    dms::plex(pat).i = 10 * entries[k].phase;
+    dms::plex(pat + 1).i = entries[k].property;
+    dms::plex(at + kSetWords + static_cast<Int>(k)).i = prop;
+  }
+  return set;
+}
+
+}  // namespace kdx::upp
+
+using namespace kdx;
+
+extern "C" void UPP_UPACKI(const Int*, const Int*, const Int* set, const Int*, const Int*, const Int*, const Int*,
+                           Int*, const Int*, const Int*, const Real* t, const Real* p, const Real* vf, const Real*,
+                           const Real*, const Real*, const Real* stream, const Int*, const Int*, const Int*,
+                           const Int*, const Int* propopt, const Int*, const Int*, Int*, const Int*, const Real*,
+                           const Int*, const Int*, const Int* nc, const Int* idx, const Real* z, const Real* x,
+                           const Real*, const Real*, const Real* y, const Real*, const Real*, const Int*,
+                           Real* result, Real*, Real*, Word*) {
+  *result = DMS_RGLOB.r(1);
+  const Int at = set ? DMS_LOCATI(set) : 0;
+  if (at <= 0 || dms::plex(at + 3).i < 1 || !nc || *nc < 1) return;
+  Int prop = dms::plex(at + upp::kSetWords).i;
+  const Int pat = DMS_LOCATI(&prop);
+  if (pat <= 0) return;
+  const int digit = static_cast<int>((dms::plex(pat).i / 10) % 10);
+  const int property = static_cast<int>(dms::plex(pat + 1).i);
+  const Real flow = stream ? stream[DMS_NCOMP.i(1)] : 0.0;
+  // A state of one phase is its own composition; only a two-phase state needs its parts.
+  const Real v = vf ? *vf : 0.0;
+  const bool mixed = v > 0.0 && v < 1.0;
+  const upp::State s{*t, *p, v, *nc, idx, z, mixed && x ? x : z, mixed && y ? y : z, propopt, flow};
+  Real out = 0.0;
+  if (upp::evaluate(s, property, digit == 6 ? upp::LIQUID : digit, out) && std::isfinite(out)) *result = out;
+}

@@ -1,0 +1,65 @@
+// User property parameter library: property sets, each a list of properties with the phase each
+// is taken in, kept as blocks of the data store, and their evaluation at a stream state.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "core/types.h"
+
+namespace kdx::upp {
+
+// Properties a set can hold (the number stored in the property's block).
+enum Property : int {
+  TEMP = 1,   // K
+  PRES,       // N/m2
+  VFRAC,      // molar vapour fraction of the state
+  MW,         // kg/kmol of the composition
+  MOLEFLOW,   // kmol/s
+  MASSFLOW,   // kg/s
+  TBUBBLE,    // K, bubble point of the composition at the state's pressure
+  TDEW,       // K, dew point
+  RHOMX,      // kg/m3 of the phase (or of the mixture of both phases)
+  HMX,        // J/kg of the phase (or of the mixture)
+};
+
+// Phase digit of a property: vapour, liquid or the whole mixture.
+enum PhaseDigit : int { VAPOUR = 1, LIQUID = 2, TOTAL = 5 };
+
+struct Entry {
+  int property = 0;
+  int phase = TOTAL;
+};
+
+// Property by name ("TBUBBLE"), 0 when there is none of that name.
+int property_named(std::string_view name);
+const char* property_name(int property);
+
+// Lays out a property set in the data store; its pointer word (for DMS_LOCATI), 0 when the store
+// is full. Block of the set: word 4 the number of properties, from word 24 the pointer words of
+// the properties' blocks. Block of a property: word 1 its code (the phase digit in the tens), word
+// 2 its property number.
+Int define(const std::vector<Entry>& entries);
+
+}  // namespace kdx::upp
+
+extern "C" {
+
+// Evaluation of the first property of a property set at a state, 43 arguments; the result is in
+// argument 40. Read: 3 the set's pointer word; 11, 12 T and P; 13, 14 vapour and liquid
+// fraction; 17 the stream vector (its total flow behind the DMS_NCOMP components); 22 the
+// property options of the state; 30, 31 the component count and list; 32 the state's
+// composition, 33 its liquid and 36 its vapour composition (read only when the state has both
+// phases). A set that cannot be located, an
+// unknown property or a failed property call gives the real missing marker.
+void UPP_UPACKI(const kdx::Int* a1, const kdx::Int* a2, const kdx::Int* set, const kdx::Int* flag_a,
+                const kdx::Int* flag_b, const kdx::Int* a6, const kdx::Int* a7, kdx::Int* a8, const kdx::Int* a9,
+                const kdx::Int* a10, const kdx::Real* t, const kdx::Real* p, const kdx::Real* vf,
+                const kdx::Real* lf, const kdx::Real* l1frac, const kdx::Real* sfrac, const kdx::Real* stream,
+                const kdx::Int* a18, const kdx::Int* nsub, const kdx::Int* subtypes, const kdx::Int* sublocs,
+                const kdx::Int* propopt, const kdx::Int* a23, const kdx::Int* option, kdx::Int* a25,
+                const kdx::Int* imiss, const kdx::Real* rmiss, const kdx::Int* level, const kdx::Int* a29,
+                const kdx::Int* nc, const kdx::Int* idx, const kdx::Real* z, const kdx::Real* x,
+                const kdx::Real* x1, const kdx::Real* x2, const kdx::Real* y, const kdx::Real* xs,
+                const kdx::Real* a38, const kdx::Int* a39, kdx::Real* result, kdx::Real* a41, kdx::Real* a42,
+                kdx::Word* kdxcpp);
+}
