@@ -2,6 +2,7 @@
 #include "engine/du/kolwrt.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,18 @@ void table(Int n, const Int* stages, const std::vector<Column>& cols) {
   }
 }
 
+}  // namespace
+
+namespace kdx::du {
+
 std::string component_id(Int comp) {
   const Int off = DMS_IPOFF4.i(2);
   if (off <= 0 || comp < 1) return kdx::fmt::I(comp, 8);
   return trim(kdx::unpack_words(&kdx::dms::plex(off + 2 * comp - 1), 2));
 }
 
-void compositions(const char* title, Int n, Int nc, const Int* stages, const Int* idx, const Real* m) {
+void component_table(const std::string& title, Int n, Int nc, const Int* stages, const Int* idx,
+                     const std::function<Real(Int row, Int comp)>& value) {
   for (Int first = 0; first < nc; first += kPerBlock) {
     const Int last = std::min(nc, first + kPerBlock);
     reserve(n + 5);
@@ -79,13 +85,13 @@ void compositions(const char* title, Int n, Int nc, const Int* stages, const Int
     write("");
     for (Int k = 0; k < n; ++k) {
       std::string line = kdx::fmt::I(stages[k], 7);
-      for (Int i = first; i < last; ++i) line += cell(m[k * nc + i]);
+      for (Int i = first; i < last; ++i) line += cell(value(k, i));
       write(line);
     }
   }
 }
 
-}  // namespace
+}  // namespace kdx::du
 
 extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const Int* stages, const Word* labels,
                           const Real* t, const Real* p, const Real* hl, const Real* hv, const Real* duty,
@@ -109,7 +115,8 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
          {"PRODUCT RATE", "LIQUID", slot(labels, 10), prodl},
          {"PRODUCT RATE", "VAPOR", slot(labels, 11), prodv}});
   if (nc <= 0) return;
-  compositions("MOLE-X-PROFILE", n, nc, stages, idxcl, x);
-  compositions("MOLE-Y-PROFILE", n, nc, stages, idxcl, y);
-  compositions("K-VALUES", n, nc, stages, idxcl, k);
+  using kdx::du::component_table;
+  component_table("MOLE-X-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return x[r * nc + i]; });
+  component_table("MOLE-Y-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return y[r * nc + i]; });
+  component_table("K-VALUES", n, nc, stages, idxcl, [&](Int r, Int i) { return k[r * nc + i]; });
 }

@@ -1,6 +1,9 @@
 // Profile writer of the distillation utility library: the stage tables of one profile set of
 // the block report, and the column of a component's identifier for the composition tables.
 #pragma once
+#include <functional>
+#include <string>
+
 #include "core/types.h"
 
 extern "C" {
@@ -18,3 +21,12 @@ void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::I
                const kdx::Real* prodv, const kdx::Int* idxcl, const kdx::Real* x, const kdx::Real* y,
                const kdx::Real* k);
 }
+
+namespace kdx::du {
+// A component's identifier as the report prints it (its number when no ID table is published).
+std::string component_id(Int comp);
+// A stage-by-component table of the report under `title`: n rows (row k printed as stages[k]),
+// the nc components idx[0..nc-1] five to a block, value(k, i) the entry of row k, column i.
+void component_table(const std::string& title, Int n, Int nc, const Int* stages, const Int* idx,
+                     const std::function<Real(Int row, Int comp)>& value);
+}  // namespace kdx::du

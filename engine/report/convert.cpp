@@ -143,10 +143,16 @@ using kdx::Int;
 using kdx::Real;
 
 extern "C" void ZREP_RCONV1(const Int* code, const Real* value, Real* converted, kdx::Word* label, const Int* format,
-                            const Int*, kdx::Word* text) {
+                            const Int* sixth, kdx::Word* text) {
   auto c = kdx::report::from_si(*code, *value);
   *converted = c.value;
   kdx::report::pack_text(c.label, label, 2);
+  // The short form of the tables that print only the first three words of the text.
+  if (sixth && *sixth == -5) {
+    const std::string t = kdx::report::is_missing(c.value) ? std::string(5, ' ') + "MISSING" : kdx::fmt::G(c.value, 12, 5);
+    kdx::report::pack_text(t.size() > 12 ? std::string(12, '*') : t, text, 5);
+    return;
+  }
   kdx::report::pack_text(kdx::report::value_text(c.value, *format), text, 5);
 }
 

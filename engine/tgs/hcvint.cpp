@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
+#include "engine/report/report.h"
+#include "engine/rt/rt.h"
 #include "engine/tgs/tgs.h"
 
 namespace kdx::tgs {
@@ -27,6 +30,28 @@ Store& store() {
 }  // namespace
 
 const std::vector<Curve>& curves() { return store().curves; }
+
+// The curve as a table of the block report: duty, pressure, temperature and vapour fraction of
+// every point in report units; a point whose flash failed shows its code.
+void print(const Curve& c) {
+  const char* kind = c.source == 6 ? "REB-HCURVE" : c.source == 7 ? "COND-HCURVE" : "IC-HTR-HCURVE";
+  const Int lines = static_cast<Int>(c.points.size()) + 6, zero = 0, three = 3;
+  ZREP_RPTHDR(&lines, &zero, &three, &DMS_RPTGLB.i(2));
+  const Int unit = DMS_FLES.i(14);
+  std::string title = std::string("   ****   ") + kind;
+  if (c.source == 22) title += " " + fmt::I(c.heater, 0);
+  rt::write(unit, "");
+  rt::write(unit, title + "   ****");
+  rt::write(unit, "");
+  auto col = [](const std::string& s) { return fmt::A("", std::max<int>(0, 16 - static_cast<int>(s.size()))) + s; };
+  rt::write(unit, "   " + col("DUTY") + col("PRESSURE") + col("TEMPERATURE") + col("VAPOR FRAC") + col("STATUS"));
+  rt::write(unit, "   " + col(report::label(13)) + col(report::label(20)) + col(report::label(22)));
+  rt::write(unit, "");
+  for (const Point& pt : c.points) {
+    auto v = [&](Int code, Real si) { return " " + fmt::G(report::from_si(code, si).value, 15, 6); };
+    rt::write(unit, "   " + v(13, pt.duty) + v(20, pt.p) + v(22, pt.t) + v(0, pt.vf) + fmt::I(pt.status, 16));
+  }
+}
 void clear_curves() { store().curves.clear(); }
 
 }  // namespace kdx::tgs
@@ -74,5 +99,6 @@ extern "C" void TGS_HCVINT(const Int* curve, const Word* blockid, const Int* npo
     pt.status = status;
     c.points.push_back(pt);
   }
+  if (DMS_RPTGLB.i(1) != 0) kdx::tgs::print(c);
   kdx::tgs::store().curves.push_back(std::move(c));
 }

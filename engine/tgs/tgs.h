@@ -58,5 +58,7 @@ struct Curve {
 // Every curve made since the last clear, in order.
 const std::vector<Curve>& curves();
 void clear_curves();
+// Writes a curve to the report file as a table (the curve service does so in the report pass).
+void print(const Curve& c);
 
 }  // namespace kdx::tgs

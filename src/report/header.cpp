@@ -15,18 +15,10 @@ namespace kdx::report {
 
 namespace {
 
-// Entry k of the INTV list whose position INTV word `word` holds; the missing marker when the
-// list is not there.
-Int list_entry(const Pass& p, Int word, Int k) {
-  const Int pos = p.iv(word);
-  if (pos < 1 || pos + k - 1 > p.lintv) return p.imiss;
-  return p.iv(pos + k - 1);
-}
-
 // Stage of outlet k: its product stage, else its draw stage; 0 when it has neither.
 Int outlet_stage(const Pass& p, Int k) {
-  Int st = list_entry(p, 269, k);
-  if (!p.given(st)) st = list_entry(p, 1003, k);
+  Int st = p.list(269, k);
+  if (!p.given(st)) st = p.list(1003, k);
   if (!p.given(st)) return 0;
   return std::min(st, p.nstg);
 }
@@ -46,7 +38,7 @@ void block_header(Pass& p) {
   const Int newpage = length > 0 && lines + 3 > left ? 1 : p.rptopt[5];
   section(lines, newpage);
   for (Int k = 1; k <= p.nin; ++k) {
-    const Int st = list_entry(p, 42, k);
+    const Int st = p.list(42, k);
     put(stream_line(k == 1, " INLETS   - ", p.inlets[k - 1], p.given(st) ? std::min(st, p.nstg) : p.nstg));
   }
   Int listed = 0;

@@ -59,6 +59,9 @@ struct Pass {
 
   Scratch scratch;
 
+  // The thermosyphon reboiler's duty moved onto the last stage for the pass (REALV position).
+  Int moved_duty_from = 0, moved_duty_to = 0;
+
   // Stage data of the results part (feeds, products, duties; per feed).
   RVec rfeedv, rfeedl, rfeedu, rfeedh, rduty, rprodv, rprodl, rprodl1, rprodl2, rprods, rfdhls;
   RMat rfeedc, rfdcmp;
@@ -78,6 +81,9 @@ struct Pass {
   // the position is not given or the profile does not fit REALV).
   Int iv(Int k) const { return intv[k - 1]; }
   Real rv(Int k) const { return realv[k - 1]; }
+  // Entry k of the INTV list whose position INTV word `word` holds; the missing marker when the
+  // list or the entry is not there.
+  Int list(Int word, Int k) const;
   bool given(Real v) const { return v < rmiss; }
   bool given(Int v) const { return v != imiss; }
   RVec profile(Int word, Int rows) const;
@@ -86,6 +92,27 @@ struct Pass {
   RMat comps(Int word, Int rows) const { return profile(word, ncl, rows); }
   Int rows() const;  // stages, decanters and the further profile rows
 };
+
+// One value in report units: the converted value, its unit label and its 20-character text.
+struct Value {
+  Real v = 0;
+  std::string label, text;
+};
+Value convert(Int code, Real si, Int format = 10);
+// A value line of the echo and key-result layout: three blanks, the label in 30 characters, two
+// blanks, the unit label in 8 (blank for a dimensionless code) and nine blanks, then the text.
+std::string value_line(const std::string& label, Int code, Real si);
+// The report scale factor of flows and duties; a factor the engine leaves unset counts as 1.
+Real scale();
+
+// An option keyword table: entries in code order from `first`, printed `width` characters wide.
+struct Keywords {
+  std::vector<std::string> entries;
+  int width;
+  Int first;
+  std::string word(Int code) const;
+};
+extern const Keywords KEYALG, KEYILM, KEYINI, KEYNY, KEYDSM, KEYCMD, KEYCTR, KEYSTB;
 
 // The report file.
 void put(const std::string& line);
@@ -99,6 +126,10 @@ Int report_status(Int block_status, Int ncl);
 // Sections of the pass, in the order the driver calls them.
 void block_header(Pass& p);
 void property_options(Pass& p);
+void input_parameters(Pass& p);
+void column_specs(Pass& p);
+void thermosyphon_input(Pass& p);
+void heaters_and_profiles(Pass& p);
 void stage_data(Pass& p);
 void stage_properties(Pass& p);
 void final_errors(Pass& p);

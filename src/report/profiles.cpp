@@ -79,12 +79,6 @@ void title(const Pass& p) {
   }
 }
 
-Int list_entry(const Pass& p, Int word, Int k) {
-  const Int pos = p.iv(word);
-  if (pos < 1 || pos + k - 1 > p.lintv) return p.imiss;
-  return p.iv(pos + k - 1);
-}
-
 void mark(std::vector<int>& mask, Int s) {
   const Int n = static_cast<Int>(mask.size());
   for (Int j = std::max<Int>(s - 1, 1); j <= std::min(s + 1, n); ++j) mask[static_cast<size_t>(j - 1)] = 1;
@@ -112,8 +106,8 @@ void brief(const Pass& p, const Profiles& c, std::vector<int>& mask) {
 void listed(const Pass& p, bool bottom_up, std::vector<int>& mask) {
   const Int n = p.nstg;
   for (Int r = 1; r <= p.iv(200); ++r) {
-    const Int from = list_entry(p, 198, r);
-    Int to = list_entry(p, 199, r);
+    const Int from = p.list(198, r);
+    Int to = p.list(199, r);
     if (!p.given(to)) to = from;
     if (!p.given(from)) continue;
     const Int a = std::min(n, from), b = std::min(n, to);
@@ -124,7 +118,7 @@ void listed(const Pass& p, bool bottom_up, std::vector<int>& mask) {
 
 void select(const Pass& p, const Profiles& c, Int set, bool bottom_up, std::vector<int>& mask) {
   std::fill(mask.begin(), mask.end(), 0);
-  Int option = set == 0 ? (p.iv(847) == 2 ? 2 : 0) : list_entry(p, 237, set);
+  Int option = set == 0 ? (p.iv(847) == 2 ? 2 : 0) : p.list(237, set);
   if (option == 1 && !(p.iv(200) > 0)) option = -1;
   if (option != 0 && option != 1 && option != 2) {
     message(name8("UDL03R"), 2, 1, UU_KDXRC1.i(5),
@@ -178,9 +172,9 @@ void profiles(Pass& p) {
   std::vector<int> mask(static_cast<size_t>(p.nstg), 0);
   const Int sets = p.iv(251) > 0 ? p.iv(251) : 0;
   for (Int set = sets == 0 ? 0 : 1; set <= sets; ++set) {
-    const bool bottom_up = set > 0 && list_entry(p, 239, set) == 1;
+    const bool bottom_up = set > 0 && p.list(239, set) == 1;
     select(p, c, set, bottom_up, mask);
-    write_set(p, c, mask, bottom_up, set > 0 ? list_entry(p, 238, set) : 0);
+    write_set(p, c, mask, bottom_up, set > 0 ? p.list(238, set) : 0);
   }
 }
 

@@ -282,8 +282,8 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
 
 }  // namespace
 
-void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a6*/, Int* /*ncomp*/,
-            Int& /*ncl*/, Int* /*idxcl*/, Int* /*outlets*/, Word* /*flag*/, Int& /*nout*/, Int& /*nqout*/,
+void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a6*/, Int* ncomp,
+            Int& ncl, Int* idxcl, Int* outlets, Word* /*flag*/, Int& nout, Int& /*nqout*/,
             Int* /*rptopt*/, Real* realv, Word* label, Word* /*work*/, Int& flow1, Int& flow2) {
   Results r{intv, realv, lintv, lrealv, 0, DMS_GLOBAL.i(8), nin, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_RPTGLB.r(13)};
   if (!(r.scale > 0)) r.scale = 1.0;
@@ -299,6 +299,7 @@ void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a
   const Int m = r.iv(2236);
   if (m <= 0) return;
   manipulated(r, m, inlets, label);
+  PRTDSP(nin, inlets, nout, outlets, lintv, intv, lrealv, realv, label, ncomp, ncl, idxcl);
 }
 
 }  // namespace kdx

@@ -16,4 +16,18 @@ void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* a6,
             Int* outlets, Word* flag, Int& nout, Int& nqout, Int* rptopt, Real* realv, Word* label, Word* work,
             Int& flow1, Int& flow2);
 
+// The DESIGN SPECIFICATIONS section: every design specification with its qualifiers, unit and
+// specified and calculated values in report units.
+void PRTDSP(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& lintv, Int* intv, Int& lrealv, Real* realv,
+            Word* label, Int* ncomp, Int& ncl, Int* idxcl);
+
+// The THERMOSYPHON REBOILER results: outlet state, flows, duty, sump flow, split, compositions.
+// The label area holds at least 16 words.
+void PRTTSR(Int& ncl, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int* idx, Word* labels, Word& width,
+            Real* scratch, Int& ialg);
+// One composition vector of n components as blocks of columns under a framed 16-character title.
+void RDRHDR(Int& n, Real* values, Word* title, Int* idx, Word& width);
+// The PUMPAROUND STREAM CONDITIONS tables of the block's pumparounds.
+void RDPARP(Int& npa, Int& lintv, Int& lrealv, Int* intv, Real* realv, Int* blkptr);
+
 }  // namespace kdx

@@ -28,12 +28,6 @@ constexpr const char* kAboveStageFailure =
 constexpr const char* kOnStageFailure =
     "FEED FLASH FAILURE FOR AN \"ON-STAGE\" FEED. FEED IS FED \"ON-STAGE\" WITHOUT FLASHING AT STAGE PRESSURE.   ";
 
-Int list_entry(const Pass& p, Int word, Int k) {
-  const Int pos = p.iv(word);
-  if (pos < 1 || pos + k - 1 > p.lintv) return p.imiss;
-  return p.iv(pos + k - 1);
-}
-
 // Step 1-2: the arrays, zero, and the stored duty of every stage.
 bool carve(Pass& p) {
   Scratch& s = p.scratch;
@@ -148,8 +142,8 @@ void feeds(Pass& p) {
   const Int n = p.nstg;
   for (Int k = 1; k <= p.nfeed; ++k) {
     Feed fd;
-    const Int nsf = list_entry(p, 42, k);
-    fd.kc = list_entry(p, 43, k);
+    const Int nsf = p.list(42, k);
+    fd.kc = p.list(43, k);
     if (!p.given(nsf) || nsf < 1) continue;
     const Int ja = fd.kc == 1 ? nsf - 1 : nsf;
     fd.js = std::min(nsf, n);
@@ -209,9 +203,9 @@ void feed_stages(Pass& p) {
 // Step 6: products onto the stages they leave.
 void products(Pass& p) {
   for (Int k = 1; k <= p.nprod; ++k) {
-    const Int st = list_entry(p, 269, k);
+    const Int st = p.list(269, k);
     if (!p.given(st) || st < 1) continue;
-    const Int ph = list_entry(p, 270, k), jp = std::min(st, p.nstg);
+    const Int ph = p.list(270, k), jp = std::min(st, p.nstg);
     const Int off = SHS_LOCATS(&p.outlets[k - 1]);
     if (off == 0) continue;
     const Real* sv = &dms::plex(off).r;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/du/column.h"
 #include "engine/props/pputl.h"
@@ -17,8 +18,10 @@
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "src/koldrax.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
+#include "src/results/results.h"
 #include "src/shared/message.h"
 
 namespace kdx {
@@ -63,6 +66,11 @@ RMat Pass::profile(Int word, Int per_row, Int rows) const {
   if (pos < 1 || rows < 1 || per_row < 1 || pos + per_row * rows - 1 > lrealv) return RMat();
   return RMat(realv + (pos - 1), per_row, rows);
 }
+Int Pass::list(Int word, Int k) const {
+  const Int pos = iv(word);
+  if (pos < 1 || k < 1 || pos + k - 1 > lintv) return imiss;
+  return iv(pos + k - 1);
+}
 Int Pass::rows() const { return nstg + nd + std::max<Int>(TPSR_RDR3X1.i(2), 0); }
 
 void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
@@ -72,6 +80,24 @@ void put(const std::vector<std::string>& lines) {
 void section(Int lines, Int newpage) {
   const Int three = 3;
   ZREP_RPTHDR(&lines, &newpage, &three, &DMS_RPTGLB.i(2));
+}
+
+Value convert(Int code, Real si, Int format) {
+  Value out;
+  const Int sixth = 0;
+  Word label[2]{}, text[5]{};
+  ZREP_RCONV1(&code, &si, &out.v, label, &format, &sixth, text);
+  out.label = unpack_words(label, 2);
+  out.text = unpack_words(text, 5);
+  return out;
+}
+std::string value_line(const std::string& label, Int code, Real si) {
+  const Value c = convert(code, si);
+  return "   " + fmt::A(label, 30) + "  " + fmt::A(code == 0 ? "" : c.label, 8) + fmt::X(9) + c.text;
+}
+Real scale() {
+  const Real s = DMS_RPTGLB.r(13);
+  return s > 0 ? s : 1.0;
 }
 
 Int report_status(Int block_status, Int ncl) {
@@ -175,13 +201,23 @@ void scratch(Pass& p, Int* wkoffv, Word* wk2) {
   p.scratch.length = std::max<Int>(length, 0);
 }
 
-// The end of the pass: input words the prologue replaced go back, and a scratch need past the
-// work limit is said in the report.
+// Step 16: the wide layout of the report when the block asks for it.
+Int report_width(const Pass& p) {
+  const Int at = p.iv(246);
+  return at >= 1 && at <= p.lintv && p.iv(at) == 1 ? 1 : 0;
+}
+
+// The end of the pass: input words the prologue replaced go back, the thermosyphon duty returns
+// to its own word, and a scratch need past the work limit is said in the report.
 void end_of_pass(Pass& p) {
   if (p.saved_list) {
     p.intv[103 - 1] = p.saved103;
     p.intv[105 - 1] = p.saved105;
     std::copy(p.saved_idx.begin(), p.saved_idx.end(), p.idxcl_arg);
+  }
+  if (p.moved_duty_from > 0) {
+    p.realv[p.moved_duty_from - 1] = p.realv[p.moved_duty_to - 1];
+    p.realv[p.moved_duty_to - 1] = 0.0;
   }
   if (p.scratch.exceeded()) put("      INTERNAL ERROR: MXBLKW EXCEEDED.");
 }
@@ -191,9 +227,9 @@ void end_of_pass(Pass& p) {
 }  // namespace report
 
 void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqout, Int& lintv, Int* intv, Int& lrealv,
-            Real* realv, Word* /*arg6*/, Int* propopt, Word* arg4, Word* blockid, Word* /*arg2*/, Int* blkctl,
-            Word* /*arg20*/, Int* rptopt, Int* blkptr, Int& nstg, Word* ncomp, Word* /*arg8*/, Int* wkoffv, Int* idx,
-            Int* opt, Word* /*wkarea1*/, Word* wkarea2, Word* /*wkarea3*/, Word* /*wkarea4*/, Int& lnewtn,
+            Real* realv, Word* arg6, Int* propopt, Word* arg4, Word* blockid, Word* arg2, Int* blkctl,
+            Word* /*arg20*/, Int* rptopt, Int* blkptr, Int& nstg, Word* ncomp, Word* arg8, Int* wkoffv, Int* idx,
+            Int* opt, Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int& lnewtn,
             Int& /*ncurves*/, Int& /*a32*/, Int& /*a33*/, Int& /*a34*/, Real* /*scratch*/) {
   using namespace report;
   Pass p;
@@ -214,6 +250,18 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
 
   block_header(p);
   property_options(p);
+  if (p.status >= 0 && (DMS_RPTGLB.i(12) == 1 || DMS_RPTGLB.i(12) == 2)) {
+    Word units[2]{}, width{};
+    width.i = report_width(p);
+    Int ialg = intv[4 - 1];
+    UDL03S(blkptr, lintv, intv, lrealv, realv, p.ncl, idx, units, &width, wkarea2, ialg, p.flow1, p.flow2);
+  }
+  if (rptopt[3] != 0) {
+    input_parameters(p);
+    column_specs(p);
+    thermosyphon_input(p);
+    heaters_and_profiles(p);
+  }
   if (p.status >= 0 && rptopt[4] != 0) {
     Word label[2]{}, flag{}, work{};
     PRTRES(p.nin, p.inlets, p.lintv, p.intv, p.lrealv, nullptr, &DMS_NCOMP.i(1), p.ncl, p.idxcl_arg, p.outlets, &flag,
@@ -222,6 +270,16 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     stage_properties(p);
     final_errors(p);
     profiles(p);
+    if (p.npa > 0) RDPARP(p.npa, lintv, lrealv, intv, realv, blkptr);
+    Word labels[16]{}, width{};
+    width.i = report_width(p);
+    Int ialg = intv[4 - 1];
+    PRTTSR(p.ncl, lintv, intv, lrealv, realv, idx, labels, width, nullptr, ialg);
+  }
+  if (p.status >= 0 && p.iv(323) + p.iv(344) + p.iv(925) != 0) {
+    Int zero1 = 0, zero2 = 0;
+    KDXR_UDL03H(&nin, inlets, &nout, outlets, &nqin, &nqout, &lintv, intv, &lrealv, realv, arg6, opt, arg4, blockid,
+                arg2, blkctl, arg8, wkoffv, idx, wkarea1, wkarea2, wkarea3, wkarea4, &zero1, &zero2);
   }
   end_of_pass(p);
 }

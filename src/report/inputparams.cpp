@@ -1,0 +1,161 @@
+// input_parameters: the INPUT DATA banner and the INPUT PARAMETERS section of the block report,
+// with the keyword tables that turn the block's option codes into words.
+//   In: INTV words 1-4, 6, 10, 17, 25, 27, 34, 35; REALV words 1, 2 and the pass's flash
+//   tolerance; the calculation mode; VT_VTGPAR and the rate-based stage flags (VT_VTIDX1 word 37).
+//   Out: report lines. Status: none. Kept state: none.
+#include <string>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "src/records/records.h"
+#include "src/report/pass.h"
+#include "src/report/report.h"
+
+namespace kdx::report {
+
+const Keywords KEYALG{{"STANDARD", "NONIDEAL", "3-PHASE", "SUM-RATES", "3P-NONIDEAL", "NEWTON", "3P-NEWTON"}, 12, 1};
+const Keywords KEYILM{{"BROYDEN", "WEGSTEIN", "COMBINED", "NEWTON", "SCHUBERT"}, 8, 0};
+const Keywords KEYINI{{"STANDARD", "CRUDE", "CHEMICAL", "AZEOTROPIC", "CRYOGENIC"}, 12, 1};
+const Keywords KEYNY{{"NO", "YES"}, 8, 0};
+const Keywords KEYDSM{{"NESTED", "SIMULT"}, 8, 1};
+const Keywords KEYCMD{{"EQUILIBRIUM", "SIMPLE RATE-BASED", "RIGOROUS RATE-BASED"}, 20, 0};
+const Keywords KEYCTR{{"LINEAR", "SQUARE", "EXPONENTIAL"}, 12, 0};
+const Keywords KEYSTB{{"DOGLEG", "LINE-SEARCH"}, 12, 0};
+
+// A code outside its table prints its number in place of a word, never a neighbouring entry.
+std::string Keywords::word(Int code) const {
+  const Int k = code - first;
+  if (k < 0 || k >= static_cast<Int>(entries.size())) return fmt::A(fmt::I(code, 0), width);
+  return fmt::A(entries[static_cast<size_t>(k)], width);
+}
+
+namespace {
+
+// An option or value the input does not give has no line.
+bool given(Int v) { return v != DMS_GLOBAL.i(8); }
+bool given(Real v) { return v < DMS_RGLOB.r(1); }
+std::string head(const char* label, int width = 41) { return "   " + fmt::A(label, width); }
+void keyword(const char* label, const Keywords& table, Int code) {
+  if (given(code)) put(head(label) + fmt::X(14) + table.word(code));
+}
+void integer(const char* label, Int v) {
+  if (given(v)) put(head(label) + fmt::I(v, 4));
+}
+void value(const char* label, Real v) {
+  if (given(v)) put(head(label) + fmt::X(8) + convert(0, v).text);
+}
+void tolerance(const char* label, Real v) {
+  if (given(v)) put(head(label, 40) + fmt::X(9) + convert(0, v).text);
+}
+
+void banner() {
+  put({"", "", ""});
+  put({fmt::X(25) + "**********************", fmt::X(25) + "****  INPUT DATA  ****",
+       fmt::X(25) + "**********************"});
+  put({"", "   ****   INPUT PARAMETERS   ****", ""});
+}
+
+Int flash_iterations(const Pass& p) {
+  Int n = p.iv(6);
+  if (!p.given(n)) FLSH_FLASHMAXIT(&p.imiss, &n);
+  return n;
+}
+
+// Steps 5-14 of the equilibrium layout; the rate-based layout repeats some under its own title.
+void absorber_line(const Pass& p) {
+  if (p.iv(4) <= 5 && p.iv(10) != 3) keyword(" ABSORBER OPTION", KEYNY, p.iv(17));
+}
+void method_line(const Pass& p) {
+  if (p.iv(4) <= 5) keyword(" INSIDE LOOP CONVERGENCE METHOD", KEYILM, p.iv(10));
+}
+void iteration_lines(const Pass& p) {
+  if (p.iv(4) >= 6) {
+    integer(" MAXIMUM NO. OF NEWTON ITERATIONS", p.iv(3));
+  } else {
+    integer(" MAXIMUM NO. OF OUTSIDE LOOP ITERATIONS", p.iv(2));
+    integer(" MAXIMUM NO. OF INSIDE LOOP ITERATIONS", p.iv(3));
+  }
+}
+void flash_lines(const Pass& p) {
+  integer(" MAXIMUM NUMBER OF FLASH ITERATIONS", flash_iterations(p));
+  tolerance(" FLASH TOLERANCE", p.flash_tol);
+}
+void loop_tolerance(const Pass& p) {
+  if (p.iv(4) >= 6) tolerance(" COLUMN EQUATIONS CONVERGENCE TOLERANCE", p.rv(2));
+  else tolerance(" OUTSIDE LOOP CONVERGENCE TOLERANCE", p.rv(1));
+}
+
+Int hydraulic_lines(const Pass& p) { return p.iv(34) == 1 ? (p.iv(35) == 1 ? 2 : 1) : 0; }
+
+void equilibrium(const Pass& p) {
+  section(29 + hydraulic_lines(p));
+  banner();
+  integer(" NUMBER OF STAGES", p.iv(1));
+  keyword(" ALGORITHM OPTION", KEYALG, p.iv(4));
+  absorber_line(p);
+  keyword(" INITIALIZATION OPTION", KEYINI, p.iv(25));
+  keyword(" HYDRAULIC PARAMETER CALCULATIONS", KEYNY, p.iv(34));
+  method_line(p);
+  keyword(" DESIGN SPECIFICATION METHOD", KEYDSM, p.iv(27));
+  iteration_lines(p);
+  flash_lines(p);
+  loop_tolerance(p);
+}
+
+void rate_based(const Pass& p) {
+  const auto& g = VT_VTGPAR;
+  auto given = [&](int w) { return g.i(w) != p.imiss; };
+  Int lines = 41 + (g.i(26) == 0 ? 1 : 0) + (given(18) && given(19) ? 2 : 0) + (given(22) ? 1 : 0) +
+              (given(23) ? 1 : 0) + (g.i(20) != 0 ? 1 : 0) + (g.r(7) > 1.0 ? 1 : 0) + (g.r(5) != 15.0 ? 1 : 0);
+  for (int w = 1; w <= 3; ++w) lines += g.r(w) != 0.5 ? 1 : 0;
+  section(lines + hydraulic_lines(p));
+  banner();
+  keyword(" CALCULATION MODE", KEYCMD, VT_VTMODE.i(words::VTCALC));
+  integer(" NUMBER OF STAGES", p.iv(1));
+  Int rb = 0;
+  const Int at = VT_VTIDX1.i(37);
+  for (Int s = 1; s <= p.nstg; ++s)
+    if (at >= 1 && at + s - 1 <= p.lintv && p.iv(at + s - 1) != 0) ++rb;
+  integer(" TOTAL NUMBER OF RATE-BASED STAGES", rb);
+  integer(" TOTAL NUMBER OF EQUILIBRIUM STAGES", p.nstg - rb);
+  flash_lines(p);
+  keyword(" HYDRAULIC PARAMETER CALCULATIONS", KEYNY, p.iv(34));
+  keyword(" DESIGN SPECIFICATION METHOD", KEYDSM, p.iv(27));
+  put({"", " EQUILIBRIUM (INITIALIZATION) PARAMETERS", " " + std::string(39, '-')});
+  if (g.i(26) == 0) {
+    put("    NO EQUILIBRIUM CALCULATIONS WERE PERFORMED TO INITIALIZE VANTREL");
+  } else {
+    keyword(" ALGORITHM OPTION", KEYALG, p.iv(4));
+    absorber_line(p);
+    keyword(" INITIALIZATION OPTION", KEYINI, p.iv(25));
+    method_line(p);
+    iteration_lines(p);
+    loop_tolerance(p);
+  }
+  put({"", " RATE-BASED PARAMETERS", " " + std::string(21, '-')});
+  value(" VANTREL CONVERGENCE TOLERANCE", g.r(6));
+  integer(" MAXIMUM NUMBER OF VANTREL ITERATIONS", g.i(17));
+  if (given(19) && given(18)) {
+    keyword(" STABILIZATION METHOD", KEYSTB, g.i(19));
+    integer(" NUMBER OF STABILIZATION ITERATIONS", g.i(18));
+  }
+  if (given(22)) keyword(" LIQUID COMPOSITION TRANSFORMATION", KEYCTR, g.i(22));
+  if (given(23)) keyword(" VAPOR COMPOSITION TRANSFORMATION", KEYCTR, g.i(23));
+  if (g.i(20) != 0) integer(" CONTINUATION/HOMOTOPY ITERATION", g.i(20));
+  if (g.r(7) > 1.0) value(" CONTINUATION/HOMOTOPY PARAMETER", g.r(7));
+  if (g.r(5) != 15.0) value(" MAXIMUM TEMPERATURE CHANGE", g.r(5));
+  value(" CHILTON-COLBURN AVERAGING PARAMETER", g.r(4));
+  if (g.r(1) != 0.5) value(" TRANSFER CONDITION FACTOR", g.r(1));
+  if (g.r(2) != 0.5) value(" REACTION CONDITION FACTOR", g.r(2));
+  if (g.r(3) != 0.5) value(" FLUX COMPOSITION FACTOR", g.r(3));
+}
+
+}  // namespace
+
+void input_parameters(Pass& p) {
+  if (VT_VTMODE.i(words::VTCALC) == 0) equilibrium(p);
+  else rate_based(p);
+}
+
+}  // namespace kdx::report
