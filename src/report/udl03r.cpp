@@ -276,7 +276,9 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     Int ialg = intv[4 - 1];
     PRTTSR(p.ncl, lintv, intv, lrealv, realv, idx, labels, width, nullptr, ialg);
   }
-  if (p.status >= 0 && p.iv(323) + p.iv(344) + p.iv(925) != 0) {
+  // Curves the input does not ask for are not made: a word not given counts as none.
+  auto asked = [&](Int w) { return p.given(p.iv(w)) ? p.iv(w) : 0; };
+  if (p.status >= 0 && asked(323) + asked(344) + asked(925) != 0 && opt != nullptr) {
     Int zero1 = 0, zero2 = 0;
     KDXR_UDL03H(&nin, inlets, &nout, outlets, &nqin, &nqout, &lintv, intv, &lrealv, realv, arg6, opt, arg4, blockid,
                 arg2, blkctl, arg8, wkoffv, idx, wkarea1, wkarea2, wkarea3, wkarea4, &zero1, &zero2);
