@@ -1,0 +1,169 @@
+// Whole columns from the example files, solved by the inside-out method: the run ends with the
+// converged column, every component and the energy close over feeds, products and the two end
+// duties, and for the ideal benzene-toluene splitter every stage sits on its bubble point by
+// Raoult's law with the operating lines of the two column sections holding between stages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/props/thermo.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+struct Case {
+  std::string file;
+  bool raoult;  // ideal liquid and vapour: K = psat / P
+};
+
+// One material stream as the run left it.
+struct Flow {
+  std::vector<Real> comp;
+  Real total = 0, enthalpy = 0;  // kmol/s, J/s
+};
+
+class ColumnSolve : public ::testing::TestWithParam<Case> {
+ protected:
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  Int n = 0, nc = 0;
+
+  void SetUp() override {
+    auto table = toml::parse_file((kSource / "examples" / GetParam().file).string());
+    kdx::host::start_engine("", "", false);
+    kdx::host::InputError err;
+    ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
+        << err.key << ": " << err.problem;
+    ASSERT_EQ(kdx::host::check(b), 0);
+    kdx::host::calculate(b);
+    n = I(kdx::intv::NSTG);
+    nc = b.ncomp;
+  }
+  Int I(int w) const { return b.intv[w - 1]; }
+  // Entry j of the REALV stage section whose position INTV word w holds.
+  Real section(int w, Int j) const { return b.realv[I(w) + j - 2]; }
+  Real x(Int i, Int j) const { return b.realv[I(123) + (j - 1) * nc + i - 2]; }
+  Real y(Int i, Int j) const { return b.realv[I(126) + (j - 1) * nc + i - 2]; }
+  Flow stream(Int handle) const {
+    const Int off = SHS_LOCATS(&handle);
+    Flow f;
+    for (Int i = 1; i <= nc; ++i) f.comp.push_back(kdx::dms::plex(off + i - 1).r);
+    f.total = kdx::dms::plex(off + nc).r;
+    f.enthalpy = f.total * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
+    return f;
+  }
+  std::vector<Flow> streams(const std::vector<Int>& list, size_t count) const {
+    std::vector<Flow> out;
+    for (size_t k = 0; k < count; ++k) out.push_back(stream(list[k]));
+    return out;
+  }
+  std::string messages() const {
+    std::string all;
+    for (const auto& m : kdx::dms::messages()) {
+      all += m.routine + " " + std::to_string(m.number) + "\n";
+      for (const auto& l : m.lines) all += l + "\n";
+    }
+    return all;
+  }
+};
+
+// The solve itself ends without a fault: the block status of the column's calculation is 0
+// (or a later capability's not-built mark), and no message of the inside-out driver says the
+// column did not converge.
+TEST_P(ColumnSolve, Converges) {
+  for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.routine, "UDL03") << messages();
+  EXPECT_TRUE(b.blkctl[4] == 0 || b.blkctl[4] == -9998) << b.blkctl[4] << "\n" << messages();
+}
+
+// A file without MAXOL gets the input language's outside-loop limit; one with it keeps its own.
+TEST_P(ColumnSolve, OutsideLoopLimitDefaultsWhenNotGiven) {
+  const bool given = GetParam().file == "light-hydrocarbons.toml";
+  EXPECT_EQ(I(kdx::intv::MAXOL), given ? 30 : 25);
+}
+
+// Feeds in = products out for every component, and the heat the condenser takes and the
+// reboiler gives closes the enthalpy of feeds and products.
+TEST_P(ColumnSolve, ComponentAndEnergyBalancesClose) {
+  const size_t nfeed = b.inlets.size() - size_t(b.nqin), nprod = b.outlets.size() - size_t(b.nqout);
+  const auto feeds = streams(b.inlets, nfeed), products = streams(b.outlets, nprod);
+  Real ftot = 0, hin = 0, hout = 0;
+  for (const auto& f : feeds) ftot += f.total, hin += f.enthalpy;
+  for (const auto& p : products) hout += p.enthalpy;
+  for (Int i = 1; i <= nc; ++i) {
+    Real in = 0, out = 0;
+    for (const auto& f : feeds) in += f.comp[size_t(i - 1)];
+    for (const auto& p : products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(out, in, 1e-7 * ftot) << "component " << i;
+  }
+  Real q = 0;
+  for (Int j = 1; j <= n; ++j) q += section(111, j);
+  const Real qc = section(111, 1), qr = section(111, n);
+  EXPECT_LT(qc, 0.0);
+  EXPECT_GT(qr, 0.0);
+  EXPECT_NEAR(hin + q, hout, 1e-5 * std::max(std::fabs(qc), std::fabs(qr)));
+}
+
+// Raoult's law on every stage (the temperature is the bubble point of the stage liquid at the
+// stage pressure, the vapour in equilibrium with it) and the operating lines: above the feed,
+// the vapour rising into stage j carries the liquid leaving it plus the distillate; from the
+// feed stage down, the liquid leaving stage j carries the vapour rising into it plus the bottoms.
+TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
+  if (!GetParam().raoult) GTEST_SKIP() << "not an ideal mixture";
+  const auto& mix = kdx::props::current();
+  for (Int j = 1; j <= n; ++j) {
+    const Real T = section(107, j), P = section(108, j);
+    Real sum = 0;
+    for (Int i = 1; i <= nc; ++i) {
+      const Real k = mix.psat(int(i - 1), T) / P;
+      sum += k * x(i, j);
+      if (j > 1) EXPECT_NEAR(y(i, j), k * x(i, j), 1e-6) << "stage " << j << " component " << i;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-6) << "stage " << j;
+  }
+  const auto products = streams(b.outlets, b.outlets.size() - size_t(b.nqout));
+  const Flow& d = products[0];
+  const Flow& bt = products[1];
+  const Int feed = b.intv[I(42) - 1];
+  for (Int j = 1; j < n; ++j) {
+    const Real L = section(109, j), V = section(110, j + 1);
+    for (Int i = 1; i <= nc; ++i) {
+      const Real up = V * y(i, j + 1), down = L * x(i, j);
+      if (j < feed) {
+        EXPECT_NEAR(up, down + d.comp[size_t(i - 1)], 1e-7 * d.total) << "stage " << j;
+      } else {
+        EXPECT_NEAR(down, up + bt.comp[size_t(i - 1)], 1e-7 * bt.total) << "stage " << j;
+      }
+    }
+  }
+  // Distillate and bottoms leave at the top and bottom stage liquid compositions.
+  for (Int i = 1; i <= nc; ++i) {
+    EXPECT_NEAR(d.comp[size_t(i - 1)] / d.total, x(i, 1), 1e-8);
+    EXPECT_NEAR(bt.comp[size_t(i - 1)] / bt.total, x(i, n), 1e-8);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
+                         ::testing::Values(Case{"benzene-toluene.toml", true}, Case{"light-hydrocarbons.toml", false}),
+                         [](const auto& info) {
+                           std::string s = info.param.file.substr(0, info.param.file.find('.'));
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
+
+}  // namespace
