@@ -404,6 +404,29 @@ std::vector<Key> make_keys() {
 // unless the input says otherwise (heating curves 925, chemistry options 934 and 935, load
 // streams 964, rate-based sections 1111 and their companions 1745 and 1800 among them).
 constexpr Int kDefaultMaxol = 25;  // outside-loop iterations when the file gives no MAXOL
+// The input language's settings of the inside-loop solvers that neither the file nor the input
+// check fills: without them the loops would test against the missing marker (a component
+// balance "converged" on its first step, a composition cap that never caps).
+struct RealDefault {
+  int word;
+  Real value;
+};
+constexpr RealDefault kSolverDefaults[] = {
+    {5, 1e-2},    // inside error above which the quasi-Newton matrix is renewed
+    {6, 1e-10},   // base stripping-factor loop of the component balance
+    {7, 0.1},     // continuation solve: first step
+    {8, 1e-9},    // continuation solve: corrector tolerance
+    {16, 1.0},    // bounded Wegstein step of the inside loop: factor
+    {17, 5.0},    // and acceleration bound
+    {18, 0.99},   // mole-fraction cap of the local liquid-model fit
+    {19, 3.0},    // bounds of the Margules coefficient at x = 0
+    {20, 1.0},    // and at x = 0.5
+    {21, 1.0},    // continuation solve: first-cycle convergence bound
+    {22, 0.1},    // continuation solve: column-refresh test
+    {28, 1e-12},  // absorber enthalpy-balance tolerance floor
+    {29, 1e-6},   // absorber: smallest temperature change for a new enthalpy slope
+};
+constexpr Int kDefaultAbsorberIterations = 30;  // INTV 21: temperature iterations of the absorber balance
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  49,  64,  70,   78,   131,  135,  139,  143,  220,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
                                895, 925, 927, 934, 935, 964, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
@@ -799,6 +822,9 @@ struct Builder {
     // The input language's default for the outside-loop iteration limit: the model has no
     // default of its own for it.
     if (b.intv[intv::MAXOL - 1] == DMS_GLOBAL.i(8)) b.intv[intv::MAXOL - 1] = kDefaultMaxol;
+    if (b.intv[21 - 1] == DMS_GLOBAL.i(8)) b.intv[21 - 1] = kDefaultAbsorberIterations;
+    for (const auto& d : kSolverDefaults)
+      if (!(b.realv[d.word - 1] < DMS_RGLOB.r(1))) b.realv[d.word - 1] = d.value;
 
     // Inlets: the FEEDS entries, in order, with their streams.
     auto* st = in["STREAMS"].as_table();

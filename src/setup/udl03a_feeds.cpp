@@ -6,9 +6,9 @@
 // component list. Outputs: per feed the stages of its parts, vapour fraction, part enthalpies and
 // compositions (UU_KDXC15 1-3, 5-8), flows and mole fractions (RDWORK 4, 5, 101); per stage the
 // feed totals, enthalpy flows, component feeds and no-feed flags (RDWORK 1, 2, 3, 6); the
-// composite feed (RDWORK 91); KDXR_KDXRC5 4, 6, 7, 9-11, 13-15, KDXR_RDLMNT 1, DU_RDREA4 1,
-// KDXR_RDR3X6 12, 13; D, B and their basis copies. Status: -3 in word 7 of UU_KDXRC1 (7620).
-// Kept state: none.
+// composite feed (RDWORK 91); the number of fed stages (KDXR_KDXC32 4); KDXR_KDXRC5 4, 6, 7,
+// 9-11, 13-15, KDXR_RDLMNT 1, DU_RDREA4 1, KDXR_RDR3X6 12, 13; D, B and their basis copies.
+// Status: -3 in word 7 of UU_KDXRC1 (7620). Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -379,13 +379,16 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     if (print) summary(k, ls, f);
   }
 
-  // The component feeds of the stages that take a feed, in stage order.
-  const Int ncols = KDXR_KDXC32.i(4);
-  RVec cf = c.rarr(KDXR_RDWORK.i(3), ls.nctot * std::max<Int>(ncols, 0));
+  // The component feeds of the stages that take a feed, in stage order; their number is the
+  // column count of the feed matrix every balance of the inside loop walks.
+  Int ncols = 0;
+  for (Int j = 1; j <= n; ++j) ncols += on(nofeed(j)) ? 0 : 1;
+  KDXR_KDXC32.i(4) = ncols;
+  RVec cf = c.rarr(KDXR_RDWORK.i(3), ls.nctot * ncols);
   Int col = 0;
   for (Int j = 1; j <= n; ++j) {
     if (on(nofeed(j))) continue;
-    if (++col > ncols) break;
+    ++col;
     for (Int i = 1; i <= ls.nctot; ++i)
       cf((col - 1) * ls.nctot + i) = stagefeed[static_cast<size_t>(j - 1)][static_cast<size_t>(i - 1)];
   }

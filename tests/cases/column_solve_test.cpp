@@ -28,9 +28,16 @@ namespace {
 const fs::path kSource = KDX_SOURCE_DIR;
 
 struct Case {
+  std::string label;
   std::string file;
-  bool raoult;  // ideal liquid and vapour: K = psat / P
+  bool raoult;     // ideal liquid and vapour: K = psat / P
+  Real tol = 0.0;  // outside-loop tolerance put in place of the file's (0: the file's own)
 };
+
+// Stage profiles of a two-phase column solved by the inside-out method, by the INTV word that
+// holds the position of their REALV section: temperature, pressure, liquid and vapour leaving
+// the stage, duty.
+constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113;
 
 // One material stream as the run left it.
 struct Flow {
@@ -51,6 +58,7 @@ class ColumnSolve : public ::testing::TestWithParam<Case> {
     ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
         << err.key << ": " << err.problem;
     ASSERT_EQ(kdx::host::check(b), 0);
+    if (GetParam().tol > 0.0) b.realv[0] = GetParam().tol;
     kdx::host::calculate(b);
     n = I(kdx::intv::NSTG);
     nc = b.ncomp;
@@ -112,8 +120,8 @@ TEST_P(ColumnSolve, ComponentAndEnergyBalancesClose) {
     EXPECT_NEAR(out, in, 1e-7 * ftot) << "component " << i;
   }
   Real q = 0;
-  for (Int j = 1; j <= n; ++j) q += section(111, j);
-  const Real qc = section(111, 1), qr = section(111, n);
+  for (Int j = 1; j <= n; ++j) q += section(kQ, j);
+  const Real qc = section(kQ, 1), qr = section(kQ, n);
   EXPECT_LT(qc, 0.0);
   EXPECT_GT(qr, 0.0);
   EXPECT_NEAR(hin + q, hout, 1e-5 * std::max(std::fabs(qc), std::fabs(qr)));
@@ -123,16 +131,20 @@ TEST_P(ColumnSolve, ComponentAndEnergyBalancesClose) {
 // stage pressure, the vapour in equilibrium with it) and the operating lines: above the feed,
 // the vapour rising into stage j carries the liquid leaving it plus the distillate; from the
 // feed stage down, the liquid leaving stage j carries the vapour rising into it plus the bottoms.
+// Checked to 1e-6 on a column converged to an outside-loop tolerance of 1e-8: the file's own
+// 1e-4 promises the equilibrium only to about that.
 TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
-  if (!GetParam().raoult) GTEST_SKIP() << "not an ideal mixture";
+  if (!GetParam().raoult) GTEST_SKIP() << "not an ideal mixture checked to a tight tolerance";
   const auto& mix = kdx::props::current();
   for (Int j = 1; j <= n; ++j) {
-    const Real T = section(107, j), P = section(108, j);
+    const Real T = section(kT, j), P = section(kP, j);
     Real sum = 0;
     for (Int i = 1; i <= nc; ++i) {
       const Real k = mix.psat(int(i - 1), T) / P;
       sum += k * x(i, j);
-      if (j > 1) EXPECT_NEAR(y(i, j), k * x(i, j), 1e-6) << "stage " << j << " component " << i;
+      if (j > 1) {
+        EXPECT_NEAR(y(i, j), k * x(i, j), 1e-6) << "stage " << j << " component " << i;
+      }
     }
     EXPECT_NEAR(sum, 1.0, 1e-6) << "stage " << j;
   }
@@ -141,7 +153,7 @@ TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
   const Flow& bt = products[1];
   const Int feed = b.intv[I(42) - 1];
   for (Int j = 1; j < n; ++j) {
-    const Real L = section(109, j), V = section(110, j + 1);
+    const Real L = section(kL, j), V = section(kV, j + 1);
     for (Int i = 1; i <= nc; ++i) {
       const Real up = V * y(i, j + 1), down = L * x(i, j);
       if (j < feed) {
@@ -159,11 +171,9 @@ TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
-                         ::testing::Values(Case{"benzene-toluene.toml", true}, Case{"light-hydrocarbons.toml", false}),
-                         [](const auto& info) {
-                           std::string s = info.param.file.substr(0, info.param.file.find('.'));
-                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
-                           return s;
-                         });
+                         ::testing::Values(Case{"BenzeneToluene", "benzene-toluene.toml", false},
+                                           Case{"BenzeneTolueneTight", "benzene-toluene.toml", true, 1e-8},
+                                           Case{"LightHydrocarbons", "light-hydrocarbons.toml", false}),
+                         [](const auto& info) { return info.param.label; });
 
 }  // namespace

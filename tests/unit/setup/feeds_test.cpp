@@ -72,7 +72,7 @@ struct FeedPass : test::SetupBlock {
     KDXR_RDNSLD.i(1) = 2;
     TPSR_RD3X1.i(6) = kStages;
     UU_KDXRC7.r(27) = 2.0;
-    KDXR_KDXC32.i(4) = 3;
+    KDXR_KDXC32.i(4) = 99;  // the feed pass counts the fed stages itself
     for (Int j = 0; j < kStages; ++j) rv[1000 - 1 + j] = 1.0e5 + 1.0e3 * j;
     iv[42 - 1] = 1600;
     iv[43 - 1] = 1610;
@@ -133,6 +133,8 @@ TEST_F(FeedPass, WholeFeedsCloseTheComponentBalance) {
   EXPECT_NEAR(r(21 + 2), 1.0 * mw1 * -1.0e5 + 0.3 * mw2 * -2.0e5, 1e-6);
   EXPECT_TRUE(on(i(1)));   // stage 1 takes no feed
   EXPECT_FALSE(on(i(3)));
+  // Two stages take feed: the feed matrix has two columns, and the inside loop walks that many.
+  EXPECT_EQ(KDXR_KDXC32.i(4), 2);
   // Component feeds in stage order: stage 3, then stage 5.
   EXPECT_NEAR(r(41), 0.5, 1e-15);
   EXPECT_NEAR(r(42), 0.8, 1e-15);
