@@ -406,7 +406,7 @@ void spec_terms(State& s) {
     } else if (type == 18 || type == 19) {
       // Given return fractions of the decanter, taken with stride NSTG from the VARY's stage.
       const int cw = type == 18 ? 858 : 862, pw = type == 18 ? 857 : 861;
-      const Int stage = list(2212, rank);
+      const Int stage = list(2211, rank);
       Int dd = 0;
       for (Int q = 0; valid(s.iv(cw)) && q < s.iv(cw); ++q) {
         const Int at = stage + s.iv(pw) - 1 + q * d.nstg;

@@ -244,6 +244,26 @@ TEST_F(ChemistryColumn, StreamVariesRaiseOnlyTheCheckedIntegerTotal) {
   EXPECT_EQ(status(), 0);
 }
 
+// A decanter's return-fraction VARY adds d squared reals, d the returns given for the decanter
+// of the VARY's stage (read with stride NSTG from that stage), not those of its stream entry.
+TEST_F(ChemistryColumn, DecanterReturnVariesCountTheGivenReturnsOfTheirStage) {
+  newton();
+  RXINIT(a);
+  const Int base = UU_RDREA2.i(2);
+  intv[intv::IDSM - 1] = 2;
+  KDXR_KDXC32.i(6) = 1;
+  KDXR_KDXC32.i(7) = 1;
+  const Int act = 2800, typ = 2810, stg = 2820, strm = 2830, sact = 2840, ret = 500;
+  intv[2217 - 1] = act, intv[2207 - 1] = typ, intv[2211 - 1] = stg, intv[2212 - 1] = strm, intv[2192 - 1] = sact;
+  intv[act - 1] = 1, intv[typ - 1] = 18, intv[stg - 1] = 4, intv[strm - 1] = 7;
+  intv[sact - 1] = 0;
+  intv[858 - 1] = 3, intv[857 - 1] = ret;  // three return slots per stage
+  for (Int q = 0; q < 3; ++q) realv[ret + 4 - 2 + q * kNstg] = 0.2;  // given for stage 4
+  realv[ret + 4 - 2 + kNstg] = DMS_RGLOB.r(1);                     // one of them missing
+  RXINIT(a);
+  EXPECT_EQ(UU_RDREA2.i(2), base + 2 * 2);
+}
+
 // Holdups of rate-controlled reactions: only the third vapour measure given gives kind 3; none
 // given gives kind 1 and value 0; residence times turn the kinds to 3 and leave the values.
 TEST_F(ChemistryColumn, HoldupEntriesAndResidenceTimes) {
