@@ -386,7 +386,7 @@ void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int
             const Word* withl1, const Word* scaled, const Int*, const Int*, Real*, Int*, const Int* dsactv) {
   using designspec::Family;
   dsrms = 0.0;
-  Int counted = 0;
+  designspec::ErrorNorm norm;
   const bool newton = on(KDXR_RDREA1.i(2) | UU_STEXTR.i(2));
   const Int dc = !on(declay) ? n + 1 : newton ? KDXR_RDR3X6.i(1) : 1;
   const Eval3 e{designspec::SpecBasis{nc, nspec, idx, dsbasi, DMS_GLOBAL.i(8)},
@@ -456,13 +456,9 @@ void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int
       case Family::Temperature: q = t == 17 ? tstg[0] : tstg[dsstag[i - 1] - 1]; break;
       default: q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t, e.sb.basis(i)); break;
     }
-    designspec::error_form(q, dsvalu[i - 1], dsscal[i - 1], dswght[i - 1], logform, dscalc[i - 1], dsfval[i - 1]);
-    if (dsactv[i - 1] == 1) {
-      ++counted;
-      dsrms += dsfval[i - 1] * dsfval[i - 1];
-    }
+    norm.add(i, q, logform, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
   }
-  if (counted > 0) dsrms = std::sqrt(dsrms / static_cast<Real>(counted));
+  dsrms = norm.rms();
 }
 
 }  // namespace kdx

@@ -292,7 +292,7 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
   using designspec::Family;
   // Step 1.
   dsrms = 0.0;
-  Int counted = 0;
+  designspec::ErrorNorm norm;
   const Int nctot = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc;
   const Int im = DMS_GLOBAL.i(8);
   const Eval e{designspec::SpecBasis{nc, nspec, idx, dsbasi, im},
@@ -317,14 +317,10 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
         q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t);
         break;
     }
-    designspec::error_form(q, dsvalu[i - 1], dsscal[i - 1], dswght[i - 1], logform, dscalc[i - 1], dsfval[i - 1]);
-    if (dsactv[i - 1] == 1) {
-      ++counted;
-      dsrms += dsfval[i - 1] * dsfval[i - 1];
-    }
+    norm.add(i, q, logform, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
   }
   // Step 7.
-  if (counted > 0) dsrms = std::sqrt(dsrms / static_cast<Real>(counted));
+  dsrms = norm.rms();
 }
 
 }  // namespace kdx

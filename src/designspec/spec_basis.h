@@ -86,4 +86,18 @@ inline void error_form(Real q, Real target, Real scale, Real weight, bool logfor
     fval = rw * (q - target) / scale;
 }
 
+// The errors of the evaluated specifications, and their root-mean-square over the active ones.
+struct ErrorNorm {
+  Int counted = 0;
+  Real sum = 0.0;
+  void add(Int i, Real q, bool logform, const Real* dsvalu, const Real* dsscal, const Real* dswght,
+           const Int* dsactv, Real* dscalc, Real* dsfval) {
+    error_form(q, dsvalu[i - 1], dsscal[i - 1], dswght[i - 1], logform, dscalc[i - 1], dsfval[i - 1]);
+    if (dsactv[i - 1] != 1) return;
+    ++counted;
+    sum += dsfval[i - 1] * dsfval[i - 1];
+  }
+  Real rms() const { return counted > 0 ? std::sqrt(sum / static_cast<Real>(counted)) : 0.0; }
+};
+
 }  // namespace kdx::designspec
