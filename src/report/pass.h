@@ -130,6 +130,7 @@ void input_parameters(Pass& p);
 void column_specs(Pass& p);
 void thermosyphon_input(Pass& p);
 void heaters_and_profiles(Pass& p);
+void decanter_profiles(Pass& p);
 void stage_data(Pass& p);
 void stage_properties(Pass& p);
 void final_errors(Pass& p);

@@ -30,4 +30,10 @@ void RDRHDR(Int& n, Real* values, Word* title, Int* idx, Word& width);
 // The PUMPAROUND STREAM CONDITIONS tables of the block's pumparounds.
 void RDPARP(Int& npa, Int& lintv, Int& lrealv, Int* intv, Real* realv, Int* blkptr);
 
+// The decanter profiles: the decanters' state, rates on three bases and compositions. The flow
+// and duty vectors arrive in report units and are scaled in place.
+void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Real* p, Real* l, Real* l1, Real* l2,
+            Real* r, Real* r1, Real* r2, Real* q, Int* stages, Int* list, Word* labels, Real* x, Real* x1,
+            Real* x2, Word& width, Real* mx, Real* mx1, Real* mx2, Word& volusm);
+
 }  // namespace kdx

@@ -275,6 +275,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     width.i = report_width(p);
     Int ialg = intv[4 - 1];
     PRTTSR(p.ncl, lintv, intv, lrealv, realv, idx, labels, width, nullptr, ialg);
+    decanter_profiles(p);
   }
   // Curves the input does not ask for are not made: a word not given counts as none.
   auto asked = [&](Int w) { return p.given(p.iv(w)) ? p.iv(w) : 0; };

@@ -4,6 +4,7 @@
 // the three-phase split that adds up to the outlet flow, the composition tables).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/uu/uu.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
+#include "src/shared/weights.h"
 
 namespace kdx {
 namespace {
@@ -225,6 +227,131 @@ TEST(CompositionTable, BlocksOfSixOrTen) {
   rt::close(dms::kReportUnit);
   dms::reset();
 }
+
+}  // namespace
+}  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// Two decanters of a benzene-toluene column: the rates on the mass and standard-volume bases are
+// the mole rates weighed by each liquid's own composition, in the unit their label names.
+class DecanterProfiles : public ::testing::Test {
+ protected:
+  props::Mixture mix;
+  Int nd = 2, nstg = 10, ncl = 2, direction = 1;
+  std::vector<Int> idx{1, 2}, stages{3, 7}, list{1, 2};
+  std::vector<Real> t{300.0, 320.0}, p{1e5, 1.1e5}, l, l1, l2, r, r1, r2, q;
+  std::vector<Real> x{0.5, 0.5, 0.4, 0.6}, x1{0.9, 0.1, 0.8, 0.2}, x2{0.1, 0.9, 0.2, 0.8};
+  std::vector<Real> mx = std::vector<Real>(4), mx1 = mx, mx2 = mx;
+  Word labels[16]{}, width{}, volusm{};
+
+  void SetUp() override {
+    dms::reset(1 << 16);
+    rt::open_buffer(dms::kReportUnit);
+    report::reset(0);
+    std::string err;
+    ASSERT_EQ(props::load({"benzene", "toluene"}, "IDEAL", mix, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(mix), props::kOk);
+    DMS_NCOMP.i(1) = 2;
+    DMS_RPTGLB.r(13) = 0.0;
+  }
+  void TearDown() override {
+    rt::close(dms::kReportUnit);
+    report::reset();
+    dms::reset();
+  }
+  // The flows in report mole-flow units, as the driver hands them over.
+  void flows() {
+    auto rep = [](std::vector<Real> si) {
+      for (Real& v : si) v = report::from_si(11, v).value;
+      return si;
+    };
+    l = rep({0.03, 0.02}), l1 = rep({0.01, 0.005}), l2 = rep({0.02, 0.015});
+    r = rep({0.01, 0.0}), r1 = rep({0.004, 0.0}), r2 = rep({0.006, 0.0});
+    q = {-1e5, 0.0};
+    Word slot[2];
+    Int code = 11;
+    report::set_units(report::unit_set_name(report::units()));
+    ZREP_VCONV1(&code, &nd, l.data(), mx.data(), slot);
+    labels[12] = slot[0], labels[13] = slot[1];
+  }
+  void run() {
+    PRTDPF(nd, nstg, ncl, direction, idx.data(), t.data(), p.data(), l.data(), l1.data(), l2.data(), r.data(),
+           r1.data(), r2.data(), q.data(), stages.data(), list.data(), labels, x.data(), x1.data(), x2.data(), width,
+           mx.data(), mx1.data(), mx2.data(), volusm);
+  }
+  static const std::vector<std::string>& lines() { return rt::buffer(dms::kReportUnit); }
+  // The first data row after the heading that starts with `head` under title `title`.
+  static std::string row(const std::string& title, const std::string& head, int k = 0) {
+    const auto& ls = lines();
+    bool in = false;
+    for (size_t i = 0; i < ls.size(); ++i) {
+      if (ls[i] == title) in = true;
+      if (in && ls[i].rfind(head, 0) == 0) return ls[i + 2 + static_cast<size_t>(k)];
+    }
+    return "";
+  }
+  Real mw(const std::vector<Real>& xa, int i) const {
+    return xa[2 * i] * mix.mw(0) + xa[2 * i + 1] * mix.mw(1);
+  }
+};
+
+TEST_F(DecanterProfiles, MassRatesWeighEachLiquidByItsOwnComposition) {
+  flows();
+  run();
+  const std::string m = row("**** DECANTER MASS PROFILES ****", " STAGE TEMPERATURE");
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m.substr(0, 4), "   3");
+  const Real liquid = 0.01 * mw(x1, 0) + 0.02 * mw(x2, 0), product = 0.004 * mw(x1, 0) + 0.006 * mw(x2, 0);
+  // Five significant digits are printed.
+  EXPECT_NEAR(std::stod(m.substr(34, 12)), liquid, 1e-4 * liquid);
+  EXPECT_NEAR(std::stod(m.substr(47, 12)), product, 1e-4 * product);
+  EXPECT_TRUE(lines().end() == std::find(lines().begin(), lines().end(), "**** DECANTER STDVOLPROFILES ****,"));
+  // Compositions follow in mole and mass fractions; mass fractions of each decanter add to 1.
+  EXPECT_NEAR(mx1[0] + mx1[1], 1.0, 1e-12);
+  EXPECT_NEAR(mx1[0], 0.9 * mix.mw(0) / mw(x1, 0), 1e-12);
+}
+
+TEST_F(DecanterProfiles, StandardVolumeRatesAreInTheUnitTheyAreLabelledWith) {
+  report::reset(0, report::UnitSet::Eng);
+  flows();
+  volusm.i = -1;
+  run();
+  const std::string v = row("**** DECANTER STDVOLPROFILES ****,", " STAGE TEMPERATURE");
+  ASSERT_FALSE(v.empty());
+  ASSERT_GT(CMPVLS(1), 0.0);
+  const Real vl1 = 0.9 * CMPVLS(1) + 0.1 * CMPVLS(2), vl2 = 0.1 * CMPVLS(1) + 0.9 * CMPVLS(2);
+  const Real si = 0.01 * vl1 + 0.02 * vl2;  // m3/s
+  EXPECT_NEAR(std::stod(v.substr(34, 12)), report::from_si(12, si).value, 1e-4 * report::from_si(12, si).value);
+}
+
+TEST_F(DecanterProfiles, ScaledFlowsStayScaledAndBottomUpNumbering) {
+  flows();
+  DMS_RPTGLB.r(13) = 2.0;
+  direction = -1;
+  const Real l0 = l[0];
+  run();
+  EXPECT_DOUBLE_EQ(l[0], 2.0 * l0);
+  EXPECT_EQ(row("**** DECANTER MOLE PROFILES ****", " STAGE TEMPERATURE").substr(0, 4), "   8");
+  DMS_RPTGLB.r(13) = 0.0;
+}
+
+class DecanterProfilePages : public DecanterProfiles, public ::testing::WithParamInterface<Int> {};
+
+// Short pages: every decanter row of every table printed once, and the report ends.
+TEST_P(DecanterProfilePages, EveryRowOnceAtAnyPageLength) {
+  report::set_page_length(GetParam());
+  nd = 2;
+  flows();
+  run();
+  int rows = 0;
+  for (const auto& ln : lines()) rows += ln.rfind("   3    ", 0) == 0 || ln.rfind("   3        ", 0) == 0;
+  EXPECT_EQ(rows, 4);  // mole and mass, first and second tables
+  EXPECT_LT(lines().size(), 400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DecanterProfilePages, ::testing::Values(6, 8, 10, 12, 60));
 
 }  // namespace
 }  // namespace kdx
