@@ -4,21 +4,14 @@
 // dimensions (request 0), so that UU_RDREA2 words 1 and 2 hold NVAR and NNZ. Status: word 7 of
 // UU_KDXRC1 and conv, as CMBLR1 leaves them. Kept state: none.
 #include "engine/uu/uu.h"
+#include "src/newton2p/locate.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
 
 namespace kdx {
 namespace {
 
-// Where each array of the solve lies: an integer (I) or real (R) work-area array, an INTV (N) or
-// REALV (V) section, at the position held in a record word.
-enum Src : char { I, R, N, V };
-enum Rec : char { RDREAC, RDIBAS, RDWORK, WUDL03, KDXC15, RDWRK2, RDINDX, RDWRKE };
-struct Arg {
-  Src src;
-  Rec rec;
-  int word;
-};
+using namespace cmb;
 
 constexpr Arg kArgs[62] = {
     {N, RDINDX, 20}, {I, RDREAC, 14}, {R, RDREAC, 15}, {R, RDWORK, 4},  {R, RDREAC, 1},  {R, RDWORK, 3},
@@ -33,47 +26,17 @@ constexpr Arg kArgs[62] = {
     {R, RDWRKE, 4},  {R, RDWRK2, 44}, {R, RDWRKE, 6},  {I, RDWRKE, 9},  {I, RDWRKE, 10}, {R, RDWRKE, 11},
     {R, RDWORK, 60}, {I, RDWORK, 60}};
 
-Int position(Rec r, int w) {
-  switch (r) {
-    case RDREAC: return KDXR_RDREAC.i(w);
-    case RDIBAS: return KDXR_RDIBAS.i(w);
-    case RDWORK: return KDXR_RDWORK.i(w);
-    case WUDL03: return KDXR_WUDL03.i(w);
-    case KDXC15: return UU_KDXC15.i(w);
-    case RDWRK2: return KDXR_RDWRK2.i(w);
-    case RDINDX: return KDXR_RDINDX.i(w);
-    case RDWRKE: return KDXR_RDWRKE.i(w);
-  }
-  return 0;
-}
-
-Int* ip(Word* w) { return reinterpret_cast<Int*>(w); }
-Real* rp(Word* w) { return reinterpret_cast<Real*>(w); }
-
 }  // namespace
 
 void CMBCLR(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Word* kin1, Word* kin2) {
   // 1. Dimensions, once per run.
-  if (KDXR_RDREA3.i(1) == 0) {
-    Int neqn = 0, status = 0, code = 0, dummy = 0;
-    Real rdummy = 0.0;
-    Word w{};
-    CMBSET(UU_RDREA2(1).i, &rdummy, &rdummy, &rdummy, &rdummy, &w, neqn, &rdummy, &w, UU_RDREA2(2).i, &dummy, &dummy,
-           &dummy, &rdummy, &dummy, &dummy, &rdummy, intv, realv, iwork, rwork, &w, &w, &w, &w, code, status, kin1,
-           kin2);
-  }
+  if (KDXR_RDREA3.i(1) == 0) dimensions(intv, realv, iwork, rwork, kin1, kin2);
   // 2. The arrays of the solve, then the solve (the feed flows used by the distribution last).
-  auto w = [](auto* p) { return reinterpret_cast<Word*>(p); };
   Word* a[69] = {};
-  for (int k = 0; k < 62; ++k) {
-    const Arg& e = kArgs[k];
-    const Int pos = position(e.rec, e.word);
-    Word* base = e.src == I ? w(iwork) : e.src == R ? w(rwork) : e.src == N ? w(intv) : w(realv);
-    a[k + 1] = (base != nullptr && pos >= 1) ? base + (pos - 1) : nullptr;
-  }
+  locate(kArgs, 62, a, intv, realv, iwork, rwork);
   {
     const Int pos = KDXR_RDWORK.i(101);
-    a[68] = (rwork != nullptr && pos >= 1) ? w(rwork) + (pos - 1) : nullptr;
+    a[68] = (rwork != nullptr && pos >= 1) ? reinterpret_cast<Word*>(rwork) + (pos - 1) : nullptr;
   }
   CMBLR1(ip(a[1]), ip(a[2]), rp(a[3]), rp(a[4]), rp(a[5]), rp(a[6]), rp(a[7]), ip(a[8]), rp(a[9]), rp(a[10]), rp(a[11]),
          rp(a[12]), ip(a[13]), ip(a[14]), rp(a[15]), rp(a[16]), ip(a[17]), rp(a[18]), rp(a[19]), rp(a[20]), rp(a[21]),

@@ -142,33 +142,6 @@ struct Column : cmb::SolveIo {
   }
 };
 
-// Exponents of the power-law rates from the stoichiometric coefficients: a reactant's in the
-// first block, a product's in the second.
-void exponents(const Real* stoich, Real* powexp) {
-  const Int nr = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(1);
-  if (nr < 1 || stoich == nullptr || powexp == nullptr) return;
-  std::fill(powexp, powexp + 2 * nr * nc, 0.0);
-  const Real floor = DMS_RGLOB.r(2);
-  for (Int r = 0; r < nr; ++r)
-    for (Int i = 0; i < nc; ++i) {
-      const Real c = stoich[r * nc + i];
-      Real& first = powexp[r * nc + i];
-      Real& second = powexp[nr * nc + r * nc + i];
-      if (std::fabs(c) < floor) continue;
-      if (c < 0.0) {
-        if (std::fabs(c) < 1.0)
-          first = std::fabs(c) + 1.0, second = 1.0;
-        else
-          first = std::fabs(c);
-      } else {
-        if (c < 1.0)
-          second = c + 1.0, first = 1.0;
-        else
-          second = c;
-      }
-    }
-}
-
 void not_square(Int nvar, Int neqn, Int& conv) {
   for (const std::string& l :
        {std::string("          SYSTEM ERROR IN CMBLR1:"),
@@ -218,7 +191,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     ZMTH_SPOPT2.i(1) = 2, ZMTH_SPOPT2.i(2) = 1, ZMTH_SPOPT2.i(3) = 2;
     for (int k = 4; k <= 7; ++k) ZMTH_SPOPT2.i(k) = 1;
     ZMTH_SPOPT2.i(9) = 1, ZMTH_SPOPT2.i(10) = 0, ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
-    exponents(stoich, powexp);
+    cmb::exponents(stoich, powexp);
   }
 
   // 2. Profile preparation.

@@ -18,6 +18,11 @@ void UDL03K(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
             Real* eff, Real* r33, Real* wrk241, Int* i19, Real* kdxc17_3, Real* kdxc17_4, Int* work62, Int* i30,
             Int* i31, Real* r65, Real* r34, Int* i21, Real* r22, Real* r23, Int* i24, Real* r26, Real* r25,
             Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex);
+// The outer-loop vector of the Newton path in model mode: pack the model parameters into x (unpack
+// and diff false), unpack x into them, or form d = parameters - x with err = ||d|| / sqrt(n).
+void EFFAPL(Int& nstg, Int& ncns, Int& n, Int& mode, Int& unpack, Int& diff, Real* x, Real* d, Real* alpha, Real* hl,
+            Real* hv, Real* lnkb, Real* r5, Real* r7, Real* gpar, Real* r4, Real* lnkbv, Int* cool, Real* cp,
+            Real& err);
 // The equation-oriented pass of the same formulation, in the same order.
 void UDL03N(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
             Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv, Real* l, Real* v,
@@ -197,6 +202,21 @@ void CMBALO(Int* rdreac_10, Int* rdreac_12, Int* rdindx_48, Int* order);
 // the Newton solve on the column state. conv: read at entry, 0 converged on return, 1 not; word 7
 // of UU_KDXRC1 -6 on failure. kin1 and kin2 go through to the residual and Jacobian services.
 void CMBCLR(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Word* kin1, Word* kin2);
+
+// The equation-oriented service of the two-phase Newton system: sizes the system (request 0),
+// then answers the engine's requests in UU_STEXTR through CMBLR2. kin1 and kin2 go through.
+void CMBCLN(Int* intv, Real* realv, Int* iwork, Real* rwork, Word* kin1, Word* kin2);
+
+// The engine's requests on the column arrays CMBCLN locates (reaction data, feeds, profiles, draws,
+// the solver vectors xv..xfac, the four bases); with the final unknowns in, the column state is
+// repaired and its specification values, duties and draws written back.
+void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int* excl, Real* hfeed, Real* q,
+            Int* complist, Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas,
+            Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x, Real* y, Real* xs, Real* t, Real* tv,
+            Real* pres, Real* rx29, Real* rxval, Real* eff, Real* powexp, Int* compcode, Int* duty, Int* lsd,
+            Int* vsd, Int* work57, Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Word* vnames, Real* f,
+            Word* enames, Int* irow, Int* jcol, Real* jac, Int* xkind, Int* xtype, Real* xfac, Int* intv,
+            Real* realv, Int* iwork, Real* rwork, Word* kin1, Word* kin2);
 
 // The Newton solve on the column arrays CMBCLR locates (profiles, draws, feeds, reaction data,
 // the solve's vectors x..jac and the sparse solver's work area swr/swi, the four bases).

@@ -8,14 +8,6 @@
 
 namespace kdx {
 
-void UDL03K(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,
-            Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real*,
-            Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int&, Int*,
-            Int&, Real*, Word*, Int*, Word*, Word*) {
-  UU_KDXRC1.i(7) = not_built("UDL03K", "NEWTON ALGORITHM DRIVER");
-}
 void UDL03N(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
             Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,
@@ -31,14 +23,6 @@ void RFDFLS(IVec, IVec, RVec, RVec, RVec, IVec, IVec, RVec, RVec, RVec, RVec, RV
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, IVec, IVec, RVec, RVec, Word*, Word*,
             const Real&, const Int&, RVec, RVec, IVec) {
   UU_KDXRC1.i(7) = not_built("RFDFLS", "FEED SPLIT OF THE NEWTON EQUATIONS");
-}
-
-// The attributes of the unknowns belong to the equation-oriented interface.
-void CMBTYP(Int&, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*,
-            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Int*,
-            Int*, Int*, Word*, Int*, Int*, Int*, Int*, IVec, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
-            Real*, RVec) {
-  not_built("CMBTYP", "VARIABLE ATTRIBUTES OF THE NEWTON SYSTEM");
 }
 
 }  // namespace kdx

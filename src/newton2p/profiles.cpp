@@ -9,6 +9,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/weights.h"
@@ -41,6 +42,11 @@ Real basis_sum(const Profiles& p, const Results& b, RMat m, Int j, Int basis, bo
       sum += basis == 1 ? RDMWSM(p.nsol, idx, row) : RDVLSM(p.nsol, idx, row);
   }
   return sum;
+}
+
+// A stage's liquid with its solids.
+Real liquid_with_solids(const Profiles& p, Int j) {
+  return p.lt(j) + (p.nsol > 0 && p.sprof.rows() ? p.sprof(p.sprof.rows(), j) : 0.0);
 }
 
 // C3: a feed scaled by a factor of the system carries the factor in its flow from now on.
@@ -267,38 +273,10 @@ void reaction_switches(const Profiles& p, const Reactions& r, Int w14, bool opt2
     }
 }
 
-void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rln) {
+void specification_values(const Profiles& p, const Results& b) {
   const Int ns = p.ns;
-  const Real floor = DMS_RGLOB.r(2);
-  // C3. Feeds scaled by a factor of the system take the factor into their flows.
-  scaled_feeds(p, b);
-  // C4, C5.
-  if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
-    for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
-  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
-  if (bit(KDXR_KDXRC8(4))) p.lt(ns) = 0.0;
-  // C6. Stage 1's free water.
-  b.fw0 = UU_KDXC11.r(6);
-  free_water(p);
-  // C8 (flows from the solved fractions).
-  for (Int j = ns; j >= 1; --j)
-    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
-  // C9. Empty solids.
-  if (p.nsol >= 1 && p.sprof.rows() && p.s.rows())
-    for (Int j = 1; j <= ns; ++j) {
-      const Int w = p.sprof.rows();
-      if (p.sprof(w, j) > 1.0e-30) continue;
-      for (Int g = 1; g <= w; ++g) p.sprof(g, j) = 0.0;
-      for (Int k = 1; k <= p.nsol; ++k) {
-        p.s(k, j) = 0.0;
-        if (p.xs.rows()) p.xs(k, j) = 0.0;
-      }
-    }
-  // C10. Component inputs of the stages.
-  inputs(p, b, converged);
-  // C11. Specification values in their bases.
   const Real dm1 = p.fl(1) - 1.0;
-  auto lt = [&](Int j) { return p.lt(j) + (p.nsol > 0 && p.sprof.rows() ? p.sprof(p.sprof.rows(), j) : 0.0); };
+  auto lt = [&](Int j) { return liquid_with_solids(p, j); };
   auto spec = [&](int flag, int basisword, auto mole, auto other) {
     if (KDXR_RDREA9.i(flag) >= 0) return;
     const Int b = KDXR_RDIBAS.i(basisword);
@@ -344,7 +322,11 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   };
   ratio(1, 1, 6, 1, 2, 11);
   ratio(2, 2, 7, 3, 4, 12);
-  // C13. Side-draw flows in their bases.
+}
+
+void side_draw_values(const Profiles& p, Results& b) {
+  const Int ns = p.ns;
+  auto lt = [&](Int j) { return liquid_with_solids(p, j); };
   for (Int j = 2; j <= ns; ++j) {
     if (j < ns && b.lsd.size() && b.lsd(j) < 0 && b.lsdval.size()) {
       const Int bs = b.lsdbas.size() ? b.lsdbas(j) : 0;
@@ -355,11 +337,70 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
       b.vsdval(j) = (bs == 0 ? p.vt(j) : basis_sum(p, b, p.v, j, bs, false)) * (p.fv(j) - 1.0);
     }
   }
+}
+
+void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rln) {
+  const Int ns = p.ns;
+  const Real floor = DMS_RGLOB.r(2);
+  // C3. Feeds scaled by a factor of the system take the factor into their flows.
+  scaled_feeds(p, b);
+  // C4, C5.
+  if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
+    for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
+  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
+  if (bit(KDXR_KDXRC8(4))) p.lt(ns) = 0.0;
+  // C6. Stage 1's free water.
+  b.fw0 = UU_KDXC11.r(6);
+  free_water(p);
+  // C8 (flows from the solved fractions).
+  for (Int j = ns; j >= 1; --j)
+    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
+  // C9. Empty solids.
+  if (p.nsol >= 1 && p.sprof.rows() && p.s.rows())
+    for (Int j = 1; j <= ns; ++j) {
+      const Int w = p.sprof.rows();
+      if (p.sprof(w, j) > 1.0e-30) continue;
+      for (Int g = 1; g <= w; ++g) p.sprof(g, j) = 0.0;
+      for (Int k = 1; k <= p.nsol; ++k) {
+        p.s(k, j) = 0.0;
+        if (p.xs.rows()) p.xs(k, j) = 0.0;
+      }
+    }
+  // C10. Component inputs of the stages.
+  inputs(p, b, converged);
+  // C11, C13.
+  specification_values(p, b);
+  side_draw_values(p, b);
   // C12, C14. Duties.
   duties(p, b);
   // C15. The end stages' draw factors back.
   p.fl(ns) = rln, p.fv(1) = rv1;
   KDXR_RDREA6.i(8) = 0;
+}
+
+void exponents(const Real* stoich, Real* powexp) {
+  const Int nr = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(1);
+  if (nr < 1 || stoich == nullptr || powexp == nullptr) return;
+  std::fill(powexp, powexp + 2 * nr * nc, 0.0);
+  const Real floor = DMS_RGLOB.r(2);
+  for (Int r = 0; r < nr; ++r)
+    for (Int i = 0; i < nc; ++i) {
+      const Real c = stoich[r * nc + i];
+      Real& first = powexp[r * nc + i];
+      Real& second = powexp[nr * nc + r * nc + i];
+      if (std::fabs(c) < floor) continue;
+      if (c < 0.0) {
+        if (std::fabs(c) < 1.0)
+          first = std::fabs(c) + 1.0, second = 1.0;
+        else
+          first = std::fabs(c);
+      } else {
+        if (c < 1.0)
+          second = c + 1.0, first = 1.0;
+        else
+          second = c;
+      }
+    }
 }
 
 }  // namespace kdx::cmb

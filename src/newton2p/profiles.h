@@ -55,4 +55,13 @@ void reaction_switches(const Profiles& p, const Reactions& r, Int w14, bool opt2
 // After the iteration (converged: the norm within the tolerance); puts rv1 and rln back.
 void write_back(const Profiles& p, Results& r, bool converged, Real rv1, Real rln);
 
+// Values of the column specifications given as unknowns, in their bases, from the solved flows
+// (with the distillate and bottoms over the feed where those ratios are specified).
+void specification_values(const Profiles& p, const Results& b);
+// Side-draw flows in their bases of the stages whose draw is an unknown.
+void side_draw_values(const Profiles& p, Results& b);
+// Exponents of the power-law rates from the stoichiometric coefficients (NC x word 8 of
+// UU_RDREA2): a reactant's in the first block, a product's in the second.
+void exponents(const Real* stoich, Real* powexp);
+
 }  // namespace kdx::cmb

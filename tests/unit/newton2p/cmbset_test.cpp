@@ -2,7 +2,9 @@
 // driver lays it out: lists and profiles in the work areas and in INTV/REALV at the positions the
 // work and input-position records hold. Packing then unpacking through the dispatcher gives back
 // the column; the unpacking moves a changed feed factor's flow onto its stages, sets the
-// top-temperature switch and follows efficiency anchors.
+// top-temperature switch and follows efficiency anchors. The equation-oriented service answers the
+// engine's requests on the same layout and makes a final state handed in physical again.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -423,6 +425,275 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
   // Whatever the solve did, the end stages' outer draw factors are the column's again.
   EXPECT_EQ(rr(KDXR_RDWORK.i(86), c.nstg), fln);
   EXPECT_EQ(rr(KDXR_WUDL03.i(52), 1), fv1);
+}
+
+// ---- attributes of the unknowns ------------------------------------------------------------
+
+struct UnknownAttributes : Dispatched {
+  std::vector<Int> kind, type;
+  std::vector<Real> fac;
+  std::vector<cmb::Item> items;
+  void attributes() {
+    // The liquid and vapour unknowns of a stage, as the driver's classification leaves them.
+    KDXR_RDRFRM.i(2) = c.nc, KDXR_RDRFRM.i(3) = c.nc;
+    call(0);
+    kind.assign(static_cast<size_t>(nvar), -5), type.assign(static_cast<size_t>(nvar), -5);
+    fac.assign(static_cast<size_t>(nvar), -5.0);
+    Int neqn = 0, nnz = 0, dummy = 0, code = 8;
+    Word w{};
+    Real r = 0.0;
+    CMBSET(nvar, x.data(), xlb.data(), xub.data(), xsc.data(), &w, neqn, &r, &w, nnz, &dummy, &dummy, &dummy, &r,
+           kind.data(), type.data(), fac.data(), c.iv.data(), c.rv.data(), iw.data(), rw.data(), &w, &w, &w, &w, code,
+           status, &w, &w);
+    struct Walk : cmb::Sink {
+      std::vector<cmb::Item> v;
+      void var(const cmb::Item& it) override { v.push_back(it); }
+    } walk;
+    cmb::Layout(cmb::Shape::read(), c.lists()).variables(walk);
+    items = walk.v;
+  }
+};
+
+TEST_F(UnknownAttributes, StageUnknownsAreFlowsTemperaturesAndDrawFactors) {
+  specs(c);
+  c.lsd = {0, 0, 1, 0, 0};
+  place();
+  attributes();
+  ASSERT_EQ(static_cast<Int>(items.size()), nvar);
+  const Real st = 1.0 / DU_RDREA4.r(5);
+  for (Int k = 1; k <= nvar; ++k) {
+    const size_t q = static_cast<size_t>(k - 1);
+    EXPECT_EQ(kind[q], 0) << k;  // every unknown outside the stream mode belongs to a stage
+    switch (items[q].kind) {
+      case cmb::K::CLIQ:
+      case cmb::K::CVAP:
+        EXPECT_EQ(type[q], 11) << k;
+        EXPECT_EQ(fac[q], 1.0) << k;
+        break;
+      case cmb::K::TEMP:
+        EXPECT_EQ(type[q], 22) << k;
+        EXPECT_DOUBLE_EQ(fac[q], st) << k;
+        break;
+      case cmb::K::LSDR:
+      case cmb::K::VSDR:
+        EXPECT_EQ(type[q], 44) << k;
+        EXPECT_EQ(fac[q], 1.0) << k;
+        break;
+      default: ADD_FAILURE() << "unexpected unknown at " << k;
+    }
+  }
+}
+
+TEST_F(UnknownAttributes, ColumnUnknownsTheUserFixesAreMarkedWithTheirQuantities) {
+  c.eo = true;
+  specs(c);
+  KDXR_RDREA9.i(10) = 2, KDXR_RDREA9.i(18) = 2;  // top pressure and condenser temperature
+  KDXR_KDXRC4.r(10) = 330.0;
+  place();
+  attributes();
+  const Int e13 = KDXR_RDEXT2.i(13), e18 = KDXR_RDEXT2.i(18), s1 = iw[static_cast<size_t>(KDXR_RDREAC.i(8) - 1)];
+  ASSERT_GT(e13, 0);
+  ASSERT_GT(e18, 0);
+  EXPECT_EQ(kind[static_cast<size_t>(e13 - 1)], 3);
+  EXPECT_EQ(type[static_cast<size_t>(e13 - 1)], 20);
+  EXPECT_EQ(fac[static_cast<size_t>(e13 - 1)], DU_RDREA4.r(15));
+  EXPECT_EQ(kind[static_cast<size_t>(e18 - 1)], 3);
+  EXPECT_EQ(type[static_cast<size_t>(e18 - 1)], 22);
+  EXPECT_DOUBLE_EQ(fac[static_cast<size_t>(e18 - 1)], 1.0 / DU_RDREA4.r(5));
+  // The ports of the streams come first: a feed's component flows, its enthalpy and pressure.
+  ASSERT_GT(s1, c.nc + 3);
+  for (Int k = 1; k <= c.nc + 1; ++k) {
+    EXPECT_EQ(kind[static_cast<size_t>(k - 1)], 1);
+    EXPECT_EQ(type[static_cast<size_t>(k - 1)], 11);
+    EXPECT_EQ(fac[static_cast<size_t>(k - 1)], DU_RDREA4.r(3));
+  }
+  EXPECT_EQ(type[static_cast<size_t>(c.nc + 1)], 39);
+  EXPECT_EQ(type[static_cast<size_t>(c.nc + 2)], 20);
+  // Every unknown got a kind and a type.
+  for (Int k = 1; k <= nvar; ++k) {
+    EXPECT_NE(kind[static_cast<size_t>(k - 1)], -5) << k;
+    EXPECT_NE(type[static_cast<size_t>(k - 1)], -5) << k;
+  }
+}
+
+// ---- the equation-oriented service ---------------------------------------------------------
+
+struct EngineRequests : Dispatched {
+  // The solver vectors of the service, in the real and integer work areas.
+  void vectors() {
+    call(0);
+    const size_t n = static_cast<size_t>(nvar), nz = static_cast<size_t>(4 * nvar * nvar + nvar);
+    for (int w : {1, 2, 3, 4, 6, 14}) KDXR_RDWRKE.i(w) = putr(std::vector<Real>(n, -7.0));
+    for (int w : {5, 7}) KDXR_RDWRKE.i(w) = putr(std::vector<Real>(8 * n, 0.0));
+    KDXR_RDWRKE.i(11) = putr(std::vector<Real>(nz, 0.0));
+    for (int w : {9, 10}) KDXR_RDWRKE.i(w) = puti(std::vector<Int>(nz, 0));
+    for (int w : {12, 13}) KDXR_RDWRKE.i(w) = puti(std::vector<Int>(n, 0));
+    UU_KDXRC1.i(8) = static_cast<Int>(rw.size()) + 1;
+    rw.resize(rw.size() + 20000, 0.0);
+    iw.resize(std::max(iw.size(), rw.size()), 0);
+  }
+  void serve(std::initializer_list<int> words) {
+    UU_STEXTR.clear();
+    UU_STEXTR.i(2) = c.eo ? 1 : 0;
+    for (int w : words) UU_STEXTR.i(w) = -1;
+    CMBCLN(c.iv.data(), c.rv.data(), iw.data(), rw.data(), nullptr, nullptr);
+  }
+  Real& xv(Int k) { return rr(KDXR_RDWRKE.i(1), k); }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& m : dms::messages())
+      for (const auto& l : m.lines) out.push_back(l);
+    return out;
+  }
+};
+
+TEST_F(EngineRequests, UnknownsGoOutAsTheDispatcherPacksThemAndTheDrawFactorsStay) {
+  specs(c);
+  place();
+  vectors();
+  const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(52), 1);
+  serve({6});
+  // The same column packed directly by the dispatcher, with the end stages' factors at 1 as the
+  // service holds them while it answers.
+  rr(KDXR_RDWORK.i(86), c.nstg) = 1.0, rr(KDXR_WUDL03.i(52), 1) = 1.0;
+  call(2);
+  ASSERT_EQ(status, 0);
+  for (Int k = 1; k <= nvar; ++k) {
+    EXPECT_DOUBLE_EQ(xv(k), x[static_cast<size_t>(k - 1)]) << k;
+    EXPECT_LE(rr(KDXR_RDWRKE.i(2), k), xv(k)) << k;
+    EXPECT_LE(xv(k), rr(KDXR_RDWRKE.i(3), k)) << k;
+  }
+  rr(KDXR_RDWORK.i(86), c.nstg) = fln, rr(KDXR_WUDL03.i(52), 1) = fv1;
+  serve({});
+  EXPECT_EQ(rr(KDXR_RDWORK.i(86), c.nstg), fln);
+  EXPECT_EQ(rr(KDXR_WUDL03.i(52), 1), fv1);
+  // Without requests the component flows are still made from fractions and totals.
+  for (Int j = 1; j <= c.nstg; ++j)
+    EXPECT_NEAR(rr(KDXR_WUDL03.i(15), (j - 1) * c.nc + 2), rv(13, (j - 1) * c.nc + 2) * rv(10, j), 1e-15);
+}
+
+TEST_F(EngineRequests, TotalCondenserVapourIsHeldAtTheReferenceFlowUntilTheFinalState) {
+  specs(c);
+  c.ktop = 0;
+  place();
+  vectors();
+  DU_RDREA4.r(10) = 3.0e-6;
+  serve({});
+  EXPECT_EQ(rv(11, 1), 3.0e-6);
+  for (Int i = 1; i <= c.nc; ++i) EXPECT_NEAR(rr(KDXR_WUDL03.i(16), i), rv(16, i) * 3.0e-6, 1e-20);
+  serve({6, 10});
+  EXPECT_EQ(rv(11, 1), 0.0);
+}
+
+TEST_F(EngineRequests, FinalStateIsMadePhysicalWithAMessageForEachRepair) {
+  specs(c);
+  place();
+  vectors();
+  serve({6});
+  // The engine hands back unknowns its solver left unphysical: a negative liquid flow of
+  // component 1 on stage 2; the pressures are no unknowns of this column, stage 2's is spoiled in
+  // the state. (Temperatures and total flows the unpacking itself keeps inside their bounds.)
+  struct Walk : cmb::Sink {
+    std::vector<cmb::Item> v;
+    void var(const cmb::Item& it) override { v.push_back(it); }
+  } walk;
+  cmb::Layout(cmb::Shape::read(), c.lists()).variables(walk);
+  for (size_t k = 0; k < walk.v.size(); ++k) {
+    const cmb::Item& it = walk.v[k];
+    Real& u = xv(static_cast<Int>(k + 1));
+    if (it.kind == cmb::K::CLIQ && it.s == 2 && it.a == 1) u = -0.1 * u;
+  }
+  rv(9, 2) = -1.0e5;
+  KDXR_KDXRC9.r(9) = 0.0;
+  UU_KDXRC1.i(5) = 4, UU_KDXRC1.i(7) = 0;
+  dms::clear_messages();
+  serve({10});
+  EXPECT_EQ(rv(9, 2), 1.0e5);
+  Real sum = 0.0;
+  for (Int i = 1; i <= c.nc; ++i) {
+    EXPECT_GE(rv(13, c.nc + i), 0.0);
+    sum += rv(13, c.nc + i);
+  }
+  EXPECT_NEAR(sum, 1.0, 1e-14);
+  // The stage's component flows follow the repaired fractions.
+  for (Int i = 1; i <= c.nc; ++i)
+    EXPECT_NEAR(rr(KDXR_WUDL03.i(15), c.nc + i), rv(13, c.nc + i) * rv(10, 2), 1e-15);
+  EXPECT_EQ(UU_KDXRC1.i(7), -36);
+  const auto t = texts();
+  auto has = [&](const std::string& s) { return std::find(t.begin(), t.end(), s) != t.end(); };
+  EXPECT_TRUE(has("      PRESSURE IS NEGATIVE ON TRAY (   2)."));
+  EXPECT_TRUE(has("      LIQUID MOLEFRACTION IS NEGATIVE ON TRAY (   2)."));
+  EXPECT_TRUE(has("      RESET TO ABSOLUTE VALUE AND RENORMALIZED."));
+}
+
+TEST_F(EngineRequests, RepairBelowTheMessageLevelIsSilentAndKeepsTheStatus) {
+  specs(c);
+  place();
+  vectors();
+  rv(8, 4) = -350.0;
+  UU_KDXRC1.i(5) = 0, UU_KDXRC1.i(7) = -3;
+  dms::clear_messages();
+  serve({10});
+  EXPECT_EQ(rv(8, 4), 350.0);
+  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(EngineRequests, SpecificationValuesAndSideDrawsFollowTheFinalFlows) {
+  specs(c);
+  KDXR_RDREA9.i(1) = -1, KDXR_RDREA9.i(4) = -1;  // distillate and reflux rate are unknowns
+  c.lsd = {0, 0, -1, 0, 0};
+  place();
+  KDXR_RDIBAS.i(5) = puti(std::vector<Int>(5, 0)), KDXR_RDIBAS.i(7) = putr(std::vector<Real>(5, 0.0));
+  rr(KDXR_RDWORK.i(86), 3) = 1.25;
+  vectors();
+  serve({6, 10});
+  const Real fl1 = rr(KDXR_RDWORK.i(86), 1);
+  EXPECT_NEAR(KDXR_KDXRC4.r(6), rv(11, 1) + (fl1 - 1.0) * rv(10, 1), 1e-12);
+  EXPECT_NEAR(KDXR_KDXRC4.r(4), rv(10, 1), 1e-12);
+  const Real fl3 = rr(KDXR_RDWORK.i(86), 3);
+  EXPECT_NEAR(rr(KDXR_RDIBAS.i(7), 3), (fl3 - 1.0) * rv(10, 3), 1e-12);
+}
+
+TEST_F(EngineRequests, FeedFlashResultsAreClippedAndFreeWaterJoinsTheLiquid) {
+  specs(c);
+  c.flashes = true, c.fw = true;
+  UU_KDXC13.i(1) = 3;
+  place();
+  // The request set stops at the stream unknowns of the stream mode, but the final state of the
+  // feeds is made physical all the same.
+  KDXR_RDWRK2.i(62) = putr({0.1});
+  rr(UU_KDXC15.i(3), 1) = 0.3;
+  vectors();
+  serve({10});
+  EXPECT_EQ(rr(UU_KDXC15.i(3), 1), 0.3);
+  // Liquid part 1/3 each, scaled by 1 - 0.3 - 0.1 = 0.6; water gains the 0.1; normalised.
+  const Int z = UU_KDXC15.i(7);
+  const Real w = 0.6 / 3.0 + 0.1, o = 0.6 / 3.0, tot = w + 2 * o;
+  EXPECT_NEAR(rr(z, 1), o / tot, 1e-14);
+  EXPECT_NEAR(rr(z, 3), w / tot, 1e-14);
+  rr(UU_KDXC15.i(3), 1) = 1.2;
+  rr(KDXR_RDWRK2.i(62), 1) = -0.05;
+  serve({10});
+  EXPECT_EQ(rr(UU_KDXC15.i(3), 1), 1.0);
+  EXPECT_EQ(rr(KDXR_RDWRK2.i(62), 1), 0.0);
+}
+
+TEST_F(EngineRequests, RateExponentsFollowTheStoichiometry) {
+  specs(c);
+  c.stoich = {-0.5, 0.5, -2.0, 3.0, 0.0, 0.0};
+  place();
+  UU_RDREA2.i(8) = 2;
+  KDXR_RDREAC.i(27) = putr(std::vector<Real>(12, -9.0));
+  vectors();
+  serve({});
+  const Int e = KDXR_RDREAC.i(27);
+  // Reaction 1: -0.5, 0.5, -2; reaction 2: 3, 0, 0 (first block, then second block).
+  const std::vector<Real> first = {1.5, 1.0, 2.0, 0.0, 0.0, 0.0}, second = {1.0, 1.5, 0.0, 3.0, 0.0, 0.0};
+  for (Int k = 1; k <= 6; ++k) {
+    EXPECT_EQ(rr(e, k), first[static_cast<size_t>(k - 1)]) << k;
+    EXPECT_EQ(rr(e, 6 + k), second[static_cast<size_t>(k - 1)]) << k;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,569 @@
+// UDL03K: simultaneous-correction driver of the two-phase Newton path. Every stage unknown of the
+// column is corrected at once by the Newton solve CMBCLR wraps. With ALGORITHM=NEWTON (rigorous
+// mode) the system is solved with rigorous properties: initialisation passes, one outside
+// iteration whose design-specification loop wraps the solves, a final tight solve.
+//
+// In:  the 87 arguments of the run driver's call (stage arrays, lists, INTV/REALV, the integer
+//      and real work areas); the Newton system's arrays are reached through the work records.
+// Out: the converged (or last) column state; side draws recomputed from the draw factors; the
+//      iteration history.
+// Status: word 7 of UU_KDXRC1: 0, the solver's own code, -8, -9, -10, -16, -24, -25, -26, -61,
+//      -66, -67, -100, or -9998 for what this driver cannot run yet (see end_of_run).
+// Kept state: none between calls; the loops' state lives in one Driver for the call. The
+//      thermosyphon code of UU_KDXC17 word 1, which the driver clears for its run, is put back.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/numerics/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/designspec/designspec.h"
+#include "src/newton2p/newton2p.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "src/shared/acid_gas.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/setup_arrays.h"
+#include "src/shared/work_areas.h"
+
+namespace kdx {
+
+using fmt::G;
+using fmt::I;
+using fmt::X;
+
+namespace {
+
+Name8 me() { return name8("UDL03K"); }
+bool bit(const Word& w) { return (w.i & 1) != 0; }
+Real missing() { return DMS_RGLOB.r(1); }
+
+// A solve repeated at once (a sign change of the free water, a solver request, the switch to the
+// simultaneous design specifications) is repeated at most this many times in a row.
+constexpr int kResolveCap = 10;
+
+struct Driver {
+  // Counts, modes and the call's arrays.
+  Int n = 0, nc = 0, nv = 0, nva = 0, nda = 0;
+  bool rigorous = false, model_passes = false, rbstart = false, relaxed = false, pressure_loop = false, acid = false;
+  RVec q, wv, wl, p, t, l, v, rl, rv, z, upper, lower, value, eff;
+  IVec ids;
+  Int *intv = nullptr, *iwork = nullptr;
+  Real *realv = nullptr, *rwork = nullptr;
+  Word *kin1 = nullptr, *kin2 = nullptr;
+  // Limits and tolerances.
+  Int max_init = 1, outside_limit = 1, pressure_limit = 1, ds_cap = 50;
+  Real tol = 0.0, dstol = 0.0, phi = 0.0;
+  // Loop state.
+  Int conv = 0, restart = 0, dried = 0, ds_count = 0, ilsum = 0, pl_count = 0, s_open = 1;
+  bool specs_met = false, pl_converged = true;
+  Real m = 0.0, dp = 0.0;
+  // Words the driver changes for its run and puts back.
+  Real dl3err_entry = 0.0, rglob14 = 0.0;
+  Int stextr2 = 0, kdxc17 = 0;
+
+  Int& status() const { return UU_KDXRC1.i(7); }
+  bool failed() const { return status() != 0; }
+};
+
+// ---- history -------------------------------------------------------------------------------
+
+void history_header(const Driver& d) {
+  if (ZMTH_KDXRC3.i(15) < 4) return;
+  history("");
+  history(X(6) + " Convergence iterations:");
+  history(d.rigorous ? X(11) + "Iter     Err/Tol" : X(9) + "OL   ML   IL     Err/Tol");
+}
+
+// ---- entry -----------------------------------------------------------------------------------
+
+Int active_count(const Int* intv, Int lintv, Int posword, Int lenword) {
+  if (intv == nullptr || posword > lintv || lenword > lintv) return 0;
+  const Int at = intv[posword - 1], len = intv[lenword - 1];
+  if (at < 1 || len < 1 || at + len - 1 > lintv) return 0;
+  Int c = 0;
+  for (Int i = 0; i < len; ++i) c += intv[at + i - 1] == 1 ? 1 : 0;
+  return c;
+}
+
+// The local model form the refit and the residuals read.
+Int form_code(const Driver& d) {
+  const bool chem = UU_RDREA2.i(17) != 0, elec = bit(KDXR_RDELEC(1)), log = bit(KDXR_KDXRC8(3));
+  if (d.rigorous) return elec ? 2 : !chem ? 3 : log ? 3 : 4;
+  if (log) return bit(KDXR_RDREA1(5)) ? 2 : 1;
+  return (bit(KDXR_RDREA1(5)) && elec) ? 2 : chem ? 4 : 3;
+}
+
+void entry(Driver& d) {
+  // 1.-2.
+  d.dl3err_entry = KDXR_DL3ERR.r(1);
+  d.rbstart = VT_VTMODE.i(2) >= 2;
+  d.relaxed = bit(UU_DYNEXT(6));
+  KDXR_KDXC14.r(13) = 0.8;
+  // 3.-4.
+  KDXR_RDREA5.i(1) = form_code(d);
+  const bool cold = bit(KDXR_KDXRC8(2));
+  d.max_init = UU_KDXRC2.i(18);
+  d.model_passes = cold && !(bit(KDXR_KDXRC8(7)) && bit(KDXR_KDXRC8(5))) && UU_KDXRC2.i(24) != 4;
+  if (d.rigorous && !d.model_passes) d.max_init = 1;
+  d.max_init = std::max<Int>(d.max_init, 1);
+  // 5. Resets; the thermosyphon code is kept for the end.
+  d.kdxc17 = UU_KDXC17.i(1);
+  d.status() = 0;
+  UU_RDXTRU.i(1) = 0, UU_KDXC17.i(1) = 0, KDXR_RDRINI.i(1) = 0;
+  for (int w : {6, 7, 8, 10}) KDXR_RDREA6.i(w) = 0;
+  KDXR_RDREA8.i(2) = 0, KDXR_RDREA8.i(3) = 0, KDXR_RDREA7.r(1) = 0.0;
+  KDXR_RDREA6.i(2) = 1;
+  d.stextr2 = UU_STEXTR.i(2);
+  UU_STEXTR.i(2) = 0;
+  KDXR_RDREA6.i(9) = (UU_KDXRC2.i(26) == 2 && d.nda > 0 && d.nva > 0) ? -1 : 0;
+  // 6. Limits.
+  const Int itmax = std::max<Int>(UU_KDXRC2.i(1), 1);
+  d.outside_limit = d.rigorous ? 1 : itmax;
+  d.pressure_limit = d.rigorous ? itmax : 1;
+  const Int w15 = UU_KDXRC2.i(15);
+  d.ds_cap = w15 > 0 ? std::min<Int>(5 * w15, 50) : 50;
+  // 7. Tolerances and the outer step.
+  const auto& c7 = UU_KDXRC7;
+  d.tol = c7.r(1);
+  KDXR_RDREA7.r(2) = 10.0 * d.tol;
+  KDXR_RDREA7.r(6) = c7.r(2);
+  KDXR_RDREA7.r(3) = cold ? c7.r(3) : c7.r(2);
+  d.dstol = c7.r(4);
+  if (!d.rigorous && UU_KDXRC2.i(26) == 2 && d.nda > 0 && d.nva > 0) d.dstol *= 0.1;
+  d.phi = c7.r(10);
+  if (d.nva > 0 && (d.dstol == 0.0 || !cold)) KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6), d.phi = 0.5;
+  // 8.-10.
+  SPLALC(d.nc);
+  KDXR_RDPUPD.i(1) = (UU_KDXRC2.i(34) == 1 &&
+                      (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0)) ? -1 : 0;
+  d.pressure_loop = bit(KDXR_RDPUPD(1));
+  d.pl_converged = !d.pressure_loop;
+  d.acid = GETFLG();
+  d.rglob14 = DMS_RGLOB.r(14);
+  if (d.z.size() >= d.nc) CPPAVG(d.nc, &d.ids(1), &d.z(1));
+  // 11. Water-fraction flag.
+  if (bit(KDXR_RDLOLI(2)) && UU_KDXC13.i(1) >= 1 && UU_KDXC13.i(1) <= d.nc && d.z.size() >= d.nc) {
+    Real sum = 0.0;
+    for (Int i = 1; i <= d.nc; ++i) sum += d.z(i);
+    const bool water = sum > 0.0 && d.z(UU_KDXC13.i(1)) / sum >= KDXR_RDLOLI.r(1);
+    KDXR_RDLOLI.i(3) = water ? -1 : 0;
+  }
+}
+
+// The Newton system's basis: which column quantities it holds fixed and which it frees.
+void basis_state(Driver& d) {
+  const Int ncomp = DMS_NCOMP.i(1), nspec = KDXR_KDXC32.i(7), nvary = KDXR_KDXC32.i(6), nofeed = -1;
+  auto sec = [&](int w) -> Int* { return KDXR_RDINDX.i(w) >= 1 ? d.intv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
+  auto rsec = [&](int w) -> Real* { return KDXR_RDINDX.i(w) >= 1 ? d.realv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
+  auto iw = [&](Int pos) -> Int* { return pos >= 1 ? d.iwork + (pos - 1) : nullptr; };
+  auto rw = [&](Int pos) -> Real* { return pos >= 1 ? d.rwork + (pos - 1) : nullptr; };
+  RDBSST(ncomp, d.n, TPSR_RDR3X1.i(1), iw(UU_KDXC15.i(1)), iw(UU_KDXC15.i(2)), sec(7), rsec(12),
+         rw(KDXR_RDIBAS.i(7)), rw(KDXR_RDIBAS.i(8)), nspec, sec(1), rsec(2), sec(55), nvary, sec(29),
+         iw(KDXR_RDWORK.i(61)), sec(30), sec(31), iw(KDXR_RDWORK.i(62)), sec(48), sec(49), sec(50),
+         iw(KDXR_RDREAC.i(32)), sec(52), sec(53), sec(86), sec(54), iw(KDXR_RDREAC.i(31)), sec(51), nofeed, sec(108),
+         sec(109));
+}
+
+// Reference scales of the Newton unknowns that the driver owns.
+void reference_scales(const Driver& d) {
+  Real h = 0.0;
+  if (KDXR_WUDL03.i(2) >= 1)
+    for (Int j = 0; j < d.n; ++j) h = std::max(h, std::fabs(d.rwork[KDXR_WUDL03.i(2) - 1 + j]));
+  DU_RDREA4.r(4) = std::max(1.0e5, h);
+  Real cp = 1.0;
+  if (KDXR_RDCOOL.i(1) >= 1 && KDXR_RDCOOL.i(3) >= 1)
+    for (Int j = 0; j < d.n; ++j)
+      if (const Int k = d.iwork[KDXR_RDCOOL.i(1) - 1 + j]; k > 0)
+        cp = std::max(cp, std::fabs(d.rwork[KDXR_RDCOOL.i(3) - 1 + k - 1]));
+  DU_RDREA4.r(9) = cp;
+}
+
+// ---- the Newton solve ------------------------------------------------------------------------
+
+// Step 5.5: a converged solve whose flows sit on their lower limits has dried stages.
+bool dried_up(const Driver& d) {
+  const Real floor = DMS_RGLOB.r(2), lmin = KDXR_KDXRC5.r(6), vmin = KDXR_KDXRC5.r(7);
+  for (Int j = 1; j <= d.n; ++j) {
+    if (!(j == d.n && bit(KDXR_KDXRC8(4))) && std::fabs(d.l(j) - lmin) <= floor) return true;
+    if ((j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor) return true;
+  }
+  return false;
+}
+
+void solver_failure(const Driver& d) {
+  message(me(), d.rbstart ? 2 : 1, 1, UU_KDXRC1.i(5),
+          {"      CMBAL CALCULATIONS FAILURE: RERUN WITH CHANGES SUGGESTED",
+           "      IF THERE ARE ANY."});
+}
+
+// One Newton solve with its repeats (step 5). Answers false when the run must end.
+bool newton_solve(Driver& d, bool initial) {
+  const bool fw = bit(UU_KDXC12(1));
+  for (int again = 0;; ++again) {
+    const bool sign = UU_KDXC11.r(6) < 0.0;
+    if (bit(KDXR_RDREA6(9))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
+    d.conv = 0;
+    CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
+    d.ilsum += UU_KDXRC1.i(13);
+    // 5.1 A failure of the solver ends the run with its status.
+    if (d.failed()) {
+      solver_failure(d);
+      return false;
+    }
+    if (again >= kResolveCap) {
+      d.restart = d.conv;
+      return true;
+    }
+    // 5.2 The solver asks to be called again at once.
+    if (KDXR_RDREA6.i(6) == 1) continue;
+    // 5.3 The second step of the simultaneous design specifications.
+    if (!initial && d.conv == 0 && !bit(KDXR_RDREA8(3))) {
+      const bool in = UU_KDXRC2.i(26) == 2 && d.nva > 0 && d.nda > 0;
+      KDXR_RDREA8.i(3) = in ? -1 : 0;
+      if (in) {
+        basis_state(d);
+        KDXR_RDREA6.i(9) = 0;
+        KDXR_RDREA6.i(6) = 1;
+        continue;
+      }
+    }
+    // 5.4 The restart flag; a change of sign of the top free water repeats a converged solve.
+    d.restart = d.conv;
+    if (fw && (UU_KDXC11.r(6) < 0.0) != sign) {
+      d.restart = 1;
+      if (d.conv == 0) {
+        KDXR_RDREA6.i(6) = 1;
+        continue;
+      }
+    }
+    if (initial) return true;
+    // 5.5 Dried stages.
+    if (d.conv == 0) d.dried = dried_up(d) ? d.dried + 1 : 0;
+    // 5.6
+    if (bit(KDXR_RDREA8(3)) && d.nva > 0) d.specs_met = d.conv == 0;
+    // 5.8 The solver stopped early: the solve is repeated.
+    if (KDXR_RDREA6.i(6) == 2) continue;
+    return true;
+  }
+}
+
+// ---- initialisation and the outside loop ------------------------------------------------------
+
+void initialisation(Driver& d) {
+  UU_KDXRC1.i(14) = -1;
+  // The passes of a cold start iterate on the simple models the refit fits from the profiles.
+  if (d.model_passes || !d.rigorous) {
+    d.status() = not_built("UDL03K", "SIMPLE-MODEL FIT OF THE NEWTON DRIVER'S INITIALISATION PASSES");
+    return;
+  }
+  for (;;) {
+    ++KDXR_RDRINI.i(1);
+    reference_scales(d);
+    if (!newton_solve(d, true)) return;
+    UU_KDXRC1.i(14) = 0;
+    if (KDXR_RDRINI.i(1) >= d.max_init || d.restart == 0) return;
+  }
+}
+
+void start_of_iterations(Driver& d) {
+  if (d.rigorous) {
+    KDXR_RDREA8.i(2) = -1;
+    KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+    if (KDXR_RDRFRM.i(1) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0, UU_RDREA2.i(2) = UU_RDREA2.i(11);
+  }
+  reference_scales(d);
+  history_header(d);
+}
+
+// The design-specification loop around the solves of one pressure-loop pass (step 4.3). Answers
+// false when the run must end.
+bool design_loop(Driver& d) {
+  for (d.ds_count = 1;; ++d.ds_count) {
+    KDXR_RDR3X5.i(1) = d.ds_count;
+    if (!newton_solve(d, false)) return false;
+    if (d.nva == 0 || bit(KDXR_RDREA8(3))) return true;
+    if (d.conv == 0 && d.s_open <= 0) {
+      d.specs_met = true;
+      return true;
+    }
+    // The middle loop of the Newton path needs the design routines wired to its arrays.
+    d.status() = not_built("UDL03K", "DESIGN-SPECIFICATION LOOP OF THE NEWTON DRIVER");
+    return false;
+  }
+}
+
+// One outside iteration of rigorous mode: its pressure-loop passes. Answers false when the run
+// ends.
+bool outside_iteration(Driver& d) {
+  ++UU_KDXRC1.i(14);
+  KDXR_DL3ERR.r(1) = 0.0;
+  for (d.pl_count = 0; d.pl_count < d.pressure_limit;) {
+    if (!design_loop(d)) return false;
+    if (d.pressure_loop || d.acid) {
+      d.status() = not_built("UDL03K", "PRESSURE AND EFFICIENCY LOOP OF THE NEWTON DRIVER");
+      return false;
+    }
+    ++d.pl_count;
+    if (d.rigorous && (d.nva == 0 || bit(KDXR_RDREA8(3))))
+      KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;
+    // 4.2.3 Rigorous mode ends with the pressure loop converged and the specifications met.
+    if (d.rigorous && d.pl_converged && (d.nva == 0 || d.specs_met)) return false;
+    if (d.dried > 2) return false;
+    if (d.pl_converged) break;
+  }
+  if (d.rigorous) {
+    d.status() = -100;
+    return false;
+  }
+  return true;
+}
+
+// ---- end of run ------------------------------------------------------------------------------
+
+void set_unless(const Driver& d, Int code) {
+  if (d.status() == 0) d.status() = code;
+}
+
+void not_converged_report(Driver& d) {
+  if (d.status() != -100 && d.status() != -99) return;
+  if (!d.rigorous) {
+    KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(1), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(14));
+  } else if (d.pressure_loop) {
+    KDXR_RFRCRY.r(7) = d.dp, KDXR_RFRCRY.r(8) = static_cast<Real>(d.pl_count);
+  } else if (d.nva == 0 || bit(KDXR_RDREA8(3))) {
+    KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(5), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(13));
+  } else {
+    KDXR_RFRCRY.r(7) = d.m, KDXR_RFRCRY.r(8) = static_cast<Real>(d.ds_count);
+  }
+  if (d.rigorous && d.pl_converged) return;
+  const Int level = d.rbstart ? 3 : 2;
+  if (d.rigorous) {
+    message(me(), level, 2, UU_KDXRC1.i(5),
+            {"      PRESSURE LOOP NOT CONVERGED IN " + I(d.pl_count, 3) + " ITERATIONS."});
+  } else if (d.tol > KDXR_RDREA7.r(1) && !d.specs_met && d.nva > 0) {
+    message(me(), level, 2, UU_KDXRC1.i(5),
+            {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
+             "      (MIDDLE LOOP) FAILED TO CONVERGE."});
+  } else {
+    message(me(), level, 2, UU_KDXRC1.i(5),
+            {"      KOLDRAX NOT CONVERGED IN " + I(UU_KDXRC1.i(14), 3) + " OUTSIDE LOOP ITERATIONS."});
+  }
+}
+
+// Step 3: a last solve to the tight tolerance when the run converged.
+void final_solve(Driver& d) {
+  const bool go = KDXR_RDREA7.r(1) < d.tol && d.conv == 0 && d.restart == 0 && d.dried == 0 &&
+                  (KDXR_RDREA6.i(2) != 0 || !d.rigorous) && !d.failed();
+  KDXR_RDREA6.i(10) = go ? -1 : 0;
+  if (!go) return;
+  KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+  d.conv = 0;
+  CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
+  d.restart = d.conv;
+  if (d.failed()) solver_failure(d);
+}
+
+// Step 7: the stages whose flows sit on their lower limits.
+void dried_report(Driver& d) {
+  const Real floor = DMS_RGLOB.r(2), lmin = KDXR_KDXRC5.r(6), vmin = KDXR_KDXRC5.r(7);
+  std::vector<Int> stages;
+  for (Int j = 1; j <= d.n; ++j) {
+    const bool liq = !(j == d.n && bit(KDXR_KDXRC8(4))) && std::fabs(d.l(j) - lmin) <= floor;
+    const bool vap = (j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor;
+    if (liq || vap) stages.push_back(j);
+  }
+  if (UU_KDXRC1.i(9) >= 1) {
+    Int* list = d.iwork + (UU_KDXRC1.i(9) - 1);
+    std::fill(list, list + d.n, 0);
+    std::copy(stages.begin(), stages.end(), list);
+  }
+  if (stages.empty()) return;
+  set_unless(d, -8);
+  std::vector<std::string> lines{"      THE FOLLOWING STAGES DRIED UP:"};
+  const size_t shown = std::min<size_t>(stages.size(), 100);
+  for (size_t k = 0; k < shown; k += 14) {
+    std::string row = X(6);
+    for (size_t m = k; m < std::min(shown, k + 14); ++m) row += I(stages[m], 3) + X(2);
+    lines.push_back(row);
+  }
+  lines.push_back("      A LIMIT OF " + G(UU_KDXRC7.r(27), 12, 5) + " * SUM OF FEEDS WAS IMPOSED ON THE FLOW RATES.");
+  // The message buffer holds ten lines: the stage rows that do not fit are left out of it.
+  if (lines.size() > 10) lines.erase(lines.begin() + 9, lines.end() - 1);
+  message(me(), d.rbstart ? 3 : 1, 4, UU_KDXRC1.i(5), lines);
+}
+
+// Step 9: a specified condenser temperature the column could not keep.
+void condenser_report(Driver& d) {
+  const Real tc = KDXR_KDXRC4.r(10);
+  if (d.rbstart || !(tc < missing()) || std::fabs(tc - d.t(1)) <= 0.001) return;
+  const bool below = tc < d.t(1);
+  set_unless(d, below ? (d.relaxed ? -66 : -24) : (d.relaxed ? -67 : -25));
+  const std::string tt = "(" + G(tc, 14, 7) + " K) ", t1 = "(" + G(d.t(1), 14, 7) + " K).";
+  message(me(), d.relaxed ? 3 : 2, 6, UU_KDXRC1.i(5),
+          {"      SPECIFIED CONDENSER TEMPERATURE " + tt,
+           below ? "      IS LESS THAN BUBBLE POINT TEMPERATURE " + t1
+                 : "      IS GREATER THAN DEW POINT TEMPERATURE " + t1,
+           below ? "      FINAL RESULTS ARE COMPUTED AT BUBBLE POINT TEMPERATURE."
+                 : "      FINAL RESULTS ARE COMPUTED AT DEW POINT TEMPERATURE."});
+}
+
+std::string vary_row(Int i, Real value, Real lo, Real up) {
+  return X(6) + I(i, 4) + X(8) + G(value, 12, 5) + X(3) + G(lo, 12, 5) + X(3) + G(up, 12, 5);
+}
+
+// Step 10: manipulated variables outside their bounds.
+void design_report(Driver& d) {
+  if (d.nva < 1 || d.value.size() < d.nv) return;
+  const Real miss = missing();
+  bool outside = false, table = true;
+  const Int at = d.intv[2217 - 1];
+  for (Int i = 1; i <= d.nv; ++i) {
+    const bool active = at >= 1 && d.intv[at + i - 2] == 1;
+    if (!active) continue;
+    const Real lo = d.lower.size() >= i ? d.lower(i) : miss, up = d.upper.size() >= i ? d.upper(i) : miss;
+    if (lo < miss && up < miss) {
+      if (!(d.value(i) > lo && d.value(i) < up)) outside = true;
+    } else {
+      table = false;
+    }
+  }
+  const Int h = ZMTH_KDXRC3.i(15);
+  const bool simult = bit(KDXR_RDREA8(3));
+  if (outside && !d.rbstart) {
+    set_unless(d, -9);
+    std::vector<std::string> lines =
+        simult ? std::vector<std::string>{"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE",
+                                          "      USER-SPECIFIED BOUNDS.  BOUNDS FOR MANIPULATED VARIABLES ARE",
+                                          "      NOT USED FOR DSMETH=SIMULT."}
+               : std::vector<std::string>{"      DESIGN SPEC IS NOT SATISFIED BECAUSE ONE OR MORE MANIPULATED",
+                                          "      VARIABLE IS AT ITS BOUND."};
+    if (h < 4) {
+      lines.push_back("");
+      lines.push_back("      VARIABLE     FINAL VALUE    LOWER BOUND    UPPER BOUND");
+      for (Int i = 1; i <= d.nv && lines.size() < 10; ++i)
+        lines.push_back(vary_row(i, d.value(i), d.lower.size() >= i ? d.lower(i) : miss,
+                                 d.upper.size() >= i ? d.upper(i) : miss));
+    }
+    message(me(), 2, 7, UU_KDXRC1.i(5), lines);
+  }
+  if (h >= 4) {
+    history("      RESULTS FOR MANIPULATED VARIABLES:");
+    history(table ? "      VARIABLE     FINAL VALUE    LOWER BOUND    UPPER BOUND" : "      VARIABLE     FINAL VALUE");
+    for (Int i = 1; i <= d.nv; ++i)
+      history(table ? vary_row(i, d.value(i), d.lower(i), d.upper(i)) : X(6) + I(i, 4) + X(8) + G(d.value(i), 12, 5));
+  }
+}
+
+void end_of_run(Driver& d) {
+  // 1.-2.
+  not_converged_report(d);
+  // 3.
+  final_solve(d);
+  // 4. Side draws from the draw factors.
+  for (Int j = 1; j <= d.n; ++j) {
+    if (d.wl.size() && d.rl.size()) d.wl(j) = (d.rl(j) - 1.0) * d.l(j);
+    if (d.wv.size() && d.rv.size()) d.wv(j) = (d.rv(j) - 1.0) * d.v(j);
+  }
+  // 6. The last solve failed.
+  if (d.restart != 0) {
+    set_unless(d, -10);
+    message(me(), d.rbstart ? 3 : 1, 3, UU_KDXRC1.i(5),
+            {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
+             "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."});
+  }
+  // 7.
+  dried_report(d);
+  // 8. Subcooled reflux above the bubble point.
+  const Real tsc = KDXR_KDXRC5.r(1);
+  if (!d.rbstart && tsc < missing() && tsc > d.t(1)) {
+    set_unless(d, -16);
+    message(me(), 2, 5, UU_KDXRC1.i(5),
+            {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
+             "      (" + G(tsc, 12, 5) + " K) IS GREATER THAN SATURATION TEMPERATURE FOR ",
+             "      STAGE 1 (" + G(d.t(1), 12, 5) + " K);  FINAL RESULTS ASSUME THAT REFLUX IS LIQUID ",
+             "      AT SPECIFIED CONDITION."});
+  }
+  // 9.-10.
+  condenser_report(d);
+  design_report(d);
+  // 13. Words put back.
+  UU_STEXTR.i(2) = d.stextr2;
+  DMS_RGLOB.r(14) = d.rglob14;
+  UU_KDXC17.i(1) = d.kdxc17;
+  // 14. Negative reboiler duty.
+  if (!d.rbstart && UU_KDXC16.r(5) < 0.0)
+    message(me(), 4, 10, UU_KDXRC1.i(5), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+  // 15. A Murphree efficiency on the last stage has nothing to act on.
+  if (!d.rbstart && bit(UU_KDXEFF(2)) && !bit(UU_KDXEFF(5)) && d.eff.size() >= d.nc * d.n) {
+    bool partial = false;
+    for (Int i = 1; i <= d.nc; ++i) {
+      const Real e = d.eff((d.n - 1) * d.nc + i);
+      partial = partial || (e > 0.0 && e < 1.0);
+    }
+    if (partial) message(me(), 3, 11, UU_KDXRC1.i(5), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
+  }
+  // 17.
+  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+}
+
+void run(Driver& d) {
+  entry(d);
+  basis_state(d);
+  initialisation(d);
+  if (!d.failed()) {
+    start_of_iterations(d);
+    if (!d.rigorous) {
+      // Model mode steps the simple models' parameters between the solves through the outer-loop
+      // vector of the Newton path.
+      d.status() = not_built("UDL03K", "MODEL MODE OF THE NEWTON DRIVER");
+    } else {
+      while (outside_iteration(d)) {
+      }
+    }
+  }
+  end_of_run(d);
+  SPLFRE();
+}
+
+}  // namespace
+
+void UDL03K(Int& nstg, Int& nc, Int&, Int&, Int& nvary, Int&, Word* arg4, Word* blockid, Int*, Real* q, Real* wv,
+            Real* wl, Int*, Int*, Real* p, Real* t, Real*, Real* l, Real* v, Real*, Int*, Real*, Real*, Real* rl,
+            Real* rv, Real*, Real*, Int* idx, Real* z, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Int*, Real* vrupper, Real* vrlower, Real*, Int*, Real* vrvalue, Int*, Real*, Real*, Real*, Real*,
+            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real* eff, Real*, Real*, Int*,
+            Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int& lintv,
+            Int* intv, Int&, Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
+  Driver d;
+  d.n = nstg, d.nc = nc, d.nv = nvary;
+  d.rigorous = UU_KDXRC2.i(3) == 6;
+  d.intv = intv, d.realv = realv;
+  d.iwork = reinterpret_cast<Int*>(iplex), d.rwork = reinterpret_cast<Real*>(rplex);
+  d.kin1 = arg4, d.kin2 = blockid;
+  auto vec = [](Real* a, Int len) { return (a != nullptr && len > 0) ? RVec(a, len) : RVec(); };
+  d.q = vec(q, nstg), d.wv = vec(wv, nstg), d.wl = vec(wl, nstg), d.p = vec(p, nstg), d.t = vec(t, nstg);
+  d.l = vec(l, nstg), d.v = vec(v, nstg), d.rl = vec(rl, nstg), d.rv = vec(rv, nstg), d.z = vec(z, nc);
+  d.ids = (idx != nullptr && nc > 0) ? IVec(idx, nc) : IVec();
+  d.upper = vec(vrupper, nvary), d.lower = vec(vrlower, nvary), d.value = vec(vrvalue, nvary);
+  d.eff = vec(eff, nc * nstg);
+  d.nva = active_count(intv, lintv, 2217, 2236);
+  d.nda = active_count(intv, lintv, 2192, 2205);
+  UU_KDXRC1.i(7) = 0;
+  if (d.t.size() == 0 || d.l.size() == 0 || d.v.size() == 0 || d.ids.size() == 0 || d.iwork == nullptr ||
+      d.rwork == nullptr || intv == nullptr || realv == nullptr) {
+    UU_KDXRC1.i(7) = not_built("UDL03K", "STAGE ARRAYS OF THE NEWTON DRIVER");
+    return;
+  }
+  DMS_PPENT();
+  run(d);
+  DMS_PPEXT();
+}
+
+}  // namespace kdx

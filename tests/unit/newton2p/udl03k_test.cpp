@@ -1,0 +1,151 @@
+// The simultaneous-correction driver on a Raoult column that the inside-out driver also converges:
+// the same column through both drivers gives the same profiles, the component and energy balances
+// close, a poor start is damped onto the solution, and the failures end with their status and
+// message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "tests/unit/insideout/udl03_fixture.h"
+#include "tests/unit/newton2p/driver_column.h"
+
+namespace kdx::test {
+namespace {
+
+struct Profiles {
+  std::vector<Real> t, l, v;
+  std::vector<std::vector<Real>> x;
+};
+
+struct Case {
+  std::string label;
+  iotest::ColumnSpec spec;
+  Real tstart = 0.0;  // a flat temperature start instead of the straight line (0: none)
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+iotest::ColumnSpec column(std::vector<std::string> comps, std::vector<Real> z, Int n, Int fs, Real d, Real rr) {
+  iotest::ColumnSpec s;
+  s.comps = std::move(comps), s.z = std::move(z), s.nstg = n, s.feed_stage = fs, s.d = d, s.rr = rr;
+  return s;
+}
+
+// The inside-out solution of the same column.
+bool inside_out(const iotest::ColumnSpec& s, Profiles& out, std::string& why) {
+  iotest::DriverColumn io;
+  if (!io.build(s, why)) return false;
+  if (io.solve() != 0) {
+    why = io.transcript();
+    return false;
+  }
+  out.t = io.t, out.l = io.l, out.v = io.v;
+  out.x.assign(s.comps.size(), std::vector<Real>(static_cast<size_t>(s.nstg)));
+  for (Int i = 1; i <= io.nc(); ++i)
+    for (Int j = 1; j <= s.nstg; ++j) out.x[static_cast<size_t>(i - 1)][static_cast<size_t>(j - 1)] = io.xm(i, j);
+  return true;
+}
+
+struct NewtonAgainstInsideOut : ::testing::TestWithParam<Case> {};
+
+TEST_P(NewtonAgainstInsideOut, SameProfilesAndTheBalancesClose) {
+  const Case& cs = GetParam();
+  Profiles io;
+  std::string why;
+  ASSERT_TRUE(inside_out(cs.spec, io, why)) << why;
+
+  NewtonDriverColumn c;
+  ASSERT_TRUE(c.build(cs.spec, why)) << why;
+  if (cs.tstart > 0.0)
+    for (Int j = 1; j <= c.n; ++j) c.t(j) = cs.tstart;
+  UU_KDXC17.i(1) = 3;  // a thermosyphon code the driver clears for its run
+  ASSERT_EQ(c.solve(), 0) << c.transcript();
+  EXPECT_EQ(UU_KDXC17.i(1), 3);
+
+  const Int n = c.n, nc = c.nc;
+  const auto& s = cs.spec;
+  for (Int j = 1; j <= n; ++j) {
+    const size_t k = static_cast<size_t>(j - 1);
+    EXPECT_NEAR(c.t(j), io.t[k], 1e-4) << "stage " << j;
+    for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(c.x(i, j), io.x[static_cast<size_t>(i - 1)][k], 1e-6) << j << " " << i;
+    if (j < n) {
+      EXPECT_NEAR(c.l(j), io.l[k], 1e-6 * s.feed) << "stage " << j;
+    }
+    if (j > 1) {
+      EXPECT_NEAR(c.v(j), io.v[k], 1e-6 * s.feed) << "stage " << j;
+    }
+  }
+  // The specifications hold: distillate and reflux ratio.
+  const Real dist = (c.rl(1) - 1.0) * c.l(1);
+  EXPECT_NEAR(dist, s.d, 1e-8 * s.feed);
+  EXPECT_NEAR(c.l(1) / dist, s.rr, 1e-7 * s.rr);
+  // Component balances over the column: feed = distillate + bottoms.
+  for (Int i = 1; i <= nc; ++i)
+    EXPECT_NEAR(s.feed * s.z[static_cast<size_t>(i - 1)], dist * c.x(i, 1) + c.l(n) * c.x(i, n), 1e-8 * s.feed) << i;
+  // Energy balance: the feed's enthalpy and the two duties leave with the products.
+  std::vector<Real> xd(static_cast<size_t>(nc)), xb(xd);
+  for (Int i = 1; i <= nc; ++i) xd[static_cast<size_t>(i - 1)] = c.x(i, 1), xb[static_cast<size_t>(i - 1)] = c.x(i, n);
+  const Real out = dist * c.h(props::Phase::Liquid, c.t(1), xd) + c.l(n) * c.h(props::Phase::Liquid, c.t(n), xb);
+  const Real qc = c.q(1), qr = c.q(n);
+  EXPECT_LT(qc, 0.0);
+  EXPECT_GT(qr, 0.0);
+  EXPECT_NEAR(c.feed_enthalpy() + qc + qr, out, 1e-6 * qr);
+  // Bubble points: every stage's liquid boils at its temperature.
+  for (Int j = 1; j <= n; ++j) {
+    std::vector<Real> xl(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) xl[static_cast<size_t>(i - 1)] = c.x(i, j);
+    EXPECT_NEAR(c.bubble(xl), c.t(j), 1e-4) << "stage " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raoult, NewtonAgainstInsideOut,
+    ::testing::Values(Case{"BenzeneToluene", column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0)},
+                      Case{"BenzeneTolueneXylene",
+                           column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5)},
+                      Case{"FlatTemperatureStart", column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0),
+                           330.0}),
+    [](const auto& info) { return info.param.label; });
+
+struct NewtonDriverFailures : ::testing::Test {
+  NewtonDriverColumn c;
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(c.build(column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0), why)) << why;
+  }
+  bool said(const std::string& text) const {
+    for (const auto& m : dms::messages())
+      for (const auto& l : m.lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(NewtonDriverFailures, IterationLimitLeavesTheBalancesUnconvergedWithItsMessage) {
+  UU_KDXRC2.i(2) = 1;  // one Newton iteration per solve
+  EXPECT_EQ(c.solve(), -10);
+  EXPECT_TRUE(said("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS")) << c.transcript();
+  EXPECT_TRUE(said("OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."));
+}
+
+TEST_F(NewtonDriverFailures, SolverFailureEndsTheRunWithTheSolversStatus) {
+  DMS_WORK.i(3) = UU_KDXRC1.i(8) + 10;  // no room for the solve's work space
+  EXPECT_EQ(c.solve(), -6);
+  EXPECT_TRUE(said("INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION."));
+  EXPECT_TRUE(said("CMBAL CALCULATIONS FAILURE: RERUN WITH CHANGES SUGGESTED")) << c.transcript();
+  // The failure is not covered by the later end-of-run checks.
+  EXPECT_FALSE(said("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE"));
+}
+
+TEST_F(NewtonDriverFailures, ModelModeIsReportedAsNotBuilt) {
+  UU_KDXRC2.i(3) = 1;
+  EXPECT_EQ(c.solve(), -9998);
+}
+
+}  // namespace
+}  // namespace kdx::test
