@@ -123,7 +123,7 @@ void CMBDIM(Int& nvar, Int& neqn, Int& nnz, Real* stoich, Int* rxcnt, Int* rxfir
   // 3.-6. Stage blocks, column-level groups, hydraulic groups and hold-ups.
   KDXR_RDREA8.set(5, false);
   for (Int j = 1; j <= ns; ++j)
-    if (ls.effcount(j) > 0) KDXR_RDREA8.set(5, true);
+    if (ls.effcount.size() >= j && ls.effcount(j) > 0) KDXR_RDREA8.set(5, true);
   Positions at;
   at.off = KDXR_RDOFFS.i(1);
   at.pos = at.off;  // the stream unknowns of stream mode come first in the walk

@@ -199,8 +199,9 @@ void Layout::stage_vars(Sink& out, Int j) const {
   if (variable(16)) out.var({K::PRES, j});
   if (j != sh_.nstg) out.var({K::LSDR, j});
   if (j != 1) out.var({K::VSDR, j});
-  // Efficiency unknowns: the positions the stage owns in the efficiency tables.
-  if (ls_.effcount(j) > 0)
+  // Efficiency unknowns: the positions the stage owns in the efficiency tables (a column without
+  // efficiencies or feed factors may have no per-stage count lists at all).
+  if (ls_.effcount.size() >= j && ls_.effcount(j) > 0)
     for (Int i = 1; i <= n; ++i) {
       const Int c = ls_.complist(i);
       const Int e = (j - 1) * sh_.ncomp + c;
@@ -208,7 +209,7 @@ void Layout::stage_vars(Sink& out, Int j) const {
       if ((f == -1 || f == 2) && ls_.effstage(e) == j && ls_.effcomp(e) == c) out.var({K::EFF, j, i});
     }
   // Feed factors: one per factor-carrying feed whose feed stage is this one.
-  if (ls_.ffcount(j) > 0)
+  if (ls_.ffcount.size() >= j && ls_.ffcount(j) > 0)
     for (Int f = 1; f <= sh_.nfeed; ++f) {
       const Int s = ls_.fs1(f) != 0 ? ls_.fs1(f) : ls_.fs2(f);
       if (ls_.ffcode(f) < 0 && s == j) out.var({K::FFAC, j, f});

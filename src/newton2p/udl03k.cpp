@@ -23,6 +23,8 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
+#include "src/insideout/outerloop.h"
+#include "src/insideout/simple.h"
 #include "src/newton2p/newton2p.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -52,8 +54,9 @@ struct Driver {
   // Counts, modes and the call's arrays.
   Int n = 0, nc = 0, nv = 0, nva = 0, nda = 0;
   bool rigorous = false, model_passes = false, rbstart = false, relaxed = false, pressure_loop = false, acid = false;
-  RVec q, wv, wl, p, t, l, v, rl, rv, z, upper, lower, value, eff;
-  IVec ids;
+  RVec q, wv, wl, p, t, tv, l, v, rl, rv, z, upper, lower, value, eff, tref;
+  RMat x, y;
+  IVec ids, opt;
   Int *intv = nullptr, *iwork = nullptr;
   Real *realv = nullptr, *rwork = nullptr;
   Word *kin1 = nullptr, *kin2 = nullptr;
@@ -256,15 +259,88 @@ bool newton_solve(Driver& d, bool initial) {
 
 // ---- initialisation and the outside loop ------------------------------------------------------
 
+// Step 2.1: the simple K-value and enthalpy models fitted at the current profiles, into the
+// model arrays of the work records (the Newton system's local properties read them); the fit's
+// own scratch lives in the data store for the call.
+bool refit_models(Driver& d) {
+  const Int n = d.n, nc = d.nc, ns = n + 1;
+  const int words[] = {2, 3, 4, 5, 6, 7, 8, 13, 14, 17, 18, 19, 20, 82, 83, 91, 92, 93};
+  for (int w : words)
+    if (KDXR_WUDL03.i(w) < 1) {
+      d.status() = not_built("UDL03K", "SIMPLE-MODEL ARRAYS OF THE NEWTON DRIVER");
+      return false;
+    }
+  insideout::Scratch sc(DMS_PLEX);
+  if (!sc.fits(12 * ns + 5 * nc * n + 10 * (nc + 2) + 64)) {
+    d.status() = -9998;
+    message(me(), 1, 12, UU_KDXRC1.i(5), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
+    return false;
+  }
+  auto st = [&](int w) { return RVec(d.rwork + (KDXR_WUDL03.i(w) - 1), n); };
+  auto mat = [&](int w) { return RMat(d.rwork + (KDXR_WUDL03.i(w) - 1), nc, n); };
+  auto rv = [&](Int len) { return sc.take(len); };
+  auto iv = [&](Int len) { return IVec(reinterpret_cast<Int*>(sc.take_words(len)), len); };
+  auto rm = [&] { return RMat(sc.take(nc * n).data(), nc, n); };
+  RVec dnc = rv(nc + 2), dnc2 = rv(nc + 2), dnc3 = rv(nc + 2), dstage = rv(ns), dstage2 = rv(ns), dstage3 = rv(ns);
+  RVec coolr = rv(ns);
+  RMat phv = rm(), dmat = rm(), fit38 = rm();
+  IMat lgsrc(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
+  IVec izero = iv(nc + 2), uidx = iv(ns);
+  const Int mwoff = DMS_IPOFF1.i(306);
+  const RVec mw = mwoff > 0 ? RVec(&DMS_PLEX[mwoff].r, DMS_NCOMP.i(1)) : dnc;
+  const Int hfit = 1;
+  OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(17), dmat,
+         mat(20), dmat, st(2), st(3), st(4), st(5), st(2), st(3), st(8), st(6), st(7), st(91), st(92), st(93), mat(13),
+         mat(18), mat(19), mat(82), IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), dstage,
+         dstage2, dstage3, &UU_KDXEFF(1), fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3,
+         IVec(d.iwork + (KDXR_WUDL03.i(14) - 1), n), dnc2, uidx, izero, izero, coolr, coolr, izero, coolr, coolr,
+         coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
+  return true;
+}
+
+// Step 2.2: which phases a component has in the Newton system, from the simple models: no vapour
+// unknowns where its K-value stays below 1e-10 on every stage, no liquid ones above 1e10; a
+// component a reaction needs in a phase keeps that phase.
+void classify(const Driver& d) {
+  const Int n = d.n, nc = d.nc;
+  if (KDXR_RDREAC.i(30) < 1 || KDXR_WUDL03.i(17) < 1 || KDXR_WUDL03.i(8) < 1) return;
+  Int* code = d.iwork + (KDXR_RDREAC.i(30) - 1);
+  const RMat alpha(d.rwork + (KDXR_WUDL03.i(17) - 1), nc, n);
+  const RVec kb(d.rwork + (KDXR_WUDL03.i(8) - 1), n);
+  for (Int i = 1; i <= nc; ++i) {
+    bool low = true, high = true;
+    for (Int j = 1; j <= n; ++j) {
+      const Real k = alpha(i, j) * kb(j);
+      low = low && k < 1.0e-10;
+      high = high && k > 1.0e10;
+    }
+    code[i - 1] = low ? -1 : high ? 1 : 0;
+  }
+  const Int nr = UU_RDREA2.i(8);
+  if (nr > 0 && KDXR_RDREAC.i(15) >= 1 && KDXR_RDREAC.i(14) >= 1) {
+    const RMat stoich(d.rwork + (KDXR_RDREAC.i(15) - 1), nc, nr);
+    const Int* type = d.iwork + (KDXR_RDREAC.i(14) - 1);
+    for (Int r = 1; r <= nr; ++r)
+      for (Int i = 1; i <= nc; ++i) {
+        if (std::fabs(stoich(i, r)) <= DMS_RGLOB.r(2)) continue;
+        if (type[r - 1] <= 9 && code[i - 1] == 1) code[i - 1] = 0;
+        if (type[r - 1] > 9 && code[i - 1] == -1) code[i - 1] = 0;
+      }
+  }
+  Int liq = 0, vap = 0;
+  for (Int i = 0; i < nc; ++i) liq += code[i] < 1 ? 1 : 0, vap += code[i] >= 0 ? 1 : 0;
+  KDXR_RDREA6.i(5) = liq, KDXR_RDREA6.i(4) = vap;
+  const Int extra = KDXR_RDRFRM.i(1) >= 2 ? 1 : 0;
+  KDXR_RDRFRM.i(2) = liq + extra, KDXR_RDRFRM.i(3) = vap + extra;
+  for (Int k = 0; k < KDXR_RDNSLD.i(2); ++k) code[nc + k] = -2;
+}
+
 void initialisation(Driver& d) {
   UU_KDXRC1.i(14) = -1;
-  // The passes of a cold start iterate on the simple models the refit fits from the profiles.
-  if (d.model_passes || !d.rigorous) {
-    d.status() = not_built("UDL03K", "SIMPLE-MODEL FIT OF THE NEWTON DRIVER'S INITIALISATION PASSES");
-    return;
-  }
   for (;;) {
     ++KDXR_RDRINI.i(1);
+    if (!refit_models(d)) return;
+    if (UU_KDXRC1.i(14) < 0) classify(d);
     reference_scales(d);
     if (!newton_solve(d, true)) return;
     UU_KDXRC1.i(14) = 0;
@@ -534,13 +610,13 @@ void run(Driver& d) {
 
 }  // namespace
 
-void UDL03K(Int& nstg, Int& nc, Int&, Int&, Int& nvary, Int&, Word* arg4, Word* blockid, Int*, Real* q, Real* wv,
-            Real* wl, Int*, Int*, Real* p, Real* t, Real*, Real* l, Real* v, Real*, Int*, Real*, Real*, Real* rl,
-            Real* rv, Real*, Real*, Int* idx, Real* z, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Int*, Real* vrupper, Real* vrlower, Real*, Int*, Real* vrvalue, Int*, Real*, Real*, Real*, Real*,
-            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real* eff, Real*, Real*, Int*,
-            Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int& lintv,
-            Int* intv, Int&, Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
+void UDL03K(Int& nstg, Int& nc, Int&, Int&, Int& nvary, Int&, Word* arg4, Word* blockid, Int* i20, Real* q, Real* wv,
+            Real* wl, Int*, Int*, Real* p, Real* t, Real* tv, Real* l, Real* v, Real*, Int*, Real*, Real*, Real* rl,
+            Real* rv, Real*, Real* work7, Int* idx, Real* z, Real*, Int*, Real* x, Real* y, Real*, Real*, Real*,
+            Real*, Real*, Real*, Int*, Real* vrupper, Real* vrlower, Real*, Int*, Real* vrvalue, Int*, Real*, Real*,
+            Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real* eff, Real*,
+            Real*, Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
+            Int& lintv, Int* intv, Int&, Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
   Driver d;
   d.n = nstg, d.nc = nc, d.nv = nvary;
   d.rigorous = UU_KDXRC2.i(3) == 6;
@@ -553,10 +629,14 @@ void UDL03K(Int& nstg, Int& nc, Int&, Int&, Int& nvary, Int&, Word* arg4, Word* 
   d.ids = (idx != nullptr && nc > 0) ? IVec(idx, nc) : IVec();
   d.upper = vec(vrupper, nvary), d.lower = vec(vrlower, nvary), d.value = vec(vrvalue, nvary);
   d.eff = vec(eff, nc * nstg);
+  d.tv = vec(tv, nstg), d.tref = vec(work7, nstg);
+  d.opt = (i20 != nullptr) ? IVec(i20, 6 * (nstg + 1)) : IVec();
+  if (x != nullptr && y != nullptr) d.x = RMat(x, nc, nstg), d.y = RMat(y, nc, nstg);
   d.nva = active_count(intv, lintv, 2217, 2236);
   d.nda = active_count(intv, lintv, 2192, 2205);
   UU_KDXRC1.i(7) = 0;
-  if (d.t.size() == 0 || d.l.size() == 0 || d.v.size() == 0 || d.ids.size() == 0 || d.iwork == nullptr ||
+  if (d.t.size() == 0 || d.l.size() == 0 || d.v.size() == 0 || d.ids.size() == 0 || d.tref.size() == 0 ||
+      d.opt.size() == 0 || d.x.rows() == 0 || d.iwork == nullptr ||
       d.rwork == nullptr || intv == nullptr || realv == nullptr) {
     UU_KDXRC1.i(7) = not_built("UDL03K", "STAGE ARRAYS OF THE NEWTON DRIVER");
     return;

@@ -1,7 +1,7 @@
 // The simultaneous-correction driver on a Raoult column that the inside-out driver also converges:
 // the same column through both drivers gives the same profiles, the component and energy balances
-// close, a poor start is damped onto the solution, and the failures end with their status and
-// message.
+// close, a poor start is damped onto the solution, a cold start runs its passes on the simple
+// models first, and the failures end with their status and message.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +26,7 @@ struct Case {
   std::string label;
   iotest::ColumnSpec spec;
   Real tstart = 0.0;  // a flat temperature start instead of the straight line (0: none)
+  bool cold = false;  // initialisation passes on the simple models before the rigorous solve
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
@@ -61,6 +62,7 @@ TEST_P(NewtonAgainstInsideOut, SameProfilesAndTheBalancesClose) {
 
   NewtonDriverColumn c;
   ASSERT_TRUE(c.build(cs.spec, why)) << why;
+  KDXR_KDXRC8.set(2, cs.cold);
   if (cs.tstart > 0.0)
     for (Int j = 1; j <= c.n; ++j) c.t(j) = cs.tstart;
   UU_KDXC17.i(1) = 3;  // a thermosyphon code the driver clears for its run
@@ -109,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"BenzeneTolueneXylene",
                            column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5)},
                       Case{"FlatTemperatureStart", column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0),
-                           330.0}),
+                           330.0},
+                      Case{"ColdStart", column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5),
+                           0.0, true}),
     [](const auto& info) { return info.param.label; });
 
 struct NewtonDriverFailures : ::testing::Test {
@@ -134,7 +138,7 @@ TEST_F(NewtonDriverFailures, IterationLimitLeavesTheBalancesUnconvergedWithItsMe
 }
 
 TEST_F(NewtonDriverFailures, SolverFailureEndsTheRunWithTheSolversStatus) {
-  DMS_WORK.i(3) = UU_KDXRC1.i(8) + 10;  // no room for the solve's work space
+  DMS_WORK.i(3) = UU_KDXRC1.i(8) + 400;  // room for the model fit, none for the solve's work space
   EXPECT_EQ(c.solve(), -6);
   EXPECT_TRUE(said("INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION."));
   EXPECT_TRUE(said("CMBAL CALCULATIONS FAILURE: RERUN WITH CHANGES SUGGESTED")) << c.transcript();
