@@ -202,10 +202,37 @@ void lay_out_profiles(Block& b) {
   }
 }
 
+// The per-stage code lists of the Newton layout (duty, side draws, feed flows, efficiencies:
+// INTV 1127 to 1130) and its efficiency tables (INTV 1160 to 1163, one entry per simulation
+// component and item): a list the translation did not place gets one at the end of INTV, zero,
+// so that a column without such entries reads none; the stage hydraulic reals (REALV at INTV
+// 1463) likewise, missing.
+void lay_out_stage_lists(Block& b) {
+  const Counts c = counts_of(b);
+  const Int items = c.nstg + c.ndec + c.npa + 2;
+  auto place = [&](int word, Int n) {
+    if (word > static_cast<int>(b.intv.size())) return;
+    const Int at = b.intv[word - 1];
+    if (at >= 1 && at + n - 1 <= static_cast<Int>(b.intv.size())) return;
+    b.intv[word - 1] = static_cast<Int>(b.intv.size()) + 1;
+    b.intv.insert(b.intv.end(), n, 0);
+  };
+  for (int w = 1127; w <= 1130; ++w) place(w, items);
+  for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(1), c.nc));
+  if (1463 <= static_cast<int>(b.intv.size())) {
+    const Int at = b.intv[1463 - 1];
+    if (!(at >= 1 && at + items - 1 <= static_cast<Int>(b.realv.size()))) {
+      b.intv[1463 - 1] = static_cast<Int>(b.realv.size()) + 1;
+      b.realv.insert(b.realv.end(), items, DMS_RGLOB.r(1));
+    }
+  }
+}
+
 }  // namespace
 
 bool lay_out(Block& b) {
   lay_out_profiles(b);
+  lay_out_stage_lists(b);
   const Layout l = plan_layout(counts_of(b));
   Int len1 = l.area_length[1], len2 = l.area_length[2], off = 0;
   if (DMS_LENTHI(&b.work_handle[1]) != len1) {

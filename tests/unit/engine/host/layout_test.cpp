@@ -133,4 +133,41 @@ TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
   EXPECT_EQ(DMS_WORK.i(3), host::plan_layout(host::counts_of(b)).area_length[2]);
 }
 
+// The Newton layout's per-stage code lists and efficiency tables get zero lists of their own
+// (a column without duties, draws or efficiencies to mark reads none), after the fixed words of
+// INTV and apart from each other; the stage hydraulic reals get a missing section of REALV.
+TEST(Layout, NewtonStageListsArePlacedOnceAndZero) {
+  dms::reset(1 << 24);
+  host::Block b;
+  b.ncomp = 3;
+  DMS_NCOMP.i(1) = 3;
+  b.intv.assign(2500, DMS_GLOBAL.i(8));
+  b.intv[intv::NSTG - 1] = 10;
+  b.intv[intv::NPA - 1] = 0;
+  b.intv[intv::DEC_COUNT - 1] = 0;
+  b.wkoffv.assign(host::kWkoffv, 0);
+  b.inlets = {1};
+  b.outlets = {2, 3};
+  ASSERT_TRUE(host::lay_out(b));
+  const Int items = 12;
+  std::set<Int> starts;
+  for (int w : {1127, 1128, 1129, 1130, 1160, 1161, 1162, 1163}) {
+    const Int at = b.intv[static_cast<size_t>(w - 1)], n = w < 1160 ? items : 3 * items;
+    ASSERT_GT(at, 2500) << w;
+    ASSERT_LE(at + n - 1, static_cast<Int>(b.intv.size())) << w;
+    for (Int k = 0; k < n; ++k) EXPECT_EQ(b.intv[static_cast<size_t>(at + k - 1)], 0) << w;
+    starts.insert(at);
+  }
+  EXPECT_EQ(starts.size(), 8u);
+  const Int hy = b.intv[1463 - 1];
+  ASSERT_GE(hy, 1);
+  EXPECT_EQ(b.realv[static_cast<size_t>(hy - 1)], DMS_RGLOB.r(1));
+  // A second pass keeps what the first placed.
+  const size_t len = b.intv.size();
+  b.intv[static_cast<size_t>(b.intv[1128 - 1] - 1)] = -1;  // a stage marked by the input check
+  ASSERT_TRUE(host::lay_out(b));
+  EXPECT_EQ(b.intv.size(), len);
+  EXPECT_EQ(b.intv[static_cast<size_t>(b.intv[1128 - 1] - 1)], -1);
+}
+
 }  // namespace
