@@ -292,9 +292,16 @@ class Rows : public Sink {
     return true;
   }
 
+  // Whether stage j exchanges heat with a utility: a non-zero entry of the coolant index list
+  // (the list itself is laid out for every column).
+  static bool utility(Int j) {
+    const Int at = KDXR_RDCOOL.i(1);
+    return at >= 1 && DMS_PLEX[DMS_WORK.i(2) + at + j - 3].i != 0;
+  }
+
   // ---- energy balance ----
   bool energy_balance(Int j) {
-    if (KDXR_RDCOOL.i(1) != 0 || UU_KDXRC1.i(4) != 0) return why_ = 5, false;
+    if (utility(j) || UU_KDXRC1.i(4) != 0) return why_ = 5, false;
     const Int n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
     const Real sc = sf_ * sh_scale_;
     const EqState* s = st;

@@ -79,6 +79,11 @@ class NewtonDriverColumn {
     return UU_KDXRC1.i(7);
   }
 
+  // The utility index list of the stages, every stage without a utility.
+  void utility_list() {
+    KDXR_RDCOOL.i(1) = puti(n, 0);
+  }
+
   // Profiles of the column (REALV sections), 1-based.
   Real& t(Int j) { return sec(8)[j - 1]; }
   Real& p(Int j) { return sec(9)[j - 1]; }

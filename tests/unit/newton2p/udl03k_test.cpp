@@ -27,6 +27,7 @@ struct Case {
   iotest::ColumnSpec spec;
   Real tstart = 0.0;  // a flat temperature start instead of the straight line (0: none)
   bool cold = false;  // initialisation passes on the simple models before the rigorous solve
+  bool utilities = false;  // a utility index list laid out, no stage on a utility
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
@@ -63,6 +64,7 @@ TEST_P(NewtonAgainstInsideOut, SameProfilesAndTheBalancesClose) {
   NewtonDriverColumn c;
   ASSERT_TRUE(c.build(cs.spec, why)) << why;
   KDXR_KDXRC8.set(2, cs.cold);
+  if (cs.utilities) c.utility_list();
   if (cs.tstart > 0.0)
     for (Int j = 1; j <= c.n; ++j) c.t(j) = cs.tstart;
   UU_KDXC17.i(1) = 3;  // a thermosyphon code the driver clears for its run
@@ -113,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"FlatTemperatureStart", column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0),
                            330.0},
                       Case{"ColdStart", column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5),
-                           0.0, true}),
+                           0.0, true},
+                      Case{"UtilityListWithoutUtilities",
+                           column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0), 0.0, false, true}),
     [](const auto& info) { return info.param.label; });
 
 struct NewtonDriverFailures : ::testing::Test {
