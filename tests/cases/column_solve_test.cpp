@@ -1,4 +1,5 @@
-// Whole columns from the example files, solved by the inside-out method: the run ends with the
+// Whole columns from the example files, solved by the inside-out method and, for the splitter, by
+// the simultaneous-correction method (NEWTON) as well: the run ends with the
 // converged column, every component and the energy close over feeds, products and the two end
 // duties, and for the ideal benzene-toluene splitter every stage sits on its bubble point by
 // Raoult's law with the operating lines of the two column sections holding between stages.
@@ -32,6 +33,7 @@ struct Case {
   std::string file;
   bool raoult;     // ideal liquid and vapour: K = psat / P
   Real tol = 0.0;  // outside-loop tolerance put in place of the file's (0: the file's own)
+  std::string algorithm = "";  // put in place of the file's ALGORITHM (empty: the file's own)
 };
 
 // Stage profiles of a two-phase column solved by the inside-out method, by the INTV word that
@@ -53,6 +55,7 @@ class ColumnSolve : public ::testing::TestWithParam<Case> {
 
   void SetUp() override {
     auto table = toml::parse_file((kSource / "examples" / GetParam().file).string());
+    if (!GetParam().algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
     ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
@@ -173,7 +176,8 @@ TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
 INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
                          ::testing::Values(Case{"BenzeneToluene", "benzene-toluene.toml", false},
                                            Case{"BenzeneTolueneTight", "benzene-toluene.toml", true, 1e-8},
-                                           Case{"LightHydrocarbons", "light-hydrocarbons.toml", false}),
+                                           Case{"LightHydrocarbons", "light-hydrocarbons.toml", false},
+                                           Case{"BenzeneTolueneNewton", "benzene-toluene.toml", true, 0.0, "NEWTON"}),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace
