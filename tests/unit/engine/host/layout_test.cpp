@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Columns, Layouts, ::testing::ValuesIn(kConfigs),
                          [](const auto& info) { return info.param.label; });
 
 // A larger column lays out larger areas, and laying out writes WKOFFV and the areas' lengths.
-TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
+// A ten-stage column of three components with one feed and two products, in a fresh store.
+host::Block ten_stages() {
   dms::reset(1 << 24);
   host::Block b;
   b.ncomp = 3;
@@ -121,6 +122,11 @@ TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
   b.wkoffv.assign(host::kWkoffv, 0);
   b.inlets = {1};
   b.outlets = {2, 3};
+  return b;
+}
+
+TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
+  host::Block b = ten_stages();
   ASSERT_TRUE(host::lay_out(b));
   const Int small = DMS_WORK.i(3);
   const Layout l = host::plan_layout(host::counts_of(b));
@@ -137,17 +143,8 @@ TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
 // (a column without duties, draws or efficiencies to mark reads none), after the fixed words of
 // INTV and apart from each other; the stage hydraulic reals get a missing section of REALV.
 TEST(Layout, NewtonStageListsArePlacedOnceAndZero) {
-  dms::reset(1 << 24);
-  host::Block b;
-  b.ncomp = 3;
+  host::Block b = ten_stages();
   DMS_NCOMP.i(1) = 3;
-  b.intv.assign(2500, DMS_GLOBAL.i(8));
-  b.intv[intv::NSTG - 1] = 10;
-  b.intv[intv::NPA - 1] = 0;
-  b.intv[intv::DEC_COUNT - 1] = 0;
-  b.wkoffv.assign(host::kWkoffv, 0);
-  b.inlets = {1};
-  b.outlets = {2, 3};
   ASSERT_TRUE(host::lay_out(b));
   const Int items = 12;
   std::set<Int> starts;
