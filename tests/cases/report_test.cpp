@@ -3,11 +3,14 @@
 // input vectors as it found them but for the words it is meant to set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/streams/shs.h"
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
@@ -95,5 +98,90 @@ TEST_F(ExampleReport, InputWordsAreUnchangedByTheReportPass) {
     }
   }
 }
+
+// The report of a converged column shows the column as the calculation left it: key results
+// equal the end stages' profiles and the product streams, the stage tables the profiles at every
+// printed stage, the products balance the feed, and the audit of the final column finds every
+// balance and equilibrium relation within the outside-loop tolerance.
+class ConvergedReport : public ExampleReport, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::vector<std::string> lines;
+  Int I(int w) const { return b.intv[static_cast<size_t>(w - 1)]; }
+  Real section(int w, Int j) const { return b.realv[static_cast<size_t>(I(w) + j - 2)]; }
+  Real total(Int handle) const { return kdx::dms::plex(SHS_LOCATS(&handle) + b.ncomp).r; }
+  // The value of the key-result line with this label (after three blanks and the label's own
+  // leading blank; its text starts after the 52nd column).
+  Real key(const std::string& label) const {
+    for (const auto& l : lines)
+      if (l.rfind("    " + label, 0) == 0 && l.size() > 52) return std::stod(l.substr(52));
+    ADD_FAILURE() << "no line " << label;
+    return 0;
+  }
+  // The cells of the stage rows of the first stage table whose heading holds `heading`.
+  std::vector<std::vector<Real>> table(const std::string& heading) const {
+    std::vector<std::vector<Real>> rows;
+    size_t i = 0;
+    while (i < lines.size() && lines[i].find(heading) == std::string::npos) ++i;
+    for (i += 4; i < lines.size() && lines[i].size() > 7 && lines[i].find_first_not_of(' ') < 7; ++i) {
+      std::vector<Real> r{std::stod(lines[i].substr(0, 7))};
+      for (size_t c = 7; c + 14 <= lines[i].size() + 4; c += 14) r.push_back(std::stod(lines[i].substr(c, 14)));
+      rows.push_back(r);
+    }
+    return rows;
+  }
+  static Real rel(Real a, Real b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-30); }
+};
+
+TEST_P(ConvergedReport, NumbersAreTheConvergedColumns) {
+  load(GetParam());
+  ASSERT_EQ(b.blkctl[4], 0);
+  lines = report();
+  const Int n = I(1);
+  // Key results carry ten significant digits.
+  EXPECT_LT(rel(key("TOP STAGE TEMPERATURE"), section(107, 1)), 1e-9);
+  EXPECT_LT(rel(key("BOTTOM STAGE TEMPERATURE"), section(107, n)), 1e-9);
+  EXPECT_LT(rel(key("CONDENSER DUTY (W/O SUBCOOL)"), section(113, 1)), 1e-9);
+  EXPECT_LT(rel(key("REBOILER DUTY"), section(113, n)), 1e-9);
+  EXPECT_LT(rel(key("BOTTOM STAGE LIQUID FLOW"), total(b.outlets.back())), 1e-9);
+  // Stage tables print five significant digits: temperatures and duties of the profile, and the
+  // products leaving the end stages are the product streams, which balance the feed.
+  const auto state = table("TEMPERATURE      PRESSURE");
+  ASSERT_GE(state.size(), 2u);
+  for (const auto& r : state) {
+    const Int j = static_cast<Int>(r[0]);
+    EXPECT_LT(rel(r[1], section(107, j)), 1e-4) << "stage " << j;
+    EXPECT_LT(rel(r[2], section(108, j)), 1e-4) << "stage " << j;
+  }
+  EXPECT_EQ(static_cast<Int>(state.front()[0]), 1);
+  EXPECT_EQ(static_cast<Int>(state.back()[0]), n);
+  const auto flows = table("FLOW RATE     FLOW RATE");
+  ASSERT_EQ(flows.size(), state.size());
+  Real products = 0, feeds = 0;
+  for (const auto& r : flows) products += r[6] + r[7], feeds += r[3] + r[4] + r[5];
+  Real fin = 0, pout = 0;
+  for (size_t k = 0; k < b.inlets.size() - size_t(b.nqin); ++k) fin += total(b.inlets[k]);
+  for (size_t k = 0; k < b.outlets.size() - size_t(b.nqout); ++k) pout += total(b.outlets[k]);
+  EXPECT_LT(rel(products, pout), 1e-4);
+  EXPECT_LT(rel(feeds, fin), 1e-4);
+  EXPECT_LT(rel(pout, fin), 1e-7);
+  // The audit of the final column: every maximum error below the outside-loop tolerance.
+  const Real tol = b.realv[0];
+  int audited = 0;
+  for (const auto& l : lines)
+    for (const char* what : {"DEW POINT", "BUBBLE POINT", "COMPONENT MASS BALANCE", "ENERGY BALANCE"})
+      if (l.rfind(std::string("    ") + what, 0) == 0) {
+        ++audited;
+        EXPECT_LT(std::stod(l.substr(36, 11)), tol) << l;
+      }
+  EXPECT_EQ(audited, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ConvergedReport,
+                         ::testing::Values("benzene-toluene.toml", "light-hydrocarbons.toml"),
+                         [](const auto& info) {
+                           std::string s = info.param.substr(0, info.param.find('.'));
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
 
 }  // namespace
