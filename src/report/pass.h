@@ -71,6 +71,7 @@ struct Pass {
   IVec fdstgl, fdstgv;
   RMat fdx, fdy;
   bool stage_data = false;
+  bool feed_failure_lines = false;  // the feed-flash failure lines have their page room
 
   // Stage properties: enthalpies and K-values of each stage.
   RVec rhv, rhl, rhl1, rhl2;

@@ -76,6 +76,10 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int three = 3, zero = 0;
   const bool failed = FLSH_FLSTAT(&three, &st) == 1 || !(FLSH_FLSTAT(&zero, &st) == 0 || FLSH_FLSTAT(&zero, &st) == 3);
   if (failed) {
+    // The section's lines are asked for when it has something to say: a reservation that is never
+    // written would leave a page holding nothing but its header.
+    if (!p.feed_failure_lines) section(9);
+    p.feed_failure_lines = true;
     const std::string text = fd.kc == 1 ? kAboveStageFailure : kOnStageFailure;
     std::vector<Word> msg(1 + (text.size() + 3) / 4);
     msg[0].i = static_cast<Int>(text.size());
@@ -236,7 +240,6 @@ void products(Pass& p) {
 }  // namespace
 
 void stage_data(Pass& p) {
-  section(9);
   if (p.nstg < 1 || p.ncl < 1 || !carve(p)) return;
   feeds(p);
   feed_stages(p);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/report/report.h"
 #include "engine/streams/shs.h"
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
@@ -129,13 +130,25 @@ class ConvergedReport : public ExampleReport, public ::testing::WithParamInterfa
     }
     return rows;
   }
+  // The report without its page headers (three lines each).
+  static std::vector<std::string> body(const std::vector<std::string>& ls) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < ls.size(); ++i) {
+      if (ls[i].find("PAGE ") != std::string::npos) {
+        i += 2;
+        continue;
+      }
+      out.push_back(ls[i]);
+    }
+    return out;
+  }
   static Real rel(Real a, Real b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-30); }
 };
 
 TEST_P(ConvergedReport, NumbersAreTheConvergedColumns) {
   load(GetParam());
   ASSERT_EQ(b.blkctl[4], 0);
-  lines = report();
+  lines = body(report());
   const Int n = I(1);
   // Key results carry ten significant digits.
   EXPECT_LT(rel(key("TOP STAGE TEMPERATURE"), section(107, 1)), 1e-9);
@@ -174,6 +187,32 @@ TEST_P(ConvergedReport, NumbersAreTheConvergedColumns) {
         EXPECT_LT(std::stod(l.substr(36, 11)), tol) << l;
       }
   EXPECT_EQ(audited, 4);
+}
+
+// On short pages the same report is written whole: every section present, each page opened by
+// its header, and no page left holding nothing but its header.
+TEST_P(ConvergedReport, ShortPagesCarryTheWholeReport) {
+  load(GetParam());
+  const std::vector<std::string> whole = report();
+  for (Int length : {10, 14}) {
+    SCOPED_TRACE(length);
+    kdx::report::set_page_length(length);
+    lines = report();
+    int pages = 0, empty = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find("PAGE ") != std::string::npos) {
+        ++pages;
+        if (i + 3 < lines.size() && lines[i + 3].find("PAGE ") != std::string::npos) ++empty;
+      }
+    EXPECT_GT(pages, 5);
+    EXPECT_EQ(empty, 0);
+    for (const char* s : {"****  INPUT DATA  ****", "****  RESULTS  ****", "MAXIMUM FINAL RELATIVE ERRORS",
+                          "**** K-VALUES ****"})
+      EXPECT_NE(text(lines).find(s), std::string::npos) << s;
+    // The body of the report is the same as on long pages, only the page headers come between.
+    EXPECT_EQ(body(lines), body(whole));
+  }
+  kdx::report::set_page_length(60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ConvergedReport,
