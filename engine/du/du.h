@@ -86,4 +86,12 @@ void DU_MFPROF(const kdx::Int* option, const kdx::Int* n, kdx::Real* t, const kd
 // stage counts as set when its first entry is below `missing`; unset stages take the linear
 // interpolation of the set compositions above and below, which keeps them summing to one.
 void DU_RFPROF(const kdx::Int* nc, const kdx::Int* n, kdx::Real* x, const kdx::Real* missing);
+
+// Free-water split of a liquid x into a first liquid x1 and the aqueous second liquid x2 with
+// fractions beta1 + beta2 = 1; water is the component at position water of the list. A liquid
+// that does not split is all first liquid, or all second when it is mostly water. Status 0, or 1
+// when the split failed (beta1 = 1, x1 = x2 = x).
+void DU_WSPLIT(const kdx::Int* nc, const kdx::Int* idx, const kdx::Real* T, const kdx::Real* P, const kdx::Real* x,
+               const kdx::Int* water, const kdx::Real* tol, const kdx::Int* maxit, kdx::Real* x1, kdx::Real* x2,
+               kdx::Real* beta1, kdx::Real* beta2, kdx::Int* status);
 }

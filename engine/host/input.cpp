@@ -427,7 +427,7 @@ constexpr RealDefault kSolverDefaults[] = {
     {29, 1e-6},   // absorber: smallest temperature change for a new enthalpy slope
 };
 constexpr Int kDefaultAbsorberIterations = 30;  // INTV 21: temperature iterations of the absorber balance
-constexpr int kCountWords[] = {22,  23,  39,  44,  47,  49,  64,  70,   78,   131,  135,  139,  143,  220,
+constexpr int kCountWords[] = {22,  23,  39,  44,  47,  48,  49,  64,  70,   78,   131,  135,  139,  143,  220,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
                                895, 925, 927, 934, 935, 964, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
                                1241, 1247, 1253, 1277, 1745, 1800, 2205, 2236, 2484, 2485, 2486};
@@ -772,7 +772,7 @@ struct Builder {
     if (!known_keys(*col, "COLUMN.",
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
                      "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
-                     "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.SPEC", "COLUMN.VARY",
+                     "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.L2-COMPS", "COLUMN.SPEC", "COLUMN.VARY",
                      "COLUMN.INTERNALS"}))
       return false;
     auto sentence = [](const std::string& key) {
@@ -810,8 +810,8 @@ struct Builder {
       const std::string key(k.str());
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
           key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
-          key == "L2-RETURN" || key == "L2-STAGES" || key == "SPEC" || key == "VARY" || key == "INTERNALS" ||
-          sentence(key))
+          key == "L2-RETURN" || key == "L2-STAGES" || key == "L2-COMPS" || key == "SPEC" || key == "VARY" ||
+          key == "INTERNALS" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -917,7 +917,8 @@ struct Builder {
     }
     for (const auto& e : kEffSentences)
       if (!efficiencies(*col, e)) return false;
-    if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col) || !internals(*col)) return false;
+    if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col) || !l2_comps(*col) || !internals(*col))
+      return false;
     if (!design_specs(*col, sids, products)) return false;
     if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
@@ -1073,6 +1074,28 @@ struct Builder {
         if (!entry_stage(*es[i], path, key, s) || !list_entry("L2-STAGES", i, static_cast<Int>(i) + 1, *es[i], key))
           return false;
     }
+    return true;
+  }
+
+  // The key components of the second liquid: their count into INTV 48, their component numbers
+  // into a list whose position goes to INTV 49 (0 without the sentence).
+  bool l2_comps(const toml::table& col) {
+    auto* n = col.get("L2-COMPS");
+    if (!n) return true;
+    auto* arr = n->as_array();
+    if (!arr || arr->empty()) return fail("COLUMN.L2-COMPS", "expected a list of component names");
+    const Int count = static_cast<Int>(arr->size());
+    const Int at = append_ilist(0, count, 0);
+    for (size_t m = 0; m < arr->size(); ++m) {
+      auto name = (*arr)[m].value_exact<std::string>();
+      const std::string item = "COLUMN.L2-COMPS[" + std::to_string(m + 1) + "]";
+      if (!name) return fail(item, "expected a component name");
+      const Int c = component_index(upper(*name));
+      if (c == 0) return fail(item, "unknown component (not in COMPONENTS)");
+      b.intv[at + static_cast<Int>(m) - 1] = c;
+    }
+    b.intv[48 - 1] = count;
+    b.intv[49 - 1] = at;
     return true;
   }
 

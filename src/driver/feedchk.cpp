@@ -440,7 +440,9 @@ Next feed_and_stage_checks(Run& r) {
   before_setup(r);
   r.lfill = 1;
   if (PXDN_RDR3X4.on(1)) {
-    UDL03Y(r.lfill);
+    UDL03Y(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6),
+           KDXR_KDXC32.i(7), *r.call.lintv, *r.call.lrealv, r.call.intv, r.call.realv, r.call.blockid,
+           r.call.propopt, r.call.blkctl, r.call.inlets, r.call.outlets, r.call.wkarea1, r.call.wkarea2, r.lfill);
   } else {
     carve_setup_space(r);
     UDL03A(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6),

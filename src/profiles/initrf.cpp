@@ -275,25 +275,7 @@ void solids_step(Ctx& c) {
 // Energy weights: a component's partial heat of vaporisation, from perturbed enthalpies.
 void energy_weight_step(Ctx& c) {
   if (UU_KDXRC2.i(kWeightBasis) != 2) return;
-  const Real T = KDXR_KDXRC8.r(kCompT);
-  Int level = UU_KDXRC1.i(6), ctrl = 0, code = 1, st = 0;
-  auto h = [&](bool vap, const Real* comp) {
-    Real out = 0, dh = 0;
-    if (vap) PPMON_ENTHV(&T, &c.pbar, comp, &c.nc, c.a.complist, c.a.propopt, &level, &ctrl, &code, &out, &dh, &st);
-    else PPMON_ENTHL(&T, &c.pbar, comp, &c.nc, c.a.complist, c.a.propopt, &level, &ctrl, &code, &out, &dh, &st);
-    return out;
-  };
-  const Real hv = h(true, c.yo.data()), hl = h(false, c.xo.data());
-  std::vector<Real> xp(size_t(c.nc)), yp(size_t(c.nc));
-  RVec w(c.a.w, c.nc);
-  for (Int i = 1; i <= c.nc; ++i) {
-    for (Int k = 1; k <= c.nc; ++k) {
-      xp[size_t(k - 1)] = (c.xo(k) + (k == i ? 0.001 : 0.0)) / 1.001;
-      yp[size_t(k - 1)] = (c.yo(k) + (k == i ? 0.001 : 0.0)) / 1.001;
-    }
-    const Real hvp = h(true, yp.data()), hlp = h(false, xp.data());
-    w(i) = std::max(10.0, 1e-6 * (hv + (hvp - hv) / 0.001 - hl - (hlp - hl) / 0.001));
-  }
+  energy_weights(KDXR_KDXRC8.r(kCompT), c.pbar, c.nc, c.a.complist, c.a.propopt, c.xo.data(), c.yo.data(), c.a.w);
 }
 
 // CRUDE start by a cascade of feed flashes. True when it built the profiles (or stopped the

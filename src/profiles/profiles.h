@@ -197,6 +197,99 @@ void INIFLP(const Int& nstg, const Int& nc, const Int& pair, const Int& level, c
             Real* y, Real* xo, Real* yo, Real* z, const Real* f, const Real& bottoms, Int* order, const Int& test,
             Int& status, const Int* nofeed, const Real* q);
 
+// Three-phase initialisation: composite feed flash, bypass tests, temperature, total-liquid and
+// vapour composition profiles, liquid-split estimates, the second liquid's key components, the
+// component weights and the flow profiles. The contract's positional arguments that the routine
+// reads, by position.
+struct Init3xArgs {
+  Int nstg = 0;                        // 2
+  Int nc = 0;                          // 3 word 1 of TPSR_RD3X1
+  Int nsolid = 0, nctot = 0;           // 4, 5
+  Int nfeed = 0;                       // 7
+  const Int* complist = nullptr;       // 8 NCTOT component numbers
+  const Int* propopt = nullptr;        // 9
+  IVec intv;                           // 13
+  RVec realv;                          // 14
+  const Real* fh = nullptr;            // 15 feed enthalpy flow per stage
+  const Real* q = nullptr;             // 16 stage duties
+  Real* t = nullptr;                   // 17 stage temperatures
+  Real* t2 = nullptr;                  // 18 second temperature vector (null: not kept)
+  Real* tw = nullptr;                  // 19 working copy of T
+  const Real* p = nullptr;             // 20 stage pressures
+  const Real* feedcols = nullptr;      // 28 feeds of the stages that take feeds, NCTOT a column
+  const Real* f = nullptr;             // 30 composite feed flows, NC
+  const Int* nofeed = nullptr;         // 31 per stage, logical
+  Real* b1 = nullptr;                  // 32 first-liquid fraction per stage
+  Real* b2 = nullptr;                  // 33 second-liquid fraction per stage
+  Real* x = nullptr;                   // 34 total liquid, NC x NSTG
+  Real* x1 = nullptr;                  // 35
+  Real* x2 = nullptr;                  // 36
+  Real* y = nullptr;                   // 37
+  Real* c = nullptr;                   // 38 extra-component compositions, NSOLID a stage
+  Real* l = nullptr;                   // 39
+  Real* v = nullptr;                   // 40
+  Real* e = nullptr;                   // 41 extra-component flows, word 4 of KDXR_RDNSLD a row
+  Int erows = 0;                       //    its rows: word 6 of TPSR_RD3X1
+  Real* wrow = nullptr;                // 44 extra-component work rows, NSOLID a stage
+  Real* z = nullptr;                   // 55 composite composition (work)
+  Real* xo = nullptr;                  // 56
+  Real* yo = nullptr;                  // 57
+  Real* s1 = nullptr;                  // 58 scratch
+  Real* s2 = nullptr;                  // 59 scratch
+  Real* tcomp = nullptr;               // 60 composite-flash temperature (out)
+  Real* w = nullptr;                   // 61 component weights
+  Int* key = nullptr;                  // 62 second liquid's key components, logical
+  const Int* rxkeys = nullptr;         // 79 reaction key components (word 8 of UU_RDREA2 entries)
+  bool test = false;                   // 96
+  bool xest = false, x1est = false, x2est = false, yest = false;  // 97-100
+  bool lest = false, vest = false, vlest = false;                 // 101-103
+  bool fresh = false;                  // 104
+  Real ftot = 0;                       // 105 word 15 of KDXR_RD3X2
+  Real spec = 0;                       // 107 value of the first column specification
+  Int kind = 0, basis = 0;             // 108, 109
+};
+void INIT3X(const Init3xArgs& a);
+
+// Three-phase start: every stage and decanter node's liquid split into a first and a second
+// liquid (liquid-liquid equilibrium, free-water, hybrid or simple split, or none), the phase state
+// of each node, the local factors of the two liquids and the difference of their reciprocals, the
+// count of two-liquid nodes and the decanters calculated apart. The contract's arguments that the
+// routine reads, by position; status in argument 42 (0, or -1 when a free-water split leaves no
+// first liquid).
+struct Strt3xArgs {
+  Int nstg = 0;                          // word 2 of TPSR_RD3X1 (nodes: word 5)
+  Int nc = 0;                            // word 1 of TPSR_RD3X1
+  Int ndec = 0;                          // word 4 of TPSR_RD3X1
+  Real* x = nullptr;                     // 1 total liquid, NC x nodes
+  Real* y = nullptr;                     // 2 vapour
+  Real* t = nullptr;                     // 3
+  Real* tw = nullptr;                    // 4
+  Real* p = nullptr;                     // 5
+  Real* x1 = nullptr;                    // 6
+  Real* x2 = nullptr;                    // 7
+  Real* b1 = nullptr;                    // 8
+  Real* b2 = nullptr;                    // 9
+  const Int* llflag = nullptr;           // 10 logical per node
+  Real* props = nullptr;                 // 11 liquid-property profile of the nodes (KLL3X fills it)
+  Real* alpha1 = nullptr;                // 13 NC x nodes
+  Real* alpha2 = nullptr;                // 14
+  const Int* complist = nullptr;         // 23
+  const Int* nodeopt = nullptr;          // 24 six words per node; the second liquid's follow
+  const Int* key = nullptr;              // 25 logical per component
+  Int* state = nullptr;                  // 28 phase state per node
+  const Int* nodec = nullptr;            // 29 logical per stage: no decanter
+  const Int* tcode = nullptr;            // 30 per decanter
+  const Real* tval = nullptr;            // 31 per decanter
+  Real* u = nullptr;                     // 32 NC x nodes
+  Int* separate = nullptr;               // 33 logical per node
+  const Int* kset = nullptr;             // 34 per node
+  const Real* kcoef = nullptr;           // 36 32 NC reals a set
+  const Real* e1 = nullptr;              // 40 NC x nodes
+  const Real* e2 = nullptr;              // 41
+  Int* status = nullptr;                 // 42
+};
+void STRT3X(const Strt3xArgs& a);
+
 // Two-phase initialisation: composite feed flash, bypass tests, temperature, flow and composition
 // profiles. The contract's positional arguments that the routine reads, by position.
 struct InitrfArgs {

@@ -13,14 +13,20 @@ namespace kdx {
 void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& c4, Int& c6, Int& c7, Int& lintv,
             Int& lrealv, Int* intv, Real* realv, Word* blockid, Int* propopt, Int* blkctl, Int* inlets,
             Int* outlets, Word* wkarea1, Word* wkarea2, Int& lfill);
-// Set-up of a three-phase column; status and lfill as for UDL03A.
-void UDL03Y(Int& lfill);
+// Set-up of a three-phase column, with the arguments of UDL03A; status and lfill likewise.
+void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& c4, Int& c6, Int& c7, Int& lintv,
+            Int& lrealv, Int* intv, Real* realv, Word* blockid, Int* propopt, Int* blkctl, Int* inlets,
+            Int* outlets, Word* wkarea1, Word* wkarea2, Int& lfill);
 
 // Column specifications: limits, bases and mole starting values (status -3 on a failed limit);
 // the limit test of one value by type code (status -1).
 void COLSPC(Int nstg, Int lintv, Int lrealv, Int fresh, IVec intv, RVec realv, RVec l, RVec v, RVec u, RVec unused,
             Int level, Int& status);
 void CSPCHK(Int type, Real value, Int level, Int& status);
+// One three-phase column specification in its mole, mass and volume forms: counts the given
+// forms, sets the basis word (1, 2, 3; the last given wins) and dest to the code, and returns the
+// last given value (M when none).
+void CNDRYS(const Word& code, Real mole, Real mass, Real vol, Int& counter, Word& dest, Int& basis, Real& value);
 
 // Linear pressure profile from the start stage (option 1 drop per stage, 2 column drop).
 void PRSLIN(Int n, IVec stages, Int nstg, RVec p, Real drop, Real dpcond, Int option, Int& start, Int fill);

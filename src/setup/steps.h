@@ -45,6 +45,8 @@ struct Column {
   const Word* blockid = nullptr;
   Word* area1 = nullptr;  // integer work area
   Word* area2 = nullptr;  // real work area
+  const char* routine = "UDL03A";  // the driver whose messages these are
+  bool three = false;              // the three-phase set-up: its flash phases and message numbers
   IVec iarr(Int offset, Int n) const { return ivec(area1 + offset - 1, n); }
   RVec rarr(Int offset, Int n) const { return rvec(area2 + offset - 1, n); }
 };
@@ -92,8 +94,9 @@ struct FeedState {
   Real tfeedn = 0.0;          // highest temperature of a feed to stage NSTG (0: none)
 };
 
-// A flash-library message: the text staged and issued under UDL03A with its level and number.
-void flash_message(const std::string& text, Int level, Int number);
+// A flash-library message: the text staged and issued under the driver's name (UDL03A unless
+// given) with its level and number.
+void flash_message(const std::string& text, Int level, Int number, const char* routine = "UDL03A");
 
 // Places every feed on its stages (split by a flash at its own conditions where the stage
 // models need its phases), sums the feeds in three bases, reports feeds below their stage
@@ -142,5 +145,86 @@ namespace kdx::setup {
 bool vary_check(const Udl03dArgs& a, Int k, bool three = false);
 bool previous_solution_check(const Udl03dArgs& a, bool three = false);
 bool spec_check(const Udl03dArgs& a, Int j, bool& solids, bool three = false);
+
+}  // namespace kdx::setup
+
+namespace kdx {
+struct Udl03dArgs;
+}
+
+namespace kdx::setup {
+
+// The set-up driver's view of the block: counts, input vectors, lists and work areas. The
+// three-phase set-up runs the two-phase steps below with its own name and message numbers.
+struct Setup {
+  Int nstg, ncc, nmati, nqin;
+  IVec intv, blkctl, propopt;
+  RVec realv;
+  Word* blockid;
+  Int* inlets;
+  Int* outlets;
+  Word* area1;
+  Word* area2;
+  Real miss, eps;
+  Int imiss;
+  bool history = false;  // the set-up's history print
+  SpecState spec;
+  const char* routine = "UDL03A";
+  bool three = false;
+
+  bool given(Real v) const { return v < miss; }
+  Int& status() const;  // word 7 of UU_KDXRC1
+  // A REALV section that starts at the position held in word w of KDXR_RDINDX.
+  RVec section(Int w, Int n) const;
+  IVec ilist(Int posword, Int n) const { return intv.sub(intv(posword), n); }
+  RVec rlist(Int posword, Int n) const { return realv.sub(intv(posword), n); }
+};
+
+// Efficiency options and the no-bottoms word of KDXR_KDXRC8.
+void efficiency_options(Setup& s);
+// Stage duties from the inlet heat streams, the utility control words, the diagnostic levels.
+void control_words(Setup& s);
+// Subcooled-reflux mode and its temperatures.
+void subcooled_reflux(Setup& s);
+// Pressure profile (status -2 without P-SPEC or with a pressure out of bounds).
+void pressure_profile(Setup& s);
+// The column as the feed, product and check steps see it.
+Column column(const Setup& s, Int nprod);
+// Chemistry, reactions and the work-space check (RXINIT).
+void chemistry(Setup& s, Int lintv, Int lrealv);
+// After a failed end-duty check: product estimates of STMFLS in the mode given; lfill cleared.
+void product_estimates(const Setup& s, const Column& c, Int& lfill, Int mode);
+// The validation's arguments common to both set-ups: counts, input vectors, feed flows, the
+// end-stage heat-stream logicals, and the homes of what it resolves.
+void design_args(const Setup& s, const Column& c, Udl03dArgs& a);
+
+}  // namespace kdx::setup
+
+namespace kdx::setup {
+
+// The three-phase column-specification table as the later steps of its set-up see it.
+struct ThreeSpec {
+  Int count = 0;              // specifications counted
+  Int ident[3] = {0, 0, 0};   // RDV in mole form; table positions of the first and second ones
+  Real values[12] = {};       // the twelve values in table order, for the echo
+  bool df = false, bf = false;  // D:F, B:F used
+};
+
+// Counts the column specifications of a three-phase column, picks its first (end) and second
+// (internal) specification, takes end-stage heat streams and the stage-1 decanter's return
+// fractions where there is room, settles RDV against T1 and echoes the table. Status -3 in
+// word 7 of UU_KDXRC1 on a failure.
+void three_phase_specs(Setup& s, ThreeSpec& t);
+// The feed-ratio values once the feeds are summed (status -3 with 7580 on a dry column).
+void three_phase_ratios(Setup& s, const ThreeSpec& t);
+
+// What the three-phase product pass hands on.
+struct ThreeProducts {
+  bool b = false;  // an outlet heat stream leaves stage 1
+  bool d = false;  // an outlet heat stream leaves stage NSTG
+};
+// Products with their phases and side-draw specifications, outlet and pumparound heat streams,
+// and the product specifications against the feed (7640, 7660 -3, 7680 -4).
+void three_phase_products(const Column& c, ThreeProducts& p);
 
 }  // namespace kdx::setup

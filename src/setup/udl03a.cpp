@@ -30,55 +30,40 @@
 
 namespace kdx {
 
+using setup::Setup;
+
+namespace setup {
+Int& Setup::status() const { return UU_KDXRC1.i(7); }
+RVec Setup::section(Int w, Int n) const { return realv.sub(KDXR_RDINDX.i(w), n); }
+}  // namespace setup
+
 namespace {
 
 const std::string kSix = "      ";
 
-struct Setup {
-  Int nstg, ncc, nmati, nqin;
-  IVec intv, blkctl, propopt;
-  RVec realv;
-  Word* blockid;
-  Int* inlets;
-  Int* outlets;
-  Word* area1;
-  Word* area2;
-  Real miss, eps;
-  Int imiss;
-  bool history = false;  // the set-up's history print
-  setup::SpecState spec;
-
-  bool given(Real v) const { return v < miss; }
-  Int& status() const { return UU_KDXRC1.i(7); }
-  // A REALV section that starts at the position held in word w of KDXR_RDINDX.
-  RVec section(Int w, Int n) const { return realv.sub(KDXR_RDINDX.i(w), n); }
-  IVec ilist(Int posword, Int n) const { return intv.sub(intv(posword), n); }
-  RVec rlist(Int posword, Int n) const { return realv.sub(intv(posword), n); }
-};
-
-void issue(Int level, Int number, const std::vector<std::string>& text) {
+void issue(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03A"), level, number, UU_KDXRC1.i(5), lines);
+  message(name8(routine), level, number, UU_KDXRC1.i(5), lines);
 }
 
-// Step 1.
-void entry(Int& lfill) {
-  UU_KDXRC1.i(7) = 0;
-  lfill = 1;
-  for (int w : {1, 2}) {
-    KDXR_RDOFFS.i(w) = 0;
-    KDXR_RDIPKD.i(w) = 0;
-    KDXR_RDSUMR.i(w) = 0;
+void issue(Int level, Int number, const std::vector<std::string>& text) { issue("UDL03A", level, number, text); }
+
+// Longest (count, position) list of the pair section at INTV word w over n entries.
+Int longest_pair_list(const setup::Setup& s, Int w, Int n) {
+  Int most = 0;
+  const Int at = s.intv(w);
+  if (at < 1 || at == s.imiss) return 0;
+  for (Int k = 1; k <= n; ++k) {
+    const Int cnt = s.intv(at + 2 * (k - 1));
+    if (cnt != s.imiss) most = std::max(most, cnt);
   }
-  KDXR_KDXRC8.i(6) = 0;
-  KDXR_KDXRC8.i(8) = 0;
-  KDXR_RDREA8.i(13) = 0;
-  KDXR_RDR3X6.i(12) = 0;
-  KDXR_RDR3X6.i(13) = 0;
-  PPBASE_TABENT.i(1) = 0;
-  KDXR_KDXRC8.r(1) = DMS_RGLOB.r(1);
+  return most;
 }
+
+}  // namespace
+
+namespace setup {
 
 // Step 2.
 void efficiency_options(Setup& s) {
@@ -138,60 +123,23 @@ void control_words(Setup& s) {
   for (int w = 1; w <= 50; ++w) UU_KDXRC7.r(w) = s.realv(w);
   if (!(UU_KDXRC7.r(15) < s.miss)) UU_KDXRC7.r(15) = PPUTL_FLASHD.r(1);
   const Int level = UU_KDXRC1.i(5);
+  // The three-phase set-up lets word 37 follow word 15 when its own input word is missing.
+  const bool follow15 = s.three && s.intv(190) == s.imiss;
   for (int w = 1; w <= 38; ++w) {
     const Int v = s.intv(153 + w);
     ZMTH_KDXRC3.i(w) = v == s.imiss ? level : v;
   }
+  if (follow15) ZMTH_KDXRC3.i(37) = ZMTH_KDXRC3.i(15);
   ZMTH_KDXRC3.i(39) = s.intv(192) == s.imiss ? level : s.intv(192);
   const Int floor = s.blkctl(18) == s.imiss ? DMS_GLOBAL.i(46) : s.blkctl(18);
   ZMTH_KDXRC3.i(23) = std::max(ZMTH_KDXRC3.i(23), floor);
-  s.history = ZMTH_KDXRC3.i(16) >= 5 && (!UU_STEXTR.on(2) || UU_STEXTR.on(6));
+  s.history = ZMTH_KDXRC3.i(s.three ? 21 : 16) >= 5 && (!UU_STEXTR.on(2) || UU_STEXTR.on(6));
+  if (s.three) return;  // its free-water words are the second-liquid step's
   for (int w = 1; w <= 3; ++w) UU_KDXC12.i(w) = 0;
   UU_KDXC13.i(1) = 0;
   UU_KDXC13.i(2) = 0;
   UU_KDXC11.r(5) = 0.0;
   UU_KDXC11.r(6) = 0.0;
-}
-
-// Step 4: free water against the absorber and NONIDEAL options.
-void free_water(Setup& s) {
-  if (DMS_NCOMP.i(12) <= 0) return;
-  IVec list = s.intv.sub(KDXR_RDINDX.i(7), s.ncc);
-  Int fw = 0;
-  UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
-  UU_KDXC13.i(1) = PPUTL_IDXH2O(list.data(), &s.ncc);
-  const Int water = UU_KDXC13.i(1);
-  if (water == 0) return;
-  UU_KDXC12.set(3, s.propopt(6) < 3);
-  const Int ialg = UU_KDXRC2.i(3);
-  const bool fresh = KDXR_KDXRC8.on(2);
-  const bool option = s.blkctl(15) != 0;
-  if (s.intv(17) == 1 && option) {
-    if (fresh)
-      issue(3, 7015,
-            {"ABSORBER OPTION IS NOT ALLOWED WITH FREE-WATER CALCULATIONS.",
-             "CALCULATIONS WILL BE PERFORMED WITHOUT CONSIDERING FREE WATER ON",
-             "THE TOP STAGE.  IF FREE WATER CALCULATIONS ARE DESIRED, PLEASE", "USE THE SUM-RATES ALGORITHM."});
-    return;
-  }
-  UU_KDXC12.set(1, option);
-  if (option) {
-    if (KDXR_RDWORK.i(62) >= 1) ivec(s.area1 + KDXR_RDWORK.i(62) - 1, s.ncc)(water) = -1;
-    if (ialg == 1 || ialg == 4) UU_KDXRC1.i(12) += 2;
-  }
-  UU_KDXC12.set(2, option);
-  const bool eo = UU_STEXTR.on(1);
-  if (!fresh || eo || (ialg == 4 && option && s.intv(104) == 1)) {
-    UU_KDXC11.r(5) = s.realv(90);
-    UU_KDXC11.r(6) = s.realv(91);
-    const bool some = s.realv(90) > s.eps || s.realv(91) > s.eps;
-    if (some) UU_KDXC12.set(2, true);
-    if (eo && !some) UU_KDXC12.set(2, false);
-  }
-  if (ialg == 2 && option) {
-    s.status() = -4;
-    issue(1, 7020, {"NONIDEAL ALGORITHM OPTION NOT ALLOWED", "WHEN FREE WATER OPTION USED."});
-  }
 }
 
 // Step 5.
@@ -208,10 +156,11 @@ void subcooled_reflux(Setup& s) {
     mode = 1;
   } else {
     mode = 2;
-    if (t) issue(3, 7040, {"FOR SKW=SC-REFLUX, BOTH TRFLX AND DTRFLX SPECIFIED.", "TRFLX IGNORED."});
+    if (t)
+      issue(s.routine, 3, s.three ? 7050 : 7040, {"FOR SKW=SC-REFLUX, BOTH TRFLX AND DTRFLX SPECIFIED.", "TRFLX IGNORED."});
   }
   UU_KDXRC1.i(4) = mode;
-  if (mode != 0 && KDXR_KDXRC8.on(3)) UU_KDXRC1.i(12) += UU_KDXC12.on(1) ? 3 : 1;
+  if (mode != 0 && KDXR_KDXRC8.on(3) && !s.three) UU_KDXRC1.i(12) += UU_KDXC12.on(1) ? 3 : 1;
 }
 
 // Step 6: the pressure profile from the column input, kept from run to run in equation-oriented
@@ -220,7 +169,7 @@ void pressure_profile(Setup& s) {
   const Int npairs = s.intv(70);
   if (npairs == s.imiss || npairs <= 0) {
     s.status() = -2;
-    issue(1, 7060, {"SKW=P-SPEC IS REQUIRED."});
+    issue(s.routine, 1, 7060, {"SKW=P-SPEC IS REQUIRED."});
     return;
   }
   RVec p = s.section(9, s.nstg);
@@ -264,6 +213,185 @@ void pressure_profile(Setup& s) {
   if (KDXR_RDIPKD.i(1) == 2 && s.nstg >= 2) {
     KDXR_KDXDP.r(2) = p(2) - p(1);
     s.realv(84) = p(2) - p(1);
+  }
+}
+
+// The column as the feed, product and check steps see it.
+setup::Column column(const Setup& s, Int nprod) {
+  setup::Column c;
+  c.nstg = s.nstg;
+  c.ncc = s.ncc;
+  c.nfeed = s.nmati;
+  c.nprod = nprod;
+  c.intv = s.intv;
+  c.realv = s.realv;
+  c.inlets = s.inlets;
+  c.outlets = s.outlets;
+  c.propopt = s.propopt.data();
+  c.blockid = s.blockid;
+  c.area1 = s.area1;
+  c.area2 = s.area2;
+  c.routine = s.routine;
+  c.three = s.three;
+  return c;
+}
+
+// Step 15: chemistry, reactions and the work-space check.
+void chemistry(Setup& s, Int lintv, Int lrealv) {
+  RxinitArgs a;
+  a.complist = s.intv.sub(KDXR_RDINDX.i(7), s.ncc).data();
+  a.propopt = s.propopt.data();
+  if (KDXR_RDINDX.i(20) >= 1) a.nodeopt = &s.intv(KDXR_RDINDX.i(20));
+  a.lintv = &lintv;
+  a.intv = s.intv;
+  a.lrealv = &lrealv;
+  a.realv = s.realv;
+  a.vlength = &UU_KDXRC1.i(12);
+  a.fresh = &KDXR_KDXRC8.i(2);
+  Int changed = 0;
+  a.changed = &changed;
+  RXINIT(a);
+}
+
+// Step 16, after a failed end-duty check: the products get first estimates instead of the run
+// driver's simple split.
+void product_estimates(const Setup& s, const setup::Column& c, Int& lfill, Int mode) {
+  lfill = 0;
+  const Int np = c.nprod, n = s.nstg, nc = s.ncc, zero = 0;
+  std::vector<Int> stagerec(static_cast<size_t>(3 * std::max(n, np) + 3), 0), bases(stagerec.size(), 0);
+  std::vector<Real> xl(static_cast<size_t>(nc), 0.0), yv(xl);
+  RVec h = c.rarr(KDXR_RDWORK.i(2), n);
+  Real hfeed = 0.0;
+  for (Int j = 1; j <= n; ++j) hfeed += h(j);
+  const Int tgiven = KDXR_KDXRC8.i(5);
+  const Int st = s.status();
+  STMFLS(nc, n, np, zero, zero, s.intv.sub(KDXR_RDINDX.i(7), nc).data(), s.intv, s.realv,
+         c.rarr(KDXR_RDWORK.i(91), nc).data(), s.section(8, n).data(), s.section(9, n).data(), s.outlets,
+         s.propopt.data(), stagerec.data(), bases.data(), s.section(12, n).data(), KDXR_KDXRC5.r(4), hfeed,
+         KDXR_KDXRC4.r(6), KDXR_KDXRC4.r(7), KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(2), KDXR_RDRBAS.r(4),
+         zero, zero, KDXR_KDXRC4.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10), &UU_KDXC12.i(1), tgiven, xl.data(),
+         yv.data(), mode);
+  s.status() = st;  // the end-duty check's status stands
+}
+
+// The homes of what the validation resolves: the work arrays the design-specification loop
+// reads (KDXR_RDWORK 61, 62, 65 to 70, 72) and the INTV/REALV sections of the basis codes, the
+// first and last stages and the current values of the manipulated variables.
+void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
+  a.nstg = s.nstg;
+  a.ncc = s.ncc;
+  a.nfeed = s.nmati;
+  a.nheat = s.nqin;
+  a.nprod = c.nprod;
+  a.nvary = std::max<Int>(KDXR_KDXC32.i(6), 0);
+  a.nspec = std::max<Int>(KDXR_KDXC32.i(7), 0);
+  a.lintv = s.intv.size();
+  a.lrealv = s.realv.size();
+  a.intv = s.intv;
+  a.realv = s.realv;
+  a.area1 = s.area1;
+  a.area2 = s.area2;
+  if (s.nmati > 0) a.feedflow = c.rarr(KDXR_RDWORK.i(4), s.nmati).data();
+  a.comps = s.intv.sub(KDXR_RDINDX.i(7), s.ncc).data();
+  a.top_heat = s.spec.top_heat;
+  a.bottom_heat = s.spec.bottom_heat;
+  // A heat stream that became an end duty may have its flow varied there.
+  a.top_vary = s.spec.tq;
+  a.bottom_vary = s.spec.bq;
+  const Int nref = s.intv(1001);
+  if (nref != s.imiss && nref > 0) {
+    a.nrefused = nref;
+    a.refused = s.ilist(988, nref).data();
+  }
+  const Int nv = a.nvary, ns = a.nspec;
+  auto iw = [&](int word, Int n) -> Int* {
+    return KDXR_RDWORK.i(word) >= 1 && n > 0 ? c.iarr(KDXR_RDWORK.i(word), n).data() : nullptr;
+  };
+  auto rw = [&](int word, Int n) -> Real* {
+    return KDXR_RDWORK.i(word) >= 1 && n > 0 ? c.rarr(KDXR_RDWORK.i(word), n).data() : nullptr;
+  };
+  auto isec = [&](Int w, Int n) -> Int* {
+    const Int at = s.intv(w);
+    return n > 0 && at >= 1 && at != s.imiss ? s.intv.sub(at, n).data() : nullptr;
+  };
+  a.sdim = std::max<Int>(1, longest_pair_list(s, 2186, ns));
+  a.kdim = std::max({a.ncc, s.nmati, longest_pair_list(s, 2187, ns), longest_pair_list(s, 2185, ns)});
+  a.location = iw(61, nv);
+  a.effcomps = iw(62, a.ncc * nv);
+  a.step = rw(65, nv);
+  a.stage = iw(66, ns);
+  a.speccomps = iw(67, ns * (1 + a.ncc));
+  a.streams = iw(68, ns * 2 * (1 + a.sdim));
+  a.base = iw(69, ns * 3 * (1 + a.kdim));
+  a.props = iw(70, ns * 16);
+  a.tolerance = rw(72, ns);
+  a.basis = isec(2181, ns);
+  a.first = isec(2213, nv);
+  a.last = isec(2214, nv);
+  const Int vat = s.intv(2241);
+  if (nv > 0 && vat >= 1 && vat != s.imiss) a.varyvalue = s.realv.sub(vat, nv).data();
+}
+
+}  // namespace setup
+
+namespace {
+
+// Step 1.
+void entry(Int& lfill) {
+  UU_KDXRC1.i(7) = 0;
+  lfill = 1;
+  for (int w : {1, 2}) {
+    KDXR_RDOFFS.i(w) = 0;
+    KDXR_RDIPKD.i(w) = 0;
+    KDXR_RDSUMR.i(w) = 0;
+  }
+  KDXR_KDXRC8.i(6) = 0;
+  KDXR_KDXRC8.i(8) = 0;
+  KDXR_RDREA8.i(13) = 0;
+  KDXR_RDR3X6.i(12) = 0;
+  KDXR_RDR3X6.i(13) = 0;
+  PPBASE_TABENT.i(1) = 0;
+  KDXR_KDXRC8.r(1) = DMS_RGLOB.r(1);
+}
+
+// Step 4: free water against the absorber and NONIDEAL options.
+void free_water(Setup& s) {
+  if (DMS_NCOMP.i(12) <= 0) return;
+  IVec list = s.intv.sub(KDXR_RDINDX.i(7), s.ncc);
+  Int fw = 0;
+  UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
+  UU_KDXC13.i(1) = PPUTL_IDXH2O(list.data(), &s.ncc);
+  const Int water = UU_KDXC13.i(1);
+  if (water == 0) return;
+  UU_KDXC12.set(3, s.propopt(6) < 3);
+  const Int ialg = UU_KDXRC2.i(3);
+  const bool fresh = KDXR_KDXRC8.on(2);
+  const bool option = s.blkctl(15) != 0;
+  if (s.intv(17) == 1 && option) {
+    if (fresh)
+      issue(3, 7015,
+            {"ABSORBER OPTION IS NOT ALLOWED WITH FREE-WATER CALCULATIONS.",
+             "CALCULATIONS WILL BE PERFORMED WITHOUT CONSIDERING FREE WATER ON",
+             "THE TOP STAGE.  IF FREE WATER CALCULATIONS ARE DESIRED, PLEASE", "USE THE SUM-RATES ALGORITHM."});
+    return;
+  }
+  UU_KDXC12.set(1, option);
+  if (option) {
+    if (KDXR_RDWORK.i(62) >= 1) ivec(s.area1 + KDXR_RDWORK.i(62) - 1, s.ncc)(water) = -1;
+    if (ialg == 1 || ialg == 4) UU_KDXRC1.i(12) += 2;
+  }
+  UU_KDXC12.set(2, option);
+  const bool eo = UU_STEXTR.on(1);
+  if (!fresh || eo || (ialg == 4 && option && s.intv(104) == 1)) {
+    UU_KDXC11.r(5) = s.realv(90);
+    UU_KDXC11.r(6) = s.realv(91);
+    const bool some = s.realv(90) > s.eps || s.realv(91) > s.eps;
+    if (some) UU_KDXC12.set(2, true);
+    if (eo && !some) UU_KDXC12.set(2, false);
+  }
+  if (ialg == 2 && option) {
+    s.status() = -4;
+    issue(1, 7020, {"NONIDEAL ALGORITHM OPTION NOT ALLOWED", "WHEN FREE WATER OPTION USED."});
   }
 }
 
@@ -318,64 +446,6 @@ void absorber_option(Setup& s) {
   const bool absorber = UU_KDXRC2.i(16) == 1 && PPBASE_IREFGL.i(5) == 0 && s.propopt(3) == 0 &&
                         UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(2) == 0 && !KDXR_RDLTDR.on(1) && !UU_STEXTR.on(1);
   KDXR_KDXRC8.set(9, absorber);
-}
-
-// The column as the feed, product and check steps see it.
-setup::Column column(const Setup& s, Int nprod) {
-  setup::Column c;
-  c.nstg = s.nstg;
-  c.ncc = s.ncc;
-  c.nfeed = s.nmati;
-  c.nprod = nprod;
-  c.intv = s.intv;
-  c.realv = s.realv;
-  c.inlets = s.inlets;
-  c.outlets = s.outlets;
-  c.propopt = s.propopt.data();
-  c.blockid = s.blockid;
-  c.area1 = s.area1;
-  c.area2 = s.area2;
-  return c;
-}
-
-// Step 15: chemistry, reactions and the work-space check.
-void chemistry(Setup& s, Int lintv, Int lrealv) {
-  RxinitArgs a;
-  a.complist = s.intv.sub(KDXR_RDINDX.i(7), s.ncc).data();
-  a.propopt = s.propopt.data();
-  if (KDXR_RDINDX.i(20) >= 1) a.nodeopt = &s.intv(KDXR_RDINDX.i(20));
-  a.lintv = &lintv;
-  a.intv = s.intv;
-  a.lrealv = &lrealv;
-  a.realv = s.realv;
-  a.vlength = &UU_KDXRC1.i(12);
-  a.fresh = &KDXR_KDXRC8.i(2);
-  Int changed = 0;
-  a.changed = &changed;
-  RXINIT(a);
-}
-
-// Step 16, after a failed end-duty check: the products get first estimates instead of the run
-// driver's simple split.
-void product_estimates(const Setup& s, const setup::Column& c, Int& lfill) {
-  lfill = 0;
-  const Int np = c.nprod, n = s.nstg, nc = s.ncc, zero = 0;
-  std::vector<Int> stagerec(static_cast<size_t>(3 * std::max(n, np) + 3), 0), bases(stagerec.size(), 0);
-  std::vector<Real> xl(static_cast<size_t>(nc), 0.0), yv(xl);
-  RVec h = c.rarr(KDXR_RDWORK.i(2), n);
-  Real hfeed = 0.0;
-  for (Int j = 1; j <= n; ++j) hfeed += h(j);
-  const Real e = DMS_RGLOB.r(2);
-  const Int mode = UU_KDXRC1.i(3) == 8 && std::abs(KDXR_KDXRC4.r(1) - 1.0) < e ? 1 : 0;
-  const Int tgiven = KDXR_KDXRC8.i(5);
-  const Int st = s.status();
-  STMFLS(nc, n, np, zero, zero, s.intv.sub(KDXR_RDINDX.i(7), nc).data(), s.intv, s.realv,
-         c.rarr(KDXR_RDWORK.i(91), nc).data(), s.section(8, n).data(), s.section(9, n).data(), s.outlets,
-         s.propopt.data(), stagerec.data(), bases.data(), s.section(12, n).data(), KDXR_KDXRC5.r(4), hfeed,
-         KDXR_KDXRC4.r(6), KDXR_KDXRC4.r(7), KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(2), KDXR_RDRBAS.r(4),
-         zero, zero, KDXR_KDXRC4.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10), &UU_KDXC12.i(1), tgiven, xl.data(),
-         yv.data(), mode);
-  s.status() = st;  // the end-duty check's status stands
 }
 
 // Step 16 (4.108 step 3): the free-water draw follows the water the feeds bring.
@@ -610,83 +680,13 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   return true;
 }
 
-// Longest (count, position) list of the pair section at INTV word w over n entries.
-Int longest_pair_list(const Setup& s, Int w, Int n) {
-  Int most = 0;
-  const Int at = s.intv(w);
-  if (at < 1 || at == s.imiss) return 0;
-  for (Int k = 1; k <= n; ++k) {
-    const Int cnt = s.intv(at + 2 * (k - 1));
-    if (cnt != s.imiss) most = std::max(most, cnt);
-  }
-  return most;
-}
-
-// The homes of what the validation resolves: the work arrays the design-specification loop
-// reads (KDXR_RDWORK 61, 62, 65 to 70, 72) and the INTV/REALV sections of the basis codes, the
-// first and last stages and the current values of the manipulated variables.
-void design_homes(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
-  const Int nv = a.nvary, ns = a.nspec;
-  auto iw = [&](int word, Int n) -> Int* {
-    return KDXR_RDWORK.i(word) >= 1 && n > 0 ? c.iarr(KDXR_RDWORK.i(word), n).data() : nullptr;
-  };
-  auto rw = [&](int word, Int n) -> Real* {
-    return KDXR_RDWORK.i(word) >= 1 && n > 0 ? c.rarr(KDXR_RDWORK.i(word), n).data() : nullptr;
-  };
-  auto isec = [&](Int w, Int n) -> Int* {
-    const Int at = s.intv(w);
-    return n > 0 && at >= 1 && at != s.imiss ? s.intv.sub(at, n).data() : nullptr;
-  };
-  a.sdim = std::max<Int>(1, longest_pair_list(s, 2186, ns));
-  a.kdim = std::max({a.ncc, s.nmati, longest_pair_list(s, 2187, ns), longest_pair_list(s, 2185, ns)});
-  a.location = iw(61, nv);
-  a.effcomps = iw(62, a.ncc * nv);
-  a.step = rw(65, nv);
-  a.stage = iw(66, ns);
-  a.speccomps = iw(67, ns * (1 + a.ncc));
-  a.streams = iw(68, ns * 2 * (1 + a.sdim));
-  a.base = iw(69, ns * 3 * (1 + a.kdim));
-  a.props = iw(70, ns * 16);
-  a.tolerance = rw(72, ns);
-  a.basis = isec(2181, ns);
-  a.first = isec(2213, nv);
-  a.last = isec(2214, nv);
-  const Int vat = s.intv(2241);
-  if (nv > 0 && vat >= 1 && vat != s.imiss) a.varyvalue = s.realv.sub(vat, nv).data();
-}
-
 // Step 19: the design specifications and manipulated variables, validated into the arrays of
 // the design-specification loop.
 void design_specs(Setup& s, const setup::Column& c, const setup::Products& p) {
   Udl03dArgs a;
-  a.nstg = s.nstg;
-  a.ncc = s.ncc;
-  a.nfeed = s.nmati;
-  a.nheat = s.nqin;
-  a.nprod = c.nprod;
-  a.nvary = std::max<Int>(KDXR_KDXC32.i(6), 0);
-  a.nspec = std::max<Int>(KDXR_KDXC32.i(7), 0);
-  a.lintv = s.intv.size();
-  a.lrealv = s.realv.size();
-  a.intv = s.intv;
-  a.realv = s.realv;
-  a.area1 = s.area1;
-  a.area2 = s.area2;
-  if (s.nmati > 0) a.feedflow = c.rarr(KDXR_RDWORK.i(4), s.nmati).data();
-  a.comps = s.intv.sub(KDXR_RDINDX.i(7), s.ncc).data();
-  a.top_heat = s.spec.top_heat;
-  a.bottom_heat = s.spec.bottom_heat;
+  setup::design_args(s, c, a);
   a.liquid_overhead = p.liquid_overhead;
   a.vapour_overhead = p.vapour_overhead;
-  // A heat stream that became an end duty may have its flow varied there.
-  a.top_vary = s.spec.tq;
-  a.bottom_vary = s.spec.bq;
-  const Int nref = s.intv(1001);
-  if (nref != s.imiss && nref > 0) {
-    a.nrefused = nref;
-    a.refused = s.ilist(988, nref).data();
-  }
-  design_homes(s, c, a);
   UDL03D(a);
 }
 
@@ -719,7 +719,8 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
   setup::feed_rates(c, s.spec, feeds);
   if (s.status() < 0) return;
   if (setup::end_duty_checks(c, supply)) {
-    product_estimates(s, c, lfill);
+    const Real e = DMS_RGLOB.r(2);
+    product_estimates(s, c, lfill, UU_KDXRC1.i(3) == 8 && std::abs(KDXR_KDXRC4.r(1) - 1.0) < e ? 1 : 0);
     return;
   }
   free_water_feed(c);
@@ -736,11 +737,6 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
   KDXR_RDR3X6.i(15) = 0;
   if (s.status() < 0) return;
   setup::settle(s.spec, feeds);
-}
-
-void UDL03Y(Int& lfill) {
-  lfill = 0;
-  UU_KDXRC1.i(7) = not_built("UDL03Y", "THREE-PHASE COLUMN SET-UP");
 }
 
 }  // namespace kdx

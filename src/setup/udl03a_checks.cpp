@@ -25,11 +25,11 @@ namespace {
 
 const std::string kSix = "      ";
 
-void fail(Int number, const std::vector<std::string>& text) {
+void fail(Int number, const std::vector<std::string>& text, const char* routine = "UDL03A") {
   UU_KDXRC1.i(7) = -3;  // the stop does not depend on the message level
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03A"), 1, number, UU_KDXRC1.i(5), lines);
+  message(name8(routine), 1, number, UU_KDXRC1.i(5), lines);
 }
 
 }  // namespace
@@ -50,17 +50,23 @@ bool end_duty_checks(const Column& c, EndSupply& e) {
     if (to == 1 && (from != 1 || duty < 0.0)) e.top_liquid = true;
     if (to == n && (from != n || (duty > 0.0 && duty < miss))) e.bottom_vapour = true;
   }
-  // Step 2.
+  // Step 2; the three-phase set-up keeps its end duties in its own record.
   bool failed = false;
-  if (std::abs(KDXR_KDXRC4.r(8)) < eps && !e.top_liquid) {
+  const Real q1 = c.three ? KDXR_RD3X2.r(11) : KDXR_KDXRC4.r(8);
+  const Real qn = c.three ? KDXR_RD3X2.r(12) : KDXR_KDXRC4.r(9);
+  if (std::abs(q1) < eps && !e.top_liquid) {
     failed = true;
-    fail(7640, {"A LIQUID FEED/PUMPAROUND TO THE TOP STAGE IS REQUIRED WHEN",
-                "\"Q1=0\" IS SPECIFIED IN \"COL-SPECS\"; REQUIRED FEED/PUMPAROUND", "HAS ZERO FLOW."});
+    fail(c.three ? 7600 : 7640,
+         {"A LIQUID FEED/PUMPAROUND TO THE TOP STAGE IS REQUIRED WHEN",
+          "\"Q1=0\" IS SPECIFIED IN \"COL-SPECS\"; REQUIRED FEED/PUMPAROUND", "HAS ZERO FLOW."},
+         c.routine);
   }
-  if (std::abs(KDXR_KDXRC4.r(9)) < eps && !e.bottom_vapour) {
+  if (std::abs(qn) < eps && !e.bottom_vapour) {
     failed = true;
-    fail(7660, {"A VAPOR FEED/PUMPAROUND TO THE BOTTOM STAGE IS REQUIRED WHEN",
-                "\"QN=0\" IS SPECIFIED IN \"COL-SPECS\"; REQUIRED FEED/PUMPAROUND", "HAS ZERO FLOW."});
+    fail(c.three ? 7620 : 7660,
+         {"A VAPOR FEED/PUMPAROUND TO THE BOTTOM STAGE IS REQUIRED WHEN",
+          "\"QN=0\" IS SPECIFIED IN \"COL-SPECS\"; REQUIRED FEED/PUMPAROUND", "HAS ZERO FLOW."},
+         c.routine);
   }
   return failed;
 }

@@ -42,11 +42,13 @@ using fmt::X;
 
 const std::string kSix = "      ";
 
-void issue(Int level, Int number, const std::vector<std::string>& text) {
+void issue(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03A"), level, number, UU_KDXRC1.i(5), lines);
+  message(name8(routine), level, number, UU_KDXRC1.i(5), lines);
 }
+
+void issue(Int level, Int number, const std::vector<std::string>& text) { issue("UDL03A", level, number, text); }
 
 // One feed as the pass sees it.
 struct Feed {
@@ -80,6 +82,15 @@ bool flashed(const Column& c, const Feed& f, Real pstage) {
   if (f.code >= 4 || !(UU_KDXEFF.on(2) || hydraulics(c))) return false;
   const Real v = f.vf;
   return !(v < miss) || (v > e && v < 1.0 - e) || (v < e && f.p > pstage) || (std::abs(v - 1.0) < e && f.p < pstage);
+}
+
+// Phases a three-phase column's feed flash may find: two liquids beside the vapour, unless the
+// electrolyte chemistry keeps one liquid or the free-water forms take the water apart.
+Int three_phase_code(const Feed&) {
+  if (UU_KDXC12.on(1)) return 12;
+  if (UU_KDXC12.on(4)) return 22;
+  if (KDXR_RDELEC.on(1)) return KDXR_RDLOLI.on(2) ? 3 : 2;
+  return 3;
 }
 
 // The flash's phase compositions onto the column list.
@@ -117,14 +128,14 @@ void flash_failure(const Feed& f, const std::string& id, Int st, FeedState& fs) 
 
 }  // namespace
 
-void flash_message(const std::string& text, Int level, Int number) {
+void flash_message(const std::string& text, Int level, Int number, const char* routine) {
   std::vector<Word> msg(1 + (text.size() + 3) / 4);
   msg[0].i = static_cast<Int>(text.size());
   for (size_t k = 0; k < text.size(); k += 4) msg[1 + k / 4] = pack4(text.substr(k, 4));
   const Int mode = 1;
   std::vector<Word> work(msg.size());
   FLSH_FLSMSG(&mode, msg.data(), work.data());
-  const Name8 name = name8("UDL03A");
+  const Name8 name = name8(routine);
   FLSH_FLSERR(name.w, &level, &number, &UU_KDXRC1.i(5));
 }
 
@@ -135,7 +146,7 @@ void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std:
            FeedState& fs) {
   std::vector<Real> copy(sv, sv + len);
   const Int nsub = 1, pos = 1, type = 1, kind = 2, one = 0, level = UU_KDXRC1.i(5);
-  const Int phase = UU_KDXC12.on(1) ? 12 : 2;
+  const Int phase = c.three ? three_phase_code(f) : UU_KDXC12.on(1) ? 12 : 2;
   const Int maxit = UU_KDXRC2.i(5);
   const Real tol = UU_KDXRC7.r(15);
   Real test = DMS_RGLOB.r(1);
@@ -227,7 +238,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       for (Int i = 1; i <= ls.nctot && at == 0; ++i)
         if (ls.comps(i) == comp) at = i;
       if (at == 0)
-        issue(5, 7201, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.",
+        issue(c.routine, 5, 7201, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.",
                         "SKW=DB:F-PARAMS  CID=" + rtrim(salt_name(comp))});
       else
         dfcomps.push_back(at);
@@ -350,7 +361,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       const Int pos = c.intv(76);
       const bool markable = pos != im && pos >= 1 && pos + k - 1 <= c.intv.size();
       if (!eo && (!markable || c.intv(pos + k - 1) == 0)) {
-        issue(3, 7260, {"FEED PRESSURE " + G(f.p, 12, 5) + " (N/SQM) OF STREAM " + id,
+        issue(c.routine, 3, c.three ? 7250 : 7260, {"FEED PRESSURE " + G(f.p, 12, 5) + " (N/SQM) OF STREAM " + id,
                         "IS LOWER THAN STAGE " + I(f.lstage, 3) + " PRESSURE " + G(pj, 12, 5) + " (N/SQM)."});
         if (markable) c.intv(pos + k - 1) = 1;
       }

@@ -22,4 +22,9 @@ void RDBRAT(Int n, Int j, Int b2, Int b3, Real& r2, Real m2, Real v2, Real& r3, 
             Real m5, Real v5, Int b8, Real& r8, Real val8, Int b9, Real& r9, Real val9, Int b1, Int b6, Int b7,
             Real m1, Real v1, Real& r6, Real m6, Real v6, Real& r7, Real m7, Real v7, Int k, Int s);
 
+// Energy weights: each component's partial heat of vaporisation (MJ/kmol, at least 10) at T and
+// P between the vapour y and the liquid x, by perturbing one component at a time by 0.001.
+void energy_weights(Real T, Real P, Int nc, const Int* list, const Int* propopt, const Real* x, const Real* y,
+                    Real* w);
+
 }  // namespace kdx

@@ -6,6 +6,17 @@
 
 namespace kdx {
 
+// Liquid-liquid K-value expressions of the block into KDXR_KDXKLL and the K-value tables; marks
+// the property-option entries that differ from the base entry. No status.
+void KLLRF(Int* intv, Real* realv, Int* propopts, const Int* complist, Int* ktab1, Int* ktab2, Real* kcoef,
+           Int* mark1, Int* mark2);
+
+// Liquid-liquid local properties of node k for the three-phase inside-out method: fills the
+// node's columns of alpha1 and alpha2 and its liquid-property entries. No status.
+void KLL3X(Real t, Real p, const Real* x1, const Real* x2, const Real* y, Int nc, const Int* complist,
+           const Int* options, Real tw, Real b1, Real b2, bool l1, bool l2, Real* alpha1, Real* alpha2,
+           const Int* key, Int kset, const Real* kcoef, const Real* e1, const Real* e2, Int k);
+
 // 3-PHASE and 3P-NONIDEAL.
 void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* tpsr, Real* t, Real* p, Real* y, Real* x1, Real* x2, Real* x,
             Real* l, Real* v, Int* wrk236, Int* wrk235, Int* wudl1, Int* work6, Real* q, Real* wl, Real* wv,

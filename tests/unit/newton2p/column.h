@@ -45,7 +45,8 @@ struct NewtonColumn {
   static void clear_records() {
     dms::reset(1 << 14);
     dms::clear_messages();
-    for (auto* r : {&TPSR_RD3X1, &TPSR_RDR3X1}) r->clear();
+    TPSR_RD3X1.clear();
+    TPSR_RDR3X1.clear();
     KDXR_RDNSLD.clear(), KDXR_RDREA6.clear(), KDXR_RDRFRM.clear(), KDXR_RDQSTM.clear();
     KDXR_KDXC32.clear(), KDXR_RDR3X6.clear(), UU_STEXTR.clear(), KDXR_RDREA8.clear(), KDXR_RDREA9.clear();
     UU_KDXC12.clear(), UU_KDXC13.clear(), UU_KDXEFF.clear(), KDXR_RDIPKD.clear(), KDXR_RDEXT1.clear();

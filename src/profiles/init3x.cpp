@@ -1,0 +1,490 @@
+// INIT3X: three-phase initialisation. Lumps the column's feeds into one composite feed, runs the
+// feed volatility and condensibility tests, flashes the composite feed (vapour and two liquids)
+// and from it builds the starting temperature and total-liquid and vapour composition profiles,
+// the first- and second-liquid fractions from the liquid-split estimates, the key components of
+// the second liquid, the component weights, the extra-component profiles and the flow profiles.
+// In:  the positional pack Init3xArgs; REALV 141-144 (the two tests), INTV 48/49 (second-liquid
+//      key components), 216-220 (liquid-split estimates), 1260/1261 (zero end duties);
+//      UU_KDXRC1 5, UU_KDXRC2 5/6/24, UU_KDXRC7 15, UU_KDXC12 1/4, UU_KDXC13 1, UU_DYNEXT 6,
+//      UU_KDXEFF 4, KDXR_RDELEC 1, KDXR_RDREA1 2, UU_STEXTR 2, KDXR_RD3X2 1/2, KDXR_RDRMOL 10.
+// Out: T, T_w, X, Y (X1/X2 read), beta1/beta2, key flags, weights, L, V, extra-component
+//      profiles; the dummy stream; KDXR_KDXTYP 1; UU_KDXRC1 2 (the composite flash code).
+// Status: word 7 of UU_KDXRC1: 0; -1/-2 after a failed composite flash (the routine goes on);
+//      -62/-63 volatility, -64/-65 condensibility test (bypass); the not-built status for the
+//      reactive and Newton-path starts.
+// Kept state: none; every scalar lives for one call.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/realv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/du/du.h"
+#include "engine/flash/entries.h"
+#include "engine/flash/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/props/ppmon.h"
+#include "engine/props/pputl.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/weights.h"
+
+namespace kdx {
+
+namespace {
+
+constexpr Int kChemical = 3, kAzeotropic = 4;
+// Composite temperatures outside this range are no start for a column.
+constexpr Real kTLow = 150.0, kTHigh = 1000.0;
+
+Int& status() { return UU_KDXRC1.i(7); }
+
+struct Ctx {
+  const Init3xArgs& a;
+  Int n, nc;
+  Real miss, floor, pbar = 0, hfeed = 0, ftot = 0;
+  bool tknown = false, xyknown = false, split_est = false, allknown = false;
+  Int phase = 3, print = 0, msg = 2;
+  Int split_taken = 0;  // liquid-split values taken from the estimates
+  RVec t, tw, p, f, z, xo, yo;
+  RMat x, x1, x2, y;
+  std::vector<Real> stream;  // the composite stream when the block has no dummy stream
+  explicit Ctx(const Init3xArgs& args) : a(args) {}
+};
+
+// The stream vector of the composite flashes: the block's dummy stream, else a local one.
+Real* composite_stream(Ctx& c) {
+  const Int ncomp = DMS_NCOMP.i(1);
+  if (KDXR_RDSDUM.i(1) >= 1) return &dms::plex(KDXR_RDSDUM.i(1)).r;
+  c.stream.assign(static_cast<size_t>(ncomp + 11), 0.0);
+  return c.stream.data();
+}
+
+// Fills the composite stream with the column components' flows (or fractions) v and total tot.
+Real* fill_stream(Ctx& c, const Real* v, Real tot, Real hmass) {
+  const Int ncomp = DMS_NCOMP.i(1);
+  Real* s = composite_stream(c);
+  for (Int k = 0; k < ncomp; ++k) s[k] = 0.0;
+  for (Int k = ncomp + 1; k < ncomp + 9; ++k) s[k] = c.miss;
+  for (Int i = 1; i <= c.nc; ++i) s[c.a.complist[i - 1] - 1] = v[i - 1];
+  s[ncomp] = tot;
+  s[ncomp + 3] = hmass;
+  s[ncomp + 8] = PPUTL_AVEMW(&c.nc, c.a.complist, c.z.data());
+  return s;
+}
+
+// One flash of the composite stream: kind 1 (P, duty), 2 (T, P) or 3 (P, VF). T in and out.
+Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
+  Real* s = fill_stream(c, c.f.data(), c.ftot, hmass);
+  const Int nsub = 1, pos = 1, type = 1, one = 0, maxit = UU_KDXRC2.i(5);
+  const Real tol = UU_KDXRC7.r(15);
+  Int st = 0;
+  DMS_FLSCM2.i(1) = 0;
+  FLSH_FLASH(s, &nsub, &pos, &type, c.a.propopt, &kind, &c.phase, &one, &maxit, &tol, &spec1, &spec2, &T, &c.print,
+             &UU_KDXRC1.i(6), nullptr, nullptr, nullptr, nullptr, &st);
+  DMS_FLSCM2.i(1) = 0;
+  return st;
+}
+
+// Position of component number id in the last flash's component list (0 when absent).
+Int flash_position(Int id) {
+  const Int iarea = DMS_STWKWK.i(2), n = DMS_STWKWK.i(3), pc = SHS_STWORK.i(flash::stwork::COMPS);
+  for (Int k = 1; k <= n; ++k)
+    if (dms::plex(iarea + pc + k - 2).i == id) return k;
+  return 0;
+}
+Real flash_list(int word, Int k) { return dms::plex(DMS_STWKWK.i(1) + SHS_STWORK.i(word) + k - 2).r; }
+Real flash_k(Int k) {
+  return dms::plex(DMS_STWKWK.i(1) + SHS_STWORK.i(flash::stwork::REALWORK) + SHS_STWORK.i(flash::stwork::KOFFSET) + k -
+                   2)
+      .r;
+}
+
+// Step 1.
+void start_step(Ctx& c) {
+  KDXR_KDXTYP.i(1) = UU_KDXRC2.i(24) == kAzeotropic ? 1 : 2;
+  const RVec h(const_cast<Real*>(c.a.fh), c.n);
+  c.hfeed = 0.0;
+  for (Int j = 1; j <= c.n; ++j) c.hfeed += h(j);
+  c.pbar = 0.5 * (c.p(std::min<Int>(2, c.n)) + c.p(c.n));
+  const Int level = UU_KDXRC1.i(5);
+  c.print = std::min(level, std::max<Int>(level - 2, 3));
+  c.msg = UU_DYNEXT.on(6) ? 3 : 2;
+  c.ftot = 0.0;
+  for (Int i = 1; i <= c.nc; ++i) c.ftot += c.f(i);
+}
+
+bool test_off(const Ctx& c, bool volatility) {
+  const RVec& rv = c.a.realv;
+  const Real tt = rv(volatility ? realv::VOLTEST_T : realv::CONTEST_T);
+  const Real limit = rv(volatility ? realv::VCKVOL : realv::VCKCON);
+  return !(tt < c.miss) || limit > 1.0 || (c.a.intv(1260) == 0 && c.a.intv(1261) == 0);
+}
+
+// Step 3.
+void composite_step(Ctx& c) {
+  c.phase = UU_KDXC12.on(4) ? 22 : UU_KDXC12.on(1) ? 12 : KDXR_RDELEC.on(1) ? 2 : 3;
+  for (Int i = 1; i <= c.nc; ++i) c.z(i) = c.ftot != 0.0 ? c.f(i) / c.ftot : 0.0;
+  ZMTH_NORM1(&c.nc, c.z.data());
+}
+
+Real composite_hmass(const Ctx& c) {
+  const Real mw = PPUTL_AVEMW(&c.nc, c.a.complist, c.z.data());
+  return c.ftot > 0.0 && mw > 0.0 ? c.hfeed / (c.ftot * mw) : 0.0;
+}
+
+// Step 4: one bypass test; false when the feed fails it (status set).
+bool bypass_test(Ctx& c, bool volatility) {
+  const RVec& rv = c.a.realv;
+  const Real tt = rv(volatility ? realv::VOLTEST_T : realv::CONTEST_T);
+  const Real limit = rv(volatility ? realv::VCKVOL : realv::VCKCON);
+  Real T = tt;
+  flash(c, composite_hmass(c), 2, tt, c.pbar, T);
+  const Real vf = DMS_STWKWK.r(21);
+  const bool fails = volatility ? vf < limit : vf > limit;
+  if (!fails) return true;
+  const std::vector<std::string> lines = {
+      "      Composite feed flash at T =" + fmt::F(tt, 8, 3) + ", P =" + fmt::ES(c.pbar, 13, 6) + " yield",
+      "      VFrac =" + fmt::F(vf, 9, 6) + (volatility ? " which is less than VCKVOL =" : " which is more than VCKCON =") +
+          fmt::F(limit, 9, 6) + ".",
+      std::string("      Distillation calculation will be bypassed due to ") +
+          (volatility ? "volatility test." : "condensibility test.")};
+  const Int level = UU_KDXRC1.i(5);
+  if (!message(name8("INIT3X"), c.msg, volatility ? 1 : 2, level, lines) && level >= 4) {
+    history("");
+    for (const auto& l : lines) history(l);
+  }
+  status() = volatility ? -60 - c.msg : -62 - c.msg;
+  return false;
+}
+
+// Molar amount of the first specification: the rate itself in mole basis, else whole components
+// taken in order (lightest first for a distillate, heaviest first for bottoms) until it is reached.
+Real specified_moles(const Ctx& c) {
+  const Init3xArgs& a = c.a;
+  if (a.basis <= 1) return a.spec;
+  std::vector<Real> keys(static_cast<size_t>(c.nc));
+  std::vector<Int> order(static_cast<size_t>(c.nc)), work(static_cast<size_t>(c.nc));
+  for (Int i = 1; i <= c.nc; ++i) keys[i - 1] = a.kind == 2 ? -CMPMW(a.complist[i - 1]) : CMPMW(a.complist[i - 1]);
+  DU_CORDER(&c.nc, keys.data(), order.data(), work.data());
+  Real sum = 0.0, n = 0.0;
+  for (Int k = 0; k < c.nc; ++k) {
+    const Int i = order[static_cast<size_t>(k)];
+    const Int id = a.complist[i - 1];
+    const Real g = a.basis == 2 ? CMPMW(id) : a.basis == 3 ? CMPVLS(id) : 1.0;
+    if (sum + g * c.f(i) >= a.spec && g > 0.0) return n + (a.spec - sum) / g;
+    n += c.f(i);
+    sum += g * c.f(i);
+  }
+  return n;
+}
+
+// Step 5: the composite flash.
+void composite_flash_step(Ctx& c) {
+  Real T = c.miss;
+  Int kind = 3;
+  Real s1 = c.pbar, s2 = 0.5;
+  if (c.tknown) {
+    kind = 2;
+    const Real tb = c.t(c.n);
+    T = KDXR_RD3X2.r(2) > c.floor ? 0.5 * (c.t(std::min<Int>(2, c.n)) + tb) : 0.5 * (c.t(1) + tb);
+    if (UU_KDXC12.on(1) && DMS_STWKWK.r(23) < 0.01) T = c.t(1);
+    s1 = T;
+    s2 = c.pbar;
+  } else if (c.a.kind == 3 || c.a.kind == 4) {
+    kind = 1;
+    s2 = 0.0;
+    const RVec q(const_cast<Real*>(c.a.q), c.n);
+    for (Int j = 1; j <= c.n; ++j) s2 += q(j);
+  } else {
+    const Real nmol = std::min(specified_moles(c), c.ftot);
+    const Real share = c.ftot > 0.0 ? nmol / c.ftot : 0.0;
+    s2 = c.a.kind == 1 ? 1.0 - share : share;
+  }
+  UU_KDXRC1.i(2) = kind;
+  const Int st = flash(c, composite_hmass(c), kind, s1, s2, T);
+  const Int three = 3, zero = 0;
+  if (FLSH_FLSTAT(&three, &st) == 1) {
+    status() = -2;
+  } else {
+    const Int answer = FLSH_FLSTAT(&zero, &st);
+    status() = answer != 0 && answer != 3 ? -1 : 0;
+  }
+  DMS_FLSCM2.i(1) = 0;
+}
+
+// Step 6: light and heavy components of the composite feed (CHEMICAL only).
+void feed_type_step(Ctx& c) {
+  if (UU_KDXRC2.i(24) != kChemical) return;
+  if (c.nc < 1) {
+    KDXR_KDXTYP.i(1) = 1;
+    return;
+  }
+  Int light = 0, heavy = 0;
+  for (Int i = 1; i <= c.nc; ++i) {
+    const Int k = flash_position(c.a.complist[i - 1]);
+    const Real K = k > 0 ? flash_list(flash::stwork::VAPOUR, k) /
+                               std::max(flash_list(flash::stwork::LIQUID, k), 1e-35)
+                         : 0.0;
+    light += K > 100.0 ? 1 : 0;
+    heavy += K < 0.01 ? 1 : 0;
+  }
+  KDXR_KDXTYP.i(1) = light == 0 ? 1 : heavy == 0 ? 3 : 2;
+}
+
+// Steps 7 and 8: the composite phases; with free water and no first liquid beside the water,
+// a liquid of 99 % water carrying the rest in proportion to y/K.
+void composite_phase_step(Ctx& c) {
+  for (Int i = 1; i <= c.nc; ++i) {
+    const Int k = flash_position(c.a.complist[i - 1]);
+    if (k == 0) continue;
+    c.xo(i) = flash_list(flash::stwork::LIQUID, k);
+    c.yo(i) = flash_list(flash::stwork::VAPOUR, k);
+  }
+  const Int w = UU_KDXC13.i(1);
+  if (!UU_KDXC12.on(1) || DMS_STWKWK.r(23) != 0.0 || w < 1 || w > c.nc) return;
+  Real s = 0.0;
+  for (Int i = 1; i <= c.nc; ++i) {
+    if (i == w) continue;
+    const Int k = flash_position(c.a.complist[i - 1]);
+    if (k == 0) continue;
+    const Real K = flash_k(k);
+    c.xo(i) = K > 0.0 ? c.yo(i) / K : 0.0;
+    s += c.xo(i);
+  }
+  for (Int i = 1; i <= c.nc; ++i)
+    if (i != w) c.xo(i) = s > 0.0 ? c.xo(i) * 0.01 / s : 0.0;
+  c.xo(w) = 0.99;
+}
+
+// Step 9: second-liquid fractions from the liquid-split estimates.
+void split_estimate_step(Ctx& c) {
+  const IVec& iv = c.a.intv;
+  const Int ne = iv(220), imiss = DMS_GLOBAL.i(8);
+  RVec b1(c.a.b1, c.n), b2(c.a.b2, c.n);
+  if (ne != imiss && ne > 0) {
+    // Entry e of a list at the position INTV word w holds; missing where there is no list.
+    auto ient = [&](Int w, Int e) { return iv(w) >= 1 && iv(w) + e - 1 <= iv.size() ? iv(iv(w) + e - 1) : imiss; };
+    auto rent = [&](Int w, Int e) {
+      return iv(w) >= 1 && iv(w) + e - 1 <= c.a.realv.size() ? c.a.realv(iv(w) + e - 1) : c.miss;
+    };
+    for (Int e = 1; e <= ne; ++e) {
+      const Int a = ient(216, e), b = ient(217, e);
+      const Real va = rent(218, e);
+      Real vb = rent(219, e);
+      if (a < 1 || a > c.n || !(va < c.miss) || !c.split_est) continue;
+      b2(a) = va;
+      b1(a) = 1.0 - va;
+      ++c.split_taken;
+      if (b == imiss || b <= a) continue;
+      if (!(vb < c.miss)) vb = va;
+      for (Int k = 1; k <= b - a && a + k <= c.n; ++k) {
+        b2(a + k) = va + static_cast<Real>(k) * (vb - va) / static_cast<Real>(b - a);
+        b1(a + k) = 1.0 - b2(a + k);
+      }
+    }
+  } else if (ne == 0 && UU_KDXC12.on(4)) {
+    b1(1) = 0.9;
+    b2(1) = 0.1;
+  }
+}
+
+// Step 10: key components of the second liquid: water with free water, else the L2-COMPS list.
+void key_step(Ctx& c) {
+  IVec key(c.a.key, c.nc);
+  const Int w = UU_KDXC13.i(1);
+  if (UU_KDXC12.on(1) || UU_KDXC12.on(4)) {
+    if (w >= 1 && w <= c.nc) key(w) = -1;
+    return;
+  }
+  const Int nk = c.a.intv(48);
+  if (nk == DMS_GLOBAL.i(8) || nk <= 0) return;
+  IVec list = c.a.intv.sub(c.a.intv(49), nk);
+  for (Int i = 1; i <= c.nc; ++i)
+    for (Int k = 1; k <= nk; ++k)
+      if (list(k) == c.a.complist[i - 1]) key(i) = -1;
+}
+
+// Step 11: temperature and composition profiles from the composite state.
+void profile_step(Ctx& c) {
+  const Real tc = std::clamp(DMS_STWKWK.r(19), kTLow, kTHigh);
+  *c.a.tcomp = tc;
+  for (Int j = 1; j <= c.n; ++j) {
+    if (!c.tknown) c.t(j) = tc;
+    c.tw(j) = c.t(j);
+    if (c.xyknown) continue;
+    for (Int i = 1; i <= c.nc; ++i) {
+      c.x(i, j) = c.xo(i);
+      c.y(i, j) = c.yo(i);
+    }
+    if (c.split_taken < 1) continue;
+    const Real b1 = c.a.b1[j - 1], b2 = c.a.b2[j - 1];
+    for (Int i = 1; i <= c.nc; ++i) c.x(i, j) = b1 * c.x1(i, j) + b2 * c.x2(i, j);
+  }
+}
+
+// Step 12: the given top temperature and the extra components carried down the column.
+void extra_component_step(Ctx& c) {
+  const Init3xArgs& a = c.a;
+  if (a.fresh && KDXR_RDRMOL.r(10) < c.miss) {
+    c.t(1) = KDXR_RDRMOL.r(10);
+    c.tw(1) = c.t(1);
+  }
+  const Int len = KDXR_RDNSLD.i(4);
+  if (a.nsolid == 0) {
+    if (a.e)
+      for (Int k = 0; k < a.erows * len; ++k) a.e[k] = 0.0;
+    return;
+  }
+  if (!a.fresh || !a.e || !a.wrow || !a.c) return;
+  const Int ns = a.nsolid, nseg = len - 1, nr = UU_RDREA2.i(8);
+  auto keycount = [&](Int comp) {
+    Int n = 0;
+    for (Int r = 0; a.rxkeys && r < nr; ++r) n += a.rxkeys[r] == comp ? 1 : 0;
+    return n;
+  };
+  Int col = 0;
+  for (Int j = 1; j <= c.n; ++j) {
+    Real* w = a.wrow + (j - 1) * ns;
+    for (Int m = 1; m <= ns; ++m) {
+      if (j == 1) w[m - 1] = keycount(c.nc + m) > 0 ? 0.001 * a.ftot : 0.0;
+      else w[m - 1] = a.wrow[(j - 2) * ns + m - 1];
+    }
+    if (a.nofeed && !on(a.nofeed[j - 1]) && a.feedcols) {
+      const Real* fc = a.feedcols + col * a.nctot;
+      ++col;
+      for (Int m = 1; m <= ns; ++m) w[m - 1] += fc[c.nc + m - 1] * std::pow(0.5, static_cast<Real>(keycount(c.nc + m)));
+    }
+    Real* e = a.e + (j - 1) * len;
+    Real* cc = a.c + (j - 1) * ns;
+    e[nseg] = 0.0;
+    Int at = 0;
+    for (Int s = 1; s <= nseg; ++s) {
+      const Int n = a.intv(KDXR_RDINDX.i(44) + s - 1);
+      Real sum = 0.0;
+      for (Int k = 0; k < n && at + k < ns; ++k) {
+        sum += w[at + k];
+        cc[at + k] = w[at + k];
+      }
+      Int cnt = std::min(n, ns - at);
+      if (cnt > 0 && sum > 0.0) ZMTH_NORM1(&cnt, cc + at);
+      e[s - 1] = sum;
+      e[nseg] += sum;
+      at += n;
+    }
+  }
+}
+
+// Step 13: component weights by the basis of word 6 of UU_KDXRC2.
+void weight_step(Ctx& c) {
+  RVec w(c.a.w, c.nc);
+  const Int basis = UU_KDXRC2.i(6);
+  if (basis == 0 || basis == 1) {
+    for (Int i = 1; i <= c.nc; ++i) w(i) = basis == 0 ? 1.0 : CMPMW(c.a.complist[i - 1]);
+    return;
+  }
+  Real T = *c.a.tcomp;
+  const Int m = c.n / 2 + 1;
+  if (c.tknown) {
+    T = c.t(m);
+    *c.a.tcomp = T;
+  }
+  if (c.xyknown)
+    for (Int i = 1; i <= c.nc; ++i) {
+      c.xo(i) = c.x(i, m);
+      c.yo(i) = c.y(i, m);
+    }
+  energy_weights(T, c.pbar, c.nc, c.a.complist, c.a.propopt, c.xo.data(), c.yo.data(), w.data());
+}
+
+// Step 16: total flows from the composite total and the estimates given.
+void flow_step(Ctx& c) {
+  const Init3xArgs& a = c.a;
+  if (!a.fresh || (a.lest && a.vest)) return;
+  RVec l(a.l, c.n), v(a.v, c.n);
+  const Real F = c.ftot;
+  for (Int j = 1; j <= c.n; ++j) {
+    if (a.vlest) {
+      const Real r = v(j);
+      l(j) = F / (r + 1.0);
+      v(j) = F - l(j);
+    } else if (!a.vest) {
+      if (a.lest) {
+        v(j) = std::abs(F - l(j));
+      } else {
+        l(j) = 0.5 * F;
+        v(j) = 0.5 * F;
+      }
+    } else {
+      l(j) = std::abs(F - v(j));
+    }
+  }
+}
+
+// Step 17.
+void end_step(Ctx& c) {
+  if (KDXR_RD3X2.r(1) < c.floor) c.a.v[0] = 0.0;
+  if (c.a.fresh && UU_KDXEFF.on(4) && c.a.t2)
+    for (Int j = 1; j <= std::min(TPSR_RD3X1.i(6), c.n); ++j) c.a.t2[j - 1] = c.t(j);
+}
+
+}  // namespace
+
+void INIT3X(const Init3xArgs& a) {
+  Ctx c(a);
+  c.n = a.nstg;
+  c.nc = a.nc;
+  c.miss = DMS_RGLOB.r(1);
+  c.floor = DMS_RGLOB.r(2);
+  c.t = RVec(a.t, c.n);
+  c.tw = RVec(a.tw, c.n);
+  c.p = RVec(const_cast<Real*>(a.p), c.n);
+  c.f = RVec(const_cast<Real*>(a.f), c.nc);
+  c.z = RVec(a.z, c.nc);
+  c.xo = RVec(a.xo, c.nc);
+  c.yo = RVec(a.yo, c.nc);
+  c.x = RMat(a.x, c.nc, c.n);
+  c.x1 = RMat(a.x1, c.nc, c.n);
+  c.x2 = RMat(a.x2, c.nc, c.n);
+  c.y = RMat(a.y, c.nc, c.n);
+  c.tknown = a.test || !a.fresh;
+  c.xyknown = (a.xest && a.yest) || !a.fresh;
+  c.split_est = a.x1est && a.x2est && a.yest && !a.xest && a.fresh;
+  c.allknown = c.tknown && (c.xyknown || c.split_est);
+  const bool newton = KDXR_RDREA1.on(2) || UU_STEXTR.on(2);
+  const Int reactions = UU_RDREA2.i(8);
+
+  start_step(c);
+  if (!(c.allknown && test_off(c, true) && test_off(c, false))) {
+    composite_step(c);
+    if (!test_off(c, true) && !bypass_test(c, true)) return;
+    if (!test_off(c, false) && !bypass_test(c, false)) return;
+    composite_flash_step(c);
+    if (reactions >= 1) {
+      status() = not_built("INIT3X", "REACTION START OF THE THREE-PHASE INITIALISATION");
+      return;
+    }
+    feed_type_step(c);
+    composite_phase_step(c);
+  }
+  split_estimate_step(c);
+  key_step(c);
+  profile_step(c);
+  extra_component_step(c);
+  weight_step(c);
+  if (newton || ((UU_KDXRC2.i(24) == kChemical || UU_KDXRC2.i(24) == kAzeotropic) && KDXR_RDREA1.on(2) &&
+                 !c.allknown)) {
+    status() = not_built("INIT3X", "NEWTON-PATH START OF THE THREE-PHASE INITIALISATION");
+    return;
+  }
+  flow_step(c);
+  end_step(c);
+}
+
+}  // namespace kdx

@@ -1,0 +1,195 @@
+// STRT3X: three-phase start. Splits the liquid of every stage and decanter node into a first and
+// a second liquid from the profiles the initialisation (or an earlier solution) left: by
+// liquid-liquid equilibrium where the node has its own K-values, unequal efficiencies or
+// electrolytes, by the free-water split with free water, else by the hybrid or simple split; a
+// node not tested for two liquids goes whole to the liquid its key components say. Then the
+// phase state of each node, the local factors of both liquids (KLL3X) and the difference of
+// their reciprocals, the count of two-liquid nodes and the decanters calculated apart.
+// In:  Strt3xArgs; UU_KDXRC1 14, UU_KDXRC2 14/28, UU_KDXC12 1, UU_KDXC13 1, KDXR_RDELEC 2,
+//      KDXR_KDXKLL 1, KDXR_RD3X4 4, DMS_RGLOB 2, LLEX_RDNBOP 1.
+// Out: T_w, normalised X and Y, X1, X2, beta1, beta2, phase states, alpha1/alpha2 (KLL3X), U,
+//      separate-decanter flags; KDXR_RD3X3 1 (two-liquid nodes), UU_KDXC12 3.
+// Status: argument 42: 0, or -1 when a free-water split leaves a node without first liquid (the
+//      nodes after it keep their values). Kept state: none.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/du/du.h"
+#include "engine/flash/entries.h"
+#include "engine/llex/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "src/threephase/threephase.h"
+
+namespace kdx {
+
+namespace {
+
+// Constants the splits are given: tolerance and iteration limit.
+constexpr Real kSplitTol = 1e-7;
+constexpr Int kSplitIter = 30;
+// Phase states of a node.
+constexpr Int kFirstOnly = 1, kSecond = 2, kBoth = 3;
+
+struct Node {
+  Int k;
+  Real* x;
+  Real* x1;
+  Real* x2;
+  Real* y;
+};
+
+// The node's twelve option words: its first-liquid record, then its second-liquid record.
+void options(const Strt3xArgs& a, Int k, Int* words) {
+  for (int w = 0; w < 12; ++w) words[w] = 0;
+  if (!a.nodeopt) return;
+  const Int distance = LLEX_RDNBOP.i(1);
+  for (int w = 0; w < 6; ++w) {
+    words[w] = a.nodeopt[6 * (k - 1) + w];
+    words[6 + w] = a.nodeopt[6 * (k - 1 + distance) + w];
+  }
+}
+
+// Step 2.3: the split of a node tested for two liquids. False when a free-water split left it
+// without first liquid.
+bool split(const Strt3xArgs& a, const Node& n) {
+  const Int nc = a.nc, k = n.k;
+  Real& b1 = a.b1[k - 1];
+  Real& b2 = a.b2[k - 1];
+  if (UU_KDXRC1.i(14) < 0) b1 = 0.0;
+  bool equal = true;
+  for (Int i = 0; a.e1 && a.e2 && i < nc; ++i)
+    equal = equal && std::abs(a.e1[(k - 1) * nc + i] - a.e2[(k - 1) * nc + i]) <= DMS_RGLOB.r(2);
+  const Int set = a.kset ? a.kset[k - 1] : 0;
+  Real T = a.t[k - 1], P = a.p[k - 1], tol = kSplitTol;
+  Int maxit = kSplitIter, zero = 0;
+  std::vector<Real> w(static_cast<size_t>(64 * nc + 64), 0.0);
+  Real* wk = w.data();
+  if (!equal || set != 0 || KDXR_RDELEC.on(2)) {
+    const Int m = set >= 1 ? set : KDXR_KDXKLL.i(1) + 1;
+    const Real* coef = a.kcoef && set >= 1 ? a.kcoef + (m - 1) * 32 * nc : nullptr;
+    Int failed = 0, one = set >= 1 ? set : 0;
+    Word rec[4] = {};
+    FLSH_LLEQM(&zero, &nc, &T, &P, n.x, n.x1, n.x2, a.key, &b1, &b2, a.e1, a.e2, a.complist, &zero, coef, &zero,
+               &zero, &zero, wk, wk, wk, wk, wk, wk, wk, wk, wk, &tol, &tol, &one, &zero, rec, rec, &maxit, &zero,
+               &zero, &zero, &failed);
+    return true;
+  }
+  if (UU_KDXC12.on(1)) {
+    Int water = UU_KDXC13.i(1), st = 0;
+    DU_WSPLIT(&nc, a.complist, &T, &P, n.x, &water, &tol, &maxit, n.x1, n.x2, &b1, &b2, &st);
+    return b1 != 0.0;
+  }
+  if (UU_KDXRC2.i(28) > 2) {
+    Int st = 0;
+    FLSH_LLSHYB(&nc, &T, &P, &b1, &b2, &st, a.complist, &zero, n.x, n.x1, n.x2, wk, wk, wk, wk, wk, wk, wk, wk, wk,
+                wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk,
+                a.key, &tol);
+    return true;
+  }
+  Int err = 0;
+  FLSH_LLSPLT(&nc, &T, &P, &b1, &b2, n.x, n.x1, n.x2, a.key, wk, wk, wk, wk, wk, &zero, a.complist, wk, wk, wk, wk,
+              wk, wk, wk, wk, wk, wk, wk, wk, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+  return true;
+}
+
+// Step 2.4: a node not tested goes whole to the liquid its key components say.
+void no_split(const Strt3xArgs& a, const Node& n) {
+  Real keys = 0.0, rest = 0.0;
+  for (Int i = 0; i < a.nc; ++i) {
+    n.x1[i] = n.x2[i] = n.x[i];
+    (a.key && on(a.key[i]) ? keys : rest) += n.x[i];
+  }
+  const bool first = rest > keys;
+  a.b1[n.k - 1] = first ? 1.0 : 0.0;
+  a.b2[n.k - 1] = first ? 0.0 : 1.0;
+}
+
+// Steps 2.5-2.8: phase state, the local factors and U.
+void factors(const Strt3xArgs& a, const Node& n, const Int* words) {
+  const Int k = n.k, nc = a.nc;
+  const Real b1 = a.b1[k - 1], b2 = a.b2[k - 1];
+  Int& state = a.state[k - 1];
+  if (b1 > 0.0) state = kFirstOnly;
+  if (b2 > 0.0) state = kSecond;
+  if (b1 > 0.0 && b2 > 0.0 && a.llflag && on(a.llflag[k - 1])) state = kBoth;
+  UU_KDXC12.set(3, words[5] <= 2);
+  Real* al1 = a.alpha1 + (k - 1) * nc;
+  Real* al2 = a.alpha2 + (k - 1) * nc;
+  KLL3X(a.t[k - 1], a.p[k - 1], n.x1, n.x2, n.y, nc, a.complist, words, a.tw[k - 1], b1, b2, b1 > 0.0, b2 > 0.0,
+        al1, al2, a.key, a.kset ? a.kset[k - 1] : 0, a.kcoef, a.e1 ? a.e1 + (k - 1) * nc : nullptr,
+        a.e2 ? a.e2 + (k - 1) * nc : nullptr, k);
+  if (state != kBoth || !a.u) return;
+  // A factor the local properties left at zero has no reciprocal: its share of U stays 0.
+  auto inv = [](Real v) { return v != 0.0 ? 1.0 / v : 0.0; };
+  Real* u = a.u + (k - 1) * nc;
+  const Int w = UU_KDXC13.i(1);
+  if (!UU_KDXC12.on(1)) {
+    for (Int i = 0; i < nc; ++i) u[i] = inv(al1[i]) - inv(al2[i]);
+  } else {
+    for (Int i = 0; i < nc; ++i) u[i] = inv(al1[i]);
+    if (w >= 1 && w <= nc) u[w - 1] -= inv(al2[w - 1]);
+  }
+}
+
+// Step 3: the two-liquid count and the decanters calculated apart from their stage.
+void count(const Strt3xArgs& a, Int nodes) {
+  Int n2 = KDXR_RD3X4.on(4) ? 1 : 0, l = 0;
+  for (Int k = 1; k <= a.nstg; ++k) {
+    if (a.state[k - 1] == kBoth) ++n2;
+    if (!a.separate) continue;
+    if (!a.nodec || on(a.nodec[k - 1])) {
+      a.separate[k - 1] = 0;
+      continue;
+    }
+    ++l;
+    const Int d = a.nstg + l;
+    if (d > nodes) break;
+    Int ws[12], wd[12];
+    options(a, k, ws);
+    options(a, d, wd);
+    bool same = ws[0] == wd[0] && ws[1] == wd[1] && ws[6] == wd[6] && ws[7] == wd[7];
+    if (UU_KDXC12.on(1)) same = same && ws[5] == wd[5] && ws[11] == wd[11];
+    const Int code = a.tcode ? a.tcode[l - 1] : 1;
+    const Real value = a.tval ? a.tval[l - 1] : 0.0;
+    if (code != 2 || value != 0.0 || !same) {
+      a.separate[k - 1] = a.separate[d - 1] = -1;
+      if (a.state[d - 1] > 2) ++n2;
+    } else {
+      a.separate[k - 1] = a.separate[d - 1] = 0;
+    }
+  }
+  KDXR_RD3X3.i(1) = n2;
+}
+
+}  // namespace
+
+void STRT3X(const Strt3xArgs& a) {
+  *a.status = 0;
+  const Int nodes = a.nstg + a.ndec, nc = a.nc;
+  for (Int k = 1; k <= nodes; ++k) {
+    Node n{k, a.x + (k - 1) * nc, a.x1 + (k - 1) * nc, a.x2 + (k - 1) * nc, a.y + (k - 1) * nc};
+    a.tw[k - 1] = a.t[k - 1];
+    Int m = nc;
+    ZMTH_NORM1(&m, n.x);
+    if (k <= a.nstg) ZMTH_NORM1(&m, n.y);
+    Int words[12];
+    options(a, k, words);
+    if (a.llflag && on(a.llflag[k - 1])) {
+      if (!split(a, n)) {
+        *a.status = -1;
+        return;
+      }
+    } else {
+      no_split(a, n);
+    }
+    factors(a, n, words);
+  }
+  count(a, nodes);
+}
+
+}  // namespace kdx

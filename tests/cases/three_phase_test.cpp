@@ -1,0 +1,77 @@
+// A three-phase column from its input file (water, 1-butanol and methanol, NRTL): the set-up
+// accepts it and the initialisation leaves on every stage the profiles of the composite feed
+// flash, whose phases close the feed's balance. The run itself stops at the three-phase
+// algorithm, which is still to come.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/uu/uu.h"
+
+namespace fs = std::filesystem;
+using namespace kdx;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+struct WaterButanol : ::testing::Test {
+  host::Block b;
+  host::Translation t;
+  Int nstg = 0, nc = 0;
+
+  void SetUp() override {
+    auto table = toml::parse_file((kSource / "examples" / "water-butanol.toml").string());
+    host::start_engine("", "", false);
+    host::InputError err;
+    ASSERT_TRUE(host::translate(table, b, t, err) && host::prepare_feeds(b, t, err)) << err.key << ": " << err.problem;
+    ASSERT_EQ(host::check(b), 0);
+    host::calculate(b);
+    nstg = b.intv[1 - 1];
+    nc = b.ncomp;
+  }
+  Real* section(int w) { return &b.realv[static_cast<size_t>(b.intv[w - 1] - 1)]; }
+  static bool said(const std::string& routine, Int level) {
+    for (const auto& m : dms::messages())
+      if (m.routine == routine && (level == 0 || m.level == level)) return true;
+    return false;
+  }
+};
+
+TEST_F(WaterButanol, SetUpPassesAndStartsFromTheCompositeFlash) {
+  // The set-up and the initialisation stop nothing; the three-phase algorithm is the next piece.
+  EXPECT_FALSE(said("UDL03Y", 1));
+  EXPECT_FALSE(said("INIT3X", 0));
+  EXPECT_TRUE(said("UDL03Z", 0));
+  EXPECT_EQ(UU_KDXRC1.i(2), 3);  // the composite flash at the vapour fraction the distillate takes
+
+  // Composite flash at VF = D/F = 0.2: its liquid and vapour, on every stage, close the balance
+  // of the feed.
+  const Real vf = 20.0 / 100.0, z[3] = {0.65, 0.30, 0.05};
+  const Real* T = section(107);
+  const Real* X = section(123);
+  const Real* Y = section(126);
+  for (Int j = 1; j <= nstg; ++j) {
+    EXPECT_EQ(T[j - 1], T[0]);
+    for (Int i = 0; i < nc; ++i) {
+      EXPECT_EQ(X[(j - 1) * nc + i], X[i]);
+      EXPECT_NEAR((1.0 - vf) * X[i] + vf * Y[i], z[i], 1e-8) << "component " << i;
+    }
+  }
+  // Vapour and two liquids, a little below the water-butanol heteroazeotrope (365.9 K at 1 atm)
+  // since the methanol lowers the boiling point.
+  EXPECT_GT(T[0], 360.0);
+  EXPECT_LT(T[0], 367.5);
+  // A fresh start without flow estimates: half the feed each way.
+  const Real F = 100.0 / 3600.0;
+  EXPECT_NEAR(section(109)[nstg / 2], 0.5 * F, 1e-12);
+  EXPECT_NEAR(section(112)[nstg / 2], 0.5 * F, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The three-phase start on water and 1-butanol (NRTL): the liquid of a node tested for two
+// liquids splits into two liquids of equal activities whose amounts close the node's balance;
+// a node not tested goes whole to the liquid of its key components; the free-water split takes
+// water as the second liquid and stops on a node left without first liquid; the count of
+// two-liquid nodes and the decanters calculated apart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/flash.h"
+#include "engine/flash/thermo.h"
+#include "engine/props/thermo.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+
+using namespace kdx;
+
+namespace {
+
+constexpr Real kP = 101325.0;
+
+struct Strt3x : ::testing::Test {
+  props::Mixture m;
+  std::unique_ptr<flash::Thermo> t;
+  Int nstg = 3, ndec = 0, nc = 2, status = 9;
+  std::vector<Real> x, y, x1, x2, T, tw, P, b1, b2, a1, a2, u;
+  std::vector<Int> ll, key = {-1, 0}, state, nodec, sep, comps = {1, 2};
+
+  void SetUp() override { load({"water", "1-butanol"}); }
+  void load(const std::vector<std::string>& names) {
+    dms::reset(1 << 14);
+    std::string error;
+    ASSERT_EQ(props::load(names, "NRTL", m, error), props::kOk) << error;
+    t = flash::thermo_of(m);
+    flash::set_thermo_override(t.get());
+    nc = static_cast<Int>(names.size());
+    comps.resize(names.size());
+    key.assign(names.size(), 0);
+    key[0] = -1;  // water
+    for (size_t i = 0; i < names.size(); ++i) comps[i] = static_cast<Int>(i) + 1;
+    UU_KDXRC1.clear();
+    UU_KDXRC2.clear();
+    UU_KDXC12.clear();
+    UU_KDXC13.clear();
+    KDXR_RDELEC.clear();
+    KDXR_KDXKLL.clear();
+    KDXR_RD3X3.clear();
+    KDXR_RD3X4.clear();
+  }
+  void TearDown() override { flash::set_thermo_override(nullptr); }
+
+  // Nodes with the liquids given (water fraction of each), the LL flag of each, at 355 K.
+  void nodes(const std::vector<Real>& water, const std::vector<Int>& flags) {
+    x.clear();
+    for (Real w : water) x.insert(x.end(), {w, 1.0 - w});
+    liquids(x, flags);
+  }
+  // Nodes with the liquids given (nc fractions each).
+  void liquids(const std::vector<Real>& xs, const std::vector<Int>& flags) {
+    const Int n = static_cast<Int>(xs.size()) / nc;
+    x = xs;
+    y = x;
+    x1.assign(x.size(), -1.0);
+    x2 = x1;
+    T.assign(static_cast<size_t>(n), 355.0);
+    tw.assign(T.size(), 0.0);
+    P.assign(T.size(), kP);
+    b1.assign(T.size(), -1.0);
+    b2 = b1;
+    a1.assign(x.size(), 0.0);
+    a2 = a1;
+    u = a1;
+    ll = flags;
+    state.assign(T.size(), 0);
+    nodec.assign(T.size(), -1);
+    sep.assign(T.size(), 7);
+  }
+  Strt3xArgs args() {
+    Strt3xArgs a;
+    a.nstg = nstg;
+    a.nc = nc;
+    a.ndec = ndec;
+    a.x = x.data();
+    a.y = y.data();
+    a.t = T.data();
+    a.tw = tw.data();
+    a.p = P.data();
+    a.x1 = x1.data();
+    a.x2 = x2.data();
+    a.b1 = b1.data();
+    a.b2 = b2.data();
+    a.llflag = ll.data();
+    a.alpha1 = a1.data();
+    a.alpha2 = a2.data();
+    a.complist = comps.data();
+    a.key = key.data();
+    a.state = state.data();
+    a.nodec = nodec.data();
+    a.u = u.data();
+    a.separate = sep.data();
+    a.status = &status;
+    return a;
+  }
+  // Equal activities of every component in both liquids of node k, and the node's balance.
+  void expect_split(Int k) {
+    const size_t n = static_cast<size_t>(nc), o = n * static_cast<size_t>(k - 1);
+    std::vector<double> g1(n), g2(n);
+    ASSERT_EQ(m.lngamma(T[k - 1], std::span<const double>(&x1[o], n), g1), props::kOk);
+    ASSERT_EQ(m.lngamma(T[k - 1], std::span<const double>(&x2[o], n), g2), props::kOk);
+    EXPECT_GT(b1[k - 1], 0.0);
+    EXPECT_GT(b2[k - 1], 0.0);
+    EXPECT_NEAR(b1[k - 1] + b2[k - 1], 1.0, 1e-12);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(x1[o + i] * std::exp(g1[i]), x2[o + i] * std::exp(g2[i]), 1e-7) << "component " << i;
+      EXPECT_NEAR(b1[k - 1] * x1[o + i] + b2[k - 1] * x2[o + i], x[o + i], 1e-10) << "component " << i;
+    }
+    EXPECT_GT(x2[o], x1[o]);  // water makes the second liquid
+    EXPECT_EQ(state[k - 1], 3);
+  }
+};
+
+// Stage 1 (tested, inside the gap) splits; stage 2 (tested, butanol-rich beyond the gap) stays
+// one liquid; stage 3 (not tested, water-rich) goes whole to the second liquid.
+TEST_F(Strt3x, SplitsWhereTwoLiquidsExist) {
+  nodes({0.6, 0.05, 0.9}, {-1, -1, 0});
+  STRT3X(args());
+  EXPECT_EQ(status, 0);
+  expect_split(1);
+  EXPECT_TRUE(b1[1] == 0.0 || b2[1] == 0.0);
+  EXPECT_NEAR(b1[1] + b2[1], 1.0, 1e-12);
+  EXPECT_EQ(state[1], b2[1] > 0.0 ? 2 : 1);
+  EXPECT_EQ(b1[2], 0.0);
+  EXPECT_EQ(b2[2], 1.0);
+  EXPECT_EQ(state[2], 2);
+  EXPECT_EQ(x1[4], x[4]);
+  EXPECT_EQ(x2[5], x[5]);
+  for (size_t j = 0; j < T.size(); ++j) EXPECT_EQ(tw[j], T[j]);
+  EXPECT_EQ(KDXR_RD3X3.i(1), 1);
+  for (Int s : sep) EXPECT_EQ(s, 0);  // no decanters
+}
+
+// With the key components equal in amount to the rest, the untested node is second liquid.
+TEST_F(Strt3x, EqualShareGoesToTheSecondLiquid) {
+  nstg = 1;
+  nodes({0.5}, {0});
+  STRT3X(args());
+  EXPECT_EQ(b1[0], 0.0);
+  EXPECT_EQ(b2[0], 1.0);
+  EXPECT_EQ(state[0], 2);
+}
+
+// Free water: the split keeps water as the second liquid; a node of nearly pure water has no
+// first liquid and stops the start with -1, the nodes after it untouched.
+TEST_F(Strt3x, FreeWaterSplit) {
+  UU_KDXC12.set(1, true);
+  UU_KDXC13.i(1) = 1;
+  nstg = 2;
+  nodes({0.6, 0.3}, {-1, -1});
+  STRT3X(args());
+  EXPECT_EQ(status, 0);
+  expect_split(1);
+
+  nstg = 3;
+  nodes({0.6, 0.999, 0.6}, {-1, -1, -1});
+  STRT3X(args());
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(b1[1], 0.0);
+  EXPECT_EQ(b1[2], -1.0);  // never reached
+}
+
+// The liquid the three-phase initialisation leaves on every stage: the total liquid of the
+// composite feed flash at the vapour fraction D/F (water, butanol and a little methanol at VF 0.2
+// and 1.03 bar, three phases). On each stage it splits back into two liquids of equal
+// activities.
+TEST_F(Strt3x, SplitsTheCompositeFlashLiquid) {
+  load({"water", "1-butanol", "methanol"});
+  flash::Spec sp;
+  sp.kind = flash::Kind::VfP;
+  sp.vf = 0.2;
+  sp.P = 104080.0;
+  sp.phases = 3;
+  const flash::Result r = flash::flash(*t, {0.65, 0.30, 0.05}, sp);
+  ASSERT_EQ(r.code, flash::OK);
+  ASSERT_GT(r.beta2, 0.0);
+  std::vector<Real> xs;
+  for (int j = 0; j < 3; ++j) xs.insert(xs.end(), r.x.begin(), r.x.end());
+  liquids(xs, {-1, -1, -1});
+  std::fill(T.begin(), T.end(), r.T);
+  std::fill(P.begin(), P.end(), sp.P);
+  STRT3X(args());
+  EXPECT_EQ(status, 0);
+  for (Int k = 1; k <= 3; ++k) expect_split(k);
+  EXPECT_EQ(KDXR_RD3X3.i(1), 3);
+}
+
+// A stage with a decanter: a decanter specified by a subcooling of exactly 0 with the options of
+// its stage is not calculated apart; a temperature specification makes it separate and its two
+// liquids count.
+TEST_F(Strt3x, DecantersApart) {
+  nstg = 2;
+  ndec = 1;
+  nodes({0.6, 0.6, 0.6}, {-1, -1, -1});
+  nodec = {0, -1, -1};  // the decanter of stage 1 is node 3
+  std::vector<Int> code = {2};
+  std::vector<Real> value = {0.0};
+  Strt3xArgs a = args();
+  a.tcode = code.data();
+  a.tval = value.data();
+  STRT3X(a);
+  EXPECT_EQ(sep[0], 0);
+  EXPECT_EQ(sep[2], 0);
+  EXPECT_EQ(KDXR_RD3X3.i(1), 2);  // stages 1 and 2
+
+  code = {1};
+  STRT3X(a);
+  EXPECT_EQ(sep[0], -1);
+  EXPECT_EQ(sep[2], -1);
+  EXPECT_EQ(KDXR_RD3X3.i(1), 3);
+}
+
+}  // namespace
