@@ -250,6 +250,12 @@ struct Init3xArgs {
 };
 void INIT3X(const Init3xArgs& a);
 
+// The pumparound entries of the two-liquid result vectors (total liquid, second-liquid fraction,
+// ratio, temperature, pressure and duty words, mass flow). Arguments 2 and 3 are not read;
+// option 0 leaves the ratio missing, 1 forms it; ncrec's word 1 is NC.
+void RDL12R(const Int& npa, const Int& unused2, const Int& unused3, IVec intv, RVec realv, const Int& option,
+            const Int* ncrec, const Int* complist);
+
 // Three-phase start: every stage and decanter node's liquid split into a first and a second
 // liquid (liquid-liquid equilibrium, free-water, hybrid or simple split, or none), the phase state
 // of each node, the local factors of the two liquids and the difference of their reciprocals, the
