@@ -32,6 +32,7 @@ struct Case {
   std::string label;
   std::string file;
   bool raoult;     // ideal liquid and vapour: K = psat / P
+  bool duties;     // a condenser and a reboiler (otherwise no stage exchanges heat)
   Real tol = 0.0;  // outside-loop tolerance put in place of the file's (0: the file's own)
   std::string algorithm = "";  // put in place of the file's ALGORITHM (empty: the file's own)
 };
@@ -109,7 +110,7 @@ TEST_P(ColumnSolve, OutsideLoopLimitDefaultsWhenNotGiven) {
 }
 
 // Feeds in = products out for every component, and the heat the condenser takes and the
-// reboiler gives closes the enthalpy of feeds and products.
+// reboiler gives closes the enthalpy of feeds and products; a column without them is adiabatic.
 TEST_P(ColumnSolve, ComponentAndEnergyBalancesClose) {
   const size_t nfeed = b.inlets.size() - size_t(b.nqin), nprod = b.outlets.size() - size_t(b.nqout);
   const auto feeds = streams(b.inlets, nfeed), products = streams(b.outlets, nprod);
@@ -125,9 +126,15 @@ TEST_P(ColumnSolve, ComponentAndEnergyBalancesClose) {
   Real q = 0;
   for (Int j = 1; j <= n; ++j) q += section(kQ, j);
   const Real qc = section(kQ, 1), qr = section(kQ, n);
-  EXPECT_LT(qc, 0.0);
-  EXPECT_GT(qr, 0.0);
-  EXPECT_NEAR(hin + q, hout, 1e-5 * std::max(std::fabs(qc), std::fabs(qr)));
+  Real scale = std::max(std::fabs(hin), std::fabs(hout));
+  if (GetParam().duties) {
+    EXPECT_LT(qc, 0.0);
+    EXPECT_GT(qr, 0.0);
+    scale = std::max(std::fabs(qc), std::fabs(qr));
+  } else {
+    for (Int j = 1; j <= n; ++j) EXPECT_EQ(section(kQ, j), 0.0) << "stage " << j;
+  }
+  EXPECT_NEAR(hin + q, hout, 1e-5 * scale);
 }
 
 // Raoult's law on every stage (the temperature is the bubble point of the stage liquid at the
@@ -174,10 +181,11 @@ TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
-                         ::testing::Values(Case{"BenzeneToluene", "benzene-toluene.toml", false},
-                                           Case{"BenzeneTolueneTight", "benzene-toluene.toml", true, 1e-8},
-                                           Case{"LightHydrocarbons", "light-hydrocarbons.toml", false},
-                                           Case{"BenzeneTolueneNewton", "benzene-toluene.toml", true, 0.0, "NEWTON"}),
+                         ::testing::Values(Case{"BenzeneToluene", "benzene-toluene.toml", false, true},
+                                           Case{"BenzeneTolueneTight", "benzene-toluene.toml", true, true, 1e-8},
+                                           Case{"LightHydrocarbons", "light-hydrocarbons.toml", false, true},
+                                           Case{"Absorber", "absorber.toml", false, false},
+                                           Case{"BenzeneTolueneNewton", "benzene-toluene.toml", true, true, 0.0, "NEWTON"}),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -1,0 +1,91 @@
+// Whole columns through the host, solved by the inside-out method from their initial profiles:
+// the example files, and light-hydrocarbon columns generated at growing stage and component
+// counts to show how the cost scales with stages x components. Only the calculation pass is
+// timed; translating the file, preparing the feeds and the input check run with the clock
+// stopped. Counters: outer iterations of the last solve, and its block status (0: converged).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/uu/uu.h"
+
+namespace {
+
+using kdx::Int;
+
+const std::filesystem::path kSource = KDX_SOURCE_DIR;
+
+// One solve of a column described by its input table; false when the host refuses it.
+bool solve(const toml::table& in, benchmark::State& state, Int& outer, Int& status) {
+  state.PauseTiming();
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  const bool ok = kdx::host::translate(in, b, t, err) && kdx::host::prepare_feeds(b, t, err) && kdx::host::check(b) == 0;
+  state.ResumeTiming();
+  if (!ok) return false;
+  kdx::host::calculate(b);
+  state.PauseTiming();
+  outer = UU_KDXRC1.i(14);
+  status = b.blkctl[4];
+  state.ResumeTiming();
+  return true;
+}
+
+void run(benchmark::State& state, const toml::table& in) {
+  Int outer = 0, status = 0;
+  for (auto _ : state)
+    if (!solve(in, state, outer, status)) {
+      state.SkipWithError("the host refused the column");
+      return;
+    }
+  state.counters["outer"] = static_cast<double>(outer);
+  state.counters["status"] = static_cast<double>(status);
+}
+
+void example(benchmark::State& state, const char* file) { run(state, toml::parse_file((kSource / "examples" / file).string())); }
+
+BENCHMARK_CAPTURE(example, benzene_toluene, "benzene-toluene.toml")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(example, light_hydrocarbons, "light-hydrocarbons.toml")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(example, absorber, "absorber.toml")->Unit(benchmark::kMillisecond);
+
+// A hydrocarbon splitter of NSTAGE stages and the first NC components of a list ordered by
+// boiling point, with Peng-Robinson: equimolar saturated-liquid feed at mid-column, total
+// condenser, kettle reboiler, reflux ratio 3 and the lighter half of the feed as distillate.
+toml::table generated(Int nstg, Int nc) {
+  static const char* const names[] = {"PROPANE",     "ISOBUTANE",   "N-BUTANE",    "ISOPENTANE",  "N-PENTANE",
+                                      "N-HEXANE",    "BENZENE",     "CYCLOHEXANE", "N-HEPTANE",   "TOLUENE",
+                                      "N-OCTANE",    "N-NONANE",    "N-DECANE",    "N-UNDECANE",  "N-DODECANE",
+                                      "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE"};
+  std::ostringstream s;
+  s << "COMPONENTS = [";
+  for (Int i = 0; i < nc; ++i) s << (i ? ", " : "") << '"' << names[i] << '"';
+  s << "]\nPROPERTIES = \"PENG-ROB\"\n[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"5 bar\"\nMOLE-FLOW = {";
+  for (Int i = 0; i < nc; ++i) s << (i ? ", " : " ") << names[i] << " = \"" << 100.0 / nc << " kmol/hr\"";
+  s << " }\n[COLUMN]\nID = \"GEN\"\nNSTAGE = " << nstg << "\nALGORITHM = \"STANDARD\"\n"
+    << "CONDENSER = \"TOTAL\"\nREBOILER = \"KETTLE\"\nMAXOL = 50\n"
+    << "FEEDS = [{ STREAM = \"FEED\", STAGE = " << nstg / 2 << " }]\n"
+    << "PRODUCTS = [{ STREAM = \"D\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"B\", STAGE = " << nstg
+    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"4.5 bar\" }]\nDP-STAGE = \"0.005 bar\"\n"
+    << "[COLUMN.COL-SPECS]\nRR = 3.0\nD = \"50 kmol/hr\"\n";
+  return toml::parse(s.str());
+}
+
+void scaled(benchmark::State& state) {
+  const Int nstg = static_cast<Int>(state.range(0)), nc = static_cast<Int>(state.range(1));
+  run(state, generated(nstg, nc));
+  state.counters["stages_x_components"] = static_cast<double>(nstg * nc);
+}
+
+BENCHMARK(scaled)->Args({20, 5})->Args({100, 5})->Args({100, 20})->ArgNames({"stages", "components"})->Unit(
+    benchmark::kMillisecond);
+
+}  // namespace
