@@ -441,6 +441,9 @@ void between_phases(Driver& d) {
 
 Inside inside_loop(Driver& d, Int& spent) {
   const Int maxil = std::max<Int>(UU_KDXRC2.i(2), 1);
+  // The first step of a loop must not update the quasi-Newton matrix: the change of the residual
+  // since the last loop comes from the refitted models, not from the last step.
+  d.refresh = 0;
   for (Int j = 1;; ++j) {
     UU_KDXRC1.i(13) = j;
     d.bound = 0;

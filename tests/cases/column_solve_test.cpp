@@ -30,7 +30,7 @@ const fs::path kSource = KDX_SOURCE_DIR;
 
 struct Case {
   std::string label;
-  std::string file;
+  std::string file;  // from the source folder
   bool raoult;     // ideal liquid and vapour: K = psat / P
   bool duties;     // a condenser and a reboiler (otherwise no stage exchanges heat)
   Real tol = 0.0;  // outside-loop tolerance put in place of the file's (0: the file's own)
@@ -55,7 +55,7 @@ class ColumnSolve : public ::testing::TestWithParam<Case> {
   Int n = 0, nc = 0;
 
   void SetUp() override {
-    auto table = toml::parse_file((kSource / "examples" / GetParam().file).string());
+    auto table = toml::parse_file((kSource / GetParam().file).string());
     if (!GetParam().algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
@@ -105,7 +105,7 @@ TEST_P(ColumnSolve, Converges) {
 
 // A file without MAXOL gets the input language's outside-loop limit; one with it keeps its own.
 TEST_P(ColumnSolve, OutsideLoopLimitDefaultsWhenNotGiven) {
-  const bool given = GetParam().file == "light-hydrocarbons.toml";
+  const bool given = GetParam().file == "examples/light-hydrocarbons.toml";
   EXPECT_EQ(I(kdx::intv::MAXOL), given ? 30 : 25);
 }
 
@@ -181,11 +181,17 @@ TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
-                         ::testing::Values(Case{"BenzeneToluene", "benzene-toluene.toml", false, true},
-                                           Case{"BenzeneTolueneTight", "benzene-toluene.toml", true, true, 1e-8},
-                                           Case{"LightHydrocarbons", "light-hydrocarbons.toml", false, true},
-                                           Case{"Absorber", "absorber.toml", false, false},
-                                           Case{"BenzeneTolueneNewton", "benzene-toluene.toml", true, true, 0.0, "NEWTON"}),
+                         ::testing::Values(Case{"BenzeneToluene", "examples/benzene-toluene.toml", false, true},
+                                           Case{"BenzeneTolueneTight", "examples/benzene-toluene.toml", true, true, 1e-8},
+                                           Case{"LightHydrocarbons", "examples/light-hydrocarbons.toml", false, true},
+                                           Case{"Absorber", "examples/absorber.toml", false, false},
+                                           Case{"BenzeneTolueneNewton", "examples/benzene-toluene.toml", true, true, 0.0,
+                                                "NEWTON"},
+                                           // Twenty components over fifty stages: its inside loops
+                                           // converge only while each starts without a quasi-Newton
+                                           // update across the refit.
+                                           Case{"WideBoilingSplitter", "tests/cases/columns/wide-boiling-splitter.toml",
+                                                false, true}),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace
