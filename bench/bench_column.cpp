@@ -85,7 +85,7 @@ void scaled(benchmark::State& state) {
   state.counters["stages_x_components"] = static_cast<double>(nstg * nc);
 }
 
-BENCHMARK(scaled)->Args({20, 5})->Args({100, 5})->Args({100, 20})->ArgNames({"stages", "components"})->Unit(
+BENCHMARK(scaled)->Args({20, 5})->Args({100, 5})->Args({50, 20})->Args({100, 20})->ArgNames({"stages", "components"})->Unit(
     benchmark::kMillisecond);
 
 }  // namespace
