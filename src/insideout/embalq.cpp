@@ -28,8 +28,6 @@
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
 
-kdx::Record<1> KDXR_KDXCSR;
-
 namespace kdx {
 
 namespace {

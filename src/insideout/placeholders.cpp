@@ -6,14 +6,4 @@
 
 namespace kdx {
 
-void UDL03Q(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
-            Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*,
-            Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real*,
-            Int*, Real*, Real*, Real*, Int&, Int*, Word*, Int*, Int&, Int&, Real*, Int*, Real*, Real*, Int*, Real*,
-            Real*, Int&, Int*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Int*) {
-  UU_KDXRC1.i(7) = not_built("UDL03Q", "SUM-RATES ALGORITHM DRIVER");
-}
-
 }  // namespace kdx

@@ -1,16 +1,11 @@
 // SUM-RATES inside loop: the helpers that carry its equation system (starting flows, stripping
 // factors with their bounds and the equation flags, the Jacobian by perturbation, the solver's
-// bound test) and the energy scale its residuals share. The balance routines themselves and the
-// step are declared with the other inner-loop routines (insideout.h).
+// bound test). The energy scale its residuals share is KDXR_KDXCSR of the records. The balance
+// routines themselves and the step are declared with the other inner-loop routines (insideout.h).
 #pragma once
 #include "core/record.h"
 #include "core/views.h"
-
-extern "C" {
-// Word 1: the energy scale of the SUM-RATES energy residuals, formed by the first evaluation of
-// a driver's run (the driver sets it to the real missing marker at its start).
-extern __attribute__((visibility("default"))) kdx::Record<1> KDXR_KDXCSR;
-}
+#include "src/records/records.h"
 
 namespace kdx {
 
@@ -34,6 +29,11 @@ void INIFLQ(const Int& restart, const Int& nstg, const Int& nstg1, const Int& w6
 // The first unknown within 1e-10 of a bound: -i (lower, stage variable, or upper), -i - N
 // (lower, other unknowns), 0 none (6 arguments).
 void FNDEQL(const Int& nstg, const Int& n, RVec x, RVec lower, RVec upper, Int& code);
+
+// Bounds and largest moves of the inside-loop unknowns for the library solver (14 arguments);
+// the stripping-factor bounds widened where x sits on them.
+void BNDSET(const Int& n, const Int& nstg, const Int& nratio, const Real& a, const Real& ft, const Real& fref, RVec x,
+            RVec slo, RVec shi, Int& nnz, RVec x0, RVec lower, RVec upper, RVec maxstep);
 
 }  // namespace kdx
 

@@ -1,0 +1,862 @@
+// UDL03Q: SUM-RATES driver. Like the inside-out driver it refits the simple K-value and enthalpy
+// models from rigorous properties in an outside loop and accelerates the fitted parameters (the
+// logarithmic outer vector, bounded Wegstein or, near convergence, Broyden); its inside loop
+// solves every stage energy balance and the column and side-draw specifications at once for the
+// logarithms of the stage stripping factors and side-draw ratios, with a Jacobian by forward
+// differences and either the bounded quasi-Newton step AQSTEP or, for SCHUBERT, the library's
+// bounded nonlinear solver in reverse communication.
+//
+// In:  the 94 arguments of the run driver's call; the model and loop arrays through KDXR_WUDL03
+//      (2-8 models and Kb, 9 energy-balance liquid flows, 10/11 bounds of S, 12 change per stage,
+//      13 weights, 14 settled (integer), 15/16 component flows, 17-20 ALPHA and the local liquid
+//      model, 22-25 outer vector, 26 x, 27 second vector / largest moves, 28 f, 29 f0, 30 J,
+//      52/53 RV and S, 72 outer Broyden matrix, 82/83 local model, 84-87 equation, position
+//      and side-draw specification flags (integer)); UU_KDXRC1/2/7, KDXR_KDXRC4/5/8 as the
+//      options of the column algorithm.
+// Out: the column state in the stage arrays, Q of the stages without an energy equation, the
+//      history and terminal lines.
+// Status: word 7 of UU_KDXRC1: 0, -4, -8, -16, -100, or a not-built status for what this
+//      driver cannot run yet (see refuse_unbuilt).
+// Kept state: none between calls; the loops' state lives in one Driver for the call.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/du/du.h"
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
+#include "engine/props/ppmon.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/designspec/sumrates.h"
+#include "src/insideout/insideout.h"
+#include "src/insideout/outerloop.h"
+#include "src/insideout/simple.h"
+#include "src/insideout/sumrates.h"
+#include "src/records/records.h"
+#include "src/shared/acid_gas.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/vectors.h"
+
+namespace kdx {
+
+using fmt::G;
+using fmt::I;
+using fmt::X;
+
+namespace {
+
+// Words of KDXR_WUDL03.
+namespace W {
+constexpr int HLA = 2, HLB = 3, HVA = 4, HVB = 5, A = 6, B = 7, KB = 8, LE = 9, SLO = 10, SHI = 11, CHANGE = 12,
+              WEIGHT = 13, SETTLED = 14, LC = 15, VC = 16, ALPHA = 17, CGAM = 18, DGAM = 19, ALPHAG = 20, XO = 22,
+              XOOLD = 23, DO = 24, DOOLD = 25, XI = 26, X2 = 27, FI = 28, F0 = 29, JAC = 30, OBROY = 72, XGAM = 82,
+              GINV = 83, EQN = 84, XPCODE = 85, LSPEC = 86, VSPEC = 87;
+}
+
+// A residual of this size or more counts as 1e36 in a norm instead of its square.
+constexpr Real kHuge = 1e18;
+// Residuals given to a point whose component balance left no usable profile.
+constexpr Real kNoProfile = 1e18;
+// Narrow-boiling when the spread of ln K between the light and the heavy ends is below this.
+constexpr Real kNarrow = 2.3023851;
+
+Name8 me() { return name8("UDL03Q"); }
+
+enum class Method { Step = 1, Solver = 2 };
+
+struct Driver {
+  Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nratio = 0;
+  Method method = Method::Step;
+  // Stage arrays and lists of the call.
+  RVec q, wv, wl, p, t, l, v, f, uf, rl, rv, s, tref, ftot, u, z, mw, x1alt;
+  IVec vdraw, ldraw, nofeed, ids, opt, coolspec, lbasis, vbasis, kc;
+  RVec lrate, vrate, tc, fc1, ua, fc2;
+  RMat x, y, feed, eff;
+  Word* iplex = nullptr;
+  Word* rplex = nullptr;
+  const Int* inlets = nullptr;
+  // Model and loop arrays of the work area.
+  RVec hla, hlb, hva, hvb, a, b, kb, le, slo, shi, change, xo, xoold, dout, doold, xi, x2, fi, f0, jac, xlo, xhi;
+  IVec settled, eqn, xpcode, lspec, vspec;
+  RMat weight, lc, vc, alpha, cgam, dgam, alphag, xgam;
+  IMat ginv;
+  // Driver scratch.
+  RVec xr, ve, tv, kbv, av, bv, srel, lnsrel, lref, vref, lmin, vmin, lmax, dstage, dstage2, dstage3, coolr, dnc,
+      dnc2, dnc3, igwork, work2, hdep0, aqwork, step, rp, oabs, owork, zstage, wk24, wk25, wk26, wk27, wk28, zvec;
+  RMat phv, dmat, fit38, h0, dh0;
+  IMat lgsrc;
+  IVec uidx, izero, iwork, lcode, vcode, oflags, zint;
+  // Specification flags M, N, O, P, Q, R, S.
+  Int flags[7] = {0, 0, 0, 0, 0, 0, 0};
+  // Options and loop state.
+  Real tol = 0.0, tmin = 0.0, tau = 0.0, phi = 0.0, e = 1.0, fref = 0.0, best = 0.0, prev = 0.0, saved = 0.0,
+       h = 0.0;
+  bool cold = false, nq = false, subex = false, single = false, narrow = false, rate_based = false,
+       inside_fail = false, build = false, new_jac = false, repeat = false, broyden = false, broyden_ok = false,
+       near = false, large = false;
+  Int k = 0, increases = 0, bound_code = 0, bound_hits = 0, hit_limit = 3, wg_outer = -1, bry_start = 0,
+      selected = 0, cutting = 0, cuts = 0, rc = 1, nnz = 0, worklen = 0;
+  Int kdxc17_entry = 0;
+  Real dl3err_entry = 0.0;
+
+  Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
+  Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
+  bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
+  Int& status() const { return UU_KDXRC1.i(7); }
+  bool failed() const { return status() < 0; }
+};
+
+// ---- levels and history ----------------------------------------------------------------------
+
+struct Levels {
+  Int l = 0;
+  bool hist = false, term = false, trace = false, perturb_term = false;
+};
+
+Levels levels() {
+  Levels lv;
+  lv.l = ZMTH_KDXRC3.i(15);
+  const Int t = ZMTH_KDXRC3.i(23);
+  lv.hist = lv.l >= 5 || UU_KDXRC1.i(5) >= 6;
+  lv.term = DMS_GLOBAL.i(44) == 1 ? t > 3 : t > 4;
+  lv.trace = lv.l >= 7 || t > 6;
+  lv.perturb_term = t > 7;
+  return lv;
+}
+
+void history_header() {
+  const Levels lv = levels();
+  const std::vector<std::string> lines = {"", X(6) + "Convergence iterations:", X(9) + "OL   IL     Err/Tol"};
+  if (lv.l >= 4 && !lv.hist)
+    for (const auto& s : lines) history(s);
+  if ((lv.l >= 6 || lv.term) && !lv.trace) terminal(lines);
+}
+
+void history_outside(const Driver& d) {
+  const Levels lv = levels();
+  const Int ol = UU_KDXRC1.i(14), il = UU_KDXRC1.i(13);
+  const std::string compact = X(6) + I(ol, 5) + I(il, 5) + X(3) + G(d.tol > 0.0 ? d.e / d.tol : d.e, 13, 5);
+  const std::vector<std::string> detailed = {"", " *** OUTSIDE LOOP ***" + I(ol, 5) + I(il, 5) + G(d.e, 13, 5)};
+  if (lv.l >= 4) {
+    if (lv.hist)
+      for (const auto& s : detailed) history(s);
+    else
+      history(compact);
+  }
+  if (lv.l >= 6 || lv.term) {
+    if (lv.trace) terminal(detailed);
+    else terminal({compact});
+  }
+  if (lv.l >= 5) history(" ");
+  // The engine keeps no blank-line switch of its own terminal: the blank line always goes.
+  if (lv.l >= 7 || lv.term) terminal({" "});
+}
+
+void history_inside(Int count, Real err) {
+  const Levels lv = levels();
+  const std::string line = X(8) + "** INSIDE LOOP ** " + I(count, 5) + G(err, 13, 5);
+  if (lv.hist) history(line);
+  if (lv.trace) terminal({line});
+}
+
+void history_perturbation(Int k, Real norm) {
+  const Levels lv = levels();
+  const std::string line = X(8) + "** PERTURBATION **" + I(k, 5) + G(norm, 13, 5);
+  if (lv.l >= 6) history(line);
+  if (lv.l >= 7 || lv.perturb_term) terminal({line});
+}
+
+// Profile tables of the history (trace level 6 and above).
+void profile_print(Driver& d, const char* title) {
+  if (ZMTH_KDXRC3.i(15) < 6) return;
+  history("");
+  history("");
+  history(X(6) + title);
+  history(X(6) + "  N" + X(6) + "F" + X(12) + "UF" + X(11) + "WL" + X(11) + "WV" + X(11) + "Q");
+  for (Int j = 1; j <= d.n; ++j)
+    history(X(6) + I(j, 3) + G(d.f(j), 13, 5) + G(d.uf(j), 13, 5) + G(d.wl(j), 13, 5) + G(d.wv(j), 13, 5) +
+            G(d.q(j), 13, 5));
+  history(X(6) + "  N" + X(6) + "T" + X(12) + "P" + X(12) + "L" + X(12) + "V" + X(12) + "HL" + X(11) + "HV");
+  Int nc = d.nc, level = UU_KDXRC1.i(6), ctrl = 0, code = 1;
+  for (Int j = 1; j <= d.n; ++j) {
+    Real hl = 0.0, hv = 0.0, dh = 0.0;
+    Int st = 0;
+    const Int* opt = &d.opt(6 * (j - 1) + 1);
+    PPMON_ENTHL(&d.t(j), &d.p(j), &d.x(1, j), &nc, &d.ids(1), opt, &level, &ctrl, &code, &hl, &dh, &st);
+    PPMON_ENTHV(&d.t(j), &d.p(j), &d.y(1, j), &nc, &d.ids(1), opt, &level, &ctrl, &code, &hv, &dh, &st);
+    history(X(6) + I(j, 3) + G(d.t(j), 13, 5) + G(d.p(j), 13, 5) + G(d.l(j), 13, 5) + G(d.v(j), 13, 5) +
+            G(hl, 13, 5) + G(hv, 13, 5));
+  }
+  if (ZMTH_KDXRC3.i(15) >= 7) {
+    insideout::cprint("UDL03Q", "X", d.x);
+    insideout::cprint("UDL03Q", "Y", d.y);
+  }
+}
+
+// ---- calls of the model routines -------------------------------------------------------------
+
+void refit_initial(Driver& d) {
+  Word* eff = &UU_KDXEFF(1);
+  const Int hfit = 1;
+  OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
+         d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
+         d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, d.dnc, d.dnc2, d.dnc3,
+         d.dnc3, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
+         d.coolr, d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+}
+
+// The refit at the end of an outside iteration; answers the change measure, the outside error.
+Real refit(Driver& d) {
+  Word* eff = &UU_KDXEFF(1);
+  Real change = 0.0;
+  OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
+         d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
+         d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, d.dnc, d.dnc2, d.dnc3, d.dnc3, change,
+         d.change, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
+         d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+  return change;
+}
+
+void outer_vector(Driver& d, bool pack, bool unpack, bool diff) {
+  const Int ip = pack ? -1 : 0, iu = unpack ? -1 : 0, id = diff ? -1 : 0;
+  XLOGCL(d.n, d.nsc, d.nc, d.no, ip, iu, id, d.xo, d.dout, d.alpha, d.hla, d.hva, d.a, d.dnc3);
+}
+
+// The routines that read the first stage's liquid see the alternative composition while the
+// subcooled reflux is exchanged.
+void swap_first_liquid(Driver& d) {
+  if (d.subex) VSWAP(d.nc, reinterpret_cast<Word*>(d.x1alt.data()), reinterpret_cast<Word*>(&d.x(1, 1)));
+}
+
+void energy_balance_start(Driver& d) {
+  Int floorflag = 0, bound = 0, stepb = 0;
+  EMBAL(d.n, d.nc, d.nfcol, d.ids, d.f, d.feed, d.nofeed, d.ftot, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb, d.a,
+        d.b, d.kbv, d.av, d.bv, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.tv, d.dstage, d.l, d.v, d.rl,
+        d.rv, d.s, d.dstage2, d.srel, d.lnsrel, floorflag, bound, d.lref, d.vref, d.lmin, d.vmin, d.lmax, d.uidx,
+        d.coolr, d.coolr, d.coolr, d.coolr, stepb, DMS_PLEX);
+}
+
+// Component balance at the current S, RL, RV into the given flow totals; answers CMBALQ's status.
+Int component_balance(Driver& d, RVec lt, RVec vt) {
+  const Int p = d.nsc, search = d.single ? -1 : 0;
+  return CMBALQ(d.n, d.nc, p, d.nfcol, d.ids, d.feed, d.nofeed, d.alpha, d.ldraw, d.vdraw, d.rl, d.rv, d.s, d.kb,
+                d.lc, d.vc, d.x, d.y, d.zstage, d.zstage, lt, vt, d.wl, d.wv, d.ftot, d.tref, d.zstage, d.t, d.xr,
+                search, d.a, d.b, d.dstage3, d.zstage, d.lbasis, d.vbasis, d.lrate, d.vrate);
+}
+
+void basis_conversion(Driver& d) {
+  auto& bas = KDXR_RDIBAS;
+  auto& rb = KDXR_RDRBAS;
+  auto& sp = KDXR_KDXRC4;
+  BASCNV(d.nc, d.n, bas.i(1), bas.i(2), sp.r(6), rb.r(1), rb.r(2), sp.r(7), rb.r(3), rb.r(4), sp.r(1), d.ids, d.x,
+         d.y, bas.i(3), sp.r(4), rb.r(5), rb.r(6), bas.i(4), sp.r(5), rb.r(7), rb.r(8), d.lcode, d.wl, d.lrate,
+         d.vcode, d.wv, d.vrate, d.ldraw, d.vdraw, bas.i(9), bas.i(10), bas.i(11), rb.r(9), rb.r(10), sp.r(2),
+         rb.r(11), rb.r(12), sp.r(3), rb.r(13), rb.r(14));
+}
+
+// The liquid leaving the first stage: with the subcooled exchange, the whole of it (reflux and
+// liquid distillate).
+Real first_stage_liquid(const Driver& d) { return d.subex ? UU_KDXC11.r(15) : d.l(1); }
+
+// ---- residuals ---------------------------------------------------------------------------------
+
+Real residual_norm(const Driver& d) {
+  Real sum = 0.0;
+  for (Int i = 1; i <= d.ni; ++i) {
+    const Real fv = d.fi(i);
+    sum += std::abs(fv) >= kHuge || !std::isfinite(fv) ? 1e36 : fv * fv;
+  }
+  return d.ni > 0 ? std::sqrt(sum / static_cast<Real>(d.ni)) : 0.0;
+}
+
+// Step 5: the residuals at x. Answers the number of residuals written.
+Int evaluate(Driver& d) {
+  Int nr = 0;
+  const Int unpack = 0, zero = 0, nvary = 0;
+  const Real zr = 0.0;
+  Real sb = 0.0;
+  SPECQ(d.n, zero, unpack, &d.xi(1), &d.s(1), &d.rl(1), &d.rv(1), &d.ldraw(1), &d.vdraw(1), &d.xpcode(1), nr, nvary,
+        nullptr, nullptr, d.nc, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, zr, zr, sb, d.fref, nullptr, nullptr);
+  if (component_balance(d, d.l, d.v) != 0) {
+    // A flow fell to nothing: no profile to measure, so the point counts as far off.
+    for (Int i = 1; i <= d.ni; ++i) d.fi(i) = kNoProfile;
+    return d.ni;
+  }
+  swap_first_liquid(d);
+  Int count = 0;
+  const Int a3 = 0, a33 = 0;
+  EMBALQ(d.n, d.nc, a3, d.ids, d.f, d.feed, d.nofeed, d.zstage, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb, d.a,
+         d.b, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.l, d.v, d.work2, d.fi, d.eqn, count, a33, d.xr,
+         d.kc, d.tc, d.fc1, d.ua, d.fc2, d.h0, d.dh0, d.dstage, d.dstage2);
+  auto& bas = KDXR_RDIBAS;
+  auto& c4 = KDXR_KDXRC4;
+  const Int basis[7] = {bas.i(1), bas.i(2), bas.i(3), bas.i(4), bas.i(9), bas.i(10), bas.i(11)};
+  const Real mole[7] = {c4.r(6), c4.r(7), c4.r(4), c4.r(5), c4.r(1), c4.r(2), c4.r(3)};
+  Real massvol[14];
+  for (int w = 1; w <= 14; ++w) massvol[w - 1] = KDXR_RDRBAS.r(w);
+  const Real scale = KDXR_KDXRC5.r(4);
+  FLBASQ(d.nc, d.n, basis, mole, massvol, d.flags, d.lbasis, d.vbasis, d.lrate, d.vrate, d.lspec, d.vspec, d.ids,
+         d.x, d.y, d.wl, d.wv, d.l, d.v, d.fi, count, d.xr, scale);
+  swap_first_liquid(d);
+  return count;
+}
+
+// ---- entry -------------------------------------------------------------------------------------
+
+// What this driver cannot run yet: the thermosyphon reboiler, the tray and packing hydraulics,
+// the acid-gas efficiencies and the manipulated variables have no routine here; the column stops
+// with the not-built status and a message naming it.
+bool refuse_unbuilt(const Driver& d, IVec intv) {
+  auto refuse = [](const char* what) {
+    UU_KDXRC1.i(7) = not_built("UDL03Q", what);
+    return true;
+  };
+  const Int ts = UU_KDXC17.i(9);
+  if (ts >= 1 && ts < -DMS_GLOBAL.i(8)) return refuse("THERMOSYPHON REBOILER OF THE SUM-RATES DRIVER");
+  if (UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0))
+    return refuse("TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
+  if (GETFLG()) return refuse("ACID-GAS EFFICIENCIES OF THE SUM-RATES DRIVER");
+  const Int at = intv(2217), len = intv(2236);
+  if (at >= 1 && len >= 1 && at + len - 1 <= intv.size())
+    for (Int i = 0; i < len; ++i)
+      if (intv(at + i) == 1) return refuse("MANIPULATED VARIABLES OF THE SUM-RATES DRIVER");
+  (void)d;
+  return false;
+}
+
+bool bind_work(Driver& d) {
+  for (int w : {W::HLA, W::HLB, W::HVA, W::HVB, W::A, W::B, W::KB, W::LE, W::SLO, W::SHI, W::CHANGE, W::WEIGHT,
+                W::SETTLED, W::LC, W::VC, W::ALPHA, W::CGAM, W::DGAM, W::ALPHAG, W::XO, W::XOOLD, W::DO, W::DOOLD,
+                W::XI, W::X2, W::FI, W::F0, W::JAC, W::XGAM, W::GINV, W::EQN, W::XPCODE, W::LSPEC, W::VSPEC})
+    if (!d.has(w)) return false;
+  const Int n = d.n, nc = d.nc;
+  auto st = [&](int w) { return RVec(d.wr(w), n); };
+  auto mat = [&](int w) { return RMat(d.wr(w), nc, n); };
+  d.hla = st(W::HLA), d.hlb = st(W::HLB), d.hva = st(W::HVA), d.hvb = st(W::HVB);
+  d.a = st(W::A), d.b = st(W::B), d.kb = st(W::KB), d.le = st(W::LE), d.slo = st(W::SLO), d.shi = st(W::SHI);
+  d.change = st(W::CHANGE);
+  d.settled = IVec(d.wi(W::SETTLED), n);
+  d.weight = mat(W::WEIGHT), d.lc = mat(W::LC), d.vc = mat(W::VC), d.alpha = mat(W::ALPHA), d.cgam = mat(W::CGAM);
+  d.dgam = mat(W::DGAM), d.alphag = mat(W::ALPHAG), d.xgam = mat(W::XGAM);
+  d.ginv = IMat(d.wi(W::GINV), nc, n);
+  d.xo = RVec(d.wr(W::XO), d.no), d.xoold = RVec(d.wr(W::XOOLD), d.no);
+  d.dout = RVec(d.wr(W::DO), d.no), d.doold = RVec(d.wr(W::DOOLD), d.no);
+  d.xi = RVec(d.wr(W::XI), d.ni), d.x2 = RVec(d.wr(W::X2), d.ni), d.fi = RVec(d.wr(W::FI), d.ni);
+  d.f0 = RVec(d.wr(W::F0), d.ni), d.jac = RVec(d.wr(W::JAC), d.ni * d.ni);
+  d.eqn = IVec(d.wi(W::EQN), n), d.xpcode = IVec(d.wi(W::XPCODE), d.ni);
+  d.lspec = IVec(d.wi(W::LSPEC), n), d.vspec = IVec(d.wi(W::VSPEC), n);
+  return true;
+}
+
+bool carve_scratch(Driver& d, insideout::Scratch& sc) {
+  const Int n = d.n, nc = d.nc, ns = n + 1, ni = std::max<Int>(d.ni, 1);
+  const Int need = 24 * ns + 7 * nc * ns + 12 * (nc + 2) + 6 * ni + 4 * ni;
+  if (!sc.fits(need + 64)) return false;
+  auto rv = [&](Int len) { return sc.take(len); };
+  auto iv = [&](Int len) { return ivec(sc.take_words(len), len); };
+  auto rm = [&](Int r, Int c) { return RMat(sc.take(r * c).data(), r, c); };
+  d.ve = rv(ns), d.tv = rv(ns), d.kbv = rv(ns), d.av = rv(ns), d.bv = rv(ns), d.srel = rv(ns), d.lnsrel = rv(ns);
+  d.lref = rv(ns), d.vref = rv(ns), d.lmin = rv(ns), d.vmin = rv(ns), d.lmax = rv(ns);
+  d.dstage = rv(ns), d.dstage2 = rv(ns), d.dstage3 = rv(ns), d.coolr = rv(ns), d.zstage = rv(ns);
+  d.dnc = rv(nc + 2), d.dnc2 = rv(nc + 2), d.dnc3 = rv(nc + 2), d.xr = rv(nc + 2), d.work2 = rv(2 * (nc + 2));
+  d.zvec = rv(ns);
+  d.phv = rm(nc, n), d.dmat = rm(nc, n), d.fit38 = rm(nc, n), d.h0 = rm(nc, n), d.dh0 = rm(nc, n);
+  d.lgsrc = IMat(iv(nc * n).data(), nc, n);
+  d.uidx = iv(ns), d.izero = iv(std::max(ns, nc + 2)), d.lcode = iv(ns), d.vcode = iv(ns), d.zint = iv(ns);
+  d.iwork = iv(ni);
+  d.aqwork = rv(2 * ni), d.step = rv(ni), d.rp = rv(ni), d.xlo = rv(ni), d.xhi = rv(ni), d.wk24 = rv(ni);
+  // The library solver's work areas come from the call (arguments 84 to 89) when given.
+  d.broyden_ok = d.has(W::OBROY) && sc.fits(4 * d.no + 64);
+  if (d.broyden_ok) d.oabs = rv(d.no), d.owork = rv(2 * d.no), d.oflags = iv(d.no);
+  return true;
+}
+
+// Per-stage lists the call may leave out: a missing list reads as zeros.
+void optional_lists(Driver& d, Int* i21, Real* r22, Real* r23, Real* r25, Real* r26) {
+  auto& bas = KDXR_RDIBAS;
+  const Int n = d.n;
+  d.lbasis = bas.i(5) >= 1 ? IVec(reinterpret_cast<Int*>(d.iplex + (bas.i(5) - 1)), n) : d.zint;
+  d.vbasis = bas.i(6) >= 1 ? IVec(reinterpret_cast<Int*>(d.iplex + (bas.i(6) - 1)), n) : d.zint;
+  d.lrate = bas.i(7) >= 1 ? RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(7) - 1)), n) : d.zvec;
+  d.vrate = bas.i(8) >= 1 ? RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(8) - 1)), n) : d.zvec;
+  d.coolspec = KDXR_RDCOOL.i(1) >= 1 ? IVec(reinterpret_cast<Int*>(d.iplex + (KDXR_RDCOOL.i(1) - 1)), n) : d.zint;
+  d.kc = i21 ? IVec(i21, n) : d.zint;
+  d.tc = r22 ? RVec(r22, n) : d.zvec;
+  d.ua = r23 ? RVec(r23, n) : d.zvec;
+  d.fc1 = r25 ? RVec(r25, n) : d.zvec;
+  d.fc2 = r26 ? RVec(r26, n) : d.zvec;
+  for (Int j = 1; j <= n; ++j) {
+    d.lmin(j) = KDXR_KDXRC5.r(6);
+    d.vmin(j) = KDXR_KDXRC5.r(7);
+    d.lmax(j) = KDXR_KDXRC5.r(10);
+  }
+}
+
+// Step 1.
+void start(Driver& d, Int nq_pass) {
+  auto& c7 = UU_KDXRC7;
+  const Real miss = DMS_RGLOB.r(1), floor = DMS_RGLOB.r(2);
+  d.dl3err_entry = KDXR_DL3ERR.r(1);
+  d.rate_based = VT_VTMODE.i(2) >= 2;
+  d.method = UU_KDXRC2.i(9) == 4 ? Method::Solver : Method::Step;
+  d.hit_limit = d.method == Method::Step ? 3 : 5;
+  d.cold = KDXR_KDXRC8.on(2);
+  d.nq = nq_pass == 1;
+  d.tol = c7.r(1);
+  d.tmin = std::min(0.1 * c7.r(1), c7.r(2));
+  d.tau = d.cold || d.nq ? c7.r(3) : std::max(d.tmin, c7.r(1) * c7.r(23));
+  d.phi = c7.r(10);
+  d.broyden = false;
+  d.kdxc17_entry = UU_KDXC17.i(1);
+  UU_KDXC17.i(1) = UU_KDXC17.i(9);
+  UU_RDXTRU.i(1) = 0;
+  KDXR_KDXCSR.r(1) = miss;
+  KDXR_KDXERR.r(2) = 0.0;
+  UU_KDXRC1.i(14) = -1;
+  d.subex = UU_KDXRC1.i(4) > 0 && UU_KDXC12.on(1);
+  const Real w47 = c7.r(47);
+  d.single = d.cold && ((!KDXR_KDXRC8.on(5) && w47 == miss) || (w47 > floor && w47 < miss));
+  d.worklen = d.ni * (2 * d.ni + 11);
+}
+
+// ---- initial passes (step 2) and preparation (step 3) ------------------------------------------
+
+// Narrow-boiling when the volatility spread over the middle stage's feed composition is small.
+bool narrow_boiling(const Driver& d) {
+  const Int j = std::max<Int>(d.n / 2, 1);
+  const Real floor = DMS_RGLOB.r(2);
+  Real ahi = 0.0, bhi = 0.0, alo = 0.0, blo = 0.0;
+  for (Int i = 1; i <= d.nc; ++i) {
+    const Real k = d.alpha(i, j), zi = d.z(i);
+    if (k > 1.0) ahi += zi * k, bhi += zi;
+    else alo += zi * k, blo += zi;
+  }
+  if (!(ahi > floor && bhi > floor && alo > floor && blo > floor)) return false;
+  return std::log(ahi / bhi) - std::log(alo / blo) < kNarrow;
+}
+
+void first_pass_flows(Driver& d) {
+  auto& c4 = KDXR_KDXRC4;
+  const Int restart = d.cold ? 0 : -1, w6 = KDXR_KDXRC8.on(6) ? -1 : 0, sumr = KDXR_RDSUMR.on(1) ? -1 : 0;
+  INIFLQ(restart, d.n, UU_KDXRC1.i(15), w6, sumr, UU_KDXRC1.i(2), c4.r(1), c4.r(6), c4.r(7), c4.r(2),
+         KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(6), KDXR_KDXRC5.r(7), d.l, d.v, d.f, d.ldraw, d.vdraw, d.wl, d.wv, d.kb, d.rl,
+         d.rv, d.s);
+}
+
+void initial_passes(Driver& d) {
+  Int pass = 0;
+  for (;;) {
+    ++pass;
+    refit_initial(d);
+    bool skip = false;
+    if (pass == 1) {
+      d.narrow = narrow_boiling(d);
+      if (KDXR_KDXRC8.on(6) || KDXR_RDSUMR.on(1) || (!d.cold && !d.nq)) {
+        first_pass_flows(d);
+        skip = true;
+      }
+    }
+    if (!skip) {
+      const Int mode4 = UU_KDXRC1.i(4);
+      swap_first_liquid(d);
+      if (d.subex) UU_KDXRC1.i(4) = 0;
+      energy_balance_start(d);
+      UU_KDXRC1.i(4) = mode4;
+      swap_first_liquid(d);
+      if (d.subex) UU_KDXC11.r(15) = d.wl(1) + d.l(1);
+    }
+    if (pass == 1) profile_print(d, "UDL03Q - INITIAL PROFILE");
+    UU_KDXRC1.i(14) = 0;
+    d.s(1) = d.kb(1) / first_stage_liquid(d);
+    if (KDXR_KDXRC4.r(1) > DMS_RGLOB.r(2)) d.s(1) *= d.v(1);
+    for (Int j = 1; j <= d.n; ++j) d.ve(j) = d.v(j);
+    const Int cs = d.narrow ? component_balance(d, d.le, d.ve) : component_balance(d, d.l, d.v);
+    if (cs != 0) {
+      // The start leaves no flow on some stage: the profile of the last pass stays.
+      break;
+    }
+    basis_conversion(d);
+    if (!(pass < UU_KDXRC2.i(17) && d.cold && !d.single)) break;
+  }
+}
+
+// The unknowns the packing lays out: the stage factors, the top ratio of a distillate that is
+// partly vapour, the ratios of the side draws. They must be the N the set-up counted.
+Int packed_count(const Driver& d) {
+  Int c = d.n;
+  if (std::abs(1.0 - KDXR_KDXRC4.r(1)) > DMS_RGLOB.r(2)) ++c;
+  for (Int j = 2; j <= UU_KDXRC1.i(15); ++j) c += on(d.ldraw(j)) ? 1 : 0;
+  for (Int j = 2; j <= d.n; ++j) c += on(d.vdraw(j)) ? 1 : 0;
+  return c;
+}
+
+void singular(Driver& d);
+
+void prepare_outside_loop(Driver& d) {
+  refit_initial(d);
+  outer_vector(d, true, false, false);
+  auto& vrs = d.zint;
+  Int m = 0, nd = 0, ob = 0, pl = 0, qv = 0, rr = 0, sb = 0, nvary = 0;
+  const Int subex = d.subex ? -1 : 0, a1 = KDXR_KDXRC8.on(2) ? -1 : 0;
+  BNDSQ(a1, d.n, UU_KDXRC1.i(15), UU_KDXRC1.i(2), nvary, vrs, vrs, KDXR_KDXRC4.r(1), d.kb, d.l, d.v, d.s, d.slo,
+        d.shi, d.eqn, d.ldraw, d.vdraw, m, nd, ob, pl, qv, rr, sb, d.lspec, d.vspec, d.coolspec, KDXR_KDXRC5.r(4),
+        subex, UU_KDXC11.r(15), vrs, vrs);
+  const Int f7[7] = {m, nd, ob, pl, qv, rr, sb};
+  std::copy(f7, f7 + 7, d.flags);
+  if (packed_count(d) != d.ni) {
+    // More or fewer unknowns than equations: no step can be solved for.
+    singular(d);
+    return;
+  }
+  const Int pack = -1, zero = 0;
+  const Real zr = 0.0;
+  Real sbv = 0.0;
+  SPECQ(d.n, zero, pack, &d.xi(1), &d.s(1), &d.rl(1), &d.rv(1), &d.ldraw(1), &d.vdraw(1), &d.xpcode(1), d.nratio,
+        nvary, nullptr, nullptr, d.nc, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, zr, zr, sbv, d.fref, nullptr, nullptr);
+  history_header();
+  d.build = d.new_jac = true;
+  d.wg_outer = -1;
+  d.single = false;
+}
+
+// ---- inside loop -------------------------------------------------------------------------------
+
+void singular(Driver& d) {
+  d.status() = -4;
+  message(me(), 1, 1, block_level(),
+          {"      SINGULAR MATRIX WAS ENCOUNTERED IN INSIDE LOOP CALCULATIONS. ",
+           "      PLEASE REVIEW COLUMN AND/OR DESIGN SPECIFICATIONS."});
+}
+
+// Step 6: the Jacobian by one perturbed unknown per evaluation. Answers false when the driver
+// must stop (insensitive rows, or a system that is not square).
+bool jacobian(Driver& d) {
+  const Int invert = d.method == Method::Step ? -1 : 0, one = 1, two = 2;
+  Int build = -1, insensitive = 0;
+  d.k = 0;
+  for (;;) {
+    history_perturbation(d.k, residual_norm(d));
+    if (d.k > 0) {
+      JACOBQ(d.ni, d.n, two, d.k, d.xi, d.saved, d.fi, d.f0, d.jac, d.h, build, d.iwork, insensitive, d.nratio,
+             invert);
+      if (!on(build)) break;
+    }
+    ++d.k;
+    JACOBQ(d.ni, d.n, one, d.k, d.xi, d.saved, d.fi, d.f0, d.jac, d.h, build, d.iwork, insensitive, d.nratio,
+           invert);
+    if (evaluate(d) != d.ni) {
+      d.xi(d.k) = d.saved;
+      singular(d);
+      return false;
+    }
+  }
+  d.build = false;
+  if (insensitive > 0) {
+    singular(d);
+    return false;
+  }
+  return true;
+}
+
+enum class Inside { Converged, Failed, Stop };
+
+// Method 1: steps by AQSTEP until the inside tolerance holds.
+Inside inside_by_step(Driver& d) {
+  const Int maxil = std::max<Int>(UU_KDXRC2.i(2), 1);
+  Int& count = UU_KDXRC1.i(13);
+  for (;;) {
+    if (!on(d.cutting)) ++count;
+    if (evaluate(d) != d.ni) {
+      singular(d);
+      return Inside::Stop;
+    }
+    if (d.build && !jacobian(d)) return Inside::Stop;
+    // H always comes from an evaluated Jacobian here: the first step after a new one starts afresh.
+    const Int first = d.new_jac ? -1 : 0, update = -1, bounded = -1, given = -1;
+    Int st = 0;
+    const Real ft = KDXR_KDXRC5.r(4), rdv = KDXR_KDXRC4.r(1), rmin = UU_KDXRC7.r(27);
+    const Int ns = d.nratio > 0 ? 1 : 0;
+    AQSTEP(first, update, bounded, d.ni, d.xi, d.step, d.fi, d.rp, d.jac, KDXR_KDXERR.r(2), d.aqwork, given, d.prev,
+           d.cutting, d.cuts, count, maxil, d.n, d.slo, d.shi, ft, st, rdv, ns, rmin, d.fref);
+    d.new_jac = false;
+    d.bound_code = st;
+    if (ZMTH_KDXRC3.i(15) >= 10) insideout::vprint("UDL03Q", d.xi, d.ni, "X");
+    const Real e = KDXR_KDXERR.r(2);
+    history_inside(count, e);
+    if (count == 1) d.best = e;
+    if (e < d.tau && (d.k == 0 || count > 1)) return Inside::Converged;
+    if (count > 1 && !on(d.cutting)) {
+      if (e > d.best) {
+        if (++d.increases >= 2) return Inside::Failed;
+      } else {
+        d.increases = 0;
+        d.best = e;
+      }
+    }
+    if ((count >= maxil && !on(d.cutting)) || st != 0) return Inside::Failed;
+    d.large = e > UU_KDXRC7.r(5);
+  }
+}
+
+// Method 2: the library's bounded solver asks for residuals until it ends.
+Inside inside_by_solver(Driver& d, Real* xlower, Real* xupper, Real* x0, Real* w87, Real* w88, Real* w89) {
+  const Int maxil = std::max<Int>(UU_KDXRC2.i(2), 1);
+  Int& count = UU_KDXRC1.i(13);
+  Int zero = 0, i41 = 0, five = 5, one = 1, two = 2, dense = 2, unit = DMS_GLOBAL.i(5);
+  Int ph[12] = {};
+  Real rph[3] = {}, zr = 0.0, big = 1e10, radius = 0.1;
+  const Int imiss = DMS_GLOBAL.i(8);
+  d.rc = 1;
+  bool first = true;
+  for (;;) {
+    if (evaluate(d) != d.ni) {
+      singular(d);
+      return Inside::Stop;
+    }
+    if (d.build && !jacobian(d)) return Inside::Stop;
+    const Int before = count;
+    do {
+      ZMTH_NSOLVE(&d.ni, &d.nnz, &zero, &zero, &zero, &d.xi(1), xupper, xlower, &d.x2(1), x0, &d.fi(1), &ph[0],
+                  &ph[1], &d.jac(1), &ph[2], &ph[3], &ph[4], &ph[5], &ph[6], &ph[7], &rph[0], &rph[1], &rph[2], w87,
+                  w88, w88, w89, w89, &d.tau, &big, &d.tau, &radius, &KDXR_KDXERR.r(2), &zr, &DMS_RGLOB.r(1),
+                  &d.worklen, &maxil, &five, &five, &count, &i41, &five, &zero, &zero, &one, &zero, &two, &dense,
+                  &zero, &zero, &two, &imiss, &unit, &imiss, &d.rc);
+    } while (d.rc == 6);
+    if (ZMTH_KDXRC3.i(15) >= 10) insideout::vprint("UDL03Q", d.xi, d.ni, "X");
+    const Real e = KDXR_KDXERR.r(2);
+    if (count != before) history_inside(count, e);
+    if (first) d.best = e;
+    first = false;
+    if (d.rc == 0) return Inside::Converged;
+    if (d.rc < 0) return Inside::Failed;
+  }
+}
+
+// ---- outside loop ------------------------------------------------------------------------------
+
+void outer_update(Driver& d, bool inside_ok) {
+  const Int it = UU_KDXRC1.i(14);
+  if (d.broyden) {
+    const Int count = it - d.bry_start + 1;
+    Real stepv = d.phi;
+    bool allowed = d.selected != 0;
+    if (count <= 1) {
+      const Int excl = 0, tr = UU_KDXC17.i(1);
+      ABSERR(d.n, d.nsc, d.selected, d.no, d.e, d.dout, d.oabs, d.oflags, excl, tr);
+      // The selection marks the Broyden entries with 0; the outer-update pair takes them flagged.
+      for (Int i = 1; i <= d.no; ++i) d.oflags(i) = d.oflags(i) == 0 ? -1 : 0;
+      stepv = 0.0;
+      allowed = d.selected != 0;
+    }
+    DU_BWOL(&count, &d.no, &d.xoold(1), &d.xo(1), &d.doold(1), &d.dout(1), &d.oflags(1), &stepv, &UU_KDXRC7.r(11));
+    if (allowed) {
+      const Int near = UU_KDXRC7.r(24) > d.e ? -1 : 0;
+      DU_BROYOL(&count, &near, &d.selected, &d.no, &d.xo(1), &d.xoold(1), &d.dout(1), &d.doold(1), d.wr(W::OBROY),
+                &d.oflags(1), d.owork.data());
+    }
+    return;
+  }
+  Int accept = inside_ok ? 1 : 0;
+  Real err = 0.0;
+  ZMTH_BNDWG1(&UU_KDXRC1.i(14), &d.wg_outer, &d.no, &d.xo(1), &d.xoold(1), &d.dout(1), &d.doold(1), &err, &accept,
+              &d.phi, &UU_KDXRC7.r(11));
+  if (accept > 0) d.wg_outer = 0;
+}
+
+struct SolverWork {
+  Real *lower = nullptr, *upper = nullptr, *x0 = nullptr, *w87 = nullptr, *w88 = nullptr, *w89 = nullptr;
+};
+
+enum class Next { Again, Done };
+
+Next outside_iteration(Driver& d, const SolverWork& sw) {
+  auto& rc1 = UU_KDXRC1;
+  auto& c7 = UU_KDXRC7;
+  KDXR_DL3ERR.r(1) = 0.0;
+  ++rc1.i(14);
+  const Int it = rc1.i(14);
+  d.k = 0;
+  rc1.i(13) = 0;
+  d.cutting = d.cuts = 0;
+  d.increases = 0;
+  d.large = false;
+  d.rc = 1;
+  d.prev = std::numeric_limits<Real>::max();
+  if (d.method == Method::Solver)
+    BNDSET(d.ni, d.n, d.nratio, c7.r(27), KDXR_KDXRC5.r(4), d.fref, d.xi, d.slo, d.shi, d.nnz, RVec(sw.x0, d.ni),
+           RVec(sw.lower, d.ni), RVec(sw.upper, d.ni), d.x2);
+  const Inside in = d.method == Method::Step ? inside_by_step(d)
+                                             : inside_by_solver(d, sw.lower, sw.upper, sw.x0, sw.w87, sw.w88, sw.w89);
+  if (in == Inside::Stop || d.failed()) return Next::Done;
+  d.inside_fail = in == Inside::Failed;
+  // Step 9: the refit gives the outside error.
+  d.e = refit(d);
+  KDXR_KDXERR.r(1) = d.e;
+  history_outside(d);
+  if (it == 2) {
+    KDXR_RFRCRY.r(5) = d.e;
+    KDXR_RFRCRY.r(6) = 2.0;
+  }
+  // Step 10: convergence first, then the limits.
+  if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2)) return Next::Done;
+  if (it >= UU_KDXRC2.i(1)) {
+    d.status() = -100;
+    KDXR_RFRCRY.r(7) = d.e;
+    KDXR_RFRCRY.r(8) = static_cast<Real>(it);
+    const Int level = d.rate_based ? 3 : 2;
+    message(me(), level, 2, block_level(),
+            {"      KOLDRAX DID NOT CONVERGE IN " + I(it, 3) + " OUTSIDE LOOP ITERATIONS."});
+    return Next::Done;
+  }
+  Int code = d.bound_code;
+  if (d.method == Method::Solver)
+    FNDEQL(d.n, d.ni, d.xi, RVec(sw.lower, d.ni), RVec(sw.upper, d.ni), code);
+  if (code < 0) {
+    if (++d.bound_hits > d.hit_limit) {
+      const Int level = UU_KDXRC1.i(5);
+      DCIXIL(code, &d.xpcode(1), d.ni, d.n, d.inlets, 0, level, d.status());
+      return Next::Done;
+    }
+  } else {
+    d.bound_hits = 0;
+  }
+  // Step 11.
+  const Real w45 = c7.r(45);
+  if (UU_KDXRC2.i(32) != 1 || d.inside_fail) {
+    if (!(KDXR_KDXERR.r(2) < 0.1 * w45 && d.e < w45)) {
+      d.build = d.new_jac = true;
+      d.large = true;
+    }
+  }
+  if (!d.broyden) d.bry_start = it;
+  if (d.inside_fail) d.broyden = false;
+  else if (d.broyden_ok && d.e < c7.r(24)) d.broyden = true;
+  d.tau = std::max(d.tmin, std::min(c7.r(3), c7.r(23) * d.e));
+  d.phi = d.e > 0.5 ? 0.5 : c7.r(10);
+  outer_vector(d, false, false, true);
+  if (ZMTH_KDXRC3.i(15) >= 9) {
+    insideout::vprint("UDL03Q", d.xo, d.no, "XO");
+    insideout::vprint("UDL03Q", d.dout, d.no, "DO");
+  }
+  outer_update(d, !d.inside_fail);
+  outer_vector(d, false, true, false);
+  return Next::Again;
+}
+
+// ---- end processing (step 12) ------------------------------------------------------------------
+
+// A component efficiency of the last stage strictly between 0 and 1.
+bool last_stage_partial(const Driver& d) {
+  if (d.eff.rows() < d.nc) return false;
+  for (Int i = 1; i <= d.nc; ++i)
+    if (d.eff(i, d.n) > 0.0 && d.eff(i, d.n) < 1.0) return true;
+  return false;
+}
+
+void end_of_run(Driver& d) {
+  if (d.eqn.size() >= d.n) {
+    const Int a3 = 0;
+    swap_first_liquid(d);
+    HBALQ(d.n, d.nc, a3, d.ids, d.zstage, d.feed, d.nofeed, d.zstage, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw,
+          d.zstage, d.zstage, d.zstage, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.l, d.v, d.work2,
+          d.zstage, d.eqn, d.xr);
+    swap_first_liquid(d);
+  }
+  UU_KDXC17.i(1) = d.kdxc17_entry;
+  if (KDXR_KDXRC8.on(4)) {
+    d.l(d.n) = 0.0;
+    d.wl(d.n) = 0.0;
+    for (Int i = 1; i <= d.nc; ++i) d.lc(i, d.n) = 0.0;
+  }
+  profile_print(d, "UDL03Q - FINAL PROFILE");
+  if (!d.rate_based) {
+    const Real tsc = KDXR_KDXRC5.r(1);
+    if (tsc < DMS_RGLOB.r(1) && tsc > d.t(1) && d.status() == 0) {
+      d.status() = -16;
+      message(me(), 2, 4, block_level(),
+              {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
+               "      (" + G(tsc, 12, 5) + ") IS GREATER THAN SATURATION TEMPERATURE FOR ",
+               "      STAGE 1 (" + G(d.t(1), 12, 5) + "); FINAL RESULTS ASSUME REFLUX IS LIQUID ",
+               "      AT SPECIFIED CONDITION."});
+    }
+    if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 6, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+    if (UU_KDXEFF.on(2) && !UU_KDXEFF.on(5) && last_stage_partial(d))
+      message(me(), 3, 7, block_level(), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
+  }
+  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+}
+
+}  // namespace
+
+void UDL03Q(Int& nstg, Int& nc, Int&, Int& c4, Int&, Int&, Word*, Word*, Int* i20, Real* q, Real* wv, Real* wl,
+            Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f, Real* uf, Real* rl,
+            Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y, Real*, Real*,
+            Real* work3, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*, Real*, Int*,
+            Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real* eff, Real*, Real* missing_out,
+            Int*, Real*, Real*, Real*, Int&, Int*, Word*, Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int* i21,
+            Real* r22, Real* r23, Int*, Real* r26, Real* r25, Int&, Int* intv, Word* iplex, Word* rplex, Real* xlower,
+            Real* xupper, Real* wrk287, Real* wrk288, Real* wrk289, Real* wrk290, Real*, Real*, Real*, Real*, Int*) {
+  Driver d;
+  d.n = nstg;
+  d.nc = nc;
+  d.nsc = nstg * nc;
+  d.nfcol = c4;
+  d.ni = UU_KDXRC1.i(11);
+  d.no = UU_KDXRC1.i(12);
+  d.iplex = iplex;
+  d.rplex = rplex;
+  d.inlets = inlets;
+  UU_KDXRC1.i(7) = 0;
+  if (missing_out) missing_out[0] = DMS_RGLOB.r(1);
+  IVec iv(intv, 2500);
+  if (refuse_unbuilt(d, iv)) return;
+  if (!KDXR_KDXRC8.on(3)) {
+    UU_KDXRC1.i(7) = not_built("UDL03Q", "LINEAR OUTER VECTOR OF THE SUM-RATES DRIVER");
+    return;
+  }
+  const Int n = nstg;
+  d.q = RVec(q, n), d.wv = RVec(wv, n), d.wl = RVec(wl, n), d.p = RVec(p, n), d.t = RVec(t, n);
+  d.l = RVec(l, n), d.v = RVec(v, n), d.f = RVec(f, n), d.uf = RVec(uf, n), d.rl = RVec(rl, n), d.rv = RVec(rv, n);
+  d.s = RVec(s, n), d.tref = RVec(tref, n), d.ftot = RVec(z, nc), d.z = d.ftot, d.u = RVec(work22, nc);
+  d.vdraw = IVec(wrk235, n), d.ldraw = IVec(wrk236, n), d.nofeed = IVec(work6, n), d.ids = IVec(idx, nc);
+  d.opt = IVec(i20, 6 * (n + 1));
+  d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
+  if (eff) d.eff = RMat(eff, nc, n);
+  const Int mwoff = DMS_IPOFF1.i(306);
+  d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(1)) : d.u;
+  if (!bind_work(d)) {
+    UU_KDXRC1.i(7) = not_built("UDL03Q", "WORK ARRAYS OF THE SUM-RATES DRIVER");
+    return;
+  }
+  insideout::Scratch sc(DMS_PLEX);
+  if (!carve_scratch(d, sc)) {
+    UU_KDXRC1.i(7) = -9998;
+    message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
+    return;
+  }
+  d.x1alt = x1alt ? RVec(x1alt, nc) : d.dnc2;
+  optional_lists(d, i21, r22, r23, r25, r26);
+  SolverWork sw{xlower, xupper, wrk287, wrk288, wrk289, wrk290};
+  DMS_PPENT();
+  start(d, nq_pass);
+  initial_passes(d);
+  prepare_outside_loop(d);
+  if (d.method == Method::Solver && !(xlower && xupper && wrk287 && wrk288 && wrk289 && wrk290)) {
+    UU_KDXRC1.i(7) = not_built("UDL03Q", "SOLVER WORK ARRAYS OF THE SUM-RATES DRIVER");
+  }
+  while (!d.failed() && outside_iteration(d, sw) == Next::Again) {
+  }
+  end_of_run(d);
+  DMS_PPEXT();
+}
+
+}  // namespace kdx

@@ -1,0 +1,251 @@
+// The SUM-RATES driver on a lean-oil absorber (no condenser, no reboiler, both end duties given):
+// the whole column through UDL03Q with either inside-loop step agrees with an independent dense
+// Newton solve of the stage equations and with the absorber form of the inside-out driver; its
+// balances close; the end-of-run checks leave their statuses, messages and history lines. The
+// bounds the library solver receives, on small hand-made vectors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/props/ppbase.h"
+#include "src/insideout/sumrates.h"
+#include "tests/unit/insideout/absorber_fixture.h"
+
+namespace kdx {
+namespace {
+
+using iotest::AbsorberColumn;
+using iotest::AbsorberSpec;
+using iotest::Profile;
+
+AbsorberSpec lean_oil() {
+  AbsorberSpec s;
+  s.comps = {"PROPANE", "N-BUTANE", "N-PENTANE", "N-DECANE"};
+  s.zgas = {0.80, 0.15, 0.05, 0.0};
+  s.zoil = {0.0, 0.0, 0.0, 1.0};
+  return s;
+}
+
+struct Method {
+  const char* label;
+  Int code;  // inside-loop method word: 0 the quasi-Newton step, 4 (SCHUBERT) the library solver
+};
+
+class SumRatesDriver : public ::testing::TestWithParam<Method> {
+ protected:
+  void TearDown() override {
+    props::clear_current();
+    props::clear_option_sets();
+  }
+};
+
+std::string history_text() {
+  std::string out;
+  for (const auto& line : rt::buffer(DMS_GLOBAL.i(5))) out += line + "\n";
+  return out;
+}
+
+// Stage temperatures, compositions and flows against the dense solve; component and energy
+// balances over the column; every stage at its bubble point; the same column as the absorber
+// form of the inside-out driver gives it.
+TEST_P(SumRatesDriver, LeanOilAbsorberMatchesDenseStageSolve) {
+  const AbsorberSpec s = lean_oil();
+  AbsorberColumn c;
+  std::string err;
+  ASSERT_TRUE(c.build(s, err)) << err;
+  UU_KDXC17.i(1) = 0;
+  UU_KDXC17.i(9) = 0;
+  ASSERT_EQ(c.solve_sumrates(GetParam().code), 0) << c.transcript();
+  EXPECT_GE(UU_KDXRC1.i(14), 2);  // the models were refitted at least once
+  EXPECT_LT(KDXR_KDXERR.r(1), UU_KDXRC7.r(1));
+  Profile ref = c.profile();
+  for (auto& e : ref.t) e += 2.0;
+  for (auto& e : ref.l) e *= 1.05;
+  for (auto& e : ref.v) e *= 0.95;
+  ASSERT_TRUE(c.reference(ref)) << "the reference solve did not converge";
+  const Int n = c.nstg(), nc = c.nc();
+  for (Int j = 1; j <= n; ++j) {
+    const size_t k = static_cast<size_t>(j - 1);
+    EXPECT_NEAR(c.t[k], ref.t[k], 1e-4) << "stage " << j;
+    for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(c.xm(i, j), ref.x[k][static_cast<size_t>(i - 1)], 1e-6) << j << "/" << i;
+    EXPECT_NEAR(c.l[k], ref.l[k], 1e-6 * c.total_feed()) << "stage " << j;
+    EXPECT_NEAR(c.v[k], ref.v[k], 1e-6 * c.total_feed()) << "stage " << j;
+  }
+  // Lean gas out of the top, rich oil out of the bottom.
+  for (Int i = 1; i <= nc; ++i) {
+    const Real out = c.v[0] * c.ym(i, 1) + c.l[static_cast<size_t>(n - 1)] * c.xm(i, n);
+    EXPECT_NEAR(out, c.feed_of(i), 1e-8 * c.total_feed()) << "component " << i;
+  }
+  std::vector<Real> ytop(static_cast<size_t>(nc)), xbot(static_cast<size_t>(nc));
+  for (Int i = 1; i <= nc; ++i) ytop[static_cast<size_t>(i - 1)] = c.ym(i, 1), xbot[static_cast<size_t>(i - 1)] = c.xm(i, n);
+  const Real hin = s.oil * c.h_liquid(s.toil, s.zoil) + s.gas * c.h_vapour(s.tgas, s.zgas);
+  const Real hout = c.v[0] * c.h_vapour(c.t[0], ytop) + c.l[static_cast<size_t>(n - 1)] * c.h_liquid(c.t[static_cast<size_t>(n - 1)], xbot);
+  EXPECT_NEAR(hout, hin, 1e-6 * std::abs(hin));
+  for (Int j = 1; j <= n; ++j) {
+    std::vector<Real> xl(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) xl[static_cast<size_t>(i - 1)] = c.xm(i, j);
+    const auto k = c.k_values(c.t[static_cast<size_t>(j - 1)], xl);
+    Real sum = 0;
+    for (Int i = 0; i < nc; ++i) sum += k[static_cast<size_t>(i)] * xl[static_cast<size_t>(i)];
+    EXPECT_NEAR(sum, 1.0, 1e-7) << "stage " << j;
+  }
+  // Both end duties are given (zero): no stage duty was computed.
+  for (Real qj : c.q) EXPECT_EQ(qj, 0.0);
+  // The same absorber through the absorber form of the inside-out driver.
+  AbsorberColumn io;
+  ASSERT_TRUE(io.build(s, err)) << err;
+  ASSERT_EQ(io.solve(), 0) << io.transcript();
+  for (Int j = 1; j <= n; ++j) {
+    const size_t k = static_cast<size_t>(j - 1);
+    EXPECT_NEAR(c.t[k], io.t[k], 2e-4) << "stage " << j;
+    EXPECT_NEAR(c.v[k], io.v[k], 2e-6 * c.total_feed()) << "stage " << j;
+    for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(c.xm(i, j), io.xm(i, j), 2e-6) << j << "/" << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SumRatesDriver,
+                         ::testing::Values(Method{"QuasiNewton", 0}, Method{"LibrarySolver", 4}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class SumRatesEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    ASSERT_TRUE(c.build(lean_oil(), err)) << err;
+  }
+  void TearDown() override {
+    props::clear_current();
+    props::clear_option_sets();
+  }
+  AbsorberColumn c;
+};
+
+// At the standard trace level the history shows the header and one compact line per outside
+// iteration (outside count, inside count, error over tolerance).
+TEST_F(SumRatesEnd, HistoryCarriesTheHeaderAndCompactOutsideLines) {
+  ZMTH_KDXRC3.i(15) = 4;
+  ASSERT_EQ(c.solve_sumrates(0), 0) << c.transcript();
+  const std::string h = history_text();
+  EXPECT_NE(h.find("\n      Convergence iterations:\n         OL   IL     Err/Tol\n"), std::string::npos) << h;
+  EXPECT_NE(h.find("\n          1    3   "), std::string::npos) << h;
+  EXPECT_EQ(h.find("PERTURBATION"), std::string::npos) << h;
+  EXPECT_EQ(h.find("*** OUTSIDE LOOP ***"), std::string::npos) << h;
+}
+
+// At the detailed level the outside and inside lines replace the header and, with them, the
+// perturbation passes of every Jacobian (k = 0 to N, N + 1 evaluations) and the profiles.
+TEST_F(SumRatesEnd, DetailedHistoryCarriesInsideAndPerturbationLines) {
+  ZMTH_KDXRC3.i(15) = 6;
+  ASSERT_EQ(c.solve_sumrates(0), 0) << c.transcript();
+  const std::string h = history_text();
+  EXPECT_EQ(h.find("Convergence iterations:"), std::string::npos) << h;
+  EXPECT_NE(h.find(" *** OUTSIDE LOOP ***    1"), std::string::npos) << h;
+  EXPECT_NE(h.find("        ** INSIDE LOOP **     1"), std::string::npos) << h;
+  for (Int k = 0; k <= c.nstg(); ++k)
+    EXPECT_NE(h.find("        ** PERTURBATION **" + fmt::I(k, 5)), std::string::npos) << "k = " << k << "\n" << h;
+  EXPECT_EQ(h.find("        ** PERTURBATION **" + fmt::I(c.nstg() + 1, 5)), std::string::npos);
+  EXPECT_NE(h.find("      UDL03Q - INITIAL PROFILE"), std::string::npos);
+  EXPECT_NE(h.find("      UDL03Q - FINAL PROFILE"), std::string::npos);
+}
+
+// The outside-iteration limit ends the run with -100, its message and the recovery words; the
+// thermosyphon word the driver replaced for its run holds its entry value again.
+TEST_F(SumRatesEnd, IterationLimitStopsWithItsMessageAndRestoresTheReboilerCode) {
+  UU_KDXRC2.i(1) = 1;
+  UU_KDXC17.i(9) = 0;   // no thermosyphon reboiler for the run
+  UU_KDXC17.i(1) = 77;  // an entry value the driver must give back
+  EXPECT_EQ(c.solve_sumrates(0), -100) << c.transcript();
+  EXPECT_EQ(UU_KDXC17.i(1), 77);
+  EXPECT_EQ(KDXR_RFRCRY.r(8), 1.0);
+  EXPECT_GT(KDXR_RFRCRY.r(7), UU_KDXRC7.r(1));
+  EXPECT_NE(c.transcript().find("KOLDRAX DID NOT CONVERGE IN   1 OUTSIDE LOOP ITERATIONS."), std::string::npos)
+      << c.transcript();
+}
+
+// A subcooled reflux temperature above the converged top stage leaves -16 and its message; the
+// column itself is still the converged one.
+TEST_F(SumRatesEnd, SubcooledTemperatureAboveTheTopStageIsReported) {
+  KDXR_KDXRC5.r(1) = 500.0;
+  EXPECT_EQ(c.solve_sumrates(0), -16) << c.transcript();
+  EXPECT_LT(KDXR_KDXERR.r(1), UU_KDXRC7.r(1));
+  EXPECT_NE(c.transcript().find("IS GREATER THAN SATURATION TEMPERATURE FOR"), std::string::npos);
+}
+
+// What the driver has no routine for stops it before anything runs, with the not-built status.
+TEST_F(SumRatesEnd, ThermosyphonReboilerIsRefusedUntouched) {
+  UU_KDXC17.i(9) = 2;
+  const std::vector<Real> t0 = c.t;
+  EXPECT_EQ(c.solve_sumrates(0), -9998);
+  EXPECT_EQ(c.t, t0);
+  EXPECT_NE(c.transcript().find("THERMOSYPHON"), std::string::npos) << c.transcript();
+}
+
+// A set-up count of unknowns that differs from the packed ones is a singular system (-4).
+TEST_F(SumRatesEnd, UnknownCountThatDiffersFromTheEquationsIsSingular) {
+  UU_KDXRC1.i(11) = c.nstg() + 1;
+  EXPECT_EQ(c.solve_sumrates(0), -4);
+  EXPECT_NE(c.transcript().find("SINGULAR MATRIX WAS ENCOUNTERED IN INSIDE LOOP"), std::string::npos);
+}
+
+// ---- bounds for the library solver ------------------------------------------------------------
+
+struct Bounds {
+  static constexpr Int nstg = 3;
+  Int n = 0, nratio = 0, nnz = 0;
+  std::vector<Real> x, slo{0.0, 0.01, 0.02}, shi{50.0, 100.0, 200.0}, x0, lo, hi, step;
+  void run(Real a, Real ft, Real fref) {
+    n = static_cast<Int>(x.size());
+    x0.assign(x.size(), 0.0), lo = x0, hi = x0, step = x0;
+    BNDSET(n, nstg, nratio, a, ft, fref, RVec(x.data(), n), RVec(slo.data(), nstg), RVec(shi.data(), nstg), nnz,
+           RVec(x0.data(), n), RVec(lo.data(), n), RVec(hi.data(), n), RVec(step.data(), n));
+  }
+};
+
+// Stage factors inside their bounds get the bounds' logarithms; ratios lie between 0 and -ln a;
+// a scaled variable widens the common range; steps are a tenth of each range.
+TEST(SumRatesSolverBounds, BoundsFollowTheStrippingFactorBoundsAndTheRatioLimits) {
+  Bounds b;
+  b.x = {std::log(2.0), std::log(1.0), std::log(3.0), 0.1, 4.0};
+  b.nratio = 1;
+  b.run(1e-5, 2.0, 1.0);
+  EXPECT_EQ(b.nnz, 25);
+  EXPECT_EQ(b.x0, b.x);
+  EXPECT_NEAR(b.lo[0], -23.0259, 1e-12);
+  EXPECT_NEAR(b.hi[0], std::log(50.0), 1e-12);
+  EXPECT_NEAR(b.lo[1], std::log(0.01), 1e-12);
+  EXPECT_NEAR(b.hi[2], std::log(200.0), 1e-12);
+  EXPECT_EQ(b.lo[3], 0.0);
+  EXPECT_NEAR(b.hi[3], -std::log(1e-5), 1e-12);
+  // r = Ft / fref = 2: range [1, 3] widened by x = 4 to 6.
+  EXPECT_NEAR(b.lo[4], 1.0, 1e-15);
+  EXPECT_NEAR(b.hi[4], 6.0, 1e-15);
+  EXPECT_NEAR(b.step[4], 0.5, 1e-15);
+  for (Int k = 0; k < 4; ++k) EXPECT_NEAR(b.step[static_cast<size_t>(k)], 0.1 * (b.hi[static_cast<size_t>(k)] - b.lo[static_cast<size_t>(k)]), 1e-15);
+  EXPECT_EQ(b.slo, (std::vector<Real>{0.0, 0.01, 0.02}));
+  EXPECT_EQ(b.shi, (std::vector<Real>{50.0, 100.0, 200.0}));
+}
+
+// A stage factor on a bound keeps the solver's bound at x and widens the factor's bound for the
+// next outside iteration, capped by the flow-limit factor.
+TEST(SumRatesSolverBounds, FactorOnItsBoundWidensItForTheNextIteration) {
+  Bounds b;
+  b.x = {std::log(50.0), std::log(0.01), std::log(200.0)};
+  b.run(1e-3, 2.0, 2.0);
+  EXPECT_NEAR(b.hi[0], std::log(50.0), 1e-12);
+  EXPECT_NEAR(b.shi[0], 75.0, 1e-12);          // min(1.5 U, 1/(a Ft)) = min(75, 500)
+  EXPECT_NEAR(b.slo[1], 0.005, 1e-15);         // max(0.5 Lo, a)
+  EXPECT_NEAR(b.shi[2], 300.0, 1e-12);         // min(1.5 U, 1/a)
+  EXPECT_NEAR(b.lo[1], std::log(0.01), 1e-12);
+  b.x = {std::log(75.0), std::log(0.005), std::log(300.0)};
+  b.run(1e-3, 2.0, 2.0);
+  EXPECT_NEAR(b.shi[0], 112.5, 1e-12);
+  EXPECT_NEAR(b.slo[1], 0.0025, 1e-15);
+  EXPECT_NEAR(b.shi[2], 450.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace kdx
