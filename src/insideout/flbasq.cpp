@@ -7,8 +7,8 @@
 //      values, then their mass and standard-volume values (pairs, mass first); the seven flags
 //      M, N, O, P, Q, R, S; per stage the side-draw basis codes, rates and flags (liquid, vapour);
 //      the component list, X, Y, WL, WV, L, V; the residual vector and the fill position; the
-//      stage-1 liquid composition before the free-water split (its sum closes an all-liquid
-//      distillate); the flow scale.
+//      top stage's component vapour flows alpha S(1) l(1) (with an all-liquid distillate their
+//      sum is the reflux's bubble-point sum, and 1 minus it the residual); the flow scale.
 // Out: the residuals from the fill position + 1 on, the new fill position. Status: none.
 // Kept state: none.
 //

@@ -30,6 +30,7 @@
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
+#include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
@@ -195,27 +196,10 @@ void history_middle(const Driver& d) {
 
 // ---- calls of the inner and outer routines ----------------------------------------------------
 
-void refit_initial(Driver& d) {
-  Word* eff = &UU_KDXEFF(1);
-  const Int hfit = d.hfit;
-  OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
-         d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
-         d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, d.dnc, d.dnc2, d.dnc3,
-         d.dnc3, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
-         d.coolr, d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
-}
+void refit_initial(Driver& d) { insideout::refit_initial_models(d, d.hfit); }
 
 // The refit inside the outside loop; answers the change measure.
-Real refit(Driver& d) {
-  Word* eff = &UU_KDXEFF(1);
-  Real change = 0.0;
-  OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
-         d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
-         d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, d.dnc, d.dnc2, d.dnc3, d.dnc3, change,
-         d.change, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
-         d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
-  return change;
-}
+Real refit(Driver& d) { return insideout::refit_models(d); }
 
 void udlrin(Driver& d, bool pack, bool unpack, bool diff) {
   const Int ip = pack ? -1 : 0, iu = unpack ? -1 : 0, id = diff ? -1 : 0, zero = 0;
@@ -271,13 +255,8 @@ void component_balance(Driver& d) {
 }
 
 void basis_conversion(Driver& d) {
-  auto& bas = KDXR_RDIBAS;
-  auto& rb = KDXR_RDRBAS;
-  auto& sp = KDXR_KDXRC4;
-  BASCNV(d.nc, d.n, bas.i(1), bas.i(2), sp.r(6), rb.r(1), rb.r(2), sp.r(7), rb.r(3), rb.r(4), sp.r(1), d.ids, d.x,
-         d.y, bas.i(3), sp.r(4), rb.r(5), rb.r(6), bas.i(4), sp.r(5), rb.r(7), rb.r(8), d.lcode, d.wl, d.lgiven,
-         d.vcode, d.wv, d.vgiven, d.ldraw, d.vdraw, bas.i(9), bas.i(10), bas.i(11), rb.r(9), rb.r(10), sp.r(2),
-         rb.r(11), rb.r(12), sp.r(3), rb.r(13), rb.r(14));
+  insideout::convert_bases(d.nc, d.n, d.ids, d.x, d.y, d.lcode, d.wl, d.lgiven, d.vcode, d.wv, d.vgiven, d.ldraw,
+                           d.vdraw);
 }
 
 void outer_vector(Driver& d, bool pack, bool unpack, bool diff) {
@@ -853,11 +832,7 @@ void end_of_run(Driver& d) {
   const Real tsc = KDXR_KDXRC5.r(1);
   if (tsc < DMS_RGLOB.r(1) && tsc > d.t(1)) {
     if (d.status() == 0) d.status() = -16;
-    message(me(), 2, 4, block_level(),
-            {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
-             "      (" + G(tsc, 12, 5) + ") IS GREATER THAN SATURATION TEMPERATURE FOR ",
-             "      STAGE 1 (" + G(d.t(1), 12, 5) + "); FINAL RESULTS ASSUME REFLUX IS LIQUID ",
-             "      AT SPECIFIED CONDITION."});
+    message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
   }
   // 4: design specifications.
   if (d.nva > 0) design_report(d);

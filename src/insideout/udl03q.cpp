@@ -34,6 +34,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/sumrates.h"
+#include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
@@ -92,7 +93,7 @@ struct Driver {
       dnc2, dnc3, igwork, work2, hdep0, aqwork, step, rp, oabs, owork, zstage, wk24, wk25, wk26, wk27, wk28, zvec;
   RMat phv, dmat, fit38, h0, dh0;
   IMat lgsrc;
-  IVec uidx, izero, iwork, lcode, vcode, oflags, zint;
+  IVec uidx, izero, iwork, lcode, vcode, oflags, zint, kcs;
   // Specification flags M, N, O, P, Q, R, S.
   Int flags[7] = {0, 0, 0, 0, 0, 0, 0};
   // Options and loop state.
@@ -202,27 +203,10 @@ void profile_print(Driver& d, const char* title) {
 
 // ---- calls of the model routines -------------------------------------------------------------
 
-void refit_initial(Driver& d) {
-  Word* eff = &UU_KDXEFF(1);
-  const Int hfit = 1;
-  OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
-         d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
-         d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, d.dnc, d.dnc2, d.dnc3,
-         d.dnc3, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
-         d.coolr, d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
-}
+void refit_initial(Driver& d) { insideout::refit_initial_models(d, 1); }
 
 // The refit at the end of an outside iteration; answers the change measure, the outside error.
-Real refit(Driver& d) {
-  Word* eff = &UU_KDXEFF(1);
-  Real change = 0.0;
-  OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
-         d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
-         d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, d.dnc, d.dnc2, d.dnc3, d.dnc3, change,
-         d.change, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
-         d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
-  return change;
-}
+Real refit(Driver& d) { return insideout::refit_models(d); }
 
 void outer_vector(Driver& d, bool pack, bool unpack, bool diff) {
   const Int ip = pack ? -1 : 0, iu = unpack ? -1 : 0, id = diff ? -1 : 0;
@@ -252,13 +236,8 @@ Int component_balance(Driver& d, RVec lt, RVec vt) {
 }
 
 void basis_conversion(Driver& d) {
-  auto& bas = KDXR_RDIBAS;
-  auto& rb = KDXR_RDRBAS;
-  auto& sp = KDXR_KDXRC4;
-  BASCNV(d.nc, d.n, bas.i(1), bas.i(2), sp.r(6), rb.r(1), rb.r(2), sp.r(7), rb.r(3), rb.r(4), sp.r(1), d.ids, d.x,
-         d.y, bas.i(3), sp.r(4), rb.r(5), rb.r(6), bas.i(4), sp.r(5), rb.r(7), rb.r(8), d.lcode, d.wl, d.lrate,
-         d.vcode, d.wv, d.vrate, d.ldraw, d.vdraw, bas.i(9), bas.i(10), bas.i(11), rb.r(9), rb.r(10), sp.r(2),
-         rb.r(11), rb.r(12), sp.r(3), rb.r(13), rb.r(14));
+  insideout::convert_bases(d.nc, d.n, d.ids, d.x, d.y, d.lcode, d.wl, d.lrate, d.vcode, d.wv, d.vrate, d.ldraw,
+                           d.vdraw);
 }
 
 // The liquid leaving the first stage: with the subcooled exchange, the whole of it (reflux and
@@ -303,8 +282,11 @@ Int evaluate(Driver& d) {
   Real massvol[14];
   for (int w = 1; w <= 14; ++w) massvol[w - 1] = KDXR_RDRBAS.r(w);
   const Real scale = KDXR_KDXRC5.r(4);
+  // An all-liquid distillate closes with the sum of the top stage's vapour flows, alpha S(1) l(1):
+  // with S(1) = Kb(1) / L(1) that is the bubble-point sum of the reflux.
+  const RVec top_vapour(&d.vc(1, 1), d.nc);
   FLBASQ(d.nc, d.n, basis, mole, massvol, d.flags, d.lbasis, d.vbasis, d.lrate, d.vrate, d.lspec, d.vspec, d.ids,
-         d.x, d.y, d.wl, d.wv, d.l, d.v, d.fi, count, d.xr, scale);
+         d.x, d.y, d.wl, d.wv, d.l, d.v, d.fi, count, top_vapour, scale);
   swap_first_liquid(d);
   return count;
 }
@@ -371,6 +353,7 @@ bool carve_scratch(Driver& d, insideout::Scratch& sc) {
   d.phv = rm(nc, n), d.dmat = rm(nc, n), d.fit38 = rm(nc, n), d.h0 = rm(nc, n), d.dh0 = rm(nc, n);
   d.lgsrc = IMat(iv(nc * n).data(), nc, n);
   d.uidx = iv(ns), d.izero = iv(std::max(ns, nc + 2)), d.lcode = iv(ns), d.vcode = iv(ns), d.zint = iv(ns);
+  d.kcs = iv(ns);
   d.iwork = iv(ni);
   d.aqwork = rv(2 * ni), d.step = rv(ni), d.rp = rv(ni), d.xlo = rv(ni), d.xhi = rv(ni), d.wk24 = rv(ni);
   // The library solver's work areas come from the call (arguments 84 to 89) when given.
@@ -388,7 +371,12 @@ void optional_lists(Driver& d, Int* i21, Real* r22, Real* r23, Real* r25, Real* 
   d.lrate = bas.i(7) >= 1 ? RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(7) - 1)), n) : d.zvec;
   d.vrate = bas.i(8) >= 1 ? RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(8) - 1)), n) : d.zvec;
   d.coolspec = KDXR_RDCOOL.i(1) >= 1 ? IVec(reinterpret_cast<Int*>(d.iplex + (KDXR_RDCOOL.i(1) - 1)), n) : d.zint;
-  d.kc = i21 ? IVec(i21, n) : d.zint;
+  // Stages without a coolant hold the missing marker in the coolant list: coolant 0 for the balances.
+  d.kc = d.kcs;
+  for (Int j = 1; j <= n; ++j) {
+    const Int c = i21 ? i21[j - 1] : 0;
+    d.kc(j) = c == DMS_GLOBAL.i(8) || std::abs(c) >= -DMS_GLOBAL.i(8) ? 0 : c;
+  }
   d.tc = r22 ? RVec(r22, n) : d.zvec;
   d.ua = r23 ? RVec(r23, n) : d.zvec;
   d.fc1 = r25 ? RVec(r25, n) : d.zvec;
@@ -782,11 +770,7 @@ void end_of_run(Driver& d) {
     const Real tsc = KDXR_KDXRC5.r(1);
     if (tsc < DMS_RGLOB.r(1) && tsc > d.t(1) && d.status() == 0) {
       d.status() = -16;
-      message(me(), 2, 4, block_level(),
-              {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
-               "      (" + G(tsc, 12, 5) + ") IS GREATER THAN SATURATION TEMPERATURE FOR ",
-               "      STAGE 1 (" + G(d.t(1), 12, 5) + "); FINAL RESULTS ASSUME REFLUX IS LIQUID ",
-               "      AT SPECIFIED CONDITION."});
+      message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
     }
     if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 6, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
     if (UU_KDXEFF.on(2) && !UU_KDXEFF.on(5) && last_stage_partial(d))

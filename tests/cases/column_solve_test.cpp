@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
                                            // converge only while each starts without a quasi-Newton
                                            // update across the refit.
                                            Case{"WideBoilingSplitter", "tests/cases/columns/wide-boiling-splitter.toml",
-                                                false, true}),
+                                                false, true},
+                                           Case{"BenzeneTolueneSumRatesTight", "examples/benzene-toluene-sumrates.toml",
+                                                true, true, 1e-8}),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "src/shared/simple_flash.h"
 #include "tests/support/dense_solve.h"
 #include "tests/support/records.h"
+#include "tests/unit/insideout/sumrates_call.h"
 
 namespace kdx::iotest {
 
@@ -86,46 +87,13 @@ class AbsorberColumn {
   }
 
   // One call of the SUM-RATES driver (inside-loop method code: 0 the quasi-Newton step, 4 the
-  // library solver). Its own work words follow the inside-out driver's: the energy-balance
-  // liquid flows, the component flows and the equation and specification flags (integers).
+  // library solver). The start's vapour flows count as given estimates, so that the one initial
+  // pass builds the liquid flows from them and the specifications: the standard energy balance
+  // of the other initial passes has no end-stage form for a column without condenser or reboiler.
   Int solve_sumrates(Int method) {
-    const Int n = n_, nc = nc_, ni = UU_KDXRC1.i(11);
-    Int next = UU_KDXRC1.i(8), inext = 1 + n + nc * n;
-    auto put = [&](int word, Int len) {
-      KDXR_WUDL03.i(word) = next;
-      next += len;
-    };
-    put(9, n);
-    put(15, nc * n);
-    put(16, nc * n);
-    UU_KDXRC1.i(8) = next;
-    for (int w : {84, 85, 86, 87}) {
-      KDXR_WUDL03.i(w) = inext;
-      inext += std::max(n, ni);
-    }
-    UU_KDXRC2.i(3) = 4;
-    UU_KDXRC2.i(9) = method;
-    // The first pass starts from the flows the specifications give: the standard energy balance
-    // has no end-stage form for a column without condenser and reboiler.
     KDXR_RDSUMR.set(1, true);
     UU_KDXRC2.i(17) = 1;
-    const size_t len = static_cast<size_t>(std::max(n, ni));
-    std::vector<Real> lo(len), hi(len), x0(len), w1(len * (2 * len + 11)), w2(w1), w3(w1);
-    Int nstg = n_, ncc = nc_, nmati = 2, c4 = 2, nvary = 0, nspec = 0, nqin = 0, lintv = 2500, lrealv = 2500;
-    Int nin = 2, nq = 0;
-    Real missing = 0.0;
-    Word* ip = DMS_PLEX + (DMS_WORK.i(2) - 1);
-    Word* rp = DMS_PLEX + (DMS_WORK.i(1) - 1);
-    UDL03Q(nstg, ncc, nmati, c4, nvary, nspec, nullptr, blockid_, opt_.data(), q.data(), wv.data(), wl.data(),
-           vdraw_.data(), ldraw_.data(), p.data(), t.data(), l.data(), v.data(), nofeed_.data(), f.data(), hf.data(),
-           rl.data(), rv.data(), s53_.data(), tref.data(), ids_.data(), ftot_.data(), mw_.data(), nullptr, x.data(),
-           y.data(), nullptr, nullptr, feed_.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, &missing, nullptr, nullptr, nullptr,
-           realv_.data(), lrealv, nullptr, nullptr, nullptr, nin, nq, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, lintv, intv_.data(), ip, rp, lo.data(), hi.data(), x0.data(), w1.data(), w2.data(),
-           w3.data(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    return UU_KDXRC1.i(7);
+    return run_sumrates(*this, 2, method);
   }
 
   std::string transcript() const {
@@ -194,6 +162,8 @@ class AbsorberColumn {
   std::vector<Int> ldraw_, vdraw_, nofeed_, ids_;
 
  private:
+  template <class Column>
+  friend Int run_sumrates(Column& c, Int nmati, Int method);
   Real shifted(Real h, const std::vector<Real>& z) const {
     if (!s_.reference_enthalpies) return h;
     std::vector<Real> work(z.size());

@@ -9,22 +9,16 @@
 
 #include "engine/dms/dms.h"
 #include "engine/props/ppbase.h"
-#include "tests/unit/insideout/absorber_fixture.h"
+#include "tests/unit/insideout/column_checks.h"
 
 namespace kdx {
 namespace {
 
 using iotest::AbsorberColumn;
 using iotest::AbsorberSpec;
+using iotest::lean_oil;
 using iotest::Profile;
 
-AbsorberSpec lean_oil() {
-  AbsorberSpec s;
-  s.comps = {"PROPANE", "N-BUTANE", "N-PENTANE", "N-DECANE"};
-  s.zgas = {0.80, 0.15, 0.05, 0.0};
-  s.zoil = {0.0, 0.0, 0.0, 1.0};
-  return s;
-}
 
 class AbsorberDriver : public ::testing::TestWithParam<bool> {
  protected:
@@ -44,38 +38,8 @@ TEST_P(AbsorberDriver, IdealAbsorberMatchesDenseStageSolve) {
   ASSERT_TRUE(c.build(s, err)) << err;
   ASSERT_EQ(c.solve(), 0) << c.transcript();
   EXPECT_GE(UU_KDXRC1.i(14), 2);  // the models were refitted at least once
-  // The dense solve starts 2 K and 5 % in the flows away from the driver's answer.
-  Profile ref = c.profile();
-  for (auto& e : ref.t) e += 2.0;
-  for (auto& e : ref.l) e *= 1.05;
-  for (auto& e : ref.v) e *= 0.95;
-  ASSERT_TRUE(c.reference(ref)) << "the reference solve did not converge";
-  const Int n = c.nstg(), nc = c.nc();
-  for (Int j = 1; j <= n; ++j) {
-    const size_t k = static_cast<size_t>(j - 1);
-    EXPECT_NEAR(c.t[k], ref.t[k], 1e-4) << "stage " << j;
-    for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(c.xm(i, j), ref.x[k][static_cast<size_t>(i - 1)], 1e-6) << j << "/" << i;
-    EXPECT_NEAR(c.l[k], ref.l[k], 1e-6 * c.total_feed()) << "stage " << j;
-    EXPECT_NEAR(c.v[k], ref.v[k], 1e-6 * c.total_feed()) << "stage " << j;
-  }
-  // Lean gas out of the top, rich oil out of the bottom: every component balance closes.
-  for (Int i = 1; i <= nc; ++i) {
-    const Real out = c.v[0] * c.ym(i, 1) + c.l[static_cast<size_t>(n - 1)] * c.xm(i, n);
-    EXPECT_NEAR(out, c.feed_of(i), 1e-8 * c.total_feed()) << "component " << i;
-  }
-  std::vector<Real> ytop(static_cast<size_t>(nc)), xbot(static_cast<size_t>(nc));
-  for (Int i = 1; i <= nc; ++i) ytop[static_cast<size_t>(i - 1)] = c.ym(i, 1), xbot[static_cast<size_t>(i - 1)] = c.xm(i, n);
-  const Real hin = s.oil * c.h_liquid(s.toil, s.zoil) + s.gas * c.h_vapour(s.tgas, s.zgas);
-  const Real hout = c.v[0] * c.h_vapour(c.t[0], ytop) + c.l[static_cast<size_t>(n - 1)] * c.h_liquid(c.t[static_cast<size_t>(n - 1)], xbot);
-  EXPECT_NEAR(hout, hin, 1e-6 * std::abs(hin));
-  for (Int j = 1; j <= n; ++j) {
-    std::vector<Real> xl(static_cast<size_t>(nc));
-    for (Int i = 1; i <= nc; ++i) xl[static_cast<size_t>(i - 1)] = c.xm(i, j);
-    const auto k = c.k_values(c.t[static_cast<size_t>(j - 1)], xl);
-    Real sum = 0;
-    for (Int i = 0; i < nc; ++i) sum += k[static_cast<size_t>(i)] * xl[static_cast<size_t>(i)];
-    EXPECT_NEAR(sum, 1.0, 1e-7) << "stage " << j;
-  }
+  iotest::expect_solved_absorber(c);
+  const Int n = c.nstg();
   // The oil takes up heavy gas components more than light ones.
   EXPECT_GT(c.l[static_cast<size_t>(n - 1)] * c.xm(3, n) / c.feed_of(3), c.l[static_cast<size_t>(n - 1)] * c.xm(1, n) / c.feed_of(1));
 }

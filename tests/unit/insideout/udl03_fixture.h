@@ -18,6 +18,7 @@
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/unit/insideout/sumrates_call.h"
 
 namespace kdx::iotest {
 
@@ -92,6 +93,9 @@ class DriverColumn {
           realv_.data(), nullptr, nullptr, ip, rp, nullptr, nullptr, nullptr);
     return UU_KDXRC1.i(7);
   }
+
+  // One call of the SUM-RATES driver on the same column (inside-loop method word as there).
+  Int solve_sumrates(Int method) { return run_sumrates(*this, 1, method); }
 
   // Hands the design lists to the following solves: the activity lists and the stream numbers go
   // into INTV, the specification tolerance into REALV.
@@ -173,6 +177,8 @@ class DriverColumn {
   std::vector<Real> q, wv, wl, p, t, l, v, f, hf, rl, rv, tref, x, y;
 
  private:
+  template <class Column>
+  friend Int run_sumrates(Column& c, Int nmati, Int method);
   void areas() {
     Int h = 0, off = 0;
     Int rlen = 400000, ilen = 40000;

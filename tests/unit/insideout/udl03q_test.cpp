@@ -1,8 +1,9 @@
 // The SUM-RATES driver on a lean-oil absorber (no condenser, no reboiler, both end duties given):
 // the whole column through UDL03Q with either inside-loop step agrees with an independent dense
 // Newton solve of the stage equations and with the absorber form of the inside-out driver; its
-// balances close; the end-of-run checks leave their statuses, messages and history lines. The
-// bounds the library solver receives, on small hand-made vectors.
+// balances close; the end-of-run checks leave their statuses, messages and history lines. A
+// distillation column with its duties free meets its specifications and matches the inside-out
+// driver. The bounds the library solver receives, on small hand-made vectors.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,22 +14,18 @@
 #include "engine/dms/dms.h"
 #include "engine/props/ppbase.h"
 #include "src/insideout/sumrates.h"
-#include "tests/unit/insideout/absorber_fixture.h"
+#include "tests/unit/insideout/column_checks.h"
+#include "tests/unit/insideout/udl03_fixture.h"
 
 namespace kdx {
 namespace {
 
 using iotest::AbsorberColumn;
 using iotest::AbsorberSpec;
-using iotest::Profile;
+using iotest::lean_oil;
+using iotest::ColumnSpec;
+using iotest::DriverColumn;
 
-AbsorberSpec lean_oil() {
-  AbsorberSpec s;
-  s.comps = {"PROPANE", "N-BUTANE", "N-PENTANE", "N-DECANE"};
-  s.zgas = {0.80, 0.15, 0.05, 0.0};
-  s.zoil = {0.0, 0.0, 0.0, 1.0};
-  return s;
-}
 
 struct Method {
   const char* label;
@@ -62,37 +59,8 @@ TEST_P(SumRatesDriver, LeanOilAbsorberMatchesDenseStageSolve) {
   ASSERT_EQ(c.solve_sumrates(GetParam().code), 0) << c.transcript();
   EXPECT_GE(UU_KDXRC1.i(14), 2);  // the models were refitted at least once
   EXPECT_LT(KDXR_KDXERR.r(1), UU_KDXRC7.r(1));
-  Profile ref = c.profile();
-  for (auto& e : ref.t) e += 2.0;
-  for (auto& e : ref.l) e *= 1.05;
-  for (auto& e : ref.v) e *= 0.95;
-  ASSERT_TRUE(c.reference(ref)) << "the reference solve did not converge";
+  iotest::expect_solved_absorber(c);
   const Int n = c.nstg(), nc = c.nc();
-  for (Int j = 1; j <= n; ++j) {
-    const size_t k = static_cast<size_t>(j - 1);
-    EXPECT_NEAR(c.t[k], ref.t[k], 1e-4) << "stage " << j;
-    for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(c.xm(i, j), ref.x[k][static_cast<size_t>(i - 1)], 1e-6) << j << "/" << i;
-    EXPECT_NEAR(c.l[k], ref.l[k], 1e-6 * c.total_feed()) << "stage " << j;
-    EXPECT_NEAR(c.v[k], ref.v[k], 1e-6 * c.total_feed()) << "stage " << j;
-  }
-  // Lean gas out of the top, rich oil out of the bottom.
-  for (Int i = 1; i <= nc; ++i) {
-    const Real out = c.v[0] * c.ym(i, 1) + c.l[static_cast<size_t>(n - 1)] * c.xm(i, n);
-    EXPECT_NEAR(out, c.feed_of(i), 1e-8 * c.total_feed()) << "component " << i;
-  }
-  std::vector<Real> ytop(static_cast<size_t>(nc)), xbot(static_cast<size_t>(nc));
-  for (Int i = 1; i <= nc; ++i) ytop[static_cast<size_t>(i - 1)] = c.ym(i, 1), xbot[static_cast<size_t>(i - 1)] = c.xm(i, n);
-  const Real hin = s.oil * c.h_liquid(s.toil, s.zoil) + s.gas * c.h_vapour(s.tgas, s.zgas);
-  const Real hout = c.v[0] * c.h_vapour(c.t[0], ytop) + c.l[static_cast<size_t>(n - 1)] * c.h_liquid(c.t[static_cast<size_t>(n - 1)], xbot);
-  EXPECT_NEAR(hout, hin, 1e-6 * std::abs(hin));
-  for (Int j = 1; j <= n; ++j) {
-    std::vector<Real> xl(static_cast<size_t>(nc));
-    for (Int i = 1; i <= nc; ++i) xl[static_cast<size_t>(i - 1)] = c.xm(i, j);
-    const auto k = c.k_values(c.t[static_cast<size_t>(j - 1)], xl);
-    Real sum = 0;
-    for (Int i = 0; i < nc; ++i) sum += k[static_cast<size_t>(i)] * xl[static_cast<size_t>(i)];
-    EXPECT_NEAR(sum, 1.0, 1e-7) << "stage " << j;
-  }
   // Both end duties are given (zero): no stage duty was computed.
   for (Real qj : c.q) EXPECT_EQ(qj, 0.0);
   // The same absorber through the absorber form of the inside-out driver.
@@ -190,6 +158,62 @@ TEST_F(SumRatesEnd, UnknownCountThatDiffersFromTheEquationsIsSingular) {
   EXPECT_EQ(c.solve_sumrates(0), -4);
   EXPECT_NE(c.transcript().find("SINGULAR MATRIX WAS ENCOUNTERED IN INSIDE LOOP"), std::string::npos);
 }
+
+// ---- a distillation column: both end duties free -----------------------------------------------
+
+class SumRatesColumn : public ::testing::TestWithParam<Method> {
+ protected:
+  void TearDown() override {
+    props::clear_current();
+    props::clear_option_sets();
+  }
+};
+
+// Total condenser and reboiler with the distillate rate and the reflux ratio given: the driver
+// meets both, its condenser and reboiler duties close the energy balance, every stage is at its
+// bubble point, and the column is the one the inside-out driver finds.
+TEST_P(SumRatesColumn, BinaryWithGivenDistillateAndRefluxMatchesTheInsideOutDriver) {
+  ColumnSpec s;
+  s.comps = {"BENZENE", "TOLUENE"};
+  s.z = {0.5, 0.5};
+  std::string err;
+  DriverColumn io;
+  ASSERT_TRUE(io.build(s, err)) << err;
+  ASSERT_EQ(io.solve(), 0) << io.transcript();
+  DriverColumn c;
+  ASSERT_TRUE(c.build(s, err)) << err;
+  UU_KDXRC1.i(11) = s.nstg + 1;  // ln S of every stage, ln RL(1) of the liquid distillate
+  ASSERT_EQ(c.solve_sumrates(GetParam().code), 0) << c.transcript();
+  const Int n = c.nstg(), nc = c.nc();
+  const size_t last = static_cast<size_t>(n - 1);
+  const Real b = s.feed - s.d, dcalc = c.wl[0] + c.v[0];
+  EXPECT_NEAR(dcalc, s.d, 1e-7 * s.feed);
+  EXPECT_NEAR(c.l[0] / dcalc, s.rr, 1e-6 * s.rr);
+  EXPECT_NEAR(c.l[last], b, 1e-7 * s.feed);
+  for (Int j = 1; j <= n; ++j) {
+    const size_t k = static_cast<size_t>(j - 1);
+    EXPECT_NEAR(c.t[k], io.t[k], 2e-4) << "stage " << j;
+    for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(c.xm(i, j), io.xm(i, j), 2e-6) << j << "/" << i;
+  }
+  std::vector<Real> xd(static_cast<size_t>(nc)), xb(xd), z(s.z);
+  for (Int i = 1; i <= nc; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    xd[k] = c.xm(i, 1), xb[k] = c.xm(i, n);
+    EXPECT_NEAR(s.d * xd[k] + b * xb[k], s.feed * s.z[k], 1e-7 * s.feed) << "component " << i;
+  }
+  EXPECT_LT(c.q[0], 0.0);
+  EXPECT_GT(c.q[last], 0.0);
+  const Real hin = s.feed * c.h_liquid(c.bubble(z), z) + c.q[0] + c.q[last];
+  const Real hout = s.d * c.h_liquid(c.t[0], xd) + b * c.h_liquid(c.t[last], xb);
+  EXPECT_NEAR(hin, hout, 1e-6 * std::abs(c.q[last])) << "energy";
+  EXPECT_NEAR(c.q[0], io.q[0], 1e-5 * std::abs(io.q[0]));
+  EXPECT_NEAR(c.q[last], io.q[last], 1e-5 * std::abs(io.q[last]));
+  iotest::expect_bubble_points(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SumRatesColumn,
+                         ::testing::Values(Method{"QuasiNewton", 0}, Method{"LibrarySolver", 4}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- bounds for the library solver ------------------------------------------------------------
 

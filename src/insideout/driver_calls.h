@@ -1,0 +1,62 @@
+// Calls the inside-out and SUM-RATES drivers make alike: the rigorous refits of the simple models,
+// the conversion of the specifications given on a mass or volume basis, and a message text. The refits take the
+// driver's state, which names its arrays alike in both drivers (ids, opt, mw, the stage arrays,
+// the model arrays of the work area and the driver's scratch vectors).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
+#include "src/insideout/outerloop.h"
+#include "src/records/records.h"
+
+namespace kdx::insideout {
+
+// The refit of the initialisation passes and of the preparation of the outside loop.
+template <class Driver>
+void refit_initial_models(Driver& d, Int hfit) {
+  Word* eff = &UU_KDXEFF(1);
+  OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
+         d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
+         d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, d.dnc, d.dnc2, d.dnc3,
+         d.dnc3, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
+         d.coolr, d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+}
+
+// The refit inside the outside loop; answers the change measure.
+template <class Driver>
+Real refit_models(Driver& d) {
+  Word* eff = &UU_KDXEFF(1);
+  Real change = 0.0;
+  OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
+         d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
+         d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, d.dnc, d.dnc2, d.dnc3, d.dnc3, change,
+         d.change, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
+         d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+  return change;
+}
+
+// Mole values of the column and draw specifications given on a mass or volume basis, from the
+// current compositions (draw basis codes, mole rates and given rates per stage).
+inline void convert_bases(Int nc, Int n, IVec ids, RMat x, RMat y, IVec lcode, RVec wl, RVec lgiven, IVec vcode,
+                          RVec wv, RVec vgiven, IVec ldraw, IVec vdraw) {
+  auto& bas = KDXR_RDIBAS;
+  auto& rb = KDXR_RDRBAS;
+  auto& sp = KDXR_KDXRC4;
+  BASCNV(nc, n, bas.i(1), bas.i(2), sp.r(6), rb.r(1), rb.r(2), sp.r(7), rb.r(3), rb.r(4), sp.r(1), ids, x, y,
+         bas.i(3), sp.r(4), rb.r(5), rb.r(6), bas.i(4), sp.r(5), rb.r(7), rb.r(8), lcode, wl, lgiven, vcode, wv, vgiven,
+         ldraw, vdraw, bas.i(9), bas.i(10), bas.i(11), rb.r(9), rb.r(10), sp.r(2), rb.r(11), rb.r(12), sp.r(3),
+         rb.r(13), rb.r(14));
+}
+
+// The end-of-run message of a subcooled reflux temperature above the top stage's.
+inline std::vector<std::string> subcooled_reflux_lines(Real tsc, Real t1) {
+  return {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
+          "      (" + fmt::G(tsc, 12, 5) + ") IS GREATER THAN SATURATION TEMPERATURE FOR ",
+          "      STAGE 1 (" + fmt::G(t1, 12, 5) + "); FINAL RESULTS ASSUME REFLUX IS LIQUID ",
+          "      AT SPECIFIED CONDITION."};
+}
+
+}  // namespace kdx::insideout
