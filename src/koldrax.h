@@ -46,6 +46,16 @@ KDX_API void KDXR_KOLFSP(const kdx::Word* blockid, kdx::Word* a2, kdx::Word* a3,
 // The INTV words the equation-oriented framework treats specially: entries 1..n cleared, then
 // the eight word numbers in entries 1 to 8 (the caller provides at least 8 words).
 KDX_API void KDXR_KOLLOC(const kdx::Int* n, kdx::Int* list);
+// Equation-oriented name of a column variable (17 arguments: mode, block pointer, sentence and
+// variable words of three packed words, not read, two element identifiers of two packed words,
+// passed on, not read, not read, the name out, the block's name, the scale factor out, passed on,
+// -1 out when the block utility library names the variable, the declared lengths of the name and
+// of the block's name, both by reference). Reads the block's INTV in the store; nothing else.
+KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, const kdx::Word* sentence,
+                                 const kdx::Word* variable, const kdx::Word* a5, const kdx::Word* id1,
+                                 const kdx::Word* id2, kdx::Word* a8, const kdx::Word* a9, const kdx::Word* a10,
+                                 char* name, const char* block_name, kdx::Real* scale, kdx::Word* a14,
+                                 kdx::Int* utility, const kdx::Int* name_len, const kdx::Int* block_len);
 // The engine deletes a block: its retained work areas go to the block registered under the same
 // identifier, or back to the data store.
 KDX_API void KDXR_DELBLK(const kdx::Int* blkptr);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
 #include "engine/dms/store.h"
 #include "engine/rt/rt.h"
 #include "core/format.h"
@@ -79,6 +80,7 @@ void reset(Int capacity_words) {
   DMS_GLOBAL.i(5) = kHistoryUnit;
   DMS_GLOBAL.i(6) = 4;  // global message level of the input checks
   DMS_GLOBAL.i(8) = kIntMissing;
+  DMS_INITV.i(2) = kIntMissing;  // the initial value of an integer option nobody gave
   DMS_GLOBAL.i(33) = 1;  // run mode: a full calculation (2 is a results-only pass)
   DMS_RGLOB.r(1) = kRealMissing;
   DMS_RGLOB.r(2) = kFloor;

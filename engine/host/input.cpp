@@ -9,9 +9,11 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/dms/dms.h"
 #include "engine/report/report.h"
+#include "engine/rxn/rxn.h"
 #include "engine/streams/shs.h"
 #include "engine/upp/upp.h"
 #include "core/text.h"
@@ -94,6 +96,10 @@ Dim vary_dim(Int t) {
   if (t == 48 || t == 61) return Dim::DeltaT;
   return Dim::None;
 }
+
+// Reactions: the kinds of reaction and their phases, in code order from 1.
+const std::vector<const char*> kReactionType = {"EQUILIBRIUM", "KINETIC", "CONVERSION"};
+const std::vector<const char*> kReactionPhase = {"V", "L", "L1", "L2"};
 
 const std::vector<const char*> kMethod = {"IDEAL", "PENG-ROB", "RK-SOAVE", "NRTL", "WILSON", "UNIQUAC"};
 
@@ -397,6 +403,75 @@ std::vector<Key> make_keys() {
       k.push_back({.path = std::string("COLUMN.COL-SPECS.") + prefix + s.name, .kind = Kind::Real, .dim = wd.second,
                    .realv_word = wd.first, .fills = s.what});
   }
+  // Reaction paragraphs (their records in the engine's reaction library) and the column's
+  // reaction sentences.
+  const std::vector<Key> reactions = {
+      {.path = "REACTIONS.*.MODEL", .kind = Kind::Keyword, .words = rxn::model_names(), .first_code = 1,
+       .fills = "the paragraph's reaction model (REAC-DIST when not given)"},
+      {.path = "REACTIONS.*.KBASIS", .kind = Kind::Keyword, .words = rxn::basis_names(),
+       .fills = "default basis of the equilibrium constants (MOLE-FRAC when not given)"},
+      {.path = "REACTIONS.*.CBASIS", .kind = Kind::Keyword, .words = rxn::basis_names(),
+       .fills = "default concentration basis of the rate expressions (MOLE-FRAC when not given)"},
+      {.path = "REACTIONS.*.USER-KINETICS", .kind = Kind::Text, .fills = "name of a user kinetics routine"},
+      {.path = "REACTIONS.*.STOIC[].TYPE", .kind = Kind::Keyword, .words = kReactionType, .first_code = 1,
+       .fills = "EQUILIBRIUM, KINETIC or CONVERSION (not given: a liquid equilibrium reaction)"},
+      {.path = "REACTIONS.*.STOIC[].PHASE", .kind = Kind::Keyword, .words = kReactionPhase, .first_code = 1,
+       .fills = "reacting phase (L when not given)"},
+      {.path = "REACTIONS.*.STOIC[].COEF", .kind = Kind::Real,
+       .fills = "stoichiometric coefficients { component = coefficient }"},
+      {.path = "REACTIONS.*.STOIC[].COEF-L2", .kind = Kind::Real,
+       .fills = "coefficients in the second liquid (GENERAL model)"},
+      {.path = "REACTIONS.*.STOIC[].KBASIS", .kind = Kind::Keyword, .words = rxn::basis_names(),
+       .fills = "basis of this reaction's equilibrium constant"},
+      {.path = "REACTIONS.*.STOIC[].CBASIS", .kind = Kind::Keyword, .words = rxn::basis_names(),
+       .fills = "concentration basis of this reaction's rate"},
+      {.path = "REACTIONS.*.STOIC[].K-STOIC", .kind = Kind::Real,
+       .fills = "[A, B, C, D] of ln K = A + B/T + C ln T + D T"},
+      {.path = "REACTIONS.*.SALT[].COEF", .kind = Kind::Real, .fills = "coefficients of a salt dissolution"},
+      {.path = "REACTIONS.*.SALT[].LNK", .kind = Kind::Real, .fills = "ln K of the salt"},
+      {.path = "REACTIONS.*.DISSOCIATE[].COEF", .kind = Kind::Real, .fills = "coefficients of a dissociation"},
+      {.path = "REACTIONS.*.DISSOCIATE[].LNK", .kind = Kind::Real, .fills = "ln K of the dissociation"},
+      {.path = "REACTIONS.*.RATE-CON[].REACNO", .kind = Kind::Int, .fills = "kinetic reaction of the rate constant"},
+      {.path = "REACTIONS.*.RATE-CON[].PRE-EXP", .kind = Kind::Real, .fills = "pre-exponential factor"},
+      {.path = "REACTIONS.*.RATE-CON[].ACT-ENERGY", .kind = Kind::Real, .fills = "activation energy, J/kmol"},
+      {.path = "REACTIONS.*.POWLAW-EXP[].REACNO", .kind = Kind::Int, .fills = "kinetic reaction of the exponent"},
+      {.path = "REACTIONS.*.POWLAW-EXP[].COMP", .kind = Kind::Text, .fills = "component of the exponent"},
+      {.path = "REACTIONS.*.POWLAW-EXP[].EXPONENT", .kind = Kind::Real, .fills = "power-law exponent"},
+      {.path = "COLUMN.REAC-STAGES[].STAGE1", .kind = Kind::Int, .intv_word = 364, .list = true,
+       .fills = "first stage of the reacting section (INTV list 364)"},
+      {.path = "COLUMN.REAC-STAGES[].STAGE2", .kind = Kind::Int, .intv_word = 365, .list = true,
+       .fills = "last stage (365; not given: the first stage alone)"},
+      {.path = "COLUMN.REAC-STAGES[].REACTIONS", .kind = Kind::Text,
+       .fills = "the REACTIONS paragraph of the section (its identifier in list 366)"},
+      {.path = "COLUMN.HOLD-UP[].STAGE1", .kind = Kind::Int, .intv_word = 368, .list = true,
+       .fills = "first stage of the hold-up section (368)"},
+      {.path = "COLUMN.HOLD-UP[].STAGE2", .kind = Kind::Int, .intv_word = 369, .list = true, .fills = "last stage (369)"},
+      {.path = "COLUMN.HOLD-UP[].MOLE-VHLDP", .kind = Kind::Real, .intv_word = 370, .list = true, .real_list = true,
+       .fills = "vapour hold-up, kmol (REALV list 370)"},
+      {.path = "COLUMN.HOLD-UP[].MOLE-LHLDP", .kind = Kind::Real, .intv_word = 371, .list = true, .real_list = true,
+       .fills = "liquid hold-up, kmol (371)"},
+      {.path = "COLUMN.HOLD-UP[].MASS-VHLDP", .kind = Kind::Real, .intv_word = 372, .list = true, .real_list = true,
+       .fills = "vapour hold-up, kg (372)"},
+      {.path = "COLUMN.HOLD-UP[].MASS-LHLDP", .kind = Kind::Real, .intv_word = 373, .list = true, .real_list = true,
+       .fills = "liquid hold-up, kg (373)"},
+      {.path = "COLUMN.HOLD-UP[].VOL-VHLDP", .kind = Kind::Real, .intv_word = 374, .list = true, .real_list = true,
+       .fills = "vapour hold-up, m3 (374)"},
+      {.path = "COLUMN.HOLD-UP[].VOL-LHLDP", .kind = Kind::Real, .intv_word = 375, .list = true, .real_list = true,
+       .fills = "liquid hold-up, m3 (375)"},
+      {.path = "COLUMN.RES-TIME[].STAGE1", .kind = Kind::Int, .intv_word = 377, .list = true,
+       .fills = "first stage of the residence-time section (377)"},
+      {.path = "COLUMN.RES-TIME[].STAGE2", .kind = Kind::Int, .intv_word = 378, .list = true, .fills = "last stage (378)"},
+      {.path = "COLUMN.RES-TIME[].VAPOR", .kind = Kind::Real, .intv_word = 379, .list = true, .real_list = true,
+       .fills = "vapour residence time, s (379)"},
+      {.path = "COLUMN.RES-TIME[].LIQUID", .kind = Kind::Real, .intv_word = 380, .list = true, .real_list = true,
+       .fills = "liquid residence time, s (380)"},
+      {.path = "COLUMN.CONVERSION[].STAGE", .kind = Kind::Int, .fills = "stage of the conversion"},
+      {.path = "COLUMN.CONVERSION[].REACNO", .kind = Kind::Int,
+       .fills = "reaction number in the stage's paragraph (list 893)"},
+      {.path = "COLUMN.CONVERSION[].CONV", .kind = Kind::Real,
+       .fills = "conversion (REALV table 894, NSTAGE rows per reaction number)"},
+  };
+  k.insert(k.end(), reactions.begin(), reactions.end());
   return k;
 }
 
@@ -430,7 +505,7 @@ constexpr Int kDefaultAbsorberIterations = 30;  // INTV 21: temperature iteratio
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  48,  49,  64,  70,   78,   131,  135,  139,  143,  220,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
                                895, 925, 927, 934, 935, 964, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
-                               1241, 1247, 1253, 1277, 1745, 1800, 2205, 2236, 2484, 2485, 2486};
+                               1241, 1247, 1253, 1277, 1298, 1299, 1745, 1800, 2205, 2236, 2484, 2485, 2486};
 
 // The engine sizes the block's lists by the stage count; a column beyond this is a typing slip.
 constexpr Int kMaxStages = 10000;
@@ -773,7 +848,8 @@ struct Builder {
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
                      "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
                      "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.L2-COMPS", "COLUMN.SPEC", "COLUMN.VARY",
-                     "COLUMN.INTERNALS"}))
+                     "COLUMN.INTERNALS", "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP", "COLUMN.RES-TIME",
+                     "COLUMN.CONVERSION"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -811,7 +887,8 @@ struct Builder {
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
           key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
           key == "L2-RETURN" || key == "L2-STAGES" || key == "L2-COMPS" || key == "SPEC" || key == "VARY" ||
-          key == "INTERNALS" || sentence(key))
+          key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
+          key == "CONVERSION" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -924,7 +1001,7 @@ struct Builder {
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
       return false;
     empty_lists();
-    return true;
+    return reaction_sentences(*col);
   }
 
   // A stage key of a sentence entry, required and inside the column.
@@ -1428,6 +1505,232 @@ struct Builder {
     return true;
   }
 
+  // Coefficients { component = value } into nc words starting at block * nc.
+  bool coefficients(const toml::node* n, const std::string& path, std::vector<Real>& coef, size_t block) {
+    if (!n) return true;
+    auto* tab = n->as_table();
+    if (!tab) return fail(path, "expected a table of coefficients { component = value }");
+    const size_t nc = static_cast<size_t>(b.ncomp);
+    if (coef.size() < (block + 1) * nc) coef.resize((block + 1) * nc, 0.0);
+    for (const auto& [k, v] : *tab) {
+      const std::string key = path + "." + std::string(k.str());
+      const Int c = component_index(std::string(k.str()));
+      if (c == 0) return fail(key, "unknown component (not in COMPONENTS)");
+      double x = 0;
+      if (!quantity(v, key, Dim::None, x)) return false;
+      coef[block * nc + static_cast<size_t>(c) - 1] = x;
+    }
+    return true;
+  }
+
+  // The entries of a paragraph sentence, every key a row.
+  bool paragraph_entries(const toml::table& par, const std::string& p, const char* name,
+                         std::vector<const toml::table*>& out) {
+    auto* node = par.get(name);
+    if (!node) return true;
+    auto* arr = node->as_array();
+    if (!arr) return fail(p + name, "expected a list of entries");
+    for (size_t i = 0; i < arr->size(); ++i) {
+      const std::string key = p + name + "[" + std::to_string(i + 1) + "]";
+      auto* e = (*arr)[i].as_table();
+      if (!e) return fail(key, "expected an entry { ... }");
+      for (const auto& [k, v] : *e)
+        if (!row(p + name + "[]." + std::string(k.str()))) return fail(key + "." + std::string(k.str()), "unknown key");
+      out.push_back(e);
+    }
+    return true;
+  }
+
+  bool paragraph_keyword(const toml::table& e, const std::string& row_path, const std::string& path, const char* key,
+                         Int& code) {
+    auto* n = e.get(key);
+    return !n || keyword(*n, path + "." + key, *row(row_path + key), code);
+  }
+
+  // One [REACTIONS.<ID>] paragraph into the engine's reaction records; its handle is the
+  // identifier the REAC-STAGES sentence names.
+  bool paragraph(const std::string& id, const toml::table& par, Int& handle) {
+    const std::string p = "REACTIONS." + id + ".";
+    for (const auto& [k, v] : par) {
+      const std::string key(k.str());
+      const bool sentence = key == "STOIC" || key == "SALT" || key == "DISSOCIATE" || key == "RATE-CON" ||
+                            key == "POWLAW-EXP";
+      if (!sentence && !row(p + key)) return fail(p + key, "unknown key");
+    }
+    rxn::Paragraph x;
+    Int model = 1;
+    if (!paragraph_keyword(par, p, "REACTIONS." + id, "MODEL", model) ||
+        !paragraph_keyword(par, p, "REACTIONS." + id, "KBASIS", x.kbasis) ||
+        !paragraph_keyword(par, p, "REACTIONS." + id, "CBASIS", x.cbasis))
+      return false;
+    x.model = rxn::model_names()[static_cast<size_t>(model - 1)];
+    x.kind = rxn::model_kind(model);
+    if (auto* n = par.get("USER-KINETICS")) {
+      auto t = n->value_exact<std::string>();
+      if (!t || t->empty() || t->size() > 8) return fail(p + "USER-KINETICS", "expected a routine name of 1 to 8 characters");
+      x.user_kinetics = upper(*t);
+    }
+    std::vector<const toml::table*> stoic, salt, diss, rate, expo;
+    if (!paragraph_entries(par, p, "STOIC", stoic) || !paragraph_entries(par, p, "SALT", salt) ||
+        !paragraph_entries(par, p, "DISSOCIATE", diss) || !paragraph_entries(par, p, "RATE-CON", rate) ||
+        !paragraph_entries(par, p, "POWLAW-EXP", expo))
+      return false;
+    for (size_t i = 0; i < stoic.size(); ++i) {
+      const toml::table& e = *stoic[i];
+      const std::string path = p + "STOIC[" + std::to_string(i + 1) + "]";
+      const std::string rp = p + "STOIC[].";
+      rxn::Reaction r;
+      Int kb = -1, cb = -1;
+      if (!paragraph_keyword(e, rp, path, "TYPE", r.type) || !paragraph_keyword(e, rp, path, "PHASE", r.phase) ||
+          !paragraph_keyword(e, rp, path, "KBASIS", kb) || !paragraph_keyword(e, rp, path, "CBASIS", cb))
+        return false;
+      if (kb >= 0 && cb >= 0) return fail(path + ".CBASIS", "give KBASIS or CBASIS, not both");
+      r.basis = std::max(kb, cb) + 1;
+      if (!coefficients(e.get("COEF"), path + ".COEF", r.coef, 0)) return false;
+      if (e.contains("COEF-L2") && x.kind != 100) return fail(path + ".COEF-L2", "only the GENERAL model has a second liquid");
+      if (!coefficients(e.get("COEF-L2"), path + ".COEF-L2", r.coef, 1)) return false;
+      if (auto* n = e.get("K-STOIC")) {
+        auto* arr = n->as_array();
+        if (!arr || arr->empty() || arr->size() > 4) return fail(path + ".K-STOIC", "expected a list of 1 to 4 numbers");
+        r.k_given = true;
+        for (size_t m = 0; m < arr->size(); ++m)
+          if (!quantity((*arr)[m], path + ".K-STOIC[" + std::to_string(m + 1) + "]", Dim::None, r.k[m])) return false;
+      }
+      x.reactions.push_back(r);
+    }
+    for (auto [list, name, out] : {std::tuple{&salt, "SALT", &x.salts}, std::tuple{&diss, "DISSOCIATE", &x.dissociations}})
+      for (size_t i = 0; i < list->size(); ++i) {
+        const std::string path = p + name + "[" + std::to_string(i + 1) + "]";
+        rxn::Salt sx;
+        if (!coefficients((*list)[i]->get("COEF"), path + ".COEF", sx.coef, 0)) return false;
+        if (auto* n = (*list)[i]->get("LNK"); n && !quantity(*n, path + ".LNK", Dim::None, sx.lnk)) return false;
+        out->push_back(sx);
+      }
+    for (size_t i = 0; i < rate.size(); ++i) {
+      const std::string path = p + "RATE-CON[" + std::to_string(i + 1) + "]";
+      rxn::Kinetic kx;
+      if (auto* n = rate[i]->get("REACNO"); n && !integer(*n, path + ".REACNO", kx.reaction)) return false;
+      if (auto* n = rate[i]->get("PRE-EXP")) {
+        if (!quantity(*n, path + ".PRE-EXP", Dim::None, kx.pre_exp)) return false;
+        kx.pre_exp_given = true;
+      }
+      if (auto* n = rate[i]->get("ACT-ENERGY")) {
+        if (!quantity(*n, path + ".ACT-ENERGY", Dim::None, kx.energy)) return false;
+        kx.energy_given = true;
+      }
+      x.rates.push_back(kx);
+    }
+    for (size_t i = 0; i < expo.size(); ++i)
+      if (auto* n = expo[i]->get("COMP")) {
+        auto name = n->value_exact<std::string>();
+        const std::string path = p + "POWLAW-EXP[" + std::to_string(i + 1) + "].COMP";
+        if (!name || component_index(*name) == 0) return fail(path, "expected a component of COMPONENTS");
+      }
+    x.exponents = static_cast<Int>(expo.size());
+    handle = rxn::store(x, b.ncomp);
+    return handle != 0 || fail("REACTIONS." + id, "the data store is full");
+  }
+
+  // A stage-range sentence of the reaction input: its stage lists; the second stage may be left
+  // out (the first stage alone) or lie above the first (the input check's finding).
+  bool stage_range(const toml::table& e, const std::string& path, int w1, int w2, Int entry) {
+    Int s = 0;
+    if (!entry_stage(e, path, "STAGE1", s)) return false;
+    b.intv[b.intv[w1 - 1] + entry - 2] = s;
+    if (e.contains("STAGE2")) {
+      if (!entry_stage(e, path, "STAGE2", s)) return false;
+      b.intv[b.intv[w2 - 1] + entry - 2] = s;
+    }
+    return true;
+  }
+
+  // Reaction paragraphs, REAC-STAGES, HOLD-UP, RES-TIME and CONVERSION.
+  bool reaction_sentences(const toml::table& col) {
+    const Int miss = DMS_GLOBAL.i(8);
+    std::map<std::string, Int> ids;
+    if (auto* n = in.get("REACTIONS")) {
+      auto* tab = n->as_table();
+      if (!tab) return fail("REACTIONS", "expected a table of reaction paragraphs");
+      for (const auto& [k, v] : *tab) {
+        const std::string id(k.str());
+        if (id.empty() || id.size() > 8) return fail("REACTIONS." + id, "expected an ID of 1 to 8 characters");
+        if (!v.is_table()) return fail("REACTIONS." + id, "expected a table");
+        if (!paragraph(id, *v.as_table(), ids[id])) return false;
+      }
+    }
+    std::vector<const toml::table*> rs, hs, ts, cs;
+    if (!entries(col, "REAC-STAGES", rs) || !entries(col, "HOLD-UP", hs) || !entries(col, "RES-TIME", ts) ||
+        !entries(col, "CONVERSION", cs))
+      return false;
+    const Int nr = static_cast<Int>(rs.size()), nh = static_cast<Int>(hs.size()), nt = static_cast<Int>(ts.size());
+    if (nr > 0) {
+      for (int w : {364, 365, 366}) append_ilist(w, nr, miss);
+      b.intv[367 - 1] = nr;
+    }
+    for (Int j = 1; j <= nr; ++j) {
+      const toml::table& e = *rs[static_cast<size_t>(j - 1)];
+      const std::string path = "COLUMN.REAC-STAGES[" + std::to_string(j) + "]";
+      if (!stage_range(e, path, 364, 365, j)) return false;
+      auto* n = e.get("REACTIONS");
+      auto id = n ? n->value_exact<std::string>() : std::nullopt;
+      if (!id) return fail(path + ".REACTIONS", n ? "expected a REACTIONS paragraph ID" : "missing");
+      auto it = ids.find(upper(*id));
+      if (it == ids.end()) return fail(path + ".REACTIONS", "paragraph " + *id + " is not defined under REACTIONS");
+      b.intv[b.intv[366 - 1] + j - 2] = it->second;
+    }
+    if (nh > 0) {
+      for (int w : {368, 369}) append_ilist(w, nh, miss);
+      for (int w = 370; w <= 375; ++w) append_rlist(w, nh);
+      b.intv[376 - 1] = nh;
+    }
+    for (Int j = 1; j <= nh; ++j) {
+      const toml::table& e = *hs[static_cast<size_t>(j - 1)];
+      if (!stage_range(e, "COLUMN.HOLD-UP[" + std::to_string(j) + "]", 368, 369, j)) return false;
+      for (const char* key : {"MOLE-VHLDP", "MOLE-LHLDP", "MASS-VHLDP", "MASS-LHLDP", "VOL-VHLDP", "VOL-LHLDP"})
+        if (!list_entry("HOLD-UP", static_cast<size_t>(j - 1), j, e, key)) return false;
+    }
+    if (nt > 0) {
+      for (int w : {377, 378}) append_ilist(w, nt, miss);
+      for (int w : {379, 380}) append_rlist(w, nt);
+      b.intv[381 - 1] = nt;
+    }
+    for (Int j = 1; j <= nt; ++j) {
+      const toml::table& e = *ts[static_cast<size_t>(j - 1)];
+      if (!stage_range(e, "COLUMN.RES-TIME[" + std::to_string(j) + "]", 377, 378, j)) return false;
+      for (const char* key : {"VAPOR", "LIQUID"})
+        if (!list_entry("RES-TIME", static_cast<size_t>(j - 1), j, e, key)) return false;
+    }
+    // Conversions: one specification per reaction number, a column of NSTAGE values each.
+    std::vector<Int> numbers;
+    std::vector<std::tuple<Int, Int, double>> cells;  // stage, specification, value
+    for (size_t i = 0; i < cs.size(); ++i) {
+      const std::string path = "COLUMN.CONVERSION[" + std::to_string(i + 1) + "]";
+      Int s = 0, r = 0;
+      double v = 0;
+      if (!entry_stage(*cs[i], path, "STAGE", s)) return false;
+      auto* rn = cs[i]->get("REACNO");
+      if (!rn) return fail(path + ".REACNO", "missing");
+      if (!integer(*rn, path + ".REACNO", r)) return false;
+      auto* cv = cs[i]->get("CONV");
+      if (!cv) return fail(path + ".CONV", "missing");
+      if (!quantity(*cv, path + ".CONV", Dim::None, v)) return false;
+      const Int m = static_cast<Int>(std::find(numbers.begin(), numbers.end(), r) - numbers.begin()) + 1;
+      if (m > static_cast<Int>(numbers.size())) numbers.push_back(r);
+      for (const auto& c : cells)
+        if (std::get<0>(c) == s && std::get<1>(c) == m) return fail(path, "conversion of this reaction on this stage given twice");
+      cells.emplace_back(s, m, v);
+    }
+    const Int nm = static_cast<Int>(numbers.size());
+    if (nm > 0) {
+      const Int at = append_ilist(893, nm, miss);
+      for (Int m = 1; m <= nm; ++m) b.intv[at + m - 2] = numbers[static_cast<size_t>(m - 1)];
+      const Int table = append_rlist(894, nm * nstg);
+      for (const auto& [s, m, v] : cells) b.realv[table + (s - 1) + (m - 1) * nstg - 1] = v;
+      b.intv[895 - 1] = nm;
+    }
+    return true;
+  }
+
   void empty_lists() {
     const Int miss = DMS_GLOBAL.i(8);
     const Int npa = b.intv[intv::NPA - 1];
@@ -1518,7 +1821,8 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
   Builder bd{b, input, t, err};
   for (const auto& [k, v] : input) {
     std::string key(k.str());
-    if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS" || key == "PROP-SETS") continue;
+    if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS" || key == "PROP-SETS" || key == "REACTIONS")
+      continue;
     if (!bd.row(key)) return bd.fail(key, "unknown key");
   }
   if (auto* n = input.get("TITLE"); n && !n->is_string()) return bd.fail("TITLE", "expected a text");

@@ -11,6 +11,11 @@ void IVAB_KDXCHM(const kdx::Int* intv, const kdx::Int* propopt, kdx::Int* count,
 // Registers the block's algorithm map from INTV (mode 2: from the block's own input). This
 // engine has a single column model, so the map only records which algorithm the block asked for.
 void IVAB_ALGMAP(kdx::Word* block, kdx::Int* intv, const kdx::Int* mode);
+// Component count NI the block's property options work with: the apparent components, or the
+// true species of an electrolyte chemistry. This engine has no true species, so NI is the
+// simulation's component count; the first three arguments (an entry word, LINTV, LREALV) are
+// not read.
+void IVAB_NUMNI(const kdx::Int* a1, const kdx::Int* lintv, const kdx::Int* lrealv, kdx::Int* ni);
 }
 
 namespace kdx::ivab {

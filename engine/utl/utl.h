@@ -8,10 +8,25 @@ void UTL_KDXR_STUTRQ(const kdx::Int* blkptr, const kdx::Int* lintv, kdx::Int* in
                      kdx::Real* realv, kdx::Word* arg2, kdx::Int* blkctl, kdx::Int* a3);
 }
 
+extern "C" {
+// The block utility library's set-up of a block after its input check: the utilities the block's
+// input names are registered with the engine. This engine's column input names no utilities;
+// the call is counted.
+void UTL_KDXR_SETUP(kdx::Word* block, const kdx::Int* lintv, kdx::Int* intv);
+// Equation-oriented name of a utility variable of a block (kind 1 to 12: usage, electricity
+// usage and cost of the stage, pumparound, condenser and reboiler utilities): the block's name up
+// to its first blank, ".UTL.", the variable word and, when the first element identifier is not
+// blank, "_" and its text; blank-filled and cut at the name's length (name_len).
+void UTL_BLOCKEON(const kdx::Int* blkptr, const kdx::Int* kind, const kdx::Word* sentence, const kdx::Word* variable,
+                  const kdx::Word* id1, const kdx::Word* id2, kdx::Word* a8, char* name, const char* block_name,
+                  kdx::Real* a13, kdx::Word* a14, const kdx::Int* name_len, const kdx::Int* block_len);
+}
+
 namespace kdx::utl {
 struct Handover {
   Int calls = 0;
   Int status = 0;
+  Int setups = 0;  // UTL_KDXR_SETUP calls
 };
 const Handover& last_handover();
 void reset();

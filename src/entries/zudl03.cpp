@@ -7,6 +7,9 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
+#include "engine/ichk/ichk.h"
+#include "engine/utl/utl.h"
 #include "engine/ivab/ivab.h"
 #include "engine/uu/uu.h"
 #include "src/shared/message.h"
@@ -26,6 +29,7 @@ using zudl03::given;
 struct State {
   Int engine_flag = 0;
   Int thermosyphon_section = 0;
+  Int plot_phases = 0;  // 3 once a three-phase column was checked; the plot check keeps it after
   zudl03::Findings findings;
 };
 State& state() {
@@ -121,8 +125,42 @@ void later_checkers(const zudl03::Input& in, const zudl03::Findings& f, bool p3,
   guarded("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT",
           [&] { zudl03::check_chemistry_methods(in, propopt, state().thermosyphon_section); });
   guarded("PUMPAROUNDS AND DECANTER LIQUID RETURNS", [&] { zudl03::check_pumparounds(in); });
-  skipped("REACTIONS, CHEMISTRY AND HOLD-UPS");
-  skipped("PLOTS, HEATING CURVES AND NZC");
+}
+
+// The input check library's own checks: profile plots, then every condenser and reboiler heating
+// curve, then the NZC words when the block has them.
+void plots_curves_nzc(IVec intv, RVec realv, Word* a1, Int* blkctl, bool p3) {
+  State& st = state();
+  if (p3) st.plot_phases = 3;
+  Int lintv = intv.size();
+  Int codes[17] = {302, 279, st.plot_phases, 278, 289, 280, 281, 282, 285, 286, 287, 288, 283, 284, 300, 301, 1};
+  ICHK_ZUPLOT(intv.data(), &lintv, &codes[0], &codes[1], &codes[2], &codes[3], &codes[4], &codes[5], &codes[6],
+              &codes[7], &codes[8], &codes[9], &codes[10], &codes[11], &codes[12], &codes[13], &codes[14], &codes[15],
+              &codes[16]);
+  if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
+  // b: the curve's parameter block (303 condenser, 324 reboiler); entries of its per-curve lists.
+  struct Kind {
+    int b;
+    Int exchanger;
+    const char* name;
+  };
+  for (const Kind& k : {Kind{303, 7, "COND-HCURVE"}, Kind{324, 6, "REB-HCURVE"}}) {
+    const Int count = intv(k.b + 20);
+    if (!given(count)) continue;
+    const std::string t = std::string(k.name) + "    ";
+    Word name[3] = {pack4(t.substr(0, 4)), pack4(t.substr(4, 4)), pack4(t.substr(8, 4))};
+    for (Int c = 1; c <= count; ++c) {
+      auto entry = [&](int w) -> Int& { return intv(intv(w) + c - 1); };
+      Int& n = intv(intv(k.b + 5) + 2 * c - 2);
+      const Int p = intv(intv(k.b + 5) + 2 * c - 1);
+      Real first = n >= 1 && p >= 1 && p <= realv.size() ? realv(p) : DMS_RGLOB.r(1);
+      Int two = 2, exch = k.exchanger, i0 = DMS_INITV.i(2), i1 = i0, i2 = i0;
+      ICHK_ZUHCRV(&entry(k.b), &entry(k.b + 2), &realv(intv(k.b + 3) + c - 1), &entry(k.b + 4), &n, &first,
+                  &entry(k.b + 16), &entry(k.b + 9), &entry(k.b + 10), &entry(k.b + 19), &two, &exch, &blkctl[2], name,
+                  &i0, &i1, &i2);
+    }
+  }
+  if (!(intv(1298) == DMS_GLOBAL.i(9) && intv(1299) == DMS_GLOBAL.i(10))) ICHK_CHKNZC(&intv(1298), a1);
 }
 
 }  // namespace
@@ -135,7 +173,7 @@ const Findings& last_findings() { return state().findings; }
 
 using namespace kdx;
 
-KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int* a5, Word* a6, Int* propopt,
+KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* /*a4*/, Int* a5, Word* a6, Int* propopt,
                          Word* /*a8*/, Word* /*a9*/, Int* lintv, Int* intv_p, Int* lrealv, Real* realv_p,
                          Int* nin, Int* inlets, Int* nout, Int* outlets, Int* nqin, Int* nqout, Word* /*a20*/,
                          Word* /*a21*/, Word* /*a22*/, Word* /*a23*/, Word* /*a24*/, Word* /*a25*/) {
@@ -172,6 +210,10 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
     guarded("PRESSURES AND COLUMN SPECIFICATIONS", [&] { zudl03::check_pressures_specs(in, st.findings); });
     guarded("EFFICIENCIES AND TWO-PHASE RULES", [&] { zudl03::check_efficiencies_rules(in, st.findings); });
     later_checkers(in, st.findings, p3, propopt);
+    if (intv(intv::IILM) == 3 || (given(intv(367)) && intv(367) != 0))
+      guarded("REACTIONS, CHEMISTRY AND HOLD-UPS",
+              [&] { ZUDL3R(a2, blkctl, lintv, lrealv, a6, intv_p, realv_p, propopt, outlets); });
+    guarded("PLOTS, HEATING CURVES AND NZC", [&] { plots_curves_nzc(intv, realv, a1, blkctl, p3); });
     if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
   }
   // 12. Engine-wide flags, then the checkers of the block's internals.
@@ -180,6 +222,7 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* /*a2*/, Int* blkctl, Word* /*a4*/, Int*
   guarded("OUTLET EQUILIBRIUM GROUPS", [&] {
     zudl03::define_outlet_groups(in, zudl03::effective(in, realv::RDV, 66, 67), zudl03::three_phase(ialg));
   });
+  UTL_KDXR_SETUP(a1, lintv, intv_p);
   guarded("INTERNALS, TRAY AND PACKING INPUT", [&] { ZSRCHK(*lintv, intv, *lrealv, realv); });
   skipped("RATE-BASED INPUT");
 }

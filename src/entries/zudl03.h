@@ -73,6 +73,10 @@ void check_nq_curves(const Input& in, const Findings& f, Int flow_independent);
 // was entered for the thermosyphon reboiler.
 // Declares the outlets that leave one stage in equilibrium with each other to the stream library.
 void define_outlet_groups(const Input& in, Real rdv, bool p3);
+// The reaction and chemistry identifiers of a block: the first n entries of the REAC-STAGES
+// identifier list when INTV word 367 is not 0; otherwise the chemistries the property options link
+// (asked of the validation library in a data-store area taken and returned here).
+std::vector<Int> reaction_identifiers(IVec intv, const Int* propopt, Int n);
 void check_chemistry_methods(const Input& in, const Int* propopt, Int thermosyphon_section);
 
 }  // namespace kdx::zudl03

@@ -1,12 +1,15 @@
 // Helpers shared by the check groups of the input check.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/ivab/ivab.h"
 #include "engine/streams/shs.h"
 #include "core/format.h"
 #include "src/shared/message.h"
 #include "core/text.h"
 #include "src/entries/zudl03.h"
+#include "core/intv_words.h"
 
 namespace kdx::zudl03 {
 
@@ -40,6 +43,22 @@ std::string stream_id(Int stream) {
   Int len = DMS_LENTHR(&stream);
   if (off == 0 || len < 2) return fmt::A("", 8);
   return unpack_words(&dms::plex(off + len - 2), 2);
+}
+
+std::vector<Int> reaction_identifiers(IVec intv, const Int* propopt, Int n) {
+  std::vector<Int> ids;
+  if (intv(367) != 0) {
+    for (Int k = 1; k <= n; ++k) ids.push_back(intv(intv(366) + k - 1));
+    return ids;
+  }
+  const Int nstg = intv(intv::NSTG), len = 3 * nstg;
+  Int handle = 0, off = 0, count = 0;
+  if (DMS_ALLOCI(&len, &handle, &off) != 0) return ids;
+  Int* a = &dms::plex(off).i;
+  IVAB_KDXCHM(intv.data(), propopt, &count, a, a + nstg, a + 2 * nstg);
+  for (Int k = 1; k <= std::min(count, nstg); ++k) ids.push_back(dms::plex(off + 2 * nstg + k - 1).i);
+  DMS_ATFREE(&handle);
+  return ids;
 }
 
 }  // namespace kdx::zudl03

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
 #include "engine/umod/umod.h"
@@ -376,17 +377,22 @@ void coolants(IVec intv, RVec realv) {
   }
 }
 
-// Salt flag: the first reaction or chemistry paragraph that can form salts sets INTV word 39.
-void salt_flag(IVec intv, const Derived& g) {
-  if (g.rx < 1 || intv(367) == 0) return;  // chemistry of the property set alone: asked of the flash library at run time
-  for (Int k = 1; k <= g.rx; ++k) {
-    Int id = list_at(intv, 366, k);
-    if (id < 1) continue;
-    Int a = 0, b = 0, c = 0;
-    DMS_LOCATM(&id, &a, &b, &c);
-    if (b == 0) continue;
-    Int w6 = dms::plex(b + 6).i;
-    Int salts = dms::plex(b + w6 + 16).i + (dms::plex(b + 13).i == 100 ? 1 : 0);
+// Salt flag: the first reaction paragraph or chemistry that can form salts sets INTV word 39.
+void salt_flag(IVec intv, const Derived& g, const Int* propopt) {
+  if (g.rx < 1) return;
+  for (Int id : zudl03::reaction_identifiers(intv, propopt, g.rx)) {
+    Int salts = 0;
+    if (id < 1) {
+      Int chem = -id, a2 = 0, a3 = 0, nreac = 0, comps = 0, coefs = 0;
+      FLSH_CHMINF(&chem, &a2, &a3, &nreac, &comps, &coefs, &salts);
+    } else {
+      Int b = 0, b2 = 0, b3 = 0;
+      DMS_LOCATM(&id, &b, &b2, &b3);
+      if (b == 0) continue;
+      // A paragraph of kind 100 keeps its counts one word further on.
+      const Int shift = dms::plex(b + 13).i == 100 ? 1 : 0;
+      salts = dms::plex(b + dms::plex(b + 6).i + 16 + shift).i;
+    }
     if (salts >= 1) {
       intv(39) = 1;
       return;
@@ -404,7 +410,7 @@ void ZUDL3D(Int /*lintv*/, Int /*lrealv*/, Word* /*a3*/, IVec intv, RVec realv, 
   property_sections(intv, propopt, fw, fwo, result, g);
   coolants(intv, realv);
   if (!given(intv(intv::IINIT))) intv(intv::IINIT) = 1;
-  salt_flag(intv, g);
+  salt_flag(intv, g, propopt);
 }
 
 }  // namespace kdx

@@ -349,7 +349,8 @@ TEST(InputCheckEntry, CheckersNotBuiltYetAreNamedInTheHistory) {
       if (l.find(text) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(has("REACTIONS, CHEMISTRY AND HOLD-UPS NOT CHECKED"));
+  EXPECT_FALSE(has("REACTIONS, CHEMISTRY AND HOLD-UPS"));  // checked, so not named
+  EXPECT_FALSE(has("PLOTS, HEATING CURVES AND NZC"));
   EXPECT_FALSE(has("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES"));  // checked, so not named
   EXPECT_FALSE(has("NQ CURVES"));
   EXPECT_FALSE(has("LIQUID-LIQUID INPUT"));

@@ -1,0 +1,5 @@
+#include "engine/dms/initv.h"
+
+extern "C" {
+kdx::Record<4> DMS_INITV;
+}

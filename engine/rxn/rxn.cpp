@@ -1,0 +1,114 @@
+// Reaction paragraph records in the data store (layout in rxn.h).
+#include "engine/rxn/rxn.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "engine/dms/dms.h"
+
+namespace kdx::rxn {
+
+const std::vector<const char*>& basis_names() {
+  static const std::vector<const char*> n = {"GAMMA-MOLE", "GAMMA-MOLAL", "MOLE-FRAC", "MOLAL",
+                                             "MOLARITY",   "MASS-FRAC",   "GAMMA",     "ACT",
+                                             "MASS-CONC",  "P",           "FUGACITY",  "MOLE-CONC"};
+  return n;
+}
+
+// REAC-DIST: one block of coefficients; GENERAL: a block for each of the two liquid phases. The
+// rate models of the reactor blocks are held but not taken by a column.
+const std::vector<const char*>& model_names() {
+  static const std::vector<const char*> n = {"REAC-DIST", "GENERAL", "POWERLAW", "LHHW", "USER"};
+  return n;
+}
+
+Int model_kind(Int model) {
+  static const Int kinds[] = {1, 100, 2, 3, 4};
+  return model >= 1 && model <= 5 ? kinds[model - 1] : 0;
+}
+
+namespace {
+Int blocks_of(Int kind) { return kind == 100 ? 2 : 1; }
+Int ncomp_of(Int b) { return dms::plex(b + 3).i; }
+Int reaction_size(Int b) { return kReactionWords + dms::plex(b + kPhaseBlocks).i * ncomp_of(b); }
+}  // namespace
+
+Int count_block(Int b) { return b + dms::plex(b + 6).i - 1 + (dms::plex(b + kKind).i == 100 ? 1 : 0); }
+
+Int reaction_word(Int b, Int r) { return b + kReactions + (r - 1) * reaction_size(b); }
+
+Int salt_word(Int b, Int s) { return reaction_word(b, dms::plex(count_block(b) + kNreac).i + 1) + (s - 1) * (1 + ncomp_of(b)); }
+
+Int kinetic_word(Int b, Int i) {
+  const Int h = count_block(b);
+  return salt_word(b, dms::plex(h + kNsalt).i + dms::plex(h + kNdiss).i + 1) + (i - 1) * kKineticWords;
+}
+
+Int store(const Paragraph& p, Int ncomp) {
+  const Int nb = blocks_of(p.kind);
+  const Int nr = static_cast<Int>(p.reactions.size());
+  const Int ns = static_cast<Int>(p.salts.size() + p.dissociations.size());
+  const Int c1 = static_cast<Int>(p.rates.size());
+  const Int nk = std::max(c1, p.exponents);
+  const Int len = kReactions + nr * (kReactionWords + nb * ncomp) + ns * (1 + ncomp) + nk * kKineticWords;
+  Int handle = 0, b = 0;
+  if (DMS_ALLOCI(&len, &handle, &b) != 0) return 0;
+  const Int miss = DMS_GLOBAL.i(8);
+  const Real rmiss = DMS_RGLOB.r(1);
+  auto I = [](Int k) -> Int& { return dms::plex(k).i; };
+  auto R = [](Int k) -> Real& { return dms::plex(k).r; };
+  I(b) = b;
+  I(b + 3) = ncomp;
+  I(b + 4) = kNameBlock;
+  I(b + 6) = kCountBlock;
+  I(b + kKind) = p.kind;
+  I(b + kDefaultKbasis) = p.kbasis;
+  I(b + kDefaultCbasis) = p.cbasis;
+  I(b + kPhaseBlocks) = nb;
+  const std::string m = p.model + "        ";
+  dms::plex(b + kNameBlock) = pack4(m.substr(0, 4));
+  dms::plex(b + kNameBlock + 1) = pack4(m.substr(4, 4));
+  if (!p.user_kinetics.empty()) {
+    const std::string u = p.user_kinetics + "        ";
+    dms::plex(b + kNameBlock + 2) = pack4(u.substr(0, 4));
+    dms::plex(b + kNameBlock + 3) = pack4(u.substr(4, 4));
+  } else {
+    I(b + kNameBlock + 2) = DMS_GLOBAL.i(9);
+    I(b + kNameBlock + 3) = DMS_GLOBAL.i(10);
+  }
+  const Int h = count_block(b);
+  I(h + kNreac) = nr;
+  I(h + kNsalt) = static_cast<Int>(p.salts.size());
+  I(h + kNdiss) = static_cast<Int>(p.dissociations.size());
+  I(h + kNrate) = c1;
+  I(h + kNexp) = p.exponents;
+  for (Int r = 1; r <= nr; ++r) {
+    const Reaction& x = p.reactions[static_cast<size_t>(r - 1)];
+    const Int w = reaction_word(b, r);
+    I(w) = x.type > 0 ? x.type : miss;
+    I(w + 1) = x.phase;
+    I(w + 2) = x.basis > 0 ? x.basis - 1 : miss;
+    I(w + 3) = x.k_given ? 1 : 0;
+    for (Int k = 0; k < 4; ++k) R(w + 4 + k) = x.k_given ? x.k[static_cast<size_t>(k)] : rmiss;
+    for (Int c = 0; c < nb * ncomp; ++c)
+      R(w + kReactionWords + c) = c < static_cast<Int>(x.coef.size()) ? x.coef[static_cast<size_t>(c)] : 0.0;
+  }
+  Int s = 0;
+  for (const auto* list : {&p.salts, &p.dissociations})
+    for (const Salt& x : *list) {
+      const Int w = salt_word(b, ++s);
+      R(w) = x.lnk;
+      for (Int c = 0; c < ncomp; ++c)
+        R(w + 1 + c) = c < static_cast<Int>(x.coef.size()) ? x.coef[static_cast<size_t>(c)] : 0.0;
+    }
+  for (Int i = 1; i <= nk; ++i) {
+    const Int w = kinetic_word(b, i);
+    const Kinetic* x = i <= c1 ? &p.rates[static_cast<size_t>(i - 1)] : nullptr;
+    I(w) = x ? x->reaction : miss;
+    R(w + 1) = x && x->pre_exp_given ? x->pre_exp : rmiss;
+    R(w + 2) = x && x->energy_given ? x->energy : rmiss;
+  }
+  return handle;
+}
+
+}  // namespace kdx::rxn

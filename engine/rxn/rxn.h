@@ -1,0 +1,96 @@
+// Reaction paragraphs of the engine: one integer-and-real record per paragraph in the data store,
+// reached through its handle, which is the paragraph's identifier in the block's input (the
+// REAC-STAGES identifier list). The record's word at offset b holds b itself, so DMS_LOCATM
+// answers the record's own offset first.
+//
+// Layout (data-store word b + k, b the record's offset):
+//   b          b                       b + 3   component count at creation
+//   b + 4      20: the name block       b + 20, b + 21 model name; b + 22, b + 23 user kinetics
+//              routine (both 0: none)
+//   b + 6      30: the count block h = b + 29 (kind 1), b + 30 (kind 100)
+//   b + 13     kind (1 reactive distillation, 100 two liquid-phase blocks, others: models the
+//              column does not take)
+//   b + 14     default KBASIS, b + 15 default CBASIS, b + 16 phase blocks NB (1, kind 100: 2)
+//   h + 7      reactions (STOIC), h + 17 salt reactions, h + 27 dissociations, h + 59 rate-constant
+//              entries C1, h + 63 power-law exponent entries C2
+//   b + 100    the reactions, kReactionWords + NB x NCOMP words each: type (1 equilibrium,
+//              2 kinetic, 3 conversion; the missing marker when not given), phase code (1 vapour,
+//              2 liquid, 3 first liquid, 4 second liquid), own basis code (missing marker: the
+//              paragraph's default), 1 when equilibrium-constant coefficients are given, the four
+//              coefficients of ln K = A + B/T + C ln T + D T (reals), then the stoichiometric
+//              coefficients (reals), one block of NCOMP per phase block
+//   then       the salt reactions and the dissociations, 1 + NCOMP words each: ln K (real), then
+//              the coefficients
+//   then       max(C1, C2) kinetic entries of kKineticWords words: reaction number, the
+//              pre-exponential factor and the activation energy (reals; the real missing marker
+//              when not given or past the C1 rate-constant entries)
+//
+// Basis codes: GAMMA-MOLE 0, GAMMA-MOLAL 1, MOLE-FRAC 2, MOLAL 3, MOLARITY 4, MASS-FRAC 5,
+// GAMMA 6, ACT 7, MASS-CONC 8, P 9, FUGACITY 10, MOLE-CONC 11.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace kdx::rxn {
+
+constexpr Int kNameBlock = 20;
+constexpr Int kCountBlock = 30;
+constexpr Int kKind = 13;
+constexpr Int kDefaultKbasis = 14;
+constexpr Int kDefaultCbasis = 15;
+constexpr Int kPhaseBlocks = 16;
+constexpr Int kReactions = 100;
+constexpr Int kReactionWords = 8;
+constexpr Int kKineticWords = 3;
+
+// Offsets inside the count block h.
+constexpr Int kNreac = 7, kNsalt = 17, kNdiss = 27, kNrate = 59, kNexp = 63;
+
+const std::vector<const char*>& basis_names();  // in code order from 0
+const std::vector<const char*>& model_names();  // the models the input may name
+Int model_kind(Int model);                      // kind of model code m (1-based)
+
+struct Reaction {
+  Int type = 0;   // 0: not given
+  Int phase = 2;
+  Int basis = 0;  // 0: not given, else code + 1
+  bool k_given = false;
+  std::array<Real, 4> k{};
+  std::vector<Real> coef;   // NB x NCOMP
+};
+
+struct Salt {
+  Real lnk = 0.0;
+  std::vector<Real> coef;   // NCOMP
+};
+
+struct Kinetic {
+  Int reaction = 0;
+  bool pre_exp_given = false, energy_given = false;
+  Real pre_exp = 0.0, energy = 0.0;
+};
+
+struct Paragraph {
+  std::string model = "REAC-DIST";
+  Int kind = 1;
+  Int kbasis = 2, cbasis = 2;  // codes
+  std::string user_kinetics;   // blank: none
+  std::vector<Reaction> reactions;
+  std::vector<Salt> salts, dissociations;
+  std::vector<Kinetic> rates;  // C1 entries
+  Int exponents = 0;           // C2
+};
+
+// Writes the paragraph's record for ncomp components; returns its handle (0: the store is full).
+Int store(const Paragraph& p, Int ncomp);
+
+// Offset h of a record's count block, and the first word of reaction r (1-based).
+Int count_block(Int b);
+Int reaction_word(Int b, Int r);
+Int salt_word(Int b, Int s);         // salt reactions, then dissociations after them
+Int kinetic_word(Int b, Int i);
+
+}  // namespace kdx::rxn

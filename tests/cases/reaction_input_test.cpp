@@ -1,0 +1,188 @@
+// Reaction input through the command: the REACTIONS paragraphs and the reaction sentences of the
+// column, what they translate into, the files the translation refuses, and one file per finding of
+// the reaction check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/command.h"
+#include "engine/host/input.h"
+#include "engine/rxn/rxn.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::host::main_command;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kFiles = kSource / "tests/cases/inputs/reactions";
+
+TEST(ReactionInputFiles, EachFileGivesItsMessage) {
+  int seen = 0;
+  for (const auto& e : fs::directory_iterator(kFiles)) {
+    if (e.path().extension() != ".toml") continue;
+    ++seen;
+    const std::string name = e.path().filename().string();
+    SCOPED_TRACE(name);
+    const Int number = std::stoll(name.substr(0, 4));
+    testing::internal::CaptureStdout();
+    const int rc = main_command({"check", e.path().string()});
+    const std::string out = testing::internal::GetCapturedStdout();
+    const kdx::dms::Message* m = nullptr;
+    for (const auto& x : kdx::dms::messages())
+      if (x.number == number && x.routine == "ZUDL3R") m = &x;
+    ASSERT_NE(m, nullptr) << out;
+    EXPECT_EQ(m->level, 1);
+    EXPECT_NE(out.find(" ** ERROR " + std::to_string(number) + " IN ZUDL3R"), std::string::npos) << out;
+    EXPECT_EQ(rc, 1);  // an error: the column is not calculated
+    EXPECT_EQ(out.find("REACTIONS, CHEMISTRY AND HOLD-UPS NOT CHECKED"), std::string::npos) << out;
+  }
+  EXPECT_GE(seen, 10);
+}
+
+// A reacting column whose reaction input is complete and consistent.
+const char* kClean = R"(COMPONENTS = ["PROPANE", "ISOBUTANE", "N-BUTANE"]
+[REACTIONS.ISOM]
+KBASIS = "MOLE-FRAC"
+STOIC = [
+  { TYPE = "EQUILIBRIUM", COEF = { N-BUTANE = -1, ISOBUTANE = 1 }, K-STOIC = [1.2, -300.0] },
+  { TYPE = "KINETIC", PHASE = "L", COEF = { PROPANE = -1, N-BUTANE = 1 }, CBASIS = "MOLARITY" },
+  { TYPE = "CONVERSION", COEF = { ISOBUTANE = -1, PROPANE = 1 } },
+]
+SALT = [{ COEF = { PROPANE = 1 }, LNK = -2.0 }]
+RATE-CON = [{ REACNO = 2, PRE-EXP = 1.0e3, ACT-ENERGY = 5.0e7 }]
+POWLAW-EXP = [{ REACNO = 2, COMP = "PROPANE", EXPONENT = 1.0 }]
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "10 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { PROPANE = 0.2, ISOBUTANE = 0.3, N-BUTANE = 0.5 }
+[COLUMN]
+ID = "DEISO"
+NSTAGE = 10
+ALGORITHM = "NEWTON"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "9 atm" }]
+REAC-STAGES = [{ STAGE1 = 3, STAGE2 = 5, REACTIONS = "ISOM" }, { STAGE1 = 7, REACTIONS = "isom" }]
+HOLD-UP = [{ STAGE1 = 3, STAGE2 = 7, VOL-LHLDP = 0.05 }]
+RES-TIME = [{ STAGE1 = 2, STAGE2 = 2, VAPOR = 1.5 }]
+CONVERSION = [{ STAGE = 4, REACNO = 3, CONV = 0.25 }, { STAGE = 7, REACNO = 3, CONV = 0.5 }]
+[COLUMN.COL-SPECS]
+RR = 3.0
+D = "30 kmol/hr"
+)";
+
+struct Translated {
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  Int I(Int w) const { return b.intv[w - 1]; }
+  Int Il(Int w, Int k) const { return b.intv[I(w) + k - 2]; }
+  double Rl(Int w, Int k) const { return b.realv[I(w) + k - 2]; }
+};
+
+bool translate_text(const std::string& text, Translated& x, kdx::host::InputError& err) {
+  auto table = toml::parse(text);
+  kdx::host::start_engine("", "", false);
+  return kdx::host::translate(table, x.b, x.t, err);
+}
+
+TEST(ReactionInput, ParagraphsAndSentencesBecomeTheirWordsAndRecords) {
+  Translated x;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_text(kClean, x, err)) << err.key << ": " << err.problem;
+  ASSERT_EQ(x.I(367), 2);
+  EXPECT_EQ(x.Il(364, 1), 3);
+  EXPECT_EQ(x.Il(365, 1), 5);
+  EXPECT_EQ(x.Il(364, 2), 7);
+  EXPECT_EQ(x.Il(365, 2), DMS_GLOBAL.i(8));  // the seventh stage alone
+  const Int id = x.Il(366, 1);
+  EXPECT_EQ(x.Il(366, 2), id);  // one paragraph, named in either case
+  Int b = 0, b2 = 0, b3 = 0;
+  DMS_LOCATM(&id, &b, &b2, &b3);
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(kdx::dms::plex(b + kdx::rxn::kKind).i, 1);
+  const Int h = kdx::rxn::count_block(b);
+  EXPECT_EQ(kdx::dms::plex(h + kdx::rxn::kNreac).i, 3);
+  EXPECT_EQ(kdx::dms::plex(h + kdx::rxn::kNsalt).i, 1);
+  EXPECT_EQ(kdx::dms::plex(h + kdx::rxn::kNrate).i, 1);
+  EXPECT_EQ(kdx::dms::plex(h + kdx::rxn::kNexp).i, 1);
+  // The second reaction: kinetic, liquid, on molarity, propane to n-butane (components 1 and 3).
+  const Int r2 = kdx::rxn::reaction_word(b, 2);
+  EXPECT_EQ(kdx::dms::plex(r2).i, 2);
+  EXPECT_EQ(kdx::dms::plex(r2 + 1).i, 2);
+  EXPECT_EQ(kdx::dms::plex(r2 + 2).i, 4);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(r2 + kdx::rxn::kReactionWords).r, -1.0);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(r2 + kdx::rxn::kReactionWords + 1).r, 0.0);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(r2 + kdx::rxn::kReactionWords + 2).r, 1.0);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(kdx::rxn::kinetic_word(b, 1) + 1).r, 1.0e3);
+  ASSERT_EQ(x.I(376), 1);
+  EXPECT_DOUBLE_EQ(x.Rl(375, 1), 0.05);
+  EXPECT_GE(x.Rl(371, 1), 1e35);
+  ASSERT_EQ(x.I(381), 1);
+  EXPECT_DOUBLE_EQ(x.Rl(379, 1), 1.5);
+  ASSERT_EQ(x.I(895), 1);
+  EXPECT_EQ(x.Il(893, 1), 3);
+  EXPECT_DOUBLE_EQ(x.b.realv[x.I(894) + 3 - 1], 0.25);  // stage 4 of the first specification
+  EXPECT_DOUBLE_EQ(x.b.realv[x.I(894) + 6 - 1], 0.5);
+}
+
+TEST(ReactionInput, ACompleteReactingColumnPassesTheReactionCheck) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_reacting_column.toml";
+  std::ofstream(p) << kClean;
+  testing::internal::CaptureStdout();
+  main_command({"check", p.string()});
+  const std::string out = testing::internal::GetCapturedStdout();
+  for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.routine, "ZUDL3R") << out;
+  EXPECT_EQ(out.find("REACTIONS, CHEMISTRY AND HOLD-UPS NOT CHECKED"), std::string::npos) << out;
+}
+
+struct Refused {
+  const char* label;
+  const char* from;
+  const char* to;
+  const char* key;
+};
+
+class ReactionInputRefused : public testing::TestWithParam<Refused> {};
+
+TEST_P(ReactionInputRefused, NamesTheKey) {
+  std::string text = kClean;
+  const Refused& r = GetParam();
+  const size_t at = text.find(r.from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string(r.from).size(), r.to);
+  Translated x;
+  kdx::host::InputError err;
+  EXPECT_FALSE(translate_text(text, x, err));
+  EXPECT_EQ(err.key, r.key) << err.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, ReactionInputRefused,
+    testing::Values(
+        Refused{"unknown_paragraph", "REACTIONS = \"isom\"", "REACTIONS = \"ALKY\"", "COLUMN.REAC-STAGES[2].REACTIONS"},
+        Refused{"unknown_component", "{ N-BUTANE = -1, ISOBUTANE = 1 }", "{ BUTENE = -1, ISOBUTANE = 1 }",
+                "REACTIONS.ISOM.STOIC[1].COEF.BUTENE"},
+        Refused{"stage_outside", "STAGE1 = 7, REACTIONS", "STAGE1 = 12, REACTIONS", "COLUMN.REAC-STAGES[2].STAGE1"},
+        Refused{"both_bases", "CBASIS = \"MOLARITY\"", "CBASIS = \"MOLARITY\", KBASIS = \"P\"",
+                "REACTIONS.ISOM.STOIC[2].CBASIS"},
+        Refused{"second_liquid_of_a_one_liquid_model", "CBASIS = \"MOLARITY\"",
+                "CBASIS = \"MOLARITY\", COEF-L2 = { PROPANE = -1 }", "REACTIONS.ISOM.STOIC[2].COEF-L2"},
+        Refused{"unknown_basis", "KBASIS = \"MOLE-FRAC\"", "KBASIS = \"MOLE\"", "REACTIONS.ISOM.KBASIS"},
+        Refused{"unknown_paragraph_key", "KBASIS = \"MOLE-FRAC\"", "KBASE = \"MOLE-FRAC\"", "REACTIONS.ISOM.KBASE"},
+        Refused{"exponent_of_no_component", "COMP = \"PROPANE\"", "COMP = \"PROPENE\"",
+                "REACTIONS.ISOM.POWLAW-EXP[1].COMP"},
+        Refused{"conversion_twice", "{ STAGE = 7, REACNO = 3, CONV = 0.5 }", "{ STAGE = 4, REACNO = 3, CONV = 0.5 }",
+                "COLUMN.CONVERSION[2]"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
