@@ -30,4 +30,16 @@ void ZTPCA(Int lintv, Int* intv, Int lrealv, Real* realv);
 void ZPSAR(Int lintv, IVec intv, Int lrealv, RVec realv);
 void ZTSAR(Int lintv, IVec intv, Int lrealv, RVec realv);
 
+// Rate-based input: stage ranges and their overlap rule, the range lists gathered from the rating
+// sections (arrays of capacity nmax, entry 1 at element 0), the base-stage check of the common
+// sections, and the discretisation points of one film of a section.
+bool VTOVLP(const Int* a1, const Int* b1, const Int* a2, const Int* b2, const Int* merge, Int* lo, Int* hi);
+void VTRNGI(const Int* a, const Int* b, Int* n, Int* lo, Int* hi, const Int* nmax);
+void VTRNGC(const Int* a, const Int* b, Int* n, Int* lo, Int* hi, const Int* nmax, const Int* id, Int* ids,
+            const Int* kind, Int* kinds, const Int* base, Int* bases);
+void VT_CHKBS(const Int* n1, const Int* n2, Int* nc, const Int* lo1, const Int* hi1, const Int* lo2, const Int* hi2,
+              Int* clo, Int* chi, const Int* ids, const Int* kinds, const Int* bases, Int* nbase, const Int* nmax);
+void VT_DISCR(const Int* kind, const Int* id, const Int* phase, const Int* np, const Int* descriptor,
+              const Real* points);
+
 }  // namespace kdx

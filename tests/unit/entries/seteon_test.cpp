@@ -183,4 +183,17 @@ TEST(EquationOrientedNames, BlockNamesAndUtilities) {
   EXPECT_EQ(u.text, "B1.UTL.COND-UTL-COS");
 }
 
+TEST(EquationOrientedNames, TrayFloodingResultsCarryNoNumberOfAnotherName) {
+  Rec r;
+  r.I(659) = 1;
+  r.list(614, 1630, {2});
+  r.list(615, 1640, {3});
+  r.list(616, 1650, {7});
+  EXPECT_EQ(name_of(r, 1, "TRATE-RESULT", "FLOOD-FAC", "2").text, "B1.BLK.T-RATE_3_PAN-A_FLD-FAC");
+  // A section the block does not have: the first stage is missing and writes no digits, not the
+  // digits of the name made before.
+  EXPECT_EQ(name_of(r, 1, "PROFILE", "TEMP", "45").text, "B1.BLK.TEMP_45");
+  EXPECT_EQ(name_of(r, 1, "TRATE-RESULT", "FLOOD-FAC", "9").text, "B1.BLK.T-RATE__PAN-A_FLD-FAC");
+}
+
 }  // namespace
