@@ -58,6 +58,10 @@ void SHS_SSCOPY(const kdx::Int* from, const kdx::Int* to);
 void SHS_SDUMMY(kdx::Int* stream);
 // Stores the molecular weight of a stream from its component flows.
 void SHS_SAVEMW(const kdx::Int* stream);
+// Enthalpy flow (J/s) of the stream vector at `vec` (its one mixed vector; the substream
+// description is not needed): total flow x mass enthalpy x molecular weight, 0 while the
+// enthalpy is not known.
+void SHS_TOTENT(const kdx::Real* vec, const kdx::Int* nsub, const kdx::Int* pos, const kdx::Int* types, kdx::Real* q);
 }
 
 extern "C" {

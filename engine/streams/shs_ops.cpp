@@ -103,6 +103,16 @@ void SHS_SAVEMW(const Int* stream) {
   if (v) v[word(nc, MW) - 1] = mw_of(v, nc);
 }
 
+void SHS_TOTENT(const Real* v, const Int*, const Int*, const Int*, Real* q) {
+  using namespace kdx::shs;
+  const Int nc = DMS_NCOMP.i(1);
+  const Real miss = DMS_RGLOB.r(1);
+  *q = 0.0;
+  if (!v || !(v[nc] < miss) || !(v[word(nc, HMASS) - 1] < miss)) return;
+  const Real mwk = v[word(nc, MW) - 1] < miss ? v[word(nc, MW) - 1] : mw_of(v, nc);
+  *q = v[nc] * mwk * v[word(nc, HMASS) - 1];
+}
+
 }  // extern "C"
 
 extern "C" void SHS_STRPLC(const Int*, const Int*, const Int*, const Int*, const Int*, const Int*) {}

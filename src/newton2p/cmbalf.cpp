@@ -27,7 +27,7 @@ void CMBALF(Real* x, Real* f, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Rea
     status = not_built("CMBALF", "NEWTON EQUATION-ORIENTED ROWS");
     return;
   }
-  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork);
+  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));
   const cmb::Layout lay(sh, ls);
   cmb::EqState st;
   std::vector<Real> solids;

@@ -21,7 +21,7 @@ void CMBALJ(Real* x, Real* jac, Real*, Int*, Int*, Real*, Real*, Real*, Real*, R
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*,
             IVec intv, RVec realv, Int* iwork, Real* rwork, Real*, Int& status, Word*, Word*) {
   const cmb::Shape sh = cmb::Shape::read();
-  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork);
+  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));
   const cmb::Layout lay(sh, ls);
   cmb::EqState st;
   std::vector<Real> solids;

@@ -13,12 +13,12 @@
 
 namespace kdx {
 
-void CMBALS(Real*, Int*, Int*, Int*, Real*, Int*, Word*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
+void CMBALS(Real*, Int*, Int*, Int*, Real* fvf, Int*, Word*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int* iwork, Int* irow, Int* jcol, Real*, Int& status,
             Int*, Real*, Real*, Real*, Real*, IVec intv, RVec realv) {
   const cmb::Shape sh = cmb::Shape::read();
-  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork);
+  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, fvf);
   const cmb::Layout lay(sh, ls);
   const Int nnz = UU_RDREA2.i(2);
   const cmb::WalkResult r = cmb::pattern(lay, sh, ls, IVec(irow, nnz), IVec(jcol, nnz));

@@ -31,7 +31,12 @@ RMat mat(RVec v, Int rows, Int cols) {
 
 }  // namespace
 
-Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork) {
+Real* feed_fractions(Real* rwork) {
+  const Int at = UU_KDXC15.i(3);
+  return (rwork != nullptr && at >= 1) ? rwork + (at - 1) : nullptr;
+}
+
+Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* fvf) {
   const Int ns = sh.nstg, nf = sh.nfeed, nd = sh.ndspec;
   ListArgs a;
   auto iw = [&](const auto& rec, int w, Int n) { return at(iwork, rec.i(w), n).data(); };
@@ -53,6 +58,16 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork) {
   a.hyreal = hyreal.size() ? hyreal.data() : nullptr;
   Lists ls = unknown_lists(sh, a, intv, realv);
   ls.excl = at(iwork, KDXR_RDWORK.i(6), ns);
+  ls.effn = in_list(intv, 86, sh.ncomp * ns);
+  ls.fvf = view(fvf, nf);
+  // The design specifications' descriptions and the ratio-to-feed lists.
+  ls.dsph = in_list(intv, 5, nd), ls.dsbasis = in_list(intv, 6, nd), ls.dsph2 = in_list(intv, 19, nd);
+  ls.dsstage = at(iwork, KDXR_RDWORK.i(66), nd);
+  auto first = [&](int w) { return at(iwork, KDXR_RDWORK.i(w), nd).data(); };
+  ls.size_component_table(nd, first(67));
+  ls.size_design_tables(nd, first(68), first(69));
+  ls.rfeeds = at(iwork, KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
+  ls.rcomps = at(iwork, KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
   return ls;
 }
 
@@ -82,6 +97,10 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
     for (Int j = 1; j <= ns; ++j) solids[static_cast<size_t>(j - 1)] = prof(w * (j - 1) + w);
   st.S = RVec(solids.data(), ns);
   st.X = x ? RVec(x, KDXR_RDEXT1.i(3)) : RVec();
+  st.F = rw(KDXR_RDWORK, 4, sh.nfeed), st.phi = rw(KDXR_RDSLV2, 23, sh.nfeed);
+  st.z = mat(rw(KDXR_RDWORK, 5, nctot * sh.nfeed), nctot, sh.nfeed);
+  st.dst = rin(realv, 2, sh.ndspec);
+  st.E = mat(rw(KDXR_RDWORK, 53, nc * ns), nc, ns);
   // The rows read every one of these on every stage.
   const bool ok = st.T.size() && st.P.size() && st.Lt.size() && st.Vt.size() && st.Q.size() && st.x.rows() &&
                   st.y.rows() && st.Ls.size() && st.Vs.size() && st.fL.size() && st.fV.size() && st.Hf.size() &&

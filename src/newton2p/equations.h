@@ -5,8 +5,8 @@
 //
 // Rows not built yet (stream and hydraulic rows of equation-oriented mode, reaction rows,
 // pressure and efficiency unknowns, flow factors, free water, a subcooled reflux, utilities,
-// specifications whose value is an unknown, ratios to the feeds, design specifications) leave
-// kNotBuilt with a message naming them; nothing is written for them.
+// the distillate vapour fraction and side-draw flows as unknowns, property design
+// specifications) leave kNotBuilt with a message naming them; nothing is written for them.
 #pragma once
 #include <unordered_map>
 #include <vector>
@@ -51,6 +51,12 @@ struct EqState {
   RVec hL, hV, hS;
   // The unknown vector, for the chain factor of square-root flows (may be empty).
   RVec X;
+  // Feeds: total flows, flow factors (empty: 1) and mole fractions (NCTOT rows, one column a
+  // feed); the design specifications' targets.
+  RVec F, phi, dst;
+  RMat z;
+  // Component efficiencies (NC x N), read with a vaporisation or Murphree efficiency.
+  RMat E;
 };
 
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.
@@ -95,7 +101,10 @@ WalkResult jacobian(const Layout& lay, const Shape& sh, const Lists& ls, const E
 
 // The lists the equation walk reads, located through the work and input-position records from
 // INTV, REALV and the integer work area.
-Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork);
+// The feed vapour fractions in the real work area (null when they have no position).
+Real* feed_fractions(Real* rwork);
+// fvf: the feed vapour fractions (may be null).
+Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* fvf = nullptr);
 // The column state and stage-property arrays, located through the records from REALV and the two
 // work areas (x the unknown vector, may be null); the solids totals are copied into solids.
 // False when an array the rows read has no position.

@@ -18,4 +18,22 @@ void RFDFLS(IVec opt, IVec ids, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec v
             Real* d22, Real* d23, Real* d24, Real* d25, Real* d26, IVec s27, IVec s28, RVec row29, RVec row30,
             Word* wk31, Word* wk32, const Real& pert, const Int& mode, RVec fb, RVec v36, IVec sid);
 
+// One feed's component flows (F times z, as magnitudes) into the dummy stream at data-store word
+// loc, substream by substream; t1 the word of the last type-1 substream's total (0 without one).
+void RFDCFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, const Real* z, const Real& p,
+            const Int& nsub, const Int& loc, const Int* types, const Int* pos, const Int* nx, Int& t1);
+
+// Flash of the dummy stream at pressure p (tp clear: with enthalpy flow q, t the start estimate
+// and then the flash temperature; tp set: at temperature t, q recomputed) and the feed's split:
+// total, vapour fraction, liquid and vapour totals, component flows and enthalpy flows.
+void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, const Real* z, const Real& p, Real& q,
+            const Int& nsub, const Int& loc, const Int* types, const Int* pos, const Int* nx, const Int& t1,
+            const Int* prop, const Int& phases, const Int& one_phase, const Real& tol, const Int& print,
+            const Int& start, Real& total, Real& vf, Real& t, Real& lt, Real& vt, Real* lflow, Real* vflow, Real& ql,
+            Real& qv, Word* iwork, Word* rwork, const bool& tp);
+
+// Kept state of the feed split and of the feed flash, for tests.
+void rfdfls_reset();
+void rfdqfl_reset();
+
 }  // namespace kdx

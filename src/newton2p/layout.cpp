@@ -108,8 +108,22 @@ void Lists::size_design_tables(Int nd, Int* t1, Int* t2) {
   Int c1 = 0, c2 = 0;
   for (Int k = 1; k <= nd && t1; ++k) c1 = std::max(c1, t1[k - 1]);
   for (Int k = 1; k <= nd && t2; ++k) c2 = std::max(c2, std::abs(t2[k - 1]));
+  // A ratio's denominator components run in the third place of the triples, so their count may
+  // outrun the count of items.
+  const Int imiss = DMS_GLOBAL.i(8);
+  for (Int k = 1; k <= nd && t2; ++k)
+    if (const Int m = t2[k - 1 + 2 * nd]; m != imiss) c2 = std::max(c2, m);
   dstab1 = view(t1, nd * (2 * c1 + 2));
   dstab2 = view(t2, nd * (3 * c2 + 3));
+}
+
+void Lists::size_component_table(Int nd, Int* t) {
+  const Int imiss = DMS_GLOBAL.i(8);
+  Int c = 0;
+  for (Int k = 1; k <= nd && t; ++k)
+    if (t[k - 1] != imiss) c = std::max(c, t[k - 1]);
+  dscomp = view(t, nd * (c + 1));
+  dsnstr = view(t, nd);
 }
 
 IVec in_list(IVec intv, int w, Int n) {

@@ -79,6 +79,8 @@ struct Lists {
   IVec effcount, effflag, effstage, effcomp, effn;
   IVec dstype, dsph, dsph2, dsvar, dsact;
   IVec dsstage, dsnstr, dstab1, dstab2;
+  IVec dsbasis, dscomp;              // design-specification basis code; component table (NDS rows)
+  IVec rfeeds, rcomps;               // feeds and components counted by the ratio-to-feed rows
   IVec hqin, hqout, hbal;            // stages of the heat streams, stage heat-balance flag (bit 0)
   IVec complist;                     // simulation component number of each column component
   IVec hycode, hycount, hyflag;
@@ -91,6 +93,8 @@ struct Lists {
   void size_reactions(Int nstg, Int nc, Int* cnt, Int* first, Int* handle, Int* type, Real* st, Int* srx, Int* scomp);
   // Views over the two design-specification stage tables sized from their counts.
   void size_design_tables(Int nd, Int* t1, Int* t2);
+  // View over the design specifications' component table (count, then the components).
+  void size_component_table(Int nd, Int* t);
 };
 
 // A view of n entries, empty when the list is absent.

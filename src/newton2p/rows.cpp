@@ -9,6 +9,8 @@
 // when the walk meets rows not built yet (a message names them). Kept state: none.
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/format.h"
 #include "core/text.h"
@@ -116,11 +118,19 @@ class Rows : public Sink {
   // ---- what is built ----
   // Rows of a stage are built for a column outside stream mode without reactions on the stage,
   // pressure or efficiency unknowns, flow factors, free water or an unknown subcooled reflux.
+  // Efficiencies that are unknowns of the system (or interpolated between such) are not built.
+  bool efficiency_unknowns() const {
+    for (Int j = 1; j <= ls_.effcount.size(); ++j)
+      if (ls_.effcount(j) > 0) return true;
+    for (Int k = 1; k <= ls_.effflag.size(); ++k)
+      if (ls_.effflag(k) == -1 || ls_.effflag(k) == 2 || (ls_.effn.size() >= k && ls_.effn(k) > 0)) return true;
+    return false;
+  }
   bool stage_built(Int j) {
     if (sh_.eo) return why_ = 9, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
-    if (UU_KDXEFF.on(1) || UU_KDXEFF.on(2)) return why_ = 3, false;
+    if ((UU_KDXEFF.on(1) || UU_KDXEFF.on(2)) && efficiency_unknowns()) return why_ = 3, false;
     if (sh_.ffac) return why_ = 4, false;
     if (variable(15)) return why_ = 5, false;
     if (sh_.fw) return why_ = 6, false;
@@ -140,7 +150,7 @@ class Rows : public Sink {
       case K::FREEWEQ: return why_ = 6, false;
       case K::SPECEQ: return stage_built(1) && column_spec(e.a, e.b);
       case K::PCOND_TEMPEQ: return stage_built(1) && top_temperature();
-      case K::DSEQ: return why_ = 8, false;
+      case K::DSEQ: return stage_built(1) && design_spec(e.a);
       case K::RXNEQ: return why_ = 1, false;
       case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
       default: return why_ = 0, false;
@@ -212,11 +222,34 @@ class Rows : public Sink {
   }
 
   // ---- phase equilibrium ----
+  // Efficiencies: a vaporisation efficiency scales the equilibrium vapour; a Murphree efficiency
+  // mixes in the vapour that enters from below (not on the bottom stage, which it leaves at
+  // equilibrium unless a vapour feed enters there).
+  bool ev() const { return UU_KDXEFF.on(1); }
+  bool em() const { return UU_KDXEFF.on(2); }
+  bool murphree(Int j) const { return em() && j < sh_.nstg; }
+  Real efficiency(Int i, Int j) const {
+    if (ev() || murphree(j)) return st->E(i, j);
+    return 1.0;
+  }
+  // Stage j takes a vapour feed into its Murphree term (those rows are not built yet).
+  bool vapour_feed(Int j) const {
+    if (!em() || bit0(ls_.excl(j))) return false;
+    for (Int f = 1; f <= sh_.nfeed; ++f)
+      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0)) return true;
+    return false;
+  }
+
   bool phase_equilibrium(Int j, Int i) {
+    if (vapour_feed(j)) return why_ = 3, false;
     const Int form = sh_.kform;
     const bool diag = form == 3 || (form == 2 && !rig_);
     const EqState* s = st;
-    if (values()) res(s->K(i, j) * s->l(i, j) / s->Lt(j) - s->v(i, j) / s->Vt(j));
+    const Real me = values() ? efficiency(i, j) : 1.0;
+    const Real w = (values() && murphree(j)) ? 1.0 - s->E(i, j) : 0.0;
+    if (values())
+      res(me * s->K(i, j) * s->l(i, j) / s->Lt(j) - s->v(i, j) / s->Vt(j) +
+          (murphree(j) ? w * s->v(i, j + 1) / s->Vt(j + 1) : 0.0));
     auto xi = [&] { return s->l(i, j) / s->Lt(j); };
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (code(m) > 0 || (diag && m != i)) continue;
@@ -224,25 +257,37 @@ class Rows : public Sink {
         const Real dk = d->dkl(i, m, j);
         const Real v =
             (s->l(i, j) * dk - (form == 1 ? s->K(i, j) * xi() : 0.0) + (m == i ? s->K(i, j) : 0.0)) / s->Lt(j);
-        return v * chain(pl(m, j), s->l(m, j));
+        return me * v * chain(pl(m, j), s->l(m, j));
       });
     }
     // The local model's activity coefficients move with the total liquid flow as well.
     if (form >= 2)
       put(pLt(j), [&] {
         const Real gl = rig_ ? 0.0 : s->K(i, j) * xi() * d->glt(i, j);
-        return (gl - s->K(i, j) * xi() / s->Lt(j)) * chain(pLt(j), s->Lt(j));
+        return me * (gl - s->K(i, j) * xi() / s->Lt(j)) * chain(pLt(j), s->Lt(j));
       });
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (code(m) < 0 || (diag && m != i)) continue;
       put(pv(m, j), [&] {
         Real v = ((form == 1 ? s->v(i, j) / s->Vt(j) : 0.0) - (m == i ? 1.0 : 0.0)) / s->Vt(j);
-        if (rig_) v += xi() * d->dkv(i, m, j);
+        if (rig_) v += me * xi() * d->dkv(i, m, j);
         return v * chain(pv(m, j), s->v(m, j));
       });
     }
     if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
-    put(pT(j), [&] { return xi() * d->dkt(i, j) / st_; });
+    put(pT(j), [&] { return me * xi() * d->dkt(i, j) / st_; });
+    if (murphree(j)) {
+      // The entering vapour's fraction: with component flows alone its total is their sum.
+      const Int k = j + 1;
+      for (Int m = 1; m <= sh_.nc; ++m) {
+        if (code(m) < 0 || (form >= 2 && m != i)) continue;
+        put(pv(m, k), [&] {
+          const Real v = ((m == i ? 1.0 : 0.0) - (form < 2 ? s->v(i, k) / s->Vt(k) : 0.0)) / s->Vt(k);
+          return w * v * chain(pv(m, k), s->v(m, k));
+        });
+      }
+      if (form >= 2) put(pVt(k), [&] { return -w * s->v(i, k) / (s->Vt(k) * s->Vt(k)) * chain(pVt(k), s->Vt(k)); });
+    }
     return true;
   }
 
@@ -440,21 +485,34 @@ class Rows : public Sink {
 
   // ---- column specifications ----
   // Specification kinds in the layout's order: flag word of KDXR_RDREA9, basis word of
-  // KDXR_RDIBAS, mole value word of KDXR_KDXRC4, mass and volume words of KDXR_RDRBAS.
+  // KDXR_RDIBAS, mole value word (KDXR_KDXRC4; KDXR_RDRMOL for the ratios to the feeds), mass
+  // and volume words of KDXR_RDRBAS, count word of KDXR_RDR3X6.
   struct Spec {
-    int flag, basis, mole, mass, vol;
+    int flag, basis, mole, mass, vol, count;
   };
-  static constexpr Spec kSpecs[6] = {{1, 1, 6, 1, 2}, {2, 2, 7, 3, 4},    {3, 10, 2, 11, 12},
-                                     {4, 3, 4, 5, 6}, {5, 11, 3, 13, 14}, {6, 4, 5, 7, 8}};
+  static constexpr Spec kSpecs[8] = {{1, 1, 6, 1, 2, 6},    {2, 2, 7, 3, 4, 7},       {3, 10, 2, 11, 12, 8},
+                                     {4, 3, 4, 5, 6, 9},    {5, 11, 3, 13, 14, 10},   {6, 4, 5, 7, 8, 11},
+                                     {28, 12, 13, 15, 17, 14}, {29, 12, 14, 16, 18, 14}};
+
+  // The feed the ratio-to-feed rows divide by: the listed components of the listed feeds.
+  Real feed_total(Int basis) const {
+    Real t = 0;
+    for (Int a = 1; a <= ls_.rfeeds.size(); ++a)
+      for (Int q = 1; q <= ls_.rcomps.size(); ++q) {
+        const Int f = ls_.rfeeds(a), i = ls_.rcomps(q);
+        t += st->F(f) * st->z(i, f) * weight(basis, i);
+      }
+    return t;
+  }
+
   bool column_spec(Int kind, Int item) {
-    if (kind < 1 || kind > 6) return why_ = 7, false;  // the ratios to the feeds
+    if (kind < 1 || kind > 8) return why_ = 7, false;
     const Spec& sp = kSpecs[kind - 1];
-    if (KDXR_RDREA9.i(sp.flag) == 2) return why_ = 7, false;
-    const int count_word[6] = {6, 7, 8, 9, 10, 11};
-    const Int basis =
-        KDXR_RDR3X6.i(count_word[kind - 1]) == 1 ? KDXR_RDIBAS.i(sp.basis) : KDXR_RDREA9.i(int(24 + item));
+    const Int flag = KDXR_RDREA9.i(sp.flag);
+    const Int basis = KDXR_RDR3X6.i(sp.count) == 1 ? KDXR_RDIBAS.i(sp.basis) : KDXR_RDREA9.i(int(24 + item));
     const Real target = basis == 1   ? KDXR_RDRBAS.r(sp.mass)
                         : basis == 2 ? KDXR_RDRBAS.r(sp.vol)
+                        : kind >= 7  ? KDXR_RDRMOL.r(sp.mole)
                                      : KDXR_KDXRC4.r(sp.mole);
     const Int n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
     const Real sf = sf_;
@@ -477,37 +535,43 @@ class Rows : public Sink {
       for (Int k = 1; k <= ns; ++k) put(ps(k, j), [&] { return coef() * weight(basis, nc + k) / sf; });
     };
     auto one = [] { return 1.0; };
-    switch (kind) {
-      case 1: {  // distillate
-        if (values()) {
-          Real dd = 0;
-          if (cond != 1) dd += a() * (L(1) + W(1));
-          if (cond != 0) dd += V(1);
-          res((dd - target) / sf);
-        }
-        if (cond != 1) liq(1, a);
-        if (cond != 0) vap(1, one);
-        if (cond != 1) {
-          sol(1, a);
-          put(pfL(1), [&] { return (L(1) + W(1)) / sf; });
-        }
-        return true;
+    auto distillate = [&] {
+      Real dd = 0;
+      if (cond != 1) dd += a() * (L(1) + W(1));
+      if (cond != 0) dd += V(1);
+      return dd;
+    };
+    auto distillate_entries = [&] {
+      if (cond != 1) liq(1, a);
+      if (cond != 0) vap(1, one);
+      if (cond != 1) {
+        sol(1, a);
+        put(pfL(1), [&] { return (L(1) + W(1)) / sf; });
       }
+    };
+    // The entry of the specification's own value when it is an unknown.
+    Real own = -1.0;
+    switch (kind) {
+      case 1:  // distillate
+        if (values()) res((distillate() - target) / sf);
+        distillate_entries();
+        break;
       case 2:  // bottoms
         if (values()) res((L(n) + W(n) - target) / sf);
         liq(n, one);
         sol(n, one);
-        return true;
+        break;
       case 3:  // reflux ratio
         if (cond == 0) {
-          if (values()) res(a() - 1.0 / target);
+          if (values()) res(a() - 1.0 / target), own = DU_RDREA4.r(16) / (target * target);
           put(pfL(1), one);
-          return true;
+          break;
         }
         if (values()) {
           const Real r = cond == 2 ? target * (a() * (L(1) + W(1)) + V(1)) - L(1) - W(1)
                                    : target * V(1) + (target * a() - 1.0) * (L(1) + W(1));
           res(r / sf);
+          own = (a() * (L(1) + W(1)) + V(1)) * DU_RDREA4.r(16) / sf;
         }
         {
           auto pa1 = [&] { return target * a() - 1.0; };
@@ -517,34 +581,229 @@ class Rows : public Sink {
           sol(1, pa1);
           put(pfL(1), [&] { return target * (L(1) + W(1)) / sf; });
         }
-        return true;
+        break;
       case 4:  // reflux rate
         if (values()) res((L(1) + W(1) - target) / sf);
         liq(1, one);
         sol(1, one);
-        return true;
+        break;
       case 5: {  // boil-up ratio
-        if (values()) res((target * (L(n) + W(n)) - V(n)) / sf);
+        if (values()) res((target * (L(n) + W(n)) - V(n)) / sf), own = (L(n) + W(n)) * DU_RDREA4.r(17) / sf;
         auto p = [&] { return target; };
         auto m1 = [] { return -1.0; };
         liq(n, p);
         vap(n, m1);
         sol(n, p);
-        return true;
+        break;
       }
-      default:  // boil-up rate
+      case 6:  // boil-up rate
         if (values()) res((V(n) - target) / sf);
         vap(n, one);
-        return true;
+        break;
+      case 7:  // distillate over the feed
+        if (values()) res((distillate() - target * feed_total(basis)) / sf), own = -feed_total(basis) / sf;
+        distillate_entries();
+        break;
+      default:  // bottoms over the feed
+        if (values()) res((L(n) + W(n) - target * feed_total(basis)) / sf), own = -feed_total(basis) / sf;
+        liq(n, one);
+        sol(n, one);
+        break;
     }
+    if (flag == 2) put(pos_.of(K::SPEC, 0, kind, item), [&] { return own; });
+    return true;
   }
 
-  // Top-stage temperature held at its value.
+  // Top-stage temperature held at its value (or at an unknown value).
   bool top_temperature() {
-    if (KDXR_RDREA9.i(18) == 2) return why_ = 7, false;
     if (values()) res((st->T(1) - KDXR_KDXRC4.r(10)) * st_);
     put(pT(1), [] { return 1.0; });
     if (variable(7)) put(pos_.of(K::RDV, 1), [] { return 0.0; });
+    if (KDXR_RDREA9.i(18) == 2) put(pos_.of(K::PCOND_TEMP), [] { return -1.0; });
+    return true;
+  }
+
+  // ---- design specifications ----
+  // Weight of column component i (solids after the column list) in a design specification's
+  // basis: 2 mole, 3 standard liquid volume, any other code mass.
+  Real ds_weight(Int basis, Int i) const {
+    if (basis == 2) return 1.0;
+    const Int g = ls_.complist.size() >= i ? ls_.complist(i) : i;
+    return basis == 3 ? CMPVLS(g) : CMPMW(g);
+  }
+  // Row-major cell (specification k, column c) of a table of NDS rows.
+  Int cell(IVec t, Int k, Int c) const { return t(k + sh_.ndspec * (c - 1)); }
+
+  // Entries of a design-specification row, gathered first because a ratio's denominator may add
+  // onto the numerator's entries; emitted in that order afterwards.
+  struct DsEntries {
+    std::vector<std::pair<Int, Real>> e;
+    void add(Int col, Real v, bool merge) {
+      if (merge)
+        for (auto& p : e)
+          if (p.first == col) {
+            p.second += v;
+            return;
+          }
+      e.emplace_back(col, v);
+    }
+  };
+
+  bool design_spec(Int k) {
+    const Int t = ls_.dstype(k);
+    if (t >= 6 && t <= 8) return why_ = 8, false;  // property specifications
+    const Int imiss = DMS_GLOBAL.i(8), n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
+    const Real w3 = sf_;
+    const EqState* s = st;
+    const bool v = values();
+    const Int basis = ls_.dsbasis.size() ? ls_.dsbasis(k) : 2;
+    const Real tgt = v ? s->dst(k) : 0.0;
+    auto wt = [&](Int i) { return ds_weight(basis, i); };
+    auto has = [&](Int i, Int ph) { return ph == 1 ? code(i) >= 0 : code(i) <= 0; };
+    auto fcol = [&](Int i, Int j, Int ph) { return ph == 1 ? pv(i, j) : pl(i, j); };
+    auto flow = [&](Int i, Int j, Int ph) { return ph == 1 ? s->v(i, j) : s->l(i, j); };
+    // Draw factor of a product item and its draw-ratio unknown (0: the item is the whole flow).
+    auto draw = [&](Int j, Int ph) { return ph == 1 ? (j == 1 ? 1.0 : s->fV(j) - 1.0) : (j == n ? 1.0 : s->fL(j) - 1.0); };
+    auto dcol = [&](Int j, Int ph) { return ph == 1 ? (j == 1 ? Int(0) : pfV(j)) : (j == n ? Int(0) : pfL(j)); };
+    const Int ncount = cell(ls_.dscomp, k, 1);
+    auto listed = [&](Int i) {
+      if (ncount == imiss) return true;
+      for (Int c = 1; c <= ncount; ++c)
+        if (cell(ls_.dscomp, k, c + 1) == i) return true;
+      return false;
+    };
+    auto sum = [&](Int j, Int ph, auto&& in) {
+      Real r = 0;
+      for (Int i = 1; i <= nc; ++i)
+        if (in(i)) r += wt(i) * flow(i, j, ph);
+      return r;
+    };
+    // Solids travelling with a liquid product, in the basis (their total on the mole basis).
+    auto solids = [&](Int j) {
+      if (basis == 2) return s->S(j);
+      Real r = 0;
+      for (Int q = 1; q <= ns; ++q) r += wt(nc + q) * s->s(q, j);
+      return r;
+    };
+    auto feed = [&](Int f, auto&& in) {
+      const Real phi = s->phi.size() >= f ? s->phi(f) : 1.0;
+      Real r = 0;
+      for (Int i = 1; i <= nc; ++i)
+        if (in(i)) r += wt(i) * s->z(i, f);
+      return s->F(f) * phi * r;
+    };
+    DsEntries out;
+    // Values of the flow unknowns of stage j's phase: coef(i) w(i) times the chain factor.
+    auto comps = [&](Int j, Int ph, auto&& coef, bool merge) {
+      for (Int i = 1; i <= nc; ++i) {
+        if (!has(i, ph)) continue;
+        const Int col = fcol(i, j, ph);
+        out.add(col, v ? coef(i) * wt(i) * chain(col, flow(i, j, ph)) / w3 : 0.0, merge);
+      }
+    };
+    auto yes = [](bool b) { return b ? 1.0 : 0.0; };
+    Real num = 0, den = 0, own = 0;
+    if (t == 1 || t == 18 || t == 19 || t == 26) {  // fraction
+      Int j = ls_.dsstage(k), ph = ls_.dsph(k);
+      if (j == imiss) j = cell(ls_.dstab1, k, 1), ph = cell(ls_.dstab1, k, 2);
+      const Int nref = cell(ls_.dstab2, k, 1);
+      auto ref = [&](Int i) {
+        for (Int m = 1; m <= nref; ++m)
+          if (cell(ls_.dstab2, k, 3 * m + 1) == i) return true;
+        return false;
+      };
+      if (v) num = sum(j, ph, listed), den = sum(j, ph, ref);
+      comps(j, ph, [&](Int i) { return yes(listed(i)) - tgt * yes(ref(i)); }, false);
+      own = -den / w3;
+    } else if (t == 2 || t == 20 || t == 21 || t == 27) {  // recovery
+      const Int items = cell(ls_.dstab1, k, 1), feeds = cell(ls_.dstab2, k, 1);
+      for (Int m = 1; m <= items && v; ++m) {
+        const Int j = cell(ls_.dstab1, k, 2 * m + 1), ph = cell(ls_.dstab1, k, 2 * m + 2);
+        num += draw(j, ph) * sum(j, ph, listed);
+      }
+      for (Int m = 1; m <= feeds && v; ++m) den += feed(cell(ls_.dstab2, k, 3 * m + 1), listed);
+      // Only the first item of a stage carries that stage's derivatives.
+      for (Int j = 1; j <= n; ++j)
+        for (Int m = 1; m <= items; ++m) {
+          if (cell(ls_.dstab1, k, 2 * m + 1) != j) continue;
+          const Int ph = cell(ls_.dstab1, k, 2 * m + 2);
+          comps(j, ph, [&](Int i) { return listed(i) ? draw(j, ph) : 0.0; }, false);
+          if (const Int c = dcol(j, ph)) out.add(c, v ? sum(j, ph, listed) / w3 : 0.0, false);
+          break;
+        }
+      own = -den / w3;
+    } else if (t == 3 || t == 22 || t == 23 || t == 28) {  // flow
+      if (const Int j = ls_.dsstage(k); j != imiss) {
+        const Int ph = ls_.dsph(k);
+        if (v) num = sum(j, ph, listed);
+        comps(j, ph, [&](Int i) { return yes(listed(i)); }, false);
+      } else {
+        for (Int m = 1; m <= cell(ls_.dstab1, k, 1); ++m) {
+          const Int j = cell(ls_.dstab1, k, 2 * m + 1), ph = cell(ls_.dstab1, k, 2 * m + 2);
+          const bool with_solids = ph != 1 && ns > 0;
+          const bool whole = ncount == imiss;
+          Real total = 0;
+          if (v) total = sum(j, ph, listed) + ((with_solids && whole) ? solids(j) : 0.0);
+          if (v) num += draw(j, ph) * total;
+          comps(j, ph, [&](Int i) { return listed(i) ? draw(j, ph) : 0.0; }, false);
+          for (Int q = 1; with_solids && q <= ns; ++q)
+            out.add(ps(q, j), (v && whole) ? draw(j, ph) * wt(nc + q) / w3 : 0.0, false);
+          if (const Int c = dcol(j, ph)) out.add(c, v ? total / w3 : 0.0, false);
+        }
+      }
+      den = 1.0, own = -1.0;
+    } else if (t == 4 || t == 24 || t == 25 || t == 29) {  // ratio
+      const Int j = ls_.dsstage(k), ph = ls_.dsph(k);
+      if (v) num = sum(j, ph, listed);
+      comps(j, ph, [&](Int i) { return yes(listed(i)); }, false);
+      if (const Int c = dcol(j, ph)) out.add(c, 0.0, false);
+      const Int kind = cell(ls_.dstab2, k, 2), nden = cell(ls_.dstab2, k, 3);
+      auto den_in = [&](Int i) {
+        if (nden == imiss) return true;
+        for (Int m = 1; m <= nden; ++m)
+          if (cell(ls_.dstab2, k, 3 * m + 3) == i) return true;
+        return false;
+      };
+      if (kind == 2) {
+        for (Int m = 1; m <= cell(ls_.dstab2, k, 1); ++m) {
+          const Int jm = cell(ls_.dstab2, k, 3 * m + 1), pm = cell(ls_.dstab2, k, 3 * m + 2);
+          const bool same = jm == j && pm == ph;
+          const Real total = v ? sum(jm, pm, den_in) : 0.0;
+          if (v) den += draw(jm, pm) * total;
+          comps(jm, pm, [&](Int i) { return den_in(i) ? -tgt * draw(jm, pm) : 0.0; }, same);
+          if (const Int c = dcol(jm, pm)) out.add(c, v ? -tgt * total / w3 : 0.0, same);
+        }
+      } else if (kind == 3) {
+        for (Int m = 1; m <= cell(ls_.dstab2, k, 1) && v; ++m) {
+          const Int f = cell(ls_.dstab2, k, 3 * m + 1);
+          if (nden != imiss) {
+            den += feed(f, den_in);
+          } else if (basis == 2) {
+            den += s->F(f) * (s->phi.size() >= f ? s->phi(f) : 1.0);
+          } else {
+            // The whole feed in the basis: its flow times the average weight of its fractions.
+            Real zs = 0;
+            for (Int i = 1; i <= nc; ++i) zs += s->z(i, f);
+            den += zs > 0.0 ? feed(f, den_in) / zs : 0.0;
+          }
+        }
+      } else {
+        const Int j2 = cell(ls_.dstab2, k, 1), ph2 = ls_.dsph2(k);
+        if (v) den = sum(j2, ph2, den_in);
+        comps(j2, ph2, [&](Int i) { return den_in(i) ? -tgt : 0.0; }, j2 == j && ph2 == ph);
+      }
+      own = -den / w3;
+    } else if (t == 5) {  // temperature
+      const Int j = ls_.dsstage(k);
+      if (v) res((s->T(j) - tgt) * st_);
+      out.add(pT(j), 1.0, false);
+      own = -1.0;
+    } else {
+      return why_ = 8, false;
+    }
+    if (t != 5 && v) res((num - tgt * den) / w3);
+    if (ls_.dsvar(k) == 2) out.add(pos_.of(K::DSVAR, 0, k), own, false);
+    for (const auto& [col, val] : out.e) put(col, [&] { return val; });
     return true;
   }
 

@@ -31,6 +31,9 @@ struct NewtonColumn {
   std::vector<Int> prodstage, prodtype;
   std::vector<Int> duty, lsd, vsd, hbal, ffcount, excl, effcount;
   std::vector<Int> dstype, dsph, dsph2, dsstage, dsnstr, dsvar, dsact, dstab1, dstab2;
+  std::vector<Int> dsbasis;                 // design-specification bases (dsnstr: the component table)
+  std::vector<Int> rfeeds, rcomps;          // feeds and components of the ratio-to-feed rows
+  std::vector<Real> dsvalue;                // design-specification targets
   std::vector<Int> hqin, hqout, hycode, hycount, hyflag, pend;
   std::vector<Real> hyreal;
   std::vector<Int> rxcnt, rxfirst, rxhandle, rxset, rxtype, saltrx, saltcomp;
@@ -198,7 +201,10 @@ struct NewtonColumn {
     ls.prodstage = cmb::view(ptr(prodstage), static_cast<Int>(prodstage.size()));
     ls.prodtype = cmb::view(ptr(prodtype), static_cast<Int>(prodtype.size()));
     ls.dstype = cmb::view(ptr(dstype), nd), ls.dsph = cmb::view(ptr(dsph), nd), ls.dsph2 = cmb::view(ptr(dsph2), nd);
-    ls.dsstage = cmb::view(ptr(dsstage), nd), ls.dsnstr = cmb::view(ptr(dsnstr), nd);
+    ls.dsstage = cmb::view(ptr(dsstage), nd), ls.dsbasis = cmb::view(ptr(dsbasis), nd);
+    ls.size_component_table(nd, ptr(dsnstr));
+    ls.rfeeds = cmb::view(ptr(rfeeds), static_cast<Int>(rfeeds.size()));
+    ls.rcomps = cmb::view(ptr(rcomps), static_cast<Int>(rcomps.size()));
     ls.dsvar = cmb::view(ptr(dsvar), nd), ls.dsact = cmb::view(ptr(dsact), nd);
     ls.size_design_tables(nd, ptr(dstab1), ptr(dstab2));
     ls.hqin = cmb::view(ptr(hqin), static_cast<Int>(hqin.size()));

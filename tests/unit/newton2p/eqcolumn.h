@@ -61,6 +61,64 @@ struct Case {
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
+// A table of NDS rows as the design-specification set-up lays it out: cell (k, c) at
+// k + NDS (c - 1), rows padded with zeros.
+inline std::vector<Int> ds_table(const std::vector<std::vector<Int>>& rows, size_t width = 40) {
+  const size_t nd = rows.size();
+  std::vector<Int> t(nd * width, 0);
+  for (size_t k = 0; k < nd; ++k)
+    for (size_t c = 0; c < rows[k].size(); ++c) t[k + nd * c] = rows[k][c];
+  return t;
+}
+
+// Design specifications of every group with an equation, in every basis, on stage phases and
+// on products: fractions of a stage phase and of a product, a recovery over two products and a
+// feed, flows of a stage phase and of two products, ratios over products (one on the
+// numerator's own phase), over a stage phase and over a feed, and a temperature. Several take
+// their target as an unknown.
+inline void design_specs(NewtonColumn& c) {
+  const Int M = DMS_GLOBAL.i(8);
+  c.dsin = true;
+  c.dstype = {19, 18, 20, 23, 28, 25, 24, 29, 5};
+  c.dsph = {1, 2, 2, 2, 2, 2, 1, 1, 2};
+  c.dsph2 = {2, 2, 2, 2, 2, 2, 2, 2, 2};
+  c.dsstage = {1, M, M, 3, M, 2, 4, 3, 3};
+  c.dsbasis = {2, 1, 1, 2, 3, 2, 1, 3, 2};
+  c.dsvar = {1, 2, 2, 1, 2, 2, 1, 2, 2};
+  c.dsact = std::vector<Int>(9, 1);
+  c.dsvalue = {0.6, 0.5, 0.9, 0.01, 1.0e-4, 0.5, 2.0, 0.2, 370.0};
+  c.dsnstr = ds_table({{1, 1}, {1, 3}, {2, 1, 2}, {M}, {1, 2}, {1, 1}, {M}, {1, 2}, {0}});
+  c.dstab1 = ds_table({{0}, {5, 2}, {2, 0, 1, 1, 3, 2}, {0}, {2, 0, 5, 2, 2, 1}, {0}, {0}, {0}, {0}});
+  c.dstab2 = ds_table({{3, 0, 0, 1, 0, 0, 2, 0, 0, 3},
+                       {2, 0, 0, 1, 0, 0, 3},
+                       {1, 0, 0, 1},
+                       {0},
+                       {0},
+                       {2, 2, 2, 2, 2, 1, 4, 1, 2},
+                       {4, 1, 1, 0, 0, 3},
+                       {1, 3, M, 1},
+                       {0}});
+}
+
+// Column specifications whose values are unknowns of their own, in mole and mass basis.
+inline void spec_unknowns(NewtonColumn& c) {
+  c.ktop = 2;
+  KDXR_RDREA9.i(1) = 2, KDXR_RDR3X6.i(6) = 1, KDXR_KDXRC4.r(6) = 0.006;
+  KDXR_RDREA9.i(3) = 2, KDXR_RDR3X6.i(8) = 1, KDXR_KDXRC4.r(2) = 1.8;
+  KDXR_RDREA9.i(5) = 2, KDXR_RDR3X6.i(10) = 1, KDXR_RDIBAS.i(11) = 1, KDXR_RDRBAS.r(13) = 1.4;
+  KDXR_RDREA9.i(18) = 2, KDXR_KDXRC4.r(10) = 350.0;
+  DU_RDREA4.r(16) = 2.0, DU_RDREA4.r(17) = 1.5;
+}
+
+// Distillate and bottoms over the feed, each in mole and mass basis; the second a value unknown.
+inline void feed_ratios(NewtonColumn& c) {
+  KDXR_RDREA9.i(28) = 1, KDXR_RDREA9.i(29) = 2, KDXR_RDR3X6.i(14) = 2;
+  KDXR_RDREA9.i(25) = 0, KDXR_RDREA9.i(26) = 1;
+  KDXR_RDRMOL.r(13) = 0.3, KDXR_RDRBAS.r(15) = 0.3, KDXR_RDRMOL.r(14) = 0.7, KDXR_RDRBAS.r(16) = 0.7;
+  c.rfeeds = {1}, c.rcomps = {1, 2, 3};
+  KDXR_RDR3X6.i(12) = 1, KDXR_RDR3X6.i(13) = 3;
+}
+
 inline const std::vector<Case>& cases() {
   static const std::vector<Case> t = {
       {"TotalCondenser", 0, [](NewtonColumn& c) { c.ktop = 0; }},
@@ -118,6 +176,32 @@ inline const std::vector<Case>& cases() {
          c.lsd = {0, 0, 1, 0, -1}, c.vsd = {-1, 0, 0, 1, 0};
          KDXR_RDIBAS.i(9) = 1, KDXR_RDRBAS.r(9) = 0.4;
        }},
+      {"SpecificationValuesAsUnknowns", 0, spec_unknowns},
+      {"SpecificationValuesAsUnknownsLiquidDistillate", 1,
+       [](NewtonColumn& c) {
+         spec_unknowns(c);
+         c.ktop = 0;
+       }},
+      {"FeedRatios", 0, [](NewtonColumn& c) { feed_ratios(c); }},
+      {"FeedRatiosVapourDistillateSquareRootFlows", 1,
+       [](NewtonColumn& c) {
+         feed_ratios(c);
+         c.ktop = 2;
+       }},
+      {"VaporisationEfficiency", 0, [](NewtonColumn&) { UU_KDXEFF.set(1, true); }},
+      {"MurphreeEfficiency", 1, [](NewtonColumn&) { UU_KDXEFF.set(2, true); }},
+      {"MurphreeEfficiencyTotalFlowForm", 0,
+       [](NewtonColumn& c) {
+         UU_KDXEFF.set(2, true);
+         c.kform = 2;
+       }},
+      {"BothEfficienciesVapourTemperatures", 2,
+       [](NewtonColumn& c) {
+         UU_KDXEFF.set(1, true), UU_KDXEFF.set(2, true);
+         c.tv = true;
+       }},
+      {"DesignSpecifications", 0, design_specs},
+      {"DesignSpecificationsLogarithmicFlows", 2, design_specs},
   };
   return t;
 }
@@ -133,6 +217,8 @@ class EqColumn {
   std::vector<Real> T, TV, P, Lt, Vt, Ls, Vs, S, fL, fV, Q, Hf, l, v, s, x, y, Ff, K, KV, hL, hV, hS, X;
   std::vector<Int> opt, ids, lbasis, vbasis;
   std::vector<Real> lrate, vrate;
+  std::vector<Real> F, phi, zf, dst;  // feeds and design-specification targets
+  std::vector<Real> E;                // component efficiencies
   cmb::EqState st;
   // The local model's parameters.
   Int local = 0;
@@ -170,7 +256,7 @@ class EqColumn {
 
   bool build(const Method& m, const Case& cs, std::string& err) {
     NewtonColumn::clear_records();
-    DU_RDREA4.clear();
+    DU_RDREA4.clear(), KDXR_KDXRC4.clear(), KDXR_RDRBAS.clear(), KDXR_RDRMOL.clear();
     if (props::load(m.comps, m.name, mix, err) != props::kOk || props::publish(mix) != props::kOk) return false;
     cs.set(c);
     c.rigorous = m.local == 0;
@@ -222,6 +308,17 @@ class EqColumn {
       }
     }
     for (size_t k = 0; k < Ff.size(); ++k) Ff[k] = 0.001 * Real(1 + k % 4);
+    const size_t nf = c.fs1.size(), nct = size_t(c.nc + c.nsolid);
+    F.assign(nf, 0.0), phi.assign(nf, 0.0), zf.assign(nct * nf, 0.0);
+    for (size_t f = 0; f < nf; ++f) {
+      F[f] = 0.01 + 0.002 * Real(f), phi[f] = 1.05 - 0.1 * Real(f);
+      for (size_t i = 0; i < nct; ++i) zf[f * nct + i] = Real(i + 1 + f) / Real(nct * (nct + 1) / 2 + nct * f);
+    }
+    E.assign(C * N, 0.0);
+    for (Int j = 1; j <= n; ++j)
+      for (Int i = 1; i <= nc; ++i) E[at(i, j)] = 0.55 + 0.1 * Real(i) + 0.03 * Real(j);
+    dst = c.dsvalue;
+    dst.resize(c.dstype.size(), 0.5);
     X.assign(vars.size(), 0.0);
     st = view();
     // Totals of the flow form: a little off the component sums, as between Newton steps.
@@ -248,6 +345,9 @@ class EqColumn {
     e.X = vec(X);
     e.lrate = vec(lrate), e.vrate = vec(vrate);
     e.lbasis = IVec(lbasis.data(), n), e.vbasis = IVec(vbasis.data(), n);
+    e.F = vec(F), e.phi = vec(phi), e.dst = vec(dst);
+    e.E = mat(E, nc, n);
+    if (!F.empty()) e.z = mat(zf, c.nc + c.nsolid, Int(F.size()));
     return e;
   }
 
@@ -283,6 +383,14 @@ class EqColumn {
         default: break;
       }
       Real* plain = nullptr;
+      // Specification values and design-specification targets, in the packing's scales.
+      if (it.kind == K::SPEC) plain = &spec_value(it.a, it.b, scale);
+      if (it.kind == K::PCOND_TEMP) plain = &KDXR_KDXRC4(10).r, scale = 1 / stf;
+      if (it.kind == K::DSVAR) {
+        const Int t = c.dstype[size_t(it.a - 1)];
+        plain = &dst[size_t(it.a - 1)];
+        scale = (t == 3 || t == 22 || t == 23 || t == 28) ? sf : t == 5 ? 1 / stf : 1.0;
+      }
       if (it.kind == K::TEMP) plain = &T[j];
       if (it.kind == K::TEMPV) plain = &TV[j];
       if (it.kind == K::LSDR) plain = &fL[j];
@@ -300,6 +408,20 @@ class EqColumn {
           *plain = X[k] * scale;
       }
     }
+  }
+
+  // The record word that holds column specification `kind` (1..8 in the walk's order) of item b,
+  // and the scale of its unknown.
+  static Real& spec_value(Int kind, Int b, Real& scale) {
+    static const int count[8] = {6, 7, 8, 9, 10, 11, 14, 14};
+    static const int own[8] = {1, 2, 10, 3, 11, 4, 12, 12}, mole[8] = {6, 7, 2, 4, 3, 5, 13, 14};
+    static const int mass[8] = {1, 3, 11, 5, 13, 7, 15, 16}, vol[8] = {2, 4, 12, 6, 14, 8, 17, 18};
+    const size_t k = size_t(kind - 1);
+    const Int basis = KDXR_RDR3X6.i(count[k]) == 1 ? KDXR_RDIBAS.i(own[k]) : KDXR_RDREA9.i(int(24 + b));
+    scale = kind == 3 ? DU_RDREA4.r(16) : kind == 5 ? DU_RDREA4.r(17) : kind >= 7 ? 1.0 : DU_RDREA4.r(3);
+    if (basis == 1) return KDXR_RDRBAS(mass[k]).r;
+    if (basis == 2) return KDXR_RDRBAS(vol[k]).r;
+    return kind >= 7 ? KDXR_RDRMOL(mole[k]).r : KDXR_KDXRC4(mole[k]).r;
   }
 
   Int residual(std::vector<Real>& f) {

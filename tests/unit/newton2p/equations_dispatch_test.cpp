@@ -42,6 +42,15 @@ struct Areas {
     KDXR_WUDL03.i(16) = put(rw, e.v), KDXR_WUDL03.i(20) = put(rw, e.K), KDXR_WUDL03.i(94) = put(rw, e.KV);
     KDXR_RDSLV2.i(4) = put(rw, e.hL), KDXR_RDSLV2.i(7) = put(rw, e.hV), KDXR_RDSLV2.i(10) = put(rw, e.hS);
     KDXR_RDWORK.i(3) = put(rw, e.Ff), KDXR_RDIBAS.i(7) = put(rw, e.lrate), KDXR_RDIBAS.i(8) = put(rw, e.vrate);
+    // Feeds, the ratio-to-feed lists and the design specifications.
+    KDXR_RDWORK.i(4) = put(rw, e.F), KDXR_RDSLV2.i(23) = put(rw, e.phi), KDXR_RDWORK.i(5) = put(rw, e.zf);
+    KDXR_RDWRK2.i(73) = put(iw, c.rfeeds), KDXR_RDWRK2.i(74) = put(iw, c.rcomps);
+    KDXR_RDINDX.i(1) = put(iv, c.dstype), KDXR_RDINDX.i(5) = put(iv, c.dsph), KDXR_RDINDX.i(6) = put(iv, c.dsbasis);
+    KDXR_RDINDX.i(19) = put(iv, c.dsph2), KDXR_RDINDX.i(55) = put(iv, c.dsvar), KDXR_RDINDX.i(109) = put(iv, c.dsact);
+    KDXR_RDINDX.i(2) = put(rv, e.dst);
+    KDXR_RDWORK.i(66) = put(iw, c.dsstage), KDXR_RDWORK.i(67) = put(iw, c.dsnstr);
+    KDXR_RDWORK.i(68) = put(iw, c.dstab1), KDXR_RDWORK.i(69) = put(iw, c.dstab2);
+    KDXR_RDWORK.i(53) = put(rw, e.E), UU_KDXC15.i(3) = put(rw, c.fvf);
   }
   Int call(Int code, std::vector<Real>& x, std::vector<Real>& f, std::vector<Int>& irow, std::vector<Int>& jcol,
            std::vector<Int>& order, std::vector<Real>& jac) {
@@ -102,7 +111,10 @@ TEST_P(EquationServices, DispatcherRequestsGiveTheWalksRowsAndValues) {
 INSTANTIATE_TEST_SUITE_P(Dispatcher, EquationServices,
                          ::testing::Values(DispatchCase{"IdealDistillateAndRefluxRatio", 0, 13},
                                            DispatchCase{"NrtlVapourTemperatures", 1, 8},
-                                           DispatchCase{"IdealSideDrawFlows", 0, 18}),
+                                           DispatchCase{"IdealSideDrawFlows", 0, 18},
+                                           DispatchCase{"IdealFeedRatios", 0, 21},
+                                           DispatchCase{"NrtlMurphreeEfficiency", 1, 24},
+                                           DispatchCase{"IdealDesignSpecifications", 0, 27}),
                          [](const auto& info) { return info.param.label; });
 
 // A property failure is a failed residual request: a stage far above every component's range

@@ -12,6 +12,7 @@
 #include "engine/props/thermo.h"
 #include "src/newton2p/equations.h"
 #include "src/shared/not_built.h"
+#include "src/shared/weights.h"
 #include "tests/unit/newton2p/eqcolumn.h"
 
 namespace kdx::test {
@@ -208,6 +209,119 @@ INSTANTIATE_TEST_SUITE_P(Rows, NewtonJacobian,
                          [](const auto& info) {
                            return std::get<0>(info.param).label + "_" + std::get<1>(info.param).label;
                          });
+
+// ---- specification rows against the column's own figures --------------------------------------
+
+struct SpecificationRows : ::testing::Test {
+  EqColumn e;
+  void build(void (*set)(NewtonColumn&)) {
+    std::string err;
+    ASSERT_TRUE(e.build(methods()[0], Case{"spec", 0, set}, err)) << err;
+  }
+  // Residual of every row of a kind, by its stage, item and entry (1000 s + 10 a + b).
+  std::map<Int, Real> rows(cmb::K kind) {
+    std::vector<Real> f;
+    EXPECT_EQ(e.residual(f), 0);
+    std::map<Int, Real> r;
+    for (size_t q = 0; q < e.eqns.size(); ++q)
+      if (e.eqns[q].kind == kind) r[e.eqns[q].s * 1000 + e.eqns[q].a * 10 + e.eqns[q].b] = f[q];
+    return r;
+  }
+  Real l(Int i, Int j) const { return e.l[e.at(i, j)]; }
+  Real v(Int i, Int j) const { return e.v[e.at(i, j)]; }
+  Real fL(Int j) const { return e.fL[size_t(j - 1)]; }
+  Real fV(Int j) const { return e.fV[size_t(j - 1)]; }
+  Real z(Int i) const { return e.zf[size_t(i - 1)]; }
+  Real feed() const { return e.F[0] * e.phi[0]; }
+};
+
+// Each design specification's row vanishes where the column meets it, the figures worked out
+// here from the stage flows, draws and feed (fractions, recoveries, product flows, ratios over
+// products, a stage phase and a feed, a temperature), and a target 1 % higher leaves the row at
+// minus 1 % of its denominator over the flow scale.
+TEST_F(SpecificationRows, DesignSpecificationsVanishWhereTheColumnMeetsThem) {
+  build(design_specs);
+  const Real mw1 = CMPMW(1), mw2 = CMPMW(2), mw3 = CMPMW(3), vl2 = CMPVLS(2);
+  auto vsum = [&](Int j) { return v(1, j) + v(2, j) + v(3, j); };
+  const Real zs = z(1) + z(2) + z(3);
+  const Real zvl = (CMPVLS(1) * z(1) + vl2 * z(2) + CMPVLS(3) * z(3)) / zs;
+  // Numerator and denominator of each specification (denominator 1 for flows, the row's
+  // temperature for the last).
+  const std::vector<std::pair<Real, Real>> nd = {
+      {v(1, 1), vsum(1)},
+      {mw3 * l(3, 5), mw1 * l(1, 5) + mw3 * l(3, 5)},
+      {mw1 * v(1, 1) + mw2 * v(2, 1) + (fL(3) - 1.0) * (mw1 * l(1, 3) + mw2 * l(2, 3)), feed() * (mw1 * z(1) + mw2 * z(2))},
+      {l(1, 3) + l(2, 3) + l(3, 3), 1.0},
+      {vl2 * l(2, 5) + (fV(2) - 1.0) * vl2 * v(2, 2), 1.0},
+      {l(1, 2), (fL(2) - 1.0) * (l(1, 2) + l(2, 2)) + (fV(4) - 1.0) * (v(1, 4) + v(2, 4))},
+      {mw1 * v(1, 4) + mw2 * v(2, 4) + mw3 * v(3, 4), mw3 * l(3, 4)},
+      {vl2 * v(2, 3), feed() * zvl},
+      {e.T[2], 1.0},
+  };
+  for (size_t k = 0; k < nd.size(); ++k) e.dst[k] = nd[k].first / nd[k].second;
+  e.pack();
+  auto r = rows(cmb::K::DSEQ);
+  ASSERT_EQ(r.size(), nd.size());
+  for (size_t k = 0; k < nd.size(); ++k) EXPECT_NEAR(r[Int(k + 1) * 10], 0.0, 1e-9) << "specification " << k + 1;
+  const Real sf = DU_RDREA4.r(3), st = DU_RDREA4.r(5);
+  for (size_t k = 0; k < nd.size(); ++k) e.dst[k] *= 1.01;
+  e.pack();
+  r = rows(cmb::K::DSEQ);
+  for (size_t k = 0; k + 1 < nd.size(); ++k) {
+    const Real want = -0.01 * nd[k].first / sf;
+    EXPECT_NEAR(r[Int(k + 1) * 10], want, 1e-9 * std::fabs(want / 0.01)) << "specification " << k + 1;
+  }
+  EXPECT_NEAR(r[90], -0.01 * e.T[2] * st, 1e-9);
+}
+
+// Distillate and bottoms over the listed feed, in mole and in mass basis: the rows vanish at the
+// column's own ratios.
+TEST_F(SpecificationRows, FeedRatiosVanishAtTheColumnsRatios) {
+  build(feed_ratios);
+  const Real mw[4] = {0, CMPMW(1), CMPMW(2), CMPMW(3)};
+  Real fm = 0, fw = 0, dm = 0, dw = 0, bm = 0, bw = 0;
+  for (Int i = 1; i <= 3; ++i) {
+    fm += feed() / e.phi[0] * z(i), fw += feed() / e.phi[0] * z(i) * mw[i];
+    dm += v(i, 1), dw += v(i, 1) * mw[i];  // a partial condenser's vapour distillate
+    bm += l(i, 5), bw += l(i, 5) * mw[i];
+  }
+  KDXR_RDRMOL.r(13) = dm / fm, KDXR_RDRBAS.r(15) = dw / fw;
+  KDXR_RDRMOL.r(14) = bm / fm, KDXR_RDRBAS.r(16) = bw / fw;
+  e.pack();
+  const auto r = rows(cmb::K::SPECEQ);
+  ASSERT_EQ(r.size(), 4u);
+  for (const auto& [key, val] : r) EXPECT_NEAR(val, 0.0, 1e-12) << key;
+}
+
+// With every efficiency 1 the vaporisation and Murphree rows are the equilibrium rows; with a
+// Murphree efficiency of 0 a stage passes the vapour from below unchanged, so its rows vanish
+// where its vapour has the composition of the vapour entering it (whatever the liquid).
+TEST_F(SpecificationRows, EfficienciesBetweenEquilibriumAndNoContact) {
+  build([](NewtonColumn&) {});
+  const auto plain = rows(cmb::K::PHSEQBL);
+  for (int flag : {1, 2}) {
+    UU_KDXEFF.clear();
+    UU_KDXEFF.set(flag, true);
+    std::fill(e.E.begin(), e.E.end(), 1.0);
+    const auto r = rows(cmb::K::PHSEQBL);
+    ASSERT_EQ(r.size(), plain.size());
+    for (const auto& [key, v] : r) EXPECT_NEAR(v, plain.at(key), 1e-13) << "flag " << flag << " row " << key;
+  }
+  UU_KDXEFF.clear();
+  UU_KDXEFF.set(2, true);
+  std::fill(e.E.begin(), e.E.end(), 0.0);
+  for (Int i = 1; i <= e.nc; ++i) e.v[e.at(i, 2)] = 0.9 * e.v[e.at(i, 3)];
+  e.pack();
+  std::vector<Real> f;
+  ASSERT_EQ(e.residual(f), 0);
+  Int seen = 0;
+  for (size_t q = 0; q < e.eqns.size(); ++q)
+    if (e.eqns[q].kind == cmb::K::PHSEQBL && e.eqns[q].s == 2) {
+      EXPECT_NEAR(f[q], 0.0, 1e-14);
+      ++seen;
+    }
+  EXPECT_EQ(seen, e.nc);
+}
 
 // ---- local activity model ---------------------------------------------------------------------
 

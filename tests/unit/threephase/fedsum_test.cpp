@@ -17,10 +17,12 @@ struct Feeds {
   // Three stage entries, two components, three feeds.
   std::vector<Int> opt = std::vector<Int>(24, 0), ids{1, 2}, s3{0}, s4{0}, excl{0, 0, 0}, sl{1, 2, 3}, sv{1, 0, 2};
   std::vector<Int> flash{0, 0, 0}, sid = std::vector<Int>(6, 0);
-  std::vector<Real> p{1e5, 1e5, 1e5}, f{1, 2, 3}, z = std::vector<Real>(6, 0.5), vf{0.25, 0.5, 1.0};
-  std::vector<Real> xf{0.2, 0.8, 0.4, 0.6, 0.0, 0.0}, yf{0.6, 0.4, 0.7, 0.3, 0.9, 0.1};
-  std::vector<Real> hl{-100, -200, -300}, hv{10, 20, 30}, h{0, 0, 0};
-  std::vector<Real> ft{9, 9, 9}, cf = std::vector<Real>(6, 9.0), ht{9, 9, 9}, fb{4, 2, 1}, v24{0, 0, 0};
+  // Feeds that are not flashed: the first two liquid (vapour fraction up to one half), the third
+  // vapour; each enters whole with its own composition and molar enthalpy.
+  std::vector<Real> p{1e5, 1e5, 1e5}, f{4, 2, 1}, z{0.2, 0.8, 0.4, 0.6, 0.9, 0.1}, vf{0.25, 0.5, 1.0};
+  std::vector<Real> xf = std::vector<Real>(6, 7.0), yf = std::vector<Real>(6, 7.0);
+  std::vector<Real> hl{7, 7, 7}, hv{7, 7, 7}, h{-100, -200, 30};
+  std::vector<Real> ft{9, 9, 9}, cf = std::vector<Real>(6, 9.0), ht{9, 9, 9}, fb{0, 0, 0}, v24{0, 0, 0};
   Int nc = 2;
   void call() {
     auto iv = [](std::vector<Int>& v) { return IVec(v.data(), static_cast<Int>(v.size())); };
@@ -40,7 +42,9 @@ class FeedTotals : public ::testing::Test {
     KDXR_RDREA8.clear();
     KDXR_KDXRC8.clear();
     UU_KDXRC1.clear();
+    KDXR_RDNSLD.clear();
     TPSR_RD3X1.i(6) = 3;
+    TPSR_RD3X1.i(1) = 2, KDXR_RDNSLD.i(1) = 2;
     TPSR_RDR3X1.i(1) = 3;
     KDXR_KDXC32.i(4) = 3;
   }
@@ -58,22 +62,21 @@ TEST_F(FeedTotals, PartsGoToTheirStagesAndBalancesClose) {
   KDXR_RDREA8.set(13, true);
   Feeds c;
   c.call();
-  // Feed 1 (FB 4, vf 0.25) all on entry 1; feed 2 (FB 2, vf 0.5) liquid on 2, its vapour has no
-  // stage and is lost; feed 3 (FB 1, all vapour) on entry 2, nothing on its liquid stage 3.
+  // Feed 1 (4, liquid) all on entry 1; feed 2 (2, liquid) on entry 2, its vapour stage unused;
+  // feed 3 (1, all vapour) on entry 2, nothing on its liquid stage 3.
   EXPECT_DOUBLE_EQ(c.ft[0], 4.0);
-  EXPECT_DOUBLE_EQ(c.ft[1], 1.0 + 1.0);
+  EXPECT_DOUBLE_EQ(c.ft[1], 2.0 + 1.0);
   EXPECT_DOUBLE_EQ(c.ft[2], 0.0);
-  EXPECT_DOUBLE_EQ(c.ht[0], -100 * 3.0 + 10 * 1.0);
-  EXPECT_DOUBLE_EQ(c.ht[1], -200 * 1.0 + 30 * 1.0);
+  EXPECT_DOUBLE_EQ(c.ht[0], -100 * 4.0);
+  EXPECT_DOUBLE_EQ(c.ht[1], -200 * 2.0 + 30 * 1.0);
   EXPECT_DOUBLE_EQ(c.ht[2], 0.0);
-  // Component rows: entry 1 = 3 (0.2, 0.8) + 1 (0.6, 0.4); entry 2 = 1 (0.4, 0.6) + 1 (0.9, 0.1).
-  EXPECT_DOUBLE_EQ(c.cf[0], 0.6 + 0.6);
-  EXPECT_DOUBLE_EQ(c.cf[1], 2.4 + 0.4);
-  EXPECT_DOUBLE_EQ(c.cf[2], 0.4 + 0.9);
-  EXPECT_DOUBLE_EQ(c.cf[3], 0.6 + 0.1);
+  // Component rows: entry 1 = 4 (0.2, 0.8); entry 2 = 2 (0.4, 0.6) + 1 (0.9, 0.1).
+  EXPECT_DOUBLE_EQ(c.cf[0], 0.8);
+  EXPECT_DOUBLE_EQ(c.cf[1], 3.2);
+  EXPECT_DOUBLE_EQ(c.cf[2], 0.8 + 0.9);
+  EXPECT_DOUBLE_EQ(c.cf[3], 1.2 + 0.1);
   for (int e = 0; e < 2; ++e) EXPECT_DOUBLE_EQ(c.cf[2 * e] + c.cf[2 * e + 1], c.ft[e]);
-  // The split itself belongs to the Newton feed terms, which are not built: the run is told so.
-  EXPECT_EQ(UU_KDXRC1.i(7), -9998);
+  EXPECT_EQ(UU_KDXRC1.i(7), 0);
 }
 
 TEST_F(FeedTotals, ExcludedEntryTakesFlowButNoComponentRow) {
@@ -83,8 +86,8 @@ TEST_F(FeedTotals, ExcludedEntryTakesFlowButNoComponentRow) {
   c.call();
   EXPECT_DOUBLE_EQ(c.ft[0], 4.0);
   // Entry 2's feeds now fill the first row, entry 1 has none.
-  EXPECT_DOUBLE_EQ(c.cf[0], 0.4 + 0.9);
-  EXPECT_DOUBLE_EQ(c.cf[1], 0.6 + 0.1);
+  EXPECT_DOUBLE_EQ(c.cf[0], 0.8 + 0.9);
+  EXPECT_DOUBLE_EQ(c.cf[1], 1.2 + 0.1);
   EXPECT_DOUBLE_EQ(c.cf[2], 0.0);
 }
 
