@@ -5,8 +5,8 @@
 //
 // Rows not built yet (stream and hydraulic rows of equation-oriented mode, reaction rows,
 // pressure and efficiency unknowns, flow factors, free water, a subcooled reflux, utilities,
-// the distillate vapour fraction and side-draw flows as unknowns, property design
-// specifications) leave kNotBuilt with a message naming them; nothing is written for them.
+// property design specifications, Murphree efficiencies with a vapour feed) leave kNotBuilt
+// with a message naming them; nothing is written for them.
 #pragma once
 #include <unordered_map>
 #include <vector>

@@ -413,18 +413,22 @@ class Rows : public Sink {
         if (code(m) >= 0) put(pv(m, 1), [&] { return chain(pv(m, 1), s->v(m, 1)) / w10; });
       return true;
     }
-    if (variable(7)) return why_ = 7, false;  // the fraction as an unknown of its own
     const Int basis = KDXR_RDIBAS.i(9);
     const Real f = basis == 1 ? KDXR_RDRBAS.r(9) : basis == 2 ? KDXR_RDRBAS.r(10) : KDXR_KDXRC4.r(1);
     auto dd = [&] { return s->fL(1) - 1.0; };
     auto liquid = [&] { return basis_flow(basis, s->l, 1, s->Ls(1)) + (ns > 0 ? basis_solids(basis, 1) : 0.0); };
-    if (values()) res(((1.0 - f) * basis_flow(basis, s->v, 1, s->Vs(1)) - dd() * f * liquid()) / sf_);
+    // A top temperature released from its specification leaves a vanishing fraction to hold the
+    // distillate's vapour at its floor.
+    const Real floor = (KDXR_KDXRC4.r(1) < 1e-8 && KDXR_RDT1SP.on(1)) ? w10 : 0.0;
+    if (values()) res(((1.0 - f) * basis_flow(basis, s->v, 1, s->Vs(1)) - dd() * f * liquid() - floor) / sf_);
     for (Int m = 1; m <= nc; ++m)
       if (code(m) <= 0) put(pl(m, 1), [&] { return -weight(basis, m) * dd() * f * chain(pl(m, 1), s->l(m, 1)) / sf_; });
     for (Int m = 1; m <= nc; ++m)
       if (code(m) >= 0) put(pv(m, 1), [&] { return weight(basis, m) * (1.0 - f) * chain(pv(m, 1), s->v(m, 1)) / sf_; });
     for (Int k = 1; k <= ns; ++k) put(ps(k, 1), [&] { return -weight(basis, nc + k) * dd() * f / sf_; });
     put(pfL(1), [&] { return -f * liquid() / sf_; });
+    if (variable(7))
+      put(pos_.of(K::RDV, 1), [&] { return -(basis_flow(basis, s->v, 1, s->Vs(1)) + dd() * liquid()) / sf_; });
     return true;
   }
 
@@ -439,7 +443,6 @@ class Rows : public Sink {
       put(fcol, [&] { return 1.0; });
       return true;
     }
-    if (flag == 2) return why_ = 7, false;  // the drawn flow as an unknown of its own
     // A drawn flow in its basis: the stage's liquid (with solids) or vapour flow times the draw.
     const Int nc = sh_.nc, ns = liquid ? sh_.nsolid : 0;
     const Int basis = !values() ? 0 : liquid ? s->lbasis(j) : s->vbasis(j);
@@ -459,6 +462,8 @@ class Rows : public Sink {
       return (basis_flow(basis, flows, j, liquid ? s->Ls(j) : s->Vs(j)) + (ns > 0 ? basis_solids(basis, j) : 0.0)) /
              sf_;
     });
+    // The drawn flow as an unknown of its own (scaled as the flows are).
+    if (flag == 2) put(pos_.of(liquid ? K::LIQ_SDFLOW : K::VAP_SDFLOW, j), [] { return -1.0; });
     return true;
   }
 

@@ -182,6 +182,19 @@ inline const std::vector<Case>& cases() {
          spec_unknowns(c);
          c.ktop = 0;
        }},
+      {"DistillateFractionAndDrawFlowsAsUnknowns", 0,
+       [](NewtonColumn& c) {
+         c.ktop = 2;
+         KDXR_RDREA9.i(7) = 2;
+         c.lsd = {0, 0, 2, 0, -1}, c.vsd = {-1, 0, 0, 2, 0};
+       }},
+      {"DistillateMassFractionUnknownSquareRootFlows", 1,
+       [](NewtonColumn& c) {
+         c.ktop = 2;
+         KDXR_RDREA9.i(7) = -1;
+         KDXR_RDIBAS.i(9) = 1, KDXR_RDRBAS.r(9) = 0.4;
+         c.lsd = {0, 2, 0, 0, -1};
+       }},
       {"FeedRatios", 0, [](NewtonColumn& c) { feed_ratios(c); }},
       {"FeedRatiosVapourDistillateSquareRootFlows", 1,
        [](NewtonColumn& c) {
@@ -391,6 +404,9 @@ class EqColumn {
         plain = &dst[size_t(it.a - 1)];
         scale = (t == 3 || t == 22 || t == 23 || t == 28) ? sf : t == 5 ? 1 / stf : 1.0;
       }
+      if (it.kind == K::RDV) plain = &distillate_fraction();
+      if (it.kind == K::LIQ_SDFLOW) plain = &lrate[j], scale = sf;
+      if (it.kind == K::VAP_SDFLOW) plain = &vrate[j], scale = sf;
       if (it.kind == K::TEMP) plain = &T[j];
       if (it.kind == K::TEMPV) plain = &TV[j];
       if (it.kind == K::LSDR) plain = &fL[j];
@@ -408,6 +424,12 @@ class EqColumn {
           *plain = X[k] * scale;
       }
     }
+  }
+
+  // The record word of the distillate vapour fraction in its basis.
+  static Real& distillate_fraction() {
+    const Int b = KDXR_RDIBAS.i(9);
+    return b == 1 ? KDXR_RDRBAS(9).r : b == 2 ? KDXR_RDRBAS(10).r : KDXR_KDXRC4(1).r;
   }
 
   // The record word that holds column specification `kind` (1..8 in the walk's order) of item b,

@@ -112,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Dispatcher, EquationServices,
                          ::testing::Values(DispatchCase{"IdealDistillateAndRefluxRatio", 0, 13},
                                            DispatchCase{"NrtlVapourTemperatures", 1, 8},
                                            DispatchCase{"IdealSideDrawFlows", 0, 18},
-                                           DispatchCase{"IdealFeedRatios", 0, 21},
-                                           DispatchCase{"NrtlMurphreeEfficiency", 1, 24},
-                                           DispatchCase{"IdealDesignSpecifications", 0, 27}),
+                                           DispatchCase{"IdealFeedRatios", 0, 23},
+                                           DispatchCase{"NrtlMurphreeEfficiency", 1, 26},
+                                           DispatchCase{"IdealDesignSpecifications", 0, 29}),
                          [](const auto& info) { return info.param.label; });
 
 // A property failure is a failed residual request: a stage far above every component's range
