@@ -161,7 +161,7 @@ TEST(ExampleTranslation, AbsorberHasNeitherCondenserNorReboiler) {
   EXPECT_EQ(x.I(intv::REBOILER_CODE), 0);
   EXPECT_EQ(x.I(intv::IABS), 1);
   EXPECT_EQ(x.Il(intv::FEED_STAGES, 2), 9);   // the gas enters below the bottom stage
-  EXPECT_EQ(x.Il(intv::FEED_CONVENTIONS, 2), 2);   // ON-STAGE
+  EXPECT_EQ(x.Il(intv::FEED_CONVENTIONS, 2), 1);   // ABOVE-STAGE: into stage 8 from below
   EXPECT_EQ(x.Il(intv::PRODUCT_PHASES, 1), 1);
   // The input check completes the end stages: no condenser, no reboiler, all vapour overhead.
   EXPECT_EQ(kdx::host::check(x.b), 0);
