@@ -960,7 +960,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
            Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6,
            Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73,
            Int*, Int*, Real*, Real* r33, Real* missing_out, Int* i19, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
-           Int*, Real*, Real*, Int&, Int* intv, Int&, Real* realv, Word*, Int*, Word* iplex, Word* rplex, Real*,
+           Int*, Real*, Real*, Int& lintv, Int* intv, Int&, Real* realv, Word*, Int*, Word* iplex, Word* rplex, Real*,
            Real*, Int*) {
   Driver d;
   d.n = nstg;
@@ -978,7 +978,8 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.realv = realv;
   UU_KDXRC1.i(7) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(1);
-  IVec iv(intv, 2500);
+  // The whole input vector: the design-specification lists lie past its fixed words.
+  IVec iv(intv, lintv);
   d.nva = active_count(iv, 2217, 2236);
   d.nda = active_count(iv, 2192, 2205);
   if (UU_KDXC17.i(1) >= 1 && UU_KDXC17.i(1) < DMS_GLOBAL.i(8) * -1) {

@@ -787,7 +787,7 @@ void UDL03Q(Int& nstg, Int& nc, Int&, Int& c4, Int&, Int&, Word*, Word*, Int* i2
             Real* work3, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*, Real*, Int*,
             Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real* eff, Real*, Real* missing_out,
             Int*, Real*, Real*, Real*, Int&, Int*, Word*, Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int* i21,
-            Real* r22, Real* r23, Int*, Real* r26, Real* r25, Int&, Int* intv, Word* iplex, Word* rplex, Real* xlower,
+            Real* r22, Real* r23, Int*, Real* r26, Real* r25, Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower,
             Real* xupper, Real* wrk287, Real* wrk288, Real* wrk289, Real* wrk290, Real*, Real*, Real*, Real*, Int*) {
   Driver d;
   d.n = nstg;
@@ -801,7 +801,7 @@ void UDL03Q(Int& nstg, Int& nc, Int&, Int& c4, Int&, Int&, Word*, Word*, Int* i2
   d.inlets = inlets;
   UU_KDXRC1.i(7) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(1);
-  IVec iv(intv, 2500);
+  IVec iv(intv, lintv);
   if (refuse_unbuilt(d, iv)) return;
   if (!KDXR_KDXRC8.on(3)) {
     UU_KDXRC1.i(7) = not_built("UDL03Q", "LINEAR OUTER VECTOR OF THE SUM-RATES DRIVER");

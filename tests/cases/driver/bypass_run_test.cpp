@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/dms/dms.h"
@@ -102,6 +103,44 @@ TEST(BypassRun, FailedSetUpFillsTheProductsWithTheFeedsMass) {
   const double feed = 50.0 / 3600.0 * (78.11 + 92.14);  // kg/s of the equimolar feed
   EXPECT_NEAR(bal.in, feed, 1e-3 * feed);
   EXPECT_NEAR(bal.out, bal.in, 1e-9 * bal.in);
+}
+
+// A design specification on the distillate's purity moves the reflux ratio in the middle loop:
+// the report's calculated purity is the column's own and above what the given reflux alone makes
+// (the specification and variable lists lie far into the input vector, where the driver must
+// still find them).
+TEST(BypassRun, PuritySpecificationMovesTheReflux) {
+  std::ifstream f(std::string(KDX_SOURCE_DIR) + "/examples/benzene-toluene.toml");
+  std::stringstream text;
+  text << f.rdbuf();
+  const std::string spec = text.str() + R"(
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.995
+COMPS = ["BENZENE"]
+STREAMS = ["DIST"]
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 1.0
+UB = 10.0
+)";
+  Outcome r = run_text("purity", spec, "", "");
+  // The report file the run names.
+  const auto at = r.out.find("report: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::ifstream rf(r.out.substr(at + 8, r.out.find('\n', at) - at - 8));
+  std::stringstream rep;
+  rep << rf.rdbuf();
+  const std::string report = rep.str();
+  const auto row = report.find("MOLE-FRAC     STREAMS: DIST");
+  ASSERT_NE(row, std::string::npos) << report;
+  std::istringstream line(report.substr(row + 27, report.find('\n', row) - row - 27));
+  double target = 0, q = -1;
+  line >> target >> q;
+  EXPECT_EQ(target, 0.995);
+  // The file's reflux ratio of 2.5 alone gives 0.9821 benzene overhead.
+  EXPECT_GT(q, 0.985) << report.substr(row, 80);
+  EXPECT_LT(q, 1.0);
 }
 
 // Sizing and rating run only when the input asks for them: a three-phase column without
