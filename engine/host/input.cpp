@@ -1346,7 +1346,7 @@ struct Builder {
   // laid out in the data store where the set-up and the property evaluation find them.
   struct PropSet {
     Int pointer = 0;
-    int first = 0;  // the first property, which gives a specification's value its quantity
+    int first = 0;  // the first property, which gives a design target its quantity
   };
   std::map<std::string, PropSet> sets = {};
   bool prop_sets() {
@@ -1396,7 +1396,7 @@ struct Builder {
     }
     return true;
   }
-  // Quantity of a property specification's value: that of its first set's first property (a
+  // Quantity of a property target's value: that of its first set's first property (a
   // difference of temperatures or pressures is a difference; a ratio a number).
   static Dim prop_dim(Int type, int property) {
     Dim d = Dim::None;

@@ -2,7 +2,7 @@
 // liquid is two liquid phases, each liquid flow exists as the stage's liquid, its draw and its
 // internal flow (the liquid kind of a specification picks one), T1 is evaluated, every quotient
 // is floored, and on the Newton path draws and internal flows are read at mapped positions.
-// In:  the 65 contract arguments (profiles of both liquids, the specification record, the stage
+// In:  the 65 contract arguments (profiles of both liquids, the design-specification record, the stage
 //      map, the decanter-layout flag; solids data used only when NSOLID > 0); KDXR_RD3X2 words 1
 //      and 2 (distillate vapour fraction, reflux), KDXR_RDR3X6 word 1, KDXR_RDREA1 word 2 and
 //      UU_STEXTR word 2 (Newton path).

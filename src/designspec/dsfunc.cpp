@@ -2,7 +2,7 @@
 // quantity is computed from the stage profiles, product draws and feeds by its type code and
 // compared with its target: the log form sqrt(w) ln(q / target) for fractions, recoveries and
 // partial component flows, the linear form sqrt(w) (q - target) / scale for the rest.
-// In:  the 43 contract arguments (profiles, feeds, the specification record; solids data used
+// In:  the 43 contract arguments (profiles, feeds, the design-specification record; solids data used
 //      only when NSOLID > 0); free-water words of UU_KDXC11/12/13. Property specifications are
 //      evaluated by the engine's property sets (UPP_UPACKI); one whose point is a liquid draw of
 //      a column with solids is passed over (that draw is not built here).

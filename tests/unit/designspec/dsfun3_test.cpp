@@ -1,6 +1,6 @@
 // Design-specification function values of a three-phase column on a fixed three-stage profile
 // with two liquids: every family and liquid kind against a value worked out by hand, the
-// column-flow types in the specification's own basis, T1, the mapped positions of the Newton
+// column-flow types in the basis each target states, T1, the mapped positions of the Newton
 // path, empty component lists and floored quotients.
 #include <gtest/gtest.h>
 
