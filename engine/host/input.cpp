@@ -487,7 +487,14 @@ struct RealDefault {
   Real value;
 };
 constexpr RealDefault kSolverDefaults[] = {
-    {5, 1e-2},    // inside error above which the quasi-Newton matrix is renewed
+    // Design steps are taken whatever the outside error: a missing word would read as a huge
+    // threshold, which the Newton path also takes as its smallest tolerance while a simultaneous
+    // design step is pending.
+    {4, 0.0},
+    // Inside error above which the quasi-Newton matrix is updated: always. A matrix frozen near
+    // the solution makes the inside loop converge only linearly, and after a middle-loop move it
+    // then runs out of iterations at the tight inside tolerance of design steps.
+    {5, 0.0},
     {6, 1e-10},   // base stripping-factor loop of the component balance
     {7, 0.1},     // continuation solve: first step
     {8, 1e-9},    // continuation solve: corrector tolerance

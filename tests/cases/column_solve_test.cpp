@@ -193,7 +193,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
                                            Case{"WideBoilingSplitter", "tests/cases/columns/wide-boiling-splitter.toml",
                                                 false, true},
                                            Case{"BenzeneTolueneSumRatesTight", "examples/benzene-toluene-sumrates.toml",
-                                                true, true, 1e-8}),
+                                                true, true, 1e-8},
+                                           // The middle loop finds the reflux (and distillate) of
+                                           // product-purity targets.
+                                           Case{"DistillatePurityTight", "examples/benzene-toluene-purity.toml",
+                                                true, true, 1e-8},
+                                           Case{"TwoPurities", "examples/benzene-toluene-purities.toml", false, true}),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace

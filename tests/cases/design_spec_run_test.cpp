@@ -1,0 +1,207 @@
+// Columns with product-purity targets solved through the host: the middle loop moves the reflux
+// ratio (and the distillate rate) until the products meet their targets. Checked against
+// physics, not against the run itself: the reflux found is the root of the distillate purity as
+// a function of a given reflux (bisection over plain runs), the distillate of the two-target
+// column is the one the overall material balance gives for the two target compositions, and a
+// plain column run at the values found meets both targets. A target the bounds cannot reach
+// stops with the variable at its bound, named in the block's message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/streams/shs.h"
+
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const std::string kSource = KDX_SOURCE_DIR;
+constexpr Real kFeed = 100.0 / 3600.0;  // kmol/s, equimolar benzene and toluene
+
+// One purity target: the mole fraction of a component in a product.
+struct Target {
+  size_t product;    // 0 distillate, 1 bottoms
+  size_t component;  // 0 benzene, 1 toluene
+  Real value;
+  // The set-up's tolerance of a fraction target above 0.95 on the logarithmic error: a tenth of
+  // the impurity allowed, relative to the target.
+  Real tolerance() const { return 0.1 * (1.0 - value) / value; }
+};
+
+// A column solved through the host, from a parsed input file.
+struct Solved {
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  Int status = 1;
+
+  // tol: the outside-loop tolerance in place of the file's (0: the file's own); history: the
+  // driver's history level (INTV 168; negative: the block's message level).
+  explicit Solved(toml::table table, Real tol = 0.0, Int history = -1) {
+    kdx::host::start_engine("", "", false);
+    kdx::host::InputError err;
+    if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
+      ADD_FAILURE() << err.key << ": " << err.problem;
+      return;
+    }
+    if (kdx::host::check(b) != 0) {
+      ADD_FAILURE() << "input check";
+      return;
+    }
+    if (tol > 0.0) b.realv[0] = tol;
+    if (history >= 0) b.intv[168 - 1] = history;
+    kdx::host::calculate(b);
+    status = b.blkctl[4];
+  }
+  Int I(int w) const { return b.intv[w - 1]; }
+  // Entry k of the REALV list whose position INTV word w holds.
+  Real list(int w, Int k) const { return b.realv[I(w) + k - 2]; }
+  // Mole fraction of component i in product p, from the product stream the run filled.
+  Real fraction(size_t p, size_t i) const {
+    Int h = b.outlets[p];
+    const Int off = SHS_LOCATS(&h);
+    return kdx::dms::plex(off + Int(i)).r / kdx::dms::plex(off + b.ncomp).r;
+  }
+  Real total(size_t p) const {
+    Int h = b.outlets[p];
+    return kdx::dms::plex(SHS_LOCATS(&h) + b.ncomp).r;
+  }
+  std::string messages() const {
+    std::string all;
+    for (const auto& m : kdx::dms::messages()) {
+      all += m.routine + " " + std::to_string(m.number) + "\n";
+      for (const auto& l : m.lines) all += l + "\n";
+    }
+    return all;
+  }
+};
+
+toml::table load(const std::string& file) { return toml::parse_file(kSource + "/" + file); }
+
+// The file's column with its targets and varied quantities taken out and the given reflux ratio
+// and distillate (kmol/s) in their place.
+toml::table plain(const std::string& file, Real rr, Real d) {
+  toml::table t = load(file);
+  auto* col = t["COLUMN"].as_table();
+  col->erase("SPEC");
+  col->erase("VARY");
+  auto* specs = (*col)["COL-SPECS"].as_table();
+  specs->insert_or_assign("RR", rr);
+  specs->insert_or_assign("D", std::to_string(d * 3600.0) + " kmol/hr");
+  return t;
+}
+
+struct Case {
+  std::string label, file;
+  std::vector<Target> targets;
+};
+
+const Case kOne{"DistillatePurity", "examples/benzene-toluene-purity.toml", {{0, 0, 0.995}}};
+const Case kTwo{"TwoPurities", "examples/benzene-toluene-purities.toml", {{0, 0, 0.995}, {1, 1, 0.99}}};
+
+class PurityRun : public ::testing::TestWithParam<Case> {};
+
+// The run converges, every product meets its target to the set-up's tolerance, and every varied
+// quantity ends strictly inside its bounds.
+TEST_P(PurityRun, MeetsItsTargetsInsideTheBounds) {
+  Solved s(load(GetParam().file));
+  ASSERT_EQ(s.status, 0) << s.messages();
+  for (const auto& g : GetParam().targets) {
+    const Real q = s.fraction(g.product, g.component);
+    EXPECT_LE(std::fabs(std::log(q / g.value)), g.tolerance()) << "product " << g.product << ": " << q;
+  }
+  const Int nv = s.I(2236);
+  ASSERT_EQ(size_t(nv), GetParam().targets.size());
+  for (Int k = 1; k <= nv; ++k) {
+    const Real v = s.list(2241, k), lo = s.list(2208, k), hi = s.list(2209, k);
+    EXPECT_GT(v, lo) << "variable " << k;
+    EXPECT_LT(v, hi) << "variable " << k;
+  }
+  // The reflux ratio moved from the file's 2.5: that alone leaves the distillate near 98 %.
+  EXPECT_GT(s.list(2241, 1), 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PurityRun, ::testing::Values(kOne, kTwo),
+                         [](const auto& info) { return info.param.label; });
+
+// The reflux ratio the middle loop finds for 99.5 % benzene overhead is the root of the
+// distillate purity of plain columns run at a given reflux (bisection, each run converged
+// tightly), to the reflux change that moves the purity by the target's tolerance.
+TEST(PurityRoot, RefluxFoundIsTheRootOfThePurityAtGivenReflux) {
+  const std::string file = kOne.file;
+  const Target g = kOne.targets[0];
+  Solved design(load(file));
+  ASSERT_EQ(design.status, 0) << design.messages();
+  const Real found = design.list(2241, 1), d = 50.0 / 3600.0;
+  auto purity = [&](Real rr) {
+    Solved s(plain(file, rr, d), 1e-8);
+    EXPECT_EQ(s.status, 0) << "reflux " << rr << "\n" << s.messages();
+    return s.fraction(g.product, g.component);
+  };
+  Real lo = 3.0, hi = 10.0;
+  ASSERT_LT(purity(lo), g.value);
+  ASSERT_GT(purity(hi), g.value);
+  while (hi - lo > 1e-4) {
+    const Real mid = 0.5 * (lo + hi);
+    (purity(mid) < g.value ? lo : hi) = mid;
+  }
+  const Real root = 0.5 * (lo + hi), h = 0.05;
+  const Real slope = (purity(root + h) - purity(root - h)) / (2.0 * h);
+  ASSERT_GT(slope, 0.0);
+  EXPECT_NEAR(found, root, g.tolerance() * g.value / slope) << "slope " << slope;
+}
+
+// Both targets fix the split: the overall balances of benzene and of all moles give the
+// distillate D = F (z - x_B) / (x_D - x_B) for the target compositions, to the change the two
+// tolerances allow; and a plain column run at the reflux and distillate found meets both.
+TEST(PurityRoot, TwoTargetsGiveTheDistillateOfTheMaterialBalance) {
+  Solved s(load(kTwo.file));
+  ASSERT_EQ(s.status, 0) << s.messages();
+  const Real xd = kTwo.targets[0].value, xb = 1.0 - kTwo.targets[1].value, z = 0.5;
+  const Real dtarget = kFeed * (z - xb) / (xd - xb);
+  // dD/dx_D = -D/(x_D - x_B), dD/dx_B = -(F - D)/(x_D - x_B); the tolerances in fraction units.
+  const Real tol_d = kTwo.targets[0].tolerance() * xd, tol_b = kTwo.targets[1].tolerance() * (1.0 - xb);
+  const Real band = (dtarget * tol_d + (kFeed - dtarget) * tol_b) / (xd - xb);
+  const Real rr = s.list(2241, 1), d = s.list(2241, 2);
+  EXPECT_NEAR(d, dtarget, band);
+  EXPECT_NEAR(s.total(0), d, 1e-9 * kFeed);
+  Solved again(plain(kTwo.file, rr, d), 1e-8);
+  ASSERT_EQ(again.status, 0) << again.messages();
+  for (const auto& g : kTwo.targets) {
+    const Real q = again.fraction(g.product, g.component);
+    EXPECT_LE(std::fabs(std::log(q / g.value)), g.tolerance()) << "product " << g.product << ": " << q;
+  }
+}
+
+// 99.999 % benzene overhead needs far more reflux than the bound of 3 allows: the run ends with
+// status -9 and the message that a manipulated variable is at its bound; below history level 4
+// the message carries the table of the variables, which shows the reflux ratio at its upper bound.
+TEST(PurityRoot, UnreachableTargetStopsAtTheBound) {
+  toml::table t = load(kOne.file);
+  auto* col = t["COLUMN"].as_table();
+  (*(*col)["SPEC"].as_array()->get(0)->as_table()).insert_or_assign("VALUE", 0.99999);
+  (*(*col)["VARY"].as_array()->get(0)->as_table()).insert_or_assign("UB", 3.0);
+  Solved s(t, 0.0, 3);
+  EXPECT_EQ(s.status, -9) << s.messages();
+  EXPECT_NEAR(s.list(2241, 1), 3.0, 1e-9);
+  EXPECT_LT(s.fraction(0, 0), 0.99999);
+  const kdx::dms::Message* bound = nullptr;
+  for (const auto& m : kdx::dms::messages())
+    if (m.routine == "UDL03" && m.number == 5) bound = &m;
+  ASSERT_NE(bound, nullptr) << s.messages();
+  EXPECT_EQ(bound->level, 2);
+  ASSERT_GE(bound->lines.size(), 2u);
+  EXPECT_NE(bound->lines[0].find("DESIGN SPEC IS NOT SATISFIED BECAUSE ONE OR MORE MANIPULATED"), std::string::npos);
+  EXPECT_NE(bound->lines[1].find("VARIABLE IS AT ITS BOUND."), std::string::npos);
+  std::string table;
+  for (const auto& l : bound->lines) table += l + "\n";
+  EXPECT_NE(table.find("3.0000         1.0000         3.0000"), std::string::npos) << table;
+}
+
+}  // namespace
