@@ -906,6 +906,9 @@ struct Builder {
     // The input language's default for the outside-loop iteration limit: the model has no
     // default of its own for it.
     if (b.intv[intv::MAXOL - 1] == DMS_GLOBAL.i(8)) b.intv[intv::MAXOL - 1] = kDefaultMaxol;
+    // A column without ALGORITHM is solved by the standard inside-out method; left missing, no
+    // routine would choose its options for it.
+    if (b.intv[intv::IALG - 1] == DMS_GLOBAL.i(8)) b.intv[intv::IALG - 1] = intv::STANDARD;
     if (b.intv[21 - 1] == DMS_GLOBAL.i(8)) b.intv[21 - 1] = kDefaultAbsorberIterations;
     for (const auto& d : kSolverDefaults)
       if (!(b.realv[d.word - 1] < DMS_RGLOB.r(1))) b.realv[d.word - 1] = d.value;

@@ -204,4 +204,46 @@ TEST(PurityRoot, UnreachableTargetStopsAtTheBound) {
   EXPECT_NE(table.find("3.0000         1.0000         3.0000"), std::string::npos) << table;
 }
 
+// A smaller column written without ALGORITHM (the standard method is the input language's
+// default), a subcooled feed and a 95 % distillate target: it converges with the target met and
+// the distillate's benzene the feed's less the bottoms'.
+TEST(PurityRoot, ColumnWithoutAlgorithmMeetsItsTarget) {
+  const char* text = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+TEMP = "95 C"
+PRES = "1.2 atm"
+MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" }
+[COLUMN]
+NSTAGE = 10
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }]
+PRODUCTS = [{ STREAM = "D", STAGE = 1, PHASE = "L" }, { STREAM = "B", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+[COLUMN.COL-SPECS]
+RR = 2.0
+D = "50 kmol/hr"
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.95
+COMPS = ["BENZENE"]
+STREAMS = ["D"]
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 0.5
+UB = 10.0
+)";
+  Solved s(toml::parse(text));
+  EXPECT_EQ(s.I(4), 1);
+  ASSERT_EQ(s.status, 0) << s.messages();
+  const Target g{0, 0, 0.95};
+  const Real q = s.fraction(0, 0);
+  // Below 0.95 the set-up's tolerance is 0.005 on the logarithmic error.
+  EXPECT_LE(std::fabs(std::log(q / g.value)), 0.005 / g.value) << q;
+  const Real benzene_b = s.fraction(1, 0) * s.total(1);
+  EXPECT_NEAR(q * s.total(0) + benzene_b, 0.5 * kFeed, 1e-7 * kFeed);
+  EXPECT_GT(s.list(2241, 1), 2.0);
+}
+
 }  // namespace
