@@ -1510,8 +1510,6 @@ struct Builder {
         b.intv[at(2217) + j - 2] = v == 1 ? 1 : 0;
       }
     }
-    // Manipulated variables are met by the nested middle loop unless the file says otherwise.
-    if (nv > 0 && b.intv[intv::IDSM - 1] == miss) b.intv[intv::IDSM - 1] = 1;
     return true;
   }
 

@@ -131,7 +131,8 @@ TEST(DesignSpecInput, SentencesFillTheListsInInternalUnits) {
   EXPECT_EQ(x.Il(2212, 3), 2);
   EXPECT_EQ(x.Il(2217, 3), 0);
   EXPECT_EQ(x.Rl(2241, 1), 1e35);
-  EXPECT_EQ(x.I(kdx::intv::IDSM), 1);  // nested unless the file chooses
+  // The method is the input check's to choose by the algorithm when the file does not.
+  EXPECT_EQ(x.I(kdx::intv::IDSM), DMS_GLOBAL.i(8));
 }
 
 TEST(DesignSpecInput, TheInputCheckFindsNothingToReport) {
@@ -139,6 +140,23 @@ TEST(DesignSpecInput, TheInputCheckFindsNothingToReport) {
   ASSERT_TRUE(x.ok) << x.err.key << ": " << x.err.problem;
   kdx::host::check(x.b);
   for (const auto& m : kdx::dms::messages()) EXPECT_TRUE(m.number < 7820 || m.number > 8120) << m.number;
+  EXPECT_EQ(x.I(kdx::intv::IDSM), 1);  // the standard method meets them in its middle loop
+}
+
+// SUM-RATES has no middle loop: without DSMETH its manipulated variables become unknowns of the
+// simultaneous method, and the input check does not refuse the file for the nested one.
+TEST(DesignSpecInput, SumRatesTakesTheSimultaneousMethod) {
+  std::string text = std::string(kColumn) + kSentences;
+  text.replace(text.find("NSTAGE = 10"), 11, "NSTAGE = 10\nALGORITHM = \"SUM-RATES\"");
+  auto table = toml::parse(text);
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, b, t, err)) << err.key << ": " << err.problem;
+  kdx::host::check(b);
+  EXPECT_EQ(b.intv[kdx::intv::IDSM - 1], 2);
+  for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.number, 8220);
 }
 
 TEST(DesignSpecInput, AMissingVaryBoundIsTheInputChecksToReport) {
