@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
+#include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
 
 using kdx::Int;
@@ -95,6 +98,17 @@ toml::table plain(const std::string& file, Real rr, Real d) {
   specs->insert_or_assign("RR", rr);
   specs->insert_or_assign("D", std::to_string(d * 3600.0) + " kmol/hr");
   return t;
+}
+
+// The distillate-purity example's column with other targets and varied quantities in place of
+// its own.
+toml::table with_targets(const std::string& sentences) {
+  std::ifstream f(kSource + "/examples/benzene-toluene-purity.toml");
+  std::stringstream text;
+  text << f.rdbuf();
+  std::string column = text.str();
+  column.erase(column.find("[[COLUMN.SPEC]]"));
+  return toml::parse(column + sentences);
 }
 
 struct Case {
@@ -244,6 +258,70 @@ UB = 10.0
   const Real benzene_b = s.fraction(1, 0) * s.total(1);
   EXPECT_NEAR(q * s.total(0) + benzene_b, 0.5 * kFeed, 1e-7 * kFeed);
   EXPECT_GT(s.list(2241, 1), 2.0);
+}
+
+// A recovery of 98 % of the feed's benzene at 99 % purity fixes the distillate without the
+// column: D = r F z / x_D, to the change the two tolerances allow (a tenth of the loss and of the
+// impurity, relative to the targets).
+TEST(PurityRoot, RecoveryAndPurityGiveTheDistillateOfTheBenzeneBalance) {
+  Solved s(with_targets(R"([[COLUMN.SPEC]]
+TYPE = "MOLE-RECOV"
+VALUE = 0.98
+COMPS = ["BENZENE"]
+STREAMS = ["DIST"]
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.99
+COMPS = ["BENZENE"]
+STREAMS = ["DIST"]
+[[COLUMN.VARY]]
+TYPE = "MOLE-D"
+LB = "30 kmol/hr"
+UB = "70 kmol/hr"
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 1.0
+UB = 10.0
+)"));
+  ASSERT_EQ(s.status, 0) << s.messages();
+  const Real r = 0.98, x = 0.99, z = 0.5;
+  const Real d = r * kFeed * z / x, band = d * (0.1 * (1.0 - r) / r + 0.1 * (1.0 - x) / x);
+  EXPECT_NEAR(s.list(2241, 1), d, band);
+  EXPECT_NEAR(s.total(0), s.list(2241, 1), 1e-9 * kFeed);
+  const Real recovered = s.fraction(0, 0) * s.total(0) / (z * kFeed);
+  EXPECT_LE(std::fabs(std::log(recovered / r)), 0.1 * (1.0 - r) / r) << recovered;
+  EXPECT_LE(std::fabs(std::log(s.fraction(0, 0) / x)), 0.1 * (1.0 - x) / x);
+}
+
+// A temperature target on the top stage (the total condenser's liquid at 1 atm): the reflux is
+// moved until the distillate boils there, which Raoult's law checks from the distillate's
+// composition alone, to the target's tolerance of one kelvin (its scale over its weight).
+TEST(PurityRoot, TopTemperatureIsTheBubblePointOfTheDistillate) {
+  Solved s(with_targets(R"([[COLUMN.SPEC]]
+TYPE = "TEMP"
+VALUE = "81.5 C"
+STAGE = 1
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 1.0
+UB = 10.0
+)"));
+  ASSERT_EQ(s.status, 0) << s.messages();
+  const auto& mix = kdx::props::current();
+  const Real p = 101325.0, xb = s.fraction(0, 0), xt = s.fraction(0, 1);
+  auto excess = [&](Real t) { return (xb * mix.psat(0, t) + xt * mix.psat(1, t)) / p - 1.0; };
+  Real lo = 340.0, hi = 390.0;
+  ASSERT_LT(excess(lo), 0.0);
+  ASSERT_GT(excess(hi), 0.0);
+  while (hi - lo > 1e-6) {
+    const Real mid = 0.5 * (lo + hi);
+    (excess(mid) < 0.0 ? lo : hi) = mid;
+  }
+  EXPECT_NEAR(0.5 * (lo + hi), 273.15 + 81.5, 1.0);
+  // The file's reflux of 2.5 makes a purer, colder distillate than the target asks: the reflux
+  // comes down, and stays inside its bounds.
+  EXPECT_GT(s.list(2241, 1), 1.0);
+  EXPECT_LT(s.list(2241, 1), 2.5);
 }
 
 }  // namespace
