@@ -58,8 +58,6 @@ constexpr int HLA = 2, HLB = 3, HVA = 4, HVB = 5, A = 6, B = 7, KB = 8, S = 10, 
 // Outcome of the inside loop of one middle pass.
 enum class Inside { Converged, Limit, Failed, BalanceFailed };
 
-constexpr int kMiddlePassCap = 50;
-
 Name8 me() { return name8("UDL03"); }
 
 struct Driver {
@@ -529,11 +527,11 @@ void design_step(Driver& d, bool failed) {
   d.all_met = d.s_open == 0;
 }
 
-// Cap of the middle passes of one outside iteration, as the Newton path counts them.
-Int middle_cap() {
-  const Int w = UU_KDXRC2.i(15);
-  return w > 0 ? std::min<Int>(5 * w, kMiddlePassCap) : kMiddlePassCap;
-}
+// A guard against a middle loop that never ends: the design step's own limits (steps per cycle,
+// consecutive failures) and the exit after the 21st failed pass end every cycle well before it.
+// Reaching it leaves the middle loop as those exits do; whether the targets were met is the end
+// of the run's to say.
+constexpr Int kMiddlePassGuard = 1000;
 
 Real outer_error(const Driver& d) { return d.e; }
 
@@ -560,10 +558,7 @@ Inside middle_loop(Driver& d) {
       }
       return in;
     }
-    if (d.k >= middle_cap()) {
-      d.status() = KDXR_KDXRC9.i(18) >= d.nva ? -61 : -26;
-      return in;
-    }
+    if (d.k >= kMiddlePassGuard) return in;
     if (d.dstol != 0.0) {
       const Int it = UU_KDXRC1.i(14);
       if (d.cold ? (it == 1 || d.dstol < outer_error(d)) : (it >= 2 && d.dstol < outer_error(d))) return in;

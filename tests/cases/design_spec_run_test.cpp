@@ -45,8 +45,9 @@ struct Solved {
   Int status = 1;
 
   // tol: the outside-loop tolerance in place of the file's (0: the file's own); history: the
-  // driver's history level (INTV 168; negative: the block's message level).
-  explicit Solved(toml::table table, Real tol = 0.0, Int history = -1) {
+  // driver's history level (INTV 168; negative: the block's message level); steps: the middle
+  // loop's steps per outside iteration (INTV 16; negative: the input check's default).
+  explicit Solved(toml::table table, Real tol = 0.0, Int history = -1, Int steps = -1) {
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
     if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
@@ -59,6 +60,7 @@ struct Solved {
     }
     if (tol > 0.0) b.realv[0] = tol;
     if (history >= 0) b.intv[168 - 1] = history;
+    if (steps >= 0) b.intv[16 - 1] = steps;
     kdx::host::calculate(b);
     status = b.blkctl[4];
   }
@@ -322,6 +324,19 @@ UB = 10.0
   // comes down, and stays inside its bounds.
   EXPECT_GT(s.list(2241, 1), 1.0);
   EXPECT_LT(s.list(2241, 1), 2.5);
+}
+
+// One middle-loop step per outside iteration: with two varied quantities a cycle spends its
+// first passes on the base point and on perturbing each variable (once more when the first
+// perturbation was badly sized) before its step, and the outside iterations carry the search on
+// until both targets are met; no count of passes of the driver's own ends the run early.
+TEST(PurityRoot, OneStepPerOutsideIterationStillMeetsBothTargets) {
+  Solved s(load(kTwo.file), 0.0, -1, 1);
+  ASSERT_EQ(s.status, 0) << s.messages();
+  for (const auto& g : kTwo.targets) {
+    const Real q = s.fraction(g.product, g.component);
+    EXPECT_LE(std::fabs(std::log(q / g.value)), g.tolerance()) << "product " << g.product << ": " << q;
+  }
 }
 
 }  // namespace

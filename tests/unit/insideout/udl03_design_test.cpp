@@ -116,5 +116,22 @@ TEST(MiddleLoop, PurityOutOfReachEndsWithTheVariableAtItsBound) {
   EXPECT_NE(t.find("         1          1.8000"), std::string::npos) << t;
 }
 
+// Inside loops too short to settle after a move: every design step fails its pass and is
+// retried shorter. The middle loop gives up on its own exits only, and the outside loop runs to
+// its limit and ends with its own status, not an early design-specification one.
+TEST(MiddleLoop, FailingPassesDoNotEndTheRunEarly) {
+  DriverColumn c;
+  std::string err;
+  ASSERT_TRUE(c.build(binary(), err)) << err;
+  DesignLists g = purity_by_reflux(0.95, 0.5, 10.0);
+  c.set_design(g);
+  middle_loop_options();
+  UU_KDXRC2.i(1) = 6;
+  UU_KDXRC2.i(2) = 3;
+  UU_KDXRC2.i(15) = 1;
+  EXPECT_EQ(c.solve(), -100) << c.transcript();
+  EXPECT_EQ(UU_KDXRC1.i(14), 6);
+}
+
 }  // namespace
 }  // namespace kdx
