@@ -19,6 +19,7 @@
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "tests/support/messages.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -85,14 +86,7 @@ class ColumnSolve : public ::testing::TestWithParam<Case> {
     for (size_t k = 0; k < count; ++k) out.push_back(stream(list[k]));
     return out;
   }
-  std::string messages() const {
-    std::string all;
-    for (const auto& m : kdx::dms::messages()) {
-      all += m.routine + " " + std::to_string(m.number) + "\n";
-      for (const auto& l : m.lines) all += l + "\n";
-    }
-    return all;
-  }
+  std::string messages() const { return kdx::test::message_text(); }
 };
 
 // The solve itself ends without a fault: the block status of the column's calculation is 0

@@ -19,6 +19,7 @@
 #include "engine/host/input.h"
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
+#include "tests/support/messages.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -77,14 +78,7 @@ struct Solved {
     Int h = b.outlets[p];
     return kdx::dms::plex(SHS_LOCATS(&h) + b.ncomp).r;
   }
-  std::string messages() const {
-    std::string all;
-    for (const auto& m : kdx::dms::messages()) {
-      all += m.routine + " " + std::to_string(m.number) + "\n";
-      for (const auto& l : m.lines) all += l + "\n";
-    }
-    return all;
-  }
+  std::string messages() const { return kdx::test::message_text(); }
 };
 
 toml::table load(const std::string& file) { return toml::parse_file(kSource + "/" + file); }
@@ -101,6 +95,18 @@ toml::table plain(const std::string& file, Real rr, Real d) {
   specs->insert_or_assign("D", std::to_string(d * 3600.0) + " kmol/hr");
   return t;
 }
+
+// The varied quantities of the examples: the reflux ratio and the distillate rate.
+const char* kRefluxVary = R"([[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 1.0
+UB = 10.0
+)";
+const char* kDistillateVary = R"([[COLUMN.VARY]]
+TYPE = "MOLE-D"
+LB = "30 kmol/hr"
+UB = "70 kmol/hr"
+)";
 
 // The distillate-purity example's column with other targets and varied quantities in place of
 // its own.
@@ -276,15 +282,7 @@ TYPE = "MOLE-FRAC"
 VALUE = 0.99
 COMPS = ["BENZENE"]
 STREAMS = ["DIST"]
-[[COLUMN.VARY]]
-TYPE = "MOLE-D"
-LB = "30 kmol/hr"
-UB = "70 kmol/hr"
-[[COLUMN.VARY]]
-TYPE = "MOLE-RR"
-LB = 1.0
-UB = 10.0
-)"));
+)" + std::string(kDistillateVary) + kRefluxVary));
   ASSERT_EQ(s.status, 0) << s.messages();
   const Real r = 0.98, x = 0.99, z = 0.5;
   const Real d = r * kFeed * z / x, band = d * (0.1 * (1.0 - r) / r + 0.1 * (1.0 - x) / x);
@@ -303,11 +301,7 @@ TEST(PurityRoot, TopTemperatureIsTheBubblePointOfTheDistillate) {
 TYPE = "TEMP"
 VALUE = "81.5 C"
 STAGE = 1
-[[COLUMN.VARY]]
-TYPE = "MOLE-RR"
-LB = 1.0
-UB = 10.0
-)"));
+)" + std::string(kRefluxVary)));
   ASSERT_EQ(s.status, 0) << s.messages();
   const auto& mix = kdx::props::current();
   const Real p = 101325.0, xb = s.fraction(0, 0), xt = s.fraction(0, 1);
