@@ -4,7 +4,8 @@
 // stage properties (K-values, enthalpies) with the derivatives the Jacobian needs.
 //
 // Rows not built yet (stream and hydraulic rows of equation-oriented mode, reaction rows,
-// pressure and efficiency unknowns, flow factors, free water, a subcooled reflux, utilities,
+// pressure and efficiency unknowns, flow factors, free water, a subcooled-reflux temperature
+// unknown, utilities,
 // property design specifications, Murphree efficiencies with a vapour feed) leave kNotBuilt
 // with a message naming them; nothing is written for them.
 #pragma once
@@ -69,6 +70,10 @@ struct StageDerivs {
   std::vector<Real> hLp, hVp;             // partial molar enthalpies, nc x nstg
   std::vector<Real> dlngdLt;              // d ln(gamma)/dLt of the local model, nc x nstg
   std::vector<Real> dhLdT, dhVdT, dhSdT;  // nstg
+  // The subcooled reflux of stage 1: its partial molar enthalpies (nc) and the temperature
+  // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed).
+  std::vector<Real> hsubp;
+  Real dhsubdT = 0;
   void size(Int n_c, Int n_stg);
   Real& dkl(Int i, Int m, Int j) { return dKdl[idx3(i, m, j)]; }
   Real& dkv(Int i, Int m, Int j) { return dKdv[idx3(i, m, j)]; }
@@ -115,9 +120,13 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
 // block and at the last row of the system. Returns the rows walked.
 Int order_marks(const Layout& lay, IVec order);
 
+// Temperature of the subcooled reflux (UU_KDXRC1 word 4 not 0) at condenser temperature t1.
+Real subcooled_temperature(Real t1);
+
 // Stage property pass (rigorous): K, KV, hL, hV, hS of every stage from the property monitor, at
 // the stage's temperature, pressure and the mole fractions of its flows (x and y are rewritten
-// as l/Ls and v/Vs). opt holds the six-word property-option record of each stage, ids the
+// as l/Ls and v/Vs). With a subcooled reflux, its temperature and molar enthalpy at stage 1's
+// liquid composition go to UU_KDXC10 words 1 and 6. opt holds the six-word property-option record of each stage, ids the
 // engine component numbers. With d, the derivatives of every stage as well. Returns 0, or the
 // property system's negative status of the first failed evaluation.
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d);
@@ -135,7 +144,8 @@ struct LocalModel {
 };
 
 // Stage property pass with the local model: K, KV, hL, hV (hS = 0) of every stage, x and y as
-// l/Ls and v/Vs, and with d the derivatives. Returns 0, or the ideal-gas call's negative status.
+// l/Ls and v/Vs, the subcooled reflux as in the rigorous pass (its departure line in UU_KDXC10
+// words 2 and 3), and with d the derivatives. Returns 0, or the ideal-gas call's negative status.
 Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, StageDerivs* d);
 // The local model's parameters located through the records from the real work area; false when
 // one the model reads has no position.

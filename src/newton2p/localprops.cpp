@@ -4,8 +4,8 @@
 // Jacobian their derivatives with respect to the stage flows and temperatures.
 //
 // Inputs: the column state, the model's parameters, the component numbers. Outputs: Ls, Vs, x,
-// y, K, KV, hL, hV, hS (0) of every stage, gamma and the base K-values; with derivatives, the
-// StageDerivs. Status: 0, or the ideal-gas routine's negative status. Kept state: none.
+// y, K, KV, hL, hV, hS (0) of every stage, gamma and the base K-values, the subcooled reflux's
+// temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives, the StageDerivs. Status: 0, or the ideal-gas routine's negative status. Kept state: none.
 #include <cmath>
 #include <vector>
 
@@ -30,6 +30,28 @@ Int ideal_gas(Real t, Int nc, IVec ids, std::vector<Real>& h, std::vector<Real>&
                 hmix.data(), w, w, w, w, w, &status);
   for (Int i = 0; i < nc; ++i) cp[size_t(i)] = dcp[size_t(i)].r;
   return status < 0 ? status : 0;
+}
+
+// The subcooled reflux of stage 1 by the model's own line: component enthalpies w(i) Dsub +
+// hig(i) at the reflux temperature, Dsub = c + d (Tsub - Tref(1)) with c and d in UU_KDXC10 words
+// 2 and 3, weighted by the condenser liquid's fractions. They are formed afresh at a fixed
+// reflux temperature too: nothing else on this path keeps them.
+Int subcooled_reflux(Int nc, IVec ids, const LocalModel& lm, EqState& st, StageDerivs* d) {
+  const Real tsc = subcooled_temperature(st.T(1));
+  UU_KDXC10.r(1) = tsc;
+  std::vector<Real> hig, cp;
+  if (Int s = ideal_gas(tsc, nc, ids, hig, cp); s != 0) return s;
+  const Real dsub = UU_KDXC10.r(2) + UU_KDXC10.r(3) * (tsc - lm.Tref(1));
+  Real h = 0, dh = 0;
+  for (Int i = 1; i <= nc; ++i) {
+    const Real hc = lm.w(i) * dsub + hig[size_t(i - 1)];
+    h += st.x(i, 1) * hc;
+    dh += st.x(i, 1) * (UU_KDXC10.r(3) * lm.w(i) + cp[size_t(i - 1)]);
+    if (d) d->hsubp[size_t(i - 1)] = hc;
+  }
+  UU_KDXC10.r(6) = h;
+  if (d) d->dhsubdT = UU_KDXRC1.i(4) == 2 ? dh : 0.0;
+  return 0;
 }
 
 }  // namespace
@@ -86,6 +108,9 @@ Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, Sta
     }
     st.hV(j) = hv;
     if (st.hS.size() >= j) st.hS(j) = 0.0;
+    if (j == 1 && UU_KDXRC1.i(4) != 0) {
+      if (Int s = subcooled_reflux(nc, ids, lm, st, d); s != 0) return s;
+    }
     if (!d) continue;
     d->dhLdT[size_t(j - 1)] = dhl;
     d->dhVdT[size_t(j - 1)] = dhv;

@@ -32,7 +32,12 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   for (auto* a : {&dKdl, &dKdv, &dKVdl, &dKVdv}) a->assign(m, 0.0);
   for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt}) a->assign(v, 0.0);
   for (auto* a : {&dhLdT, &dhVdT, &dhSdT}) a->assign(s, 0.0);
+  hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0;
 }
+
+// The reflux's temperature: fixed (option 1) or the condenser's temperature less the degrees of
+// subcooling.
+Real subcooled_temperature(Real t1) { return UU_KDXRC1.i(4) == 1 ? KDXR_KDXRC5.r(1) : t1 - KDXR_KDXRC5.r(2); }
 
 namespace {
 
@@ -89,7 +94,8 @@ class Rows : public Sink {
                                   "FREE-WATER",
                                   "COLUMN-SPECIFICATION",
                                   "DESIGN-SPECIFICATION",
-                                  "STREAM-MODE"};
+                                  "STREAM-MODE",
+                                  "UTILITY"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -346,27 +352,31 @@ class Rows : public Sink {
 
   // ---- energy balance ----
   bool energy_balance(Int j) {
-    if (utility(j) || UU_KDXRC1.i(4) != 0) return why_ = 5, false;
+    if (utility(j)) return why_ = 10, false;
     const Int n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
     const Real sc = sf_ * sh_scale_;
     const EqState* s = st;
     const bool outl = !no_bottom_liquid(j), outv = !no_vapour_product(j);
+    // The reflux enters stage 2 below its bubble point, at the enthalpy of the property pass.
+    const bool sub = j == 2 && UU_KDXRC1.i(4) != 0;
     if (values()) {
       Real r = s->Hf(j) + s->Q(j);
       if (outl) r -= s->fL(j) * (s->Ls(j) * s->hL(j) + (ns >= 1 ? s->S(j) * s->hS(j) : 0.0));
       if (outv) r -= s->fV(j) * s->Vs(j) * s->hV(j);
-      if (j > 1) r += s->Ls(j - 1) * s->hL(j - 1) + (ns >= 1 ? s->S(j - 1) * s->hS(j - 1) : 0.0);
+      if (j > 1) r += s->Ls(j - 1) * (sub ? UU_KDXC10.r(6) : s->hL(j - 1)) + (ns >= 1 ? s->S(j - 1) * s->hS(j - 1) : 0.0);
       if (j < n) r += s->Vs(j + 1) * s->hV(j + 1);
       res(r / sc);
     }
     if (j > 1) {
       for (Int m = 1; m <= nc; ++m)
         if (code(m) <= 0)
-          put(pl(m, j - 1), [&] { return d->hlp(m, j - 1) * chain(pl(m, j - 1), s->l(m, j - 1)) / sc; });
+          put(pl(m, j - 1), [&] {
+            return (sub ? d->hsubp[size_t(m - 1)] : d->hlp(m, j - 1)) * chain(pl(m, j - 1), s->l(m, j - 1)) / sc;
+          });
       for (Int k = 1; k <= ns; ++k) put(ps(k, j - 1), [&] { return s->hS(j - 1) / sc; });
       put(pT(j - 1), [&] {
-        return (s->Ls(j - 1) * d->dhLdT[size_t(j - 2)] + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0)) /
-               (sc * st_);
+        const Real dh = sub ? d->dhsubdT : d->dhLdT[size_t(j - 2)];
+        return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0)) / (sc * st_);
       });
     }
     if (outl)

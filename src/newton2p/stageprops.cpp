@@ -4,8 +4,8 @@
 // component flows and temperatures, all from the property monitor's property sets.
 //
 // Inputs: the column state (flows, T, TV, P), the stage property-option records, the component
-// numbers. Outputs: Ls, Vs, x, y, K, KV, hL, hV, hS of every stage; with derivatives, the
-// StageDerivs. Status: 0, or the first failed evaluation's status (a failed property is a failed
+// numbers. Outputs: Ls, Vs, x, y, K, KV, hL, hV, hS of every stage, the subcooled reflux's
+// temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives, the StageDerivs. Status: 0, or the first failed evaluation's status (a failed property is a failed
 // request, never a silent value); kNotBuilt for solids. Kept state: none.
 #include <algorithm>
 #include <string>
@@ -89,7 +89,21 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     }
     st.hL(j) = L.h, st.hV(j) = vap.h;
     if (st.hS.size() >= j) st.hS(j) = 0.0;
+    // The reflux leaves the condenser below its bubble point, with the condenser liquid's
+    // composition.
+    PhaseSet SC;
+    if (j == 1 && UU_KDXRC1.i(4) != 0) {
+      const Real tsc = subcooled_temperature(t);
+      UU_KDXC10.r(1) = tsc;
+      if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, deriv, SC); s2 != 0) return s2;
+      UU_KDXC10.r(6) = SC.h;
+    }
     if (!d) continue;
+    if (j == 1 && UU_KDXRC1.i(4) != 0) {
+      for (Int i = 1; i <= nc; ++i) d->hsubp[size_t(i - 1)] = SC.h + SC.hdn[size_t(i - 1)];
+      // A reflux temperature given as degrees below the condenser's moves with it.
+      d->dhsubdT = UU_KDXRC1.i(4) == 2 ? SC.dhdt : 0.0;
+    }
     // K = phiL/phiV: the liquid coefficients move with the liquid flows, the vapour ones with the
     // vapour flows; a mole-number derivative at 1 kmol is the flow derivative times the total.
     auto fill = [&](const PhaseSet& l, const PhaseSet& v, auto&& dkl, auto&& dkv, auto&& dkt) {

@@ -10,6 +10,7 @@
 
 #include "engine/du/records.h"
 #include "engine/props/thermo.h"
+#include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "tests/unit/newton2p/column.h"
 
@@ -215,6 +216,19 @@ inline const std::vector<Case>& cases() {
        }},
       {"DesignSpecifications", 0, design_specs},
       {"DesignSpecificationsLogarithmicFlows", 2, design_specs},
+      // The reflux enters stage 2 subcooled: at a given temperature, or some degrees below the
+      // condenser's (then moving with it); the local model's departure line of the reflux.
+      {"SubcooledRefluxGivenTemperature", 0,
+       [](NewtonColumn&) {
+         UU_KDXRC1.i(4) = 1, KDXR_KDXRC5.r(1) = 290.0;
+         UU_KDXC10.r(2) = -2.6e7, UU_KDXC10.r(3) = 3.5e4;
+       }},
+      {"SubcooledRefluxDegreesBelowCondenserLogFlows", 2,
+       [](NewtonColumn& c) {
+         UU_KDXRC1.i(4) = 2, KDXR_KDXRC5.r(2) = 8.0;
+         UU_KDXC10.r(2) = -2.6e7, UU_KDXC10.r(3) = 3.5e4;
+         c.ktop = 2;
+       }},
   };
   return t;
 }

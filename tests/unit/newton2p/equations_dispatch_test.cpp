@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/du/records.h"
+#include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/newton2p.h"
 #include "tests/unit/newton2p/eqcolumn.h"
@@ -130,6 +131,32 @@ TEST(EquationServicesFailure, PropertyFailureFailsTheResidualRequest) {
   std::vector<Int> irow(1), jcol(1), order(1);
   // The temperature unknown carries the failing temperature into the state.
   EXPECT_LT(a.call(5, x, f, irow, jcol, order, jac), 0);
+}
+
+// The Jacobian request evaluates the properties again, with their derivatives: a failure there
+// fails it as well, and so does a failed evaluation of the subcooled reflux alone (its given
+// temperature far outside the components' range, every stage well inside it).
+TEST(EquationServicesFailure, PropertyFailureFailsTheJacobianRequest) {
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(methods()[0], cases()[0], err)) << err;
+  const Int nnz = UU_RDREA2.i(2), neqn = KDXR_RDEXT1.i(2);
+  std::vector<Real> x = e.X, f(static_cast<size_t>(neqn), 0.0), jac(static_cast<size_t>(nnz), 0.0);
+  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(irow.size()), order(static_cast<size_t>(neqn));
+  {
+    Areas a;
+    a.place(e);
+    ASSERT_EQ(a.call(6, x, f, irow, jcol, order, jac), 0);
+  }
+  UU_KDXRC1.i(4) = 1, KDXR_KDXRC5.r(1) = 1.0e5;
+  Areas a;
+  a.place(e);
+  EXPECT_LT(a.call(5, x, f, irow, jcol, order, jac), 0);
+  EXPECT_LT(a.call(6, x, f, irow, jcol, order, jac), 0);
+  UU_KDXRC1.i(4) = 0;
+  e.T[2] = 1.0e5;
+  a.place(e);
+  EXPECT_LT(a.call(6, x, f, irow, jcol, order, jac), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "engine/du/records.h"
 #include "engine/props/thermo.h"
+#include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
@@ -321,6 +322,47 @@ TEST_F(SpecificationRows, EfficienciesBetweenEquilibriumAndNoContact) {
       ++seen;
     }
   EXPECT_EQ(seen, e.nc);
+}
+
+// A subcooled reflux enters stage 2 at the liquid enthalpy of the condenser's liquid at the
+// reflux temperature: no subcooling leaves every row as it was, and subcooling moves stage 2's
+// energy row alone, by the reflux flow times the enthalpy the liquid loses on cooling (worked
+// out here from the property system's liquid enthalpy). A given reflux temperature and the
+// same temperature as degrees below the condenser's give the same rows.
+TEST_F(SpecificationRows, SubcooledRefluxEntersStageTwoAtItsOwnEnthalpy) {
+  build([](NewtonColumn&) {});
+  std::vector<Real> plain, f;
+  ASSERT_EQ(e.residual(plain), 0);
+  size_t row2 = 0;
+  for (size_t q = 0; q < e.eqns.size(); ++q)
+    if (e.eqns[q].kind == cmb::K::ENERGBL && e.eqns[q].s == 2) row2 = q + 1;
+  ASSERT_GT(row2, 0u);
+  UU_KDXRC1.i(4) = 2, KDXR_KDXRC5.r(2) = 0.0;
+  ASSERT_EQ(e.residual(f), 0);
+  for (size_t q = 0; q < f.size(); ++q) EXPECT_NEAR(f[q], plain[q], 1e-12 * (1 + std::fabs(plain[q]))) << q + 1;
+
+  KDXR_KDXRC5.r(2) = 10.0;
+  ASSERT_EQ(e.residual(f), 0);
+  const Real t1 = e.T[0], p1 = e.P[0];
+  std::vector<Real> x1(size_t(e.nc));
+  Real ls1 = 0;
+  for (Int i = 1; i <= e.nc; ++i) ls1 += e.l[e.at(i, 1)];
+  for (Int i = 1; i <= e.nc; ++i) x1[size_t(i - 1)] = e.l[e.at(i, 1)] / ls1;
+  Real hsat = 0, hsub = 0;
+  ASSERT_EQ(e.mix.enthalpy(props::Phase::Liquid, t1, p1, x1, hsat), props::kOk);
+  ASSERT_EQ(e.mix.enthalpy(props::Phase::Liquid, t1 - 10.0, p1, x1, hsub), props::kOk);
+  EXPECT_LT(hsub, hsat);
+  EXPECT_DOUBLE_EQ(UU_KDXC10.r(1), t1 - 10.0);
+  EXPECT_NEAR(UU_KDXC10.r(6), hsub, 1e-9 * std::fabs(hsub));
+  const Real shift = ls1 * (hsub - hsat) / (DU_RDREA4.r(3) * DU_RDREA4.r(4));
+  for (size_t q = 0; q < f.size(); ++q) {
+    const Real want = plain[q] + (q + 1 == row2 ? shift : 0.0);
+    EXPECT_NEAR(f[q], want, 1e-9 * (1 + std::fabs(shift))) << q + 1;
+  }
+  const std::vector<Real> degrees = f;
+  UU_KDXRC1.i(4) = 1, KDXR_KDXRC5.r(1) = t1 - 10.0;
+  ASSERT_EQ(e.residual(f), 0);
+  for (size_t q = 0; q < f.size(); ++q) EXPECT_NEAR(f[q], degrees[q], 1e-12 * (1 + std::fabs(degrees[q]))) << q + 1;
 }
 
 // ---- local activity model ---------------------------------------------------------------------
