@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/intv_words.h"
-#include "engine/dms/dms.h"
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
+#include "tests/support/messages.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -60,10 +60,7 @@ Column solve(const std::string& algorithm, Real degrees) {
   b.realv[0] = 1e-8;
   kdx::host::calculate(b);
   c.status = b.blkctl[4];
-  for (const auto& m : kdx::dms::messages()) {
-    c.messages += m.routine + " " + std::to_string(m.number) + "\n";
-    for (const auto& line : m.lines) c.messages += line + "\n";
-  }
+  c.messages = kdx::test::message_text();
   const Int n = b.intv[kdx::intv::NSTG - 1], nc = b.ncomp;
   auto section = [&](int w, Int j) { return b.realv[size_t(b.intv[size_t(w - 1)] + j - 2)]; };
   for (Int j = 1; j <= n; ++j) {
