@@ -2,7 +2,8 @@
 //   minimise 1/2 d'Hd - g'd subject to lo <= d <= hi, H symmetric positive semidefinite.
 // A singular H is handled on each free subspace through its eigen-decomposition: the
 // minimum-norm minimiser when the objective is bounded there, otherwise a walk along a
-// direction of unbounded descent to the first bound it meets.
+// direction of unbounded descent to the first bound it meets. The problem is first scaled to a
+// unit diagonal, so that variables of very different sizes do not pass for a singular Hessian.
 //
 // ZMTH_QUADPR(n, h, ldh, g, lo, hi, d, res, work1, nfree, work2): d receives the minimiser;
 // nfree the number of variables not held at a bound; res 0, or -1 when the objective is
@@ -23,13 +24,9 @@ namespace {
 
 enum class Held { no, lower, upper };
 
-}  // namespace
-
-extern "C" void ZMTH_QUADPR(const Int* np, const Real* h, const Int* ldhp, const Real* g, const Real* lo,
-                            const Real* hi, Real* d, Int* res, Real* /*work1*/, Int* nfree, Real* /*work2*/) {
-  const Int n = *np, ldh = *ldhp;
-  *res = 0;
-  if (n <= 0) { *nfree = 0; return; }
+// The active-set method on a problem whose Hessian has (where positive) a unit diagonal.
+void solve(Int n, const Real* h, Int ldh, const Real* g, const Real* lo, const Real* hi, Real* d, Int* res,
+           Int* nfree) {
   auto H = [&](Int i, Int j) { return h[i + j * ldh]; };
   Real hmax = 0;
   for (Int j = 0; j < n; ++j)
@@ -131,4 +128,33 @@ extern "C" void ZMTH_QUADPR(const Int* np, const Real* h, const Int* ldhp, const
   for (Int i = 0; i < n; ++i)
     if (held[i] == Held::no) ++count;
   *nfree = count;
+}
+
+}  // namespace
+
+// Variables of very different sizes (a reflux ratio beside a flow in kmol/s) give a Hessian whose
+// entries span many decades: its small eigenvalue would fall under a tolerance taken from the
+// largest entry and the problem would be read as singular. The method therefore works on
+// d = S y with S = diag(1 / sqrt(H_ii)), where the Hessian has a unit diagonal.
+extern "C" void ZMTH_QUADPR(const Int* np, const Real* h, const Int* ldhp, const Real* g, const Real* lo,
+                            const Real* hi, Real* d, Int* res, Real* /*work1*/, Int* nfree, Real* /*work2*/) {
+  const Int n = *np, ldh = *ldhp;
+  *res = 0;
+  if (n <= 0) {
+    *nfree = 0;
+    return;
+  }
+  std::vector<Real> sc(n), hs(n * n), gs(n), ls(n), us(n), y(n);
+  for (Int i = 0; i < n; ++i) {
+    const Real hii = h[i + i * ldh];
+    sc[i] = hii > 0.0 && std::isfinite(hii) ? 1.0 / std::sqrt(hii) : 1.0;
+  }
+  for (Int i = 0; i < n; ++i) {
+    for (Int j = 0; j < n; ++j) hs[i + j * n] = sc[i] * h[i + j * ldh] * sc[j];
+    gs[i] = sc[i] * g[i];
+    ls[i] = lo[i] / sc[i];
+    us[i] = hi[i] / sc[i];
+  }
+  solve(n, hs.data(), n, gs.data(), ls.data(), us.data(), y.data(), res, nfree);
+  for (Int i = 0; i < n; ++i) d[i] = std::clamp(sc[i] * y[i], std::min(lo[i], hi[i]), std::max(lo[i], hi[i]));
 }

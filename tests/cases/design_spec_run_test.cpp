@@ -333,4 +333,45 @@ TEST(PurityRoot, OneStepPerOutsideIterationStillMeetsBothTargets) {
   }
 }
 
+// A depropaniser of five light hydrocarbons (Peng-Robinson) asked for 99 % of the propane
+// overhead with at most 1 % isobutane in it, varying the reflux ratio and the distillate: the
+// two variables differ in size by three decades, and the bounded Gauss-Newton step of the middle
+// loop must still find the root of its linear model. Both targets are met to the set-up's
+// tolerances (a tenth of the loss for the recovery, a tenth of the target for the small
+// fraction) and the propane overhead is the share of the feed's 30 kmol/hr the recovery asks.
+TEST(PurityRoot, DepropaniserMeetsARecoveryAndAnImpurityTarget) {
+  toml::table t = load("examples/light-hydrocarbons.toml");
+  toml::table targets = toml::parse(R"([[COLUMN.SPEC]]
+TYPE = "MOLE-RECOV"
+VALUE = 0.99
+COMPS = ["PROPANE"]
+STREAMS = ["C3"]
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.01
+COMPS = ["ISOBUTANE"]
+STREAMS = ["C3"]
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 0.5
+UB = 20.0
+[[COLUMN.VARY]]
+TYPE = "MOLE-D"
+LB = "20 kmol/hr"
+UB = "40 kmol/hr"
+)");
+  auto* col = t["COLUMN"].as_table();
+  col->insert_or_assign("SPEC", *targets["COLUMN"]["SPEC"].as_array());
+  col->insert_or_assign("VARY", *targets["COLUMN"]["VARY"].as_array());
+  Solved s(t);
+  ASSERT_EQ(s.status, 0) << s.messages();
+  const Real propane = s.fraction(0, 0) * s.total(0), fed = 30.0 / 3600.0;
+  EXPECT_LE(std::fabs(std::log(propane / fed / 0.99)), 0.1 * 0.01 / 0.99) << propane / fed;
+  EXPECT_LE(std::fabs(std::log(s.fraction(0, 1) / 0.01)), 0.1) << s.fraction(0, 1);
+  for (Int k = 1; k <= 2; ++k) {
+    EXPECT_GT(s.list(2241, k), s.list(2208, k));
+    EXPECT_LT(s.list(2241, k), s.list(2209, k));
+  }
+}
+
 }  // namespace

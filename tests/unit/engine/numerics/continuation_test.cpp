@@ -183,6 +183,29 @@ TEST(Quadpr, BoundedLeastSquaresStepAndSingularHessians) {
   }
 }
 
+// A Gauss-Newton step of two targets in a reflux ratio (order 1) and a distillate flow in kmol/s
+// (order 1e-2): J'J has entries from 0.03 to 3e7 and a smallest eigenvalue near 2e-5, yet J is
+// far from singular. Inside the box the step is the root of the linear model, J d = -f.
+TEST(Quadpr, BadlyScaledVariablesGiveTheGaussNewtonStep) {
+  const Real J[2][2] = {{0.0018907, 66.455}, {-0.16793, 5154.3}}, f[2] = {-0.0028637, -0.16131};
+  std::vector<Real> h(4, 0.0), g(2, 0.0), lo{-1.95, -1.5e-4}, hi{1.95, 1.5e-4}, d(2), w(8);
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < 2; ++k) g[i] -= J[k][i] * f[k];
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k) h[i + 2 * j] += J[k][i] * J[k][j];
+  }
+  const Int n = 2;
+  Int res = 7, nfree = 0;
+  ZMTH_QUADPR(&n, h.data(), &n, g.data(), lo.data(), hi.data(), d.data(), &res, w.data(), &nfree, w.data());
+  const Real det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+  const Real d1 = (-f[0] * J[1][1] + f[1] * J[0][1]) / det, d2 = (-J[0][0] * f[1] + J[1][0] * f[0]) / det;
+  EXPECT_EQ(res, 0);
+  EXPECT_EQ(nfree, 2);
+  EXPECT_NEAR(d[0], d1, 1e-8 * std::fabs(d1));
+  EXPECT_NEAR(d[1], d2, 1e-8 * std::fabs(d2));
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(J[k][0] * d[0] + J[k][1] * d[1], -f[k], 1e-10);
+}
+
 TEST(Quadpr, MatchesAProjectedGradientSolutionOnALargerProblem) {
   // H = A'A for a 6 x 4 A of rank 3 (singular), g = A'b; bounds cut the unconstrained solution.
   const Int n = 4;
