@@ -64,6 +64,8 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     return false;
   }
   props::set_current(mix);
+  // The engine says whether water is among the simulation's components.
+  DMS_NCOMP.i(12) = mix.water() >= 0 ? 1 : 0;
   const int nc = mix.nc();
   std::vector<double> mw(nc), vstd(nc);
   for (int i = 0; i < nc; ++i) {

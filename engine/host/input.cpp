@@ -72,6 +72,43 @@ const std::vector<const char*> kSpecPhase = {"L", "V", "L1", "L2"};
 const std::vector<const char*> kInternalsKind = {"TRAYS", "PACKING"};
 const std::vector<const char*> kInternalsMode = {"RATING", "SIZING"};
 const std::vector<const char*> kTrayTypes = {"BUBBLE-CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT-VALVE"};
+const std::vector<const char*> kCalcMode = {"EQUILIBRIUM", "SIMPLE-RATE", "RIG-RATE"};
+
+// Rate-based correlations of a section: the names by code (gaps between codes left blank).
+std::vector<const char*> coded(std::initializer_list<std::pair<int, const char*>> names) {
+  std::vector<const char*> w(101, "");
+  for (const auto& [code, name] : names) w[static_cast<size_t>(code)] = name;
+  return w;
+}
+const std::vector<const char*> kPackMt = coded({{1, "ONDA-68"}, {2, "BRAVO-FAIR-82"}, {3, "BILLET-93"},
+                                                {4, "RASCHIG"}, {5, "BILLET-99"}, {11, "BRF-85"}, {12, "BRF-92"},
+                                                {99, "GENERALIZED"}, {100, "USER"}});
+const std::vector<const char*> kPackIa = coded({{1, "ONDA-68"}, {2, "BRAVO-FAIR-82"}, {3, "BILLET-93"},
+                                                {4, "MODIFIED-TSAI"}, {5, "BILLET-99"}, {11, "BRF-85"},
+                                                {12, "BRF-92"}, {99, "GENERALIZED"}, {100, "USER"}});
+const std::vector<const char*> kPackHc = coded({{1, "STICHLMAIR89"}, {2, "BRF-92"}, {3, "BILLET-93"},
+                                                {4, "PERCENT-DATA"}, {5, "RASCHIG"}, {6, "BILLET-99"}, {100, "USER"}});
+const std::vector<const char*> kTrayMt = coded({{1, "AICHE-58"}, {2, "HUGHMARK-71"}, {11, "SCHEFFE-87"},
+                                                {21, "CHAN-FAIR-84"}, {22, "ZUIDERWEG-82"}, {23, "CHENCHUANG93"},
+                                                {99, "GENERALIZED"}, {100, "USER"}});
+const std::vector<const char*> kTrayIa = coded({{1, "SCHEFFE-87"}, {2, "ZUIDERWEG-82"}, {99, "GENERALIZED"},
+                                                {100, "USER"}});
+const std::vector<const char*> kTrayHc = coded({{1, "BENNETT-83"}, {2, "ZUIDERWEG-82"}, {3, "STICHLMAIR78"},
+                                                {100, "USER"}});
+const std::vector<const char*> kHt = coded({{1, "CHILTON-COLB"}, {99, "GENERALIZED"}, {100, "USER"}});
+// The correlation keys whose codes and INTERNALS words depend on the section's kind: key, tray
+// word and names, packing word and names.
+struct KindKey {
+  const char* key;
+  int tray_word;
+  const std::vector<const char*>* tray;
+  int pack_word;
+  const std::vector<const char*>* pack;
+};
+const KindKey kKindKeys[] = {{"MTRFC-CORR", 2327, &kTrayMt, 2406, &kPackMt},
+                             {"INTFA-CORR", 2329, &kTrayIa, 2407, &kPackIa},
+                             {"HOLDUP-CORR", 2330, &kTrayHc, 2408, &kPackHc},
+                             {"GENCOR-ID", 2355, nullptr, 2409, nullptr}};
 const std::vector<const char*> kFlooding = {"FAIR", "TREYBAL", "WARD",   "GLITSCH", "USER",  "B960",
                                             "B960-1", "GLITSCH6", "KISTER", "FAIR72", "SDO72"};
 
@@ -147,6 +184,10 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.DSMETH", .kind = Kind::Keyword, .intv_word = intv::IDSM, .words = kDsm, .first_code = 1,
        .fills = "IDSM"},
       {.path = "COLUMN.IL-METHOD", .kind = Kind::Keyword, .intv_word = intv::IILM, .words = kIlm, .fills = "IILM"},
+      {.path = "COLUMN.CALC-MODE", .kind = Kind::Keyword, .intv_word = intv::ICMODE, .words = kCalcMode,
+       .fills = "ICMODE: equilibrium stages or the rigorous rate-based model"},
+      {.path = "COLUMN.DISC-INCR", .kind = Kind::Real, .realv_word = 260,
+       .fills = "film discretisation increment of the rate-based sections"},
       {.path = "COLUMN.MAXOL", .kind = Kind::Int, .intv_word = intv::MAXOL, .fills = "MAXOL"},
       {.path = "COLUMN.MAXIL", .kind = Kind::Int, .intv_word = intv::MAXIL, .fills = "MAXIL"},
       {.path = "COLUMN.FLASH-MAXIT", .kind = Kind::Int, .intv_word = intv::MAXFL, .fills = "MAXFL"},
@@ -335,6 +376,68 @@ std::vector<Key> make_keys() {
        .fills = "packing size code (2362)"},
       {.path = "COLUMN.INTERNALS[].PACK-AREA", .kind = Kind::Real, .intv_word = 2364, .list = true,
        .real_list = true, .fills = "specific area of the packing, m2/m3 (2364)"},
+      {.path = "COLUMN.INTERNALS[].RATE-BASED", .kind = Kind::Keyword, .intv_word = 2271, .list = true,
+       .words = kNy, .fills = "whether a rated section is rate-based (2271)"},
+      {.path = "COLUMN.INTERNALS[].MTRFC-CORR", .kind = Kind::Keyword, .list = true,
+       .fills = "mass-transfer correlation (trays 2327, packing 2406)"},
+      {.path = "COLUMN.INTERNALS[].INTFA-CORR", .kind = Kind::Keyword, .list = true,
+       .fills = "interfacial-area correlation (2329, 2407)"},
+      {.path = "COLUMN.INTERNALS[].HOLDUP-CORR", .kind = Kind::Keyword, .list = true,
+       .fills = "hold-up correlation (2330, 2408)"},
+      {.path = "COLUMN.INTERNALS[].GENCOR-ID", .kind = Kind::Int, .list = true,
+       .fills = "generalized-correlation sentence (2355, 2409)"},
+      {.path = "COLUMN.INTERNALS[].HTRFC-CORR", .kind = Kind::Keyword, .intv_word = 2328, .list = true,
+       .words = kHt, .fills = "heat-transfer correlation (2328)"},
+      {.path = "COLUMN.INTERNALS[].MOLE-VHLDP", .kind = Kind::Real, .intv_word = 2332, .list = true,
+       .real_list = true, .fills = "vapour hold-up, kmol (2332)"},
+      {.path = "COLUMN.INTERNALS[].MOLE-LHLDP", .kind = Kind::Real, .intv_word = 2333, .list = true,
+       .real_list = true, .fills = "liquid hold-up, kmol (2333)"},
+      {.path = "COLUMN.INTERNALS[].MASS-VHLDP", .kind = Kind::Real, .intv_word = 2334, .list = true,
+       .real_list = true, .fills = "vapour hold-up, kg (2334)"},
+      {.path = "COLUMN.INTERNALS[].MASS-LHLDP", .kind = Kind::Real, .intv_word = 2335, .list = true,
+       .real_list = true, .fills = "liquid hold-up, kg (2335)"},
+      {.path = "COLUMN.INTERNALS[].VOL-VHLDP", .kind = Kind::Real, .intv_word = 2336, .list = true,
+       .real_list = true, .fills = "vapour hold-up, m3 (2336)"},
+      {.path = "COLUMN.INTERNALS[].VOL-LHLDP", .kind = Kind::Real, .intv_word = 2337, .list = true,
+       .real_list = true, .fills = "liquid hold-up, m3 (2337)"},
+      {.path = "COLUMN.INTERNALS[].PERCENT-VHLDP", .kind = Kind::Real, .intv_word = 2382, .list = true,
+       .real_list = true, .fills = "vapour hold-up, percent of the packed volume (2382)"},
+      {.path = "COLUMN.INTERNALS[].PERCENT-LHLDP", .kind = Kind::Real, .intv_word = 2383, .list = true,
+       .real_list = true, .fills = "liquid hold-up, percent of the packed volume (2383)"},
+      {.path = "COLUMN.INTERNALS[].NLPOINTS", .kind = Kind::Int, .intv_word = 2341, .list = true,
+       .fills = "discretisation points of the liquid film (2341)"},
+      {.path = "COLUMN.INTERNALS[].NVPOINTS", .kind = Kind::Int, .intv_word = 2343, .list = true,
+       .fills = "discretisation points of the vapour film (2343)"},
+      {.path = "COLUMN.INTERNALS[].LDISCPT", .kind = Kind::Real, .list = true,
+       .fills = "listed points of the liquid film, 0 to 1 (descriptor 2342)"},
+      {.path = "COLUMN.INTERNALS[].VDISCPT", .kind = Kind::Real, .list = true,
+       .fills = "listed points of the vapour film (descriptor 2344)"},
+      {.path = "COLUMN.INTERNALS[].BASE-STAGE", .kind = Kind::Int, .intv_word = 2345, .list = true,
+       .fills = "base stage of a rate-based section (2345)"},
+      {.path = "COLUMN.INTERNALS[].HOLE-DIAM", .kind = Kind::Real, .intv_word = 2298, .list = true,
+       .real_list = true, .fills = "hole diameter of a sieve tray, m (2298)"},
+      {.path = "COLUMN.INTERNALS[].HOLE-AREA", .kind = Kind::Real, .intv_word = 2299, .list = true,
+       .real_list = true, .fills = "open fraction of the bubbling area (2299)"},
+      {.path = "COLUMN.INTERNALS[].HOLE-PITCH", .kind = Kind::Real, .intv_word = 2347, .list = true,
+       .real_list = true, .fills = "hole pitch, m (2347)"},
+      {.path = "COLUMN.INTERNALS[].STICH-C1", .kind = Kind::Real, .intv_word = 2376, .list = true,
+       .real_list = true, .fills = "Stichlmair constant C1 (2376)"},
+      {.path = "COLUMN.INTERNALS[].STICH-C2", .kind = Kind::Real, .intv_word = 2377, .list = true,
+       .real_list = true, .fills = "Stichlmair constant C2 (2377)"},
+      {.path = "COLUMN.INTERNALS[].STICH-C3", .kind = Kind::Real, .intv_word = 2378, .list = true,
+       .real_list = true, .fills = "Stichlmair constant C3 (2378)"},
+      {.path = "COLUMN.INTERNALS[].CL", .kind = Kind::Real, .intv_word = 2384, .list = true, .real_list = true,
+       .fills = "Billet and Schultes constant CL (2384)"},
+      {.path = "COLUMN.INTERNALS[].CV", .kind = Kind::Real, .intv_word = 2385, .list = true, .real_list = true,
+       .fills = "Billet and Schultes constant CV (2385)"},
+      {.path = "COLUMN.INTERNALS[].PACKING-SIZE", .kind = Kind::Real, .intv_word = 2386, .list = true,
+       .real_list = true, .fills = "nominal packing size, m (2386)"},
+      {.path = "COLUMN.INTERNALS[].CORR-BASE", .kind = Kind::Real, .intv_word = 2388, .list = true,
+       .real_list = true, .fills = "corrugation base width, m (2388)"},
+      {.path = "COLUMN.INTERNALS[].CORR-SIDE", .kind = Kind::Real, .intv_word = 2389, .list = true,
+       .real_list = true, .fills = "corrugation side, m (2389)"},
+      {.path = "COLUMN.INTERNALS[].CORR-HEIGHT", .kind = Kind::Real, .intv_word = 2390, .list = true,
+       .real_list = true, .fills = "corrugation height, m (2390)"},
       {.path = "COLUMN.INTERNALS[].VOID", .kind = Kind::Real, .intv_word = 2365, .list = true, .real_list = true,
        .fills = "void fraction of the packing (2365)"},
   };
@@ -1112,11 +1215,17 @@ struct Builder {
     // the range of their list words.
     const Sentence kinds[4] = {{659, 614, 615, 614, 658}, {613, 588, 589, 588, 612},
                                {525, 494, 495, 494, 524}, {493, 459, 460, 459, 492}};
-    const auto descriptor = [](int w) { return w == 640 || w == 645 || w == 650 || w == 654 || w == 2305 || w == 2309; };
+    const auto descriptor = [](int w) {
+      return w == 640 || w == 645 || w == 650 || w == 654 || w == 2305 || w == 2309 || w == 2342 || w == 2344 ||
+             w == 1706 || w == 1708 || w == 1767 || w == 1769;
+    };
     for (const Sentence& k : kinds)
       for (int w = k.lo; w <= k.hi; ++w)
         if (w != k.count) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
     for (int w = 2267; w <= 2447; ++w) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
+    // The rate-based companions of the rated sections: PACK-RATE2 and TRAY-RATE2.
+    for (auto [lo, hi] : {std::pair{1684, 1736}, std::pair{1746, 1789}})
+      for (int w = lo; w <= hi; ++w) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
     for (const Sentence& k : kinds) b.intv[k.count - 1] = 0;
     for (int w : {1446, 1457}) b.intv[w - 1] = 0;
     // Room for the per-pass lists the translation builds: four passes of four lists a section.
@@ -1141,6 +1250,46 @@ struct Builder {
       const Int j = ++b.intv[k.count - 1];
       b.intv[b.intv[k.number - 1] + j - 2] = entry;
       b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
+      if (!rate_based(e, path, entry, at(2269) == 1)) return false;
+      // A rated section that is rate-based gets its companion sentence, numbered as the section.
+      if (at(2271) == 1 && at(2270) == 0) {
+        const bool packed = at(2269) == 1;
+        const Int g = ++b.intv[(packed ? 1745 : 1800) - 1];
+        b.intv[b.intv[(packed ? 1684 : 1746) - 1] + g - 2] = entry;
+      }
+    }
+    return true;
+  }
+
+  // The rate-based keys of a section whose words depend on its kind, and its listed film points.
+  bool rate_based(const toml::table& e, const std::string& path, Int entry, bool packed) {
+    for (const KindKey& kk : kKindKeys) {
+      auto* n = e.get(kk.key);
+      if (!n) continue;
+      Int v = 0;
+      const std::vector<const char*>* words = packed ? kk.pack : kk.tray;
+      if (words) {
+        Key k{.path = path + "." + kk.key, .kind = Kind::Keyword, .words = *words};
+        if (!keyword(*n, k.path, k, v)) return false;
+      } else if (!integer(*n, path + "." + kk.key, v)) {
+        return false;
+      }
+      b.intv[b.intv[(packed ? kk.pack_word : kk.tray_word) - 1] + entry - 2] = v;
+    }
+    for (auto [key, word] : {std::pair{"LDISCPT", 2342}, std::pair{"VDISCPT", 2344}}) {
+      auto* n = e.get(key);
+      if (!n) continue;
+      auto* arr = n->as_array();
+      if (!arr) return fail(path + "." + key, "expected a list of points");
+      const Int count = static_cast<Int>(arr->size());
+      const Int pos = append_rlist(0, count);
+      for (Int i = 0; i < count; ++i) {
+        double v = 0.0;
+        if (!quantity(*arr->get(static_cast<size_t>(i)), path + "." + key, Dim::None, v)) return false;
+        b.realv[pos + i - 1] = v;
+      }
+      b.intv[b.intv[word - 1] + 2 * entry - 3] = count;
+      b.intv[b.intv[word - 1] + 2 * entry - 2] = pos;
     }
     return true;
   }

@@ -50,7 +50,7 @@ Int store(const Paragraph& p, Int ncomp) {
   const Int ns = static_cast<Int>(p.salts.size() + p.dissociations.size());
   const Int c1 = static_cast<Int>(p.rates.size());
   const Int nk = std::max(c1, p.exponents);
-  const Int len = kReactions + nr * (kReactionWords + nb * ncomp) + ns * (1 + ncomp) + nk * kKineticWords;
+  const Int len = kReactions + nr * (kReactionWords + nb * ncomp) + ns * (1 + ncomp) + nk * kKineticWords + 4 * nr;
   Int handle = 0, b = 0;
   if (DMS_ALLOCI(&len, &handle, &b) != 0) return 0;
   const Int miss = DMS_GLOBAL.i(8);
@@ -107,6 +107,20 @@ Int store(const Paragraph& p, Int ncomp) {
     I(w) = x ? x->reaction : miss;
     R(w + 1) = x && x->pre_exp_given ? x->pre_exp : rmiss;
     R(w + 2) = x && x->energy_given ? x->energy : rmiss;
+  }
+  // Identifiers and the class table after the kinetic entries.
+  const Int q = kinetic_word(b, nk + 1);
+  I(h + kIdents) = q - h;
+  I(h + kClassIds) = q + nr - h + 1;
+  I(h + kClassTypes) = q + 2 * nr - h + 1;
+  I(h + kClassPhases) = q + 3 * nr - h + 1;
+  I(h + kClassCount) = nr;
+  for (Int r = 1; r <= nr; ++r) {
+    const Int w = reaction_word(b, r);
+    I(q + r - 1) = r;
+    I(q + nr + r - 1) = r;
+    I(q + 2 * nr + r - 1) = I(w);
+    I(q + 3 * nr + r - 1) = I(w + 1);
   }
   return handle;
 }

@@ -13,6 +13,10 @@
 //   b + 14     default KBASIS, b + 15 default CBASIS, b + 16 phase blocks NB (1, kind 100: 2)
 //   h + 7      reactions (STOIC), h + 17 salt reactions, h + 27 dissociations, h + 59 rate-constant
 //              entries C1, h + 63 power-law exponent entries C2
+//   h + 4      the reaction identifiers start at h + (word h + 4): the reaction numbers 1 to R
+//   h + 38..40 the reaction-class table of E = (word h + 49) entries, one per reaction: its
+//              identifiers from h + (word h + 38) - 1, types (as the reactions' type word) from
+//              h + (word h + 39) - 1 and phase codes from h + (word h + 40) - 1
 //   b + 100    the reactions, kReactionWords + NB x NCOMP words each: type (1 equilibrium,
 //              2 kinetic, 3 conversion; the missing marker when not given), phase code (1 vapour,
 //              2 liquid, 3 first liquid, 4 second liquid), own basis code (missing marker: the
@@ -24,6 +28,7 @@
 //   then       max(C1, C2) kinetic entries of kKineticWords words: reaction number, the
 //              pre-exponential factor and the activation energy (reals; the real missing marker
 //              when not given or past the C1 rate-constant entries)
+//   then       the R reaction identifiers, then the class table's three lists of R words
 //
 // Basis codes: GAMMA-MOLE 0, GAMMA-MOLAL 1, MOLE-FRAC 2, MOLAL 3, MOLARITY 4, MASS-FRAC 5,
 // GAMMA 6, ACT 7, MASS-CONC 8, P 9, FUGACITY 10, MOLE-CONC 11.
@@ -48,6 +53,8 @@ constexpr Int kKineticWords = 3;
 
 // Offsets inside the count block h.
 constexpr Int kNreac = 7, kNsalt = 17, kNdiss = 27, kNrate = 59, kNexp = 63;
+// Reaction identifiers and the reaction-class table (offsets from h, see above).
+constexpr Int kIdents = 4, kClassIds = 38, kClassTypes = 39, kClassPhases = 40, kClassCount = 49;
 
 const std::vector<const char*>& basis_names();  // in code order from 0
 const std::vector<const char*>& model_names();  // the models the input may name

@@ -42,4 +42,10 @@ void VT_CHKBS(const Int* n1, const Int* n2, Int* nc, const Int* lo1, const Int* 
 void VT_DISCR(const Int* kind, const Int* id, const Int* phase, const Int* np, const Int* descriptor,
               const Real* points);
 
+// The input check of a block in the rigorous rate-based mode; the input-check entry's 25
+// arguments in their order.
+void VT_ZUDL3(Word* a1, Word* a2, Int* a3, Word* a4, Int* a5, Word* a6, Int* a7, Word* a8, Word* a9, Int* lintv,
+              Int* intv, Int* lrealv, Real* realv, Int* nin, Int* inlets, Int* nout, Int* outlets, Int* nqin,
+              Int* nqout, Word* a20, Word* a21, Word* a22, Word* a23, Word* a24, Word* a25);
+
 }  // namespace kdx

@@ -101,8 +101,6 @@ void complete_condenser_reboiler(IVec intv, RVec realv) {
   if (intv(intv::REBOILER_CODE) == 0) realv(realv::QN) = 0.0;
 }
 
-void skipped(const char* what) { history(std::string("      ") + what + " NOT CHECKED: CHECKER NOT BUILT YET."); }
-
 // A group whose list position points outside the input vectors cannot be checked; it is named
 // in the history with the position, and the check goes on with the next group, since every group
 // runs whatever the others found.
@@ -173,10 +171,10 @@ const Findings& last_findings() { return state().findings; }
 
 using namespace kdx;
 
-KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* /*a4*/, Int* a5, Word* a6, Int* propopt,
-                         Word* /*a8*/, Word* /*a9*/, Int* lintv, Int* intv_p, Int* lrealv, Real* realv_p,
-                         Int* nin, Int* inlets, Int* nout, Int* outlets, Int* nqin, Int* nqout, Word* /*a20*/,
-                         Word* /*a21*/, Word* /*a22*/, Word* /*a23*/, Word* /*a24*/, Word* /*a25*/) {
+KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* a4, Int* a5, Word* a6, Int* propopt, Word* a8,
+                         Word* a9, Int* lintv, Int* intv_p, Int* lrealv, Real* realv_p, Int* nin, Int* inlets,
+                         Int* nout, Int* outlets, Int* nqin, Int* nqout, Word* a20, Word* a21, Word* a22, Word* a23,
+                         Word* a24, Word* a25) {
   IVec intv(intv_p, *lintv);
   RVec realv(realv_p, *lrealv);
   State& st = state();
@@ -224,5 +222,8 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* /*a4*/, Int* a5,
   });
   UTL_KDXR_SETUP(a1, lintv, intv_p);
   guarded("INTERNALS, TRAY AND PACKING INPUT", [&] { ZSRCHK(*lintv, intv, *lrealv, realv); });
-  skipped("RATE-BASED INPUT");
+  guarded("RATE-BASED INPUT", [&] {
+    VT_ZUDL3(a1, a2, blkctl, a4, a5, a6, propopt, a8, a9, lintv, intv_p, lrealv, realv_p, nin, inlets, nout, outlets,
+             nqin, nqout, a20, a21, a22, a23, a24, a25);
+  });
 }

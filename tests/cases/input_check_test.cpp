@@ -502,18 +502,18 @@ TEST(MalformedFiles, TheBaseFileItselfIsAccepted) {
   EXPECT_NE(out.find("0 error(s), 0 missing or reset input(s), 0 warning(s): passed"), std::string::npos) << out;
 }
 
-// The checks that are not built yet write a note to the history: check prints the notes, not
-// again the messages the terminal has shown.
-TEST(MalformedFiles, CheckPrintsTheHistoryNotesOnce) {
+// Every checker is built: the check names none as skipped, and each message shows once, before the
+// closing line.
+TEST(MalformedFiles, CheckNamesNoSkippedCheckerAndPrintsEachMessageOnce) {
   testing::internal::CaptureStdout();
   main_command({"check", (kSource / "tests/cases/inputs/7320-underspecified.toml").string()});
   const std::string out = testing::internal::GetCapturedStdout();
-  const size_t notes = out.find("history of the input check:\n");
-  ASSERT_NE(notes, std::string::npos) << out;
-  EXPECT_NE(out.find("NOT CHECKED: CHECKER NOT BUILT YET.", notes), std::string::npos) << out;
-  EXPECT_EQ(out.find("7320", notes), std::string::npos) << out;  // the message is not repeated
-  EXPECT_LT(out.find(" ** WARNING 7320 IN ZUDL03"), notes);
-  EXPECT_GT(out.find("input check of block T1:"), notes);
+  EXPECT_EQ(out.find("NOT BUILT YET"), std::string::npos) << out;
+  EXPECT_EQ(out.find("history of the input check:\n"), std::string::npos) << out;  // nothing to add
+  const size_t first = out.find(" ** WARNING 7320 IN ZUDL03");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("7320", first + 10), std::string::npos) << out;  // not repeated
+  EXPECT_GT(out.find("input check of block T1:"), first);
 }
 
 }  // namespace

@@ -145,6 +145,55 @@ TEST(ReactionInput, ACompleteReactingColumnPassesTheReactionCheck) {
   EXPECT_EQ(out.find("REACTIONS, CHEMISTRY AND HOLD-UPS NOT CHECKED"), std::string::npos) << out;
 }
 
+// A molal basis needs water among the components: the engine says whether it is there.
+TEST(ReactionInput, AMolalBasisNeedsWaterAmongTheComponents) {
+  const char* column = R"(PROPERTIES = "IDEAL"
+[REACTIONS.ESTER]
+STOIC = [{ TYPE = "KINETIC", PHASE = "L", COEF = { METHANOL = -1, ETHANOL = 1 }, CBASIS = "MOLAL" }]
+RATE-CON = [{ REACNO = 1, PRE-EXP = 1.0e3, ACT-ENERGY = 5.0e7 }]
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1.2 atm"
+TOTAL-FLOW = "100 kmol/hr"
+[COLUMN]
+ID = "MOLAL"
+NSTAGE = 10
+ALGORITHM = "NEWTON"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+REAC-STAGES = [{ STAGE1 = 3, STAGE2 = 6, REACTIONS = "ESTER" }]
+HOLD-UP = [{ STAGE1 = 3, STAGE2 = 6, VOL-LHLDP = 0.05 }]
+[COLUMN.COL-SPECS]
+RR = 3.0
+D = "30 kmol/hr"
+)";
+  struct Case {
+    const char* components;
+    const char* fractions;
+    bool finding;
+  };
+  for (const Case& c : {Case{R"(["WATER", "METHANOL", "ETHANOL"])", "{ WATER = 0.5, METHANOL = 0.3, ETHANOL = 0.2 }",
+                             false},
+                        Case{R"(["1-BUTANOL", "METHANOL", "ETHANOL"])",
+                             "{ 1-BUTANOL = 0.5, METHANOL = 0.3, ETHANOL = 0.2 }", true}}) {
+    SCOPED_TRACE(c.components);
+    std::string text = std::string("COMPONENTS = ") + c.components + "\n" + column;
+    text.replace(text.find("[COLUMN]"), 8, std::string("MOLE-FRAC = ") + c.fractions + "\n[COLUMN]");
+    const fs::path p = fs::path(testing::TempDir()) / "kdx_molal.toml";
+    std::ofstream(p) << text;
+    testing::internal::CaptureStdout();
+    main_command({"check", p.string()});
+    const std::string out = testing::internal::GetCapturedStdout();
+    bool found = false;
+    for (const auto& m : kdx::dms::messages()) found = found || (m.routine == "ZUDL3R" && m.number == 1170);
+    EXPECT_EQ(found, c.finding) << out;
+    EXPECT_EQ(DMS_NCOMP.i(12), c.finding ? 0 : 1);
+  }
+}
+
 struct Refused {
   const char* label;
   const char* from;

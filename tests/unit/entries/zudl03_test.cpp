@@ -316,6 +316,7 @@ TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedAndTheCheckGoesOn) {
   col.I(intv::FEED_STAGES) = Column::kLen + 50;  // the feed-stage list points past the end of INTV
   col.I(2205) = 1;                               // and a later group's finding: a SPEC without VARY
   col.I(Column::MISC) = 1;
+  col.I(intv::ICMODE) = 2;  // rate-based mode without a rate-based section: the last checker's finding
   kdx::rt::open_buffer(DMS_GLOBAL.i(5));
   EXPECT_NO_THROW(col.check());
   const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(5));
@@ -326,8 +327,8 @@ TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedAndTheCheckGoesOn) {
   };
   EXPECT_TRUE(has("FEEDS AND PRODUCTS NOT FULLY CHECKED"));
   EXPECT_TRUE(has(std::to_string(Column::kLen + 50)));  // the bad position itself
-  EXPECT_TRUE(has("RATE-BASED INPUT NOT CHECKED"));     // later checkers still named
   kdx::rt::close(DMS_GLOBAL.i(5));
+  EXPECT_TRUE(col.has(8001));  // the last checker still ran
   EXPECT_TRUE(col.has(7230));  // the pressure group still ran
   EXPECT_TRUE(col.has(7840));  // and so did the design-specification group
   for (const auto& m : kdx::dms::messages()) EXPECT_LT(m.number, 9000) << m.number;
@@ -337,7 +338,7 @@ TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedAndTheCheckGoesOn) {
 
 namespace {
 
-TEST(InputCheckEntry, CheckersNotBuiltYetAreNamedInTheHistory) {
+TEST(InputCheckEntry, NoCheckerIsNamedAsNotBuilt) {
   Column col = Column::simple();
   col.R(realv::RR) = 2.0;
   col.R(realv::D) = 0.01;
@@ -354,7 +355,7 @@ TEST(InputCheckEntry, CheckersNotBuiltYetAreNamedInTheHistory) {
   EXPECT_FALSE(has("DESIGN SPECIFICATIONS AND MANIPULATED VARIABLES"));  // checked, so not named
   EXPECT_FALSE(has("NQ CURVES"));
   EXPECT_FALSE(has("LIQUID-LIQUID INPUT"));
-  EXPECT_TRUE(has("RATE-BASED INPUT NOT CHECKED"));
+  EXPECT_FALSE(has("NOT BUILT YET"));
   EXPECT_FALSE(has("THREE-PHASE AND DECANTER INPUT"));  // a two-phase column has none to skip
   kdx::rt::close(DMS_GLOBAL.i(5));
 }

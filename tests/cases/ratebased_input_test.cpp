@@ -1,0 +1,130 @@
+// Rate-based columns through the command: the calculation mode and the rate-based keys of the
+// INTERNALS sections, what they translate into, and one file per finding of the rate-based check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/command.h"
+#include "engine/host/input.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::host::main_command;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kFiles = kSource / "tests/cases/inputs/ratebased";
+
+// Each file names its finding on its first line: "# expect: ROUTINE NUMBER".
+TEST(RateBasedInputFiles, EachFileGivesItsFinding) {
+  int seen = 0;
+  for (const auto& e : fs::directory_iterator(kFiles)) {
+    if (e.path().extension() != ".toml") continue;
+    ++seen;
+    SCOPED_TRACE(e.path().filename().string());
+    std::ifstream f(e.path());
+    std::string tag, expect, routine;
+    Int number = 0;
+    f >> tag >> expect >> routine >> number;
+    ASSERT_EQ(expect, "expect:");
+    testing::internal::CaptureStdout();
+    main_command({"check", e.path().string()});
+    const std::string out = testing::internal::GetCapturedStdout();
+    bool found = false;
+    for (const auto& m : kdx::dms::messages()) found = found || (m.routine == routine && m.number == number);
+    EXPECT_TRUE(found) << out;
+    EXPECT_NE(out.find(std::to_string(number) + " IN " + routine), std::string::npos) << out;
+    EXPECT_EQ(out.find("NOT BUILT YET"), std::string::npos) << out;
+  }
+  EXPECT_GE(seen, 50);
+}
+
+// A rate-based column whose packed and tray sections are complete: the rate-based check finds
+// nothing, and the companion sentences carry the section's keys.
+const char* kClean = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1.2 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
+[COLUMN]
+ID = "RB"
+NSTAGE = 15
+CALC-MODE = "RIG-RATE"
+DISC-INCR = 0.05
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 8, FEED-CONV = "ABOVE-STAGE" }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 15, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+INTERNALS = [
+  { STAGE1 = 2, STAGE2 = 7, KIND = "PACKING", MODE = "RATING", PACK-TYPE = 250, DIAM = 1.2, RATE-BASED = "YES",
+    MTRFC-CORR = "BRF-85", NLPOINTS = 3, LDISCPT = [0.2, 0.5, 0.8], BASE-STAGE = 4 },
+  { STAGE1 = 9, STAGE2 = 14, KIND = "TRAYS", MODE = "RATING", TRAYTYPE = "SIEVE", NPASS = 1, DIAM = 1.5,
+    TRAY-SPACE = 0.6, RATE-BASED = "YES", MTRFC-CORR = "CHAN-FAIR-84", HOLE-DIAM = 0.005, HOLE-AREA = 0.1 },
+]
+[COLUMN.COL-SPECS]
+RR = 2.5
+D = "50 kmol/hr"
+)";
+
+TEST(RateBasedInput, SectionsBecomeTheirCompanionSentences) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased.toml";
+  std::ofstream(p) << kClean;
+  auto table = toml::parse_file(p.string());
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, b, t, err)) << err.key << ": " << err.problem;
+  auto I = [&](Int w) { return b.intv[w - 1]; };
+  auto Il = [&](Int w, Int k) { return b.intv[I(w) + k - 2]; };
+  auto Rl = [&](Int w, Int k) { return b.realv[I(w) + k - 2]; };
+  EXPECT_EQ(I(kdx::intv::ICMODE), 2);
+  EXPECT_DOUBLE_EQ(b.realv[260 - 1], 0.05);
+  EXPECT_EQ(I(1745), 1);
+  EXPECT_EQ(I(1800), 1);
+  EXPECT_EQ(Il(1684, 1), Il(494, 1));
+  EXPECT_EQ(Il(1746, 1), Il(614, 1));
+  kdx::host::check(b);
+  // The input check's translation filled the companions from their sections.
+  EXPECT_EQ(Il(1685, 1), 1);
+  EXPECT_EQ(Il(1690, 1), 11);  // BRF-85
+  EXPECT_EQ(Il(1705, 1), 3);
+  EXPECT_EQ(Il(1709, 1), 4);
+  const Int n = b.intv[I(1706) - 1], pos = b.intv[I(1706)];
+  ASSERT_EQ(n, 3);
+  EXPECT_DOUBLE_EQ(b.realv[pos], 0.5);
+  EXPECT_EQ(Il(1747, 1), 1);
+  EXPECT_EQ(Il(1752, 1), 21);  // CHAN-FAIR-84
+  EXPECT_DOUBLE_EQ(Rl(643, 1), 0.005);
+  // The structured packing's corrugation geometry came back from the databank.
+  EXPECT_DOUBLE_EQ(Rl(1716, 1), 0.0171);
+  for (const auto& m : kdx::dms::messages())
+    EXPECT_TRUE(m.routine.rfind("VT_", 0) != 0) << m.routine << " " << m.number;
+}
+
+TEST(RateBasedInput, CorrelationNamesBelongToTheSectionsKind) {
+  std::string text = kClean;
+  // A tray correlation named on the packed section is refused with its key.
+  text.replace(text.find("MTRFC-CORR = \"BRF-85\""), 21, "MTRFC-CORR = \"AICHE-58\"");
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_bad.toml";
+  std::ofstream(p) << text;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  const int rc = main_command({"check", p.string()});
+  const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(out.find("COLUMN.INTERNALS[1].MTRFC-CORR"), std::string::npos) << out;
+  EXPECT_NE(out.find("BRF-85"), std::string::npos) << out;  // the packing names are offered
+}
+
+}  // namespace
