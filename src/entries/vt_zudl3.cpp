@@ -38,6 +38,28 @@ std::string section_line(const Section& s, int width) {
   return std::string("(\"") + (s.kind == 1 ? "PACK-RATE" : "TRAY-RATE") + "\" SECTION: " + fmt::I(s.id, width) + ")";
 }
 
+void generalized_findings(const Section& s, Int rc, const Real* k, int liquid, int area) {
+  // Packed and tray sections differ in their sentence name, message numbers and where the
+  // liquid and area constants lie among the coefficients.
+  const bool packed = s.kind == 1;
+  const std::string name = packed ? "PACK-GENCOR" : "TRAY-GENCOR";
+  const Int base = packed ? 2200 : 2300;
+  const std::string tail = "(\"" + name + "\" SECTION: " + fmt::I(s.gencor, 6) + ")";
+  const char* used = "CORRELATION IS USED.";
+  if (rc == -1)
+    say(2, base + 60, {name + " MUST BE DEFINED WHEN THE GENERALIZED", "CORRELATION IS SELECTED.", section_line(s, 6)});
+  if (rc == -2)
+    say(2, base + 61,
+        {name + " MUST BE DEFINED FOR THIS " + (packed ? "PACK" : "TRAY") + "-RATE SECTION.", section_line(s, 6)});
+  if (rc != 0) return;
+  if (s.mt == 99 && !zudl03::given(k[0]))
+    say(2, base + 1, {"CONSTANT FOR VAPOR MASS TRANSFER IS REQUIRED WHEN THE GENERALIZED", used, tail});
+  if (s.mt == 99 && !zudl03::given(k[liquid - 1]))
+    say(2, base + liquid, {"CONSTANT FOR LIQUID MASS TRANSFER IS REQUIRED WHEN THE GENERALIZED", used, tail});
+  if (s.ia == 99 && !zudl03::given(k[area - 1]))
+    say(2, base + area, {"CONSTANT FOR INTERFACIAL AREA IS REQUIRED WHEN THE GENERALIZED", used, tail});
+}
+
 void films(Check& c, const Section& s, int lcount, int ldesc, int vcount, int vdesc) {
   struct Film {
     Int phase;

@@ -40,6 +40,9 @@ void packed_generalized(Check& c, const Section& s);
 // The checks of a tray section; true when a tray-type finding ends the whole check.
 bool tray_section(Check& c, Section& s);
 void tray_generalized(Check& c, const Section& s);
+// The findings of a generalized correlation from the library's return code and its coefficients
+// (liquid and area: the numbers of the liquid mass-transfer and area coefficients, from 1).
+void generalized_findings(const Section& s, Int rc, const Real* k, int liquid, int area);
 // The two films of a section, liquid first, each followed by the increment rule. Words:
 // liquid count and descriptor, vapour count and descriptor.
 void films(Check& c, const Section& s, int lcount, int ldesc, int vcount, int vdesc);

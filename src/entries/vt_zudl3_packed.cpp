@@ -206,18 +206,7 @@ void packed_generalized(Check& c, const Section& s) {
   Real k[30];
   for (Real& x : k) x = DMS_RGLOB.r(1);
   VT_PACKGC(&number, c.intv.data(), c.realv.data(), &mt, &ht, &ia, &hc, &length, k, &rc);
-  const std::string tail = "(\"PACK-GENCOR\" SECTION: " + fmt::I(s.gencor, 6) + ")";
-  const char* used = "CORRELATION IS USED.";
-  if (rc == -1)
-    say(2, 2260, {"PACK-GENCOR MUST BE DEFINED WHEN THE GENERALIZED", "CORRELATION IS SELECTED.", section_line(s, 6)});
-  if (rc == -2) say(2, 2261, {"PACK-GENCOR MUST BE DEFINED FOR THIS PACK-RATE SECTION.", section_line(s, 6)});
-  if (rc != 0) return;
-  if (s.mt == 99 && !given(k[0]))
-    say(2, 2201, {"CONSTANT FOR VAPOR MASS TRANSFER IS REQUIRED WHEN THE GENERALIZED", used, tail});
-  if (s.mt == 99 && !given(k[6]))
-    say(2, 2207, {"CONSTANT FOR LIQUID MASS TRANSFER IS REQUIRED WHEN THE GENERALIZED", used, tail});
-  if (s.ia == 99 && !given(k[13]))
-    say(2, 2214, {"CONSTANT FOR INTERFACIAL AREA IS REQUIRED WHEN THE GENERALIZED", used, tail});
+  generalized_findings(s, rc, k, 7, 14);
 }
 
 }  // namespace kdx::vtz

@@ -110,18 +110,7 @@ void tray_generalized(Check& c, const Section& s) {
   Real k[27];
   for (Real& x : k) x = DMS_RGLOB.r(1);
   VT_TRAYGC(&number, c.intv.data(), c.realv.data(), &mt, &ht, &ia, &hc, &length, &velocity, k, &rc);
-  const std::string tail = "(\"TRAY-GENCOR\" SECTION: " + fmt::I(s.gencor, 6) + ")";
-  const char* used = "CORRELATION IS USED.";
-  if (rc == -1)
-    say(2, 2360, {"TRAY-GENCOR MUST BE DEFINED WHEN THE GENERALIZED", "CORRELATION IS SELECTED.", section_line(s, 6)});
-  if (rc == -2) say(2, 2361, {"TRAY-GENCOR MUST BE DEFINED FOR THIS TRAY-RATE SECTION.", section_line(s, 6)});
-  if (rc != 0) return;
-  if (s.mt == 99 && !given(k[0]))
-    say(2, 2301, {"CONSTANT FOR VAPOR MASS TRANSFER IS REQUIRED WHEN THE GENERALIZED", used, tail});
-  if (s.mt == 99 && !given(k[5]))
-    say(2, 2306, {"CONSTANT FOR LIQUID MASS TRANSFER IS REQUIRED WHEN THE GENERALIZED", used, tail});
-  if (s.ia == 99 && !given(k[11]))
-    say(2, 2312, {"CONSTANT FOR INTERFACIAL AREA IS REQUIRED WHEN THE GENERALIZED", used, tail});
+  generalized_findings(s, rc, k, 6, 12);
 }
 
 }  // namespace kdx::vtz

@@ -510,9 +510,10 @@ TEST(MalformedFiles, CheckNamesNoSkippedCheckerAndPrintsEachMessageOnce) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.find("NOT BUILT YET"), std::string::npos) << out;
   EXPECT_EQ(out.find("history of the input check:\n"), std::string::npos) << out;  // nothing to add
-  const size_t first = out.find(" ** WARNING 7320 IN ZUDL03");
+  const std::string header = " ** WARNING 7320 IN ZUDL03";
+  const size_t first = out.find(header);
   ASSERT_NE(first, std::string::npos) << out;
-  EXPECT_EQ(out.find("7320", first + 10), std::string::npos) << out;  // not repeated
+  EXPECT_EQ(out.find("7320", first + header.size()), std::string::npos) << out;  // not repeated
   EXPECT_GT(out.find("input check of block T1:"), first);
 }
 

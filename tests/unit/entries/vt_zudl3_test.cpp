@@ -151,7 +151,7 @@ TEST_F(RateBasedCheck, ThreePhasesAreRefusedAndNothingElseIsChecked) {
     const auto* m = find(1001);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->level, 2);
-    EXPECT_EQ(m->lines, (std::vector<std::string>{"      FREE-WATER=YES, FREE-WATER=DIRTY OR NPHASE=3 ",
+    EXPECT_EQ(m->lines, (std::vector<std::string>{"      FREE-WATER=YES, FREE-WATER=DIRTY OR NPHASE=3",
                                                   "      IS NOT ALLOWED WHEN CALC-MODE=RIG-RATE."}));
   }
 }
@@ -168,7 +168,7 @@ TEST_F(RateBasedCheck, WithoutRateBasedSectionsOnlyKineticStagesWithoutHoldUpsAr
   EXPECT_EQ(findings(), (std::vector<std::string>{"VT_ZUDL3 8001", "VT_ZUDL3 8010", "VT_ZUDL3 8010"}));
   const auto* m = find(8010);
   EXPECT_EQ(m->level, 1);
-  EXPECT_EQ(m->lines, (std::vector<std::string>{"      EITHER HOLD-UP OR RESIDENCE TIME OR USER SUBROUTINE IS REQUIRED ",
+  EXPECT_EQ(m->lines, (std::vector<std::string>{"      EITHER HOLD-UP OR RESIDENCE TIME OR USER SUBROUTINE IS REQUIRED",
                                                 "      FOR STAGE (     6) FOR KINETIC REACTIONS."}));
   EXPECT_EQ(find(8001)->level, 3);
   // A HOLD-UP or a RES-TIME sentence answers for the kinetic stages.
@@ -243,7 +243,7 @@ TEST_F(RateBasedCheck, OverlappingSectionsSkipTheBaseStageAndNqCurveChecks) {
   c.run();
   EXPECT_EQ(findings(), std::vector<std::string>{"VT_ZUDL3 8002"});
   const auto* m = find(8002);
-  EXPECT_EQ(m->lines[2], "      OVERLAPPING SECTIONS ARE NOT ALLOWED.  STAGE (           5) APPEARS ");
+  EXPECT_EQ(m->lines[2], "      OVERLAPPING SECTIONS ARE NOT ALLOWED.  STAGE (           5) APPEARS");
   // Apart, both checks run.
   c.il(495, 2) = 6;
   c.run();
@@ -510,7 +510,7 @@ TEST_F(RateBasedCheck, PackedSectionTextsCarryTheSectionNumber) {
   EXPECT_EQ(m->level, 3);
   EXPECT_EQ(m->lines, (std::vector<std::string>{
                           "      WHEN \"VENDOR=RASCHIG\", HOLDUP CAN ONLY BE \"USER\" OR LEFT BLANK.",
-                          "      IF LEFT BLANK, A MODIFIED VERSION OF BILLET AND SCHULTES (1993) ",
+                          "      IF LEFT BLANK, A MODIFIED VERSION OF BILLET AND SCHULTES (1993)",
                           "      WILL BE USED (\"PACK-RATE\" SECTION:            2)"}));
   EXPECT_EQ(find(2145)->lines.back(), "      (\"PACK-RATE\" SECTION:            2)");
   EXPECT_EQ(find(2260)->lines.back(), "      (\"PACK-RATE\" SECTION:      2)");
@@ -529,8 +529,8 @@ TEST_F(RateBasedCheck, SulzerVendorsNewCorrelationExcludesStichlmair) {
     c.run();
     const auto* m = find(2135);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->lines[0], option == 0 ? "      HOLDUP CORRELATION STICHLMAIR89 IS NOT ALLOWED "
-                                       : "      STICHLMAIR CONSTANTS C1, C2 AND C3 MUST BE AVAILABLE ");
+    EXPECT_EQ(m->lines[0], option == 0 ? "      HOLDUP CORRELATION STICHLMAIR89 IS NOT ALLOWED"
+                                       : "      STICHLMAIR CONSTANTS C1, C2 AND C3 MUST BE AVAILABLE");
   }
 }
 
