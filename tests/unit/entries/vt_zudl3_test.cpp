@@ -603,6 +603,7 @@ TEST_F(RateBasedCheck, AFilmIncrementThatRunsPastTheFilmIsDroppedOnce) {
 // The library's default hole pitch lays the holes on a triangular pitch that opens the given
 // fraction of the tray: one half hole per equilateral triangle of side p.
 TEST(RateBasedLibrary, DefaultHolePitchGivesTheOpenAreaOfATriangularLayout) {
+  kdx::test::InputVectors store(1);  // the engine's markers
   const Real d = 0.005;
   for (Real f : {0.06, 0.1, 0.14}) {
     Real p = 1e35;
