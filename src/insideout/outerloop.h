@@ -31,6 +31,9 @@ void TSTLIM(const Int& nc, const Int& nstg, const Int& nsc, const Int& m, const 
 void ABSERR(const Int& nstg, const Int& noff, Int& count, const Int& n, const Real& tol, RVec err, RVec abserr,
             IVec flags, const Int& exclude, const Int& trcode);
 
+// The temperature and composition profiles as "T-EST"/"X-EST"/"Y-EST" listings on the history file.
+void PRTEST(const Int& nstg, const Int& nc, IVec ids, RVec t, RMat x, RMat y);
+
 // Mole values of the column specifications and draw rates given on a mass (1) or standard
 // liquid volume (2) basis, from the current stage compositions.
 void BASCNV(const Int& nc, const Int& nstg, const Int& cd, const Int& cb, Real& dmol, const Real& dmass,

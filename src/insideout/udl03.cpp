@@ -833,6 +833,7 @@ void end_of_run(Driver& d) {
   if (d.nva > 0) design_report(d);
   // 6: reboiler duty.
   if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+  if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
 }
 

@@ -776,6 +776,7 @@ void end_of_run(Driver& d) {
     if (UU_KDXEFF.on(2) && !UU_KDXEFF.on(5) && last_stage_partial(d))
       message(me(), 3, 7, block_level(), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
   }
+  if (ZMTH_KDXRC3.i(27) > 4) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
 }
 

@@ -569,6 +569,8 @@ void end_of_run(Driver& d) {
   // 9.-10.
   condenser_report(d);
   design_report(d);
+  // 12. Profiles as estimates.
+  if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   // 13. Words put back.
   UU_STEXTR.i(2) = d.stextr2;
   DMS_RGLOB.r(14) = d.rglob14;

@@ -6,7 +6,10 @@
 #include <numeric>
 #include <string>
 
+#include "core/text.h"
+#include "engine/dms/dms.h"
 #include "engine/props/pputl.h"
+#include "engine/rt/rt.h"
 #include "engine/props/thermo.h"
 #include "src/insideout/outerloop.h"
 #include "tests/unit/insideout/harness.h"
@@ -324,6 +327,60 @@ TEST_F(Basis, NonPositiveVapourFractionGivesAnAllLiquidDistillate) {
   call();
   EXPECT_EQ(rdv, 0.0);
   EXPECT_NEAR(dmol, 100.0 / mw(x, 1), 1e-12);
+}
+
+// The estimate listing: temperatures three to a line with " /" between entries, then one block
+// per stage of component names and mole fractions a user can paste back as estimates.
+class EstimateListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    iotest::fresh_store();
+    Int len = 4, h = 0, off = 0;
+    DMS_ALLOCI(&len, &h, &off);
+    dms::plex(off) = pack4("BENZ");
+    dms::plex(off + 1) = pack4("ENE ");
+    dms::plex(off + 2) = pack4("TOLU");
+    dms::plex(off + 3) = pack4("ENE ");
+    DMS_IPOFF4.i(2) = off - 1;
+    rt::open_buffer(DMS_GLOBAL.i(5));
+  }
+  void TearDown() override { rt::close(DMS_GLOBAL.i(5)); }
+  static std::vector<std::string> lines() { return rt::buffer(DMS_GLOBAL.i(5)); }
+};
+
+TEST_F(EstimateListing, FourStagesTakeTwoTemperatureLines) {
+  const Int nstg = 4, nc = 2;
+  IV ids(nc);
+  ids(1) = 1, ids(2) = 2;
+  Vec t(nstg);
+  Mat x(nc, nstg), y(nc, nstg);
+  for (Int j = 1; j <= nstg; ++j) {
+    t(j) = 350.0 + j;
+    x(1, j) = 0.1 * j, x(2, j) = 1.0 - 0.1 * j;
+    y(1, j) = 0.2 * j, y(2, j) = 1.0 - 0.2 * j;
+  }
+  PRTEST(nstg, nc, ids.view(), t.view(), x.view(), y.view());
+  const auto h = lines();
+  ASSERT_EQ(h.size(), 1u + 2u + 2u * nstg * 2u);
+  EXPECT_EQ(h[0], "  T-EST &");
+  EXPECT_EQ(h[1], "      1    351.000000 <K> /   2    352.000000 <K> /   3    353.000000 <K> /");
+  EXPECT_EQ(h[2], "      4    354.000000 <K>");
+  EXPECT_EQ(h[3], "  X-EST   1  &");
+  EXPECT_EQ(h[4], "    BENZENE   1.000000E-01/ TOLUENE   9.000000E-01");
+  EXPECT_EQ(h[11], "  Y-EST   1  &");
+  EXPECT_EQ(h[18], "    BENZENE   8.000000E-01/ TOLUENE   2.000000E-01");
+}
+
+TEST_F(EstimateListing, NoStagesGiveTheHeadingAndAnEmptyLine) {
+  IV ids(1);
+  Vec t(1);
+  Mat x(1, 1), y(1, 1);
+  const Int nstg = 0, nc = 1;
+  PRTEST(nstg, nc, ids.view(), t.view(), x.view(), y.view());
+  const auto h = lines();
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[0], "  T-EST &");
+  EXPECT_EQ(h[1], "   ");
 }
 
 }  // namespace
