@@ -20,6 +20,7 @@
 #include "src/insideout/insideout.h"
 #include "src/insideout/local_liquid.h"
 #include "src/insideout/simple.h"
+#include "src/insideout/strip.h"
 #include "src/records/records.h"
 
 namespace kdx {
@@ -29,6 +30,26 @@ namespace {
 enum class Corr { Converged, Failed, Rejected, StrictStop };
 
 std::string r13(Real v) { return fmt::ES(v, 13, 5); }
+
+// The path keeps the component balances at their start values, so a start whose balances do not
+// close carries that error to THETA = 0. l = L x closes them only when the liquid totals of the
+// previous balance equal L, which the linear-flow inside loop does not give until it has
+// converged: such a start goes through the corrector pre-pass, which rebuilds it from the feeds.
+bool start_balances_close(Int n, Int c, RMat feed, IVec nofeed, RVec rl, RVec rv, RMat l, RMat v) {
+  Real worst = 0, ftot = 0;
+  for (Int i = 1; i <= c; ++i) {
+    insideout::FeedWalk fw{feed, nofeed};
+    for (Int j = 1; j <= n; ++j) {
+      const Real f = fw.next(i, j);
+      ftot += f;
+      Real r = (j < n ? rl(j) : 1.0) * l(i, j) + (j > 1 ? rv(j) : 1.0) * v(i, j) - f;
+      if (j > 1) r -= l(i, j - 1);
+      if (j < n) r -= v(i, j + 1);
+      worst = std::max(worst, std::fabs(r));
+    }
+  }
+  return worst <= 1e-9 * ftot;
+}
 
 }  // namespace
 
@@ -77,6 +98,7 @@ void CMBNI(const Int& n, const Int& c, const Int& nf, const Real& tolil, const I
   for (Int j = 1; j <= n; ++j)
     for (Int i = 1; i <= c; ++i) l(i, j) = lt(j) * x(i, j);
   Int prepass = 0;
+  const bool consistent = start_balances_close(n, c, feed, nofeed, rl, rv, l, v);
   Int nstep = 0;
   bool failed = false, active = true;
   Real rms = 0;
@@ -97,7 +119,7 @@ void CMBNI(const Int& n, const Int& c, const Int& nf, const Real& tolil, const I
       }
       if (!free1) s(1) = 0.0;
       const bool run_prepass =
-          prepass < 0 || (prepass == 0 && UU_KDXRC1.i(14) < 2 && UU_KDXRC1.i(13) == 1);
+          prepass < 0 || (prepass == 0 && ((UU_KDXRC1.i(14) < 2 && UU_KDXRC1.i(13) == 1) || !consistent));
       if (!run_prepass) break;
       const Int nf_ = nf;
       // Five work vectors of N in each of the tangent and THETA-response vectors.

@@ -422,6 +422,47 @@ TEST(Continuation, TotalCondenserKeepsTopFactorZero) {
   for (Int j = 2; j <= 7; ++j) EXPECT_GT(k.s(j), 0.0);
 }
 
+// A start whose compositions do not close the stage balances (the liquid totals of the last
+// balance differ from L) is rebuilt from the feeds before the path: the path then ends on the
+// balances with the feeds, on the stage liquid totals and on the equilibrium of the full model,
+// where a path from a start that closes them ends, to the pre-pass's accuracy (its vapour flows
+// meet their targets to about 1e-5 in the logarithm).
+TEST(Continuation, StartOffItsBalancesEndsOnTheFeedBalances) {
+  fresh_store();
+  UU_KDXRC1.i(14) = 5;  // not the first pass: only the start decides on the pre-pass
+  Cont ref(8, 3, 0.6);
+  const auto feeds = ref.balances();
+  Int fail = 0;
+  ref.entry(0, fail);
+  ASSERT_EQ(fail, 0);
+
+  fresh_store();
+  UU_KDXRC1.i(14) = 5;
+  Cont k(8, 3, 0.6);
+  // Compositions a third of the way to an even split: l = L x no longer closes the balances.
+  for (Int j = 1; j <= 8; ++j)
+    for (Int i = 1; i <= 3; ++i) k.x(i, j) = (2.0 * k.x(i, j) + 1.0 / 3.0) / 3.0;
+  k.entry(0, fail);
+  ASSERT_EQ(fail, 0);
+  EXPECT_EQ(KDXR_KDXRC5.r(8), 0.0);
+  const auto bal = k.balances();
+  for (size_t q = 0; q < bal.size(); ++q) EXPECT_NEAR(bal[q], feeds[q], 2e-6) << q;
+  for (Int j = 1; j <= 8; ++j) {
+    Real ls = 0;
+    for (Int i = 1; i <= 3; ++i) ls += k.l(i, j);
+    EXPECT_NEAR(ls, k.lt(j), 1e-10) << "stage " << j;
+    for (Int i = 1; i <= 3; ++i) {
+      const Real g = std::exp(ln_gamma_margules(k.l(i, j) / k.lt(j), k.p1(i, j)));
+      EXPECT_NEAR(k.v(i, j), k.s(j) * k.alpha(i, j) * g * k.l(i, j), 1e-9) << "stage " << j;
+    }
+    EXPECT_NEAR(k.s(j), ref.s(j), 1e-5 * ref.s(j)) << "stage " << j;
+  }
+  for (size_t q = 0; q < k.l.d.size(); ++q) {
+    EXPECT_NEAR(k.l.d[q], ref.l.d[q], 2e-6);
+    EXPECT_NEAR(k.v.d[q], ref.v.d[q], 2e-6);
+  }
+}
+
 // One component: a path vector is shorter than the five work vectors of N the corrector borrows
 // from it; the entry still gives the corrector room, and the corrector recovers the stripping
 // factors the targets were made from.
