@@ -267,12 +267,11 @@ TEST_P(NonidealColumn, MatchesDenseStageSolve) {
   for (Int j = 1; j < pr.n; ++j) EXPECT_NEAR(pr.v[j], ref.v[j], 1e-5 * pr.feed) << "stage " << j + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Columns, NonidealColumn,
-                         ::testing::Values(Case{"BenzeneToluene", "examples/benzene-toluene.toml", 2.5, 50.0, 0},
-                                           Case{"MethanolWaterNrtl", "tests/cases/columns/methanol-water.toml", 2.0,
-                                                28.0, 80},
-                                           Case{"EthanolWaterNrtl", "tests/cases/columns/ethanol-water.toml", 2.0,
-                                                28.0, 0, false}),
-                         [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Columns, NonidealColumn,
+    ::testing::Values(Case{"BenzeneToluene", "examples/benzene-toluene.toml", 2.5, 50.0, 0},
+                      Case{"MethanolWaterNrtl", "tests/cases/columns/methanol-water.toml", 2.0, 28.0, 80},
+                      Case{"EthanolWaterNrtl", "tests/cases/columns/ethanol-water.toml", 2.0, 28.0, 0, false}),
+    [](const auto& info) { return info.param.label; });
 
 }  // namespace
