@@ -98,36 +98,9 @@ class Mesh {
 
   bool solve(Profile& s) const {
     std::vector<Real> u = pack(s);
-    const size_t m = u.size();
-    for (int it = 0; it < 80; ++it) {
-      const std::vector<Real> r = residual(u);
-      const Real norm = rms(r);
-      if (norm < 1e-13) {
-        unpack(u, s);
-        return true;
-      }
-      std::vector<Real> jac(m * m);
-      for (size_t k = 0; k < m; ++k) {
-        std::vector<Real> up = u;
-        const Real h = 1e-7 * std::max(1.0, std::abs(u[k]));
-        up[k] += h;
-        const auto rp = residual(up);
-        for (size_t i = 0; i < m; ++i) jac[k * m + i] = (rp[i] - r[i]) / h;
-      }
-      std::vector<Real> step(r);
-      for (auto& e : step) e = -e;
-      if (!kdx::test::dense_solve(jac, step, m)) return false;
-      Real lambda = 1.0;
-      for (int ls = 0; ls < 30; ++ls, lambda *= 0.5) {
-        std::vector<Real> un(u);
-        for (size_t k = 0; k < m; ++k) un[k] += lambda * step[k];
-        if (rms(residual(un)) < norm) {
-          u = un;
-          break;
-        }
-      }
-    }
-    return false;
+    if (!kdx::test::dense_newton(u, [this](const std::vector<Real>& w) { return residual(w); }, 1e-13, 80)) return false;
+    unpack(u, s);
+    return true;
   }
 
  private:
@@ -158,11 +131,6 @@ class Mesh {
     s.l[n_ - 1] = pr_.feed - d_;
     for (Int j = 1; j < n_ - 1; ++j) s.l[j] = flow() * u[k++];
     for (Int j = 1; j < n_; ++j) s.v[j] = flow() * u[k++];
-  }
-  static Real rms(const std::vector<Real>& r) {
-    Real s = 0;
-    for (Real e : r) s += e * e;
-    return std::sqrt(s / static_cast<Real>(r.size()));
   }
   // K-values of the property system at a liquid composition and its equilibrium vapour.
   std::vector<Real> k_values(Real tk, Real p, const std::vector<Real>& xl) const {

@@ -30,36 +30,9 @@ class Mesh {
 
   bool solve(std::vector<std::vector<Real>>& x, std::vector<Real>& t, std::vector<Real>& l, std::vector<Real>& v) {
     std::vector<Real> u = pack(x, t, l, v);
-    const size_t m = u.size();
-    for (int it = 0; it < 60; ++it) {
-      std::vector<Real> r = residual(u);
-      const Real norm = rms(r);
-      if (norm < 1e-13) {
-        unpack(u, x, t, l, v);
-        return true;
-      }
-      std::vector<Real> jac(m * m);
-      for (size_t k = 0; k < m; ++k) {
-        std::vector<Real> up = u;
-        const Real h = 1e-7 * std::max(1.0, std::abs(u[k]));
-        up[k] += h;
-        const auto rp = residual(up);
-        for (size_t i = 0; i < m; ++i) jac[k * m + i] = (rp[i] - r[i]) / h;
-      }
-      std::vector<Real> step(r);
-      for (auto& e : step) e = -e;
-      if (!test::dense_solve(jac, step, m)) return false;
-      Real lambda = 1.0;
-      for (int ls = 0; ls < 30; ++ls, lambda *= 0.5) {
-        std::vector<Real> un(u);
-        for (size_t k = 0; k < m; ++k) un[k] += lambda * step[k];
-        if (rms(residual(un)) < norm) {
-          u = un;
-          break;
-        }
-      }
-    }
-    return false;
+    if (!test::dense_newton(u, [this](const std::vector<Real>& w) { return residual(w); })) return false;
+    unpack(u, x, t, l, v);
+    return true;
   }
 
  private:
@@ -94,11 +67,6 @@ class Mesh {
     for (Int j = 1; j < n_; ++j) v[j] = flow() * u[k++];
   }
   Real flow() const { return c_.spec().feed; }
-  static Real rms(const std::vector<Real>& r) {
-    Real s = 0;
-    for (Real e : r) s += e * e;
-    return std::sqrt(s / static_cast<Real>(r.size()));
-  }
   std::vector<Real> residual(const std::vector<Real>& u) const {
     std::vector<std::vector<Real>> x, y(n_);
     std::vector<Real> t, l, v, hl(n_), hv(n_);
