@@ -95,3 +95,20 @@ void DU_WSPLIT(const kdx::Int* nc, const kdx::Int* idx, const kdx::Real* T, cons
                const kdx::Int* water, const kdx::Real* tol, const kdx::Int* maxit, kdx::Real* x1, kdx::Real* x2,
                kdx::Real* beta1, kdx::Real* beta2, kdx::Int* status);
 }
+
+extern "C" {
+
+// A stage map of n new stages onto n0 old ones from npair pairs (new stage, old stage) of
+// stages that correspond, the two end stages always corresponding: map(j) is the old stage
+// whose values new stage j takes, 0 when it takes none (a stretch that grew: only the new
+// stage nearest each old one takes it). fail 1 when the pairs leave no usable map (a stage out
+// of range, pairs out of order). The real and integer work arguments are not read.
+void DU_PRFJDX(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* npair, const kdx::Int* newst,
+               const kdx::Int* oldst, kdx::Int* map, kdx::Real* w1, kdx::Real* w2, kdx::Int* fail, kdx::Int* work);
+// A profile of one value a stage (DU_PRFADJ) or nc values a stage (DU_XYPADJ) moved along the
+// map from n0 stages onto n; stages the map leaves out hold the real missing marker. work: n0
+// (nc x n0) reals of scratch.
+void DU_PRFADJ(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* map, kdx::Real* prof, kdx::Real* work);
+void DU_XYPADJ(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* nc, const kdx::Int* map, kdx::Real* prof,
+               kdx::Real* work);
+}

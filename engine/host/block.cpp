@@ -2,8 +2,12 @@
 #include "engine/host/layout.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/streams/shs.h"
+#include "engine/zini/zini.h"
+#include "core/intv_words.h"
 #include "engine/rt/rt.h"
 #include "engine/report/report.h"
 #include "engine/uu/uu.h"
@@ -121,6 +125,9 @@ void call(Block& b, bool report_pass = false) {
   Int lsizev = static_cast<Int>(b.sizev.size());
   Int dummy_in = 0, dummy_out = 0;
   Resident v(b);
+  // The engine names the block whose stored profiles a restart asks for.
+  DMS_GLOBAL(27) = b.blockid[0];
+  DMS_GLOBAL(28) = b.blockid[1];
   KDXR_UDL03I(&b.pointer, &b.arg2, b.blkctl.data(), &b.arg4, b.blockid, &b.arg6, b.propopt.data(), &b.arg8,
               b.wkoffv.data(), &lintv, v.i(), &lrealv, v.r(), &nin, nin ? b.inlets.data() : &dummy_in, &nout,
               nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, report_pass ? b.rptopt.data() : b.sizreq.data(),
@@ -174,6 +181,49 @@ void report(Block& b) {
   b.rptopt[12 - 1] = 1;
   call(b, true);
   DMS_RPTGLB.i(1) = 0;
+}
+
+void store_profiles(const Block& b) {
+  const Int miss = DMS_GLOBAL.i(8);
+  auto I = [&](int w) { return b.intv[size_t(w - 1)]; };
+  const Int n = I(intv::NSTG), m = b.ncomp;
+  if (n == miss || n < 1) return;
+  const Int id1 = b.blockid[0].i, id2 = b.blockid[1].i;
+  // Between runs the composition sections hold every component of the simulation.
+  std::vector<Int> all(static_cast<size_t>(m));
+  for (Int i = 0; i < m; ++i) all[size_t(i)] = i + 1;
+  auto section = [&](int w, Int width) {
+    std::vector<Real> v;
+    const Int at = I(w);
+    if (at == miss || at < 1 || at - 1 + n * width > static_cast<Int>(b.realv.size())) return v;
+    v.assign(b.realv.begin() + (at - 1), b.realv.begin() + (at - 1 + n * width));
+    return v;
+  };
+  // Profile codes: 2 temperature, 14 and 17 liquid and vapour flows, 11 duties, 32 and 35 liquid
+  // and vapour compositions, 33 and 34 the first and second liquids.
+  const struct { Int code; int word; bool comps; } kinds[] = {{2, 107, false},  {14, 839, false}, {17, 840, false},
+                                                                {11, 113, false}, {32, 123, true},  {35, 126, true},
+                                                                {33, 124, true},  {34, 125, true}};
+  for (const auto& k : kinds) {
+    const auto v = section(k.word, k.comps ? m : 1);
+    if (!v.empty()) zini::store_profile(id1, id2, k.code, k.comps ? m : 1, n, v, k.comps ? all : std::vector<Int>{});
+  }
+  // Each product's flow by phase (3 liquid, 6 vapour) and its composition (15), under the
+  // stream's identifier words.
+  const Int nmat = static_cast<Int>(b.outlets.size()) - b.nqout;
+  for (Int k = 0; k < nmat; ++k) {
+    Int handle = b.outlets[size_t(k)];
+    const Int loc = SHS_LOCATS(&handle), len = DMS_LENTHR(&handle);
+    if (loc <= 0 || len < m + 11) continue;
+    const Int s1 = dms::plex(loc + len - 2).i, s2 = dms::plex(loc + len - 1).i;
+    const Real total = dms::plex(loc + m).r, vf = dms::plex(loc + m + 4).r;
+    const Real vfrac = vf >= 0.0 && vf <= 1.0 ? vf : 0.0;
+    zini::store_value(s1, s2, 3, total * (1.0 - vfrac));
+    zini::store_value(s1, s2, 6, total * vfrac);
+    std::vector<Real> z(static_cast<size_t>(m), 0.0);
+    for (Int i = 0; i < m; ++i) z[size_t(i)] = total > 0.0 ? dms::plex(loc + i).r / total : 0.0;
+    zini::store_values(s1, s2, 15, z);
+  }
 }
 
 }  // namespace kdx::host

@@ -49,6 +49,10 @@ Int check(Block& b);
 // and report pass.
 void calculate(Block& b);
 void report(Block& b);
+// The engine's initialisation library keeps the block's stage profiles (temperature, flows,
+// duties, compositions) under its ID, and each product's flows by phase and composition under
+// the product's, for a later run that asks to start from them (BLKCTL word 22).
+void store_profiles(const Block& b);
 // The engine deletes the block at the end of the run: the block-deletion export returns the work
 // areas the block retained.
 void discard(Block& b);

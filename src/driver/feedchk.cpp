@@ -282,9 +282,14 @@ Int bottom_liquid_product(Run& r) {
 void remap_stored_profiles(Run& r) {
   const Int m = r.missing();
   bool first = true;
-  if (KDXR_KDXRC8.on(2) || r.blkctl(26) == -2) {
+  // Restored profiles are in the column's layout already, also when the restart was incomplete
+  // and the set-up starts fresh from them.
+  if (KDXR_KDXDBS.on(1)) {
     r.rows = TPSR_RD3X1.i(6);
-  } else if (KDXR_KDXDBS.on(1) || r.intv(345) == m) {
+    first = false;
+  } else if (KDXR_KDXRC8.on(2) || r.blkctl(26) == -2) {
+    r.rows = TPSR_RD3X1.i(6);
+  } else if (r.intv(345) == m) {
     r.rows = TPSR_RD3X1.i(6);
     first = false;
   } else {

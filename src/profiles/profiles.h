@@ -45,6 +45,31 @@ void VTKOLF(const Int& n, const Int& n0, const Int& nc, const Int& ndec, const I
             const Int* heatst, const Int* heatst0, const Int& nheat, const Int& nheat0, Int& changed, Int& fresh,
             Int& mapfail, Int* stagemap, const Int* complist);
 
+// Stored profiles of a restart moved proportionally from n0 stages onto n, the stored heat
+// duties with them. Work arrays: w4 NC x max(n, n0) reals, w5 the decanter entries.
+void VTKDX1(const Int& n, const Int& n0, const Int& nc, const Int& ndec, Real* t, Real* l, Real* v, Real* x,
+            Real* x1, Real* x2, Real* y, Real* w1, Real* w2, Real* w3, Real* w4, Real* w5, Real* q, Real* w6,
+            const Int* complist);
+
+// Stored profiles fetched into ten slots of a real work area (handle out; data-store offsets of
+// slots 2 to 10 out), mapped onto the simulation's component list; the stored stage count out.
+// Status 0, or the library's failure (-3 when it keeps asking for more room).
+void GETPRF(const Int* ncomp, const Int& nstg, const Int& nc, const Int& ident1, const Int& ident2, Int& nstored,
+            const Int& npa, const Int& ndec, const Int& word37, Int& rhandle, Int& o2, Int& o3, Int& o4, Int& o5,
+            Int& o6, Int& o7, Int& o8, Int& o9, Int& o10, Int& status, Int& ihandle, const Int& unused);
+
+// Starting values of the active manipulated variables from the restored profiles and the
+// stored product flows. Status 0, -1 (count outside 1..62), -99 (a type it cannot restore), or
+// a failed fetch.
+void PRFRDV(const Int& n, const Int& nc, const Int* complist, const Real* l, const Real* v, const Real* x,
+            const Real* y, const Real* t, const Real* q, IVec intv, RVec realv, Real* values, Real* steps,
+            Int& status, const Int* outlets, const Int& nmati, const Int* feeds);
+
+// The stored flow of the product drawn from a stage in a phase (selector 1 vapour, else liquid;
+// liquid phases drawn in parts add up). Status 0 or the library's failure.
+void GETPRV(const Int& stagepos, const Int& phasepos, const Int& nout, const Int& stage, const Int& selector,
+            IVec intv, Real& result, const Int* outlets, Int& status);
+
 // Pumparound tables, pressures, temperatures and duties; with `estimate` (logical) the
 // pumparound nodes' compositions and flows from their draw stages; with `dutyflag` (logical) the
 // duty profile and the duty-given flags.

@@ -194,6 +194,12 @@ Column column(const Setup& s, Int nprod);
 void chemistry(Setup& s, Int lintv, Int lrealv);
 // After a failed end-duty check: product estimates of STMFLS in the mode given; lfill cleared.
 void product_estimates(const Setup& s, const Column& c, Int& lfill, Int mode);
+// The utility exchangers' records and coolant flows (COOLRF), when the layout placed their arrays.
+void utility_exchangers(const Setup& s);
+// Pumparound tables and node values (RDPASU, with estimates unless the kept profiles hold them)
+// and the stream lists by node (RDSTRD); with identity_map the stage-to-node map first becomes
+// the identity (where the layout placed it).
+void network_set_up(const Setup& s, const Column& c, bool identity_map);
 // The validation's arguments common to both set-ups: counts, input vectors, feed flows, the
 // end-stage heat-stream logicals, and the homes of what it resolves.
 void design_args(const Setup& s, const Column& c, Udl03dArgs& a);

@@ -659,6 +659,7 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   for (int w = 1; w <= 6; ++w) KDXR_KDXC14.r(w) = KDXR_KDXRC5.r(w % 2 == 1 ? 7 : 6);
   setup::zero_bottoms(c, s.spec);
   setup::kvalue_word(c);
+  setup::utility_exchangers(s);
   // Heat brought into the column: the feeds' enthalpy flows and the side duties.
   RVec h = c.rarr(KDXR_RDWORK.i(2), n);
   Real heat = 0.0;
@@ -666,14 +667,7 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   for (Int j = 2; j < n; ++j) heat += q(j);
   KDXR_KDXRC5.r(5) = heat;
   KDXR_RDLTRB.set(1, false);
-  if (TPSR_RDR3X1.i(2) > 0 || KDXR_RDLTDR.on(1) || VT_VTMODE.i(1) == 1) {
-    s.status() = not_built("UDL03A", "PUMPAROUND AND STREAM-LIST SET-UP OF THE TWO-PHASE COLUMN");
-    return false;
-  }
-  if (s.intv(587) != s.imiss && s.intv(587) > 0) {
-    s.status() = not_built("UDL03A", "UTILITY EXCHANGERS OF THE TWO-PHASE SET-UP");
-    return false;
-  }
+  if (TPSR_RDR3X1.i(2) > 0 || KDXR_RDLTDR.on(1) || VT_VTMODE.i(1) == 1) setup::network_set_up(s, c, true);
   (void)nc;
   (void)e;
   if (UU_STEXTR.on(2)) eo_end_flags(s, c, products);

@@ -518,22 +518,18 @@ void stage_types(Setup& s, Int c1) {
   if (rdv < e) vf(1) = 0.0;
 }
 
-// Step 24: the closing words; the pumparound and stream-list steps of the Newton and rate-based
-// paths are still to come.
-bool closing(Setup& s, const State& st) {
+// Step 24: the closing words; on the Newton, equation-oriented and rate-based paths the column
+// network and the utility exchangers.
+bool closing(Setup& s, const setup::Column& c, const State& st) {
   KDXR_KDXRC5.r(4) = KDXR_RD3X2.r(15);
   KDXR_KDXRC5.r(6) = KDXR_RD3X2.r(18);
   KDXR_KDXRC5.r(7) = KDXR_RD3X2.r(19);
   KDXR_KDXRC5.r(9) = KDXR_RD3X2.r(28);
   KDXR_RDLTRB.set(1, false);
   const bool pathn = KDXR_RDREA1.on(2) || UU_STEXTR.on(2);
-  if (pathn || VT_VTMODE.i(2) >= 2 || TPSR_RDR3X1.i(8) > 0) {
-    s.status() = not_built("UDL03Y", "PUMPAROUND AND STREAM-LIST SET-UP OF THE THREE-PHASE COLUMN");
-    return false;
-  }
-  if (s.intv(587) != s.imiss && s.intv(587) > 0) {
-    s.status() = not_built("UDL03Y", "UTILITY EXCHANGERS OF THE THREE-PHASE SET-UP");
-    return false;
+  if (pathn || VT_VTMODE.i(2) >= 2) {
+    setup::network_set_up(s, c, false);
+    setup::utility_exchangers(s);
   }
   if (KDXR_KDXRC8.on(4)) {
     const Real beta = pathn ? KDXR_RDLMNT.r(1) : 1.1 * KDXR_RD3X2.r(18);
@@ -634,7 +630,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     Int c1 = std::abs(KDXR_RD3X2.r(2)) >= s.eps ? 3 : 0;
     if (!decanters(s, c1)) return;
     stage_types(s, c1);
-    if (!closing(s, st)) return;
+    if (!closing(s, c, st)) return;
     design_specs(s, c);
   };
   run();

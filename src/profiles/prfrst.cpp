@@ -1,0 +1,268 @@
+// PRFRST and GETPRF: a column restarted from the profiles an earlier run stored. GETPRF fetches
+// the stored stage profiles from the engine's initialisation library into ten slots of one work
+// area; PRFRST maps them onto the column's components and stage count and writes them into the
+// block's profile sections, restores the active manipulated variables and a few product and
+// end-stage values, and tells the run driver how the restart went.
+// In:  the counts, INTV, REALV, the identifier words of the stored profiles, the restart request
+//      (BLKCTL 22, 6), the outlet and inlet lists. Out: the REALV profiles (T, L, V, x, y, x1,
+//      x2), REALV 90, 91, 107, 110, INTV 104, the manipulated variables' values and steps, the
+//      restart flag (argument) and the fresh-start flag (KDXR_KDXRC8 2).
+// Status: internal (0 restored, -99 restored but incomplete, other negative failed); no message.
+// Kept state: none; the work areas live for one call.
+#include <algorithm>
+
+#include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "engine/zini/zini.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+
+namespace kdx {
+
+namespace {
+
+constexpr Int kSlots = 10;
+// Profile code of each slot; 0: never fetched.
+constexpr Int kCode[kSlots] = {42, 14, 17, 2, 11, 0, 32, 35, 33, 34};
+// A library that keeps naming a larger capacity is believed at most this often.
+constexpr int kResizes = 3;
+
+Real* rslot(Int off) { return off >= 1 ? &dms::plex(off).r : nullptr; }
+
+// One word of the stored values of a stream: mode 2 with the stream's identifier words (the
+// last two words of its data-store area).
+Int stream_value(Int handle, Int code, Int capacity, Real* out) {
+  const Int loc = SHS_LOCATS(&handle), len = DMS_LENTHR(&handle);
+  if (loc <= 0 || len < 2) return -6;
+  const Int mode = 2, id1 = dms::plex(loc + len - 2).i, id2 = dms::plex(loc + len - 1).i;
+  Int r1 = 0, r2 = 0, r3 = 0, status = 0, none = 0;
+  ZINI_GETPRP(&mode, &id1, &id2, &code, &capacity, &none, out, &r1, &r2, &r3, &status);
+  return status;
+}
+
+}  // namespace
+
+void GETPRF(const Int* ncomp, const Int& nstg, const Int& nc, const Int& ident1, const Int& ident2, Int& nstored,
+            const Int& npa, const Int& ndec, const Int& word37, Int& rhandle, Int& o2, Int& o3, Int& o4, Int& o5,
+            Int& o6, Int& o7, Int& o8, Int& o9, Int& o10, Int& status, Int& ihandle, const Int& /*unused*/) {
+  // Step 1.
+  const Int m = ncomp[0], width = std::max(m, nc);
+  Int l = width * (nstg + npa + ndec);
+  Int roff = 0, ioff = 0;
+  Int rlen = 18 * l, ilen = 4 * l;
+  status = 0;
+  nstored = 0;
+  if (DMS_ALLOCR(&rlen, &rhandle, &roff) != 0 || DMS_ALLOCI(&ilen, &ihandle, &ioff) != 0) {
+    status = -1;
+    return;
+  }
+  Int stored_comps = m;
+  int resizes = 0;
+  // Steps 2-3.
+  for (bool again = true; again;) {
+    again = false;
+    for (Int slot = 1; slot <= kSlots && status == 0; ++slot) {
+      if (slot == 6 || ((slot == 9 || slot == 10) && word37 == 2)) continue;
+      const Int mode = 1, code = kCode[slot - 1];
+      Int r1 = 0, r2 = 0, r3 = 0;
+      ZINI_GETPRP(&mode, &ident1, &ident2, &code, &l, &dms::plex(ioff).i, &dms::plex(roff + (slot - 1) * l).r, &r1,
+                  &r2, &r3, &status);
+      if (status == -6) status = 0;
+      if (status == -3) {
+        // The library names what it needs; a capacity it already had gains nothing.
+        const Int need = r2 * r3;
+        if (need <= l || ++resizes > kResizes) break;
+        l = need;
+      } else if (status == 0 && code == 14 && r3 >= 1) {
+        nstored = r3;
+        // The scatter onto the simulation's components below spreads every stored node to m
+        // values: the slots must hold that many.
+        const Int need = width * (std::max(nstored, nstg) + npa + ndec);
+        if (need > l) {
+          if (++resizes > kResizes) {
+            status = -3;
+            break;
+          }
+          l = need;
+          status = -3;
+        }
+      } else if (status == 0 && code == 32) {
+        stored_comps = r2;
+      }
+      if (status == -3) break;
+    }
+    if (status == -3 && resizes <= kResizes && l * 18 > DMS_LENTHR(&rhandle)) {
+      rlen = 18 * l;
+      ilen = 4 * l;
+      if (DMS_RALOCR(&rhandle, &rlen, &roff) != 0 || DMS_RALOCI(&ihandle, &ilen, &ioff) != 0) {
+        status = -1;
+        return;
+      }
+      for (Int k = 0; k < rlen; ++k) dms::plex(roff + k).r = 0.0;
+      status = 0;
+      again = true;
+    }
+  }
+  if (status != 0) return;
+  // Step 4.
+  Int* offs[9] = {&o2, &o3, &o4, &o5, &o6, &o7, &o8, &o9, &o10};
+  for (Int slot = 2; slot <= kSlots; ++slot) *offs[slot - 2] = roff + (slot - 1) * l;
+  const Int nodes = nstored + npa + ndec;
+  const bool extra = word37 != 2;
+  if (nodes >= 1 && stored_comps >= 1 && stored_comps <= m) {
+    // The stored component list sits at the start of the integer area; its map after it.
+    RDPREM(nodes, stored_comps, m, &dms::plex(ioff).i, &dms::plex(ioff + stored_comps).i, rslot(o7),
+           extra ? rslot(o9) : nullptr, extra ? rslot(o10) : nullptr, rslot(o8), 1);
+  }
+}
+
+void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RVec realv, const Int& ident1,
+            const Int& ident2, const Int& npa, Word* /*rdrea1*/, Int* iscratch, Real* t, Real* l, Real* v, Real* x,
+            Real* y, Real* x1, Real* x2, const Int* ncomp, Int& restart, const Int& nmato, const Int* outlets,
+            Int* blkctl, const Int& ialg, const Int& /*blkctl6*/, const Int& /*lintv*/, const Int& /*lrealv*/,
+            const Int& nmati, const Int* feeds) {
+  // Step 1.
+  Int status = 0, rh = 0, ih = 0, th = 0;
+  if (blkctl == nullptr || blkctl[21] == 0 || blkctl[5] == 2) return;
+  if (blkctl[21] == 1 && blkctl[5] == 1) blkctl[21] = 0;
+  if (KDXR_RDNSLD.i(2) > 0) return;
+  if (t == nullptr || l == nullptr || v == nullptr || x == nullptr || y == nullptr) return;
+  const Real miss = DMS_RGLOB.r(1);
+  const Int imiss = DMS_GLOBAL.i(8), ndec = std::max<Int>(intv(64) == imiss ? 0 : intv(64), 0);
+  const Int word37 = intv(37), m = ncomp[0];
+  const bool extra = word37 != 2, three = PXDN_RDR3X4.on(1);
+  auto run = [&]() {
+    // Step 2.
+    Int n0 = 0, s[11] = {};
+    const Int unused = 0;
+    GETPRF(ncomp, nstg, nc, ident1, ident2, n0, npa, ndec, word37, rh, s[2], s[3], s[4], s[5], s[6], s[7], s[8],
+           s[9], s[10], status, ih, unused);
+    if (status < 0) return;
+    if (n0 < 1) {
+      status = -6;  // nothing stored for this column
+      return;
+    }
+    // Step 3.
+    const Int* list = &intv(intv(116));
+    RDPREM(n0 + ndec + npa, nc, m, list, iscratch, rslot(s[7]), extra ? rslot(s[9]) : nullptr,
+           extra ? rslot(s[10]) : nullptr, rslot(s[8]), 0);
+    // Step 4.
+    if (n0 != nstg) {
+      const Int most = std::max(n0, nstg);
+      Int len = 7 * nc * most + ndec * (4 + 4 * nc) + most, toff = 0;
+      if (DMS_ALLOCR(&len, &th, &toff) != 0) {
+        status = -1;
+        return;
+      }
+      Real* work = &dms::plex(toff).r;
+      VTKDX1(nstg, n0, nc, ndec, rslot(s[4]), rslot(s[2]), rslot(s[3]), rslot(s[7]), extra ? rslot(s[9]) : nullptr,
+             extra ? rslot(s[10]) : nullptr, rslot(s[8]), work, nullptr, nullptr, work, work + 7 * nc * most,
+             rslot(s[5]), nullptr, list);
+    }
+    // Step 5. The two further compositions only where they were fetched and moved with the rest.
+    const bool further = extra && (n0 == nstg || three);
+    for (Int j = 1; j <= nstg; ++j) {
+      t[j - 1] = rslot(s[4])[j - 1];
+      l[j - 1] = rslot(s[2])[j - 1];
+      v[j - 1] = rslot(s[3])[j - 1];
+      for (Int i = 0; i < nc; ++i) {
+        const Int k = (j - 1) * nc + i;
+        x[k] = rslot(s[7])[k];
+        y[k] = rslot(s[8])[k];
+        if (further && x1 != nullptr) x1[k] = rslot(s[9])[k];
+        if (further && x2 != nullptr) x2[k] = rslot(s[10])[k];
+      }
+    }
+    const Int nout = std::max<Int>(nmato, 0);
+    auto stage_of = [&](Int k) { return intv(269) != imiss ? intv(intv(269) + k - 1) : imiss; };
+    auto phase_of = [&](Int k) { return intv(270) != imiss ? intv(intv(270) + k - 1) : imiss; };
+    // Step 6.
+    if (word37 == 2 && intv(222) != imiss && intv(223) != imiss) {
+      Real* ldraw = &realv(intv(222));
+      Real* vdraw = &realv(intv(223));
+      ldraw[0] = 0.0;
+      for (Int k = 1; k <= nout; ++k) {
+        const Int st = stage_of(k), ph = phase_of(k);
+        if (st == imiss || st < 1) continue;
+        const Int at = std::min(st, nstg);
+        if (ph == 1 || ph == 5) vdraw[at - 1] = 0.0;
+        else ldraw[at - 1] = 0.0;
+        if (st == 1 && (ph == 0 || ph == 2) && outlets != nullptr) {
+          status = stream_value(outlets[k - 1], 3, 1, ldraw);
+          if (status < 0) return;
+        }
+      }
+    }
+    // Step 7. The bottom stage's duty after the move (the stored count no longer names it).
+    bool given = false;
+    for (int w = 97; w <= 102; ++w) given = given || realv(w) < miss;
+    if (given) {
+      realv(107) = t[nstg - 1];
+      realv(110) = rslot(s[5])[nstg - 1];
+    }
+    // Step 8.
+    const Int nvary = intv(2236);
+    bool active = false;
+    for (Int k = 1; nvary != imiss && k <= nvary && intv(2217) != imiss; ++k) active = active || intv(intv(2217) + k - 1) == 1;
+    if (active) {
+      PRFRDV(nstg, nc, list, l, v, x, y, t, rslot(s[5]), intv, realv, &realv(intv(2241)), &realv(intv(2257)), status,
+             outlets, nmati, feeds);
+      if (status < 0 && status != -99) return;
+    }
+    // Step 9.
+    if (word37 == 2 && (UU_KDXC12.i(1) & 1) != 0 && ialg == 4) {
+      intv(104) = 1;
+      bool found = false;
+      for (Int k = 1; k <= nout && outlets != nullptr; ++k)
+        if (stage_of(k) == 1 && phase_of(k) == 3) {
+          const Int r = stream_value(outlets[k - 1], 3, 1, &realv(91));
+          if (r < 0) {
+            status = r;
+            return;
+          }
+          found = true;
+        }
+      if (!found) {
+        Int len = std::max<Int>(m, 1), coff = 0, ch = 0;
+        if (DMS_ALLOCR(&len, &ch, &coff) == 0) {
+          for (Int k = 1; k <= nout && outlets != nullptr; ++k)
+            if (stage_of(k) == 1 && phase_of(k) == 0) {
+              const Int r = stream_value(outlets[k - 1], 15, m, &dms::plex(coff).r);
+              const Int w = UU_KDXC13.i(2);
+              if (r < 0) {
+                status = r;
+                break;
+              }
+              if (intv(222) != imiss && w >= 1 && w <= m) realv(91) = realv(intv(222)) * dms::plex(coff + w - 1).r;
+            }
+          DMS_ATFREE(&ch);
+          if (status < 0 && status != -99) return;
+        }
+      }
+      realv(90) = realv(61) * realv(91);
+    }
+    // Step 10.
+    const Int rcodes = intv(806);
+    for (Int p = 1; p <= npa && rcodes != imiss; ++p)
+      if (intv(rcodes + p - 1) != 1 && status == 0) status = -99;
+  };
+  run();
+  // Step 11.
+  if (status == 0) {
+    KDXR_KDXRC8.set(2, false);
+    restart = -1;
+  } else if (status == -99) {
+    KDXR_KDXRC8.set(2, true);
+    restart = -1;
+  } else if (status < 0) {
+    KDXR_KDXRC8.set(2, true);
+    restart = 0;
+  }
+  // Step 12.
+  for (Int* h : {&rh, &ih, &th})
+    if (*h != 0) DMS_ATFREE(h);
+}
+
+}  // namespace kdx

@@ -1,0 +1,77 @@
+// The column network of the set-up (both set-up drivers): the utility exchangers' records
+// (COOLRF over the per-node property-option records, which are the exchangers' utility records),
+// and, for a column whose nodes go past its stages, the pumparound tables and node values
+// (RDPASU) and the stream lists by node (RDSTRD).
+// Inputs: the Setup and Column views (input vectors, work areas), the counts of TPSR_RD3X1 and
+// TPSR_RDR3X1, the fresh-start flag and the old stage and node counts (INTV 345, 346).
+// Outputs: the arrays at KDXR_RDCOOL 1-3; the stage-to-node map (KDXR_WUDL03 63), the array at
+// KDXR_RDWRK2 5, what RDPASU and RDSTRD write. Status: none. Kept state: none.
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "src/setup/setup.h"
+#include "src/setup/steps.h"
+
+namespace kdx::setup {
+
+namespace {
+
+// A section of the block's input vectors at the position held in word w of KDXR_RDINDX (null
+// when the run placed none).
+Real* rsec(const Setup& s, int w) {
+  const Int at = KDXR_RDINDX.i(w);
+  return at >= 1 && at <= s.realv.size() ? &s.realv(at) : nullptr;
+}
+Int* isec(const Setup& s, int w) {
+  const Int at = KDXR_RDINDX.i(w);
+  return at >= 1 && at <= s.intv.size() ? &s.intv(at) : nullptr;
+}
+// A list of INTV at the position INTV word w holds.
+const Int* ilist(const Setup& s, Int w) {
+  const Int at = s.intv(w);
+  return at >= 1 && at <= s.intv.size() ? &s.intv(at) : nullptr;
+}
+// Arrays of the two work areas at a work-record offset (null when not laid out).
+Int* iarea(const Setup& s, Int off) {
+  return off >= 1 && off != s.imiss ? reinterpret_cast<Int*>(s.area1 + (off - 1)) : nullptr;
+}
+Real* rarea(const Setup& s, Int off) {
+  return off >= 1 && off != s.imiss ? reinterpret_cast<Real*>(s.area2 + (off - 1)) : nullptr;
+}
+
+}  // namespace
+
+void utility_exchangers(const Setup& s) {
+  // Nothing to clear or fill when the layout gave the exchanger arrays no room.
+  if (KDXR_RDCOOL.i(1) < 1 || KDXR_RDCOOL.i(2) < 1 || KDXR_RDCOOL.i(3) < 1) return;
+  const Int* records = isec(s, 20);
+  const Int nx = s.intv(587);
+  if (records == nullptr && nx != s.imiss && nx >= 1) return;
+  COOLRF(records, s.intv, s.realv, reinterpret_cast<Real*>(s.area2), reinterpret_cast<Int*>(s.area1));
+}
+
+void network_set_up(const Setup& s, const Column& c, bool identity_map) {
+  const Int nodes = TPSR_RD3X1.i(6);
+  if (identity_map) {
+    Int* map = iarea(s, KDXR_WUDL03.i(63));
+    Int* flags = iarea(s, KDXR_RDWRK2.i(5));
+    for (Int k = 1; map != nullptr && k <= nodes; ++k) map[k - 1] = k;
+    for (Int k = 1; flags != nullptr && k <= nodes; ++k) flags[k - 1] = 0;
+  }
+  // Estimates for the pumparound nodes whenever the kept profiles do not already hold them.
+  const bool eo_eval = UU_STEXTR.on(2);
+  const bool estimate = !eo_eval && (KDXR_KDXRC8.on(2) || s.nstg != s.intv(345) || nodes != s.intv(346));
+  const Int est = estimate ? -1 : 0, duty = -1;
+  auto w2 = [&](int k) { return rarea(s, KDXR_RDWORK.i(k)); };
+  auto w1 = [&](int k) { return iarea(s, KDXR_RDWORK.i(k)); };
+  RDPASU(rsec(s, 9), rsec(s, 8), w2(7), rsec(s, 13), rsec(s, 16), rsec(s, 43), rsec(s, 10), rsec(s, 11),
+         rsec(s, 42), rsec(s, 12), w2(73), s.intv, s.realv, isec(s, 90), w2(75), w1(96), s.nmati, est, duty);
+  RDSTRD(w1(30), w1(31), w1(32), w1(33), w1(34), w1(35), w1(36), w1(37), w1(38), w1(39), w1(40), w2(42), w1(43),
+         w1(44), w2(46), w1(47), w1(48), w2(50), w2(51), w2(52), iarea(s, KDXR_WUDL03.i(1)), isec(s, 84),
+         iarea(s, KDXR_RDIBAS.i(5)), w1(26), w1(28), iarea(s, KDXR_RDIBAS.i(6)), isec(s, 90),
+         iarea(s, KDXR_WUDL03.i(63)), s.intv, s.realv, iarea(s, UU_KDXRC1.i(9)), c.nprod, ilist(s, 269),
+         ilist(s, 270));
+}
+
+}  // namespace kdx::setup
