@@ -1136,7 +1136,9 @@ struct Builder {
     if (!entries(col, "PUMPAROUNDS", es)) return false;
     const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(8);
     b.intv[intv::NPA - 1] = n;
-    for (int w : {802, 803, 804, 805, 806, 816, 817, 818, 819}) append_ilist(w, n + 2, miss);
+    for (int w : {802, 803, 804, 805, 806, 807, 816, 817, 818, 819}) append_ilist(w, n + 2, miss);
+    // The pumparound code table the set-up fills: seven words a pumparound.
+    append_ilist(1323, 7 * (n + 2), 0);
     for (int w = 808; w <= 815; ++w) append_rlist(w, n + 2);
     for (size_t i = 0; i < es.size(); ++i) {
       const toml::table& e = *es[i];

@@ -246,7 +246,7 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
   c.intv = intv;
   c.realv = realv;
   c.flag = IVec(const_cast<Int*>(stageflag), c.nstg);
-  c.pacodes = IVec(const_cast<Int*>(pacodes), c.npa > 0 ? c.npa * c.rowlen : 0);
+  c.pacodes = IVec(const_cast<Int*>(pacodes), c.npa > 0 && pacodes != nullptr ? c.npa * c.rowlen : 0);
   c.stagemap = IVec(stagemap, c.n);
   IVec bl(basl, c.nstg), b1(bas1, c.nstg), b2(bas2, c.nstg), bv(basv, c.nstg);
 

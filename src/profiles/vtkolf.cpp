@@ -165,31 +165,25 @@ bool same_side(const Anchors& a, Int s, Int s0) {
 bool derive_anchors(Anchors& a, Int n, Int n0, const Int* feedst, const Int* feedst0, Int nin, Int nin0,
                     const Int* outst, const Int* outst0, const Int* outph, const Int* outph0, Int nout, Int nout0) {
   const Int imiss = DMS_GLOBAL.i(8);
-  Int from_feeds = 0;
-  for (Int k = 1; k <= std::min(nin, nin0); ++k) {
-    const Int s = at(feedst, k), s0 = at(feedst0, k);
-    if (s == imiss || s0 == imiss || s < 1 || s0 < 1) continue;
-    const Int sn = std::min(s, n), so = std::min(s0, n0);
-    const Pair c = classify(sn, so, n, n0);
-    if (c == Pair::Pass) continue;
-    if (c == Pair::Abandon || ++from_feeds > 3) return false;
-    a.newst[a.count] = sn;
-    a.oldst[a.count++] = so;
-  }
-  Int from_outlets = 0;
-  for (Int k = 1; k <= std::min(nout, nout0); ++k) {
-    const Int s = at(outst, k), s0 = at(outst0, k);
-    if (s == imiss || s0 == imiss || s < 1 || s0 < 1) continue;
-    const Int sn = std::min(s, n), so = std::min(s0, n0);
-    const Pair c = classify(sn, so, n, n0);
-    if (c == Pair::Pass) continue;
-    if (c == Pair::Abandon || at(outph, k) != at(outph0, k)) return false;
-    if (!same_side(a, sn, so)) continue;
-    if (++from_outlets > 3) return false;
-    a.newst[a.count] = sn;
-    a.oldst[a.count++] = so;
-  }
-  return a.count > 0;
+  // One list of stage pairs; false when the derivation ends in the proportional map.
+  auto walk = [&](const Int* now, const Int* old, Int count, bool outlets) {
+    Int taken = 0;
+    for (Int k = 1; k <= count; ++k) {
+      const Int s = at(now, k), s0 = at(old, k);
+      if (s == imiss || s0 == imiss || s < 1 || s0 < 1) continue;
+      const Int sn = std::min(s, n), so = std::min(s0, n0);
+      const Pair c = classify(sn, so, n, n0);
+      if (c == Pair::Pass) continue;
+      if (c == Pair::Abandon || (outlets && at(outph, k) != at(outph0, k))) return false;
+      if (outlets && !same_side(a, sn, so)) continue;
+      if (++taken > 3) return false;
+      a.newst[a.count] = sn;
+      a.oldst[a.count++] = so;
+    }
+    return true;
+  };
+  return walk(feedst, feedst0, std::min(nin, nin0), false) && walk(outst, outst0, std::min(nout, nout0), true) &&
+         a.count > 0;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // A splitter with a pumparound gets through its set-up: the pumparound becomes a node of the
-// column drawing the stage liquid it is given, at its given flow and duty, and the column's stream
-// lists carry it; the run then goes on to the simultaneous solve that columns with pumparounds
-// take.
+// column that starts from the liquid of its draw stage and carries its given duty; the run then
+// goes on to the simultaneous solve that columns with pumparounds take.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,7 +57,10 @@ TEST_F(Pumparound, SetUpPlacesThePumparoundNodeAndHandsTheColumnOn) {
   for (const auto& m : kdx::dms::messages()) solve_reached = solve_reached || m.routine == "UDL3ZR";
   EXPECT_TRUE(solve_reached) << messages();
   const Int n = I(kdx::intv::NSTG), p = n + 1;  // the pumparound node follows the stages
-  EXPECT_NEAR(node(839, p), 30.0 / 3600.0, 1e-12);  // kmol/s drawn, all liquid
+  // Its starting flow is the draw stage's liquid (the liquid-flow section of the simultaneous
+  // path, INTV 109); the given flow is its specification, not its estimate.
+  EXPECT_GT(node(109, 4), 0.0);
+  EXPECT_DOUBLE_EQ(node(109, p), node(109, 4));
   EXPECT_NEAR(node(113, p), -2.0e5, 1e-6);         // its cooler's duty
   // It draws the liquid of stage 4: the same composition, summing to one.
   Real sum = 0.0;

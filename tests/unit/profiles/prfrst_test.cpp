@@ -17,7 +17,7 @@ using namespace kdx;
 namespace {
 
 constexpr Int kId1 = 11, kId2 = 22;
-constexpr Int kLintv = 3000, kLrealv = 3000;
+constexpr Int kLintv = 4000, kLrealv = 3000;
 constexpr Int kCompList = 2600;  // INTV position of the column's component list
 
 // Stored profiles of a column of n0 stages over three simulation components; the column keeps
@@ -224,7 +224,7 @@ struct Varies : Restart {
     const Int n = Int(types.size());
     intv[2236 - 1] = n;
     const int lists[] = {2217, 2207, 2211, 2212, 2213, 2214, 2244, 2245, 2246, 2247, 2248};
-    for (int k = 0; k < 11; ++k) intv[lists[k] - 1] = 2800 + 20 * k;
+    for (int k = 0; k < 11; ++k) intv[lists[k] - 1] = 3200 + 70 * k;
     for (Int j = 0; j < n; ++j) {
       intv[intv[2217 - 1] + j - 1] = 1;
       intv[intv[2207 - 1] + j - 1] = types[j];
