@@ -7,7 +7,8 @@
 //      caller), the bounds; KDXR_KDXRC8 word 2 (fresh start).
 // Out: VRVALU, VRSAVE, VRPREV, VRPRV2, the used previous entries (integer missing marker).
 // The previous values arrive in VRVALU and VRSAVE, which hold NVARY entries: a previous list
-// longer than that is matched only as far as those lists reach.
+// longer than that is matched only as far as those lists reach. A path that keeps no companion
+// values passes VRSAVE and VRPRV2 as null.
 // Status: none. Kept state: none.
 #include <algorithm>
 
@@ -22,8 +23,10 @@ void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvty
                       Real* vrprev, Real* vrprv2, const Real* lo, const Real* up) {
   const Real miss = DMS_RGLOB.r(1);
   const Int im = DMS_GLOBAL.i(8);
+  const bool companion = vrsave && vrprv2;
   if (KDXR_KDXRC8.on(2)) {
-    for (Int i = 0; i < nvary; ++i) vrsave[i] = vrprv2[i] = miss;
+    if (companion)
+      for (Int i = 0; i < nvary; ++i) vrsave[i] = vrprv2[i] = miss;
     return;
   }
   const Int reach = std::min(npvary, nvary);
@@ -32,18 +35,19 @@ void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvty
       if (pvtype[j] == im || pvtype[j] != vrtype[i] || pvindx[j] != vrindx[i]) continue;
       if (also && !also(i, j)) continue;
       vrprev[i] = vrvalu[j];
-      vrprv2[i] = vrsave[j];
+      if (companion) vrprv2[i] = vrsave[j];
       pvtype[j] = im;
       break;
     }
   for (Int i = 0; i < nvary; ++i) {
     const bool bounded = !both_bounds || (lo[i] < miss && up[i] < miss);
     if (vrprev[i] < miss && bounded && (vrprev[i] < lo[i] || vrprev[i] > up[i])) {
-      vrvalu[i] = vrsave[i] = miss;
+      vrvalu[i] = miss;
+      if (companion) vrsave[i] = miss;
       vrprev[i] = -miss;
     } else {
       vrvalu[i] = vrprev[i];
-      vrsave[i] = vrprv2[i];
+      if (companion) vrsave[i] = vrprv2[i];
     }
   }
 }

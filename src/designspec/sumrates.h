@@ -16,6 +16,19 @@ void SPECQ(const Int& nstg, const Int& a2, const Int& pack, Real* x, Real* srstg
            const Real* hl, const Real* hv, const Real* xf, const Real* yf, Real* feedf, const Real& dfr,
            const Real& bfr, Real& s, Real& fref, Real* feedg, const Int* vractv);
 
+// Manipulated variables of the SUM-RATES path (58 arguments): mode 1 applies the given values at
+// set-up and reads the others from the column, mode 2 recomputes every value from the profile,
+// any other mode reads them back.
+void VARYTS(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmati, const Int& a6,
+            const Int* idx, Real* u, Real* w, Real* l, Real* v, const Word* a12, const Word* a13, Real* qstg,
+            const Real* x, const Real* y, const Word* a17, Real* qhstr, Real* vrvalu, const Int* vrtype,
+            const Int* vrindx, const Int* vrhpos, const Word* a23, const Word* a24, const Word* a25, const Word* a26,
+            const Word* a27, const Word* a28, const Word* a29, const Word* a30, const Word* a31, const Word* a32,
+            Real* feedf, Real* ubas, Real* wbas, Int* propopt, Real* realv, Word* a38, Real* tstg, Real* pstg,
+            Real* xreb, Real* yreb, Int* blkctl, Word* a44, Int* pvtype, const Int* pvindx, const Int& npvary,
+            const Int& a48, Real* vrprev, const Real* vruppb, const Real* vrlowb, const Real* qloss, Real* uratio,
+            const Real* ufbase, Real* wratio, const Real* wfbase, const Int* vrphas, const Int* vractv);
+
 // The variable at position |c| of X (upper bound; lower bound past N) ran into its bound: the
 // message names it, and the status becomes -8 (8 arguments).
 void DCIXIL(const Int& c, const Int* xpcode, const Int& n, const Int& nstg, const Int* feeds, const Int& a6,

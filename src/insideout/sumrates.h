@@ -3,6 +3,8 @@
 // bound test). The energy scale its residuals share is KDXR_KDXCSR of the records. The balance
 // routines themselves and the step are declared with the other inner-loop routines (insideout.h).
 #pragma once
+#include <functional>
+
 #include "core/record.h"
 #include "core/views.h"
 #include "src/records/records.h"
@@ -46,5 +48,14 @@ namespace kdx {
 void FLBASQ(const Int& nc, const Int& nstg, const Int* bas, const Real* mole, const Real* massvol, const Int* flags,
             IVec lbasis, IVec vbasis, RVec lrate, RVec vrate, IVec lspec, IVec vspec, IVec ids, RMat x, RMat y,
             RVec wl, RVec wv, RVec l, RVec v, RVec f, Int& pos, RVec comp, const Real& scale);
+
+namespace insideout {
+
+// A solver step in reverse communication that answers 6 asks to be called again at once (the
+// Jacobian it needs is in place). Calls `step` until it answers anything else, at most `cap`
+// calls in a row; a solver that keeps asking answers `failed` instead of holding the run.
+Int recall_while_jacobian_asked(const std::function<Int()>& step, Int cap, Int failed);
+
+}  // namespace insideout
 
 }  // namespace kdx

@@ -4,7 +4,10 @@
 // solves every stage energy balance and the column and side-draw specifications at once for the
 // logarithms of the stage stripping factors and side-draw ratios, with a Jacobian by forward
 // differences and either the bounded quasi-Newton step AQSTEP or, for SCHUBERT, the library's
-// bounded nonlinear solver in reverse communication.
+// bounded nonlinear solver in reverse communication. Design specifications join that system: a
+// varied feed flow is one more unknown, every other manipulated variable takes the place of the
+// column or side-draw specification (or stage energy balance) it stands for, and each active
+// specification adds its residual. Their bounds are only checked at the end.
 //
 // In:  the 94 arguments of the run driver's call; the model and loop arrays through KDXR_WUDL03
 //      (2-8 models and Kb, 9 energy-balance liquid flows, 10/11 bounds of S, 12 change per stage,
@@ -14,8 +17,9 @@
 //      and side-draw specification flags (integer)); UU_KDXRC1/2/7, KDXR_KDXRC4/5/8 as the
 //      options of the column algorithm.
 // Out: the column state in the stage arrays, Q of the stages without an energy equation, the
-//      history and terminal lines.
-// Status: word 7 of UU_KDXRC1: 0, -4, -8, -16, -100, or a not-built status for what this
+//      varied feeds, the final values of the manipulated variables, the history and terminal
+//      lines.
+// Status: word 7 of UU_KDXRC1: 0, -4, -8, -9, -16, -100, or a not-built status for what this
 //      driver cannot run yet (see refuse_unbuilt).
 // Kept state: none between calls; the loops' state lives in one Driver for the call.
 #include <algorithm>
@@ -31,8 +35,10 @@
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
 #include "engine/props/ppmon.h"
+#include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/designspec/designspec.h"
 #include "src/designspec/sumrates.h"
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
@@ -67,6 +73,9 @@ constexpr Real kHuge = 1e18;
 constexpr Real kNoProfile = 1e18;
 // Narrow-boiling when the spread of ln K between the light and the heavy ends is below this.
 constexpr Real kNarrow = 2.3023851;
+// A solver asks for the Jacobian it holds once per iteration: asking again and again at once,
+// with no residuals between, is a solver that will never move on.
+constexpr Int kRecallCap = 5;
 
 Name8 me() { return name8("UDL03Q"); }
 
@@ -106,6 +115,27 @@ struct Driver {
       selected = 0, cutting = 0, cuts = 0, rc = 1, nnz = 0, worklen = 0;
   Int kdxc17_entry = 0;
   Real dl3err_entry = 0.0;
+  // Design specifications and manipulated variables of the call (see bind_design): the varied
+  // feed flows are unknowns of the inside loop, the active specifications residuals.
+  struct Design {
+    Int nv = 0, ns = 0, nva = 0, nda = 0, nfeed = 0;
+    const Int *type = nullptr, *basis = nullptr, *phase = nullptr, *stage = nullptr, *comp = nullptr,
+              *prod = nullptr, *bref = nullptr, *prop = nullptr, *bphs = nullptr, *sactive = nullptr,
+              *vactive = nullptr, *vrindx = nullptr, *vrsub = nullptr;
+    Int* vrtype = nullptr;
+    const Real *value = nullptr, *scale = nullptr, *weight = nullptr, *zfeed = nullptr, *upper = nullptr,
+               *lower = nullptr;
+    Real *fval = nullptr, *calc = nullptr, *feedf = nullptr, *vrvalu = nullptr, *qhstr = nullptr;
+    // Feed data of the feed-flow variables.
+    const Int *lstage = nullptr, *vstage = nullptr;
+    const Real *vfrac = nullptr, *hl = nullptr, *hv = nullptr, *xf = nullptr, *yf = nullptr;
+    RVec fweight, feedg, qloss, prev, ubas, wbas, xreb, yreb;
+    IVec hpos, phas, pv;
+    // What the final values need besides: the ratio arrays and the thermosyphon inputs.
+    Real *uratio = nullptr, *ufbase = nullptr, *wratio = nullptr, *wfbase = nullptr, *realv = nullptr;
+    Int* blkctl = nullptr;
+    Word* a69 = nullptr;
+  } ds;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
@@ -255,15 +285,41 @@ Real residual_norm(const Driver& d) {
   return d.ni > 0 ? std::sqrt(sum / static_cast<Real>(d.ni)) : 0.0;
 }
 
+// The inside-loop vector packed from the column (pack) or unpacked into it, the varied feed
+// flows with it.
+void specq(Driver& d, bool pack, Int& nratio) {
+  auto& s = d.ds;
+  const Int dir = pack ? -1 : 0, zero = 0;
+  const Word* nofeed = reinterpret_cast<const Word*>(&d.nofeed(1));
+  SPECQ(d.n, zero, dir, &d.xi(1), &d.s(1), &d.rl(1), &d.rv(1), &d.ldraw(1), &d.vdraw(1), &d.xpcode(1), nratio, s.nv,
+        s.vrtype, s.vrindx, d.nc, nofeed, &d.f(1), &d.uf(1), &d.ftot(1), &d.feed(1, 1), s.lstage, s.vstage, s.vfrac,
+        s.nv > 0 ? &s.fweight(1) : nullptr, s.hl, s.hv, s.xf, s.yf, s.feedf, KDXR_KDXRC4.r(11), KDXR_KDXRC4.r(12),
+        KDXR_KDXRC5.r(9), d.fref, s.nv > 0 ? &s.feedg(1) : nullptr, s.vactive);
+}
+
+// The residuals of the active design specifications appended to f at the fill position.
+void design_residuals(Driver& d, Int& count) {
+  auto& s = d.ds;
+  if (s.nda == 0) return;
+  const Int zero = 0, one = 1;
+  Real rms = 0.0;
+  DSFUNC(s.ns, d.nc, zero, d.n, &d.ids(1), s.feedf, s.zfeed, &d.l(1), &d.v(1), &d.x(1, 1), &d.y(1, 1), &d.wl(1),
+         &d.wv(1), &d.t(1), &d.p(1), &d.opt(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis, s.stage, s.comp,
+         s.prod, s.bref, s.prop, s.fval, rms, &d.q(1), s.calc, s.bphs, zero, one, nullptr, nullptr, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, s.sactive);
+  if (count + s.nda > d.ni) {
+    // More residuals than unknowns: the caller finds the count wrong.
+    count += s.nda;
+    return;
+  }
+  VPACK(s.ns, nullptr, reinterpret_cast<Word*>(s.fval), reinterpret_cast<Word*>(&d.fi(count + 1)), s.sactive, 1);
+  count += s.nda;
+}
+
 // Step 5: the residuals at x. Answers the number of residuals written.
 Int evaluate(Driver& d) {
   Int nr = 0;
-  const Int unpack = 0, zero = 0, nvary = 0;
-  const Real zr = 0.0;
-  Real sb = 0.0;
-  SPECQ(d.n, zero, unpack, &d.xi(1), &d.s(1), &d.rl(1), &d.rv(1), &d.ldraw(1), &d.vdraw(1), &d.xpcode(1), nr, nvary,
-        nullptr, nullptr, d.nc, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, zr, zr, sb, d.fref, nullptr, nullptr);
+  specq(d, false, nr);
   if (component_balance(d, d.l, d.v) != 0) {
     // A flow fell to nothing: no profile to measure, so the point counts as far off.
     for (Int i = 1; i <= d.ni; ++i) d.fi(i) = kNoProfile;
@@ -287,16 +343,17 @@ Int evaluate(Driver& d) {
   const RVec top_vapour(&d.vc(1, 1), d.nc);
   FLBASQ(d.nc, d.n, basis, mole, massvol, d.flags, d.lbasis, d.vbasis, d.lrate, d.vrate, d.lspec, d.vspec, d.ids,
          d.x, d.y, d.wl, d.wv, d.l, d.v, d.fi, count, top_vapour, scale);
+  design_residuals(d, count);
   swap_first_liquid(d);
   return count;
 }
 
 // ---- entry -------------------------------------------------------------------------------------
 
-// What this driver cannot run yet: the thermosyphon reboiler, the tray and packing hydraulics,
-// the acid-gas efficiencies and the manipulated variables have no routine here; the column stops
-// with the not-built status and a message naming it.
-bool refuse_unbuilt(const Driver& d, IVec intv) {
+// What this driver cannot run yet: the thermosyphon reboiler, the tray and packing hydraulics and
+// the acid-gas efficiencies have no routine here; the column stops with the not-built status and
+// a message naming it.
+bool refuse_unbuilt() {
   auto refuse = [](const char* what) {
     UU_KDXRC1.i(7) = not_built("UDL03Q", what);
     return true;
@@ -306,11 +363,6 @@ bool refuse_unbuilt(const Driver& d, IVec intv) {
   if (UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0))
     return refuse("TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
   if (GETFLG()) return refuse("ACID-GAS EFFICIENCIES OF THE SUM-RATES DRIVER");
-  const Int at = intv(2217), len = intv(2236);
-  if (at >= 1 && len >= 1 && at + len - 1 <= intv.size())
-    for (Int i = 0; i < len; ++i)
-      if (intv(at + i) == 1) return refuse("MANIPULATED VARIABLES OF THE SUM-RATES DRIVER");
-  (void)d;
   return false;
 }
 
@@ -483,6 +535,7 @@ Int packed_count(const Driver& d) {
   if (std::abs(1.0 - KDXR_KDXRC4.r(1)) > DMS_RGLOB.r(2)) ++c;
   for (Int j = 2; j <= UU_KDXRC1.i(15); ++j) c += on(d.ldraw(j)) ? 1 : 0;
   for (Int j = 2; j <= d.n; ++j) c += on(d.vdraw(j)) ? 1 : 0;
+  for (Int i = 0; i < d.ds.nv; ++i) c += d.ds.vactive[i] == 1 && d.ds.vrtype[i] == 17 ? 1 : 0;
   return c;
 }
 
@@ -491,12 +544,13 @@ void singular(Driver& d);
 void prepare_outside_loop(Driver& d) {
   refit_initial(d);
   outer_vector(d, true, false, false);
-  auto& vrs = d.zint;
-  Int m = 0, nd = 0, ob = 0, pl = 0, qv = 0, rr = 0, sb = 0, nvary = 0;
+  auto& s = d.ds;
+  auto list = [&](const Int* a) { return s.nv > 0 ? IVec(const_cast<Int*>(a), s.nv) : d.zint; };
+  Int m = 0, nd = 0, ob = 0, pl = 0, qv = 0, rr = 0, sb = 0;
   const Int subex = d.subex ? -1 : 0, a1 = KDXR_KDXRC8.on(2) ? -1 : 0;
-  BNDSQ(a1, d.n, UU_KDXRC1.i(15), UU_KDXRC1.i(2), nvary, vrs, vrs, KDXR_KDXRC4.r(1), d.kb, d.l, d.v, d.s, d.slo,
-        d.shi, d.eqn, d.ldraw, d.vdraw, m, nd, ob, pl, qv, rr, sb, d.lspec, d.vspec, d.coolspec, KDXR_KDXRC5.r(4),
-        subex, UU_KDXC11.r(15), vrs, vrs);
+  BNDSQ(a1, d.n, UU_KDXRC1.i(15), UU_KDXRC1.i(2), s.nv, list(s.vrindx), list(s.vrtype), KDXR_KDXRC4.r(1), d.kb, d.l,
+        d.v, d.s, d.slo, d.shi, d.eqn, d.ldraw, d.vdraw, m, nd, ob, pl, qv, rr, sb, d.lspec, d.vspec, d.coolspec,
+        KDXR_KDXRC5.r(4), subex, UU_KDXC11.r(15), list(s.vrsub), list(s.vactive));
   const Int f7[7] = {m, nd, ob, pl, qv, rr, sb};
   std::copy(f7, f7 + 7, d.flags);
   if (packed_count(d) != d.ni) {
@@ -504,12 +558,7 @@ void prepare_outside_loop(Driver& d) {
     singular(d);
     return;
   }
-  const Int pack = -1, zero = 0;
-  const Real zr = 0.0;
-  Real sbv = 0.0;
-  SPECQ(d.n, zero, pack, &d.xi(1), &d.s(1), &d.rl(1), &d.rv(1), &d.ldraw(1), &d.vdraw(1), &d.xpcode(1), d.nratio,
-        nvary, nullptr, nullptr, d.nc, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, zr, zr, sbv, d.fref, nullptr, nullptr);
+  specq(d, true, d.nratio);
   history_header();
   d.build = d.new_jac = true;
   d.wg_outer = -1;
@@ -612,13 +661,16 @@ Inside inside_by_solver(Driver& d, Real* xlower, Real* xupper, Real* x0, Real* w
     }
     if (d.build && !jacobian(d)) return Inside::Stop;
     const Int before = count;
-    do {
-      ZMTH_NSOLVE(&d.ni, &d.nnz, &zero, &zero, &zero, &d.xi(1), xupper, xlower, &d.x2(1), x0, &d.fi(1), &ph[0],
-                  &ph[1], &d.jac(1), &ph[2], &ph[3], &ph[4], &ph[5], &ph[6], &ph[7], &rph[0], &rph[1], &rph[2], w87,
-                  w88, w88, w89, w89, &d.tau, &big, &d.tau, &radius, &KDXR_KDXERR.r(2), &zr, &DMS_RGLOB.r(1),
-                  &d.worklen, &maxil, &five, &five, &count, &i41, &five, &zero, &zero, &one, &zero, &two, &dense,
-                  &zero, &zero, &two, &imiss, &unit, &imiss, &d.rc);
-    } while (d.rc == 6);
+    d.rc = insideout::recall_while_jacobian_asked(
+        [&] {
+          ZMTH_NSOLVE(&d.ni, &d.nnz, &zero, &zero, &zero, &d.xi(1), xupper, xlower, &d.x2(1), x0, &d.fi(1), &ph[0],
+                      &ph[1], &d.jac(1), &ph[2], &ph[3], &ph[4], &ph[5], &ph[6], &ph[7], &rph[0], &rph[1], &rph[2],
+                      w87, w88, w88, w89, w89, &d.tau, &big, &d.tau, &radius, &KDXR_KDXERR.r(2), &zr,
+                      &DMS_RGLOB.r(1), &d.worklen, &maxil, &five, &five, &count, &i41, &five, &zero, &zero, &one,
+                      &zero, &two, &dense, &zero, &zero, &two, &imiss, &unit, &imiss, &d.rc);
+          return d.rc;
+        },
+        kRecallCap, -1);
     if (ZMTH_KDXRC3.i(15) >= 10) insideout::vprint("UDL03Q", d.xi, d.ni, "X");
     const Real e = KDXR_KDXERR.r(2);
     if (count != before) history_inside(count, e);
@@ -750,6 +802,37 @@ bool last_stage_partial(const Driver& d) {
   return false;
 }
 
+// The final values of the manipulated variables, recomputed from the profile; with status 0 an
+// active variable outside its bounds (never enforced during the run) turns it to -9.
+void final_vary(Driver& d) {
+  auto& s = d.ds;
+  if (s.nv == 0) return;
+  const Int two = 2, zero = 0, npv = 0;
+  swap_first_liquid(d);
+  VARYTS(two, s.nv, d.n, d.nc, s.nfeed, zero, &d.ids(1), &d.wl(1), &d.wv(1), &d.l(1), &d.v(1), nullptr, nullptr,
+         &d.q(1), &d.x(1, 1), &d.y(1, 1), nullptr, s.qhstr, s.vrvalu, s.vrtype, s.vrindx, &s.hpos(1), nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s.feedf, &s.ubas(1), &s.wbas(1),
+         &d.opt(1), s.realv, nullptr, &d.t(1), &d.p(1), &s.xreb(1), &s.yreb(1), s.blkctl, s.a69, &s.pv(1), &s.pv(1),
+         npv, zero, &s.prev(1), s.upper, s.lower, &s.qloss(1), s.uratio, s.ufbase, s.wratio, s.wfbase, &s.phas(1),
+         s.vactive);
+  swap_first_liquid(d);
+  if (d.status() != 0 || d.rate_based) return;
+  const Real miss = DMS_RGLOB.r(1);
+  for (Int i = 0; i < s.nv; ++i) {
+    if (s.vactive[i] != 1) continue;
+    const Real val = s.vrvalu[i];
+    const bool below = s.lower[i] < miss && val < s.lower[i];
+    const bool above = s.upper[i] < miss && val > s.upper[i];
+    if (!below && !above) continue;
+    d.status() = -9;
+    message(me(), 2, 3, block_level(),
+            {"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE ",
+             "      USER-SPECIFIED BOUNDS.  BOUNDS FOR MANIPULATED VARIABLES ARE",
+             "      NOT USED FOR ALGORITHM=SUM-RATES."});
+    return;
+  }
+}
+
 void end_of_run(Driver& d) {
   if (d.eqn.size() >= d.n) {
     const Int a3 = 0;
@@ -759,6 +842,7 @@ void end_of_run(Driver& d) {
           d.zstage, d.eqn, d.xr);
     swap_first_liquid(d);
   }
+  final_vary(d);
   UU_KDXC17.i(1) = d.kdxc17_entry;
   if (KDXR_KDXRC8.on(4)) {
     d.l(d.n) = 0.0;
@@ -780,16 +864,100 @@ void end_of_run(Driver& d) {
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
 }
 
+// The design specifications and manipulated variables of the call, with the feed data the
+// feed-flow variables need and the driver's scratch lists. False (with the status) when the
+// column gives what this driver cannot take.
+bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real* reb_y) {
+  auto& s = d.ds;
+  const auto refuse = [](const char* what) {
+    UU_KDXRC1.i(7) = not_built("UDL03Q", what);
+    return false;
+  };
+  auto list = [&](Int word, Int lenword) -> const Int* {
+    const Int at = intv(word), len = intv(lenword);
+    return at >= 1 && len >= 1 && at + len - 1 <= intv.size() ? &intv(at) : nullptr;
+  };
+  s.vactive = list(2217, 2236);
+  s.sactive = list(2192, 2205);
+  const Real* needed[] = {s.fval, s.calc, s.upper, s.lower, s.vrvalu, s.qhstr, s.uratio, s.ufbase, s.wratio,
+                          s.wfbase, s.realv};
+  const Int* ineeded[] = {s.vrtype, s.vrindx, s.vrsub, s.vactive};
+  bool ok = true;
+  for (const Real* a : needed) ok = ok && a;
+  for (const Int* a : ineeded) ok = ok && a;
+  if (s.ns >= 1) {
+    const Real* sneeded[] = {s.value, s.scale, s.weight};
+    const Int* sineeded[] = {s.type, s.basis, s.phase, s.stage, s.comp, s.prod, s.bref, s.bphs, s.sactive};
+    for (const Real* a : sneeded) ok = ok && a;
+    for (const Int* a : sineeded) ok = ok && a;
+  }
+  if (!ok) return refuse("DESIGN-SPECIFICATION ARRAYS OF THE SUM-RATES DRIVER");
+  for (Int i = 0; i < s.nv; ++i) s.nva += s.vactive[i] == 1 ? 1 : 0;
+  for (Int i = 0; i < s.ns; ++i) s.nda += s.sactive[i] == 1 ? 1 : 0;
+  const auto& f15 = UU_KDXC15;
+  const bool feeds = f15.i(1) >= 1 && f15.i(2) >= 1 && f15.i(3) >= 1 && f15.i(5) >= 1 && f15.i(6) >= 1 &&
+                     f15.i(7) >= 1 && f15.i(8) >= 1 && s.feedf && s.zfeed;
+  for (Int i = 0; i < s.nv; ++i)
+    if (s.vactive[i] == 1 && s.vrtype[i] == 17 && !feeds) return refuse("FEED-FLOW VARIABLES WITHOUT FEED DATA");
+  const Int n = d.n, nc = d.nc, nf = std::max<Int>(s.nfeed, 1), nv = std::max<Int>(s.nv, 1);
+  if (!sc.fits(2 * nf + 3 * n + 2 * nc + 4 * nv + 64)) {
+    UU_KDXRC1.i(7) = -9998;
+    message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
+    return false;
+  }
+  s.fweight = sc.take(nf), s.feedg = sc.take(nf), s.qloss = sc.take(n), s.prev = sc.take(nv);
+  s.hpos = ivec(sc.take_words(nv), nv), s.phas = ivec(sc.take_words(nv), nv), s.pv = ivec(sc.take_words(nv), nv);
+  s.ubas = d.lrate.size() >= n && KDXR_RDIBAS.i(7) >= 1 ? d.lrate : sc.take(n);
+  s.wbas = d.vrate.size() >= n && KDXR_RDIBAS.i(8) >= 1 ? d.vrate : sc.take(n);
+  s.xreb = reb_x ? RVec(reb_x, nc) : sc.take(nc);
+  s.yreb = reb_y ? RVec(reb_y, nc) : sc.take(nc);
+  for (Int i = 1; i <= nv; ++i) s.prev(i) = DMS_RGLOB.r(1);
+  // Heat-stream variables: the stream number, counted over the inlets; the phase of a draw ratio.
+  const Int streams = intv(2212), phases = intv(2213);
+  for (Int i = 1; i <= s.nv; ++i) {
+    s.hpos(i) = streams >= 1 && streams + i - 1 <= intv.size() ? intv(streams + i - 1) : 0;
+    s.phas(i) = phases >= 1 && phases + i - 1 <= intv.size() ? intv(phases + i - 1) : 0;
+  }
+  if (feeds) {
+    auto rw = [&](Int off) { return reinterpret_cast<const Real*>(d.rplex + (off - 1)); };
+    s.lstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(1) - 1));
+    s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
+    s.vfrac = rw(f15.i(3)), s.hl = rw(f15.i(5)), s.hv = rw(f15.i(6)), s.xf = rw(f15.i(7)), s.yf = rw(f15.i(8));
+    // Each feed's weight in the basis of D:F and B:F.
+    const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc;
+    for (Int k = 1; k <= s.nfeed; ++k) {
+      Int ncc = nc;
+      const Real* zf = s.zfeed + (k - 1) * nctot;
+      s.fweight(k) = code == 0 ? 1.0 : code == 2 ? PPUTL_AVEVL(&ncc, &d.ids(1), zf) : PPUTL_AVEMW(&ncc, &d.ids(1), zf);
+      s.feedg(k) = s.feedf[k - 1];
+    }
+  } else {
+    s.lstage = s.vstage = &s.pv(1);
+    s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);
+  }
+  return true;
+}
+
 }  // namespace
 
-void UDL03Q(Int& nstg, Int& nc, Int&, Int& c4, Int&, Int&, Word*, Word*, Int* i20, Real* q, Real* wv, Real* wl,
-            Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f, Real* uf, Real* rl,
-            Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y, Real*, Real*,
-            Real* work3, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*, Real*, Real*, Int*,
-            Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real* eff, Real*, Real* missing_out,
-            Int*, Real*, Real*, Real*, Int&, Int*, Word*, Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int* i21,
-            Real* r22, Real* r23, Int*, Real* r26, Real* r25, Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower,
-            Real* xupper, Real* wrk287, Real* wrk288, Real* wrk289, Real* wrk290, Real*, Real*, Real*, Real*, Int*) {
+Int insideout::recall_while_jacobian_asked(const std::function<Int()>& step, Int cap, Int failed) {
+  for (Int calls = 1;; ++calls) {
+    const Int rc = step();
+    if (rc != 6) return rc;
+    if (calls >= cap) return failed;
+  }
+}
+
+void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word*, Word*, Int* i20, Real* q, Real* wv,
+            Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f, Real* uf,
+            Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y,
+            Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower, Real*,
+            Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real*, Int* i6, Int* i5, Int* work66,
+            Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73, Int*, Int*, Real* eff,
+            Real* r33, Real* missing_out, Int* i19, Real* reb_x, Real* reb_y, Real* realv, Int&, Int* blkctl, Word* a69,
+            Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int* i21, Real* r22, Real* r23, Int*, Real* r26, Real* r25,
+            Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
+            Real* wrk289, Real* wrk290, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vrsub) {
   Driver d;
   d.n = nstg;
   d.nc = nc;
@@ -802,8 +970,9 @@ void UDL03Q(Int& nstg, Int& nc, Int&, Int& c4, Int&, Int&, Word*, Word*, Int* i2
   d.inlets = inlets;
   UU_KDXRC1.i(7) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(1);
+  // The whole input vector: the design-specification lists lie past its fixed words.
   IVec iv(intv, lintv);
-  if (refuse_unbuilt(d, iv)) return;
+  if (refuse_unbuilt()) return;
   if (!KDXR_KDXRC8.on(3)) {
     UU_KDXRC1.i(7) = not_built("UDL03Q", "LINEAR OUTER VECTOR OF THE SUM-RATES DRIVER");
     return;
@@ -830,6 +999,18 @@ void UDL03Q(Int& nstg, Int& nc, Int&, Int& c4, Int&, Int&, Word*, Word*, Int* i2
   }
   d.x1alt = x1alt ? RVec(x1alt, nc) : d.dnc2;
   optional_lists(d, i21, r22, r23, r25, r26);
+  if (nvary > 0) {
+    Driver::Design& ds = d.ds;
+    ds.nv = nvary, ds.ns = nspec, ds.nfeed = nmati;
+    ds.type = i1, ds.value = r2, ds.scale = r3, ds.weight = r4, ds.basis = i6, ds.phase = i5;
+    ds.stage = work66, ds.comp = work67, ds.prod = work68, ds.bref = work69, ds.prop = work70, ds.fval = work71;
+    ds.calc = r33, ds.bphs = i19, ds.feedf = work4, ds.zfeed = work5;
+    ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.vrindx = work61, ds.vrvalu = vrvalue;
+    ds.vrsub = vrsub, ds.qhstr = work73;
+    ds.uratio = uratio, ds.ufbase = ufbase, ds.wratio = wratio, ds.wfbase = wfbase;
+    ds.realv = realv, ds.blkctl = blkctl, ds.a69 = a69;
+    if (!bind_design(d, iv, sc, reb_x, reb_y)) return;
+  }
   SolverWork sw{xlower, xupper, wrk287, wrk288, wrk289, wrk290};
   DMS_PPENT();
   start(d, nq_pass);

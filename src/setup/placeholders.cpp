@@ -11,9 +11,6 @@ namespace kdx {
 void cspval_setup(const Udl03dArgs&) {
   UU_KDXRC1.i(7) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THE SIMULTANEOUS PATH");
 }
-void VARYTS(const Udl03dArgs&, Int) {
-  UU_KDXRC1.i(7) = not_built("VARYTS", "MANIPULATED VARIABLES OF THE SUM-RATES PATH");
-}
 
 void CSP3X(const Udl03dArgs&, Int) {
   UU_KDXRC1.i(7) = not_built("CSP3X", "MANIPULATED VARIABLES OF THE THREE-PHASE PATH");

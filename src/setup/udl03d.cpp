@@ -782,11 +782,22 @@ void manvar_setup(const Udl03dArgs& a) {
 
 }  // namespace
 
+// The factor per feed with which the results scale a varied feed's inlet stream to the flow the
+// column found: the stream carries the whole of the column's feed. Left unset (zero), a feed-flow
+// variable would empty its stream.
+static void feed_flow_factors(const Udl03dArgs& a) {
+  const Int off = KDXR_RDWRK2.i(43);
+  if (off < 1 || !a.area2) return;
+  Real* factor = reinterpret_cast<Real*>(a.area2 + off - 1);
+  for (Int k = 0; k < a.nfeed; ++k) factor[k] = 1.0;
+}
+
 void vary_service(const Udl03dArgs& a) {
+  feed_flow_factors(a);
   if (UU_STEXTR.on(2) || KDXR_RDREA1.on(2))
     cspval_setup(a);
   else if (UU_KDXRC2.i(3) == 4)
-    VARYTS(a, 1);
+    varyts_setup(a);
   else
     manvar_setup(a);
 }

@@ -6,10 +6,10 @@
 
 namespace kdx {
 
-// Newton and equation-oriented path (the arrays CSPVAL needs), SUM-RATES path (the inside-out
-// path's MANVAR is built).
+// Newton and equation-oriented path (the arrays CSPVAL needs); SUM-RATES path (VARYTS in its
+// set-up mode, with the arrays the work records locate).
 void cspval_setup(const Udl03dArgs& a);
-void VARYTS(const Udl03dArgs& a, Int mode);
+void varyts_setup(const Udl03dArgs& a);
 // Three-phase inside-out path.
 void CSP3X(const Udl03dArgs& a, Int mode);
 

@@ -271,5 +271,26 @@ TEST(SumRatesSolverBounds, FactorOnItsBoundWidensItForTheNextIteration) {
   EXPECT_NEAR(b.shi[2], 450.0, 1e-12);
 }
 
+// The library solver answers 6 when it wants to be called again at once: once per iteration a
+// sound solver does so and then moves on; one that keeps asking ends as a failed inside loop
+// instead of holding the run for ever.
+TEST(SumRatesSolverRecall, RecallsUntilTheSolverMovesOnAndCapsEndlessRequests) {
+  std::vector<Int> answers{6, 6, 3};
+  size_t at = 0;
+  Int calls = 0;
+  auto scripted = [&] {
+    ++calls;
+    return answers[at++];
+  };
+  EXPECT_EQ(insideout::recall_while_jacobian_asked(scripted, 5, -1), 3);
+  EXPECT_EQ(calls, 3);
+  calls = 0;
+  EXPECT_EQ(insideout::recall_while_jacobian_asked([&] { return ++calls, Int{6}; }, 5, -1), -1);
+  EXPECT_EQ(calls, 5);
+  calls = 0;
+  EXPECT_EQ(insideout::recall_while_jacobian_asked([&] { return ++calls, Int{0}; }, 5, -1), 0);
+  EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace kdx

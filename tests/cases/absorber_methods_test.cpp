@@ -1,0 +1,105 @@
+// One lean-oil absorber of light hydrocarbons with Peng-Robinson properties, solved three ways
+// from the same input file: the absorber form of the inside-out method, SUM-RATES, and the
+// standard inside-out method. Each is converged to a tight outside-loop tolerance (1e-8, the
+// standard method 1e-7); the three answers (stage temperatures, the lean gas and the rich oil
+// component by component) are the same column to that tolerance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/streams/shs.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+constexpr int kT = 107;  // INTV word of the temperature profile's REALV position
+
+struct Answer {
+  Int status = 1;
+  std::vector<Real> t, lean, rich;  // stage temperatures; product component flows, kmol/s
+  std::string messages;
+};
+
+// The file's absorber with the algorithm and the absorber option given, to the outside-loop
+// tolerance given (and as many outside iterations as that takes).
+Answer solve(const std::string& algorithm, bool absorber, double tol) {
+  toml::table table = toml::parse_file((kSource / "examples/absorber.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", algorithm);
+  col.insert_or_assign("ABSORBER", absorber ? "YES" : "NO");
+  col.insert_or_assign("TOL-OL", tol);
+  col.insert_or_assign("MAXOL", 100);
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  Answer a;
+  if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err) || kdx::host::check(b) != 0) {
+    a.messages = err.key + ": " + err.problem;
+    return a;
+  }
+  kdx::host::calculate(b);
+  a.status = b.blkctl[4];
+  const Int n = b.intv[0], nc = b.ncomp;
+  for (Int j = 1; j <= n; ++j) a.t.push_back(b.realv[b.intv[kT - 1] + j - 2]);
+  auto comps = [&](Int handle) {
+    const Int off = SHS_LOCATS(&handle);
+    std::vector<Real> c;
+    for (Int i = 1; i <= nc; ++i) c.push_back(kdx::dms::plex(off + i - 1).r);
+    return c;
+  };
+  a.lean = comps(b.outlets[0]);
+  a.rich = comps(b.outlets[1]);
+  for (const auto& m : kdx::dms::messages()) {
+    a.messages += m.routine + " " + std::to_string(m.number) + "\n";
+    for (const auto& l : m.lines) a.messages += l + "\n";
+  }
+  return a;
+}
+
+void expect_same(const Answer& a, const Answer& ref, const char* what) {
+  ASSERT_EQ(a.t.size(), ref.t.size());
+  for (size_t j = 0; j < a.t.size(); ++j) EXPECT_NEAR(a.t[j], ref.t[j], 1e-3) << what << " stage " << j + 1;
+  Real total = 0;
+  for (Real f : ref.lean) total += f;
+  for (Real f : ref.rich) total += f;
+  for (size_t i = 0; i < ref.lean.size(); ++i) {
+    EXPECT_NEAR(a.lean[i], ref.lean[i], 1e-6 * total) << what << " lean gas, component " << i + 1;
+    EXPECT_NEAR(a.rich[i], ref.rich[i], 1e-6 * total) << what << " rich oil, component " << i + 1;
+  }
+}
+
+struct Method {
+  const char* label;
+  const char* algorithm;
+  double tol;
+};
+
+class AbsorberMethods : public ::testing::TestWithParam<Method> {};
+
+TEST_P(AbsorberMethods, AgreesWithTheAbsorberForm) {
+  const Answer form = solve("STANDARD", true, 1e-8);
+  ASSERT_EQ(form.status, 0) << form.messages;
+  const Answer other = solve(GetParam().algorithm, false, GetParam().tol);
+  ASSERT_EQ(other.status, 0) << other.messages;
+  expect_same(other, form, GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Light, AbsorberMethods,
+                         // The standard method's outside loop slows near 1e-8 on this
+                         // wide-boiling column: it is held to 1e-7.
+                         ::testing::Values(Method{"SumRates", "SUM-RATES", 1e-8}, Method{"Standard", "STANDARD", 1e-7}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
