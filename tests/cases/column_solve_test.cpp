@@ -192,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
                                            // product-purity targets.
                                            Case{"DistillatePurityTight", "examples/benzene-toluene-purity.toml",
                                                 true, true, 1e-8},
-                                           Case{"TwoPurities", "examples/benzene-toluene-purities.toml", false, true}),
+                                           Case{"TwoPurities", "examples/benzene-toluene-purities.toml", false, true},
+                                           // The oil rate found by SUM-RATES: the results scale the
+                                           // oil's stream to it, so the balances close over the inlets.
+                                           Case{"AbsorberRecoverySumRates",
+                                                "examples/absorber-recovery-sumrates.toml", false, false}),
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -2,7 +2,8 @@
 // specification, solved by SUM-RATES (the varied feed flow an unknown of the inside loop): the
 // specification is met, every component and the enthalpy balance close over the feeds as the
 // column took them (the oil at its final rate), and the same absorber solved with that oil rate
-// fixed, by the absorber form of the inside-out method, gives the same recovery.
+// fixed, by the absorber form of the inside-out method, gives the same recovery. A final rate
+// past its bound ends the run with its status and message.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -163,6 +164,24 @@ TEST_F(SumRatesRecovery, FixedOilRateGivesTheSameRecoveryByTheAbsorberForm) {
   ASSERT_EQ(fixed.status(), 0) << fixed.messages();
   const Flow gas = fixed.inlet(1), rich = fixed.outlet(1);
   EXPECT_NEAR(rich.comp[kPropane - 1] / gas.comp[kPropane - 1], kRecovery, 2e-3);
+}
+
+// Bounds are not enforced during a SUM-RATES run: with an upper bound below the rate the
+// specification needs, the column still meets it, and the run ends with -9 and the message
+// that names the bounds as unused.
+TEST(SumRatesBounds, FinalValuePastItsBoundEndsWithItsStatusAndMessage) {
+  toml::table table = file_table();
+  (*table["COLUMN"]["VARY"].as_array())[0].as_table()->insert_or_assign("UB", "200 kmol/hr");
+  Solved s;
+  std::string why;
+  ASSERT_TRUE(s.run(table, why)) << why;
+  EXPECT_EQ(s.status(), -9) << s.messages();
+  bool said = false;
+  for (const auto& m : kdx::dms::messages()) said = said || (m.routine == "UDL03Q" && m.number == 3);
+  EXPECT_TRUE(said) << s.messages();
+  EXPECT_GT(s.vary_value() * 3600.0, 200.0);
+  const Flow gas = s.inlet(1), rich = s.outlet(1);
+  EXPECT_NEAR(rich.comp[kPropane - 1] / gas.comp[kPropane - 1], kRecovery, 1e-3);
 }
 
 }  // namespace
