@@ -15,6 +15,7 @@
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/streams/shs.h"
+#include "tests/support/messages.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -61,10 +62,7 @@ Answer solve(const std::string& algorithm, bool absorber, double tol) {
   };
   a.lean = comps(b.outlets[0]);
   a.rich = comps(b.outlets[1]);
-  for (const auto& m : kdx::dms::messages()) {
-    a.messages += m.routine + " " + std::to_string(m.number) + "\n";
-    for (const auto& l : m.lines) a.messages += l + "\n";
-  }
+  a.messages = kdx::test::message_text();
   return a;
 }
 

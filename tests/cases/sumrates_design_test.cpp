@@ -16,6 +16,7 @@
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/streams/shs.h"
+#include "tests/support/messages.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -69,14 +70,7 @@ struct Solved {
   // The final value of the first manipulated variable.
   Real vary_value() const { return b.realv[I(2241) - 1]; }
   Int status() const { return b.blkctl[4]; }
-  std::string messages() const {
-    std::string all;
-    for (const auto& m : kdx::dms::messages()) {
-      all += m.routine + " " + std::to_string(m.number) + "\n";
-      for (const auto& l : m.lines) all += l + "\n";
-    }
-    return all;
-  }
+  std::string messages() const { return kdx::test::message_text(); }
 };
 
 toml::table file_table() { return toml::parse_file((kSource / kFile).string()); }
