@@ -2,8 +2,9 @@
 // specification, solved by SUM-RATES (the varied feed flow an unknown of the inside loop): the
 // specification is met, every component and the enthalpy balance close over the feeds as the
 // column took them (the oil at its final rate), and the same absorber solved with that oil rate
-// fixed, by the absorber form of the inside-out method, gives the same recovery. A final rate
-// past its bound ends the run with its status and message.
+// fixed, by the absorber form of the inside-out method, gives the same recovery; so does the
+// library solver's inside loop. A final rate past its bound ends the run with its status and
+// message.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,6 +159,21 @@ TEST_F(SumRatesRecovery, FixedOilRateGivesTheSameRecoveryByTheAbsorberForm) {
   ASSERT_EQ(fixed.status(), 0) << fixed.messages();
   const Flow gas = fixed.inlet(1), rich = fixed.outlet(1);
   EXPECT_NEAR(rich.comp[kPropane - 1] / gas.comp[kPropane - 1], kRecovery, 2e-3);
+}
+
+// The library's bounded solver (IL-METHOD SCHUBERT) in place of the quasi-Newton step takes the
+// varied feed flow as one of its bounded unknowns and finds the same oil rate and recovery.
+TEST_F(SumRatesRecovery, LibrarySolverFindsTheSameOilRate) {
+  const Real oil = solved->vary_value();
+  toml::table table = file_table();
+  table["COLUMN"].as_table()->insert_or_assign("IL-METHOD", "SCHUBERT");
+  Solved s;
+  std::string why;
+  ASSERT_TRUE(s.run(table, why)) << why;
+  ASSERT_EQ(s.status(), 0) << s.messages();
+  EXPECT_NEAR(s.vary_value(), oil, 2e-3 * oil);
+  const Flow gas = s.inlet(1), rich = s.outlet(1);
+  EXPECT_NEAR(rich.comp[kPropane - 1] / gas.comp[kPropane - 1], kRecovery, 1e-3);
 }
 
 // Bounds are not enforced during a SUM-RATES run: with an upper bound below the rate the
