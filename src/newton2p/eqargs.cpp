@@ -6,6 +6,8 @@
 // the record words). Outputs: views over those arrays (nothing is copied but the solids totals,
 // which the profile holds strided). Status: false when an array the rows need has no position.
 // Kept state: none.
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/uu/uu.h"
@@ -101,6 +103,14 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.z = mat(rw(KDXR_RDWORK, 5, nctot * sh.nfeed), nctot, sh.nfeed);
   st.dst = rin(realv, 2, sh.ndspec);
   st.E = mat(rw(KDXR_RDWORK, 53, nc * ns), nc, ns);
+  // The utility exchangers, numbered by the stage list.
+  st.ucode = at(iwork, KDXR_RDCOOL.i(1), ns);
+  Int nu = 0;
+  for (Int j = 1; j <= st.ucode.size(); ++j) nu = std::max(nu, std::abs(st.ucode(j)));
+  if (nu > 0) {
+    st.ufu = rw(KDXR_RDCOOL, 3, nu), st.uhin = rw(KDXR_RDCOOL, 4, nu), st.uopt = at(iwork, KDXR_RDCOOL.i(2), 6 * nu);
+    st.uua = rin(realv, 25, nu), st.ucu = rin(realv, 26, nu), st.utin = rin(realv, 23, nu), st.up = rin(realv, 22, nu);
+  }
   // The rows read every one of these on every stage.
   const bool ok = st.T.size() && st.P.size() && st.Lt.size() && st.Vt.size() && st.Q.size() && st.x.rows() &&
                   st.y.rows() && st.Ls.size() && st.Vs.size() && st.fL.size() && st.fV.size() && st.Hf.size() &&
@@ -131,6 +141,7 @@ Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv,
                     EqState& st, std::vector<Real>& solids, StageDerivs* d) {
   if (!equation_state(sh, realv, iwork, rwork, x, st, solids)) return not_built(routine, "NEWTON COLUMN ARRAYS");
   const IVec ids = in_list(intv, 7, sh.nc);
+  st.ucomp = in_list(intv, 21, st.ucu.size()), st.uphase = in_list(intv, 24, st.ucu.size());
   if (KDXR_RDREA8.on(2)) return stage_properties(sh, in_list(intv, 20, 6 * sh.nstg), ids, st, d);
   LocalModel lm;
   return local_model(sh, rwork, lm) ? local_properties(sh, ids, lm, st, d)

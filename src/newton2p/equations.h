@@ -5,7 +5,7 @@
 //
 // Rows not built yet (stream and hydraulic rows of equation-oriented mode, reaction rows,
 // pressure and efficiency unknowns, flow factors, free water, a subcooled-reflux temperature
-// unknown, utilities,
+// unknown,
 // property design specifications, Murphree efficiencies with a vapour feed) leave kNotBuilt
 // with a message naming them; nothing is written for them.
 #pragma once
@@ -58,6 +58,12 @@ struct EqState {
   RMat z;
   // Component efficiencies (NC x N), read with a vaporisation or Murphree efficiency.
   RMat E;
+  // Utility exchangers: each stage's utility (0 none, -m utility m with a stored heat capacity,
+  // +m one evaluated at the stage temperature), and per utility its flow, conductance UA, heat
+  // capacity, inlet temperature, pressure, inlet enthalpy, component, phase code (1 vapour) and
+  // six-word option record.
+  IVec ucode, ucomp, uphase, uopt;
+  RVec ufu, uua, ucu, utin, up, uhin;
 };
 
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.
@@ -74,6 +80,8 @@ struct StageDerivs {
   // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed).
   std::vector<Real> hsubp;
   Real dhsubdT = 0;
+  // Temperature derivative of each utility's heat capacity at its stage (rigorous properties).
+  std::vector<Real> dcudt;
   void size(Int n_c, Int n_stg);
   Real& dkl(Int i, Int m, Int j) { return dKdl[idx3(i, m, j)]; }
   Real& dkv(Int i, Int m, Int j) { return dKdv[idx3(i, m, j)]; }

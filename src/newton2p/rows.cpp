@@ -33,6 +33,7 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt}) a->assign(v, 0.0);
   for (auto* a : {&dhLdT, &dhVdT, &dhSdT}) a->assign(s, 0.0);
   hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0;
+  dcudt.clear();
 }
 
 // The reflux's temperature: fixed (option 1) or the condenser's temperature less the degrees of
@@ -94,8 +95,7 @@ class Rows : public Sink {
                                   "FREE-WATER",
                                   "COLUMN-SPECIFICATION",
                                   "DESIGN-SPECIFICATION",
-                                  "STREAM-MODE",
-                                  "UTILITY"};
+                                  "STREAM-MODE"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -343,16 +343,22 @@ class Rows : public Sink {
     return true;
   }
 
-  // Whether stage j exchanges heat with a utility: a non-zero entry of the coolant index list
-  // (the list itself is laid out for every column).
-  static bool utility(Int j) {
-    const Int at = KDXR_RDCOOL.i(1);
-    return at >= 1 && DMS_PLEX[DMS_WORK.i(2) + at + j - 3].i != 0;
+  // Temperature derivative of the duty of stage j's utility exchanger, Q = UA (TU - T)/(1 + b)
+  // with b = UA/(2 FU CU): its direct part and, for a heat capacity evaluated at the stage
+  // temperature in the rigorous mode, the part through CU. 0 without a utility or flow.
+  Real utility_slope(Int j) const {
+    const Int c = st->ucode.size() >= j ? st->ucode(j) : 0, m = std::abs(c);
+    if (c == 0 || st->ufu.size() < m || st->uua.size() < m || st->ucu.size() < m) return 0.0;
+    const Real fu = st->ufu(m), ua = st->uua(m), cu = st->ucu(m);
+    if (std::fabs(fu) <= 1e-10 || cu == 0.0) return 0.0;
+    const Real b = ua / (2.0 * fu * cu);
+    Real v = -ua / (1.0 + b);
+    if (rig_ && c > 0 && d->dcudt.size() >= size_t(m)) v += st->Q(j) * d->dcudt[size_t(m - 1)] * b / ((1.0 + b) * cu);
+    return v;
   }
 
   // ---- energy balance ----
   bool energy_balance(Int j) {
-    if (utility(j)) return why_ = 10, false;
     const Int n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
     const Real sc = sf_ * sh_scale_;
     const EqState* s = st;
@@ -392,7 +398,7 @@ class Rows : public Sink {
       if (outl)
         v -= s->fL(j) * (s->Ls(j) * d->dhLdT[size_t(j - 1)] + (ns > 0 ? s->S(j) * d->dhSdT[size_t(j - 1)] : 0.0));
       if (!sh_.tv && outv) v -= s->fV(j) * s->Vs(j) * d->dhVdT[size_t(j - 1)];
-      return v / (sc * st_);
+      return (v + utility_slope(j)) / (sc * st_);
     });
     if (sh_.tv && outv) put(pTV(j), [&] { return -d->dhVdT[size_t(j - 1)] * s->fV(j) * s->Vs(j) / (sc * st_); });
     if (j < n) put(pfL(j), [&] { return -(s->Ls(j) * s->hL(j) + (ns > 0 ? s->S(j) * s->hS(j) : 0.0)) / sc; });

@@ -5,12 +5,16 @@
 //
 // Inputs: the column state (flows, T, TV, P), the stage property-option records, the component
 // numbers. Outputs: Ls, Vs, x, y, K, KV, hL, hV, hS of every stage, the subcooled reflux's
-// temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives, the StageDerivs. Status: 0, or the first failed evaluation's status (a failed property is a failed
+// temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives, the StageDerivs (and
+// the slopes of the utilities' heat capacities). Status: 0, or the first failed evaluation's status (a failed property is a failed
 // request, never a silent value); kNotBuilt for solids. Kept state: none.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
+#include "engine/du/du.h"
+#include "engine/du/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
@@ -56,6 +60,25 @@ Int evaluate(Real t, Real p, const std::vector<Real>& comp, Int n, const Int* id
   out.hdn = block(4, n);
   out.dhdt = res[size_t(starts[5] - 1)];
   return 0;
+}
+
+// A utility's heat capacity evaluated at its stage's temperature moves with that temperature:
+// its slope by a forward step from the value the unpacking left.
+void utility_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
+  const Int nu = st.ucu.size();
+  d.dcudt.assign(size_t(nu), 0.0);
+  for (Int j = 1; j <= sh.nstg && j <= st.ucode.size(); ++j) {
+    const Int m = st.ucode(j);
+    if (m <= 0 || m > nu || st.ucomp.size() < m || st.uopt.size() < 6 * m || st.up.size() < m ||
+        st.utin.size() < m || st.uphase.size() < m || st.uua.size() < m || st.ufu.size() < m)
+      continue;
+    const Real delta = std::max(DU_RDREA4.r(14) * st.T(j), DMS_RGLOB.r(2));
+    const Real t = st.T(j) + delta;
+    Real cu = st.ucu(m);
+    DU_KOLCPA(&j, &t, &st.ucomp(m), &st.uopt(6 * (m - 1) + 1), &st.up(m), &st.utin(m), &st.uphase(m), &cu,
+              &st.uua(m), &st.ufu(m), st.uhin.size() >= m ? &st.uhin(m) : nullptr);
+    d.dcudt[size_t(m - 1)] = (cu - st.ucu(m)) / delta;
+  }
 }
 
 }  // namespace
@@ -135,6 +158,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     d->dhLdT[size_t(j - 1)] = L.dhdt;
     d->dhVdT[size_t(j - 1)] = vap.dhdt;
   }
+  if (d) utility_slopes(sh, st, *d);
   return 0;
 }
 

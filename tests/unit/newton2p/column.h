@@ -33,6 +33,7 @@ struct NewtonColumn {
   std::vector<Int> dstype, dsph, dsph2, dsstage, dsnstr, dsvar, dsact, dstab1, dstab2;
   std::vector<Int> dsbasis;                 // design-specification bases (dsnstr: the component table)
   std::vector<Int> rfeeds, rcomps;          // feeds and components of the ratio-to-feed rows
+  std::vector<Int> ucode;                   // utility exchanger of each stage (empty: none)
   std::vector<Real> dsvalue;                // design-specification targets
   std::vector<Int> hqin, hqout, hycode, hycount, hyflag, pend;
   std::vector<Real> hyreal;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/du/du.h"
 #include "engine/du/records.h"
 #include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
@@ -229,6 +230,18 @@ inline const std::vector<Case>& cases() {
          UU_KDXC10.r(2) = -2.6e7, UU_KDXC10.r(3) = 3.5e4;
          c.ktop = 2;
        }},
+      // Stages 2 and 4 cooled by utilities; the heat capacity's step is relative.
+      {"UtilityExchangers", 0,
+       [](NewtonColumn& c) {
+         c.ucode = {0, -1, 0, 2, 0};
+         DU_RDREA4.r(14) = 1e-7;
+       }},
+      {"UtilityExchangersTotalFlowForm", 1,
+       [](NewtonColumn& c) {
+         c.ucode = {0, 2, 0, -1, 0};
+         c.kform = 2;
+         DU_RDREA4.r(14) = 1e-7;
+       }},
   };
   return t;
 }
@@ -246,6 +259,10 @@ class EqColumn {
   std::vector<Real> lrate, vrate;
   std::vector<Real> F, phi, zf, dst;  // feeds and design-specification targets
   std::vector<Real> E;                // component efficiencies
+  // Utility exchangers: per utility its component, phase, option record, flow, UA, heat
+  // capacity, inlet temperature, pressure and inlet enthalpy.
+  std::vector<Int> ucode, ucomp, uphase, uopt;
+  std::vector<Real> ufu, uua, ucu, utin, up, uhin;
   cmb::EqState st;
   // The local model's parameters.
   Int local = 0;
@@ -346,6 +363,14 @@ class EqColumn {
       for (Int i = 1; i <= nc; ++i) E[at(i, j)] = 0.55 + 0.1 * Real(i) + 0.03 * Real(j);
     dst = c.dsvalue;
     dst.resize(c.dstype.size(), 0.5);
+    // Two utilities that cool their stages: one with a stored heat capacity, one whose heat
+    // capacity the rigorous properties evaluate at its stage's temperature (of component 2).
+    ucode = c.ucode;
+    if (!ucode.empty()) {
+      ucomp = {2, 2}, uphase = {0, 0}, uopt.assign(12, 0);
+      ufu = {0.05, 0.04}, uua = {2.0e4, 1.5e4}, ucu = {1.5e5, 1.5e5}, utin = {300.0, 290.0};
+      up = {m.p, m.p}, uhin = {0.0, 0.0};
+    }
     X.assign(vars.size(), 0.0);
     st = view();
     // Totals of the flow form: a little off the component sums, as between Newton steps.
@@ -374,6 +399,11 @@ class EqColumn {
     e.lbasis = IVec(lbasis.data(), n), e.vbasis = IVec(vbasis.data(), n);
     e.F = vec(F), e.phi = vec(phi), e.dst = vec(dst);
     e.E = mat(E, nc, n);
+    if (!ucode.empty()) {
+      auto ivec = [](std::vector<Int>& a) { return IVec(a.data(), Int(a.size())); };
+      e.ucode = ivec(ucode), e.ucomp = ivec(ucomp), e.uphase = ivec(uphase), e.uopt = ivec(uopt);
+      e.ufu = vec(ufu), e.uua = vec(uua), e.ucu = vec(ucu), e.utin = vec(utin), e.up = vec(up), e.uhin = vec(uhin);
+    }
     if (!F.empty()) e.z = mat(zf, c.nc + c.nsolid, Int(F.size()));
     return e;
   }
@@ -384,12 +414,25 @@ class EqColumn {
   void pack() { walk(true); }
   void unpack() {
     walk(false);
+    utility_duties();
     if (sh.kform < 2)
       for (Int j = 1; j <= n; ++j) {
         Real a = 0, b = 0;
         for (Int i = 1; i <= nc; ++i) a += l[at(i, j)], b += v[at(i, j)];
         Lt[size_t(j - 1)] = a, Vt[size_t(j - 1)] = b;
       }
+  }
+  // The duty of a stage on a utility, as the unpacking forms it from the stage temperature.
+  void utility_duties() {
+    for (Int j = 1; j <= Int(ucode.size()); ++j) {
+      const Int c = ucode[size_t(j - 1)];
+      if (c == 0) continue;
+      const size_t m = size_t(std::abs(c) - 1);
+      if (c > 0 && !local)
+        DU_KOLCPA(&j, &T[size_t(j - 1)], &ucomp[m], &uopt[6 * m], &up[m], &utin[m], &uphase[m], &ucu[m], &uua[m],
+                  &ufu[m], &uhin[m]);
+      Q[size_t(j - 1)] = uua[m] * (utin[m] - T[size_t(j - 1)]) / (0.5 * uua[m] / (ufu[m] * ucu[m]) + 1.0);
+    }
   }
   void walk(bool in) {
     using cmb::K;

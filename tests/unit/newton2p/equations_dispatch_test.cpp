@@ -52,6 +52,12 @@ struct Areas {
     KDXR_RDWORK.i(66) = put(iw, c.dsstage), KDXR_RDWORK.i(67) = put(iw, c.dsnstr);
     KDXR_RDWORK.i(68) = put(iw, c.dstab1), KDXR_RDWORK.i(69) = put(iw, c.dstab2);
     KDXR_RDWORK.i(53) = put(rw, e.E), UU_KDXC15.i(3) = put(rw, c.fvf);
+    // The utility exchangers.
+    KDXR_RDCOOL.i(1) = put(iw, e.ucode), KDXR_RDCOOL.i(2) = put(iw, e.uopt);
+    KDXR_RDCOOL.i(3) = put(rw, e.ufu), KDXR_RDCOOL.i(4) = put(rw, e.uhin);
+    KDXR_RDINDX.i(21) = put(iv, e.ucomp), KDXR_RDINDX.i(24) = put(iv, e.uphase);
+    KDXR_RDINDX.i(22) = put(rv, e.up), KDXR_RDINDX.i(23) = put(rv, e.utin);
+    KDXR_RDINDX.i(25) = put(rv, e.uua), KDXR_RDINDX.i(26) = put(rv, e.ucu);
   }
   Int call(Int code, std::vector<Real>& x, std::vector<Real>& f, std::vector<Int>& irow, std::vector<Int>& jcol,
            std::vector<Int>& order, std::vector<Real>& jac) {
@@ -115,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Dispatcher, EquationServices,
                                            DispatchCase{"IdealSideDrawFlows", 0, 18},
                                            DispatchCase{"IdealFeedRatios", 0, 23},
                                            DispatchCase{"NrtlMurphreeEfficiency", 1, 26},
-                                           DispatchCase{"IdealDesignSpecifications", 0, 29}),
+                                           DispatchCase{"IdealDesignSpecifications", 0, 29},
+                                           DispatchCase{"PengRobinsonUtilityExchangers", 2, 33}),
                          [](const auto& info) { return info.param.label; });
 
 // A property failure is a failed residual request: a stage far above every component's range
