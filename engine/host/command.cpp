@@ -13,6 +13,7 @@
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
+#include "engine/host/results_json.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "core/intv_words.h"
@@ -25,6 +26,9 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  run FILE      check the column input FILE, calculate the column and write its report\n"
+    "  run --json FILE\n"
+    "                the same, printing the results as JSON on standard output (docs/results.md);\n"
+    "                progress and messages go to standard error\n"
     "  check FILE    check the column input FILE and print the messages\n"
     "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
     "  --help        this text\n";
@@ -92,7 +96,10 @@ bool block_failed(Int status) {
   return !(rec.mstas1_calls > 0 && rec.last_statmsg == 2);
 }
 
-int run_file(const std::string& path, bool calculate_too) {
+// With `json` the results go to standard output as one JSON document and everything the
+// terminal would show goes to standard error, so a script reads the output as it stands.
+int run_file(const std::string& path, bool calculate_too, bool json = false) {
+  std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   if (!read_input(path, input)) return 2;
   // The translation works in memory: a faulty file writes nothing.
@@ -113,22 +120,25 @@ int run_file(const std::string& path, bool calculate_too) {
     rt::open_file(dms::kHistoryUnit, stem + ".his");
     rt::open_file(dms::kReportUnit, stem + ".rep");
   }
-  rt::open_stdout(dms::kTerminalUnit);
+  if (json)
+    rt::open_stderr(dms::kTerminalUnit);
+  else
+    rt::open_stdout(dms::kTerminalUnit);
   const size_t first = dms::messages().size();
   const size_t first_line = calculate_too ? 0 : rt::buffer(dms::kHistoryUnit).size();
   Int errors = check(b);
   Tally n = tally(first);
   if (!calculate_too) {
     const auto notes = history_notes(first_line, first);
-    if (!notes.empty()) std::cout << "history of the input check:\n";
-    for (const auto& line : notes) std::cout << line << "\n";
+    if (!notes.empty()) say << "history of the input check:\n";
+    for (const auto& line : notes) say << line << "\n";
   }
-  std::cout << "input check of block " << b.id << ": " << n.errors << " error(s), " << n.incomplete
-            << " missing or reset input(s), " << n.warnings << " warning(s)";
-  if (!calculate_too) std::cout << (n.errors + n.incomplete > 0 ? ": not passed" : ": passed");
-  std::cout << "\n";
+  say << "input check of block " << b.id << ": " << n.errors << " error(s), " << n.incomplete
+        << " missing or reset input(s), " << n.warnings << " warning(s)";
+  if (!calculate_too) say << (n.errors + n.incomplete > 0 ? ": not passed" : ": passed");
+  say << "\n";
   if (errors > 0) {
-    if (calculate_too) std::cout << "block " << b.id << " is not calculated: its input has errors\n";
+    if (calculate_too) say << "block " << b.id << " is not calculated: its input has errors\n";
     discard(b);
     rt::close_all();
     return 1;
@@ -139,14 +149,18 @@ int run_file(const std::string& path, bool calculate_too) {
     return n.incomplete > 0 ? 1 : 0;
   }
   calculate(b);
+  const std::string results = json ? results_json(b, t) : std::string();
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
   report(b);
   rt::close_all();
-  if (std::ifstream rep(stem + ".rep"); rep) std::cout << rep.rdbuf() << "\n";
-  std::cout << "block " << b.id << " status " << status;
-  if (!uu::last_block_message().text.empty()) std::cout << ": " << uu::last_block_message().text;
-  std::cout << "\nreport: " << stem << ".rep\nhistory: " << stem << ".his\n";
+  if (json)
+    std::cout << results << std::flush;
+  else if (std::ifstream rep(stem + ".rep"); rep)
+    say << rep.rdbuf() << "\n";
+  say << "block " << b.id << " status " << status;
+  if (!uu::last_block_message().text.empty()) say << ": " << uu::last_block_message().text;
+  say << "\nreport: " << stem << ".rep\nhistory: " << stem << ".his\n";
   discard(b);
   rt::close_all();
   return failed ? 1 : 0;
@@ -163,8 +177,17 @@ int main_command(const std::vector<std::string>& args) {
   }
   if (cmd == "flash") return flash_command({args.begin() + 1, args.end()});
   if (cmd == "run" || cmd == "check") {
-    if (args.size() != 2) return usage_error(cmd + " takes one input file");
-    return run_file(args[1], cmd == "run");
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    bool json = false;
+    if (cmd == "run")
+      for (auto it = rest.begin(); it != rest.end(); ++it)
+        if (*it == "--json") {
+          json = true;
+          rest.erase(it);
+          break;
+        }
+    if (rest.size() != 1) return usage_error(cmd + " takes one input file");
+    return run_file(rest[0], cmd == "run", json);
   }
   return usage_error("unknown command '" + cmd + "'");
 }

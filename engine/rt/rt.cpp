@@ -13,6 +13,7 @@ namespace {
 struct Unit {
   std::unique_ptr<std::ofstream> file;
   bool to_stdout = false;
+  bool to_stderr = false;
   std::vector<std::string> lines;
   bool reading = false;
   size_t next = 0;  // next record to read
@@ -37,6 +38,8 @@ void write(Int unit, std::string_view line) {
   if (it == units().end()) return;
   if (it->second.to_stdout)
     std::cout << line << '\n';
+  else if (it->second.to_stderr)
+    std::cerr << line << '\n';
   else if (it->second.file)
     *it->second.file << line << '\n';
   else
@@ -73,6 +76,11 @@ bool open_read(Int unit, const std::string& path) {
 void open_stdout(Int unit) {
   Unit u;
   u.to_stdout = true;
+  units()[unit] = std::move(u);
+}
+void open_stderr(Int unit) {
+  Unit u;
+  u.to_stderr = true;
   units()[unit] = std::move(u);
 }
 void close(Int unit) { units().erase(unit); }

@@ -25,6 +25,7 @@ void open_buffer(Int unit);
 bool open_read(Int unit, const std::string& path);
 bool read_line(Int unit, std::string& line);  // false at the end or for a unit not read
 void open_stdout(Int unit);
+void open_stderr(Int unit);  // progress beside a result printed on stdout
 void close(Int unit);
 void close_all();
 const std::vector<std::string>& buffer(Int unit);  // lines written to a buffer unit

@@ -1,0 +1,307 @@
+// results_json: the block's results as JSON for scripts and plots.
+//   In: the block after its calculation pass (stream vectors, INTV lists, REALV profiles),
+//   the translation's component names. Out: one JSON document. Kept state: none.
+// Values the column left missing (the real missing marker) and non-finite values are null, so a
+// reader never mistakes a marker for a number.
+#include "engine/host/results_json.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+
+namespace kdx::host {
+namespace {
+
+// Product phase codes as the input file names them (code 0 first).
+const char* const kPhases[] = {"L", "V", "L1", "L2", "TL", "TV", "TL1", "TL2"};
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string number(Real v) {
+  if (!std::isfinite(v) || v >= dms::kRealMissing) return "null";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t e = s.find_last_not_of(' ');
+  const size_t b = s.find_first_not_of(' ');
+  return e == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+// Builds one object or array at a time; members are separated as they are added.
+class Writer {
+ public:
+  void open(char c) {
+    comma();
+    s_ += c;
+    first_ = true;
+  }
+  void close(char c) {
+    s_ += c;
+    first_ = false;
+  }
+  void key(const std::string& k) {
+    comma();
+    s_ += quoted(k) + ":";
+    first_ = true;  // the value follows without a separator
+  }
+  void raw(const std::string& v) {
+    comma();
+    s_ += v;
+  }
+  void member(const std::string& k, const std::string& raw_value) {
+    key(k);
+    raw(raw_value);
+  }
+  void member(const std::string& k, Real v) { member(k, number(v)); }
+  void member_int(const std::string& k, Int v) { member(k, std::to_string(v)); }
+  void member_text(const std::string& k, const std::string& v) { member(k, quoted(v)); }
+  const std::string& text() const { return s_; }
+
+ private:
+  void comma() {
+    if (!first_) s_ += ',';
+    first_ = false;
+  }
+  std::string s_;
+  bool first_ = true;
+};
+
+class Results {
+ public:
+  Results(const Block& b, const Translation& t) : b_(b), t_(t) {
+    nstg_ = b.intv.empty() ? 0 : b.intv[0];
+    column_components();
+  }
+
+  std::string document() {
+    w_.open('{');
+    w_.member_text("block", b_.id);
+    w_.member_int("status", b_.blkctl.size() > 4 ? b_.blkctl[4] : 0);
+    w_.member_text("message", uu::last_block_message().text);
+    w_.member_int("iterations", UU_KDXRC1.i(uurc1::OUTER));
+    units();
+    w_.key("components");
+    w_.open('[');
+    for (Int c : ccomp_) w_.raw(quoted(name(c)));
+    w_.close(']');
+    streams();
+    duties();
+    stages();
+    w_.close('}');
+    return w_.text() + "\n";
+  }
+
+ private:
+  const Block& b_;
+  const Translation& t_;
+  Writer w_;
+  Int nstg_ = 0;
+  std::vector<Int> ccomp_;  // component numbers of the column's components
+
+  Int iv(Int k) const { return k >= 1 && k <= Int(b_.intv.size()) ? b_.intv[size_t(k - 1)] : 0; }
+  bool given(Int v) const { return v != DMS_GLOBAL.i(8); }
+  // Entry k of the INTV list whose position word `word` holds; 0 when not there.
+  Int list(Int word, Int k) const {
+    const Int pos = iv(word);
+    if (pos < 1 || !given(pos)) return 0;
+    const Int v = iv(pos + k - 1);
+    return given(v) ? v : 0;
+  }
+  // Entry j of the REALV section whose position word `word` holds; the missing marker when not there.
+  Real sec(Int word, Int j) const {
+    const Int pos = iv(word);
+    if (pos < 1 || !given(pos) || j < 1) return dms::kRealMissing;
+    const Int at = pos + j - 1;
+    return at <= Int(b_.realv.size()) ? b_.realv[size_t(at - 1)] : dms::kRealMissing;
+  }
+  std::string name(Int c) const {
+    return c >= 1 && c <= Int(t_.components.size()) ? t_.components[size_t(c - 1)] : "C" + std::to_string(c);
+  }
+
+  // The column's components: the count in INTV 103 and their numbers in the list at INTV 116;
+  // every component of the file when the column does not list them.
+  void column_components() {
+    const Int n = iv(103);
+    if (n >= 1 && n <= b_.ncomp && given(n))
+      for (Int k = 1; k <= n; ++k) {
+        const Int c = list(116, k);
+        if (c < 1 || c > b_.ncomp) {
+          ccomp_.clear();
+          break;
+        }
+        ccomp_.push_back(c);
+      }
+    if (ccomp_.empty())
+      for (Int c = 1; c <= b_.ncomp; ++c) ccomp_.push_back(c);
+  }
+
+  void units() {
+    w_.key("units");
+    w_.open('{');
+    const char* pairs[][2] = {{"T", "K"},
+                              {"P", "N/m2"},
+                              {"flow", "kmol/s"},
+                              {"mass_flow", "kg/s"},
+                              {"enthalpy", "J/kmol"},
+                              {"mass_enthalpy", "J/kg"},
+                              {"entropy", "J/kg-K"},
+                              {"density", "kg/m3"},
+                              {"MW", "kg/kmol"},
+                              {"duty", "W"}};
+    for (const auto& p : pairs) w_.member_text(p[0], p[1]);
+    w_.close('}');
+  }
+
+  std::string stream_id(Int h) const {
+    const Int off = SHS_LOCATS(&h), len = DMS_LENTHR(&h);
+    if (off == 0 || len < 2) return "";
+    return trimmed(unpack4(dms::plex(off + len - 2)) + unpack4(dms::plex(off + len - 1)));
+  }
+
+  // The stage of outlet k: its product stage, else its draw stage.
+  Int outlet_stage(Int k) const {
+    const Int st = list(intv::PRODUCT_STAGES, k);
+    return st != 0 ? st : list(1003, k);
+  }
+
+  void material(Int h, const char* kind, Int stage, const char* phase) {
+    const Int off = SHS_LOCATS(&h), nc = b_.ncomp;
+    auto sv = [&](Int k) { return dms::plex(off + k - 1).r; };
+    w_.open('{');
+    w_.member_text("id", stream_id(h));
+    w_.member_text("kind", kind);
+    if (stage > 0) w_.member_int("stage", stage);
+    if (phase) w_.member_text("phase", phase);
+    const Real flow = sv(nc + 1), mw = sv(nc + 9), h_mass = sv(nc + 4);
+    const bool ok_mw = std::isfinite(mw) && mw < dms::kRealMissing;
+    w_.member("T", sv(nc + 2));
+    w_.member("P", sv(nc + 3));
+    w_.member("flow", flow);
+    w_.member("mass_flow", ok_mw ? flow * mw : dms::kRealMissing);
+    w_.member("vf", sv(nc + 5));
+    w_.member("MW", mw);
+    w_.member("density", sv(nc + 8));
+    w_.member("enthalpy", ok_mw && h_mass < dms::kRealMissing ? h_mass * mw : dms::kRealMissing);
+    w_.member("mass_enthalpy", h_mass);
+    w_.member("entropy", sv(nc + 7));
+    w_.key("flows");
+    w_.open('{');
+    for (Int c = 1; c <= nc; ++c) w_.member(name(c), sv(c));
+    w_.close('}');
+    w_.key("x");
+    w_.open('{');
+    for (Int c = 1; c <= nc; ++c) w_.member(name(c), flow > 0 ? sv(c) / flow : dms::kRealMissing);
+    w_.close('}');
+    w_.close('}');
+  }
+
+  void heat(Int h, const char* kind, Int stage) {
+    const Int off = SHS_LOCATS(&h);
+    w_.open('{');
+    w_.member_text("id", stream_id(h));
+    w_.member_text("kind", kind);
+    if (stage > 0) w_.member_int("stage", stage);
+    w_.member("duty", off ? dms::plex(off).r : dms::kRealMissing);
+    w_.close('}');
+  }
+
+  // Inlets are the feeds (material first, heat last, as the block lists them); outlets the
+  // products. Entry k of the feed-stage list belongs to inlet k.
+  void streams() {
+    const Int nin = Int(b_.inlets.size()), nout = Int(b_.outlets.size());
+    w_.key("streams");
+    w_.open('[');
+    for (Int k = 1; k <= nin - b_.nqin; ++k) material(b_.inlets[size_t(k - 1)], "feed", list(42, k), nullptr);
+    for (Int k = 1; k <= nout - b_.nqout; ++k) {
+      const Int code = list(intv::PRODUCT_PHASES, k);
+      const Int pos = iv(intv::PRODUCT_PHASES);
+      const bool has = pos >= 1 && given(pos) && given(iv(pos + k - 1)) && code >= 0 && code < 8;
+      material(b_.outlets[size_t(k - 1)], "product", outlet_stage(k), has ? kPhases[code] : nullptr);
+    }
+    w_.close(']');
+    w_.key("heat_streams");
+    w_.open('[');
+    for (Int k = nin - b_.nqin + 1; k <= nin; ++k) heat(b_.inlets[size_t(k - 1)], "feed", list(42, k));
+    for (Int k = nout - b_.nqout + 1; k <= nout; ++k) heat(b_.outlets[size_t(k - 1)], "product", 0);
+    w_.close(']');
+  }
+
+  // The condenser's duty is stage 1's, the reboiler's the last stage's; heat added is positive.
+  void duties() {
+    w_.key("duties");
+    w_.open('{');
+    const bool condenser = given(iv(intv::CONDENSER_CODE)) && iv(intv::CONDENSER_CODE) != 0;
+    const bool reboiler = given(iv(intv::REBOILER_CODE)) && iv(intv::REBOILER_CODE) != 0;
+    w_.member("condenser", condenser ? sec(113, 1) : dms::kRealMissing);
+    w_.member("reboiler", reboiler ? sec(113, nstg_) : dms::kRealMissing);
+    w_.close('}');
+  }
+
+  void composition(const char* key, Int word, Int j) {
+    const Int ncl = Int(ccomp_.size());
+    w_.key(key);
+    w_.open('{');
+    for (Int k = 1; k <= ncl; ++k) w_.member(name(ccomp_[size_t(k - 1)]), sec(word, (j - 1) * ncl + k));
+    w_.close('}');
+  }
+
+  // Stage rows: T, P, the total liquid and vapour leaving the stage, its duty, the liquid and
+  // vapour compositions and their ratio y/x.
+  void stages() {
+    const Int ncl = Int(ccomp_.size());
+    w_.key("stages");
+    w_.open('[');
+    for (Int j = 1; j <= nstg_; ++j) {
+      w_.open('{');
+      w_.member_int("stage", j);
+      w_.member("T", sec(107, j));
+      w_.member("P", sec(108, j));
+      w_.member("L", sec(109, j));
+      w_.member("V", sec(112, j));
+      w_.member("Q", sec(113, j));
+      composition("x", intv::X_PROFILE, j);
+      composition("y", 126, j);
+      w_.key("K");
+      w_.open('{');
+      for (Int k = 1; k <= ncl; ++k) {
+        const Real x = sec(intv::X_PROFILE, (j - 1) * ncl + k), y = sec(126, (j - 1) * ncl + k);
+        const bool ok = x > 0 && x < dms::kRealMissing && y < dms::kRealMissing;
+        w_.member(name(ccomp_[size_t(k - 1)]), ok ? y / x : dms::kRealMissing);
+      }
+      w_.close('}');
+      w_.close('}');
+    }
+    w_.close(']');
+  }
+};
+
+}  // namespace
+
+std::string results_json(const Block& b, const Translation& t) { return Results(b, t).document(); }
+
+}  // namespace kdx::host

@@ -1,0 +1,407 @@
+// `koldrax run --json` on the example columns: the document parses, names the block, its
+// status, components, streams, duties and stage profiles, and the column's mass, component and
+// energy balances close from the document alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/host/command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+// A JSON value and a strict parser of the whole grammar (objects, arrays, strings with their
+// escapes, numbers, true, false, null); a parse error fails the test at its offset.
+struct Json {
+  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+  double num = 0;
+  bool b = false;
+  std::string str;
+  std::vector<Json> arr;
+  std::map<std::string, Json> obj;
+
+  const Json& operator[](const std::string& k) const {
+    static const Json none;
+    auto it = obj.find(k);
+    return it == obj.end() ? none : it->second;
+  }
+  bool has(const std::string& k) const { return obj.count(k) != 0; }
+  double n() const { return num; }
+};
+
+class Parser {
+ public:
+  explicit Parser(const std::string& s) : s_(s) {}
+  bool parse(Json& out) {
+    ws();
+    if (!value(out)) return false;
+    ws();
+    return at_ == s_.size();
+  }
+  size_t at() const { return at_; }
+
+ private:
+  const std::string& s_;
+  size_t at_ = 0;
+
+  void ws() {
+    while (at_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[at_]))) ++at_;
+  }
+  bool lit(const char* w) {
+    const std::string t(w);
+    if (s_.compare(at_, t.size(), t) != 0) return false;
+    at_ += t.size();
+    return true;
+  }
+  bool value(Json& v) {
+    ws();
+    if (at_ >= s_.size()) return false;
+    const char c = s_[at_];
+    if (c == '{') return object(v);
+    if (c == '[') return array(v);
+    if (c == '"') return v.kind = Json::String, string(v.str);
+    if (lit("null")) return v.kind = Json::Null, true;
+    if (lit("true")) return v.kind = Json::Bool, v.b = true, true;
+    if (lit("false")) return v.kind = Json::Bool, v.b = false, true;
+    return number(v);
+  }
+  bool number(Json& v) {
+    const size_t start = at_;
+    if (at_ < s_.size() && s_[at_] == '-') ++at_;
+    if (at_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[at_]))) return false;
+    if (s_[at_] == '0') {
+      ++at_;
+    } else {
+      while (at_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[at_]))) ++at_;
+    }
+    if (at_ < s_.size() && s_[at_] == '.') {
+      ++at_;
+      if (at_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[at_]))) return false;
+      while (at_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[at_]))) ++at_;
+    }
+    if (at_ < s_.size() && (s_[at_] == 'e' || s_[at_] == 'E')) {
+      ++at_;
+      if (at_ < s_.size() && (s_[at_] == '+' || s_[at_] == '-')) ++at_;
+      if (at_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[at_]))) return false;
+      while (at_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[at_]))) ++at_;
+    }
+    v.kind = Json::Number;
+    v.num = std::strtod(s_.substr(start, at_ - start).c_str(), nullptr);
+    return true;
+  }
+  bool string(std::string& out) {
+    ++at_;
+    while (at_ < s_.size() && s_[at_] != '"') {
+      const unsigned char c = static_cast<unsigned char>(s_[at_]);
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        ++at_;
+        continue;
+      }
+      if (++at_ >= s_.size()) return false;
+      const char e = s_[at_++];
+      switch (e) {
+        case '"': case '\\': case '/': out += e; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          if (at_ + 4 > s_.size()) return false;
+          const unsigned code = static_cast<unsigned>(std::stoul(s_.substr(at_, 4), nullptr, 16));
+          at_ += 4;
+          out += code < 0x80 ? static_cast<char>(code) : '?';
+          break;
+        }
+        default: return false;
+      }
+    }
+    if (at_ >= s_.size()) return false;
+    ++at_;
+    return true;
+  }
+  bool array(Json& v) {
+    v.kind = Json::Array;
+    ++at_;
+    ws();
+    if (at_ < s_.size() && s_[at_] == ']') return ++at_, true;
+    for (;;) {
+      v.arr.emplace_back();
+      if (!value(v.arr.back())) return false;
+      ws();
+      if (at_ < s_.size() && s_[at_] == ',') {
+        ++at_;
+        continue;
+      }
+      if (at_ < s_.size() && s_[at_] == ']') return ++at_, true;
+      return false;
+    }
+  }
+  bool object(Json& v) {
+    v.kind = Json::Object;
+    ++at_;
+    ws();
+    if (at_ < s_.size() && s_[at_] == '}') return ++at_, true;
+    for (;;) {
+      ws();
+      std::string k;
+      if (at_ >= s_.size() || s_[at_] != '"' || !string(k)) return false;
+      ws();
+      if (at_ >= s_.size() || s_[at_] != ':') return false;
+      ++at_;
+      if (v.obj.count(k)) return false;  // a key twice is a fault of the writer
+      if (!value(v.obj[k])) return false;
+      ws();
+      if (at_ < s_.size() && s_[at_] == ',') {
+        ++at_;
+        continue;
+      }
+      if (at_ < s_.size() && s_[at_] == '}') return ++at_, true;
+      return false;
+    }
+  }
+};
+
+TEST(JsonParser, ReadsTheGrammarAndRefusesBrokenText) {
+  Json v;
+  ASSERT_TRUE(Parser(R"({"a": [1, -2.5e3, true, null, "q\"\u0041"], "b": {}})").parse(v));
+  EXPECT_EQ(v["a"].arr.size(), 5u);
+  EXPECT_EQ(v["a"].arr[1].n(), -2500.0);
+  EXPECT_EQ(v["a"].arr[4].str, "q\"A");
+  for (const char* bad : {"{\"a\":1,}", "[1 2]", "{\"a\":01}", "{\"a\":1}x", "{\"a\":nan}", "{\"a\":1,\"a\":2}"}) {
+    Json w;
+    EXPECT_FALSE(Parser(bad).parse(w)) << bad;
+  }
+}
+
+struct RunOutput {
+  int status = -1;
+  std::string out, err;
+};
+
+// The scratch folder of the running test and example: tests run in parallel, each its own.
+fs::path scratch_dir(const std::string& example) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + example;
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return fs::path(::testing::TempDir()) / ("kdx_json_" + name);
+}
+
+// Runs a copy of the example in a scratch folder, so that its report and history land there;
+// a tolerance given replaces the outside-loop tolerance of the example.
+RunOutput run_json(const std::string& example, const std::string& tol = "") {
+  const fs::path dir = scratch_dir(example);
+  fs::create_directories(dir);
+  const fs::path copy = dir / example;
+  std::ifstream in(kSource / "examples" / example);
+  std::ofstream out(copy);
+  for (std::string line; std::getline(in, line);) {
+    out << line << "\n";
+    if (!tol.empty() && line == "[COLUMN]") out << "TOL-OL = " << tol << "\n";
+  }
+  out.close();
+  RunOutput r;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  r.status = kdx::host::main_command({"run", "--json", copy.string()});
+  r.err = ::testing::internal::GetCapturedStderr();
+  r.out = ::testing::internal::GetCapturedStdout();
+  return r;
+}
+
+double rel(double a, double b, double scale) { return std::fabs(a - b) / std::max(scale, 1e-300); }
+
+class ResultsJson : public ::testing::TestWithParam<std::string> {};
+
+// The column converged to an outside-loop tolerance of 1e-8: its balances close to that from the
+// document alone, the energy balance over feeds, stage duties and products included.
+TEST_P(ResultsJson, BalancesCloseFromTheDocumentAlone) {
+  const std::string example = GetParam();
+  const RunOutput r = run_json(example, "1e-8");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json doc;
+  Parser p(r.out);
+  ASSERT_TRUE(p.parse(doc)) << "parse error at " << p.at() << " of\n" << r.out;
+  // Progress and the report went elsewhere: standard output holds the document alone, and the
+  // report and history files are still written.
+  const fs::path dir = scratch_dir(example);
+  const std::string stem = example.substr(0, example.find('.'));
+  EXPECT_TRUE(fs::exists(dir / (stem + ".rep")));
+  EXPECT_TRUE(fs::exists(dir / (stem + ".his")));
+  EXPECT_NE(r.err.find("status 0"), std::string::npos) << r.err;
+
+  EXPECT_EQ(doc["status"].n(), 0.0);
+  EXPECT_EQ(doc["block"].kind, Json::String);
+  EXPECT_GE(doc["iterations"].n(), 1.0);
+  const auto& comps = doc["components"].arr;
+  ASSERT_GE(comps.size(), 2u);
+
+  // Component balances: what the feeds bring, the products take away.
+  std::map<std::string, double> in, out;
+  double mass_in = 0, mass_out = 0, h_in = 0, h_out = 0, scale_h = 0;
+  int feeds = 0, products = 0;
+  for (const auto& s : doc["streams"].arr) {
+    const bool feed = s["kind"].str == "feed";
+    ASSERT_TRUE(feed || s["kind"].str == "product") << s["id"].str;
+    (feed ? feeds : products)++;
+    EXPECT_GE(s["stage"].n(), 1.0) << s["id"].str;
+    double total = 0;
+    for (const auto& c : comps) {
+      const double f = s["flows"][c.str].n();
+      (feed ? in : out)[c.str] += f;
+      total += f;
+      EXPECT_NEAR(s["x"][c.str].n() * s["flow"].n(), f, 1e-12 * s["flow"].n()) << s["id"].str << " " << c.str;
+    }
+    EXPECT_NEAR(total, s["flow"].n(), 1e-12 * s["flow"].n()) << s["id"].str;
+    EXPECT_NEAR(s["mass_flow"].n(), s["flow"].n() * s["MW"].n(), 1e-12 * s["mass_flow"].n());
+    EXPECT_NEAR(s["enthalpy"].n(), s["mass_enthalpy"].n() * s["MW"].n(), 1e-9 * std::fabs(s["enthalpy"].n()));
+    EXPECT_GT(s["T"].n(), 0.0);
+    EXPECT_GT(s["P"].n(), 0.0);
+    EXPECT_GT(s["density"].n(), 0.0);
+    EXPECT_GE(s["vf"].n(), 0.0);
+    EXPECT_LE(s["vf"].n(), 1.0);
+    (feed ? mass_in : mass_out) += s["mass_flow"].n();
+    const double h = s["flow"].n() * s["enthalpy"].n();
+    (feed ? h_in : h_out) += h;
+    scale_h = std::max(scale_h, std::fabs(h));
+  }
+  EXPECT_GE(feeds, 1);
+  EXPECT_GE(products, 2);
+  for (const auto& c : comps)
+    EXPECT_LT(rel(out[c.str], in[c.str], std::max(in[c.str], 1e-12 * mass_in)), 1e-8) << c.str;
+  EXPECT_LT(rel(mass_out, mass_in, mass_in), 1e-8);
+
+  // Energy: the feeds' enthalpy and the heat added on the stages leave with the products.
+  const auto& stages = doc["stages"].arr;
+  ASSERT_GE(stages.size(), 2u);
+  double q = 0;
+  for (size_t j = 0; j < stages.size(); ++j) {
+    const auto& st = stages[j];
+    EXPECT_EQ(st["stage"].n(), double(j + 1));
+    if (st["Q"].kind == Json::Number) q += st["Q"].n(), scale_h = std::max(scale_h, std::fabs(st["Q"].n()));
+  }
+  for (const auto& hs : doc["heat_streams"].arr)
+    if (hs["kind"].str == "feed") q += hs["duty"].n();
+  EXPECT_LT(rel(h_in + q, h_out, scale_h), 1e-8) << "in " << h_in << " heat " << q << " out " << h_out;
+  const auto& duties = doc["duties"];
+  if (duties["condenser"].kind == Json::Number) {
+    EXPECT_EQ(duties["condenser"].n(), stages.front()["Q"].n());
+    EXPECT_LT(duties["condenser"].n(), 0.0) << "a condenser takes heat out";
+  }
+  if (duties["reboiler"].kind == Json::Number) {
+    EXPECT_EQ(duties["reboiler"].n(), stages.back()["Q"].n());
+    EXPECT_GT(duties["reboiler"].n(), 0.0) << "a reboiler puts heat in";
+  }
+
+  // Stage rows: mole fractions sum to one; K is y/x; the products leaving the end stages carry
+  // those stages' temperatures.
+  for (const auto& st : stages) {
+    double sx = 0, sy = 0;
+    for (const auto& c : comps) {
+      sx += st["x"][c.str].n(), sy += st["y"][c.str].n();
+      EXPECT_NEAR(st["K"][c.str].n() * st["x"][c.str].n(), st["y"][c.str].n(), 1e-12) << st["stage"].n();
+    }
+    EXPECT_NEAR(sx, 1.0, 1e-6) << "stage " << st["stage"].n();
+    EXPECT_NEAR(sy, 1.0, 1e-6) << "stage " << st["stage"].n();
+    EXPECT_GT(st["T"].n(), 0.0);
+    EXPECT_GT(st["P"].n(), 0.0);
+  }
+  for (const auto& s : doc["streams"].arr)
+    if (s["kind"].str == "product") {
+      const auto& st = stages[size_t(s["stage"].n()) - 1];
+      EXPECT_NEAR(s["T"].n(), st["T"].n(), 1e-9 * st["T"].n()) << s["id"].str;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ResultsJson,
+                         ::testing::Values("benzene-toluene.toml", "light-hydrocarbons.toml", "absorber.toml",
+                                           "benzene-toluene-sumrates.toml", "absorber-sumrates.toml"),
+                         [](const auto& info) {
+                           std::string s = info.param.substr(0, info.param.find('.'));
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
+
+// The document of the binary column names what the issue's users read: the block, both
+// components in file order, the feed and both products with their stages and phases, and the
+// distillate richer in the light component than the bottoms.
+TEST(ResultsJsonLayout, BinaryColumnNamesItsStreamsAndStages) {
+  const RunOutput r = run_json("benzene-toluene.toml");
+  Json doc;
+  ASSERT_TRUE(Parser(r.out).parse(doc)) << r.out;
+  EXPECT_EQ(doc["block"].str, "BT");
+  ASSERT_EQ(doc["components"].arr.size(), 2u);
+  EXPECT_EQ(doc["components"].arr[0].str, "BENZENE");
+  EXPECT_EQ(doc["components"].arr[1].str, "TOLUENE");
+  EXPECT_EQ(doc["units"]["T"].str, "K");
+  EXPECT_EQ(doc["units"]["flow"].str, "kmol/s");
+  const auto& s = doc["streams"].arr;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0]["id"].str, "FEED");
+  EXPECT_EQ(s[0]["stage"].n(), 8.0);
+  EXPECT_EQ(s[1]["id"].str, "DIST");
+  EXPECT_EQ(s[1]["stage"].n(), 1.0);
+  EXPECT_EQ(s[1]["phase"].str, "L");
+  EXPECT_EQ(s[2]["id"].str, "BTMS");
+  EXPECT_EQ(s[2]["stage"].n(), 15.0);
+  // 50 kmol/hr of distillate, as specified.
+  EXPECT_NEAR(s[1]["flow"].n(), 50.0 / 3600.0, 1e-9);
+  EXPECT_GT(s[1]["x"]["BENZENE"].n(), 0.9);
+  EXPECT_LT(s[2]["x"]["BENZENE"].n(), 0.1);
+  const auto& st = doc["stages"].arr;
+  ASSERT_EQ(st.size(), 15u);
+  // Reflux ratio 2.5: the liquid leaving the total condenser is the reflux and the distillate,
+  // 3.5 D, and all of it came up as the vapour leaving stage 2.
+  EXPECT_NEAR(st[0]["L"].n(), 3.5 * 50.0 / 3600.0, 1e-9);
+  EXPECT_EQ(st[0]["V"].n(), 0.0);
+  EXPECT_NEAR(st[1]["V"].n(), st[0]["L"].n(), 1e-12);
+  // A total condenser's liquid is at its bubble point: y is the vapour in equilibrium with it,
+  // and benzene is the lighter component on every stage.
+  for (const auto& row : st) EXPECT_GT(row["K"]["BENZENE"].n(), row["K"]["TOLUENE"].n()) << row["stage"].n();
+  EXPECT_TRUE(doc["heat_streams"].arr.empty());
+  EXPECT_EQ(r.status, 0);
+}
+
+// The binary column solved by the inside-out and by the SUM-RATES driver, each converged
+// tightly: two independent solutions of the same column give the same duties and products.
+TEST(ResultsJsonLayout, TwoAlgorithmsAgreeOnTheBinaryColumn) {
+  Json a, b;
+  const RunOutput ra = run_json("benzene-toluene.toml", "1e-8"), rb = run_json("benzene-toluene-sumrates.toml", "1e-8");
+  ASSERT_TRUE(Parser(ra.out).parse(a) && Parser(rb.out).parse(b)) << ra.err << rb.err;
+  ASSERT_EQ(a["status"].n(), 0.0);
+  ASSERT_EQ(b["status"].n(), 0.0);
+  for (const char* d : {"condenser", "reboiler"})
+    EXPECT_NEAR(a["duties"][d].n(), b["duties"][d].n(), 1e-6 * std::fabs(a["duties"][d].n())) << d;
+  for (size_t k = 0; k < 3; ++k) {
+    const auto &sa = a["streams"].arr[k], &sb = b["streams"].arr[k];
+    EXPECT_EQ(sa["id"].str, sb["id"].str);
+    EXPECT_NEAR(sa["T"].n(), sb["T"].n(), 1e-6) << sa["id"].str;
+    EXPECT_NEAR(sa["x"]["BENZENE"].n(), sb["x"]["BENZENE"].n(), 1e-7) << sa["id"].str;
+  }
+}
+
+TEST(ResultsJsonLayout, JsonIsOnlyAnOptionOfRun) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(kdx::host::main_command({"check", "--json", "x.toml"}), 2);
+  EXPECT_EQ(kdx::host::main_command({"run", "--json"}), 2);
+  ::testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
