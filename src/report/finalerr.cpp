@@ -59,7 +59,8 @@ void final_errors(Pass& p) {
   in.nstg = n, in.ncl = nc;
   in.floor = p.floor, in.missing = p.rmiss;
   in.lnewtn = (p.lnewtn & 1) != 0;
-  in.leffmu = false;  // no efficiency tables of the report yet: stages audited as equilibrium stages
+  in.leffmu = p.leffmu && p.refftb.cols() == n;
+  if (in.leffmu) in.e = p.refftb;
   in.x = p.comps(123, n);
   in.y = p.comps(126, n);
   in.l = p.profile(839, n);

@@ -73,6 +73,11 @@ struct Pass {
   bool stage_data = false;
   bool feed_failure_lines = false;  // the feed-flash failure lines have their page room
 
+  // Efficiency tables (NCL x NSTG): two-phase or liquid-1, liquid-2 (three-phase columns); the
+  // flag that an efficiency was given.
+  RMat refftb, refft2;
+  bool leffin = false;
+
   // Stage properties: enthalpies and K-values of each stage.
   RVec rhv, rhl, rhl1, rhl2;
   RMat rkval, rkvl2;
@@ -133,6 +138,7 @@ void thermosyphon_input(Pass& p);
 void heaters_and_profiles(Pass& p);
 void decanter_profiles(Pass& p);
 void stage_data(Pass& p);
+void efficiency_tables(Pass& p);
 void stage_properties(Pass& p);
 void final_errors(Pass& p);
 void profiles(Pass& p);

@@ -36,4 +36,11 @@ void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Rea
             Real* r, Real* r1, Real* r2, Real* q, Int* stages, Int* list, Word* labels, Real* x, Real* x1,
             Real* x2, Word& width, Real* mx, Real* mx1, Real* mx2, Word& volusm);
 
+// The final values of the efficiency manipulated variables of one kind (53 stage, 54 liquid-1,
+// 55 liquid-2) laid over a stage-by-component table (NCL x NSTG, component fastest).
+void EFFCMP(Int lintv, Int lrealv, Int ncl, Int nstg, Int* intv, Real* realv, Int* idxcl, Real* table, Int kind);
+// Warns once when a binary column's component Murphree efficiencies differ by more than 0.1 on
+// a stage of the first table, or, in three phases (bit 0 of the flag), of the liquid-2 table.
+void BINEFF(Int* intv, Int ncl, Int three_phase, Real* refftb, Real* refft2);
+
 }  // namespace kdx

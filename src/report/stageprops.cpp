@@ -1,8 +1,8 @@
 // stage_properties: the phase enthalpies and K-values of every stage of a two-phase column,
 // evaluated from the stored profiles with each stage's property options.
 //   In: the pass (temperature, vapour temperature, pressure and composition profiles).
-//   Out: RHV, RHL, RKVAL of the pass; a value whose evaluation failed is the real missing
-//   marker. Status: none. Kept state: none.
+//   Out: RHV, RHL, RKVAL of the pass (K-values times the vaporization efficiencies where those are
+//   given); a value whose evaluation failed is the real missing marker. Status: none. Kept state: none.
 #include <algorithm>
 #include <vector>
 
@@ -39,7 +39,11 @@ void stage_properties(Pass& p) {
     st = 0;
     PPMON_KVL(&t(j), &pr(j), &x(1, j), &y(1, j), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
     DMS_PPEXT();
-    for (Int i = 1; i <= nc; ++i) p.rkval(i, j) = st == 0 ? k[static_cast<size_t>(i - 1)] : p.rmiss;
+    // A vaporization efficiency is part of the stage's K-value: y = E K x.
+    for (Int i = 1; i <= nc; ++i) {
+      const Real e = p.leffvp && p.refftb.cols() == n ? p.refftb(i, j) : 1.0;
+      p.rkval(i, j) = st == 0 ? e * k[static_cast<size_t>(i - 1)] : p.rmiss;
+    }
   }
   p.stage_props = true;
 }

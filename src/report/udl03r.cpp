@@ -267,6 +267,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     PRTRES(p.nin, p.inlets, p.lintv, p.intv, p.lrealv, nullptr, &DMS_NCOMP.i(1), p.ncl, p.idxcl_arg, p.outlets, &flag,
            p.nout, p.nqout, p.rptopt, p.realv, label, &work, p.flow1, p.flow2);
     stage_data(p);
+    if (p.stage_data) efficiency_tables(p);
     stage_properties(p);
     final_errors(p);
     profiles(p);
