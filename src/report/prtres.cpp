@@ -263,11 +263,12 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
     const Int type = r.ilist(2207, k);
     const MvType& t = mv_type(type);
     const Int shown = type < 1 || type > 67 ? 1 : type;
-    Real calc = r.rlist(2241, k);
-    if (t.scaled) calc *= r.scale;
-    const Value c = convert(t.code, calc, buf);
-    const Value up = convert(t.code, r.rlist(2209, k), buf);
-    const Value lo = convert(t.code, r.rlist(2208, k), buf);
+    // A scaled value is compared with its bounds: they take the same scale (a missing bound stays
+    // missing).
+    auto scaled = [&](Real v) { return t.scaled && r.given(v) ? v * r.scale : v; };
+    const Value c = convert(t.code, scaled(r.rlist(2241, k)), buf);
+    const Value up = convert(t.code, scaled(r.rlist(2209, k)), buf);
+    const Value lo = convert(t.code, scaled(r.rlist(2208, k)), buf);
     const bool bounds = up.v < r.rmiss;
     const std::string unit = fmt::A(c.label, 8);
     std::string line = "   " + mv_field(r, t, shown, k, inlets, unit, bounds);

@@ -36,6 +36,12 @@ void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Rea
             Real* r, Real* r1, Real* r2, Real* q, Int* stages, Int* list, Word* labels, Real* x, Real* x1,
             Real* x2, Word& width, Real* mx, Real* mx1, Real* mx2, Word& volusm);
 
+// Echo sections of the stage-located input: the stages with two liquid phases and the key
+// components of the second liquid (each when its count is positive); the decanters (ND rows; the
+// unit-label area holds 6 words, the value-text area 20).
+void PRTL2S(Int& lintv, Int& lrealv, Int* intv, Real* realv);
+void PRTDEC(Int& nd, Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* labels, Word* texts);
+
 // The final values of the efficiency manipulated variables of one kind (53 stage, 54 liquid-1,
 // 55 liquid-2) laid over a stage-by-component table (NCL x NSTG, component fastest).
 void EFFCMP(Int lintv, Int lrealv, Int ncl, Int nstg, Int* intv, Real* realv, Int* idxcl, Real* table, Int kind);

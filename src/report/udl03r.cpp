@@ -260,6 +260,11 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     input_parameters(p);
     column_specs(p);
     thermosyphon_input(p);
+    PRTL2S(lintv, lrealv, intv, realv);
+    if (p.nd > 0) {
+      Word labels[6]{}, texts[20]{};
+      PRTDEC(p.nd, lintv, lrealv, intv, realv, labels, texts);
+    }
     heaters_and_profiles(p);
   }
   if (p.status >= 0 && rptopt[4] != 0) {

@@ -120,6 +120,47 @@ TEST_F(LaterSections, ThreePhasePumparoundShowsItsLiquidSplit) {
   EXPECT_NEAR(at(r, 65, 12), 0.25, 1e-9);  // L1 / L
 }
 
+// The manipulated-variable table under a report scale factor: a scaled flow or duty is printed
+// with its bounds on the same scale, so the final value lies between the bounds it was held
+// within; a ratio is not scaled, and a missing bound prints MISSING.
+TEST_F(LaterSections, ScaledManipulatedVariablesKeepTheirBoundsOnTheSameScale) {
+  DMS_RPTGLB.r(13) = 2.0;
+  iv(2236) = 3;
+  ilist(2207, {10, 6, 12});
+  rlist(2208, {0.01, 1.0, DMS_RGLOB.r(1)});
+  rlist(2209, {0.02, 3.0, DMS_RGLOB.r(1)});
+  rlist(2241, {0.015, 2.5, -4.0e5});
+  Int nin = 0, lintv = kLen, lrealv = kLen, ncl = 2, nout = 0, nqout = 0, f1 = 0, f2 = 0, ncomp = 2;
+  std::vector<Int> idx{1, 2}, rptopt(20, 0);
+  Word a6{}, flag{}, label[16]{}, work{};
+  iv(1) = 4;
+  PRTRES(nin, nullptr, lintv, intv.data(), lrealv, &a6, &ncomp, ncl, idx.data(), nullptr, &flag, nout, nqout,
+         rptopt.data(), realv.data(), label, &work, f1, f2);
+  auto cells = [](const std::string& l) {
+    std::vector<double> v;
+    for (size_t c = 35; c + 14 <= l.size(); c += 14) v.push_back(std::stod(l.substr(c, 14)));
+    return v;
+  };
+  std::string dist, ratio, duty;
+  for (const auto& l : lines()) {
+    if (l.find("MOLAR DISTILLATE RATE") != std::string::npos) dist = l;
+    if (l.find("MOLAR REFLUX RATIO") != std::string::npos) ratio = l;
+    if (l.find("CONDENSER DUTY W/O SUBCOOL") != std::string::npos) duty = l;
+  }
+  const auto d = cells(dist), r = cells(ratio);
+  ASSERT_EQ(d.size(), 3u) << dist;
+  ASSERT_EQ(r.size(), 3u) << ratio;
+  EXPECT_NEAR(d[0], 0.02, 1e-9);
+  EXPECT_NEAR(d[1], 0.04, 1e-9);
+  EXPECT_NEAR(d[2], 0.03, 1e-9);
+  EXPECT_NEAR(r[0], 1.0, 1e-9);
+  EXPECT_NEAR(r[1], 3.0, 1e-9);
+  EXPECT_NEAR(r[2], 2.5, 1e-9);
+  EXPECT_NE(duty.find("MISSING"), duty.rfind("MISSING")) << "both bounds: " << duty;
+  EXPECT_NEAR(std::stod(duty.substr(duty.rfind("MISSING") + 11)), -8.0e5, 1.0) << duty;
+  DMS_RPTGLB.r(13) = 0.0;
+}
+
 class Thermosyphon : public LaterSections {
  protected:
   std::vector<Int> idx{1, 2};
