@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ class ExampleReport : public ::testing::Test {
   kdx::host::Block b;
   kdx::host::Translation t;
 
-  void load(const std::string& file) {
-    auto table = toml::parse_file((kSource / "examples" / file).string());
+  void load(const std::string& file) { load_table(toml::parse_file((kSource / "examples" / file).string())); }
+  void load_table(const toml::table& table) {
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
     ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
@@ -73,6 +74,39 @@ TEST_F(ExampleReport, BannerNamesTheStreamsAndTheirStages) {
   EXPECT_NE(all.find("  STAGE       BENZENE       TOLUENE"), std::string::npos) << all;
   for (const char* stage : {"\n      1 ", "\n      8 ", "\n     15 "})
     EXPECT_NE(all.find(stage), std::string::npos) << stage;
+}
+
+// Component Murphree efficiencies of a binary column that differ by more than 0.1 on a stage are
+// warned of once in the report pass; equal ones, and stage efficiencies, are not.
+TEST_F(ExampleReport, UnequalBinaryMurphreeEfficienciesAreWarnedOfOnce) {
+  const struct {
+    const char* input;
+    int warnings;
+  } cases[] = {
+      {"COMP-EFF = [{ STAGE = 5, EFF = { BENZENE = 0.8, TOLUENE = 0.6 } },"
+       " { STAGE = 6, EFF = { BENZENE = 0.9, TOLUENE = 0.5 } }]", 1},
+      {"COMP-EFF = [{ STAGE = 5, EFF = { BENZENE = 0.7, TOLUENE = 0.7 } }]", 0},
+      {"STAGE-EFF = [{ STAGE = 5, EFF = 0.6 }, { STAGE = 6, EFF = 0.9 }]", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::ifstream in(kSource / "examples" / "benzene-toluene.toml");
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+      text += line + "\n";
+      if (line == "[COLUMN]") text += std::string("EFF = \"MURPHREE\"\n") + c.input + "\n";
+    }
+    b = kdx::host::Block{};
+    t = kdx::host::Translation{};
+    load_table(toml::parse(text));
+    const size_t before = kdx::dms::messages().size();
+    report();
+    int n = 0;
+    const auto& m = kdx::dms::messages();
+    for (size_t k = before; k < m.size(); ++k)
+      if (m[k].routine.rfind("BINEFF", 0) == 0) ++n;
+    EXPECT_EQ(n, c.warnings);
+  }
 }
 
 // Every INTV and REALV word is as the calculation pass left it, but the column's component
