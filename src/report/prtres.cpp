@@ -139,6 +139,8 @@ struct Results {
   Int iv(Int k) const { return k >= 1 && k <= lintv ? intv[k - 1] : imiss; }
   Real rv(Int k) const { return k >= 1 && k <= lrealv ? realv[k - 1] : rmiss; }
   bool given(Real v) const { return v < rmiss; }
+  // A flow or duty on the report scale; a missing one stays missing.
+  Real scaled(Real v) const { return given(v) ? scale * v : rmiss; }
   // Entry k of the INTV list (REALV list) whose position INTV word `word` holds.
   Int ilist(Int word, Int k) const {
     const Int pos = iv(word);
@@ -166,7 +168,6 @@ void key_results(const Results& r, bool flow1, bool flow2, Word* buf) {
   std::vector<std::string> out{"   ***    SUMMARY OF KEY RESULTS    ***", ""};
   const Int n = r.nstg, tpos = r.iv(107);
   const Int lp = r.iv(flow1 || flow2 ? 109 : 839), vp = r.iv(flow1 || flow2 ? 112 : 840);
-  const Real s = r.scale;
   if (VT_VTMODE.i(words::VTCALC) == 0) {
     out.push_back(key_line(" TOP STAGE TEMPERATURE", 22, r.rv(tpos), buf));
     out.push_back(key_line(" BOTTOM STAGE TEMPERATURE", 22, r.rv(tpos + n - 1), buf));
@@ -177,30 +178,31 @@ void key_results(const Results& r, bool flow1, bool flow2, Word* buf) {
     out.push_back(key_line(" BOTTOM STAGE LIQ. TEMPERATURE", 22, r.rv(tl + n - 1), buf));
     out.push_back(key_line(" BOTTOM STAGE VAP. TEMPERATURE", 22, r.rv(tv + n - 1), buf));
   }
-  out.push_back(key_line(" TOP STAGE LIQUID FLOW", 11, s * r.rv(lp), buf));
+  out.push_back(key_line(" TOP STAGE LIQUID FLOW", 11, r.scaled(r.rv(lp)), buf));
   // The bottoms flow is added only when it was given: a missing thermosyphon flow is no flow.
-  const Real bottom = flow1 ? r.rv(lp + n - 1) : r.rv(lp + n - 1) + (r.given(r.rv(109)) ? r.rv(109) : 0.0);
-  out.push_back(key_line(" BOTTOM STAGE LIQUID FLOW", 11, s * bottom, buf));
+  const Real lbot = r.rv(lp + n - 1);
+  const Real bottom = flow1 || !r.given(lbot) ? lbot : lbot + (r.given(r.rv(109)) ? r.rv(109) : 0.0);
+  out.push_back(key_line(" BOTTOM STAGE LIQUID FLOW", 11, r.scaled(bottom), buf));
   const bool no_vapour = r.rv(51) < r.floor || r.rv(66) < r.floor || r.rv(67) < r.floor;
-  out.push_back(key_line(" TOP STAGE VAPOR FLOW", 11, no_vapour ? 0.0 : s * r.rv(vp), buf));
-  out.push_back(key_line(" BOILUP VAPOR FLOW", 11, s * r.rv(187), buf));
+  out.push_back(key_line(" TOP STAGE VAPOR FLOW", 11, no_vapour ? 0.0 : r.scaled(r.rv(vp)), buf));
+  out.push_back(key_line(" BOILUP VAPOR FLOW", 11, r.scaled(r.rv(187)), buf));
   if (r.given(r.rv(93))) out.push_back(key_line(" MOLAR REFLUX RATIO", 0, r.rv(93), buf));
   if (r.given(r.rv(92))) out.push_back(key_line(" MOLAR BOILUP RATIO", 0, r.rv(92), buf));
-  if (r.given(r.rv(88))) out.push_back(key_line(" CONDENSER DUTY (W/O SUBCOOL)", 13, s * r.rv(88), buf));
-  if (r.given(r.rv(89))) out.push_back(key_line(" REBOILER DUTY", 13, s * r.rv(89), buf));
+  if (r.given(r.rv(88))) out.push_back(key_line(" CONDENSER DUTY (W/O SUBCOOL)", 13, r.scaled(r.rv(88)), buf));
+  if (r.given(r.rv(89))) out.push_back(key_line(" REBOILER DUTY", 13, r.scaled(r.rv(89)), buf));
   const bool three = (PXDN_RDR3X4.i(1) & 1) != 0;
   if (r.iv(104) == 1 && !three) {
-    out.push_back(key_line(" FREE WATER   REFLUX RATE", 11, s * r.rv(90), buf));
-    out.push_back(key_line(" DECANT FREE WATER   RATE", 11, s * r.rv(91), buf));
+    out.push_back(key_line(" FREE WATER   REFLUX RATE", 11, r.scaled(r.rv(90)), buf));
+    out.push_back(key_line(" DECANT FREE WATER   RATE", 11, r.scaled(r.rv(91)), buf));
   }
   if (r.rv(95) != r.rmiss) {
     out.push_back(key_line(r.iv(40) == 0 ? " DIST + REFLUX SUBCOOLED TEMP" : " REFLUX SUBCOOLED TEMP", 22, r.rv(94), buf));
-    out.push_back(key_line(" SUBCOOLED REFLUX DUTY", 13, s * r.rv(95), buf));
+    out.push_back(key_line(" SUBCOOLED REFLUX DUTY", 13, r.scaled(r.rv(95)), buf));
   }
   const Int nd = r.iv(64);
   for (Int k = 1; k <= nd; ++k) {
     const Int stage = std::min(r.ilist(50, k), n);
-    const Value c = convert(13, s * r.rv(r.iv(113) + n + k - 1), buf);
+    const Value c = convert(13, r.scaled(r.rv(r.iv(113) + n + k - 1)), buf);
     out.push_back("   " + std::string(" DECANTER DUTY - STAGE ") + fmt::I(stage, 3) + fmt::X(6) + fmt::A(c.label, 8) +
                   fmt::X(9) + c.text);
   }

@@ -122,7 +122,7 @@ TEST_F(LaterSections, ThreePhasePumparoundShowsItsLiquidSplit) {
 
 // The manipulated-variable table under a report scale factor: a scaled flow or duty is printed
 // with its bounds on the same scale, so the final value lies between the bounds it was held
-// within; a ratio is not scaled, and a missing bound prints MISSING.
+// within; a ratio is not scaled, and a missing bound or key result prints MISSING.
 TEST_F(LaterSections, ScaledManipulatedVariablesKeepTheirBoundsOnTheSameScale) {
   DMS_RPTGLB.r(13) = 2.0;
   iv(2236) = 3;
@@ -138,7 +138,7 @@ TEST_F(LaterSections, ScaledManipulatedVariablesKeepTheirBoundsOnTheSameScale) {
          rptopt.data(), realv.data(), label, &work, f1, f2);
   auto cells = [](const std::string& l) {
     std::vector<double> v;
-    for (size_t c = 35; c + 14 <= l.size(); c += 14) v.push_back(std::stod(l.substr(c, 14)));
+    for (size_t c = 38; c + 14 <= l.size(); c += 14) v.push_back(std::stod(l.substr(c, 14)));
     return v;
   };
   std::string dist, ratio, duty;
@@ -156,6 +156,12 @@ TEST_F(LaterSections, ScaledManipulatedVariablesKeepTheirBoundsOnTheSameScale) {
   EXPECT_NEAR(r[0], 1.0, 1e-9);
   EXPECT_NEAR(r[1], 3.0, 1e-9);
   EXPECT_NEAR(r[2], 2.5, 1e-9);
+  // Key results the column left missing stay missing on any scale.
+  for (const auto& l : lines()) {
+    if (l.find("STAGE LIQUID FLOW") != std::string::npos || l.find("VAPOR FLOW") != std::string::npos) {
+      EXPECT_NE(l.find("MISSING"), std::string::npos) << l;
+    }
+  }
   EXPECT_NE(duty.find("MISSING"), duty.rfind("MISSING")) << "both bounds: " << duty;
   EXPECT_NEAR(std::stod(duty.substr(duty.rfind("MISSING") + 11)), -8.0e5, 1.0) << duty;
   DMS_RPTGLB.r(13) = 0.0;
