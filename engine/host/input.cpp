@@ -1595,6 +1595,8 @@ struct Builder {
     b.intv[2236 - 1] = nv;
     for (int w : {2175, 2176, 2180, 2181, 2182, 2183, 2189, 2190, 2191, 2192}) append_ilist(w, ns, miss);
     for (int w : {2184, 2185, 2186, 2187}) append_ilist(w, 2 * ns, 0);
+    // Which specifications the simultaneous path solves as equations of its own (set there).
+    append_ilist(2260, ns, 0);
     for (int w : {2177, 2178, 2179, 2238}) append_rlist(w, ns);
     for (Int j = 1; j <= ns; ++j) {
       const size_t i = static_cast<size_t>(j - 1);

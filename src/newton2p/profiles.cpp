@@ -308,7 +308,9 @@ void specification_values(const Profiles& p, const Results& b) {
         if (lt(ns) > 0.0) KDXR_KDXRC4.r(3) = p.vt(ns) / lt(ns);
       },
       [&](Int bs) {
-        KDXR_RDRBAS.r(bs == 1 ? 13 : 14) = basis_sum(p, b, p.v, ns, bs, false) / basis_sum(p, b, p.l, ns, bs, true);
+        // A column without bottom liquid keeps its ratio, as in the mole basis.
+        const Real bottoms = basis_sum(p, b, p.l, ns, bs, true);
+        if (bottoms > 0.0) KDXR_RDRBAS.r(bs == 1 ? 13 : 14) = basis_sum(p, b, p.v, ns, bs, false) / bottoms;
       });
   spec(
       6, 4, [&] { KDXR_KDXRC4.r(5) = p.vt(ns); },

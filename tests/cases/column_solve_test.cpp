@@ -1,5 +1,6 @@
-// Whole columns from the example files, solved by the inside-out method and, for the splitter, by
-// the simultaneous-correction method (NEWTON) as well: the run ends with the
+// Whole columns from the example files, solved by the inside-out method and, for the splitter and
+// the light hydrocarbons, by the simultaneous-correction method (NEWTON) as well, and the
+// ethanol-water column with NRTL, whose file asks for NEWTON: the run ends with the
 // converged column, every component and the energy close over feeds, products and the two end
 // duties, and for the ideal benzene-toluene splitter every stage sits on its bubble point by
 // Raoult's law with the operating lines of the two column sections holding between stages.
@@ -181,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
                                            Case{"Absorber", "examples/absorber.toml", false, false},
                                            Case{"BenzeneTolueneNewton", "examples/benzene-toluene.toml", true, true, 0.0,
                                                 "NEWTON"},
+                                           Case{"LightHydrocarbonsNewton", "examples/light-hydrocarbons.toml", false, true,
+                                                0.0, "NEWTON"},
+                                           Case{"EthanolWaterNewton", "examples/ethanol-water.toml", false, true},
                                            // Twenty components over fifty stages: its inside loops
                                            // converge only while each starts without a quasi-Newton
                                            // update across the refit.

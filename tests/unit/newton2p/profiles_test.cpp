@@ -99,6 +99,39 @@ TEST_F(NewtonProfiles, SpecificationValuesFollowTheSolvedFlows) {
   EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(5), 1.5);  // boilup V(N)
 }
 
+// A column whose bottom stage has no liquid left (a dried reboiler) has no boil-up ratio to
+// write: the ratio keeps its value in every basis instead of becoming a division by zero.
+TEST_F(NewtonProfiles, BoilUpRatioWithoutBottomLiquidKeepsItsValueInEveryBasis) {
+  dms::reset(1 << 14);
+  DMS_NCOMP.i(1) = 2;
+  Int len = 2, h = 0, off = 0;
+  DMS_ALLOCR(&len, &h, &off);
+  DMS_IPOFF1.i(306) = off - 1;
+  dms::plex(off).r = 78.11, dms::plex(off + 1).r = 92.14;
+  DMS_ALLOCR(&len, &h, &off);
+  DMS_IPOFF1.i(457) = off - 1;
+  dms::plex(off).r = 0.0895, dms::plex(off + 1).r = 0.1068;
+  lt[2] = 0.0;
+  KDXR_RDREA9.i(5) = -1;
+  for (Int basis : {0, 1, 2}) {
+    KDXR_RDIBAS.i(11) = basis;
+    KDXR_KDXRC4.r(3) = 2.5, KDXR_RDRBAS.r(13) = 2.6, KDXR_RDRBAS.r(14) = 2.7;
+    Real rv1 = 1.0, rln = 1.0;
+    cmb::write_back(p, r, true, rv1, rln);
+    EXPECT_EQ(KDXR_KDXRC4.r(3), 2.5) << "basis " << basis;
+    EXPECT_EQ(KDXR_RDRBAS.r(13), 2.6) << "basis " << basis;
+    EXPECT_EQ(KDXR_RDRBAS.r(14), 2.7) << "basis " << basis;
+  }
+  // With bottom liquid again the mass ratio is the vapour's mass over the liquid's.
+  lt[2] = 0.5;
+  KDXR_RDIBAS.i(11) = 1;
+  Real rv1 = 1.0, rln = 1.0;
+  cmb::write_back(p, r, true, rv1, rln);
+  const Real vm = 1.5 * (0.2 * 78.11 + 0.8 * 92.14), lm = 0.5 * (0.1 * 78.11 + 0.9 * 92.14);
+  EXPECT_NEAR(KDXR_RDRBAS.r(13), vm / lm, 1e-12);
+  DMS_IPOFF1.i(306) = DMS_IPOFF1.i(457) = 0;
+}
+
 TEST_F(NewtonProfiles, ComponentInputsAreTheFeedRowsWithoutReactions) {
   Real rv1 = 1.0, rln = 1.0;
   cmb::write_back(p, r, true, rv1, rln);

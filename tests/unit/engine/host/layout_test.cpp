@@ -102,7 +102,9 @@ TEST_P(Layouts, NewtonArraysHoldTheSetUpEstimate) {
   const Int r = n * (nmol * bx + 7 * nc + 6 * nct + 20) + n * bw + s2 * (nmol * (nmol + l2 + 3) + 4 * l2 + 20) +
                 c.ndec * ((2 * l2 + 22) * l2 + 20) + s2 * (3 * nmol + l2 + 2) + 2 * c.nout + 2 * c.nin +
                 nsd * (nct * (10 * nct + 29) + 8) + 2;
-  for (int w : {294, 295, 296, 297, 298, 299, 300, 301, 305, 306, 307}) EXPECT_GE(l.length[w], i) << "WKOFFV " << w;
+  // 293 is the solve's starting point, kept beside the unknowns at 294: a shorter one overlaps them.
+  for (int w : {293, 294, 295, 296, 297, 298, 299, 300, 301, 305, 306, 307})
+    EXPECT_GE(l.length[w], i) << "WKOFFV " << w;
   for (int w : {302, 303, 304}) EXPECT_GE(l.length[w], r) << "WKOFFV " << w;
 }
 

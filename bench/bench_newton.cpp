@@ -1,0 +1,189 @@
+// The two-phase Newton system at size: residuals, stage properties with their derivatives and the
+// Jacobian, and one whole Newton iteration (those plus the sparse factorisation and solve) of a
+// column of NSTG stages and NC Peng-Robinson hydrocarbons; then whole columns solved by NEWTON
+// through the host (the calculation pass alone is timed, as in bench_column.cpp). Counters: the
+// system's unknowns and Jacobian entries; for whole columns the Newton iterations of the run, the
+// time per iteration and the block status (0: converged).
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/numerics/sparse_lu.h"
+#include "engine/rt/rt.h"
+#include "tests/unit/newton2p/eqcolumn.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+const std::filesystem::path kSource = KDX_SOURCE_DIR;
+
+const char* const kNames[] = {"PROPANE",     "ISOBUTANE",     "N-BUTANE",      "ISOPENTANE",   "N-PENTANE",
+                              "N-HEXANE",    "BENZENE",       "CYCLOHEXANE",   "N-HEPTANE",    "TOLUENE",
+                              "N-OCTANE",    "N-NONANE",      "N-DECANE",      "N-UNDECANE",   "N-DODECANE",
+                              "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE"};
+
+// The Newton system of an NSTG x NC column at working profiles, its pattern laid out.
+struct System {
+  kdx::test::EqColumn e;
+  std::vector<Int> irow, jcol;
+  std::vector<Real> f, jac;
+  Int nnz = 0;
+  bool ok = false;
+
+  System(Int nstg, Int nc) {
+    kdx::test::Method m{"PengRobinson", "PENG-ROB", {}, 4.5e5, 280.0, 520.0};
+    for (Int i = 0; i < nc; ++i) m.comps.push_back(kNames[i]);
+    const kdx::test::Case cs{"Column", 0, [nstg, nc](kdx::test::NewtonColumn& c) {
+                               c.nstg = nstg, c.nc = nc, c.ktop = 0;
+                             }};
+    std::string err;
+    if (!e.build(m, cs, err)) return;
+    nnz = UU_RDREA2.i(2);
+    irow.resize(size_t(nnz)), jcol.resize(size_t(nnz)), jac.resize(size_t(nnz));
+    const auto pr = kdx::cmb::pattern(e.layout(), e.sh, e.ls, kdx::IVec(irow.data(), nnz), kdx::IVec(jcol.data(), nnz));
+    ok = pr.status == 0 && pr.entries == nnz;
+  }
+  bool residual() { return e.residual(f) == 0; }
+  bool jacobian() {
+    kdx::cmb::StageDerivs d;
+    if (e.properties(&d) != 0) return false;
+    return kdx::cmb::jacobian(e.layout(), e.sh, e.ls, e.st, d, kdx::RVec(jac.data(), nnz)).status == 0;
+  }
+};
+
+void counters(benchmark::State& state, const System& s) {
+  state.counters["unknowns"] = double(s.e.vars.size());
+  state.counters["entries"] = double(s.nnz);
+}
+
+void residuals(benchmark::State& state) {
+  System s(state.range(0), state.range(1));
+  if (!s.ok) return state.SkipWithError("the column's system could not be laid out");
+  for (auto _ : state)
+    if (!s.residual()) return state.SkipWithError("residual evaluation failed");
+  counters(state, s);
+}
+
+void jacobian(benchmark::State& state) {
+  System s(state.range(0), state.range(1));
+  if (!s.ok) return state.SkipWithError("the column's system could not be laid out");
+  for (auto _ : state)
+    if (!s.jacobian()) return state.SkipWithError("Jacobian evaluation failed");
+  counters(state, s);
+}
+
+// Residuals, Jacobian, a fresh factorisation on the first pass and refactorisations with the kept
+// pivot order afterwards (as the solve reuses its analysis), and the step.
+void iteration(benchmark::State& state) {
+  System s(state.range(0), state.range(1));
+  if (!s.ok) return state.SkipWithError("the column's system could not be laid out");
+  kdx::numerics::SparseLu lu;
+  const Int n = Int(s.e.vars.size());
+  std::vector<Real> rhs(static_cast<size_t>(n), 0.0);
+  bool analysed = false;
+  for (auto _ : state) {
+    if (!s.residual() || !s.jacobian()) return state.SkipWithError("evaluation failed");
+    auto st = kdx::numerics::LuStatus::unstable;
+    if (analysed) st = lu.refactor(s.nnz, s.irow.data(), s.jcol.data(), s.jac.data());
+    if (st != kdx::numerics::LuStatus::ok)
+      st = lu.analyse_factor(n, s.nnz, s.irow.data(), s.jcol.data(), s.jac.data(), 1e-4);
+    if (st != kdx::numerics::LuStatus::ok) return state.SkipWithError("the Jacobian did not factorise");
+    analysed = true;
+    for (Int i = 0; i < n; ++i) rhs[size_t(i)] = -s.f[size_t(i)];
+    lu.solve(rhs.data());
+    benchmark::DoNotOptimize(rhs.data());
+  }
+  counters(state, s);
+}
+
+BENCHMARK(residuals)->Args({20, 5})->Args({100, 20})->Unit(benchmark::kMillisecond);
+BENCHMARK(jacobian)->Args({20, 5})->Args({100, 20})->Unit(benchmark::kMillisecond);
+BENCHMARK(iteration)->Args({20, 5})->Args({100, 20})->Unit(benchmark::kMillisecond);
+
+// ---- whole columns through the host ------------------------------------------------------------
+
+// Newton iterations of a run: the rows of every iteration table of the history, and the solves
+// the history does not list (initialisation and the final tight solve) are not counted.
+Int listed_iterations() {
+  Int k = 0;
+  bool in = false;
+  for (const auto& line : kdx::rt::buffer(7)) {
+    if (line.find("Err/Tol") != std::string::npos) {
+      in = true;
+      continue;
+    }
+    if (in && line.find_first_not_of(' ') != std::string::npos && std::isdigit(line[line.find_first_not_of(' ')]))
+      ++k;
+    else
+      in = false;
+  }
+  return k;
+}
+
+void run(benchmark::State& state, const toml::table& in) {
+  Int status = 0, iters = 0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kdx::host::start_engine("", "", false);
+    kdx::host::Block b;
+    kdx::host::Translation t;
+    kdx::host::InputError err;
+    const bool ok = kdx::host::translate(in, b, t, err) && kdx::host::prepare_feeds(b, t, err) && kdx::host::check(b) == 0;
+    state.ResumeTiming();
+    if (!ok) return state.SkipWithError("the host refused the column");
+    const auto t0 = std::chrono::steady_clock::now();
+    kdx::host::calculate(b);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    status = b.blkctl[4];
+    iters = listed_iterations();
+    state.ResumeTiming();
+  }
+  state.counters["newton_iters"] = double(iters);
+  state.counters["ms_per_iter"] = iters > 0 ? 1e3 * seconds / double(state.iterations()) / double(iters) : 0.0;
+  state.counters["status"] = double(status);
+}
+
+toml::table newton(const char* file) {
+  auto t = toml::parse_file((kSource / "examples" / file).string());
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  return t;
+}
+
+void example(benchmark::State& state, const char* file) { run(state, newton(file)); }
+
+BENCHMARK_CAPTURE(example, benzene_toluene, "benzene-toluene.toml")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(example, light_hydrocarbons, "light-hydrocarbons.toml")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(example, ethanol_water, "ethanol-water.toml")->Unit(benchmark::kMillisecond);
+
+// The generated hydrocarbon splitter of bench_column.cpp, solved by NEWTON.
+toml::table generated(Int nstg, Int nc) {
+  std::ostringstream s;
+  s << "COMPONENTS = [";
+  for (Int i = 0; i < nc; ++i) s << (i ? ", " : "") << '"' << kNames[i] << '"';
+  s << "]\nPROPERTIES = \"PENG-ROB\"\n[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"5 bar\"\nMOLE-FLOW = {";
+  for (Int i = 0; i < nc; ++i) s << (i ? ", " : " ") << kNames[i] << " = \"" << 100.0 / Real(nc) << " kmol/hr\"";
+  s << " }\n[COLUMN]\nID = \"GEN\"\nNSTAGE = " << nstg << "\nALGORITHM = \"NEWTON\"\n"
+    << "CONDENSER = \"TOTAL\"\nREBOILER = \"KETTLE\"\n"
+    << "FEEDS = [{ STREAM = \"FEED\", STAGE = " << nstg / 2 << " }]\n"
+    << "PRODUCTS = [{ STREAM = \"D\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"B\", STAGE = " << nstg
+    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"4.5 bar\" }]\nDP-STAGE = \"0.005 bar\"\n"
+    << "[COLUMN.COL-SPECS]\nRR = 3.0\nD = \"50 kmol/hr\"\n";
+  return toml::parse(s.str());
+}
+
+void column(benchmark::State& state) { run(state, generated(state.range(0), state.range(1))); }
+BENCHMARK(column)->Args({20, 5})->Args({50, 10})->Args({100, 20})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Whole columns solved by the simultaneous-correction method (NEWTON) through the host, checked
+// against what does not depend on the method: the inside-out method's answer for the same column
+// (same stage temperatures and products once both are converged tightly), the quadratic end of a
+// Newton iteration in the history file, and for the non-ideal ethanol-water column the phase
+// equilibrium of every stage by the activity-coefficient law with the balances over the column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/props/thermo.h"
+#include "engine/rt/rt.h"
+#include "engine/streams/shs.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+// INTV words holding the REALV positions of the stage temperature, pressure, liquid and vapour
+// flow, and of the liquid and vapour mole fractions.
+constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kX = 123, kY = 126;
+constexpr int kHistory = 7;
+
+struct Product {
+  std::vector<Real> comp;  // kmol/s
+  Real total = 0, enthalpy = 0;
+};
+
+// A column as one run left it.
+struct Solved {
+  Int status = 0, n = 0, nc = 0;
+  std::vector<Real> T, P, L, V;
+  std::vector<std::vector<Real>> x, y;  // [stage][component]
+  std::vector<Product> feeds, products;
+  std::vector<std::string> history;
+  std::vector<Real> vary;  // final values of the manipulated variables
+};
+
+// Runs a column input table with the given algorithm (empty: the table's own) and outside-loop
+// tolerance (0: the table's own) in a fresh engine and reads the column back.
+Solved run_table(toml::table table, const std::string& algorithm, Real tol) {
+  Solved s;
+  if (!algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
+    ADD_FAILURE() << err.key << ": " << err.problem;
+    s.status = -1;
+    return s;
+  }
+  if (kdx::host::check(b) != 0) {
+    ADD_FAILURE() << "input check";
+    s.status = -1;
+    return s;
+  }
+  if (tol > 0.0) b.realv[0] = tol;
+  kdx::host::calculate(b);
+  s.status = b.blkctl[4];
+  s.n = b.intv[kdx::intv::NSTG - 1];
+  s.nc = b.ncomp;
+  auto sec = [&](int w, Int j) { return b.realv[size_t(b.intv[w - 1] + j - 2)]; };
+  for (Int j = 1; j <= s.n; ++j) {
+    s.T.push_back(sec(kT, j)), s.P.push_back(sec(kP, j)), s.L.push_back(sec(kL, j)), s.V.push_back(sec(kV, j));
+    std::vector<Real> xj, yj;
+    for (Int i = 1; i <= s.nc; ++i) {
+      xj.push_back(b.realv[size_t(b.intv[kX - 1] + (j - 1) * s.nc + i - 2)]);
+      yj.push_back(b.realv[size_t(b.intv[kY - 1] + (j - 1) * s.nc + i - 2)]);
+    }
+    s.x.push_back(xj), s.y.push_back(yj);
+  }
+  auto stream = [&](Int handle) {
+    const Int off = SHS_LOCATS(&handle);
+    Product p;
+    for (Int i = 1; i <= s.nc; ++i) p.comp.push_back(kdx::dms::plex(off + i - 1).r);
+    p.total = kdx::dms::plex(off + s.nc).r;
+    p.enthalpy = p.total * kdx::dms::plex(off + s.nc + 3).r * kdx::dms::plex(off + s.nc + 8).r;
+    return p;
+  };
+  for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k) s.feeds.push_back(stream(b.inlets[k]));
+  for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k) s.products.push_back(stream(b.outlets[k]));
+  s.history = kdx::rt::buffer(kHistory);
+  const Int nv = b.intv[2236 - 1], vat = b.intv[2241 - 1];
+  for (Int k = 1; k <= nv && vat >= 1; ++k) s.vary.push_back(b.realv[size_t(vat + k - 2)]);
+  return s;
+}
+
+Solved run(const std::string& file, const std::string& algorithm, Real tol) {
+  return run_table(toml::parse_file((kSource / file).string()), algorithm, tol);
+}
+
+// The Err/Tol column of the last "Convergence iterations" table of the history.
+std::vector<Real> iteration_errors(const std::vector<std::string>& history) {
+  std::vector<Real> e;
+  bool in = false;
+  for (const auto& line : history) {
+    if (line.find("Iter     Err/Tol") != std::string::npos) {
+      in = true;
+      e.clear();
+      continue;
+    }
+    if (!in) continue;
+    char* end = nullptr;
+    const long it = std::strtol(line.c_str(), &end, 10);
+    if (end == line.c_str() || it != long(e.size())) {
+      in = false;
+      continue;
+    }
+    e.push_back(std::strtod(end, nullptr));
+  }
+  return e;
+}
+
+// Feeds in = products out for every component.
+void expect_component_balances(const Solved& s) {
+  Real ftot = 0;
+  for (const auto& f : s.feeds) ftot += f.total;
+  for (Int i = 0; i < s.nc; ++i) {
+    Real in = 0, out = 0;
+    for (const auto& f : s.feeds) in += f.comp[size_t(i)];
+    for (const auto& p : s.products) out += p.comp[size_t(i)];
+    EXPECT_NEAR(out, in, 1e-8 * ftot) << "component " << i + 1;
+  }
+}
+
+// Light hydrocarbons with Peng-Robinson: NEWTON lands on the inside-out method's column. Both are
+// converged to 1e-8 so that their difference measures the methods, not the tolerances.
+TEST(NewtonColumn, LightHydrocarbonsAgreeWithTheInsideOutMethod) {
+  const Solved io = run("examples/light-hydrocarbons.toml", "STANDARD", 1e-8);
+  const Solved nw = run("examples/light-hydrocarbons.toml", "NEWTON", 1e-8);
+  ASSERT_EQ(io.status, 0);
+  ASSERT_EQ(nw.status, 0);
+  ASSERT_EQ(nw.n, io.n);
+  for (Int j = 0; j < nw.n; ++j) EXPECT_NEAR(nw.T[size_t(j)], io.T[size_t(j)], 1e-5) << "stage " << j + 1;
+  ASSERT_EQ(nw.products.size(), io.products.size());
+  for (size_t k = 0; k < nw.products.size(); ++k) {
+    const auto &a = nw.products[k], &b = io.products[k];
+    EXPECT_NEAR(a.total, b.total, 1e-9 * b.total);
+    for (Int i = 0; i < nw.nc; ++i) {
+      const Real xa = a.comp[size_t(i)] / a.total, xb = b.comp[size_t(i)] / b.total;
+      // 1e-7 relative; traces (below 1e-3) to 1e-10 absolute, where the tolerance leaves them.
+      EXPECT_NEAR(xa, xb, 1e-7 * xb + 1e-10) << "product " << k + 1 << " component " << i + 1;
+    }
+  }
+  expect_component_balances(nw);
+}
+
+// The last Newton steps of both example columns converge quadratically: each error is bounded by
+// a fixed multiple of the square of the one before (a linearly converging solve's ratio would grow
+// without bound as the errors fall).
+TEST(NewtonColumn, LastStepsConvergeQuadratically) {
+  for (const char* file : {"examples/light-hydrocarbons.toml", "examples/ethanol-water.toml"}) {
+    const Solved s = run(file, "NEWTON", 0.0);
+    ASSERT_EQ(s.status, 0) << file;
+    const std::vector<Real> e = iteration_errors(s.history);
+    ASSERT_GE(e.size(), 3u) << file;
+    const size_t k = e.size() - 1;
+    EXPECT_LT(e[k], 1.0) << file;
+    // Errors are Err/Tol: the ratio of the norms is the ratio of the errors times Tol, at most 1.
+    EXPECT_LT(e[k] / (e[k - 1] * e[k - 1]), 1.0) << file;
+    EXPECT_LT(e[k], 1e-3 * e[k - 1]) << file;
+  }
+}
+
+// Ethanol-water with NRTL: every stage sits on its bubble point by the activity-coefficient law
+// (y_i P = gamma_i x_i psat_i, ideal vapour), the top stays on the water side of the azeotrope,
+// and the components close.
+TEST(NewtonColumn, EthanolWaterStagesSitOnTheirNrtlBubblePoints) {
+  const Solved s = run("examples/ethanol-water.toml", "", 1e-8);
+  ASSERT_EQ(s.status, 0);
+  const auto& mix = kdx::props::current();
+  for (Int j = 0; j < s.n; ++j) {
+    const Real T = s.T[size_t(j)], P = s.P[size_t(j)];
+    std::vector<Real> lng(size_t(s.nc));
+    ASSERT_EQ(mix.lngamma(T, std::span<const Real>(s.x[size_t(j)]), std::span<Real>(lng)), 0);
+    Real sum = 0;
+    for (Int i = 0; i < s.nc; ++i) {
+      const Real k = std::exp(lng[size_t(i)]) * mix.psat(int(i), T) / P;
+      sum += k * s.x[size_t(j)][size_t(i)];
+      if (j > 0) {
+        EXPECT_NEAR(s.y[size_t(j)][size_t(i)], k * s.x[size_t(j)][size_t(i)], 1e-6) << "stage " << j + 1;
+      }
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-6) << "stage " << j + 1;
+  }
+  // Ethanol rises: the distillate is far richer than the feed's 0.1 and the bottoms leaner, yet the
+  // top stays below the azeotrope (where gamma_E psat_E = gamma_W psat_W).
+  const Real xd = s.products[0].comp[0] / s.products[0].total, xb = s.products[1].comp[0] / s.products[1].total;
+  EXPECT_GT(xd, 0.5);
+  EXPECT_LT(xb, 0.1);
+  std::vector<Real> lng(2);
+  const std::vector<Real> top = s.x[0];
+  ASSERT_EQ(mix.lngamma(s.T[0], std::span<const Real>(top), std::span<Real>(lng)), 0);
+  // Below the azeotrope ethanol is still the more volatile: alpha = K_E / K_W > 1 at the top.
+  EXPECT_GT(std::exp(lng[0]) * mix.psat(0, s.T[0]), std::exp(lng[1]) * mix.psat(1, s.T[0]));
+  expect_component_balances(s);
+}
+
+}  // namespace
