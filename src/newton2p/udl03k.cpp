@@ -28,6 +28,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/setup/vary_services.h"
 #include "src/shared/acid_gas.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -52,7 +53,7 @@ constexpr int kResolveCap = 10;
 
 struct Driver {
   // Counts, modes and the call's arrays.
-  Int n = 0, nc = 0, nv = 0, nva = 0, nda = 0;
+  Int n = 0, nc = 0, nv = 0, nva = 0, nda = 0, nmati = 0, lintv = 0, lrealv = 0;
   bool rigorous = false, model_passes = false, rbstart = false, relaxed = false, pressure_loop = false, acid = false;
   RVec q, wv, wl, p, t, tv, l, v, rl, rv, z, upper, lower, value, eff, tref;
   RMat x, y;
@@ -537,6 +538,26 @@ void design_report(Driver& d) {
   }
 }
 
+// Step 4: with the design specifications solved inside the system, the manipulated variables
+// take back the values the solve left in their specification records.
+void read_back_vary(Driver& d) {
+  Udl03dArgs a;
+  a.nstg = d.n, a.ncc = d.nc, a.nfeed = d.nmati, a.nvary = d.nv;
+  a.lintv = d.lintv, a.lrealv = d.lrealv;
+  a.intv = IVec(d.intv, d.lintv), a.realv = RVec(d.realv, d.lrealv);
+  a.area1 = reinterpret_cast<Word*>(d.iwork), a.area2 = reinterpret_cast<Word*>(d.rwork);
+  a.comps = &d.ids(1);
+  a.varyvalue = &d.value(1);
+  auto iw = [&](Int pos) -> Int* { return pos >= 1 ? d.iwork + (pos - 1) : nullptr; };
+  auto list = [&](Int w) -> Int* {
+    const Int at = d.intv[w - 1];
+    return at >= 1 && at <= d.lintv ? d.intv + (at - 1) : nullptr;
+  };
+  a.location = iw(KDXR_RDWORK.i(61)), a.effcomps = iw(KDXR_RDWORK.i(62));
+  a.first = list(2213), a.last = list(2214);
+  cspval_column(a, 3);
+}
+
 void end_of_run(Driver& d) {
   // 1.-2.
   not_converged_report(d);
@@ -547,6 +568,7 @@ void end_of_run(Driver& d) {
     if (d.wl.size() && d.rl.size()) d.wl(j) = (d.rl(j) - 1.0) * d.l(j);
     if (d.wv.size() && d.rv.size()) d.wv(j) = (d.rv(j) - 1.0) * d.v(j);
   }
+  if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv && !d.failed()) read_back_vary(d);
   // 6. The last solve failed.
   if (d.restart != 0) {
     set_unless(d, -10);
@@ -612,15 +634,15 @@ void run(Driver& d) {
 
 }  // namespace
 
-void UDL03K(Int& nstg, Int& nc, Int&, Int&, Int& nvary, Int&, Word* arg4, Word* blockid, Int* i20, Real* q, Real* wv,
+void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int&, Word* arg4, Word* blockid, Int* i20, Real* q, Real* wv,
             Real* wl, Int*, Int*, Real* p, Real* t, Real* tv, Real* l, Real* v, Real*, Int*, Real*, Real*, Real* rl,
             Real* rv, Real*, Real* work7, Int* idx, Real* z, Real*, Int*, Real* x, Real* y, Real*, Real*, Real*,
             Real*, Real*, Real*, Int*, Real* vrupper, Real* vrlower, Real*, Int*, Real* vrvalue, Int*, Real*, Real*,
             Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real* eff, Real*,
             Real*, Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
-            Int& lintv, Int* intv, Int&, Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
+            Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
   Driver d;
-  d.n = nstg, d.nc = nc, d.nv = nvary;
+  d.n = nstg, d.nc = nc, d.nv = nvary, d.nmati = nmati, d.lintv = lintv, d.lrealv = lrealv;
   d.rigorous = UU_KDXRC2.i(3) == 6;
   d.intv = intv, d.realv = realv;
   d.iwork = reinterpret_cast<Int*>(iplex), d.rwork = reinterpret_cast<Real*>(rplex);

@@ -6,12 +6,6 @@
 
 namespace kdx {
 
-// The Newton and equation-oriented paths keep their manipulated variables beside arrays (extended
-// duty and temperature lists, utility table, decanter routing) the set-up does not locate yet.
-void cspval_setup(const Udl03dArgs&) {
-  UU_KDXRC1.i(7) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THE SIMULTANEOUS PATH");
-}
-
 void CSP3X(const Udl03dArgs&, Int) {
   UU_KDXRC1.i(7) = not_built("CSP3X", "MANIPULATED VARIABLES OF THE THREE-PHASE PATH");
 }

@@ -344,6 +344,9 @@ SpecGroup spec_group(Int t, bool three) {
 
 // Basis code a SPEC type writes (1 mass, 2 mole, 3 standard volume, 0 basis-free), -1 for none.
 Int spec_basis(Int t) {
+  // Fractions, recoveries, flows and ratios without a basis in their name are molar, as their
+  // MOLE- forms: every reader of the list (the Newton rows too) then agrees on the basis.
+  if (t == 1 || t == 2 || t == 3 || t == 4 || t == 19 || t == 21 || t == 23 || t == 25) return 2;
   if (t == 18 || t == 20 || t == 22 || t == 24) return 1;
   if (t == 26 || t == 27 || t == 28 || t == 29) return 3;
   if ((t >= 9 && t <= 14) || (t >= 30 && t <= 35)) return 2;
@@ -712,73 +715,96 @@ namespace kdx {
 
 namespace {
 
-// The initialisation call of the inside-out path's manipulated variables, with the column
-// arrays the work records locate. Previous solutions are not kept by this engine (no previous
-// list is handed over); heat losses and side-draw ratios have no arrays here and read as zero.
+// The column arrays the manipulated-variable routines share, as the work records locate them,
+// and the scratch their initialisation calls need. Previous solutions are not kept by this engine
+// (no previous list is handed over); heat losses and side-draw ratios have no arrays here and
+// read as zero. ok is false (with the not-built status) when an array is not located.
+struct VaryArrays {
+  insideout::Scratch sc{DMS_PLEX};
+  bool ok = false;
+  const Int *type = nullptr, *hpos = nullptr, *phas = nullptr, *active = nullptr;
+  const Real *lo = nullptr, *up = nullptr;
+  Real *l = nullptr, *v = nullptr, *q = nullptr, *t = nullptr, *x = nullptr, *y = nullptr, *feedf = nullptr;
+  RVec weight, feedg, qloss, ratios, save, ubas, wbas;
+  IVec order, split, pv;
+
+  explicit VaryArrays(const Udl03dArgs& a) {
+    const Int nv = a.nvary, n = a.nstg, nc = a.ncc, nf = a.nfeed;
+    auto located = [](Int off) { return off >= 1; };
+    auto isec = [&](Int w) -> const Int* {
+      const Int at = a.intv(w);
+      return at >= 1 && at + std::max<Int>(nv, 1) - 1 <= a.intv.size() ? &a.intv(at) : nullptr;
+    };
+    auto rsec = [&](Int w) -> Real* {
+      const Int at = a.intv(w);
+      return at >= 1 && at + std::max<Int>(nv, 1) - 1 <= a.realv.size() ? &a.realv(at) : nullptr;
+    };
+    auto rpos = [&](Int at) -> Real* { return at >= 1 && at <= a.realv.size() ? &a.realv(at) : nullptr; };
+    const auto& rw1 = KDXR_RDWORK;
+    const auto& rw2 = KDXR_RDWRK2;
+    const auto& ix = KDXR_RDINDX;
+    const auto& f15 = UU_KDXC15;
+    type = isec(2207), hpos = isec(2212), phas = isec(2213), active = isec(2217);
+    lo = rsec(2208), up = rsec(2209);
+    l = rpos(ix.i(10)), v = rpos(ix.i(11)), q = rpos(ix.i(12)), t = rpos(ix.i(8)), x = rpos(ix.i(13));
+    y = rpos(ix.i(16));
+    ok = a.area1 && a.area2 && type && hpos && phas && active && a.varyvalue && lo && up && a.location && l && v &&
+         q && t && x && y;
+    for (Int off : {rw2.i(37), rw2.i(38), rw1.i(1), rw1.i(2), rw1.i(3), rw1.i(4), rw1.i(6), rw1.i(73), rw1.i(86),
+                    rw1.i(91), KDXR_WUDL03.i(34), KDXR_WUDL03.i(35), KDXR_WUDL03.i(53), f15.i(1), f15.i(2), f15.i(3),
+                    f15.i(5), f15.i(6), f15.i(7), f15.i(8)})
+      ok = ok && located(off);
+    if (!ok) {
+      UU_KDXRC1.i(7) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
+      return;
+    }
+    const Int nfs = std::max<Int>(nf, 1), nvs = std::max<Int>(nv, 1);
+    if (!sc.fits(3 * nfs + 4 * n + 3 * nvs + 2 * nc + 64)) {
+      ok = false;
+      UU_KDXRC1.i(7) = not_built("UDL03D", "SCRATCH FOR THE MANIPULATED VARIABLES OF THIS COLUMN");
+      return;
+    }
+    weight = sc.take(nfs), feedg = sc.take(nfs), qloss = sc.take(n), ratios = sc.take(n), save = sc.take(nvs);
+    ubas = sc.take(n), wbas = sc.take(n);
+    order = ivec(sc.take_words(nc), nc), split = ivec(sc.take_words(nc), nc), pv = ivec(sc.take_words(nvs), nvs);
+    feedf = rw(a, rw1.i(4));
+    for (Int k = 1; k <= nf; ++k) {
+      weight(k) = 1.0;
+      feedg(k) = feedf[k - 1];
+    }
+    if (KDXR_RDIBAS.i(7) >= 1) ubas = rvec(a.area2 + KDXR_RDIBAS.i(7) - 1, n);
+    if (KDXR_RDIBAS.i(8) >= 1) wbas = rvec(a.area2 + KDXR_RDIBAS.i(8) - 1, n);
+  }
+  static Real* rw(const Udl03dArgs& a, Int off) { return reinterpret_cast<Real*>(a.area2 + off - 1); }
+  static Int* iw(const Udl03dArgs& a, Int off) { return reinterpret_cast<Int*>(a.area1 + off - 1); }
+};
+
+// The initialisation call of the inside-out path's manipulated variables.
 void manvar_setup(const Udl03dArgs& a) {
   if (a.nvary == 0) return;
+  VaryArrays r(a);
+  if (!r.ok) return;
   const Int nv = a.nvary, n = a.nstg, nc = a.ncc, nf = a.nfeed;
-  auto located = [](Int off) { return off >= 1; };
-  auto isec = [&](Int w) -> const Int* {
-    const Int at = a.intv(w);
-    return at >= 1 && at + std::max<Int>(nv, 1) - 1 <= a.intv.size() ? &a.intv(at) : nullptr;
-  };
-  auto rsec = [&](Int w) -> Real* {
-    const Int at = a.intv(w);
-    return at >= 1 && at + std::max<Int>(nv, 1) - 1 <= a.realv.size() ? &a.realv(at) : nullptr;
-  };
-  auto rpos = [&](Int at) -> Real* { return at >= 1 && at <= a.realv.size() ? &a.realv(at) : nullptr; };
-  auto rw = [&](Int off) { return reinterpret_cast<Real*>(a.area2 + off - 1); };
-  auto iw = [&](Int off) { return reinterpret_cast<Int*>(a.area1 + off - 1); };
   const auto& rw1 = KDXR_RDWORK;
   const auto& rw2 = KDXR_RDWRK2;
-  const auto& ix = KDXR_RDINDX;
   const auto& f15 = UU_KDXC15;
-  const Int* type = isec(2207);
-  const Int* hpos = isec(2212);
-  const Int* phas = isec(2213);
-  const Int* active = isec(2217);
-  Real* value = a.varyvalue;
-  const Real* lo = rsec(2208);
-  const Real* up = rsec(2209);
-  Real *l = rpos(ix.i(10)), *v = rpos(ix.i(11)), *q = rpos(ix.i(12)), *t = rpos(ix.i(8)), *x = rpos(ix.i(13)),
-       *y = rpos(ix.i(16));
-  bool ok = a.area1 && a.area2 && type && hpos && phas && active && value && lo && up && a.location && l && v && q &&
-            t && x && y;
-  for (Int off : {rw2.i(37), rw2.i(38), rw1.i(1), rw1.i(2), rw1.i(3), rw1.i(4), rw1.i(6), rw1.i(73), rw1.i(86),
-                  rw1.i(91), KDXR_WUDL03.i(34), KDXR_WUDL03.i(35), KDXR_WUDL03.i(53), f15.i(1), f15.i(2), f15.i(3),
-                  f15.i(5), f15.i(6), f15.i(7), f15.i(8)})
-    ok = ok && located(off);
-  if (!ok) {
-    UU_KDXRC1.i(7) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
-    return;
-  }
-  insideout::Scratch sc(DMS_PLEX);
-  const Int nfs = std::max<Int>(nf, 1), nvs = std::max<Int>(nv, 1);
-  if (!sc.fits(3 * nfs + 4 * n + 3 * nvs + 2 * nc + 64)) {
-    UU_KDXRC1.i(7) = not_built("UDL03D", "SCRATCH FOR THE MANIPULATED VARIABLES OF THIS COLUMN");
-    return;
-  }
-  RVec weight = sc.take(nfs), feedg = sc.take(nfs), qloss = sc.take(n), ratios = sc.take(n), save = sc.take(nvs);
-  RVec ubas = sc.take(n), wbas = sc.take(n);
-  IVec order = ivec(sc.take_words(nc), nc), split = ivec(sc.take_words(nc), nc), pv = ivec(sc.take_words(nvs), nvs);
-  Real* feedf = rw(rw1.i(4));
-  for (Int k = 1; k <= nf; ++k) {
-    weight(k) = 1.0;
-    feedg(k) = feedf[k - 1];
-  }
-  if (KDXR_RDIBAS.i(7) >= 1) ubas = rvec(a.area2 + KDXR_RDIBAS.i(7) - 1, n);
-  if (KDXR_RDIBAS.i(8) >= 1) wbas = rvec(a.area2 + KDXR_RDIBAS.i(8) - 1, n);
+  auto rw = [&](Int off) { return VaryArrays::rw(a, off); };
+  auto iw = [&](Int off) { return VaryArrays::iw(a, off); };
   const Int zero = 0, npv = 0;
   Word init{}, refresh{};
   set_flag(init, true);
-  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(37)), rw(rw2.i(38)), l, v, rw(rw1.i(1)), rw(rw1.i(2)), q,
-         rw(KDXR_WUDL03.i(53)), rw(rw1.i(86)), t, rw(rw1.i(91)), &order(1), &split(1), rw(rw1.i(73)), value, type,
-         a.location, hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)), &weight(1), rw(f15.i(5)),
-         rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)), reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), feedf,
-         &ubas(1), &wbas(1), &pv(1), &pv(1), npv, zero, rw(KDXR_WUDL03.i(34)), up, lo, &save(1),
-         rw(KDXR_WUDL03.i(35)), x, y, &qloss(1), &ratios(1), &ratios(1), phas, &feedg(1), active);
+  MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(37)), rw(rw2.i(38)), r.l, r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q,
+         rw(KDXR_WUDL03.i(53)), rw(rw1.i(86)), r.t, rw(rw1.i(91)), &r.order(1), &r.split(1), rw(rw1.i(73)),
+         a.varyvalue, r.type, a.location, r.hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)),
+         &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
+         reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, &r.ubas(1), &r.wbas(1), &r.pv(1),
+         &r.pv(1), npv, zero, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1), rw(KDXR_WUDL03.i(35)), r.x, r.y,
+         &r.qloss(1), &r.ratios(1), &r.ratios(1), r.phas, &r.feedg(1), r.active);
 }
+
+// Manipulated-variable types whose column arrays (decanter returns, the utility and pumparound
+// table, stage efficiencies) the set-up of the simultaneous path does not locate yet.
+bool simultaneous_type_built(Int t) { return !(t == 18 || t == 19 || (t >= 47 && t <= 62)); }
 
 }  // namespace
 
@@ -790,6 +816,34 @@ static void feed_flow_factors(const Udl03dArgs& a) {
   if (off < 1 || !a.area2) return;
   Real* factor = reinterpret_cast<Real*>(a.area2 + off - 1);
   for (Int k = 0; k < a.nfeed; ++k) factor[k] = 1.0;
+}
+
+void cspval_setup(const Udl03dArgs& a) { cspval_column(a, 1); }
+
+void cspval_column(const Udl03dArgs& a, Int mode) {
+  if (a.nvary == 0) return;
+  VaryArrays r(a);
+  if (!r.ok) return;
+  for (Int k = 1; k <= a.nvary; ++k)
+    if (!simultaneous_type_built(r.type[k - 1])) {
+      UU_KDXRC1.i(7) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
+      return;
+    }
+  const Int nv = a.nvary, n = a.nstg, nc = a.ncc, nf = a.nfeed;
+  const auto& rw1 = KDXR_RDWORK;
+  const auto& rw2 = KDXR_RDWRK2;
+  const auto& f15 = UU_KDXC15;
+  auto rw = [&](Int off) { return VaryArrays::rw(a, off); };
+  auto iw = [&](Int off) { return VaryArrays::iw(a, off); };
+  const Int zero = 0, npv = 0;
+  CSPVAL(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(37)), rw(rw2.i(38)), r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q, r.t,
+         rw(rw1.i(91)), rw(rw1.i(73)), a.varyvalue, r.type, a.location, r.hpos, iw(f15.i(1)), iw(f15.i(2)),
+         rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
+         reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, nullptr,
+         nullptr, nullptr, zero, nullptr, nullptr, zero, nullptr, nullptr, nullptr, &r.pv(1), &r.pv(1), npv, zero,
+         &r.pv(1), &r.pv(1), &r.pv(1), nullptr, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
+         rw(KDXR_WUDL03.i(35)), nullptr, zero, zero, zero, zero, nc, &r.qloss(1), &r.ratios(1), &r.ratios(1),
+         &r.feedg(1), r.active);
 }
 
 void vary_service(const Udl03dArgs& a) {

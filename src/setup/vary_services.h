@@ -10,6 +10,11 @@ namespace kdx {
 // set-up mode, with the arrays the work records locate).
 void cspval_setup(const Udl03dArgs& a);
 void varyts_setup(const Udl03dArgs& a);
+// The simultaneous path's manipulated variables through CSPVAL with the column arrays the work
+// records locate: mode 1 their starting values (the column's own on a fresh start), 2 their
+// values into the column, 3 the column's values read back. A type whose arrays are not located
+// yet leaves the not-built status.
+void cspval_column(const Udl03dArgs& a, Int mode);
 // Three-phase inside-out path.
 void CSP3X(const Udl03dArgs& a, Int mode);
 

@@ -210,4 +210,27 @@ TEST(NewtonColumn, EthanolWaterStagesSitOnTheirNrtlBubblePoints) {
   expect_component_balances(s);
 }
 
+// The purity example (distillate benzene 0.995 by the reflux ratio) under NEWTON, which solves the
+// target with the column (DSMETH = SIMULT when the file gives none): the distillate holds the
+// target, the manipulated reflux ratio read back is the column's own L1 / D, and the inside-out
+// method run at that reflux ratio as a plain specification (no target) makes the same distillate.
+TEST(NewtonColumn, PurityTargetSolvedWithTheColumnAgreesWithAPlainRunAtItsRefluxRatio) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  const Solved s = run_table(table, "NEWTON", 0.0);
+  ASSERT_EQ(s.status, 0);
+  const Product& d = s.products[0];
+  EXPECT_NEAR(d.comp[0] / d.total, 0.995, 1e-7);
+  ASSERT_EQ(s.vary.size(), 1u);
+  const Real rr = s.vary[0];
+  EXPECT_NEAR(rr, s.L[0] / d.total, 1e-9 * rr);
+  EXPECT_GT(rr, 2.5);  // a purer distillate than the plain example's needs more reflux
+  expect_component_balances(s);
+
+  auto plain = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  plain["COLUMN"].as_table()->get_as<toml::table>("COL-SPECS")->insert_or_assign("RR", rr);
+  const Solved io = run_table(plain, "STANDARD", 1e-8);
+  ASSERT_EQ(io.status, 0);
+  EXPECT_NEAR(io.products[0].comp[0] / io.products[0].total, 0.995, 1e-6);
+}
+
 }  // namespace

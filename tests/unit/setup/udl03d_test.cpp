@@ -306,6 +306,15 @@ TEST_F(DesignSpecs, ScaleToleranceAndBasis) {
   EXPECT_DOUBLE_EQ(tol[2], 0.001 / 0.01);
   EXPECT_EQ(streamword(3, 1, 1), 1);
   EXPECT_EQ(streamword(3, 2, 1), 1);
+  // MOLE-FRAC and PURITY are molar: they write 2, as DSFUNC and the Newton rows both read it.
+  for (Int t : {19, 1}) {
+    basis[4 - 1] = -5;
+    spec(4, t, 0.9);
+    list(2184, 4, {1});
+    list(2186, 4, {3});
+    EXPECT_TRUE(check_spec(4));
+    EXPECT_EQ(basis[3], 2) << "type " << t;
+  }
   // MASS-D writes 1, Q1 writes 0.
   spec(4, 36, 10.0);
   EXPECT_TRUE(check_spec(4));
