@@ -72,6 +72,18 @@ void DMS_BNDOPT(const kdx::Int* code);
 void DMS_SUMOUT(const kdx::Int* item, const kdx::Int* length, const kdx::Word* content, kdx::Int* status);
 }
 
+// Words of the engine's global records.
+namespace kdx::dmsw {
+constexpr int HISTORY = 5;      // DMS_GLOBAL: history file unit
+constexpr int IMISS = 8;        // DMS_GLOBAL: integer missing marker
+constexpr int RMISS = 1;        // DMS_RGLOB: real missing marker
+constexpr int FLOOR = 2;        // DMS_RGLOB: smallest significant magnitude
+constexpr int TUPPER = 13;      // DMS_RGLOB: upper temperature bound, K
+constexpr int TLOWER = 14;      // DMS_RGLOB: lower temperature bound, K
+constexpr int NCOMP = 1;        // DMS_NCOMP: components of the simulation
+constexpr int FLASH_FAULT = 1;  // DMS_FLSCM2: non-zero after a flash with a problem
+}  // namespace kdx::dmsw
+
 namespace kdx::dms {
 
 // Values the engine puts in its global records at start-up.

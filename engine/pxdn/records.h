@@ -7,3 +7,7 @@ extern "C" {
 #include "engine/pxdn/records.def"
 #undef KDX_RECORD
 }
+
+namespace kdx::rdr3x4 {  // PXDN_RDR3X4
+constexpr int THREE_PHASE = 1;  // the column has two liquid phases
+}  // namespace kdx::rdr3x4

@@ -7,3 +7,14 @@ extern "C" {
 #include "engine/sizing/records.def"
 #undef KDX_RECORD
 }
+
+namespace kdx::rd3x1 {  // TPSR_RD3X1: dimensions of the column arrays
+constexpr int NC = 1;      // components on the column list
+constexpr int NSTG = 2;    // stages
+constexpr int NSTGD = 5;   // stages and decanters
+constexpr int NENTRY = 6;  // stage entries of the column arrays
+}  // namespace kdx::rd3x1
+
+namespace kdx::rdr3x1 {  // TPSR_RDR3X1
+constexpr int NPA = 2;  // pumparounds
+}  // namespace kdx::rdr3x1

@@ -64,7 +64,12 @@ namespace kdx::uurc1 {  // UU_KDXRC1
 constexpr int PAIR = 2;      // specification pair index
 constexpr int CLASS = 3;     // specification class of the end balances
 constexpr int SUBCOOL = 4;   // subcooling mode: 0 none, 1 temperature given, 2 degrees given
+constexpr int LEVEL = 5;     // the block's message level
+constexpr int PLEVEL = 6;    // property message level
+constexpr int STATUS = 7;    // the running status of the block's calculation
 constexpr int SCRATCH = 8;   // next free position of the scratch region
+constexpr int ISCRATCH = 9;  // next free position of the integer scratch region
+constexpr int VECLEN = 12;   // length of the inside-loop vector
 constexpr int INNER = 13;    // inside-loop count
 constexpr int OUTER = 14;    // outside-loop count
 constexpr int NSTGM1 = 15;   // NSTG - 1
@@ -73,6 +78,10 @@ constexpr int NHALF = 20;    // NSTG/2, last stage of the upper half
 constexpr int NHALF1 = 21;   // first stage of the lower half
 constexpr int CONTOPT = 22;  // continuation on the first outside pass
 }  // namespace kdx::uurc1
+
+namespace kdx::stextr {  // UU_STEXTR
+constexpr int EO = 2;  // equation-oriented mode
+}  // namespace kdx::stextr
 
 namespace kdx::uufw {  // free water: UU_KDXC10 to UU_KDXC13
 constexpr int TSUB = 1;      // UU_KDXC10: subcooled reflux temperature

@@ -153,7 +153,7 @@ struct Path {
 
   // Mode 2 and mode 1 for active variables: the value into the column.
   void apply(Int t, Int i, Int j, Int hpos, Real val) const {
-    const Real floor = DMS_RGLOB.r(2);
+    const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
     const Int k = j;
     switch (t) {
       case 1: case 41: case 43: case 45: u[j - 1] = val < floor ? 0.0 : val; return;
@@ -183,7 +183,7 @@ struct Path {
       case 16: spec(7) = scaled(spec(7), val, spec(12)); spec(12) = val; return;
       case 17: {
         auto& c5 = KDXR_KDXRC5;
-        const Int nc = three && KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : ncomp, one = 1;
+        const Int nc = three && KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : ncomp, one = 1;
         SPCUPD(nc, nstg, nofeed, k, val, c5.r(4), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac, fweight, hl, hv,
                xf, yf, feedf, spec(11), spec(12), KDXR_RDIBAS.i(12), c5.r(9), KDXR_KDXRC8(8), spec(6),
                KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(2), spec(7), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(4), one, feedg);
@@ -200,7 +200,7 @@ struct Path {
       case 49: util(npa + 1, 3) = val; return;
       case 50: case 51: case 52: util(npa + 1, 1) = val; return;
       case 53: case 54: case 55: {
-        const bool both = t == 53 && PXDN_RDR3X4.on(1);
+        const bool both = t == 53 && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
         Real* table = t == 55 ? eff2 : eff1;
         each_efficiency(i, [&](Int e) {
           table[e - 1] = val;
@@ -253,7 +253,7 @@ void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
             const Real* qloss, Real* uratio, Real* wratio, Real* feedg, const Int* vractv) {
   // Step 1.
   if (nvary == 0) return;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // Step 2.
   // An efficiency matches only over the same stage range with every listed component flagged.
   auto same_efficiency = [&](Int i, Int j) {
@@ -268,8 +268,8 @@ void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   if (mode == 1 && !UU_STEXTR.on(1))
     designspec::restore_previous(nvary, vrtype, vrindx, pvtype, pvindx, npvary, same_efficiency, true, vrvalu, vrsave,
                                  vrprev, vrprv2, vrlowb, vruppb);
-  Path p{mode,  nstg,   ncomp, nmati,  TPSR_RD3X1.i(5), TPSR_RDR3X1.i(8), std::max<Int>(TPSR_RDR3X1.i(3), 1),
-         PXDN_RDR3X4.on(1) || TPSR_RDR3X1.i(2) > 0, u, w, v, fstg, hfstg, qext, text, fctot, qhstr, lstage,
+  Path p{mode,  nstg,   ncomp, nmati,  TPSR_RD3X1.i(rd3x1::NSTGD), TPSR_RDR3X1.i(8), std::max<Int>(TPSR_RDR3X1.i(3), 1),
+         PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || TPSR_RDR3X1.i(rdr3x1::NPA) > 0, u, w, v, fstg, hfstg, qext, text, fctot, qhstr, lstage,
          vstage, vfrac, fweight, hl, hv, xf, yf, nofeed, fcstg, feedf, vrstg1, vrstg2, vrcomp, eff1, eff2, dl1ptr,
          dl1ret, dl2ptr, dl2ret, dl1ref, dl2ref, utltab, decmap, qloss, uratio, wratio, feedg};
   p.vrindx_ = vrindx;

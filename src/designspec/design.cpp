@@ -179,10 +179,10 @@ struct Loop {
     Int res = 0, nfree = r9.i(K9::NFREE), n = nvact;
     Real* w1 = nullptr;
     Real* w2 = nullptr;
-    if (DMS_WORK.i(2) > 0 && UU_KDXRC1.i(9) > 0)
-      w1 = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(2) + UU_KDXRC1.i(9) - 2));
-    if (DMS_WORK.i(1) > 0 && UU_KDXRC1.i(8) > 0)
-      w2 = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(1) + UU_KDXRC1.i(8) - 2));
+    if (DMS_WORK.i(2) > 0 && UU_KDXRC1.i(uurc1::ISCRATCH) > 0)
+      w1 = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(2) + UU_KDXRC1.i(uurc1::ISCRATCH) - 2));
+    if (DMS_WORK.i(1) > 0 && UU_KDXRC1.i(uurc1::SCRATCH) > 0)
+      w2 = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(1) + UU_KDXRC1.i(uurc1::SCRATCH) - 2));
     ZMTH_QUADPR(&n, hmat, &n, gvec, dxlow, dxupp, dx, &res, w1, &nfree, w2);
     r9.i(K9::NFREE) = nfree;
     r9.i(K9::NSTEPS) += 1;
@@ -266,7 +266,7 @@ void initialise(Loop& lp) {
   r9.r(K9::STEPM) = 0.0;
   r9.set(K9::SECANT, lp.nvact == 1 || UU_KDXRC2.i(7) == 2);
   r9.i(K9::NFREE) = lp.nvact;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   for (Int i = 1; i <= lp.nvact; ++i) {
     if (!lp.newton) {
       lp.dsbdx[i - 1] = 0.0;
@@ -325,11 +325,11 @@ void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlsta
             Real* x0, Real* dx, const Real* dxmax, Real* dxpmax, Real* dxlow, Real* dxupp, Real* dsbdx, Real* gvec,
             Real* hmat, Real* dxindx, Real* dfdx, Real* f0, Real* xin0, const Real& dstol) {
   auto& r9 = KDXR_KDXRC9;
-  const bool newton = KDXR_RDREA1.on(2);
+  const bool newton = KDXR_RDREA1.on(words::LNEWTN);
   Loop lp{nvact, nsact, nxin, xval, xlow, xupp, dxp, f, dfp, xin, pertfl, x0, dx, dxmax, dxpmax, dxlow, dxupp,
           dsbdx, gvec, hmat, dxindx, dfdx, f0, xin0, newton, !newton && UU_KDXRC2.i(16) != 1, UU_KDXRC7.r(1),
-          DMS_RGLOB.r(1), ZMTH_KDXRC3.i(19)};
-  const Real e = UU_KDXRC1.i(14) > 1 ? olerr : 0.0;
+          DMS_RGLOB.r(dmsw::RMISS), ZMTH_KDXRC3.i(19)};
+  const Real e = UU_KDXRC1.i(uurc1::OUTER) > 1 ? olerr : 0.0;
   // Step 1.
   if (mliter == 1) {
     r9.i(K9::NFAIL) = 0;

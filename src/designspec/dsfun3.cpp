@@ -189,7 +189,7 @@ struct Eval3 {
       return av * w[0] + al * u[df - 1];
     };
     auto reflux_factor = [&](bool on_reflux_word_alone) {
-      const bool split = std::abs(rr) > DMS_RGLOB.r(2) || (!on_reflux_word_alone && lint[df - 1] > 0.0);
+      const bool split = std::abs(rr) > DMS_RGLOB.r(dmsw::FLOOR) || (!on_reflux_word_alone && lint[df - 1] > 0.0);
       if (!split) return sb.avg(bas, col(x, dc));
       return (l1int[df - 1] * sb.avg(bas, col(x1, dc)) + l2int[df - 1] * sb.avg(bas, col(x2, dc))) / fl(lint[df - 1]);
     };
@@ -286,16 +286,16 @@ struct Eval3 {
   // One evaluation of a property set: the point's state at position s, with the stage's
   // compositions of both liquids and the vapour as the phase compositions.
   Real evaluate(Int i, Int p, Int s, Real t, Real flow, Real vf, Real first, const Real* comp, bool second) const {
-    const Int ncomp = DMS_NCOMP.i(1);
+    const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
     std::vector<Real> stream(static_cast<size_t>(ncomp + 9), 1.0);
     std::fill(stream.begin(), stream.begin() + ncomp, 0.0);
     stream[static_cast<size_t>(ncomp)] = flow;
     Int set = sb.tab(dsprop, i, p);
     const Int flag_a = sb.tab(dsprop, i, 2 + p) == 1 ? -1 : 0, flag_b = sb.tab(dsprop, i, 4 + p) == 1 ? -1 : 0;
     const Int option = sb.tab(dsprop, i, 8 + p);
-    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(5), w6 = UU_KDXRC1.i(6);
+    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(uurc1::LEVEL), w6 = UU_KDXRC1.i(uurc1::PLEVEL);
     const Int ncol = nc(), opos = (second ? LLEX_RDNBOP.i(1) : 0) + s;
-    const Real lf = 1.0 - vf, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(1);
+    const Real lf = 1.0 - vf, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(dmsw::RMISS);
     Int out8 = 0, out25 = 0;
     Real result = rmiss, out41 = 0, out42 = 0;
     UPP_UPACKI(&three, &one, &set, &flag_a, &flag_b, &one, &one, &out8, &minus, &one, &t, &pstg[s - 1], &vf, &lf,
@@ -387,11 +387,11 @@ void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int
   using designspec::Family;
   dsrms = 0.0;
   designspec::ErrorNorm norm;
-  const bool newton = on(KDXR_RDREA1.i(2) | UU_STEXTR.i(2));
+  const bool newton = on(KDXR_RDREA1.i(words::LNEWTN) | UU_STEXTR.i(stextr::EO));
   const Int dc = !on(declay) ? n + 1 : newton ? KDXR_RDR3X6.i(1) : 1;
-  const Eval3 e{designspec::SpecBasis{nc, nspec, idx, dsbasi, DMS_GLOBAL.i(8)},
+  const Eval3 e{designspec::SpecBasis{nc, nspec, idx, dsbasi, DMS_GLOBAL.i(dmsw::IMISS)},
                 n,
-                DMS_GLOBAL.i(8),
+                DMS_GLOBAL.i(dmsw::IMISS),
                 feedf,
                 zfeed,
                 lint,
@@ -433,7 +433,7 @@ void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int
                 drawsol,
                 withl1,
                 scaled,
-                KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc,
+                KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : nc,
                 pstg,
                 propopt,
                 dsprop};

@@ -176,13 +176,13 @@ struct Eval {
   // One evaluation of a property set at stage s: flow, vapour fraction and composition of the
   // point, the stage's liquid and vapour as the phase compositions.
   Real evaluate(Int set, Int flag_a, Int flag_b, Int option, Int s, Real flow, Real vf, const Real* comp) const {
-    const Int ncomp = DMS_NCOMP.i(1);
+    const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
     std::vector<Real> stream(static_cast<size_t>(ncomp + 9), 0.0);
     std::fill(stream.begin() + ncomp + 1, stream.end(), 1.0);
     stream[static_cast<size_t>(ncomp)] = flow;
-    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(5), w6 = UU_KDXRC1.i(6);
+    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(uurc1::LEVEL), w6 = UU_KDXRC1.i(uurc1::PLEVEL);
     const Int ncol = nc();
-    const Real lf = 1.0 - vf, first = 1.0, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(1);
+    const Real lf = 1.0 - vf, first = 1.0, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(dmsw::RMISS);
     Int out8 = 0, out25 = 0;
     Real result = rmiss, out41 = 0, out42 = 0;
     UPP_UPACKI(&three, &one, &set, &flag_a, &flag_b, &one, &one, &out8, &minus, &one, &tstg[s - 1], &pstg[s - 1], &vf,
@@ -198,7 +198,7 @@ struct Eval {
     const Int set = tab(dsprop, i, p);
     const Int flag_a = tab(dsprop, i, 2 + p) == 1 ? -1 : 0, flag_b = tab(dsprop, i, 4 + p) == 1 ? -1 : 0;
     const Int ph = tab(dsprop, i, 12 + p);
-    const Int option = UU_KDXC12.on(1) ? 12 : 2;
+    const Int option = UU_KDXC12.on(uufw::FWON) ? 12 : 2;
     const Int count = p == 1 ? tab(dsprod, i, 1) : tab(dsbref, i, 1);
     if (count < 1) {
       const Int s = p == 1 ? dsstag[i - 1] : -tab(dsbref, i, 1);
@@ -293,8 +293,8 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
   // Step 1.
   dsrms = 0.0;
   designspec::ErrorNorm norm;
-  const Int nctot = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc;
-  const Int im = DMS_GLOBAL.i(8);
+  const Int nctot = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : nc;
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const Eval e{designspec::SpecBasis{nc, nspec, idx, dsbasi, im},
                n, im, feedf, zfeed, l, v, x, y, u, w, tstg, qstg, dsphas, dsstag, dscomp, dsprod, dsbref, dsbphs,
                nsolid, nsub1, ssflow, sflow, drwfac, nctot, pstg, propopt, dsprop};

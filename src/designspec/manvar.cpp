@@ -68,7 +68,7 @@ struct Column {
   void reinit(Int code) const {
     REINIT(nstg, a7, u, w, l, v, fstg, hfstg, qstg, *a15, *a16, code);
   }
-  Real floor_flow(Real val) const { return val < DMS_RGLOB.r(2) ? 0.0 : val; }
+  Real floor_flow(Real val) const { return val < DMS_RGLOB.r(dmsw::FLOOR) ? 0.0 : val; }
 
   // Heat-stream number of a variable.
   Int heat(Int hpos) const { return hpos - nmati; }
@@ -129,7 +129,7 @@ struct Column {
     auto& c4 = KDXR_KDXRC4;
     auto& rb = KDXR_RDRBAS;
     const Int s = stage(j);
-    const Real miss = DMS_RGLOB.r(1);
+    const Real miss = DMS_RGLOB.r(dmsw::RMISS);
     switch (t) {
       case 1: case 41: if (!s) return false; u[s - 1] = floor_flow(val); reinit(2); return true;
       case 2: case 42: if (!s) return false; w[s - 1] = floor_flow(val); reinit(2); return true;
@@ -258,7 +258,7 @@ void MANVAR(const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmat
   // Step 1.
   if (nvary == 0) return;
   const bool first = on(init);
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // Step 2.
   if (first) {
     KDXR_RDREIN.i(1) = 1;

@@ -21,8 +21,8 @@ namespace kdx::designspec {
 void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvtype, const Int* pvindx, Int npvary,
                       const std::function<bool(Int, Int)>& also, bool both_bounds, Real* vrvalu, Real* vrsave,
                       Real* vrprev, Real* vrprv2, const Real* lo, const Real* up) {
-  const Real miss = DMS_RGLOB.r(1);
-  const Int im = DMS_GLOBAL.i(8);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const bool companion = vrsave && vrprv2;
   if (KDXR_KDXRC8.on(2)) {
     if (companion)

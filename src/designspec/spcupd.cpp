@@ -19,7 +19,7 @@ void SPCUPD(const Int& ncomp, const Int& nstg, const Word* nofeed, const Int& k,
             Real* feedf, const Real& dfr, const Real& bfr, const Int& basis, Real& fbasis, const Word& noratio,
             Real& dmole, Real& dmass, Real& dvol, Real& bmole, Real& bmass, Real& bvol, const Int& mode,
             Real* feedg) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // Step 1.
   const Real fold = feedf[k - 1];
   const Real r = fold != 0.0 ? feedg[k - 1] / fold : 1.0;

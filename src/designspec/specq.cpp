@@ -23,7 +23,7 @@ namespace {
 
 constexpr Int kFeedFlow = 17;
 
-bool top_ratio() { return std::abs(1.0 - KDXR_KDXRC4.r(1)) > DMS_RGLOB.r(2); }
+bool top_ratio() { return std::abs(1.0 - KDXR_KDXRC4.r(kdxrc4::RDV)) > DMS_RGLOB.r(dmsw::FLOOR); }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void SPECQ(const Int& nstg, const Int&, const Int& pack, Real* x, Real* srstg, R
   };
   if (packing) {
     nratio = 0;
-    fref = KDXR_KDXRC5.r(4);
+    fref = KDXR_KDXRC5.r(kdxrc5::FTOT);
   }
   for (Int j = 1; j <= n; ++j) {
     ++k;
@@ -82,7 +82,7 @@ void SPECQ(const Int& nstg, const Int&, const Int& pack, Real* x, Real* srstg, R
     const Int mode = 1;
     Word ratios_on{};
     ratios_on.i = 0;
-    SPCUPD(ncomp, n, nofeed, f, fnew, KDXR_KDXRC5.r(4), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac, fweight,
+    SPCUPD(ncomp, n, nofeed, f, fnew, KDXR_KDXRC5.r(kdxrc5::FTOT), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac, fweight,
            hl, hv, xf, yf, feedf, dfr, bfr, KDXR_RDIBAS.i(12), s, ratios_on, c4.r(6), rb.r(1), rb.r(2), c4.r(7),
            rb.r(3), rb.r(4), mode, feedg);
   }

@@ -297,7 +297,7 @@ void VARYTS(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
             const Real* wfbase, const Int* vrphas, const Int* vractv) {
   // Step 1.
   if (nvary == 0) return;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const bool cold = KDXR_KDXRC8.on(2);
   // Step 2: start values from the previous solution, with no companion list on this path.
   if (mode == 1 && !cold)

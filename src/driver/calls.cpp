@@ -19,7 +19,7 @@ namespace kdx {
 using namespace args;
 
 void call_udl03(Run& r) {
-  UDL03(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
+  UDL03(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
         r.call.blockid, I(r, 20), R(r, 12), W2(r, KDXR_RDWRK2, 38), W2(r, KDXR_RDWRK2, 37), W1(r, KDXR_RDWRK2, 35),
         W1(r, KDXR_RDWRK2, 36), R(r, 9), R(r, 8), R(r, 10), R(r, 11), W1(r, KDXR_RDWORK, 6), W2(r, KDXR_RDWORK, 1),
         W2(r, KDXR_RDWORK, 2), W2(r, KDXR_RDWORK, 86), W2(r, KDXR_WUDL03, 52), W2(r, KDXR_WUDL03, 53),
@@ -36,7 +36,7 @@ void call_udl03(Run& r) {
 }
 
 void call_udl03q(Run& r) {
-  UDL03Q(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
+  UDL03Q(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
          r.call.blockid, I(r, 20), R(r, 12), W2(r, KDXR_RDWRK2, 38), W2(r, KDXR_RDWRK2, 37), W1(r, KDXR_RDWRK2, 35),
          W1(r, KDXR_RDWRK2, 36), R(r, 9), R(r, 8), R(r, 10), R(r, 11), W1(r, KDXR_RDWORK, 6), W2(r, KDXR_RDWORK, 1),
          W2(r, KDXR_RDWORK, 2), W2(r, KDXR_RDWORK, 86), W2(r, KDXR_WUDL03, 52), W2(r, KDXR_WUDL03, 53),
@@ -59,7 +59,7 @@ namespace {
 // The Newton driver and its equation-oriented pass share one argument list.
 using NewtonDriver = decltype(&UDL03K);
 void call_newton(Run& r, NewtonDriver driver) {
-  driver(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
+  driver(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6), KDXR_KDXC32.i(7), r.call.arg4,
          r.call.blockid, I(r, 20), R(r, 12), W2(r, KDXR_RDWRK2, 38), W2(r, KDXR_RDWRK2, 37), W1(r, KDXR_RDWRK2, 35),
          W1(r, KDXR_RDWRK2, 36), R(r, 9), R(r, 8), R(r, 91), R(r, 10), R(r, 11), R(r, 42), W1(r, KDXR_RDWORK, 6),
          W2(r, KDXR_RDWORK, 1), W2(r, KDXR_RDWORK, 2), W2(r, KDXR_RDWORK, 86), W2(r, KDXR_WUDL03, 52),
@@ -170,7 +170,7 @@ void call_vtlocr(Run& r, Int rows, Int mode) {
 
 void call_vtpadj(Run& r) {
   Int* spare = reinterpret_cast<Int*>(plex_at(r.spare_offset));
-  VTPADJ(TPSR_RD3X1.i(2), r.intv(345), TPSR_RD3X1.i(1), r.rb_flag, spare, W2(r, UU_KDXRC1, 8), *r.call.lrealv,
+  VTPADJ(TPSR_RD3X1.i(rd3x1::NSTG), r.intv(345), TPSR_RD3X1.i(rd3x1::NC), r.rb_flag, spare, W2(r, UU_KDXRC1, 8), *r.call.lrealv,
          r.realv.data(), *r.call.lintv, r.intv.data(), I(r, 7));
 }
 
@@ -202,7 +202,7 @@ void call_udl03b(Run& r, Int outlet_offset) {
   UDL03B(r.call.blkctl, r.call.arg2, *r.call.lrealv, r.realv.data(), *r.call.lintv, r.intv.data(), outlet_table,
          *r.call.nout, *r.call.nqout, R(r, 8), R(r, 91), R(r, 9), I(r, 7), R(r, 13), R(r, 14), R(r, 15), R(r, 16),
          R(r, 43), W2(r, KDXR_RDWRK2, 37), W2(r, KDXR_WUDL03, 66), W2(r, KDXR_WUDL03, 67), W2(r, KDXR_RDWRK2, 38),
-         TPSR_RD3X1.i(2), TPSR_RD3X1.data(), r.call.propopt, I(r, 20), R(r, 10), R(r, 17), R(r, 18), R(r, 11),
+         TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.data(), r.call.propopt, I(r, 20), R(r, 10), R(r, 17), R(r, 18), R(r, 11),
          R(r, 42), W2(r, KDXR_WUDL03, 61), W2(r, KDXR_WUDL03, 64), W2(r, KDXR_WUDL03, 65), W2(r, KDXR_WUDL03, 62),
          W2(r, KDXR_RDWORK, 2), *r.call.nin, *r.call.nqin, W2(r, KDXR_RDWORK, 73), W1at(r, r.call.wkoffv[76 - 1]),
          KDXR_KDXC31.i(1), r.call.outlets, W2(r, KDXR_RDWORK, 99), r.call.inlets, W1(r, UU_KDXRC1, 9),
@@ -217,7 +217,7 @@ void call_udl03w(Run& r, Int outlet_offset) {
   UDL03W(r.call.blkctl, r.call.arg2, *r.call.lrealv, r.realv.data(), *r.call.lintv, r.intv.data(), outlet_table,
          *r.call.nout, *r.call.nqout, W1(r, KDXR_RDWORK, 76), W2(r, KDXR_RDWRK2, 37), W2(r, KDXR_WUDL03, 66),
          W2(r, KDXR_WUDL03, 67), R(r, 8), R(r, 91), R(r, 9), I(r, 7), R(r, 13), R(r, 14), R(r, 15), R(r, 16),
-         R(r, 43), W2(r, KDXR_RDWRK2, 38), TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.call.propopt, I(r, 20), r.call.blockid,
+         R(r, 43), W2(r, KDXR_RDWRK2, 38), TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.call.propopt, I(r, 20), r.call.blockid,
          R(r, 10), R(r, 17), R(r, 18), R(r, 11), R(r, 42), W2(r, KDXR_WUDL03, 64), W2(r, KDXR_WUDL03, 65),
          W2(r, KDXR_WUDL03, 61), W2(r, KDXR_WUDL03, 62), W2(r, KDXR_RDWORK, 2), *r.call.nin, *r.call.nqin,
          W2(r, KDXR_RDWORK, 73), W1at(r, r.call.wkoffv[76 - 1]), KDXR_KDXC31.i(1), r.call.outlets,
@@ -236,9 +236,9 @@ void call_hierwr(Run& r) {
 void call_udl03r(Run& r) {
   UDL03R(*r.call.nin, r.call.inlets, *r.call.nout, r.call.outlets, *r.call.nqin, *r.call.nqout, *r.call.lintv,
          r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg6, r.call.propopt, r.call.arg4, r.call.blockid,
-         r.call.arg2, r.call.blkctl, r.call.arg20, r.call.sizreq, r.call.blkptr, TPSR_RD3X1.i(2), DMS_NCOMP.data(),
+         r.call.arg2, r.call.blkctl, r.call.arg20, r.call.sizreq, r.call.blkptr, TPSR_RD3X1.i(rd3x1::NSTG), DMS_NCOMP.data(),
          r.call.arg8, r.call.wkoffv, I(r, 7), I(r, 20), r.call.wkarea1, r.call.wkarea2, r.call.wkarea3,
-         r.call.wkarea4, KDXR_RDREA1.i(2), KDXR_RDNQCR.i(1), KDXR_RDNQCR.i(21), KDXR_RDNQCR.i(30), KDXR_RDNQCR.i(39),
+         r.call.wkarea4, KDXR_RDREA1.i(words::LNEWTN), KDXR_RDNQCR.i(1), KDXR_RDNQCR.i(21), KDXR_RDNQCR.i(30), KDXR_RDNQCR.i(39),
          W2(r, UU_KDXRC1, 8));
 }
 

@@ -68,8 +68,8 @@ Int* iw(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off -
 
 // Step 1: one entry per phase vector of each material outlet, one per heat outlet.
 Int outlet_table(Run& r) {
-  const Int w = UU_KDXRC1.i(9), m = r.missing();
-  UU_KDXRC1.i(9) = w + r.nmato * KDXR_RDCALS.i(2) + r.nqout;
+  const Int w = UU_KDXRC1.i(uurc1::ISCRATCH), m = r.missing();
+  UU_KDXRC1.i(uurc1::ISCRATCH) = w + r.nmato * KDXR_RDCALS.i(2) + r.nqout;
   Int* table = iw(r, w);
   Int e = 0;
   for (Int i = 1; i <= r.nout; ++i) {
@@ -118,7 +118,7 @@ void pumparound_check(Run& r) {
     if (!return_flash_needed(p, words, miss)) continue;
     Int stream = 0;
     SHS_SDUMMY(&stream);
-    const Int nc = TPSR_RD3X1.i(1), ncomp = DMS_NCOMP.i(1);
+    const Int nc = TPSR_RD3X1.i(rd3x1::NC), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
     Int word = p == 1 ? 16 : p == 2 ? 14 : p == 3 ? 15 : 13;
     Int off = SHS_LOCATS(&stream);
     for (Int i = 0; i <= ncomp; ++i) dms::plex(off + i).r = 0.0;
@@ -130,7 +130,7 @@ void pumparound_check(Run& r) {
     }
     dms::plex(off + ncomp).r = sum;
     SHS_SAVEMW(&stream);
-    Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(1) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
+    Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
     Real a = r.realv(r.intv(1038) + k - 1), b = r.realv(r.intv(1034) + k - 1);
     filout_detail::FlashResult f =
         filout_detail::flash(stream, kReturnFlashKind, a, b, code, r.propopt.data(), r.blkctl(1));
@@ -149,13 +149,13 @@ void pumparound_check(Run& r) {
 
 // Step 5.3: tray and packing sizing and rating.
 void sizing_and_rating(Run& r) {
-  TPSR_RD3X1.i(4) = PXDN_RDR3X4.on(1) ? r.intv(64) : 0;
+  TPSR_RD3X1.i(4) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(64) : 0;
   UU_KDXC10.r(1) = r.realv(94);
   UU_KDXC16.r(1) = r.realv(106);
   UU_KDXC16.r(2) = r.realv(107);
   UU_KDXC16.r(4) = r.realv(108);
   UU_KDXC16.r(6) = r.realv(109);
-  const Int level = UU_KDXRC1.i(5);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   const Int slevel = std::min(level, std::max(level - 2, Int(3)));
   if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(91) = VT_VTIDX1.i(2);
   HYDPAR(r.call, slevel);
@@ -175,7 +175,7 @@ void sizing_and_rating(Run& r) {
   for (int k = 0; k < 11; ++k) a[k] = sec(wsec[k]);
   Int lintv = r.intv.size(), lrealv = r.realv.size(), msglevel = level;
   Word zero1{}, zero2{}, zero3{};
-  Word* rwork = r.call.wkarea2 + (UU_KDXRC1.i(8) - 1);
+  Word* rwork = r.call.wkarea2 + (UU_KDXRC1.i(uurc1::SCRATCH) - 1);
   Word* iwork1 = r.call.wkarea1 + (KDXR_RDTPSR.i(18) - 1);
   Word* iwork2 = r.call.wkarea1 + (KDXR_RDTPSR.i(19) - 1);
   TPSR_TPSAR(&nstg, list(KDXR_RDINDX.i(9)), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
@@ -191,20 +191,20 @@ void sizing_and_rating(Run& r) {
 // Step 6: the profiles stored in the simulation's component order.
 void profile_store(Run& r) {
   const bool newtn = KDXR_RDREA1.on(words::LNEWTN), vta = VT_VTMODE.i(words::VTACTV) != 0;
-  if (!r.eo_mode() && r.r96 && !newtn && !vta) TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + (r.r86 ? 2 : 1);
+  if (!r.eo_mode() && r.r96 && !newtn && !vta) TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + (r.r86 ? 2 : 1);
   const Int m = r.missing();
-  const Int n6 = TPSR_RD3X1.i(6), ncol = TPSR_RD3X1.i(1), ncomp = DMS_NCOMP.i(1);
+  const Int n6 = TPSR_RD3X1.i(rd3x1::NENTRY), ncol = TPSR_RD3X1.i(rd3x1::NC), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int nctot = KDXR_RDNSLD.i(words::NCTOT);
   call_rdprem(r, n6, 1, false);
   call_rdprem(r, 1, 1, true);
   if (KDXR_RDINDX.i(7) != m) {
     const Int* list = &r.intv(KDXR_RDINDX.i(7));
-    Int* iwork = iw(r, UU_KDXRC1.i(9));
+    Int* iwork = iw(r, UU_KDXRC1.i(uurc1::ISCRATCH));
     Int pos65 = KDXR_RDINDX.i(65);
     if (pos65 != m && pos65 >= 1) VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 1);
     Int pos27 = KDXR_RDINDX.i(27);
     if (pos27 != m && pos27 >= 1) {
-      if (KDXR_RDREA1.on(words::LREACT) && n6 > r.intv(intv::NSTG) && !(on(UU_STEXTR.i(2)) && !on(UU_STEXTR.i(10)))) {
+      if (KDXR_RDREA1.on(words::LREACT) && n6 > r.intv(intv::NSTG) && !(on(UU_STEXTR.i(stextr::EO)) && !on(UU_STEXTR.i(10)))) {
         const Real* src = reinterpret_cast<const Real*>(r.call.wkarea2 + (KDXR_RDWRK2.i(70) - 1));
         for (Int k = 0; k < n6 * nctot; ++k) r.realv(pos27 + k) = src[k];
       }
@@ -213,7 +213,7 @@ void profile_store(Run& r) {
   }
   if (KDXR_RDNSLD.i(words::NSOLID) >= 1) call_rdwsiz(r, n6, 1);
   if (VT_VTMODE.i(words::VTCALC) >= 2) call_vtlocr(r, n6, 1);
-  if (!r.eo_mode() && r.r96 && !newtn) TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + 1;
+  if (!r.eo_mode() && r.r96 && !newtn) TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + 1;
 }
 
 // Step 7.
@@ -255,7 +255,7 @@ void hand_over(Run& r) {
   values[0] = wx.i;
   values[1] = wy.i;
   values[2] = wz.i;
-  if (!(on(UU_STEXTR.i(2)) && !on(UU_STEXTR.i(10)))) {
+  if (!(on(UU_STEXTR.i(stextr::EO)) && !on(UU_STEXTR.i(10)))) {
     if (!r.eo_mode() && DMS_GLOBAL.i(61) == 0) {
       Int lintv = r.intv.size(), lrealv = r.realv.size();
       UTL_KDXR_STUTRQ(r.call.blkptr, &lintv, r.intv.data(), &lrealv, r.realv.data(), r.call.arg2, r.blkctl.data(), &a3);
@@ -282,12 +282,12 @@ void end_of_run(Run& r, Next from) {
       if (VT_VTMODE.i(words::VTACTV) == 1) KDXR_RDINDX.i(91) = VT_VTIDX1.i(2);
       else if (on(UU_KDXEFF.i(4))) KDXR_RDINDX.i(91) = r.intv(1459);
       else KDXR_RDINDX.i(91) = KDXR_RDINDX.i(8);
-      if (PXDN_RDR3X4.on(1)) call_udl03w(r, w); else call_udl03b(r, w);
+      if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) call_udl03w(r, w); else call_udl03b(r, w);
       profile_conversion(r, rpath);
     }
     pumparound_check(r);
-    UU_KDXRC1.i(9) = w;
-    if (mode != 2) r.blkctl(5) = UU_KDXRC1.i(7);
+    UU_KDXRC1.i(uurc1::ISCRATCH) = w;
+    if (mode != 2) r.blkctl(5) = UU_KDXRC1.i(uurc1::STATUS);
     if (!skip_results) {
       if (PPBASE_IREFGL.i(5) != 0) SHS_STRPLC(&r.nin, &r.nqin, r.inlets, &r.nout, &r.nqout, r.outlets);
       if (r.iword(2484) > 0) r.lszreq = true;

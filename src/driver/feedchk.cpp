@@ -130,7 +130,7 @@ Int count_ones(Run& r, Int poslen_word, Int pos_word) {
 void work_records(Run& r, Int& kept_phase_sum) {
   kept_phase_sum = 0;
   r.nphase_feed = 0;
-  if (TPSR_RD3X1.i(1) != r.missing() && r.nmati >= 1) {
+  if (TPSR_RD3X1.i(rd3x1::NC) != r.missing() && r.nmati >= 1) {
     Int n = SHS_NPHASE(&r.inlets[0]);
     r.nphase_feed = n;
     if (n > 1) {
@@ -159,7 +159,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
         for (Int j = std::max<Int>(first, 1); j <= std::min(last, nstg); ++j) act[j - 1] = 0;
     }
   KDXR_KDXC31.i(1) = 0;
-  if (on(UU_STEXTR.i(2)) && r.blkctl(26) != -2) r.blkctl(6) = 2;
+  if (on(UU_STEXTR.i(stextr::EO)) && r.blkctl(26) != -2) r.blkctl(6) = 2;
   bool fresh;
   if (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTGPAR.i(20) >= 1 && VT_VTGPAR.i(20) != VTF_VTPRNT.i(15))
     fresh = true;
@@ -181,7 +181,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   r.n1lsta = count_ones(r, 2236, 2217);
   r.n1lstb = count_ones(r, 2205, 2192);
   for (int w : {3, 4, 5, 7}) KDXR_RDREA1.i(w) = 0;
-  if (r.blkctl(6) == 2 && !on(UU_STEXTR.i(2)) && DMS_GLOBAL.i(33) != 2) r.blkctl(6) = 1;
+  if (r.blkctl(6) == 2 && !on(UU_STEXTR.i(stextr::EO)) && DMS_GLOBAL.i(33) != 2) r.blkctl(6) = 1;
 }
 
 // Step 13: phases of the first inlet and the inlet table.
@@ -209,7 +209,7 @@ void inlet_table(Run& r) {
 // Step 14.1: the chemistry links, copied into the integer work area from the utility pointer
 // on, and the five work arrays behind them, sized by the links' salts (A) and reactions (B).
 void chemistry_links(Run& r, Int* (&work)[5]) {
-  const Int nstg = r.intv(intv::NSTG), p = UU_KDXRC1.i(9);
+  const Int nstg = r.intv(intv::NSTG), p = UU_KDXRC1.i(uurc1::ISCRATCH);
   Int count = r.intv(367), at = p;
   const Int* links = nullptr;
   if (count == 0) {
@@ -248,7 +248,7 @@ void chemistry_links(Run& r, Int* (&work)[5]) {
 // Step 14: the column's component list and its counts.
 void components(Run& r) {
   if (r.eo_mode() && r.intv(103) != r.missing()) {
-    TPSR_RD3X1.i(1) = r.intv(103);
+    TPSR_RD3X1.i(rd3x1::NC) = r.intv(103);
     KDXR_RDNSLD.i(words::NCTOT) = r.intv(103) + r.intv(1176);
     KDXR_RDNSLD.i(words::NSOLID) = r.intv(1176);
     KDXR_RDNSLD.i(5) = 0;
@@ -259,7 +259,7 @@ void components(Run& r) {
   Int* work[5];
   chemistry_links(r, work);
   DU_CCPKRF2(&r.nmati, r.inlets, r.intv.data(), &pos, &flashopt, &ncol, &nctot, &nsolid, &w5, work);
-  TPSR_RD3X1.i(1) = ncol;
+  TPSR_RD3X1.i(rd3x1::NC) = ncol;
   KDXR_RDNSLD.i(words::NCTOT) = nctot;
   KDXR_RDNSLD.i(words::NSOLID) = nsolid;
   if (KDXR_RDCALS.on(1) && r.intv(39) != 2 && w5 != 0) KDXR_RDCALS.set(1, false);
@@ -285,21 +285,21 @@ void remap_stored_profiles(Run& r) {
   // Restored profiles are in the column's layout already, also when the restart was incomplete
   // and the set-up starts fresh from them.
   if (KDXR_KDXDBS.on(1)) {
-    r.rows = TPSR_RD3X1.i(6);
+    r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
     first = false;
   } else if (KDXR_KDXRC8.on(2) || r.blkctl(26) == -2) {
-    r.rows = TPSR_RD3X1.i(6);
+    r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
   } else if (r.intv(345) == m) {
-    r.rows = TPSR_RD3X1.i(6);
+    r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
     first = false;
   } else {
-    r.rows = r.intv(345) + TPSR_RDR3X1.i(2) + r.intv(64);
-    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_RDREA1.on(words::LNEWTN) && !on(UU_STEXTR.i(2)))
+    r.rows = r.intv(345) + TPSR_RDR3X1.i(rdr3x1::NPA) + r.intv(64);
+    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_RDREA1.on(words::LNEWTN) && !on(UU_STEXTR.i(stextr::EO)))
       r.rows += (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);
   }
-  const Int ncol = TPSR_RD3X1.i(1), ncomp = DMS_NCOMP.i(1);
+  const Int ncol = TPSR_RD3X1.i(rd3x1::NC), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int* list = &r.intv(KDXR_RDINDX.i(7));
-  Int* iwork = ia(r, UU_KDXRC1.i(9));
+  Int* iwork = ia(r, UU_KDXRC1.i(uurc1::ISCRATCH));
   if (first) {
     call_rdprem(r, r.rows, 0, false);
     Int stored = r.intv(356), pos = KDXR_RDINDX.i(27);
@@ -341,19 +341,19 @@ void before_setup(Run& r) {
 // Step 28: the two-phase set-up's vectors and matrix carved from the utility work pointers.
 void carve_setup_space(Run& r) {
   const Int nctot = KDXR_RDNSLD.i(words::NCTOT), nstg = r.intv(intv::NSTG);
-  KDXR_KDX3C.i(3) = UU_KDXRC1.i(8);
+  KDXR_KDX3C.i(3) = UU_KDXRC1.i(uurc1::SCRATCH);
   KDXR_KDX3C.i(4) = KDXR_KDX3C.i(3) + nctot;
   KDXR_KDX3C.i(2) = KDXR_KDX3C.i(4) + nctot;
   KDXR_KDX3C.i(1) = KDXR_KDX3C.i(2) + nctot;
-  UU_KDXRC1.i(8) = KDXR_KDX3C.i(1) + nctot * nstg;
-  KDXR_KDX3C.i(13) = UU_KDXRC1.i(9);
-  UU_KDXRC1.i(9) += nstg;
+  UU_KDXRC1.i(uurc1::SCRATCH) = KDXR_KDX3C.i(1) + nctot * nstg;
+  KDXR_KDX3C.i(13) = UU_KDXRC1.i(uurc1::ISCRATCH);
+  UU_KDXRC1.i(uurc1::ISCRATCH) += nstg;
 }
 
 // Step 30 (and the solids path of step 26, which fills nothing): the set-up status stands.
 Next setup_failed(Run& r, bool may_fill) {
   if (may_fill && r.lfill == 1) fill_outlets(r);
-  r.blkctl(5) = UU_KDXRC1.i(7);
+  r.blkctl(5) = UU_KDXRC1.i(uurc1::STATUS);
   driver_message(3, 7200, {kSix + "REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
   return Next::ProfileStore;
 }
@@ -377,7 +377,7 @@ Next feed_and_stage_checks(Run& r) {
   if (!r.eo_mode() && (mode == 1 || mode == 3)) SHS_SMISSO(&r.nout, r.outlets);
   inlet_table(r);
   components(r);
-  const Int ncol = TPSR_RD3X1.i(1);
+  const Int ncol = TPSR_RD3X1.i(rd3x1::NC);
   const Int nstg = r.intv(intv::NSTG);
   // Step 15: the bottom liquid product receives the feed's solids.
   if (r.nphase_feed >= 2 || KDXR_RDNSLD.i(5) != 0) KDXR_KDXC31.i(1) = bottom_liquid_product(r);
@@ -392,7 +392,7 @@ Next feed_and_stage_checks(Run& r) {
   KDXR_RDELEC.set(1, false);
   for (Int k = 1; k <= ncol; ++k) {
     Int comp = r.intv(KDXR_RDINDX.i(7) + k - 1);
-    if (DMS_IPOFF1.i(14) != 0 && std::abs(dms::plex(DMS_IPOFF1.i(14) + comp).r) > DMS_RGLOB.r(2)) {
+    if (DMS_IPOFF1.i(14) != 0 && std::abs(dms::plex(DMS_IPOFF1.i(14) + comp).r) > DMS_RGLOB.r(dmsw::FLOOR)) {
       KDXR_RDELEC.set(1, true);
       break;
     }
@@ -430,13 +430,13 @@ Next feed_and_stage_checks(Run& r) {
     if ((t >= -7 && t <= -1) || t == -10 || t == -12 || t == -46 || t == -97 || t == -98)
       return Next::SegmentSizing;
     if (!r.lnqreq) {
-      r.s = UU_KDXRC1.i(7);
+      r.s = UU_KDXRC1.i(uurc1::STATUS);
       return Next::NqCurves;
     }
   }
   // Step 26: solids need a bottom liquid product.
   if (r.nphase_feed >= 2 && KDXR_KDXC31.i(1) == 0) {
-    UU_KDXRC1.i(7) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = -2;
     SHS_SMISSO(&r.nout, r.outlets);
     driver_message(1, 7100, {kSix + "A BOTTOM LIQUID PRODUCT IS REQUIRED FOR A COLUMN " + "WITH SOLIDS IN THE FEED."});
     return setup_failed(r, false);
@@ -444,21 +444,21 @@ Next feed_and_stage_checks(Run& r) {
   // Steps 27-28: stored stage profiles onto the current column, then the set-up.
   before_setup(r);
   r.lfill = 1;
-  if (PXDN_RDR3X4.on(1)) {
-    UDL03Y(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6),
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
+    UDL03Y(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6),
            KDXR_KDXC32.i(7), *r.call.lintv, *r.call.lrealv, r.call.intv, r.call.realv, r.call.blockid,
            r.call.propopt, r.call.blkctl, r.call.inlets, r.call.outlets, r.call.wkarea1, r.call.wkarea2, r.lfill);
   } else {
     carve_setup_space(r);
-    UDL03A(TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6),
+    UDL03A(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6),
            KDXR_KDXC32.i(7), *r.call.lintv, *r.call.lrealv, r.call.intv, r.call.realv, r.call.blockid,
            r.call.propopt, r.call.blkctl, r.call.inlets, r.call.outlets, r.call.wkarea1, r.call.wkarea2, r.lfill);
-    r.n6 = TPSR_RD3X1.i(6);
+    r.n6 = TPSR_RD3X1.i(rd3x1::NENTRY);
     if (on(UU_KDXEFF.i(4))) KDXR_RDINDX.i(91) = r.intv(1459);
   }
-  if (PXDN_RDR3X4.on(1)) r.n6 = TPSR_RD3X1.i(6);
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) r.n6 = TPSR_RD3X1.i(rd3x1::NENTRY);
   // Steps 29-30.
-  if (UU_KDXRC1.i(7) >= 0) return Next::Continue;
+  if (UU_KDXRC1.i(uurc1::STATUS) >= 0) return Next::Continue;
   return setup_failed(r, true);
 }
 

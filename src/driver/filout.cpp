@@ -31,11 +31,11 @@ FlashResult flash(Int stream, Int type, Real spec1, Real spec2, Int phase_code, 
   if (type < 1 || type > 3) return f;
   Int off = SHS_LOCATS(&stream);
   if (off == 0) return f;
-  const Int nc = DMS_NCOMP.i(1);
+  const Int nc = DMS_NCOMP.i(dmsw::NCOMP);
   Real* v = &DMS_PLEX[off - 1].r;
-  Int nsub = 1, subpos = 1, subtype = 1, one = 0, maxit = 0, status = 0, miss = DMS_GLOBAL.i(8), plev = 0;
+  Int nsub = 1, subpos = 1, subtype = 1, one = 0, maxit = 0, status = 0, miss = DMS_GLOBAL.i(dmsw::IMISS), plev = 0;
   FLSH_FLASHMAXIT(&miss, &maxit);
-  Real tol = 1e-6, test = DMS_RGLOB.r(1);
+  Real tol = 1e-6, test = DMS_RGLOB.r(dmsw::RMISS);
   Word work[2]{};
   FLSH_FLASH(v, &nsub, &subpos, &subtype, propopt, &type, &phase_code, &one, &maxit, &tol, &spec1, &spec2, &test,
              &print_level, &plev, nullptr, nullptr, &work[0], &work[1], &status);
@@ -61,9 +61,9 @@ FlashResult flash(Int stream, Int type, Real spec1, Real spec2, Int phase_code, 
   Int n = nc;
   f.mwl = PPUTL_AVEMW(&n, idx.data(), f.x.data());
   f.mwv = PPUTL_AVEMW(&n, idx.data(), f.y.data());
-  f.hl = f.mwl > 0 ? SHS_STWORK.r(sw::HLIQ) / f.mwl : DMS_RGLOB.r(1);
-  f.hv = f.mwv > 0 ? SHS_STWORK.r(sw::HVAP) / f.mwv : DMS_RGLOB.r(1);
-  f.rhol = f.rhov = DMS_RGLOB.r(1);
+  f.hl = f.mwl > 0 ? SHS_STWORK.r(sw::HLIQ) / f.mwl : DMS_RGLOB.r(dmsw::RMISS);
+  f.hv = f.mwv > 0 ? SHS_STWORK.r(sw::HVAP) / f.mwv : DMS_RGLOB.r(dmsw::RMISS);
+  f.rhol = f.rhov = DMS_RGLOB.r(dmsw::RMISS);
   (void)v;
   return f;
 }
@@ -80,11 +80,11 @@ Real* vec(Int stream) {
 }
 
 void run_flash(Int stream, Int type, Real a, Real b, Int code, const Int* propopt, Int pl) {
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   DMS_PPENT();
   filout_detail::flash(stream, type, a, b, code, propopt, pl);
   DMS_PPEXT();
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
 }
 
 }  // namespace
@@ -94,11 +94,11 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
             const Int*, const Int*, const Real* split, Int, Int extra_outlet, Int, Int, const Int* pstages,
             const Int* pphases) {
   const Int nc = ncomp_rec[0].i;
-  const Real miss = DMS_RGLOB.r(1), floor = DMS_RGLOB.r(2);
-  const Int mi = DMS_GLOBAL.i(8);
-  const Int level = UU_KDXRC1.i(5);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
+  const Int mi = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   const Int pl = std::min(std::max(level - 2, Int(3)), level);
-  const Int code = PXDN_RDR3X4.on(1) ? 3 : blkctl(15) * 10 + 2;
+  const Int code = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? 3 : blkctl(15) * 10 + 2;
   (void)nin;
   // Step 1.
   SHS_SMISSO(&nout, outlets);
@@ -164,12 +164,12 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
       t = s / static_cast<Real>(intv(47));
     }
     if (pl > 3) history(kSix + "--COMPOSITE FEED FLASH TO DETERMINE PRODUCT SPLITS:");
-    DMS_FLSCM2.i(1) = 0;
+    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
     DMS_PPENT();
     filout_detail::FlashResult f = t < miss ? filout_detail::flash(mix, 2, t, p, code, propopt, pl)
                                             : filout_detail::flash(mix, 1, p, 0.0, code, propopt, pl);
     DMS_PPEXT();
-    DMS_FLSCM2.i(1) = 0;
+    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
     if (f.ok) fill_from_composite(f, nc, nstg, nmato, outlets, pstages, pphases, pstage, code, propopt, pl, mix);
     extra_phases();
   }
@@ -182,7 +182,7 @@ namespace kdx {
 
 void fill_outlets(Run& r) {
   const Int m = r.missing();
-  const Int nstg = TPSR_RD3X1.i(2);
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   Int pp = KDXR_RDINDX.i(9), ps = r.intv(intv::PRODUCT_STAGES), ph = r.intv(intv::PRODUCT_PHASES);
   // Without stage pressures or a product list there is nothing to fill the outlets from.
   if (pp == m || ps == m || ph == m || nstg < 1) return;
@@ -194,7 +194,7 @@ void fill_outlets(Run& r) {
   Int* a18 = reinterpret_cast<Int*>(r.call.wkarea1 + (KDXR_KDX3C.i(13) - 1));
   FILOUT(DMS_NCOMP.data(), nstg, r.nout, r.outlets, r.nmato, r.nin, r.inlets, r.nmati, r.intv.size(), r.intv,
          r.realv.size(), r.realv, r.call.arg2, r.blkctl, &r.realv(pp), r.propopt.data(), a17, a18, split, 0,
-         KDXR_KDXC31.i(1), r.lfill, UU_KDXRC1.i(7), &r.intv(ps), &r.intv(ph));
+         KDXR_KDXC31.i(1), r.lfill, UU_KDXRC1.i(uurc1::STATUS), &r.intv(ps), &r.intv(ph));
 }
 
 }  // namespace kdx

@@ -26,7 +26,7 @@ void put_phase(Int stream, Int nc, Real flow, const std::vector<Real>& comp, boo
                const filout_detail::FlashResult& f, Real p) {
   Real* v = vec(stream);
   if (!v) return;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   Real sum = 0;
   for (Int i = 0; i < nc; ++i) {
     Real fi = flow * comp[i];
@@ -57,7 +57,7 @@ void fill_from_composite(const filout_detail::FlashResult& f, Int nc, Int nstg, 
                          Int pl, Int mix) {
   const Real* z = vec(mix);
   const Real total = z[nc];
-  const Real floor = DMS_RGLOB.r(2), miss = DMS_RGLOB.r(1);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR), miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int vd = product(nmato, pstages, pphases, 1, 1), ld = product(nmato, pstages, pphases, 1, 0);
   const Int l1 = product(nmato, pstages, pphases, 1, 2), l2 = product(nmato, pstages, pphases, 1, 3);
   const Int bottom = product(nmato, pstages, pphases, nstg, -1);
@@ -77,7 +77,7 @@ void fill_from_composite(const filout_detail::FlashResult& f, Int nc, Int nstg, 
     if (td < miss) {
       g = filout_detail::flash(vap, 2, td, pstage[0], code, propopt, pl);
     } else {
-      Real rdv = KDXR_KDXRC4.r(1);
+      Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
       Int basis = KDXR_RDIBAS.i(9);
       if (basis == 1 || basis == 2) {
         Real val = basis == 1 ? KDXR_RDRBAS.r(9) : KDXR_RDRBAS.r(10);

@@ -21,17 +21,17 @@ Int* iwork(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (of
 
 // Step 3 of the rate-based pass: the pumparound-like entries of the rate-based model.
 void reshape(Run& r) {
-  const Int npa = TPSR_RDR3X1.i(8), nstg = r.intv(intv::NSTG), ncol = TPSR_RD3X1.i(1);
+  const Int npa = TPSR_RDR3X1.i(8), nstg = r.intv(intv::NSTG), ncol = TPSR_RD3X1.i(rd3x1::NC);
   PXDN_RDR3X4.set(4, r.r96);
   PXDN_RDR3X4.set(5, r.r86);
   Int u = npa + (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);
-  TPSR_RDR3X1.i(2) = u;
-  TPSR_RD3X1.i(6) = u + TPSR_RD3X1.i(5);
-  const Int n6new = TPSR_RD3X1.i(6);
+  TPSR_RDR3X1.i(rdr3x1::NPA) = u;
+  TPSR_RD3X1.i(rd3x1::NENTRY) = u + TPSR_RD3X1.i(rd3x1::NSTGD);
+  const Int n6new = TPSR_RD3X1.i(rd3x1::NENTRY);
   for (Int j = 1; j <= u - npa; ++j) {
     rwork(r, KDXR_RDWRK2.i(54))[KDXR_RDR3X6.i(5) + TPSR_RD3X1.i(4) + npa + j - 1] = 0.0;
     Int s = r.intv(KDXR_RDINDX.i(35) + npa + j - 1);
-    r.realv(KDXR_RDINDX.i(9) + TPSR_RD3X1.i(5) + npa + j - 1) = r.realv(KDXR_RDINDX.i(9) + s - 1);
+    r.realv(KDXR_RDINDX.i(9) + TPSR_RD3X1.i(rd3x1::NSTGD) + npa + j - 1) = r.realv(KDXR_RDINDX.i(9) + s - 1);
   }
   for (Int k = r.n6 + 1; k <= n6new; ++k) {
     rwork(r, KDXR_RDWORK.i(1))[k - 1] = 0.0;
@@ -53,22 +53,22 @@ void reshape(Run& r) {
 
 // The rate-based pass; false when the solids test ends it.
 void rate_based(Run& r) {
-  if (TPSR_RD3X1.i(1) != KDXR_RDNSLD.i(words::NCTOT)) {
-    UU_KDXRC1.i(7) = -57;
+  if (TPSR_RD3X1.i(rd3x1::NC) != KDXR_RDNSLD.i(words::NCTOT)) {
+    UU_KDXRC1.i(uurc1::STATUS) = -57;
     r.s = -57;
     driver_message(1, 7110, {kSix + "STAGE-BY-STAGE SOLIDS ARE NOT ALLOWED IN RATE-BASED MODE.",
                              kSix + "VANTREL CALCULATIONS SKIPPED."});
     return;
   }
   VT_VTMODE.i(words::VTACTV) = 1;
-  UU_KDXRC1.i(7) = 0;
-  if (TPSR_RDR3X1.i(2) == 0 && !KDXR_RDLTDR.on(1)) reshape(r);
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  if (TPSR_RDR3X1.i(rdr3x1::NPA) == 0 && !KDXR_RDLTDR.on(1)) reshape(r);
   call_rxinit(r);
   DMS_CHKTPX.i(1) = 1;
   call_vtdriv(r);
   KDXR_RDINDX.i(10) = r.intv(109);
   KDXR_RDINDX.i(11) = r.intv(112);
-  r.s = UU_KDXRC1.i(7);
+  r.s = UU_KDXRC1.i(uurc1::STATUS);
   if (r.s == -46) VT_VTMODE.i(words::VTACTV) = 0;
 }
 
@@ -84,7 +84,7 @@ void nq_curves(Run& r) {
   if (r.lnqreq && DMS_GLOBAL.i(33) == 2 && nq_allowed(r.s)) {
     call_nqcurv(r);
     r.blkctl(21) = 0;
-    r.blkctl(5) = UU_KDXRC1.i(7);
+    r.blkctl(5) = UU_KDXRC1.i(uurc1::STATUS);
   }
 }
 
@@ -103,17 +103,17 @@ void bases_afresh(Run& r) {
   if (extended) {
     PXDN_RDR3X4.set(4, true);
     if (r.r86) PXDN_RDR3X4.set(5, true);
-    TPSR_RDR3X1.i(2) = r.r86 ? 2 : 1;
-    TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + TPSR_RDR3X1.i(2);
+    TPSR_RDR3X1.i(rdr3x1::NPA) = r.r86 ? 2 : 1;
+    TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::NPA);
     call_rdpasu(r, 0);
   }
   call_rdstrd(r);
   call_rd3snp(r);
   if (extended) {
-    TPSR_RDR3X1.i(2) = 0;
+    TPSR_RDR3X1.i(rdr3x1::NPA) = 0;
     PXDN_RDR3X4.set(4, false);
     PXDN_RDR3X4.set(5, false);
-    TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5);
+    TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD);
     KDXR_RDR3X6.i(1) = 1;
     KDXR_RDR3X6.i(2) = 2;
     KDXR_RDR3X6.i(3) = r.intv(intv::NSTG);
@@ -127,7 +127,7 @@ void eo_pass(Run& r) {
     call_vtfinl(r);
     KDXR_RDINDX.i(10) = r.intv(109);
     KDXR_RDINDX.i(11) = r.intv(112);
-    if (UU_KDXRC1.i(7) == -46) VT_VTMODE.i(words::VTACTV) = 0;
+    if (UU_KDXRC1.i(uurc1::STATUS) == -46) VT_VTMODE.i(words::VTACTV) = 0;
   } else if (KDXR_RDREA1.on(words::LNEW3P)) {
     call_udl3zn(r);
   } else {

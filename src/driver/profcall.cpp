@@ -42,22 +42,22 @@ Word* w2w(Run& r, Int off) { return off >= 1 && off != r.missing() ? r.call.wkar
 }  // namespace
 
 void call_prfrst(Run& r) {
-  const Int nc = TPSR_RD3X1.i(1), nstg = r.intv(intv::NSTG), npa = TPSR_RDR3X1.i(2);
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = r.intv(intv::NSTG), npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   Int restart = 0;
   const Int ident1 = DMS_GLOBAL.i(27), ident2 = DMS_GLOBAL.i(28), ialg = r.iword(4);
   const Int blk6 = r.blkctl(6), lintv = r.intv.size(), lrealv = r.realv.size();
   PRFRST(nc, nstg, KDXR_RDNSLD.i(words::NCTOT), r.intv, r.realv, ident1, ident2, npa, &KDXR_RDREA1(1),
-         w1(r, UU_KDXRC1.i(9)), rsec(r, 8), rsec(r, 10), rsec(r, 11), rsec(r, 13), rsec(r, 16), rsec(r, 14),
-         rsec(r, 15), &DMS_NCOMP.i(1), restart, r.nmato, r.outlets, r.blkctl.data(), ialg, blk6, lintv, lrealv,
+         w1(r, UU_KDXRC1.i(uurc1::ISCRATCH)), rsec(r, 8), rsec(r, 10), rsec(r, 11), rsec(r, 13), rsec(r, 16), rsec(r, 14),
+         rsec(r, 15), &DMS_NCOMP.i(dmsw::NCOMP), restart, r.nmato, r.outlets, r.blkctl.data(), ialg, blk6, lintv, lrealv,
          r.nmati, r.inlets);
   KDXR_KDXDBS.i(1) = restart;
 }
 
 void call_rdprem(Run& r, Int rows, Int mode, bool ends) {
-  const Int n = TPSR_RD3X1.i(1), m = DMS_NCOMP.i(1);
+  const Int n = TPSR_RD3X1.i(rd3x1::NC), m = DMS_NCOMP.i(dmsw::NCOMP);
   const Int* list = isec(r, 7);
   if (list == nullptr) return;
-  Int* map = w1(r, UU_KDXRC1.i(9));
+  Int* map = w1(r, UU_KDXRC1.i(uurc1::ISCRATCH));
   if (!ends) {
     RDPREM(rows, n, m, list, map, rsec(r, 13), rsec(r, 14), rsec(r, 15), rsec(r, 16), mode);
     return;
@@ -67,16 +67,16 @@ void call_rdprem(Run& r, Int rows, Int mode, bool ends) {
 }
 
 void call_rdwsiz(Run& r, Int rows, Int mode) {
-  const Int d1 = TPSR_RD3X1.i(1), expand = mode == 1 ? -1 : 0;
+  const Int d1 = TPSR_RD3X1.i(rd3x1::NC), expand = mode == 1 ? -1 : 0;
   const Int* list = isec(r, 7);
   RDWSIZ(rows, KDXR_RDNSLD.i(words::NSOLID), KDXR_RDNSLD.i(3), isec(r, 44), isec(r, 45),
          list == nullptr ? nullptr : list + d1, rsec(r, 43), expand);
 }
 
 void call_vtkolf(Run& r, Int count) {
-  const Int nstg = r.intv(intv::NSTG), n0 = r.iword(345), d1 = TPSR_RD3X1.i(1);
+  const Int nstg = r.intv(intv::NSTG), n0 = r.iword(345), d1 = TPSR_RD3X1.i(rd3x1::NC);
   const Int n = std::max(nstg, n0 == r.missing() ? 0 : n0);
-  Real* work = w2(r, UU_KDXRC1.i(8));
+  Real* work = w2(r, UU_KDXRC1.i(uurc1::SCRATCH));
   Real* a = work;
   Real* b = a == nullptr ? nullptr : a + n;
   Real* c = b == nullptr ? nullptr : b + n;
@@ -107,7 +107,7 @@ void call_rdstrd(Run& r) {
   RDSTRD(i(30), i(31), i(32), i(33), i(34), i(35), i(36), i(37), i(38), i(39), i(40), d(42), i(43), i(44), d(46),
          i(47), i(48), d(50), d(51), d(52), w1(r, KDXR_WUDL03.i(1)), isec(r, 84), w1(r, KDXR_RDIBAS.i(5)), i(26),
          i(28), w1(r, KDXR_RDIBAS.i(6)), isec(r, 90), w1(r, KDXR_WUDL03.i(63)), r.intv, r.realv,
-         w1(r, UU_KDXRC1.i(9)), r.nmato, ilist(r, 269), ilist(r, 270));
+         w1(r, UU_KDXRC1.i(uurc1::ISCRATCH)), r.nmato, ilist(r, 269), ilist(r, 270));
 }
 
 void call_rxinit(Run& r) {
@@ -134,12 +134,12 @@ void call_rxinit(Run& r) {
     Int off = p.rec == 'R' ? KDXR_RDREAC.i(p.word) : p.rec == 'W' ? KDXR_RDWRK2.i(p.word) : KDXR_RDWORK.i(p.word);
     a.arrays8to37[k] = p.area == 1 ? w1w(r, off) : w2w(r, off);
   }
-  a.vlength = &UU_KDXRC1.i(12);
+  a.vlength = &UU_KDXRC1.i(uurc1::VECLEN);
   a.fresh = &KDXR_KDXRC8.i(2);
   Int changed = 0;
   a.changed = &changed;
   a.a41 = w2w(r, KDXR_RDWRK2.i(53));
-  a.a42 = w1w(r, UU_KDXRC1.i(9));
+  a.a42 = w1w(r, UU_KDXRC1.i(uurc1::ISCRATCH));
   a.a44 = w1w(r, KDXR_RDREAC.i(33));
   a.a45 = w1w(r, KDXR_RDREAC.i(34));
   a.nkc = r.nlnk[2];
@@ -149,7 +149,7 @@ void call_rxinit(Run& r) {
 }
 
 void call_rdbsst(Run& r) {
-  const Int ncomp = DMS_NCOMP.i(1), nstg = r.intv(intv::NSTG), nspec = KDXR_KDXC32.i(7);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nstg = r.intv(intv::NSTG), nspec = KDXR_KDXC32.i(7);
   const Int nvary = KDXR_KDXC32.i(6), nofeedvary = -1;
   RDBSST(ncomp, nstg, r.nmati, w1(r, UU_KDXC15.i(1)), w1(r, UU_KDXC15.i(2)), isec(r, 7), rsec(r, 12),
          w2(r, KDXR_RDIBAS.i(7)), w2(r, KDXR_RDIBAS.i(8)), nspec, isec(r, 1), rsec(r, 2), isec(r, 55), nvary,

@@ -24,8 +24,8 @@
 
 namespace kdx {
 
-Int Run::missing() const { return DMS_GLOBAL.i(8); }
-Real Run::rmissing() const { return DMS_RGLOB.r(1); }
+Int Run::missing() const { return DMS_GLOBAL.i(dmsw::IMISS); }
+Real Run::rmissing() const { return DMS_RGLOB.r(dmsw::RMISS); }
 bool Run::eo_mode() const { return on(UU_STEXTR.i(1)); }
 
 namespace {
@@ -38,16 +38,16 @@ bool three_phase_alg(Int ialg) {
 void clear_and_copy(Run& r) {
   r.blkctl(16) = 0;
   TPSR_TPERR.i(4) = 0;
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
   UU_KDXRC1.i(26) = 0;
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   KDXR_KDXERR.r(1) = 0.0;
   KDXR_KDXERR.r(2) = 0.0;
   DU_KHPFLG.i(1) = 0;
   KDXR_RDREA8.i(15) = 0;
   KDXR_DL3ERR.i(1) = 0;
-  UU_KDXRC1.i(5) = r.blkctl(1);
-  UU_KDXRC1.i(6) = r.blkctl(2);
+  UU_KDXRC1.i(uurc1::LEVEL) = r.blkctl(1);
+  UU_KDXRC1.i(uurc1::PLEVEL) = r.blkctl(2);
   r.chktpx_saved = DMS_CHKTPX.i(1);
   KDXR_DL3ERR.i(2) = r.intv(1939) == r.missing() ? 0 : r.intv(1939);
   PPSTUB_CHMINF_NLNK(&r.nlnk[0], &r.nlnk[1]);
@@ -141,9 +141,9 @@ void counts(Run& r) {
   UU_KDXRC1.i(15) = nstg - 1;
   UU_KDXRC1.i(16) = nstg - 2;
   TPSR_RDR3X1.i(8) = r.intv(intv::NPA);
-  TPSR_RD3X1.i(2) = nstg;
+  TPSR_RD3X1.i(rd3x1::NSTG) = nstg;
   TPSR_RD3X1.i(4) = r.intv(64);
-  TPSR_RD3X1.i(5) = nstg + r.intv(64);
+  TPSR_RD3X1.i(rd3x1::NSTGD) = nstg + r.intv(64);
   PPSTUB_OLIDDX.i(1) = 0;
   UU_KDXRC1.i(10) = 1;
 }
@@ -152,7 +152,7 @@ void counts(Run& r) {
 void phases_and_controls(Run& r) {
   const Int ialg = r.intv(intv::IALG);
   bool p3 = three_phase_alg(ialg);
-  PXDN_RDR3X4.set(1, p3);
+  PXDN_RDR3X4.set(rdr3x4::THREE_PHASE, p3);
   r.ialg_run = p3 ? 3 : ialg;
   KDXR_RDELEC.set(1, false);
   KDXR_RDHENR.set(1, false);
@@ -219,7 +219,7 @@ void run_path(Run& r) {
   if (r.propopt(3) != 0 && r.propopt(4) != 0) r.ireact = 1;
   KDXR_RDREA1.set(words::LREACT, r.ireact != 0);
 
-  const bool p3 = PXDN_RDR3X4.on(1);
+  const bool p3 = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   const bool s = stage_type_scan(r, p3);
   KDXR_RDLTDR.set(1, s);
   const Int ialg = r.intv(intv::IALG), npa = r.intv(intv::NPA);
@@ -229,7 +229,7 @@ void run_path(Run& r) {
   const bool g = r.blkctl(5) != -46 && r.blkctl(5) != -57;
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
   if (vtcalc >= 1)
-    LLEX_RDNBOP.i(1) = npa + TPSR_RD3X1.i(5) + 1 + (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);
+    LLEX_RDNBOP.i(1) = npa + TPSR_RD3X1.i(rd3x1::NSTGD) + 1 + (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);
 
   Int n = npa;
   const bool vtactv = VT_VTMODE.i(words::VTACTV) == 1;
@@ -240,14 +240,14 @@ void run_path(Run& r) {
       PXDN_RDR3X4.set(5, true);
       ++n;
     }
-    TPSR_RDR3X1.i(2) = n;
+    TPSR_RDR3X1.i(rdr3x1::NPA) = n;
     KDXR_RDREA1.set(words::LNEWTN, n >= 1 ? true : a);
   } else {
-    TPSR_RDR3X1.i(2) = n;
+    TPSR_RDR3X1.i(rdr3x1::NPA) = n;
     KDXR_RDREA1.set(words::LNEWTN, a);
   }
-  TPSR_RD3X1.i(6) = TPSR_RD3X1.i(5) + n;
-  if (vtcalc == 0) LLEX_RDNBOP.i(1) = TPSR_RD3X1.i(6) + 1;
+  TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + n;
+  if (vtcalc == 0) LLEX_RDNBOP.i(1) = TPSR_RD3X1.i(rd3x1::NENTRY) + 1;
   TPSR_RDR3X1.i(3) = 5;
   TPSR_RDR3X1.i(4) = 7;
   KDXR_RDREA1.set(words::LNEW3P, n >= 1 || p3 || s);
@@ -255,7 +255,7 @@ void run_path(Run& r) {
 
 // Steps 38-40: flash code, block locations, stage limit and the list flag.
 void locations(Run& r) {
-  if (PXDN_RDR3X4.on(1)) {
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
     if (r.blkctl(15) == 0) r.propopt(6) = 3;
     if (r.blkctl(15) == 2 && r.propopt(6) < 10) r.propopt(6) += 10;
   }
@@ -272,13 +272,13 @@ void locations(Run& r) {
     ZMTH_PPSCLR.i(62) = pa;
     ZMTH_PPSCLR.i(61) = pb;
   }
-  TPSR_RD3X1.i(1) = r.intv(103);
+  TPSR_RD3X1.i(rd3x1::NC) = r.intv(103);
   KDXR_RDINDX.i(7) = r.intv(116);
   KDXR_RDINDX.i(20) = r.intv(406);
   KDXR_RDINDX.i(44) = r.intv(889);
   KDXR_RDINDX.i(45) = r.intv(890);
   r.stage_limit = r.intv(412) / 2 - r.intv(intv::NPA) - 3;
-  if (PXDN_RDR3X4.on(1)) r.stage_limit -= r.intv(64);
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) r.stage_limit -= r.intv(64);
 
   const Int m = r.missing();
   Int entries = std::min(r.intv(412), 2 * LLEX_RDNBOP.i(1));

@@ -87,7 +87,7 @@ struct Profiles {
 
 void segment_sizing(Run& r) {
   DMS_PPENT();
-  const Int m = r.missing(), nstg = r.intv(intv::NSTG), nc = TPSR_RD3X1.i(1);
+  const Int m = r.missing(), nstg = r.intv(intv::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC);
   const Int top = r.intv(761) == m ? 0 : r.intv(761), bottom = r.intv(762) == m ? 0 : r.intv(762);
   auto prof = [&](Int w) -> Real* {
     Int pos = KDXR_RDINDX.i(w);
@@ -109,14 +109,14 @@ void segment_sizing(Run& r) {
   if (s.ignored > 0)
     driver_message(3, 7120, {kSix + "TOO MANY OR OUT-OF-RANGE STAGE NUMBERS FOR " + "SIZE-DATA,",
                              kSix + "EXTRA DATA IGNORED =  " + fmt::I(s.ignored, 5)});
-  UU_KDXC13.i(1) = r.intv(105);
+  UU_KDXC13.i(uufw::WATER) = r.intv(105);
   // Step 6: per segment, the stage of highest vapour load and the key-component transfer units.
   const Int* comps = &r.intv(KDXR_RDINDX.i(7));
   Int key = 0;
   if (r.intv(763) != m)
     for (Int i = 1; i <= nc; ++i)
       if (comps[i - 1] == r.intv(763)) key = i;
-  const Int level = UU_KDXRC1.i(6);
+  const Int level = UU_KDXRC1.i(uurc1::PLEVEL);
   for (Int j = 1; j <= s.n; ++j) {
     Int f = std::max<Int>(1, std::min(nstg, s.s[j - 1]));
     Int e = std::max<Int>(1, std::min(nstg, s.s[j] - 1));
@@ -151,7 +151,7 @@ void segment_sizing(Run& r) {
     r.sizev(30 * (j - 1) + 1) = 0.0;
   }
   // Step 7: the size vector at a high message level.
-  if (UU_KDXRC1.i(5) >= 5) {
+  if (UU_KDXRC1.i(uurc1::LEVEL) >= 5) {
     history("");
     history(kSix + " SIZE VECTOR FOLLOWS : SIZE = " + fmt::I(r.sizev.size(), 4));
     history(kSix + " ** COLUMN SEGMENTS **");

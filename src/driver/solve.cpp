@@ -46,11 +46,11 @@ const std::string kSix = "      ";
 // Step 1: run-path words after set-up.
 void after_setup(Run& r) {
   if (!KDXR_RDREA1.on(words::LNEWTN) && KDXR_KDXRC8.on(3)) KDXR_WUDL03.i(20) = KDXR_WUDL03.i(17);
-  if (on(UU_STEXTR.i(2))) {
+  if (on(UU_STEXTR.i(stextr::EO))) {
     if (KDXR_RDNSLD.i(words::NSOLID) >= 1) {
       KDXR_RDREA8.set(6, false);
       KDXR_RDREA8.set(8, false);
-    } else if ((PXDN_RDR3X4.on(1) && !on(UU_KDXC12.i(1))) || r.propopt(3) != 0) {
+    } else if ((PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && !on(UU_KDXC12.i(uufw::FWON))) || r.propopt(3) != 0) {
       KDXR_RDREA8.set(6, false);
     }
   }
@@ -66,7 +66,7 @@ void acid_gas_test(Run& r) {
   if (r.intv(23) != 1) lines.push_back(kSix + "EFF=Murphree is required for acid-gas calculation");
   if (r.iword(1745) + r.iword(1800) == 0) lines.push_back(kSix + "Tray-rate or Pack-rate is required for acid-gas calculation");
   if (KDXR_RDREA1.on(words::LREACT)) lines.push_back(kSix + "Explicit reaction is not allowed for acid-gas calculation");
-  if (PXDN_RDR3X4.on(1)) lines.push_back(kSix + "Three-phase calculation is not allowed for acid-gas calculation");
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) lines.push_back(kSix + "Three-phase calculation is not allowed for acid-gas calculation");
   if (VT_VTMODE.i(words::VTCALC) >= 2) lines.push_back(kSix + "Rate-based mode is not allowed for acid-gas calculation");
   if (lines.empty()) {
     r.lacgas = true;
@@ -81,8 +81,8 @@ void acid_gas_setup(Run& r) {
   AGWORK(1, a, b);
   bool cap = UU_KDXC17.i(11) == 3 || UU_KDXC17.i(11) == 6;
   if (a != 0)
-    AGSTGI(TPSR_RD3X1.i(2), TPSR_RD3X1.i(6), cap, r.intv, r.realv, &dms::plex(a).i, &dms::plex(b).i);
-  r.ag_offset = (KDXR_RDREA1.on(words::LNEWTN) || PXDN_RDR3X4.on(1)) ? KDXR_RDWORK.i(53) : KDXR_RDWORK.i(99);
+    AGSTGI(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NENTRY), cap, r.intv, r.realv, &dms::plex(a).i, &dms::plex(b).i);
+  r.ag_offset = (KDXR_RDREA1.on(words::LNEWTN) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) ? KDXR_RDWORK.i(53) : KDXR_RDWORK.i(99);
   acid_gas_values(r, KDXR_KDXRC8.on(2) ? 1 : 0);
 }
 
@@ -102,7 +102,7 @@ void three_phase_dump(Run& r) {
   DU_VPRINT(name.w, work(KDXR_RDWRK2.i(38)), &nstg, &c7);
   DU_VPRINT(name.w, work(KDXR_WUDL03.i(66)), &nstg, &c53);
   DU_VPRINT(name.w, work(KDXR_WUDL03.i(67)), &nstg, &c54);
-  Int nc = TPSR_RD3X1.i(1);
+  Int nc = TPSR_RD3X1.i(rd3x1::NC);
   const Int* list = &r.intv(KDXR_RDINDX.i(7));
   const char* labels[4] = {"X", "X1", "X2", "Y"};
   for (int k = 0; k < 4; ++k)
@@ -117,12 +117,12 @@ Next solve(Run& r) {
   if (r.lacgas) acid_gas_setup(r);
   // Step 4: skip rules.
   if (r.eo_mode() && !on(UU_STEXTR.i(5))) {
-    r.s = UU_KDXRC1.i(7);
+    r.s = UU_KDXRC1.i(uurc1::STATUS);
     return Next::NqCurves;
   }
   if (VT_VTMODE.i(words::VTCALC) >= 2 && (VT_VTGPAR.i(27) == 2 || VT_VTGPAR.i(26) == 0)) return Next::RateBased;
   // Step 5: the one driver.
-  SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P), PXDN_RDR3X4.on(1),
+  SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P), PXDN_RDR3X4.on(rdr3x4::THREE_PHASE),
                                 r.intv(intv::IALG));
   switch (d) {
     case SolveDriver::UDL3ZR: call_udl3zr(r); break;
@@ -132,17 +132,17 @@ Next solve(Run& r) {
     case SolveDriver::UDL03: call_udl03(r); break;
   }
   // Steps 7-8: status sorting.
-  r.s = UU_KDXRC1.i(7);
+  r.s = UU_KDXRC1.i(uurc1::STATUS);
   if (!severe(d, r.s)) return Next::Continue;
   fill_outlets(r);
-  r.blkctl(5) = UU_KDXRC1.i(7);
+  r.blkctl(5) = UU_KDXRC1.i(uurc1::STATUS);
   driver_message(3, 7200, {kSix + "REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
   return Next::ProfileStore;
 }
 
 void acid_gas_values(Run& r, Int mode) {
   Real* x = reinterpret_cast<Real*>(r.call.wkarea2 + (r.ag_offset - 1));
-  AGSAVE(mode, TPSR_RD3X1.i(2), TPSR_RD3X1.i(1), &r.intv(KDXR_RDINDX.i(7)), x, r.intv);
+  AGSAVE(mode, TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), &r.intv(KDXR_RDINDX.i(7)), x, r.intv);
 }
 
 void acid_gas_keep(Run& r) { acid_gas_values(r, 1); }

@@ -30,7 +30,7 @@ struct ReportArgs {
 };
 
 void driver_message(Int level, Int number, const std::vector<std::string>& lines) {
-  message(name8("UDL3II"), level, number, UU_KDXRC1.i(5), lines);
+  message(name8("UDL3II"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 namespace {
@@ -42,7 +42,7 @@ constexpr Int kSizreqWords = 20;
 // The report pass re-issues the two warnings that the calculation pass left only as a status.
 void report_warning(Run& r) {
   Int status = r.blkctl(5);
-  if ((status != -27 && status != -54) || UU_KDXRC1.i(5) < 3) return;
+  if ((status != -27 && status != -54) || UU_KDXRC1.i(uurc1::LEVEL) < 3) return;
   Int loc = DMS_LOCATI(r.call.blkptr);
   Int buffer = loc + 36 - 1;
   DMS_MBUFL(&buffer);
@@ -61,7 +61,7 @@ void report_warning(Run& r) {
   DMS_ERRTWO(2) = name.w[1];
   DMS_ERRTWO.i(3) = 3;
   DMS_ERRTWO.i(4) = status == -27 ? 7010 : 7011;
-  DMS_ERRTWO.i(5) = UU_KDXRC1.i(5);
+  DMS_ERRTWO.i(5) = UU_KDXRC1.i(uurc1::LEVEL);
   DMS_ERRTWO.i(6) = 0;
   DMS_ERRTWO.i(7) = 2;
   DMS_ERRTWO.i(54) = r.missing();
@@ -75,13 +75,13 @@ void report_warning(Run& r) {
 // A column carries electrolytes when a component of its list has a non-zero value in the
 // per-component vector that word 14 of DMS_IPOFF1 locates.
 void electrolyte_test(Run& r) {
-  Int ncol = TPSR_RD3X1.i(1);
+  Int ncol = TPSR_RD3X1.i(rd3x1::NC);
   if (ncol >= r.missing()) return;
   Int list = KDXR_RDINDX.i(7);
   Int off = DMS_IPOFF1.i(14);
   for (Int k = 1; k <= ncol; ++k) {
     Int comp = r.intv(list + k - 1);
-    if (std::abs(dms::plex(off + comp).r) > DMS_RGLOB.r(2)) {
+    if (std::abs(dms::plex(off + comp).r) > DMS_RGLOB.r(dmsw::FLOOR)) {
       KDXR_RDELEC.set(1, true);
       return;
     }
@@ -111,7 +111,7 @@ void calculation_pass(Run& r) {
 
 // The fault's message, its status and, in the calculation pass, the status handed to the engine.
 void input_fault(Run& r, const char* what) {
-  message(name8("UDL3II"), 1, 9991, UU_KDXRC1.i(5) > 0 ? UU_KDXRC1.i(5) : 1,
+  message(name8("UDL3II"), 1, 9991, UU_KDXRC1.i(uurc1::LEVEL) > 0 ? UU_KDXRC1.i(uurc1::LEVEL) : 1,
           {"      INPUT VECTORS ARE INCONSISTENT: " + std::string(what).substr(0, 40), "      BLOCK BYPASSED."});
   r.blkctl(5) = kInternalFault;
   if (DMS_RPTGLB.i(1) != 0) return;
@@ -124,7 +124,7 @@ void input_fault(Run& r, const char* what) {
 void common_end(Run& r) {
   ZMTH_MA28BK();
   ZMTH_MA30BK();
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   KDXR_DL3ERR.i(1) = 0;
   if (r.blkctl(26) == -2) r.blkctl(26) = 0;
   if (on(UU_STEXTR.i(3))) {

@@ -44,7 +44,7 @@ struct Block {
       if (entry(w, k) == s) return true;
     return false;
   }
-  bool present(int w) const { return realv(w) < DMS_RGLOB.r(1); }
+  bool present(int w) const { return realv(w) < DMS_RGLOB.r(dmsw::RMISS); }
 };
 
 // Flags 1 to 15 and 20: words and list entries of their own.
@@ -202,9 +202,9 @@ KDX_API void KDXR_KOLFSP(const Word* blockid, Word* /*a2*/, Word* /*a3*/, Word* 
   Int blkptr = 0;
   DMS_FIBLK(blockid, &blkptr);
   char work[16];
-  Int form = DMS_GLOBAL.i(8), r[9]{};
+  Int form = DMS_GLOBAL.i(dmsw::IMISS), r[9]{};
   UU_GETEOO(&blkptr, work, &form, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
-  if (form != DMS_GLOBAL.i(8)) b.intv(1304) = form >= 1 && form <= 3 ? 2 : 0;
+  if (form != DMS_GLOBAL.i(dmsw::IMISS)) b.intv(1304) = form >= 1 && form <= 3 ? 2 : 0;
   // 3. to 5. The flag file, or the option words.
   Int unit = 0, second = 0, found = 0, l8 = 8, l7 = 7, l3 = 3;
   QRO_GETIOC(&unit, &second);

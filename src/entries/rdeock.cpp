@@ -40,7 +40,7 @@ struct Args {
   // Entry k of the INTV (or REALV) list whose position INTV word w holds. A list without a
   // position (a count given with no list behind it) reads as not active and not given.
   Int il(Int w, Int k) const { return I(w) >= 1 ? intv[I(w) + k - 2] : 0; }
-  Real rl(Int w, Int k) const { return I(w) >= 1 ? realv[I(w) + k - 2] : DMS_RGLOB.r(1); }
+  Real rl(Int w, Int k) const { return I(w) >= 1 ? realv[I(w) + k - 2] : DMS_RGLOB.r(dmsw::RMISS); }
 };
 
 const Name8 kName = name8("RDEOCK");
@@ -105,7 +105,7 @@ void inactive_note(const Args& a, Int stream, Int source, bool true_comp) {
   std::memcpy(t[2], var.data(), var.size() < 80 ? var.size() : 80);
 
   Int level = st.lev, number = 1030, levelword = DMS_GLOBAL.i(6), two = 2, none = 0;
-  if (DMS_IRRCHK(kName.w, &level, &number, &levelword, &DMS_GLOBAL.i(8), &none, &none, &two) == 0) return;
+  if (DMS_IRRCHK(kName.w, &level, &number, &levelword, &DMS_GLOBAL.i(dmsw::IMISS), &none, &none, &two) == 0) return;
   dms::set_errout(1, std::string(kIndent) + "FEED-FLOW of stream %#1 is being VARYed in a KOLDRAX block.");
   dms::set_errout(2, std::string(kIndent) + "This may lead to an inactive connection in EO.  See the topic");
   dms::set_errout(3, std::string(kIndent) + "KOLDRAX: Varying Feed Flow in help for more information.");
@@ -199,14 +199,14 @@ void step_components(const Args& a, Int ialg) {
 // Step 7: true-component salts and solids.
 void step_salts(const Args& a) {
   Int n = a.I(1176);
-  if (n == 0 || n == DMS_GLOBAL.i(8)) return;
+  if (n == 0 || n == DMS_GLOBAL.i(dmsw::IMISS)) return;
   st.status = -6;
   say(st.lev, 1050, {"\"TRUE-COMPS SALTS\" OR \"SOLIDS\" ARE NOT SUPPORTED UNDER", "EQUATION ORIENTED ENVIRONMENT."});
 }
 
 // Step 8: pseudo-stream flow specifications.
 void step_pseudo(const Args& a) {
-  const Real missing = DMS_RGLOB.r(1);
+  const Real missing = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 1; i <= a.I(1011); ++i)
     for (Int w : {1005, 1006, 1007})
       if (a.rl(w, i) < missing) {
@@ -248,7 +248,7 @@ void step_square() {
 
 // Step 12: decanters whose two liquids are the same phase.
 void step_decanters(const Args& a) {
-  const Int nstg = a.I(1), nd = a.I(64), nc = DMS_NCOMP.i(1);
+  const Int nstg = a.I(1), nd = a.I(64), nc = DMS_NCOMP.i(dmsw::NCOMP);
   for (Int d = 1; d <= nd; ++d) {
     const Int row = nstg + d;
     Real sum = 0.0;
@@ -312,7 +312,7 @@ void KDXRUTL_INQ_IFORM(const Int* blkptr, Int* form) {
   char work[16];
   Int r[9]{};
   UU_GETEOO(blkptr, work, form, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
-  if (*form != DMS_GLOBAL.i(8)) return;
+  if (*form != DMS_GLOBAL.i(kdx::dmsw::IMISS)) return;
   Int l = DMS_LOCATI(blkptr);
   // A block the store does not know keeps the smaller stream-variable set.
   if (l <= 0) {

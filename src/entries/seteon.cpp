@@ -226,7 +226,7 @@ Int position(const Block& b, Int count, Int keys, Int key) {
     if (b.list(keys, k) == key) return k;
   return 0;
 }
-Int missing() { return DMS_GLOBAL.i(8); }
+Int missing() { return DMS_GLOBAL.i(dmsw::IMISS); }
 Int result(const Block& b, Int count, Int keys, Int key, Int res) {
   const Int k = position(b, count, keys, key);
   return k == 0 ? missing() : b.list(res, k);

@@ -136,7 +136,7 @@ KDX_API void KDXRUTL_UTL_DUTITO(const Word* /*a1*/, const Int* kind, const Int* 
                                 const Word* /*a15*/, const Word* /*a16*/, Int* a17, Int* status) {
   const IVec intv(intv_p, kUnknown);
   const RVec realv(realv_p, kUnknown);
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   *tin = *tout = miss;
   auto t = [&](Int s) { return realv(intv(107) + s - 1); };
   switch (*kind) {

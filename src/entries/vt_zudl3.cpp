@@ -78,7 +78,7 @@ void films(Check& c, const Section& s, int lcount, int ldesc, int vcount, int vd
     const Real incr = c.realv(260);
     if ((n <= 0 || !zudl03::given(points[0]) || points[0] <= 0.0) && zudl03::given(np) && zudl03::given(incr) &&
         static_cast<double>(static_cast<float>(np)) * incr <= -1.0) {
-      c.realv(260) = DMS_RGLOB.r(1);
+      c.realv(260) = DMS_RGLOB.r(dmsw::RMISS);
       say(3, s.kind == 1 ? 7100 : 7200,
           {std::string("THE LAST DISCRETIZED FILM THICKNESS IS NEGATIVE FOR ") + (s.kind == 1 ? "PACK" : "TRAY") +
                "-RATE " + fmt::I(s.id, 4) + ".",

@@ -50,7 +50,7 @@ Packing packing_data(Check& c, Section& s) {
   VT_PKCORRDEF(&p.type, &p.vendor, &s.mt, &s.ht, &s.ia, &s.hc);
   Int material = il(c, 499, j), size = reduced(il(c, 500, j));
   Real value = rl(c, 501, j), work = 0.0, work2 = 0.0;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   Real w[5] = {miss, miss, miss, miss, miss};
   Word text[10]{};
   p.area = rl(c, 502, j);
@@ -204,7 +204,7 @@ void packed_section(Check& c, Section& s) {
 void packed_generalized(Check& c, const Section& s) {
   Int number = s.gencor, length = 0, rc = 0, mt = s.mt, ht = s.ht, ia = s.ia, hc = s.hc;
   Real k[30];
-  for (Real& x : k) x = DMS_RGLOB.r(1);
+  for (Real& x : k) x = DMS_RGLOB.r(dmsw::RMISS);
   VT_PACKGC(&number, c.intv.data(), c.realv.data(), &mt, &ht, &ia, &hc, &length, k, &rc);
   generalized_findings(s, rc, k, 7, 14);
 }

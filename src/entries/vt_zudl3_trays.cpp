@@ -88,7 +88,7 @@ bool tray_section(Check& c, Section& s) {
   // 2. The hole pitch, given or the library's default.
   Real p = rl(c, 1772, k);
   if (!given(p)) {
-    p = DMS_RGLOB.r(1);
+    p = DMS_RGLOB.r(dmsw::RMISS);
     TPSR_HOLEPITCHDEF(&rl(c, 643, j), &rl(c, 644, j), &p);
   }
   // 3. and 4.
@@ -108,7 +108,7 @@ bool tray_section(Check& c, Section& s) {
 void tray_generalized(Check& c, const Section& s) {
   Int number = s.gencor, length = 0, velocity = 0, rc = 0, mt = s.mt, ht = s.ht, ia = s.ia, hc = s.hc;
   Real k[27];
-  for (Real& x : k) x = DMS_RGLOB.r(1);
+  for (Real& x : k) x = DMS_RGLOB.r(dmsw::RMISS);
   VT_TRAYGC(&number, c.intv.data(), c.realv.data(), &mt, &ht, &ia, &hc, &length, &velocity, k, &rc);
   generalized_findings(s, rc, k, 6, 12);
 }

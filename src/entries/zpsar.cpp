@@ -46,7 +46,7 @@ struct Check {
 
   // 1.1 and 1.2: the section goes to the library's packing check.
   void library_check(const Sentence& s, Int kind, Int j, bool updates) {
-    const Real f0 = DMS_RGLOB.r(2);
+    const Real f0 = DMS_RGLOB.r(dmsw::FLOOR);
     const Int first = il(s.first, j), last = il(s.last, j);
     const Real q1 = realv(Q1), qn = realv(QN);
     bool thermosyphon = false;
@@ -60,7 +60,7 @@ struct Check {
     name.resize(32, ' ');
     blank.resize(32, ' ');
     Int number = il(s.number, j), pupdate = intv(PUPDATE), upd = updates ? 1 : 0, opt = intv(PACK_OPTION);
-    Real missing = DMS_RGLOB.r(1);
+    Real missing = DMS_RGLOB.r(dmsw::RMISS);
     DU_CHKPACK(&kind, &j, &number, name.data(), blank.data(), intv.data(), realv.data(), codes, &pos473, &pupdate,
                &upd, &cond, &reb, &first, &last, values, &missing, &opt);
   }

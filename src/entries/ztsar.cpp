@@ -82,12 +82,12 @@ struct Check {
   std::string section() { return zudl03::n12(il(number_list)); }
 
   bool at_condenser(Int first) const {
-    return std::abs(realv(Q1)) > DMS_RGLOB.r(2) && first == 1;
+    return std::abs(realv(Q1)) > DMS_RGLOB.r(dmsw::FLOOR) && first == 1;
   }
   bool at_reboiler(Int last) const {
     bool thermosyphon = false;
     for (int w = 97; w <= 102; ++w) thermosyphon = thermosyphon || given(realv(w));
-    return std::abs(realv(QN)) > DMS_RGLOB.r(2) && !thermosyphon && last == intv(NSTG);
+    return std::abs(realv(QN)) > DMS_RGLOB.r(dmsw::FLOOR) && !thermosyphon && last == intv(NSTG);
   }
   // Flooding method given: checked against the tray type; returns whether it was given.
   bool flooding_given(Int tray, Int method, Int flexi_msg, Int other_msg) {
@@ -232,7 +232,7 @@ struct Check {
            "STATEMENT.  ERROR ENCOUNTERED IN \"TRAY-RATE\" SECTION (" + s + ")."});
     // A factor that was not given is no factor: the profile is updated with the section as it is.
     const Real odf = rl(R_OVERDESIGN);
-    if (block == 1 && updates && given(odf) && std::abs(odf - 1.0) > DMS_RGLOB.r(2))
+    if (block == 1 && updates && given(odf) && std::abs(odf - 1.0) > DMS_RGLOB.r(dmsw::FLOOR))
       say(2, 40,
           {"OVER-DESIGN FACTOR MAY NOT BE SPECIFIED IF PRESSURE PROFILE ",
            "IS TO BE UPDATED.  ERROR ENCOUNTERED IN \"TRAY-RATE\"", "SECTION (" + s + ")."});

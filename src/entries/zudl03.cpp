@@ -151,7 +151,7 @@ void plots_curves_nzc(IVec intv, RVec realv, Word* a1, Int* blkctl, bool p3) {
       auto entry = [&](int w) -> Int& { return intv(intv(w) + c - 1); };
       Int& n = intv(intv(k.b + 5) + 2 * c - 2);
       const Int p = intv(intv(k.b + 5) + 2 * c - 1);
-      Real first = n >= 1 && p >= 1 && p <= realv.size() ? realv(p) : DMS_RGLOB.r(1);
+      Real first = n >= 1 && p >= 1 && p <= realv.size() ? realv(p) : DMS_RGLOB.r(dmsw::RMISS);
       Int two = 2, exch = k.exchanger, i0 = DMS_INITV.i(2), i1 = i0, i2 = i0;
       ICHK_ZUHCRV(&entry(k.b), &entry(k.b + 2), &realv(intv(k.b + 3) + c - 1), &entry(k.b + 4), &n, &first,
                   &entry(k.b + 16), &entry(k.b + 9), &entry(k.b + 10), &entry(k.b + 19), &two, &exch, &blkctl[2], name,

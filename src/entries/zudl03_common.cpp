@@ -13,9 +13,9 @@
 
 namespace kdx::zudl03 {
 
-bool given(Real v) { return v < DMS_RGLOB.r(1); }
-bool given(Int v) { return v != DMS_GLOBAL.i(8); }
-Real floor_value() { return DMS_RGLOB.r(2); }
+bool given(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS); }
+bool given(Int v) { return v != DMS_GLOBAL.i(dmsw::IMISS); }
+Real floor_value() { return DMS_RGLOB.r(dmsw::FLOOR); }
 bool three_phase(Int ialg) { return ialg == 3 || ialg == 5 || ialg == 7; }
 
 Int ilist(const Input& in, int w, Int k) { return in.intv(in.intv(w) + k - 1); }

@@ -146,7 +146,7 @@ void liquid_liquid(const Input& in, bool p3) {
   }
   if (forms > 1) say(2, 8250, {"MULTIPLE \"BASIS-KLL\" SPECIFICATION IS NOT ALLOWED."});
   if (forms > 0 && in.intv(866) == 0) say(3, 8252, {"\"BASIS-KLL\" ENTERED BUT NO \"KLL-STAGE\" SPECIFIED."});
-  const Int nc = DMS_NCOMP.i(1);
+  const Int nc = DMS_NCOMP.i(dmsw::NCOMP);
   for (const auto& f : kForms) {
     for (Int k = 1; k <= count_of(in, f.count); ++k) {
       Int n = 0;

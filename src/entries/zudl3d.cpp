@@ -121,7 +121,7 @@ void defaults(IVec intv, RVec realv, Int* propopt, const Derived& g) {
   const Int ialg = intv(intv::IALG);
   const Real f0 = zudl03::floor_value();
   if (missing(intv, 24)) intv(24) = (ialg == 2 && propopt[2] != 0 && propopt[3] == 0) ? 0 : 1;
-  Real x = DMS_RGLOB.r(1);
+  Real x = DMS_RGLOB.r(dmsw::RMISS);
   for (int w : {51, 66, 67})
     if (given(realv(w))) {
       x = realv(w);

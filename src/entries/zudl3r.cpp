@@ -134,7 +134,7 @@ Paragraph read_chemistry(Int id, Int ncomp) {
   Int a2 = 0, a3 = 0, nreac = 0, saltcomps = 0, saltcoefs = 0;
   FLSH_CHMINF(&id, &a2, &a3, &nreac, &saltcomps, &saltcoefs, &p.nsalt);
   Int stoic = 0, salt = 0, basis = 0;
-  Real k = DMS_RGLOB.r(1);
+  Real k = DMS_RGLOB.r(dmsw::RMISS);
   FLSH_CHMINF_KSTOIC(&id, &stoic);
   FLSH_CHMINF_KSALT(&id, &salt);
   FLSH_CHMINF_PARAM(&id, &basis, &k);
@@ -260,7 +260,7 @@ void identifier(Int id, Int ncomp, Int ni, bool eff, Int icmode, Flags& f) {
                  "DEFINED MORE THAN ONCE EVEN IN DIFFERENT REACTING PHASES."});
   }
   if (eff && eq >= 1 && g) {
-    if (ni == DMS_NCOMP.i(1))
+    if (ni == DMS_NCOMP.i(dmsw::NCOMP))
       say(1240, {"MURPHREE EFFICIENCY CAN NOT BE USED WHEN CHEMICAL EQUILIBRIUM",
                  "REACTION EXTENTS ARE COMPUTED USING GIBBS FREE ENERGY."});
     else
@@ -371,7 +371,7 @@ void ZUDL3R(Word* /*a1*/, Int* a2, Int* lintv, Int* lrealv, Word* /*a5*/, Int* i
   IVAB_NUMNI(a2, lintv, lrealv, &ni);
   Int rx = intv(367);
   if (propopt[2] != 0 && propopt[3] != 0) rx = 1;
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const bool three = zudl03::three_phase(intv(intv::IALG));
   bool eff = false;
   if (intv(23) != 0) {

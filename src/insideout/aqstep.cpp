@@ -104,7 +104,7 @@ Int limit_and_move(Step& st, Int nstg, RVec blo, RVec bhi, Real ftot, Real rdv, 
   // Bounds of the stage variables adapt to the one that blocked.
   const Int j = lim.rec[0];
   if (j == 1) {
-    const Real cap = rdv < DMS_RGLOB.r(2) ? (1.0 / rmin) / ftot : 1.0 / rmin;
+    const Real cap = rdv < DMS_RGLOB.r(dmsw::FLOOR) ? (1.0 / rmin) / ftot : 1.0 / rmin;
     bhi(1) = std::min(1.5 * bhi(1), cap);
   } else if (j > 1) {
     bhi(j) = std::min(1.5 * bhi(j), 1.0 / rmin);

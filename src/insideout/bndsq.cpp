@@ -29,7 +29,7 @@ void BNDSQ(const Int&, const Int& nstg, const Int&, const Int& v, const Int& nva
            Int& m, Int& nd, Int& ob, Int& pl, Int& qv, Int& rr, Int& sb, IVec lspec, IVec vspec, IVec coolspec,
            const Real& ft, const Int& subex, const Real& lt1, IVec vrsub, IVec vractv) {
   const Int n = nstg;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   // Step 1.
   if (vf < floor) {
     s(1) = on(subex) && lt1 > 0.0 ? kb(1) / lt1 : kb(1) / l(1);

@@ -19,7 +19,7 @@ namespace kdx {
 namespace {
 
 bool has_vapour_top() {
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   switch (KDXR_RDIBAS.i(9)) {
     case 0: return KDXR_RDRMOL.r(1) > floor;
     case 1: return KDXR_RDRBAS.r(9) > floor;
@@ -42,7 +42,7 @@ const Word* component_entry(int word, Int id) {
 
 bool held_out_of_vapour(Int id) {
   const Word* nv = component_entry(kNonVolatileWord, id);
-  if (nv && std::fabs(nv->r) > DMS_RGLOB.r(2)) return true;
+  if (nv && std::fabs(nv->r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
   const Word* nov = component_entry(kNoVapourWord, id);
   return nov && nov->i == 1;
 }
@@ -77,13 +77,13 @@ void CLTRID(const Int& nstg, const Int& ncomp, const Int& /*ldf*/, RMat f, IVec 
             IVec lcode, RVec uw, RVec rl, IVec vcode, RVec ww, RVec rv, RMat l, RMat v, RMat x, RMat y,
             RMat e, RMat e2, RVec work) {
   const Int n = nstg, nc = ncomp;
-  const bool three = PXDN_RDR3X4.on(1);
-  const Real lmin = three ? KDXR_RD3X2.r(18) : KDXR_KDXRC5.r(6);
-  const Real vmin = three ? KDXR_RD3X2.r(19) : KDXR_KDXRC5.r(7);
-  const Real floor = DMS_RGLOB.r(2);
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  const Real lmin = three ? KDXR_RD3X2.r(18) : KDXR_KDXRC5.r(kdxrc5::LFLOOR);
+  const Real vmin = three ? KDXR_RD3X2.r(19) : KDXR_KDXRC5.r(kdxrc5::VFLOOR);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   const bool vtop = has_vapour_top();
   const bool eff = UU_KDXEFF.on(2);
-  const Int iw = (!three && UU_KDXC12.on(1)) ? UU_KDXC13.i(1) : 0;
+  const Int iw = (!three && UU_KDXC12.on(uufw::FWON)) ? UU_KDXC13.i(uufw::WATER) : 0;
 
   // Step 1: the bottom liquid and the top vapour are products, not side draws.
   const Real rln = rl(n), rv1 = rv(1);

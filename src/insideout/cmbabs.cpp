@@ -64,7 +64,7 @@ void CMBABS(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, con
   }
   RVec cap = sc.take(n), w1 = sc.take(n), w2 = sc.take(n), w3 = sc.take(n);
   // Step 2: caps from the liquid of the previous pass.
-  const Real ceiling = 1.5 * KDXR_KDXRC5.r(4);
+  const Real ceiling = 1.5 * KDXR_KDXRC5.r(kdxrc5::FTOT);
   for (Int j = 1; j <= n; ++j) cap(j) = std::min(2.0 * lt(j), ceiling);
   // Step 3.
   LKFREW(nstg, ncomp, p, nfs, feed, nofeed, rl, rv, wv, s, alpha, ftot, l, v, w1, w2, w3, lt, cap, t, tstar);
@@ -79,12 +79,12 @@ void CMBABS(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, con
     vt(j) = sv;
   }
   // Step 5: products.
-  const Real f = KDXR_KDXRC4.r(1);
+  const Real f = KDXR_KDXRC4.r(kdxrc4::RDV);
   wv(1) = vt(1);
   if (f > 0.0) wl(1) = vt(1) * (1.0 - f) / f;
   wl(n) = lt(n);
   // Step 6: fractions, floors, draw factors.
-  const Real lfloor = KDXR_KDXRC5.r(6), vfloor = KDXR_KDXRC5.r(7);
+  const Real lfloor = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vfloor = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   for (Int j = 1; j <= n; ++j) {
     fractions(ncomp, j, l, lt(j), x);
     fractions(ncomp, j, v, vt(j), y);

@@ -227,7 +227,7 @@ void start_loops(Call& c) {
   c.sb = r6.r(r6w::SB);
   if (c.outer >= 1) {
     c.s1lim = r6.r(r6w::BS1) == 0.0 ? 10 : c.m1;
-    c.sb = std::max(DMS_RGLOB.r(2), r6.r(r6w::SBSAVE));
+    c.sb = std::max(DMS_RGLOB.r(dmsw::FLOOR), r6.r(r6w::SBSAVE));
     r6.r(r6w::SB) = r6.r(r6w::SBSAVE) = c.sb;
   } else {
     c.s1lim = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? c.m1 : 10;
@@ -607,7 +607,7 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
   c.fwon = UU_KDXC12.on(uufw::FWON);
   c.energy_step = c.fwon ? !((pair >= 7 && pair <= 12) || pair == 19) : !(cls == 1 || cls == 2 || cls == 4 || cls == 6);
   c.fz = 1e-10 * KDXR_KDXRC5.r(kdxrc5::FTOT);
-  c.eps = DMS_RGLOB.r(2);
+  c.eps = DMS_RGLOB.r(dmsw::FLOOR);
   c.iw = UU_KDXC13.i(uufw::WATER);
 
   Step st = Step::Next;

@@ -54,7 +54,7 @@ Real avg(bool mass, Int nc, IVec ids, const Real* z) {
 
 // Step 5: stage-1 free water under subcooled reflux.
 void free_water_split(Ctx& c, RVec t, RVec tstar) {
-  const Int w = UU_KDXC13.i(1);
+  const Int w = UU_KDXC13.i(uufw::WATER);
   if (w < 1 || w > c.nc) return;
   Real lnw = 0;
   for (Int i = 1; i <= c.nc; ++i)
@@ -79,8 +79,8 @@ void free_water_split(Ctx& c, RVec t, RVec tstar) {
 
 // Step 7: totals and base K-values; false when a total is below the floor.
 bool totals(Ctx& c) {
-  const Real floor = DMS_RGLOB.r(2), g50 = UU_KDXRC7.r(50);
-  const bool from_liquid = (g50 < DMS_RGLOB.r(1) && g50 > floor) || DU_KHPFLG.i(1) == 1;
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR), g50 = UU_KDXRC7.r(50);
+  const bool from_liquid = (g50 < DMS_RGLOB.r(dmsw::RMISS) && g50 > floor) || DU_KHPFLG.i(1) == 1;
   bool ok = true;
   for (Int j = 1; j <= c.n; ++j) {
     Real sl = 0, sv = 0, sal = 0, sva = 0;
@@ -131,15 +131,15 @@ void fractions_and_draws(Ctx& c) {
 
 // Step 11: the search error in mole flow.
 Real search_error(const Ctx& c, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate) {
-  const Int n = c.n, nc = c.nc, cs = UU_KDXRC1.i(2);
-  const Real floor = DMS_RGLOB.r(2);
+  const Int n = c.n, nc = c.nc, cs = UU_KDXRC1.i(uurc1::PAIR);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   Real err = 0;
   if (cs >= 7) {
     const Real bt = c.lt(n);
     const Int code = KDXR_RDIBAS.i(2);
     if (code == 1) err = KDXR_RDRBAS.r(3) / avg(true, nc, c.ids, &c.x(1, n)) - bt;
     else if (code == 2) err = KDXR_RDRBAS.r(4) / avg(false, nc, c.ids, &c.x(1, n)) - bt;
-    else err = KDXR_KDXRC4.r(7) - bt;
+    else err = KDXR_KDXRC4.r(kdxrc4::B) - bt;
   } else {
     const Real d = c.wv(1) + c.wl(1);
     const Int code = KDXR_RDIBAS.i(1);
@@ -150,7 +150,7 @@ Real search_error(const Ctx& c, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate
     };
     if (code == 1) err = KDXR_RDRBAS.r(1) / dist_avg(true) - d;
     else if (code == 2) err = KDXR_RDRBAS.r(2) / dist_avg(false) - d;
-    else err = KDXR_KDXRC4.r(6) - d;
+    else err = KDXR_KDXRC4.r(kdxrc4::D) - d;
   }
   auto draw = [&](Int code, Real rate, const Real* z) {
     if (code == 1) return rate / avg(true, nc, c.ids, z);
@@ -205,13 +205,13 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
   KDXR_KDXRC6.r(1) = 1.0;
   KDXR_KDXRC6.i(2) = 0;
   if (n < 1) return 0;
-  c.liquid_top = KDXR_KDXRC4.r(1) < DMS_RGLOB.r(2);
+  c.liquid_top = KDXR_KDXRC4.r(kdxrc4::RDV) < DMS_RGLOB.r(dmsw::FLOOR);
   const Real s1 = s(1);
   if (c.liquid_top) s(1) = 0.0;
   // Step 2.
   Int state = 0;
   Real lnsb = 0.0, params[6] = {-11.513, 11.513, 1.0e-5, 1.0e-5, 0.5, 0.0};
-  if (on(search) && UU_KDXRC1.i(2) <= 12) {
+  if (on(search) && UU_KDXRC1.i(uurc1::PAIR) <= 12) {
     for (Int j = 1; j <= n; ++j) s0(j) = s(j);
     state = 1;
   }
@@ -219,13 +219,13 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
   if (!sc.fits(4 * n)) return -1;
   RVec cap = sc.take(n), w1 = sc.take(n), w2 = sc.take(n), w3 = sc.take(n);
   // Step 3.
-  for (Int j = 1; j <= n; ++j) cap(j) = 1000.0 * KDXR_KDXRC5.r(4);
+  for (Int j = 1; j <= n; ++j) cap(j) = 1000.0 * KDXR_KDXRC5.r(kdxrc5::FTOT);
   const Int lvl = ZMTH_KDXRC3.i(1);
   for (Int step = 1;; ++step) {
     // Steps 4 to 6.
     LKFREW(nstg, ncomp, a3, a4, feed, nofeed, rl, rv, wv, s, alpha, ftot, l, v, w1, w2, w3, lt, cap, t, tstar);
     c.split = false;
-    if (UU_KDXRC1.i(4) > 0 && UU_KDXC12.on(2)) free_water_split(c, t, tstar);
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0 && UU_KDXC12.on(2)) free_water_split(c, t, tstar);
     if (c.liquid_top) {
       s(1) = s1;
       for (Int i = 1; i <= ncomp; ++i) v(i, 1) = alpha(i, 1) * s(1) * l(i, 1);
@@ -238,7 +238,7 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
     fractions_and_draws(c);
     if (state <= 0) break;
     // Steps 11 to 13.
-    const Real err = search_error(c, lbasis, vbasis, lrate, vrate) / KDXR_KDXRC5.r(4);
+    const Real err = search_error(c, lbasis, vbasis, lrate, vrate) / KDXR_KDXRC5.r(kdxrc5::FTOT);
     ZMTH_ROOTFM(&state, &lnsb, &err, params);
     if (lvl >= 5)
       history(" SB ITERATION:  ITER=" + fmt::I(step, 3) + "  SBL=" + fmt::F(lnsb, 12, 5) + "  ERROR=" +

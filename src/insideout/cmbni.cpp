@@ -137,7 +137,7 @@ void start_point(Path& a) {
     if (!a.free1) a.s(1) = 0.0;
     const bool run_prepass =
         a.prepass < 0 ||
-        (a.prepass == 0 && ((UU_KDXRC1.i(14) < 2 && UU_KDXRC1.i(13) == 1) || !a.consistent));
+        (a.prepass == 0 && ((UU_KDXRC1.i(uurc1::OUTER) < 2 && UU_KDXRC1.i(13) == 1) || !a.consistent));
     if (!run_prepass) return;
     // Five work vectors of N in each of the tangent and THETA-response vectors.
     const Int n = a.n;

@@ -38,8 +38,8 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
             Int* vdraw, Real* tstar, Real* x, Real* y, Real* scomp, Real* t, Real* tv, Real* a18, Real* l, Real* v,
             Real* ssflow, Real* sflow, Real* rl, Real* rv, Real* tu, Real* cu, Real* ua, Int* ncsub, Word*, Int* iwork,
             Real* rwork, Int& floorflag, Int& bound, Int& stepb) {
-  const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), nfcol = KDXR_KDXC32.i(4);
-  const Int nsol = KDXR_RDNSLD.i(2), nsub = KDXR_RDNSLD.i(3), nsub1 = KDXR_RDNSLD.i(4);
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nfcol = KDXR_KDXC32.i(4);
+  const Int nsol = KDXR_RDNSLD.i(words::NSOLID), nsub = KDXR_RDNSLD.i(3), nsub1 = KDXR_RDNSLD.i(4);
   Word* ds = reinterpret_cast<Word*>(rwork);
   auto r = [](Real* p, Int n) { return (p != nullptr && n > 0) ? RVec(p, n) : RVec(); };
   const RVec L = r(l, ns), V = r(v, ns), RL = r(rl, ns);
@@ -56,26 +56,26 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
             sflow[(j - 1) * nsol + k] = scomp[(j - 1) * nsol + k] * ss(g, j);
       }
     // 2. Feed totals of the fluid components.
-    sv.rc3 = KDXR_KDXRC5.r(3), sv.rc4 = KDXR_KDXRC5.r(4), sv.rc5 = KDXR_KDXRC5.r(5);
+    sv.rc3 = KDXR_KDXRC5.r(3), sv.rc4 = KDXR_KDXRC5.r(kdxrc5::FTOT), sv.rc5 = KDXR_KDXRC5.r(5);
     Real fluid = 0.0;
     for (Int i = 0; i < nc; ++i) fluid += ftot[i];
-    KDXR_KDXRC5.r(3) += fluid - KDXR_KDXRC5.r(4);
-    KDXR_KDXRC5.r(4) = fluid;
+    KDXR_KDXRC5.r(3) += fluid - KDXR_KDXRC5.r(kdxrc5::FTOT);
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = fluid;
     // 3. Specifications that carry solids.
     const Real s1 = ss(nsub1, 1), sn = ss(nsub1, ns);
-    const Int pair = UU_KDXRC1.i(2), phase = KDXR_RDREA6.i(3);
-    const bool guard = (KDXR_KDXRC8.i(2) & 1) != 0 && UU_KDXRC1.i(14) < 0;
+    const Int pair = UU_KDXRC1.i(uurc1::PAIR), phase = KDXR_RDREA6.i(3);
+    const bool guard = (KDXR_KDXRC8.i(2) & 1) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0;
     if (pair <= 6 && phase != 1) {
-      sv.dset = true, sv.d = KDXR_KDXRC4.r(6);
+      sv.dset = true, sv.d = KDXR_KDXRC4.r(kdxrc4::D);
       Real& d = KDXR_KDXRC4(6).r;
       if (s1 > 0.0 && !guard) d = std::max(1.0e-5, d - s1 * (RL(1) - 1.0));
       // A reflux ratio of zero draws no liquid distillate: stage 1's liquid stays as it is.
       const Real draw = RL(1) - 1.0;
       if (phase == 0) {
-        if (draw > DMS_RGLOB.r(2)) L(1) = d / draw;
+        if (draw > DMS_RGLOB.r(dmsw::FLOOR)) L(1) = d / draw;
       } else if (phase == 2) {
         const Int basis = KDXR_RDIBAS.i(1);
-        Real j = KDXR_KDXRC4.r(1) * d;
+        Real j = KDXR_KDXRC4.r(kdxrc4::RDV) * d;
         if (basis != 0) {
           Int n = nc;
           const Real rr = basis == 1 ? KDXR_RDRBAS.r(9) : KDXR_RDRBAS.r(10);
@@ -84,25 +84,25 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
           j = d * rr * wliq / (rr * wliq + (1.0 - rr) * wvap);
         }
         V(1) = j;
-        if (draw > DMS_RGLOB.r(2)) L(1) = (d - j) / draw;
+        if (draw > DMS_RGLOB.r(dmsw::FLOOR)) L(1) = (d - j) / draw;
       }
     }
     if (pair >= 7 && pair <= 12) {
-      sv.bset = true, sv.b = KDXR_KDXRC4.r(7);
+      sv.bset = true, sv.b = KDXR_KDXRC4.r(kdxrc4::B);
       if (sn > 0.0) {
-        KDXR_KDXRC4.r(7) = std::max(1.0e-5, KDXR_KDXRC4.r(7) - sn);
-        L(ns) = KDXR_KDXRC4.r(7);
+        KDXR_KDXRC4.r(kdxrc4::B) = std::max(1.0e-5, KDXR_KDXRC4.r(kdxrc4::B) - sn);
+        L(ns) = KDXR_KDXRC4.r(kdxrc4::B);
       }
     }
     if (pair == 2 || pair == 8 || pair == 13 || pair == 18) {
-      sv.lset = true, sv.l1 = KDXR_KDXRC4.r(4);
+      sv.lset = true, sv.l1 = KDXR_KDXRC4.r(kdxrc4::L1);
       if (s1 > 0.0 && !guard) {
         const Int basis = KDXR_RDIBAS.i(3);
         Real s = s1;
         if (basis != 0 && sflow != nullptr)
           s = basis == 1 ? RDMWSM(nsol, ids + nc, sflow) : RDVLSM(nsol, ids + nc, sflow);
-        KDXR_KDXRC4.r(4) = std::max(1.0e-5, KDXR_KDXRC4.r(4) - s);
-        L(1) = KDXR_KDXRC4.r(4);
+        KDXR_KDXRC4.r(kdxrc4::L1) = std::max(1.0e-5, KDXR_KDXRC4.r(kdxrc4::L1) - s);
+        L(1) = KDXR_KDXRC4.r(kdxrc4::L1);
       }
     }
   }
@@ -129,10 +129,10 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
 
   // 5. Totals and specifications back.
   if (nsol > 0 && ssflow != nullptr && nsub1 >= 1) {
-    KDXR_KDXRC5.r(3) = sv.rc3, KDXR_KDXRC5.r(4) = sv.rc4, KDXR_KDXRC5.r(5) = sv.rc5;
-    if (sv.dset) KDXR_KDXRC4.r(6) = sv.d;
-    if (sv.bset) KDXR_KDXRC4.r(7) = sv.b;
-    if (sv.lset) KDXR_KDXRC4.r(4) = sv.l1;
+    KDXR_KDXRC5.r(3) = sv.rc3, KDXR_KDXRC5.r(kdxrc5::FTOT) = sv.rc4, KDXR_KDXRC5.r(5) = sv.rc5;
+    if (sv.dset) KDXR_KDXRC4.r(kdxrc4::D) = sv.d;
+    if (sv.bset) KDXR_KDXRC4.r(kdxrc4::B) = sv.b;
+    if (sv.lset) KDXR_KDXRC4.r(kdxrc4::L1) = sv.l1;
   }
 }
 

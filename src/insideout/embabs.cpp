@@ -91,7 +91,7 @@ void weighted_totals(Ctx& c) {
 // Step 5: the free water's enthalpy at T(1) and its slope term.
 void free_water(Ctx& c) {
   if (!c.fw) return;
-  const Int pos = UU_KDXC13.i(1);
+  const Int pos = UU_KDXC13.i(uufw::WATER);
   if (pos < 1 || pos > c.nc) return;
   std::vector<Real> pure(static_cast<size_t>(c.nc), 0.0);
   pure[static_cast<size_t>(pos - 1)] = 1.0;
@@ -150,8 +150,8 @@ Real residuals(Ctx& c) {
     const Int m = c.cool.number(j);
     if (m > 0) {
       c.q(j) = (c.cool.tc(m) - c.t(j)) * c.cool.uaeff(m);
-      if (j == 1) KDXR_KDXRC4.r(8) = c.q(j);
-      if (j == n) KDXR_KDXRC4.r(9) = c.q(j);
+      if (j == 1) KDXR_KDXRC4.r(kdxrc4::Q1) = c.q(j);
+      if (j == n) KDXR_KDXRC4.r(kdxrc4::QN) = c.q(j);
       c.at(c.qin, j) = c.q(j) + (on(c.nofeed(j)) ? 0.0 : c.hf(j));
     }
   }
@@ -242,7 +242,7 @@ void EMBABS(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat,
   const Int lvl = ZMTH_KDXRC3.i(7);
   // Ideal-gas options: relative to the reference state whenever the column's feeds were put so.
   c.refs = KDXR_KDXRC8.on(9);
-  c.kw1 = UU_KDXRC1.i(6);
+  c.kw1 = UU_KDXRC1.i(uurc1::PLEVEL);
   c.kw2 = (KDXR_KDXRC8.on(9) && PPBASE_TABENT.i(1) <= 0) ? 0 : UU_KDXRC1.i(10);
   // Steps 1 to 4.
   const Real etol = std::max(std::min(1.0e-5, 1.0e-4 * tolil), UU_KDXRC7.r(28));

@@ -50,8 +50,8 @@ void stage_h0(Real t, Int ncomp, IVec ids, RMat x, Int j, RMat h0) {
 // Stage-1 subcooled reflux: its temperature, the ideal-gas differences against T(1) and its
 // departure term (UU_KDXC10 words 1 and 4).
 void subcooled(Int ncomp, IVec ids, RMat x, RVec u, RVec t, RVec tstar, RMat h0, RMat dh0, Real* hsub) {
-  const Int mode = UU_KDXRC1.i(4);
-  const Real tsub = mode == 1 ? KDXR_KDXRC5.r(1) : t(1) - KDXR_KDXRC5.r(2);
+  const Int mode = UU_KDXRC1.i(uurc1::SUBCOOL);
+  const Real tsub = mode == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
   UU_KDXC10.r(1) = tsub;
   insideout::ideal_gas(tsub, ncomp, ids.data(), &x(1, 1), hsub);
   for (Int i = 1; i <= ncomp; ++i) dh0(i, 1) = hsub[i - 1] - h0(i, 1);
@@ -62,8 +62,8 @@ void subcooled(Int ncomp, IVec ids, RMat x, RVec u, RVec t, RVec tstar, RMat h0,
 void free_water(Int nstg, Int ncomp, RVec u, RVec t, RVec tstar, RMat h0, RVec dlp, Real& dfw, Real& hfw1,
                 Real& hfwn) {
   dfw = hfw1 = hfwn = 0.0;
-  const Int iw = UU_KDXC13.i(1);
-  if (!UU_KDXC12.on(1) || iw < 1 || iw > ncomp) return;
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  if (!UU_KDXC12.on(uufw::FWON) || iw < 1 || iw > ncomp) return;
   dfw = (UU_KDXC11.r(3) + UU_KDXC11.r(4) * (t(1) - tstar(1))) * u(iw);
   hfw1 = dfw - dlp(1);
   hfwn = h0(iw, 1) + dfw - h0(iw, nstg) - dlp(nstg);
@@ -79,8 +79,8 @@ bool pair_in(Int pair, std::initializer_list<Int> set) {
 void pass_bounds(Int n, RVec l, RVec v, RVec lref, RVec vref, RVec llo, RVec vlo, RVec lup, bool stepb,
                  bool newton) {
   auto& c14 = KDXR_KDXC14;
-  const Real lf = KDXR_KDXRC5.r(6), vf = KDXR_KDXRC5.r(7), ftot = KDXR_KDXRC5.r(4);
-  const Int outer = UU_KDXRC1.i(14), inner = UU_KDXRC1.i(13);
+  const Real lf = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vf = KDXR_KDXRC5.r(kdxrc5::VFLOOR), ftot = KDXR_KDXRC5.r(kdxrc5::FTOT);
+  const Int outer = UU_KDXRC1.i(uurc1::OUTER), inner = UU_KDXRC1.i(13);
   if (stepb) {
     for (Int j = 1; j <= n; ++j) {
       vlo(j) = (v(j) + vf) / 2.0;
@@ -101,7 +101,7 @@ void pass_bounds(Int n, RVec l, RVec v, RVec lref, RVec vref, RVec llo, RVec vlo
   if (outer >= 0 && inner < 2) {
     // A factor of 0 leaves the flows unbounded above, as its limit does, rather than 0/0.
     const Real g = c14.r(kdxc14::FACTOR);
-    const Real none = DMS_RGLOB.r(1);
+    const Real none = DMS_RGLOB.r(dmsw::RMISS);
     auto over = [&](Real ref) { return g > 0.0 ? ref / g : none; };
     for (Int j = 1; j <= n; ++j) {
       vlo(j) = g * vref(j);
@@ -125,9 +125,9 @@ void pass_bounds(Int n, RVec l, RVec v, RVec lref, RVec vref, RVec llo, RVec vlo
     lup(j) = c * l(j);
     llo(j) = a * l(j) + b * lf;
   }
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   if (outer < 0 && l(1) < miss && l(1) > 0.0) c = std::max(c, 1e5 * ftot / l(1));
-  const Real d = KDXR_KDXRC4.r(6), bb = KDXR_KDXRC4.r(7);
+  const Real d = KDXR_KDXRC4.r(kdxrc4::D), bb = KDXR_KDXRC4.r(kdxrc4::B);
   const Real fup = newton ? 20.0 * ftot : 0.99 * ftot;
   if (d < miss) {
     c14.r(1) = a * d + b * vf;
@@ -446,7 +446,7 @@ Int EMBALC(const Int& nstg, const Int& ncomp, const Int& /*p*/, const Int& nfcol
       dlp(j) = (cl(j) + dl(j) * (t(j) - tstar(j))) * sum_ux(u, x, j, nc);
     }
     stage_h0(t(j), nc, ids, x, j, h0);
-    if (j == 1 && UU_KDXRC1.i(4) != 0) subcooled(nc, ids, x, u, t, tstar, h0, dh0, hs.data());
+    if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) subcooled(nc, ids, x, u, t, tstar, h0, dh0, hs.data());
     if (j == 2 || j == n || on(vdraw(j))) {
       for (Int i = 1; i <= nc; ++i) y(i, j) = alpha(i, j) * l(i, j) / p;
       dvp(j) = (cv(j) + dv(j) * (t(j) - tstar(j))) * sum_ux(u, y, j, nc);

@@ -68,9 +68,9 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     if (j >= 2)
       for (Int i = 1; i <= nc; ++i) dh0(i, j) = h0(i, j) - h0(i, j - 1);
   }
-  const Int w = UU_KDXC13.i(1);
-  const bool fwopt = UU_KDXC12.on(1) && w >= 1 && w <= nc, decanted = UU_KDXC12.on(2) && w >= 1 && w <= nc;
-  const bool sub = UU_KDXRC1.i(4) > 0;
+  const Int w = UU_KDXC13.i(uufw::WATER);
+  const bool fwopt = UU_KDXC12.on(uufw::FWON) && w >= 1 && w <= nc, decanted = UU_KDXC12.on(2) && w >= 1 && w <= nc;
+  const bool sub = UU_KDXRC1.i(uurc1::SUBCOOL) > 0;
   const Real fwr = UU_KDXC11.r(5), fwp = UU_KDXC11.r(6);
   // Step 4.
   Real hw = 0, gw = 0;
@@ -82,7 +82,7 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
   Real qsub = 0, hsubr = 0;
   std::vector<Real> h0sub(static_cast<size_t>(nc), 0.0);
   if (sub) {
-    const Real tsub = UU_KDXRC1.i(4) == 1 ? KDXR_KDXRC5.r(1) : t(1) - KDXR_KDXRC5.r(2);
+    const Real tsub = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
     UU_KDXC10.r(1) = tsub;
     insideout::ideal_gas(tsub, nc, &ids(1), &x(1, 1), h0sub.data());
     const Real csub = UU_KDXC10.r(2) + UU_KDXC10.r(3) * (tsub - tstar(1));
@@ -117,10 +117,10 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
   }
   // Step 6.
   Real& e = KDXR_KDXCSR.r(1);
-  if (e == DMS_RGLOB.r(1)) {
-    const Real ftot = KDXR_KDXRC5.r(4);
+  if (e == DMS_RGLOB.r(dmsw::RMISS)) {
+    const Real ftot = KDXR_KDXRC5.r(kdxrc5::FTOT);
     e = (dhl(1) - dhv(1)) * ftot;
-    if (!(std::abs(e) > 0.0) || !std::isfinite(e)) e = std::max(ftot, DMS_RGLOB.r(2)) * kGas * t(1);
+    if (!(std::abs(e) > 0.0) || !std::isfinite(e)) e = std::max(ftot, DMS_RGLOB.r(dmsw::FLOOR)) * kGas * t(1);
   }
   // Step 7.
   Int col = 0;

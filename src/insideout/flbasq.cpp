@@ -47,7 +47,7 @@ void FLBASQ(const Int& nc, const Int& nstg, const Int* bas, const Real* mole, co
             IVec lbasis, IVec vbasis, RVec lrate, RVec vrate, IVec lspec, IVec vspec, IVec ids, RMat x, RMat y,
             RVec wl, RVec wv, RVec l, RVec v, RVec f, Int& pos, RVec comp, const Real& scale) {
   const Int n = nstg;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   const Basis avg{nc, ids};
   auto put = [&](Real r) { f(++pos) = r; };
   auto spec = [&](int k) { return pick(bas[k], mole[k], massvol[2 * k], massvol[2 * k + 1]); };

@@ -26,7 +26,7 @@ void FWATER(const Int& nstg, IVec ldraw, IVec vdraw, RVec l, RVec v, RVec wl, RV
             RVec s, RVec kb, RVec t, RVec tref, RVec a, RVec b) {
   const Int n = nstg;
   // Step 1: the liquid part of the distillate.
-  const Real rdv = KDXR_KDXRC4.r(1);
+  const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
   if (rdv > 0.0) wl(1) = v(1) * (1.0 - rdv) / rdv;
   // Step 2: base K and stripping factor of every stage.
   for (Int j = 1; j <= n; ++j) {

@@ -21,7 +21,7 @@ namespace {
 // Step 1, fresh start: the liquid distillate from the column targets.
 Real liquid_distillate(Int n, Int v, Real vf, Real d, Real ft, Real rr, Real t1, RVec l, RVec wl, RVec wv,
                        IVec ldraw, IVec vdraw, RVec vt) {
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   if (std::abs(1.0 - vf) < floor) return 0.0;
   if (vf > floor) return vt(1) * (1.0 - vf) / vf;
   if (v <= 6) return d;
@@ -44,7 +44,7 @@ void INIFLQ(const Int& restart, const Int& nstg, const Int&, const Int& w6, cons
             const Real& vmin, RVec l, RVec vt, RVec f, IVec ldraw, IVec vdraw, RVec wl, RVec wv, RVec kb, RVec rl,
             RVec rv, RVec s) {
   const Int n = nstg;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   // Step 1.
   if (on(restart) || (on(w6) && on(sumr))) {
     // Both profiles stay.

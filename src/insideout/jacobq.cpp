@@ -49,7 +49,7 @@ void JACOBQ(const Int& n, const Int& nstg, const Int& mode, const Int& k, RVec x
   for (Int i = 1; i <= n; ++i) f(i) = f0(i);
   if (ZMTH_KDXRC3.i(38) > 7) insideout::mprint("JACOBQ", "JACOBIAN", &jac(1), n, n);
   insensitive = 0;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   for (Int i = 1; i <= n; ++i) {
     Real sum = 0;
     for (Int c = 1; c <= n; ++c) sum += square(jac((c - 1) * n + i));

@@ -70,15 +70,15 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
   UU_KDXC12.set(2, false);
   if (ncomp <= 0) return;
 
-  const bool fw = UU_KDXC12.on(1);
-  const Int iw = fw ? UU_KDXC13.i(1) : 0;
+  const bool fw = UU_KDXC12.on(uufw::FWON);
+  const Int iw = fw ? UU_KDXC13.i(uufw::WATER) : 0;
   const bool decant_ok = fw && iw >= 1 && iw <= ncomp && nstg >= 2;
 
   // Free-water step 1: the saturation factor G at the top (or subcooled reflux) temperature.
   Real g = 0.0;
   if (decant_ok) {
     Real ttop = t(1), aw = UU_KDXC11.r(1), bw = UU_KDXC11.r(2);
-    if (UU_KDXRC1.i(4) != 0) {
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       ttop = UU_KDXC10.r(1);
       aw = UU_KDXC11.r(9);
       bw = UU_KDXC11.r(10);

@@ -141,7 +141,7 @@ void cold_temperature(Refit& r, Int j) {
   else tn = (c - std::log(d)) * 4 * ta * ta / bb;
   if (!std::isfinite(tn)) return;
   const Real tj = r.t(j), delta = std::min(0.15 * tj, 250.0);
-  tn = std::clamp(tn, std::max(tj - delta, DMS_RGLOB.r(14)), std::min(tj + delta, DMS_RGLOB.r(13)));
+  tn = std::clamp(tn, std::max(tj - delta, DMS_RGLOB.r(dmsw::TLOWER)), std::min(tj + delta, DMS_RGLOB.r(dmsw::TUPPER)));
   r.t(j) = tn;
   r.tref(j) = tn;
 }
@@ -150,7 +150,7 @@ void cold_temperature(Refit& r, Int j) {
 Int vapour_feed(const Refit& r, Int j) {
   const Int nf = TPSR_RDR3X1.i(1);
   for (Int k = 1; k <= nf; ++k)
-    if (r.fstage(k) == j && r.fvf(k) > 0 && r.fvf(k) * r.fflow(k) > DMS_RGLOB.r(2)) return -1;
+    if (r.fstage(k) == j && r.fvf(k) > 0 && r.fvf(k) * r.fflow(k) > DMS_RGLOB.r(dmsw::FLOOR)) return -1;
   return 0;
 }
 
@@ -165,11 +165,11 @@ struct FitCall {
 
 void fit(Refit& r, Int j, const FitCall& c) {
   const Int one = 1;
-  Int fws = (j == 1 && UU_KDXC12.on(1)) ? -1 : 0;
+  Int fws = (j == 1 && UU_KDXC12.on(uufw::FWON)) ? -1 : 0;
   const Int kc12 = UU_KDXC12.i(3), k10 = UU_KDXRC2.i(10), k14 = UU_KDXRC2.i(14);
-  const Int lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10);
-  const Int w2 = KDXR_RDNSLD.i(2), w3 = KDXR_RDNSLD.i(3);
-  const Int re3 = KDXR_RDREA1.i(3), re4 = KDXR_RDREA1.i(4), re2 = KDXR_RDREA1.i(2);
+  const Int lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10);
+  const Int w2 = KDXR_RDNSLD.i(words::NSOLID), w3 = KDXR_RDNSLD.i(3);
+  const Int re3 = KDXR_RDREA1.i(3), re4 = KDXR_RDREA1.i(4), re2 = KDXR_RDREA1.i(words::LNEWTN);
   std::vector<Real> dummy(static_cast<size_t>(3 * r.n + 8), 0.0);
   Real* dn = dummy.data();
   Real* alpha = c.no_k ? dn : &(c.vapour_set ? r.alphav : r.alpha)(1, j);
@@ -214,7 +214,7 @@ void fits(Refit& r, Int j, Int local) {
 void coolant(Refit& r, Int j, bool may_start) {
   const Int k = r.cool(j);
   if (k <= 0) return;
-  const Int one = 1, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10);
+  const Int one = 1, lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10);
   const Int* copt = &r.copt(6 * (k - 1) + 1);
   auto h_at = [&](Real tt) {
     const Real z = 1.0;
@@ -226,7 +226,7 @@ void coolant(Refit& r, Int j, bool may_start) {
   };
   const Real tin = r.ctin(k), ua = r.cua(k), f = r.cflow(k), cp = r.ccp(k);
   Real tout = tin + 1.0;
-  if (may_start && UU_KDXRC1.i(14) < 0) {
+  if (may_start && UU_KDXRC1.i(uurc1::OUTER) < 0) {
     r.chin(k) = h_at(tin);
   } else {
     const Real den = f * cp + ua / 2;
@@ -245,11 +245,11 @@ Real mean_mw(const Refit& r, const Real* z) {
 // Step 9: the subcooled-reflux enthalpy line at the reflux temperature, per kg, on stage 1's
 // reference temperature.
 void subcooled_reflux(Refit& r) {
-  const Int mode = UU_KDXRC1.i(4);
-  if (mode == 1) UU_KDXC10.r(1) = KDXR_KDXRC5.r(1);
-  else if (mode == 2) UU_KDXC10.r(1) = r.t(1) - KDXR_KDXRC5.r(2);
-  const Real* liq = UU_KDXC12.on(1) ? r.xcond.data() : &r.x(1, 1);
-  const Int one = 1, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10), re2 = KDXR_RDREA1.i(2);
+  const Int mode = UU_KDXRC1.i(uurc1::SUBCOOL);
+  if (mode == 1) UU_KDXC10.r(1) = KDXR_KDXRC5.r(kdxrc5::TSUB);
+  else if (mode == 2) UU_KDXC10.r(1) = r.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
+  const Real* liq = UU_KDXC12.on(uufw::FWON) ? r.xcond.data() : &r.x(1, 1);
+  const Int one = 1, lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10), re2 = KDXR_RDREA1.i(words::LNEWTN);
   const Real zero = 0.0;
   Real h = 0, u1 = 0, u2 = 0, u3 = 0;
   DU_RFENTH(&r.n, r.ids.data(), opt_of(r, 1), &lv6, &lv10, &UU_KDXC10(1), &r.p(1), liq, &r.y(1, 1), &one, &zero, &u1,
@@ -269,10 +269,10 @@ void free_water(Refit& r) {
     UU_KDXC11.r(1) = -g.fw32;
     UU_KDXC11.r(2) = -g.fw33;
   }
-  if (UU_KDXRC1.i(4) <= 0) return;
-  const Int n = r.n, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10), one = 1, zero = 0;
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) <= 0) return;
+  const Int n = r.n, lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10), one = 1, zero = 0;
   Int* o1 = opt_of(r, 1);
-  const Int kw = UU_KDXC13.i(1);
+  const Int kw = UU_KDXC13.i(uufw::WATER);
   if (kw < 1 || kw > n) return;
   std::vector<Real> phi(n), dphi(n);
   Real h, s, gg, vv, dh, ds, dg, dv;
@@ -299,7 +299,7 @@ void free_water(Refit& r) {
 
 // ln gamma at composition z (after the fugacity coefficients there).
 void ln_gamma_at(Refit& r, Int j, Real t, const Real* z, Real* lng) {
-  const Int lv6 = UU_KDXRC1.i(6), one = 1;
+  const Int lv6 = UU_KDXRC1.i(uurc1::PLEVEL), one = 1;
   std::vector<Real> phi(r.n), dphi(r.n);
   Int st = 0;
   Int* o = opt_of(r, j);
@@ -312,7 +312,7 @@ void ln_gamma_at(Refit& r, Int j, Real t, const Real* z, Real* lng) {
 void local_inside_out(Refit& r, Int j, bool refit2) {
   const Int n = r.n;
   if (UU_KDXRC2.i(23) == 0) {
-    const Int mode = refit2 ? 0 : 1, lv6 = UU_KDXRC1.i(6);
+    const Int mode = refit2 ? 0 : 1, lv6 = UU_KDXRC1.i(uurc1::PLEVEL);
     CLFUGL(mode, n, lv6, r.p(j), r.t(j), opt_of(r, j), r.ids, r.x.col(j), r.s1.sub(1, n), r.y.col(j), r.cgam.col(j),
            r.dgam.col(j), IVec(&r.ginv(1, j), n), r.s3.sub(1, n), r.s4.sub(1, n), r.s6.sub(1, n));
     return;
@@ -487,7 +487,7 @@ void reboiler_outlet(Refit& r) {
   const Int ns = r.nstg;
   Int* orec = opt_of(r, ns + 1);
   UU_KDXC12.set(3, orec[5] <= 2);
-  const Int one = 1, zero = 0, lv6 = UU_KDXRC1.i(6), lv10 = UU_KDXRC1.i(10), kc12 = UU_KDXC12.i(3);
+  const Int one = 1, zero = 0, lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10), kc12 = UU_KDXC12.i(3);
   const Int k10 = UU_KDXRC2.i(10), k14 = UU_KDXRC2.i(14);
   std::vector<Real> d(static_cast<size_t>(r.n + 8), 0.0);
   Word noeff[10]{};
@@ -541,20 +541,20 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
           wr,   alphar, settled, xcond, cool, ccomp,  copt,  cpres, ctin,  cphase, ccp,      cua,   cflow, chin,
           fstage, fvf, fy,     fflow,  v,     samt,   scount, scode, slist, dstore};
   // Entry.
-  r.n = TPSR_RD3X1.i(1);
-  r.nstg = TPSR_RD3X1.i(2);
+  r.n = TPSR_RD3X1.i(rd3x1::NC);
+  r.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   if (r.n < 1 || r.nstg < 1) return;
   UU_KDXEFF.i(5) = 0;
   const bool io_log = KDXR_KDXRC8.on(3) && !newton();
   const Int local = (!KDXR_KDXRC8.on(3) || (newton() && newton_code() != 1)) ? -1 : 0;
   g.fw33 = -UU_KDXC11.r(2);
-  if (UU_KDXC12.on(1)) {
+  if (UU_KDXC12.on(uufw::FWON)) {
     const Int* o1 = opt_of(r, 1);
     for (int k = 1; k < 5; ++k) g.fwopt[k] = o1[k];
     g.fwopt[0] = o1[4];
     g.fwopt[5] = 3;
   }
-  const Int iter = UU_KDXRC1.i(14);
+  const Int iter = UU_KDXRC1.i(uurc1::OUTER);
   if (iter != 0) restart(r);
   const bool cold = KDXR_KDXRC8.on(2);
   r.full = -1;
@@ -589,7 +589,7 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
         r.b(j) = r.b(an);
         r.hlb(j) = r.hlb(an);
         r.hvb(j) = r.hvb(an);
-        if (KDXR_RDNSLD.i(2) > 0 && newton()) r.hsb(j) = r.hsb(an);
+        if (KDXR_RDNSLD.i(words::NSOLID) > 0 && newton()) r.hsb(j) = r.hsb(an);
         if (UU_KDXEFF.on(4)) r.bv(j) = r.bv(an);
         r.full = 0;
       }
@@ -614,8 +614,8 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
     coolant(r, j, true);
     if ((newton() && newton_code() <= 1) || io_log)
       for (Int i = 1; i <= r.n; ++i) r.alphag(i, j) = r.alpha(i, j);
-    if (UU_KDXRC1.i(4) != 0 && j == 1 && hfitword != 0) subcooled_reflux(r);
-    if (j == 1 && UU_KDXC12.on(1)) free_water(r);
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && j == 1 && hfitword != 0) subcooled_reflux(r);
+    if (j == 1 && UU_KDXC12.on(uufw::FWON)) free_water(r);
     // Steps 11 and 12: the local liquid model and the closing of the stage.
     if (io_log || (newton() && newton_code() == 1)) continue;
     if (newton()) {
@@ -667,8 +667,8 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
           fstage, fvf, fy,     fflow,  v,     samt,   scount, scode, slist, dstore};
   // Step 1: entry.
   change = 0.0;
-  r.n = TPSR_RD3X1.i(1);
-  r.nstg = TPSR_RD3X1.i(2);
+  r.n = TPSR_RD3X1.i(rd3x1::NC);
+  r.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   if (r.n < 1 || r.nstg < 1) return;
   UU_RDXTRU.i(1) += 1;
   const Int dcode = UU_RDXTRU.i(1) <= 1 ? 1 : 2;
@@ -682,7 +682,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
   const bool measure = KDXR_KDXRC8.on(3) && !newton();
   const bool io_log = measure;
   const Int local = (!KDXR_KDXRC8.on(3) || (newton() && newton_code() != 1)) ? -1 : 0;
-  if (UU_KDXC12.on(1)) {
+  if (UU_KDXC12.on(uufw::FWON)) {
     const Int* o1 = opt_of(r, 1);
     for (int k = 1; k < 5; ++k) g.fwopt[k] = o1[k];
     g.fwopt[0] = o1[4];
@@ -696,7 +696,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
   RVec* slices[8] = {&r.s0, &r.s1, &r.s2, &r.s3, &r.s4, &r.s5, &r.s6, &r.s7};
   for (RVec* s : slices) *s = scratch.take(r.n);
   scratch.take(1);
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const bool cheap = UU_KDXRC2.i(13) == 0 && UU_KDXRC2.i(14) < 2 && UU_KDXRC2.i(25) == 0;
   Real total = 0;
   Int count = 0;
@@ -725,7 +725,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
     ZMTH_PPSCLR.i(60) = 0;
     coolant(r, j, false);
     ZMTH_PPSCLR.i(60) = dcode;
-    const bool fwstage = j == 1 && UU_KDXC12.on(1);
+    const bool fwstage = j == 1 && UU_KDXC12.on(uufw::FWON);
     if (fwstage) free_water(r);
     // Steps 6 and 7: the local model and the closing.
     if (!(io_log || (newton() && newton_code() == 1))) {
@@ -738,7 +738,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
       }
     }
     // Step 8: the subcooled reflux, after the closing of stage 1.
-    if (UU_KDXRC1.i(4) != 0 && j == 1) subcooled_reflux(r);
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && j == 1) subcooled_reflux(r);
     // Step 9: the change of the stage's models.
     if (!measure) continue;
     Real sum = 0;
@@ -752,7 +752,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
     const Real s = std::max(1e5, std::fabs(hl_old));
     if (hv_old != 0.0) sum += scaled(hva(j), hv_old, s);
     if (hl_old != 0.0) sum += scaled(hla(j), hl_old, s);
-    if (j == 1 && UU_KDXRC1.i(4) > 0) {
+    if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) > 0) {
       sum += scaled(UU_KDXC10.r(2), sub_old, std::max(1e5, std::fabs(sub_old)));
       cnt += 1;
     }
@@ -760,7 +760,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
       const Real sw = std::max(1e5, std::fabs(hwa_old));
       sum += (UU_KDXC11.r(1) - gma_old) * (UU_KDXC11.r(1) - gma_old) + scaled(UU_KDXC11.r(3), hwa_old, sw);
       cnt += 2;
-      if (UU_KDXRC1.i(4) > 0) {
+      if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0) {
         sum += scaled(UU_KDXC11.r(11), w11_old, sw) + (UU_KDXC11.r(9) - w9_old) * (UU_KDXC11.r(9) - w9_old);
         cnt += 2;
       }

@@ -10,7 +10,7 @@ namespace kdx {
 void TREBPR(const Int&, const Int&, const Int*, const Int*, const Word*, Real*, const Real*, const Real*, const Real*,
             const Real*, Real*, Real*, Real*, Real*, const Int*, const Word*, const Word*, const Int&, const Int&,
             const Real&) {
-  UU_KDXRC1.i(7) = not_built("TREBPR", "THERMOSYPHON REBOILER CALCULATION");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("TREBPR", "THERMOSYPHON REBOILER CALCULATION");
 }
 
 }  // namespace kdx

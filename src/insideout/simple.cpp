@@ -26,13 +26,13 @@ bool simple_temperature(Real kb, Real a, Real b, Real tstar, Real tprev, bool ca
   if (kb < e) {
     const Real den = 1.0 / tstar + (lnkb - a) / b;
     // Past the pole of the hyperbola the model has no temperature; the upper bound takes over.
-    tn = den > 0.0 ? 1.0 / den : DMS_RGLOB.r(13);
+    tn = den > 0.0 ? 1.0 / den : DMS_RGLOB.r(dmsw::TUPPER);
   } else {
     tn = tstar + (lnkb - a + b / (4.0 * tstar)) / (-b / (4.0 * tstar * tstar));
   }
   if (cap_prev) tn = std::min(tn, tprev + 250.0);
-  tn = std::min(tn, DMS_RGLOB.r(13));
-  tn = std::max(tn, DMS_RGLOB.r(14));
+  tn = std::min(tn, DMS_RGLOB.r(dmsw::TUPPER));
+  tn = std::max(tn, DMS_RGLOB.r(dmsw::TLOWER));
   if (!std::isfinite(tn)) return false;
   t = tn;
   return true;
@@ -42,7 +42,7 @@ namespace {
 IdealGasSource g_source = nullptr;
 
 void from_library(Real t, Int ncomp, const Int* ids, const Real* x, Real* h) {
-  Int opt1 = UU_KDXRC1.i(6), opt2 = UU_KDXRC1.i(10), one = 1, zero = 0, status = 0;
+  Int opt1 = UU_KDXRC1.i(uurc1::PLEVEL), opt2 = UU_KDXRC1.i(10), one = 1, zero = 0, status = 0;
   Word w[12] = {};
   Real hmix = 0;
   PPBASE_IDLGAS(&t, x, &ncomp, ids, &opt1, &opt2, &one, &w[0], &w[1], &zero, &w[2], &w[3], h, &w[4], &w[5],
@@ -66,22 +66,22 @@ void electrolyte_basis(Int ncomp, const Int* ids, Real* h) {
   if (RXN_HIGADJ && ncomp > 0) RXN_HIGADJ(&ncomp, ids, h, h);
 }
 
-Scratch::Scratch(Word* dstore) : store_(dstore), saved_(UU_KDXRC1.i(8)) {}
-Scratch::~Scratch() { UU_KDXRC1.i(8) = saved_; }
+Scratch::Scratch(Word* dstore) : store_(dstore), saved_(UU_KDXRC1.i(uurc1::SCRATCH)) {}
+Scratch::~Scratch() { UU_KDXRC1.i(uurc1::SCRATCH) = saved_; }
 
 bool Scratch::fits(Int n) const {
-  const Int pos = std::max<Int>(UU_KDXRC1.i(8), 1);
+  const Int pos = std::max<Int>(UU_KDXRC1.i(uurc1::SCRATCH), 1);
   const Int base = DMS_WORK.i(1);
   const Int limit = DMS_WORK.i(3) > 0 ? DMS_WORK.i(3) : dms::store_used() - base + 1;
   return base > 0 && n >= 0 && pos + n - 1 <= limit;
 }
 
 Word* Scratch::take_words(Int n) {
-  Int pos = UU_KDXRC1.i(8);
+  Int pos = UU_KDXRC1.i(uurc1::SCRATCH);
   if (pos < 1) pos = 1;
   Word* w = store_ + (DMS_WORK.i(1) + pos - 2);
   std::memset(static_cast<void*>(w), 0, sizeof(Word) * static_cast<size_t>(n > 0 ? n : 0));
-  UU_KDXRC1.i(8) = pos + n;
+  UU_KDXRC1.i(uurc1::SCRATCH) = pos + n;
   return w;
 }
 
@@ -89,7 +89,7 @@ RVec Scratch::take(Int n) { return rvec(take_words(n), n); }
 
 Real* scratch_top(Int n) {
   (void)n;
-  Int pos = UU_KDXRC1.i(8);
+  Int pos = UU_KDXRC1.i(uurc1::SCRATCH);
   if (pos < 1) pos = 1;
   return reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(1) + pos - 2));
 }

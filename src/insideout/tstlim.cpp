@@ -24,7 +24,7 @@ namespace {
 // A temperature from its entry: rise at most 250 K from its previous value, within the bounds;
 // the entry follows a limit that was taken.
 void limited_temperature(Real& t, Real& xp) {
-  const Real tmax = DMS_RGLOB.r(13), tmin = DMS_RGLOB.r(14);
+  const Real tmax = DMS_RGLOB.r(dmsw::TUPPER), tmin = DMS_RGLOB.r(dmsw::TLOWER);
   const Real cap = std::min(t + 250.0, tmax);
   t = std::max(std::min(100.0 * xp, cap), tmin);
   if (t == cap || t == tmin) xp = 0.01 * t;

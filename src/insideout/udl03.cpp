@@ -120,7 +120,7 @@ struct Driver {
   const Real* wr0(Int off) const { return reinterpret_cast<const Real*>(rplex + (off - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
   bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
-  Int& status() const { return UU_KDXRC1.i(7); }
+  Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
   bool failed() const { return status() < 0; }
 };
 
@@ -157,11 +157,11 @@ void history_header(const Driver& d) {
 }
 
 std::string outside_compact(const Driver& d) {
-  return X(6) + I(UU_KDXRC1.i(14), 5) + I(d.k, 5) + I(d.ilsum, 5) + X(3) + G(d.tol > 0 ? d.e / d.tol : d.e, 13, 5);
+  return X(6) + I(UU_KDXRC1.i(uurc1::OUTER), 5) + I(d.k, 5) + I(d.ilsum, 5) + X(3) + G(d.tol > 0 ? d.e / d.tol : d.e, 13, 5);
 }
 
 std::vector<std::string> outside_banner(const Driver& d) {
-  return {"", " *** OUTSIDE LOOP ***" + I(UU_KDXRC1.i(14), 5) + I(d.k, 5) + I(d.ilsum, 5) + G(d.e, 13, 5)};
+  return {"", " *** OUTSIDE LOOP ***" + I(UU_KDXRC1.i(uurc1::OUTER), 5) + I(d.k, 5) + I(d.ilsum, 5) + G(d.e, 13, 5)};
 }
 
 void history_outside(const Driver& d) {
@@ -371,7 +371,7 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
 void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
   const Int cfg = UU_KDXRC1.i(3);
   Int i = 0;
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   bool first = true;
   for (;;) {
     if (first && !d.absorber && (cfg == 1 || cfg == 2 || cfg == 4 || cfg == 6))
@@ -385,7 +385,7 @@ void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
       return;
     }
     udlrin(d, true, false, false);
-    UU_KDXRC1.i(14) = 0;
+    UU_KDXRC1.i(uurc1::OUTER) = 0;
     if (d.absorber && i >= pl) return;
     component_balance(d);
     if (d.outcome == 2 || d.failed()) {
@@ -401,7 +401,7 @@ void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
     ++i;
     if (i > pl) return;
     for (Int j = 1; j <= d.n; ++j) d.t(j) = d.tref(j);
-    UU_KDXRC1.i(14) = -1;
+    UU_KDXRC1.i(uurc1::OUTER) = -1;
   }
 }
 
@@ -445,7 +445,7 @@ Inside inside_loop(Driver& d, Int& spent) {
                   &UU_KDXRC7.r(16), &UU_KDXRC7.r(17));
       d.wg_inner = d.outcome > 0 ? -1 : 0;
     } else {
-      const bool fresh_pass = UU_KDXRC1.i(14) == 1 && j == 1 && d.ilsum < 3 * d.k;
+      const bool fresh_pass = UU_KDXRC1.i(uurc1::OUTER) == 1 && j == 1 && d.ilsum < 3 * d.k;
       const Int reset = (d.outcome > 0 || fresh_pass) ? -1 : d.bry_state;
       const Int adv = -1;
       BRYUPD(reset, d.refresh, adv, d.ni, d.xi, d.ci, d.ri, d.riold, d.bi, d.eps);
@@ -489,7 +489,7 @@ void apply_vary(Driver& d) {
 // scattered back and applied to the column.
 void design_step(Driver& d, bool failed) {
   auto& s = d.ds;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   Int nv = d.nv, ns = s.ns;
   auto words = [](Real* a) { return reinterpret_cast<Word*>(a); };
   auto vary = [&](Real* full, int word, Int mode) { VPACK(nv, nullptr, words(full), words(d.wr(word)), s.vactive, mode); };
@@ -560,7 +560,7 @@ Inside middle_loop(Driver& d) {
     }
     if (d.k >= kMiddlePassGuard) return in;
     if (d.dstol != 0.0) {
-      const Int it = UU_KDXRC1.i(14);
+      const Int it = UU_KDXRC1.i(uurc1::OUTER);
       if (d.cold ? (it == 1 || d.dstol < outer_error(d)) : (it >= 2 && d.dstol < outer_error(d))) return in;
     }
     if (d.k == 1) ++d.mlwork;
@@ -592,7 +592,7 @@ void inside_tolerance(Driver& d) {
 }
 
 void outer_update(Driver& d) {
-  const Int it = UU_KDXRC1.i(14);
+  const Int it = UU_KDXRC1.i(uurc1::OUTER);
   if (d.broyden) {
     const Int count = it - d.bry_start + 1;
     Real stepv = d.phi;
@@ -613,7 +613,7 @@ void outer_update(Driver& d) {
     return;
   }
   Int accept = d.inside_fail ? 0 : 1;
-  ZMTH_BNDWG1(&UU_KDXRC1.i(14), &d.wg_outer, &d.no, &d.xo(1), &d.xoold(1), &d.dout(1), &d.doold(1), &d.eps, &accept,
+  ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &d.wg_outer, &d.no, &d.xo(1), &d.xoold(1), &d.dout(1), &d.doold(1), &d.eps, &accept,
               &d.phi, &UU_KDXRC7.r(11));
   if (accept == 1) d.wg_outer = 0;
 }
@@ -680,8 +680,8 @@ Next outside_iteration(Driver& d) {
 
 void not_converged_report(Driver& d) {
   KDXR_RFRCRY.r(7) = d.e;
-  KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(14));
-  const Int n = UU_KDXRC1.i(14);
+  KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
+  const Int n = UU_KDXRC1.i(uurc1::OUTER);
   const std::string head = "      KOLDRAX NOT CONVERGED IN " + I(n, 3) + " OUTSIDE LOOP ITERATIONS.";
   std::vector<std::string> lines;
   if (d.absorber && n >= 15 && d.eps > 0.01 && d.e > 0.05)
@@ -727,8 +727,8 @@ std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool 
 namespace {
 
 void flow_checks(Driver& d) {
-  const Real fl = UU_KDXRC7.r(27), e0 = DMS_RGLOB.r(2);
-  const Real lmin = KDXR_KDXRC5.r(6), vmin = KDXR_KDXRC5.r(7);
+  const Real fl = UU_KDXRC7.r(27), e0 = DMS_RGLOB.r(dmsw::FLOOR);
+  const Real lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   std::vector<Int> listed;
   bool at_limit = false;
   for (Int j = 1; j <= d.n; ++j) {
@@ -772,7 +772,7 @@ void design_report(Driver& d) {
   evaluate_specs(d);
   const Int h = ZMTH_KDXRC3.i(15);
   if (d.status() >= 0) {
-    const Real e0 = DMS_RGLOB.r(2);
+    const Real e0 = DMS_RGLOB.r(dmsw::FLOOR);
     Int held = 0;
     for (Int i = 0; i < d.nv; ++i)
       if (s.vactive[i] == 1 &&
@@ -824,8 +824,8 @@ void end_of_run(Driver& d) {
   // 2: stage flows.
   flow_checks(d);
   // 3: subcooled reflux.
-  const Real tsc = KDXR_KDXRC5.r(1);
-  if (tsc < DMS_RGLOB.r(1) && tsc > d.t(1)) {
+  const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
+  if (tsc < DMS_RGLOB.r(dmsw::RMISS) && tsc > d.t(1)) {
     if (d.status() == 0) d.status() = -16;
     message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
   }
@@ -869,7 +869,7 @@ bool bind_work(Driver& d) {
 bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
   auto& s = d.ds;
   const auto refuse = [](const char* what) {
-    UU_KDXRC1.i(7) = not_built("UDL03", what);
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", what);
     return false;
   };
   auto list = [&](Int word, Int lenword) -> const Int* {
@@ -901,7 +901,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
   }
   const Int nf = std::max<Int>(s.nfeed, 1), nv = std::max<Int>(d.nv, 1);
   if (!sc.fits(4 * nf + 4 * d.n + 4 * nv + 64)) {
-    UU_KDXRC1.i(7) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = -9998;
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return false;
   }
@@ -920,7 +920,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
     s.vfrac = d.wr0(f15.i(3)), s.hl = d.wr0(f15.i(5)), s.hv = d.wr0(f15.i(6));
     s.xf = d.wr0(f15.i(7)), s.yf = d.wr0(f15.i(8));
     // Each feed's weight in the basis of D:F and B:F, and the whole feed in the stage totals.
-    const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : d.nc;
+    const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : d.nc;
     for (Int k = 1; k <= s.nfeed; ++k) {
       Int ncc = d.nc;
       const Real* z = s.zfeed + (k - 1) * nctot;
@@ -965,21 +965,21 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.nfcol = c4;
   d.nv = nvary;
   d.ni = UU_KDXRC1.i(11);
-  d.no = UU_KDXRC1.i(12);
+  d.no = UU_KDXRC1.i(uurc1::VECLEN);
   d.logm = KDXR_KDXRC8.on(3);
   d.absorber = UU_KDXRC2.i(16) == 1;
   d.iplex = iplex;
   d.rplex = rplex;
   d.blockid = blockid;
   d.realv = realv;
-  UU_KDXRC1.i(7) = 0;
-  if (missing_out) missing_out[0] = DMS_RGLOB.r(1);
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
   // The whole input vector: the design-specification lists lie past its fixed words.
   IVec iv(intv, lintv);
   d.nva = active_count(iv, 2217, 2236);
   d.nda = active_count(iv, 2192, 2205);
-  if (UU_KDXC17.i(1) >= 1 && UU_KDXC17.i(1) < DMS_GLOBAL.i(8) * -1) {
-    UU_KDXRC1.i(7) = not_built("UDL03", "THERMOSYPHON REBOILER OF THE INSIDE-OUT DRIVER");
+  if (UU_KDXC17.i(1) >= 1 && UU_KDXC17.i(1) < DMS_GLOBAL.i(dmsw::IMISS) * -1) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "THERMOSYPHON REBOILER OF THE INSIDE-OUT DRIVER");
     return;
   }
   const Int n = nstg;
@@ -990,14 +990,14 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.opt = IVec(i20, 6 * (n + 1));
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
   const Int mwoff = DMS_IPOFF1.i(306);
-  d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(1)) : d.u;
+  d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
   if (!bind_work(d)) {
-    UU_KDXRC1.i(7) = not_built("UDL03", "WORK ARRAYS OF THE INSIDE-OUT DRIVER");
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "WORK ARRAYS OF THE INSIDE-OUT DRIVER");
     return;
   }
   insideout::Scratch sc(DMS_PLEX);
   if (!carve_scratch(d, sc)) {
-    UU_KDXRC1.i(7) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = -9998;
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return;
   }

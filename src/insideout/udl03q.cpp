@@ -140,7 +140,7 @@ struct Driver {
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
   bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
-  Int& status() const { return UU_KDXRC1.i(7); }
+  Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
   bool failed() const { return status() < 0; }
 };
 
@@ -155,7 +155,7 @@ Levels levels() {
   Levels lv;
   lv.l = ZMTH_KDXRC3.i(15);
   const Int t = ZMTH_KDXRC3.i(23);
-  lv.hist = lv.l >= 5 || UU_KDXRC1.i(5) >= 6;
+  lv.hist = lv.l >= 5 || UU_KDXRC1.i(uurc1::LEVEL) >= 6;
   lv.term = DMS_GLOBAL.i(44) == 1 ? t > 3 : t > 4;
   lv.trace = lv.l >= 7 || t > 6;
   lv.perturb_term = t > 7;
@@ -172,7 +172,7 @@ void history_header() {
 
 void history_outside(const Driver& d) {
   const Levels lv = levels();
-  const Int ol = UU_KDXRC1.i(14), il = UU_KDXRC1.i(13);
+  const Int ol = UU_KDXRC1.i(uurc1::OUTER), il = UU_KDXRC1.i(13);
   const std::string compact = X(6) + I(ol, 5) + I(il, 5) + X(3) + G(d.tol > 0.0 ? d.e / d.tol : d.e, 13, 5);
   const std::vector<std::string> detailed = {"", " *** OUTSIDE LOOP ***" + I(ol, 5) + I(il, 5) + G(d.e, 13, 5)};
   if (lv.l >= 4) {
@@ -215,7 +215,7 @@ void profile_print(Driver& d, const char* title) {
     history(X(6) + I(j, 3) + G(d.f(j), 13, 5) + G(d.uf(j), 13, 5) + G(d.wl(j), 13, 5) + G(d.wv(j), 13, 5) +
             G(d.q(j), 13, 5));
   history(X(6) + "  N" + X(6) + "T" + X(12) + "P" + X(12) + "L" + X(12) + "V" + X(12) + "HL" + X(11) + "HV");
-  Int nc = d.nc, level = UU_KDXRC1.i(6), ctrl = 0, code = 1;
+  Int nc = d.nc, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
   for (Int j = 1; j <= d.n; ++j) {
     Real hl = 0.0, hv = 0.0, dh = 0.0;
     Int st = 0;
@@ -337,7 +337,7 @@ Int evaluate(Driver& d) {
   const Real mole[7] = {c4.r(6), c4.r(7), c4.r(4), c4.r(5), c4.r(1), c4.r(2), c4.r(3)};
   Real massvol[14];
   for (int w = 1; w <= 14; ++w) massvol[w - 1] = KDXR_RDRBAS.r(w);
-  const Real scale = KDXR_KDXRC5.r(4);
+  const Real scale = KDXR_KDXRC5.r(kdxrc5::FTOT);
   // An all-liquid distillate closes with the sum of the top stage's vapour flows, alpha S(1) l(1):
   // with S(1) = Kb(1) / L(1) that is the bubble-point sum of the reflux.
   const RVec top_vapour(&d.vc(1, 1), d.nc);
@@ -355,11 +355,11 @@ Int evaluate(Driver& d) {
 // a message naming it.
 bool refuse_unbuilt() {
   auto refuse = [](const char* what) {
-    UU_KDXRC1.i(7) = not_built("UDL03Q", what);
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
     return true;
   };
   const Int ts = UU_KDXC17.i(9);
-  if (ts >= 1 && ts < -DMS_GLOBAL.i(8)) return refuse("THERMOSYPHON REBOILER OF THE SUM-RATES DRIVER");
+  if (ts >= 1 && ts < -DMS_GLOBAL.i(dmsw::IMISS)) return refuse("THERMOSYPHON REBOILER OF THE SUM-RATES DRIVER");
   if (UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0))
     return refuse("TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
   if (GETFLG()) return refuse("ACID-GAS EFFICIENCIES OF THE SUM-RATES DRIVER");
@@ -427,15 +427,15 @@ void optional_lists(Driver& d, Int* i21, Real* r22, Real* r23, Real* r25, Real* 
   d.kc = d.kcs;
   for (Int j = 1; j <= n; ++j) {
     const Int c = i21 ? i21[j - 1] : 0;
-    d.kc(j) = c == DMS_GLOBAL.i(8) || std::abs(c) >= -DMS_GLOBAL.i(8) ? 0 : c;
+    d.kc(j) = c == DMS_GLOBAL.i(dmsw::IMISS) || std::abs(c) >= -DMS_GLOBAL.i(dmsw::IMISS) ? 0 : c;
   }
   d.tc = r22 ? RVec(r22, n) : d.zvec;
   d.ua = r23 ? RVec(r23, n) : d.zvec;
   d.fc1 = r25 ? RVec(r25, n) : d.zvec;
   d.fc2 = r26 ? RVec(r26, n) : d.zvec;
   for (Int j = 1; j <= n; ++j) {
-    d.lmin(j) = KDXR_KDXRC5.r(6);
-    d.vmin(j) = KDXR_KDXRC5.r(7);
+    d.lmin(j) = KDXR_KDXRC5.r(kdxrc5::LFLOOR);
+    d.vmin(j) = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
     d.lmax(j) = KDXR_KDXRC5.r(10);
   }
 }
@@ -443,9 +443,9 @@ void optional_lists(Driver& d, Int* i21, Real* r22, Real* r23, Real* r25, Real* 
 // Step 1.
 void start(Driver& d, Int nq_pass) {
   auto& c7 = UU_KDXRC7;
-  const Real miss = DMS_RGLOB.r(1), floor = DMS_RGLOB.r(2);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
   d.dl3err_entry = KDXR_DL3ERR.r(1);
-  d.rate_based = VT_VTMODE.i(2) >= 2;
+  d.rate_based = VT_VTMODE.i(words::VTCALC) >= 2;
   d.method = UU_KDXRC2.i(9) == 4 ? Method::Solver : Method::Step;
   d.hit_limit = d.method == Method::Step ? 3 : 5;
   d.cold = KDXR_KDXRC8.on(2);
@@ -460,8 +460,8 @@ void start(Driver& d, Int nq_pass) {
   UU_RDXTRU.i(1) = 0;
   KDXR_KDXCSR.r(1) = miss;
   KDXR_KDXERR.r(2) = 0.0;
-  UU_KDXRC1.i(14) = -1;
-  d.subex = UU_KDXRC1.i(4) > 0 && UU_KDXC12.on(1);
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
+  d.subex = UU_KDXRC1.i(uurc1::SUBCOOL) > 0 && UU_KDXC12.on(uufw::FWON);
   const Real w47 = c7.r(47);
   d.single = d.cold && ((!KDXR_KDXRC8.on(5) && w47 == miss) || (w47 > floor && w47 < miss));
   d.worklen = d.ni * (2 * d.ni + 11);
@@ -472,7 +472,7 @@ void start(Driver& d, Int nq_pass) {
 // Narrow-boiling when the volatility spread over the middle stage's feed composition is small.
 bool narrow_boiling(const Driver& d) {
   const Int j = std::max<Int>(d.n / 2, 1);
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   Real ahi = 0.0, bhi = 0.0, alo = 0.0, blo = 0.0;
   for (Int i = 1; i <= d.nc; ++i) {
     const Real k = d.alpha(i, j), zi = d.z(i);
@@ -486,8 +486,8 @@ bool narrow_boiling(const Driver& d) {
 void first_pass_flows(Driver& d) {
   auto& c4 = KDXR_KDXRC4;
   const Int restart = d.cold ? 0 : -1, w6 = KDXR_KDXRC8.on(6) ? -1 : 0, sumr = KDXR_RDSUMR.on(1) ? -1 : 0;
-  INIFLQ(restart, d.n, UU_KDXRC1.i(15), w6, sumr, UU_KDXRC1.i(2), c4.r(1), c4.r(6), c4.r(7), c4.r(2),
-         KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(6), KDXR_KDXRC5.r(7), d.l, d.v, d.f, d.ldraw, d.vdraw, d.wl, d.wv, d.kb, d.rl,
+  INIFLQ(restart, d.n, UU_KDXRC1.i(15), w6, sumr, UU_KDXRC1.i(uurc1::PAIR), c4.r(1), c4.r(6), c4.r(7), c4.r(2),
+         KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::LFLOOR), KDXR_KDXRC5.r(kdxrc5::VFLOOR), d.l, d.v, d.f, d.ldraw, d.vdraw, d.wl, d.wv, d.kb, d.rl,
          d.rv, d.s);
 }
 
@@ -505,18 +505,18 @@ void initial_passes(Driver& d) {
       }
     }
     if (!skip) {
-      const Int mode4 = UU_KDXRC1.i(4);
+      const Int mode4 = UU_KDXRC1.i(uurc1::SUBCOOL);
       swap_first_liquid(d);
-      if (d.subex) UU_KDXRC1.i(4) = 0;
+      if (d.subex) UU_KDXRC1.i(uurc1::SUBCOOL) = 0;
       energy_balance_start(d);
-      UU_KDXRC1.i(4) = mode4;
+      UU_KDXRC1.i(uurc1::SUBCOOL) = mode4;
       swap_first_liquid(d);
       if (d.subex) UU_KDXC11.r(15) = d.wl(1) + d.l(1);
     }
     if (pass == 1) profile_print(d, "UDL03Q - INITIAL PROFILE");
-    UU_KDXRC1.i(14) = 0;
+    UU_KDXRC1.i(uurc1::OUTER) = 0;
     d.s(1) = d.kb(1) / first_stage_liquid(d);
-    if (KDXR_KDXRC4.r(1) > DMS_RGLOB.r(2)) d.s(1) *= d.v(1);
+    if (KDXR_KDXRC4.r(kdxrc4::RDV) > DMS_RGLOB.r(dmsw::FLOOR)) d.s(1) *= d.v(1);
     for (Int j = 1; j <= d.n; ++j) d.ve(j) = d.v(j);
     const Int cs = d.narrow ? component_balance(d, d.le, d.ve) : component_balance(d, d.l, d.v);
     if (cs != 0) {
@@ -532,7 +532,7 @@ void initial_passes(Driver& d) {
 // partly vapour, the ratios of the side draws. They must be the N the set-up counted.
 Int packed_count(const Driver& d) {
   Int c = d.n;
-  if (std::abs(1.0 - KDXR_KDXRC4.r(1)) > DMS_RGLOB.r(2)) ++c;
+  if (std::abs(1.0 - KDXR_KDXRC4.r(kdxrc4::RDV)) > DMS_RGLOB.r(dmsw::FLOOR)) ++c;
   for (Int j = 2; j <= UU_KDXRC1.i(15); ++j) c += on(d.ldraw(j)) ? 1 : 0;
   for (Int j = 2; j <= d.n; ++j) c += on(d.vdraw(j)) ? 1 : 0;
   for (Int i = 0; i < d.ds.nv; ++i) c += d.ds.vactive[i] == 1 && d.ds.vrtype[i] == 17 ? 1 : 0;
@@ -548,9 +548,9 @@ void prepare_outside_loop(Driver& d) {
   auto list = [&](const Int* a) { return s.nv > 0 ? IVec(const_cast<Int*>(a), s.nv) : d.zint; };
   Int m = 0, nd = 0, ob = 0, pl = 0, qv = 0, rr = 0, sb = 0;
   const Int subex = d.subex ? -1 : 0, a1 = KDXR_KDXRC8.on(2) ? -1 : 0;
-  BNDSQ(a1, d.n, UU_KDXRC1.i(15), UU_KDXRC1.i(2), s.nv, list(s.vrindx), list(s.vrtype), KDXR_KDXRC4.r(1), d.kb, d.l,
+  BNDSQ(a1, d.n, UU_KDXRC1.i(15), UU_KDXRC1.i(uurc1::PAIR), s.nv, list(s.vrindx), list(s.vrtype), KDXR_KDXRC4.r(kdxrc4::RDV), d.kb, d.l,
         d.v, d.s, d.slo, d.shi, d.eqn, d.ldraw, d.vdraw, m, nd, ob, pl, qv, rr, sb, d.lspec, d.vspec, d.coolspec,
-        KDXR_KDXRC5.r(4), subex, UU_KDXC11.r(15), list(s.vrsub), list(s.vactive));
+        KDXR_KDXRC5.r(kdxrc5::FTOT), subex, UU_KDXC11.r(15), list(s.vrsub), list(s.vactive));
   const Int f7[7] = {m, nd, ob, pl, qv, rr, sb};
   std::copy(f7, f7 + 7, d.flags);
   if (packed_count(d) != d.ni) {
@@ -620,7 +620,7 @@ Inside inside_by_step(Driver& d) {
     // H always comes from an evaluated Jacobian here: the first step after a new one starts afresh.
     const Int first = d.new_jac ? -1 : 0, update = -1, bounded = -1, given = -1;
     Int st = 0;
-    const Real ft = KDXR_KDXRC5.r(4), rdv = KDXR_KDXRC4.r(1), rmin = UU_KDXRC7.r(27);
+    const Real ft = KDXR_KDXRC5.r(kdxrc5::FTOT), rdv = KDXR_KDXRC4.r(kdxrc4::RDV), rmin = UU_KDXRC7.r(27);
     const Int ns = d.nratio > 0 ? 1 : 0;
     AQSTEP(first, update, bounded, d.ni, d.xi, d.step, d.fi, d.rp, d.jac, KDXR_KDXERR.r(2), d.aqwork, given, d.prev,
            d.cutting, d.cuts, count, maxil, d.n, d.slo, d.shi, ft, st, rdv, ns, rmin, d.fref);
@@ -648,10 +648,10 @@ Inside inside_by_step(Driver& d) {
 Inside inside_by_solver(Driver& d, Real* xlower, Real* xupper, Real* x0, Real* w87, Real* w88, Real* w89) {
   const Int maxil = std::max<Int>(UU_KDXRC2.i(2), 1);
   Int& count = UU_KDXRC1.i(13);
-  Int zero = 0, i41 = 0, five = 5, one = 1, two = 2, dense = 2, unit = DMS_GLOBAL.i(5);
+  Int zero = 0, i41 = 0, five = 5, one = 1, two = 2, dense = 2, unit = DMS_GLOBAL.i(dmsw::HISTORY);
   Int ph[12] = {};
   Real rph[3] = {}, zr = 0.0, big = 1e10, radius = 0.1;
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   d.rc = 1;
   bool first = true;
   for (;;) {
@@ -666,7 +666,7 @@ Inside inside_by_solver(Driver& d, Real* xlower, Real* xupper, Real* x0, Real* w
           ZMTH_NSOLVE(&d.ni, &d.nnz, &zero, &zero, &zero, &d.xi(1), xupper, xlower, &d.x2(1), x0, &d.fi(1), &ph[0],
                       &ph[1], &d.jac(1), &ph[2], &ph[3], &ph[4], &ph[5], &ph[6], &ph[7], &rph[0], &rph[1], &rph[2],
                       w87, w88, w88, w89, w89, &d.tau, &big, &d.tau, &radius, &KDXR_KDXERR.r(2), &zr,
-                      &DMS_RGLOB.r(1), &d.worklen, &maxil, &five, &five, &count, &i41, &five, &zero, &zero, &one,
+                      &DMS_RGLOB.r(dmsw::RMISS), &d.worklen, &maxil, &five, &five, &count, &i41, &five, &zero, &zero, &one,
                       &zero, &two, &dense, &zero, &zero, &two, &imiss, &unit, &imiss, &d.rc);
           return d.rc;
         },
@@ -684,7 +684,7 @@ Inside inside_by_solver(Driver& d, Real* xlower, Real* xupper, Real* x0, Real* w
 // ---- outside loop ------------------------------------------------------------------------------
 
 void outer_update(Driver& d, bool inside_ok) {
-  const Int it = UU_KDXRC1.i(14);
+  const Int it = UU_KDXRC1.i(uurc1::OUTER);
   if (d.broyden) {
     const Int count = it - d.bry_start + 1;
     Real stepv = d.phi;
@@ -707,7 +707,7 @@ void outer_update(Driver& d, bool inside_ok) {
   }
   Int accept = inside_ok ? 1 : 0;
   Real err = 0.0;
-  ZMTH_BNDWG1(&UU_KDXRC1.i(14), &d.wg_outer, &d.no, &d.xo(1), &d.xoold(1), &d.dout(1), &d.doold(1), &err, &accept,
+  ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &d.wg_outer, &d.no, &d.xo(1), &d.xoold(1), &d.dout(1), &d.doold(1), &err, &accept,
               &d.phi, &UU_KDXRC7.r(11));
   if (accept > 0) d.wg_outer = 0;
 }
@@ -732,7 +732,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   d.rc = 1;
   d.prev = std::numeric_limits<Real>::max();
   if (d.method == Method::Solver)
-    BNDSET(d.ni, d.n, d.nratio, c7.r(27), KDXR_KDXRC5.r(4), d.fref, d.xi, d.slo, d.shi, d.nnz, RVec(sw.x0, d.ni),
+    BNDSET(d.ni, d.n, d.nratio, c7.r(27), KDXR_KDXRC5.r(kdxrc5::FTOT), d.fref, d.xi, d.slo, d.shi, d.nnz, RVec(sw.x0, d.ni),
            RVec(sw.lower, d.ni), RVec(sw.upper, d.ni), d.x2);
   const Inside in = d.method == Method::Step ? inside_by_step(d)
                                              : inside_by_solver(d, sw.lower, sw.upper, sw.x0, sw.w87, sw.w88, sw.w89);
@@ -762,7 +762,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     FNDEQL(d.n, d.ni, d.xi, RVec(sw.lower, d.ni), RVec(sw.upper, d.ni), code);
   if (code < 0) {
     if (++d.bound_hits > d.hit_limit) {
-      const Int level = UU_KDXRC1.i(5);
+      const Int level = UU_KDXRC1.i(uurc1::LEVEL);
       DCIXIL(code, &d.xpcode(1), d.ni, d.n, d.inlets, 0, level, d.status());
       return Next::Done;
     }
@@ -817,7 +817,7 @@ void final_vary(Driver& d) {
          s.vactive);
   swap_first_liquid(d);
   if (d.status() != 0 || d.rate_based) return;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 0; i < s.nv; ++i) {
     if (s.vactive[i] != 1) continue;
     const Real val = s.vrvalu[i];
@@ -851,8 +851,8 @@ void end_of_run(Driver& d) {
   }
   profile_print(d, "UDL03Q - FINAL PROFILE");
   if (!d.rate_based) {
-    const Real tsc = KDXR_KDXRC5.r(1);
-    if (tsc < DMS_RGLOB.r(1) && tsc > d.t(1) && d.status() == 0) {
+    const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
+    if (tsc < DMS_RGLOB.r(dmsw::RMISS) && tsc > d.t(1) && d.status() == 0) {
       d.status() = -16;
       message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
     }
@@ -870,7 +870,7 @@ void end_of_run(Driver& d) {
 bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real* reb_y) {
   auto& s = d.ds;
   const auto refuse = [](const char* what) {
-    UU_KDXRC1.i(7) = not_built("UDL03Q", what);
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
     return false;
   };
   auto list = [&](Int word, Int lenword) -> const Int* {
@@ -901,7 +901,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
     if (s.vactive[i] == 1 && s.vrtype[i] == 17 && !feeds) return refuse("FEED-FLOW VARIABLES WITHOUT FEED DATA");
   const Int n = d.n, nc = d.nc, nf = std::max<Int>(s.nfeed, 1), nv = std::max<Int>(s.nv, 1);
   if (!sc.fits(2 * nf + 3 * n + 2 * nc + 4 * nv + 64)) {
-    UU_KDXRC1.i(7) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = -9998;
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return false;
   }
@@ -911,7 +911,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
   s.wbas = d.vrate.size() >= n && KDXR_RDIBAS.i(8) >= 1 ? d.vrate : sc.take(n);
   s.xreb = reb_x ? RVec(reb_x, nc) : sc.take(nc);
   s.yreb = reb_y ? RVec(reb_y, nc) : sc.take(nc);
-  for (Int i = 1; i <= nv; ++i) s.prev(i) = DMS_RGLOB.r(1);
+  for (Int i = 1; i <= nv; ++i) s.prev(i) = DMS_RGLOB.r(dmsw::RMISS);
   // Heat-stream variables: the stream number, counted over the inlets; the phase of a draw ratio.
   const Int streams = intv(2212), phases = intv(2213);
   for (Int i = 1; i <= s.nv; ++i) {
@@ -924,7 +924,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
     s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
     s.vfrac = rw(f15.i(3)), s.hl = rw(f15.i(5)), s.hv = rw(f15.i(6)), s.xf = rw(f15.i(7)), s.yf = rw(f15.i(8));
     // Each feed's weight in the basis of D:F and B:F.
-    const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : nc;
+    const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : nc;
     for (Int k = 1; k <= s.nfeed; ++k) {
       Int ncc = nc;
       const Real* zf = s.zfeed + (k - 1) * nctot;
@@ -964,17 +964,17 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.nsc = nstg * nc;
   d.nfcol = c4;
   d.ni = UU_KDXRC1.i(11);
-  d.no = UU_KDXRC1.i(12);
+  d.no = UU_KDXRC1.i(uurc1::VECLEN);
   d.iplex = iplex;
   d.rplex = rplex;
   d.inlets = inlets;
-  UU_KDXRC1.i(7) = 0;
-  if (missing_out) missing_out[0] = DMS_RGLOB.r(1);
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
   // The whole input vector: the design-specification lists lie past its fixed words.
   IVec iv(intv, lintv);
   if (refuse_unbuilt()) return;
   if (!KDXR_KDXRC8.on(3)) {
-    UU_KDXRC1.i(7) = not_built("UDL03Q", "LINEAR OUTER VECTOR OF THE SUM-RATES DRIVER");
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "LINEAR OUTER VECTOR OF THE SUM-RATES DRIVER");
     return;
   }
   const Int n = nstg;
@@ -986,14 +986,14 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
   if (eff) d.eff = RMat(eff, nc, n);
   const Int mwoff = DMS_IPOFF1.i(306);
-  d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(1)) : d.u;
+  d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
   if (!bind_work(d)) {
-    UU_KDXRC1.i(7) = not_built("UDL03Q", "WORK ARRAYS OF THE SUM-RATES DRIVER");
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "WORK ARRAYS OF THE SUM-RATES DRIVER");
     return;
   }
   insideout::Scratch sc(DMS_PLEX);
   if (!carve_scratch(d, sc)) {
-    UU_KDXRC1.i(7) = -9998;
+    UU_KDXRC1.i(uurc1::STATUS) = -9998;
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return;
   }
@@ -1017,7 +1017,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   initial_passes(d);
   prepare_outside_loop(d);
   if (d.method == Method::Solver && !(xlower && xupper && wrk287 && wrk288 && wrk289 && wrk290)) {
-    UU_KDXRC1.i(7) = not_built("UDL03Q", "SOLVER WORK ARRAYS OF THE SUM-RATES DRIVER");
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "SOLVER WORK ARRAYS OF THE SUM-RATES DRIVER");
   }
   while (!d.failed() && outside_iteration(d, sw) == Next::Again) {
   }

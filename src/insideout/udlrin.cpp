@@ -188,8 +188,8 @@ void spec_rows(Walk& w, Column& col) {
 void draw_rate(Walk& w, Column& col, Real& rate) {
   w.spec_rows = true;
   w.slot(rate / w.fs, [&](Real xv) {
-    const Real m = std::max(w.fs * xv, KDXR_KDXRC5.r(6));
-    const Int v = UU_KDXRC1.i(2);
+    const Real m = std::max(w.fs * xv, KDXR_KDXRC5.r(kdxrc5::LFLOOR));
+    const Int v = UU_KDXRC1.i(uurc1::PAIR);
     const Real dd = KDXR_KDXRC4.r(D), bb = KDXR_KDXRC4.r(B), dmin = KDXR_KDXC14.r(1), bmin = KDXR_KDXC14.r(2);
     const Real pair = v <= 6 ? dd + bmin : v <= 12 ? bb + dmin : dmin + bmin;
     const Real head = w.fs - UU_KDXC11.r(8) + rate - m - pair;
@@ -266,17 +266,17 @@ void UDLRIN(const Int& nstg, const Int&, const Int& pack, const Int& unpack, con
     if (n >= 2) pos(n - 1) = 0;
     pos(n) = 0;
   }
-  const bool fw = UU_KDXC12.on(1);
+  const bool fw = UU_KDXC12.on(uufw::FWON);
   const Real fl = UU_KDXRC7.r(27);
   const Real lam = fl > 0.0 ? std::abs(std::log(fl)) : 20.0;
   const Mode mode = on(pack) ? Mode::Pack : on(unpack) ? Mode::Unpack : Mode::Diff;
-  if (mode == Mode::Unpack && UU_KDXRC1.i(7) == -4) UU_KDXRC1.i(7) = 0;
+  if (mode == Mode::Unpack && UU_KDXRC1.i(uurc1::STATUS) == -4) UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (!on(pack) && !on(unpack) && !on(diff)) return;
   Column col{n,      x,      c,      s,      lns,       l,        v,   wl,   wv,   rl,
              rv,     t,      f,      uf,     q,         a12,      lmin, vmin, lmax, ldraw,
              vdraw,  lcode,  vcode,  pos,    KDXR_KDXRC8.on(3), fw, UU_KDXRC2.i(16) == 1,
-             UU_KDXRC1.i(3), KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(3), fw ? UU_KDXC11.r(6) : 0.0, fl, lam,
-             DMS_RGLOB.r(2), blockid};
+             UU_KDXRC1.i(3), KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(3), fw ? UU_KDXC11.r(6) : 0.0, fl, lam,
+             DMS_RGLOB.r(dmsw::FLOOR), blockid};
   Walk w{mode, n, x, c, r, 0, 0, 0, false, col.fs > 0.0 ? col.fs : 1.0, lam};
   // Step 2 and 3: the walk over the layout.
   stage_rows(w, col);

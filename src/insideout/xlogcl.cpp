@@ -81,7 +81,7 @@ void XLOGCL(const Int& nstg, const Int& nsc, const Int& nc, const Int& /*m*/, co
     lnkb(mode, x, d, p, a(j));
   }
   // Block 3: the subcooled-reflux intercept, scaled to the size of the other entries.
-  if (UU_KDXRC1.i(4) != 0) {
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
     switch (mode) {
       case Mode::Pack: x(p) = 1e-8 * UU_KDXC10.r(2); break;
       case Mode::Unpack: UU_KDXC10.r(2) = 1e8 * x(p); break;
@@ -91,10 +91,10 @@ void XLOGCL(const Int& nstg, const Int& nsc, const Int& nc, const Int& /*m*/, co
     ++p;
   }
   // Blocks 4 and 4a: the free-water lines.
-  if (UU_KDXC12.on(1)) {
+  if (UU_KDXC12.on(uufw::FWON)) {
     plain(mode, x, d, p, UU_KDXC11.r(3));
     plain(mode, x, d, p, UU_KDXC11.r(1));
-    if (UU_KDXRC1.i(4) != 0) {
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       plain(mode, x, d, p, UU_KDXC11.r(11));
       plain(mode, x, d, p, UU_KDXC11.r(9));
     }

@@ -41,13 +41,13 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 // UU_KDXRC1 on. Returns the first word after the area.
 Int layout_work_space(Int nvar) {
   Record<100>& w = KDXR_RDSLV2;
-  const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), ncns = nc * ns, nsol = KDXR_RDNSLD.i(2);
-  const Int nds = KDXR_KDXC32.i(7), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(1);
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), ncns = nc * ns, nsol = KDXR_RDNSLD.i(words::NSOLID);
+  const Int nds = KDXR_KDXC32.i(7), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17), ncals = KDXR_RDCALS.i(2);
   const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(7));
   auto set = [&](int k, Int v) { w.i(k) = v; };
-  set(1, UU_KDXRC1.i(8));
+  set(1, UU_KDXRC1.i(uurc1::SCRATCH));
   set(2, w.i(1) + ncns), set(3, w.i(2) + ncns), set(4, w.i(3) + ncns), set(5, w.i(4) + ns), set(6, w.i(5) + nc);
   set(7, w.i(6) + ncns), set(8, w.i(7) + ns), set(9, w.i(8) + nc), set(10, w.i(9) + ns * nsol);
   set(11, nsol >= 1 ? w.i(10) + ns : w.i(10)), set(12, nsol >= 1 ? w.i(11) + nsol : w.i(10));
@@ -122,7 +122,7 @@ struct Column : cmb::SolveIo {
         if (c >= 0) xmin = std::min(xmin, yf((j - 1) * nc + i)), xmax = std::max(xmax, yf((j - 1) * nc + i));
         if (c <= 0) xmin = std::min(xmin, xf((j - 1) * nc + i)), xmax = std::max(xmax, xf((j - 1) * nc + i));
       }
-    const Int w14 = UU_KDXRC1.i(14);
+    const Int w14 = UU_KDXRC1.i(uurc1::OUTER);
     const bool w17 = UU_RDREA2.i(17) != 0;
     const Real lowf = (w17 || (w14 == 0 && KDXR_RDRINI.i(1) > 2)) ? 1.0e-20 : 1.0e-10;
     const Real upf = UU_KDXRC2.i(3) < 6 ? 0.9999 : 1.0;
@@ -132,7 +132,7 @@ struct Column : cmb::SolveIo {
     }
     if (xmin < 1.0e-28) KDXR_RDREA6.i(8) = 1;
     if (bit(KDXR_RDREA6(10))) return 0;
-    if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(8)) return UU_KDXRC2.i(30);
+    if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
     if (bit(KDXR_RDREA6(7))) {
       KDXR_RDREA6.i(7) = 0;
       return 0;
@@ -148,7 +148,7 @@ void not_square(Int nvar, Int neqn, Int& conv) {
         std::string("          NUMBER OF EQUATIONS DIFFERS FROM NUMBER OF VARIABLES."),
         "          NUMBER OF VARIABLES =" + fmt::I(nvar, 7), "          NUMBER OF EQUATIONS =" + fmt::I(neqn, 7)})
     history(l);
-  UU_KDXRC1.i(7) = -6;
+  UU_KDXRC1.i(uurc1::STATUS) = -6;
   conv = 1;
 }
 
@@ -163,8 +163,8 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
             Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb, Word* kin1,
             Word* kin2) {
   using cmb::view;
-  const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), nvar = UU_RDREA2.i(1), nnz = UU_RDREA2.i(2);
-  const Int nsol = KDXR_RDNSLD.i(2), w14 = UU_KDXRC1.i(14);
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nvar = UU_RDREA2.i(1), nnz = UU_RDREA2.i(2);
+  const Int nsol = KDXR_RDNSLD.i(words::NSOLID), w14 = UU_KDXRC1.i(uurc1::OUTER);
   const bool opt2 = bit(KDXR_KDXRC8(2));
 
   // The system must be square, and its work space must fit the free real space.
@@ -177,11 +177,11 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   const Int end = layout_work_space(nvar);
   const Int room = DMS_WORK.i(3);
   if (end + nvar > room + 1 && room > 0) {
-    message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(5),
+    message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
             {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
              "      REDUCE THE NUMBER OF COMPONENTS, REACTIONS OR STAGES. ",
              "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
-    UU_KDXRC1.i(7) = -6;
+    UU_KDXRC1.i(uurc1::STATUS) = -6;
     conv = 1;
     return;
   }
@@ -220,7 +220,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     if (nreac > 0) {
       r.type = view(rxtype, nreac), r.status = view(rxstat, nstat), r.solid = ilist(KDXR_RDWRK2.i(15), nreac);
       if (stoich) r.stoich = RMat(stoich, nc, nreac);
-      r.forced = (intv != nullptr && intv[937] != DMS_GLOBAL.i(8)) ? intv[937] : 0;
+      r.forced = (intv != nullptr && intv[937] != DMS_GLOBAL.i(dmsw::IMISS)) ? intv[937] : 0;
       cmb::reaction_switches(p, r, w14, opt2);
     }
   }
@@ -236,14 +236,14 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   const Int cls = col.transform_class(false);
   KDXR_RDREA6.i(2) = cls;
   if (cls != was) KDXR_RDREA3.i(2) = 0;
-  if (intv != nullptr && intv[932] != DMS_GLOBAL.i(8)) KDXR_RDREA6.i(8) = intv[932];
+  if (intv != nullptr && intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(8) = intv[932];
   DU_RDREA4.r(5) = cls == 2 ? 0.1 : cls == 1 ? 0.01 : 0.001;
 
   // 5. The column state into the unknowns.
   if (const Int s = col.pack(); s < 0) {
     // Nothing was solved: the end stages keep their draw factors.
     p.fl(ns) = st.rln, p.fv(1) = st.rv1;
-    UU_KDXRC1.i(7) = s == kNotBuilt ? kNotBuilt : -6;
+    UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : -6;
     conv = 1;
     return;
   }
@@ -254,12 +254,12 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   // 6.-9. The Newton iteration.
   cmb::SolveArrays a;
   a.nvar = nvar, a.nnz = nnz, a.len = KDXR_RDREA3.i(3);
-  a.nofull = intv != nullptr ? intv[931] : DMS_GLOBAL.i(8);
+  a.nofull = intv != nullptr ? intv[931] : DMS_GLOBAL.i(dmsw::IMISS);
   a.x = xv, a.lo = xlo, a.hi = xhi, a.x0 = x0, a.f = f, a.jac = jac, a.rows = irow, a.cols = jcol;
   a.swr = swr, a.swi = swi;
   a.best = best, a.prevbest = rwork + (KDXR_RDSLV2.i(19) - 1);
   a.saved = rwork + (KDXR_RDSLV2.i(58) - 1), a.step = rwork + (KDXR_RDSLV2.i(36) - 1);
-  a.crossing = iwork + (UU_KDXRC1.i(9) - 1);
+  a.crossing = iwork + (UU_KDXRC1.i(uurc1::ISCRATCH) - 1);
   if (cmb::newton(col, a, conv) < 0) {
     // Nothing of the failed solve is written back, but the end stages keep their draw factors.
     p.fl(ns) = st.rln, p.fv(1) = st.rv1;
@@ -267,7 +267,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   }
 
   // 10. Write-back.
-  const Int nct = KDXR_RDNSLD.i(1), nf = TPSR_RDR3X1.i(1);
+  const Int nct = KDXR_RDNSLD.i(words::NCTOT), nf = TPSR_RDR3X1.i(1);
   auto area = [&](int w, Int rows, Int cols) {
     const Int at = KDXR_RDSLV2.i(w);
     return (at >= 1 && rows > 0 && cols > 0) ? RMat(rwork + (at - 1), rows, cols) : RMat();

@@ -31,13 +31,13 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 // The work space from word 8 of UU_KDXRC1 on, each sub-array after the one before.
 void layout_work_space() {
   Record<100>& w = KDXR_RDSLV2;
-  const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), ncns = TPSR_RD3X1.i(3), nsol = KDXR_RDNSLD.i(2);
-  const Int nds = KDXR_KDXC32.i(7), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(1), ncals = KDXR_RDCALS.i(2);
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), ncns = TPSR_RD3X1.i(3), nsol = KDXR_RDNSLD.i(words::NSOLID);
+  const Int nds = KDXR_KDXC32.i(7), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP), ncals = KDXR_RDCALS.i(2);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17);
   const bool eff = bit(UU_KDXEFF(4));
   auto set = [&](int k, Int v) { w.i(k) = v; };
-  set(1, UU_KDXRC1.i(8));
+  set(1, UU_KDXRC1.i(uurc1::SCRATCH));
   for (int k = 1; k <= 3; ++k) set(1 + k, w.i(1) + k * ncns);
   set(5, w.i(4) + ns), set(6, w.i(5) + nc), set(7, w.i(6) + ncns), set(8, w.i(7) + ns), set(9, w.i(8) + nc);
   set(10, w.i(9) + ns * nsol), set(11, nsol >= 1 ? w.i(10) + ns : w.i(10));
@@ -120,7 +120,7 @@ void report(Int number, Int stage, const char* what, const char* then) {
     lines[0] = "      " + std::string(what) + fmt::I(stage, 4) + "). FLOW IS SET TO ZERO.";
   else
     lines.push_back("      " + std::string(then));
-  if (message(name8("CMBLR2"), 1, number, UU_KDXRC1.i(5), lines)) UU_KDXRC1.i(7) = -36;
+  if (message(name8("CMBLR2"), 1, number, UU_KDXRC1.i(uurc1::LEVEL), lines)) UU_KDXRC1.i(uurc1::STATUS) = -36;
 }
 
 // 9.2: a stage's temperature, pressure, fractions and flows made physical again.
@@ -154,7 +154,7 @@ void repair_stages(const cmb::Profiles& p, RVec pres) {
 // 9.3: the feeds' flash results clipped and normalised.
 void repair_feeds(Real* rwork) {
   if (!bit(KDXR_RDREA8(6))) return;
-  const Int nf = TPSR_RDR3X1.i(1), nc = TPSR_RD3X1.i(1), nct = KDXR_RDNSLD.i(1);
+  const Int nf = TPSR_RDR3X1.i(1), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
   auto at = [&](Int pos, Int k) -> Real* { return pos >= 1 ? rwork + (pos - 1) + (k - 1) : nullptr; };
   for (Int k = 1; k <= nf; ++k) {
     Real* vf = at(UU_KDXC15.i(3), k);
@@ -171,7 +171,7 @@ void repair_feeds(Real* rwork) {
     Real* wf = at(KDXR_RDWRK2.i(62), k);
     if (!wf) continue;
     *wf = std::max(*wf, 0.0);
-    const Int iw = UU_KDXC13.i(1);
+    const Int iw = UU_KDXC13.i(uufw::WATER);
     if (*wf > 0.0 && iw >= 1 && iw <= nc) {
       const Real f = 1.0 - (vf ? *vf : 0.0) - *wf;
       for (Int i = 0; i < nc; ++i) z1[i] *= f;
@@ -184,7 +184,7 @@ void repair_feeds(Real* rwork) {
 // 9.4: reaction totals of the stages and of the column.
 void reaction_totals(Int ns, Int nc, Real* rxval, const Real* rwork, const Int* excl, const Real* adds,
                      Real* stot, Real* stotc, Real* coltot) {
-  const Int nct = KDXR_RDNSLD.i(1), nsol = KDXR_RDNSLD.i(2);
+  const Int nct = KDXR_RDNSLD.i(words::NCTOT), nsol = KDXR_RDNSLD.i(words::NSOLID);
   if (rxval == nullptr) return;
   std::fill(rxval, rxval + ns * nct, 0.0);
   if (UU_RDREA2.i(8) >= 1) {
@@ -214,7 +214,7 @@ void reaction_totals(Int ns, Int nc, Real* rxval, const Real* rwork, const Int* 
     if (stot) stot[j - 1] = st;
     sum += st;
   }
-  KDXR_KDXRC5.r(4) = ns == 0 ? 0.0 : sum;
+  KDXR_KDXRC5.r(kdxrc5::FTOT) = ns == 0 ? 0.0 : sum;
 }
 
 // 9.6: the duties of the stages whose duty is an unknown, from the flows and the phase enthalpies
@@ -234,15 +234,15 @@ void stage_duties(const cmb::Profiles& p, const cmb::Results& b, const Int* dfla
       if (j > 1) q -= sol(j - 1) * b.hs(j - 1);
     }
     b.q(j) = q;
-    if (j == 1) KDXR_KDXRC4.r(8) = q;
-    if (j == ns) KDXR_KDXRC4.r(9) = q;
+    if (j == 1) KDXR_KDXRC4.r(kdxrc4::Q1) = q;
+    if (j == ns) KDXR_KDXRC4.r(kdxrc4::QN) = q;
   }
 }
 
 // 9.7: a side draw given in another unit is kept in that unit as well.
 void draw_units(const cmb::Results& b, Real* rwork) {
   const Int ns = b.lsdval.size();
-  const Real missing = DMS_RGLOB.r(1);
+  const Real missing = DMS_RGLOB.r(dmsw::RMISS);
   auto scale = [&](const IVec& flag, RVec val, int num, int den, Int last) {
     const Int pn = KDXR_RDWRK2.i(num), pd = KDXR_RDWRK2.i(den);
     if (pn < 1 || pd < 1 || val.size() == 0 || flag.size() == 0) return;
@@ -264,7 +264,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
             Int* xkind, Int* xtype, Real* xfac, Int* intv, Real* realv, Int* iwork, Real* rwork, Word* kin1,
             Word* kin2) {
   using cmb::view;
-  const Int nc = TPSR_RD3X1.i(1), ns = TPSR_RD3X1.i(2), nsol = KDXR_RDNSLD.i(2);
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(words::NSOLID);
   cmb::Profiles p;
   p.nc = nc, p.ns = ns, p.nsol = nsol;
   p.lt = view(lt, ns), p.vt = view(vt, ns), p.t = view(t, ns), p.fl = view(fl, ns), p.fv = view(fv, ns);
@@ -326,9 +326,9 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
     stage_duties(p, b, duty);
     cmb::side_draw_values(p, b);
     draw_units(b, rwork);
-    if (UU_KDXRC1.i(4) >= 1 && b.hl.size()) {
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && b.hl.size()) {
       UU_KDXC10.r(5) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
-      UU_KDXC10.r(1) = UU_KDXRC1.i(4) == 1 ? KDXR_KDXRC5.r(1) : p.t(1) - KDXR_KDXRC5.r(2);
+      UU_KDXC10.r(1) = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : p.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
     }
   }
   // 10. The end stages' draw factors back.

@@ -309,7 +309,7 @@ void CMBNAM(Int* rxcnt, Int* rxfirst, Int* rxset, Int*, Int* complist, Int* comp
   // 6. Count check.
   if (countv == dimv && counte == dime) return;
   status = 1;
-  message(name8("CMBNAM"), 2, 1, UU_KDXRC1.i(5),
+  message(name8("CMBNAM"), 2, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      KOLDRAX dimensions mismatch",
            "         CMBDIM:   NVAR =" + fmt::I(dimv, 6) + "  NEQN =" + fmt::I(dime, 6),
            "         CMBNAM:   NVAR =" + fmt::I(countv, 6) + "  NEQN =" + fmt::I(counte, 6)});

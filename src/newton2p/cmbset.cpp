@@ -208,7 +208,7 @@ Args<M> resolve(const Arg (&table)[M], const Bases& b) {
       case V: p = at(b.realv, record_word(e.rec, e.word).i); break;
       case X: {
         const Int first = KDXR_RDREAC.i(27);
-        p = first >= 1 ? at(b.rwork, first + UU_RDREA2.i(8) * TPSR_RD3X1.i(1)) : nullptr;
+        p = first >= 1 ? at(b.rwork, first + UU_RDREA2.i(8) * TPSR_RD3X1.i(rd3x1::NC)) : nullptr;
         break;
       }
       case W: p = &record_word(e.rec, e.word); break;
@@ -329,7 +329,7 @@ void dispatch(Int& nvar, Real* x, Real* xlb, Real* xub, Real* xsc, Word* vnames,
     case 6:
       // In equation-oriented mode the residual service first brings the stage properties and
       // reaction data to the current point (it sees request 6 and fills only its leading rows).
-      if ((UU_STEXTR.i(2) & 1) != 0) {
+      if ((UU_STEXTR.i(stextr::EO) & 1) != 0) {
         const auto a = resolve(kCmbalf, b);
         CMBALF(rp(a[1]), rp(a[2]), rp(a[3]), ip(a[4]), ip(a[5]), rp(a[6]), rp(a[7]), rp(a[8]), rp(a[9]), rp(a[10]),
                rp(a[11]), rp(a[12]), rp(a[13]), ip(a[14]), ip(a[15]), rp(a[16]), rp(a[17]), rp(a[18]), rp(a[19]),

@@ -25,7 +25,7 @@ namespace {
 
 bool bit(Int w) { return (w & 1) != 0; }
 bool flag(Int w) { return w == -1 || w == 2; }  // a switch of KDXR_RDREA9 that makes an unknown
-Real missing() { return DMS_RGLOB.r(1); }
+Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
 Int basis_type(Int b) { return b == 0 ? 11 : b == 1 ? 10 : 12; }
 
 struct Out {
@@ -82,7 +82,7 @@ Int efficiency_start(const Int* sstart, const Int* ffc, const Int* effn, Int s) 
 void kinds(Out& o, const Int* sstart, const Int* duty, const Int* lsd, const Int* vsd, const Int* ffc,
            const Int* effn, const Int* dstype, const Int* dsvar, const Int* vrtype, const Int* vrstage,
            const Int* efftarget, const Int* hycode, const Int* hyentry, const IVec& intv, const Int* w96) {
-  const Int ns = TPSR_RD3X1.i(2), nc = TPSR_RD3X1.i(1), nct = KDXR_RDNSLD.i(1);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
   const Int nf = TPSR_RDR3X1.i(1), nqi = KDXR_RDQSTM.i(1), w5 = KDXR_RDR3X6.i(5);
   const Int last = sstart[ns] - 1;
   // A1-A4.
@@ -90,7 +90,7 @@ void kinds(Out& o, const Int* sstart, const Int* duty, const Int* lsd, const Int
   // The port unknowns exist in the stream mode alone; outside it these positions are the first
   // stage's and stay stage unknowns.
   const Int per = bit(KDXR_RDREA8.i(8)) ? nc + 5 : nct + 3;
-  if (bit(UU_STEXTR.i(2)))
+  if (bit(UU_STEXTR.i(stextr::EO)))
     for (Int p = 1; p <= nqi + nf * per; ++p) o.k(p, 1);
   for (Int s = 1; s <= ns; ++s) {
     const Int e = effn != nullptr ? effn[s - 1] : 0;
@@ -102,7 +102,7 @@ void kinds(Out& o, const Int* sstart, const Int* duty, const Int* lsd, const Int
   // A5.
   if (KDXR_RDREA9.i(7) == 2) o.k(sstart[1] - 1, 3);
   // A6. The column specification pair.
-  const Int pr = UU_KDXRC1.i(2);
+  const Int pr = UU_KDXRC1.i(uurc1::PAIR);
   auto in = [&](std::initializer_list<Int> l) { return std::find(l.begin(), l.end(), pr) != l.end(); };
   auto set = [&](int w) { return flag(KDXR_RDREA9.i(w)); };
   const bool energy1 = duty != nullptr && flag(duty[0]), energyn = duty != nullptr && flag(duty[ns - 1]);
@@ -132,7 +132,7 @@ void kinds(Out& o, const Int* sstart, const Int* duty, const Int* lsd, const Int
       for (Int m = 0; m <= w5; ++m) o.k(E(22) + m, 3);
     }
   }
-  if (set(15)) o.k(UU_KDXRC1.i(4) == 1 ? E(17) : E(17) + 1, 3);
+  if (set(15)) o.k(UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? E(17) : E(17) + 1, 3);
   if (set(18) && KDXR_KDXRC4.r(10) < missing()) o.k(E(18), 3);
   // A11-A12. Duties and side draws the user gives.
   if (ns > 2)
@@ -237,13 +237,13 @@ Real ratio_scale(bool top, const Int* ids, const Real* x, const Real* y, const R
                  const Real* fl) {
   Real& cache = DU_RDREA4.r(top ? 16 : 17);
   if (cache < missing()) return cache;
-  const Int ns = TPSR_RD3X1.i(2), nc = TPSR_RD3X1.i(1), j = top ? 1 : ns;
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), j = top ? 1 : ns;
   const Int b = KDXR_RDIBAS.i(top ? 10 : 11);
   const Real L = lt[j - 1], V = vt[j - 1], f = top ? fl[0] : 1.0;
   Real ml = 1.0, mv = 1.0;
   if (b != 0) {
     Int n = nc;
-    const Int row = top ? 0 : (ns - 1) * DMS_NCOMP.i(1);
+    const Int row = top ? 0 : (ns - 1) * DMS_NCOMP.i(dmsw::NCOMP);
     ml = b == 1 ? PPUTL_AVEMW(&n, ids, x + row) : PPUTL_AVEVL(&n, ids, x + row);
     mv = b == 1 ? PPUTL_AVEMW(&n, ids, y + row) : PPUTL_AVEVL(&n, ids, y + row);
   }
@@ -251,10 +251,10 @@ Real ratio_scale(bool top, const Int* ids, const Real* x, const Real* y, const R
   if (top) {
     const Real den = mv * V + (f - 1.0) * ml * L;
     r = den != 0.0 ? ml * L / den : 0.0;
-    (b == 0 ? KDXR_KDXRC4.r(2) : KDXR_RDRBAS.r(b == 1 ? 11 : 12)) = r;
+    (b == 0 ? KDXR_KDXRC4.r(kdxrc4::RR) : KDXR_RDRBAS.r(b == 1 ? 11 : 12)) = r;
   } else {
     r = L != 0.0 ? mv * V / (ml * L) : 0.0;
-    (b == 0 ? KDXR_KDXRC4.r(3) : KDXR_RDRBAS.r(b == 1 ? 13 : 14)) = r;
+    (b == 0 ? KDXR_KDXRC4.r(kdxrc4::BR) : KDXR_RDRBAS.r(b == 1 ? 13 : 14)) = r;
   }
   cache = std::max(r, 0.01);
   return cache;
@@ -268,13 +268,13 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
             Int* effstage, Int* effcomp, Int* dsvar, Real* dsvalue, Real* dsscale, Int* sstart, Int* w96,
             Int* fflash, Word* fshort, Int* hycode, Int* hycount, Int* hyflag, Int* hyentry, IVec intv, Int* xkind,
             Int* xtype, Real* xfac, Real* hyreal, Int* hold20, Real*, Real*, Int* hold23, Real*, Real*, RVec realv) {
-  const Int ns = TPSR_RD3X1.i(2), nc = TPSR_RD3X1.i(1), nct = KDXR_RDNSLD.i(1), nsol = KDXR_RDNSLD.i(2);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT), nsol = KDXR_RDNSLD.i(words::NSOLID);
   const Int nf = TPSR_RDR3X1.i(1), np = TPSR_RDR3X1.i(9), nqi = KDXR_RDQSTM.i(1), nqo = KDXR_RDQSTM.i(2);
-  const Int ncomp = DMS_NCOMP.i(1), w5 = KDXR_RDR3X6.i(5);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), w5 = KDXR_RDR3X6.i(5);
   if (sstart == nullptr || xkind == nullptr || xtype == nullptr || xfac == nullptr || nvar < 1) return;
   const Real sf = DU_RDREA4.r(3), sh = DU_RDREA4.r(4), st = 1.0 / DU_RDREA4.r(5), sp = DU_RDREA4.r(15);
   const Real sv = DU_RDREA4.r(18);
-  const bool eo = bit(UU_STEXTR.i(2)), frac = bit(KDXR_RDREA8.i(8)), fw = bit(UU_KDXC12.i(1));
+  const bool eo = bit(UU_STEXTR.i(stextr::EO)), frac = bit(KDXR_RDREA8.i(8)), fw = bit(UU_KDXC12.i(uufw::FWON));
   auto w9 = [](int w) { return KDXR_RDREA9.i(w); };
   auto set = [&](int w) { return flag(w9(w)); };
   Out o;
@@ -362,7 +362,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
     if (set(16)) o.put(w5 + 1, 20, sp), o.put(w5, 75, sp);
     if (set(15)) {
       o.put(1, 22, st), o.put(1, 31, st);
-      if (UU_KDXRC1.i(4) >= 1) o.put(1, 13, sf * sh);
+      if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) o.put(1, 13, sf * sh);
     }
     if (w9(30) != 0) o.put(1, 13, sf * sh);
     if (set(17)) o.put(nf, 75, sp);

@@ -30,9 +30,9 @@ State st;
 
 // Subcooled reflux temperature and the subcooling duty in its scaled form.
 void subcooling(RVec t, RVec fl) {
-  const Int opt = UU_KDXRC1.i(4);
+  const Int opt = UU_KDXRC1.i(uurc1::SUBCOOL);
   if (opt == 0) return;
-  st.tsub = opt == 1 ? KDXR_KDXRC5.r(1) : t(1) - KDXR_KDXRC5.r(2);
+  st.tsub = opt == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
   const Real sfh = DU_RDREA4.r(3) * DU_RDREA4.r(4);
   const Real q = UU_KDXC10.r(5);
   KDXR_KDXRC5.r(12) = UU_KDXRC1.i(24) != 0 ? q / sfh : q * fl(1) / sfh;

@@ -213,7 +213,7 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   // Top temperature reached by a distillate wholly liquid or wholly vapour.
   if (cmb::variable(7) && KDXR_RDREA9.i(18) >= 1) {
     const Int b = KDXR_RDIBAS.i(9);
-    const Real v = b == 0 ? KDXR_KDXRC4.r(1) : b == 1 ? KDXR_RDRBAS.r(9) : KDXR_RDRBAS.r(10);
+    const Real v = b == 0 ? KDXR_KDXRC4.r(kdxrc4::RDV) : b == 1 ? KDXR_RDRBAS.r(9) : KDXR_RDRBAS.r(10);
     const Real t1 = KDXR_KDXRC4.r(10);
     if ((std::fabs(v) < 1.0e-8 && s.T(1) >= t1) || (std::fabs(1.0 - v) < 1.0e-8 && s.T(1) <= t1))
       KDXR_RDT1SP.set(1, true);

@@ -23,7 +23,7 @@ Real sfh() { return DU_RDREA4.r(3) * DU_RDREA4.r(4); }
 Real st() { return DU_RDREA4.r(5); }
 Real sts() { return DU_RDREA4.r(13); }
 Real sp() { return DU_RDREA4.r(15); }
-Real missing() { return DMS_RGLOB.r(1); }
+Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
 
 // The column specifications in the walk's order: status word of KDXR_RDREA9, count word of
 // KDXR_RDR3X6, own basis word of KDXR_RDIBAS, keyword, the record words of the mole, mass and
@@ -214,7 +214,7 @@ struct Packer : Sink {
       case K::SCDUTY: put(KDXR_KDXRC5.r(12), -1000.0, 1000.0, 0.1); break;
       case K::TCOND_HDUTY: {
         Real qb = c.Q(1);
-        if (KDXR_RDREA9.i(15) != 0 && UU_KDXRC1.i(4) > 0) qb += KDXR_KDXRC5.r(12) * sfh();
+        if (KDXR_RDREA9.i(15) != 0 && UU_KDXRC1.i(uurc1::SUBCOOL) > 0) qb += KDXR_KDXRC5.r(12) * sfh();
         KDXR_KDXRC5.r(16) = qb;
         put(qb / sfh(), -1000.0, 1000.0, 0.1);
         break;
@@ -286,8 +286,8 @@ struct Unpacker : Sink {
       case K::PDROP_SC: KDXR_KDXDP.r(it.a == 12 ? 3 : 4) = sp() * v, pressures = true; break;
       case K::PSPEC: c.secp(++psec) = sp() * v; break;
       case K::PDROP_SEC: c.secdp(++dsec) = sp() * v; break;
-      case K::SCTEMP: KDXR_KDXRC5.r(1) = v / st(), UU_KDXC10.r(1) = KDXR_KDXRC5.r(1); break;
-      case K::DEGSUB: KDXR_KDXRC5.r(2) = v / st(); break;
+      case K::SCTEMP: KDXR_KDXRC5.r(kdxrc5::TSUB) = v / st(), UU_KDXC10.r(1) = KDXR_KDXRC5.r(kdxrc5::TSUB); break;
+      case K::DEGSUB: KDXR_KDXRC5.r(kdxrc5::DTSUB) = v / st(); break;
       case K::SCDUTY: KDXR_KDXRC5.r(12) = UU_KDXC10.r(5) = sfh() * v; break;
       case K::TCOND_HDUTY: KDXR_KDXRC5.r(16) = sfh() * v; break;
       case K::PRDROP: c.fdp(it.a) = sp() * v; break;

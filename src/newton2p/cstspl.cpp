@@ -61,7 +61,7 @@ void CSTSPL(const Int& nstg, const Int& nc, const Int* flags, Real* x, Real* y, 
     ZMTH_NORM1(&n, y + (j - 1) * nc);
   }
   // The dominant liquid component is held at its lowest fraction on every stage.
-  const Int w = UU_KDXC13.i(1);
+  const Int w = UU_KDXC13.i(uufw::WATER);
   if (!KDXR_RDLOLI.on(3) || w < 1 || w > nc) return;
   const Real lim = std::max(0.8, KDXR_RDLOLI.r(1));
   for (Int j = 1; j <= nstg; ++j) {

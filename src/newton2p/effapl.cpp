@@ -84,8 +84,8 @@ void EFFAPL(Int& nstg, Int& ncns, Int& n, Int&, Int& unpack, Int& diff, Real* x,
   if (bit(KDXR_RDREA1.i(7)))
     for (Int k = 0; k < ncns; ++k) w.entry(r4[k], Form::Linear);
   // 5.-6. Subcooled reflux and free water.
-  if (UU_KDXRC1.i(4) != 0) w.entry(UU_KDXC10.r(2), Form::Linear, sh);
-  if (bit(UU_KDXC12.i(1))) {
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) w.entry(UU_KDXC10.r(2), Form::Linear, sh);
+  if (bit(UU_KDXC12.i(uufw::FWON))) {
     w.entry(UU_KDXC11.r(3), Form::Linear, sh);
     w.entry(UU_KDXC11.r(1), Form::Linear);
   }

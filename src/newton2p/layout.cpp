@@ -47,10 +47,10 @@ constexpr Family kFam[5] = {{0, 0, 0, 0, 0}, {17, 516, 494, 3, 26}, {21, 639, 61
 
 Shape Shape::read() {
   Shape s;
-  s.nc = TPSR_RD3X1.i(1);
-  s.nstg = TPSR_RD3X1.i(2);
-  s.nctot = KDXR_RDNSLD.i(1);
-  s.nsolid = KDXR_RDNSLD.i(2);
+  s.nc = TPSR_RD3X1.i(rd3x1::NC);
+  s.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+  s.nctot = KDXR_RDNSLD.i(words::NCTOT);
+  s.nsolid = KDXR_RDNSLD.i(words::NSOLID);
   s.ncliq = KDXR_RDREA6.i(5);
   s.ncvap = KDXR_RDREA6.i(4);
   s.ktop = KDXR_RDREA6.i(3);
@@ -61,13 +61,13 @@ Shape Shape::read() {
   s.nqout = KDXR_RDQSTM.i(2);
   s.ndspec = KDXR_KDXC32.i(7);
   s.nsec = KDXR_RDR3X6.i(5);
-  s.ncomp = DMS_NCOMP.i(1);
-  s.eo = bit0(UU_STEXTR.i(2));
+  s.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  s.eo = bit0(UU_STEXTR.i(stextr::EO));
   s.frac = KDXR_RDREA8.on(8);
   s.flashes = KDXR_RDREA8.on(6);
   s.dsin = KDXR_RDREA8.on(3);
   s.ffac = KDXR_RDREA8.on(4);
-  s.fw = UU_KDXC12.on(1);
+  s.fw = UU_KDXC12.on(uufw::FWON);
   s.tv = UU_KDXEFF.on(4);
   s.hyd = KDXR_RDR3X6.i(15) >= 1;
   s.kliqsq = !KDXR_RDREA8.on(2) && s.kform >= 2;
@@ -110,7 +110,7 @@ void Lists::size_design_tables(Int nd, Int* t1, Int* t2) {
   for (Int k = 1; k <= nd && t2; ++k) c2 = std::max(c2, std::abs(t2[k - 1]));
   // A ratio's denominator components run in the third place of the triples, so their count may
   // outrun the count of items.
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   for (Int k = 1; k <= nd && t2; ++k)
     if (const Int m = t2[k - 1 + 2 * nd]; m != imiss) c2 = std::max(c2, m);
   dstab1 = view(t1, nd * (2 * c1 + 2));
@@ -118,7 +118,7 @@ void Lists::size_design_tables(Int nd, Int* t1, Int* t2) {
 }
 
 void Lists::size_component_table(Int nd, Int* t) {
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   Int c = 0;
   for (Int k = 1; k <= nd && t; ++k)
     if (t[k - 1] != imiss) c = std::max(c, t[k - 1]);
@@ -144,7 +144,7 @@ Int Layout::section_number(int f, Int i) const { return ls_.intv(ls_.intv(kFam[f
 bool Layout::flash_part(Int f, Int i) const {
   if (!bit0(ls_.fshort(f))) return true;
   // The short form holds the free-water component alone; a column without one keeps the first.
-  const Int w = UU_KDXC13.i(1);
+  const Int w = UU_KDXC13.i(uufw::WATER);
   return (w >= 1 && w <= sh_.nc) ? i == w : i == 1;
 }
 
@@ -273,7 +273,7 @@ void Layout::column_vars(Sink& out) const {
   if (variable(15)) {
     out.var({K::SCTEMP});
     out.var({K::DEGSUB});
-    if (UU_KDXRC1.i(4) >= 1) out.var({K::SCDUTY});
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) out.var({K::SCDUTY});
   }
   out.group(30);
   if (KDXR_RDREA9.i(30) != 0) out.var({K::TCOND_HDUTY});
@@ -321,7 +321,7 @@ void Layout::hydraulic_items(Sink& out, Int j, bool eqn) const {
   if (q == 3 || q == 4)
     for (Int p = 1; p <= ls_.hycount(j); ++p)
       for (Int x = 1; x <= 6; ++x) put(HY_PANEL, 10 * p + x);
-  if ((q == 2 || q == 5) && ls_.hyreal(j) < DMS_RGLOB.r(1)) put(HY_HLD);
+  if ((q == 2 || q == 5) && ls_.hyreal(j) < DMS_RGLOB.r(dmsw::RMISS)) put(HY_HLD);
   if (q == 2) put(HY_FLD);
   if (q == 5 || q == 6) put(HY_DIAM);
 }
@@ -462,14 +462,14 @@ void Layout::stream_eqns(Sink& out) const {
   if (eqn_on(15)) {
     out.block(1, 3);
     out.eqn({K::SCTEMPEQ});
-    if (UU_KDXRC1.i(4) >= 1) {
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) {
       out.block(1, (nz ? nz->subcooling_duty() : 0));
       out.eqn({K::SCDUTYEQ});
     }
   }
   out.trace("After subcool duty spec", 1);
   if (KDXR_RDREA9.i(30) != 0) {
-    out.block(1, 2 + ((eqn_on(15) && UU_KDXRC1.i(4) >= 1) ? 1 : 0));
+    out.block(1, 2 + ((eqn_on(15) && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) ? 1 : 0));
     out.eqn({K::TCONDEQ});
   }
   if (eqn_on(17))

@@ -23,7 +23,7 @@ Int ideal_gas(Real t, Int nc, IVec ids, std::vector<Real>& h, std::vector<Real>&
   h.assign(size_t(nc), 0.0), cp.assign(size_t(nc), 0.0);
   std::vector<Word> dcp(static_cast<size_t>(nc)), scratch(static_cast<size_t>(nc) * 4 + 8);
   std::vector<Real> y(size_t(nc), nc > 0 ? 1.0 / Real(nc) : 0.0), hmix(1);
-  const Int kw1 = UU_KDXRC1.i(6), kw2 = UU_KDXRC1.i(10), both = 3, none = 0;
+  const Int kw1 = UU_KDXRC1.i(uurc1::PLEVEL), kw2 = UU_KDXRC1.i(10), both = 3, none = 0;
   Word* w = scratch.data();
   Int status = 0;
   PPBASE_IDLGAS(&t, y.data(), &nc, ids.data(), &kw1, &kw2, &both, w, w, &none, w, w, h.data(), w, w, dcp.data(), w, w,
@@ -50,7 +50,7 @@ Int subcooled_reflux(Int nc, IVec ids, const LocalModel& lm, EqState& st, StageD
     if (d) d->hsubp[size_t(i - 1)] = hc;
   }
   UU_KDXC10.r(6) = h;
-  if (d) d->dhsubdT = UU_KDXRC1.i(4) == 2 ? dh : 0.0;
+  if (d) d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 ? dh : 0.0;
   return 0;
 }
 
@@ -108,7 +108,7 @@ Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, Sta
     }
     st.hV(j) = hv;
     if (st.hS.size() >= j) st.hS(j) = 0.0;
-    if (j == 1 && UU_KDXRC1.i(4) != 0) {
+    if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       if (Int s = subcooled_reflux(nc, ids, lm, st, d); s != 0) return s;
     }
     if (!d) continue;

@@ -33,7 +33,7 @@ struct State {
 };
 State st;
 
-Real missing() { return DMS_RGLOB.r(1); }
+Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
 const Int kContiguous = 0;  // stride of the norms
 Int& iter() { return UU_KDXRC1(13).i; }
 Int level() { return ZMTH_KDXRC3.i(1); }
@@ -60,13 +60,13 @@ struct Controls {
 
 Controls controls(Int conv, Int given932) {
   Controls c;
-  const Int w14 = UU_KDXRC1.i(14);
+  const Int w14 = UU_KDXRC1.i(uurc1::OUTER);
   c.w14 = w14;
   c.opt2 = bit(KDXR_KDXRC8(2));
   const bool d = bit(KDXR_RDREA6(10)) && !bit(KDXR_RDPUPD(1));
   const Int lim = UU_KDXRC2.i(2);
   c.limit = d ? 5 : (w14 <= 0 ? std::min(lim, Int(10)) : lim);
-  if (given932 != DMS_GLOBAL.i(8))
+  if (given932 != DMS_GLOBAL.i(dmsw::IMISS))
     c.nofull = given932;
   else if (w14 > 1)
     c.nofull = conv != 0 ? 2 : 0;
@@ -87,7 +87,7 @@ Controls controls(Int conv, Int given932) {
 // Iteration line of the history file and the terminal.
 void iteration_line(Real norm) {
   const Int l15 = ZMTH_KDXRC3.i(15), l23 = ZMTH_KDXRC3.i(23), it = iter();
-  if (level() < 5 && (bit(KDXR_RDREA6(10)) || UU_KDXRC1.i(14) < 1)) return;
+  if (level() < 5 && (bit(KDXR_RDREA6(10)) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
   if (bit(KDXR_RDREA8(2))) {
     if (!(it == 0 || it > st.iter0)) return;
     const Real ratio = KDXR_RDREA7.r(6) != 0.0 ? norm / KDXR_RDREA7.r(6) : norm;
@@ -158,13 +158,13 @@ Int pattern_setup(SolveIo& io, const SolveArrays& a) {
 void solver_failure(Int ierr, Int& conv) {
   conv = 1;
   if (ierr == kNotBuilt) {
-    UU_KDXRC1.i(7) = kNotBuilt;
+    UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
     return;
   }
   history("");
   history(" CMBLR1: FAILURE IN LINEAR SOLVER, IERR =" + fmt::I(ierr, 4));
   conv = 1;
-  UU_KDXRC1.i(7) = -6;
+  UU_KDXRC1.i(uurc1::STATUS) = -6;
   if (ierr >= -6 && ierr <= -1) {
     lines({" IMPROPER STRUCTURE OF JACOBIAN ENCOUNTERED IN LINEAR SOLVER.", " POSSIBLE SYSTEM ERROR."});
   } else if (ierr == -8) {
@@ -172,12 +172,12 @@ void solver_failure(Int ierr, Int& conv) {
   } else if (ierr == -9 || ierr == -10 || ierr == -13 || ierr == -16) {
     const Real factor = ZMTH_SPOPT1.r(3);
     if (factor < 10.0)
-      message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(5),
+      message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
               {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
                "      USE **STOR-FACTOR** GREATER THAN" + fmt::F(factor, 6, 2) + "      IN PARAM SENTENCE.",
                "      TRY INCREMENTS OF 0.5."});
     else
-      message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(5),
+      message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
               {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
                "      REDUCE THE NUMBER OF COMPONENTS, REACTIONS OR STAGES. ",
                "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
@@ -266,7 +266,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       }
       // 9.8 Transformation re-check.
       if (iter() == st.iter0) st.fo = 0.1 * std::min(1.0, norm);
-      if (norm < st.fo && KDXR_RDREA6.i(2) > 0 && UU_KDXRC2.i(30) == DMS_GLOBAL.i(8)) {
+      if (norm < st.fo && KDXR_RDREA6.i(2) > 0 && UU_KDXRC2.i(30) == DMS_GLOBAL.i(dmsw::IMISS)) {
         if (io.transform_class(true) != KDXR_RDREA6.i(2)) {
           KDXR_RDREA6.i(6) = 1;
           break;
@@ -283,7 +283,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       lines({"          SYSTEM ERROR IN CMBLR1:", "          INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN.",
              "          NUMBER OF SPARSE ELEMENTS =" + fmt::I(a.nnz, 7),
              "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(1), 7)});
-      UU_KDXRC1.i(7) = -6;
+      UU_KDXRC1.i(uurc1::STATUS) = -6;
       count_failure = true;
       break;
     }
@@ -425,7 +425,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     stepped = true;
     ++iter();
     if (c.w14 > (c.opt2 ? 1 : 0) && KDXR_RDREA7.r(1) < KDXR_RDREA7.r(2)) {
-      const Real floor = DMS_RGLOB.r(2);
+      const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
       Real sum = 0.0;
       for (Int i = 0; i < n; ++i) {
         const Real d = std::fabs(a.x[i]) > floor ? std::fabs(dx[i] / a.x[i]) : std::fabs(dx[i]);

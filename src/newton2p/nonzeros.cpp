@@ -98,7 +98,7 @@ Int Nonzeros::component_balances() const {
   if (s.ktop != 0 || j >= 2) n += rxv ? s.ncvap * s.ncvap : s.ncvap;
   if (s.nsolid != 0 && !lastsp) n += s.nsolid;
   if (nrx >= 1) {
-    const Real eps = DMS_RGLOB.r(2);
+    const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
     for (Int i = 1; i <= s.nc; ++i)
       for (Int r = 1; r <= nrx; ++r)
         n += std::fabs(ls_.stoich((irx0 + r - 1 - 1) * s.nc + i)) >= eps;
@@ -294,7 +294,7 @@ Int Nonzeros::phase_term(Int p, Int s, Int liq) const {
 // phase code and (stage, phase) pairs; the second a count, a mode, a component count and pairs.
 Int Nonzeros::design_spec(Int k) const {
   const Shape& s = sh_;
-  const Int nd = s.ndspec, imiss = DMS_GLOBAL.i(8);
+  const Int nd = s.ndspec, imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int t = ls_.dstype(k), ph = ls_.dsph(k), is = ls_.dsstage(k);
   auto t1 = [&](Int col) { return ls_.dstab1(k + nd * col); };
   auto t2 = [&](Int col) { return ls_.dstab2(k + nd * col); };
@@ -374,7 +374,7 @@ Int Nonzeros::product(Int p) const {
   const bool direct = n >= 10;
   if (direct) n -= 10;
   const Int st = ls_.prodstage(p);
-  const bool f = st == 1 && UU_KDXRC1.i(4) >= 1 && UU_KDXRC1.i(24) == 0;
+  const bool f = st == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && UU_KDXRC1.i(24) == 0;
   Int c = 0;
   if (n == 1) {
     c = 3 * s.ncvap + s.nc + s.nsolid + 5 + (s.frac ? s.nc : 0) + ((st != 1 && !direct) ? s.nc + 2 : 0);
@@ -399,7 +399,7 @@ Int Nonzeros::product(Int p) const {
     if (!f) {
       c += 1 + ((n == 0 || n == 2) ? s.ncliq : 0) + (n == 1 ? s.ncvap : 0);
     } else if (n == 0 || n == 2) {
-      c += ((variable(15) || UU_KDXRC1.i(4) == 2) ? 1 : 0) + s.ncliq;
+      c += ((variable(15) || UU_KDXRC1.i(uurc1::SUBCOOL) == 2) ? 1 : 0) + s.ncliq;
     } else if (n == 1) {
       c += s.ncvap;
     }
@@ -412,7 +412,7 @@ Int Nonzeros::heat_stream(Int st) const {
   Int n = 1;
   for (Int h = 1; h <= sh_.nqin; ++h) n += ls_.hqin(h) == st;
   for (Int h = 1; h <= sh_.nqout; ++h)
-    if (ls_.hqout(h) == st) n += 1 + ((st == 1 && UU_KDXRC1.i(4) >= 1) ? 1 : 0);
+    if (ls_.hqout(h) == st) n += 1 + ((st == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) ? 1 : 0);
   return n;
 }
 
@@ -450,7 +450,7 @@ Int Nonzeros::feed_flash(Int f) const {
 Int Nonzeros::hydraulics(Int st) const {
   const Shape& s = sh_;
   const Int h = ls_.hyflag(st), cnt = ls_.hycount(st), code = ls_.hycode(st);
-  const Int z = ls_.hyreal(st) >= DMS_RGLOB.r(1) ? 1 : 0;
+  const Int z = ls_.hyreal(st) >= DMS_RGLOB.r(dmsw::RMISS) ? 1 : 0;
   const Int nv = s.ncvap;
   Int n = 0;
   if (h > 0) {

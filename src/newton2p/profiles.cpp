@@ -18,7 +18,7 @@ namespace kdx::cmb {
 namespace {
 
 bool bit(const Word& w) { return (w.i & 1) != 0; }
-Real missing() { return DMS_RGLOB.r(1); }
+Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
 
 void normalise_row(RMat m, Int j) {
   Int n = m.rows();
@@ -52,7 +52,7 @@ Real liquid_with_solids(const Profiles& p, Int j) {
 // C3: a feed scaled by a factor of the system carries the factor in its flow from now on.
 void scaled_feeds(const Profiles& p, const Results& b) {
   if (!bit(KDXR_RDREA8(4)) || b.ff.size() == 0) return;
-  const Int nct = KDXR_RDNSLD.i(1);
+  const Int nct = KDXR_RDNSLD.i(words::NCTOT);
   for (Int k = 1; k <= b.ff.size(); ++k) {
     if (b.ffcode.size() < k || b.ffcode(k) >= 0 || b.ffac.size() < k) continue;
     const Real f = b.ffac(k), flow = b.ff(k);
@@ -72,7 +72,7 @@ void scaled_feeds(const Profiles& p, const Results& b) {
 // otherwise a top liquid richer in water than its solubility gives the excess up as free water.
 void free_water(const Profiles& p) {
   if (!bit(UU_KDXC12(1))) return;
-  const Int iw = UU_KDXC13.i(1);
+  const Int iw = UU_KDXC13.i(uufw::WATER);
   if (iw < 1 || iw > p.nc) return;
   const Real fw0 = UU_KDXC11.r(6);
   Real fw = fw0;
@@ -113,7 +113,7 @@ void free_water(const Profiles& p) {
 // C10: the component inputs of every stage, its reaction production (halved while it would make
 // a component's column input negative in an unconverged solve) and its feed row.
 void inputs(const Profiles& p, Results& b, bool converged) {
-  const Int ns = p.ns, nct = KDXR_RDNSLD.i(1), nrk = UU_RDREA2.i(8);
+  const Int ns = p.ns, nct = KDXR_RDNSLD.i(words::NCTOT), nrk = UU_RDREA2.i(8);
   if (b.fmi.rows() < nct || nct < 1) return;
   Real bf = 1.0;
   for (;;) {
@@ -153,7 +153,7 @@ void inputs(const Profiles& p, Results& b, bool converged) {
       if (bf < 1.0e-4) bf = 0.0;
       continue;
     }
-    KDXR_KDXRC5.r(4) = nct < 1 ? 0.0 : tot;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = nct < 1 ? 0.0 : tot;
     return;
   }
 }
@@ -176,11 +176,11 @@ void duties(const Profiles& p, const Results& b) {
     }
     if (j == 1 && bit(UU_KDXC12(1))) q += (UU_KDXC11.r(7) + 1.0) * b.fw0 * DU_RDREA4.r(12);
     b.q(j) = q;
-    if (j == 1) KDXR_KDXRC4.r(8) = q;
-    if (j == 1 && ns == 1) KDXR_KDXRC4.r(9) = q;
-    if (j == ns && ns > 1) KDXR_KDXRC4.r(9) = q;
+    if (j == 1) KDXR_KDXRC4.r(kdxrc4::Q1) = q;
+    if (j == 1 && ns == 1) KDXR_KDXRC4.r(kdxrc4::QN) = q;
+    if (j == ns && ns > 1) KDXR_KDXRC4.r(kdxrc4::QN) = q;
   }
-  if (UU_KDXRC1.i(4) > 0) UU_KDXC10.r(5) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0) UU_KDXC10.r(5) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln) {
   p.fv(1) = 1.0, p.fl(p.ns) = 1.0;
   // A2. Flow floors at a cold start.
   if (w14 < 0 && opt2) {
-    const Real fmina = 0.01 * KDXR_KDXRC5.r(4);
+    const Real fmina = 0.01 * KDXR_KDXRC5.r(kdxrc5::FTOT);
     for (Int j = 1; j <= p.ns; ++j) {
       p.lt(j) = std::max(p.lt(j), fmina);
       if (!(j == 1 && KDXR_RDREA6.i(3) == 0)) p.vt(j) = std::max(p.vt(j), fmina);
@@ -207,7 +207,7 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln) {
     normalise_row(p.x, j), normalise_row(p.y, j);
   }
   // A6. Minimum flow, the fixed bottoms flow, component flows and the flow scale.
-  const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)));
+  const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)));
   DU_RDREA4.r(10) = fmin;
   p.vt(1) = std::max(p.vt(1), fmin);
   if (bit(KDXR_KDXRC8(4))) p.lt(p.ns) = KDXR_RDLMNT.r(1);
@@ -230,7 +230,7 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln) {
 
 void reaction_switches(const Profiles& p, const Reactions& r, Int w14, bool opt2) {
   if (UU_RDREA2.i(17) == 0 || r.set.size() == 0) return;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   Int at = 0;  // the running status position over the reacting stages
   for (Int j = 1; j <= p.ns; ++j) {
     const Int set = r.set(j);
@@ -286,26 +286,26 @@ void specification_values(const Profiles& p, const Results& b) {
       other(b);
   };
   spec(
-      1, 1, [&] { KDXR_KDXRC4.r(6) = p.vt(1) + dm1 * lt(1); },
+      1, 1, [&] { KDXR_KDXRC4.r(kdxrc4::D) = p.vt(1) + dm1 * lt(1); },
       [&](Int bs) {
         KDXR_RDRBAS.r(bs == 1 ? 1 : 2) = basis_sum(p, b, p.v, 1, bs, false) + dm1 * basis_sum(p, b, p.l, 1, bs, true);
       });
   spec(
-      2, 2, [&] { KDXR_KDXRC4.r(7) = lt(ns); },
+      2, 2, [&] { KDXR_KDXRC4.r(kdxrc4::B) = lt(ns); },
       [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 3 : 4) = basis_sum(p, b, p.l, ns, bs, true); });
   spec(
-      3, 10, [&] { KDXR_KDXRC4.r(2) = lt(1) / std::max(1.0e-30, dm1 * lt(1) + p.vt(1)); },
+      3, 10, [&] { KDXR_KDXRC4.r(kdxrc4::RR) = lt(1) / std::max(1.0e-30, dm1 * lt(1) + p.vt(1)); },
       [&](Int bs) {
         const Real lm = basis_sum(p, b, p.l, 1, bs, true);
         KDXR_RDRBAS.r(bs == 1 ? 11 : 12) = lm / std::max(1.0e-30, basis_sum(p, b, p.v, 1, bs, false) + dm1 * lm);
       });
   spec(
-      4, 3, [&] { KDXR_KDXRC4.r(4) = lt(1); },
+      4, 3, [&] { KDXR_KDXRC4.r(kdxrc4::L1) = lt(1); },
       [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 5 : 6) = basis_sum(p, b, p.l, 1, bs, true); });
   spec(
       5, 11,
       [&] {
-        if (lt(ns) > 0.0) KDXR_KDXRC4.r(3) = p.vt(ns) / lt(ns);
+        if (lt(ns) > 0.0) KDXR_KDXRC4.r(kdxrc4::BR) = p.vt(ns) / lt(ns);
       },
       [&](Int bs) {
         // A column without bottom liquid keeps its ratio, as in the mole basis.
@@ -313,7 +313,7 @@ void specification_values(const Profiles& p, const Results& b) {
         if (bottoms > 0.0) KDXR_RDRBAS.r(bs == 1 ? 13 : 14) = basis_sum(p, b, p.v, ns, bs, false) / bottoms;
       });
   spec(
-      6, 4, [&] { KDXR_KDXRC4.r(5) = p.vt(ns); },
+      6, 4, [&] { KDXR_KDXRC4.r(kdxrc4::VN) = p.vt(ns); },
       [&](Int bs) { KDXR_RDRBAS.r(bs == 1 ? 7 : 8) = basis_sum(p, b, p.v, ns, bs, false); });
   // Distillate and bottoms over the feed, where those ratios are specified.
   auto ratio = [&](int flag, int basisword, int mole, int mass, int vol, int target) {
@@ -343,7 +343,7 @@ void side_draw_values(const Profiles& p, Results& b) {
 
 void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rln) {
   const Int ns = p.ns;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   // C3. Feeds scaled by a factor of the system take the factor into their flows.
   scaled_feeds(p, b);
   // C4, C5.
@@ -381,10 +381,10 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
 }
 
 void exponents(const Real* stoich, Real* powexp) {
-  const Int nr = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(1);
+  const Int nr = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
   if (nr < 1 || stoich == nullptr || powexp == nullptr) return;
   std::fill(powexp, powexp + 2 * nr * nc, 0.0);
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   for (Int r = 0; r < nr; ++r)
     for (Int i = 0; i < nc; ++i) {
       const Real c = stoich[r * nc + i];

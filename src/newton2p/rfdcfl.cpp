@@ -15,8 +15,8 @@ namespace kdx {
 void RFDCFL(const Int& ncmpc, const Int&, const Int* idx, const Real& f, const Real* z, const Real& p, const Int& nsub,
             const Int& loc, const Int* types, const Int* pos, const Int* nx, Int& t1) {
   auto word = [](Int w) -> Real& { return DMS_PLEX[w - 1].r; };
-  const Int n1 = DMS_NCOMP.i(1), n2 = DMS_NCOMP.i(2);
-  const Real missing = DMS_RGLOB.r(1);
+  const Int n1 = DMS_NCOMP.i(dmsw::NCOMP), n2 = DMS_NCOMP.i(2);
+  const Real missing = DMS_RGLOB.r(dmsw::RMISS);
   t1 = 0;
   Int r = ncmpc;
   for (Int k = 1; k <= nsub; ++k) {

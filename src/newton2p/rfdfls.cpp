@@ -60,7 +60,7 @@ struct Flash {
     RFDCFL(nc, nctot, ids, F, z, P, nsub, loc, types.data(), pos.data(), nx.data(), t1);
     RFDQFL(nc, nctot, ids, F, z, P, Q, nsub, loc, types.data(), pos.data(), nx.data(), t1, &opt(6 * (stage - 1) + 1),
            phases, zero, tol, print, start, total, vf, T, L, V, l, v, QL, QV, iw, rw, tp);
-    if (status == 0 && UU_KDXRC1.i(7) != 0) status = UU_KDXRC1.i(7);
+    if (status == 0 && UU_KDXRC1.i(uurc1::STATUS) != 0) status = UU_KDXRC1.i(uurc1::STATUS);
   }
   // The set-up's dummy stream; a column without one gets a scratch stream of its own.
   void locate() {
@@ -76,9 +76,9 @@ struct Flash {
 // Set-up of both modes: flash controls and the dummy stream's substreams.
 Flash setup(IVec opt, IVec ids, IVec nxcsub, IVec itysub, RVec locsub, Word* iwk, Word* rwk) {
   Flash fl;
-  fl.nc = TPSR_RD3X1.i(1), fl.nctot = KDXR_RDNSLD.i(1);
+  fl.nc = TPSR_RD3X1.i(rd3x1::NC), fl.nctot = KDXR_RDNSLD.i(words::NCTOT);
   fl.phases = 10 * KDXR_RDSDUM.i(3) + 2;
-  const Int level = UU_KDXRC1.i(5);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   fl.print = std::min(level, std::max<Int>(level - 2, 3));
   fl.tol = std::max(0.001 * UU_KDXRC7.r(15), 1e-7);
   fl.ids = ids.data(), fl.opt = opt, fl.iw = iwk, fl.rw = rwk;
@@ -124,7 +124,7 @@ void negative_feeds(const Flash& fl, RVec f, RVec z, IVec sid) {
   if (count > 7) ids[6] = "...     ";
   std::string line = "         ";
   for (const auto& id : ids) line += id + " ";
-  message(name8("RFDFLS"), 3, 1, UU_KDXRC1.i(5),
+  message(name8("RFDFLS"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      FOLLOWING COLUMN FEEDS HAVE NEGATIVE FLOW/COMPOSITION", line});
 }
 
@@ -137,7 +137,7 @@ void values(Flash& fl, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf, RVec x
     Real* x = &xf(col + 1);
     Real* y = &yf(col + 1);
     if ((flash(i) & 1) != 0 && f(i) != 0.0 && stage >= 1) {
-      Real q = f(i) * h(i), t = DMS_RGLOB.r(1), total = 0, frac = 0, L = 0, V = 0, ql = 0, qv = 0;
+      Real q = f(i) * h(i), t = DMS_RGLOB.r(dmsw::RMISS), total = 0, frac = 0, L = 0, V = 0, ql = 0, qv = 0;
       fl.run(stage, f(i), &z(col + 1), p(stage), q, t, 0, false, x, y, total, frac, L, V, ql, qv);
       ftotal(i) = total, vf(i) = frac;
       if (L > 0) {
@@ -251,7 +251,7 @@ void derivatives(Flash& fl, const Derivs& d, RVec p, RVec f, RVec z, IVec sl, IV
     bool dotp = nz >= 2 && route;
     // A flash whose enthalpy does not move with temperature cannot be converted to the enthalpy
     // direction: such a feed is differentiated along the enthalpy instead.
-    const Real T0 = tfeed.size() >= i ? tfeed(i) : DMS_RGLOB.r(1);
+    const Real T0 = tfeed.size() >= i ? tfeed(i) : DMS_RGLOB.r(dmsw::RMISS);
     for (int pass = 0; pass < 2; ++pass) {
       kept().dotp = dotp;
       // Step 5: the base point, flashed twice so that later flashes start from it.
@@ -343,7 +343,7 @@ void RFDFLS(IVec opt, IVec ids, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec v
             RVec hv, RVec h, IVec flash, Real* d15, Real* d16, Real* d17, Real* d18, Real* d19, Real* d20, Real* d21,
             Real* d22, Real* d23, Real* d24, Real* d25, Real* d26, IVec s27, IVec s28, RVec row29, RVec row30,
             Word* wk31, Word* wk32, const Real& pert, const Int& mode, RVec fb, RVec v36, IVec sid) {
-  const Int entry = UU_KDXRC1.i(7);
+  const Int entry = UU_KDXRC1.i(uurc1::STATUS);
   Flash fl = setup(opt, ids, s27, s28, row29, wk31, wk32);
   if (mode == 1) {
     Derivs d{d15, d16, d17, d18, d19, d20, d21, d22, d23, d24, d25, d26, fl.nctot, TPSR_RDR3X1.i(1)};
@@ -354,7 +354,7 @@ void RFDFLS(IVec opt, IVec ids, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec v
   }
   // A failed flash is not hidden by a later one that succeeds, nor does a feed flash clear a
   // status that stood before the call.
-  UU_KDXRC1.i(7) = entry != 0 ? entry : fl.status;
+  UU_KDXRC1.i(uurc1::STATUS) = entry != 0 ? entry : fl.status;
 }
 
 }  // namespace kdx

@@ -51,23 +51,23 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   // Step 1-3: the flash, with the chemistry location around it.
   if (chem) CHMLOC(stream, prop, 1, kept().chem);
   const Int kind = tp ? 2 : 1;
-  const Real missing = DMS_RGLOB.r(1);
+  const Real missing = DMS_RGLOB.r(dmsw::RMISS);
   const Real s1 = tp ? t : p, s2 = tp ? p : q;
   Real s3 = tp ? missing : t;
   const Int one = 1;
   Int st = 0;
   DMS_PPENT();
   FLSH_FLASH(stream, &nsub, pos, types, prop, &kind, &phases, &one_phase, &UU_KDXRC2.i(5), &tol, &s1, &s2, &s3, &print,
-             &UU_KDXRC1.i(6), &start, &one, rwork + (SHS_STWORK.i(REALWORK) - 1),
+             &UU_KDXRC1.i(uurc1::PLEVEL), &start, &one, rwork + (SHS_STWORK.i(REALWORK) - 1),
              iwork + (SHS_STWORK.i(INTWORK) - 1), &st);
   DMS_PPEXT();
   // Step 4: the status of this flash replaces the driver-status word.
   const Int k3 = 3, k0 = 0;
   if (FLSH_FLSTAT(&k3, &st) == 1) {
-    UU_KDXRC1.i(7) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = -2;
   } else {
     const Int a = FLSH_FLSTAT(&k0, &st);
-    UU_KDXRC1.i(7) = (a == 0 || a == 3) ? 0 : -1;
+    UU_KDXRC1.i(uurc1::STATUS) = (a == 0 || a == 3) ? 0 : -1;
   }
   if (chem) CHMLOC(stream, prop, 2, kept().chem);
 

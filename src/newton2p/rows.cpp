@@ -38,7 +38,7 @@ void StageDerivs::size(Int n_c, Int n_stg) {
 
 // The reflux's temperature: fixed (option 1) or the condenser's temperature less the degrees of
 // subcooling.
-Real subcooled_temperature(Real t1) { return UU_KDXRC1.i(4) == 1 ? KDXR_KDXRC5.r(1) : t1 - KDXR_KDXRC5.r(2); }
+Real subcooled_temperature(Real t1) { return UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t1 - KDXR_KDXRC5.r(kdxrc5::DTSUB); }
 
 namespace {
 
@@ -364,7 +364,7 @@ class Rows : public Sink {
     const EqState* s = st;
     const bool outl = !no_bottom_liquid(j), outv = !no_vapour_product(j);
     // The reflux enters stage 2 below its bubble point, at the enthalpy of the property pass.
-    const bool sub = j == 2 && UU_KDXRC1.i(4) != 0;
+    const bool sub = j == 2 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0;
     if (values()) {
       Real r = s->Hf(j) + s->Q(j);
       if (outl) r -= s->fL(j) * (s->Ls(j) * s->hL(j) + (ns >= 1 ? s->S(j) * s->hS(j) : 0.0));
@@ -430,12 +430,12 @@ class Rows : public Sink {
       return true;
     }
     const Int basis = KDXR_RDIBAS.i(9);
-    const Real f = basis == 1 ? KDXR_RDRBAS.r(9) : basis == 2 ? KDXR_RDRBAS.r(10) : KDXR_KDXRC4.r(1);
+    const Real f = basis == 1 ? KDXR_RDRBAS.r(9) : basis == 2 ? KDXR_RDRBAS.r(10) : KDXR_KDXRC4.r(kdxrc4::RDV);
     auto dd = [&] { return s->fL(1) - 1.0; };
     auto liquid = [&] { return basis_flow(basis, s->l, 1, s->Ls(1)) + (ns > 0 ? basis_solids(basis, 1) : 0.0); };
     // A top temperature released from its specification leaves a vanishing fraction to hold the
     // distillate's vapour at its floor.
-    const Real floor = (KDXR_KDXRC4.r(1) < 1e-8 && KDXR_RDT1SP.on(1)) ? w10 : 0.0;
+    const Real floor = (KDXR_KDXRC4.r(kdxrc4::RDV) < 1e-8 && KDXR_RDT1SP.on(1)) ? w10 : 0.0;
     if (values()) res(((1.0 - f) * basis_flow(basis, s->v, 1, s->Vs(1)) - dd() * f * liquid() - floor) / sf_);
     for (Int m = 1; m <= nc; ++m)
       if (code(m) <= 0) put(pl(m, 1), [&] { return -weight(basis, m) * dd() * f * chain(pl(m, 1), s->l(m, 1)) / sf_; });
@@ -673,7 +673,7 @@ class Rows : public Sink {
   bool design_spec(Int k) {
     const Int t = ls_.dstype(k);
     if (t >= 6 && t <= 8) return why_ = 8, false;  // property specifications
-    const Int imiss = DMS_GLOBAL.i(8), n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
+    const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
     const Real w3 = sf_;
     const EqState* s = st;
     const bool v = values();
@@ -859,7 +859,7 @@ void check_counts(const char* who, const Rows& w, bool entries, WalkResult& res)
     lines.push_back("         CMBDIM:   NEQN =" + fmt::I(neqn, 6));
     lines.push_back(std::string("         ") + who + ":   NEQN =" + fmt::I(res.rows, 6));
   }
-  message(name8(who), 2, 1, UU_KDXRC1.i(5), lines);
+  message(name8(who), 2, 1, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 Positions positions(const Layout& lay) {

@@ -48,7 +48,7 @@ Real back_x(Real f, Real old) {
 bool held_out_of_vapour(Int c) {
   const Int a = DMS_IPOFF1.i(14), b = DMS_IPOFF1.i(1452);
   if (c < 1) return false;
-  if (a > 0 && std::fabs(DMS_PLEX[a + c - 1].r) > DMS_RGLOB.r(2)) return true;
+  if (a > 0 && std::fabs(DMS_PLEX[a + c - 1].r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
   return b > 0 && DMS_PLEX[b + c - 1].i == 1;
 }
 
@@ -96,7 +96,7 @@ struct Packer : Sink {
     if (j > sh.nstg) return;
     // Floor of the stage flows; the bounds rest on the floored totals, so that a dry stage still
     // gets an upright box (and no logarithm of zero).
-    const Real g = DMS_RGLOB.r(2) * std::max(st.Lt(j) + st.Vt(j), 0.001 * KDXR_KDXRC5.r(4));
+    const Real g = DMS_RGLOB.r(dmsw::FLOOR) * std::max(st.Lt(j) + st.Vt(j), 0.001 * KDXR_KDXRC5.r(kdxrc5::FTOT));
     ml = std::max(1.0e-5, st.Lt(j)), mv = std::max(1.0e-5, st.Vt(j));
     ul = 1000.0 * ml, uv = 1000.0 * mv;
     if (g > st.Lt(j)) {
@@ -130,13 +130,13 @@ struct Packer : Sink {
         break;
       }
       case K::REXT: {
-        const Real f = KDXR_KDXRC5.r(4);
+        const Real f = KDXR_KDXRC5.r(kdxrc5::FTOT);
         put(st.ext(++ext), -1000.0 * f, 1000.0 * f, 20.0 * f);
         break;
       }
       case K::TEMP:
       case K::TEMPV: {
-        const Real sct = DU_RDREA4.r(5), tmax = DMS_RGLOB.r(13), tmin = DMS_RGLOB.r(14);
+        const Real sct = DU_RDREA4.r(5), tmax = DMS_RGLOB.r(dmsw::TUPPER), tmin = DMS_RGLOB.r(dmsw::TLOWER);
         const Real t = it.kind == K::TEMP ? st.T(j) : st.TV(j);
         const Real x = sct * std::max(tmin, std::min(tmax, t));
         put(x, std::max(0.5 * x, sct * tmin), std::min(1.5 * x, sct * tmax), DU_RDREA4.r(13) * sct);
@@ -219,7 +219,7 @@ struct Unpacker : Sink {
 
   void finish(Int j) {
     const Int ns = sh.nstg;
-    Real fll = KDXR_KDXRC5.r(6), flv = KDXR_KDXRC5.r(7);
+    Real fll = KDXR_KDXRC5.r(kdxrc5::LFLOOR), flv = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
     if (j == ns && KDXR_KDXRC8.on(4)) fll = KDXR_RDLMNT.r(1);
     if (j == 1 && KDXR_RDREA6.i(3) != 1) flv = DU_RDREA4.r(10);
     phase(j, K::CLIQ, K::TLIQ, st.l, st.x, st.Ls, st.Lt, fll);
@@ -257,7 +257,7 @@ struct Unpacker : Sink {
           if ((j != 1 && ls.lsd(j) == 0) || (j == 1 && sh.ktop == 1)) st.fL(j) = 1.0, x(p) = 1.0;
           if (j == 1 && sh.ktop == 0 && KDXR_RDREA9.i(3) == 1) {
             const Int b = KDXR_RDIBAS.i(10);
-            const Real rr = b == 0 ? KDXR_KDXRC4.r(2) : b == 1 ? KDXR_RDRBAS.r(11) : KDXR_RDRBAS.r(12);
+            const Real rr = b == 0 ? KDXR_KDXRC4.r(kdxrc4::RR) : b == 1 ? KDXR_RDRBAS.r(11) : KDXR_RDRBAS.r(12);
             st.fL(j) = x(p) = 1.0 + 1.0 / rr;
           }
           break;
@@ -319,7 +319,7 @@ bool counts_agree(std::string_view routine, const Layout& lay, IVec intv, RVec r
   const Int nvar = KDXR_RDEXT1.i(3), n = unknown_count(lay, intv, realv);
   if (n == nvar) return true;
   status = 1;
-  message(name8(routine), 2, 1, UU_KDXRC1.i(5),
+  message(name8(routine), 2, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      KOLDRAX dimensions mismatch", "         CMBDIM:   NVAR =" + fmt::I(nvar, 6),
            "         " + std::string(routine) + ":   NVAR =" + fmt::I(n, 6)});
   return false;

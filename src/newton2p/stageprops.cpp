@@ -41,7 +41,7 @@ Int evaluate(Real t, Real p, const std::vector<Real>& comp, Int n, const Int* id
   const Int count = Int(names.size()), len = derivs ? n * n + 3 * n + 2 : n + 1;
   std::vector<Real> res(size_t(len), 0.0);
   std::vector<Int> starts(size_t(count), 1);
-  const Int one = 1, level = UU_KDXRC1.i(6), nl = kNameLen, pl = 1;
+  const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), nl = kNameLen, pl = 1;
   Int status = 0;
   PPMON_CALPRP(&t, &p, comp.data(), &one, &n, ids, opt, &level, &one, field.data(), &count, liquid ? "L" : "V", &one,
                res.data(), &len, starts.data(), &status, &nl, &pl);
@@ -72,7 +72,7 @@ void utility_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
     if (m <= 0 || m > nu || st.ucomp.size() < m || st.uopt.size() < 6 * m || st.up.size() < m ||
         st.utin.size() < m || st.uphase.size() < m || st.uua.size() < m || st.ufu.size() < m)
       continue;
-    const Real delta = std::max(DU_RDREA4.r(14) * st.T(j), DMS_RGLOB.r(2));
+    const Real delta = std::max(DU_RDREA4.r(14) * st.T(j), DMS_RGLOB.r(dmsw::FLOOR));
     const Real t = st.T(j) + delta;
     Real cu = st.ucu(m);
     DU_KOLCPA(&j, &t, &st.ucomp(m), &st.uopt(6 * (m - 1) + 1), &st.up(m), &st.utin(m), &st.uphase(m), &cu,
@@ -115,17 +115,17 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     // The reflux leaves the condenser below its bubble point, with the condenser liquid's
     // composition.
     PhaseSet SC;
-    if (j == 1 && UU_KDXRC1.i(4) != 0) {
+    if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       const Real tsc = subcooled_temperature(t);
       UU_KDXC10.r(1) = tsc;
       if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, deriv, SC); s2 != 0) return s2;
       UU_KDXC10.r(6) = SC.h;
     }
     if (!d) continue;
-    if (j == 1 && UU_KDXRC1.i(4) != 0) {
+    if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       for (Int i = 1; i <= nc; ++i) d->hsubp[size_t(i - 1)] = SC.h + SC.hdn[size_t(i - 1)];
       // A reflux temperature given as degrees below the condenser's moves with it.
-      d->dhsubdT = UU_KDXRC1.i(4) == 2 ? SC.dhdt : 0.0;
+      d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 ? SC.dhdt : 0.0;
     }
     // K = phiL/phiV: the liquid coefficients move with the liquid flows, the vapour ones with the
     // vapour flows; a mole-number derivative at 1 kmol is the flow derivative times the total.

@@ -45,7 +45,7 @@ namespace {
 
 Name8 me() { return name8("UDL03K"); }
 bool bit(const Word& w) { return (w.i & 1) != 0; }
-Real missing() { return DMS_RGLOB.r(1); }
+Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
 
 // A solve repeated at once (a sign change of the free water, a solver request, the switch to the
 // simultaneous design specifications) is repeated at most this many times in a row.
@@ -72,7 +72,7 @@ struct Driver {
   Real dl3err_entry = 0.0, rglob14 = 0.0;
   Int stextr2 = 0, kdxc17 = 0;
 
-  Int& status() const { return UU_KDXRC1.i(7); }
+  Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
   bool failed() const { return status() != 0; }
 };
 
@@ -107,7 +107,7 @@ Int form_code(const Driver& d) {
 void entry(Driver& d) {
   // 1.-2.
   d.dl3err_entry = KDXR_DL3ERR.r(1);
-  d.rbstart = VT_VTMODE.i(2) >= 2;
+  d.rbstart = VT_VTMODE.i(words::VTCALC) >= 2;
   d.relaxed = bit(UU_DYNEXT(6));
   KDXR_KDXC14.r(13) = 0.8;
   // 3.-4.
@@ -124,8 +124,8 @@ void entry(Driver& d) {
   for (int w : {6, 7, 8, 10}) KDXR_RDREA6.i(w) = 0;
   KDXR_RDREA8.i(2) = 0, KDXR_RDREA8.i(3) = 0, KDXR_RDREA7.r(1) = 0.0;
   KDXR_RDREA6.i(2) = 1;
-  d.stextr2 = UU_STEXTR.i(2);
-  UU_STEXTR.i(2) = 0;
+  d.stextr2 = UU_STEXTR.i(stextr::EO);
+  UU_STEXTR.i(stextr::EO) = 0;
   KDXR_RDREA6.i(9) = (UU_KDXRC2.i(26) == 2 && d.nda > 0 && d.nva > 0) ? -1 : 0;
   // 6. Limits.
   const Int itmax = std::max<Int>(UU_KDXRC2.i(1), 1);
@@ -150,20 +150,20 @@ void entry(Driver& d) {
   d.pressure_loop = bit(KDXR_RDPUPD(1));
   d.pl_converged = !d.pressure_loop;
   d.acid = GETFLG();
-  d.rglob14 = DMS_RGLOB.r(14);
+  d.rglob14 = DMS_RGLOB.r(dmsw::TLOWER);
   if (d.z.size() >= d.nc) CPPAVG(d.nc, &d.ids(1), &d.z(1));
   // 11. Water-fraction flag.
-  if (bit(KDXR_RDLOLI(2)) && UU_KDXC13.i(1) >= 1 && UU_KDXC13.i(1) <= d.nc && d.z.size() >= d.nc) {
+  if (bit(KDXR_RDLOLI(2)) && UU_KDXC13.i(uufw::WATER) >= 1 && UU_KDXC13.i(uufw::WATER) <= d.nc && d.z.size() >= d.nc) {
     Real sum = 0.0;
     for (Int i = 1; i <= d.nc; ++i) sum += d.z(i);
-    const bool water = sum > 0.0 && d.z(UU_KDXC13.i(1)) / sum >= KDXR_RDLOLI.r(1);
+    const bool water = sum > 0.0 && d.z(UU_KDXC13.i(uufw::WATER)) / sum >= KDXR_RDLOLI.r(1);
     KDXR_RDLOLI.i(3) = water ? -1 : 0;
   }
 }
 
 // The Newton system's basis: which column quantities it holds fixed and which it frees.
 void basis_state(Driver& d) {
-  const Int ncomp = DMS_NCOMP.i(1), nspec = KDXR_KDXC32.i(7), nvary = KDXR_KDXC32.i(6), nofeed = -1;
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nspec = KDXR_KDXC32.i(7), nvary = KDXR_KDXC32.i(6), nofeed = -1;
   auto sec = [&](int w) -> Int* { return KDXR_RDINDX.i(w) >= 1 ? d.intv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
   auto rsec = [&](int w) -> Real* { return KDXR_RDINDX.i(w) >= 1 ? d.realv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
   auto iw = [&](Int pos) -> Int* { return pos >= 1 ? d.iwork + (pos - 1) : nullptr; };
@@ -193,7 +193,7 @@ void reference_scales(const Driver& d) {
 
 // Step 5.5: a converged solve whose flows sit on their lower limits has dried stages.
 bool dried_up(const Driver& d) {
-  const Real floor = DMS_RGLOB.r(2), lmin = KDXR_KDXRC5.r(6), vmin = KDXR_KDXRC5.r(7);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR), lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   for (Int j = 1; j <= d.n; ++j) {
     if (!(j == d.n && bit(KDXR_KDXRC8(4))) && std::fabs(d.l(j) - lmin) <= floor) return true;
     if ((j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor) return true;
@@ -202,7 +202,7 @@ bool dried_up(const Driver& d) {
 }
 
 void solver_failure(const Driver& d) {
-  message(me(), d.rbstart ? 2 : 1, 1, UU_KDXRC1.i(5),
+  message(me(), d.rbstart ? 2 : 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      CMBAL CALCULATIONS FAILURE: RERUN WITH CHANGES SUGGESTED",
            "      IF THERE ARE ANY."});
 }
@@ -274,7 +274,7 @@ bool refit_models(Driver& d) {
   insideout::Scratch sc(DMS_PLEX);
   if (!sc.fits(12 * ns + 5 * nc * n + 10 * (nc + 2) + 64)) {
     d.status() = -9998;
-    message(me(), 1, 12, UU_KDXRC1.i(5), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
+    message(me(), 1, 12, UU_KDXRC1.i(uurc1::LEVEL), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return false;
   }
   auto st = [&](int w) { return RVec(d.rwork + (KDXR_WUDL03.i(w) - 1), n); };
@@ -288,7 +288,7 @@ bool refit_models(Driver& d) {
   IMat lgsrc(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
   IVec izero = iv(nc + 2), uidx = iv(ns);
   const Int mwoff = DMS_IPOFF1.i(306);
-  const RVec mw = mwoff > 0 ? RVec(&DMS_PLEX[mwoff].r, DMS_NCOMP.i(1)) : dnc;
+  const RVec mw = mwoff > 0 ? RVec(&DMS_PLEX[mwoff].r, DMS_NCOMP.i(dmsw::NCOMP)) : dnc;
   const Int hfit = 1;
   OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(17), dmat,
          mat(20), dmat, st(2), st(3), st(4), st(5), st(2), st(3), st(8), st(6), st(7), st(91), st(92), st(93), mat(13),
@@ -323,7 +323,7 @@ void classify(const Driver& d) {
     const Int* type = d.iwork + (KDXR_RDREAC.i(14) - 1);
     for (Int r = 1; r <= nr; ++r)
       for (Int i = 1; i <= nc; ++i) {
-        if (std::fabs(stoich(i, r)) <= DMS_RGLOB.r(2)) continue;
+        if (std::fabs(stoich(i, r)) <= DMS_RGLOB.r(dmsw::FLOOR)) continue;
         if (type[r - 1] <= 9 && code[i - 1] == 1) code[i - 1] = 0;
         if (type[r - 1] > 9 && code[i - 1] == -1) code[i - 1] = 0;
       }
@@ -333,18 +333,18 @@ void classify(const Driver& d) {
   KDXR_RDREA6.i(5) = liq, KDXR_RDREA6.i(4) = vap;
   const Int extra = KDXR_RDRFRM.i(1) >= 2 ? 1 : 0;
   KDXR_RDRFRM.i(2) = liq + extra, KDXR_RDRFRM.i(3) = vap + extra;
-  for (Int k = 0; k < KDXR_RDNSLD.i(2); ++k) code[nc + k] = -2;
+  for (Int k = 0; k < KDXR_RDNSLD.i(words::NSOLID); ++k) code[nc + k] = -2;
 }
 
 void initialisation(Driver& d) {
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   for (;;) {
     ++KDXR_RDRINI.i(1);
     if (!refit_models(d)) return;
-    if (UU_KDXRC1.i(14) < 0) classify(d);
+    if (UU_KDXRC1.i(uurc1::OUTER) < 0) classify(d);
     reference_scales(d);
     if (!newton_solve(d, true)) return;
-    UU_KDXRC1.i(14) = 0;
+    UU_KDXRC1.i(uurc1::OUTER) = 0;
     if (KDXR_RDRINI.i(1) >= d.max_init || d.restart == 0) return;
   }
 }
@@ -379,7 +379,7 @@ bool design_loop(Driver& d) {
 // One outside iteration of rigorous mode: its pressure-loop passes. Answers false when the run
 // ends.
 bool outside_iteration(Driver& d) {
-  ++UU_KDXRC1.i(14);
+  ++UU_KDXRC1.i(uurc1::OUTER);
   KDXR_DL3ERR.r(1) = 0.0;
   for (d.pl_count = 0; d.pl_count < d.pressure_limit;) {
     if (!design_loop(d)) return false;
@@ -411,7 +411,7 @@ void set_unless(const Driver& d, Int code) {
 void not_converged_report(Driver& d) {
   if (d.status() != -100 && d.status() != -99) return;
   if (!d.rigorous) {
-    KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(1), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(14));
+    KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(1), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
   } else if (d.pressure_loop) {
     KDXR_RFRCRY.r(7) = d.dp, KDXR_RFRCRY.r(8) = static_cast<Real>(d.pl_count);
   } else if (d.nva == 0 || bit(KDXR_RDREA8(3))) {
@@ -422,15 +422,15 @@ void not_converged_report(Driver& d) {
   if (d.rigorous && d.pl_converged) return;
   const Int level = d.rbstart ? 3 : 2;
   if (d.rigorous) {
-    message(me(), level, 2, UU_KDXRC1.i(5),
+    message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
             {"      PRESSURE LOOP NOT CONVERGED IN " + I(d.pl_count, 3) + " ITERATIONS."});
   } else if (d.tol > KDXR_RDREA7.r(1) && !d.specs_met && d.nva > 0) {
-    message(me(), level, 2, UU_KDXRC1.i(5),
+    message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
             {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
              "      (MIDDLE LOOP) FAILED TO CONVERGE."});
   } else {
-    message(me(), level, 2, UU_KDXRC1.i(5),
-            {"      KOLDRAX NOT CONVERGED IN " + I(UU_KDXRC1.i(14), 3) + " OUTSIDE LOOP ITERATIONS."});
+    message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
+            {"      KOLDRAX NOT CONVERGED IN " + I(UU_KDXRC1.i(uurc1::OUTER), 3) + " OUTSIDE LOOP ITERATIONS."});
   }
 }
 
@@ -449,15 +449,15 @@ void final_solve(Driver& d) {
 
 // Step 7: the stages whose flows sit on their lower limits.
 void dried_report(Driver& d) {
-  const Real floor = DMS_RGLOB.r(2), lmin = KDXR_KDXRC5.r(6), vmin = KDXR_KDXRC5.r(7);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR), lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   std::vector<Int> stages;
   for (Int j = 1; j <= d.n; ++j) {
     const bool liq = !(j == d.n && bit(KDXR_KDXRC8(4))) && std::fabs(d.l(j) - lmin) <= floor;
     const bool vap = (j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor;
     if (liq || vap) stages.push_back(j);
   }
-  if (UU_KDXRC1.i(9) >= 1) {
-    Int* list = d.iwork + (UU_KDXRC1.i(9) - 1);
+  if (UU_KDXRC1.i(uurc1::ISCRATCH) >= 1) {
+    Int* list = d.iwork + (UU_KDXRC1.i(uurc1::ISCRATCH) - 1);
     std::fill(list, list + d.n, 0);
     std::copy(stages.begin(), stages.end(), list);
   }
@@ -473,7 +473,7 @@ void dried_report(Driver& d) {
   lines.push_back("      A LIMIT OF " + G(UU_KDXRC7.r(27), 12, 5) + " * SUM OF FEEDS WAS IMPOSED ON THE FLOW RATES.");
   // The message buffer holds ten lines: the stage rows that do not fit are left out of it.
   if (lines.size() > 10) lines.erase(lines.begin() + 9, lines.end() - 1);
-  message(me(), d.rbstart ? 3 : 1, 4, UU_KDXRC1.i(5), lines);
+  message(me(), d.rbstart ? 3 : 1, 4, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 // Step 9: a specified condenser temperature the column could not keep.
@@ -483,7 +483,7 @@ void condenser_report(Driver& d) {
   const bool below = tc < d.t(1);
   set_unless(d, below ? (d.relaxed ? -66 : -24) : (d.relaxed ? -67 : -25));
   const std::string tt = "(" + G(tc, 14, 7) + " K) ", t1 = "(" + G(d.t(1), 14, 7) + " K).";
-  message(me(), d.relaxed ? 3 : 2, 6, UU_KDXRC1.i(5),
+  message(me(), d.relaxed ? 3 : 2, 6, UU_KDXRC1.i(uurc1::LEVEL),
           {"      SPECIFIED CONDENSER TEMPERATURE " + tt,
            below ? "      IS LESS THAN BUBBLE POINT TEMPERATURE " + t1
                  : "      IS GREATER THAN DEW POINT TEMPERATURE " + t1,
@@ -528,7 +528,7 @@ void design_report(Driver& d) {
         lines.push_back(vary_row(i, d.value(i), d.lower.size() >= i ? d.lower(i) : miss,
                                  d.upper.size() >= i ? d.upper(i) : miss));
     }
-    message(me(), 2, 7, UU_KDXRC1.i(5), lines);
+    message(me(), 2, 7, UU_KDXRC1.i(uurc1::LEVEL), lines);
   }
   if (h >= 4) {
     history("      RESULTS FOR MANIPULATED VARIABLES:");
@@ -572,17 +572,17 @@ void end_of_run(Driver& d) {
   // 6. The last solve failed.
   if (d.restart != 0) {
     set_unless(d, -10);
-    message(me(), d.rbstart ? 3 : 1, 3, UU_KDXRC1.i(5),
+    message(me(), d.rbstart ? 3 : 1, 3, UU_KDXRC1.i(uurc1::LEVEL),
             {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
              "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."});
   }
   // 7.
   dried_report(d);
   // 8. Subcooled reflux above the bubble point.
-  const Real tsc = KDXR_KDXRC5.r(1);
+  const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
   if (!d.rbstart && tsc < missing() && tsc > d.t(1)) {
     set_unless(d, -16);
-    message(me(), 2, 5, UU_KDXRC1.i(5),
+    message(me(), 2, 5, UU_KDXRC1.i(uurc1::LEVEL),
             {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
              "      (" + G(tsc, 12, 5) + " K) IS GREATER THAN SATURATION TEMPERATURE FOR ",
              "      STAGE 1 (" + G(d.t(1), 12, 5) + " K);  FINAL RESULTS ASSUME THAT REFLUX IS LIQUID ",
@@ -594,12 +594,12 @@ void end_of_run(Driver& d) {
   // 12. Profiles as estimates.
   if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   // 13. Words put back.
-  UU_STEXTR.i(2) = d.stextr2;
-  DMS_RGLOB.r(14) = d.rglob14;
+  UU_STEXTR.i(stextr::EO) = d.stextr2;
+  DMS_RGLOB.r(dmsw::TLOWER) = d.rglob14;
   UU_KDXC17.i(1) = d.kdxc17;
   // 14. Negative reboiler duty.
   if (!d.rbstart && UU_KDXC16.r(5) < 0.0)
-    message(me(), 4, 10, UU_KDXRC1.i(5), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+    message(me(), 4, 10, UU_KDXRC1.i(uurc1::LEVEL), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
   // 15. A Murphree efficiency on the last stage has nothing to act on.
   if (!d.rbstart && bit(UU_KDXEFF(2)) && !bit(UU_KDXEFF(5)) && d.eff.size() >= d.nc * d.n) {
     bool partial = false;
@@ -607,7 +607,7 @@ void end_of_run(Driver& d) {
       const Real e = d.eff((d.n - 1) * d.nc + i);
       partial = partial || (e > 0.0 && e < 1.0);
     }
-    if (partial) message(me(), 3, 11, UU_KDXRC1.i(5), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
+    if (partial) message(me(), 3, 11, UU_KDXRC1.i(uurc1::LEVEL), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
   }
   // 17.
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
@@ -658,11 +658,11 @@ void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int&, Word* arg4, 
   if (x != nullptr && y != nullptr) d.x = RMat(x, nc, nstg), d.y = RMat(y, nc, nstg);
   d.nva = active_count(intv, lintv, 2217, 2236);
   d.nda = active_count(intv, lintv, 2192, 2205);
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (d.t.size() == 0 || d.l.size() == 0 || d.v.size() == 0 || d.ids.size() == 0 || d.tref.size() == 0 ||
       d.opt.size() == 0 || d.x.rows() == 0 || d.iwork == nullptr ||
       d.rwork == nullptr || intv == nullptr || realv == nullptr) {
-    UU_KDXRC1.i(7) = not_built("UDL03K", "STAGE ARRAYS OF THE NEWTON DRIVER");
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03K", "STAGE ARRAYS OF THE NEWTON DRIVER");
     return;
   }
   DMS_PPENT();

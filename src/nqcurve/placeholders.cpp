@@ -11,7 +11,7 @@ void NQCURV(Word*, Int*, Word*, Word*, Int&, Int*, Int&, Real*, Int&, Int*, Int&
             Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int&, Int&, Int*, Int*, Int*, Int*, Int*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Int*, Int*, Int*, Int*, Int&, Int*, Int*, Int&, Int*, Real*) {
-  UU_KDXRC1.i(7) = not_built("NQCURV", "NQ CURVES");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("NQCURV", "NQ CURVES");
 }
 
 }  // namespace kdx

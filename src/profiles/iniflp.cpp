@@ -39,13 +39,13 @@ struct Ctx {
 
 // The feed `feed` flashed at P with the flash code of the cascade; a failure marks the status.
 void xflash(Ctx& c, const Real* feed, Real& T, const Real& P, Real vf) {
-  Int fw = UU_KDXC12.on(1) ? 1 : 0, fwcomp = UU_KDXC13.i(1), maxit = UU_KDXRC2.i(5), st = 0;
+  Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(5), st = 0;
   const Real tol = UU_KDXRC7.r(15);
   Word* rwork = DMS_STWKWK.i(1) > 0 ? DMS_PLEX + (DMS_STWKWK.i(1) - 1) : nullptr;
   Word* iwork = DMS_STWKWK.i(2) > 0 ? DMS_PLEX + (DMS_STWKWK.i(2) - 1) : nullptr;
   FLSH_XFLASH(&c.nc, c.complist, feed, c.xo, c.yo, &T, &P, &vf, &c.print, c.propopt, &c.code, &tol, &maxit, &fw,
               &fwcomp, &st, rwork, iwork, nullptr);
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   const Int kind = 0;
   if (FLSH_FLSTAT(&kind, &st) == 1) c.status = -1;
 }
@@ -64,7 +64,7 @@ void INIFLP(const Int& nstg, const Int& nc, const Int& pair, const Int& level, c
             const Real* vrate, const Int* propopt, Real* t, const Real* p, Real* twork, Real* x, Real* y, Real* xo,
             Real* yo, Real* z, const Real* f, const Real& bottoms, Int* order, const Int& test, Int& status,
             const Int* nofeed, const Real* q) {
-  Ctx c{nstg, nc, 0, 0, complist, propopt, DMS_RGLOB.r(1), DMS_RGLOB.r(2), xo, yo, status};
+  Ctx c{nstg, nc, 0, 0, complist, propopt, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), xo, yo, status};
   const bool given = (test & 1) != 0;
   const Int n = nstg;
   Real ftot = 0;

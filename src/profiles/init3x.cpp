@@ -43,7 +43,7 @@ constexpr Int kChemical = 3, kAzeotropic = 4;
 // Composite temperatures outside this range are no start for a column.
 constexpr Real kTLow = 150.0, kTHigh = 1000.0;
 
-Int& status() { return UU_KDXRC1.i(7); }
+Int& status() { return UU_KDXRC1.i(uurc1::STATUS); }
 
 struct Ctx {
   const Init3xArgs& a;
@@ -60,7 +60,7 @@ struct Ctx {
 
 // The stream vector of the composite flashes: the block's dummy stream, else a local one.
 Real* composite_stream(Ctx& c) {
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   if (KDXR_RDSDUM.i(1) >= 1) return &dms::plex(KDXR_RDSDUM.i(1)).r;
   c.stream.assign(static_cast<size_t>(ncomp + 11), 0.0);
   return c.stream.data();
@@ -68,7 +68,7 @@ Real* composite_stream(Ctx& c) {
 
 // Fills the composite stream with the column components' flows (or fractions) v and total tot.
 Real* fill_stream(Ctx& c, const Real* v, Real tot, Real hmass) {
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   Real* s = composite_stream(c);
   for (Int k = 0; k < ncomp; ++k) s[k] = 0.0;
   for (Int k = ncomp + 1; k < ncomp + 9; ++k) s[k] = c.miss;
@@ -85,10 +85,10 @@ Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
   const Int nsub = 1, pos = 1, type = 1, one = 0, maxit = UU_KDXRC2.i(5);
   const Real tol = UU_KDXRC7.r(15);
   Int st = 0;
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   FLSH_FLASH(s, &nsub, &pos, &type, c.a.propopt, &kind, &c.phase, &one, &maxit, &tol, &spec1, &spec2, &T, &c.print,
-             &UU_KDXRC1.i(6), nullptr, nullptr, nullptr, nullptr, &st);
-  DMS_FLSCM2.i(1) = 0;
+             &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, nullptr, nullptr, &st);
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   return st;
 }
 
@@ -113,7 +113,7 @@ void start_step(Ctx& c) {
   c.hfeed = 0.0;
   for (Int j = 1; j <= c.n; ++j) c.hfeed += h(j);
   c.pbar = 0.5 * (c.p(std::min<Int>(2, c.n)) + c.p(c.n));
-  const Int level = UU_KDXRC1.i(5);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   c.print = std::min(level, std::max<Int>(level - 2, 3));
   c.msg = UU_DYNEXT.on(6) ? 3 : 2;
   c.ftot = 0.0;
@@ -129,7 +129,7 @@ bool test_off(const Ctx& c, bool volatility) {
 
 // Step 3.
 void composite_step(Ctx& c) {
-  c.phase = UU_KDXC12.on(4) ? 22 : UU_KDXC12.on(1) ? 12 : KDXR_RDELEC.on(1) ? 2 : 3;
+  c.phase = UU_KDXC12.on(4) ? 22 : UU_KDXC12.on(uufw::FWON) ? 12 : KDXR_RDELEC.on(1) ? 2 : 3;
   for (Int i = 1; i <= c.nc; ++i) c.z(i) = c.ftot != 0.0 ? c.f(i) / c.ftot : 0.0;
   ZMTH_NORM1(&c.nc, c.z.data());
 }
@@ -155,7 +155,7 @@ bool bypass_test(Ctx& c, bool volatility) {
           fmt::F(limit, 9, 6) + ".",
       std::string("      Distillation calculation will be bypassed due to ") +
           (volatility ? "volatility test." : "condensibility test.")};
-  const Int level = UU_KDXRC1.i(5);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   if (!message(name8("INIT3X"), c.msg, volatility ? 1 : 2, level, lines) && level >= 4) {
     history("");
     for (const auto& l : lines) history(l);
@@ -194,7 +194,7 @@ void composite_flash_step(Ctx& c) {
     kind = 2;
     const Real tb = c.t(c.n);
     T = KDXR_RD3X2.r(2) > c.floor ? 0.5 * (c.t(std::min<Int>(2, c.n)) + tb) : 0.5 * (c.t(1) + tb);
-    if (UU_KDXC12.on(1) && DMS_STWKWK.r(23) < 0.01) T = c.t(1);
+    if (UU_KDXC12.on(uufw::FWON) && DMS_STWKWK.r(23) < 0.01) T = c.t(1);
     s1 = T;
     s2 = c.pbar;
   } else if (c.a.kind == 3 || c.a.kind == 4) {
@@ -207,7 +207,7 @@ void composite_flash_step(Ctx& c) {
     const Real share = c.ftot > 0.0 ? nmol / c.ftot : 0.0;
     s2 = c.a.kind == 1 ? 1.0 - share : share;
   }
-  UU_KDXRC1.i(2) = kind;
+  UU_KDXRC1.i(uurc1::PAIR) = kind;
   const Int st = flash(c, composite_hmass(c), kind, s1, s2, T);
   const Int three = 3, zero = 0;
   if (FLSH_FLSTAT(&three, &st) == 1) {
@@ -216,7 +216,7 @@ void composite_flash_step(Ctx& c) {
     const Int answer = FLSH_FLSTAT(&zero, &st);
     status() = answer != 0 && answer != 3 ? -1 : 0;
   }
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
 }
 
 // Step 6: light and heavy components of the composite feed (CHEMICAL only).
@@ -247,8 +247,8 @@ void composite_phase_step(Ctx& c) {
     c.xo(i) = flash_list(flash::stwork::LIQUID, k);
     c.yo(i) = flash_list(flash::stwork::VAPOUR, k);
   }
-  const Int w = UU_KDXC13.i(1);
-  if (!UU_KDXC12.on(1) || DMS_STWKWK.r(23) != 0.0 || w < 1 || w > c.nc) return;
+  const Int w = UU_KDXC13.i(uufw::WATER);
+  if (!UU_KDXC12.on(uufw::FWON) || DMS_STWKWK.r(23) != 0.0 || w < 1 || w > c.nc) return;
   Real s = 0.0;
   for (Int i = 1; i <= c.nc; ++i) {
     if (i == w) continue;
@@ -266,7 +266,7 @@ void composite_phase_step(Ctx& c) {
 // Step 9: second-liquid fractions from the liquid-split estimates.
 void split_estimate_step(Ctx& c) {
   const IVec& iv = c.a.intv;
-  const Int ne = iv(220), imiss = DMS_GLOBAL.i(8);
+  const Int ne = iv(220), imiss = DMS_GLOBAL.i(dmsw::IMISS);
   RVec b1(c.a.b1, c.n), b2(c.a.b2, c.n);
   if (ne != imiss && ne > 0) {
     // Entry e of a list at the position INTV word w holds; missing where there is no list.
@@ -298,13 +298,13 @@ void split_estimate_step(Ctx& c) {
 // Step 10: key components of the second liquid: water with free water, else the L2-COMPS list.
 void key_step(Ctx& c) {
   IVec key(c.a.key, c.nc);
-  const Int w = UU_KDXC13.i(1);
-  if (UU_KDXC12.on(1) || UU_KDXC12.on(4)) {
+  const Int w = UU_KDXC13.i(uufw::WATER);
+  if (UU_KDXC12.on(uufw::FWON) || UU_KDXC12.on(4)) {
     if (w >= 1 && w <= c.nc) key(w) = -1;
     return;
   }
   const Int nk = c.a.intv(48);
-  if (nk == DMS_GLOBAL.i(8) || nk <= 0) return;
+  if (nk == DMS_GLOBAL.i(dmsw::IMISS) || nk <= 0) return;
   IVec list = c.a.intv.sub(c.a.intv(49), nk);
   for (Int i = 1; i <= c.nc; ++i)
     for (Int k = 1; k <= nk; ++k)
@@ -431,7 +431,7 @@ void flow_step(Ctx& c) {
 void end_step(Ctx& c) {
   if (KDXR_RD3X2.r(1) < c.floor) c.a.v[0] = 0.0;
   if (c.a.fresh && UU_KDXEFF.on(4) && c.a.t2)
-    for (Int j = 1; j <= std::min(TPSR_RD3X1.i(6), c.n); ++j) c.a.t2[j - 1] = c.t(j);
+    for (Int j = 1; j <= std::min(TPSR_RD3X1.i(rd3x1::NENTRY), c.n); ++j) c.a.t2[j - 1] = c.t(j);
 }
 
 }  // namespace
@@ -440,8 +440,8 @@ void INIT3X(const Init3xArgs& a) {
   Ctx c(a);
   c.n = a.nstg;
   c.nc = a.nc;
-  c.miss = DMS_RGLOB.r(1);
-  c.floor = DMS_RGLOB.r(2);
+  c.miss = DMS_RGLOB.r(dmsw::RMISS);
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
   c.t = RVec(a.t, c.n);
   c.tw = RVec(a.tw, c.n);
   c.p = RVec(const_cast<Real*>(a.p), c.n);
@@ -457,7 +457,7 @@ void INIT3X(const Init3xArgs& a) {
   c.xyknown = (a.xest && a.yest) || !a.fresh;
   c.split_est = a.x1est && a.x2est && a.yest && !a.xest && a.fresh;
   c.allknown = c.tknown && (c.xyknown || c.split_est);
-  const bool newton = KDXR_RDREA1.on(2) || UU_STEXTR.on(2);
+  const bool newton = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
   const Int reactions = UU_RDREA2.i(8);
 
   start_step(c);
@@ -478,7 +478,7 @@ void INIT3X(const Init3xArgs& a) {
   profile_step(c);
   extra_component_step(c);
   weight_step(c);
-  if (newton || ((UU_KDXRC2.i(24) == kChemical || UU_KDXRC2.i(24) == kAzeotropic) && KDXR_RDREA1.on(2) &&
+  if (newton || ((UU_KDXRC2.i(24) == kChemical || UU_KDXRC2.i(24) == kAzeotropic) && KDXR_RDREA1.on(words::LNEWTN) &&
                  !c.allknown)) {
     status() = not_built("INIT3X", "NEWTON-PATH START OF THE THREE-PHASE INITIALISATION");
     return;

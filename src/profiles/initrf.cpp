@@ -77,13 +77,13 @@ Int& status() { return UU_KDXRC1.i(kStatus); }
 
 // The composite feed flashed with the flash library; xo, yo receive the phases.
 void xflash(Ctx& c, Real* z, Real* xo, Real* yo, Real& T, Real& vf, Int code, Real* result) {
-  Int fw = UU_KDXC12.on(1) ? 1 : 0, fwcomp = UU_KDXC13.i(1), maxit = UU_KDXRC2.i(kMaxfl);
+  Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(kMaxfl);
   const Real tol = UU_KDXRC7.r(15);
   Word* rwork = DMS_STWKWK.i(1) > 0 ? DMS_PLEX + (DMS_STWKWK.i(1) - 1) : nullptr;
   Word* iwork = DMS_STWKWK.i(2) > 0 ? DMS_PLEX + (DMS_STWKWK.i(2) - 1) : nullptr;
   FLSH_XFLASH(&c.nc, c.a.complist, z, xo, yo, &T, &c.pbar, &vf, &c.print, c.a.propopt, &code, &tol, &maxit, &fw,
               &fwcomp, &status(), rwork, iwork, result);
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
 }
 
 bool flash_failed() {
@@ -104,7 +104,7 @@ void start_step(Ctx& c) {
   c.tc_entry = KDXR_KDXRC8.r(kCompT);
   Real& tcomp = KDXR_KDXRC8.r(kCompT);
   if (c.fresh && !c.test) tcomp = c.missing;
-  else if (c.fresh && UU_KDXC12.on(1) && KDXR_RDREA1.on(9)) tcomp = c.t(1);
+  else if (c.fresh && UU_KDXC12.on(uufw::FWON) && KDXR_RDREA1.on(words::LNEW3P)) tcomp = c.t(1);
   else tcomp = 0.5 * (c.t(2) + c.t(c.n));
   c.pbar = 0.5 * (c.p(2) + c.p(c.n));
 }
@@ -162,7 +162,7 @@ bool bypass_test(Ctx& c, bool volatility) {
 bool flash_skipped(const Ctx& c) {
   if (!((c.test || !c.fresh) && c.known)) return false;
   return UU_KDXRC2.i(kIabs) == 0 || KDXR_KDXRC8.on(kLiqEst) || KDXR_RDSUMR.on(1) || KDXR_RDSUMR.on(2) || !c.fresh ||
-         TPSR_RDR3X1.i(2) >= 1 || KDXR_RDLTDR.on(1);
+         TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || KDXR_RDLTDR.on(1);
 }
 
 // Step 4: the composite flash and the simple K model kept from it.
@@ -219,16 +219,16 @@ void stage_composition_step(Ctx& c) {
       c.x(i, j) = c.xo(i);
       c.y(i, j) = c.yo(i);
     }
-  if (!(KDXR_RDREA1.on(9) && UU_KDXC12.on(1) && c.phi > 0.0 && c.phi < 1.0)) return;
+  if (!(KDXR_RDREA1.on(words::LNEW3P) && UU_KDXC12.on(uufw::FWON) && c.phi > 0.0 && c.phi < 1.0)) return;
   for (Int i = 1; i <= c.nc; ++i) c.x(i, 1) = c.phi * c.xo(i);
-  const Int iw = UU_KDXC13.i(1);
+  const Int iw = UU_KDXC13.i(uufw::WATER);
   if (iw >= 1 && iw <= c.nc) c.x(iw, 1) += 1.0 - c.phi;
 }
 
 // Solid estimates: running amounts of the solids down the column, grouped and normalised.
 void solids_step(Ctx& c) {
   const InitrfArgs& a = c.a;
-  const Int nodes = std::max<Int>(TPSR_RD3X1.i(6), c.n), per = KDXR_RDNSLD.i(4);
+  const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), c.n), per = KDXR_RDNSLD.i(4);
   if (a.solids == nullptr || per <= 0) return;
   RMat prof(a.solids, per, nodes);
   if (a.nsolid == 0) {
@@ -292,7 +292,7 @@ bool crude_step(Ctx& c) {
   if (draws < 0.01 * c.ftot) return false;
   const Real bottoms = KDXR_KDXRC8.on(kLiqEst) ? a.l[c.n - 1] : c.missing;
   const Int test = c.test ? -1 : 0;
-  INIFLP(c.n, c.nc, UU_KDXRC1.i(kPair), UU_KDXRC1.i(kLevel), UU_KDXRC1.i(6), KDXR_KDXRC4.r(kdxrc4::RDV),
+  INIFLP(c.n, c.nc, UU_KDXRC1.i(kPair), UU_KDXRC1.i(kLevel), UU_KDXRC1.i(uurc1::PLEVEL), KDXR_KDXRC4.r(kdxrc4::RDV),
          KDXR_KDXRC4.r(kdxrc4::D), KDXR_KDXRC4.r(kdxrc4::B), a.complist, a.ldraw, a.vdraw, a.lrate, a.vrate, a.propopt,
          a.t, a.p, a.twork, a.x, a.y, a.xo, a.yo, a.z, a.f, bottoms, a.order, test, status(), a.nofeed, a.q);
   return true;
@@ -320,7 +320,7 @@ void temperature_step(Ctx& c) {
       q -= c.z(i);
     }
   }
-  const Real tmax = std::min(c.t0 + 200.0, DMS_RGLOB.r(13)), tmin = std::max(c.t0 - 200.0, DMS_RGLOB.r(14));
+  const Real tmax = std::min(c.t0 + 200.0, DMS_RGLOB.r(dmsw::TUPPER)), tmin = std::max(c.t0 - 200.0, DMS_RGLOB.r(dmsw::TLOWER));
   const Real A = c.lnA, B = c.slope, T0 = c.t0;
   // Without a volatile component (q or the sums not positive) both points lie above the range.
   Real td = tmax, tb = tmax;
@@ -372,7 +372,7 @@ void temperature_step(Ctx& c) {
 void source_step(Ctx& c) {
   const InitrfArgs& a = c.a;
   if (a.source == nullptr || a.prod == nullptr || a.ntot == nullptr) return;
-  const Int nodes = std::max<Int>(TPSR_RD3X1.i(6), c.n);
+  const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), c.n);
   const bool fresh_mode = c.fresh || a.changed == 1;
   RMat src(a.source, c.nctot, nodes), prod(a.prod, c.nctot, nodes);
   RVec ntot(a.ntot, nodes);
@@ -502,7 +502,7 @@ void absorber_step(Ctx& c) {
   const InitrfArgs& a = c.a;
   if (UU_KDXRC2.i(kIabs) == 0 || !c.fresh) return;
   if (KDXR_KDXRC8.on(kLiqEst) && KDXR_RDSUMR.on(1)) return;
-  if (TPSR_RDR3X1.i(2) > 0 || KDXR_RDLTDR.on(1)) return;
+  if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1)) return;
   RVec l(a.l, c.n), v(a.v, c.n);
   const Real F = c.ftot;
   if (!(KDXR_RDSUMR.on(2) || KDXR_RDSUMR.on(1) || KDXR_KDXRC8.on(kLiqEst))) c.vf = std::clamp(c.vf, 0.01, 0.99);
@@ -538,8 +538,8 @@ void INITRF(const InitrfArgs& a) {
   c.nc = a.nc;
   c.nctot = std::max(a.nctot, a.nc);
   c.r = a.rdrea2[4];
-  c.missing = DMS_RGLOB.r(1);
-  c.floor = DMS_RGLOB.r(2);
+  c.missing = DMS_RGLOB.r(dmsw::RMISS);
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
   c.fresh = KDXR_KDXRC8.on(kFresh);
   c.test = KDXR_KDXRC8.on(kTest);
   c.known = !c.fresh || (UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);

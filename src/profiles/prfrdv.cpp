@@ -31,7 +31,7 @@ Int worse(Int a, Int b) {
 // The inlets' flow of the feed basis: the listed feeds (all when none are listed), the listed
 // components (the total flow when none are listed).
 Real feed_basis(IVec intv, const Int* feeds, Int nmati) {
-  const Int imiss = DMS_GLOBAL.i(8), m = DMS_NCOMP.i(1);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), m = DMS_NCOMP.i(dmsw::NCOMP);
   const Int nlist = intv(213) == imiss ? 0 : intv(213), ncl = intv(211) == imiss ? 0 : intv(211);
   Real fb = 0.0;
   for (Int k = 1; k <= nmati && feeds != nullptr; ++k) {
@@ -97,8 +97,8 @@ void GETPRV(const Int& stagepos, const Int& phasepos, const Int& nout, const Int
 void PRFRDV(const Int& n, const Int& nc, const Int* complist, const Real* l, const Real* v, const Real* x,
             const Real* y, const Real* t, const Real* q, IVec intv, RVec realv, Real* values, Real* steps,
             Int& status, const Int* outlets, const Int& nmati, const Int* feeds) {
-  const Int imiss = DMS_GLOBAL.i(8);
-  const Real miss = DMS_RGLOB.r(1);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int nvary = intv(2236) == imiss ? 0 : intv(2236);
   auto entry = [&](Int w, Int j) -> Int& { return intv(intv(w) + j - 1); };
   // Step 1.

@@ -127,12 +127,12 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
   Int status = 0, rh = 0, ih = 0, th = 0;
   if (blkctl == nullptr || blkctl[21] == 0 || blkctl[5] == 2) return;
   if (blkctl[21] == 1 && blkctl[5] == 1) blkctl[21] = 0;
-  if (KDXR_RDNSLD.i(2) > 0) return;
+  if (KDXR_RDNSLD.i(words::NSOLID) > 0) return;
   if (t == nullptr || l == nullptr || v == nullptr || x == nullptr || y == nullptr) return;
-  const Real miss = DMS_RGLOB.r(1);
-  const Int imiss = DMS_GLOBAL.i(8), ndec = std::max<Int>(intv(64) == imiss ? 0 : intv(64), 0);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), ndec = std::max<Int>(intv(64) == imiss ? 0 : intv(64), 0);
   const Int word37 = intv(37), m = ncomp[0];
-  const bool extra = word37 != 2, three = PXDN_RDR3X4.on(1);
+  const bool extra = word37 != 2, three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   auto run = [&]() {
     // Step 2.
     Int n0 = 0, s[11] = {};
@@ -212,7 +212,7 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
       if (status < 0 && status != -99) return;
     }
     // Step 9.
-    if (word37 == 2 && (UU_KDXC12.i(1) & 1) != 0 && ialg == 4) {
+    if (word37 == 2 && (UU_KDXC12.i(uufw::FWON) & 1) != 0 && ialg == 4) {
       intv(104) = 1;
       bool found = false;
       for (Int k = 1; k <= nout && outlets != nullptr; ++k)

@@ -64,7 +64,7 @@ void mark_pair(const Arrays& a, Int c) {
 
 // Step 2.3: phase of the distillate.
 void mark_condenser() {
-  const Real miss = DMS_RGLOB.r(1), floor = DMS_RGLOB.r(2);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
   if (KDXR_KDXRC4.r(10) < miss) {
     KDXR_RDREA6.i(3) = 2;
     KDXR_RDREA9.i(18) = 1;
@@ -73,7 +73,7 @@ void mark_condenser() {
   }
   Real rdv = 0.0;
   switch (KDXR_RDIBAS.i(9)) {
-    case 0: rdv = KDXR_KDXRC4.r(1); break;
+    case 0: rdv = KDXR_KDXRC4.r(kdxrc4::RDV); break;
     case 1: rdv = KDXR_RDRBAS.r(9); break;
     case 2: rdv = KDXR_RDRBAS.r(10); break;
     default: KDXR_RDREA6.i(3) = 2; return;
@@ -81,7 +81,7 @@ void mark_condenser() {
   KDXR_RDREA6.i(3) = rdv >= 1.0 ? 1 : (rdv > floor ? 2 : 0);
 }
 
-bool drawn(Real rate) { return rate > 0.0 && rate < DMS_RGLOB.r(1); }
+bool drawn(Real rate) { return rate > 0.0 && rate < DMS_RGLOB.r(dmsw::RMISS); }
 
 // Step 2: the reset.
 void reset(const Arrays& a, const Real* lrate, const Real* vrate) {
@@ -91,7 +91,7 @@ void reset(const Arrays& a, const Real* lrate, const Real* vrate) {
     fill<Int>(v, 0);
   KDXR_RDREA8.set(4, false);
   if (a.nstg >= 1) a.duty(1) = a.duty(a.nstg) = -2;
-  mark_pair(a, UU_KDXRC1.i(2));
+  mark_pair(a, UU_KDXRC1.i(uurc1::PAIR));
   mark_condenser();
   if (a.nstg <= 2) return;
   const Vec1<const Real> lr = view(lrate, a.nstg), vr = view(vrate, a.nstg);
@@ -130,11 +130,11 @@ void mark_spec(const Arrays& a, Int k, Int t, Real value) {
   if (a.nstg < 1) return;
   if (t == 15) {
     a.duty(1) = 1;
-    KDXR_KDXRC4.r(8) = value;
+    KDXR_KDXRC4.r(kdxrc4::Q1) = value;
     if (a.q.size() > 0) a.q(1) = value;
   } else if (t == 16) {
     a.duty(a.nstg) = 1;
-    KDXR_KDXRC4.r(9) = value;
+    KDXR_KDXRC4.r(kdxrc4::QN) = value;
     if (a.q.size() > 0) a.q(a.nstg) = value;
   } else if (t == 17) {
     KDXR_RDREA9.i(18) = 1;

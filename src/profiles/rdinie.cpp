@@ -79,17 +79,17 @@ Real to_moles(const Ctx& c, Int code, Real rate, const Real* comp, bool water) {
 
 // Flash settings, set again at every entry.
 void settings_step(Ctx& c) {
-  c.phase = UU_KDXC12.on(1) ? 12 : (c.three && !KDXR_RDELEC.on(1) ? 3 : 2);
+  c.phase = UU_KDXC12.on(uufw::FWON) ? 12 : (c.three && !KDXR_RDELEC.on(1) ? 3 : 2);
   const Int given = UU_KDXRC2.i(5);
-  if (given > 0 && given != DMS_GLOBAL.i(8)) {
+  if (given > 0 && given != DMS_GLOBAL.i(dmsw::IMISS)) {
     c.maxit = 2 * given;
   } else {
     Int lim = 0;
-    FLSH_FLASHMAXIT(&DMS_GLOBAL.i(8), &lim);
+    FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &lim);
     c.maxit = 2 * lim;
   }
   c.tol = UU_KDXRC7.r(15);
-  const Int level = UU_KDXRC1.i(5);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   c.print = std::min(level, std::max<Int>(level - 2, 3));
   c.pavg = 0.5 * (c.p(1) + c.p(c.n));
   if (KDXR_RDELEC.on(1)) {
@@ -121,15 +121,15 @@ void flash(const Ctx& c, Int kind, Int k, Real spec1, Real spec2, Real& test) {
   Word* rw = c.area1 + std::max<Int>(SHS_STWORK.i(25) - 1, 0);
   Word* iw = c.area2 + std::max<Int>(SHS_STWORK.i(30) - 1, 0);
   FLSH_FLASH(s, &one, &one, &one, c.stageopt + 6 * (k - 1), &kind, &c.phase, &zero, &c.maxit, &c.tol, &spec1, &spec2,
-             &test, &c.print, &UU_KDXRC1.i(6), &zero, &minus1, rw, iw, &st);
+             &test, &c.print, &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &minus1, rw, iw, &st);
   const Int k3 = 3, k0 = 0;
   if (FLSH_FLSTAT(&k3, &st) == 1) {
-    UU_KDXRC1.i(7) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = -2;
   } else {
     const Int a = FLSH_FLSTAT(&k0, &st);
-    UU_KDXRC1.i(7) = (a == 0 || a == 3) ? 0 : -1;
+    UU_KDXRC1.i(uurc1::STATUS) = (a == 0 || a == 3) ? 0 : -1;
   }
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
 }
 
 // Position of column component i in the last flash's component list, 0 when absent.
@@ -143,7 +143,7 @@ Real listed(const Ctx& c, int word, Int j) { return c.area1[SHS_STWORK.i(word) +
 
 void kvl(const Ctx& c, Int k, Real T, const Real* x, const Real* y, Real* out) {
   Int code = 1, st = 0, nc = c.nc;
-  PPMON_KVL(&T, &c.pavg, x, y, &nc, c.ids, c.stageopt + 6 * (k - 1), &UU_KDXRC1.i(6), &code, out,
+  PPMON_KVL(&T, &c.pavg, x, y, &nc, c.ids, c.stageopt + 6 * (k - 1), &UU_KDXRC1.i(uurc1::PLEVEL), &code, out,
             c.block(9).data(), &st);
 }
 
@@ -346,7 +346,7 @@ Real side_products(const Ctx& c) {
       if (c.drawn(c.l1, k)) s += to_moles(c, c.l1.code[k - 1], c.l1.rate[k - 1], mean.data(), false);
       if (c.three && c.drawn(c.l2, k)) s += to_moles(c, c.l2.code[k - 1], c.l2.rate[k - 1], mean.data(), false);
       if (c.three && c.drawn(c.l3, k))
-        s += to_moles(c, c.l3.code[k - 1], c.l3.rate[k - 1], mean.data(), UU_KDXC12.on(1));
+        s += to_moles(c, c.l3.code[k - 1], c.l3.rate[k - 1], mean.data(), UU_KDXC12.on(uufw::FWON));
     }
     if (c.drawn(c.vd, k)) s += to_moles(c, c.vd.code[k - 1], c.vd.rate[k - 1], mean.data(), false);
   }
@@ -355,7 +355,7 @@ Real side_products(const Ctx& c) {
 
 Real rdv() {
   switch (KDXR_RDIBAS.i(9)) {
-    case 0: return KDXR_KDXRC4.r(1);
+    case 0: return KDXR_KDXRC4.r(kdxrc4::RDV);
     case 1: return KDXR_RDRBAS.r(9);
     default: return KDXR_RDRBAS.r(10);
   }
@@ -390,7 +390,7 @@ void march_step(Ctx& c, const Split& s, const Int* cls, Real ftot, Real btot, co
       if (cls[i - 1] == 0) sr += xd(i) * alpha(i) / (alpha(i) - s.ah * s.c1);
   }
   const Real reflux = std::min(100.0, std::max(0.01, 1.5 * (sr - 1.0)));
-  const Real v_top = rdv(), q = PXDN_RDR3X4.on(1) ? KDXR_RD3X2.r(19) : KDXR_KDXRC5.r(7);
+  const Real v_top = rdv(), q = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? KDXR_RD3X2.r(19) : KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   c.lt(1) = (reflux + 1.0) * dtop - dtop;
   c.vt(1) = std::max(0.01 * q, dtop * v_top);
   // Without a top product there is nothing to withdraw from the reflux.
@@ -437,7 +437,7 @@ void march_step(Ctx& c, const Split& s, const Int* cls, Real ftot, Real btot, co
     const Draw* draws[3] = {&c.l1, &c.l2, &c.l3};
     for (int d = 0; d < (c.three ? 3 : 1); ++d) {
       if (!c.drawn(*draws[d], k)) continue;
-      const Real S = to_moles(c, draws[d]->code[k - 1], draws[d]->rate[k - 1], &c.x(1, k), d == 2 && UU_KDXC12.on(1));
+      const Real S = to_moles(c, draws[d]->code[k - 1], draws[d]->rate[k - 1], &c.x(1, k), d == 2 && UU_KDXC12.on(uufw::FWON));
       if (L - S == 0.0) continue;
       tfac = std::fabs(L / (L - S));
       L /= tfac;
@@ -536,13 +536,13 @@ void RDINIE(const Int& n, const Int& nc, const Int& ldf, const Int& nf, const In
   c.nc = nc;
   c.ldf = ldf;
   c.nf = nf;
-  c.ncomp = DMS_NCOMP.i(1);
+  c.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   c.tgiven = KDXR_KDXRC8.on(kTgiven);
   c.xgiven = KDXR_KDXRC8.on(kXgiven);
-  c.three = PXDN_RDR3X4.on(1);
+  c.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   c.eff = UU_KDXEFF.on(1);
-  c.missing = DMS_RGLOB.r(1);
-  c.floor = DMS_RGLOB.r(2);
+  c.missing = DMS_RGLOB.r(dmsw::RMISS);
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
   c.stageopt = stageopt;
   c.ids = ids;
   c.fstage = RMat(const_cast<Real*>(fstage), ldf, n);
@@ -584,7 +584,7 @@ void RDINIE(const Int& n, const Int& nc, const Int& ldf, const Int& nf, const In
       z(i) = fcomp[i - 1];
       ftot += z(i);
     }
-    KDXR_KDXRC5.r(4) = ftot;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = ftot;
     ZMTH_NORM1(&c.nc, z.data());
     Split s = keys_step(c, cls);
     // Step 16: the share of the stage feeds that distributes.

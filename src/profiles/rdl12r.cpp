@@ -15,8 +15,8 @@ namespace kdx {
 
 void RDL12R(const Int& npa, const Int&, const Int&, IVec intv, RVec realv, const Int& option, const Int* ncrec,
             const Int* complist) {
-  const Int nstg = intv(1), nd = intv(64) == DMS_GLOBAL.i(8) ? 0 : intv(64), nc = ncrec[0];
-  const Real miss = DMS_RGLOB.r(1);
+  const Int nstg = intv(1), nd = intv(64) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : intv(64), nc = ncrec[0];
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int p = 1; p <= npa; ++p) {
     const Int m = nstg + nd + p;
     auto a = [&](int w) { return realv(intv(w) + m - 1); };

@@ -138,7 +138,7 @@ void variable_bases(const Net& c) {
 
 // Step 10: pumparound, subcooled-reflux and decanter states.
 void pumparounds_and_decanters(const RdnbasArgs& a, const Net& c) {
-  const Int npa = TPSR_RDR3X1.i(2), npain = TPSR_RDR3X1.i(8), row = TPSR_RDR3X1.i(4);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), npain = TPSR_RDR3X1.i(8), row = TPSR_RDR3X1.i(4);
   IVec duty = view(a.dutystate, c.n);
   auto table = [&](Int p, Int w) -> Int* {
     return a.pacodes != nullptr && row >= 6 && p >= 1 && p <= npa ? &a.pacodes[(p - 1) * row + w - 1] : nullptr;
@@ -271,11 +271,11 @@ void RDNBAS(const RdnbasArgs& a) {
   Net c;
   c.nstg = a.nstg > 0 ? a.nstg : 0;
   c.ndec = TPSR_RD3X1.i(4) > 0 ? TPSR_RD3X1.i(4) : 0;
-  c.nsd = TPSR_RD3X1.i(5);
-  c.n = TPSR_RD3X1.i(6) > c.nstg ? TPSR_RD3X1.i(6) : c.nstg;
-  c.ncomp = DMS_NCOMP.i(1) > 0 ? DMS_NCOMP.i(1) : 0;
-  c.miss = DMS_RGLOB.r(1);
-  const bool three = bit0(KDXR_RDREA1.i(9));
+  c.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  c.n = TPSR_RD3X1.i(rd3x1::NENTRY) > c.nstg ? TPSR_RD3X1.i(rd3x1::NENTRY) : c.nstg;
+  c.ncomp = DMS_NCOMP.i(dmsw::NCOMP) > 0 ? DMS_NCOMP.i(dmsw::NCOMP) : 0;
+  c.miss = DMS_RGLOB.r(dmsw::RMISS);
+  const bool three = bit0(KDXR_RDREA1.i(words::LNEW3P));
 
   // Step 1.
   if (three && bit0(UU_KDXEFF.i(3)) && a.mode == 1) share_efficiency(a, c);

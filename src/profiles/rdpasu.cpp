@@ -50,12 +50,12 @@ void copy(Real* a, Int to, Int from, Int width) {
 void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l, Real* v, Real* sblock, Real* q,
             const Real* heatq, IVec intv, RVec realv, Int* pacodes, Real* pavalues, Int* qgiven, const Int& nfeed,
             const Int& estimate, const Int& dutyflag) {
-  const Int npa = TPSR_RDR3X1.i(2);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   if (npa <= 0 || pacodes == nullptr || pavalues == nullptr || p == nullptr || t == nullptr) return;
-  Ctx c{intv, realv, TPSR_RD3X1.i(1), KDXR_RDNSLD.i(2), KDXR_RDNSLD.i(4), std::max<Int>(TPSR_RDR3X1.i(4), 7),
-        std::max<Int>(TPSR_RDR3X1.i(3), 5), DMS_GLOBAL.i(8), DMS_RGLOB.r(1)};
+  Ctx c{intv, realv, TPSR_RD3X1.i(rd3x1::NC), KDXR_RDNSLD.i(words::NSOLID), KDXR_RDNSLD.i(4), std::max<Int>(TPSR_RDR3X1.i(4), 7),
+        std::max<Int>(TPSR_RDR3X1.i(3), 5), DMS_GLOBAL.i(dmsw::IMISS), DMS_RGLOB.r(dmsw::RMISS)};
   const bool est = (estimate & 1) != 0, duties = (dutyflag & 1) != 0;
-  const Int nstg = TPSR_RD3X1.i(2), p0 = TPSR_RD3X1.i(5), nin = TPSR_RDR3X1.i(8);
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), p0 = TPSR_RD3X1.i(rd3x1::NSTGD), nin = TPSR_RDR3X1.i(8);
   const bool bottom = (PXDN_RDR3X4.i(4) & 1) != 0, subcooled = (PXDN_RDR3X4.i(5) & 1) != 0;
   const Int pbottom = nin + 1, psub = bottom ? nin + 2 : nin + 1;
   Int cbottom = 0;
@@ -117,7 +117,7 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
       code[4] = 0;
       const Real guess = t[s - 1] + (c.given(dt) ? dt : 0.0);
       if (est) t[n - 1] = guess;
-      else if (!UU_STEXTR.on(2) && subcooled && UU_KDXC12.on(1) && std::fabs(guess - t[n - 1]) > 50.0)
+      else if (!UU_STEXTR.on(stextr::EO) && subcooled && UU_KDXC12.on(uufw::FWON) && std::fabs(guess - t[n - 1]) > 50.0)
         t[n - 1] = guess;
     }
     if (tw != nullptr) tw[n - 1] = t[n - 1];

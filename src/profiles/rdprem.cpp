@@ -59,7 +59,7 @@ void RDPREM(const Int& nodes, const Int& n, const Int& m, const Int* list, Int* 
       if (p) scatter(p, nodes, n, m, pos);
     return;
   }
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Real* p : profiles)
     if (p) gather(p, nodes, n, m, list, miss);
 }

@@ -36,17 +36,17 @@ struct Vectors {
   void put(Int k, Int v) const {
     if (k >= 1 && k <= intv.size()) intv(k) = v;
   }
-  Real rin(Int k) const { return k >= 1 && k <= realv.size() ? realv(k) : DMS_RGLOB.r(1); }
+  Real rin(Int k) const { return k >= 1 && k <= realv.size() ? realv(k) : DMS_RGLOB.r(dmsw::RMISS); }
   // A REALV word that holds a value receives the current one.
   void refresh(Int k, Real v) const {
-    if (k >= 1 && k <= realv.size() && realv(k) < DMS_RGLOB.r(1)) realv(k) = v;
+    if (k >= 1 && k <= realv.size() && realv(k) < DMS_RGLOB.r(dmsw::RMISS)) realv(k) = v;
   }
 };
 
 void load(const Vectors& c) {
   const bool eo = c.in(1111) != 0;
   UU_STEXTR.set(1, eo);
-  UU_STEXTR.set(2, eo);
+  UU_STEXTR.set(stextr::EO, eo);
   for (int w = 3; w <= 11; ++w) UU_STEXTR.set(w, eo && c.in(1112 + w - 3) != 0);
   KDXR_RDREA8.set(6, eo && c.in(1303) != 0);
   KDXR_RDREA8.set(8, eo && c.in(1304) != 0);
@@ -94,7 +94,7 @@ Manipulated scan_varys(const Vectors& c) {
 
 void write_back(const Vectors& c) {
   const Manipulated m = scan_varys(c);
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   auto three = [&](bool skip, int r1, int r2, int r3, Real a, Real b, Real d, auto limit) {
     if (skip) return;
     c.refresh(r1, limit(a));
@@ -104,7 +104,7 @@ void write_back(const Vectors& c) {
   auto unit = [](Real x) { return std::clamp(x, 0.0, 1.0); };
   auto atleast_floor = [floor](Real x) { return std::max(x, floor); };
   auto nonneg = [](Real x) { return std::max(x, 0.0); };
-  const Real* k4 = &KDXR_KDXRC4.r(1);
+  const Real* k4 = &KDXR_KDXRC4.r(kdxrc4::RDV);
   const Real* rb = &KDXR_RDRBAS.r(1);
   three(m.rdv, 51, 66, 67, k4[0], rb[8], rb[9], unit);
   three(m.rr, 52, 68, 69, k4[1], rb[10], rb[11], atleast_floor);
@@ -129,7 +129,7 @@ void write_back(const Vectors& c) {
 }
 
 void store(const Vectors& c) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (const auto& p : kStateWords) c.put(p[1], KDXR_RDREA9.i(p[0]));
   c.put(1151, KDXR_RDREA6.i(3));
   if (UU_STEXTR.on(3)) {
@@ -138,10 +138,10 @@ void store(const Vectors& c) {
     c.put(1103, UU_RDREA2.i(2));
   }
   if (!(DU_RDREA4.r(5) < miss)) DU_RDREA4.r(5) = 0.001;
-  if (!(DU_RDREA4.r(10) < miss)) DU_RDREA4.r(10) = std::min(1e-5 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7));
+  if (!(DU_RDREA4.r(10) < miss)) DU_RDREA4.r(10) = std::min(1e-5 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR));
   for (const auto& p : kScaleWords)
     if (p[1] <= c.realv.size()) c.realv(p[1]) = DU_RDREA4.r(p[0]);
-  Real rdv = KDXR_KDXRC4.r(1);
+  Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
   const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   if (c.rin(66) < miss) rdv = KDXR_RDRBAS.r(9);
   else if (c.rin(67) < miss) rdv = KDXR_RDRBAS.r(10);
@@ -155,8 +155,8 @@ void store(const Vectors& c) {
       ppos + 1 <= c.realv.size() && c.in(spos + 1) == 2)
     c.realv(ppos + 1) = KDXR_KDXDP.r(1) + KDXR_KDXDP.r(2);
   if (s15 == -1 || s15 == 2) {
-    c.refresh(86, KDXR_KDXRC5.r(2));
-    c.refresh(87, KDXR_KDXRC5.r(1));
+    c.refresh(86, KDXR_KDXRC5.r(kdxrc5::DTSUB));
+    c.refresh(87, KDXR_KDXRC5.r(kdxrc5::TSUB));
   }
 }
 

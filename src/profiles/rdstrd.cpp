@@ -232,17 +232,17 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
             Int* basv, const Int* pacodes, Int* stagemap, IVec intv, RVec realv, Int*, const Int& nout,
             const Int* outstage, const Int* outphase) {
   Net c;
-  c.nstg = TPSR_RD3X1.i(2);
+  c.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   c.ndec = TPSR_RD3X1.i(4);
-  c.p0 = TPSR_RD3X1.i(5);
-  c.n = TPSR_RD3X1.i(6);
-  c.npa = TPSR_RDR3X1.i(2);
+  c.p0 = TPSR_RD3X1.i(rd3x1::NSTGD);
+  c.n = TPSR_RD3X1.i(rd3x1::NENTRY);
+  c.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   c.rowlen = TPSR_RDR3X1.i(4);
-  c.three = PXDN_RDR3X4.on(1);
-  c.fw = UU_KDXC12.on(1);
+  c.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  c.fw = UU_KDXC12.on(uufw::FWON);
   c.reversed = UU_KDXC17.i(11) == 3 || UU_KDXC17.i(11) == 6;
-  c.miss = DMS_RGLOB.r(1);
-  c.imiss = DMS_GLOBAL.i(8);
+  c.miss = DMS_RGLOB.r(dmsw::RMISS);
+  c.imiss = DMS_GLOBAL.i(dmsw::IMISS);
   c.intv = intv;
   c.realv = realv;
   c.flag = IVec(const_cast<Int*>(stageflag), c.nstg);
@@ -407,8 +407,8 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
     o2.frac(o2.start(bottom)) = 1.0;
   if (!draws_from(c, 1, 1, 1) && ov.start(2) > ov.start(1)) ov.frac(ov.start(1)) = 1.0;
   if (!c.three && c.fw) {
-    const Real floor = DMS_RGLOB.r(2);
-    if (std::abs(KDXR_KDXRC4.r(1) - 1.0) > floor && std::abs(KDXR_RDRBAS.r(9) - 1.0) > floor &&
+    const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+    if (std::abs(KDXR_KDXRC4.r(kdxrc4::RDV) - 1.0) > floor && std::abs(KDXR_RDRBAS.r(9) - 1.0) > floor &&
         std::abs(KDXR_RDRBAS.r(10) - 1.0) > floor && o2.start(top + 1) > o2.start(top))
       o2.frac(o2.start(top)) = 1.0 / (1.0 + UU_KDXC11.r(7));
   }

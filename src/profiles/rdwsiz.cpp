@@ -29,8 +29,8 @@ std::vector<Group> groups(Int nsolid, Int nsub, const Int* counts, const Int* ki
   for (Int s = 1; s <= nsub; ++s) {
     Group x;
     const bool conventional = kinds[s - 1] == 1 || kinds[s - 1] == 2;
-    x.width = conventional ? DMS_NCOMP.i(1) : DMS_NCOMP.i(2);
-    x.shift = conventional ? 0 : DMS_NCOMP.i(1);
+    x.width = conventional ? DMS_NCOMP.i(dmsw::NCOMP) : DMS_NCOMP.i(2);
+    x.shift = conventional ? 0 : DMS_NCOMP.i(dmsw::NCOMP);
     if (x.width < 0) x.width = 0;
     x.offset = full;
     x.first = listed;

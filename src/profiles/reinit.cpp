@@ -54,7 +54,7 @@ bool balance_step(const Ctx& c) {
   Real m = c.w(c.n);
   for (Int j = 2; j <= c.k; ++j) m += c.u(j) + c.w(j);
   UU_KDXC11.r(8) = m;
-  Real p = KDXR_KDXRC5.r(4) - m;
+  Real p = KDXR_KDXRC5.r(kdxrc5::FTOT) - m;
   if (std::abs(p) < c.floor) p = 0.0;
   KDXR_KDXRC5.r(3) = p;
   return p >= 0.0;
@@ -72,7 +72,7 @@ void conversion_step(const Ctx& c) {
   }
 }
 
-Real free_water_top() { return UU_KDXC12.on(1) ? UU_KDXC11.r(6) : 0.0; }
+Real free_water_top() { return UU_KDXC12.on(uufw::FWON) ? UU_KDXC11.r(6) : 0.0; }
 
 // False when D or B comes out negative.
 bool split_step(const Ctx& c) {
@@ -108,7 +108,7 @@ void end_flow_step(const Ctx& c) {
   if (c.e == 1) {
     c.l(1) = spec(L1);
     Real v2 = spec(D) - c.fs[0] + spec(L1);
-    if (UU_KDXC12.on(1)) v2 += UU_KDXC11.r(5) + UU_KDXC11.r(6);
+    if (UU_KDXC12.on(uufw::FWON)) v2 += UU_KDXC11.r(5) + UU_KDXC11.r(6);
     c.v(2) = v2;
   } else if (c.e == 2) {
     c.v(c.n) = spec(VN);
@@ -129,7 +129,7 @@ void fail() {
     KDXR_RDREIN.i(2) = -1;
     return;
   }
-  UU_KDXRC1.i(7) = -4;
+  UU_KDXRC1.i(uurc1::STATUS) = -4;
   message(name8("REINIT"), 1, 1, block_level(),
           {"      COLUMN NOT IN MASS BALANCE.", "      CHECK FEEDS, PRODUCTS, COL-SPECS, AND VARY SKWS."});
 }
@@ -140,8 +140,8 @@ void REINIT(const Int& n, const Int&, Real* u, Real* w, Real* l, Real* v, const 
             const Real* a9, Real& topvap, Real& ratio, const Int& mode) {
   KDXR_RDREIN.i(2) = 0;
   if (mode < 1 || mode > 6) return;
-  Ctx c{n, UU_KDXRC1.i(15), UU_KDXRC1.i(2), UU_KDXRC1.i(3), RVec(u, n), RVec(w, n), RVec(l, n), RVec(v, n), fs,
-        DMS_RGLOB.r(2)};
+  Ctx c{n, UU_KDXRC1.i(15), UU_KDXRC1.i(uurc1::PAIR), UU_KDXRC1.i(3), RVec(u, n), RVec(w, n), RVec(l, n), RVec(v, n), fs,
+        DMS_RGLOB.r(dmsw::FLOOR)};
   if (mode == 1 || mode == 5 || mode == 6) total_step(c, a8, a9);
   if (mode == 1) return;
   if (mode == 4) {

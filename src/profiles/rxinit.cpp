@@ -68,13 +68,13 @@ struct State {
   Real rv(Int k) const { return a.realv(k); }
   Int* ia(int k) const { return a.arrays8to37[k] ? &a.arrays8to37[k]->i : nullptr; }
   Real* ra(int k) const { return a.arrays8to37[k] ? &a.arrays8to37[k]->r : nullptr; }
-  Int& status() const { return UU_KDXRC1.i(7); }
+  Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
   bool given(Real v) const { return v < rmiss; }
 };
 
 // Step 1.
 void prologue(State& s) {
-  const bool eo = UU_STEXTR.on(2);
+  const bool eo = UU_STEXTR.on(stextr::EO);
   const bool volume = eo && KDXR_RDREA8.on(8);
   KDXR_RDREA1.set(3, volume);
   KDXR_RDREA1.set(4, volume);
@@ -108,17 +108,17 @@ void classify(State& s) {
 
   Int f = s.iv(5);
   const bool f_given = f != s.imiss;
-  if (UU_STEXTR.on(2)) {
+  if (UU_STEXTR.on(stextr::EO)) {
     if (!f_given) f = 2;
-    else if (f > 2 && (KDXR_RDREA1.on(1) || KDXR_RDELEC.on(2))) f = 2;
+    else if (f > 2 && (KDXR_RDREA1.on(words::LREACT) || KDXR_RDELEC.on(2))) f = 2;
   } else if (!f_given) {
-    f = KDXR_RDLOLI.on(2) || DMS_NCOMP.i(1) < 20 ? 1 : 3;
+    f = KDXR_RDLOLI.on(2) || DMS_NCOMP.i(dmsw::NCOMP) < 20 ? 1 : 3;
   }
   KDXR_RDRFRM.i(1) = f;
   KDXR_RDRFRM.i(2) = f < 2 ? s.d.nc : s.d.nc + 1;
   KDXR_RDRFRM.i(3) = f < 2 ? s.d.nmol : s.d.nmol + 1;
   if (s.d.threephase) {
-    const bool water = UU_KDXC12.on(1);
+    const bool water = UU_KDXC12.on(uufw::FWON);
     KDXR_RDRFRM.i(4) = water ? 1 : f >= 2 ? s.d.nc + 1 : s.d.nc;
     KDXR_RDR3X2.i(4) = water ? 1 : s.d.nc;
   }
@@ -161,7 +161,7 @@ Terms terms(const State& s) {
   t.f = d.ratebased ? 2 : KDXR_RDRFRM.i(1);
   t.red = t.f == 3 || d.ialg <= 5;
   t.l2 = KDXR_RDR3X2.i(4);
-  t.xt = d.threephase && UU_KDXC12.on(1) ? d.nctot - d.nc + 1 : d.nctot;
+  t.xt = d.threephase && UU_KDXC12.on(uufw::FWON) ? d.nctot - d.nc + 1 : d.nctot;
   if (d.threephase) {
     const Int* ll = s.ia(kLiquidLiquid);
     Int k = 0;
@@ -198,13 +198,13 @@ void base_sizes(State& s, const Terms& t) {
       R += 2 * d.nout + 2 * d.nin + d.nsd * (d.nctot * (10 * d.nctot + 29) + 8) + 2;
     }
   } else {
-    I = d.nstg * (d.nmol + d.nctot + 3) - 2 + (t.f >= 2 ? 2 * d.nstg : 0) + (UU_KDXC12.on(1) ? 1 : 0);
+    I = d.nstg * (d.nmol + d.nctot + 3) - 2 + (t.f >= 2 ? 2 * d.nstg : 0) + (UU_KDXC12.on(uufw::FWON) ? 1 : 0);
     R = d.nstg * (d.nc + d.nmol * (d.nmol + d.nc + 6) + 6 * d.nctot + 7) - 5 * d.nc - 2 * d.nmol;
     if (t.f >= 2) {
       R += d.nstg * t.bw;
       if (t.red) R -= d.nstg * t.bv;
     }
-    if (UU_KDXC12.on(1)) R += d.nc + 6;
+    if (UU_KDXC12.on(uufw::FWON)) R += d.nc + 6;
   }
   // Efficiency terms.
   if (s.iv(23) != 0 && s.iv(23) != s.imiss) {
@@ -432,8 +432,8 @@ Int vector_additions(const State& s) {
   if (KDXR_RDREA1.on(4)) v += s.d.nstg;
   if (KDXR_RDREA1.on(5)) v += s.d.nc * s.d.nstg;
   if (KDXR_RDREA1.on(7)) v += s.d.nc * s.d.nstg;
-  if (UU_KDXRC1.i(4) != 0) v += 1;
-  if (UU_KDXC12.on(1)) v += 2;
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) v += 1;
+  if (UU_KDXC12.on(uufw::FWON)) v += 2;
   return v;
 }
 
@@ -454,14 +454,14 @@ Int required_words(const State& s, Int iprime, Int r) {
 
 void check(State& s) {
   const Int need = required_words(s, s.isize + s.tvary, s.rsize);
-  if (UU_STEXTR.on(2)) return;
+  if (UU_STEXTR.on(stextr::EO)) return;
   const Real limit = s.rv(48);
   if (!(static_cast<Real>(need) > limit)) return;
   s.status() = -3;
   const std::string six(6, ' ');
   const std::string n8 = fmt::I(need, 8);  // asterisks when it does not fit
   const std::string how = DMS_GLOBAL.i(55) == 1 ? "  USING THE KOLDRAX.CONVERGENCE FORM." : "  USING THE PARAM SENTENCE.";
-  message(name8("RXINIT"), 1, 2, UU_KDXRC1.i(5),
+  message(name8("RXINIT"), 1, 2, UU_KDXRC1.i(uurc1::LEVEL),
           {"", six + "INSUFFICIENT WORK SPACE TO SOLVE THE PROBLEM:", six + "INCREASE \"MAX-SIZE\" TO" + n8 + how,
            six + "IF THIS WORK SPACE (IN REAL WORDS) IS TOO LARGE FOR THE MACHINE", six + "REDUCE THE PROBLEM SIZE."});
 }
@@ -487,22 +487,22 @@ void changed_configuration(State& s) {
 }  // namespace
 
 void RXINIT(const RxinitArgs& a) {
-  State s{a, {}, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), {}, {}, {}, {}};
+  State s{a, {}, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_GLOBAL.i(dmsw::IMISS), {}, {}, {}, {}};
   Dims& d = s.d;
-  d.nc = TPSR_RD3X1.i(1);
-  d.nstg = TPSR_RD3X1.i(2);
+  d.nc = TPSR_RD3X1.i(rd3x1::NC);
+  d.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   d.ndec = TPSR_RD3X1.i(4);
-  d.nsd = TPSR_RD3X1.i(5);
-  d.n = TPSR_RD3X1.i(6);
-  d.npa = TPSR_RDR3X1.i(2);
+  d.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  d.n = TPSR_RD3X1.i(rd3x1::NENTRY);
+  d.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   d.nin = TPSR_RDR3X1.i(1);
   d.nout = TPSR_RDR3X1.i(9);
-  d.nctot = KDXR_RDNSLD.i(1);
+  d.nctot = KDXR_RDNSLD.i(words::NCTOT);
   d.ialg = a.intv(intv::IALG);
-  d.ratebased = VT_VTMODE.i(2) >= 2 && VT_VTMODE.i(1) == 1;
-  d.threephase = PXDN_RDR3X4.on(1);
+  d.ratebased = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  d.threephase = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   d.extended = d.threephase || d.npa >= 1 || KDXR_RDLTDR.on(1) || d.ratebased;
-  d.eo = UU_STEXTR.on(2);
+  d.eo = UU_STEXTR.on(stextr::EO);
 
   prologue(s);
   classify(s);
@@ -522,17 +522,17 @@ void RXINIT(const RxinitArgs& a) {
   if (s.sizing) {
     UU_RDREA2.i(2) = s.rsize;
     spec_terms(s);
-    UU_KDXRC1.i(12) = v + vector_additions(s);
+    UU_KDXRC1.i(uurc1::VECLEN) = v + vector_additions(s);
     check(s);
     UU_RDREA2.i(1) = s.isize;
     UU_RDREA2.i(11) = s.rsize;
   }
   // Outside the sizing path the vector length stays as the set-up counted it: the same stage
   // count with the subcooled-reflux and free-water words the set-up adds.
-  if (a.vlength) *a.vlength = UU_KDXRC1.i(12);
+  if (a.vlength) *a.vlength = UU_KDXRC1.i(uurc1::VECLEN);
   changed_configuration(s);
   SPLRST(0);
-  if (!(UU_KDXC13.i(1) > 0 && d.threephase && !UU_KDXC12.on(1))) UU_KDXRC1.i(28) = 0;
+  if (!(UU_KDXC13.i(uufw::WATER) > 0 && d.threephase && !UU_KDXC12.on(uufw::FWON))) UU_KDXRC1.i(28) = 0;
   KDXR_RDREA3.i(3) = KDXR_RDREA3.i(7);
 }
 

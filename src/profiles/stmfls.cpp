@@ -50,8 +50,8 @@ struct Ctx {
 };
 
 Int phase_code(Int k) {
-  const bool fw = UU_KDXC12.on(1);
-  if (PXDN_RDR3X4.on(1)) return fw ? 12 : 3;
+  const bool fw = UU_KDXC12.on(uufw::FWON);
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) return fw ? 12 : 3;
   return fw && k == 1 ? 12 : 2;
 }
 
@@ -64,7 +64,7 @@ void options_step(const Ctx& c, const Int* products, const Int* bases, Int* stag
     if (!c.has_stage(k)) continue;
     const Int code = phase_code(k), maxit = UU_KDXRC2.i(5);
     const Real tol = UU_KDXRC7.r(15);
-    UU_GFLSKD(&products[j - 1], &UU_KDXRC1.i(2), &code, &maxit, &tol, stagerec + 3 * (k - 1));
+    UU_GFLSKD(&products[j - 1], &UU_KDXRC1.i(uurc1::PAIR), &code, &maxit, &tol, stagerec + 3 * (k - 1));
   }
 }
 
@@ -85,15 +85,15 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
             const Real& bmol, const Real& dmass, const Real& bmass, const Real& dvol, const Real& bvol, const Int&,
             const Int&, const Real& rdv, const Real& rdv1, const Real& rdv2, const Int*, const Int& tgiven, Real* xl,
             Real* yv, const Int& mode) {
-  Ctx c{nc, n, np, DMS_NCOMP.i(1), DMS_GLOBAL.i(8), DMS_RGLOB.r(1), DMS_RGLOB.r(2), complist, intv, realv};
+  Ctx c{nc, n, np, DMS_NCOMP.i(dmsw::NCOMP), DMS_GLOBAL.i(dmsw::IMISS), DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), complist, intv, realv};
   if (np <= 0) {
-    UU_KDXRC1.i(2) = 1;
+    UU_KDXRC1.i(uurc1::PAIR) = 1;
     return;
   }
   // Step 1.
   const Real mw = PPUTL_AVEMW(&c.nc, complist, feed);
   const Real h = ftot > 0 && mw > 0 ? hfeed / (ftot * mw) : 0.0;
-  const Int level = UU_KDXRC1.i(5), print = std::min(level, std::max<Int>(level - 2, 3));
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL), print = std::min(level, std::max<Int>(level - 2, 3));
   bool volumes = false;
   for (Int j = 1; j <= np; ++j) volumes = volumes || c.given(c.rate(273, j));
   // Step 2: every product starts empty.
@@ -146,7 +146,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
       else if (k == n && c.type(j) != 1) total[size_t(j - 1)] = b;
     }
     // Step 8: the products at the feed's composition.
-    UU_KDXRC1.i(2) = 1;
+    UU_KDXRC1.i(uurc1::PAIR) = 1;
     for (Int j = 1; j <= np; ++j) {
       const Int k = c.stage(j);
       const Real tj = total[size_t(j - 1)];
@@ -184,12 +184,12 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
   const Real tol = UU_KDXRC7.r(15), spec1 = tg ? tbar : pbar, spec2 = tg ? pbar : duty;
   Real test = tg ? tbar : c.missing;
   Int st = 0;
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   DMS_PPENT();
   FLSH_FLASH(s, &one, &one, &one, propopt, &kind, &phase, &zero, &maxit, &tol, &spec1, &spec2, &test, &print,
-             &UU_KDXRC1.i(6), &zero, &minus1, nullptr, nullptr, &st);
+             &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &minus1, nullptr, nullptr, &st);
   DMS_PPEXT();
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   // Step 12: the phases of the flash over the column list.
   const Word* a1 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
   const Word* a2 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
@@ -223,7 +223,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
     else if (k == n && c.type(j) != 1) total[size_t(j - 1)] = al;
   }
   // Step 16: the products at the flash's phases.
-  UU_KDXRC1.i(2) = 1;
+  UU_KDXRC1.i(uurc1::PAIR) = 1;
   for (Int j = 1; j <= np; ++j) {
     const Real tj = total[size_t(j - 1)];
     if (!(tj > c.floor) || bases[j - 1] == 0) continue;

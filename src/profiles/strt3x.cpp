@@ -60,10 +60,10 @@ bool split(const Strt3xArgs& a, const Node& n) {
   const Int nc = a.nc, k = n.k;
   Real& b1 = a.b1[k - 1];
   Real& b2 = a.b2[k - 1];
-  if (UU_KDXRC1.i(14) < 0) b1 = 0.0;
+  if (UU_KDXRC1.i(uurc1::OUTER) < 0) b1 = 0.0;
   bool equal = true;
   for (Int i = 0; a.e1 && a.e2 && i < nc; ++i)
-    equal = equal && std::abs(a.e1[(k - 1) * nc + i] - a.e2[(k - 1) * nc + i]) <= DMS_RGLOB.r(2);
+    equal = equal && std::abs(a.e1[(k - 1) * nc + i] - a.e2[(k - 1) * nc + i]) <= DMS_RGLOB.r(dmsw::FLOOR);
   const Int set = a.kset ? a.kset[k - 1] : 0;
   Real T = a.t[k - 1], P = a.p[k - 1], tol = kSplitTol;
   Int maxit = kSplitIter, zero = 0;
@@ -79,8 +79,8 @@ bool split(const Strt3xArgs& a, const Node& n) {
                &zero, &zero, &failed);
     return true;
   }
-  if (UU_KDXC12.on(1)) {
-    Int water = UU_KDXC13.i(1), st = 0;
+  if (UU_KDXC12.on(uufw::FWON)) {
+    Int water = UU_KDXC13.i(uufw::WATER), st = 0;
     DU_WSPLIT(&nc, a.complist, &T, &P, n.x, &water, &tol, &maxit, n.x1, n.x2, &b1, &b2, &st);
     return b1 != 0.0;
   }
@@ -127,8 +127,8 @@ void factors(const Strt3xArgs& a, const Node& n, const Int* words) {
   // A factor the local properties left at zero has no reciprocal: its share of U stays 0.
   auto inv = [](Real v) { return v != 0.0 ? 1.0 / v : 0.0; };
   Real* u = a.u + (k - 1) * nc;
-  const Int w = UU_KDXC13.i(1);
-  if (!UU_KDXC12.on(1)) {
+  const Int w = UU_KDXC13.i(uufw::WATER);
+  if (!UU_KDXC12.on(uufw::FWON)) {
     for (Int i = 0; i < nc; ++i) u[i] = inv(al1[i]) - inv(al2[i]);
   } else {
     for (Int i = 0; i < nc; ++i) u[i] = inv(al1[i]);
@@ -153,7 +153,7 @@ void count(const Strt3xArgs& a, Int nodes) {
     options(a, k, ws);
     options(a, d, wd);
     bool same = ws[0] == wd[0] && ws[1] == wd[1] && ws[6] == wd[6] && ws[7] == wd[7];
-    if (UU_KDXC12.on(1)) same = same && ws[5] == wd[5] && ws[11] == wd[11];
+    if (UU_KDXC12.on(uufw::FWON)) same = same && ws[5] == wd[5] && ws[11] == wd[11];
     const Int code = a.tcode ? a.tcode[l - 1] : 1;
     const Real value = a.tval ? a.tval[l - 1] : 0.0;
     if (code != 2 || value != 0.0 || !same) {

@@ -70,7 +70,7 @@ void carry_decanters(const Profiles& p, Real* keep, bool save) {
 
 // Stages of a profile left missing by a move, filled from their neighbours.
 void fill_gaps(const Profiles& p) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int linear = 1;
   each(p, [&](Real* prof, Int width, bool) {
     if (width == 1) DU_MFPROF(&linear, &p.n, prof, &miss);
@@ -82,7 +82,7 @@ void fill_gaps(const Profiles& p) {
 // stage i to new stage trunc(i·N/N0) and fills the stages between; the ends stay the ends.
 void proportional(const Profiles& p, Real* work, Real* keep) {
   if (p.n == p.n0 || p.n < 1 || p.n0 < 1 || work == nullptr) return;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   carry_decanters(p, keep, true);
   each(p, [&](Real* prof, Int width, bool) {
     for (Int k = 0; k < p.n0 * width; ++k) work[k] = prof[k];
@@ -164,7 +164,7 @@ bool same_side(const Anchors& a, Int s, Int s0) {
 
 bool derive_anchors(Anchors& a, Int n, Int n0, const Int* feedst, const Int* feedst0, Int nin, Int nin0,
                     const Int* outst, const Int* outst0, const Int* outph, const Int* outph0, Int nout, Int nout0) {
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   // One list of stage pairs; false when the derivation ends in the proportional map.
   auto walk = [&](const Int* now, const Int* old, Int count, bool outlets) {
     Int taken = 0;
@@ -200,7 +200,7 @@ void VTKOLF(const Int& n, const Int& n0, const Int& nc, const Int& ndec, const I
     return;
   }
   // Step 1: a kept temperature profile with a hole is no start at all.
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int j = 0; j < n0; ++j)
     if (!(t[j] < miss)) {
       fresh = -1;
@@ -210,7 +210,7 @@ void VTKOLF(const Int& n, const Int& n0, const Int& nc, const Int& ndec, const I
   const bool moved = layout_changed(n, n0, ialg, ialg0, feedst, feedst0, nin, nin0, outst, outst0, outph, outph0,
                                     nout, nout0, heatst, heatst0, nheat, nheat0);
   if (moved) changed = 1;
-  const Profiles p{n, n0, nc, ndec, PXDN_RDR3X4.on(1), t, l, v, x, x1, x2, y, nullptr};
+  const Profiles p{n, n0, nc, ndec, PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), t, l, v, x, x1, x2, y, nullptr};
   // The scratch: w1 a stage vector, w4 the compositions, w5 the decanter entries.
   Real* work = w4 != nullptr ? w4 : w1;
   // Step 3.
@@ -254,7 +254,7 @@ void VTKOLF(const Int& n, const Int& n0, const Int& nc, const Int& ndec, const I
 void VTKDX1(const Int& n, const Int& n0, const Int& nc, const Int& ndec, Real* t, Real* l, Real* v, Real* x,
             Real* x1, Real* x2, Real* y, Real* w1, Real* /*w2*/, Real* /*w3*/, Real* w4, Real* w5, Real* q,
             Real* /*w6*/, const Int* complist) {
-  const Profiles p{n, n0, nc, ndec, PXDN_RDR3X4.on(1), t, l, v, x, x1, x2, y, q};
+  const Profiles p{n, n0, nc, ndec, PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), t, l, v, x, x1, x2, y, q};
   proportional(p, w4 != nullptr ? w4 : w1, w5);
   print("VTKDX1", p, complist);
 }

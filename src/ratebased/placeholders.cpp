@@ -15,12 +15,12 @@ void VTPADJ(Int&, Int&, Int&, Int&, Int*, Real*, Int&, Real*, Int&, Int*, Int*) 
 void VTDRIV(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
             Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*, Word*, Word*) {
-  UU_KDXRC1.i(7) = not_built("VTDRIV", "RATE-BASED CALCULATION");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("VTDRIV", "RATE-BASED CALCULATION");
 }
 void VTFINL(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
             Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*, Word*, Word*) {
-  UU_KDXRC1.i(7) = not_built("VTFINL", "RATE-BASED EQUATION-ORIENTED PASS");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("VTFINL", "RATE-BASED EQUATION-ORIENTED PASS");
 }
 
 }  // namespace kdx

@@ -38,7 +38,7 @@ void BINEFF(Int* intv, Int ncl, Int three_phase, Real* refftb, Real* refft2) {
   const bool warn = spread_above(refftb, nstg) || ((three_phase & 1) != 0 && spread_above(refft2, nstg));
   if (!warn) return;
   // 4. One warning.
-  message(name8("BINEFF"), 3, 1, UU_KDXRC1.i(5),
+  message(name8("BINEFF"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      Specified component Murphree efficiencies differ by more than 0.1.",
            "      For binary systems, it is recommended that component Murphree",
            "      efficiencies be equal or that values be based on calibration with plant",

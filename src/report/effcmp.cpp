@@ -28,7 +28,7 @@ struct Lists {
   }
   Real value(Int k) const {
     const Int pos = intv(2241);
-    if (pos < 1 || k < 1 || pos + k - 1 > realv.size()) return DMS_RGLOB.r(1);
+    if (pos < 1 || k < 1 || pos + k - 1 > realv.size()) return DMS_RGLOB.r(dmsw::RMISS);
     return realv(pos + k - 1);
   }
 };
@@ -53,7 +53,7 @@ void apply(const Lists& l, IVec idxcl, RMat table, Int k, Int first, Int last, R
 }  // namespace
 
 void EFFCMP(Int lintv, Int lrealv, Int ncl, Int nstg, Int* intv, Real* realv, Int* idxcl, Real* table, Int kind) {
-  const Lists l{IVec(intv, lintv), RVec(realv, lrealv), DMS_GLOBAL.i(8)};
+  const Lists l{IVec(intv, lintv), RVec(realv, lrealv), DMS_GLOBAL.i(dmsw::IMISS)};
   // 1. No manipulated variables, nothing to lay over.
   const Int count = l.intv(2236);
   if (count == l.imiss || count <= 0 || ncl < 1 || nstg < 1) return;
@@ -63,7 +63,7 @@ void EFFCMP(Int lintv, Int lrealv, Int ncl, Int nstg, Int* intv, Real* realv, In
   for (Int k = 1; k <= count; ++k) {
     if (l.at(2217, k) != 1 || l.at(2207, k) != kind) continue;
     const Real value = l.value(k);
-    if (!(value < DMS_RGLOB.r(1))) continue;
+    if (!(value < DMS_RGLOB.r(dmsw::RMISS))) continue;
     const Int first = l.at(2213, k);
     Int last = l.at(2214, k);
     if (first == l.imiss) continue;

@@ -40,7 +40,7 @@ void subcooling(const Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   }
   xsub.assign(xs.data(), xs.data() + p.ncl);
   in.x_subcooled = RVec(xsub.data(), p.ncl);
-  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(6), 0), ctrl = UU_KDXRC1.i(10), code = 1;
+  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   const Int* opt = p.opt ? p.opt : p.propopt;
   Real tsub = p.rv(94), h = 0, dh = 0;
   Int st = 0;
@@ -53,7 +53,7 @@ void subcooling(const Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
 }  // namespace
 
 void final_errors(Pass& p) {
-  if (TPSR_RDR3X1.i(2) >= 1 || !p.stage_props || p.three_phase) return;
+  if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || !p.stage_props || p.three_phase) return;
   const Int n = p.nstg, nc = p.ncl;
   ErrorInput in;
   in.nstg = n, in.ncl = nc;

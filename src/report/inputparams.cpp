@@ -33,8 +33,8 @@ std::string Keywords::word(Int code) const {
 namespace {
 
 // An option or value the input does not give has no line.
-bool given(Int v) { return v != DMS_GLOBAL.i(8); }
-bool given(Real v) { return v < DMS_RGLOB.r(1); }
+bool given(Int v) { return v != DMS_GLOBAL.i(dmsw::IMISS); }
+bool given(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS); }
 std::string head(const char* label, int width = 41) { return "   " + fmt::A(label, width); }
 void keyword(const char* label, const Keywords& table, Int code) {
   if (given(code)) put(head(label) + fmt::X(14) + table.word(code));

@@ -121,7 +121,7 @@ void select(const Pass& p, const Profiles& c, Int set, bool bottom_up, std::vect
   Int option = set == 0 ? (p.iv(847) == 2 ? 2 : 0) : p.list(237, set);
   if (option == 1 && !(p.iv(200) > 0)) option = -1;
   if (option != 0 && option != 1 && option != 2) {
-    message(name8("UDL03R"), 2, 1, UU_KDXRC1.i(5),
+    message(name8("UDL03R"), 2, 1, UU_KDXRC1.i(uurc1::LEVEL),
             {"      REQUIRED SKW IS MISSING; NO INCL-TRAYS QUALIFIER.", "      BRIEF REPORT PRINTED."});
     option = 0;
   }

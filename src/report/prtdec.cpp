@@ -48,7 +48,7 @@ Real convert_into(Int code, Real si, Word* label, Word* text) {
 std::string field(const Word* text, Real value) {
   const std::string s = unpack_words(text, 5);
   if (s.find_first_not_of(' ', 10) == std::string::npos) return s.substr(0, 10);
-  if (!(value < DMS_RGLOB.r(1))) return fmt::A("   MISSING", 10);
+  if (!(value < DMS_RGLOB.r(dmsw::RMISS))) return fmt::A("   MISSING", 10);
   return fmt::G(value, 10, 4);
 }
 
@@ -56,7 +56,7 @@ std::string field(const Word* text, Real value) {
 
 void PRTDEC(Int& nd, Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* labels, Word* texts) {
   if (intv == nullptr || realv == nullptr || labels == nullptr || texts == nullptr) return;
-  const Lists l{intv, realv, lintv, lrealv, DMS_GLOBAL.i(8), DMS_RGLOB.r(1)};
+  const Lists l{intv, realv, lintv, lrealv, DMS_GLOBAL.i(dmsw::IMISS), DMS_RGLOB.r(dmsw::RMISS)};
   report::section(nd + 6);
   report::put({"", "   **** DECANTER SPECIFICATIONS ****", "", fmt::X(16) + "RETURN FRACTIONS",
                fmt::X(4) + "STAGE" + fmt::X(6) + "PHASE 1" + fmt::X(4) + "PHASE 2" + fmt::X(5) + "TEMPERATURE" +
@@ -72,7 +72,7 @@ void PRTDEC(Int& nd, Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* labe
     const Real tr = convert_into(22, t, labels + 2, text3);
     // A decanter given by its temperature shows no degrees of subcooling.
     Real sub = l.rat(58, i);
-    if (t < l.rmiss && sub < DMS_RGLOB.r(2)) sub = l.rmiss;
+    if (t < l.rmiss && sub < DMS_RGLOB.r(dmsw::FLOOR)) sub = l.rmiss;
     const Real dt = convert_into(31, sub, labels + 4, text4);
     if (i == 1) report::put(fmt::X(39) + unpack_words(labels + 2, 2) + fmt::X(9) + unpack_words(labels + 4, 2));
     report::put(fmt::X(4) + fmt::I(l.at(50, i), 3) + fmt::X(4) + " " + field(text1, f1) + " " + field(text2, f2) +

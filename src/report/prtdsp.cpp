@@ -150,8 +150,8 @@ void fill(Int& f) {
 
 void values(Spec& s, const DsType& t, Int type, Word* label) {
   const Int at2177 = s.iv(2177), at2238 = s.iv(2238);
-  Real sv = at2177 >= 1 ? s.realv[at2177 + s.k - 2] : DMS_RGLOB.r(1);
-  Real cv = at2238 >= 1 ? s.realv[at2238 + s.k - 2] : DMS_RGLOB.r(1);
+  Real sv = at2177 >= 1 ? s.realv[at2177 + s.k - 2] : DMS_RGLOB.r(dmsw::RMISS);
+  Real cv = at2238 >= 1 ? s.realv[at2238 + s.k - 2] : DMS_RGLOB.r(dmsw::RMISS);
   Int code = t.code;
   if (type == 6 || type == 7) {
     // The property set's own quantity is not known to this engine: dimensionless values.
@@ -175,8 +175,8 @@ void values(Spec& s, const DsType& t, Int type, Word* label) {
 void PRTDSP(Int& nin, Int* inlets, Int& /*nout*/, Int* outlets, Int& /*lintv*/, Int* intv, Int& /*lrealv*/,
             Real* realv, Word* label, Int* /*ncomp*/, Int& /*ncl*/, Int* /*idxcl*/) {
   const Int n = intv[2205 - 1];
-  if (n <= 0 || n == DMS_GLOBAL.i(8)) return;
-  Spec s{intv, realv, nin, inlets, outlets, DMS_GLOBAL.i(8), 0, "", "", ""};
+  if (n <= 0 || n == DMS_GLOBAL.i(dmsw::IMISS)) return;
+  Spec s{intv, realv, nin, inlets, outlets, DMS_GLOBAL.i(dmsw::IMISS), 0, "", "", ""};
   for (s.k = 1; s.k <= n; ++s.k) {
     const Int type = s.entry(2176);
     if (type < 1 || type > 47) continue;

@@ -50,7 +50,7 @@ void key_components(const Lists& l) {
   report::section(n + 4);
   report::put({"", "   **** L2-COMPS SPECIFICATIONS ****", "",
                fmt::X(4) + "KEY COMPONENTS IN THE SECOND LIQUID PHASE" + fmt::X(8) + "COMPONENT"});
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   for (Int k = 1; k <= n; ++k) {
     const Int c = l.at(49, k);
     report::put(fmt::X(54) + fmt::A(c >= 1 && c <= ncomp ? salt_name(c) : "", 8));
@@ -61,7 +61,7 @@ void key_components(const Lists& l) {
 
 void PRTL2S(Int& lintv, Int& /*lrealv*/, Int* intv, Real* /*realv*/) {
   if (intv == nullptr) return;
-  const Lists l{intv, lintv, DMS_GLOBAL.i(8)};
+  const Lists l{intv, lintv, DMS_GLOBAL.i(dmsw::IMISS)};
   two_liquid_stages(l);
   key_components(l);
 }

@@ -190,7 +190,7 @@ void key_results(const Results& r, bool flow1, bool flow2, Word* buf) {
   if (r.given(r.rv(92))) out.push_back(key_line(" MOLAR BOILUP RATIO", 0, r.rv(92), buf));
   if (r.given(r.rv(88))) out.push_back(key_line(" CONDENSER DUTY (W/O SUBCOOL)", 13, r.scaled(r.rv(88)), buf));
   if (r.given(r.rv(89))) out.push_back(key_line(" REBOILER DUTY", 13, r.scaled(r.rv(89)), buf));
-  const bool three = (PXDN_RDR3X4.i(1) & 1) != 0;
+  const bool three = (PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0;
   if (r.iv(104) == 1 && !three) {
     out.push_back(key_line(" FREE WATER   REFLUX RATE", 11, r.scaled(r.rv(90)), buf));
     out.push_back(key_line(" DECANT FREE WATER   RATE", 11, r.scaled(r.rv(91)), buf));
@@ -288,14 +288,14 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
 void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a6*/, Int* ncomp,
             Int& ncl, Int* idxcl, Int* outlets, Word* /*flag*/, Int& nout, Int& /*nqout*/,
             Int* /*rptopt*/, Real* realv, Word* label, Word* /*work*/, Int& flow1, Int& flow2) {
-  Results r{intv, realv, lintv, lrealv, 0, DMS_GLOBAL.i(8), nin, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_RPTGLB.r(13)};
+  Results r{intv, realv, lintv, lrealv, 0, DMS_GLOBAL.i(dmsw::IMISS), nin, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_RPTGLB.r(13)};
   if (!(r.scale > 0)) r.scale = 1.0;
   r.nstg = r.iv(1);
   Int n = 15;
   for (Int w : {88, 89, 92, 93})
     if (r.given(r.rv(w))) ++n;
   if (r.given(r.rv(95))) n += 2;
-  if ((PXDN_RDR3X4.i(1) & 1) != 0 && r.iv(64) > 0) n += r.iv(64);
+  if ((PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0 && r.iv(64) > 0) n += r.iv(64);
   // No split fractions are kept by this column model's results: the banner opens the results.
   banner(n);
   key_results(r, (flow1 & 1) != 0, (flow2 & 1) != 0, label);

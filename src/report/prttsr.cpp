@@ -64,7 +64,7 @@ void RDRHDR(Int& n, Real* values, Word* title, Int* idx, Word& width) {
 
 void PRTTSR(Int& ncl, Int& /*lintv*/, Int* intv, Int& /*lrealv*/, Real* realv, Int* idx, Word* labels, Word& width,
             Real* /*scratch*/, Int& ialg) {
-  const Real rmiss = DMS_RGLOB.r(1);
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   auto rv = [&](Int w) { return realv[w - 1]; };
   bool any = false;
   for (Int w = 96; w <= 103; ++w) any = any || rv(w) < rmiss;

@@ -43,12 +43,12 @@ constexpr const char* kPhases[4] = {"L   ", "V   ", "L1  ", "L2  "};
 void RDPARP(Int& npa, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, Int* /*blkptr*/) {
   if (npa < 1) return;
   auto iv = [&](Int w) { return intv[w - 1]; };
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int nd = iv(64) > 0 && iv(64) != imiss ? iv(64) : 0;
   const Int row0 = iv(1) + nd;
   const bool three = iv(4) == 3 || iv(4) == 5 || iv(4) == 7;
   const Real scale = report::scale();
-  auto prof = [&](Int word, Int i) { return iv(word) >= 1 ? realv[iv(word) + row0 + i - 2] : DMS_RGLOB.r(1); };
+  auto prof = [&](Int word, Int i) { return iv(word) >= 1 ? realv[iv(word) + row0 + i - 2] : DMS_RGLOB.r(dmsw::RMISS); };
   auto ilist = [&](Int word, Int i) { return iv(word) >= 1 ? intv[iv(word) + i - 2] : imiss; };
   const bool ids = iv(980) > 0 && iv(980) != imiss;
   auto who = [&](Int i) {

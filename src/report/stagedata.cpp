@@ -60,7 +60,7 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const RVec pres = p.iv(35) == 1 ? p.profile(108, p.nstg) : p.profile(724, p.nstg);
   const Real ps = pres.size() > 0 ? pres(js) : sv[p.ncomp + shs::PRES - 1];
   const Int nsub = 1, pos = 1, type = 1, kind = 1, one = 0;
-  const Int lv = UU_KDXRC1.i(5), level = std::min(lv, std::max<Int>(lv - 2, 3));
+  const Int lv = UU_KDXRC1.i(uurc1::LEVEL), level = std::min(lv, std::max<Int>(lv - 2, 3));
   const Int w15 = p.blkctl[14];
   const Int phase = p.three_phase && w15 == 0 ? 3 : 10 * w15 + 2;
   Int maxit = p.iv(6);
@@ -88,7 +88,7 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
     std::vector<Word> work(msg.size());
     FLSH_FLSMSG(&mode, msg.data(), work.data());
     const Name8 name = name8("UDL03R");
-    FLSH_FLSERR(name.w, &lev, &number, &UU_KDXRC1.i(5));
+    FLSH_FLSERR(name.w, &lev, &number, &UU_KDXRC1.i(uurc1::LEVEL));
     return false;
   }
   const Int nc = p.ncomp;

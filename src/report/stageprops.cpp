@@ -24,7 +24,7 @@ void stage_properties(Pass& p) {
   p.rhl = p.scratch.reals(n);
   p.rkval = p.scratch.matrix(nc, n);
   if (p.scratch.exceeded()) return;
-  const Int level = std::max<Int>(UU_KDXRC1.i(6), 0), ctrl = UU_KDXRC1.i(10), code = 1;
+  const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   std::vector<Real> k(static_cast<size_t>(nc)), dk(static_cast<size_t>(nc));
   for (Int j = 1; j <= n; ++j) {
     const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;

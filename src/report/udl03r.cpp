@@ -71,7 +71,7 @@ Int Pass::list(Int word, Int k) const {
   if (pos < 1 || k < 1 || pos + k - 1 > lintv) return imiss;
   return iv(pos + k - 1);
 }
-Int Pass::rows() const { return nstg + nd + std::max<Int>(TPSR_RDR3X1.i(2), 0); }
+Int Pass::rows() const { return nstg + nd + std::max<Int>(TPSR_RDR3X1.i(rdr3x1::NPA), 0); }
 
 void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
 void put(const std::vector<std::string>& lines) {
@@ -118,9 +118,9 @@ bool count_given(const Pass& p, Int word) { return p.given(p.iv(word)) && p.iv(w
 
 // Prologue steps 1-4: streams, markers and the flags of the pass.
 void flags(Pass& p) {
-  p.imiss = DMS_GLOBAL.i(8);
-  p.rmiss = DMS_RGLOB.r(1);
-  p.floor = DMS_RGLOB.r(2);
+  p.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  p.rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  p.floor = DMS_RGLOB.r(dmsw::FLOOR);
   p.nsub = p.nout > 0 ? std::max<Int>(SHS_NPHASE(&p.outlets[0]), 1) : 1;
   p.nfeed = p.nin - p.nqin;
   p.nprod = p.nout - p.nqout;
@@ -128,12 +128,12 @@ void flags(Pass& p) {
   p.hydraulics = positive(493) || p.iv(34) == 1 || positive(525) || positive(613) || positive(659);
   p.rate_based = VT_VTMODE.i(words::VTCALC) != 0;
   p.rb_results = p.rate_based && p.blkctl[4] != -46 && p.blkctl[4] != -57;
-  p.three_phase = (PXDN_RDR3X4.i(1) & 1) != 0;
+  p.three_phase = (PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0;
   p.nd = positive(64) ? p.iv(64) : 0;
   p.npa = positive(22) ? p.iv(22) : 0;
   for (Int w = 96; w <= 103; ++w)
     if (p.given(p.rv(w))) ++p.thermosyphon;
-  UU_KDXRC1.i(4) = p.given(p.rv(86)) ? 1 : p.given(p.rv(87)) ? 2 : 0;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = p.given(p.rv(86)) ? 1 : p.given(p.rv(87)) ? 2 : 0;
   const Int type = p.iv(23);
   bool two = false, three = false;
   for (Int w : kEfficiencyCounts2) two = two || count_given(p, w);
@@ -145,7 +145,7 @@ void flags(Pass& p) {
     p.lefftm = type == 2;
   }
   p.flash_tol = p.given(p.rv(15)) ? p.rv(15) : PPUTL_FLASHD.r(1);
-  const bool f1 = p.rb_results || p.three_phase || KDXR_RDLTDR.on(1) || TPSR_RDR3X1.i(2) > 0;
+  const bool f1 = p.rb_results || p.three_phase || KDXR_RDLTDR.on(1) || TPSR_RDR3X1.i(rdr3x1::NPA) > 0;
   const bool f2 = p.given(p.iv(846)) ? p.iv(846) == 0 : p.rptopt[11] == 0;
   set_flag(p.flow1, f1);
   set_flag(p.flow2, f2);
@@ -169,17 +169,17 @@ void components(Pass& p) {
   p.idxcl = IVec(p.idxcl_arg, std::max<Int>(p.nctot, 1));
   Int iw = p.iv(104) == 1 && ncl > 0 ? PPUTL_IDXWAT(p.idxcl_arg, &ncl, nullptr) : 0;
   p.free_water = iw > 0;
-  UU_KDXC12.i(1) = p.free_water ? -1 : 0;
+  UU_KDXC12.i(uufw::FWON) = p.free_water ? -1 : 0;
   if (DMS_NCOMP.i(12) > 0) {
     UU_KDXC13.i(2) = PPUTL_IDXWAT(p.idxcl_arg, &ncl, nullptr);
-    UU_KDXC13.i(1) = PPUTL_IDXH2O(p.idxcl_arg, &ncl);
-    p.intv[105 - 1] = UU_KDXC13.i(1);
+    UU_KDXC13.i(uufw::WATER) = PPUTL_IDXH2O(p.idxcl_arg, &ncl);
+    p.intv[105 - 1] = UU_KDXC13.i(uufw::WATER);
   } else {
-    UU_KDXC13.i(1) = UU_KDXC13.i(2) = 0;
+    UU_KDXC13.i(uufw::WATER) = UU_KDXC13.i(2) = 0;
     p.intv[105 - 1] = 0;
   }
-  UU_KDXRC1.i(5) = p.blkctl[0];
-  UU_KDXRC1.i(6) = p.blkctl[1];
+  UU_KDXRC1.i(uurc1::LEVEL) = p.blkctl[0];
+  UU_KDXRC1.i(uurc1::PLEVEL) = p.blkctl[1];
   p.chemistry = (p.propopt[2] != 0 && p.propopt[3] != 0) || count_given(p, 367);
 }
 
@@ -269,7 +269,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   }
   if (p.status >= 0 && rptopt[4] != 0) {
     Word label[2]{}, flag{}, work{};
-    PRTRES(p.nin, p.inlets, p.lintv, p.intv, p.lrealv, nullptr, &DMS_NCOMP.i(1), p.ncl, p.idxcl_arg, p.outlets, &flag,
+    PRTRES(p.nin, p.inlets, p.lintv, p.intv, p.lrealv, nullptr, &DMS_NCOMP.i(dmsw::NCOMP), p.ncl, p.idxcl_arg, p.outlets, &flag,
            p.nout, p.nqout, p.rptopt, p.realv, label, &work, p.flow1, p.flow2);
     stage_data(p);
     if (p.stage_data) efficiency_tables(p);

@@ -20,11 +20,11 @@ namespace {
 // The option set for a call on composition x of n components: the free-water set (word 5) when
 // the liquid is water; the water index must lie on the list.
 Int switched(const Real* x, Int n, const Int* opt) {
-  if (!UU_KDXC12.on(1)) return opt[0];
-  const Int iw = UU_KDXC13.i(1);
+  if (!UU_KDXC12.on(uufw::FWON)) return opt[0];
+  const Int iw = UU_KDXC13.i(uufw::WATER);
   if (iw < 1 || iw > n) return opt[0];
   const Real xw = x[iw - 1];
-  return std::abs(xw - 1.0) < DMS_RGLOB.r(2) ? opt[4] : opt[0];
+  return std::abs(xw - 1.0) < DMS_RGLOB.r(dmsw::FLOOR) ? opt[4] : opt[0];
 }
 
 void zero(Int code, Real* value, Real* deriv) {

@@ -391,8 +391,8 @@ void HIERWR(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv) {
   W w;
   w.intv = IVec(intv, lintv);
   w.realv = RVec(realv, lrealv);
-  w.imiss = DMS_GLOBAL.i(8);
-  w.missing = DMS_RGLOB.r(1);
+  w.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  w.missing = DMS_RGLOB.r(dmsw::RMISS);
   const Int zero = 0, one = 1, minus = -1;
   w.store = JQHIER_GETADSTOP(&zero);
   if (w.store == 0) return;

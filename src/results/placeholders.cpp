@@ -11,7 +11,7 @@ void UDL03W(Int*, Word*, Int&, Real*, Int&, Int*, Int*, Int&, Int&, Int*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Int&, Int&, Real*, Int*, Int&, Int*, Real*, Real*, Real*, Real*,
             Int*, Int*, Int*, Int*, Int*, Int*, Int*, Word*, Int*, Int*, Int*, Word*, Word*, Word*, Word*, Int&,
             Real*, Int*, Real*, Word*, Real*, Real*, Real*, Real*, Int*) {
-  UU_KDXRC1.i(7) = not_built("UDL03W", "THREE-PHASE RESULTS");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03W", "THREE-PHASE RESULTS");
 }
 
 }  // namespace kdx

@@ -62,10 +62,10 @@ PhaseProps phase(bool vap, const Ctx& c, Real t, Real p, const Real* comp, Int* 
   Real phi = 0, g = 0, dphi = 0, dh = 0, ds = 0, dg = 0, dv = 0;
   (void)c;
   if (vap)
-    PPMON_VMTHRM(&t, &p, comp, &c.nc, c.idx, opt, &UU_KDXRC1.i(6), &UU_KDXRC1.i(10), &none, &one, &one, &none, &one,
+    PPMON_VMTHRM(&t, &p, comp, &c.nc, c.idx, opt, &UU_KDXRC1.i(uurc1::PLEVEL), &UU_KDXRC1.i(10), &none, &one, &one, &none, &one,
                  &phi, &r.h, &r.s, &g, &r.vm, &dphi, &dh, &ds, &dg, &dv, &r.status);
   else
-    PPMON_LMTHMY(&t, &p, comp, comp, &c.nc, c.idx, opt, &UU_KDXRC1.i(6), &UU_KDXRC1.i(10), &none, &one, &one, &none,
+    PPMON_LMTHMY(&t, &p, comp, comp, &c.nc, c.idx, opt, &UU_KDXRC1.i(uurc1::PLEVEL), &UU_KDXRC1.i(10), &none, &one, &one, &none,
                  &one, &phi, &r.h, &r.s, &g, &r.vm, &dphi, &dh, &ds, &dg, &dv, &r.status);
   return r;
 }
@@ -83,14 +83,14 @@ bool unsupported(const Ctx& c) {
   const char* what = nullptr;
   const Int ts = UU_KDXC17.i(1);
   if (c.mode == 2) what = "RESULTS-ONLY PASS OF THE TWO-PHASE COLUMN";
-  else if (c.nsub > 1 || KDXR_RDNSLD.i(2) > 0 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
+  else if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
   else if (ts >= 1 && ts != c.imiss) what = "THERMOSYPHON REBOILER RESULTS";
-  else if (TPSR_RDR3X1.i(2) > 0 || KDXR_RDLTDR.on(1) || (VT_VTMODE.i(2) >= 2 && UU_KDXRC1.i(7) != -57) ||
+  else if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) || (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) ||
            UU_KDXC17.i(11) >= 2)
     what = "RESULTS OF A COLUMN WITH RENUMBERED END STAGES";
   else if (c.fw) what = "FREE-WATER RESULTS OF THE TWO-PHASE COLUMN";
   if (!what) return false;
-  UU_KDXRC1.i(7) = not_built("UDL03B", what);
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03B", what);
   return true;
 }
 
@@ -103,14 +103,14 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
   c.nout = nout;
   c.nqout = nqout;
   c.nmat = nout - nqout;
-  c.missing = DMS_RGLOB.r(1);
-  c.floor = DMS_RGLOB.r(2);
-  c.imiss = DMS_GLOBAL.i(8);
+  c.missing = DMS_RGLOB.r(dmsw::RMISS);
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  c.imiss = DMS_GLOBAL.i(dmsw::IMISS);
   c.mode = DMS_GLOBAL.i(33);
   c.nsub = std::max<Int>(1, KDXR_RDCALS.i(2));
-  c.npos = std::max(c.nstg, TPSR_RD3X1.i(6));
-  c.fw = UU_KDXC12.on(1);
-  c.subcool = UU_KDXRC1.i(4) >= 1;
+  c.npos = std::max(c.nstg, TPSR_RD3X1.i(rd3x1::NENTRY));
+  c.fw = UU_KDXC12.on(uufw::FWON);
+  c.subcool = UU_KDXRC1.i(uurc1::SUBCOOL) >= 1;
   const Int bc = UU_KDXC17.i(11);
   c.nb = (bc == 3 || bc == 6 || bc <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;
 }
@@ -120,14 +120,14 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
 // Counts, list copies and the chemistry words the report and the summary read.
 void start(Ctx& c) {
   IVec iv = c.intv;
-  const Int n6 = TPSR_RD3X1.i(6) > 0 ? TPSR_RD3X1.i(6) : c.nstg;
+  const Int n6 = TPSR_RD3X1.i(rd3x1::NENTRY) > 0 ? TPSR_RD3X1.i(rd3x1::NENTRY) : c.nstg;
   const Int nd = std::min(n6, c.npos);
   if (c.has_sec(1466, nd) && c.u)
     for (Int j = 1; j <= nd; ++j) c.sec(1466, j) = c.U(j);
   if (c.has_sec(1467, nd) && c.w)
     for (Int j = 1; j <= nd; ++j) c.sec(1467, j) = c.W(j);
   iv(345) = c.nstg;
-  iv(346) = TPSR_RD3X1.i(6);
+  iv(346) = TPSR_RD3X1.i(rd3x1::NENTRY);
   iv(413) = c.nstg;
   iv(414) = iv(2236);
   iv(415) = c.nmatin;
@@ -152,7 +152,7 @@ void start(Ctx& c) {
   iv(425) = UU_KDXC17.i(1);
   iv(426) = iv(4);
   iv(427) = iv(1001);
-  iv(428) = TPSR_RDR3X1.i(2);
+  iv(428) = TPSR_RDR3X1.i(rdr3x1::NPA);
   auto copy = [&](Int from, Int to, Int n) {
     if (!c.has_list(from) || !c.has_list(to)) return;
     for (Int k = 1; k <= n; ++k) iv(iv(to) + k - 1) = c.list(from, k);
@@ -240,7 +240,7 @@ void column_results(Ctx& c) {
   r(211) = mass.d > 0 ? mass.d_vap / mass.d : m;
   r(212) = m;
   c.intv(104) = c.fw ? 1 : 0;
-  c.intv(105) = UU_KDXC13.i(1);
+  c.intv(105) = UU_KDXC13.i(uufw::WATER);
   r(123) = c.L(1);
   r(124) = UU_KDXC11.r(5) + UU_KDXC11.r(6);
   r(125) = r(126) = c.L(1) + c.U(1);

@@ -59,7 +59,7 @@ Source source_of(const Ctx& c, Int k) {
   s.state = c.has_list(1009) ? c.list(1009, k) : 1;
   if (ps == c.imiss) {
     s.c = 7;
-    s.j = TPSR_RD3X1.i(5) + pa;
+    s.j = TPSR_RD3X1.i(rd3x1::NSTGD) + pa;
     s.draw = c.list(802, pa);
   } else {
     s.j = limited(c, std::max<Int>(1, ps));
@@ -85,7 +85,7 @@ Source source_of(const Ctx& c, Int k) {
     case 7: {
       s.flow = c.L(j2) + c.V(j2);
       if (s.state != 1) {
-        const bool vap = c.list(805, j2 - TPSR_RD3X1.i(5)) == 1;
+        const bool vap = c.list(805, j2 - TPSR_RD3X1.i(rd3x1::NSTGD)) == 1;
         const Real mwd = vap ? c.mw(c.Y(s.draw)) : c.mw(c.X(s.draw));
         s.flow = (c.mw(c.X(j2)) * c.L(j2) + c.mw(c.Y(j2)) * c.V(j2)) / mwd;
       }
@@ -140,7 +140,7 @@ Real product_temperature(const Ctx& c, const Source& s) {
 
 void phase_step(const Ctx& c, const Source& s, Real* sv) {
   const Int n = c.nstg;
-  Int* pr = c.OPT(std::min(c.npos, TPSR_RD3X1.i(5) + TPSR_RDR3X1.i(8) + 1));
+  Int* pr = c.OPT(std::min(c.npos, TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1));
   switch (s.c) {
     case 0:
     case 2:
@@ -167,7 +167,7 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
         fill(c, sv, s.flow, vf, c.X(q), c.Y(q), c.T(q), c.P(q), c.OPT(q), c.OPT(q));
       } else {
         const Int d = s.draw;
-        const Real vf = c.list(805, q - TPSR_RD3X1.i(5)) == 1 ? 1.0 : 0.0;
+        const Real vf = c.list(805, q - TPSR_RD3X1.i(rd3x1::NSTGD)) == 1 ? 1.0 : 0.0;
         fill(c, sv, s.flow, vf, c.X(d), c.Y(d), c.T(d), c.P(d), c.OPT(q), c.OPT(q));
       }
       break;
@@ -250,9 +250,9 @@ void heat_outlets(Ctx& c) {
 // flashed adiabatically at its stage's pressure.
 void product_flashes(Ctx& c) {
   const Int solids_outlet = KDXR_KDXC31.i(1);
-  const bool any = (solids_outlet >= 1 && KDXR_RDNSLD.i(2) < 1) || on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2));
+  const bool any = (solids_outlet >= 1 && KDXR_RDNSLD.i(words::NSOLID) < 1) || on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2));
   if (!any) return;
-  const Int level = UU_KDXRC1.i(5), diag = std::min(level, std::max<Int>(3, level - 2));
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL), diag = std::min(level, std::max<Int>(3, level - 2));
   const Int kind = 1, phases = 10 * c.blkctl[14] + 2, zero = 0, one = 1, maxit = UU_KDXRC2.i(5);
   const Real tol = UU_KDXRC7.r(15), duty = 0.0;
   for (Int k = 1; k <= c.nmat; ++k) {
@@ -266,19 +266,19 @@ void product_flashes(Ctx& c) {
     Int status = 0, subpos = 1, subtype = 1;
     Real pj = c.P(j), test = c.T(j);
     DMS_PPENT();
-    DMS_FLSCM2.i(1) = 0;
+    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
     Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
     Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
     FLSH_FLASH(sv, &one, &subpos, &subtype, c.OPT(j), &kind, &phases, &zero, &maxit, &tol, &pj, &duty, &test, &diag,
-               &UU_KDXRC1.i(6), nullptr, nullptr, rwork, iwork, &status);
-    if (DMS_FLSCM2.i(1) != 0) {
+               &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, rwork, iwork, &status);
+    if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
       KDXR_DL3ERR.i(1) = 1;
-      DMS_FLSCM2.i(1) = 0;
+      DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
     }
     DMS_PPEXT();
     if (FLSH_FLSTAT(&zero, &status) == 1) {
-      UU_KDXRC1.i(7) = -28;
-      results::flash_failure("UDL03B", "FLASH CALCULATIONS FOR PRODUCT STREAM FAILED.", 2, 1, UU_KDXRC1.i(5));
+      UU_KDXRC1.i(uurc1::STATUS) = -28;
+      results::flash_failure("UDL03B", "FLASH CALCULATIONS FOR PRODUCT STREAM FAILED.", 2, 1, UU_KDXRC1.i(uurc1::LEVEL));
     }
   }
 }
@@ -310,10 +310,10 @@ void flash_options(Ctx& c) {
         const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
         if (pa == c.imiss || pa < 1) continue;
         code = 7;
-        j = TPSR_RD3X1.i(5) + pa;
+        j = TPSR_RD3X1.i(rd3x1::NSTGD) + pa;
       }
     }
-    j = code >= 4 && code != 7 ? TPSR_RD3X1.i(5) + TPSR_RDR3X1.i(8) + 1 : std::min(j, code == 7 ? j : c.nstg);
+    j = code >= 4 && code != 7 ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1 : std::min(j, code == 7 ? j : c.nstg);
     j = std::min(j, c.npos);
     Int phases = 3, fcode = 2;
     if (bk15 == 0) {

@@ -52,7 +52,7 @@ void chemistry_results(Ctx& c) {
   if (c.has_sec(73, n * width))
     for (Int k = 1; k <= n * width; ++k) c.sec(73, k) = 0.0;
   if (c.intv(424) == 0) return;
-  const Int row = KDXR_RDNSLD.i(1) > 0 ? KDXR_RDNSLD.i(1) : c.nc;
+  const Int row = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : c.nc;
   if (!c.has_sec(358, n * row) || !c.has_sec(384, c.ncomp)) return;
   for (Int j = 1; j <= n; ++j)
     for (Int i = 1; i <= c.nc; ++i) {

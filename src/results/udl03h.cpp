@@ -80,25 +80,25 @@ bool flash(H& h, Int code, Real s1, Real s2, Real est, const Int* opt, Int phase
   const Int nsub = 1, subpos = 1, subtype = 1, two = 2, three = 3, zero = 0;
   Int status = 0;
   DMS_PPENT();
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   Word* rwork = h.wk4 ? h.wk4 + (SHS_STWORK.i(25) - 1) : nullptr;
   Word* iwork = h.wk3 ? h.wk3 + (SHS_STWORK.i(30) - 1) : nullptr;
   FLSH_FLASH(h.sv, &nsub, &subpos, &subtype, opt, &code, &phases, &two, &h.maxit, &h.tol, &s1, &s2, &est, &lv1, &lv2,
              nullptr, nullptr, rwork, iwork, &status);
   DMS_PPEXT();
   const Int st0 = FLSH_FLSTAT(&zero, &status);
-  if (FLSH_FLSTAT(&three, &status) == 1) UU_KDXRC1.i(7) = -2;
-  else UU_KDXRC1.i(7) = (st0 == 0 || st0 == 3) ? 0 : -1;
-  if (DMS_FLSCM2.i(1) != 0) {
+  if (FLSH_FLSTAT(&three, &status) == 1) UU_KDXRC1.i(uurc1::STATUS) = -2;
+  else UU_KDXRC1.i(uurc1::STATUS) = (st0 == 0 || st0 == 3) ? 0 : -1;
+  if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
     KDXR_DL3ERR.i(1) = 1;
-    DMS_FLSCM2.i(1) = 0;
+    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   }
   return st0 == 1;
 }
 
 void inlet_failed(H&) {
   results::flash_failure("UDL03H", "HCURVE INLET STREAM FLASH FAILED.  HCURVE WILL NOT BE GENERATED.", 1, 5,
-                         UU_KDXRC1.i(5));
+                         UU_KDXRC1.i(uurc1::LEVEL));
 }
 
 // The substreams' slot values of location j, times factor x the substream flow there. Each
@@ -167,7 +167,7 @@ void hand_over(H& h, const Entries& e, Int curve, Int source, Real tout, Real po
              e.l6 ? e.l6 : &idummy, &e.i[7], &e.r8, &e.i[16], &e.i[9], &e.i[10], &e.i[19], &e.i[14], &e.i[17],
              &e.i[18], &e.i[11], &e.i[12], &e.i[13], &e.i[15], h.sv, &sclass, &nsub, &subpos, &subtype, h.OPT(loc),
              &h.phases, &two, &h.maxit, &tol15, &h.blkctl[0], &h.blkctl[1], &tout, &pout, &vfout, &duty, &source,
-             &UU_KDXRC1.i(7), w100, w101, &h.blkctl[5], h.intv.data(), h.realv.data(), h.outlets, &h.a24, &h.a25,
+             &UU_KDXRC1.i(uurc1::STATUS), w100, w101, &h.blkctl[5], h.intv.data(), h.realv.data(), h.outlets, &h.a24, &h.a25,
              &zero, &heater, &curve, caller, &zero);
 }
 
@@ -195,7 +195,7 @@ void end_exchanger(H& h, Int kind) {
     substream_values(h, n, 1.0);
     const Real tn1 = h.T(std::max<Int>(1, n - 1)), pn1 = h.P(std::max<Int>(1, n - 1));
     const Int ph = h.intv(37) == 3 ? h.phases : 2;
-    if (flash(h, 2, tn1, pn1, tn1, h.OPT(n), ph, UU_KDXRC1.i(5), UU_KDXRC1.i(6))) return inlet_failed(h);
+    if (flash(h, 2, tn1, pn1, tn1, h.OPT(n), ph, UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL))) return inlet_failed(h);
     tout = h.realv(107);
     vfout = h.realv(108);
     for (Int c = 1; c <= count; ++c) {
@@ -222,7 +222,7 @@ void end_exchanger(H& h, Int kind) {
   }
   const Real total = a2 + b2;
   if (total < h.floor) {
-    message(name8("UDL03H"), 3, 2040, UU_KDXRC1.i(5),
+    message(name8("UDL03H"), 3, 2040, UU_KDXRC1.i(uurc1::LEVEL),
             {std::string(6, ' ') + "LIQUID AND VAPOR FLOW ARE ZERO.  HCURVE CALCULATIONS BYPASSED."});
     return;
   }
@@ -238,7 +238,7 @@ void end_exchanger(H& h, Int kind) {
   vfout = DMS_STWKWK.r(21);
   if (kind == 1 && sub) tout = h.realv(94);
   const Real back = kind == 1 && sub ? -h.realv(88) : -duty;
-  if (flash(h, 1, pin, back, h.T(loc), h.OPT(loc), h.phases, UU_KDXRC1.i(5), UU_KDXRC1.i(6))) return inlet_failed(h);
+  if (flash(h, 1, pin, back, h.T(loc), h.OPT(loc), h.phases, UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL))) return inlet_failed(h);
   for (Int c = 1; c <= count; ++c) {
     TGS_PAHCVR.i(1) = c;
     const Entries e = entries(h, b, c);
@@ -260,7 +260,7 @@ void heaters(H& h) {
     substream_values(h, t, 1.0);
     // A heater without flow has no vapour fraction of its own: it is handed on as liquid.
     const Real vf = lt + vt > 0 ? vt / (lt + vt) : 0.0;
-    if (flash(h, 2, h.T(d), h.P(d), h.T(d), h.OPT(t), h.phases, UU_KDXRC1.i(5), UU_KDXRC1.i(6))) return inlet_failed(h);
+    if (flash(h, 2, h.T(d), h.P(d), h.T(d), h.OPT(t), h.phases, UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL))) return inlet_failed(h);
     begin_line(h, 2, e.i[0]);
     hand_over(h, e, e.i[0], kSource[2], h.T(t), h.P(t), vf, h.Q(t), t, k);
   }
@@ -278,7 +278,7 @@ void settings(H& h) {
   const Real r15 = h.realv(15);
   h.tol = 0.1 * (h.given(r15) ? r15 : PPUTL_FLASHD.r(1));
   h.maxit = h.intv(6);
-  if (h.maxit == h.imiss) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(8), &h.maxit);
+  if (h.maxit == h.imiss) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &h.maxit);
   // Profile choice: flows with their draws from the profiles at 839/840 for a plain column.
   const Int* o1 = h.OPT(1);
   const bool chem = (o1[2] != 0 && o1[3] != 0) || h.intv(367) != 0;
@@ -293,7 +293,7 @@ void settings(H& h) {
       if (ty > 3 && ((ty == 5 && st != 1) || (st != h.n && t4))) prod = true;
     }
   const bool simul = ialg >= 6 || h.intv(10) == 3 || chem;
-  const bool plain = !(h.intv(22) >= 1 || three || prod || VT_VTMODE.i(2) >= 2 || (simul && (ts || (w8687 && chem))));
+  const bool plain = !(h.intv(22) >= 1 || three || prod || VT_VTMODE.i(words::VTCALC) >= 2 || (simul && (ts || (w8687 && chem))));
   h.draws = plain && h.pos_ok(839, h.n) && h.pos_ok(840, h.n);
   for (Int w : {109, 112})
     if (!h.draws && !h.pos_ok(w, h.n)) h.draws = h.pos_ok(839, h.n) && h.pos_ok(840, h.n);
@@ -327,10 +327,10 @@ KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv,
   h.wk4 = wk4;
   h.wkoffv = wkoffv;
   h.n = h.intv(1);
-  h.ncomp = DMS_NCOMP.i(1);
-  h.imiss = DMS_GLOBAL.i(8);
-  h.missing = DMS_RGLOB.r(1);
-  h.floor = DMS_RGLOB.r(2);
+  h.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  h.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  h.missing = DMS_RGLOB.r(dmsw::RMISS);
+  h.floor = DMS_RGLOB.r(dmsw::FLOOR);
   h.a24 = a24 ? *a24 : 0;
   h.a25 = a25 ? *a25 : 0;
   const bool work = works(h, s0);
@@ -344,7 +344,7 @@ KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv,
     const Int off = SHS_LOCATS(&h.handle);
     h.sv = off >= 1 ? &DMS_PLEX[off - 1].r : nullptr;
     if (s0 == -30)
-      message(name8("UDL03H"), 3, 2030, UU_KDXRC1.i(5),
+      message(name8("UDL03H"), 3, 2030, UU_KDXRC1.i(uurc1::LEVEL),
               {std::string(6, ' ') + "COLUMN CALCULATIONS INVOLVE REACTIONS OR EFFICIENCY SPECIFICATIONS.",
                std::string(6, ' ') + "HCURVE RESULTS MAY NOT BE CONSISTENT WITH COLUMN RESULTS IF A STAGE",
                std::string(6, ' ') + "INVOLVED IN HCURVE HAS REACTION OR EFFICIENCY SPECIFICATIONS."});

@@ -239,8 +239,8 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int&, 
   S s;
   s.intv = IVec(intv, lintv);
   s.realv = RVec(realv, lrealv);
-  s.missing = DMS_RGLOB.r(1);
-  s.imiss = DMS_GLOBAL.i(8);
+  s.missing = DMS_RGLOB.r(dmsw::RMISS);
+  s.imiss = DMS_GLOBAL.i(dmsw::IMISS);
   s.scale = DMS_RPTGLB.r(13) > 0 ? DMS_RPTGLB.r(13) : 1.0;
   const std::vector<Real> v = values(s, (flag12 & 1) != 0 || (flag13 & 1) != 0);
   hierarchy(s, blkptr, v);

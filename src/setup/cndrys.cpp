@@ -10,7 +10,7 @@
 namespace kdx {
 
 void CNDRYS(const Word& code, Real mole, Real mass, Real vol, Int& counter, Word& dest, Int& basis, Real& value) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   value = miss;
   const Real forms[3] = {mole, mass, vol};
   for (int k = 0; k < 3; ++k) {

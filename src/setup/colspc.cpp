@@ -78,7 +78,7 @@ void check_quantity(const Quantity& q, RVec realv, const Limits& m, Int level, I
 
 // Step 7: a two-phase distillate or a mole or volume rate cannot carry nonconventional solids.
 void solids_rule(RVec realv, const Limits& m, Int level, Int& status) {
-  Real rdv = KDXR_KDXRC4.r(1);
+  Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
   if (KDXR_RDIBAS.i(9) == 1) rdv = KDXR_RDRBAS.r(9);
   if (KDXR_RDIBAS.i(9) == 2) rdv = KDXR_RDRBAS.r(10);
   bool bad = rdv > m.eps && rdv < 1.0;
@@ -94,37 +94,37 @@ void restart_values(Int nstg, RVec realv, RVec l, RVec v, RVec u, const Limits& 
   if (KDXR_RDIBAS.i(9) == 1 || KDXR_RDIBAS.i(9) == 2) {
     Real r = basis_value(KDXR_RDIBAS.i(9), 9);
     if (r < m.eps || std::abs(1.0 - r) < m.eps)
-      KDXR_KDXRC4.r(1) = r;
+      KDXR_KDXRC4.r(kdxrc4::RDV) = r;
     else if (v(1) > m.eps && u(1) > m.eps)
-      KDXR_KDXRC4.r(1) = v(1) / (u(1) + v(1));
+      KDXR_KDXRC4.r(kdxrc4::RDV) = v(1) / (u(1) + v(1));
     else
-      KDXR_KDXRC4.r(1) = r;
+      KDXR_KDXRC4.r(kdxrc4::RDV) = r;
   }
   if (KDXR_RDIBAS.i(10) > 0) {
     Real r = basis_value(KDXR_RDIBAS.i(10), 11);
     Real top = v(1) + u(1);
-    if (KDXR_KDXRC4.r(1) >= m.eps) {
+    if (KDXR_KDXRC4.r(kdxrc4::RDV) >= m.eps) {
       // An empty restart profile gives no ratio: keep the value rather than divide by zero.
-      if (top > m.eps) KDXR_KDXRC4.r(2) = l(1) / top;
+      if (top > m.eps) KDXR_KDXRC4.r(kdxrc4::RR) = l(1) / top;
     } else if (r >= m.eps && r < m.miss) {
-      KDXR_KDXRC4.r(2) = r;
+      KDXR_KDXRC4.r(kdxrc4::RR) = r;
     } else if (realv(184) >= m.eps && realv(184) < m.miss) {
-      KDXR_KDXRC4.r(2) = realv(184);
+      KDXR_KDXRC4.r(kdxrc4::RR) = realv(184);
     }
   }
   if (KDXR_RDIBAS.i(11) > 0) {
     Real r = basis_value(KDXR_RDIBAS.i(11), 13);
     if (r >= m.eps && r < m.miss)
-      KDXR_KDXRC4.r(3) = r;
+      KDXR_KDXRC4.r(kdxrc4::BR) = r;
     else if (m.usable(realv(186)))
-      KDXR_KDXRC4.r(3) = realv(186);
+      KDXR_KDXRC4.r(kdxrc4::BR) = realv(186);
     else if (l(nstg) > m.eps)
-      KDXR_KDXRC4.r(3) = v(nstg) / l(nstg);
+      KDXR_KDXRC4.r(kdxrc4::BR) = v(nstg) / l(nstg);
   }
-  if (KDXR_RDIBAS.i(1) > 0) KDXR_KDXRC4.r(6) = m.usable(realv(182)) ? realv(182) : v(1) + u(1);
-  if (KDXR_RDIBAS.i(2) > 0) KDXR_KDXRC4.r(7) = m.usable(realv(183)) ? realv(183) : u(nstg);
-  if (KDXR_RDIBAS.i(3) > 0) KDXR_KDXRC4.r(4) = m.usable(realv(185)) ? realv(185) : l(1);
-  if (KDXR_RDIBAS.i(4) > 0) KDXR_KDXRC4.r(5) = m.usable(realv(187)) ? realv(187) : v(nstg);
+  if (KDXR_RDIBAS.i(1) > 0) KDXR_KDXRC4.r(kdxrc4::D) = m.usable(realv(182)) ? realv(182) : v(1) + u(1);
+  if (KDXR_RDIBAS.i(2) > 0) KDXR_KDXRC4.r(kdxrc4::B) = m.usable(realv(183)) ? realv(183) : u(nstg);
+  if (KDXR_RDIBAS.i(3) > 0) KDXR_KDXRC4.r(kdxrc4::L1) = m.usable(realv(185)) ? realv(185) : l(1);
+  if (KDXR_RDIBAS.i(4) > 0) KDXR_KDXRC4.r(kdxrc4::VN) = m.usable(realv(187)) ? realv(187) : v(nstg);
 }
 
 // Step 9 on a fresh start: the translation's mole estimates, or the basis value for the ratios.
@@ -145,7 +145,7 @@ void fresh_values(RVec realv, const Limits& m) {
 
 void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, RVec realv, RVec l, RVec v, RVec u,
             RVec /*unused*/, Int level, Int& status) {
-  const Limits m{DMS_RGLOB.r(1), DMS_RGLOB.r(2)};
+  const Limits m{DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR)};
   // Step 1.
   for (int w : {1, 2, 3, 4, 9, 10, 11}) KDXR_RDIBAS.i(w) = 0;
   // Step 2.
@@ -156,7 +156,7 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
   // Step 3: RDV on the mole basis.
   Real rdv = realv(51);
   if (m.given(rdv) && std::abs(rdv - 1.0) < m.eps) rdv = 1.0;
-  KDXR_KDXRC4.r(1) = rdv;
+  KDXR_KDXRC4.r(kdxrc4::RDV) = rdv;
   if (m.given(rdv) && (rdv < 0.0 || rdv > 1.0)) rdv_fail(rdv, level, status);
   // Step 4: RDV on the mass and standard-volume bases.
   for (int code = 1; code <= 2; ++code) {
@@ -188,14 +188,14 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
   else
     restart_values(nstg, realv, l, v, u, m);
   // Step 10.
-  if (!KDXR_RDREA1.on(2) && !UU_STEXTR.on(2)) {
-    Real r = KDXR_KDXRC4.r(1);
+  if (!KDXR_RDREA1.on(words::LNEWTN) && !UU_STEXTR.on(stextr::EO)) {
+    Real r = KDXR_KDXRC4.r(kdxrc4::RDV);
     if (r < m.eps || std::abs(1.0 - r) < m.eps) KDXR_RDIBAS.i(9) = 0;
   }
 }
 
 void CSPCHK(Int type, Real value, Int level, Int& status) {
-  const Limits m{DMS_RGLOB.r(1), DMS_RGLOB.r(2)};
+  const Limits m{DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR)};
   const Int t = static_cast<std::int32_t>(type);
   if (!m.given(value) || t == 7) return;
   const std::string tail = kSix + "LIMIT OF 1E-15.";

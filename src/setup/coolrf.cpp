@@ -19,11 +19,11 @@ constexpr Real kWaterVolume = 0.01805;   // m3/kmol
 }  // namespace
 
 void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex) {
-  const Real miss = DMS_RGLOB.r(1);
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   // Step 1.
   Int* flags = iplex + KDXR_RDCOOL.i(1) - 1;
-  for (Int k = 0; k < TPSR_RD3X1.i(6); ++k) flags[k] = 0;
+  for (Int k = 0; k < TPSR_RD3X1.i(rd3x1::NENTRY); ++k) flags[k] = 0;
   const Int nx = intv(587);
   if (nx == imiss || nx < 1) return;
   auto ientry = [&](Int w, Int k) { return intv(intv(w) + k - 1); };
@@ -74,7 +74,7 @@ void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex
     if (nweight == 1 || nvolume == 1) warn = true;
   }
   if (warn)
-    message(name8("COOLRF"), 3, 1010, UU_KDXRC1.i(5),
+    message(name8("COOLRF"), 3, 1010, UU_KDXRC1.i(uurc1::LEVEL),
             {"      FLOWRATE AND CP ARE SPECIFIED IN DIFFERENT FLOW BASIS IN UTILITY",
              "      EXCHANGER WITHOUT MEDIUM ID. WATER PROPERTIES ARE ASSUMED FOR", "      BASIS CONVERSION."});
 }

@@ -34,7 +34,7 @@ Int basis_terms(Int n, IVec lbasis, IVec vbasis) {
 
 void ILVCNT(Int n, Int /*unused*/, IVec ldraw, IVec vdraw, IVec lbasis, IVec vbasis, Int nvary, IVec types,
             IVec active) {
-  const bool water = UU_KDXC12.on(1);
+  const bool water = UU_KDXC12.on(uufw::FWON);
   Int c = 0;
   if (UU_KDXRC2.i(3) == 4) {
     // Rule 1: SUM-RATES.

@@ -19,7 +19,7 @@ namespace kdx {
 void INIBAS(Int& nc, Int& n, Int* idx, Real& rdv, Int* ldraw, Int* vdraw, Real* l, Real* v, Real* lval, Real* vval,
             Int* lcode, Int* vcode, Real* x, Real* y, Real* lrate, Real* vrate, Int& ns, Int& ld, Real* solids,
             Real* solidx) {
-  const Real e = DMS_RGLOB.r(2);
+  const Real e = DMS_RGLOB.r(dmsw::FLOOR);
   IVec lf(ldraw, n), vf(vdraw, n), lc(lcode, n), vc(vcode, n);
   RVec L(l, n), V(v, n), lv(lval, n), vv(vval, n), lr(lrate, n), vr(vrate, n);
   RMat X(x, nc, n), Y(y, nc, n);

@@ -120,7 +120,7 @@ void INIPRO(Int& nc, Int& n, Int& bd, Int& bb, Int& bl, Int& bv, Real& dmol, Rea
   c.nc = nc;
   c.n = n;
   c.ns = std::max<Int>(ns, 0);
-  c.miss = DMS_RGLOB.r(1);
+  c.miss = DMS_RGLOB.r(dmsw::RMISS);
   c.lcode = IVec(lcode, n);
   c.vcode = IVec(vcode, n);
   c.ldraw = IVec(ldraw, n);

@@ -7,7 +7,7 @@
 namespace kdx {
 
 void CSP3X(const Udl03dArgs&, Int) {
-  UU_KDXRC1.i(7) = not_built("CSP3X", "MANIPULATED VARIABLES OF THE THREE-PHASE PATH");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("CSP3X", "MANIPULATED VARIABLES OF THE THREE-PHASE PATH");
 }
 
 }  // namespace kdx

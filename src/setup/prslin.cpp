@@ -9,7 +9,7 @@
 namespace kdx {
 
 void PRSLIN(Int n, IVec stages, Int nstg, RVec p, Real drop, Real dpcond, Int option, Int& start, Int fill) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const bool filling = on(fill);
   // Step 1: the start stage.
   start = 1;

@@ -16,7 +16,7 @@ namespace kdx {
 
 void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, Real tdef, RMat x, RMat y, RVec xref,
             RVec yref, Int& veclen, Real& qn, Int algflag, Int nvary, IVec types, Int ialg, IVec active) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   auto given = [&](Real v) { return v < miss; };
   const bool prof = on(profile);
   // Step 1.
@@ -81,7 +81,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
     }
   UU_KDXC17.i(9) = eff;
   // Step 10.
-  if (eff >= 5 && !PXDN_RDR3X4.on(1) && !KDXR_RDREA1.on(2)) {
+  if (eff >= 5 && !PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && !KDXR_RDREA1.on(words::LNEWTN)) {
     veclen += on(algflag) ? nc + 3 : 2 * nc;
     if (option == 7) veclen += 1;
   }

@@ -33,7 +33,7 @@ namespace kdx {
 using setup::Setup;
 
 namespace setup {
-Int& Setup::status() const { return UU_KDXRC1.i(7); }
+Int& Setup::status() const { return UU_KDXRC1.i(uurc1::STATUS); }
 RVec Setup::section(Int w, Int n) const { return realv.sub(KDXR_RDINDX.i(w), n); }
 }  // namespace setup
 
@@ -44,7 +44,7 @@ const std::string kSix = "      ";
 void issue(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8(routine), level, number, UU_KDXRC1.i(5), lines);
+  message(name8(routine), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 void issue(Int level, Int number, const std::vector<std::string>& text) { issue("UDL03A", level, number, text); }
@@ -88,7 +88,7 @@ void efficiency_options(Setup& s) {
 
 // Step 3: stage duties, inlet heat streams, control words and diagnostic levels.
 void control_words(Setup& s) {
-  const bool eo_eval = UU_STEXTR.on(2);
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
   RVec q = s.section(12, s.nstg);
   if (!eo_eval || s.blkctl(26) == -2)
     for (Int j = 1; j <= s.nstg; ++j) q(j) = 0.0;
@@ -117,12 +117,12 @@ void control_words(Setup& s) {
   bool sections = false;
   for (int w : {16, 17, 20, 21}) sections = sections || KDXR_RDTPSR.i(w) > 0;
   if (KDXR_KDXRC8.on(3))
-    UU_KDXRC1.i(12) = s.nstg * (s.ncc + 3);
+    UU_KDXRC1.i(uurc1::VECLEN) = s.nstg * (s.ncc + 3);
   else
-    UU_KDXRC1.i(12) = s.nstg * (2 * s.ncc + 1) + (rating && sections ? s.nstg : 0);
+    UU_KDXRC1.i(uurc1::VECLEN) = s.nstg * (2 * s.ncc + 1) + (rating && sections ? s.nstg : 0);
   for (int w = 1; w <= 50; ++w) UU_KDXRC7.r(w) = s.realv(w);
   if (!(UU_KDXRC7.r(15) < s.miss)) UU_KDXRC7.r(15) = PPUTL_FLASHD.r(1);
-  const Int level = UU_KDXRC1.i(5);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   // The three-phase set-up lets word 37 follow word 15 when its own input word is missing.
   const bool follow15 = s.three && s.intv(190) == s.imiss;
   for (int w = 1; w <= 38; ++w) {
@@ -133,10 +133,10 @@ void control_words(Setup& s) {
   ZMTH_KDXRC3.i(39) = s.intv(192) == s.imiss ? level : s.intv(192);
   const Int floor = s.blkctl(18) == s.imiss ? DMS_GLOBAL.i(46) : s.blkctl(18);
   ZMTH_KDXRC3.i(23) = std::max(ZMTH_KDXRC3.i(23), floor);
-  s.history = ZMTH_KDXRC3.i(s.three ? 21 : 16) >= 5 && (!UU_STEXTR.on(2) || UU_STEXTR.on(6));
+  s.history = ZMTH_KDXRC3.i(s.three ? 21 : 16) >= 5 && (!UU_STEXTR.on(stextr::EO) || UU_STEXTR.on(6));
   if (s.three) return;  // its free-water words are the second-liquid step's
   for (int w = 1; w <= 3; ++w) UU_KDXC12.i(w) = 0;
-  UU_KDXC13.i(1) = 0;
+  UU_KDXC13.i(uufw::WATER) = 0;
   UU_KDXC13.i(2) = 0;
   UU_KDXC11.r(5) = 0.0;
   UU_KDXC11.r(6) = 0.0;
@@ -144,8 +144,8 @@ void control_words(Setup& s) {
 
 // Step 5.
 void subcooled_reflux(Setup& s) {
-  KDXR_KDXRC5.r(1) = s.realv(87);
-  KDXR_KDXRC5.r(2) = s.realv(86);
+  KDXR_KDXRC5.r(kdxrc5::TSUB) = s.realv(87);
+  KDXR_KDXRC5.r(kdxrc5::DTSUB) = s.realv(86);
   UU_KDXRC1.i(24) = s.intv(40);
   const bool t = s.given(s.realv(87)), dt = s.given(s.realv(86));
   Int mode = 0;
@@ -159,8 +159,8 @@ void subcooled_reflux(Setup& s) {
     if (t)
       issue(s.routine, 3, s.three ? 7050 : 7040, {"FOR SKW=SC-REFLUX, BOTH TRFLX AND DTRFLX SPECIFIED.", "TRFLX IGNORED."});
   }
-  UU_KDXRC1.i(4) = mode;
-  if (mode != 0 && KDXR_KDXRC8.on(3) && !s.three) UU_KDXRC1.i(12) += UU_KDXC12.on(1) ? 3 : 1;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = mode;
+  if (mode != 0 && KDXR_KDXRC8.on(3) && !s.three) UU_KDXRC1.i(uurc1::VECLEN) += UU_KDXC12.on(uufw::FWON) ? 3 : 1;
 }
 
 // Step 6: the pressure profile from the column input, kept from run to run in equation-oriented
@@ -173,7 +173,7 @@ void pressure_profile(Setup& s) {
     return;
   }
   RVec p = s.section(9, s.nstg);
-  const bool keep = UU_STEXTR.on(2);
+  const bool keep = UU_STEXTR.on(stextr::EO);
   const Int saved = s.intv(724), input = s.intv(1682);
   const bool can_keep = keep && saved >= 1 && saved + s.nstg - 1 <= s.realv.size() && input >= 1 &&
                         input + s.nstg - 1 <= s.realv.size();
@@ -198,7 +198,7 @@ void pressure_profile(Setup& s) {
            work.data(), s.intv(1259));
   }
   Int st = 0;
-  CHECKP(s.nstg, p.data(), UU_KDXRC1.i(5), st);
+  CHECKP(s.nstg, p.data(), UU_KDXRC1.i(uurc1::LEVEL), st);
   if (st < 0) {
     s.status() = -2;
     return;
@@ -246,7 +246,7 @@ void chemistry(Setup& s, Int lintv, Int lrealv) {
   a.intv = s.intv;
   a.lrealv = &lrealv;
   a.realv = s.realv;
-  a.vlength = &UU_KDXRC1.i(12);
+  a.vlength = &UU_KDXRC1.i(uurc1::VECLEN);
   a.fresh = &KDXR_KDXRC8.i(2);
   Int changed = 0;
   a.changed = &changed;
@@ -267,9 +267,9 @@ void product_estimates(const Setup& s, const setup::Column& c, Int& lfill, Int m
   const Int st = s.status();
   STMFLS(nc, n, np, zero, zero, s.intv.sub(KDXR_RDINDX.i(7), nc).data(), s.intv, s.realv,
          c.rarr(KDXR_RDWORK.i(91), nc).data(), s.section(8, n).data(), s.section(9, n).data(), s.outlets,
-         s.propopt.data(), stagerec.data(), bases.data(), s.section(12, n).data(), KDXR_KDXRC5.r(4), hfeed,
-         KDXR_KDXRC4.r(6), KDXR_KDXRC4.r(7), KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(2), KDXR_RDRBAS.r(4),
-         zero, zero, KDXR_KDXRC4.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10), &UU_KDXC12.i(1), tgiven, xl.data(),
+         s.propopt.data(), stagerec.data(), bases.data(), s.section(12, n).data(), KDXR_KDXRC5.r(kdxrc5::FTOT), hfeed,
+         KDXR_KDXRC4.r(kdxrc4::D), KDXR_KDXRC4.r(kdxrc4::B), KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(2), KDXR_RDRBAS.r(4),
+         zero, zero, KDXR_KDXRC4.r(kdxrc4::RDV), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10), &UU_KDXC12.i(uufw::FWON), tgiven, xl.data(),
          yv.data(), mode);
   s.status() = st;  // the end-duty check's status stands
 }
@@ -338,7 +338,7 @@ namespace {
 
 // Step 1.
 void entry(Int& lfill) {
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
   lfill = 1;
   for (int w : {1, 2}) {
     KDXR_RDOFFS.i(w) = 0;
@@ -351,7 +351,7 @@ void entry(Int& lfill) {
   KDXR_RDR3X6.i(12) = 0;
   KDXR_RDR3X6.i(13) = 0;
   PPBASE_TABENT.i(1) = 0;
-  KDXR_KDXRC8.r(1) = DMS_RGLOB.r(1);
+  KDXR_KDXRC8.r(1) = DMS_RGLOB.r(dmsw::RMISS);
 }
 
 // Step 4: free water against the absorber and NONIDEAL options.
@@ -360,8 +360,8 @@ void free_water(Setup& s) {
   IVec list = s.intv.sub(KDXR_RDINDX.i(7), s.ncc);
   Int fw = 0;
   UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
-  UU_KDXC13.i(1) = PPUTL_IDXH2O(list.data(), &s.ncc);
-  const Int water = UU_KDXC13.i(1);
+  UU_KDXC13.i(uufw::WATER) = PPUTL_IDXH2O(list.data(), &s.ncc);
+  const Int water = UU_KDXC13.i(uufw::WATER);
   if (water == 0) return;
   UU_KDXC12.set(3, s.propopt(6) < 3);
   const Int ialg = UU_KDXRC2.i(3);
@@ -375,10 +375,10 @@ void free_water(Setup& s) {
              "THE TOP STAGE.  IF FREE WATER CALCULATIONS ARE DESIRED, PLEASE", "USE THE SUM-RATES ALGORITHM."});
     return;
   }
-  UU_KDXC12.set(1, option);
+  UU_KDXC12.set(uufw::FWON, option);
   if (option) {
     if (KDXR_RDWORK.i(62) >= 1) ivec(s.area1 + KDXR_RDWORK.i(62) - 1, s.ncc)(water) = -1;
-    if (ialg == 1 || ialg == 4) UU_KDXRC1.i(12) += 2;
+    if (ialg == 1 || ialg == 4) UU_KDXRC1.i(uurc1::VECLEN) += 2;
   }
   UU_KDXC12.set(2, option);
   const bool eo = UU_STEXTR.on(1);
@@ -429,7 +429,7 @@ void column_specs(Setup& s) {
   if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
   const Int fresh = KDXR_KDXRC8.i(2);
   Int st = 0;
-  COLSPC(s.nstg, s.intv.size(), s.realv.size(), fresh, s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(5), st);
+  COLSPC(s.nstg, s.intv.size(), s.realv.size(), fresh, s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(uurc1::LEVEL), st);
   if (st < 0) {
     s.status() = st;
     return;
@@ -442,16 +442,16 @@ void column_specs(Setup& s) {
 // Step 11.
 void absorber_option(Setup& s) {
   if (!(UU_KDXRC1.i(3) == 8 && UU_KDXRC2.i(3) == 1)) UU_KDXRC2.i(16) = 0;
-  KDXR_KDXRC5.r(4) = 0.0;
+  KDXR_KDXRC5.r(kdxrc5::FTOT) = 0.0;
   const bool absorber = UU_KDXRC2.i(16) == 1 && PPBASE_IREFGL.i(5) == 0 && s.propopt(3) == 0 &&
-                        UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(2) == 0 && !KDXR_RDLTDR.on(1) && !UU_STEXTR.on(1);
+                        UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(rdr3x1::NPA) == 0 && !KDXR_RDLTDR.on(1) && !UU_STEXTR.on(1);
   KDXR_KDXRC8.set(9, absorber);
 }
 
 // Step 16 (4.108 step 3): the free-water draw follows the water the feeds bring.
 void free_water_feed(const setup::Column& c) {
-  if (!UU_KDXC12.on(1) || UU_KDXC13.i(1) < 1) return;
-  const Real water = c.rarr(KDXR_RDWORK.i(91), UU_KDXC13.i(1))(UU_KDXC13.i(1));
+  if (!UU_KDXC12.on(uufw::FWON) || UU_KDXC13.i(uufw::WATER) < 1) return;
+  const Real water = c.rarr(KDXR_RDWORK.i(91), UU_KDXC13.i(uufw::WATER))(UU_KDXC13.i(uufw::WATER));
   bool set = false;
   if (KDXR_KDXRC8.on(2)) {
     UU_KDXC11.r(6) = 0.9 * water;
@@ -478,8 +478,8 @@ void eo_end_flags(Setup& s, const setup::Column& c, const setup::Products& p) {
 
 // Step 17: mass and volume values into moles, the overhead checks and the pair.
 bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& products) {
-  Int nc = s.ncc, n = s.nstg, ns = KDXR_RDNSLD.i(2);
-  const Int nctot = std::max(KDXR_RDNSLD.i(1), nc);
+  Int nc = s.ncc, n = s.nstg, ns = KDXR_RDNSLD.i(words::NSOLID);
+  const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), nc);
   Int* idx = s.intv.sub(KDXR_RDINDX.i(7), nctot).data();
   Int* lcode = c.iarr(KDXR_RDIBAS.i(5), n).data();
   Int* vcode = c.iarr(KDXR_RDIBAS.i(6), n).data();
@@ -493,9 +493,9 @@ bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& product
     std::vector<Real> pool(static_cast<size_t>(nctot)), keys(static_cast<size_t>(nc));
     std::vector<Int> cwork(static_cast<size_t>(nc)), order(static_cast<size_t>(nc));
     Int st = 0;
-    INIPRO(nc, n, KDXR_RDIBAS.i(1), KDXR_RDIBAS.i(2), KDXR_RDIBAS.i(3), KDXR_RDIBAS.i(4), KDXR_KDXRC4.r(6),
-           KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(2), KDXR_KDXRC4.r(7), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(4), KDXR_KDXRC4.r(4),
-           KDXR_RDRBAS.r(5), KDXR_RDRBAS.r(6), KDXR_KDXRC4.r(5), KDXR_RDRBAS.r(7), KDXR_RDRBAS.r(8), lcode, lrate,
+    INIPRO(nc, n, KDXR_RDIBAS.i(1), KDXR_RDIBAS.i(2), KDXR_RDIBAS.i(3), KDXR_RDIBAS.i(4), KDXR_KDXRC4.r(kdxrc4::D),
+           KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(2), KDXR_KDXRC4.r(kdxrc4::B), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(4), KDXR_KDXRC4.r(kdxrc4::L1),
+           KDXR_RDRBAS.r(5), KDXR_RDRBAS.r(6), KDXR_KDXRC4.r(kdxrc4::VN), KDXR_RDRBAS.r(7), KDXR_RDRBAS.r(8), lcode, lrate,
            lval, vcode, vrate, vval, c.rarr(KDXR_RDWORK.i(91), nctot).data(), idx, nullptr, pool.data(),
            keys.data(), cwork.data(), ldraw, vdraw, order.data(), ns, st);
     if (st != 0) {
@@ -507,7 +507,7 @@ bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& product
     Int ld = KDXR_RDNSLD.i(4);
     Real* solids = ns > 0 ? &s.realv(KDXR_RDINDX.i(42)) : nullptr;
     Real* solidx = ns > 0 ? &s.realv(KDXR_RDINDX.i(43)) : nullptr;
-    INIBAS(nc, n, idx, KDXR_KDXRC4.r(1), ldraw, vdraw, s.section(10, n).data(), s.section(11, n).data(), lval,
+    INIBAS(nc, n, idx, KDXR_KDXRC4.r(kdxrc4::RDV), ldraw, vdraw, s.section(10, n).data(), s.section(11, n).data(), lval,
            vval, lcode, vcode, s.realv.sub(KDXR_RDINDX.i(13), nc * n).data(),
            s.realv.sub(KDXR_RDINDX.i(16), nc * n).data(), lrate, vrate, ns, ld, solids, solidx);
   }
@@ -525,8 +525,8 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   InitrfArgs a;
   a.nstg = n;
   a.nc = nc;
-  a.nsolid = KDXR_RDNSLD.i(2);
-  a.nctot = std::max(KDXR_RDNSLD.i(1), nc);
+  a.nsolid = KDXR_RDNSLD.i(words::NSOLID);
+  a.nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), nc);
   a.nrx1 = KDXR_RDNSLD.i(4);
   a.nfeed = s.nmati;
   const int rd2[6] = {3, 4, 5, 6, 8, 9};
@@ -563,7 +563,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.tfeedn = fs.tfeedn;
   a.realv = s.realv;
   // Stage sources and solids, and the arrays handed on to the estimates of the starts.
-  const Int nodes = std::max(n, TPSR_RD3X1.i(6)), nctot = a.nctot, ns = a.nsolid;
+  const Int nodes = std::max(n, TPSR_RD3X1.i(rd3x1::NENTRY)), nctot = a.nctot, ns = a.nsolid;
   auto rwork = [&](Int offset, Int len) { return offset >= 1 && len > 0 ? c.rarr(offset, len).data() : nullptr; };
   auto iwork = [&](Int offset, Int len) { return offset >= 1 && len > 0 ? c.iarr(offset, len).data() : nullptr; };
   auto rsection = [&](Int w, Int len) {
@@ -612,8 +612,8 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
     }
     s.status() = 0;
   }
-  UU_KDXRC1.i(8) -= 3 * nctot;
-  UU_KDXRC1.i(9) -= n;
+  UU_KDXRC1.i(uurc1::SCRATCH) -= 3 * nctot;
+  UU_KDXRC1.i(uurc1::ISCRATCH) -= n;
   return true;
 }
 
@@ -631,8 +631,8 @@ bool model_and_balance(Setup& s, const setup::Column& c) {
   IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
   SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
          RMat(s.realv.sub(KDXR_RDINDX.i(13), nc * n).data(), nc, n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(16), nc * n).data(), nc, n), ref(3, none), ref(4, none2), UU_KDXRC1.i(12),
-         KDXR_KDXRC4.r(9), KDXR_KDXRC8.i(3), nv, types, UU_KDXRC2.i(3), active);
+         RMat(s.realv.sub(KDXR_RDINDX.i(16), nc * n).data(), nc, n), ref(3, none), ref(4, none2), UU_KDXRC1.i(uurc1::VECLEN),
+         KDXR_KDXRC4.r(kdxrc4::QN), KDXR_KDXRC8.i(3), nv, types, UU_KDXRC2.i(3), active);
   setup::mass_balance(c);
   return s.status() >= 0;
 }
@@ -648,9 +648,9 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   ILVCNT(n, 0, c.iarr(KDXR_RDWRK2.i(36), n), c.iarr(KDXR_RDWRK2.i(35), n), c.iarr(KDXR_RDIBAS.i(5), n),
          c.iarr(KDXR_RDIBAS.i(6), n), nv, types, active);
   RVec q = s.section(12, n), t = s.section(8, n);
-  if (!UU_STEXTR.on(2)) {
-    if (KDXR_KDXRC4.r(8) < miss) q(1) = KDXR_KDXRC4.r(8);
-    if (KDXR_KDXRC4.r(9) < miss) q(n) = KDXR_KDXRC4.r(9);
+  if (!UU_STEXTR.on(stextr::EO)) {
+    if (KDXR_KDXRC4.r(kdxrc4::Q1) < miss) q(1) = KDXR_KDXRC4.r(kdxrc4::Q1);
+    if (KDXR_KDXRC4.r(kdxrc4::QN) < miss) q(n) = KDXR_KDXRC4.r(kdxrc4::QN);
     if (KDXR_KDXRC4.r(10) < miss) t(1) = KDXR_KDXRC4.r(10);
   }
   if (!setup::end_flows(c)) return false;
@@ -667,10 +667,10 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   for (Int j = 2; j < n; ++j) heat += q(j);
   KDXR_KDXRC5.r(5) = heat;
   KDXR_RDLTRB.set(1, false);
-  if (TPSR_RDR3X1.i(2) > 0 || KDXR_RDLTDR.on(1) || VT_VTMODE.i(1) == 1) setup::network_set_up(s, c, true);
+  if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) || VT_VTMODE.i(words::VTACTV) == 1) setup::network_set_up(s, c, true);
   (void)nc;
   (void)e;
-  if (UU_STEXTR.on(2)) eo_end_flags(s, c, products);
+  if (UU_STEXTR.on(stextr::EO)) eo_end_flags(s, c, products);
   return true;
 }
 
@@ -690,7 +690,7 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
             Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* blockid, Int* propopt, Int* blkctl,
             Int* inlets, Int* outlets, Word* wkarea1, Word* wkarea2, Int& lfill) {
   Setup s{nstg, ncc, nmati, nqin, IVec(intv, lintv), IVec(blkctl, 30), IVec(propopt, 20), RVec(realv, lrealv),
-          blockid, inlets, outlets, wkarea1, wkarea2, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), false,
+          blockid, inlets, outlets, wkarea1, wkarea2, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_GLOBAL.i(dmsw::IMISS), false,
           setup::SpecState{}};
   entry(lfill);
   efficiency_options(s);
@@ -713,8 +713,8 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
   setup::feed_rates(c, s.spec, feeds);
   if (s.status() < 0) return;
   if (setup::end_duty_checks(c, supply)) {
-    const Real e = DMS_RGLOB.r(2);
-    product_estimates(s, c, lfill, UU_KDXRC1.i(3) == 8 && std::abs(KDXR_KDXRC4.r(1) - 1.0) < e ? 1 : 0);
+    const Real e = DMS_RGLOB.r(dmsw::FLOOR);
+    product_estimates(s, c, lfill, UU_KDXRC1.i(3) == 8 && std::abs(KDXR_KDXRC4.r(kdxrc4::RDV) - 1.0) < e ? 1 : 0);
     return;
   }
   free_water_feed(c);

@@ -26,17 +26,17 @@ namespace {
 const std::string kSix = "      ";
 
 void fail(Int number, const std::vector<std::string>& text, const char* routine = "UDL03A") {
-  UU_KDXRC1.i(7) = -3;  // the stop does not depend on the message level
+  UU_KDXRC1.i(uurc1::STATUS) = -3;  // the stop does not depend on the message level
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8(routine), 1, number, UU_KDXRC1.i(5), lines);
+  message(name8(routine), 1, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 }  // namespace
 
 bool end_duty_checks(const Column& c, EndSupply& e) {
-  const Real miss = DMS_RGLOB.r(1), eps = DMS_RGLOB.r(2);
-  const Int im = DMS_GLOBAL.i(8), npa = TPSR_RDR3X1.i(8), n = c.nstg;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), npa = TPSR_RDR3X1.i(8), n = c.nstg;
   // Step 1: pumparound returns.
   for (Int q = 1; q <= npa; ++q) {
     Real duty = c.realv(c.intv(815) + q - 1);
@@ -52,8 +52,8 @@ bool end_duty_checks(const Column& c, EndSupply& e) {
   }
   // Step 2; the three-phase set-up keeps its end duties in its own record.
   bool failed = false;
-  const Real q1 = c.three ? KDXR_RD3X2.r(11) : KDXR_KDXRC4.r(8);
-  const Real qn = c.three ? KDXR_RD3X2.r(12) : KDXR_KDXRC4.r(9);
+  const Real q1 = c.three ? KDXR_RD3X2.r(11) : KDXR_KDXRC4.r(kdxrc4::Q1);
+  const Real qn = c.three ? KDXR_RD3X2.r(12) : KDXR_KDXRC4.r(kdxrc4::QN);
   if (std::abs(q1) < eps && !e.top_liquid) {
     failed = true;
     fail(c.three ? 7600 : 7640,
@@ -72,7 +72,7 @@ bool end_duty_checks(const Column& c, EndSupply& e) {
 }
 
 void basis_checks(const Column& c) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = c.nstg;
   bool mass = false, volume = false;
   auto note = [&](Int code) {
@@ -86,7 +86,7 @@ void basis_checks(const Column& c) {
     note(lb(j));
     note(vb(j));
   }
-  const Int ncol = KDXR_RDNSLD.i(1);
+  const Int ncol = KDXR_RDNSLD.i(words::NCTOT);
   IVec list = c.intv.sub(KDXR_RDINDX.i(7), ncol);
   auto missing = [&](Int offset) {
     for (Int k = 1; k <= ncol; ++k)
@@ -109,7 +109,7 @@ void draw_flags(const Column& c) {
     if (t == 11) vary[2] = true;
   }
   IVec lflag = c.iarr(KDXR_RDWRK2.i(36), n), vflag = c.iarr(KDXR_RDWRK2.i(35), n);
-  const Real rdv = KDXR_KDXRC4.r(1), d = KDXR_KDXRC4.r(6), b = KDXR_KDXRC4.r(7);
+  const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV), d = KDXR_KDXRC4.r(kdxrc4::D), b = KDXR_KDXRC4.r(kdxrc4::B);
   set_flag(lflag(n), b != 0.0 || vary[2]);
   if (d == 0.0 && !vary[1]) {
     lflag(1) = 0;
@@ -124,11 +124,11 @@ void draw_flags(const Column& c) {
 }
 
 bool end_flows(const Column& c) {
-  const Real miss = DMS_RGLOB.r(1), e = DMS_RGLOB.r(2);
-  const bool eo_eval = UU_STEXTR.on(2);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), e = DMS_RGLOB.r(dmsw::FLOOR);
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
   if (eo_eval || (UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2))) return true;
-  const Int n = c.nstg, ns = KDXR_RDNSLD.i(2), ld = KDXR_RDNSLD.i(4), ncc = c.ncc;
-  const Int nctot = std::max(KDXR_RDNSLD.i(1), ncc);
+  const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), ld = KDXR_RDNSLD.i(4), ncc = c.ncc;
+  const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), ncc);
   RVec l = c.realv.sub(KDXR_RDINDX.i(10), n), v = c.realv.sub(KDXR_RDINDX.i(11), n);
   RVec u = c.rarr(KDXR_RDWRK2.i(37), n), w = c.rarr(KDXR_RDWRK2.i(38), n), f = c.rarr(KDXR_RDWORK.i(1), n);
   IVec nofeed = c.iarr(KDXR_RDWORK.i(6), n);
@@ -144,8 +144,8 @@ bool end_flows(const Column& c) {
     for (Int i = ncc + 1; i <= nctot; ++i) s += cf(i);
     return s;
   };
-  const Real rdv = KDXR_KDXRC4.r(1), l1 = KDXR_KDXRC4.r(4), vn = KDXR_KDXRC4.r(5);
-  const Real d = KDXR_KDXRC4.r(6), b = KDXR_KDXRC4.r(7);
+  const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV), l1 = KDXR_KDXRC4.r(kdxrc4::L1), vn = KDXR_KDXRC4.r(kdxrc4::VN);
+  const Real d = KDXR_KDXRC4.r(kdxrc4::D), b = KDXR_KDXRC4.r(kdxrc4::B);
   if (l1 < miss) l(1) = ns > 0 ? std::abs(l1 - solids(1)) : l1;
   if (vn < miss) v(n) = vn;
   const Int type = UU_KDXRC1.i(3);
@@ -161,10 +161,10 @@ bool end_flows(const Column& c) {
       l(n - 1) = r;
     }
     if (r < e) {
-      UU_KDXRC1.i(7) = -4;
+      UU_KDXRC1.i(uurc1::STATUS) = -4;
       std::vector<std::string> lines = {kSix + "COLUMN SPECS RESULT IN NEG. OR ZERO",
                                         kSix + "INTERNAL FLOW TO TOP OR BOTTOM STAGE."};
-      message(name8("UDL03A"), 1, 7820, UU_KDXRC1.i(5), lines);
+      message(name8("UDL03A"), 1, 7820, UU_KDXRC1.i(uurc1::LEVEL), lines);
       return false;
     }
   }
@@ -182,26 +182,26 @@ bool end_flows(const Column& c) {
 }
 
 void withdrawal_factors(const Column& c) {
-  const Real miss = DMS_RGLOB.r(1), eps = DMS_RGLOB.r(2);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
   const Int n = c.nstg;
   IVec vflag = c.iarr(KDXR_RDWRK2.i(35), n);
-  const Real rdv = KDXR_KDXRC4.r(1);
+  const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
   RVec lfac = c.rarr(KDXR_RDWORK.i(86), n), vfac = c.rarr(KDXR_WUDL03.i(52), n);
   lfac(n) = 2.0;
-  const Real rr = KDXR_KDXRC4.r(2);
+  const Real rr = KDXR_KDXRC4.r(kdxrc4::RR);
   if (rr < miss && std::abs(rr) > eps) lfac(1) = 1.0 + (1.0 - rdv) / rr;
   vfac(1) = on(vflag(1)) ? 2.0 : 1.0;
   if (rdv == 0.0 && KDXR_RDWORK.i(87) >= 1) c.rarr(KDXR_RDWORK.i(87), 1)(1) = 0.0;
-  const Real vn = KDXR_KDXRC4.r(5);
+  const Real vn = KDXR_KDXRC4.r(kdxrc4::VN);
   RVec v = c.realv.sub(KDXR_RDINDX.i(11), n), w = c.rarr(KDXR_RDWRK2.i(38), n);
   if (vn < miss && on(vflag(n)) && std::abs(v(n)) > eps) vfac(n) = 1.0 + w(n) / v(n);
 }
 
 void flow_defaults(const Column& c) {
-  const Real miss = DMS_RGLOB.r(1);
-  const Int nodes = std::max(c.nstg, TPSR_RD3X1.i(6));
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int nodes = std::max(c.nstg, TPSR_RD3X1.i(rd3x1::NENTRY));
   RVec l = c.realv.sub(KDXR_RDINDX.i(10), nodes), v = c.realv.sub(KDXR_RDINDX.i(11), nodes);
-  const Real guess = 0.1 * KDXR_KDXRC5.r(4);
+  const Real guess = 0.1 * KDXR_KDXRC5.r(kdxrc5::FTOT);
   for (Int j = 1; j <= nodes; ++j) {
     if (l(j) == miss) l(j) = guess;
     if (v(j) == miss) v(j) = guess;
@@ -211,13 +211,13 @@ void flow_defaults(const Column& c) {
 // A zero bottoms specification becomes a small positive bottoms flow.
 void zero_bottoms(const Column& c, const SpecState& spec) {
   if (!KDXR_KDXRC8.on(4)) return;
-  const Real b = KDXR_RDREA1.on(2) ? KDXR_RDLMNT.r(1) : 1.1 * KDXR_KDXRC5.r(6);
+  const Real b = KDXR_RDREA1.on(words::LNEWTN) ? KDXR_RDLMNT.r(1) : 1.1 * KDXR_KDXRC5.r(kdxrc5::LFLOOR);
   if (spec.bf) {
     KDXR_KDXRC4.r(12) = b;
     KDXR_RDRMOL.r(12) = b;
-    KDXR_KDXRC4.r(7) = b * KDXR_KDXRC5.r(9);
+    KDXR_KDXRC4.r(kdxrc4::B) = b * KDXR_KDXRC5.r(9);
   } else {
-    KDXR_KDXRC4.r(7) = b;
+    KDXR_KDXRC4.r(kdxrc4::B) = b;
     const Int basis = KDXR_RDIBAS.i(2);
     if (basis == 0) KDXR_RDRMOL.r(7) = b;
     if (basis == 1) KDXR_RDRBAS.r(3) = b;
@@ -230,13 +230,13 @@ void zero_bottoms(const Column& c, const SpecState& spec) {
 // The K-value word (INTV 11) when the input leaves it open: 1 for electrolytes or a
 // hydrogen-rich feed, 2 otherwise.
 void kvalue_word(const Column& c) {
-  if (UU_KDXRC2.i(10) != DMS_GLOBAL.i(8)) return;
+  if (UU_KDXRC2.i(10) != DMS_GLOBAL.i(dmsw::IMISS)) return;
   bool one = KDXR_RDELEC.on(1) && !KDXR_RDELEC.on(2);
   if (!one) {
-    const Real rdv = KDXR_KDXRC4.r(1), d = KDXR_KDXRC4.r(6);
-    const Int pair = UU_KDXRC1.i(2);
-    Real ref = 0.5 * KDXR_KDXRC5.r(4);
-    if (rdv > DMS_RGLOB.r(2))
+    const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV), d = KDXR_KDXRC4.r(kdxrc4::D);
+    const Int pair = UU_KDXRC1.i(uurc1::PAIR);
+    Real ref = 0.5 * KDXR_KDXRC5.r(kdxrc5::FTOT);
+    if (rdv > DMS_RGLOB.r(dmsw::FLOOR))
       ref = rdv * d;
     else if (pair < 14 || pair == 19)
       ref = d;
@@ -251,7 +251,7 @@ void kvalue_word(const Column& c) {
 
 // The deferred block status and the mole copies of end duties taken from heat streams.
 void settle(const SpecState& spec, const FeedState& fs) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   if (UU_KDXRC1.i(26) == 0) {
     if (fs.flash_status == 59)
       UU_KDXRC1.i(26) = -59;

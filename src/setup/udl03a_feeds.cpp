@@ -45,7 +45,7 @@ const std::string kSix = "      ";
 void issue(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8(routine), level, number, UU_KDXRC1.i(5), lines);
+  message(name8(routine), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 void issue(Int level, Int number, const std::vector<std::string>& text) { issue("UDL03A", level, number, text); }
@@ -68,7 +68,7 @@ struct Lists {
 bool hydraulics(const Column& c) {
   if (c.intv(34) == 1) return true;
   for (int w : {493, 525, 613, 659})
-    if (c.intv(w) != DMS_GLOBAL.i(8) && c.intv(w) > 0) return true;
+    if (c.intv(w) != DMS_GLOBAL.i(dmsw::IMISS) && c.intv(w) > 0) return true;
   return false;
 }
 
@@ -76,8 +76,8 @@ bool hydraulics(const Column& c) {
 // feed's phases (rate-based stages, efficiencies, hydraulics) need them; an equilibrium stage
 // mixes the feed whole.
 bool flashed(const Column& c, const Feed& f, Real pstage) {
-  const Real miss = DMS_RGLOB.r(1), e = DMS_RGLOB.r(2);
-  if (VT_VTMODE.i(2) >= 2 && f.code < 5) return true;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), e = DMS_RGLOB.r(dmsw::FLOOR);
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && f.code < 5) return true;
   if (UU_STEXTR.on(1) && f.code == 2) return true;
   if (f.code >= 4 || !(UU_KDXEFF.on(2) || hydraulics(c))) return false;
   const Real v = f.vf;
@@ -87,7 +87,7 @@ bool flashed(const Column& c, const Feed& f, Real pstage) {
 // Phases a three-phase column's feed flash may find: two liquids beside the vapour, unless the
 // electrolyte chemistry keeps one liquid or the free-water forms take the water apart.
 Int three_phase_code(const Feed&) {
-  if (UU_KDXC12.on(1)) return 12;
+  if (UU_KDXC12.on(uufw::FWON)) return 12;
   if (UU_KDXC12.on(4)) return 22;
   if (KDXR_RDELEC.on(1)) return KDXR_RDLOLI.on(2) ? 3 : 2;
   return 3;
@@ -120,7 +120,7 @@ void flash_failure(const Feed& f, const std::string& id, Int st, FeedState& fs) 
     if (fs.flash_status == 0) fs.flash_status = -33;
   } else {
     text = "FEED    " + id + " FLASH FAILED TO CONVERGE;  INCREASE FLASH-MAXIT OR USE FEED CONVENTION=" +
-           (VT_VTMODE.i(2) >= 2 ? "\"ON-STAGE-VAP\" OR \"ON-STAGE-LIQ\" AS A WORKAROUND." : "\"ON-STAGE\" AS A WORKAROUND.");
+           (VT_VTMODE.i(words::VTCALC) >= 2 ? "\"ON-STAGE-VAP\" OR \"ON-STAGE-LIQ\" AS A WORKAROUND." : "\"ON-STAGE\" AS A WORKAROUND.");
     if (st < 3 && fs.flash_status == 0) fs.flash_status = 59;
   }
   flash_message(text, level, 47);
@@ -136,7 +136,7 @@ void flash_message(const std::string& text, Int level, Int number, const char* r
   std::vector<Word> work(msg.size());
   FLSH_FLSMSG(&mode, msg.data(), work.data());
   const Name8 name = name8(routine);
-  FLSH_FLSERR(name.w, &level, &number, &UU_KDXRC1.i(5));
+  FLSH_FLSERR(name.w, &level, &number, &UU_KDXRC1.i(uurc1::LEVEL));
 }
 
 namespace {
@@ -145,20 +145,20 @@ namespace {
 void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std::string& id, Feed& f,
            FeedState& fs) {
   std::vector<Real> copy(sv, sv + len);
-  const Int nsub = 1, pos = 1, type = 1, kind = 2, one = 0, level = UU_KDXRC1.i(5);
-  const Int phase = c.three ? three_phase_code(f) : UU_KDXC12.on(1) ? 12 : 2;
+  const Int nsub = 1, pos = 1, type = 1, kind = 2, one = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
+  const Int phase = c.three ? three_phase_code(f) : UU_KDXC12.on(uufw::FWON) ? 12 : 2;
   const Int maxit = UU_KDXRC2.i(5);
   const Real tol = UU_KDXRC7.r(15);
-  Real test = DMS_RGLOB.r(1);
+  Real test = DMS_RGLOB.r(dmsw::RMISS);
   Int st = 0;
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   DMS_PPENT();
   FLSH_FLASH(copy.data(), &nsub, &pos, &type, c.propopt, &kind, &phase, &one, &maxit, &tol, &f.t, &f.p, &test, &level,
              &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
-  if (DMS_FLSCM2.i(1) != 0) {
+  if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
     KDXR_DL3ERR.i(1) = 1;
-    DMS_FLSCM2.i(1) = 0;
+    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   }
   const Int k0 = 0;
   const Int answer = FLSH_FLSTAT(&k0, &st);
@@ -202,14 +202,14 @@ void summary(Int k, const Lists& ls, const Feed& f) {
 }  // namespace
 
 void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
-  const Real miss = DMS_RGLOB.r(1), e0 = DMS_RGLOB.r(2);
-  const Int im = DMS_GLOBAL.i(8), n = c.nstg, nodes = std::max(n, TPSR_RD3X1.i(6));
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), e0 = DMS_RGLOB.r(dmsw::FLOOR);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg, nodes = std::max(n, TPSR_RD3X1.i(rd3x1::NENTRY));
   Lists ls;
-  ls.ncomp = DMS_NCOMP.i(1);
+  ls.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   ls.ncc = c.ncc;
-  ls.nctot = std::max(KDXR_RDNSLD.i(1), c.ncc);
+  ls.nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
   ls.comps = c.intv.sub(KDXR_RDINDX.i(7), ls.nctot);
-  const bool eo_eval = UU_STEXTR.on(2), eo = UU_STEXTR.on(1);
+  const bool eo_eval = UU_STEXTR.on(stextr::EO), eo = UU_STEXTR.on(1);
   const Real floor = eo_eval ? 1e-30 : e0;
   RVec pstage = c.realv.sub(KDXR_RDINDX.i(9), n);
 
@@ -312,8 +312,8 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     if (KDXR_KDXRC8.on(9)) {
       Real d = 0.0;
       std::vector<Real> work(static_cast<size_t>(ls.ncc));  // per-component ideal-gas enthalpies
-      if (f.vf > 0.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(6), f.y.data(), f.hv, &d, work.data());
-      if (f.vf < 1.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(6), f.x.data(), f.hl, &d, work.data());
+      if (f.vf > 0.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(uurc1::PLEVEL), f.y.data(), f.hv, &d, work.data());
+      if (f.vf < 1.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(uurc1::PLEVEL), f.x.data(), f.hl, &d, work.data());
     }
     f.lstage = f.stage;
     f.vstage = f.split && f.code == 1 && f.flow >= floor ? std::max<Int>(f.stage - 1, 1) : f.stage;
@@ -351,7 +351,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       ys((k - 1) * ls.nctot + i) = f.y[a];
       zs((k - 1) * ls.nctot + i) = f.z[a];
     }
-    KDXR_KDXRC5.r(4) += f.flow;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) += f.flow;
     if (f.lstage == 1 || f.vstage == 1) fs.tfeed1 = fs.tfeed1 > 0.0 ? std::min(fs.tfeed1, f.t) : f.t;
     if (f.lstage == n || f.vstage == n) fs.tfeedn = std::max(fs.tfeedn, f.t);
 
@@ -405,24 +405,24 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   }
 
   // Totals and scales.
-  const Real ftot = KDXR_KDXRC5.r(4), s = UU_KDXRC7.r(27);
-  KDXR_KDXRC5.r(6) = ftot * s;
-  KDXR_KDXRC5.r(7) = ftot * s;
+  const Real ftot = KDXR_KDXRC5.r(kdxrc5::FTOT), s = UU_KDXRC7.r(27);
+  KDXR_KDXRC5.r(kdxrc5::LFLOOR) = ftot * s;
+  KDXR_KDXRC5.r(kdxrc5::VFLOOR) = ftot * s;
   KDXR_KDXRC5.r(10) = 1000.0 * ftot;
   KDXR_KDXRC5.r(11) = s != 0.0 ? ftot / s : ftot;
-  KDXR_RDLMNT.r(1) = 0.01 * KDXR_KDXRC5.r(6);
+  KDXR_RDLMNT.r(1) = 0.01 * KDXR_KDXRC5.r(kdxrc5::LFLOOR);
   Real mass = 0.0;
   for (Int i = 1; i <= ls.nctot; ++i) mass += CMPMW(ls.comps(i)) * composite(i);
   DU_RDREA4.r(1) = mass;
-  UU_KDXRC1.i(8) -= n * ls.nctot;
+  UU_KDXRC1.i(uurc1::SCRATCH) -= n * ls.nctot;
 }
 
 void feed_rates(const Column& c, const SpecState& s, const FeedState& fs) {
-  const Real e = DMS_RGLOB.r(2);
+  const Real e = DMS_RGLOB.r(dmsw::FLOOR);
   if (!s.df && !s.bf) return;
   const Real total = KDXR_KDXRC5.r(9);
   if (!(total > e)) {
-    UU_KDXRC1.i(7) = -3;
+    UU_KDXRC1.i(uurc1::STATUS) = -3;
     issue(1, 7620, {"SPECIFIED D:F OR B:F RESULTS IN DRY STAGE", " BECAUSE FLOW RATES FOR FEEDS OR SPECIFIED",
                     "FEED COMPONENTS ARE ZERO."});
     return;

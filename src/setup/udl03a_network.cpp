@@ -52,7 +52,7 @@ void utility_exchangers(const Setup& s) {
 }
 
 void network_set_up(const Setup& s, const Column& c, bool identity_map) {
-  const Int nodes = TPSR_RD3X1.i(6);
+  const Int nodes = TPSR_RD3X1.i(rd3x1::NENTRY);
   if (identity_map) {
     Int* map = iarea(s, KDXR_WUDL03.i(63));
     Int* flags = iarea(s, KDXR_RDWRK2.i(5));
@@ -60,7 +60,7 @@ void network_set_up(const Setup& s, const Column& c, bool identity_map) {
     for (Int k = 1; flags != nullptr && k <= nodes; ++k) flags[k - 1] = 0;
   }
   // Estimates for the pumparound nodes whenever the kept profiles do not already hold them.
-  const bool eo_eval = UU_STEXTR.on(2);
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
   const bool estimate = !eo_eval && (KDXR_KDXRC8.on(2) || s.nstg != s.intv(345) || nodes != s.intv(346));
   const Int est = estimate ? -1 : 0, duty = -1;
   auto w2 = [&](int k) { return rarea(s, KDXR_RDWORK.i(k)); };
@@ -70,7 +70,7 @@ void network_set_up(const Setup& s, const Column& c, bool identity_map) {
   RDSTRD(w1(30), w1(31), w1(32), w1(33), w1(34), w1(35), w1(36), w1(37), w1(38), w1(39), w1(40), w2(42), w1(43),
          w1(44), w2(46), w1(47), w1(48), w2(50), w2(51), w2(52), iarea(s, KDXR_WUDL03.i(1)), isec(s, 84),
          iarea(s, KDXR_RDIBAS.i(5)), w1(26), w1(28), iarea(s, KDXR_RDIBAS.i(6)), isec(s, 90),
-         iarea(s, KDXR_WUDL03.i(63)), s.intv, s.realv, iarea(s, UU_KDXRC1.i(9)), c.nprod, ilist(s, 269),
+         iarea(s, KDXR_WUDL03.i(63)), s.intv, s.realv, iarea(s, UU_KDXRC1.i(uurc1::ISCRATCH)), c.nprod, ilist(s, 269),
          ilist(s, 270));
 }
 

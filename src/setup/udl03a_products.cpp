@@ -28,15 +28,15 @@ const std::string kSix = "      ";
 void issue(Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03A"), level, number, UU_KDXRC1.i(5), lines);
+  message(name8("UDL03A"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 void fail(Int status, Int number, const std::vector<std::string>& text) {
-  UU_KDXRC1.i(7) = status;  // the stop does not depend on the message level
+  UU_KDXRC1.i(uurc1::STATUS) = status;  // the stop does not depend on the message level
   issue(1, number, text);
 }
 
-Int nodes(const Column& c) { return std::max(c.nstg, TPSR_RD3X1.i(6)); }
+Int nodes(const Column& c) { return std::max(c.nstg, TPSR_RD3X1.i(rd3x1::NENTRY)); }
 
 // Entry k of the INTV list whose position INTV word w holds.
 Int ientry(const Column& c, Int w, Int k) { return c.intv(c.intv(w) + k - 1); }
@@ -44,9 +44,9 @@ Real rentry(const Column& c, Int w, Int k) { return c.realv(c.intv(w) + k - 1); 
 
 // Step 3: an outlet that is not drawn from a stage takes a node and a code only.
 void unstaged(const Column& c, Int k, IVec node, IVec code) {
-  const Int im = DMS_GLOBAL.i(8);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const Int s = ientry(c, 1003, k), q = ientry(c, 1008, k);
-  const Int p0 = TPSR_RD3X1.i(5), npa = TPSR_RDR3X1.i(8);
+  const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD), npa = TPSR_RDR3X1.i(8);
   const bool bottom_pa = PXDN_RDR3X4.on(4);
   Int n = 0, cc = 0;
   if (s != im) {
@@ -79,10 +79,10 @@ void unstaged(const Column& c, Int k, IVec node, IVec code) {
 // Step 4.3: the flow of a product given as fractions of feeds; the fraction and its basis stand
 // in the per-stage fraction arrays of the stage.
 Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = c.intv(1277);
-  if (n == DMS_GLOBAL.i(8) || n <= 0) return 0.0;
-  const Int ncol = KDXR_RDNSLD.i(1);
+  if (n == DMS_GLOBAL.i(dmsw::IMISS) || n <= 0) return 0.0;
+  const Int ncol = KDXR_RDNSLD.i(words::NCTOT);
   IVec list = c.intv.sub(KDXR_RDINDX.i(7), ncol);
   RVec fflow = c.rarr(KDXR_RDWORK.i(4), c.nfeed);
   RVec fx = c.rarr(KDXR_RDWORK.i(5), ncol * c.nfeed);
@@ -117,16 +117,16 @@ Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
 }  // namespace
 
 void product_pass(const Column& c, Products& p) {
-  const Real miss = DMS_RGLOB.r(1);
-  const Int im = DMS_GLOBAL.i(8), nn = nodes(c), n = c.nstg;
-  const bool fresh = KDXR_KDXRC8.on(2), eo_eval = UU_STEXTR.on(2);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), nn = nodes(c), n = c.nstg;
+  const bool fresh = KDXR_KDXRC8.on(2), eo_eval = UU_STEXTR.on(stextr::EO);
   p = Products{};
   RVec u = c.rarr(KDXR_RDWRK2.i(37), nn), w = c.rarr(KDXR_RDWRK2.i(38), nn);
   IVec lflag = c.iarr(KDXR_RDWRK2.i(36), nn), vflag = c.iarr(KDXR_RDWRK2.i(35), nn);
   IVec lbasis = c.iarr(KDXR_RDIBAS.i(5), nn), vbasis = c.iarr(KDXR_RDIBAS.i(6), nn);
   RVec lvalue = c.rarr(KDXR_RDIBAS.i(7), nn), vvalue = c.rarr(KDXR_RDIBAS.i(8), nn);
   // Step 1.
-  if (!fresh && (UU_KDXRC2.i(3) == 4 || VT_VTMODE.i(2) >= 2)) {
+  if (!fresh && (UU_KDXRC2.i(3) == 4 || VT_VTMODE.i(words::VTCALC) >= 2)) {
     RVec lprev = c.realv.sub(c.intv(222), n), vprev = c.realv.sub(c.intv(223), n);
     u(1) = lprev(1);
     u(n) = lprev(n);
@@ -224,8 +224,8 @@ void product_pass(const Column& c, Products& p) {
 }
 
 void overhead_checks(const Column& c, const Products& p) {
-  const Real miss = DMS_RGLOB.r(1), eps = DMS_RGLOB.r(2);
-  const Real rdv = KDXR_KDXRC4.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
+  const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
   const bool t1 = KDXR_KDXRC4.r(10) < miss;
   if (rdv <= 1.0 - eps && !p.liquid_overhead) {
     if (t1)
@@ -258,7 +258,7 @@ namespace {
 // A ratio of two flows, formed only when its divisor carries flow: a zero end product leaves the
 // ratio as it stood.
 void ratio(int target, int num, int den) {
-  const Real eps = DMS_RGLOB.r(2);
+  const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
   if (std::abs(KDXR_KDXRC4.r(den)) > eps) KDXR_KDXRC4.r(target) = KDXR_KDXRC4.r(num) / KDXR_KDXRC4.r(den);
 }
 void product(int target, int a, int b) { KDXR_KDXRC4.r(target) = KDXR_KDXRC4.r(a) * KDXR_KDXRC4.r(b); }
@@ -266,7 +266,7 @@ constexpr int RR = 2, BR = 3, L1 = 4, VN = 5, D = 6, B = 7;
 }  // namespace
 
 void complete_pair() {
-  switch (UU_KDXRC1.i(2)) {
+  switch (UU_KDXRC1.i(uurc1::PAIR)) {
     case 1: product(L1, RR, D); break;
     case 2: ratio(RR, L1, D); break;
     case 13: ratio(D, L1, RR); break;
@@ -278,15 +278,15 @@ void complete_pair() {
 }
 
 void mass_balance(const Column& /*c*/) {
-  const Real eps = DMS_RGLOB.r(2);
-  Real f = KDXR_KDXRC5.r(4) - UU_KDXC11.r(8);
+  const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
+  Real f = KDXR_KDXRC5.r(kdxrc5::FTOT) - UU_KDXC11.r(8);
   if (std::abs(f) < eps) f = 0.0;
   KDXR_KDXRC5.r(3) = f;
   auto out_of_balance = [] {
     fail(-4, 7800, {"COLUMN NOT IN MASS BALANCE.", "CHECK FEEDS, PRODUCTS, AND COL-SPECS SKWS."});
   };
   if (!UU_STEXTR.on(1) && f < 0.0) return out_of_balance();
-  const Int pair = UU_KDXRC1.i(2);
+  const Int pair = UU_KDXRC1.i(uurc1::PAIR);
   if (pair < 7 || pair == 13) KDXR_KDXRC4.r(B) = f - KDXR_KDXRC4.r(D);
   if ((pair >= 7 && pair <= 12) || pair == 19) KDXR_KDXRC4.r(D) = f - KDXR_KDXRC4.r(B);
   if (pair == 3) product(VN, B, BR);
@@ -295,7 +295,7 @@ void mass_balance(const Column& /*c*/) {
   if (pair == 8) ratio(RR, L1, D);
   for (int w : {D, B})
     if (std::abs(KDXR_KDXRC4.r(w)) < eps) KDXR_KDXRC4.r(w) = 0.0;
-  if (!UU_STEXTR.on(2) && (KDXR_KDXRC4.r(D) < 0.0 || KDXR_KDXRC4.r(B) < 0.0)) out_of_balance();
+  if (!UU_STEXTR.on(stextr::EO) && (KDXR_KDXRC4.r(D) < 0.0 || KDXR_KDXRC4.r(B) < 0.0)) out_of_balance();
 }
 
 }  // namespace kdx::setup

@@ -25,11 +25,11 @@ const std::string kSix = "      ";
 void issue(Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03A"), level, number, UU_KDXRC1.i(5), lines);
+  message(name8("UDL03A"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 void fail(Int number, const std::string& text) {
-  UU_KDXRC1.i(7) = -3;
+  UU_KDXRC1.i(uurc1::STATUS) = -3;
   issue(1, number, {text});
 }
 
@@ -95,8 +95,8 @@ Int spec_type(Int pair) {
 }
 
 void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
-  const Real miss = DMS_RGLOB.r(1), eps = DMS_RGLOB.r(2);
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   auto given = [&](Real v) { return v < miss; };
   Word* c4 = &KDXR_KDXRC4(1);
   auto val = [&](int w) -> Real& { return c4[w - 1].r; };
@@ -127,7 +127,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
     if (KDXR_RDIBAS.i(w) > 0) ++count;
   if (!given(realv(56)) && given(realv(64)) && KDXR_RDIBAS.i(1) == 0) ++count;
   if (!given(realv(57)) && given(realv(65)) && KDXR_RDIBAS.i(2) == 0) ++count;
-  if (!eo_mode && !KDXR_RDREA1.on(2) && val(1) < eps) KDXR_RDIBAS.i(10) = 0;
+  if (!eo_mode && !KDXR_RDREA1.on(words::LNEWTN) && val(1) < eps) KDXR_RDIBAS.i(10) = 0;
 
   // Step 4: heat streams on the end stages.
   if (given(val(8))) s.top_heat = false;
@@ -176,7 +176,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
     issue(3, 7140, {"FOR SKW=COL-SPECS, BOTH RDV AND T1 SPECIFIED.", "T1 IGNORED."});
   } else if (t1) {
     UU_KDXRC1.i(1) = 1;
-    val(1) = UU_STEXTR.on(2) ? realv(168) : 0.5;
+    val(1) = UU_STEXTR.on(stextr::EO) ? realv(168) : 0.5;
     KDXR_RDRMOL.r(1) = val(1);
   } else {
     UU_KDXRC1.i(1) = 0;
@@ -188,7 +188,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
 
   // Step 8.
   const Int pair = pair_code(miss);
-  UU_KDXRC1.i(2) = pair;
+  UU_KDXRC1.i(uurc1::PAIR) = pair;
   if (pair == 0) return fail(7200, "FOR SKW=COL-SPECS, COLUMN INCORRECTLY SPECIFIED.");
 
   // Step 9.
@@ -206,7 +206,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
 
 void spec_table(SpecState& s, const Word* blockid) {
   static const char* kLabel[12] = {"RDV", "R", "BR", "L1", "VNT", "D", "B", "Q1", "QNT", "T1", "D:F", "B:F"};
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   Int n = 0;
   std::vector<std::string> rows;
   for (int w = 1; w <= 10; ++w) {
@@ -218,8 +218,8 @@ void spec_table(SpecState& s, const Word* blockid) {
     ++n;
     rows.push_back(fmt::X(8) + fmt::A(kLabel[shown - 1], 4) + fmt::X(13) + fmt::G(KDXR_KDXRC4.r(shown), 15, 5));
   }
-  if (UU_KDXRC1.i(2) == 22) s.rows[0] = 0;
-  if (!(ZMTH_KDXRC3.i(16) >= 5 && (!UU_STEXTR.on(2) || UU_STEXTR.on(6)))) return;
+  if (UU_KDXRC1.i(uurc1::PAIR) == 22) s.rows[0] = 0;
+  if (!(ZMTH_KDXRC3.i(16) >= 5 && (!UU_STEXTR.on(stextr::EO) || UU_STEXTR.on(6)))) return;
   for (int k = 0; k < 4; ++k) history("");
   history(kSix + "**** COL-SPECS FOR " + unpack_words(blockid, 2) + " ****");
   history("");

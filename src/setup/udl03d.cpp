@@ -125,11 +125,11 @@ struct Validator {
   bool say(Int level, Int number, const std::vector<std::string>& text) const {
     std::vector<std::string> lines;
     for (const auto& t : text) lines.push_back(kSix + t);
-    return message(name8(var.name), level, var.number(number), UU_KDXRC1.i(5), lines);
+    return message(name8(var.name), level, var.number(number), UU_KDXRC1.i(uurc1::LEVEL), lines);
   }
   // A failure: the status is set whatever the message level lets through.
   bool fail(Int status, Int number, const std::vector<std::string>& text) const {
-    UU_KDXRC1.i(7) = status;
+    UU_KDXRC1.i(uurc1::STATUS) = status;
     say(1, number, text);
     return false;
   }
@@ -160,7 +160,7 @@ struct Validator {
   Int product_stage(Int p) const {
     Int st = std::min(iword(269, p), a.nstg);
     const Int cfg = UU_KDXC17.i(11);
-    if ((cfg == 2 || cfg == 5) && st == a.nstg) st = TPSR_RD3X1.i(5) + intv(22) + 1;
+    if ((cfg == 2 || cfg == 5) && st == a.nstg) st = TPSR_RD3X1.i(rd3x1::NSTGD) + intv(22) + 1;
     return st;
   }
   Int product_phase(Int p) const {
@@ -300,7 +300,7 @@ bool Validator::vary(Int k) {
 // Step 5: the starting values the VARY service left against the current bounds.
 bool Validator::previous_solutions() {
   if (!var.three && UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2)) return true;
-  const bool w2 = !var.three && UU_STEXTR.on(2);
+  const bool w2 = !var.three && UU_STEXTR.on(stextr::EO);
   const Int nv = a.nvary;
   RVec prev = nv > 0 && KDXR_WUDL03.i(34) >= 1 ? RVec(&dms::plex(KDXR_WUDL03.i(34)).r, nv) : RVec();
   for (Int k = 1; k <= nv; ++k) {
@@ -323,7 +323,7 @@ bool Validator::previous_solutions() {
     if (x < miss && ((hi < miss && x > hi) || (lo < miss && x < lo)))
       fail(-2, 11, {"MANIPULATED VARIABLE INCORRECTLY BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
   }
-  return UU_KDXRC1.i(7) != -2;
+  return UU_KDXRC1.i(uurc1::STATUS) != -2;
 }
 
 
@@ -436,7 +436,7 @@ bool Validator::spec(Int j, bool& solids) {
 
   // Step 6.4.
   const bool out = x < 0.0 || x > 1.0;
-  if ((g == SpecGroup::fraction && out && (var.three || !UU_STEXTR.on(2))) || (g == SpecGroup::recovery && out) ||
+  if ((g == SpecGroup::fraction && out && (var.three || !UU_STEXTR.on(stextr::EO))) || (g == SpecGroup::recovery && out) ||
       ((g == SpecGroup::flow || g == SpecGroup::ratio) && x < 0.0))
     return fail(-3, 23, {"DESIGN-SPEC VALUE OUT OF RANGE.", id});
 
@@ -648,15 +648,15 @@ bool Validator::spec(Int j, bool& solids) {
 
 namespace setup {
 bool vary_check(const Udl03dArgs& a, Int k, bool three) {
-  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_GLOBAL.i(dmsw::IMISS), a.intv, a.realv};
   return v.vary(k);
 }
 bool previous_solution_check(const Udl03dArgs& a, bool three) {
-  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_GLOBAL.i(dmsw::IMISS), a.intv, a.realv};
   return v.previous_solutions();
 }
 bool spec_check(const Udl03dArgs& a, Int j, bool& solids, bool three) {
-  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+  Validator v{a, three ? kThreePhase : kTwoPhase, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_GLOBAL.i(dmsw::IMISS), a.intv, a.realv};
   return v.spec(j, solids);
 }
 }  // namespace setup
@@ -664,7 +664,7 @@ bool spec_check(const Udl03dArgs& a, Int j, bool& solids, bool three) {
 namespace {
 
 void validate(const Udl03dArgs& a, const Variant& var) {
-  Validator v{a, var, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), a.intv, a.realv};
+  Validator v{a, var, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_GLOBAL.i(dmsw::IMISS), a.intv, a.realv};
   // Step 1.
   Int nva = 0, nsa = 0;
   for (Int k = 1; k <= a.nvary; ++k) nva += v.active(2217, 2236, k) ? 1 : 0;
@@ -693,7 +693,7 @@ void validate(const Udl03dArgs& a, const Variant& var) {
     vary_service_three_phase(a);
   else
     vary_service(a);
-  if (UU_KDXRC1.i(7) < 0) return;
+  if (UU_KDXRC1.i(uurc1::STATUS) < 0) return;
   // Step 5.
   if (!v.previous_solutions()) return;
   // Steps 6 and 7.
@@ -755,13 +755,13 @@ struct VaryArrays {
                     f15.i(5), f15.i(6), f15.i(7), f15.i(8)})
       ok = ok && located(off);
     if (!ok) {
-      UU_KDXRC1.i(7) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
+      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
       return;
     }
     const Int nfs = std::max<Int>(nf, 1), nvs = std::max<Int>(nv, 1);
     if (!sc.fits(3 * nfs + 4 * n + 3 * nvs + 2 * nc + 64)) {
       ok = false;
-      UU_KDXRC1.i(7) = not_built("UDL03D", "SCRATCH FOR THE MANIPULATED VARIABLES OF THIS COLUMN");
+      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "SCRATCH FOR THE MANIPULATED VARIABLES OF THIS COLUMN");
       return;
     }
     weight = sc.take(nfs), feedg = sc.take(nfs), qloss = sc.take(n), ratios = sc.take(n), save = sc.take(nvs);
@@ -826,7 +826,7 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   if (!r.ok) return;
   for (Int k = 1; k <= a.nvary; ++k)
     if (!simultaneous_type_built(r.type[k - 1])) {
-      UU_KDXRC1.i(7) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
+      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
       return;
     }
   const Int nv = a.nvary, n = a.nstg, nc = a.ncc, nf = a.nfeed;
@@ -848,7 +848,7 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
 
 void vary_service(const Udl03dArgs& a) {
   feed_flow_factors(a);
-  if (UU_STEXTR.on(2) || KDXR_RDREA1.on(2))
+  if (UU_STEXTR.on(stextr::EO) || KDXR_RDREA1.on(words::LNEWTN))
     cspval_setup(a);
   else if (UU_KDXRC2.i(3) == 4)
     varyts_setup(a);
@@ -857,7 +857,7 @@ void vary_service(const Udl03dArgs& a) {
 }
 
 void vary_service_three_phase(const Udl03dArgs& a) {
-  if (UU_STEXTR.on(2) || KDXR_RDREA1.on(2))
+  if (UU_STEXTR.on(stextr::EO) || KDXR_RDREA1.on(words::LNEWTN))
     cspval_setup(a);
   else
     CSP3X(a, 1);

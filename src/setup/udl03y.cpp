@@ -42,7 +42,7 @@ const std::string kSix = "      ";
 void issue(Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03Y"), level, number, UU_KDXRC1.i(5), lines);
+  message(name8("UDL03Y"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 // Arrays of the two work areas; empty views when the layout has not placed them.
@@ -63,16 +63,16 @@ struct State {
   bool xest = false, x1est = false, x2est = false, yest = false, lest = false, vest = false, vlest = false;
 };
 
-Int nodes_of(const Setup& s) { return std::max(TPSR_RD3X1.i(6), s.nstg + TPSR_RD3X1.i(4)); }
+Int nodes_of(const Setup& s) { return std::max(TPSR_RD3X1.i(rd3x1::NENTRY), s.nstg + TPSR_RD3X1.i(4)); }
 
 // Step 1.
 void entry(Setup& s, Int& lfill) {
   KDXR_RD3X2.r(14) = 0.1;
   lfill = 1;
   UU_KDXRC1.i(10) = 1;
-  UU_KDXRC1.i(4) = 0;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 0;
   UU_KDXRC1.i(24) = 0;
-  TPSR_RD3X1.i(1) = s.ncc;
+  TPSR_RD3X1.i(rd3x1::NC) = s.ncc;
   TPSR_RD3X1.i(11) = s.intv(235);
   KDXR_RDAZEO.i(1) = s.nstg;
   for (int w : {1, 2}) {
@@ -103,23 +103,23 @@ void utility_ends(Setup& s) {
 // Step 3: the second liquid is defined by free water or by its key components.
 void second_liquid(Setup& s) {
   for (int w = 1; w <= 4; ++w) UU_KDXC12.i(w) = 0;
-  UU_KDXC13.i(1) = 0;
+  UU_KDXC13.i(uufw::WATER) = 0;
   UU_KDXC13.i(2) = 0;
   const Int code = s.blkctl(15);
   if (DMS_NCOMP.i(12) > 0) {
     IVec list = s.intv.sub(KDXR_RDINDX.i(7), s.ncc);
     Int fw = 0;
     UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
-    UU_KDXC13.i(1) = PPUTL_IDXH2O(list.data(), &s.ncc);
-    if (UU_KDXC13.i(1) != 0) {
+    UU_KDXC13.i(uufw::WATER) = PPUTL_IDXH2O(list.data(), &s.ncc);
+    if (UU_KDXC13.i(uufw::WATER) != 0) {
       UU_KDXC12.set(3, s.propopt(6) <= 2);
-      UU_KDXC12.set(1, code == 1);
+      UU_KDXC12.set(uufw::FWON, code == 1);
       UU_KDXC12.set(2, code == 1);
       UU_KDXC12.set(4, code == 2);
     }
   }
   const Int nkeys = s.intv(48);
-  if (UU_KDXC12.on(1) || UU_KDXC12.on(4) || (nkeys != s.imiss && nkeys > 0)) return;
+  if (UU_KDXC12.on(uufw::FWON) || UU_KDXC12.on(4) || (nkeys != s.imiss && nkeys > 0)) return;
   s.status() = -2;
   if (code != 0)
     issue(1, 7040,
@@ -172,7 +172,7 @@ bool column_specs(Setup& s) {
   RVec u(none.data(), s.nstg);
   if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
   Int st = 0;
-  COLSPC(s.nstg, s.intv.size(), s.realv.size(), KDXR_KDXRC8.i(2), s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(5),
+  COLSPC(s.nstg, s.intv.size(), s.realv.size(), KDXR_KDXRC8.i(2), s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(uurc1::LEVEL),
          st);
   if (st < 0) s.status() = st;
   return s.status() >= 0;
@@ -180,14 +180,14 @@ bool column_specs(Setup& s) {
 
 // Step 15: feeds with flow, their component rows, the scale words and the mean feed temperature.
 void feed_scales(Setup& s, const setup::Column& c, State& st) {
-  const Int nctot = std::max(KDXR_RDNSLD.i(1), s.ncc);
-  const Int entries = TPSR_RD3X1.i(6);
+  const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), s.ncc);
+  const Int entries = TPSR_RD3X1.i(rd3x1::NENTRY);
   RVec flow = rwork(s, KDXR_RDWORK.i(1), entries);
   Int count = 0;
   for (Int k = 1; k <= flow.size(); ++k) count += flow(k) != 0.0 ? 1 : 0;
   TPSR_RD3X1.i(10) = count;
   KDXR_KDXC32.i(4) = count;
-  KDXR_RD3X2.r(15) = KDXR_KDXRC5.r(4);
+  KDXR_RD3X2.r(15) = KDXR_KDXRC5.r(kdxrc5::FTOT);
   KDXR_RD3X2.r(18) = KDXR_RD3X2.r(19) = KDXR_RD3X2.r(15) * UU_KDXRC7.r(27);
   KDXR_RDLMNT.r(1) = 0.01 * KDXR_RD3X2.r(18);
   // Mean feed temperature, weighted by flow.
@@ -197,12 +197,12 @@ void feed_scales(Setup& s, const setup::Column& c, State& st) {
     Int handle = s.inlets ? s.inlets[k - 1] : 0;
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
     if (loc <= 0 || flows.size() == 0) continue;
-    sum += flows(k) * dms::plex(loc + DMS_NCOMP.i(1) + 1).r;
+    sum += flows(k) * dms::plex(loc + DMS_NCOMP.i(dmsw::NCOMP) + 1).r;
   }
   st.tfeed = KDXR_RD3X2.r(15) > 0.0 ? sum / KDXR_RD3X2.r(15) : 0.0;
   KDXR_RDRMOL.r(8) = KDXR_RD3X2.r(11);
   KDXR_RDRMOL.r(9) = KDXR_RD3X2.r(12);
-  if (!UU_STEXTR.on(2)) {
+  if (!UU_STEXTR.on(stextr::EO)) {
     RVec q = s.section(12, s.nstg);
     if (KDXR_RD3X2.r(11) < s.miss) q(1) = KDXR_RD3X2.r(11);
     if (KDXR_RD3X2.r(12) < s.miss) q(s.nstg) = KDXR_RD3X2.r(12);
@@ -268,14 +268,14 @@ bool estimates(Setup& s, State& st, Int lintv, Int lrealv) {
 // Step 20: the three-phase initial profiles.
 bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   const Int n = s.nstg, nc = s.ncc;
-  const Int nctot = std::max(KDXR_RDNSLD.i(1), nc);
+  const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), nc);
   std::vector<Real> z(static_cast<size_t>(nc)), xo(z), yo(z), s1(z), s2(z), tw(static_cast<size_t>(n));
   std::vector<Real> b1(static_cast<size_t>(n), 0.0), b2(b1);
   Real tcomp = st.tfeed;
   Init3xArgs a;
   a.nstg = n;
   a.nc = nc;
-  a.nsolid = KDXR_RDNSLD.i(2);
+  a.nsolid = KDXR_RDNSLD.i(words::NSOLID);
   a.nctot = nctot;
   a.nfeed = s.nmati;
   a.complist = s.intv.sub(KDXR_RDINDX.i(7), nctot).data();
@@ -305,7 +305,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   a.v = s.section(11, n).data();
   if (a.nsolid > 0) {
     const Int at42 = KDXR_RDINDX.i(42), at43 = KDXR_RDINDX.i(43);
-    a.erows = TPSR_RD3X1.i(6);
+    a.erows = TPSR_RD3X1.i(rd3x1::NENTRY);
     if (at42 >= 1) a.e = &s.realv(at42);
     if (at43 >= 1) a.c = &s.realv(at43);
     RVec w = rwork(s, KDXR_RDWRK2.i(14), a.nsolid * n);
@@ -313,7 +313,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
     RVec k = rwork(s, KDXR_RDWRK2.i(15), UU_RDREA2.i(8));
     a.rxkeys = k.size() > 0 ? reinterpret_cast<const Int*>(k.data()) : nullptr;
   } else if (KDXR_RDINDX.i(42) >= 1) {
-    a.erows = std::min<Int>(TPSR_RD3X1.i(6), (s.realv.size() - KDXR_RDINDX.i(42) + 1) / std::max<Int>(1, KDXR_RDNSLD.i(4)));
+    a.erows = std::min<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), (s.realv.size() - KDXR_RDINDX.i(42) + 1) / std::max<Int>(1, KDXR_RDNSLD.i(4)));
     a.e = &s.realv(KDXR_RDINDX.i(42));
   }
   a.z = z.data();
@@ -373,8 +373,8 @@ bool key_checks(Setup& s) {
                     "IN THE \"L2-COMPS\" STATEMENT ARE NOT PRESENT IN THE FEED STREAM(S)."});
     return false;
   }
-  const Int w = UU_KDXC13.i(1);
-  if (UU_KDXRC1.i(28) == 1 && w >= 1 && (!UU_STEXTR.on(2) || UU_STEXTR.on(10)) && on(key(w))) {
+  const Int w = UU_KDXC13.i(uufw::WATER);
+  if (UU_KDXRC1.i(28) == 1 && w >= 1 && (!UU_STEXTR.on(stextr::EO) || UU_STEXTR.on(10)) && on(key(w))) {
     issue(2, 6, {"AQUEOUS PHASE SHOULD BE THE 1ST LIQUID PHASE FOR 3-PHASE ELECTROLYTE",
                  "COLUMN WITH COMPUTED EQUILIBRIUM REACTION CONSTANT(S)."});
     UU_KDXRC1.i(26) = -68;
@@ -394,7 +394,7 @@ void simple_model(Setup& s) {
   std::vector<Int> noint(1, 0);
   IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
   IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
-  Int veclen = UU_KDXRC1.i(12);
+  Int veclen = UU_KDXRC1.i(uurc1::VECLEN);
   Real qn = KDXR_RD3X2.r(12);
   SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
          RMat(s.realv.sub(KDXR_RDINDX.i(13), nc * n).data(), nc, n),
@@ -408,7 +408,7 @@ void simple_model(Setup& s) {
 bool decanters(Setup& s, Int& c1) {
   const Int ndec = TPSR_RD3X1.i(4), n = s.nstg, nc = s.ncc;
   if (ndec <= 0) return true;
-  const bool pathn = KDXR_RDREA1.on(2) || UU_STEXTR.on(2);
+  const bool pathn = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
   IVec nodec = iwork(s, KDXR_WUDL03.i(1), n), mark = iwork(s, KDXR_RDWORK.i(76), n + ndec);
   RVec r1 = rwork(s, KDXR_WUDL03.i(9), n), r2 = rwork(s, KDXR_WUDL03.i(10), n);
   IVec tcode = iwork(s, KDXR_WUDL03.i(76), ndec);
@@ -426,7 +426,7 @@ bool decanters(Setup& s, Int& c1) {
       if (!g1 && !g2) {
         // Written only when the level admits it; the set-up then ends with its status unchanged.
         std::vector<std::string> lines = {kSix + "L1 AND/OR L2 RETURN FRACTIONS FOR STAGE 1 DECANTERMUST BE SPECIFIED."};
-        if (message(name8("UDL03Y"), 2, 7740, UU_KDXRC1.i(5), lines)) return false;
+        if (message(name8("UDL03Y"), 2, 7740, UU_KDXRC1.i(uurc1::LEVEL), lines)) return false;
         TPSR_RD3X1.i(12) = 10;
         KDXR_RD3X2.r(17) = f2;
       } else if (g1 && g2) {
@@ -495,7 +495,7 @@ void stage_types(Setup& s, Int c1) {
   UU_KDXRC1.i(27) = count;
   bool rating = s.intv(35) == 1, sections = false;
   for (int w : {16, 17, 20, 21}) sections = sections || KDXR_RDTPSR.i(w) > 0;
-  UU_KDXRC1.i(12) = (nc + 1) * TPSR_RD3X1.i(5) + nc * n + (UU_KDXEFF.on(4) ? n : 0) + (rating && sections ? n : 0);
+  UU_KDXRC1.i(uurc1::VECLEN) = (nc + 1) * TPSR_RD3X1.i(rd3x1::NSTGD) + nc * n + (UU_KDXEFF.on(4) ? n : 0) + (rating && sections ? n : 0);
   Int unknowns = n + count;
   for (int w : {17, 20, 21}) unknowns += TPSR_RD3X1.i(w) >= 2 ? 1 : 0;
   for (Int j = 2; j <= n; ++j) unknowns += vdraw.size() > 0 && vdraw(j) >= 1 ? 1 : 0;
@@ -521,13 +521,13 @@ void stage_types(Setup& s, Int c1) {
 // Step 24: the closing words; on the Newton, equation-oriented and rate-based paths the column
 // network and the utility exchangers.
 bool closing(Setup& s, const setup::Column& c, const State& st) {
-  KDXR_KDXRC5.r(4) = KDXR_RD3X2.r(15);
-  KDXR_KDXRC5.r(6) = KDXR_RD3X2.r(18);
-  KDXR_KDXRC5.r(7) = KDXR_RD3X2.r(19);
+  KDXR_KDXRC5.r(kdxrc5::FTOT) = KDXR_RD3X2.r(15);
+  KDXR_KDXRC5.r(kdxrc5::LFLOOR) = KDXR_RD3X2.r(18);
+  KDXR_KDXRC5.r(kdxrc5::VFLOOR) = KDXR_RD3X2.r(19);
   KDXR_KDXRC5.r(9) = KDXR_RD3X2.r(28);
   KDXR_RDLTRB.set(1, false);
-  const bool pathn = KDXR_RDREA1.on(2) || UU_STEXTR.on(2);
-  if (pathn || VT_VTMODE.i(2) >= 2) {
+  const bool pathn = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
+  if (pathn || VT_VTMODE.i(words::VTCALC) >= 2) {
     setup::network_set_up(s, c, false);
     setup::utility_exchangers(s);
   }
@@ -569,7 +569,7 @@ void design_specs(Setup& s, const setup::Column& c) {
 // Step 25: the end of every path.
 void end_step(Setup& s, const State& st) {
   KDXR_RDR3X6.i(15) = 0;
-  if (UU_STEXTR.on(2)) {
+  if (UU_STEXTR.on(stextr::EO)) {
     const Int n = s.nstg;
     IVec f95 = iwork(s, KDXR_RDWORK.i(95), n), f96 = iwork(s, KDXR_RDWORK.i(96), n);
     if (f95.size() > 0 && f96.size() > 0) {
@@ -590,7 +590,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
             Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* blockid, Int* propopt, Int* blkctl,
             Int* inlets, Int* outlets, Word* wkarea1, Word* wkarea2, Int& lfill) {
   Setup s{nstg, ncc, nmati, nqin, IVec(intv, lintv), IVec(blkctl, 30), IVec(propopt, 20), RVec(realv, lrealv),
-          blockid, inlets, outlets, wkarea1, wkarea2, DMS_RGLOB.r(1), DMS_RGLOB.r(2), DMS_GLOBAL.i(8), false,
+          blockid, inlets, outlets, wkarea1, wkarea2, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_GLOBAL.i(dmsw::IMISS), false,
           setup::SpecState{}, "UDL03Y", true};
   State st;
   auto run = [&]() {
@@ -609,7 +609,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     if (s.status() < 0) return;
     const setup::Column c = setup::column(s, nmato);
     setup::feed_pass(c, s.history, st.supply, st.feeds);
-    KDXR_RD3X2.r(15) = KDXR_KDXRC5.r(4);
+    KDXR_RD3X2.r(15) = KDXR_KDXRC5.r(kdxrc5::FTOT);
     KDXR_RD3X2.r(28) = KDXR_KDXRC5.r(9);
     setup::three_phase_ratios(s, st.spec);
     if (s.status() < 0) return;

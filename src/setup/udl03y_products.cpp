@@ -29,7 +29,7 @@ const std::string kSix = "      ";
 void issue(Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03Y"), level, number, UU_KDXRC1.i(5), lines);
+  message(name8("UDL03Y"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 // A per-stage or per-outlet array of the work areas; an empty view when not laid out.
@@ -40,11 +40,11 @@ RVec rarr(const Column& c, Int offset, Int n) { return offset >= 1 && n > 0 ? c.
 // not there.
 Int ientry(const Column& c, int w, Int k) {
   const Int at = c.intv(w);
-  return at >= 1 && at + k - 1 <= c.intv.size() ? c.intv(at + k - 1) : DMS_GLOBAL.i(8);
+  return at >= 1 && at + k - 1 <= c.intv.size() ? c.intv(at + k - 1) : DMS_GLOBAL.i(dmsw::IMISS);
 }
 Real rentry(const Column& c, int w, Int k) {
   const Int at = c.intv(w);
-  return at >= 1 && at + k - 1 <= c.realv.size() ? c.realv(at + k - 1) : DMS_RGLOB.r(1);
+  return at >= 1 && at + k - 1 <= c.realv.size() ? c.realv(at + k - 1) : DMS_RGLOB.r(dmsw::RMISS);
 }
 
 struct Sums {
@@ -54,10 +54,10 @@ struct Sums {
 
 // Step 4.1: a product given as fractions of feeds; its flow (0 when no entry names it).
 Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
-  const Real miss = DMS_RGLOB.r(1);
-  const Int im = DMS_GLOBAL.i(8), ne = c.intv(1277);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), ne = c.intv(1277);
   if (ne == im || ne <= 0) return 0.0;
-  const Int nctot = std::max(KDXR_RDNSLD.i(1), c.ncc);
+  const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
   RVec flows = rarr(c, KDXR_RDWORK.i(4), c.nfeed), z = rarr(c, KDXR_RDWORK.i(5), nctot * c.nfeed);
   const IVec list = c.intv.sub(KDXR_RDINDX.i(7), nctot);
   Real F = 0.0;
@@ -93,7 +93,7 @@ Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
 
 // Step 3: an outlet drawn from no stage: its node and code.
 void stageless(const Column& c, Int k, IVec node, IVec code) {
-  const Int im = DMS_GLOBAL.i(8), n = c.nstg, p0 = TPSR_RD3X1.i(5), npa = TPSR_RDR3X1.i(8);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg, p0 = TPSR_RD3X1.i(rd3x1::NSTGD), npa = TPSR_RDR3X1.i(8);
   const Int s = ientry(c, 1003, k), q = ientry(c, 1008, k);
   const Int cin = ientry(c, 1004, k), own = ientry(c, 1009, k);
   Int nd = 0, cd = 0;
@@ -123,13 +123,13 @@ void stageless(const Column& c, Int k, IVec node, IVec code) {
 
 // Steps 4.2-4.5: the flow specification of a product on stage j.
 void on_stage(const Column& c, Int k, Int j, Sums& sums) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = c.nstg, ph = ientry(c, 270, k), p = ph >= 4 ? ph - 4 : ph;
   const Real m = rentry(c, 271, k), w = rentry(c, 272, k), v = rentry(c, 273, k);
   const bool gm = m < miss, gw = w < miss, gv = v < miss;
   const bool derived = !gm && !gw && !gv;
   const Real F = derived ? fraction_of_feeds(c, k, j, p == 1) : 0.0;
-  const bool pathn = KDXR_RDREA1.on(2) || UU_STEXTR.on(2);
+  const bool pathn = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
   if ((p == 1 && j == 1) || (p != 1 && j == n)) {
     if (!derived || F != 0.0)
       issue(3, 7640, {"DISTILLATE OR BOTTOMS FLOW RATE SPECIFIED IN PRODUCTS SENTENCE.",
@@ -192,7 +192,7 @@ void on_stage(const Column& c, Int k, Int j, Sums& sums) {
 }  // namespace
 
 void three_phase_products(const Column& c, ThreeProducts& p) {
-  const Int n = c.nstg, im = DMS_GLOBAL.i(8);
+  const Int n = c.nstg, im = DMS_GLOBAL.i(dmsw::IMISS);
   IVec lflag = iarr(c, KDXR_RDWRK2.i(36), n);
   if (lflag.size() > 0) lflag(n) = 1;
   Sums sums;
@@ -221,15 +221,15 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   }
   // Step 5.
   if (sums.solids && KDXR_RDCALS.on(3)) {
-    UU_KDXRC1.i(7) = -3;
+    UU_KDXRC1.i(uurc1::STATUS) = -3;
     issue(1, 7660, {"LIQUID PRODUCT FLOW SPECS MUST BE IN MASS BASIS", "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
     return;
   }
   // Step 6: outlet heat streams.
-  const bool eo_eval = UU_STEXTR.on(2);
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
   const Int nqout = KDXR_RDQSTM.i(2);
   IVec qout = iarr(c, KDXR_RDWORK.i(94), nqout + TPSR_RDR3X1.i(8));
-  IVec f95 = iarr(c, KDXR_RDWORK.i(95), TPSR_RD3X1.i(6)), f96 = iarr(c, KDXR_RDWORK.i(96), TPSR_RD3X1.i(6));
+  IVec f95 = iarr(c, KDXR_RDWORK.i(95), TPSR_RD3X1.i(rd3x1::NENTRY)), f96 = iarr(c, KDXR_RDWORK.i(96), TPSR_RD3X1.i(rd3x1::NENTRY));
   for (Int j = 1; j <= nqout; ++j) {
     const Int s = ientry(c, 269, c.nprod + j);
     if (qout.size() > 0) qout(j) = s;
@@ -245,7 +245,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
     }
   }
   // Step 7: pumparound heat streams.
-  const Int p0 = TPSR_RD3X1.i(5);
+  const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD);
   IVec qin = iarr(c, KDXR_RDWORK.i(93), KDXR_RDQSTM.i(1));
   for (Int q = 1; q <= TPSR_RDR3X1.i(8); ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
@@ -260,8 +260,8 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
     const Int b = TPSR_RD3X1.i(18);
     (b == 1 ? sums.mole : b == 2 ? sums.mass : sums.vol) += KDXR_RD3X2.r(21);
   }
-  const Real eps = DMS_RGLOB.r(2);
-  const Int nctot = std::max(KDXR_RDNSLD.i(1), c.ncc);
+  const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
+  const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
   Int nct = nctot;
   const Int* list = &c.intv(KDXR_RDINDX.i(7));
   const Real* tot = c.rarr(KDXR_RDWORK.i(91), nctot).data();
@@ -269,7 +269,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
                     (sums.mass > eps && sums.mass > PPUTL_AVEMW(&nct, list, tot)) ||
                     (sums.vol > eps && sums.vol > PPUTL_AVEVL(&nct, list, tot));
   if (over && !UU_STEXTR.on(1)) {
-    UU_KDXRC1.i(7) = -4;
+    UU_KDXRC1.i(uurc1::STATUS) = -4;
     issue(1, 7680, {"SUM OF PRODUCT FLOW SPECIFICATIONS EXCEEDS FEED FLOW; ",
                     "PLEASE CHECK \"COL-SPECS\" AND \"PRODUCTS\" SPECIFICATIONS."});
   }

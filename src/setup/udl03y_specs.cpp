@@ -29,11 +29,11 @@ const std::string kSix = "      ";
 void issue(Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03Y"), level, number, UU_KDXRC1.i(5), lines);
+  message(name8("UDL03Y"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
 
 void fail(Int number, const std::vector<std::string>& text) {
-  UU_KDXRC1.i(7) = -3;
+  UU_KDXRC1.i(uurc1::STATUS) = -3;
   issue(1, number, text);
 }
 
@@ -63,7 +63,7 @@ Real row(Table& b, Int code, Int check, int mole, int mass, int vol, Int& counte
   Int basis = TPSR_RD3X1.i(basisword);
   CNDRYS(c, b.rv()(mole), b.rv()(mass), b.rv()(vol), counter, dest ? *dest : b.dummy, basis, value);
   TPSR_RD3X1.i(basisword) = basis;
-  CSPCHK(check, value, UU_KDXRC1.i(5), cstat);
+  CSPCHK(check, value, UU_KDXRC1.i(uurc1::LEVEL), cstat);
   return value;
 }
 
@@ -104,7 +104,7 @@ bool rates(Table& b) {
   KDXR_RD3X2.r(4) = row(b, 6, 6, 56, 76, 77, t.count, nullptr, 18, cstat);
   KDXR_RD3X2.r(10) = row(b, 7, 7, 57, 78, 79, t.count, nullptr, 18, cstat);
   if (cstat < 0) {
-    UU_KDXRC1.i(7) = -3;
+    UU_KDXRC1.i(uurc1::STATUS) = -3;
     return false;
   }
   if (b.given(b.rv()(56))) t.ident[1] = kD;
@@ -256,7 +256,7 @@ void duties(Table& b, RVec q) {
 // Step 8: bookkeeping of the end duties.
 void duty_words(Table& b) {
   IVec iv = b.s.intv;
-  const Int im = DMS_GLOBAL.i(8);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   if (iv(1260) == im && std::abs(KDXR_RD3X2.r(11)) <= b.e) iv(1260) = 0;
   if (iv(1261) == im) iv(1261) = std::abs(KDXR_RD3X2.r(12)) > b.e ? 1 : 0;
   const bool rate = b.kind == kKindB || b.kind == kKindD;
@@ -271,8 +271,8 @@ void condenser(Table& b) {
     issue(3, 7110, {"FOR SKW=COL-SPECS, BOTH RDV AND T1 SPECIFIED.", "T1 IGNORED."});
   } else if (t1) {
     UU_KDXRC1.i(1) = 1;
-    KDXR_RD3X2.r(1) = UU_STEXTR.on(2) ? b.rv()(168) : 0.5;
-    KDXR_RDRMOL.r(1) = KDXR_KDXRC4.r(1);
+    KDXR_RD3X2.r(1) = UU_STEXTR.on(stextr::EO) ? b.rv()(168) : 0.5;
+    KDXR_RDRMOL.r(1) = KDXR_KDXRC4.r(kdxrc4::RDV);
   } else if (!rdv) {
     KDXR_RD3X2.r(1) = 0.0;
     issue(3, 7100, {"FOR SKW=COL-SPECS, NEITHER RDV NOR T1 SPECIFIED.", "SPEC TAKEN AS RDV=0."});
@@ -282,13 +282,13 @@ void condenser(Table& b) {
 // Step 10: the stage-1 decanter, then the count. False on a failure.
 bool count(Table& b) {
   ThreeSpec& t = b.t;
-  if (b.kind <= 0 && !KDXR_RDREA1.on(2)) {
+  if (b.kind <= 0 && !KDXR_RDREA1.on(words::LNEWTN)) {
     fail(7120, {"EITHER Q1 AND QN ARE SPECIFIED OR ONE OF THE FOLLOWING VARIABLES:",
                 "D, B, D:F OR B:F MUST BE SPECIFIED IN SKW=COL-SPECS."});
     return false;
   }
   const IVec iv = b.s.intv;
-  const Int ndec = iv(64) == DMS_GLOBAL.i(8) ? 0 : iv(64);
+  const Int ndec = iv(64) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : iv(64);
   TPSR_RD3X1.i(4) = ndec;
   for (Int k = 1; k <= ndec; ++k) {
     if (iv(iv(50) + k - 1) != 1) continue;
@@ -346,7 +346,7 @@ void finish(Table& b) {
 }  // namespace
 
 void three_phase_specs(Setup& s, ThreeSpec& t) {
-  Table b{s, t, DMS_RGLOB.r(1), DMS_RGLOB.r(2)};
+  Table b{s, t, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR)};
   t = ThreeSpec{};
   if (!rates(b)) return;
   feed_ratios(b);
@@ -360,8 +360,8 @@ void three_phase_specs(Setup& s, ThreeSpec& t) {
 void three_phase_ratios(Setup& s, const ThreeSpec& t) {
   if (!t.df && !t.bf) return;
   const Real total = KDXR_RD3X2.r(28);
-  if (!(total > DMS_RGLOB.r(2))) {
-    UU_KDXRC1.i(7) = -3;
+  if (!(total > DMS_RGLOB.r(dmsw::FLOOR))) {
+    UU_KDXRC1.i(uurc1::STATUS) = -3;
     issue(1, 7580, {"SPECIFIED D:F OR B:F RESULTS IN DRY STAGE", " BECAUSE FLOW RATES FOR FEEDS OR SPECIFIED",
                     "FEED COMPONENTS ARE ZERO."});
     return;
@@ -373,14 +373,14 @@ void three_phase_ratios(Setup& s, const ThreeSpec& t) {
     const Real d = total * KDXR_RD3X2.r(26);
     KDXR_RD3X2.r(4) = KDXR_RD3X2.r(21) = d;
     KDXR_RDRMOL.r(11) = KDXR_RD3X2.r(26);
-    if (code == 0) KDXR_KDXRC4.r(6) = KDXR_RDRMOL.r(6) = d;
+    if (code == 0) KDXR_KDXRC4.r(kdxrc4::D) = KDXR_RDRMOL.r(6) = d;
     else KDXR_RDRBAS.r(code == 1 ? 1 : 2) = d;
   }
   if (t.bf) {
     const Real b = total * KDXR_RD3X2.r(27);
     KDXR_RD3X2.r(10) = KDXR_RD3X2.r(21) = b;
     KDXR_RDRMOL.r(12) = KDXR_RD3X2.r(27);
-    if (code == 0) KDXR_KDXRC4.r(7) = KDXR_RDRMOL.r(7) = b;
+    if (code == 0) KDXR_KDXRC4.r(kdxrc4::B) = KDXR_RDRMOL.r(7) = b;
     else KDXR_RDRBAS.r(code == 1 ? 3 : 4) = b;
   }
 }

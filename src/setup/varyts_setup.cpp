@@ -47,19 +47,19 @@ void varyts_setup(const Udl03dArgs& a) {
   for (Int off : {rw2.i(37), rw2.i(38), rw2.i(49), rw2.i(50), rw2.i(51), rw2.i(52), rw1.i(4), rw1.i(73)})
     ok = ok && off >= 1;
   if (!ok) {
-    UU_KDXRC1.i(7) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
     return;
   }
   insideout::Scratch sc(DMS_PLEX);
   const Int nvs = std::max<Int>(nv, 1);
   if (!sc.fits(3 * n + 2 * nc + 2 * nvs + 64)) {
-    UU_KDXRC1.i(7) = not_built("UDL03D", "SCRATCH FOR THE MANIPULATED VARIABLES OF THIS COLUMN");
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "SCRATCH FOR THE MANIPULATED VARIABLES OF THIS COLUMN");
     return;
   }
   RVec qloss = sc.take(n), ubas = sc.take(n), wbas = sc.take(n), xreb = sc.take(nc), yreb = sc.take(nc);
   RVec prev = sc.take(nvs);
   IVec pv = ivec(sc.take_words(nvs), nvs);
-  for (Int i = 1; i <= nvs; ++i) prev(i) = DMS_RGLOB.r(1);
+  for (Int i = 1; i <= nvs; ++i) prev(i) = DMS_RGLOB.r(dmsw::RMISS);
   if (KDXR_RDIBAS.i(7) >= 1) ubas = rvec(a.area2 + KDXR_RDIBAS.i(7) - 1, n);
   if (KDXR_RDIBAS.i(8) >= 1) wbas = rvec(a.area2 + KDXR_RDIBAS.i(8) - 1, n);
   const Int mode = 1, zero = 0, npv = 0;

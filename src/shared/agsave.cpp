@@ -24,8 +24,8 @@ Int list_entry(IVec intv, Int word, Int j) { return intv(intv(word) + j - 1); }
 }  // namespace
 
 void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
-  const Int m = DMS_GLOBAL.i(8);
-  const Real miss = DMS_RGLOB.r(1);
+  const Int m = DMS_GLOBAL.i(dmsw::IMISS);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int k = 0; k < n6; ++k) a[k] = b[k] = 0;
   auto count = [&](Int w) { Int v = w <= intv.size() ? intv(w) : m; return v == m ? 0 : v; };
   for (const Pass& p : kPasses) {

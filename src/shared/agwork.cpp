@@ -20,7 +20,7 @@ void AGWORK(Int mode, Int& first, Int& second) {
   }
   if (mode < 0) return;
   if (mode == 1) {
-    Int half = TPSR_RD3X1.i(6);
+    Int half = TPSR_RD3X1.i(rd3x1::NENTRY);
     Int len = 2 * half;
     if (len > 0 && DMS_ALLOCI(&len, &g.handle, &g.offset) == 0) g.half = half;
   }

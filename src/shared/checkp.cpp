@@ -35,7 +35,7 @@ void CHECKP(Int nstg, Real* p, Int level, Int& status) {
 void CPPAVG(Int n, const Int* idx, const Real* x) {
   const Int off = DMS_IPOFF1.i(427);
   if (off == 0) return;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   Real w = 0.0, s = 0.0;
   for (Int k = 0; k < n; ++k) {
     Real v = dms::plex(off + idx[k]).r;
@@ -44,7 +44,7 @@ void CPPAVG(Int n, const Int* idx, const Real* x) {
     s += x[k] * v;
   }
   Real floor = w > 0.0 ? 0.5 * s / w : 0.0;
-  DMS_RGLOB.r(14) = std::max(DMS_RGLOB.r(14), floor);
+  DMS_RGLOB.r(dmsw::TLOWER) = std::max(DMS_RGLOB.r(dmsw::TLOWER), floor);
 }
 
 }  // namespace kdx

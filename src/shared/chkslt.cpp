@@ -29,7 +29,7 @@ std::string salt_name(Int component) {
 
 Real solubility_index(const std::vector<Real>& nu, const std::vector<Real>& x, const std::vector<Real>& lngamma,
                       Real lnk, Real explimit) {
-  const Real f0 = DMS_RGLOB.r(2);
+  const Real f0 = DMS_RGLOB.r(dmsw::FLOOR);
   Real s = 0.0;
   for (size_t j = 0; j < nu.size(); ++j)
     if (std::fabs(nu[j]) > f0 && x[j] > 0.0) s += nu[j] * (std::log(x[j]) + lngamma[j]);
@@ -127,7 +127,7 @@ void fetch(Chemistry& c, Int id) {
   FLSH_CHMINF_KSALT(&id, &c.ksalt);
   FLSH_CHMINF_SALT_DATA(&id, &c.sdata);
   FLSH_CHMINF_PARAM(&id, &basis, &c.default_real);
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   if (c.nsalt <= 0 || lcomp <= 0 || lcoef <= 0) {
     c.nsalt = 0;
     return;
@@ -139,7 +139,7 @@ void fetch(Chemistry& c, Int id) {
 // ln K of salt i at temperature t: from its own entry in the salt data when listed, else from
 // the chemistry's default.
 Real ln_k(const Chemistry& c, Int i, const Int* opt, Real t) {
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Real* nu = &c.coefs[static_cast<size_t>(i * ncomp)];
   Real value = c.default_real, lnk = 0.0;
   Int option = 0;
@@ -149,8 +149,8 @@ Real ln_k(const Chemistry& c, Int i, const Int* opt, Real t) {
     if (at > 0) {
       const Real r = dms::plex(c.sdata + 2 * (at - 1)).r;
       const Int o = dms::plex(c.sdata + 2 * (at - 1) + 1).i;
-      value = r < DMS_RGLOB.r(1) ? r : 0.0;
-      option = o != DMS_GLOBAL.i(8) ? o : 0;
+      value = r < DMS_RGLOB.r(dmsw::RMISS) ? r : 0.0;
+      option = o != DMS_GLOBAL.i(dmsw::IMISS) ? o : 0;
     }
   }
   PPSTUB_KRXN2(opt, &t, nu, &value, &option, &lnk);
@@ -164,8 +164,8 @@ void by_index(const Chemistry& c, Int stage, Real t, Real p, const Real* x, cons
   Int code = 1, st = 0;
   PPMON_FUGLY(&t, &p, x, x2, &nc, idx, opt, &proplevel, &code, lnphi.data(), dphi.data(), &st);
   FLSH_ZGAMMA(&t, &p, &nc, idx, x, opt, lnphi.data(), lng.data(), &st);
-  const Int ncomp = DMS_NCOMP.i(1);
-  const Real f0 = DMS_RGLOB.r(2);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  const Real f0 = DMS_RGLOB.r(dmsw::FLOOR);
   const Real explimit = PPBASE_XFLSHZ.r(7) > 0.0 ? PPBASE_XFLSHZ.r(7) : 700.0;
   for (Int i = 0; i < c.nsalt; ++i) {
     // The salt's row over the column's components; a species off the column list skips it.
@@ -187,13 +187,13 @@ void by_index(const Chemistry& c, Int stage, Real t, Real p, const Real* x, cons
 
 void by_flash(const Chemistry& c, Int stage, Real t, Real p, const Real* x, const Int* idx, Int nc, const Int* opt,
               Int printlevel, Int proplevel, SaltRecords& rec) {
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   std::vector<Real> vec(static_cast<size_t>(ncomp + 9), 0.0);
   SHS_CUNPK(x, &nc, idx, vec.data());
   vec[static_cast<size_t>(ncomp + 1)] = t;
   vec[static_cast<size_t>(ncomp + 2)] = p;
-  Int nsub = 1, subpos = 1, subtype = 1, kind = 2, phase = 2, onephase = 0, maxit = DMS_GLOBAL.i(8), st = 0;
-  Real tol = DMS_RGLOB.r(1), test = DMS_RGLOB.r(1);
+  Int nsub = 1, subpos = 1, subtype = 1, kind = 2, phase = 2, onephase = 0, maxit = DMS_GLOBAL.i(dmsw::IMISS), st = 0;
+  Real tol = DMS_RGLOB.r(dmsw::RMISS), test = DMS_RGLOB.r(dmsw::RMISS);
   Word rw{}, iw{};
   FLSH_FLASH(vec.data(), &nsub, &subpos, &subtype, opt, &kind, &phase, &onephase, &maxit, &tol, &t, &p, &test,
              &printlevel, &proplevel, nullptr, nullptr, &rw, &iw, &st);
@@ -212,13 +212,13 @@ void CHKSLT(const Int& nstg, const Real* temp, const Real* pres, const Real* x, 
             const Int& mode, const Int&, const Int&, Int& result) {
   const Int printlevel = std::min(level, std::max(level - 2, Int(3)));
   result = 0;
-  SaltRecords rec(mode, satlim, level, DMS_NCOMP.i(1) * (nstg > 0 ? nstg : 1));
+  SaltRecords rec(mode, satlim, level, DMS_NCOMP.i(dmsw::NCOMP) * (nstg > 0 ? nstg : 1));
   Chemistry chem;
   Int previous = 0;
   for (Int v = 1; v <= nstg; ++v) {
     const Int* opt = propsec + 6 * (v - 1);
     const Int id = opt[2];
-    if (id == 0 || id == DMS_GLOBAL.i(8)) continue;
+    if (id == 0 || id == DMS_GLOBAL.i(dmsw::IMISS)) continue;
     if (id != previous) fetch(chem, id);
     previous = id;
     if (chem.nsalt == 0) continue;

@@ -11,7 +11,7 @@
 namespace kdx {
 
 void chmloc_dissociate(RVec vec, Int nsalt, IVec comps, RVec coefs, Int ncomp) {
-  const Real f0 = DMS_RGLOB.r(2);
+  const Real f0 = DMS_RGLOB.r(dmsw::FLOOR);
   Real& total = vec(ncomp + 1);
   for (Int i = 1; i <= nsalt; ++i) {
     const Int k = comps(i);
@@ -34,7 +34,7 @@ void chmloc_dissociate(RVec vec, Int nsalt, IVec comps, RVec coefs, Int ncomp) {
 void CHMLOC(Real* vec, const Int* opt, Int mode, Int& p) {
   if (mode == 0) p = 0;
   Int id = opt[2];
-  if (id == 0 || id == DMS_GLOBAL.i(8) || opt[3] == 0) return;
+  if (id == 0 || id == DMS_GLOBAL.i(dmsw::IMISS) || opt[3] == 0) return;
   Int base = 0, pos[5]{};
   PPSTUB_CHMINF_INTLOC(&id, &base, pos);
   if (base <= 0 && pos[2] == 0) return;  // no record for this chemistry
@@ -46,7 +46,7 @@ void CHMLOC(Real* vec, const Int* opt, Int mode, Int& p) {
   }
   Int a2 = 0, a3 = 0, nreac = 0, lcomp = 0, lcoef = 0, nsalt = 0;
   FLSH_CHMINF(&id, &a2, &a3, &nreac, &lcomp, &lcoef, &nsalt);
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   if (nsalt > 0 && lcomp > 0 && lcoef > 0)
     chmloc_dissociate(RVec(vec, ncomp + 1), nsalt, ivec(&dms::plex(lcomp), nsalt),
                       rvec(&dms::plex(lcoef), nsalt * ncomp), ncomp);

@@ -10,13 +10,13 @@ constexpr Int kMwOffsetWord = 306;
 constexpr Int kVolOffsetWord = 457;
 
 inline Real mw(Int i) {
-  if (i > DMS_NCOMP.i(1)) return 1.0;
+  if (i > DMS_NCOMP.i(dmsw::NCOMP)) return 1.0;
   return DMS_PLEX[DMS_IPOFF1.i(kMwOffsetWord) + i - 1].r;
 }
 inline Real vol(Int i) {
-  if (i > DMS_NCOMP.i(1)) return 1.0;
+  if (i > DMS_NCOMP.i(dmsw::NCOMP)) return 1.0;
   Real v = DMS_PLEX[DMS_IPOFF1.i(kVolOffsetWord) + i - 1].r;
-  return v >= DMS_RGLOB.r(1) ? 0.0 : v;
+  return v >= DMS_RGLOB.r(dmsw::RMISS) ? 0.0 : v;
 }
 }  // namespace
 

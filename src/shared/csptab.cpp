@@ -34,8 +34,8 @@ std::string trimmed(std::string_view s) {
 }  // namespace
 
 void CSPTAB(IVec intv, RVec realv, Real* values, Int* bases) {
-  const Real miss = DMS_RGLOB.r(1);
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   for (int k = 0; k < 17; ++k) {
     values[k] = miss;
     bases[k] = 0;
@@ -71,7 +71,7 @@ void SPCTYP(std::string_view keyword, Real deflt, Int basis, const Real* values,
   const std::string key = trimmed(keyword);
   for (int i = 0; i < 17; ++i) {
     if (key != kKeys[i]) continue;
-    if (values[i] == DMS_RGLOB.r(1) || bases[i] != basis)
+    if (values[i] == DMS_RGLOB.r(dmsw::RMISS) || bases[i] != basis)
       result = deflt;
     else
       result = values[i];
@@ -81,7 +81,7 @@ void SPCTYP(std::string_view keyword, Real deflt, Int basis, const Real* values,
 }
 
 void SETNMS(Real value, Int code, Real& target, Int& targetcode) {
-  if (value == DMS_RGLOB.r(1)) return;
+  if (value == DMS_RGLOB.r(dmsw::RMISS)) return;
   target = value;
   targetcode = code;
 }

@@ -9,7 +9,7 @@ namespace kdx {
 void DRVAX2(Int mode, Real* a, Real* b, const Int* iplex) {
   if (mode != 0 && mode != 1) return;
   auto ip = [iplex](Int k) { return iplex[k - 1]; };
-  const Int ns = TPSR_RD3X1.i(6);
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   Int oa = 0, ob = 0;
   for (Int j = 1; j <= ns; ++j) {
     Int r = ip(KDXR_RDREAC.i(12) + j - 1);

@@ -12,7 +12,7 @@ namespace kdx {
 
 void energy_weights(Real T, Real P, Int nc, const Int* list, const Int* propopt, const Real* x, const Real* y,
                     Real* w) {
-  Int level = UU_KDXRC1.i(6), ctrl = 0, code = 1, st = 0;
+  Int level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1, st = 0;
   auto h = [&](bool vap, const Real* comp) {
     Real out = 0, dh = 0;
     if (vap) PPMON_ENTHV(&T, &P, comp, &nc, list, propopt, &level, &ctrl, &code, &out, &dh, &st);

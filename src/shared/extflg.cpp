@@ -9,11 +9,11 @@
 namespace kdx {
 
 namespace {
-bool given(const RVec& realv, Int k) { return realv(k) < DMS_RGLOB.r(1); }
+bool given(const RVec& realv, Int k) { return realv(k) < DMS_RGLOB.r(dmsw::RMISS); }
 }  // namespace
 
 void EXTFLG(IVec intv, RVec realv, Int) {
-  const Int miss = DMS_GLOBAL.i(8);
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
   // Step 1.
   bool b = false;
   for (Int k = 96; k <= 103; ++k) b = b || given(realv, k);
@@ -52,7 +52,7 @@ void EXTFLG(IVec intv, RVec realv, Int) {
     ilist(806, e) = 1;
     ilist(818, e) = 0;
     rlist(813, e) = realv(87);
-    rlist(814, e) = given(realv, 86) ? -realv(86) : DMS_RGLOB.r(1);
+    rlist(814, e) = given(realv, 86) ? -realv(86) : DMS_RGLOB.r(dmsw::RMISS);
   }
 }
 

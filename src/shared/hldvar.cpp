@@ -24,17 +24,17 @@ struct Unknown {
   Int s1, s2;
 };
 
-bool requested() { return (UU_STEXTR.i(2) & 1) != 0; }
+bool requested() { return (UU_STEXTR.i(stextr::EO) & 1) != 0; }
 bool second_switch() { return PXDN_RDR3X4.on(5); }
 // Last position of the extended stage numbering: the stage arrays' length.
-Int last_position() { return TPSR_RD3X1.i(6); }
+Int last_position() { return TPSR_RD3X1.i(rd3x1::NENTRY); }
 Int lpos(Int s) { return (s == 1 && second_switch()) ? last_position() : s; }
 
 // The extra unknowns in their order.
 std::vector<Unknown> walk(IVec intv, RVec realv) {
   std::vector<Unknown> u;
-  const Int imiss = DMS_GLOBAL.i(8);
-  const Real rmiss = DMS_RGLOB.r(1);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   // A list without a position reads as not given.
   auto il = [&](int w, Int k) { return intv(w) >= 1 ? intv(intv(w) + k - 1) : imiss; };
   auto rl = [&](int w, Int k) { return intv(w) >= 1 ? realv(intv(w) + k - 1) : rmiss; };

@@ -37,7 +37,7 @@ void INIAR1(Int nstg, Int n, Int l, const Int* idx, Int nc, const Int* cfirst, c
     }
     return;
   }
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int k = 1; k <= nc; ++k)
     for (Int i = 1; i <= n; ++i) {
       Int c = idx[i - 1];
@@ -67,7 +67,7 @@ void INIAR2(Int nsec, const Int* first, const Int* last, Int nstg, Real* p, cons
 
 void INIAR3(Int nsec, const Int* first, const Int* last, Int nstg, Real* qstg, Real* qloss, Real* qa, Real* qb,
             const Real* ha, const Real* hb, Real qtot, Real qatot, Real qbtot) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int j = 0; j < nstg; ++j) qa[j] = qb[j] = 0.0;
   if (nsec >= 1) {
     for (Int k = 0; k < nsec; ++k) {
@@ -89,7 +89,7 @@ void INIAR3(Int nsec, const Int* first, const Int* last, Int nstg, Real* qstg, R
       for (Int j = 0; j < nstg; ++j) qa[j] = -qtot / ns;
     }
   }
-  const bool eo = on(UU_STEXTR.i(2));
+  const bool eo = on(UU_STEXTR.i(stextr::EO));
   for (Int j = 0; j < nstg; ++j) {
     qloss[j] = qa[j] + qb[j];
     if (!eo) qstg[j] += qloss[j];
@@ -197,7 +197,7 @@ void WOLVAR(Int active, Int j, Int n, Int nstg, Int nf, const Int* fstg, const R
     t += u;
     for (Int i = 0; i < n; ++i) xin[i] += fcomp[f * n + i] * u;
   }
-  if (t > DMS_RGLOB.r(2)) {
+  if (t > DMS_RGLOB.r(dmsw::FLOOR)) {
     for (Int i = 0; i < n; ++i) xin[i] /= t;
   } else {
     for (Int i = 0; i < n; ++i) xin[i] = xj[i];

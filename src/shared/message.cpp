@@ -18,7 +18,7 @@ void put(char (&line)[80], std::string_view text) {
 bool message(const Name8& routine, Int level, Int number, Int levelword,
              const std::vector<std::string>& lines) {
   Int zero = 0, two = 2;
-  if (DMS_IRRCHK(routine.w, &level, &number, &levelword, &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0)
+  if (DMS_IRRCHK(routine.w, &level, &number, &levelword, &DMS_GLOBAL.i(dmsw::IMISS), &zero, &zero, &two) == 0)
     return false;
   Int n = 0;
   for (const auto& l : lines) {
@@ -34,7 +34,7 @@ void write_line(Int unit, std::string_view text) {
   RT_WRITLN(&unit, text.data(), &len);
 }
 
-void history(std::string_view text) { write_line(DMS_GLOBAL.i(5), text); }
+void history(std::string_view text) { write_line(DMS_GLOBAL.i(dmsw::HISTORY), text); }
 
 void terminal(const std::vector<std::string>& lines) {
   Int n = 0;
@@ -48,6 +48,6 @@ void terminal(const std::vector<std::string>& lines) {
   if (n > 0) DMS_WRTTRM(&n);
 }
 
-Int block_level() { return UU_KDXRC1.i(5); }
+Int block_level() { return UU_KDXRC1.i(uurc1::LEVEL); }
 
 }  // namespace kdx

@@ -28,8 +28,8 @@ void NWTIDX(Int h, const Int* flag1, const Int* row1, const Int* ent1, const Int
             Int& stage, Int& kind, Int& pseudo, Int& partner, Int& above, Int& pos1, Int& pos2, Int& pos3,
             Int& source) {
   auto d = [ds](Int w) { return ds[w - 1]; };
-  const Int miss = DMS_GLOBAL.i(8);
-  const Int nstg = TPSR_RD3X1.i(2), ns5 = TPSR_RD3X1.i(5), nx = TPSR_RDR3X1.i(8), ne = ns5 + nx + 1;
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), ns5 = TPSR_RD3X1.i(rd3x1::NSTGD), nx = TPSR_RDR3X1.i(8), ne = ns5 + nx + 1;
   const Int code = UU_KDXC17.i(11);
   const bool k2 = code == 2 || code == 5, k3 = code == 3 || code == 6;
   const bool dbot = PXDN_RDR3X4.on(4);

@@ -77,7 +77,7 @@ void RDVFL1(Int n, const Int* idx, Real& t, Real t0, const Word*, Real vf, const
   // Step 8: temperature from the implied base K-value.
   t = temperature(e.sx / e.sax, a, b, t0);
   // Step 9: compositions.
-  const Real rho = DMS_RGLOB.r(2);
+  const Real rho = DMS_RGLOB.r(dmsw::FLOOR);
   if (vf < rho) {
     for (Int k = 0; k < n; ++k) x[k] = z[k];
     for (Int k = 0; k < n; ++k) y[k] = alpha[k] * x[k] / e.sax;

@@ -15,7 +15,7 @@ namespace kdx {
 void RDVFL2(Int n, const Int* idx, Real t, Real t0, const Word*, Real& vf, const Real* z, const Real* kv,
             Real al, Real bl, Real av, Real bv, const Real* c, Int maxit, Real tol, Int kw2, Int trace, Int kw1,
             Real& h, Real* x, Real* y, Real* w1, Real* w2, const Word*) {
-  const Real missing = DMS_RGLOB.r(1), rho = DMS_RGLOB.r(2);
+  const Real missing = DMS_RGLOB.r(dmsw::RMISS), rho = DMS_RGLOB.r(dmsw::FLOOR);
   const Real ratio_floor = PPBASE_XFLSHZ.r(8), slope_floor = PPBASE_XFLSHZ.r(10);
   // Step 1.
   Real u = std::min(1.0, std::max(0.0, 1.0 - vf));
@@ -69,7 +69,7 @@ void RDVFL2(Int n, const Int* idx, Real t, Real t0, const Word*, Real& vf, const
   h = detail::simple_enthalpy(t, t0, x, y, c, n, idx, kw1, kw2, u, vf, al, bl, av, bv, w1);
   // Step 12: trace.
   if (trace > 6) {
-    Int unit = DMS_GLOBAL.i(5);
+    Int unit = DMS_GLOBAL.i(dmsw::HISTORY);
     write_line(unit, "  ITER" + fmt::A("", 9) + "R" + fmt::A("", 14) + "V" + fmt::A("", 14) + "L" +
                          fmt::A("", 12) + "ERR");
     write_line(unit, "   " + fmt::I(it, 3) + fmt::G(vf, 15, 6) + fmt::G(vf, 15, 6) + fmt::G(u, 15, 6) +

@@ -39,7 +39,7 @@ void FEDSUM(IVec opt, IVec ids, IVec s3, IVec s4, IVec excl, RVec p, RVec f, RVe
             const Int& nc, RVec fb, RVec v24, IVec sid) {
   if (!KDXR_RDREA8.on(13)) return;
   // Step 1: clear the totals.
-  const Int m = TPSR_RD3X1.i(6), nf = TPSR_RDR3X1.i(1), rows = KDXR_KDXC32.i(4);
+  const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(1), rows = KDXR_KDXC32.i(4);
   for (Int k = 1; k <= m; ++k) ft(k) = ht(k) = 0.0;
   for (Int k = 1; k <= rows * nc; ++k) cf(k) = 0.0;
   // Step 2: the split of every feed; no derivatives are wanted.
@@ -57,8 +57,8 @@ void FEDSUM(IVec opt, IVec ids, IVec s3, IVec s4, IVec excl, RVec p, RVec f, RVe
     const Int s = sl(j), sv2 = sv(j);
     if (ideal_gas_basis) {
       d = 0.0;
-      if (vf(j) > 0) HIDLG(1, nc, ids.data(), UU_KDXRC1.i(6), &yf((j - 1) * nc + 1), hv(j), &d, &d);
-      if (vf(j) < 1) HIDLG(1, nc, ids.data(), UU_KDXRC1.i(6), &xf((j - 1) * nc + 1), hl(j), &d, &d);
+      if (vf(j) > 0) HIDLG(1, nc, ids.data(), UU_KDXRC1.i(uurc1::PLEVEL), &yf((j - 1) * nc + 1), hv(j), &d, &d);
+      if (vf(j) < 1) HIDLG(1, nc, ids.data(), UU_KDXRC1.i(uurc1::PLEVEL), &xf((j - 1) * nc + 1), hl(j), &d, &d);
     }
     if (s >= 1 && s <= m) {
       ft(s) += lpart;

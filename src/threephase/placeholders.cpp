@@ -17,21 +17,21 @@ void UDL03Z(Int&, Int&, Int&, Word*, Real*, Real*, Real*, Real*, Real*, Real*, R
             Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,
             Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Int*, Real*, Int&,
             Int*, Int&, Real*, Word*, Int*, Real*, Real*, Word*, Word*, Word*, Word*, Real*, Real*, Int*) {
-  UU_KDXRC1.i(7) = not_built("UDL03Z", "THREE-PHASE ALGORITHM DRIVER");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "THREE-PHASE ALGORITHM DRIVER");
 }
 void UDL3ZR(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int*, Int&, Real*, Word*, Int*, Word*,
             Word*, Word*, Word*) {
-  UU_KDXRC1.i(7) = not_built("UDL3ZR", "THREE-PHASE NEWTON ALGORITHM DRIVER");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL3ZR", "THREE-PHASE NEWTON ALGORITHM DRIVER");
 }
 void UDL3ZN(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int*, Int&, Real*, Word*, Int*, Word*,
             Word*, Word*, Word*) {
-  UU_KDXRC1.i(7) = not_built("UDL3ZN", "THREE-PHASE EQUATION-ORIENTED PASS");
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL3ZN", "THREE-PHASE EQUATION-ORIENTED PASS");
 }
 void RD3SNP(Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*,
             Int*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
