@@ -14,6 +14,23 @@
 
 namespace kdx::insideout {
 
+// A list of INTV entries whose position and length are held in INTV words: null when either word
+// is unset (or lies past INTV) or the list would run past INTV.
+inline const Int* intv_list(IVec intv, Int posword, Int lenword) {
+  if (posword < 1 || lenword < 1 || posword > intv.size() || lenword > intv.size()) return nullptr;
+  const Int at = intv(posword), len = intv(lenword);
+  return at >= 1 && len >= 1 && at + len - 1 <= intv.size() ? &intv(at) : nullptr;
+}
+
+// The entries equal to 1 (active) of such a flag list; 0 for an absent list.
+inline Int active_entries(IVec intv, Int posword, Int lenword) {
+  const Int* list = intv_list(intv, posword, lenword);
+  if (list == nullptr) return 0;
+  Int c = 0;
+  for (Int i = 0; i < intv(lenword); ++i) c += list[i] == 1 ? 1 : 0;
+  return c;
+}
+
 // The refit of the initialisation passes and of the preparation of the outside loop.
 template <class Driver>
 void refit_initial_models(Driver& d, Int hfit) {

@@ -272,15 +272,6 @@ void outer_vector(Driver& d, bool pack, bool unpack, bool diff) {
 
 // ---- start -----------------------------------------------------------------------------------
 
-// Active entries of an INTV flag list whose position and length are INTV words.
-Int active_count(IVec intv, Int posword, Int lenword) {
-  const Int at = intv(posword), len = intv(lenword);
-  if (at < 1 || len < 1 || at + len - 1 > intv.size()) return 0;
-  Int c = 0;
-  for (Int i = 0; i < len; ++i) c += intv(at + i) == 1 ? 1 : 0;
-  return c;
-}
-
 // Components lightest first, from the volatility the current profiles show (ties keep the
 // list order).
 void volatility_order(Driver& d) {
@@ -872,12 +863,8 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", what);
     return false;
   };
-  auto list = [&](Int word, Int lenword) -> const Int* {
-    const Int at = intv(word), len = intv(lenword);
-    return at >= 1 && len >= 1 && at + len - 1 <= intv.size() ? &intv(at) : nullptr;
-  };
-  s.vactive = list(2217, 2236);
-  s.sactive = list(2192, 2205);
+  s.vactive = insideout::intv_list(intv, 2217, 2236);
+  s.sactive = insideout::intv_list(intv, 2192, 2205);
   const Real* needed[] = {s.value, s.scale, s.weight, s.fval, s.calc, s.upper, s.lower, s.dxmax, s.vrvalu, s.dfp};
   const Int* ineeded[] = {s.type, s.basis, s.phase, s.stage, s.comp, s.prod, s.bref, s.bphs, s.vrtype, s.vrindx,
                           s.vactive, s.sactive};
@@ -976,8 +963,8 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
   // The whole input vector: the design-specification lists lie past its fixed words.
   IVec iv(intv, lintv);
-  d.nva = active_count(iv, 2217, 2236);
-  d.nda = active_count(iv, 2192, 2205);
+  d.nva = insideout::active_entries(iv, 2217, 2236);
+  d.nda = insideout::active_entries(iv, 2192, 2205);
   if (UU_KDXC17.i(1) >= 1 && UU_KDXC17.i(1) < DMS_GLOBAL.i(dmsw::IMISS) * -1) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "THERMOSYPHON REBOILER OF THE INSIDE-OUT DRIVER");
     return;

@@ -873,12 +873,8 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
     return false;
   };
-  auto list = [&](Int word, Int lenword) -> const Int* {
-    const Int at = intv(word), len = intv(lenword);
-    return at >= 1 && len >= 1 && at + len - 1 <= intv.size() ? &intv(at) : nullptr;
-  };
-  s.vactive = list(2217, 2236);
-  s.sactive = list(2192, 2205);
+  s.vactive = insideout::intv_list(intv, 2217, 2236);
+  s.sactive = insideout::intv_list(intv, 2192, 2205);
   const Real* needed[] = {s.fval, s.calc, s.upper, s.lower, s.vrvalu, s.qhstr, s.uratio, s.ufbase, s.wratio,
                           s.wfbase, s.realv};
   const Int* ineeded[] = {s.vrtype, s.vrindx, s.vrsub, s.vactive};

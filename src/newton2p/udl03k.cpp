@@ -18,11 +18,14 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/du/du.h"
 #include "engine/du/records.h"
+#include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
+#include "src/insideout/driver_calls.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/newton2p/newton2p.h"
@@ -33,6 +36,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/setup_arrays.h"
+#include "src/shared/vectors.h"
 #include "src/shared/work_areas.h"
 
 namespace kdx {
@@ -66,8 +70,34 @@ struct Driver {
   Real tol = 0.0, dstol = 0.0, phi = 0.0;
   // Loop state.
   Int conv = 0, restart = 0, dried = 0, ds_count = 0, ilsum = 0, pl_count = 0, s_open = 1;
-  bool specs_met = false, pl_converged = true;
+  bool specs_met = false, pl_converged = true, stepped = false, ds_stepped = false;
   Real m = 0.0, dp = 0.0;
+  // Outer update of model mode: the Broyden switch and the iteration it was last clear at, the
+  // bounded Wegstein restart word, the Broyden selection and its scratch (for the whole run).
+  bool broyden = false;
+  Int bry_start = 0, wg_restart = -1, selected = 0, near = 0;
+  RVec oabs, owork;
+  IVec oflags;
+  // Design specifications of the call: the records DSFUNC evaluates and writes its values into.
+  struct Design {
+    Int ns = 0;
+    const Int *type = nullptr, *basis = nullptr, *phase = nullptr, *stage = nullptr, *comp = nullptr,
+              *prod = nullptr, *bref = nullptr, *prop = nullptr, *bphs = nullptr, *sactive = nullptr,
+              *vactive = nullptr;
+    const Real *value = nullptr, *scale = nullptr, *weight = nullptr, *feedf = nullptr, *zfeed = nullptr;
+    Real *fval = nullptr, *calc = nullptr;
+    // The manipulated variables' types, steps and the specifications' change scales.
+    const Int* vrtype = nullptr;
+    const Real *dxmax = nullptr, *dfp = nullptr;
+    Real tol = 0.0;  // REALV 133
+    // The middle loop's own state for the run: its first call, its cycle count.
+    bool first = true;
+    Int cycle = 0;
+    bool bound() const {
+      return ns >= 1 && type && basis && phase && stage && comp && prod && bref && prop && bphs && sactive &&
+             value && scale && weight && fval && calc;
+    }
+  } ds;
   // Words the driver changes for its run and puts back.
   Real dl3err_entry = 0.0, rglob14 = 0.0;
   Int stextr2 = 0, kdxc17 = 0;
@@ -86,15 +116,6 @@ void history_header(const Driver& d) {
 }
 
 // ---- entry -----------------------------------------------------------------------------------
-
-Int active_count(const Int* intv, Int lintv, Int posword, Int lenword) {
-  if (intv == nullptr || posword > lintv || lenword > lintv) return 0;
-  const Int at = intv[posword - 1], len = intv[lenword - 1];
-  if (at < 1 || len < 1 || at + len - 1 > lintv) return 0;
-  Int c = 0;
-  for (Int i = 0; i < len; ++i) c += intv[at + i - 1] == 1 ? 1 : 0;
-  return c;
-}
 
 // The local model form the refit and the residuals read.
 Int form_code(const Driver& d) {
@@ -262,8 +283,9 @@ bool newton_solve(Driver& d, bool initial) {
 
 // Step 2.1: the simple K-value and enthalpy models fitted at the current profiles, into the
 // model arrays of the work records (the Newton system's local properties read them); the fit's
-// own scratch lives in the data store for the call.
-bool refit_models(Driver& d) {
+// own scratch lives in the data store for the call. `outer` asks for the refit of the outside
+// loop of model mode, which keeps the stages' settled flags.
+bool refit_models(Driver& d, bool outer = false) {
   const Int n = d.n, nc = d.nc, ns = n + 1;
   const int words[] = {2, 3, 4, 5, 6, 7, 8, 13, 14, 17, 18, 19, 20, 82, 83, 91, 92, 93};
   for (int w : words)
@@ -290,6 +312,16 @@ bool refit_models(Driver& d) {
   const Int mwoff = DMS_IPOFF1.i(306);
   const RVec mw = mwoff > 0 ? RVec(&DMS_PLEX[mwoff].r, DMS_NCOMP.i(dmsw::NCOMP)) : dnc;
   const Int hfit = 1;
+  if (outer) {
+    Real change = 0.0;
+    OLVAR2(d.ids, d.opt, IVec(d.iwork + (KDXR_WUDL03.i(14) - 1), n), mw, d.p, d.t, d.tv.size() ? d.tv : dstage3,
+           d.tref, d.x, d.y, dnc, mat(13), st(8), st(91), phv, dmat, mat(17), dmat, st(2), st(3), st(4), st(5), st(2),
+           st(3), st(6), st(7), st(92), st(93), mat(18), mat(19), mat(82),
+           IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), dstage, dstage2, dstage3,
+           &UU_KDXEFF(1), fit38, lgsrc, dnc, dnc2, dnc3, dnc3, change, coolr, dnc2, uidx, izero, izero, coolr, coolr,
+           izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
+    return true;
+  }
   OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(17), dmat,
          mat(20), dmat, st(2), st(3), st(4), st(5), st(2), st(3), st(8), st(6), st(7), st(91), st(92), st(93), mat(13),
          mat(18), mat(19), mat(82), IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), dstage,
@@ -349,57 +381,327 @@ void initialisation(Driver& d) {
   }
 }
 
+// ---- the outer-loop vector of model mode ----------------------------------------------------
+
+// The model parameters to or from the outer-loop vector x (pack, unpack), or their difference
+// from it into d with the outside-loop error (word 1 of KDXR_RDREA7).
+bool outer_vector(Driver& d, bool unpack, bool diff) {
+  for (int w : {2, 4, 6, 17, 18, 22, 23, 24, 25, 91})
+    if (KDXR_WUDL03.i(w) < 1) return false;
+  if (UU_KDXRC1.i(uurc1::VECLEN) < 1) return false;
+  Int n = d.n, ncns = d.nc * d.n, len = UU_KDXRC1.i(uurc1::VECLEN), mode = 0;
+  Int up = unpack ? -1 : 0, df = diff ? -1 : 0;
+  auto at = [&](int w) { return d.rwork + (KDXR_WUDL03.i(w) - 1); };
+  auto reac = [&](int w) { return KDXR_RDREAC.i(w) >= 1 ? d.rwork + (KDXR_RDREAC.i(w) - 1) : at(24); };
+  Int* cool = KDXR_RDCOOL.i(1) >= 1 ? d.iwork + (KDXR_RDCOOL.i(1) - 1) : nullptr;
+  Real* cp = KDXR_RDCOOL.i(3) >= 1 ? d.rwork + (KDXR_RDCOOL.i(3) - 1) : nullptr;
+  if (cp == nullptr) cool = nullptr;
+  EFFAPL(n, ncns, len, mode, up, df, at(22), at(24), at(17), at(2), at(4), at(6), reac(5), reac(7), at(18),
+         reac(4), at(91), cool, cp, KDXR_RDREA7.r(1));
+  return true;
+}
+
 void start_of_iterations(Driver& d) {
   if (d.rigorous) {
     KDXR_RDREA8.i(2) = -1;
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
     if (KDXR_RDRFRM.i(1) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0, UU_RDREA2.i(2) = UU_RDREA2.i(11);
+  } else if (!refit_models(d)) {
+    return;
   }
   reference_scales(d);
+  if (!d.rigorous && !outer_vector(d, false, false)) {
+    d.status() = not_built("UDL03K", "OUTER-LOOP VECTOR ARRAYS OF THE NEWTON DRIVER");
+    return;
+  }
   history_header(d);
 }
 
-// The design-specification loop around the solves of one pressure-loop pass (step 4.3). Answers
-// false when the run must end.
-bool design_loop(Driver& d) {
-  for (d.ds_count = 1;; ++d.ds_count) {
-    KDXR_RDR3X5.i(1) = d.ds_count;
-    if (!newton_solve(d, false)) return false;
-    if (d.nva == 0 || bit(KDXR_RDREA8(3))) return true;
-    if (d.conv == 0 && d.s_open <= 0) {
-      d.specs_met = true;
-      return true;
-    }
-    // The middle loop of the Newton path needs the design routines wired to its arrays.
-    d.status() = not_built("UDL03K", "DESIGN-SPECIFICATION LOOP OF THE NEWTON DRIVER");
-    return false;
+// Function values of the design specifications at the current column, their calculated values
+// (what the results and the report show) and the design-specification error m.
+void evaluate_specs(Driver& d) {
+  auto& s = d.ds;
+  if (!s.bound() || d.wl.size() == 0 || d.wv.size() == 0 || d.q.size() == 0 || d.p.size() == 0) return;
+  const Int zero = 0, one = 1;
+  DSFUNC(s.ns, d.nc, zero, d.n, &d.ids(1), s.feedf, s.zfeed, &d.l(1), &d.v(1), &d.x(1, 1), &d.y(1, 1), &d.wl(1),
+         &d.wv(1), &d.t(1), &d.p(1), &d.opt(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis, s.stage,
+         s.comp, s.prod, s.bref, s.prop, s.fval, d.m, &d.q(1), s.calc, s.bphs, zero, one, nullptr, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr, s.sactive);
+}
+
+// The design specifications the middle loop left short of their tolerance: -26 when the middle
+// loop settled on an optimum it could not leave, -61 otherwise.
+void unmet_report(Driver& d) {
+  if (d.failed() || d.rbstart || !(d.m > d.ds.tol)) return;
+  if (KDXR_KDXRC9.i(18) < d.nva) {
+    d.status() = -26;
+    message(me(), 3, 8, UU_KDXRC1.i(uurc1::LEVEL),
+            {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
+             "      (MIDDLE LOOP) FAILED TO CONVERGE. REACHED AN OPTIMUM VALUE."});
+  } else {
+    d.status() = -61;
+    message(me(), 3, 8, UU_KDXRC1.i(uurc1::LEVEL),
+            {"      Outside loop tolerance was satisfied but DESIGN SPEC iteration",
+             "      (Middle loop) did not converge to requested tolerance.",
+             "      Try to specify EXTRA-ML=1 in Convergence | Advanced."});
   }
 }
 
-// One outside iteration of rigorous mode: its pressure-loop passes. Answers false when the run
-// ends.
+// The manipulated-variable values into the column's specification records (mode 2), or the
+// column's values read back into them (mode 3).
+void vary_values(Driver& d, Int mode) {
+  Udl03dArgs a;
+  a.nstg = d.n, a.ncc = d.nc, a.nfeed = d.nmati, a.nvary = d.nv;
+  a.lintv = d.lintv, a.lrealv = d.lrealv;
+  a.intv = IVec(d.intv, d.lintv), a.realv = RVec(d.realv, d.lrealv);
+  a.area1 = reinterpret_cast<Word*>(d.iwork), a.area2 = reinterpret_cast<Word*>(d.rwork);
+  a.comps = &d.ids(1);
+  a.varyvalue = &d.value(1);
+  auto iw = [&](Int pos) -> Int* { return pos >= 1 ? d.iwork + (pos - 1) : nullptr; };
+  auto list = [&](Int w) -> Int* {
+    const Int at = d.intv[w - 1];
+    return at >= 1 && at <= d.lintv ? d.intv + (at - 1) : nullptr;
+  };
+  a.location = iw(KDXR_RDWORK.i(61)), a.effcomps = iw(KDXR_RDWORK.i(62));
+  a.first = list(2213), a.last = list(2214);
+  cspval_column(a, mode);
+}
+
+// Step 4 of the end: with the design specifications solved inside the system, the manipulated
+// variables take back the values the solve left in their specification records.
+void read_back_vary(Driver& d) { vary_values(d, 3); }
+
+// The middle loop's arrays in the real work area.
+Real* wr(const Driver& d, int word) { return d.rwork + (KDXR_WUDL03.i(word) - 1); }
+
+bool middle_loop_bound(const Driver& d) {
+  const auto& s = d.ds;
+  if (!s.bound() || !s.vactive || !s.vrtype || !s.dxmax || !s.dfp || d.value.size() < d.nv ||
+      d.lower.size() < d.nv || d.upper.size() < d.nv)
+    return false;
+  for (int w : {26, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 96, 97, 98, 99, 100, 101, 102, 103, 104})
+    if (KDXR_WUDL03.i(w) < 1) return false;
+  return true;
+}
+
+void history_design(const Driver& d) {
+  if (ZMTH_KDXRC3.i(15) < 5) return;
+  const std::string line = X(4) + (d.rigorous ? "** DESIGN SPEC LOOP **" : "** MIDDLE LOOP **") + I(d.ds_count, 5) +
+                           G(d.m, 13, 5);
+  if (d.rigorous) {
+    history("");
+    history(line);
+    history("");
+  } else {
+    history(line);
+  }
+}
+
+// One step of the middle loop: the active entries packed, the update of the manipulated variables,
+// their new values scattered back and written into the column's specification records.
+bool design_step(Driver& d, bool failed) {
+  auto& s = d.ds;
+  const Real miss = missing();
+  Int nv = d.nv, ns = s.ns;
+  auto words = [](const Real* a) { return reinterpret_cast<Word*>(const_cast<Real*>(a)); };
+  auto vary = [&](const Real* full, int word, Int mode) {
+    VPACK(nv, nullptr, words(full), words(wr(d, word)), s.vactive, mode);
+  };
+  auto spec = [&](const Real* full, int word) { VPACK(ns, nullptr, words(full), words(wr(d, word)), s.sactive, 1); };
+  if (s.first)
+    for (Int i = 0; i < nv; ++i) {
+      wr(d, 34)[i] = miss;  // no perturbation given: the middle loop sizes its own
+      wr(d, 33)[i] = wr(d, 35)[i] = 0.0;
+    }
+  vary(&d.value(1), 96, 1);
+  vary(&d.lower(1), 97, 1);
+  vary(&d.upper(1), 98, 1);
+  vary(wr(d, 34), 99, 1);
+  vary(s.dxmax, 102, 1);
+  vary(wr(d, 33), 103, 1);
+  vary(wr(d, 35), 104, 1);
+  spec(s.fval, 100);
+  spec(s.dfp, 101);
+  Word init{};
+  set_flag(init, s.first);
+  const Int fail = failed ? 1 : 0;
+  Int nxin = UU_KDXRC1.i(11);
+  DESIGN(fail, init, d.ds_count, d.s_open, s.cycle, KDXR_RDREA7.r(1), d.m, nxin, d.nva, d.nda, wr(d, 96), wr(d, 97),
+         wr(d, 98), wr(d, 99), wr(d, 100), wr(d, 101), wr(d, 26), words(wr(d, 31)), wr(d, 32), wr(d, 103), wr(d, 102),
+         wr(d, 104), wr(d, 36), wr(d, 37), wr(d, 38), wr(d, 39), wr(d, 40), wr(d, 44), wr(d, 42), wr(d, 41), wr(d, 43),
+         s.tol);
+  s.first = false;
+  vary(&d.value(1), 96, 0);
+  vary(wr(d, 34), 99, 0);
+  vary(wr(d, 33), 103, 0);
+  vary(wr(d, 35), 104, 0);
+  vary_values(d, 2);
+  if (d.failed()) return false;
+  d.specs_met = d.s_open == 0;
+  return true;
+}
+
+// Step 4.3 after one solve: a converged solve with nothing left to do meets the specifications;
+// otherwise the specifications are evaluated and the middle loop takes its step. Answers false
+// when the run must end.
+bool after_solve(Driver& d) {
+  if (d.nva == 0 || bit(KDXR_RDREA8(3))) return true;
+  const bool converged = d.conv == 0;
+  if (converged && d.s_open <= 0) {
+    d.specs_met = true;
+    if (ZMTH_KDXRC3.i(15) >= 5 || ZMTH_KDXRC3.i(23) >= 6) {
+      evaluate_specs(d);
+      history_design(d);
+    }
+    return true;
+  }
+  if (d.rigorous) {
+    if (!converged && d.ds_count >= d.ds_cap) return true;
+  } else {
+    // Model mode steps once the outside loop is close enough (DSTOL), or at once on a cold start.
+    if (!converged && !(d.ds_count > 1 && d.ds_count < d.ds_cap)) return true;
+    const bool take = d.dstol == 0.0 || (UU_KDXRC1.i(uurc1::OUTER) == 1 ? !bit(KDXR_KDXRC8(2))
+                                                                         : KDXR_RDREA7.r(1) <= d.dstol);
+    if (!take) return true;
+  }
+  if (!middle_loop_bound(d)) {
+    d.status() = not_built("UDL03K", "DESIGN-SPECIFICATION ARRAYS OF THE NEWTON DRIVER");
+    return false;
+  }
+  if (d.ds_count == 1 || KDXR_KDXRC9.i(11) == 0) ++d.ds.cycle;
+  if (converged) {
+    for (Int j = 1; j <= d.n; ++j) {
+      if (d.wl.size() && d.rl.size()) d.wl(j) = (d.rl(j) - 1.0) * d.l(j);
+      if (d.wv.size() && d.rv.size()) d.wv(j) = (d.rv(j) - 1.0) * d.v(j);
+    }
+    evaluate_specs(d);
+  }
+  history_design(d);
+  if (!converged || d.s_open > 0) {
+    d.stepped = d.ds_stepped = true;
+    return design_step(d, !converged);
+  }
+  return true;
+}
+
+// ---- the outside loop of model mode -----------------------------------------------------------
+
+void history_outside(const Driver& d) {
+  const Int h = ZMTH_KDXRC3.i(15);
+  if (h < 4) return;
+  const Real e = KDXR_RDREA7.r(1);
+  history(X(6) + I(UU_KDXRC1.i(uurc1::OUTER), 5) + I(d.ds_count, 5) + I(d.ilsum, 5) + X(3) +
+          G(d.tol > 0.0 ? e / d.tol : e, 13, 5));
+  if (h >= 5) history(" ");
+}
+
+// Step 4.4.11: x moves towards x + d by a bounded Wegstein step, or near the solution by Broyden
+// steps over the entries with the largest errors.
+void outer_update(Driver& d) {
+  const Int it = UU_KDXRC1.i(uurc1::OUTER), n = UU_KDXRC1.i(uurc1::VECLEN);
+  Real* x = d.rwork + (KDXR_WUDL03.i(22) - 1);
+  Real* xold = d.rwork + (KDXR_WUDL03.i(23) - 1);
+  Real* dv = d.rwork + (KDXR_WUDL03.i(24) - 1);
+  Real* dold = d.rwork + (KDXR_WUDL03.i(25) - 1);
+  if (d.broyden && d.oflags.size() >= n && KDXR_WUDL03.i(72) >= 1) {
+    const Int count = it - d.bry_start + 1;
+    Real step = d.phi;
+    if (count <= 1) {
+      const Int excl = bit(KDXR_KDXRC8(3)) ? -1 : 0, tr = UU_KDXC17.i(1);
+      ABSERR(d.n, d.n * d.nc, d.selected, n, KDXR_RDREA7.r(1), RVec(dv, n), d.oabs, d.oflags, excl, tr);
+      // The selection marks the Broyden entries with 0; the bounded step leaves the flagged ones.
+      for (Int i = 1; i <= n; ++i) d.oflags(i) = d.oflags(i) == 0 ? -1 : 0;
+      step = 0.0;
+    }
+    DU_BWOL(&count, &n, xold, x, dold, dv, &d.oflags(1), &step, &UU_KDXRC7.r(11));
+    if (d.selected != 0) {
+      d.near = UU_KDXRC7.r(24) > KDXR_RDREA7.r(1) ? -1 : 0;
+      DU_BROYOL(&count, &d.near, &d.selected, &n, x, xold, dv, dold, d.rwork + (KDXR_WUDL03.i(72) - 1), &d.oflags(1),
+                d.owork.data());
+    }
+    return;
+  }
+  Int accept = d.conv == 0 ? 1 : 0;
+  ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &d.wg_restart, &n, x, xold, dv, dold, &KDXR_RDREA7.r(1), &accept, &d.phi,
+              &UU_KDXRC7.r(11));
+  if (d.conv == 0) d.wg_restart = 0;
+}
+
+// Steps 4.4.1-4.4.12 after the pass of a model-mode outside iteration: the refit and its
+// difference from the outer-loop vector, the ends of the run, the Newton tolerance and step
+// factor for the next iteration, the outer update. Answers false when the run ends.
+bool model_outer(Driver& d) {
+  const auto& c7 = UU_KDXRC7;
+  if (!refit_models(d, true)) return false;
+  outer_vector(d, false, true);
+  const Real e = KDXR_RDREA7.r(1);
+  const Int it = UU_KDXRC1.i(uurc1::OUTER);
+  history_outside(d);
+  if (it <= 2) KDXR_RFRCRY.r(5) = e, KDXR_RFRCRY.r(6) = static_cast<Real>(it);
+  if (d.tol > e && d.conv == 0 && d.pl_converged && (d.nva == 0 || d.specs_met)) return false;
+  if (d.dried > 2) return false;
+  if (it >= d.outside_limit) {
+    d.status() = -100;
+    return false;
+  }
+  // 4.4.8 The Broyden switch.
+  if (!d.broyden) d.bry_start = it;
+  if (d.conv != 0) d.broyden = false;
+  else if (c7.r(24) > e && d.oflags.size() > 0) d.broyden = true;
+  if (d.ds_stepped && (!d.specs_met || e > 0.01)) d.broyden = false;
+  // 4.4.9
+  if (d.nva == 0 || (d.dstol > 0.0 && e > d.dstol)) {
+    KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(6), std::min(c7.r(3), c7.r(23) * e));
+    d.phi = e > 0.5 ? 0.5 : c7.r(10);
+  } else if (d.dstol > 0.0) {
+    KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+    d.phi = ((d.ds_count == 1 || d.specs_met) && e <= 0.5) ? c7.r(10) : 0.5;
+  }
+  outer_update(d);
+  outer_vector(d, true, false);
+  return true;
+}
+
+// One outside iteration of rigorous mode: its pressure-loop passes, each a design-specification
+// loop of solves. Answers false when the run ends.
 bool outside_iteration(Driver& d) {
   ++UU_KDXRC1.i(uurc1::OUTER);
   KDXR_DL3ERR.r(1) = 0.0;
+  d.s_open = 1;
+  d.ilsum = 0;
+  d.ds_stepped = false;
   for (d.pl_count = 0; d.pl_count < d.pressure_limit;) {
-    if (!design_loop(d)) return false;
-    if (d.pressure_loop || d.acid) {
-      d.status() = not_built("UDL03K", "PRESSURE AND EFFICIENCY LOOP OF THE NEWTON DRIVER");
-      return false;
+    for (d.ds_count = 1;; ++d.ds_count) {
+      KDXR_RDR3X5.i(1) = d.ds_count;
+      d.stepped = false;
+      if (!newton_solve(d, false)) return false;
+      if (!after_solve(d)) return false;
+      if (d.pressure_loop || d.acid) {
+        d.status() = not_built("UDL03K", "PRESSURE AND EFFICIENCY LOOP OF THE NEWTON DRIVER");
+        return false;
+      }
+      if (d.rigorous) {
+        if (d.nva == 0 || bit(KDXR_RDREA8(3)))
+          KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;
+        else if (d.ds_count == 1)
+          KDXR_RFRCRY.r(5) = d.m, KDXR_RFRCRY.r(6) = 1.0;
+      }
+      // 4.2.3 Rigorous mode ends with the pressure loop converged and the specifications met.
+      if (d.rigorous && d.pl_converged && (d.nva == 0 || d.specs_met)) return false;
+      if (d.dried > 2) return false;
+      // A solve after which no step was taken would only be repeated: the pass ends too.
+      if (bit(KDXR_RDREA8(3)) || d.nva == 0 || d.ds_count >= d.ds_cap || d.s_open <= 0 ||
+          (d.ds_count == 1 && d.conv != 0) || !d.stepped)
+        break;
     }
     ++d.pl_count;
-    if (d.rigorous && (d.nva == 0 || bit(KDXR_RDREA8(3))))
-      KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;
-    // 4.2.3 Rigorous mode ends with the pressure loop converged and the specifications met.
-    if (d.rigorous && d.pl_converged && (d.nva == 0 || d.specs_met)) return false;
-    if (d.dried > 2) return false;
     if (d.pl_converged) break;
   }
   if (d.rigorous) {
     d.status() = -100;
     return false;
   }
-  return true;
+  return model_outer(d);
 }
 
 // ---- end of run ------------------------------------------------------------------------------
@@ -495,9 +797,11 @@ std::string vary_row(Int i, Real value, Real lo, Real up) {
   return X(6) + I(i, 4) + X(8) + G(value, 12, 5) + X(3) + G(lo, 12, 5) + X(3) + G(up, 12, 5);
 }
 
-// Step 10: manipulated variables outside their bounds.
+// Step 10: the design specifications at the final column; manipulated variables outside their
+// bounds, or targets left unmet.
 void design_report(Driver& d) {
   if (d.nva < 1 || d.value.size() < d.nv) return;
+  evaluate_specs(d);
   const Real miss = missing();
   bool outside = false, table = true;
   const Int at = d.intv[2217 - 1];
@@ -529,6 +833,8 @@ void design_report(Driver& d) {
                                  d.upper.size() >= i ? d.upper(i) : miss));
     }
     message(me(), 2, 7, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  } else {
+    unmet_report(d);
   }
   if (h >= 4) {
     history("      RESULTS FOR MANIPULATED VARIABLES:");
@@ -536,26 +842,6 @@ void design_report(Driver& d) {
     for (Int i = 1; i <= d.nv; ++i)
       history(table ? vary_row(i, d.value(i), d.lower(i), d.upper(i)) : X(6) + I(i, 4) + X(8) + G(d.value(i), 12, 5));
   }
-}
-
-// Step 4: with the design specifications solved inside the system, the manipulated variables
-// take back the values the solve left in their specification records.
-void read_back_vary(Driver& d) {
-  Udl03dArgs a;
-  a.nstg = d.n, a.ncc = d.nc, a.nfeed = d.nmati, a.nvary = d.nv;
-  a.lintv = d.lintv, a.lrealv = d.lrealv;
-  a.intv = IVec(d.intv, d.lintv), a.realv = RVec(d.realv, d.lrealv);
-  a.area1 = reinterpret_cast<Word*>(d.iwork), a.area2 = reinterpret_cast<Word*>(d.rwork);
-  a.comps = &d.ids(1);
-  a.varyvalue = &d.value(1);
-  auto iw = [&](Int pos) -> Int* { return pos >= 1 ? d.iwork + (pos - 1) : nullptr; };
-  auto list = [&](Int w) -> Int* {
-    const Int at = d.intv[w - 1];
-    return at >= 1 && at <= d.lintv ? d.intv + (at - 1) : nullptr;
-  };
-  a.location = iw(KDXR_RDWORK.i(61)), a.effcomps = iw(KDXR_RDWORK.i(62));
-  a.first = list(2213), a.last = list(2214);
-  cspval_column(a, 3);
 }
 
 void end_of_run(Driver& d) {
@@ -618,15 +904,17 @@ void run(Driver& d) {
   basis_state(d);
   initialisation(d);
   if (!d.failed()) {
+    // The Broyden selection's scratch lives for the whole run (model mode).
+    insideout::Scratch sc(DMS_PLEX);
+    const Int n = UU_KDXRC1.i(uurc1::VECLEN);
+    if (!d.rigorous && n > 0 && sc.fits(4 * n + 16)) {
+      d.oabs = sc.take(n), d.owork = sc.take(2 * n);
+      d.oflags = IVec(reinterpret_cast<Int*>(sc.take_words(n)), n);
+    }
     start_of_iterations(d);
-    if (!d.rigorous) {
-      // Model mode steps the simple models' parameters between the solves through the outer-loop
-      // vector of the Newton path.
-      d.status() = not_built("UDL03K", "MODEL MODE OF THE NEWTON DRIVER");
-    } else {
+    if (!d.failed())
       while (outside_iteration(d)) {
       }
-    }
   }
   end_of_run(d);
   SPLFRE();
@@ -634,12 +922,13 @@ void run(Driver& d) {
 
 }  // namespace
 
-void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int&, Word* arg4, Word* blockid, Int* i20, Real* q, Real* wv,
-            Real* wl, Int*, Int*, Real* p, Real* t, Real* tv, Real* l, Real* v, Real*, Int*, Real*, Real*, Real* rl,
-            Real* rv, Real*, Real* work7, Int* idx, Real* z, Real*, Int*, Real* x, Real* y, Real*, Real*, Real*,
-            Real*, Real*, Real*, Int*, Real* vrupper, Real* vrlower, Real*, Int*, Real* vrvalue, Int*, Real*, Real*,
-            Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real* eff, Real*,
-            Real*, Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
+void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20, Real* q,
+            Real* wv, Real* wl, Int*, Int*, Real* p, Real* t, Real* tv, Real* l, Real* v, Real*, Int*, Real*, Real*,
+            Real* rl, Real* rv, Real*, Real* work7, Int* idx, Real* z, Real*, Int*, Real* x, Real* y, Real*,
+            Real* work4, Real* work5, Real*, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower, Real* work65,
+            Int*, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67,
+            Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real*, Int*, Int*, Real* eff, Real* r33, Real*,
+            Int* i19, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
             Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
   Driver d;
   d.n = nstg, d.nc = nc, d.nv = nvary, d.nmati = nmati, d.lintv = lintv, d.lrealv = lrealv;
@@ -656,8 +945,18 @@ void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int&, Word* arg4, 
   d.tv = vec(tv, nstg), d.tref = vec(work7, nstg);
   d.opt = (i20 != nullptr) ? IVec(i20, 6 * (nstg + 1)) : IVec();
   if (x != nullptr && y != nullptr) d.x = RMat(x, nc, nstg), d.y = RMat(y, nc, nstg);
-  d.nva = active_count(intv, lintv, 2217, 2236);
-  d.nda = active_count(intv, lintv, 2192, 2205);
+  const IVec iv = (intv != nullptr && lintv > 0) ? IVec(intv, lintv) : IVec();
+  d.nva = insideout::active_entries(iv, 2217, 2236);
+  d.nda = insideout::active_entries(iv, 2192, 2205);
+  auto& ds = d.ds;
+  ds.ns = nspec;
+  ds.type = i1, ds.value = r2, ds.scale = r3, ds.weight = r4, ds.basis = i6, ds.phase = i5;
+  ds.stage = work66, ds.comp = work67, ds.prod = work68, ds.bref = work69, ds.prop = work70, ds.fval = work71;
+  ds.calc = r33, ds.bphs = i19, ds.feedf = work4, ds.zfeed = work5;
+  ds.vrtype = vrtype, ds.dxmax = work65, ds.dfp = work72;
+  ds.vactive = insideout::intv_list(iv, 2217, 2236);
+  ds.sactive = insideout::intv_list(iv, 2192, 2205);
+  ds.tol = (realv != nullptr && lrealv >= 133) ? realv[133 - 1] : missing();
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (d.t.size() == 0 || d.l.size() == 0 || d.v.size() == 0 || d.ids.size() == 0 || d.tref.size() == 0 ||
       d.opt.size() == 0 || d.x.rows() == 0 || d.iwork == nullptr ||

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,11 +48,16 @@ struct Solved {
   std::vector<Product> feeds, products;
   std::vector<std::string> history;
   std::vector<Real> vary;  // final values of the manipulated variables
+  std::vector<Real> calculated;  // the design specifications' calculated values
+  std::vector<kdx::dms::Message> messages;
+  std::vector<std::string> report;
 };
 
 // Runs a column input table with the given algorithm (empty: the table's own) and outside-loop
-// tolerance (0: the table's own) in a fresh engine and reads the column back.
-Solved run_table(toml::table table, const std::string& algorithm, Real tol) {
+// tolerance (0: the table's own) in a fresh engine and reads the column back; `before` may set
+// words the file has no key for, `report` asks for the report pass (its lines in `report`).
+Solved run_table(toml::table table, const std::string& algorithm, Real tol,
+                 const std::function<void(kdx::host::Block&)>& before = {}, bool report = false) {
   Solved s;
   if (!algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   kdx::host::start_engine("", "", false);
@@ -69,8 +75,12 @@ Solved run_table(toml::table table, const std::string& algorithm, Real tol) {
     return s;
   }
   if (tol > 0.0) b.realv[0] = tol;
+  if (before) before(b);
   kdx::host::calculate(b);
   s.status = b.blkctl[4];
+  const Int nspec = b.intv[2205 - 1], cat = b.intv[2238 - 1];
+  for (Int k = 1; k <= nspec && cat >= 1; ++k) s.calculated.push_back(b.realv[size_t(cat + k - 2)]);
+  s.messages = kdx::dms::messages();
   s.n = b.intv[kdx::intv::NSTG - 1];
   s.nc = b.ncomp;
   auto sec = [&](int w, Int j) { return b.realv[size_t(b.intv[w - 1] + j - 2)]; };
@@ -94,6 +104,12 @@ Solved run_table(toml::table table, const std::string& algorithm, Real tol) {
   for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k) s.feeds.push_back(stream(b.inlets[k]));
   for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k) s.products.push_back(stream(b.outlets[k]));
   s.history = kdx::rt::buffer(kHistory);
+  if (report) {
+    const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+    kdx::host::report(b);
+    const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+    s.report.assign(all.begin() + long(from), all.end());
+  }
   const Int nv = b.intv[2236 - 1], vat = b.intv[2241 - 1];
   for (Int k = 1; k <= nv && vat >= 1; ++k) s.vary.push_back(b.realv[size_t(vat + k - 2)]);
   return s;
@@ -232,5 +248,146 @@ TEST(NewtonColumn, PurityTargetSolvedWithTheColumnAgreesWithAPlainRunAtItsReflux
   ASSERT_EQ(io.status, 0);
   EXPECT_NEAR(io.products[0].comp[0] / io.products[0].total, 0.995, 1e-6);
 }
+
+// The message of a run with the given number, or null.
+const kdx::dms::Message* message_numbered(const Solved& s, Int number) {
+  for (const auto& m : s.messages)
+    if (m.number == number) return &m;
+  return nullptr;
+}
+
+// The purity example under NEWTON: the design specification's calculated value is the distillate's
+// benzene fraction as the product stream holds it, in the block's results and on the report's
+// design-specification line (no missing marker there).
+TEST(NewtonColumn, PurityTargetReportsTheDistillateCompositionAsItsCalculatedValue) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  const Solved s = run_table(table, "NEWTON", 0.0, {}, true);
+  ASSERT_EQ(s.status, 0);
+  const Product& d = s.products[0];
+  const Real xd = d.comp[0] / d.total;
+  ASSERT_EQ(s.calculated.size(), 1u);
+  EXPECT_NEAR(s.calculated[0], xd, 1e-12);
+  EXPECT_NEAR(s.calculated[0], 0.995, 1e-7);
+  bool found = false;
+  for (const auto& line : s.report) {
+    if (line.find("MOLE-FRAC") == std::string::npos) continue;
+    // The line ends with the specified and the calculated value.
+    const size_t last = line.find_last_not_of(' ');
+    const size_t start = line.find_last_of(' ', last) + 1;
+    const Real shown = std::strtod(line.substr(start, last - start + 1).c_str(), nullptr);
+    EXPECT_NEAR(shown, xd, 1e-5) << line;
+    found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+// A purity beyond what the reflux ratio's upper bound allows, solved by the nested method: the
+// middle loop ends with the reflux ratio held at its bound, the block says the target is not met
+// (-9 and its message), and the calculated value is the distillate's own, short of the target.
+TEST(NewtonColumn, NestedPurityTargetOutOfReachEndsAtTheBoundAndSaysSo) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
+  (*table["COLUMN"]["VARY"].as_array()->get(0)->as_table()).insert_or_assign("UB", 3.0);
+  const Solved s = run_table(table, "NEWTON", 0.0);
+  EXPECT_EQ(s.status, -9);
+  const auto* m = message_numbered(s, 7);
+  ASSERT_NE(m, nullptr);
+  ASSERT_FALSE(m->lines.empty());
+  EXPECT_NE(m->lines[0].find("DESIGN SPEC IS NOT SATISFIED BECAUSE ONE OR MORE MANIPULATED"), std::string::npos);
+  ASSERT_EQ(s.vary.size(), 1u);
+  EXPECT_NEAR(s.vary[0], 3.0, 1e-9);
+  EXPECT_NEAR(s.vary[0], s.L[0] / s.products[0].total, 1e-9 * 3.0);
+  const Real xd = s.products[0].comp[0] / s.products[0].total;
+  ASSERT_EQ(s.calculated.size(), 1u);
+  EXPECT_NEAR(s.calculated[0], xd, 1e-12);
+  EXPECT_LT(xd, 0.995);
+  expect_component_balances(s);
+}
+
+// The nested method stops once its step is smaller than its perturbation, short of the target by
+// the last step's error; with a design-specification tolerance below that error, the end of the
+// run says so (-61, three lines naming EXTRA-ML) and the calculated value is the distillate's own.
+TEST(NewtonColumn, NestedPurityShortOfATighterToleranceSaysSo) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
+  const Solved s = run_table(table, "NEWTON", 1e-8, [](kdx::host::Block& b) { b.realv[133 - 1] = 1e-12; });
+  EXPECT_EQ(s.status, -61);
+  const auto* m = message_numbered(s, 8);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->lines.size(), 3u);
+  EXPECT_NE(m->lines[2].find("EXTRA-ML=1"), std::string::npos);
+  const Real xd = s.products[0].comp[0] / s.products[0].total;
+  EXPECT_NEAR(xd, 0.995, 1e-3);
+  EXPECT_GT(std::fabs(xd - 0.995), 1e-12);
+  EXPECT_NEAR(s.calculated[0], xd, 1e-12);
+}
+
+// The purity column solved three ways at a tight tolerance: the nested and the simultaneous
+// NEWTON methods and the inside-out method (nested) find the same reflux ratio and distillate.
+// The nested method is given a design-specification tolerance with extra middle-loop iterations
+// (EXTRA-ML), which it iterates to.
+TEST(NewtonColumn, NestedAndSimultaneousPurityTargetsAgreeWithTheInsideOutMethod) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  const Solved io = run_table(table, "STANDARD", 1e-8);
+  ASSERT_EQ(io.status, 0);
+  table["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
+  const Solved simult = run_table(table, "NEWTON", 1e-8);
+  ASSERT_EQ(simult.status, 0);
+  table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
+  const Solved nested = run_table(table, "NEWTON", 1e-8, [](kdx::host::Block& b) {
+    b.realv[133 - 1] = 1e-7;
+    b.intv[940 - 1] = 20;
+  });
+  ASSERT_EQ(nested.status, 0);
+  ASSERT_EQ(nested.vary.size(), 1u);
+  ASSERT_EQ(simult.vary.size(), 1u);
+  ASSERT_EQ(io.vary.size(), 1u);
+  EXPECT_NEAR(nested.vary[0], simult.vary[0], 1e-6 * simult.vary[0]);
+  EXPECT_NEAR(io.vary[0], simult.vary[0], 1e-6 * simult.vary[0]);
+  for (const Solved* s : {&io, &simult, &nested}) {
+    EXPECT_NEAR(s->products[0].comp[0] / s->products[0].total, 0.995, 1e-7);
+    expect_component_balances(*s);
+  }
+}
+
+// The inside-out algorithms with the Newton inner method (IL-METHOD = NEWTON) take the Newton path
+// in its model mode: the simple models refitted between Newton solves converge to the column the
+// inside-out method finds on its own (stage temperatures and products at a tight tolerance), with
+// the balances closed.
+struct ModelModeCase {
+  const char* label;
+  const char* file;
+  const char* algorithm;
+};
+
+class NewtonModelMode : public ::testing::TestWithParam<ModelModeCase> {};
+
+TEST_P(NewtonModelMode, AgreesWithTheInsideOutMethod) {
+  const auto& c = GetParam();
+  auto table = toml::parse_file((kSource / c.file).string());
+  const Solved io = run_table(table, c.algorithm, 1e-8);
+  ASSERT_EQ(io.status, 0);
+  table["COLUMN"].as_table()->insert_or_assign("IL-METHOD", "NEWTON");
+  const Solved nm = run_table(table, c.algorithm, 1e-8);
+  ASSERT_EQ(nm.status, 0);
+  ASSERT_EQ(nm.n, io.n);
+  for (Int j = 0; j < nm.n; ++j) EXPECT_NEAR(nm.T[size_t(j)], io.T[size_t(j)], 1e-4) << "stage " << j + 1;
+  for (size_t k = 0; k < nm.products.size(); ++k)
+    for (Int i = 0; i < nm.nc; ++i) {
+      const Real a = nm.products[k].comp[size_t(i)] / nm.products[k].total;
+      const Real b = io.products[k].comp[size_t(i)] / io.products[k].total;
+      EXPECT_NEAR(a, b, 1e-6 * b + 1e-10) << "product " << k + 1 << " component " << i + 1;
+    }
+  expect_component_balances(nm);
+  // The model mode iterates its outside loop: the history lists it.
+  EXPECT_TRUE(std::any_of(nm.history.begin(), nm.history.end(),
+                          [](const std::string& l) { return l.find("OL   ML   IL     Err/Tol") != std::string::npos; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, NewtonModelMode,
+                         ::testing::Values(ModelModeCase{"BenzeneToluene", "examples/benzene-toluene.toml", "STANDARD"},
+                                           ModelModeCase{"LightHydrocarbons", "examples/light-hydrocarbons.toml",
+                                                         "STANDARD"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -28,6 +28,7 @@ struct Case {
   Real tstart = 0.0;  // a flat temperature start instead of the straight line (0: none)
   bool cold = false;  // initialisation passes on the simple models before the rigorous solve
   bool utilities = false;  // a utility index list laid out, no stage on a utility
+  bool model = false;  // model mode: Newton solves on the simple models, refitted in an outside loop
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
@@ -65,6 +66,7 @@ TEST_P(NewtonAgainstInsideOut, SameProfilesAndTheBalancesClose) {
   ASSERT_TRUE(c.build(cs.spec, why)) << why;
   KDXR_KDXRC8.set(2, cs.cold);
   if (cs.utilities) c.utility_list();
+  if (cs.model) UU_KDXRC2.i(3) = 1;
   if (cs.tstart > 0.0)
     for (Int j = 1; j <= c.n; ++j) c.t(j) = cs.tstart;
   UU_KDXC17.i(1) = 3;  // a thermosyphon code the driver clears for its run
@@ -117,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ColdStart", column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5),
                            0.0, true},
                       Case{"UtilityListWithoutUtilities",
-                           column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0), 0.0, false, true}),
+                           column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0), 0.0, false, true},
+                      Case{"ModelMode", column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5),
+                           0.0, false, false, true}),
     [](const auto& info) { return info.param.label; });
 
 struct NewtonDriverFailures : ::testing::Test {
@@ -150,9 +154,12 @@ TEST_F(NewtonDriverFailures, SolverFailureEndsTheRunWithTheSolversStatus) {
   EXPECT_FALSE(said("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE"));
 }
 
-TEST_F(NewtonDriverFailures, ModelModeIsReportedAsNotBuilt) {
+TEST_F(NewtonDriverFailures, ModelModeOutsideLimitEndsNotConvergedWithItsMessage) {
   UU_KDXRC2.i(3) = 1;
-  EXPECT_EQ(c.solve(), -9998);
+  UU_KDXRC2.i(1) = 1;  // one outside iteration
+  UU_KDXRC7.r(1) = 1e-14;
+  EXPECT_EQ(c.solve(), -100);
+  EXPECT_TRUE(said("KOLDRAX NOT CONVERGED IN   1 OUTSIDE LOOP ITERATIONS.")) << c.transcript();
 }
 
 }  // namespace
