@@ -11,6 +11,7 @@ extern "C" {
 namespace kdx::rd3x1 {  // TPSR_RD3X1: dimensions of the column arrays
 constexpr int NC = 1;      // components on the column list
 constexpr int NSTG = 2;    // stages
+constexpr int NDEC = 4;    // decanters
 constexpr int NSTGD = 5;   // stages and decanters
 constexpr int NENTRY = 6;  // stage entries of the column arrays
 }  // namespace kdx::rd3x1

@@ -3,11 +3,14 @@
 
 #include "engine/dms/dms.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::args {
 
-Int* iv(Run& r, Int pos) { return pos >= 1 && pos <= r.intv.size() ? r.intv.data() + (pos - 1) : nullptr; }
-Real* rv(Run& r, Int pos) { return pos >= 1 && pos <= r.realv.size() ? r.realv.data() + (pos - 1) : nullptr; }
+Int* iv(Run& r, Int pos) { return input::at(r.intv, pos); }
+Real* rv(Run& r, Int pos) { return input::at(r.realv, pos); }
+Int* ilist(Run& r, Int w) { return input::iaddr(r.intv, w); }
+Real* rlist(Run& r, Int w) { return input::raddr(r.intv, r.realv, w); }
 Int* I(Run& r, int k) { return iv(r, KDXR_RDINDX.i(k)); }
 Real* R(Run& r, int k) { return rv(r, KDXR_RDINDX.i(k)); }
 Int* W1at(Run& r, Int off) { return off >= 1 ? reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)) : nullptr; }

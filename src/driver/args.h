@@ -11,6 +11,9 @@ namespace kdx::args {
 
 Int* iv(Run& r, Int pos);
 Real* rv(Run& r, Int pos);
+// The INTV (REALV) list whose position INTV word w holds.
+Int* ilist(Run& r, Int w);
+Real* rlist(Run& r, Int w);
 // The INTV (REALV) list whose position is word k of KDXR_RDINDX.
 Int* I(Run& r, int k);
 Real* R(Run& r, int k);

@@ -1,6 +1,6 @@
-// The run driver's arguments as the routines of the other subsystems receive them: the block's
-// input vectors, streams, records and the four work areas. The algorithm drivers, the set-up and
-// the results routines take their column arrays from here through the shared work records.
+// The run driver's own arguments, kept for one run: the block's input vectors, streams, records
+// and the four work areas. The driver gathers each call's argument list from them and from the
+// work records (calls.cpp); no routine of another subsystem receives this struct.
 #pragma once
 #include "core/types.h"
 

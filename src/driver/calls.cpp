@@ -1,5 +1,6 @@
 // The run driver's calls of the routines of other subsystems, each with its argument list gathered
 // from the input vectors, the work records and the run driver's own arguments.
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -12,6 +13,7 @@
 #include "src/records/records.h"
 #include "src/report/report.h"
 #include "src/results/results.h"
+#include "src/sizing/sizing.h"
 #include "src/threephase/threephase.h"
 
 namespace kdx {
@@ -209,7 +211,7 @@ void call_udl03b(Run& r, Int outlet_offset) {
          W2(r, KDXR_RDWORK, 4), W1(r, KDXR_RDWORK, 61), W1(r, KDXR_RDWORK, 62), R(r, 65), I(r, 44), I(r, 45),
          plex_at(KDXR_RDINDX.i(46)), r.call.wkarea1, r.call.wkarea2, r.call.wkarea3, r.call.wkarea4, r.call.sizreq,
          r.call.arg20, KDXR_KDXC32.i(4), W2(r, KDXR_RDWORK, 3), W1(r, KDXR_RDWORK, 6), W2(r, KDXR_RDWRK2, 43),
-         DMS_NCOMP.data(), rv(r, r.iword(1477)), rv(r, r.iword(1480)), W1(r, UU_KDXRC1, 9));
+         DMS_NCOMP.data(), rlist(r, 1477), rlist(r, 1480), W1(r, UU_KDXRC1, 9));
 }
 
 void call_udl03w(Run& r, Int outlet_offset) {
@@ -225,8 +227,32 @@ void call_udl03w(Run& r, Int outlet_offset) {
          W1(r, KDXR_WUDL03, 1), r.call.inlets, W1(r, UU_KDXRC1, 9), W1(r, KDXR_WUDL03, 71), W1(r, KDXR_RDWORK, 61),
          I(r, 44), I(r, 45), plex_at(KDXR_RDINDX.i(46)), I(r, 84), I(r, 83), W1(r, KDXR_WUDL03, 63), r.call.wkarea1,
          r.call.wkarea2, r.call.wkarea3, r.call.wkarea4, KDXR_KDXC32.i(4), W2(r, KDXR_RDWORK, 3),
-         W1(r, KDXR_RDWORK, 6), W2(r, KDXR_RDWRK2, 43), DMS_NCOMP.data(), rv(r, r.iword(1477)), rv(r, r.iword(1478)),
-         rv(r, r.iword(1479)), rv(r, r.iword(1480)), W1(r, UU_KDXRC1, 9));
+         W1(r, KDXR_RDWORK, 6), W2(r, KDXR_RDWRK2, 43), DMS_NCOMP.data(), rlist(r, 1477), rlist(r, 1478),
+         rlist(r, 1479), rlist(r, 1480), W1(r, UU_KDXRC1, 9));
+}
+
+// The stage hydraulics for the sizing and rating that follows; its result lists are those whose
+// positions KDXR_RDTPSR holds (w: REALV, ws: work-space arrays).
+void call_hydpar(Run& r, Int level) {
+  auto w = [&](int k) { return rv(r, KDXR_RDTPSR.i(k)); };
+  auto ws = [&](int k) { return W2(r, KDXR_RDTPSR, k); };
+  auto wi = [&](int k) { return iv(r, KDXR_RDTPSR.i(k)); };
+  Word unused1{}, unused2{};
+  const auto& f15 = UU_KDXC15;
+  HYDPAR(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NDEC), TPSR_RD3X1.i(rd3x1::NC), r.nmati, I(r, 7), I(r, 20),
+         r.intv(intv::IALG), level, UU_KDXRC1.i(uurc1::PLEVEL), UU_KDXRC1.i(10), R(r, 8), R(r, 91), R(r, 9),
+         R(r, 10), R(r, 17), R(r, 18), R(r, 11), rlist(r, 222), rlist(r, 224), rlist(r, 225), rlist(r, 223),
+         W2(r, KDXR_WUDL03, 61), W2(r, KDXR_WUDL03, 62), R(r, 13), R(r, 14), R(r, 15), R(r, 16), W1(r, f15, 1), W1(r, f15, 2),
+         W2(r, KDXR_RDWORK, 4), W2(r, f15, 3), W2(r, f15, 5), W2(r, f15, 6), W2(r, f15, 7), W2(r, f15, 8), w(1), w(3),
+         ws(4), w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13), w(14), w(15),
+         W2(r, UU_KDXRC1, uurc1::SCRATCH), UU_KDXC10.r(uufw::TSUB), UU_KDXC16.r(1), UU_KDXC16.r(2), UU_KDXC16.r(4),
+         UU_KDXC16.r(6), rlist(r, 394), r.blkctl(15), UU_KDXC13.i(2), UU_KDXC11.r(uufw::FWP), UU_KDXC11.r(uufw::FWR),
+         UU_KDXRC2.i(5), UU_KDXRC7.r(15), R(r, 65), &unused1, KDXR_RDREA1.i(words::LREACT), r.intv.data(),
+         r.realv.data(), W2(r, KDXR_WUDL03, 50), w(22), w(40), w(24), w(25), w(26), wi(27), wi(28), ws(29), ws(30),
+         R(r, 107), w(32), w(33), w(34), &unused2, W2(r, KDXR_RDWRK2, 71), W2(r, KDXR_RDWRK2, 72), W2(r, f15, 9),
+         W2(r, f15, 10), W2(r, KDXR_RDWRK2, 75), W2(r, KDXR_RDWRK2, 76), w(37), w(35), w(38), w(36), w(41), w(42),
+         w(43), w(44), w(45), w(39), w(23), w(46), w(47), w(48), w(49), w(50), w(51), w(53), w(52), w(55), w(54),
+         w(57), w(56), w(58), w(59), w(60), W2(r, f15, 11), W2(r, f15, 12), KDXR_RDNSLD.i(words::NCTOT));
 }
 
 void call_hierwr(Run& r) {

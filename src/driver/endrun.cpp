@@ -17,12 +17,12 @@
 #include "src/driver/endrun.h"
 #include "src/driver/filout.h"
 #include "src/shared/vectors.h"
-#include "src/driver/neighbours.h"
 #include "src/driver/profcall.h"
 #include "src/profiles/profiles.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -68,7 +68,7 @@ Int* iw(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off -
 
 // Step 1: one entry per phase vector of each material outlet, one per heat outlet.
 Int outlet_table(Run& r) {
-  const Int w = UU_KDXRC1.i(uurc1::ISCRATCH), m = r.missing();
+  const Int w = UU_KDXRC1.i(uurc1::ISCRATCH), m = input::imiss();
   UU_KDXRC1.i(uurc1::ISCRATCH) = w + r.nmato * KDXR_RDCALS.i(2) + r.nqout;
   Int* table = iw(r, w);
   Int e = 0;
@@ -107,8 +107,8 @@ void profile_conversion(Run& r, bool rpath) {
 // Step 4: the phase of each pumparound's return stream.
 void pumparound_check(Run& r) {
   DMS_PPENT();
-  const Int m = r.missing();
-  const Real miss = r.rmissing();
+  const Int m = input::imiss();
+  const Real miss = input::rmiss();
   for (Int k = 1; k <= TPSR_RDR3X1.i(8); ++k) {
     if (r.intv(KDXR_RDINDX.i(37) + k - 1) != 1 || r.intv(KDXR_RDINDX.i(67) + k - 1) != m) continue;
     Int d = r.intv(KDXR_RDINDX.i(35) + k - 1), p = r.intv(KDXR_RDINDX.i(47) + k - 1);
@@ -158,7 +158,7 @@ void sizing_and_rating(Run& r) {
   const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   const Int slevel = std::min(level, std::max(level - 2, Int(3)));
   if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(91) = VT_VTIDX1.i(2);
-  HYDPAR(r.call, slevel);
+  call_hydpar(r, slevel);
   bool rb = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   VT_VTMODE.set(5, rb);
   Int status = 0, nstg = r.intv(intv::NSTG), saved35 = r.intv(35);
@@ -166,7 +166,8 @@ void sizing_and_rating(Run& r) {
   // A list whose position is not given reaches a zero word instead of a word outside REALV.
   Word none{};
   auto list = [&](Int pos) {
-    return pos >= 1 && pos <= r.realv.size() ? reinterpret_cast<Word*>(&r.realv(pos)) : &none;
+    Real* p = input::at(r.realv, pos);
+    return p != nullptr ? reinterpret_cast<Word*>(p) : &none;
   };
   auto sec = [&](int w) { return list(KDXR_RDTPSR.i(w)); };
   // The rate-based variant takes its own lists in four of the section places.
@@ -192,7 +193,7 @@ void sizing_and_rating(Run& r) {
 void profile_store(Run& r) {
   const bool newtn = KDXR_RDREA1.on(words::LNEWTN), vta = VT_VTMODE.i(words::VTACTV) != 0;
   if (!r.eo_mode() && r.r96 && !newtn && !vta) TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + (r.r86 ? 2 : 1);
-  const Int m = r.missing();
+  const Int m = input::imiss();
   const Int n6 = TPSR_RD3X1.i(rd3x1::NENTRY), ncol = TPSR_RD3X1.i(rd3x1::NC), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int nctot = KDXR_RDNSLD.i(words::NCTOT);
   call_rdprem(r, n6, 1, false);
@@ -249,8 +250,8 @@ void hand_over(Run& r) {
   KDXR_EUDL03(&status, &a2, &a3, &zero);
   Int values[3];
   Word wx, wy, wz;
-  wx.r = r.realv(88) == r.rmissing() ? r.realv(58) : r.realv(88);
-  wy.r = r.realv(89) == r.rmissing() ? r.realv(59) : r.realv(89);
+  wx.r = r.realv(88) == input::rmiss() ? r.realv(58) : r.realv(88);
+  wy.r = r.realv(89) == input::rmiss() ? r.realv(59) : r.realv(89);
   wz.r = r.realv(95);
   values[0] = wx.i;
   values[1] = wy.i;

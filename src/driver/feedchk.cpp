@@ -15,7 +15,6 @@
 #include "src/driver/driver.h"
 #include "src/shared/vectors.h"
 #include "src/shared/work_areas.h"
-#include "src/driver/neighbours.h"
 #include "src/driver/profcall.h"
 #include "src/profiles/profiles.h"
 #include "src/entries/rdeock.h"
@@ -23,6 +22,7 @@
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -51,7 +51,7 @@ bool preset(Run& r) {
     r.blkctl(5) = -9999;
   }
   KDXR_DL3ERR.i(1) = 0;
-  for (Int k = 1; k <= r.sizev.size(); ++k) r.sizev(k) = r.rmissing();
+  for (Int k = 1; k <= r.sizev.size(); ++k) r.sizev(k) = input::rmiss();
   if (!r.eo_mode())
     for (Int k = r.nout - r.nqout; k < r.nout; ++k) {
       Int off = SHS_LOCATS(&r.outlets[k]);
@@ -99,10 +99,10 @@ bool stages_ok(Run& r) {
     return false;
   }
   const Int nfeed = r.intv(44);
-  if (nfeed != r.missing())
+  if (nfeed != input::imiss())
     for (Int k = 1; k <= nfeed; ++k) {
       Int stage = r.intv(r.intv(42) + k - 1);
-      if (stage != r.missing() && stage > nstg + 1) {
+      if (stage != input::imiss() && stage > nstg + 1) {
         r.blkctl(5) = -3;
         driver_message(1, 1450,
                        {kSix + "FEED STAGE NUMBER HAS BEEN RESET TO (" + fmt::I(stage, 12) + ") WHICH IS GREATER",
@@ -121,7 +121,7 @@ Int phase_sum(Run& r, Int n) {
 
 Int count_ones(Run& r, Int poslen_word, Int pos_word) {
   Int n = r.iword(poslen_word), p = r.iword(pos_word), c = 0;
-  if (n == r.missing() || p == r.missing()) return 0;
+  if (n == input::imiss() || p == input::imiss()) return 0;
   for (Int k = 1; k <= n; ++k) c += r.intv(p + k - 1) == 1 ? 1 : 0;
   return c;
 }
@@ -130,7 +130,7 @@ Int count_ones(Run& r, Int poslen_word, Int pos_word) {
 void work_records(Run& r, Int& kept_phase_sum) {
   kept_phase_sum = 0;
   r.nphase_feed = 0;
-  if (TPSR_RD3X1.i(rd3x1::NC) != r.missing() && r.nmati >= 1) {
+  if (TPSR_RD3X1.i(rd3x1::NC) != input::imiss() && r.nmati >= 1) {
     Int n = SHS_NPHASE(&r.inlets[0]);
     r.nphase_feed = n;
     if (n > 1) {
@@ -150,10 +150,10 @@ void work_records(Run& r, Int& kept_phase_sum) {
   Int* act = ia(r, KDXR_RDTPSR.i(72));
   for (Int j = 0; j < nstg; ++j) act[j] = 1;
   Int nsec = r.iword(2484);
-  if (nsec != r.missing())
+  if (nsec != input::imiss())
     for (Int k = 1; k <= nsec; ++k) {
-      Int type = r.intv(r.iword(2273) + k - 1), first = r.intv(r.iword(2267) + k - 1);
-      Int last = r.intv(r.iword(2268) + k - 1), qual = r.intv(r.iword(2423) + k - 1);
+      Int type = input::ientry(r.intv, 2273, k), first = input::ientry(r.intv, 2267, k);
+      Int last = input::ientry(r.intv, 2268, k), qual = input::ientry(r.intv, 2423, k);
       if ((type == 10 || (type == 2 && qual == 1)) && last >= first)
         // Sections reach at most the last stage of the column.
         for (Int j = std::max<Int>(first, 1); j <= std::min(last, nstg); ++j) act[j - 1] = 0;
@@ -173,7 +173,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   }
   for (int w : {59, 60}) {
     Int p = KDXR_RDTPSR.i(w);
-    if (p == r.missing()) continue;
+    if (p == input::imiss()) continue;
     for (Int k = 1; k <= r.nmati; ++k) r.realv(p + k - 1) = 0.0;
   }
   // Active manipulated variables (flags at word 2217, count 2236) and design specifications
@@ -217,7 +217,7 @@ void chemistry_links(Run& r, Int* (&work)[5]) {
     IVAB_KDXCHM(r.intv.data(), r.propopt.data(), &count, a, a + nstg, a + 2 * nstg);
     links = a + 2 * nstg;
     at = p + 3 * nstg;
-  } else if (count > 0 && count != r.missing()) {
+  } else if (count > 0 && count != input::imiss()) {
     links = &r.intv(r.intv(366));
   } else {
     count = 0;
@@ -247,7 +247,7 @@ void chemistry_links(Run& r, Int* (&work)[5]) {
 
 // Step 14: the column's component list and its counts.
 void components(Run& r) {
-  if (r.eo_mode() && r.intv(103) != r.missing()) {
+  if (r.eo_mode() && r.intv(103) != input::imiss()) {
     TPSR_RD3X1.i(rd3x1::NC) = r.intv(103);
     KDXR_RDNSLD.i(words::NCTOT) = r.intv(103) + r.intv(1176);
     KDXR_RDNSLD.i(words::NSOLID) = r.intv(1176);
@@ -280,7 +280,7 @@ Int bottom_liquid_product(Run& r) {
 
 // Steps 23-24: the stored profiles brought to the current component list.
 void remap_stored_profiles(Run& r) {
-  const Int m = r.missing();
+  const Int m = input::imiss();
   bool first = true;
   // Restored profiles are in the column's layout already, also when the restart was incomplete
   // and the set-up starts fresh from them.
@@ -316,7 +316,7 @@ void remap_stored_profiles(Run& r) {
 
 // Step 27: the extra unit entered as a pumparound, stored stage profiles onto the current column.
 void before_setup(Run& r) {
-  const Int m = r.missing(), nstg = r.intv(intv::NSTG), npa = r.intv(intv::NPA);
+  const Int m = input::imiss(), nstg = r.intv(intv::NSTG), npa = r.intv(intv::NPA);
   if (PXDN_RDR3X4.on(4)) {
     Int code = UU_KDXC17.i(11);
     r.intv(KDXR_RDINDX.i(35) + npa) = (code == 3 || code == 6) ? nstg - 1 : nstg;

@@ -18,6 +18,7 @@
 #include "src/driver/run.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -181,7 +182,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
 namespace kdx {
 
 void fill_outlets(Run& r) {
-  const Int m = r.missing();
+  const Int m = input::imiss();
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   Int pp = KDXR_RDINDX.i(9), ps = r.intv(intv::PRODUCT_STAGES), ph = r.intv(intv::PRODUCT_PHASES);
   // Without stage pressures or a product list there is nothing to fill the outlets from.

@@ -4,11 +4,11 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/driver/neighbours.h"
 #include "src/driver/profcall.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -41,8 +41,8 @@ void reshape(Run& r) {
     Real* row = rwork(r, KDXR_RDWORK.i(99)) + (k - 1) * ncol;
     for (Int c = 0; c < ncol; ++c) row[c] = 1.0;
   }
-  if (KDXR_RDRBAS.r(11) < r.rmissing()) KDXR_RDIBAS.i(10) = 1;
-  if (KDXR_RDRBAS.r(12) < r.rmissing()) KDXR_RDIBAS.i(10) = 2;
+  if (KDXR_RDRBAS.r(11) < input::rmiss()) KDXR_RDIBAS.i(10) = 1;
+  if (KDXR_RDRBAS.r(12) < input::rmiss()) KDXR_RDIBAS.i(10) = 2;
   Int* stages = iwork(r, KDXR_WUDL03.i(63));
   for (Int k = 1; k <= nstg; ++k) stages[k - 1] = k;
   Int* flags = iwork(r, KDXR_RDWRK2.i(5));

@@ -11,33 +11,22 @@
 #include "core/intv_words.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
+#include "src/driver/args.h"
 
 namespace kdx {
 
 namespace {
 
-// An INTV position word is usable when it points inside INTV.
-bool inside(const Run&, Int pos, Int len) { return pos >= 1 && pos <= len; }
-
-// INTV section at the position held in word k of KDXR_RDINDX (null when not placed).
-Int* isec(Run& r, int k) {
-  Int pos = KDXR_RDINDX.i(k);
-  return inside(r, pos, r.intv.size()) ? &r.intv(pos) : nullptr;
-}
-Real* rsec(Run& r, int k) {
-  Int pos = KDXR_RDINDX.i(k);
-  return inside(r, pos, r.realv.size()) ? &r.realv(pos) : nullptr;
-}
-// INTV list at the position held in INTV word k.
-Int* ilist(Run& r, Int k) {
-  Int pos = r.iword(k);
-  return inside(r, pos, r.intv.size()) ? &r.intv(pos) : nullptr;
-}
+// INTV (REALV) sections at the positions KDXR_RDINDX words hold; lists by their INTV position words.
+Int* isec(Run& r, int k) { return args::I(r, k); }
+Real* rsec(Run& r, int k) { return args::R(r, k); }
+using args::ilist;
 // Arrays of the integer (W1) and real (W2) work areas at a work-record offset.
-Int* w1(Run& r, Int off) { return off >= 1 && off != r.missing() ? reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)) : nullptr; }
-Real* w2(Run& r, Int off) { return off >= 1 && off != r.missing() ? reinterpret_cast<Real*>(r.call.wkarea2 + (off - 1)) : nullptr; }
-Word* w1w(Run& r, Int off) { return off >= 1 && off != r.missing() ? r.call.wkarea1 + (off - 1) : nullptr; }
-Word* w2w(Run& r, Int off) { return off >= 1 && off != r.missing() ? r.call.wkarea2 + (off - 1) : nullptr; }
+Int* w1(Run& r, Int off) { return args::W1at(r, off); }
+Real* w2(Run& r, Int off) { return args::W2at(r, off); }
+Word* w1w(Run& r, Int off) { return off >= 1 && off != input::imiss() ? r.call.wkarea1 + (off - 1) : nullptr; }
+Word* w2w(Run& r, Int off) { return off >= 1 && off != input::imiss() ? r.call.wkarea2 + (off - 1) : nullptr; }
 
 }  // namespace
 
@@ -62,7 +51,7 @@ void call_rdprem(Run& r, Int rows, Int mode, bool ends) {
     RDPREM(rows, n, m, list, map, rsec(r, 13), rsec(r, 14), rsec(r, 15), rsec(r, 16), mode);
     return;
   }
-  auto at = [&](int k) { return inside(r, UU_KDXC17.i(k), r.realv.size()) ? &r.realv(UU_KDXC17.i(k)) : nullptr; };
+  auto at = [&](int k) { return input::at(r.realv, UU_KDXC17.i(k)); };
   RDPREM(rows, n, m, list, map, at(3), at(4), at(7), at(8), mode);
 }
 
@@ -75,7 +64,7 @@ void call_rdwsiz(Run& r, Int rows, Int mode) {
 
 void call_vtkolf(Run& r, Int count) {
   const Int nstg = r.intv(intv::NSTG), n0 = r.iword(345), d1 = TPSR_RD3X1.i(rd3x1::NC);
-  const Int n = std::max(nstg, n0 == r.missing() ? 0 : n0);
+  const Int n = std::max(nstg, n0 == input::imiss() ? 0 : n0);
   Real* work = w2(r, UU_KDXRC1.i(uurc1::SCRATCH));
   Real* a = work;
   Real* b = a == nullptr ? nullptr : a + n;

@@ -15,17 +15,19 @@
 #include "engine/sizing/tpsr.h"
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
-#include "src/driver/neighbours.h"
 #include "src/entries/entries.h"
 #include "src/driver/run.h"
 #include "src/shared/option_flags.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
-Int Run::missing() const { return DMS_GLOBAL.i(dmsw::IMISS); }
-Real Run::rmissing() const { return DMS_RGLOB.r(dmsw::RMISS); }
+Int Run::iword(Int k) const {
+  const Int* w = input::at(intv, k);
+  return w ? *w : input::imiss();
+}
 bool Run::eo_mode() const { return on(UU_STEXTR.i(1)); }
 
 namespace {
@@ -49,7 +51,7 @@ void clear_and_copy(Run& r) {
   UU_KDXRC1.i(uurc1::LEVEL) = r.blkctl(1);
   UU_KDXRC1.i(uurc1::PLEVEL) = r.blkctl(2);
   r.chktpx_saved = DMS_CHKTPX.i(1);
-  KDXR_DL3ERR.i(2) = r.intv(1939) == r.missing() ? 0 : r.intv(1939);
+  KDXR_DL3ERR.i(2) = r.intv(1939) == input::imiss() ? 0 : r.intv(1939);
   PPSTUB_CHMINF_NLNK(&r.nlnk[0], &r.nlnk[1]);
   r.nlnk[2] = std::max(r.nlnk[0], r.nlnk[1]);
   if (r.blkctl(20) != 0) r.intv(347) = 1;
@@ -170,7 +172,7 @@ void phases_and_controls(Run& r) {
     if (DMS_GLOBAL.i(34) == 1) {
       r.blkctl(20) = 1;
       if (x == 0) r.intv(848) = 0;
-    } else if (r.blkctl(20) == 0 && r.intv(347) == r.missing() && !p3 && r.lszreq) {
+    } else if (r.blkctl(20) == 0 && r.intv(347) == input::imiss() && !p3 && r.lszreq) {
       r.lszreq = false;
       if (x == 0) r.intv(848) = 1;
     } else if (x == 0) {
@@ -191,14 +193,14 @@ void phases_and_controls(Run& r) {
   UU_KDXC17.i(13) = r.intv(1265);
   UU_KDXC17.i(12) = r.intv(1264);
   r.r96 = false;
-  for (Int k = 96; k <= 103; ++k) r.r96 = r.r96 || r.realv(k) < r.rmissing();
-  r.r86 = r.realv(86) < r.rmissing() || r.realv(87) < r.rmissing();
+  for (Int k = 96; k <= 103; ++k) r.r96 = r.r96 || r.realv(k) < input::rmiss();
+  r.r86 = r.realv(86) < input::rmiss() || r.realv(87) < input::rmiss();
 }
 
 // Step 31: products whose phase codes ask for the simultaneous system.
 bool stage_type_scan(const Run& r, bool p3) {
   const Int n = r.intv(intv::PRODUCT_COUNT);
-  if (n == r.missing()) return false;
+  if (n == input::imiss()) return false;
   const Int nstg = r.intv(intv::NSTG);
   bool s = false;
   for (Int k = 1; k <= n; ++k) {
@@ -280,7 +282,7 @@ void locations(Run& r) {
   r.stage_limit = r.intv(412) / 2 - r.intv(intv::NPA) - 3;
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) r.stage_limit -= r.intv(64);
 
-  const Int m = r.missing();
+  const Int m = input::imiss();
   Int entries = std::min(r.intv(412), 2 * LLEX_RDNBOP.i(1));
   if (r.intv(412) == m || r.intv(406) == m) entries = 0;
   for (Int k = 1; k <= entries; ++k) {

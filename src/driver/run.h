@@ -46,10 +46,8 @@ struct Run {
   Int n6 = 0;         // stage entries after set-up
   Int rb_flag = 0;    // flag word handed to the stored-profile transfer and the rate-based adjustment
 
-  Int missing() const;
   // INTV word k, or the missing marker when the vector is shorter (words of optional sections).
-  Int iword(Int k) const { return k >= 1 && k <= intv.size() ? intv(k) : missing(); }
-  Real rmissing() const;
+  Int iword(Int k) const;
   bool eo_mode() const;  // equation-oriented mode
 };
 
@@ -114,5 +112,7 @@ void call_vtfinl(Run& r);
 void call_udl03b(Run& r, Int outlet_offset);
 void call_udl03w(Run& r, Int outlet_offset);
 void call_hierwr(Run& r);
+// level: the flash message level of the sizing step.
+void call_hydpar(Run& r, Int level);
 void call_udl03r(Run& r);
 }  // namespace kdx

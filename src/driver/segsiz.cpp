@@ -17,6 +17,7 @@
 #include "src/driver/segsiz.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -87,7 +88,7 @@ struct Profiles {
 
 void segment_sizing(Run& r) {
   DMS_PPENT();
-  const Int m = r.missing(), nstg = r.intv(intv::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC);
+  const Int m = input::imiss(), nstg = r.intv(intv::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC);
   const Int top = r.intv(761) == m ? 0 : r.intv(761), bottom = r.intv(762) == m ? 0 : r.intv(762);
   auto prof = [&](Int w) -> Real* {
     Int pos = KDXR_RDINDX.i(w);
@@ -99,7 +100,7 @@ void segment_sizing(Run& r) {
     return;
   }
   // Step 2: the free-water composition swap.
-  bool swap = r.realv(95) < r.rmissing() && (r.blkctl(15) == 1 || KDXR_RDREA1.on(words::LREACT));
+  bool swap = r.realv(95) < input::rmiss() && (r.blkctl(15) == 1 || KDXR_RDREA1.on(words::LREACT));
   Real* x0 = prof(65);
   if (swap && x0) VSWAP(nc, reinterpret_cast<Word*>(x0), reinterpret_cast<Word*>(x));
   // Step 4: the segment table.

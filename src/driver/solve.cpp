@@ -11,7 +11,6 @@
 #include "engine/uu/uu.h"
 #include "core/text.h"
 #include "src/shared/acid_gas.h"
-#include "src/driver/neighbours.h"
 #include "src/driver/run.h"
 #include "src/driver/solve.h"
 #include "core/intv_words.h"

@@ -16,18 +16,9 @@
 #include "src/shared/acid_gas.h"
 #include "src/driver/run.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
-
-// What the report driver receives from the run driver.
-struct ReportArgs {
-  Int* blkptr;
-  Int* blkctl;
-  Int* intv;
-  Int lintv;
-  Real* realv;
-  Int lrealv;
-};
 
 void driver_message(Int level, Int number, const std::vector<std::string>& lines) {
   message(name8("UDL3II"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
@@ -64,7 +55,7 @@ void report_warning(Run& r) {
   DMS_ERRTWO.i(5) = UU_KDXRC1.i(uurc1::LEVEL);
   DMS_ERRTWO.i(6) = 0;
   DMS_ERRTWO.i(7) = 2;
-  DMS_ERRTWO.i(54) = r.missing();
+  DMS_ERRTWO.i(54) = input::imiss();
   DMS_ERRTWO.i(55) = 0;
   Int one = 1;
   DMS_MBUFX(&one);
@@ -76,7 +67,7 @@ void report_warning(Run& r) {
 // per-component vector that word 14 of DMS_IPOFF1 locates.
 void electrolyte_test(Run& r) {
   Int ncol = TPSR_RD3X1.i(rd3x1::NC);
-  if (ncol >= r.missing()) return;
+  if (ncol >= input::imiss()) return;
   Int list = KDXR_RDINDX.i(7);
   Int off = DMS_IPOFF1.i(14);
   for (Int k = 1; k <= ncol; ++k) {
@@ -128,7 +119,7 @@ void common_end(Run& r) {
   KDXR_DL3ERR.i(1) = 0;
   if (r.blkctl(26) == -2) r.blkctl(26) = 0;
   if (on(UU_STEXTR.i(3))) {
-    Int m = r.missing();
+    Int m = input::imiss();
     auto absent = [m](Int v) { return v == 0 || v == m; };
     if (absent(KDXR_RDEXT1.i(3)) || absent(KDXR_RDEXT1.i(2)) || absent(UU_RDREA2.i(2))) r.blkctl(26) = -1;
   }

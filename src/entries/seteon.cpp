@@ -21,6 +21,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/int2cs.h"
 #include "engine/utl/utl.h"
+#include "src/shared/input_lists.h"
 #include "src/koldrax.h"
 
 namespace kdx {
@@ -226,17 +227,17 @@ Int position(const Block& b, Int count, Int keys, Int key) {
     if (b.list(keys, k) == key) return k;
   return 0;
 }
-Int missing() { return DMS_GLOBAL.i(dmsw::IMISS); }
+using input::imiss;
 Int result(const Block& b, Int count, Int keys, Int key, Int res) {
   const Int k = position(b, count, keys, key);
-  return k == 0 ? missing() : b.list(res, k);
+  return k == 0 ? imiss() : b.list(res, k);
 }
 struct Range {
   Int first, last;
 };
 Range range(const Block& b, Int count, Int keys, Int key, Int w1, Int w2) {
   const Int k = position(b, count, keys, key);
-  return k == 0 ? Range{missing(), missing()} : Range{b.list(w1, k), b.list(w2, k)};
+  return k == 0 ? Range{imiss(), imiss()} : Range{b.list(w1, k), b.list(w2, k)};
 }
 
 // The outlet whose stream record holds the identifier in its words 5 and 6.
@@ -247,7 +248,7 @@ Int outlet_entry(const Block& b, const Word* id, Int list) {
     const Int s = DMS_LOCATI(&ptr);
     if (s != 0 && dms::plex(s + 4).i == id[0].i && dms::plex(s + 5).i == id[1].i) return b.list(list, k);
   }
-  return missing();
+  return imiss();
 }
 
 // The design-specification kind of specification n: four characters, blank when none.
@@ -312,7 +313,7 @@ KDX_API void KDXR_KOLDRAX_SETEON(const Int* mode, const Int* blkptr, const Word*
   DMS_LOCATM(blkptr, &b.l, &b2, &b3);
   if (b.l == 0) return;
   Int form = *mode == 2 ? 2 : 1;
-  const bool rb = b.I(78) >= 2 && b.I(78) != missing();
+  const bool rb = b.I(78) >= 2 && b.I(78) != imiss();
   if (rb) form = 1;
   // 2. The entry of the sentence and variable words.
   const std::string sen = word12(sentence), var = word12(variable);
@@ -336,8 +337,8 @@ KDX_API void KDXR_KOLDRAX_SETEON(const Int* mode, const Int* blkptr, const Word*
   // 5. A packing height: the section's stage count gives the scale, the name is the HETP's.
   if (i == 177 || i == 178) {
     Range r = i == 177 ? range(b, 525, 494, number(id1), 495, 496) : range(b, 493, 459, number(id1), 460, 461);
-    if (r.last == missing()) r.last = r.first;
-    if (r.first != missing()) *scale = 1.0 / static_cast<Real>(r.last - r.first + 1);
+    if (r.last == imiss()) r.last = r.first;
+    if (r.first != imiss()) *scale = 1.0 / static_cast<Real>(r.last - r.first + 1);
     i = i == 177 ? 136 : 143;
   }
   // 6. The body, up to its first blank.
@@ -355,14 +356,14 @@ KDX_API void KDXR_KOLDRAX_SETEON(const Int* mode, const Int* blkptr, const Word*
   const bool rb_entry = rb && (i == 101 || i == 134 || i == 136 || in(i, 153, 164));
   if (rb_entry) {
     Int n = number(id1);
-    if (i == 153) n = n < 1 || n > b.I(525) ? missing() : b.list(494, n);
-    if (i == 154) n = n < 1 || n > b.I(659) ? missing() : b.list(614, n);
-    Range r{missing(), missing()};
+    if (i == 153) n = n < 1 || n > b.I(525) ? imiss() : b.list(494, n);
+    if (i == 154) n = n < 1 || n > b.I(659) ? imiss() : b.list(614, n);
+    Range r{imiss(), imiss()};
     if (i == 158) r.first = result(b, 1745, 1684, n, 1709);
     else if (i == 163) r.first = result(b, 1800, 1746, n, 1770);
     else if (i == 101 || i == 154 || in(i, 160, 162) || i == 164) r = range(b, 659, 614, n, 615, 616);
     else r = range(b, 525, 494, n, 495, 496);
-    if (r.first != missing()) {
+    if (r.first != imiss()) {
       out += i == 136 ? "HETP-SEC_" : in(i, 155, 164) ? body : "DIAM-SEC_";
       out += str(r.first);
       if (i != 158 && i != 163) out += "_" + str(r.last);
@@ -414,16 +415,16 @@ KDX_API void KDXR_KOLDRAX_SETEON(const Int* mode, const Int* blkptr, const Word*
   }
   if (i == 80) {
     const Int r = result(b, 1225, 1221, number(id1), 1222);
-    if (r != missing()) out += str(r);
+    if (r != imiss()) out += str(r);
   }
   if (i == 82 || i == 84 || i == 85) out += "." + text(id2);
   if (in(i, 35, 37)) {
     const Int s = outlet_entry(b, id1, 269);
-    if (s != missing()) out += str(s);
+    if (s != imiss()) out += str(s);
   }
   if (i == 79) {
     const Range r = range(b, 1220, 1216, number(id1), 1217, 1218);
-    if (r.first != missing() && r.last != missing()) out += str(r.first - 1) + "_" + str(r.last);
+    if (r.first != imiss() && r.last != imiss()) out += str(r.first - 1) + "_" + str(r.last);
   }
   if (in(i, 88, 92)) {
     const Int d = position(b, 64, 50, number(id1));

@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::zudl03 {
 
@@ -36,8 +37,7 @@ struct Findings {
 };
 
 // Given-word tests and the floor.
-bool given(Real v);
-bool given(Int v);
+using input::given;
 Real floor_value();
 bool three_phase(Int ialg);
 

@@ -13,11 +13,11 @@
 
 namespace kdx::zudl03 {
 
-bool given(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS); }
-bool given(Int v) { return v != DMS_GLOBAL.i(dmsw::IMISS); }
 Real floor_value() { return DMS_RGLOB.r(dmsw::FLOOR); }
 bool three_phase(Int ialg) { return ialg == 3 || ialg == 5 || ialg == 7; }
 
+// The input check reads its lists through the bounds-checked views, not as missing entries: a list
+// placed outside the vectors is a finding, which the check reports with the position and goes on.
 Int ilist(const Input& in, int w, Int k) { return in.intv(in.intv(w) + k - 1); }
 Real rlist(const Input& in, int w, Int k) { return in.realv(in.intv(w) + k - 1); }
 

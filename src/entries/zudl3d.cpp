@@ -37,6 +37,7 @@ bool missing(IVec v, int w) { return !given(v(w)); }
 bool missing(RVec v, int w) { return !given(v(w)); }
 void fill(IVec v, int w, Int x) { if (missing(v, w)) v(w) = x; }
 void fill(RVec v, int w, Real x) { if (missing(v, w)) v(w) = x; }
+// Bounds-checked, so that a list outside INTV is reported by the input check (zudl03_common.cpp).
 Int list_at(IVec intv, int w, Int k) { return intv(intv(w) + k - 1); }
 
 // Design-specification and manipulated-variable codes that the keyword tables number apart.

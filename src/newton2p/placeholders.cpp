@@ -3,7 +3,6 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/shared/not_built.h"
-#include "src/driver/neighbours.h"
 
 namespace kdx {
 

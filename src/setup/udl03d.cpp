@@ -26,7 +26,9 @@
 #include "src/setup/vary_services.h"
 #include "src/shared/chkslt.h"
 #include "src/shared/message.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/not_built.h"
+#include "src/threephase/threephase.h"
 
 namespace kdx {
 
@@ -802,6 +804,29 @@ void manvar_setup(const Udl03dArgs& a) {
          &r.qloss(1), &r.ratios(1), &r.ratios(1), r.phas, &r.feedg(1), r.active);
 }
 
+// The three-phase path's manipulated variables read from the column (fetch mode). The lists of a
+// previous run are not kept by this engine: those places go out empty.
+void csp3x_setup(const Udl03dArgs& a) {
+  auto w1 = [&](Int off) { return off >= 1 && a.area1 ? reinterpret_cast<Int*>(a.area1 + off - 1) : nullptr; };
+  auto w2 = [&](Int off) { return off >= 1 && a.area2 ? reinterpret_cast<Real*>(a.area2 + off - 1) : nullptr; };
+  auto isec = [&](int k) { return input::at(a.intv, KDXR_RDINDX.i(k)); };
+  auto rsec = [&](int k) { return input::at(a.realv, KDXR_RDINDX.i(k)); };
+  const auto& rw1 = KDXR_RDWORK;
+  const auto& f15 = UU_KDXC15;
+  auto& x2 = KDXR_RD3X2;
+  Int n = a.nvary, nstg = a.nstg, nfeed = a.nfeed, mode = -1;
+  Real target2 = 0;
+  CSP3X(n, nstg, nfeed, a.location, isec(32), isec(29), w2(KDXR_RDIBAS.i(7)), w2(KDXR_RDIBAS.i(8)), rsec(12),
+        w2(rw1.i(73)), x2.r(22), x2.r(1), x2.r(2), x2.r(23), x2.r(3), x2.r(24), x2.r(25), x2.r(6), x2.r(8), x2.r(11),
+        x2.r(12), x2.r(13), x2.r(21), x2.r(26), x2.r(27), x2.r(28), x2.r(4), target2, a.varyvalue, mode,
+        TPSR_RD3X1.data(), w1(rw1.i(6)), x2.r(15), w2(rw1.i(1)), w2(rw1.i(2)), w2(rw1.i(3)), w1(f15.i(1)),
+        w1(f15.i(2)), w2(f15.i(3)), w2(f15.i(4)), w2(f15.i(5)), w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)),
+        w2(rw1.i(4)), w2(KDXR_WUDL03.i(9)), w2(KDXR_WUDL03.i(10)), TPSR_RD3X1.i(16), w2(KDXR_WUDL03.i(34)),
+        w2(KDXR_WUDL03.i(35)), nullptr, nullptr, nullptr, input::raddr(a.intv, a.realv, 2209),
+        input::raddr(a.intv, a.realv, 2208), nullptr, nullptr, w2(KDXR_RDHTLS.i(1)), w2(KDXR_RDWRK2.i(49)),
+        w2(KDXR_RDWRK2.i(51)), isec(30), w2(rw1.i(101)), isec(108));
+}
+
 // Manipulated-variable types whose column arrays (decanter returns, the utility and pumparound
 // table, stage efficiencies) the set-up of the simultaneous path does not locate yet.
 bool simultaneous_type_built(Int t) { return !(t == 18 || t == 19 || (t >= 47 && t <= 62)); }
@@ -860,7 +885,7 @@ void vary_service_three_phase(const Udl03dArgs& a) {
   if (UU_STEXTR.on(stextr::EO) || KDXR_RDREA1.on(words::LNEWTN))
     cspval_setup(a);
   else
-    CSP3X(a, 1);
+    csp3x_setup(a);
 }
 
 }  // namespace kdx

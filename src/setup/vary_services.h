@@ -15,8 +15,6 @@ void varyts_setup(const Udl03dArgs& a);
 // values into the column, 3 the column's values read back. A type whose arrays are not located
 // yet leaves the not-built status.
 void cspval_column(const Udl03dArgs& a, Int mode);
-// Three-phase inside-out path.
-void CSP3X(const Udl03dArgs& a, Int mode);
 
 // The one service the column's path takes (set-up mode 1).
 void vary_service(const Udl03dArgs& a);

@@ -7,6 +7,7 @@
 #include "src/shared/acid_gas.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -19,13 +20,11 @@ struct Pass {
 const Pass kPasses[2] = {{525, 494, 495, 496, 1745, 1684, 1685, 1686, 1687, 2, true},
                          {659, 614, 615, 616, 1800, 1746, 1747, 1748, 1749, 4, false}};
 
-Int list_entry(IVec intv, Int word, Int j) { return intv(intv(word) + j - 1); }
-
 }  // namespace
 
 void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
-  const Int m = DMS_GLOBAL.i(dmsw::IMISS);
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int m = input::imiss();
+  const Real miss = input::rmiss();
   for (Int k = 0; k < n6; ++k) a[k] = b[k] = 0;
   auto count = [&](Int w) { Int v = w <= intv.size() ? intv(w) : m; return v == m ? 0 : v; };
   for (const Pass& p : kPasses) {
@@ -33,17 +32,17 @@ void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
     for (Int z = 1; z <= nsec; ++z) {
       Int match = 0;
       for (Int j = 1; j <= ncomp; ++j)
-        if (list_entry(intv, p.csec, j) == list_entry(intv, p.secno, z)) match = j;
+        if (input::ientry(intv, p.csec, j) == input::ientry(intv, p.secno, z)) match = j;
       if (match == 0) continue;
-      if (!(list_entry(intv, p.cflag, match) > 0 &&
-            (list_entry(intv, p.cpar1, match) != 0 || list_entry(intv, p.cpar2, match) != 0)))
+      if (!(input::ientry(intv, p.cflag, match) > 0 &&
+            (input::ientry(intv, p.cpar1, match) != 0 || input::ientry(intv, p.cpar2, match) != 0)))
         continue;
-      Int f = list_entry(intv, p.first, z), l = list_entry(intv, p.last, z);
+      Int f = input::ientry(intv, p.first, z), l = input::ientry(intv, p.last, z);
       if (l == m) l = f;
       if (cap && l > nstg - 2) l = nstg - 2;
       if (p.packing && intv(506) > 1) {
-        Real v = realv(intv(507) + z - 1);
-        Real g = realv(intv(506) + z - 1);
+        Real v = input::rentry(intv, realv, 507, z);
+        Real g = input::rentry(intv, realv, 506, z);
         if (v >= miss && g < miss && l >= f) v = g / static_cast<Real>(l - f + 1);
         realv(intv(1486) + z - 1) = v;
       }
@@ -54,7 +53,7 @@ void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
       }
     }
   }
-  auto given = [&](Int w) { return intv(w) != 0 && intv(w) != m; };
+  auto given = [&](Int w) { return intv(w) != 0 && input::given(intv(w)); };
   if (given(intv::CONDENSER_CODE) && n6 >= 1) a[0] = 0;
   if (given(intv::REBOILER_CODE) && nstg >= 1 && nstg <= n6) a[nstg - 1] = 0;
   for (Int k = std::max<Int>(nstg, 0); k < n6; ++k) a[k] = 0;

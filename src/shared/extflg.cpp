@@ -5,19 +5,18 @@
 #include "engine/uu/uu.h"
 #include "src/shared/option_flags.h"
 #include "core/intv_words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
-namespace {
-bool given(const RVec& realv, Int k) { return realv(k) < DMS_RGLOB.r(dmsw::RMISS); }
-}  // namespace
+using input::given;
 
 void EXTFLG(IVec intv, RVec realv, Int) {
-  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int miss = input::imiss();
   // Step 1.
   bool b = false;
-  for (Int k = 96; k <= 103; ++k) b = b || given(realv, k);
-  bool t = given(realv, 86) || given(realv, 87);
+  for (Int k = 96; k <= 103; ++k) b = b || given(realv(k));
+  bool t = given(realv(86)) || given(realv(87));
   Int ialg = intv(intv::IALG);
   bool p3 = ialg == intv::THREE_PHASE || ialg == intv::THREE_P_NONIDEAL || ialg == intv::THREE_P_NEWTON;
   // Step 2: bottom configuration code.
@@ -26,8 +25,8 @@ void EXTFLG(IVec intv, RVec realv, Int) {
   UU_KDXC17.i(11) = code;
   if (!b && !t) return;
   const Int nstg = intv(intv::NSTG), npa = intv(intv::NPA);
-  auto ilist = [&](Int posword, Int entry) -> Int& { return intv(intv(posword) + entry - 1); };
-  auto rlist = [&](Int posword, Int entry) -> Real& { return realv(intv(posword) + entry - 1); };
+  auto ilist = [&](Int posword, Int entry) -> Int& { return input::ilist(intv, posword, entry)(entry); };
+  auto rlist = [&](Int posword, Int entry) -> Real& { return input::rlist(intv, realv, posword, entry)(entry); };
   Int e = npa + 1;
   // Step 4: the thermosyphon reboiler entry.
   if (b) {
@@ -52,7 +51,7 @@ void EXTFLG(IVec intv, RVec realv, Int) {
     ilist(806, e) = 1;
     ilist(818, e) = 0;
     rlist(813, e) = realv(87);
-    rlist(814, e) = given(realv, 86) ? -realv(86) : DMS_RGLOB.r(dmsw::RMISS);
+    rlist(814, e) = given(realv(86)) ? -realv(86) : input::rmiss();
   }
 }
 

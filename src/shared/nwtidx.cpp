@@ -9,6 +9,7 @@
 #include "engine/uu/uu.h"
 #include "src/shared/nwtidx.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -28,7 +29,7 @@ void NWTIDX(Int h, const Int* flag1, const Int* row1, const Int* ent1, const Int
             Int& stage, Int& kind, Int& pseudo, Int& partner, Int& above, Int& pos1, Int& pos2, Int& pos3,
             Int& source) {
   auto d = [ds](Int w) { return ds[w - 1]; };
-  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int miss = input::imiss();
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), ns5 = TPSR_RD3X1.i(rd3x1::NSTGD), nx = TPSR_RDR3X1.i(8), ne = ns5 + nx + 1;
   const Int code = UU_KDXC17.i(11);
   const bool k2 = code == 2 || code == 5, k3 = code == 3 || code == 6;
@@ -55,8 +56,7 @@ void NWTIDX(Int h, const Int* flag1, const Int* row1, const Int* ent1, const Int
     stage = map(i);
     t = stage;
   }
-  auto list = [&](Int word, Int e) { return intv(intv(word) + e - 1); };
-  Int o = list(1004, h), p = list(1008, h), ret = list(1009, h);
+  Int o = input::ientry(intv, 1004, h), p = input::ientry(intv, 1008, h), ret = input::ientry(intv, 1009, h);
   if (o == 4 && dbot) p = nx + 1;
   Int a;
   if (t == KDXR_RDR3X6.i(3)) a = KDXR_RDR3X6.i(4);

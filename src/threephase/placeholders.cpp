@@ -12,6 +12,15 @@ void KLLRF(Int*, Real*, Int*, const Int*, Int*, Int*, Real*, Int*, Int*) {}
 // Not built: the factors stay as they stand (the start forms no reciprocal of a zero factor).
 void KLL3X(Real, Real, const Real*, const Real*, const Real*, Int, const Int*, const Int*, Real, Real, Real, bool,
            bool, Real*, Real*, const Int*, Int, const Real*, const Real*, const Real*, Int) {}
+// Not built: the variables keep the values they have, and the set-up of a three-phase column with
+// manipulated variables stops here.
+void CSP3X(Int&, Int&, Int&, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real&, Real&, Real&, Real&, Real&, Real&,
+           Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real*, Int&, Word*,
+           Int*, Real&, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+           Real*, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
+           Real*, Int*) {
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("CSP3X", "MANIPULATED VARIABLES OF THE THREE-PHASE PATH");
+}
 void UDL03Z(Int&, Int&, Int&, Word*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*,
             Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Real*, Real*, Real*,
             Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,

@@ -1,0 +1,45 @@
+// Stage hydraulics, sizing and rating reports: the routines the drivers and the report call before
+// the sizing and rating library sizes and rates trays and packings.
+#pragma once
+#include "core/types.h"
+
+namespace kdx {
+
+// HYDPAR: the four streams that meet on every stage (liquid and vapour from it, liquid and vapour
+// to it) and every feed's two parts, with flows, densities, viscosities, surface tensions and the
+// hydraulic parameters the sizing library reads. Every argument by reference, no status: the
+// outcome is the result lists, word 1 of TPSR_TPERR and word 1 of KDXR_DL3ERR. Stage profiles run
+// on past the last stage into the slots of decanters, returns and the bottom circulation; the
+// results w1..w60 are the lists whose positions KDXR_RDTPSR holds under those words.
+//   nstg, ndec, ncc, nfeed: stages, decanters, column components, material feeds
+//   ids, pr: component ids of the column list (then the extra components); stage property records
+//   ialg, flevel, propkey, hopt: algorithm code, flash message level, words 6 and 10 of UU_KDXRC1
+//   t .. d2: T, vapour T, P, L, L1, L2, V, liquid side draw, draws of the first and second liquid
+//   a21, a64, a82: not read
+//   la, va: alternate liquid and vapour flows; x, x1, x2, y: stage compositions
+//   fsl .. fyv: feed stages of the liquid and vapour parts, flow, vapour fraction, part enthalpies
+//     and compositions
+//   w1 .. w15: stage results; stream: the stream work vector
+//   tsub: subcooled reflux temperature; pb, tb, vfb, fb, yb: the bottom circulation's return
+//   fwater, iw, fw1, fw2: free-water switch, its component id and the top stage's free-water flows
+//   maxit, tol: flash controls; xa: alternate top-stage liquid composition; lreact: reactions
+//   fl1: fraction of the liquid that is first liquid; fcode, fstg: feed conventions and stages
+//   tlt: temperature of the liquid to each stage; xb: the bottom circulation's liquid composition
+//   hvt, hlt, svt, slt: enthalpies and second properties of the streams to each stage
+//   ftemp, fpres: where the feed parts' properties are taken; fsl2, fsv2: their second properties
+//   nctot: length of the component-id list
+void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& ialg, Int& flevel, Int& propkey,
+            Int& hopt, Real* t, Real* tv, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* ld, Real* d1,
+            Real* d2, Real* a21, Real* la, Real* va, Real* x, Real* x1, Real* x2, Real* y, Int* fsl, Int* fsv,
+            Real* ff, Real* fvf, Real* fhl, Real* fhv, Real* fxl, Real* fyv, Real* w1, Real* w3, Real* w4, Real* w5,
+            Real* w6, Real* w7, Real* w8, Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14,
+            Real* w15, Real* stream, Real& tsub, Real& pb, Real& tb, Real& vfb, Real& fb, Real* yb, Int& fwater,
+            Int& iw, Real& fw1, Real& fw2, Int& maxit, Real& tol, Real* xa, Word* a64, Int& lreact, Int* intv,
+            Real* realv, Real* fl1, Real* w22, Real* w40, Real* w24, Real* w25, Real* w26, Int* fcode, Int* fstg,
+            Real* w29, Real* w30, Real* tlt, Real* xb, Real* w33, Real* w34, Word* a82, Real* hvt, Real* hlt,
+            Real* ftemp, Real* fpres, Real* svt, Real* slt, Real* w37, Real* w35, Real* w38, Real* w36, Real* w41,
+            Real* w42, Real* w43, Real* w44, Real* w45, Real* w39, Real* w23, Real* w46, Real* w47, Real* w48,
+            Real* w49, Real* w50, Real* w51, Real* w53, Real* w52, Real* w55, Real* w54, Real* w57, Real* w56,
+            Real* w58, Real* w59, Real* w60, Real* fsl2, Real* fsv2, Int& nctot);
+
+}  // namespace kdx
