@@ -21,3 +21,14 @@ void DU_INIEFF(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Int* ncomp,
                const kdx::Int* seg2, const kdx::Int* seg3, const kdx::Real* segeff, kdx::Int* work1,
                kdx::Int* work2, kdx::Real* table, kdx::Int* nset, kdx::Int* leffin);
 }
+
+extern "C" {
+// Packing adjustment of the efficiency tables: mode (1), three-phase flag, stage count, column
+// component count, INTV, the integer missing value, the first and second liquid's tables
+// (ncl x nstg), changed (out: 1 when a table was adjusted), the message level, the packed-section
+// words from INTV 1478. This engine has no packing efficiency correlation: every table is left
+// as given and changed is 0.
+void DU_EFFPCK(const kdx::Int* mode, const kdx::Int* three, const kdx::Int* nstg, const kdx::Int* ncl,
+               const kdx::Int* intv, const kdx::Int* imiss, kdx::Real* table1, kdx::Real* table2, kdx::Int* changed,
+               const kdx::Int* level, const kdx::Int* packed);
+}

@@ -179,6 +179,7 @@ std::span<const ProfileSection> profile_sections() {
     for (int w : {intv::L_PROFILE, intv::V_PROFILE}) v.push_back({w, false});
     for (int w = intv::U_PROFILE; w < intv::U_PROFILE + 4; ++w) v.push_back({w, false});
     for (int w = intv::FLOW_PROFILES; w < intv::FLOW_PROFILES + 8; ++w) v.push_back({w, false});
+    v.push_back({1459, false});  // vapour temperature, its own with thermal Murphree trays
     for (int w = intv::X_PROFILE; w < intv::X_PROFILE + 4; ++w) v.push_back({w, true});
     return v;
   }();

@@ -209,6 +209,36 @@ void fits(Refit& r, Int j, Int local) {
   fit(r, j, FitCall{r.t(j), r.tv(j), 0, 0, 0, 1, 0, false, true, zero});
 }
 
+// After the fit, on the inside-out paths: the stage's K-values become those of the vapour it
+// really sends up, y = E K x with a vaporization efficiency, y = E K x + (1 - E) yin with a
+// Murphree efficiency where vapour enters the stage (S7 holds its composition), so that the
+// inside loop balances the stage as it works. Base K, its relative volatilities and A move with
+// the weighted mean factor, as the fit forms them; the Newton path writes the efficiencies into
+// its own equations instead.
+void stage_efficiency(Refit& r, Int j) {
+  const bool ev = UU_KDXEFF.on(1), em = UU_KDXEFF.on(2);
+  if (newton() || !(ev || em) || (!ev && !on(g.entering))) return;
+  const Int at = KDXR_RDWORK.i(53), base = DMS_WORK.i(1);
+  if (at < 1 || base < 1) return;
+  const RMat e(reinterpret_cast<Real*>(r.dstore + (base + at - 2)), r.n, r.nstg);
+  Real lng = 0, wsum = 0;
+  for (Int i = 1; i <= r.n; ++i) {
+    const Real k = r.s0(i), ei = e(i, j), kx = k * r.x(i, j);
+    Real f = ei;
+    if (!ev) f = kx > 1e-300 ? ei + (1.0 - ei) * r.s7(i) / kx : 1.0;
+    f = std::clamp(f, 1e-10, 1e10);
+    if (!(k > 0)) continue;
+    r.s0(i) = k * f;
+    r.alpha(i, j) *= f;
+    lng += r.w(i, j) * std::log(f);
+    wsum += r.w(i, j);
+  }
+  const Real shift = wsum > 0 ? clip(lng / wsum) : 0.0, g_ = std::exp(shift);
+  r.kbstar(j) *= g_;
+  r.a(j) += shift;
+  for (Int i = 1; i <= r.n; ++i) r.alpha(i, j) /= g_;
+}
+
 // Step 7 of the stage: the coolant's mean heat capacity between its inlet and outlet. A coolant
 // that exchanges no heat (outlet at the inlet temperature) takes the capacity over 1 K instead.
 void coolant(Refit& r, Int j, bool may_start) {
@@ -610,6 +640,7 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
     WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(1), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
            r.y.data(), r.v.data(), r.s7.data());
     fits(r, j, local);
+    stage_efficiency(r, j);
     // Steps 7 to 10.
     coolant(r, j, true);
     if ((newton() && newton_code() <= 1) || io_log)
@@ -721,6 +752,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
     WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(1), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
            r.y.data(), r.v.data(), r.s7.data());
     fits(r, j, local);
+    stage_efficiency(r, j);
     // Step 5: the coolant, by its update formula only.
     ZMTH_PPSCLR.i(60) = 0;
     coolant(r, j, false);

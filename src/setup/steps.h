@@ -92,7 +92,12 @@ struct FeedState {
   Real dfmole = 0.0;          // the D:F/B:F components' flow in mole units (basis not mole)
   Real tfeed1 = 0.0;          // lowest temperature of a feed to stage 1 (0: none)
   Real tfeedn = 0.0;          // highest temperature of a feed to stage NSTG (0: none)
+  bool packing_efficiency = false;  // the packing library changed an efficiency table (-54)
 };
+
+// The calculation's stage-by-component efficiency tables from the block's efficiency input;
+// word 3 of UU_KDXEFF set when input was expanded.
+void efficiencies(const Column& c, FeedState& fs);
 
 // A flash-library message: the text staged and issued under the driver's name (UDL03A unless
 // given) with its level and number.

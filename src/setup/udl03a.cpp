@@ -718,6 +718,7 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     return;
   }
   free_water_feed(c);
+  setup::efficiencies(c, feeds);
   setup::Products products;
   setup::product_pass(c, products);
   if (s.status() < 0) return;

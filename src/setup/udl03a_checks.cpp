@@ -257,6 +257,8 @@ void settle(const SpecState& spec, const FeedState& fs) {
       UU_KDXRC1.i(26) = -59;
     else if (fs.low_pressure)
       UU_KDXRC1.i(26) = -27;
+    else if (fs.packing_efficiency)
+      UU_KDXRC1.i(26) = -54;
     else if (fs.flash_status < 0)
       UU_KDXRC1.i(26) = fs.flash_status;
   }

@@ -622,6 +622,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     }
     stage_marks(s);
     if (!estimates(s, st, lintv, lrealv)) return;
+    setup::efficiencies(c, st.feeds);
     setup::three_phase_products(c, st.products);
     if (s.status() < 0) return;
     if (!initial_profiles(s, c, st)) return;

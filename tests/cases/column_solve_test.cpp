@@ -197,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
                                            Case{"DistillatePurityTight", "examples/benzene-toluene-purity.toml",
                                                 true, true, 1e-8},
                                            Case{"TwoPurities", "examples/benzene-toluene-purities.toml", false, true},
+                                           // Murphree trays: off the equilibrium line (their own
+                                           // relation is checked with the efficiency columns).
+                                           Case{"TrayEfficiencies", "examples/benzene-toluene-efficiency.toml", false,
+                                                true},
                                            // The oil rate found by SUM-RATES: the results scale the
                                            // oil's stream to it, so the balances close over the inlets.
                                            Case{"AbsorberRecoverySumRates",

@@ -1,0 +1,318 @@
+// Columns with real trays: the benzene-toluene splitter (Raoult's law) with a vaporization or a
+// Murphree vapour efficiency on its trays. The converged column obeys the efficiency relation on
+// every stage with the property system's K-values (vaporization: y = E K x; Murphree:
+// y = E K x + (1 - E) y_below, the bottom stage at equilibrium), separates less than the
+// equilibrium column at the same reflux ratio and distillate, closes its component and energy
+// balances, and the report's audit of the final profile finds no error. Every algorithm that
+// solves a two-phase column lands on the same column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/props/thermo.h"
+#include "engine/rt/rt.h"
+#include "engine/streams/shs.h"
+#include "tests/support/messages.h"
+#include "tests/support/param_name.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+// Stage profiles by the INTV word that holds the position of their REALV section.
+constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126;
+
+struct Stream {
+  std::vector<Real> comp;
+  Real total = 0, enthalpy = 0;  // kmol/s, J/s
+};
+
+// A converged column as the host left it.
+struct Column {
+  Int status = 0, n = 0, nc = 0;
+  std::vector<Real> t, p, l, v, q;
+  std::vector<std::vector<Real>> x, y;
+  std::vector<Stream> feeds, products;
+  std::string messages;
+  std::vector<std::string> report;
+  Real xd(Int i) const { return products[0].comp[size_t(i - 1)] / products[0].total; }
+};
+
+// What a run puts on top of the example: the efficiency type ("" for none), the efficiency of
+// the trays (stages 2 to NSTG - 1) or of every stage, the algorithm.
+struct Trays {
+  std::string type;
+  Real e = 1.0;
+  bool every_stage = false;
+  std::string form = "STAGE";  // STAGE-EFF, COMP-EFF (toluene's efficiency e2) or SEG-STAGE-EFF
+  Real e2 = -1.0;              // toluene's efficiency in the COMP form (below 0: e)
+  Real of(Int i) const { return i == 2 && e2 >= 0.0 ? e2 : e; }
+};
+
+Stream stream(Int handle, Int nc) {
+  const Int off = SHS_LOCATS(&handle);
+  Stream s;
+  for (Int i = 1; i <= nc; ++i) s.comp.push_back(kdx::dms::plex(off + i - 1).r);
+  s.total = kdx::dms::plex(off + nc).r;
+  s.enthalpy = s.total * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
+  return s;
+}
+
+Column solve(const std::string& algorithm, const Trays& trays, bool with_report = false) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", algorithm);
+  col.insert_or_assign("MAXOL", 60);
+  const Int nstage = col["NSTAGE"].value_or<Int>(0);
+  if (!trays.type.empty()) {
+    col.insert_or_assign("EFF", trays.type);
+    const Int first = trays.every_stage ? 1 : 2, last = trays.every_stage ? nstage : nstage - 1;
+    toml::array list;
+    if (trays.form == "SEG-STAGE-EFF") {
+      toml::table e;
+      e.insert_or_assign("STAGE1", first);
+      e.insert_or_assign("STAGE2", last);
+      e.insert_or_assign("EFF", trays.e);
+      list.push_back(e);
+    }
+    for (Int s = first; s <= last && trays.form != "SEG-STAGE-EFF"; ++s) {
+      toml::table e;
+      e.insert_or_assign("STAGE", s);
+      if (trays.form == "COMP-EFF") {
+        toml::table per;
+        per.insert_or_assign("BENZENE", trays.of(1));
+        per.insert_or_assign("TOLUENE", trays.of(2));
+        e.insert_or_assign("EFF", per);
+      } else {
+        e.insert_or_assign("EFF", trays.e);
+      }
+      list.push_back(e);
+    }
+    col.insert_or_assign(trays.form == "STAGE" ? "STAGE-EFF" : trays.form, list);
+  }
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  Column c;
+  if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
+    c.status = -1, c.messages = err.key + ": " + err.problem;
+    return c;
+  }
+  if (kdx::host::check(b) != 0) {
+    c.status = -2, c.messages = kdx::test::message_text();
+    return c;
+  }
+  b.realv[0] = 1e-8;
+  kdx::host::calculate(b);
+  c.status = b.blkctl[4];
+  c.messages = kdx::test::message_text();
+  auto I = [&](int w) { return b.intv[size_t(w - 1)]; };
+  c.n = I(kdx::intv::NSTG);
+  c.nc = b.ncomp;
+  auto section = [&](int w, Int j) { return b.realv[size_t(I(w) + j - 2)]; };
+  auto comp = [&](int w, Int i, Int j) { return b.realv[size_t(I(w) + (j - 1) * c.nc + i - 2)]; };
+  for (Int j = 1; j <= c.n; ++j) {
+    c.t.push_back(section(kT, j)), c.p.push_back(section(kP, j));
+    c.l.push_back(section(kL, j)), c.v.push_back(section(kV, j)), c.q.push_back(section(kQ, j));
+    c.x.emplace_back(), c.y.emplace_back();
+    for (Int i = 1; i <= c.nc; ++i) c.x.back().push_back(comp(kX, i, j)), c.y.back().push_back(comp(kY, i, j));
+  }
+  for (size_t k = 0; k < b.inlets.size() - size_t(b.nqin); ++k) c.feeds.push_back(stream(b.inlets[k], c.nc));
+  for (size_t k = 0; k < b.outlets.size() - size_t(b.nqout); ++k) c.products.push_back(stream(b.outlets[k], c.nc));
+  if (with_report) {
+    const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+    kdx::host::report(b);
+    const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+    c.report.assign(all.begin() + static_cast<long>(from), all.end());
+  }
+  return c;
+}
+
+// Raoult's law: the property system's K-value of component i at the stage's T and P.
+Real k_value(const Column& c, Int i, Int j) {
+  return kdx::props::current().psat(int(i - 1), c.t[size_t(j - 1)]) / c.p[size_t(j - 1)];
+}
+
+// The vapour leaving stage j as the efficiency makes it, from the stage's own liquid and the
+// vapour entering from below; the bottom stage and stages without efficiency at equilibrium.
+Real vapour(const Column& c, const Trays& tr, Int i, Int j) {
+  const Real eq = k_value(c, i, j) * c.x[size_t(j - 1)][size_t(i - 1)];
+  const bool has = !tr.type.empty() && (tr.every_stage || (j > 1 && j < c.n));
+  if (!has) return eq;
+  const Real e = tr.of(i);
+  if (tr.type == "VAPORIZATION") return e * eq;
+  if (j == c.n) return eq;
+  return e * eq + (1.0 - e) * c.y[size_t(j)][size_t(i - 1)];
+}
+
+void expect_on_efficiency_relation(const Column& c, const Trays& tr, Real tol) {
+  ASSERT_EQ(c.n, 15);
+  for (Int j = 2; j <= c.n; ++j) {
+    Real sum = 0;
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Real y = c.y[size_t(j - 1)][size_t(i - 1)];
+      sum += y;
+      EXPECT_NEAR(y, vapour(c, tr, i, j), tol) << "stage " << j << " component " << i;
+    }
+    EXPECT_NEAR(sum, 1.0, tol) << "stage " << j;
+  }
+}
+
+void expect_balances_close(const Column& c) {
+  Real ftot = 0, hin = 0, hout = 0, q = 0;
+  for (const auto& f : c.feeds) ftot += f.total, hin += f.enthalpy;
+  for (const auto& p : c.products) hout += p.enthalpy;
+  for (Int i = 1; i <= c.nc; ++i) {
+    Real in = 0, out = 0;
+    for (const auto& f : c.feeds) in += f.comp[size_t(i - 1)];
+    for (const auto& p : c.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(out, in, 1e-7 * ftot) << "component " << i;
+  }
+  for (Real d : c.q) q += d;
+  EXPECT_LT(c.q.front(), 0.0);
+  EXPECT_GT(c.q.back(), 0.0);
+  EXPECT_NEAR(hin + q, hout, 1e-5 * std::max(-c.q.front(), c.q.back()));
+  // Every stage: what enters in liquid from above and vapour from below, with the feed, leaves.
+  for (Int j = 2; j < c.n; ++j) {
+    for (Int i = 1; i <= c.nc; ++i) {
+      Real in = c.l[size_t(j - 2)] * c.x[size_t(j - 2)][size_t(i - 1)] + c.v[size_t(j)] * c.y[size_t(j)][size_t(i - 1)];
+      if (j == 8) in += c.feeds[0].comp[size_t(i - 1)];
+      const Real out = c.l[size_t(j - 1)] * c.x[size_t(j - 1)][size_t(i - 1)] +
+                       c.v[size_t(j - 1)] * c.y[size_t(j - 1)][size_t(i - 1)];
+      EXPECT_NEAR(out, in, 1e-6 * ftot) << "stage " << j << " component " << i;
+    }
+  }
+}
+
+struct Case {
+  std::string label, algorithm, type;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+class EfficiencyColumn : public ::testing::TestWithParam<Case> {};
+
+// Each efficiency type with each algorithm that solves a two-phase column: converged, on the
+// relation of its type, balanced, and the same column the inside-out method finds.
+TEST_P(EfficiencyColumn, ConvergesOnItsEfficiencyRelationWithClosedBalances) {
+  const Trays tr{GetParam().type, 0.7};
+  const Column c = solve(GetParam().algorithm, tr);
+  ASSERT_EQ(c.status, 0) << c.messages;
+  expect_on_efficiency_relation(c, tr, 1e-6);
+  expect_balances_close(c);
+  if (GetParam().algorithm == "STANDARD") return;
+  const Column s = solve("STANDARD", tr);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  for (Int j = 1; j <= c.n; ++j) {
+    EXPECT_NEAR(c.t[size_t(j - 1)], s.t[size_t(j - 1)], 1e-4) << "stage " << j;
+    for (Int i = 1; i <= c.nc; ++i)
+      EXPECT_NEAR(c.x[size_t(j - 1)][size_t(i - 1)], s.x[size_t(j - 1)][size_t(i - 1)], 1e-6) << "stage " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypesAndAlgorithms, EfficiencyColumn,
+    ::testing::Values(Case{"Vaporization standard", "STANDARD", "VAPORIZATION"},
+                      Case{"Murphree standard", "STANDARD", "MURPHREE"},
+                      // NONIDEAL with Murphree trays is solved by the Newton driver's model mode.
+                      Case{"Vaporization nonideal", "NONIDEAL", "VAPORIZATION"},
+                      Case{"Vaporization sum rates", "SUM-RATES", "VAPORIZATION"},
+                      Case{"Murphree sum rates", "SUM-RATES", "MURPHREE"},
+                      Case{"Vaporization Newton", "NEWTON", "VAPORIZATION"},
+                      Case{"Murphree Newton", "NEWTON", "MURPHREE"}),
+    [](const auto& info) { return kdx::test::test_name(info.param.label); });
+
+// At the same reflux ratio and distillate rate, trays that do not reach equilibrium separate
+// less: the distillate is poorer and the bottoms richer in benzene than with equilibrium trays,
+// and less so the closer the efficiency is to 1.
+TEST(EfficiencyColumns, TraysBelowEquilibriumSeparateLess) {
+  const Column eq = solve("STANDARD", {});
+  ASSERT_EQ(eq.status, 0) << eq.messages;
+  for (const char* type : {"VAPORIZATION", "MURPHREE"}) {
+    const Column e7 = solve("STANDARD", {type, 0.7}), e9 = solve("STANDARD", {type, 0.9});
+    ASSERT_EQ(e7.status, 0) << e7.messages;
+    ASSERT_EQ(e9.status, 0) << e9.messages;
+    EXPECT_LT(e7.xd(1), e9.xd(1) - 1e-4) << type;
+    EXPECT_LT(e9.xd(1), eq.xd(1) - 1e-4) << type;
+    EXPECT_GT(e7.x.back()[0], eq.x.back()[0] + 1e-4) << type;
+  }
+}
+
+// Efficiency 1 on every stage is the equilibrium column itself.
+TEST(EfficiencyColumns, EfficiencyOneIsTheEquilibriumColumn) {
+  const Column eq = solve("STANDARD", {});
+  ASSERT_EQ(eq.status, 0) << eq.messages;
+  for (const char* type : {"VAPORIZATION", "MURPHREE"}) {
+    const Column one = solve("STANDARD", {type, 1.0, true});
+    ASSERT_EQ(one.status, 0) << one.messages;
+    for (Int j = 1; j <= eq.n; ++j) {
+      EXPECT_NEAR(one.t[size_t(j - 1)], eq.t[size_t(j - 1)], 1e-7) << type << " stage " << j;
+      for (Int i = 1; i <= eq.nc; ++i)
+        EXPECT_NEAR(one.x[size_t(j - 1)][size_t(i - 1)], eq.x[size_t(j - 1)][size_t(i - 1)], 1e-9) << type;
+    }
+  }
+}
+
+// The report audits the final profile with the efficiencies applied: the dew and bubble point
+// errors of a column solved with them are at the tolerance, not those of an equilibrium profile.
+TEST(EfficiencyColumns, ReportFindsNoErrorInTheFinalProfile) {
+  for (const char* type : {"VAPORIZATION", "MURPHREE"}) {
+    const Column c = solve("STANDARD", {type, 0.7}, true);
+    ASSERT_EQ(c.status, 0) << c.messages;
+    auto at = std::find_if(c.report.begin(), c.report.end(),
+                           [](const std::string& l) { return l.find("MAXIMUM FINAL RELATIVE ERRORS") != std::string::npos; });
+    ASSERT_NE(at, c.report.end()) << type;
+    int seen = 0;
+    for (auto l = at + 1; l != c.report.end() && seen < 4; ++l) {
+      for (const char* what : {"DEW POINT", "BUBBLE POINT", "COMPONENT MASS BALANCE", "ENERGY BALANCE"}) {
+        const size_t p = l->find(what);
+        if (p == std::string::npos || (std::string(what) == "DEW POINT" && l->find("BUBBLE") != std::string::npos))
+          continue;
+        ++seen;
+        const Real err = std::stod(l->substr(p + std::string(what).size()));
+        EXPECT_LT(std::fabs(err), 1e-4) << type << ": " << *l;
+      }
+    }
+    EXPECT_EQ(seen, 4) << type;
+  }
+}
+
+// The trays' efficiencies given by segment or per component reach the column as the stage form
+// does: the same segment of trays gives the same column, and components with efficiencies of
+// their own each keep their own relation.
+TEST(EfficiencyColumns, SegmentAndComponentInputReachTheTrays) {
+  const Trays stage{"VAPORIZATION", 0.7};
+  const Column s = solve("STANDARD", stage);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  Trays seg = stage, comp = stage;
+  seg.form = "SEG-STAGE-EFF";
+  comp.form = "COMP-EFF";
+  for (const Trays& other : {seg, comp}) {
+    const Column c = solve("STANDARD", other);
+    ASSERT_EQ(c.status, 0) << other.form << ": " << c.messages;
+    for (Int j = 1; j <= s.n; ++j)
+      for (Int i = 1; i <= s.nc; ++i)
+        EXPECT_NEAR(c.x[size_t(j - 1)][size_t(i - 1)], s.x[size_t(j - 1)][size_t(i - 1)], 1e-9) << other.form;
+  }
+  comp.e = 0.6, comp.e2 = 0.85;
+  const Column c = solve("STANDARD", comp);
+  ASSERT_EQ(c.status, 0) << c.messages;
+  expect_on_efficiency_relation(c, comp, 1e-6);
+}
+
+}  // namespace
