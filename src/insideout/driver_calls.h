@@ -3,11 +3,13 @@
 // driver's state, which names its arrays alike in both drivers (ids, opt, mw, the stage arrays,
 // the model arrays of the work area and the driver's scratch vectors).
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/outerloop.h"
 #include "src/records/records.h"
@@ -31,27 +33,48 @@ inline Int active_entries(IVec intv, Int posword, Int lenword) {
   return c;
 }
 
+// The feeds as the refit mixes their vapour into the vapour entering a Murphree stage: the stage
+// their vapour part enters, vapour fraction, vapour composition and flow of each material feed
+// (the set-up's feed arrays); the driver's dummies stand in for arrays the set-up did not place.
+struct FeedVapour {
+  IVec stage;
+  RVec vf, y, flow;
+};
+template <class Driver>
+FeedVapour feed_vapour(const Driver& d) {
+  const Int nf = TPSR_RDR3X1.i(1), w2 = UU_KDXC15.i(2), w3 = UU_KDXC15.i(3), w8 = UU_KDXC15.i(8);
+  const Int w4 = KDXR_RDWORK.i(4);
+  // With solids the set-up's compositions carry more rows than the refit reads a feed.
+  const bool rows = std::max(KDXR_RDNSLD.i(words::NCTOT), d.nc) == d.nc;
+  if (nf < 1 || w2 < 1 || w3 < 1 || w8 < 1 || w4 < 1 || !rows || !d.iplex || !d.rplex)
+    return {d.izero, d.coolr, d.dnc, d.coolr};
+  auto reals = [&](Int w, Int n) { return RVec(reinterpret_cast<Real*>(d.rplex + (w - 1)), n); };
+  return {IVec(reinterpret_cast<Int*>(d.iplex + (w2 - 1)), nf), reals(w3, nf), reals(w8, d.nc * nf), reals(w4, nf)};
+}
+
 // The refit of the initialisation passes and of the preparation of the outside loop.
 template <class Driver>
 void refit_initial_models(Driver& d, Int hfit) {
   Word* eff = &UU_KDXEFF(1);
+  const FeedVapour fv = feed_vapour(d);
   OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
          d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
          d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, d.dnc, d.dnc2, d.dnc3,
          d.dnc3, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
-         d.coolr, d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+         d.coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
 }
 
 // The refit inside the outside loop; answers the change measure.
 template <class Driver>
 Real refit_models(Driver& d) {
   Word* eff = &UU_KDXEFF(1);
+  const FeedVapour fv = feed_vapour(d);
   Real change = 0.0;
   OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
          d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
          d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, d.dnc, d.dnc2, d.dnc3, d.dnc3, change,
          d.change, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
-         d.izero, d.coolr, d.dnc, d.coolr, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+         fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
   return change;
 }
 

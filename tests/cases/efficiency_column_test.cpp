@@ -39,6 +39,7 @@ constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 1
 struct Stream {
   std::vector<Real> comp;
   Real total = 0, enthalpy = 0;  // kmol/s, J/s
+  Real t = 0, p = 0;             // K, N/m2
 };
 
 // A converged column as the host left it.
@@ -69,11 +70,14 @@ Stream stream(Int handle, Int nc) {
   for (Int i = 1; i <= nc; ++i) s.comp.push_back(kdx::dms::plex(off + i - 1).r);
   s.total = kdx::dms::plex(off + nc).r;
   s.enthalpy = s.total * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
+  s.t = kdx::dms::plex(off + nc + 1).r;
+  s.p = kdx::dms::plex(off + nc + 2).r;
   return s;
 }
 
-Column solve(const std::string& algorithm, const Trays& trays, bool with_report = false) {
+Column solve(const std::string& algorithm, const Trays& trays, bool with_report = false, Real feed_vfrac = 0.0) {
   auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  table["STREAMS"]["FEED"].as_table()->insert_or_assign("VFRAC", feed_vfrac);
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", algorithm);
   col.insert_or_assign("MAXOL", 60);
@@ -313,6 +317,33 @@ TEST(EfficiencyColumns, SegmentAndComponentInputReachTheTrays) {
   const Column c = solve("STANDARD", comp);
   ASSERT_EQ(c.status, 0) << c.messages;
   expect_on_efficiency_relation(c, comp, 1e-6);
+}
+
+// A feed half vapour, introduced above stage 8: its vapour joins the vapour rising from stage 8
+// into stage 7, and stage 7's Murphree relation takes the mixture as the vapour entering it.
+// The feed's vapour is flashed here from Raoult's law at the feed's own state.
+TEST(EfficiencyColumns, MurphreeTrayMixesTheFeedVapourIntoTheVapourEnteringIt) {
+  const Trays tr{"MURPHREE", 0.7};
+  for (const char* algorithm : {"STANDARD", "SUM-RATES"}) {
+    const Column c = solve(algorithm, tr, false, 0.5);
+    ASSERT_EQ(c.status, 0) << algorithm << ": " << c.messages;
+    const Stream& f = c.feeds[0];
+    const auto& mix = kdx::props::current();
+    std::vector<Real> yf(size_t(c.nc));
+    Real sum = 0;
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Real k = mix.psat(int(i - 1), f.t) / f.p, z = f.comp[size_t(i - 1)] / f.total;
+      sum += yf[size_t(i - 1)] = k * z / (1.0 + 0.5 * (k - 1.0));
+    }
+    ASSERT_NEAR(sum, 1.0, 1e-6) << "the feed is not half vapour at its own state";
+    const Real fv = 0.5 * f.total, v8 = c.v[7];
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Real yin = (v8 * c.y[7][size_t(i - 1)] + fv * yf[size_t(i - 1)]) / (v8 + fv);
+      const Real want = tr.e * k_value(c, i, 7) * c.x[6][size_t(i - 1)] + (1.0 - tr.e) * yin;
+      EXPECT_NEAR(c.y[6][size_t(i - 1)], want, 1e-6) << algorithm << " component " << i;
+    }
+    EXPECT_NEAR(c.v[6], v8 + fv + c.l[5] - c.l[6], 1e-9 * f.total) << algorithm << ": stage 7's total balance";
+  }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_P(ExampleWorkSpace, StageProfileSectionsAreLaidOutApart) {
     ASSERT_LE(I(p.word) + n - 1, static_cast<Int>(b.realv.size()));
     spans.push_back({I(p.word), I(p.word) + n - 1});
   }
-  EXPECT_EQ(spans.size(), 25u);
+  EXPECT_EQ(spans.size(), 26u);
   std::sort(spans.begin(), spans.end());
   for (size_t k = 1; k < spans.size(); ++k) EXPECT_GT(spans[k].first, spans[k - 1].second);
   // A second layout keeps every position.
