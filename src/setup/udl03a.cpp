@@ -542,7 +542,9 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.q = s.section(12, n).data();
   a.p = s.section(9, n).data();
   a.t = s.section(8, n).data();
-  a.tcopy = tcopy.data();
+  // The vapour temperatures of thermal Murphree trays start from the stage temperatures.
+  const bool tv = UU_KDXEFF.on(4) && KDXR_RDINDX.i(91) >= 1 && KDXR_RDINDX.i(91) + n - 1 <= s.realv.size();
+  a.tcopy = tv ? s.section(91, n).data() : tcopy.data();
   a.order = order.data();
   a.h = c.rarr(KDXR_RDWORK.i(2), n).data();
   a.w = c.rarr(KDXR_RDWORK.i(22), nc).data();

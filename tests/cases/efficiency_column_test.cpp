@@ -34,7 +34,7 @@ namespace {
 const fs::path kSource = KDX_SOURCE_DIR;
 
 // Stage profiles by the INTV word that holds the position of their REALV section.
-constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126;
+constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126, kTV = 1459;
 
 struct Stream {
   std::vector<Real> comp;
@@ -45,7 +45,7 @@ struct Stream {
 // A converged column as the host left it.
 struct Column {
   Int status = 0, n = 0, nc = 0;
-  std::vector<Real> t, p, l, v, q;
+  std::vector<Real> t, p, l, v, q, tv;
   std::vector<std::vector<Real>> x, y;
   std::vector<Stream> feeds, products;
   std::string messages;
@@ -131,7 +131,7 @@ Column solve(const std::string& algorithm, const Trays& trays, bool with_report 
   auto section = [&](int w, Int j) { return b.realv[size_t(I(w) + j - 2)]; };
   auto comp = [&](int w, Int i, Int j) { return b.realv[size_t(I(w) + (j - 1) * c.nc + i - 2)]; };
   for (Int j = 1; j <= c.n; ++j) {
-    c.t.push_back(section(kT, j)), c.p.push_back(section(kP, j));
+    c.t.push_back(section(kT, j)), c.p.push_back(section(kP, j)), c.tv.push_back(section(kTV, j));
     c.l.push_back(section(kL, j)), c.v.push_back(section(kV, j)), c.q.push_back(section(kQ, j));
     c.x.emplace_back(), c.y.emplace_back();
     for (Int i = 1; i <= c.nc; ++i) c.x.back().push_back(comp(kX, i, j)), c.y.back().push_back(comp(kY, i, j));
@@ -233,8 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
     TypesAndAlgorithms, EfficiencyColumn,
     ::testing::Values(Case{"Vaporization standard", "STANDARD", "VAPORIZATION"},
                       Case{"Murphree standard", "STANDARD", "MURPHREE"},
-                      // NONIDEAL with Murphree trays is solved by the Newton driver's model mode.
                       Case{"Vaporization nonideal", "NONIDEAL", "VAPORIZATION"},
+                      // Solved by the Newton inner method of the inside-out driver (model mode).
+                      Case{"Murphree nonideal", "NONIDEAL", "MURPHREE"},
                       Case{"Vaporization sum rates", "SUM-RATES", "VAPORIZATION"},
                       Case{"Murphree sum rates", "SUM-RATES", "MURPHREE"},
                       Case{"Vaporization Newton", "NEWTON", "VAPORIZATION"},
@@ -343,6 +344,18 @@ TEST(EfficiencyColumns, MurphreeTrayMixesTheFeedVapourIntoTheVapourEnteringIt) {
       EXPECT_NEAR(c.y[6][size_t(i - 1)], want, 1e-6) << algorithm << " component " << i;
     }
     EXPECT_NEAR(c.v[6], v8 + fv + c.l[5] - c.l[6], 1e-9 * f.total) << algorithm << ": stage 7's total balance";
+  }
+}
+
+// Thermal Murphree trays: the vapour leaves at a temperature of its own, which starts from the
+// stage temperature (the column reaches the solve with a vapour temperature on every stage).
+TEST(EfficiencyColumns, ThermalMurphreeVapourTemperaturesStartFromTheStages) {
+  const Column c = solve("STANDARD", {"TH-MURPHREE", 0.7});
+  ASSERT_EQ(c.tv.size(), size_t(c.n));
+  const auto [lo, hi] = std::minmax_element(c.t.begin(), c.t.end());
+  for (Int j = 1; j <= c.n; ++j) {
+    EXPECT_GE(c.tv[size_t(j - 1)], *lo - 50.0) << "stage " << j << " status " << c.status;
+    EXPECT_LE(c.tv[size_t(j - 1)], *hi + 50.0) << "stage " << j << " status " << c.status;
   }
 }
 
