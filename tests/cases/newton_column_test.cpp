@@ -358,7 +358,12 @@ struct ModelModeCase {
   const char* label;
   const char* file;
   const char* algorithm;
+  int maxol = 0;  // the outside-loop limit when the file's is too short (0: the file's)
+  Real xrel = 1e-6;  // relative agreement of the product fractions and the manipulated variables
+  const char* dsmeth = nullptr;  // the design-specification method (null: the file's)
 };
+
+void PrintTo(const ModelModeCase& c, std::ostream* os) { *os << c.label; }
 
 class NewtonModelMode : public ::testing::TestWithParam<ModelModeCase> {};
 
@@ -368,6 +373,8 @@ TEST_P(NewtonModelMode, AgreesWithTheInsideOutMethod) {
   const Solved io = run_table(table, c.algorithm, 1e-8);
   ASSERT_EQ(io.status, 0);
   table["COLUMN"].as_table()->insert_or_assign("IL-METHOD", "NEWTON");
+  if (c.maxol > 0) table["COLUMN"].as_table()->insert_or_assign("MAXOL", c.maxol);
+  if (c.dsmeth) table["COLUMN"].as_table()->insert_or_assign("DSMETH", c.dsmeth);
   const Solved nm = run_table(table, c.algorithm, 1e-8);
   ASSERT_EQ(nm.status, 0);
   ASSERT_EQ(nm.n, io.n);
@@ -376,9 +383,10 @@ TEST_P(NewtonModelMode, AgreesWithTheInsideOutMethod) {
     for (Int i = 0; i < nm.nc; ++i) {
       const Real a = nm.products[k].comp[size_t(i)] / nm.products[k].total;
       const Real b = io.products[k].comp[size_t(i)] / io.products[k].total;
-      EXPECT_NEAR(a, b, 1e-6 * b + 1e-10) << "product " << k + 1 << " component " << i + 1;
+      EXPECT_NEAR(a, b, c.xrel * b + 1e-10) << "product " << k + 1 << " component " << i + 1;
     }
   expect_component_balances(nm);
+  for (size_t k = 0; k < nm.vary.size(); ++k) EXPECT_NEAR(nm.vary[k], io.vary[k], c.xrel * io.vary[k]);
   // The model mode iterates its outside loop: the history lists it.
   EXPECT_TRUE(std::any_of(nm.history.begin(), nm.history.end(),
                           [](const std::string& l) { return l.find("OL   ML   IL     Err/Tol") != std::string::npos; }));
@@ -387,7 +395,15 @@ TEST_P(NewtonModelMode, AgreesWithTheInsideOutMethod) {
 INSTANTIATE_TEST_SUITE_P(Columns, NewtonModelMode,
                          ::testing::Values(ModelModeCase{"BenzeneToluene", "examples/benzene-toluene.toml", "STANDARD"},
                                            ModelModeCase{"LightHydrocarbons", "examples/light-hydrocarbons.toml",
-                                                         "STANDARD"}),
+                                                         "STANDARD"},
+                                           // One middle-loop step per outside iteration: a slower end,
+                                           // the target met to the middle loop's tolerance.
+                                           ModelModeCase{"PurityTarget", "examples/benzene-toluene-purity.toml",
+                                                         "STANDARD", 60, 1e-5},
+                                           // The target solved with the column's equations.
+                                           ModelModeCase{"PurityTargetSimultaneous",
+                                                         "examples/benzene-toluene-purity.toml", "STANDARD", 60, 1e-5,
+                                                         "SIMULT"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
