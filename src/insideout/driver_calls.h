@@ -11,6 +11,7 @@
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/designspec/designspec.h"
 #include "src/insideout/outerloop.h"
 #include "src/records/records.h"
 
@@ -50,6 +51,18 @@ FeedVapour feed_vapour(const Driver& d) {
     return {d.izero, d.coolr, d.dnc, d.coolr};
   auto reals = [&](Int w, Int n) { return RVec(reinterpret_cast<Real*>(d.rplex + (w - 1)), n); };
   return {IVec(reinterpret_cast<Int*>(d.iplex + (w2 - 1)), nf), reals(w3, nf), reals(w8, d.nc * nf), reals(w4, nf)};
+}
+
+// The design specifications' function values, calculated values and error m at the driver's
+// current column; the driver's Design record names the specification lists alike in every driver.
+template <class Driver>
+void evaluate_design_specs(Driver& d, Real& m) {
+  auto& s = d.ds;
+  const Int zero = 0, one = 1;
+  DSFUNC(s.ns, d.nc, zero, d.n, &d.ids(1), s.feedf, s.zfeed, &d.l(1), &d.v(1), &d.x(1, 1), &d.y(1, 1), &d.wl(1),
+         &d.wv(1), &d.t(1), &d.p(1), &d.opt(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis, s.stage,
+         s.comp, s.prod, s.bref, s.prop, s.fval, m, &d.q(1), s.calc, s.bphs, zero, one, nullptr, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr, s.sactive);
 }
 
 // The refit of the initialisation passes and of the preparation of the outside loop.

@@ -453,14 +453,7 @@ Inside inside_loop(Driver& d, Int& spent) {
 // ---- middle loop ---------------------------------------------------------------------------
 
 // Function values of the design specifications at the current column; m.
-void evaluate_specs(Driver& d) {
-  auto& s = d.ds;
-  const Int zero = 0, one = 1;
-  DSFUNC(s.ns, d.nc, zero, d.n, &d.ids(1), s.feedf, s.zfeed, &d.l(1), &d.v(1), &d.x(1, 1), &d.y(1, 1), &d.wl(1),
-         &d.wv(1), &d.t(1), &d.p(1), &d.opt(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis, s.stage,
-         s.comp, s.prod, s.bref, s.prop, s.fval, d.m, &d.q(1), s.calc, s.bphs, zero, one, nullptr, nullptr, nullptr,
-         nullptr, nullptr, nullptr, nullptr, nullptr, s.sactive);
-}
+void evaluate_specs(Driver& d) { insideout::evaluate_design_specs(d, d.m); }
 
 // The manipulated-variable values into the column (update call), with its re-initialisations.
 void apply_vary(Driver& d) {

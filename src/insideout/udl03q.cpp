@@ -301,12 +301,8 @@ void specq(Driver& d, bool pack, Int& nratio) {
 void design_residuals(Driver& d, Int& count) {
   auto& s = d.ds;
   if (s.nda == 0) return;
-  const Int zero = 0, one = 1;
   Real rms = 0.0;
-  DSFUNC(s.ns, d.nc, zero, d.n, &d.ids(1), s.feedf, s.zfeed, &d.l(1), &d.v(1), &d.x(1, 1), &d.y(1, 1), &d.wl(1),
-         &d.wv(1), &d.t(1), &d.p(1), &d.opt(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis, s.stage, s.comp,
-         s.prod, s.bref, s.prop, s.fval, rms, &d.q(1), s.calc, s.bphs, zero, one, nullptr, nullptr, nullptr, nullptr,
-         nullptr, nullptr, nullptr, nullptr, s.sactive);
+  insideout::evaluate_design_specs(d, rms);
   if (count + s.nda > d.ni) {
     // More residuals than unknowns: the caller finds the count wrong.
     count += s.nda;

@@ -423,11 +423,7 @@ void start_of_iterations(Driver& d) {
 void evaluate_specs(Driver& d) {
   auto& s = d.ds;
   if (!s.bound() || d.wl.size() == 0 || d.wv.size() == 0 || d.q.size() == 0 || d.p.size() == 0) return;
-  const Int zero = 0, one = 1;
-  DSFUNC(s.ns, d.nc, zero, d.n, &d.ids(1), s.feedf, s.zfeed, &d.l(1), &d.v(1), &d.x(1, 1), &d.y(1, 1), &d.wl(1),
-         &d.wv(1), &d.t(1), &d.p(1), &d.opt(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis, s.stage,
-         s.comp, s.prod, s.bref, s.prop, s.fval, d.m, &d.q(1), s.calc, s.bphs, zero, one, nullptr, nullptr, nullptr,
-         nullptr, nullptr, nullptr, nullptr, nullptr, s.sactive);
+  insideout::evaluate_design_specs(d, d.m);
 }
 
 // The design specifications the middle loop left short of their tolerance: -26 when the middle
