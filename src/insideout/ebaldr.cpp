@@ -120,7 +120,9 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
     for (Int j = 1; j <= ns; ++j) uidx(j) = 0;
   }
   auto w = [&](int word) { return at(ds, KDXR_WUDL03.i(word), ns); };
-  EMBAL(ns, nc, nfcol, IVec(ids, nc + nsol), r(f, ns), RMat(feed, nc, std::max<Int>(nfcol, 1)), IVec(nofeed, ns),
+  // The Newton path keeps its component feeds by stage, the inside-out path by feed column.
+  const Int fcols = KDXR_RDREA1.on(words::LNEWTN) ? ns : std::max<Int>(nfcol, 1);
+  EMBAL(ns, nc, nfcol, IVec(ids, nc + nsol), r(f, ns), RMat(feed, nc, fcols), IVec(nofeed, ns),
         r(ftot, nc), r(hf, ns), r(q, ns), r(wl, ns), r(wv, ns), IVec(ldraw, ns), IVec(vdraw, ns), w(8), w(6), w(7),
         w(93), w(91), w(92), r(tstar, ns), w(2), w(3), w(4), w(5), at(ds, KDXR_RDWORK.i(22), nc), RMat(x, nc, ns),
         RMat(y, nc, ns), r(t, ns), r(tv, ns), r(a18, ns), L, V, RL, r(rv, ns), w(53), w(9), w(10), w(11), floorflag,

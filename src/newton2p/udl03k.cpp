@@ -26,6 +26,7 @@
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/insideout/driver_calls.h"
+#include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/newton2p/newton2p.h"
@@ -60,6 +61,10 @@ struct Driver {
   Int n = 0, nc = 0, nv = 0, nva = 0, nda = 0, nmati = 0, lintv = 0, lrealv = 0;
   bool rigorous = false, model_passes = false, rbstart = false, relaxed = false, pressure_loop = false, acid = false;
   RVec q, wv, wl, p, t, tv, l, v, rl, rv, z, upper, lower, value, eff, tref;
+  // The stage feeds of the energy balance: totals, component feeds, feed enthalpies, no-feed
+  // flags, and the side-draw basis lists.
+  Real *f = nullptr, *feed = nullptr, *hf = nullptr;
+  Int *nofeed = nullptr, *ldraw = nullptr, *vdraw = nullptr;
   RMat x, y;
   IVec ids, opt;
   Int *intv = nullptr, *iwork = nullptr;
@@ -368,12 +373,38 @@ void classify(const Driver& d) {
   for (Int k = 0; k < KDXR_RDNSLD.i(words::NSOLID); ++k) code[nc + k] = -2;
 }
 
+// Step 2.4: the stage flows from the energy balances on the fitted enthalpy models, so that the
+// Newton solve starts from flows that carry the column's heat (the set-up's are a rough guess).
+bool energy_balance(Driver& d) {
+  if (!d.f || !d.feed || !d.hf || !d.nofeed || !d.ldraw || !d.vdraw || d.wl.size() == 0 || d.wv.size() == 0 ||
+      d.q.size() == 0 || d.rl.size() == 0 || d.rv.size() == 0 || d.z.size() == 0)
+    return true;
+  for (int w : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 53, 84, 85, 86, 87, 89, 91, 92, 93})
+    if (KDXR_WUDL03.i(w) < 1) return true;
+  if (KDXR_RDWORK.i(22) < 1) return true;
+  insideout::Scratch sc(DMS_PLEX);
+  const Int n = d.n;
+  if (!sc.fits(5 * (n + 1) + 16)) return true;
+  Real* a18 = sc.take(n + 1).data();
+  Real* tu = sc.take(n + 1).data();
+  Real* cu = sc.take(n + 1).data();
+  Real* ua = sc.take(n + 1).data();
+  Real* tv = d.tv.size() ? &d.tv(1) : sc.take(n + 1).data();
+  if (!d.tv.size()) std::copy(&d.t(1), &d.t(1) + n, tv);
+  Int floorflag = 0, bound = 0, stepb = 0;
+  EBALDR(&d.ids(1), d.f, d.feed, &d.z(1), d.nofeed, d.hf, &d.q(1), &d.wl(1), &d.wv(1), d.ldraw, d.vdraw, &d.tref(1),
+         &d.x(1, 1), &d.y(1, 1), nullptr, &d.t(1), tv, a18, &d.l(1), &d.v(1), nullptr, nullptr, &d.rl(1), &d.rv(1), tu,
+         cu, ua, nullptr, nullptr, &DMS_PLEX[0].i, &DMS_PLEX[0].r, floorflag, bound, stepb);
+  return !d.failed();
+}
+
 void initialisation(Driver& d) {
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   for (;;) {
     ++KDXR_RDRINI.i(1);
     if (!refit_models(d)) return;
     if (UU_KDXRC1.i(uurc1::OUTER) < 0) classify(d);
+    if (!energy_balance(d)) return;
     reference_scales(d);
     if (!newton_solve(d, true)) return;
     UU_KDXRC1.i(uurc1::OUTER) = 0;
@@ -920,9 +951,9 @@ void run(Driver& d) {
 }  // namespace
 
 void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20, Real* q,
-            Real* wv, Real* wl, Int*, Int*, Real* p, Real* t, Real* tv, Real* l, Real* v, Real*, Int*, Real*, Real*,
-            Real* rl, Real* rv, Real*, Real* work7, Int* idx, Real* z, Real*, Int*, Real* x, Real* y, Real*,
-            Real* work4, Real* work5, Real*, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower, Real* work65,
+            Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv, Real* l, Real* v, Real*,
+            Int* work6, Real* f, Real* uf, Real* rl, Real* rv, Real*, Real* work7, Int* idx, Real* z, Real*, Int*,
+            Real* x, Real* y, Real*, Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower, Real* work65,
             Int*, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67,
             Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real*, Int*, Int*, Real* eff, Real* r33, Real*,
             Int* i19, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
@@ -940,6 +971,7 @@ void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int& nspec, Word* 
   d.upper = vec(vrupper, nvary), d.lower = vec(vrlower, nvary), d.value = vec(vrvalue, nvary);
   d.eff = vec(eff, nc * nstg);
   d.tv = vec(tv, nstg), d.tref = vec(work7, nstg);
+  d.f = f, d.feed = work3, d.hf = uf, d.nofeed = work6, d.ldraw = wrk236, d.vdraw = wrk235;
   d.opt = (i20 != nullptr) ? IVec(i20, 6 * (nstg + 1)) : IVec();
   if (x != nullptr && y != nullptr) d.x = RMat(x, nc, nstg), d.y = RMat(y, nc, nstg);
   const IVec iv = (intv != nullptr && lintv > 0) ? IVec(intv, lintv) : IVec();

@@ -95,6 +95,23 @@ TEST(Ebaldr, WithoutSolidsItIsTheStandardBalanceOnTheDriverArrays) {
   EXPECT_NEAR(c.q[7], kLambda * 1.5, 1e-6);
 }
 
+// The Newton path keeps the component feeds stage by stage (a column of the matrix per stage):
+// the same column with its feed in the feed stage's column gives the same flows and duties.
+TEST(Ebaldr, OnTheNewtonPathTheComponentFeedsAreReadByStage) {
+  fresh_store();
+  Column c(8, 4);
+  c.feed.assign(static_cast<size_t>(2 * c.n), 0.0);
+  c.feed[2 * (c.fs - 1)] = c.feed[2 * (c.fs - 1) + 1] = 0.5;
+  KDXR_RDREA1.set(words::LNEWTN, true);
+  c.run();
+  KDXR_RDREA1.set(words::LNEWTN, false);
+  ASSERT_EQ(c.floorflag, 0);
+  for (Int j = 1; j <= 7; ++j) EXPECT_NEAR(c.l[j - 1], j < 4 ? 1.0 : 2.0, 1e-12) << "stage " << j;
+  for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(c.v[j - 1], 1.5, 1e-12) << "stage " << j;
+  EXPECT_NEAR(c.q[0], -kLambda * 1.5, 1e-6);
+  EXPECT_NEAR(c.q[7], kLambda * 1.5, 1e-6);
+}
+
 TEST(Ebaldr, SolidsInTheDistillateLeaveTheBalanceToTheFluidAndComeBackAfterIt) {
   fresh_store();
   Column c(8, 4);
