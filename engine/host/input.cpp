@@ -140,12 +140,14 @@ const std::vector<const char*> kReactionPhase = {"V", "L", "L1", "L2"};
 
 const std::vector<const char*> kMethod = {"IDEAL", "PENG-ROB", "RK-SOAVE", "NRTL", "WILSON", "UNIQUAC"};
 
-// Efficiency sentences: the count word, the stage list(s) and the value list. A component
-// sentence keeps one value per column component for every entry (missing where not given).
+// Efficiency and composition-estimate sentences: the count word, the stage list(s) and the value
+// list, and the key of an entry's value. A component sentence keeps one value per column
+// component for every entry (missing where not given).
 struct EffSentence {
   const char* name;
   int count, stage1, stage2, values;
   bool component;
+  const char* value = "EFF";
 };
 constexpr EffSentence kEffSentences[] = {
     {"STAGE-EFF", 258, 256, 0, 257, false},          {"COMP-EFF", 255, 252, 0, 254, true},
@@ -154,6 +156,8 @@ constexpr EffSentence kEffSentences[] = {
     {"SEG-STAGE-EFF", 1225, 1222, 1223, 1224, false}, {"SEG-COMP-EFF", 1231, 1228, 1229, 1230, true},
     {"SEG-L1-STAGE-EFF", 1236, 1233, 1234, 1235, false}, {"SEG-L1-COMP-EFF", 1247, 1244, 1245, 1246, true},
     {"SEG-L2-STAGE-EFF", 1241, 1238, 1239, 1240, false}, {"SEG-L2-COMP-EFF", 1253, 1250, 1251, 1252, true},
+    {"X-EST", 131, 128, 0, 130, true, "X"},           {"Y-EST", 143, 140, 0, 142, true, "Y"},
+    {"X1-EST", 135, 132, 0, 134, true, "X"},          {"X2-EST", 139, 136, 0, 138, true, "X"},
 };
 
 // Column specifications on three bases: mole (no prefix), mass and standard volume.
@@ -233,6 +237,8 @@ std::vector<Key> make_keys() {
        .fills = "temperature-estimate stage list"},
       {.path = "COLUMN.T-EST[].TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = 46, .list = true,
        .real_list = true, .fills = "temperature-estimate list"},
+      {.path = "COLUMN.Q-LOSS", .kind = Kind::Real, .dim = Dim::Duty, .realv_word = 85,
+       .fills = "heat the column loses to its surroundings, spread evenly over its stages"},
       {.path = "COLUMN.SC-REFLUX.DEGSUB", .kind = Kind::Real, .dim = Dim::DeltaT, .realv_word = 86,
        .fills = "degrees of subcooling of the reflux"},
       {.path = "COLUMN.SC-REFLUX.TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .realv_word = 87,
@@ -495,9 +501,11 @@ std::vector<Key> make_keys() {
     } else {
       k.push_back({.path = p + "STAGE", .kind = Kind::Int, .intv_word = e.stage1, .list = true, .fills = "stage list"});
     }
-    k.push_back({.path = p + "EFF", .kind = Kind::Real, .intv_word = e.values, .list = true, .real_list = true,
-                 .fills = e.component ? "efficiency list, one word per column component and entry"
-                                      : "efficiency list"});
+    const bool eff = std::string(e.value) == "EFF";
+    k.push_back({.path = p + e.value, .kind = Kind::Real, .intv_word = e.values, .list = true, .real_list = true,
+                 .fills = !eff        ? "mole-fraction estimates, one word per column component and entry"
+                          : e.component ? "efficiency list, one word per column component and entry"
+                                        : "efficiency list"});
   }
   for (const auto& s : specs) {
     const std::pair<const char*, std::pair<int, Dim>> bases[] = {
@@ -1369,7 +1377,7 @@ struct Builder {
     return true;
   }
 
-  // One efficiency sentence: its lists are written only when the file gives it, so the
+  // One efficiency or composition-estimate sentence: its lists are written only when the file gives it, so the
   // checkers and the run see a zero count otherwise.
   bool efficiencies(const toml::table& col, const EffSentence& s) {
     std::vector<const toml::table*> es;
@@ -1399,17 +1407,20 @@ struct Builder {
       }
       if (s.stage2 && b.intv[b.intv[s.stage2 - 1] + entry - 2] < b.intv[b.intv[s.stage1 - 1] + entry - 2])
         return fail(path + ".STAGE2", "the segment ends above its first stage");
-      auto* eff = e.get("EFF");
-      if (!eff) return fail(path + ".EFF", "missing");
+      const std::string vkey = path + "." + s.value;
+      auto* eff = e.get(s.value);
+      if (!eff) return fail(vkey, "missing");
       if (!s.component) {
-        if (!list_entry(s.name, i, entry, e, "EFF")) return false;
+        if (!list_entry(s.name, i, entry, e, s.value)) return false;
         continue;
       }
       auto* tab = eff->as_table();
-      if (!tab) return fail(path + ".EFF", "expected a table of component efficiencies { NAME = value }");
+      if (!tab)
+        return fail(vkey, std::string(s.value) == "EFF" ? "expected a table of component efficiencies { NAME = value }"
+                                                        : "expected a table of mole fractions { NAME = value }");
       const Int base = b.intv[s.values - 1] + (entry - 1) * nc;
       for (const auto& [k, v] : *tab) {
-        const std::string key = path + ".EFF." + std::string(k.str());
+        const std::string key = vkey + "." + std::string(k.str());
         Int c = component_index(std::string(k.str()));
         if (c == 0) return fail(key, "unknown component (not in COMPONENTS)");
         double x = 0;

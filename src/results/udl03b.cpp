@@ -29,9 +29,10 @@ namespace kdx {
 
 namespace udl03b {
 
+// The per-stage losses are an array of the real work area, as every array a work record locates.
 Real Ctx::heat_loss(Int j) const {
   const Int off = KDXR_RDHTLS.i(1);
-  return off >= 1 ? DMS_PLEX[off + j - 2].r : 0.0;
+  return off >= 1 && rarea != nullptr ? rarea[off + j - 2].r : 0.0;
 }
 
 Real Ctx::mw(const Real* comp) const { return PPUTL_AVEMW(&nc, idx, comp); }
@@ -288,7 +289,7 @@ void UDL03B(Int* blkctl, Word*, Int& lrealv, Real* realv, Int& lintv, Int* intv,
             Int& nqout, Real* t, Real* tv, Real* p, Int* idx, Real* x, Real* x1, Real* x2, Real* y, Real*, Real* u,
             Real* u1, Real*, Real* w, Int& nstg, Word* nc, Int*, Int* opt, Real* l, Real*, Real*, Real* v, Real*,
             Real*, Real*, Real*, Real*, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
-            Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real*, Int*, Int*, Word*, Word*, Word*,
+            Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real*, Int*, Int*, Word*, Word*, Word* wkarea2,
             Word*, Word*, Int* sizreq, Word*, Int&, Real*, Int*, Real* feed_factors, Word* ncomp, Real*, Real*, Int*) {
   using namespace udl03b;
   Ctx c;
@@ -322,6 +323,7 @@ void UDL03B(Int* blkctl, Word*, Int& lrealv, Real* realv, Int& lintv, Int* intv,
   c.vrncomp = vrncomp;
   c.vrcomp = vrcomp;
   c.outlets = outlets;
+  c.rarea = wkarea2;
   if (unsupported(c)) return;
   DMS_PPENT();
   start(c);

@@ -32,6 +32,7 @@ struct Ctx {
   const Real* feed_factors = nullptr;  // feed-flow factors, per material inlet
   const Int* vrncomp = nullptr;        // component count of each manipulated variable
   const Int* vrcomp = nullptr;         // their component lists, NCOMP words per variable
+  const Word* rarea = nullptr;         // the real work area the work records' offsets count in
   // Derived.
   Int npos = 0;                    // positions the profiles hold
   Int nsub = 1, mode = 1, imiss = 0;

@@ -201,6 +201,13 @@ void chemistry(Setup& s, Int lintv, Int lrealv);
 void product_estimates(const Setup& s, const Column& c, Int& lfill, Int mode);
 // The utility exchangers' records and coolant flows (COOLRF), when the layout placed their arrays.
 void utility_exchangers(const Setup& s);
+// The column's heat losses (INIAR3 from the column total, REALV 85) into the per-stage loss
+// arrays of KDXR_RDHTLS and onto the stage duties, when the layout placed the loss arrays.
+void heat_losses(const Setup& s);
+// One group of composition estimates of the input (four INTV words from `first`: stage-list
+// position, a word handed on, value position, count) spread over the stages of the profile
+// section at KDXR_RDINDX word `section`; answers the count (0 when none are given).
+Int composition_estimates(const Setup& s, int first, int section);
 // Pumparound tables and node values (RDPASU, with estimates unless the kept profiles hold them)
 // and the stream lists by node (RDSTRD); with identity_map the stage-to-node map first becomes
 // the identity (where the layout placed it).

@@ -421,6 +421,16 @@ void estimate_profiles(Setup& s) {
   for (int w = 13; w <= 15; ++w) UU_KDXC11.r(w) = s.realv(110 + w);
 }
 
+// Step 16: the composition estimates of the input, on a fresh start that restored no profiles.
+// Their counts tell the initial profiles whether the compositions are known; a column started
+// otherwise must not see the counts of an earlier block.
+void composition_estimates(const Setup& s) {
+  if (!KDXR_KDXRC8.on(2)) return;
+  const bool read = !KDXR_KDXDBS.on(1);
+  UU_KDXRC1.i(22) = read ? setup::composition_estimates(s, 128, 13) : 0;
+  UU_KDXRC1.i(23) = read ? setup::composition_estimates(s, 140, 16) : 0;
+}
+
 // Step 8: the column specifications; step 9 their degrees of freedom; step 10 the table.
 void column_specs(Setup& s) {
   std::vector<Real> none(static_cast<size_t>(s.nstg), 0.0);
@@ -662,6 +672,7 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   setup::zero_bottoms(c, s.spec);
   setup::kvalue_word(c);
   setup::utility_exchangers(s);
+  setup::heat_losses(s);
   // Heat brought into the column: the feeds' enthalpy flows and the side duties.
   RVec h = c.rarr(KDXR_RDWORK.i(2), n);
   Real heat = 0.0;
@@ -720,6 +731,7 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     return;
   }
   free_water_feed(c);
+  composition_estimates(s);
   setup::efficiencies(c, feeds);
   setup::Products products;
   setup::product_pass(c, products);

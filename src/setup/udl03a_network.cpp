@@ -4,14 +4,20 @@
 // (RDPASU) and the stream lists by node (RDSTRD).
 // Inputs: the Setup and Column views (input vectors, work areas), the counts of TPSR_RD3X1 and
 // TPSR_RDR3X1, the fresh-start flag and the old stage and node counts (INTV 345, 346).
-// Outputs: the arrays at KDXR_RDCOOL 1-3; the stage-to-node map (KDXR_WUDL03 63), the array at
+// The heat losses (INIAR3) and the composition estimates of the input (DU_INITMF) are set here
+// too, for the same reason: both set-up drivers place them on the same arrays.
+// Outputs: the arrays at KDXR_RDCOOL 1-3, KDXR_RDHTLS 1-3, the stage duties, the composition
+// profiles; the stage-to-node map (KDXR_WUDL03 63), the array at
 // KDXR_RDWRK2 5, what RDPASU and RDSTRD write. Status: none. Kept state: none.
+#include "engine/dms/dms.h"
+#include "engine/du/initmf.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
+#include "src/shared/setup_arrays.h"
 
 namespace kdx::setup {
 
@@ -49,6 +55,31 @@ void utility_exchangers(const Setup& s) {
   const Int nx = s.intv(587);
   if (records == nullptr && nx != s.imiss && nx >= 1) return;
   COOLRF(records, s.intv, s.realv, reinterpret_cast<Real*>(s.area2), reinterpret_cast<Int*>(s.area1));
+}
+
+void heat_losses(const Setup& s) {
+  Real* qloss = rarea(s, KDXR_RDHTLS.i(1));
+  Real* qa = rarea(s, KDXR_RDHTLS.i(2));
+  Real* qb = rarea(s, KDXR_RDHTLS.i(3));
+  Real* q = rsec(s, 12);
+  if (qloss == nullptr || qa == nullptr || qb == nullptr || q == nullptr) return;
+  // The input states the loss for the column as a whole: no sections, no split of its own.
+  INIAR3(0, nullptr, nullptr, s.nstg, q, qloss, qa, qb, nullptr, nullptr, s.realv(85), s.miss, s.miss);
+}
+
+Int composition_estimates(const Setup& s, int first, int section) {
+  const Int count = s.intv(first + 3);
+  if (count == s.imiss || count < 1) return 0;
+  Int* list = isec(s, 7);
+  Real* profile = rsec(s, section);
+  const Int* stages = ilist(s, first);
+  const Int vat = s.intv(first + 2);
+  Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), ncl = s.ncc, nstg = s.nstg, word = s.intv(first + 1);
+  if (list == nullptr || profile == nullptr || stages == nullptr || s.intv(first) + count - 1 > s.intv.size() ||
+      vat < 1 || vat + count * ncomp - 1 > s.realv.size() || KDXR_RDINDX.i(section) + ncl * nstg - 1 > s.realv.size())
+    return count;
+  DU_INITMF(&nstg, &ncl, &ncomp, list, &count, stages, &word, &s.realv(vat), profile);
+  return count;
 }
 
 void network_set_up(const Setup& s, const Column& c, bool identity_map) {

@@ -239,17 +239,12 @@ bool estimates(Setup& s, State& st, Int lintv, Int lrealv) {
     st.xest = st.x1est = st.x2est = st.yest = st.lest = st.vest = true;
     return true;
   }
-  auto count = [&](Int w) { return s.intv(w) == s.imiss ? 0 : s.intv(w); };
-  st.x1est = count(135) != 0;
-  st.x2est = count(139) != 0;
-  st.yest = count(143) != 0;
-  st.xest = count(131) != 0;
-  UU_KDXRC1.i(23) = count(143);
-  UU_KDXRC1.i(22) = count(131);
-  if (st.x1est || st.x2est || st.yest || st.xest) {
-    s.status() = not_built("UDL03Y", "COMPOSITION ESTIMATES OF THE THREE-PHASE SET-UP");
-    return false;
-  }
+  st.x1est = setup::composition_estimates(s, 132, 14) != 0;
+  st.x2est = setup::composition_estimates(s, 136, 15) != 0;
+  UU_KDXRC1.i(23) = setup::composition_estimates(s, 140, 16);
+  st.yest = UU_KDXRC1.i(23) != 0;
+  UU_KDXRC1.i(22) = setup::composition_estimates(s, 128, 13);
+  st.xest = UU_KDXRC1.i(22) != 0;
   auto spread = [&](int first, Int n, RVec target) {
     if (n == s.imiss || n <= 0) return false;
     IVec stg = s.ilist(first, n);
@@ -424,11 +419,12 @@ bool decanters(Setup& s, Int& c1) {
     const bool g1 = s.given(f1), g2 = s.given(f2);
     if (st == 1) {
       if (!g1 && !g2) {
-        // Written only when the level admits it; the set-up then ends with its status unchanged.
-        std::vector<std::string> lines = {kSix + "L1 AND/OR L2 RETURN FRACTIONS FOR STAGE 1 DECANTERMUST BE SPECIFIED."};
-        if (message(name8("UDL03Y"), 2, 7740, UU_KDXRC1.i(uurc1::LEVEL), lines)) return false;
-        TPSR_RD3X1.i(12) = 10;
-        KDXR_RD3X2.r(17) = f2;
+        // A top decanter without either return fraction has no specification to solve with:
+        // the set-up stops whether or not the message level lets the text through.
+        s.status() = -3;
+        message(name8("UDL03Y"), 2, 7740, UU_KDXRC1.i(uurc1::LEVEL),
+                {kSix + "L1 AND/OR L2 RETURN FRACTIONS FOR STAGE 1 DECANTERMUST BE SPECIFIED."});
+        return false;
       } else if (g1 && g2) {
         if (TPSR_RD3X1.i(22) < 1) {
           TPSR_RD3X1.i(9) = 9;
@@ -531,6 +527,7 @@ bool closing(Setup& s, const setup::Column& c, const State& st) {
     setup::network_set_up(s, c, false);
     setup::utility_exchangers(s);
   }
+  setup::heat_losses(s);
   if (KDXR_KDXRC8.on(4)) {
     const Real beta = pathn ? KDXR_RDLMNT.r(1) : 1.1 * KDXR_RD3X2.r(18);
     if (st.spec.bf) {

@@ -74,4 +74,37 @@ TEST_F(WaterButanol, SetUpPassesAndStartsFromTheCompositeFlash) {
   EXPECT_NEAR(section(112)[nstg / 2], 0.5 * F, 1e-12);
 }
 
+// A decanter on the top stage without either return fraction leaves the top of the column
+// without a specification: the set-up stops with a status whatever the block's message level,
+// which decides only whether the text is written.
+class TopDecanterWithoutFractions : public ::testing::TestWithParam<Int> {};
+
+TEST_P(TopDecanterWithoutFractions, StopsTheSetUpAtEveryMessageLevel) {
+  const Int level = GetParam();
+  auto table = toml::parse_file((kSource / "examples" / "water-butanol.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("DECANTERS", toml::parse("D = [{ STAGE = 1 }]")["D"]);
+  host::Block b;
+  host::Translation t;
+  host::start_engine("", "", false);
+  host::InputError err;
+  ASSERT_TRUE(host::translate(table, b, t, err) && host::prepare_feeds(b, t, err)) << err.key << ": " << err.problem;
+  host::check(b);  // the input check reports the missing fractions (7720) and lets the run go on
+  b.blkctl[0] = level;
+  b.blkctl[1] = level;
+  dms::clear_messages();
+  host::calculate(b);
+  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(b.blkctl[4], -3);
+  bool written = false, solved = false;
+  for (const auto& m : dms::messages()) {
+    written = written || (m.routine == "UDL03Y" && m.number == 7740);
+    solved = solved || m.routine == "UDL03Z";
+  }
+  EXPECT_EQ(written, level >= 2);
+  EXPECT_FALSE(solved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TopDecanterWithoutFractions, ::testing::Values(Int{1}, Int{4}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
 }  // namespace

@@ -1,0 +1,158 @@
+// Columns started from the liquid and vapour composition estimates of their input file: the set-up
+// hands the solve those compositions on the given stages and their linear interpolation between
+// them, whether the temperatures are estimated too or come from the composite feed flash; the
+// splitter converges from them to the column it reaches without them; the three-phase set-up
+// keeps them as well.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/uu/uu.h"
+#include "tests/support/messages.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+// Benzene mole fractions of the estimates: the liquid given on stages 1, 8 and 15, the vapour on
+// stages 1 and 15 (the toluene fraction completes each to one).
+constexpr Real kX1 = 0.95, kX8 = 0.5, kX15 = 0.05, kY1 = 0.98, kY15 = 0.12;
+const char* kEstimates = R"(
+X-EST = [{ STAGE = 1, X = { BENZENE = 0.95, TOLUENE = 0.05 } },
+         { STAGE = 15, X = { BENZENE = 0.05, TOLUENE = 0.95 } },
+         { STAGE = 8, X = { BENZENE = 0.5, TOLUENE = 0.5 } }]
+Y-EST = [{ STAGE = 1, Y = { BENZENE = 0.98, TOLUENE = 0.02 } },
+         { STAGE = 15, Y = { BENZENE = 0.12, TOLUENE = 0.88 } }]
+)";
+const char* kTemperatures = R"(
+T-EST = [{ STAGE = 1, TEMP = 354.0 }, { STAGE = 15, TEMP = 382.0 }]
+)";
+
+// The benzene fractions the estimates give stage j: linear between the given stages.
+Real x_benzene(Int j) {
+  return j <= 8 ? kX1 + (kX8 - kX1) * Real(j - 1) / 7.0 : kX8 + (kX15 - kX8) * Real(j - 8) / 7.0;
+}
+Real y_benzene(Int j) { return kY1 + (kY15 - kY1) * Real(j - 1) / 14.0; }
+
+struct Column {
+  kdx::host::Block b;
+  Int I(int w) const { return b.intv[size_t(w - 1)]; }
+  Int n() const { return I(kdx::intv::NSTG); }
+  Real t(Int j) const { return b.realv[size_t(I(107) + j - 2)]; }
+  Real x(Int i, Int j) const { return b.realv[size_t(I(123) + (j - 1) * b.ncomp + i - 2)]; }
+  Real y(Int i, Int j) const { return b.realv[size_t(I(126) + (j - 1) * b.ncomp + i - 2)]; }
+  Int status() const { return b.blkctl[4]; }
+};
+
+// Runs an example file with the extra [COLUMN] keys given (TOML text) and, when tol > 0, that
+// outside-loop tolerance.
+void run(Column& c, const std::string& file, const std::vector<const char*>& extra, Real tol,
+         const std::string& distillate = "") {
+  auto table = toml::parse_file((kSource / file).string());
+  auto* column = table["COLUMN"].as_table();
+  for (const char* text : extra) {
+    auto more = toml::parse(text);
+    for (auto&& [k, v] : more) column->insert_or_assign(k.str(), v);
+  }
+  if (!distillate.empty()) (*column)["COL-SPECS"].as_table()->insert_or_assign("D", distillate);
+  kdx::host::start_engine("", "", false);
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, c.b, t, err) && kdx::host::prepare_feeds(c.b, t, err))
+      << err.key << ": " << err.problem;
+  ASSERT_EQ(kdx::host::check(c.b), 0) << kdx::test::message_text();
+  if (tol > 0.0) c.b.realv[0] = tol;
+  kdx::host::calculate(c.b);
+}
+
+// A message of the routine with that number (0: any number).
+bool issued(const std::string& routine, Int number) {
+  for (const auto& m : kdx::dms::messages())
+    if (m.routine == routine && (number == 0 || m.number == number)) return true;
+  return false;
+}
+
+// A distillate larger than the feed stops the set-up at its mass balance, after the initial
+// profiles: what the set-up left is what the solve would have started from.
+class StartProfile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StartProfile, IsTheEstimatesOnTheirStagesAndTheirInterpolationBetween) {
+  const bool temperatures = GetParam();
+  Column c;
+  std::vector<const char*> extra = {kEstimates};
+  if (temperatures) extra.push_back(kTemperatures);
+  run(c, "examples/benzene-toluene.toml", extra, 0.0, "150 kmol/hr");
+  ASSERT_EQ(c.status(), -4) << kdx::test::message_text();
+  ASSERT_TRUE(issued("UDL03A", 7800)) << kdx::test::message_text();
+  EXPECT_EQ(UU_KDXRC1.i(22), 3);
+  EXPECT_EQ(UU_KDXRC1.i(23), 2);
+  for (Int j = 1; j <= c.n(); ++j) {
+    EXPECT_NEAR(c.x(1, j), x_benzene(j), 1e-14) << "stage " << j;
+    EXPECT_NEAR(c.x(2, j), 1.0 - x_benzene(j), 1e-14) << "stage " << j;
+    EXPECT_NEAR(c.y(1, j), y_benzene(j), 1e-14) << "stage " << j;
+    EXPECT_NEAR(c.y(2, j), 1.0 - y_benzene(j), 1e-14) << "stage " << j;
+  }
+  // The temperatures are the estimates where given; otherwise the composite feed flash still
+  // places a rising profile between the boiling points of the two components at 1 atm.
+  if (temperatures) {
+    for (Int j = 1; j <= c.n(); ++j) EXPECT_NEAR(c.t(j), 354.0 + 2.0 * Real(j - 1), 1e-9) << "stage " << j;
+  } else {
+    for (Int j = 2; j <= c.n(); ++j) EXPECT_GT(c.t(j), c.t(j - 1)) << "stage " << j;
+    EXPECT_GT(c.t(1), 340.0);
+    EXPECT_LT(c.t(c.n()), 400.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Estimates, StartProfile, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithTemperatures" : "CompositionsOnly"; });
+
+// The estimates change where the solve starts, not where it ends.
+TEST(CompositionEstimates, SplitterConvergesToTheColumnItReachesWithoutThem) {
+  Column plain, estimated;
+  run(plain, "examples/benzene-toluene.toml", {}, 1e-8);
+  ASSERT_EQ(plain.status(), 0) << kdx::test::message_text();
+  run(estimated, "examples/benzene-toluene.toml", {kEstimates, kTemperatures}, 1e-8);
+  ASSERT_EQ(estimated.status(), 0) << kdx::test::message_text();
+  for (Int j = 1; j <= plain.n(); ++j) {
+    EXPECT_NEAR(estimated.t(j), plain.t(j), 1e-5) << "stage " << j;
+    EXPECT_NEAR(estimated.x(1, j), plain.x(1, j), 1e-6) << "stage " << j;
+    EXPECT_NEAR(estimated.y(1, j), plain.y(1, j), 1e-6) << "stage " << j;
+  }
+}
+
+// The three-phase set-up reads the same sentences; with the liquid and the vapour both estimated
+// its initial profiles keep them (the run then stops at the three-phase solve, not built).
+TEST(CompositionEstimates, ThreePhaseSetUpKeepsThem) {
+  Column c;
+  run(c, "examples/water-butanol.toml",
+      {R"(X-EST = [{ STAGE = 1, X = { WATER = 0.7, 1-BUTANOL = 0.1, METHANOL = 0.2 } },
+                   { STAGE = 10, X = { WATER = 0.6, 1-BUTANOL = 0.4 } }]
+          Y-EST = [{ STAGE = 5, Y = { WATER = 0.75, 1-BUTANOL = 0.2, METHANOL = 0.05 } }])"},
+      0.0);
+  for (const auto& m : kdx::dms::messages())
+    EXPECT_FALSE(m.routine == "UDL03Y" && m.level <= 1) << kdx::test::message_text();
+  // What the run left in the profiles is the start only while the three-phase solve is not built.
+  ASSERT_TRUE(issued("UDL03Z", 0)) << kdx::test::message_text();
+  const Real x1[] = {0.7, 0.1, 0.2}, x10[] = {0.6, 0.4, 0.0}, y5[] = {0.75, 0.2, 0.05};
+  for (Int j = 1; j <= c.n(); ++j)
+    for (Int i = 1; i <= 3; ++i) {
+      const Real want = x1[i - 1] + (x10[i - 1] - x1[i - 1]) * Real(j - 1) / 9.0;
+      EXPECT_NEAR(c.x(i, j), want, 1e-12) << "component " << i << ", stage " << j;
+      EXPECT_NEAR(c.y(i, j), y5[i - 1], 1e-12) << "component " << i << ", stage " << j;
+    }
+}
+
+}  // namespace
