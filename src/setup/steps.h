@@ -204,6 +204,11 @@ void utility_exchangers(const Setup& s);
 // The column's heat losses (INIAR3 from the column total, REALV 85) into the per-stage loss
 // arrays of KDXR_RDHTLS and onto the stage duties, when the layout placed the loss arrays.
 void heat_losses(const Setup& s);
+// The pressure segments and hydraulic-section stages of the Newton systems' optional pressure
+// unknowns (INIAR4): segment ends, drops and end pressures, each stage's segment, with their
+// counts in KDXR_RDR3X6 5 and 15 and the stage-pressure-list flag in KDXR_RDIPKD 2. nx stages
+// without a decanter flag (xoff false) carry an extra pressure after the stages.
+void pressure_segments(const Setup& s, Int nx, const Int* xoff);
 // One group of composition estimates of the input (four INTV words from `first`: stage-list
 // position, a word handed on, value position, count) spread over the stages of the profile
 // section at KDXR_RDINDX word `section`; answers the count (0 when none are given).

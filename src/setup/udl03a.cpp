@@ -687,6 +687,18 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   return true;
 }
 
+// Step 19, last: the pressure segments of the Newton systems, which only the equation-oriented
+// and the rate-based solves take as unknowns; the rate-based pass keeps the hydraulic count.
+void pressure_segments(const Setup& s) {
+  const bool eo = UU_STEXTR.on(stextr::EO), rate_based = VT_VTMODE.i(words::VTCALC) >= 2;
+  if (!eo && !rate_based) return;
+  setup::pressure_segments(s, 0, nullptr);
+  if (rate_based && VT_VTMODE.i(words::VTACTV) == 0) {
+    VTF_VTPRNT.i(14) = KDXR_RDR3X6.i(15);
+    if (!eo) KDXR_RDR3X6.i(15) = 0;
+  }
+}
+
 // Step 19: the design specifications and manipulated variables, validated into the arrays of
 // the design-specification loop.
 void design_specs(Setup& s, const setup::Column& c, const setup::Products& p) {
@@ -745,6 +757,7 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
   design_specs(s, c, products);
   KDXR_RDR3X6.i(15) = 0;
   if (s.status() < 0) return;
+  pressure_segments(s);
   setup::settle(s.spec, feeds);
 }
 

@@ -6,9 +6,13 @@
 // TPSR_RDR3X1, the fresh-start flag and the old stage and node counts (INTV 345, 346).
 // The heat losses (INIAR3) and the composition estimates of the input (DU_INITMF) are set here
 // too, for the same reason: both set-up drivers place them on the same arrays.
-// Outputs: the arrays at KDXR_RDCOOL 1-3, KDXR_RDHTLS 1-3, the stage duties, the composition
+// The pressure segments of the Newton systems' optional pressure unknowns (INIAR4) as well.
+// Outputs: the arrays at KDXR_RDCOOL 1-3, KDXR_RDHTLS 1-3, KDXR_RDWRK2 54, 55, 57 and 78 with
+// KDXR_RDR3X6 5 and 15 and KDXR_RDIPKD 2, the stage duties, the composition
 // profiles; the stage-to-node map (KDXR_WUDL03 63), the array at
 // KDXR_RDWRK2 5, what RDPASU and RDSTRD write. Status: none. Kept state: none.
+#include <algorithm>
+
 #include "engine/dms/dms.h"
 #include "engine/du/initmf.h"
 #include "engine/sizing/records.h"
@@ -80,6 +84,47 @@ Int composition_estimates(const Setup& s, int first, int section) {
     return count;
   DU_INITMF(&nstg, &ncl, &ncomp, list, &count, stages, &word, &s.realv(vat), profile);
   return count;
+}
+
+void pressure_segments(const Setup& s, Int nx, const Int* xoff) {
+  Int* bnd = iarea(s, KDXR_RDWRK2.i(55));
+  Real* dpseg = rarea(s, KDXR_RDWRK2.i(54));
+  Real* pbnd = rarea(s, KDXR_RDWRK2.i(57));
+  Int* segof = iarea(s, KDXR_RDWRK2.i(78));
+  const Real* p = rsec(s, 9);
+  if (bnd == nullptr || dpseg == nullptr || pbnd == nullptr || segof == nullptr || p == nullptr) return;
+  auto count = [&](Int w) {
+    const Int n = s.intv(w);
+    return n == s.imiss || n < 0 ? Int{0} : n;
+  };
+  // The pumparounds' extra pressures follow the stages' (and the decanters') in the profile.
+  const Int* llist = isec(s, 35);
+  const Int nl = llist != nullptr ? std::max<Int>(TPSR_RDR3X1.i(rdr3x1::NPA), 0) : 0;
+  const Int nsec = count(1220), npl = count(70);
+  // Tray rating, packing rating, tray sizing, packing sizing: count, flags, first and last stages.
+  const int words[4][4] = {{21, 64, 62, 63}, {17, 68, 66, 67}, {20, 77, 75, 76}, {16, 80, 78, 79}};
+  HydGroup groups[4];
+  for (int g = 0; g < 4; ++g) {
+    const Int n = KDXR_RDTPSR.i(words[g][0]);
+    auto at = [&](int k) -> const Int* {
+      const Int pos = KDXR_RDTPSR.i(words[g][k]);
+      return pos >= 1 && pos + n - 1 <= s.intv.size() ? &s.intv(pos) : nullptr;
+    };
+    const Int* flags = at(1);
+    const Int* first = at(2);
+    const Int* last = at(3);
+    const bool placed = n >= 1 && flags != nullptr && first != nullptr && last != nullptr;
+    groups[g] = {placed ? n : 0, flags, first, last};
+  }
+  const Int* plist = npl > 0 ? ilist(s, 68) : nullptr;
+  const Int* first = nsec > 0 ? ilist(s, 1217) : nullptr;
+  const Int* last = nsec > 0 ? ilist(s, 1218) : nullptr;
+  Int nseg = 0, nhyd = 0, used = KDXR_RDIPKD.i(2);
+  INIAR4(s.nstg, nx, xoff, nl, llist, plist != nullptr ? npl : 0, plist, first && last ? nsec : 0, first, last,
+         KDXR_RDIPKD.i(1), p, nseg, bnd, dpseg, pbnd, groups, nhyd, segof, used);
+  KDXR_RDR3X6.i(5) = nseg;
+  KDXR_RDR3X6.i(15) = nhyd;
+  KDXR_RDIPKD.i(2) = used;
 }
 
 void network_set_up(const Setup& s, const Column& c, bool identity_map) {

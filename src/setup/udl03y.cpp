@@ -578,6 +578,10 @@ void end_step(Setup& s, const State& st) {
       set_flag(f96(n), bottom && !(PXDN_RDR3X4.on(4) && bottom && KDXR_RDLTRB.on(2)));
     }
   }
+  // Every path ends with the pressure segments; the decanters' own pressures follow the stages'.
+  const Int ndec = std::max<Int>(TPSR_RD3X1.i(4), 0);
+  IVec nodec = ndec > 0 ? iwork(s, KDXR_WUDL03.i(1), s.nstg) : IVec();
+  setup::pressure_segments(s, nodec.size() > 0 ? ndec : 0, nodec.size() > 0 ? nodec.data() : nullptr);
   if (s.status() >= 0) setup::settle(s.spec, st.feeds);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/uu/uu.h"
+#include "src/records/records.h"
 
 namespace fs = std::filesystem;
 using namespace kdx;
@@ -72,6 +73,23 @@ TEST_F(WaterButanol, SetUpPassesAndStartsFromTheCompositeFlash) {
   const Real F = 100.0 / 3600.0;
   EXPECT_NEAR(section(109)[nstg / 2], 0.5 * F, 1e-12);
   EXPECT_NEAR(section(112)[nstg / 2], 0.5 * F, 1e-12);
+}
+
+// The set-up ends by laying out the pressure segments of the simultaneous solves: with the
+// pressure given on the top stage and a drop per stage, one segment spans the column from stage 1
+// to stage 10 with the drop of its nine stages (0.1 psi each), no stage lies in a hydraulic section.
+TEST_F(WaterButanol, OnePressureSegmentSpansTheColumn) {
+  auto iarea = [](Int w, Int k) { return dms::plex(DMS_WORK.i(2) + w + k - 2).i; };
+  auto rarea = [](Int w, Int k) { return dms::plex(DMS_WORK.i(1) + w + k - 2).r; };
+  const Real* P = section(108);
+  ASSERT_EQ(KDXR_RDR3X6.i(5), 1);
+  EXPECT_EQ(iarea(KDXR_RDWRK2.i(55), 1), nstg);
+  EXPECT_NEAR(rarea(KDXR_RDWRK2.i(54), 1), 9 * 0.1 * 6894.757293168, 1e-6);
+  EXPECT_NEAR(rarea(KDXR_RDWRK2.i(54), 1), P[nstg - 1] - P[0], 1e-9);
+  EXPECT_EQ(rarea(KDXR_RDWRK2.i(57), 1), P[0]);
+  EXPECT_EQ(rarea(KDXR_RDWRK2.i(57), 2), P[nstg - 1]);
+  EXPECT_EQ(KDXR_RDR3X6.i(15), 0);
+  for (Int j = 1; j <= nstg; ++j) EXPECT_EQ(iarea(KDXR_RDWRK2.i(78), j), 0) << "stage " << j;
 }
 
 // A decanter on the top stage without either return fraction leaves the top of the column
