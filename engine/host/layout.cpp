@@ -207,7 +207,7 @@ void lay_out_profiles(Block& b) {
 // INTV 1127 to 1130) and its efficiency tables (INTV 1160 to 1163, one entry per simulation
 // component and item): a list the translation did not place gets one at the end of INTV, zero,
 // so that a column without such entries reads none; the stage hydraulic reals (REALV at INTV
-// 1463) likewise, missing.
+// 1463), the first-liquid shares (1049) and the reboiler outlet compositions likewise, missing.
 void lay_out_stage_lists(Block& b) {
   const Counts c = counts_of(b);
   const Int items = c.nstg + c.ndec + c.npa + 2;
@@ -218,15 +218,22 @@ void lay_out_stage_lists(Block& b) {
     b.intv[word - 1] = static_cast<Int>(b.intv.size()) + 1;
     b.intv.insert(b.intv.end(), n, 0);
   };
+  auto place_real = [&](int word, Int n) {
+    if (word > static_cast<int>(b.intv.size())) return;
+    const Int at = b.intv[word - 1];
+    if (at >= 1 && at + n - 1 <= static_cast<Int>(b.realv.size())) return;
+    b.intv[word - 1] = static_cast<Int>(b.realv.size()) + 1;
+    b.realv.insert(b.realv.end(), n, DMS_RGLOB.r(1));
+  };
   for (int w = 1127; w <= 1130; ++w) place(w, items);
   for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(1), c.nc));
-  if (1463 <= static_cast<int>(b.intv.size())) {
-    const Int at = b.intv[1463 - 1];
-    if (!(at >= 1 && at + items - 1 <= static_cast<Int>(b.realv.size()))) {
-      b.intv[1463 - 1] = static_cast<Int>(b.realv.size()) + 1;
-      b.realv.insert(b.realv.end(), items, DMS_RGLOB.r(1));
-    }
-  }
+  place_real(1463, items);
+  // The share of the first liquid in each item's liquid, which the thermosyphon reboiler's
+  // profile conversion fills.
+  place_real(1049, items);
+  // The thermosyphon reboiler's outlet compositions (liquid, first and second liquid, vapour),
+  // one value per simulation component, missing until the reboiler is computed.
+  for (int w = 391; w <= 394; ++w) place_real(w, std::max<Int>(DMS_NCOMP.i(1), c.nc));
 }
 
 }  // namespace

@@ -58,3 +58,26 @@ void VT_TRAYGC(const kdx::Int* number, const kdx::Int* intv, const kdx::Real* re
 // hole diameter, 3 hole diameters. Without a hole diameter the pitch stays as it is.
 void TPSR_HOLEPITCHDEF(const kdx::Real* hole, const kdx::Real* fraction, kdx::Real* pitch);
 }
+
+// Section parameters of one rated tray or packed section, for the efficiency library. The
+// section is the k-th sentence of its kind (2 PACK-RATE, 4 TRAY-RATE; the sentence's number,
+// list 494 or 614 of INTV, is the section's place in the INTERNALS lists). A value the input
+// does not give stays at the missing marker; a section outside the sentences gives nothing.
+extern "C" {
+// Tray section: ints 1 tray type, 2 passes; codes 1 mass transfer, 2 interfacial area, 3 hold-up
+// (the input's, else the tray's defaults); reals 1 diameter, 2 tray spacing (m).
+void VT_TRAYPARM(const kdx::Int* kind, const kdx::Int* k, const kdx::Int* intv, const kdx::Real* realv,
+                 kdx::Int* ints, kdx::Int* codes, kdx::Real* reals);
+// Tray section, second group: reals 1 weir height, 2 downcomer clearance, 3 hole diameter,
+// 4 hole area fraction, 5 hole pitch (m, the fraction without unit); int 1 the heat-transfer code.
+void VT_TRAYPAR2(const kdx::Int* kind, const kdx::Int* k, const kdx::Int* intv, const kdx::Real* realv,
+                 kdx::Int* ints, kdx::Real* reals);
+// Packed section: ints 1 packing type, 2 vendor, 3 size code; codes as VT_TRAYPARM (the
+// packing's defaults); reals 1 diameter (m).
+void VT_PACKPARM(const kdx::Int* kind, const kdx::Int* k, const kdx::Int* intv, const kdx::Real* realv,
+                 kdx::Int* ints, kdx::Int* codes, kdx::Real* reals);
+// Packed section, second group: reals 1 specific area (m2/m3), 2 void fraction, 3 nominal size
+// (m), 4 and 5 the Billet and Schultes constants CL and CV; int 1 the heat-transfer code.
+void VT_PACKPAR2(const kdx::Int* kind, const kdx::Int* k, const kdx::Int* intv, const kdx::Real* realv,
+                 kdx::Int* ints, kdx::Real* reals);
+}

@@ -63,3 +63,21 @@ void UPP_UPACKI(const kdx::Int* a1, const kdx::Int* a2, const kdx::Int* set, con
                 const kdx::Real* a38, const kdx::Int* a39, kdx::Real* result, kdx::Real* a41, kdx::Real* a42,
                 kdx::Word* kdxcpp);
 }
+
+extern "C" {
+// Property-set values of a liquid at T, P for a list of requests, 30 arguments: T, P, four
+// option words, NC, the component list, a word, the liquid mole fractions six times (the fifth
+// and sixth copies not read), the real missing marker, the property option set, two words of the
+// caller, the request lists (property codes, component numbers, request numbers), the request
+// count, two words, the results (one per request) and four words. Codes: 6 the ratio of the
+// liquid's apparent to its true flow, 2 the apparent mole fraction of the component (a
+// simulation component number); this engine's chemistry-free liquids make them 1 and the mole
+// fraction itself. Other codes give the real missing marker.
+void UPP_PPAPP(const kdx::Real* t, const kdx::Real* p, const kdx::Int* a3, const kdx::Int* a4, const kdx::Int* a5,
+               const kdx::Int* a6, const kdx::Int* nc, const kdx::Int* idx, const kdx::Int* a9, const kdx::Real* x,
+               const kdx::Real* x11, const kdx::Real* x12, const kdx::Real* x13, const kdx::Real* x14,
+               const kdx::Real* x15, const kdx::Real* rmiss, const kdx::Int* opt, const kdx::Word* w1,
+               const kdx::Word* w2, const kdx::Int* codes, const kdx::Int* comps, const kdx::Int* numbers,
+               const kdx::Int* nreq, const kdx::Int* a24, const kdx::Int* a25, kdx::Real* results,
+               const kdx::Int* a27, const kdx::Int* a28, const kdx::Int* a29, const kdx::Int* a30);
+}

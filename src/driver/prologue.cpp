@@ -192,6 +192,12 @@ void phases_and_controls(Run& r) {
   PXDN_RDR3X4.i(5) = 0;
   UU_KDXC17.i(13) = r.intv(1265);
   UU_KDXC17.i(12) = r.intv(1264);
+  // Where the thermosyphon reboiler's outlet compositions go in REALV: liquid, vapour, first and
+  // second liquid, the sections the results and the report read.
+  UU_KDXC17.i(3) = r.intv(391);
+  UU_KDXC17.i(4) = r.intv(394);
+  UU_KDXC17.i(7) = r.intv(392);
+  UU_KDXC17.i(8) = r.intv(393);
   r.r96 = false;
   for (Int k = 96; k <= 103; ++k) r.r96 = r.r96 || r.realv(k) < input::rmiss();
   r.r86 = r.realv(86) < input::rmiss() || r.realv(87) < input::rmiss();

@@ -21,6 +21,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
+#include "engine/flash/records.h"
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/streams/shs.h"
@@ -36,6 +37,10 @@ namespace {
 // Words of UU_KDXC16.
 namespace C16 {
 constexpr int P = 1, TOUT = 2, DT = 3, VF = 4, FLOW = 6, FLOWSPEC = 7, BETA1 = 16;
+}
+// What the last flash leaves in DMS_STWKWK.
+namespace FL {
+constexpr int TOUT = 19, VF = 21, DUTY = 22, BETA1 = 23;
 }
 // Result words of REALV.
 namespace RV {
@@ -56,17 +61,17 @@ Real& rv(Real* realv, int w) { return realv[w - 1]; }
 // One flash of the feed stream; true when it converged.
 bool flash(const Call& c, Real* feed, const Int* opt, Int kind, Int phase, Real spec1, Real spec2, Real start) {
   const Int one = 1, liquid = 2, zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(5);
-  const Int level = UU_KDXRC1.i(5), print = std::min(level, std::max<Int>(level - 2, 3));
-  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) + SHS_STWORK.i(25) - 2);
-  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) + SHS_STWORK.i(30) - 2);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL), print = std::min(level, std::max<Int>(level - 2, 3));
+  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) + SHS_STWORK.i(flash::stwork::REALWORK) - 2);
+  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) + SHS_STWORK.i(flash::stwork::INTWORK) - 2);
   Int failure = 0;
-  DMS_FLSCM2.i(1) = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   DMS_PPENT();
   FLSH_FLASH(feed, &one, &one, &one, opt, &kind, &phase, &liquid, &maxit, &c.tol, &spec1, &spec2, &start, &print,
-             &UU_KDXRC1.i(6), &zero, &minus1, rwork, iwork, &failure);
+             &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &minus1, rwork, iwork, &failure);
   DMS_PPEXT();
-  const bool ok = DMS_FLSCM2.i(1) == 0;
-  DMS_FLSCM2.i(1) = 0;
+  const bool ok = DMS_FLSCM2.i(dmsw::FLASH_FAULT) == 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   if (!ok) KDXR_DL3ERR.i(1) = 1;
   return ok;
 }
@@ -83,7 +88,7 @@ void bypass(const Call& c, Int number) {
             {"      SPECIFIED THERMOSYPHON REBOILER VAPOR FRACTION RESULTS IN A TEMPERATURE",
              "      THAT IS LOWER THAN THE COLUMN BOTTOM TEMPERATURE.  THERMOSYPHON",
              "      REBOILER CALCULATIONS WILL BE BYPASSED."});
-  UU_KDXRC1.i(7) = -21;
+  UU_KDXRC1.i(uurc1::STATUS) = -21;
   UU_KDXC16.r(C16::FLOW) = 0.0;
   UU_KDXC16.r(C16::BETA1) = c.missing;
   if (c.code == 2) UU_KDXC16.r(C16::VF) = c.missing;
@@ -98,12 +103,12 @@ void outlet_phases(const Call& c, Real* xout, Real* yout, Real* x1out, Real* x2o
   for (Int i = 1; i <= c.nc; ++i) {
     Int pos = 0;
     for (Int j = 1; j <= DMS_STWKWK.i(3) && pos == 0; ++j)
-      if (list[SHS_STWORK.i(26) + j - 2].i == c.idx[i - 1]) pos = j;
-    xout[i - 1] = pos ? at(16, pos) : 0.0;
-    yout[i - 1] = pos ? at(19, pos) : 0.0;
+      if (list[SHS_STWORK.i(flash::stwork::COMPS) + j - 2].i == c.idx[i - 1]) pos = j;
+    xout[i - 1] = pos ? at(flash::stwork::LIQUID, pos) : 0.0;
+    yout[i - 1] = pos ? at(flash::stwork::VAPOUR, pos) : 0.0;
     if (c.three) {
-      x1out[i - 1] = pos ? at(17, pos) : 0.0;
-      x2out[i - 1] = pos ? at(18, pos) : 0.0;
+      x1out[i - 1] = pos ? at(flash::stwork::LIQUID1, pos) : 0.0;
+      x2out[i - 1] = pos ? at(flash::stwork::LIQUID2, pos) : 0.0;
     }
   }
 }
@@ -118,19 +123,19 @@ void order_liquids(const Call& c, Real* x1out, Real* x2out, const Word* key2) {
     }
   if (!(s1 > s2)) return;
   for (Int i = 1; i <= c.nc; ++i) std::swap(x1out[i - 1], x2out[i - 1]);
-  DMS_STWKWK.r(23) = 1.0 - DMS_STWKWK.r(23);
+  DMS_STWKWK.r(FL::BETA1) = 1.0 - DMS_STWKWK.r(FL::BETA1);
 }
 
 // Steps 3-6 for codes 1 to 4.
 void sequential(const Call& c, Int k, const Real* t, const Real* p, const Real* x, Real qb, Real* xout, Real* yout,
                 Real* x1out, Real* x2out, const Word* key2) {
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Real* xb = x + (c.nstg - 1) * c.nc;
   const Real tb = t[c.nstg - 1], pb = p[c.nstg - 1];
   // Without its dummy stream there is nothing to flash in.
   if (KDXR_RDSDUM.i(1) < 1) {
     KDXR_DL3ERR.i(1) = 1;
-    UU_KDXRC1.i(7) = -21;
+    UU_KDXRC1.i(uurc1::STATUS) = -21;
     return;
   }
   // Step 3: one mole of bottom-stage liquid in the dummy stream.
@@ -176,26 +181,26 @@ void sequential(const Call& c, Int k, const Real* t, const Real* p, const Real* 
     }
     default:
       ok = flash(c, feed, reb_opt, 3, c.outlet_code, preb, UU_KDXC16.r(C16::VF), c.missing) && ok;
-      if (ok && tb - DMS_STWKWK.r(19) > 0.01) return bypass(c, 2);
+      if (ok && tb - DMS_STWKWK.r(FL::TOUT) > 0.01) return bypass(c, 2);
       break;
   }
   // A failed flash's numbers are no reboiler state: the record keeps its last good values.
   if (!ok) {
-    UU_KDXRC1.i(7) = -21;
+    UU_KDXRC1.i(uurc1::STATUS) = -21;
     return;
   }
   // Codes 2-4 find the circulation from the duty per mole, which must not vanish.
-  const Real dh = DMS_STWKWK.r(22);
+  const Real dh = DMS_STWKWK.r(FL::DUTY);
   // (Two flashes of one liquid agree to round-off, not to the bit.)
   if (c.code != 1 && !(std::fabs(dh) > 1e-10 * std::max<Real>(hin, 1e6))) return bypass(c, 0);
 
   // Step 6.
   outlet_phases(c, xout, yout, x1out, x2out);
   if (c.three && c.code <= 3) order_liquids(c, x1out, x2out, key2);
-  if (c.code != 2) UU_KDXC16.r(C16::TOUT) = DMS_STWKWK.r(19);
-  if (c.code != 4) UU_KDXC16.r(C16::VF) = DMS_STWKWK.r(21);
+  if (c.code != 2) UU_KDXC16.r(C16::TOUT) = DMS_STWKWK.r(FL::TOUT);
+  if (c.code != 4) UU_KDXC16.r(C16::VF) = DMS_STWKWK.r(FL::VF);
   if (c.code != 1) UU_KDXC16.r(C16::FLOW) = qb / dh;
-  UU_KDXC16.r(C16::BETA1) = DMS_STWKWK.r(23);
+  UU_KDXC16.r(C16::BETA1) = DMS_STWKWK.r(FL::BETA1);
 }
 
 }  // namespace
@@ -204,7 +209,8 @@ void TREBPR(const Int& nstg, const Int& nc, const Int* idx, const Int* propopt, 
             const Real* tstg, const Real* pstg, const Real* x, const Real* qstg, Real* xout, Real* yout, Real* x1out,
             Real* x2out, const Int* blkctl, const Word*, const Word* key2, const Int& k, const Int& mode,
             const Real& tol) {
-  Call c{nstg, nc, UU_KDXC17.i(1), mode, idx, propopt, tol, DMS_RGLOB.r(1), PXDN_RDR3X4.on(1), 1, 2};
+  Call c{nstg, nc, UU_KDXC17.i(1), mode, idx, propopt, tol, DMS_RGLOB.r(dmsw::RMISS),
+         PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), 1, 2};
   // Step 1.
   if (c.code == 0) {
     rv(realv, RV::SUMP1) = rv(realv, RV::SUMP2) = c.missing;
@@ -216,7 +222,8 @@ void TREBPR(const Int& nstg, const Int& nc, const Int* idx, const Int* propopt, 
     c.outlet_code = w15 == 0 ? 3 : w15 == 1 ? 12 : 22;
   }
   // Step 2: the simultaneous paths solve the reboiler with the column.
-  const bool simultaneous = KDXR_RDREA1.on(2) || (VT_VTMODE.i(2) >= 2 && VT_VTMODE.i(1) == 1);
+  const bool simultaneous =
+      KDXR_RDREA1.on(words::LNEWTN) || (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1);
   if (!simultaneous) {
     // Step 3.
     rv(realv, RV::SUMP1) = rv(realv, RV::SUMP2) = c.missing;

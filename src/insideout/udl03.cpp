@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/du/du.h"
@@ -33,8 +34,11 @@
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
+#include "src/insideout/acidgas.h"
 #include "src/insideout/simple.h"
+#include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
+#include "src/shared/acid_gas.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/vectors.h"
@@ -69,6 +73,18 @@ struct Driver {
   IVec vdraw, ldraw, nofeed, ids, opt;
   RMat x, y, feed, eff;
   Real* realv = nullptr;
+  // The thermosyphon reboiler's outlet liquid and vapour, the block's control record and the run
+  // driver's second argument, handed to the reboiler after the middle loop.
+  Real *xreb = nullptr, *yreb = nullptr;
+  const Int* blkctl = nullptr;
+  const Word* arg2 = nullptr;
+  bool hydraulic = false, acid = false;
+  // Feeds, efficiencies and the input vector for the acid-gas efficiencies.
+  Int nfeed = 0;
+  Real *effs = nullptr, *feedflows = nullptr;
+  const Int* intv = nullptr;
+  RVec agwork;
+  RMat kval;
   Word* iplex = nullptr;
   Word* rplex = nullptr;
   const Word* blockid = nullptr;
@@ -291,7 +307,7 @@ void volatility_order(Driver& d) {
 
 bool carve_scratch(Driver& d, insideout::Scratch& sc) {
   const Int n = d.n, nc = d.nc, ns = n + 1;
-  const Int need = 20 * ns + 6 * nc * ns + 10 * (nc + 2);
+  const Int need = 20 * ns + 7 * nc * ns + 12 * (nc + 2);
   if (!sc.fits(need + 64)) return false;
   auto rv = [&](Int len) { return sc.take(len); };
   auto iv = [&](Int len) { return ivec(sc.take_words(len), len); };
@@ -302,6 +318,7 @@ bool carve_scratch(Driver& d, insideout::Scratch& sc) {
   d.dnc = rv(nc + 2), d.dnc2 = rv(nc + 2), d.dnc3 = rv(nc + 2), d.igwork = rv(2 * (nc + 2));
   d.lc = rm(nc, n), d.vc = rm(nc, n), d.phv = rm(nc, n), d.dmat = rm(nc, n), d.fit38 = rm(nc, n);
   d.lgsrc = IMat(iv(nc * n).data(), nc, n);
+  d.kval = rm(nc, n), d.agwork = rv(2 * nc);
   d.order = iv(nc + 2), d.split = iv(nc + 2), d.izero = iv(nc + 2);
   d.pos = iv(ns), d.uidx = iv(ns), d.dcount = iv(ns);
   d.lcode = iv(ns), d.vcode = iv(ns), d.lgiven = rv(ns), d.vgiven = rv(ns);
@@ -353,6 +370,8 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
       d.phi = 0.5;
     }
   }
+  d.hydraulic = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+  d.acid = GETFLG();
   repeat = UU_KDXRC2.i(24) == 2 && !d.absorber && d.cold;
   d.hfit = d.absorber && d.cold ? 0 : 1;
 }
@@ -602,6 +621,93 @@ void outer_update(Driver& d) {
   if (accept == 1) d.wg_outer = 0;
 }
 
+// What the acid-gas efficiencies and their dump receive of the column beyond its profiles: the
+// sizing message level, the free-water flag, the subcooled reflux temperature and the
+// thermosyphon circulation, which counts with the bottom liquid.
+struct AcidGasArgs {
+  Int level = 0, fw = 0, cond = 0;
+  Real tsub = 0, circulation = 0;
+  const Int *fl = nullptr, *fv = nullptr, *fconv = nullptr, *fnom = nullptr;
+  const Real *ff = nullptr, *fvf = nullptr, *fx = nullptr, *fy = nullptr;
+  Int ldf = 0;
+  Real* exvec = nullptr;
+};
+
+AcidGasArgs acid_gas_args(const Driver& d) {
+  AcidGasArgs a;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int w = UU_KDXRC1.i(uurc1::LEVEL);
+  a.level = std::min(std::max<Int>(w - 2, 3), w);
+  a.fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
+  a.cond = UU_KDXRC1.i(uurc1::CLASS);
+  a.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB) < miss   ? KDXR_KDXRC5.r(kdxrc5::TSUB)
+           : KDXR_KDXRC5.r(kdxrc5::DTSUB) < miss ? d.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB)
+                                                 : miss;
+  a.circulation = UU_KDXC17.i(1) != 0 ? UU_KDXC16.r(6) : 0.0;
+  const auto& f15 = UU_KDXC15;
+  auto ints = [&](Int off) { return off >= 1 ? reinterpret_cast<const Int*>(d.iplex + (off - 1)) : nullptr; };
+  a.fl = ints(f15.i(1)), a.fv = ints(f15.i(2));
+  a.fvf = f15.i(3) >= 1 ? d.wr0(f15.i(3)) : nullptr;
+  a.fx = f15.i(7) >= 1 ? d.wr0(f15.i(7)) : nullptr;
+  a.fy = f15.i(8) >= 1 ? d.wr0(f15.i(8)) : nullptr;
+  a.ff = d.feedflows;
+  a.fconv = d.intv[intv::FEED_CONVENTIONS - 1] >= 1 ? d.intv + d.intv[intv::FEED_CONVENTIONS - 1] - 1 : nullptr;
+  a.fnom = d.intv[intv::FEED_STAGES - 1] >= 1 ? d.intv + d.intv[intv::FEED_STAGES - 1] - 1 : nullptr;
+  a.ldf = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : d.nc;
+  const Int at = KDXR_RDINDX.i(65);
+  a.exvec = at >= 1 ? d.realv + (at - 1) : nullptr;
+  return a;
+}
+
+// With feeds not all described there are no entering streams to give the library.
+bool feeds_described(const AcidGasArgs& a, Int nfeed) {
+  return nfeed == 0 || (a.fl && a.fv && a.fvf && a.fx && a.fy && a.ff && a.fconv && a.fnom);
+}
+
+void acid_gas_efficiencies(Driver& d, Int) {
+  const AcidGasArgs a = acid_gas_args(d);
+  if (!feeds_described(a, d.nfeed) || !d.effs) return;
+  const Int ndec = 0, nfeed = d.nfeed;
+  const Word react = KDXR_RDREA1(words::LREACT);
+  Real rms = 0.0;
+  Real* exvec = a.exvec ? a.exvec : d.agwork.data();
+  AGEFF(d.n, ndec, d.nc, nfeed, &d.ids(1), &d.opt(1), a.cond, a.level, nullptr, nullptr, &d.t(1), nullptr, &d.p(1),
+        &d.l(1), &d.l(1), &d.l(1), &d.v(1), &d.wl(1), &d.l(1), &d.l(1), nullptr, &d.l(1), &d.v(1), &d.x(1, 1),
+        &d.x(1, 1), &d.x(1, 1), &d.y(1, 1), a.fl, a.fv, a.ff, a.fvf, a.fx, a.fy, d.agwork.data(), a.tsub,
+        a.circulation, a.fw, exvec, react, d.intv, d.realv, a.fconv, a.fnom, a.ldf, d.effs, rms);
+}
+
+// End of the run: the acid-gas profiles on the history file when asked for.
+void acid_gas_dump(Driver& d) {
+  if (!d.intv || !AGTEST(d.intv)) return;
+  const AcidGasArgs a = acid_gas_args(d);
+  if (!feeds_described(a, d.nfeed) || !d.effs) return;
+  for (Int j = 1; j <= d.n; ++j)
+    for (Int i = 1; i <= d.nc; ++i) d.kval(i, j) = d.x(i, j) > 0.0 ? d.y(i, j) / d.x(i, j) : 0.0;
+  const Word react = KDXR_RDREA1(words::LREACT);
+  const Int acid = d.acid ? -1 : 0;
+  Real* exvec = a.exvec ? a.exvec : d.agwork.data();
+  AGDUMP(d.n, d.nc, d.nfeed, &d.ids(1), &d.opt(1), a.cond, nullptr, nullptr, d.blockid, &d.t(1), &d.t(1), &d.p(1),
+         &d.l(1), &d.v(1), &d.wl(1), nullptr, &d.x(1, 1), &d.y(1, 1), &d.kval(1, 1), a.fv, a.ff, a.fvf, a.fy, a.tsub,
+         a.circulation, a.fw, exvec, react, acid, d.effs);
+}
+
+// Step 6 of the outside iteration: with hydraulics or acid-gas efficiencies to follow, the
+// thermosyphon reboiler of a single specification is brought up to the column's bottom first.
+// A reboiler that cannot meet its specification is only left out of this iteration.
+void after_middle_loop(Driver& d) {
+  if (!d.hydraulic && !d.acid) return;
+  const Int code = UU_KDXC17.i(1);
+  if (code >= 1 && code <= 4) {
+    const Real tol = std::max(0.01 * d.tol, UU_KDXRC7.r(2));
+    const Int k = 0, mode = 1;
+    TREBPR(d.n, d.nc, &d.ids(1), &d.opt(1), nullptr, d.realv, &d.t(1), &d.p(1), &d.x(1, 1), &d.q(1), d.xreb, d.yreb,
+           nullptr, nullptr, d.blkctl, d.arg2, nullptr, k, mode, tol);
+    if (d.status() == -21) d.status() = 0;
+  }
+  if (d.acid) acid_gas_efficiencies(d, code);
+}
+
 enum class Next { Again, Done };
 
 Next outside_iteration(Driver& d) {
@@ -636,6 +742,7 @@ Next outside_iteration(Driver& d) {
   KDXR_RDREIN.i(1) = 1;
   udlrin(d, false, true, false);
   if (KDXR_RDREIN.i(2) == -1) d.inside_fail = true;
+  after_middle_loop(d);
   if (d.logm) d.e = refit(d);
   else outer_vector(d, false, false, true);
   history_outside(d);
@@ -819,6 +926,7 @@ void end_of_run(Driver& d) {
   if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
   if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+  acid_gas_dump(d);
 }
 
 // ---- binding the call ----------------------------------------------------------------------
@@ -935,9 +1043,9 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
            Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower,
            Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6,
            Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73,
-           Int*, Int*, Real*, Real* r33, Real* missing_out, Int* i19, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
-           Int*, Real*, Real*, Int& lintv, Int* intv, Int&, Real* realv, Word*, Int*, Word* iplex, Word* rplex, Real*,
-           Real*, Int*) {
+           Int*, Int*, Real* effs, Real* r33, Real* missing_out, Int* i19, Real* xreb, Real* yreb, Real*, Real*,
+           Int*, Real*, Real*, Int*, Real*, Real*, Int& lintv, Int* intv, Int&, Real* realv, Word* arg2, Int* blkctl,
+           Word* iplex, Word* rplex, Real*, Real*, Int*) {
   Driver d;
   d.n = nstg;
   d.nc = nc;
@@ -952,14 +1060,18 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.rplex = rplex;
   d.blockid = blockid;
   d.realv = realv;
+  d.xreb = xreb, d.yreb = yreb, d.blkctl = blkctl, d.arg2 = arg2;
+  d.nfeed = nmati, d.effs = effs, d.feedflows = work4, d.intv = intv;
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
   // The whole input vector: the design-specification lists lie past its fixed words.
   IVec iv(intv, lintv);
   d.nva = insideout::active_entries(iv, 2217, 2236);
   d.nda = insideout::active_entries(iv, 2192, 2205);
-  if (UU_KDXC17.i(1) >= 1 && UU_KDXC17.i(1) < DMS_GLOBAL.i(dmsw::IMISS) * -1) {
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "THERMOSYPHON REBOILER OF THE INSIDE-OUT DRIVER");
+  // A reboiler given its circulation together with a second specification is solved with the
+  // column, which this driver cannot do yet; one specification alone is computed after it.
+  if (UU_KDXC17.i(1) >= 5 && UU_KDXC17.i(1) < -DMS_GLOBAL.i(dmsw::IMISS)) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "THERMOSYPHON REBOILER SOLVED WITH THE COLUMN");
     return;
   }
   const Int n = nstg;

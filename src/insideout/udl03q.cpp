@@ -346,16 +346,17 @@ Int evaluate(Driver& d) {
 
 // ---- entry -------------------------------------------------------------------------------------
 
-// What this driver cannot run yet: the thermosyphon reboiler, the tray and packing hydraulics and
-// the acid-gas efficiencies have no routine here; the column stops with the not-built status and
-// a message naming it.
+// What this driver cannot run yet: a thermosyphon reboiler solved with the column, the tray and
+// packing hydraulics and the acid-gas efficiencies have no routine here; the column stops with
+// the not-built status and a message naming it.
 bool refuse_unbuilt() {
   auto refuse = [](const char* what) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
     return true;
   };
+  // A reboiler of one specification is computed after the column; one solved with it is not yet.
   const Int ts = UU_KDXC17.i(9);
-  if (ts >= 1 && ts < -DMS_GLOBAL.i(dmsw::IMISS)) return refuse("THERMOSYPHON REBOILER OF THE SUM-RATES DRIVER");
+  if (ts >= 5 && ts < -DMS_GLOBAL.i(dmsw::IMISS)) return refuse("THERMOSYPHON REBOILER SOLVED WITH THE COLUMN");
   if (UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0))
     return refuse("TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
   if (GETFLG()) return refuse("ACID-GAS EFFICIENCIES OF THE SUM-RATES DRIVER");

@@ -7,7 +7,8 @@
 // In:  the converged profiles (T, TV, P, X, Y, L, V, U, W by position), the stage duties (REALV
 //      section at INTV 113), the outlet and inlet lists and offsets, the column's records.
 // Out: outlet streams, INTV/REALV result words and sections, BLKCTL word 6 (1 -> 2).
-// Status: word 7 of UU_KDXRC1: -28 after a failed product flash; -9998 (with its message) for a
+// Status: word 7 of UU_KDXRC1: -28 after a failed product flash; -21 when the thermosyphon
+//      reboiler cannot meet its specification; -9998 (with its message) for a
 //      column whose results need a capability not built yet (see `unsupported`). Kept state: none.
 #include "src/results/results.h"
 
@@ -20,6 +21,7 @@
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/not_built.h"
@@ -82,10 +84,8 @@ namespace {
 // status, rather than results that leave part of the column out.
 bool unsupported(const Ctx& c) {
   const char* what = nullptr;
-  const Int ts = UU_KDXC17.i(1);
   if (c.mode == 2) what = "RESULTS-ONLY PASS OF THE TWO-PHASE COLUMN";
   else if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
-  else if (ts >= 1 && ts != c.imiss) what = "THERMOSYPHON REBOILER RESULTS";
   else if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) || (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) ||
            UU_KDXC17.i(11) >= 2)
     what = "RESULTS OF A COLUMN WITH RENUMBERED END STAGES";
@@ -166,6 +166,21 @@ void start(Ctx& c) {
 }
 
 namespace {
+
+// The thermosyphon reboiler at the converged bottom stage, its messages issued: its outlet into
+// REALV words 106-111 and the outlet composition sections. A reboiler that cannot meet its
+// specification leaves its status for the block; the other results go on.
+void thermosyphon(Ctx& c, const Word* arg2) {
+  auto section = [&](int word, Int len) {
+    const Int at = UU_KDXC17.i(word);
+    return at >= 1 && at + len - 1 <= c.realv.size() ? &c.realv(at) : nullptr;
+  };
+  if (!c.has_sec(113, c.nstg)) return;
+  const Int k = 0, mode = 2;
+  const Real tol = UU_KDXRC7.r(15);
+  TREBPR(c.nstg, c.nc, c.idx, c.opt, nullptr, c.realv.data(), c.t, c.p, c.x, &c.sec(113, 1), section(3, c.nc),
+         section(4, c.nc), section(7, c.nc), section(8, c.nc), c.blkctl, arg2, nullptr, k, mode, tol);
+}
 
 // Whether the standard-volume results can be formed: a volume-basis entry in the input, or
 // standard volumes for every column component (and, when the run asks, one given value).
@@ -285,7 +300,7 @@ void pressure_words(Ctx& c) {
 
 }  // namespace udl03b
 
-void UDL03B(Int* blkctl, Word*, Int& lrealv, Real* realv, Int& lintv, Int* intv, Int* outlet_table, Int& nout,
+void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* intv, Int* outlet_table, Int& nout,
             Int& nqout, Real* t, Real* tv, Real* p, Int* idx, Real* x, Real* x1, Real* x2, Real* y, Real*, Real* u,
             Real* u1, Real*, Real* w, Int& nstg, Word* nc, Int*, Int* opt, Real* l, Real*, Real*, Real* v, Real*,
             Real*, Real*, Real*, Real*, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
@@ -327,6 +342,7 @@ void UDL03B(Int* blkctl, Word*, Int& lrealv, Real* realv, Int& lintv, Int* intv,
   if (unsupported(c)) return;
   DMS_PPENT();
   start(c);
+  thermosyphon(c, arg2);
   mv_final_values(c);
   column_results(c);
   heat_outlets(c);

@@ -143,9 +143,11 @@ TEST_F(SumRatesEnd, SubcooledTemperatureAboveTheTopStageIsReported) {
   EXPECT_NE(c.transcript().find("IS GREATER THAN SATURATION TEMPERATURE FOR"), std::string::npos);
 }
 
-// What the driver has no routine for stops it before anything runs, with the not-built status.
-TEST_F(SumRatesEnd, ThermosyphonReboilerIsRefusedUntouched) {
-  UU_KDXC17.i(9) = 2;
+// What the driver has no routine for stops it before anything runs, with the not-built status:
+// a thermosyphon reboiler given its circulation and its outlet temperature together, which the
+// column would have to solve with itself (one specification alone is computed after the run).
+TEST_F(SumRatesEnd, ThermosyphonReboilerSolvedWithTheColumnIsRefusedUntouched) {
+  UU_KDXC17.i(9) = 5;
   const std::vector<Real> t0 = c.t;
   EXPECT_EQ(c.solve_sumrates(0), -9998);
   EXPECT_EQ(c.t, t0);

@@ -1,0 +1,51 @@
+// Acid-gas stage efficiencies: carbon dioxide and hydrogen sulphide efficiencies of the stages of
+// rated tray and packed sections, moved towards the efficiency library's answer, and the profile
+// dump of those components.
+#pragma once
+#include "core/record.h"
+#include "core/types.h"
+
+namespace kdx {
+
+// Position in the column's component list of the component with the given formula ("H2S",
+// "CO2"), 0 when it is not on the list.
+Int AGCOMP(const char* formula, const Int* idx, Int nc);
+
+// True when the profile dump is asked for: INTV word 948 from 0 to 100.
+bool AGTEST(const Int* intv);
+
+// The tray or packing parameters of one section for the efficiency library: stage (not read),
+// section kind (2 packed, 3 or 4 trays), its number within the kind, INTV, REALV, a word for the
+// library, the integer record (20 words) and real record (30 words) out, two arrays for the
+// library, the stage's feed flag, NSTG.
+void AGPARM(const Int& stage, const Int& kind, const Int& section, const Int* intv, const Real* realv, Word* word,
+            Int* irec, Real* rrec, Real* arr1, Real* arr2, const Int& feedflag, const Int& nstg);
+
+// 46 arguments: NSTG, decanters, NC, feeds, component list, option sets, condenser code, trace
+// level, (9, 10), T, (12), P, L, L1, L2, V, liquid side draws, the decanters' L1 and L2 draws,
+// (21), alternative L and V, X, X1, X2, Y, per feed the liquid and vapour stages, flow, vapour
+// fraction, liquid and vapour mole fractions, the entering-stream work vector (2 NC), the
+// stage-1 exchange (real, bottom-liquid addition, switch, vector, reactions word), INTV, REALV,
+// per feed the convention and nominal stage, the feeds' leading dimension, the efficiencies
+// E (NC x NSTG, in and out) and the root-mean-square change out.
+void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, const Int* idx, const Int* opt,
+           const Int& cond, const Int& trace, const Word* a9, const Word* a10, const Real* t, const Word* a12,
+           const Real* p, Real* l, const Real* l1, const Real* l2, const Real* v, const Real* wl, const Real* l1d,
+           const Real* l2d, const Word* a21, const Real* lalt, const Real* valt, Real* x, const Real* x1,
+           const Real* x2, const Real* y, const Int* fl, const Int* fv, const Real* ff, const Real* fvf,
+           const Real* fx, const Real* fy, Real* work, const Real& exreal, const Real& addl, const Int& exswitch,
+           Real* exvec, const Word& react, const Int* intv, const Real* realv, const Int* fconv, const Int* fnom,
+           const Int& ldf, Real* e, Real& rms);
+
+// 30 arguments: NSTG, NC, feeds, component list, option sets, condenser code, two words of the
+// property parameter library, block ID (two words), liquid and vapour temperatures, pressures,
+// L, V, liquid side draws, (16), X, Y, K-values, per feed the vapour stage, flow, vapour fraction
+// and vapour mole fractions (NC a feed), the stage-1 exchange real, the bottom-liquid addition,
+// the exchange switch and vector, the reactions word, the acid-gas-calculation flag, E.
+void AGDUMP(const Int& nstg, const Int& nc, const Int& nfeed, const Int* idx, const Int* opt, const Int& cond,
+            const Word* pp1, const Word* pp2, const Word* blockid, const Real* tl, const Real* tv, const Real* p,
+            Real* l, const Real* v, const Real* wl, const Word* a16, Real* x, const Real* y, const Real* k,
+            const Int* fv, const Real* ff, const Real* fvf, const Real* fy, const Real& exreal, const Real& addl,
+            const Int& exswitch, Real* exvec, const Word& react, const Int& acid, const Real* e);
+
+}  // namespace kdx

@@ -1,0 +1,274 @@
+// A benzene-toluene splitter whose bottom stage is served by a thermosyphon reboiler, given each
+// specification the input can express (outlet temperature, temperature rise, outlet vapour
+// fraction, circulation on a mole and on a mass basis) and solved by the inside-out and the
+// SUM-RATES methods. The reboiler outlet is checked against Raoult's law and the Rachford-Rice
+// equation solved here, the circulation against the bottom duty (circulation x (h_out - h_in) =
+// duty, enthalpies from the property system), the column against its component and energy
+// balances; the results words and the report carry the reboiler. An outlet temperature below
+// the bottom's ends the run with the reboiler's status and message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/props/thermo.h"
+#include "engine/rt/rt.h"
+#include "engine/streams/shs.h"
+#include "tests/support/messages.h"
+#include "tests/support/param_name.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+// Stage profiles by the INTV word that holds their REALV section: temperature, pressure, duty,
+// liquid mole fractions; the reboiler outlet's liquid and vapour mole fractions.
+constexpr int kT = 107, kP = 108, kQ = 113, kX = 123, kXout = 391, kYout = 394;
+// The reboiler's result words of REALV.
+constexpr int kPreb = 106, kTout = 107, kVf = 108, kCirc = 109, kDuty = 110;
+
+struct Case {
+  std::string label, key, value, algorithm;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+// One material stream as the run left it.
+struct Flow {
+  std::vector<Real> comp;
+  Real total = 0, enthalpy = 0;  // kmol/s, J/s
+};
+
+class Thermosyphon {
+ public:
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  Int n = 0, nc = 0;
+
+  // The example with its reboiler given `key` = `value` instead of its vapour fraction, solved
+  // by `algorithm` to an outside-loop tolerance of 1e-8.
+  void solve(const std::string& key, const std::string& value, const std::string& algorithm) {
+    auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    toml::table ts;
+    if (key == "VFRAC") ts.insert_or_assign(key, std::stod(value));
+    else ts.insert_or_assign(key, value);
+    col.insert_or_assign("THERMOSYPHON", ts);
+    kdx::host::start_engine("", "", false);
+    kdx::host::InputError err;
+    ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
+        << err.key << ": " << err.problem;
+    ASSERT_EQ(kdx::host::check(b), 0) << kdx::test::message_text();
+    b.realv[0] = 1e-8;
+    kdx::host::calculate(b);
+    n = I(kdx::intv::NSTG);
+    nc = b.ncomp;
+  }
+  Int I(int w) const { return b.intv[size_t(w - 1)]; }
+  Real R(int w) const { return b.realv[size_t(w - 1)]; }
+  Real section(int w, Int j) const { return b.realv[size_t(I(w) + j - 2)]; }
+  std::vector<Real> bottom_liquid() const {
+    std::vector<Real> x;
+    for (Int i = 1; i <= nc; ++i) x.push_back(b.realv[size_t(I(kX) + (n - 1) * nc + i - 2)]);
+    return x;
+  }
+  std::vector<Real> outlet(int w) const {
+    std::vector<Real> v;
+    for (Int i = 1; i <= nc; ++i) v.push_back(section(w, i));
+    return v;
+  }
+  Flow stream(Int handle) const {
+    const Int off = SHS_LOCATS(&handle);
+    Flow f;
+    for (Int i = 1; i <= nc; ++i) f.comp.push_back(kdx::dms::plex(off + i - 1).r);
+    f.total = kdx::dms::plex(off + nc).r;
+    f.enthalpy = f.total * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
+    return f;
+  }
+  std::vector<std::string> report() {
+    const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+    kdx::host::report(b);
+    const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+    return std::vector<std::string>(all.begin() + static_cast<long>(from), all.end());
+  }
+};
+
+// Raoult's law, Rachford-Rice and the enthalpies, evaluated here from the property system.
+Real kvalue(Int i, Real T, Real P) { return kdx::props::current().psat(int(i), T) / P; }
+Real rachford_rice(const std::vector<Real>& z, Real T, Real P) {
+  Real lo = 0, hi = 1;
+  for (int it = 0; it < 200; ++it) {
+    const Real m = 0.5 * (lo + hi);
+    Real f = 0;
+    for (size_t i = 0; i < z.size(); ++i) {
+      const Real K = kvalue(Int(i), T, P);
+      f += z[i] * (K - 1) / (1 + m * (K - 1));
+    }
+    (f > 0 ? lo : hi) = m;
+  }
+  return 0.5 * (lo + hi);
+}
+Real enthalpy(kdx::props::Phase ph, Real T, Real P, const std::vector<Real>& x) {
+  Real h = 0;
+  EXPECT_EQ(kdx::props::current().enthalpy(ph, T, P, x, h), kdx::props::kOk);
+  return h;
+}
+Real molecular_weight(const std::vector<Real>& x) {
+  Real mw = 0;
+  for (size_t i = 0; i < x.size(); ++i) mw += x[i] * kdx::props::current().mw(int(i));
+  return mw;
+}
+
+// Between the bottom's bubble and dew points at its pressure (the bottom stage sits near 382.5 K).
+const std::string kOutletT = "383 K";
+
+class ThermosyphonColumn : public ::testing::TestWithParam<Case> {
+ protected:
+  Thermosyphon c;
+  void SetUp() override { c.solve(GetParam().key, GetParam().value, GetParam().algorithm); }
+};
+
+// The column converges, and the reboiler outlet is one mole of bottom liquid flashed to the
+// reboiler pressure: phases in equilibrium by Raoult's law, its vapour fraction the
+// Rachford-Rice root at its temperature, the phases adding back to the bottom liquid.
+TEST_P(ThermosyphonColumn, OutletIsTheFlashedBottomLiquid) {
+  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf);
+  EXPECT_EQ(P, c.section(kP, c.n));
+  ASSERT_GT(vf, 0.0);
+  ASSERT_LT(vf, 1.0);
+  EXPECT_GT(T, c.section(kT, c.n));
+  const std::vector<Real> z = c.bottom_liquid(), x = c.outlet(kXout), y = c.outlet(kYout);
+  Real sx = 0, sy = 0;
+  for (Int i = 0; i < c.nc; ++i) {
+    const size_t u = size_t(i);
+    EXPECT_NEAR(y[u], kvalue(i, T, P) * x[u], 1e-7) << "component " << i + 1;
+    EXPECT_NEAR((1 - vf) * x[u] + vf * y[u], z[u], 1e-8) << "component " << i + 1;
+    sx += x[u], sy += y[u];
+  }
+  EXPECT_NEAR(sx, 1.0, 1e-8);
+  EXPECT_NEAR(sy, 1.0, 1e-8);
+  EXPECT_NEAR(vf, rachford_rice(z, T, P), 1e-6);
+}
+
+// The circulation carries the bottom duty: circulation x (h_out - h_in) = Q(NSTG), h_in the
+// bottom liquid's at the bottom stage, h_out the two outlet phases'.
+TEST_P(ThermosyphonColumn, CirculationCarriesTheBottomDuty) {
+  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf), f = c.R(kCirc), q = c.section(kQ, c.n);
+  EXPECT_EQ(c.R(kDuty), q);
+  ASSERT_GT(q, 0.0);
+  using kdx::props::Phase;
+  const Real hin = enthalpy(Phase::Liquid, c.section(kT, c.n), c.section(kP, c.n), c.bottom_liquid());
+  const Real hout = (1 - vf) * enthalpy(Phase::Liquid, T, P, c.outlet(kXout)) +
+                    vf * enthalpy(Phase::Vapour, T, P, c.outlet(kYout));
+  EXPECT_NEAR(f * (hout - hin), q, 1e-6 * q);
+}
+
+// The reboiler meets the specification it was given.
+TEST_P(ThermosyphonColumn, MeetsItsSpecification) {
+  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  const std::string& key = GetParam().key;
+  const Real tb = c.section(kT, c.n);
+  if (key == "TEMP") {
+    EXPECT_NEAR(c.R(kTout), 383.0, 1e-9);
+  } else if (key == "DELT") {
+    EXPECT_NEAR(c.R(kTout) - tb, 1.0, 1e-9);
+  } else if (key == "VFRAC") {
+    EXPECT_NEAR(c.R(kVf), 0.25, 1e-6);
+  } else if (key == "RFLOW") {
+    EXPECT_NEAR(c.R(kCirc), 600.0 / 3600.0, 1e-12);
+  } else {
+    EXPECT_NEAR(c.R(kCirc) * molecular_weight(c.bottom_liquid()), 55000.0 / 3600.0, 1e-9);
+  }
+}
+
+// Feeds in = products out for every component; the feed's enthalpy with the condenser and
+// reboiler duties = the products' enthalpy.
+TEST_P(ThermosyphonColumn, ColumnBalancesClose) {
+  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  const size_t nfeed = c.b.inlets.size() - size_t(c.b.nqin), nprod = c.b.outlets.size() - size_t(c.b.nqout);
+  Real ftot = 0, hin = 0, hout = 0;
+  std::vector<Real> in(size_t(c.nc), 0.0), out(in);
+  for (size_t k = 0; k < nfeed; ++k) {
+    const Flow f = c.stream(c.b.inlets[k]);
+    ftot += f.total, hin += f.enthalpy;
+    for (Int i = 0; i < c.nc; ++i) in[size_t(i)] += f.comp[size_t(i)];
+  }
+  for (size_t k = 0; k < nprod; ++k) {
+    const Flow p = c.stream(c.b.outlets[k]);
+    hout += p.enthalpy;
+    for (Int i = 0; i < c.nc; ++i) out[size_t(i)] += p.comp[size_t(i)];
+  }
+  for (Int i = 0; i < c.nc; ++i) EXPECT_NEAR(out[size_t(i)], in[size_t(i)], 1e-7 * ftot) << "component " << i + 1;
+  Real q = 0;
+  for (Int j = 1; j <= c.n; ++j) q += c.section(kQ, j);
+  const Real scale = std::max(std::fabs(c.section(kQ, 1)), std::fabs(c.section(kQ, c.n)));
+  EXPECT_NEAR(hin + q, hout, 1e-5 * scale);
+}
+
+// The report's thermosyphon section carries the reboiler with its outlet phases.
+TEST_P(ThermosyphonColumn, ReportShowsTheReboiler) {
+  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  std::string all;
+  for (const auto& l : c.report()) all += l + "\n";
+  for (const char* text : {"   **** THERMOSYPHON REBOILER **** ", "LIQUID MOLE-FRAC", "VAPOR MOLE-FRAC"})
+    EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
+}
+
+const std::vector<Case> kCases = {
+    {"OutletTemperatureStandard", "TEMP", kOutletT, "STANDARD"},
+    {"TemperatureRiseStandard", "DELT", "1 K", "STANDARD"},
+    {"VapourFractionStandard", "VFRAC", "0.25", "STANDARD"},
+    {"MoleCirculationStandard", "RFLOW", "600 kmol/hr", "STANDARD"},
+    {"MassCirculationStandard", "MASS-RFLOW", "55000 kg/hr", "STANDARD"},
+    {"OutletTemperatureSumRates", "TEMP", kOutletT, "SUM-RATES"},
+    {"TemperatureRiseSumRates", "DELT", "1 K", "SUM-RATES"},
+    {"VapourFractionSumRates", "VFRAC", "0.25", "SUM-RATES"},
+    {"MoleCirculationSumRates", "RFLOW", "600 kmol/hr", "SUM-RATES"},
+    {"MassCirculationSumRates", "MASS-RFLOW", "55000 kg/hr", "SUM-RATES"},
+};
+INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn(kCases),
+                         kdx::test::named_by([](const Case& c) { return c.label; }));
+
+// The column itself does not depend on how its reboiler is specified: every specification
+// leaves the same bottom stage.
+TEST(ThermosyphonSpecifications, LeaveTheColumnAlone) {
+  Thermosyphon a, d;
+  a.solve("VFRAC", "0.25", "STANDARD");
+  d.solve("DELT", "1 K", "STANDARD");
+  ASSERT_EQ(a.b.blkctl[4], 0);
+  ASSERT_EQ(d.b.blkctl[4], 0);
+  EXPECT_NEAR(a.section(kT, a.n), d.section(kT, d.n), 1e-6);
+  EXPECT_NEAR(a.section(kQ, a.n), d.section(kQ, d.n), 1e-6 * a.section(kQ, a.n));
+}
+
+// An outlet temperature at or below the bottom's cannot be reached by heating: the reboiler is
+// bypassed (no circulation) with its message, and the block ends with the reboiler's status
+// while the column itself is solved.
+TEST(ThermosyphonBypass, OutletBelowTheBottomEndsWithTheReboilerStatus) {
+  Thermosyphon c;
+  c.solve("TEMP", "370 K", "STANDARD");
+  EXPECT_EQ(c.b.blkctl[4], -21) << kdx::test::message_text();
+  EXPECT_EQ(c.R(kCirc), 0.0);
+  EXPECT_GT(c.section(kT, c.n), 370.0);
+  const std::string text = kdx::test::message_text();
+  EXPECT_NE(text.find("SPECIFIED THERMOSYPHON REBOILER TEMPERATURE IS LOWER THAN OR EQUAL"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("WILL BE BYPASSED."), std::string::npos) << text;
+}
+
+}  // namespace
