@@ -211,7 +211,7 @@ TEST_F(AcidGasEfficiency, AdditionAndExchangeAreUndone) {
 
 // The two-film answer: without resistance in the liquid (lambda 0) the gas film alone,
 // 1 - exp(-N_G); a growing stripping factor only lowers it.
-TEST(EfficiencyLibrary, TwoFilmLimits) {
+TEST_F(AcidGasEfficiency, LibraryAnswerHasTheTwoFilmLimits) {
   Int irec[20] = {2};
   Real rrec[30];
   for (Real& r : rrec) r = 1e35;

@@ -361,13 +361,28 @@ TEST(ShortColumns, PressureWordsReadOnlyTheStagesThereAre) {
   KDXR_RDIPKD.i(1) = 0;
 }
 
-// Columns whose results need what is not built say so with the not-built status.
-TEST_F(HandResults, ThermosyphonReboilerIsReportedAsNotBuilt) {
+// A thermosyphon reboiler asked for an outlet colder than the bottom stage cannot be served: the
+// results bypass it with its message and status, no circulation, the bottom duty as it stands.
+TEST_F(HandResults, ThermosyphonReboilerBelowTheBottomIsBypassedWithItsMessage) {
   r.outlets_at({{1, 0}}, {});
+  Int len = DMS_NCOMP.i(1) + 9, handle = 0, off = 0;
+  ASSERT_EQ(DMS_ALLOCR(&len, &handle, &off), 0);
+  KDXR_RDSDUM.i(1) = off;
+  const Int n = r.n();
   UU_KDXC17.i(1) = 2;
+  UU_KDXC16.r(1) = r.col.p[size_t(n - 1)];
+  UU_KDXC16.r(2) = r.col.t[size_t(n - 1)] - 5.0;
+  r.publish();
   r.run();
-  EXPECT_EQ(UU_KDXRC1.i(7), -9998);
+  EXPECT_EQ(UU_KDXRC1.i(7), -21);
+  EXPECT_EQ(r.rv(109), 0.0);
+  EXPECT_EQ(r.rv(110), r.sec(113, n));
+  bool said = false;
+  for (const auto& m : dms::messages())
+    for (const auto& l : m.lines) said = said || l.find("TEMPERATURE IS LOWER THAN OR EQUAL") != std::string::npos;
+  EXPECT_TRUE(said);
   UU_KDXC17.i(1) = 0;
+  KDXR_RDSDUM.i(1) = 0;
 }
 
 }  // namespace
