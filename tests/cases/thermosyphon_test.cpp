@@ -25,6 +25,8 @@
 #include "engine/streams/shs.h"
 #include "tests/support/messages.h"
 #include "tests/support/param_name.h"
+#include "tests/support/raoult.h"
+#include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -44,12 +46,6 @@ struct Case {
   std::string label, key, value, algorithm;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
-
-// One material stream as the run left it.
-struct Flow {
-  std::vector<Real> comp;
-  Real total = 0, enthalpy = 0;  // kmol/s, J/s
-};
 
 class Thermosyphon {
  public:
@@ -90,14 +86,7 @@ class Thermosyphon {
     for (Int i = 1; i <= nc; ++i) v.push_back(section(w, i));
     return v;
   }
-  Flow stream(Int handle) const {
-    const Int off = SHS_LOCATS(&handle);
-    Flow f;
-    for (Int i = 1; i <= nc; ++i) f.comp.push_back(kdx::dms::plex(off + i - 1).r);
-    f.total = kdx::dms::plex(off + nc).r;
-    f.enthalpy = f.total * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
-    return f;
-  }
+  kdx::test::StreamFlow stream(Int handle) const { return kdx::test::read_stream(handle, nc); }
   std::vector<std::string> report() {
     const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
     kdx::host::report(b);
@@ -107,19 +96,9 @@ class Thermosyphon {
 };
 
 // Raoult's law, Rachford-Rice and the enthalpies, evaluated here from the property system.
-Real kvalue(Int i, Real T, Real P) { return kdx::props::current().psat(int(i), T) / P; }
+Real kvalue(Int i, Real T, Real P) { return kdx::test::raoult_k(kdx::props::current(), i, T, P); }
 Real rachford_rice(const std::vector<Real>& z, Real T, Real P) {
-  Real lo = 0, hi = 1;
-  for (int it = 0; it < 200; ++it) {
-    const Real m = 0.5 * (lo + hi);
-    Real f = 0;
-    for (size_t i = 0; i < z.size(); ++i) {
-      const Real K = kvalue(Int(i), T, P);
-      f += z[i] * (K - 1) / (1 + m * (K - 1));
-    }
-    (f > 0 ? lo : hi) = m;
-  }
-  return 0.5 * (lo + hi);
+  return kdx::test::rachford_rice(kdx::props::current(), z, T, P);
 }
 Real enthalpy(kdx::props::Phase ph, Real T, Real P, const std::vector<Real>& x) {
   Real h = 0;
@@ -204,12 +183,12 @@ TEST_P(ThermosyphonColumn, ColumnBalancesClose) {
   Real ftot = 0, hin = 0, hout = 0;
   std::vector<Real> in(size_t(c.nc), 0.0), out(in);
   for (size_t k = 0; k < nfeed; ++k) {
-    const Flow f = c.stream(c.b.inlets[k]);
+    const auto f = c.stream(c.b.inlets[k]);
     ftot += f.total, hin += f.enthalpy;
     for (Int i = 0; i < c.nc; ++i) in[size_t(i)] += f.comp[size_t(i)];
   }
   for (size_t k = 0; k < nprod; ++k) {
-    const Flow p = c.stream(c.b.outlets[k]);
+    const auto p = c.stream(c.b.outlets[k]);
     hout += p.enthalpy;
     for (Int i = 0; i < c.nc; ++i) out[size_t(i)] += p.comp[size_t(i)];
   }

@@ -16,6 +16,7 @@
 #include "engine/uu/uu.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
+#include "tests/support/raoult.h"
 #include "tests/unit/profiles/flash_store.h"
 
 namespace kdx::test {
@@ -54,31 +55,9 @@ class ThermosyphonReboiler : public proftest::IdealMixture {
   std::vector<Real> xb() const { return std::vector<Real>(x.end() - nc, x.end()); }
 
   // Raoult's law, evaluated here from the vapour pressures.
-  Real kval(Int i, Real T, Real P) const { return mix_.psat(int(i), T) / P; }
-  Real bubble_t(const std::vector<Real>& z, Real P) const {
-    Real lo = 250, hi = 600;
-    for (int it = 0; it < 200; ++it) {
-      const Real m = 0.5 * (lo + hi);
-      Real s = 0;
-      for (size_t i = 0; i < z.size(); ++i) s += z[i] * kval(Int(i), m, P);
-      (s > 1 ? hi : lo) = m;
-    }
-    return 0.5 * (lo + hi);
-  }
-  // Vapour fraction of z at T, P by the Rachford-Rice equation.
-  Real rachford_rice(const std::vector<Real>& z, Real T, Real P) const {
-    Real lo = 0, hi = 1;
-    for (int it = 0; it < 200; ++it) {
-      const Real m = 0.5 * (lo + hi);
-      Real f = 0;
-      for (size_t i = 0; i < z.size(); ++i) {
-        const Real K = kval(Int(i), T, P);
-        f += z[i] * (K - 1) / (1 + m * (K - 1));
-      }
-      (f > 0 ? lo : hi) = m;
-    }
-    return 0.5 * (lo + hi);
-  }
+  Real kval(Int i, Real T, Real P) const { return raoult_k(mix_, i, T, P); }
+  Real bubble_t(const std::vector<Real>& z, Real P) const { return bubble_temperature(mix_, z, P); }
+  Real rachford_rice(const std::vector<Real>& z, Real T, Real P) const { return test::rachford_rice(mix_, z, T, P); }
   Real h(props::Phase ph, Real T, Real P, const std::vector<Real>& c) const {
     std::vector<Real> full(size_t(mix_.nc()), 0.0);
     for (size_t i = 0; i < c.size(); ++i) full[i] = c[i];
