@@ -1,9 +1,12 @@
 #include "engine/du/column.h"
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
+#include "engine/rxn/rxn.h"
 #include "engine/streams/shs.h"
 #include "core/format.h"
 #include "core/text.h"
@@ -16,6 +19,22 @@ extern "C" {
 void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listpos, const Int*, Int* ncol,
                 Int* nctot, Int* nsolid, Int* w5, Int* const*) {
   Int ncomp = DMS_NCOMP.i(1);
+  // Components the column's reaction blocks use or make belong to the column as well.
+  std::vector<bool> reacting(static_cast<size_t>(ncomp) + 1, false);
+  const Int entries = intv[367 - 1], miss = DMS_GLOBAL.i(8);
+  for (Int k = 1; entries != miss && k <= entries; ++k) {
+    Int id = intv[intv[366 - 1] + k - 2];
+    const Int b = id > 0 ? DMS_LOCATI(&id) : 0;
+    if (b <= 0) continue;
+    const Int nr = kdx::dms::plex(kdx::rxn::count_block(b) + kdx::rxn::kNreac).i;
+    const Int rc = kdx::dms::plex(b + 3).i, nb = kdx::dms::plex(b + kdx::rxn::kPhaseBlocks).i;
+    for (Int r = 1; r <= nr; ++r)
+      for (Int q = 0; q < nb * rc; ++q) {
+        const Int c = q % rc + 1;
+        if (c <= ncomp && std::fabs(kdx::dms::plex(kdx::rxn::reaction_word(b, r) + kdx::rxn::kReactionWords + q).r) > DMS_RGLOB.r(2))
+          reacting[static_cast<size_t>(c)] = true;
+      }
+  }
   Int n = 0;
   for (Int c = 1; c <= ncomp; ++c) {
     Real total = 0.0;
@@ -25,7 +44,7 @@ void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listp
       Real f = DMS_PLEX[off + c - 2].r;
       if (f < DMS_RGLOB.r(1)) total += f;
     }
-    if (total > DMS_RGLOB.r(2)) intv[*listpos + n++ - 1] = c;
+    if (total > DMS_RGLOB.r(2) || reacting[static_cast<size_t>(c)]) intv[*listpos + n++ - 1] = c;
   }
   *ncol = n;
   *nctot = n;

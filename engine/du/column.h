@@ -5,7 +5,8 @@
 extern "C" {
 
 // Column component list from the material inlets: the simulation components (ascending) whose
-// total flow over the inlets is above the floor (word 2 of DMS_RGLOB), written into INTV from
+// total flow over the inlets is above the floor (word 2 of DMS_RGLOB), and those a reaction
+// block of the column (REAC-STAGES, INTV 366/367) uses or makes, written into INTV from
 // the 1-based position *listpos. ncol gets their count, nctot the count with the solid
 // components, nsolid the solid count and w5 the stage-solids word (streams of this engine carry
 // no solid substreams: nctot = ncol, nsolid = 0, w5 = 0). flashopt is accepted as given. work

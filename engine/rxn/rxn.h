@@ -101,3 +101,26 @@ Int salt_word(Int b, Int s);         // salt reactions, then dissociations after
 Int kinetic_word(Int b, Int i);
 
 }  // namespace kdx::rxn
+
+// Reaction-library services the column calls (extern "C", arguments by address).
+extern "C" {
+// Ideal-gas enthalpies on the reaction library's enthalpy basis. This engine keeps one basis for
+// every component, molecular or ionic: the ideal gas at its heat of formation (docs/properties.md),
+// so the adjustment is the identity: hout = hin (the two may be the same vector).
+void RXN_HIGADJ(const kdx::Int* n, const kdx::Int* ids, const kdx::Real* hin, kdx::Real* hout);
+
+// Conversion reactions of one stage: extent of reaction r = c_r x inflow(key_r) / |nu(key_r, r)|,
+// generation g(i) += nu(i, r) x extent. c_r is the stage's fixed conversion (flag 0) or
+// A + B/T + C ln T + D T of the reaction's four coefficients (flag -1; A missing: 0); it is held
+// in [0, 1]. Arguments: nconv, dims (word 1 NC), T, component list, inflow (NC), nu (NC x nconv),
+// key position per reaction (1..NC; other values react nothing), flag per stage reaction,
+// coefficients (4 per reaction), fixed conversion per stage reaction, extents out, conversions
+// out, g3 (NC, added to), dg3 by key inflow ((r-1) NC + i) and dg3/dT (NC) in mode 2, g1 and g2
+// (not touched), second work block (not touched), set word, step (not used: the derivatives are
+// exact), mode (0 terms, 2 terms and derivatives).
+void RXN_FRCONV(const kdx::Int* nconv, const kdx::Int* dims, const kdx::Real* t, const kdx::Int* complist,
+                const kdx::Real* inflow, const kdx::Real* nu, const kdx::Int* key, const kdx::Int* flag,
+                const kdx::Real* coef, const kdx::Real* fixed, kdx::Real* extent, kdx::Real* conv, kdx::Real* g3,
+                kdx::Real* dg3dn, kdx::Real* dg3dt, kdx::Real* g1, kdx::Real* g2, kdx::Real* work2,
+                const kdx::Int* setword, const kdx::Real* step, const kdx::Int* mode);
+}

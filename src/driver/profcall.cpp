@@ -25,8 +25,6 @@ using args::ilist;
 // Arrays of the integer (W1) and real (W2) work areas at a work-record offset.
 Int* w1(Run& r, Int off) { return args::W1at(r, off); }
 Real* w2(Run& r, Int off) { return args::W2at(r, off); }
-Word* w1w(Run& r, Int off) { return off >= 1 && off != input::imiss() ? r.call.wkarea1 + (off - 1) : nullptr; }
-Word* w2w(Run& r, Int off) { return off >= 1 && off != input::imiss() ? r.call.wkarea2 + (off - 1) : nullptr; }
 
 }  // namespace
 
@@ -108,29 +106,11 @@ void call_rxinit(Run& r) {
   a.intv = r.intv;
   a.lrealv = r.call.lrealv;
   a.realv = r.realv;
-  // The reaction arrays in the order the driver hands them: integer (1) or real (2) area,
-  // record (R KDXR_RDREAC, W KDXR_RDWRK2, K KDXR_RDWORK) and word.
-  struct Place { int area; char rec; int word; };
-  static constexpr Place places[30] = {
-      {1, 'R', 3},  {1, 'R', 9},  {1, 'R', 10}, {1, 'R', 11}, {1, 'R', 12}, {1, 'R', 14}, {1, 'W', 15},
-      {2, 'R', 13}, {2, 'R', 26}, {2, 'R', 15}, {2, 'R', 16}, {2, 'R', 17}, {2, 'R', 18}, {2, 'R', 19},
-      {1, 'W', 10}, {1, 'W', 8},  {2, 'W', 9},  {1, 'R', 20}, {2, 'R', 21}, {2, 'R', 22}, {1, 'R', 23},
-      {2, 'R', 24}, {2, 'R', 25}, {1, 'R', 30}, {0, ' ', 0},  {1, 'K', 76}, {1, 'K', 57}, {1, 'W', 17},
-      {2, 'W', 18}, {1, 'W', 19}};
-  for (int k = 0; k < 30; ++k) {
-    const Place& p = places[k];
-    if (p.area == 0) continue;
-    Int off = p.rec == 'R' ? KDXR_RDREAC.i(p.word) : p.rec == 'W' ? KDXR_RDWRK2.i(p.word) : KDXR_RDWORK.i(p.word);
-    a.arrays8to37[k] = p.area == 1 ? w1w(r, off) : w2w(r, off);
-  }
+  rxinit_arrays(a, r.call.wkarea1, r.call.wkarea2);
   a.vlength = &UU_KDXRC1.i(uurc1::VECLEN);
   a.fresh = &KDXR_KDXRC8.i(2);
   Int changed = 0;
   a.changed = &changed;
-  a.a41 = w2w(r, KDXR_RDWRK2.i(53));
-  a.a42 = w1w(r, UU_KDXRC1.i(uurc1::ISCRATCH));
-  a.a44 = w1w(r, KDXR_RDREAC.i(33));
-  a.a45 = w1w(r, KDXR_RDREAC.i(34));
   a.nkc = r.nlnk[2];
   a.nkr = r.nlnk[0];
   a.nks = r.nlnk[1];

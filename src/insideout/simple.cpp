@@ -8,13 +8,11 @@
 #include "engine/dms/dms.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
+#include "engine/rxn/rxn.h"
 #include "engine/uu/uu.h"
 #include "core/format.h"
 #include "src/shared/message.h"
 
-// The reaction library's enthalpy-basis adjustment, when the engine provides it.
-extern "C" void RXN_HIGADJ(const kdx::Int* n, const kdx::Int* ids, const kdx::Real* hin, kdx::Real* hout)
-    __attribute__((weak));
 
 namespace kdx::insideout {
 
@@ -63,7 +61,7 @@ void ideal_gas(Real t, Int ncomp, const Int* ids, const Real* x, Real* h) {
 }
 
 void electrolyte_basis(Int ncomp, const Int* ids, Real* h) {
-  if (RXN_HIGADJ && ncomp > 0) RXN_HIGADJ(&ncomp, ids, h, h);
+  if (ncomp > 0) RXN_HIGADJ(&ncomp, ids, h, h);
 }
 
 Scratch::Scratch(Word* dstore) : store_(dstore), saved_(UU_KDXRC1.i(uurc1::SCRATCH)) {}

@@ -20,7 +20,7 @@ using IdealGasSource = void (*)(Real t, Int ncomp, const Int* ids, Real* h);
 IdealGasSource set_ideal_gas_source(IdealGasSource src);  // nullptr: the property library
 void ideal_gas(Real t, Int ncomp, const Int* ids, const Real* x, Real* h);
 // On the Newton path with electrolytes the reaction library brings them to its own enthalpy
-// basis in place (RXN_HIGADJ); without that library they stay as they are.
+// basis in place (RXN_HIGADJ).
 void electrolyte_basis(Int ncomp, const Int* ids, Real* h);
 
 // Scratch of the data store: position word 8 of UU_KDXRC1, counted from word 1 of DMS_WORK.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/stagepack.h"
@@ -59,6 +60,14 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   const RVec hyreal = rin(realv, 101, ns);
   a.hyreal = hyreal.size() ? hyreal.data() : nullptr;
   Lists ls = unknown_lists(sh, a, intv, realv);
+  // The reaction rows the stage balances read: set handles, basis codes, coefficients (in the real
+  // work area, DMS_WORK word 1), the salts' and the conversion reactions' components.
+  if (nrec > 0) {
+    Real* rwork = DMS_WORK.i(1) >= 1 ? &DMS_PLEX[DMS_WORK.i(1) - 1].r : nullptr;
+    auto ip = [&](const auto& rec, int w) { return at(iwork, rec.i(w), 1).data(); };
+    ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, ip(KDXR_RDREAC, 9), ip(KDXR_RDREAC, 14),
+                      at(rwork, KDXR_RDREAC.i(15), 1).data(), ip(KDXR_RDWRK2, 15), ip(KDXR_RDWRK2, 8));
+  }
   ls.excl = at(iwork, KDXR_RDWORK.i(6), ns);
   ls.effn = in_list(intv, 86, sh.ncomp * ns);
   ls.fvf = view(fvf, nf);
@@ -110,6 +119,13 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   if (nu > 0) {
     st.ufu = rw(KDXR_RDCOOL, 3, nu), st.uhin = rw(KDXR_RDCOOL, 4, nu), st.uopt = at(iwork, KDXR_RDCOOL.i(2), 6 * nu);
     st.uua = rin(realv, 25, nu), st.ucu = rin(realv, 26, nu), st.utin = rin(realv, 23, nu), st.up = rin(realv, 22, nu);
+  }
+  // Conversion reactions: rows of the column's reaction sets, entries of the stages.
+  if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(14); rows > 0 && entries > 0) {
+    st.cvflag = at(iwork, KDXR_RDWRK2.i(17), entries);
+    st.cvfixed = rw(KDXR_RDWRK2, 18, entries), st.cvcoef = rw(KDXR_RDWRK2, 9, 4 * rows);
+    st.cvext = rw(KDXR_RDSLV2, 31, entries), st.cvconv = rw(KDXR_RDSLV2, 32, entries);
+    st.G3 = mat(rw(KDXR_RDSLV2, 33, nc * ns), nc, ns);
   }
   // The rows read every one of these on every stage.
   const bool ok = st.T.size() && st.P.size() && st.Lt.size() && st.Vt.size() && st.Q.size() && st.x.rows() &&

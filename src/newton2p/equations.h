@@ -64,6 +64,12 @@ struct EqState {
   // six-word option record.
   IVec ucode, ucomp, uphase, uopt;
   RVec ufu, uua, ucu, utin, up, uhin;
+  // Conversion reactions: per row its four conversion coefficients; per stage reaction (stage by
+  // stage) its flag (0 fixed conversion, -1 the coefficients' temperature law), fixed conversion,
+  // and the extent and conversion of the last evaluation; the conversion production (NC x N).
+  IVec cvflag;
+  RVec cvcoef, cvfixed, cvext, cvconv;
+  RMat G3;
 };
 
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.

@@ -98,6 +98,8 @@ void Lists::size_reactions(Int nstg, Int nc, Int* cnt, Int* first, Int* handle, 
     ntype = std::max({ntype, rxfirst(b + 1) + rxcnt(b + 1) - 1, rxfirst(b + 2) + rxcnt(b + 2) - 1});
     nscomp = std::max(nscomp, rxfirst(b + 7) + rxcnt(b + 7) - 1);
   }
+  // The conversion reactions' coefficients follow in the same matrix.
+  ncol = std::max(ncol, nscomp);
   rxtype = view(type, std::max(ntype, ncol));
   stoich = view(st, nc * ncol);
   saltrx = view(srx, ncol);

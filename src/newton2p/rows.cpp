@@ -7,6 +7,7 @@
 // for the Jacobian, the stage derivatives. Outputs: row and column lists, residual vector or
 // value list. Status: 1 when the rows or entries written differ from the dimensions; kNotBuilt
 // when the walk meets rows not built yet (a message names them). Kept state: none.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/newton2p/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -134,7 +136,7 @@ class Rows : public Sink {
   }
   bool stage_built(Int j) {
     if (sh_.eo) return why_ = 9, false;
-    if (ls_.rxset.size() && ls_.rxset(j) > 0) return why_ = 1, false;
+    if (ls_.rxset.size() && ls_.rxset(j) > 0 && !conversions_only(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
     if ((UU_KDXEFF.on(1) || UU_KDXEFF.on(2)) && efficiency_unknowns()) return why_ = 3, false;
     if (sh_.ffac) return why_ = 4, false;
@@ -161,6 +163,69 @@ class Rows : public Sink {
       case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
       default: return why_ = 0, false;
     }
+  }
+
+  // ---- conversion reactions ----
+  // Stage j's reaction set and its count of class k; a stage whose set holds conversion
+  // reactions alone has no extent unknowns and no reaction rows.
+  Int set_of(Int j) const { return ls_.rxset.size() ? ls_.rxset(j) : 0; }
+  Int rxcount(Int j, Int k) const { return set_of(j) > 0 ? ls_.rxcnt(7 * (set_of(j) - 1) + k) : 0; }
+  bool conversions_only(Int j) const {
+    for (Int k = 1; k <= 6; ++k)
+      if (rxcount(j, k) != 0) return false;
+    return true;
+  }
+  // The distinct key components of stage j's conversion reactions, in order.
+  std::vector<Int> keys(Int j) const {
+    std::vector<Int> k;
+    const Int c7 = rxcount(j, 7), first = c7 > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 7) : 0;
+    for (Int r = 0; r < c7; ++r) {
+      const Int c = ls_.saltcomp(first + r);
+      if (c >= 1 && c <= sh_.nc && std::find(k.begin(), k.end(), c) == k.end()) k.push_back(c);
+    }
+    return k;
+  }
+  // Production of stage j's conversion reactions with its derivatives, evaluated once a stage;
+  // the residual walk leaves it in the column's production array for the results.
+  void convert(Int j) {
+    if (cj_ == j) return;
+    cj_ = j;
+    const Int nc = sh_.nc, c7 = rxcount(j, 7);
+    cg_.assign(size_t(nc), 0.0), cdn_.assign(size_t(nc * std::max<Int>(c7, 1)), 0.0), cdt_.assign(size_t(nc), 0.0);
+    if (c7 > 0) {
+      const Int first = ls_.rxfirst(7 * (set_of(j) - 1) + 7);
+      Int e0 = 0;
+      for (Int k = 1; k < j; ++k) e0 += rxcount(k, 7);
+      const Int mode = mode_ == Mode::Jacobian ? 2 : 0, setword = 0;
+      std::vector<Real> ext(size_t(c7), 0.0), conv(size_t(c7), 0.0), g12(size_t(nc), 0.0), work(size_t(2 * nc), 0.0);
+      std::vector<Int> flag(size_t(c7), -1);
+      std::vector<Real> fixed(size_t(c7), 0.0), coef(size_t(4 * c7), DMS_RGLOB.r(dmsw::RMISS));
+      for (Int r = 1; r <= c7; ++r) {
+        if (st->cvflag.size() >= e0 + r) flag[size_t(r - 1)] = st->cvflag(e0 + r);
+        if (st->cvfixed.size() >= e0 + r) fixed[size_t(r - 1)] = st->cvfixed(e0 + r);
+        for (Int c = 1; c <= 4 && st->cvcoef.size() >= 4 * (first + r - 1); ++c)
+          coef[size_t(4 * (r - 1) + c - 1)] = st->cvcoef(4 * (first + r - 2) + c);
+      }
+      const Real step = DU_RDREA4.r(14);
+      RDCONV(j, c7, st->T.data(), st->v.data(), st->l.data(), ls_.complist.data(), st->Ff.data(), ls_.excl.data(),
+             &ls_.stoich((first - 1) * nc + 1), &ls_.saltcomp(first), flag.data(), coef.data(), fixed.data(),
+             ext.data(), conv.data(), cg_.data(), cdn_.data(), cdt_.data(), g12.data(), g12.data(), work.data(), setword,
+             step, mode);
+      for (Int r = 1; mode_ == Mode::Residual && r <= c7; ++r) {
+        if (st->cvext.size() >= e0 + r) st->cvext(e0 + r) = ext[size_t(r - 1)];
+        if (st->cvconv.size() >= e0 + r) st->cvconv(e0 + r) = conv[size_t(r - 1)];
+      }
+    }
+    if (mode_ == Mode::Residual && st->G3.rows() == nc)
+      for (Int i = 1; i <= nc; ++i) st->G3(i, j) = cg_[size_t(i - 1)];
+  }
+  // d(production of i)/d(inflow of key k) over the reactions keyed on k.
+  Real dconv(Int j, Int i, Int k) const {
+    const Int c7 = rxcount(j, 7), first = ls_.rxfirst(7 * (set_of(j) - 1) + 7);
+    Real v = 0;
+    for (Int r = 1; r <= c7; ++r)
+      if (ls_.saltcomp(first + r - 1) == k) v += cdn_[size_t((r - 1) * sh_.nc + i - 1)];
+    return v;
   }
 
   // Combined feed of stage j, component i (0 on a stage without feed terms).
@@ -191,18 +256,35 @@ class Rows : public Sink {
         if (j > 1) r += s.s(k, j - 1);
       }
       r += feed(i, j);
+      if (!solid && (rxcount(j, 7) > 0 || st->G3.rows() == nc)) {
+        convert(j);
+        r += cg_[size_t(i - 1)];
+      }
       res(r / sf);
     }
+    // Conversion reactions: the production follows each key component's inflow and the stage
+    // temperature.
+    const bool reacts = !solid && rxcount(j, 7) > 0;
+    const std::vector<Int> key = reacts ? keys(j) : std::vector<Int>();
+    if (reacts && mode_ == Mode::Jacobian) convert(j);
+    auto dgk = [&](Int k) { return reacts && mode_ == Mode::Jacobian ? dconv(j, i, k) : 0.0; };
     // A solid is known by its place after the column components.
     const bool liq = !solid && c <= 0, vap = !solid && c >= 0;
-    if (j > 1 && liq) put(pl(i, j - 1), [&] { return chain(pl(i, j - 1), st->l(i, j - 1)) / sf; });
+    if (j > 1 && liq) put(pl(i, j - 1), [&] { return (1.0 + dgk(i)) * chain(pl(i, j - 1), st->l(i, j - 1)) / sf; });
     if (j > 1 && solid) put(ps(i - nc, j - 1), [&] { return 1.0 / sf; });
     if (liq && !no_bottom_liquid(j)) put(pl(i, j), [&] { return -st->fL(j) * chain(pl(i, j), st->l(i, j)) / sf; });
     if (vap && (j > 1 || sh_.ktop != 0)) put(pv(i, j), [&] { return -st->fV(j) * chain(pv(i, j), st->v(i, j)) / sf; });
     if (solid && !no_bottom_liquid(j)) put(ps(i - nc, j), [&] { return -st->fL(j) / sf; });
     if (j < n) put(pfL(j), [&] { return -(solid ? st->s(i - nc, j) : st->l(i, j)) / sf; });
     if (!solid && j > 1) put(pfV(j), [&] { return -st->v(i, j) / sf; });
-    if (j < n && vap) put(pv(i, j + 1), [&] { return chain(pv(i, j + 1), st->v(i, j + 1)) / sf; });
+    if (j < n && vap) put(pv(i, j + 1), [&] { return (1.0 + dgk(i)) * chain(pv(i, j + 1), st->v(i, j + 1)) / sf; });
+    for (Int k : key)
+      if (j > 1 && liq && k != i && code(k) <= 0)
+        put(pl(k, j - 1), [&] { return dgk(k) * chain(pl(k, j - 1), st->l(k, j - 1)) / sf; });
+    for (Int k : key)
+      if (j < n && vap && k != i && code(k) >= 0)
+        put(pv(k, j + 1), [&] { return dgk(k) * chain(pv(k, j + 1), st->v(k, j + 1)) / sf; });
+    if (reacts) put(pT(j), [&] { return cdt_[size_t(i - 1)] / (sf * st_); });
     return true;
   }
 
@@ -838,6 +920,9 @@ class Rows : public Sink {
   bool rig_ = true, nb_ = false;
   Int r_ = 0, k_ = 0;
   int why_ = 0;
+  // The stage whose conversion production is in hand, and that production with its derivatives.
+  Int cj_ = 0;
+  std::vector<Real> cg_, cdn_, cdt_;
 };
 
 // The count check every walk of the equations ends with.

@@ -12,7 +12,8 @@
 //      KDXR_KDXTYP 1 (feed type), KDXR_KDXRC5 4/5 (flow scale, enthalpy total), KDXR_KDXRC8 1/7.
 // Status: word 7 of UU_KDXRC1: 0; -1 after a failed flash (the routine goes on); -62/-63 feed
 //      volatility test, -64/-65 condensibility test (bypass, nothing else is built); -91 from
-//      INIFLP; the not-built status for the reactive composite flash.
+//      INIFLP; the not-built status for the reactive composite flash of equilibrium and rate
+//      reactions (a column with conversion reactions alone needs none).
 // Kept state: none; every scalar lives for one call.
 #include <algorithm>
 #include <cmath>
@@ -366,6 +367,19 @@ void temperature_step(Ctx& c) {
   for (Int j = 1; j <= c.n; ++j) a.twork[j - 1] = c.t(j);
 }
 
+// A column whose reactions all take their extents from conversions of the stage inflow reacts
+// nothing in the composite feed: its reactive flash is the composite flash itself, with no net
+// production and no extents to start.
+bool conversions_only(const Ctx& c) {
+  const Int* counts = reinterpret_cast<const Int*>(c.a.rx[0]);
+  const Int sets = c.a.rdrea2[0];
+  if (counts == nullptr) return false;
+  for (Int s = 1; s <= sets; ++s)
+    for (Int k = 1; k <= 6; ++k)
+      if (counts[7 * (s - 1) + k - 1] != 0) return false;
+  return true;
+}
+
 // Stage sources, their totals and the flow scale W4. With reactions the reaction share u backs
 // off until the sources are positive and no component total is negative; a column that never
 // gets there (a flowless feed) stops after a bounded number of tries with status -1.
@@ -563,7 +577,8 @@ void INITRF(const InitrfArgs& a) {
   if (c.r >= 1 && !c.known) repair_step(c);
   if (c.r == 0) feed_type_step(c);
   if (!c.known) stage_composition_step(c);
-  if (c.r >= 1 && c.flashed) status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH");
+  if (c.r >= 1 && c.flashed && !conversions_only(c))
+    status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH OF EQUILIBRIUM AND RATE REACTIONS");
   solids_step(c);
   energy_weight_step(c);
   const bool crude = crude_step(c);

@@ -109,6 +109,8 @@ struct RxinitArgs {
   Int nks = 0;                    // 48 coefficient count of chemistry salts
 };
 void RXINIT(const RxinitArgs& a);
+// Arguments 8-37, 41, 42, 44 and 45 located in the integer and real work areas.
+void rxinit_arrays(RxinitArgs& a, Word* area1, Word* area2);
 
 // Specification state of the two-phase Newton system (reset from the pair code, design
 // specifications, manipulated variables).

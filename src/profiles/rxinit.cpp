@@ -10,8 +10,12 @@
 // Out: KDXR_RDREA1 words 3-8, KDXR_RDR3X3, KDXR_RDRFRM, KDXR_RDR3X2 word 4, KDXR_RDREA6 words 4
 //      and 5, KDXR_RDREA3 words 1-4 and 6, UU_RDREA2 (sizes and counts), UU_KDXRC1 words 12
 //      and 28, the changed-configuration flag; the arrays of the data store.
-// Status: word 7 of UU_KDXRC1: -3 when the work space exceeds MAX-SIZE; -9998 for a reaction
-//      block (this engine has none).
+// Status: word 7 of UU_KDXRC1: -3 when the work space exceeds MAX-SIZE or a molal basis meets a
+//      column without water; -9998 for a chemistry that carries reactions (none of this engine's do).
+// The reaction blocks are read through their records in the data store (docs/engine.md, "Reaction
+// paragraphs"). A conversion reaction fills the last class: its key component (the first
+// component it consumes) and its four conversion coefficients, and on every stage its conversion
+// from the column's CONVERSION table when one is given there.
 // A factor REALV 49 that is missing, not positive or so large that the work space would not fit
 // an integer counts as 1 or as the largest integer: the check never converts an overflowing real.
 #include <algorithm>
@@ -42,6 +46,10 @@ namespace {
 constexpr int kActivityBasis = 0, kNodeSet = 4, kVapourKind = 17, kVapourValue = 18, kVapourTime = 19,
               kLiquidKind = 20, kLiquidValue = 21, kLiquidTime = 22, kComponentClass = 23, kEntrySet = 24,
               kLiquidLiquid = 25, kOnes = 26;
+// Row arrays of the reactions.
+constexpr int kSetHandle = 1, kAccepted = 2, kStarts = 3, kRowBasis = 5, kRowParam = 7, kRowK = 8, kRowNu = 9,
+              kRate1 = 10, kRate3 = 11, kRate2 = 12, kRowExp = 13, kSetValue = 14, kKey = 15, kConvCoef = 16,
+              kConvFlag = 27, kConvFixed = 28, kRowId = 29;
 // Per-set class arrays.
 constexpr int kClasses = 7;
 
@@ -63,6 +71,8 @@ struct State {
   // Work-space totals (integer, real) and the VARY count of the check.
   Int isize = 0, rsize = 0, tvary = 0;
   bool sizing = false;
+  // The largest number of rate-controlled candidates of any set.
+  Int split = 0;
 
   Int iv(Int k) const { return a.intv(k); }
   Real rv(Int k) const { return a.realv(k); }
@@ -264,6 +274,271 @@ std::pair<Int, Int> range(const State& s, size_t k) {
   return {std::max<Int>(lo, 1), std::min(hi, s.d.n)};
 }
 
+// ---- reaction blocks of the engine ----
+
+// Words of a reaction block's record, the record's own offset b first.
+struct Block {
+  Int b = 0, h = 0, ncomp = 0, nb = 1, kind = 1, nr = 0, nsalt = 0, size = 0;
+  Int word(Int k) const { return b + k; }
+  Int reaction(Int r) const { return b + 100 + (r - 1) * size; }
+};
+
+Block locate_block(Int id) {
+  Block k;
+  Int a = 0, c = 0, d = 0;
+  DMS_LOCATM(&id, &a, &c, &d);
+  k.b = a;
+  if (k.b <= 0) return k;
+  auto I = [&](Int w) { return dms::plex(w).i; };
+  k.ncomp = I(k.b + 3);
+  k.kind = I(k.b + 13);
+  k.nb = std::max<Int>(1, I(k.b + 16));
+  k.h = k.b + I(k.b + 6) - 1 + (k.kind == 100 ? 1 : 0);
+  k.nr = I(k.h + 7);
+  k.nsalt = I(k.h + 17);
+  k.size = 8 + k.nb * k.ncomp;
+  return k;
+}
+
+// Step 11: the basis code of an equilibrium or rate-controlled row, with the flags it sets.
+Int basis_code(State& s, const Block& k, Int type, Int phase, Int own, bool kgiven) {
+  const Dims& d = s.d;
+  const bool eq = type == 1;
+  Int c = own != s.imiss ? own : dms::plex(k.b + (eq ? 14 : 15)).i;
+  if (c == 11) c = 6;
+  else if (phase != 1 && c == 7) c = 0;
+  if (eq) {
+    if (phase == 1 && c == 7) c = 8;
+    else if (phase != 1 && c == 8) c = 7;
+  }
+  if (phase == 1) c += 10;
+  if (d.extended && !d.ratebased) {
+    if (phase == 4) c += 20;
+    else if (phase == 2 && ((eq && c >= 2 && c <= 6) || (!eq && c >= 0 && c <= 6))) c += 30;
+  }
+  const bool elec = KDXR_RDELEC.on(1);
+  if (eq && !kgiven) {
+    if (d.ratebased) {
+      c = phase == 1 ? 17 : elec ? 0 : 8;
+    } else if (elec) {
+      c = 0;
+      UU_KDXRC1.i(28) = 1;
+    } else {
+      c = 17;
+    }
+    if (elec) KDXR_RDREA1.set(8, true), KDXR_RDR3X3.set(1, true);
+  }
+  return c;
+}
+
+void basis_flags(State& s, Int type, Int c) {
+  const Dims& d = s.d;
+  if (c == 14 || c == 16) KDXR_RDREA1.set(3, true);
+  if (c == 4 || c == 6 || c == 24 || c == 26 || c == 34 || c == 36) KDXR_RDREA1.set(4, true);
+  if (c == 0 || c == 1 || c == 30 || c == 31) KDXR_RDREA1.set(8, true), KDXR_RDR3X3.set(1, true);
+  if (c == 20 || c == 21) KDXR_RDR3X3.set(2, true);
+  const bool newton = d.ialg == intv::NEWTON || d.ialg == intv::THREE_P_NEWTON || d.eo || d.ratebased;
+  const bool wide = d.ialg == intv::THREE_P_NEWTON || (d.eo && d.extended);
+  if (type == 1) {
+    if (newton && (c == 0 || c == 1)) KDXR_RDREA1.set(8, true);
+    if (newton && (c == 7 || c == 8)) KDXR_RDREA1.set(6, true);
+    if (newton && wide && (c == 20 || c == 21)) KDXR_RDR3X3.set(2, true);
+    if (newton && wide && (c == 27 || c == 28)) KDXR_RDR3X3.set(4, true);
+    if (c == 0 || c == 1 || c == 7 || c == 8) KDXR_RDREA1.set(5, true);
+    if (c == 7 || c == 8 || c == 17 || c == 18) KDXR_RDREA1.set(7, true);
+    KDXR_RDR3X3.set(1, KDXR_RDREA1.on(8));
+    KDXR_RDR3X3.set(3, KDXR_RDREA1.on(6));
+    KDXR_RDR3X3.set(5, KDXR_RDREA1.on(5));
+  } else {
+    if (newton && (c == 0 || c == 1)) KDXR_RDREA1.set(8, true);
+    if (newton && wide && (c == 20 || c == 21)) KDXR_RDR3X3.set(2, true);
+    if (c == 0 || c == 1 || c == 7 || c == 8) KDXR_RDREA1.set(5, true);
+    KDXR_RDR3X3.set(1, KDXR_RDREA1.on(8));
+    KDXR_RDR3X3.set(5, KDXR_RDREA1.on(5));
+  }
+  if (d.threephase && (c == 20 || c == 21 || c == 27 || c == 28)) KDXR_RDR3X3.set(6, true);
+}
+
+// The molal basis needs water flowing through the column.
+void molal_check(State& s, Int c) {
+  if (c != 3 || UU_KDXC13.i(uufw::WATER) != 0) return;
+  s.status() = -3;
+  message(name8("RXINIT"), 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
+          {"WATER FLOW THROUGH THE COLUMN IS ZERO. \"KBASIS=MOLAL\" OR",
+           "OR \"CBASIS=MOLAL\" SPECIFICATION IN REACTION/CHEMISTRY ", "PARAGRAPH IS NOT VALID."});
+}
+
+// Class of a reaction of a reaction block: 1 equilibrium (or no type), 3-6 rate-controlled by
+// phase, 7 conversion.
+int class_of(const State& s, Int type, Int phase) {
+  if (type == 2) return static_cast<int>(2 + (!s.d.threephase && phase > 2 ? 2 : std::clamp<Int>(phase, 1, 4)));
+  if (type == 3) return 7;
+  return 1;
+}
+
+// Steps 8 to 11 for reaction block `id`, read as set r.
+void read_block(State& s, Int id, Int r) {
+  const Block k = locate_block(id);
+  Int* accepted = s.ia(kAccepted);
+  Int* starts = s.ia(kStarts);
+  Int* candidates = s.a.a44 ? &s.a.a44->i : nullptr;
+  Int* position = s.a.a45 ? &s.a.a45->i : nullptr;
+  if (Int* handles = s.ia(kSetHandle)) handles[r - 1] = id;
+  const Int nc = s.d.nc;
+  const Int first_row = UU_RDREA2.i(8) + 1;
+  // A reaction block gives four constant coefficients a reaction; the rows hold at least those.
+  const Int nkc = std::max<Int>(s.a.nkc, 4);
+  auto at = [&](int c) { return kClasses * (r - 1) + c - 1; };
+  for (int c = 1; c <= kClasses; ++c) {
+    if (accepted) accepted[at(c)] = 0;
+    if (candidates) candidates[at(c)] = 0;
+  }
+  if (k.b <= 0) {
+    for (int c = 1; c <= kClasses; ++c)
+      if (starts) starts[at(c)] = first_row;
+    return;
+  }
+  auto I = [&](Int w) { return dms::plex(w).i; };
+  auto R = [&](Int w) { return dms::plex(w).r; };
+  // Salts of the set: this engine has no salt components among the extra components, so they
+  // are candidates that no row takes.
+  const bool salts = k.nsalt > 0 && KDXR_DL3ERR.i(2) == 0;
+  if (k.nsalt > 0 && !salts)
+    message(name8("RXINIT"), 5, 4, UU_KDXRC1.i(uurc1::LEVEL), {"SALT REACTIONS WILL BE IGNORED."});
+  // Step 8.3: the set's rows start prepared.
+  const Int nrow = k.nr;
+  for (Int q = first_row; q < first_row + nrow; ++q) {
+    for (Int w = 1; w <= nkc; ++w)
+      if (Real* kc = s.ra(kRowK)) kc[(q - 1) * nkc + w - 1] = s.rmiss;
+    if (Real* nu = s.ra(kRowNu)) std::fill(nu + (q - 1) * nc, nu + q * nc, 0.0);
+  }
+  Int row = first_row - 1, start = first_row, cand = 0, firstconv = 0;
+  const Int complist_n = k.ncomp;
+  for (int cls = 1; cls <= kClasses; ++cls) {
+    if (starts) starts[at(cls)] = start;
+    if (cls == 2) {
+      if (candidates && salts) candidates[at(2)] = k.nsalt;
+      continue;
+    }
+    for (Int m = 1; m <= k.nr; ++m) {
+      const Int w = k.reaction(m);
+      const Int type = I(w) == s.imiss ? 1 : I(w);
+      const Int phase = I(w + 1);
+      if (class_of(s, type, phase) != cls) continue;
+      ++cand;
+      if (candidates) ++candidates[at(cls)];
+      // Step 9: every component the reaction touches is on the column list.
+      Int on_column = 0, all = 0;
+      std::vector<Real> nu(static_cast<size_t>(nc), 0.0);
+      for (Int c = 1; c <= complist_n; ++c) all += std::fabs(R(w + 8 + c - 1)) > s.floor ? 1 : 0;
+      for (Int i = 1; i <= nc; ++i) {
+        const Int c = s.a.complist ? s.a.complist[i - 1] : i;
+        if (c < 1 || c > complist_n) continue;
+        nu[static_cast<size_t>(i - 1)] = R(w + 8 + c - 1);
+        on_column += std::fabs(nu[static_cast<size_t>(i - 1)]) > s.floor ? 1 : 0;
+      }
+      if (on_column != all) continue;
+      // Step 10: the row and its data.
+      const Int q = ++row;
+      if (Real* a = s.ra(kRowNu)) std::copy(nu.begin(), nu.end(), a + (q - 1) * nc);
+      if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(m);
+      if (position) position[q - 1] = cand;
+      if (Real* a = s.ra(kRowParam)) a[q - 1] = 0.0;
+      const bool kgiven = I(w + 3) == 1 && R(w + 4) < s.rmiss;
+      if (cls == 1) {
+        if (Real* a = s.ra(kRowK))
+          for (Int c = 1; c <= 4; ++c) a[(q - 1) * nkc + c - 1] = kgiven ? R(w + 4 + c - 1) : s.rmiss;
+        ++UU_RDREA2.i(4);
+      } else if (cls <= 6) {
+        ++UU_RDREA2.i(phase == 1 ? 5 : 6);
+        ++UU_RDREA2.i(7);
+      } else {
+        ++UU_RDREA2.i(12);
+        // The key component: the first one the reaction consumes.
+        Int key = nc + 1;
+        for (Int i = 1; i <= nc && key > nc; ++i)
+          if (nu[static_cast<size_t>(i - 1)] < -s.floor) key = i;
+        if (Int* a = s.ia(kKey)) a[q - 1] = key;
+        if (Real* a = s.ra(kConvCoef)) {
+          a[4 * (q - 1)] = kgiven ? R(w + 4) : s.rmiss;
+          for (Int c = 2; c <= 4; ++c) a[4 * (q - 1) + c - 1] = kgiven ? R(w + 4 + c - 1) : 0.0;
+        }
+        if (firstconv == 0) firstconv = q;
+      }
+      if (accepted) ++accepted[at(cls)];
+      ++UU_RDREA2.i(8);
+      if (cls != 7) {
+        const Int code = basis_code(s, k, type, phase, I(w + 2), kgiven);
+        if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
+        basis_flags(s, type, code);
+        molal_check(s, code);
+      }
+    }
+    start = row + 1;
+  }
+  if (firstconv > 0)
+    if (Int* a = s.ia(kSetValue)) a[r - 1] = I(k.b + 15);
+  s.split = std::max(s.split, candidates ? candidates[at(3)] + candidates[at(4)] + candidates[at(5)] + candidates[at(6)] : 0);
+}
+
+// Work-space terms of one reaction entry over ls stages of its set r (two-phase forms: the
+// three-phase extras count the stages of a second liquid, which a two-phase column has none of).
+void entry_terms(State& s, Int r, Int ls) {
+  const Int* acc = s.ia(kAccepted);
+  if (!acc || ls <= 0) return;
+  auto c = [&](int k) { return acc[kClasses * (r - 1) + k - 1]; };
+  const Int nc = s.d.nc, nmol = s.d.nmol;
+  for (auto [k, w] : {std::pair{1, 10}, std::pair{2, 16}})
+    if (c(k) > 0) {
+      s.isize += ls * c(k);
+      s.rsize += (2 * nc + 2) * ls * c(k);
+      UU_RDREA2.i(w) += ls * c(k);
+    }
+  const Int kin = c(3) + c(4) + c(5) + c(6);
+  if (kin > 0) {
+    s.rsize += ls * (nc * nc + nmol * (nmol - 1));
+    UU_RDREA2.i(13) += ls * kin;
+  }
+  if (c(7) > 0) {
+    s.rsize += ls * c(7) * nc;
+    UU_RDREA2.i(14) += ls * c(7);
+  }
+}
+
+// Step 14: the conversion of every (node, conversion row) pair: from the row's temperature law
+// (flag -1) unless its coefficients make it a constant or the column's table gives the stage one.
+void conversions(State& s) {
+  Int* flag = s.ia(kConvFlag);
+  Real* fixed = s.ra(kConvFixed);
+  const Int* nodeset = s.ia(kNodeSet);
+  const Int* accepted = s.ia(kAccepted);
+  const Int* starts = s.ia(kStarts);
+  const Real* coef = s.ra(kConvCoef);
+  const Word* ids = s.a.arrays8to37[kRowId];
+  if (!flag || !fixed || !nodeset || !accepted || !starts) return;
+  const Int ntab = s.iv(895);
+  Int e = 0;
+  for (Int j = 1; j <= s.d.n; ++j) {
+    const Int r = nodeset[j - 1];
+    if (r <= 0) continue;
+    const Int c7 = accepted[kClasses * (r - 1) + 6], q0 = starts[kClasses * (r - 1) + 6];
+    for (Int q = q0; q < q0 + c7; ++q, ++e) {
+      flag[e] = -1, fixed[e] = 0.0;
+      if (coef && std::fabs(coef[4 * (q - 1) + 1]) <= s.floor && std::fabs(coef[4 * (q - 1) + 2]) <= s.floor &&
+          std::fabs(coef[4 * (q - 1) + 3]) <= s.floor)
+        flag[e] = 0, fixed[e] = coef[4 * (q - 1)];
+      if (j > s.d.nstg || ntab == s.imiss || ntab <= 0 || !ids) continue;
+      for (Int m = 1; m <= ntab; ++m) {
+        if (static_cast<Real>(s.a.intv(s.iv(893) + m - 1)) != ids[q - 1].r) continue;
+        const Real v = s.a.realv(s.iv(894) + (m - 1) * s.d.nstg + j - 1);
+        if (!s.given(v)) continue;
+        flag[e] = 0, fixed[e] = v;
+        break;
+      }
+    }
+  }
+}
+
 // Steps 7 and 8: nodes take their entry's set; each set is read once. A chemistry of this engine
 // carries no reactions and no salts (FLSH_CHMINF), so its classes stay empty; the reaction blocks
 // the engine would describe are not built.
@@ -277,10 +552,14 @@ void read_sets(State& s) {
     auto [lo, hi] = range(s, k);
     for (Int j = lo; nodeset && j <= hi; ++j) nodeset[j - 1] = s.set[k];
     const Int r = s.set[k];
-    if (read[r]) continue;
+    if (read[r]) {
+      entry_terms(s, r, hi - lo + 1);
+      continue;
+    }
     read[r] = true;
     if (s.id[k] > 0) {
-      s.status() = not_built("RXINIT", "REACTION BLOCKS OF THE ENGINE");
+      read_block(s, s.id[k], r);
+      entry_terms(s, r, hi - lo + 1);
       continue;
     }
     Int a2 = 0, a3 = 0, nreac = 0, saltcomps = 0, saltcoefs = 0, nsalt = 0;
@@ -517,7 +796,7 @@ void RXINIT(const RxinitArgs& a) {
   }
   UU_RDREA2.i(17) = UU_RDREA2.i(10) + UU_RDREA2.i(16);
   if (Int* ones = s.ia(kOnes)) std::fill(ones, ones + UU_RDREA2.i(17), 1);
-  if (!s.id.empty()) holdups(s);
+  if (!s.id.empty()) conversions(s), holdups(s);
   move_top_holdup(s);
   if (s.sizing) {
     UU_RDREA2.i(2) = s.rsize;
@@ -531,7 +810,7 @@ void RXINIT(const RxinitArgs& a) {
   // count with the subcooled-reflux and free-water words the set-up adds.
   if (a.vlength) *a.vlength = UU_KDXRC1.i(uurc1::VECLEN);
   changed_configuration(s);
-  SPLRST(0);
+  SPLRST(s.split);
   if (!(UU_KDXC13.i(uufw::WATER) > 0 && d.threephase && !UU_KDXC12.on(uufw::FWON))) UU_KDXRC1.i(28) = 0;
   KDXR_RDREA3.i(3) = KDXR_RDREA3.i(7);
 }

@@ -246,6 +246,7 @@ void chemistry(Setup& s, Int lintv, Int lrealv) {
   a.intv = s.intv;
   a.lrealv = &lrealv;
   a.realv = s.realv;
+  rxinit_arrays(a, s.area1, s.area2);
   a.vlength = &UU_KDXRC1.i(uurc1::VECLEN);
   a.fresh = &KDXR_KDXRC8.i(2);
   Int changed = 0;
@@ -554,6 +555,12 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   for (int k = 0; k < 6; ++k) a.rdrea2[k] = UU_RDREA2.i(rd2[k]);
   a.propopt = s.propopt.data();
   a.complist = s.intv.sub(KDXR_RDINDX.i(7), nc).data();
+  // The reaction arrays the start reads: counts by section, section of each stage, coefficients.
+  if (const Int nsets = UU_RDREA2.i(3), nrow = UU_RDREA2.i(8); nsets > 0 && nrow > 0) {
+    a.rx[14 - 14] = reinterpret_cast<Word*>(c.iarr(KDXR_RDREAC.i(10), 7 * nsets).data());
+    a.rx[17 - 14] = reinterpret_cast<Word*>(c.iarr(KDXR_RDREAC.i(12), n).data());
+    a.rx[23 - 14] = reinterpret_cast<Word*>(c.rarr(KDXR_RDREAC.i(15), nc * nrow).data());
+  }
   if (s.nmati > 0) {
     a.fst = c.iarr(UU_KDXC15.i(1), s.nmati).data();
     a.fvst = c.iarr(UU_KDXC15.i(2), s.nmati).data();

@@ -39,6 +39,9 @@ struct NewtonColumn {
   std::vector<Real> hyreal;
   std::vector<Int> rxcnt, rxfirst, rxhandle, rxset, rxtype, saltrx, saltcomp;
   std::vector<Real> stoich;
+  // Conversion reactions: flag and fixed conversion per stage reaction, four coefficients a row.
+  std::vector<Int> cvflag;
+  std::vector<Real> cvfixed, cvcoef;
   std::vector<Int> effflag, effn;           // ncomp x nstg
   std::vector<Int> complist;
   std::vector<Int> iv;

@@ -121,6 +121,19 @@ inline void feed_ratios(NewtonColumn& c) {
   KDXR_RDR3X6.i(12) = 1, KDXR_RDR3X6.i(13) = 3;
 }
 
+inline void conversion_reactions(NewtonColumn& c) {
+  c.rxset = {0, 1, 1, 1, 0};
+  c.rxcnt = {0, 0, 0, 0, 0, 0, 2};
+  c.rxfirst = {1, 1, 1, 1, 1, 1, 1};
+  c.rxhandle = {0};
+  c.rxtype = {0, 0};
+  c.saltcomp = {1, 2};
+  c.stoich = {-1.0, 1.0, 0.0, 0.0, -2.0, 1.0};
+  c.cvflag = {0, -1, 0, -1, 0, -1};
+  c.cvfixed = {0.3, 0.0, 0.5, 0.0, 0.2, 0.0};
+  c.cvcoef = {0.3, 0.0, 0.0, 0.0, 0.9, -120.0, 0.0, 1.0e-4};
+}
+
 inline const std::vector<Case>& cases() {
   static const std::vector<Case> t = {
       {"TotalCondenser", 0, [](NewtonColumn& c) { c.ktop = 0; }},
@@ -137,6 +150,10 @@ inline const std::vector<Case>& cases() {
        [](NewtonColumn& c) {
          c.code = {0, 0, -1};
        }},
+      // Stages 2 to 4 convert a fixed share of the first component's inflow into the second and
+      // a temperature-dependent share of the second's into the third.
+      {"ConversionReactions", 0, conversion_reactions},
+      {"ConversionReactionsLogFlows", 2, conversion_reactions},
       {"DutyUnknownsAndSideDraws", 0,
        [](NewtonColumn& c) {
          c.duty = {2, 1, 1, 1, 2};
@@ -405,6 +422,10 @@ class EqColumn {
       e.ufu = vec(ufu), e.uua = vec(uua), e.ucu = vec(ucu), e.utin = vec(utin), e.up = vec(up), e.uhin = vec(uhin);
     }
     if (!F.empty()) e.z = mat(zf, c.nc + c.nsolid, Int(F.size()));
+    if (!c.cvflag.empty()) {
+      e.cvflag = IVec(c.cvflag.data(), Int(c.cvflag.size()));
+      e.cvfixed = vec(c.cvfixed), e.cvcoef = vec(c.cvcoef);
+    }
     return e;
   }
 

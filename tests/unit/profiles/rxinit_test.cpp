@@ -8,6 +8,7 @@
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/pxdn/records.h"
+#include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
@@ -321,3 +322,85 @@ TEST_F(ChemistryColumn, ChangedConfiguration) {
 }
 
 }  // namespace
+
+// A reaction block on stages 3 to 5: an equilibrium reaction, a conversion reaction and an
+// equilibrium reaction touching a component off the column list. Rows follow the classes; the
+// conversion row carries its key (the component it consumes) and its conversions stage by stage.
+struct ReactionBlock : ChemistryColumn {
+  Int handle = 0;
+  void SetUp() override {
+    ChemistryColumn::SetUp();
+    DMS_NCOMP.i(1) = 4;
+    rxn::Paragraph p;
+    rxn::Reaction eq;
+    eq.type = 1, eq.k_given = true, eq.k = {1.2, -300.0, 0.0, 0.0}, eq.coef = {-1.0, 1.0, 0.0, 0.0};
+    rxn::Reaction cv;
+    cv.type = 3, cv.k_given = true, cv.k = {0.25, 0.0, 0.0, 0.0}, cv.coef = {-2.0, 0.0, 1.0, 0.0};
+    rxn::Reaction off;
+    off.type = 1, off.coef = {0.0, -1.0, 0.0, 1.0};
+    p.reactions = {eq, cv, off};
+    handle = rxn::store(p, 4);
+    ASSERT_GT(handle, 0);
+    // REAC-STAGES: one entry, stages 3 to 5.
+    intv[367 - 1] = 1;
+    intv[364 - 1] = 2001, intv[365 - 1] = 2002, intv[366 - 1] = 2003;
+    intv[2001 - 1] = 3, intv[2002 - 1] = 5, intv[2003 - 1] = handle;
+    a.nkc = 4;
+    newton();
+  }
+  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
+  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
+};
+
+TEST_F(ReactionBlock, RowsByClassWithTheirData) {
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  for (Int j = 1; j <= kNstg; ++j) EXPECT_EQ(iarr(4, j), j >= 3 && j <= 5 ? 1 : 0) << j;
+  EXPECT_EQ(iarr(1, 1), handle);
+  // Accepted rows and first rows by class: the equilibrium row 1, the conversion row 2.
+  const Int acc[7] = {1, 0, 0, 0, 0, 0, 1}, first[7] = {1, 2, 2, 2, 2, 2, 2};
+  for (int c = 1; c <= 7; ++c) {
+    EXPECT_EQ(iarr(2, c), acc[c - 1]) << c;
+    EXPECT_EQ(iarr(3, c), first[c - 1]) << c;
+  }
+  EXPECT_EQ(a44[0].i, 2);  // both equilibrium reactions are candidates
+  EXPECT_EQ(a44[6].i, 1);
+  EXPECT_EQ(UU_RDREA2.i(8), 2);
+  EXPECT_EQ(UU_RDREA2.i(4), 1);
+  EXPECT_EQ(UU_RDREA2.i(12), 1);
+  EXPECT_EQ(UU_RDREA2.i(10), 3);  // three stages of one equilibrium row
+  EXPECT_EQ(UU_RDREA2.i(14), 3);
+  // Stoichiometry over the column list, row by row.
+  const Real nu[6] = {-1.0, 1.0, 0.0, -2.0, 0.0, 1.0};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(rarr(9, k), nu[k - 1]) << k;
+  EXPECT_EQ(rarr(8, 1), 1.2);
+  EXPECT_EQ(rarr(8, 2), -300.0);
+  EXPECT_EQ(iarr(5, 1), 2);  // mole-fraction basis of a liquid reaction
+  EXPECT_EQ(rarr(29, 1), 1.0);
+  EXPECT_EQ(rarr(29, 2), 2.0);
+  EXPECT_EQ(iarr(15, 2), 1);  // key: the component the conversion consumes
+  EXPECT_EQ(rarr(16, 5), 0.25);
+}
+
+TEST_F(ReactionBlock, StageConversionsFromTheCoefficientsOrTheColumnTable) {
+  intv[895 - 1] = 1;
+  intv[893 - 1] = 2101, intv[894 - 1] = 2201;
+  intv[2101 - 1] = 2;  // reaction number 2
+  realv[2201 + 4 - 2] = 0.6;  // its conversion on stage 4
+  RXINIT(a);
+  // One entry per reacting stage: 3, 4, 5.
+  EXPECT_EQ(iarr(27, 1), 0);
+  EXPECT_EQ(rarr(28, 1), 0.25);
+  EXPECT_EQ(iarr(27, 2), 0);
+  EXPECT_EQ(rarr(28, 2), 0.6);
+  EXPECT_EQ(rarr(28, 3), 0.25);
+}
+
+TEST_F(ReactionBlock, MolalBasisWithoutWaterFailsTheSetUp) {
+  intv[2003 - 1] = handle;
+  const Int b = dms::plex(DMS_LOCATI(&handle)).i;
+  dms::plex(rxn::reaction_word(b, 1) + 2).i = 3;  // the equilibrium reaction's own basis: MOLAL
+  RXINIT(a);
+  EXPECT_EQ(status(), -3);
+  ASSERT_NE(find(1), nullptr);
+}
