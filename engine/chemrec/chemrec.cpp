@@ -18,7 +18,7 @@ extern "C" void PPSTUB_CHMINF_INTLOC(const kdx::Int* id, kdx::Int* base, kdx::In
   using kdx::Int;
   *base = 0;
   for (Int k = 0; k < 5; ++k) pos5[k] = 0;
-  if (*id == 0 || *id == DMS_GLOBAL.i(8)) return;
+  if (*id == 0 || *id == DMS_GLOBAL.i(kdx::dmsw::IMISS)) return;
   auto& h = kdx::chemrec::handles();
   Int handle = 0;
   auto it = h.find(*id);
@@ -40,7 +40,7 @@ extern "C" void PPSTUB_KRXN2(const kdx::Int*, const kdx::Real*, const kdx::Real*
 }
 
 extern "C" void SHS_CUNPK(const kdx::Real* x, const kdx::Int* n, const kdx::Int* idx, kdx::Real* vec) {
-  const kdx::Int ncomp = DMS_NCOMP.i(1);
+  const kdx::Int ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   kdx::Real total = 0.0;
   for (kdx::Int k = 0; k < ncomp; ++k) vec[k] = 0.0;
   for (kdx::Int k = 0; k < *n; ++k)

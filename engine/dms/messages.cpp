@@ -9,6 +9,7 @@
 #include "engine/rt/rt.h"
 #include "core/format.h"
 #include "core/text.h"
+#include "engine/dms/words.h"
 
 extern "C" {
 DmsLines10 DMS_ERROUT;
@@ -62,7 +63,7 @@ void issue(const std::string& routine, Int level, Int number, const std::vector<
   s.messages.push_back(Message{routine, level, number, lines});
   std::string head = " ** " + std::string(level_label(level)) + " " + fmt::I(number, 0) +
                      " IN " + routine + " (LEVEL " + fmt::I(level, 0) + ")";
-  Int hist = DMS_GLOBAL.i(5);
+  Int hist = DMS_GLOBAL.i(dmsw::HISTORY);
   rt::write(hist, head);
   for (auto& l : lines) rt::write(hist, l);
   rt::write(kTerminalUnit, head);
@@ -77,19 +78,19 @@ void reset(Int capacity_words) {
 #undef KDX_RECORD
   reset_store(capacity_words);
   clear_blocks();
-  DMS_GLOBAL.i(5) = kHistoryUnit;
-  DMS_GLOBAL.i(6) = 4;  // global message level of the input checks
-  DMS_GLOBAL.i(8) = kIntMissing;
+  DMS_GLOBAL.i(dmsw::HISTORY) = kHistoryUnit;
+  DMS_GLOBAL.i(dmsw::GLEVEL) = 4;  // global message level of the input checks
+  DMS_GLOBAL.i(dmsw::IMISS) = kIntMissing;
   DMS_INITV.i(2) = kIntMissing;  // the initial value of an integer option nobody gave
-  DMS_GLOBAL.i(33) = 1;  // run mode: a full calculation (2 is a results-only pass)
-  DMS_RGLOB.r(1) = kRealMissing;
-  DMS_RGLOB.r(2) = kFloor;
-  DMS_RGLOB.r(3) = 1.0e-10;  // snap of a fraction to exactly 0 or 1
-  DMS_RGLOB.r(13) = kTempUpper;
-  DMS_RGLOB.r(14) = kTempLower;
-  DMS_RGLOB.r(15) = kPresUpper;
-  DMS_RGLOB.r(16) = kPresLower;
-  DMS_FLES.i(14) = kReportUnit;
+  DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;  // run mode: a full calculation (2 is a results-only pass)
+  DMS_RGLOB.r(dmsw::RMISS) = kRealMissing;
+  DMS_RGLOB.r(dmsw::FLOOR) = kFloor;
+  DMS_RGLOB.r(dmsw::SNAP) = 1.0e-10;  // snap of a fraction to exactly 0 or 1
+  DMS_RGLOB.r(dmsw::TUPPER) = kTempUpper;
+  DMS_RGLOB.r(dmsw::TLOWER) = kTempLower;
+  DMS_RGLOB.r(dmsw::PUPPER) = kPresUpper;
+  DMS_RGLOB.r(dmsw::PLOWER) = kPresLower;
+  DMS_FLES.i(dmsw::REPORT_UNIT) = kReportUnit;
   DMS_ERRTWO.i(49) = 1;
   DMS_DMS.i(2) = 1;  // integer words per real word: every word has 8 bytes
   // The engine's global block, reached through pointer word 2.
@@ -221,7 +222,7 @@ bool message(const std::string& routine, Int level, Int number, Int levelword,
              const std::vector<std::string>& lines) {
   Name8 name = name8(routine);
   Int zero = 0, two = 2;
-  if (DMS_IRRCHK(name.w, &level, &number, &levelword, &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0)
+  if (DMS_IRRCHK(name.w, &level, &number, &levelword, &DMS_GLOBAL.i(dmsw::IMISS), &zero, &zero, &two) == 0)
     return false;
   Int n = 0;
   for (const auto& l : lines) {
@@ -232,6 +233,6 @@ bool message(const std::string& routine, Int level, Int number, Int levelword,
   return true;
 }
 
-void history(const std::string& text) { rt::write(DMS_GLOBAL.i(5), text); }
+void history(const std::string& text) { rt::write(DMS_GLOBAL.i(dmsw::HISTORY), text); }
 
 }  // namespace kdx::dms

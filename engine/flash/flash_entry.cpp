@@ -7,6 +7,7 @@
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
 #include "core/text.h"
+#include "engine/dms/words.h"
 
 namespace kdx::flash {
 
@@ -21,8 +22,8 @@ EntryState& state() {
   return s;
 }
 
-bool given(Real v) { return std::isfinite(v) && v < DMS_RGLOB.r(1) && v > -DMS_RGLOB.r(1); }
-Real missing() { return DMS_RGLOB.r(1) > 0 ? DMS_RGLOB.r(1) : 1e35; }
+bool given(Real v) { return std::isfinite(v) && v < DMS_RGLOB.r(dmsw::RMISS) && v > -DMS_RGLOB.r(dmsw::RMISS); }
+Real missing() { return DMS_RGLOB.r(dmsw::RMISS) > 0 ? DMS_RGLOB.r(dmsw::RMISS) : 1e35; }
 
 // Step 1: the specification from the arguments; false for arguments the flash cannot use.
 bool read_spec(const Int* kind, const Int* phasecode, const Int* onephase, const Int* maxit, const Real* tol,
@@ -42,9 +43,9 @@ bool read_spec(const Int* kind, const Int* phasecode, const Int* onephase, const
   s.single = onephase && *onephase == 1 ? Phase::Vapour : Phase::Liquid;
   s.maxit = maxit && *maxit > 0 && *maxit < 100000 ? int(*maxit) : int(kDefaultMaxit);
   s.tol = tol && *tol > 0 && *tol < 1 ? *tol : 1e-6;
-  if (DMS_RGLOB.r(14) > 0 && DMS_RGLOB.r(13) > DMS_RGLOB.r(14)) {
-    s.T_min = DMS_RGLOB.r(14);
-    s.T_max = DMS_RGLOB.r(13);
+  if (DMS_RGLOB.r(dmsw::TLOWER) > 0 && DMS_RGLOB.r(dmsw::TUPPER) > DMS_RGLOB.r(dmsw::TLOWER)) {
+    s.T_min = DMS_RGLOB.r(dmsw::TLOWER);
+    s.T_max = DMS_RGLOB.r(dmsw::TUPPER);
   }
   if (test && given(*test) && *test > 0) s.T_estimate = *test;
   return true;
@@ -98,18 +99,18 @@ void write_results(Real* stream, Int ncomp, const Thermo& t, const std::vector<d
   stream[ncomp + 7] = have_v && v > 0 ? mw / v : miss;
   stream[ncomp + 8] = mw > 0 ? mw : miss;
 
-  DMS_STWKWK.r(19) = r.T;
-  DMS_STWKWK.r(20) = r.P;
-  DMS_STWKWK.r(21) = r.vf;
-  DMS_STWKWK.r(22) = given(h_in) ? r.h - h_in : 0.0;
-  DMS_STWKWK.r(23) = bl > 0 ? r.beta1 / bl : 1.0;
-  DMS_STWKWK.i(8) = 0;  // no salts: this engine has no chemistry
+  DMS_STWKWK.r(stwk::T) = r.T;
+  DMS_STWKWK.r(stwk::P) = r.P;
+  DMS_STWKWK.r(stwk::VF) = r.vf;
+  DMS_STWKWK.r(stwk::DUTY) = given(h_in) ? r.h - h_in : 0.0;
+  DMS_STWKWK.r(stwk::L1FRAC) = bl > 0 ? r.beta1 / bl : 1.0;
+  DMS_STWKWK.i(stwk::NSALT) = 0;  // no salts: this engine has no chemistry
   SHS_STWORK.r(HVAP) = r.hV;
   SHS_STWORK.r(HLIQ) = r.hL;
 
-  const Int roff = DMS_STWKWK.i(1), ioff = DMS_STWKWK.i(2);
+  const Int roff = DMS_STWKWK.i(stwk::RAREA), ioff = DMS_STWKWK.i(stwk::IAREA);
   if (roff <= 0 || ioff <= 0 || DMS_PLEX == nullptr) {
-    DMS_STWKWK.i(3) = 0;
+    DMS_STWKWK.i(stwk::NLIST) = 0;
     return;
   }
   Int count = 0;
@@ -129,7 +130,7 @@ void write_results(Real* stream, Int ncomp, const Thermo& t, const std::vector<d
     word(roff + SHS_STWORK.i(REALWORK) + SHS_STWORK.i(KOFFSET) + count - 2).r = r.K[i];
     real_at(ALPHA, count) = r.K[i] > 0 ? std::exp(std::log(r.K[i]) - lnkb) : 0.0;
   }
-  DMS_STWKWK.i(3) = count;
+  DMS_STWKWK.i(stwk::NLIST) = count;
 }
 
 }  // namespace
@@ -152,9 +153,9 @@ extern "C" void FLSH_FLASH(Real* stream, const Int*, const Int*, const Int*, con
   auto fail = [&](Int code) {
     state().last = code;
     if (status) *status = code;
-    DMS_FLSCM2.i(1) = code;
+    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = code;
   };
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   Spec s;
   if (!stream || ncomp <= 0 || ncomp > kMaxListed ||
       !read_spec(kind, phasecode, onephase, maxit, tol, spec1, spec2, test, s))
@@ -195,7 +196,7 @@ extern "C" void FLSH_FLASH(Real* stream, const Int*, const Int*, const Int*, con
   Result r = kdx::flash::flash(*t, z, s);
   state().last = r.code;
   if (status) *status = r.code;
-  if (r.code != OK) DMS_FLSCM2.i(1) = r.code;
+  if (r.code != OK) DMS_FLSCM2.i(dmsw::FLASH_FAULT) = r.code;
   if (!r.message.empty()) state().message = r.message;
   if (r.y.empty()) return;  // nothing computed: the stream is left as it was
   std::vector<double> zn(z);

@@ -71,10 +71,10 @@ extern "C" void FLSH_TEMPMS(const Int* phase, Real* T, const Real* P, const Int*
   s.single = phase && *phase == 2 ? Phase::Liquid : Phase::Vapour;
   s.maxit = maxit && *maxit > 0 && *maxit < 100000 ? int(*maxit) : int(kDefaultMaxit);
   s.tol = tol && *tol > 0 && *tol < 1 ? *tol : 1e-6;
-  if (std::isfinite(*T) && *T > 0 && *T < DMS_RGLOB.r(1)) s.T_estimate = *T;
-  if (DMS_RGLOB.r(14) > 0 && DMS_RGLOB.r(13) > DMS_RGLOB.r(14)) {
-    s.T_min = DMS_RGLOB.r(14);
-    s.T_max = DMS_RGLOB.r(13);
+  if (std::isfinite(*T) && *T > 0 && *T < DMS_RGLOB.r(dmsw::RMISS)) s.T_estimate = *T;
+  if (DMS_RGLOB.r(dmsw::TLOWER) > 0 && DMS_RGLOB.r(dmsw::TUPPER) > DMS_RGLOB.r(dmsw::TLOWER)) {
+    s.T_min = DMS_RGLOB.r(dmsw::TLOWER);
+    s.T_max = DMS_RGLOB.r(dmsw::TUPPER);
   }
   Result r = kdx::flash::flash(*t, full, s);
   if (r.converged()) *T = r.T;

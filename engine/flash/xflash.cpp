@@ -6,13 +6,14 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
+#include "engine/dms/words.h"
 
 using namespace kdx;
 using namespace kdx::flash;
 
 namespace {
 
-bool given(Real v) { return std::isfinite(v) && std::fabs(v) < DMS_RGLOB.r(1); }
+bool given(Real v) { return std::isfinite(v) && std::fabs(v) < DMS_RGLOB.r(dmsw::RMISS); }
 
 // Feed-weighted mean ln K at T with the phase compositions held: the base volatility.
 bool base_lnK(const Thermo& t, double T, double P, const Result& r, const std::vector<double>& z, double& out) {
@@ -38,7 +39,7 @@ extern "C" void FLSH_XFLASH(const Int* nc, const Int* idx, const Real* z, Real* 
   set_work_layout();
   auto fail = [&](Int c) {
     if (status) *status = -c;
-    DMS_FLSCM2.i(1) = c;
+    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = c;
     set_last_code(c);
   };
   const Thermo* t = current_thermo();
@@ -53,9 +54,9 @@ extern "C" void FLSH_XFLASH(const Int* nc, const Int* idx, const Real* z, Real* 
   s.P = *P;
   s.maxit = maxit && *maxit > 0 && *maxit < 100000 ? int(*maxit) : int(kDefaultMaxit);
   s.tol = tol && *tol > 0 && *tol < 1 ? *tol : 1e-6;
-  if (DMS_RGLOB.r(14) > 0 && DMS_RGLOB.r(13) > DMS_RGLOB.r(14)) {
-    s.T_min = DMS_RGLOB.r(14);
-    s.T_max = DMS_RGLOB.r(13);
+  if (DMS_RGLOB.r(dmsw::TLOWER) > 0 && DMS_RGLOB.r(dmsw::TUPPER) > DMS_RGLOB.r(dmsw::TLOWER)) {
+    s.T_min = DMS_RGLOB.r(dmsw::TLOWER);
+    s.T_max = DMS_RGLOB.r(dmsw::TUPPER);
   }
   if (fw && *fw == 1 && fwcomp && *fwcomp >= 1 && *fwcomp <= n) s.water = 1;
   if (*code == 2) {
@@ -70,7 +71,7 @@ extern "C" void FLSH_XFLASH(const Int* nc, const Int* idx, const Real* z, Real* 
   }
   Result r = kdx::flash::flash(*t, zf, s);
   set_last_code(r.code);  // FLSH_FLSTAT answers for this flash too
-  if (r.code != OK) DMS_FLSCM2.i(1) = r.code;
+  if (r.code != OK) DMS_FLSCM2.i(dmsw::FLASH_FAULT) = r.code;
   if (status) *status = r.converged() ? 0 : -r.code;
   if (r.y.empty()) return;
   for (Int k = 0; k < n; ++k) {
@@ -96,7 +97,7 @@ extern "C" void FLSH_XFLASH(const Int* nc, const Int* idx, const Real* z, Real* 
     const double bl = r.beta1 + r.beta2;
     result[7] = bl > 0 ? r.beta1 / bl : 1.0;
   }
-  const Int roff = DMS_STWKWK.i(1);
+  const Int roff = DMS_STWKWK.i(stwk::RAREA);
   if (roff > 0 && DMS_PLEX != nullptr && n <= kMaxListed) {
     for (Int k = 0; k < n; ++k) {
       const double K = r.K[size_t(idx[k] - 1)];

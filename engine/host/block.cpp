@@ -13,6 +13,7 @@
 #include "engine/uu/uu.h"
 #include "core/text.h"
 #include "src/koldrax.h"
+#include "engine/dms/words.h"
 
 namespace kdx::host {
 
@@ -33,16 +34,16 @@ Block make_block(const std::string& id, Int ncomp, Int lintv, Int lrealv) {
   Block b;
   b.id = id;
   b.ncomp = ncomp;
-  b.intv.assign(lintv, DMS_GLOBAL.i(8));
-  b.realv.assign(lrealv, DMS_RGLOB.r(1));
+  b.intv.assign(lintv, DMS_GLOBAL.i(dmsw::IMISS));
+  b.realv.assign(lrealv, DMS_RGLOB.r(dmsw::RMISS));
   b.wkoffv.assign(kWkoffv, 0);
   b.blkctl.assign(kBlkctl, 0);
   b.sizreq.assign(20, 0);
   b.propopt.assign(20, 0);
-  b.sizev.assign(300, DMS_RGLOB.r(1));
+  b.sizev.assign(300, DMS_RGLOB.r(dmsw::RMISS));
   b.blockid[0] = pack4(id.substr(0, 4));
   b.blockid[1] = pack4(id.size() > 4 ? id.substr(4, 4) : "");
-  DMS_NCOMP.i(1) = ncomp;
+  DMS_NCOMP.i(dmsw::NCOMP) = ncomp;
 
   // The block record: words 1 to 3 locate its integer record, real input and third record;
   // its message buffer starts at word 36.
@@ -62,14 +63,14 @@ Block make_block(const std::string& id, Int ncomp, Int lintv, Int lrealv) {
   // real areas are sized by the column's layout before each calculation pass.
   Int wlen = kWorkWords, off = 0;
   DMS_ALLOCR(&wlen, &b.work_handle[2], &off);
-  DMS_WORK.i(1) = off;  // real area
-  DMS_WORK.i(3) = wlen;
+  DMS_WORK.i(dmsw::RAREA) = off;  // real area
+  DMS_WORK.i(dmsw::RAREA_LEN) = wlen;
   DMS_ALLOCI(&wlen, &b.work_handle[1], &off);
-  DMS_WORK.i(2) = off;  // integer area
+  DMS_WORK.i(dmsw::IAREA) = off;  // integer area
   DMS_ALLOCR(&wlen, &b.work_handle[4], &off);
-  DMS_STWKWK.i(1) = off;
+  DMS_STWKWK.i(stwk::RAREA) = off;
   DMS_ALLOCR(&wlen, &b.work_handle[3], &off);
-  DMS_STWKWK.i(2) = off;
+  DMS_STWKWK.i(stwk::IAREA) = off;
   return b;
 }
 
@@ -157,7 +158,7 @@ Int check(Block& b) {
 }
 
 void calculate(Block& b) {
-  DMS_RPTGLB.i(1) = 0;
+  DMS_RPTGLB.i(dmsw::REPORT_PASS) = 0;
   if (!lay_out(b)) {
     b.blkctl[4] = kNoWorkSpace;
     dms::message("KDXHOST", 1, 1, 4, {"      THE WORK SPACE OF THE COLUMN DOES NOT FIT IN THE DATA STORE."});
@@ -172,7 +173,7 @@ void discard(Block& b) {
 }
 
 void report(Block& b) {
-  DMS_RPTGLB.i(1) = 1;
+  DMS_RPTGLB.i(dmsw::REPORT_PASS) = 1;
   // The run driver reads word 9 of the record in either pass: it keeps the sizing request's.
   b.rptopt = b.sizreq;
   b.rptopt.resize(20, 0);
@@ -180,11 +181,11 @@ void report(Block& b) {
   b.rptopt[5 - 1] = 1;
   b.rptopt[12 - 1] = 1;
   call(b, true);
-  DMS_RPTGLB.i(1) = 0;
+  DMS_RPTGLB.i(dmsw::REPORT_PASS) = 0;
 }
 
 void store_profiles(const Block& b) {
-  const Int miss = DMS_GLOBAL.i(8);
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
   auto I = [&](int w) { return b.intv[size_t(w - 1)]; };
   const Int n = I(intv::NSTG), m = b.ncomp;
   if (n == miss || n < 1) return;

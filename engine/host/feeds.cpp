@@ -8,6 +8,7 @@
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
 #include "core/text.h"
+#include "engine/dms/words.h"
 
 namespace kdx::host {
 namespace {
@@ -65,7 +66,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   }
   props::set_current(mix);
   // The engine says whether water is among the simulation's components.
-  DMS_NCOMP.i(12) = mix.water() >= 0 ? 1 : 0;
+  DMS_NCOMP.i(dmsw::WATER) = mix.water() >= 0 ? 1 : 0;
   const int nc = mix.nc();
   std::vector<double> mw(nc), vstd(nc);
   for (int i = 0; i < nc; ++i) {
@@ -77,7 +78,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   props::publish_ids(mix);
 
   MixtureThermo thermo(props::current());
-  const Real missing = DMS_RGLOB.r(1);
+  const Real missing = DMS_RGLOB.r(dmsw::RMISS);
   const size_t nmat = b.inlets.size() - static_cast<size_t>(b.nqin);
   for (size_t k = 0; k < nmat; ++k) {
     Int h = b.inlets[k];

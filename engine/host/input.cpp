@@ -754,7 +754,7 @@ struct Builder {
   }
   Int append_rlist(int word, Int n) {
     Int pos = static_cast<Int>(b.realv.size()) + 1;
-    b.realv.insert(b.realv.end(), std::max<Int>(n, 1), DMS_RGLOB.r(1));
+    b.realv.insert(b.realv.end(), std::max<Int>(n, 1), DMS_RGLOB.r(dmsw::RMISS));
     if (word) b.intv[word - 1] = pos;
     return pos;
   }
@@ -797,7 +797,7 @@ struct Builder {
   Int new_stream(const std::string& id) {
     Int len = shs::stream_length(b.ncomp) + 2, handle = 0, offset = 0;
     if (DMS_ALLOCR(&len, &handle, &offset) != 0) return 0;
-    for (Int k = 0; k < len - 2; ++k) dms::plex(offset + k).r = DMS_RGLOB.r(1);
+    for (Int k = 0; k < len - 2; ++k) dms::plex(offset + k).r = DMS_RGLOB.r(dmsw::RMISS);
     dms::plex(offset + len - 2) = pack4(id.substr(0, 4));
     dms::plex(offset + len - 1) = pack4(id.size() > 4 ? id.substr(4, 4) : "");
     return handle;
@@ -819,8 +819,8 @@ struct Builder {
       return 0;
     }
     dms::plex(offset).r = q;
-    dms::plex(offset + 1).r = DMS_RGLOB.r(1);
-    dms::plex(offset + 2).r = DMS_RGLOB.r(1);
+    dms::plex(offset + 1).r = DMS_RGLOB.r(dmsw::RMISS);
+    dms::plex(offset + 2).r = DMS_RGLOB.r(dmsw::RMISS);
     dms::plex(offset + 3) = pack4(id.substr(0, 4));
     dms::plex(offset + 4) = pack4(id.size() > 4 ? id.substr(4, 4) : "");
     return handle;
@@ -1016,20 +1016,20 @@ struct Builder {
           if (!scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v)) return false;
     // The input language's default for the outside-loop iteration limit: the model has no
     // default of its own for it.
-    if (b.intv[intv::MAXOL - 1] == DMS_GLOBAL.i(8)) b.intv[intv::MAXOL - 1] = kDefaultMaxol;
+    if (b.intv[intv::MAXOL - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[intv::MAXOL - 1] = kDefaultMaxol;
     // A column without ALGORITHM is solved by the standard inside-out method; left missing, no
     // routine would choose its options for it.
-    if (b.intv[intv::IALG - 1] == DMS_GLOBAL.i(8)) b.intv[intv::IALG - 1] = intv::STANDARD;
-    if (b.intv[21 - 1] == DMS_GLOBAL.i(8)) b.intv[21 - 1] = kDefaultAbsorberIterations;
+    if (b.intv[intv::IALG - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[intv::IALG - 1] = intv::STANDARD;
+    if (b.intv[21 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[21 - 1] = kDefaultAbsorberIterations;
     for (const auto& d : kSolverDefaults)
-      if (!(b.realv[d.word - 1] < DMS_RGLOB.r(1))) b.realv[d.word - 1] = d.value;
+      if (!(b.realv[d.word - 1] < DMS_RGLOB.r(dmsw::RMISS))) b.realv[d.word - 1] = d.value;
 
     // Inlets: the FEEDS entries, in order, with their streams.
     auto* st = in["STREAMS"].as_table();
     std::set<std::string> ids;
     const Int nin = static_cast<Int>(feeds.size()), nout = static_cast<Int>(products.size());
-    append_ilist(42, nin, DMS_GLOBAL.i(8));
-    append_ilist(43, nin, DMS_GLOBAL.i(8));
+    append_ilist(42, nin, DMS_GLOBAL.i(dmsw::IMISS));
+    append_ilist(43, nin, DMS_GLOBAL.i(dmsw::IMISS));
     b.intv[44 - 1] = nin;
     // Material feeds first, then heat streams, each in the order of the file.
     std::vector<const toml::table*> defs(feeds.size(), nullptr);
@@ -1073,10 +1073,10 @@ struct Builder {
       }
 
     // Outlets: the PRODUCTS entries, in order.
-    append_ilist(intv::PRODUCT_STAGES, nout, DMS_GLOBAL.i(8));
-    append_ilist(intv::PRODUCT_PHASES, nout, DMS_GLOBAL.i(8));
+    append_ilist(intv::PRODUCT_STAGES, nout, DMS_GLOBAL.i(dmsw::IMISS));
+    append_ilist(intv::PRODUCT_PHASES, nout, DMS_GLOBAL.i(dmsw::IMISS));
     for (int w : {271, 272, 273}) append_rlist(w, nout);
-    for (int w : {1003, 1004, 1008, 1009}) append_ilist(w, nout, DMS_GLOBAL.i(8));
+    for (int w : {1003, 1004, 1008, 1009}) append_ilist(w, nout, DMS_GLOBAL.i(dmsw::IMISS));
     b.intv[intv::PRODUCT_COUNT - 1] = nout;
     for (size_t i = 0; i < products.size(); ++i) {
       const std::string path = "COLUMN.PRODUCTS[" + std::to_string(i + 1) + "]";
@@ -1091,7 +1091,7 @@ struct Builder {
     }
 
     // Pressures.
-    append_ilist(68, static_cast<Int>(pspec.size()), DMS_GLOBAL.i(8));
+    append_ilist(68, static_cast<Int>(pspec.size()), DMS_GLOBAL.i(dmsw::IMISS));
     append_rlist(69, static_cast<Int>(pspec.size()));
     b.intv[70 - 1] = static_cast<Int>(pspec.size());
     for (size_t i = 0; i < pspec.size(); ++i) {
@@ -1103,7 +1103,7 @@ struct Builder {
       if (b.realv[b.intv[69 - 1] + i - 1] <= 0) return fail(path + ".PRES", "pressure must be positive");
     }
     // Temperature estimates.
-    append_ilist(45, static_cast<Int>(test.size()), DMS_GLOBAL.i(8));
+    append_ilist(45, static_cast<Int>(test.size()), DMS_GLOBAL.i(dmsw::IMISS));
     append_rlist(46, static_cast<Int>(test.size()));
     b.intv[47 - 1] = static_cast<Int>(test.size());
     for (size_t i = 0; i < test.size(); ++i) {
@@ -1142,7 +1142,7 @@ struct Builder {
   bool pumparounds(const toml::table& col) {
     std::vector<const toml::table*> es;
     if (!entries(col, "PUMPAROUNDS", es)) return false;
-    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(8);
+    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
     b.intv[intv::NPA - 1] = n;
     for (int w : {802, 803, 804, 805, 806, 807, 816, 817, 818, 819}) append_ilist(w, n + 2, miss);
     // The pumparound code table the set-up fills: seven words a pumparound.
@@ -1169,7 +1169,7 @@ struct Builder {
   bool decanters(const toml::table& col) {
     std::vector<const toml::table*> es;
     if (!entries(col, "DECANTERS", es)) return false;
-    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(8);
+    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
     b.intv[intv::DEC_COUNT - 1] = n;
     append_ilist(intv::DEC_STAGES, n, miss);
     const Int names = append_ilist(intv::DEC_NAMES, 2 * n, 0);
@@ -1203,8 +1203,8 @@ struct Builder {
   // sentence as integers and others as reals through the same kind of position word).
   Int append_shared(int word, Int n, Int ifill) {
     const size_t at = std::max(b.intv.size(), b.realv.size());
-    b.intv.resize(at, DMS_GLOBAL.i(8));
-    b.realv.resize(at, DMS_RGLOB.r(1));
+    b.intv.resize(at, DMS_GLOBAL.i(dmsw::IMISS));
+    b.realv.resize(at, DMS_RGLOB.r(dmsw::RMISS));
     const Int pos = append_ilist(word, n, ifill);
     append_rlist(0, n);
     return pos;
@@ -1216,7 +1216,7 @@ struct Builder {
   bool internals(const toml::table& col) {
     std::vector<const toml::table*> es;
     if (!entries(col, "INTERNALS", es)) return false;
-    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(8);
+    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
     if (n == 0) return true;
     struct Sentence {
       int count, number, first, lo, hi;
@@ -1311,8 +1311,8 @@ struct Builder {
     if (!entries(col, "L2-STAGES", es)) return false;
     const Int n = static_cast<Int>(es.size());
     b.intv[220 - 1] = n;
-    append_ilist(216, n, DMS_GLOBAL.i(8));
-    append_ilist(217, n, DMS_GLOBAL.i(8));
+    append_ilist(216, n, DMS_GLOBAL.i(dmsw::IMISS));
+    append_ilist(217, n, DMS_GLOBAL.i(dmsw::IMISS));
     for (size_t i = 0; i < es.size(); ++i) {
       const std::string path = "COLUMN.L2-STAGES[" + std::to_string(i + 1) + "]";
       Int s = 0;
@@ -1365,7 +1365,7 @@ struct Builder {
     }
     const Int m = static_cast<Int>(to.size());
     b.intv[count_word - 1] = m;
-    const Int at = append_ilist(stage_word, m, DMS_GLOBAL.i(8));
+    const Int at = append_ilist(stage_word, m, DMS_GLOBAL.i(dmsw::IMISS));
     for (Int c = 1; c <= m; ++c) b.intv[at + c - 2] = to[c - 1];
     const Int table = append_rlist(table_word, m * nstg);
     for (size_t i = 0; i < es.size(); ++i) {
@@ -1385,8 +1385,8 @@ struct Builder {
     if (es.empty()) return true;
     const Int n = static_cast<Int>(es.size());
     const Int nc = b.ncomp;
-    append_ilist(s.stage1, n, DMS_GLOBAL.i(8));
-    if (s.stage2) append_ilist(s.stage2, n, DMS_GLOBAL.i(8));
+    append_ilist(s.stage1, n, DMS_GLOBAL.i(dmsw::IMISS));
+    if (s.stage2) append_ilist(s.stage2, n, DMS_GLOBAL.i(dmsw::IMISS));
     append_rlist(s.values, s.component ? n * nc : n);
     b.intv[s.count - 1] = n;
     for (size_t i = 0; i < es.size(); ++i) {
@@ -1601,7 +1601,8 @@ struct Builder {
                     const std::vector<const toml::table*>& products) {
     std::vector<const toml::table*> specs, varys;
     if (!entries(col, "SPEC", specs) || !entries(col, "VARY", varys)) return false;
-    const Int miss = DMS_GLOBAL.i(8), ns = static_cast<Int>(specs.size()), nv = static_cast<Int>(varys.size());
+    const Int miss = DMS_GLOBAL.i(dmsw::IMISS), ns = static_cast<Int>(specs.size()),
+              nv = static_cast<Int>(varys.size());
     b.intv[2205 - 1] = ns;
     b.intv[2236 - 1] = nv;
     for (int w : {2175, 2176, 2180, 2181, 2182, 2183, 2189, 2190, 2191, 2192}) append_ilist(w, ns, miss);
@@ -1818,7 +1819,7 @@ struct Builder {
 
   // Reaction paragraphs, REAC-STAGES, HOLD-UP, RES-TIME and CONVERSION.
   bool reaction_sentences(const toml::table& col) {
-    const Int miss = DMS_GLOBAL.i(8);
+    const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
     std::map<std::string, Int> ids;
     if (auto* n = in.get("REACTIONS")) {
       auto* tab = n->as_table();
@@ -1904,7 +1905,7 @@ struct Builder {
   }
 
   void empty_lists() {
-    const Int miss = DMS_GLOBAL.i(8);
+    const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
     const Int npa = b.intv[intv::NPA - 1];
     for (int w : {562, 563}) append_ilist(w, 1, miss);
     for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583}) append_rlist(w, 1);

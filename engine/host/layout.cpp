@@ -7,6 +7,7 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 
 namespace kdx::host {
 
@@ -89,7 +90,7 @@ std::vector<Slot> build() {
 Int count(const Block& b, int word) {
   if (word < 1 || word > static_cast<Int>(b.intv.size())) return 0;
   const Int v = b.intv[word - 1];
-  return v == DMS_GLOBAL.i(8) || v < 0 ? 0 : v;
+  return v == DMS_GLOBAL.i(dmsw::IMISS) || v < 0 ? 0 : v;
 }
 
 }  // namespace
@@ -199,7 +200,7 @@ void lay_out_profiles(Block& b) {
     const Int at = b.intv[p.word - 1];
     if (at >= 1 && at + n - 1 <= static_cast<Int>(b.realv.size())) continue;
     b.intv[p.word - 1] = static_cast<Int>(b.realv.size()) + 1;
-    b.realv.insert(b.realv.end(), n, DMS_RGLOB.r(1));
+    b.realv.insert(b.realv.end(), n, DMS_RGLOB.r(dmsw::RMISS));
   }
 }
 
@@ -223,17 +224,17 @@ void lay_out_stage_lists(Block& b) {
     const Int at = b.intv[word - 1];
     if (at >= 1 && at + n - 1 <= static_cast<Int>(b.realv.size())) return;
     b.intv[word - 1] = static_cast<Int>(b.realv.size()) + 1;
-    b.realv.insert(b.realv.end(), n, DMS_RGLOB.r(1));
+    b.realv.insert(b.realv.end(), n, DMS_RGLOB.r(dmsw::RMISS));
   };
   for (int w = 1127; w <= 1130; ++w) place(w, items);
-  for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(1), c.nc));
+  for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
   place_real(1463, items);
   // The share of the first liquid in each item's liquid, which the thermosyphon reboiler's
   // profile conversion fills.
   place_real(1049, items);
   // The thermosyphon reboiler's outlet compositions (liquid, first and second liquid, vapour),
   // one value per simulation component, missing until the reboiler is computed.
-  for (int w = 391; w <= 394; ++w) place_real(w, std::max<Int>(DMS_NCOMP.i(1), c.nc));
+  for (int w = 391; w <= 394; ++w) place_real(w, std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
 }
 
 }  // namespace
@@ -249,9 +250,9 @@ bool lay_out(Block& b) {
   if (DMS_LENTHR(&b.work_handle[2]) != len2) {
     if (DMS_RALOCR(&b.work_handle[2], &len2, &off) != 0) return false;
   }
-  DMS_WORK.i(2) = DMS_LOCATI(&b.work_handle[1]);
-  DMS_WORK.i(1) = DMS_LOCATR(&b.work_handle[2]);
-  DMS_WORK.i(3) = len2;
+  DMS_WORK.i(dmsw::IAREA) = DMS_LOCATI(&b.work_handle[1]);
+  DMS_WORK.i(dmsw::RAREA) = DMS_LOCATR(&b.work_handle[2]);
+  DMS_WORK.i(dmsw::RAREA_LEN) = len2;
   for (int w = 1; w <= kWkoffv && w <= static_cast<int>(b.wkoffv.size()); ++w) b.wkoffv[w - 1] = l.offset[w];
   return true;
 }

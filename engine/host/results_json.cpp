@@ -124,7 +124,7 @@ class Results {
   std::vector<Int> ccomp_;  // component numbers of the column's components
 
   Int iv(Int k) const { return k >= 1 && k <= Int(b_.intv.size()) ? b_.intv[size_t(k - 1)] : 0; }
-  bool given(Int v) const { return v != DMS_GLOBAL.i(8); }
+  bool given(Int v) const { return v != DMS_GLOBAL.i(dmsw::IMISS); }
   // Entry k of the INTV list whose position word `word` holds; 0 when not there.
   Int list(Int word, Int k) const {
     const Int pos = iv(word);

@@ -1,7 +1,9 @@
 #include "engine/ivab/ivab.h"
 #include "engine/dms/dms.h"
 
-extern "C" void IVAB_NUMNI(const kdx::Int*, const kdx::Int*, const kdx::Int*, kdx::Int* ni) { *ni = DMS_NCOMP.i(1); }
+extern "C" void IVAB_NUMNI(const kdx::Int*, const kdx::Int*, const kdx::Int*, kdx::Int* ni) {
+  *ni = DMS_NCOMP.i(kdx::dmsw::NCOMP);
+}
 
 extern "C" void IVAB_KDXCHM(const kdx::Int*, const kdx::Int* propopt, kdx::Int* count, kdx::Int* list1,
                             kdx::Int* list2, kdx::Int* list3) {

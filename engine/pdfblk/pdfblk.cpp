@@ -106,7 +106,7 @@ void PDFBLK_INQ_BLK_CHEMISTRY(const Int*, const Int*, const Int*, const Int*, co
 void PDFBLK_CHK_NZC(const Int* blockptr, const Int*, const Int*, const Int*, const Int*, const Int*, const Int*,
                     const Int* count, const Int* list, const Int*, Int* error) {
   *error = 0;
-  const Int nc = DMS_NCOMP.i(1);
+  const Int nc = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   if (*count <= 0) {
     if (pb::block(*blockptr).eoform == 2) *error = 1;
     return;
@@ -215,7 +215,7 @@ void UU_GETEOO(const Int* blockptr, char* work16, Int* form, Int* r4, Int* r5, I
                Int* r10, Int* r11, Int* r12) {
   std::memset(work16, ' ', 16);
   const pb::Block& b = pb::block(*blockptr);
-  *form = b.stream_form_set ? b.stream_form : DMS_GLOBAL.i(8);
+  *form = b.stream_form_set ? b.stream_form : DMS_GLOBAL.i(kdx::dmsw::IMISS);
   for (Int* r : {r4, r5, r6, r7, r8, r9, r10, r11, r12}) *r = 0;
 }
 

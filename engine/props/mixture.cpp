@@ -445,9 +445,7 @@ int Mixture::vapour_like(double T, double P, std::span<const double> x, bool& va
   return detail::eos_vapour_like(*d_, T, P, xn.data(), vapour);
 }
 
-double temperature_limit() {
-  return DMS_RGLOB.r(13) > 0 ? DMS_RGLOB.r(13) : dms::kTempUpper;
-}
+double temperature_limit() { return DMS_RGLOB.r(dmsw::TUPPER) > 0 ? DMS_RGLOB.r(dmsw::TUPPER) : dms::kTempUpper; }
 
 // The mixture of the block being calculated.
 namespace {

@@ -407,7 +407,7 @@ void PPMON_KVL(const Real* t, const Real* p, const Real* x, const Real* y, const
   if (st == kOk && PPSTUB_OLIDDX.i(1) == 1) {
     // dK_j/dx_k with the other mole fractions fixed: K_j d ln phiL_j / d n_k of a 1 kmol liquid.
     const int nc = cl.m->nc();
-    const Int ncomp = std::max<Int>(DMS_NCOMP.i(1), nc);
+    const Int ncomp = std::max<Int>(DMS_NCOMP.i(kdx::dmsw::NCOMP), nc);
     std::vector<double> lp(nc), dn(static_cast<size_t>(nc) * nc);
     kdx::props::detail::keep_clear(93);
     if (cl.m->lnphi(Phase::Liquid, *t, *p, cl.x, lp, {}, {}, dn) == kOk)

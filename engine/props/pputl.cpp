@@ -36,13 +36,13 @@ constexpr int kVlWord = 457;   // DMS_IPOFF1: standard liquid volumes
 Real component_value(int word, Int comp) {
   const Int off = DMS_IPOFF1.i(word);
   Real v = 0.0;
-  if (off != 0 && comp >= 1 && comp <= DMS_NCOMP.i(1)) {
+  if (off != 0 && comp >= 1 && comp <= DMS_NCOMP.i(kdx::dmsw::NCOMP)) {
     v = kdx::dms::plex(off + comp).r;
   } else if (has_current() && comp >= 1 && comp <= current().nc()) {
     const int i = static_cast<int>(comp - 1);
     v = word == kMwWord ? current().mw(i) : current().vstd(i);
   }
-  return v >= DMS_RGLOB.r(1) && DMS_RGLOB.r(1) > 0 ? 0.0 : v;
+  return v >= DMS_RGLOB.r(kdx::dmsw::RMISS) && DMS_RGLOB.r(kdx::dmsw::RMISS) > 0 ? 0.0 : v;
 }
 
 Real average(int word, const Int* n, const Int* idx, const Real* x) {
@@ -121,7 +121,7 @@ int publish(const Mixture& m) {
   if (m.empty()) return kNoMixture;
   set_current(m);
   for (const auto& w : m.warnings()) kdx::dms::history(" PROPERTIES: " + w);
-  if (DMS_NCOMP.i(1) < m.nc()) DMS_NCOMP.i(1) = m.nc();
+  if (DMS_NCOMP.i(kdx::dmsw::NCOMP) < m.nc()) DMS_NCOMP.i(kdx::dmsw::NCOMP) = m.nc();
   if (int st = write_vector(kMwWord, m, true); st != kOk) return st;
   if (int st = write_vector(kVlWord, m, false); st != kOk) return st;
   return publish_ids(m);

@@ -11,8 +11,8 @@ using kdx::Real;
 
 namespace {
 
-bool given(Real v) { return v < DMS_RGLOB.r(1); }
-bool given(Int v) { return v != DMS_GLOBAL.i(8); }
+bool given(Real v) { return v < DMS_RGLOB.r(kdx::dmsw::RMISS); }
+bool given(Int v) { return v != DMS_GLOBAL.i(kdx::dmsw::IMISS); }
 
 // Random packings (Billet and Schultes' published data of metal Pall rings and the ceramic
 // Raschig ring): type, nominal size in mm, specific area m2/m3, void fraction, CL, CV.
@@ -70,7 +70,7 @@ Int gencor(Int number, const Int* intv, const Real* realv, int count, int number
   // Lists that were never placed hold no coefficients.
   for (int k = 1; k <= n; ++k) {
     const Int p = intv[before + k - 1];
-    consts[k - 1] = given(p) && p >= 1 ? realv[p + m - 2] : DMS_RGLOB.r(1);
+    consts[k - 1] = given(p) && p >= 1 ? realv[p + m - 2] : DMS_RGLOB.r(kdx::dmsw::RMISS);
   }
   return 0;
 }

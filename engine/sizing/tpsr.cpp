@@ -1,4 +1,5 @@
 #include "engine/sizing/tpsr.h"
+#include "engine/sizing/words.h"
 
 extern "C" void TPSR_DBVER(const kdx::Int*, const kdx::Int*) {}
 
@@ -20,9 +21,9 @@ extern "C" void TPSR_TPSAR(const kdx::Int*, kdx::Word*, kdx::Word*, kdx::Word*, 
   bool sections = false;
   const kdx::Int n = lintv ? lintv->i : 0;
   for (kdx::Int w : kSectionCounts)
-    if (intv && w <= n && intv[w - 1].i >= 1 && intv[w - 1].i != DMS_GLOBAL.i(8)) sections = true;
+    if (intv && w <= n && intv[w - 1].i >= 1 && intv[w - 1].i != DMS_GLOBAL.i(kdx::dmsw::IMISS)) sections = true;
   // Nothing to size or rate: the column's hydraulics alone were asked for.
   if (!sections) return;
-  TPSR_TPERR.i(1) = -1;
+  TPSR_TPERR.i(kdx::tperr::HYDRAULICS) = -1;
   *status = -1;
 }

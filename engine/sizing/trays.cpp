@@ -15,7 +15,7 @@ namespace {
 constexpr Real kPi = 3.14159265358979323846;
 enum Kind { SIDE = 0, CENTRE = 1, OFF = 2 };
 
-bool given(Real v) { return v < DMS_RGLOB.r(1); }
+bool given(Real v) { return v < DMS_RGLOB.r(kdx::dmsw::RMISS); }
 Int passes(const Int* npass) { return (npass != nullptr && *npass >= 1 && *npass <= 4) ? *npass : 1; }
 
 // Which downcomer feeds panel p (0-based) of an np-pass tray.
@@ -49,7 +49,7 @@ extern "C" void TPSR_SETDOWNCOMERARRAYS(const Int* /*section*/, const Int* npass
                                         const Int* nrows, const Int* /*nvalves*/, const Int* intv,
                                         const Real* /*realv*/, Real* panels) {
   const Int np = passes(npass);
-  const Real missing = DMS_RGLOB.r(1);
+  const Real missing = DMS_RGLOB.r(kdx::dmsw::RMISS);
   for (Int p = 0; p < 4; ++p) {
     Real* w = panel(panels, p);
     std::fill(w, w + kPanelWords, missing);

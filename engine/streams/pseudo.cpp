@@ -6,6 +6,7 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/records.h"
 #include "engine/streams/shs.h"
+#include "engine/dms/words.h"
 
 namespace kdx::shs {
 namespace {
@@ -32,11 +33,11 @@ Int define_pseudo(Int id, Int phase, Int nphases, const PseudoPoint* point, cons
   dms::plex(off).i = id;
   dms::plex(off + 1).i = phase;
   dms::plex(off + 2).i = nphases;
-  dms::plex(off + 3).i = point ? id : DMS_GLOBAL.i(8);
-  Int vlen = stream_length(DMS_NCOMP.i(1)), voff = 0;
+  dms::plex(off + 3).i = point ? id : DMS_GLOBAL.i(kdx::dmsw::IMISS);
+  Int vlen = stream_length(DMS_NCOMP.i(kdx::dmsw::NCOMP)), voff = 0;
   if (DMS_ALLOCR(&vlen, &e.vec, &voff) != 0) return -1;
   for (Int k = 0; k < vlen; ++k)
-    dms::plex(voff + k).r = k < static_cast<Int>(stored.size()) ? stored[k] : DMS_RGLOB.r(1);
+    dms::plex(voff + k).r = k < static_cast<Int>(stored.size()) ? stored[k] : DMS_RGLOB.r(kdx::dmsw::RMISS);
   if (point) {
     e.has_point = true;
     e.point = *point;
@@ -67,22 +68,22 @@ extern "C" void ZSTR_PEQLC1(const Int* id, Int* notfound, Int* phase, Int* o1, I
 
 extern "C" void ZSTR_PEQGT1(const Int* o1) {
   namespace sw = kdx::flash::stwork;
-  DMS_STWKWK.i(3) = 0;
+  DMS_STWKWK.i(kdx::stwk::NLIST) = 0;
   if (*o1 <= 0) return;
   const Int key = kdx::dms::plex(*o1 + 3).i;
   auto& s = kdx::shs::store();
   auto it = s.find(key);
-  if (key == DMS_GLOBAL.i(8) || it == s.end() || !it->second.has_point) return;
+  if (key == DMS_GLOBAL.i(kdx::dmsw::IMISS) || it == s.end() || !it->second.has_point) return;
   const kdx::shs::PseudoPoint& p = it->second.point;
-  DMS_STWKWK.r(19) = p.T;
-  DMS_STWKWK.r(20) = p.P;
+  DMS_STWKWK.r(kdx::stwk::T) = p.T;
+  DMS_STWKWK.r(kdx::stwk::P) = p.P;
   SHS_STWORK.r(sw::HLIQ) = p.hL;
   SHS_STWORK.r(sw::HVAP) = p.hV;
   SHS_STWORK.r(52) = p.sL;
   SHS_STWORK.r(51) = p.sV;
   SHS_STWORK.r(56) = p.vL;
   SHS_STWORK.r(55) = p.vV;
-  const Int roff = DMS_STWKWK.i(1), ioff = DMS_STWKWK.i(2);
+  const Int roff = DMS_STWKWK.i(kdx::stwk::RAREA), ioff = DMS_STWKWK.i(kdx::stwk::IAREA);
   if (roff <= 0 || ioff <= 0) return;
   // The work areas hold kMaxListed entries per list; a longer point is cut there.
   const Int n = std::min<Int>({static_cast<Int>(p.idx.size()), static_cast<Int>(p.x.size()),
@@ -93,5 +94,5 @@ extern "C" void ZSTR_PEQGT1(const Int* o1) {
     kdx::dms::plex(roff + SHS_STWORK.i(sw::LIQUID) + k - 2).r = p.x[k - 1];
     kdx::dms::plex(roff + SHS_STWORK.i(sw::VAPOUR) + k - 2).r = p.y[k - 1];
   }
-  DMS_STWKWK.i(3) = n;
+  DMS_STWKWK.i(kdx::stwk::NLIST) = n;
 }

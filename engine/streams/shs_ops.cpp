@@ -4,6 +4,7 @@
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
+#include "engine/dms/words.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -22,18 +23,18 @@ Real* vec(Int stream) {
 // clearing or copying the vector must leave alone.
 Int vector_length(Int stream) {
   const Int len = length(stream);
-  return len == 3 ? len : std::min(len, stream_length(DMS_NCOMP.i(1)));
+  return len == 3 ? len : std::min(len, stream_length(DMS_NCOMP.i(kdx::dmsw::NCOMP)));
 }
 Real mw_of(const Real* v, Int nc) {
   Real flow = 0, mass = 0;
-  Int off = DMS_IPOFF1.i(306);
+  Int off = DMS_IPOFF1.i(kdx::dmsw::MW);
   for (Int i = 1; i <= nc; ++i) {
-    if (v[i - 1] >= DMS_RGLOB.r(1)) continue;
+    if (v[i - 1] >= DMS_RGLOB.r(kdx::dmsw::RMISS)) continue;
     Real m = off != 0 ? DMS_PLEX[off + i - 1].r : 1.0;
     flow += v[i - 1];
     mass += v[i - 1] * m;
   }
-  return flow > 0 ? mass / flow : DMS_RGLOB.r(1);
+  return flow > 0 ? mass / flow : DMS_RGLOB.r(kdx::dmsw::RMISS);
 }
 }  // namespace
 
@@ -49,14 +50,14 @@ void SHS_SMISSO(const Int* n, const Int* list) {
   for (Int k = 0; k < *n; ++k) {
     Real* v = kdx::shs::vec(list[k]);
     if (!v) continue;
-    std::fill(v, v + kdx::shs::vector_length(list[k]), DMS_RGLOB.r(1));
+    std::fill(v, v + kdx::shs::vector_length(list[k]), DMS_RGLOB.r(kdx::dmsw::RMISS));
   }
 }
 
 void SHS_SMIX(const Int* n, const Int* list, const Int* mix) {
   using namespace kdx::shs;
-  const Int nc = DMS_NCOMP.i(1);
-  const Real miss = DMS_RGLOB.r(1);
+  const Int nc = DMS_NCOMP.i(kdx::dmsw::NCOMP);
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   Real* m = vec(*mix);
   if (!m) return;
   std::fill(m, m + stream_length(nc), miss);
@@ -91,22 +92,22 @@ void SHS_SSCOPY(const Int* from, const Int* to) {
 }
 
 void SHS_SDUMMY(Int* stream) {
-  if (*stream == 0) *stream = kdx::shs::new_material_stream(DMS_NCOMP.i(1));
+  if (*stream == 0) *stream = kdx::shs::new_material_stream(DMS_NCOMP.i(kdx::dmsw::NCOMP));
   Int one = 1;
   SHS_SMISSO(&one, stream);
 }
 
 void SHS_SAVEMW(const Int* stream) {
   using namespace kdx::shs;
-  const Int nc = DMS_NCOMP.i(1);
+  const Int nc = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   Real* v = vec(*stream);
   if (v) v[word(nc, MW) - 1] = mw_of(v, nc);
 }
 
 void SHS_TOTENT(const Real* v, const Int*, const Int*, const Int*, Real* q) {
   using namespace kdx::shs;
-  const Int nc = DMS_NCOMP.i(1);
-  const Real miss = DMS_RGLOB.r(1);
+  const Int nc = DMS_NCOMP.i(kdx::dmsw::NCOMP);
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   *q = 0.0;
   if (!v || !(v[nc] < miss) || !(v[word(nc, HMASS) - 1] < miss)) return;
   const Real mwk = v[word(nc, MW) - 1] < miss ? v[word(nc, MW) - 1] : mw_of(v, nc);

@@ -16,6 +16,7 @@
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "engine/tgs/tgs.h"
+#include "engine/dms/words.h"
 
 namespace kdx::tgs {
 
@@ -37,7 +38,7 @@ void print(const Curve& c) {
   const char* kind = c.source == 6 ? "REB-HCURVE" : c.source == 7 ? "COND-HCURVE" : "IC-HTR-HCURVE";
   const Int lines = static_cast<Int>(c.points.size()) + 6, zero = 0, three = 3;
   ZREP_RPTHDR(&lines, &zero, &three, &DMS_RPTGLB.i(2));
-  const Int unit = DMS_FLES.i(14);
+  const Int unit = DMS_FLES.i(kdx::dmsw::REPORT_UNIT);
   std::string title = std::string("   ****   ") + kind;
   if (c.source == 22) title += " " + fmt::I(c.heater, 0);
   rt::write(unit, "");
@@ -70,9 +71,9 @@ extern "C" void TGS_HCVINT(const Int* curve, const Word* blockid, const Int* npo
                            const Int* source, const Int*, Word*, Word*, const Int*, Int*, Real*, const Int*,
                            const Int*, const Int*, const Int*, const Int* heater, const Int*, const Word*,
                            const Int*) {
-  const Int ncomp = DMS_NCOMP.i(1), len = ncomp + 9;
+  const Int ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP), len = ncomp + 9;
   const Int m = (*npoints >= 2 && *npoints <= 200) ? *npoints : 10;
-  const Real ftol = *tol < DMS_RGLOB.r(1) && *tol > 0 ? *tol : PPUTL_FLASHD.r(1);
+  const Real ftol = *tol < DMS_RGLOB.r(kdx::dmsw::RMISS) && *tol > 0 ? *tol : PPUTL_FLASHD.r(1);
   kdx::tgs::Curve c;
   c.block = kdx::rtrim(kdx::unpack4(blockid[0]) + kdx::unpack4(blockid[1]));
   c.number = *curve;
@@ -81,8 +82,8 @@ extern "C" void TGS_HCVINT(const Int* curve, const Word* blockid, const Int* npo
   c.heater = *heater;
   c.duty = *duty;
   const Real pin = stream[ncomp + 2];
-  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::RAREA) - 1);
+  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::IAREA) - 1);
   const Int kind = 1, one = 0;
   for (Int k = 0; k <= m; ++k) {
     const Real f = static_cast<Real>(k) / static_cast<Real>(m);
@@ -99,6 +100,6 @@ extern "C" void TGS_HCVINT(const Int* curve, const Word* blockid, const Int* npo
     pt.status = status;
     c.points.push_back(pt);
   }
-  if (DMS_RPTGLB.i(1) != 0) kdx::tgs::print(c);
+  if (DMS_RPTGLB.i(kdx::dmsw::REPORT_PASS) != 0) kdx::tgs::print(c);
   kdx::tgs::store().curves.push_back(std::move(c));
 }

@@ -160,7 +160,7 @@ extern "C" void UPP_UPACKI(const Int*, const Int*, const Int* set, const Int*, c
                            const Int*, const Int*, const Int* nc, const Int* idx, const Real* z, const Real* x,
                            const Real*, const Real*, const Real* y, const Real*, const Real*, const Int*,
                            Real* result, Real*, Real*, Word*) {
-  *result = DMS_RGLOB.r(1);
+  *result = DMS_RGLOB.r(dmsw::RMISS);
   const Int at = set ? DMS_LOCATI(set) : 0;
   if (at <= 0 || dms::plex(at + 3).i < 1 || !nc || *nc < 1) return;
   Int prop = dms::plex(at + upp::kSetWords).i;
@@ -168,7 +168,7 @@ extern "C" void UPP_UPACKI(const Int*, const Int*, const Int* set, const Int*, c
   if (pat <= 0) return;
   const int digit = static_cast<int>((dms::plex(pat).i / 10) % 10);
   const int property = static_cast<int>(dms::plex(pat + 1).i);
-  const Real flow = stream ? stream[DMS_NCOMP.i(1)] : 0.0;
+  const Real flow = stream ? stream[DMS_NCOMP.i(dmsw::NCOMP)] : 0.0;
   // A state of one phase is its own composition; only a two-phase state needs its parts.
   const Real v = vf ? *vf : 0.0;
   const bool mixed = v > 0.0 && v < 1.0;

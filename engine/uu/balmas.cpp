@@ -3,6 +3,7 @@
 #include "engine/dms/dms.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "engine/dms/words.h"
 
 namespace kdx::uu {
 namespace {
@@ -14,11 +15,11 @@ Balance& bal() {
 Real mass(Int stream) {
   Int off = SHS_LOCATS(&stream);
   if (off == 0 || shs::is_heat(stream)) return 0.0;
-  const Int nc = DMS_NCOMP.i(1), mw = DMS_IPOFF1.i(306);
+  const Int nc = DMS_NCOMP.i(dmsw::NCOMP), mw = DMS_IPOFF1.i(dmsw::MW);
   Real m = 0;
   for (Int i = 1; i <= nc; ++i) {
     Real f = DMS_PLEX[off + i - 2].r;
-    if (f >= DMS_RGLOB.r(1)) continue;
+    if (f >= DMS_RGLOB.r(dmsw::RMISS)) continue;
     m += f * (mw != 0 ? DMS_PLEX[mw + i - 1].r : 1.0);
   }
   return m;

@@ -18,7 +18,7 @@ BlockMessage& last() {
   return m;
 }
 void print(const std::string& line) {
-  rt::write(DMS_GLOBAL.i(5), line);
+  rt::write(DMS_GLOBAL.i(dmsw::HISTORY), line);
   rt::write(dms::kTerminalUnit, line);
 }
 }  // namespace

@@ -26,6 +26,7 @@
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -179,10 +180,10 @@ struct Loop {
     Int res = 0, nfree = r9.i(K9::NFREE), n = nvact;
     Real* w1 = nullptr;
     Real* w2 = nullptr;
-    if (DMS_WORK.i(2) > 0 && UU_KDXRC1.i(uurc1::ISCRATCH) > 0)
-      w1 = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(2) + UU_KDXRC1.i(uurc1::ISCRATCH) - 2));
-    if (DMS_WORK.i(1) > 0 && UU_KDXRC1.i(uurc1::SCRATCH) > 0)
-      w2 = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(1) + UU_KDXRC1.i(uurc1::SCRATCH) - 2));
+    if (DMS_WORK.i(dmsw::IAREA) > 0 && UU_KDXRC1.i(uurc1::ISCRATCH) > 0)
+      w1 = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) + UU_KDXRC1.i(uurc1::ISCRATCH) - 2));
+    if (DMS_WORK.i(dmsw::RAREA) > 0 && UU_KDXRC1.i(uurc1::SCRATCH) > 0)
+      w2 = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) + UU_KDXRC1.i(uurc1::SCRATCH) - 2));
     ZMTH_QUADPR(&n, hmat, &n, gvec, dxlow, dxupp, dx, &res, w1, &nfree, w2);
     r9.i(K9::NFREE) = nfree;
     r9.i(K9::NSTEPS) += 1;

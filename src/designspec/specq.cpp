@@ -33,7 +33,7 @@ void SPECQ(const Int& nstg, const Int&, const Int& pack, Real* x, Real* srstg, R
            const Int* vstage, const Real* vfrac, const Real* fweight, const Real* hl, const Real* hv, const Real* xf,
            const Real* yf, Real* feedf, const Real& dfr, const Real& bfr, Real& s, Real& fref, Real* feedg,
            const Int* vractv) {
-  const Int n = nstg, last_liquid = UU_KDXRC1.i(15);
+  const Int n = nstg, last_liquid = UU_KDXRC1.i(uurc1::NSTGM1);
   const bool packing = on(pack);
   Int k = 0;
   // A ratio position: ln R packed, exp unpacked.

@@ -23,6 +23,10 @@
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
+#include "engine/dms/words.h"
+#include "engine/uu/words.h"
+#include "engine/sizing/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -113,8 +117,12 @@ void pumparound_check(Run& r) {
     if (r.intv(KDXR_RDINDX.i(37) + k - 1) != 1 || r.intv(KDXR_RDINDX.i(67) + k - 1) != m) continue;
     Int d = r.intv(KDXR_RDINDX.i(35) + k - 1), p = r.intv(KDXR_RDINDX.i(47) + k - 1);
     auto rl = [&](Int w) { return r.realv(KDXR_RDINDX.i(w) + k - 1); };
-    const ReturnWords words{rl(68), rl(39), rl(40), rl(72), r.realv(KDXR_RDINDX.i(8) + d - 1),
-                            r.realv(KDXR_RDINDX.i(9) + d - 1)};
+    const ReturnWords words{rl(68),
+                            rl(39),
+                            rl(40),
+                            rl(72),
+                            r.realv(KDXR_RDINDX.i(rdindx::T) + d - 1),
+                            r.realv(KDXR_RDINDX.i(rdindx::P) + d - 1)};
     if (!return_flash_needed(p, words, miss)) continue;
     Int stream = 0;
     SHS_SDUMMY(&stream);
@@ -125,7 +133,7 @@ void pumparound_check(Run& r) {
     Real sum = 0;
     for (Int c = 1; c <= nc; ++c) {
       Real x = r.realv(KDXR_RDINDX.i(word) + (d - 1) * nc + c - 1);
-      dms::plex(off + r.intv(KDXR_RDINDX.i(7) + c - 1) - 1).r = x;
+      dms::plex(off + r.intv(KDXR_RDINDX.i(rdindx::COMPS) + c - 1) - 1).r = x;
       sum += x;
     }
     dms::plex(off + ncomp).r = sum;
@@ -149,15 +157,15 @@ void pumparound_check(Run& r) {
 
 // Step 5.3: tray and packing sizing and rating.
 void sizing_and_rating(Run& r) {
-  TPSR_RD3X1.i(4) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(64) : 0;
-  UU_KDXC10.r(1) = r.realv(94);
-  UU_KDXC16.r(1) = r.realv(106);
-  UU_KDXC16.r(2) = r.realv(107);
-  UU_KDXC16.r(4) = r.realv(108);
-  UU_KDXC16.r(6) = r.realv(109);
+  TPSR_RD3X1.i(rd3x1::NDEC) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(64) : 0;
+  UU_KDXC10.r(uufw::TSUB) = r.realv(94);
+  UU_KDXC16.r(kdxc16::PB) = r.realv(106);
+  UU_KDXC16.r(kdxc16::TB) = r.realv(107);
+  UU_KDXC16.r(kdxc16::VFB) = r.realv(108);
+  UU_KDXC16.r(kdxc16::FB) = r.realv(109);
   const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   const Int slevel = std::min(level, std::max(level - 2, Int(3)));
-  if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(91) = VT_VTIDX1.i(2);
+  if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
   call_hydpar(r, slevel);
   bool rb = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   VT_VTMODE.set(5, rb);
@@ -179,13 +187,12 @@ void sizing_and_rating(Run& r) {
   Word* rwork = r.call.wkarea2 + (UU_KDXRC1.i(uurc1::SCRATCH) - 1);
   Word* iwork1 = r.call.wkarea1 + (KDXR_RDTPSR.i(18) - 1);
   Word* iwork2 = r.call.wkarea1 + (KDXR_RDTPSR.i(19) - 1);
-  TPSR_TPSAR(&nstg, list(KDXR_RDINDX.i(9)), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
-             list(KDXR_RDINDX.i(12)), reinterpret_cast<Word*>(&lintv), reinterpret_cast<Word*>(&r.intv(1)),
-             reinterpret_cast<Word*>(&lrealv), reinterpret_cast<Word*>(&r.realv(1)), rwork, &zero1,
-             UU_KDXC16.data(), &zero2, reinterpret_cast<Word*>(&msglevel), &status, &zero3, iwork1, iwork2, sec(22),
-             sec(rb ? 23 : 40));
+  TPSR_TPSAR(&nstg, list(KDXR_RDINDX.i(rdindx::P)), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
+             list(KDXR_RDINDX.i(rdindx::Q)), reinterpret_cast<Word*>(&lintv), reinterpret_cast<Word*>(&r.intv(1)),
+             reinterpret_cast<Word*>(&lrealv), reinterpret_cast<Word*>(&r.realv(1)), rwork, &zero1, UU_KDXC16.data(),
+             &zero2, reinterpret_cast<Word*>(&msglevel), &status, &zero3, iwork1, iwork2, sec(22), sec(rb ? 23 : 40));
   if (rb) r.intv(35) = saved35;
-  if (DMS_GLOBAL.i(74) == 1) call_hierwr(r);
+  if (DMS_GLOBAL.i(dmsw::HIERARCHY) == 1) call_hierwr(r);
   if (r.blkctl(5) == 0 && status < 0) r.blkctl(5) = -22;
 }
 
@@ -198,10 +205,10 @@ void profile_store(Run& r) {
   const Int nctot = KDXR_RDNSLD.i(words::NCTOT);
   call_rdprem(r, n6, 1, false);
   call_rdprem(r, 1, 1, true);
-  if (KDXR_RDINDX.i(7) != m) {
-    const Int* list = &r.intv(KDXR_RDINDX.i(7));
+  if (KDXR_RDINDX.i(rdindx::COMPS) != m) {
+    const Int* list = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
     Int* iwork = iw(r, UU_KDXRC1.i(uurc1::ISCRATCH));
-    Int pos65 = KDXR_RDINDX.i(65);
+    Int pos65 = KDXR_RDINDX.i(rdindx::XA);
     if (pos65 != m && pos65 >= 1) VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 1);
     Int pos27 = KDXR_RDINDX.i(27);
     if (pos27 != m && pos27 >= 1) {
@@ -224,23 +231,23 @@ void status_ladder(Run& r) {
     if ((t >= -7 && t <= -1) || t == -12 || t == -97 || t == -98) r.blkctl(6) = 1;
     if (r.intv(intv::IALG) == intv::SUM_RATES && (KDXR_KDXERR.r(1) > 1.0 || KDXR_KDXERR.r(2) > 1.0)) r.blkctl(6) = 1;
   }
-  r.intv(118) = TPSR_TPERR.i(1);
+  r.intv(118) = TPSR_TPERR.i(tperr::HYDRAULICS);
   r.intv(119) = TPSR_TPERR.i(2);
   r.intv(120) = TPSR_TPERR.i(3);
   StatusFindings f;
-  f.tperr1 = TPSR_TPERR.i(1);
+  f.tperr1 = TPSR_TPERR.i(tperr::HYDRAULICS);
   f.tperr2 = TPSR_TPERR.i(2);
   f.tperr3 = TPSR_TPERR.i(3);
   f.kdxrc1_26 = UU_KDXRC1.i(26);
   f.reactions_or_efficiencies = KDXR_RDREA1.on(words::LREACT) || on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2));
   f.heating_curves = r.intv(323) != 0 || r.intv(344) != 0 || r.intv(925) != 0;
   f.load_streams = r.intv(964) != 0;
-  f.stability = KDXR_DL3ERR.i(1);
-  f.salt = KDXR_DL3ERR.i(2);
+  f.stability = KDXR_DL3ERR.i(dl3err::FLASH);
+  f.salt = KDXR_DL3ERR.i(dl3err::SALT);
   if (TPSR_TPERR.i(4) != 0)
     driver_message(3, 10, {kSix + "PRESSURE DROP CALCULATION RESULTS MIGHT NOT " + "BE ACCURATE ",
                            kSix + "DUE TO VIOLATION OF " + "CORRELATION LIMITS."});
-  if (DMS_GLOBAL.i(33) > 0) DMS_BLKEXT(&r.blkctl(16));
+  if (DMS_GLOBAL.i(dmsw::RUN_MODE) > 0) DMS_BLKEXT(&r.blkctl(16));
   r.blkctl(5) = final_status(t, f);
 }
 
@@ -273,16 +280,19 @@ void hand_over(Run& r) {
 }  // namespace
 
 void end_of_run(Run& r, Next from) {
-  const Int mode = DMS_GLOBAL.i(33);
+  const Int mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
   if (from == Next::Continue) {
     Int w = outlet_table(r);
     if (mode == 1 || mode == 3) RDSCAL(r.intv, r.realv, 2);
     const bool rpath = results_path();
     const bool skip_results = r.eo_mode() && !on(UU_STEXTR.i(10));
     if (!skip_results) {
-      if (VT_VTMODE.i(words::VTACTV) == 1) KDXR_RDINDX.i(91) = VT_VTIDX1.i(2);
-      else if (on(UU_KDXEFF.i(4))) KDXR_RDINDX.i(91) = r.intv(1459);
-      else KDXR_RDINDX.i(91) = KDXR_RDINDX.i(8);
+      if (VT_VTMODE.i(words::VTACTV) == 1)
+        KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
+      else if (on(UU_KDXEFF.i(4)))
+        KDXR_RDINDX.i(rdindx::TV) = r.intv(1459);
+      else
+        KDXR_RDINDX.i(rdindx::TV) = KDXR_RDINDX.i(rdindx::T);
       if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) call_udl03w(r, w); else call_udl03b(r, w);
       profile_conversion(r, rpath);
     }
@@ -297,12 +307,12 @@ void end_of_run(Run& r, Next from) {
         KDXR_DYNPLS.set(1, true);
       }
       if ((r.lszreq || VT_VTMODE.i(words::VTCALC) >= 2) && mode != 2) sizing_and_rating(r);
-      if (DMS_GLOBAL.i(34) != 0) segment_sizing(r);
+      if (DMS_GLOBAL.i(dmsw::SIZING) != 0) segment_sizing(r);
     }
     from = Next::ProfileStore;
   }
   if (from == Next::SegmentSizing) {
-    if (DMS_GLOBAL.i(34) != 0) segment_sizing(r);
+    if (DMS_GLOBAL.i(dmsw::SIZING) != 0) segment_sizing(r);
     from = Next::ProfileStore;
   }
   if (from == Next::ProfileStore) profile_store(r);

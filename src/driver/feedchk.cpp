@@ -23,6 +23,10 @@
 #include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "src/shared/input_lists.h"
+#include "engine/dms/words.h"
+#include "engine/uu/words.h"
+#include "engine/sizing/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -41,16 +45,16 @@ Int plex_first(Int pointer) {
 // Steps 1-4: scaling references, status preset, equation-oriented input check.
 bool preset(Run& r) {
   RDSCAL(r.intv, r.realv, 1);
-  const Int mode = DMS_GLOBAL.i(33);
+  const Int mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
   if (mode >= 1) DMS_BLKENT();
   const bool preset_mode = mode != 0 && mode != 2;
-  if (preset_mode) TPSR_TPERR.i(1) = 0;
+  if (preset_mode) TPSR_TPERR.i(tperr::HYDRAULICS) = 0;
   if (!r.eo_mode()) {
     if (preset_mode) r.blkctl(5) = -9999;
   } else if (preset_mode && (on(UU_STEXTR.i(6)) || on(UU_STEXTR.i(8)) || on(UU_STEXTR.i(9)))) {
     r.blkctl(5) = -9999;
   }
-  KDXR_DL3ERR.i(1) = 0;
+  KDXR_DL3ERR.i(dl3err::FLASH) = 0;
   for (Int k = 1; k <= r.sizev.size(); ++k) r.sizev(k) = input::rmiss();
   if (!r.eo_mode())
     for (Int k = r.nout - r.nqout; k < r.nout; ++k) {
@@ -181,7 +185,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
   r.n1lsta = count_ones(r, 2236, 2217);
   r.n1lstb = count_ones(r, 2205, 2192);
   for (int w : {3, 4, 5, 7}) KDXR_RDREA1.i(w) = 0;
-  if (r.blkctl(6) == 2 && !on(UU_STEXTR.i(stextr::EO)) && DMS_GLOBAL.i(33) != 2) r.blkctl(6) = 1;
+  if (r.blkctl(6) == 2 && !on(UU_STEXTR.i(stextr::EO)) && DMS_GLOBAL.i(dmsw::RUN_MODE) != 2) r.blkctl(6) = 1;
 }
 
 // Step 13: phases of the first inlet and the inlet table.
@@ -254,8 +258,8 @@ void components(Run& r) {
     KDXR_RDNSLD.i(5) = 0;
     return;
   }
-  Int flashopt = KDXR_DL3ERR.i(2) != 0 ? 2 : 1;
-  Int pos = KDXR_RDINDX.i(7), ncol = 0, nctot = 0, nsolid = 0, w5 = 0;
+  Int flashopt = KDXR_DL3ERR.i(dl3err::SALT) != 0 ? 2 : 1;
+  Int pos = KDXR_RDINDX.i(rdindx::COMPS), ncol = 0, nctot = 0, nsolid = 0, w5 = 0;
   Int* work[5];
   chemistry_links(r, work);
   DU_CCPKRF2(&r.nmati, r.inlets, r.intv.data(), &pos, &flashopt, &ncol, &nctot, &nsolid, &w5, work);
@@ -298,7 +302,7 @@ void remap_stored_profiles(Run& r) {
       r.rows += (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);
   }
   const Int ncol = TPSR_RD3X1.i(rd3x1::NC), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  const Int* list = &r.intv(KDXR_RDINDX.i(7));
+  const Int* list = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
   Int* iwork = ia(r, UU_KDXRC1.i(uurc1::ISCRATCH));
   if (first) {
     call_rdprem(r, r.rows, 0, false);
@@ -307,7 +311,7 @@ void remap_stored_profiles(Run& r) {
       MAPRVC(r.rows, KDXR_RDNSLD.i(words::NCTOT), stored, list, iwork, &r.realv(pos), 0);
   }
   call_rdprem(r, 1, 0, true);
-  Int pos65 = KDXR_RDINDX.i(65);
+  Int pos65 = KDXR_RDINDX.i(rdindx::XA);
   if (pos65 != m && pos65 >= 1)
     VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 0);
   if (KDXR_RDNSLD.i(words::NSOLID) >= 1) call_rdwsiz(r, r.rows, 0);
@@ -318,7 +322,7 @@ void remap_stored_profiles(Run& r) {
 void before_setup(Run& r) {
   const Int m = input::imiss(), nstg = r.intv(intv::NSTG), npa = r.intv(intv::NPA);
   if (PXDN_RDR3X4.on(4)) {
-    Int code = UU_KDXC17.i(11);
+    Int code = UU_KDXC17.i(kdxc17::BOTTOM);
     r.intv(KDXR_RDINDX.i(35) + npa) = (code == 3 || code == 6) ? nstg - 1 : nstg;
     r.intv(KDXR_RDINDX.i(36) + npa) = nstg;
   }
@@ -373,7 +377,7 @@ Next feed_and_stage_checks(Run& r) {
   }
   // Step 12.
   SPLRST(0);
-  const Int mode = DMS_GLOBAL.i(33);
+  const Int mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
   if (!r.eo_mode() && (mode == 1 || mode == 3)) SHS_SMISSO(&r.nout, r.outlets);
   inlet_table(r);
   components(r);
@@ -391,7 +395,7 @@ Next feed_and_stage_checks(Run& r) {
   // Step 18: electrolytes.
   KDXR_RDELEC.set(1, false);
   for (Int k = 1; k <= ncol; ++k) {
-    Int comp = r.intv(KDXR_RDINDX.i(7) + k - 1);
+    Int comp = r.intv(KDXR_RDINDX.i(rdindx::COMPS) + k - 1);
     if (DMS_IPOFF1.i(14) != 0 && std::abs(dms::plex(DMS_IPOFF1.i(14) + comp).r) > DMS_RGLOB.r(dmsw::FLOOR)) {
       KDXR_RDELEC.set(1, true);
       break;
@@ -445,16 +449,18 @@ Next feed_and_stage_checks(Run& r) {
   before_setup(r);
   r.lfill = 1;
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
-    UDL03Y(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6),
-           KDXR_KDXC32.i(7), *r.call.lintv, *r.call.lrealv, r.call.intv, r.call.realv, r.call.blockid,
-           r.call.propopt, r.call.blkctl, r.call.inlets, r.call.outlets, r.call.wkarea1, r.call.wkarea2, r.lfill);
+    UDL03Y(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4),
+           KDXR_KDXC32.i(kdxc32::NVARY), KDXR_KDXC32.i(kdxc32::NSPEC), *r.call.lintv, *r.call.lrealv, r.call.intv,
+           r.call.realv, r.call.blockid, r.call.propopt, r.call.blkctl, r.call.inlets, r.call.outlets, r.call.wkarea1,
+           r.call.wkarea2, r.lfill);
   } else {
     carve_setup_space(r);
-    UDL03A(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4), KDXR_KDXC32.i(6),
-           KDXR_KDXC32.i(7), *r.call.lintv, *r.call.lrealv, r.call.intv, r.call.realv, r.call.blockid,
-           r.call.propopt, r.call.blkctl, r.call.inlets, r.call.outlets, r.call.wkarea1, r.call.wkarea2, r.lfill);
+    UDL03A(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, *r.call.nqin, r.nmato, KDXR_KDXC32.i(4),
+           KDXR_KDXC32.i(kdxc32::NVARY), KDXR_KDXC32.i(kdxc32::NSPEC), *r.call.lintv, *r.call.lrealv, r.call.intv,
+           r.call.realv, r.call.blockid, r.call.propopt, r.call.blkctl, r.call.inlets, r.call.outlets, r.call.wkarea1,
+           r.call.wkarea2, r.lfill);
     r.n6 = TPSR_RD3X1.i(rd3x1::NENTRY);
-    if (on(UU_KDXEFF.i(4))) KDXR_RDINDX.i(91) = r.intv(1459);
+    if (on(UU_KDXEFF.i(4))) KDXR_RDINDX.i(rdindx::TV) = r.intv(1459);
   }
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) r.n6 = TPSR_RD3X1.i(rd3x1::NENTRY);
   // Steps 29-30.

@@ -19,6 +19,8 @@
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -44,12 +46,12 @@ FlashResult flash(Int stream, Int type, Real spec1, Real spec2, Int phase_code, 
   Int state = FLSH_FLSTAT(&kind0, &status);
   if (state != 0 && state != 3) return f;
   f.ok = true;
-  f.t = DMS_STWKWK.r(19);
-  f.p = DMS_STWKWK.r(20);
-  f.vf = DMS_STWKWK.r(21);
+  f.t = DMS_STWKWK.r(stwk::T);
+  f.p = DMS_STWKWK.r(stwk::P);
+  f.vf = DMS_STWKWK.r(stwk::VF);
   f.x.assign(nc, 0.0);
   f.y.assign(nc, 0.0);
-  const Int roff = DMS_STWKWK.i(1), ioff = DMS_STWKWK.i(2), count = DMS_STWKWK.i(3);
+  const Int roff = DMS_STWKWK.i(stwk::RAREA), ioff = DMS_STWKWK.i(stwk::IAREA), count = DMS_STWKWK.i(stwk::NLIST);
   namespace sw = flash::stwork;
   for (Int k = 1; k <= count; ++k) {
     Int c = DMS_PLEX[ioff + SHS_STWORK.i(sw::COMPS) + k - 3].i;
@@ -184,14 +186,14 @@ namespace kdx {
 void fill_outlets(Run& r) {
   const Int m = input::imiss();
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-  Int pp = KDXR_RDINDX.i(9), ps = r.intv(intv::PRODUCT_STAGES), ph = r.intv(intv::PRODUCT_PHASES);
+  Int pp = KDXR_RDINDX.i(rdindx::P), ps = r.intv(intv::PRODUCT_STAGES), ph = r.intv(intv::PRODUCT_PHASES);
   // Without stage pressures or a product list there is nothing to fill the outlets from.
   if (pp == m || ps == m || ph == m || nstg < 1) return;
   Int split_pos = r.intv(844);
   if (r.intv(1318) == 1 && split_pos == m) return;
   static const Real none = 0.0;
   const Real* split = split_pos == m ? &none : &r.realv(split_pos);
-  Int* a17 = KDXR_RDINDX.i(20) == m ? nullptr : &r.intv(KDXR_RDINDX.i(20));
+  Int* a17 = KDXR_RDINDX.i(rdindx::PROPREC) == m ? nullptr : &r.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   Int* a18 = reinterpret_cast<Int*>(r.call.wkarea1 + (KDXR_KDX3C.i(13) - 1));
   FILOUT(DMS_NCOMP.data(), nstg, r.nout, r.outlets, r.nmato, r.nin, r.inlets, r.nmati, r.intv.size(), r.intv,
          r.realv.size(), r.realv, r.call.arg2, r.blkctl, &r.realv(pp), r.propopt.data(), a17, a18, split, 0,

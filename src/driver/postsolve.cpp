@@ -9,6 +9,8 @@
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -29,9 +31,10 @@ void reshape(Run& r) {
   TPSR_RD3X1.i(rd3x1::NENTRY) = u + TPSR_RD3X1.i(rd3x1::NSTGD);
   const Int n6new = TPSR_RD3X1.i(rd3x1::NENTRY);
   for (Int j = 1; j <= u - npa; ++j) {
-    rwork(r, KDXR_RDWRK2.i(54))[KDXR_RDR3X6.i(5) + TPSR_RD3X1.i(4) + npa + j - 1] = 0.0;
+    rwork(r, KDXR_RDWRK2.i(54))[KDXR_RDR3X6.i(5) + TPSR_RD3X1.i(rd3x1::NDEC) + npa + j - 1] = 0.0;
     Int s = r.intv(KDXR_RDINDX.i(35) + npa + j - 1);
-    r.realv(KDXR_RDINDX.i(9) + TPSR_RD3X1.i(rd3x1::NSTGD) + npa + j - 1) = r.realv(KDXR_RDINDX.i(9) + s - 1);
+    r.realv(KDXR_RDINDX.i(rdindx::P) + TPSR_RD3X1.i(rd3x1::NSTGD) + npa + j - 1) =
+        r.realv(KDXR_RDINDX.i(rdindx::P) + s - 1);
   }
   for (Int k = r.n6 + 1; k <= n6new; ++k) {
     rwork(r, KDXR_RDWORK.i(1))[k - 1] = 0.0;
@@ -66,8 +69,8 @@ void rate_based(Run& r) {
   call_rxinit(r);
   DMS_CHKTPX.i(1) = 1;
   call_vtdriv(r);
-  KDXR_RDINDX.i(10) = r.intv(109);
-  KDXR_RDINDX.i(11) = r.intv(112);
+  KDXR_RDINDX.i(rdindx::L) = r.intv(109);
+  KDXR_RDINDX.i(rdindx::V) = r.intv(112);
   r.s = UU_KDXRC1.i(uurc1::STATUS);
   if (r.s == -46) VT_VTMODE.i(words::VTACTV) = 0;
 }
@@ -81,7 +84,7 @@ bool nq_allowed(Int s) {
 
 void nq_curves(Run& r) {
   if (r.lnqreq) r.blkctl(21) = 1;
-  if (r.lnqreq && DMS_GLOBAL.i(33) == 2 && nq_allowed(r.s)) {
+  if (r.lnqreq && DMS_GLOBAL.i(dmsw::RUN_MODE) == 2 && nq_allowed(r.s)) {
     call_nqcurv(r);
     r.blkctl(21) = 0;
     r.blkctl(5) = UU_KDXRC1.i(uurc1::STATUS);
@@ -89,7 +92,7 @@ void nq_curves(Run& r) {
 }
 
 void bases_afresh(Run& r) {
-  const Int mode = DMS_GLOBAL.i(33);
+  const Int mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
   if (!(r.lexsol != 0 && VT_VTMODE.i(words::VTACTV) == 0 && (mode == 1 || mode == 3) &&
         (!r.eo_mode() || on(UU_STEXTR.i(5)) || r.blkctl(26) == -2)))
     return;
@@ -117,7 +120,7 @@ void bases_afresh(Run& r) {
     KDXR_RDR3X6.i(1) = 1;
     KDXR_RDR3X6.i(2) = 2;
     KDXR_RDR3X6.i(3) = r.intv(intv::NSTG);
-    KDXR_RDR3X6.i(4) = UU_KDXRC1.i(15);
+    KDXR_RDR3X6.i(4) = UU_KDXRC1.i(uurc1::NSTGM1);
   }
 }
 
@@ -125,8 +128,8 @@ void eo_pass(Run& r) {
   if (!r.eo_mode()) return;
   if (VT_VTMODE.i(words::VTACTV) == 1) {
     call_vtfinl(r);
-    KDXR_RDINDX.i(10) = r.intv(109);
-    KDXR_RDINDX.i(11) = r.intv(112);
+    KDXR_RDINDX.i(rdindx::L) = r.intv(109);
+    KDXR_RDINDX.i(rdindx::V) = r.intv(112);
     if (UU_KDXRC1.i(uurc1::STATUS) == -46) VT_VTMODE.i(words::VTACTV) = 0;
   } else if (KDXR_RDREA1.on(words::LNEW3P)) {
     call_udl3zn(r);

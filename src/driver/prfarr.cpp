@@ -15,7 +15,7 @@ void PRFARR(Real* pa, Real* pb, Real* xa, Real* xb, Real* xc, Real* xd, Real* lt
             bool enable, bool second, Int mode) {
   if (!enable) return;
   const Int n = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG), k = TPSR_RD3X1.i(rd3x1::NSTGD);
-  const bool combine_sides = TPSR_RD3X1.i(4) == 0;
+  const bool combine_sides = TPSR_RD3X1.i(rd3x1::NDEC) == 0;
   const bool p3 = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   auto at = [](Real* v, Int j) -> Real& { return v[j - 1]; };
   auto col = [n](Real* m, Int j) { return m + (j - 1) * n; };

@@ -13,6 +13,8 @@
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
 #include "src/driver/args.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -31,7 +33,7 @@ Real* w2(Run& r, Int off) { return args::W2at(r, off); }
 void call_prfrst(Run& r) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = r.intv(intv::NSTG), npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   Int restart = 0;
-  const Int ident1 = DMS_GLOBAL.i(27), ident2 = DMS_GLOBAL.i(28), ialg = r.iword(4);
+  const Int ident1 = DMS_GLOBAL.i(dmsw::BLOCKID), ident2 = DMS_GLOBAL.i(dmsw::BLOCKID + 1), ialg = r.iword(4);
   const Int blk6 = r.blkctl(6), lintv = r.intv.size(), lrealv = r.realv.size();
   PRFRST(nc, nstg, KDXR_RDNSLD.i(words::NCTOT), r.intv, r.realv, ident1, ident2, npa, &KDXR_RDREA1(1),
          w1(r, UU_KDXRC1.i(uurc1::ISCRATCH)), rsec(r, 8), rsec(r, 10), rsec(r, 11), rsec(r, 13), rsec(r, 16), rsec(r, 14),
@@ -118,8 +120,8 @@ void call_rxinit(Run& r) {
 }
 
 void call_rdbsst(Run& r) {
-  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nstg = r.intv(intv::NSTG), nspec = KDXR_KDXC32.i(7);
-  const Int nvary = KDXR_KDXC32.i(6), nofeedvary = -1;
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nstg = r.intv(intv::NSTG), nspec = KDXR_KDXC32.i(kdxc32::NSPEC);
+  const Int nvary = KDXR_KDXC32.i(kdxc32::NVARY), nofeedvary = -1;
   RDBSST(ncomp, nstg, r.nmati, w1(r, UU_KDXC15.i(1)), w1(r, UU_KDXC15.i(2)), isec(r, 7), rsec(r, 12),
          w2(r, KDXR_RDIBAS.i(7)), w2(r, KDXR_RDIBAS.i(8)), nspec, isec(r, 1), rsec(r, 2), isec(r, 55), nvary,
          isec(r, 29), w1(r, KDXR_RDWORK.i(61)), isec(r, 30), isec(r, 31), w1(r, KDXR_RDWORK.i(62)), isec(r, 48),

@@ -21,6 +21,9 @@
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
+#include "engine/dms/words.h"
+#include "engine/uu/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -47,11 +50,11 @@ void clear_and_copy(Run& r) {
   KDXR_KDXERR.r(2) = 0.0;
   DU_KHPFLG.i(1) = 0;
   KDXR_RDREA8.i(15) = 0;
-  KDXR_DL3ERR.i(1) = 0;
+  KDXR_DL3ERR.i(dl3err::FLASH) = 0;
   UU_KDXRC1.i(uurc1::LEVEL) = r.blkctl(1);
   UU_KDXRC1.i(uurc1::PLEVEL) = r.blkctl(2);
   r.chktpx_saved = DMS_CHKTPX.i(1);
-  KDXR_DL3ERR.i(2) = r.intv(1939) == input::imiss() ? 0 : r.intv(1939);
+  KDXR_DL3ERR.i(dl3err::SALT) = r.intv(1939) == input::imiss() ? 0 : r.intv(1939);
   PPSTUB_CHMINF_NLNK(&r.nlnk[0], &r.nlnk[1]);
   r.nlnk[2] = std::max(r.nlnk[0], r.nlnk[1]);
   if (r.blkctl(20) != 0) r.intv(347) = 1;
@@ -88,13 +91,13 @@ void rate_based_mode(Run& r) {
   VT_VTMODE.i(4) = 0;
   call_vtoffl(r);
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
-  if (vtcalc >= 2 && KDXR_DL3ERR.i(2) == 0) KDXR_DL3ERR.i(2) = 2;
+  if (vtcalc >= 2 && KDXR_DL3ERR.i(dl3err::SALT) == 0) KDXR_DL3ERR.i(dl3err::SALT) = 2;
   if (vtcalc < 2) VT_VTGPAR.i(27) = 1;
   VT_VTIDX1.i(58) = 1856;
-  KDXR_RDINDX.i(9) = r.intv(108);
-  if (vtcalc >= 2 && r.intv(1111) != 0 && DMS_RPTGLB.i(1) == 0) VT_VTMODE.i(words::VTACTV) = 1;
-  if (DMS_RPTGLB.i(1) != 1) {
-    Int run_mode = DMS_GLOBAL.i(33);
+  KDXR_RDINDX.i(rdindx::P) = r.intv(108);
+  if (vtcalc >= 2 && r.intv(1111) != 0 && DMS_RPTGLB.i(dmsw::REPORT_PASS) == 0) VT_VTMODE.i(words::VTACTV) = 1;
+  if (DMS_RPTGLB.i(dmsw::REPORT_PASS) != 1) {
+    Int run_mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
     PPPETP_ASPROP(&r.nin, &r.nout, &r.nqin, &r.nqout, r.inlets, r.outlets,
                   r.call.wkarea1 + (r.call.wkoffv[78 - 1] - 1), r.call.wkarea2 + (r.call.wkoffv[79 - 1] - 1),
                   &run_mode);
@@ -140,11 +143,11 @@ void counts(Run& r) {
   r.lnqreq = r.lnqreq && r.intv(1562) == 1;
 
   const Int nstg = r.intv(intv::NSTG);
-  UU_KDXRC1.i(15) = nstg - 1;
-  UU_KDXRC1.i(16) = nstg - 2;
+  UU_KDXRC1.i(uurc1::NSTGM1) = nstg - 1;
+  UU_KDXRC1.i(uurc1::NSTGM2) = nstg - 2;
   TPSR_RDR3X1.i(8) = r.intv(intv::NPA);
   TPSR_RD3X1.i(rd3x1::NSTG) = nstg;
-  TPSR_RD3X1.i(4) = r.intv(64);
+  TPSR_RD3X1.i(rd3x1::NDEC) = r.intv(64);
   TPSR_RD3X1.i(rd3x1::NSTGD) = nstg + r.intv(64);
   PPSTUB_OLIDDX.i(1) = 0;
   UU_KDXRC1.i(10) = 1;
@@ -167,9 +170,9 @@ void phases_and_controls(Run& r) {
   KDXR_RDLOLI.i(3) = 0;
 
   const Int x = r.intv(1111);
-  if (DMS_RPTGLB.i(1) == 0) {
+  if (DMS_RPTGLB.i(dmsw::REPORT_PASS) == 0) {
     if (x == 0) r.intv(848) = r.blkctl(21);
-    if (DMS_GLOBAL.i(34) == 1) {
+    if (DMS_GLOBAL.i(dmsw::SIZING) == 1) {
       r.blkctl(20) = 1;
       if (x == 0) r.intv(848) = 0;
     } else if (r.blkctl(20) == 0 && r.intv(347) == input::imiss() && !p3 && r.lszreq) {
@@ -231,8 +234,8 @@ void run_path(Run& r) {
   const bool s = stage_type_scan(r, p3);
   KDXR_RDLTDR.set(1, s);
   const Int ialg = r.intv(intv::IALG), npa = r.intv(intv::NPA);
-  r.lnwcan = ialg >= intv::NEWTON || r.intv(intv::IILM) == 3 || KDXR_RDREA1.on(words::LREACT) || npa >= 1 ||
-             s || UU_KDXC17.i(11) >= 2;
+  r.lnwcan = ialg >= intv::NEWTON || r.intv(intv::IILM) == 3 || KDXR_RDREA1.on(words::LREACT) || npa >= 1 || s ||
+             UU_KDXC17.i(kdxc17::BOTTOM) >= 2;
   const bool a = r.lnwcan;
   const bool g = r.blkctl(5) != -46 && r.blkctl(5) != -57;
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
@@ -241,7 +244,7 @@ void run_path(Run& r) {
 
   Int n = npa;
   const bool vtactv = VT_VTMODE.i(words::VTACTV) == 1;
-  if (a || r.intv(1111) != 0 || (vtcalc != 0 && DMS_RPTGLB.i(1) != 0 && g) || vtactv) {
+  if (a || r.intv(1111) != 0 || (vtcalc != 0 && DMS_RPTGLB.i(dmsw::REPORT_PASS) != 0 && g) || vtactv) {
     PXDN_RDR3X4.set(4, r.r96);
     if (r.r96) ++n;
     if (r.r86 && (KDXR_RDREA1.on(words::LREACT) || p3 || n >= 1 || s || vtactv)) {
@@ -281,8 +284,8 @@ void locations(Run& r) {
     ZMTH_PPSCLR.i(61) = pb;
   }
   TPSR_RD3X1.i(rd3x1::NC) = r.intv(103);
-  KDXR_RDINDX.i(7) = r.intv(116);
-  KDXR_RDINDX.i(20) = r.intv(406);
+  KDXR_RDINDX.i(rdindx::COMPS) = r.intv(116);
+  KDXR_RDINDX.i(rdindx::PROPREC) = r.intv(406);
   KDXR_RDINDX.i(44) = r.intv(889);
   KDXR_RDINDX.i(45) = r.intv(890);
   r.stage_limit = r.intv(412) / 2 - r.intv(intv::NPA) - 3;

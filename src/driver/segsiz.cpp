@@ -18,6 +18,7 @@
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -112,7 +113,7 @@ void segment_sizing(Run& r) {
                              kSix + "EXTRA DATA IGNORED =  " + fmt::I(s.ignored, 5)});
   UU_KDXC13.i(uufw::WATER) = r.intv(105);
   // Step 6: per segment, the stage of highest vapour load and the key-component transfer units.
-  const Int* comps = &r.intv(KDXR_RDINDX.i(7));
+  const Int* comps = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
   Int key = 0;
   if (r.intv(763) != m)
     for (Int i = 1; i <= nc; ++i)
@@ -129,7 +130,8 @@ void segment_sizing(Run& r) {
       Real vol = 0.0, dv = 0.0;
       Int code = 1, st = 0;
       static const Int no_options[6] = {0, 0, 0, 0, 0, 0};
-      const Int* opt = KDXR_RDINDX.i(20) == m ? no_options : &r.intv(KDXR_RDINDX.i(20) + 6 * (k - 1));
+      const Int* opt =
+          KDXR_RDINDX.i(rdindx::PROPREC) == m ? no_options : &r.intv(KDXR_RDINDX.i(rdindx::PROPREC) + 6 * (k - 1));
       PPMON_VOLV(&t[k - 1], &p[k - 1], y + (k - 1) * nc, &nc, comps, opt, &level, &code, &vol, &dv, &st);
       Real load = vk * std::sqrt(std::max(vol * mw, 0.0));
       if (load > best) {

@@ -15,6 +15,8 @@
 #include "src/driver/solve.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
+#include "engine/uu/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -78,7 +80,7 @@ void acid_gas_test(Run& r) {
 void acid_gas_setup(Run& r) {
   Int a = 0, b = 0;
   AGWORK(1, a, b);
-  bool cap = UU_KDXC17.i(11) == 3 || UU_KDXC17.i(11) == 6;
+  bool cap = UU_KDXC17.i(kdxc17::BOTTOM) == 3 || UU_KDXC17.i(kdxc17::BOTTOM) == 6;
   if (a != 0)
     AGSTGI(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NENTRY), cap, r.intv, r.realv, &dms::plex(a).i, &dms::plex(b).i);
   r.ag_offset = (KDXR_RDREA1.on(words::LNEWTN) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) ? KDXR_RDWORK.i(53) : KDXR_RDWORK.i(99);
@@ -102,7 +104,7 @@ void three_phase_dump(Run& r) {
   DU_VPRINT(name.w, work(KDXR_WUDL03.i(66)), &nstg, &c53);
   DU_VPRINT(name.w, work(KDXR_WUDL03.i(67)), &nstg, &c54);
   Int nc = TPSR_RD3X1.i(rd3x1::NC);
-  const Int* list = &r.intv(KDXR_RDINDX.i(7));
+  const Int* list = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
   const char* labels[4] = {"X", "X1", "X2", "Y"};
   for (int k = 0; k < 4; ++k)
     DU_CPRINT(name.w, labels[k], &r.realv(KDXR_RDINDX.i(13 + k)), &nc, &nstg, list);
@@ -141,7 +143,7 @@ Next solve(Run& r) {
 
 void acid_gas_values(Run& r, Int mode) {
   Real* x = reinterpret_cast<Real*>(r.call.wkarea2 + (r.ag_offset - 1));
-  AGSAVE(mode, TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), &r.intv(KDXR_RDINDX.i(7)), x, r.intv);
+  AGSAVE(mode, TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), &r.intv(KDXR_RDINDX.i(rdindx::COMPS)), x, r.intv);
 }
 
 void acid_gas_keep(Run& r) { acid_gas_values(r, 1); }

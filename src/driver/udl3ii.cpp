@@ -17,6 +17,8 @@
 #include "src/driver/run.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -68,7 +70,7 @@ void report_warning(Run& r) {
 void electrolyte_test(Run& r) {
   Int ncol = TPSR_RD3X1.i(rd3x1::NC);
   if (ncol >= input::imiss()) return;
-  Int list = KDXR_RDINDX.i(7);
+  Int list = KDXR_RDINDX.i(kdx::rdindx::COMPS);
   Int off = DMS_IPOFF1.i(14);
   for (Int k = 1; k <= ncol; ++k) {
     Int comp = r.intv(list + k - 1);
@@ -105,7 +107,7 @@ void input_fault(Run& r, const char* what) {
   message(name8("UDL3II"), 1, 9991, UU_KDXRC1.i(uurc1::LEVEL) > 0 ? UU_KDXRC1.i(uurc1::LEVEL) : 1,
           {"      INPUT VECTORS ARE INCONSISTENT: " + std::string(what).substr(0, 40), "      BLOCK BYPASSED."});
   r.blkctl(5) = kInternalFault;
-  if (DMS_RPTGLB.i(1) != 0) return;
+  if (DMS_RPTGLB.i(kdx::dmsw::REPORT_PASS) != 0) return;
   Int status = r.blkctl(5), a2 = 0, a3 = 0, zero = 0, one = 1, three = 3;
   KDXR_EUDL03(&status, &a2, &a3, &zero);
   Int values[3] = {0, 0, 0};
@@ -116,7 +118,7 @@ void common_end(Run& r) {
   ZMTH_MA28BK();
   ZMTH_MA30BK();
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-  KDXR_DL3ERR.i(1) = 0;
+  KDXR_DL3ERR.i(kdx::dl3err::FLASH) = 0;
   if (r.blkctl(26) == -2) r.blkctl(26) = 0;
   if (on(UU_STEXTR.i(3))) {
     Int m = input::imiss();
@@ -155,7 +157,7 @@ void UDL3II(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Wor
   r.chktpx_saved = DMS_CHKTPX.i(1);
   try {
     prologue(r);
-    if (DMS_RPTGLB.i(1) != 0)
+    if (DMS_RPTGLB.i(kdx::dmsw::REPORT_PASS) != 0)
       report_pass(r);
     else
       calculation_pass(r);
@@ -179,10 +181,10 @@ KDX_API void KDXR_UDL03I(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word*
                          Real* realv, Int* nin, Int* inlets, Int* nout, Int* outlets, Int* nqin,
                          Int* nqout, Word* arg20, Int* sizreq, Int* lsizev, Real* sizev) {
   // The four work areas start at the data-store words the engine's work records point to.
-  Word* wk1 = DMS_PLEX + (DMS_WORK.i(2) - 1);
-  Word* wk2 = DMS_PLEX + (DMS_WORK.i(1) - 1);
-  Word* wk3 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
-  Word* wk4 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
+  Word* wk1 = DMS_PLEX + (DMS_WORK.i(kdx::dmsw::IAREA) - 1);
+  Word* wk2 = DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1);
+  Word* wk3 = DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::IAREA) - 1);
+  Word* wk4 = DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::RAREA) - 1);
   kdx::UDL3II(blkptr, arg2, blkctl, arg4, blockid, arg6, propopt, arg8, wkoffv, lintv, intv, lrealv, realv, nin,
               inlets, nout, outlets, nqin, nqout, arg20, sizreq, lsizev, sizev, wk1, wk2, wk3, wk4);
 }

@@ -8,6 +8,7 @@
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
 #include "src/records/records.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 namespace {
@@ -245,11 +246,11 @@ void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lint
   KDXR_RDREA9.i(27) = 2;
   // Real single words.
   auto r = [&](int k) { KDX_BOUNDS("real input word", k, lrealv); return realv[k - 1]; };
-  UU_KDXC10.r(1) = r(94);
-  UU_KDXC16.r(1) = r(106);
-  UU_KDXC16.r(2) = r(107);
-  UU_KDXC16.r(4) = r(108);
-  UU_KDXC16.r(6) = r(109);
+  UU_KDXC10.r(uufw::TSUB) = r(94);
+  UU_KDXC16.r(kdxc16::PB) = r(106);
+  UU_KDXC16.r(kdxc16::TB) = r(107);
+  UU_KDXC16.r(kdxc16::VFB) = r(108);
+  UU_KDXC16.r(kdxc16::FB) = r(109);
 }
 
 }  // namespace kdx

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "src/entries/zudl03.h"
 #include "src/records/records.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 namespace {
@@ -49,7 +50,7 @@ constexpr const char* kIndent = "      ";
 bool say(Int level, Int number, const std::vector<std::string>& lines) {
   std::vector<std::string> l;
   for (const auto& s : lines) l.push_back(kIndent + s);
-  return message(kName, level, number, DMS_GLOBAL.i(6), l);
+  return message(kName, level, number, DMS_GLOBAL.i(dmsw::GLEVEL), l);
 }
 
 Int count_active(const Args& a, Int wlist, Int wlen) {
@@ -104,7 +105,7 @@ void inactive_note(const Args& a, Int stream, Int source, bool true_comp) {
   std::memset(t[2], ' ', 80);
   std::memcpy(t[2], var.data(), var.size() < 80 ? var.size() : 80);
 
-  Int level = st.lev, number = 1030, levelword = DMS_GLOBAL.i(6), two = 2, none = 0;
+  Int level = st.lev, number = 1030, levelword = DMS_GLOBAL.i(dmsw::GLEVEL), two = 2, none = 0;
   if (DMS_IRRCHK(kName.w, &level, &number, &levelword, &DMS_GLOBAL.i(dmsw::IMISS), &none, &none, &two) == 0) return;
   dms::set_errout(1, std::string(kIndent) + "FEED-FLOW of stream %#1 is being VARYed in a KOLDRAX block.");
   dms::set_errout(2, std::string(kIndent) + "This may lead to an inactive connection in EO.  See the topic");

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "src/entries/zudl03.h"
 #include "core/intv_words.h"
+#include "engine/dms/words.h"
 
 namespace kdx::zudl03 {
 
@@ -28,7 +29,7 @@ Real effective(const Input& in, int w1, int w2, int w3) {
 }
 
 bool issue(const char* routine, Int level, Int number, const std::vector<std::string>& lines) {
-  return message(name8(routine), level, number, DMS_GLOBAL.i(6), lines);
+  return message(name8(routine), level, number, DMS_GLOBAL.i(dmsw::GLEVEL), lines);
 }
 
 std::string line(const std::string& text) { return "      " + text; }

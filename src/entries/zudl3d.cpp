@@ -18,6 +18,7 @@
 #include "src/entries/zudl03.h"
 #include "core/intv_words.h"
 #include "core/realv_words.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 
@@ -103,7 +104,7 @@ bool newton_needed(IVec intv, RVec realv, const Derived& g) {
 
 void item_counts(IVec intv, Derived& g) {
   const Int ialg = intv(intv::IALG), npa = intv(intv::NPA), icmode = intv(intv::ICMODE);
-  const bool newt = intv(intv::IILM) == 3 || ialg >= 6 || UU_KDXC17.i(11) >= 2;
+  const bool newt = intv(intv::IILM) == 3 || ialg >= 6 || UU_KDXC17.i(kdxc17::BOTTOM) >= 2;
   g.h = npa;
   if (newt) {
     if (g.b) ++g.h;

@@ -26,6 +26,7 @@
 #include "engine/rxn/rxn.h"
 #include "src/entries/entries.h"
 #include "src/entries/zudl03.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 namespace {
@@ -233,7 +234,7 @@ void identifier(Int id, Int ncomp, Int ni, bool eff, Int icmode, Flags& f) {
                "SENTENCES ARE MISSING."});
     return;
   }
-  const bool water = DMS_NCOMP.i(12) != 0;
+  const bool water = DMS_NCOMP.i(dmsw::WATER) != 0;
   Int kv = 0, kl = 0, conv = 0, eq = 0;
   bool g = false;
   for (const Reaction& x : p.reactions) {

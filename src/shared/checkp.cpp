@@ -8,11 +8,12 @@
 #include "core/format.h"
 #include "src/shared/message.h"
 #include "src/shared/setup_arrays.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
 void CHECKP(Int nstg, Real* p, Int level, Int& status) {
-  const Real lo = DMS_RGLOB.r(16), hi = DMS_RGLOB.r(15);
+  const Real lo = DMS_RGLOB.r(dmsw::PLOWER), hi = DMS_RGLOB.r(dmsw::PUPPER);
   const std::string six = "      ";
   std::vector<std::string> lines;
   for (Int j = 1; j <= nstg; ++j) {

@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "src/shared/message.h"
 #include "core/text.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -197,7 +198,7 @@ void by_flash(const Chemistry& c, Int stage, Real t, Real p, const Real* x, cons
   Word rw{}, iw{};
   FLSH_FLASH(vec.data(), &nsub, &subpos, &subtype, opt, &kind, &phase, &onephase, &maxit, &tol, &t, &p, &test,
              &printlevel, &proplevel, nullptr, nullptr, &rw, &iw, &st);
-  if (DMS_STWKWK.i(8) == 0) return;
+  if (DMS_STWKWK.i(stwk::NSALT) == 0) return;
   // The flash keeps precipitated salts as their own components: per mole of stage liquid.
   for (Int i = 0; i < c.nsalt; ++i) {
     const Int k = c.comps[static_cast<size_t>(i)];

@@ -6,6 +6,7 @@
 #include "engine/dms/dms.h"
 #include "src/shared/keywords.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -52,7 +53,7 @@ void CSPTAB(IVec intv, RVec realv, Real* values, Int* bases) {
   if (realv(84) != miss) values[15] = realv(84);
   if (realv(85) != miss) values[16] = realv(85);
   // Active entries of the list at INTV word 2217 (count word 6 of KDXR_KDXC32), by word number.
-  const Int count = KDXR_KDXC32.i(6);
+  const Int count = KDXR_KDXC32.i(kdxc32::NVARY);
   if (count != imiss && count > 0 && intv(2217) != imiss)
     for (Int k = 1; k <= count; ++k) {
       if (intv(intv(2217) + k - 1) != 1) continue;

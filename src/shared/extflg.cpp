@@ -6,6 +6,7 @@
 #include "src/shared/option_flags.h"
 #include "core/intv_words.h"
 #include "src/shared/input_lists.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 
@@ -22,7 +23,7 @@ void EXTFLG(IVec intv, RVec realv, Int) {
   // Step 2: bottom configuration code.
   Int code = 0;
   if (b) code = intv(1263) == miss ? 1 : intv(1263);
-  UU_KDXC17.i(11) = code;
+  UU_KDXC17.i(kdxc17::BOTTOM) = code;
   if (!b && !t) return;
   const Int nstg = intv(intv::NSTG), npa = intv(intv::NPA);
   auto ilist = [&](Int posword, Int entry) -> Int& { return input::ilist(intv, posword, entry)(entry); };

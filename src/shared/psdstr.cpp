@@ -11,6 +11,7 @@
 #include "src/shared/stage_streams.h"
 
 #include <vector>
+#include "engine/dms/words.h"
 
 namespace kdx {
 namespace {
@@ -32,13 +33,13 @@ void copy_stored(Int nc, Int o2, Real factor, Real* sv, Int& status) {
 void evaluate_phase(Int nc, Int phase, Int opt, Real factor, Real* sv, Int& status) {
   namespace sw = flash::stwork;
   const bool vapour = phase == 1;
-  Real t = DMS_STWKWK.r(19), p = DMS_STWKWK.r(20);
+  Real t = DMS_STWKWK.r(stwk::T), p = DMS_STWKWK.r(stwk::P);
   // Only the point's entries that name a component of this run are used: a number outside
   // 1..NCOMP would index past the stream vector and the component data.
-  const Int listed = DMS_STWKWK.i(3);
-  if (listed <= 0 || DMS_STWKWK.i(1) <= 0 || DMS_STWKWK.i(2) <= 0) return;
-  const Int iarea = DMS_STWKWK.i(2) + SHS_STWORK.i(sw::COMPS) - 2;
-  const Int rarea = DMS_STWKWK.i(1) + SHS_STWORK.i(vapour ? sw::VAPOUR : sw::LIQUID) - 2;
+  const Int listed = DMS_STWKWK.i(stwk::NLIST);
+  if (listed <= 0 || DMS_STWKWK.i(stwk::RAREA) <= 0 || DMS_STWKWK.i(stwk::IAREA) <= 0) return;
+  const Int iarea = DMS_STWKWK.i(stwk::IAREA) + SHS_STWORK.i(sw::COMPS) - 2;
+  const Int rarea = DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(vapour ? sw::VAPOUR : sw::LIQUID) - 2;
   std::vector<Int> idxv;
   std::vector<Real> zv;
   for (Int k = 1; k <= listed; ++k) {

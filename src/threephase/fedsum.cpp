@@ -14,6 +14,7 @@
 #include "src/records/records.h"
 #include "src/shared/simple_flash.h"
 #include "src/threephase/feed_totals.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -48,7 +49,8 @@ void FEDSUM(IVec opt, IVec ids, IVec s3, IVec s4, IVec excl, RVec p, RVec f, RVe
   const Int values = 0;
   auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
   RFDFLS(opt, ids, p, f, z, sl, sv, vf, xf, yf, hl, hv, h, flash, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, s3,
-         s4, RVec(&d, 1), RVec(&d, 1), area(DMS_STWKWK.i(2)), area(DMS_STWKWK.i(1)), zero, values, fb, v24, sid);
+         s4, RVec(&d, 1), RVec(&d, 1), area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)), zero, values,
+         fb, v24, sid);
   (void)ibase;
   // Step 3: the parts of every feed onto their stages.
   const bool ideal_gas_basis = KDXR_KDXRC8.on(9);

@@ -1,0 +1,33 @@
+// More named words of the model's records (the most read ones stand beside the records in
+// src/records/records.h): design-specification counts, error words, the column's section positions.
+#pragma once
+
+namespace kdx::kdxc32 {   // KDXR_KDXC32: design-specification counts
+constexpr int NVARY = 6;  // manipulated variables
+constexpr int NSPEC = 7;  // design specifications
+}  // namespace kdx::kdxc32
+
+namespace kdx::dl3err {   // KDXR_DL3ERR
+constexpr int FLASH = 1;  // 1 after a flash with a problem; the run driver turns it into a status
+constexpr int SALT = 2;   // the salt-check option; -1 once salts were found
+}  // namespace kdx::dl3err
+
+// KDXR_RDINDX: positions of the column's INTV and REALV sections.
+namespace kdx::rdindx {
+constexpr int COMPS = 7;     // INTV: component ids of the column list
+constexpr int T = 8;         // REALV: stage temperatures
+constexpr int P = 9;         // stage pressures
+constexpr int L = 10;        // liquid flows leaving the stages downward
+constexpr int V = 11;        // vapour flows leaving the stages upward
+constexpr int Q = 12;        // stage heat duties
+constexpr int X = 13;        // liquid compositions
+constexpr int X1 = 14;       // first-liquid compositions
+constexpr int X2 = 15;       // second-liquid compositions
+constexpr int Y = 16;        // vapour compositions
+constexpr int L1 = 17;       // first-liquid flows
+constexpr int L2 = 18;       // second-liquid flows
+constexpr int PROPREC = 20;  // INTV: the stages' property records, six words each
+constexpr int XA = 65;       // alternate top-stage liquid composition
+constexpr int TV = 91;       // vapour temperatures
+constexpr int TLT = 107;     // temperatures of the liquid to the stages
+}  // namespace kdx::rdindx
