@@ -8,14 +8,26 @@
 using kdx::Int;
 using kdx::Real;
 
-extern "C" void DU_BWOL(const Int* /*count*/, const Int* np, Real* xold, Real* x, Real* dold, Real* d,
+extern "C" void DU_BWOL(const Int* count, const Int* np, Real* xold, Real* x, Real* dold, Real* d,
                         const Int* flags, const Real* q, const Real* limit) {
   const Int n = *np;
-  const Real f = 1.0 - *q;
+  // The step factor reads as ZMTH_BNDWG1's: a fraction of the step, the whole step outside (0, 1].
+  const Real f = (*q > 0.0 && *q <= 1.0) ? *q : 1.0;
   const Real lim = *limit;
+  constexpr Real kQmin = -5.0;
   for (Int i = 0; i < n; ++i) {
     if (flags[i] != 0 || !std::isfinite(d[i])) continue;
-    Real s = f * d[i];
+    // After the first step of a sequence each entry accelerates along its own secant:
+    // w = s/(s - 1) from the slope s of its map between the last two points, at most 6-fold.
+    Real w = 0.0;
+    if (*count > 1) {
+      const Real dx = x[i] - xold[i], dd = d[i] - dold[i];
+      if (dx != 0.0 && dd != 0.0) {
+        w = 1.0 + dx / dd;
+        w = std::isfinite(w) ? std::fmin(0.0, std::fmax(kQmin, w)) : 0.0;
+      }
+    }
+    Real s = f * (1.0 - w) * d[i];
     // The limit is relative to the entry's size (at least 1): the outer vector mixes logarithms
     // with enthalpy intercepts of some 1e5 J/kg, which one absolute limit cannot serve.
     if (lim > 0.0) {

@@ -4,9 +4,11 @@
 
 extern "C" {
 
-// Bounded step of the outer variables: x := x + (1 - q)·d on the entries whose flag is 0, each
-// move limited to limit·max(1, |x|) when limit > 0; those entries' x and d are kept in xold and dold.
-// Flagged entries are left to DU_BROYOL. count is not read.
+// Bounded Wegstein step of the outer variables on the entries whose flag is 0: the first step of
+// a sequence (count <= 1) is x := x + f·d, later ones x := x + f·(1 - w)·d with each entry's own
+// Wegstein factor w = s/(s - 1) from its slope s between its last two points, bounded to [-5, 0];
+// f = q when 0 < q <= 1, else 1 (the whole step). Each move is limited to limit·max(1, |x|) when
+// limit > 0; those entries' x and d are kept in xold and dold. Flagged entries are left to DU_BROYOL.
 void DU_BWOL(const kdx::Int* count, const kdx::Int* n, kdx::Real* xold, kdx::Real* x, kdx::Real* dold,
              kdx::Real* d, const kdx::Int* flags, const kdx::Real* q, const kdx::Real* limit);
 

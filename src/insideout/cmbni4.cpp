@@ -112,6 +112,7 @@ void CMBNI4(const Int& c, const Int& n, const Int& nf, const Int& s1free, RMat f
             RVec rl, RVec rv, RVec s, RMat alpha, RMat gam0, RMat aeff, RMat l, RMat v, RVec w17, RVec w18,
             RVec w19, RVec cap, RVec w21, RVec w22, RVec w23, RVec w24, RVec w25, RVec w26, RMat jac, RMat jcopy) {
   const Int level = ZMTH_KDXRC3.i(25);
+  const Real tol = insideout::corrector_tolerance();
   // Step 1.
   Real* saved = jcopy.data();
   for (Int j = 1; j <= n; ++j) {
@@ -154,7 +155,7 @@ void CMBNI4(const Int& c, const Int& n, const Int& nf, const Int& s1free, RMat f
       history(line);
       if (level >= 6) terminal({line});
     }
-    if (norm0 < 1e-5) break;
+    if (norm0 < tol) break;
     // Step 5.
     for (Int k = 1; k <= nn; ++k) jc.data()[k - 1] = jn.data()[k - 1];
     for (Int j = z; j <= n; ++j) p(j) = -r(j);
@@ -187,7 +188,7 @@ void CMBNI4(const Int& c, const Int& n, const Int& nf, const Int& s1free, RMat f
       ZMTH_DOGLG1(&nu, &nn, &xs(z), &p(z), &st(z), &r(z), jn.data(), jc.data(), &radius, &counter, &three, &answer);
     }
     // Step 8.
-    if (norm1 < 1e-5 || it == 49) {
+    if (norm1 < tol || it == 49) {
       if (level >= 5) {
         const std::string line = " CMBNI4  ITER=" + fmt::I(it + 1, 3) + "   RMS=" + fmt::ES(norm1, 12, 3) +
                                  "   RADIUS=" + fmt::ES(radius, 12, 3) + "   IBROY=" + fmt::I(0, 2);

@@ -19,6 +19,7 @@ void CMBNI7(const Int& c, const Int& n, const Int& nf, const Int& s1free, RMat f
             const Int& maxit, Int& failw) {
   constexpr Real kLn100 = 4.60517;
   const Int level = ZMTH_KDXRC3.i(25);
+  const Real tol = insideout::corrector_tolerance();
   // Step 1.
   failw = 0;
   const bool free1 = on(s1free);
@@ -115,7 +116,7 @@ void CMBNI7(const Int& c, const Int& n, const Int& nf, const Int& s1free, RMat f
     }
     if (it == 1) rms0 = rms;
     // Step 8.
-    if (it == maxit || rms < 1e-5 || (it > 20 && rms > rms0) || (it > 1 && it <= 20 && rms > 20.0 * rms0)) break;
+    if (it == maxit || rms < tol || (it > 20 && rms > rms0) || (it > 1 && it <= 20 && rms > 20.0 * rms0)) break;
     // Step 9: step limit on the profile.
     Real dmax = 0;
     for (Int j = z; j <= n; ++j) dmax = std::max(dmax, std::fabs(dstep(j)));
@@ -129,7 +130,7 @@ void CMBNI7(const Int& c, const Int& n, const Int& nf, const Int& s1free, RMat f
     else if (level >= 9) insideout::vprint("CMBNI7", sr, n, "S(J)/SB");
   }
   // Step 10.
-  if (rms > 1e-5 || searchfail) {
+  if (rms > tol || searchfail) {
     failw = -1;
     for (Int j = z; j <= n; ++j) s(j) = sb * sr(j);
     return;

@@ -92,6 +92,11 @@ Real* scratch_top(Int n) {
   return reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(1) + pos - 2));
 }
 
+Real corrector_tolerance() {
+  const Real t = UU_KDXRC7.r(8);
+  return t > 0.0 && t < 1e-5 ? t : 1e-5;
+}
+
 void vprint(std::string_view routine, RVec v, Int n, std::string_view label) {
   history(" " + std::string(routine) + "  " + std::string(label));
   std::string line;

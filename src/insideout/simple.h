@@ -46,6 +46,12 @@ class Scratch {
 // nothing that allocates).
 Real* scratch_top(Int n);
 
+// How closely the stripping-factor corrector makes every stage's vapour meet its target. The
+// continuation that follows keeps the component balances of its start, so what the corrector
+// leaves open reaches the answer: it closes to the continuation's own corrector tolerance
+// (UU_KDXRC7 word 8), never looser than 1e-5.
+Real corrector_tolerance();
+
 // Trace dumps on the history file.
 void vprint(std::string_view routine, RVec v, Int n, std::string_view label);
 void cprint(std::string_view routine, std::string_view label, RMat m);

@@ -6,9 +6,9 @@
 //
 // In:  the 84 arguments of the run driver's call (stage arrays, lists, INTV/REALV, the integer
 //      and real work areas); the model arrays are reached through KDXR_WUDL03 in the real work
-//      area (2-8 enthalpy and base-K models, 10/11 S and ln S, 12 change per stage, 13 weights,
-//      14 settled flags (integer area), 17-20 ALPHA, CGAM, DGAM, ALPHA with the activity factor,
-//      22-25 outer vector, 26-30 inside vector, 82 XGAM, 83 inversion flags (integer area), 86,
+//      area (2-8 enthalpy and base-K models, 9 ln S, 10/11 S/SB and ln(S/SB), 12 change per
+//      stage, 13 weights, 14 settled flags (integer area), 17-20 ALPHA, CGAM, DGAM, ALPHA with the
+//      activity factor, 22-25 outer vector, 26-30 inside vector, 82 XGAM, 83 inversion flags (integer area), 86,
 //      87, 89 flow bounds); the rest of the driver's arrays comes from the data-store scratch.
 // Out: the converged (or last) column state in the stage arrays; iteration history.
 // Status: word 7 of UU_KDXRC1: 0, -6, -8, -10, -16, -26/-61, -100, -9998 (see end_of_run).
@@ -53,9 +53,9 @@ namespace {
 
 // Words of KDXR_WUDL03.
 namespace W {
-constexpr int HLA = 2, HLB = 3, HVA = 4, HVB = 5, A = 6, B = 7, KB = 8, S = 10, LNS = 11, CHANGE = 12,
-              WEIGHT = 13, SETTLED = 14, ALPHA = 17, CGAM = 18, DGAM = 19, ALPHAG = 20, XO = 22, XOOLD = 23,
-              DO = 24, DOOLD = 25, XI = 26, CI = 27, RI = 28, RIOLD = 29, BI = 30, XGAM = 82, GINV = 83,
+constexpr int HLA = 2, HLB = 3, HVA = 4, HVB = 5, A = 6, B = 7, KB = 8, LNS = 9, SREL = 10, LNSREL = 11,
+              CHANGE = 12, WEIGHT = 13, SETTLED = 14, ALPHA = 17, CGAM = 18, DGAM = 19, ALPHAG = 20, XO = 22,
+              XOOLD = 23, DO = 24, DOOLD = 25, XI = 26, CI = 27, RI = 28, RIOLD = 29, BI = 30, XGAM = 82, GINV = 83,
               LMIN = 86, VMIN = 87, LMAX = 89;
 }
 
@@ -69,7 +69,7 @@ struct Driver {
   Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nv = 0, nva = 0, nda = 0;
   bool logm = false, absorber = false, cold = false;
   // Stage arrays and lists of the call.
-  RVec q, wv, wl, p, t, l, v, f, uf, rl, rv, a53, tref, ftot, u;
+  RVec q, wv, wl, p, t, l, v, f, uf, rl, rv, s, tref, ftot, u;
   IVec vdraw, ldraw, nofeed, ids, opt;
   RMat x, y, feed, eff;
   Real* realv = nullptr;
@@ -89,13 +89,15 @@ struct Driver {
   Word* rplex = nullptr;
   const Word* blockid = nullptr;
   // Model and loop arrays of the work area.
-  RVec hla, hlb, hva, hvb, a, b, kb, s, lns, change, xo, xoold, dout, doold, xi, ci, ri, riold, bi, lmin, vmin,
-      lmax, mw;
+  // The stage stripping factors S travel in the call's own array; the inside vector holds them
+  // relative to the base factor SB (which the component balance finds), as ln(S/SB).
+  RVec hla, hlb, hva, hvb, a, b, kb, lns, srel, lnsrel, change, xo, xoold, dout, doold, xi, ci, ri, riold, bi, lmin,
+      vmin, lmax, mw;
   IVec settled;
   RMat weight, alpha, cgam, dgam, alphag, xgam;
   IMat ginv;
   // Driver scratch.
-  RVec igwork, srel, lnsrel, lref, vref, tv, dstage, dstage2, dstage3, kbv, av, bv, dnc, dnc2, dnc3, coolr, zero_stage;
+  RVec igwork, lref, vref, tv, dstage, dstage2, dstage3, kbv, av, bv, dnc, dnc2, dnc3, coolr, zero_stage;
   RMat lc, vc, phv, dmat, fit38;
   IVec order, split, pos, izero, lcode, vcode, uidx, dcount;
   IMat lgsrc;
@@ -217,26 +219,26 @@ Real refit(Driver& d) { return insideout::refit_models(d); }
 
 void udlrin(Driver& d, bool pack, bool unpack, bool diff) {
   const Int ip = pack ? -1 : 0, iu = unpack ? -1 : 0, id = diff ? -1 : 0, zero = 0;
-  UDLRIN(d.n, d.ni, ip, iu, id, zero, d.xi, d.ci, d.ri, d.ids, d.x, d.a53, d.s, d.lns, d.l, d.v, d.wl, d.wv, d.rl,
-         d.rv, d.ldraw, d.vdraw, d.t, d.f, d.uf, d.q, d.blockid, d.ftot, d.order, d.split, d.nc, d.lcode, d.vcode,
+  UDLRIN(d.n, d.ni, ip, iu, id, zero, d.xi, d.ci, d.ri, d.ids, d.x, d.s, d.srel, d.lnsrel, d.l, d.v, d.wl, d.wv,
+         d.rl, d.rv, d.ldraw, d.vdraw, d.t, d.f, d.uf, d.q, d.blockid, d.ftot, d.order, d.split, d.nc, d.lcode, d.vcode,
          d.lmin, d.vmin, d.lmax, d.pos);
 }
 
-// The absorber's stripping factors are the stage factors themselves (its base factor stays 1):
-// they travel in S, which the inside vector packs as ln S.
+// The absorber's base factor stays 1, so its relative stripping factors, which the inside vector
+// packs, are the stage factors themselves.
 void absorber_energy_balance(Driver& d) {
   d.floorflag = 0;
   EMBABS(d.n, d.nc, d.nfcol, d.ids, d.f, d.feed, d.nofeed, d.ftot, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb,
          d.a, d.b, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.l, d.v, d.tv, d.dstage, d.s, d.lref,
-         d.s, d.lns, d.floorflag, d.igwork, d.tau, d.uidx, d.coolr, d.coolr, d.coolr, d.coolr);
+         d.srel, d.lnsrel, d.floorflag, d.igwork, d.tau, d.uidx, d.coolr, d.coolr, d.coolr, d.coolr);
 }
 
 // Initialisation passes of an absorber before its energy balance takes over: factors from the
 // base-K model at the current temperatures.
 void absorber_factors(Driver& d) {
-  FWATER(d.n, d.ldraw, d.vdraw, d.l, d.v, d.wl, d.wv, d.rl, d.rv, d.dstage, d.s, d.kb, d.t, d.tref, d.a, d.b);
+  FWATER(d.n, d.ldraw, d.vdraw, d.l, d.v, d.wl, d.wv, d.rl, d.rv, d.dstage, d.srel, d.kb, d.t, d.tref, d.a, d.b);
   for (Int j = 1; j <= d.n; ++j)
-    if (d.s(j) > 0.0) d.lns(j) = std::log(d.s(j));
+    if (d.srel(j) > 0.0) d.lnsrel(j) = std::log(d.srel(j));
 }
 
 void energy_balance(Driver& d) {
@@ -258,7 +260,7 @@ void component_balance(Driver& d) {
   RMat used = d.logm ? d.alpha : d.alphag;
   if (d.absorber) {
     CMBABS(d.n, d.nc, p, d.nfcol, d.tau, d.ids, d.feed, d.nofeed, d.order, d.split, used, d.ldraw, d.vdraw, d.rl,
-           d.rv, d.s, d.srel, d.kb, d.lc, d.vc, d.x, d.y, d.alpha, d.cgam, d.f, d.l, d.v, d.wl, d.wv, d.ftot, d.uf,
+           d.rv, d.srel, d.s, d.kb, d.lc, d.vc, d.x, d.y, d.alpha, d.cgam, d.f, d.l, d.v, d.wl, d.wv, d.ftot, d.uf,
            d.q, d.a, d.b, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.t, d.dstage, strict, d.outcome, d.dstage2, d.k);
     return;
   }
@@ -312,7 +314,7 @@ bool carve_scratch(Driver& d, insideout::Scratch& sc) {
   auto rv = [&](Int len) { return sc.take(len); };
   auto iv = [&](Int len) { return ivec(sc.take_words(len), len); };
   auto rm = [&](Int r, Int c) { return RMat(sc.take(r * c).data(), r, c); };
-  d.srel = rv(ns), d.lnsrel = rv(ns), d.lref = rv(ns), d.vref = rv(ns), d.tv = rv(ns);
+  d.lref = rv(ns), d.vref = rv(ns), d.tv = rv(ns);
   d.dstage = rv(ns), d.dstage2 = rv(ns), d.dstage3 = rv(ns), d.kbv = rv(ns), d.av = rv(ns), d.bv = rv(ns);
   d.coolr = rv(ns), d.zero_stage = rv(ns);
   d.dnc = rv(nc + 2), d.dnc2 = rv(nc + 2), d.dnc3 = rv(nc + 2), d.igwork = rv(2 * (nc + 2));
@@ -338,6 +340,15 @@ void draw_bases(Driver& d) {
   if (bas.i(8) >= 1) d.vgiven = RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(8) - 1)), d.n);
 }
 
+// The smallest inside-loop tolerance. The run ends only when the inside error is also below the
+// outside tolerance, so an inside loop that may stop above it (a tight TOL-OL beside the default
+// floor) would leave convergence to chance and the outer refit to the inside loop's noise: the
+// floor follows the outside tolerance down, in the ratio the loop keeps between the two errors.
+Real inside_floor(const Driver& d) {
+  const Real floor = UU_KDXRC7.r(2), ratio = UU_KDXRC7.r(23) * d.tol;
+  return ratio > 0.0 ? std::min(floor, ratio) : floor;
+}
+
 // Steps 1, 2, 4 and 5 of the start.
 void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
   d.dl3err_entry = KDXR_DL3ERR.r(1);
@@ -359,14 +370,14 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
     p1 = UU_KDXRC2.i(18) + 1;
     pl = UU_KDXRC2.i(17);
     if (d.nva > 0 && d.dstol <= 0.0) {
-      d.tau = UU_KDXRC7.r(2);
+      d.tau = inside_floor(d);
       d.phi = 0.5;
     }
   } else {
     p1 = pl = 1;
-    d.tau = std::max(UU_KDXRC7.r(23) * d.tol, UU_KDXRC7.r(2));
+    d.tau = std::max(UU_KDXRC7.r(23) * d.tol, inside_floor(d));
     if (d.nva > 0) {
-      d.tau = UU_KDXRC7.r(2);
+      d.tau = inside_floor(d);
       d.phi = 0.5;
     }
   }
@@ -481,7 +492,7 @@ void apply_vary(Driver& d) {
   Word init{}, refresh{};
   set_flag(refresh, cfg == 1 || cfg == 2 || cfg == 4 || cfg == 6);
   MANVAR(d.nv, d.n, d.nc, s.nfeed, zero, &d.ids(1), zero, &d.wl(1), &d.wv(1), &d.l(1), &d.v(1), &d.f(1), &d.uf(1),
-         &d.q(1), &d.a53(1), &d.rl(1), &d.t(1), &d.ftot(1), &d.order(1), &d.split(1), s.qhstr, s.vrvalu, s.vrtype,
+         &d.q(1), &d.s(1), &d.rl(1), &d.t(1), &d.ftot(1), &d.order(1), &d.split(1), s.qhstr, s.vrvalu, s.vrtype,
          s.vrindx, &s.hpos(1), init, refresh, s.lstage, s.vstage, s.vfrac, &s.fweight(1), s.hl, s.hv, s.xf, s.yf,
          reinterpret_cast<const Word*>(&d.nofeed(1)), &d.feed(1, 1), s.feedf, &s.ubas(1), &s.wbas(1), &s.pv(1),
          &s.pv(1), npv, zero, &s.spare(1), s.upper, s.lower, &s.spare(1), &s.spare(1), &d.x(1, 1), &d.y(1, 1),
@@ -586,10 +597,10 @@ void half_step(Driver& d) {
 void inside_tolerance(Driver& d) {
   const auto& w = UU_KDXRC7;
   if (d.nva == 0 || (d.dstol > 0.0 && d.e > d.dstol)) {
-    d.tau = std::max(w.r(2), std::min(w.r(3), w.r(23) * d.e));
+    d.tau = std::max(inside_floor(d), std::min(w.r(3), w.r(23) * d.e));
     d.phi = d.e > 0.5 ? 0.5 : w.r(10);
   } else if (d.dstol > 0.0) {
-    d.tau = w.r(2);
+    d.tau = inside_floor(d);
     d.phi = (d.all_met && d.e < 0.1) ? w.r(10) : 0.5;
   }
 }
@@ -826,7 +837,7 @@ void flow_checks(Driver& d) {
     bool ok = true;
     if (!(j == d.n && KDXR_KDXRC8.on(4))) ok = ok && d.l(j) - lmin > e0;
     ok = ok && (j == 1 ? d.wl(1) + d.v(1) - vmin > e0 : d.v(j) - vmin > e0);
-    if (d.logm && d.absorber) ok = ok && d.s(j) - fl > e0 && 1.0 / fl - d.s(j) > e0;
+    if (d.logm && d.absorber) ok = ok && d.srel(j) - fl > e0 && 1.0 / fl - d.srel(j) > e0;
     if (!ok) listed.push_back(j);
     else if (d.lmax.size() >= j && std::abs(d.l(j) - d.lmax(j)) < e0) at_limit = true;
   }
@@ -932,16 +943,17 @@ void end_of_run(Driver& d) {
 // ---- binding the call ----------------------------------------------------------------------
 
 bool bind_work(Driver& d) {
-  for (int w : {W::HLA, W::HLB, W::HVA, W::HVB, W::A, W::B, W::KB, W::S, W::LNS, W::CHANGE, W::WEIGHT, W::SETTLED,
-                W::ALPHA, W::CGAM, W::DGAM, W::ALPHAG, W::XO, W::XOOLD, W::DO, W::DOOLD, W::XI, W::CI, W::RI,
-                W::RIOLD, W::XGAM, W::GINV, W::LMIN, W::VMIN, W::LMAX})
+  for (int w : {W::HLA, W::HLB, W::HVA, W::HVB, W::A, W::B, W::KB, W::LNS, W::SREL, W::LNSREL, W::CHANGE, W::WEIGHT,
+                W::SETTLED, W::ALPHA, W::CGAM, W::DGAM, W::ALPHAG, W::XO, W::XOOLD, W::DO, W::DOOLD, W::XI, W::CI,
+                W::RI, W::RIOLD, W::XGAM, W::GINV, W::LMIN, W::VMIN, W::LMAX})
     if (!d.has(w)) return false;
   if (UU_KDXRC2.i(9) == 0 && !d.has(W::BI)) return false;
   const Int n = d.n, nc = d.nc;
   auto st = [&](int w) { return RVec(d.wr(w), n); };
   auto mat = [&](int w) { return RMat(d.wr(w), nc, n); };
   d.hla = st(W::HLA), d.hlb = st(W::HLB), d.hva = st(W::HVA), d.hvb = st(W::HVB);
-  d.a = st(W::A), d.b = st(W::B), d.kb = st(W::KB), d.s = st(W::S), d.lns = st(W::LNS), d.change = st(W::CHANGE);
+  d.a = st(W::A), d.b = st(W::B), d.kb = st(W::KB), d.lns = st(W::LNS), d.change = st(W::CHANGE);
+  d.srel = st(W::SREL), d.lnsrel = st(W::LNSREL);
   d.lmin = st(W::LMIN), d.vmin = st(W::VMIN), d.lmax = st(W::LMAX);
   d.settled = IVec(d.wi(W::SETTLED), n);
   d.weight = mat(W::WEIGHT), d.alpha = mat(W::ALPHA), d.cgam = mat(W::CGAM), d.dgam = mat(W::DGAM);
@@ -1077,7 +1089,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   const Int n = nstg;
   d.q = RVec(q, n), d.wv = RVec(wv, n), d.wl = RVec(wl, n), d.p = RVec(p, n), d.t = RVec(t, n);
   d.l = RVec(l, n), d.v = RVec(v, n), d.f = RVec(f, n), d.uf = RVec(uf, n), d.rl = RVec(rl, n), d.rv = RVec(rv, n);
-  d.a53 = RVec(s, n), d.tref = RVec(tref, n), d.ftot = RVec(z, nc), d.u = RVec(work22, nc);
+  d.s = RVec(s, n), d.tref = RVec(tref, n), d.ftot = RVec(z, nc), d.u = RVec(work22, nc);
   d.vdraw = IVec(wrk235, n), d.ldraw = IVec(wrk236, n), d.nofeed = IVec(work6, n), d.ids = IVec(idx, nc);
   d.opt = IVec(i20, 6 * (n + 1));
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));

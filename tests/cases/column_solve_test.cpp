@@ -190,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
                                            // update across the refit.
                                            Case{"WideBoilingSplitter", "tests/cases/columns/wide-boiling-splitter.toml",
                                                 false, true},
+                                           // A hundred stages of the same twenty components: the
+                                           // inside loop steps the stripping factors relative to the
+                                           // base factor that the component balance solves for.
+                                           Case{"HundredStageSplitter", "tests/cases/columns/long-splitter.toml",
+                                                false, true},
                                            Case{"BenzeneTolueneSumRatesTight", "examples/benzene-toluene-sumrates.toml",
                                                 true, true, 1e-8},
                                            // The middle loop finds the reflux (and distillate) of

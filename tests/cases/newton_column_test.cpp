@@ -154,10 +154,14 @@ void expect_component_balances(const Solved& s) {
 }
 
 // Light hydrocarbons with Peng-Robinson: NEWTON lands on the inside-out method's column. Both are
-// converged to 1e-8 so that their difference measures the methods, not the tolerances.
+// converged to 1e-8 so that their difference measures the methods, not the tolerances; the file
+// gives it (TOL-OL), so that the input check also tightens NEWTON's column-equation tolerance with
+// it, as for a user's file (left at its default 1e-7, NEWTON stops some 1e-7 off in n-butane).
 TEST(NewtonColumn, LightHydrocarbonsAgreeWithTheInsideOutMethod) {
-  const Solved io = run("examples/light-hydrocarbons.toml", "STANDARD", 1e-8);
-  const Solved nw = run("examples/light-hydrocarbons.toml", "NEWTON", 1e-8);
+  auto table = toml::parse_file((kSource / "examples/light-hydrocarbons.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
+  const Solved io = run_table(table, "STANDARD", 0.0);
+  const Solved nw = run_table(table, "NEWTON", 0.0);
   ASSERT_EQ(io.status, 0);
   ASSERT_EQ(nw.status, 0);
   ASSERT_EQ(nw.n, io.n);

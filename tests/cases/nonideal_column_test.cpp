@@ -1,9 +1,11 @@
 // Whole columns solved by the inside-out method with the local liquid model (ALGORITHM =
-// NONIDEAL): the ideal benzene-toluene splitter and an ethanol-water column with the NRTL
-// liquid. The run ends converged; its profile is the one STANDARD finds on the same column; and
-// it solves the stage equations themselves: an independent dense Newton solve of the MESH
-// equations (component balances, equilibrium with the property system's K-values, summation,
-// enthalpy balances), started away from the column's answer, lands on the same compositions.
+// NONIDEAL): the ideal benzene-toluene splitter and methanol-water, ethanol-water and
+// acetone-water columns with the NRTL liquid. The run ends converged to the tight tolerance
+// within the default outside-loop limit; its profile is the one STANDARD finds on the same
+// column; and it solves the stage equations themselves: an independent dense Newton solve of the
+// MESH equations (component balances, equilibrium with the property system's K-values,
+// summation, enthalpy balances), started away from the column's answer, lands on the same
+// compositions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +36,6 @@ struct Case {
   std::string file;      // from the source folder
   Real rr, d;            // the file's reflux ratio and distillate rate, kmol/hr
   Int standard_maxol;    // outside-loop limit STANDARD needs at the tight tolerance (0: the file's)
-  bool standard = true;  // STANDARD converges this column
 };
 
 // Stage profiles by the INTV word that holds the position of their REALV section.
@@ -205,7 +206,6 @@ TEST_P(NonidealColumn, ConvergesToTheTightTolerance) {
 
 // The same column by the logarithmic-variable form without the local liquid model.
 TEST_P(NonidealColumn, AgreesWithTheStandardForm) {
-  if (!GetParam().standard) GTEST_SKIP() << "the logarithmic form's inside loop does not settle on this column";
   ASSERT_EQ(pr.status, 0);
   const Profile st = run(GetParam(), "STANDARD", kTol, GetParam().standard_maxol);
   ASSERT_EQ(st.status, 0);
@@ -238,8 +238,9 @@ TEST_P(NonidealColumn, MatchesDenseStageSolve) {
 INSTANTIATE_TEST_SUITE_P(
     Columns, NonidealColumn,
     ::testing::Values(Case{"BenzeneToluene", "examples/benzene-toluene.toml", 2.5, 50.0, 0},
-                      Case{"MethanolWaterNrtl", "tests/cases/columns/methanol-water.toml", 2.0, 28.0, 80},
-                      Case{"EthanolWaterNrtl", "tests/cases/columns/ethanol-water.toml", 2.0, 28.0, 0, false}),
+                      Case{"MethanolWaterNrtl", "tests/cases/columns/methanol-water.toml", 2.0, 28.0, 0},
+                      Case{"EthanolWaterNrtl", "tests/cases/columns/ethanol-water.toml", 2.0, 28.0, 40},
+                      Case{"AcetoneWaterNrtl", "tests/cases/columns/acetone-water.toml", 2.0, 28.0, 40}),
     [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -194,7 +194,7 @@ class DriverColumn {
       KDXR_WUDL03.i(word) = next;
       next += len;
     };
-    for (int w : {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 86, 87, 89}) put(w, n);
+    for (int w : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 86, 87, 89}) put(w, n);
     for (int w : {13, 17, 18, 19, 20, 82}) put(w, nc * n);
     for (int w : {22, 23, 24, 25}) put(w, no);
     for (int w : {26, 27, 28, 29}) put(w, ni);

@@ -163,6 +163,48 @@ TEST(Bwol, LimitHoldsEachMoveAndFlaggedEntriesAreLeft) {
   EXPECT_DOUBLE_EQ(xo[2], -9.0);
 }
 
+// x = 0.75 x + 1 (root 4) from 0 with the driver's step factor 0.7: the first step is 0.7 d; the
+// second takes the secant's Wegstein factor w = s/(s - 1) = -3 and lands at x + 0.7 (1 - w) d.
+// A step factor outside (0, 1] takes whole steps: substitution to 1, then the root itself.
+TEST(Bwol, StepFactorIsAFractionOfTheStepAndLaterStepsFollowTheSecant) {
+  const Int n = 1;
+  const std::vector<Int> flags{0};
+  auto two_steps = [&](Real q) {
+    std::vector<Real> x{0.0}, xo(1), dold(1), d(1), after;
+    const Real limit = 0.0;
+    for (Int count = 1; count <= 2; ++count) {
+      d[0] = 0.75 * x[0] + 1.0 - x[0];
+      DU_BWOL(&count, &n, xo.data(), x.data(), dold.data(), d.data(), flags.data(), &q, &limit);
+      after.push_back(x[0]);
+    }
+    return after;
+  };
+  const auto damped = two_steps(0.7);
+  EXPECT_DOUBLE_EQ(damped[0], 0.7);
+  EXPECT_NEAR(damped[1], 0.7 + 0.7 * 4.0 * (0.75 * 0.7 + 1.0 - 0.7), 1e-12);
+  const auto whole = two_steps(0.0);
+  EXPECT_DOUBLE_EQ(whole[0], 1.0);
+  EXPECT_NEAR(whole[1], 4.0, 1e-12);
+}
+
+// A slow fixed point (slope 0.9, its Wegstein factor -9 held at -5) closes in a few dozen steps
+// at the step factor 0.7, where 0.7 d alone would take some 350.
+TEST(Bwol, BoundedAccelerationConvergesOnASlowFixedPoint) {
+  const Int n = 2;
+  const std::vector<Int> flags{0, 0};
+  std::vector<Real> x{0.0, 10.0}, xo(2), dold(2), d(2);
+  const Real q = 0.7, limit = 0.0;
+  Int count = 1;
+  for (; count <= 200; ++count) {
+    d = {0.9 * x[0] + 1.0 - x[0], 0.5 * x[1] + 1.0 - x[1]};
+    if (std::fabs(d[0]) + std::fabs(d[1]) < 1e-10) break;
+    DU_BWOL(&count, &n, xo.data(), x.data(), dold.data(), d.data(), flags.data(), &q, &limit);
+  }
+  EXPECT_LT(count, 60);
+  EXPECT_NEAR(x[0], 10.0, 1e-8);
+  EXPECT_NEAR(x[1], 2.0, 1e-8);
+}
+
 TEST(Broyol, FarFromTheSolutionTheBroydenStepIsHeld) {
   // A nearly singular fixed point (slope 0.999): the first Broyden update asks for a step of
   // about 1000 d; with the near-convergence flag clear it is held to ten times max |d|.
