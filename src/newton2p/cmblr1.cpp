@@ -26,6 +26,8 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -42,7 +44,7 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 Int layout_work_space(Int nvar) {
   Record<100>& w = KDXR_RDSLV2;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), ncns = nc * ns, nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nds = KDXR_KDXC32.i(7), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17), ncals = KDXR_RDCALS.i(2);
   const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(7));
@@ -96,7 +98,7 @@ struct Column : cmb::SolveIo {
     Real rdummy = 0.0;
     Word w{};
     Word iter0{}, iter{}, norm{};
-    iter.i = UU_KDXRC1.i(13), norm.r = KDXR_RDREA7.r(5);
+    iter.i = UU_KDXRC1.i(uurc1::INNER), norm.r = KDXR_RDREA7.r(5);
     CMBSET(UU_RDREA2(1).i, at, lo, hi, sc, &w, UU_RDREA2(1).i, f, &w, UU_RDREA2(2).i, rows, cols,
            order ? order : &dummy, jac, &dummy, &dummy, &rdummy, intv, realv, iwork, rwork, &ZMTH_KDXRC3(1), &iter0,
            &iter, &norm, code, status, kin1, kin2);
@@ -175,7 +177,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   // 1. Entry values.
   DU_RDREA4.r(13) = UU_KDXRC7.r(32);
   const Int end = layout_work_space(nvar);
-  const Int room = DMS_WORK.i(3);
+  const Int room = DMS_WORK.i(dmsw::RAREA_LEN);
   if (end + nvar > room + 1 && room > 0) {
     message(name8("CMBLR1"), 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
             {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",

@@ -22,6 +22,7 @@
 #include "src/newton2p/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -32,7 +33,7 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 void layout_work_space() {
   Record<100>& w = KDXR_RDSLV2;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), ncns = TPSR_RD3X1.i(3), nsol = KDXR_RDNSLD.i(words::NSOLID);
-  const Int nds = KDXR_KDXC32.i(7), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP), ncals = KDXR_RDCALS.i(2);
+  const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP), ncals = KDXR_RDCALS.i(2);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17);
   const bool eff = bit(UU_KDXEFF(4));
@@ -105,7 +106,7 @@ struct Requests {
   void operator()(Int code) {
     Int status = 0, s13 = 0;
     Word w23{}, w25{}, iter{};
-    iter.i = UU_KDXRC1.i(13);
+    iter.i = UU_KDXRC1.i(uurc1::INNER);
     CMBSET(KDXR_RDEXT1(3).i, x, lo, hi, sc, vnames, KDXR_RDEXT1(2).i, f, enames, UU_RDREA2(2).i, rows, cols, &s13,
            jac, xkind, xtype, xfac, intv, realv, iwork, rwork, &ZMTH_KDXRC3(1), &w23, &iter, &w25, code, status, kin1,
            kin2);
@@ -328,7 +329,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
     draw_units(b, rwork);
     if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && b.hl.size()) {
       UU_KDXC10.r(5) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
-      UU_KDXC10.r(1) = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : p.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
+      UU_KDXC10.r(uufw::TSUB) = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : p.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
     }
   }
   // 10. The end stages' draw factors back.

@@ -19,6 +19,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -136,7 +137,7 @@ void kinds(Out& o, const Int* sstart, const Int* duty, const Int* lsd, const Int
   if (set(18) && KDXR_KDXRC4.r(10) < missing()) o.k(E(18), 3);
   // A11-A12. Duties and side draws the user gives.
   if (ns > 2)
-    for (Int s = 2; s <= UU_KDXRC1.i(15); ++s)
+    for (Int s = 2; s <= UU_KDXRC1.i(uurc1::NSTGM1); ++s)
       if (duty != nullptr && flag(duty[s - 1]) && w96 != nullptr && bit(w96[s - 1])) o.k(duty_position(duty, s), 3);
   if (ns >= 2)
     for (Int s = 2; s <= ns; ++s) {
@@ -147,7 +148,7 @@ void kinds(Out& o, const Int* sstart, const Int* duty, const Int* lsd, const Int
   if (bit(KDXR_RDREA8.i(3)) && dstype != nullptr) {
     const Int at = intv(2192);
     Int next = E(16);
-    for (Int i = 1; i <= KDXR_KDXC32.i(7); ++i) {
+    for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NSPEC); ++i) {
       if (at < 1 || intv(at + i - 1) != 1) continue;
       if (dsvar != nullptr && flag(dsvar[i - 1])) o.k(next++, 3);
       const Int t = dstype[i - 1];
@@ -166,7 +167,7 @@ void kinds(Out& o, const Int* sstart, const Int* duty, const Int* lsd, const Int
   }
   // A14. Manipulated variables.
   const Int vat = intv(2217);
-  for (Int i = 1; i <= KDXR_KDXC32.i(6) && vrtype != nullptr; ++i) {
+  for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NVARY) && vrtype != nullptr; ++i) {
     if (vat < 1 || intv(vat + i - 1) != 1) continue;
     Int u = vrtype[i - 1];
     if (u == 64 || u == 65) u = 15;
@@ -368,7 +369,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
     if (set(17)) o.put(nf, 75, sp);
     if (bit(KDXR_RDREA8.i(3)) && dstype != nullptr) {
       const Int at = intv(2192);
-      for (Int i = 1; i <= KDXR_KDXC32.i(7); ++i) {
+      for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NSPEC); ++i) {
         if (at < 1 || intv(at + i - 1) != 1) continue;
         const Int t = dstype[i - 1], v = dsvar != nullptr ? dsvar[i - 1] : 0;
         if (t < 1 || t > 29 || v == 0 || v == 1 || (t >= 9 && t <= 17)) continue;

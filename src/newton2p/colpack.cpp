@@ -286,7 +286,7 @@ struct Unpacker : Sink {
       case K::PDROP_SC: KDXR_KDXDP.r(it.a == 12 ? 3 : 4) = sp() * v, pressures = true; break;
       case K::PSPEC: c.secp(++psec) = sp() * v; break;
       case K::PDROP_SEC: c.secdp(++dsec) = sp() * v; break;
-      case K::SCTEMP: KDXR_KDXRC5.r(kdxrc5::TSUB) = v / st(), UU_KDXC10.r(1) = KDXR_KDXRC5.r(kdxrc5::TSUB); break;
+      case K::SCTEMP: KDXR_KDXRC5.r(kdxrc5::TSUB) = v / st(), UU_KDXC10.r(uufw::TSUB) = KDXR_KDXRC5.r(kdxrc5::TSUB); break;
       case K::DEGSUB: KDXR_KDXRC5.r(kdxrc5::DTSUB) = v / st(); break;
       case K::SCDUTY: KDXR_KDXRC5.r(12) = UU_KDXC10.r(5) = sfh() * v; break;
       case K::TCOND_HDUTY: KDXR_KDXRC5.r(16) = sfh() * v; break;
@@ -301,10 +301,10 @@ struct Unpacker : Sink {
     if (!pressures || !KDXR_RDPVAR.on(1)) return;
     const Int ns = sh.nstg;
     KDXR_KDXDP.r(1) = s.P(1);
-    Int from = 2, m = UU_KDXRC1.i(15);
+    Int from = 2, m = UU_KDXRC1.i(uurc1::NSTGM1);
     if (KDXR_RDIPKD.i(1) != 1) {
       if (ns >= 2) s.P(2) = s.P(1) + KDXR_KDXDP.r(2);
-      from = 3, m = UU_KDXRC1.i(16);
+      from = 3, m = UU_KDXRC1.i(uurc1::NSTGM2);
     }
     if (ns < from) return;
     Real d = 0.0;

@@ -16,6 +16,7 @@
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
+#include "engine/dms/words.h"
 
 namespace kdx::cmb {
 namespace {
@@ -63,7 +64,7 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   // The reaction rows the stage balances read: set handles, basis codes, coefficients (in the real
   // work area, DMS_WORK word 1), the salts' and the conversion reactions' components.
   if (nrec > 0) {
-    Real* rwork = DMS_WORK.i(1) >= 1 ? &DMS_PLEX[DMS_WORK.i(1) - 1].r : nullptr;
+    Real* rwork = DMS_WORK.i(dmsw::RAREA) >= 1 ? &DMS_PLEX[DMS_WORK.i(dmsw::RAREA) - 1].r : nullptr;
     auto ip = [&](const auto& rec, int w) { return at(iwork, rec.i(w), 1).data(); };
     ls.size_reactions(ns, sh.nc, a.rxcnt, a.rxfirst, ip(KDXR_RDREAC, 9), ip(KDXR_RDREAC, 14),
                       at(rwork, KDXR_RDREAC.i(15), 1).data(), ip(KDXR_RDWRK2, 15), ip(KDXR_RDWRK2, 8));

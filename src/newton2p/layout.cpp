@@ -23,6 +23,8 @@
 
 #include "src/newton2p/nonzeros.h"
 #include "src/records/records.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx::cmb {
 
@@ -59,7 +61,7 @@ Shape Shape::read() {
   s.nprod = TPSR_RDR3X1.i(9);
   s.nqin = KDXR_RDQSTM.i(1);
   s.nqout = KDXR_RDQSTM.i(2);
-  s.ndspec = KDXR_KDXC32.i(7);
+  s.ndspec = KDXR_KDXC32.i(kdxc32::NSPEC);
   s.nsec = KDXR_RDR3X6.i(5);
   s.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   s.eo = bit0(UU_STEXTR.i(stextr::EO));
@@ -135,7 +137,7 @@ IVec in_list(IVec intv, int w, Int n) {
 
 IVec work_list(Int offset, Int n) {
   if (offset < 1 || n < 1) return IVec();
-  return IVec(reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(2) - 1) + (offset - 1)), n);
+  return IVec(reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1) + (offset - 1)), n);
 }
 
 int Layout::family_params(int f) { return kFam[f].params; }

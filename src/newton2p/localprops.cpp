@@ -38,7 +38,7 @@ Int ideal_gas(Real t, Int nc, IVec ids, std::vector<Real>& h, std::vector<Real>&
 // reflux temperature too: nothing else on this path keeps them.
 Int subcooled_reflux(Int nc, IVec ids, const LocalModel& lm, EqState& st, StageDerivs* d) {
   const Real tsc = subcooled_temperature(st.T(1));
-  UU_KDXC10.r(1) = tsc;
+  UU_KDXC10.r(uufw::TSUB) = tsc;
   std::vector<Real> hig, cp;
   if (Int s = ideal_gas(tsc, nc, ids, hig, cp); s != 0) return s;
   const Real dsub = UU_KDXC10.r(2) + UU_KDXC10.r(3) * (tsc - lm.Tref(1));

@@ -17,6 +17,8 @@
 #include "src/newton2p/feed_split.h"
 #include "src/records/records.h"
 #include "src/shared/chmloc.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -41,7 +43,7 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   using namespace flash::stwork;
   auto word = [](Int w) -> Real& { return DMS_PLEX[w - 1].r; };
   Real* stream = &word(loc);
-  const bool chem = KDXR_DL3ERR.i(2) != 0;
+  const bool chem = KDXR_DL3ERR.i(dl3err::SALT) != 0;
   // A stream without a substream of type 1 has nothing this split can read.
   if (t1 < 1) {
     for (Int j = 1; j <= nctot; ++j) lflow[j - 1] = vflow[j - 1] = 0.0;
@@ -78,7 +80,7 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   const Real b = f1 * word(t1 + 5);
   lt = f1 - vt;
   // Step 7: the column components from the flash's phase compositions.
-  const Int listed = DMS_STWKWK.i(3);
+  const Int listed = DMS_STWKWK.i(stwk::NLIST);
   auto comp = [&](Int k) { return iwork[SHS_STWORK.i(COMPS) + k - 2].i; };
   for (Int j = 1; j <= ncmpc; ++j) {
     lflow[j - 1] = vflow[j - 1] = 0.0;
@@ -91,7 +93,7 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   }
   // Step 8: the salts the flash names stay in the liquid with their stream flows.
   const Int nfirst = (nsub >= 1 && nx) ? nx[0] : 0;
-  for (Int s = 1; s <= DMS_STWKWK.i(8); ++s) {
+  for (Int s = 1; s <= DMS_STWKWK.i(stwk::NSALT); ++s) {
     const Int c = iwork[SHS_STWORK.i(SALTS) + s - 2].i;
     for (Int q2 = ncmpc + 1; q2 <= ncmpc + nfirst; ++q2)
       if (idx[q2 - 1] == c) {

@@ -117,7 +117,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     PhaseSet SC;
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       const Real tsc = subcooled_temperature(t);
-      UU_KDXC10.r(1) = tsc;
+      UU_KDXC10.r(uufw::TSUB) = tsc;
       if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, deriv, SC); s2 != 0) return s2;
       UU_KDXC10.r(6) = SC.h;
     }

@@ -39,6 +39,9 @@
 #include "src/shared/setup_arrays.h"
 #include "src/shared/vectors.h"
 #include "src/shared/work_areas.h"
+#include "engine/dms/words.h"
+#include "engine/uu/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -132,7 +135,7 @@ Int form_code(const Driver& d) {
 
 void entry(Driver& d) {
   // 1.-2.
-  d.dl3err_entry = KDXR_DL3ERR.r(1);
+  d.dl3err_entry = KDXR_DL3ERR.r(dl3err::FLASH);
   d.rbstart = VT_VTMODE.i(words::VTCALC) >= 2;
   d.relaxed = bit(UU_DYNEXT(6));
   KDXR_KDXC14.r(13) = 0.8;
@@ -144,9 +147,9 @@ void entry(Driver& d) {
   if (d.rigorous && !d.model_passes) d.max_init = 1;
   d.max_init = std::max<Int>(d.max_init, 1);
   // 5. Resets; the thermosyphon code is kept for the end.
-  d.kdxc17 = UU_KDXC17.i(1);
+  d.kdxc17 = UU_KDXC17.i(kdxc17::THERMO);
   d.status() = 0;
-  UU_RDXTRU.i(1) = 0, UU_KDXC17.i(1) = 0, KDXR_RDRINI.i(1) = 0;
+  UU_RDXTRU.i(1) = 0, UU_KDXC17.i(kdxc17::THERMO) = 0, KDXR_RDRINI.i(1) = 0;
   for (int w : {6, 7, 8, 10}) KDXR_RDREA6.i(w) = 0;
   KDXR_RDREA8.i(2) = 0, KDXR_RDREA8.i(3) = 0, KDXR_RDREA7.r(1) = 0.0;
   KDXR_RDREA6.i(2) = 1;
@@ -189,7 +192,7 @@ void entry(Driver& d) {
 
 // The Newton system's basis: which column quantities it holds fixed and which it frees.
 void basis_state(Driver& d) {
-  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nspec = KDXR_KDXC32.i(7), nvary = KDXR_KDXC32.i(6), nofeed = -1;
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nspec = KDXR_KDXC32.i(kdxc32::NSPEC), nvary = KDXR_KDXC32.i(kdxc32::NVARY), nofeed = -1;
   auto sec = [&](int w) -> Int* { return KDXR_RDINDX.i(w) >= 1 ? d.intv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
   auto rsec = [&](int w) -> Real* { return KDXR_RDINDX.i(w) >= 1 ? d.realv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
   auto iw = [&](Int pos) -> Int* { return pos >= 1 ? d.iwork + (pos - 1) : nullptr; };
@@ -241,7 +244,7 @@ bool newton_solve(Driver& d, bool initial) {
     if (bit(KDXR_RDREA6(9))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
     d.conv = 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
-    d.ilsum += UU_KDXRC1.i(13);
+    d.ilsum += UU_KDXRC1.i(uurc1::INNER);
     // 5.1 A failure of the solver ends the run with its status.
     if (d.failed()) {
       solver_failure(d);
@@ -314,7 +317,7 @@ bool refit_models(Driver& d, bool outer = false) {
   RMat phv = rm(), dmat = rm(), fit38 = rm();
   IMat lgsrc(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
   IVec izero = iv(nc + 2), uidx = iv(ns);
-  const Int mwoff = DMS_IPOFF1.i(306);
+  const Int mwoff = DMS_IPOFF1.i(dmsw::MW);
   const RVec mw = mwoff > 0 ? RVec(&DMS_PLEX[mwoff].r, DMS_NCOMP.i(dmsw::NCOMP)) : dnc;
   const Int hfit = 1;
   if (outer) {
@@ -635,7 +638,7 @@ void outer_update(Driver& d) {
     const Int count = it - d.bry_start + 1;
     Real step = d.phi;
     if (count <= 1) {
-      const Int excl = bit(KDXR_KDXRC8(3)) ? -1 : 0, tr = UU_KDXC17.i(1);
+      const Int excl = bit(KDXR_KDXRC8(3)) ? -1 : 0, tr = UU_KDXC17.i(kdxc17::THERMO);
       ABSERR(d.n, d.n * d.nc, d.selected, n, KDXR_RDREA7.r(1), RVec(dv, n), d.oabs, d.oflags, excl, tr);
       // The selection marks the Broyden entries with 0; the bounded step leaves the flagged ones.
       for (Int i = 1; i <= n; ++i) d.oflags(i) = d.oflags(i) == 0 ? -1 : 0;
@@ -694,7 +697,7 @@ bool model_outer(Driver& d) {
 // loop of solves. Answers false when the run ends.
 bool outside_iteration(Driver& d) {
   ++UU_KDXRC1.i(uurc1::OUTER);
-  KDXR_DL3ERR.r(1) = 0.0;
+  KDXR_DL3ERR.r(dl3err::FLASH) = 0.0;
   d.s_open = 1;
   d.ilsum = 0;
   d.ds_stepped = false;
@@ -745,7 +748,7 @@ void not_converged_report(Driver& d) {
   } else if (d.pressure_loop) {
     KDXR_RFRCRY.r(7) = d.dp, KDXR_RFRCRY.r(8) = static_cast<Real>(d.pl_count);
   } else if (d.nva == 0 || bit(KDXR_RDREA8(3))) {
-    KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(5), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(13));
+    KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(5), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::INNER));
   } else {
     KDXR_RFRCRY.r(7) = d.m, KDXR_RFRCRY.r(8) = static_cast<Real>(d.ds_count);
   }
@@ -910,7 +913,7 @@ void end_of_run(Driver& d) {
   // 13. Words put back.
   UU_STEXTR.i(stextr::EO) = d.stextr2;
   DMS_RGLOB.r(dmsw::TLOWER) = d.rglob14;
-  UU_KDXC17.i(1) = d.kdxc17;
+  UU_KDXC17.i(kdxc17::THERMO) = d.kdxc17;
   // 14. Negative reboiler duty.
   if (!d.rbstart && UU_KDXC16.r(5) < 0.0)
     message(me(), 4, 10, UU_KDXRC1.i(uurc1::LEVEL), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
@@ -924,7 +927,7 @@ void end_of_run(Driver& d) {
     if (partial) message(me(), 3, 11, UU_KDXRC1.i(uurc1::LEVEL), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
   }
   // 17.
-  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+  KDXR_DL3ERR.r(dl3err::FLASH) = std::max(KDXR_DL3ERR.r(dl3err::FLASH), d.dl3err_entry);
 }
 
 void run(Driver& d) {

@@ -20,6 +20,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -41,8 +42,8 @@ struct Ctx {
 void xflash(Ctx& c, const Real* feed, Real& T, const Real& P, Real vf) {
   Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(5), st = 0;
   const Real tol = UU_KDXRC7.r(15);
-  Word* rwork = DMS_STWKWK.i(1) > 0 ? DMS_PLEX + (DMS_STWKWK.i(1) - 1) : nullptr;
-  Word* iwork = DMS_STWKWK.i(2) > 0 ? DMS_PLEX + (DMS_STWKWK.i(2) - 1) : nullptr;
+  Word* rwork = DMS_STWKWK.i(stwk::RAREA) > 0 ? DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1) : nullptr;
+  Word* iwork = DMS_STWKWK.i(stwk::IAREA) > 0 ? DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1) : nullptr;
   FLSH_XFLASH(&c.nc, c.complist, feed, c.xo, c.yo, &T, &P, &vf, &c.print, c.propopt, &c.code, &tol, &maxit, &fw,
               &fwcomp, &st, rwork, iwork, nullptr);
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
@@ -110,10 +111,10 @@ void INIFLP(const Int& nstg, const Int& nc, const Int& pair, const Int& level, c
   c.code = given ? 2 : 3;
   Real T = given ? t[n - 1] : c.missing;
   xflash(c, z, T, p[n - 1], given ? c.missing : 1.0 - (frem > 0 ? bb / frem : 0.0));
-  if (DMS_STWKWK.i(1) > 0) {
+  if (DMS_STWKWK.i(stwk::RAREA) > 0) {
     Int hw = 0, ow = 0;
     DMS_ALLOCI(&len, &hw, &ow);
-    DU_CORDER(&c.nc, reinterpret_cast<Real*>(DMS_PLEX + (DMS_STWKWK.i(1) - 1)) + nc, order,
+    DU_CORDER(&c.nc, reinterpret_cast<Real*>(DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1)) + nc, order,
               reinterpret_cast<Int*>(DMS_PLEX + (ow - 1)));
     DMS_ATFREE(&hw);
   }

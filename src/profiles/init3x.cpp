@@ -34,6 +34,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -94,14 +95,14 @@ Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
 
 // Position of component number id in the last flash's component list (0 when absent).
 Int flash_position(Int id) {
-  const Int iarea = DMS_STWKWK.i(2), n = DMS_STWKWK.i(3), pc = SHS_STWORK.i(flash::stwork::COMPS);
+  const Int iarea = DMS_STWKWK.i(stwk::IAREA), n = DMS_STWKWK.i(stwk::NLIST), pc = SHS_STWORK.i(flash::stwork::COMPS);
   for (Int k = 1; k <= n; ++k)
     if (dms::plex(iarea + pc + k - 2).i == id) return k;
   return 0;
 }
-Real flash_list(int word, Int k) { return dms::plex(DMS_STWKWK.i(1) + SHS_STWORK.i(word) + k - 2).r; }
+Real flash_list(int word, Int k) { return dms::plex(DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(word) + k - 2).r; }
 Real flash_k(Int k) {
-  return dms::plex(DMS_STWKWK.i(1) + SHS_STWORK.i(flash::stwork::REALWORK) + SHS_STWORK.i(flash::stwork::KOFFSET) + k -
+  return dms::plex(DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(flash::stwork::REALWORK) + SHS_STWORK.i(flash::stwork::KOFFSET) + k -
                    2)
       .r;
 }
@@ -146,7 +147,7 @@ bool bypass_test(Ctx& c, bool volatility) {
   const Real limit = rv(volatility ? realv::VCKVOL : realv::VCKCON);
   Real T = tt;
   flash(c, composite_hmass(c), 2, tt, c.pbar, T);
-  const Real vf = DMS_STWKWK.r(21);
+  const Real vf = DMS_STWKWK.r(stwk::VF);
   const bool fails = volatility ? vf < limit : vf > limit;
   if (!fails) return true;
   const std::vector<std::string> lines = {
@@ -194,7 +195,7 @@ void composite_flash_step(Ctx& c) {
     kind = 2;
     const Real tb = c.t(c.n);
     T = KDXR_RD3X2.r(2) > c.floor ? 0.5 * (c.t(std::min<Int>(2, c.n)) + tb) : 0.5 * (c.t(1) + tb);
-    if (UU_KDXC12.on(uufw::FWON) && DMS_STWKWK.r(23) < 0.01) T = c.t(1);
+    if (UU_KDXC12.on(uufw::FWON) && DMS_STWKWK.r(stwk::L1FRAC) < 0.01) T = c.t(1);
     s1 = T;
     s2 = c.pbar;
   } else if (c.a.kind == 3 || c.a.kind == 4) {
@@ -248,7 +249,7 @@ void composite_phase_step(Ctx& c) {
     c.yo(i) = flash_list(flash::stwork::VAPOUR, k);
   }
   const Int w = UU_KDXC13.i(uufw::WATER);
-  if (!UU_KDXC12.on(uufw::FWON) || DMS_STWKWK.r(23) != 0.0 || w < 1 || w > c.nc) return;
+  if (!UU_KDXC12.on(uufw::FWON) || DMS_STWKWK.r(stwk::L1FRAC) != 0.0 || w < 1 || w > c.nc) return;
   Real s = 0.0;
   for (Int i = 1; i <= c.nc; ++i) {
     if (i == w) continue;
@@ -313,7 +314,7 @@ void key_step(Ctx& c) {
 
 // Step 11: temperature and composition profiles from the composite state.
 void profile_step(Ctx& c) {
-  const Real tc = std::clamp(DMS_STWKWK.r(19), kTLow, kTHigh);
+  const Real tc = std::clamp(DMS_STWKWK.r(stwk::T), kTLow, kTHigh);
   *c.a.tcomp = tc;
   for (Int j = 1; j <= c.n; ++j) {
     if (!c.tknown) c.t(j) = tc;

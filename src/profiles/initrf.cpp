@@ -34,6 +34,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -67,7 +68,7 @@ struct Ctx {
   RVec t, p, q, z, xo, yo, f;
   RMat x, y;
   explicit Ctx(const InitrfArgs& args) : a(args) {}
-  Real* scratch() const { return area(DMS_STWKWK.i(1)); }
+  Real* scratch() const { return area(DMS_STWKWK.i(stwk::RAREA)); }
   void release() {
     if (own != 0) DMS_ATFREE(&own);
     own = 0;
@@ -80,8 +81,8 @@ Int& status() { return UU_KDXRC1.i(kStatus); }
 void xflash(Ctx& c, Real* z, Real* xo, Real* yo, Real& T, Real& vf, Int code, Real* result) {
   Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(kMaxfl);
   const Real tol = UU_KDXRC7.r(15);
-  Word* rwork = DMS_STWKWK.i(1) > 0 ? DMS_PLEX + (DMS_STWKWK.i(1) - 1) : nullptr;
-  Word* iwork = DMS_STWKWK.i(2) > 0 ? DMS_PLEX + (DMS_STWKWK.i(2) - 1) : nullptr;
+  Word* rwork = DMS_STWKWK.i(stwk::RAREA) > 0 ? DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1) : nullptr;
+  Word* iwork = DMS_STWKWK.i(stwk::IAREA) > 0 ? DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1) : nullptr;
   FLSH_XFLASH(&c.nc, c.a.complist, z, xo, yo, &T, &c.pbar, &vf, &c.print, c.a.propopt, &code, &tol, &maxit, &fw,
               &fwcomp, &status(), rwork, iwork, result);
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
@@ -504,8 +505,8 @@ void chemical_step(Ctx& c) {
       a.vbrate == nullptr || a.ww == nullptr || a.lflow == nullptr || a.vflow == nullptr || a.eff == nullptr ||
       a.cls == nullptr || a.work == nullptr || a.fst == nullptr || a.fvst == nullptr || a.fvf == nullptr)
     return;
-  Word* a1 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-  Word* a2 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  Word* a1 = DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1);
+  Word* a2 = DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1);
   RDINIE(c.n, c.nc, c.nctot, a.nfeed, a.stageopt, a.ff, a.fz, a.source, a.fst, a.fvst, a.fvf, a.f, a.nofeed,
          a.complist, a.kprof, a.l, a.v, a.lcode, a.lbrate, a.uw, a.lcode, a.lbrate, a.lcode, a.lbrate, a.vcode,
          a.vbrate, a.ww, a.lflow, a.vflow, a.x, a.y, a.t, a.p, a.eff, a.eff, a.cls, a1, a2, a.work);

@@ -29,6 +29,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/weights.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -134,7 +135,7 @@ void flash(const Ctx& c, Int kind, Int k, Real spec1, Real spec2, Real& test) {
 
 // Position of column component i in the last flash's component list, 0 when absent.
 Int found(const Ctx& c, Int i) {
-  const Int pos = SHS_STWORK.i(26), count = DMS_STWKWK.i(3);
+  const Int pos = SHS_STWORK.i(26), count = DMS_STWKWK.i(stwk::NLIST);
   for (Int j = 1; j <= count; ++j)
     if (c.area2[pos + j - 2].i == c.ids[i - 1]) return j;
   return 0;
@@ -174,10 +175,10 @@ void average_k_step(Ctx& c, const Int* nofeed) {
     for (Int i = 1; i <= c.nc; ++i) comp(i) = std::fabs(c.fstage(i, k));
     ZMTH_NORM1(&c.nc, comp.data());
     fill_dummy(c, comp.data());
-    DMS_STWKWK.r(19) = c.missing;
+    DMS_STWKWK.r(stwk::T) = c.missing;
     Real test = c.missing;
     flash(c, 3, k, c.pavg, c.psi, test);
-    if (DMS_STWKWK.r(19) >= c.missing) DMS_STWKWK.r(19) = 300.0;
+    if (DMS_STWKWK.r(stwk::T) >= c.missing) DMS_STWKWK.r(stwk::T) = 300.0;
     for (Int i = 1; i <= c.nc; ++i) {
       const Int j = found(c, i);
       xl(i) = j ? std::max(kTiny, listed(c, 16, j)) : 0.0;
@@ -185,9 +186,9 @@ void average_k_step(Ctx& c, const Int* nofeed) {
       x1(i) = j && c.phase == 3 ? std::max(kTiny, listed(c, 17, j)) : 0.0;
       x2(i) = j && c.phase == 3 ? std::max(kTiny, listed(c, 18, j)) : 0.0;
     }
-    const Real T = DMS_STWKWK.r(19);
+    const Real T = DMS_STWKWK.r(stwk::T);
     if (c.phase == 3) {
-      const Real beta = DMS_STWKWK.r(23);
+      const Real beta = DMS_STWKWK.r(stwk::L1FRAC);
       if (beta > 0) kvl(c, k, T, x1.data(), yv.data(), kv.data());
       if (beta < 1) kvl(c, k, T, x2.data(), yv.data(), k2.data());
       for (Int i = 1; i <= c.nc; ++i) {

@@ -22,6 +22,8 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "engine/dms/words.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 
@@ -128,7 +130,7 @@ void variable_bases(const Net& c) {
   bool volume = false;
   for (int w : {1, 2, 10, 11, 3, 4}) volume = volume || KDXR_RDIBAS.i(w) == 2;
   if (!volume) {
-    const Int off = DMS_IPOFF1.i(457);
+    const Int off = DMS_IPOFF1.i(dmsw::VLSTD);
     for (Int i = 1; i <= c.ncomp; ++i)
       if (dms::plex(off + i).r >= c.miss) code = 2;  // component i at word offset + i
   }
@@ -257,8 +259,8 @@ void stage_codes(const RdnbasArgs& a, const Net& c) {
       }
     }
   }
-  if (UU_KDXC17.i(11) > 0) {
-    const Int s = UU_KDXC17.i(11) == 3 || UU_KDXC17.i(11) == 6 ? c.nstg - 2 : c.nstg - 1;
+  if (UU_KDXC17.i(kdxc17::BOTTOM) > 0) {
+    const Int s = UU_KDXC17.i(kdxc17::BOTTOM) == 3 || UU_KDXC17.i(kdxc17::BOTTOM) == 6 ? c.nstg - 2 : c.nstg - 1;
     if (s >= 1) flag(s) = 1;
   }
   for (Int i = 1; i <= c.nstg; ++i)
@@ -270,7 +272,7 @@ void stage_codes(const RdnbasArgs& a, const Net& c) {
 void RDNBAS(const RdnbasArgs& a) {
   Net c;
   c.nstg = a.nstg > 0 ? a.nstg : 0;
-  c.ndec = TPSR_RD3X1.i(4) > 0 ? TPSR_RD3X1.i(4) : 0;
+  c.ndec = TPSR_RD3X1.i(rd3x1::NDEC) > 0 ? TPSR_RD3X1.i(rd3x1::NDEC) : 0;
   c.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
   c.n = TPSR_RD3X1.i(rd3x1::NENTRY) > c.nstg ? TPSR_RD3X1.i(rd3x1::NENTRY) : c.nstg;
   c.ncomp = DMS_NCOMP.i(dmsw::NCOMP) > 0 ? DMS_NCOMP.i(dmsw::NCOMP) : 0;

@@ -21,6 +21,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 
@@ -233,14 +234,14 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
             const Int* outstage, const Int* outphase) {
   Net c;
   c.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-  c.ndec = TPSR_RD3X1.i(4);
+  c.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
   c.p0 = TPSR_RD3X1.i(rd3x1::NSTGD);
   c.n = TPSR_RD3X1.i(rd3x1::NENTRY);
   c.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   c.rowlen = TPSR_RDR3X1.i(4);
   c.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   c.fw = UU_KDXC12.on(uufw::FWON);
-  c.reversed = UU_KDXC17.i(11) == 3 || UU_KDXC17.i(11) == 6;
+  c.reversed = UU_KDXC17.i(kdxc17::BOTTOM) == 3 || UU_KDXC17.i(kdxc17::BOTTOM) == 6;
   c.miss = DMS_RGLOB.r(dmsw::RMISS);
   c.imiss = DMS_GLOBAL.i(dmsw::IMISS);
   c.intv = intv;
@@ -413,9 +414,9 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
       o2.frac(o2.start(top)) = 1.0 / (1.0 + UU_KDXC11.r(7));
   }
 
-  const Int bcode = UU_KDXC17.i(11);
+  const Int bcode = UU_KDXC17.i(kdxc17::BOTTOM);
   KDXR_RDR3X6.i(3) = (bcode == 2 || bcode == 5) ? (PXDN_RDR3X4.on(5) ? c.n - 1 : c.n) : bottom;
-  Int below = UU_KDXRC1.i(15);
+  Int below = UU_KDXRC1.i(uurc1::NSTGM1);
   if (c.reversed) {
     below = c.nstg - 2;
   } else if (bottom == c.nstg) {

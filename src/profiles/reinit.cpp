@@ -20,6 +20,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -140,12 +141,12 @@ void REINIT(const Int& n, const Int&, Real* u, Real* w, Real* l, Real* v, const 
             const Real* a9, Real& topvap, Real& ratio, const Int& mode) {
   KDXR_RDREIN.i(2) = 0;
   if (mode < 1 || mode > 6) return;
-  Ctx c{n, UU_KDXRC1.i(15), UU_KDXRC1.i(uurc1::PAIR), UU_KDXRC1.i(3), RVec(u, n), RVec(w, n), RVec(l, n), RVec(v, n), fs,
+  Ctx c{n, UU_KDXRC1.i(uurc1::NSTGM1), UU_KDXRC1.i(uurc1::PAIR), UU_KDXRC1.i(uurc1::CLASS), RVec(u, n), RVec(w, n), RVec(l, n), RVec(v, n), fs,
         DMS_RGLOB.r(dmsw::FLOOR)};
   if (mode == 1 || mode == 5 || mode == 6) total_step(c, a8, a9);
   if (mode == 1) return;
   if (mode == 4) {
-    const Real tol = DMS_RGLOB.r(3);
+    const Real tol = DMS_RGLOB.r(dmsw::SNAP);
     Real& vf = spec(RDV);
     if (vf > 1.0 - tol) vf = 1.0;
     else if (vf < tol) vf = 0.0;

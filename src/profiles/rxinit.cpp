@@ -37,6 +37,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/work_areas.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -402,7 +403,7 @@ void read_block(State& s, Int id, Int r) {
   auto R = [&](Int w) { return dms::plex(w).r; };
   // Salts of the set: this engine has no salt components among the extra components, so they
   // are candidates that no row takes.
-  const bool salts = k.nsalt > 0 && KDXR_DL3ERR.i(2) == 0;
+  const bool salts = k.nsalt > 0 && KDXR_DL3ERR.i(dl3err::SALT) == 0;
   if (k.nsalt > 0 && !salts)
     message(name8("RXINIT"), 5, 4, UU_KDXRC1.i(uurc1::LEVEL), {"SALT REACTIONS WILL BE IGNORED."});
   // Step 8.3: the set's rows start prepared.
@@ -654,7 +655,7 @@ void move_top_holdup(State& s) {
 // Work-space terms of the simultaneous design specifications.
 void spec_terms(State& s) {
   const Dims& d = s.d;
-  const Int nvary = KDXR_KDXC32.i(6), nspec = KDXR_KDXC32.i(7);
+  const Int nvary = KDXR_KDXC32.i(kdxc32::NVARY), nspec = KDXR_KDXC32.i(kdxc32::NSPEC);
   if (s.iv(intv::IDSM) != 2 || nvary == 0 || nspec == 0) return;
   const Int l2 = KDXR_RDR3X2.i(4);
   auto list = [&](int w, Int k) { return s.a.intv(s.iv(w) + k - 1); };
@@ -770,7 +771,7 @@ void RXINIT(const RxinitArgs& a) {
   Dims& d = s.d;
   d.nc = TPSR_RD3X1.i(rd3x1::NC);
   d.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-  d.ndec = TPSR_RD3X1.i(4);
+  d.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
   d.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
   d.n = TPSR_RD3X1.i(rd3x1::NENTRY);
   d.npa = TPSR_RDR3X1.i(rdr3x1::NPA);

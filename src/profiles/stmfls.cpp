@@ -24,6 +24,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -191,11 +192,11 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
   DMS_PPEXT();
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   // Step 12: the phases of the flash over the column list.
-  const Word* a1 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-  const Word* a2 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  const Word* a1 = DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1);
+  const Word* a2 = DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1);
   for (Int i = 1; i <= nc; ++i) {
     xl[i - 1] = yv[i - 1] = 0.0;
-    for (Int jj = 1; jj <= DMS_STWKWK.i(3); ++jj)
+    for (Int jj = 1; jj <= DMS_STWKWK.i(stwk::NLIST); ++jj)
       if (a2[SHS_STWORK.i(26) + jj - 2].i == complist[i - 1]) {
         xl[i - 1] = a1[SHS_STWORK.i(16) + jj - 2].r;
         yv[i - 1] = a1[SHS_STWORK.i(19) + jj - 2].r;
@@ -206,7 +207,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
   const Real vsl = volumes ? PPUTL_AVEVL(&c.nc, complist, xl) : 0.0;
   const Real vsv = volumes ? PPUTL_AVEVL(&c.nc, complist, yv) : 0.0;
   // Steps 13-15: each product takes from the phase it is drawn as, up to what is left of it.
-  Real av = ftot * DMS_STWKWK.r(21), al = ftot - av;
+  Real av = ftot * DMS_STWKWK.r(stwk::VF), al = ftot - av;
   for (Int j = 1; j <= np; ++j) {
     if (!c.side(j)) continue;
     const bool vap = c.type(j) == 1;
@@ -233,7 +234,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
     Real* out = c.stream(bases, j);
     for (Int i = 1; i <= nc; ++i) out[complist[i - 1] - 1] = comp[i - 1] * tj;
     out[c.ncomp] = tj;
-    out[c.ncomp + 1] = DMS_STWKWK.r(19);
+    out[c.ncomp + 1] = DMS_STWKWK.r(stwk::T);
     out[c.ncomp + 2] = pbar;
     out[c.ncomp + 3] = pmw > 0 ? SHS_STWORK.r(vap ? 47 : 48) / pmw : 0.0;
     out[c.ncomp + 4] = vap ? 1.0 : 0.0;

@@ -10,6 +10,7 @@
 #include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "src/shared/message.h"
+#include "engine/dms/words.h"
 
 namespace kdx {
 
@@ -39,8 +40,8 @@ void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex
   for (Int k = 1; k <= nx; ++k) {
     const Int v = ientry(562, k), medium = ientry(563, k);
     const bool has_medium = medium != imiss;
-    auto weight = [&] { return has_medium ? dms::plex(DMS_IPOFF1.i(306) + medium).r : kWaterWeight; };
-    auto volume = [&] { return has_medium ? dms::plex(DMS_IPOFF1.i(457) + medium).r : kWaterVolume; };
+    auto weight = [&] { return has_medium ? dms::plex(DMS_IPOFF1.i(dmsw::MW) + medium).r : kWaterWeight; };
+    auto volume = [&] { return has_medium ? dms::plex(DMS_IPOFF1.i(dmsw::VLSTD) + medium).r : kWaterVolume; };
     // Step 3.1.
     for (int w = 0; w < 6; ++w)
       if (ientry(564 + w, k) != imiss) records[6 * (k - 1) + w] = ientry(564 + w, k);

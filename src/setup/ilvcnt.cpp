@@ -50,8 +50,8 @@ void ILVCNT(Int n, Int /*unused*/, IVec ldraw, IVec vdraw, IVec lbasis, IVec vba
     c += basis_terms(n, lbasis, vbasis);
   } else {
     // Rule 3.
-    const Int h = UU_KDXRC1.i(3);
-    c = (n - 1 >= 2) ? UU_KDXRC1.i(16) : 0;
+    const Int h = UU_KDXRC1.i(uurc1::CLASS);
+    c = (n - 1 >= 2) ? UU_KDXRC1.i(uurc1::NSTGM2) : 0;
     if (!KDXR_KDXRC8.on(3)) {
       if (h == -9 || h == 4 || h == 6)
         c += 1;

@@ -11,6 +11,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 
@@ -21,7 +22,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
   const bool prof = on(profile);
   // Step 1.
   UU_KDXC16.r(5) = miss;
-  UU_KDXC16.r(6) = miss;
+  UU_KDXC16.r(kdxc16::FB) = miss;
   // Step 2: temperature dependence.
   Int t = 0;
   UU_KDXC16.r(7) = miss;
@@ -31,7 +32,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
       UU_KDXC16.r(7) = realv(w);
       break;
     }
-  UU_KDXC17.i(2) = t;
+  UU_KDXC17.i(kdxc17::BASIS) = t;
   // Step 3: the option.
   Int option = t == 0 ? 0 : 1;
   for (Int w = 97; w <= 99; ++w)
@@ -39,7 +40,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
       option = (w - 95) + (t == 0 ? 0 : 3);
       break;
     }
-  UU_KDXC17.i(1) = option;
+  UU_KDXC17.i(kdxc17::THERMO) = option;
   // Step 4.
   if (option == 0) {
     UU_KDXC17.i(9) = 0;
@@ -52,7 +53,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
   }
   // Step 5.
   UU_KDXC16.r(3) = (option == 3 || option == 6) ? realv(98) : miss;
-  UU_KDXC16.r(1) = given(realv(96)) ? realv(96) : pdef;
+  UU_KDXC16.r(kdxc16::PB) = given(realv(96)) ? realv(96) : pdef;
   const bool tref_given = option == 2 || option == 5;
   const bool curv_given = option == 4 || option == 7;
   if (prof) {
@@ -61,16 +62,16 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
       xref(i) = x(i, k);
       yref(i) = y(i, k);
     }
-    UU_KDXC16.r(2) = tref_given ? realv(97) : tdef;
-    UU_KDXC16.r(4) = curv_given ? realv(99) : 0.5;
+    UU_KDXC16.r(kdxc16::TB) = tref_given ? realv(97) : tdef;
+    UU_KDXC16.r(kdxc16::VFB) = curv_given ? realv(99) : 0.5;
   } else {
     // Step 7.
-    UU_KDXC16.r(2) = tref_given ? realv(97) : realv(107);
-    UU_KDXC16.r(4) = curv_given ? realv(99) : realv(108);
+    UU_KDXC16.r(kdxc16::TB) = tref_given ? realv(97) : realv(107);
+    UU_KDXC16.r(kdxc16::VFB) = curv_given ? realv(99) : realv(108);
     if (option >= 5) qn = realv(110);
   }
   // Step 8.
-  if (option >= 5) UU_KDXC16.r(14) = UU_KDXC16.r(2);
+  if (option >= 5) UU_KDXC16.r(14) = UU_KDXC16.r(kdxc16::TB);
   // Step 9: a thermosyphon VARY of SUM-RATES decides the effective option.
   Int eff = option;
   if (ialg == 4 && nvary > 0 && option >= 5)

@@ -27,6 +27,8 @@
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "src/shared/message.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -78,7 +80,7 @@ void efficiency_options(Setup& s) {
     if (code == 2) {
       UU_KDXEFF.set(2, true);
       UU_KDXEFF.set(4, true);
-      KDXR_RDINDX.i(91) = s.intv(1459);
+      KDXR_RDINDX.i(rdindx::TV) = s.intv(1459);
     }
   }
   bool zero_b = false;
@@ -239,9 +241,9 @@ setup::Column column(const Setup& s, Int nprod) {
 // Step 15: chemistry, reactions and the work-space check.
 void chemistry(Setup& s, Int lintv, Int lrealv) {
   RxinitArgs a;
-  a.complist = s.intv.sub(KDXR_RDINDX.i(7), s.ncc).data();
+  a.complist = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), s.ncc).data();
   a.propopt = s.propopt.data();
-  if (KDXR_RDINDX.i(20) >= 1) a.nodeopt = &s.intv(KDXR_RDINDX.i(20));
+  if (KDXR_RDINDX.i(rdindx::PROPREC) >= 1) a.nodeopt = &s.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   a.lintv = &lintv;
   a.intv = s.intv;
   a.lrealv = &lrealv;
@@ -266,7 +268,7 @@ void product_estimates(const Setup& s, const setup::Column& c, Int& lfill, Int m
   for (Int j = 1; j <= n; ++j) hfeed += h(j);
   const Int tgiven = KDXR_KDXRC8.i(5);
   const Int st = s.status();
-  STMFLS(nc, n, np, zero, zero, s.intv.sub(KDXR_RDINDX.i(7), nc).data(), s.intv, s.realv,
+  STMFLS(nc, n, np, zero, zero, s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nc).data(), s.intv, s.realv,
          c.rarr(KDXR_RDWORK.i(91), nc).data(), s.section(8, n).data(), s.section(9, n).data(), s.outlets,
          s.propopt.data(), stagerec.data(), bases.data(), s.section(12, n).data(), KDXR_KDXRC5.r(kdxrc5::FTOT), hfeed,
          KDXR_KDXRC4.r(kdxrc4::D), KDXR_KDXRC4.r(kdxrc4::B), KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(2), KDXR_RDRBAS.r(4),
@@ -284,8 +286,8 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   a.nfeed = s.nmati;
   a.nheat = s.nqin;
   a.nprod = c.nprod;
-  a.nvary = std::max<Int>(KDXR_KDXC32.i(6), 0);
-  a.nspec = std::max<Int>(KDXR_KDXC32.i(7), 0);
+  a.nvary = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
+  a.nspec = std::max<Int>(KDXR_KDXC32.i(kdxc32::NSPEC), 0);
   a.lintv = s.intv.size();
   a.lrealv = s.realv.size();
   a.intv = s.intv;
@@ -293,7 +295,7 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   a.area1 = s.area1;
   a.area2 = s.area2;
   if (s.nmati > 0) a.feedflow = c.rarr(KDXR_RDWORK.i(4), s.nmati).data();
-  a.comps = s.intv.sub(KDXR_RDINDX.i(7), s.ncc).data();
+  a.comps = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), s.ncc).data();
   a.top_heat = s.spec.top_heat;
   a.bottom_heat = s.spec.bottom_heat;
   // A heat stream that became an end duty may have its flow varied there.
@@ -368,8 +370,8 @@ void dummy_stream() {
 
 // Step 4: free water against the absorber and NONIDEAL options.
 void free_water(Setup& s) {
-  if (DMS_NCOMP.i(12) <= 0) return;
-  IVec list = s.intv.sub(KDXR_RDINDX.i(7), s.ncc);
+  if (DMS_NCOMP.i(dmsw::WATER) <= 0) return;
+  IVec list = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), s.ncc);
   Int fw = 0;
   UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
   UU_KDXC13.i(uufw::WATER) = PPUTL_IDXH2O(list.data(), &s.ncc);
@@ -463,7 +465,7 @@ void column_specs(Setup& s) {
 
 // Step 11.
 void absorber_option(Setup& s) {
-  if (!(UU_KDXRC1.i(3) == 8 && UU_KDXRC2.i(3) == 1)) UU_KDXRC2.i(16) = 0;
+  if (!(UU_KDXRC1.i(uurc1::CLASS) == 8 && UU_KDXRC2.i(3) == 1)) UU_KDXRC2.i(16) = 0;
   KDXR_KDXRC5.r(kdxrc5::FTOT) = 0.0;
   const bool absorber = UU_KDXRC2.i(16) == 1 && PPBASE_IREFGL.i(5) == 0 && s.propopt(3) == 0 &&
                         UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(rdr3x1::NPA) == 0 && !KDXR_RDLTDR.on(1) && !UU_STEXTR.on(1);
@@ -502,7 +504,7 @@ void eo_end_flags(Setup& s, const setup::Column& c, const setup::Products& p) {
 bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& products) {
   Int nc = s.ncc, n = s.nstg, ns = KDXR_RDNSLD.i(words::NSOLID);
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), nc);
-  Int* idx = s.intv.sub(KDXR_RDINDX.i(7), nctot).data();
+  Int* idx = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot).data();
   Int* lcode = c.iarr(KDXR_RDIBAS.i(5), n).data();
   Int* vcode = c.iarr(KDXR_RDIBAS.i(6), n).data();
   Int* ldraw = c.iarr(KDXR_RDWRK2.i(36), n).data();
@@ -530,8 +532,8 @@ bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& product
     Real* solids = ns > 0 ? &s.realv(KDXR_RDINDX.i(42)) : nullptr;
     Real* solidx = ns > 0 ? &s.realv(KDXR_RDINDX.i(43)) : nullptr;
     INIBAS(nc, n, idx, KDXR_KDXRC4.r(kdxrc4::RDV), ldraw, vdraw, s.section(10, n).data(), s.section(11, n).data(), lval,
-           vval, lcode, vcode, s.realv.sub(KDXR_RDINDX.i(13), nc * n).data(),
-           s.realv.sub(KDXR_RDINDX.i(16), nc * n).data(), lrate, vrate, ns, ld, solids, solidx);
+           vval, lcode, vcode, s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data(),
+           s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), lrate, vrate, ns, ld, solids, solidx);
   }
   setup::overhead_checks(c, products);
   if (s.status() < 0) return false;
@@ -554,7 +556,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   const int rd2[6] = {3, 4, 5, 6, 8, 9};
   for (int k = 0; k < 6; ++k) a.rdrea2[k] = UU_RDREA2.i(rd2[k]);
   a.propopt = s.propopt.data();
-  a.complist = s.intv.sub(KDXR_RDINDX.i(7), nc).data();
+  a.complist = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nc).data();
   // The reaction arrays the start reads: counts by section, section of each stage, coefficients.
   if (const Int nsets = UU_RDREA2.i(3), nrow = UU_RDREA2.i(8); nsets > 0 && nrow > 0) {
     a.rx[14 - 14] = reinterpret_cast<Word*>(c.iarr(KDXR_RDREAC.i(10), 7 * nsets).data());
@@ -571,14 +573,14 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.p = s.section(9, n).data();
   a.t = s.section(8, n).data();
   // The vapour temperatures of thermal Murphree trays start from the stage temperatures.
-  const bool tv = UU_KDXEFF.on(4) && KDXR_RDINDX.i(91) >= 1 && KDXR_RDINDX.i(91) + n - 1 <= s.realv.size();
+  const bool tv = UU_KDXEFF.on(4) && KDXR_RDINDX.i(rdindx::TV) >= 1 && KDXR_RDINDX.i(rdindx::TV) + n - 1 <= s.realv.size();
   a.tcopy = tv ? s.section(91, n).data() : tcopy.data();
   a.order = order.data();
   a.h = c.rarr(KDXR_RDWORK.i(2), n).data();
   a.w = c.rarr(KDXR_RDWORK.i(22), nc).data();
   a.twork = twork.data();
-  a.x = s.realv.sub(KDXR_RDINDX.i(13), nc * n).data();
-  a.y = s.realv.sub(KDXR_RDINDX.i(16), nc * n).data();
+  a.x = s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data();
+  a.y = s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data();
   a.xo = xo.data();
   a.yo = yo.data();
   a.z = z.data();
@@ -588,7 +590,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.vdraw = c.iarr(KDXR_RDWRK2.i(35), n).data();
   a.lrate = c.rarr(KDXR_RDWRK2.i(37), n).data();
   a.vrate = c.rarr(KDXR_RDWRK2.i(38), n).data();
-  if (KDXR_RDINDX.i(65) >= 1) a.top = &s.realv(KDXR_RDINDX.i(65));
+  if (KDXR_RDINDX.i(rdindx::XA) >= 1) a.top = &s.realv(KDXR_RDINDX.i(rdindx::XA));
   a.tfeed1 = fs.tfeed1;
   a.tfeedn = fs.tfeedn;
   a.realv = s.realv;
@@ -610,7 +612,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
     if (KDXR_RDINDX.i(44) >= 1) a.sgroups = &s.intv(KDXR_RDINDX.i(44));
   }
   a.prod = rsection(27, nctot * nodes);
-  if (KDXR_RDINDX.i(20) >= 1) a.stageopt = &s.intv(KDXR_RDINDX.i(20));
+  if (KDXR_RDINDX.i(rdindx::PROPREC) >= 1) a.stageopt = &s.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   if (s.nmati > 0) {
     a.ff = rwork(KDXR_RDWORK.i(4), s.nmati);
     a.fz = rwork(KDXR_RDWORK.i(5), nctot * s.nmati);
@@ -649,7 +651,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
 
 // Step 18: the simple K-model option and the overall mass balance.
 bool model_and_balance(Setup& s, const setup::Column& c) {
-  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(6), 0);
+  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
   const Int profile = s.intv(425) == 0 || KDXR_KDXRC8.on(2) ? 1 : 0;
   std::vector<Real> none(static_cast<size_t>(nc), 0.0), none2(none);
   auto ref = [&](int w, std::vector<Real>& fallback) {
@@ -660,8 +662,8 @@ bool model_and_balance(Setup& s, const setup::Column& c) {
   IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
   IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
   SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(13), nc * n).data(), nc, n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(16), nc * n).data(), nc, n), ref(3, none), ref(4, none2), UU_KDXRC1.i(uurc1::VECLEN),
+         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data(), nc, n),
+         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2), UU_KDXRC1.i(uurc1::VECLEN),
          KDXR_KDXRC4.r(kdxrc4::QN), KDXR_KDXRC8.i(3), nv, types, UU_KDXRC2.i(3), active);
   setup::mass_balance(c);
   return s.status() >= 0;
@@ -669,7 +671,7 @@ bool model_and_balance(Setup& s, const setup::Column& c) {
 
 // Step 19: the ends of the column, its scales, and the column-wide words the solve reads.
 bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*/, const setup::Products& products) {
-  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(6), 0);
+  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
   const Real miss = s.miss, e = s.eps;
   setup::draw_flags(c);
   std::vector<Int> noint(1, 0);
@@ -758,7 +760,7 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
   if (s.status() < 0) return;
   if (setup::end_duty_checks(c, supply)) {
     const Real e = DMS_RGLOB.r(dmsw::FLOOR);
-    product_estimates(s, c, lfill, UU_KDXRC1.i(3) == 8 && std::abs(KDXR_KDXRC4.r(kdxrc4::RDV) - 1.0) < e ? 1 : 0);
+    product_estimates(s, c, lfill, UU_KDXRC1.i(uurc1::CLASS) == 8 && std::abs(KDXR_KDXRC4.r(kdxrc4::RDV) - 1.0) < e ? 1 : 0);
     return;
   }
   free_water_feed(c);

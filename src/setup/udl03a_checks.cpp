@@ -18,6 +18,8 @@
 #include "src/setup/steps.h"
 #include "src/shared/chkslt.h"
 #include "src/shared/message.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx::setup {
 
@@ -87,20 +89,20 @@ void basis_checks(const Column& c) {
     note(vb(j));
   }
   const Int ncol = KDXR_RDNSLD.i(words::NCTOT);
-  IVec list = c.intv.sub(KDXR_RDINDX.i(7), ncol);
+  IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ncol);
   auto missing = [&](Int offset) {
     for (Int k = 1; k <= ncol; ++k)
       if (!(dms::plex(offset + list(k)).r < miss)) return true;
     return false;
   };
-  if (volume && missing(DMS_IPOFF1.i(457)))
+  if (volume && missing(DMS_IPOFF1.i(dmsw::VLSTD)))
     fail(7720, {"COL-SPEC IN STDVOL-BASIS AND COMPONENT MOLAR STANDARD VOLUME(S) MISSING."});
-  if (mass && missing(DMS_IPOFF1.i(306)))
+  if (mass && missing(DMS_IPOFF1.i(dmsw::MW)))
     fail(7740, {"COL-SPEC IN MASS-BASIS AND COMPONENT MOLECULAR WEIGHT(S) MISSING."});
 }
 
 void draw_flags(const Column& c) {
-  const Int n = c.nstg, nv = KDXR_KDXC32.i(6);
+  const Int n = c.nstg, nv = KDXR_KDXC32.i(kdxc32::NVARY);
   bool vary[3] = {false, false, false};  // RDV, D, B varied
   for (Int k = 1; k <= nv; ++k) {
     const Int t = c.intv(c.intv(2207) + k - 1);
@@ -129,7 +131,7 @@ bool end_flows(const Column& c) {
   if (eo_eval || (UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2))) return true;
   const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), ld = KDXR_RDNSLD.i(4), ncc = c.ncc;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), ncc);
-  RVec l = c.realv.sub(KDXR_RDINDX.i(10), n), v = c.realv.sub(KDXR_RDINDX.i(11), n);
+  RVec l = c.realv.sub(KDXR_RDINDX.i(rdindx::L), n), v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n);
   RVec u = c.rarr(KDXR_RDWRK2.i(37), n), w = c.rarr(KDXR_RDWRK2.i(38), n), f = c.rarr(KDXR_RDWORK.i(1), n);
   IVec nofeed = c.iarr(KDXR_RDWORK.i(6), n);
   // The solids total of stage j, and the solid-component flows of stage j's feed.
@@ -148,7 +150,7 @@ bool end_flows(const Column& c) {
   const Real d = KDXR_KDXRC4.r(kdxrc4::D), b = KDXR_KDXRC4.r(kdxrc4::B);
   if (l1 < miss) l(1) = ns > 0 ? std::abs(l1 - solids(1)) : l1;
   if (vn < miss) v(n) = vn;
-  const Int type = UU_KDXRC1.i(3);
+  const Int type = UU_KDXRC1.i(uurc1::CLASS);
   if ((type == 1 || type == 2) && n >= 2) {
     Real r = 0.0;
     if (type == 1) {
@@ -193,14 +195,14 @@ void withdrawal_factors(const Column& c) {
   vfac(1) = on(vflag(1)) ? 2.0 : 1.0;
   if (rdv == 0.0 && KDXR_RDWORK.i(87) >= 1) c.rarr(KDXR_RDWORK.i(87), 1)(1) = 0.0;
   const Real vn = KDXR_KDXRC4.r(kdxrc4::VN);
-  RVec v = c.realv.sub(KDXR_RDINDX.i(11), n), w = c.rarr(KDXR_RDWRK2.i(38), n);
+  RVec v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n), w = c.rarr(KDXR_RDWRK2.i(38), n);
   if (vn < miss && on(vflag(n)) && std::abs(v(n)) > eps) vfac(n) = 1.0 + w(n) / v(n);
 }
 
 void flow_defaults(const Column& c) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int nodes = std::max(c.nstg, TPSR_RD3X1.i(rd3x1::NENTRY));
-  RVec l = c.realv.sub(KDXR_RDINDX.i(10), nodes), v = c.realv.sub(KDXR_RDINDX.i(11), nodes);
+  RVec l = c.realv.sub(KDXR_RDINDX.i(rdindx::L), nodes), v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), nodes);
   const Real guess = 0.1 * KDXR_KDXRC5.r(kdxrc5::FTOT);
   for (Int j = 1; j <= nodes; ++j) {
     if (l(j) == miss) l(j) = guess;
@@ -223,7 +225,7 @@ void zero_bottoms(const Column& c, const SpecState& spec) {
     if (basis == 1) KDXR_RDRBAS.r(3) = b;
     if (basis == 2) KDXR_RDRBAS.r(4) = b;
   }
-  c.realv.sub(KDXR_RDINDX.i(10), c.nstg)(c.nstg) = b;
+  c.realv.sub(KDXR_RDINDX.i(rdindx::L), c.nstg)(c.nstg) = b;
   c.rarr(KDXR_RDWRK2.i(37), c.nstg)(c.nstg) = b;
 }
 
@@ -241,7 +243,7 @@ void kvalue_word(const Column& c) {
     else if (pair < 14 || pair == 19)
       ref = d;
     RVec f = c.rarr(KDXR_RDWORK.i(91), c.ncc);
-    IVec list = c.intv.sub(KDXR_RDINDX.i(7), c.ncc);
+    IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), c.ncc);
     for (Int i = 1; i <= c.ncc && !one; ++i)
       one = rtrim(salt_name(list(i))) == "H2" && f(i) > 0.02 * ref;
   }

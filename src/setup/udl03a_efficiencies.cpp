@@ -20,6 +20,7 @@
 #include "src/records/records.h"
 #include "src/setup/steps.h"
 #include "src/shared/setup_arrays.h"
+#include "src/records/words.h"
 
 namespace kdx::setup {
 
@@ -129,7 +130,7 @@ void efficiencies(const Column& c, FeedState& fs) {
   const Int nodes = std::max(TPSR_RD3X1.i(rd3x1::NENTRY), n);
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   if (n < 1 || nc < 1 || KDXR_RDWORK.i(53) < 1 || (three && KDXR_RDWORK.i(54) < 1)) return;
-  const Int* idx = &c.intv(KDXR_RDINDX.i(7));
+  const Int* idx = &c.intv(KDXR_RDINDX.i(rdindx::COMPS));
   RVec e1 = c.rarr(KDXR_RDWORK.i(53), nc * nodes);
   RVec e2 = three ? c.rarr(KDXR_RDWORK.i(54), nc * nodes) : RVec();
   Table t{n, nc, ncomp, idx, e1.data(), std::vector<Int>(static_cast<size_t>(n)), std::vector<Int>(static_cast<size_t>(n))};

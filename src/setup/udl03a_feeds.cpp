@@ -29,6 +29,8 @@
 #include "src/shared/message.h"
 #include "src/shared/simple_flash.h"
 #include "src/shared/weights.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx::setup {
 
@@ -95,8 +97,8 @@ Int three_phase_code(const Feed&) {
 
 // The flash's phase compositions onto the column list.
 void phases(const Lists& ls, Feed& f) {
-  const Int rarea = DMS_STWKWK.i(1), iarea = DMS_STWKWK.i(2);
-  const Int n = DMS_STWKWK.i(3);
+  const Int rarea = DMS_STWKWK.i(stwk::RAREA), iarea = DMS_STWKWK.i(stwk::IAREA);
+  const Int n = DMS_STWKWK.i(stwk::NLIST);
   const Int pc = SHS_STWORK.i(flash::stwork::COMPS);
   const Int pl = SHS_STWORK.i(flash::stwork::LIQUID), pv = SHS_STWORK.i(flash::stwork::VAPOUR);
   std::fill(f.x.begin(), f.x.end(), 0.0);
@@ -157,7 +159,7 @@ void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std:
              &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
-    KDXR_DL3ERR.i(1) = 1;
+    KDXR_DL3ERR.i(dl3err::FLASH) = 1;
     DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   }
   const Int k0 = 0;
@@ -208,10 +210,10 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   ls.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   ls.ncc = c.ncc;
   ls.nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
-  ls.comps = c.intv.sub(KDXR_RDINDX.i(7), ls.nctot);
+  ls.comps = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ls.nctot);
   const bool eo_eval = UU_STEXTR.on(stextr::EO), eo = UU_STEXTR.on(1);
   const Real floor = eo_eval ? 1e-30 : e0;
-  RVec pstage = c.realv.sub(KDXR_RDINDX.i(9), n);
+  RVec pstage = c.realv.sub(KDXR_RDINDX.i(rdindx::P), n);
 
   // Stage sums start empty.
   RVec fj = c.rarr(KDXR_RDWORK.i(1), nodes), hj = c.rarr(KDXR_RDWORK.i(2), nodes);

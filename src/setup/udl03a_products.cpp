@@ -18,6 +18,8 @@
 #include "src/records/records.h"
 #include "src/setup/steps.h"
 #include "src/shared/message.h"
+#include "engine/uu/words.h"
+#include "src/records/words.h"
 
 namespace kdx::setup {
 
@@ -55,7 +57,7 @@ void unstaged(const Column& c, Int k, IVec node, IVec code) {
       n = std::min(s, c.nstg);
     } else {
       if (cc == 4 && ientry(c, 1009, k) != 1)
-        n = (bottom_pa && UU_KDXC17.i(11) != 3 && UU_KDXC17.i(11) != 6) ? c.nstg : c.nstg - 1;
+        n = (bottom_pa && UU_KDXC17.i(kdxc17::BOTTOM) != 3 && UU_KDXC17.i(kdxc17::BOTTOM) != 6) ? c.nstg : c.nstg - 1;
       else
         n = bottom_pa ? p0 + npa + 1 : c.nstg;
       cc = std::max<Int>(cc - 5, 0);
@@ -83,7 +85,7 @@ Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
   const Int n = c.intv(1277);
   if (n == DMS_GLOBAL.i(dmsw::IMISS) || n <= 0) return 0.0;
   const Int ncol = KDXR_RDNSLD.i(words::NCTOT);
-  IVec list = c.intv.sub(KDXR_RDINDX.i(7), ncol);
+  IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ncol);
   RVec fflow = c.rarr(KDXR_RDWORK.i(4), c.nfeed);
   RVec fx = c.rarr(KDXR_RDWORK.i(5), ncol * c.nfeed);
   Real f = 0.0;

@@ -15,6 +15,8 @@
 #include "src/records/records.h"
 #include "src/setup/steps.h"
 #include "src/shared/message.h"
+#include "engine/dms/words.h"
+#include "engine/uu/words.h"
 
 namespace kdx::setup {
 
@@ -150,7 +152,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
       s.bq = true;
       ++count;
       const Int entry = nstg + TPSR_RDR3X1.i(8) + 1;
-      if (q(nstg) == 0.0 && UU_KDXC17.i(1) > 0 && entry <= q.size() && given(q(entry))) {
+      if (q(nstg) == 0.0 && UU_KDXC17.i(kdxc17::THERMO) > 0 && entry <= q.size() && given(q(entry))) {
         q(nstg) = q(entry);
         val(9) = q(entry);
         q(entry) = 0.0;
@@ -192,13 +194,13 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   if (pair == 0) return fail(7200, "FOR SKW=COL-SPECS, COLUMN INCORRECTLY SPECIFIED.");
 
   // Step 9.
-  const Real t = DMS_RGLOB.r(3);
+  const Real t = DMS_RGLOB.r(dmsw::SNAP);
   if (val(1) > 1.0 - t) val(1) = 1.0;
   if (val(1) < t) val(1) = 0.0;
 
   // Step 10.
-  UU_KDXRC1.i(3) = spec_type(pair);
-  if (UU_KDXRC1.i(3) == 8 && !eo_mode) {
+  UU_KDXRC1.i(uurc1::CLASS) = spec_type(pair);
+  if (UU_KDXRC1.i(uurc1::CLASS) == 8 && !eo_mode) {
     q(1) = val(8);
     q(nstg) = val(9);
   }

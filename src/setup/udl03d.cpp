@@ -29,6 +29,7 @@
 #include "src/shared/input_lists.h"
 #include "src/shared/not_built.h"
 #include "src/threephase/threephase.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 
@@ -161,7 +162,7 @@ struct Validator {
   }
   Int product_stage(Int p) const {
     Int st = std::min(iword(269, p), a.nstg);
-    const Int cfg = UU_KDXC17.i(11);
+    const Int cfg = UU_KDXC17.i(kdxc17::BOTTOM);
     if ((cfg == 2 || cfg == 5) && st == a.nstg) st = TPSR_RD3X1.i(rd3x1::NSTGD) + intv(22) + 1;
     return st;
   }

@@ -30,6 +30,8 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/threephase/threephase.h"
+#include "engine/dms/words.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -63,7 +65,7 @@ struct State {
   bool xest = false, x1est = false, x2est = false, yest = false, lest = false, vest = false, vlest = false;
 };
 
-Int nodes_of(const Setup& s) { return std::max(TPSR_RD3X1.i(rd3x1::NENTRY), s.nstg + TPSR_RD3X1.i(4)); }
+Int nodes_of(const Setup& s) { return std::max(TPSR_RD3X1.i(rd3x1::NENTRY), s.nstg + TPSR_RD3X1.i(rd3x1::NDEC)); }
 
 // Step 1.
 void entry(Setup& s, Int& lfill) {
@@ -106,8 +108,8 @@ void second_liquid(Setup& s) {
   UU_KDXC13.i(uufw::WATER) = 0;
   UU_KDXC13.i(2) = 0;
   const Int code = s.blkctl(15);
-  if (DMS_NCOMP.i(12) > 0) {
-    IVec list = s.intv.sub(KDXR_RDINDX.i(7), s.ncc);
+  if (DMS_NCOMP.i(dmsw::WATER) > 0) {
+    IVec list = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), s.ncc);
     Int fw = 0;
     UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
     UU_KDXC13.i(uufw::WATER) = PPUTL_IDXH2O(list.data(), &s.ncc);
@@ -273,7 +275,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   a.nsolid = KDXR_RDNSLD.i(words::NSOLID);
   a.nctot = nctot;
   a.nfeed = s.nmati;
-  a.complist = s.intv.sub(KDXR_RDINDX.i(7), nctot).data();
+  a.complist = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot).data();
   a.propopt = s.propopt.data();
   a.intv = s.intv;
   a.realv = s.realv;
@@ -283,7 +285,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   RVec twork = rwork(s, KDXR_RDWORK.i(7), n);
   a.tw = twork.size() > 0 ? twork.data() : tw.data();
   a.p = s.section(9, n).data();
-  if (KDXR_RDINDX.i(91) >= 1 && KDXR_RDINDX.i(91) + n - 1 <= s.realv.size()) a.t2 = &s.realv(KDXR_RDINDX.i(91));
+  if (KDXR_RDINDX.i(rdindx::TV) >= 1 && KDXR_RDINDX.i(rdindx::TV) + n - 1 <= s.realv.size()) a.t2 = &s.realv(KDXR_RDINDX.i(rdindx::TV));
   RVec cols = rwork(s, KDXR_RDWORK.i(3), nctot * std::max<Int>(KDXR_KDXC32.i(4), 0));
   a.feedcols = cols.size() > 0 ? cols.data() : nullptr;
   a.f = c.rarr(KDXR_RDWORK.i(91), nctot).data();
@@ -292,10 +294,10 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   RVec rb1 = rwork(s, KDXR_WUDL03.i(50), n), rb2 = rwork(s, KDXR_WUDL03.i(51), n);
   a.b1 = rb1.size() > 0 ? rb1.data() : b1.data();
   a.b2 = rb2.size() > 0 ? rb2.data() : b2.data();
-  a.x = s.realv.sub(KDXR_RDINDX.i(13), nc * n).data();
-  a.x1 = s.realv.sub(KDXR_RDINDX.i(14), nc * n).data();
-  a.x2 = s.realv.sub(KDXR_RDINDX.i(15), nc * n).data();
-  a.y = s.realv.sub(KDXR_RDINDX.i(16), nc * n).data();
+  a.x = s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data();
+  a.x1 = s.realv.sub(KDXR_RDINDX.i(rdindx::X1), nc * n).data();
+  a.x2 = s.realv.sub(KDXR_RDINDX.i(rdindx::X2), nc * n).data();
+  a.y = s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data();
   a.l = s.section(10, n).data();
   a.v = s.section(11, n).data();
   if (a.nsolid > 0) {
@@ -379,7 +381,7 @@ bool key_checks(Setup& s) {
 
 // Step 22: the simple K-model option.
 void simple_model(Setup& s) {
-  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(6), 0);
+  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
   const Int profile = s.intv(425) == 0 || KDXR_KDXRC8.on(2) ? 1 : 0;
   std::vector<Real> none(static_cast<size_t>(nc), 0.0), none2(none);
   auto ref = [&](int w, std::vector<Real>& fallback) {
@@ -392,8 +394,8 @@ void simple_model(Setup& s) {
   Int veclen = UU_KDXRC1.i(uurc1::VECLEN);
   Real qn = KDXR_RD3X2.r(12);
   SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(13), nc * n).data(), nc, n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(16), nc * n).data(), nc, n), ref(3, none), ref(4, none2), veclen, qn,
+         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data(), nc, n),
+         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2), veclen, qn,
          KDXR_KDXRC8.i(3), nv, types, UU_KDXRC2.i(3), active);
 }
 
@@ -401,7 +403,7 @@ void simple_model(Setup& s) {
 // pseudo-stages. The stage-1 code of the stage types (0 both fractions, 2 only the first, 1 only
 // the second) comes back in c1 when a decanter sits on stage 1. False when the set-up ends.
 bool decanters(Setup& s, Int& c1) {
-  const Int ndec = TPSR_RD3X1.i(4), n = s.nstg, nc = s.ncc;
+  const Int ndec = TPSR_RD3X1.i(rd3x1::NDEC), n = s.nstg, nc = s.ncc;
   if (ndec <= 0) return true;
   const bool pathn = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
   IVec nodec = iwork(s, KDXR_WUDL03.i(1), n), mark = iwork(s, KDXR_RDWORK.i(76), n + ndec);
@@ -409,7 +411,7 @@ bool decanters(Setup& s, Int& c1) {
   IVec tcode = iwork(s, KDXR_WUDL03.i(76), ndec);
   RVec tval = rwork(s, KDXR_WUDL03.i(75), ndec);
   const Int rows = n + ndec;
-  RVec t = s.section(8, rows), p = s.section(9, rows), x = s.realv.sub(KDXR_RDINDX.i(13), nc * rows);
+  RVec t = s.section(8, rows), p = s.section(9, rows), x = s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * rows);
   for (Int k = 1; k <= ndec; ++k) {
     const Int st = s.intv(s.intv(50) + k - 1), d = n + k;
     if (st < 1 || st > n) continue;
@@ -482,7 +484,7 @@ void stage_types(Setup& s, Int c1) {
   auto has_decanter = [&](Int j) { return nodec.size() > 0 && !on(nodec(j)); };
   if (type.size() > 0) type(1) = c1;
   Int count = c1 >= 1 ? 1 : 0;
-  for (Int j = 2; j <= UU_KDXRC1.i(15) && j <= n - 1; ++j) {
+  for (Int j = 2; j <= UU_KDXRC1.i(uurc1::NSTGM1) && j <= n - 1; ++j) {
     if (ldraw.size() > 0 && ldraw(j) != 0 && !has_decanter(j)) {
       if (type.size() > 0) type(j) = 3;
       ++count;
@@ -552,10 +554,10 @@ bool closing(Setup& s, const setup::Column& c, const State& st) {
 
 // Step 24 (end): the liquid-liquid K-value expressions and the design specifications.
 void design_specs(Setup& s, const setup::Column& c) {
-  if (KDXR_RDINDX.i(20) >= 1) {
+  if (KDXR_RDINDX.i(rdindx::PROPREC) >= 1) {
     IVec i5 = iwork(s, KDXR_RDWRK2.i(5), 1), i6 = iwork(s, KDXR_RDWRK2.i(6), 1);
     RVec r7 = rwork(s, KDXR_RDWRK2.i(7), 1);
-    KLLRF(s.intv.data(), s.realv.data(), &s.intv(KDXR_RDINDX.i(20)), &s.intv(KDXR_RDINDX.i(7)), i5.data(),
+    KLLRF(s.intv.data(), s.realv.data(), &s.intv(KDXR_RDINDX.i(rdindx::PROPREC)), &s.intv(KDXR_RDINDX.i(rdindx::COMPS)), i5.data(),
           i6.data(), r7.data(), nullptr, nullptr);
   }
   Udl03dArgs a;
@@ -579,7 +581,7 @@ void end_step(Setup& s, const State& st) {
     }
   }
   // Every path ends with the pressure segments; the decanters' own pressures follow the stages'.
-  const Int ndec = std::max<Int>(TPSR_RD3X1.i(4), 0);
+  const Int ndec = std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0);
   IVec nodec = ndec > 0 ? iwork(s, KDXR_WUDL03.i(1), s.nstg) : IVec();
   setup::pressure_segments(s, nodec.size() > 0 ? ndec : 0, nodec.size() > 0 ? nodec.data() : nullptr);
   if (s.status() >= 0) setup::settle(s.spec, st.feeds);

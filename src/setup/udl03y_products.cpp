@@ -19,6 +19,8 @@
 #include "src/records/records.h"
 #include "src/setup/steps.h"
 #include "src/shared/message.h"
+#include "engine/uu/words.h"
+#include "src/records/words.h"
 
 namespace kdx::setup {
 
@@ -59,7 +61,7 @@ Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
   if (ne == im || ne <= 0) return 0.0;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
   RVec flows = rarr(c, KDXR_RDWORK.i(4), c.nfeed), z = rarr(c, KDXR_RDWORK.i(5), nctot * c.nfeed);
-  const IVec list = c.intv.sub(KDXR_RDINDX.i(7), nctot);
+  const IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot);
   Real F = 0.0;
   for (Int e = 1; e <= ne; ++e) {
     if (ientry(c, 1269, e) != k) continue;
@@ -103,7 +105,7 @@ void stageless(const Column& c, Int k, IVec node, IVec code) {
       cd = cin;
     } else {
       if (cin == 4 && own != 1)
-        nd = PXDN_RDR3X4.on(4) && UU_KDXC17.i(11) != 3 && UU_KDXC17.i(11) != 6 ? n : n - 1;
+        nd = PXDN_RDR3X4.on(4) && UU_KDXC17.i(kdxc17::BOTTOM) != 3 && UU_KDXC17.i(kdxc17::BOTTOM) != 6 ? n : n - 1;
       else
         nd = PXDN_RDR3X4.on(4) ? p0 + npa + 1 : n;
       cd = std::max<Int>(cin - 5, 0);
@@ -263,7 +265,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
   Int nct = nctot;
-  const Int* list = &c.intv(KDXR_RDINDX.i(7));
+  const Int* list = &c.intv(KDXR_RDINDX.i(rdindx::COMPS));
   const Real* tot = c.rarr(KDXR_RDWORK.i(91), nctot).data();
   const bool over = sums.mole > KDXR_RD3X2.r(15) ||
                     (sums.mass > eps && sums.mass > PPUTL_AVEMW(&nct, list, tot)) ||

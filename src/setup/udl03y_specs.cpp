@@ -19,6 +19,9 @@
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "src/shared/message.h"
+#include "engine/dms/words.h"
+#include "engine/uu/words.h"
+#include "src/records/words.h"
 
 namespace kdx::setup {
 
@@ -237,8 +240,8 @@ void duties(Table& b, RVec q) {
   if (bottom) {
     Real duty = q(n);
     const Int w = TPSR_RDR3X1.i(8);
-    if (duty == 0.0 && UU_KDXC17.i(1) >= 1) {
-      const Int at = KDXR_RDINDX.i(12) + n + w;  // the element past the pumparounds' duties
+    if (duty == 0.0 && UU_KDXC17.i(kdxc17::THERMO) >= 1) {
+      const Int at = KDXR_RDINDX.i(rdindx::Q) + n + w;  // the element past the pumparounds' duties
       if (at <= b.s.realv.size() && b.given(b.s.realv(at))) {
         duty = b.s.realv(at);
         b.s.realv(at) = 0.0;
@@ -289,7 +292,7 @@ bool count(Table& b) {
   }
   const IVec iv = b.s.intv;
   const Int ndec = iv(64) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : iv(64);
-  TPSR_RD3X1.i(4) = ndec;
+  TPSR_RD3X1.i(rd3x1::NDEC) = ndec;
   for (Int k = 1; k <= ndec; ++k) {
     if (iv(iv(50) + k - 1) != 1) continue;
     const Real f1 = b.rv()(iv(57) + k - 1), f2 = b.rv()(iv(52) + k - 1);
@@ -322,7 +325,7 @@ bool count(Table& b) {
 
 // Steps 11 and 12: RDV snapped to 0 or 1, the values in table order, the echo.
 void finish(Table& b) {
-  const Real t = DMS_RGLOB.r(3);
+  const Real t = DMS_RGLOB.r(dmsw::SNAP);
   Real& rdv = KDXR_RD3X2.r(1);
   if (rdv > 1.0 - t) rdv = 1.0;
   if (rdv < t) rdv = 0.0;
