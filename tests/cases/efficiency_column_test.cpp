@@ -22,7 +22,7 @@
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
-#include "tests/support/messages.h"
+#include "tests/support/host_run.h"
 #include "tests/support/param_name.h"
 
 namespace fs = std::filesystem;
@@ -108,28 +108,16 @@ Column solve(const std::string& algorithm, const Trays& trays, bool with_report 
     }
     col.insert_or_assign(trays.form == "STAGE" ? "STAGE-EFF" : trays.form, list);
   }
-  kdx::host::start_engine("", "", false);
-  kdx::host::Block b;
-  kdx::host::Translation t;
-  kdx::host::InputError err;
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-8);
   Column c;
-  if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
-    c.status = -1, c.messages = err.key + ": " + err.problem;
-    return c;
-  }
-  if (kdx::host::check(b) != 0) {
-    c.status = -2, c.messages = kdx::test::message_text();
-    return c;
-  }
-  b.realv[0] = 1e-8;
-  kdx::host::calculate(b);
-  c.status = b.blkctl[4];
-  c.messages = kdx::test::message_text();
-  auto I = [&](int w) { return b.intv[size_t(w - 1)]; };
-  c.n = I(kdx::intv::NSTG);
+  c.status = r.status, c.messages = r.messages;
+  if (c.status == -1 || c.status == -2) return c;
+  kdx::host::Block& b = r.b;
+  c.n = r.nstg();
   c.nc = b.ncomp;
-  auto section = [&](int w, Int j) { return b.realv[size_t(I(w) + j - 2)]; };
-  auto comp = [&](int w, Int i, Int j) { return b.realv[size_t(I(w) + (j - 1) * c.nc + i - 2)]; };
+  auto section = [&](int w, Int j) { return r.stage(w, j); };
+  auto comp = [&](int w, Int i, Int j) { return r.comp(w, i, j); };
   for (Int j = 1; j <= c.n; ++j) {
     c.t.push_back(section(kT, j)), c.p.push_back(section(kP, j)), c.tv.push_back(section(kTV, j));
     c.l.push_back(section(kL, j)), c.v.push_back(section(kV, j)), c.q.push_back(section(kQ, j));

@@ -18,7 +18,7 @@
 #include "engine/host/input.h"
 #include "engine/props/ppbase.h"
 #include "engine/streams/shs.h"
-#include "tests/support/messages.h"
+#include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -50,29 +50,18 @@ struct Solved {
 Solved solve() {
   auto table = toml::parse_file((kSource / "examples/butane-isomerisation.toml").string());
   Solved s;
-  kdx::host::start_engine("", "", false);
-  kdx::host::Block b;
-  kdx::host::Translation t;
-  kdx::host::InputError err;
-  if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
-    s.status = -1, s.messages = err.key + ": " + err.problem;
-    return s;
-  }
-  if (kdx::host::check(b) != 0) {
-    s.status = -2, s.messages = kdx::test::message_text();
-    return s;
-  }
-  b.realv[0] = 1e-8;
-  kdx::host::calculate(b);
-  s.status = b.blkctl[4];
-  s.messages = kdx::test::message_text();
-  s.n = b.intv[kdx::intv::NSTG - 1];
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-8);
+  s.status = r.status, s.messages = r.messages;
+  if (s.status == -1 || s.status == -2) return s;
+  const kdx::host::Block& b = r.b;
+  s.n = r.nstg();
   s.nc = b.ncomp;
-  auto sec = [&](int w, Int k) { return b.realv[size_t(b.intv[size_t(w - 1)] + k - 2)]; };
   for (Int j = 1; j <= s.n; ++j) {
-    s.T.push_back(sec(kT, j)), s.L.push_back(sec(kL, j)), s.V.push_back(sec(kV, j)), s.Q.push_back(sec(kQ, j));
+    s.T.push_back(r.stage(kT, j)), s.L.push_back(r.stage(kL, j)), s.V.push_back(r.stage(kV, j));
+    s.Q.push_back(r.stage(kQ, j));
     std::vector<Real> xj, yj;
-    for (Int i = 1; i <= s.nc; ++i) xj.push_back(sec(kX, (j - 1) * s.nc + i)), yj.push_back(sec(kY, (j - 1) * s.nc + i));
+    for (Int i = 1; i <= s.nc; ++i) xj.push_back(r.comp(kX, i, j)), yj.push_back(r.comp(kY, i, j));
     s.x.push_back(xj), s.y.push_back(yj);
   }
   auto stream = [&](Int handle) {

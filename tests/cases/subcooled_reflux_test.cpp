@@ -13,7 +13,7 @@
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
-#include "tests/support/messages.h"
+#include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -44,29 +44,16 @@ Column solve(const std::string& algorithm, Real degrees) {
     sc.insert_or_assign("DEGSUB", std::to_string(degrees) + " K");
     col.insert_or_assign("SC-REFLUX", sc);
   }
-  kdx::host::Block b;
-  kdx::host::Translation t;
-  kdx::host::start_engine("", "", false);
-  kdx::host::InputError err;
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-8);
   Column c;
-  if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
-    c.status = -1, c.messages = err.key + ": " + err.problem;
-    return c;
-  }
-  if (kdx::host::check(b) != 0) {
-    c.status = -2;
-    return c;
-  }
-  b.realv[0] = 1e-8;
-  kdx::host::calculate(b);
-  c.status = b.blkctl[4];
-  c.messages = kdx::test::message_text();
-  const Int n = b.intv[kdx::intv::NSTG - 1], nc = b.ncomp;
-  auto section = [&](int w, Int j) { return b.realv[size_t(b.intv[size_t(w - 1)] + j - 2)]; };
+  c.status = r.status, c.messages = r.messages;
+  if (c.status == -1 || c.status == -2) return c;
+  const Int n = r.nstg(), nc = r.b.ncomp;
   for (Int j = 1; j <= n; ++j) {
-    c.t.push_back(section(kT, j)), c.l.push_back(section(kL, j)), c.v.push_back(section(kV, j));
-    c.q.push_back(section(kQ, j));
-    for (Int i = 1; i <= nc; ++i) c.x.push_back(b.realv[size_t(b.intv[kX - 1] + (j - 1) * nc + i - 2)]);
+    c.t.push_back(r.stage(kT, j)), c.l.push_back(r.stage(kL, j)), c.v.push_back(r.stage(kV, j));
+    c.q.push_back(r.stage(kQ, j));
+    for (Int i = 1; i <= nc; ++i) c.x.push_back(r.comp(kX, i, j));
   }
   return c;
 }
