@@ -17,3 +17,20 @@ void TREBPR(const Int& nstg, const Int& nc, const Int* idx, const Int* propopt, 
             const Real& tol);
 
 }  // namespace kdx
+
+namespace kdx {
+
+// The reboiler duty of a thermosyphon whose circulation flow is given together with an outlet
+// temperature, temperature rise or vapour fraction (codes 5-7 of UU_KDXC17 word 1), from the
+// simple models: the outlet flashed by the outlet's base-K and enthalpy fits (UU_KDXC16), the
+// inlet the bottom liquid at the temperature where its base K meets its target. 20 arguments:
+// NSTG, NC, the component list, the bottom liquid, the outlet liquid and vapour (out), the outlet
+// relative volatilities, the molecular weights, the stage arrays ln Kb at Tref, B, Kb*, liquid
+// enthalpy intercept and slope, Tref of the bottom stage, the inside tolerance, the duty (out),
+// the bottom stage's duty (out) and three work sections of NC reals. Codes below 5 write nothing.
+void TSIMKB(const Int& nstg, const Int& nc, const Int* idx, const Real* xb, Real* xout, Real* yout,
+            const Real* alpha, const Real* mw, const Real* a, const Real* b, const Real* kbstar, const Real* hla,
+            const Real* hlb, const Real& tref, const Real& tol, Real& duty, Real& qbottom, Real* hig, Real* work,
+            Real* kval);
+
+}  // namespace kdx
