@@ -65,15 +65,29 @@ void evaluate_design_specs(Driver& d, Real& m) {
          nullptr, nullptr, nullptr, nullptr, nullptr, s.sactive);
 }
 
+// The sections the refit fits the reboiler outlet in: the outlet's own phases, weights and
+// volatilities where the driver solves the reboiler with the column, scratch otherwise.
+struct OutletSections {
+  RVec xr, yr, wr, alphar;
+};
+template <class Driver>
+OutletSections outlet_sections(Driver& d) {
+  if constexpr (requires { d.reb_alpha; }) {
+    if (d.reb_alpha.size() > 0) return {RVec(d.xreb, d.nc), RVec(d.yreb, d.nc), d.reb_w, d.reb_alpha};
+  }
+  return {d.dnc, d.dnc2, d.dnc3, d.dnc3};
+}
+
 // The refit of the initialisation passes and of the preparation of the outside loop.
 template <class Driver>
 void refit_initial_models(Driver& d, Int hfit) {
   Word* eff = &UU_KDXEFF(1);
   const FeedVapour fv = feed_vapour(d);
+  const OutletSections o = outlet_sections(d);
   OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
          d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
-         d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, d.dnc, d.dnc2, d.dnc3,
-         d.dnc3, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
+         d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, o.xr, o.yr, o.wr,
+         o.alphar, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
          d.coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
 }
 
@@ -83,9 +97,10 @@ Real refit_models(Driver& d) {
   Word* eff = &UU_KDXEFF(1);
   const FeedVapour fv = feed_vapour(d);
   Real change = 0.0;
+  const OutletSections o = outlet_sections(d);
   OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
          d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
-         d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, d.dnc, d.dnc2, d.dnc3, d.dnc3, change,
+         d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, o.xr, o.yr, o.wr, o.alphar, change,
          d.change, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
          fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
   return change;

@@ -76,6 +76,10 @@ struct Driver {
   // The thermosyphon reboiler's outlet liquid and vapour, the block's control record and the run
   // driver's second argument, handed to the reboiler after the middle loop.
   Real *xreb = nullptr, *yreb = nullptr;
+  // A reboiler solved with the column: the outlet's fitted volatilities and weights, and the
+  // molecular weights of the column's components and the duty routine's work sections.
+  std::vector<Real> reb_store;
+  RVec reb_alpha, reb_w, reb_mw, reb_work;
   const Int* blkctl = nullptr;
   const Word* arg2 = nullptr;
   bool hydraulic = false, acid = false;
@@ -270,6 +274,16 @@ void component_balance(Driver& d) {
         d.ginv, DMS_PLEX);
 }
 
+// A reboiler given its circulation and an outlet condition sets the bottom duty from the
+// current bottom liquid before the energy balance uses it.
+void reboiler_duty(Driver& d) {
+  if (d.reb_alpha.size() == 0) return;
+  const Int nc = d.nc;
+  TSIMKB(d.n, nc, &d.ids(1), &d.x(1, d.n), d.xreb, d.yreb, &d.reb_alpha(1), &d.reb_mw(1), &d.a(1), &d.b(1), &d.kb(1),
+         &d.hla(1), &d.hlb(1), d.tref(d.n), d.tau, KDXR_KDXRC4.r(9), d.q(d.n), &d.reb_work(1), &d.reb_work(nc + 1),
+         &d.reb_work(2 * nc + 1));
+}
+
 void basis_conversion(Driver& d) {
   insideout::convert_bases(d.nc, d.n, d.ids, d.x, d.y, d.lcode, d.wl, d.lgiven, d.vcode, d.wv, d.vgiven, d.ldraw,
                            d.vdraw);
@@ -283,8 +297,9 @@ void outer_vector(Driver& d, bool pack, bool unpack, bool diff) {
   }
   Real err = 0.0, a14 = 0.0;
   const Int pflag = 0;
+  const bool reb = d.reb_alpha.size() > 0;
   TSTLIM(d.nc, d.n, d.nsc, d.no, ip, iu, id, d.xo, d.dout, d.x, d.y, d.t, d.settled, a14, err, &UU_KDXC17(1),
-         UU_KDXC16.r(2), d.dnc, d.dnc2, pflag, d.p);
+         UU_KDXC16.r(2), reb ? RVec(d.xreb, d.nc) : d.dnc, reb ? RVec(d.yreb, d.nc) : d.dnc2, pflag, d.p);
   if (diff) d.e = err;
 }
 
@@ -454,6 +469,7 @@ Inside inside_loop(Driver& d, Int& spent) {
     component_balance(d);
     if (d.outcome == 2) return Inside::BalanceFailed;
     if (d.outcome == 1 && d.dsmode && d.k >= 2) return Inside::Failed;
+    reboiler_duty(d);
     energy_balance(d);
     if (d.floorflag < 0) return Inside::BalanceFailed;
     basis_conversion(d);
@@ -1080,12 +1096,6 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   IVec iv(intv, lintv);
   d.nva = insideout::active_entries(iv, 2217, 2236);
   d.nda = insideout::active_entries(iv, 2192, 2205);
-  // A reboiler given its circulation together with a second specification is solved with the
-  // column, which this driver cannot do yet; one specification alone is computed after it.
-  if (UU_KDXC17.i(1) >= 5 && UU_KDXC17.i(1) < -DMS_GLOBAL.i(dmsw::IMISS)) {
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "THERMOSYPHON REBOILER SOLVED WITH THE COLUMN");
-    return;
-  }
   const Int n = nstg;
   d.q = RVec(q, n), d.wv = RVec(wv, n), d.wl = RVec(wl, n), d.p = RVec(p, n), d.t = RVec(t, n);
   d.l = RVec(l, n), d.v = RVec(v, n), d.f = RVec(f, n), d.uf = RVec(uf, n), d.rl = RVec(rl, n), d.rv = RVec(rv, n);
@@ -1095,6 +1105,27 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
   const Int mwoff = DMS_IPOFF1.i(306);
   d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
+  // A reboiler given its circulation together with an outlet temperature or temperature rise
+  // does not converge with the column yet: its duty swings from nothing to the whole bottom
+  // liquid within a fraction of a kelvin.
+  if (UU_KDXC17.i(1) == 5 || UU_KDXC17.i(1) == 6) {
+    UU_KDXRC1.i(uurc1::STATUS) =
+        not_built("UDL03", "THERMOSYPHON REBOILER OF A GIVEN OUTLET TEMPERATURE SOLVED WITH THE COLUMN");
+    return;
+  }
+  // A reboiler given its circulation together with a second specification is solved with the
+  // column; its outlet starts as the bottom stage's phases at the bottom temperature.
+  if (UU_KDXC17.i(1) >= 5 && UU_KDXC17.i(1) < -DMS_GLOBAL.i(dmsw::IMISS) && xreb && yreb) {
+    d.reb_store.assign(static_cast<size_t>(6 * nc), 0.0);
+    d.reb_alpha = RVec(d.reb_store.data(), nc), d.reb_w = RVec(d.reb_store.data() + nc, nc);
+    d.reb_mw = RVec(d.reb_store.data() + 2 * nc, nc), d.reb_work = RVec(d.reb_store.data() + 3 * nc, 3 * nc);
+    for (Int i = 1; i <= nc; ++i) {
+      d.reb_mw(i) = mwoff > 0 ? d.mw(d.ids(i)) : 1.0;
+      xreb[i - 1] = d.x(i, nstg), yreb[i - 1] = d.y(i, nstg);
+    }
+    Real& tout = UU_KDXC16.r(2);
+    if (!(tout > 0.0 && tout < DMS_RGLOB.r(dmsw::RMISS))) tout = d.t(nstg);
+  }
   if (!bind_work(d)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "WORK ARRAYS OF THE INSIDE-OUT DRIVER");
     return;

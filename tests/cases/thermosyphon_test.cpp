@@ -1,7 +1,8 @@
 // A benzene-toluene splitter whose bottom stage is served by a thermosyphon reboiler, given each
 // specification the input can express (outlet temperature, temperature rise, outlet vapour
 // fraction, circulation on a mole and on a mass basis) and solved by the inside-out and the
-// SUM-RATES methods. The reboiler outlet is checked against Raoult's law and the Rachford-Rice
+// SUM-RATES methods, and given its circulation together with its outlet vapour fraction, the
+// reboiler duty then following from it inside the inside-out method. The reboiler outlet is checked against Raoult's law and the Rachford-Rice
 // equation solved here, the circulation against the bottom duty (circulation x (h_out - h_in) =
 // duty, enthalpies from the property system), the column against its component and energy
 // balances; the results words and the report carry the reboiler. An outlet temperature below
@@ -44,6 +45,9 @@ constexpr int kPreb = 106, kTout = 107, kVf = 108, kCirc = 109, kDuty = 110;
 
 struct Case {
   std::string label, key, value, algorithm;
+  // The circulation is given as well and the reboiler duty replaces the distillate rate among
+  // the column specifications: the reboiler is solved with the column.
+  bool paired = false;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
@@ -55,13 +59,20 @@ class Thermosyphon {
 
   // The example with its reboiler given `key` = `value` instead of its vapour fraction, solved
   // by `algorithm` to an outside-loop tolerance of 1e-8.
-  void solve(const std::string& key, const std::string& value, const std::string& algorithm) {
+  void solve(const std::string& key, const std::string& value, const std::string& algorithm, bool paired = false) {
     auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", algorithm);
     toml::table ts;
     if (key == "VFRAC") ts.insert_or_assign(key, std::stod(value));
     else ts.insert_or_assign(key, value);
+    if (paired) {
+      ts.insert_or_assign("RFLOW", "600 kmol/hr");
+      auto& specs = *col["COL-SPECS"].as_table();
+      specs.erase("D");
+      // Only a first estimate: the reboiler sets the duty as the column converges.
+      specs.insert_or_assign("QN", "1500 kW");
+    }
     col.insert_or_assign("THERMOSYPHON", ts);
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
@@ -117,7 +128,7 @@ const std::string kOutletT = "383 K";
 class ThermosyphonColumn : public ::testing::TestWithParam<Case> {
  protected:
   Thermosyphon c;
-  void SetUp() override { c.solve(GetParam().key, GetParam().value, GetParam().algorithm); }
+  void SetUp() override { c.solve(GetParam().key, GetParam().value, GetParam().algorithm, GetParam().paired); }
 };
 
 // The column converges, and the reboiler outlet is one mole of bottom liquid flashed to the
@@ -163,15 +174,18 @@ TEST_P(ThermosyphonColumn, MeetsItsSpecification) {
   const std::string& key = GetParam().key;
   const Real tb = c.section(kT, c.n);
   if (key == "TEMP") {
-    EXPECT_NEAR(c.R(kTout), 383.0, 1e-9);
+    EXPECT_NEAR(c.R(kTout), std::stod(GetParam().value), 1e-9);
   } else if (key == "DELT") {
-    EXPECT_NEAR(c.R(kTout) - tb, 1.0, 1e-9);
+    EXPECT_NEAR(c.R(kTout) - tb, std::stod(GetParam().value), 1e-9);
   } else if (key == "VFRAC") {
     EXPECT_NEAR(c.R(kVf), 0.25, 1e-6);
   } else if (key == "RFLOW") {
     EXPECT_NEAR(c.R(kCirc), 600.0 / 3600.0, 1e-12);
   } else {
     EXPECT_NEAR(c.R(kCirc) * molecular_weight(c.bottom_liquid()), 55000.0 / 3600.0, 1e-9);
+  }
+  if (GetParam().paired) {
+    EXPECT_NEAR(c.R(kCirc), 600.0 / 3600.0, 1e-12);
   }
 }
 
@@ -219,6 +233,7 @@ const std::vector<Case> kCases = {
     {"VapourFractionSumRates", "VFRAC", "0.25", "SUM-RATES"},
     {"MoleCirculationSumRates", "RFLOW", "600 kmol/hr", "SUM-RATES"},
     {"MassCirculationSumRates", "MASS-RFLOW", "55000 kg/hr", "SUM-RATES"},
+    {"CirculationAndVapourFractionStandard", "VFRAC", "0.25", "STANDARD", true},
 };
 INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn(kCases),
                          kdx::test::named_by([](const Case& c) { return c.label; }));
