@@ -206,8 +206,8 @@ void DMS_SUMOUT(const Int* item, const Int* length, const Word* content, Int* st
     dms::state().summary.push_back(it);
     return;
   }
-  if (*length > 0 && content)
-    it.text = std::string(reinterpret_cast<const char*>(content), static_cast<size_t>(*length));
+  if (*length > 0 && content)  // packed words of four characters each
+    it.text = kdx::unpack_words(content, static_cast<int>((*length + 3) / 4)).substr(0, static_cast<size_t>(*length));
   else if (content)
     it.value = content->i;
   dms::state().summary.push_back(it);

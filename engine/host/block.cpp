@@ -177,6 +177,9 @@ void report(Block& b) {
   // The run driver reads word 9 of the record in either pass: it keeps the sizing request's.
   b.rptopt = b.sizreq;
   b.rptopt.resize(20, 0);
+  // The mass and energy balance with its component table, the input echo and the results.
+  b.rptopt[2 - 1] = 1;
+  b.rptopt[3 - 1] = 1;
   b.rptopt[4 - 1] = 1;
   b.rptopt[5 - 1] = 1;
   b.rptopt[12 - 1] = 1;

@@ -259,6 +259,12 @@ class Results {
     const bool reboiler = given(iv(intv::REBOILER_CODE)) && iv(intv::REBOILER_CODE) != 0;
     w_.member("condenser", condenser ? sec(113, 1) : dms::kRealMissing);
     w_.member("reboiler", reboiler ? sec(113, nstg_) : dms::kRealMissing);
+    // Pumparound p's heater or cooler duty: its node's, after the stages and the decanters.
+    const Int npa = given(iv(22)) && iv(22) > 0 ? iv(22) : 0, nd = given(iv(64)) && iv(64) > 0 ? iv(64) : 0;
+    w_.key("pumparounds");
+    w_.open('[');
+    for (Int p = 1; p <= npa; ++p) w_.raw(number(sec(113, nstg_ + nd + p)));
+    w_.close(']');
     w_.close('}');
   }
 

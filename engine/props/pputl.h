@@ -30,4 +30,15 @@ kdx::Int PPUTL_CHKOLI(const kdx::Int* propopt);
 // Answer 1 when the option record's method carries a brine instance, else 0. This engine has
 // no brine methods.
 kdx::Int PPUTL_CHKBREINST(const kdx::Int* propopt);
+// The property options of a block in the report file (three lines, one more for each of words 2
+// and 3 of the option record when non-zero); the free-water option word is not read.
+void PPUTL_WRTOPS(const kdx::Int* propopt, const kdx::Int* freewater);
+}
+
+#include <string>
+#include <vector>
+
+namespace kdx::props {
+// The lines PPUTL_WRTOPS writes.
+std::vector<std::string> option_lines(const kdx::Int* propopt);
 }

@@ -50,13 +50,13 @@ constexpr Quantity kQuantities[] = {
     {20, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSIA", kPsi, 0}}}},
     {22, {{{"K", 1, 0}, {"C", 1, 273.15}, {"F", kRankine, 273.15 - 32 * kRankine}}}},
     {24, {{{"SEC", 1, 0}, {"HR", kHour, 0}, {"HR", kHour, 0}}}},
-    {27, {{{"CUM", 1, 0}, {"CUM", 1, 0}, {"CUFT", kFt3, 0}}}},                         // hold-up, volume
+    {27, {{{"KMOL", 1, 0}, {"KMOL", 1, 0}, {"LBMOL", kLb, 0}}}},                       // hold-up, mole
     {31, {{{"K", 1, 0}, {"C", 1, 0}, {"F", kRankine, 0}}}},                            // difference
     {39, {{{"J/KMOL", 1, 0}, {"CAL/MOL", kCal * 1e3, 0}, {"BTU/LBMO", kBtu / kLb, 0}}}},
     {40, {{{"J/KG", 1, 0}, {"CAL/GM", kCal * 1e3, 0}, {"BTU/LB", kBtu / kLb, 0}}}},
     {49, {{{"J/KG-K", 1, 0}, {"CAL/GM-K", kCal * 1e3, 0}, {"BTU/LB-R", kBtu / kLb / kRankine, 0}}}},
     {50, {{{"WATT/K", 1, 0}, {"CAL/SECK", kCal, 0}, {"BTU/HR-R", kBtu / kHour / kRankine, 0}}}},
-    {51, {{{"KMOL", 1, 0}, {"KMOL", 1, 0}, {"LBMOL", kLb, 0}}}},                       // hold-up, mole
+    {51, {{{"CUM", 1, 0}, {"CUM", 1, 0}, {"CUFT", kFt3, 0}}}},                         // hold-up, volume
     {75, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSI", kPsi, 0}}}},                      // pressure drop
     {79, {{{"J/CUM-K", 1, 0}, {"CAL/CC-K", kCal * 1e6, 0}, {"BTU/CUFR", kBtu / kFt3 / kRankine, 0}}}},
 };

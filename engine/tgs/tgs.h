@@ -62,3 +62,12 @@ void clear_curves();
 void print(const Curve& c);
 
 }  // namespace kdx::tgs
+
+extern "C" {
+// Arranges two composition vectors so that entry i belongs to the i-th component of the list
+// (direction 0) and back (direction 1). Arguments: 1, the list's count, NCOMP, the list, a work
+// area, the two vectors, the direction. This engine keeps the thermosyphon compositions in list
+// order already, so both directions leave the vectors as they are.
+void TGS_EXPACK(const kdx::Int* one, const kdx::Int* n, const kdx::Int* ncomp, const kdx::Int* idx, kdx::Word* work,
+                kdx::Real* a, kdx::Real* b, const kdx::Int* direction);
+}

@@ -7,4 +7,9 @@ extern "C" {
 // initialisation option IINIT). This engine has no user models: nothing is written, so the
 // input check's own defaults stand.
 void UMOD_ZUDL3U(kdx::Real* realv, kdx::Int* iinit);
+// User report routine of a block (block pointer, inlets, NIN, outlets, NOUT, block ID, engine
+// word, property options, engine word). No user models here: nothing is written.
+void UMOD_BLRUSR(const kdx::Int* blkptr, const kdx::Int* inlets, const kdx::Int* nin, const kdx::Int* outlets,
+                 const kdx::Int* nout, const kdx::Word* blockid, const kdx::Word* a13, const kdx::Int* propopt,
+                 const kdx::Word* a11);
 }

@@ -2,6 +2,8 @@
 // and equation-oriented error messages.
 #pragma once
 #include <string>
+#include <vector>
+
 #include "core/record.h"
 
 extern "C" {
@@ -16,6 +18,11 @@ void UU_STAT01(const kdx::Int* m, const kdx::Word* statxt, const kdx::Int* stama
                kdx::Int* a4, kdx::Int* a2, kdx::Int* a3);
 // Equation-oriented error for code -99..-1.
 void UU_EOERR(const kdx::Int* code, kdx::Int* a2, kdx::Int* a3, kdx::Int* a4);
+// The block's status summary in the report file (24, block status, new-page flag, 3, word 2 of
+// DMS_RPTGLB, BLKCTL word 16, block pointer): "CALCULATIONS WERE COMPLETED NORMALLY", or the
+// status with the end-of-block text issued for it.
+void UU_SUMERR(const kdx::Int* a1, const kdx::Int* status, const kdx::Int* newpage, const kdx::Int* three,
+               const kdx::Int* rptglb2, const kdx::Int* exitword, const kdx::Int* blkptr);
 // Site-wide column options laid over the block's input (outside-loop limit, algorithm, INTV
 // word 13, REALV, REALV words 27 and 32). This engine has no site options: the input stands.
 void UU_KOLDRAX_OPTIONS(kdx::Int* maxol, kdx::Int* ialg, kdx::Int* w13, kdx::Real* realv, kdx::Real* r27,
@@ -32,6 +39,8 @@ struct BlockMessage {
 };
 const BlockMessage& last_block_message();
 void reset();
+// The report's status summary of a block ending with this status (UU_SUMERR's lines).
+std::vector<std::string> status_lines(Int status);
 
 }  // namespace kdx::uu
 

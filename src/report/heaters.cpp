@@ -122,6 +122,7 @@ void heaters_and_profiles(Pass& p) {
     put({"", "   ****    HEATERS    ****", ""});
     stage_values(p, {1001, 988, 0, 989}, " STAGE HEATERS   STAGE ", "  RATE, ", 13, true, false);
   }
+  coolant_echo(p);
   if (const Int n = count(p, 70); n > 0) {
     section(n + 3);
     put(std::vector<std::string>{"", "   ****    PROFILES   ****"});

@@ -31,6 +31,7 @@ struct Pass {
   Real* realv = nullptr;
   Int* propopt = nullptr;
   Word* engine13 = nullptr;
+  Word* engine11 = nullptr;
   Word* blockid = nullptr;
   Int* blkctl = nullptr;
   Int* rptopt = nullptr;
@@ -47,6 +48,7 @@ struct Pass {
   bool three_phase = false, rate_based = false, rb_results = false, free_water = false;
   bool hydraulics = false, chemistry = false;
   Int flow1 = 0, flow2 = 0;  // flow-profile flags (logical words)
+  Int listed_outlets = 0;    // outlets the banner lists (those with a stage)
   bool leffvp = false, leffmu = false, lefftm = false;
   Int eff_mode = 0, thermosyphon = 0;
   Real flash_tol = 0;
@@ -126,16 +128,26 @@ void put(const std::vector<std::string>& lines);
 // Announces a section of `lines` lines to the page handler (new page when flag is 1).
 void section(Int lines, Int newpage = 0);
 
+// The wide layout of the report when the block asks for it (1, else 0).
+Int report_width(const Pass& p);
+
 // The report status from the block status and the column's component count.
 Int report_status(Int block_status, Int ncl);
 
 // Sections of the pass, in the order the driver calls them.
 void block_header(Pass& p);
 void property_options(Pass& p);
+void status_summary(Pass& p);
+void component_balance(Pass& p);
+void user_report(Pass& p);
+void message_buffer(Pass& p);
 void input_parameters(Pass& p);
 void column_specs(Pass& p);
 void thermosyphon_input(Pass& p);
 void heaters_and_profiles(Pass& p);
+void property_sections(Pass& p);
+void reaction_echo(Pass& p);
+void coolant_echo(Pass& p);
 void decanter_profiles(Pass& p);
 void stage_data(Pass& p);
 void efficiency_tables(Pass& p);

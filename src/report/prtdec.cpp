@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/report/report.h"
+#include "src/report/echo.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
 
@@ -16,47 +17,15 @@ namespace kdx {
 
 namespace {
 
-struct Lists {
-  Int *intv;
-  Real* realv;
-  Int lintv, lrealv, imiss;
-  Real rmiss;
-  Int iv(Int k) const { return k >= 1 && k <= lintv ? intv[k - 1] : imiss; }
-  Int at(Int word, Int k) const {
-    const Int pos = iv(word);
-    return pos >= 1 && pos != imiss ? iv(pos + k - 1) : imiss;
-  }
-  Real rat(Int word, Int k) const {
-    const Int pos = iv(word), at = pos + k - 1;
-    return pos >= 1 && pos != imiss && at <= lrealv ? realv[at - 1] : rmiss;
-  }
-};
+using report::convert_into;
 
-// One conversion into the driver's areas: value text `text` (five words) and unit label `label`
-// (two words), as the report library fills them in these echo sections; returns the value in
-// report units.
-Real convert_into(Int code, Real si, Word* label, Word* text) {
-  Real out = 0;
-  const Int format = 9, sixth = -5;
-  ZREP_RCONV1(&code, &si, &out, label, &format, &sixth, text);
-  return out;
-}
-
-// The ten characters of a value's field. The library's short text may run past ten characters
-// (an exponent form, the missing marker's text): cutting it would print another number, so such
-// a value is written again in ten.
-std::string field(const Word* text, Real value) {
-  const std::string s = unpack_words(text, 5);
-  if (s.find_first_not_of(' ', 10) == std::string::npos) return s.substr(0, 10);
-  if (!(value < DMS_RGLOB.r(dmsw::RMISS))) return fmt::A("   MISSING", 10);
-  return fmt::G(value, 10, 4);
-}
+std::string field(const Word* text, Real value) { return report::field(text, value, 10); }
 
 }  // namespace
 
 void PRTDEC(Int& nd, Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* labels, Word* texts) {
   if (intv == nullptr || realv == nullptr || labels == nullptr || texts == nullptr) return;
-  const Lists l{intv, realv, lintv, lrealv, DMS_GLOBAL.i(dmsw::IMISS), DMS_RGLOB.r(dmsw::RMISS)};
+  const report::EchoLists l = report::echo_lists(intv, realv, lintv, lrealv);
   report::section(nd + 6);
   report::put({"", "   **** DECANTER SPECIFICATIONS ****", "", fmt::X(16) + "RETURN FRACTIONS",
                fmt::X(4) + "STAGE" + fmt::X(6) + "PHASE 1" + fmt::X(4) + "PHASE 2" + fmt::X(5) + "TEMPERATURE" +

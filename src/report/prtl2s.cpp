@@ -7,6 +7,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "src/report/echo.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
 #include "src/shared/chkslt.h"
@@ -15,20 +16,7 @@ namespace kdx {
 
 namespace {
 
-struct Lists {
-  Int* intv;
-  Int lintv, imiss;
-  Int iv(Int k) const { return k >= 1 && k <= lintv ? intv[k - 1] : imiss; }
-  // Entry k of the list whose position word `word` holds; the missing marker when off INTV.
-  Int at(Int word, Int k) const {
-    const Int pos = iv(word);
-    return pos >= 1 && pos != imiss ? iv(pos + k - 1) : imiss;
-  }
-  Int count(Int word) const {
-    const Int n = iv(word);
-    return n != imiss && n > 0 ? n : 0;
-  }
-};
+using Lists = report::EchoLists;
 
 void two_liquid_stages(const Lists& l) {
   const Int n = l.count(220);
@@ -61,7 +49,7 @@ void key_components(const Lists& l) {
 
 void PRTL2S(Int& lintv, Int& /*lrealv*/, Int* intv, Real* /*realv*/) {
   if (intv == nullptr) return;
-  const Lists l{intv, lintv, DMS_GLOBAL.i(dmsw::IMISS)};
+  const Lists l = report::echo_lists(intv, nullptr, lintv, 0);
   two_liquid_stages(l);
   key_components(l);
 }

@@ -41,6 +41,22 @@ void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Rea
 // unit-label area holds 6 words, the value-text area 20).
 void PRTL2S(Int& lintv, Int& lrealv, Int* intv, Real* realv);
 void PRTDEC(Int& nd, Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* labels, Word* texts);
+// The property sections (count, then the nine lists: first and last stage, option-set, Henry-set
+// and chemistry pointer words, true/apparent flag, free-water option-set pointer word, water
+// solubility code, phase-equilibrium flag).
+void PRTPSC(Int& n, Int* first, Int* last, Int* optset, Int* henry, Int* chem, Int* trueapp, Int* fwset, Int* solu,
+            Int* eqflag);
+// The reacting stage ranges, hold-ups and residence times (each when its count is positive),
+// then the report block of every reaction or chemistry paragraph the column uses.
+void PRTHLD(Int& lintv, Int& lrealv, Int* intv, Real* realv, Word* wk1, Word* wk2, Int* propopt, Real* rwork,
+            Int* iwork1, Int* iwork2, Int& nstg, Int& ncomp, Int* idxcl, Int& nreac, Word& width, Int& nphase);
+// The coolants of the stage coolers (n entries; the option records are six words a stage).
+void PRTCOL(Word* unused, Int& n, Int* stages, Int* comps, Int* opts, Int* optsets, Real* pres, Real* temp,
+            Int* phase, Real* cpmole, Real* cpmass, Real* cpvol, Real* cpcalc, Real* ua, Real* fmole, Real* fmass,
+            Real* fvol);
+// The liquid-liquid K-value expressions (word 1 of the record their count; 4 nc coefficients an
+// expression), in chunks that fit the page.
+void PRTKLL(Int& nc, Int* idxcl, Real* coef, Int* basis, Word* kll, Int* numbers);
 
 // The final values of the efficiency manipulated variables of one kind (53 stage, 54 liquid-1,
 // 55 liquid-2) laid over a stage-by-component table (NCL x NSTG, component fastest).

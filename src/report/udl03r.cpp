@@ -201,12 +201,6 @@ void scratch(Pass& p, Int* wkoffv, Word* wk2) {
   p.scratch.length = std::max<Int>(length, 0);
 }
 
-// Step 16: the wide layout of the report when the block asks for it.
-Int report_width(const Pass& p) {
-  const Int at = p.iv(246);
-  return at >= 1 && at <= p.lintv && p.iv(at) == 1 ? 1 : 0;
-}
-
 // The end of the pass: input words the prologue replaced go back, the thermosyphon duty returns
 // to its own word, and a scratch need past the work limit is said in the report.
 void end_of_pass(Pass& p) {
@@ -224,6 +218,12 @@ void end_of_pass(Pass& p) {
 
 }  // namespace
 
+// Step 16: the wide layout of the report when the block asks for it.
+Int report_width(const Pass& p) {
+  const Int at = p.iv(246);
+  return at >= 1 && at <= p.lintv && p.iv(at) == 1 ? 1 : 0;
+}
+
 }  // namespace report
 
 void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqout, Int& lintv, Int* intv, Int& lrealv,
@@ -235,7 +235,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   Pass p;
   p.nin = nin, p.inlets = inlets, p.nout = nout, p.outlets = outlets, p.nqin = nqin, p.nqout = nqout;
   p.lintv = lintv, p.intv = intv, p.lrealv = lrealv, p.realv = realv;
-  p.propopt = propopt, p.engine13 = arg4, p.blockid = blockid, p.blkctl = blkctl, p.rptopt = rptopt;
+  p.propopt = propopt, p.engine13 = arg4, p.engine11 = arg6, p.blockid = blockid, p.blkctl = blkctl, p.rptopt = rptopt;
   p.blkptr = blkptr, p.idxcl_arg = idx, p.opt = opt, p.lnewtn = lnewtn;
   // The stage count of INTV: the sizing record's copy is not set when the calculation stopped early.
   p.nstg = intv != nullptr && intv[0] > 0 ? intv[0] : nstg;
@@ -250,12 +250,16 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
 
   block_header(p);
   property_options(p);
+  property_sections(p);
+  status_summary(p);
+  component_balance(p);
   if (p.status >= 0 && (DMS_RPTGLB.i(12) == 1 || DMS_RPTGLB.i(12) == 2)) {
     Word units[2]{}, width{};
     width.i = report_width(p);
     Int ialg = intv[4 - 1];
     UDL03S(blkptr, lintv, intv, lrealv, realv, p.ncl, idx, units, &width, wkarea2, ialg, p.flow1, p.flow2);
   }
+  user_report(p);
   if (rptopt[3] != 0) {
     input_parameters(p);
     column_specs(p);
@@ -265,6 +269,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
       Word labels[6]{}, texts[20]{};
       PRTDEC(p.nd, lintv, lrealv, intv, realv, labels, texts);
     }
+    reaction_echo(p);
     heaters_and_profiles(p);
   }
   if (p.status >= 0 && rptopt[4] != 0) {
@@ -290,6 +295,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     KDXR_UDL03H(&nin, inlets, &nout, outlets, &nqin, &nqout, &lintv, intv, &lrealv, realv, arg6, opt, arg4, blockid,
                 arg2, blkctl, arg8, wkoffv, idx, wkarea1, wkarea2, wkarea3, wkarea4, &zero1, &zero2);
   }
+  message_buffer(p);
   end_of_pass(p);
 }
 

@@ -220,9 +220,12 @@ void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool rat
 }
 
 // Subcooling duty of the reflux: the distillate's (and its solids') enthalpy change from the top
-// stage's temperature down to the subcooled one.
+// stage's temperature down to the subcooled one, when the distillate leaves subcooled: its
+// scope word 0, the same test that gives the distillate the subcooled temperature. A scope not
+// given subcools the reflux alone, so its distillate leaves at the top stage's temperature and
+// takes no share of the condenser's subcooling duty.
 void subcooling_duty(const Ctx& c) {
-  if (UU_KDXRC1.i(24) == 1 || c.fw) return;
+  if (UU_KDXRC1.i(24) != 0 || c.fw) return;
   const Real tsub = UU_KDXC10.r(1);
   const PhaseProps hs = liquid(c, tsub, c.P(1), c.X(1), c.OPT(1));
   const PhaseProps h1 = liquid(c, c.T(1), c.P(1), c.X(1), c.OPT(1));

@@ -19,6 +19,8 @@
 #include "engine/report/summary.h"
 #include "src/records/records.h"
 #include "src/results/results.h"
+#include "src/results/summary_inputs.h"
+#include "src/results/sumitems.h"
 
 namespace kdx {
 
@@ -103,48 +105,7 @@ void hierarchy(const S& s, Int* blkptr, const std::vector<Real>& v) {
   JWRELEASE(&h);
 }
 
-// Items of the results summary.
-struct Out {
-  Int scratch = 0, status = 0, imiss = 0;
-  void text(Int pos, const std::string& t) {
-    std::vector<Word> w((t.size() + 3) / 4 + 1);
-    for (size_t k = 0; k < t.size(); k += 4) w[k / 4] = pack4(t.substr(k, 4));
-    const Int n = static_cast<Int>(t.size());
-    DMS_SUMOUT(&pos, &n, w.data(), &status);
-  }
-  void integer(Int pos, Int v) {
-    const Int zero = 0;
-    Word w;
-    w.i = v;
-    DMS_SUMOUT(&pos, &zero, &w, &status);
-  }
-  void real(Int pos, Real v) {
-    const Int minus = -1;
-    Word w;
-    w.i = scratch;
-    DMS_SUMOUT(&pos, &minus, &w, reinterpret_cast<Int*>(&v));
-  }
-  void unit(Int code) {
-    const Int eight = 8, zero = 0;
-    Word w;
-    w.i = code;
-    DMS_SUMOUT(&eight, &zero, &w, &status);
-  }
-  void end() {
-    const Int zero = 0;
-    Word w;
-    w.i = scratch;
-    DMS_SUMOUT(&imiss, &zero, &w, &status);
-  }
-  void open(Int* blkptr, const char* key) {
-    std::string k(key);
-    k.resize(16, ' ');
-    Word w[4];
-    for (int m = 0; m < 4; ++m) w[m] = pack4(k.substr(4 * static_cast<size_t>(m), 4));
-    const Int zero = 0;
-    ZREP_SUMBHD(blkptr, w, &zero);
-  }
-};
+using Out = results::SummaryOut;
 
 Int outlet_kind(Int z, Int u, Int n, Int imiss) {
   if (z == imiss) return 7;
@@ -188,30 +149,8 @@ void ports(const S& s, Int* blkptr, Out& o) {
 
 // The key duties and the subcooled reflux temperature, in report units.
 void resd(const S& s, Int* blkptr, Out& o) {
-  const Int props[4] = {8, 7, 149, 187}, types[4] = {13, 13, 13, 22};
-  const Int set = DMS_SUMGLB.i(3)++;
-  o.end();
-  o.text(0, "IDSET");
-  o.text(7, "ID_");
-  o.integer(0, set);
-  o.text(3, "PROPERTIES");
-  for (int k = 0; k < 4; ++k) {
-    o.integer(k == 0 ? 1 : 0, props[k]);
-    o.text(k == 3 ? 2 : 0, "*2");
-    o.unit(types[k]);
-  }
-  o.text(2, " ");
-  o.end();
-  const Int lset = DMS_SUMGLB.i(4)++;
-  DMS_SUMGLB.i(2) = lset;
-  o.end();
-  o.text(0, "LSET");
-  o.text(7, "L_");
-  o.integer(0, lset);
-  o.text(1, " ");
-  o.text(7, "%ID_");
-  o.integer(2, set);
-  o.end();
+  const Int types[4] = {13, 13, 13, 22};
+  o.list_set(o.properties({{8, true, 13}, {7, true, 13}, {149, true, 13}, {187, true, 22}}));
   const Int l = DMS_LOCATI(&DMS_SUMGLB.i(1));
   const Real vals[4] = {s.scaled(s.or_else(88, 58)), s.scaled(s.or_else(89, 59)), s.scaled(s.realv(95)), s.realv(94)};
   o.open(blkptr, "RESD");
@@ -234,8 +173,8 @@ void resd(const S& s, Int* blkptr, Out& o) {
 
 }  // namespace
 
-void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int&, Int*, Word*, Word*, Word*, Int&,
-            Int& flag12, Int& flag13) {
+void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& ncl, Int* idx, Word*, Word*, Word* wk2,
+            Int& ialg, Int& flag12, Int& flag13) {
   S s;
   s.intv = IVec(intv, lintv);
   s.realv = RVec(realv, lrealv);
@@ -257,6 +196,11 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int&, 
   ZREP_SUMVEC(names.data(), flags.data(), units.data(), work.data(), v.data(), &n, &one, &three);
   Out o;
   o.imiss = s.imiss;
+  results::SummaryIn in{blkptr, s.intv, s.realv, ncl, idx, wk2, ialg, s.missing, s.scale, s.imiss};
+  if (VT_VTMODE.i(2) >= 2) results::summary_input_tables(o, in);
+  bool thermosyphon = false;
+  for (Int w = 96; w <= 103; ++w) thermosyphon = thermosyphon || s.given(s.realv(w));
+  if (thermosyphon) results::summary_thermosyphon(o, in);
   ports(s, blkptr, o);
   resd(s, blkptr, o);
 }

@@ -176,6 +176,13 @@ class ConvergedReport : public ExampleReport, public ::testing::WithParamInterfa
     }
     return out;
   }
+  // The lines that print something.
+  static std::vector<std::string> printed(const std::vector<std::string>& ls) {
+    std::vector<std::string> out;
+    for (const auto& l : ls)
+      if (l.find_first_not_of(' ') != std::string::npos) out.push_back(l);
+    return out;
+  }
   static Real rel(Real a, Real b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-30); }
 };
 
@@ -243,8 +250,10 @@ TEST_P(ConvergedReport, ShortPagesCarryTheWholeReport) {
     for (const char* s : {"****  INPUT DATA  ****", "****  RESULTS  ****", "MAXIMUM FINAL RELATIVE ERRORS",
                           "**** K-VALUES ****"})
       EXPECT_NE(text(lines).find(s), std::string::npos) << s;
-    // The body of the report is the same as on long pages, only the page headers come between.
-    EXPECT_EQ(body(lines), body(whole));
+    // The body of the report is the same as on long pages, only the page headers come between
+    // (and the blank lines above the RESULTS banner, which a page more than half full takes as
+    // a new page instead).
+    EXPECT_EQ(printed(body(lines)), printed(body(whole)));
   }
   kdx::report::set_page_length(60);
 }

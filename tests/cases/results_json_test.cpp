@@ -395,6 +395,19 @@ TEST(ResultsJsonLayout, TwoAlgorithmsAgreeOnTheBinaryColumn) {
   }
 }
 
+// A pumparound's heater or cooler duty is listed with the column's duties: the pumparound of the
+// example is given its duty (0.2 MW taken out), which the column keeps; a column without
+// pumparounds lists none.
+TEST(ResultsJsonLayout, PumparoundDutiesAreListed) {
+  Json a, b;
+  const RunOutput ra = run_json("benzene-toluene-pumparound.toml"), rb = run_json("benzene-toluene.toml");
+  ASSERT_TRUE(Parser(ra.out).parse(a) && Parser(rb.out).parse(b)) << ra.err << rb.err;
+  const auto& pa = a["duties"]["pumparounds"].arr;
+  ASSERT_EQ(pa.size(), 1u);
+  EXPECT_NEAR(pa[0].n(), -0.2e6, 1e-6);
+  EXPECT_TRUE(b["duties"]["pumparounds"].arr.empty());
+}
+
 TEST(ResultsJsonLayout, JsonIsOnlyAnOptionOfRun) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();

@@ -1,0 +1,84 @@
+// DU_PRT2RF: the report block of one reaction paragraph: its name, then a row per reaction with
+// its type, phase and stoichiometry (the first phase block's coefficients, components in the
+// simulation's order, by name).
+//
+// In:     the paragraph's pointer word (its record in the data store, engine/rxn/rxn.h).
+// Out:    lines on the report unit, under their own section request.
+// Status: none. Kept: none.
+#include "engine/du/prt2rf.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/report/rxbal.h"
+#include "engine/report/report.h"
+#include "engine/rt/rt.h"
+#include "engine/rxn/rxn.h"
+
+namespace kdx::du {
+
+namespace {
+
+const char* type_name(Int t) {
+  switch (t) {
+    case 1: return "EQUILIBRIUM";
+    case 2: return "KINETIC";
+    case 3: return "CONVERSION";
+    default: return "MISSING";
+  }
+}
+
+const char* phase_name(Int p) {
+  switch (p) {
+    case 1: return "VAPOR";
+    case 3: return "LIQUID1";
+    case 4: return "LIQUID2";
+    default: return "LIQUID";
+  }
+}
+
+std::string component(Int i) { return report::component_id(i); }
+
+}  // namespace
+
+std::vector<std::string> paragraph_lines(Int b) {
+  const Int h = rxn::count_block(b), nr = dms::plex(h + rxn::kNreac).i, nc = dms::plex(b + 3).i;
+  const Int name = b + dms::plex(b + 4).i;
+  std::vector<std::string> out{"", "   REACTIONS ID: " + rtrim(unpack4(dms::plex(name)) + unpack4(dms::plex(name + 1))) +
+                                       "   (" + fmt::I(nr, 0) + (nr == 1 ? " REACTION)" : " REACTIONS)"),
+                               "   REACTION  TYPE         PHASE     STOICHIOMETRY"};
+  for (Int r = 1; r <= nr; ++r) {
+    const Int w = rxn::reaction_word(b, r);
+    const Int type = dms::plex(w).i, phase = dms::plex(w + 1).i;
+    std::string st;
+    for (Int i = 1; i <= nc; ++i) {
+      const Real c = dms::plex(w + rxn::kReactionWords + i - 1).r;
+      if (c == 0.0) continue;
+      if (!st.empty()) st += c < 0 ? " - " : " + ";
+      else if (c < 0) st += "-";
+      st += fmt::G(std::fabs(c), 8, 3) + " " + component(i);
+    }
+    out.push_back("   " + fmt::I(r, 6) + "    " + fmt::A(type_name(type), 13) + fmt::A(phase_name(phase), 10) + st);
+  }
+  return out;
+}
+
+}  // namespace kdx::du
+
+extern "C" void DU_PRT2RF(const kdx::Int* pointer, const kdx::Int*, const kdx::Int*, kdx::Real*, kdx::Int*,
+                          const kdx::Int*, const kdx::Int*, kdx::Word*, kdx::Word*, const kdx::Int*) {
+  std::vector<std::string> lines;
+  const kdx::Int p = std::llabs(*pointer);
+  kdx::Int b = 0, b2 = 0, b3 = 0;
+  DMS_LOCATM(&p, &b, &b2, &b3);
+  if (*pointer < 0 || b < 1)
+    lines = {"", "   CHEMISTRY " + kdx::fmt::I(p, 0) + ": NO CHEMISTRY DATA ON THIS ENGINE"};
+  else
+    lines = kdx::du::paragraph_lines(b);
+  const kdx::Int n = static_cast<kdx::Int>(lines.size()), zero = 0, three = 3;
+  ZREP_RPTHDR(&n, &zero, &three, &DMS_RPTGLB.i(2));
+  for (const auto& l : lines) kdx::rt::write(DMS_FLES.i(14), l);
+}
