@@ -197,10 +197,8 @@ bool volume_basis_known(const Ctx& c) {
   return false;
 }
 
-// The seven flows of one basis into REALV words w..w+6 and their feed ratios into f, f+1.
-struct Basis {
-  Real d, b, r, vb, fw, d_vap;
-};
+}  // namespace
+
 void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool ratios_only_when_fed) {
   RVec r = c.realv;
   const Real m = c.missing;
@@ -218,6 +216,8 @@ void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool rat
     r(f) = r(f + 1) = m;
   }
 }
+
+namespace {
 
 // Subcooling duty of the reflux: the distillate's (and its solids') enthalpy change from the top
 // stage's temperature down to the subcooled one, when the distillate leaves subcooled: its

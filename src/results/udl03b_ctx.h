@@ -84,6 +84,17 @@ struct PhaseProps {
 PhaseProps liquid(const Ctx& c, Real t, Real p, const Real* comp, Int* opt);
 PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt);
 
+// The seven flows of one basis into REALV words w..w+6 and their feed ratios into f, f+1 (left
+// as they are for a feed at most the floor when ratios_only_when_fed, else missing).
+struct Basis {
+  Real d, b, r, vb, fw, d_vap;
+};
+void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool ratios_only_when_fed);
+// Value of the first inlet heat stream attached to stage j, 0 when none.
+Real inlet_heat(const Ctx& c, Int j);
+// Mass fractions of a composition over the column list, scattered to the full list.
+void mass_fractions(const Ctx& c, const Real* comp, Real* out);
+
 // Steps, in the order UDL03B takes them.
 void start(Ctx& c);
 void mv_lists(Ctx& c);

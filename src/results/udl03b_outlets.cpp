@@ -195,9 +195,6 @@ void material_outlets(Ctx& c) {
   ZMTH_PPSCLR.i(60) = 0;
 }
 
-namespace {
-
-// Value of the first inlet heat stream attached to stage j, 0 when none.
 Real inlet_heat(const Ctx& c, Int j) {
   if (!c.inlets || !c.has_list(42)) return 0.0;
   for (Int m = 1; m <= c.nqin; ++m) {
@@ -207,8 +204,6 @@ Real inlet_heat(const Ctx& c, Int j) {
   }
   return 0.0;
 }
-
-}  // namespace
 
 // Each outlet heat stream carries the heat that leaves its stage: the condenser or reboiler duty,
 // or a side heater's duty, less any heat stream entering there; a pumparound's heat outlet its

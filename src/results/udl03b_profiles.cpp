@@ -63,9 +63,6 @@ void chemistry_results(Ctx& c) {
     }
 }
 
-namespace {
-
-// Mass fractions of a composition over the column list, scattered to the full list.
 void mass_fractions(const Ctx& c, const Real* comp, Real* out) {
   std::fill(out, out + c.ncomp, 0.0);
   Real total = 0;
@@ -73,8 +70,6 @@ void mass_fractions(const Ctx& c, const Real* comp, Real* out) {
   if (total <= 0) return;
   for (Int i = 0; i < c.nc; ++i) out[c.idx[i] - 1] = comp[i] * CMPMW(c.idx[i]) / total;
 }
-
-}  // namespace
 
 void component_profiles(Ctx& c) {
   const Int n = c.nstg, nc = c.nc, ncomp = c.ncomp;

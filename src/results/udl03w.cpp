@@ -1,0 +1,277 @@
+// UDL03W: results of a converged three-phase column (two liquid phases on any stage, decanters,
+// free water). The twin of UDL03B: it fills the outlet material streams, each liquid a mixture of
+// the first and the second liquid evaluated with its own composition and option record, and the
+// heat outlets (a decanter's duty with its stage); writes the block's result words and result
+// profiles into INTV and REALV; completes every liquid composition of every position; flashes
+// products that leave off equilibrium; hands the outlets' flash options to the engine.
+//
+// In:  the converged profiles by position (stages 1..NSTG, decanters NSTG+1..NSTG+NDEC, then the
+//      pumparounds and the reboiler position), the stage duties (REALV section at INTV 113), the
+//      outlet and inlet lists and offsets, the column's records.
+// Out: outlet streams; INTV/REALV result words and sections; X, X1, X2, L1N, L2N completed in
+//      place; TPSR_RD3X1 words 4 and 5; BLKCTL word 6; UU_KDXC16 word 5 (reboiler duty).
+// Status: word 7 of UU_KDXRC1: -28 after a failed product flash; -21 when the thermosyphon
+//      reboiler cannot meet its specification; -9998 (with its message) for a column whose results
+//      need a capability not built yet (see `unsupported`). Kept state: none.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/ivab/ivab.h"
+#include "engine/llex/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/insideout/thermosyphon.h"
+#include "src/records/records.h"
+#include "src/results/results.h"
+#include "src/results/udl03w_ctx.h"
+#include "src/shared/not_built.h"
+
+namespace kdx {
+
+namespace udl03w {
+
+Int Ctx::decanter_of(Int j) const {
+  if (ndec <= 0 || !has_list(50)) return 0;
+  for (Int d = 1; d <= ndec; ++d)
+    if (list(50, d) == j) return d;
+  return 0;
+}
+
+bool Ctx::off_equilibrium(Int q) const {
+  if (q < 1 || q > nstg) return false;
+  for (const Real* e : {e1, e2}) {
+    if (!e) continue;
+    for (Int i = 1; i <= nc; ++i)
+      if (std::abs(e[(q - 1) * nc + i - 1] - 1.0) > 0.001) return true;
+  }
+  return false;
+}
+
+const Real* Ctx::reboiler_comp(int word) const {
+  const Int at = UU_KDXC17.i(word);
+  return at >= 1 && at + nc - 1 <= realv.size() ? &realv(at) : nullptr;
+}
+
+namespace {
+
+// Columns whose results need what is not built yet: a message naming it, and the not-built
+// status, rather than results that leave part of the column out.
+bool unsupported(const Ctx& c) {
+  const char* what = nullptr;
+  if (c.mode == 2) what = "RESULTS-ONLY PASS OF THE THREE-PHASE COLUMN";
+  else if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0)
+    what = "SOLIDS AND SALTS IN THREE-PHASE RESULTS";
+  else if (KDXR_RDPOLY.i(2) != 0) what = "PSEUDO-COMPONENT SPLIT OF THREE-PHASE PRODUCTS";
+  if (!what) return false;
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03W", what);
+  return true;
+}
+
+Int given_or_zero(Int v, Int imiss) { return v == imiss || v < 0 ? 0 : v; }
+
+// Dimension words and the flags every later step reads: decanters and positions, the Newton
+// path's result positions, the condenser-position rule, the thermosyphon and bottom codes.
+void start(Ctx& c) {
+  c.ndec = given_or_zero(c.intv(64), c.imiss);
+  TPSR_RD3X1.i(rd3x1::NDEC) = c.ndec;
+  TPSR_RD3X1.i(rd3x1::NSTGD) = c.nstg + c.ndec;
+  c.intv(346) = TPSR_RD3X1.i(rd3x1::NENTRY);
+  c.intv(345) = c.nstg;
+  c.npa = std::max<Int>(0, TPSR_RDR3X1.i(PUMPAROUNDS));
+  c.pr = c.nstg + c.ndec + c.npa + 1;
+  c.newton = KDXR_RDREA1.on(words::LNEWTN) || (UU_STEXTR.i(stextr::EO) & 1) != 0;
+  c.pf = 1;
+  c.pl = c.nstg;
+  if (c.newton && KDXR_RDR3X6.i(1) >= 1 && KDXR_RDR3X6.i(3) >= 1) {
+    c.pf = KDXR_RDR3X6.i(1);
+    c.pl = KDXR_RDR3X6.i(3);
+  }
+  c.condrule = (PXDN_RDR3X4.i(5) & 1) != 0;
+  const Int ts = UU_KDXC17.i(kdxc17::THERMO);
+  c.thermo = ts >= 1 && ts < c.imiss;
+  c.bottom = UU_KDXC17.i(kdxc17::BOTTOM);
+  c.rebstore = (PXDN_RDR3X4.i(4) & 1) != 0;
+  const Int w47 = KDXR_RDWORK.i(47), w48 = KDXR_RDWORK.i(48);
+  if (c.rebstore && c.iarea && w47 >= 1 && w48 >= 1) {
+    const Int m = c.iarea[c.pr + w47 - 2].i;
+    if (m >= 1 && c.iarea[m + w48 - 1].i == c.nstg) c.rebstore = false;
+  }
+  c.bank2 = 6 * std::max<Int>(0, LLEX_RDNBOP.i(1));
+  c.wpmode = c.blkctl[14];
+  c.nb = (c.bottom == 3 || c.bottom == 6 || c.bottom <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;
+}
+
+// The thermosyphon reboiler at the converged bottom stage, its outlet into REALV words 106-111
+// and the four outlet composition runs; a reboiler that misses its specification leaves its
+// status for the block and the results go on.
+void thermosyphon(Ctx& c, const Word* arg2) {
+  if (!c.thermo || !c.has_sec(113, c.nstg)) return;
+  auto run = [&](int word) { return const_cast<Real*>(c.reboiler_comp(word)); };
+  const Int mode = 2;
+  const Real tol = UU_KDXRC7.r(15);
+  TREBPR(c.nstg, c.nc, c.idx, c.opt, nullptr, c.realv.data(), c.t, c.p, c.x, &c.sec(113, 1), run(kdxc17::XPOS),
+         run(kdxc17::YPOS), run(7), run(8), c.blkctl, arg2, c.key2, c.ndec, mode, tol);
+}
+
+}  // namespace
+
+// Counts, list copies, the manipulated variables' result lists and the chemistry words.
+void counts_and_lists(Ctx& c) {
+  IVec iv = c.intv;
+  iv(413) = c.nstg;
+  iv(414) = iv(2236);
+  iv(415) = c.nmatin;
+  iv(416) = c.nqin;
+  iv(417) = c.nmat;
+  iv(418) = c.nqout;
+  iv(425) = UU_KDXC17.i(kdxc17::THERMO);
+  iv(426) = 3;
+  iv(427) = iv(1001);
+  iv(428) = c.npa;
+  auto copy = [&](Int from, Int to, Int n) {
+    if (!c.has_list(from) || !c.has_list(to)) return;
+    for (Int k = 1; k <= n; ++k) iv(iv(to) + k - 1) = c.list(from, k);
+  };
+  copy(42, 450, c.nin);
+  copy(269, 453, c.nmat);
+  copy(270, 454, c.nmat);
+  copy(989, 1255, iv(1001));
+  const Int nv = iv(2236) == c.imiss ? 0 : iv(2236);
+  for (Int i = 1; i <= nv && c.has_list(2217); ++i) {
+    if (c.list(2217, i) != 1) continue;
+    if (c.has_list(2244)) iv(iv(2244) + i - 1) = c.list(2207, i);
+    if (c.has_list(2245) && c.vrlist) iv(iv(2245) + i - 1) = c.vrlist[i - 1];
+    if (c.has_list(2246) && c.has_list(2212)) iv(iv(2246) + i - 1) = c.list(2212, i);
+  }
+  const int rea2[5] = {4, 5, 6, 8, 10};
+  for (int k = 0; k < 5; ++k) iv(419 + k) = UU_RDREA2.i(rea2[k]);
+  Int nchem = iv(367);
+  std::vector<Int> w1(static_cast<size_t>(c.nstg) + 1), w2(w1), w3(w1);
+  if (nchem == 0) IVAB_KDXCHM(iv.data(), c.opt, &nchem, w1.data(), w2.data(), w3.data());
+  iv(424) = nchem;
+  if (nchem > 0 && c.has_list(442) && c.has_list(443) && c.has_list(444)) {
+    const bool own = iv(367) >= 1;
+    for (Int k = 1; k <= std::min<Int>(nchem, c.nstg); ++k) {
+      iv(iv(442) + k - 1) = own ? c.list(364, k) : w1[static_cast<size_t>(k - 1)];
+      iv(iv(443) + k - 1) = own ? c.list(365, k) : w2[static_cast<size_t>(k - 1)];
+      iv(iv(444) + k - 1) = own ? c.list(366, k) : w3[static_cast<size_t>(k - 1)];
+    }
+  }
+}
+
+// A feed-flow variable's final value scales its feed: the feed's total becomes value x factor.
+void feed_flow_values(Ctx& c) {
+  const Int nv = c.intv(2236) == c.imiss ? 0 : c.intv(2236);
+  for (Int i = 1; i <= nv && c.has_list(2217) && c.has_list(2207); ++i) {
+    if (c.list(2217, i) != 1 || c.list(2207, i) != 17 || !c.has_list(2212) || !c.has_list(2241)) continue;
+    const Int n = c.list(2212, i);
+    if (n == c.imiss || n < 1 || n > c.nmatin || !c.inlets || !c.feed_factors) continue;
+    const Int off = SHS_LOCATS(&c.inlets[n - 1]);
+    if (off < 1) continue;
+    Real* sv = &DMS_PLEX[off - 1].r;
+    const Real fn = sv[c.ncomp];
+    if (fn <= c.floor) continue;
+    const Real scale = c.sec(2241, i) * c.feed_factors[n - 1] / fn;
+    for (Int k = 0; k <= c.ncomp; ++k) sv[k] *= scale;
+  }
+}
+
+}  // namespace udl03w
+
+void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* intv, Int* outlet_table, Int& nout,
+            Int& nqout, Int* two, Real* u, Real* u1, Real* u2, Real* t, Real* tv, Real* p, Int* idx, Real* x,
+            Real* x1, Real* x2, Real* y, Real*, Real* w, Int& nstg, Int& nc, Int*, Int* opt, Word*, Real* l, Real* l1,
+            Real* l2, Real* v, Real*, Real* l1n, Real* l2n, Real* ln, Real* vn, Real*, Int& nin, Int& nqin, Real* qin,
+            Int*, Int&, Int* outlets, Real* e1, Real* e2, Real* f1, Real* f2, Int* nx, Int* inlets, Int*,
+            Int* keys2, Int* vrlist, Int*, Int*, Word*, Int*, Int*, Int* xp, Word* wkarea1, Word* wkarea2, Word*, Word*, Int&,
+            Real*, Int*, Real* feed_factors, Word* ncomp, Real* xmass, Real* x1mass, Real* x2mass, Real* ymass, Int*) {
+  using namespace udl03w;
+  Ctx c;
+  c.blkctl = blkctl;
+  c.realv = RVec(realv, lrealv);
+  c.intv = IVec(intv, lintv);
+  c.outtab = outlet_table;
+  c.nout = nout;
+  c.nqout = nqout;
+  c.nmat = nout - nqout;
+  c.nin = nin;
+  c.nqin = nqin;
+  c.nmatin = nin - nqin;
+  c.missing = DMS_RGLOB.r(dmsw::RMISS);
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  c.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  c.mode = DMS_GLOBAL.i(33);
+  c.nsub = std::max<Int>(1, KDXR_RDCALS.i(2));
+  c.fw = UU_KDXC12.on(uufw::FWON);
+  c.subcool = UU_KDXRC1.i(uurc1::SUBCOOL) >= 1;
+  c.nstg = nstg;
+  c.nc = nc;
+  c.ncomp = ncomp ? ncomp[0].i : nc;
+  c.npos = std::max(nstg, TPSR_RD3X1.i(rd3x1::NENTRY));
+  c.two = two;
+  c.u = u;
+  c.u1 = u1;
+  c.u2 = u2;
+  c.t = t;
+  c.tv = tv;
+  c.p = p;
+  c.idx = idx;
+  c.x = x;
+  c.x1 = x1;
+  c.x2 = x2;
+  c.y = y;
+  c.w = w;
+  c.opt = opt;
+  c.l = l;
+  c.l1 = l1;
+  c.l2 = l2;
+  c.v = v;
+  c.ln = ln;
+  c.l1n = l1n;
+  c.l2n = l2n;
+  c.vn = vn;
+  c.qin = qin;
+  c.outlets = outlets;
+  c.e1 = e1;
+  c.e2 = e2;
+  c.f1 = f1;
+  c.f2 = f2;
+  c.nx = nx;
+  c.xp = xp;
+  c.inlets = inlets;
+  c.key2 = reinterpret_cast<const Word*>(keys2);
+  c.vrlist = vrlist;
+  c.rarea = wkarea2;
+  c.iarea = wkarea1;
+  c.feed_factors = feed_factors;
+  c.massfr[0] = xmass;
+  c.massfr[1] = x1mass;
+  c.massfr[2] = x2mass;
+  c.massfr[3] = ymass;
+  if (unsupported(c)) return;
+  DMS_PPENT();
+  start(c);
+  counts_and_lists(c);
+  thermosyphon(c, arg2);
+  feed_flow_values(c);
+  draw_profiles(c);
+  split_profiles(c);
+  flow_profiles(c);
+  single_liquid_fill(c);
+  column_results(c);
+  material_outlets(c);
+  heat_outlets(c);
+  DMS_PPEXT();
+  product_flashes(c);
+  udl03b::inlet_heat_values(c);
+  block_control(c);
+  flash_options(c);
+  closing_profiles(c);
+}
+
+}  // namespace kdx
