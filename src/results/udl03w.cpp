@@ -12,7 +12,8 @@
 //      place; TPSR_RD3X1 words 4 and 5; BLKCTL word 6; UU_KDXC16 word 5 (reboiler duty).
 // Status: word 7 of UU_KDXRC1: -28 after a failed product flash; -21 when the thermosyphon
 //      reboiler cannot meet its specification; -9998 (with its message) for a column whose results
-//      need a capability not built yet (see `unsupported`). Kept state: none.
+//      need a capability not built yet (see `unsupported`); a column left with that status by
+//      its solve is not touched. Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -253,6 +254,8 @@ void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   c.massfr[1] = x1mass;
   c.massfr[2] = x2mass;
   c.massfr[3] = ymass;
+  // A column whose solve is not built yet holds its start, not a solution: nothing to report.
+  if (UU_KDXRC1.i(uurc1::STATUS) == kNotBuilt) return;
   if (unsupported(c)) return;
   DMS_PPENT();
   start(c);

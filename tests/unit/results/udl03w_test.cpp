@@ -24,6 +24,7 @@
 #include "src/records/records.h"
 #include "src/results/results.h"
 #include "src/results/udl03w_ctx.h"
+#include "src/shared/not_built.h"
 #include "src/shared/weights.h"
 #include "tests/unit/profiles/flash_store.h"
 
@@ -448,6 +449,18 @@ TEST_F(ThreePhaseColumn, AVanishedLiquidTakesTheOthersComposition) {
       for (Int i = 0; i < kNc; ++i) EXPECT_EQ(X(x1, 2)[i], keep1[static_cast<size_t>(i)]);
     }
   }
+}
+
+// A column whose three-phase solve is not built keeps its start profiles and outlets as they are.
+TEST_F(ThreePhaseColumn, AnUnsolvedColumnIsLeftAsItStarted) {
+  UU_KDXRC1.i(7) = kNotBuilt;
+  const std::vector<Real> x0 = x;
+  set(x1, 3, Comp(kNc, DMS_RGLOB.r(dmsw::RMISS)));
+  run();
+  EXPECT_EQ(UU_KDXRC1.i(7), kNotBuilt);
+  EXPECT_EQ(x, x0);
+  EXPECT_EQ(sv(4, kNc + 1), 0.0);
+  EXPECT_EQ(iv(426), imiss);
 }
 
 }  // namespace
