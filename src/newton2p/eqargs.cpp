@@ -111,6 +111,8 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.X = x ? RVec(x, KDXR_RDEXT1.i(3)) : RVec();
   st.F = rw(KDXR_RDWORK, 4, sh.nfeed), st.phi = rw(KDXR_RDSLV2, 23, sh.nfeed);
   st.z = mat(rw(KDXR_RDWORK, 5, nctot * sh.nfeed), nctot, sh.nfeed);
+  st.FB = rw(KDXR_RDWORK, 101, sh.nfeed);
+  st.yf = mat(rw(UU_KDXC15, 8, nctot * sh.nfeed), nctot, sh.nfeed);
   st.dst = rin(realv, 2, sh.ndspec);
   st.E = mat(rw(KDXR_RDWORK, 53, nc * ns), nc, ns);
   // The utility exchangers, numbered by the stage list.

@@ -6,7 +6,7 @@
 // Rows not built yet (stream and hydraulic rows of equation-oriented mode, reaction rows,
 // pressure and efficiency unknowns, flow factors, free water, a subcooled-reflux temperature
 // unknown,
-// property design specifications, Murphree efficiencies with a vapour feed) leave kNotBuilt
+// property design specifications) leave kNotBuilt
 // with a message naming them; nothing is written for them.
 #pragma once
 #include <unordered_map>
@@ -56,6 +56,11 @@ struct EqState {
   // feed); the design specifications' targets.
   RVec F, phi, dst;
   RMat z;
+  // Feeds as the feed distribution uses them: each feed's flow and its vapour part's mole
+  // fractions (NCTOT rows, one column a feed), read by the Murphree relation of the stage that
+  // takes the vapour.
+  RVec FB;
+  RMat yf;
   // Component efficiencies (NC x N), read with a vaporisation or Murphree efficiency.
   RMat E;
   // Utility exchangers: each stage's utility (0 none, -m utility m with a stored heat capacity,

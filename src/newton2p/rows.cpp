@@ -311,33 +311,57 @@ class Rows : public Sink {
 
   // ---- phase equilibrium ----
   // Efficiencies: a vaporisation efficiency scales the equilibrium vapour; a Murphree efficiency
-  // mixes in the vapour that enters from below (not on the bottom stage, which it leaves at
-  // equilibrium unless a vapour feed enters there).
+  // mixes in the vapour that enters the stage: the vapour rising from below and the vapour part
+  // of the feeds whose vapour enters here. The bottom stage, with nothing entering, leaves at
+  // equilibrium.
   bool ev() const { return UU_KDXEFF.on(1); }
   bool em() const { return UU_KDXEFF.on(2); }
-  bool murphree(Int j) const { return em() && j < sh_.nstg; }
-  Real efficiency(Int i, Int j) const {
-    if (ev() || murphree(j)) return st->E(i, j);
-    return 1.0;
-  }
-  // Stage j takes a vapour feed into its Murphree term (those rows are not built yet).
+  // Stage j takes a vapour feed into its Murphree term (a flashed feed or one with vapour).
   bool vapour_feed(Int j) const {
     if (!em() || bit0(ls_.excl(j))) return false;
     for (Int f = 1; f <= sh_.nfeed; ++f)
       if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0)) return true;
     return false;
   }
+  // Vapour flow of feed f as the feed distribution sends it: flow, flow factor, vapour fraction.
+  Real feed_vapour(Int f) const {
+    const Real flow = st->FB.size() >= f ? st->FB(f) : st->F.size() >= f ? st->F(f) : 0.0;
+    const Real factor = st->phi.size() >= f ? st->phi(f) : 1.0;
+    return flow * factor * std::clamp(ls_.fvf(f), 0.0, 1.0);
+  }
+  // The vapour entering stage j: its total and, for component i, its mole fraction (0 when
+  // nothing enters).
+  Real entering_total(Int j) const {
+    Real h = j < sh_.nstg ? st->Vt(j + 1) : 0.0;
+    for (Int f = 1; f <= sh_.nfeed; ++f)
+      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0)) h += feed_vapour(f);
+    return h;
+  }
+  Real entering_fraction(Int i, Int j, Real h) const {
+    if (h <= 0.0) return 0.0;
+    Real n = j < sh_.nstg ? st->v(i, j + 1) : 0.0;
+    for (Int f = 1; f <= sh_.nfeed; ++f)
+      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0) && st->yf.rows() >= i)
+        n += feed_vapour(f) * st->yf(i, f);
+    return n / h;
+  }
 
   bool phase_equilibrium(Int j, Int i) {
-    if (vapour_feed(j)) return why_ = 3, false;
-    const Int form = sh_.kform;
+    const Int form = sh_.kform, n = sh_.nstg;
     const bool diag = form == 3 || (form == 2 && !rig_);
     const EqState* s = st;
-    const Real me = values() ? efficiency(i, j) : 1.0;
-    const Real w = (values() && murphree(j)) ? 1.0 - s->E(i, j) : 0.0;
-    if (values())
-      res(me * s->K(i, j) * s->l(i, j) / s->Lt(j) - s->v(i, j) / s->Vt(j) +
-          (murphree(j) ? w * s->v(i, j + 1) / s->Vt(j + 1) : 0.0));
+    // The Murphree term: present when vapour enters the stage; its fraction ye over the total D.
+    const bool fed = vapour_feed(j);
+    bool enters = em() && j < n;
+    Real D = 0, ye = 0;
+    if (values() && em() && (j < n || fed)) {
+      D = fed ? entering_total(j) : s->Vt(j + 1);
+      ye = fed ? entering_fraction(i, j, D) : s->v(i, j + 1) / D;
+      enters = j < n || D > 0.0;
+    }
+    const Real me = values() && (ev() || enters) ? s->E(i, j) : 1.0;
+    const Real w = values() && enters ? 1.0 - s->E(i, j) : 0.0;
+    if (values()) res(me * s->K(i, j) * s->l(i, j) / s->Lt(j) - s->v(i, j) / s->Vt(j) + w * ye);
     auto xi = [&] { return s->l(i, j) / s->Lt(j); };
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (code(m) > 0 || (diag && m != i)) continue;
@@ -364,17 +388,18 @@ class Rows : public Sink {
     }
     if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
     put(pT(j), [&] { return me * xi() * d->dkt(i, j) / st_; });
-    if (murphree(j)) {
-      // The entering vapour's fraction: with component flows alone its total is their sum.
+    if (em() && j < n) {
+      // The vapour from below in the entering fraction; with component flows alone its total is
+      // their sum. The feeds' vapour is fixed outside the equation-oriented mode.
       const Int k = j + 1;
       for (Int m = 1; m <= sh_.nc; ++m) {
         if (code(m) < 0 || (form >= 2 && m != i)) continue;
         put(pv(m, k), [&] {
-          const Real v = ((m == i ? 1.0 : 0.0) - (form < 2 ? s->v(i, k) / s->Vt(k) : 0.0)) / s->Vt(k);
+          const Real v = ((m == i ? 1.0 : 0.0) - (form < 2 ? ye : 0.0)) / D;
           return w * v * chain(pv(m, k), s->v(m, k));
         });
       }
-      if (form >= 2) put(pVt(k), [&] { return -w * s->v(i, k) / (s->Vt(k) * s->Vt(k)) * chain(pVt(k), s->Vt(k)); });
+      if (form >= 2) put(pVt(k), [&] { return -w * ye / D * chain(pVt(k), s->Vt(k)); });
     }
     return true;
   }

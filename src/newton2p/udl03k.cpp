@@ -315,6 +315,9 @@ bool refit_models(Driver& d, bool outer = false) {
   RVec dnc = rv(nc + 2), dnc2 = rv(nc + 2), dnc3 = rv(nc + 2), dstage = rv(ns), dstage2 = rv(ns), dstage3 = rv(ns);
   RVec coolr = rv(ns);
   RMat phv = rm(), dmat = rm(), fit38 = rm();
+  // The vapour-temperature model the Newton system's local properties read: base K at word 93,
+  // its line at words 91 and 92, relative volatilities at word 90.
+  const RMat alphav = KDXR_WUDL03.i(90) >= 1 ? mat(90) : dmat;
   IMat lgsrc(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
   IVec izero = iv(nc + 2), uidx = iv(ns);
   const Int mwoff = DMS_IPOFF1.i(dmsw::MW);
@@ -323,15 +326,15 @@ bool refit_models(Driver& d, bool outer = false) {
   if (outer) {
     Real change = 0.0;
     OLVAR2(d.ids, d.opt, IVec(d.iwork + (KDXR_WUDL03.i(14) - 1), n), mw, d.p, d.t, d.tv.size() ? d.tv : dstage3,
-           d.tref, d.x, d.y, dnc, mat(13), st(8), st(91), phv, dmat, mat(17), dmat, st(2), st(3), st(4), st(5), st(2),
-           st(3), st(6), st(7), st(92), st(93), mat(18), mat(19), mat(82),
+           d.tref, d.x, d.y, dnc, mat(13), st(8), st(93), phv, dmat, mat(17), alphav, st(2), st(3), st(4), st(5), st(2),
+           st(3), st(6), st(7), st(91), st(92), mat(18), mat(19), mat(82),
            IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), dstage, dstage2, dstage3,
            &UU_KDXEFF(1), fit38, lgsrc, dnc, dnc2, dnc3, dnc3, change, coolr, dnc2, uidx, izero, izero, coolr, coolr,
            izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
     return true;
   }
-  OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(17), dmat,
-         mat(20), dmat, st(2), st(3), st(4), st(5), st(2), st(3), st(8), st(6), st(7), st(91), st(92), st(93), mat(13),
+  OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(17), alphav,
+         mat(20), dmat, st(2), st(3), st(4), st(5), st(2), st(3), st(8), st(6), st(7), st(93), st(91), st(92), mat(13),
          mat(18), mat(19), mat(82), IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), dstage,
          dstage2, dstage3, &UU_KDXEFF(1), fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3,
          IVec(d.iwork + (KDXR_WUDL03.i(14) - 1), n), dnc2, uidx, izero, izero, coolr, coolr, izero, coolr, coolr,

@@ -75,10 +75,14 @@ Stream stream(Int handle, Int nc) {
   return s;
 }
 
-Column solve(const std::string& algorithm, const Trays& trays, bool with_report = false, Real feed_vfrac = 0.0) {
+// tight: the file gives the outside-loop tolerance 1e-8 itself, so that the input check also
+// tightens the Newton method's column-equation tolerance with it.
+Column solve(const std::string& algorithm, const Trays& trays, bool with_report = false, Real feed_vfrac = 0.0,
+             bool tight = false) {
   auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
   table["STREAMS"]["FEED"].as_table()->insert_or_assign("VFRAC", feed_vfrac);
   auto& col = *table["COLUMN"].as_table();
+  if (tight) col.insert_or_assign("TOL-OL", 1e-8);
   col.insert_or_assign("ALGORITHM", algorithm);
   col.insert_or_assign("MAXOL", 60);
   const Int nstage = col["NSTAGE"].value_or<Int>(0);
@@ -313,7 +317,7 @@ TEST(EfficiencyColumns, SegmentAndComponentInputReachTheTrays) {
 // The feed's vapour is flashed here from Raoult's law at the feed's own state.
 TEST(EfficiencyColumns, MurphreeTrayMixesTheFeedVapourIntoTheVapourEnteringIt) {
   const Trays tr{"MURPHREE", 0.7};
-  for (const char* algorithm : {"STANDARD", "SUM-RATES"}) {
+  for (const char* algorithm : {"STANDARD", "SUM-RATES", "NEWTON"}) {
     const Column c = solve(algorithm, tr, false, 0.5);
     ASSERT_EQ(c.status, 0) << algorithm << ": " << c.messages;
     const Stream& f = c.feeds[0];
@@ -333,6 +337,61 @@ TEST(EfficiencyColumns, MurphreeTrayMixesTheFeedVapourIntoTheVapourEnteringIt) {
     }
     EXPECT_NEAR(c.v[6], v8 + fv + c.l[5] - c.l[6], 1e-9 * f.total) << algorithm << ": stage 7's total balance";
   }
+}
+
+// The Newton method solves the trays' relations as rows of its own system: it lands on the
+// inside-out method's column, products to 1e-7 in mole fraction and every stage to 1e-5 K, for
+// each efficiency type and with a feed whose vapour enters a Murphree tray.
+TEST(EfficiencyColumns, NewtonLandsOnTheInsideOutColumn) {
+  struct Run {
+    Trays tr;
+    Real vfrac;
+  };
+  for (const Run& run : {Run{{"VAPORIZATION", 0.7}, 0.0}, Run{{"MURPHREE", 0.7}, 0.0}, Run{{"MURPHREE", 0.7}, 0.5}}) {
+    const std::string what = run.tr.type + " feed vapour fraction " + std::to_string(run.vfrac);
+    const Column s = solve("STANDARD", run.tr, false, run.vfrac, true), c = solve("NEWTON", run.tr, false, run.vfrac, true);
+    ASSERT_EQ(s.status, 0) << what << ": " << s.messages;
+    ASSERT_EQ(c.status, 0) << what << ": " << c.messages;
+    ASSERT_EQ(c.products.size(), s.products.size());
+    for (size_t p = 0; p < c.products.size(); ++p)
+      for (Int i = 1; i <= c.nc; ++i)
+        EXPECT_NEAR(c.products[p].comp[size_t(i - 1)] / c.products[p].total,
+                    s.products[p].comp[size_t(i - 1)] / s.products[p].total, 1e-7)
+            << what << " product " << p + 1 << " component " << i;
+    for (Int j = 1; j <= c.n; ++j) EXPECT_NEAR(c.t[size_t(j - 1)], s.t[size_t(j - 1)], 1e-5) << what << " stage " << j;
+  }
+}
+
+// Thermal Murphree trays: the vapour's composition follows the Murphree relation at the stage
+// temperature, y = E K(T) x + (1 - E) y_below, and the vapour leaves at its own dew point, the
+// temperature TV at which the sum of y / K(TV) is 1 (the bottom stage at equilibrium, where TV
+// is the stage temperature). Both the Newton method and the inside-out method's choice of
+// solver for this type land there, on one column, with balances closed.
+TEST(EfficiencyColumns, ThermalMurphreeVapourLeavesAtItsDewPoint) {
+  const Trays tr{"TH-MURPHREE", 0.7};
+  const Trays composition{"MURPHREE", 0.7};
+  const Column n = solve("NEWTON", tr, false, 0.0, true), s = solve("STANDARD", tr, false, 0.0, true);
+  for (const Column* c : {&n, &s}) {
+    ASSERT_EQ(c->status, 0) << c->messages;
+    expect_on_efficiency_relation(*c, composition, 1e-6);
+    expect_balances_close(*c);
+    const auto& mix = kdx::props::current();
+    for (Int j = 2; j <= c->n; ++j) {
+      const Real tv = c->tv[size_t(j - 1)], p = c->p[size_t(j - 1)];
+      Real dew = 0;
+      for (Int i = 1; i <= c->nc; ++i) dew += c->y[size_t(j - 1)][size_t(i - 1)] * p / mix.psat(int(i - 1), tv);
+      EXPECT_NEAR(dew, 1.0, 1e-6) << "stage " << j;
+    }
+    EXPECT_NEAR(c->tv.back(), c->t.back(), 1e-4);
+  }
+  for (Int j = 1; j <= n.n; ++j) {
+    EXPECT_NEAR(n.t[size_t(j - 1)], s.t[size_t(j - 1)], 1e-5) << "stage " << j;
+    EXPECT_NEAR(n.tv[size_t(j - 1)], s.tv[size_t(j - 1)], 1e-5) << "stage " << j;
+  }
+  for (Int i = 1; i <= n.nc; ++i) EXPECT_NEAR(n.xd(i), s.xd(i), 1e-7) << "component " << i;
+  // The vapour leaving a tray is part equilibrium vapour (dew point T) and part the heavier
+  // vapour from below: its dew point lies above the stage temperature.
+  for (Int j = 2; j < n.n; ++j) EXPECT_GT(n.tv[size_t(j - 1)], n.t[size_t(j - 1)] + 1e-3) << "stage " << j;
 }
 
 // Thermal Murphree trays: the vapour leaves at a temperature of its own, which starts from the

@@ -134,6 +134,14 @@ inline void conversion_reactions(NewtonColumn& c) {
   c.cvcoef = {0.3, 0.0, 0.0, 0.0, 0.9, -120.0, 0.0, 1.0e-4};
 }
 
+// Murphree trays with feeds whose vapour enters stage 2 and the bottom stage (their liquid
+// parts a stage lower and on the bottom stage), and a flashed feed with no vapour on stage 4.
+inline void murphree_vapour_feeds(NewtonColumn& c) {
+  UU_KDXEFF.set(2, true);
+  c.fs1 = {3, 5, 4}, c.fs2 = {2, 5, 4};
+  c.fvf = {0.4, 1.0, 0.0}, c.fflash = {0, 0, -1};
+}
+
 inline const std::vector<Case>& cases() {
   static const std::vector<Case> t = {
       {"TotalCondenser", 0, [](NewtonColumn& c) { c.ktop = 0; }},
@@ -227,6 +235,31 @@ inline const std::vector<Case>& cases() {
          UU_KDXEFF.set(2, true);
          c.kform = 2;
        }},
+      // Feeds whose vapour enters a Murphree tray (stage 2) and the bottom stage (which then
+      // leaves off equilibrium), and a flashed feed without vapour on stage 4 (the entering
+      // formula switches, its value does not).
+      {"MurphreeVapourFeeds", 0, murphree_vapour_feeds},
+      {"MurphreeVapourFeedsTotalFlowFormLogFlows", 2,
+       [](NewtonColumn& c) {
+         murphree_vapour_feeds(c);
+         c.kform = 2;
+       }},
+      {"MurphreeVapourFeedsSquareRootFlowsTotalCondenser", 1,
+       [](NewtonColumn& c) {
+         murphree_vapour_feeds(c);
+         c.ktop = 0;
+       }},
+      // Thermal Murphree trays: the Murphree relation with the vapour at a temperature of its own.
+      {"ThermalMurphree", 0,
+       [](NewtonColumn& c) {
+         UU_KDXEFF.set(2, true);
+         c.tv = true;
+       }},
+      {"ThermalMurphreeVapourFeedsTotalFlowForm", 0,
+       [](NewtonColumn& c) {
+         murphree_vapour_feeds(c);
+         c.tv = true, c.kform = 2;
+       }},
       {"BothEfficienciesVapourTemperatures", 2,
        [](NewtonColumn& c) {
          UU_KDXEFF.set(1, true), UU_KDXEFF.set(2, true);
@@ -275,6 +308,7 @@ class EqColumn {
   std::vector<Int> opt, ids, lbasis, vbasis;
   std::vector<Real> lrate, vrate;
   std::vector<Real> F, phi, zf, dst;  // feeds and design-specification targets
+  std::vector<Real> FB, yf;           // feed flows of the distribution, feed vapour fractions
   std::vector<Real> E;                // component efficiencies
   // Utility exchangers: per utility its component, phase, option record, flow, UA, heat
   // capacity, inlet temperature, pressure and inlet enthalpy.
@@ -370,10 +404,14 @@ class EqColumn {
     }
     for (size_t k = 0; k < Ff.size(); ++k) Ff[k] = 0.001 * Real(1 + k % 4);
     const size_t nf = c.fs1.size(), nct = size_t(c.nc + c.nsolid);
-    F.assign(nf, 0.0), phi.assign(nf, 0.0), zf.assign(nct * nf, 0.0);
+    F.assign(nf, 0.0), phi.assign(nf, 0.0), zf.assign(nct * nf, 0.0), FB.assign(nf, 0.0), yf.assign(nct * nf, 0.0);
     for (size_t f = 0; f < nf; ++f) {
-      F[f] = 0.01 + 0.002 * Real(f), phi[f] = 1.05 - 0.1 * Real(f);
+      F[f] = 0.01 + 0.002 * Real(f), phi[f] = 1.05 - 0.1 * Real(f), FB[f] = 0.96 * F[f];
       for (size_t i = 0; i < nct; ++i) zf[f * nct + i] = Real(i + 1 + f) / Real(nct * (nct + 1) / 2 + nct * f);
+      // The vapour part richer in the lighter components.
+      Real sum = 0;
+      for (size_t i = 0; i < nct; ++i) sum += yf[f * nct + i] = zf[f * nct + i] * std::pow(2.0, -Real(i));
+      for (size_t i = 0; i < nct; ++i) yf[f * nct + i] /= sum;
     }
     E.assign(C * N, 0.0);
     for (Int j = 1; j <= n; ++j)
@@ -421,7 +459,8 @@ class EqColumn {
       e.ucode = ivec(ucode), e.ucomp = ivec(ucomp), e.uphase = ivec(uphase), e.uopt = ivec(uopt);
       e.ufu = vec(ufu), e.uua = vec(uua), e.ucu = vec(ucu), e.utin = vec(utin), e.up = vec(up), e.uhin = vec(uhin);
     }
-    if (!F.empty()) e.z = mat(zf, c.nc + c.nsolid, Int(F.size()));
+    if (!F.empty()) e.z = mat(zf, c.nc + c.nsolid, Int(F.size())), e.yf = mat(yf, c.nc + c.nsolid, Int(F.size()));
+    e.FB = vec(FB);
     if (!c.cvflag.empty()) {
       e.cvflag = IVec(c.cvflag.data(), Int(c.cvflag.size()));
       e.cvfixed = vec(c.cvfixed), e.cvcoef = vec(c.cvcoef);

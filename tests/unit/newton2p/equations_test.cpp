@@ -324,6 +324,35 @@ TEST_F(SpecificationRows, EfficienciesBetweenEquilibriumAndNoContact) {
   EXPECT_EQ(seen, e.nc);
 }
 
+// A Murphree stage takes the vapour part of the feeds whose vapour enters it into the vapour
+// entering it: its rows are E K x - y + (1 - E) yin, yin the mixture of the vapour from below and
+// each feed's vapour (its flow, flow factor and vapour fraction, at its vapour composition),
+// worked out here. The bottom stage, fed vapour, leaves off equilibrium as well; a flashed feed
+// without vapour leaves its stage's rows as they were.
+TEST_F(SpecificationRows, MurphreeStagesMixTheFeedVapourIntoTheEnteringVapour) {
+  build(murphree_vapour_feeds);
+  const auto r = rows(cmb::K::PHSEQBL);
+  const Int n = e.n;
+  for (Int j = 1; j <= n; ++j) {
+    Real vin = 0, hin = j < n ? e.Vt[size_t(j)] : 0.0;
+    for (size_t f = 0; f < e.F.size(); ++f)
+      if (e.c.fs2[f] == j) hin += e.FB[f] * e.phi[f] * e.c.fvf[f];
+    for (Int i = 1; i <= e.nc; ++i) {
+      vin = j < n ? v(i, j + 1) : 0.0;
+      for (size_t f = 0; f < e.F.size(); ++f)
+        if (e.c.fs2[f] == j) vin += e.FB[f] * e.phi[f] * e.c.fvf[f] * e.yf[f * size_t(e.nc) + size_t(i - 1)];
+      const Real eff = e.E[e.at(i, j)], kx = e.K[e.at(i, j)] * l(i, j) / e.Lt[size_t(j - 1)];
+      const Real y = v(i, j) / e.Vt[size_t(j - 1)];
+      const Real want = hin > 0.0 ? eff * kx - y + (1.0 - eff) * vin / hin : kx - y;
+      EXPECT_NEAR(r.at(j * 1000 + i * 10), want, 1e-12) << "stage " << j << " component " << i;
+    }
+  }
+  // The bottom stage's vapour feed moves its rows off the equilibrium rows.
+  UU_KDXEFF.clear();
+  const auto plain = rows(cmb::K::PHSEQBL);
+  EXPECT_GT(std::fabs(r.at(n * 1000 + 10) - plain.at(n * 1000 + 10)), 1e-3);
+}
+
 // A subcooled reflux enters stage 2 at the liquid enthalpy of the condenser's liquid at the
 // reflux temperature: no subcooling leaves every row as it was, and subcooling moves stage 2's
 // energy row alone, by the reflux flow times the enthalpy the liquid loses on cooling (worked
