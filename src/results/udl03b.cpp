@@ -95,6 +95,8 @@ bool unsupported(const Ctx& c) {
   return true;
 }
 
+}  // namespace
+
 void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, const Int* outtab, Int nout,
             Int nqout) {
   c.blkctl = blkctl;
@@ -115,6 +117,8 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
   const Int bc = UU_KDXC17.i(11);
   c.nb = (bc == 3 || bc == 6 || bc <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;
 }
+
+namespace {
 
 }  // namespace
 
@@ -182,22 +186,20 @@ void thermosyphon(Ctx& c, const Word* arg2) {
          section(4, c.nc), section(7, c.nc), section(8, c.nc), c.blkctl, arg2, nullptr, k, mode, tol);
 }
 
-// Whether the standard-volume results can be formed: a volume-basis entry in the input, or
-// standard volumes for every column component (and, when the run asks, one given value).
-bool volume_basis_known(const Ctx& c) {
+}  // namespace
+
+bool volume_basis_known(const Ctx& c, bool need_given) {
   for (Int w = 67; w <= 83; w += 2)
     if (c.given(c.realv(w))) return true;
   for (Int i = 1; i <= c.nc; ++i)
     if (CMPVLS(c.idx[i - 1]) <= 0.0) return false;
-  if (!c.sizreq || c.sizreq[12] == 0) return true;
+  if (!need_given) return true;
   const Int off = DMS_IPOFF1.i(361);
   if (off < 1) return false;
   for (Int i = 1; i <= c.nc; ++i)
     if (c.given(DMS_PLEX[off + c.idx[i - 1] - 1].r)) return true;
   return false;
 }
-
-}  // namespace
 
 void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool ratios_only_when_fed) {
   RVec r = c.realv;
@@ -253,7 +255,7 @@ void column_results(Ctx& c) {
                  c.V(n) * (c.*avg)(c.Y(n)), fwdraw * wwater, c.V(1) * ay1};
   };
   const Basis mass = weighted(&Ctx::mw, water >= 1 ? CMPMW(water) : 0.0);
-  const bool vol_known = volume_basis_known(c);
+  const bool vol_known = volume_basis_known(c, c.sizreq && c.sizreq[12] != 0);
   const Basis vol = weighted(&Ctx::vl, water >= 1 ? CMPVLS(water) : 0.0);
   r(210) = mol.d > 0 ? mol.d_vap / mol.d : m;
   r(211) = mass.d > 0 ? mass.d_vap / mass.d : m;

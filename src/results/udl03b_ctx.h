@@ -90,6 +90,24 @@ struct Basis {
   Real d, b, r, vb, fw, d_vap;
 };
 void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool ratios_only_when_fed);
+// The arguments every step reads, with the engine's markers and the column's flags (NSTG first).
+void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, const Int* outtab, Int nout,
+            Int nqout);
+// Whether the standard-volume results can be formed: a volume-basis entry in the input, or
+// standard volumes for every column component (and, with need_given, one given value).
+bool volume_basis_known(const Ctx& c, bool need_given);
+// Whether outlet k has flow and more than 99 % of it is one component.
+bool nearly_pure(const Ctx& c, Int k);
+// The stage and phase code of outlet k: its product stage, else its pseudo-product stage, else its
+// pumparound's position (code 7); false for an outlet with none of them.
+bool outlet_stage(const Ctx& c, Int k, Int& j, Int& code);
+// Adiabatic flash of product vector sv at pressure p from t with the option record and phase
+// code, in its own property section; a raised flash flag goes to KDXR_DL3ERR. Returns the
+// flash's state (FLSH_FLSTAT kind 0).
+Int flash_product(Real* sv, Int* opt, Int phases, Real p, Real t);
+// Heat outlet k of a pumparound: its cooler's duty (the pumparound positions follow position
+// `before`) plus the heat stream entering it; 0 when no pumparound names the outlet.
+Real pumparound_heat(const Ctx& c, Int k, Int before, Int npa);
 // Value of the first inlet heat stream attached to stage j, 0 when none.
 Real inlet_heat(const Ctx& c, Int j);
 // Mass fractions of a composition over the column list, scattered to the full list.

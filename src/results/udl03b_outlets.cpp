@@ -195,6 +195,20 @@ void material_outlets(Ctx& c) {
   ZMTH_PPSCLR.i(60) = 0;
 }
 
+Real pumparound_heat(const Ctx& c, Int k, Int before, Int npa) {
+  for (Int pa = 1; pa <= npa && c.has_list(817); ++pa) {
+    if (c.list(817, pa) != k) continue;
+    Real value = -c.Q(before + pa);
+    const Int qin = c.has_list(816) ? c.list(816, pa) : c.imiss;
+    if (qin != c.imiss && qin >= 1 && c.inlets) {
+      const Int off = SHS_LOCATS(&c.inlets[qin - 1]);
+      if (off >= 1) value += DMS_PLEX[off - 1].r;
+    }
+    return value;
+  }
+  return 0.0;
+}
+
 Real inlet_heat(const Ctx& c, Int j) {
   if (!c.inlets || !c.has_list(42)) return 0.0;
   for (Int m = 1; m <= c.nqin; ++m) {
@@ -214,17 +228,7 @@ void heat_outlets(Ctx& c) {
     if (!hv) continue;
     const Int j = c.list(269, k);
     if (j == c.imiss || j < 1) {
-      hv[0] = 0.0;
-      for (Int pa = 1; pa <= TPSR_RDR3X1.i(8) && c.has_list(817); ++pa) {
-        if (c.list(817, pa) != k) continue;
-        hv[0] = -c.Q(c.nstg + pa);
-        const Int qin = c.has_list(816) ? c.list(816, pa) : c.imiss;
-        if (qin != c.imiss && qin >= 1 && c.inlets) {
-          const Int off = SHS_LOCATS(&c.inlets[qin - 1]);
-          if (off >= 1) hv[0] += DMS_PLEX[off - 1].r;
-        }
-        break;
-      }
+      hv[0] = pumparound_heat(c, k, c.nstg, TPSR_RDR3X1.i(8));
       continue;
     }
     const Int js = std::min(j, c.nstg);
@@ -247,9 +251,7 @@ void product_flashes(Ctx& c) {
   const Int solids_outlet = KDXR_KDXC31.i(1);
   const bool any = (solids_outlet >= 1 && KDXR_RDNSLD.i(words::NSOLID) < 1) || on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2));
   if (!any) return;
-  const Int level = UU_KDXRC1.i(uurc1::LEVEL), diag = std::min(level, std::max<Int>(3, level - 2));
-  const Int kind = 1, phases = 10 * c.blkctl[14] + 2, zero = 0, one = 1, maxit = UU_KDXRC2.i(5);
-  const Real tol = UU_KDXRC7.r(15), duty = 0.0;
+  const Int phases = 10 * c.blkctl[14] + 2;
   for (Int k = 1; k <= c.nmat; ++k) {
     Int j = c.list(269, k);
     if (j == c.imiss || j < 1) j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
@@ -258,20 +260,7 @@ void product_flashes(Ctx& c) {
     const bool flash = (k == solids_outlet && KDXR_RDCALS.on(1)) || (UU_KDXRC2.i(29) != 0 && c.efficiency_differs(j));
     Real* sv = c.outlet(k);
     if (!flash || !sv || sv[c.ncomp] < c.floor) continue;
-    Int status = 0, subpos = 1, subtype = 1;
-    Real pj = c.P(j), test = c.T(j);
-    DMS_PPENT();
-    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-    Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-    Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
-    FLSH_FLASH(sv, &one, &subpos, &subtype, c.OPT(j), &kind, &phases, &zero, &maxit, &tol, &pj, &duty, &test, &diag,
-               &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, rwork, iwork, &status);
-    if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
-      KDXR_DL3ERR.i(1) = 1;
-      DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-    }
-    DMS_PPEXT();
-    if (FLSH_FLSTAT(&zero, &status) == 1) {
+    if (flash_product(sv, c.OPT(j), phases, c.P(j), c.T(j)) == 1) {
       UU_KDXRC1.i(uurc1::STATUS) = -28;
       results::flash_failure("UDL03B", "FLASH CALCULATIONS FOR PRODUCT STREAM FAILED.", 2, 1, UU_KDXRC1.i(uurc1::LEVEL));
     }
@@ -287,27 +276,57 @@ void inlet_heat_values(Ctx& c) {
   if (c.blkctl[5] == 1) c.blkctl[5] = 2;
 }
 
+bool nearly_pure(const Ctx& c, Int k) {
+  const Real* sv = c.outlet(k);
+  if (!sv || sv[c.ncomp] <= c.floor) return false;
+  for (Int i = 0; i < c.ncomp; ++i)
+    if (sv[i] > 0.99 * sv[c.ncomp]) return true;
+  return false;
+}
+
+bool outlet_stage(const Ctx& c, Int k, Int& j, Int& code) {
+  j = c.list(269, k);
+  code = c.list(270, k);
+  if (code > 3) code -= 4;
+  if (j != c.imiss && j >= 1) return true;
+  j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
+  code = c.has_list(1004) ? c.list(1004, k) : 0;
+  if (j != c.imiss && j >= 1) return true;
+  const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
+  if (pa == c.imiss || pa < 1) return false;
+  code = 7;
+  j = TPSR_RD3X1.i(rd3x1::NSTGD) + pa;
+  return true;
+}
+
+Int flash_product(Real* sv, Int* opt, Int phases, Real p, Real t) {
+  const Int lvl = UU_KDXRC1.i(uurc1::LEVEL), diag = std::min(lvl, std::max<Int>(3, lvl - 2));
+  const Int kind = 1, zero = 0, one = 1, maxit = UU_KDXRC2.i(5);
+  const Real tol = UU_KDXRC7.r(15), duty = 0.0;
+  Int status = 0, subpos = 1, subtype = 1;
+  Real test = t;
+  DMS_PPENT();
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
+  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
+  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  FLSH_FLASH(sv, &one, &subpos, &subtype, opt, &kind, &phases, &zero, &maxit, &tol, &p, &duty, &test, &diag,
+             &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, rwork, iwork, &status);
+  if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
+    KDXR_DL3ERR.i(1) = 1;
+    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
+  }
+  DMS_PPEXT();
+  return FLSH_FLSTAT(&zero, &status);
+}
+
 // Flash options of each material outlet for the engine: vapour-liquid or vapour-liquid-liquid,
 // and vapour-liquid with the efficiency flash code where the stage leaves off equilibrium.
 void flash_options(Ctx& c) {
   const Int bk15 = c.blkctl[14];
   for (Int k = 1; k <= c.nmat; ++k) {
-    Real* sv = c.outlet(k);
-    bool pure = false;
-    if (sv && sv[c.ncomp] > c.floor)
-      for (Int i = 0; i < c.ncomp; ++i) pure = pure || sv[i] > 0.99 * sv[c.ncomp];
-    Int j = c.list(269, k), code = c.list(270, k);
-    if (code > 3) code -= 4;
-    if (j == c.imiss || j < 1) {
-      j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
-      code = c.has_list(1004) ? c.list(1004, k) : 0;
-      if (j == c.imiss || j < 1) {
-        const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
-        if (pa == c.imiss || pa < 1) continue;
-        code = 7;
-        j = TPSR_RD3X1.i(rd3x1::NSTGD) + pa;
-      }
-    }
+    const bool pure = nearly_pure(c, k);
+    Int j = 0, code = 0;
+    if (!outlet_stage(c, k, j, code)) continue;
     j = code >= 4 && code != 7 ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1 : std::min(j, code == 7 ? j : c.nstg);
     j = std::min(j, c.npos);
     Int phases = 3, fcode = 2;

@@ -23,14 +23,6 @@ void block_control(Ctx& c) {
 
 namespace {
 
-bool nearly_pure(const Ctx& c, Int k) {
-  const Real* sv = c.outlet(k);
-  if (!sv || sv[c.ncomp] <= c.floor) return false;
-  for (Int i = 0; i < c.ncomp; ++i)
-    if (sv[i] / sv[c.ncomp] > 0.99) return true;
-  return false;
-}
-
 // Decanter d leaves subcooled: its temperature or its subcooling given.
 bool subcooled_decanter(const Ctx& c, Int d) {
   const bool t_given = c.has_list(54) && c.given(c.sec(54, d));
@@ -42,18 +34,8 @@ bool subcooled_decanter(const Ctx& c, Int d) {
 
 FlashChoice flash_choice(const Ctx& c, Int k) {
   FlashChoice r;
-  Int j = c.list(269, k), code = c.list(270, k);
-  if (code > 3) code -= 4;
-  if (j == c.imiss || j < 1) {
-    j = c.has_list(1003) ? c.list(1003, k) : c.imiss;
-    code = c.has_list(1004) ? c.list(1004, k) : 0;
-    if (j == c.imiss || j < 1) {
-      const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
-      if (pa == c.imiss || pa < 1) return r;
-      code = 7;
-      j = c.nstg + c.ndec + pa;
-    }
-  }
+  Int j = 0, code = 0;
+  if (!udl03b::outlet_stage(c, k, j, code)) return r;
   // A pumparound draw keeps its own position's options; reboiler outlets take the reboiler's.
   Int p = code >= 4 && code != 7 ? c.pr : std::min(j, c.pr);
   bool subdec = false;
@@ -77,7 +59,7 @@ FlashChoice flash_choice(const Ctx& c, Int k) {
     if (code == 4 || subdec) phases = 2;
   }
   if (j == 1 && c.condrule) phases = 2;
-  else if (UU_KDXRC2.i(27) == 2 && phases == 3 && !nearly_pure(c, k)) phases = 2;
+  else if (UU_KDXRC2.i(27) == 2 && phases == 3 && !udl03b::nearly_pure(c, k)) phases = 2;
   // The second liquid's flash carries the second bank's record, the free-water option set in
   // word 1 for a free-water flash.
   const Int* src = fcode == 11 || code == 3 ? c.OPT2(p) : c.OPT(p);

@@ -363,17 +363,7 @@ void heat_outlets(Ctx& c) {
     if (!hv) continue;
     const Int j = c.list(269, k);
     if (j == c.imiss || j < 1) {
-      hv[0] = 0.0;
-      for (Int pa = 1; pa <= c.npa && c.has_list(817); ++pa) {
-        if (c.list(817, pa) != k) continue;
-        hv[0] = -c.Q(c.nstg + c.ndec + pa);
-        const Int qin = c.has_list(816) ? c.list(816, pa) : c.imiss;
-        if (qin != c.imiss && qin >= 1 && c.inlets) {
-          const Int off = SHS_LOCATS(&c.inlets[qin - 1]);
-          if (off >= 1) hv[0] += DMS_PLEX[off - 1].r;
-        }
-        break;
-      }
+      hv[0] = udl03b::pumparound_heat(c, k, c.nstg + c.ndec, c.npa);
       continue;
     }
     const Int js = std::min(j, c.nstg), d = c.decanter_of(js);
@@ -398,9 +388,7 @@ void product_flashes(Ctx& c) {
   const Int solids_outlet = KDXR_KDXC31.i(1);
   const bool any = (solids_outlet >= 1 && KDXR_RDNSLD.i(words::NSOLID) < 1) || on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2));
   if (!any) return;
-  const Int lvl = UU_KDXRC1.i(uurc1::LEVEL), diag = std::min(lvl, std::max<Int>(3, lvl - 2));
-  const Int kind = 1, phases = c.fw ? 12 : KDXR_RDELEC.on(1) ? 2 : 3, zero = 0, one = 1, maxit = UU_KDXRC2.i(5);
-  const Real tol = UU_KDXRC7.r(15), duty = 0.0;
+  const Int phases = c.fw ? 12 : KDXR_RDELEC.on(1) ? 2 : 3;
   for (Int k = 1; k <= c.nmat; ++k) {
     Int j = c.list(269, k);
     if (j == c.imiss || j < 1) j = pseudo_word(c, 1003, k);
@@ -411,21 +399,7 @@ void product_flashes(Ctx& c) {
     // A product without flow has no state to flash.
     if (!flash || !sv || sv[c.ncomp] < c.floor) continue;
     const Int d = c.decanter_of(p);
-    Int* opt = c.OPT(d > 0 ? c.nstg + d : p);
-    Int status = 0, subpos = 1, subtype = 1;
-    Real pp = c.P(p), test = c.T(p);
-    DMS_PPENT();
-    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-    Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-    Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
-    FLSH_FLASH(sv, &one, &subpos, &subtype, opt, &kind, &phases, &zero, &maxit, &tol, &pp, &duty, &test, &diag,
-               &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, rwork, iwork, &status);
-    if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
-      KDXR_DL3ERR.i(1) = 1;
-      DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-    }
-    DMS_PPEXT();
-    if (FLSH_FLSTAT(&zero, &status) != 0) {
+    if (udl03b::flash_product(sv, c.OPT(d > 0 ? c.nstg + d : p), phases, c.P(p), c.T(p)) != 0) {
       UU_KDXRC1.i(uurc1::STATUS) = -28;
       results::flash_failure("UDL03W", "FLASH CALCULATIONS FOR PRODUCT STREAM FAAILED.", 2, 1,
                              UU_KDXRC1.i(uurc1::LEVEL));

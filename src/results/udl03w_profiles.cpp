@@ -116,24 +116,6 @@ void single_liquid_fill(Ctx& c) {
   }
 }
 
-namespace {
-
-// Whether the standard-volume results can be formed: a volume-basis entry in the input, or
-// standard volumes for every column component and a given value for one of them.
-bool volume_basis_known(const Ctx& c) {
-  for (Int w = 67; w <= 83; w += 2)
-    if (c.given(c.realv(w))) return true;
-  for (Int i = 1; i <= c.nc; ++i)
-    if (CMPVLS(c.idx[i - 1]) <= 0.0) return false;
-  const Int off = DMS_IPOFF1.i(361);
-  if (off < 1) return false;
-  for (Int i = 1; i <= c.nc; ++i)
-    if (c.given(DMS_PLEX[off + c.idx[i - 1] - 1].r)) return true;
-  return false;
-}
-
-}  // namespace
-
 // Condenser and reboiler duties, distillate, bottoms, reflux and boilup on the mole, mass and
 // standard-volume bases, their ratios and feed ratios, the pressure words. The bottoms on every
 // basis are the draw of the last result position PL.
@@ -181,7 +163,7 @@ void column_results(Ctx& c) {
   udl03b::basis_words(c, mass, 189, 270, KDXR_KDXRC5.r(14), false);
   for (Int w = 196; w <= 203; ++w) r(w) = m;
   r(272) = r(273) = m;
-  if (volume_basis_known(c)) {
+  if (udl03b::volume_basis_known(c, true)) {
     udl03b::basis_words(c, vol, 196, 272, KDXR_KDXRC5.r(15), true);
     r(212) = vol.d > 0 ? vol.d_vap / vol.d : m;
   }

@@ -451,6 +451,198 @@ TEST_F(ThreePhaseColumn, AVanishedLiquidTakesTheOthersComposition) {
   }
 }
 
+// On the Newton path the bottoms are the draw of the last result position on every basis: the
+// mass and standard-volume bottoms are the mole bottoms times that liquid's weight and volume.
+TEST_F(ThreePhaseColumn, BottomsOnEveryBasisComeFromTheLastResultPosition) {
+  KDXR_RDREA1.i(words::LNEWTN) = -1;
+  KDXR_RDR3X6.i(1) = 1;
+  KDXR_RDR3X6.i(3) = kPos;
+  u[at(kPos)] = 0.7 * b;
+  l[at(kPos)] = 0.0;  // nothing left in the position's liquid but its draw
+  const Comp xr{0.001, 0.02, 0.979};
+  set(x, kPos, xr);
+  rv(67) = 1.0;  // a volume-basis entry makes the standard-volume results available
+  run();
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  Comp xl(X(x, kPos), X(x, kPos) + kNc);
+  Int nc = kNc;
+  EXPECT_EQ(rv(183), 0.7 * b);
+  EXPECT_NEAR(rv(190), 0.7 * b * mw(xl.data()), 1e-14);
+  EXPECT_NEAR(rv(197), 0.7 * b * PPUTL_AVEVL(&nc, idx.data(), xl.data()), 1e-15);
+  EXPECT_NEAR(rv(186), v3 / (0.7 * b), 1e-12);
+  EXPECT_TRUE(std::isfinite(rv(193)));
+}
+
+// Columns of one and two stages have no pressure drop per stage and read no stage beyond theirs.
+TEST_F(ThreePhaseColumn, ShortColumnsReadOnlyTheirStages) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  for (Int stages : {1, 2}) {
+    SetUp();
+    iv(64) = 0;
+    nstg = stages;
+    TPSR_RD3X1.i(rd3x1::NSTG) = stages;
+    TPSR_RD3X1.i(rd3x1::NENTRY) = stages;
+    outlets_at({{stages, 0}}, {});
+    rv(62) = rv(63) = rv(84) = 1.0;
+    p[at(stages + 1)] = 9.9e9;  // what lies beyond the column must not show
+    run();
+    ASSERT_EQ(UU_KDXRC1.i(7), 0) << stages;
+    EXPECT_EQ(rv(204), p[0]);
+    EXPECT_EQ(rv(205), stages >= 2 ? p[1] : miss) << stages;
+    EXPECT_EQ(rv(206), miss) << stages;
+    EXPECT_EQ(rv(207), 0.0) << stages;  // from stage 2 down, as the drop is measured
+    EXPECT_EQ(rv(208), stages >= 2 ? p[1] - p[0] : 0.0) << stages;
+  }
+}
+
+// With free water the second liquid of every two-liquid position is water: the aqueous
+// distillate is pure water, the free-water results sit in words 90, 91 and 124, the free-water
+// draw words stay missing.
+TEST_F(ThreePhaseColumn, FreeWaterMakesTheSecondLiquidWater) {
+  UU_KDXC12.i(uufw::FWON) = -1;
+  UU_KDXC13.i(uufw::WATER) = 1;
+  run();
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(sv(2, 1), d2);
+  EXPECT_EQ(sv(2, 2), 0.0);
+  EXPECT_EQ(sv(2, 3), 0.0);
+  EXPECT_NEAR(sv(2, kNc + 9), CMPMW(1), 1e-12);
+  const Real water[] = {1.0, 0.0, 0.0};
+  EXPECT_NEAR(sv(2, kNc + 4) * CMPMW(1), hl(t[3], p[0], water), 1e-9 * std::abs(hl(t[3], p[0], water)));
+  for (Int j : {1, 2, 4})
+    for (Int i = 0; i < kNc; ++i) EXPECT_EQ(X(x2, j)[i], water[i]) << j;
+  EXPECT_EQ(rv(90), 0.0) << "no water passed on from the top";
+  EXPECT_EQ(rv(91), d2);
+  EXPECT_EQ(rv(124), d2);
+  EXPECT_EQ(iv(104), 1);
+  EXPECT_EQ(iv(105), 1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  for (Int wd : {188, 195, 202, 203}) EXPECT_EQ(rv(wd), miss) << wd;
+}
+
+// A pseudo-product that takes all of a stage's liquid (nothing of either phase left beyond the
+// draws) is the stage's own mixture of its two liquids, not 0/0.
+TEST_F(ThreePhaseColumn, APseudoProductOfADrainedStageIsItsLiquidMixture) {
+  u[1] = l[1];
+  u1[1] = l1[1];
+  u2[1] = l2[1];
+  ent(269, 3) = imiss;
+  ent(1003, 3) = 2;
+  ent(1004, 3) = 0;
+  ent(1009, 3) = 1;
+  sec(1005, 3) = sd;
+  run();
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(sv(3, kNc + 1), sd);
+  for (Int i = 1; i <= kNc; ++i) EXPECT_NEAR(sv(3, i), sd * X(x, 2)[i - 1], 1e-16) << i;
+  EXPECT_TRUE(std::isfinite(sv(3, kNc + 4)));
+}
+
+// Products of a stage with efficiencies leave off equilibrium: the one with flow is flashed at its
+// stage's pressure keeping its enthalpy; one without flow stays an empty stream, not a failure.
+TEST_F(ThreePhaseColumn, OnlyProductsWithFlowAreFlashed) {
+  outlets_at({{1, 2}, {1, 3}, {2, 0}, {3, 0}, {2, 1}}, {1, 2, 3});
+  UU_KDXEFF.i(1) = -1;
+  UU_KDXRC2.i(29) = 1;
+  e1[static_cast<size_t>(kNc + 1)] = 0.8;  // stage 2, benzene
+  run();
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(sv(5, kNc + 1), 0.0);
+  EXPECT_EQ(sv(5, kNc + 4), DMS_RGLOB.r(dmsw::RMISS));
+  EXPECT_EQ(sv(3, kNc + 1), sd);
+  EXPECT_EQ(sv(3, kNc + 3), p[1]);
+  EXPECT_EQ(sv(3, kNc + 5), 0.0) << "a subcooled side draw stays liquid";
+  EXPECT_NEAR(sv(3, kNc + 2), t[1], 1e-6);
+}
+
+// The flash options: the valid-phase code and flash code by water-phase mode, a subcooled
+// decanter's liquids vapour-liquid only, the second liquid's record with the free-water set;
+// word 2 of UU_KDXRC1 keeps the column's specification pair.
+TEST_F(ThreePhaseColumn, FlashOptionsFollowTheWaterPhaseMode) {
+  struct Case {
+    Int mode;
+    bool subcooled;
+    Int phases[4], codes[4];
+  };
+  const Case cases[] = {{0, false, {3, 3, 3, 3}, {3, 3, 3, 3}},
+                        {1, false, {3, 2, 3, 3}, {12, 11, 12, 12}},
+                        {2, false, {3, 3, 3, 3}, {22, 22, 22, 22}},
+                        {0, true, {2, 2, 3, 3}, {3, 3, 3, 3}},
+                        {1, true, {2, 2, 3, 3}, {12, 11, 12, 12}}};
+  for (const Case& k : cases) {
+    SetUp();
+    uu::clear_flash_options();
+    blkctl[14] = k.mode;
+    if (k.subcooled) sec(58, 1) = 5.0;
+    UU_KDXRC1.i(2) = 7;
+    run();
+    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    EXPECT_EQ(UU_KDXRC1.i(2), 7);
+    for (Int o = 1; o <= 4; ++o) {
+      const auto* f = uu::flash_options(outlets[static_cast<size_t>(o - 1)]);
+      ASSERT_NE(f, nullptr) << o;
+      EXPECT_EQ(f->word2, k.phases[o - 1]) << "mode " << k.mode << " outlet " << o;
+      EXPECT_EQ(f->code, k.codes[o - 1]) << "mode " << k.mode << " outlet " << o;
+    }
+  }
+}
+
+// The records handed with the options: the second liquid's own bank for an aqueous product, with
+// the free-water option set and phase word 3 for a free-water flash; nothing carried from an
+// earlier column; with word 27 of UU_KDXRC2 at 2 only a nearly pure product keeps three phases.
+TEST_F(ThreePhaseColumn, FlashRecordsAreTheSecondLiquidsOwn) {
+  run();
+  udl03w::Ctx c;
+  c.intv = IVec(intv.data(), static_cast<Int>(intv.size()));
+  c.realv = RVec(realv.data(), static_cast<Int>(realv.size()));
+  c.imiss = imiss;
+  c.missing = DMS_RGLOB.r(dmsw::RMISS);
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  c.nstg = kStages;
+  c.ndec = kDec;
+  c.pr = kPos;
+  c.nmat = 4;
+  c.ncomp = kNc;
+  c.outtab = table.data();
+  c.opt = opt.data();
+  c.bank2 = 6 * kPos;
+  Int* own = c.OPT2(4);
+  const Int bank2[6] = {4, 21, 22, 23, 9, 26};
+  std::copy(bank2, bank2 + 6, own);
+  c.wpmode = 1;
+  const auto fw = udl03w::flash_choice(c, 2);
+  EXPECT_EQ(fw.phases, 2);
+  EXPECT_EQ(fw.code, 11);
+  EXPECT_EQ(fw.record, (std::array<Int, 6>{9, 21, 22, 23, 9, 3}));
+  c.wpmode = 0;
+  const auto plain = udl03w::flash_choice(c, 2);
+  EXPECT_EQ(plain.code, 3);
+  EXPECT_EQ(plain.record, (std::array<Int, 6>{4, 21, 22, 23, 9, 26}));
+  EXPECT_EQ(udl03w::flash_choice(c, 1).record[0], 0) << "the organic liquid keeps the first bank";
+  UU_KDXRC2.i(27) = 2;
+  EXPECT_EQ(udl03w::flash_choice(c, 2).phases, 2) << "the aqueous distillate is 99.9 % water";
+  c.wpmode = 1;
+  EXPECT_EQ(udl03w::flash_choice(c, 4).phases, 2) << "the bottoms are not nearly pure";
+  sv(4, 3) = 0.995 * b;
+  sv(4, 2) = 0.004 * b;
+  sv(4, 1) = 0.001 * b;
+  EXPECT_EQ(udl03w::flash_choice(c, 4).phases, 3) << "a nearly pure product keeps three phases";
+}
+
+// Word 6 of the block control record: 1 becomes 2, and back to 1 when the driver ended with -13.
+TEST_F(ThreePhaseColumn, BlockControlWordAfterTheRun) {
+  struct Case {
+    Int before, status, after;
+  };
+  for (const Case& k : {Case{1, 0, 2}, Case{2, 0, 2}, Case{1, -13, 1}, Case{2, -13, 1}, Case{0, -13, 0}, Case{3, 0, 3}}) {
+    SetUp();
+    blkctl[5] = k.before;
+    UU_KDXRC1.i(7) = k.status;
+    run();
+    EXPECT_EQ(blkctl[5], k.after) << k.before << " " << k.status;
+  }
+}
+
 // A column whose three-phase solve is not built keeps its start profiles and outlets as they are.
 TEST_F(ThreePhaseColumn, AnUnsolvedColumnIsLeftAsItStarted) {
   UU_KDXRC1.i(7) = kNotBuilt;
