@@ -34,3 +34,29 @@ void TSIMKB(const Int& nstg, const Int& nc, const Int* idx, const Real* xb, Real
             Real* kval);
 
 }  // namespace kdx
+
+namespace kdx::insideout {
+
+// The bottom duty the balances use while a reboiler given its circulation and its outlet
+// temperature (code 5) or temperature rise (code 6) is solved with the column. The outlet's
+// vapour fraction swings from nothing to all within a fraction of a kelvin of bottom-liquid
+// bubble point, so the duty it implies answers the bottom liquid many times more strongly than
+// the bottom liquid answers the duty: handing that duty straight to the balances swings the
+// column between a dry and a flooded reboiler. The duty instead moves each inside iteration
+// towards the root of f(Q) = Q - Q_reb(Q) by a bracketed secant, Q_reb being the reboiler's
+// duty at the bottom liquid that Q produced. A fully vaporised outlet is a duty that is too
+// small (code 5: the bottom liquid is too light) or too large (code 6: the bottom is so pure
+// that it boils within the given rise); the orientation of f follows from the code.
+struct PairedDuty {
+  // The next duty from the duty the balances used, the reboiler's duty at the bottom liquid it
+  // gave and the outlet vapour fraction; `fresh` starts a new inside loop (models refitted).
+  Real next(Int code, Real q, Real qreb, Real vf, bool fresh);
+  void reset() { *this = PairedDuty{}; }
+
+ private:
+  bool lo = false, hi = false, prev = false;
+  Real qlo = 0.0, flo = 0.0, qhi = 0.0, fhi = 0.0, qp = 0.0, fp = 0.0, slope = 0.0;
+  int kept = 0;
+};
+
+}  // namespace kdx::insideout

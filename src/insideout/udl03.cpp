@@ -80,6 +80,7 @@ struct Driver {
   // molecular weights of the column's components and the duty routine's work sections.
   std::vector<Real> reb_store;
   RVec reb_alpha, reb_w, reb_mw, reb_work;
+  insideout::PairedDuty reb_duty;
   const Int* blkctl = nullptr;
   const Word* arg2 = nullptr;
   bool hydraulic = false, acid = false;
@@ -275,13 +276,19 @@ void component_balance(Driver& d) {
 }
 
 // A reboiler given its circulation and an outlet condition sets the bottom duty from the
-// current bottom liquid before the energy balance uses it.
+// current bottom liquid before the energy balance uses it; given an outlet temperature or rise,
+// the duty moves towards the reboiler's by the bracketed secant of PairedDuty.
 void reboiler_duty(Driver& d) {
   if (d.reb_alpha.size() == 0) return;
   const Int nc = d.nc;
+  const Real qc = d.q(d.n);
   TSIMKB(d.n, nc, &d.ids(1), &d.x(1, d.n), d.xreb, d.yreb, &d.reb_alpha(1), &d.reb_mw(1), &d.a(1), &d.b(1), &d.kb(1),
          &d.hla(1), &d.hlb(1), d.tref(d.n), d.tau, KDXR_KDXRC4.r(9), d.q(d.n), &d.reb_work(1), &d.reb_work(nc + 1),
          &d.reb_work(2 * nc + 1));
+  const Real qs = d.q(d.n);
+  const Int code = UU_KDXC17.i(1);
+  if (code == 5 || code == 6)
+    d.q(d.n) = KDXR_KDXRC4.r(9) = d.reb_duty.next(code, qc, qs, UU_KDXC16.r(4), UU_KDXRC1.i(13) == 1);
 }
 
 void basis_conversion(Driver& d) {
@@ -1105,12 +1112,11 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
   const Int mwoff = DMS_IPOFF1.i(306);
   d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
-  // A reboiler given its circulation together with an outlet temperature or temperature rise
-  // does not converge with the column yet: its duty swings from nothing to the whole bottom
-  // liquid within a fraction of a kelvin.
-  if (UU_KDXC17.i(1) == 5 || UU_KDXC17.i(1) == 6) {
+  // A reboiler given its circulation together with its temperature rise does not converge with
+  // the column yet: the rise fixes the outlet only relative to a bottom that the duty moves.
+  if (UU_KDXC17.i(1) == 6) {
     UU_KDXRC1.i(uurc1::STATUS) =
-        not_built("UDL03", "THERMOSYPHON REBOILER OF A GIVEN OUTLET TEMPERATURE SOLVED WITH THE COLUMN");
+        not_built("UDL03", "THERMOSYPHON REBOILER OF A GIVEN TEMPERATURE RISE SOLVED WITH THE COLUMN");
     return;
   }
   // A reboiler given its circulation together with a second specification is solved with the

@@ -2,7 +2,8 @@
 // specification the input can express (outlet temperature, temperature rise, outlet vapour
 // fraction, circulation on a mole and on a mass basis) and solved by the inside-out and the
 // SUM-RATES methods, and given its circulation together with its outlet vapour fraction, the
-// reboiler duty then following from it inside the inside-out method. The reboiler outlet is checked against Raoult's law and the Rachford-Rice
+// reboiler duty then following from it inside the inside-out method, and given its circulation
+// together with its outlet temperature. The reboiler outlet is checked against Raoult's law and the Rachford-Rice
 // equation solved here, the circulation against the bottom duty (circulation x (h_out - h_in) =
 // duty, enthalpies from the property system), the column against its component and energy
 // balances; the results words and the report carry the reboiler. An outlet temperature below
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -124,6 +126,9 @@ Real molecular_weight(const std::vector<Real>& x) {
 
 // Between the bottom's bubble and dew points at its pressure (the bottom stage sits near 382.5 K).
 const std::string kOutletT = "383 K";
+// With the circulation given as well the bottom follows the reboiler: 600 kmol/hr a quarter
+// vaporised leaves it near 383.4 K with its dew point some 3 K higher; this outlet lies between.
+const std::string kPairedT = "385 K";
 
 class ThermosyphonColumn : public ::testing::TestWithParam<Case> {
  protected:
@@ -174,7 +179,8 @@ TEST_P(ThermosyphonColumn, MeetsItsSpecification) {
   const std::string& key = GetParam().key;
   const Real tb = c.section(kT, c.n);
   if (key == "TEMP") {
-    EXPECT_NEAR(c.R(kTout), std::stod(GetParam().value), 1e-9);
+    // Solved with the column, the outlet temperature comes back from the converged duty.
+    EXPECT_NEAR(c.R(kTout), std::stod(GetParam().value), GetParam().paired ? 1e-6 : 1e-9);
   } else if (key == "DELT") {
     EXPECT_NEAR(c.R(kTout) - tb, std::stod(GetParam().value), 1e-9);
   } else if (key == "VFRAC") {
@@ -234,6 +240,7 @@ const std::vector<Case> kCases = {
     {"MoleCirculationSumRates", "RFLOW", "600 kmol/hr", "SUM-RATES"},
     {"MassCirculationSumRates", "MASS-RFLOW", "55000 kg/hr", "SUM-RATES"},
     {"CirculationAndVapourFractionStandard", "VFRAC", "0.25", "STANDARD", true},
+    {"CirculationAndOutletTemperatureStandard", "TEMP", kPairedT, "STANDARD", true},
 };
 INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn(kCases),
                          kdx::test::named_by([](const Case& c) { return c.label; }));
@@ -248,6 +255,23 @@ TEST(ThermosyphonSpecifications, LeaveTheColumnAlone) {
   ASSERT_EQ(d.b.blkctl[4], 0);
   EXPECT_NEAR(a.section(kT, a.n), d.section(kT, d.n), 1e-6);
   EXPECT_NEAR(a.section(kQ, a.n), d.section(kQ, d.n), 1e-6 * a.section(kQ, a.n));
+}
+
+// Given the circulation, an outlet temperature and an outlet vapour fraction are two ways of
+// saying one thing: the outlet temperature the vapour-fraction run finds, given back with the
+// same circulation, leaves the same column and the same vapour fraction.
+TEST(ThermosyphonSpecifications, OutletTemperatureOfAVapourFractionRunGivesItBack) {
+  Thermosyphon v, t;
+  v.solve("VFRAC", "0.25", "STANDARD", true);
+  ASSERT_EQ(v.b.blkctl[4], 0) << kdx::test::message_text();
+  char temp[32];
+  std::snprintf(temp, sizeof temp, "%.10f K", v.R(kTout));
+  t.solve("TEMP", temp, "STANDARD", true);
+  ASSERT_EQ(t.b.blkctl[4], 0) << kdx::test::message_text();
+  EXPECT_NEAR(t.R(kVf), 0.25, 1e-5);
+  EXPECT_NEAR(t.section(kT, t.n), v.section(kT, v.n), 1e-4);
+  EXPECT_NEAR(t.section(kQ, t.n), v.section(kQ, v.n), 1e-5 * v.section(kQ, v.n));
+  EXPECT_NEAR(t.bottom_liquid()[0], v.bottom_liquid()[0], 1e-6);
 }
 
 // An outlet temperature at or below the bottom's cannot be reached by heating: the reboiler is
