@@ -10,5 +10,7 @@ bad=$(printf '%s\n' "$syms" | grep -v -E '^(KDXR_|KDXRUTL_|VT_|VTF_|RXN_)' | gre
 if [ -n "$bad" ]; then
   echo "unexpected exports from $lib:"; printf '%s\n' "$bad" | head -20; exit 1
 fi
-printf '%s\n' "$syms" | grep -q '^KDXR_UDL03I$' || { echo "KDXR_UDL03I is not exported"; exit 1; }
-printf '%s\n' "$syms" | grep -q '^KDXR_EUDL03$' || { echo "KDXR_EUDL03 is not exported"; exit 1; }
+# Here-strings, not pipes: grep -q stops at the first match, and under pipefail the writer's
+# broken pipe would fail the check by chance.
+grep -q '^KDXR_UDL03I$' <<<"$syms" || { echo "KDXR_UDL03I is not exported"; exit 1; }
+grep -q '^KDXR_EUDL03$' <<<"$syms" || { echo "KDXR_EUDL03 is not exported"; exit 1; }
