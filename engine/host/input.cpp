@@ -1731,6 +1731,7 @@ struct Builder {
       if (!sentence && !row(p + key)) return fail(p + key, "unknown key");
     }
     rxn::Paragraph x;
+    x.id = id;
     Int model = 1;
     if (!paragraph_keyword(par, p, "REACTIONS." + id, "MODEL", model) ||
         !paragraph_keyword(par, p, "REACTIONS." + id, "KBASIS", x.kbasis) ||

@@ -65,16 +65,18 @@ Int store(const Paragraph& p, Int ncomp) {
   I(b + kDefaultKbasis) = p.kbasis;
   I(b + kDefaultCbasis) = p.cbasis;
   I(b + kPhaseBlocks) = nb;
-  const std::string m = p.model + "        ";
-  dms::plex(b + kNameBlock) = pack4(m.substr(0, 4));
-  dms::plex(b + kNameBlock + 1) = pack4(m.substr(4, 4));
+  const auto put8 = [](Int at, const std::string& text) {
+    const std::string t = text + "        ";
+    dms::plex(at) = pack4(t.substr(0, 4));
+    dms::plex(at + 1) = pack4(t.substr(4, 4));
+  };
+  put8(b + kNameBlock + kIdName, p.id);
+  put8(b + kNameBlock + kModelName, p.model);
   if (!p.user_kinetics.empty()) {
-    const std::string u = p.user_kinetics + "        ";
-    dms::plex(b + kNameBlock + 2) = pack4(u.substr(0, 4));
-    dms::plex(b + kNameBlock + 3) = pack4(u.substr(4, 4));
+    put8(b + kNameBlock + kUserKinetics, p.user_kinetics);
   } else {
-    I(b + kNameBlock + 2) = DMS_GLOBAL.i(9);
-    I(b + kNameBlock + 3) = DMS_GLOBAL.i(10);
+    I(b + kNameBlock + kUserKinetics) = DMS_GLOBAL.i(9);
+    I(b + kNameBlock + kUserKinetics + 1) = DMS_GLOBAL.i(10);
   }
   const Int h = count_block(b);
   I(h + kNreac) = nr;

@@ -5,8 +5,9 @@
 //
 // Layout (data-store word b + k, b the record's offset):
 //   b          b                       b + 3   component count at creation
-//   b + 4      20: the name block       b + 20, b + 21 model name; b + 22, b + 23 user kinetics
-//              routine (both 0: none)
+//   b + 4      20: the name block n     n, n + 1 the paragraph's ID (what the report's reaction-stage
+//              echo prints); n + 2, n + 3 user kinetics routine (DMS_GLOBAL words 9 and 10: none);
+//              n + 4, n + 5 the model name (what the input check names when it refuses a model)
 //   b + 6      30: the count block h = b + 29 (kind 1), b + 30 (kind 100)
 //   b + 13     kind (1 reactive distillation, 100 two liquid-phase blocks, others: models the
 //              column does not take)
@@ -42,6 +43,8 @@
 namespace kdx::rxn {
 
 constexpr Int kNameBlock = 20;
+// Offsets inside the name block.
+constexpr Int kIdName = 0, kUserKinetics = 2, kModelName = 4;
 constexpr Int kCountBlock = 30;
 constexpr Int kKind = 13;
 constexpr Int kDefaultKbasis = 14;
@@ -81,6 +84,7 @@ struct Kinetic {
 };
 
 struct Paragraph {
+  std::string id;              // the paragraph's ID, up to 8 characters
   std::string model = "REAC-DIST";
   Int kind = 1;
   Int kbasis = 2, cbasis = 2;  // codes

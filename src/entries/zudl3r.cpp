@@ -96,8 +96,9 @@ Paragraph read_paragraph(Int b, Int ncomp) {
   p.b = b;
   p.kind = dms::plex(b + rxn::kKind).i;
   const Int names = b + dms::plex(b + 4).i;
-  p.model = unpack_words(&dms::plex(names), 2);
-  p.user_kinetics = !(dms::plex(names + 2).i == DMS_GLOBAL.i(9) && dms::plex(names + 3).i == DMS_GLOBAL.i(10));
+  p.model = unpack_words(&dms::plex(names + rxn::kModelName), 2);
+  const Int user = names + rxn::kUserKinetics;
+  p.user_kinetics = !(dms::plex(user).i == DMS_GLOBAL.i(9) && dms::plex(user + 1).i == DMS_GLOBAL.i(10));
   if (p.kind != 1 && p.kind != 100) return p;
   const Int h = rxn::count_block(b);
   const Int nr = dms::plex(h + rxn::kNreac).i;

@@ -215,3 +215,29 @@ TEST_F(ReportBalance, StreamRecordsNameTheStreamsAndStages) {
 }
 
 }  // namespace
+
+// The reaction-stage echo of a reactive column names the REACTIONS paragraph its stages take, by
+// the paragraph's own ID (not its model, nor the block's ID).
+TEST_F(ReportBalance, ReactionStageEchoNamesTheParagraph) {
+  auto table = toml::parse_file((kSource / "examples/butane-isomerisation.toml").string());
+  auto* reactions = table["REACTIONS"].as_table();
+  ASSERT_NE(reactions, nullptr);
+  toml::table paragraph = *(*reactions)["ISOM"].as_table();
+  reactions->erase("ISOM");
+  reactions->insert_or_assign("C4ISOM", paragraph);
+  auto* range = table["COLUMN"]["REAC-STAGES"].as_array()->get(0)->as_table();
+  range->insert_or_assign("REACTIONS", "C4ISOM");
+  kdx::host::start_engine("", "", false);
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
+      << err.key << ": " << err.problem;
+  ASSERT_EQ(kdx::host::check(b), 0);
+  kdx::host::calculate(b);
+  ASSERT_EQ(b.blkctl[4], 0);
+  report();
+  const size_t at = find("   **** REAC-STAGES SPECIFICATIONS ****");
+  ASSERT_LT(at + 3, lines.size());
+  std::string row = lines[at + 3];
+  row.erase(row.find_last_not_of(' ') + 1);
+  EXPECT_EQ(row, "      4          8" + std::string(21, ' ') + "C4ISOM");
+}

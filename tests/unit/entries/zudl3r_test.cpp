@@ -209,6 +209,7 @@ TEST(ReactionChecks, MurphreeEfficiencyBesideGibbsEquilibrium) {
 TEST(ReactionChecks, ModelsTheColumnDoesNotTakeAndEmptyParagraphs) {
   Reactive c;
   rxn::Paragraph lhhw;
+  lhhw.id = "RX-LHHW";
   lhhw.model = "LHHW";
   lhhw.kind = 3;
   lhhw.reactions = {reaction(1, 2, {-1, 1, 0}, P + 1)};
