@@ -46,8 +46,12 @@ struct Column {
   const Real* v;
 };
 
-void table(Int n, const Int* stages, const std::vector<Column>& cols) {
-  reserve(n + 5);
+void table(Int n, const Int* stages, const std::vector<Column>& cols, const std::string& title = "") {
+  reserve(n + (title.empty() ? 5 : 6));
+  if (!title.empty()) {
+    write("");
+    write(std::string(16, ' ') + "**** " + title + " ****");
+  }
   std::string a = "  STAGE", b = "       ", c = "       ";
   for (const auto& col : cols) a += head(col.top), b += head(col.middle), c += head(trim(col.unit));
   write("");
@@ -59,6 +63,23 @@ void table(Int n, const Int* stages, const std::vector<Column>& cols) {
     std::string line = kdx::fmt::I(stages[k], 7);
     for (const auto& col : cols) line += cell(col.v[k]);
     write(line);
+  }
+}
+
+// The property table of a profile set, five value columns to a block.
+void property_table(Int n, const Int* stages, Int rowlen, const Word* headings, const Real* values) {
+  const Int ncol = rowlen - 1;
+  std::vector<std::vector<Real>> columns(static_cast<size_t>(std::max<Int>(ncol, 0)));
+  for (Int j = 0; j < ncol; ++j)
+    for (Int k = 0; k < n; ++k) columns[static_cast<size_t>(j)].push_back(values[k * rowlen + j + 1]);
+  for (Int first = 0; first < ncol; first += kPerBlock) {
+    std::vector<Column> cols;
+    for (Int j = first; j < std::min(ncol, first + kPerBlock); ++j) {
+      const Word* h = headings + 12 * (j + 1);
+      cols.push_back({trim(kdx::unpack_words(h, 4)), trim(kdx::unpack_words(h + 4, 4)), kdx::unpack_words(h + 8, 4),
+                      columns[static_cast<size_t>(j)].data()});
+    }
+    table(n, stages, cols, "PROPERTY SETS");
   }
 }
 
@@ -97,7 +118,8 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
                           const Real* t, const Real* p, const Real* hl, const Real* hv, const Real* duty,
                           const Real* l, const Real* v, const Real* feedl, const Real* feedv, const Real* feedu,
                           const Real* prodl, const Real* prodv, const Int* idxcl, const Real* x, const Real* y,
-                          const Real* k) {
+                          const Real* k, const Int* ptable, const Int* rowlen, const Word* headings,
+                          const Real* values) {
   const Int n = *nprint, nc = *ncl;
   if (n <= 0) return;
   table(n, stages,
@@ -114,9 +136,12 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
          {"FEED RATE", "MIXED", slot(labels, 8), feedu},
          {"PRODUCT RATE", "LIQUID", slot(labels, 10), prodl},
          {"PRODUCT RATE", "VAPOR", slot(labels, 11), prodv}});
-  if (nc <= 0) return;
-  using kdx::du::component_table;
-  component_table("MOLE-X-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return x[r * nc + i]; });
-  component_table("MOLE-Y-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return y[r * nc + i]; });
-  component_table("K-VALUES", n, nc, stages, idxcl, [&](Int r, Int i) { return k[r * nc + i]; });
+  if (nc > 0) {
+    using kdx::du::component_table;
+    component_table("MOLE-X-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return x[r * nc + i]; });
+    component_table("MOLE-Y-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return y[r * nc + i]; });
+    component_table("K-VALUES", n, nc, stages, idxcl, [&](Int r, Int i) { return k[r * nc + i]; });
+  }
+  if (ptable && *ptable == 1 && rowlen && *rowlen > 1 && headings && values)
+    property_table(n, stages, *rowlen, headings, values);
 }

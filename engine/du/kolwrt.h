@@ -14,12 +14,17 @@ extern "C" {
 // slots of four words (slot 1 temperature, 2 pressure, 3 and 4 liquid and vapour enthalpy,
 // 5 duty, 6 and 7 liquid and vapour flow, 8 and 9 liquid and vapour feed, 10 and 11 liquid and
 // vapour product). The second-form flag selects nothing on this engine: both forms print alike.
+// With the property-table flag 1 the set's property table follows: `rowlen` words a printed stage
+// (its stage number, then rowlen - 1 values in report units), its headings 12 words a column
+// (TGS_TGHEAD: property, phase, unit in three lines of four packed words; column 0 the stage),
+// printed five columns to a block under "PROPERTY SETS".
 void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::Int* ncl, const kdx::Int* stages,
                const kdx::Word* labels, const kdx::Real* t, const kdx::Real* p, const kdx::Real* hl,
                const kdx::Real* hv, const kdx::Real* duty, const kdx::Real* l, const kdx::Real* v,
                const kdx::Real* feedl, const kdx::Real* feedv, const kdx::Real* feedu, const kdx::Real* prodl,
                const kdx::Real* prodv, const kdx::Int* idxcl, const kdx::Real* x, const kdx::Real* y,
-               const kdx::Real* k);
+               const kdx::Real* k, const kdx::Int* ptable, const kdx::Int* rowlen, const kdx::Word* headings,
+               const kdx::Real* values);
 }
 
 namespace kdx::du {

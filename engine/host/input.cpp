@@ -577,6 +577,17 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.RES-TIME[].LIQUID", .kind = Kind::Real, .intv_word = 380, .list = true, .real_list = true,
        .fills = "liquid residence time, s (380)"},
       {.path = "COLUMN.CONVERSION[].STAGE", .kind = Kind::Int, .fills = "stage of the conversion"},
+      {.path = "COLUMN.PROFILES[].STAGES", .kind = Kind::Keyword, .intv_word = 237, .list = true,
+       .words = {"BRIEF", "INCL-TRAYS", "ALL"}, .first_code = 0,
+       .fills = "the stages the profile set prints (list 237; default BRIEF)"},
+      {.path = "COLUMN.PROFILES[].NUMBERING", .kind = Kind::Keyword, .intv_word = 239, .list = true,
+       .words = {"TOP", "BOTTOM"}, .first_code = 0, .fills = "stages numbered from the top or the bottom (list 239)"},
+      {.path = "COLUMN.PROFILES[].PROP-SETS", .kind = Kind::Text,
+       .fills = "property sets of [PROP-SETS] tabulated with the profiles (count and list at INTV 236)"},
+      {.path = "COLUMN.INCL-TRAYS[].STAGE1", .kind = Kind::Int, .intv_word = 198, .list = true,
+       .fills = "first stage of a range the INCL-TRAYS profile sets print (198)"},
+      {.path = "COLUMN.INCL-TRAYS[].STAGE2", .kind = Kind::Int, .intv_word = 199, .list = true,
+       .fills = "last stage of the range (199; not given: the first stage alone)"},
       {.path = "COLUMN.CONVERSION[].REACNO", .kind = Kind::Int,
        .fills = "reaction number in the stage's paragraph (list 893)"},
       {.path = "COLUMN.CONVERSION[].CONV", .kind = Kind::Real,
@@ -966,7 +977,7 @@ struct Builder {
                     {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
                      "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
                      "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.L2-COMPS", "COLUMN.SPEC", "COLUMN.VARY",
-                     "COLUMN.INTERNALS", "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP", "COLUMN.RES-TIME",
+                     "COLUMN.INTERNALS", "COLUMN.PROFILES", "COLUMN.INCL-TRAYS", "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP", "COLUMN.RES-TIME",
                      "COLUMN.CONVERSION"}))
       return false;
     auto sentence = [](const std::string& key) {
@@ -1006,7 +1017,7 @@ struct Builder {
           key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
           key == "L2-RETURN" || key == "L2-STAGES" || key == "L2-COMPS" || key == "SPEC" || key == "VARY" ||
           key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
-          key == "CONVERSION" || sentence(key))
+          key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -1122,7 +1133,47 @@ struct Builder {
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
       return false;
     empty_lists();
-    return reaction_sentences(*col);
+    return reaction_sentences(*col) && profile_sets(*col);
+  }
+
+  // Profile sets of the report (PROFILES) and the stage ranges they may print (INCL-TRAYS).
+  bool profile_sets(const toml::table& col) {
+    std::vector<const toml::table*> sets, ranges;
+    if (!entries(col, "PROFILES", sets) || !entries(col, "INCL-TRAYS", ranges)) return false;
+    const Int miss = DMS_GLOBAL.i(dmsw::IMISS), ns = static_cast<Int>(sets.size()), nr = static_cast<Int>(ranges.size());
+    b.intv[200 - 1] = nr;
+    for (int w : {198, 199}) append_ilist(w, nr, miss);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      if (!ranges[i]->contains("STAGE1")) return fail("COLUMN.INCL-TRAYS[" + std::to_string(i + 1) + "].STAGE1", "missing");
+      for (const char* key : {"STAGE1", "STAGE2"})
+        if (!list_entry("INCL-TRAYS", i, static_cast<Int>(i) + 1, *ranges[i], key)) return false;
+    }
+    b.intv[251 - 1] = ns;
+    if (ns == 0) return true;
+    for (int w : {237, 238, 239, 242, 248}) append_ilist(w, ns, 0);
+    const Int run = append_ilist(236, 2 * ns, 0);
+    for (size_t i = 0; i < sets.size(); ++i) {
+      const std::string path = "COLUMN.PROFILES[" + std::to_string(i + 1) + "]";
+      for (const char* key : {"STAGES", "NUMBERING"})
+        if (!list_entry("PROFILES", i, static_cast<Int>(i) + 1, *sets[i], key)) return false;
+      auto* n = sets[i]->get("PROP-SETS");
+      if (!n) continue;
+      auto* arr = n->as_array();
+      if (!arr || arr->empty()) return fail(path + ".PROP-SETS", "expected a list of property-set names");
+      std::vector<Int> ptrs;
+      for (const auto& item : *arr) {
+        if (!item.is_string()) return fail(path + ".PROP-SETS", "expected a list of property-set names");
+        const std::string name = upper(**item.as_string());
+        auto it = this->sets.find(name);
+        if (it == this->sets.end()) return fail(path + ".PROP-SETS", "no property set " + name + " in PROP-SETS");
+        ptrs.push_back(it->second.pointer);
+      }
+      const Int at = append_ilist(0, static_cast<Int>(ptrs.size()), 0);
+      for (size_t k = 0; k < ptrs.size(); ++k) b.intv[static_cast<size_t>(at) + k - 1] = ptrs[k];
+      b.intv[static_cast<size_t>(run) + 2 * i - 1] = static_cast<Int>(ptrs.size());
+      b.intv[static_cast<size_t>(run) + 2 * i] = at;
+    }
+    return true;
   }
 
   // A stage key of a sentence entry, required and inside the column.

@@ -52,6 +52,7 @@ constexpr Quantity kQuantities[] = {
     {24, {{{"SEC", 1, 0}, {"HR", kHour, 0}, {"HR", kHour, 0}}}},
     {27, {{{"KMOL", 1, 0}, {"KMOL", 1, 0}, {"LBMOL", kLb, 0}}}},                       // hold-up, mole
     {31, {{{"K", 1, 0}, {"C", 1, 0}, {"F", kRankine, 0}}}},                            // difference
+    {38, {{{"KG/CUM", 1, 0}, {"GM/CC", 1e3, 0}, {"LB/CUFT", kLb / kFt3, 0}}}},           // mass density
     {39, {{{"J/KMOL", 1, 0}, {"CAL/MOL", kCal * 1e3, 0}, {"BTU/LBMO", kBtu / kLb, 0}}}},
     {40, {{{"J/KG", 1, 0}, {"CAL/GM", kCal * 1e3, 0}, {"BTU/LB", kBtu / kLb, 0}}}},
     {49, {{{"J/KG-K", 1, 0}, {"CAL/GM-K", kCal * 1e3, 0}, {"BTU/LB-R", kBtu / kLb / kRankine, 0}}}},

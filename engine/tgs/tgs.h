@@ -71,3 +71,31 @@ extern "C" {
 void TGS_EXPACK(const kdx::Int* one, const kdx::Int* n, const kdx::Int* ncomp, const kdx::Int* idx, kdx::Word* work,
                 kdx::Real* a, kdx::Real* b, const kdx::Int* direction);
 }
+
+extern "C" {
+// Column descriptors of a table of property sets (UPP_UPPNPT gives its N columns: every property
+// of every set, in order). Arguments: n, the sets' pointer words, then eight integer lists of N,
+// N, 4N, 2N, N, N, N and N words: the set of each column (1..n); its property (engine/upp); its
+// unit entry (quantity code, phase digit, property, 0); its property name (two packed words);
+// its phase type (the phase digit: 1 vapour, 2 liquid, 5 the whole fluid); its unit code (the
+// report quantity code); its property code as the set keeps it; its place in its set. Then three
+// real lists of N words, set to the real missing marker (this engine keeps no real data per
+// column).
+void TGS_UPPLOD(const kdx::Int* n, const kdx::Int* sets, kdx::Int* set_of, kdx::Int* property, kdx::Int* unit,
+                kdx::Int* name, kdx::Int* phase, kdx::Int* code, kdx::Int* pcode, kdx::Int* place, kdx::Real* r1,
+                kdx::Real* r2, kdx::Real* r3);
+
+// Headings of a table of property sets. Arguments: three option words (not read), the report
+// label buffer (two words, left holding the last column's unit label), a fifth option word (not
+// read), N, the row length N + 1, the eight column lists of TGS_UPPLOD, n, the sets' pointer
+// words, the heading area of 12 (N + 1) words and two lists of 2N + 2 and N + 1 words. Column c
+// (0 the stage, 1..N the values) has words 12c + 1 .. 12c + 12 of the heading area: three lines
+// of 16 characters (four packed words each), the property name, the phase (VAPOR, LIQUID,
+// TOTAL) and the report unit label. The first list gets the set and the place in the set of each
+// column (0 and 0 for the stage), the second each column's unit code (0 for the stage).
+void TGS_TGHEAD(const kdx::Int* o1, const kdx::Int* o2, const kdx::Int* o3, kdx::Word* label, const kdx::Int* o5,
+                const kdx::Int* ncol, const kdx::Int* rowlen, const kdx::Int* set_of, const kdx::Int* property,
+                const kdx::Int* unit, const kdx::Int* name, const kdx::Int* phase, const kdx::Int* code,
+                const kdx::Int* pcode, const kdx::Int* place, const kdx::Int* n, const kdx::Int* sets,
+                kdx::Word* heading, kdx::Int* list1, kdx::Int* list2);
+}

@@ -133,6 +133,34 @@ const char* property_name(int property) {
   return "";
 }
 
+Int quantity_code(int property) {
+  switch (property) {
+    case TEMP: case TBUBBLE: case TDEW: return 22;
+    case PRES: return 20;
+    case MOLEFLOW: return 11;
+    case MASSFLOW: return 10;
+    case RHOMX: return 38;
+    case HMX: return 40;
+    default: return 0;
+  }
+}
+
+std::vector<Entry> entries_of(Int set) {
+  std::vector<Entry> out;
+  const Int at = DMS_LOCATI(&set);
+  if (at <= 0) return out;
+  for (Int k = 0; k < dms::plex(at + 3).i; ++k) {
+    Int prop = dms::plex(at + kSetWords + k).i;
+    const Int pat = DMS_LOCATI(&prop);
+    if (pat <= 0) {
+      out.push_back({0, TOTAL});
+      continue;
+    }
+    out.push_back({static_cast<int>(dms::plex(pat + 1).i), static_cast<int>((dms::plex(pat).i / 10) % 10)});
+  }
+  return out;
+}
+
 Int define(const std::vector<Entry>& entries) {
   const Int set = area(kSetWords + std::max<Int>(1, static_cast<Int>(entries.size())));
   if (set == 0) return 0;
@@ -153,26 +181,27 @@ Int define(const std::vector<Entry>& entries) {
 
 using namespace kdx;
 
-extern "C" void UPP_UPACKI(const Int*, const Int*, const Int* set, const Int*, const Int*, const Int*, const Int*,
-                           Int*, const Int*, const Int*, const Real* t, const Real* p, const Real* vf, const Real*,
-                           const Real*, const Real*, const Real* stream, const Int*, const Int*, const Int*,
-                           const Int*, const Int* propopt, const Int*, const Int*, Int*, const Int*, const Real*,
-                           const Int*, const Int*, const Int* nc, const Int* idx, const Real* z, const Real* x,
-                           const Real*, const Real*, const Real* y, const Real*, const Real*, const Int*,
-                           Real* result, Real*, Real*, Word*) {
-  *result = DMS_RGLOB.r(dmsw::RMISS);
-  const Int at = set ? DMS_LOCATI(set) : 0;
-  if (at <= 0 || dms::plex(at + 3).i < 1 || !nc || *nc < 1) return;
-  Int prop = dms::plex(at + upp::kSetWords).i;
-  const Int pat = DMS_LOCATI(&prop);
-  if (pat <= 0) return;
-  const int digit = static_cast<int>((dms::plex(pat).i / 10) % 10);
-  const int property = static_cast<int>(dms::plex(pat + 1).i);
+extern "C" void UPP_UPACKI(const Int*, const Int* nsets, const Int* sets, const Int*, const Int*, const Int*,
+                           const Int*, Int*, const Int*, const Int* ncol, const Real* t, const Real* p,
+                           const Real* vf, const Real*, const Real*, const Real*, const Real* stream, const Int*,
+                           const Int*, const Int*, const Int*, const Int* propopt, const Int*, const Int*, Int*,
+                           const Int*, const Real*, const Int*, const Int*, const Int* nc, const Int* idx,
+                           const Real* z, const Real* x, const Real*, const Real*, const Real* y, const Real*,
+                           const Real*, const Int*, Real* result, Real*, Real*, Word*) {
+  const Int n = ncol ? *ncol : 1;
+  for (Int j = 0; j < n; ++j) result[j] = DMS_RGLOB.r(dmsw::RMISS);
+  if (!sets || !nsets || !nc || *nc < 1) return;
   const Real flow = stream ? stream[DMS_NCOMP.i(dmsw::NCOMP)] : 0.0;
   // A state of one phase is its own composition; only a two-phase state needs its parts.
   const Real v = vf ? *vf : 0.0;
   const bool mixed = v > 0.0 && v < 1.0;
   const upp::State s{*t, *p, v, *nc, idx, z, mixed && x ? x : z, mixed && y ? y : z, propopt, flow};
-  Real out = 0.0;
-  if (upp::evaluate(s, property, digit == 6 ? upp::LIQUID : digit, out) && std::isfinite(out)) *result = out;
+  Int j = 0;
+  for (Int k = 0; k < *nsets && j < n; ++k)
+    for (const upp::Entry& e : upp::entries_of(sets[k])) {
+      if (j >= n) break;
+      Real out = 0.0;
+      if (upp::evaluate(s, e.property, e.phase == 6 ? upp::LIQUID : e.phase, out) && std::isfinite(out)) result[j] = out;
+      ++j;
+    }
 }

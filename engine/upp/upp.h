@@ -33,6 +33,13 @@ struct Entry {
 // Property by name ("TBUBBLE"), 0 when there is none of that name.
 int property_named(std::string_view name);
 const char* property_name(int property);
+// Report quantity code of a property's values (22 temperature, 20 pressure, 11 mole flow, 10 mass
+// flow, 38 mass density, 40 mass enthalpy, 0 a number).
+Int quantity_code(int property);
+
+// A located set's properties in order: (phase digit, property) of each; empty when the pointer
+// word names no set.
+std::vector<Entry> entries_of(Int set);
 
 // Lays out a property set in the data store; its pointer word (for DMS_LOCATI), 0 when the store
 // is full. Block of the set: word 4 the number of properties, from word 24 the pointer words of
@@ -44,13 +51,28 @@ Int define(const std::vector<Entry>& entries);
 
 extern "C" {
 
-// Evaluation of the first property of a property set at a state, 43 arguments; the result is in
-// argument 40. Read: 3 the set's pointer word; 11, 12 T and P; 13, 14 vapour and liquid
+// Dimensions of the table of n property sets: N the number of value columns (every property of
+// every set, in order) and four counts the library reads back in UPP_UPACKI: the number of sets,
+// N again, and two words this engine sets to 0. A pointer word that names no set adds nothing.
+void UPP_UPPNPT(const kdx::Int* n, const kdx::Int* sets, kdx::Int* ncol, kdx::Int* c1, kdx::Int* c2,
+                kdx::Int* c3, kdx::Int* c4);
+
+// One value of a property-set column from SI into report units: the column's quantity code and
+// four-word unit entry (TGS_UPPLOD), the value, the converted value, the unit label (two words),
+// the format word and the sixth word (not read), a second label buffer (the label again). The
+// real missing marker passes unchanged.
+void UPP_UPPCON(const kdx::Int* code, const kdx::Int* unit, const kdx::Real* value, kdx::Real* converted,
+                kdx::Word* label, const kdx::Int* format, const kdx::Int* sixth, kdx::Word* label2);
+
+// Evaluation of the properties of n property sets at a state, 43 arguments; the values are in
+// argument 40, one per column (argument 10 columns: the sets' properties in order, as UPP_UPPNPT
+// counts them; a design specification asks for one, the first property of its set). Read: 2 and
+// 3 the count and pointer words of the sets; 11, 12 T and P; 13, 14 vapour and liquid
 // fraction; 17 the stream vector (its total flow behind the DMS_NCOMP components); 22 the
 // property options of the state; 30, 31 the component count and list; 32 the state's
 // composition, 33 its liquid and 36 its vapour composition (read only when the state has both
 // phases). A set that cannot be located, an
-// unknown property or a failed property call gives the real missing marker.
+// unknown property or a failed property call gives the real missing marker in its columns.
 void UPP_UPACKI(const kdx::Int* a1, const kdx::Int* a2, const kdx::Int* set, const kdx::Int* flag_a,
                 const kdx::Int* flag_b, const kdx::Int* a6, const kdx::Int* a7, kdx::Int* a8, const kdx::Int* a9,
                 const kdx::Int* a10, const kdx::Real* t, const kdx::Real* p, const kdx::Real* vf,

@@ -101,6 +101,18 @@ struct Pass {
   Int rows() const;  // stages, decanters and the further profile rows
 };
 
+// The property table of a profile set: flag 1 with a table (-1 without), the row length (the
+// printed stage number, then one value a column), the headings (12 words a column, column 0 the
+// stage) and the rows of the printed stages in report units, in the pass's work area.
+struct PropertyTable {
+  Int flag = -1;
+  Int rowlen = 1;
+  const Word* headings = nullptr;
+  RVec values;
+};
+void property_table(Pass& p, Int set, const std::vector<Int>& internal, const std::vector<Int>& printed,
+                    PropertyTable& t);
+
 // One value in report units: the converted value, its unit label and its 20-character text.
 struct Value {
   Real v = 0;

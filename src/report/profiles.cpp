@@ -131,7 +131,7 @@ void select(const Pass& p, const Profiles& c, Int set, bool bottom_up, std::vect
 }
 
 // One profile set: the printed stages gathered in order and handed to the profile writer.
-void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bottom_up, Int forms) {
+void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bottom_up, Int set, Int forms) {
   const Int n = p.nstg, nc = p.ncl;
   std::vector<Int> stages, internal;
   for (Int s = 1; s <= n; ++s)
@@ -155,11 +155,16 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
   const auto ul = gather(p.rprodl), uv = gather(p.rprodv);
   const auto x = gather_comps(p.comps(123, n)), y = gather_comps(p.comps(126, n));
   const auto k = p.stage_props ? gather_comps(p.rkval) : std::vector<Real>(static_cast<size_t>(np * nc), p.rmiss);
+  // Each set's table lives until the next set lays out its own.
+  const Int used = p.scratch.used, needed = p.scratch.needed;
+  PropertyTable table;
+  if (set > 0) property_table(p, set, internal, stages, table);
   if (forms < 0 || forms > 2) forms = 0;
   for (Int form = forms == 1 ? 1 : 0; form <= (forms == 0 ? 0 : 1); ++form)
     DU_KOLWRT(&form, &np, &nc, stages.data(), c.labels, t.data(), pr.data(), hl.data(), hv.data(), q.data(), l.data(),
               v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
-              k.data());
+              k.data(), &table.flag, &table.rowlen, table.headings, table.values.data());
+  if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
 }
 
 }  // namespace
@@ -174,7 +179,7 @@ void profiles(Pass& p) {
   for (Int set = sets == 0 ? 0 : 1; set <= sets; ++set) {
     const bool bottom_up = set > 0 && p.list(239, set) == 1;
     select(p, c, set, bottom_up, mask);
-    write_set(p, c, mask, bottom_up, set > 0 ? p.list(238, set) : 0);
+    write_set(p, c, mask, bottom_up, set, set > 0 ? p.list(238, set) : 0);
   }
 }
 
