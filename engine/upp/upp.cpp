@@ -166,6 +166,19 @@ Int define(const std::vector<Entry>& entries) {
   if (set == 0) return 0;
   const Int at = DMS_LOCATI(&set);
   dms::plex(at + 3).i = static_cast<Int>(entries.size());
+  // The quantity of the set's first property and its descriptor (the unit entry the report
+  // converts with): words 7 and 15 name them.
+  if (!entries.empty()) {
+    const Int q = quantity_code(entries.front().property);
+    const Int qh = area(1), dh = area(4), eh = area(1);
+    if (qh == 0 || dh == 0 || eh == 0) return 0;
+    dms::plex(DMS_LOCATI(&qh)).i = q;
+    const Int d = DMS_LOCATI(&dh);
+    dms::plex(d).i = q, dms::plex(d + 1).i = entries.front().phase, dms::plex(d + 2).i = entries.front().property;
+    dms::plex(DMS_LOCATI(&eh)).i = d;
+    dms::plex(at + 6).i = qh;
+    dms::plex(at + 14).i = eh;
+  }
   for (size_t k = 0; k < entries.size(); ++k) {
     const Int prop = area(2);
     if (prop == 0) return 0;

@@ -42,8 +42,10 @@ Int quantity_code(int property);
 std::vector<Entry> entries_of(Int set);
 
 // Lays out a property set in the data store; its pointer word (for DMS_LOCATI), 0 when the store
-// is full. Block of the set: word 4 the number of properties, from word 24 the pointer words of
-// the properties' blocks. Block of a property: word 1 its code (the phase digit in the tens), word
+// is full. Block of the set: word 4 the number of properties, word 7 the pointer word of a block
+// holding the report quantity code of the first property, word 15 the pointer word of a block
+// holding the offset of that property's descriptor (quantity code, phase digit, property, 0),
+// from word 24 the pointer words of the properties' blocks. Block of a property: word 1 its code (the phase digit in the tens), word
 // 2 its property number.
 Int define(const std::vector<Entry>& entries);
 

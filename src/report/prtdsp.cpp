@@ -13,6 +13,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/kolwrt.h"
 #include "engine/report/report.h"
+#include "engine/upp/upp.h"
 #include "src/entries/zudl03.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
@@ -148,25 +149,52 @@ void fill(Int& f) {
   f = used();
 }
 
+// A property specification's quantity code and descriptor, read through its property set; code
+// 0 and no descriptor when the set cannot be located.
+Int property_quantity(const Spec& s, const Int*& descriptor) {
+  descriptor = nullptr;
+  if (s.iv(2189) < 1) return 0;
+  Int set = s.entry(2189);
+  const Int o1 = set != s.imiss ? DMS_LOCATI(&set) : 0;
+  if (o1 <= 0) return 0;
+  Int qh = dms::plex(o1 + 6).i, dh = dms::plex(o1 + 14).i;
+  const Int o2 = DMS_LOCATI(&qh), o3 = DMS_LOCATI(&dh);
+  if (o2 <= 0 || o3 <= 0) return 0;
+  descriptor = &dms::plex(dms::plex(o3).i).i;
+  return dms::plex(o2).i;
+}
+
 void values(Spec& s, const DsType& t, Int type, Word* label) {
   const Int at2177 = s.iv(2177), at2238 = s.iv(2238);
   Real sv = at2177 >= 1 ? s.realv[at2177 + s.k - 2] : DMS_RGLOB.r(dmsw::RMISS);
   Real cv = at2238 >= 1 ? s.realv[at2238 + s.k - 2] : DMS_RGLOB.r(dmsw::RMISS);
-  Int code = t.code;
-  if (type == 6 || type == 7) {
-    // The property set's own quantity is not known to this engine: dimensionless values.
-    code = 0;
-  } else if (t.scaled) {
-    sv *= report::scale();
-    cv *= report::scale();
-  }
   const Int format = 10, sixth = 0;
   Word text[5]{};
-  Real out = 0;
-  ZREP_RCONV1(&code, &cv, &out, label, &format, &sixth, text);
-  s.calculated = fmt::G(out, 12, 5);
-  ZREP_RCONV1(&code, &sv, &out, label, &format, &sixth, text);
-  s.specified = fmt::G(out, 12, 5);
+  Real sout = 0, cout = 0;
+  Int code = t.code;
+  if (type == 6 || type == 7) {
+    const Int* descriptor = nullptr;
+    const Int q = property_quantity(s, descriptor);
+    code = type == 7 && q == 22 ? 31 : q;
+    static constexpr Int kNone[4] = {0, 0, 0, 0};
+    UPP_UPPCON(&code, descriptor ? descriptor : kNone, &sv, &sout, label, &format, &sixth, label);
+    UPP_UPPCON(&code, descriptor ? descriptor : kNone, &cv, &cout, label, &format, &sixth, label);
+    // Flows and duties of a property set are scaled as the column's own flows are; a missing
+    // value stays the marker.
+    if ((q >= 9 && q <= 13) || q == 19) {
+      if (sout < DMS_RGLOB.r(dmsw::RMISS)) sout *= report::scale();
+      if (cout < DMS_RGLOB.r(dmsw::RMISS)) cout *= report::scale();
+    }
+  } else {
+    if (t.scaled) {
+      sv *= report::scale();
+      cv *= report::scale();
+    }
+    ZREP_RCONV1(&code, &cv, &cout, label, &format, &sixth, text);
+    ZREP_RCONV1(&code, &sv, &sout, label, &format, &sixth, text);
+  }
+  s.calculated = fmt::G(cout, 12, 5);
+  s.specified = fmt::G(sout, 12, 5);
   s.unit = code == 0 ? "" : unpack_words(label, 2);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
+#include "engine/upp/upp.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -158,6 +159,42 @@ TEST_F(DesignSpecReport, FlowsAndDutiesAreScaledAndTemperaturesAreNot) {
   EXPECT_NEAR(std::stod(b[1].substr(68, 12)), report::from_si(13, -3.3e6).value, 1e-4 * 3.3e6);
   EXPECT_EQ(b[2].substr(19, 13), "STAGE:     1 ");
   EXPECT_NEAR(std::stod(b[2].substr(54, 12)), 350.0 * 1.8 - 459.67, 1e-3);
+  DMS_RPTGLB.r(13) = 0.0;
+}
+
+// Property specifications carry their property's quantity: a bubble point in the report's
+// temperature unit, a difference of two as a temperature difference, a mass flow in its flow unit
+// times the report scale; a ratio stays a number.
+TEST_F(DesignSpecReport, PropertySpecificationsInTheirPropertysUnits) {
+  report::reset(0, report::UnitSet::Eng);
+  report::section(1);
+  rt::open_buffer(dms::kReportUnit);
+  DMS_RPTGLB.r(13) = 2.0;
+  const Int tb = upp::define({{upp::TBUBBLE, upp::LIQUID}});
+  const Int flow = upp::define({{upp::MASSFLOW, upp::TOTAL}});
+  spec(1, 6, 368.15, 368.25, 4);
+  spec(2, 7, 10.0, 10.5, 4);
+  spec(3, 6, 2.0, 2.5, 4);
+  spec(4, 8, 1.5, 1.25, 4);
+  iv(2189) = 2501;
+  for (Int k = 1; k <= 4; ++k) iv(iv(2189) + k - 1) = k == 3 ? flow : tb;
+  run();
+  // Each specification's main line, then its phase line.
+  const auto all = body();
+  ASSERT_EQ(all.size(), 8u);
+  std::vector<std::string> b;
+  for (size_t i = 0; i < all.size(); i += 2) {
+    b.push_back(all[i]);
+    EXPECT_EQ(all[i + 1], std::string(19, ' ') + "PHASE: L ");
+  }
+  EXPECT_EQ(b[0].substr(43, 8), "F       ");
+  EXPECT_NEAR(std::stod(b[0].substr(54, 12)), 203.0, 1e-3);  // 95 C in F
+  EXPECT_NEAR(std::stod(b[0].substr(68, 12)), 203.18, 1e-3);
+  EXPECT_NEAR(std::stod(b[1].substr(54, 12)), 18.0, 1e-4);  // 10 K is 18 F of difference
+  EXPECT_NEAR(std::stod(b[2].substr(54, 12)), 2.0 * 2.0 * 3600 / 0.45359237, 1e-3 * 2.0 * 2.0 * 3600 / 0.45359237);
+  EXPECT_EQ(b[2].substr(43, 8), "LB/HR   ");
+  EXPECT_EQ(b[3].substr(43, 8), std::string(8, ' '));
+  EXPECT_NEAR(std::stod(b[3].substr(54, 12)), 1.5, 1e-6);
   DMS_RPTGLB.r(13) = 0.0;
 }
 
