@@ -9,7 +9,10 @@
 
 #include "engine/dms/dms.h"
 #include "engine/props/thermo.h"
+#include "engine/report/report.h"
+#include "engine/tgs/tgs.h"
 #include "engine/upp/upp.h"
+#include "core/text.h"
 
 using namespace kdx;
 
@@ -93,6 +96,67 @@ TEST_F(PropertySets, AnUnknownSetGivesTheMissingMarker) {
              &one, &one, nullptr, &one, &one, &out, &one, &v, &one, &one, &nc, idx, z, z, z, z, z, z, &v, &one,
              &result, &r, &r, nullptr);
   EXPECT_EQ(result, DMS_RGLOB.r(1));
+}
+
+// A table of several sets: its columns are every property of every set in order; a pointer word
+// that names no set adds none. Each column evaluated in one call equals the set of that property
+// alone, its descriptors carry the property's phase and report quantity, its headings name them.
+TEST_F(PropertySets, TableOfSeveralSetsColumnByColumn) {
+  report::reset(0, report::UnitSet::Metric);
+  const Int sets[3] = {upp::define({{upp::TEMP, upp::TOTAL}, {upp::VFRAC, upp::TOTAL}}), 999999,
+                       upp::define({{upp::TBUBBLE, upp::LIQUID}, {upp::RHOMX, upp::LIQUID}, {upp::TDEW, upp::VAPOUR}})};
+  Int n = 3, ncol = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+  UPP_UPPNPT(&n, sets, &ncol, &c1, &c2, &c3, &c4);
+  ASSERT_EQ(ncol, 5);
+  std::vector<Int> set_of(5), property(5), unit(20), name(10), phase(5), code(5), pcode(5), place(5);
+  std::vector<Real> r1(5), r2(5), r3(5);
+  TGS_UPPLOD(&n, sets, set_of.data(), property.data(), unit.data(), name.data(), phase.data(), code.data(), pcode.data(),
+             place.data(), r1.data(), r2.data(), r3.data());
+  EXPECT_EQ(set_of, (std::vector<Int>{1, 1, 3, 3, 3}));
+  EXPECT_EQ(phase, (std::vector<Int>{5, 5, 2, 2, 1}));
+  EXPECT_EQ(code, (std::vector<Int>{22, 0, 22, 38, 22}));
+  EXPECT_EQ(place, (std::vector<Int>{1, 2, 1, 2, 3}));
+  std::vector<Word> heading(12 * 6);
+  std::vector<Int> l1(12), l2(6);
+  Word label[2]{};
+  const Int one = 1, rowlen = 6;
+  TGS_TGHEAD(&one, &one, &one, label, &one, &ncol, &rowlen, set_of.data(), property.data(), unit.data(), name.data(),
+             phase.data(), code.data(), pcode.data(), place.data(), &n, sets, heading.data(), l1.data(), l2.data());
+  EXPECT_EQ(unpack_words(&heading[12 * 4], 4), "RHOMX           ");
+  EXPECT_EQ(unpack_words(&heading[12 * 4 + 4], 4), "LIQUID          ");
+  EXPECT_EQ(unpack_words(&heading[12 * 4 + 8], 4), "GM/CC           ");
+  EXPECT_EQ(unpack_words(&heading[12 * 5 + 4], 4), "VAPOR           ");
+  // A two-phase state at 1 atm.
+  Real t = 360.0, p = atm, vf = 0.4, lf = 0.6;
+  std::vector<Real> x{0.45, 0.55}, y{0.66, 0.34}, z(2);
+  for (int i = 0; i < 2; ++i) z[size_t(i)] = vf * y[size_t(i)] + lf * x[size_t(i)];
+  std::vector<Real> stream(static_cast<size_t>(DMS_NCOMP.i(1) + 9), 1.0), row(5, 0.0);
+  const Int nc = 2, idx[2] = {1, 2}, opt[6] = {0, 0, 0, 0, 0, 0};
+  Int out = 0;
+  Real r41 = 0, r42 = 0;
+  UPP_UPACKI(&one, &n, sets, &c3, &c4, &c1, &c2, &out, &one, &ncol, &t, &p, &vf, &lf, &lf, &lf, stream.data(), &one,
+             &one, &one, &one, opt, &one, &one, &out, &one, &lf, &one, &one, &nc, idx, z.data(), x.data(), x.data(),
+             x.data(), y.data(), z.data(), &lf, &one, row.data(), &r41, &r42, nullptr);
+  EXPECT_EQ(row[0], t);
+  EXPECT_EQ(row[1], vf);
+  EXPECT_EQ(row[2], eval(upp::TBUBBLE, upp::LIQUID, t, p, vf, z, x, y));
+  EXPECT_EQ(row[3], eval(upp::RHOMX, upp::LIQUID, t, p, vf, z, x, y));
+  EXPECT_EQ(row[4], eval(upp::TDEW, upp::VAPOUR, t, p, vf, z, x, y));
+  // Report units: the bubble point in C, the density in GM/CC, a fraction unchanged.
+  Real conv = 0;
+  Word lab[2]{};
+  const Int ten = 10, zero = 0;
+  UPP_UPPCON(&code[2], &unit[8], &row[2], &conv, lab, &ten, &zero, lab);
+  EXPECT_NEAR(conv, row[2] - 273.15, 1e-9);
+  EXPECT_EQ(unpack_words(lab, 2), "C       ");
+  UPP_UPPCON(&code[3], &unit[12], &row[3], &conv, lab, &ten, &zero, lab);
+  EXPECT_NEAR(conv, row[3] / 1000.0, 1e-12);
+  UPP_UPPCON(&code[1], &unit[4], &row[1], &conv, lab, &ten, &zero, lab);
+  EXPECT_EQ(conv, vf);
+  const Real miss = DMS_RGLOB.r(1);
+  UPP_UPPCON(&code[2], &unit[8], &miss, &conv, lab, &ten, &zero, lab);
+  EXPECT_EQ(conv, miss);
+  report::reset();
 }
 
 }  // namespace
