@@ -236,6 +236,9 @@ void solver_failure(const Driver& d) {
            "      IF THERE ARE ANY."});
 }
 
+void reinitialise(Driver& d, bool energy);
+void vary_values(Driver& d, Int mode);
+
 // One Newton solve with its repeats (step 5). Answers false when the run must end.
 bool newton_solve(Driver& d, bool initial) {
   const bool fw = bit(UU_KDXC12(1));
@@ -281,6 +284,11 @@ bool newton_solve(Driver& d, bool initial) {
     if (d.conv == 0) d.dried = dried_up(d) ? d.dried + 1 : 0;
     // 5.6
     if (bit(KDXR_RDREA8(3)) && d.nva > 0) d.specs_met = d.conv == 0;
+    // 5.7 A solve that did not converge: the next starts from re-initialised profiles.
+    if (d.conv != 0 && d.dried < 2) {
+      reinitialise(d, !d.rigorous);
+      if (d.failed()) return false;
+    }
     // 5.8 The solver stopped early: the solve is repeated.
     if (KDXR_RDREA6.i(6) == 2) continue;
     return true;
@@ -404,15 +412,86 @@ bool energy_balance(Driver& d) {
   return !d.failed();
 }
 
+// The column's specification values in moles at the current compositions, then the product
+// rates and end flows that close the overall mass balance with them (steps 2.3, 2.9 and 5.7).
+void mass_balance(Driver& d) {
+  if (d.wl.size() == 0 || d.wv.size() == 0 || d.rl.size() == 0 || !d.f || !d.hf || d.q.size() == 0) return;
+  const auto& bas = KDXR_RDIBAS;
+  for (int w : {5, 6, 7, 8})
+    if (bas.i(w) < 1) return;
+  const Int n = d.n;
+  const IVec lcode(d.iwork + (bas.i(5) - 1), n), vcode(d.iwork + (bas.i(6) - 1), n);
+  const RVec lgiven(d.rwork + (bas.i(7) - 1), n), vgiven(d.rwork + (bas.i(8) - 1), n);
+  if (d.ldraw && d.vdraw)
+    insideout::convert_bases(d.nc, n, d.ids, d.x, d.y, lcode, d.wl, lgiven, vcode, d.wv, vgiven, IVec(d.ldraw, n),
+                             IVec(d.vdraw, n));
+  Real topvap = 0.0;
+  const Int unused = 0, balance = 6;
+  REINIT(n, unused, &d.wl(1), &d.wv(1), &d.l(1), &d.v(1), d.f, d.hf, &d.q(1), topvap, d.rl(1), balance);
+}
+
+// Rigorous mode: the compositions from the stage component balances at the current flows, with
+// the K-values the last iterate carries (y / x); where a liquid fraction has vanished, those of the
+// fitted models (relative volatility times the stage's base K).
+void component_balance(Driver& d) {
+  const Int n = d.n, nc = d.nc;
+  const auto& bas = KDXR_RDIBAS;
+  for (int w : {5, 6, 7, 8})
+    if (bas.i(w) < 1) return;
+  for (int w : {8, 15, 16, 20})
+    if (KDXR_WUDL03.i(w) < 1) return;
+  if (KDXR_RDREAC.i(2) < 1 || d.wl.size() == 0 || d.rl.size() == 0 || d.rv.size() == 0) return;
+  insideout::Scratch sc(DMS_PLEX);
+  if (!sc.fits(nc * n + 4 * n + 16)) return;
+  RMat k(sc.take(nc * n).data(), nc, n);
+  const RMat alpha(d.rwork + (KDXR_WUDL03.i(20) - 1), nc, n);
+  const RVec kb(d.rwork + (KDXR_WUDL03.i(8) - 1), n);
+  for (Int j = 1; j <= n; ++j)
+    for (Int i = 1; i <= nc; ++i) k(i, j) = d.x(i, j) > 1.0e-30 ? d.y(i, j) / d.x(i, j) : alpha(i, j) * kb(j);
+  RVec work = sc.take(4 * n);
+  const Int nct = std::max<Int>(KDXR_RDNSLD.i(words::NCTOT), nc);
+  const RMat feed(d.rwork + (KDXR_RDREAC.i(2) - 1), nct, n);
+  const RMat lc(d.rwork + (KDXR_WUDL03.i(15) - 1), nc, n), vc(d.rwork + (KDXR_WUDL03.i(16) - 1), nc, n);
+  const RMat eff = d.eff.size() >= nc * n ? RMat(&d.eff(1), nc, n) : RMat(sc.take(nc * n).data(), nc, n);
+  CLTRID(n, nc, nct, feed, d.ids, k, d.l, d.v, IVec(d.iwork + (bas.i(5) - 1), n), RVec(d.rwork + (bas.i(7) - 1), n),
+         d.rl, IVec(d.iwork + (bas.i(6) - 1), n), RVec(d.rwork + (bas.i(8) - 1), n), d.rv, lc, vc, d.x, d.y, eff, eff,
+         work);
+}
+
+// Profiles re-initialised after a solve that did not converge: each component's profile
+// repaired over the stages where it vanished, the mass balance closed at the ends, and the flows
+// from the energy balances (model mode, initialisation) or the compositions from the component
+// balances (rigorous mode, outside iterations). Not with extra (solid) components.
+void reinitialise(Driver& d, bool energy) {
+  if (KDXR_RDNSLD.i(words::NSOLID) > 0) return;
+  if (KDXR_RDREAC.i(30) >= 1) {
+    insideout::Scratch sc(DMS_PLEX);
+    if (sc.fits(3 * d.n + 8))
+      CSTSPL(d.n, d.nc, d.iwork + (KDXR_RDREAC.i(30) - 1), &d.x(1, 1), &d.y(1, 1), sc.take(3 * d.n).data());
+  }
+  // With the design specifications solved in the system, the manipulated values live in the
+  // unknowns: the specification records take them first, so that the balance closes on them.
+  if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv) vary_values(d, 3);
+  mass_balance(d);
+  if (d.failed()) return;
+  if (energy)
+    energy_balance(d);
+  else
+    component_balance(d);
+}
+
 void initialisation(Driver& d) {
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   for (;;) {
     ++KDXR_RDRINI.i(1);
     if (!refit_models(d)) return;
     if (UU_KDXRC1.i(uurc1::OUTER) < 0) classify(d);
-    if (!energy_balance(d)) return;
+    else if (KDXR_RDNSLD.i(words::NSOLID) == 0) mass_balance(d);
+    if (d.failed() || !energy_balance(d)) return;
     reference_scales(d);
     if (!newton_solve(d, true)) return;
+    if (d.restart != 0) reinitialise(d, true);
+    if (d.failed()) return;
     UU_KDXRC1.i(uurc1::OUTER) = 0;
     if (KDXR_RDRINI.i(1) >= d.max_init || d.restart == 0) return;
   }

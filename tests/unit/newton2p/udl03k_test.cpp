@@ -29,6 +29,11 @@ struct Case {
   bool cold = false;  // initialisation passes on the simple models before the rigorous solve
   bool utilities = false;  // a utility index list laid out, no stage on a utility
   bool model = false;  // model mode: Newton solves on the simple models, refitted in an outside loop
+  // The heaviest component gone from the top stages and the reflux rate word stale: the first
+  // solve (an evaluation on a warm start) does not converge, and the profiles are re-initialised
+  // (the vanished profile repaired, the product split and end flows closed on the specifications)
+  // before the solve that converges.
+  bool vanished = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
@@ -74,12 +79,22 @@ TEST_P(NewtonAgainstInsideOut, SameProfilesAndTheBalancesClose) {
   }
   if (cs.tstart > 0.0)
     for (Int j = 1; j <= c.n; ++j) c.t(j) = cs.tstart;
+  if (cs.vanished) {
+    for (Int j = 1; j <= 3; ++j) c.x(c.nc, j) = c.y(c.nc, j) = 0.0;
+    KDXR_KDXRC4.r(4) = 0.0;   // reflux rate
+    KDXR_KDXRC5.r(3) = -1.0;  // flow leaving as top and bottom product
+  }
   UU_KDXC17.i(1) = 3;  // a thermosyphon code the driver clears for its run
   ASSERT_EQ(c.solve(), 0) << c.transcript();
   EXPECT_EQ(UU_KDXC17.i(1), 3);
 
   const Int n = c.n, nc = c.nc;
   const auto& s = cs.spec;
+  if (cs.vanished) {
+    // Without side draws the whole feed leaves as the two products; the reflux is RR x D.
+    EXPECT_NEAR(KDXR_KDXRC5.r(3), s.feed, 1e-12 * s.feed);
+    EXPECT_NEAR(KDXR_KDXRC4.r(4), s.rr * s.d, 1e-12 * s.feed);
+  }
   for (Int j = 1; j <= n; ++j) {
     const size_t k = static_cast<size_t>(j - 1);
     EXPECT_NEAR(c.t(j), io.t[k], 1e-4) << "stage " << j;
@@ -124,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ColdStart", column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5),
                            0.0, true},
                       Case{"UtilityListWithoutUtilities",
-                           column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0), 0.0, false, true}),
+                           column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0), 0.0, false, true},
+                      Case{"VanishedComponentAndStaleRefluxRestart",
+                           column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5), 0.0,
+                           false, false, false, true}),
     [](const auto& info) { return info.param.label; });
 
 struct NewtonDriverFailures : ::testing::Test {
