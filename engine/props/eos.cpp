@@ -150,12 +150,55 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   return kOk;
 }
 
+// The state points built last on this thread. A Newton Jacobian asks for fugacities and
+// enthalpies of every stage phase at the same temperature, pressure and composition, each of which
+// needs the same state: it is built once. The key holds everything the state depends on (the
+// databank's compounds do not change once read), so a reused state is the one a build would give.
+struct Cached {
+  bool used = false;
+  Method method = Method::Ideal;
+  Phase ph = Phase::Liquid;
+  double T = 0, P = 0;
+  std::vector<const Compound*> c;
+  std::vector<double> kij, x;
+  int status = kOk;
+  State s;
+};
+constexpr int kCached = 4;
+thread_local Cached t_cache[kCached];
+thread_local int t_next = 0;
+
+bool same(const Cached& e, const MixtureData& m, Phase ph, double T, double P, const double* x) {
+  const size_t n = m.c.size();
+  return e.used && e.method == m.method && e.ph == ph && e.T == T && e.P == P && e.c == m.c && e.x.size() == n &&
+         std::equal(x, x + n, e.x.begin()) && e.kij == m.kij;
+}
+
+// The state at (T, P, x) in phase ph, and build's status for it.
+int state(const MixtureData& m, Phase ph, double T, double P, const double* x, const State*& out) {
+  for (const Cached& e : t_cache)
+    if (same(e, m, ph, T, P, x)) {
+      out = &e.s;
+      return e.status;
+    }
+  Cached& e = t_cache[t_next];
+  t_next = (t_next + 1) % kCached;
+  e.used = false;
+  e.status = build(m, ph, T, P, x, e.s);
+  e.method = m.method, e.ph = ph, e.T = T, e.P = P, e.c = m.c, e.kij = m.kij;
+  e.x.assign(x, x + m.c.size());
+  e.used = true;
+  out = &e.s;
+  return e.status;
+}
+
 }  // namespace
 
 int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* x, double* lnphi,
               double* dT, double* dP, double* dn) {
-  State s;
-  if (int st = build(m, ph, T, P, x, s); st != kOk) return st;
+  const State* ps = nullptr;
+  if (int st = state(m, ph, T, P, x, ps); st != kOk) return st;
+  const State& s = *ps;
   const int n = s.n;
   const double RT = kR * T;
   const double FB = -s.gB - s.D / T * s.fB, FD = -s.f / T;
@@ -190,8 +233,9 @@ int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* 
 
 int eos_residual(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR,
                  double& hR_T, double& sR, double& v, double& v_T) {
-  State s;
-  if (int st = build(m, ph, T, P, x, s); st != kOk) return st;
+  const State* ps = nullptr;
+  if (int st = state(m, ph, T, P, x, ps); st != kOk) return st;
+  const State& s = *ps;
   const double V = s.V;
   hR = kR * s.f * (T * s.DT - s.D) + P * V - kR * T;
   const double FT = (s.D / (T * T) - s.DT / T) * s.f;
@@ -207,10 +251,12 @@ int eos_residual(const MixtureData& m, Phase ph, double T, double P, const doubl
 }
 
 int eos_vapour_like(const MixtureData& m, double T, double P, const double* x, bool& vapour) {
-  State l, v;
-  if (int st = build(m, Phase::Liquid, T, P, x, l); st != kOk) return st;
-  if (int st = build(m, Phase::Vapour, T, P, x, v); st != kOk) return st;
-  if (v.V > l.V * (1 + 1e-9)) {
+  const State *pl = nullptr, *pv = nullptr;
+  if (int st = state(m, Phase::Liquid, T, P, x, pl); st != kOk) return st;
+  const double lv = pl->V;
+  if (int st = state(m, Phase::Vapour, T, P, x, pv); st != kOk) return st;
+  const State& v = *pv;
+  if (v.V > lv * (1 + 1e-9)) {
     // Two roots: the phase is the one of lower Gibbs energy, sum x ln phi.
     std::vector<double> fl(m.nc()), fv(m.nc());
     if (int st = eos_lnphi(m, Phase::Liquid, T, P, x, fl.data(), nullptr, nullptr, nullptr); st != kOk) return st;
