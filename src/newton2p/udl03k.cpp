@@ -236,7 +236,8 @@ void solver_failure(const Driver& d) {
            "      IF THERE ARE ANY."});
 }
 
-void reinitialise(Driver& d, bool energy);
+enum class Then { energy, components, nothing };
+void reinitialise(Driver& d, Then then);
 void vary_values(Driver& d, Int mode);
 
 // One Newton solve with its repeats (step 5). Answers false when the run must end.
@@ -286,7 +287,7 @@ bool newton_solve(Driver& d, bool initial) {
     if (bit(KDXR_RDREA8(3)) && d.nva > 0) d.specs_met = d.conv == 0;
     // 5.7 A solve that did not converge: the next starts from re-initialised profiles.
     if (d.conv != 0 && d.dried < 2) {
-      reinitialise(d, !d.rigorous);
+      reinitialise(d, d.rigorous ? Then::components : Then::energy);
       if (d.failed()) return false;
     }
     // 5.8 The solver stopped early: the solve is repeated.
@@ -462,7 +463,7 @@ void component_balance(Driver& d) {
 // repaired over the stages where it vanished, the mass balance closed at the ends, and the flows
 // from the energy balances (model mode, initialisation) or the compositions from the component
 // balances (rigorous mode, outside iterations). Not with extra (solid) components.
-void reinitialise(Driver& d, bool energy) {
+void reinitialise(Driver& d, Then then) {
   if (KDXR_RDNSLD.i(words::NSOLID) > 0) return;
   if (KDXR_RDREAC.i(30) >= 1) {
     insideout::Scratch sc(DMS_PLEX);
@@ -474,9 +475,9 @@ void reinitialise(Driver& d, bool energy) {
   if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv) vary_values(d, 3);
   mass_balance(d);
   if (d.failed()) return;
-  if (energy)
+  if (then == Then::energy)
     energy_balance(d);
-  else
+  else if (then == Then::components)
     component_balance(d);
 }
 
@@ -490,7 +491,10 @@ void initialisation(Driver& d) {
     if (d.failed() || !energy_balance(d)) return;
     reference_scales(d);
     if (!newton_solve(d, true)) return;
-    if (d.restart != 0) reinitialise(d, true);
+    // The energy balance that would follow reads the local K-value model as it was fitted before
+    // this solve (the write-back does not refit it to the solved profiles): its temperatures
+    // would undo the solve, so the next pass's refit and energy balance come first.
+    if (d.restart != 0) reinitialise(d, Then::nothing);
     if (d.failed()) return;
     UU_KDXRC1.i(uurc1::OUTER) = 0;
     if (KDXR_RDRINI.i(1) >= d.max_init || d.restart == 0) return;
