@@ -9,7 +9,8 @@
 // property design specifications) leave kNotBuilt
 // with a message naming them; nothing is written for them.
 #pragma once
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/types.h"
@@ -18,23 +19,61 @@
 
 namespace kdx::cmb {
 
-// Positions of the unknowns in the order of the variables walk (1-based).
+// Positions of the unknowns in the order of the variables walk (1-based). The rows look a
+// position up for every entry they write, so the table is an open-addressed one.
 class Positions : public Sink {
  public:
-  void var(const Item& it) override { at_[key(it)] = ++n_; }
+  void var(const Item& it) override { put(key(it), ++n_); }
   // Position of an unknown; 0 when the column has none of that kind.
   Int of(K kind, Int s = 0, Int a = 0, Int b = 0) const {
-    const auto f = at_.find(key({kind, s, a, b}));
-    return f == at_.end() ? 0 : f->second;
+    if (slots_.empty()) return 0;
+    const std::uint64_t k = key({kind, s, a, b});
+    for (std::size_t i = home(k);; i = (i + 1) & mask_) {
+      const Slot& e = slots_[i];
+      if (e.pos == 0) return 0;
+      if (e.key == k) return e.pos;
+    }
   }
   Int count() const { return n_; }
 
  private:
+  struct Slot {
+    std::uint64_t key = 0;
+    Int pos = 0;  // 0: empty
+  };
   static std::uint64_t key(const Item& it) {
     return (std::uint64_t(int(it.kind)) << 56) ^ (std::uint64_t(it.s & 0xFFFF) << 40) ^
            (std::uint64_t(it.a & 0xFFFFF) << 20) ^ std::uint64_t(it.b & 0xFFFFF);
   }
-  std::unordered_map<std::uint64_t, Int> at_;
+  std::size_t home(std::uint64_t k) const { return std::size_t((k * 0x9E3779B97F4A7C15ull) >> shift_); }
+  // A key seen again takes its new position, as an assignment would.
+  void put(std::uint64_t k, Int pos) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    for (std::size_t i = home(k);; i = (i + 1) & mask_) {
+      Slot& e = slots_[i];
+      if (e.pos == 0) {
+        e.key = k, e.pos = pos, ++used_;
+        return;
+      }
+      if (e.key == k) {
+        e.pos = pos;
+        return;
+      }
+    }
+  }
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    int bits = 4;
+    while ((std::size_t(1) << bits) < 4 * (used_ + 1)) ++bits;
+    slots_.assign(std::size_t(1) << bits, Slot{});
+    mask_ = slots_.size() - 1, shift_ = 64 - bits, used_ = 0;
+    for (const Slot& e : old)
+      if (e.pos != 0) put(e.key, e.pos);
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0, used_ = 0;
+  int shift_ = 64;
   Int n_ = 0;
 };
 
