@@ -354,6 +354,42 @@ TEST(NewtonColumn, NestedAndSimultaneousPurityTargetsAgreeWithTheInsideOutMethod
   }
 }
 
+// A generated 50-stage splitter of ten hydrocarbons from propane to toluene (Peng-Robinson): from the
+// set-up's straight-line temperatures and uniform compositions NEWTON reaches the column the
+// inside-out method finds, with the balances closed.
+toml::table generated_splitter(int nstg, int nc) {
+  static const char* const names[] = {"PROPANE",   "ISOBUTANE", "N-BUTANE",    "ISOPENTANE", "N-PENTANE",
+                                      "N-HEXANE",  "BENZENE",   "CYCLOHEXANE", "N-HEPTANE",  "TOLUENE"};
+  std::string s = "COMPONENTS = [";
+  for (int i = 0; i < nc; ++i) s += std::string(i ? ", " : "") + '"' + names[i] + '"';
+  s += "]\nPROPERTIES = \"PENG-ROB\"\n[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"5 bar\"\nMOLE-FLOW = {";
+  for (int i = 0; i < nc; ++i) s += std::string(i ? ", " : " ") + names[i] + " = \"" + std::to_string(100.0 / nc) + " kmol/hr\"";
+  s += " }\n[COLUMN]\nID = \"GEN\"\nNSTAGE = " + std::to_string(nstg) +
+       "\nALGORITHM = \"NEWTON\"\nCONDENSER = \"TOTAL\"\nREBOILER = \"KETTLE\"\n"
+       "FEEDS = [{ STREAM = \"FEED\", STAGE = " + std::to_string(nstg / 2) + " }]\n"
+       "PRODUCTS = [{ STREAM = \"D\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"B\", STAGE = " + std::to_string(nstg) +
+       ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"4.5 bar\" }]\nDP-STAGE = \"0.005 bar\"\n"
+       "[COLUMN.COL-SPECS]\nRR = 3.0\nD = \"50 kmol/hr\"\n";
+  return toml::parse(s);
+}
+
+TEST(NewtonColumn, GeneratedFiftyStageSplitterAgreesWithTheInsideOutMethod) {
+  const toml::table table = generated_splitter(50, 10);
+  const Solved io = run_table(table, "STANDARD", 1e-8);
+  ASSERT_EQ(io.status, 0);
+  const Solved nt = run_table(table, "NEWTON", 0.0);
+  ASSERT_EQ(nt.status, 0);
+  ASSERT_EQ(nt.n, io.n);
+  for (Int j = 0; j < nt.n; ++j) EXPECT_NEAR(nt.T[size_t(j)], io.T[size_t(j)], 1e-3) << "stage " << j + 1;
+  for (size_t k = 0; k < nt.products.size(); ++k)
+    for (Int i = 0; i < nt.nc; ++i) {
+      const Real a = nt.products[k].comp[size_t(i)] / nt.products[k].total;
+      const Real b = io.products[k].comp[size_t(i)] / io.products[k].total;
+      EXPECT_NEAR(a, b, 1e-5 * b + 1e-9) << "product " << k + 1 << " component " << i + 1;
+    }
+  expect_component_balances(nt);
+}
+
 // The inside-out algorithms with the Newton inner method (IL-METHOD = NEWTON) take the Newton path
 // in its model mode: the simple models refitted between Newton solves converge to the column the
 // inside-out method finds on its own (stage temperatures and products at a tight tolerance), with
