@@ -33,10 +33,11 @@ namespace {
 
 using Comp = std::vector<Real>;
 
-// The column: positions 1-3 the stages, 4 the decanter of stage 1, 5 the reboiler position.
+// The column: positions 1-3 the stages, 4 the decanter of stage 1, 5 a pumparound's (used where a
+// test gives the column one), 6 the reboiler position.
 class ThreePhaseColumn : public proftest::IdealMixture {
  protected:
-  static constexpr Int kStages = 3, kDec = 1, kPos = 5, kNc = 3;
+  static constexpr Int kStages = 3, kDec = 1, kPos = 6, kNc = 3;
   // Distillates (organic, aqueous), reflux, side draw, bottoms, boilup, kmol/s.
   Real d1 = 0.010, d2 = 0.004, r = 0.020, sd = 0.003, b = 0.012, v3 = 0.030, tf = 340.0;
   Comp xorg{0.002, 0.900, 0.098}, xaq{0.9990, 0.0008, 0.0002}, xb{0.0005, 0.05, 0.9495}, y3{0.02, 0.18, 0.80};
@@ -101,8 +102,8 @@ class ThreePhaseColumn : public proftest::IdealMixture {
     xp.assign(kStages, 0);
     opt.assign(12 * n, 0);
     keys2.assign(kNc, 0);
-    const Real temps[kPos] = {320.0, 355.0, 370.0, 310.0, 370.0};
-    const Real pres[kPos] = {101325.0, 104000.0, 107000.0, 101325.0, 107000.0};
+    const Real temps[kPos] = {320.0, 355.0, 370.0, 310.0, 370.0, 370.0};
+    const Real pres[kPos] = {101325.0, 104000.0, 107000.0, 101325.0, 107000.0, 107000.0};
     for (size_t k = 0; k < n; ++k) t[k] = tv[k] = temps[k], p[k] = pres[k];
     // Stage 1 and its decanter hold the organic and the aqueous liquid.
     const Real lt = d1 + d2 + r;
@@ -158,11 +159,13 @@ class ThreePhaseColumn : public proftest::IdealMixture {
     set(y, 2, mixed(xorg, (d1 + r) / lt, xaq, d2 / lt));
     set(y, 1, Comp(X(y, 2), X(y, 2) + kNc));
     set(y, 4, Comp(X(y, 2), X(y, 2) + kNc));
-    // Position 5 repeats the bottom stage.
-    set(x, 5, xb);
-    set(x1, 5, xb);
-    set(x2, 5, xb);
-    set(y, 5, y3);
+    // Positions 5 and 6 (a pumparound's and the reboiler's) repeat the bottom stage.
+    for (Int j : {5, 6}) {
+      set(x, j, xb);
+      set(x1, j, xb);
+      set(x2, j, xb);
+      set(y, j, y3);
+    }
     // The feed is what leaves: its composition closes the column by construction of the draws.
     feed = d1 + d2 + sd + b;
     z.assign(kNc, 0.0);
@@ -640,6 +643,78 @@ TEST_F(ThreePhaseColumn, BlockControlWordAfterTheRun) {
     UU_KDXRC1.i(7) = k.status;
     run();
     EXPECT_EQ(blkctl[5], k.after) << k.before << " " << k.status;
+  }
+}
+
+// A pumparound at position 5 draws from stage 2. Taken in its own state it carries what its
+// position holds (both liquids and its vapour); taken as the phase it draws (the second liquid
+// here), its mass over the draw stage's second liquid, all of it that liquid. Its cooler's heat
+// outlet carries its duty.
+TEST_F(ThreePhaseColumn, PumparoundDrawsCarryTheirPositionOrTheirPhase) {
+  for (Int state : {1, 0}) {
+    SetUp();
+    const Int pa = kStages + kDec + 1;
+    TPSR_RDR3X1.i(udl03w::PUMPAROUNDS) = 1;
+    t[at(pa)] = 345.0;
+    p[at(pa)] = 104000.0;
+    l[at(pa)] = 0.010;
+    l1[at(pa)] = 0.006;
+    l2[at(pa)] = 0.004;
+    v[at(pa)] = 0.002;
+    f1[at(pa)] = 0.6;
+    f2[at(pa)] = 0.4;
+    set(x1, pa, Comp(X(x1, 2), X(x1, 2) + kNc));
+    set(x2, pa, x2side);
+    set(x, pa, mixed(Comp(X(x1, 2), X(x1, 2) + kNc), 0.6, x2side, 0.4));
+    set(y, pa, Comp(X(y, 2), X(y, 2) + kNc));
+    sec(113, pa) = -2.5e5;
+    outlets_at({{1, 2}, {1, 3}, {2, 0}, {3, 0}, {imiss, 0}}, {1, 2, 3, imiss});
+    ent(1008, 5) = 1;
+    ent(1009, 5) = state;
+    list(802, 1);
+    ent(802, 1) = 2;
+    list(805, 1);
+    ent(805, 1) = 3;
+    list(817, 1);
+    ent(817, 1) = 9;
+    list(816, 1);
+    // What the pumparound results read: the positions' profiles and the result lists.
+    for (Int wd = 107; wd <= 112; ++wd) section(wd, kPos);
+    for (Int wd = 1032; wd <= 1039; ++wd) section(wd, 1);
+    for (Int k = 0; k < 4; ++k) {
+      section(900 + k, kPos * kNc);
+      KDXR_RDINDX.i(13 + k) = iv(900 + k);
+    }
+    for (Int k = 1; k <= kPos * kNc; ++k) {
+      const size_t i = static_cast<size_t>(k - 1);
+      sec(900, k) = x[i];
+      sec(901, k) = x1[i];
+      sec(902, k) = x2[i];
+      sec(903, k) = y[i];
+    }
+    KDXR_RDINDX.i(35) = iv(802);
+    KDXR_RDINDX.i(47) = iv(805);
+    run();
+    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    const Real lv = l[at(pa)] + v[at(pa)];
+    if (state == 1) {
+      EXPECT_NEAR(sv(5, kNc + 1), lv, 1e-15);
+      for (Int i = 1; i <= kNc; ++i) {
+        const size_t c = static_cast<size_t>(i - 1);
+        const Real held = l1[at(pa)] * X(x1, pa)[c] + l2[at(pa)] * X(x2, pa)[c] + v[at(pa)] * X(y, pa)[c];
+        EXPECT_NEAR(sv(5, i), held, 1e-15) << i;
+      }
+      EXPECT_NEAR(sv(5, kNc + 5), v[at(pa)] / lv, 1e-15);
+      EXPECT_EQ(sv(5, kNc + 2), t[at(pa)]);
+    } else {
+      const Real mass = mw(X(x, pa)) * l[at(pa)] + mw(X(y, pa)) * v[at(pa)];
+      EXPECT_NEAR(sv(5, kNc + 1) * mw(X(x2, 2)), mass, 1e-14);
+      for (Int i = 1; i <= kNc; ++i) EXPECT_NEAR(sv(5, i), sv(5, kNc + 1) * x2side[static_cast<size_t>(i - 1)], 1e-16);
+      EXPECT_EQ(sv(5, kNc + 5), 0.0);
+      EXPECT_EQ(sv(5, kNc + 2), t[1]) << "at its draw stage";
+    }
+    EXPECT_EQ(heat(9), 2.5e5) << "the cooler's duty";
+    EXPECT_EQ(iv(428), 1);
   }
 }
 
