@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -170,6 +171,43 @@ TEST_F(PropertyTable, UnknownPropertySetIsRefused) {
   kdx::host::InputError err;
   EXPECT_FALSE(kdx::host::translate(t0, b, t, err));
   EXPECT_EQ(err.key, "COLUMN.PROFILES[1].PROP-SETS");
+}
+
+}  // namespace
+
+namespace {
+
+// The pass checks its work space before it writes: below the smallest work limit that holds the
+// property table the table is left out and the report says the limit was exceeded; at it, the
+// table is printed and nothing is said.
+TEST_F(PropertyTable, WorkLimitIsCheckedBeforeTheTableIsWritten) {
+  run(column());
+  auto report_at = [&](Int limit) {
+    const Int kept = DMS_GLOBAL.i(14);
+    DMS_GLOBAL.i(14) = limit;
+    const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+    kdx::host::report(b);
+    DMS_GLOBAL.i(14) = kept;
+    const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+    lines.assign(all.begin() + static_cast<long>(from), all.end());
+    bool exceeded = false;
+    for (const auto& l : lines) exceeded = exceeded || l == "      INTERNAL ERROR: MXBLKW EXCEEDED.";
+    return std::make_pair(!table().empty(), exceeded);
+  };
+  const auto roomy = report_at(1 << 22);
+  ASSERT_TRUE(roomy.first);
+  ASSERT_FALSE(roomy.second);
+  Int lo = 1, hi = 1 << 22;  // lo has no table, hi has one
+  ASSERT_FALSE(report_at(lo).first);
+  while (hi - lo > 1) {
+    const Int mid = (lo + hi) / 2;
+    (report_at(mid).first ? hi : lo) = mid;
+  }
+  const auto below = report_at(hi - 1), at = report_at(hi);
+  EXPECT_FALSE(below.first);
+  EXPECT_TRUE(below.second);
+  EXPECT_TRUE(at.first);
+  EXPECT_FALSE(at.second);
 }
 
 }  // namespace
