@@ -4,10 +4,8 @@
 // stage properties (K-values, enthalpies) with the derivatives the Jacobian needs.
 //
 // Rows not built yet (stream and hydraulic rows of equation-oriented mode, reaction rows,
-// pressure and efficiency unknowns, flow factors, free water, a subcooled-reflux temperature
-// unknown,
-// property design specifications) leave kNotBuilt
-// with a message naming them; nothing is written for them.
+// pressure unknowns, flow factors, free water, a subcooled-reflux temperature unknown, property
+// design specifications) leave kNotBuilt with a message naming them; nothing is written for them.
 #pragma once
 #include <cstddef>
 #include <cstdint>

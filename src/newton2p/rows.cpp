@@ -125,20 +125,11 @@ class Rows : public Sink {
 
   // ---- what is built ----
   // Rows of a stage are built for a column outside stream mode without reactions on the stage,
-  // pressure or efficiency unknowns, flow factors, free water or an unknown subcooled reflux.
-  // Efficiencies that are unknowns of the system (or interpolated between such) are not built.
-  bool efficiency_unknowns() const {
-    for (Int j = 1; j <= ls_.effcount.size(); ++j)
-      if (ls_.effcount(j) > 0) return true;
-    for (Int k = 1; k <= ls_.effflag.size(); ++k)
-      if (ls_.effflag(k) == -1 || ls_.effflag(k) == 2 || (ls_.effn.size() >= k && ls_.effn(k) > 0)) return true;
-    return false;
-  }
+  // pressure unknowns, flow factors, free water or an unknown subcooled reflux.
   bool stage_built(Int j) {
     if (sh_.eo) return why_ = 9, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !conversions_only(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
-    if ((UU_KDXEFF.on(1) || UU_KDXEFF.on(2)) && efficiency_unknowns()) return why_ = 3, false;
     if (sh_.ffac) return why_ = 4, false;
     if (variable(15)) return why_ = 5, false;
     if (sh_.fw) return why_ = 6, false;
@@ -346,6 +337,13 @@ class Rows : public Sink {
     return n / h;
   }
 
+  // The column component whose engine number is c (0 when it is not on the column list).
+  Int column_component(Int c) const {
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (ls_.complist(m) == c) return m;
+    return 0;
+  }
+
   bool phase_equilibrium(Int j, Int i) {
     const Int form = sh_.kform, n = sh_.nstg;
     const bool diag = form == 3 || (form == 2 && !rig_);
@@ -388,6 +386,19 @@ class Rows : public Sink {
     }
     if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
     put(pT(j), [&] { return me * xi() * d->dkt(i, j) / st_; });
+    // Efficiencies that are unknowns: the stage's efficiency follows its anchor stage's unknown,
+    // or lies on the line between two anchors' unknowns.
+    if (ev() || (em() && (j < n || fed))) {
+      const Int c = ls_.complist(i), at = (j - 1) * sh_.ncomp + c;
+      const Int f = ls_.effflag.size() >= at ? ls_.effflag(at) : 0;
+      if (f == -1 || f == 2) {
+        const Int a = ls_.effstage(at), span = ls_.effn.size() >= at ? ls_.effn(at) : 0, p = column_component(ls_.effcomp(at));
+        const Real wt = span >= 1 ? Real(j - a) / Real(span) : 0.0;
+        auto ed = [&] { return ev() || enters ? s->K(i, j) * xi() - (em() && enters ? ye : 0.0) : 0.0; };
+        put(pos_.of(K::EFF, a, p), [&] { return (1.0 - wt) * ed(); });
+        if (span >= 1) put(pos_.of(K::EFF, a + span, p), [&] { return wt * ed(); });
+      }
+    }
     if (em() && j < n) {
       // The vapour from below in the entering fraction; with component flows alone its total is
       // their sum. The feeds' vapour is fixed outside the equation-oriented mode.

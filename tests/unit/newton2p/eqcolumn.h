@@ -142,6 +142,25 @@ inline void murphree_vapour_feeds(NewtonColumn& c) {
   c.fvf = {0.4, 1.0, 0.0}, c.fflash = {0, 0, -1};
 }
 
+// Efficiencies as unknowns, laid out as the efficiency arrangement lays out a stage list for
+// every component (reference the first component) with anchors on stages 2 and 4, stage 3 on the
+// line between them, stage 1 taking the first anchor's and stage 5 the last's; and the third
+// component's own unknown on stage 3. The tables' positions in INTV are set here.
+inline void efficiency_unknowns(NewtonColumn& c) {
+  const Int ns = c.nstg, nc = c.nc, m = nc * ns;
+  c.iv.assign(2600, DMS_GLOBAL.i(8));
+  c.effflag.assign(size_t(m), 2), c.effn.assign(size_t(m), 0);
+  std::vector<Int> anchor(size_t(m), 0), ref(size_t(m), 1);
+  auto at = [&](Int i, Int j) { return size_t((j - 1) * nc + i - 1); };
+  for (Int j = 1; j <= ns; ++j)
+    for (Int i = 1; i <= nc; ++i) anchor[at(i, j)] = j < 4 ? 2 : 4;
+  for (Int i = 1; i <= nc; ++i) c.effn[at(i, 3)] = 2;
+  anchor[at(3, 3)] = 3, ref[at(3, 3)] = 3, c.effn[at(3, 3)] = 0;
+  c.effcount = {0, 1, 1, 1, 0};
+  for (Int k = 0; k < m; ++k) c.iv[size_t(2000 + k)] = anchor[size_t(k)], c.iv[size_t(2100 + k)] = ref[size_t(k)];
+  KDXR_RDINDX.i(53) = 2001, KDXR_RDINDX.i(54) = 2101;
+}
+
 inline const std::vector<Case>& cases() {
   static const std::vector<Case> t = {
       {"TotalCondenser", 0, [](NewtonColumn& c) { c.ktop = 0; }},
@@ -259,6 +278,22 @@ inline const std::vector<Case>& cases() {
        [](NewtonColumn& c) {
          murphree_vapour_feeds(c);
          c.tv = true, c.kform = 2;
+       }},
+      {"MurphreeEfficiencyUnknowns", 0,
+       [](NewtonColumn& c) {
+         UU_KDXEFF.set(2, true);
+         efficiency_unknowns(c);
+       }},
+      {"VaporisationEfficiencyUnknownsTotalFlowFormLogFlows", 2,
+       [](NewtonColumn& c) {
+         UU_KDXEFF.set(1, true);
+         efficiency_unknowns(c);
+         c.kform = 2;
+       }},
+      {"MurphreeEfficiencyUnknownsVapourFeeds", 1,
+       [](NewtonColumn& c) {
+         murphree_vapour_feeds(c);
+         efficiency_unknowns(c);
        }},
       {"BothEfficienciesVapourTemperatures", 2,
        [](NewtonColumn& c) {
@@ -474,6 +509,7 @@ class EqColumn {
   void pack() { walk(true); }
   void unpack() {
     walk(false);
+    follow_anchors();
     utility_duties();
     if (sh.kform < 2)
       for (Int j = 1; j <= n; ++j) {
@@ -482,6 +518,21 @@ class EqColumn {
         Lt[size_t(j - 1)] = a, Vt[size_t(j - 1)] = b;
       }
   }
+  // Efficiencies that follow an anchor's unknown, or the line between two anchors', as the
+  // unpacking sets them.
+  void follow_anchors() {
+    const IVec anchor = cmb::in_list(c.intv(), 53, nc * n), ref = cmb::in_list(c.intv(), 54, nc * n);
+    if (!anchor.size() || !ref.size() || c.effflag.size() < size_t(nc * n)) return;
+    for (Int j = 1; j <= n; ++j)
+      for (Int i = 1; i <= nc; ++i) {
+        const Int k = (j - 1) * nc + i, f = c.effflag[size_t(k - 1)];
+        if (f != -1 && f != 2) continue;
+        const Int a = anchor(k), p = ref(k), span = c.effn[size_t(k - 1)];
+        const Real ea = E[at(p, a)];
+        E[at(i, j)] = span >= 1 ? ea + (E[at(p, a + span)] - ea) * Real(j - a) / Real(span) : ea;
+      }
+  }
+
   // The duty of a stage on a utility, as the unpacking forms it from the stage temperature.
   void utility_duties() {
     for (Int j = 1; j <= Int(ucode.size()); ++j) {
@@ -529,6 +580,7 @@ class EqColumn {
       if (it.kind == K::LSDR) plain = &fL[j];
       if (it.kind == K::VSDR) plain = &fV[j];
       if (it.kind == K::DUTY) plain = &Q[j];
+      if (it.kind == K::EFF) plain = &E[at(it.a, it.s)];
       if (flow) {
         if (in)
           X[k] = to_x(*flow);
