@@ -66,6 +66,9 @@ extern "C" {
 // beyond the first and the last; a stage given twice keeps its last value.
 void UU_ATPROF(const kdx::Int* npairs, const kdx::Int* stages, const kdx::Real* values, const kdx::Int* nstg,
                kdx::Real* profile);
+// Sorts n integer keys, ascending for kind 1 and descending otherwise, carrying the real beside
+// each key with it; equal keys keep their order.
+void UU_RIDSRT(const kdx::Int* kind, const kdx::Int* n, kdx::Int* keys, kdx::Real* values);
 }
 
 // Words of the column control records that the inside-out inner loop reads and writes.

@@ -9,17 +9,20 @@
 //      KDXR_RDR3X6, KDXR_RDRMOL, KDXR_RDRBAS, KDXR_RDTPSR, PXDN_RDR3X4, UU_KDXEFF, UU_KDXC17,
 //      the components' standard liquid volumes.
 // Out: mode 1: the words and arrays above; mode 2: nothing beyond the efficiency arrangement.
-// The efficiency arrangement of the phase groups belongs to the Newton equation terms and is not
-// built yet: only the copy of the first group's bookkeeping into the third (three-phase path,
-// shared efficiencies) is done here.
+// The efficiency groups are arranged by the Newton equation terms' RXDARR; on the three-phase
+// path with shared efficiencies the third group takes the first group's bookkeeping instead.
 // A list that holds only its product entry has no first receiver; it takes no part in the
 // receiver comparisons of the three-phase path. A column too short for the bottom arrangement's
 // stage gets no flag from it.
 // No status, no message, no kept state.
+#include <algorithm>
+#include <vector>
+
 #include "engine/dms/dms.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/newton2p.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "engine/dms/words.h"
@@ -63,6 +66,35 @@ void share_efficiency(const RdnbasArgs& a, const Net& c) {
     for (Int i = 1; i <= cells; ++i) a.bk3words[i - 1] = a.bk1pairs[2 * (i - 1)];
   IVec count = view(a.effvary3, c.nstg);
   for (Int s = 1; s <= count.size(); ++s) count(s) = 0;
+}
+
+// Step 1: one efficiency group arranged into its tables (names: two words per component and
+// stage), when the group's count words and the column list are there.
+void arrange(const RdnbasArgs& a, Word* const g[19], Real* prof, Int* const bk[4], Word* names, Int* counter) {
+  if (a.col2 == nullptr || a.col4 == nullptr || prof == nullptr || names == nullptr || counter == nullptr) return;
+  for (int k = 0; k < 19; ++k)
+    if (g[k] == nullptr) return;
+  for (int k = 0; k < 4; ++k)
+    if (bk[k] == nullptr) return;
+  auto I = [&](int k) { return reinterpret_cast<const Int*>(g[k]); };
+  auto R = [&](int k) { return reinterpret_cast<Real*>(g[k]); };
+  RXDARR(a.nstg, a.col2->i, reinterpret_cast<const Int*>(a.col4), *I(0), I(1), R(2), *I(3), I(4), R(5), *I(6), I(7),
+         I(8), I(9), R(10), *I(11), I(12), I(13), R(14), *I(15), I(16), I(17), R(18), prof, bk[0], bk[1], bk[2], bk[3],
+         names, counter, a.iwork, a.rwork, a.mode);
+}
+
+void arrange_groups(const RdnbasArgs& a, const Net& c, bool three) {
+  arrange(a, a.groups[0], a.eff12, a.bk1, a.bk1pairs, a.effvary1);
+  if (!three || bit0(UU_KDXEFF.i(3))) return;
+  arrange(a, a.groups[1], a.eff12, a.bk1, a.bk1pairs, a.effvary1);
+  // The third group keeps one name word per component and stage: the first of the pair.
+  const Int cells = c.nstg * c.ncomp;
+  std::vector<Word> pairs(static_cast<size_t>(2 * std::max<Int>(cells, 1)));
+  if (a.bk3words != nullptr && a.mode != 1)
+    for (Int i = 1; i <= cells; ++i) pairs[static_cast<size_t>(2 * (i - 1))] = a.bk3words[i - 1];
+  arrange(a, a.groups[2], a.eff3, a.bk3, pairs.data(), a.effvary3);
+  if (a.bk3words != nullptr)
+    for (Int i = 1; i <= cells; ++i) a.bk3words[i - 1] = pairs[static_cast<size_t>(2 * (i - 1))];
 }
 
 // Step 5: a design specification of a column quantity gives its basis and leaves the equations
@@ -280,6 +312,7 @@ void RDNBAS(const RdnbasArgs& a) {
   const bool three = bit0(KDXR_RDREA1.i(words::LNEW3P));
 
   // Step 1.
+  arrange_groups(a, c, three);
   if (three && bit0(UU_KDXEFF.i(3)) && a.mode == 1) share_efficiency(a, c);
   // Step 2.
   if (a.mode != 1) return;
