@@ -359,3 +359,51 @@ TEST(Rdnbas, ThreePhaseEndSpecificationsNeedTheirStreams) {
   EXPECT_EQ(KDXR_RDREA9.i(5), 0);  // bottom liquid totally returned, and vapour to the wrong node
   EXPECT_EQ(KDXR_RDREA9.i(6), 0);
 }
+
+namespace {
+
+// The first efficiency group is arranged into its tables: a stage list with anchors on stages 2
+// and 4 of a column of two components whose efficiencies are unknowns (mode 2) gives every stage
+// its anchor, the stages between the anchors their interval, and each anchor one unknown; mode 2
+// copies the column's efficiencies back into the list.
+TEST(Rdnbas, EfficiencyGroupIsArrangedForTheEfficiencyEquations) {
+  Pass p;
+  DMS_NCOMP.i(1) = 2;
+  KDXR_RDREA9.i(14) = 2;
+  Word n, comp[2];
+  n.i = 2, comp[0].i = 1, comp[1].i = 2;
+  Int zero = 0, count2 = 2;
+  std::vector<Int> st2{4, 2};
+  std::vector<Real> val2{0.6, 0.7};
+  const size_t cells = 2 * kStages;
+  std::vector<Int> mode(cells, 7), anchor(cells, 7), interval(cells, 7), ref(cells, 7), counter(kStages, 7);
+  std::vector<Word> names(2 * cells);
+  std::vector<Real> prof(cells, 0.0);
+  for (size_t k = 0; k < cells; ++k) prof[k] = 0.5 + 0.01 * Real(k);
+  std::vector<Int> iwork(8, 0);
+  std::vector<Real> rwork(8, 0.0);
+  Word* const g[19] = {reinterpret_cast<Word*>(&zero), nullptr, nullptr, reinterpret_cast<Word*>(&count2),
+                       reinterpret_cast<Word*>(st2.data()), reinterpret_cast<Word*>(val2.data()),
+                       reinterpret_cast<Word*>(&zero)};
+  p.a.col2 = &n, p.a.col4 = comp;
+  for (int k = 0; k < 19; ++k) p.a.groups[0][k] = g[k] != nullptr ? g[k] : reinterpret_cast<Word*>(&zero);
+  for (int k : {11, 15}) p.a.groups[0][k] = reinterpret_cast<Word*>(&zero);
+  p.a.eff12 = prof.data();
+  p.a.bk1[0] = mode.data(), p.a.bk1[1] = anchor.data(), p.a.bk1[2] = interval.data(), p.a.bk1[3] = ref.data();
+  p.a.bk1pairs = names.data(), p.a.effvary1 = counter.data();
+  p.a.iwork = iwork.data(), p.a.rwork = rwork.data();
+  p.run(1);
+  EXPECT_EQ(counter, (std::vector<Int>{0, 1, 0, 1, 0, 0}));
+  for (Int s = 1; s <= kStages; ++s)
+    for (Int c = 1; c <= 2; ++c) {
+      const size_t at = size_t((c - 1) + 2 * (s - 1));
+      EXPECT_EQ(mode[at], 2);
+      EXPECT_EQ(anchor[at], s < 4 ? 2 : 4) << "stage " << s;
+      EXPECT_EQ(interval[at], s == 3 ? 2 : 0) << "stage " << s;
+      EXPECT_EQ(ref[at], 1);
+    }
+  p.run(2);
+  EXPECT_EQ(val2, (std::vector<Real>{prof[2 * 3], prof[2 * 1]}));
+}
+
+}  // namespace
