@@ -34,11 +34,6 @@ extern "C" void PPSTUB_CHMINF_INTLOC(const kdx::Int* id, kdx::Int* base, kdx::In
   for (Int k = 0; k < 5; ++k) pos5[k] = k + 1;
 }
 
-extern "C" void PPSTUB_KRXN2(const kdx::Int*, const kdx::Real*, const kdx::Real*, const kdx::Real* value,
-                             const kdx::Int*, kdx::Real* lnk) {
-  *lnk = value ? *value : 0.0;
-}
-
 extern "C" void SHS_CUNPK(const kdx::Real* x, const kdx::Int* n, const kdx::Int* idx, kdx::Real* vec) {
   const kdx::Int ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   kdx::Real total = 0.0;

@@ -13,4 +13,30 @@ void RDCONV(const Int& j, const Int& nconv, const Real* t, const Real* v, const 
             const Real* fixed, Real* extent, Real* conv, Real* g3, Real* dg3dn, Real* dg3dt, Real* g1, Real* g2,
             Real* work, const Int& setword, const Real& step, const Int& mode);
 
+// Chemistry rows of stage j: its ne equilibrium reactions (positions se.., instances orr+1..), then
+// its ns salt reactions (positions ss.., instances orr+ne+1..), one row each, in logarithmic form
+// (form 1), exponential form (other forms) or, for a salt that is absent (form 0), its amount.
+// mode 1 residuals into f(row + 1..) (ln F and ln R of the exponential rows kept for the
+// derivatives), mode 2 the rows' entries into jv(pos + 1..) in the pattern's order (od the
+// instance offset), other modes both. Argument order and meaning in rxterm.cpp. No status.
+void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int& bl, Int& row, Real* f, Int& pos,
+            Real* jv, const Real& t, const Real& p, const Real& lt, const Real& vt, const Real* l, const Real* v,
+            const Real* salt, const Real* x, const Real* y, const Int* comp, const Int* code, const Int* saltc,
+            const Real* nu, const Real* lnk, const Real* dlnk, const Real* phil, const Real* dphil, const Real* a27,
+            const Real* a28, const Real* phi, const Real* dphi, const Real* a31, const Real* a32, const Real* gam,
+            const Real* dgam, const Real* gamt, const Real* gamp, const Real* gaml, const Real* kap, const Real* dkap,
+            const Real* kapt, const Real* kapp, const Real& vv, const Real* vvbar, const Real& vvt, const Real& vvp,
+            const Real& vl, const Real* vlbar, const Real& vlt, const Real& vlp, const Real* alpha, const Real* beta,
+            Real* lnf, Real* lnr, const Int* form, const Int* q, const Int& se, const Int& orr, const Int& ss,
+            const Int& od, const Int& mode);
+// ln K of the chemistry reactions of every stage with an equilibrium or salt reaction, stage by
+// stage (equilibrium reactions first), at the stage temperatures t, into lnk by instance; the
+// property library evaluates them from the link table (ln K coefficients). No status.
+void RDCHMK(const Int& nstg, const Int& n, const Real* a3, const Int* nsld, const Int& nmax, const Int& a6,
+            const Int* counts, const Int* starts, const Int* set, const Int* code, const Int* saltc, const Int& a12,
+            Real* lnk, const Real* link, const Real* nu, const Int* stagerec, const Real* t, const Real* a18,
+            const Int* comp, Real* work, Int* iwork, const Int& level, const Int* elec);
+// Forgets the water factor RXTERM keeps between calls.
+void rxterm_reset();
+
 }  // namespace kdx

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/chemrec/chemrec.h"
+#include "engine/ppstub/records.h"
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/props/ppbase.h"
@@ -140,7 +141,7 @@ void fetch(Chemistry& c, Int id) {
 // ln K of salt i at temperature t: from its own entry in the salt data when listed, else from
 // the chemistry's default.
 Real ln_k(const Chemistry& c, Int i, const Int* opt, Real t) {
-  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Real* nu = &c.coefs[static_cast<size_t>(i * ncomp)];
   Real value = c.default_real, lnk = 0.0;
   Int option = 0;
@@ -154,7 +155,11 @@ Real ln_k(const Chemistry& c, Int i, const Int* opt, Real t) {
       option = o != DMS_GLOBAL.i(dmsw::IMISS) ? o : 0;
     }
   }
-  PPSTUB_KRXN2(opt, &t, nu, &value, &option, &lnk);
+  // One salt reaction, its constant value as its data; no link columns.
+  Int one = 1, zero = 0, level = 0, mode = 2;
+  Real pref = 101325.0, scratch[100] = {}, zeros[1] = {0.0};
+  PPSTUB_KRXN2(&t, &one, &zero, &one, nu, &value, &option, &ncomp, nullptr, nullptr, nullptr, nullptr, nullptr, opt,
+               nullptr, &level, &one, nullptr, &lnk, &pref, scratch, zeros, &mode);
   return lnk;
 }
 

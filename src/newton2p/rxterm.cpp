@@ -1,0 +1,365 @@
+// RXTERM: equation rows of one stage's chemistry reactions in the two-phase Newton system: its
+// equilibrium reactions, then its salt reactions, one row each. A row is written in logarithmic
+// form (ln K - sum nu ln c) / s2 or in exponential form exp(ln F - s2) - exp(ln R - s2), by the
+// reaction instance's form code; a salt whose salt is absent (form 0) drives its amount to zero.
+//
+// In:  stage j, the stage's reaction counts, state (P, totals, flows, fractions, salts), the
+//      reaction data by position (basis codes, salt components, nu, forward and reverse exponents)
+//      and by instance (ln K, d ln K/dT, form codes), the property values and derivatives the
+//      bases read, the component phase codes; mode 1 residuals, 2 Jacobian values, other both.
+// Out: residual mode raises row by one per reaction and writes F(row), and ln F, ln R of the
+//      exponential rows; derivative mode writes each row's entries from J(pos + 1) in the order of
+//      the system's pattern and leaves pos at the row's last entry.
+// No status. Kept state: the water factor of the molality basis (refreshed at every residual call
+// on a column with water).
+//
+// The molar-volume terms (arguments 44, 45, 48, 49) are those of ln(1/V): -dV/dT and -dV/dP.
+// Every logarithm sees at least 1e-35, every flow that divides at least 1e-35, every exponent at
+// most 82.893, so the rows stay finite for any state.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/props/pputl.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/reactions.h"
+#include "src/records/records.h"
+#include "src/shared/weights.h"
+
+namespace kdx {
+namespace {
+
+constexpr Real kTiny = 1.0e-35;
+constexpr Real kCap = 82.893;
+
+struct Kept {
+  Real water = 0.0;  // kilograms of water per mole of liquid
+};
+Kept& kept() {
+  static Kept k;
+  return k;
+}
+
+Real lnc(Real c) { return std::log(std::max(c, kTiny)); }
+Real capexp(Real e) { return std::exp(std::min(e, kCap)); }
+// sgn(d) exp(ln|d| + e), the term left out when d is exactly 0.
+Real signed_term(Real d, Real e) {
+  if (d == 0.0) return 0.0;
+  return (d > 0 ? 1.0 : -1.0) * capexp(std::log(std::fabs(d)) + e);
+}
+Int basis_of(Int stored) { return stored <= 9 ? stored + 1 : stored - 1; }
+bool vapour_basis(Int b) { return b >= 11; }
+
+// What one call shares between its reactions.
+struct Stage {
+  Int n = 0, j = 0;
+  bool rig = false;  // bit 0 of KDXR_RDREA8 word 2: rigorous properties
+  Real P = 0, L = 0, V = 0, ML = 1, MV = 1, W = 0, VL = 1, VV = 1, pref = 1;
+  Int w = 0;
+  const Real *l = nullptr, *v = nullptr, *x = nullptr, *y = nullptr;
+  const Real *gam = nullptr, *dgam = nullptr, *gT = nullptr, *gP = nullptr, *gL = nullptr;
+  const Real *kap = nullptr, *dkap = nullptr, *kT = nullptr, *kP = nullptr;
+  const Real *phiL = nullptr, *dphiL = nullptr, *phi = nullptr, *dphi = nullptr;
+  const Real *VLbar = nullptr, *VVbar = nullptr;
+  Real VLT = 0, VLP = 0, VVT = 0, VVP = 0;
+  const Int* q = nullptr;
+  std::vector<Real> mw;
+
+  Real at(const Real* a, Int i) const { return a ? a[i - 1] : 0.0; }
+  Real at2(const Real* a, Int i, Int k) const { return a ? a[(k - 1) * n + i - 1] : 0.0; }
+  // Whether component i takes part in a row of basis b (salt rows take the liquid's).
+  bool admits(Int b, Int i) const { return vapour_basis(b) ? q[i - 1] >= 0 : q[i - 1] <= 0; }
+
+  Real conc(Int b, Int i) const {
+    const Real xi = at(x, i), yi = at(y, i), m = mw[size_t(i - 1)];
+    switch (b) {
+      case 1:
+      case 2: return xi * at(gam, i);
+      case 3:
+      case 10: return xi;
+      case 4: return i == w ? xi : xi / std::max(W, kTiny);
+      case 5: return xi / VL;
+      case 6: return xi * m / ML;
+      case 7: return xi * m / VL;
+      case 8:
+      case 9: {
+        const Real c = rig ? P * at(phiL, i) * xi : P * at(kap, i) * at(phi, i) * xi;
+        return b == 9 ? c / pref : c;
+      }
+      case 11:
+      case 12: return yi;
+      case 13: return yi / VV;
+      case 14: return yi * m / MV;
+      case 15: return yi * m / VV;
+      case 16: return P * at(phi, i) * yi / pref;
+      case 17: return P * at(phi, i) * yi;
+      case 18: return P * yi;
+      default: return xi;
+    }
+  }
+
+  // e_k(s) = sum_c s_c d ln c_c / d f_k over the components with s_c >= floor in the sense of
+  // `in`, total = the sum of the whole coefficient column.
+  template <class In>
+  Real ek(Int b, Int k, const Real* s, Real total, In&& in) const {
+    const Real lk = std::max(at(l, k), kTiny), vk = std::max(at(v, k), kTiny);
+    const Real Lf = std::max(L, kTiny), Vf = std::max(V, kTiny);
+    const Real sk = in(k) ? s[k - 1] : 0.0;
+    auto with = [&](const Real* d, const Real* base, Real fk) {
+      Real e = sk / fk;
+      for (Int c = 1; c <= n; ++c)
+        if (in(c) && base && base[c - 1] != 0.0) e += s[c - 1] * at2(d, c, k) / base[c - 1];
+      return e;
+    };
+    switch (b) {
+      case 1:
+      case 2: return with(dgam, gam, lk) - total / Lf;
+      case 3:
+      case 10: return sk / lk - total / Lf;
+      case 4: {
+        const Real sw = (w > 0 && in(w)) ? s[w - 1] : 0.0;
+        if (k != w) return sk / lk - sw / Lf;
+        return (2.0 * sw - total) / std::max(at(l, w), kTiny) - sw / Lf;
+      }
+      case 5:
+      case 7: return sk / lk - total * at(VLbar, k) / (VL * Lf);
+      case 6: return sk / lk - total * mw[size_t(k - 1)] / (ML * Lf);
+      case 8:
+      case 9: return (rig ? with(dphiL, phiL, lk) : with(dkap, kap, lk)) - total / Lf;
+      case 11:
+      case 12:
+      case 18: return sk / vk - total / Vf;
+      case 13:
+      case 15: return sk / vk - total * at(VVbar, k) / (VV * Vf);
+      case 14: return sk / vk - total * mw[size_t(k - 1)] / (MV * Vf);
+      case 16:
+      case 17: return (rig ? with(dphi, phi, vk) : sk / vk) - total / Vf;
+      default: return 0.0;
+    }
+  }
+
+  // The temperature (t) or pressure (!t) derivative of sum_c s_c ln c_c, salt rows without the
+  // fugacity and vapour terms.
+  template <class In>
+  Real tp(Int b, const Real* s, Real total, bool t, bool salt, In&& in) const {
+    Real e = 0;
+    auto logsum = [&](const Real* d, const Real* base) {
+      Real r = 0;
+      for (Int c = 1; c <= n; ++c)
+        if (in(c) && base && base[c - 1] != 0.0) r += s[c - 1] * at(d, c) / base[c - 1];
+      return r;
+    };
+    if (b == 5 || b == 7) e += total * (t ? VLT : VLP) / VL;
+    if (b <= 2) e += logsum(t ? gT : gP, gam);
+    if (!salt && (b == 8 || b == 9) && !rig) e += logsum(t ? kT : kP, kap);
+    if (!salt && (b == 13 || b == 15)) e += total * (t ? VVT : VVP) / VV;
+    // The pressure factor of the fugacity and partial-pressure bases.
+    if (!salt && !t && (b == 8 || b == 9 || b == 16 || b == 17 || b == 18)) {
+      Real sum = 0;
+      for (Int c = 1; c <= n; ++c)
+        if (in(c)) sum += s[c - 1];
+      e += sum / std::max(P, kTiny);
+    }
+    return e;
+  }
+};
+
+}  // namespace
+
+void rxterm_reset() { kept() = Kept{}; }
+
+void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int& bl, Int& row, Real* F, Int& pos,
+            Real* J, const Real& /*t*/, const Real& p, const Real& lt, const Real& vt, const Real* l, const Real* v,
+            const Real* salt, const Real* x, const Real* y, const Int* comp, const Int* code, const Int* saltc,
+            const Real* nu, const Real* lnk, const Real* dlnk, const Real* phil, const Real* dphil, const Real* /*a27*/,
+            const Real* /*a28*/, const Real* phi, const Real* dphi, const Real* /*a31*/, const Real* /*a32*/,
+            const Real* gam, const Real* dgam, const Real* gamt, const Real* gamp, const Real* gaml, const Real* kap,
+            const Real* dkap, const Real* kapt, const Real* kapp, const Real& vv, const Real* vvbar, const Real& vvt,
+            const Real& vvp, const Real& vl, const Real* vlbar, const Real& vlt, const Real& vlp, const Real* alpha,
+            const Real* beta, Real* lnf, Real* lnr, const Int* form, const Int* q, const Int& se, const Int& orr,
+            const Int& ss, const Int& od, const Int& mode) {
+  if (ne + ns <= 0) return;
+  Stage s;
+  const Int n = s.n = TPSR_RD3X1.i(rd3x1::NC);
+  s.j = j;
+  s.rig = KDXR_RDREA8.on(2);
+  s.P = p, s.L = lt, s.V = vt, s.l = l, s.v = v, s.x = x, s.y = y;
+  s.gam = gam, s.dgam = dgam, s.gT = gamt, s.gP = gamp, s.gL = gaml;
+  s.kap = kap, s.dkap = dkap, s.kT = kapt, s.kP = kapp;
+  s.phiL = phil, s.dphiL = dphil, s.phi = phi, s.dphi = dphi;
+  s.VLbar = vlbar, s.VVbar = vvbar, s.VLT = vlt, s.VLP = vlp, s.VVT = vvt, s.VVP = vvp;
+  s.VL = vl != 0.0 ? vl : 1.0, s.VV = vv != 0.0 ? vv : 1.0;
+  s.pref = PPUTL_PPGLOB.r(1) != 0.0 ? PPUTL_PPGLOB.r(1) : 1.0;
+  s.q = q;
+  s.w = UU_KDXC13.i(uufw::WATER);
+  s.mw.assign(size_t(n), 0.0);
+  for (Int i = 1; i <= n; ++i) s.mw[size_t(i - 1)] = CMPMW(comp[i - 1]);
+  s.ML = PPUTL_AVEMW(&n, comp, x), s.MV = PPUTL_AVEMW(&n, comp, y);
+  if (s.ML <= 0.0) s.ML = 1.0;
+  if (s.MV <= 0.0) s.MV = 1.0;
+  const Real s2 = DU_RDREA4.r(2), s3 = DU_RDREA4.r(3), sct = DU_RDREA4.r(5), scp = DU_RDREA4.r(15);
+  const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
+  auto nucol = [&](const Real* a, Int pcol) { return a + (pcol - 1) * n; };
+  auto total = [&](const Real* c, auto&& in) {
+    Real t = 0;
+    for (Int i = 1; i <= n; ++i)
+      if (in(i)) t += c[i - 1];
+    return t;
+  };
+
+  // ---- residual mode ----
+  if (mode != 2) {
+    // The water factor: kilograms of water in a mole of liquid (its fraction floored, so that a
+    // dry stage cannot divide by zero).
+    if (s.w > 0) {
+      kept().water = CMPMW(UU_KDXC13.i(2)) * std::max(x[s.w - 1], kTiny) / 1000.0;
+    }
+    s.W = kept().water;
+    auto one = [&](Int pcol, Int inst, Int b, bool saltrow) {
+      const Real* c_nu = nucol(nu, pcol);
+      auto admitted = [&](Int i) { return saltrow ? q[i - 1] <= 0 : s.admits(b, i); };
+      ++row;
+      if (form[inst - 1] == 1) {
+        Real r = lnk[inst - 1];
+        for (Int i = 1; i <= n; ++i)
+          if (admitted(i) && std::fabs(c_nu[i - 1]) >= eps) r -= c_nu[i - 1] * lnc(s.conc(b, i));
+        F[row - 1] = r / s2;
+        return;
+      }
+      const Real k = lnk[inst - 1];
+      Real f = k > 0 ? k : 0.0, g = k > 0 ? 0.0 : -k;
+      const Real *a = nucol(alpha, pcol), *be = nucol(beta, pcol);
+      for (Int i = 1; i <= n; ++i) {
+        if (!admitted(i) || (a[i - 1] < eps && be[i - 1] < eps)) continue;
+        const Real lam = lnc(s.conc(b, i));
+        f += a[i - 1] * lam, g += be[i - 1] * lam;
+      }
+      lnf[inst - 1] = f, lnr[inst - 1] = g;
+      F[row - 1] = capexp(f - s2) - capexp(g - s2);
+    };
+    for (Int m = 1; m <= ne; ++m) one(se + m - 1, orr + m, basis_of(code[se + m - 2]), false);
+    for (Int m = 1; m <= ns; ++m) {
+      const Int pcol = ss + m - 1, inst = orr + ne + m;
+      if (form[inst - 1] == 0) {
+        ++row;
+        F[row - 1] = salt[saltc[pcol - 1] - n - 1] / s3;
+        continue;
+      }
+      one(pcol, inst, code[pcol - 1] + 1, true);
+    }
+    if (mode == 1) return;
+  }
+
+  // ---- derivative mode ----
+  s.W = kept().water;
+  const Int tr = KDXR_RDREA6.i(2);
+  const bool lsq = !s.rig && KDXR_RDRFRM.i(1) >= 2;
+  const Int bv = bl + KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
+  Int nliq = 0;
+  Int nvap = 0;
+  for (Int i = 1; i <= n; ++i) nliq += q[i - 1] <= 0, nvap += q[i - 1] >= 0;
+  // Variable number of component k's flow in the liquid or the vapour block.
+  auto varno = [&](bool vap, Int k) {
+    Int c = 0;
+    for (Int i = 1; i <= k; ++i) c += vap ? q[i - 1] >= 0 : q[i - 1] <= 0;
+    return (vap ? bv : bl) + c;
+  };
+  auto chain = [&](Int var, Real f) {
+    if (tr == 1) return 2.0 * u[var - 1];
+    if (tr == 2) return f;
+    return 1.0;
+  };
+  // Pressure entries of a row: their count and their factors on the stage's pressure value.
+  std::vector<Real> pfac;
+  if (KDXR_RDPVAR.on(6)) {
+    const bool drop = KDXR_RDREA9.i(13) == -1 || KDXR_RDREA9.i(13) == 2;
+    if (KDXR_RDPVAR.on(7)) pfac.push_back(1.0);
+    if (KDXR_RDIPKD.i(1) != 1) {
+      if (KDXR_RDPVAR.on(3) && j >= 2) pfac.push_back(1.0);
+      if (KDXR_RDPVAR.on(4) && j >= 3) pfac.push_back(Real(j - 2) / (drop ? UU_KDXRC1.r(16) : 1.0));
+    } else if (KDXR_RDPVAR.on(4) && j >= 2) {
+      pfac.push_back(Real(j - 1) / (drop ? UU_KDXRC1.r(15) : 1.0));
+    }
+  }
+  auto row_of = [&](Int pcol, Int inst, Int stored, bool saltrow) {
+    const Int b = saltrow ? stored + 1 : basis_of(stored);
+    const bool vap = !saltrow && vapour_basis(b);
+    const Int fm = form[inst - 1];
+    const bool tl = lsq && !vap &&
+                    (saltrow ? (stored == 0 || stored == 1 || stored == 6)
+                             : (stored == 0 || stored == 1 || (stored >= 6 && stored <= 8)));
+    const Int count = (vap ? nvap : nliq) + (tl ? 1 : 0) + (saltrow ? 1 : 0) + 1 + Int(pfac.size());
+    std::fill(J + pos, J + pos + count, 0.0);
+    Int at = pos;
+    if (saltrow && fm == 0) {
+      at += (vap ? 0 : nliq) + (tl ? 1 : 0) + 1;
+      J[at - 1] = 1.0 / s3;
+      pos += count;
+      return;
+    }
+    const Real *c_nu = nucol(nu, pcol), *a = nucol(alpha, pcol), *be = nucol(beta, pcol);
+    auto adm = [&](Int i) { return saltrow ? q[i - 1] <= 0 : s.admits(b, i); };
+    auto in_nu = [&](Int i) { return adm(i) && std::fabs(c_nu[i - 1]) >= eps; };
+    auto in_a = [&](Int i) { return adm(i) && a[i - 1] >= eps; };
+    auto in_b = [&](Int i) { return adm(i) && be[i - 1] >= eps; };
+    // The coefficient sums run over the components the row holds: a coefficient of a component
+    // the basis phase does not carry moves nothing in the row.
+    const Real snu = total(c_nu, in_nu), sa = total(a, in_a), sb = total(be, in_b);
+    const Real lf = fm == 1 ? 0.0 : lnf[inst - 1] - s2, lr = fm == 1 ? 0.0 : lnr[inst - 1] - s2;
+    auto combine = [&](Real dF, Real dR, Real shift) { return signed_term(dF, lf + shift) - signed_term(dR, lr + shift); };
+    // Component entries.
+    for (Int k = 1; k <= n; ++k) {
+      if (vap ? q[k - 1] < 0 : q[k - 1] > 0) continue;
+      Real e = fm == 1 ? -s.ek(b, k, c_nu, snu, in_nu) : combine(s.ek(b, k, a, sa, in_a), s.ek(b, k, be, sb, in_b), 0.0);
+      e *= chain(varno(vap, k), vap ? v[k - 1] : l[k - 1]);
+      if (fm == 1) e /= s2;
+      J[at++] = e;
+    }
+    // The total-liquid entry: the local model's activity coefficients follow the total flow.
+    if (tl) {
+      if (stored != 6) {
+        auto tsum = [&](const Real* sc, auto&& in) {
+          Real t = 0;
+          for (Int c = 1; c <= n; ++c)
+            if (in(c) && s.at(gam, c) != 0.0) t += sc[c - 1] * s.at(gaml, c) / gam[c - 1];
+          return t;
+        };
+        Real e = fm == 1 ? -tsum(c_nu, in_nu) : combine(tsum(a, in_a), tsum(be, in_b), 0.0);
+        e *= chain(varno(false, n) + 1, lt);
+        if (fm == 1) e /= s2;
+        J[at] = e;
+      }
+      ++at;
+    }
+    if (saltrow) ++at;  // the salt amount: 1/s3 for form 0 only
+    // Temperature entry.
+    {
+      const Real k = lnk[inst - 1], dk = dlnk[inst - 1];
+      if (fm == 1) {
+        J[at] = (dk - s.tp(b, c_nu, snu, true, saltrow, in_nu)) / s2 / sct;
+      } else {
+        const Real tf = (k > 0 ? dk : 0.0) + s.tp(b, a, sa, true, saltrow, in_a);
+        const Real trv = (k <= 0 ? -dk : 0.0) + s.tp(b, be, sb, true, saltrow, in_b);
+        J[at] = combine(tf, trv, -std::log(sct));
+      }
+      ++at;
+    }
+    // Pressure entries.
+    if (!pfac.empty()) {
+      Real sp = 0;
+      if (fm == 1)
+        sp = -s.tp(b, c_nu, snu, false, saltrow, in_nu) * scp / s2;
+      else
+        sp = combine(s.tp(b, a, sa, false, saltrow, in_a), s.tp(b, be, sb, false, saltrow, in_b), std::log(scp));
+      for (Real f : pfac) J[at++] = f * sp;
+    }
+    pos += count;
+  };
+  for (Int m = 1; m <= ne; ++m) row_of(se + m - 1, od + m, code[se + m - 2], false);
+  for (Int m = 1; m <= ns; ++m) row_of(ss + m - 1, od + ne + m, code[ss + m - 2], true);
+}
+
+}  // namespace kdx
