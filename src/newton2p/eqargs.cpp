@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/ppstub/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/stagepack.h"
@@ -109,6 +110,11 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
     for (Int j = 1; j <= ns; ++j) solids[static_cast<size_t>(j - 1)] = prof(w * (j - 1) + w);
   st.S = RVec(solids.data(), ns);
   st.X = x ? RVec(x, KDXR_RDEXT1.i(3)) : RVec();
+  // The equilibrium reactions' data: link table, exponents, form codes and ln K.
+  if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
+    st.rxlink = rw(KDXR_RDREAC, 26, ppstub::kLinks * nrow), st.rxexp = rw(KDXR_RDREAC, 27, 2 * nc * nrow);
+    st.rxlnk = rw(KDXR_RDREAC, 28, ninst), st.rxform = at(iwork, KDXR_RDWORK.i(57), ninst);
+  }
   st.F = rw(KDXR_RDWORK, 4, sh.nfeed), st.phi = rw(KDXR_RDSLV2, 23, sh.nfeed);
   st.z = mat(rw(KDXR_RDWORK, 5, nctot * sh.nfeed), nctot, sh.nfeed);
   st.FB = rw(KDXR_RDWORK, 101, sh.nfeed);

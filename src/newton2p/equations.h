@@ -112,6 +112,13 @@ struct EqState {
   IVec cvflag;
   RVec cvcoef, cvfixed, cvext, cvconv;
   RMat G3;
+  // Equilibrium reactions: per reaction position its link column (the four coefficients of ln K)
+  // and its forward and reverse exponents (NC per position, the reverse ones after all forward
+  // ones); per reaction instance (stage by stage) its form code (1 logarithmic row, other values
+  // exponential) and, written by the residual walk, ln K. Empty lists: no temperature law
+  // (ln K from the Gibbs energies), mass-action exponents, logarithmic rows.
+  RVec rxlink, rxexp, rxlnk;
+  IVec rxform;
 };
 
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.

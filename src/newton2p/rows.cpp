@@ -18,6 +18,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/records.h"
+#include "engine/ppstub/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/reactions.h"
@@ -128,7 +129,7 @@ class Rows : public Sink {
   // pressure unknowns, flow factors, free water or an unknown subcooled reflux.
   bool stage_built(Int j) {
     if (sh_.eo) return why_ = 9, false;
-    if (ls_.rxset.size() && ls_.rxset(j) > 0 && !conversions_only(j)) return why_ = 1, false;
+    if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
     if (sh_.ffac) return why_ = 4, false;
     if (variable(15)) return why_ = 5, false;
@@ -150,7 +151,7 @@ class Rows : public Sink {
       case K::SPECEQ: return stage_built(1) && column_spec(e.a, e.b);
       case K::PCOND_TEMPEQ: return stage_built(1) && top_temperature();
       case K::DSEQ: return stage_built(1) && design_spec(e.a);
-      case K::RXNEQ: return why_ = 1, false;
+      case K::RXNEQ: return stage_built(e.s) && equilibrium_row(e.s, e.a);
       case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
       default: return why_ = 0, false;
     }
@@ -164,6 +165,19 @@ class Rows : public Sink {
   bool conversions_only(Int j) const {
     for (Int k = 1; k <= 6; ++k)
       if (rxcount(j, k) != 0) return false;
+    return true;
+  }
+  // Reactions whose rows are built: conversion reactions, and equilibrium reactions whose
+  // concentrations are the phase's mole or mass fractions or partial pressures (the other bases
+  // read activity, fugacity and volume properties the stage pass does not supply yet).
+  bool reactions_built(Int j) const {
+    for (Int k = 2; k <= 6; ++k)
+      if (rxcount(j, k) != 0) return false;
+    const Int ne = rxcount(j, 1), first = ne > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 1) : 0;
+    for (Int r = first; r < first + ne; ++r) {
+      const Int c = ls_.rxtype(r);
+      if (c != 2 && c != 5 && c != 9 && c != 12 && c != 15 && c != 19) return false;
+    }
     return true;
   }
   // The distinct key components of stage j's conversion reactions, in order.
@@ -276,6 +290,124 @@ class Rows : public Sink {
       if (j < n && vap && k != i && code(k) >= 0)
         put(pv(k, j + 1), [&] { return dgk(k) * chain(pv(k, j + 1), st->v(k, j + 1)) / sf; });
     if (reacts) put(pT(j), [&] { return cdt_[size_t(i - 1)] / (sf * st_); });
+    // Equilibrium reactions: the stage produces nu x extent, the extents being unknowns.
+    if (!solid && rxcount(j, 1) > 0) {
+      const Int first = ls_.rxfirst(7 * (set_of(j) - 1) + 1), ne = rxcount(j, 1);
+      const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
+      for (Int r = first; r < first + ne; ++r) {
+        const Real nu = ls_.stoich((r - 1) * nc + i);
+        if (std::fabs(nu) < eps) continue;
+        const Int col = pos_.of(K::REXT, j, r);
+        if (mode_ == Mode::Residual && st->X.size() >= col) out(r_) += nu * st->X(col) / sf;
+        put(col, [&] { return nu / sf; });
+      }
+    }
+    return true;
+  }
+
+  // ---- equilibrium reactions ----
+  // ln K of every reaction instance at the stage temperatures and, for the Jacobian, its
+  // temperature derivative from a second evaluation at raised temperatures.
+  void equilibrium_constants() {
+    if (!lnk_.empty()) return;
+    const Int ninst = std::max<Int>(UU_RDREA2.i(17), 1), nc = sh_.nc, ns = sh_.nstg;
+    lnk_.assign(size_t(ninst), 0.0), dlnk_.assign(size_t(ninst), 0.0);
+    std::vector<Real> work(size_t(4 * nc + 8), 0.0), t(size_t(ns), 0.0);
+    std::vector<Int> iw(size_t(4 * nc + 8), 0);
+    const Int nmax = std::max<Int>(UU_RDREA2.i(8), 1), zero = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
+    const Real* link = st->rxlink.size() ? st->rxlink.data() : nullptr;
+    std::vector<Real> none;
+    if (!link) {  // no link table: every reaction's law is absent
+      none.assign(size_t(ppstub::kLinks * nmax), 0.0);
+      for (Int r = 0; r < nmax; ++r) none[size_t(ppstub::kLinks * r)] = DMS_RGLOB.r(dmsw::RMISS);
+      link = none.data();
+    }
+    auto eval = [&](Real dt, std::vector<Real>& out) {
+      for (Int j = 1; j <= ns; ++j) t[size_t(j - 1)] = st->T(j) + dt;
+      RDCHMK(ns, nc, nullptr, nullptr, nmax, zero, ls_.rxcnt.data(), ls_.rxfirst.data(), ls_.rxset.data(),
+             ls_.rxtype.data(), ls_.saltcomp.size() ? ls_.saltcomp.data() : nullptr, zero, out.data(), link,
+             ls_.stoich.data(), nullptr, t.data(), nullptr, ls_.complist.data(), work.data(), iw.data(), level,
+             nullptr);
+    };
+    eval(0.0, lnk_);
+    if (mode_ == Mode::Residual)
+      for (Int k = 1; k <= st->rxlnk.size() && k <= ninst; ++k) st->rxlnk(k) = lnk_[size_t(k - 1)];
+    if (mode_ != Mode::Jacobian) return;
+    Real delta = 100.0 * DU_RDREA4.r(14);
+    if (!(delta > 0.0)) delta = 1.0e-4;
+    std::vector<Real> raised(lnk_.size(), 0.0);
+    eval(delta, raised);
+    for (size_t k = 0; k < lnk_.size(); ++k) dlnk_[k] = (raised[k] - lnk_[k]) / delta;
+  }
+  // Stage j's equilibrium rows through the chemistry-row routine, once a stage: residuals, and in
+  // the Jacobian walk their entries (each row's component entries, then its temperature entry).
+  void equilibrium_stage(Int j) {
+    if (ej_ == j) return;
+    ej_ = j;
+    equilibrium_constants();
+    const Int nc = sh_.nc, ne = rxcount(j, 1), se = ls_.rxfirst(7 * (set_of(j) - 1) + 1);
+    Int o = 0;
+    for (Int k = 1; k < j; ++k) o += rxcount(k, 1) + rxcount(k, 2);
+    const Int ninst = Int(lnk_.size()), nrow = std::max<Int>(UU_RDREA2.i(8), se + ne - 1);
+    std::vector<Int> form(size_t(ninst), 1);
+    for (Int k = 1; k <= st->rxform.size() && k <= ninst; ++k) form[size_t(k - 1)] = st->rxform(k);
+    // Exponents: the column's, else mass action (reactants forward, products reverse).
+    std::vector<Real> ex(size_t(2 * nc * nrow), 0.0);
+    if (st->rxexp.size() >= 2 * nc * nrow) {
+      std::copy(st->rxexp.data(), st->rxexp.data() + 2 * nc * nrow, ex.begin());
+    } else {
+      for (Int r = se; r < se + ne; ++r)
+        for (Int i = 1; i <= nc; ++i) {
+          const Real nu = ls_.stoich((r - 1) * nc + i);
+          ex[size_t((r - 1) * nc + i - 1)] = std::max(-nu, 0.0);
+          ex[size_t(nc * nrow + (r - 1) * nc + i - 1)] = std::max(nu, 0.0);
+        }
+    }
+    // The stage's unknowns in the order the rows read them: liquid flows, total liquid, vapour
+    // flows after the liquid block of the driver's count (one further on stage 1 with free water).
+    Int nliq = 0, nvap = 0;
+    for (Int i = 1; i <= nc; ++i) nliq += code(i) <= 0, nvap += code(i) >= 0;
+    const Int bv = KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
+    std::vector<Real> u(size_t(std::max(bv, nliq + 1) + nvap + 2), 0.0);
+    auto var = [&](Int col, Real f) {
+      if (st->X.size() >= col && col >= 1) return st->X(col);
+      return tr_ == 1 ? std::sqrt(std::max(f, 0.0)) : f;
+    };
+    Int a = 0, b = bv;
+    for (Int i = 1; i <= nc; ++i)
+      if (code(i) <= 0) ++a, u[size_t(a - 1)] = var(pl(i, j), st->l(i, j));
+    if (sh_.kform >= 2) u[size_t(nliq)] = var(pLt(j), st->Lt(j));
+    for (Int i = 1; i <= nc; ++i)
+      if (code(i) >= 0) ++b, u[size_t(b - 1)] = var(pv(i, j), st->v(i, j));
+    eqf_.assign(size_t(ne), 0.0), eqj_.assign(size_t(ne * (nc + 2)), 0.0);
+    std::vector<Real> lnf(size_t(ninst), 0.0), lnr(size_t(ninst), 0.0);
+    Int row = 0, pos = 0;
+    const Int zero = 0, bl = 0, mode = mode_ == Mode::Jacobian ? 3 : 1;
+    const Real one = 1.0, nil = 0.0;
+    RXTERM(j, ne, zero, u.data(), bl, row, eqf_.data(), pos, eqj_.data(), st->T(j), st->P(j), st->Ls(j), st->Vs(j),
+           &st->l(1, j), &st->v(1, j), nullptr, &st->x(1, j), &st->y(1, j), ls_.complist.data(), ls_.rxtype.data(),
+           nullptr, ls_.stoich.data(), lnk_.data(), dlnk_.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, one,
+           nullptr, nil, nil, one, nullptr, nil, nil, ex.data(), ex.data() + nc * nrow, lnf.data(), lnr.data(),
+           form.data(), ls_.compcode.data(), se, o, se, o, mode);
+  }
+  bool equilibrium_row(Int j, Int r) {
+    const Int se = ls_.rxfirst(7 * (set_of(j) - 1) + 1), m = r - se;
+    const bool vap = ls_.rxtype(r) >= 10;
+    if (values()) equilibrium_stage(j);
+    if (mode_ == Mode::Residual) res(eqf_[size_t(m)]);
+    // Entries before this row: each earlier row holds its phase's flows and the temperature.
+    Int nliq = 0, nvap = 0;
+    for (Int i = 1; i <= sh_.nc; ++i) nliq += code(i) <= 0, nvap += code(i) >= 0;
+    Int k = 0;
+    for (Int q = se; q < r; ++q) k += (ls_.rxtype(q) >= 10 ? nvap : nliq) + 1;
+    for (Int i = 1; i <= sh_.nc; ++i)
+      if (vap ? code(i) >= 0 : code(i) <= 0) {
+        const Int at = k++;
+        put(vap ? pv(i, j) : pl(i, j), [&] { return eqj_[size_t(at)]; });
+      }
+    const Int at = k;
+    put(pT(j), [&] { return eqj_[size_t(at)]; });
     return true;
   }
 
@@ -959,6 +1091,11 @@ class Rows : public Sink {
   // The stage whose conversion production is in hand, and that production with its derivatives.
   Int cj_ = 0;
   std::vector<Real> cg_, cdn_, cdt_;
+  // ln K and d ln K/dT of every reaction instance; the stage whose equilibrium rows are in hand,
+  // their residuals and entries.
+  std::vector<Real> lnk_, dlnk_;
+  Int ej_ = 0;
+  std::vector<Real> eqf_, eqj_;
 };
 
 // The count check every walk of the equations ends with.

@@ -30,6 +30,7 @@
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/newton2p/newton2p.h"
+#include "src/newton2p/reactions.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/setup/vary_services.h"
@@ -216,6 +217,27 @@ void reference_scales(const Driver& d) {
       if (const Int k = d.iwork[KDXR_RDCOOL.i(1) - 1 + j]; k > 0)
         cp = std::max(cp, std::fabs(d.rwork[KDXR_RDCOOL.i(3) - 1 + k - 1]));
   DU_RDREA4.r(9) = cp;
+  // The chemistry scale: the largest ln K of the stages' equilibrium reactions, at least 1.
+  DU_RDREA4.r(2) = 1.0;
+  const Int ninst = UU_RDREA2.i(17), nrow = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
+  auto iw = [&](const auto& rec, int w) -> Int* { return rec.i(w) >= 1 ? d.iwork + (rec.i(w) - 1) : nullptr; };
+  auto rw = [&](const auto& rec, int w) -> Real* { return rec.i(w) >= 1 ? d.rwork + (rec.i(w) - 1) : nullptr; };
+  Int* counts = iw(KDXR_RDREAC, 10);
+  Int* starts = iw(KDXR_RDREAC, 11);
+  Int* set = iw(KDXR_RDREAC, 12);
+  Int* codes = iw(KDXR_RDREAC, 14);
+  Real* nu = rw(KDXR_RDREAC, 15);
+  Real* lnk = rw(KDXR_RDREAC, 28);
+  Real* temps = KDXR_RDINDX.i(8) >= 1 ? d.realv + (KDXR_RDINDX.i(8) - 1) : nullptr;
+  Int* comps = KDXR_RDINDX.i(7) >= 1 ? d.intv + (KDXR_RDINDX.i(7) - 1) : nullptr;
+  if (ninst <= 0 || nrow <= 0 || !counts || !starts || !set || !codes || !nu || !lnk || !temps || !comps) return;
+  std::vector<Real> work(size_t(4 * nc + 8), 0.0);
+  std::vector<Int> iwk(size_t(4 * nc + 8), 0);
+  const Int zero = 0;
+  RDCHMK(d.n, nc, nullptr, nullptr, nrow, zero, counts, starts, set, codes, iw(KDXR_RDWRK2, 15), zero, lnk,
+         rw(KDXR_RDREAC, 26), nu, nullptr, temps, nullptr, comps, work.data(), iwk.data(), UU_KDXRC1.i(uurc1::LEVEL),
+         nullptr);
+  for (Int k = 0; k < ninst; ++k) DU_RDREA4.r(2) = std::max(DU_RDREA4.r(2), std::fabs(lnk[k]));
 }
 
 // ---- the Newton solve ------------------------------------------------------------------------

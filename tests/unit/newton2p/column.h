@@ -42,6 +42,10 @@ struct NewtonColumn {
   // Conversion reactions: flag and fixed conversion per stage reaction, four coefficients a row.
   std::vector<Int> cvflag;
   std::vector<Real> cvfixed, cvcoef;
+  // Equilibrium reactions: link table (four ln K coefficients a reaction), form code per stage
+  // reaction.
+  std::vector<Real> rxlink;
+  std::vector<Int> rxform;
   std::vector<Int> effflag, effn;           // ncomp x nstg
   std::vector<Int> complist;
   std::vector<Int> iv;

@@ -161,6 +161,25 @@ inline void efficiency_unknowns(NewtonColumn& c) {
   KDXR_RDINDX.i(53) = 2001, KDXR_RDINDX.i(54) = 2101;
 }
 
+// Stages 2 to 4 hold two equilibrium reactions: the first component isomerising to the second
+// in the liquid (mole fractions), two of the second dimerising to the third in the vapour
+// (partial pressures); the last row is in exponential form on stage 3, the first on stage 4.
+inline void equilibrium_reactions(NewtonColumn& c) {
+  c.rxset = {0, 1, 1, 1, 0};
+  c.rxcnt = {2, 0, 0, 0, 0, 0, 0};
+  c.rxfirst = {1, 1, 1, 1, 1, 1, 1};
+  c.rxhandle = {0};
+  c.rxtype = {2, 19};
+  c.stoich = {-1.0, 1.0, 0.0, 0.0, -2.0, 1.0};
+  c.rxlink = {0.5, 200.0, 0.0, 0.0, -9.0, 3000.0, 0.1, 1.0e-3};
+  c.rxform = {1, 1, 1, 2, 2, 1};
+  UU_RDREA2.i(8) = 2, UU_RDREA2.i(17) = 6;
+  DU_RDREA4.r(2) = 3.0;
+  // The stage's liquid and vapour blocks as the Newton driver counts them (the total-flow form
+  // adds the totals when the column is dimensioned).
+  KDXR_RDRFRM.i(2) = 3, KDXR_RDRFRM.i(3) = 3;
+}
+
 inline const std::vector<Case>& cases() {
   static const std::vector<Case> t = {
       {"TotalCondenser", 0, [](NewtonColumn& c) { c.ktop = 0; }},
@@ -326,6 +345,14 @@ inline const std::vector<Case>& cases() {
          c.ucode = {0, 2, 0, -1, 0};
          c.kform = 2;
          DU_RDREA4.r(14) = 1e-7;
+       }},
+      // Appended: the dispatcher's tests pick earlier configurations by their index.
+      {"EquilibriumReactions", 0, equilibrium_reactions},
+      {"EquilibriumReactionsSquareRootFlows", 1, equilibrium_reactions},
+      {"EquilibriumReactionsTotalFlowFormLogFlows", 2,
+       [](NewtonColumn& c) {
+         equilibrium_reactions(c);
+         c.kform = 2;
        }},
   };
   return t;
@@ -500,6 +527,7 @@ class EqColumn {
       e.cvflag = IVec(c.cvflag.data(), Int(c.cvflag.size()));
       e.cvfixed = vec(c.cvfixed), e.cvcoef = vec(c.cvcoef);
     }
+    if (!c.rxlink.empty()) e.rxlink = vec(c.rxlink), e.rxform = IVec(c.rxform.data(), Int(c.rxform.size()));
     return e;
   }
 
