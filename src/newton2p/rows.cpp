@@ -298,7 +298,11 @@ class Rows : public Sink {
         const Real nu = ls_.stoich((r - 1) * nc + i);
         if (std::fabs(nu) < eps) continue;
         const Int col = pos_.of(K::REXT, j, r);
-        if (mode_ == Mode::Residual && st->X.size() >= col) out(r_) += nu * st->X(col) / sf;
+        if (mode_ == Mode::Residual && st->X.size() >= col) {
+          out(r_) += nu * st->X(col) / sf;
+          // The stage's production for the results, after the conversion reactions' share.
+          if (st->G3.rows() == nc) st->G3(i, j) += nu * st->X(col);
+        }
         put(col, [&] { return nu / sf; });
       }
     }

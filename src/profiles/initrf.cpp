@@ -371,12 +371,14 @@ void temperature_step(Ctx& c) {
 // A column whose reactions all take their extents from conversions of the stage inflow reacts
 // nothing in the composite feed: its reactive flash is the composite flash itself, with no net
 // production and no extents to start.
-bool conversions_only(const Ctx& c) {
+// Equilibrium reactions start from the non-reactive composite flash with zero extents (their
+// reactive flash is not built; the Newton system meets their equilibrium from there).
+bool no_reactive_flash(const Ctx& c) {
   const Int* counts = reinterpret_cast<const Int*>(c.a.rx[0]);
   const Int sets = c.a.rdrea2[0];
   if (counts == nullptr) return false;
   for (Int s = 1; s <= sets; ++s)
-    for (Int k = 1; k <= 6; ++k)
+    for (Int k = 2; k <= 6; ++k)
       if (counts[7 * (s - 1) + k - 1] != 0) return false;
   return true;
 }
@@ -578,7 +580,7 @@ void INITRF(const InitrfArgs& a) {
   if (c.r >= 1 && !c.known) repair_step(c);
   if (c.r == 0) feed_type_step(c);
   if (!c.known) stage_composition_step(c);
-  if (c.r >= 1 && c.flashed && !conversions_only(c))
+  if (c.r >= 1 && c.flashed && !no_reactive_flash(c))
     status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH OF EQUILIBRIUM AND RATE REACTIONS");
   solids_step(c);
   energy_weight_step(c);

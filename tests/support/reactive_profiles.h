@@ -1,0 +1,93 @@
+// A reactive column's converged profiles and its feeds and products, read once through the
+// host for the whole-column checks of its balances: stage temperatures, flows, duties and
+// compositions, and each stream's component flows, total, enthalpy flow and molecular weight.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/props/ppbase.h"
+#include "engine/streams/shs.h"
+#include "tests/support/host_run.h"
+
+namespace kdx::test {
+
+struct ColumnStream {
+  std::vector<Real> comp;
+  Real total = 0, enthalpy = 0, mw = 0;
+};
+
+struct ReactiveProfiles {
+  Int status = 0, n = 0, nc = 0;
+  std::vector<Real> T, L, V, Q;
+  std::vector<std::vector<Real>> x, y;
+  std::vector<ColumnStream> feeds, products;
+  std::string messages;
+
+  // Component i entering stage j from its neighbours and from a feed on stage feed_stage.
+  Real inflow(Int i, Int j, Int feed_stage) const {
+    Real a = 0;
+    if (j > 1) a += L[size_t(j - 2)] * x[size_t(j - 2)][size_t(i - 1)];
+    if (j < n) a += V[size_t(j)] * y[size_t(j)][size_t(i - 1)];
+    if (j == feed_stage) a += feeds[0].comp[size_t(i - 1)];
+    return a;
+  }
+  // Component i leaving stage j: its liquid (the reflux on a total condenser, the distillate
+  // beside it) and the vapour of stages below the condenser.
+  Real outflow(Int i, Int j) const {
+    Real out = L[size_t(j - 1)] * x[size_t(j - 1)][size_t(i - 1)];
+    if (j > 1) out += V[size_t(j - 1)] * y[size_t(j - 1)][size_t(i - 1)];
+    if (j == 1) out += products[0].comp[size_t(i - 1)];
+    return out;
+  }
+};
+
+// Solves the column of the input table (to a tight tolerance) and reads its profiles.
+inline ReactiveProfiles solve_reactive(const toml::table& table) {
+  // INTV words holding the REALV positions of the stage temperature, liquid and vapour flow,
+  // duty and the liquid and vapour mole fractions.
+  constexpr int kT = 107, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126;
+  ReactiveProfiles s;
+  HostRun r;
+  run_column(table, r, 1e-8);
+  s.status = r.status, s.messages = r.messages;
+  if (s.status == -1 || s.status == -2) return s;
+  const host::Block& b = r.b;
+  s.n = r.nstg();
+  s.nc = b.ncomp;
+  for (Int j = 1; j <= s.n; ++j) {
+    s.T.push_back(r.stage(kT, j)), s.L.push_back(r.stage(kL, j)), s.V.push_back(r.stage(kV, j));
+    s.Q.push_back(r.stage(kQ, j));
+    std::vector<Real> xj, yj;
+    for (Int i = 1; i <= s.nc; ++i) xj.push_back(r.comp(kX, i, j)), yj.push_back(r.comp(kY, i, j));
+    s.x.push_back(xj), s.y.push_back(yj);
+  }
+  auto stream = [&](Int handle) {
+    const Int off = SHS_LOCATS(&handle);
+    ColumnStream p;
+    for (Int i = 1; i <= s.nc; ++i) p.comp.push_back(dms::plex(off + i - 1).r);
+    p.total = dms::plex(off + s.nc).r;
+    p.mw = dms::plex(off + s.nc + 8).r;
+    p.enthalpy = p.total * dms::plex(off + s.nc + 3).r * p.mw;
+    return p;
+  };
+  for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k) s.feeds.push_back(stream(b.inlets[k]));
+  for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k) s.products.push_back(stream(b.outlets[k]));
+  return s;
+}
+
+// The ideal-gas heats of formation (J/kmol, the ideal-gas enthalpies at 298.15 K) of the first
+// three simulation components; empty when the property call fails.
+inline std::vector<Real> formation_enthalpies() {
+  const Int n = 3, idx[3] = {1, 2, 3}, one = 1, zero = 0;
+  const Real t298 = 298.15, y[3] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+  Real hf[3] = {}, hmix = 0;
+  Word w[12] = {};
+  Int st = 0;
+  PPBASE_IDLGAS(&t298, y, &n, idx, &zero, &zero, &one, &w[0], &w[1], &zero, &w[2], &w[3], hf, &w[4], &w[5], &w[6],
+                &w[7], &w[8], &hmix, &w[9], &w[10], &w[11], &w[11], &w[11], &st);
+  if (st != 0) return {};
+  return {hf[0], hf[1], hf[2]};
+}
+
+}  // namespace kdx::test
