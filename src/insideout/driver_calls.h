@@ -13,6 +13,7 @@
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/insideout/outerloop.h"
+#include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
 
 namespace kdx::insideout {
@@ -76,6 +77,38 @@ OutletSections outlet_sections(Driver& d) {
     if (d.reb_alpha.size() > 0) return {RVec(d.xreb, d.nc), RVec(d.yreb, d.nc), d.reb_w, d.reb_alpha};
   }
   return {d.dnc, d.dnc2, d.dnc3, d.dnc3};
+}
+
+// A reboiler given its circulation together with a second specification is solved with the
+// column: the driver keeps the outlet's fitted volatilities and weights, the column components'
+// molecular weights and the duty routine's work sections in a store of its own (the shared
+// scratch would let alpha and the weights overwrite each other). The outlet starts as the bottom
+// stage's phases at the bottom temperature unless an outlet temperature is given.
+template <class Driver>
+void bind_paired_outlet(Driver& d, Real* xreb, Real* yreb, Int mwoff) {
+  const Int code = UU_KDXC17.i(1), nc = d.nc, n = d.n;
+  if (!(code >= 5 && code < -DMS_GLOBAL.i(dmsw::IMISS) && xreb && yreb)) return;
+  d.xreb = xreb, d.yreb = yreb;
+  d.reb_store.assign(static_cast<size_t>(6 * nc), 0.0);
+  d.reb_alpha = RVec(d.reb_store.data(), nc), d.reb_w = RVec(d.reb_store.data() + nc, nc);
+  d.reb_mw = RVec(d.reb_store.data() + 2 * nc, nc), d.reb_work = RVec(d.reb_store.data() + 3 * nc, 3 * nc);
+  for (Int i = 1; i <= nc; ++i) {
+    d.reb_mw(i) = mwoff > 0 ? d.mw(d.ids(i)) : 1.0;
+    xreb[i - 1] = d.x(i, n), yreb[i - 1] = d.y(i, n);
+  }
+  Real& tout = UU_KDXC16.r(2);
+  if (!(tout > 0.0 && tout < DMS_RGLOB.r(dmsw::RMISS))) tout = d.t(n);
+}
+
+// The reboiler duty from the simple models at the current bottom liquid, into the duty
+// specification and the bottom stage's duty (nothing without a paired reboiler).
+template <class Driver>
+void paired_reboiler_duty(Driver& d) {
+  if (d.reb_alpha.size() == 0) return;
+  const Int nc = d.nc;
+  TSIMKB(d.n, nc, &d.ids(1), &d.x(1, d.n), d.xreb, d.yreb, &d.reb_alpha(1), &d.reb_mw(1), &d.a(1), &d.b(1), &d.kb(1),
+         &d.hla(1), &d.hlb(1), d.tref(d.n), d.tau, KDXR_KDXRC4.r(9), d.q(d.n), &d.reb_work(1), &d.reb_work(nc + 1),
+         &d.reb_work(2 * nc + 1));
 }
 
 // The refit of the initialisation passes and of the preparation of the outside loop.

@@ -280,15 +280,11 @@ void component_balance(Driver& d) {
 // the duty moves towards the reboiler's by the bracketed secant of PairedDuty.
 void reboiler_duty(Driver& d) {
   if (d.reb_alpha.size() == 0) return;
-  const Int nc = d.nc;
   const Real qc = d.q(d.n);
-  TSIMKB(d.n, nc, &d.ids(1), &d.x(1, d.n), d.xreb, d.yreb, &d.reb_alpha(1), &d.reb_mw(1), &d.a(1), &d.b(1), &d.kb(1),
-         &d.hla(1), &d.hlb(1), d.tref(d.n), d.tau, KDXR_KDXRC4.r(9), d.q(d.n), &d.reb_work(1), &d.reb_work(nc + 1),
-         &d.reb_work(2 * nc + 1));
-  const Real qs = d.q(d.n);
+  insideout::paired_reboiler_duty(d);
   const Int code = UU_KDXC17.i(1);
   if (code == 5 || code == 6)
-    d.q(d.n) = KDXR_KDXRC4.r(9) = d.reb_duty.next(code, qc, qs, UU_KDXC16.r(4), UU_KDXRC1.i(13) == 1);
+    d.q(d.n) = KDXR_KDXRC4.r(9) = d.reb_duty.next(code, qc, d.q(d.n), UU_KDXC16.r(4), UU_KDXRC1.i(13) == 1);
 }
 
 void basis_conversion(Driver& d) {
@@ -1119,19 +1115,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
         not_built("UDL03", "THERMOSYPHON REBOILER OF A GIVEN TEMPERATURE RISE SOLVED WITH THE COLUMN");
     return;
   }
-  // A reboiler given its circulation together with a second specification is solved with the
-  // column; its outlet starts as the bottom stage's phases at the bottom temperature.
-  if (UU_KDXC17.i(1) >= 5 && UU_KDXC17.i(1) < -DMS_GLOBAL.i(dmsw::IMISS) && xreb && yreb) {
-    d.reb_store.assign(static_cast<size_t>(6 * nc), 0.0);
-    d.reb_alpha = RVec(d.reb_store.data(), nc), d.reb_w = RVec(d.reb_store.data() + nc, nc);
-    d.reb_mw = RVec(d.reb_store.data() + 2 * nc, nc), d.reb_work = RVec(d.reb_store.data() + 3 * nc, 3 * nc);
-    for (Int i = 1; i <= nc; ++i) {
-      d.reb_mw(i) = mwoff > 0 ? d.mw(d.ids(i)) : 1.0;
-      xreb[i - 1] = d.x(i, nstg), yreb[i - 1] = d.y(i, nstg);
-    }
-    Real& tout = UU_KDXC16.r(2);
-    if (!(tout > 0.0 && tout < DMS_RGLOB.r(dmsw::RMISS))) tout = d.t(nstg);
-  }
+  insideout::bind_paired_outlet(d, xreb, yreb, mwoff);
   if (!bind_work(d)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "WORK ARRAYS OF THE INSIDE-OUT DRIVER");
     return;

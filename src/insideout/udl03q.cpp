@@ -92,6 +92,11 @@ struct Driver {
   Word* iplex = nullptr;
   Word* rplex = nullptr;
   const Int* inlets = nullptr;
+  // A reboiler solved with the column: its outlet phases (the run driver's sections), the
+  // outlet's fitted volatilities and weights, the molecular weights and the duty's work sections.
+  Real *xreb = nullptr, *yreb = nullptr;
+  std::vector<Real> reb_store;
+  RVec reb_alpha, reb_w, reb_mw, reb_work;
   // Model and loop arrays of the work area.
   RVec hla, hlb, hva, hvb, a, b, kb, le, slo, shi, change, xo, xoold, dout, doold, xi, x2, fi, f0, jac, xlo, xhi;
   IVec settled, eqn, xpcode, lspec, vspec;
@@ -321,6 +326,9 @@ Int evaluate(Driver& d) {
     for (Int i = 1; i <= d.ni; ++i) d.fi(i) = kNoProfile;
     return d.ni;
   }
+  // A reboiler solved with the column sets the bottom duty from this bottom liquid; the
+  // Jacobian, taken through this same evaluation, carries how the duty answers the column.
+  insideout::paired_reboiler_duty(d);
   swap_first_liquid(d);
   Int count = 0;
   const Int a3 = 0, a33 = 0;
@@ -346,17 +354,14 @@ Int evaluate(Driver& d) {
 
 // ---- entry -------------------------------------------------------------------------------------
 
-// What this driver cannot run yet: a thermosyphon reboiler solved with the column, the tray and
-// packing hydraulics and the acid-gas efficiencies have no routine here; the column stops with
-// the not-built status and a message naming it.
+// What this driver cannot run yet: the tray and packing hydraulics and the acid-gas
+// efficiencies have no routine here; the column stops with the not-built status and a message
+// naming it.
 bool refuse_unbuilt() {
   auto refuse = [](const char* what) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
     return true;
   };
-  // A reboiler of one specification is computed after the column; one solved with it is not yet.
-  const Int ts = UU_KDXC17.i(9);
-  if (ts >= 5 && ts < -DMS_GLOBAL.i(dmsw::IMISS)) return refuse("THERMOSYPHON REBOILER SOLVED WITH THE COLUMN");
   if (UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0))
     return refuse("TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
   if (GETFLG()) return refuse("ACID-GAS EFFICIENCIES OF THE SUM-RATES DRIVER");
@@ -1007,6 +1012,8 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   SolverWork sw{xlower, xupper, wrk287, wrk288, wrk289, wrk290};
   DMS_PPENT();
   start(d, nq_pass);
+  // The run's reboiler code is in place from here on.
+  insideout::bind_paired_outlet(d, reb_x, reb_y, mwoff);
   initial_passes(d);
   prepare_outside_loop(d);
   if (d.method == Method::Solver && !(xlower && xupper && wrk287 && wrk288 && wrk289 && wrk290)) {

@@ -1,13 +1,13 @@
 // A benzene-toluene splitter whose bottom stage is served by a thermosyphon reboiler, given each
 // specification the input can express (outlet temperature, temperature rise, outlet vapour
 // fraction, circulation on a mole and on a mass basis) and solved by the inside-out and the
-// SUM-RATES methods, and given its circulation together with its outlet vapour fraction, the
-// reboiler duty then following from it inside the inside-out method, and given its circulation
-// together with its outlet temperature. The reboiler outlet is checked against Raoult's law and the Rachford-Rice
-// equation solved here, the circulation against the bottom duty (circulation x (h_out - h_in) =
-// duty, enthalpies from the property system), the column against its component and energy
-// balances; the results words and the report carry the reboiler. An outlet temperature below
-// the bottom's ends the run with the reboiler's status and message.
+// SUM-RATES methods, and given its circulation together with its outlet vapour fraction or its
+// outlet temperature, the reboiler duty then following from it inside both methods. The
+// reboiler outlet is checked against Raoult's law and the Rachford-Rice equation solved here,
+// the circulation against the bottom duty (circulation x (h_out - h_in) = duty, enthalpies from
+// the property system), the column against its component and energy balances; the results
+// words and the report carry the reboiler. An outlet temperature below the bottom's ends the
+// run with the reboiler's status and message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -241,6 +242,8 @@ const std::vector<Case> kCases = {
     {"MassCirculationSumRates", "MASS-RFLOW", "55000 kg/hr", "SUM-RATES"},
     {"CirculationAndVapourFractionStandard", "VFRAC", "0.25", "STANDARD", true},
     {"CirculationAndOutletTemperatureStandard", "TEMP", kPairedT, "STANDARD", true},
+    {"CirculationAndVapourFractionSumRates", "VFRAC", "0.25", "SUM-RATES", true},
+    {"CirculationAndOutletTemperatureSumRates", "TEMP", kPairedT, "SUM-RATES", true},
 };
 INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn(kCases),
                          kdx::test::named_by([](const Case& c) { return c.label; }));
@@ -272,6 +275,23 @@ TEST(ThermosyphonSpecifications, OutletTemperatureOfAVapourFractionRunGivesItBac
   EXPECT_NEAR(t.section(kT, t.n), v.section(kT, v.n), 1e-4);
   EXPECT_NEAR(t.section(kQ, t.n), v.section(kQ, v.n), 1e-5 * v.section(kQ, v.n));
   EXPECT_NEAR(t.bottom_liquid()[0], v.bottom_liquid()[0], 1e-6);
+}
+
+// Solved with the column, the reboiler leaves the same column under SUM-RATES as under the
+// inside-out method, given its outlet vapour fraction or its outlet temperature.
+TEST(ThermosyphonSpecifications, SumRatesAgreesWithTheInsideOutMethodWhenSolvedWithTheColumn) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"VFRAC", "0.25"}, {"TEMP", kPairedT}}) {
+    Thermosyphon io, sr;
+    io.solve(key, value, "STANDARD", true);
+    sr.solve(key, value, "SUM-RATES", true);
+    ASSERT_EQ(io.b.blkctl[4], 0) << key << kdx::test::message_text();
+    ASSERT_EQ(sr.b.blkctl[4], 0) << key << kdx::test::message_text();
+    EXPECT_NEAR(sr.R(kTout), io.R(kTout), 1e-4) << key;
+    EXPECT_NEAR(sr.R(kVf), io.R(kVf), 1e-5) << key;
+    EXPECT_NEAR(sr.section(kT, sr.n), io.section(kT, io.n), 1e-4) << key;
+    EXPECT_NEAR(sr.section(kQ, sr.n), io.section(kQ, io.n), 1e-5 * io.section(kQ, io.n)) << key;
+    EXPECT_NEAR(sr.bottom_liquid()[0], io.bottom_liquid()[0], 1e-6) << key;
+  }
 }
 
 // An outlet temperature at or below the bottom's cannot be reached by heating: the reboiler is

@@ -144,14 +144,14 @@ TEST_F(SumRatesEnd, SubcooledTemperatureAboveTheTopStageIsReported) {
 }
 
 // What the driver has no routine for stops it before anything runs, with the not-built status:
-// a thermosyphon reboiler given its circulation and its outlet temperature together, which the
-// column would have to solve with itself (one specification alone is computed after the run).
-TEST_F(SumRatesEnd, ThermosyphonReboilerSolvedWithTheColumnIsRefusedUntouched) {
-  UU_KDXC17.i(9) = 5;
+// rated tray sections under the hydraulics option.
+TEST_F(SumRatesEnd, TrayHydraulicsAreRefusedUntouched) {
+  UU_KDXRC2.i(34) = 1;
+  KDXR_RDTPSR.i(16) = 1;
   const std::vector<Real> t0 = c.t;
   EXPECT_EQ(c.solve_sumrates(0), -9998);
   EXPECT_EQ(c.t, t0);
-  EXPECT_NE(c.transcript().find("THERMOSYPHON"), std::string::npos) << c.transcript();
+  EXPECT_NE(c.transcript().find("HYDRAULICS"), std::string::npos) << c.transcript();
 }
 
 // A set-up count of unknowns that differs from the packed ones is a singular system (-4).
