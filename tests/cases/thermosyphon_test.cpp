@@ -2,12 +2,12 @@
 // specification the input can express (outlet temperature, temperature rise, outlet vapour
 // fraction, circulation on a mole and on a mass basis) and solved by the inside-out and the
 // SUM-RATES methods, and given its circulation together with its outlet vapour fraction or its
-// outlet temperature, the reboiler duty then following from it inside both methods. The
-// reboiler outlet is checked against Raoult's law and the Rachford-Rice equation solved here,
-// the circulation against the bottom duty (circulation x (h_out - h_in) = duty, enthalpies from
-// the property system), the column against its component and energy balances; the results
-// words and the report carry the reboiler. An outlet temperature below the bottom's ends the
-// run with the reboiler's status and message.
+// outlet temperature (and, under SUM-RATES, its temperature rise), the reboiler duty then
+// following from it inside the methods. The reboiler outlet is checked against Raoult's law and
+// the Rachford-Rice equation solved here, the circulation against the bottom duty (circulation
+// x (h_out - h_in) = duty, enthalpies from the property system), the column against its
+// component and energy balances; the results words and the report carry the reboiler. An
+// outlet temperature below the bottom's ends the run with the reboiler's status and message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +130,8 @@ const std::string kOutletT = "383 K";
 // With the circulation given as well the bottom follows the reboiler: 600 kmol/hr a quarter
 // vaporised leaves it near 383.4 K with its dew point some 3 K higher; this outlet lies between.
 const std::string kPairedT = "385 K";
+// The rise that outlet a quarter vaporised has over that bottom.
+const std::string kPairedRise = "0.72 K";
 
 class ThermosyphonColumn : public ::testing::TestWithParam<Case> {
  protected:
@@ -183,7 +185,7 @@ TEST_P(ThermosyphonColumn, MeetsItsSpecification) {
     // Solved with the column, the outlet temperature comes back from the converged duty.
     EXPECT_NEAR(c.R(kTout), std::stod(GetParam().value), GetParam().paired ? 1e-6 : 1e-9);
   } else if (key == "DELT") {
-    EXPECT_NEAR(c.R(kTout) - tb, std::stod(GetParam().value), 1e-9);
+    EXPECT_NEAR(c.R(kTout) - tb, std::stod(GetParam().value), GetParam().paired ? 1e-6 : 1e-9);
   } else if (key == "VFRAC") {
     EXPECT_NEAR(c.R(kVf), 0.25, 1e-6);
   } else if (key == "RFLOW") {
@@ -244,6 +246,7 @@ const std::vector<Case> kCases = {
     {"CirculationAndOutletTemperatureStandard", "TEMP", kPairedT, "STANDARD", true},
     {"CirculationAndVapourFractionSumRates", "VFRAC", "0.25", "SUM-RATES", true},
     {"CirculationAndOutletTemperatureSumRates", "TEMP", kPairedT, "SUM-RATES", true},
+    {"CirculationAndTemperatureRiseSumRates", "DELT", kPairedRise, "SUM-RATES", true},
 };
 INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn(kCases),
                          kdx::test::named_by([](const Case& c) { return c.label; }));
