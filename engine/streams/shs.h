@@ -80,6 +80,17 @@ struct EquilibriumGroup {
 };
 const std::vector<EquilibriumGroup>& equilibrium_groups();
 void clear_equilibrium_groups();
+// The equilibrium point of an outlet as ZSTR_PEQPT4 stored it, and its non-equilibrium code
+// (ZSTR_PEQNEQ; 0 when none). Properties are molar, in the order vapour, overall liquid, first
+// liquid, second liquid. nullptr for an outlet with neither.
+struct EquilibriumPoint {
+  Real t = 0, p = 0, vf = 0, lf = 0;
+  std::vector<Real> z, x, x1, x2, y;
+  Real h[4]{}, s[4]{}, v[4]{}, mw[4]{};
+  Int noneq = 0;
+};
+const EquilibriumPoint* equilibrium_point(Int stream);
+void clear_equilibrium_points();
 }  // namespace kdx::shs
 
 extern "C" {
@@ -87,4 +98,17 @@ extern "C" {
 // outlet (code 1: phases not read, count 1). result is 0.
 void ZSTR_PEQST1(const kdx::Int* code, const kdx::Int* liquids, const kdx::Int* phases, const kdx::Int* free_water,
                  kdx::Int* result, const kdx::Int* count, const kdx::Int* streams);
+// Marks outlet `stream` as leaving off equilibrium with `code` (1 efficiency or rate-based, 10
+// chemistry not matched, 11 both); the first and third arguments are not read.
+void ZSTR_PEQNEQ(const kdx::Int* mode, const kdx::Int* stream, const kdx::Int* unused, const kdx::Int* code);
+// Stores the equilibrium point of outlet `stream`: T, P, vapour fraction, first-liquid share of
+// the liquid, two scale words (not read), NC and the index list, a flag and a spare word (not
+// read), the overall, liquid, first-liquid, second-liquid and vapour compositions (NC each), a
+// word holding the missing marker (not read), then four-entry groups of molar enthalpies,
+// entropies, volumes and molecular weights (vapour, liquid, first liquid, second liquid).
+void ZSTR_PEQPT4(const kdx::Int* stream, const kdx::Real* t, const kdx::Real* p, const kdx::Real* vf,
+                 const kdx::Real* lf, const kdx::Real* scale1, const kdx::Real* scale2, const kdx::Int* nc,
+                 const kdx::Int* idx, const kdx::Int* flag, kdx::Real* spare, const kdx::Real* z, const kdx::Real* x,
+                 const kdx::Real* x1, const kdx::Real* x2, const kdx::Real* y, const kdx::Real* missing,
+                 const kdx::Real* h, const kdx::Real* s, const kdx::Real* v, const kdx::Real* mw);
 }

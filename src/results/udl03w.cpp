@@ -260,6 +260,7 @@ void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   udl03b::inlet_heat_values(c);
   block_control(c);
   flash_options(c);
+  equilibrium_points(c);
   closing_profiles(c);
 }
 

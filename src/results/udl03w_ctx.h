@@ -85,6 +85,7 @@ void heat_outlets(Ctx& c);
 void product_flashes(Ctx& c);
 void block_control(Ctx& c);
 void flash_options(Ctx& c);
+void equilibrium_points(Ctx& c);
 void closing_profiles(Ctx& c);
 
 }  // namespace kdx::udl03w

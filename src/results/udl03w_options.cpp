@@ -3,14 +3,22 @@
 // chosen by the water-phase mode, decanters and the second liquid's own option records.
 //
 // In:  the context of udl03w_ctx.h (BLKCTL word 15, UU_KDXRC2 word 27, the decanter lists at INTV
-//      50, 54, 58). Out: BLKCTL word 6; the flash options kept by the engine (UU_GFLSKD). The
+//      50, 54, 58). Out: BLKCTL word 6; the flash options kept by the engine (UU_GFLSKD); every
+//      outlet's equilibrium point and non-equilibrium code (ZSTR_PEQPT4, ZSTR_PEQNEQ). The
 //      valid-phase code travels as UU_GFLSKD's own argument: word 2 of UU_KDXRC1 keeps the
 //      column's specification pair. Status: none. Kept state: none.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/numerics/numerics.h"
+#include "engine/props/ppmon.h"
+#include "engine/streams/shs.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/records/records.h"
 #include "src/results/udl03w_ctx.h"
 
@@ -81,6 +89,181 @@ void flash_options(Ctx& c) {
     FlashChoice f = flash_choice(c, k);
     if (f.skip || !c.outlets) continue;
     UU_GFLSKD(&c.outlets[k - 1], &f.phases, &f.code, &maxit, &tol, f.record.data());
+  }
+}
+
+namespace {
+
+// One phase's molar enthalpy, entropy, volume and weight, missing until evaluated.
+struct PhaseValues {
+  Real h, s, v, mw;
+};
+
+PhaseValues evaluate(const Ctx& c, Real t, Real p, const Real* comp, const Real* vap, Int* opt, bool vapour) {
+  PhaseValues r{0, 0, 0, 0};
+  const Int one = 1, none = 0;
+  Real phi = 0, g = 0, dphi = 0, dh = 0, ds = 0, dg = 0, dv = 0;
+  Int st = 0;
+  Int* lvl = &UU_KDXRC1.i(uurc1::PLEVEL);
+  Int* ctl = &UU_KDXRC1.i(10);
+  if (vapour)
+    PPMON_VMTHRM(&t, &p, comp, &c.nc, c.idx, opt, lvl, ctl, &none, &one, &one, &none, &one, &phi, &r.h, &r.s, &g,
+                 &r.v, &dphi, &dh, &ds, &dg, &dv, &st);
+  else
+    PPMON_LMTHMY(&t, &p, comp, vap, &c.nc, c.idx, opt, lvl, ctl, &none, &one, &one, &none, &one, &phi, &r.h, &r.s,
+                 &g, &r.v, &dphi, &dh, &ds, &dg, &dv, &st);
+  r.mw = c.mw(comp);
+  return r;
+}
+
+Real sum(const Ctx& c, const Real* comp) {
+  Real a = 0;
+  for (Int i = 0; i < c.nc; ++i) a += comp[i];
+  return a;
+}
+
+Real ratio(const Ctx& c, Real part, Real other, Real whole) { return other > c.floor ? part / whole : 0.0; }
+
+// The non-equilibrium code of stage q: 1 for a rate-based stage or one whose efficiencies differ
+// from 1, plus 10 for a stage with a chemistry that its reactions do not match.
+Int noneq_code(const Ctx& c, Int q) {
+  Int code = 0;
+  const Int rb = VT_VTIDX1.i(37);
+  const bool rate = c.intv(78) == 2 && rb >= 1 && rb + q - 1 <= c.intv.size() && c.intv(rb + q - 1) != 0;
+  if (rate || ((on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2))) && c.off_equilibrium(q))) code = 1;
+  const Int chem = c.OPT(q)[2];
+  if (chem == 0) return code;
+  bool matched = false;
+  const Int reac = KDXR_RDREAC.i(12);
+  if (reac >= 1 && c.iarea && c.iarea[reac + q - 2].i != 0 && c.has_list(366))
+    for (Int k = 1; k <= c.intv(424); ++k) matched = matched || c.list(366, k) == chem;
+  return matched ? code : code + 10;
+}
+
+}  // namespace
+
+// The state each outlet left its stage in: position, vapour fraction and first-liquid share,
+// overall composition, and the phases' compositions and molar properties.
+void equilibrium_points(Ctx& c) {
+  const Real m = c.missing;
+  const Int n = c.nstg;
+  const bool sc_scope = UU_KDXRC1.i(24) == 0;
+  for (Int k = 1; k <= c.nmat && c.outlets; ++k) {
+    Int j = c.list(269, k), code = c.list(270, k);
+    const bool pseudo = j == c.imiss || j < 1;
+    Int q = 0;
+    Real vf = 0, lf = 0;
+    bool at_reboiler = false;
+    auto split = [&](Int at) {
+      vf = ratio(c, c.V(at), c.V(at), c.L(at) + c.V(at));
+      lf = ratio(c, c.L1(at), c.L(at), c.L(at));
+    };
+    if (!pseudo && std::min(j, n) == 1 && c.condrule) {
+      q = 1;
+      vf = code == 1 ? ratio(c, c.V(1), c.V(1), c.L(1) + c.V(1)) : 0.0;
+      lf = code == 0 || code == 2 || code == 3 ? ratio(c, c.L1(c.pf), c.L(c.pf), c.L(c.pf))
+           : code == 1                         ? ratio(c, c.L1(1), c.L(1), c.L(1))
+                                               : 0.0;
+    } else if (!pseudo) {
+      q = std::min(j, n);
+      split(q);
+    } else {
+      const Int ps = c.has_list(1003) ? c.list(1003, k) : c.imiss;
+      code = c.has_list(1004) ? c.list(1004, k) : 0;
+      const Int sf = c.has_list(1009) ? c.list(1009, k) : 1;
+      if (code > 3 || (ps != c.imiss && ps >= n)) {
+        if (c.thermo && sf == 1) {
+          q = c.pr;
+          at_reboiler = true;
+          vf = UU_KDXC16.r(kdxc16::VFB);
+          lf = UU_KDXC16.r(16);
+        } else {
+          q = c.thermo || sf == 1 ? n : std::max<Int>(1, n - 1);
+        }
+      } else if (ps == c.imiss) {
+        const Int pa = c.has_list(1008) ? c.list(1008, k) : c.imiss;
+        if (pa == c.imiss || pa < 1) continue;
+        if (sf == 1) {
+          q = c.nstg + c.ndec + pa;
+          vf = ratio(c, c.V(q), c.V(q), c.L(q) + c.V(q));
+        } else {
+          q = c.list(802, pa);
+          vf = code == 1 ? 1.0 : 0.0;
+        }
+        lf = ratio(c, c.L1(q), c.L(q), c.L(q));
+      } else {
+        q = !c.thermo && sf != 1 ? std::max<Int>(1, n - 1) : std::max<Int>(1, ps);
+      }
+      if (!at_reboiler && !(ps == c.imiss && code <= 3)) {
+        split(q);
+        if (code == 0 && q == 1 && c.subcool && sc_scope) vf = 0.0;
+      }
+    }
+    // Compositions at PF for the top under the condenser-position rule, unless a vapour.
+    const Int qc = q == 1 && c.condrule && sc_scope && code != 1 && code != 5 ? c.pf : q;
+    std::vector<Real> z(static_cast<size_t>(c.nc));
+    const Real *x = c.X(qc), *x1 = c.X1(qc), *x2 = c.X2(qc), *y = c.Y(qc);
+    if (at_reboiler) {
+      x = c.reboiler_comp(kdxc17::XPOS);
+      x1 = c.reboiler_comp(7);
+      x2 = c.reboiler_comp(8);
+      y = c.reboiler_comp(kdxc17::YPOS);
+      if (!x || !x1 || !x2 || !y) continue;
+    }
+    for (Int i = 0; i < c.nc; ++i)
+      z[static_cast<size_t>(i)] = (x1[i] * lf + x2[i] * (1 - lf)) * (1 - vf) + y[i] * vf;
+    ZMTH_NORM1(&c.nc, z.data());
+    if (q <= n) {
+      const Int nq = noneq_code(c, q), mode = 1, zero = 0;
+      if (nq >= 1) ZSTR_PEQNEQ(&mode, &c.outlets[k - 1], &zero, &nq);
+    }
+    // Phase properties: vapour, overall liquid, first liquid, second liquid.
+    std::array<PhaseValues, 4> ph;
+    ph.fill(PhaseValues{m, m, m, m});
+    Real t = 0, p = 0;
+    if (at_reboiler) {
+      t = UU_KDXC16.r(kdxc16::TB);
+      p = UU_KDXC16.r(kdxc16::PB);
+      ph[0] = evaluate(c, t, p, y, y, c.OPT(q), true);
+      ph[1] = evaluate(c, t, p, x, y, c.OPT(q), false);
+      if (code == 2 || code == 6) ph[2] = evaluate(c, t, p, x1, y, c.OPT(q), false);
+      if (code == 3 || code == 7) ph[3] = evaluate(c, t, p, x2, y, c.OPT2(q), false);
+    } else {
+      Int pq = q;
+      if (code == 1 || code == 5) {
+        t = c.TV(q);
+      } else if (q == 1 && c.condrule && sc_scope) {
+        t = UU_KDXC10.r(uufw::TSUB);
+        pq = c.pf;
+      } else {
+        t = c.T(q);
+      }
+      p = c.P(pq);
+      x = c.X(pq);
+      x1 = c.X1(pq);
+      x2 = c.X2(pq);
+      y = c.Y(pq);
+      if (sum(c, y) > c.floor) ph[0] = evaluate(c, t, p, y, y, c.OPT(pq), true);
+      if (sum(c, x) > c.floor) ph[1] = evaluate(c, t, p, x, y, c.OPT(pq), false);
+      ph[2] = evaluate(c, t, p, x1, y, c.OPT(pq), false);
+      ph[3] = evaluate(c, t, p, x2, y, c.OPT2(pq), false);
+      if (!(lf > c.floor && lf < 1.0)) {
+        ph[2] = ph[3] = ph[1];
+        x1 = x2 = x;
+      }
+    }
+    Real h[4], s[4], v[4], w[4];
+    for (int a = 0; a < 4; ++a) {
+      h[a] = ph[static_cast<size_t>(a)].h;
+      s[a] = ph[static_cast<size_t>(a)].s;
+      v[a] = ph[static_cast<size_t>(a)].v;
+      w[a] = ph[static_cast<size_t>(a)].mw;
+    }
+    const Real one = 1.0, zero_r = 0.0;
+    const Int flag = 0;
+    Real spare = m;
+    ZSTR_PEQPT4(&c.outlets[k - 1], &t, &p, &vf, &lf, &one, &zero_r, &c.nc, c.idx, &flag, &spare, z.data(), x, x1, x2, y,
+                &m, h, s, v, w);
   }
 }
 

@@ -718,6 +718,42 @@ TEST_F(ThreePhaseColumn, PumparoundDrawsCarryTheirPositionOrTheirPhase) {
   }
 }
 
+// Each outlet's equilibrium point: the side draw's is its stage's, the two liquids weighted with
+// L1/L and the vapour with V/(L + V), each phase with its own properties; a one-liquid stage's
+// point carries the liquid in both liquid places. Efficiencies mark the stage's outlets off
+// equilibrium, a chemistry its reactions do not match adds 10.
+TEST_F(ThreePhaseColumn, EquilibriumPointsAreTheStagesStates) {
+  shs::clear_equilibrium_points();
+  UU_KDXEFF.i(1) = -1;
+  e2[static_cast<size_t>(kNc + 2)] = 0.9;  // stage 2, toluene
+  opt[6 + 2] = 5;                          // stage 2's chemistry, with no reactions to match it
+  run();
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  const auto* side = shs::equilibrium_point(outlets[2]);
+  ASSERT_NE(side, nullptr);
+  const Real lv = l[1] + v[1];
+  EXPECT_NEAR(side->vf, v[1] / lv, 1e-15);
+  EXPECT_NEAR(side->lf, l1[1] / l[1], 1e-15);
+  for (Int i = 0; i < kNc; ++i) {
+    const Real held = l1[1] * X(x1, 2)[i] + l2[1] * X(x2, 2)[i] + v[1] * X(y, 2)[i];
+    EXPECT_NEAR(side->z[static_cast<size_t>(i)], held / lv, 1e-14) << i;
+    EXPECT_EQ(side->x2[static_cast<size_t>(i)], x2side[static_cast<size_t>(i)]);
+  }
+  EXPECT_EQ(side->t, t[1]);
+  EXPECT_NEAR(side->h[2], hl(t[1], p[1], X(x1, 2)), 1e-9 * std::abs(side->h[2]));
+  EXPECT_NEAR(side->h[3], hl(t[1], p[1], x2side.data()), 1e-9 * std::abs(side->h[3]));
+  EXPECT_NEAR(side->h[0], hv(t[1], p[1], X(y, 2)), 1e-9 * std::abs(side->h[0]));
+  EXPECT_NEAR(side->mw[3], mw(x2side.data()), 1e-12);
+  EXPECT_EQ(side->noneq, 11);
+  const auto* bottoms = shs::equilibrium_point(outlets[3]);
+  ASSERT_NE(bottoms, nullptr);
+  EXPECT_EQ(bottoms->noneq, 0);
+  EXPECT_EQ(bottoms->lf, 1.0);
+  EXPECT_EQ(bottoms->x2, bottoms->x);
+  EXPECT_EQ(bottoms->h[3], bottoms->h[1]);
+  EXPECT_NEAR(bottoms->vf, v3 / (b + v3), 1e-15);
+}
+
 // A column whose three-phase solve is not built keeps its start profiles and outlets as they are.
 TEST_F(ThreePhaseColumn, AnUnsolvedColumnIsLeftAsItStarted) {
   UU_KDXRC1.i(7) = kNotBuilt;
