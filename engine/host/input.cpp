@@ -1845,12 +1845,18 @@ struct Builder {
       }
       x.rates.push_back(kx);
     }
-    for (size_t i = 0; i < expo.size(); ++i)
+    for (size_t i = 0; i < expo.size(); ++i) {
+      const std::string path = p + "POWLAW-EXP[" + std::to_string(i + 1) + "]";
+      rxn::Exponent ex;
       if (auto* n = expo[i]->get("COMP")) {
         auto name = n->value_exact<std::string>();
-        const std::string path = p + "POWLAW-EXP[" + std::to_string(i + 1) + "].COMP";
-        if (!name || component_index(*name) == 0) return fail(path, "expected a component of COMPONENTS");
+        if (!name || component_index(*name) == 0) return fail(path + ".COMP", "expected a component of COMPONENTS");
+        ex.comp = component_index(*name);
       }
+      if (auto* n = expo[i]->get("REACNO"); n && !integer(*n, path + ".REACNO", ex.reaction)) return false;
+      if (auto* n = expo[i]->get("EXPONENT"); n && !quantity(*n, path + ".EXPONENT", Dim::None, ex.value)) return false;
+      x.powers.push_back(ex);
+    }
     x.exponents = static_cast<Int>(expo.size());
     handle = rxn::store(x, b.ncomp);
     return handle != 0 || fail("REACTIONS." + id, "the data store is full");

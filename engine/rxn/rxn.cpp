@@ -44,13 +44,20 @@ Int kinetic_word(Int b, Int i) {
   return salt_word(b, dms::plex(h + kNsalt).i + dms::plex(h + kNdiss).i + 1) + (i - 1) * kKineticWords;
 }
 
+Int exponent_word(Int b, Int i) {
+  const Int h = count_block(b);
+  const Int nk = std::max(dms::plex(h + kNrate).i, dms::plex(h + kNexp).i);
+  return kinetic_word(b, nk + 1) + (i - 1) * kExponentWords;
+}
+
 Int store(const Paragraph& p, Int ncomp) {
   const Int nb = blocks_of(p.kind);
   const Int nr = static_cast<Int>(p.reactions.size());
   const Int ns = static_cast<Int>(p.salts.size() + p.dissociations.size());
   const Int c1 = static_cast<Int>(p.rates.size());
   const Int nk = std::max(c1, p.exponents);
-  const Int len = kReactions + nr * (kReactionWords + nb * ncomp) + ns * (1 + ncomp) + nk * kKineticWords + 4 * nr;
+  const Int len = kReactions + nr * (kReactionWords + nb * ncomp) + ns * (1 + ncomp) + nk * kKineticWords +
+                  p.exponents * kExponentWords + 4 * nr;
   Int handle = 0, b = 0;
   if (DMS_ALLOCI(&len, &handle, &b) != 0) return 0;
   const Int miss = DMS_GLOBAL.i(8);
@@ -110,8 +117,15 @@ Int store(const Paragraph& p, Int ncomp) {
     R(w + 1) = x && x->pre_exp_given ? x->pre_exp : rmiss;
     R(w + 2) = x && x->energy_given ? x->energy : rmiss;
   }
-  // Identifiers and the class table after the kinetic entries.
-  const Int q = kinetic_word(b, nk + 1);
+  for (Int i = 1; i <= p.exponents; ++i) {
+    const Int w = exponent_word(b, i);
+    const Exponent* x = i <= static_cast<Int>(p.powers.size()) ? &p.powers[static_cast<size_t>(i - 1)] : nullptr;
+    I(w) = x ? x->reaction : miss;
+    I(w + 1) = x ? x->comp : 0;
+    R(w + 2) = x ? x->value : rmiss;
+  }
+  // Identifiers and the class table after the kinetic and exponent entries.
+  const Int q = exponent_word(b, p.exponents + 1);
   I(h + kIdents) = q - h;
   I(h + kClassIds) = q + nr - h + 1;
   I(h + kClassTypes) = q + 2 * nr - h + 1;

@@ -29,6 +29,8 @@
 //   then       max(C1, C2) kinetic entries of kKineticWords words: reaction number, the
 //              pre-exponential factor and the activation energy (reals; the real missing marker
 //              when not given or past the C1 rate-constant entries)
+//   then       C2 power-law exponent entries of kExponentWords words: reaction number, the
+//              component's number in the simulation (integers) and the exponent (real)
 //   then       the R reaction identifiers, then the class table's three lists of R words
 //
 // Basis codes: GAMMA-MOLE 0, GAMMA-MOLAL 1, MOLE-FRAC 2, MOLAL 3, MOLARITY 4, MASS-FRAC 5,
@@ -53,6 +55,7 @@ constexpr Int kPhaseBlocks = 16;
 constexpr Int kReactions = 100;
 constexpr Int kReactionWords = 8;
 constexpr Int kKineticWords = 3;
+constexpr Int kExponentWords = 3;
 
 // Offsets inside the count block h.
 constexpr Int kNreac = 7, kNsalt = 17, kNdiss = 27, kNrate = 59, kNexp = 63;
@@ -83,6 +86,13 @@ struct Kinetic {
   Real pre_exp = 0.0, energy = 0.0;
 };
 
+// One power-law exponent: of component comp (its number in the simulation) in reaction
+// `reaction`.
+struct Exponent {
+  Int reaction = 0, comp = 0;
+  Real value = 0.0;
+};
+
 struct Paragraph {
   std::string id;              // the paragraph's ID, up to 8 characters
   std::string model = "REAC-DIST";
@@ -93,6 +103,7 @@ struct Paragraph {
   std::vector<Salt> salts, dissociations;
   std::vector<Kinetic> rates;  // C1 entries
   Int exponents = 0;           // C2
+  std::vector<Exponent> powers;  // the first C2 exponent entries (missing past their count)
 };
 
 // Writes the paragraph's record for ncomp components; returns its handle (0: the store is full).
@@ -103,6 +114,7 @@ Int count_block(Int b);
 Int reaction_word(Int b, Int r);
 Int salt_word(Int b, Int s);         // salt reactions, then dissociations after them
 Int kinetic_word(Int b, Int i);
+Int exponent_word(Int b, Int i);     // power-law exponent entry i (1-based)
 
 }  // namespace kdx::rxn
 

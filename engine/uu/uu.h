@@ -107,6 +107,7 @@ constexpr int CW = 3;        //   departure coefficients of free water
 constexpr int DW = 4;
 constexpr int FWON = 1;      // UU_KDXC12: free-water option
 constexpr int WATER = 1;     // UU_KDXC13: water component
+constexpr int WATERID = 2;   //   its simulation component number
 }  // namespace kdx::uufw
 
 namespace kdx::uu {

@@ -136,6 +136,15 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
     st.cvext = rw(KDXR_RDSLV2, 31, entries), st.cvconv = rw(KDXR_RDSLV2, 32, entries);
     st.G3 = mat(rw(KDXR_RDSLV2, 33, nc * ns), nc, ns);
   }
+  // Kinetic reactions: rows of rate data, hold-ups of the stages.
+  if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(13); rows > 0 && entries > 0) {
+    st.kk0 = rw(KDXR_RDREAC, 16, rows), st.ktn = rw(KDXR_RDREAC, 17, rows), st.kea = rw(KDXR_RDREAC, 18, rows);
+    st.kexp = rw(KDXR_RDREAC, 19, nc * rows), st.kt0 = rw(KDXR_RDWRK2, 53, rows);
+    st.khkv = at(iwork, KDXR_RDREAC.i(20), ns), st.khv = rw(KDXR_RDREAC, 21, ns), st.ktv = rw(KDXR_RDREAC, 22, ns);
+    st.khkl = at(iwork, KDXR_RDREAC.i(23), ns), st.khl = rw(KDXR_RDREAC, 24, ns), st.ktl = rw(KDXR_RDREAC, 25, ns);
+    st.krate = rw(KDXR_RDSLV2, 18, entries);
+    st.G2 = mat(rw(KDXR_RDSLV2, 17, nc * ns), nc, ns);
+  }
   // The rows read every one of these on every stage.
   const bool ok = st.T.size() && st.P.size() && st.Lt.size() && st.Vt.size() && st.Q.size() && st.x.rows() &&
                   st.y.rows() && st.Ls.size() && st.Vs.size() && st.fL.size() && st.fV.size() && st.Hf.size() &&

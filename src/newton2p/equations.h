@@ -119,6 +119,13 @@ struct EqState {
   // (ln K from the Gibbs energies), mass-action exponents, logarithmic rows.
   RVec rxlink, rxexp, rxlnk;
   IVec rxform;
+  // Kinetic reactions: per row the pre-exponential factor, temperature exponent, activation
+  // energy, reference temperature and exponents (NC a row); per stage the vapour and liquid
+  // hold-up kinds, hold-ups and residence times; the rates of the last evaluation (stage by
+  // stage) and the kinetic generation (NC x N).
+  RVec kk0, ktn, kea, kt0, kexp, khv, ktv, khl, ktl, krate;
+  IVec khkv, khkl;
+  RMat G2;
 };
 
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.

@@ -99,6 +99,8 @@ void Lists::size_reactions(Int nstg, Int nc, Int* cnt, Int* first, Int* handle, 
     ncol = std::max(ncol, rxfirst(b + 1) + rxcnt(b + 1) + rxcnt(b + 2) - 1);
     ntype = std::max({ntype, rxfirst(b + 1) + rxcnt(b + 1) - 1, rxfirst(b + 2) + rxcnt(b + 2) - 1});
     nscomp = std::max(nscomp, rxfirst(b + 7) + rxcnt(b + 7) - 1);
+    // The kinetic rows (classes 3 to 6) follow one another from the first.
+    ncol = std::max(ncol, rxfirst(b + 3) + rxcnt(b + 3) + rxcnt(b + 4) + rxcnt(b + 5) + rxcnt(b + 6) - 1);
   }
   // The conversion reactions' coefficients follow in the same matrix.
   ncol = std::max(ncol, nscomp);

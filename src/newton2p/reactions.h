@@ -40,3 +40,23 @@ void RDCHMK(const Int& nstg, const Int& n, const Real* a3, const Int* nsld, cons
 void rxterm_reset();
 
 }  // namespace kdx
+
+namespace kdx {
+
+// Power-law rates of the kinetic reactions of one stage: reactions 1..nv react in the vapour,
+// nv+1..nr in the liquid; rate = k(T) x hold-up x product of concentrations^exponent, the
+// concentration in each reaction's basis code. Generation per phase and in total, with mode >= 1
+// the analytic derivatives in the stage's component flows, T, P, the activity variable and the
+// hold-up (or residence time). The hold-up that a residence time gives (flow x time) is used
+// here alone: the hold-up inputs are left as the user gave them. No status.
+void RDPWLR(const Int* dims, const Int* nr, const Int* nv, const Int* nl, const Real* t, const Real* p,
+            const Real* vt, const Real* lt, const Real* v, const Real* l, const Real* x, const Real* y,
+            const Int* complist, const Int* code, const Real* nu, const Real* k0, const Real* tn, const Real* ea,
+            const Real* a, const Int* vkind, const Real* hv, const Real* tauv, const Int* lkind, const Real* hl,
+            const Real* taul, const Real* vmv, const Real* vbv, const Real* dvmvdt, const Real* dvmvdp,
+            const Real* vml, const Real* vbl, const Real* dvmldt, const Real* dvmldp, Real* rate, Real* gv, Real* gl,
+            Real* g, Real* dgvdv, Real* dgldl, Real* dglda, Real* dgdt, Real* dgdp, const Real* t0, const Int* mode,
+            const Int* pwant, const Int* awant, const Real* gam, const Real* dgamdl, const Real* dgamda,
+            const Real* dgamdt, const Real* dgamdp, Real* dgvdh, Real* dgldh);
+
+}  // namespace kdx

@@ -21,6 +21,7 @@
 #include "engine/ppstub/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/newton2p/kinetics.h"
 #include "src/newton2p/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -167,12 +168,13 @@ class Rows : public Sink {
       if (rxcount(j, k) != 0) return false;
     return true;
   }
-  // Reactions whose rows are built: conversion reactions, and equilibrium reactions whose
-  // concentrations are the phase's mole or mass fractions or partial pressures (the other bases
-  // read activity, fugacity and volume properties the stage pass does not supply yet).
+  // Reactions whose rows are built: conversion reactions, kinetic reactions at the built-in power
+  // law in a basis that needs neither activity coefficients nor molar volumes, and equilibrium
+  // reactions whose concentrations are the phase's mole or mass fractions or partial pressures
+  // (the other bases read activity, fugacity and volume properties the stage pass does not
+  // supply yet). Salts are not built.
   bool reactions_built(Int j) const {
-    for (Int k = 2; k <= 6; ++k)
-      if (rxcount(j, k) != 0) return false;
+    if (rxcount(j, 2) != 0 || !kinetics_built(ls_, j)) return false;
     const Int ne = rxcount(j, 1), first = ne > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 1) : 0;
     for (Int r = first; r < first + ne; ++r) {
       const Int c = ls_.rxtype(r);
@@ -265,8 +267,17 @@ class Rows : public Sink {
         convert(j);
         r += cg_[size_t(i - 1)];
       }
+      if (!solid && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0) {
+        kin_.evaluate(sh_, ls_, *st, j, mode_ == Mode::Jacobian);
+        r += kin_.g[size_t(i - 1)];
+      }
       res(r / sf);
     }
+    // Kinetic reactions: the generation follows the stage's own flows (all of a phase's flows
+    // when that phase reacts) and its temperature.
+    const Int nkv = solid ? 0 : kinetic_vapour(ls_, j), nkl = solid ? 0 : kinetic_liquid(ls_, j);
+    const bool kin = nkv + nkl > 0;
+    if (kin && mode_ == Mode::Jacobian) kin_.evaluate(sh_, ls_, *st, j, true);
     // Conversion reactions: the production follows each key component's inflow and the stage
     // temperature.
     const bool reacts = !solid && rxcount(j, 7) > 0;
@@ -277,8 +288,29 @@ class Rows : public Sink {
     const bool liq = !solid && c <= 0, vap = !solid && c >= 0;
     if (j > 1 && liq) put(pl(i, j - 1), [&] { return (1.0 + dgk(i)) * chain(pl(i, j - 1), st->l(i, j - 1)) / sf; });
     if (j > 1 && solid) put(ps(i - nc, j - 1), [&] { return 1.0 / sf; });
-    if (liq && !no_bottom_liquid(j)) put(pl(i, j), [&] { return -st->fL(j) * chain(pl(i, j), st->l(i, j)) / sf; });
-    if (vap && (j > 1 || sh_.ktop != 0)) put(pv(i, j), [&] { return -st->fV(j) * chain(pv(i, j), st->v(i, j)) / sf; });
+    if (liq && nkl > 0) {
+      for (Int m = 1; m <= nc; ++m)
+        if (code(m) <= 0)
+          put(pl(m, j), [&] {
+            const Real own = m == i && !no_bottom_liquid(j) ? st->fL(j) : 0.0;
+            return (kin_.dl(nc, i, m) - own) * chain(pl(m, j), st->l(m, j)) / sf;
+          });
+      // The activity variable of the local model (no basis built here reads it).
+      if (sh_.kliqsq) put(pLt(j), [&] { return kin_.dglda[size_t(i - 1)] * chain(pLt(j), st->Lt(j)) / sf; });
+    } else if (liq && !no_bottom_liquid(j)) {
+      put(pl(i, j), [&] { return -st->fL(j) * chain(pl(i, j), st->l(i, j)) / sf; });
+    }
+    if (vap && (j > 1 || sh_.ktop != 0)) {
+      if (nkv > 0) {
+        for (Int m = 1; m <= nc; ++m)
+          if (code(m) >= 0)
+            put(pv(m, j), [&] {
+              return (kin_.dv(nc, i, m) - (m == i ? st->fV(j) : 0.0)) * chain(pv(m, j), st->v(m, j)) / sf;
+            });
+      } else {
+        put(pv(i, j), [&] { return -st->fV(j) * chain(pv(i, j), st->v(i, j)) / sf; });
+      }
+    }
     if (solid && !no_bottom_liquid(j)) put(ps(i - nc, j), [&] { return -st->fL(j) / sf; });
     if (j < n) put(pfL(j), [&] { return -(solid ? st->s(i - nc, j) : st->l(i, j)) / sf; });
     if (!solid && j > 1) put(pfV(j), [&] { return -st->v(i, j) / sf; });
@@ -289,7 +321,10 @@ class Rows : public Sink {
     for (Int k : key)
       if (j < n && vap && k != i && code(k) >= 0)
         put(pv(k, j + 1), [&] { return dgk(k) * chain(pv(k, j + 1), st->v(k, j + 1)) / sf; });
-    if (reacts) put(pT(j), [&] { return cdt_[size_t(i - 1)] / (sf * st_); });
+    if (reacts || kin)
+      put(pT(j), [&] {
+        return ((reacts ? cdt_[size_t(i - 1)] : 0.0) + (kin ? kin_.dgdt[size_t(i - 1)] : 0.0)) / (sf * st_);
+      });
     // Equilibrium reactions: the stage produces nu x extent, the extents being unknowns.
     if (!solid && rxcount(j, 1) > 0) {
       const Int first = ls_.rxfirst(7 * (set_of(j) - 1) + 1), ne = rxcount(j, 1);
@@ -1100,6 +1135,8 @@ class Rows : public Sink {
   std::vector<Real> lnk_, dlnk_;
   Int ej_ = 0;
   std::vector<Real> eqf_, eqj_;
+  // The stage whose kinetic generation is in hand.
+  StageKinetics kin_;
 };
 
 // The count check every walk of the equations ends with.

@@ -12,8 +12,8 @@
 //      KDXR_KDXTYP 1 (feed type), KDXR_KDXRC5 4/5 (flow scale, enthalpy total), KDXR_KDXRC8 1/7.
 // Status: word 7 of UU_KDXRC1: 0; -1 after a failed flash (the routine goes on); -62/-63 feed
 //      volatility test, -64/-65 condensibility test (bypass, nothing else is built); -91 from
-//      INIFLP; the not-built status for the reactive composite flash of equilibrium and rate
-//      reactions (a column with conversion reactions alone needs none).
+//      INIFLP; the not-built status for the reactive composite flash of equilibrium reactions
+//      (a column with conversion and kinetic reactions alone needs none).
 // Kept state: none; every scalar lives for one call.
 #include <algorithm>
 #include <cmath>
@@ -368,17 +368,18 @@ void temperature_step(Ctx& c) {
   for (Int j = 1; j <= c.n; ++j) a.twork[j - 1] = c.t(j);
 }
 
-// A column whose reactions all take their extents from conversions of the stage inflow reacts
-// nothing in the composite feed: its reactive flash is the composite flash itself, with no net
-// production and no extents to start.
-// Equilibrium reactions start from the non-reactive composite flash with zero extents (their
-// reactive flash is not built; the Newton system meets their equilibrium from there).
+// A column whose reactions are all conversion or kinetic reactions reacts nothing in the
+// composite feed: conversions follow the stage inflows and rates the stage hold-ups, neither of
+// which the composite feed has. Its reactive flash is the composite flash itself, with no net
+// production and no extents to start. Equilibrium reactions start from the non-reactive
+// composite flash with zero extents (their reactive flash is not built; the Newton system meets
+// their equilibrium from there). Only salts need the reactive flash.
 bool no_reactive_flash(const Ctx& c) {
   const Int* counts = reinterpret_cast<const Int*>(c.a.rx[0]);
   const Int sets = c.a.rdrea2[0];
   if (counts == nullptr) return false;
   for (Int s = 1; s <= sets; ++s)
-    for (Int k = 2; k <= 6; ++k)
+    for (Int k = 2; k <= 2; ++k)
       if (counts[7 * (s - 1) + k - 1] != 0) return false;
   return true;
 }
@@ -581,7 +582,7 @@ void INITRF(const InitrfArgs& a) {
   if (c.r == 0) feed_type_step(c);
   if (!c.known) stage_composition_step(c);
   if (c.r >= 1 && c.flashed && !no_reactive_flash(c))
-    status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH OF EQUILIBRIUM AND RATE REACTIONS");
+    status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH OF SALTS");
   solids_step(c);
   energy_weight_step(c);
   const bool crude = crude_step(c);

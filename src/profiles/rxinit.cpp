@@ -30,6 +30,7 @@
 #include "engine/ivab/ivab.h"
 #include "engine/flash/entries.h"
 #include "engine/pxdn/records.h"
+#include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
@@ -377,6 +378,50 @@ int class_of(const State& s, Int type, Int phase) {
   return 1;
 }
 
+// The power-law exponents of reaction m of a block over the column components; false when an
+// exponent names a component off the column list (the reaction is then not taken). Blocks of
+// kind 100 carry no exponents.
+bool kinetic_row(const State& s, const Block& k, Int m, std::vector<Real>& expo) {
+  const Int nc = s.d.nc;
+  expo.assign(static_cast<size_t>(nc), 0.0);
+  if (k.kind == 100) return true;
+  const Int c2 = dms::plex(k.h + rxn::kNexp).i;
+  Int all = 0, on_column = 0;
+  for (Int e = 1; e <= c2; ++e) {
+    const Int w = rxn::exponent_word(k.b, e);
+    const Real a = dms::plex(w + 2).r;
+    if (dms::plex(w).i != m || !(std::fabs(a) > s.floor) || a == s.rmiss) continue;
+    ++all;
+    for (Int i = 1; i <= nc; ++i) {
+      const Int c = s.a.complist ? s.a.complist[i - 1] : i;
+      if (c != dms::plex(w + 1).i) continue;
+      expo[static_cast<size_t>(i - 1)] = a;
+      ++on_column;
+      break;
+    }
+  }
+  return all == on_column;
+}
+
+// Rate parameters of the rate-controlled row q (reaction m of the block): pre-exponential
+// factor, activation energy, temperature exponent (0: the input gives none) and reference
+// temperature (missing: none), and its exponent row.
+void rate_parameters(State& s, const Block& k, Int m, Int q, const std::vector<Real>& expo) {
+  Real k0 = s.rmiss, e = s.rmiss;
+  if (k.kind != 100)
+    for (Int i = 1; i <= dms::plex(k.h + rxn::kNrate).i; ++i) {
+      const Int w = rxn::kinetic_word(k.b, i);
+      if (dms::plex(w).i != m) continue;
+      k0 = dms::plex(w + 1).r, e = dms::plex(w + 2).r;
+      break;
+    }
+  if (Real* a = s.ra(kRate1)) a[q - 1] = k0;
+  if (Real* a = s.ra(kRate2)) a[q - 1] = e;
+  if (Real* a = s.ra(kRate3)) a[q - 1] = 0.0;
+  if (s.a.a41) s.a.a41[q - 1].r = s.rmiss;
+  if (Real* a = s.ra(kRowExp)) std::copy(expo.begin(), expo.end(), a + (q - 1) * s.d.nc);
+}
+
 // Steps 8 to 11 for reaction block `id`, read as set r.
 void read_block(State& s, Int id, Int r) {
   const Block k = locate_block(id);
@@ -439,6 +484,9 @@ void read_block(State& s, Int id, Int r) {
         on_column += std::fabs(nu[static_cast<size_t>(i - 1)]) > s.floor ? 1 : 0;
       }
       if (on_column != all) continue;
+      // The exponent row of a rate-controlled reaction passes the same test.
+      std::vector<Real> expo;
+      if (cls >= 3 && cls <= 6 && !kinetic_row(s, k, m, expo)) continue;
       // Step 10: the row and its data.
       const Int q = ++row;
       if (Real* a = s.ra(kRowNu)) std::copy(nu.begin(), nu.end(), a + (q - 1) * nc);
@@ -453,6 +501,7 @@ void read_block(State& s, Int id, Int r) {
       } else if (cls <= 6) {
         ++UU_RDREA2.i(phase == 1 ? 5 : 6);
         ++UU_RDREA2.i(7);
+        rate_parameters(s, k, m, q, expo);
       } else {
         ++UU_RDREA2.i(12);
         // The key component: the first one the reaction consumes.

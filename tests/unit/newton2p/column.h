@@ -46,6 +46,9 @@ struct NewtonColumn {
   // reaction.
   std::vector<Real> rxlink;
   std::vector<Int> rxform;
+  // Kinetic reactions: per row the rate law and exponents (NC a row); per stage the hold-ups.
+  std::vector<Real> kk0, ktn, kea, kt0, kexp, khv, ktv, khl, ktl;
+  std::vector<Int> khkv, khkl;
   std::vector<Int> effflag, effn;           // ncomp x nstg
   std::vector<Int> complist;
   std::vector<Int> iv;

@@ -11,6 +11,7 @@
 #include "engine/du/du.h"
 #include "engine/du/records.h"
 #include "engine/props/thermo.h"
+#include "engine/rxn/rxn.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "tests/unit/newton2p/column.h"
@@ -180,6 +181,29 @@ inline void equilibrium_reactions(NewtonColumn& c) {
   KDXR_RDRFRM.i(2) = 3, KDXR_RDRFRM.i(3) = 3;
 }
 
+// Stages 2 to 4 carry a vapour-phase and a liquid-phase power-law reaction (rates of the order
+// of the flows) in the bases given, with hold-ups or residence times.
+inline void kinetic_reactions(NewtonColumn& c, Int vcode, Int lcode, bool timed) {
+  const Real miss = DMS_RGLOB.r(1);
+  rxn::Paragraph p;
+  p.reactions.resize(2);
+  c.rxhandle = {rxn::store(p, c.nc)};
+  c.rxset = {0, 1, 1, 1, 0};
+  c.rxcnt = {0, 0, 1, 1, 0, 0, 0};
+  c.rxfirst = {1, 1, 1, 2, 3, 3, 3};
+  c.rxtype = {vcode, lcode};
+  c.stoich = {-1.0, -1.0, 1.0, 1.0, -2.0, 1.0};
+  c.kexp = {1.0, 0.5, 0.0, 0.0, 2.0, 0.3};
+  c.kk0 = {vcode == 19 ? 1.5e-6 : 40.0, lcode == 3 ? 1.0e-5 : 0.05}, c.ktn = {0.0, 0.7}, c.kea = {1.0e7, 2.0e7};
+  // The molality takes the third component as the water.
+  if (lcode == 3) UU_KDXC13.i(uufw::WATER) = 3, UU_KDXC13.i(uufw::WATERID) = 3;
+  c.kt0 = {miss, 360.0};
+  c.khkv.assign(5, 1), c.khkl.assign(5, 1);
+  c.khv = {0.0, 0.02, 0.03, 0.02, 0.0}, c.khl = {0.0, 0.5, 0.4, 0.6, 0.0};
+  c.ktv.assign(5, miss), c.ktl.assign(5, miss);
+  if (timed) c.ktv = {miss, 2.0, 3.0, 2.5, miss}, c.ktl = {miss, 60.0, miss, 45.0, miss};
+}
+
 inline const std::vector<Case>& cases() {
   static const std::vector<Case> t = {
       {"TotalCondenser", 0, [](NewtonColumn& c) { c.ktop = 0; }},
@@ -200,6 +224,17 @@ inline const std::vector<Case>& cases() {
       // a temperature-dependent share of the second's into the third.
       {"ConversionReactions", 0, conversion_reactions},
       {"ConversionReactionsLogFlows", 2, conversion_reactions},
+      {"KineticReactions", 0, [](NewtonColumn& c) { kinetic_reactions(c, 12, 2, false); }},
+      {"KineticReactionsPartialPressuresMolality", 2, [](NewtonColumn& c) { kinetic_reactions(c, 19, 3, false); }},
+      {"KineticReactionsMassFractionsResidenceTimes", 0,
+       [](NewtonColumn& c) { kinetic_reactions(c, 15, 5, true); }},
+      {"KineticReactionsTotalFlowFormNoBottomLiquid", 1,
+       [](NewtonColumn& c) {
+         kinetic_reactions(c, 12, 2, true);
+         c.kform = 2, c.rxset = {0, 1, 1, 1, 1};
+         c.khv.back() = 0.01, c.khl.back() = 0.3;
+         KDXR_KDXRC8.set(4, true);
+       }},
       {"DutyUnknownsAndSideDraws", 0,
        [](NewtonColumn& c) {
          c.duty = {2, 1, 1, 1, 2};
@@ -528,6 +563,11 @@ class EqColumn {
       e.cvfixed = vec(c.cvfixed), e.cvcoef = vec(c.cvcoef);
     }
     if (!c.rxlink.empty()) e.rxlink = vec(c.rxlink), e.rxform = IVec(c.rxform.data(), Int(c.rxform.size()));
+    if (!c.kk0.empty()) {
+      e.kk0 = vec(c.kk0), e.ktn = vec(c.ktn), e.kea = vec(c.kea), e.kt0 = vec(c.kt0), e.kexp = vec(c.kexp);
+      e.khv = vec(c.khv), e.ktv = vec(c.ktv), e.khl = vec(c.khl), e.ktl = vec(c.ktl);
+      e.khkv = IVec(c.khkv.data(), Int(c.khkv.size())), e.khkl = IVec(c.khkl.data(), Int(c.khkl.size()));
+    }
     return e;
   }
 

@@ -404,3 +404,62 @@ TEST_F(ReactionBlock, MolalBasisWithoutWaterFailsTheSetUp) {
   EXPECT_EQ(status(), -3);
   ASSERT_NE(find(1), nullptr);
 }
+
+// A block of kinetic reactions on stages 3 to 5: a liquid one, a vapour one, and one whose rate
+// law names a component off the column list. Vapour rows come first; each carries its rate
+// constant, activation energy, no temperature exponent or reference temperature, and its
+// power-law exponents over the column list.
+struct KineticBlock : ChemistryColumn {
+  Int handle = 0;
+  std::vector<Word> t0 = std::vector<Word>(100);
+  void SetUp() override {
+    ChemistryColumn::SetUp();
+    DMS_NCOMP.i(1) = 4;
+    rxn::Paragraph p;
+    rxn::Reaction liq, vap, off;
+    liq.type = 2, liq.phase = 2, liq.coef = {-1.0, 1.0, 0.0, 0.0};
+    vap.type = 2, vap.phase = 1, vap.coef = {0.0, -1.0, 1.0, 0.0};
+    off.type = 2, off.phase = 2, off.coef = {-1.0, 0.0, 1.0, 0.0};
+    p.reactions = {liq, vap, off};
+    p.rates = {{1, true, true, 5.0, 2.0e7}, {2, true, true, 7.0, 3.0e7}, {3, true, true, 1.0, 1.0e7}};
+    p.exponents = 4;
+    p.powers = {{1, 1, 1.0}, {2, 2, 0.5}, {2, 3, 1.5}, {3, 4, 1.0}};
+    handle = rxn::store(p, 4);
+    ASSERT_GT(handle, 0);
+    intv[367 - 1] = 1;
+    intv[364 - 1] = 2001, intv[365 - 1] = 2002, intv[366 - 1] = 2003;
+    intv[2001 - 1] = 3, intv[2002 - 1] = 5, intv[2003 - 1] = handle;
+    a.nkc = 4;
+    a.a41 = t0.data();
+    newton();
+  }
+  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
+  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
+};
+
+TEST_F(KineticBlock, RowsCarryTheirRateLaws) {
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  // Vapour class 3 holds row 1, liquid class 4 row 2; the third reaction is not taken.
+  const Int acc[7] = {0, 0, 1, 1, 0, 0, 0}, first[7] = {1, 1, 1, 2, 3, 3, 3};
+  for (int c = 1; c <= 7; ++c) {
+    EXPECT_EQ(iarr(2, c), acc[c - 1]) << c;
+    EXPECT_EQ(iarr(3, c), first[c - 1]) << c;
+  }
+  EXPECT_EQ(UU_RDREA2.i(8), 2);
+  EXPECT_EQ(UU_RDREA2.i(13), 6);  // three stages of two kinetic rows
+  const Real rmiss = DMS_RGLOB.r(1);
+  // Row 1 (reaction 2, vapour) and row 2 (reaction 1, liquid): k0, E, temperature exponent, T0.
+  const Real k0[2] = {7.0, 5.0}, e[2] = {3.0e7, 2.0e7};
+  for (Int q = 1; q <= 2; ++q) {
+    EXPECT_EQ(rarr(10, q), k0[q - 1]) << q;
+    EXPECT_EQ(rarr(12, q), e[q - 1]) << q;
+    EXPECT_EQ(rarr(11, q), 0.0) << q;
+    EXPECT_EQ(t0[size_t(q - 1)].r, rmiss) << q;
+  }
+  const Real expo[6] = {0.0, 0.5, 1.5, 1.0, 0.0, 0.0};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(rarr(13, k), expo[k - 1]) << k;
+  // Basis codes: a vapour mole-fraction basis is 12, a liquid one 2.
+  EXPECT_EQ(iarr(5, 1), 12);
+  EXPECT_EQ(iarr(5, 2), 2);
+}
