@@ -4,7 +4,8 @@
 // carry equals the rate law evaluated here at the stage's temperature and liquid, with the
 // hold-up of the input; stage, column component and mass balances close with those extents; the
 // energy balance closes with enthalpies referred to the elements, so the duties carry the heat
-// of reaction.
+// of reaction. The same column with a liquid residence time instead: the hold-up is the stage's
+// liquid flow times that time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +33,7 @@ constexpr Int kIso = 1, kButane = 2;  // component order of the file
 constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
 // The rate law and hold-up of the file: k0 (1/s), E (J/kmol), liquid hold-up (kmol).
 constexpr Real kK0 = 50.0, kE = 3.0e7, kHold = 2.0;
+constexpr Real kTime = 60.0;  // s, the residence-time variant
 
 struct Stream {
   std::vector<Real> comp;
@@ -39,6 +41,7 @@ struct Stream {
 };
 
 struct Solved {
+  bool timed = false;
   Int status = 0, n = 0, nc = 0;
   Real R = 0;
   std::vector<Real> T, L, V, Q;
@@ -47,9 +50,14 @@ struct Solved {
   std::string messages;
 };
 
-Solved solve() {
+Solved solve(bool timed) {
   auto table = toml::parse_file((kSource / "examples/butane-isomerisation-kinetic.toml").string());
   Solved s;
+  s.timed = timed;
+  if (timed) table["COLUMN"].as_table()->erase("HOLD-UP");
+  if (timed)
+    table["COLUMN"].as_table()->insert_or_assign(
+        "RES-TIME", toml::array{toml::table{{"STAGE1", 4}, {"STAGE2", 8}, {"LIQUID", kTime}}});
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-8);
   s.status = r.status, s.messages = r.messages;
@@ -92,15 +100,23 @@ Real inflow(const Solved& s, Int i, Int j) {
 Real extent(const Solved& s, Int j) {
   if (j < kFirst || j > kLast) return 0.0;
   const Real T = s.T[size_t(j - 1)];
-  return kK0 * std::exp(-kE / (s.R * T)) * kHold * s.x[size_t(j - 1)][size_t(kButane - 1)];
+  const Real hold = s.timed ? s.L[size_t(j - 1)] * kTime : kHold;
+  return kK0 * std::exp(-kE / (s.R * T)) * hold * s.x[size_t(j - 1)][size_t(kButane - 1)];
 }
 
-const Solved& column() {
-  static const Solved s = solve();
-  return s;
-}
+struct KineticColumn : ::testing::TestWithParam<bool> {
+  // The column solved once for every check of its variant.
+  const Solved& column() const {
+    if (GetParam()) {
+      static const Solved timed = solve(true);
+      return timed;
+    }
+    static const Solved held = solve(false);
+    return held;
+  }
+};
 
-TEST(KineticColumn, StageBalancesCloseWithTheRateLawExtents) {
+TEST_P(KineticColumn, StageBalancesCloseWithTheRateLawExtents) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.n, 12);
@@ -125,7 +141,7 @@ TEST(KineticColumn, StageBalancesCloseWithTheRateLawExtents) {
   EXPECT_GT(total, 0.05 * s.feeds[0].comp[size_t(kButane - 1)]);
 }
 
-TEST(KineticColumn, ColumnBalancesCloseWithTheExtents) {
+TEST_P(KineticColumn, ColumnBalancesCloseWithTheExtents) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
   Real total = 0;
@@ -144,7 +160,7 @@ TEST(KineticColumn, ColumnBalancesCloseWithTheExtents) {
   EXPECT_NEAR(mout, min, 1e-7 * min);
 }
 
-TEST(KineticColumn, DutiesCarryTheHeatOfReaction) {
+TEST_P(KineticColumn, DutiesCarryTheHeatOfReaction) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
   Real q = 0;
@@ -170,5 +186,8 @@ TEST(KineticColumn, DutiesCarryTheHeatOfReaction) {
   }
   EXPECT_NEAR((hin - fin) + q - (hout - fout), total * dhr, 1e-6 * std::fabs(q) + 1e-9 * std::fabs(total * dhr));
 }
+
+INSTANTIATE_TEST_SUITE_P(Holdup, KineticColumn, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ResidenceTime" : "HoldUp"; });
 
 }  // namespace

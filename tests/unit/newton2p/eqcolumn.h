@@ -224,17 +224,6 @@ inline const std::vector<Case>& cases() {
       // a temperature-dependent share of the second's into the third.
       {"ConversionReactions", 0, conversion_reactions},
       {"ConversionReactionsLogFlows", 2, conversion_reactions},
-      {"KineticReactions", 0, [](NewtonColumn& c) { kinetic_reactions(c, 12, 2, false); }},
-      {"KineticReactionsPartialPressuresMolality", 2, [](NewtonColumn& c) { kinetic_reactions(c, 19, 3, false); }},
-      {"KineticReactionsMassFractionsResidenceTimes", 0,
-       [](NewtonColumn& c) { kinetic_reactions(c, 15, 5, true); }},
-      {"KineticReactionsTotalFlowFormNoBottomLiquid", 1,
-       [](NewtonColumn& c) {
-         kinetic_reactions(c, 12, 2, true);
-         c.kform = 2, c.rxset = {0, 1, 1, 1, 1};
-         c.khv.back() = 0.01, c.khl.back() = 0.3;
-         KDXR_KDXRC8.set(4, true);
-       }},
       {"DutyUnknownsAndSideDraws", 0,
        [](NewtonColumn& c) {
          c.duty = {2, 1, 1, 1, 2};
@@ -388,6 +377,18 @@ inline const std::vector<Case>& cases() {
        [](NewtonColumn& c) {
          equilibrium_reactions(c);
          c.kform = 2;
+       }},
+      // Appended: the dispatcher's tests pick configurations by their place in this table.
+      {"KineticReactions", 0, [](NewtonColumn& c) { kinetic_reactions(c, 12, 2, false); }},
+      {"KineticReactionsPartialPressuresMolality", 2, [](NewtonColumn& c) { kinetic_reactions(c, 19, 3, false); }},
+      {"KineticReactionsMassFractionsResidenceTimes", 0,
+       [](NewtonColumn& c) { kinetic_reactions(c, 15, 5, true); }},
+      {"KineticReactionsTotalFlowFormNoBottomLiquid", 1,
+       [](NewtonColumn& c) {
+         kinetic_reactions(c, 12, 2, true);
+         c.kform = 2, c.rxset = {0, 1, 1, 1, 1};
+         c.khv.back() = 0.01, c.khl.back() = 0.3;
+         KDXR_KDXRC8.set(4, true);
        }},
   };
   return t;
