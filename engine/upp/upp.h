@@ -68,7 +68,7 @@ void UPP_UPPCON(const kdx::Int* code, const kdx::Int* unit, const kdx::Real* val
 
 // Evaluation of the properties of n property sets at a state, 43 arguments; the values are in
 // argument 40, one per column (argument 10 columns: the sets' properties in order, as UPP_UPPNPT
-// counts them; a design specification asks for one, the first property of its set). Read: 2 and
+// counts them; a design-spec evaluation asks for one, the first property of its set). Read: 2 and
 // 3 the count and pointer words of the sets; 11, 12 T and P; 13, 14 vapour and liquid
 // fraction; 17 the stream vector (its total flow behind the DMS_NCOMP components); 22 the
 // property options of the state; 30, 31 the component count and list; 32 the state's
