@@ -114,6 +114,8 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
     st.rxlink = rw(KDXR_RDREAC, 26, ppstub::kLinks * nrow), st.rxexp = rw(KDXR_RDREAC, 27, 2 * nc * nrow);
     st.rxlnk = rw(KDXR_RDREAC, 28, ninst), st.rxform = at(iwork, KDXR_RDWORK.i(57), ninst);
+    st.gam = mat(rw(KDXR_RDSLV2, 2, nc * ns), nc, ns), st.phiL = mat(rw(KDXR_RDSLV2, 1, nc * ns), nc, ns);
+    st.phiV = mat(rw(KDXR_RDREAC, 4, nc * ns), nc, ns);
   }
   st.F = rw(KDXR_RDWORK, 4, sh.nfeed), st.phi = rw(KDXR_RDSLV2, 23, sh.nfeed);
   st.z = mat(rw(KDXR_RDWORK, 5, nctot * sh.nfeed), nctot, sh.nfeed);
@@ -176,10 +178,17 @@ Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv,
   if (!equation_state(sh, realv, iwork, rwork, x, st, solids)) return not_built(routine, "NEWTON COLUMN ARRAYS");
   const IVec ids = in_list(intv, 7, sh.nc);
   st.ucomp = in_list(intv, 21, st.ucu.size()), st.uphase = in_list(intv, 24, st.ucu.size());
-  if (KDXR_RDREA8.on(2)) return stage_properties(sh, in_list(intv, 20, 6 * sh.nstg), ids, st, d);
+  // Equilibrium reactions may read activities and fugacities of the stages.
+  const bool activities = UU_RDREA2.i(17) > 0;
+  if (KDXR_RDREA8.on(2)) {
+    const IVec opt = in_list(intv, 20, 6 * sh.nstg);
+    const Int s = stage_properties(sh, opt, ids, st, d);
+    return s == 0 && activities ? activity_properties(sh, opt, ids, nullptr, st, d) : s;
+  }
   LocalModel lm;
-  return local_model(sh, rwork, lm) ? local_properties(sh, ids, lm, st, d)
-                                    : not_built(routine, "NEWTON LOCAL MODEL ARRAYS");
+  if (!local_model(sh, rwork, lm)) return not_built(routine, "NEWTON LOCAL MODEL ARRAYS");
+  const Int s = local_properties(sh, ids, lm, st, d);
+  return s == 0 && activities ? activity_properties(sh, IVec(), ids, &lm, st, d) : s;
 }
 
 }  // namespace kdx::cmb

@@ -126,6 +126,10 @@ struct EqState {
   RVec kk0, ktn, kea, kt0, kexp, khv, ktv, khl, ktl, krate;
   IVec khkv, khkl;
   RMat G2;
+  // Activity coefficients and liquid and vapour fugacity coefficients of the stages (NC x N), read
+  // by the reaction rows whose concentrations are activities or fugacities. The local model keeps
+  // the vapour's as the last rigorous pass left them (not positive: an ideal vapour).
+  RMat gam, phiL, phiV;
 };
 
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.
@@ -144,6 +148,9 @@ struct StageDerivs {
   Real dhsubdT = 0;
   // Temperature derivative of each utility's heat capacity at its stage (rigorous properties).
   std::vector<Real> dcudt;
+  // Of the activity pass: d gamma(i)/d l(m), d phiL(i)/d l(m), d phiV(i)/d v(m) laid out as dKdl;
+  // the temperature derivatives of gamma, phiL, phiV and d gamma/d Lt (local model) nc x nstg.
+  std::vector<Real> dgdl, dpLdl, dpVdv, dgdT, dpLdT, dpVdT, dgdLt;
   void size(Int n_c, Int n_stg);
   Real& dkl(Int i, Int m, Int j) { return dKdl[idx3(i, m, j)]; }
   Real& dkv(Int i, Int m, Int j) { return dKdv[idx3(i, m, j)]; }
@@ -217,6 +224,14 @@ struct LocalModel {
 // l/Ls and v/Vs, the subcooled reflux as in the rigorous pass (its departure line in UU_KDXC10
 // words 2 and 3), and with d the derivatives. Returns 0, or the ideal-gas call's negative status.
 Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, StageDerivs* d);
+// Activity pass for the reaction rows, after the stage property pass: rigorous (lm null), the
+// liquid and vapour fugacity coefficients of every stage from the property monitor and the
+// activity coefficients as the liquid's over the pure liquids' at the stage's T and P; local,
+// the activity coefficients of the local model (lm). With d, their derivatives with respect to
+// the stage's flows, temperature and (local, total-flow form) total liquid. Returns 0, or the
+// property system's negative status.
+Int activity_properties(const Shape& sh, IVec opt, IVec ids, const LocalModel* lm, EqState& st, StageDerivs* d);
+
 // The local model's parameters located through the records from the real work area; false when
 // one the model reads has no position.
 bool local_model(const Shape& sh, Real* rwork, LocalModel& lm);

@@ -170,18 +170,26 @@ class Rows : public Sink {
   }
   // Reactions whose rows are built: conversion reactions, kinetic reactions at the built-in power
   // law in a basis that needs neither activity coefficients nor molar volumes, and equilibrium
-  // reactions whose concentrations are the phase's mole or mass fractions or partial pressures
-  // (the other bases read activity, fugacity and volume properties the stage pass does not
-  // supply yet). Salts are not built.
+  // reactions whose concentrations are mole or mass fractions, activities, fugacities, partial
+  // pressures or (with water on the column) molalities; the molar-volume bases wait for the
+  // stage volumes. Salts are not built.
   bool reactions_built(Int j) const {
     if (rxcount(j, 2) != 0 || !kinetics_built(ls_, j)) return false;
     const Int ne = rxcount(j, 1), first = ne > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 1) : 0;
     for (Int r = first; r < first + ne; ++r) {
-      const Int c = ls_.rxtype(r);
-      if (c != 2 && c != 5 && c != 9 && c != 12 && c != 15 && c != 19) return false;
+      switch (ls_.rxtype(r)) {
+        case 0: case 1: case 2: case 5: case 7: case 8: case 9: case 12: case 15: case 17: case 18: case 19: break;
+        case 3:
+          if (UU_KDXC13.i(uufw::WATER) < 1) return false;
+          break;
+        default: return false;
+      }
     }
     return true;
   }
+  // Whether an equilibrium row of stored basis code c carries the total-liquid entry: the local
+  // model's activity coefficients follow the total liquid flow in the total-flow form.
+  bool total_liquid_entry(Int c) const { return sh_.kliqsq && (c <= 1 || (c >= 6 && c <= 8)); }
   // The distinct key components of stage j's conversion reactions, in order.
   std::vector<Int> keys(Int j) const {
     std::vector<Int> k;
@@ -418,33 +426,70 @@ class Rows : public Sink {
     if (sh_.kform >= 2) u[size_t(nliq)] = var(pLt(j), st->Lt(j));
     for (Int i = 1; i <= nc; ++i)
       if (code(i) >= 0) ++b, u[size_t(b - 1)] = var(pv(i, j), st->v(i, j));
-    eqf_.assign(size_t(ne), 0.0), eqj_.assign(size_t(ne * (nc + 2)), 0.0);
+    eqf_.assign(size_t(ne), 0.0), eqj_.assign(size_t(ne * (nc + 3)), 0.0);
     std::vector<Real> lnf(size_t(ninst), 0.0), lnr(size_t(ninst), 0.0);
     Int row = 0, pos = 0;
     const Int zero = 0, bl = 0, mode = mode_ == Mode::Jacobian ? 3 : 1;
     const Real one = 1.0, nil = 0.0;
+    const StageActivities ac = activities(j);
     RXTERM(j, ne, zero, u.data(), bl, row, eqf_.data(), pos, eqj_.data(), st->T(j), st->P(j), st->Ls(j), st->Vs(j),
            &st->l(1, j), &st->v(1, j), nullptr, &st->x(1, j), &st->y(1, j), ls_.complist.data(), ls_.rxtype.data(),
-           nullptr, ls_.stoich.data(), lnk_.data(), dlnk_.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, one,
+           nullptr, ls_.stoich.data(), lnk_.data(), dlnk_.data(), ac.phiL, ac.dphiL, ac.phiLT, nullptr, ac.phiV.data(),
+           ac.dphiV, ac.phiVT, nullptr, ac.gam, ac.dgam, ac.gamT, nullptr, ac.gamL, &st->K(1, j), ac.dK, ac.KT, nullptr, one,
            nullptr, nil, nil, one, nullptr, nil, nil, ex.data(), ex.data() + nc * nrow, lnf.data(), lnr.data(),
            form.data(), ls_.compcode.data(), se, o, se, o, mode);
+  }
+  // Stage j's activity and fugacity coefficients and their derivatives as the reaction rows read
+  // them: K stands for the liquid's fugacity factor of the local model, whose vapour keeps the
+  // fugacity coefficients it holds (ideal where it holds none); a derivative the walk does not
+  // have reads as zero.
+  struct StageActivities {
+    const Real *gam, *phiL, *dgam, *gamT, *gamL, *dphiL, *phiLT, *dphiV, *phiVT, *dK, *KT;
+    std::vector<Real> phiV;
+  };
+  StageActivities activities(Int j) {
+    const Int nc = sh_.nc;
+    ones_.assign(size_t(nc), 1.0), zeros_.assign(size_t(nc * nc), 0.0);
+    auto col = [&](const RMat& m) { return m.rows() == nc && m.cols() >= j ? &m(1, j) : ones_.data(); };
+    const StageDerivs* dd = mode_ == Mode::Jacobian ? d : nullptr;
+    auto slab = [&](const std::vector<Real> StageDerivs::*v, Int per) {
+      const std::vector<Real>* w = dd ? &(dd->*v) : nullptr;
+      return w && w->size() >= size_t(per * j) ? w->data() + per * (j - 1) : zeros_.data();
+    };
+    StageActivities a{};
+    a.gam = col(st->gam), a.phiL = col(st->phiL);
+    a.phiV.assign(size_t(nc), 1.0);
+    if (st->phiV.rows() == nc && st->phiV.cols() >= j)
+      for (Int i = 1; i <= nc; ++i)
+        if (st->phiV(i, j) > 0.0) a.phiV[size_t(i - 1)] = st->phiV(i, j);
+    a.dgam = slab(&StageDerivs::dgdl, nc * nc), a.gamT = slab(&StageDerivs::dgdT, nc);
+    a.gamL = slab(&StageDerivs::dgdLt, nc), a.dphiL = slab(&StageDerivs::dpLdl, nc * nc);
+    a.phiLT = slab(&StageDerivs::dpLdT, nc), a.dphiV = slab(&StageDerivs::dpVdv, nc * nc);
+    a.phiVT = slab(&StageDerivs::dpVdT, nc);
+    a.dK = slab(&StageDerivs::dKdl, nc * nc), a.KT = slab(&StageDerivs::dKdT, nc);
+    return a;
   }
   bool equilibrium_row(Int j, Int r) {
     const Int se = ls_.rxfirst(7 * (set_of(j) - 1) + 1), m = r - se;
     const bool vap = ls_.rxtype(r) >= 10;
     if (values()) equilibrium_stage(j);
     if (mode_ == Mode::Residual) res(eqf_[size_t(m)]);
-    // Entries before this row: each earlier row holds its phase's flows and the temperature.
+    // Entries before this row: each earlier row holds its phase's flows, the total liquid where it
+    // has that entry, and the temperature.
     Int nliq = 0, nvap = 0;
     for (Int i = 1; i <= sh_.nc; ++i) nliq += code(i) <= 0, nvap += code(i) >= 0;
     Int k = 0;
-    for (Int q = se; q < r; ++q) k += (ls_.rxtype(q) >= 10 ? nvap : nliq) + 1;
+    for (Int q = se; q < r; ++q)
+      k += (ls_.rxtype(q) >= 10 ? nvap : nliq + (total_liquid_entry(ls_.rxtype(q)) ? 1 : 0)) + 1;
     for (Int i = 1; i <= sh_.nc; ++i)
       if (vap ? code(i) >= 0 : code(i) <= 0) {
         const Int at = k++;
         put(vap ? pv(i, j) : pl(i, j), [&] { return eqj_[size_t(at)]; });
       }
+    if (!vap && total_liquid_entry(ls_.rxtype(r))) {
+      const Int at = k++;
+      put(pLt(j), [&] { return eqj_[size_t(at)]; });
+    }
     const Int at = k;
     put(pT(j), [&] { return eqj_[size_t(at)]; });
     return true;
@@ -1135,6 +1180,7 @@ class Rows : public Sink {
   std::vector<Real> lnk_, dlnk_;
   Int ej_ = 0;
   std::vector<Real> eqf_, eqj_;
+  std::vector<Real> ones_, zeros_;  // stand-ins for coefficients and derivatives a walk has not
   // The stage whose kinetic generation is in hand.
   StageKinetics kin_;
 };

@@ -14,6 +14,9 @@
 // on a column with water).
 //
 // The molar-volume terms (arguments 44, 45, 48, 49) are those of ln(1/V): -dV/dT and -dV/dP.
+// With rigorous properties the fugacity bases also take the temperature and pressure derivatives
+// of phiL (arguments 27, 28) and phi (31, 32) where the caller gives them (null: none), so that
+// their temperature entries are exact.
 // Every logarithm sees at least 1e-35, every flow that divides at least 1e-35, every exponent at
 // most 82.893, so the rows stay finite for any state.
 #include <algorithm>
@@ -63,6 +66,7 @@ struct Stage {
   const Real *gam = nullptr, *dgam = nullptr, *gT = nullptr, *gP = nullptr, *gL = nullptr;
   const Real *kap = nullptr, *dkap = nullptr, *kT = nullptr, *kP = nullptr;
   const Real *phiL = nullptr, *dphiL = nullptr, *phi = nullptr, *dphi = nullptr;
+  const Real *phiLT = nullptr, *phiLP = nullptr, *phiT = nullptr, *phiP = nullptr;
   const Real *VLbar = nullptr, *VVbar = nullptr;
   Real VLT = 0, VLP = 0, VVT = 0, VVP = 0;
   const Int* q = nullptr;
@@ -155,6 +159,9 @@ struct Stage {
     if (b == 5 || b == 7) e += total * (t ? VLT : VLP) / VL;
     if (b <= 2) e += logsum(t ? gT : gP, gam);
     if (!salt && (b == 8 || b == 9) && !rig) e += logsum(t ? kT : kP, kap);
+    // Rigorous fugacity coefficients move with the temperature and the pressure too.
+    if (!salt && (b == 8 || b == 9) && rig) e += logsum(t ? phiLT : phiLP, phiL);
+    if (!salt && (b == 16 || b == 17) && rig) e += logsum(t ? phiT : phiP, phi);
     if (!salt && (b == 13 || b == 15)) e += total * (t ? VVT : VVP) / VV;
     // The pressure factor of the fugacity and partial-pressure bases.
     if (!salt && !t && (b == 8 || b == 9 || b == 16 || b == 17 || b == 18)) {
@@ -174,8 +181,8 @@ void rxterm_reset() { kept() = Kept{}; }
 void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int& bl, Int& row, Real* F, Int& pos,
             Real* J, const Real& /*t*/, const Real& p, const Real& lt, const Real& vt, const Real* l, const Real* v,
             const Real* salt, const Real* x, const Real* y, const Int* comp, const Int* code, const Int* saltc,
-            const Real* nu, const Real* lnk, const Real* dlnk, const Real* phil, const Real* dphil, const Real* /*a27*/,
-            const Real* /*a28*/, const Real* phi, const Real* dphi, const Real* /*a31*/, const Real* /*a32*/,
+            const Real* nu, const Real* lnk, const Real* dlnk, const Real* phil, const Real* dphil, const Real* philt,
+            const Real* philp, const Real* phi, const Real* dphi, const Real* phit, const Real* phip,
             const Real* gam, const Real* dgam, const Real* gamt, const Real* gamp, const Real* gaml, const Real* kap,
             const Real* dkap, const Real* kapt, const Real* kapp, const Real& vv, const Real* vvbar, const Real& vvt,
             const Real& vvp, const Real& vl, const Real* vlbar, const Real& vlt, const Real& vlp, const Real* alpha,
@@ -190,6 +197,7 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
   s.gam = gam, s.dgam = dgam, s.gT = gamt, s.gP = gamp, s.gL = gaml;
   s.kap = kap, s.dkap = dkap, s.kT = kapt, s.kP = kapp;
   s.phiL = phil, s.dphiL = dphil, s.phi = phi, s.dphi = dphi;
+  s.phiLT = philt, s.phiLP = philp, s.phiT = phit, s.phiP = phip;
   s.VLbar = vlbar, s.VVbar = vvbar, s.VLT = vlt, s.VLP = vlp, s.VVT = vvt, s.VVP = vvp;
   s.VL = vl != 0.0 ? vl : 1.0, s.VV = vv != 0.0 ? vv : 1.0;
   s.pref = PPUTL_PPGLOB.r(1) != 0.0 ? PPUTL_PPGLOB.r(1) : 1.0;
@@ -328,7 +336,10 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
           return t;
         };
         Real e = fm == 1 ? -tsum(c_nu, in_nu) : combine(tsum(a, in_a), tsum(be, in_b), 0.0);
-        e *= chain(varno(false, n) + 1, lt);
+        // The factor of a logarithmic transform is the total-liquid unknown's own flow, which the
+        // total-flow form keeps apart from the stage's sum L.
+        const Int tv = varno(false, n) + 1;
+        e *= tr == 2 ? std::exp(u[tv - 1]) : chain(tv, lt);
         if (fm == 1) e /= s2;
         J[at] = e;
       }

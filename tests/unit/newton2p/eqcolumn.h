@@ -183,6 +183,14 @@ inline void equilibrium_reactions(NewtonColumn& c) {
 
 // Stages 2 to 4 carry a vapour-phase and a liquid-phase power-law reaction (rates of the order
 // of the flows) in the bases given, with hold-ups or residence times.
+// The two equilibrium reactions on other bases (stored codes): activities, fugacities of either
+// phase, molalities (the third component taken for the water).
+inline void equilibrium_bases(NewtonColumn& c, Int first, Int second) {
+  equilibrium_reactions(c);
+  c.rxtype = {first, second};
+  if (first == 3 || second == 3) UU_KDXC13.i(uufw::WATER) = 3, UU_KDXC13.i(uufw::WATERID) = 3;
+}
+
 inline void kinetic_reactions(NewtonColumn& c, Int vcode, Int lcode, bool timed) {
   const Real miss = DMS_RGLOB.r(1);
   rxn::Paragraph p;
@@ -390,6 +398,19 @@ inline const std::vector<Case>& cases() {
          c.khv.back() = 0.01, c.khl.back() = 0.3;
          KDXR_KDXRC8.set(4, true);
        }},
+      {"ActivityAndVapourFugacityBases", 0, [](NewtonColumn& c) { equilibrium_bases(c, 0, 18); }},
+      {"ActivityAndVapourFugacityBasesTotalFlowFormLogFlows", 2,
+       [](NewtonColumn& c) {
+         equilibrium_bases(c, 1, 17);
+         c.kform = 2;
+       }},
+      {"LiquidFugacityAndActivityBasesSquareRootFlows", 1, [](NewtonColumn& c) { equilibrium_bases(c, 7, 0); }},
+      {"LiquidFugacityOverReferenceAndMolalityBasesTotalFlowForm", 0,
+       [](NewtonColumn& c) {
+         equilibrium_bases(c, 8, 3);
+         c.kform = 2;
+       }},
+      {"VapourFugacityAndLiquidFugacityBasesLogFlows", 2, [](NewtonColumn& c) { equilibrium_bases(c, 18, 8); }},
   };
   return t;
 }
@@ -403,6 +424,7 @@ class EqColumn {
   std::vector<cmb::Item> vars, eqns;
   Int nc = 0, n = 0, nfs = 0;
   std::vector<Real> T, TV, P, Lt, Vt, Ls, Vs, S, fL, fV, Q, Hf, l, v, s, x, y, Ff, K, KV, hL, hV, hS, X;
+  std::vector<Real> gamma, phiL, phiV;  // activity and fugacity coefficients of the stages
   std::vector<Int> opt, ids, lbasis, vbasis;
   std::vector<Real> lrate, vrate;
   std::vector<Real> F, phi, zf, dst;  // feeds and design-specification targets
@@ -441,10 +463,18 @@ class EqColumn {
     lm.alpha = mat(alpha), lm.alphaV = mat(alphaV), lm.ga = mat(ga), lm.gc = mat(gc), lm.gb = mat(gb);
     lm.gamma = mat(gam), lm.gammaV = mat(gamV);
     lm.code = code;
+    // The local model's activity coefficients are the stages'; its vapour keeps fugacity
+    // coefficients of its own.
+    st.gam = lm.gamma;
+    for (Int j = 1; j <= n; ++j)
+      for (Int i = 1; i <= nc; ++i) phiV[at(i, j)] = 0.9 + 0.03 * Real(i) - 0.01 * Real(j);
   }
   Int properties(cmb::StageDerivs* d) {
-    if (local) return cmb::local_properties(sh, IVec(ids.data(), nc), lm, st, d);
-    return cmb::stage_properties(sh, IVec(opt.data(), Int(opt.size())), IVec(ids.data(), nc), st, d);
+    const IVec o(opt.data(), Int(opt.size())), id(ids.data(), nc);
+    const Int s = local ? cmb::local_properties(sh, id, lm, st, d) : cmb::stage_properties(sh, o, id, st, d);
+    // Equilibrium reactions read the activity pass, as the residual and Jacobian requests do.
+    if (s != 0 || UU_RDREA2.i(17) <= 0) return s;
+    return cmb::activity_properties(sh, o, id, local ? &lm : nullptr, st, d);
   }
 
   bool build(const Method& m, const Case& cs, std::string& err) {
@@ -477,7 +507,7 @@ class EqColumn {
   void profiles(const Method& m) {
     const size_t N = size_t(n), C = size_t(nc);
     for (auto* a : {&T, &TV, &P, &Lt, &Vt, &Ls, &Vs, &S, &fL, &fV, &Q, &Hf, &hL, &hV, &hS}) a->assign(N, 0.0);
-    for (auto* a : {&l, &v, &x, &y, &K, &KV}) a->assign(C * N, 0.0);
+    for (auto* a : {&l, &v, &x, &y, &K, &KV, &gamma, &phiL, &phiV}) a->assign(C * N, 0.0);
     s.assign(size_t(std::max<Int>(c.nsolid, 1)) * N, 0.0);
     Ff.assign(size_t(c.nc + c.nsolid) * size_t(std::max<Int>(nfs, 1)), 0.0);
     opt.assign(6 * N, 0);
@@ -545,6 +575,7 @@ class EqColumn {
     e.S = vec(S), e.fL = vec(fL), e.fV = vec(fV), e.Q = vec(Q), e.Hf = vec(Hf);
     e.l = mat(l, nc, n), e.v = mat(v, nc, n), e.x = mat(x, nc, n), e.y = mat(y, nc, n), e.K = mat(K, nc, n);
     e.KV = mat(KV, nc, n), e.s = mat(s, std::max<Int>(c.nsolid, 1), n);
+    e.gam = mat(gamma, nc, n), e.phiL = mat(phiL, nc, n), e.phiV = mat(phiV, nc, n);
     e.Ff = mat(Ff, c.nc + c.nsolid, std::max<Int>(nfs, 1));
     e.hL = vec(hL), e.hV = vec(hV), e.hS = vec(hS);
     e.X = vec(X);

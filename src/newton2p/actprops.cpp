@@ -1,0 +1,139 @@
+// Activity pass of the two-phase Newton system: the activity coefficients and the liquid and
+// vapour fugacity coefficients of every stage that the reaction rows read when a reaction's
+// concentrations are activities (x gamma) or fugacities (P K phi x, P phiL x, P phi y), with their
+// derivatives for the Jacobian.
+//
+// Rigorous properties: phiL and phiV from the property monitor's property sets at the stage's T,
+// P and phase compositions; gamma(i) = phiL(i) / phiL0(i), phiL0 the pure liquid's at the same T
+// and P, so that an activity-coefficient method gives back its own gamma and an equation of state
+// the ratio of its fugacity coefficients. Local model: gamma of the local activity model, whose
+// derivatives follow the liquid flows, the temperature and, in the total-flow form, the total
+// liquid; the vapour's fugacity coefficients are not touched (the model holds them fixed).
+//
+// Inputs: the shape, the stage property-option records and component numbers, the column state
+// after the stage property pass (x = l/Ls, y = v/Vs). Outputs: st.gam, st.phiL, st.phiV (where
+// they have room), and with d its activity derivatives. Status: 0, or the first failed
+// property evaluation's status. Kept state: none.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/props/ppmon.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
+
+namespace kdx::cmb {
+namespace {
+
+constexpr Int kNameLen = 32;
+
+// Fugacity coefficients of one phase of n components (with their mole-number and temperature
+// derivatives when asked): phi(i), dn(i, m) at (m - 1) n + i - 1, dt(i).
+struct Phi {
+  std::vector<Real> phi, dn, dt;
+};
+
+Int fugacities(Real t, Real p, const Real* comp, Int n, const Int* ids, const Int* opt, bool liquid, bool derivs,
+               bool composition, Phi& out) {
+  std::vector<std::string> names = {"PHIMX"};
+  if (derivs && composition) names.push_back("PHIMX.DN");
+  if (derivs) names.push_back("PHIMX.DT");
+  std::string field;
+  for (const auto& s : names) field += s + std::string(size_t(kNameLen) - s.size(), ' ');
+  const Int count = Int(names.size());
+  const Int len = n + (derivs && composition ? n * n : 0) + (derivs ? n : 0);
+  std::vector<Real> res(size_t(std::max<Int>(len, 1)), 0.0);
+  std::vector<Int> starts(size_t(count), 1);
+  const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), nl = kNameLen, pl = 1;
+  Int status = 0;
+  PPMON_CALPRP(&t, &p, comp, &one, &n, ids, opt, &level, &one, field.data(), &count, liquid ? "L" : "V", &one,
+               res.data(), &len, starts.data(), &status, &nl, &pl);
+  if (status < 0) return status;
+  auto block = [&](size_t k, Int m) {
+    const auto from = res.begin() + (starts[k] - 1);
+    return std::vector<Real>(from, from + m);
+  };
+  out.phi = block(0, n);
+  out.dn.assign(size_t(n * n), 0.0), out.dt.assign(size_t(n), 0.0);
+  if (derivs && composition) out.dn = block(1, n * n);
+  if (derivs) out.dt = block(names.size() - 1, n);
+  return 0;
+}
+
+void size_derivs(Int nc, Int ns, StageDerivs& d) {
+  const size_t m = size_t(nc * nc * ns), v = size_t(nc * ns);
+  for (auto* a : {&d.dgdl, &d.dpLdl, &d.dpVdv}) a->assign(m, 0.0);
+  for (auto* a : {&d.dgdT, &d.dpLdT, &d.dpVdT, &d.dgdLt}) a->assign(v, 0.0);
+}
+
+bool holds(const RMat& m, Int nc, Int j) { return m.rows() == nc && m.cols() >= j; }
+
+// Stage j with rigorous properties.
+Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, StageDerivs* d) {
+  const Int nc = sh.nc;
+  const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
+  const Real t = st.T(j), p = st.P(j), ls = st.Ls(j), vs = st.Vs(j);
+  // The diagonal form leaves every composition derivative out.
+  const bool deriv = d != nullptr, comp = sh.kform < 3;
+  Phi L, V;
+  if (Int s = fugacities(t, p, &st.x(1, j), nc, ids.data(), o, true, deriv, comp, L); s != 0) return s;
+  if (Int s = fugacities(t, p, &st.y(1, j), nc, ids.data(), o, false, deriv, comp, V); s != 0) return s;
+  const size_t base = size_t(nc * nc * (j - 1));
+  for (Int i = 1; i <= nc; ++i) {
+    const size_t a = size_t(i - 1);
+    const Real pure_x = 1.0;
+    Phi P0;
+    if (Int s = fugacities(t, p, &pure_x, 1, &ids(i), o, true, deriv, false, P0); s != 0) return s;
+    const Real phil = L.phi[a], g = phil / P0.phi[0];
+    if (holds(st.phiL, nc, j)) st.phiL(i, j) = phil;
+    if (holds(st.phiV, nc, j)) st.phiV(i, j) = V.phi[a];
+    if (holds(st.gam, nc, j)) st.gam(i, j) = g;
+    if (!d) continue;
+    const size_t v = size_t((j - 1) * nc) + a;
+    d->dpLdT[v] = L.dt[a], d->dpVdT[v] = V.dt[a];
+    d->dgdT[v] = g * (L.dt[a] / phil - P0.dt[0] / P0.phi[0]);
+    // A mole-number derivative at 1 kmol is the flow derivative times the phase's total.
+    for (Int m = 1; m <= nc; ++m) {
+      const size_t e = size_t((m - 1) * nc) + a;
+      d->dpLdl[base + e] = ls > 0 ? L.dn[e] / ls : 0.0;
+      d->dpVdv[base + e] = vs > 0 ? V.dn[e] / vs : 0.0;
+      d->dgdl[base + e] = ls > 0 ? g * L.dn[e] / (ls * phil) : 0.0;
+    }
+  }
+  return 0;
+}
+
+// Stage j with the local model: its activity coefficients as the stage pass left them, and the
+// local activity model's derivatives.
+void local_stage(const Shape& sh, const LocalModel& lm, Int j, EqState& st, StageDerivs* d) {
+  const Int nc = sh.nc;
+  if (holds(st.gam, nc, j) && &st.gam(1, j) != &lm.gamma(1, j))
+    for (Int i = 1; i <= nc; ++i) st.gam(i, j) = lm.gamma(i, j);
+  if (!d) return;
+  const Int ncrec[1] = {nc}, one = 1, form = sh.kform;
+  const size_t n1 = static_cast<size_t>(nc);
+  std::vector<Real> g(n1), dgdn(n1 * n1), dgdnt(n1), dgdt(n1);
+  for (Int i = 1; i <= nc; ++i) g[size_t(i - 1)] = lm.gamma(i, j);
+  CMBCOF(j, ncrec, st.T(j), lm.Tref(j), &st.l(1, j), st.Lt(j), &lm.ga(1, j), &lm.gc(1, j), &lm.gb(1, j), g.data(),
+         dgdn.data(), dgdnt.data(), dgdt.data(), one, lm.code, form);
+  const size_t base = size_t(nc * nc * (j - 1)), col = size_t(nc * (j - 1));
+  std::copy(dgdn.begin(), dgdn.end(), d->dgdl.begin() + std::ptrdiff_t(base));
+  std::copy(dgdt.begin(), dgdt.end(), d->dgdT.begin() + std::ptrdiff_t(col));
+  std::copy(dgdnt.begin(), dgdnt.end(), d->dgdLt.begin() + std::ptrdiff_t(col));
+}
+
+}  // namespace
+
+Int activity_properties(const Shape& sh, IVec opt, IVec ids, const LocalModel* lm, EqState& st, StageDerivs* d) {
+  if (d) size_derivs(sh.nc, sh.nstg, *d);
+  for (Int j = 1; j <= sh.nstg; ++j) {
+    if (lm) {
+      local_stage(sh, *lm, j, st, d);
+    } else if (Int s = rigorous_stage(sh, opt, ids, j, st, d); s != 0) {
+      return s;
+    }
+  }
+  return 0;
+}
+
+}  // namespace kdx::cmb
