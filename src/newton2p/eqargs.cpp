@@ -79,6 +79,7 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   auto first = [&](int w) { return at(iwork, KDXR_RDWORK.i(w), nd).data(); };
   ls.size_component_table(nd, first(67));
   ls.size_design_tables(nd, first(68), first(69));
+  ls.dsprop = at(iwork, KDXR_RDWORK.i(70), 15 * nd);
   ls.rfeeds = at(iwork, KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
   ls.rcomps = at(iwork, KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
   return ls;
@@ -122,6 +123,14 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.FB = rw(KDXR_RDWORK, 101, sh.nfeed);
   st.yf = mat(rw(UU_KDXC15, 8, nctot * sh.nfeed), nctot, sh.nfeed);
   st.dst = rin(realv, 2, sh.ndspec);
+  // Property specifications: scales, and the values stored for the Jacobian (first values, then
+  // the second ones; the two values of each specification likewise).
+  if (const Int nd = sh.ndspec; nd > 0) {
+    st.dsscale = rin(realv, 85, nd);
+    const RVec v = rw(KDXR_RDSLV2, 25, 2 * ns * nd), p = rw(KDXR_RDSLV2, 26, 2 * nd);
+    if (v.size()) st.dsv1 = RMat(v.data(), ns, nd), st.dsv2 = RMat(v.data() + ns * nd, ns, nd);
+    if (p.size()) st.dspv1 = p.sub(1, nd), st.dspv2 = p.sub(nd + 1, nd);
+  }
   st.E = mat(rw(KDXR_RDWORK, 53, nc * ns), nc, ns);
   // The utility exchangers, numbered by the stage list.
   st.ucode = at(iwork, KDXR_RDCOOL.i(1), ns);
@@ -178,6 +187,7 @@ Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv,
   if (!equation_state(sh, realv, iwork, rwork, x, st, solids)) return not_built(routine, "NEWTON COLUMN ARRAYS");
   const IVec ids = in_list(intv, 7, sh.nc);
   st.ucomp = in_list(intv, 21, st.ucu.size()), st.uphase = in_list(intv, 24, st.ucu.size());
+  st.popt = in_list(intv, 20, 6 * sh.nstg);
   // Equilibrium reactions may read activities and fugacities of the stages.
   const bool activities = UU_RDREA2.i(17) > 0;
   if (KDXR_RDREA8.on(2)) {

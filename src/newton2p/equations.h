@@ -4,8 +4,8 @@
 // stage properties (K-values, enthalpies) with the derivatives the Jacobian needs.
 //
 // Rows not built yet (stream and hydraulic rows of equation-oriented mode, reaction rows,
-// pressure unknowns, flow factors, free water, a subcooled-reflux temperature unknown, property
-// design specifications) leave kNotBuilt with a message naming them; nothing is written for them.
+// pressure unknowns, flow factors, free water, a subcooled-reflux temperature unknown) leave
+// kNotBuilt with a message naming them; nothing is written for them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -130,6 +130,13 @@ struct EqState {
   // by the reaction rows whose concentrations are activities or fugacities. The local model keeps
   // the vapour's as the last rigorous pass left them (not positive: an ideal vapour).
   RMat gam, phiL, phiV;
+  // Property design specifications: each stage's six-word property-option record, the
+  // specifications' scales (a missing one is replaced and written back), and the values the
+  // residual walk stores for the Jacobian walk: first and second value at each stage (NSTG x NDS)
+  // and each specification's two values.
+  IVec popt;
+  RVec dsscale, dspv1, dspv2;
+  RMat dsv1, dsv2;
 };
 
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.

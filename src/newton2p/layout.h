@@ -80,6 +80,7 @@ struct Lists {
   IVec dstype, dsph, dsph2, dsvar, dsact;
   IVec dsstage, dsnstr, dstab1, dstab2;
   IVec dsbasis, dscomp;              // design-specification basis code; component table (NDS rows)
+  IVec dsprop;                       // property description of each specification (NDS x 15)
   IVec rfeeds, rcomps;               // feeds and components counted by the ratio-to-feed rows
   IVec hqin, hqout, hbal;            // stages of the heat streams, stage heat-balance flag (bit 0)
   IVec complist;                     // simulation component number of each column component

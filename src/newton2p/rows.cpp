@@ -22,6 +22,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/kinetics.h"
+#include "src/newton2p/propspec.h"
 #include "src/newton2p/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -1006,7 +1007,7 @@ class Rows : public Sink {
 
   bool design_spec(Int k) {
     const Int t = ls_.dstype(k);
-    if (t >= 6 && t <= 8) return why_ = 8, false;  // property specifications
+    if (t >= 6 && t <= 8) return property_row(k);
     const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), n = sh_.nstg, nc = sh_.nc, ns = sh_.nsolid;
     const Real w3 = sf_;
     const EqState* s = st;
@@ -1159,6 +1160,18 @@ class Rows : public Sink {
     if (t != 5 && v) res((num - tgt * den) / w3);
     if (ls_.dsvar(k) == 2) out.add(pos_.of(K::DSVAR, 0, k), own, false);
     for (const auto& [col, val] : out.e) put(col, [&] { return val; });
+    return true;
+  }
+
+  bool property_row(Int k) {
+    const PropertyPass pass = mode_ == Mode::Pattern    ? PropertyPass::Pattern
+                              : mode_ == Mode::Residual ? PropertyPass::Residual
+                                                        : PropertyPass::Jacobian;
+    Real r = 0;
+    std::vector<std::pair<Int, Real>> e;
+    if (!property_spec(pass, k, sh_, ls_, pos_, st, r, e)) return why_ = 8, false;
+    res(r);
+    for (const auto& [col, val] : e) put(col, [&] { return val; });
     return true;
   }
 

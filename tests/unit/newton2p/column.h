@@ -35,6 +35,8 @@ struct NewtonColumn {
   std::vector<Int> rfeeds, rcomps;          // feeds and components of the ratio-to-feed rows
   std::vector<Int> ucode;                   // utility exchanger of each stage (empty: none)
   std::vector<Real> dsvalue;                // design-specification targets
+  std::vector<Int> dsprop;                  // property descriptions (NDS x 15)
+  std::vector<Real> dsscale;                // property-specification scales (empty: missing)
   std::vector<Int> hqin, hqout, hycode, hycount, hyflag, pend;
   std::vector<Real> hyreal;
   std::vector<Int> rxcnt, rxfirst, rxhandle, rxset, rxtype, saltrx, saltcomp;
@@ -218,6 +220,7 @@ struct NewtonColumn {
     ls.rcomps = cmb::view(ptr(rcomps), static_cast<Int>(rcomps.size()));
     ls.dsvar = cmb::view(ptr(dsvar), nd), ls.dsact = cmb::view(ptr(dsact), nd);
     ls.size_design_tables(nd, ptr(dstab1), ptr(dstab2));
+    ls.dsprop = cmb::view(ptr(dsprop), static_cast<Int>(dsprop.size()));
     ls.hqin = cmb::view(ptr(hqin), static_cast<Int>(hqin.size()));
     ls.hqout = cmb::view(ptr(hqout), static_cast<Int>(hqout.size()));
     ls.complist = cmb::view(ptr(complist), nc), ls.compcode = cmb::view(ptr(code), nc + nsolid);

@@ -12,6 +12,7 @@
 #include "engine/du/records.h"
 #include "engine/props/thermo.h"
 #include "engine/rxn/rxn.h"
+#include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "tests/unit/newton2p/column.h"
@@ -210,6 +211,43 @@ inline void kinetic_reactions(NewtonColumn& c, Int vcode, Int lcode, bool timed)
   c.khv = {0.0, 0.02, 0.03, 0.02, 0.0}, c.khl = {0.0, 0.5, 0.4, 0.6, 0.0};
   c.ktv.assign(5, miss), c.ktl.assign(5, miss);
   if (timed) c.ktv = {miss, 2.0, 3.0, 2.5, miss}, c.ktl = {miss, 60.0, miss, 45.0, miss};
+}
+
+// Property design specifications of every operation, their values at stage phases (liquid,
+// vapour, both) and over product draws (two of them on one stage): the liquid density of stage 3
+// (target an unknown); the molecular weight of stage 4's fluid less the vapour density of stage 2
+// (target 0, scale left to the row); the mass flow of three draws over the mole flow of the
+// bottom liquid (target an unknown); the liquid's mass enthalpy times the temperature of stage 1
+// (one stage block for both); the bottom's vapour fraction plus the mass enthalpy of stage 2's
+// vapour draw. The relative step of the differences is small.
+inline void property_specs(NewtonColumn& c) {
+  const Int M = DMS_GLOBAL.i(8);
+  const Real miss = DMS_RGLOB.r(1);
+  const Int rho_l = upp::define({{upp::RHOMX, upp::LIQUID}}), mw = upp::define({{upp::MW, upp::TOTAL}});
+  const Int rho_v = upp::define({{upp::RHOMX, upp::VAPOUR}}), mass = upp::define({{upp::MASSFLOW, upp::TOTAL}});
+  const Int mole = upp::define({{upp::MOLEFLOW, upp::LIQUID}}), h_l = upp::define({{upp::HMX, upp::LIQUID}});
+  const Int temp = upp::define({{upp::TEMP, upp::TOTAL}}), vfrac = upp::define({{upp::VFRAC, upp::TOTAL}});
+  const Int h_v = upp::define({{upp::HMX, upp::VAPOUR}});
+  c.dsin = true;
+  c.dstype = {6, 7, 8, 7, 7};
+  c.dsph = {2, 2, 2, 2, 2}, c.dsph2 = {2, 2, 2, 2, 2};
+  c.dsstage = {3, 4, M, 1, 5};
+  c.dsbasis = {2, 2, 2, 2, 2};
+  c.dsvar = {2, 1, 2, 1, 2};
+  c.dsact = std::vector<Int>(5, 1);
+  c.dsvalue = {820.0, 0.0, 40.0, -5.0e8, 1.0e6};
+  c.dsscale = {820.0, miss, 40.0, miss, 1.0e6};
+  c.dsnstr = ds_table({{M}, {M}, {M}, {M}, {M}});
+  c.dstab1 = ds_table({{0}, {0}, {3, 0, 1, 2, 3, 1, 3, 2}, {0}, {0}});
+  c.dstab2 = ds_table({{0}, {-2}, {-5}, {-1}, {1, 2, 0, 2, 1, 0}});
+  c.dsprop = ds_table({{rho_l, rho_l, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0},
+                       {mw, rho_v, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 5, 1, 2},
+                       {mass, mole, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 4},
+                       {h_l, temp, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 3},
+                       {vfrac, h_v, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 5, 1, 1}},
+                      15);
+  c.lsd = {0, 0, 0, 0, -1}, c.vsd = {-1, 0, 0, 0, 0};
+  DU_RDREA4.r(14) = 1.0e-6;
 }
 
 inline const std::vector<Case>& cases() {
@@ -411,6 +449,18 @@ inline const std::vector<Case>& cases() {
          c.kform = 2;
        }},
       {"VapourFugacityAndLiquidFugacityBasesLogFlows", 2, [](NewtonColumn& c) { equilibrium_bases(c, 18, 8); }},
+      // Appended: the dispatcher's tests pick configurations by their place in this table.
+      {"PropertySpecifications", 0, property_specs},
+      {"PropertySpecificationsSquareRootFlowsTotalFlowForm", 1,
+       [](NewtonColumn& c) {
+         property_specs(c);
+         c.kform = 2, c.ktop = 2;
+       }},
+      {"PropertySpecificationsLogarithmicFlowsNonVolatileComponent", 2,
+       [](NewtonColumn& c) {
+         property_specs(c);
+         c.code = {0, 0, -1};
+       }},
   };
   return t;
 }
@@ -430,6 +480,8 @@ class EqColumn {
   std::vector<Real> F, phi, zf, dst;  // feeds and design-specification targets
   std::vector<Real> FB, yf;           // feed flows of the distribution, feed vapour fractions
   std::vector<Real> E;                // component efficiencies
+  // Property specifications: scales and the values the residuals store for the Jacobian.
+  std::vector<Real> dsscale, dsv, dspv;
   // Utility exchangers: per utility its component, phase, option record, flow, UA, heat
   // capacity, inlet temperature, pressure and inlet enthalpy.
   std::vector<Int> ucode, ucomp, uphase, uopt;
@@ -546,6 +598,10 @@ class EqColumn {
       for (Int i = 1; i <= nc; ++i) E[at(i, j)] = 0.55 + 0.1 * Real(i) + 0.03 * Real(j);
     dst = c.dsvalue;
     dst.resize(c.dstype.size(), 0.5);
+    const size_t nd = c.dstype.size();
+    dsscale = c.dsscale;
+    dsscale.resize(nd, DMS_RGLOB.r(1));
+    dsv.assign(2 * N * nd, 0.0), dspv.assign(2 * nd, 0.0);
     // Two utilities that cool their stages: one with a stored heat capacity, one whose heat
     // capacity the rigorous properties evaluate at its stage's temperature (of component 2).
     ucode = c.ucode;
@@ -583,6 +639,12 @@ class EqColumn {
     e.lbasis = IVec(lbasis.data(), n), e.vbasis = IVec(vbasis.data(), n);
     e.F = vec(F), e.phi = vec(phi), e.dst = vec(dst);
     e.E = mat(E, nc, n);
+    e.popt = IVec(opt.data(), Int(opt.size()));
+    if (const Int nd = Int(dsscale.size()); nd > 0) {
+      e.dsscale = vec(dsscale);
+      e.dsv1 = RMat(dsv.data(), n, nd), e.dsv2 = RMat(dsv.data() + n * nd, n, nd);
+      e.dspv1 = RVec(dspv.data(), nd), e.dspv2 = RVec(dspv.data() + nd, nd);
+    }
     if (!ucode.empty()) {
       auto ivec = [](std::vector<Int>& a) { return IVec(a.data(), Int(a.size())); };
       e.ucode = ivec(ucode), e.ucomp = ivec(ucomp), e.uphase = ivec(uphase), e.uopt = ivec(uopt);
@@ -671,6 +733,7 @@ class EqColumn {
         const Int t = c.dstype[size_t(it.a - 1)];
         plain = &dst[size_t(it.a - 1)];
         scale = (t == 3 || t == 22 || t == 23 || t == 28) ? sf : t == 5 ? 1 / stf : 1.0;
+        if (t >= 6 && t <= 8) scale = dsscale[size_t(it.a - 1)];
       }
       if (it.kind == K::RDV) plain = &distillate_fraction();
       if (it.kind == K::LIQ_SDFLOW) plain = &lrate[j], scale = sf;

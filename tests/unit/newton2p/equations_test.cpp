@@ -10,6 +10,7 @@
 
 #include "engine/du/records.h"
 #include "engine/props/thermo.h"
+#include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/shared/not_built.h"
@@ -89,6 +90,40 @@ TEST_P(PatternConfigs, BuiltBlocksHoldTheCountedNonzeros) {
 INSTANTIATE_TEST_SUITE_P(Layout, PatternConfigs, ::testing::ValuesIn(configs()),
                          [](const auto& info) { return info.param.label; });
 
+// A property specification reads the stage's flows, temperature and draw ratios; with solids on
+// the column, a value over product draws (whose stream would carry the solids) is not built, a
+// value at a stage phase is, with the entries the dimensions count for it.
+TEST(PropertyRows, ProductDrawsOfAColumnWithSolidsAreNotBuilt) {
+  for (const bool draws : {false, true}) {
+    NewtonColumn::clear_records();
+    NewtonColumn c;
+    specs(c);
+    c.nsolid = 2, c.dsin = true;
+    const Int M = DMS_GLOBAL.i(8), set = upp::define({{upp::RHOMX, upp::LIQUID}});
+    c.dstype = {6}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {draws ? M : 3}, c.dsnstr = {M};
+    c.dsvar = {1}, c.dsact = {1}, c.dsbasis = {2};
+    c.dstab1 = draws ? std::vector<Int>{1, 0, 2, 0} : std::vector<Int>{0, 0};
+    c.dstab2 = {0, 0, 0};
+    c.dsprop = {set, set, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0};
+    c.dim();
+    const cmb::Shape sh = cmb::Shape::read();
+    const cmb::Lists ls = c.lists();
+    std::vector<Int> irow(size_t(c.nnz + 100)), jcol(irow.size());
+    const cmb::WalkResult r =
+        cmb::pattern(cmb::Layout(sh, ls), sh, ls, IVec(irow.data(), Int(irow.size())), IVec(jcol.data(), Int(jcol.size())));
+    if (draws) {
+      EXPECT_EQ(r.status, kNotBuilt);
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.entries, c.nnz);
+      // Stage 3's block: three liquid and three vapour flows, the temperature, both draw ratios.
+      Int n = 0;
+      for (Int k = 0; k < r.entries; ++k) n += irow[size_t(k)] == r.rows;
+      EXPECT_EQ(n, 9);
+    }
+  }
+}
+
 // ---- equation order ------------------------------------------------------------------------
 
 struct EquationOrder : ::testing::Test {
@@ -145,6 +180,15 @@ bool approximate(const EqColumn& e, const cmb::Item& row, const cmb::Item& col) 
   return false;
 }
 
+// Entries that are forward differences of their own: a property specification's row steps each
+// unknown by its relative step (0.01 K at least for a temperature), so its entries agree with the
+// central differences to the order of that step, not to round-off.
+bool differenced(const EqColumn& e, const cmb::Item& row) {
+  if (row.kind != cmb::K::DSEQ) return false;
+  const Int t = e.c.dstype[size_t(row.a - 1)];
+  return t >= 6 && t <= 8;
+}
+
 struct NewtonJacobian : ::testing::TestWithParam<std::tuple<Method, Case>> {};
 
 // Every Jacobian entry equals the central difference of its residual through the property
@@ -189,7 +233,8 @@ TEST_P(NewtonJacobian, JacobianMatchesCentralDifferences) {
       const auto it = jac.find(key);
       if (approximate(e, e.eqns[row], e.vars[col])) continue;
       const Real a = it == jac.end() ? 0.0 : it->second;
-      const Real tol = 1e-6 * (1.0 + std::fabs(f0[row])) + 1e-5 * std::fabs(fd);
+      const Real rel = differenced(e, e.eqns[row]) ? 1e-3 : 1e-5;
+      const Real tol = 1e-6 * (1.0 + std::fabs(f0[row])) + rel * std::fabs(fd);
       if (it == jac.end()) {
         EXPECT_LE(std::fabs(fd), tol) << "dependence outside the pattern: row " << row + 1 << " (kind "
                                       << int(e.eqns[row].kind) << ", stage " << e.eqns[row].s << ") column " << col + 1
@@ -273,6 +318,83 @@ TEST_F(SpecificationRows, DesignSpecificationsVanishWhereTheColumnMeetsThem) {
     EXPECT_NEAR(r[Int(k + 1) * 10], want, 1e-9 * std::fabs(want / 0.01)) << "specification " << k + 1;
   }
   EXPECT_NEAR(r[90], -0.01 * e.T[2] * st, 1e-9);
+}
+
+// Property specifications against the properties worked out here from the stage flows through the
+// property system: a liquid density, the mixture's molecular weight less a vapour density, the
+// mass flow of three draws (two on stage 3) against the bottom's mole flow, a liquid's mass
+// enthalpy times its temperature, a vapour fraction plus a vapour draw's mass enthalpy. A
+// missing scale becomes max(1, |target|) and stays written; each value is stored at its stage.
+TEST_F(SpecificationRows, PropertySpecificationsCompareTheStreamsPropertiesWithTheirTargets) {
+  build(property_specs);
+  std::vector<Real> f;
+  ASSERT_EQ(e.residual(f), 0);
+  const props::Mixture& m = props::current();
+  auto frac = [&](bool liquid, Int j) {
+    std::vector<Real> z(3);
+    Real t = 0;
+    for (Int i = 1; i <= 3; ++i) t += z[size_t(i - 1)] = liquid ? l(i, j) : v(i, j);
+    for (Real& q : z) q /= t;
+    return z;
+  };
+  auto total = [&](bool liquid, Int j) { return liquid ? l(1, j) + l(2, j) + l(3, j) : v(1, j) + v(2, j) + v(3, j); };
+  auto mw = [&](const std::vector<Real>& z) { return z[0] * m.mw(0) + z[1] * m.mw(1) + z[2] * m.mw(2); };
+  auto T = [&](Int j) { return e.T[size_t(j - 1)]; };
+  auto P = [&](Int j) { return e.P[size_t(j - 1)]; };
+  auto density = [&](bool liquid, Int j) {
+    const std::vector<Real> z = frac(liquid, j);
+    Real vol = 0;
+    EXPECT_EQ(m.volume(liquid ? props::Phase::Liquid : props::Phase::Vapour, T(j), P(j), z, vol), 0);
+    return mw(z) / vol;
+  };
+  auto enthalpy = [&](bool liquid, Int j) {
+    const std::vector<Real> z = frac(liquid, j);
+    Real h = 0;
+    EXPECT_EQ(m.enthalpy(liquid ? props::Phase::Liquid : props::Phase::Vapour, T(j), P(j), z, h), 0);
+    return h / mw(z);
+  };
+  // Stage 4's liquid and vapour leaving it, draws included.
+  const Real fv4 = total(false, 4) * fV(4), fl4 = total(true, 4) * fL(4);
+  std::vector<Real> z4(3);
+  for (size_t i = 0; i < 3; ++i) z4[i] = (frac(false, 4)[i] * fv4 + frac(true, 4)[i] * fl4) / (fv4 + fl4);
+  const Real draw1 = (fL(1) - 1.0) * total(true, 1) * mw(frac(true, 1));
+  const Real draw3v = (fV(3) - 1.0) * total(false, 3) * mw(frac(false, 3));
+  const Real draw3l = (fL(3) - 1.0) * total(true, 3) * mw(frac(true, 3));
+  const Real vf5 = total(false, 5) * fV(5) / (total(false, 5) * fV(5) + total(true, 5));
+  const std::vector<std::pair<Real, Real>> pv = {
+      {density(true, 3), 0.0},
+      {mw(z4), density(false, 2)},
+      {draw1 + draw3v + draw3l, total(true, 5)},
+      {enthalpy(true, 1), T(1)},
+      {vf5, enthalpy(false, 2)},
+  };
+  const std::vector<Real> want = {(pv[0].first - 820.0) / 820.0, pv[1].first - pv[1].second,
+                                  (pv[2].first - 40.0 * pv[2].second) / 40.0,
+                                  (pv[3].first * pv[3].second + 5.0e8) / 5.0e8,
+                                  (pv[4].first + pv[4].second - 1.0e6) / 1.0e6};
+  Int k = 0;
+  for (size_t q = 0; q < e.eqns.size(); ++q) {
+    if (e.eqns[q].kind != cmb::K::DSEQ) continue;
+    EXPECT_NEAR(f[q], want[size_t(k)], 1e-10 * (1.0 + std::fabs(want[size_t(k)]))) << "specification " << k + 1;
+    ++k;
+  }
+  EXPECT_EQ(k, 5);
+  // Scales: the zero target's becomes 1, the missing one max(1, |t|); given ones stay.
+  EXPECT_EQ(e.dsscale, (std::vector<Real>{820.0, 1.0, 40.0, 5.0e8, 1.0e6}));
+  // Stored values: each spec's two values, and each point's value at its stage's row (stage 3
+  // holds the last of its two draws).
+  const size_t n = 5, nd = 5;
+  auto first = [&](Int j, Int s) { return e.dsv[size_t(s - 1) * n + size_t(j - 1)]; };
+  auto second = [&](Int j, Int s) { return e.dsv[n * nd + size_t(s - 1) * n + size_t(j - 1)]; };
+  for (size_t s = 0; s < nd; ++s) {
+    EXPECT_NEAR(e.dspv[s], pv[s].first, 1e-12 * (1.0 + std::fabs(pv[s].first))) << s + 1;
+    EXPECT_NEAR(e.dspv[nd + s], pv[s].second, 1e-12 * (1.0 + std::fabs(pv[s].second))) << s + 1;
+  }
+  EXPECT_NEAR(first(1, 3), draw1, 1e-14);
+  EXPECT_NEAR(first(3, 3), draw3l, 1e-14);
+  EXPECT_EQ(first(2, 3), 0.0);
+  EXPECT_NEAR(second(2, 2), pv[1].second, 1e-12 * pv[1].second);
+  EXPECT_EQ(second(3, 1), 0.0);  // a single property evaluates its first value alone
 }
 
 // Distillate and bottoms over the listed feed, in mole and in mass basis: the rows vanish at the
