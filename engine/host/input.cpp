@@ -629,6 +629,12 @@ constexpr RealDefault kSolverDefaults[] = {
     {22, 0.1},    // continuation solve: column-refresh test
     {28, 1e-12},  // absorber enthalpy-balance tolerance floor
     {29, 1e-6},   // absorber: smallest temperature change for a new enthalpy slope
+    // The Newton solve's own controls. Left missing they read as 1e35: the first trust radius
+    // would be unbounded, a diverging step would never fall back to the best point (its norm can
+    // never pass the bound) and the step test of convergence would always pass.
+    {34, 1e-4},   // largest RMS relative step of a converged Newton iteration
+    {35, 1e10},   // residual norm above which the solve falls back to its best point
+    {43, 1.0},    // first trust radius of the dogleg step, as a multiple of |x|
 };
 constexpr Int kDefaultAbsorberIterations = 30;  // INTV 21: temperature iterations of the absorber balance
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  48,  49,  64,  70,   78,   131,  135,  139,  143,  220,

@@ -22,6 +22,7 @@
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
+#include "engine/zini/zini.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -55,9 +56,11 @@ struct Solved {
 
 // Runs a column input table with the given algorithm (empty: the table's own) and outside-loop
 // tolerance (0: the table's own) in a fresh engine and reads the column back; `before` may set
-// words the file has no key for, `report` asks for the report pass (its lines in `report`).
+// words the file has no key for, `report` asks for the report pass (its lines in `report`),
+// `store` keeps the column's profiles for a restart.
 Solved run_table(toml::table table, const std::string& algorithm, Real tol,
-                 const std::function<void(kdx::host::Block&)>& before = {}, bool report = false) {
+                 const std::function<void(kdx::host::Block&)>& before = {}, bool report = false,
+                 bool store = false) {
   Solved s;
   if (!algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   kdx::host::start_engine("", "", false);
@@ -78,6 +81,7 @@ Solved run_table(toml::table table, const std::string& algorithm, Real tol,
   if (before) before(b);
   kdx::host::calculate(b);
   s.status = b.blkctl[4];
+  if (store) kdx::host::store_profiles(b);
   const Int nspec = b.intv[2205 - 1], cat = b.intv[2238 - 1];
   for (Int k = 1; k <= nspec && cat >= 1; ++k) s.calculated.push_back(b.realv[size_t(cat + k - 2)]);
   s.messages = kdx::dms::messages();
@@ -130,6 +134,8 @@ std::vector<Real> iteration_errors(const std::vector<std::string>& history) {
       continue;
     }
     if (!in) continue;
+    // A re-dimensioned system (formulation code 2 or more) traces its count inside the table.
+    if (line.find("CMBDIM") != std::string::npos || line.find("NEQN") != std::string::npos) continue;
     char* end = nullptr;
     const long it = std::strtol(line.c_str(), &end, 10);
     if (end == line.c_str() || it != long(e.size())) {
@@ -358,8 +364,10 @@ TEST(NewtonColumn, NestedAndSimultaneousPurityTargetsAgreeWithTheInsideOutMethod
 // set-up's straight-line temperatures and uniform compositions NEWTON reaches the column the
 // inside-out method finds, with the balances closed.
 toml::table generated_splitter(int nstg, int nc) {
-  static const char* const names[] = {"PROPANE",   "ISOBUTANE", "N-BUTANE",    "ISOPENTANE", "N-PENTANE",
-                                      "N-HEXANE",  "BENZENE",   "CYCLOHEXANE", "N-HEPTANE",  "TOLUENE"};
+  static const char* const names[] = {"PROPANE",     "ISOBUTANE",     "N-BUTANE",      "ISOPENTANE",   "N-PENTANE",
+                                      "N-HEXANE",    "BENZENE",       "CYCLOHEXANE",   "N-HEPTANE",    "TOLUENE",
+                                      "N-OCTANE",    "N-NONANE",      "N-DECANE",      "N-UNDECANE",   "N-DODECANE",
+                                      "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE"};
   std::string s = "COMPONENTS = [";
   for (int i = 0; i < nc; ++i) s += std::string(i ? ", " : "") + '"' + names[i] + '"';
   s += "]\nPROPERTIES = \"PENG-ROB\"\n[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"5 bar\"\nMOLE-FLOW = {";
@@ -389,6 +397,72 @@ TEST(NewtonColumn, GeneratedFiftyStageSplitterAgreesWithTheInsideOutMethod) {
     }
   expect_component_balances(nt);
 }
+
+// Twenty hydrocarbons from propane to heptadecane over 50 stages (Peng-Robinson), restarted under
+// NEWTON from the profiles the inside-out method stored. With twenty components the Newton rows
+// leave the K-values' composition dependence out (formulation code 3, the default from twenty
+// components on), so the iteration converges linearly; with the full derivatives (code 1, INTV 5)
+// it ends quadratically. Either way it lands on the inside-out column: products to 1e-7, stage
+// temperatures to 1e-5 K, balances closed.
+struct RestartCase {
+  const char* label;
+  Int formulation;  // INTV 5 (0: left to the set-up)
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.label; }
+
+class TwentyComponentRestart : public ::testing::TestWithParam<RestartCase> {
+ protected:
+  void TearDown() override { kdx::zini::clear(); }
+};
+
+TEST_P(TwentyComponentRestart, NewtonLandsOnTheInsideOutColumn) {
+  kdx::zini::clear();
+  auto table = generated_splitter(50, 20);
+  table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
+  table["COLUMN"].as_table()->insert_or_assign("MAXOL", 50);
+  const Solved io = run_table(table, "STANDARD", 0.0, {}, false, true);
+  ASSERT_EQ(io.status, 0);
+  const Int code = GetParam().formulation;
+  const Solved nt = run_table(table, "NEWTON", 0.0, [code](kdx::host::Block& b) {
+    b.blkctl[22 - 1] = 1, b.blkctl[6 - 1] = 1;  // start from the stored profiles
+    if (code > 0) b.intv[5 - 1] = code;
+  });
+  ASSERT_EQ(nt.status, 0);
+  ASSERT_EQ(nt.n, io.n);
+  const std::vector<Real> e = iteration_errors(nt.history);
+  ASSERT_GE(e.size(), 3u);
+  const size_t k = e.size() - 1;
+  EXPECT_LT(e[k], 1.0);
+  if (code == 1) {
+    // The step into the tolerance gains at least as many digits as the error had (Err/Tol: the
+    // error at most the square of the one before) and three more besides; a linear iteration
+    // gains a fixed fraction of a digit a step. The last step may stop at round-off.
+    size_t in = 1;
+    while (in < k && e[in] >= 1.0) ++in;
+    EXPECT_LT(e[in], e[in - 1] * e[in - 1]);
+    EXPECT_LT(e[in], 1e-3 * e[in - 1]);
+    EXPECT_LE(e.size(), 5u);
+  } else {
+    for (size_t i = 1; i < e.size(); ++i) EXPECT_LT(e[i], e[i - 1]) << "iteration " << i;
+  }
+  for (Int j = 0; j < nt.n; ++j) EXPECT_NEAR(nt.T[size_t(j)], io.T[size_t(j)], 1e-5) << "stage " << j + 1;
+  ASSERT_EQ(nt.products.size(), io.products.size());
+  for (size_t p = 0; p < nt.products.size(); ++p) {
+    EXPECT_NEAR(nt.products[p].total, io.products[p].total, 1e-9 * io.products[p].total);
+    for (Int i = 0; i < nt.nc; ++i) {
+      const Real a = nt.products[p].comp[size_t(i)] / nt.products[p].total;
+      const Real b = io.products[p].comp[size_t(i)] / io.products[p].total;
+      EXPECT_NEAR(a, b, 1e-7 * b + 1e-10) << "product " << p + 1 << " component " << i + 1;
+    }
+  }
+  expect_component_balances(nt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formulations, TwentyComponentRestart,
+                         ::testing::Values(RestartCase{"WithoutCompositionDerivatives", 0},
+                                           RestartCase{"WithCompositionDerivatives", 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The inside-out algorithms with the Newton inner method (IL-METHOD = NEWTON) take the Newton path
 // in its model mode: the simple models refitted between Newton solves converge to the column the
