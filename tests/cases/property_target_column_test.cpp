@@ -1,11 +1,13 @@
 // Columns whose design specification is a property of a property set: the benzene-toluene
-// splitter whose distillate must boil at a given temperature, the reflux ratio varied. Solved with
+// splitter whose distillate must boil at a given temperature (or whose stage temperatures or
+// product molecular weights must stand in a given relation), the reflux ratio varied. Solved with
 // the column by the Newton method (simultaneous design specifications) and by the inside-out
 // method's middle loop; both meet the target, agree, and the bubble point is worked out again
 // here from the converged distillate with Raoult's law and the databank's vapour pressures.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,45 +25,21 @@ constexpr int kTemperatures = 107;  // position of the REALV stage temperature p
 constexpr int kPressures = 108;     // position of the REALV stage pressure profile
 constexpr int kVaryFinal = 2241;    // position of the REALV list of the variables' final values
 
-std::string splitter(const std::string& algorithm, const std::string& spec) {
-  return R"(COMPONENTS = ["BENZENE", "TOLUENE"]
-PROPERTIES = "IDEAL"
+const std::filesystem::path kExample =
+    std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-toluene-bubble-point.toml";
 
-[STREAMS.FEED]
-VFRAC = 0.0
-PRES = "1.2 atm"
-TOTAL-FLOW = "100 kmol/hr"
-MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
-
-[PROP-SETS.TB]
-PROPERTY = "TBUBBLE"
-PHASE = "L"
-
-[PROP-SETS.TD]
-PROPERTY = "TDEW"
-PHASE = "V"
-
-[COLUMN]
-ID = "BT"
-NSTAGE = 15
-ALGORITHM = ")" + algorithm + R"("
-)" + (algorithm == "NEWTON" ? "DSMETH = \"SIMULT\"\n" : "") + R"(CONDENSER = "TOTAL"
-REBOILER = "KETTLE"
-FEEDS = [{ STREAM = "FEED", STAGE = 8, FEED-CONV = "ABOVE-STAGE" }]
-PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 15, PHASE = "L" }]
-P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
-DP-STAGE = "0.1 psi"
-
-[COLUMN.COL-SPECS]
-RR = 2.5
-D = "50 kmol/hr"
-
-)" + spec + R"(
-[[COLUMN.VARY]]
-TYPE = "MOLE-RR"
-LB = 1.0
-UB = 10.0
-)";
+// The example's splitter run by `algorithm` (NEWTON with its targets solved with the column) with
+// the targets and property sets of `spec` in place of its own.
+toml::table splitter(const std::string& algorithm, const std::string& spec) {
+  toml::table t = toml::parse_file(kExample.string());
+  const toml::table extra = toml::parse(spec);
+  toml::table* column = t["COLUMN"].as_table();
+  column->insert_or_assign("ALGORITHM", algorithm);
+  if (algorithm != "NEWTON") column->erase("DSMETH");
+  column->insert_or_assign("SPEC", *extra["COLUMN"]["SPEC"].as_array());
+  if (const toml::table* sets = extra["PROP-SETS"].as_table())
+    for (auto&& [name, set] : *sets) t["PROP-SETS"].as_table()->insert_or_assign(name, set);
+  return t;
 }
 
 // The distillate (the liquid of stage 1) boils at 353.6 K: a little above pure benzene's 353.2 K.
@@ -72,15 +50,33 @@ PROP-SET = "TB"
 STREAMS = ["DIST"]
 )";
 
-// The vapour rising from stage 3 condenses fully at 1.3 K below the bubble point of stage 10's
-// liquid: a difference of two stage properties.
-const char* kDewBubbleDifference = R"([[COLUMN.SPEC]]
+// The vapour leaving stage 3 has its dew point 21 K below the bubble point of stage 10's liquid:
+// a difference of two stage properties.
+const char* kDewBubbleDifference = R"([PROP-SETS.TD]
+PROPERTY = "TDEW"
+PHASE = "V"
+
+[[COLUMN.SPEC]]
 TYPE = "PROP-DIFF"
 VALUE = "-21 K"
 PROP-SET = "TD"
 PROP-SET2 = "TB"
 STAGE = 3
 BASE-STAGE = 10
+)";
+
+// The bottoms' molecular weight is 1.17 times the distillate's: a ratio of two product properties.
+const char* kMolecularWeightRatio = R"([PROP-SETS.MWL]
+PROPERTY = "MW"
+PHASE = "L"
+
+[[COLUMN.SPEC]]
+TYPE = "PROP-RATIO"
+VALUE = 1.17
+PROP-SET = "MWL"
+PROP-SET2 = "MWL"
+STREAMS = ["BTMS"]
+BASE-STREAMS = ["DIST"]
 )";
 
 struct Column {
@@ -93,7 +89,7 @@ struct Column {
 
 Column solve(const std::string& algorithm, const char* spec) {
   Column c;
-  run_column(toml::parse(splitter(algorithm, spec)), c.r, 1e-9);
+  run_column(splitter(algorithm, spec), c.r, 1e-9);
   if (c.r.status != 0) return c;
   c.n = c.r.nstg();
   for (Int j = 1; j <= c.n; ++j) {
@@ -153,6 +149,34 @@ TEST(PropertyTargetColumn, DewBubbleDifferenceMetByNewtonAndByTheInsideOutMethod
   const Column io = solve("STANDARD", kDewBubbleDifference);
   ASSERT_EQ(io.r.status, 0) << io.r.messages;
   EXPECT_NEAR(difference(io), -21.0, 1e-5);
+  for (Int j = 0; j < nm.n; ++j) EXPECT_NEAR(nm.x[size_t(j)][0], io.x[size_t(j)][0], 1e-6) << "stage " << j + 1;
+  EXPECT_NEAR(nm.rr, io.rr, 1e-5 * io.rr);
+}
+
+// The example file with the bubble-point target converges at the default tolerance and meets it
+// there (the Newton method's own tolerance on the scaled row).
+TEST(PropertyTargetColumn, ExampleFileMeetsItsBubblePoint) {
+  HostRun r;
+  run_column(toml::parse_file(kExample.string()), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const std::vector<Real> xd = {r.comp(intv::X_PROFILE, 1, 1), r.comp(intv::X_PROFILE, 2, 1)};
+  EXPECT_NEAR(saturation(xd, r.stage(kPressures, 1), false), 353.6, 1e-4);
+}
+
+// A ratio of two product properties: the molecular weights of the two liquid products, worked out
+// again from their compositions and the databank's molecular weights.
+TEST(PropertyTargetColumn, ProductMolecularWeightRatioMetByNewtonAndByTheInsideOutMethod) {
+  const Column nm = solve("NEWTON", kMolecularWeightRatio);
+  ASSERT_EQ(nm.r.status, 0) << nm.r.messages;
+  const props::Mixture& m = props::current();
+  auto ratio = [&](const Column& c) {
+    auto mw = [&](const std::vector<Real>& x) { return x[0] * m.mw(0) + x[1] * m.mw(1); };
+    return mw(c.x[size_t(c.n - 1)]) / mw(c.x[0]);
+  };
+  EXPECT_NEAR(ratio(nm), 1.17, 1e-8);
+  const Column io = solve("STANDARD", kMolecularWeightRatio);
+  ASSERT_EQ(io.r.status, 0) << io.r.messages;
+  EXPECT_NEAR(ratio(io), 1.17, 1e-7);
   for (Int j = 0; j < nm.n; ++j) EXPECT_NEAR(nm.x[size_t(j)][0], io.x[size_t(j)][0], 1e-6) << "stage " << j + 1;
   EXPECT_NEAR(nm.rr, io.rr, 1e-5 * io.rr);
 }

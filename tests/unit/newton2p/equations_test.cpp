@@ -397,6 +397,22 @@ TEST_F(SpecificationRows, PropertySpecificationsCompareTheStreamsPropertiesWithT
   EXPECT_EQ(second(3, 1), 0.0);  // a single property evaluates its first value alone
 }
 
+// A scale given as zero would divide the row by zero: it is taken as missing, max(1, |target|)
+// (1 for the zero target), and written back; the rows stay those of the scales so found.
+TEST_F(SpecificationRows, ZeroPropertyScaleIsReplacedLikeAMissingOne) {
+  build(property_specs);
+  std::vector<Real> f0, f;
+  ASSERT_EQ(e.residual(f0), 0);
+  e.dsscale[1] = 0.0, e.dsscale[3] = 0.0;
+  ASSERT_EQ(e.residual(f), 0);
+  EXPECT_EQ(e.dsscale[1], 1.0);
+  EXPECT_EQ(e.dsscale[3], 5.0e8);
+  for (size_t q = 0; q < f.size(); ++q) {
+    ASSERT_TRUE(std::isfinite(f[q])) << "row " << q + 1;
+    EXPECT_EQ(f[q], f0[q]) << "row " << q + 1;
+  }
+}
+
 // Distillate and bottoms over the listed feed, in mole and in mass basis: the rows vanish at the
 // column's own ratios.
 TEST_F(SpecificationRows, FeedRatiosVanishAtTheColumnsRatios) {
