@@ -122,6 +122,8 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.z = mat(rw(KDXR_RDWORK, 5, nctot * sh.nfeed), nctot, sh.nfeed);
   st.FB = rw(KDXR_RDWORK, 101, sh.nfeed);
   st.yf = mat(rw(UU_KDXC15, 8, nctot * sh.nfeed), nctot, sh.nfeed);
+  st.xf = mat(rw(UU_KDXC15, 7, nctot * sh.nfeed), nctot, sh.nfeed);
+  st.hlf = rw(UU_KDXC15, 5, sh.nfeed), st.hvf = rw(UU_KDXC15, 6, sh.nfeed);
   st.dst = rin(realv, 2, sh.ndspec);
   // Property specifications: scales, and the values stored for the Jacobian (first values, then
   // the second ones; the two values of each specification likewise).

@@ -98,6 +98,10 @@ struct EqState {
   // takes the vapour.
   RVec FB;
   RMat yf;
+  // Feeds whose flow factor is an unknown: the liquid part's mole fractions (NCTOT rows, one
+  // column a feed) and the molar enthalpies of the liquid and vapour parts.
+  RMat xf;
+  RVec hlf, hvf;
   // Component efficiencies (NC x N), read with a vaporisation or Murphree efficiency.
   RMat E;
   // Utility exchangers: each stage's utility (0 none, -m utility m with a stored heat capacity,

@@ -33,6 +33,19 @@ bool variable(Int w) {
   return v == -1 || v == 2;
 }
 
+Int feed_home(const Lists& ls, Int f) { return ls.fs1(f) != 0 ? ls.fs1(f) : ls.fs2(f); }
+
+Int recovery_factor_feed(const Shape& sh, const Lists& ls, Int k, Int j) {
+  if (!sh.ffac || (ls.excl(j) & 1) != 0) return 0;
+  const Int nd = sh.ndspec, count = ls.dstab2(k);
+  for (Int f = 1; f <= sh.nfeed; ++f) {
+    if (ls.ffcode(f) >= 0 || feed_home(ls, f) != j) continue;
+    for (Int u = 1; u <= count; ++u)
+      if (ls.dstab2(k + nd * (3 * u)) == f) return f;
+  }
+  return 0;
+}
+
 namespace {
 bool eqn_on(Int w) { return KDXR_RDREA9.i(w) >= 1; }
 bool bit0(Int v) { return (v & 1) != 0; }
@@ -231,8 +244,7 @@ void Layout::stage_vars(Sink& out, Int j) const {
   // Feed factors: one per factor-carrying feed whose feed stage is this one.
   if (ls_.ffcount.size() >= j && ls_.ffcount(j) > 0)
     for (Int f = 1; f <= sh_.nfeed; ++f) {
-      const Int s = ls_.fs1(f) != 0 ? ls_.fs1(f) : ls_.fs2(f);
-      if (ls_.ffcode(f) < 0 && s == j) out.var({K::FFAC, j, f});
+      if (ls_.ffcode(f) < 0 && feed_home(ls_, f) == j) out.var({K::FFAC, j, f});
     }
   if (j == 1 && variable(7)) out.var({K::RDV, j});
 }

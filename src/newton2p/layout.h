@@ -121,6 +121,13 @@ struct Shape {
 // A switch of KDXR_RDREA9 that makes a quantity an unknown (-1 or 2).
 bool variable(Int w);
 
+// Feeds whose flow is scaled by an unknown factor. The factor belongs to the feed's home stage
+// (the stage taking its liquid part, or its vapour part when it has no liquid stage).
+Int feed_home(const Lists& ls, Int f);
+// The feed whose factor enters recovery specification k on stage j: the first factor-carrying
+// feed of the specification's feed list at home on j (0: none; a stage without feed terms has none).
+Int recovery_factor_feed(const Shape& sh, const Lists& ls, Int k, Int j);
+
 // The walk: the unknowns (stream, stage, column-level, hydraulic, hold-up), then the equations.
 class Layout {
  public:

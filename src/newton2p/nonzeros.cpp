@@ -303,12 +303,6 @@ Int Nonzeros::design_spec(Int k) const {
   auto t1_phase = [&](Int m) { return t1(2 * m + 1); };
   auto t2_stage = [&](Int m) { return t2(3 * m); };
   auto t2_phase = [&](Int m) { return t2(3 * m + 1); };
-  auto feed_terms = [&](Int st) {
-    Int n = 0;
-    for (Int f = 1; f <= s.nfeed; ++f)
-      if ((ls_.fs1(f) == st || ls_.fs2(f) == st) && ls_.ffcode(f) < 0) n += 1;
-    return n;
-  };
   Int n = 0;
   if (t == 1 || t == 18 || t == 19 || t == 26) {
     const Int p = is != imiss ? ph : t1(1);
@@ -320,9 +314,7 @@ Int Nonzeros::design_spec(Int k) const {
           n += phase_term(t1_phase(m), st, s.ncliq);
           break;
         }
-    if (s.ffac)
-      for (Int st = 1; st <= s.nstg; ++st)
-        if (!excluded(st)) n += feed_terms(st);
+    for (Int st = 1; st <= s.nstg; ++st) n += recovery_factor_feed(s, ls_, k, st) != 0 ? 1 : 0;
     if (s.eo) n += c2 * (ls_.dsnstr(k) + (s.frac ? 1 : 0));
   } else if (t == 3 || t == 22 || t == 23 || t == 28) {
     if (is != imiss)

@@ -133,7 +133,6 @@ class Rows : public Sink {
     if (sh_.eo) return why_ = 9, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
-    if (sh_.ffac) return why_ = 4, false;
     if (variable(15)) return why_ = 5, false;
     if (sh_.fw) return why_ = 6, false;
     return true;
@@ -252,6 +251,28 @@ class Rows : public Sink {
     return st->Ff(i, m);
   }
 
+  // ---- feed factors ----
+  // A feed whose flow is an unknown multiple of its given flow moves the combined feed of the
+  // stages taking its liquid and its vapour part, as the state map moves them.
+  bool factor_feed(Int f, Int j) const {
+    return sh_.ffac && !bit0(ls_.excl(j)) && ls_.ffcode(f) < 0 && (ls_.fs1(f) == j || ls_.fs2(f) == j);
+  }
+  Int pff(Int f) const { return pos_.of(K::FFAC, feed_home(ls_, f), f); }
+  Real dfeed(Int f, Int j, Int i) const {
+    const Real vf0 = ls_.fvf(f), vf = std::clamp(vf0, 0.0, 1.0);
+    Real d = 0;
+    if (ls_.fs1(f) == j) d += (1.0 - vf) * st->xf(i, f);
+    if (ls_.fs2(f) == j && vf0 > 0.0) d += vf * st->yf(i, f);
+    return st->FB(f) * d;
+  }
+  Real dfeed_enthalpy(Int f, Int j) const {
+    const Real vf0 = ls_.fvf(f), vf = std::clamp(vf0, 0.0, 1.0);
+    Real d = 0;
+    if (ls_.fs1(f) == j) d += (1.0 - vf) * st->hlf(f);
+    if (ls_.fs2(f) == j && vf0 > 0.0) d += vf * st->hvf(f);
+    return st->FB(f) * d;
+  }
+
   // ---- component balances ----
   bool component_balance(Int j, Int i) {
     const Int n = sh_.nstg, nc = sh_.nc;
@@ -323,6 +344,14 @@ class Rows : public Sink {
     if (solid && !no_bottom_liquid(j)) put(ps(i - nc, j), [&] { return -st->fL(j) / sf; });
     if (j < n) put(pfL(j), [&] { return -(solid ? st->s(i - nc, j) : st->l(i, j)) / sf; });
     if (!solid && j > 1) put(pfV(j), [&] { return -st->v(i, j) / sf; });
+    // Feed factors: the feed itself and, through the keys' inflow, the conversion production.
+    for (Int f = 1; f <= sh_.nfeed; ++f)
+      if (factor_feed(f, j))
+        put(pff(f), [&] {
+          Real d = dfeed(f, j, i);
+          for (Int k : key) d += dgk(k) * dfeed(f, j, k);
+          return d / sf;
+        });
     if (j < n && vap) put(pv(i, j + 1), [&] { return (1.0 + dgk(i)) * chain(pv(i, j + 1), st->v(i, j + 1)) / sf; });
     for (Int k : key)
       if (j > 1 && liq && k != i && code(k) <= 0)
@@ -616,6 +645,15 @@ class Rows : public Sink {
         if (span >= 1) put(pos_.of(K::EFF, a + span, p), [&] { return wt * ed(); });
       }
     }
+    // The feeds' vapour in the entering fraction, when their flows are unknowns.
+    if (em() && fed && sh_.ffac && !bit0(ls_.excl(j)))
+      for (Int f = 1; f <= sh_.nfeed; ++f)
+        if (ls_.ffcode(f) < 0 && ls_.fs2(f) == j && ls_.fvf(f) > 0.0)
+          put(pff(f), [&] {
+            if (D <= 0.0) return 0.0;
+            const Real g = feed_vapour(f) / (s->phi.size() >= f ? s->phi(f) : 1.0);
+            return w * g * (s->yf(i, f) - ye) / D;
+          });
     if (em() && j < n) {
       // The vapour from below in the entering fraction; with component flows alone its total is
       // their sum. The feeds' vapour is fixed outside the equation-oriented mode.
@@ -744,6 +782,8 @@ class Rows : public Sink {
           put(pv(m, j + 1), [&] { return d->hvp(m, j + 1) * chain(pv(m, j + 1), s->v(m, j + 1)) / sc; });
       put(sh_.tv ? pTV(j + 1) : pT(j + 1), [&] { return d->dhVdT[size_t(j)] * s->Vs(j + 1) / (sc * st_); });
     }
+    for (Int f = 1; f <= sh_.nfeed; ++f)
+      if (factor_feed(f, j)) put(pff(f), [&] { return dfeed_enthalpy(f, j) / sc; });
     if (lay_.duty_code(j) == 2) put(pos_.of(K::DUTY, j), [&] { return 1.0; });
     return true;
   }
@@ -1041,8 +1081,9 @@ class Rows : public Sink {
       for (Int q = 1; q <= ns; ++q) r += wt(nc + q) * s->s(q, j);
       return r;
     };
+    auto factor = [&](Int f) { return s->phi.size() >= f ? s->phi(f) : 1.0; };
     auto feed = [&](Int f, auto&& in) {
-      const Real phi = s->phi.size() >= f ? s->phi(f) : 1.0;
+      const Real phi = factor(f);
       Real r = 0;
       for (Int i = 1; i <= nc; ++i)
         if (in(i)) r += wt(i) * s->z(i, f);
@@ -1078,8 +1119,9 @@ class Rows : public Sink {
         num += draw(j, ph) * sum(j, ph, listed);
       }
       for (Int m = 1; m <= feeds && v; ++m) den += feed(cell(ls_.dstab2, k, 3 * m + 1), listed);
-      // Only the first item of a stage carries that stage's derivatives.
-      for (Int j = 1; j <= n; ++j)
+      // Only the first item of a stage carries that stage's derivatives; then the stage's feed
+      // of the denominator whose flow factor is an unknown.
+      for (Int j = 1; j <= n; ++j) {
         for (Int m = 1; m <= items; ++m) {
           if (cell(ls_.dstab1, k, 2 * m + 1) != j) continue;
           const Int ph = cell(ls_.dstab1, k, 2 * m + 2);
@@ -1087,6 +1129,9 @@ class Rows : public Sink {
           if (const Int c = dcol(j, ph)) out.add(c, v ? sum(j, ph, listed) / w3 : 0.0, false);
           break;
         }
+        if (const Int f = recovery_factor_feed(sh_, ls_, k, j))
+          out.add(pff(f), v ? -tgt * feed(f, listed) / factor(f) / w3 : 0.0, false);
+      }
       own = -den / w3;
     } else if (t == 3 || t == 22 || t == 23 || t == 28) {  // flow
       if (const Int j = ls_.dsstage(k); j != imiss) {
@@ -1130,18 +1175,24 @@ class Rows : public Sink {
           if (const Int c = dcol(jm, pm)) out.add(c, v ? -tgt * total / w3 : 0.0, same);
         }
       } else if (kind == 3) {
-        for (Int m = 1; m <= cell(ls_.dstab2, k, 1) && v; ++m) {
+        for (Int m = 1; m <= cell(ls_.dstab2, k, 1); ++m) {
           const Int f = cell(ls_.dstab2, k, 3 * m + 1);
-          if (nden != imiss) {
-            den += feed(f, den_in);
+          Real part = 0;
+          if (!v) {
+          } else if (nden != imiss) {
+            part = feed(f, den_in);
           } else if (basis == 2) {
-            den += s->F(f) * (s->phi.size() >= f ? s->phi(f) : 1.0);
+            part = s->F(f) * factor(f);
           } else {
             // The whole feed in the basis: its flow times the average weight of its fractions.
             Real zs = 0;
             for (Int i = 1; i <= nc; ++i) zs += s->z(i, f);
-            den += zs > 0.0 ? feed(f, den_in) / zs : 0.0;
+            part = zs > 0.0 ? feed(f, den_in) / zs : 0.0;
           }
+          den += part;
+          // A feed whose flow factor is an unknown: the denominator is linear in the factor.
+          if (sh_.ffac && f >= 1 && f <= sh_.nfeed && ls_.ffcode(f) < 0)
+            out.add(pff(f), v ? -tgt * part / factor(f) / w3 : 0.0, false);
         }
       } else {
         const Int j2 = cell(ls_.dstab2, k, 1), ph2 = ls_.dsph2(k);

@@ -191,9 +191,11 @@ void entry(Driver& d) {
   }
 }
 
-// The Newton system's basis: which column quantities it holds fixed and which it frees.
+// The Newton system's basis: which column quantities it holds fixed and which it frees. A feed
+// whose flow is a manipulated variable frees its flow factor: the specification it serves is a row
+// of the system, so the factor must be one of its unknowns.
 void basis_state(Driver& d) {
-  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nspec = KDXR_KDXC32.i(kdxc32::NSPEC), nvary = KDXR_KDXC32.i(kdxc32::NVARY), nofeed = -1;
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nspec = KDXR_KDXC32.i(kdxc32::NSPEC), nvary = KDXR_KDXC32.i(kdxc32::NVARY), nofeed = 0;
   auto sec = [&](int w) -> Int* { return KDXR_RDINDX.i(w) >= 1 ? d.intv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
   auto rsec = [&](int w) -> Real* { return KDXR_RDINDX.i(w) >= 1 ? d.realv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
   auto iw = [&](Int pos) -> Int* { return pos >= 1 ? d.iwork + (pos - 1) : nullptr; };

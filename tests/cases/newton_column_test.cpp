@@ -464,6 +464,32 @@ INSTANTIATE_TEST_SUITE_P(Formulations, TwentyComponentRestart,
                                            RestartCase{"WithCompositionDerivatives", 1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A feed's flow as the manipulated variable of a design specification solved with the column: the
+// lean-oil rate of the absorber that makes the rich oil take 80 % of the gas's propane. NEWTON
+// carries the oil's flow factor as an unknown and lands on the rate SUM-RATES finds; the target
+// holds on the products and the balances close with the oil feed at its final rate. From a start
+// of 300 kmol/hr (the answer is about 309): from the file's 150 the plain Newton steps only creep.
+TEST(NewtonColumn, OilRateForAPropaneRecoveryAgreesWithSumRates) {
+  auto table = toml::parse_file((kSource / "examples/absorber-recovery-sumrates.toml").string());
+  table["STREAMS"]["OIL"]["MOLE-FLOW"].as_table()->insert_or_assign("N-DECANE", "300 kmol/hr");
+  const Solved sr = run_table(table, "SUM-RATES", 1e-8);
+  ASSERT_EQ(sr.status, 0);
+  const Solved nt = run_table(table, "NEWTON", 1e-8);
+  ASSERT_EQ(nt.status, 0);
+  ASSERT_EQ(nt.vary.size(), 1u);
+  ASSERT_EQ(sr.vary.size(), 1u);
+  EXPECT_NEAR(nt.vary[0], sr.vary[0], 1e-5 * sr.vary[0]);
+  // Feeds: oil, gas; products: lean gas, rich oil. Propane is component 3, n-decane 5.
+  ASSERT_EQ(nt.feeds.size(), 2u);
+  ASSERT_EQ(nt.products.size(), 2u);
+  EXPECT_NEAR(nt.products[1].comp[2], 0.80 * nt.feeds[1].comp[2], 1e-6 * nt.feeds[1].comp[2]);
+  EXPECT_NEAR(nt.feeds[0].total, nt.vary[0], 1e-9 * nt.vary[0]);
+  expect_component_balances(nt);
+  const std::vector<Real> e = iteration_errors(nt.history);
+  ASSERT_GE(e.size(), 2u);
+  EXPECT_LT(e.back(), 1.0);
+}
+
 // The inside-out algorithms with the Newton inner method (IL-METHOD = NEWTON) take the Newton path
 // in its model mode: the simple models refitted between Newton solves converge to the column the
 // inside-out method finds on its own (stage temperatures and products at a tight tolerance), with

@@ -136,6 +136,14 @@ inline void conversion_reactions(NewtonColumn& c) {
   c.cvcoef = {0.3, 0.0, 0.0, 0.0, 0.9, -120.0, 0.0, 1.0e-4};
 }
 
+// Feeds whose flows are unknowns: the first split between stage 3 (liquid) and stage 2 (vapour),
+// the second all liquid on stage 4; a third at its given flow on stage 3.
+inline void feed_factors(NewtonColumn& c) {
+  c.fs1 = {3, 4, 3}, c.fs2 = {2, 4, 3}, c.fvf = {0.4, 0.0, 0.2};
+  c.ffcode = {-1, -1, 0}, c.ffcount = {0, 0, 1, 1, 0};
+  KDXR_RDREA8.set(4, true);
+}
+
 // Murphree trays with feeds whose vapour enters stage 2 and the bottom stage (their liquid
 // parts a stage lower and on the bottom stage), and a flashed feed with no vapour on stage 4.
 inline void murphree_vapour_feeds(NewtonColumn& c) {
@@ -461,6 +469,24 @@ inline const std::vector<Case>& cases() {
          property_specs(c);
          c.code = {0, 0, -1};
        }},
+      // Appended: feeds whose flows are unknown multiples of their given flows.
+      {"FeedFactors", 0, feed_factors},
+      {"FeedFactorsMurphreeTotalFlowFormLogFlows", 2,
+       [](NewtonColumn& c) {
+         feed_factors(c);
+         UU_KDXEFF.set(2, true);
+         c.kform = 2;
+       }},
+      {"FeedFactorsConversionReactionsSquareRootFlows", 1,
+       [](NewtonColumn& c) {
+         feed_factors(c);
+         conversion_reactions(c);
+       }},
+      {"FeedFactorsDesignSpecifications", 0,
+       [](NewtonColumn& c) {
+         design_specs(c);
+         feed_factors(c);
+       }},
   };
   return t;
 }
@@ -482,6 +508,9 @@ class EqColumn {
   std::vector<Real> E;                // component efficiencies
   // Property specifications: scales and the values the residuals store for the Jacobian.
   std::vector<Real> dsscale, dsv, dspv;
+  // Feeds' liquid-part fractions and part enthalpies; the factors, combined feeds and feed
+  // enthalpies as packed, from which unknown factors move the feeds.
+  std::vector<Real> xf, hlf, hvf, phi0, Ff0, Hf0;
   // Utility exchangers: per utility its component, phase, option record, flow, UA, heat
   // capacity, inlet temperature, pressure and inlet enthalpy.
   std::vector<Int> ucode, ucomp, uphase, uopt;
@@ -593,6 +622,14 @@ class EqColumn {
       for (size_t i = 0; i < nct; ++i) sum += yf[f * nct + i] = zf[f * nct + i] * std::pow(2.0, -Real(i));
       for (size_t i = 0; i < nct; ++i) yf[f * nct + i] /= sum;
     }
+    // The liquid part richer in the heavier components; parts' enthalpies apart.
+    xf.assign(nct * nf, 0.0), hlf.assign(nf, 0.0), hvf.assign(nf, 0.0);
+    for (size_t f = 0; f < nf; ++f) {
+      Real sum = 0;
+      for (size_t i = 0; i < nct; ++i) sum += xf[f * nct + i] = zf[f * nct + i] * std::pow(1.5, Real(i));
+      for (size_t i = 0; i < nct; ++i) xf[f * nct + i] /= sum;
+      hlf[f] = -2.6e7 + 1.0e6 * Real(f), hvf[f] = -1.9e7 + 0.5e6 * Real(f);
+    }
     E.assign(C * N, 0.0);
     for (Int j = 1; j <= n; ++j)
       for (Int i = 1; i <= nc; ++i) E[at(i, j)] = 0.55 + 0.1 * Real(i) + 0.03 * Real(j);
@@ -652,6 +689,7 @@ class EqColumn {
     }
     if (!F.empty()) e.z = mat(zf, c.nc + c.nsolid, Int(F.size())), e.yf = mat(yf, c.nc + c.nsolid, Int(F.size()));
     e.FB = vec(FB);
+    if (!F.empty()) e.xf = mat(xf, c.nc + c.nsolid, Int(F.size())), e.hlf = vec(hlf), e.hvf = vec(hvf);
     if (!c.cvflag.empty()) {
       e.cvflag = IVec(c.cvflag.data(), Int(c.cvflag.size()));
       e.cvfixed = vec(c.cvfixed), e.cvcoef = vec(c.cvcoef);
@@ -668,9 +706,13 @@ class EqColumn {
   // The unknowns as the packing writes them, and back.
   Real to_x(Real f) const { return KDXR_RDREA6.i(2) == 1 ? std::sqrt(f) : KDXR_RDREA6.i(2) == 2 ? std::log(f) : f; }
   Real from_x(Real u) const { return KDXR_RDREA6.i(2) == 1 ? u * u : KDXR_RDREA6.i(2) == 2 ? std::exp(u) : u; }
-  void pack() { walk(true); }
+  void pack() {
+    walk(true);
+    phi0 = phi, Ff0 = Ff, Hf0 = Hf;
+  }
   void unpack() {
     walk(false);
+    move_feeds();
     follow_anchors();
     utility_duties();
     if (sh.kform < 2)
@@ -680,6 +722,27 @@ class EqColumn {
         Lt[size_t(j - 1)] = a, Vt[size_t(j - 1)] = b;
       }
   }
+  // Feeds whose factors are unknowns: their liquid and vapour parts move the combined feeds and
+  // the feed enthalpies of the stages taking them, from the packed state.
+  void move_feeds() {
+    if (phi0.size() != phi.size()) return;
+    std::copy(Ff0.begin(), Ff0.end(), Ff.begin()), std::copy(Hf0.begin(), Hf0.end(), Hf.begin());
+    const size_t nct = size_t(c.nc + c.nsolid);
+    for (size_t f = 0; f < phi.size(); ++f) {
+      if (c.ffcode[f] >= 0) continue;
+      const Real d = (phi[f] - phi0[f]) * FB[f], vf = std::clamp(c.fvf[f], 0.0, 1.0);
+      Int slot = 0;
+      for (Int j = 1; j <= n; ++j) {
+        if (c.excl[size_t(j - 1)] & 1) continue;
+        ++slot;
+        const bool liq = c.fs1[f] == j, vap = c.fs2[f] == j && c.fvf[f] > 0.0;
+        for (size_t i = 0; i < nct; ++i)
+          Ff[size_t(slot - 1) * nct + i] += d * ((liq ? (1 - vf) * xf[f * nct + i] : 0.0) + (vap ? vf * yf[f * nct + i] : 0.0));
+        Hf[size_t(j - 1)] += d * ((liq ? (1 - vf) * hlf[f] : 0.0) + (vap ? vf * hvf[f] : 0.0));
+      }
+    }
+  }
+
   // Efficiencies that follow an anchor's unknown, or the line between two anchors', as the
   // unpacking sets them.
   void follow_anchors() {
@@ -744,6 +807,7 @@ class EqColumn {
       if (it.kind == K::VSDR) plain = &fV[j];
       if (it.kind == K::DUTY) plain = &Q[j];
       if (it.kind == K::EFF) plain = &E[at(it.a, it.s)];
+      if (it.kind == K::FFAC) plain = &phi[size_t(it.a - 1)];
       if (flow) {
         if (in)
           X[k] = to_x(*flow);
