@@ -115,6 +115,9 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
     st.rxlink = rw(KDXR_RDREAC, 26, ppstub::kLinks * nrow), st.rxexp = rw(KDXR_RDREAC, 27, 2 * nc * nrow);
     st.rxlnk = rw(KDXR_RDREAC, 28, ninst), st.rxform = at(iwork, KDXR_RDWORK.i(57), ninst);
+  }
+  // The stages' activity and fugacity coefficients, for reactions whose concentrations read them.
+  if (UU_RDREA2.i(8) > 0) {
     st.gam = mat(rw(KDXR_RDSLV2, 2, nc * ns), nc, ns), st.phiL = mat(rw(KDXR_RDSLV2, 1, nc * ns), nc, ns);
     st.phiV = mat(rw(KDXR_RDREAC, 4, nc * ns), nc, ns);
   }
@@ -190,8 +193,10 @@ Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv,
   const IVec ids = in_list(intv, 7, sh.nc);
   st.ucomp = in_list(intv, 21, st.ucu.size()), st.uphase = in_list(intv, 24, st.ucu.size());
   st.popt = in_list(intv, 20, 6 * sh.nstg);
-  // Equilibrium reactions may read activities and fugacities of the stages.
-  const bool activities = UU_RDREA2.i(17) > 0;
+  // Equilibrium reactions, and rate reactions on activities, may read activities and fugacities
+  // of the stages.
+  const bool activities = UU_RDREA2.i(17) > 0 || KDXR_RDREA1.on(5) || KDXR_RDREA1.on(6) || KDXR_RDREA1.on(7) ||
+                          KDXR_RDREA1.on(8);
   if (KDXR_RDREA8.on(2)) {
     const IVec opt = in_list(intv, 20, 6 * sh.nstg);
     const Int s = stage_properties(sh, opt, ids, st, d);

@@ -45,14 +45,15 @@ bool kinetics_built(const Lists& ls, Int j) {
   for (Int r = h; r < h + n; ++r) {
     if (ls.rxtype.size() < r) return false;
     switch (ls.rxtype(r)) {
-      case 0: case 1: case 7: case 8: case 4: case 6: case 14: case 16: return false;
+      case 4: case 6: case 14: case 16: return false;
       default: break;
     }
   }
   return true;
 }
 
-void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st, Int j, bool deriv) {
+void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st, Int j, bool deriv,
+                             const StageDerivs* d) {
   const Int nc = sh.nc;
   if (stage == j && (!deriv || !dgdv.empty())) return;
   stage = j;
@@ -65,6 +66,17 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
   const Int h = first_row(ls, j);
   // Mole fractions over the stage's own component totals.
   std::vector<Real> x(n1, 0.0), y(n1, 0.0), gam(n1, 1.0), zero(n2, 0.0), vbar(n1, 0.0);
+  // The liquid's activity coefficients (activity bases) and their derivatives: flows, the
+  // total-flow form's total liquid, temperature.
+  if (st.gam.rows() == nc && st.gam.cols() >= j)
+    for (Int i = 1; i <= nc; ++i) gam[size_t(i - 1)] = st.gam(i, j);
+  auto slab = [&](const std::vector<Real>* v, size_t per) {
+    return v && v->size() >= per * size_t(j) ? v->data() + per * size_t(j - 1) : zero.data();
+  };
+  const Real* dgl = slab(d ? &d->dgdl : nullptr, n2);
+  const Real* dga = slab(d ? &d->dgdLt : nullptr, n1);
+  const Real* dgt = slab(d ? &d->dgdT : nullptr, n1);
+  const Int awant = sh.kliqsq ? 1 : 0;
   Real V = 0, L = 0;
   for (Int i = 1; i <= nc; ++i) V += st.v(i, j), L += st.l(i, j);
   for (Int i = 1; i <= nc; ++i) {
@@ -80,8 +92,8 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
          &ls.rxtype(h), &ls.stoich((h - 1) * nc + 1), &st.kk0(h), &st.ktn(h), &st.kea(h), &st.kexp((h - 1) * nc + 1),
          &vk, &st.khv(j), &st.ktv(j), &lk, &st.khl(j), &st.ktl(j), &vm, vbar.data(), &dz, &dz, &vm, vbar.data(), &dz,
          &dz, rate.data(), gv.data(), gl.data(), g.data(), deriv ? dgdv.data() : sv.data(),
-         deriv ? dgdl.data() : sl.data(), dglda.data(), dgdt.data(), dgdp.data(), &st.kt0(h), &mode, &no, &no,
-         gam.data(), zero.data(), zero.data(), zero.data(), zero.data(), dgvdh.data(), dgldh.data());
+         deriv ? dgdl.data() : sl.data(), dglda.data(), dgdt.data(), dgdp.data(), &st.kt0(h), &mode, &no, &awant,
+         gam.data(), dgl, dga, dgt, zero.data(), dgvdh.data(), dgldh.data());
   if (deriv) return;
   // The results read the stage's rates and kinetic generation.
   Int e0 = 0;

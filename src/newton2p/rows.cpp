@@ -298,7 +298,7 @@ class Rows : public Sink {
         r += cg_[size_t(i - 1)];
       }
       if (!solid && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0) {
-        kin_.evaluate(sh_, ls_, *st, j, mode_ == Mode::Jacobian);
+        kin_.evaluate(sh_, ls_, *st, j, mode_ == Mode::Jacobian, d);
         r += kin_.g[size_t(i - 1)];
       }
       res(r / sf);
@@ -307,7 +307,7 @@ class Rows : public Sink {
     // when that phase reacts) and its temperature.
     const Int nkv = solid ? 0 : kinetic_vapour(ls_, j), nkl = solid ? 0 : kinetic_liquid(ls_, j);
     const bool kin = nkv + nkl > 0;
-    if (kin && mode_ == Mode::Jacobian) kin_.evaluate(sh_, ls_, *st, j, true);
+    if (kin && mode_ == Mode::Jacobian) kin_.evaluate(sh_, ls_, *st, j, true, d);
     // Conversion reactions: the production follows each key component's inflow and the stage
     // temperature.
     const bool reacts = !solid && rxcount(j, 7) > 0;
@@ -325,7 +325,7 @@ class Rows : public Sink {
             const Real own = m == i && !no_bottom_liquid(j) ? st->fL(j) : 0.0;
             return (kin_.dl(nc, i, m) - own) * chain(pl(m, j), st->l(m, j)) / sf;
           });
-      // The activity variable of the local model (no basis built here reads it).
+      // The local model's activity coefficients follow the total liquid in the total-flow form.
       if (sh_.kliqsq) put(pLt(j), [&] { return kin_.dglda[size_t(i - 1)] * chain(pLt(j), st->Lt(j)) / sf; });
     } else if (liq && !no_bottom_liquid(j)) {
       put(pl(i, j), [&] { return -st->fL(j) * chain(pl(i, j), st->l(i, j)) / sf; });

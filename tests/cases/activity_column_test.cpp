@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "tests/support/reactive_profiles.h"
 
@@ -106,6 +107,52 @@ TEST(ActivityColumn, BalancesCloseWithOneExtentAStage) {
   EXPECT_EQ(s.feeds[0].comp[size_t(kEther - 1)], 0.0);
   EXPECT_GT(total, 0.05 * s.feeds[0].total);
   EXPECT_GT(s.products[0].comp[size_t(kEther - 1)], 0.9 * total);
+}
+
+// ---- the same column with a rate law on activities ----
+
+// Rate constant and hold-up of the kinetic variant: k0 (1/s), E (J/kmol), liquid hold-up (kmol).
+constexpr Real kK0 = 30.0, kE = 3.0e7, kHold = 1.0;
+
+const Solved& kinetic_column() {
+  static const Solved s = [] {
+    toml::table t = example("ether-equilibrium.toml");
+    toml::table* r = t["REACTIONS"]["ETHER"].as_table();
+    toml::table* stoic = (*r)["STOIC"][0].as_table();
+    stoic->insert_or_assign("TYPE", "KINETIC");
+    stoic->erase("K-STOIC"), stoic->erase("KBASIS");
+    stoic->insert_or_assign("CBASIS", "GAMMA-MOLE");
+    r->insert_or_assign("RATE-CON", toml::array{toml::table{{"REACNO", 1}, {"PRE-EXP", kK0}, {"ACT-ENERGY", kE}}});
+    r->insert_or_assign("POWLAW-EXP", toml::array{toml::table{{"REACNO", 1}, {"COMP", "ETHANOL"}, {"EXPONENT", 2.0}}});
+    t["COLUMN"].as_table()->insert_or_assign(
+        "HOLD-UP", toml::array{toml::table{{"STAGE1", 5}, {"STAGE2", 12}, {"MOLE-LHLDP", kHold}}});
+    return kdx::test::solve_reactive(t);
+  }();
+  return s;
+}
+
+// The rate of each reactive stage is the power law on the ethanol's activity, gamma from the
+// engine's NRTL model at the stage's temperature and liquid; the balances close with it.
+TEST(ActivityColumn, RateLawOnActivitiesGivesEachStagesExtent) {
+  const Solved& s = kinetic_column();
+  ASSERT_EQ(s.status, 0) << s.messages;
+  kdx::props::Mixture mix;
+  std::string err;
+  ASSERT_EQ(kdx::props::load({"DIETHYL ETHER", "ETHANOL", "WATER"}, "NRTL", mix, err), kdx::props::kOk) << err;
+  const Real R = PPUTL_PPGLOB.r(3);
+  for (Int j = 5; j <= 12; ++j) {
+    const auto& x = s.x[size_t(j - 1)];
+    const Real t = s.T[size_t(j - 1)];
+    std::vector<Real> lng(3);
+    ASSERT_EQ(mix.lngamma(t, x, lng), kdx::props::kOk);
+    const Real a = std::exp(lng[size_t(kEthanol - 1)]) * x[size_t(kEthanol - 1)];
+    const Real rate = kK0 * std::exp(-kE / (R * t)) * kHold * a * a;
+    EXPECT_NEAR(extent(s, kEther, 1.0, j, 8), rate, 1e-7 * s.feeds[0].total) << "stage " << j;
+    // The activity coefficient matters: on mole fractions the rate would differ.
+    EXPECT_GT(std::fabs(lng[size_t(kEthanol - 1)]), 0.02) << "stage " << j;
+  }
+  const Real total = check_balances(s, {1.0, -2.0, 1.0}, kEther, 8, 5, 12);
+  EXPECT_GT(total, 0.02 * s.feeds[0].total);
 }
 
 // ---- butane isomerisation from the Gibbs energies on vapour fugacities ----

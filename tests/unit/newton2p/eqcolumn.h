@@ -487,6 +487,14 @@ inline const std::vector<Case>& cases() {
          design_specs(c);
          feed_factors(c);
        }},
+      {"KineticReactionsActivities", 0, [](NewtonColumn& c) { kinetic_reactions(c, 12, 0, false); }},
+      {"KineticReactionsMolalActivitiesTotalFlowFormLogFlows", 2,
+       [](NewtonColumn& c) {
+         kinetic_reactions(c, 19, 1, true);
+         c.kform = 2;
+       }},
+      {"KineticReactionsActivitiesSecondFormSquareRootFlows", 1,
+       [](NewtonColumn& c) { kinetic_reactions(c, 15, 7, false); }},
   };
   return t;
 }
@@ -553,8 +561,8 @@ class EqColumn {
   Int properties(cmb::StageDerivs* d) {
     const IVec o(opt.data(), Int(opt.size())), id(ids.data(), nc);
     const Int s = local ? cmb::local_properties(sh, id, lm, st, d) : cmb::stage_properties(sh, o, id, st, d);
-    // Equilibrium reactions read the activity pass, as the residual and Jacobian requests do.
-    if (s != 0 || UU_RDREA2.i(17) <= 0) return s;
+    // Reactions read the activity pass, as the residual and Jacobian requests do.
+    if (s != 0 || c.rxset.empty()) return s;
     return cmb::activity_properties(sh, o, id, local ? &lm : nullptr, st, d);
   }
 
