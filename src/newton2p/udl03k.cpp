@@ -347,7 +347,10 @@ bool refit_models(Driver& d, bool outer = false) {
   auto rm = [&] { return RMat(sc.take(nc * n).data(), nc, n); };
   RVec dnc = rv(nc + 2), dnc2 = rv(nc + 2), dnc3 = rv(nc + 2), dstage = rv(ns), dstage2 = rv(ns), dstage3 = rv(ns);
   RVec coolr = rv(ns);
-  RMat phv = rm(), dmat = rm(), fit38 = rm();
+  // The fit's vapour fugacity coefficients stay with the stages: the local model holds them for
+  // the reaction rows on fugacity bases.
+  RMat phv = KDXR_RDREAC.i(4) >= 1 ? RMat(d.rwork + (KDXR_RDREAC.i(4) - 1), nc, n) : rm();
+  RMat dmat = rm(), fit38 = rm();
   // The vapour-temperature model the Newton system's local properties read: base K at word 93,
   // its line at words 91 and 92, relative volatilities at word 90.
   const RMat alphav = KDXR_WUDL03.i(90) >= 1 ? mat(90) : dmat;

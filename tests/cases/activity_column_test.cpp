@@ -159,15 +159,18 @@ TEST(ActivityColumn, RateLawOnActivitiesGivesEachStagesExtent) {
 
 constexpr Int kIso = 1, kButane = 2;
 
+Solved solve_gibbs(const char* algorithm) {
+  toml::table t = example("butane-isomerisation-equilibrium.toml");
+  t.insert_or_assign("PROPERTIES", "PENG-ROB");
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  toml::table* r = t["REACTIONS"]["ISOM"]["STOIC"][0].as_table();
+  r->erase("K-STOIC");
+  r->erase("KBASIS");
+  return kdx::test::solve_reactive(t);
+}
+
 const Solved& gibbs_column() {
-  static const Solved s = [] {
-    toml::table t = example("butane-isomerisation-equilibrium.toml");
-    t.insert_or_assign("PROPERTIES", "PENG-ROB");
-    toml::table* r = t["REACTIONS"]["ISOM"]["STOIC"][0].as_table();
-    r->erase("K-STOIC");
-    r->erase("KBASIS");
-    return kdx::test::solve_reactive(t);
-  }();
+  static const Solved s = solve_gibbs("NEWTON");
   return s;
 }
 
@@ -201,6 +204,21 @@ TEST(GibbsEnergyColumn, BalancesCloseWithOneExtentAStage) {
   ASSERT_EQ(s.status, 0) << s.messages;
   const Real total = check_balances(s, {1.0, -1.0, 0.0}, kIso, 6, 4, 8);
   EXPECT_GT(total, 0.1 * s.feeds[0].comp[size_t(kButane - 1)]);
+}
+
+// The standard algorithm solves a reactive column by the Newton driver's local model, which holds
+// the vapour fugacity coefficients of its last fit: it lands on the same column.
+TEST(GibbsEnergyColumn, TheLocalModelLandsOnTheSameColumn) {
+  const Solved& n = gibbs_column();
+  const Solved s = solve_gibbs("STANDARD");
+  ASSERT_EQ(n.status, 0) << n.messages;
+  ASSERT_EQ(s.status, 0) << s.messages;
+  for (Int j = 1; j <= n.n; ++j) {
+    EXPECT_NEAR(s.T[size_t(j - 1)], n.T[size_t(j - 1)], 1e-5) << "stage " << j;
+    for (Int i = 1; i <= n.nc; ++i)
+      EXPECT_NEAR(s.y[size_t(j - 1)][size_t(i - 1)], n.y[size_t(j - 1)][size_t(i - 1)], 1e-7)
+          << "stage " << j << " component " << i;
+  }
 }
 
 }  // namespace
