@@ -75,6 +75,14 @@ void DU_RFENTH(const kdx::Int* n, const kdx::Int* idx, const kdx::Int* opt, cons
 // Order of n components by decreasing key: order(1) is the position of the largest key; equal
 // keys keep their positions' order. work (n words) is scratch.
 void DU_CORDER(const kdx::Int* n, const kdx::Real* keys, kdx::Int* order, kdx::Int* work);
+
+// Kinetic parameters of the column's reactive start (engine/du/kinpar.cpp): from the stage count,
+// the numbers of vapour and liquid rate-controlled reactions and the per-stage hold-up kinds,
+// values and residence times of the vapour and the liquid, six values: vapour kind, total vapour
+// hold-up, mean vapour residence time, and the same for the liquid.
+void DU_KINPAR(const kdx::Int* nstg, const kdx::Int* nrv, const kdx::Int* nrl, const kdx::Int* vkind,
+               const kdx::Real* vhold, const kdx::Real* vtime, const kdx::Int* lkind, const kdx::Real* lhold,
+               const kdx::Real* ltime, kdx::Real* values);
 }
 
 extern "C" {

@@ -134,6 +134,21 @@ void RXN_HIGADJ(const kdx::Int* n, const kdx::Int* ids, const kdx::Real* hin, kd
 // out, g3 (NC, added to), dg3 by key inflow ((r-1) NC + i) and dg3/dT (NC) in mode 2, g1 and g2
 // (not touched), second work block (not touched), set word, step (not used: the derivatives are
 // exact), mode (0 terms, 2 terms and derivatives).
+// Reactive vapour-liquid flash of one reaction section (engine/rxn/vflash.cpp, where the
+// arguments are described): one mole of feed z reacts to equilibrium (and by its conversions) on
+// one stage at P and the vapour fraction (code 3) or the temperature (code 2); out the phases x,
+// y, the volatilities, the product composition w and amount c, and the extents per mole of feed
+// at the rows' positions. Status 0, the flash's negative status, -4 outside the temperature
+// bracket, -20 the relations not met within maxit, -21 salts or electrolytes.
+void RXN_VFLASH(const kdx::Int* counts, const kdx::Int* first, const kdx::Int* nc, const kdx::Int* complist,
+                const kdx::Int* propopt, const kdx::Real* nu, const kdx::Int* codes, const kdx::Real* link,
+                const kdx::Int* nkc, const kdx::Int* ckey, const kdx::Real* ccoef, const kdx::Real* kinpar,
+                const kdx::Real* z, kdx::Real* t, const kdx::Real* p, kdx::Real* vf, const kdx::Int* code,
+                const kdx::Int* print, const kdx::Real* tbracket, const kdx::Int* maxit, const kdx::Real* tol,
+                const kdx::Real* ftol, const kdx::Int* fmaxit, const kdx::Real* limit, const kdx::Int* elec,
+                kdx::Real* x, kdx::Real* y, kdx::Real* alpha, kdx::Real* w, kdx::Real* c, kdx::Real* extent,
+                kdx::Real* result, kdx::Int* status);
+
 void RXN_FRCONV(const kdx::Int* nconv, const kdx::Int* dims, const kdx::Real* t, const kdx::Int* complist,
                 const kdx::Real* inflow, const kdx::Real* nu, const kdx::Int* key, const kdx::Int* flag,
                 const kdx::Real* coef, const kdx::Real* fixed, kdx::Real* extent, kdx::Real* conv, kdx::Real* g3,

@@ -8,12 +8,13 @@
 //      flows, feed enthalpies, pressure and duty profiles, side draws, sources), REALV 141-144
 //      (the two tests), UU_KDXRC1 5/15/22/23, UU_KDXRC2 5/6/16/24, UU_KDXRC7 15, KDXR_KDXRC4,
 //      KDXR_KDXRC8 2/5/6 (FRESH, TEST, liquid estimates), KDXR_RDSUMR, UU_DYNEXT 6.
-// Out: T, x, y, L, V and their copies; composite z, x°, y°; component weights and order;
+// Out: T, x, y, L, V and their copies; composite z, x°, y°; component weights and order; the
+//      start extents of the equilibrium reactions (KDXR_RDREAC word 29);
 //      KDXR_KDXTYP 1 (feed type), KDXR_KDXRC5 4/5 (flow scale, enthalpy total), KDXR_KDXRC8 1/7.
 // Status: word 7 of UU_KDXRC1: 0; -1 after a failed flash (the routine goes on); -62/-63 feed
 //      volatility test, -64/-65 condensibility test (bypass, nothing else is built); -91 from
-//      INIFLP; the not-built status for the reactive composite flash of equilibrium reactions
-//      (a column with conversion and kinetic reactions alone needs none).
+//      INIFLP; a reactive composite flash's negative status (RXN_VFLASH); the not-built status
+//      for salts, which this start does not react.
 // Kept state: none; every scalar lives for one call.
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,9 @@
 #include "engine/du/du.h"
 #include "engine/flash/entries.h"
 #include "engine/numerics/numerics.h"
+#include "engine/ppstub/records.h"
 #include "engine/props/ppmon.h"
+#include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
@@ -63,6 +66,8 @@ struct Ctx {
   Real tc_entry = 0;
   Real phi = 1.0;  // first-liquid share of the composite flash
   bool flashed = false;
+  Real fr = 0;      // feed per reactive stage of the reactive composite flash
+  bool reacted = false;  // the reactive composite flash ran
   Int own = 0, own_off = 0;
   Int print = 0;
   RVec t, p, q, z, xo, yo, f;
@@ -371,25 +376,213 @@ void temperature_step(Ctx& c) {
 // A column whose reactions are all conversion or kinetic reactions reacts nothing in the
 // composite feed: conversions follow the stage inflows and rates the stage hold-ups, neither of
 // which the composite feed has. Its reactive flash is the composite flash itself, with no net
-// production and no extents to start. Equilibrium reactions start from the non-reactive
-// composite flash with zero extents (their reactive flash is not built; the Newton system meets
-// their equilibrium from there). Only salts need the reactive flash.
-bool no_reactive_flash(const Ctx& c) {
+// production and no extents to start. Equilibrium reactions take the reactive composite flash;
+// salts are not reacted by it.
+bool has_salts(const Ctx& c) {
   const Int* counts = reinterpret_cast<const Int*>(c.a.rx[0]);
-  const Int sets = c.a.rdrea2[0];
-  if (counts == nullptr) return false;
-  for (Int s = 1; s <= sets; ++s)
-    for (Int k = 2; k <= 2; ++k)
-      if (counts[7 * (s - 1) + k - 1] != 0) return false;
-  return true;
+  for (Int s = 1; counts != nullptr && s <= c.a.rdrea2[0]; ++s)
+    if (counts[7 * (s - 1) + 1] != 0) return true;
+  return false;
+}
+
+bool has_equilibrium(const Ctx& c) {
+  const Int* counts = reinterpret_cast<const Int*>(c.a.rx[0]);
+  for (Int s = 1; counts != nullptr && s <= c.a.rdrea2[0]; ++s)
+    if (counts[7 * (s - 1)] != 0) return true;
+  return false;
+}
+
+// Step 8: every reaction section's feed reacted and flashed (RXN_VFLASH); the composite phases,
+// volatilities, temperature and simple K model become the means over the sections, and the
+// composite feed takes on the net production per reactive stage.
+void reactive_flash_step(Ctx& c) {
+  const InitrfArgs& a = c.a;
+  const Int nc = c.nc, nsets = a.rdrea2[0];
+  const Int* counts = reinterpret_cast<const Int*>(a.rx[14 - 14]);
+  const Int* firsts = reinterpret_cast<const Int*>(a.rx[15 - 14]);
+  const Int* section = reinterpret_cast<const Int*>(a.rx[17 - 14]);
+  const Int* codes = reinterpret_cast<const Int*>(a.rx[18 - 14]);
+  const Real* nu = reinterpret_cast<const Real*>(a.rx[23 - 14]);
+  if (counts == nullptr || firsts == nullptr || section == nullptr || nu == nullptr || a.rxlink == nullptr ||
+      nsets <= 0 || c.own_off <= 0)
+    return;
+  c.reacted = true;
+  // 8.1, 8.2: settings and the kinetic parameters.
+  // A record word nobody filled holds 0: only a vapour fraction above 0 counts as given.
+  const Real given = UU_KDXRC7.r(44);
+  Real vf = given > 0.0 && given <= 1.0 ? given : std::clamp(c.vf, 0.05, 0.999);
+  Int code = 3;
+  Real kin[6] = {};
+  const Int* hk = reinterpret_cast<const Int*>(a.rx[34 - 14]);
+  const Int* lk = reinterpret_cast<const Int*>(a.rx[37 - 14]);
+  DU_KINPAR(&c.n, &a.rdrea2[2], &a.rdrea2[3], hk, reinterpret_cast<const Real*>(a.rx[35 - 14]),
+            reinterpret_cast<const Real*>(a.rx[36 - 14]), lk, reinterpret_cast<const Real*>(a.rx[38 - 14]),
+            reinterpret_cast<const Real*>(a.rx[39 - 14]), kin);
+  if (c.ftot > 0.0) kin[1] /= c.ftot, kin[4] /= c.ftot;
+  const Int maxit = 15, fmaxit = UU_KDXRC2.i(kMaxfl);
+  const Real tol = 1e-5, ftol = std::max(UU_KDXRC7.r(15), 1e-5), limit = 1e20;
+  Int nl1 = 0, nl2 = 0;
+  PPSTUB_CHMINF_NLNK(&nl1, &nl2);
+  const Int nkc = std::max(nl1, nl2);
+  // 8.3: the sums start empty.
+  Real* own = area(c.own_off);
+  for (Int i = 1; i <= nc; ++i) c.xo(i) = c.yo(i) = 0.0;
+  std::fill(own + 4 * nc, own + 5 * nc, 0.0);
+  std::vector<Real> alpha(static_cast<size_t>(nc), 0.0);
+  std::fill(c.scratch(), c.scratch() + nc, 0.0);
+  // 8.4: temperature bracket and the retry temperature.
+  Real bracket[2] = {c.missing, c.missing};
+  if (c.test) {
+    Real lo = c.missing, hi = -c.missing;
+    for (Int j = 1; j <= c.n; ++j)
+      if (c.t(j) < c.missing) lo = std::min(lo, c.t(j)), hi = std::max(hi, c.t(j));
+    if (lo < c.missing) {
+      bracket[0] = std::max(lo - 100.0, DMS_RGLOB.r(dmsw::TLOWER));
+      bracket[1] = std::min(hi + 100.0, DMS_RGLOB.r(dmsw::TUPPER));
+    }
+  }
+  const Real tnow = KDXR_KDXRC8.r(kCompT);
+  const Real ts = tnow > 100.0 && tnow < c.missing ? tnow : c.tc_entry;
+  // 8.5: the basis codes as the flash reads them.
+  const Int r = c.r;
+  std::vector<Int> local(static_cast<size_t>(std::max<Int>(r, 1)), 0);
+  Int* rc = a.rxcodes != nullptr ? a.rxcodes : local.data();
+  const bool reduce = TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1);
+  for (Int m = 1; m <= r; ++m) {
+    Int v = codes != nullptr ? codes[m - 1] : 2;
+    if (reduce) {
+      v = v >= 30 ? v - 30 : (v >= 20 ? v - 20 : v);
+      if (v == 17) v = 20;
+    }
+    rc[m - 1] = v;
+  }
+  // 8.6: one reactive flash a section.
+  Real T = c.missing, tsum = 0, t0 = 0, s4 = 0, lnA = 0, slope = 0;
+  const Int elec = KDXR_RDELEC.i(1);
+  const Int print = c.print;
+  for (Int s = 1; s <= nsets; ++s) {
+    const Int* k7 = counts + 7 * (s - 1);
+    const Int cnt[6] = {k7[0], k7[1], k7[2], k7[3], k7[6], k7[0] + k7[1] + k7[2] + k7[3] + k7[6]};
+    const Int* first = firsts + 7 * (s - 1);
+    Real result[8] = {}, cw = 0;
+    Int st = 0;
+    auto flash = [&] {
+      RXN_VFLASH(cnt, first, &c.nc, a.complist, a.propopt, nu, rc, a.rxlink, &nkc, a.convkey, a.convcoef, kin,
+                 c.z.data(), &T, &c.pbar, &vf, &code, &print, bracket, &maxit, &tol, &ftol, &fmaxit, &limit, &elec,
+                 own + 2 * nc, own + 3 * nc, own + 5 * nc, own + 9 * nc, &cw, own + 10 * nc, result, &st);
+    };
+    flash();
+    if (st < 0 && code == 3) {
+      // A vapour-fraction flash that fails is tried once more at the retry temperature.
+      const Real keep5 = result[4], keep6 = result[5];
+      code = 2;
+      T = ts;
+      flash();
+      code = 3;
+      result[4] = keep5, result[5] = keep6;
+    }
+    if (st < 0) status() = st;
+    if (!c.known)
+      for (Int j = 1; j <= c.n; ++j)
+        if (section[j - 1] == s)
+          for (Int i = 1; i <= nc; ++i) {
+            c.x(i, j) = own[2 * nc + i - 1];
+            c.y(i, j) = own[3 * nc + i - 1];
+          }
+    for (Int i = 1; i <= nc; ++i) {
+      c.xo(i) += own[2 * nc + i - 1];
+      c.yo(i) += own[3 * nc + i - 1];
+      alpha[size_t(i - 1)] += own[5 * nc + i - 1];
+      own[4 * nc + i - 1] += cw * own[9 * nc + i - 1] - c.z(i);
+    }
+    tsum += T;
+    if (c.fresh && !c.test) {
+      t0 += result[2];
+      s4 += result[3];
+      lnA += result[3] > 0 && result[4] > 0 && c.pbar > 0 ? std::log(result[3] * result[4] / c.pbar) : 0.0;
+      slope += result[5];
+    }
+  }
+  // 8.7: means over the sections; the net production per reactive stage.
+  Int reactive = 0;
+  for (Int j = 1; j <= c.n; ++j) reactive += section[j - 1] != 0 ? 1 : 0;
+  const Real ns = Real(nsets);
+  c.fr = reactive > 0 ? c.ftot / Real(reactive) : 0.0;
+  Real psum = 0;
+  for (Int i = 1; i <= nc; ++i) {
+    c.xo(i) /= ns;
+    c.yo(i) /= ns;
+    c.scratch()[i - 1] = alpha[size_t(i - 1)] / ns;
+    own[4 * nc + i - 1] = c.fr * own[4 * nc + i - 1] / ns;
+    psum += own[4 * nc + i - 1];
+  }
+  if (c.fr + psum > 0.0)
+    for (Int i = 1; i <= nc; ++i) c.z(i) = (c.fr * c.z(i) + own[4 * nc + i - 1]) / (c.fr + psum);
+  KDXR_KDXRC8.r(kCompT) = tsum / ns;
+  if (c.fresh && !c.test) c.t0 = t0 / ns, c.s = s4 / ns, c.lnA = lnA / ns, c.slope = slope / ns;
+  // 8.8: stages without reactions between the composite and the reactive phases.
+  if (c.known) return;
+  for (Int j = 1; j <= c.n; ++j)
+    if (section[j - 1] == 0)
+      for (Int i = 1; i <= nc; ++i) {
+        c.x(i, j) = 0.5 * (c.x(i, j) + c.xo(i));
+        c.y(i, j) = 0.5 * (c.y(i, j) + c.yo(i));
+      }
+}
+
+// Step 6 after a reactive flash (CHEMICAL only): light and heavy components by y°/x°.
+void reactive_feed_type_step(Ctx& c) {
+  if (UU_KDXRC2.i(kIinit) != kChemical || !c.reacted) return;
+  bool light = false, heavy = false;
+  const Real kfloor = DMS_RGLOB.r(5);
+  for (Int i = 1; i <= c.nc; ++i) {
+    const Real K = c.yo(i) / std::max(c.xo(i), kfloor);
+    light = light || K > 20.0;
+    heavy = heavy || K < 0.05;
+  }
+  KDXR_KDXTYP.i(1) = !light ? 1 : (heavy ? 2 : 3);
+}
+
+// Start extents of the reactions on the reactive stages (fresh mode): a small share of the feed
+// for the equilibrium reactions, a quarter of the key component's share of a stage for salts;
+// after a reactive composite flash the equilibrium reactions start from its extents, scaled to
+// the feed of a reactive stage and the share u of the reactions that the sources kept.
+void extents_step(Ctx& c, Real u) {
+  const InitrfArgs& a = c.a;
+  Real* ext = reinterpret_cast<Real*>(a.rx[21 - 14]);
+  const Int* counts = reinterpret_cast<const Int*>(a.rx[14 - 14]);
+  const Int* firsts = reinterpret_cast<const Int*>(a.rx[15 - 14]);
+  const Int* section = reinterpret_cast<const Int*>(a.rx[17 - 14]);
+  const Int* key = reinterpret_cast<const Int*>(a.rx[33 - 14]);
+  if (!(c.fresh || a.changed == 1) || ext == nullptr || counts == nullptr || section == nullptr) return;
+  const bool first_rule = UU_RDREA2.i(17) != 0;
+  if (!first_rule && !c.reacted) return;
+  const bool elec = KDXR_RDELEC.on(1);
+  const Real* own = c.own_off > 0 ? area(c.own_off) : nullptr;
+  Int pos = 0;
+  for (Int j = 1; j <= c.n; ++j) {
+    const Int s = section[j - 1];
+    if (s == 0) continue;
+    const Int na = counts[7 * (s - 1)], nb = counts[7 * (s - 1) + 1];
+    const Int f1 = firsts != nullptr ? firsts[7 * (s - 1)] : 1, f2 = firsts != nullptr ? firsts[7 * (s - 1) + 1] : 1;
+    for (Int m = 0; m < na; ++m) {
+      if (first_rule) ext[pos + m] = c.ftot * (elec ? 1e-10 : 1e-5);
+      if (c.reacted && own != nullptr) ext[pos + m] = u * c.fr * own[10 * c.nc + f1 + m - 1] * (elec ? 0.01 : 1.0);
+    }
+    for (Int m = 0; m < nb && first_rule && key != nullptr; ++m) {
+      const Int kappa = key[f2 + m - 1];
+      if (kappa >= 1 && kappa <= c.nc) ext[pos + na + m] = 0.25 * c.f(kappa) / Real(c.n);
+    }
+    pos += na + nb;
+  }
 }
 
 // Stage sources, their totals and the flow scale W4. With reactions the reaction share u backs
 // off until the sources are positive and no component total is negative; a column that never
 // gets there (a flowless feed) stops after a bounded number of tries with status -1.
-void source_step(Ctx& c) {
+Real source_step(Ctx& c) {
   const InitrfArgs& a = c.a;
-  if (a.source == nullptr || a.prod == nullptr || a.ntot == nullptr) return;
+  if (a.source == nullptr || a.prod == nullptr || a.ntot == nullptr) return 1.0;
   const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), c.n);
   const bool fresh_mode = c.fresh || a.changed == 1;
   RMat src(a.source, c.nctot, nodes), prod(a.prod, c.nctot, nodes);
@@ -443,7 +636,7 @@ void source_step(Ctx& c) {
           c.f(i) = 0;
           for (Int k = 1; k <= nodes; ++k) c.f(i) += src(i, k);
         }
-      return;
+      return u;
     }
     bool again = false;
     if (w4 <= 0.0 && a.ncols > 0 && fed_nodes) {
@@ -468,14 +661,14 @@ void source_step(Ctx& c) {
         again = again || c.f(i) < 0.0;
       }
     }
-    if (!again) return;
+    if (!again) return u;
     // Without reactions there is nothing to back off: the feeds alone give no positive total.
     if (c.r == 0 || round + 1 >= kMaxBackoff) {
       status() = -1;
       message(name8("INITRF"), 1, 3, UU_KDXRC1.i(kLevel),
               {"      The column's feeds and reactions give no positive total source;",
                "      the initial flows cannot be scaled."});
-      return;
+      return u;
     }
     u *= 0.01;
   }
@@ -581,8 +774,10 @@ void INITRF(const InitrfArgs& a) {
   if (c.r >= 1 && !c.known) repair_step(c);
   if (c.r == 0) feed_type_step(c);
   if (!c.known) stage_composition_step(c);
-  if (c.r >= 1 && c.flashed && !no_reactive_flash(c))
+  if (c.r >= 1 && c.flashed && has_salts(c))
     status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH OF SALTS");
+  else if (c.r >= 1 && c.flashed && has_equilibrium(c))
+    reactive_flash_step(c), reactive_feed_type_step(c);
   solids_step(c);
   energy_weight_step(c);
   const bool crude = crude_step(c);
@@ -592,7 +787,8 @@ void INITRF(const InitrfArgs& a) {
     c.t(1) = KDXR_KDXRC4.r(10);
     a.twork[0] = c.t(1);
   }
-  source_step(c);
+  const Real u = source_step(c);
+  extents_step(c, u);
   order_step(c);
   chemical_step(c);
   absorber_step(c);

@@ -364,6 +364,10 @@ struct InitrfArgs {
   Real tfeed1 = 0, tfeedn = 0;     // 92, 93 lowest feed temperature to stage 1, highest to stage NSTG
   Word* kusr[8] = {};              // 95-102 user K-value data of KDXR_RDKUSR
   Int* rxcodes = nullptr;          // 103 reaction code vector (data store, word 9 of UU_KDXRC1)
+  // Reaction rows the reactive composite flash reads beyond the numbered arguments.
+  const Real* rxlink = nullptr;    // ln K coefficients, the link count per row (word 26 of KDXR_RDREAC)
+  const Int* convkey = nullptr;    // key component of each conversion row (word 8 of KDXR_RDWRK2)
+  const Real* convcoef = nullptr;  // conversion law, four coefficients per row (word 9 of KDXR_RDWRK2)
   RVec realv;                      // 107
   // Stage sources and solids (node count: word 6 of TPSR_RD3X1).
   Real* ntot = nullptr;            // 47 total source of each node

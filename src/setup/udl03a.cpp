@@ -14,6 +14,7 @@
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
 #include "engine/numerics/records.h"
+#include "engine/ppstub/records.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
@@ -628,6 +629,27 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.vflow = rwork(KDXR_WUDL03.i(16), nc * n);
   a.eff = rwork(KDXR_RDWORK.i(99), nc * n);
   a.cls = iwork(KDXR_RDREAC.i(30), nc);
+  // The reaction rows and hold-ups of the reactive composite flash and the start extents.
+  if (const Int nsets = UU_RDREA2.i(3), nrow = UU_RDREA2.i(8); nsets > 0 && nrow > 0) {
+    Int nl1 = 0, nl2 = 0;
+    PPSTUB_CHMINF_NLNK(&nl1, &nl2);
+    const Int* counts = iwork(KDXR_RDREAC.i(10), 7 * nsets);
+    const Int* nodeset = iwork(KDXR_RDREAC.i(12), n);
+    Int next = 0;
+    for (Int j = 1; j <= n && counts != nullptr && nodeset != nullptr; ++j)
+      if (const Int r = nodeset[j - 1]; r > 0) next += counts[7 * (r - 1)] + counts[7 * (r - 1) + 1];
+    a.rx[15 - 14] = reinterpret_cast<Word*>(iwork(KDXR_RDREAC.i(11), 7 * nsets));
+    a.rx[18 - 14] = reinterpret_cast<Word*>(iwork(KDXR_RDREAC.i(14), nrow));
+    a.rx[21 - 14] = reinterpret_cast<Word*>(rwork(KDXR_RDREAC.i(29), next));
+    for (int k = 0; k < 6; ++k) {
+      const Int off = KDXR_RDREAC.i(20 + k);
+      a.rx[34 - 14 + k] = reinterpret_cast<Word*>(k == 0 || k == 3 ? static_cast<void*>(iwork(off, nodes))
+                                                                    : static_cast<void*>(rwork(off, nodes)));
+    }
+    a.rxlink = rwork(KDXR_RDREAC.i(26), std::max(nl1, nl2) * nrow);
+    a.convkey = iwork(KDXR_RDWRK2.i(8), nrow);
+    a.convcoef = rwork(KDXR_RDWRK2.i(9), 4 * nrow);
+  }
   INITRF(a);
   const Int st = s.status();
   if (st >= -65 && st <= -62) return false;  // a bypass found by the feed tests

@@ -23,6 +23,7 @@
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "engine/zini/zini.h"
+#include "tests/support/history.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -123,29 +124,7 @@ Solved run(const std::string& file, const std::string& algorithm, Real tol) {
   return run_table(toml::parse_file((kSource / file).string()), algorithm, tol);
 }
 
-// The Err/Tol column of the last "Convergence iterations" table of the history.
-std::vector<Real> iteration_errors(const std::vector<std::string>& history) {
-  std::vector<Real> e;
-  bool in = false;
-  for (const auto& line : history) {
-    if (line.find("Iter     Err/Tol") != std::string::npos) {
-      in = true;
-      e.clear();
-      continue;
-    }
-    if (!in) continue;
-    // A re-dimensioned system (formulation code 2 or more) traces its count inside the table.
-    if (line.find("CMBDIM") != std::string::npos || line.find("NEQN") != std::string::npos) continue;
-    char* end = nullptr;
-    const long it = std::strtol(line.c_str(), &end, 10);
-    if (end == line.c_str() || it != long(e.size())) {
-      in = false;
-      continue;
-    }
-    e.push_back(std::strtod(end, nullptr));
-  }
-  return e;
-}
+using kdx::test::iteration_errors;
 
 // Feeds in = products out for every component.
 void expect_component_balances(const Solved& s) {

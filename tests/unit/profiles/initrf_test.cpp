@@ -9,6 +9,7 @@
 
 #include "core/realv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/sizing/records.h"
 #include "engine/props/ppmon.h"
@@ -16,6 +17,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "tests/support/param_name.h"
+#include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/profiles/flash_store.h"
 #include "tests/unit/engine/flash/model.h"
@@ -363,4 +365,100 @@ TEST_F(InitrfEnergy, MoleAndMassBasesWeighTheDeparturesByMolecularWeight) {
     EXPECT_NEAR(c.w[0], 78.11, 0.01) << "basis " << basis;
     EXPECT_NEAR(c.w[1], 92.14, 0.01) << "basis " << basis;
   }
+}
+
+namespace {
+
+// A column of ten stages whose stages 4 to 8 carry one equilibrium reaction, B -> A on the liquid
+// mole fractions with ln K = -1 + 700/T, fed with B and C only.
+struct ReactiveColumn : Column {
+  static constexpr Int kFirst = 4, kLast = 8;
+  std::vector<Int> counts{1, 0, 0, 0, 0, 0, 0}, firsts{1, 2, 2, 2, 2, 2, 2}, section, codes{2};
+  std::vector<Real> nu{1.0, -1.0, 0.0}, link{-1.0, 700.0, 0.0, 0.0}, ext;
+  ReactiveColumn() : Column(10, {0.0, 60.0, 40.0}), section(10, 0), ext(size_t(kLast - kFirst + 1), 0.0) {
+    for (Int j = kFirst; j <= kLast; ++j) section[size_t(j - 1)] = 1;
+    a.rdrea2[0] = 1;  // one reaction set
+    a.rdrea2[4] = 1;  // one reaction row
+    a.rx[14 - 14] = reinterpret_cast<Word*>(counts.data());
+    a.rx[15 - 14] = reinterpret_cast<Word*>(firsts.data());
+    a.rx[17 - 14] = reinterpret_cast<Word*>(section.data());
+    a.rx[18 - 14] = reinterpret_cast<Word*>(codes.data());
+    a.rx[21 - 14] = reinterpret_cast<Word*>(ext.data());
+    a.rx[23 - 14] = reinterpret_cast<Word*>(nu.data());
+    a.rxlink = link.data();
+  }
+  static Real ln_k(Real t) { return -1.0 + 700.0 / t; }
+};
+
+class InitrfReactive : public Initrf {
+ protected:
+  void SetUp() override {
+    install(m_);
+    Int len = 8, h = 0, off = 0;
+    DMS_ALLOCR(&len, &h, &off);
+    DMS_IPOFF1.i(dmsw::MW) = off - 1;
+    for (int i = 0; i < 3; ++i) dms::plex(off + i).r = 58.12;
+    KDXR_KDXRC4.r(8) = -1e6;  // condenser and reboiler duties: the profile centres on the
+    KDXR_KDXRC4.r(9) = 1e6;   // composite (reactive) temperature
+  }
+  Model m_{{ideal("A", 262.0), ideal("B", 273.0), ideal("C", 309.0)}};
+};
+
+}  // namespace
+
+// The reactive composite flash reacts the feed of a reactive stage to equilibrium: the start
+// compositions of the reactive stages meet the reaction's relation and phase equilibrium at one
+// temperature, each reactive stage's start extent is what its start production carries, and the
+// composite feed becomes the feed plus that production.
+TEST_F(InitrfReactive, ReactiveStagesStartAtTheirEquilibrium) {
+  ReactiveColumn c;
+  UU_RDREA2.i(17) = 5;  // equilibrium rows on the column: the small start is replaced by the flash's
+  INITRF(c.a);
+  ASSERT_EQ(UU_KDXRC1.i(7), 0) << kdx::test::message_text();
+  const Real fr = 100.0 / 5.0;  // the feed shared by the five reactive stages
+  const Real xi = c.ext[0];
+  EXPECT_GT(xi, 0.0);
+  for (Real e : c.ext) EXPECT_DOUBLE_EQ(e, xi);
+  for (Int j = 1; j <= c.n; ++j) {
+    const bool reactive = j >= ReactiveColumn::kFirst && j <= ReactiveColumn::kLast;
+    Real sx = 0, sy = 0;
+    for (Int i = 1; i <= c.nc; ++i) sx += c.xs(i, j), sy += c.ys(i, j);
+    EXPECT_NEAR(sx, 1.0, 1e-12);
+    EXPECT_NEAR(sy, 1.0, 1e-12);
+    if (!reactive) {
+      // Halfway between the plain composite flash (A only the trace a reactive column's start
+      // gives a component the feed lacks) and the reactive phases.
+      EXPECT_NEAR(c.xs(1, j), 0.5 * (0.001 / 1.001 + c.xo[0]), 1e-9) << j;
+      continue;
+    }
+    // The temperature at which the start liquid meets the reaction's relation also puts its
+    // vapour in Raoult equilibrium with it.
+    const Real t = 700.0 / (std::log(c.xs(1, j) / c.xs(2, j)) + 1.0);
+    EXPECT_NEAR(std::log(c.xs(1, j) / c.xs(2, j)), ReactiveColumn::ln_k(t), 1e-12);
+    for (Int i = 1; i <= c.nc; ++i) EXPECT_NEAR(c.ys(i, j), m_.psat(int(i - 1), t) / kAtm * c.xs(i, j), 1e-6) << j;
+    // The stage's start production is its extent times the stoichiometry.
+    for (Int i = 1; i <= c.nc; ++i) EXPECT_NEAR(c.prod[size_t((j - 1) * c.nc + i - 1)], c.nu[size_t(i - 1)] * xi, 1e-9);
+    EXPECT_EQ(c.xs(1, j), c.xo[0]);
+  }
+  // Per mole of a stage's feed the extent is what the flash reacted: A on the reactive stages.
+  EXPECT_NEAR(c.z[0], xi / fr, 1e-12);
+  EXPECT_NEAR(c.z[1], 0.6 - xi / fr, 1e-12);
+  EXPECT_NEAR(c.z[2], 0.4, 1e-12);
+  EXPECT_NEAR(KDXR_KDXRC5.r(4), 100.0, 1e-9);  // isomerisation keeps the moles
+}
+
+// Without a composite flash (a given temperature profile and compositions), the equilibrium
+// reactions start from a small share of the feed.
+TEST_F(InitrfReactive, WithoutTheFlashExtentsStartSmall) {
+  ReactiveColumn c;
+  UU_RDREA2.i(17) = 5;
+  KDXR_KDXRC8.set(5, true);  // TEST: temperatures given
+  UU_KDXRC1.i(22) = UU_KDXRC1.i(23) = 1;
+  for (Int j = 1; j <= c.n; ++j) {
+    c.t[size_t(j - 1)] = 280.0 + j;
+    for (Int i = 1; i <= c.nc; ++i) c.xs(i, j) = c.ys(i, j) = 1.0 / 3.0;
+  }
+  INITRF(c.a);
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  for (Real e : c.ext) EXPECT_DOUBLE_EQ(e, 100.0 * 1e-5);
 }
