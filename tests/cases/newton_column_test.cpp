@@ -446,11 +446,11 @@ INSTANTIATE_TEST_SUITE_P(Formulations, TwentyComponentRestart,
 // A feed's flow as the manipulated variable of a design specification solved with the column: the
 // lean-oil rate of the absorber that makes the rich oil take 80 % of the gas's propane. NEWTON
 // carries the oil's flow factor as an unknown and lands on the rate SUM-RATES finds; the target
-// holds on the products and the balances close with the oil feed at its final rate. From a start
-// of 300 kmol/hr (the answer is about 309): from the file's 150 the plain Newton steps only creep.
+// holds on the products and the balances close with the oil feed at its final rate. From the
+// file's 150 kmol/hr (the answer is about 309) the damped Newton steps need some 26 iterations.
 TEST(NewtonColumn, OilRateForAPropaneRecoveryAgreesWithSumRates) {
   auto table = toml::parse_file((kSource / "examples/absorber-recovery-sumrates.toml").string());
-  table["STREAMS"]["OIL"]["MOLE-FLOW"].as_table()->insert_or_assign("N-DECANE", "300 kmol/hr");
+  table["COLUMN"].as_table()->insert_or_assign("MAXOL", 40);
   const Solved sr = run_table(table, "SUM-RATES", 1e-8);
   ASSERT_EQ(sr.status, 0);
   const Solved nt = run_table(table, "NEWTON", 1e-8);
