@@ -85,7 +85,13 @@ bool saturation(const State& s, const Real* c, Real vf, Real& out) {
   sp.P = s.p;
   sp.vf = vf;
   sp.T_estimate = s.t;
-  const flash::Result r = flash::flash(*th, zf, sp);
+  flash::Result r = flash::flash(*th, zf, sp);
+  // The state's temperature is only a start: where the search from it stalls (a start a little
+  // past the point of a nearly pure liquid), the flash's own start finds the point.
+  if (!r.converged()) {
+    sp.T_estimate = 0.0;
+    r = flash::flash(*th, zf, sp);
+  }
   if (!r.converged()) return false;
   out = r.T;
   return true;

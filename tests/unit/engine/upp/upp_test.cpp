@@ -52,6 +52,17 @@ class PropertySets : public ::testing::Test {
   const Real atm = 101325.0;
 };
 
+// A bubble point is the composition's at the pressure, whatever temperature the state is at: a
+// nearly pure benzene liquid held at or a little above its own bubble point (where a search
+// started from the state's temperature stalls) gives the same point as a cold or hot one.
+TEST_F(PropertySets, BubblePointDoesNotDependOnTheStatesTemperature) {
+  const std::vector<Real> x = {0.99462, 0.00538};
+  const Real cold = eval(upp::TBUBBLE, upp::LIQUID, 300.0, atm, 0.0, x);
+  EXPECT_NEAR(cold, 353.4257, 1e-3);
+  for (Real t : {340.0, 353.43, 353.6, 354.0, 380.0})
+    EXPECT_NEAR(eval(upp::TBUBBLE, upp::LIQUID, t, atm, 0.0, x), cold, 1e-6) << t;
+}
+
 TEST_F(PropertySets, BubbleAndDewPointsAtThePressureOfTheState) {
   EXPECT_NEAR(eval(upp::TBUBBLE, upp::LIQUID, 300.0, atm, 0.0, {1.0, 0.0}), 353.24, 0.5);
   EXPECT_NEAR(eval(upp::TBUBBLE, upp::LIQUID, 300.0, atm, 0.0, {0.0, 1.0}), 383.78, 0.5);
