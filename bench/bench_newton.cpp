@@ -18,6 +18,7 @@
 #include "engine/host/input.h"
 #include "engine/numerics/sparse_lu.h"
 #include "engine/rt/rt.h"
+#include "engine/zini/zini.h"
 #include "tests/unit/newton2p/eqcolumn.h"
 
 namespace {
@@ -97,7 +98,8 @@ void iteration(benchmark::State& state) {
     if (analysed) st = lu.refactor(s.nnz, s.irow.data(), s.jcol.data(), s.jac.data());
     if (st != kdx::numerics::LuStatus::ok)
       st = lu.analyse_factor(n, s.nnz, s.irow.data(), s.jcol.data(), s.jac.data(), 1e-4);
-    if (st != kdx::numerics::LuStatus::ok) return state.SkipWithError("the Jacobian did not factorise");
+    if (st != kdx::numerics::LuStatus::ok)
+      return state.SkipWithError((std::string("the Jacobian did not factorise: ") + kdx::numerics::lu_status_text(st)).c_str());
     analysed = true;
     for (Int i = 0; i < n; ++i) rhs[size_t(i)] = -s.f[size_t(i)];
     lu.solve(rhs.data());
@@ -122,6 +124,8 @@ Int listed_iterations() {
       in = true;
       continue;
     }
+    // A re-dimensioned system traces its count inside the table.
+    if (in && (line.find("CMBDIM") != std::string::npos || line.find("NEQN") != std::string::npos)) continue;
     if (in && line.find_first_not_of(' ') != std::string::npos && std::isdigit(line[line.find_first_not_of(' ')]))
       ++k;
     else
@@ -185,5 +189,52 @@ toml::table generated(Int nstg, Int nc) {
 
 void column(benchmark::State& state) { run(state, generated(state.range(0), state.range(1))); }
 BENCHMARK(column)->Args({20, 5})->Args({50, 10})->Args({100, 20})->Unit(benchmark::kMillisecond);
+
+// The generated splitter solved first by the inside-out method (untimed, MAXOL 50), its profiles
+// stored, then restarted under NEWTON from them: the Newton solve from the inside-out start.
+void restarted(benchmark::State& state) {
+  toml::table in = generated(state.range(0), state.range(1));
+  auto* col = in["COLUMN"].as_table();
+  col->insert_or_assign("ALGORITHM", "STANDARD");
+  col->insert_or_assign("MAXOL", 50);
+  kdx::zini::clear();
+  {
+    kdx::host::start_engine("", "", false);
+    kdx::host::Block b;
+    kdx::host::Translation t;
+    kdx::host::InputError err;
+    if (!(kdx::host::translate(in, b, t, err) && kdx::host::prepare_feeds(b, t, err) && kdx::host::check(b) == 0))
+      return state.SkipWithError("the host refused the column");
+    kdx::host::calculate(b);
+    if (b.blkctl[4] != 0) return state.SkipWithError("the inside-out method did not converge");
+    kdx::host::store_profiles(b);
+  }
+  col->insert_or_assign("ALGORITHM", "NEWTON");
+  Int status = 0, iters = 0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kdx::host::start_engine("", "", false);
+    kdx::host::Block b;
+    kdx::host::Translation t;
+    kdx::host::InputError err;
+    const bool ok = kdx::host::translate(in, b, t, err) && kdx::host::prepare_feeds(b, t, err) && kdx::host::check(b) == 0;
+    b.blkctl[22 - 1] = 1, b.blkctl[6 - 1] = 1;  // start from the stored profiles
+    state.ResumeTiming();
+    if (!ok) return state.SkipWithError("the host refused the column");
+    const auto t0 = std::chrono::steady_clock::now();
+    kdx::host::calculate(b);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    status = b.blkctl[4];
+    iters = listed_iterations();
+    state.ResumeTiming();
+  }
+  kdx::zini::clear();
+  state.counters["newton_iters"] = double(iters);
+  state.counters["ms_per_iter"] = iters > 0 ? 1e3 * seconds / double(state.iterations()) / double(iters) : 0.0;
+  state.counters["status"] = double(status);
+}
+BENCHMARK(restarted)->Args({50, 20})->Args({100, 20})->Unit(benchmark::kMillisecond);
 
 }  // namespace

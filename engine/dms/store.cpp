@@ -6,6 +6,7 @@
 // its contents, and the caller reads the new offset back.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -52,6 +53,14 @@ Int find_gap(Int n) {
   return 0;
 }
 
+// Words past the high-water mark were never handed out since the store was mapped or reset, so
+// they are still zero: only the part of a new area below the mark needs clearing. A large area
+// the run never touches then costs nothing.
+void zero(Int from, Int n) {
+  const Int upto = std::min(from + n - 1, store().used);
+  if (upto >= from) std::memset(DMS_PLEX + (from - 1), 0, sizeof(Word) * (upto - from + 1));
+}
+
 Int place(Int n, Int& handle, Int& offset) {
   Store& s = store();
   if (n < 0 || DMS_PLEX == nullptr) { handle = 0; offset = 0; return -1; }
@@ -61,8 +70,8 @@ Int place(Int n, Int& handle, Int& offset) {
   s.by_offset[off] = len;
   handle = s.next_handle++;
   s.by_handle[handle] = Area{off, len};
+  zero(off, len);
   if (off + len - 1 > s.used) s.used = off + len - 1;
-  std::memset(DMS_PLEX + (off - 1), 0, sizeof(Word) * len);
   offset = off;
   return 0;
 }
@@ -83,7 +92,7 @@ Int resize(Int& handle, Int n, Int& offset) {
   auto next = s.by_offset.upper_bound(a.offset);
   Int limit = next == s.by_offset.end() ? s.capacity + 1 : next->first;
   if (a.offset + len <= limit) {
-    std::memset(DMS_PLEX + (a.offset + a.length - 1), 0, sizeof(Word) * (len - a.length));
+    zero(a.offset + a.length, len - a.length);
     s.by_offset[a.offset] = len;
     it->second.length = len;
     if (a.offset + len - 1 > s.used) s.used = a.offset + len - 1;

@@ -3,6 +3,7 @@
 // T, P and mole-number derivatives, and the residual enthalpy and entropy all follow.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/props/mixdata.h"
@@ -80,7 +81,10 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   s.P = P;
   s.d1 = k.d1;
   s.d2 = k.d2;
-  std::vector<double> a(n), aT(n), aTT(n);
+  // sqrt(a_i a_j) = sqrt(a_i) sqrt(a_j): the square roots of the pure terms and their temperature
+  // derivatives, once per component, keep the pair loop free of roots and divisions.
+  // sqrt(a) = sqrt(ac) |u| with u = 1 + m (1 - sqrt(T/Tc)).
+  std::vector<double> sa(n), saT(n), saTT(n);
   s.b.assign(n, 0.0);
   for (int i = 0; i < n; ++i) {
     const Compound& c = *m.c[i];
@@ -88,9 +92,10 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
     const double ac = k.omega_a * kR * kR * c.tc * c.tc / c.pc;
     const double sr = std::sqrt(T / c.tc);
     const double u = 1 + mm * (1 - sr);
-    a[i] = ac * u * u;
-    aT[i] = -ac * mm * u * sr / T;
-    aTT[i] = ac * mm * (1 + mm) * sr / (2 * T * T);
+    const double r = std::sqrt(ac) * (u < 0 ? -1.0 : 1.0);
+    sa[i] = r * u;
+    saT[i] = -r * mm * sr / (2 * T);
+    saTT[i] = r * mm * sr / (4 * T * T);
     s.b[i] = k.omega_b * kR * c.tc / c.pc;
   }
   s.aij.assign(n * n, 0.0);
@@ -99,19 +104,23 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   s.B = s.D = s.DT = s.DTT = 0;
   for (int i = 0; i < n; ++i) {
     s.B += x[i] * s.b[i];
+    const double* kij = &m.kij[size_t(i) * size_t(n)];
+    double di = 0, diT = 0, diTT = 0;  // sums over j of x_j a_ij and its temperature derivatives
     for (int j = 0; j < n; ++j) {
-      const double kk = 1 - m.kij[i * n + j];
-      const double q = std::sqrt(std::max(a[i] * a[j], 1e-300));
-      const double aij = kk * q;
-      const double qT = (aT[i] * a[j] + a[i] * aT[j]) / (2 * q);
-      const double qTT = (aTT[i] * a[j] + 2 * aT[i] * aT[j] + a[i] * aTT[j]) / (2 * q) - qT * qT / q;
+      const double kk = 1 - kij[j];
+      const double aij = kk * sa[i] * sa[j];
+      const double qT = saT[i] * sa[j] + sa[i] * saT[j];
+      const double qTT = saTT[i] * sa[j] + 2 * saT[i] * saT[j] + sa[i] * saTT[j];
       s.aij[i * n + j] = aij;
-      s.Di[i] += 2 * x[j] * aij;
-      s.DiT[i] += 2 * x[j] * kk * qT;
-      s.D += x[i] * x[j] * aij;
-      s.DT += x[i] * x[j] * kk * qT;
-      s.DTT += x[i] * x[j] * kk * qTT;
+      di += x[j] * aij;
+      diT += x[j] * kk * qT;
+      diTT += x[j] * kk * qTT;
     }
+    s.Di[i] = 2 * di;
+    s.DiT[i] = 2 * diT;
+    s.D += x[i] * di;
+    s.DT += x[i] * diT;
+    s.DTT += x[i] * diTT;
   }
   if (!(s.B > 0) || !(s.D > 0)) return kBadComposition;
   const double RT = kR * T;
@@ -168,10 +177,15 @@ constexpr int kCached = 4;
 thread_local Cached t_cache[kCached];
 thread_local int t_next = 0;
 
+// Bit for bit: a key that differs only in the sign of a zero or in a NaN misses and is rebuilt,
+// which costs a build, never a wrong state; the byte compare is what keeps a hit cheap.
+bool same_bits(const double* a, const double* b, size_t n) { return std::memcmp(a, b, n * sizeof(double)) == 0; }
+
 bool same(const Cached& e, const MixtureData& m, Phase ph, double T, double P, const double* x) {
   const size_t n = m.c.size();
-  return e.used && e.method == m.method && e.ph == ph && e.T == T && e.P == P && e.c == m.c && e.x.size() == n &&
-         std::equal(x, x + n, e.x.begin()) && e.kij == m.kij;
+  return e.used && e.method == m.method && e.ph == ph && e.T == T && e.P == P && e.x.size() == n &&
+         same_bits(x, e.x.data(), n) && e.c == m.c && e.kij.size() == m.kij.size() &&
+         same_bits(e.kij.data(), m.kij.data(), m.kij.size());
 }
 
 // The state at (T, P, x) in phase ph, and build's status for it.

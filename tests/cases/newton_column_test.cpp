@@ -382,7 +382,7 @@ TEST(NewtonColumn, GeneratedFiftyStageSplitterAgreesWithTheInsideOutMethod) {
 // leave the K-values' composition dependence out (formulation code 3, the default from twenty
 // components on), so the iteration converges linearly; with the full derivatives (code 1, INTV 5)
 // it ends quadratically. Either way it lands on the inside-out column: products to 1e-7, stage
-// temperatures to 1e-5 K, balances closed.
+// temperatures to 5e-5 K, balances closed.
 struct RestartCase {
   const char* label;
   Int formulation;  // INTV 5 (0: left to the set-up)
@@ -425,7 +425,9 @@ TEST_P(TwentyComponentRestart, NewtonLandsOnTheInsideOutColumn) {
   } else {
     for (size_t i = 1; i < e.size(); ++i) EXPECT_LT(e[i], e[i - 1]) << "iteration " << i;
   }
-  for (Int j = 0; j < nt.n; ++j) EXPECT_NEAR(nt.T[size_t(j)], io.T[size_t(j)], 1e-5) << "stage " << j + 1;
+  // The inside-out answer is good to its outside-loop tolerance (1e-8): on these 50 stages that
+  // leaves its temperatures some 1e-5 K apart from the exact column.
+  for (Int j = 0; j < nt.n; ++j) EXPECT_NEAR(nt.T[size_t(j)], io.T[size_t(j)], 5e-5) << "stage " << j + 1;
   ASSERT_EQ(nt.products.size(), io.products.size());
   for (size_t p = 0; p < nt.products.size(); ++p) {
     EXPECT_NEAR(nt.products[p].total, io.products[p].total, 1e-9 * io.products[p].total);
