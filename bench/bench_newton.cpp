@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,16 +135,23 @@ Int listed_iterations() {
   return k;
 }
 
-void run(benchmark::State& state, const toml::table& in) {
+// A fresh engine with the column translated, its feeds prepared and its input checked into b.
+bool prepare(const toml::table& in, kdx::host::Block& b) {
+  kdx::host::start_engine("", "", false);
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  return kdx::host::translate(in, b, t, err) && kdx::host::prepare_feeds(b, t, err) && kdx::host::check(b) == 0;
+}
+
+// Times the calculation pass of the column; `before` may set block words the file has no key for.
+void run(benchmark::State& state, const toml::table& in, const std::function<void(kdx::host::Block&)>& before = {}) {
   Int status = 0, iters = 0;
   double seconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    kdx::host::start_engine("", "", false);
     kdx::host::Block b;
-    kdx::host::Translation t;
-    kdx::host::InputError err;
-    const bool ok = kdx::host::translate(in, b, t, err) && kdx::host::prepare_feeds(b, t, err) && kdx::host::check(b) == 0;
+    const bool ok = prepare(in, b);
+    if (ok && before) before(b);
     state.ResumeTiming();
     if (!ok) return state.SkipWithError("the host refused the column");
     const auto t0 = std::chrono::steady_clock::now();
@@ -199,41 +207,15 @@ void restarted(benchmark::State& state) {
   col->insert_or_assign("MAXOL", 50);
   kdx::zini::clear();
   {
-    kdx::host::start_engine("", "", false);
     kdx::host::Block b;
-    kdx::host::Translation t;
-    kdx::host::InputError err;
-    if (!(kdx::host::translate(in, b, t, err) && kdx::host::prepare_feeds(b, t, err) && kdx::host::check(b) == 0))
-      return state.SkipWithError("the host refused the column");
+    if (!prepare(in, b)) return state.SkipWithError("the host refused the column");
     kdx::host::calculate(b);
     if (b.blkctl[4] != 0) return state.SkipWithError("the inside-out method did not converge");
     kdx::host::store_profiles(b);
   }
   col->insert_or_assign("ALGORITHM", "NEWTON");
-  Int status = 0, iters = 0;
-  double seconds = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    kdx::host::start_engine("", "", false);
-    kdx::host::Block b;
-    kdx::host::Translation t;
-    kdx::host::InputError err;
-    const bool ok = kdx::host::translate(in, b, t, err) && kdx::host::prepare_feeds(b, t, err) && kdx::host::check(b) == 0;
-    b.blkctl[22 - 1] = 1, b.blkctl[6 - 1] = 1;  // start from the stored profiles
-    state.ResumeTiming();
-    if (!ok) return state.SkipWithError("the host refused the column");
-    const auto t0 = std::chrono::steady_clock::now();
-    kdx::host::calculate(b);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.PauseTiming();
-    status = b.blkctl[4];
-    iters = listed_iterations();
-    state.ResumeTiming();
-  }
+  run(state, in, [](kdx::host::Block& b) { b.blkctl[22 - 1] = 1, b.blkctl[6 - 1] = 1; });  // the stored start
   kdx::zini::clear();
-  state.counters["newton_iters"] = double(iters);
-  state.counters["ms_per_iter"] = iters > 0 ? 1e3 * seconds / double(state.iterations()) / double(iters) : 0.0;
-  state.counters["status"] = double(status);
 }
 BENCHMARK(restarted)->Args({50, 20})->Args({100, 20})->Unit(benchmark::kMillisecond);
 
