@@ -138,18 +138,19 @@ double cp_integral(const Compound& c, double a, double b, bool over_t) {
 
 // The quadratures are the cost of an enthalpy or entropy call; the same component is asked at the
 // same temperature many times over (both phases of a stage, then its K-values), so the last
-// results are remembered per thread in a small direct-mapped table.
+// results are remembered per thread in a direct-mapped table, large enough to hold every stage of a
+// hundred-stage, twenty-component column between its residuals and its Jacobian at one point.
 struct Memo {
   const Compound* c = nullptr;
   double T = 0, v = 0;
 };
 template <int Kind>
 Memo& memo_slot(const Compound& c, double T) {
-  thread_local Memo table[256];
+  thread_local Memo table[4096];
   std::uint64_t bits;
   std::memcpy(&bits, &T, sizeof bits);
   const auto h = (reinterpret_cast<std::uintptr_t>(&c) >> 4) ^ bits ^ (bits >> 29);
-  return table[h & 255];
+  return table[h & 4095];
 }
 template <int Kind, class F>
 double remembered(const Compound& c, double T, F f) {
