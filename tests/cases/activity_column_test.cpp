@@ -72,18 +72,31 @@ const Solved& ether_column() {
   return s;
 }
 
+// ln gamma of every stage's liquid from the engine's NRTL model at the stage's temperature;
+// empty when the model cannot be loaded or evaluated.
+std::vector<std::vector<Real>> ln_gammas(const Solved& s) {
+  kdx::props::Mixture mix;
+  std::string err;
+  if (kdx::props::load({"DIETHYL ETHER", "ETHANOL", "WATER"}, "NRTL", mix, err) != kdx::props::kOk) return {};
+  std::vector<std::vector<Real>> out;
+  for (Int j = 1; j <= s.n; ++j) {
+    std::vector<Real> lng(3);
+    if (mix.lngamma(s.T[size_t(j - 1)], s.x[size_t(j - 1)], lng) != kdx::props::kOk) return {};
+    out.push_back(lng);
+  }
+  return out;
+}
+
 TEST(ActivityColumn, EveryReactiveStageMeetsTheEquilibriumOnActivities) {
   const Solved& s = ether_column();
   ASSERT_EQ(s.status, 0) << s.messages;
-  kdx::props::Mixture mix;
-  std::string err;
-  ASSERT_EQ(kdx::props::load({"DIETHYL ETHER", "ETHANOL", "WATER"}, "NRTL", mix, err), kdx::props::kOk) << err;
+  const auto lngs = ln_gammas(s);
+  ASSERT_EQ(Int(lngs.size()), s.n);
   Real far = 0;
   for (Int j = 1; j <= s.n; ++j) {
     const auto& x = s.x[size_t(j - 1)];
     const Real t = s.T[size_t(j - 1)];
-    std::vector<Real> lng(3);
-    ASSERT_EQ(mix.lngamma(t, x, lng), kdx::props::kOk);
+    const std::vector<Real>& lng = lngs[size_t(j - 1)];
     auto lna = [&](Int i) { return std::log(x[size_t(i - 1)]) + lng[size_t(i - 1)]; };
     const Real gap = lna(kEther) + lna(kWater) - 2.0 * lna(kEthanol) - (-5.0 + 700.0 / t);
     if (j >= 5 && j <= 12) {
@@ -136,15 +149,13 @@ const Solved& kinetic_column() {
 TEST(ActivityColumn, RateLawOnActivitiesGivesEachStagesExtent) {
   const Solved& s = kinetic_column();
   ASSERT_EQ(s.status, 0) << s.messages;
-  kdx::props::Mixture mix;
-  std::string err;
-  ASSERT_EQ(kdx::props::load({"DIETHYL ETHER", "ETHANOL", "WATER"}, "NRTL", mix, err), kdx::props::kOk) << err;
+  const auto lngs = ln_gammas(s);
+  ASSERT_EQ(Int(lngs.size()), s.n);
   const Real R = PPUTL_PPGLOB.r(3);
   for (Int j = 5; j <= 12; ++j) {
     const auto& x = s.x[size_t(j - 1)];
     const Real t = s.T[size_t(j - 1)];
-    std::vector<Real> lng(3);
-    ASSERT_EQ(mix.lngamma(t, x, lng), kdx::props::kOk);
+    const std::vector<Real>& lng = lngs[size_t(j - 1)];
     const Real a = std::exp(lng[size_t(kEthanol - 1)]) * x[size_t(kEthanol - 1)];
     const Real rate = kK0 * std::exp(-kE / (R * t)) * kHold * a * a;
     EXPECT_NEAR(extent(s, kEther, 1.0, j, 8), rate, 1e-7 * s.feeds[0].total) << "stage " << j;
