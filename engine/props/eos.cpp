@@ -264,6 +264,27 @@ int eos_residual(const MixtureData& m, Phase ph, double T, double P, const doubl
   return kOk;
 }
 
+int eos_volume(const MixtureData& m, Phase ph, double T, double P, const double* x, double& v, double& v_T,
+               double& v_P, double* vbar) {
+  const State* ps = nullptr;
+  if (int st = state(m, ph, T, P, x, ps); st != kOk) return st;
+  const State& s = *ps;
+  v = s.V;
+  v_T = -s.PT / s.PV;
+  v_P = 1 / s.PV;
+  if (vbar) {
+    // V_i = -(dP/dn_i at T, V) / (dP/dV at T, n), the same (dP/dn_i) that the fugacities use.
+    const double RT = kR * T;
+    const double FBV = -s.gBV - s.D / T * s.fBV, FDV = -s.fV / T;
+    for (int i = 0; i < s.n; ++i) {
+      const double Pi = -RT * (-s.gV + FBV * s.b[i] + FDV * s.Di[i]) + RT / s.V;
+      vbar[i] = -Pi / s.PV;
+    }
+  }
+  if (!std::isfinite(v) || !std::isfinite(v_T) || !std::isfinite(v_P)) return kBadState;
+  return kOk;
+}
+
 int eos_vapour_like(const MixtureData& m, double T, double P, const double* x, bool& vapour) {
   const State *pl = nullptr, *pv = nullptr;
   if (int st = state(m, Phase::Liquid, T, P, x, pl); st != kOk) return st;

@@ -38,6 +38,10 @@ int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* 
 // molar volume and dv/dT at constant P.
 int eos_residual(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR,
                  double& hR_T, double& sR, double& v, double& v_T);
+// Molar volume (m3/kmol) at T, P, x with dv/dT and dv/dP at constant composition and the partial
+// molar volumes d(N v)/dn_i at T, P (vbar may be null).
+int eos_volume(const MixtureData& m, Phase ph, double T, double P, const double* x, double& v, double& v_T,
+               double& v_P, double* vbar);
 
 // Whether a one-phase state is vapour-like: the root of lower Gibbs energy, or with one root
 // a volume above the pseudo-critical one (Zc/Omega_b times the covolume).

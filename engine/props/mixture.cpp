@@ -410,30 +410,49 @@ int Mixture::entropy(Phase ph, double T, double P, std::span<const double> x, do
 }
 
 int Mixture::volume(Phase ph, double T, double P, std::span<const double> x, double& v, double* dT) const {
+  return volume(ph, T, P, x, v, dT, nullptr, {});
+}
+
+int Mixture::volume(Phase ph, double T, double P, std::span<const double> x, double& v, double* dT, double* dP,
+                    std::span<double> vbar) const {
   v = 0;
   if (dT) *dT = 0;
+  if (dP) *dP = 0;
+  std::fill(vbar.begin(), vbar.end(), 0.0);
   std::vector<double> xn;
   if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
+  if (!vbar.empty() && static_cast<int>(vbar.size()) != nc()) return kBadSize;
   if (ph == Phase::Liquid) {
+    // Ideal mixing of the saturated liquids: each component's partial volume is its own, and the
+    // liquid does not feel the pressure.
     double vv = 0, dv = 0;
     for (int i = 0; i < nc(); ++i) {
       double d = 0;
-      vv += xn[i] * detail::vliq(*d_->c[i], T, &d);
+      const double vi = detail::vliq(*d_->c[i], T, &d);
+      vv += xn[i] * vi;
       dv += xn[i] * d;
+      if (!vbar.empty()) vbar[i] = vi;
     }
     v = vv;
     if (dT) *dT = dv;
     return kOk;
   }
   if (d_->eos()) {
-    double hR, hR_T, sR, vv, v_T;
-    if (int st = detail::eos_residual(*d_, ph, T, P, xn.data(), hR, hR_T, sR, vv, v_T); st != kOk) return st;
+    double vv = 0, v_T = 0, v_P = 0;
+    const int st = detail::eos_volume(*d_, ph, T, P, xn.data(), vv, v_T, v_P, vbar.empty() ? nullptr : vbar.data());
+    if (st != kOk) {
+      std::fill(vbar.begin(), vbar.end(), 0.0);
+      return st;
+    }
     v = vv;
     if (dT) *dT = v_T;
+    if (dP) *dP = v_P;
     return kOk;
   }
   v = kR * T / P;
   if (dT) *dT = kR / P;
+  if (dP) *dP = -v / P;
+  std::fill(vbar.begin(), vbar.end(), v);
   return kOk;
 }
 

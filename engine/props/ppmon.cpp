@@ -347,10 +347,14 @@ int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double*
       for (int k = 0; k < n; ++k) out[k] = hx[c.pos[k]] - h;
     return st;
   }
-  if (q.base == "VMX" && q.suffix == "DT") {
-    double vv, vT;
-    st = m.volume(ph, T, P, c.x, vv, &vT);
-    out[0] = vT;
+  if (q.base == "VMX") {
+    double vv = 0, vT = 0, vP = 0;
+    std::vector<double> vbar(nc);
+    st = m.volume(ph, T, P, c.x, vv, &vT, &vP, vbar);
+    if (q.suffix == "DT") out[0] = vT;
+    else if (q.suffix == "DP") out[0] = vP;
+    else
+      for (int k = 0; k < n; ++k) out[k] = vbar[c.pos[k]] - vv;
     return st;
   }
   // The rest by central differences of the mixture property.

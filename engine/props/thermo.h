@@ -85,6 +85,10 @@ class Mixture {   // a component list and a property method, loaded from the dat
                std::span<double> dx = {}) const;
   int entropy(Phase ph, double T, double P, std::span<const double> x, double& s, double* dT = nullptr) const;
   int volume(Phase ph, double T, double P, std::span<const double> x, double& v, double* dT = nullptr) const;
+  // The molar volume with dv/dT and dv/dP at constant composition and the partial molar volumes
+  // vbar[j] = d(N v)/dn_j at T, P (any of the three may be left out).
+  int volume(Phase ph, double T, double P, std::span<const double> x, double& v, double* dT, double* dP,
+             std::span<double> vbar) const;
   // Identity of a one-phase state from the equation of state: the root of lower Gibbs energy
   // where the cubic has two, else vapour-like when its volume exceeds the pseudo-critical
   // volume. kNoData for the methods whose liquid and vapour are separate models.

@@ -7,6 +7,16 @@ constexpr int NVARY = 6;  // manipulated variables
 constexpr int NSPEC = 7;  // design specifications
 }  // namespace kdx::kdxc32
 
+namespace kdx::volw {      // the stage molar volumes of the Newton rows
+constexpr int VAPVOL = 3;  // KDXR_RDREA1: reaction bases need the vapour molar volumes
+constexpr int LIQVOL = 4;  //   and the liquid molar volumes
+constexpr int PROPSET = 7; // KDXR_RDREA8: derivatives from property sets, not by differences
+constexpr int PDERIV = 6;  // KDXR_RDPVAR: pressure derivatives wanted
+constexpr int VW = 16;     // UU_KDXC11: molar volume of the free-water liquid
+constexpr int DVWDT = 17;  //   its temperature derivative
+constexpr int DVWDP = 18;  //   its pressure derivative
+}  // namespace kdx::volw
+
 namespace kdx::dl3err {   // KDXR_DL3ERR
 constexpr int FLASH = 1;  // 1 after a flash with a problem; the run driver turns it into a status
 constexpr int SALT = 2;   // the salt-check option; -1 once salts were found

@@ -118,6 +118,45 @@ TEST_P(Derivatives, EnthalpyEntropyVolume) {
   EXPECT_NEAR(sT, hT / c.T, 1e-6 * std::abs(sT)) << label(c);
 }
 
+// Molar volume: dv/dT and dv/dP at constant composition and the partial molar volumes
+// d(N v)/dn_j, each against central differences; Euler's theorem sum x_j vbar_j = v.
+TEST_P(Derivatives, VolumeInTemperaturePressureAndMoleNumbers) {
+  double v = 0, vT = 0, vP = 0;
+  std::vector<double> vbar(n);
+  ASSERT_EQ(m.volume(c.phase, c.T, c.P, c.x, v, &vT, &vP, vbar), kOk);
+  double plain = 0, plainT = 0;
+  ASSERT_EQ(m.volume(c.phase, c.T, c.P, c.x, plain, &plainT), kOk);
+  EXPECT_EQ(plain, v);
+  EXPECT_EQ(plainT, vT);
+  double a = 0, b = 0;
+  const double d = 1e-3, hP = 1e-5 * c.P;
+  m.volume(c.phase, c.T + d, c.P, c.x, a);
+  m.volume(c.phase, c.T - d, c.P, c.x, b);
+  near_rel((a - b) / (2 * d), vT, 1e-9, label(c) + " dv/dT");
+  m.volume(c.phase, c.T, c.P + hP, c.x, a);
+  m.volume(c.phase, c.T, c.P - hP, c.x, b);
+  near_rel((a - b) / (2 * hP), vP, 1e-14, label(c) + " dv/dP");
+  const double e = 1e-6;
+  double euler = 0;
+  for (int j = 0; j < n; ++j) {
+    std::vector<double> np = c.x, nm = c.x;
+    np[j] += e;
+    nm[j] -= e;
+    m.volume(c.phase, c.T, c.P, np, a);
+    m.volume(c.phase, c.T, c.P, nm, b);
+    near_rel(((1 + e) * a - (1 - e) * b) / (2 * e), vbar[j], 1e-6, label(c) + " vbar " + std::to_string(j));
+    euler += c.x[j] * vbar[j];
+  }
+  EXPECT_NEAR(euler, v, 1e-10 * v) << label(c);
+  // Every method's liquid is the incompressible saturated liquid; a gas is squeezed by pressure.
+  if (c.phase == Phase::Liquid) {
+    EXPECT_EQ(vP, 0.0);
+  }
+  if (c.phase == Phase::Vapour) {
+    EXPECT_LT(vP, 0.0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllMethods, Derivatives, ::testing::Range(0, static_cast<int>(cases().size())),
                          kdx::test::named_by([](int k) { return label(cases()[static_cast<size_t>(k)]); }));
 

@@ -147,3 +147,48 @@ TEST(PropsPure, CorrelationsStayFiniteFarOutsideTheirRange) {
   EXPECT_NEAR(p1, p2, 1e-6 * p1);
   EXPECT_NEAR(d1, d2, 1e-3 * d1);
 }
+
+// Saturated-liquid densities: water 997.05 kg/m3 at 298.15 K and 958.35 kg/m3 at its normal
+// boiling point (IAPWS-95), benzene 876.5 kg/m3 at 293.15 K and 873.6 at 298.15 K (CRC Handbook). Every method takes
+// the liquid volume from the density correlation, so the answer does not depend on the method;
+// the liquid's partial molar volumes are the pure ones.
+TEST(PropsVolume, SaturatedLiquidDensities) {
+  for (const char* method : {"IDEAL", "NRTL", "PENG-ROB"}) {
+    Mixture w = must_load({"water", "benzene"}, method);
+    double v = 0, vT = 0, vP = 0;
+    std::vector<double> vbar(2);
+    ASSERT_EQ(w.volume(Phase::Liquid, 298.15, 101325, std::vector<double>{1.0, 0.0}, v, &vT, &vP, vbar), kOk);
+    EXPECT_NEAR(w.mw(0) / v, 997.05, 2.0) << method;
+    EXPECT_GT(vT, 0.0) << method;  // water expands above 4 C
+    EXPECT_NEAR(w.mw(1) / vbar[1], 873.6, 3.0) << method;  // benzene at 298.15 K (CRC: 873.6)
+    ASSERT_EQ(w.volume(Phase::Liquid, 373.15, 101325, std::vector<double>{1.0, 0.0}, v), kOk);
+    EXPECT_NEAR(w.mw(0) / v, 958.35, 2.0) << method;
+    ASSERT_EQ(w.volume(Phase::Liquid, 293.15, 101325, std::vector<double>{0.0, 1.0}, v), kOk);
+    EXPECT_NEAR(w.mw(1) / v, 876.5, 2.0) << method;
+  }
+}
+
+// The ideal gas: v = RT/P, every partial molar volume RT/P, dv/dT = R/P, dv/dP = -v/P. An
+// equation of state approaches it at low pressure.
+TEST(PropsVolume, IdealGasAndTheLowPressureLimit) {
+  Mixture ig = must_load({"n-butane", "isobutane"}, "IDEAL");
+  const std::vector<double> y = {0.3, 0.7};
+  double v = 0, vT = 0, vP = 0;
+  std::vector<double> vbar(2);
+  ASSERT_EQ(ig.volume(Phase::Vapour, 350, 5e5, y, v, &vT, &vP, vbar), kOk);
+  EXPECT_DOUBLE_EQ(v, kR * 350 / 5e5);
+  EXPECT_DOUBLE_EQ(vT, kR / 5e5);
+  EXPECT_DOUBLE_EQ(vP, -v / 5e5);
+  for (double b : vbar) EXPECT_DOUBLE_EQ(b, v);
+  for (const char* method : {"PENG-ROB", "RK-SOAVE"}) {
+    Mixture m = must_load({"n-butane", "isobutane"}, method);
+    ASSERT_EQ(m.volume(Phase::Vapour, 350, 1e3, y, v, &vT, &vP, vbar), kOk);
+    const double ideal = kR * 350 / 1e3;
+    EXPECT_NEAR(v / ideal, 1.0, 1e-3) << method;
+    for (double b : vbar) EXPECT_NEAR(b / ideal, 1.0, 1e-3) << method;
+    EXPECT_NEAR(vP / (-ideal / 1e3), 1.0, 2e-3) << method;
+    // At 5 bar the attraction shrinks the gas below its ideal volume.
+    ASSERT_EQ(m.volume(Phase::Vapour, 350, 5e5, y, v), kOk);
+    EXPECT_LT(v, kR * 350 / 5e5) << method;
+  }
+}
