@@ -5,6 +5,7 @@
 // liquid of stage 1; the ideal-gas and ideal-mixing values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -140,7 +141,7 @@ TEST_P(StageVolume, DifferencesMoveTheFlowsAndGiveThemBack) {
     pure[size_t(i)] = 1.0;
     EXPECT_NEAR(vbar[size_t(i)], volume_of(true, pure, t, p), 1e-6 * v) << i;
   }
-  const Real dt = 1e-7 * t, dp = 1e-7 * p;
+  const Real dt = std::max(1e-7 * t, 1e-3), dp = std::max(1e-7 * p, 1e-2);  // the routine's smallest steps
   EXPECT_NEAR(dvdt, (volume_of(true, f, t + dt, p) / total - v) / dt, 1e-9 * std::fabs(dvdt));
   EXPECT_EQ(dvdp, 0.0);  // the liquid does not feel the pressure
   if (std::string(method().name) == "IDEAL") {
