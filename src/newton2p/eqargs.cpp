@@ -15,6 +15,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/stagepack.h"
+#include "src/newton2p/volumes.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
 #include "engine/dms/words.h"
@@ -121,6 +122,9 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
     st.gam = mat(rw(KDXR_RDSLV2, 2, nc * ns), nc, ns), st.phiL = mat(rw(KDXR_RDSLV2, 1, nc * ns), nc, ns);
     st.phiV = mat(rw(KDXR_RDREAC, 4, nc * ns), nc, ns);
   }
+  // The stage volumes of the reaction rows and the local model's vapour volume line.
+  st.Vm = rw(KDXR_RDSLV2, 12, ns), st.Vl = rw(KDXR_RDREAC, 7, ns);
+  st.vav = rw(KDXR_RDREAC, 5, ns), st.vbv = rw(KDXR_RDREAC, 6, ns);
   st.F = rw(KDXR_RDWORK, 4, sh.nfeed), st.phi = rw(KDXR_RDSLV2, 23, sh.nfeed);
   st.z = mat(rw(KDXR_RDWORK, 5, nctot * sh.nfeed), nctot, sh.nfeed);
   st.FB = rw(KDXR_RDWORK, 101, sh.nfeed);
@@ -199,13 +203,15 @@ Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv,
                           KDXR_RDREA1.on(8);
   if (KDXR_RDREA8.on(2)) {
     const IVec opt = in_list(intv, 20, 6 * sh.nstg);
-    const Int s = stage_properties(sh, opt, ids, st, d);
-    return s == 0 && activities ? activity_properties(sh, opt, ids, nullptr, st, d) : s;
+    Int s = stage_properties(sh, opt, ids, st, d);
+    if (s == 0 && activities) s = activity_properties(sh, opt, ids, nullptr, st, d);
+    return s == 0 ? volume_properties(sh, opt, ids, nullptr, st, d) : s;
   }
   LocalModel lm;
   if (!local_model(sh, rwork, lm)) return not_built(routine, "NEWTON LOCAL MODEL ARRAYS");
-  const Int s = local_properties(sh, ids, lm, st, d);
-  return s == 0 && activities ? activity_properties(sh, IVec(), ids, &lm, st, d) : s;
+  Int s = local_properties(sh, ids, lm, st, d);
+  if (s == 0 && activities) s = activity_properties(sh, IVec(), ids, &lm, st, d);
+  return s == 0 ? volume_properties(sh, IVec(), ids, &lm, st, d) : s;
 }
 
 }  // namespace kdx::cmb

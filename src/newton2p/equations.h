@@ -141,6 +141,10 @@ struct EqState {
   IVec popt;
   RVec dsscale, dspv1, dspv2;
   RMat dsv1, dsv2;
+  // Molar volumes of the stages' vapour and liquid, read by the reaction rows whose
+  // concentrations are per volume; the local model's vapour volume line Vm = R T/P + av + bv (T -
+  // Tref) (its liquid volume is the one the fit left in Vl).
+  RVec Vm, Vl, vav, vbv;
 };
 
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.
@@ -162,6 +166,9 @@ struct StageDerivs {
   // Of the activity pass: d gamma(i)/d l(m), d phiL(i)/d l(m), d phiV(i)/d v(m) laid out as dKdl;
   // the temperature derivatives of gamma, phiL, phiV and d gamma/d Lt (local model) nc x nstg.
   std::vector<Real> dgdl, dpLdl, dpVdv, dgdT, dpLdT, dpVdT, dgdLt;
+  // Of the volume pass: the partial molar volumes of the vapour and the liquid (nc x nstg) and the
+  // temperature and pressure slopes of the molar volumes (nstg).
+  std::vector<Real> vbarV, vbarL, dVmdT, dVmdP, dVldT, dVldP;
   void size(Int n_c, Int n_stg);
   Real& dkl(Int i, Int m, Int j) { return dKdl[idx3(i, m, j)]; }
   Real& dkv(Int i, Int m, Int j) { return dKdv[idx3(i, m, j)]; }

@@ -2,7 +2,8 @@
 // kinetic data (vapour-phase rows first, then the liquid-phase rows, consecutive from the set's
 // first kinetic row), its hold-ups and residence times, handed to the power-law rates.
 // Inputs: the lists (reaction sets, counts, basis codes, stoichiometry) and the column state
-// (flows, T, P, the kinetic data and hold-up arrays). Outputs: the stage's generation with its
+// (flows, T, P, the kinetic data and hold-up arrays, the stage volumes and, for derivatives, the
+// volume pass's slopes). Outputs: the stage's generation with its
 // derivatives; in residual walks the rates and generation in the state's result arrays.
 // No status. Kept state: the stage in hand (per walk object).
 #include <algorithm>
@@ -42,14 +43,7 @@ bool kinetics_built(const Lists& ls, Int j) {
   const Int names = at + DMS_PLEX[at + 4 - 1].i;
   if (DMS_PLEX[names + 2 - 1].i != DMS_GLOBAL.i(9) || DMS_PLEX[names + 3 - 1].i != DMS_GLOBAL.i(10)) return false;
   const Int h = first_row(ls, j);
-  for (Int r = h; r < h + n; ++r) {
-    if (ls.rxtype.size() < r) return false;
-    switch (ls.rxtype(r)) {
-      case 4: case 6: case 14: case 16: return false;
-      default: break;
-    }
-  }
-  return true;
+  return ls.rxtype.size() >= h + n - 1;
 }
 
 void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st, Int j, bool deriv,
@@ -86,14 +80,27 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
   std::vector<Real> rate(size_t(nr), 0.0), gv(n1, 0.0), gl(n1, 0.0), dgdp(n1, 0.0), dgvdh(n1, 0.0), dgldh(n1, 0.0);
   std::vector<Real> sv(n2, 0.0), sl(n2, 0.0);
   const Int dims[2] = {nc, sh.nstg}, mode = deriv ? 1 : 0, no = 0;
-  const Real vm = 1.0, dz = 0.0, T = st.T(j), P = st.P(j);
+  // The phases' molar volumes, for the bases per volume, and their slopes where the walk has them.
+  const Real one = 1.0, dz = 0.0, T = st.T(j), P = st.P(j);
+  const Real* vmv = st.Vm.size() >= j ? &st.Vm(j) : &one;
+  const Real* vml = st.Vl.size() >= j ? &st.Vl(j) : &one;
+  auto vslab = [&](const std::vector<Real>& a, Int per) {
+    return a.size() >= size_t(per * j) ? &a[size_t(per * (j - 1))] : nullptr;
+  };
+  const Real* vbv = d ? vslab(d->vbarV, nc) : nullptr;
+  const Real* vbl = d ? vslab(d->vbarL, nc) : nullptr;
+  const Real* tvv = d ? vslab(d->dVmdT, 1) : nullptr;
+  const Real* pvv = d ? vslab(d->dVmdP, 1) : nullptr;
+  const Real* tvl = d ? vslab(d->dVldT, 1) : nullptr;
+  const Real* pvl = d ? vslab(d->dVldP, 1) : nullptr;
   const Int vk = st.khkv.size() >= j ? st.khkv(j) : 1, lk = st.khkl.size() >= j ? st.khkl(j) : 1;
   RDPWLR(dims, &nr, &nv, &nl, &T, &P, &V, &L, &st.v(1, j), &st.l(1, j), x.data(), y.data(), ls.complist.data(),
          &ls.rxtype(h), &ls.stoich((h - 1) * nc + 1), &st.kk0(h), &st.ktn(h), &st.kea(h), &st.kexp((h - 1) * nc + 1),
-         &vk, &st.khv(j), &st.ktv(j), &lk, &st.khl(j), &st.ktl(j), &vm, vbar.data(), &dz, &dz, &vm, vbar.data(), &dz,
-         &dz, rate.data(), gv.data(), gl.data(), g.data(), deriv ? dgdv.data() : sv.data(),
-         deriv ? dgdl.data() : sl.data(), dglda.data(), dgdt.data(), dgdp.data(), &st.kt0(h), &mode, &no, &awant,
-         gam.data(), dgl, dga, dgt, zero.data(), dgvdh.data(), dgldh.data());
+         &vk, &st.khv(j), &st.ktv(j), &lk, &st.khl(j), &st.ktl(j), vmv, vbv ? vbv : vbar.data(), tvv ? tvv : &dz,
+         pvv ? pvv : &dz, vml, vbl ? vbl : vbar.data(), tvl ? tvl : &dz, pvl ? pvl : &dz, rate.data(), gv.data(),
+         gl.data(), g.data(), deriv ? dgdv.data() : sv.data(), deriv ? dgdl.data() : sl.data(), dglda.data(),
+         dgdt.data(), dgdp.data(), &st.kt0(h), &mode, &no, &awant, gam.data(), dgl, dga, dgt, zero.data(),
+         dgvdh.data(), dgldh.data());
   if (deriv) return;
   // The results read the stage's rates and kinetic generation.
   Int e0 = 0;

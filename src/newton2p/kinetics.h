@@ -11,8 +11,7 @@ Int kinetic_vapour(const Lists& ls, Int j);
 Int kinetic_liquid(const Lists& ls, Int j);
 
 // Whether the rows can carry stage j's kinetic reactions: rates from the built-in power law (the
-// reaction set names no user kinetics routine) in a basis that needs no molar volumes of the
-// stage.
+// reaction set names no user kinetics routine).
 bool kinetics_built(const Lists& ls, Int j);
 
 // Kinetic generation of one stage with its derivatives, evaluated once a stage and walk.
@@ -21,6 +20,7 @@ struct StageKinetics {
   std::vector<Real> g, dgdv, dgdl, dgdt, dglda;  // dgdv/dgdl: element (i, m) at (m - 1) NC + i - 1
   // Evaluates stage j (with deriv also the derivatives, the activity coefficients' from d); in a
   // residual walk the rates and the generation go to the column's result arrays of the state.
+  // The bases per volume read the state's stage volumes and, with d, the volume pass's slopes.
   void evaluate(const Shape& sh, const Lists& ls, const EqState& st, Int j, bool deriv,
                 const StageDerivs* d = nullptr);
   Real dv(Int nc, Int i, Int m) const { return dgdv[size_t((m - 1) * nc + i - 1)]; }

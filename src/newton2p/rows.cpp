@@ -23,6 +23,7 @@
 #include "src/newton2p/equations.h"
 #include "src/newton2p/kinetics.h"
 #include "src/newton2p/propspec.h"
+#include "src/records/words.h"
 #include "src/newton2p/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -169,22 +170,33 @@ class Rows : public Sink {
     return true;
   }
   // Reactions whose rows are built: conversion reactions, kinetic reactions at the built-in power
-  // law in a basis that needs neither activity coefficients nor molar volumes, and equilibrium
-  // reactions whose concentrations are mole or mass fractions, activities, fugacities, partial
-  // pressures or (with water on the column) molalities; the molar-volume bases wait for the
-  // stage volumes. Salts are not built.
+  // law in a basis that needs no activity coefficients, and equilibrium reactions whose
+  // concentrations are mole or mass fractions, activities, fugacities, partial pressures, (with
+  // water on the column) molalities, or per volume; salts are not built. The bases per volume read
+  // the volume pass, which runs for the phases the set-up flagged.
+  bool volume_ready(Int c) const {
+    if (c == 14 || c == 16) return KDXR_RDREA1.on(volw::VAPVOL);
+    if (c == 4 || c == 6) return KDXR_RDREA1.on(volw::LIQVOL);
+    return true;
+  }
   bool reactions_built(Int j) const {
     if (rxcount(j, 2) != 0 || !kinetics_built(ls_, j)) return false;
     const Int ne = rxcount(j, 1), first = ne > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 1) : 0;
     for (Int r = first; r < first + ne; ++r) {
       switch (ls_.rxtype(r)) {
         case 0: case 1: case 2: case 5: case 7: case 8: case 9: case 12: case 15: case 17: case 18: case 19: break;
+        case 4: case 6: case 14: case 16:
+          if (!volume_ready(ls_.rxtype(r))) return false;
+          break;
         case 3:
           if (UU_KDXC13.i(uufw::WATER) < 1) return false;
           break;
         default: return false;
       }
     }
+    const Int nk = kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j), k0 = nk > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 3) : 0;
+    for (Int r = k0; r < k0 + nk; ++r)
+      if (!volume_ready(ls_.rxtype(r))) return false;
     return true;
   }
   // Whether an equilibrium row of stored basis code c carries the total-liquid entry: the local
@@ -460,13 +472,13 @@ class Rows : public Sink {
     std::vector<Real> lnf(size_t(ninst), 0.0), lnr(size_t(ninst), 0.0);
     Int row = 0, pos = 0;
     const Int zero = 0, bl = 0, mode = mode_ == Mode::Jacobian ? 3 : 1;
-    const Real one = 1.0, nil = 0.0;
     const StageActivities ac = activities(j);
+    const StageVolumes vo = volumes(j);
     RXTERM(j, ne, zero, u.data(), bl, row, eqf_.data(), pos, eqj_.data(), st->T(j), st->P(j), st->Ls(j), st->Vs(j),
            &st->l(1, j), &st->v(1, j), nullptr, &st->x(1, j), &st->y(1, j), ls_.complist.data(), ls_.rxtype.data(),
            nullptr, ls_.stoich.data(), lnk_.data(), dlnk_.data(), ac.phiL, ac.dphiL, ac.phiLT, nullptr, ac.phiV.data(),
-           ac.dphiV, ac.phiVT, nullptr, ac.gam, ac.dgam, ac.gamT, nullptr, ac.gamL, &st->K(1, j), ac.dK, ac.KT, nullptr, one,
-           nullptr, nil, nil, one, nullptr, nil, nil, ex.data(), ex.data() + nc * nrow, lnf.data(), lnr.data(),
+           ac.dphiV, ac.phiVT, nullptr, ac.gam, ac.dgam, ac.gamT, nullptr, ac.gamL, &st->K(1, j), ac.dK, ac.KT, nullptr, vo.vv,
+           vo.vvbar, vo.vvt, vo.vvp, vo.vl, vo.vlbar, vo.vlt, vo.vlp, ex.data(), ex.data() + nc * nrow, lnf.data(), lnr.data(),
            form.data(), ls_.compcode.data(), se, o, se, o, mode);
   }
   // Stage j's activity and fugacity coefficients and their derivatives as the reaction rows read
@@ -497,6 +509,25 @@ class Rows : public Sink {
     a.phiLT = slab(&StageDerivs::dpLdT, nc), a.dphiV = slab(&StageDerivs::dpVdv, nc * nc);
     a.phiVT = slab(&StageDerivs::dpVdT, nc);
     a.dK = slab(&StageDerivs::dKdl, nc * nc), a.KT = slab(&StageDerivs::dKdT, nc);
+    return a;
+  }
+  // Stage j's molar volumes as the reaction rows read them: the volumes (1 where the pass gives
+  // none), the partial molar volumes, and the slopes of ln(1/V) in T and P.
+  struct StageVolumes {
+    Real vv = 1, vvt = 0, vvp = 0, vl = 1, vlt = 0, vlp = 0;
+    const Real *vvbar = nullptr, *vlbar = nullptr;
+  };
+  StageVolumes volumes(Int j) const {
+    StageVolumes a;
+    const Int nc = sh_.nc;
+    if (st->Vm.size() >= j && st->Vm(j) > 0.0) a.vv = st->Vm(j);
+    if (st->Vl.size() >= j && st->Vl(j) > 0.0) a.vl = st->Vl(j);
+    const StageDerivs* dd = mode_ == Mode::Jacobian ? d : nullptr;
+    if (dd && dd->vbarV.size() >= size_t(nc * j)) {
+      const size_t q = size_t(j - 1);
+      a.vvbar = dd->vbarV.data() + nc * (j - 1), a.vlbar = dd->vbarL.data() + nc * (j - 1);
+      a.vvt = -dd->dVmdT[q], a.vvp = -dd->dVmdP[q], a.vlt = -dd->dVldT[q], a.vlp = -dd->dVldP[q];
+    }
     return a;
   }
   bool equilibrium_row(Int j, Int r) {

@@ -1,6 +1,7 @@
 // Molar volumes of the stage phases for the reaction terms of the two-phase Newton system.
 #pragma once
 #include "core/types.h"
+#include "src/newton2p/equations.h"
 
 namespace kdx {
 
@@ -20,3 +21,15 @@ Int PRPDVV(const Int& j, const Int* dims, const Real& tv, const Real& p, Real* y
            const Real& r);
 
 }  // namespace kdx
+
+namespace kdx::cmb {
+
+// Volume pass for the reaction rows, after the stage property pass, for the phases whose volumes
+// the reactions need (KDXR_RDREA1 words 3 vapour, 4 liquid): rigorous (lm null), the molar volumes
+// of PRPDVV at the vapour's temperature and PRPDVL at the stage's, with d their partial molar
+// volumes and slopes; local (lm), the model's vapour line (every partial volume Vm, slope R/P +
+// bv, no pressure slope) and the liquid volume the fit left, whose partial volumes are itself and
+// whose slopes are 0. Returns 0, or the property system's negative status.
+Int volume_properties(const Shape& sh, IVec opt, IVec ids, const LocalModel* lm, EqState& st, StageDerivs* d);
+
+}  // namespace kdx::cmb

@@ -15,6 +15,7 @@
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/newton2p/volumes.h"
 #include "tests/unit/newton2p/column.h"
 
 namespace kdx::test {
@@ -219,6 +220,24 @@ inline void kinetic_reactions(NewtonColumn& c, Int vcode, Int lcode, bool timed)
   c.khv = {0.0, 0.02, 0.03, 0.02, 0.0}, c.khl = {0.0, 0.5, 0.4, 0.6, 0.0};
   c.ktv.assign(5, miss), c.ktl.assign(5, miss);
   if (timed) c.ktv = {miss, 2.0, 3.0, 2.5, miss}, c.ktl = {miss, 60.0, miss, 45.0, miss};
+}
+
+// Reactions whose concentrations are per volume (stored codes 4 and 6 in the liquid, 14 and 16 in
+// the vapour): the stages' molar volumes come from the volume pass, which both phases' flags ask
+// for, with their derivatives from the property sets as a column without chemistry takes them.
+// The kinetic rates are scaled to stay of the order of the flows.
+inline void volume_flags() {
+  KDXR_RDREA1.set(3, true), KDXR_RDREA1.set(4, true);
+  KDXR_RDREA8.set(7, true);
+}
+inline void volume_kinetics(NewtonColumn& c, Int vcode, Int lcode, bool timed) {
+  kinetic_reactions(c, vcode, lcode, timed);
+  c.kk0 = {4.0e3, 2.0e-3};
+  volume_flags();
+}
+inline void volume_equilibria(NewtonColumn& c, Int first, Int second) {
+  equilibrium_bases(c, first, second);
+  volume_flags();
 }
 
 // Property design specifications of every operation, their values at stage phases (liquid,
@@ -495,6 +514,26 @@ inline const std::vector<Case>& cases() {
        }},
       {"KineticReactionsActivitiesSecondFormSquareRootFlows", 1,
        [](NewtonColumn& c) { kinetic_reactions(c, 15, 7, false); }},
+      // Appended: the dispatcher's tests pick configurations by their place in this table.
+      {"KineticReactionsMolarities", 0, [](NewtonColumn& c) { volume_kinetics(c, 14, 4, false); }},
+      {"KineticReactionsMassConcentrationsResidenceTimesLogFlows", 2,
+       [](NewtonColumn& c) { volume_kinetics(c, 16, 6, true); }},
+      {"KineticReactionsMolaritiesTotalFlowFormSquareRootFlows", 1,
+       [](NewtonColumn& c) {
+         volume_kinetics(c, 14, 6, false);
+         c.kform = 2;
+       }},
+      {"EquilibriumReactionsMolarities", 0, [](NewtonColumn& c) { volume_equilibria(c, 4, 14); }},
+      {"EquilibriumReactionsMassConcentrationsTotalFlowFormLogFlows", 2,
+       [](NewtonColumn& c) {
+         volume_equilibria(c, 6, 16);
+         c.kform = 2;
+       }},
+      {"EquilibriumReactionsMolaritiesExponentialFormSquareRootFlows", 1,
+       [](NewtonColumn& c) {
+         volume_equilibria(c, 4, 16);
+         c.rxform = {2, 2, 2, 1, 1, 2};
+       }},
   };
   return t;
 }
@@ -509,6 +548,8 @@ class EqColumn {
   Int nc = 0, n = 0, nfs = 0;
   std::vector<Real> T, TV, P, Lt, Vt, Ls, Vs, S, fL, fV, Q, Hf, l, v, s, x, y, Ff, K, KV, hL, hV, hS, X;
   std::vector<Real> gamma, phiL, phiV;  // activity and fugacity coefficients of the stages
+  // Molar volumes of the stages, and the local model's vapour volume line.
+  std::vector<Real> Vm, Vl, vav, vbv;
   std::vector<Int> opt, ids, lbasis, vbasis;
   std::vector<Real> lrate, vrate;
   std::vector<Real> F, phi, zf, dst;  // feeds and design-specification targets
@@ -555,20 +596,27 @@ class EqColumn {
     // The local model's activity coefficients are the stages'; its vapour keeps fugacity
     // coefficients of its own.
     st.gam = lm.gamma;
+    // The fit's vapour volume line (a few per cent off the ideal gas) and liquid volumes.
+    for (Int j = 1; j <= n; ++j) {
+      const size_t q = size_t(j - 1);
+      vav[q] = -0.4 + 0.02 * Real(j), vbv[q] = 2.0e-3, Vl[q] = 0.1 + 0.004 * Real(j);
+    }
     for (Int j = 1; j <= n; ++j)
       for (Int i = 1; i <= nc; ++i) phiV[at(i, j)] = 0.9 + 0.03 * Real(i) - 0.01 * Real(j);
   }
   Int properties(cmb::StageDerivs* d) {
     const IVec o(opt.data(), Int(opt.size())), id(ids.data(), nc);
     const Int s = local ? cmb::local_properties(sh, id, lm, st, d) : cmb::stage_properties(sh, o, id, st, d);
-    // Reactions read the activity pass, as the residual and Jacobian requests do.
-    if (s != 0 || c.rxset.empty()) return s;
-    return cmb::activity_properties(sh, o, id, local ? &lm : nullptr, st, d);
+    // Reactions read the activity pass and reactions per volume the volume pass, as the residual
+    // and Jacobian requests do.
+    const Int a = s != 0 || c.rxset.empty() ? s : cmb::activity_properties(sh, o, id, local ? &lm : nullptr, st, d);
+    return a == 0 ? cmb::volume_properties(sh, o, id, local ? &lm : nullptr, st, d) : a;
   }
 
   bool build(const Method& m, const Case& cs, std::string& err) {
     NewtonColumn::clear_records();
     DU_RDREA4.clear(), KDXR_KDXRC4.clear(), KDXR_RDRBAS.clear(), KDXR_RDRMOL.clear();
+    KDXR_RDREA1.set(3, false), KDXR_RDREA1.set(4, false);  // the volume flags a configuration sets
     if (props::load(m.comps, m.name, mix, err) != props::kOk || props::publish(mix) != props::kOk) return false;
     cs.set(c);
     c.rigorous = m.local == 0;
@@ -597,6 +645,7 @@ class EqColumn {
     const size_t N = size_t(n), C = size_t(nc);
     for (auto* a : {&T, &TV, &P, &Lt, &Vt, &Ls, &Vs, &S, &fL, &fV, &Q, &Hf, &hL, &hV, &hS}) a->assign(N, 0.0);
     for (auto* a : {&l, &v, &x, &y, &K, &KV, &gamma, &phiL, &phiV}) a->assign(C * N, 0.0);
+    for (auto* a : {&Vm, &Vl, &vav, &vbv}) a->assign(N, 0.0);
     s.assign(size_t(std::max<Int>(c.nsolid, 1)) * N, 0.0);
     Ff.assign(size_t(c.nc + c.nsolid) * size_t(std::max<Int>(nfs, 1)), 0.0);
     opt.assign(6 * N, 0);
@@ -677,6 +726,7 @@ class EqColumn {
     e.l = mat(l, nc, n), e.v = mat(v, nc, n), e.x = mat(x, nc, n), e.y = mat(y, nc, n), e.K = mat(K, nc, n);
     e.KV = mat(KV, nc, n), e.s = mat(s, std::max<Int>(c.nsolid, 1), n);
     e.gam = mat(gamma, nc, n), e.phiL = mat(phiL, nc, n), e.phiV = mat(phiV, nc, n);
+    e.Vm = vec(Vm), e.Vl = vec(Vl), e.vav = vec(vav), e.vbv = vec(vbv);
     e.Ff = mat(Ff, c.nc + c.nsolid, std::max<Int>(nfs, 1));
     e.hL = vec(hL), e.hV = vec(hV), e.hS = vec(hS);
     e.X = vec(X);
