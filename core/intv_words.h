@@ -55,6 +55,9 @@ constexpr int U_PROFILE = 222;       // position of the REALV liquid side-draw p
 constexpr int L_PROFILE = 839;       // position of the REALV liquid flow profile
 constexpr int V_PROFILE = 840;       // position of the REALV vapour flow profile
 constexpr int FLOW_PROFILES = 2155;  // position of the first of the eight REALV per-position flow profiles
+constexpr int GENERATION = 358;           // position of the REALV generation by reaction, a row per item
+constexpr int GENERATION_BY_STAGE = 73;   // position of its REALV copy per stage, simulation components
+constexpr int GENERATION_TOTAL = 384;     // position of its REALV sums over the column, one per component
 constexpr int CONDENSER_CODE = 1260;  // 0 NONE, 1 TOTAL, 2 PARTIAL-V, 3 PARTIAL-V-L
 constexpr int REBOILER_CODE = 1261;   // 0 none
 

@@ -219,12 +219,12 @@ void lay_out_stage_lists(Block& b) {
     b.intv[word - 1] = static_cast<Int>(b.intv.size()) + 1;
     b.intv.insert(b.intv.end(), n, 0);
   };
-  auto place_real = [&](int word, Int n) {
+  auto place_real = [&](int word, Int n, Real start = DMS_RGLOB.r(dmsw::RMISS)) {
     if (word > static_cast<int>(b.intv.size())) return;
     const Int at = b.intv[word - 1];
     if (at >= 1 && at + n - 1 <= static_cast<Int>(b.realv.size())) return;
     b.intv[word - 1] = static_cast<Int>(b.realv.size()) + 1;
-    b.realv.insert(b.realv.end(), n, DMS_RGLOB.r(dmsw::RMISS));
+    b.realv.insert(b.realv.end(), n, start);
   };
   for (int w = 1127; w <= 1130; ++w) place(w, items);
   for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
@@ -235,6 +235,12 @@ void lay_out_stage_lists(Block& b) {
   // The thermosyphon reboiler's outlet compositions (liquid, first and second liquid, vapour),
   // one value per simulation component, missing until the reboiler is computed.
   for (int w = 391; w <= 394; ++w) place_real(w, std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
+  // What the reactions generate: per item (the Newton write-back fills it, a row for every
+  // component and solid), per stage over the simulation's components, and summed over the column
+  // (the results fill both). Zero: a column without reactions generates nothing.
+  const Int width = std::max({DMS_NCOMP.i(dmsw::NCOMP), c.nc, c.nctot, Int{1}});
+  for (int w : {intv::GENERATION, intv::GENERATION_BY_STAGE}) place_real(w, items * width, 0.0);
+  place_real(intv::GENERATION_TOTAL, width, 0.0);
 }
 
 }  // namespace

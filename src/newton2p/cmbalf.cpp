@@ -4,6 +4,8 @@
 // Outputs: F (NEQN rows), the stage properties. Status: a failed property evaluation fails the
 // request with its negative status; kNotBuilt for rows not built yet (a count mismatch only
 // writes its message). Kept state: none.
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/uu/uu.h"
@@ -13,6 +15,20 @@
 #include "src/shared/not_built.h"
 
 namespace kdx {
+namespace {
+
+// The rows add every stage's generation by reaction into the solve's four generation arrays
+// (extent, rate-controlled, conversion reactions; solids); the write-back after the solve reads
+// what the last residual pass left there, so each pass starts them from zero.
+void clear_generation(const cmb::Shape& sh, Real* rwork) {
+  const Int ncns = sh.nc * sh.nstg, nsol = sh.nsolid * sh.nstg;
+  for (const auto& [word, n] : {std::pair<int, Int>{34, ncns}, {17, ncns}, {33, ncns}, {35, nsol}}) {
+    const Int at = KDXR_RDSLV2.i(word);
+    if (rwork != nullptr && at >= 1 && n > 0) std::fill(rwork + (at - 1), rwork + (at - 1) + n, 0.0);
+  }
+}
+
+}  // namespace
 
 void CMBALF(Real* x, Real* f, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*,
             Real*, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
@@ -36,6 +52,7 @@ void CMBALF(Real* x, Real* f, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Rea
     status = s;
     return;
   }
+  clear_generation(sh, rwork);
   const cmb::WalkResult r = cmb::residuals(lay, sh, ls, st, RVec(f, KDXR_RDEXT1.i(2)));
   if (r.status < 0) status = r.status;
 }

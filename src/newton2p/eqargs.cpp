@@ -154,8 +154,10 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
     st.cvflag = at(iwork, KDXR_RDWRK2.i(17), entries);
     st.cvfixed = rw(KDXR_RDWRK2, 18, entries), st.cvcoef = rw(KDXR_RDWRK2, 9, 4 * rows);
     st.cvext = rw(KDXR_RDSLV2, 31, entries), st.cvconv = rw(KDXR_RDSLV2, 32, entries);
-    st.G3 = mat(rw(KDXR_RDSLV2, 33, nc * ns), nc, ns);
   }
+  // What the conversion and equilibrium reactions produce on each stage, for the results.
+  if (UU_RDREA2.i(8) > 0 && (UU_RDREA2.i(14) > 0 || UU_RDREA2.i(17) > 0))
+    st.G3 = mat(rw(KDXR_RDSLV2, 33, nc * ns), nc, ns);
   // Kinetic reactions: rows of rate data, hold-ups of the stages.
   if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(13); rows > 0 && entries > 0) {
     st.kk0 = rw(KDXR_RDREAC, 16, rows), st.ktn = rw(KDXR_RDREAC, 17, rows), st.kea = rw(KDXR_RDREAC, 18, rows);

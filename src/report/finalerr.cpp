@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
@@ -72,7 +73,7 @@ void final_errors(Pass& p) {
   in.u = p.rprodl, in.w = p.rprodv;
   in.fdstgv = p.fdstgv, in.fdflow = p.fdflow, in.fdvfrc = p.fdvfrc, in.fdy = p.fdy;
   in.rfdstg = p.rfdstg, in.rfdcmp = p.rfdcmp, in.rfdhls = p.rfdhls;
-  if (p.chemistry) in.gen = p.comps(358, n);
+  if (p.chemistry) in.gen = p.comps(intv::GENERATION, n);
   if (p.free_water) {
     in.free_water = true;
     in.fw_reflux = p.given(p.rv(90)) ? p.rv(90) : 0.0;

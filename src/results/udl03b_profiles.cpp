@@ -5,6 +5,7 @@
 //      2159, 2162, 73, 384, 1043-1046, 1083, 1477, 1480. Status: none. Kept state: none.
 #include <algorithm>
 
+#include "core/intv_words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -46,20 +47,22 @@ void draw_and_flow_profiles(Ctx& c) {
 }
 
 // Section 73 (component flows per stage over all substreams) starts empty; with a chemistry the
-// per-stage results of section 358 fill it and their sums over the stages go to section 384.
+// per-stage results of section 358 fill it and their sums over the stages go to section 384,
+// which starts empty too: a column calculated again must not add its generation twice.
 void chemistry_results(Ctx& c) {
   const Int n = c.nstg, width = c.ncomp;
-  if (c.has_sec(73, n * width))
-    for (Int k = 1; k <= n * width; ++k) c.sec(73, k) = 0.0;
+  if (c.has_sec(intv::GENERATION_BY_STAGE, n * width))
+    for (Int k = 1; k <= n * width; ++k) c.sec(intv::GENERATION_BY_STAGE, k) = 0.0;
   if (c.intv(424) == 0) return;
   const Int row = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : c.nc;
-  if (!c.has_sec(358, n * row) || !c.has_sec(384, c.ncomp)) return;
+  if (!c.has_sec(intv::GENERATION, n * row) || !c.has_sec(intv::GENERATION_TOTAL, c.ncomp)) return;
+  for (Int g = 1; g <= c.ncomp; ++g) c.sec(intv::GENERATION_TOTAL, g) = 0.0;
   for (Int j = 1; j <= n; ++j)
     for (Int i = 1; i <= c.nc; ++i) {
-      const Real v = c.sec(358, (j - 1) * row + i);
+      const Real v = c.sec(intv::GENERATION, (j - 1) * row + i);
       const Int g = c.idx[i - 1];
-      c.sec(384, g) += v;
-      if (c.has_sec(73, n * width)) c.sec(73, (j - 1) * width + g) = v;
+      c.sec(intv::GENERATION_TOTAL, g) += v;
+      if (c.has_sec(intv::GENERATION_BY_STAGE, n * width)) c.sec(intv::GENERATION_BY_STAGE, (j - 1) * width + g) = v;
     }
 }
 

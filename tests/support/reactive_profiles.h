@@ -1,12 +1,17 @@
 // A reactive column's converged profiles and its feeds and products, read once through the
 // host for the whole-column checks of its balances: stage temperatures, flows, duties and
-// compositions, and each stream's component flows, total, enthalpy flow and molecular weight.
+// compositions, each stream's component flows, total, enthalpy flow and molecular weight, the
+// generation by reaction the results keep per stage and over the column, and on request the
+// block's report.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/host/block.h"
 #include "engine/props/ppbase.h"
+#include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "tests/support/host_run.h"
 
@@ -21,7 +26,10 @@ struct ReactiveProfiles {
   Int status = 0, n = 0, nc = 0;
   std::vector<Real> T, L, V, Q;
   std::vector<std::vector<Real>> x, y;
+  std::vector<std::vector<Real>> gen;  // generation of each component on each stage, kmol/s
+  std::vector<Real> gen_total;         // its sum over the column as the results keep it
   std::vector<ColumnStream> feeds, products;
+  std::vector<std::string> report;     // the report's lines, when asked for
   std::string messages;
 
   // Component i entering stage j from its neighbours and from a feed on stage feed_stage.
@@ -42,8 +50,9 @@ struct ReactiveProfiles {
   }
 };
 
-// Solves the column of the input table (to a tight tolerance) and reads its profiles.
-inline ReactiveProfiles solve_reactive(const toml::table& table) {
+// Solves the column of the input table (to a tight tolerance) and reads its profiles; with
+// `with_report` the report pass follows and its lines are kept.
+inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_report = false) {
   // INTV words holding the REALV positions of the stage temperature, liquid and vapour flow,
   // duty and the liquid and vapour mole fractions.
   constexpr int kT = 107, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126;
@@ -61,7 +70,12 @@ inline ReactiveProfiles solve_reactive(const toml::table& table) {
     std::vector<Real> xj, yj;
     for (Int i = 1; i <= s.nc; ++i) xj.push_back(r.comp(kX, i, j)), yj.push_back(r.comp(kY, i, j));
     s.x.push_back(xj), s.y.push_back(yj);
+    std::vector<Real> gj;
+    for (Int i = 1; i <= s.nc && r.I(intv::GENERATION) >= 1; ++i) gj.push_back(r.comp(intv::GENERATION, i, j));
+    s.gen.push_back(gj);
   }
+  for (Int i = 1; i <= s.nc && r.I(intv::GENERATION_TOTAL) >= 1; ++i)
+    s.gen_total.push_back(r.stage(intv::GENERATION_TOTAL, i));
   auto stream = [&](Int handle) {
     const Int off = SHS_LOCATS(&handle);
     ColumnStream p;
@@ -73,6 +87,12 @@ inline ReactiveProfiles solve_reactive(const toml::table& table) {
   };
   for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k) s.feeds.push_back(stream(b.inlets[k]));
   for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k) s.products.push_back(stream(b.outlets[k]));
+  if (with_report) {
+    const size_t from = rt::buffer(dms::kReportUnit).size();
+    host::report(r.b);
+    const auto& all = rt::buffer(dms::kReportUnit);
+    s.report.assign(all.begin() + static_cast<long>(from), all.end());
+  }
   return s;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -167,6 +168,37 @@ TEST(Layout, NewtonStageListsArePlacedOnceAndZero) {
   ASSERT_TRUE(host::lay_out(b));
   EXPECT_EQ(b.intv.size(), len);
   EXPECT_EQ(b.intv[static_cast<size_t>(b.intv[1128 - 1] - 1)], -1);
+}
+
+// What the reactions generate gets three sections of REALV of its own, zero (a column without
+// reactions generates nothing): a row per item and per stage, every simulation component wide,
+// and one value per component for the column; apart from each other and from every other
+// section, and kept by a second layout.
+TEST(Layout, GenerationSectionsArePlacedOnceAndZero) {
+  host::Block b = ten_stages();
+  DMS_NCOMP.i(1) = 3;
+  ASSERT_TRUE(host::lay_out(b));
+  const Int items = 12;
+  std::vector<std::pair<Int, Int>> spans;
+  for (int w : {intv::GENERATION, intv::GENERATION_BY_STAGE, intv::GENERATION_TOTAL}) {
+    const Int at = b.intv[static_cast<size_t>(w - 1)], n = w == intv::GENERATION_TOTAL ? 3 : 3 * items;
+    ASSERT_GE(at, 1) << w;
+    ASSERT_LE(at + n - 1, static_cast<Int>(b.realv.size())) << w;
+    for (Int k = 0; k < n; ++k) EXPECT_EQ(b.realv[static_cast<size_t>(at + k - 1)], 0.0) << w;
+    spans.push_back({at, at + n - 1});
+  }
+  for (const auto& p : host::profile_sections()) {
+    const Int at = b.intv[static_cast<size_t>(p.word - 1)];
+    spans.push_back({at, at + (p.per_component ? 3 * items : items) - 1});
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t k = 1; k < spans.size(); ++k) EXPECT_GT(spans[k].first, spans[k - 1].second);
+  const Int at = b.intv[intv::GENERATION - 1];
+  b.realv[static_cast<size_t>(at - 1)] = 0.5;  // a generation a run left
+  const size_t len = b.realv.size();
+  ASSERT_TRUE(host::lay_out(b));
+  EXPECT_EQ(b.realv.size(), len);
+  EXPECT_EQ(b.realv[static_cast<size_t>(at - 1)], 0.5);
 }
 
 }  // namespace
