@@ -20,7 +20,7 @@ using Solved = kdx::test::ReactiveProfiles;
 
 namespace {
 
-constexpr Int kIso = 1, kButane = 2, kPentane = 3;  // component order of the file
+constexpr Int kIso = 1, kButane = 2;  // component order of the file
 constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
 
 Real ln_k(Real t) { return -1.0 + 700.0 / t; }
@@ -34,6 +34,8 @@ const Solved& column() {
 // Stage j's extent: what its isobutane balance gains.
 Real extent(const Solved& s, Int j) { return s.outflow(kIso, j) - s.inflow(kIso, j, kFeedStage); }
 bool reactive(Int j) { return j >= kFirst && j <= kLast; }
+// n-butane to isobutane, the pentane taking no part.
+const std::vector<Real> kNu = {1.0, -1.0, 0.0};
 
 TEST(EquilibriumColumn, EveryReactiveStageMeetsTheEquilibriumRelation) {
   const Solved& s = column();
@@ -61,9 +63,9 @@ TEST(EquilibriumColumn, StageBalancesCloseWithOneExtentEach) {
       EXPECT_NEAR(xi, 0.0, 1e-7 * ftot) << "stage " << j;
     }
     total += xi;
-    EXPECT_NEAR(s.inflow(kButane, j, kFeedStage) - s.outflow(kButane, j) - xi, 0.0, 1e-7 * ftot) << "stage " << j;
-    EXPECT_NEAR(s.inflow(kPentane, j, kFeedStage) - s.outflow(kPentane, j), 0.0, 1e-7 * ftot) << "stage " << j;
   }
+  // What isobutane gains n-butane loses; n-pentane passes through.
+  kdx::test::expect_stage_balances(s, kFeedStage, kNu, [&](Int j) { return extent(s, j); });
   // The feed holds no isobutane: the reaction made a good share of the n-butane into it.
   EXPECT_EQ(s.feeds[0].comp[size_t(kIso - 1)], 0.0);
   EXPECT_GT(total, 0.2 * s.feeds[0].comp[size_t(kButane - 1)]);
@@ -74,33 +76,9 @@ TEST(EquilibriumColumn, ColumnBalancesAndDutiesCloseWithTheExtentsAndTheHeatOfRe
   ASSERT_EQ(s.status, 0) << s.messages;
   Real total = 0;
   for (Int j = kFirst; j <= kLast; ++j) total += extent(s, j);
-  for (Int i = 1; i <= s.nc; ++i) {
-    const Real nu = i == kButane ? -1.0 : i == kIso ? 1.0 : 0.0;
-    Real out = 0;
-    for (const auto& p : s.products) out += p.comp[size_t(i - 1)];
-    EXPECT_NEAR(s.feeds[0].comp[size_t(i - 1)] - out + nu * total, 0.0, 1e-7 * s.feeds[0].total) << "component " << i;
-  }
-  Real mout = 0;
-  for (const auto& p : s.products) mout += p.total * p.mw;
-  const Real min = s.feeds[0].total * s.feeds[0].mw;
-  EXPECT_NEAR(mout, min, 1e-7 * min);
-  // Energy: feed + duties = products with formation-referenced enthalpies; with the heats of
-  // formation taken out, the balance is off by the extents times the heat of reaction.
-  Real q = 0;
-  for (Real d : s.Q) q += d;
-  Real hin = s.feeds[0].enthalpy, hout = 0;
-  for (const auto& p : s.products) hout += p.enthalpy;
-  EXPECT_NEAR(hin + q - hout, 0.0, 1e-6 * std::fabs(q));
-  const std::vector<Real> hf = kdx::test::formation_enthalpies();
-  ASSERT_EQ(hf.size(), 3u);
-  const Real dhr = hf[size_t(kIso - 1)] - hf[size_t(kButane - 1)];
+  kdx::test::expect_column_balances(s, kNu, total);
+  const Real dhr = kdx::test::expect_duties_carry_the_heat_of_reaction(s, kNu, total);
   EXPECT_LT(dhr, -1.0e6);
-  Real fin = 0, fout = 0;
-  for (Int i = 1; i <= s.nc; ++i) {
-    fin += s.feeds[0].comp[size_t(i - 1)] * hf[size_t(i - 1)];
-    for (const auto& p : s.products) fout += p.comp[size_t(i - 1)] * hf[size_t(i - 1)];
-  }
-  EXPECT_NEAR((hin - fin) + q - (hout - fout), total * dhr, 1e-6 * std::fabs(q) + 1e-9 * std::fabs(total * dhr));
 }
 
 }  // namespace

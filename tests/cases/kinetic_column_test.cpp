@@ -23,7 +23,7 @@ using kdx::Real;
 namespace {
 
 const fs::path kSource = KDX_SOURCE_DIR;
-constexpr Int kIso = 1, kButane = 2;  // component order of the file
+constexpr Int kButane = 2;  // component order of the file: isobutane, n-butane, n-pentane
 constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
 // The rate law and hold-up of the file: k0 (1/s), E (J/kmol), liquid hold-up (kmol).
 constexpr Real kK0 = 50.0, kE = 3.0e7, kHold = 2.0;
@@ -67,19 +67,21 @@ struct KineticColumn : ::testing::TestWithParam<bool> {
   }
 };
 
+// n-butane to isobutane, the pentane taking no part.
+const std::vector<Real> kNu = {1.0, -1.0, 0.0};
+
+Real column_extent(const Solved& s) {
+  Real total = 0;
+  for (Int j = 1; j <= s.n; ++j) total += extent(s, j);
+  return total;
+}
+
 TEST_P(KineticColumn, StageBalancesCloseWithTheRateLawExtents) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.n, 12);
   const Real ftot = s.feeds[0].total;
-  for (Int j = 1; j <= s.n; ++j) {
-    const Real xi = extent(s, j);
-    for (Int i = 1; i <= s.nc; ++i) {
-      const Real nu = i == kButane ? -1.0 : i == kIso ? 1.0 : 0.0;
-      EXPECT_NEAR(s.inflow(i, j, kFeedStage) - s.outflow(i, j) + nu * xi, 0.0, 1e-7 * ftot)
-          << "stage " << j << " component " << i;
-    }
-  }
+  kdx::test::expect_stage_balances(s, kFeedStage, kNu, [&](Int j) { return extent(s, j); });
   // The reaction ran on every reactive stage and made a real share of the product.
   Real total = 0;
   for (Int j = kFirst; j <= kLast; ++j) {
@@ -92,42 +94,14 @@ TEST_P(KineticColumn, StageBalancesCloseWithTheRateLawExtents) {
 TEST_P(KineticColumn, ColumnBalancesCloseWithTheExtents) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
-  Real total = 0;
-  for (Int j = 1; j <= s.n; ++j) total += extent(s, j);
-  for (Int i = 1; i <= s.nc; ++i) {
-    const Real nu = i == kButane ? -1.0 : i == kIso ? 1.0 : 0.0;
-    Real out = 0;
-    for (const kdx::test::ColumnStream& p : s.products) out += p.comp[size_t(i - 1)];
-    EXPECT_NEAR(s.feeds[0].comp[size_t(i - 1)] - out + nu * total, 0.0, 1e-7 * s.feeds[0].total)
-        << "component " << i;
-  }
-  // Isomers weigh alike: the products carry the feed's mass.
-  Real mout = 0;
-  for (const kdx::test::ColumnStream& p : s.products) mout += p.total * p.mw;
-  const Real min = s.feeds[0].total * s.feeds[0].mw;
-  EXPECT_NEAR(mout, min, 1e-7 * min);
+  // Isomers weigh alike: the products carry the feed's mass too.
+  kdx::test::expect_column_balances(s, kNu, column_extent(s));
 }
 
 TEST_P(KineticColumn, DutiesCarryTheHeatOfReaction) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
-  Real q = 0;
-  for (Real d : s.Q) q += d;
-  Real hin = s.feeds[0].enthalpy, hout = 0;
-  for (const kdx::test::ColumnStream& p : s.products) hout += p.enthalpy;
-  EXPECT_NEAR(hin + q - hout, 0.0, 1e-6 * std::fabs(q));
-  // Without the heats of formation the same streams leave a balance off by the reaction's heat.
-  const std::vector<Real> hf = kdx::test::formation_enthalpies();
-  ASSERT_EQ(hf.size(), 3u);
-  const Int n = s.nc;
-  const Real dhr = hf[size_t(kIso - 1)] - hf[size_t(kButane - 1)];
-  Real total = 0, fin = 0, fout = 0;
-  for (Int j = 1; j <= s.n; ++j) total += extent(s, j);
-  for (Int i = 1; i <= n; ++i) {
-    fin += s.feeds[0].comp[size_t(i - 1)] * hf[size_t(i - 1)];
-    for (const kdx::test::ColumnStream& p : s.products) fout += p.comp[size_t(i - 1)] * hf[size_t(i - 1)];
-  }
-  EXPECT_NEAR((hin - fin) + q - (hout - fout), total * dhr, 1e-6 * std::fabs(q) + 1e-9 * std::fabs(total * dhr));
+  kdx::test::expect_duties_carry_the_heat_of_reaction(s, kNu, column_extent(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Holdup, KineticColumn, ::testing::Bool(),

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/intv_words.h"
-#include "engine/dms/dms.h"
 #include "tests/support/reactive_profiles.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +25,6 @@ constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
 constexpr Real kConv = 0.1;
 
 using Solved = kdx::test::ReactiveProfiles;
-using Stream = kdx::test::ColumnStream;
 
 Solved solve() {
   return kdx::test::solve_reactive(toml::parse_file((kSource / "examples/butane-isomerisation.toml").string()));
@@ -45,21 +42,20 @@ const Solved& column() {
   return s;
 }
 
+// n-butane to isobutane, the pentane taking no part.
+const std::vector<Real> kNu = {1.0, -1.0, 0.0};
+
+Real column_extent(const Solved& s) {
+  Real total = 0;
+  for (Int j = 1; j <= s.n; ++j) total += extent(s, j);
+  return total;
+}
+
 TEST(ReactiveColumn, StageBalancesCloseWithTheConversionExtents) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.n, 12);
-  const Real ftot = s.feeds[0].total;
-  for (Int j = 1; j <= s.n; ++j) {
-    const Real xi = extent(s, j);
-    for (Int i = 1; i <= s.nc; ++i) {
-      const Real nu = i == kButane ? -1.0 : i == kIso ? 1.0 : 0.0;
-      // The condenser's liquid profile is its reflux: the distillate leaves beside it, and no
-      // vapour leaves a total condenser.
-      const Real out = s.outflow(i, j);
-      EXPECT_NEAR(inflow(s, i, j) - out + nu * xi, 0.0, 1e-7 * ftot) << "stage " << j << " component " << i;
-    }
-  }
+  kdx::test::expect_stage_balances(s, kFeedStage, kNu, [&](Int j) { return extent(s, j); });
   // The reaction ran where it was asked to, and only there.
   Real total = 0;
   for (Int j = kFirst; j <= kLast; ++j) total += extent(s, j);
@@ -69,20 +65,8 @@ TEST(ReactiveColumn, StageBalancesCloseWithTheConversionExtents) {
 TEST(ReactiveColumn, ColumnBalancesCloseWithTheExtents) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
-  Real total = 0;
-  for (Int j = 1; j <= s.n; ++j) total += extent(s, j);
-  Real min = 0, mout = 0;
-  for (Int i = 1; i <= s.nc; ++i) {
-    const Real nu = i == kButane ? -1.0 : i == kIso ? 1.0 : 0.0;
-    Real out = 0;
-    for (const Stream& p : s.products) out += p.comp[size_t(i - 1)];
-    const Real in = s.feeds[0].comp[size_t(i - 1)];
-    EXPECT_NEAR(in - out + nu * total, 0.0, 1e-7 * s.feeds[0].total) << "component " << i;
-  }
-  // Isomers weigh alike: the products carry the feed's mass.
-  for (const Stream& p : s.products) mout += p.total * p.mw;
-  min = s.feeds[0].total * s.feeds[0].mw;
-  EXPECT_NEAR(mout, min, 1e-7 * min);
+  // Isomers weigh alike: the products carry the feed's mass too.
+  kdx::test::expect_column_balances(s, kNu, column_extent(s));
   // No isobutane in the feed: all of it was made on the reactive stages.
   EXPECT_EQ(s.feeds[0].comp[size_t(kIso - 1)], 0.0);
 }
@@ -90,26 +74,8 @@ TEST(ReactiveColumn, ColumnBalancesCloseWithTheExtents) {
 TEST(ReactiveColumn, DutiesCarryTheHeatOfReaction) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
-  Real q = 0;
-  for (Real d : s.Q) q += d;
-  Real hin = s.feeds[0].enthalpy, hout = 0;
-  for (const Stream& p : s.products) hout += p.enthalpy;
-  EXPECT_NEAR(hin + q - hout, 0.0, 1e-6 * std::fabs(q));
-  // Heats of formation: the ideal-gas enthalpies at 298.15 K.
-  const Int n = s.nc;
-  const std::vector<Real> hf = kdx::test::formation_enthalpies();
-  ASSERT_EQ(hf.size(), 3u);
-  const Real dhr = hf[size_t(kIso - 1)] - hf[size_t(kButane - 1)];
+  const Real dhr = kdx::test::expect_duties_carry_the_heat_of_reaction(s, kNu, column_extent(s));
   EXPECT_LT(dhr, -1.0e6);  // isomerisation to the branched isomer gives heat
-  // Without the heats of formation the same streams leave a balance off by the reaction's heat.
-  Real total = 0;
-  for (Int j = 1; j <= s.n; ++j) total += extent(s, j);
-  Real fin = 0, fout = 0;
-  for (Int i = 1; i <= n; ++i) {
-    fin += s.feeds[0].comp[size_t(i - 1)] * hf[size_t(i - 1)];
-    for (const Stream& p : s.products) fout += p.comp[size_t(i - 1)] * hf[size_t(i - 1)];
-  }
-  EXPECT_NEAR((hin - fin) + q - (hout - fout), total * dhr, 1e-6 * std::fabs(q) + 1e-9 * std::fabs(total * dhr));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // host for the whole-column checks of its balances: stage temperatures, flows, duties and
 // compositions, each stream's component flows, total, enthalpy flow and molecular weight, the
 // generation by reaction the results keep per stage and over the column, and on request the
-// block's report.
+// block's report; and the stage, column and energy balance checks of a column with one reaction.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,64 @@ inline std::vector<Real> formation_enthalpies() {
                 &w[7], &w[8], &hmix, &w[9], &w[10], &w[11], &w[11], &w[11], &st);
   if (st != 0) return {};
   return {hf[0], hf[1], hf[2]};
+}
+
+
+// The whole-column checks of a column with one reaction of stoichiometry `nu` (one coefficient
+// per simulation component), each stage reacting by the extent the test computes from its own
+// definition of the reaction (conversion, equilibrium, rate law).
+
+// Every stage's component balance closes with its extent: in - out + nu(i) xi(j) = 0.
+template <class Extent>
+void expect_stage_balances(const ReactiveProfiles& s, Int feed_stage, const std::vector<Real>& nu, Extent extent) {
+  const Real ftot = s.feeds[0].total;
+  for (Int j = 1; j <= s.n; ++j) {
+    const Real xi = extent(j);
+    for (Int i = 1; i <= s.nc; ++i)
+      EXPECT_NEAR(s.inflow(i, j, feed_stage) - s.outflow(i, j) + nu[size_t(i - 1)] * xi, 0.0, 1e-7 * ftot)
+          << "stage " << j << " component " << i;
+  }
+}
+
+// The column's component balances close with the extents summed over its stages (`total`), and
+// its products carry the feed's mass.
+inline void expect_column_balances(const ReactiveProfiles& s, const std::vector<Real>& nu, Real total) {
+  for (Int i = 1; i <= s.nc; ++i) {
+    Real out = 0;
+    for (const ColumnStream& p : s.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(s.feeds[0].comp[size_t(i - 1)] - out + nu[size_t(i - 1)] * total, 0.0, 1e-7 * s.feeds[0].total)
+        << "component " << i;
+  }
+  Real mout = 0;
+  for (const ColumnStream& p : s.products) mout += p.total * p.mw;
+  const Real min = s.feeds[0].total * s.feeds[0].mw;
+  EXPECT_NEAR(mout, min, 1e-7 * min);
+}
+
+// Energy: feed + duties = products, the enthalpies being referred to the elements; with the
+// ideal-gas heats of formation taken out of the streams the same balance is off by the summed
+// extents times the heat of reaction sum nu(i) hf(i), which is returned (NaN when the heats of
+// formation cannot be had).
+inline Real expect_duties_carry_the_heat_of_reaction(const ReactiveProfiles& s, const std::vector<Real>& nu,
+                                                     Real total) {
+  Real q = 0;
+  for (Real d : s.Q) q += d;
+  Real hin = s.feeds[0].enthalpy, hout = 0;
+  for (const ColumnStream& p : s.products) hout += p.enthalpy;
+  EXPECT_NEAR(hin + q - hout, 0.0, 1e-6 * std::fabs(q));
+  const std::vector<Real> hf = formation_enthalpies();
+  if (hf.size() != 3u || s.nc != 3) {
+    ADD_FAILURE() << "heats of formation of the three components";
+    return std::nan("");
+  }
+  Real dhr = 0, fin = 0, fout = 0;
+  for (Int i = 1; i <= s.nc; ++i) {
+    dhr += nu[size_t(i - 1)] * hf[size_t(i - 1)];
+    fin += s.feeds[0].comp[size_t(i - 1)] * hf[size_t(i - 1)];
+    for (const ColumnStream& p : s.products) fout += p.comp[size_t(i - 1)] * hf[size_t(i - 1)];
+  }
+  EXPECT_NEAR((hin - fin) + q - (hout - fout), total * dhr, 1e-6 * std::fabs(q) + 1e-9 * std::fabs(total * dhr));
+  return dhr;
 }
 
 }  // namespace kdx::test
