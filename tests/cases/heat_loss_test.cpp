@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/intv_words.h"
 #include "engine/dms/dms.h"
-#include "engine/host/block.h"
-#include "engine/host/feeds.h"
-#include "engine/host/input.h"
 #include "engine/streams/shs.h"
+#include "tests/support/host_run.h"
 #include "tests/support/messages.h"
 
 namespace fs = std::filesystem;
@@ -27,10 +24,8 @@ namespace {
 const fs::path kSource = KDX_SOURCE_DIR;
 constexpr Real kLoss = 150.0e3;  // W
 
-struct Splitter {
-  kdx::host::Block b;
-  Int I(int w) const { return b.intv[size_t(w - 1)]; }
-  Int n() const { return I(kdx::intv::NSTG); }
+struct Splitter : kdx::test::HostRun {
+  Int n() const { return nstg(); }
   Real q(Int j) const { return b.realv[size_t(I(113) + j - 2)]; }
   Real r(int w) const { return b.realv[size_t(w - 1)]; }
   // Enthalpy flow (J/s) of the material streams of a list.
@@ -50,14 +45,9 @@ struct Splitter {
 void solve(Splitter& s, bool loss) {
   auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
   if (loss) table["COLUMN"].as_table()->insert_or_assign("Q-LOSS", "150 kW");
-  kdx::host::start_engine("", "", false);
-  kdx::host::Translation t;
-  kdx::host::InputError err;
-  ASSERT_TRUE(kdx::host::translate(table, s.b, t, err) && kdx::host::prepare_feeds(s.b, t, err))
-      << err.key << ": " << err.problem;
-  ASSERT_EQ(kdx::host::check(s.b), 0) << kdx::test::message_text();
-  s.b.realv[0] = 1e-8;
-  kdx::host::calculate(s.b);
+  kdx::test::run_column(table, s, 1e-8);
+  ASSERT_NE(s.status, -1) << s.messages;
+  ASSERT_NE(s.status, -2) << s.messages;
 }
 
 TEST(HeatLoss, ColumnBalancesItsEnergyWithTheLoss) {

@@ -14,14 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/intv_words.h"
 #include "engine/dms/dms.h"
-#include "engine/host/block.h"
-#include "engine/host/feeds.h"
-#include "engine/host/input.h"
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
 #include "tests/support/dense_solve.h"
+#include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -55,21 +52,17 @@ Profile run(const Case& c, const std::string& algorithm, Real tol, Int maxol) {
   auto table = toml::parse_file((kSource / c.file).string());
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   if (maxol > 0) table["COLUMN"].as_table()->insert_or_assign("MAXOL", maxol);
-  kdx::host::start_engine("", "", false);
-  kdx::host::Block b;
-  kdx::host::Translation t;
-  kdx::host::InputError err;
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, tol);
+  EXPECT_NE(r.status, -1) << r.messages;
+  EXPECT_NE(r.status, -2) << r.messages;
+  const kdx::host::Block& b = r.b;
   Profile out;
-  EXPECT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
-      << err.key << ": " << err.problem;
-  EXPECT_EQ(kdx::host::check(b), 0);
-  b.realv[0] = tol;
-  kdx::host::calculate(b);
-  auto I = [&](int w) { return b.intv[w - 1]; };
-  out.n = I(kdx::intv::NSTG);
+  auto I = [&](int w) { return r.I(w); };
+  out.n = r.nstg();
   out.nc = b.ncomp;
-  out.status = b.blkctl[4];
-  auto section = [&](int w, Int j) { return b.realv[I(w) + j - 2]; };
+  out.status = r.status;
+  auto section = [&](int w, Int j) { return r.stage(w, j); };
   out.x.assign(out.n, std::vector<Real>(out.nc));
   for (Int j = 1; j <= out.n; ++j) {
     out.t.push_back(section(kT, j));

@@ -22,11 +22,10 @@
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
-#include "engine/host/feeds.h"
-#include "engine/host/input.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
+#include "tests/support/host_run.h"
 #include "tests/support/messages.h"
 #include "tests/support/param_name.h"
 #include "tests/support/raoult.h"
@@ -54,10 +53,8 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
-class Thermosyphon {
+class Thermosyphon : public kdx::test::HostRun {
  public:
-  kdx::host::Block b;
-  kdx::host::Translation t;
   Int n = 0, nc = 0;
 
   // The example with its reboiler given `key` = `value` instead of its vapour fraction, solved
@@ -77,17 +74,12 @@ class Thermosyphon {
       specs.insert_or_assign("QN", "1500 kW");
     }
     col.insert_or_assign("THERMOSYPHON", ts);
-    kdx::host::start_engine("", "", false);
-    kdx::host::InputError err;
-    ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
-        << err.key << ": " << err.problem;
-    ASSERT_EQ(kdx::host::check(b), 0) << kdx::test::message_text();
-    b.realv[0] = 1e-8;
-    kdx::host::calculate(b);
-    n = I(kdx::intv::NSTG);
+    kdx::test::run_column(table, *this, 1e-8);
+    ASSERT_NE(status, -1) << messages;
+    ASSERT_NE(status, -2) << messages;
+    n = nstg();
     nc = b.ncomp;
   }
-  Int I(int w) const { return b.intv[size_t(w - 1)]; }
   Real R(int w) const { return b.realv[size_t(w - 1)]; }
   Real section(int w, Int j) const { return b.realv[size_t(I(w) + j - 2)]; }
   std::vector<Real> bottom_liquid() const {
