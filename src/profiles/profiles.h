@@ -109,6 +109,12 @@ struct RxinitArgs {
   Int nks = 0;                    // 48 coefficient count of chemistry salts
 };
 void RXINIT(const RxinitArgs& a);
+// Hold-ups of the stages with rate-controlled reactions that got none from the hold-up input, in
+// the rigorous rate-based mode: from the rated sections' hold-up input, geometry or a reference
+// stage. Arguments 1 and 3 are not read; 5-7 the liquid kind, value and residence time per stage,
+// 8-10 the vapour's.
+void RXSTGC(const Int* unused1, IVec intv, const Int* unused3, RVec realv, Int* lkind, Real* lvalue, Real* ltime,
+            Int* vkind, Real* vvalue, Real* vtime);
 // Arguments 8-37, 41, 42, 44 and 45 located in the integer and real work areas.
 void rxinit_arrays(RxinitArgs& a, Word* area1, Word* area2);
 

@@ -689,6 +689,17 @@ void holdups(State& s) {
   }
 }
 
+// In the rigorous rate-based mode the stages with rate-controlled reactions that the hold-up
+// input left without one get theirs from the rated sections.
+void rate_based_holdups(State& s) {
+  if (s.iv(intv::ICMODE) != 2) return;
+  Int* lk = s.ia(kLiquidKind);
+  Int* vk = s.ia(kVapourKind);
+  Real *lv = s.ra(kLiquidValue), *lt = s.ra(kLiquidTime), *vv = s.ra(kVapourValue), *vt = s.ra(kVapourTime);
+  if (!lk || !vk || !lv || !lt || !vv || !vt) return;
+  RXSTGC(s.a.lintv, s.a.intv, s.a.lrealv, s.a.realv, lk, lv, lt, vk, vv, vt);
+}
+
 // The liquid holdup of node 1 belongs to the pumparound the run appends for it.
 void move_top_holdup(State& s) {
   if (!PXDN_RDR3X4.on(5) || s.d.n < 2) return;
@@ -847,6 +858,7 @@ void RXINIT(const RxinitArgs& a) {
   UU_RDREA2.i(17) = UU_RDREA2.i(10) + UU_RDREA2.i(16);
   if (Int* ones = s.ia(kOnes)) std::fill(ones, ones + UU_RDREA2.i(17), 1);
   if (!s.id.empty()) conversions(s), holdups(s);
+  rate_based_holdups(s);
   move_top_holdup(s);
   if (s.sizing) {
     UU_RDREA2.i(2) = s.rsize;
