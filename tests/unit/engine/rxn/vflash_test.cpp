@@ -15,6 +15,7 @@
 #include "engine/flash/flash.h"
 #include "engine/rxn/rxn.h"
 #include "tests/unit/engine/flash/model.h"
+#include "tests/unit/profiles/flash_store.h"
 
 using namespace kdx;
 using kdx::flash::testing::Comp;
@@ -68,15 +69,8 @@ std::vector<Case> cases() {
 class ReactiveFlash : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    dms::reset(1 << 16);
-    kdx::flash::reset_entries();
-    DMS_NCOMP.i(1) = model_.nc();
-    Int len = 4096, h = 0, off = 0;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(1) = off;
-    DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(2) = off;
-    len = 16;
+    proftest::flash_store(model_.nc(), 1 << 16);
+    Int len = 16, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
     DMS_IPOFF1.i(dmsw::MW) = off - 1;
     for (int i = 0; i < model_.nc(); ++i) dms::plex(off + i).r = model_.mw(i);
