@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "engine/host/block.h"
-#include "engine/host/feeds.h"
-#include "engine/host/input.h"
 #include "engine/streams/shs.h"
+#include "tests/support/host_run.h"
 #include "tests/support/messages.h"
 
 namespace fs = std::filesystem;
@@ -41,19 +39,17 @@ Answer solve(const std::string& algorithm, bool absorber, double tol) {
   col.insert_or_assign("ABSORBER", absorber ? "YES" : "NO");
   col.insert_or_assign("TOL-OL", tol);
   col.insert_or_assign("MAXOL", 100);
-  kdx::host::start_engine("", "", false);
-  kdx::host::Block b;
-  kdx::host::Translation t;
-  kdx::host::InputError err;
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
   Answer a;
-  if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err) || kdx::host::check(b) != 0) {
-    a.messages = err.key + ": " + err.problem;
+  if (r.status == -1 || r.status == -2) {
+    a.messages = r.messages;
     return a;
   }
-  kdx::host::calculate(b);
-  a.status = b.blkctl[4];
-  const Int n = b.intv[0], nc = b.ncomp;
-  for (Int j = 1; j <= n; ++j) a.t.push_back(b.realv[b.intv[kT - 1] + j - 2]);
+  const kdx::host::Block& b = r.b;
+  a.status = r.status;
+  const Int n = r.nstg(), nc = b.ncomp;
+  for (Int j = 1; j <= n; ++j) a.t.push_back(r.stage(kT, j));
   auto comps = [&](Int handle) {
     const Int off = SHS_LOCATS(&handle);
     std::vector<Real> c;
