@@ -12,6 +12,8 @@
 //              back as -GMH2OA, -GMH2OB; the free-water liquid enthalpy line per kg of water.
 // Without the full-evaluation flag the slopes (B, b, GMH2OB) it is given are kept and only the
 // intercepts are refitted, so that the models still pass through the rigorous values at T.
+// Volumes (with the reaction flags): the vapour's line Vm - R TV/P = av + bv (T - Tref) and the
+// liquid's molar volume at T.
 // The weights are recomputed on the initial fit (or when none are given) and kept otherwise.
 // Status: none; property failures show only through the values (coefficients 1, enthalpies 0).
 // Kept state: none.
@@ -23,6 +25,7 @@
 #include "engine/du/du.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/ppmon.h"
+#include "engine/props/thermo.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -102,9 +105,9 @@ extern "C" void DU_KHPARM(
     const Int* idx, const Int* wlist, const Word* kdxc13, const Int* opt, const Int* level, const Int* ctrl,
     Real* tref, const Int* full, const Int* initial, const Int* fwstage, const Int*, const Real* blimit,
     const Int*, const Int*, const Int*, Real* alpha, Real* kbstar, Real* w, Real* a, Real* b, Real* hva,
-    Real* hvb, Real* hla, Real* hlb, Real* fw32, Real* fw33, Real* fw34, Real* fw35, Real* hwa, Real* hwb, Real*,
-    Real*, Real*, Real* kval, Real*, Real* phv, Real* gamma, Real* phl, Real* dlnk, const Word*, Real*,
-    const Int* kfit, const Int* hfit, const Int*, const Int*, const Int*, const Int*, Real* lngam, const Real*,
+    Real* hvb, Real* hla, Real* hlb, Real* fw32, Real* fw33, Real* fw34, Real* fw35, Real* hwa, Real* hwb, Real* vav,
+    Real* vbv, Real* vl, Real* kval, Real*, Real* phv, Real* gamma, Real* phl, Real* dlnk, const Word*, Real*,
+    const Int* kfit, const Int* hfit, const Int* vapvol, const Int* liqvol, const Int*, const Int*, Real* lngam, const Real*,
     const Int*, const Int*, const Int*, const Int*, const Int*, const Int*, const Real*, const Real*, Real*,
     Real*) {
   // Step 1: state and compositions; a missing phase is made the equilibrium one of the other.
@@ -184,7 +187,25 @@ extern "C" void DU_KHPARM(
     line(dep, ddep, TV, *tref, refit, hva, hvb);
   }
 
-  // Step 4: free water at the top stage: water's saturation factor in the hydrocarbon liquid
+  // Step 4: the volumes of the reaction terms per volume: the vapour's line R TV/P + av + bv (T -
+  // Tref), its slope that of the rigorous volume less the ideal gas's (kept without the full
+  // evaluation unless 0), and the liquid's molar volume at T.
+  if (flag(vapvol) && vav && vbv) {
+    Real vv = 0, dvv = 0;
+    PPMON_VOLV(&TV, &P, yn.data(), &n, idx, opt, level, &both, &vv, &dvv, &st);
+    if (st == 0) {
+      const Real rgas = kdx::props::kR;
+      if (refit || *vbv == 0.0) *vbv = dvv - rgas / P;
+      *vav = vv - rgas * TV / P - *vbv * (T - *tref);
+    }
+  }
+  if (flag(liqvol) && vl) {
+    Real v = 0, dv = 0;
+    PPMON_VOLL(&T, &P, xn.data(), &n, idx, opt, level, &both, &v, &dv, &st);
+    if (st == 0) *vl = v;
+  }
+
+  // Step 5: free water at the top stage: water's saturation factor in the hydrocarbon liquid
   // and the free-water liquid enthalpy line.
   const Int kw = kdxc13 ? kdxc13[0].i : 0;
   if (!flag(fwstage) || kw < 1 || kw > n || !wlist || wlist[0] < 1) return;

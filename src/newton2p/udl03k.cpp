@@ -219,6 +219,15 @@ void reference_scales(const Driver& d) {
       if (const Int k = d.iwork[KDXR_RDCOOL.i(1) - 1 + j]; k > 0)
         cp = std::max(cp, std::fabs(d.rwork[KDXR_RDCOOL.i(3) - 1 + k - 1]));
   DU_RDREA4.r(9) = cp;
+  // Scales of the reaction volume models in the outer vector: the vapour line's intercepts and
+  // the logarithms of the liquid volumes, at least 1.
+  Real s7 = 1.0, s8 = 1.0;
+  if (KDXR_RDREA1.on(3) && KDXR_RDREAC.i(5) >= 1)
+    for (Int j = 0; j < d.n; ++j) s7 = std::max(s7, std::fabs(d.rwork[KDXR_RDREAC.i(5) - 1 + j]));
+  if (KDXR_RDREA1.on(4) && KDXR_RDREAC.i(7) >= 1)
+    for (Int j = 0; j < d.n; ++j)
+      if (const Real v = d.rwork[KDXR_RDREAC.i(7) - 1 + j]; v > 0.0) s8 = std::max(s8, std::fabs(std::log(v)));
+  DU_RDREA4.r(7) = s7, DU_RDREA4.r(8) = s8;
   // The chemistry scale: the largest ln K of the stages' equilibrium reactions, at least 1.
   DU_RDREA4.r(2) = 1.0;
   const Int ninst = UU_RDREA2.i(17), nrow = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
@@ -347,6 +356,10 @@ bool refit_models(Driver& d, bool outer = false) {
   auto rm = [&] { return RMat(sc.take(nc * n).data(), nc, n); };
   RVec dnc = rv(nc + 2), dnc2 = rv(nc + 2), dnc3 = rv(nc + 2), dstage = rv(ns), dstage2 = rv(ns), dstage3 = rv(ns);
   RVec coolr = rv(ns);
+  // The fit's volume models of the reaction rows per volume (the vapour's line, the liquid's
+  // volume) go where the local model reads them.
+  auto reac = [&](int w, RVec spare) { return KDXR_RDREAC.i(w) >= 1 ? RVec(d.rwork + (KDXR_RDREAC.i(w) - 1), n) : spare; };
+  const RVec vav = reac(5, dstage), vbv = reac(6, dstage2), vl = reac(7, rv(ns));
   // The fit's vapour fugacity coefficients stay with the stages: the local model holds them for
   // the reaction rows on fugacity bases.
   RMat phv = KDXR_RDREAC.i(4) >= 1 ? RMat(d.rwork + (KDXR_RDREAC.i(4) - 1), nc, n) : rm();
@@ -364,15 +377,15 @@ bool refit_models(Driver& d, bool outer = false) {
     OLVAR2(d.ids, d.opt, IVec(d.iwork + (KDXR_WUDL03.i(14) - 1), n), mw, d.p, d.t, d.tv.size() ? d.tv : dstage3,
            d.tref, d.x, d.y, dnc, mat(13), st(8), st(93), phv, dmat, mat(17), alphav, st(2), st(3), st(4), st(5), st(2),
            st(3), st(6), st(7), st(91), st(92), mat(18), mat(19), mat(82),
-           IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), dstage, dstage2, dstage3,
+           IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), vav, vbv, vl,
            &UU_KDXEFF(1), fit38, lgsrc, dnc, dnc2, dnc3, dnc3, change, coolr, dnc2, uidx, izero, izero, coolr, coolr,
            izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
     return true;
   }
   OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(17), alphav,
          mat(20), dmat, st(2), st(3), st(4), st(5), st(2), st(3), st(8), st(6), st(7), st(93), st(91), st(92), mat(13),
-         mat(18), mat(19), mat(82), IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), dstage,
-         dstage2, dstage3, &UU_KDXEFF(1), fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3,
+         mat(18), mat(19), mat(82), IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), vav,
+         vbv, vl, &UU_KDXEFF(1), fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3,
          IVec(d.iwork + (KDXR_WUDL03.i(14) - 1), n), dnc2, uidx, izero, izero, coolr, coolr, izero, coolr, coolr,
          coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
   return true;

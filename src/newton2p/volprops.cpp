@@ -8,7 +8,7 @@
 // value mode and, for the Jacobian, in derivative mode. Local model: the vapour's volume line
 // R T/P + av + bv (T - Tref), whose partial volumes are the molar volume itself (the line does not
 // depend on the composition); the liquid's volume is the one the outside loop's fit left, held
-// fixed within the solve.
+// fixed within the solve (a stage without one fails the request with the not-built status).
 //
 // Inputs: the shape, the stage property-option records and component numbers, the column state
 // after the stage property pass (x = l/Ls, y = v/Vs). Outputs: st.Vm, st.Vl, and with d the volume
@@ -22,6 +22,7 @@
 #include "src/newton2p/volumes.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/not_built.h"
 
 namespace kdx::cmb {
 
@@ -54,6 +55,8 @@ Int volume_properties(const Shape& sh, IVec opt, IVec ids, const LocalModel* lm,
           d->dVmdP[q] = -rgas * tv / (p * p);
         }
       }
+      // Without the fit's liquid volume there is nothing to divide a molarity by.
+      if (liq && !(st.Vl(j) > 0.0)) return not_built("PRPDVL", "LIQUID VOLUMES OF THE LOCAL MODEL");
       if (liq && d) std::fill(d->vbarL.begin() + c0, d->vbarL.begin() + c0 + nc, st.Vl(j));
       continue;
     }

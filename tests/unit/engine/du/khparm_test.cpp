@@ -39,9 +39,9 @@ struct Fit {
     Int d = 0;
     DU_KHPARM(&t, &tv, &p, x.data(), y.data(), mw.data(), rd3x1, idx.data(), &wlist, kdxc13, opt, &level, &ctrl,
               &tref, &full, &initial, &fwstage, &d, &blimit, &d, &d, &one, alpha.data(), &kbstar, w.data(), &a, &b,
-              &hva, &hvb, &hla, &hlb, &fw[0], &fw[1], &fw[2], &fw[3], &hwa, &hwb, &dummy[0], &dummy[1], &dummy[2],
+              &hva, &hvb, &hla, &hlb, &fw[0], &fw[1], &fw[2], &fw[3], &hwa, &hwb, &vav, &vbv, &vl,
               kval.data(), s1.data(), phv.data(), gamma.data(), phl.data(), dlnk.data(), eff, &dummy[3], &kfit,
-              &hfit, &d, &d, &d, &local, lngam.data(), s7.data(), &d, &d, &d, &d, &d, &d, dummy, dummy, &dummy[0],
+              &hfit, &vapvol, &liqvol, &d, &local, lngam.data(), s7.data(), &d, &d, &d, &d, &d, &d, dummy, dummy, &dummy[0],
               &dummy[1]);
   }
   Int n;
@@ -52,6 +52,9 @@ struct Fit {
   Int kfit = 1, hfit = 1, local = -1;
   Real tref = 0, blimit = 1e35, kbstar = 0, a = 0, b = 0, hva = 0, hvb = 0, hla = 0, hlb = 0, hwa = 0, hwb = 0;
   Real fw[4] = {0, 0, 0, 0};
+  // The volumes of the reaction terms, fitted when their flags ask for them.
+  Int vapvol = 0, liqvol = 0;
+  Real vav = -7, vbv = 0, vl = -7;
 };
 
 class StageFit : public ::testing::TestWithParam<Case> {
@@ -100,6 +103,31 @@ class StageFit : public ::testing::TestWithParam<Case> {
   }
   props::Mixture m;
 };
+
+// The volume models: the vapour's line R TV/P + av + bv (T - Tref) gives the rigorous vapour
+// volume at the fit point, bv is the slope of the rigorous volume less the ideal gas's (central
+// differences), the liquid's volume is the rigorous one; without the flags nothing is written.
+TEST_P(StageFit, VolumeModelsPassThroughTheRigorousVolumes) {
+  const Case& c = GetParam();
+  Fit f = make();
+  f.run(c.t, c.t + 3.0, c.p, c.x, c.y);
+  EXPECT_EQ(f.vav, -7.0);
+  EXPECT_EQ(f.vl, -7.0);
+  f.tref = c.t - 7.0;
+  f.vapvol = -1, f.liqvol = -1;
+  const Real tv = c.t + 3.0;
+  f.run(c.t, tv, c.p, c.x, c.y);
+  Real vv = 0, vl = 0, a = 0, b = 0;
+  ASSERT_EQ(m.volume(props::Phase::Vapour, tv, c.p, c.y, vv), props::kOk);
+  ASSERT_EQ(m.volume(props::Phase::Liquid, c.t, c.p, c.x, vl), props::kOk);
+  const Real rgas = props::kR;
+  EXPECT_NEAR(rgas * tv / c.p + f.vav + f.vbv * (c.t - f.tref), vv, 1e-12 * vv) << c.label;
+  EXPECT_NEAR(f.vl, vl, 1e-12 * vl) << c.label;
+  m.volume(props::Phase::Vapour, tv + 1e-3, c.p, c.y, a);
+  m.volume(props::Phase::Vapour, tv - 1e-3, c.p, c.y, b);
+  const Real slope = (a - b) / 2e-3 - rgas / c.p;
+  EXPECT_NEAR(f.vbv, slope, 1e-6 * std::fabs(rgas / c.p)) << c.label;
+}
 
 TEST_P(StageFit, KValueModelPassesThroughTheRigorousValuesAndSlope) {
   const Case& c = GetParam();
