@@ -138,6 +138,25 @@ void expect_component_balances(const Solved& s) {
   }
 }
 
+// Column s lands on the reference column: every stage temperature within dT (K), every product
+// mole fraction within xrel of the reference's plus xabs and, with totrel above 0, every product's
+// total flow within totrel relative.
+void expect_same_column(const Solved& s, const Solved& ref, Real dT, Real xrel, Real xabs, Real totrel = 0.0) {
+  for (Int j = 0; j < s.n && j < ref.n; ++j)
+    EXPECT_NEAR(s.T[size_t(j)], ref.T[size_t(j)], dT) << "stage " << j + 1;
+  ASSERT_EQ(s.products.size(), ref.products.size());
+  for (size_t k = 0; k < s.products.size(); ++k) {
+    const auto &a = s.products[k], &b = ref.products[k];
+    if (totrel > 0.0) {
+      EXPECT_NEAR(a.total, b.total, totrel * b.total) << "product " << k + 1;
+    }
+    for (Int i = 0; i < s.nc; ++i) {
+      const Real xa = a.comp[size_t(i)] / a.total, xb = b.comp[size_t(i)] / b.total;
+      EXPECT_NEAR(xa, xb, xrel * xb + xabs) << "product " << k + 1 << " component " << i + 1;
+    }
+  }
+}
+
 // Light hydrocarbons with Peng-Robinson: NEWTON lands on the inside-out method's column. Both are
 // converged to 1e-8 so that their difference measures the methods, not the tolerances; the file
 // gives it (TOL-OL), so that the input check also tightens NEWTON's column-equation tolerance with
@@ -150,17 +169,8 @@ TEST(NewtonColumn, LightHydrocarbonsAgreeWithTheInsideOutMethod) {
   ASSERT_EQ(io.status, 0);
   ASSERT_EQ(nw.status, 0);
   ASSERT_EQ(nw.n, io.n);
-  for (Int j = 0; j < nw.n; ++j) EXPECT_NEAR(nw.T[size_t(j)], io.T[size_t(j)], 1e-5) << "stage " << j + 1;
-  ASSERT_EQ(nw.products.size(), io.products.size());
-  for (size_t k = 0; k < nw.products.size(); ++k) {
-    const auto &a = nw.products[k], &b = io.products[k];
-    EXPECT_NEAR(a.total, b.total, 1e-9 * b.total);
-    for (Int i = 0; i < nw.nc; ++i) {
-      const Real xa = a.comp[size_t(i)] / a.total, xb = b.comp[size_t(i)] / b.total;
-      // 1e-7 relative; traces (below 1e-3) to 1e-10 absolute, where the tolerance leaves them.
-      EXPECT_NEAR(xa, xb, 1e-7 * xb + 1e-10) << "product " << k + 1 << " component " << i + 1;
-    }
-  }
+  // Fractions 1e-7 relative; traces (below 1e-3) to 1e-10 absolute, where the tolerance leaves them.
+  expect_same_column(nw, io, 1e-5, 1e-7, 1e-10, 1e-9);
   expect_component_balances(nw);
 }
 
@@ -367,13 +377,7 @@ TEST(NewtonColumn, GeneratedFiftyStageSplitterAgreesWithTheInsideOutMethod) {
   const Solved nt = run_table(table, "NEWTON", 0.0);
   ASSERT_EQ(nt.status, 0);
   ASSERT_EQ(nt.n, io.n);
-  for (Int j = 0; j < nt.n; ++j) EXPECT_NEAR(nt.T[size_t(j)], io.T[size_t(j)], 1e-3) << "stage " << j + 1;
-  for (size_t k = 0; k < nt.products.size(); ++k)
-    for (Int i = 0; i < nt.nc; ++i) {
-      const Real a = nt.products[k].comp[size_t(i)] / nt.products[k].total;
-      const Real b = io.products[k].comp[size_t(i)] / io.products[k].total;
-      EXPECT_NEAR(a, b, 1e-5 * b + 1e-9) << "product " << k + 1 << " component " << i + 1;
-    }
+  expect_same_column(nt, io, 1e-3, 1e-5, 1e-9);
   expect_component_balances(nt);
 }
 
@@ -427,16 +431,7 @@ TEST_P(TwentyComponentRestart, NewtonLandsOnTheInsideOutColumn) {
   }
   // The inside-out answer is good to its outside-loop tolerance (1e-8): on these 50 stages that
   // leaves its temperatures some 1e-5 K apart from the exact column.
-  for (Int j = 0; j < nt.n; ++j) EXPECT_NEAR(nt.T[size_t(j)], io.T[size_t(j)], 5e-5) << "stage " << j + 1;
-  ASSERT_EQ(nt.products.size(), io.products.size());
-  for (size_t p = 0; p < nt.products.size(); ++p) {
-    EXPECT_NEAR(nt.products[p].total, io.products[p].total, 1e-9 * io.products[p].total);
-    for (Int i = 0; i < nt.nc; ++i) {
-      const Real a = nt.products[p].comp[size_t(i)] / nt.products[p].total;
-      const Real b = io.products[p].comp[size_t(i)] / io.products[p].total;
-      EXPECT_NEAR(a, b, 1e-7 * b + 1e-10) << "product " << p + 1 << " component " << i + 1;
-    }
-  }
+  expect_same_column(nt, io, 5e-5, 1e-7, 1e-10, 1e-9);
   expect_component_balances(nt);
 }
 
@@ -499,13 +494,7 @@ TEST_P(NewtonModelMode, AgreesWithTheInsideOutMethod) {
   const Solved nm = run_table(table, c.algorithm, 1e-8);
   ASSERT_EQ(nm.status, 0);
   ASSERT_EQ(nm.n, io.n);
-  for (Int j = 0; j < nm.n; ++j) EXPECT_NEAR(nm.T[size_t(j)], io.T[size_t(j)], 1e-4) << "stage " << j + 1;
-  for (size_t k = 0; k < nm.products.size(); ++k)
-    for (Int i = 0; i < nm.nc; ++i) {
-      const Real a = nm.products[k].comp[size_t(i)] / nm.products[k].total;
-      const Real b = io.products[k].comp[size_t(i)] / io.products[k].total;
-      EXPECT_NEAR(a, b, c.xrel * b + 1e-10) << "product " << k + 1 << " component " << i + 1;
-    }
+  expect_same_column(nm, io, 1e-4, c.xrel, 1e-10);
   expect_component_balances(nm);
   for (size_t k = 0; k < nm.vary.size(); ++k) EXPECT_NEAR(nm.vary[k], io.vary[k], c.xrel * io.vary[k]);
   // The model mode iterates its outside loop: the history lists it.
