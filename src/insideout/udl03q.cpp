@@ -493,6 +493,20 @@ void first_pass_flows(Driver& d) {
          d.rv, d.s);
 }
 
+// The energy balances of the first pass solved on the start profile (one composition on every
+// stage, a straight temperature line) can shut a whole section of a column without condenser and
+// reboiler (an absorber whose oil outweighs its gas): its stage enthalpies differ too little to
+// carry the heat of absorption, and the flows fall to their floors. The stripping factors of such
+// a start sit on their bounds and the outside loop never recovers (stage temperatures of
+// thousands of kelvin, then -8). Such a start keeps the set-up's flows, closed by the feeds.
+bool dried_start(const Driver& d) {
+  if (KDXR_KDXRC4.r(kdxrc4::Q1) != 0.0 || KDXR_KDXRC4.r(kdxrc4::QN) != 0.0) return false;
+  const Real lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
+  for (Int j = 2; j <= d.n - 1; ++j)
+    if (d.l(j) <= 1.001 * lmin || d.v(j) <= 1.001 * vmin) return true;
+  return false;
+}
+
 void initial_passes(Driver& d) {
   Int pass = 0;
   for (;;) {
@@ -507,6 +521,7 @@ void initial_passes(Driver& d) {
       }
     }
     if (!skip) {
+      const std::vector<Real> l0(&d.l(1), &d.l(1) + d.n), v0(&d.v(1), &d.v(1) + d.n);
       const Int mode4 = UU_KDXRC1.i(uurc1::SUBCOOL);
       swap_first_liquid(d);
       if (d.subex) UU_KDXRC1.i(uurc1::SUBCOOL) = 0;
@@ -514,6 +529,11 @@ void initial_passes(Driver& d) {
       UU_KDXRC1.i(uurc1::SUBCOOL) = mode4;
       swap_first_liquid(d);
       if (d.subex) UU_KDXC11.r(15) = d.wl(1) + d.l(1);
+      if (pass == 1 && d.cold && dried_start(d)) {
+        std::copy(l0.begin(), l0.end(), &d.l(1));
+        std::copy(v0.begin(), v0.end(), &d.v(1));
+        first_pass_flows(d);
+      }
     }
     if (pass == 1) profile_print(d, "UDL03Q - INITIAL PROFILE");
     UU_KDXRC1.i(uurc1::OUTER) = 0;

@@ -99,6 +99,16 @@ bool flash_failed() {
   return FLSH_FLSTAT(&kind, &st) == 1;
 }
 
+// The composite feed flashed into x° and y° (code 2 at T, 3 at the vapour fraction); a flash
+// that fails leaves status -1 and the routine goes on with what it left.
+void composite_flash(Ctx& c, Int code, Real* result) {
+  c.vf = c.missing;
+  xflash(c, c.z.data(), c.xo.data(), c.yo.data(), KDXR_KDXRC8.r(kCompT), c.vf, code, result);
+  if (status() == -9994 || status() == -9993) status() = 0;
+  if (flash_failed()) status() = -1;
+  c.phi = result[7];
+}
+
 // Step 1 (first stretch): start values.
 void start_step(Ctx& c) {
   const InitrfArgs& a = c.a;
@@ -177,12 +187,8 @@ void composite_flash_step(Ctx& c) {
   c.flashed = true;
   Int len = 10 * c.nc + 2 * c.r + 1;
   DMS_ALLOCR(&len, &c.own, &c.own_off);
-  c.vf = c.missing;
   Real result[8] = {};
-  xflash(c, c.z.data(), c.xo.data(), c.yo.data(), KDXR_KDXRC8.r(kCompT), c.vf, c.test ? 2 : 3, result);
-  if (status() == -9994 || status() == -9993) status() = 0;
-  if (flash_failed()) status() = -1;
-  c.phi = result[7];
+  composite_flash(c, c.test ? 2 : 3, result);
   if (c.fresh && !c.test) {
     c.t0 = result[2];
     c.s = result[3];
@@ -314,8 +320,9 @@ Real model_temperature(const Ctx& c, Real inv_num, Real tmax) {
   return inv > 0.0 ? 1.0 / inv : tmax;
 }
 
-// Temperature profile from the dew and bubble points of the composite feed.
-void temperature_step(Ctx& c) {
+// Temperature profile from the dew and bubble points of the composite feed. True when the end
+// feeds bound the profile instead (see below).
+bool temperature_step(Ctx& c) {
   const InitrfArgs& a = c.a;
   const Real* alpha = c.scratch();
   Real sd = 0, sb = 0, q = 1.0;
@@ -345,6 +352,7 @@ void temperature_step(Ctx& c) {
   const Real q1 = KDXR_KDXRC4.r(kdxrc4::Q1), qn = KDXR_KDXRC4.r(kdxrc4::QN);
   const Real span = c.n > 1 ? Real(c.n - 1) : 1.0;
   Real ttop = 0, tbot = 0, delta = 0;
+  bool bounded = false;
   if (UU_KDXRC2.i(kIinit) == kCryogenic) {
     ttop = std::min(tc, std::max(tb - m, tc - 150.0));
     if (q1 == 0.0) ttop = std::max(ttop, a.tfeed1);
@@ -359,6 +367,15 @@ void temperature_step(Ctx& c) {
   } else if (q1 == 0.0 && qn == 0.0) {
     ttop = std::max({tb - m, tc - 150.0, a.tfeed1});
     tbot = std::min({td + m, tc + 150.0, a.tfeedn});
+    // The feeds at both ends bound the column from above and below; when the composite feed's
+    // boiling range cannot honour both (lean oil and gas: its bubble point lies far above the
+    // gas feed), the stages start between the two feed temperatures. A flat start above every
+    // feed leaves the gas nothing to condense and the solve falls into garbage or x = y.
+    if (a.tfeed1 > 0.0 && a.tfeedn > 0.0 && ttop > tbot) {
+      ttop = a.tfeed1;
+      tbot = a.tfeedn;
+      bounded = true;
+    }
     delta = (std::max(ttop, tbot) - ttop) / span;
     c.t(1) = ttop;
   } else {
@@ -371,6 +388,17 @@ void temperature_step(Ctx& c) {
   if (UU_KDXRC2.i(kIinit) != kCryogenic && q1 == 0.0 && qn == 0.0)
     KDXR_KDXRC8.r(kCompT) = 0.5 * (c.t(1) + c.t(c.n));
   for (Int j = 1; j <= c.n; ++j) a.twork[j - 1] = c.t(j);
+  return bounded;
+}
+
+// A start bounded by the end feeds takes its phases from the composite feed flashed at the
+// profile's mean temperature, as a given temperature profile would: the half-vaporised composite
+// of a lean oil and its gas is hundreds of kelvin hotter and carries the oil in its vapour.
+void bounded_composition_step(Ctx& c) {
+  if (c.r >= 1 || c.known || !c.flashed) return;
+  Real result[8] = {};
+  composite_flash(c, 2, result);
+  stage_composition_step(c);
 }
 
 // A column whose reactions are all conversion or kinetic reactions reacts nothing in the
@@ -782,7 +810,7 @@ void INITRF(const InitrfArgs& a) {
   energy_weight_step(c);
   const bool crude = crude_step(c);
   if (crude && status() == -91) return c.release();
-  if (!crude && c.fresh && !c.test) temperature_step(c);
+  if (!crude && c.fresh && !c.test && temperature_step(c)) bounded_composition_step(c);
   if (c.fresh && KDXR_KDXRC4.r(10) < c.missing) {
     c.t(1) = KDXR_KDXRC4.r(10);
     a.twork[0] = c.t(1);

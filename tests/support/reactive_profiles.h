@@ -27,7 +27,7 @@ struct ColumnStream {
 
 struct ReactiveProfiles {
   Int status = 0, n = 0, nc = 0;
-  std::vector<Real> T, L, V, Q;
+  std::vector<Real> T, P, L, V, Q;
   std::vector<std::vector<Real>> x, y;
   std::vector<std::vector<Real>> gen;  // generation of each component on each stage, kmol/s
   std::vector<Real> gen_total;         // its sum over the column as the results keep it
@@ -56,9 +56,9 @@ struct ReactiveProfiles {
 // Solves the column of the input table (to a tight tolerance) and reads its profiles; with
 // `with_report` the report pass follows and its lines are kept.
 inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_report = false) {
-  // INTV words holding the REALV positions of the stage temperature, liquid and vapour flow,
-  // duty and the liquid and vapour mole fractions.
-  constexpr int kT = 107, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126;
+  // INTV words holding the REALV positions of the stage temperature, pressure, liquid and vapour
+  // flow, duty and the liquid and vapour mole fractions.
+  constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126;
   ReactiveProfiles s;
   HostRun r;
   run_column(table, r, 1e-8);
@@ -69,7 +69,7 @@ inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_repor
   s.nc = b.ncomp;
   for (Int j = 1; j <= s.n; ++j) {
     s.T.push_back(r.stage(kT, j)), s.L.push_back(r.stage(kL, j)), s.V.push_back(r.stage(kV, j));
-    s.Q.push_back(r.stage(kQ, j));
+    s.Q.push_back(r.stage(kQ, j)), s.P.push_back(r.stage(kP, j));
     std::vector<Real> xj, yj;
     for (Int i = 1; i <= s.nc; ++i) xj.push_back(r.comp(kX, i, j)), yj.push_back(r.comp(kY, i, j));
     s.x.push_back(xj), s.y.push_back(yj);

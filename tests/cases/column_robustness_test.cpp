@@ -1,0 +1,133 @@
+// Columns that used to fail where an engineer expects an answer, each solved by every algorithm
+// that applies and checked from its converged profiles alone: status 0, the column's component
+// and energy balances close, every stage is at equilibrium by the engine's own fugacities at its
+// temperature and pressure, and no stage sits on the trivial root (x = y, every K = 1).
+// - tests/cases/columns/rich-oil-absorber.toml: more oil than gas at 27 bar, gas rising into the
+//   bottom stage or fed on it. Its start lay far above both feeds and every algorithm failed
+//   (-10, -8) or fell to trivial stages. Its lean gas also agrees with the Kremser equation on the
+//   solved absorption factors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/props/thermo.h"
+#include "tests/support/reactive_profiles.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+using Solved = kdx::test::ReactiveProfiles;
+
+namespace {
+
+struct Case {
+  const char* label;
+  const char* file;       // under tests/cases/columns
+  const char* algorithm;
+  bool absorber = false;  // ABSORBER = "YES"
+  Int gas_stage = 0;      // the second feed's stage when not 0
+};
+
+toml::table column(const Case& c) {
+  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns" / c.file).string());
+  auto& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", c.algorithm);
+  col.insert_or_assign("ABSORBER", c.absorber ? "YES" : "NO");
+  col.insert_or_assign("MAXOL", 60);
+  if (c.gas_stage > 0) (*col["FEEDS"].as_array())[1].as_table()->insert_or_assign("STAGE", c.gas_stage);
+  return t;
+}
+
+std::vector<std::string> components(const toml::table& t) {
+  std::vector<std::string> names;
+  for (const auto& n : *t["COMPONENTS"].as_array()) names.push_back(n.value_or(std::string()));
+  return names;
+}
+
+class ColumnRobustness : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ColumnRobustness, ConvergesToTheColumnsEquations) {
+  const toml::table table = column(GetParam());
+  const Solved s = kdx::test::solve_reactive(table);
+  ASSERT_EQ(s.status, 0) << s.messages;
+
+  // Component and energy balances over the column.
+  Real ftot = 0, hin = 0, hout = 0, q = 0;
+  for (const auto& f : s.feeds) ftot += f.total, hin += f.enthalpy;
+  for (const auto& p : s.products) hout += p.enthalpy;
+  for (Real d : s.Q) q += d;
+  for (Int i = 1; i <= s.nc; ++i) {
+    Real in = 0, out = 0;
+    for (const auto& f : s.feeds) in += f.comp[size_t(i - 1)];
+    for (const auto& p : s.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(in, out, 1e-7 * ftot) << "component " << i;
+  }
+  EXPECT_NEAR(hin + q, hout, 1e-5 * std::max(std::fabs(hin), std::fabs(hout)));
+
+  // Equilibrium on every stage: ln(y/x) = ln phi_L(x) - ln phi_V(y), and a real split.
+  kdx::props::Mixture mix;
+  std::string err;
+  ASSERT_EQ(kdx::props::load(components(table), table["PROPERTIES"].value_or(std::string()), mix, err),
+            kdx::props::kOk)
+      << err;
+  std::vector<Real> pl(size_t(s.nc)), pv(size_t(s.nc));
+  for (Int j = 1; j <= s.n; ++j) {
+    const auto& x = s.x[size_t(j - 1)];
+    const auto& y = s.y[size_t(j - 1)];
+    const Real t = s.T[size_t(j - 1)], p = s.P[size_t(j - 1)];
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, pl), kdx::props::kOk);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, pv), kdx::props::kOk);
+    Real kmin = 1e300, kmax = 0;
+    for (Int i = 1; i <= s.nc; ++i) {
+      const size_t k = size_t(i - 1);
+      if (x[k] < 1e-9 || y[k] < 1e-9) continue;
+      EXPECT_NEAR(std::log(y[k] / x[k]), pl[k] - pv[k], 1e-4) << "stage " << j << " component " << i;
+      kmin = std::min(kmin, y[k] / x[k]), kmax = std::max(kmax, y[k] / x[k]);
+    }
+    EXPECT_GT(kmax / kmin, 10.0) << "stage " << j << " is trivial";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RichOilAbsorber, ColumnRobustness,
+    ::testing::Values(Case{"AbsorberForm", "rich-oil-absorber.toml", "STANDARD", true},
+                      Case{"Standard", "rich-oil-absorber.toml", "STANDARD"},
+                      Case{"SumRates", "rich-oil-absorber.toml", "SUM-RATES"},
+                      Case{"Newton", "rich-oil-absorber.toml", "NEWTON"},
+                      Case{"GasOnTheBottomStageStandard", "rich-oil-absorber.toml", "STANDARD", false, 6},
+                      Case{"GasOnTheBottomStageNewton", "rich-oil-absorber.toml", "NEWTON", false, 6}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,
+// (A - 1) / (A^(N+1) - 1), with A the geometric mean of the stages' L / (K V) on the solved
+// profile: within a few per cent of the column for methane, whose absorption factor hardly
+// changes, and within a fifth for ethane, whose factor falls by a third down the column.
+TEST(ColumnRobustness, RichOilAbsorberAgreesWithKremser) {
+  const Case c{"", "rich-oil-absorber.toml", "STANDARD", true};
+  const Solved s = kdx::test::solve_reactive(column(c));
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.feeds.size(), 2u);
+  ASSERT_EQ(s.products.size(), 2u);
+  const auto unabsorbed = [&](Int i) {
+    Real lnA = 0;
+    for (Int j = 1; j <= s.n; ++j) {
+      const size_t k = size_t(i - 1), sj = size_t(j - 1);
+      lnA += std::log(s.L[sj] * s.x[sj][k] / (s.V[sj] * s.y[sj][k]));
+    }
+    const Real a = std::exp(lnA / Real(s.n));
+    return (a - 1.0) / (std::pow(a, Real(s.n + 1)) - 1.0);
+  };
+  constexpr Int kMethane = 1, kEthane = 2;
+  const auto lean = [&](Int i) { return s.products[0].comp[size_t(i - 1)] / s.feeds[1].comp[size_t(i - 1)]; };
+  EXPECT_NEAR(lean(kMethane), unabsorbed(kMethane), 0.03 * lean(kMethane));
+  EXPECT_NEAR(lean(kEthane), unabsorbed(kEthane), 0.2 * lean(kEthane));
+  // Half the gas goes into the oil, most of the ethane with it.
+  EXPECT_GT(s.products[1].total - s.feeds[0].total, 0.4 * s.feeds[1].total);
+  EXPECT_LT(lean(kEthane), 0.15);
+}
+
+}  // namespace
