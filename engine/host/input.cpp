@@ -382,6 +382,10 @@ std::vector<Key> make_keys() {
        .fills = "packing size code (2362)"},
       {.path = "COLUMN.INTERNALS[].PACK-AREA", .kind = Kind::Real, .intv_word = 2364, .list = true,
        .real_list = true, .fills = "specific area of the packing, m2/m3 (2364)"},
+      {.path = "COLUMN.INTERNALS[].PACK-HT", .kind = Kind::Real, .intv_word = 2366, .list = true,
+       .real_list = true, .fills = "packed height of the section, m (2366)"},
+      {.path = "COLUMN.INTERNALS[].HETP", .kind = Kind::Real, .intv_word = 2367, .list = true,
+       .real_list = true, .fills = "height of packing equivalent to a theoretical plate, m (2367)"},
       {.path = "COLUMN.INTERNALS[].RATE-BASED", .kind = Kind::Keyword, .intv_word = 2271, .list = true,
        .words = kNy, .fills = "whether a rated section is rate-based (2271)"},
       {.path = "COLUMN.INTERNALS[].MTRFC-CORR", .kind = Kind::Keyword, .list = true,
@@ -1134,6 +1138,7 @@ struct Builder {
       if (!efficiencies(*col, e)) return false;
     if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col) || !l2_comps(*col) || !internals(*col))
       return false;
+    hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
     if (!design_specs(*col, sids, products)) return false;
     if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
@@ -1267,6 +1272,26 @@ struct Builder {
     return pos;
   }
 
+  // The stage hydraulics lists the column fills for sizing, rating and the hydraulic report: one
+  // element a stage (INTV 1052 to 1072 and 1400 to 1410) or a feed (1417 to 1431).
+  void hydraulic_lists(Int nstg, Int nfeed) {
+    for (int w = 1052; w <= 1072; ++w) append_rlist(w, nstg);
+    for (int w = 1400; w <= 1410; ++w) append_rlist(w, nstg);
+    for (int w = 1417; w <= 1431; ++w) append_rlist(w, nfeed);
+  }
+
+  // Result lists of the sized and rated sections, one element a section (n sections at most) or
+  // one block of NSTG words a section.
+  void section_results(Int n, Int nstg) {
+    const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+    for (int w : {673, 677, 678, 679, 750}) append_ilist(w, n, miss);
+    for (int w : {661, 665, 668, 674, 680, 681, 682, 683, 684, 685, 751, 1495, 527, 528, 529, 531, 533, 1189, 1521,
+                  536, 537, 539, 541, 1203, 1484, 1487})
+      append_rlist(w, n);
+    for (int w = 2092; w <= 2099; ++w) append_rlist(w, n);
+    for (int w : {689, 690, 691, 692, 546, 547, 548, 1198, 1199, 552, 553, 554, 1212, 1213}) append_rlist(w, n * nstg);
+  }
+
   // Tray and packing sections. Each section gets the sentence its kind and mode ask for
   // (TRAY-RATE, TRAY-SIZE, PACK-RATE or PACK-SIZE), numbered by section and starting on its
   // first stage, which the input check's translation then fills from the section's words.
@@ -1294,6 +1319,7 @@ struct Builder {
     for (auto [lo, hi] : {std::pair{1684, 1736}, std::pair{1746, 1789}})
       for (int w = lo; w <= hi; ++w) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
     for (const Sentence& k : kinds) b.intv[k.count - 1] = 0;
+    section_results(n, b.intv[intv::NSTG - 1]);
     for (int w : {1446, 1457}) b.intv[w - 1] = 0;
     // Room for the per-pass lists the translation builds: four passes of four lists a section.
     b.intv[2484 - 1] = n;

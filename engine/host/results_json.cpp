@@ -5,7 +5,9 @@
 // reader never mistakes a marker for a number.
 #include "engine/host/results_json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -112,6 +114,7 @@ class Results {
     streams();
     duties();
     stages();
+    sections();
     w_.close('}');
     return w_.text() + "\n";
   }
@@ -301,6 +304,63 @@ class Results {
       }
       w_.close('}');
       w_.close('}');
+    }
+    w_.close(']');
+  }
+
+  // Sized and rated tray and packed sections: their stage range and the results the sizing and
+  // rating left in the section result lists, with the per-stage values of their stages.
+  struct SectionWords {
+    const char* kind;
+    const char* mode;
+    Int count, first, last;
+    std::vector<std::pair<const char*, Int>> values;      // section values (REALV lists)
+    std::vector<std::pair<const char*, Int>> per_stage;  // blocks of NSTG a section
+  };
+  void sections() {
+    static const SectionWords kinds[] = {
+        {"TRAYS", "SIZING", 613, 589, 590,
+         {{"diameter", 661}, {"downcomer_area_fraction", 674}, {"downcomer_velocity", 665},
+          {"flow_path_length", 668}, {"side_downcomer_width", 2092}, {"side_weir_length", 2093}},
+         {{"diameter", 689}, {"downcomer_area", 690}, {"active_area", 691}, {"capacity_factor", 692}}},
+        {"TRAYS", "RATING", 659, 615, 616,
+         {{"diameter", 1495}, {"max_flooding_fraction", 680}, {"pressure_drop", 681}, {"max_downcomer_backup", 682},
+          {"backup_over_tray_spacing", 683}, {"max_downcomer_velocity", 684}, {"max_weir_loading", 751}},
+         {}},
+        {"PACKING", "SIZING", 493, 460, 461,
+         {{"diameter", 527}, {"max_flooding_fraction", 528}, {"max_capacity_factor", 533}, {"pressure_drop", 529},
+          {"packed_height", 531}},
+         {{"flooding_fraction", 546}, {"pressure_drop", 547}, {"height", 548}, {"liquid_velocity", 1199}}},
+        {"PACKING", "RATING", 525, 495, 496,
+         {{"diameter", 1484}, {"max_flooding_fraction", 536}, {"max_capacity_factor", 541}, {"pressure_drop", 537},
+          {"packed_height", 539}, {"max_liquid_velocity", 1487}},
+         {{"flooding_fraction", 552}, {"pressure_drop", 553}, {"height", 554}, {"liquid_velocity", 1213}}},
+    };
+    w_.key("sections");
+    w_.open('[');
+    for (const SectionWords& k : kinds) {
+      const Int n = given(iv(k.count)) ? iv(k.count) : 0;
+      for (Int i = 1; i <= n; ++i) {
+        const Int first = list(k.first, i), last = list(k.last, i);
+        w_.open('{');
+        w_.member_text("kind", k.kind);
+        w_.member_text("mode", k.mode);
+        w_.member_int("first_stage", first);
+        w_.member_int("last_stage", last);
+        for (const auto& [key, word] : k.values) w_.member(key, sec(word, i));
+        if (!k.per_stage.empty()) {
+          w_.key("stages");
+          w_.open('[');
+          for (Int j = std::max<Int>(first, 1); j <= std::min(last, nstg_); ++j) {
+            w_.open('{');
+            w_.member_int("stage", j);
+            for (const auto& [key, word] : k.per_stage) w_.member(key, sec(word, nstg_ * (i - 1) + j));
+            w_.close('}');
+          }
+          w_.close(']');
+        }
+        w_.close('}');
+      }
     }
     w_.close(']');
   }

@@ -1,7 +1,9 @@
 // Last stretch of the calculation pass: the outlet table and the results, the pumparound return
 // check, sizing and rating, the profile store in the simulation's component order, the final
 // block status with its message and the hand-over to the engine.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/props/ppbase.h"
@@ -155,6 +157,14 @@ void pumparound_check(Run& r) {
   DMS_PPEXT();
 }
 
+// The pressures the rated sections give agree with those the column was solved at: within 1 Pa
+// or 1e-5 of the pressure.
+bool pressures_agree(const std::vector<Real>& solved, const Real* now) {
+  for (size_t j = 0; j < solved.size(); ++j)
+    if (std::abs(now[j] - solved[j]) > std::max(1.0, 1e-5 * std::abs(solved[j]))) return false;
+  return true;
+}
+
 // Step 5.3: tray and packing sizing and rating.
 void sizing_and_rating(Run& r) {
   TPSR_RD3X1.i(rd3x1::NDEC) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(64) : 0;
@@ -187,11 +197,22 @@ void sizing_and_rating(Run& r) {
   Word* rwork = r.call.wkarea2 + (UU_KDXRC1.i(uurc1::SCRATCH) - 1);
   Word* iwork1 = r.call.wkarea1 + (KDXR_RDTPSR.i(18) - 1);
   Word* iwork2 = r.call.wkarea1 + (KDXR_RDTPSR.i(19) - 1);
+  Real* pres = input::at(r.realv, KDXR_RDINDX.i(rdindx::P));
+  const std::vector<Real> solved = pres ? std::vector<Real>(pres, pres + nstg) : std::vector<Real>{};
   TPSR_TPSAR(&nstg, list(KDXR_RDINDX.i(rdindx::P)), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
              list(KDXR_RDINDX.i(rdindx::Q)), reinterpret_cast<Word*>(&lintv), reinterpret_cast<Word*>(&r.intv(1)),
              reinterpret_cast<Word*>(&lrealv), reinterpret_cast<Word*>(&r.realv(1)), rwork, &zero1, UU_KDXC16.data(),
              &zero2, reinterpret_cast<Word*>(&msglevel), &status, &zero3, iwork1, iwork2, sec(22), sec(rb ? 23 : 40));
   if (rb) r.intv(35) = saved35;
+  // The results belong to the pressures the column was solved at. Rated sections that update the
+  // pressures must leave them where the solve did; if they do not, the column was not solved at
+  // its own hydraulic pressures and the run cannot report success.
+  if (pres != nullptr && status == 0 && !pressures_agree(solved, pres)) {
+    driver_message(2, 7300, {kSix + "THE PRESSURES OF THE RATED SECTIONS WERE NOT CONVERGED",
+                           kSix + "WITH THE COLUMN (P-UPDATE)."});
+    status = -1;
+  }
+  if (pres != nullptr) std::copy(solved.begin(), solved.end(), pres);
   if (DMS_GLOBAL.i(dmsw::HIERARCHY) == 1) call_hierwr(r);
   if (r.blkctl(5) == 0 && status < 0) r.blkctl(5) = -22;
 }

@@ -1,41 +1,237 @@
-// The sizing library stand-in: a block without tray or packing sections has nothing to size; one
-// with sections it cannot size says the calculations were skipped.
+// Sizing and rating of tray and packed sections from given stage hydraulics: the sized diameter
+// against the hand calculation, rating at that diameter back at the design approach to flooding,
+// pressure drops and the new pressure profile of a section that updates the pressures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/sizing/hydraulics.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
+#include "engine/sizing/words.h"
 
 using namespace kdx;
 
 namespace {
 
-Int sizing_status(std::vector<Int> intv) {
-  TPSR_TPERR.i(1) = 0;
-  Word w[27]{};
-  Int nstg = 10, status = 99;
-  Word lintv{};
-  lintv.i = static_cast<Int>(intv.size());
-  TPSR_TPSAR(&nstg, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9], &w[10], &w[11], &w[12],
-             &lintv, reinterpret_cast<Word*>(intv.data()), &w[13], &w[14], &w[15], &w[16], &w[17], &w[18], &w[19],
-             &status, &w[20], &w[21], &w[22], &w[23], &w[24]);
+constexpr Int NSTG = 5;
+
+// A block with one section of each kind asked for, its lists laid out after word 2500.
+struct Block {
+  // The engine's missing markers, as a run sets them.
+  bool markers = [] {
+    DMS_RGLOB.r(1) = dms::kRealMissing;
+    DMS_GLOBAL.i(8) = dms::kIntMissing;
+    return true;
+  }();
+  std::vector<Int> intv = std::vector<Int>(2500, 0);
+  std::vector<Real> realv = std::vector<Real>(2500, 0.0);
+  Real rmiss = DMS_RGLOB.r(1);
+  Int imiss = DMS_GLOBAL.i(8);
+  // A one-element-a-section list (or a block of NSTG a section) for word w.
+  void list(int w, Int n = 1) {
+    intv[w - 1] = static_cast<Int>(intv.size()) + 1;
+    intv.resize(intv.size() + n, imiss);
+    realv.resize(intv.size(), rmiss);
+  }
+  void ival(int w, Int v) {
+    if (intv[w - 1] == 0) list(w);
+    intv[intv[w - 1] - 1] = v;
+  }
+  void rval(int w, Real v) {
+    if (intv[w - 1] == 0) list(w);
+    realv[intv[w - 1] - 1] = v;
+  }
+  Real r(int w, Int k = 1) const { return realv[intv[w - 1] + k - 2]; }
+  Int i(int w) const { return intv[intv[w - 1] - 1]; }
+};
+
+// Stage hydraulics: the same loads on every stage (the light-hydrocarbon tray of the correlation
+// tests: rhoL 800, rhoV 2.8 kg/m3, sigma 21 mN/m, 2 m3/s of vapour, 4 l/s of liquid).
+struct Hydraulics {
+  std::vector<Real> ml, mv, ql, qv, rhol, rhov, mul, muv, sigma, flv, qr, p;
+  Hydraulics() {
+    for (auto* v : {&ml, &mv, &ql, &qv, &rhol, &rhov, &mul, &muv, &sigma, &flv, &qr}) v->assign(NSTG, 0.0);
+    for (Int j = 0; j < NSTG; ++j) {
+      qv[j] = 2.0, rhov[j] = 2.8, mv[j] = 5.6;
+      ql[j] = 0.004, rhol[j] = 800.0, ml[j] = 3.2;
+      mul[j] = 0.3e-3, muv[j] = 1e-5, sigma[j] = 0.021;
+    }
+    p = {1.0e5, 1.01e5, 1.02e5, 1.03e5, 1.04e5};
+  }
+};
+
+Int run(Block& b, Hydraulics& h) {
+  Int nstg = NSTG, status = 99, lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
+  Word none[10]{};
+  auto w = [](std::vector<Real>& v) { return reinterpret_cast<Word*>(v.data()); };
+  TPSR_TPSAR(&nstg, w(h.p), w(h.ml), w(h.mv), w(h.ql), w(h.qv), w(h.rhol), w(h.rhov), w(h.mul), w(h.muv),
+             w(h.sigma), w(h.flv), w(h.qr), &none[0], reinterpret_cast<Word*>(&lintv),
+             reinterpret_cast<Word*>(b.intv.data()), reinterpret_cast<Word*>(&lrealv),
+             reinterpret_cast<Word*>(b.realv.data()), &none[1], &none[2], &none[3], &none[4], &none[5], &status,
+             &none[6], &none[7], &none[8], &none[9], &none[9]);
   return status;
 }
 
-TEST(SizingStandIn, NothingToSizeWithoutSections) {
-  std::vector<Int> intv(2500, 0);
-  intv[2484 - 1] = DMS_GLOBAL.i(8);  // a count the input left missing counts as none
-  EXPECT_EQ(sizing_status(intv), 0);
-  EXPECT_EQ(TPSR_TPERR.i(1), 0);
-  for (int w : {493, 525, 613, 659, 2484}) {
-    SCOPED_TRACE(w);
-    std::vector<Int> with(2500, 0);
-    with[w - 1] = 1;
-    EXPECT_EQ(sizing_status(with), -1);
-    EXPECT_EQ(TPSR_TPERR.i(1), -1);
+Block tray_sizing() {
+  Block b;
+  b.intv[613 - 1] = 1;
+  b.ival(589, 2);
+  b.ival(590, 4);
+  b.ival(591, 2);
+  b.ival(592, 1);
+  b.rval(593, 0.6);
+  b.rval(594, 0.8);
+  b.rval(597, 0.12);
+  for (int w : {661, 665, 668, 674, 2092, 2093, 2094, 2095, 2096, 2097, 2098, 2099}) b.rval(w, 0.0);
+  b.ival(673, 0);
+  for (int w : {689, 690, 691, 692}) b.list(w, NSTG);
+  return b;
+}
+
+TEST(TraySizing, DiameterFromFairsFloodingByHand) {
+  Block b = tray_sizing();
+  Hydraulics h;
+  ASSERT_EQ(run(b, h), 0);
+  // F_LV = (3.2/5.6) sqrt(2.8/800) = 0.033806; C_SB = 0.0105 + 8.127e-4 600^0.755 exp(-1.463
+  // F_LV^0.842) = 0.103987 m/s; U_nf = C_SB (21/20)^0.2 sqrt(797.2/2.8) = 1.77184 m/s;
+  // D = sqrt(4 * 2/(0.8 * 1.77184) / 0.88 / pi) = 1.42880 m.
+  EXPECT_NEAR(b.r(661), 1.42880, 1.4288e-3);
+  EXPECT_GE(b.i(673), 2);
+  EXPECT_LE(b.i(673), 4);
+  for (Int j : {2, 3, 4}) EXPECT_NEAR(b.r(689, j), b.r(661), 1e-12);
+  // Stages outside the section are not sized.
+  EXPECT_EQ(b.r(689, 1), b.rmiss);
+  EXPECT_NEAR(b.r(674), 0.12, 1e-12);
+  // The side downcomer's segment takes 12 % of the cross-section.
+  const Real d = b.r(661);
+  EXPECT_NEAR(sizing::segment_area(d, b.r(2092)), 0.12 * 0.25 * sizing::kPi * d * d, 1e-9);
+  EXPECT_NEAR(b.r(665), 0.004 / (0.12 * 0.25 * sizing::kPi * d * d), 1e-9);
+}
+
+Block tray_rating(Real diameter, Int type, Int update) {
+  Block b;
+  b.intv[659 - 1] = 1;
+  b.ival(615, 2);
+  b.ival(616, 4);
+  b.ival(617, type);
+  b.ival(618, 1);
+  b.rval(619, 0.6);
+  b.rval(620, diameter);
+  b.rval(623, 0.05);
+  b.rval(627, 0.04);
+  b.rval(630, sizing::segment_height_for_fraction(diameter, 0.12));
+  b.rval(643, 0.005);
+  b.rval(644, 0.1);
+  b.rval(658, 0.003);
+  b.ival(639, update);
+  for (int w : {680, 681, 682, 683, 684, 685, 751, 1495}) b.rval(w, 0.0);
+  for (int w : {677, 678, 679, 750}) b.ival(w, 0);
+  return b;
+}
+
+TEST(TrayRating, RatedAtTheSizedDiameterRunsAtTheDesignApproach) {
+  Block s = tray_sizing();
+  Hydraulics h;
+  ASSERT_EQ(run(s, h), 0);
+  Block b = tray_rating(s.r(661), 2, 0);
+  Hydraulics h2;
+  ASSERT_EQ(run(b, h2), 0);
+  EXPECT_NEAR(b.r(680), 0.8, 1e-6);
+  // Pressures stay where they are without P-UPDATE.
+  EXPECT_EQ(h2.p, Hydraulics().p);
+  // Three sieve trays: the section's drop is three times one tray's, each by hand from the same
+  // correlations (dry orifice head, Bennett's clear liquid, surface tension head).
+  const Real d = s.r(661), at = 0.25 * sizing::kPi * d * d, ad = 0.12 * at, aa = at - 2 * ad;
+  const Real lw = sizing::segment_chord(d, sizing::segment_height_for_fraction(d, 0.12));
+  const Real ua = 2.0 / aa, uh = ua / 0.1;
+  const Real hd = sizing::sieve_dry_head(uh, sizing::sieve_orifice_coefficient(0.1, 0.6), 800, 2.8);
+  const Real hcl = sizing::bennett_clear_liquid(ua, 800, 2.8, 0.05, 0.004, lw).hcl;
+  const Real ht = hd + hcl + sizing::surface_tension_head(0.021, 800, 0.005);
+  EXPECT_NEAR(b.r(681), 3 * ht * 800 * sizing::kGravity, 1e-6 * b.r(681));
+  // The backup fills less than the tray spacing on this lightly loaded tray.
+  EXPECT_GT(b.r(682), ht);
+  EXPECT_LT(b.r(683), 1.0);
+}
+
+TEST(TrayRating, SectionsThatUpdateThePressures) {
+  Hydraulics base;
+  Block ref = tray_rating(1.5, 2, 0);
+  Hydraulics h0;
+  ASSERT_EQ(run(ref, h0), 0);
+  const Real tray = ref.r(681) / 3.0;
+  Block b = tray_rating(1.5, 2, 1);
+  Hydraulics h;
+  ASSERT_EQ(run(b, h), 0);
+  // The section's top stage keeps its pressure; each tray adds its drop below it; the stages below
+  // the section move with its last stage.
+  EXPECT_EQ(h.p[0], base.p[0]);
+  EXPECT_EQ(h.p[1], base.p[1]);
+  EXPECT_NEAR(h.p[2], base.p[1] + tray, 1e-6);
+  EXPECT_NEAR(h.p[3], base.p[1] + 2 * tray, 1e-6);
+  EXPECT_NEAR(h.p[4] - h.p[3], base.p[4] - base.p[3], 1e-6);
+  // Bubble caps give no pressure drop here: a section that must update the pressures fails the
+  // run instead of leaving them as they were; without P-UPDATE it is rated for flooding alone.
+  Block caps = tray_rating(1.5, 1, 1);
+  Hydraulics hc;
+  EXPECT_EQ(run(caps, hc), -1);
+  EXPECT_EQ(hc.p, base.p);
+  Block caps2 = tray_rating(1.5, 1, 0);
+  Hydraulics hc2;
+  EXPECT_EQ(run(caps2, hc2), 0);
+  EXPECT_GT(caps2.r(680), 0.0);
+  EXPECT_EQ(caps2.r(681), caps2.rmiss);
+}
+
+Block packing(bool sizing, Real diameter) {
+  Block b;
+  if (sizing) {
+    b.intv[493 - 1] = 1;
+    b.ival(460, 2), b.ival(461, 4), b.ival(462, 2), b.ival(465, 25);
+    b.rval(467, 205.0), b.rval(468, 0.94), b.rval(471, 3.0), b.rval(473, 0.7);
+    for (int w : {527, 528, 529, 531, 533}) b.rval(w, 0.0);
+    for (int w : {546, 547, 548, 1198, 1199}) b.list(w, NSTG);
+  } else {
+    b.intv[525 - 1] = 1;
+    b.ival(495, 2), b.ival(496, 4), b.ival(497, 2), b.ival(500, 25);
+    b.rval(502, 205.0), b.rval(503, 0.94), b.rval(506, 3.0), b.rval(509, diameter);
+    for (int w : {536, 537, 539, 541, 1484, 1487}) b.rval(w, 0.0);
+    for (int w : {552, 553, 554, 1212, 1213}) b.list(w, NSTG);
   }
+  return b;
+}
+
+TEST(Packing, SizedAtTheApproachAndRatedBack) {
+  Block s = packing(true, 0.0);
+  Hydraulics h;
+  ASSERT_EQ(run(s, h), 0);
+  const Real d = s.r(527), a = 0.25 * sizing::kPi * d * d;
+  ASSERT_GT(d, 0.0);
+  // The sized column floods at 1/0.7 of its gas load (Robbins' drop reaching Kister and Gill's).
+  const Real fpd = sizing::dry_packing_factor(205.0, 0.94);
+  const Real gflood = sizing::packing_flood_flux(3.2 / 5.6, 2.8, 800.0, 0.3e-3, fpd);
+  EXPECT_NEAR(5.6 / a, 0.7 * gflood, 1e-6 * gflood);
+  EXPECT_NEAR(s.r(528), 0.7, 1e-6);
+  // 1 m of bed a stage; the section's drop is three stages of Robbins' drop.
+  const Real dpl = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3, fpd);
+  EXPECT_NEAR(s.r(529), 3.0 * dpl, 1e-6 * dpl);
+  EXPECT_NEAR(s.r(531), 3.0, 1e-12);
+  Block r = packing(false, d);
+  Hydraulics h2;
+  ASSERT_EQ(run(r, h2), 0);
+  EXPECT_NEAR(r.r(536), 0.7, 1e-6);
+  EXPECT_NEAR(r.r(537), s.r(529), 1e-6 * s.r(529));
+  EXPECT_NEAR(r.r(553, 3), dpl, 1e-6 * dpl);
+}
+
+TEST(SizingStandIn, NothingToSizeWithoutSections) {
+  Block b;
+  b.intv[2484 - 1] = DMS_GLOBAL.i(8);
+  Hydraulics h;
+  EXPECT_EQ(run(b, h), 0);
+  EXPECT_EQ(h.p, Hydraulics().p);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include "engine/sizing/hydraulics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kdx::sizing {
+
+namespace {
+// English units of Robbins' correlation.
+constexpr Real kFluxToLbFt2h = 737.338;     // kg/(m2 s) -> lb/(ft2 h)
+constexpr Real kDensityToLbFt3 = 0.062428;  // kg/m3 -> lb/ft3
+constexpr Real kPerFoot = 0.3048;           // 1/m -> 1/ft
+constexpr Real kInH2oPerFt = 817.245;       // in H2O/ft -> Pa/m (249.089 Pa / 0.3048 m)
+}  // namespace
+
+Real fair_capacity_factor(Real spacing, Real flv) {
+  const Real ts = 1000.0 * std::max(spacing, 0.0);
+  return 0.0105 + 8.127e-4 * std::pow(ts, 0.755) * std::exp(-1.463 * std::pow(std::max(flv, 0.0), 0.842));
+}
+
+Real flooding_velocity(Real csb, Real sigma, Real rhol, Real rhov) {
+  if (!(rhol > rhov) || !(rhov > 0.0)) return 0.0;
+  const Real dyn = 1000.0 * std::max(sigma, 1e-9);
+  return csb * std::pow(dyn / 20.0, 0.2) * std::sqrt((rhol - rhov) / rhov);
+}
+
+Real segment_area(Real d, Real h) {
+  const Real r = 0.5 * d;
+  h = std::clamp(h, 0.0, d);
+  return r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(std::max(0.0, 2.0 * r * h - h * h));
+}
+
+Real segment_chord(Real d, Real h) {
+  h = std::clamp(h, 0.0, d);
+  return 2.0 * std::sqrt(std::max(0.0, h * (d - h)));
+}
+
+Real segment_height_for_fraction(Real d, Real f) {
+  const Real target = std::clamp(f, 0.0, 0.5) * 0.25 * kPi * d * d;
+  Real lo = 0.0, hi = 0.5 * d;
+  for (int k = 0; k < 100; ++k) {
+    const Real mid = 0.5 * (lo + hi);
+    (segment_area(d, mid) < target ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+Real flooding_diameter(Real qv, Real uflood, Real flood, Real dcf) {
+  if (!(uflood > 0.0) || !(flood > 0.0) || !(dcf < 1.0)) return 0.0;
+  const Real net = qv / (flood * uflood);
+  return std::sqrt(4.0 * net / (1.0 - dcf) / kPi);
+}
+
+Real weir_crest(Real ql, Real lw) {
+  if (!(lw > 0.0) || !(ql > 0.0)) return 0.0;
+  return 0.75 * std::pow(ql / lw, 2.0 / 3.0);
+}
+
+Real sieve_orifice_coefficient(Real open_fraction, Real thickness_over_hole) {
+  return 0.74 * open_fraction + std::exp(0.29 * thickness_over_hole - 0.56);
+}
+
+Real sieve_dry_head(Real uh, Real c0, Real rhol, Real rhov) {
+  if (!(c0 > 0.0) || !(rhol > 0.0)) return 0.0;
+  return (rhov / rhol) * uh * uh / (2.0 * kGravity * c0 * c0);
+}
+
+ClearLiquid bennett_clear_liquid(Real ua, Real rhol, Real rhov, Real hw, Real ql, Real lw) {
+  const Real ks = rhol > rhov ? ua * std::sqrt(rhov / (rhol - rhov)) : 0.0;
+  const Real alpha = std::exp(-12.55 * std::pow(std::max(ks, 0.0), 0.91));
+  const Real c = 0.50 + 0.438 * std::exp(-137.8 * hw);
+  const Real crest = (lw > 0.0 && ql > 0.0) ? c * std::pow(ql / (lw * alpha), 0.67) : 0.0;
+  return {alpha, alpha * (hw + crest)};
+}
+
+Real surface_tension_head(Real sigma, Real rhol, Real dh) {
+  if (!(rhol > 0.0) || !(dh > 0.0)) return 0.0;
+  return 6.0 * sigma / (kGravity * rhol * dh);
+}
+
+Real apron_head(Real ql, Real aap) {
+  if (!(aap > 0.0)) return 0.0;
+  const Real u = ql / aap;
+  return 0.166 * u * u;
+}
+
+Real downcomer_backup(Real hw, Real how, Real ht, Real hdc) { return hw + how + ht + hdc; }
+
+Real downcomer_residence_time(Real ad, Real hb, Real ql) { return ql > 0.0 ? ad * hb / ql : 0.0; }
+
+Real hole_froude(Real uh, Real rhol, Real rhov, Real hcl) {
+  if (!(hcl > 0.0) || !(rhol > 0.0)) return 0.0;
+  return uh * std::sqrt(rhov / (kGravity * hcl * rhol));
+}
+
+Real dry_packing_factor(Real area, Real voidf) {
+  if (!(voidf > 0.0)) return 0.0;
+  return area / (voidf * voidf * voidf);
+}
+
+Real robbins_pressure_drop(Real g, Real l, Real rhog, Real rhol, Real mul, Real fpd) {
+  if (!(rhog > 0.0) || !(rhol > 0.0)) return 0.0;
+  const Real f = fpd * kPerFoot;  // 1/ft
+  const Real gf = g * kFluxToLbFt2h * std::sqrt(0.075 / (rhog * kDensityToLbFt3)) * std::sqrt(f / 20.0);
+  const Real lscale = f > 200.0 ? std::sqrt(20.0 / f) : std::sqrt(f / 20.0);
+  const Real lf = l * kFluxToLbFt2h * (62.4 / (rhol * kDensityToLbFt3)) * lscale *
+                  std::pow(std::max(mul, 1e-9) * 1000.0, 0.1);
+  const Real base = 7.4e-8 * gf * gf * std::pow(10.0, 2.7e-5 * lf);
+  const Real dp = base + 0.4 * std::pow(std::max(lf, 0.0) / 20000.0, 0.1) * std::pow(base, 4.0);
+  return dp * kInH2oPerFt;
+}
+
+Real kister_gill_flood_drop(Real fp) { return 0.12 * std::pow(std::max(fp * kPerFoot, 0.0), 0.7) * kInH2oPerFt; }
+
+Real packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fpd) {
+  if (!(fpd > 0.0) || !(rhog > 0.0) || !(rhol > rhog)) return 0.0;
+  const Real flood = kister_gill_flood_drop(fpd);
+  // The pressure drop rises monotonically with the gas flux at a fixed L/G: bisect on it.
+  Real lo = 0.0, hi = 1.0;
+  while (robbins_pressure_drop(hi, lg * hi, rhog, rhol, mul, fpd) < flood && hi < 1e6) hi *= 2.0;
+  for (int k = 0; k < 200 && hi - lo > 1e-12 * hi; ++k) {
+    const Real mid = 0.5 * (lo + hi);
+    (robbins_pressure_drop(mid, lg * mid, rhog, rhol, mul, fpd) < flood ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+}  // namespace kdx::sizing

@@ -1,0 +1,97 @@
+// Tray and packing hydraulics of the sizing and rating library: one published correlation per
+// function, SI units throughout (m, m/s, m3/s, kg/m3, N/m, Pa, Pa.s) unless a name says otherwise.
+// Heads are metres of clear liquid.
+#pragma once
+#include "core/types.h"
+
+namespace kdx::sizing {
+
+inline constexpr Real kGravity = 9.80665;
+inline constexpr Real kPi = 3.14159265358979323846;
+
+// ---- Trays -------------------------------------------------------------------------------------
+
+// Fair's (1961) flooding capacity factor C_SB (m/s) at a surface tension of 20 dyn/cm, as fitted
+// by Lygeros and Magoulas (1986): C_SB = 0.0105 + 8.127e-4 TS^0.755 exp(-1.463 F_LV^0.842), TS the
+// tray spacing in mm, F_LV = (L/V) sqrt(rhoV/rhoL) on a mass basis.
+Real fair_capacity_factor(Real spacing, Real flv);
+
+// Flooding velocity on the net area (Fair 1961): C_SB (sigma/20)^0.2 sqrt((rhoL - rhoV)/rhoV),
+// sigma in dyn/cm. Zero when the liquid is not denser than the vapour.
+Real flooding_velocity(Real csb, Real sigma, Real rhol, Real rhov);
+
+// Area of the circular segment of chord height h cut from a circle of diameter d, and the chord
+// (weir) length of that segment.
+Real segment_area(Real d, Real h);
+Real segment_chord(Real d, Real h);
+// Height of the segment that takes the fraction f (0 to 0.5) of the circle's area.
+Real segment_height_for_fraction(Real d, Real f);
+
+// Column diameter at which the vapour volume flow qv runs at the fraction `flood` of the flooding
+// velocity on the net area, the downcomers taking the fraction dcf of the cross-section
+// (A_net = A_total (1 - dcf), the basis of Fair's chart).
+Real flooding_diameter(Real qv, Real uflood, Real flood, Real dcf);
+
+// Crest over a segmental weir (Francis formula as Coulson & Richardson, Chemical Engineering
+// vol. 6, give it for plates): how = 0.75 (qL/lw)^(2/3), qL m3/s, lw m.
+Real weir_crest(Real ql, Real lw);
+
+// Orifice coefficient of a sieve deck: fit of the Liebson, Kelley and Bullington (1957) curves,
+// C0 = 0.74 (Ah/Aa) + exp(0.29 t/dh - 0.56), Ah/Aa the open fraction of the bubbling area, t/dh
+// the deck thickness over the hole diameter.
+Real sieve_orifice_coefficient(Real open_fraction, Real thickness_over_hole);
+
+// Dry sieve-tray head, the orifice equation: hd = (rhoV/rhoL) uh^2 / (2 g C0^2), uh the hole
+// velocity.
+Real sieve_dry_head(Real uh, Real c0, Real rhol, Real rhov);
+
+// Clear liquid height on the tray, Bennett, Agrawal and Cook (1983): alpha_e = exp(-12.55
+// Ks^0.91), Ks = ua sqrt(rhoV/(rhoL - rhoV)) (ua on the bubbling area), C = 0.50 + 0.438 exp(-137.8
+// hw), hcl = alpha_e (hw + C (qL/(lw alpha_e))^0.67).
+struct ClearLiquid {
+  Real alpha;  // effective relative froth density
+  Real hcl;    // clear liquid height (m)
+};
+ClearLiquid bennett_clear_liquid(Real ua, Real rhol, Real rhov, Real hw, Real ql, Real lw);
+
+// Surface-tension head of bubble formation at the holes (Bennett et al. 1983, as Seader and
+// Henley give it): h_sigma = 6 sigma / (g rhoL dh).
+Real surface_tension_head(Real sigma, Real rhol, Real dh);
+
+// Head loss of the liquid under the downcomer apron (Coulson & Richardson vol. 6):
+// hdc = 0.166 (qL/Aap)^2, Aap the clearance area under the apron.
+Real apron_head(Real ql, Real aap);
+
+// Downcomer backup (Coulson & Richardson vol. 6): hb = hw + how + ht + hdc.
+Real downcomer_backup(Real hw, Real how, Real ht, Real hdc);
+
+// Liquid residence time in the downcomer (Coulson & Richardson vol. 6): tr = Ad hb / qL.
+Real downcomer_residence_time(Real ad, Real hb, Real ql);
+
+// Hole Froude number of Lockett and Banik (1986), uh sqrt(rhoV/(g hcl rhoL)); below 0.5 a sieve
+// tray weeps.
+Real hole_froude(Real uh, Real rhol, Real rhov, Real hcl);
+inline constexpr Real kWeepFroude = 0.5;
+
+// ---- Packings ----------------------------------------------------------------------------------
+
+// Dry packing factor a/eps^3 (1/m) from the specific area (m2/m3) and the void fraction.
+Real dry_packing_factor(Real area, Real voidf);
+
+// Pressure drop of an irrigated packed bed (Pa/m), Robbins' (1991) generalised correlation as
+// Perry's Chemical Engineers' Handbook gives it (English units inside: G and L in lb/(ft2 h),
+// densities in lb/ft3, muL in cP, Fpd in 1/ft, dP in in H2O/ft):
+//   Gf = G (0.075/rhoG)^0.5 (Fpd/20)^0.5, Lf = L (62.4/rhoL) (Fpd/20)^0.5 muL^0.1 (Fpd/20 becomes
+//   20/Fpd in Lf above Fpd = 200), dP = C3 Gf^2 10^(C4 Lf) + 0.4 (Lf/20000)^0.1 (C3 Gf^2 10^(C4
+//   Lf))^4, C3 = 7.4e-8, C4 = 2.7e-5.
+// g, l mass fluxes (kg/(m2 s)), fpd the dry packing factor (1/m), mul in Pa.s.
+Real robbins_pressure_drop(Real g, Real l, Real rhog, Real rhol, Real mul, Real fpd);
+
+// Pressure drop at flooding (Pa/m), Kister and Gill (1991): 0.12 Fp^0.7 in H2O/ft, Fp in 1/ft.
+Real kister_gill_flood_drop(Real fp);
+
+// Gas mass flux at flooding (kg/(m2 s)) at the liquid-to-gas mass ratio lg: the flux at which
+// Robbins' pressure drop reaches the Kister and Gill flood pressure drop.
+Real packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fpd);
+
+}  // namespace kdx::sizing

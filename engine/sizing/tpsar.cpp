@@ -1,0 +1,431 @@
+// TPSR_TPSAR: sizing and rating of the column's tray and packed sections from the stage
+// hydraulics (the lists the column's stage-hydraulics routine fills), with the results written
+// into the section result lists of the block's input vectors and, for rated sections that update
+// the pressures, a new pressure profile.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+
+#include "engine/dms/dms.h"
+#include "engine/sizing/hydraulics.h"
+#include "engine/sizing/records.h"
+#include "engine/sizing/tpsr.h"
+#include "engine/sizing/vt.h"
+#include "engine/sizing/words.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+using kdx::Word;
+namespace sz = kdx::sizing;
+
+Real rmiss() { return DMS_RGLOB.r(kdx::dmsw::RMISS); }
+Int imiss() { return DMS_GLOBAL.i(kdx::dmsw::IMISS); }
+bool given(Real v) { return std::isfinite(v) && v < rmiss(); }
+bool given(Int v) { return v != imiss(); }
+
+// The block's input vectors; a list position outside them reads as missing and is not written.
+struct Block {
+  Int nstg;
+  Int* intv;
+  Int lintv;
+  Real* realv;
+  Int lrealv;
+  Int word(int w) const { return (w >= 1 && w <= lintv) ? intv[w - 1] : 0; }
+  Int* ip(int w, Int k) const {
+    const Int at = word(w) + k - 1;
+    return (word(w) >= 1 && at >= 1 && at <= lintv) ? &intv[at - 1] : nullptr;
+  }
+  Real* rp(int w, Int k) const {
+    const Int at = word(w) + k - 1;
+    return (word(w) >= 1 && at >= 1 && at <= lrealv) ? &realv[at - 1] : nullptr;
+  }
+  Int il(int w, Int k) const { const Int* p = ip(w, k); return p ? *p : imiss(); }
+  Real rl(int w, Int k) const { const Real* p = rp(w, k); return p ? *p : rmiss(); }
+  void set(int w, Int k, Real v) const { if (Real* p = rp(w, k)) *p = v; }
+  void seti(int w, Int k, Int v) const { if (Int* p = ip(w, k)) *p = v; }
+  // Per-stage block of section i: element j of the NSTG words of the section.
+  void stage(int w, Int i, Int j, Real v) const { set(w, nstg * (i - 1) + j, v); }
+  Real or_default(int w, Int k, Real d) const { const Real v = rl(w, k); return given(v) ? v : d; }
+};
+
+// The stage hydraulics lists (element j for stage j): liquid from the stage, vapour to it.
+struct Stage {
+  Real ml, mv, ql, qv, rhol, rhov, mul, muv, sigma;
+  bool usable() const {
+    return given(ml) && given(mv) && given(ql) && given(qv) && given(rhol) && given(rhov) && given(sigma) &&
+           qv > 0.0 && rhol > rhov && rhov > 0.0;
+  }
+  Real flv() const { return mv > 0.0 ? (ml / mv) * std::sqrt(rhov / rhol) : 0.0; }
+};
+
+struct Lists {
+  const Real *ml, *mv, *ql, *qv, *rhol, *rhov, *mul, *muv, *sigma;
+  Stage at(Int j) const {
+    const auto v = [&](const Real* p) { return p ? p[j - 1] : rmiss(); };
+    return {v(ml), v(mv), v(ql), v(qv), v(rhol), v(rhov), v(mul), v(muv), v(sigma)};
+  }
+};
+
+const Real* real_list(Word* w) { return reinterpret_cast<const Real*>(w); }
+
+constexpr Real kDefaultFlood = 0.8;  // design approach to flooding
+constexpr Real kFloodLimit = 0.8;    // rated sections above it are warned about
+
+// A finding of the rating, issued when the block's message level asks for it.
+Int g_level = 0;
+void say(Int level, Int number, const std::vector<std::string>& lines) {
+  const kdx::Name8 who = kdx::name8("TPSAR");
+  const Int zero = 0;
+  if (DMS_IRRCHK(who.w, &level, &number, &g_level, &zero, &zero, &zero, &zero) == 0) return;
+  int k = 1;
+  for (const std::string& l : lines) kdx::dms::set_errout(k++, l);
+  const Int n = static_cast<Int>(lines.size());
+  DMS_ERRPRT(&n);
+}
+std::string fixed(Real v, int digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+  return buf;
+}
+std::string section_text(const char* kind, Int i, Int first, Int last) {
+  return std::string(kind) + " SECTION " + std::to_string(i) + " (STAGES " + std::to_string(first) + " TO " +
+         std::to_string(last) + ")";
+}
+void flood_warning(const char* kind, Int i, Int first, Int last, Real f, Int j) {
+  if (!(f > kFloodLimit)) return;
+  TPSR_TPERR.i(kdx::tperr::FLOODING) = -1;
+  say(3, 1, {"      " + section_text(kind, i, first, last) + " RUNS AT " + fixed(100.0 * f, 1) + " % OF",
+             "      ITS FLOODING CAPACITY AT STAGE " + std::to_string(j) + ", ABOVE THE " +
+                 fixed(100.0 * kFloodLimit, 0) + " % LIMIT."});
+}
+void no_drop(const char* kind, Int i, Int first, Int last) {
+  say(1, 3, {"      " + section_text(kind, i, first, last) + " MUST UPDATE THE PRESSURES, BUT",
+             "      ITS PRESSURE DROP CANNOT BE CALCULATED (TRAY TYPE, DIAMETER OR PACKED HEIGHT)."});
+}
+constexpr Real kDefaultDowncomer = 0.1;
+constexpr Int kSieve = 2;
+
+// ---- Tray sizing (TRAY-SIZE: count 613) ------------------------------------------------------
+
+void size_trays(const Block& b, const Lists& h) {
+  const Int n = b.word(613);
+  for (Int i = 1; i <= n; ++i) {
+    const Int first = b.il(589, i), last = b.il(590, i);
+    const Int np = std::clamp<Int>(given(b.il(592, i)) ? b.il(592, i) : 1, 1, 4);
+    const Real ts = b.or_default(593, i, 0.6096), flood = b.or_default(594, i, kDefaultFlood);
+    const Real foam = b.or_default(595, i, 1.0), dmin = b.or_default(596, i, 0.0);
+    const Real dcf = std::max(b.or_default(597, i, kDefaultDowncomer), 1e-3);
+    Real dmax = 0.0;
+    Int jmax = first;
+    for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
+      const Stage s = h.at(j);
+      Real d = 0.0;
+      if (s.usable()) {
+        const Real csb = sz::fair_capacity_factor(ts, s.flv());
+        const Real uf = foam * sz::flooding_velocity(csb, s.sigma, s.rhol, s.rhov);
+        d = std::max(sz::flooding_diameter(s.qv, uf, flood, dcf), dmin);
+        b.stage(692, i, j, csb);
+      }
+      const Real at = 0.25 * sz::kPi * d * d;
+      b.stage(689, i, j, d);
+      b.stage(690, i, j, dcf * at);
+      b.stage(691, i, j, (1.0 - 2.0 * dcf) * at);
+      if (d > dmax) dmax = d, jmax = j;
+    }
+    b.set(661, i, dmax);
+    b.seti(673, i, jmax);
+    b.set(674, i, dcf);
+    const Real at = 0.25 * sz::kPi * dmax * dmax;
+    const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
+    b.set(665, i, (dmax > 0.0 && given(s.ql)) ? s.ql / (dcf * at) : 0.0);
+    const Real w = sz::segment_height_for_fraction(dmax, dcf);
+    b.set(668, i, np > 0 ? std::max(0.0, dmax - 2.0 * w) / static_cast<Real>(np) : 0.0);
+    b.set(2092, i, w);
+    b.set(2093, i, sz::segment_chord(dmax, w));
+    // Multi-pass layouts (centre and off-centre downcomers) are not laid out.
+    for (int k = 2094; k <= 2099; ++k) b.set(k, i, rmiss());
+  }
+}
+
+// A rated section's new pressures: its top stage keeps its pressure, every stage adds its own
+// drop to the stage below it, and the stages below the section move with its last stage so that
+// the rest of the profile keeps its shape.
+void update_pressures(Real* p, Int nstg, Int first, Int last, const std::vector<Real>& dp) {
+  const Real old = p[last - 1];
+  for (Int j = first; j < last; ++j) p[j] = p[j - 1] + dp[j - 1];
+  for (Int j = last + 1; j <= nstg; ++j) p[j - 1] += p[last - 1] - old;
+}
+
+// ---- Tray rating (TRAY-RATE: count 659) ------------------------------------------------------
+
+struct TrayResult {
+  Real flood = 0.0, dp = 0.0, backup = 0.0, dcvel = 0.0, weir = 0.0, froude = 0.0;
+  bool drop = false;  // pressure drop (and with it the backup) available
+};
+
+// One rated tray: flooding by Fair, and for sieve decks the pressure drop, backup and weeping.
+TrayResult rate_tray(const Stage& s, Int type, Real d, Real ts, Real foam, Real hw, Real clear, Real dcw, Real dh,
+                     Real open, Real deck) {
+  TrayResult r;
+  const Real at = 0.25 * sz::kPi * d * d;
+  const Real ad = sz::segment_area(d, dcw), lw = sz::segment_chord(d, dcw);
+  const Real an = at - ad, aa = at - 2.0 * ad;
+  const Real csb = sz::fair_capacity_factor(ts, s.flv());
+  const Real uf = foam * sz::flooding_velocity(csb, s.sigma, s.rhol, s.rhov);
+  r.flood = (uf > 0.0 && an > 0.0) ? s.qv / (an * uf) : rmiss();
+  r.dcvel = ad > 0.0 ? s.ql / ad : rmiss();
+  r.weir = lw > 0.0 ? s.ql / lw : rmiss();
+  if (type != kSieve || !(aa > 0.0) || !(open > 0.0) || !(dh > 0.0)) return r;
+  const Real ua = s.qv / aa, uh = ua / open;
+  const Real hd = sz::sieve_dry_head(uh, sz::sieve_orifice_coefficient(open, deck / dh), s.rhol, s.rhov);
+  const sz::ClearLiquid cl = sz::bennett_clear_liquid(ua, s.rhol, s.rhov, hw, s.ql, lw);
+  const Real ht = hd + cl.hcl + sz::surface_tension_head(s.sigma, s.rhol, dh);
+  r.dp = ht * s.rhol * sz::kGravity;
+  r.backup = sz::downcomer_backup(hw, sz::weir_crest(s.ql, lw), ht, sz::apron_head(s.ql, clear * lw));
+  r.froude = sz::hole_froude(uh, s.rhol, s.rhov, cl.hcl);
+  r.drop = true;
+  return r;
+}
+
+// Returns false when a section that must update the pressures cannot give its pressure drops.
+bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
+  bool ok = true;
+  const Int n = b.word(659);
+  for (Int i = 1; i <= n; ++i) {
+    const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
+    const Int type = b.il(617, i);
+    const Real d = b.or_default(620, i, 0.0), ts = b.or_default(619, i, 0.6096);
+    const Real foam = b.or_default(621, i, 1.0), hw = b.or_default(623, i, 0.05);
+    const Real clear = b.or_default(627, i, 0.038), dh = b.or_default(643, i, 0.0127);
+    const Real open = b.or_default(644, i, 0.1), deck = b.or_default(658, i, 0.0026416);
+    const Real dcw = b.or_default(630, i, 0.1565 * d);
+    const Int upd = b.il(639, i);
+    const bool update = given(upd) ? upd == 1 : update_all;
+    Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0;
+    Int jf = first, jb = first, jv = first, jw = first;
+    bool drops = true;
+    for (Int j = first; j <= last; ++j) {
+      const Stage s = h.at(j);
+      if (!s.usable() || !(d > 0.0)) {
+        drops = false;
+        continue;
+      }
+      const TrayResult r = rate_tray(s, type, d, ts, foam, hw, clear, dcw, dh, open, deck);
+      if (given(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
+      if (given(r.dcvel) && r.dcvel > vmax) vmax = r.dcvel, jv = j;
+      if (given(r.weir) && r.weir > wmax) wmax = r.weir, jw = j;
+      if (!r.drop) {
+        drops = false;
+        continue;
+      }
+      if (r.backup > bmax) bmax = r.backup, jb = j;
+      total += r.dp;
+      dp[j - 1] = r.dp;
+      if (r.froude < sz::kWeepFroude) {
+        if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
+          say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
+                         std::to_string(j) + ":",
+                     "      HOLE FROUDE NUMBER " + fixed(r.froude, 3) + " IS BELOW " + fixed(sz::kWeepFroude, 1) +
+                         "."});
+        TPSR_TPERR.i(kdx::tperr::WEEPING) = -1;
+      }
+    }
+    b.seti(677, i, jf);
+    b.seti(678, i, jb);
+    b.seti(679, i, jv);
+    b.seti(750, i, jw);
+    b.set(680, i, fmax);
+    b.set(681, i, drops ? total : rmiss());
+    b.set(682, i, drops ? bmax : rmiss());
+    b.set(683, i, drops && ts > 0.0 ? bmax / ts : rmiss());
+    b.set(684, i, vmax);
+    b.set(685, i, rmiss());
+    b.set(751, i, wmax);
+    b.set(1495, i, d);
+    flood_warning("TRAY", i, first, last, fmax, jf);
+    if (!update) continue;
+    if (!drops || p == nullptr) {
+      no_drop("TRAY", i, first, last);
+      ok = false;
+      continue;
+    }
+    update_pressures(p, b.nstg, first, last, dp);
+  }
+  return ok;
+}
+
+// ---- Packings (PACK-SIZE 493, PACK-RATE 525) ---------------------------------------------------
+
+struct Packing {
+  Real area, voidf, fpd;
+};
+
+Packing packing_data(const Block& b, Int i, int wtype, int wvendor, int wsize, int warea, int wvoid, int wfactor) {
+  Real area = b.rl(warea, i), voidf = b.rl(wvoid, i);
+  Int type = b.il(wtype, i), vendor = b.il(wvendor, i), size = b.il(wsize, i), material = imiss();
+  Real c[3] = {rmiss(), rmiss(), rmiss()}, w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = 0.0;
+  std::fill(std::begin(w), std::end(w), rmiss());
+  Word text[4]{};
+  TPSR_RETRPF(&type, &vendor, &material, &size, &value, &area, &voidf, &c[0], &c[1], &c[2], &w[0], &psize, &w[1],
+              &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
+  Packing k{area, voidf, 0.0};
+  const Real given_factor = b.rl(wfactor, i);
+  if (given(given_factor) && given_factor > 0.0)
+    k.fpd = given_factor;
+  else if (given(area) && given(voidf))
+    k.fpd = sz::dry_packing_factor(area, voidf);
+  return k;
+}
+
+// Gas flux at flooding and the capacity factor at the stage's loads (per unit cross-section).
+Real flood_flux(const Stage& s, const Packing& k) {
+  return sz::packing_flood_flux(s.mv > 0.0 ? s.ml / s.mv : 0.0, s.rhov, s.rhol, given(s.mul) ? s.mul : 1e-3, k.fpd);
+}
+Real capacity_factor(const Stage& s, Real area) {
+  return (area > 0.0) ? (s.qv / area) * std::sqrt(s.rhov / (s.rhol - s.rhov)) : 0.0;
+}
+Real bed_drop(const Stage& s, const Packing& k, Real area) {
+  return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given(s.mul) ? s.mul : 1e-3, k.fpd);
+}
+
+// Packed height per stage: the section's height shared evenly, else its HETP.
+Real stage_height(const Block& b, Int i, int wheight, int whetp, Int nst) {
+  const Real hgt = b.rl(wheight, i), hetp = b.rl(whetp, i);
+  if (given(hgt) && hgt > 0.0 && nst > 0) return hgt / static_cast<Real>(nst);
+  if (given(hetp) && hetp > 0.0) return hetp;
+  return rmiss();
+}
+
+void size_packings(const Block& b, const Lists& h) {
+  const Int n = b.word(493);
+  for (Int i = 1; i <= n; ++i) {
+    const Int first = std::max<Int>(b.il(460, i), 1), last = std::min(b.il(461, i), b.nstg);
+    const Packing k = packing_data(b, i, 462, 463, 465, 467, 468, 530);
+    const Real approach = b.or_default(473, i, kDefaultFlood), foam = b.or_default(469, i, 1.0);
+    const Real dpmax = b.rl(475, i);
+    const Real hs = stage_height(b, i, 471, 472, last - first + 1);
+    Real dmax = 0.0;
+    for (Int j = first; j <= last; ++j) {
+      const Stage s = h.at(j);
+      if (!s.usable() || !(k.fpd > 0.0)) continue;
+      const Real gf = foam * flood_flux(s, k);
+      if (!(gf > 0.0)) continue;
+      Real area = s.mv / (approach * gf);
+      // A design pressure drop per height enlarges the column until the bed meets it.
+      if (given(dpmax) && dpmax > 0.0 && bed_drop(s, k, area) > dpmax) {
+        Real lo = area, hi = 2.0 * area;
+        while (bed_drop(s, k, hi) > dpmax && hi < 1e6) hi *= 2.0;
+        for (int it = 0; it < 200; ++it) {
+          const Real mid = 0.5 * (lo + hi);
+          (bed_drop(s, k, mid) > dpmax ? lo : hi) = mid;
+        }
+        area = hi;
+      }
+      dmax = std::max(dmax, std::sqrt(4.0 * area / sz::kPi));
+    }
+    const Real area = 0.25 * sz::kPi * dmax * dmax;
+    Real fmax = 0.0, cmax = 0.0, total = 0.0, height = 0.0;
+    for (Int j = first; j <= last; ++j) {
+      const Stage s = h.at(j);
+      if (!s.usable() || !(area > 0.0)) continue;
+      const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
+      const Real frac = gf > 0.0 ? (s.mv / area) / gf : 0.0;
+      fmax = std::max(fmax, frac);
+      cmax = std::max(cmax, capacity_factor(s, area));
+      b.stage(546, i, j, frac);
+      b.stage(547, i, j, given(hs) ? dpl * hs : rmiss());
+      b.stage(548, i, j, hs);
+      b.stage(1199, i, j, s.ql / area);
+      if (given(hs)) total += dpl * hs, height += hs;
+    }
+    b.set(527, i, dmax);
+    b.set(528, i, fmax);
+    b.set(533, i, cmax);
+    b.set(529, i, given(hs) ? total : rmiss());
+    b.set(531, i, given(hs) ? height : rmiss());
+  }
+}
+
+bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
+  bool ok = true;
+  const Int n = b.word(525);
+  for (Int i = 1; i <= n; ++i) {
+    const Int first = std::max<Int>(b.il(495, i), 1), last = std::min(b.il(496, i), b.nstg);
+    const Packing k = packing_data(b, i, 497, 498, 500, 502, 503, 538);
+    const Real d = b.or_default(509, i, 0.0), foam = b.or_default(504, i, 1.0);
+    const Real area = 0.25 * sz::kPi * d * d;
+    const Real hs = stage_height(b, i, 506, 507, last - first + 1);
+    const Int upd = b.il(516, i);
+    const bool update = given(upd) ? upd == 1 : update_all;
+    Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0;
+    Int jf = first;
+    bool drops = given(hs) && area > 0.0 && k.fpd > 0.0;
+    for (Int j = first; j <= last; ++j) {
+      const Stage s = h.at(j);
+      if (!s.usable() || !(area > 0.0) || !(k.fpd > 0.0)) {
+        drops = false;
+        continue;
+      }
+      const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
+      const Real frac = gf > 0.0 ? (s.mv / area) / gf : 0.0;
+      if (frac > fmax) fmax = frac, jf = j;
+      cmax = std::max(cmax, capacity_factor(s, area));
+      umax = std::max(umax, s.ql / area);
+      b.stage(552, i, j, frac);
+      b.stage(553, i, j, given(hs) ? dpl * hs : rmiss());
+      b.stage(554, i, j, hs);
+      b.stage(1213, i, j, s.ql / area);
+      if (given(hs)) total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
+    }
+    b.set(536, i, fmax);
+    b.set(541, i, cmax);
+    b.set(537, i, drops ? total : rmiss());
+    b.set(539, i, drops ? height : rmiss());
+    b.set(1487, i, umax);
+    b.set(1484, i, d);
+    flood_warning("PACKED", i, first, last, fmax, jf);
+    if (!update) continue;
+    if (!drops || p == nullptr) {
+      no_drop("PACKED", i, first, last);
+      ok = false;
+      continue;
+    }
+    update_pressures(p, b.nstg, first, last, dp);
+  }
+  return ok;
+}
+
+}  // namespace
+
+extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word* ql, Word* qv, Word* rhol, Word* rhov,
+                           Word* mul, Word* muv, Word* sigma, Word* /*flv*/, Word* /*qr*/, Word* /*a14*/, Word* lintv,
+                           Word* intv, Word* lrealv, Word* realv, Word*, Word*, Word*, Word*, Word* level, Int* status,
+                           Word*, Word*, Word*, Word*, Word*) {
+  *status = 0;
+  if (intv == nullptr || lintv == nullptr || *nstg < 1) return;
+  Block b{*nstg, &intv->i, lintv->i, realv ? &realv->r : nullptr, lrealv ? lrealv->i : 0};
+  auto count = [&](int w) { const Int v = b.word(w); return given(v) && v > 0; };
+  const bool sections = count(493) || count(525) || count(613) || count(659);
+  if (!sections) return;
+  Lists h{real_list(ml), real_list(mv), real_list(ql), real_list(qv), real_list(rhol), real_list(rhov),
+          real_list(mul), real_list(muv), real_list(sigma)};
+  g_level = level ? level->i : 0;
+  TPSR_TPERR.i(kdx::tperr::WEEPING) = 0;
+  TPSR_TPERR.i(kdx::tperr::FLOODING) = 0;
+  const bool update_all = b.word(35) == 1;
+  Real* p = pres ? &pres->r : nullptr;
+  std::vector<Real> dp(static_cast<size_t>(*nstg), 0.0);
+  size_trays(b, h);
+  size_packings(b, h);
+  const bool trays = rate_trays(b, h, p, update_all, dp);
+  const bool packs = rate_packings(b, h, p, update_all, dp);
+  // A section asked to update the pressures that cannot give its pressure drops fails the run
+  // rather than leaving the column at pressures the section does not support.
+  if (!trays || !packs) *status = -1;
+}

@@ -1,0 +1,129 @@
+// Whole columns with tray and packed sections (examples/benzene-toluene-tray-sizing.toml and
+// examples/benzene-toluene-packing-rating.toml): the stage hydraulics against the solved column
+// (the vapour to a stage is the vapour from the stage below, an ideal gas at its temperature and
+// pressure), the sized diameters against Fair's correlation worked out here from those loads, the
+// packed section's pressure drops and flooding, and a section that would move the pressures the
+// column was not solved at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "core/intv_words.h"
+#include "engine/sizing/hydraulics.h"
+#include "tests/support/host_run.h"
+#include "tests/support/messages.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+// Result profiles and the stage hydraulics lists (position words of INTV).
+constexpr int kT = 107, kP = 108, kV = 112, kY = 126;
+constexpr int kML = 1054, kMV = 1055, kQV = 1057, kRhoL = 1058, kRhoV = 1059, kSigma = 1062;
+constexpr Real kR = 8314.462618;               // J/(kmol K)
+constexpr Real kMW[2] = {78.114, 92.141};      // benzene, toluene
+constexpr Real kOneAtm = 101325.0, kPsi = 6894.757293168;
+
+toml::table example(const char* name) {
+  return toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / name).string());
+}
+
+struct Column {
+  kdx::test::HostRun r;
+  explicit Column(toml::table t) { kdx::test::run_column(t, r, 1e-8); }
+  Real at(int w, Int j) const { return r.stage(w, j); }
+  // Entry k of the REALV list whose position INTV word w holds.
+  Real list(int w, Int k) const { return r.b.realv[size_t(r.I(w) + k - 2)]; }
+  Real mw_vapour(Int j) const { return kMW[0] * r.comp(kY, 1, j) + kMW[1] * r.comp(kY, 2, j); }
+};
+
+TEST(SizedColumn, StageHydraulicsFollowTheSolvedColumn) {
+  Column c(example("benzene-toluene-tray-sizing.toml"));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  // Trays 2 to 13 get their vapour from the tray below and nothing else (the feed is liquid).
+  for (Int j = 2; j <= 13; ++j) {
+    SCOPED_TRACE(j);
+    const Real mw = c.mw_vapour(j + 1), v = c.at(kV, j + 1);
+    EXPECT_NEAR(c.at(kMV, j), mw * v, 1e-4 * mw * v);
+    const Real rho = c.at(kP, j + 1) * mw / (kR * c.at(kT, j + 1));
+    EXPECT_NEAR(c.at(kRhoV, j), rho, 1e-4 * rho);
+    EXPECT_NEAR(c.at(kQV, j), c.at(kMV, j) / c.at(kRhoV, j), 1e-9 * c.at(kQV, j));
+    // An aromatic liquid near its boiling point: 750 to 850 kg/m3, 15 to 25 mN/m.
+    EXPECT_GT(c.at(kRhoL, j), 750.0);
+    EXPECT_LT(c.at(kRhoL, j), 850.0);
+    EXPECT_GT(c.at(kSigma, j), 0.015);
+    EXPECT_LT(c.at(kSigma, j), 0.025);
+  }
+}
+
+TEST(SizedColumn, DiametersFromFairsFloodingAtTheStageLoads) {
+  Column c(example("benzene-toluene-tray-sizing.toml"));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const Int nstg = c.r.nstg();
+  Real dmax = 0.0;
+  Int jmax = 0;
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j);
+    const Real flv = (c.at(kML, j) / c.at(kMV, j)) * std::sqrt(rv / rl);
+    // Fair (Lygeros and Magoulas' fit) on 600 mm trays at 80 % of flood, 10 % downcomers.
+    const Real csb = 0.0105 + 8.127e-4 * std::pow(600.0, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
+    const Real uf = csb * std::pow(1000.0 * sigma / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
+    const Real d = std::sqrt(4.0 * c.at(kQV, j) / (0.8 * uf) / 0.9 / kdx::sizing::kPi);
+    EXPECT_NEAR(c.list(689, j), d, 1e-9 * d);
+    if (d > dmax) dmax = d, jmax = j;
+  }
+  EXPECT_NEAR(c.list(661, 1), dmax, 1e-9 * dmax);
+  EXPECT_EQ(c.r.b.intv[size_t(c.r.I(673) - 1)], jmax);
+  // The stripping section carries more vapour: the largest tray is below the feed.
+  EXPECT_GT(jmax, 8);
+  // Around 175 kmol/h of aromatic vapour at 1 atm needs a column of 1.1 to 1.4 m.
+  EXPECT_GT(dmax, 1.1);
+  EXPECT_LT(dmax, 1.4);
+  (void)nstg;
+}
+
+TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
+  Column c(example("benzene-toluene-packing-rating.toml"));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  // Without P-UPDATE the column keeps its given pressures: 1 atm on top, 0.1 psi a stage.
+  for (Int j = 1; j <= 15; ++j) EXPECT_NEAR(c.at(kP, j), kOneAtm + (j - 1) * 0.1 * kPsi, 1e-6);
+  const Real area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4;
+  const Real fpd = 223.5 / std::pow(0.954, 3);  // 25 mm metal Pall rings (Billet and Schultes data)
+  Real total = 0.0, fmax = 0.0;
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    const Real g = c.at(kMV, j) / area, l = c.at(kML, j) / area;
+    const Real mul = c.at(1060, j);
+    const Real dp = 0.5 * kdx::sizing::robbins_pressure_drop(g, l, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
+    EXPECT_NEAR(c.list(553, j), dp, 1e-9 * dp);
+    total += dp;
+    const Real gf = kdx::sizing::packing_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
+    EXPECT_NEAR(c.list(552, j), g / gf, 1e-9);
+    fmax = std::max(fmax, g / gf);
+  }
+  EXPECT_NEAR(c.list(537, 1), total, 1e-9 * total);
+  EXPECT_NEAR(c.list(536, 1), fmax, 1e-12);
+  // A sound design: 60 to 80 % of flood, a few hundred Pa per metre of bed.
+  EXPECT_GT(fmax, 0.6);
+  EXPECT_LT(fmax, 0.8);
+  EXPECT_GT(total / 6.5, 200.0);
+  EXPECT_LT(total / 6.5, 800.0);
+}
+
+TEST(RatedPackedColumn, SectionThatWouldMoveTheSolvedPressuresIsNoSuccess) {
+  toml::table t = example("benzene-toluene-packing-rating.toml");
+  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  sec->insert_or_assign("P-UPDATE", "YES");
+  Column c(t);
+  EXPECT_NE(c.r.status, 0);
+  EXPECT_NE(c.r.messages.find("NOT CONVERGED"), std::string::npos) << c.r.messages;
+  // The column keeps the pressures it was solved at.
+  for (Int j = 1; j <= 15; ++j) EXPECT_NEAR(c.at(kP, j), kOneAtm + (j - 1) * 0.1 * kPsi, 1e-6);
+}
+
+}  // namespace

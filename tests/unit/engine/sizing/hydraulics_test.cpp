@@ -1,0 +1,104 @@
+// Tray and packing correlations against hand calculations from the published forms (the numbers
+// in the comments were worked out by hand from the equations as their sources print them) and
+// against the physics they must show.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/sizing/hydraulics.h"
+
+using namespace kdx;
+using namespace kdx::sizing;
+
+namespace {
+
+void near_rel(Real got, Real want, Real rel = 1e-3) { EXPECT_NEAR(got, want, rel * std::abs(want)) << got; }
+
+// A light-hydrocarbon sieve tray: rhoL 800, rhoV 2.8 kg/m3, sigma 21 dyn/cm, 0.6 m spacing.
+constexpr Real RL = 800.0, RV = 2.8, SIG = 0.021;
+
+TEST(TrayCorrelations, FairFloodingAndDiameterByHand) {
+  // C_SB = 0.0105 + 8.127e-4 * 600^0.755 * exp(-1.463 * 0.05^0.842) = 0.100956 m/s.
+  const Real csb = fair_capacity_factor(0.6, 0.05);
+  near_rel(csb, 0.100956);
+  // U_nf = 0.100956 * (21/20)^0.2 * sqrt(797.2/2.8) = 1.72018 m/s.
+  const Real uf = flooding_velocity(csb, SIG, RL, RV);
+  near_rel(uf, 1.72018);
+  // 2 m3/s at 80 % of flood, 12 % downcomers: D = sqrt(4 * 2/(0.8*1.72018) / 0.88 / pi) = 1.45010 m.
+  near_rel(flooding_diameter(2.0, uf, 0.8, 0.12), 1.45010);
+  // Fair's chart: capacity rises with the spacing and falls as the liquid load grows.
+  EXPECT_GT(fair_capacity_factor(0.9, 0.05), csb);
+  EXPECT_LT(fair_capacity_factor(0.6, 0.5), csb);
+  // A vapour as dense as its liquid cannot be separated from it: no flooding velocity.
+  EXPECT_EQ(flooding_velocity(csb, SIG, 5.0, 5.0), 0.0);
+}
+
+TEST(TrayCorrelations, SieveTrayPressureDropAndBackupByHand) {
+  // 1.8 m/s on the bubbling area, 10 % open, 5 mm holes in a 3 mm deck, 50 mm weir 1.2 m long,
+  // 4 l/s of liquid, 40 mm apron clearance.
+  const Real c0 = sieve_orifice_coefficient(0.1, 0.6);
+  near_rel(c0, 0.753771);  // 0.074 + exp(0.174 - 0.56)
+  const Real hd = sieve_dry_head(18.0, c0, RL, RV);
+  near_rel(hd, 0.101762);  // (2.8/800) * 18^2 / (2 g 0.753771^2)
+  const ClearLiquid cl = bennett_clear_liquid(1.8, RL, RV, 0.05, 0.004, 1.2);
+  near_rel(cl.alpha, 0.194463);  // exp(-12.55 * (1.8 sqrt(2.8/797.2))^0.91)
+  near_rel(cl.hcl, 0.0161058);   // alpha (0.05 + 0.50045 (0.004/(1.2 alpha))^0.67)
+  const Real hs = surface_tension_head(SIG, RL, 0.005);
+  near_rel(hs, 0.00321211);  // 6 * 0.021 / (g 800 0.005)
+  const Real ht = hd + cl.hcl + hs;
+  near_rel(ht * RL * kGravity, 949.908);  // Pa per tray
+  const Real how = weir_crest(0.004, 1.2);
+  near_rel(how, 0.0167358);  // 0.75 (0.004/1.2)^(2/3)
+  const Real hdc = apron_head(0.004, 1.2 * 0.04);
+  near_rel(hdc, 0.00115278);  // 0.166 (0.004/0.048)^2
+  near_rel(downcomer_backup(0.05, how, ht, hdc), 0.188968);
+  // 0.1 m2 of downcomer holding 0.189 m of liquid against 4 l/s: 4.72 s.
+  near_rel(downcomer_residence_time(0.1, 0.188968, 0.004), 4.7242);
+  // Vigorous hole velocity: far from weeping; a trickle of vapour: below the weep Froude number.
+  near_rel(hole_froude(18.0, RL, RV, cl.hcl), 2.67951);
+  EXPECT_LT(hole_froude(1.0, RL, RV, 0.05), kWeepFroude);
+}
+
+TEST(TrayCorrelations, SegmentGeometry) {
+  // A half circle: chord = diameter, height = radius.
+  near_rel(segment_area(2.0, 1.0), 0.5 * kPi);
+  near_rel(segment_chord(2.0, 1.0), 2.0);
+  for (Real f : {0.05, 0.1, 0.12, 0.3}) {
+    const Real h = segment_height_for_fraction(1.5, f);
+    near_rel(segment_area(1.5, h), f * 0.25 * kPi * 1.5 * 1.5, 1e-9);
+  }
+  // The usual 12 % downcomer has a weir of about 0.77 diameters (Coulson & Richardson's plate
+  // layout chart gives lw/D = 0.76 to 0.77 at 12 %).
+  EXPECT_NEAR(segment_chord(1.0, segment_height_for_fraction(1.0, 0.12)), 0.766, 0.01);
+}
+
+TEST(PackingCorrelations, RobbinsPressureDropByHand) {
+  // 25 mm metal Pall rings: a = 205 m2/m3, eps = 0.94: Fpd = 246.814 1/m (75.23 1/ft).
+  const Real fpd = dry_packing_factor(205.0, 0.94);
+  near_rel(fpd, 246.814);
+  // G = 1.5, L = 10 kg/(m2 s), muL = 0.3 cP: Gf = 1405.07, Lf = 15840.6 (lb/ft2 h units),
+  // dP = 0.400277 in H2O/ft = 327.12 Pa/m.
+  near_rel(robbins_pressure_drop(1.5, 10.0, RV, RL, 0.3e-3, fpd), 327.125);
+  // Kister and Gill: 0.12 * 75.23^0.7 in H2O/ft = 2018.38 Pa/m at flooding.
+  near_rel(kister_gill_flood_drop(fpd), 2018.38);
+  // A dry bed: the first term alone, quadrupling with the doubled gas flux.
+  const Real dry1 = robbins_pressure_drop(1.0, 0.0, RV, RL, 0.3e-3, fpd);
+  near_rel(robbins_pressure_drop(2.0, 0.0, RV, RL, 0.3e-3, fpd), 4.0 * dry1, 1e-3);
+  // Irrigation raises the pressure drop.
+  EXPECT_GT(robbins_pressure_drop(1.0, 10.0, RV, RL, 0.3e-3, fpd), dry1);
+}
+
+TEST(PackingCorrelations, FloodFluxMeetsTheFloodPressureDrop) {
+  const Real fpd = dry_packing_factor(205.0, 0.94);
+  for (Real lg : {0.5, 2.0, 10.0}) {
+    SCOPED_TRACE(lg);
+    const Real g = packing_flood_flux(lg, RV, RL, 0.3e-3, fpd);
+    ASSERT_GT(g, 0.0);
+    near_rel(robbins_pressure_drop(g, lg * g, RV, RL, 0.3e-3, fpd), kister_gill_flood_drop(fpd), 1e-6);
+  }
+  // More liquid per unit of gas floods the bed at a lower gas rate.
+  EXPECT_LT(packing_flood_flux(10.0, RV, RL, 0.3e-3, fpd), packing_flood_flux(0.5, RV, RL, 0.3e-3, fpd));
+  EXPECT_EQ(packing_flood_flux(1.0, RV, RL, 0.3e-3, 0.0), 0.0);
+}
+
+}  // namespace
