@@ -22,6 +22,8 @@ namespace {
 constexpr double kHour = 3600.0;
 constexpr double kLb = 0.45359237;       // kg
 constexpr double kFt3 = 0.028316846592;  // m3
+constexpr double kFt = 0.3048;           // m
+constexpr double kInH2o = 249.08891;     // N/m2, a column of water 1 inch high at 4 C
 constexpr double kBtu = 1055.05585262;   // J
 constexpr double kCal = 4.1868;          // J
 constexpr double kPsi = 6894.757293168;  // N/m2
@@ -41,15 +43,18 @@ struct Quantity {
 // clang-format off
 constexpr Quantity kQuantities[] = {
     {0,  {{{"", 1, 0}, {"", 1, 0}, {"", 1, 0}}}},                                    // dimensionless
+    {1,  {{{"SQM", 1, 0}, {"SQM", 1, 0}, {"SQFT", kFt * kFt, 0}}}},                    // area
     {10, {{{"KG/SEC", 1, 0}, {"KG/HR", 1 / kHour, 0}, {"LB/HR", kLb / kHour, 0}}}},     // mass flow
     {11, {{{"KMOL/SEC", 1, 0}, {"KMOL/HR", 1 / kHour, 0}, {"LBMOL/HR", kLb / kHour, 0}}}},
     {12, {{{"CUM/SEC", 1, 0}, {"CUM/HR", 1 / kHour, 0}, {"CUFT/HR", kFt3 / kHour, 0}}}},  // std. volume
     {13, {{{"WATT", 1, 0}, {"CAL/SEC", kCal, 0}, {"BTU/HR", kBtu / kHour, 0}}}},      // duty
     {15, {{{"J/KMOL-K", 1, 0}, {"CAL/MOLK", kCal * 1e3, 0}, {"BTU/LBMR", kBtu / kLb / kRankine, 0}}}},
+    {17, {{{"METER", 1, 0}, {"METER", 1, 0}, {"FT", kFt, 0}}}},                        // length
     {18, {{{"KG", 1, 0}, {"KG", 1, 0}, {"LB", kLb, 0}}}},                              // hold-up, mass
     {20, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSIA", kPsi, 0}}}},
     {22, {{{"K", 1, 0}, {"C", 1, 273.15}, {"F", kRankine, 273.15 - 32 * kRankine}}}},
     {24, {{{"SEC", 1, 0}, {"HR", kHour, 0}, {"HR", kHour, 0}}}},
+    {25, {{{"M/SEC", 1, 0}, {"M/SEC", 1, 0}, {"FT/SEC", kFt, 0}}}},                    // velocity
     {27, {{{"KMOL", 1, 0}, {"KMOL", 1, 0}, {"LBMOL", kLb, 0}}}},                       // hold-up, mole
     {31, {{{"K", 1, 0}, {"C", 1, 0}, {"F", kRankine, 0}}}},                            // difference
     {38, {{{"KG/CUM", 1, 0}, {"GM/CC", 1e3, 0}, {"LB/CUFT", kLb / kFt3, 0}}}},           // mass density
@@ -58,6 +63,7 @@ constexpr Quantity kQuantities[] = {
     {49, {{{"J/KG-K", 1, 0}, {"CAL/GM-K", kCal * 1e3, 0}, {"BTU/LB-R", kBtu / kLb / kRankine, 0}}}},
     {50, {{{"WATT/K", 1, 0}, {"CAL/SECK", kCal, 0}, {"BTU/HR-R", kBtu / kHour / kRankine, 0}}}},
     {51, {{{"CUM", 1, 0}, {"CUM", 1, 0}, {"CUFT", kFt3, 0}}}},                         // hold-up, volume
+    {74, {{{"N/CUM", 1, 0}, {"MBAR/M", 100, 0}, {"INH2O/FT", kInH2o / kFt, 0}}}},     // drop per height
     {75, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSI", kPsi, 0}}}},                      // pressure drop
     {79, {{{"J/CUM-K", 1, 0}, {"CAL/CC-K", kCal * 1e6, 0}, {"BTU/CUFR", kBtu / kFt3 / kRankine, 0}}}},
 };

@@ -111,6 +111,19 @@ void no_drop(const char* kind, Int i, Int first, Int last) {
 constexpr Real kDefaultDowncomer = 0.1;
 constexpr Int kSieve = 2;
 
+// Fair's correlation is the library's one flooding method: a section that names another is
+// rated by Fair's, says so, and shows FAIR as the method used.
+// Only a method the input names is worth the message; the input check's default is not.
+void fair_only(const Block& b, int w, int wnumber, Int i, const char* kind, Int first, Int last) {
+  constexpr Int kFair = 1;
+  const Int m = b.il(w, i), asked = b.il(2311, b.il(wnumber, i));
+  if (m == kFair) return;
+  if (given(asked) && asked >= 1 && asked != kFair)
+    say(3, 4, {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD IS NOT AVAILABLE;",
+               "      FAIR'S CORRELATION IS USED."});
+  b.seti(w, i, kFair);
+}
+
 // ---- Tray sizing (TRAY-SIZE: count 613) ------------------------------------------------------
 
 void size_trays(const Block& b, const Lists& h) {
@@ -121,6 +134,13 @@ void size_trays(const Block& b, const Lists& h) {
     const Real ts = b.or_default(593, i, 0.6096), flood = b.or_default(594, i, kDefaultFlood);
     const Real foam = b.or_default(595, i, 1.0), dmin = b.or_default(596, i, 0.0);
     const Real dcf = std::max(b.or_default(597, i, kDefaultDowncomer), 1e-3);
+    // The design values the sizing used, for the report: passes, flooding factor, foaming factor
+    // and downcomer fraction where the input left them to the library.
+    b.seti(592, i, np);
+    b.set(594, i, flood);
+    b.set(595, i, foam);
+    b.set(597, i, dcf);
+    fair_only(b, 609, 588, i, "TRAY", first, last);
     Real dmax = 0.0;
     Int jmax = first;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
@@ -205,6 +225,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const Real clear = b.or_default(627, i, 0.038), dh = b.or_default(643, i, 0.0127);
     const Real open = b.or_default(644, i, 0.1), deck = b.or_default(658, i, 0.0026416);
     const Real dcw = b.or_default(630, i, 0.1565 * d);
+    fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
     const bool update = given(upd) ? upd == 1 : update_all;
     Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0;

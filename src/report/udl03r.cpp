@@ -7,6 +7,7 @@
 #include "src/report/report.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/format.h"
 #include "core/text.h"
@@ -16,6 +17,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
 #include "engine/sizing/records.h"
+#include "src/sizing/sizing.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
@@ -226,6 +228,15 @@ Int report_width(const Pass& p) {
 
 }  // namespace report
 
+// The packed and tray sizing pages, from the results the calculation pass left in the vectors.
+void sizing_pages(report::Pass& p) {
+  std::vector<Real> w(static_cast<size_t>(5 * std::max<Int>(p.nstg, 1)), 0.0);
+  Real* v = w.data();
+  const Int n = p.nstg;
+  PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n);
+  TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
+}
+
 void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqout, Int& lintv, Int* intv, Int& lrealv,
             Real* realv, Word* arg6, Int* propopt, Word* arg4, Word* blockid, Word* arg2, Int* blkctl,
             Word* /*arg20*/, Int* rptopt, Int* blkptr, Int& nstg, Word* ncomp, Word* arg8, Int* wkoffv, Int* idx,
@@ -288,6 +299,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     PRTTSR(p.ncl, lintv, intv, lrealv, realv, idx, labels, width, nullptr, ialg);
     decanter_profiles(p);
   }
+  if (p.status >= 0 && TPSR_TPERR.i(1) == 0) sizing_pages(p);
   // Curves the input does not ask for are not made: a word not given counts as none.
   auto asked = [&](Int w) { return p.given(p.iv(w)) ? p.iv(w) : 0; };
   if (p.status >= 0 && asked(323) + asked(344) + asked(925) != 0 && opt != nullptr) {

@@ -42,4 +42,14 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
             Real* w49, Real* w50, Real* w51, Real* w53, Real* w52, Real* w55, Real* w54, Real* w57, Real* w56,
             Real* w58, Real* w59, Real* w60, Real* fsl2, Real* fsv2, Int& nctot);
 
+// TSRSIZ: the tray sizing pages of the report, one block a TRAY-SIZE section, from the results
+// the sizing left in INTV and REALV; w1 to w4 are work vectors of NSTG reals.
+void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1, Real* w2, Real* w3, Real* w4);
+
+// PCKWRT: the packed sections' pages of the report, sized sections first, then rated ones, each
+// with its design parameters, results and stage table; a rated section above 80 % of its capacity
+// is warned about (message 8172). v1 to v5 are work vectors of NSTG reals.
+void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* v1, Real* v2,
+            Real* v3, Real* v4, Real* v5);
+
 }  // namespace kdx

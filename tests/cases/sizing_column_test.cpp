@@ -9,8 +9,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/intv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/rt/rt.h"
 #include "engine/sizing/hydraulics.h"
 #include "tests/support/host_run.h"
 #include "tests/support/messages.h"
@@ -124,6 +128,47 @@ TEST(RatedPackedColumn, SectionThatWouldMoveTheSolvedPressuresIsNoSuccess) {
   EXPECT_NE(c.r.messages.find("NOT CONVERGED"), std::string::npos) << c.r.messages;
   // The column keeps the pressures it was solved at.
   for (Int j = 1; j <= 15; ++j) EXPECT_NEAR(c.at(kP, j), kOneAtm + (j - 1) * 0.1 * kPsi, 1e-6);
+}
+
+// The report pass prints the sized and rated sections: their results lines and the stage
+// tables, with the numbers the sizing left in the vectors.
+std::vector<std::string> report_lines(kdx::host::Block& b) {
+  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+  kdx::host::report(b);
+  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+  return std::vector<std::string>(all.begin() + static_cast<long>(from), all.end());
+}
+std::string line_with(const std::vector<std::string>& lines, const std::string& label) {
+  for (const auto& l : lines)
+    if (l.find(label) != std::string::npos) return l;
+  return "";
+}
+Real last_number(const std::string& line) {
+  const size_t at = line.find_last_not_of(' ');
+  if (at == std::string::npos) return -1.0;
+  const size_t start = line.find_last_of(' ', at);
+  return std::stod(line.substr(start + 1, at - start));
+}
+
+TEST(SizingReport, TraySizingAndPackedRatingPages) {
+  {
+    Column c(example("benzene-toluene-tray-sizing.toml"));
+    ASSERT_EQ(c.r.status, 0);
+    const auto lines = report_lines(c.r.b);
+    EXPECT_NE(line_with(lines, "***** TRAY SIZING CALCULATIONS *****"), "");
+    EXPECT_NE(line_with(lines, "FLOODING CALCULATION METHOD").find("FAIR"), std::string::npos);
+    EXPECT_NEAR(last_number(line_with(lines, "    COLUMN DIAMETER")), c.list(661, 1), 1e-8);
+    EXPECT_EQ(last_number(line_with(lines, "    STAGE WITH MAXIMUM DIAMETER")), c.r.b.intv[size_t(c.r.I(673) - 1)]);
+  }
+  {
+    Column c(example("benzene-toluene-packing-rating.toml"));
+    ASSERT_EQ(c.r.status, 0);
+    const auto lines = report_lines(c.r.b);
+    EXPECT_NE(line_with(lines, "***** PACKING RATING CALCULATIONS *****"), "");
+    EXPECT_NEAR(last_number(line_with(lines, "PRESSURE DROP FOR THE SECTION")), c.list(537, 1), 1e-5);
+    EXPECT_NEAR(last_number(line_with(lines, "MAXIMUM FRACTIONAL CAPACITY")), c.list(536, 1), 1e-8);
+    EXPECT_NEAR(last_number(line_with(lines, "AVERAGE PRESSURE DROP/HEIGHT")), c.list(537, 1) / 6.5, 1e-5);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,299 @@
+// The report pages of the sized and rated sections: TSRSIZ (tray sizing) and PCKWRT (packed
+// sections sized and rated), from the results the sizing and rating left in INTV and REALV.
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/du/sizprf.h"
+#include "engine/report/report.h"
+#include "src/report/pass.h"
+#include "src/shared/message.h"
+#include "src/sizing/sizing.h"
+
+namespace kdx {
+namespace {
+
+using report::convert;
+
+const char* const kTrayTypes[5] = {"BUBBLE CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT VALVE"};
+const char* const kFloodMethods[11] = {"FAIR",    "TREYBAL",  "WARD",   "GLITSCH", "USER", "B960",
+                                       "B960-1",  "GLITSCH6", "KISTER", "FAIR72",  "SDO72"};
+
+void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
+void blank(int n = 1) {
+  for (int k = 0; k < n; ++k) put("");
+}
+void reserve(Int lines, Int flag) {
+  const Int three = 3;
+  ZREP_RPTHDR(&lines, &flag, &three, &DMS_RPTGLB.i(2));
+}
+// The banner page test: a new page when the page is more than half used.
+bool half_used() { return 2 * ZREP_RPT.i(report::RPT_LINES_USED) > ZREP_RPT.i(report::RPT_PAGE_LENGTH); }
+
+struct Lists {
+  const Int* intv;
+  const Real* realv;
+  Int il(int w, Int i) const { return intv[intv[w - 1] + i - 2]; }
+  Real rl(int w, Int i) const { return realv[intv[w - 1] + i - 2]; }
+  const Real* rp(int w, Int k) const { return realv + (intv[w - 1] + k - 2); }
+};
+
+std::string label(const std::string& s) { return "    " + fmt::A(s, 30); }
+std::string int_line(const std::string& s, Int v, int w = 3) { return label(s) + fmt::X(30) + fmt::I(v, w); }
+std::string key_line(const std::string& s, const std::string& key) { return label(s) + fmt::X(28) + key; }
+std::string qty_line(const std::string& s, Int code, Real v) {
+  const report::Value c = convert(code, v);
+  return label(s) + "  " + fmt::A(c.label, 8) + fmt::X(9) + c.text;
+}
+std::string wide_line(const std::string& s, Int code, Real v) {
+  const report::Value c = convert(code, v);
+  return label(s) + "  " + fmt::A(c.label, 12) + fmt::X(5) + c.text;
+}
+std::string ratio_line(const std::string& s, Real v) { return label(s) + fmt::X(19) + convert(0, v).text; }
+std::string row(const char* const* table, int rows, Int code) {
+  return (code >= 1 && code <= rows) ? table[code - 1] : fmt::I(code, 3);
+}
+
+void section_box(Int number) {
+  blank(2);
+  put("    " + std::string(19, '*'));
+  put("    *** SECTION " + fmt::I(number, 3) + " ***");
+  put("    " + std::string(19, '*'));
+  blank();
+}
+
+// Tray-detail entry of a section: the first entry keyed by its starting stage (0: none).
+Int detail_entry(const Lists& l, Int first) {
+  const Int nd = l.intv[984 - 1];
+  if (nd < 1 || nd == DMS_GLOBAL.i(dmsw::IMISS) || l.intv[2267 - 1] < 1) return 0;
+  for (Int k = 1; k <= nd; ++k)
+    if (l.il(2267, k) == first) return k;
+  return 0;
+}
+
+}  // namespace
+
+void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, Real* w1, Real* w2, Real* w3,
+            Real* w4) {
+  const Int nsec = intv[613 - 1];
+  if (nsec == 0 || nsec == DMS_GLOBAL.i(dmsw::IMISS)) return;
+  const Lists l{intv, realv};
+  const Int t1 = nsec >= 1 ? l.il(591, 1) : 0;
+  if (half_used()) {
+    reserve(t1 > 2 ? 22 : 23, 1);
+  } else {
+    reserve(t1 > 2 ? 24 : 25, 0);
+    blank(2);
+  }
+  blank(2);
+  put(fmt::X(17) + "************************************ ");
+  put(fmt::X(17) + "***** TRAY SIZING CALCULATIONS ***** ");
+  put(fmt::X(17) + "************************************ ");
+  for (Int i = 1; i <= nsec; ++i) {
+    const Int first = l.il(589, i), last = l.il(590, i), type = l.il(591, i), np = l.il(592, i);
+    // Valve trays other than FLEXI are always rated by the Glitsch method.
+    const Int method = (type == 3 || type == 5) ? 8 : l.il(609, i);
+    const Int entry = detail_entry(l, first);
+    const bool holes = entry > 0 && l.intv[2419 - 1] >= 1;
+    const Int nholes = holes ? l.il(2419, entry) : 0;
+    Real open = l.rl(607, i);
+    if (entry > 0 && l.intv[2495 - 1] >= 1) {
+      const Real r14 = realv[l.intv[2495 - 1] + l.intv[2494 - 1] * (entry - 1) + 14 - 2];
+      if (r14 < 0.1 * DMS_RGLOB.r(dmsw::RMISS)) open = r14;
+    }
+    if (i >= 2) {
+      reserve(type > 2 ? 19 : (type == 2 && holes ? 21 : 20), 0);
+      put(" ");
+    }
+    section_box(l.il(588, i));
+    put(int_line("STARTING STAGE NUMBER", first));
+    put(int_line("ENDING STAGE NUMBER", last));
+    put(key_line("FLOODING CALCULATION METHOD", fmt::A(row(kFloodMethods, 11, method), 8)));
+    blank();
+    put("    DESIGN PARAMETERS");
+    put("    -----------------");
+    put(ratio_line("PEAK CAPACITY FACTOR", l.rl(598, i)));
+    put(ratio_line("SYSTEM FOAMING FACTOR", l.rl(595, i)));
+    put(ratio_line("FLOODING FACTOR", l.rl(594, i)));
+    put(qty_line("MINIMUM COLUMN DIAMETER", 17, l.rl(596, i)));
+    put(ratio_line("MINIMUM DC AREA/COLUMN AREA", l.rl(597, i)));
+    if (type == 1) put(ratio_line("SLOT AREA/ACTIVE AREA", l.rl(608, i)));
+    if (type == 2) {
+      put(ratio_line("HOLE AREA/ACTIVE AREA", open));
+      if (holes) put(int_line("NUMBER OF HOLES", nholes, 6));
+    }
+    put(label("DOWNCOMER DESIGN BASIS") + fmt::X(19) +
+        (l.il(610, i) == 1 ? "EQUAL FLOW PATH LENGTH" : "EQUAL BUBBLING AREA"));
+    reserve(6, 0);
+    blank();
+    put("    TRAY SPECIFICATIONS");
+    put("    -------------------");
+    put(key_line("TRAY TYPE", fmt::A(row(kTrayTypes, 5, type), 12)));
+    put(int_line("NUMBER OF PASSES", np));
+    put(qty_line("TRAY SPACING", 17, l.rl(593, i)));
+    reserve(9, 0);
+    blank(2);
+    put(fmt::X(12) + "***** SIZING RESULTS @ STAGE WITH MAXIMUM DIAMETER *****");
+    blank();
+    put(int_line("STAGE WITH MAXIMUM DIAMETER", l.il(673, i)));
+    put(qty_line("COLUMN DIAMETER", 17, l.rl(661, i)));
+    put(ratio_line("DC AREA/COLUMN AREA", l.rl(674, i)));
+    put(qty_line(np > 1 ? "SIDE DOWNCOMER VELOCITY" : "DOWNCOMER VELOCITY", 25, l.rl(665, i)));
+    put(qty_line("FLOW PATH LENGTH PER PANEL", 17, l.rl(668, i)));
+    const char* const widths[8] = {"SIDE DOWNCOMER WIDTH",         "SIDE WEIR LENGTH",
+                                   "CENTER DOWNCOMER WIDTH",       "CENTER WEIR LENGTH",
+                                   "OFF-CENTER DOWNCOMER WIDTH",   "OFF-CENTER SHORT WEIR LENGTH",
+                                   "OFF-CENTER LONG WEIR LENGTH",  "TRAY CENTER TO OCDC CENTER"};
+    for (int k = 0; k < 8; ++k) put(qty_line(widths[k], 17, l.rl(2092 + k, i)));
+    // Stage profiles, elements first to last of the work vectors.
+    const Int n = last - first + 1;
+    if (n < 1 || first < 1 || last > nstg) continue;
+    const Int base = nstg * (i - 1) + first;
+    Word length[2]{}, area[2]{};
+    const Int c17 = 17, c1 = 1;
+    ZREP_VCONV1(&c17, &n, l.rp(689, base), w1 + first - 1, length);
+    ZREP_VCONV1(&c1, &n, l.rp(690, base), w2 + first - 1, area);
+    ZREP_VCONV1(&c1, &n, l.rp(691, base), w3 + first - 1, area);
+    for (Int j = first; j <= last; ++j) {
+      const Real d = l.rl(689, nstg * (i - 1) + j);
+      w4[j - 1] = 0.7853981625 * d * d;
+    }
+    ZREP_VCONV1(&c1, &n, w4 + first - 1, w4 + first - 1, area);
+    const Int mode = 1;
+    DU_TSZPRF(&mode, &n, &nstg, &np, &first, &last, w1, w2, w3, w4, length);
+  }
+}
+
+namespace {
+
+// The per-stage profiles of a packed section and its table.
+void packing_profiles(const Lists& l, Int nstg, Int i, Int first, Int last, bool sizing, Real* v1, Real* v2, Real* v3,
+                      Real* v4, Real* v5, Int type) {
+  const Int nst = last - first + 1;
+  const int wblock = sizing ? 546 : 552, wdp = sizing ? 547 : 553, wh = sizing ? 548 : 554;
+  const int whold = sizing ? 1198 : 1212, wvel = sizing ? 1199 : 1213;
+  const Int k = nstg * (i - 1);
+  Word labels[20]{};
+  const Int c75 = 75, c17 = 17, c74 = 74, c27 = 27, c25 = 25;
+  if (nst >= 1 && first >= 1 && last <= nstg) {
+    ZREP_VCONV1(&c75, &nst, l.rp(wdp, k + first), v1 + first - 1, labels);
+    ZREP_VCONV1(&c17, &nst, l.rp(wh, k + first), v2 + first - 1, labels + 4);
+    for (Int j = first; j <= last; ++j) v3[j - 1] = l.rl(wdp, k + j) / l.rl(wh, k + j);
+    ZREP_VCONV1(&c74, &nst, v3 + first - 1, v3 + first - 1, labels + 8);
+    ZREP_VCONV1(&c27, &nst, l.rp(whold, k + first), v4 + first - 1, labels + 12);
+    ZREP_VCONV1(&c25, &nst, l.rp(wvel, k + first), v5 + first - 1, labels + 16);
+  }
+  const Int mode = sizing ? 1 : 2;
+  DU_PCKPRF(&mode, &nst, &nstg, &first, &last, l.rp(wblock, k + 1), v1, v2, v3, v4, v5, labels, &type,
+            l.rp(wh, k + first));
+}
+
+void packing_results(Real diameter, Real frac, Real cfac, Real dp, Real height, Real hold, Real vel) {
+  reserve(10, 0);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  put(qty_line("COLUMN DIAMETER", 17, diameter));
+  put(ratio_line("MAXIMUM FRACTIONAL CAPACITY", frac));
+  put(qty_line("MAXIMUM CAPACITY FACTOR", 25, cfac));
+  put(qty_line("PRESSURE DROP FOR THE SECTION", 75, dp));
+  put(wide_line("AVERAGE PRESSURE DROP/HEIGHT", 74, (dp < miss && height < miss && height > 0) ? dp / height : miss));
+  put(qty_line("MAXIMUM LIQUID HOLDUP/STAGE", 27, hold));
+  put(wide_line("MAX LIQ SUPERFICIAL VELOCITY", 25, vel));
+}
+
+void packing_banner(const char* text, Int lines_new, Int lines_same) {
+  if (half_used()) {
+    reserve(lines_new, 1);
+  } else {
+    reserve(lines_same, 0);
+    blank(2);
+  }
+  blank(2);
+  put(fmt::X(20) + std::string(39, '*') + " ");
+  put(fmt::X(20) + text);
+  put(fmt::X(20) + std::string(39, '*') + " ");
+}
+
+void flood_warning(const Word* blockid, Int number, Real frac) {
+  if (!(frac > 0.8)) return;
+  const Name8 who = name8("PCKWRT");
+  const Int level = 4, msg = 8172, zero = 0, two = 2;
+  if (DMS_IRRCHK(who.w, &level, &msg, &DMS_GLOBAL.i(6), &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0) return;
+  const std::string id = blockid ? unpack_words(blockid, 2) : std::string(8, ' ');
+  dms::set_errout(1, fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2) + " FLOOD IN " + "COLUMN " +
+                         fmt::A(id, 8) + ", SECTION " + fmt::I(number, 3) + " EXCEEDS 80%.");
+  const Int one = 1;
+  DMS_ERRPRT(&one);
+}
+
+}  // namespace
+
+void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
+            Real* v2, Real* v3, Real* v4, Real* v5) {
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  auto count = [&](int w) { return intv[w - 1] == imiss ? Int(0) : intv[w - 1]; };
+  const Int nsize = count(493), nrate = count(525);
+  if (nsize == 0 && nrate == 0) return;
+  const Lists l{intv, realv};
+  if (nsize != 0) {
+    packing_banner("***** PACKING SIZING CALCULATIONS ***** ", 26, 28);
+    for (Int i = 1; i <= nsize; ++i) {
+      const Int first = l.il(460, i), last = l.il(461, i);
+      if (i >= 2) {
+        reserve(23, 0);
+        put(" ");
+      }
+      section_box(l.il(459, i));
+      put(int_line("STARTING STAGE NUMBER", first));
+      put(int_line("ENDING STAGE NUMBER", last));
+      blank();
+      put("    DESIGN PARAMETERS");
+      put("    -----------------");
+      put(ratio_line("OVERDESIGN FACTOR", l.rl(470, i)));
+      put(ratio_line("SYSTEM FOAMING FACTOR", l.rl(469, i)));
+      put(ratio_line("FRAC. APP. TO MAXIMUM CAPACITY", l.rl(473, i)));
+      put(qty_line("MAXIMUM CAPACITY FACTOR", 25, l.rl(480, i)));
+      put(qty_line("DESIGN CAPACITY FACTOR", 25, l.rl(481, i)));
+      put(qty_line("PRESSURE DROP FOR THE SECTION", 75, l.rl(474, i)));
+      put(wide_line("PRESSURE DROP PER UNIT HEIGHT", 74, l.rl(475, i)));
+      reserve(10, 0);
+      blank(2);
+      put(fmt::X(26) + "***** SIZING RESULTS *****");
+      blank();
+      packing_results(l.rl(527, i), l.rl(528, i), l.rl(533, i), l.rl(529, i), l.rl(531, i), l.rl(1189, i),
+                      l.rl(1521, i));
+      packing_profiles(l, nstg, i, first, last, true, v1, v2, v3, v4, v5, l.il(462, i));
+    }
+  }
+  if (nrate == 0) return;
+  packing_banner("***** PACKING RATING CALCULATIONS ***** ", 23, 25);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  for (Int i = 1; i <= nrate; ++i) {
+    const Int first = l.il(495, i), last = l.il(496, i);
+    if (i >= 2) {
+      reserve(20, 0);
+      put(" ");
+    }
+    section_box(l.il(494, i));
+    put(int_line("STARTING STAGE NUMBER", first));
+    put(int_line("ENDING STAGE NUMBER", last));
+    blank();
+    put("    DESIGN PARAMETERS");
+    put("    -----------------");
+    put(ratio_line("OVERDESIGN FACTOR", l.rl(505, i)));
+    put(ratio_line("SYSTEM FOAMING FACTOR", l.rl(504, i)));
+    put(qty_line("COLUMN DIAMETER", 17, l.rl(509, i)));
+    put(qty_line("MAXIMUM CAPACITY FACTOR", 25, l.rl(510, i)));
+    reserve(10, 0);
+    blank(2);
+    put(fmt::X(26) + "***** RATING RESULTS *****");
+    blank();
+    const Real d = l.rl(1484, i) < miss ? l.rl(1484, i) : l.rl(509, i);
+    packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i));
+    packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i));
+    flood_warning(blockid, l.il(494, i), l.rl(536, i));
+  }
+}
+
+}  // namespace kdx
