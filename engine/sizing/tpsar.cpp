@@ -227,7 +227,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const Real dcw = b.or_default(630, i, 0.1565 * d);
     fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
-    const bool update = given(upd) ? upd == 1 : update_all;
+    const bool update = update_all && !(given(upd) && upd != 1);
     Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0;
     Int jf = first, jb = first, jv = first, jw = first;
     bool drops = true;
@@ -383,7 +383,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const Real area = 0.25 * sz::kPi * d * d;
     const Real hs = stage_height(b, i, 506, 507, last - first + 1);
     const Int upd = b.il(516, i);
-    const bool update = given(upd) ? upd == 1 : update_all;
+    const bool update = update_all && !(given(upd) && upd != 1);
     Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0;
     Int jf = first;
     bool drops = given(hs) && area > 0.0 && k.fpd > 0.0;
@@ -439,6 +439,7 @@ extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word
   g_level = level ? level->i : 0;
   TPSR_TPERR.i(kdx::tperr::WEEPING) = 0;
   TPSR_TPERR.i(kdx::tperr::FLOODING) = 0;
+  // Only the block's P-UPDATE makes the column iterate on its pressures; a section may only opt out.
   const bool update_all = b.word(35) == 1;
   Real* p = pres ? &pres->r : nullptr;
   std::vector<Real> dp(static_cast<size_t>(*nstg), 0.0);

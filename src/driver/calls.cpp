@@ -242,32 +242,6 @@ void call_udl03w(Run& r, Int outlet_offset) {
          W1(r, UU_KDXRC1, 9));
 }
 
-// The stage hydraulics for the sizing and rating that follows; its result lists are those whose
-// positions KDXR_RDTPSR holds (w: REALV, ws: work-space arrays).
-void call_hydpar(Run& r, Int level) {
-  auto w = [&](int k) { return rv(r, KDXR_RDTPSR.i(k)); };
-  auto ws = [&](int k) { return W2(r, KDXR_RDTPSR, k); };
-  auto wi = [&](int k) { return iv(r, KDXR_RDTPSR.i(k)); };
-  Word unused1{}, unused2{};
-  const auto& f15 = UU_KDXC15;
-  HYDPAR(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NDEC), TPSR_RD3X1.i(rd3x1::NC), r.nmati, I(r, rdindx::COMPS),
-         I(r, rdindx::PROPREC), r.intv(intv::IALG), level, UU_KDXRC1.i(uurc1::PLEVEL), UU_KDXRC1.i(10), R(r, rdindx::T),
-         R(r, rdindx::TV), R(r, rdindx::P), R(r, rdindx::L), R(r, rdindx::L1), R(r, rdindx::L2), R(r, rdindx::V),
-         rlist(r, 222), rlist(r, 224), rlist(r, 225), rlist(r, 223), W2(r, KDXR_WUDL03, 61), W2(r, KDXR_WUDL03, 62),
-         R(r, rdindx::X), R(r, rdindx::X1), R(r, rdindx::X2), R(r, rdindx::Y), W1(r, f15, 1), W1(r, f15, 2),
-         W2(r, KDXR_RDWORK, 4), W2(r, f15, 3), W2(r, f15, 5), W2(r, f15, 6), W2(r, f15, 7), W2(r, f15, 8), w(1), w(3),
-         ws(4), w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13), w(14), w(15),
-         W2(r, UU_KDXRC1, uurc1::SCRATCH), UU_KDXC10.r(uufw::TSUB), UU_KDXC16.r(kdxc16::PB), UU_KDXC16.r(kdxc16::TB),
-         UU_KDXC16.r(kdxc16::VFB), UU_KDXC16.r(kdxc16::FB), rlist(r, 394), r.blkctl(15), UU_KDXC13.i(2),
-         UU_KDXC11.r(uufw::FWP), UU_KDXC11.r(uufw::FWR), UU_KDXRC2.i(5), UU_KDXRC7.r(15), R(r, rdindx::XA), &unused1,
-         KDXR_RDREA1.i(words::LREACT), r.intv.data(), r.realv.data(), W2(r, KDXR_WUDL03, 50), w(22), w(40), w(24),
-         w(25), w(26), wi(27), wi(28), ws(29), ws(30), R(r, rdindx::TLT), w(32), w(33), w(34), &unused2,
-         W2(r, KDXR_RDWRK2, 71), W2(r, KDXR_RDWRK2, 72), W2(r, f15, 9), W2(r, f15, 10), W2(r, KDXR_RDWRK2, 75),
-         W2(r, KDXR_RDWRK2, 76), w(37), w(35), w(38), w(36), w(41), w(42), w(43), w(44), w(45), w(39), w(23), w(46),
-         w(47), w(48), w(49), w(50), w(51), w(53), w(52), w(55), w(54), w(57), w(56), w(58), w(59), w(60),
-         W2(r, f15, 11), W2(r, f15, 12), KDXR_RDNSLD.i(words::NCTOT));
-}
-
 void call_hierwr(Run& r) {
   HIERWR(r.call.blkptr, *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data());
 }

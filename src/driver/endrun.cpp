@@ -17,6 +17,7 @@
 #include "core/format.h"
 #include "src/driver/driver.h"
 #include "src/driver/endrun.h"
+#include "src/sizing/sizing.h"
 #include "src/driver/filout.h"
 #include "src/shared/vectors.h"
 #include "src/driver/profcall.h"
@@ -158,10 +159,10 @@ void pumparound_check(Run& r) {
 }
 
 // The pressures the rated sections give agree with those the column was solved at: within 1 Pa
-// or 1e-5 of the pressure.
+// or 1e-4 of the pressure, the accuracy the outside loop solves the column's K-values to.
 bool pressures_agree(const std::vector<Real>& solved, const Real* now) {
   for (size_t j = 0; j < solved.size(); ++j)
-    if (std::abs(now[j] - solved[j]) > std::max(1.0, 1e-5 * std::abs(solved[j]))) return false;
+    if (std::abs(now[j] - solved[j]) > std::max(1.0, 1e-4 * std::abs(solved[j]))) return false;
   return true;
 }
 
@@ -173,37 +174,11 @@ void sizing_and_rating(Run& r) {
   UU_KDXC16.r(kdxc16::TB) = r.realv(107);
   UU_KDXC16.r(kdxc16::VFB) = r.realv(108);
   UU_KDXC16.r(kdxc16::FB) = r.realv(109);
-  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
-  const Int slevel = std::min(level, std::max(level - 2, Int(3)));
   if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
-  call_hydpar(r, slevel);
-  bool rb = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  VT_VTMODE.set(5, rb);
-  Int status = 0, nstg = r.intv(intv::NSTG), saved35 = r.intv(35);
-  if (rb) r.intv(35) = 0;
-  // A list whose position is not given reaches a zero word instead of a word outside REALV.
-  Word none{};
-  auto list = [&](Int pos) {
-    Real* p = input::at(r.realv, pos);
-    return p != nullptr ? reinterpret_cast<Word*>(p) : &none;
-  };
-  auto sec = [&](int w) { return list(KDXR_RDTPSR.i(w)); };
-  // The rate-based variant takes its own lists in four of the section places.
-  const int wsec[11] = {5, rb ? 35 : 6, 7, rb ? 36 : 8, 9, rb ? 42 : 10, 11, rb ? 44 : 12, 13, 14, 15};
-  Word* a[11];
-  for (int k = 0; k < 11; ++k) a[k] = sec(wsec[k]);
-  Int lintv = r.intv.size(), lrealv = r.realv.size(), msglevel = level;
-  Word zero1{}, zero2{}, zero3{};
-  Word* rwork = r.call.wkarea2 + (UU_KDXRC1.i(uurc1::SCRATCH) - 1);
-  Word* iwork1 = r.call.wkarea1 + (KDXR_RDTPSR.i(18) - 1);
-  Word* iwork2 = r.call.wkarea1 + (KDXR_RDTPSR.i(19) - 1);
+  const Int nstg = r.intv(intv::NSTG);
   Real* pres = input::at(r.realv, KDXR_RDINDX.i(rdindx::P));
   const std::vector<Real> solved = pres ? std::vector<Real>(pres, pres + nstg) : std::vector<Real>{};
-  TPSR_TPSAR(&nstg, list(KDXR_RDINDX.i(rdindx::P)), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
-             list(KDXR_RDINDX.i(rdindx::Q)), reinterpret_cast<Word*>(&lintv), reinterpret_cast<Word*>(&r.intv(1)),
-             reinterpret_cast<Word*>(&lrealv), reinterpret_cast<Word*>(&r.realv(1)), rwork, &zero1, UU_KDXC16.data(),
-             &zero2, reinterpret_cast<Word*>(&msglevel), &status, &zero3, iwork1, iwork2, sec(22), sec(rb ? 23 : 40));
-  if (rb) r.intv(35) = saved35;
+  Int status = rate_sections({r.intv, r.realv, r.call.wkarea1, r.call.wkarea2, r.blkctl(15), true});
   // The results belong to the pressures the column was solved at. Rated sections that update the
   // pressures must leave them where the solve did; if they do not, the column was not solved at
   // its own hydraulic pressures and the run cannot report success.

@@ -113,6 +113,5 @@ void call_udl03b(Run& r, Int outlet_offset);
 void call_udl03w(Run& r, Int outlet_offset);
 void call_hierwr(Run& r);
 // level: the flash message level of the sizing step.
-void call_hydpar(Run& r, Int level);
 void call_udl03r(Run& r);
 }  // namespace kdx

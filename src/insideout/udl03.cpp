@@ -38,6 +38,7 @@
 #include "src/insideout/simple.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
+#include "src/sizing/sizing.h"
 #include "src/shared/acid_gas.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -84,6 +85,9 @@ struct Driver {
   const Int* blkctl = nullptr;
   const Word* arg2 = nullptr;
   bool hydraulic = false, acid = false;
+  // The whole input vectors, for the rating of the sections between outside iterations.
+  IVec intv_all;
+  RVec realv_all;
   // Feeds, efficiencies and the input vector for the acid-gas efficiencies.
   Int nfeed = 0;
   Real *effs = nullptr, *feedflows = nullptr;
@@ -735,6 +739,12 @@ void after_middle_loop(Driver& d) {
            nullptr, nullptr, d.blkctl, d.arg2, nullptr, k, mode, tol);
     if (d.status() == -21) d.status() = 0;
   }
+  // Rated sections with P-UPDATE move the pressures the next outside iteration solves at.
+  if (d.hydraulic) {
+    const Int fwater = on(UU_KDXC12.i(1)) ? 1 : 0;
+    if (rate_sections({d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false}) < 0 && d.status() == 0)
+      d.status() = -22;
+  }
   if (d.acid) acid_gas_efficiencies(d, code);
 }
 
@@ -1075,7 +1085,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
            Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6,
            Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73,
            Int*, Int*, Real* effs, Real* r33, Real* missing_out, Int* i19, Real* xreb, Real* yreb, Real*, Real*,
-           Int*, Real*, Real*, Int*, Real*, Real*, Int& lintv, Int* intv, Int&, Real* realv, Word* arg2, Int* blkctl,
+           Int*, Real*, Real*, Int*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
            Word* iplex, Word* rplex, Real*, Real*, Int*) {
   Driver d;
   d.n = nstg;
@@ -1093,6 +1103,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.realv = realv;
   d.xreb = xreb, d.yreb = yreb, d.blkctl = blkctl, d.arg2 = arg2;
   d.nfeed = nmati, d.effs = effs, d.feedflows = work4, d.intv = intv;
+  d.intv_all = IVec(intv, lintv), d.realv_all = RVec(realv, lrealv);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
   // The whole input vector: the design-specification lists lie past its fixed words.

@@ -140,6 +140,9 @@ Real mixture_temperature(Ctx& c, Real* stream, const Mix& m, Real mw, Real p, bo
   return test;
 }
 
+// A liquid side draw the input leaves at the missing marker draws nothing.
+Real side_draw(const Real* ld, Int j, Real miss) { return (ld != nullptr && ld[j - 1] < miss) ? ld[j - 1] : 0.0; }
+
 void put(Real* v, Int j, Real x) {
   if (v != nullptr) v[j - 1] = x;
 }
@@ -350,7 +353,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
         rhov = vvt > 0.0 ? mwvt / vvt : miss;
       }
       put(w10, j, rhov);
-      const Real lj = (alt || j == nstg) ? l[j - 1] : l[j - 1] + (ld ? ld[j - 1] : 0.0);
+      const Real lj = (alt || j == nstg) ? l[j - 1] : l[j - 1] + side_draw(ld, j, miss);
       put(w36, j, v[j - 1] * vvf);
       qv = nov ? 0.0 : vvt * mv.flow;
       put(w8, j, qv);
@@ -359,7 +362,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
     } else {
       for (Real* w : {w41, w42, w26, w10, w7, w8, w36, w38}) put(w, j, miss);
     }
-    const Real lj = (alt || j == nstg) ? l[j - 1] : l[j - 1] + (ld ? ld[j - 1] : 0.0);
+    const Real lj = (alt || j == nstg) ? l[j - 1] : l[j - 1] + side_draw(ld, j, miss);
     const Real mvj = nov ? 0.0 : mwvt * mv.flow, mlj = mwl * lj, mvf = mwv * v[j - 1];
     put(w6, j, mvj);
     put(w35, j, mvf);

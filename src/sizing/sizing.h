@@ -2,6 +2,7 @@
 // the sizing and rating library sizes and rates trays and packings.
 #pragma once
 #include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 
@@ -41,6 +42,22 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
             Real* w42, Real* w43, Real* w44, Real* w45, Real* w39, Real* w23, Real* w46, Real* w47, Real* w48,
             Real* w49, Real* w50, Real* w51, Real* w53, Real* w52, Real* w55, Real* w54, Real* w57, Real* w56,
             Real* w58, Real* w59, Real* w60, Real* fsl2, Real* fsv2, Int& nctot);
+
+// The column's arrays for the stage hydraulics and the rating of its sections: the input vectors,
+// the two work areas, the free-water switch handed to HYDPAR, and whether the rating runs also
+// when the hydraulics found a stage without a usable vapour density (the run driver's results
+// call does; the algorithm drivers skip the rating then).
+struct SectionCall {
+  IVec intv;
+  RVec realv;
+  Word* wkarea1;
+  Word* wkarea2;
+  Int fwater;
+  bool always;
+};
+// HYDPAR and then TPSR_TPSAR; rated sections with P-UPDATE leave the new pressures in the REALV
+// pressure profile. Returns the sizing library's status (0 when it did not run).
+Int rate_sections(const SectionCall& c);
 
 // TSRSIZ: the tray sizing pages of the report, one block a TRAY-SIZE section, from the results
 // the sizing left in INTV and REALV; w1 to w4 are work vectors of NSTG reals.

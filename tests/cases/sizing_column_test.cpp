@@ -119,15 +119,43 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
   EXPECT_LT(total / 6.5, 800.0);
 }
 
-TEST(RatedPackedColumn, SectionThatWouldMoveTheSolvedPressuresIsNoSuccess) {
+// With the block's P-UPDATE the inside-out method rates the section between outside iterations
+// and solves the column at the pressures it gives: every packed stage sits its own bed's drop
+// below the stage above, the stages below the section keep their 0.1 psi steps.
+TEST(RatedPackedColumn, PressuresUpdatedFromThePackedBed) {
   toml::table t = example("benzene-toluene-packing-rating.toml");
-  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
-  sec->insert_or_assign("P-UPDATE", "YES");
+  t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("P-UPDATE", "YES");
   Column c(t);
-  EXPECT_NE(c.r.status, 0);
-  EXPECT_NE(c.r.messages.find("NOT CONVERGED"), std::string::npos) << c.r.messages;
-  // The column keeps the pressures it was solved at.
-  for (Int j = 1; j <= 15; ++j) EXPECT_NEAR(c.at(kP, j), kOneAtm + (j - 1) * 0.1 * kPsi, 1e-6);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  EXPECT_NEAR(c.at(kP, 1), kOneAtm, 1e-6);
+  EXPECT_NEAR(c.at(kP, 2), kOneAtm + 0.1 * kPsi, 1e-6);
+  for (Int j = 2; j <= 13; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(c.at(kP, j + 1) - c.at(kP, j), c.list(553, j), 1e-4 * c.at(kP, j));
+    EXPECT_GT(c.list(553, j), 100.0);
+  }
+  EXPECT_NEAR(c.at(kP, 15) - c.at(kP, 14), 0.1 * kPsi, 1e-6);
+}
+
+// Bubble caps have no pressure drop in this library: a column asked to take its pressures from
+// such a section ends with the sizing error, not with pressures the section does not support.
+TEST(RatedTrayColumn, SectionWithoutAPressureDropCannotUpdateThePressures) {
+  toml::table t = example("benzene-toluene-packing-rating.toml");
+  t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  toml::table trays;
+  trays.insert("STAGE1", 2);
+  trays.insert("STAGE2", 14);
+  trays.insert("KIND", "TRAYS");
+  trays.insert("MODE", "RATING");
+  trays.insert("TRAYTYPE", "BUBBLE-CAPS");
+  trays.insert("DIAM", 1.4);
+  trays.insert("TRAY-SPACE", 0.6);
+  *sec = trays;
+  Column c(t);
+  EXPECT_EQ(c.r.status, -22);
+  EXPECT_NE(c.r.messages.find("CANNOT BE CALCULATED"), std::string::npos) << c.r.messages;
 }
 
 // The report pass prints the sized and rated sections: their results lines and the stage

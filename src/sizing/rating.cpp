@@ -1,0 +1,104 @@
+// The stage hydraulics and the rating of the column's sections at its current profiles, as the
+// run driver (after the solve) and the algorithm drivers (between outer iterations) call them.
+#include <algorithm>
+
+#include "core/intv_words.h"
+#include "core/views.h"
+#include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
+#include "engine/sizing/tpsr.h"
+#include "engine/sizing/words.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/input_lists.h"
+#include "src/sizing/sizing.h"
+
+namespace kdx {
+namespace {
+
+struct Arrays {
+  const SectionCall& c;
+  Real* rv(Int pos) const { return input::at(c.realv, pos); }
+  Int* iv(Int pos) const { return input::at(c.intv, pos); }
+  Real* rlist(Int w) const { return input::raddr(c.intv, c.realv, w); }
+  Real* R(int k) const { return rv(KDXR_RDINDX.i(k)); }
+  Int* I(int k) const { return iv(KDXR_RDINDX.i(k)); }
+  template <int N>
+  Real* W2(const Record<N>& rec, int k) const {
+    const Int off = rec.i(k);
+    return off >= 1 ? reinterpret_cast<Real*>(c.wkarea2 + (off - 1)) : nullptr;
+  }
+  template <int N>
+  Int* W1(const Record<N>& rec, int k) const {
+    const Int off = rec.i(k);
+    return off >= 1 ? reinterpret_cast<Int*>(c.wkarea1 + (off - 1)) : nullptr;
+  }
+};
+
+void hydpar(const Arrays& a, Int level) {
+  const SectionCall& c = a.c;
+  auto w = [&](int k) { return a.rv(KDXR_RDTPSR.i(k)); };
+  auto ws = [&](int k) { return a.W2(KDXR_RDTPSR, k); };
+  auto wi = [&](int k) { return a.iv(KDXR_RDTPSR.i(k)); };
+  Word unused1{}, unused2{};
+  const auto& f15 = UU_KDXC15;
+  Int nmati = TPSR_RDR3X1.i(1), fwater = c.fwater;
+  HYDPAR(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NDEC), TPSR_RD3X1.i(rd3x1::NC), nmati, a.I(rdindx::COMPS),
+         a.I(rdindx::PROPREC), c.intv(intv::IALG), level, UU_KDXRC1.i(uurc1::PLEVEL), UU_KDXRC1.i(10),
+         a.R(rdindx::T), a.R(rdindx::TV), a.R(rdindx::P), a.R(rdindx::L), a.R(rdindx::L1), a.R(rdindx::L2),
+         a.R(rdindx::V), a.rlist(222), a.rlist(224), a.rlist(225), a.rlist(223), a.W2(KDXR_WUDL03, 61),
+         a.W2(KDXR_WUDL03, 62), a.R(rdindx::X), a.R(rdindx::X1), a.R(rdindx::X2), a.R(rdindx::Y), a.W1(f15, 1),
+         a.W1(f15, 2), a.W2(KDXR_RDWORK, 4), a.W2(f15, 3), a.W2(f15, 5), a.W2(f15, 6), a.W2(f15, 7), a.W2(f15, 8),
+         w(1), w(3), ws(4), w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13), w(14), w(15),
+         a.W2(UU_KDXRC1, uurc1::SCRATCH), UU_KDXC10.r(uufw::TSUB), UU_KDXC16.r(kdxc16::PB), UU_KDXC16.r(kdxc16::TB),
+         UU_KDXC16.r(kdxc16::VFB), UU_KDXC16.r(kdxc16::FB), a.rlist(394), fwater, UU_KDXC13.i(2),
+         UU_KDXC11.r(uufw::FWP), UU_KDXC11.r(uufw::FWR), UU_KDXRC2.i(5), UU_KDXRC7.r(15), a.R(rdindx::XA), &unused1,
+         KDXR_RDREA1.i(words::LREACT), c.intv.data(), c.realv.data(), a.W2(KDXR_WUDL03, 50), w(22), w(40), w(24),
+         w(25), w(26), wi(27), wi(28), ws(29), ws(30), a.R(rdindx::TLT), w(32), w(33), w(34), &unused2,
+         a.W2(KDXR_RDWRK2, 71), a.W2(KDXR_RDWRK2, 72), a.W2(f15, 9), a.W2(f15, 10), a.W2(KDXR_RDWRK2, 75),
+         a.W2(KDXR_RDWRK2, 76), w(37), w(35), w(38), w(36), w(41), w(42), w(43), w(44), w(45), w(39), w(23), w(46),
+         w(47), w(48), w(49), w(50), w(51), w(53), w(52), w(55), w(54), w(57), w(56), w(58), w(59), w(60),
+         a.W2(f15, 11), a.W2(f15, 12), KDXR_RDNSLD.i(words::NCTOT));
+}
+
+}  // namespace
+
+Int rate_sections(const SectionCall& c) {
+  const Arrays a{c};
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
+  hydpar(a, std::min(level, std::max(level - 2, Int(3))));
+  const bool rb = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  VT_VTMODE.set(5, rb);
+  Int status = 0;
+  if (!c.always && TPSR_TPERR.i(tperr::HYDRAULICS) != 0) return status;
+  Int nstg = c.intv(intv::NSTG);
+  const Int saved35 = c.intv(35);
+  if (rb) c.intv(35) = 0;
+  // A list whose position is not given reaches a zero word instead of a word outside REALV.
+  Word none{};
+  auto list = [&](Int pos) {
+    Real* p = input::at(c.realv, pos);
+    return p != nullptr ? reinterpret_cast<Word*>(p) : &none;
+  };
+  auto sec = [&](int w) { return list(KDXR_RDTPSR.i(w)); };
+  // The rate-based variant takes its own lists in four of the section places.
+  const int wsec[11] = {5, rb ? 35 : 6, 7, rb ? 36 : 8, 9, rb ? 42 : 10, 11, rb ? 44 : 12, 13, 14, 15};
+  Word* s[11];
+  for (int k = 0; k < 11; ++k) s[k] = sec(wsec[k]);
+  Int lintv = c.intv.size(), lrealv = c.realv.size(), msglevel = level;
+  Word zero1{}, zero2{}, zero3{};
+  Word* rwork = c.wkarea2 + (UU_KDXRC1.i(uurc1::SCRATCH) - 1);
+  Word* iwork1 = c.wkarea1 + (KDXR_RDTPSR.i(18) - 1);
+  Word* iwork2 = c.wkarea1 + (KDXR_RDTPSR.i(19) - 1);
+  TPSR_TPSAR(&nstg, list(KDXR_RDINDX.i(rdindx::P)), s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10],
+             list(KDXR_RDINDX.i(rdindx::Q)), reinterpret_cast<Word*>(&lintv), reinterpret_cast<Word*>(c.intv.data()),
+             reinterpret_cast<Word*>(&lrealv), reinterpret_cast<Word*>(c.realv.data()), rwork, &zero1,
+             UU_KDXC16.data(), &zero2, reinterpret_cast<Word*>(&msglevel), &status, &zero3, iwork1, iwork2, sec(22),
+             sec(rb ? 23 : 40));
+  if (rb) c.intv(35) = saved35;
+  return status;
+}
+
+}  // namespace kdx
