@@ -126,7 +126,9 @@ Block tray_rating(Real diameter, Int type, Int update) {
   b.rval(643, 0.005);
   b.rval(644, 0.1);
   b.rval(658, 0.003);
-  b.ival(639, update);
+  // The block's P-UPDATE; the section's own flag may only keep it out.
+  b.intv[35 - 1] = update;
+  b.ival(639, 1);
   for (int w : {680, 681, 682, 683, 684, 685, 751, 1495}) b.rval(w, 0.0);
   for (int w : {677, 678, 679, 750}) b.ival(w, 0);
   return b;
@@ -172,6 +174,12 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   EXPECT_NEAR(h.p[2], base.p[1] + tray, 1e-6);
   EXPECT_NEAR(h.p[3], base.p[1] + 2 * tray, 1e-6);
   EXPECT_NEAR(h.p[4] - h.p[3], base.p[4] - base.p[3], 1e-6);
+  // A section whose own P-UPDATE is NO keeps out of the block's update.
+  Block out = tray_rating(1.5, 2, 1);
+  out.ival(639, 0);
+  Hydraulics ho;
+  ASSERT_EQ(run(out, ho), 0);
+  EXPECT_EQ(ho.p, base.p);
   // Bubble caps give no pressure drop here: a section that must update the pressures fails the
   // run instead of leaving them as they were; without P-UPDATE it is rated for flooding alone.
   Block caps = tray_rating(1.5, 1, 1);
