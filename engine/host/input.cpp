@@ -32,6 +32,7 @@ namespace {
 const std::vector<const char*> kAlg = {"STANDARD", "NONIDEAL", "3-PHASE", "SUM-RATES", "3P-NONIDEAL", "NEWTON",
                                        "3P-NEWTON"};
 const std::vector<const char*> kIlm = {"BROYDEN", "WEGSTEIN", "COMBINED", "NEWTON", "SCHUBERT"};
+const std::vector<const char*> kDamping = {"NONE", "MILD", "MEDIUM", "SEVERE"};
 const std::vector<const char*> kIni = {"STANDARD", "CRUDE", "CHEMICAL", "AZEOTROPIC", "CRYOGENIC"};
 const std::vector<const char*> kNy = {"NO", "YES"};
 const std::vector<const char*> kDsm = {"NESTED", "SIMULT"};
@@ -188,6 +189,8 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.DSMETH", .kind = Kind::Keyword, .intv_word = intv::IDSM, .words = kDsm, .first_code = 1,
        .fills = "IDSM"},
       {.path = "COLUMN.IL-METHOD", .kind = Kind::Keyword, .intv_word = intv::IILM, .words = kIlm, .fills = "IILM"},
+      {.path = "COLUMN.DAMPING", .kind = Kind::Keyword, .intv_word = 13, .words = kDamping,
+       .fills = "INTV 13, damping level of the outside loop (0..3)"},
       {.path = "COLUMN.CALC-MODE", .kind = Kind::Keyword, .intv_word = intv::ICMODE, .words = kCalcMode,
        .fills = "ICMODE: equilibrium stages or the rigorous rate-based model"},
       {.path = "COLUMN.DISC-INCR", .kind = Kind::Real, .realv_word = 260,

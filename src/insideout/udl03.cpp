@@ -822,6 +822,11 @@ void not_converged_report(Driver& d) {
   else
     lines = {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
              "      (MIDDLE LOOP) FAILED TO CONVERGE."};
+  // Under the heaviest damping level a wide-boiling nonideal column (ethanol and water) creeps
+  // towards its answer; a lighter level converges it.
+  if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7)
+    lines.insert(lines.end(), {"      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
+                               "      OR ALGORITHM = \"NONIDEAL\"."});
   message(me(), 2, 1, block_level(), lines);
 }
 

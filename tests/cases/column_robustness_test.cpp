@@ -6,6 +6,9 @@
 //   bottom stage or fed on it. Its start lay far above both feeds and every algorithm failed
 //   (-10, -8) or fell to trivial stages. Its lean gas also agrees with the Kremser equation on the
 //   solved absorption factors.
+// - tests/cases/columns/ethanol-water-*.toml: NRTL columns near the azeotrope, on which the
+//   standard method's outside loop, damped at the heaviest level, crept and ended -100: the MILD
+//   level of their files converges them, and so does NONIDEAL at any level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +33,9 @@ struct Case {
   const char* algorithm;
   bool absorber = false;  // ABSORBER = "YES"
   Int gas_stage = 0;      // the second feed's stage when not 0
+  // Smallest ratio of the largest to the smallest K on a stage: a real split, not the trivial
+  // root of an equation of state. 1 where the column itself nears an azeotrope.
+  Real split = 10.0;
 };
 
 toml::table column(const Case& c) {
@@ -37,7 +43,7 @@ toml::table column(const Case& c) {
   auto& col = *t["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", c.algorithm);
   col.insert_or_assign("ABSORBER", c.absorber ? "YES" : "NO");
-  col.insert_or_assign("MAXOL", 60);
+  col.insert_or_assign("MAXOL", 100);
   if (c.gas_stage > 0) (*col["FEEDS"].as_array())[1].as_table()->insert_or_assign("STAGE", c.gas_stage);
   return t;
 }
@@ -88,7 +94,9 @@ TEST_P(ColumnRobustness, ConvergesToTheColumnsEquations) {
       EXPECT_NEAR(std::log(y[k] / x[k]), pl[k] - pv[k], 1e-4) << "stage " << j << " component " << i;
       kmin = std::min(kmin, y[k] / x[k]), kmax = std::max(kmax, y[k] / x[k]);
     }
-    EXPECT_GT(kmax / kmin, 10.0) << "stage " << j << " is trivial";
+    if (GetParam().split > 1.0) {
+      EXPECT_GT(kmax / kmin, GetParam().split) << "stage " << j << " is trivial";
+    }
   }
 }
 
@@ -101,6 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"GasOnTheBottomStageStandard", "rich-oil-absorber.toml", "STANDARD", false, 6},
                       Case{"GasOnTheBottomStageNewton", "rich-oil-absorber.toml", "NEWTON", false, 6}),
     [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
+                         ::testing::Values(Case{"DiluteStandard", "ethanol-water-dilute.toml", "STANDARD", false, 0, 1.0},
+                                           Case{"DiluteNonideal", "ethanol-water-dilute.toml", "NONIDEAL", false, 0, 1.0},
+                                           Case{"LongStandard", "ethanol-water-long.toml", "STANDARD", false, 0, 1.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Left at the heaviest damping level, the same column creeps and ends -100, and its message names
+// the options that converge it.
+TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
+  toml::table t = column(Case{"", "ethanol-water-dilute.toml", "STANDARD"});
+  t["COLUMN"].as_table()->erase("DAMPING");
+  t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("TRY DAMPING = \"MILD\" OR \"NONE\""), std::string::npos) << r.messages;
+}
 
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,
 // (A - 1) / (A^(N+1) - 1), with A the geometric mean of the stages' L / (K V) on the solved
