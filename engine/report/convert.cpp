@@ -7,6 +7,7 @@
 // Kept:   the unit set (reset with the page record).
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cctype>
 #include <string>
 
@@ -52,9 +53,11 @@ constexpr Quantity kQuantities[] = {
     {17, {{{"METER", 1, 0}, {"METER", 1, 0}, {"FT", kFt, 0}}}},                        // length
     {18, {{{"KG", 1, 0}, {"KG", 1, 0}, {"LB", kLb, 0}}}},                              // hold-up, mass
     {20, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSIA", kPsi, 0}}}},
+    {21, {{{"N/M", 1, 0}, {"DYNE/CM", 1e-3, 0}, {"DYNE/CM", 1e-3, 0}}}},                // surface tension
     {22, {{{"K", 1, 0}, {"C", 1, 273.15}, {"F", kRankine, 273.15 - 32 * kRankine}}}},
     {24, {{{"SEC", 1, 0}, {"HR", kHour, 0}, {"HR", kHour, 0}}}},
     {25, {{{"M/SEC", 1, 0}, {"M/SEC", 1, 0}, {"FT/SEC", kFt, 0}}}},                    // velocity
+    {26, {{{"N-SEC/SQM", 1, 0}, {"CP", 1e-3, 0}, {"CP", 1e-3, 0}}}},                   // viscosity
     {27, {{{"KMOL", 1, 0}, {"KMOL", 1, 0}, {"LBMOL", kLb, 0}}}},                       // hold-up, mole
     {31, {{{"K", 1, 0}, {"C", 1, 0}, {"F", kRankine, 0}}}},                            // difference
     {38, {{{"KG/CUM", 1, 0}, {"GM/CC", 1e3, 0}, {"LB/CUFT", kLb / kFt3, 0}}}},           // mass density
@@ -65,6 +68,8 @@ constexpr Quantity kQuantities[] = {
     {51, {{{"CUM", 1, 0}, {"CUM", 1, 0}, {"CUFT", kFt3, 0}}}},                         // hold-up, volume
     {74, {{{"N/CUM", 1, 0}, {"MBAR/M", 100, 0}, {"INH2O/FT", kInH2o / kFt, 0}}}},     // drop per height
     {75, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSI", kPsi, 0}}}},                      // pressure drop
+    {101, {{{"(KG-CUM)**.5/S", 1, 0}, {"(KG-CUM)**.5/HR", 1 / kHour, 0},              // F-factor flow
+            {"(LB-CUFT)**.5/HR", std::sqrt(kLb * kFt3) / kHour, 0}}}},
     {79, {{{"J/CUM-K", 1, 0}, {"CAL/CC-K", kCal * 1e6, 0}, {"BTU/CUFR", kBtu / kFt3 / kRankine, 0}}}},
 };
 // clang-format on

@@ -233,6 +233,24 @@ void sizing_pages(report::Pass& p) {
   std::vector<Real> w(static_cast<size_t>(5 * std::max<Int>(p.nstg, 1)), 0.0);
   Real* v = w.data();
   const Int n = p.nstg;
+  // The hydraulic parameters of every stage, top down, when the block asks for its hydraulics.
+  const bool sections = p.iv(493) > 0 || p.iv(525) > 0 || p.iv(613) > 0 || p.iv(659) > 0;
+  if ((p.iv(34) == 1 || sections) && n >= 1) {
+    auto r = [&](Int w) { return p.given(p.iv(w)) && p.iv(w) >= 1 ? p.realv + (p.iv(w) - 1) : nullptr; };
+    Real* lists[16] = {r(1052), r(1054), r(1055), r(1056), r(1057), r(1058), r(1059), r(1060),
+                       r(1061), r(1062), r(1063), r(1064), r(1065), r(1066), r(1070), r(1071)};
+    Real* t = r(107);
+    bool all = t != nullptr;
+    for (Real* l : lists) all = all && l != nullptr;
+    if (all) {
+      std::vector<Int> sel(static_cast<size_t>(n));
+      for (Int j = 1; j <= n; ++j) sel[static_cast<size_t>(j - 1)] = j;
+      Int dir = 1, nsel = n;
+      HYDRPT(p.nstg, dir, nsel, sel.data(), lists[0], lists[1], lists[2], lists[3], lists[4], lists[5], lists[6],
+             lists[7], lists[8], lists[9], lists[10], lists[11], lists[12], lists[13], lists[14], lists[15], t,
+             p.realv[94 - 1]);
+    }
+  }
   PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n);
   TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
 }

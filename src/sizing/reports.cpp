@@ -1,5 +1,7 @@
 // The report pages of the sized and rated sections: TSRSIZ (tray sizing) and PCKWRT (packed
 // sections sized and rated), from the results the sizing and rating left in INTV and REALV.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/sizprf.h"
 #include "engine/report/report.h"
+#include "engine/uu/uu.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
 #include "src/sizing/sizing.h"
@@ -180,7 +183,11 @@ void packing_profiles(const Lists& l, Int nstg, Int i, Int first, Int last, bool
   if (nst >= 1 && first >= 1 && last <= nstg) {
     ZREP_VCONV1(&c75, &nst, l.rp(wdp, k + first), v1 + first - 1, labels);
     ZREP_VCONV1(&c17, &nst, l.rp(wh, k + first), v2 + first - 1, labels + 4);
-    for (Int j = first; j <= last; ++j) v3[j - 1] = l.rl(wdp, k + j) / l.rl(wh, k + j);
+    const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+    for (Int j = first; j <= last; ++j) {
+      const Real dp = l.rl(wdp, k + j), h = l.rl(wh, k + j);
+      v3[j - 1] = (dp < miss && h < miss && h > 0.0) ? dp / h : miss;
+    }
     ZREP_VCONV1(&c74, &nst, v3 + first - 1, v3 + first - 1, labels + 8);
     ZREP_VCONV1(&c27, &nst, l.rp(whold, k + first), v4 + first - 1, labels + 12);
     ZREP_VCONV1(&c25, &nst, l.rp(wvel, k + first), v5 + first - 1, labels + 16);
@@ -294,6 +301,152 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int
     packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i));
     flood_warning(blockid, l.il(494, i), l.rl(536, i));
   }
+}
+
+}  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// Rows of the next piece of a table split over pages: all that fit with the 5 heading lines, else
+// what the page (or a fresh page when fewer than 10 lines are left) holds. At least one row, so a
+// page too short for any heading still moves the table on.
+Int piece_rows(Int rows) {
+  const Int pl = ZREP_RPT.i(report::RPT_PAGE_LENGTH), c = ZREP_RPT.i(report::RPT_LINES_USED);
+  if (pl <= 0 || rows + 5 <= pl - c) return rows;
+  const Int a = pl - c < 10 ? pl - 5 : pl - c;
+  return std::max<Int>(1, std::min(rows, a - 5));
+}
+
+std::string g11(Real v) { return fmt::G(v, 11, 5); }
+
+struct HydTable {
+  std::vector<std::string> heading;
+  Int extra;  // lines reserved beyond the rows
+};
+
+// Prints the rows of a table in pieces, each piece under its heading.
+void paged(const HydTable& t, const std::vector<std::string>& rows) {
+  size_t next = 0;
+  while (next < rows.size()) {
+    const Int n = piece_rows(static_cast<Int>(rows.size() - next));
+    reserve(n + t.extra, 0);
+    blank(2);
+    for (const auto& h : t.heading) put(h);
+    for (Int k = 0; k < n && next < rows.size(); ++k) put(rows[next++]);
+  }
+}
+
+}  // namespace
+
+void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
+            Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
+            Real* marangoni, Real* ffactor, Real* t, Real& tsub) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int n = nstg;
+  std::vector<Real> out(static_cast<size_t>(12 * std::max<Int>(n, 1)));
+  auto o = [&](int k) { return out.data() + k * n; };
+  Word lab[12][8]{};
+  auto conv = [&](Int code, const Real* in, int k) { ZREP_VCONV1(&code, &n, in, o(k), lab[k]); };
+  conv(10, ml, 0), conv(10, mv, 1), conv(12, ql, 2), conv(12, qv, 3), conv(38, rhol, 4), conv(38, rhov, 5);
+  conv(26, mul, 6), conv(26, muv, 7), conv(21, sigma, 8), conv(12, qr, 9), conv(21, marangoni, 10);
+  conv(101, ffactor, 11);
+  std::vector<Real> tt(static_cast<size_t>(2 * n));
+  Word tlab[8]{};
+  const Int c22 = 22, one = 1;
+  ZREP_VCONV1(&c22, &n, t, tt.data(), tlab);
+  ZREP_VCONV1(&c22, &n, tvt, tt.data() + n, tlab);
+  Real tsubc = tsub;
+  ZREP_VCONV1(&c22, &one, &tsub, &tsubc, tlab);
+  // The report's flow scale; an engine that leaves it unset means no scaling.
+  const Real scale = DMS_RPTGLB.r(13) > 0.0 ? DMS_RPTGLB.r(13) : 1.0;
+  if (std::abs(scale - 1.0) > DMS_RGLOB.r(2))
+    for (int k : {0, 1, 2, 3, 9})
+      for (Int j = 0; j < n; ++j) o(k)[j] *= scale;
+  const bool mshow = n >= 2 && marangoni[1] < miss;
+  auto label = [&](int k, int w) { return fmt::A(unpack_words(lab[k], 8), w); };
+  // Banner and definitions.
+  if (ZREP_RPT.i(report::RPT_PAGE_LENGTH) / 2 > ZREP_RPT.i(report::RPT_LINES_USED)) {
+    reserve(mshow ? 23 : 20, 0);
+    blank();
+  } else {
+    reserve(mshow ? 21 : 18, 1);
+  }
+  blank(2);
+  put(fmt::X(20) + "********************************");
+  put(fmt::X(20) + "***** HYDRAULIC PARAMETERS *****");
+  put(fmt::X(20) + "********************************");
+  blank(2);
+  put(fmt::X(6) + " *** DEFINITIONS ***");
+  blank();
+  std::vector<std::string> defs;
+  if (mshow) defs.push_back("MARANGONI INDEX = SIGMA - SIGMATO");
+  for (const char* d : {"FLOW PARAM = (ML/MV)*SQRT(RHOV/RHOL)", "QR = QV*SQRT(RHOV/(RHOL-RHOV))",
+                        "F FACTOR = QV*SQRT(RHOV)", "  WHERE:"})
+    defs.push_back(d);
+  if (mshow) {
+    defs.push_back("  SIGMA IS THE SURFACE TENSION OF LIQUID FROM THE STAGE");
+    defs.push_back("  SIGMATO IS THE SURFACE TENSION OF LIQUID TO THE STAGE");
+  }
+  for (const char* d : {"  ML IS THE MASS FLOW OF LIQUID FROM THE STAGE", "  MV IS THE MASS FLOW OF VAPOR TO THE STAGE",
+                        "  RHOL IS THE MASS DENSITY OF LIQUID FROM THE STAGE",
+                        "  RHOV IS THE MASS DENSITY OF VAPOR TO THE STAGE",
+                        "  QV IS THE VOLUMETRIC FLOW RATE OF VAPOR TO THE STAGE"})
+    defs.push_back(d);
+  for (const auto& d : defs) put(fmt::X(8) + d);
+  auto stage_no = [&](Int j) { return "  " + fmt::I(dir == -1 ? n - j + 1 : j, 3); };
+  const bool subcooled = UU_KDXRC1.i(4) != 0 && tsub < miss;
+  std::vector<std::string> temp, flows, props, hyd;
+  for (Int k = 0; k < nsel; ++k) {
+    const Int j = sel[k];
+    if (j < 1 || j > n) continue;
+    const size_t i = static_cast<size_t>(j - 1);
+    temp.push_back(stage_no(j) + fmt::X(8) + g11(j == 1 && subcooled ? tsubc : tt[i]) + fmt::X(7) + g11(tt[n + i]));
+    std::string f = stage_no(j) + " ";
+    for (int q : {0, 1, 2, 3}) f += " " + g11(o(q)[i]);
+    f += " " + g11(mwl[i]);
+    if (mwvt[i] < miss) f += " " + g11(mwvt[i]);
+    flows.push_back(f);
+    if (rhov[i] < miss)
+      props.push_back(stage_no(j) + "  " + g11(o(4)[i]) + "  " + g11(o(5)[i]) + "  " + g11(o(6)[i]) + "  " +
+                      g11(o(7)[i]) + "   " + g11(o(8)[i]));
+    else
+      props.push_back(stage_no(j) + "  " + g11(o(4)[i]) + fmt::X(15) + g11(o(6)[i]) + fmt::X(16) + g11(o(8)[i]));
+    const std::string tail = g11(o(9)[i]) + fmt::X(6) + g11(o(11)[i]) + fmt::X(6);
+    const std::string fpq = fp[i] < miss ? g11(fp[i]) + fmt::X(6) + tail : std::string();
+    std::string h = stage_no(j);
+    if (!mshow)
+      h += fp[i] < miss ? "  " + fpq : fmt::X(19) + tail;
+    else if (j == 1 || !(marangoni[i] < miss))
+      h += fp[i] < miss ? fmt::X(20) + fpq : fmt::X(37) + tail;
+    else
+      h += "   " + g11(o(10)[i]) + fmt::X(6) + (fp[i] < miss ? fpq : fmt::X(23) + tail);
+    hyd.push_back(h);
+  }
+  paged({{fmt::X(21) + "TEMPERATURE", fmt::X(25) + fmt::A(unpack_words(tlab, 8), 4),
+          " STAGE" + fmt::X(7) + "LIQUID FROM" + fmt::X(7) + "VAPOR TO"},
+         5},
+        temp);
+  paged({{fmt::X(13) + "MASS FLOW" + fmt::X(16) + "VOLUME FLOW" + fmt::X(9) + "MOLECULAR WEIGHT",
+          fmt::X(14) + label(0, 8) + fmt::X(17) + label(2, 8),
+          " STAGE LIQUID FROM  VAPOR TO   LIQUID FROM  VAPOR TO   LIQUID FROM  VAPOR TO"},
+         5},
+        flows);
+  paged({{fmt::X(15) + "DENSITY" + fmt::X(18) + "VISCOSITY" + fmt::X(9) + "SURFACE TENSION  ",
+          fmt::X(15) + label(4, 8) + fmt::X(18) + label(6, 12) + fmt::X(8) + label(8, 8),
+          " STAGE LIQUID FROM  VAPOR TO     LIQUID FROM  VAPOR TO      LIQUID FROM"},
+         5},
+        props);
+  if (mshow)
+    paged({{fmt::X(7) + "MARANGONI INDEX" + fmt::X(3) + "FLOW PARAM" + fmt::X(10) + "QR" + fmt::X(10) + "REDUCED F-FACTOR",
+            " STAGE" + fmt::X(4) + label(8, 8) + fmt::X(25) + label(9, 8) + fmt::X(6) + label(11, 16)},
+           4},
+          hyd);
+  else
+    paged({{fmt::X(7) + "FLOW PARAM" + fmt::X(10) + "QR" + fmt::X(10) + "REDUCED F-FACTOR",
+            " STAGE" + fmt::X(19) + label(9, 8) + fmt::X(6) + label(11, 16)},
+           4},
+          hyd);
 }
 
 }  // namespace kdx

@@ -59,6 +59,13 @@ struct SectionCall {
 // pressure profile. Returns the sizing library's status (0 when it did not run).
 Int rate_sections(const SectionCall& c);
 
+// HYDRPT: the short hydraulic-parameter report of the stages in sel (nsel of them, numbered in
+// the direction dir): temperatures, flows, molecular weights, densities, viscosities, surface
+// tension and the hydraulic parameters of the liquid from and the vapour to every stage.
+void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
+            Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
+            Real* marangoni, Real* ffactor, Real* t, Real& tsub);
+
 // TSRSIZ: the tray sizing pages of the report, one block a TRAY-SIZE section, from the results
 // the sizing left in INTV and REALV; w1 to w4 are work vectors of NSTG reals.
 void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1, Real* w2, Real* w3, Real* w4);

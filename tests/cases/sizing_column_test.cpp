@@ -6,6 +6,7 @@
 // column was not solved at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -187,6 +188,16 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     EXPECT_NE(line_with(lines, "FLOODING CALCULATION METHOD").find("FAIR"), std::string::npos);
     EXPECT_NEAR(last_number(line_with(lines, "    COLUMN DIAMETER")), c.list(661, 1), 1e-8);
     EXPECT_EQ(last_number(line_with(lines, "    STAGE WITH MAXIMUM DIAMETER")), c.r.b.intv[size_t(c.r.I(673) - 1)]);
+    // The hydraulic parameters: stage 15's row of the flows table ends with the liquid's
+    // molecular weight (no vapour goes to the bottom stage), its mass flow first.
+    EXPECT_NE(line_with(lines, "***** HYDRAULIC PARAMETERS *****"), "");
+    const auto it = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.find("MOLECULAR WEIGHT") != std::string::npos; });
+    ASSERT_NE(it, lines.end());
+    const auto row = std::find_if(it, lines.end(), [](const std::string& l) { return l.rfind("   15 ", 0) == 0; });
+    ASSERT_NE(row, lines.end());
+    EXPECT_NEAR(std::stod(row->substr(6, 12)), c.at(kML, 15), 1e-4 * c.at(kML, 15));
+    EXPECT_NEAR(last_number(*row), c.list(1065, 15), 1e-3);
   }
   {
     Column c(example("benzene-toluene-packing-rating.toml"));
