@@ -494,17 +494,40 @@ void first_pass_flows(Driver& d) {
 }
 
 // The energy balances of the first pass solved on the start profile (one composition on every
-// stage, a straight temperature line) can shut a whole section of a column without condenser and
-// reboiler (an absorber whose oil outweighs its gas): its stage enthalpies differ too little to
-// carry the heat of absorption, and the flows fall to their floors. The stripping factors of such
-// a start sit on their bounds and the outside loop never recovers (stage temperatures of
-// thousands of kelvin, then -8). Such a start keeps the set-up's flows, closed by the feeds.
+// stage, a straight temperature line) can shut a whole section: its stage enthalpies differ too
+// little to carry the heat, and the flows fall to their floors (the stripping section of a
+// splitter; every stage of an absorber whose oil outweighs its gas). The stripping factors of
+// such a start sit on their bounds and the outside loop never recovers (stage temperatures of
+// thousands of kelvin, then -8).
 bool dried_start(const Driver& d) {
-  if (KDXR_KDXRC4.r(kdxrc4::Q1) != 0.0 || KDXR_KDXRC4.r(kdxrc4::QN) != 0.0) return false;
   const Real lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   for (Int j = 2; j <= d.n - 1; ++j)
     if (d.l(j) <= 1.001 * lmin || d.v(j) <= 1.001 * vmin) return true;
   return false;
+}
+
+// Flows for a dried start, closed by the feeds and the specifications: a column without
+// condenser and reboiler keeps the set-up's flows; one with a reflux ratio and a distillate rate
+// takes the vapour that these send up, (RR + 1) D, on every stage below the top. Answers false
+// when neither holds (the energy balance's flows stay).
+bool specification_vapour(Driver& d, const std::vector<Real>& l0, const std::vector<Real>& v0) {
+  const auto& c4 = KDXR_KDXRC4;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  if (c4.r(kdxrc4::Q1) == 0.0 && c4.r(kdxrc4::QN) == 0.0) {
+    std::copy(l0.begin(), l0.end(), &d.l(1));
+    std::copy(v0.begin(), v0.end(), &d.v(1));
+    return true;
+  }
+  const Real rr = c4.r(kdxrc4::RR), dist = c4.r(kdxrc4::D);
+  if (!(rr >= 0.0 && rr < miss && dist > 0.0 && dist < miss)) return false;
+  // Side draws and a thermosyphon reboiler take their own share of the vapour.
+  if (d.kdxc17_entry != 0 || UU_KDXC17.i(1) != 0) return false;
+  for (Int j = 2; j <= d.n; ++j)
+    if (on(d.vdraw(j)) || (j < d.n && on(d.ldraw(j)))) return false;
+  for (Int j = 2; j <= d.n; ++j) d.v(j) = (rr + 1.0) * dist;
+  const Real rdv = c4.r(kdxrc4::RDV);
+  d.v(1) = rdv > 0.0 && rdv < miss ? rdv * dist : 0.0;
+  return true;
 }
 
 void initial_passes(Driver& d) {
@@ -529,11 +552,7 @@ void initial_passes(Driver& d) {
       UU_KDXRC1.i(uurc1::SUBCOOL) = mode4;
       swap_first_liquid(d);
       if (d.subex) UU_KDXC11.r(15) = d.wl(1) + d.l(1);
-      if (pass == 1 && d.cold && dried_start(d)) {
-        std::copy(l0.begin(), l0.end(), &d.l(1));
-        std::copy(v0.begin(), v0.end(), &d.v(1));
-        first_pass_flows(d);
-      }
+      if (pass == 1 && d.cold && dried_start(d) && specification_vapour(d, l0, v0)) first_pass_flows(d);
     }
     if (pass == 1) profile_print(d, "UDL03Q - INITIAL PROFILE");
     UU_KDXRC1.i(uurc1::OUTER) = 0;

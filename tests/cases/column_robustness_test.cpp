@@ -6,6 +6,8 @@
 //   bottom stage or fed on it. Its start lay far above both feeds and every algorithm failed
 //   (-10, -8) or fell to trivial stages. Its lean gas also agrees with the Kremser equation on the
 //   solved absorption factors.
+// - tests/cases/columns/depropaniser*.toml: C2-C6 splitters on which SUM-RATES shut the stripping
+//   section at its first energy balance and ended -8 (STANDARD and NEWTON solved them).
 // - tests/cases/columns/ethanol-water-*.toml: NRTL columns near the azeotrope, on which the
 //   standard method's outside loop, damped at the heaviest level, crept and ended -100: the MILD
 //   level of their files converges them, and so does NONIDEAL at any level.
@@ -34,7 +36,8 @@ struct Case {
   bool absorber = false;  // ABSORBER = "YES"
   Int gas_stage = 0;      // the second feed's stage when not 0
   // Smallest ratio of the largest to the smallest K on a stage: a real split, not the trivial
-  // root of an equation of state. 1 where the column itself nears an azeotrope.
+  // root of an equation of state. Lower where a stage holds only neighbouring components (a
+  // splitter's bottom), 1 (no test) where the column itself nears an azeotrope.
   Real split = 10.0;
 };
 
@@ -109,6 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"GasOnTheBottomStageStandard", "rich-oil-absorber.toml", "STANDARD", false, 6},
                       Case{"GasOnTheBottomStageNewton", "rich-oil-absorber.toml", "NEWTON", false, 6}),
     [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(Depropaniser, ColumnRobustness,
+                         ::testing::Values(Case{"SumRates", "depropaniser.toml", "SUM-RATES", false, 0, 2.0},
+                                           Case{"Standard", "depropaniser.toml", "STANDARD", false, 0, 2.0},
+                                           Case{"Newton", "depropaniser.toml", "NEWTON", false, 0, 2.0},
+                                           Case{"PartialCondenserSumRates", "depropaniser-partial.toml", "SUM-RATES", false, 0, 2.0},
+                                           Case{"PartialCondenserStandard", "depropaniser-partial.toml", "STANDARD", false, 0, 2.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
                          ::testing::Values(Case{"DiluteStandard", "ethanol-water-dilute.toml", "STANDARD", false, 0, 1.0},
