@@ -1,0 +1,1299 @@
+// The one walk over the layout of the three-phase Newton system: unknowns, equation rows and,
+// for each row, its structural nonzeros in pattern order.
+//
+// Where the services used to disagree, the walk settles it once:
+// - a design specification owns an unknown only when it can have a row (active, in the system,
+//   code -1 or 2, a type with a row: 1 to 8 or 18 to 29); the rows' own-variable counter moves
+//   on the same rule, so unknowns, names, rows and packing count alike;
+// - the hydraulic unknowns belong to the system only in stream-variable mode, with their rows;
+// - a decanter's temperature row, its name and its count exist only for codes 1 and 2;
+// - a per-item list that does not describe an item reads as "absent": no phase, no unknown,
+//   no row; the item after the last is never read;
+// - the draw rows of a liquid that has no draw list take no row.
+#include "src/newton3p/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/hldvar.h"
+
+namespace kdx::rd3 {
+namespace {
+
+bool bit0(Int v) { return (v & 1) != 0; }
+
+// Column specifications in row order: KDXR_RDREA9 code word, KDXR_RDR3X6 count word,
+// KDXR_RDEXT2 group word.
+struct SpecRow { int code, count, group; };
+constexpr SpecRow kSpec[9] = {{0, 0, 0}, {1, 6, 1}, {2, 7, 2}, {3, 8, 3}, {4, 9, 4}, {5, 10, 5}, {6, 11, 6},
+                              {28, 14, 23}, {29, 14, 24}};
+
+// Section families: count word of KDXR_RDTPSR, INTV words of the flag and number lists,
+// parameters, KDXR_RDEXT2 group word.
+struct Family { int count, flag, number, params, group; };
+constexpr Family kFam[5] = {{0, 0, 0, 0, 0}, {17, 516, 494, 3, 26}, {21, 639, 614, 7, 25}, {16, 483, 459, 4, 29},
+                            {20, 599, 588, 3, 28}};
+
+bool ds_type_with_row(Int t) { return (t >= 1 && t <= 8) || (t >= 18 && t <= 29); }
+
+// Emits rows and entries into a sink; entries only when the sink wants them.
+struct Emit {
+  Sink& out;
+  bool on;
+  explicit Emit(Sink& s) : out(s), on(s.wants_entries()) {}
+  void row(const Item& e) { out.eqn(e); }
+  void operator()(Int col) { if (on) out.entry(col); }
+  void run(Int from, Int n) { for (Int k = 1; k <= n && on; ++k) out.entry(from + k); }
+};
+
+// Fixes the positions of the layout from one walk of the unknowns.
+class Placer : public Sink {
+ public:
+  Placer(Positions& p, Int base, Int nitem) : p_(p), next_(base + 1) { p_.start.assign(size_t(nitem + 2), 0); }
+  void item(Int j) override { p_.start[size_t(j)] = next_; }
+  void group(int w) override { p_.grp[w] = next_; }
+  void var(const Item& e) override {
+    if (e.kind == K::PA && p_.pafirst[size_t(e.a)] == 0) p_.pafirst[size_t(e.a)] = next_;
+    if (e.kind == K::DEC_RFRC && p_.decfirst[size_t(e.a)] == 0) p_.decfirst[size_t(e.a)] = next_;
+    ++next_;
+  }
+  Int next() const { return next_; }
+
+ private:
+  Positions& p_;
+  Int next_;
+};
+
+}  // namespace
+
+Shape Shape::read() {
+  Shape s;
+  s.nc = TPSR_RD3X1.i(rd3x1::NC);
+  s.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+  s.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
+  s.nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  s.nitem = TPSR_RD3X1.i(rd3x1::NENTRY);
+  s.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
+  s.npawords = TPSR_RDR3X1.i(4);
+  s.npitem = TPSR_RDR3X1.i(8);
+  s.nin = TPSR_RDR3X1.i(1);
+  s.nout = TPSR_RDR3X1.i(9);
+  s.nctot = KDXR_RDNSLD.i(words::NCTOT);
+  s.nsolid = KDXR_RDNSLD.i(words::NSOLID);
+  s.nqin = KDXR_RDQSTM.i(1);
+  s.nqout = KDXR_RDQSTM.i(2);
+  s.ncl1 = KDXR_RDREA6.i(5);
+  s.ncv = KDXR_RDREA6.i(4);
+  s.cc = KDXR_RDREA6.i(3);
+  s.ncl2 = KDXR_RDR3X2.i(4);
+  s.form = KDXR_RDRFRM.i(1);
+  s.fw = UU_KDXC12.on(uufw::FWON);
+  s.kw = UU_KDXC13.i(uufw::WATER);
+  s.sv = bit0(UU_STEXTR.i(stextr::EO));
+  s.sf = KDXR_RDREA8.on(8);
+  s.ff = KDXR_RDREA8.on(6);
+  s.fr = KDXR_RDREA8.on(4);
+  s.dsin = KDXR_RDREA8.on(3);
+  s.notot = !KDXR_RDREA8.on(2);
+  s.tv = UU_KDXEFF.on(4);
+  s.effon = UU_KDXEFF.on(1);
+  s.oneset = UU_KDXEFF.on(3);
+  s.three = PXDN_RDR3X4.on(1);
+  s.tsr = PXDN_RDR3X4.on(4);
+  s.special = KDXR_KDXRC8.on(4);
+  for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
+  for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
+  s.s1 = s.r3x6[1], s.dest = s.r3x6[2], s.s3 = s.r3x6[3], s.nsec = s.r3x6[5];
+  s.hyd = s.r3x6[15] >= 1;
+  s.ndspec = KDXR_KDXC32.i(kdxc32::NSPEC);
+  s.nvary = KDXR_KDXC32.i(6);
+  s.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  s.offs_var = KDXR_RDOFFS.i(1);
+  s.offs_eqn = KDXR_RDOFFS.i(2);
+  s.ipk = KDXR_RDIPKD.i(1);
+  const Int div = UU_KDXC17.i(11);
+  s.sump_stage = (div == 3 || div == 6) ? s.nstg - 2 : s.nstg - 1;
+  s.derive();
+  return s;
+}
+
+void Shape::derive() {
+  pv[2] = variable(10);
+  pv[3] = variable(11);
+  pv[4] = variable(12) || variable(13);
+  pv[5] = variable(16);
+  pv[1] = (pv[2] || pv[3] || pv[4]) && !pv[5];
+  pv[6] = pv[1] || pv[5];
+  pv[7] = pv[2] || pv[5];
+  const Int tot = form >= 2 ? 1 : 0;
+  nb1 = ncl1 + tot;
+  nbv = ncv + tot;
+  nb2 = fw ? 1 : ncl2 + tot;
+}
+
+Layout::Layout(const Shape& sh, const Lists& ls) : sh_(sh), ls_(ls) { fix_positions(); }
+
+void Layout::fix_positions() {
+  pos_.pafirst.assign(size_t(std::max<Int>(sh_.npa, 0) + 1), 0);
+  pos_.decfirst.assign(size_t(std::max<Int>(sh_.ndec, 0) + 1), 0);
+  Placer p(pos_, sh_.offs_var, sh_.nitem);
+  variables(p);
+  pos_.nvar = p.next() - 1 - sh_.offs_var;
+  // Word 15 is where the rows find the stage or column pressure drop (word 22); with its own
+  // pressure group it moves past the specification points.
+  pos_.grp[15] = pos_.grp[22] + (sh_.variable(16) ? sh_.nsec + 1 : 0);
+  if (sh_.sv && ls_.intv.size() > 0) {
+    Int n = pos_.nvar, first = 0;
+    HLDDIM(n, first, ls_.intv, nullptr, nullptr, nullptr, nullptr, ls_.realv);
+    pos_.nhold = n - pos_.nvar;
+    pos_.nvar = n;
+  }
+  for (Int j = 1; j <= sh_.nitem; ++j)
+    if (code0(ls_.nef1, j) > 0 || code0(ls_.nef2, j) > 0) pos_.some_eff = true;
+  // The item whose duty the condenser-duty unknown stands for.
+  if (sh_.rea9[30] != 0) {
+    if (!bit(ls_.nodec, 1)) pos_.tcond_item = sh_.nstg + 1;
+    else if (sh_.tsr && sh_.npa > 0) pos_.tcond_item = sh_.nsd + sh_.npa;
+  }
+}
+
+Int Layout::duty_code(Int j) const {
+  // In stream-variable mode an item whose duty leaves as a heat stream carries both its duty
+  // unknown and its energy balance.
+  if (sh_.sv && bit(ls_.hbal, j)) return 2;
+  return code(ls_.dc, j);
+}
+
+bool Layout::extent(Int j, Int t) const {
+  if (t <= 9 && !L1(j)) return false;
+  if (t >= 10 && t <= 19 && !V(j)) return false;
+  if (t >= 20 && t <= 29 && (!L2(j) || sh_.fw)) return false;
+  if (t >= 30 && !L1(j) && sh_.fw) return false;
+  return true;
+}
+
+bool Layout::pa_drawn(Int p) const {
+  const Int item = sh_.nsd + p;
+  if (sh_.npawords < 1 || p * sh_.npawords > ls_.parec.size()) return false;
+  switch (ls_.parec(sh_.npawords * (p - 1) + 1)) {
+    case 0: return L1(item) || L2(item);
+    case 1: return V(item);
+    case 2: return L1(item);
+    case 3: return L2(item);
+    default: return false;
+  }
+}
+
+bool Layout::energy_row(Int j) const {
+  if (duty_code(j) <= 0) return false;
+  if (j <= sh_.nsd) return true;
+  if (!any_phase(j)) return false;
+  const Int p = j - sh_.nsd;
+  return code(ls_.pakind, p) != 1 || pa_drawn(p);
+}
+
+Int Layout::hykind(Int s) const { return code0(ls_.hykind, s); }
+
+bool Layout::ds_unknown(Int k) const {
+  if (!sh_.dsin || code(ls_.dsact, k) != 1 || !ds_type_with_row(code(ls_.dstype, k))) return false;
+  const Int c = code(ls_.dscode, k);
+  return c == -1 || c == 2;
+}
+
+Int Layout::nvary_rows(Int k, Int* stage) const {
+  if (code(ls_.mvact, k) != 1) return 0;
+  const Int t = code(ls_.mvtype, k);
+  if (t != 18 && t != 19) return 0;
+  const Int idx = code(ls_.mvidx, k);
+  const Int i = code(ls_.stagemap, idx);
+  if (i < 1 || i > sh_.nitem) return 0;
+  if (stage) *stage = i;
+  const Int n = t == 18 ? (L1(i) ? nd1(i) : 0) : (L2(i) ? nd2(i) : 0);
+  return n > 2 ? n - 1 : 0;
+}
+
+Int Layout::drawn_first_free(Int j) const {
+  if (nd1(j) < 1 || nd2(j) < 1) return 0;
+  return (!given(ls_.df1(ls_.dp1(j))) && !given(ls_.df2(ls_.dp2(j)))) ? 1 : 0;
+}
+
+Int Layout::TEMP(Int j) const {
+  return pos_.start[size_t(j + 1)] - 1 - R(j) - ntail(j) - (L1(j) ? nd1(j) : 0) - (L2(j) ? nd2(j) : 0) -
+         (V(j) ? ndv(j) : 0) - (sh_.pv[5] ? 1 : 0) - (TV(j) ? 1 : 0);
+}
+
+Int Layout::ffac_col(Int f) const {
+  const Int q = holder(f), nffq = code0(ls_.nff, q);
+  Int r = 1;
+  if (nffq >= 2) {
+    r = 0;
+    for (Int u = 1; u <= f; ++u)
+      if (ls_.ffac(u) < 0 && holder(u) == q) ++r;
+  }
+  return pos_.start[size_t(q + 1)] - R(q) - nffq - 1 + r;
+}
+
+Int Layout::rank1(Int k) const {
+  Int r = 0;
+  for (Int u = 1; u <= k; ++u) r += ls_.cls(u) < 1 ? 1 : 0;
+  return r;
+}
+Int Layout::rank2(Int k) const {
+  Int r = 0;
+  for (Int u = 1; u <= k; ++u) r += (ls_.cls(u) < 1 && (!sh_.fw || u == sh_.kw)) ? 1 : 0;
+  return r;
+}
+Int Layout::rankv(Int k) const {
+  Int r = 0;
+  for (Int u = 1; u <= k; ++u) r += ls_.cls(u) >= 0 ? 1 : 0;
+  return r;
+}
+
+// ---- unknowns -------------------------------------------------------------------------------
+
+void Layout::variables(Sink& out) const {
+  if (sh_.sv) stream_vars(out);
+  for (Int j = 1; j <= sh_.nitem; ++j) {
+    out.item(j);
+    item_vars(out, j);
+  }
+  out.item(sh_.nitem + 1);
+  column_vars(out);
+  hydraulic_vars(out);
+  out.group(31);
+  out.holdups();
+}
+
+void Layout::stream_vars(Sink& out) const {
+  const Int nsv = sh_.sf ? sh_.nc + 5 : sh_.nctot + 3;
+  for (Int f = 1; f <= sh_.nin; ++f)
+    for (Int k = 1; k <= nsv; ++k) out.var({K::STRIN, 0, f, k});
+  for (Int h = 1; h <= sh_.nqin; ++h) out.var({K::HEATIN, 0, h, 1});
+  for (Int p = 1; p <= sh_.nout; ++p)
+    for (Int k = 1; k <= nsv; ++k) out.var({K::STROUT, 0, p, k});
+  for (Int h = 1; h <= sh_.nqout; ++h) out.var({K::HEATOUT, 0, h, 1});
+  if (!sh_.ff) return;
+  for (Int f = 1; f <= sh_.nin; ++f) {
+    if (!bit(ls_.fl, f)) continue;
+    const Int g = bit(ls_.sg, f) ? 1 : sh_.nc;
+    const Int n = 2 * g + 5 + (sh_.fw ? 1 : 0);
+    for (Int k = 1; k <= n; ++k) out.var({K::FLASH, 0, f, k, g});
+  }
+}
+
+void Layout::item_vars(Sink& out, Int j) const {
+  if (L1(j)) {
+    for (Int k = 1; k <= sh_.nc; ++k)
+      if (ls_.cls(k) < 1) out.var({K::CLQ1, j, k});
+    if (sh_.form >= 2) out.var({K::TLQ1, j});
+  }
+  if (L2(j)) {
+    for (Int k = 1; k <= sh_.nc; ++k)
+      if (ls_.cls(k) < 1 && (!sh_.fw || k == sh_.kw)) out.var({K::CLQ2, j, k});
+    if (sh_.form >= 2 && !sh_.fw) out.var({K::TLQ2, j});
+  }
+  if (V(j)) {
+    for (Int k = 1; k <= sh_.nc; ++k)
+      if (ls_.cls(k) >= 0) out.var({K::CVAP, j, k});
+    if (sh_.form >= 2) out.var({K::TVAP, j});
+  }
+  if (S(j))
+    for (Int m = 1; m <= sh_.nsolid; ++m) out.var({K::CSLD, j, m});
+  if (const Int r = code0(ls_.rxset, j); r > 0) {
+    const Int a = ls_.rxa(7 * (r - 1) + 1), b = ls_.rxa(7 * (r - 1) + 2), f = ls_.rxb(7 * (r - 1) + 1);
+    for (Int k = 1; k <= a; ++k)
+      if (extent(j, ls_.rxtype(f + k - 1))) out.var({K::REXT, j, f + k - 1});
+    if (S(j))
+      for (Int k = a + 1; k <= a + b; ++k) out.var({K::REXT, j, f + k - 1});
+  }
+  out.var({K::TEMP, j});
+  if (TV(j)) out.var({K::TEMPV, j});
+  if (sh_.pv[5]) out.var({K::PRES, j});
+  if (L1(j))
+    for (Int k = 1; k <= nd1(j); ++k) out.var({K::LSD1, j, k});
+  if (L2(j))
+    for (Int k = 1; k <= nd2(j); ++k) out.var({K::LSD2, j, k});
+  if (V(j))
+    for (Int k = 1; k <= ndv(j); ++k) out.var({K::VSDR, j, k});
+  for (Int k = 1; k <= code0(ls_.nef1, j); ++k) out.var({K::EFF1, j, k});
+  for (Int k = 1; k <= code0(ls_.nef2, j); ++k) out.var({K::EFF2, j, k});
+  for (Int k = 1; k <= code0(ls_.nff, j); ++k) out.var({K::FFAC, j, k});
+  if (j == 1 && sh_.variable(7)) out.var({K::RDV, j});
+}
+
+void Layout::column_vars(Sink& out) const {
+  const auto unk = [](Int c) { return c == -1 || c == 2; };
+  out.group(8);
+  if (sh_.variable(8))
+    for (Int k = 1; k <= sh_.nstg; ++k) out.var({K::LIQ_FLOW, k});
+  out.group(9);
+  if (sh_.variable(9))
+    for (Int k = 1; k <= sh_.nstg; ++k) out.var({K::VAP_FLOW, k});
+  const struct { int w; const IVec* c; K k; } side[4] = {
+      {19, &ls_.c1, K::LIQ1_SDFLW}, {20, &ls_.c2, K::LIQ2_SDFLW}, {10, &ls_.ct, K::LIQ_SDFLOW}, {11, &ls_.cv, K::VAP_SDFLOW}};
+  // A product-flow unknown for every item the code list describes, so the rows of any item find
+  // their own.
+  for (const auto& sd : side) {
+    out.group(sd.w);
+    for (Int k = 1; k <= std::min(sh_.nitem, sd.c->size()); ++k)
+      if (unk(code(*sd.c, k))) out.var({sd.k, k});
+  }
+  out.group(12);
+  for (Int j = 1; j <= sh_.nitem; ++j)
+    if (unk(duty_code(j))) out.var({K::DUTY, j});
+  for (int r = 1; r <= 8; ++r) {
+    out.group(kSpec[r].group);
+    if (sh_.variable(kSpec[r].code))
+      for (Int i = 1; i <= sh_.r3x6[kSpec[r].count]; ++i) out.var({K::SPEC, 0, r, i});
+  }
+  out.group(18);
+  if (sh_.variable(18)) out.var({K::PCOND_TEMP});
+  out.group(13);
+  if (sh_.variable(10)) out.var({K::PRESSURE_1});
+  out.group(14);
+  if (sh_.variable(11)) out.var({K::PDROP_COND});
+  out.group(22);
+  if (sh_.pv[4]) out.var({K::PDROP_SC});
+  if (sh_.variable(16)) {
+    for (Int p = 0; p <= sh_.nsec; ++p) out.var({K::PSPEC, 0, p == 0 ? 1 : code(ls_.pend, p)});
+    for (Int m = 1; m <= sh_.nsec; ++m) out.var({K::PDROP_SEC, 0, m == 1 ? 1 : code(ls_.pend, m - 1), code(ls_.pend, m)});
+    Int dn = 0;
+    for (Int s = 1; s <= sh_.nstg && dn < sh_.ndec; ++s)
+      if (!bit(ls_.nodec, s)) out.var({K::PDROP_DEC, 0, s, ++dn});
+    for (; dn < sh_.ndec;) out.var({K::PDROP_DEC, 0, 0, ++dn});
+    for (Int p = 1; p <= sh_.nitem - sh_.nsd; ++p) out.var({K::PDROP_PA, 0, code(ls_.padraw, p), p});
+  }
+  out.group(30);
+  if (sh_.rea9[30] != 0) out.var({K::TCOND_HDUTY});
+  out.group(21);
+  if (sh_.variable(17))
+    for (Int f = 1; f <= sh_.nin; ++f) out.var({K::PRDROP, 0, f});
+  for (Int p = 1; p <= sh_.npa; ++p)
+    for (int w = 3; w <= 6; ++w)
+      if (sh_.npawords >= w && p * sh_.npawords <= ls_.parec.size() && unk(ls_.parec(sh_.npawords * (p - 1) + w)))
+        out.var({K::PA, 0, p, w});
+  if (sh_.sv)
+    for (Int d = 1; d <= sh_.ndec; ++d) {
+      const Int j = sh_.nstg + d;
+      if (nd1(j) >= 2 && given(ls_.df1(ls_.dp1(j) + 1))) out.var({K::DEC_RFRC, j, d, 1});
+      if (nd2(j) >= 2 && given(ls_.df2(ls_.dp2(j) + 1))) out.var({K::DEC_RFRC, j, d, 2});
+    }
+  out.group(16);
+  for (Int k = 1; k <= sh_.ndspec; ++k)
+    if (ds_unknown(k)) out.var({K::DSVAR, 0, k});
+}
+
+void Layout::hydraulic_vars(Sink& out) const {
+  out.group(26);
+  const bool on = sh_.hyd && sh_.sv;
+  const int order[4] = {1, 2, 3, 4};
+  const int word_after[4] = {25, 29, 28, 27};
+  for (int n = 0; n < 4; ++n) {
+    const int f = order[n];
+    if (on && ls_.intv.size() > 0) {
+      const Int cnt = KDXR_RDTPSR.i(kFam[f].count);
+      for (Int i = 1; i <= cnt; ++i) {
+        if (ls_.intv(ls_.intv(kFam[f].flag) + i - 1) != 1) continue;
+        const Int sec = ls_.intv(ls_.intv(kFam[f].number) + i - 1);
+        for (int q = 1; q <= kFam[f].params; ++q) out.var({K::SEC, 0, f, sec, q});
+      }
+    }
+    out.group(word_after[n]);
+  }
+  if (!on) return;
+  for (Int s = 1; s <= sh_.nstg; ++s) {
+    const Int h = hykind(s);
+    if (h <= 1) continue;
+    if (code0(ls_.hyvflag, s) > 0)
+      for (Int k = 1; k <= sh_.nc; ++k)
+        if (ls_.cls(k) >= 0) out.var({K::HY, s, HY_VTOC, k});
+    for (Int q = 1; q <= 8; ++q) out.var({K::HY, s, HY_VTO, q});
+    for (Int q = 1; q <= 8; ++q) out.var({K::HY, s, HY_L, q});
+    out.var({K::HY, s, HY_PRDROP});
+    if (h == 4) out.var({K::HY, s, HY_DRY}), out.var({K::HY, s, HY_HEAD});
+    if (h == 3 || h == 4)
+      for (Int p = 1; p <= code0(ls_.hypanel, s); ++p)
+        for (Int q = 1; q <= 6; ++q) out.var({K::HY, s, HY_PANEL, p, q});
+    const bool hld = s <= ls_.hyreal.size() && given(ls_.hyreal(s));
+    if ((h == 2 || h == 5) && hld) out.var({K::HY, s, HY_HLD});
+    if (h == 2) out.var({K::HY, s, HY_FLD});
+    if (h == 5 || h == 6) out.var({K::HY, s, HY_DIAM});
+  }
+}
+
+// ---- equation rows --------------------------------------------------------------------------
+
+namespace {
+
+// The rows of one item, with the item's reaction description.
+class ItemRows {
+ public:
+  ItemRows(const Layout& lay, Emit& e, Int j) : L(lay), sh(lay.shape()), ls(lay.lists()), p(lay.positions()), E(e), j(j) {
+    if (const Int r = j <= ls.rxset.size() ? ls.rxset(j) : 0; r > 0) {
+      for (int w = 1; w <= 7; ++w) A[w] = ls.rxa(7 * (r - 1) + w), B[w] = ls.rxb(7 * (r - 1) + w);
+      const Int rk = A[3] + A[4] + A[5] + A[6];
+      const bool user = rk > 0 && r <= ls.rxuser.size() && ls.rxuser(r) != 0;
+      cpl = user ? rk > 0 : (A[4] != 0 || A[5] != 0 || A[6] != 0);
+      cpv = user ? rk > 0 : A[3] != 0;
+      RK = rk;
+    }
+    rmix = sh.ipk;
+  }
+  void run();
+
+ private:
+  const Layout& L;
+  const Shape& sh;
+  const Lists& ls;
+  const Positions& p;
+  Emit& E;
+  Int j;
+  Int A[8] = {}, B[8] = {}, RK = 0, rmix = 0;
+  bool cpl = false, cpv = false;
+
+  bool special(Int i) const { return sh.special && i == sh.s3; }
+  bool participant(Int k) const {
+    for (Int q = 0; q < A[7]; ++q)
+      if (ls.rxpart(B[7] + q) == k) return true;
+    return false;
+  }
+  Int lsd1(Int s, Int g) const { return L.D1(s) + g - ls.dp1(s); }
+  Int lsd2(Int s, Int g) const { return L.D2(s) + g - ls.dp2(s); }
+  Int vsdr(Int s, Int g) const { return L.DV(s) + g - ls.dpv(s); }
+  void word1_pressure();
+  void pv_pressure();
+  void column_pressure(bool item_tests);
+  bool receives_solids() const;
+  void cmbal();
+  void tmbal();
+  void phseq();
+  void vle(bool liquid2);
+  void lle();
+  void tempv();
+  void reactions();
+  void salts();
+  void energy();
+  void rdv();
+  void products_and_draws();
+  void efficiency(Int i, bool liquid2);
+  void inlet_entries_unbuilt() {
+    if (sh.sv && sh.nin >= 1 && !(j <= ls.noin.size() && bit0(ls.noin(j)))) E.out.unbuilt("stream-variable entries of the item rows");
+  }
+};
+
+void ItemRows::column_pressure(bool item_tests) {
+  if (sh.pv[2]) E(p.grp[13]);
+  if (sh.ipk == 1) {
+    if ((!item_tests || j >= 2) && sh.pv[4]) E(p.grp[15]);
+  } else {
+    if ((!item_tests || j >= 2) && sh.pv[3]) E(p.grp[14]);
+    if ((!item_tests || j >= 3) && sh.pv[4]) E(p.grp[15]);
+  }
+}
+
+void ItemRows::word1_pressure() {
+  if (sh.pv[1]) column_pressure(true);
+}
+
+void ItemRows::pv_pressure() {
+  if (!sh.pv[6]) return;
+  if (sh.pv[5]) E(L.PRESc(j));
+  column_pressure(true);
+}
+
+void ItemRows::run() {
+  E.out.trace(nullptr, 1);
+  cmbal();
+  E.out.trace("   After CMBAL", 2);
+  if (sh.form >= 2) {
+    tmbal();
+    E.out.trace("   After TMBAL", 2);
+  }
+  phseq();
+  E.out.trace("   After PHSEQ", 2);
+  if (A[1] > 0) {
+    reactions();
+    E.out.trace("   After RXN EQ", 2);
+  }
+  if (L.S(j) && A[2] > 0) {
+    salts();
+    E.out.trace("   After SALT EQ", 2);
+  }
+  if (L.energy_row(j)) energy();
+  if (j == 1 && sh.cc != 1) rdv();
+  products_and_draws();
+}
+
+bool ItemRows::receives_solids() const {
+  if (j + 1 <= ls.ip1.size())
+    for (Int t = ls.ip1(j); t < ls.ip1(j + 1); ++t) {
+      const Int q = ls.is1(t);
+      if (L.L1(q) && L.S(q) && bit0(ls.sl1(q)) && bit0(ls.sd(q))) return true;
+    }
+  if (!sh.fw && j + 1 <= ls.ip2.size())
+    for (Int t = ls.ip2(j); t < ls.ip2(j + 1); ++t) {
+      const Int q = ls.is2(t);
+      if (L.L2(q) && L.S(q) && !bit0(ls.sl1(q)) && bit0(ls.sd(q))) return true;
+    }
+  return false;
+}
+
+void ItemRows::cmbal() {
+  const bool l1 = L.L1(j), l2 = L.L2(j), v = L.V(j), s = L.S(j);
+  const int phases = int(l1) + int(l2) + int(v);
+  const Int nr = s ? A[1] + A[2] : A[1];
+  for (Int i = 1; i <= sh.nctot; ++i) {
+    const Int c = ls.cls(i);
+    // A solid's balance needs the solid somewhere on the item: an item that neither carries
+    // salts nor receives them would have an empty row, and the Jacobian a zero row.
+    if (i > sh.nc && !s && !receives_solids()) continue;
+    if (phases == 1 && i <= sh.nc) {
+      if (v && c < 0) continue;
+      if (l2 && (c > 0 || (sh.fw && i != sh.kw))) continue;
+      if (l1 && c > 0) continue;
+    }
+    E.row({K::CMASSBL, j, i});
+    inlet_entries_unbuilt();
+    if (l1 && !(special(j) && !cpl) && c <= 0 && c != -2) {
+      for (Int k = 1; k <= sh.nc; ++k)
+        if (ls.cls(k) < 1 && (cpl || k == i)) E(L.a1(j) + L.rank1(k));
+      if (sh.notot && sh.form >= 2 && cpl) E(L.a1(j) + sh.ncl1 + 1);
+    }
+    if (l2 && !(special(j) && !cpl) && c <= 0 && c != -2) {
+      for (Int k = 1; k <= sh.nc; ++k)
+        if (ls.cls(k) < 1 && (!sh.fw || k == sh.kw) && ((cpl && !sh.fw) || k == i)) E(L.a2(j) + L.rank2(k));
+      // Free water has no liquid-2 total: the column after the water flow belongs to another block.
+      if (sh.notot && sh.form >= 2 && cpl && !sh.fw) E(L.a2(j) + sh.ncl2 + 1);
+    }
+    if (v && !(j == 1 && sh.cc == 0) && c >= 0) {
+      for (Int k = 1; k <= sh.nc; ++k)
+        if (ls.cls(k) >= 0 && (cpv || k == i)) E(L.aV(j) + L.rankv(k));
+    }
+    if (s && !special(j) && c == -2) E(L.aS(j) + (i - sh.nc));
+    if (A[1] + A[2] > 0) {
+      Int col = L.aR(j);
+      for (Int q = 1; q <= nr; ++q) {
+        const Int m = B[1] + q - 1;
+        if (q <= A[1] && !L.extent(j, ls.rxtype(m))) continue;
+        ++col;
+        if (i <= sh.nc && std::fabs(ls.stoich(sh.nc * (m - 1) + i)) >= ls.rsmall) E(col);
+        else if (i > sh.nc && q > A[1] && ls.rxsolid(m) == i) E(col);
+      }
+    }
+    if (i <= sh.nc && (A[7] > 0 || RK > 0)) E(L.TEMP(j));
+    if (sh.pv[6] && sh.pv[5] && RK > 0) E(L.PRESc(j));
+    const bool noin = j <= ls.noin.size() && bit0(ls.noin(j));
+    if (sh.fr && !noin)
+      for (Int f = 1; f <= sh.nin; ++f)
+        if (ls.ffac(f) < 0 && (ls.dest1(f) == j || ls.dest2(f) == j)) E(L.ffac_col(f));
+    const auto inflows = [&](const IVec& ip, const IVec& is, const IVec& ie, auto has, auto cols, auto draw, auto take) {
+      if (j + 1 > ip.size()) return;
+      for (Int t = ip(j); t < ip(j + 1); ++t) {
+        const Int src = is(t);
+        if (!has(src)) continue;
+        for (Int k = 1; k <= sh.nc; ++k)
+          if (take(k) && (k == i || (A[7] > 0 && participant(k)))) E(cols(src, k));
+        E(draw(src, ie(t)));
+      }
+    };
+    if (c < 1 && c != -2)
+      inflows(ls.ip1, ls.is1, ls.ie1, [&](Int q) { return L.L1(q); }, [&](Int q, Int k) { return L.a1(q) + L.rank1(k); },
+              [&](Int q, Int g) { return lsd1(q, g); }, [&](Int k) { return ls.cls(k) < 1; });
+    if (c < 1 && c != -2 && (!sh.fw || i == sh.kw))
+      inflows(ls.ip2, ls.is2, ls.ie2, [&](Int q) { return L.L2(q); }, [&](Int q, Int k) { return L.a2(q) + L.rank2(k); },
+              [&](Int q, Int g) { return lsd2(q, g); }, [&](Int k) { return ls.cls(k) < 1 && (!sh.fw || k == sh.kw); });
+    if (c >= 0)
+      inflows(ls.ipv, ls.isv, ls.iev, [&](Int q) { return L.V(q); }, [&](Int q, Int k) { return L.aV(q) + L.rankv(k); },
+              [&](Int q, Int g) { return vsdr(q, g); }, [&](Int k) { return ls.cls(k) >= 0; });
+    if (c == -2) {
+      if (j + 1 <= ls.ip1.size())
+        for (Int t = ls.ip1(j); t < ls.ip1(j + 1); ++t) {
+          const Int q = ls.is1(t);
+          if (L.L1(q) && L.S(q) && bit0(ls.sl1(q)) && bit0(ls.sd(q))) E(L.aS(q) + i - sh.nc), E(lsd1(q, ls.ie1(t)));
+        }
+      if (!sh.fw && j + 1 <= ls.ip2.size())
+        for (Int t = ls.ip2(j); t < ls.ip2(j + 1); ++t) {
+          const Int q = ls.is2(t);
+          if (L.L2(q) && L.S(q) && !bit0(ls.sl1(q)) && bit0(ls.sd(q))) E(L.aS(q) + i - sh.nc), E(lsd2(q, ls.ie2(t)));
+        }
+    }
+    if (sh.pv[1] && RK > 0) column_pressure(true);
+  }
+}
+
+void ItemRows::tmbal() {
+  if (L.L1(j)) E.row({K::TLQ1BAL, j}), E.run(L.a1(j), sh.nb1);
+  if (L.L2(j) && !sh.fw) E.row({K::TLQ2BAL, j}), E.run(L.a2(j), sh.nb2);
+  if (L.V(j)) E.row({K::TVAPBAL, j}), E.run(L.aV(j), sh.nbv);
+}
+
+void ItemRows::efficiency(Int i, bool liquid2) {
+  if (!(sh.effon || (j <= ls.efs.size() && bit0(ls.efs(j))))) return;
+  const IVec& code = liquid2 ? ls.e2code : ls.e1code;
+  const IVec& own = liquid2 ? ls.e2own : ls.e1own;
+  const IVec& off = liquid2 ? ls.e2off : ls.e1off;
+  const IVec& comp = liquid2 ? ls.e2comp : ls.e1comp;
+  const Int nm = sh.ncomp;
+  const auto at = [&](Int item, Int c) { return (item - 1) * nm + c; };
+  const Int x = at(j, ls.complist(i));
+  if (x > code.size() || (code(x) != -1 && code(x) != 2)) return;
+  const auto col = [&](Int q) {
+    Int pe = 0;
+    for (Int u = 1; u <= i; ++u) {
+      const Int cu = ls.complist(u), y = at(q, cu);
+      if (y <= own.size() && own(y) == q && comp(y) == cu) ++pe;
+    }
+    const Int base = p.start[size_t(q + 1)] - L.R(q);
+    if (!liquid2) return base - L.ntail(q) - 1 + pe;
+    const Int nff = q <= ls.nff.size() ? ls.nff(q) : 0, n2 = q <= ls.nef2.size() ? ls.nef2(q) : 0;
+    const Int n1 = q <= ls.nef1.size() ? ls.nef1(q) : 0;
+    return base - nff - n2 - 1 + pe - (sh.oneset ? n1 : 0);
+  };
+  const Int q = own(x);
+  E(col(q));
+  if (off(x) > 0) E(col(q + off(x)));
+}
+
+void ItemRows::vle(bool liquid2) {
+  const bool l1 = L.L1(j), l2 = L.L2(j);
+  const bool sel_all = sh.form == 1 || (sh.form == 2 && !sh.notot);
+  const bool efs = j <= ls.efs.size() && bit0(ls.efs(j));
+  for (Int i = 1; i <= sh.nc; ++i) {
+    if (ls.cls(i) != 0 || (liquid2 && sh.fw && i != sh.kw)) continue;
+    E.row({liquid2 ? K::L2VEQBL : K::L1VEQBL, j, i});
+    if (sh.sv && efs) inlet_entries_unbuilt();
+    Int col = liquid2 ? L.a1(j) + (l1 ? sh.nb1 : 0) : L.a1(j);
+    for (Int k = 1; k <= sh.nc; ++k) {
+      if (ls.cls(k) >= 1 || (liquid2 && sh.fw && k != sh.kw)) continue;
+      ++col;
+      if (k == i || sel_all || (liquid2 && sh.fw)) E(col);
+    }
+    if (sh.form >= 2 && !(liquid2 && sh.fw)) E(col + 1);
+    // The vapour group counted as if the liquid of this row were present.
+    col = liquid2 ? L.a1(j) + (l1 ? sh.nb1 : 0) + sh.nb2 : L.a1(j) + sh.nb1 + (l2 ? sh.nb2 : 0);
+    for (Int k = 1; k <= sh.nc; ++k) {
+      if (ls.cls(k) < 0) continue;
+      ++col;
+      if (k == i || sel_all) E(col);
+    }
+    if (sh.form >= 2) E(col + 1);
+    E(L.TEMP(j));
+    if (sh.pv[5]) E(L.PRESc(j));
+    efficiency(i, liquid2);
+    if (efs) {
+      const bool noin = j <= ls.noin.size() && bit0(ls.noin(j));
+      if (sh.fr && !noin)
+        for (Int f = 1; f <= sh.nin; ++f)
+          if (ls.ffac(f) < 0 && ls.dest2(f) == j && ls.inval(f) > 0) E(L.ffac_col(f));
+      if (j + 1 <= ls.ipv.size())
+        for (Int t = ls.ipv(j); t < ls.ipv(j + 1); ++t) {
+          const Int s = ls.isv(t);
+          if (!L.V(s)) continue;
+          for (Int k = 1; k <= sh.nc; ++k)
+            if (ls.cls(k) >= 0 && (sh.form == 1 || k == i)) E(L.aV(s) + L.rankv(k));
+          if (sh.form >= 2) E(L.aV(s) + sh.ncv + 1);
+          E(vsdr(s, ls.iev(t)));
+        }
+    }
+    word1_pressure();
+  }
+}
+
+void ItemRows::lle() {
+  const bool sel_all = sh.form == 1 || (sh.form == 2 && !sh.notot);
+  for (Int i = 1; i <= sh.nc; ++i) {
+    if (ls.cls(i) > 0 || (sh.fw && i != sh.kw)) continue;
+    E.row({K::LLEQBL, j, i});
+    Int col = L.a1(j);
+    for (Int k = 1; k <= sh.nc; ++k)
+      if (ls.cls(k) < 1) {
+        ++col;
+        if (k == i || sel_all) E(col);
+      }
+    if (sh.form >= 2) E(L.a1(j) + sh.ncl1 + 1);
+    col = L.a1(j) + sh.nb1;
+    for (Int k = 1; k <= sh.nc; ++k)
+      if (ls.cls(k) < 1 && (!sh.fw || k == sh.kw)) {
+        ++col;
+        if (k == i || sel_all || sh.fw) E(col);
+      }
+    if (sh.form >= 2 && !sh.fw) E(col + 1);
+    E(L.TEMP(j));
+    pv_pressure();
+  }
+}
+
+void ItemRows::tempv() {
+  E.row({K::TEMPVEQ, j});
+  const bool eq1 = j <= ls.eq1.size() && bit0(ls.eq1(j));
+  if (eq1) E.run(L.a1(j), sh.nb1);
+  else E.run(L.a1(j) + (L.L1(j) ? sh.nb1 : 0), sh.nb2);
+  Int col = L.aV(j);
+  for (Int k = 1; k <= sh.nc; ++k)
+    if (ls.cls(k) >= 0) {
+      ++col;
+      if (ls.cls(k) == 0) E(col);
+    }
+  if (sh.form >= 2) E(L.aV(j) + sh.ncv + 1);
+  E(L.TEMPV(j));
+  if (sh.pv[5]) E(L.PRESc(j));
+  word1_pressure();
+}
+
+void ItemRows::phseq() {
+  if (j <= ls.eq1.size() && bit0(ls.eq1(j))) vle(false);
+  if (j <= ls.eq2.size() && bit0(ls.eq2(j))) vle(true);
+  if (j <= ls.eqll.size() && bit0(ls.eqll(j))) lle();
+  if (L.TV(j)) tempv();
+}
+
+void ItemRows::reactions() {
+  for (Int q = 1; q <= A[1]; ++q) {
+    const Int m = B[1] + q - 1, t = ls.rxtype(m);
+    if (!L.extent(j, t)) continue;
+    E.row({K::RXNEQBL, j, m});
+    const Int s0 = p.start[size_t(j)] - 1;
+    if (t < 10) {
+      const bool tot = sh.notot && sh.form >= 2 && (t < 2 || (t > 5 && t <= 8));
+      E.run(s0, sh.ncl1 + (tot ? 1 : 0));
+    } else if (t < 20) {
+      E.run(s0 + (L.L1(j) ? sh.nb1 : 0) + (L.L2(j) ? sh.nb2 : 0), sh.ncv);
+    } else if (t < 30) {
+      const bool tot = sh.notot && sh.form >= 2 && (t < 22 || (t > 25 && t <= 28));
+      E.run(s0 + (L.L1(j) ? sh.nb1 : 0), sh.ncl2 + (tot ? 1 : 0));
+    } else {
+      // Each present liquid's component flows, not one run from the first: with totals carried
+      // the run would take the liquid-1 total and miss the last liquid-2 flow.
+      if (L.L1(j)) E.run(L.a1(j), sh.ncl1);
+      if (L.L2(j)) E.run(L.a2(j), sh.ncl2);
+    }
+    E(L.TEMP(j));
+    pv_pressure();
+  }
+}
+
+void ItemRows::salts() {
+  const bool in1 = L.L1(j) && (sh.fw || !L.L2(j));
+  for (Int q = 1; q <= A[2]; ++q) {
+    const Int m = B[2] + q - 1, t = ls.rxtype(m), solid = ls.rxsolid(m);
+    E.row({K::SALTEQ, j, m});
+    const Int from = in1 ? L.a1(j) : L.a1(j) + (L.L1(j) ? sh.nb1 : 0);
+    const bool total = sh.notot && sh.form >= 2 && !(t >= 2 && t <= 5) && (in1 || !sh.fw);
+    const Int n = (in1 ? sh.ncl1 : sh.ncl2) + (total ? 1 : 0);
+    E.run(from, n);
+    E(L.aS(j) + solid - sh.nc);
+    E(L.TEMP(j));
+    pv_pressure();
+  }
+}
+
+void ItemRows::energy() {
+  E.row({K::ENERGBL, j});
+  inlet_entries_unbuilt();
+  const bool v1 = !(j == 1 && sh.cc == 0);
+  if (L.L1(j) && !special(j)) E.run(L.a1(j), sh.ncl1);
+  if (L.L2(j) && !special(j)) E.run(L.a2(j), sh.ncl2);
+  if (L.V(j) && v1) E.run(L.aV(j), sh.ncv);
+  if (L.S(j) && !special(j)) E.run(L.aS(j), sh.nsolid);
+  E(L.TEMP(j));
+  if (L.TV(j) && L.V(j) && v1) E(L.TEMPV(j));
+  if (sh.pv[5]) E(L.PRESc(j));
+  const bool noin = j <= ls.noin.size() && bit0(ls.noin(j));
+  if (sh.fr && !noin)
+    for (Int f = 1; f <= sh.nin; ++f)
+      if (ls.ffac(f) < 0 && (ls.dest1(f) == j || ls.dest2(f) == j)) E(L.ffac_col(f));
+  if (j + 1 <= ls.ip1.size())
+    for (Int t = ls.ip1(j); t < ls.ip1(j + 1); ++t) {
+      const Int s = ls.is1(t);
+      if (!L.L1(s)) continue;
+      E.run(L.a1(s), sh.ncl1);
+      if (L.S(s) && bit0(ls.sl1(s)) && bit0(ls.sd(s))) E.run(L.aS(s), sh.nsolid);
+      E(lsd1(s, ls.ie1(t)));
+    }
+  if (j + 1 <= ls.ip2.size())
+    for (Int t = ls.ip2(j); t < ls.ip2(j + 1); ++t) {
+      const Int s = ls.is2(t);
+      if (!L.L2(s)) continue;
+      E.run(L.a2(s), sh.ncl2);
+      if (L.S(s) && !bit0(ls.sl1(s)) && bit0(ls.sd(s))) E.run(L.aS(s), sh.nsolid);
+      E(lsd2(s, ls.ie2(t)));
+    }
+  if (j + 1 <= ls.ipv.size())
+    for (Int t = ls.ipv(j); t < ls.ipv(j + 1); ++t) {
+      const Int s = ls.isv(t);
+      if (!L.V(s)) continue;
+      E.run(L.aV(s), sh.ncv);
+      E(vsdr(s, ls.iev(t)));
+    }
+  // Items that send a draw here carry their temperature (and pressure) into this balance.
+  for (Int s = 1; s <= sh.nitem; ++s) {
+    const auto to_here = [&](const IVec& dp, const IVec& dd, Int n) {
+      for (Int e = 2; e <= n; ++e)
+        if (dd(dp(s) + e - 1) == j) return true;
+      return false;
+    };
+    const bool xl = (L.L1(s) && to_here(ls.dp1, ls.dd1, L.nd1(s))) || (L.L2(s) && to_here(ls.dp2, ls.dd2, L.nd2(s)));
+    const bool xv = L.V(s) && to_here(ls.dpv, ls.ddv, L.ndv(s));
+    if (!xl && !xv) continue;
+    if (xl || !L.TV(s)) E(L.TEMP(s));
+    if (xv && L.TV(s)) E(L.TEMPV(s));
+    if (sh.pv[5]) E(L.PRESc(s));
+  }
+  if (L.duty_code(j) == 2) {
+    Int col = p.grp[12] - 1;
+    for (Int q = 1; q <= j; ++q) col += (L.duty_code(q) == -1 || L.duty_code(q) == 2) ? 1 : 0;
+    E(col);
+  }
+  if (sh.pv[1]) column_pressure(false);
+}
+
+void ItemRows::rdv() {
+  E.row({K::RDVSPEC, j});
+  if (sh.cc == 0) {
+    E.run(L.aV(1), sh.ncv);
+    return;
+  }
+  const Int m = sh.s1;
+  if (L.L1(m)) E.run(L.a1(m), sh.ncl1);
+  if (L.L2(m)) E.run(L.a2(m), sh.ncl2);
+  E.run(L.aV(1), sh.ncv);
+  if (L.S(m)) E.run(L.aS(m), sh.nsolid);
+  const Int b = p.start[size_t(m + 1)] - L.ntail(m) - L.R(m) - (m <= sh.nstg ? L.ndv(m) : 0) - (L.L1(m) ? L.nd1(m) : 0) -
+                (L.L2(m) ? L.nd2(m) : 0);
+  if (L.L1(m)) E(b);
+  if (L.L2(m)) E(b + (L.L1(m) ? L.nd1(m) : 0));
+  E(p.start[2] - L.R(1) - L.ntail(1) - ls.dpv(2) + ls.dpv(1));
+  if (L.R(1)) E(p.start[2] - 1);
+}
+
+void ItemRows::products_and_draws() {
+  const bool l1 = L.L1(j), l2 = L.L2(j), v = L.V(j);
+  const Int c1 = L.code(ls.c1, j), c2 = L.code(ls.c2, j), ct = L.code(ls.ct, j), cv = L.code(ls.cv, j);
+  // Position of item j's unknown in a column-wide product-flow group.
+  const auto flowcol = [&](const IVec& c, int w) {
+    Int col = p.grp[w] - 1;
+    for (Int q = 1; q <= j; ++q) col += (L.code(c, q) == -1 || L.code(c, q) == 2) ? 1 : 0;
+    return col;
+  };
+  Int r1 = l1 ? L.nd1(j) : 0, r2 = l2 ? L.nd2(j) : 0, rv = v ? L.ndv(j) : 0;
+  const bool sl1 = j <= ls.sl1.size() && bit0(ls.sl1(j));
+  if (l1 && c1 >= 0) {
+    E.row({K::L1PROD, j});
+    if (c1 == 0) E(L.D1(j));
+    else {
+      E.run(L.a1(j), sh.ncl1);
+      if (L.S(j) && sl1) E.run(L.aS(j), sh.nsolid);
+      E(L.D1(j));
+      if (c1 == 2) E(flowcol(ls.c1, 19));
+    }
+    --r1;
+  }
+  if (l2 && c2 >= 0) {
+    E.row({K::L2PROD, j});
+    if (c2 == 0) E(L.D2(j));
+    else {
+      E.run(L.a2(j), sh.ncl2);
+      if (L.S(j) && !sl1) E.run(L.aS(j), sh.nsolid);
+      E(L.D2(j));
+      if (c2 == 2) E(flowcol(ls.c2, 20));
+    }
+    --r2;
+  }
+  const bool pair = l1 && l2 && c1 < 0 && c2 < 0 && L.drawn_first_free(j);
+  if (l1 || l2) {
+    if (ct == -3) {
+      if (l1 && l2) E.row({K::LQPROD, j, 5}), E(L.D1(j)), E(L.D2(j)), --r2;
+    } else if (ct == 0 && sh.cc != 1 && j == sh.s1) {
+      if (pair) E.row({K::LQPROD, j, 4}), E(L.D1(j)), E(L.D2(j)), --r1, --r2;
+    } else if (ct == 0) {
+      if (l1) E.row({K::LQPROD, j, 3, 1}), E(L.D1(j)), --r1;
+      if (l2) E.row({K::LQPROD, j, 3, 2}), E(L.D2(j)), --r2;
+    } else if (ct >= 1) {
+      E.row({K::LQPROD, j, 1});
+      if (l1) E.run(L.a1(j), sh.ncl1);
+      if (l2) E.run(L.a2(j), sh.ncl2);
+      if (L.S(j)) E.run(L.aS(j), sh.nsolid);
+      if (l1) E(L.D1(j));
+      if (l2) E(L.D2(j));
+      if (ct == 2) E(flowcol(ls.ct, 10));
+      if (pair) E.row({K::LQPROD, j, 2}), E(L.D1(j)), E(L.D2(j));
+      if (l1) --r1;
+      if (l2) --r2;
+    }
+  }
+  if (v && cv >= 0) {
+    E.row({K::VPPROD, j});
+    if (cv == 0) E(L.DV(j));
+    else {
+      E.run(L.aV(j), sh.ncv);
+      E(L.DV(j));
+      if (cv == 2) E(flowcol(ls.cv, 11));
+    }
+    --rv;
+  }
+  // Draw-fraction rows: one per given fraction, then the sum of the list while rows are owed.
+  const bool dec = sh.sv && j > sh.nstg && j <= sh.nsd;
+  const Int d = j - sh.nstg;
+  const bool ret1 = dec && L.nd1(j) >= 2 && L.given(ls.df1(ls.dp1(j) + 1));
+  const bool ret2 = dec && L.nd2(j) >= 2 && L.given(ls.df2(ls.dp2(j) + 1));
+  const auto draws = [&](int ph, bool has, Int n, const IVec& dp, const RVec& df, Int first, bool ret, Int retcol, Int& r) {
+    if (!has || n <= 0) return;
+    for (Int g = dp(j); g < dp(j) + n; ++g) {
+      if (!L.given(df(g))) continue;
+      E.row({K::DRAW, j, ph, g - dp(j) + 1});
+      E(first + g - dp(j));
+      if (ret) E(retcol);
+      --r;
+    }
+    if (r > 0) E.row({K::DRAWSUM, j, ph}), E.run(first - 1, n);
+  };
+  const Int dcol = dec ? p.decfirst[size_t(d)] : 0;
+  draws(1, l1, L.nd1(j), ls.dp1, ls.df1, L.D1(j), ret1, dcol, r1);
+  draws(2, l2, L.nd2(j), ls.dp2, ls.df2, L.D2(j), ret2, dcol + (ret1 ? 1 : 0), r2);
+  draws(3, v, L.ndv(j), ls.dpv, ls.dfv, L.DV(j), false, 0, rv);
+  if (j <= sh.nstg && l1 && l2 && r1 > 1 && r2 > 1 && L.nd1(j) > 1) {
+    for (Int e = 2; e <= L.nd1(j); ++e) {
+      const Int g = ls.dp1(j) + e - 1, dest = ls.dd1(g);
+      if (dest <= sh.nsd || L.given(ls.df1(g))) continue;
+      for (Int e2 = 2; e2 <= L.nd2(j); ++e2) {
+        const Int g2 = ls.dp2(j) + e2 - 1;
+        if (ls.dd2(g2) != dest || L.given(ls.df2(g2))) continue;
+        E.row({K::LSDBLPA, j, e, e2});
+        E(L.D1(j) + e - 1);
+        E(L.D2(j) + e2 - 1);
+      }
+    }
+  }
+}
+
+// Specification rows after the items.
+class SpecRows {
+ public:
+  SpecRows(const Layout& lay, Emit& e) : L(lay), sh(lay.shape()), ls(lay.lists()), p(lay.positions()), E(e) {}
+  void run();
+
+ private:
+  const Layout& L;
+  const Shape& sh;
+  const Lists& ls;
+  const Positions& p;
+  Emit& E;
+  Int lsd1(Int s, Int r) const { return L.D1(s) + r - 1; }
+  Int lsd2(Int s, Int r) const { return L.D2(s) + r - 1; }
+  Int vsdr(Int s, Int r) const { return L.DV(s) + r - 1; }
+  void column_spec_entries(int r);
+  void column_specs();
+  void decanters();
+  void pumparounds();
+  void design();
+  void vary();
+  void stream_groups();
+};
+
+void SpecRows::run() {
+  E.out.trace("After last stage", 1);
+  column_specs();
+  E.out.trace("After column spec", 1);
+  if (sh.ndec > 0) {
+    decanters();
+    E.out.trace("After decanter spec", 1);
+  }
+  if (sh.npa != 0) {
+    pumparounds();
+    E.out.trace("After pumparound spec", 1);
+  }
+  if (sh.dsin) {
+    design();
+    E.out.trace("After design spec", 1);
+    vary();
+    E.out.trace("After vary spec", 1);
+  }
+  if (sh.sv) stream_groups();
+  E.out.trace("After hydraulic spec", 1);
+}
+
+void SpecRows::column_spec_entries(int r) {
+  const Int m = sh.cc, s1 = sh.s1, s3 = sh.s3;
+  const auto boilup = [&](bool runs, bool draws) {
+    const Int n = sh.sump_stage;
+    if (n < 1 || n + 1 > ls.ipv.size()) return;
+    for (Int t = ls.ipv(n); t < ls.ipv(n + 1); ++t) {
+      const Int src = ls.isv(t);
+      if (runs) E.run(L.aV(src), sh.ncv);
+      if (draws) E(L.DV(src) + ls.iev(t) - ls.dpv(src));
+    }
+  };
+  const auto feeds = [&] {
+    if (!sh.sv) return;
+    for (Int f = 1; f <= sh.r3x6[12]; ++f) {
+      const Int s = ls.rfeeds(f);
+      for (Int k = 1; k <= sh.r3x6[13]; ++k) {
+        const Int i = ls.rcomps(k);
+        E(sh.sf ? (s - 1) * (sh.nc + 5) + 5 + i : (s - 1) * (sh.nctot + 3) + i);
+      }
+      if (sh.sf) E((s - 1) * (sh.nc + 5) + 1);
+    }
+  };
+  const auto distillate = [&] {
+    if (m != 1 && L.L1(s1)) E.run(L.a1(s1), sh.ncl1);
+    if (m != 1 && sh.three && L.L2(s1)) E.run(L.a2(s1), sh.ncl2);
+    if (m != 0) E.run(L.aV(1), sh.ncv);
+    if (m != 1 && L.S(s1)) E.run(L.aS(s1), sh.nsolid);
+    if (m != 1 && L.L1(s1)) E(lsd1(s1, 1));
+    if (m != 1 && sh.three && L.L2(s1)) E(lsd2(s1, 1));
+    if (m != 0) E(vsdr(1, 1));
+  };
+  const auto bottoms = [&] {
+    if (L.L1(s3)) E.run(L.a1(s3), sh.ncl1);
+    if (L.L2(s3)) E.run(L.a2(s3), sh.ncl2);
+    if (L.S(s3)) E.run(L.aS(s3), sh.nsolid);
+    if (L.L1(s3)) E(lsd1(s3, 1));
+    if (L.L2(s3)) E(lsd2(s3, 1));
+  };
+  const auto to_dest = [&](const IVec& dp, const IVec& dd, Int n) { return n >= 2 && dd(dp(s1) + 1) == sh.dest; };
+  switch (r) {
+    case 1: distillate(); break;
+    case 2: bottoms(); break;
+    case 3: {
+      const bool d1 = L.L1(s1) && to_dest(ls.dp1, ls.dd1, L.nd1(s1));
+      const bool d2 = L.L2(s1) && to_dest(ls.dp2, ls.dd2, L.nd2(s1));
+      if (d1) E.run(L.a1(s1), sh.ncl1);
+      if (sh.three && d2) E.run(L.a2(s1), sh.ncl2);
+      if (m != 0) E.run(L.aV(1), sh.ncv);
+      if (L.S(s1) && (bit0(ls.sl1(s1)) ? d1 : d2)) E.run(L.aS(s1), sh.nsolid);
+      if (L.L1(s1)) E(lsd1(s1, 1)), E(lsd1(s1, 2));
+      if (sh.three && L.L2(s1)) E(lsd2(s1, 1)), E(lsd2(s1, 2));
+      if (m != 0) E(vsdr(1, 1));
+      break;
+    }
+    case 4:
+      if (L.L1(s1)) E.run(L.a1(s1), sh.ncl1);
+      if (sh.three && L.L2(s1)) E.run(L.a2(s1), sh.ncl2);
+      if (L.S(s1)) E.run(L.aS(s1), sh.nsolid);
+      if (L.L1(s1)) E(lsd1(s1, 2));
+      if (sh.three && L.L2(s1)) E(lsd2(s1, 2));
+      break;
+    case 5:
+      if (L.L1(s3)) E.run(L.a1(s3), sh.ncl1);
+      if (L.L2(s3)) E.run(L.a2(s3), sh.ncl2);
+      boilup(true, false);
+      if (L.S(s3)) E.run(L.aS(s3), sh.nsolid);
+      if (L.L1(s3)) E(lsd1(s3, 1));
+      if (L.L2(s3)) E(lsd2(s3, 1));
+      boilup(false, true);
+      break;
+    case 6: {
+      const Int n = sh.sump_stage;
+      if (n >= 1 && n + 1 <= ls.ipv.size())
+        for (Int t = ls.ipv(n); t < ls.ipv(n + 1); ++t) {
+          const Int src = ls.isv(t);
+          E.run(L.aV(src), sh.ncv);
+          E(L.DV(src) + ls.iev(t) - ls.dpv(src));
+        }
+      break;
+    }
+    case 7: feeds(); distillate(); break;
+    case 8: feeds(); bottoms(); break;
+    default: break;
+  }
+}
+
+void SpecRows::column_specs() {
+  for (int r = 1; r <= 8; ++r) {
+    if (!sh.equation(kSpec[r].code)) continue;
+    const Int rows = sh.r3x6[kSpec[r].count];
+    for (Int i = 1; i <= rows; ++i) {
+      E.row({K::SPECEQ, 0, r, i});
+      column_spec_entries(r);
+      if (sh.rea9[kSpec[r].code] == 2) E(p.grp[kSpec[r].group] + i - 1);
+    }
+  }
+  if (sh.equation(18)) {
+    E.row({K::PCONDEQ});
+    E(L.TEMP(1));
+    if (L.R(1)) E(p.start[2] - 1);
+    if (sh.rea9[18] == 2) E(p.grp[18]);
+  }
+}
+
+void SpecRows::decanters() {
+  Int k = 0;
+  for (Int s = 1; s <= sh.nstg && k < sh.ndec; ++s) {
+    if (s <= ls.nodec.size() && bit0(ls.nodec(s))) continue;
+    ++k;
+    const Int d = sh.nstg + k, c = L.code(ls.deccode, k);
+    if (c != 1 && c != 2) continue;
+    E.row({K::DECAN_TEMP, d, k, s});
+    if (c == 2) E(L.TEMP(s));
+    E(L.TEMP(d));
+  }
+}
+
+void SpecRows::pumparounds() {
+  for (Int j = 1; j <= sh.npa; ++j) {
+    const Int item = sh.nsd + j;
+    if (item > sh.nitem || !L.pa_rows(j) || sh.npawords < 6 || j * sh.npawords > ls.parec.size()) continue;
+    const auto w = [&](int k) { return ls.parec(sh.npawords * (j - 1) + k); };
+    const auto unk = [&](int k) { return w(k) == -1 || w(k) == 2; };
+    const Int base = p.pafirst[size_t(j)], kind = L.code(ls.pakind, j);
+    if (w(3) > 0) {
+      E.row({K::PAEQ, item, j, 3});
+      if (L.L1(item)) E.run(L.a1(item), sh.ncl1);
+      if (L.L2(item)) E.run(L.a2(item), sh.ncl2);
+      if (L.V(item)) E.run(L.aV(item), sh.ncv);
+      if (L.S(item)) E.run(L.aS(item), sh.nsolid);
+      if (w(3) == 2) E(base);
+    }
+    if (w(4) > 0 && kind > 1) {
+      E.row({K::PAEQ, item, j, 4});
+      if (L.L1(item)) E.run(L.a1(item), sh.ncl1);
+      if (L.L2(item)) E.run(L.a2(item), sh.ncl2);
+      if (L.V(item)) E.run(L.aV(item), sh.ncv);
+      if (w(4) == 2) E(base + (unk(3) ? 1 : 0));
+    }
+    if (w(5) > 0) {
+      E.row({K::PAEQ, item, j, 5});
+      E(L.TEMP(item));
+      if (w(5) == 2) E(base + (unk(3) ? 1 : 0) + (unk(4) ? 1 : 0));
+    }
+    if (w(6) > 0) {
+      E.row({K::PAEQ, item, j, 6});
+      const Int q = L.code(ls.padraw, j);
+      if (q >= 1 && q <= sh.nitem) E((L.TV(q) && !(kind == 1 && w(1) == 1)) ? L.TEMPV(q) : L.TEMP(q));
+      E(L.TEMP(item));
+      if (w(6) == 2) E(base + (unk(3) ? 1 : 0) + (unk(4) ? 1 : 0) + (unk(5) ? 1 : 0));
+    }
+  }
+}
+
+void SpecRows::design() {
+  Int own = p.grp[16] - 1;
+  for (Int a = 1; a <= sh.ndspec; ++a) {
+    if (L.ds_unknown(a)) ++own;
+    const Int t = L.code(ls.dstype, a), c = L.code(ls.dscode, a);
+    if (L.code(ls.dsact, a) != 1 || c <= 0 || !ds_type_with_row(t)) continue;
+    E.row({K::DSEQ, 0, a});
+    if (t == 5) {
+      const Int q = L.code(ls.dsref, a);
+      if (q >= 1 && q <= sh.nitem) E(L.TEMP(q));
+    } else {
+      E.out.unbuilt("entries of the design-specification rows other than temperature");
+    }
+    if (c == 2) E(own);
+  }
+}
+
+void SpecRows::vary() {
+  for (Int k = 1; k <= sh.nvary; ++k) {
+    Int i = 0;
+    const Int n = L.nvary_rows(k, &i);
+    const bool liq1 = L.code(ls.mvtype, k) == 18;
+    for (Int r = 1; r <= n; ++r) {
+      E.row({K::VARYEQ, i, k, r});
+      for (Int e = 2; e <= n + 1; ++e) E(liq1 ? lsd1(i, e) : lsd2(i, e));
+    }
+  }
+}
+
+void SpecRows::stream_groups() {
+  const Int nsr = sh.sf ? sh.nctot + 5 : sh.nctot + 3;
+  for (Int o = 1; o <= sh.nout; ++o)
+    for (Int k = 1; k <= nsr; ++k) E.row({K::MATOUT, 0, o, k});
+  E.out.trace("After material-out spec", 1);
+  for (Int j = 1; j <= sh.nitem; ++j)
+    if (j <= ls.hbal.size() && bit0(ls.hbal(j))) E.row({K::HSTRBAL, j});
+  E.out.trace("After heat-out spec", 1);
+  if (sh.equation(8))
+    for (Int k = 1; k <= sh.nstg; ++k) E.row({K::TOTLIQF, k});
+  if (sh.equation(9))
+    for (Int k = 1; k <= sh.nstg; ++k) E.row({K::TOTVAPF, k});
+  if (sh.equation(16)) {
+    E.row({K::PSPECEQ, 0, 1});
+    for (Int m = 1; m <= sh.nsec; ++m) E.row({K::PSPECEQ, 0, L.code(ls.pend, m)});
+    for (Int m = 1; m <= sh.nsec; ++m) {
+      const Int s0 = m == 1 ? 1 : L.code(ls.pend, m - 1);
+      for (Int k = s0 + 1; k <= L.code(ls.pend, m); ++k) E.row({K::PDROP_SECEQ, 0, s0, k});
+    }
+    Int dn = 0;
+    for (Int s = 1; s <= sh.nstg && dn < sh.ndec; ++s)
+      if (!(s <= ls.nodec.size() && bit0(ls.nodec(s)))) E.row({K::PDROP_DECEQ, 0, s, ++dn});
+    for (Int q = 1; q <= sh.npitem; ++q) E.row({K::PDROP_PAEQ, 0, L.code(ls.padraw, q), q});
+  }
+  E.out.trace("After press drop spec", 1);
+  if (sh.rea9[30] != 0) E.row({K::TCONDEQ});
+  if (sh.equation(17))
+    for (Int f = 1; f <= sh.nin; ++f) E.row({K::PRDROPEQ, 0, f});
+  E.out.trace("After feed press drop spec", 1);
+  if (sh.ff)
+    for (Int f = 1; f <= sh.nin; ++f) {
+      if (!(f <= ls.fl.size() && bit0(ls.fl(f)))) continue;
+      const Int g = (f <= ls.sg.size() && bit0(ls.sg(f))) ? 1 : sh.nc;
+      const Int n = 2 * g + 5 + (sh.fw ? 1 : 0);
+      for (Int k = 1; k <= n; ++k) E.row({K::FLASHEQ, 0, f, k, g});
+    }
+  E.out.trace("After open feed spec", 1);
+  if (sh.hyd)
+    for (Int s = 1; s <= sh.nstg; ++s) {
+      const Int h = L.hykind(s);
+      if (h <= 1) continue;
+      if (ls.hyvflag.size() >= s && ls.hyvflag(s) > 0)
+        for (Int k = 1; k <= sh.nc; ++k)
+          if (ls.cls(k) >= 0) E.row({K::HYEQ, s, HY_VTOC, k});
+      for (Int q = 1; q <= 8; ++q) E.row({K::HYEQ, s, HY_VTO, q});
+      for (Int q = 1; q <= 8; ++q) E.row({K::HYEQ, s, HY_L, q});
+      if (s < sh.nstg) E.row({K::HYEQ, s, HY_PRDROP});
+      E.row({K::HYEQ, s, HY_PDROPBL});
+      if (h == 4) E.row({K::HYEQ, s, HY_DRY}), E.row({K::HYEQ, s, HY_HEAD});
+      if (h == 3 || h == 4)
+        for (Int pn = 1; pn <= (s <= ls.hypanel.size() ? ls.hypanel(s) : 0); ++pn)
+          for (Int q = 1; q <= 6; ++q) E.row({K::HYEQ, s, HY_PANEL, pn, q});
+      const bool hld = s <= ls.hyreal.size() && L.given(ls.hyreal(s));
+      if ((h == 2 || h == 5) && hld) E.row({K::HYEQ, s, HY_HLD});
+      if (h == 2) E.row({K::HYEQ, s, HY_FLD});
+      if (h == 5 || h == 6) E.row({K::HYEQ, s, HY_DIAM});
+    }
+  if (E.on) E.out.unbuilt("entries of the stream-variable rows");
+}
+
+}  // namespace
+
+void Layout::equations(Sink& out) const {
+  Emit e(out);
+  for (Int j = 1; j <= sh_.nitem; ++j) {
+    out.item(j);
+    ItemRows(*this, e, j).run();
+  }
+  out.item(sh_.nitem + 1);
+  SpecRows(*this, e).run();
+}
+
+namespace {
+class Counter : public Sink {
+ public:
+  Counts c;
+  void var(const Item&) override { ++c.nvar; }
+  void eqn(const Item&) override { ++c.neqn; }
+  bool wants_entries() const override { return true; }
+  void entry(Int) override { ++c.nnz; }
+  void unbuilt(const char* what) override {
+    if (c.unbuilt.empty()) c.unbuilt = what;
+  }
+};
+}  // namespace
+
+Counts count(const Layout& lay) {
+  Counter k;
+  lay.variables(k);
+  lay.equations(k);
+  k.c.nvar += lay.positions().nhold;
+  return k.c;
+}
+
+}  // namespace kdx::rd3

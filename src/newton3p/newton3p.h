@@ -1,0 +1,84 @@
+// The three-phase Newton system: its request dispatcher, the services over the one layout walk
+// (layout.h) and the solve.
+//
+// The dispatcher gathers, at each call, the column arrays the work records locate into the
+// walk's Lists and hands the walk to the service of the request; the services therefore take the
+// layout rather than the long argument lists the arrays would make, and every service sees the
+// same arrays in the same way.
+#pragma once
+#include <string>
+
+#include "core/types.h"
+#include "core/views.h"
+#include "src/newton3p/layout.h"
+
+namespace kdx {
+
+// The request dispatcher: P1..P29 as the solve and the equation-oriented service pass them
+// (P26 the request, P27 the status). Requests: 0 dimensions, 1 names, 2 packing, 3 pattern,
+// 4 unpacking, 5 residuals, 6 Jacobian, 7 row blocks, 10 scale groups; other codes return.
+void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varnames, Int* neqn, Real* f,
+            Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void* p15, void* p16, void* p17,
+            Int* intv, Real* realv, Int* iplex, Real* rplex, Word* kdxrc3, Int* it0, Int* it, Real* err, Int* request,
+            Int* status, void* p28, void* p29);
+
+namespace rd3 {
+
+// Residuals and Jacobian: one more action on the walk. The residual services install theirs;
+// until then requests 5 and 6 report that they are not built (a test may install a system
+// whose answer it knows).
+struct Equations {
+  virtual ~Equations() = default;
+  // f(1..NEQN) at x(1..NVAR); 0 or a negative status.
+  virtual Int residuals(const Layout& lay, RVec x, RVec f) = 0;
+  // values(1..NNZ) at x, entry k for the k-th pair of the pattern.
+  virtual Int jacobian(const Layout& lay, RVec x, RVec values) = 0;
+};
+void install_equations(Equations* e);
+Equations* installed_equations();
+
+// The column state behind the unknowns: packing reads each unknown's value, bounds and step
+// scale; unpacking writes the value back. The state service of the column installs its own;
+// a test may install a small one.
+struct Values {
+  virtual ~Values() = default;
+  virtual void get(const Item& it, Real& x, Real& upper, Real& lower, Real& step) const = 0;
+  virtual void set(const Item& it, Real x) = 0;
+};
+void install_values(Values* v);
+Values* installed_values();
+
+// Request 0: counts, positions and the optional-variable flags. Writes KDXR_RDEXT1 words 3 to 6
+// and 10, KDXR_RDEXT2, KDXR_RDPVAR, KDXR_RDREA8 word 5, KDXR_RDREA9 word 31, start() and NTAIL()
+// (when given). Status 0, or kNotBuilt when a row's entries are not built yet (NNZ would be short).
+Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec ntail);
+// Request 1: variable and equation names (8 words each); status 1 when the counts differ from
+// NVAR / NEQN of request 0 or two names coincide (reported). Nothing is written past the lists.
+void RD3NAM(const Layout& lay, Word* varnames, Word* eqnnames, Int nvar, Int neqn, Int& status);
+// Request 3: the pattern, row and column of every structural nonzero in the walk's order;
+// status 1 when the counts differ from request 0's (reported), kNotBuilt for rows not built.
+void RD3SPR(const Layout& lay, IVec irow, IVec jcol, Int nnz, Int neqn, Int& status);
+// Request 7: u(k) = k, negative at the last row of every item and at NEQN.
+void RD3ORD(const Layout& lay, IVec u);
+// Request 10: the solver's groups: row and unknown group codes, tables A to D, KDXR_RDSGRP.
+void RD3SCL(const Layout& lay, IVec rowcode, IVec varcode, IVec a, IVec b, IVec c, RVec d);
+// Requests 2 and 4: the unknowns from and back into the column state, in the walk's order;
+// status 1 when the walk's count differs from NVAR (reported; nothing past NVAR is touched).
+void RD3VTX(const Layout& lay, const Values& v, RVec x, RVec upper, RVec lower, RVec step, Int nvar, Int& status);
+void RD3XTV(const Layout& lay, Values& v, RVec x, Int nvar, Int& status);
+
+// The Newton solve of the system through the dispatcher and the sparse nonlinear solver.
+// Returns 0 when the residual norm met the tolerance; otherwise the solver's ending (negative)
+// or a service's status, with a message.
+struct SolveResult {
+  Int status = 0, iterations = 0;
+  Real error = 0.0;
+  std::vector<Real> norms;   // residual norm at each Jacobian evaluation
+};
+SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol);
+
+// The column arrays of the work records, gathered for the walk (the dispatcher's view).
+Lists gather(const Shape& sh, Int* intv, Real* realv);
+
+}  // namespace rd3
+}  // namespace kdx

@@ -1,0 +1,74 @@
+// RD3NAM: names of the variables and equations of the three-phase Newton system.
+// Inputs: the layout; NVAR and NEQN of the dimension request (the lists' lengths). Outputs: the
+// two name lists, 8 words (64 packed characters) a name, in the walk's order; the hold-up names
+// follow the variables. Status: 1 when a count differs from the dimensions ("KOLDRAX dimensions
+// mismatch") or when two names coincide (the host takes names as identifiers); otherwise left
+// as it was. No name is written past NVAR or NEQN. Kept state: none.
+#include <cstring>
+
+#include "core/format.h"
+#include "src/newton3p/names.h"
+#include "src/newton3p/newton3p.h"
+#include "src/records/records.h"
+#include "src/shared/hldvar.h"
+#include "src/shared/message.h"
+
+namespace kdx::rd3 {
+namespace {
+
+class Writer : public Sink {
+ public:
+  Writer(const Namer& n, Word* v, Word* e, Int rv, Int re) : nm_(n), v_(v), e_(e), rv_(rv), re_(re) {}
+  Int nv = 0, ne = 0;
+  void var(const Item& it) override {
+    if (++nv <= rv_ && v_) store_name(v_, nv, nm_.var(it));
+  }
+  void eqn(const Item& it) override {
+    if (++ne <= re_ && e_) store_name(e_, ne, nm_.eqn(it));
+  }
+
+ private:
+  const Namer& nm_;
+  Word *v_, *e_;
+  Int rv_, re_;
+};
+
+}  // namespace
+
+void RD3NAM(const Layout& lay, Word* varnames, Word* eqnnames, Int nvar, Int neqn, Int& status) {
+  const Namer nm(lay);
+  Writer w(nm, varnames, eqnnames, nvar, neqn);
+  lay.variables(w);
+  Int nv = w.nv;
+  const Lists& ls = lay.lists();
+  if (lay.positions().nhold > 0) {
+    // The hold-up routines name their own unknowns after the others, while the list has room.
+    if (nv + lay.positions().nhold <= nvar && varnames) {
+      const std::string pre = rtrim(unpack_words(&RXN_IBLKID(1), 3)) + ".BLK.";
+      char buf[80];
+      std::memset(buf, ' ', sizeof buf);
+      std::memcpy(buf, pre.data(), pre.size() < 80 ? pre.size() : 80);
+      HLDNAM(buf, 80, nv, varnames, ls.intv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ls.realv);
+    } else {
+      nv += lay.positions().nhold;
+    }
+  }
+  lay.equations(w);
+  const Int ne = w.ne;
+  if (nv != nvar || ne != neqn) {
+    status = 1;
+    message(name8("RD3NAM"), 2, 1, block_level(),
+            {"      KOLDRAX dimensions mismatch",
+             "         RD3DIM:   NVAR =" + fmt::I(nvar, 6) + "  NEQN =" + fmt::I(neqn, 6),
+             "         RD3NAM:   NVAR =" + fmt::I(nv, 6) + "  NEQN =" + fmt::I(ne, 6)});
+    return;
+  }
+  std::string dup = varnames ? first_duplicate(varnames, nvar) : std::string();
+  if (dup.empty() && eqnnames) dup = first_duplicate(eqnnames, neqn);
+  if (dup.empty()) return;
+  status = 1;
+  message(name8("RD3NAM"), 2, 2, block_level(),
+          {"      KOLDRAX duplicate equation-oriented name", "         " + dup});
+}
+
+}  // namespace kdx::rd3

@@ -1,0 +1,175 @@
+// RD3SET: the request dispatcher of the three-phase Newton system.
+// Inputs: P1..P29 (P26 the request, P18..P21 the four bases INTV, REALV and the data store's
+// integer and real views); the work records locate every column array at the moment of the call.
+// Outputs: what the service of the request writes. Status (P27): 0 on entry; then the service's.
+// A code outside 0..11 returns at once. Kept state: the installed equations and column values.
+#include <algorithm>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton3p/newton3p.h"
+#include "src/records/records.h"
+#include "src/shared/not_built.h"
+
+namespace kdx {
+namespace rd3 {
+namespace {
+
+struct State {
+  Equations* eq = nullptr;
+  Values* values = nullptr;
+};
+State st;
+
+// INTV and REALV come as bare addresses and carry lists past their fixed words.
+constexpr Int kOpen = Int(1) << 24;
+
+struct Bases {
+  Int* intv;
+  Real* realv;
+  Int* iwork;
+  Real* rwork;
+};
+
+IVec at(Int* base, Int pos, Int n) { return (base && pos >= 1 && n > 0) ? IVec(base + (pos - 1), n) : IVec(); }
+RVec at(Real* base, Int pos, Int n) { return (base && pos >= 1 && n > 0) ? RVec(base + (pos - 1), n) : RVec(); }
+const Word* words(Int* base, Int pos) { return (base && pos >= 1) ? reinterpret_cast<const Word*>(base + (pos - 1)) : nullptr; }
+
+}  // namespace
+
+void install_equations(Equations* e) { st.eq = e; }
+Equations* installed_equations() { return st.eq; }
+void install_values(Values* v) { st.values = v; }
+Values* installed_values() { return st.values; }
+
+Lists gather(const Shape& sh, Int* intv, Real* realv) {
+  const Bases b{intv, realv, reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1)),
+                reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1))};
+  const Int ni = std::max<Int>(sh.nitem, 0), ns = std::max<Int>(sh.nstg, 0);
+  const auto iw = [&](Word& w, Int n) { return at(b.iwork, w.i, n); };
+  const auto rw = [&](Word& w, Int n) { return at(b.rwork, w.i, n); };
+  const auto in = [&](int w, Int n) { return at(b.intv, KDXR_RDINDX.i(w), n); };
+  const auto rv = [&](int w, Int n) { return at(b.realv, KDXR_RDINDX.i(w), n); };
+  Lists ls;
+  ls.l1 = in(79, ni), ls.l2 = in(80, ni), ls.v = in(81, ni), ls.s = in(82, ni), ls.sl1 = in(83, ni), ls.sd = in(84, ni);
+  ls.eq1 = iw(KDXR_RDWRK2(1), ni), ls.eq2 = iw(KDXR_RDWRK2(2), ni), ls.eqll = iw(KDXR_RDWRK2(3), ni);
+  ls.efs = iw(KDXR_RDWRK2(4), ni);
+  ls.dc = in(48, ni), ls.c1 = in(56, ni), ls.c2 = in(57, ni), ls.ct = in(49, ni), ls.cv = in(50, ni);
+  ls.nef1 = in(51, ni), ls.nef2 = in(58, ni), ls.nff = iw(KDXR_RDREAC(31), ni), ls.rxset = iw(KDXR_RDREAC(12), ni);
+  ls.noin = iw(KDXR_RDWORK(6), ni), ls.hbal = iw(KDXR_RDWORK(95), ni);
+  ls.bas1 = iw(KDXR_RDWORK(26), ns), ls.basl = iw(KDXR_RDIBAS(5), ns), ls.basv = iw(KDXR_RDIBAS(6), ns);
+  // Draw and inflow lists: pointers over NITEM + 1, entries up to the last pointer.
+  const auto lists = [&](int wp, int wd, IVec& p, IVec& d, int wf, RVec* f, IVec* e) {
+    p = iw(KDXR_RDWORK(wp), ni + 1);
+    const Int n = p.size() ? p(ni + 1) - 1 : 0;
+    d = iw(KDXR_RDWORK(wd), n);
+    if (f) *f = rw(KDXR_RDWORK(wf), n);
+    if (e) *e = iw(KDXR_RDWORK(wf), n);
+  };
+  lists(39, 40, ls.dp1, ls.dd1, 42, &ls.df1, nullptr);
+  lists(43, 44, ls.dp2, ls.dd2, 46, &ls.df2, nullptr);
+  lists(47, 48, ls.dpv, ls.ddv, 50, &ls.dfv, nullptr);
+  lists(30, 31, ls.ip1, ls.is1, 32, nullptr, &ls.ie1);
+  lists(33, 34, ls.ip2, ls.is2, 35, nullptr, &ls.ie2);
+  lists(36, 37, ls.ipv, ls.isv, 38, nullptr, &ls.iev);
+  ls.cls = iw(KDXR_RDREAC(30), sh.nctot);
+  // Reactions: the sets the items name, their reactions and participants.
+  Int nsets = 0;
+  for (Int j = 1; j <= ls.rxset.size(); ++j) nsets = std::max(nsets, ls.rxset(j));
+  ls.rxa = iw(KDXR_RDREAC(10), 7 * nsets), ls.rxb = iw(KDXR_RDREAC(11), 7 * nsets);
+  Int nrx = 0, npart = 0;
+  for (Int r = 1; r <= nsets && ls.rxa.size(); ++r) {
+    const Int o = 7 * (r - 1);
+    nrx = std::max({nrx, ls.rxb(o + 1) + ls.rxa(o + 1) + ls.rxa(o + 2) - 1, ls.rxb(o + 2) + ls.rxa(o + 2) - 1});
+    npart = std::max(npart, ls.rxb(o + 7) + ls.rxa(o + 7) - 1);
+  }
+  ls.rxtype = iw(KDXR_RDREAC(14), nrx), ls.rxsolid = iw(KDXR_RDWRK2(15), nrx);
+  ls.stoich = rw(KDXR_RDREAC(15), sh.nc * nrx), ls.rxpart = iw(KDXR_RDWRK2(8), npart);
+  // Inlets.
+  ls.dest1 = iw(UU_KDXC15(1), sh.nin), ls.dest2 = iw(UU_KDXC15(2), sh.nin), ls.inval = rw(UU_KDXC15(3), sh.nin);
+  ls.fl = iw(KDXR_RDWORK(87), sh.nin), ls.ffac = iw(KDXR_RDREAC(32), sh.nin);
+  ls.sg = at(reinterpret_cast<Int*>(b.realv), KDXR_RDINDX.i(110), sh.nin);
+  // Efficiency tables.
+  const Int ncs = sh.ncomp * ni;
+  ls.complist = in(7, sh.nc);
+  ls.e1code = in(52, ncs), ls.e1own = in(53, ncs), ls.e1off = in(86, ncs), ls.e1comp = in(54, ncs);
+  ls.e2code = in(59, ncs), ls.e2own = in(60, ncs), ls.e2off = in(87, ncs), ls.e2comp = in(61, ncs);
+  // Pumparounds, decanters, specifications.
+  ls.padraw = in(35, sh.npa), ls.pakind = in(37, sh.npa), ls.parec = in(90, sh.npa * sh.npawords);
+  ls.deccode = iw(KDXR_RDWORK(21), sh.ndec), ls.nodec = iw(KDXR_WUDL03(1), ns);
+  const Int nd = sh.ndspec;
+  ls.dstype = in(1, nd), ls.dscode = in(55, nd), ls.dsact = in(109, nd), ls.dspc = in(5, nd), ls.dspc2 = in(19, nd);
+  ls.dsref = iw(KDXR_RDWORK(66), nd);
+  ls.mvtype = in(29, sh.nvary), ls.mvidx = iw(KDXR_RDWORK(61), sh.nvary), ls.mvact = in(108, sh.nvary);
+  Int nmap = 0;
+  for (Int k = 1; k <= ls.mvidx.size(); ++k) nmap = std::max(nmap, ls.mvidx(k));
+  ls.stagemap = iw(KDXR_WUDL03(63), nmap);
+  ls.hqin = iw(KDXR_RDWORK(93), sh.nqin), ls.hqout = iw(KDXR_RDWORK(94), sh.nqout);
+  ls.pend = iw(KDXR_RDWRK2(55), sh.nsec);
+  ls.rfeeds = iw(KDXR_RDWRK2(73), sh.r3x6[12]), ls.rcomps = iw(KDXR_RDWRK2(74), sh.r3x6[13]);
+  ls.hykind = iw(KDXR_RDWRK2(80), ns), ls.hyvflag = iw(KDXR_RDWRK2(79), ns), ls.hypanel = iw(KDXR_RDTPSR(72), ns);
+  ls.hyreal = rv(101, ns);
+  ls.intv = b.intv ? IVec(b.intv, kOpen) : IVec();
+  ls.realv = b.realv ? RVec(b.realv, kOpen) : RVec();
+  ls.inids = words(b.iwork, KDXR_RDWORK.i(83)), ls.compids = words(b.iwork, KDXR_RDWORK.i(85));
+  ls.outids = words(b.iwork, KDXR_RDWORK.i(84));
+  ls.eff1ids = words(b.iwork, KDXR_RDWORK.i(90)), ls.eff2ids = words(b.iwork, KDXR_RDWORK.i(97));
+  ls.rmiss = DMS_RGLOB.r(dmsw::RMISS), ls.rsmall = DMS_RGLOB.r(2), ls.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  return ls;
+}
+
+}  // namespace rd3
+
+void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varnames, Int* neqn, Real* f,
+            Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void*, void*, void*, Int* intv,
+            Real* realv, Int*, Real*, Word*, Int*, Int*, Real*, Int* request, Int* status, void*, void*) {
+  using namespace rd3;
+  *status = 0;
+  const Int code = *request;
+  if (code < 0 || code > 11) return;
+  const Shape sh = Shape::read();
+  const Lists ls = gather(sh, intv, realv);
+  const Layout lay(sh, ls);
+  const auto iv = [](Int* p, Int n) { return (p && n > 0) ? IVec(p, n) : IVec(); };
+  const auto rv = [](Real* p, Int n) { return (p && n > 0) ? RVec(p, n) : RVec(); };
+  Int* iwork = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  Real* rwork = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  const auto wi = [&](Word& w, Int n) { return (w.i >= 1 && n > 0) ? IVec(iwork + (w.i - 1), n) : IVec(); };
+  switch (code) {
+    case 0:
+      *status = RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem));
+      break;
+    case 1: RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
+    case 2:
+      if (!st.values) *status = not_built("RD3VTX", "the three-phase column state behind the unknowns");
+      else RD3VTX(lay, *st.values, rv(x, *nvar), rv(upper, *nvar), rv(lower, *nvar), rv(step, *nvar), *nvar, *status);
+      break;
+    case 3: RD3SPR(lay, iv(irow, *nnz), iv(jcol, *nnz), *nnz, *neqn, *status); break;
+    case 4:
+      if (!st.values) *status = not_built("RD3XTV", "the three-phase column state behind the unknowns");
+      else RD3XTV(lay, *st.values, rv(x, *nvar), *nvar, *status);
+      break;
+    case 5:
+      *status = st.eq ? st.eq->residuals(lay, rv(x, *nvar), rv(f, *neqn))
+                      : not_built("RD3RES", "the residuals of the three-phase Newton system");
+      break;
+    case 6:
+      *status = st.eq ? st.eq->jacobian(lay, rv(x, *nvar), rv(jac, *nnz))
+                      : not_built("RD3JAC", "the Jacobian of the three-phase Newton system");
+      break;
+    case 7: RD3ORD(lay, iv(order, *neqn)); break;
+    case 10: {
+      const IVec a = wi(KDXR_RDWRK2(29), 4), b = wi(KDXR_RDWRK2(30), 10), c = wi(KDXR_RDWRK2(31), 13);
+      const RVec d = KDXR_RDWRK2.i(32) >= 1 ? RVec(rwork + (KDXR_RDWRK2.i(32) - 1), 13) : RVec();
+      RD3SCL(lay, wi(KDXR_RDWRK2(27), *neqn), wi(KDXR_RDWRK2(28), *nvar), a, b, c, d);
+      break;
+    }
+    case 8: *status = not_built("RD3PRT", "the iteration print of the three-phase Newton system"); break;
+    case 9: *status = not_built("RD3PHA", "the liquid-liquid phase test of the three-phase Newton system"); break;
+    default: *status = not_built("RD3ATR", "the attributes of the three-phase Newton unknowns"); break;
+  }
+}
+
+}  // namespace kdx

@@ -1,0 +1,102 @@
+// RD3SLV: the Newton solve of the three-phase system.
+// Inputs: the layout; the iteration limit and the tolerance on the error measure
+// E = sqrt(sum f^2 / NEQN); the installed column values and equations. Outputs: the column state
+// at the last point (unpacked), the iterations and E, the error measure at each Jacobian.
+// Status: 0 only when E met the tolerance; otherwise the service's status or the solver's ending
+// (negative), with a message naming it. Kept state: none (the solver keeps its own).
+#include <cmath>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/numerics/numerics.h"
+#include "src/newton3p/newton3p.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+
+namespace kdx::rd3 {
+namespace {
+
+const char* ending(Int r) {
+  switch (r) {
+    case -1: return "ITERATION LIMIT REACHED";
+    case -2: return "ITERATIONS DIVERGE";
+    case -3: return "UNKNOWNS HELD ON THEIR BOUNDS";
+    case -4: return "IMPROPER JACOBIAN STRUCTURE";
+    case -5: return "NUMERICALLY SINGULAR JACOBIAN";
+    case -6: return "INSUFFICIENT WORK SPACE";
+    default: return "STRUCTURALLY SINGULAR JACOBIAN";
+  }
+}
+
+void fail(const std::string& why, Real e) {
+  message(name8("RD3SLV"), 2, 1, block_level(),
+          {"      THREE-PHASE NEWTON SOLVE FAILED:", "      " + why, "      ERROR MEASURE =" + fmt::G(e, 13, 5)});
+}
+
+}  // namespace
+
+SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
+  SolveResult out;
+  // Set-up: dimensions, pattern, row blocks, unknowns.
+  Int nvar = 0, neqn = 0, nnz = 0;
+  if ((out.status = RD3DIM(lay, nvar, neqn, nnz, IVec(), IVec())) != 0) return out;
+  if (nvar != neqn || nvar < 1) {
+    out.status = -6;
+    fail("THE SYSTEM IS NOT SQUARE: NVAR =" + fmt::I(nvar, 6) + "  NEQN =" + fmt::I(neqn, 6), 0.0);
+    return out;
+  }
+  Values* values = installed_values();
+  Equations* eq = installed_equations();
+  if (!values) return out.status = not_built("RD3SLV", "the three-phase column state behind the unknowns"), out;
+  if (!eq) return out.status = not_built("RD3SLV", "the residuals of the three-phase Newton system"), out;
+  const size_t nv = size_t(nvar), ne = size_t(neqn), nz = size_t(nnz);
+  std::vector<Int> rows(nz), cols(nz), order(ne);
+  std::vector<Real> x(nv), hi(nv), lo(nv), step(nv), f(ne), jac(nz), x0(nv), w(2 * nv);
+  const auto iv = [](std::vector<Int>& v) { return IVec(v.data(), Int(v.size())); };
+  const auto rv = [](std::vector<Real>& v) { return RVec(v.data(), Int(v.size())); };
+  RD3SPR(lay, iv(rows), iv(cols), nnz, neqn, out.status);
+  if (out.status != 0) return out;
+  RD3ORD(lay, iv(order));
+  RD3VTX(lay, *values, rv(x), rv(hi), rv(lo), rv(step), nvar, out.status);
+  if (out.status != 0) return out;
+  x0 = x;
+
+  // The loop: the solver asks, the services answer.
+  Int zero = 0, one = 1, two = 2, five = 5, i41 = 0, reuse = 0, sparse = 1, mode = 5;
+  Int ph[8] = {};
+  Real rph[3] = {}, zr = 0.0, big = 1.0e10, radius = 0.1, e = 0.0;
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), unit = DMS_GLOBAL.i(dmsw::HISTORY);
+  Int r = 1, s = 0;
+  for (;;) {
+    ZMTH_NSOLVE(&nvar, &nnz, &zero, &zero, &zero, x.data(), hi.data(), lo.data(), step.data(), x0.data(), f.data(),
+                rows.data(), cols.data(), jac.data(), order.data(), &ph[0], &ph[1], &ph[2], &ph[3], &ph[4], &rph[0],
+                &rph[1], &rph[2], w.data(), w.data() + nvar, w.data() + nvar, w.data(), w.data(), &tol, &big, &tol,
+                &radius, &e, &zr, &DMS_RGLOB.r(dmsw::RMISS), &zero, &maxit, &five, &five, &out.iterations, &i41, &mode,
+                &zero, &reuse, &zero, &zero, &one, &sparse, &zero, &zero, &two, &imiss, &unit, &imiss, &r);
+    if (r <= 0) break;
+    RD3XTV(lay, *values, rv(x), nvar, s);
+    if (s != 0) break;
+    if (r >= 6) {
+      out.norms.push_back(e);
+      s = eq->jacobian(lay, rv(x), rv(jac));
+    } else {
+      s = eq->residuals(lay, rv(x), rv(f));
+    }
+    if (s != 0) break;
+  }
+  out.error = e;
+  if (s != 0) {
+    out.status = s;
+    fail("A SERVICE OF THE SYSTEM RETURNED STATUS" + fmt::I(s, 6), e);
+  } else if (r >= -1 && e <= tol) {
+    out.status = 0;
+  } else {
+    out.status = r < 0 ? r : -1;
+    fail(r < 0 ? ending(r) : "TOLERANCE NOT MET", e);
+  }
+  return out;
+}
+
+}  // namespace kdx::rd3

@@ -1,0 +1,197 @@
+// The Newton solve of the three-phase system on a one-stage liquid-liquid split whose answer is
+// known: feed (1, 1) split by K = (4, 0.25) at 350 K gives x1 = (0.2, 0.8), x2 = (0.8, 0.2) with
+// both liquids at 1 kmol, and the energy balance puts the stage at 300 + Q / (2 cp) = 350 K.
+// The residuals and their Jacobian are this test's own (the column's are another service's);
+// what is tested is the solve: the layout's pattern and packing carry them, the convergence is
+// quadratic, and a solve stopped short says so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "tests/support/messages.h"
+#include "tests/unit/newton3p/column3.h"
+
+namespace kdx::test {
+namespace {
+
+using rd3::Item;
+using rd3::K;
+
+constexpr Real kF[3] = {0, 1.0, 1.0}, kK0[3] = {0, 4.0, 0.25}, kB[3] = {0, 1.0, -1.0};
+constexpr Real kCp = 100.0, kQ = 10000.0;
+
+Column3 split_stage() {
+  Column3 c;
+  c.label = "liquid-liquid split";
+  c.nstg = 1, c.nc = 2, c.nin = 0, c.three = true, c.cc = 1;
+  c.cls = {0, 0};
+  c.resize();
+  c.l1[0] = 1, c.l2[0] = 1, c.eqll[0] = 1, c.dc[0] = 1;
+  return c;
+}
+
+struct Split : rd3::Values, rd3::Equations {
+  std::map<std::pair<int, Int>, Real> state;  // (kind, component) -> value
+  Catalogue cat;
+  // Two phases that already differ: with equal compositions the split has no direction.
+  std::vector<Real> start = {0.3, 0.6, 0.7, 0.4, 420.0};
+
+  static std::pair<int, Int> key(const Item& it) { return {int(it.kind), it.a}; }
+  Real at(K k, Int a) const { return state.at({int(k), a}); }
+  void get(const Item& it, Real& x, Real& u, Real& l, Real& s) const override {
+    const bool t = it.kind == K::TEMP;
+    const auto f = state.find(key(it));
+    x = f->second, u = t ? 600.0 : 10.0, l = t ? 200.0 : 0.0, s = 0.0;
+  }
+  void set(const Item& it, Real x) override { state[key(it)] = x; }
+
+  void load(const rd3::Layout& lay) {
+    cat = Catalogue();
+    lay.variables(cat);
+    cat.in_rows = true;
+    lay.equations(cat);
+    for (size_t k = 0; k < cat.vars.size(); ++k) state[key(cat.vars[k])] = start[k];
+  }
+  // Unknowns by meaning.
+  struct X {
+    Real l1[3], l2[3], t;
+  };
+  X unpack(const RVec& x) const {
+    X v{};
+    for (size_t k = 0; k < cat.vars.size(); ++k) {
+      const Item& it = cat.vars[k];
+      const Real val = x(Int(k + 1));
+      if (it.kind == K::CLQ1) v.l1[it.a] = val;
+      if (it.kind == K::CLQ2) v.l2[it.a] = val;
+      if (it.kind == K::TEMP) v.t = val;
+    }
+    return v;
+  }
+  static Real kval(Int i, Real t) { return kK0[i] * std::exp(kB[i] * (t / 350.0 - 1.0)); }
+  static Real row(const Item& r, const X& v) {
+    const Real L1 = v.l1[1] + v.l1[2], L2 = v.l2[1] + v.l2[2];
+    switch (r.kind) {
+      case K::CMASSBL: return v.l1[r.a] + v.l2[r.a] - kF[r.a];
+      case K::LLEQBL: return kval(r.a, v.t) * v.l1[r.a] / L1 - v.l2[r.a] / L2;
+      default: return (kCp * (L1 + L2) * (v.t - 300.0) - kQ) / 1000.0;
+    }
+  }
+  Int residuals(const rd3::Layout&, RVec x, RVec f) override {
+    const X v = unpack(x);
+    for (size_t r = 0; r < cat.rows.size(); ++r) f(Int(r + 1)) = row(cat.rows[r], v);
+    return 0;
+  }
+  // Analytic derivative of row r with respect to unknown c.
+  static Real deriv(const Item& r, const Item& c, const X& v) {
+    const Real L1 = v.l1[1] + v.l1[2], L2 = v.l2[1] + v.l2[2];
+    const Int i = r.a;
+    switch (r.kind) {
+      case K::CMASSBL: return (c.a == i && (c.kind == K::CLQ1 || c.kind == K::CLQ2)) ? 1.0 : 0.0;
+      case K::LLEQBL:
+        if (c.kind == K::CLQ1) return kval(i, v.t) * ((c.a == i ? 1.0 / L1 : 0.0) - v.l1[i] / (L1 * L1));
+        if (c.kind == K::CLQ2) return -((c.a == i ? 1.0 / L2 : 0.0) - v.l2[i] / (L2 * L2));
+        return kval(i, v.t) * kB[i] / 350.0 * v.l1[i] / L1;
+      default:
+        if (c.kind == K::TEMP) return kCp * (L1 + L2) / 1000.0;
+        return kCp * (v.t - 300.0) / 1000.0;
+    }
+  }
+  Int jacobian(const rd3::Layout&, RVec x, RVec values) override {
+    const X v = unpack(x);
+    Int e = 0;
+    for (size_t r = 0; r < cat.rows.size(); ++r)
+      for (Int col : cat.cols[r]) values(++e) = deriv(cat.rows[r], cat.vars[size_t(col - 1)], v);
+    return 0;
+  }
+};
+
+struct SolveSplit : ::testing::Test {
+  Column3 c = split_stage();
+  Split sys;
+  void SetUp() override {
+    Column3::clear_records();
+    c.build();
+    rd3::install_values(&sys);
+    rd3::install_equations(&sys);
+  }
+  void TearDown() override {
+    rd3::install_values(nullptr);
+    rd3::install_equations(nullptr);
+  }
+};
+
+TEST_F(SolveSplit, FixtureJacobianMatchesFiniteDifferencesOnThePattern) {
+  const rd3::Layout lay(c.sh, c.ls);
+  sys.load(lay);
+  // Every partial the rows have lies on the pattern: the square system holds 5 rows and 19 entries.
+  ASSERT_EQ(sys.cat.vars.size(), 5u);
+  ASSERT_EQ(sys.cat.rows.size(), 5u);
+  std::vector<Real> x = {0.3, 0.6, 0.9, 0.35, 380.0}, f0(5), f1(5), jac(19);
+  sys.jacobian(lay, RVec(x.data(), 5), RVec(jac.data(), 19));
+  sys.residuals(lay, RVec(x.data(), 5), RVec(f0.data(), 5));
+  std::vector<std::vector<Real>> fd(5, std::vector<Real>(5, 0.0));
+  for (size_t k = 0; k < 5; ++k) {
+    std::vector<Real> xp = x;
+    const Real h = 1e-6 * std::max(1.0, std::fabs(x[k]));
+    xp[k] += h;
+    sys.residuals(lay, RVec(xp.data(), 5), RVec(f1.data(), 5));
+    for (size_t r = 0; r < 5; ++r) fd[r][k] = (f1[r] - f0[r]) / h;
+  }
+  Int e = 0;
+  std::vector<std::vector<bool>> on(5, std::vector<bool>(5, false));
+  for (size_t r = 0; r < 5; ++r)
+    for (Int col : sys.cat.cols[r]) {
+      on[r][size_t(col - 1)] = true;
+      EXPECT_NEAR(jac[size_t(e++)], fd[r][size_t(col - 1)], 1e-5) << "row " << r + 1 << " col " << col;
+    }
+  for (size_t r = 0; r < 5; ++r)
+    for (size_t k = 0; k < 5; ++k)
+      if (!on[r][k]) {
+        EXPECT_NEAR(fd[r][k], 0.0, 1e-7) << "a nonzero off the pattern at row " << r + 1 << " col " << k + 1;
+      }
+}
+
+TEST_F(SolveSplit, ConvergesQuadraticallyToTheKnownSplit) {
+  const rd3::Layout lay(c.sh, c.ls);
+  sys.load(lay);
+  const rd3::SolveResult r = rd3::RD3SLV(lay, 30, 1e-13);
+  ASSERT_EQ(r.status, 0) << message_text();
+  // The answer: both liquids at 1 kmol with the compositions the K-values demand, at 350 K.
+  EXPECT_NEAR(sys.at(K::CLQ1, 1), 0.2, 1e-10);
+  EXPECT_NEAR(sys.at(K::CLQ1, 2), 0.8, 1e-10);
+  EXPECT_NEAR(sys.at(K::CLQ2, 1), 0.8, 1e-10);
+  EXPECT_NEAR(sys.at(K::CLQ2, 2), 0.2, 1e-10);
+  EXPECT_NEAR(sys.at(K::TEMP, 0), 350.0, 1e-8);
+  // Quadratic: once close, each error is bounded by a constant times the square of the last.
+  std::vector<Real> e = r.norms;
+  e.push_back(r.error);
+  int close = 0;
+  for (size_t k = 0; k + 1 < e.size(); ++k) {
+    if (e[k] > 1e-2 || e[k] < 1e-12) continue;
+    ++close;
+    EXPECT_LE(e[k + 1], 50.0 * e[k] * e[k]) << "step " << k << ": " << e[k] << " -> " << e[k + 1];
+  }
+  EXPECT_GE(close, 2) << "too few steps near the answer to show the rate";
+}
+
+TEST_F(SolveSplit, StoppedShortIsAFailureWithItsReason) {
+  const rd3::Layout lay(c.sh, c.ls);
+  sys.load(lay);
+  const rd3::SolveResult r = rd3::RD3SLV(lay, 1, 1e-13);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_GT(r.error, 1e-13);
+  EXPECT_NE(message_text().find("ITERATION LIMIT REACHED"), std::string::npos) << message_text();
+}
+
+TEST_F(SolveSplit, WithoutResidualsTheSolveSaysTheyAreNotBuilt) {
+  rd3::install_equations(nullptr);
+  const rd3::Layout lay(c.sh, c.ls);
+  sys.load(lay);
+  const rd3::SolveResult r = rd3::RD3SLV(lay, 30, 1e-13);
+  EXPECT_LT(r.status, 0);
+  EXPECT_NE(message_text().find("NOT BUILT"), std::string::npos) << message_text();
+}
+
+}  // namespace
+}  // namespace kdx::test
