@@ -988,11 +988,23 @@ class SpecRows {
   Int lsd1(Int s, Int r) const { return L.D1(s) + r - 1; }
   Int lsd2(Int s, Int r) const { return L.D2(s) + r - 1; }
   Int vsdr(Int s, Int r) const { return L.DV(s) + r - 1; }
+  struct Sel {
+    bool l1 = false, l2 = false, v = false;
+  };
   void column_spec_entries(int r);
   void column_specs();
   void decanters();
   void pumparounds();
   void design();
+  void design_entries(Int a, Int t);
+  Int m(const IVec& v, Int a, Int k) const;
+  Sel sel(Int q, Int ph) const;
+  void runs(Int q, Sel s);
+  void draws(Int q, Sel s, Int r);
+  Int fw_phase(Int ph, Int ref) const;
+  Int item_of(Int ref, Int ph) const;
+  Int end_rank(Int q, Int ph) const;
+  void stream_cols(Int s, Int comp);
   void vary();
   void stream_groups();
 };
@@ -1180,14 +1192,190 @@ void SpecRows::design() {
     const Int t = L.code(ls.dstype, a), c = L.code(ls.dscode, a);
     if (L.code(ls.dsact, a) != 1 || c <= 0 || !ds_type_with_row(t)) continue;
     E.row({K::DSEQ, 0, a});
-    if (t == 5) {
-      const Int q = L.code(ls.dsref, a);
-      if (q >= 1 && q <= sh.nitem) E(L.TEMP(q));
-    } else {
-      E.out.unbuilt("entries of the design-specification rows other than temperature");
-    }
+    design_entries(a, t);
     if (c == 2) E(own);
   }
+}
+
+Int SpecRows::m(const IVec& v, Int a, Int k) const {
+  const Int x = (k - 1) * sh.ndspec + a;
+  return (x >= 1 && x <= v.size()) ? v(x) : ls.imiss;
+}
+
+SpecRows::Sel SpecRows::sel(Int q, Int ph) const {
+  if (q < 1 || q > sh.nitem) return {};
+  return {L.L1(q) && (ph == 0 || ph == 2), L.L2(q) && (ph == 0 || ph == 3), L.V(q) && ph == 1};
+}
+
+void SpecRows::runs(Int q, Sel s) {
+  if (s.l1) E.run(L.a1(q), sh.ncl1);
+  if (s.l2) E.run(L.a2(q), sh.ncl2);
+  if (s.v) E.run(L.aV(q), sh.ncv);
+}
+
+void SpecRows::draws(Int q, Sel s, Int r) {
+  if (s.l1 && L.nd1(q) >= r) E(lsd1(q, r));
+  if (s.l2 && L.nd2(q) >= r) E(lsd2(q, r));
+  if (s.v && L.ndv(q) >= r) E(vsdr(q, r));
+}
+
+Int SpecRows::fw_phase(Int ph, Int ref) const { return (ph == 0 && !sh.three && sh.fw && ref == 1) ? 2 : ph; }
+Int SpecRows::item_of(Int ref, Int ph) const { return ph == 1 ? ref : L.code(ls.stagemap, ref); }
+Int SpecRows::end_rank(Int q, Int ph) const { return ((q == 1 && ph == 1) || (q == sh.nstg && ph != 1)) ? 1 : 2; }
+
+void SpecRows::stream_cols(Int s, Int comp) {
+  if (sh.sf) E((s - 1) * (sh.nc + 5) + 5 + comp);
+  else E((s - 1) * (sh.nctot + 3) + comp);
+}
+
+// The entries of design specification a of type t, by family.
+void SpecRows::design_entries(Int a, Int t) {
+  const Int ref = L.code(ls.dsref, a), n1 = m(ls.dsl1, a, 1), n2 = m(ls.dsl2, a, 1);
+  const bool noref = ref == ls.imiss;
+  if (t == 2 || t == 20 || t == 21 || t == 27) {
+    for (Int i = 1; i <= sh.nitem; ++i) {
+      for (Int k = 1; k <= n1; ++k) {
+        const Int r = m(ls.dsl1, a, 2 * k + 1), ph = fw_phase(m(ls.dsl1, a, 2 * k + 2), r);
+        if (item_of(r, ph) != i) continue;
+        const Sel s = sel(i, ph);
+        runs(i, s), draws(i, s, 1);
+        break;
+      }
+      if (sh.fr && !(i <= ls.noin.size() && bit0(ls.noin(i))))
+        for (Int f = 1; f <= sh.nin; ++f) {
+          if (ls.ffac(f) >= 0 || L.holder(f) != i) continue;
+          bool named = false;
+          for (Int k = 1; k <= n2 && !named; ++k) named = m(ls.dsl2, a, 3 * k + 1) == f;
+          if (named) {
+            E(L.ffac_col(f));
+            break;
+          }
+        }
+    }
+    if (sh.sv)
+      for (Int k = 1; k <= n2; ++k) {
+        const Int s = m(ls.dsl2, a, 3 * k + 1), ncs = m(ls.dscomps, a, 1);
+        for (Int cc = 1; cc <= ncs && ncs != ls.imiss; ++cc) stream_cols(s, m(ls.dscomps, a, 1 + cc));
+        if (sh.sf) E((s - 1) * (sh.nc + 5) + 1);
+      }
+    return;
+  }
+  if (t == 3 || t == 22 || t == 23 || t == 28) {
+    if (noref) {
+      for (Int k = 1; k <= n1; ++k) {
+        const Int r = m(ls.dsl1, a, 2 * k + 1), ph = fw_phase(m(ls.dsl1, a, 2 * k + 2), r), q = item_of(r, ph);
+        const Sel s = sel(q, ph);
+        if (q < 1 || q > sh.nitem) continue;
+        runs(q, s);
+        const bool sl1 = q <= ls.sl1.size() && bit0(ls.sl1(q));
+        if (L.S(q) && ((m(ls.dscomps, a, 1) == ls.imiss && ph == 0) || (ph == 2 && sl1) || (ph == 3 && !sl1)))
+          E.run(L.aS(q), sh.nsolid);
+        draws(q, s, 1);
+      }
+      return;
+    }
+    const Int ph = fw_phase(L.code(ls.dspc, a), ref);
+    const Int q = (ph == 1 || n1 == -1 || n1 > 0) ? ref : L.code(ls.stagemap, ref);
+    const Int rank = (n1 == 0 || n1 == -3) ? end_rank(q, ph) : 1;
+    const Sel s = sel(q, ph);
+    runs(q, s), draws(q, s, rank);
+    return;
+  }
+  if (t == 4 || t == 24 || t == 25 || t == 29) {
+    const Int pc = L.code(ls.dspc, a), ph = fw_phase(pc, ref), q = pc == 1 ? ref : L.code(ls.stagemap, ref);
+    const Sel s = sel(q, ph);
+    runs(q, s), draws(q, s, end_rank(q, ph));
+    // A denominator run the numerator already holds on the same item is not written twice.
+    const auto less = [&](Int q2, Sel s2) {
+      if (q2 == q) s2.l1 = s2.l1 && !s.l1, s2.l2 = s2.l2 && !s.l2, s2.v = s2.v && !s.v;
+      return s2;
+    };
+    const Int kind = m(ls.dsl2, a, 2);
+    if (kind == 2) {
+      for (Int k = 1; k <= n2; ++k) {
+        const Int r2 = m(ls.dsl2, a, 3 * k + 1), p2 = fw_phase(m(ls.dsl2, a, 3 * k + 2), r2), q2 = item_of(r2, p2);
+        if (q2 == q && p2 == ph) continue;
+        const Sel s2 = less(q2, sel(q2, p2));
+        runs(q2, s2), draws(q2, s2, 2);
+      }
+    } else if (kind == 3) {
+      if (sh.fr)
+        for (Int k = 1; k <= n2; ++k) {
+          const Int f = m(ls.dsl2, a, 3 * k + 1);
+          if (f >= 1 && f <= sh.nin && ls.ffac(f) < 0) E(L.ffac_col(f));
+        }
+      if (sh.sv)
+        for (Int k = 1; k <= n2; ++k) {
+          const Int f = m(ls.dsl2, a, 3 * k + 1), ncs = m(ls.dsl2, a, 3);
+          if (ncs == ls.imiss)
+            for (Int i = 1; i <= sh.nc; ++i) stream_cols(f, i);
+          else
+            for (Int cc = 1; cc <= ncs; ++cc) stream_cols(f, m(ls.dsl2, a, 3 * cc + 3));
+          if (sh.sf) E((f - 1) * (sh.nc + 5) + 1);
+        }
+    } else {
+      const Int pc2 = L.code(ls.dspc2, a), p2 = fw_phase(pc2, n2), q2 = pc2 == 1 ? n2 : L.code(ls.stagemap, n2);
+      if (!(q2 == q && p2 == ph)) {
+        const Sel s2 = less(q2, sel(q2, p2));
+        runs(q2, s2), draws(q2, s2, end_rank(q2, p2));
+      }
+    }
+    return;
+  }
+  if (t == 5) {
+    if (ref >= 1 && ref <= sh.nitem) E(L.TEMP(ref));
+    return;
+  }
+  if (t >= 6 && t <= 8) {
+    Int last = 0;
+    for (Int i = 1; i <= sh.nitem; ++i) {
+      Int count = 0, ph = -1;
+      bool found = false;
+      for (Int k = 1; k <= n1 && !found; ++k) {
+        const Int r = m(ls.dsl1, a, 2 * k + 1), pk = m(ls.dsl1, a, 2 * k + 2);
+        if (item_of(r, pk) == i) found = true, count = n1, ph = pk;
+      }
+      for (Int k = 1; k <= n2 && !found; ++k) {
+        const Int r = m(ls.dsl2, a, 3 * k + 1), pk = m(ls.dsl2, a, 3 * k + 2);
+        if (item_of(r, pk) == i) found = true, count = n2, ph = pk;
+      }
+      if (!found && n2 < 1 && i == -n2) found = true, count = n2, ph = -1;
+      if (!found || !L.any_phase(i)) continue;
+      last = i;
+      const bool sl1 = i <= ls.sl1.size() && bit0(ls.sl1(i));
+      if (L.L1(i)) E.run(L.a1(i), sh.ncl1);
+      if (L.L2(i)) E.run(L.a2(i), sh.ncl2);
+      if (L.V(i)) E.run(L.aV(i), sh.ncv);
+      if (L.S(i) && count > 0 && (ph == 0 || (ph == 2 && sl1) || (ph == 3 && !sl1))) E.run(L.aS(i), sh.nsolid);
+      E(L.TEMP(i));
+      if (L.L1(i) && L.nd1(i) >= 1) E(lsd1(i, 1));
+      if (L.L2(i) && L.nd2(i) >= 1) E(lsd2(i, 1));
+      if (L.V(i) && L.ndv(i) >= 1) E(vsdr(i, 1));
+    }
+    if (sh.pv[6] && last > 0) {
+      if (sh.pv[5]) E(L.PRESc(last));
+      if (sh.pv[2]) E(p.grp[13]);
+      if (sh.ipk != 1) {
+        if (last > 1 && sh.pv[3]) E(p.grp[14]);
+        if (last > 2 && sh.pv[4]) E(p.grp[15]);
+      } else if (last > 1 && sh.pv[4]) {
+        E(p.grp[15]);
+      }
+    }
+    return;
+  }
+  // Fractions and purities: types 1, 18, 19, 26.
+  Int r = ref, ph = L.code(ls.dspc, a), q = 0, rank = 1;
+  if (noref) {
+    r = m(ls.dsl1, a, 1), ph = m(ls.dsl1, a, 2), q = r;
+  } else {
+    const Int d = -n1;
+    q = (ph == 1 || d < 2) ? r : L.code(ls.stagemap, r);
+    rank = d == 3 ? 2 : 1;
+  }
+  ph = fw_phase(ph, r);
+  const Sel s = sel(q, ph);
+  runs(q, s), draws(q, s, rank);
 }
 
 void SpecRows::vary() {

@@ -4,6 +4,7 @@
 // Outputs: what the service of the request writes. Status (P27): 0 on entry; then the service's.
 // A code outside 0..11 returns at once. Kept state: the installed equations and column values.
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
@@ -102,6 +103,19 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   const Int nd = sh.ndspec;
   ls.dstype = in(1, nd), ls.dscode = in(55, nd), ls.dsact = in(109, nd), ls.dspc = in(5, nd), ls.dspc2 = in(19, nd);
   ls.dsref = iw(KDXR_RDWORK(66), nd);
+  // The design tables have NDS rows; the largest count sets how many columns are read.
+  const auto widest = [&](const IVec& t, Int col) {
+    Int w = 0;
+    for (Int a = 1; a <= nd && (col - 1) * nd + a <= t.size(); ++a)
+      if (const Int v = t((col - 1) * nd + a); v != DMS_GLOBAL.i(dmsw::IMISS)) w = std::max(w, std::abs(v));
+    return w;
+  };
+  ls.dscomps = iw(KDXR_RDWORK(67), nd);
+  ls.dscomps = iw(KDXR_RDWORK(67), nd * (widest(ls.dscomps, 1) + 1));
+  ls.dsl1 = iw(KDXR_RDWORK(68), nd);
+  ls.dsl1 = iw(KDXR_RDWORK(68), nd * (2 * widest(ls.dsl1, 1) + 2));
+  ls.dsl2 = iw(KDXR_RDWORK(69), 3 * nd);
+  ls.dsl2 = iw(KDXR_RDWORK(69), nd * (3 * std::max(widest(ls.dsl2, 1), widest(ls.dsl2, 3)) + 3));
   ls.mvtype = in(29, sh.nvary), ls.mvidx = iw(KDXR_RDWORK(61), sh.nvary), ls.mvact = in(108, sh.nvary);
   Int nmap = 0;
   for (Int k = 1; k <= ls.mvidx.size(); ++k) nmap = std::max(nmap, ls.mvidx(k));

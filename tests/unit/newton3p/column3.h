@@ -35,6 +35,7 @@ struct Column3 {
   std::vector<Real> inval;
   std::vector<Int> pakind, padraw, parec, deccode, nodec;
   std::vector<Int> dstype, dscode, dsact, dsref, mvtype, mvidx, mvact, stagemap;
+  std::vector<Int> dspc, dspc2, dsl1, dsl2, dscomps;
   std::vector<Int> complist, e1code, e1own, e1off, e1comp;
   std::vector<Int> hykind, hypanel, hyvflag;
   std::vector<Real> hyreal;
@@ -170,6 +171,7 @@ struct Column3 {
     ls.pakind = view(pakind), ls.padraw = view(padraw), ls.parec = view(parec);
     ls.deccode = view(deccode), ls.nodec = view(nodec);
     ls.dstype = view(dstype), ls.dscode = view(dscode), ls.dsact = view(dsact), ls.dsref = view(dsref);
+    ls.dspc = view(dspc), ls.dspc2 = view(dspc2), ls.dsl1 = view(dsl1), ls.dsl2 = view(dsl2), ls.dscomps = view(dscomps);
     ls.mvtype = view(mvtype), ls.mvidx = view(mvidx), ls.mvact = view(mvact), ls.stagemap = view(stagemap);
     ls.complist = view(complist), ls.e1code = view(e1code), ls.e1own = view(e1own), ls.e1off = view(e1off);
     ls.e1comp = view(e1comp);

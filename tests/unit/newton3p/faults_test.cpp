@@ -220,6 +220,33 @@ TEST_F(Faults, CountMismatchesFailAndStayInsideTheLists) {
   EXPECT_NE(message_text().find("RD3SPR:   NEQN ="), std::string::npos) << message_text();
 }
 
+// A flow specification naming the vapour of a stage through its stream takes the vapour that
+// leaves the column from the top stage (its first draw) and the stage's internal vapour (its
+// second draw) elsewhere; each row holds the vapour flows of that stage and that one fraction.
+TEST_F(Faults, FlowSpecificationTakesTheDrawTheStreamLeavesBy) {
+  for (Int stage : {1, 3}) {
+    Column3 c = Column3::plain("flow");
+    c.dsin = true, c.ndspec = 1;
+    c.dstype = {3}, c.dscode = {1}, c.dsact = {1}, c.dsref = {stage}, c.dspc = {1}, c.dspc2 = {0};
+    c.dsl1 = {0}, c.dsl2 = {0}, c.dscomps = {0};
+    c.build();
+    const rd3::Layout lay(c.sh, c.ls);
+    Catalogue cat;
+    lay.variables(cat);
+    cat.in_rows = true;
+    lay.equations(cat);
+    const auto row = std::find_if(cat.rows.begin(), cat.rows.end(), [](const Item& r) { return r.kind == K::DSEQ; });
+    ASSERT_NE(row, cat.rows.end());
+    std::vector<Item> held;
+    for (Int col : cat.cols[size_t(row - cat.rows.begin())]) held.push_back(cat.vars[size_t(col - 1)]);
+    ASSERT_EQ(held.size(), 4u) << "stage " << stage;
+    for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(held[k].kind == K::CVAP && held[k].j == stage && held[k].a == Int(k + 1));
+    EXPECT_EQ(held[3].kind, K::VSDR);
+    EXPECT_EQ(held[3].j, stage);
+    EXPECT_EQ(held[3].a, stage == 1 ? 1 : 2);
+  }
+}
+
 // In free-water mode there is no liquid-2 total: the component balances of a stage whose rate
 // reactions couple the liquid components hold no column past the water flow.
 TEST_F(Faults, FreeWaterBalancesHoldNoLiquidTwoTotal) {

@@ -113,6 +113,27 @@ Column3 design_specs() {
   return c;
 }
 
+// Temperature, recovery, flow, ratio, property and fraction specifications, solved in the system.
+Column3 design_types() {
+  Column3 c = Column3::plain("design specifications of every type");
+  c.dsin = true, c.ndspec = 6;
+  const Int miss = c.ls.imiss;
+  c.dstype = {5, 2, 3, 4, 6, 1}, c.dscode = {2, 1, 2, 1, 1, 2}, c.dsact = {1, 1, 1, 1, 1, 1};
+  c.dsref = {2, miss, 3, 1, miss, 2}, c.dspc = {0, 0, 1, 2, 0, 2}, c.dspc2.assign(6, 0);
+  c.stagemap = {1, 4, 1};
+  // Tables with the specifications as rows (entry (a, k) at (k - 1) * 6 + a).
+  const auto put = [](std::vector<Int>& t, Int a, Int k, Int v) { t[size_t((k - 1) * 6 + a - 1)] = v; };
+  c.dsl1.assign(36, 0), c.dsl2.assign(36, 0), c.dscomps.assign(12, 0);
+  put(c.dsl1, 2, 1, 2), put(c.dsl1, 2, 3, 1), put(c.dsl1, 2, 4, 2), put(c.dsl1, 2, 5, 1), put(c.dsl1, 2, 6, 1);
+  put(c.dsl2, 2, 1, 1), put(c.dsl2, 2, 4, 1), put(c.dsl2, 2, 6, 1);
+  put(c.dscomps, 2, 1, 1), put(c.dscomps, 2, 2, 1);
+  put(c.dsl1, 3, 1, -1);
+  put(c.dsl2, 4, 1, 1), put(c.dsl2, 4, 2, 2), put(c.dsl2, 4, 4, 2), put(c.dsl2, 4, 5, 2);
+  put(c.dsl1, 5, 1, 1), put(c.dsl1, 5, 3, 3), put(c.dsl1, 5, 4, 1);
+  put(c.dsl1, 6, 1, -2);
+  return c;
+}
+
 Column3 hydraulics_no_stream_mode() {
   Column3 c = Column3::plain("hydraulic unknowns asked for outside stream-variable mode");
   c.hyd = true, c.r3x6[15] = 1;
@@ -153,7 +174,7 @@ Column3 item_pressures() {
 
 using Maker = Column3 (*)();
 const Maker kColumns[] = {two_phase, decanter, second_liquid, free_water, pumparound, reactions, salts,
-                          design_specs, hydraulics_no_stream_mode, stream_mode, efficiencies, pressures, item_pressures};
+                          design_specs, design_types, hydraulics_no_stream_mode, stream_mode, efficiencies, pressures, item_pressures};
 
 // ---- what a row may depend on ---------------------------------------------------------------
 
@@ -266,7 +287,11 @@ struct Judge {
         if (r.b <= 4) return own && flow(v.kind) ? "" : "pumparound flow";
         return (v.kind == K::TEMP || v.kind == K::TEMPV) && (own || v.j == c.padraw[size_t(r.a - 1)]) ? "" : "pumparound temperature";
       case K::DSEQ:
-        return (v.kind == K::TEMP && v.j == c.dsref[size_t(r.a - 1)]) || (v.kind == K::DSVAR && v.a == r.a) ? "" : "design specification";
+        if (v.kind == K::DSVAR) return v.a == r.a ? "" : "another specification's unknown";
+        if (c.dstype[size_t(r.a - 1)] == 5) return v.kind == K::TEMP && v.j == c.dsref[size_t(r.a - 1)] ? "" : "temperature specification";
+        return flow(v.kind) || draw(v.kind) || v.kind == K::TEMP || v.kind == K::PRES || v.kind == K::FFAC ||
+                       v.kind == K::STRIN || column_wide_pressure(v.kind)
+                   ? "" : "design specification";
       case K::VARYEQ: return v.kind == K::LSD1 && v.j == r.j && v.a >= 2 ? "" : "vary";
       default: return "unexpected row";
     }
