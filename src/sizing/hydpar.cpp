@@ -170,6 +170,8 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   c.yr.resize(c.idx.size());
   c.phi.resize(c.idx.size());
   const Real miss = c.miss, floor = c.floor;
+  // Feeds whose lists the caller could not locate take no part.
+  const Int nf = (!fsl || !fsv || !ff || !fvf || !fhl || !fhv || !fxl || !fyv || !fcode || !fstg) ? 0 : nfeed;
   auto given = [&](Real r) { return r < miss; };
 
   // Step 1: entry.
@@ -194,7 +196,9 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   Real* flt = w30 ? w30 : flt_local.data();
   Real* zl = w29 ? w29 : zl_local.data();
   Real* zv = w4 ? w4 : zv_local.data();
-  auto ret = [&](int w, Int k) { return intv[intv[w - 1] + k - 2]; };
+  // Entry k of a side-return list; a list the block does not hold names no stage.
+  auto ret = [&](int w, Int k) { return intv[w - 1] >= 1 ? intv[intv[w - 1] + k - 2] : Int(0); };
+
 
   for (Int j = 1; j <= nstg; ++j) {
     // Step 3: stage start.
@@ -203,7 +207,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
     Mix mv(ncc), ml(ncc);
     Real tvt = tv[j - 1], tltj = t[j - 1];
     // Step 4: feeds.
-    for (Int f = 1; f <= nfeed; ++f) {
+    for (Int f = 1; f <= nf; ++f) {
       const Real* yf = fyv + (f - 1) * nctot;
       const Real* xf = fxl + (f - 1) * nctot;
       const bool top_liquid_only = fstg[f - 1] == 1 && fcode[f - 1] != 2 && fcode[f - 1] != 5;
@@ -401,7 +405,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   }
 
   // Step 14: feed parts.
-  for (Int f = 1; f <= nfeed; ++f) {
+  for (Int f = 1; f <= nf; ++f) {
     const Int s = fstg[f - 1] == nstg + 1 ? nstg : std::clamp<Int>(fstg[f - 1], 1, nstg);
     if (ftemp == nullptr || fpres == nullptr || ftemp[f - 1] == 0.0 || fpres[f - 1] == 0.0) continue;
     auto at = [&](Real* w) { return w ? w[f - 1] : 0.0; };

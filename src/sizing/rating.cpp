@@ -68,6 +68,17 @@ void hydpar(const Arrays& a, Int level) {
 Int rate_sections(const SectionCall& c) {
   const Arrays a{c};
   const Int level = UU_KDXRC1.i(uurc1::LEVEL);
+  // Without room for the stage hydraulics nothing can be rated; sections then fail the run.
+  const Int n = TPSR_RD3X1.i(rd3x1::NSTG);
+  for (int k = 1; k <= 15; ++k) {
+    if (k == 2 || k == 4) continue;
+    const Int pos = KDXR_RDTPSR.i(k);
+    if (a.rv(pos) == nullptr || a.rv(pos + n - 1) == nullptr) {
+      const bool sections = KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(20) > 0 ||
+                            KDXR_RDTPSR.i(21) > 0;
+      return sections ? -1 : 0;
+    }
+  }
   hydpar(a, std::min(level, std::max(level - 2, Int(3))));
   const bool rb = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   VT_VTMODE.set(5, rb);
