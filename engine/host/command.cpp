@@ -2,10 +2,17 @@
 
 #include <toml++/toml.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -96,6 +103,60 @@ bool block_failed(Int status) {
   return !(rec.mstas1_calls > 0 && rec.last_statmsg == 2);
 }
 
+// The report and the history are written under names of this run's own and renamed once
+// complete: a reader, or a second run of the same file, never meets a cut report, and a report
+// that cannot be written is said so instead of an older one standing in for it.
+struct RunFile {
+  std::string path, temp;
+  Int unit = 0;
+};
+
+std::string temp_name(const std::string& path) { return path + "." + std::to_string(::getpid()) + ".tmp"; }
+
+// An output name that is the input's (an input named X.rep) would overwrite it.
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec) return true;
+  return std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
+}
+
+bool open_run_files(const std::string& input, std::vector<RunFile>& files) {
+  for (const RunFile& f : files)
+    if (same_file(input, f.path)) {
+      std::cerr << "koldrax: " << input << ": the run would write " << f.path << " over its own input file\n";
+      return false;
+    }
+  for (const RunFile& f : files)
+    if (!rt::open_file(f.unit, f.temp)) {
+      std::cerr << "koldrax: cannot write " << f.path << " (" << std::strerror(errno) << ")\n";
+      for (const RunFile& g : files) std::filesystem::remove(g.temp);
+      return false;
+    }
+  return true;
+}
+
+// Closes and renames the run's files; the report's text, for the terminal, in `report_text`.
+bool finish_run_files(std::vector<RunFile>& files, std::string& report_text) {
+  bool ok = true;
+  for (const RunFile& f : files) {
+    std::error_code ec;
+    bool written = rt::close_file(f.unit);
+    if (written && f.unit == dms::kReportUnit) {
+      std::ifstream in(f.temp, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      report_text = text.str();
+    }
+    if (written) std::filesystem::rename(f.temp, f.path, ec);
+    if (!written || ec) {
+      std::cerr << "koldrax: cannot write " << f.path << (ec ? " (" + ec.message() + ")" : std::string()) << "\n";
+      std::filesystem::remove(f.temp, ec);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 // With `json` the results go to standard output as one JSON document and everything the
 // terminal would show goes to standard error, so a script reads the output as it stands.
 int run_file(const std::string& path, bool calculate_too, bool json = false) {
@@ -116,9 +177,14 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
   std::string stem = (p.parent_path() / p.stem()).string();
   // Files that belong to the block (its specification flags) are looked for beside its input.
   uu::set_block_file_folder(p.parent_path().string());
+  std::vector<RunFile> files;
   if (calculate_too) {
-    rt::open_file(dms::kHistoryUnit, stem + ".his");
-    rt::open_file(dms::kReportUnit, stem + ".rep");
+    for (auto [unit, ext] : {std::pair{dms::kHistoryUnit, ".his"}, std::pair{dms::kReportUnit, ".rep"}})
+      files.push_back({stem + ext, temp_name(stem + ext), unit});
+    if (!open_run_files(path, files)) {
+      rt::close_all();
+      return 2;
+    }
   }
   if (json)
     rt::open_stderr(dms::kTerminalUnit);
@@ -140,6 +206,8 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
   if (errors > 0) {
     if (calculate_too) say << "block " << b.id << " is not calculated: its input has errors\n";
     discard(b);
+    std::string unused;
+    finish_run_files(files, unused);
     rt::close_all();
     return 1;
   }
@@ -153,17 +221,20 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
   report(b);
+  std::string report_text;
+  const bool written = finish_run_files(files, report_text);
   rt::close_all();
   if (json)
     std::cout << results << std::flush;
-  else if (std::ifstream rep(stem + ".rep"); rep)
-    say << rep.rdbuf() << "\n";
+  else if (written)
+    say << report_text << "\n";
   say << "block " << b.id << " status " << status;
   if (!uu::last_block_message().text.empty()) say << ": " << uu::last_block_message().text;
-  say << "\nreport: " << stem << ".rep\nhistory: " << stem << ".his\n";
+  say << "\n";
+  if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   discard(b);
   rt::close_all();
-  return failed ? 1 : 0;
+  return failed || !written ? 1 : 0;
 }
 
 }  // namespace

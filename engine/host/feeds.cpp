@@ -1,5 +1,6 @@
 #include "engine/host/feeds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -53,6 +54,36 @@ void component_area(int ipoff_word, const std::vector<double>& values) {
 std::string stream_name(Int handle) {
   Int off = DMS_LOCATI(&handle), len = DMS_LENTHR(&handle);
   return rtrim(unpack_words(&dms::plex(off + len - 2), 2));
+}
+
+// A side product given as a mass or standard-volume flow starts from the mole flow it would
+// have with the feeds' mixed composition: the column needs a mole flow before any stage
+// composition exists.
+void outlet_start_flows(Block& b, const props::Mixture& mix) {
+  const int nc = mix.nc();
+  const Int nout = static_cast<Int>(b.outlets.size()) - b.nqout;
+  if (nout <= 0 || b.intv.size() < 274) return;
+  std::vector<double> flow(nc, 0.0);
+  for (size_t k = 0; k + static_cast<size_t>(b.nqin) < b.inlets.size(); ++k) {
+    Int h = b.inlets[k];
+    const Int off = DMS_LOCATI(&h);
+    for (int i = 0; i < nc; ++i) flow[i] += std::max(0.0, dms::plex(off + i).r);
+  }
+  double total = 0.0, mw = 0.0, vstd = 0.0;
+  for (int i = 0; i < nc; ++i) total += flow[i];
+  if (!(total > 0.0)) return;
+  for (int i = 0; i < nc; ++i) mw += flow[i] / total * mix.mw(i), vstd += flow[i] / total * mix.vstd(i);
+  const Real missing = DMS_RGLOB.r(dmsw::RMISS);
+  auto entry = [&](int word, Int k) -> Real& { return b.realv[static_cast<size_t>(b.intv[word - 1] + k - 2)]; };
+  for (int w : {272, 273, 274})
+    if (b.intv[w - 1] < 1 || b.intv[w - 1] + nout - 1 > static_cast<Int>(b.realv.size())) return;
+  for (Int k = 1; k <= nout; ++k) {
+    const Real mass = entry(272, k), vol = entry(273, k);
+    if (vol < missing && vstd > 0.0)
+      entry(274, k) = vol / vstd;
+    else if (mass < missing && mw > 0.0)
+      entry(274, k) = mass / mw;
+  }
 }
 
 }  // namespace
@@ -128,6 +159,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     w(nc + shs::RHO) = vmol > 0.0 ? m / vmol : missing;
     w(nc + shs::MW) = m;
   }
+  outlet_start_flows(b, mix);
   return true;
 }
 

@@ -717,12 +717,16 @@ struct Builder {
       return fail(path, std::string("expected a ") + dim_name(d) + " (a number or \"value unit\")");
     }
     if (!std::isfinite(v)) return fail(path, "not a finite number");
+    // The block stores "not given" as this marker: a value at or past it would read as absent.
+    if (std::fabs(v) >= dms::kRealMissing) return fail(path, "too large (the limit is 1e35 in SI units)");
     return true;
   }
 
   bool integer(const toml::node& n, const std::string& path, Int& v) {
     auto i = n.value_exact<int64_t>();
     if (!i) return fail(path, "expected an integer");
+    // Beyond 32 bits an entry would reach or pass the block's marker for "not given".
+    if (*i <= dms::kIntMissing || *i >= -dms::kIntMissing) return fail(path, "out of range");
     v = *i;
     return true;
   }
@@ -1099,7 +1103,9 @@ struct Builder {
     // Outlets: the PRODUCTS entries, in order.
     append_ilist(intv::PRODUCT_STAGES, nout, DMS_GLOBAL.i(dmsw::IMISS));
     append_ilist(intv::PRODUCT_PHASES, nout, DMS_GLOBAL.i(dmsw::IMISS));
-    for (int w : {271, 272, 273}) append_rlist(w, nout);
+    // 274: each outlet's starting mole flow, which the feeds' preparation derives from a mass or
+    // standard-volume flow.
+    for (int w : {271, 272, 273, 274}) append_rlist(w, nout);
     for (int w : {1003, 1004, 1008, 1009}) append_ilist(w, nout, DMS_GLOBAL.i(dmsw::IMISS));
     b.intv[intv::PRODUCT_COUNT - 1] = nout;
     for (size_t i = 0; i < products.size(); ++i) {

@@ -5,7 +5,8 @@
 //         of a parse error).
 // Status: true when parsed. Refused: anything but a regular file (a directory or a device reads
 //         as an empty file otherwise), a file past kMaxInputBytes, nesting past
-//         kMaxInputNesting (the parser recurses once a level), and TOML errors.
+//         kMaxInputNesting (the parser recurses once a level), text the parser mishandles
+//         (toml_unsafe_line) and TOML errors.
 // Kept:   none.
 #include "engine/host/input_file.h"
 
@@ -135,6 +136,54 @@ Nesting toml_nesting(const std::string& s) {
   return n;
 }
 
+int toml_unsafe_line(const std::string& s, std::string& what) {
+  int line = 1, open = 0;  // lists and inline tables open in values
+  bool line_start = true, header = false;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\n') {
+      ++line;
+      line_start = true;
+      header = false;
+      ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    const bool first = line_start;
+    line_start = false;
+    if (c == '#') {
+      while (i < s.size() && s[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      i = skip_string(s, i, line);
+      continue;
+    }
+    if (c >= 0x80) {
+      what = "a character outside ASCII where only keys, numbers and punctuation may stand (put text in quotes)";
+      return line;
+    }
+    if (c == '[' && first && open == 0) {
+      size_t k = i + (s.compare(i, 2, "[[") == 0 ? 2 : 1);
+      while (k < s.size() && (s[k] == ' ' || s[k] == '\t')) ++k;
+      if (k >= s.size() || s[k] == '[' || s[k] == ']' || s[k] == '\n' || s[k] == '\r') {
+        what = "a table header without a name";
+        return line;
+      }
+      header = true;
+    } else if (!header && (c == '[' || c == '{')) {
+      ++open;
+    } else if (!header && (c == ']' || c == '}') && open > 0) {
+      --open;
+    }
+    ++i;
+  }
+  return 0;
+}
+
 bool read_input_file(const std::string& path, toml::table& out, std::string& problem) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -166,6 +215,11 @@ bool read_input_file(const std::string& path, toml::table& out, std::string& pro
   if (const Nesting n = toml_nesting(doc); n.deepest > kMaxInputNesting) {
     problem = path + ":" + std::to_string(n.line) + ": tables, lists or keys nested deeper than " +
               std::to_string(kMaxInputNesting) + " levels";
+    return false;
+  }
+  std::string what;
+  if (const int line = toml_unsafe_line(doc, what); line > 0) {
+    problem = path + ":" + std::to_string(line) + ": " + what;
     return false;
   }
   try {

@@ -24,4 +24,9 @@ struct Nesting {
 };
 Nesting toml_nesting(const std::string& text);
 
+// The first line of a TOML text holding what the parser mishandles instead of refusing: a byte
+// outside ASCII beyond strings and comments, or a table header whose name opens with a bracket
+// or is empty ("[[[a]]]", "[]"). 0 when there is none; `what` says which.
+int toml_unsafe_line(const std::string& text, std::string& what);
+
 }  // namespace kdx::host

@@ -98,6 +98,10 @@ class Results {
   Results(const Block& b, const Translation& t) : b_(b), t_(t) {
     nstg_ = b.intv.empty() ? 0 : b.intv[0];
     column_components();
+    // The results pass always sets the condenser's duty word (a column without a condenser
+    // too): a run that ended before it left the stage rows and products as they were before it.
+    results_ = known(rv(88));
+    subcooling_ = known(rv(95)) ? rv(95) : 0.0;
   }
 
   std::string document() {
@@ -124,9 +128,15 @@ class Results {
   const Translation& t_;
   Writer w_;
   Int nstg_ = 0;
+  bool results_ = false;
+  Real subcooling_ = 0.0;  // the subcooled reflux's duty, which the stage-1 duty profile leaves out
   std::vector<Int> ccomp_;  // component numbers of the column's components
 
   Int iv(Int k) const { return k >= 1 && k <= Int(b_.intv.size()) ? b_.intv[size_t(k - 1)] : 0; }
+  Real rv(Int k) const { return k >= 1 && k <= Int(b_.realv.size()) ? b_.realv[size_t(k - 1)] : dms::kRealMissing; }
+  static bool known(Real v) { return std::isfinite(v) && std::fabs(v) < dms::kRealMissing; }
+  // A value of the run: missing when the run produced none.
+  Real result(Real v) const { return results_ ? v : dms::kRealMissing; }
   bool given(Int v) const { return v != DMS_GLOBAL.i(dmsw::IMISS); }
   // Entry k of the INTV list whose position word `word` holds; 0 when not there.
   Int list(Int word, Int k) const {
@@ -192,9 +202,15 @@ class Results {
     return st != 0 ? st : list(1003, k);
   }
 
+  // A product's values are the run's; a temperature or pressure at or below zero is no state.
   void material(Int h, const char* kind, Int stage, const char* phase) {
     const Int off = SHS_LOCATS(&h), nc = b_.ncomp;
-    auto sv = [&](Int k) { return dms::plex(off + k - 1).r; };
+    const bool product = std::string(kind) == "product";
+    auto sv = [&](Int k) {
+      const Real v = dms::plex(off + k - 1).r;
+      if (product && !results_) return dms::kRealMissing;
+      return (k == nc + 2 || k == nc + 3) && !(v > 0.0) ? dms::kRealMissing : v;
+    };
     w_.open('{');
     w_.member_text("id", stream_id(h));
     w_.member_text("kind", kind);
@@ -218,7 +234,8 @@ class Results {
     w_.close('}');
     w_.key("x");
     w_.open('{');
-    for (Int c = 1; c <= nc; ++c) w_.member(name(c), flow > 0 ? sv(c) / flow : dms::kRealMissing);
+    for (Int c = 1; c <= nc; ++c)
+      w_.member(name(c), known(flow) && flow > 0 && known(sv(c)) ? sv(c) / flow : dms::kRealMissing);
     w_.close('}');
     w_.close('}');
   }
@@ -260,47 +277,52 @@ class Results {
     w_.open('{');
     const bool condenser = given(iv(intv::CONDENSER_CODE)) && iv(intv::CONDENSER_CODE) != 0;
     const bool reboiler = given(iv(intv::REBOILER_CODE)) && iv(intv::REBOILER_CODE) != 0;
-    w_.member("condenser", condenser ? sec(113, 1) : dms::kRealMissing);
-    w_.member("reboiler", reboiler ? sec(113, nstg_) : dms::kRealMissing);
+    // Without the heat lost to the surroundings (the results' own words), the subcooling with.
+    w_.member("condenser", condenser && known(rv(88)) ? rv(88) + subcooling_ : dms::kRealMissing);
+    w_.member("reboiler", reboiler ? rv(89) : dms::kRealMissing);
     // Pumparound p's heater or cooler duty: its node's, after the stages and the decanters.
     const Int npa = given(iv(22)) && iv(22) > 0 ? iv(22) : 0, nd = given(iv(64)) && iv(64) > 0 ? iv(64) : 0;
     w_.key("pumparounds");
     w_.open('[');
-    for (Int p = 1; p <= npa; ++p) w_.raw(number(sec(113, nstg_ + nd + p)));
+    for (Int p = 1; p <= npa; ++p) w_.raw(number(result(sec(113, nstg_ + nd + p))));
     w_.close(']');
     w_.close('}');
   }
 
+  // Component c of stage j in a composition profile: between runs the block keeps a row for every
+  // component of the simulation, the column's own among them.
+  Real comp(Int word, Int c, Int j) const { return sec(word, (j - 1) * b_.ncomp + c); }
+
   void composition(const char* key, Int word, Int j) {
-    const Int ncl = Int(ccomp_.size());
     w_.key(key);
     w_.open('{');
-    for (Int k = 1; k <= ncl; ++k) w_.member(name(ccomp_[size_t(k - 1)]), sec(word, (j - 1) * ncl + k));
+    for (Int c : ccomp_) w_.member(name(c), result(comp(word, c, j)));
     w_.close('}');
   }
 
   // Stage rows: T, P, the total liquid and vapour leaving the stage, its duty, the liquid and
   // vapour compositions and their ratio y/x.
   void stages() {
-    const Int ncl = Int(ccomp_.size());
     w_.key("stages");
     w_.open('[');
     for (Int j = 1; j <= nstg_; ++j) {
       w_.open('{');
       w_.member_int("stage", j);
-      w_.member("T", sec(107, j));
-      w_.member("P", sec(108, j));
-      w_.member("L", sec(109, j));
-      w_.member("V", sec(112, j));
-      w_.member("Q", sec(113, j));
+      const Real t = sec(107, j), p = sec(108, j);
+      w_.member("T", result(t > 0.0 ? t : dms::kRealMissing));
+      w_.member("P", result(p > 0.0 ? p : dms::kRealMissing));
+      w_.member("L", result(sec(109, j)));
+      w_.member("V", result(sec(112, j)));
+      // The heat added to the stage, the heat it loses included; stage 1's with the subcooling.
+      w_.member("Q", result(sec(113, j) + (j == 1 ? subcooling_ : 0.0)));
       composition("x", intv::X_PROFILE, j);
       composition("y", 126, j);
       w_.key("K");
       w_.open('{');
-      for (Int k = 1; k <= ncl; ++k) {
-        const Real x = sec(intv::X_PROFILE, (j - 1) * ncl + k), y = sec(126, (j - 1) * ncl + k);
-        const bool ok = x > 0 && x < dms::kRealMissing && y < dms::kRealMissing;
-        w_.member(name(ccomp_[size_t(k - 1)]), ok ? y / x : dms::kRealMissing);
+      for (Int c : ccomp_) {
+        const Real x = comp(intv::X_PROFILE, c, j), y = comp(126, c, j);
+        const bool ok = results_ && x > 0 && x < dms::kRealMissing && y < dms::kRealMissing;
+        w_.member(name(c), ok ? y / x : dms::kRealMissing);
       }
       w_.close('}');
       w_.close('}');

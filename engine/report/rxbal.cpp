@@ -23,12 +23,18 @@
 
 namespace kdx::report {
 
+bool known(Real v) { return std::fabs(v) < DMS_RGLOB.r(1); }
+
 namespace {
 
 void write(const std::string& line) { rt::write(DMS_FLES.i(14), line); }
 
 Real plexr(Int k) { return dms::plex(k).r; }
 Int plexi(Int k) { return dms::plex(k).i; }
+
+// A sum stays missing once a term is: a stream the run never filled holds the missing marker,
+// and a sum of markers would print as a number.
+void accumulate(Real& sum, Real v) { sum = known(sum) && known(v) ? sum + v : DMS_RGLOB.r(1); }
 
 // The heat the column's stages took (positive) and gave (negative) over the calculation: the
 // stage duties, which hold every heat inlet stream, and the condenser's subcooling duty, kept
@@ -60,12 +66,15 @@ Balance balance(Int nin, const Int* inlets, Int nout, const Int* outlets, bool c
   b.gen.assign(static_cast<size_t>(nc), 0.0);
   const Int loc = DMS_LOCATI(&blkptr);
   const Int nqin = loc >= 1 ? plexi(loc + 21) : 0, nqout = loc >= 1 ? plexi(loc + 22) : 0;
+  const Real miss = DMS_RGLOB.r(1);
   auto add = [&](Int handle, std::vector<Real>& comp, Real& mole, Real& mass, Real& h) {
     const Int o = SHS_LOCATS(&handle);
     if (o < 1) return;
-    for (Int i = 1; i <= nc; ++i) comp[static_cast<size_t>(i - 1)] += plexr(o + i - 1);
+    for (Int i = 1; i <= nc; ++i) accumulate(comp[static_cast<size_t>(i - 1)], plexr(o + i - 1));
     const Real f = plexr(o + nc), mw = plexr(o + nc + 8), hm = plexr(o + nc + 3);
-    mole += f, mass += f * mw, h += f * mw * hm;
+    accumulate(mole, f);
+    accumulate(mass, known(f) && known(mw) ? f * mw : miss);
+    accumulate(h, known(f) && known(mw) && known(hm) ? f * mw * hm : miss);
   };
   for (Int k = 0; k < nin - nqin; ++k) add(inlets[k], b.in, b.mole_in, b.mass_in, b.h_in);
   for (Int k = 0; k < nout - nqout; ++k) add(outlets[k], b.out, b.mole_out, b.mass_out, b.h_out);
@@ -76,7 +85,8 @@ Balance balance(Int nin, const Int* inlets, Int nout, const Int* outlets, bool c
     }
   Real added = 0, removed = 0;
   column_heat(blkptr, added, removed);
-  b.h_in += added, b.h_out += removed;
+  accumulate(b.h_in, added);
+  accumulate(b.h_out, removed);
   return b;
 }
 
@@ -87,6 +97,7 @@ std::string component_id(Int i) {
 }
 
 Real relative_difference(Real in, Real out, Real gen) {
+  if (!known(in) || !known(out) || !known(gen)) return DMS_RGLOB.r(1);
   const Real scale = std::max({std::fabs(in), std::fabs(out), 1e-30});
   return (out - in - gen) / scale;
 }
@@ -128,9 +139,12 @@ extern "C" void ZREP_RXBAL(const Int* nin, const Int* inlets, const Int* nout, c
   const bool components = (*mode & 2) != 0;
   const Int nc = DMS_NCOMP.i(1);
   const auto mole = r::from_si(11, 1.0), mass = r::from_si(10, 1.0), duty = r::from_si(13, 1.0);
+  // A quantity the run left missing says so rather than printing the marker as a number.
+  auto value = [&](Real v, Real factor) { return r::known(v) ? fmt::G(v * factor, 15, 6) : fmt::A("    MISSING", 15); };
   auto row = [&](const std::string& label, Real in, Real out, Real gen, Real factor) {
-    return fmt::A("      " + label, 27) + fmt::G(in * factor, 15, 6) + fmt::G(out * factor, 15, 6) +
-           fmt::G(gen * factor, 15, 6) + fmt::E(r::relative_difference(in, out, gen), 15, 5);
+    const Real d = r::relative_difference(in, out, gen);
+    return fmt::A("      " + label, 27) + value(in, factor) + value(out, factor) + value(gen, factor) +
+           (r::known(d) ? fmt::E(d, 15, 5) : fmt::A("    MISSING", 15));
   };
   Int lines = 7 + (components ? 2 + nc : 0), zero = 0, three = 3;
   ZREP_RPTHDR(&lines, &zero, &three, &DMS_RPTGLB.i(2));

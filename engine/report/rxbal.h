@@ -34,7 +34,9 @@ Balance balance(Int nin, const Int* inlets, Int nout, const Int* outlets, bool c
                 Int blkptr);
 // Component i's ID from the engine's component table (its number when there is none).
 std::string component_id(Int i);
-// (out - in - generation) over the larger of |in| and |out|.
+// Whether a value is a number, not the missing marker (nor past it).
+bool known(Real v);
+// (out - in - generation) over the larger of |in| and |out|; missing when one of them is.
 Real relative_difference(Real in, Real out, Real gen);
 
 }  // namespace kdx::report

@@ -84,6 +84,15 @@ void open_stderr(Int unit) {
   units()[unit] = std::move(u);
 }
 void close(Int unit) { units().erase(unit); }
+bool close_file(Int unit) {
+  auto it = units().find(unit);
+  if (it == units().end() || !it->second.file) return false;
+  std::ofstream& f = *it->second.file;
+  f.close();
+  const bool ok = !f.fail();
+  units().erase(it);
+  return ok;
+}
 void close_all() { units().clear(); }
 bool is_open(Int unit) { return units().count(unit) != 0; }
 

@@ -27,6 +27,9 @@ bool read_line(Int unit, std::string& line);  // false at the end or for a unit 
 void open_stdout(Int unit);
 void open_stderr(Int unit);  // progress beside a result printed on stdout
 void close(Int unit);
+// Closes a unit attached to a file; false when it was not, or when a write or the close failed
+// (a full disk, say), so that the caller does not present a cut file as complete.
+bool close_file(Int unit);
 void close_all();
 const std::vector<std::string>& buffer(Int unit);  // lines written to a buffer unit
 bool is_open(Int unit);

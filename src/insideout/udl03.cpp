@@ -120,7 +120,9 @@ struct Driver {
   IVec oflags;
   bool broyden_ok = false;
   Int wg_outer = -1, wg_inner = -1, bry_state = -1, refresh = 0, bry_start = 0, near = 0, mlwork = 0;
-  bool inside_fail = false, dsmode = false, ds_pending = true, broyden = false, half = false, first_inside = true,
+  // inside_hard: an inside loop failed otherwise than by running out of iterations; one that ran
+  // out with its error below the outside tolerance still leaves a column that meets it.
+  bool inside_fail = false, inside_hard = false, dsmode = false, ds_pending = true, broyden = false, half = false, first_inside = true,
        all_met = false;
   Real dl3err_entry = 0.0;
   // Design specifications and manipulated variables of the call (see bind_design).
@@ -583,6 +585,7 @@ Inside middle_loop(Driver& d) {
     // The pass's own failure is what the middle loop reacts to; the outside loop keeps the flag.
     const bool failed = in == Inside::Limit || in == Inside::Failed;
     if (failed) d.inside_fail = true;
+    if (in == Inside::Failed) d.inside_hard = true;
     if (d.failed()) return in;
     if (d.nva == 0) return in;
     if (failed && d.k == 1) return in;
@@ -764,13 +767,13 @@ Next outside_iteration(Driver& d) {
   }
   d.bounded_iters = 0;
   d.dsmode = it >= 2 && d.nva > 0 && !d.ds_pending && (d.dstol >= d.e || d.dstol == 0.0);
-  d.inside_fail = false;
+  d.inside_fail = d.inside_hard = false;
   for (;;) {
     const Inside in = middle_loop(d);
     if (d.failed()) return Next::Done;
     if (in != Inside::BalanceFailed) break;
     if (d.dsmode && d.k >= 2) {
-      d.inside_fail = true;
+      d.inside_fail = d.inside_hard = true;
       break;
     }
     if (d.half || it == 1 || UU_KDXRC1.i(13) > 1) {
@@ -781,7 +784,7 @@ Next outside_iteration(Driver& d) {
   }
   KDXR_RDREIN.i(1) = 1;
   udlrin(d, false, true, false);
-  if (KDXR_RDREIN.i(2) == -1) d.inside_fail = true;
+  if (KDXR_RDREIN.i(2) == -1) d.inside_fail = d.inside_hard = true;
   after_middle_loop(d);
   if (d.logm) d.e = refit(d);
   else outer_vector(d, false, false, true);
@@ -790,7 +793,7 @@ Next outside_iteration(Driver& d) {
     KDXR_RFRCRY.r(5) = d.e;
     KDXR_RFRCRY.r(6) = 2.0;
   }
-  if (d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_fail) return Next::Done;
+  if (d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_hard) return Next::Done;
   if (it >= UU_KDXRC2.i(1)) {
     d.status() = -100;
     return Next::Done;

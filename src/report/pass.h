@@ -56,6 +56,7 @@ struct Pass {
 
   // Input words saved for the pass and put back at its end.
   bool saved_list = false;
+  Int compacted_rows = 0;  // composition profile rows brought onto the column's components
   Int saved103 = 0, saved105 = 0;
   std::vector<Int> saved_idx;
 

@@ -39,6 +39,16 @@ RVec missing_vector(Pass& p, Int n) {
   return v;
 }
 
+// The stage properties carry the vaporization efficiency in K for the audit of the balances; the
+// profiles show the property method's K-value, so it is taken out again.
+void efficiency_out_of_k(Pass& p) {
+  const Int n = p.nstg, nc = p.ncl;
+  if (!p.leffvp || !p.stage_props || n * nc <= 0 || p.refftb.cols() != n || p.rkval.cols() != n) return;
+  for (Int j = 1; j <= n; ++j)
+    for (Int i = 1; i <= nc; ++i)
+      if (p.rkval(i, j) < p.rmiss && p.refftb(i, j) != 0.0) p.rkval(i, j) /= p.refftb(i, j);
+}
+
 bool convert_profiles(Pass& p, Profiles& c) {
   const Int n = p.nstg;
   const bool total = (p.flow1 & 1) || (p.flow2 & 1);
@@ -171,6 +181,7 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
 
 void profiles(Pass& p) {
   if (!p.stage_data) return;
+  efficiency_out_of_k(p);
   Profiles c;
   if (!convert_profiles(p, c)) return;
   title(p);

@@ -53,13 +53,16 @@ struct Feed {
   Real v = 0, l = 0;
 };
 
-// Flash of the feed's copy at the stage pressure with no duty; false when it failed.
+// Flash of the feed's copy: an above-stage feed at its own temperature and pressure, the split
+// the column was set up with; an on-stage feed at the stage pressure with no duty. False when it
+// failed.
 bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int js = fd.js;
   std::vector<Real> copy(sv, sv + len);
   const RVec pres = p.iv(35) == 1 ? p.profile(108, p.nstg) : p.profile(724, p.nstg);
   const Real ps = pres.size() > 0 ? pres(js) : sv[p.ncomp + shs::PRES - 1];
-  const Int nsub = 1, pos = 1, type = 1, kind = 1, one = 0;
+  const bool own = fd.kc == 1;
+  const Int nsub = 1, pos = 1, type = 1, kind = own ? 2 : 1, one = 0;
   const Int lv = UU_KDXRC1.i(uurc1::LEVEL), level = std::min(lv, std::max<Int>(lv - 2, 3));
   const Int w15 = p.blkctl[14];
   const Int phase = p.three_phase && w15 == 0 ? 3 : 10 * w15 + 2;
@@ -70,8 +73,9 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   Int st = 0;
   const Int* opt = p.opt ? p.opt + 6 * (js - 1) : p.propopt;
   DMS_PPENT();
-  FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &ps, &duty, &test,
-             &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
+  Real own_t = sv[p.ncomp + shs::TEMP - 1], own_p = sv[p.ncomp + shs::PRES - 1];
+  FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, own ? &own_t : &ps,
+             own ? &own_p : &duty, &test, &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
   const Int three = 3, zero = 0;
   const bool failed = FLSH_FLSTAT(&three, &st) == 1 || !(FLSH_FLSTAT(&zero, &st) == 0 || FLSH_FLSTAT(&zero, &st) == 3);

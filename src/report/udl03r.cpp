@@ -21,6 +21,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
+#include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/results/results.h"
@@ -185,6 +186,25 @@ void components(Pass& p) {
   p.chemistry = (p.propopt[2] != 0 && p.propopt[3] != 0) || count_given(p, 367);
 }
 
+// The stored composition profiles (liquid, liquid 1, liquid 2, vapour) hold a row for every
+// component of the simulation between runs; the pass reads rows of the column's components, so
+// they are compacted for the pass (mode 0) and spread out again at its end (mode 1).
+void remap_profiles(Pass& p, Int mode) {
+  const Int m = p.ncomp, n = p.ncl;
+  if (n <= 0 || n == m) return;
+  Int rows = mode == 1 ? p.compacted_rows : 0;
+  if (mode == 0) {
+    rows = p.rows() + 2;  // with the thermosyphon reboiler's and the subcooled reflux's rows
+    for (Int w : {123, 124, 125, 126})
+      while (rows > 0 && (p.iv(w) < 1 || p.iv(w) + m * rows - 1 > p.lrealv)) --rows;
+    p.compacted_rows = rows;
+  }
+  if (rows <= 0) return;
+  std::vector<Int> map(static_cast<size_t>(m));
+  auto at = [&](Int w) { return p.realv + (p.iv(w) - 1); };
+  RDPREM(rows, n, m, p.idxcl_arg, map.data(), at(123), at(124), at(125), at(126), mode);
+}
+
 // Step 14: a vapour distillate given as zero on any basis has no vapour leaving stage 1.
 void zero_vapour_distillate(Pass& p) {
   if (!(p.rv(51) <= p.floor || p.rv(66) <= p.floor || p.rv(67) <= p.floor)) return;
@@ -206,6 +226,7 @@ void scratch(Pass& p, Int* wkoffv, Word* wk2) {
 // The end of the pass: input words the prologue replaced go back, the thermosyphon duty returns
 // to its own word, and a scratch need past the work limit is said in the report.
 void end_of_pass(Pass& p) {
+  remap_profiles(p, 1);
   if (p.saved_list) {
     p.intv[103 - 1] = p.saved103;
     p.intv[105 - 1] = p.saved105;
@@ -273,6 +294,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
 
   flags(p);
   components(p);
+  remap_profiles(p, 0);
   zero_vapour_distillate(p);
   scratch(p, wkoffv, wkarea2);
   p.status = report_status(blkctl[4], p.ncl);

@@ -81,6 +81,9 @@ bool flashed(const Column& c, const Feed& f, Real pstage) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), e = DMS_RGLOB.r(dmsw::FLOOR);
   if (VT_VTMODE.i(words::VTCALC) >= 2 && f.code < 5) return true;
   if (UU_STEXTR.on(1) && f.code == 2) return true;
+  // An above-stage feed sends its vapour to the stage above: only a flash finds that part, and the
+  // report places the feed's parts by the same flash.
+  if (f.code == 1 && f.flow > e) return true;
   if (f.code >= 4 || !(UU_KDXEFF.on(2) || hydraulics(c))) return false;
   const Real v = f.vf;
   return !(v < miss) || (v > e && v < 1.0 - e) || (v < e && f.p > pstage) || (std::abs(v - 1.0) < e && f.p < pstage);
@@ -116,7 +119,7 @@ void phases(const Lists& ls, Feed& f) {
 void flash_failure(const Feed& f, const std::string& id, Int st, FeedState& fs) {
   std::string text;
   Int level = st;
-  if (f.code == 3) {  // "ON-STAGE"
+  if (f.code == 2 || f.code == 3) {  // "ON-STAGE"
     text = "FEED    " + id + " FLASH FAILURE FOR AN \"ON-STAGE\" FEED. HYDRAULIC  OR MURPHREE EFF CALCS WILL BE AFFECTED.";
     level = 3;
     if (fs.flash_status == 0) fs.flash_status = -33;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/host/command.h"
@@ -109,4 +110,104 @@ TEST(Command, NestingDepthOfTomlTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(kdx::host::toml_nesting(c.text).deepest, c.deepest) << c.text;
   EXPECT_EQ(kdx::host::toml_nesting("A = 1\n\n[B.C.D]\n").line, 3);
+}
+
+// Text the parser mishandles (undefined behaviour, an abort) is refused with its line before it
+// reaches the parser; the same characters in strings, comments and nested lists still read.
+TEST(Command, TextTheParserMishandlesIsRefusedWithItsLine) {
+  const struct {
+    const char* text;
+    int line;  // 0: the guard lets it through
+  } cases[] = {
+      {"A = 1\nB = \xc3\xa9\n", 2},
+      {"A = 1\n\xc3\xa9 = 2\n", 2},
+      {"[[[[[[]]]]]]\n", 1},
+      {"A = 1\n\n[]\n", 3},
+      {"[[ ]]\n", 1},
+      {"A = \"\xc3\xa9t\xc3\xa9\"  # \xc3\xa9\n", 0},
+      {"A = [\n [],\n [[1]],\n [[[2]]],\n]\n", 0},
+      {"[COLUMN]\nB = { C = [[1], []] }\n", 0},
+      {"[\"a]\".b]\nC = 1\n", 0},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    EXPECT_EQ(kdx::host::toml_unsafe_line(c.text, what), c.line) << c.text;
+    if (c.line == 0) EXPECT_NO_THROW(toml::parse(c.text)) << c.text;
+  }
+  const std::string path = ::testing::TempDir() + "kdx_unsafe.toml";
+  std::ofstream(path) << "COMPONENTS = [\"BENZENE\"]\n[[[[[[]]]]]]\n";
+  expect_one_line(check_file(path), path + ":2", "a table header without a name");
+  std::ofstream(path) << "COMPONENTS = [\"BENZENE\"]\nTITLE = \xc3\xa9\n";
+  expect_one_line(check_file(path), path + ":2", "outside ASCII");
+}
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out, err;
+};
+
+RunResult run_file(const std::string& path) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  RunResult r{main_command({"run", path}), "", ""};
+  r.err = ::testing::internal::GetCapturedStderr();
+  r.out = ::testing::internal::GetCapturedStdout();
+  return r;
+}
+
+std::string text_of(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The folder's files that a run left under a temporary name.
+int leftovers(const std::filesystem::path& dir) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().extension() == ".tmp";
+  return n;
+}
+
+}  // namespace
+
+// The report and history are written whole or not at all: a report that cannot be written fails
+// the run and says so instead of naming a file that is not this run's; an input file that is
+// itself the report's name is refused before anything is written; an old empty report does not
+// silence the run's closing lines.
+TEST(Command, ReportIsWrittenWholeOrTheRunSaysItIsNot) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kdx_report_files";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string column = text_of(fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml");
+  ASSERT_FALSE(column.empty());
+
+  std::ofstream(dir / "bt.toml") << column;
+  std::ofstream(dir / "bt.rep");  // an old, empty report
+  RunResult r = run_file((dir / "bt.toml").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("block BT status 0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("report: " + (dir / "bt").string() + ".rep"), std::string::npos) << r.out;
+  EXPECT_NE(text_of(dir / "bt.rep").find("BLOCK: BT"), std::string::npos);
+  EXPECT_EQ(leftovers(dir), 0);
+
+  // The report's name is taken by a folder: the run cannot put its report there.
+  std::ofstream(dir / "held.toml") << column;
+  fs::create_directories(dir / "held.rep" / "inside");
+  r = run_file((dir / "held.toml").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write " + (dir / "held").string() + ".rep"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("report:"), std::string::npos) << r.out;
+  EXPECT_EQ(leftovers(dir), 0);
+
+  // An input named like the run's own output.
+  for (const char* name : {"col.rep", "col.his"}) {
+    std::ofstream(dir / name) << column;
+    r = run_file((dir / name).string());
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_NE(r.err.find("over its own input file"), std::string::npos) << r.err;
+    EXPECT_EQ(text_of(dir / name), column) << name;
+  }
+  EXPECT_EQ(leftovers(dir), 0);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,28 @@ TEST(EfficiencyColumns, ReportFindsNoErrorInTheFinalProfile) {
     }
     EXPECT_EQ(seen, 4) << type;
   }
+}
+
+// The report's K-values are the property method's on every stage, whatever the trays' efficiency:
+// with a vaporization efficiency of 0.7 on the trays y/x is 0.7 K there, and the report still
+// prints K (Raoult's law at the stage's temperature and pressure), not y/x.
+TEST(EfficiencyColumns, ReportPrintsThePropertyMethodsKValues) {
+  const Column c = solve("STANDARD", {"VAPORIZATION", 0.7}, true);
+  ASSERT_EQ(c.status, 0) << c.messages;
+  auto at = std::find_if(c.report.begin(), c.report.end(),
+                         [](const std::string& l) { return l.find("**** K-VALUES ****") != std::string::npos; });
+  ASSERT_NE(at, c.report.end());
+  int rows = 0;
+  for (auto l = at + 1; l != c.report.end() && rows < c.n; ++l) {
+    std::istringstream in(*l);
+    Int j = 0;
+    Real k1 = 0, k2 = 0;
+    if (!(in >> j >> k1 >> k2) || j < 1 || j > c.n) continue;
+    ++rows;
+    EXPECT_NEAR(k1, k_value(c, 1, j), 1e-4 * k_value(c, 1, j)) << *l;
+    EXPECT_NEAR(k2, k_value(c, 2, j), 1e-4 * k_value(c, 2, j)) << *l;
+  }
+  EXPECT_GE(rows, 5);
 }
 
 // The trays' efficiencies given by segment or per component reach the column as the stage form

@@ -420,7 +420,7 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"fractions not summing to one", "TOLUENE = 0.5", "TOLUENE = 0.4", "STREAMS.FEED.MOLE-FRAC"},
       {"component flows summing past double's range",
        "TOTAL-FLOW = \"100 kmol/hr\"\nMOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }",
-       "MOLE-FLOW = { BENZENE = 1e308, TOLUENE = 1e308 }", "STREAMS.FEED.MOLE-FLOW"},
+       "MOLE-FLOW = { BENZENE = 1e308, TOLUENE = 1e308 }", "STREAMS.FEED.MOLE-FLOW.BENZENE"},
       {"component flows not a table", "TOTAL-FLOW = \"100 kmol/hr\"\nMOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }",
        "MOLE-FLOW = 3", "STREAMS.FEED.MOLE-FLOW"},
       {"heat stream with a temperature", "VFRAC = 0.0", "DUTY = \"1 MW\"\nVFRAC = 0.0", "STREAMS.FEED.MOLE-FRAC"},
@@ -451,6 +451,13 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"binary pair of one component", "RR = 2.0",
        "RR = 2.0\n[PARAMETERS.PENG-ROB]\nKIJ = [{ I = \"TOLUENE\", J = \"TOLUENE\", VALUE = 0.01 }]",
        "PARAMETERS.PENG-ROB.KIJ[1].J"},
+      // The block keeps "not given" as 1e35 (and the integer marker at -2^31 + 1): a value that
+      // far out would be read as absent.
+      {"flow at the missing marker", "TOTAL-FLOW = \"100 kmol/hr\"", "TOTAL-FLOW = 1e36", "STREAMS.FEED.TOTAL-FLOW"},
+      {"ratio at the missing marker", "RR = 2.0", "RR = 1e35", "COLUMN.COL-SPECS.RR"},
+      {"negative value past the marker", "RR = 2.0", "RR = 2.0\nD = -2e35", "COLUMN.COL-SPECS.D"},
+      {"quantity past the marker in its unit", "RR = 2.0", "RR = 2.0\nD = \"1e40 kmol/hr\"", "COLUMN.COL-SPECS.D"},
+      {"integer past 32 bits", "NSTAGE = 10", "NSTAGE = 10\nMAXOL = -2147483647", "COLUMN.MAXOL"},
       {"list where a table belongs", "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
        "FEEDS = { STREAM = \"FEED\", STAGE = 5 }", "COLUMN.FEEDS"},
   };

@@ -228,6 +228,25 @@ TEST_P(NonidealColumn, MatchesDenseStageSolve) {
   for (Int j = 1; j < pr.n; ++j) EXPECT_NEAR(pr.v[j], ref.v[j], 1e-5 * pr.feed) << "stage " << j + 1;
 }
 
+// At an outside-loop tolerance of 1e-9 the inside loop may run out of iterations short of its own,
+// tighter target while its error is already below the tolerance: the column then meets its
+// equations and ends converged, on the stage equations' own solution.
+TEST(NonidealColumns, ATightToleranceIsMetWhenBothLoopErrorsAreBelowIt) {
+  const Case ew{"EthanolWater", "examples/ethanol-water.toml", 3.0, 8.0, 0};
+  const Profile pr = run(ew, "NONIDEAL", 1e-9, 60);
+  ASSERT_EQ(pr.status, 0);
+  const Real d = ew.d / 3600.0, bt = pr.feed - d;
+  for (Int i = 0; i < pr.nc; ++i)
+    EXPECT_NEAR(d * pr.x[0][i] + bt * pr.x[pr.n - 1][i], pr.feed * pr.z[i], 1e-9 * pr.feed) << "component " << i;
+  Profile ref = pr;
+  for (Int j = 0; j < ref.n; ++j) ref.t[j] += 1.0;
+  ASSERT_TRUE(Mesh(pr, ew.rr, d).solve(ref)) << "the reference solve did not converge";
+  for (Int j = 0; j < pr.n; ++j) {
+    EXPECT_NEAR(pr.t[j], ref.t[j], 1e-5) << "stage " << j + 1;
+    for (Int i = 0; i < pr.nc; ++i) EXPECT_NEAR(pr.x[j][i], ref.x[j][i], 1e-7) << "stage " << j + 1;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Columns, NonidealColumn,
     ::testing::Values(Case{"BenzeneToluene", "examples/benzene-toluene.toml", 2.5, 50.0, 0},

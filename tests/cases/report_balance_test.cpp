@@ -135,6 +135,30 @@ TEST_F(ReportBalance, OptionsAndStatusLeadTheReport) {
   EXPECT_LT(find("   ***  MASS AND ENERGY BALANCE  ***"), find("                       ****  INPUT DATA  ****"));
 }
 
+// A product the run left unfilled holds the missing marker: the balance says which quantities are
+// missing instead of printing the marker as a flow of 1e35.
+TEST_F(ReportBalance, AQuantityTheRunLeftMissingIsSaidToBe) {
+  load("light-hydrocarbons.toml");
+  ASSERT_EQ(b.blkctl[4], 0);
+  const Int nc = b.ncomp, h = b.outlets[0];
+  kdx::dms::plex(SHS_LOCATS(&h) + nc).r = kdx::dms::kRealMissing;  // its total flow
+  kdx::dms::plex(SHS_LOCATS(&h)).r = kdx::dms::kRealMissing;       // and its first component's
+  report();
+  const size_t top = find("   ***  MASS AND ENERGY BALANCE  ***");
+  ASSERT_LT(top + 10, lines.size());
+  for (size_t i = top; i < top + 10; ++i) EXPECT_EQ(lines[i].find("E+3"), std::string::npos) << lines[i];
+  const size_t mole = find("      MOLE("), first = find("   COMPONENT BALANCE (");
+  ASSERT_LT(mole, lines.size());
+  ASSERT_LT(first + 2, lines.size());
+  for (size_t i : {mole, mole + 1, mole + 2, first + 1}) {
+    EXPECT_NE(lines[i].substr(42, 15).find("MISSING"), std::string::npos) << lines[i];  // out
+    EXPECT_NE(lines[i].substr(72).find("MISSING"), std::string::npos) << lines[i];      // relative difference
+    EXPECT_EQ(lines[i].substr(27, 15).find("MISSING"), std::string::npos) << lines[i];  // in
+  }
+  // The second component's flows are known: its row is a number.
+  EXPECT_LT(std::fabs(std::stod(lines[first + 2].substr(72, 15))), 1e-4) << lines[first + 2];
+}
+
 // A column stopped by its outside-loop limit says so in its status lines, with its status.
 TEST_F(ReportBalance, AnUnconvergedColumnShowsItsStatus) {
   auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());

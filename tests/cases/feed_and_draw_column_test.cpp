@@ -1,0 +1,146 @@
+// How feeds enter and side products leave a 10-stage benzene-toluene column (Raoult's law), under
+// each algorithm that solves a two-phase column: a side product given as a mass or standard-volume
+// flow leaves at that flow, and an above-stage feed sends the vapour of its flash to the stage
+// above its feed stage while an on-stage feed enters whole, in the column and in the report's
+// own stage balances.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/props/thermo.h"
+#include "engine/rt/rt.h"
+#include "engine/streams/shs.h"
+#include "tests/support/host_run.h"
+
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const char* kColumn = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
+[COLUMN]
+ID = "FD"
+NSTAGE = 10
+ALGORITHM = "STANDARD"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+[COLUMN.COL-SPECS]
+RR = 2.5
+D = "40 kmol/hr"
+)";
+
+// Stage profiles: the liquid to the stage below and the vapour to the stage above.
+constexpr int kL = 839, kV = 840;
+
+std::string with(std::string text, const std::string& what, const std::string& by) {
+  const size_t at = text.find(what);
+  if (at == std::string::npos) ADD_FAILURE() << what;
+  else text.replace(at, what.size(), by);
+  return text;
+}
+
+struct Outlet {
+  Real flow = 0, mass = 0, stdvol = 0;  // kmol/s, kg/s, m3/s
+  std::vector<Real> comp;
+};
+
+Outlet outlet(const kdx::test::HostRun& r, size_t k) {
+  Int h = r.b.outlets[k];
+  const Int off = SHS_LOCATS(&h), nc = r.b.ncomp;
+  Outlet o;
+  const auto& mix = kdx::props::current();
+  for (Int i = 0; i < nc; ++i) {
+    const Real f = kdx::dms::plex(off + i).r;
+    o.comp.push_back(f);
+    o.flow += f;
+    o.mass += f * mix.mw(int(i));
+    o.stdvol += f * mix.vstd(int(i));
+  }
+  return o;
+}
+
+Real feed_word(const kdx::test::HostRun& r, int slot) {
+  Int h = r.b.inlets[0];
+  return kdx::dms::plex(SHS_LOCATS(&h) + r.b.ncomp + slot - 1).r;
+}
+
+// The report's largest component-balance error over the stages ("MAXIMUM FINAL RELATIVE ERRORS").
+Real report_balance_error(kdx::test::HostRun& r) {
+  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+  kdx::host::report(r.b);
+  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+  for (size_t k = from; k < all.size(); ++k)
+    if (const size_t p = all[k].find("COMPONENT MASS BALANCE"); p != std::string::npos)
+      return std::stod(all[k].substr(p + 22));
+  ADD_FAILURE() << "no final errors in the report";
+  return 1.0;
+}
+
+const char* const kAlgorithms[] = {"STANDARD", "SUM-RATES", "NEWTON"};
+
+}  // namespace
+
+// 780 kg/hr or 1 m3/hr of side liquid from stage 3: the product leaves at that flow whatever its
+// composition turns out to be, and the column's component balances close around it.
+TEST(SideDraws, MassOrStandardVolumeFlowIsMet) {
+  for (const char* algorithm : kAlgorithms)
+    for (const std::string basis : {"MASS-FLOW = \"780 kg/hr\"", "STDVOL-FLOW = \"1 m3/hr\""}) {
+      SCOPED_TRACE(std::string(algorithm) + " " + basis);
+      std::string text = with(kColumn, "\"STANDARD\"", std::string("\"") + algorithm + "\"");
+      text = with(text, "{ STREAM = \"BTMS\"", "{ STREAM = \"SIDE\", STAGE = 3, PHASE = \"L\", " + basis + " }, { STREAM = \"BTMS\"");
+      kdx::test::HostRun r;
+      kdx::test::run_column(toml::parse(text), r, 1e-8);
+      ASSERT_EQ(r.status, 0) << r.messages;
+      const Outlet side = outlet(r, 1);
+      if (basis[0] == 'M')
+        EXPECT_NEAR(side.mass, 780.0 / 3600.0, 1e-6 * 780.0 / 3600.0);
+      else
+        EXPECT_NEAR(side.stdvol, 1.0 / 3600.0, 1e-6 / 3600.0);
+      Int h = r.b.inlets[0];
+      const Int off = SHS_LOCATS(&h);
+      for (Int i = 0; i < r.b.ncomp; ++i) {
+        Real out = 0;
+        for (size_t k = 0; k < 3; ++k) out += outlet(r, k).comp[size_t(i)];
+        EXPECT_NEAR(out, kdx::dms::plex(off + i).r, 1e-7 * 100.0 / 3600.0) << "component " << i + 1;
+      }
+    }
+}
+
+// A feed half vapour at the top pressure: ABOVE-STAGE puts its vapour on stage 4 and its liquid
+// on stage 5, ON-STAGE all of it on stage 5; the stage's total balances show where it went
+// (liquid from above and vapour from below, with the feed part, leave as liquid and vapour), and
+// the report's stage balances, which place the feed by the same rule, close.
+TEST(FeedConventions, AboveStageFeedSendsItsVapourToTheStageAbove) {
+  for (const char* algorithm : kAlgorithms)
+    for (const bool above : {true, false}) {
+      SCOPED_TRACE(std::string(algorithm) + (above ? " above-stage" : " on-stage"));
+      std::string text = with(kColumn, "\"STANDARD\"", std::string("\"") + algorithm + "\"");
+      text = with(text, "VFRAC = 0.0", "VFRAC = 0.5");
+      text = with(text, "STAGE = 5 }", std::string("STAGE = 5, FEED-CONV = \"") + (above ? "ABOVE" : "ON") + "-STAGE\" }");
+      kdx::test::HostRun r;
+      kdx::test::run_column(toml::parse(text), r, 1e-8);
+      ASSERT_EQ(r.status, 0) << r.messages;
+      const Real f = 100.0 / 3600.0, vf = feed_word(r, kdx::shs::VFRAC);
+      ASSERT_NEAR(vf, 0.5, 1e-9);
+      auto excess = [&](Int j) {  // what stage j receives from its neighbours less what leaves it
+        return r.stage(kL, j - 1) + r.stage(kV, j + 1) - r.stage(kL, j) - r.stage(kV, j);
+      };
+      EXPECT_NEAR(excess(4), above ? -vf * f : 0.0, 1e-7 * f);
+      EXPECT_NEAR(excess(5), above ? -(1.0 - vf) * f : -f, 1e-7 * f);
+      for (Int j : {2, 3, 6, 7, 8, 9}) EXPECT_NEAR(excess(j), 0.0, 1e-7 * f) << "stage " << j;
+      EXPECT_LT(std::fabs(report_balance_error(r)), 1e-5);
+    }
+}
