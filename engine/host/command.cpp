@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +102,11 @@ bool block_failed(Int status) {
   if (status >= 0) return false;
   const auto& rec = dms::status_record();
   return !(rec.mstas1_calls > 0 && rec.last_statmsg == 2);
+}
+
+std::string upper_case(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
 // The report and the history are written under names of this run's own and renamed once
@@ -221,6 +227,16 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
   report(b);
+  // Input the check found missing or reset (level 2) does not stop the calculation, but the
+  // column was then not the one the file asked for: the run fails as the check does, and the
+  // report says why.
+  const std::string reset = n.incomplete > 0 ? "input check not passed: " + std::to_string(n.incomplete) +
+                                                   " input(s) missing or reset, the run went on without them"
+                                             : std::string();
+  if (!reset.empty()) {
+    rt::write(dms::kReportUnit, "");
+    rt::write(dms::kReportUnit, " " + upper_case(reset) + " (SEE THE HISTORY FILE).");
+  }
   std::string report_text;
   const bool written = finish_run_files(files, report_text);
   rt::close_all();
@@ -231,10 +247,11 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
   say << "block " << b.id << " status " << status;
   if (!uu::last_block_message().text.empty()) say << ": " << uu::last_block_message().text;
   say << "\n";
+  if (!reset.empty()) say << reset << " (see the messages above)\n";
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   discard(b);
   rt::close_all();
-  return failed || !written ? 1 : 0;
+  return failed || !written || !reset.empty() ? 1 : 0;
 }
 
 }  // namespace

@@ -109,7 +109,10 @@ class Results {
     w_.member_text("block", b_.id);
     w_.member_int("status", b_.blkctl.size() > 4 ? b_.blkctl[4] : 0);
     w_.member_text("message", uu::last_block_message().text);
-    w_.member_int("iterations", UU_KDXRC1.i(uurc1::OUTER));
+    // The Newton method has one outside pass; its own iterations are the count that says how the
+    // solve went (the run keeps the last solve's in the inside-iteration word).
+    const bool newton = iv(intv::IALG) >= intv::NEWTON;
+    w_.member_int("iterations", newton ? UU_KDXRC1.i(13) : UU_KDXRC1.i(uurc1::OUTER));
     units();
     w_.key("components");
     w_.open('[');

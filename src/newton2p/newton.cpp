@@ -34,6 +34,12 @@ struct State {
 State st;
 
 Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
+// A trial point where the equations cannot be evaluated (a failed property call, say) counts as
+// far worse than the start, so the search and the trust region back away from it; its residuals
+// are never taken as the column's.
+Real failed_norm(Real start) { return 1.0e6 * std::max(start, 1.0); }
+// Trial points in a row the dogleg may lose to failed evaluations before the solve gives up.
+constexpr Int kFailedTrials = 5;
 const Int kContiguous = 0;  // stride of the norms
 Int& iter() { return UU_KDXRC1(13).i; }
 Int level() { return ZMTH_KDXRC3.i(1); }
@@ -361,6 +367,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       Real work[8] = {};
       const Real tx = 0.1, tf = 0.1, one = 1.0, two = 2.0;
       Real current = norm;
+      bool trial_failed = false;
       for (Int k = 1;; ++k) {
         ZMTH_SEARCH(&st.search, &st.rho, &current, &tx, &tf, &one, &two, work);
         // A search that found nothing better than the start leaves the step to the dogleg.
@@ -372,10 +379,10 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
         if (level() > 6) history("          SEARCH NO." + fmt::I(k, 5) + "   RHO VALUE =" + fmt::G(st.rho, 13, 5));
         clip_step(a, sx, dx, st.rho);
         io.restore_temperatures();
-        io.evaluate(a.x);
-        current = norm_of(a, rn);
+        trial_failed = io.evaluate(a.x) < 0;
+        current = trial_failed ? failed_norm(norm) : norm_of(a, rn);
         KDXR_RDREA7.r(5) = current;
-        if ((st.search == 1 && current <= acc) || st.search == 0) {
+        if (!trial_failed && ((st.search == 1 && current <= acc) || st.search == 0)) {
           done = true;
           break;
         }
@@ -386,6 +393,8 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
           done = true;
         } else {
           std::copy(sx, sx + n, a.x);
+          // The system's state is the failed point's: evaluated again at the start.
+          if (trial_failed) io.restore_temperatures(), io.evaluate(a.x);
           std::copy(sf, sf + n, a.f);
           KDXR_RDREA7.r(5) = norm;
         }
@@ -402,12 +411,27 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps, &mode,
                   &st.accept);
       std::copy(a.x, a.x + n, sx);
+      std::copy(a.f, a.f + n, sf);
+      Int failed = 0, fstatus = 0;
       for (;;) {
         if (level() > 6)
           history("          STEP NUMBER =" + fmt::I(st.dogsteps, 5) + "   RADIUS =" + fmt::G(st.trustr, 13, 5));
         clip_step(a, sx, s, 1.0);
         io.restore_temperatures();
-        io.evaluate(a.x);
+        if (const Int es = io.evaluate(a.x); es < 0) {
+          // Back to the start with a smaller region; the step is made again from its residuals.
+          std::copy(sx, sx + n, a.x);
+          std::copy(sf, sf + n, a.f);
+          if (++failed > kFailedTrials) {
+            fstatus = es;
+            break;
+          }
+          st.trustr *= 0.25;
+          mode = 1;
+          ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps,
+                      &mode, &st.accept);
+          continue;
+        }
         KDXR_RDREA7.r(5) = norm_of(a, rn);
         if (st.dogsteps >= 5) break;
         mode = 2;
@@ -420,6 +444,10 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
                     &mode, &st.accept);
       }
       dx = s;
+      if (fstatus < 0) {
+        st.ierr = fstatus;
+        break;
+      }
     }
     // 9.15 End of the step.
     stepped = true;

@@ -53,6 +53,24 @@ struct Feed {
   Real v = 0, l = 0;
 };
 
+bool placed(Pass& p, Int k, Feed& fd);
+
+// An above-stage feed at its bubble or dew point: all liquid, or all vapour for the stage above.
+bool one_phase(Pass& p, const Real* sv, Int k, Feed& fd) {
+  const bool vapour = fd.vf >= 0.5;
+  p.fdvfrc(k) = vapour ? 1.0 : 0.0;
+  p.fdtemp(k) = sv[p.ncomp + shs::TEMP - 1];
+  p.fdpres(k) = sv[p.ncomp + shs::PRES - 1];
+  for (Int i = 1; i <= p.ncl; ++i) {
+    const Real z = fd.f > 0.0 ? sv[p.idxcl(i) - 1] / fd.f : 0.0;
+    p.fdx(i, k) = vapour ? 0.0 : z;
+    p.fdy(i, k) = vapour ? z : 0.0;
+  }
+  p.fdhv(k) = vapour ? fd.h : 0.0;
+  p.fdhl(k) = vapour ? 0.0 : fd.h;
+  return placed(p, k, fd);
+}
+
 // Flash of the feed's copy: an above-stage feed at its own temperature and pressure, the split
 // the column was set up with; an on-stage feed at the stage pressure with no duty. False when it
 // failed.
@@ -74,6 +92,8 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int* opt = p.opt ? p.opt + 6 * (js - 1) : p.propopt;
   DMS_PPENT();
   Real own_t = sv[p.ncomp + shs::TEMP - 1], own_p = sv[p.ncomp + shs::PRES - 1];
+  // At its bubble or dew point an above-stage feed is its one phase, as the set-up takes it.
+  if (own && fd.vf < p.rmiss && (fd.vf <= p.floor || fd.vf >= 1.0 - p.floor)) return one_phase(p, sv, k, fd);
   FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, own ? &own_t : &ps,
              own ? &own_p : &duty, &test, &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
@@ -114,6 +134,11 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Real hv = SHS_STWORK.r(flash::stwork::HVAP), hl = SHS_STWORK.r(flash::stwork::HLIQ);
   p.fdhv(k) = hv < p.rmiss ? hv : 0.0;
   p.fdhl(k) = hl < p.rmiss ? hl : 0.0;
+  return placed(p, k, fd);
+}
+
+// The flashed (or one-phase) feed's parts onto their stages.
+bool placed(Pass& p, Int k, Feed& fd) {
   fd.v = fd.f * p.fdvfrc(k);
   fd.l = fd.f - fd.v;
   p.fdstgl(k) = fd.js;

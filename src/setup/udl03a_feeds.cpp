@@ -81,9 +81,10 @@ bool flashed(const Column& c, const Feed& f, Real pstage) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), e = DMS_RGLOB.r(dmsw::FLOOR);
   if (VT_VTMODE.i(words::VTCALC) >= 2 && f.code < 5) return true;
   if (UU_STEXTR.on(1) && f.code == 2) return true;
-  // An above-stage feed sends its vapour to the stage above: only a flash finds that part, and the
-  // report places the feed's parts by the same flash.
-  if (f.code == 1 && f.flow > e) return true;
+  // An above-stage feed sends its vapour to the stage above: a flash finds that part, and the
+  // report places the feed's parts by the same flash. At its bubble or dew point it is its one
+  // phase already (above_stage_one_phase).
+  if (f.code == 1 && f.flow > e && (!(f.vf < miss) || (f.vf > e && f.vf < 1.0 - e))) return true;
   if (f.code >= 4 || !(UU_KDXEFF.on(2) || hydraulics(c))) return false;
   const Real v = f.vf;
   return !(v < miss) || (v > e && v < 1.0 - e) || (v < e && f.p > pstage) || (std::abs(v - 1.0) < e && f.p < pstage);
@@ -312,6 +313,13 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       f.vf = f.code == 5 ? 1.0 : f.code == 6 ? 0.0 : (f.vf < miss ? std::clamp(f.vf, 0.0, 1.0) : 0.0);
       f.x = f.z;
       f.y = f.z;
+      // An above-stage feed at its dew point is split without a flash (one that would only be
+      // ill-conditioned there): all vapour, for the stage above. At its bubble point it is
+      // all liquid, entered whole on its stage.
+      if (f.code == 1 && f.flow >= floor && f.vf >= 1.0 - DMS_RGLOB.r(dmsw::FLOOR)) {
+        f.vf = 1.0;
+        f.split = true;
+      }
     }
     // The absorber inside loop works with enthalpies less the ideal gas's.
     if (KDXR_KDXRC8.on(9)) {
@@ -321,7 +329,11 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       if (f.vf < 1.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(uurc1::PLEVEL), f.x.data(), f.hl, &d, work.data());
     }
     f.lstage = f.stage;
-    f.vstage = f.split && f.code == 1 && f.flow >= floor ? std::max<Int>(f.stage - 1, 1) : f.stage;
+    // An above-stage feed's vapour enters the stage above the one named (below the bottom stage,
+    // NSTG + 1, that is the bottom stage itself).
+    const Int named = c.intv(c.intv(42) + k - 1);
+    const bool vapour = f.vf * f.flow > floor;
+    f.vstage = f.split && f.code == 1 && f.flow >= floor && vapour ? std::clamp<Int>(named - 1, 1, n) : f.stage;
     const Real lpart = (1.0 - f.vf) * f.flow, vpart = f.vf * f.flow;
     fj(f.lstage) += lpart;
     hj(f.lstage) += lpart * f.hl;

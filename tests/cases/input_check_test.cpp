@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,29 @@ TEST(InputErrorFiles, EachFileGivesItsMessage) {
     EXPECT_EQ(rc, errors ? 1 : 0);
   }
   EXPECT_GE(seen, 40);
+}
+
+// Input the check found missing or reset does not stop the calculation, but `run` and `check`
+// agree that the file did not pass: the run exits 1 too, and its report and closing lines say the
+// input was set aside (here a distillate flow in PRODUCTS beside the D of COL-SPECS).
+TEST(InputErrorFiles, ARunWhoseCheckDidNotPassFailsAndSaysSo) {
+  const fs::path dir = fs::path(testing::TempDir()) / "kdx_reset";
+  fs::create_directories(dir);
+  fs::copy_file(kSource / "tests/cases/inputs/7150-distillate-flow-in-products.toml", dir / "c.toml",
+                fs::copy_options::overwrite_existing);
+  testing::internal::CaptureStdout();
+  const int check = main_command({"check", (dir / "c.toml").string()});
+  testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  const int run = main_command({"run", (dir / "c.toml").string()});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(check, 1);
+  EXPECT_EQ(run, 1) << out;
+  EXPECT_NE(out.find("block T1 status 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("input check not passed: 1 input(s) missing or reset"), std::string::npos) << out;
+  std::ifstream rep(dir / "c.rep");
+  const std::string report((std::istreambuf_iterator<char>(rep)), std::istreambuf_iterator<char>());
+  EXPECT_NE(report.find("INPUT CHECK NOT PASSED: 1 INPUT(S) MISSING OR RESET"), std::string::npos);
 }
 
 TEST(InputErrorFiles, AnErrorStopsBeforeTheCalculation) {

@@ -573,6 +573,30 @@ TEST(ResultsJsonLayout, ARunWithoutResultsPrintsNull) {
   }
 }
 
+// Under NEWTON the document counts the Newton iterations the history lists (its last "Iter" row),
+// not the one outside pass.
+TEST(ResultsJsonLayout, NewtonCountsItsNewtonIterations) {
+  const RunOutput r = run_json("ethanol-water.toml");
+  Json doc;
+  ASSERT_TRUE(Parser(r.out).parse(doc)) << r.err;
+  ASSERT_EQ(doc["status"].n(), 0.0) << r.err;
+  std::ifstream his(scratch_dir("ethanol-water.toml") / "ethanol-water.his");
+  int last = -1;
+  bool rows = false;
+  for (std::string line; std::getline(his, line);) {
+    if (line.find("Iter     Err/Tol") != std::string::npos) rows = true, last = -1;
+    else if (rows) {
+      std::istringstream in(line);
+      int it = 0;
+      double e = 0;
+      if (in >> it >> e) last = it;
+      else if (!line.empty()) rows = false;
+    }
+  }
+  EXPECT_GE(last, 2);
+  EXPECT_EQ(doc["iterations"].n(), double(last));
+}
+
 TEST(ResultsJsonLayout, JsonIsOnlyAnOptionOfRun) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();

@@ -32,6 +32,9 @@ struct System : cmb::SolveIo {
   std::vector<Int> r, c;  // pattern, 1-based
   std::function<void(const Real*, Real*)> fun;
   std::function<void(const Real*, Real*)> jacf;  // values in pattern order
+  // Where the system cannot be evaluated: evaluate then fails, leaving zero residuals behind,
+  // which a solve that ignored the status would take for a solution.
+  std::function<bool(const Real*)> fails;
   std::vector<Real> start, lo, hi;
   // The solve's arrays.
   std::vector<Real> x, xl, xh, x0, f, jac, best, prevbest, saved, step;
@@ -50,6 +53,10 @@ struct System : cmb::SolveIo {
   }
   Int evaluate(Real* at) override {
     ++evals;
+    if (fails && fails(at)) {
+      std::fill(f.begin(), f.end(), 0.0);
+      return -5;
+    }
     fun(at, f.data());
     return 0;
   }
@@ -187,6 +194,32 @@ TEST_F(Newton, StepsThatOvershootTheBoundsAreDampedBySearchOrDogleg) {
     EXPECT_EQ(solve(s), 0) << "strategy " << strategy;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.x[i], 0.5 * i, 1e-8) << strategy;
     for (int i = 0; i < 4; ++i) EXPECT_LE(s.x[i], 100.0);
+  }
+}
+
+// The same overshooting steps into a region where the system cannot be evaluated (any unknown
+// above 2): the search and the dogleg back away from the failed trials and reach the solution,
+// never stopping on a failed point's residuals.
+TEST_F(Newton, TrialPointsThatCannotBeEvaluatedAreBackedAwayFrom) {
+  for (Int strategy : {1, 0}) {
+    SetUp();
+    KDXR_RDREA6.i(8) = strategy;
+    System s;
+    s.n = 4;
+    for (Int i = 1; i <= 4; ++i) s.r.push_back(i), s.c.push_back(i);
+    s.fun = [](const Real* x, Real* f) {
+      for (int i = 0; i < 4; ++i) f[i] = std::exp(x[i] - 0.5 * i) - 1.0;
+    };
+    s.jacf = [](const Real* x, Real* v) {
+      for (int i = 0; i < 4; ++i) v[i] = std::exp(x[i] - 0.5 * i);
+    };
+    s.fails = [](const Real* x) { return std::any_of(x, x + 4, [](Real v) { return v > 2.0; }); };
+    s.start = {-5.0, -4.5, -4.0, -3.5};
+    s.lo.assign(4, -100.0), s.hi.assign(4, 100.0);
+    const Int conv = solve(s);
+    EXPECT_EQ(status, 0) << "strategy " << strategy;
+    EXPECT_EQ(conv, 0) << "strategy " << strategy;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.x[i], 0.5 * i, 1e-8) << strategy;
   }
 }
 
