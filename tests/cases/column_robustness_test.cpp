@@ -47,7 +47,12 @@ toml::table column(const Case& c) {
   col.insert_or_assign("ALGORITHM", c.algorithm);
   col.insert_or_assign("ABSORBER", c.absorber ? "YES" : "NO");
   col.insert_or_assign("MAXOL", 100);
-  if (c.gas_stage > 0) (*col["FEEDS"].as_array())[1].as_table()->insert_or_assign("STAGE", c.gas_stage);
+  // The gas enters that stage itself: above it, its vapour would rise into the stage above.
+  if (c.gas_stage > 0) {
+    auto& gas = *(*col["FEEDS"].as_array())[1].as_table();
+    gas.insert_or_assign("STAGE", c.gas_stage);
+    gas.insert_or_assign("FEED-CONV", "ON-STAGE");
+  }
   return t;
 }
 
