@@ -175,22 +175,27 @@ TEST_F(Newton, StartAtTheSolutionStopsWithoutAJacobian) {
   EXPECT_EQ(UU_KDXRC1.i(13), 0);
 }
 
+// exp(x_i - a_i) - 1 = 0 from five below: the Newton step runs far past the upper bounds.
+System exp_from_below() {
+  System s;
+  s.n = 4;
+  for (Int i = 1; i <= 4; ++i) s.r.push_back(i), s.c.push_back(i);
+  s.fun = [](const Real* x, Real* f) {
+    for (int i = 0; i < 4; ++i) f[i] = std::exp(x[i] - 0.5 * i) - 1.0;
+  };
+  s.jacf = [](const Real* x, Real* v) {
+    for (int i = 0; i < 4; ++i) v[i] = std::exp(x[i] - 0.5 * i);
+  };
+  s.start = {-5.0, -4.5, -4.0, -3.5};
+  s.lo.assign(4, -100.0), s.hi.assign(4, 100.0);
+  return s;
+}
+
 TEST_F(Newton, StepsThatOvershootTheBoundsAreDampedBySearchOrDogleg) {
-  // exp(x_i - a_i) - 1 = 0 from five below: the Newton step runs far past the upper bounds.
   for (Int strategy : {1, 0}) {
     SetUp();
     KDXR_RDREA6.i(8) = strategy;
-    System s;
-    s.n = 4;
-    for (Int i = 1; i <= 4; ++i) s.r.push_back(i), s.c.push_back(i);
-    s.fun = [](const Real* x, Real* f) {
-      for (int i = 0; i < 4; ++i) f[i] = std::exp(x[i] - 0.5 * i) - 1.0;
-    };
-    s.jacf = [](const Real* x, Real* v) {
-      for (int i = 0; i < 4; ++i) v[i] = std::exp(x[i] - 0.5 * i);
-    };
-    s.start = {-5.0, -4.5, -4.0, -3.5};
-    s.lo.assign(4, -100.0), s.hi.assign(4, 100.0);
+    System s = exp_from_below();
     EXPECT_EQ(solve(s), 0) << "strategy " << strategy;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.x[i], 0.5 * i, 1e-8) << strategy;
     for (int i = 0; i < 4; ++i) EXPECT_LE(s.x[i], 100.0);
@@ -204,18 +209,8 @@ TEST_F(Newton, TrialPointsThatCannotBeEvaluatedAreBackedAwayFrom) {
   for (Int strategy : {1, 0}) {
     SetUp();
     KDXR_RDREA6.i(8) = strategy;
-    System s;
-    s.n = 4;
-    for (Int i = 1; i <= 4; ++i) s.r.push_back(i), s.c.push_back(i);
-    s.fun = [](const Real* x, Real* f) {
-      for (int i = 0; i < 4; ++i) f[i] = std::exp(x[i] - 0.5 * i) - 1.0;
-    };
-    s.jacf = [](const Real* x, Real* v) {
-      for (int i = 0; i < 4; ++i) v[i] = std::exp(x[i] - 0.5 * i);
-    };
+    System s = exp_from_below();
     s.fails = [](const Real* x) { return std::any_of(x, x + 4, [](Real v) { return v > 2.0; }); };
-    s.start = {-5.0, -4.5, -4.0, -3.5};
-    s.lo.assign(4, -100.0), s.hi.assign(4, 100.0);
     const Int conv = solve(s);
     EXPECT_EQ(status, 0) << "strategy " << strategy;
     EXPECT_EQ(conv, 0) << "strategy " << strategy;
