@@ -27,6 +27,42 @@ constexpr int NSOLID = 2;
 
 }  // namespace kdx::words
 
+// VT_CORERR: counts, negatively, the replacements the transfer correlations make of infeasible
+// intermediate values since the drivers last cleared words 1 to 24 (one word a kind of reset).
+namespace kdx::corerr {
+constexpr int AICHE_RHOV = 1;       // liquid AICHE-58: vapour density limited to 0.9 liquid
+constexpr int AICHE_ALPHA_HI = 2;   // liquid AICHE-58: froth density reset to 0.99
+constexpr int AICHE_ALPHA_LO = 3;   // liquid AICHE-58: froth density reset to 0.01
+constexpr int HUGHMARK_TERM = 4;    // liquid HUGHMARK-71: bracket term reset to 4.4
+constexpr int CHANL_RHOV = 5;       // liquid CHAN-FAIR-84: vapour density limited
+constexpr int CHANL_ALPHA_HI = 6;   // liquid CHAN-FAIR-84: froth density reset to 0.99
+constexpr int CHANL_ALPHA_LO = 7;   // liquid CHAN-FAIR-84: froth density reset to 0.01
+constexpr int BRF92V_HOLDUP = 8;    // vapour BRF-92: holdup iteration not converged
+constexpr int CHANV_FLOOD = 9;      // vapour CHAN-FAIR-84: flooding factor raised to 1030
+constexpr int CHANV_ALPHA_HI = 10;  // vapour CHAN-FAIR-84: froth density reset to 0.99
+constexpr int CHANV_ALPHA_LO = 11;  // vapour CHAN-FAIR-84: froth density reset to 0.01
+constexpr int ZUID_KV = 12;         // vapour ZUIDERWEG-82: coefficient raised to its floor
+constexpr int STI89_FRICTION = 14;  // hold-up STICHLMAIR89: friction factor reset to 10
+constexpr int STI89_HOLDUP = 15;    // hold-up STICHLMAIR89: holdup reached the void fraction
+constexpr int STI89_ITER = 16;      // hold-up STICHLMAIR89: pressure drop not converged
+constexpr int BRF92H_ITER = 17;     // hold-up BRF-92: iteration not converged
+constexpr int BRF92H_HOLDUP = 18;   // hold-up BRF-92: holdup reset to 0.75 void fraction
+constexpr int BILLET_HOLDUP = 19;   // hold-up BILLET-93: holdup reset to 0.75 void fraction
+constexpr int RASCHIG_HOLDUP = 20;  // hold-up RASCHIG: holdup reset
+constexpr int BEN_ALPHA_HI = 21;    // hold-up BENNETT-83: froth density reset to 0.99
+constexpr int BEN_ALPHA_LO = 22;    // hold-up BENNETT-83: froth density reset to 0.01
+constexpr int STI78_FFACTOR = 23;   // hold-up STICHLMAIR78: F-factor reset to 0.9 maximum
+constexpr int STI78_ALPHA = 24;     // hold-up STICHLMAIR78: froth density reset to 0.01
+constexpr int NEG_DIFF = 25;        // residual and Jacobian: a negative diffusivity
+constexpr int NEG_TCON = 26;        // residual and Jacobian: a negative thermal conductivity
+// A correlation call that could not give a result (unknown code, degenerate geometry or
+// properties, too many derivative directions): its outputs are NaN, so no solve converges on it.
+constexpr int FAILED = 27;
+// A tray transfer-unit bracket that a large F-factor drove to or below zero (AICHE-58 vapour,
+// codes 91 and 92), raised to a tenth of its load-independent part: a coefficient stays positive.
+constexpr int TU_FLOOR = 28;
+}  // namespace kdx::corerr
+
 // Records of the inside-out inner loop.
 namespace kdx::kdxrc4 {  // KDXR_KDXRC4: column specifications of the end balances
 constexpr int RDV = 1;  // vapour fraction of the distillate

@@ -1,0 +1,60 @@
+// The BRF-92 holdup iteration of corrugated-sheet packings (Rocha, Bravo & Fair, Ind. Eng.
+// Chem. Res. 32 (1993) 641): the liquid holdup and the irrigated pressure-drop gradient solved
+// together by damped Newton steps on the residual pair of brfg. Shared by the holdup and both
+// mass-transfer correlations, on the scalar type, so their derivatives follow every step.
+#pragma once
+#include <cmath>
+
+#include "src/ratebased/correlations/froth.h"
+#include "src/ratebased/correlations/stage.h"
+
+namespace kdx::corr {
+
+// Dry-bed pressure-drop gradient of the same paper.
+template <class S>
+S brf_dry_gradient(Real side, Real theta, Real eps, const S& uv, const S& rhov, const S& viscv) {
+  const Real sth = std::sin(theta);
+  return 0.177 * uv * uv * rhov / side / eps / eps / sth / sth + 88.774 * viscv * uv / side / side / eps / sth;
+}
+
+template <class S>
+struct Brf92 {
+  S hl;                    // holdup fraction at the end of the iteration
+  bool converged = false;  // false also for a singular step or a NaN residual
+};
+
+// rhov may be pulled below the liquid density by the residual routine; the caller goes on with
+// that value, as the holdup it gets was found with it.
+template <class S>
+Brf92<S> brf92_holdup(Real side, Real theta, Real eps, const S& viscl, const S& rhol, S& rhov, const S& ul,
+                      const S& dpdry, const S& ft) {
+  const Real dpfl = 1025.0, k = 71.35 * side + 0.614, restart = static_cast<Real>(0.025f);
+  Brf92<S> out;
+  S hl = S(0.05), dp = dpdry / (1.0 - 0.05 * k);
+  for (int i = 0;; ++i) {
+    const BrfgOut<S> r = brfg<S>(side, theta, eps, viscl, rhol, rhov, ul, dpdry, dpfl, ft, hl, dp);
+    const Real det = r.j11 * r.j22 - val(r.j12) * val(r.j21);
+    // A singular step or a NaN residual is a failed iteration, never a converged one.
+    if (det == 0.0 || !std::isfinite(det)) break;
+    S d1 = (r.j12 * r.r2 - r.j22 * r.r1) / (r.j11 * r.j22 - r.j12 * r.j21);
+    S d2 = (r.j21 * r.r1 - r.j11 * r.r2) / (r.j11 * r.j22 - r.j12 * r.j21);
+    if (!std::isfinite(val(d1)) || !std::isfinite(val(d2))) break;
+    if (i <= 1) d1 = 0.5 * d1, d2 = 0.5 * d2;
+    S hn = hl + d1, dpn = dp + d2;
+    if (val(hn) <= 0.0 || val(hn) >= 1.0) {
+      hn = S(restart);
+      dpn = dpdry / (1.0 - restart * k);
+    }
+    if (std::fabs(val(d1) / val(hl)) <= 1.0e-12 && std::fabs(val(d2) / val(dp)) <= 1.0e-12) {
+      out.hl = hn;
+      out.converged = true;
+      return out;
+    }
+    if (i + 1 > 30) break;
+    hl = hn;
+    dp = dpn;
+  }
+  return out;
+}
+
+}  // namespace kdx::corr

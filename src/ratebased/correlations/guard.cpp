@@ -1,0 +1,33 @@
+// fail, directions_ok, positive: the failure path shared by the transfer correlations.
+//
+// In:     the routine's name and what went wrong.
+// Out:    message 2901 at level 2 through the block's message level; VT_CORERR word 27 decreased.
+// Status: the count in VT_CORERR word 27 (negative after a failure).
+// Kept:   none.
+#include <cmath>
+
+#include "core/dual.h"
+#include "src/ratebased/correlations/guard.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+
+namespace kdx::corr {
+
+void fail(std::string_view routine, const std::string& what) {
+  VT_CORERR.i(corerr::FAILED) -= 1;
+  message(name8(routine), 2, 2901, block_level(), {"      " + what});
+}
+
+bool directions_ok(Int p, std::string_view routine) {
+  if (p <= ad::kMaxDirs) return true;
+  fail(routine, "MORE THAN 100 DERIVATIVE DIRECTIONS WERE REQUESTED (" + std::to_string(p) + ").");
+  return false;
+}
+
+bool positive(Real v, std::string_view routine, std::string_view what) {
+  if (std::isfinite(v) && v > 0.0) return true;
+  fail(routine, "THE " + std::string(what) + " IS NOT POSITIVE; NO TRANSFER COEFFICIENT.");
+  return false;
+}
+
+}  // namespace kdx::corr

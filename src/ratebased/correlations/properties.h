@@ -1,0 +1,35 @@
+// Property requests of the rate-based model with composition, temperature and pressure
+// derivatives. Derivative columns: 1..NCF composition (component amounts when word 35 of
+// VT_VTGPAR is set, else mole fractions), NCF+1 temperature, NCF+2 pressure (only with the
+// pressure flag). Option word: 1 values, 3 values and derivatives.
+#pragma once
+#include "core/types.h"
+
+namespace kdx {
+
+// Analytic or numeric derivatives for this request (LANAL), and the numerical library's scaling
+// words set for it (the previous words 62 and 61 into SAVE); VTSCLR puts them back.
+void VTSCLS(Int& stage, Int& iphase, Int& lanal, Int* save, Int* kopset, Int& kind);
+void VTSCLR(Int& stage, Int& iphase, Int& lanal, Int* save);
+
+// Molar volume, viscosity and thermal conductivity of the phase (IPHASE 1 vapour, else liquid)
+// over the compressed list (IDXP for the library, IDXF the full-length positions). Arguments 8,
+// 16 and 17 are not read. VTTCON's IERR: the library status, or -1/-11 when a non-positive
+// conductivity was replaced by 1e-10.
+void VTVOLM(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x,
+            Real& v, Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
+void VTVISC(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x,
+            Real& v, Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
+void VTTCON(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x,
+            Real& v, Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel, Int& ierr);
+// Surface tension of the liquid x against the vapour y, full length; KSKIP > 0 components are not
+// moved. Argument 14 is not read.
+void VTSIGM(Int& kopt, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* idxp, Int* kskip, Real* x, Real* y,
+            Int& stage, Real& sigma, Real* dsig, Real* wrk, Real& rel);
+// Binary diffusivities of the phase (NCF x NCF) and DDIF(i, j, k) their derivatives in variable k,
+// by forward differences. IERR: 1/11 library failure (vapour/liquid), -1/-11 a negative
+// coefficient replaced by 1e-10.
+void VTDIFF(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* idxp, Int* kskip, Real* x,
+            Int& stage, Real* dif, Real* ddif, Real* difw, Real& rel, Int& ierr);
+
+}  // namespace kdx

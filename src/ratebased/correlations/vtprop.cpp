@@ -1,0 +1,402 @@
+// VTSCLS, VTSCLR: the scaling words of a rate-based property request; VTVOLM, VTVISC, VTTCON,
+// VTSIGM, VTDIFF: molar volume, viscosity, thermal conductivity, surface tension and binary
+// diffusivities of a phase with their composition, temperature and pressure derivatives.
+//
+// In:     option word (1 values, 3 values and derivatives), phase, pressure-column flag, option
+//         set, T, P, compositions (full length, or compressed through IDXF), the relative step.
+// Out:    the value and its derivative columns: composition 1..NCF, NCF+1 temperature, NCF+2
+//         pressure (only with the pressure flag); columns of absent components stay zero.
+// Status: VTTCON and VTDIFF: IERR, the library's failure (VTTCON its status, VTDIFF 1 vapour, 11
+//         liquid) or the replacement of a negative value (-1 vapour, -11 liquid). A library
+//         failure in VTVOLM, VTVISC or VTSIGM gives a NaN value, never the library's 0 or a
+//         replacement, so that no residual built on it can converge.
+// Kept:   none between calls; the scaling words of ZMTH_PPSCLR are restored on leaving.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/numerics/records.h"
+#include "engine/props/ppmon.h"
+#include "engine/uu/uu.h"
+#include "src/ratebased/correlations/properties.h"
+#include "src/records/records.h"
+
+namespace kdx {
+namespace {
+
+constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
+
+// VT_VTGPAR words the protocol reads.
+constexpr int kAnalyticV = 32;  // analytic derivatives of vapour properties
+constexpr int kAnalyticL = 33;  // of liquid properties
+constexpr int kStageScaling = 30;
+constexpr int kAmounts = 35;  // compositions normalised, derivatives in component amounts
+
+bool amounts() { return on(VT_VTGPAR(kAmounts)); }
+Int level() { return UU_KDXRC1.i(6); }
+
+// Step 2 of every member: the composition the library sees, and the factor of its derivatives.
+struct Gathered {
+  std::vector<Real> x;
+  Real s = 1.0, h = 1.0;
+};
+Gathered gather(const Real* x, Int nc, const Int* idxf) {
+  Gathered g;
+  g.x.resize(static_cast<size_t>(std::max<Int>(nc, 0)));
+  for (Int i = 0; i < nc; ++i) g.x[i] = idxf ? x[idxf[i] - 1] : x[i];
+  if (amounts()) {
+    g.s = 0.0;
+    for (Real v : g.x) g.s += std::fabs(v);
+    if (g.s > 0.0) {
+      for (Real& v : g.x) v /= g.s;
+      g.h = 1.0 / g.s;
+    } else {
+      g.s = 1.0;
+    }
+  }
+  return g;
+}
+
+// One differencing step of variable m (1-based over compositions, then T, then P): the state
+// moved, its step in the caller's variables and its derivative column.
+struct Step {
+  Real t = 0.0;
+  Int column = 0;
+};
+Step perturb(Int m, Int nc, Int ncf, const Int* idxf, Gathered& g, Real& t, Real& p, Real rel) {
+  Step s;
+  if (m <= nc) {
+    Real& xm = g.x[m - 1];
+    s.t = std::max(std::fabs(xm), 1.0e-4) * rel;
+    xm += s.t;
+    if (amounts()) {
+      for (Real& v : g.x) v /= 1.0 + s.t;
+      s.t *= g.s;
+    }
+    s.column = idxf ? idxf[m - 1] : m;
+  } else if (m == nc + 1) {
+    s.t = std::max(std::fabs(t), 100.0) * rel;
+    t += s.t;
+    s.column = ncf + 1;
+  } else {
+    s.t = std::max(std::fabs(p), 1.0e4) * rel;
+    p += s.t;
+    s.column = ncf + 2;
+  }
+  return s;
+}
+
+// Analytic derivatives: the property's composition, temperature and pressure names.
+// The names are blank-padded fields of namelen characters, one after the other.
+struct Request {
+  std::string names;
+  Int count;
+};
+Request request(const char* base, bool ldp, size_t namelen) {
+  Request r;
+  const std::string b(base);
+  for (const std::string& n : {b + (amounts() ? ".DN" : ".DX"), b + ".DT", b + ".DP"})
+    r.names += (n + std::string(namelen, ' ')).substr(0, namelen);
+  r.count = ldp ? 3 : 2;
+  return r;
+}
+
+// The library's value routine of a scalar member: T, P, composition, count, list, option set ->
+// value; returns the library's status.
+using Library = Int (*)(bool vapour, Real t, Real p, const Real* x, Int n, const Int* idx, const Int* opt, Real& v);
+
+Int volume(bool vapour, Real t, Real p, const Real* x, Int n, const Int* idx, const Int* opt, Real& v) {
+  Int st = 0, one = 1;
+  const Int lv = level();
+  Real dv = 0.0;
+  (vapour ? PPMON_VOLV : PPMON_VOLL)(&t, &p, x, &n, idx, opt, &lv, &one, &v, &dv, &st);
+  return st;
+}
+Int viscosity(bool vapour, Real t, Real p, const Real* x, Int n, const Int* idx, const Int* opt, Real& v) {
+  Int st = 0;
+  const Int lv = level();
+  (vapour ? PPMON_VISCV : PPMON_VISCL)(&t, &p, x, &n, idx, opt, &lv, &v, &st);
+  return st;
+}
+Int conductivity(bool vapour, Real t, Real p, const Real* x, Int n, const Int* idx, const Int* opt, Real& v) {
+  Int st = 0;
+  const Int lv = level();
+  (vapour ? PPMON_TCONV : PPMON_TCONL)(&t, &p, x, &n, idx, opt, &lv, &v, &st);
+  return st;
+}
+
+// One member of the scalar family: what differs between volume, viscosity and conductivity.
+struct Member {
+  const char* name;
+  const char* base;  // the analytic property name
+  Int kind;
+  Library library;
+  bool conductivity;  // step REL^(2/3), non-positive values replaced and reported
+};
+
+// Value call, repeated once when the numerical library asks for it and derivatives follow.
+Int value_call(const Member& m, bool vapour, bool deriv, Real t, Real p, const std::vector<Real>& x, Int nc,
+               const Int* idxp, const Int* opt, Real& v) {
+  Int st = m.library(vapour, t, p, x.data(), nc, idxp, opt, v);
+  if (ZMTH_PPSCLR.i(60) == 2 && deriv) {
+    ZMTH_PPSCLR.i(60) = 3;
+    st = m.library(vapour, t, p, x.data(), nc, idxp, opt, v);
+  }
+  return st;
+}
+
+// The common sequence of a scalar property of one phase over the compressed list.
+Int scalar_member(const Member& m, Int kopt, Int iphase, bool ldp, Int* kopset, Real t, Real p, Int ncf,
+                  const Real* x, Real& v, Real* dv, Int nc, Int* idxp, Int* idxf, Int stage, Real rel) {
+  const bool vapour = iphase == 1, values = (kopt & 1) != 0, deriv = (kopt & 2) != 0;
+  Int err = 0, lanal = 0, save[2] = {0, 0}, kind = m.kind;
+  VTSCLS(stage, iphase, lanal, save, kopset, kind);
+  Gathered g = gather(x, nc, idxf);
+  if (values) {
+    const Int st = value_call(m, vapour, deriv, t, p, g.x, nc, idxp, kopset, v);
+    if (st != 0) {
+      err = st;
+      v = m.conductivity ? v : kNaN;
+    }
+    if (m.conductivity && !(v > 0.0)) {
+      v = 1.0e-10;
+      if (err == 0) err = vapour ? -1 : -11;
+    }
+  }
+  if (deriv) {
+    std::fill(dv, dv + ncf + 2, 0.0);
+    const Request r = request(m.base, ldp, 8);
+    if (on(lanal)) {
+      const Int one = 1, lv = level(), nres = nc + r.count - 1, nl = 8, pl = 4;
+      std::vector<Real> wrk(static_cast<size_t>(std::max<Int>(nres, 1)));
+      Int offs[3] = {1, 1, 1}, st = 0;
+      PPMON_CALPRP(&t, &p, g.x.data(), &one, &nc, idxp, kopset, &lv, &one, r.names.data(), &r.count,
+                   vapour ? "V   " : "L   ", &one, wrk.data(), &nres, offs, &st, &nl, &pl);
+      for (Int i = 1; i <= nc; ++i) dv[idxf[i - 1] - 1] = g.h * wrk[offs[0] + i - 2];
+      dv[ncf] = wrk[offs[1] - 1];
+      if (ldp) dv[ncf + 1] = wrk[offs[2] - 1];
+    } else {
+      const Real step = m.conductivity ? std::pow(rel, 2.0 / 3.0) : rel;
+      for (Int k = 1; k <= nc + r.count - 1; ++k) {
+        Gathered w = g;
+        Real tt = t, pp = p, vw = 0.0;
+        const Step s = perturb(k, nc, ncf, idxf, w, tt, pp, step);
+        m.library(vapour, tt, pp, w.x.data(), nc, idxp, kopset, vw);
+        dv[s.column - 1] = (vw - v) / s.t;
+      }
+    }
+  }
+  VTSCLR(stage, iphase, lanal, save);
+  return err;
+}
+
+}  // namespace
+
+void VTSCLS(Int& stage, Int& iphase, Int& lanal, Int* save, Int* kopset, Int& kind) {
+  bool analytic = false;
+  if (kopset[2] == 0) {
+    analytic = on(VT_VTGPAR(iphase == 1 ? kAnalyticV : kAnalyticL));
+    if (DMS_PPRIV.i(11) == 1 && kind < 0) analytic = false;
+  }
+  set_flag(lanal, analytic);
+  save[0] = ZMTH_PPSCLR.i(62);
+  save[1] = ZMTH_PPSCLR.i(61);
+  if (!analytic && kopset[2] != 0 && stage > 0 && VT_VTGPAR.i(kStageScaling) != 0) {
+    ZMTH_PPSCLR.i(62) = UU_RDXTRU.i(2);
+    ZMTH_PPSCLR.i(61) = 3 * DMS_NCOMP.i(dmsw::NCOMP) * (stage - 1) + UU_RDXTRU.i(3);
+    ZMTH_PPSCLR.i(60) = UU_RDXTRU.i(1) < 2 ? 1 : 2;
+  } else {
+    ZMTH_PPSCLR.i(60) = 0;
+  }
+}
+
+void VTSCLR(Int& stage, Int&, Int& lanal, Int* save) {
+  if (stage < 1 || on(lanal)) return;
+  ZMTH_PPSCLR.i(62) = save[0];
+  ZMTH_PPSCLR.i(61) = save[1];
+  ZMTH_PPSCLR.i(60) = 0;
+}
+
+void VTVOLM(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int*, Real* x, Real& v,
+            Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real*, Real*, Real& rel) {
+  static const Member m{"VTVOLM", "VMX", 3, volume, false};
+  scalar_member(m, kopt, iphase, on(ldp), kopset, t, p, ncf, x, v, dv, nc, idxp, idxf, stage, rel);
+}
+
+void VTVISC(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int*, Real* x, Real& v,
+            Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real*, Real*, Real& rel) {
+  static const Member m{"VTVISC", "MUMX", -2, viscosity, false};
+  scalar_member(m, kopt, iphase, on(ldp), kopset, t, p, ncf, x, v, dv, nc, idxp, idxf, stage, rel);
+}
+
+void VTTCON(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int*, Real* x, Real& v,
+            Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real*, Real*, Real& rel, Int& ierr) {
+  static const Member m{"VTTCON", "KMX", -1, conductivity, true};
+  ierr = scalar_member(m, kopt, iphase, on(ldp), kopset, t, p, ncf, x, v, dv, nc, idxp, idxf, stage, rel);
+}
+
+namespace {
+
+// Surface tension of the liquid x against the vapour y, a library failure as NaN; 0 or the
+// missing marker (a mixture without surface-tension data) stands in as 0.01 N/m.
+Real surface_tension(Real t, Real p, const std::vector<Real>& x, const std::vector<Real>& y, Int n, const Int* idx,
+                     const Int* opt) {
+  Real v = 0.0;
+  Int st = 0, nn = n;
+  const Int lv = level();
+  PPMON_SRFTNY(&t, &p, x.data(), y.data(), &nn, idx, opt, &lv, &v, &st);
+  if (st != 0) return kNaN;
+  if (v == 0.0 || v == DMS_RGLOB.r(dmsw::RMISS)) return 0.01;
+  return v;
+}
+
+// Full-length composition under the amounts switch: the sum of magnitudes it was divided by.
+Real normalise(std::vector<Real>& x) {
+  if (!amounts()) return 1.0;
+  Real s = 0.0;
+  for (Real v : x) s += std::fabs(v);
+  if (!(s > 0.0)) return 1.0;
+  for (Real& v : x) v /= s;
+  return s;
+}
+
+}  // namespace
+
+void VTSIGM(Int& kopt, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* idxp, Int* kskip, Real* x, Real* y,
+            Int& stage, Real& sigma, Real* dsig, Real*, Real& rel) {
+  Int iphase = 2, kind = -4, lanal = 0, save[2] = {0, 0};
+  const bool deriv = (kopt & 2) != 0;
+  VTSCLS(stage, iphase, lanal, save, kopset, kind);
+  // The caller's vectors stay as they are: the normalised copies are the library's.
+  std::vector<Real> xl(x, x + ncf), yv(y, y + ncf);
+  const Real sx = normalise(xl);
+  normalise(yv);
+  Gathered g;
+  g.x = xl, g.s = sx, g.h = 1.0 / sx;
+  if (kopt & 1) {
+    sigma = surface_tension(t, p, g.x, yv, ncf, idxp, kopset);
+    if (ZMTH_PPSCLR.i(60) == 2 && deriv) {
+      ZMTH_PPSCLR.i(60) = 3;
+      sigma = surface_tension(t, p, g.x, yv, ncf, idxp, kopset);
+    }
+  }
+  if (deriv) {
+    std::fill(dsig, dsig + ncf + 2, 0.0);
+    const Request r = request("SIGMAMX", on(ldp), 12);
+    if (on(lanal)) {
+      const Int one = 1, lv = level(), nres = ncf + r.count - 1, nl = 12, pl = 4;
+      std::vector<Real> wrk(static_cast<size_t>(nres));
+      Int offs[3] = {1, 1, 1}, st = 0;
+      PPMON_CALPRP(&t, &p, g.x.data(), &one, &ncf, idxp, kopset, &lv, &one, r.names.data(), &r.count, "L   ", &one,
+                   wrk.data(), &nres, offs, &st, &nl, &pl);
+      for (Int k = 1; k <= ncf; ++k) dsig[k - 1] = g.h * wrk[offs[0] + k - 2];
+      dsig[ncf] = wrk[offs[1] - 1];
+      if (on(ldp)) dsig[ncf + 1] = wrk[offs[2] - 1];
+    } else {
+      for (Int k = 1; k <= ncf + r.count - 1; ++k) {
+        if (k <= ncf && kskip[k - 1] > 0) continue;
+        Gathered w = g;
+        Real tt = t, pp = p;
+        const Step s = perturb(k, ncf, ncf, nullptr, w, tt, pp, rel);
+        dsig[s.column - 1] = (surface_tension(tt, pp, w.x, yv, ncf, idxp, kopset) - sigma) / s.t;
+      }
+    }
+  }
+  VTSCLR(stage, iphase, lanal, save);
+}
+
+namespace {
+
+// Binary diffusivities of one phase into dif (NCF x NCF); false on a library failure. A negative
+// coefficient is replaced by the single-precision 1e-10 and reported through neg.
+bool diffusivities(bool vapour, Real t, Real p, const std::vector<Real>& x, Int n, const Int* idx, const Int* opt,
+                   Real* dif, bool& neg) {
+  Int st = 0, nn = n;
+  const Int lv = level();
+  (vapour ? PPMON_DFCOBV : PPMON_DFCOBL)(&t, &p, x.data(), &nn, idx, opt, &lv, dif, &st);
+  if (st != 0) return false;
+  for (Int k = 0; k < n * n; ++k)
+    if (dif[k] < 0.0) {
+      dif[k] = static_cast<Real>(1.0e-10f);
+      neg = true;
+    }
+  return true;
+}
+
+// Trace components of the liquid: the entries of the per-component vector at DMS_IPOFF1 word 14
+// between the floor and 1e-4 count as zero for the diffusivities. Every such entry is remembered,
+// however many there are, and put back on leaving.
+class TraceEntries {
+ public:
+  TraceEntries(Int ncf, const Int* idxp) {
+    const Int base = DMS_IPOFF1.i(14);
+    if (base <= 0) return;
+    const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+    for (Int k = 0; k < ncf; ++k) {
+      Word& w = dms::plex(base + idxp[k]);
+      if (std::fabs(w.r) >= floor && std::fabs(w.r) < 1.00001e-4) {
+        saved_.push_back({&w, w.r});
+        w.r = 0.0;
+      }
+    }
+  }
+  ~TraceEntries() {
+    for (auto& [w, v] : saved_) w->r = v;
+  }
+  TraceEntries(const TraceEntries&) = delete;
+  TraceEntries& operator=(const TraceEntries&) = delete;
+
+ private:
+  std::vector<std::pair<Word*, Real>> saved_;
+};
+
+}  // namespace
+
+void VTDIFF(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* idxp, Int* kskip, Real* x,
+            Int& stage, Real* dif, Real* ddif, Real* difw, Real& rel, Int& ierr) {
+  ierr = 0;
+  const bool vapour = iphase == 1;
+  std::unique_ptr<TraceEntries> trace;
+  if (!vapour) trace = std::make_unique<TraceEntries>(ncf, idxp);
+  Int kind = -3, lanal = 0, save[2] = {0, 0};
+  VTSCLS(stage, iphase, lanal, save, kopset, kind);
+  Gathered g;
+  g.x.assign(x, x + ncf);
+  g.s = normalise(g.x);
+  const Int fail = vapour ? 1 : 11, replaced = vapour ? -1 : -11;
+  bool neg = false;
+  bool ok = diffusivities(vapour, t, p, g.x, ncf, idxp, kopset, dif, neg);
+  if (ok && ZMTH_PPSCLR.i(60) == 2 && (kopt & 2)) {
+    ZMTH_PPSCLR.i(60) = 3;
+    neg = false;
+    ok = diffusivities(vapour, t, p, g.x, ncf, idxp, kopset, dif, neg);
+  }
+  if (!ok) ierr = fail;
+  if (ok && neg) ierr = replaced;
+  if (ok && (kopt & 2)) {
+    const Int n2 = ncf * ncf, nv = ncf + 1 + (on(ldp) ? 1 : 0);
+    std::fill(ddif, ddif + n2 * (ncf + 2), 0.0);
+    for (Int k = 1; k <= nv; ++k) {
+      // A component absent from the phase is not moved: flag above 0 in the liquid, below in the vapour.
+      if (k <= ncf && (vapour ? kskip[k - 1] < 0 : kskip[k - 1] > 0)) continue;
+      Gathered w = g;
+      Real tt = t, pp = p;
+      const Step s = perturb(k, ncf, ncf, nullptr, w, tt, pp, rel);
+      bool negw = false;
+      if (!diffusivities(vapour, tt, pp, w.x, ncf, idxp, kopset, difw, negw)) {
+        ierr = fail;
+        break;
+      }
+      if (negw) ierr = replaced;
+      Real* plane = ddif + (s.column - 1) * n2;
+      for (Int e = 0; e < n2; ++e) plane[e] = (difw[e] - dif[e]) / s.t;
+    }
+  }
+  VTSCLR(stage, iphase, lanal, save);
+}
+
+}  // namespace kdx
