@@ -12,6 +12,24 @@ namespace kdx {
 void VTSCLS(Int& stage, Int& iphase, Int& lanal, Int* save, Int* kopset, Int& kind);
 void VTSCLR(Int& stage, Int& iphase, Int& lanal, Int* save);
 
+// Vapour fugacity coefficients over the compressed list into PHI (1e35 at absent places) and
+// DPHI(component, variable); with LLOGD the derivatives of ln phi. REL is set to 1e-6, the step
+// it differences with. Arguments 9, 13, 17 to 20 are not read.
+void VTFUGC(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real& p, Real* x, Real* unused9,
+            Int* kopset, Real* phi, Real* dphi, Real* unused13, Int& nc, Int* idxp, Int* idxf, Real* xc, Real* phic,
+            Real* unused19, Real* wrk, Real& rel);
+
+// Molar enthalpy H of the phase over the compressed list with its derivatives DH; with KHOPT 2
+// also the library's second output HX (the heat capacity) and, with derivatives, DDH, the
+// temperature derivatives of DH. The numeric step is REL^(2/3). Arguments 9, 19, 20 not read.
+void VTENTH(Int& kopt, Int& iphase, Int& ldp, Int& khopt, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused9,
+            Real* x, Real& h, Real& hx, Real* dh, Real* ddh, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc,
+            Real* wrk, Real& rel);
+// Molar enthalpy of the composition given as component amounts A, derivatives per amount; NTP 1
+// temperature column only, 2 also pressure. Arguments 8, 16, 17 not read.
+void VTENT2(Int& kopt, Int& iphase, Int& ntp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a,
+            Real& h, Real* dh, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
+
 // Molar volume, viscosity and thermal conductivity of the phase (IPHASE 1 vapour, else liquid)
 // over the compressed list (IDXP for the library, IDXF the full-length positions). Arguments 8,
 // 16 and 17 are not read. VTTCON's IERR: the library status, or -1/-11 when a non-positive

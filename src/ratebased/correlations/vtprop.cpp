@@ -171,10 +171,10 @@ Int scalar_member(const Member& m, Int kopt, Int iphase, bool ldp, Int* kopset, 
     std::fill(dv, dv + ncf + 2, 0.0);
     const Request r = request(m.base, ldp, 8);
     if (on(lanal)) {
-      const Int one = 1, lv = level(), nres = nc + r.count - 1, nl = 8, pl = 4;
+      const Int one = 1, lv = level(), ctrl = UU_KDXRC1.i(10), nres = nc + r.count - 1, nl = 8, pl = 4;
       std::vector<Real> wrk(static_cast<size_t>(std::max<Int>(nres, 1)));
       Int offs[3] = {1, 1, 1}, st = 0;
-      PPMON_CALPRP(&t, &p, g.x.data(), &one, &nc, idxp, kopset, &lv, &one, r.names.data(), &r.count,
+      PPMON_CALPRP(&t, &p, g.x.data(), &one, &nc, idxp, kopset, &lv, &ctrl, r.names.data(), &r.count,
                    vapour ? "V   " : "L   ", &one, wrk.data(), &nres, offs, &st, &nl, &pl);
       for (Int i = 1; i <= nc; ++i) dv[idxf[i - 1] - 1] = g.h * wrk[offs[0] + i - 2];
       dv[ncf] = wrk[offs[1] - 1];
@@ -239,6 +239,196 @@ void VTTCON(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int
   ierr = scalar_member(m, kopt, iphase, on(ldp), kopset, t, p, ncf, x, v, dv, nc, idxp, idxf, stage, rel);
 }
 
+void VTFUGC(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real& p, Real* x, Real*, Int* kopset,
+            Real* phi, Real* dphi, Real*, Int& nc, Int* idxp, Int* idxf, Real*, Real*, Real*, Real*, Real& rel) {
+  Int iphase = 1, kind = 2, lanal = 0, save[2] = {0, 0};
+  const bool deriv = (kopt & 2) != 0;
+  const Int lv = level(), one = 1;
+  VTSCLS(stage, iphase, lanal, save, kopset, kind);
+  rel = 1.0e-6;
+  Gathered g = gather(x, nc, idxf);
+  std::vector<Real> phic(static_cast<size_t>(std::max<Int>(nc, 1)));
+  // Vapour fugacity coefficients of the compressed mixture; a library failure leaves NaN.
+  auto fugv = [&](Real tt, Real pp, const std::vector<Real>& z, std::vector<Real>& out) {
+    Int st = 0, n = nc;
+    Real dt = 0.0;
+    PPMON_FUGV(&tt, &pp, z.data(), &n, idxp, kopset, &lv, &one, out.data(), &dt, &st);
+    if (st != 0) std::fill(out.begin(), out.end(), kNaN);
+  };
+  if (kopt & 1) {
+    std::fill(phi, phi + ncf, 1.0e35);
+    fugv(t, p, g.x, phic);
+    if (ZMTH_PPSCLR.i(60) == 2 && deriv) {
+      ZMTH_PPSCLR.i(60) = 3;
+      fugv(t, p, g.x, phic);
+    }
+    for (Int i = 0; i < nc; ++i) phi[idxf[i] - 1] = phic[i];
+  }
+  if (deriv) {
+    std::fill(dphi, dphi + ncf * (ncf + 2), 0.0);
+    auto d = [&](Int row, Int col) -> Real& { return dphi[(row - 1) + (col - 1) * ncf]; };
+    const Request r = request("PHIMX", on(ldp), 8);
+    if (on(lanal)) {
+      const Int nres = nc * (nc + r.count - 1), nl = 8, pl = 4;
+      std::vector<Real> wrk(static_cast<size_t>(std::max<Int>(nres, 1)));
+      Int offs[3] = {1, 1, 1}, st = 0;
+      PPMON_CALPRP(&t, &p, g.x.data(), &one, &nc, idxp, kopset, &lv, &one, r.names.data(), &r.count, "V   ", &one,
+                   wrk.data(), &nres, offs, &st, &nl, &pl);
+      for (Int i = 1; i <= nc; ++i) {
+        for (Int j = 1; j <= nc; ++j) d(idxf[j - 1], idxf[i - 1]) = g.h * wrk[offs[0] + (i - 1) * nc + (j - 1) - 1];
+        d(idxf[i - 1], ncf + 1) = wrk[offs[1] + i - 2];
+        if (on(ldp)) d(idxf[i - 1], ncf + 2) = wrk[offs[2] + i - 2];
+      }
+    } else {
+      std::vector<Real> pw(phic.size());
+      for (Int m = 1; m <= nc + r.count - 1; ++m) {
+        Gathered w = g;
+        Real tt = t, pp = p;
+        const Step s = perturb(m, nc, ncf, idxf, w, tt, pp, rel);
+        fugv(tt, pp, w.x, pw);
+        for (Int i = 1; i <= nc; ++i) d(idxf[i - 1], s.column) = (pw[i - 1] - phi[idxf[i - 1] - 1]) / s.t;
+      }
+    }
+    // Derivatives of ln phi: each row over its coefficient.
+    if (on(llogd))
+      for (Int i = 1; i <= nc; ++i)
+        for (Int c = 1; c <= ncf + r.count - 1; ++c) d(idxf[i - 1], c) /= phi[idxf[i - 1] - 1];
+  }
+  VTSCLR(stage, iphase, lanal, save);
+}
+
+namespace {
+
+// Molar enthalpy of the phase at the compressed composition with the library's option KH; the
+// second output (heat capacity for KH 2 and 3) into hx. A library failure gives NaN.
+Real enthalpy(bool vapour, Real t, Real p, const std::vector<Real>& x, Int n, const Int* idx, const Int* opt, Int kh,
+              Real* hx) {
+  Real h = 0.0, dummy = 0.0;
+  Int st = 0, nn = n;
+  const Int lv = level(), ctrl = UU_KDXRC1.i(10);
+  (vapour ? PPMON_ENTHV : PPMON_ENTHL)(&t, &p, x.data(), &nn, idx, opt, &lv, &ctrl, &kh, &h, hx ? hx : &dummy, &st);
+  return st == 0 ? h : kNaN;
+}
+
+// The analytic enthalpy derivatives at (t, p, x): composition block, then T, then P.
+std::vector<Real> enthalpy_derivatives(bool vapour, Real t, Real p, const std::vector<Real>& x, Int nc, Int* idxp,
+                                       Int* opt, const Request& r, Int offs[3]) {
+  const Int one = 1, lv = level(), ctrl = UU_KDXRC1.i(10), nres = nc + r.count - 1, nl = 8, pl = 4;
+  std::vector<Real> wrk(static_cast<size_t>(std::max<Int>(nres, 1)));
+  Int st = 0;
+  PPMON_CALPRP(&t, &p, x.data(), &one, &nc, idxp, opt, &lv, &ctrl, r.names.data(), &r.count, vapour ? "V   " : "L   ",
+               &one, wrk.data(), &nres, offs, &st, &nl, &pl);
+  return wrk;
+}
+
+}  // namespace
+
+void VTENTH(Int& kopt, Int& iphase, Int& ldp, Int& khopt, Int* kopset, Real& t, Real& p, Int& ncf, Int*, Real* x,
+            Real& h, Real& hx, Real* dh, Real* ddh, Int& nc, Int* idxp, Int* idxf, Int& stage, Real*, Real*,
+            Real& rel) {
+  const bool vapour = iphase == 1, deriv = (kopt & 2) != 0;
+  Int kind = 1, lanal = 0, save[2] = {0, 0};
+  VTSCLS(stage, iphase, lanal, save, kopset, kind);
+  const Int word10 = UU_KDXRC1.i(10);
+  const Int kh = deriv && khopt == 2 ? 3 : khopt;
+  Gathered g = gather(x, nc, idxf);
+  if (kopt & 3) {
+    h = enthalpy(vapour, t, p, g.x, nc, idxp, kopset, kh, &hx);
+    if (ZMTH_PPSCLR.i(60) == 2 && deriv) {
+      ZMTH_PPSCLR.i(60) = 3;
+      h = enthalpy(vapour, t, p, g.x, nc, idxp, kopset, kh, &hx);
+    }
+  }
+  if (deriv) {
+    const Request r = request("HMX", on(ldp), 8);
+    const Real s = std::pow(rel, 2.0 / 3.0);
+    std::fill(dh, dh + ncf + 2, 0.0);
+    if (khopt >= 2) std::fill(ddh, ddh + ncf + 2, 0.0);
+    // The derivative columns at temperature tt into d (a base enthalpy hb at tt for the numeric path).
+    auto columns = [&](Real tt, Real* d, Real hb) {
+      if (on(lanal)) {
+        Int offs[3] = {1, 1, 1};
+        const auto w = enthalpy_derivatives(vapour, tt, p, g.x, nc, idxp, kopset, r, offs);
+        for (Int i = 1; i <= nc; ++i) d[idxf[i - 1] - 1] = g.h * w[offs[0] + i - 2];
+        d[ncf] = w[offs[1] - 1];
+        if (on(ldp)) d[ncf + 1] = w[offs[2] - 1];
+        return;
+      }
+      for (Int m = 1; m <= nc + r.count - 1; ++m) {
+        Gathered w = g;
+        Real t2 = tt, p2 = p;
+        const Step st = perturb(m, nc, ncf, idxf, w, t2, p2, s);
+        d[st.column - 1] = (enthalpy(vapour, t2, p2, w.x, nc, idxp, kopset, 1, nullptr) - hb) / st.t;
+      }
+    };
+    columns(t, dh, h);
+    // Temperature derivatives of the derivatives, by one displaced temperature.
+    if (khopt >= 2) {
+      const Real dt = std::max(std::fabs(t), 100.0) * s;
+      std::vector<Real> at(static_cast<size_t>(ncf + 2), 0.0);
+      columns(t + dt, at.data(), on(lanal) ? 0.0 : enthalpy(vapour, t + dt, p, g.x, nc, idxp, kopset, 1, nullptr));
+      for (Int c = 0; c < ncf + 2; ++c) ddh[c] = (at[c] - dh[c]) / dt;
+    }
+  }
+  VTSCLR(stage, iphase, lanal, save);
+  UU_KDXRC1.i(10) = word10;
+}
+
+void VTENT2(Int& kopt, Int& iphase, Int& ntp, Int* kopset, Real& t, Real& p, Int& ncf, Int*, Real* a, Real& h,
+            Real* dh, Int& nc, Int* idxp, Int* idxf, Int& stage, Real*, Real*, Real& rel) {
+  const bool vapour = iphase == 1, deriv = (kopt & 2) != 0;
+  Int kind = 1, lanal = 0, save[2] = {0, 0};
+  VTSCLS(stage, iphase, lanal, save, kopset, kind);
+  // Amounts: the composition is their share of the plain sum, the derivatives are per amount.
+  Real sum = 0.0;
+  for (Int i = 0; i < nc; ++i) sum += a[idxf[i] - 1];
+  std::vector<Real> xc(static_cast<size_t>(std::max<Int>(nc, 0)));
+  auto shares = [&](Real total) {
+    for (Int i = 0; i < nc; ++i) xc[i] = a[idxf[i] - 1] / total;
+  };
+  shares(sum);
+  if (kopt & 3) h = enthalpy(vapour, t, p, xc, nc, idxp, kopset, 1, nullptr);
+  if (deriv) {
+    std::fill(dh, dh + ncf + 2, 0.0);
+    Request r;
+    r.count = ntp + 1;
+    for (const char* n : {"HMX.DN  ", "HMX.DT  ", "HMX.DP  "}) r.names += n;
+    if (on(lanal)) {
+      Int offs[3] = {1, 1, 1};
+      const auto w = enthalpy_derivatives(vapour, t, p, xc, nc, idxp, kopset, r, offs);
+      for (Int i = 1; i <= nc; ++i) dh[idxf[i - 1] - 1] = w[offs[0] + i - 2] / sum;
+      dh[ncf] = w[offs[1] - 1];
+      if (ntp > 1) dh[ncf + 1] = w[offs[2] - 1];
+    } else {
+      if (ZMTH_PPSCLR.i(60) == 2) {
+        ZMTH_PPSCLR.i(60) = 3;
+        h = enthalpy(vapour, t, p, xc, nc, idxp, kopset, 1, nullptr);
+      }
+      for (Int m = 1; m <= nc + ntp; ++m) {
+        Real tt = t, pp = p, step = 0.0;
+        Int col = 0;
+        if (m <= nc) {
+          step = std::max(std::fabs(a[idxf[m - 1] - 1]), 1.0e-4) * rel;
+          shares(sum + step);
+          xc[m - 1] += step / (sum + step);
+          col = idxf[m - 1];
+        } else if (m == nc + 1) {
+          step = std::max(std::fabs(t), 100.0) * rel;
+          tt += step;
+          col = ncf + 1;
+        } else {
+          step = std::max(std::fabs(p), 1.0e4) * rel;
+          pp += step;
+          col = ncf + 2;
+        }
+        dh[col - 1] = (enthalpy(vapour, tt, pp, xc, nc, idxp, kopset, 1, nullptr) - h) / step;
+        shares(sum);
+      }
+    }
+  }
+  VTSCLR(stage, iphase, lanal, save);
+}
+
 namespace {
 
 // Surface tension of the liquid x against the vapour y, a library failure as NaN; 0 or the
@@ -288,10 +478,10 @@ void VTSIGM(Int& kopt, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* i
     std::fill(dsig, dsig + ncf + 2, 0.0);
     const Request r = request("SIGMAMX", on(ldp), 12);
     if (on(lanal)) {
-      const Int one = 1, lv = level(), nres = ncf + r.count - 1, nl = 12, pl = 4;
+      const Int one = 1, lv = level(), ctrl = UU_KDXRC1.i(10), nres = ncf + r.count - 1, nl = 12, pl = 4;
       std::vector<Real> wrk(static_cast<size_t>(nres));
       Int offs[3] = {1, 1, 1}, st = 0;
-      PPMON_CALPRP(&t, &p, g.x.data(), &one, &ncf, idxp, kopset, &lv, &one, r.names.data(), &r.count, "L   ", &one,
+      PPMON_CALPRP(&t, &p, g.x.data(), &one, &ncf, idxp, kopset, &lv, &ctrl, r.names.data(), &r.count, "L   ", &one,
                    wrk.data(), &nres, offs, &st, &nl, &pl);
       for (Int k = 1; k <= ncf; ++k) dsig[k - 1] = g.h * wrk[offs[0] + k - 2];
       dsig[ncf] = wrk[offs[1] - 1];

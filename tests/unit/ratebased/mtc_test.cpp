@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
 #include "tests/support/param_name.h"
@@ -263,6 +264,7 @@ class MtcFail : public ::testing::TestWithParam<FailCase> {
 
 TEST_P(MtcFail, GivesNaNAndACount) {
   const FailCase& c = GetParam();
+  UU_KDXRC1.i(5) = 4;  // warnings through
   MtcArgs a = c.isect == 1 ? MtcArgs::packing(c.icorr) : MtcArgs::tray(c.icorr);
   a.isect = c.isect;
   c.change(a);

@@ -175,6 +175,93 @@ TEST_F(VtProp, SurfaceTensionAndDiffusivities) {
   }
 }
 
+// Vapour fugacity coefficients: the library's values at the listed places, the marker elsewhere;
+// analytic and numeric derivatives agree with central differences; ln-derivatives are the
+// derivatives over the coefficient.
+TEST_F(VtProp, VapourFugacityCoefficients) {
+  Int kopt = 3, ldp = -1, n = 3, lv = 0, one = 1, st = 0;
+  auto lib = [&](Real tt, Real pp, std::array<Real, 3> z) {
+    std::array<Real, 3> f{};
+    Real d[3];
+    PPMON_FUGV(&tt, &pp, z.data(), &n, idxp, opt, &lv, &one, f.data(), d, &st);
+    return f;
+  };
+  const std::array<Real, 3> z{y[0], y[1], y[3]};
+  for (bool an : {false, true})
+    for (Int llogd : {0, -1}) {
+      analytic(an);
+      std::array<Real, 4> phi{};
+      std::vector<Real> dphi(4 * 6, 9.0);
+      Real rel0 = 0.0;
+      VTFUGC(kopt, llogd, ldp, stage, ncf, t, p, y.data(), nullptr, opt, phi.data(), dphi.data(), nullptr, nc, idxp,
+             idxf, nullptr, nullptr, nullptr, nullptr, rel0);
+      EXPECT_EQ(rel0, 1e-6);
+      const auto f0 = lib(t, p, z);
+      EXPECT_EQ(phi[0], f0[0]);
+      EXPECT_EQ(phi[3], f0[2]);
+      EXPECT_EQ(phi[2], 1e35);
+      // Temperature column (5) and the composition column of the first component, row 4.
+      const auto ft = lib(t + 1e-3, p, z), fb = lib(t - 1e-3, p, z);
+      auto zu = z, zd = z;
+      zu[0] += 1e-5, zd[0] -= 1e-5;
+      const auto fu = lib(t, p, zu), fd = lib(t, p, zd);
+      const Real scale = llogd ? 1.0 / f0[2] : 1.0;
+      const Real dt = (ft[2] - fb[2]) / 2e-3 * scale, dx = (fu[2] - fd[2]) / 2e-5 * scale;
+      EXPECT_NEAR(dphi[3 + 4 * 4], dt, 2e-3 * std::fabs(dt) + 1e-9) << an << llogd;
+      EXPECT_NEAR(dphi[3 + 0 * 4], dx, 2e-3 * std::fabs(dx) + 1e-7) << an << llogd;
+      for (int r = 0; r < 4; ++r) EXPECT_EQ(dphi[r + 2 * 4], 0.0);  // the absent component's column
+    }
+}
+
+// Enthalpy: the library's value, its temperature derivative against central differences, the heat
+// capacity and the temperature derivatives of the derivatives; amounts summing to 5 give the
+// normalised enthalpy and one fifth of the composition derivatives at unit total.
+TEST_F(VtProp, EnthalpiesWithDerivatives) {
+  Int n = 3, lv = 0, ctrl = 0, one = 1, st = 0;
+  auto lib = [&](Real tt, std::array<Real, 3> z) {
+    Real h = 0.0, d = 0.0;
+    PPMON_ENTHL(&tt, &p, z.data(), &n, idxp, opt, &lv, &ctrl, &one, &h, &d, &st);
+    return h;
+  };
+  const std::array<Real, 3> z{x[0], x[1], x[3]};
+  for (bool an : {false, true}) {
+    analytic(an);
+    Int kopt = 3, iphase = 2, ldp = -1, khopt = 2;
+    Real h = 0.0, hx = 0.0;
+    std::array<Real, 6> dh{}, ddh{};
+    VTENTH(kopt, iphase, ldp, khopt, opt, t, p, ncf, nullptr, x.data(), h, hx, dh.data(), ddh.data(), nc, idxp, idxf,
+           stage, nullptr, nullptr, rel);
+    EXPECT_NEAR(h, lib(t, z), 1e-9 * std::fabs(h));
+    const Real cp = (lib(t + 0.01, z) - lib(t - 0.01, z)) / 0.02;
+    const Real dcp = (lib(t + 1.0, z) - 2 * lib(t, z) + lib(t - 1.0, z)) / 1.0;
+    EXPECT_NEAR(dh[4], cp, 2e-3 * std::fabs(cp)) << an;
+    EXPECT_NEAR(hx, cp, 2e-2 * std::fabs(cp)) << an;  // the library's heat capacity
+    EXPECT_NEAR(ddh[4], dcp, 0.05 * std::fabs(dcp) + 1.0) << an;
+    EXPECT_EQ(dh[2], 0.0);
+    // Values only: the derivative arrays are not touched.
+    kopt = 1;
+    dh.fill(5.0);
+    VTENTH(kopt, iphase, ldp, khopt, opt, t, p, ncf, nullptr, x.data(), h, hx, dh.data(), ddh.data(), nc, idxp, idxf,
+           stage, nullptr, nullptr, rel);
+    EXPECT_EQ(dh[0], 5.0);
+
+    Int ntp = 2;
+    std::array<Real, 4> a1{0.3, 0.6, 0.0, 0.1}, a5{1.5, 3.0, 0.0, 0.5};
+    Real h1 = 0.0, h5 = 0.0;
+    std::array<Real, 6> d1{}, d5{};
+    kopt = 3;
+    VTENT2(kopt, iphase, ntp, opt, t, p, ncf, nullptr, a1.data(), h1, d1.data(), nc, idxp, idxf, stage, nullptr, nullptr,
+           rel);
+    VTENT2(kopt, iphase, ntp, opt, t, p, ncf, nullptr, a5.data(), h5, d5.data(), nc, idxp, idxf, stage, nullptr, nullptr,
+           rel);
+    EXPECT_NEAR(h5, h1, 1e-9 * std::fabs(h1));
+    for (int k : {0, 1, 3}) EXPECT_NEAR(d5[k], d1[k] / 5.0, 1e-3 * std::fabs(d1[k]) + 1.0) << an << k;
+    EXPECT_NEAR(d1[4], cp, 2e-3 * std::fabs(cp)) << an;
+    // Moving all amounts together leaves the molar enthalpy: sum a_k dH/da_k = 0.
+    EXPECT_NEAR(0.3 * d1[0] + 0.6 * d1[1] + 0.1 * d1[3], 0.0, 1e-3 * std::fabs(h1) + 1.0) << an;
+  }
+}
+
 // A library failure is a status or a NaN, never a number the correlations would take.
 TEST_F(VtProp, LibraryFailuresAreReported) {
   analytic(false);
