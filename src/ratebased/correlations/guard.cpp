@@ -6,6 +6,7 @@
 // Kept:   none.
 #include <cmath>
 
+#include "core/format.h"
 #include "core/dual.h"
 #include "src/ratebased/correlations/guard.h"
 #include "src/records/records.h"
@@ -20,7 +21,7 @@ void fail(std::string_view routine, const std::string& what) {
 
 bool directions_ok(Int p, std::string_view routine) {
   if (p <= ad::kMaxDirs) return true;
-  fail(routine, "MORE THAN 100 DERIVATIVE DIRECTIONS WERE REQUESTED (" + std::to_string(p) + ").");
+  fail(routine, "MORE THAN 100 DERIVATIVE DIRECTIONS WERE REQUESTED (" + fmt::I(p, 0) + ").");
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 
+#include "core/format.h"
 #include "src/ratebased/correlations/area.h"
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/correlations/guard.h"
@@ -58,9 +59,9 @@ bool heat_transfer(bool vapour, const Stage<S>& s, const PhaseProps<S>& p, Htc<S
     h = {p.cpm * pw(alpha, 0.666666667), 1.0, -0.666666667};
     return true;
   }
-  if (s.icorr != 99) return heat_fail(rt, "UNKNOWN HEAT-TRANSFER CORRELATION CODE " + std::to_string(s.icorr) + ".");
+  if (s.icorr != 99) return heat_fail(rt, "UNKNOWN HEAT-TRANSFER CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   if (s.isect != 1 && s.isect != 2)
-    return heat_fail(rt, "UNKNOWN SECTION KIND " + std::to_string(s.isect) + " FOR A HEAT-TRANSFER CORRELATION.");
+    return heat_fail(rt, "UNKNOWN SECTION KIND " + fmt::I(s.isect, 0) + " FOR A HEAT-TRANSFER CORRELATION.");
   if (!corr::positive(val(p.amw), rt, "MOLECULAR WEIGHT") || !corr::positive(val(p.visc), rt, "VISCOSITY"))
     return false;
   S dc, u, area;

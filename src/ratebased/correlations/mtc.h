@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/sizing/csbfld.h"
 #include "src/ratebased/correlations/area.h"
@@ -227,7 +228,7 @@ bool packing_mtc(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
     case 21:
     case 22: return fitted(ph, s, m);
     case 99: return general_packing(ph, s, m, rt);
-    default: return mtc_fail(rt, "UNKNOWN PACKING MASS-TRANSFER CORRELATION CODE " + std::to_string(s.icorr) + ".");
+    default: return mtc_fail(rt, "UNKNOWN PACKING MASS-TRANSFER CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
 }
 
@@ -324,7 +325,7 @@ bool tray_liquid(const Stage<S>& s, Mtc<S>& m, const char* rt) {
            1.0 - s.gc(9)};
       return true;
     }
-    default: return mtc_fail(rt, "UNKNOWN TRAY MASS-TRANSFER CORRELATION CODE " + std::to_string(s.icorr) + ".");
+    default: return mtc_fail(rt, "UNKNOWN TRAY MASS-TRANSFER CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
 }
 
@@ -410,7 +411,7 @@ bool tray_vapour(const Stage<S>& s, Mtc<S>& m, const char* rt) {
            1.0 - s.gc(4)};
       return true;
     }
-    default: return mtc_fail(rt, "UNKNOWN TRAY MASS-TRANSFER CORRELATION CODE " + std::to_string(s.icorr) + ".");
+    default: return mtc_fail(rt, "UNKNOWN TRAY MASS-TRANSFER CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
 }
 
@@ -419,7 +420,7 @@ bool tray_vapour(const Stage<S>& s, Mtc<S>& m, const char* rt) {
 template <class S>
 bool mass_transfer(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
   if (s.isect != 1 && s.isect != 2)
-    return mtc_fail(rt, "UNKNOWN SECTION KIND " + std::to_string(s.isect) + " FOR A MASS-TRANSFER CORRELATION.");
+    return mtc_fail(rt, "UNKNOWN SECTION KIND " + fmt::I(s.isect, 0) + " FOR A MASS-TRANSFER CORRELATION.");
   if (!mtc_inputs_ok(s, rt)) return false;
   if (s.isect == 1) return packing_mtc(ph, s, m, rt);
   return ph == Phase::Liquid ? tray_liquid(s, m, rt) : tray_vapour(s, m, rt);

@@ -30,6 +30,14 @@ void VTENTH(Int& kopt, Int& iphase, Int& ldp, Int& khopt, Int* kopset, Real& t, 
 void VTENT2(Int& kopt, Int& iphase, Int& ntp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a,
             Real& h, Real* dh, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
 
+// Enthalpy carried through the phase by the molar fluxes FLX (HFLX, the sum of flux times partial
+// molar enthalpy, by a difference of the extensive enthalpy along the fluxes) and its derivatives:
+// DHFLX 1..NCF in the amounts A, NCF+1 T, NCF+2 P, NCF+2+k in FLX(k). H1, DH1: the enthalpy at
+// the base point. Arguments 8, 19 and 22 are handed on unread.
+void VTENTD(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a,
+            Real* flx, Real& hflx, Real* dhflx, Real& h1, Real* dh1, Int& nc, Int* idxp, Int* idxf, Int& stage,
+            Real* xc, Real* am, Real* dh2, Real* wrk, Real& rel);
+
 // Molar volume, viscosity and thermal conductivity of the phase (IPHASE 1 vapour, else liquid)
 // over the compressed list (IDXP for the library, IDXF the full-length positions). Arguments 8,
 // 16 and 17 are not read. VTTCON's IERR: the library status, or -1/-11 when a non-positive

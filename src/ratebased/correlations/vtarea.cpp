@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 
+#include "core/format.h"
 #include "src/ratebased/correlations/area.h"
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/correlations/guard.h"
@@ -49,7 +50,7 @@ template <class S>
 bool area(const Stage<S>& s, S& a, const char* rt) {
   using namespace ad;
   if (s.isect != 1 && s.isect != 2)
-    return area_fail(rt, "UNKNOWN SECTION KIND " + std::to_string(s.isect) + " FOR AN AREA CORRELATION.");
+    return area_fail(rt, "UNKNOWN SECTION KIND " + fmt::I(s.isect, 0) + " FOR AN AREA CORRELATION.");
   if (!inputs_ok(s, rt)) return false;
   if (s.isect == 1) {
     switch (s.icorr) {
@@ -80,7 +81,7 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
       }
       case 4:
       case 5: return area_fail(rt, "THE RASCHIG AREA NEEDS THE RASCHIG PACKING ROUTINES, WHICH THIS ENGINE LACKS.");
-      default: return area_fail(rt, "UNKNOWN PACKING AREA CORRELATION CODE " + std::to_string(s.icorr) + ".");
+      default: return area_fail(rt, "UNKNOWN PACKING AREA CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
     }
   }
   switch (s.icorr) {
@@ -106,7 +107,7 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
           pw(ult * ult / (dc * corr::kG), s.gc(16)) * std::pow(s.fhole, s.gc(17));
       return true;
     }
-    default: return area_fail(rt, "UNKNOWN TRAY AREA CORRELATION CODE " + std::to_string(s.icorr) + ".");
+    default: return area_fail(rt, "UNKNOWN TRAY AREA CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
 }
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 
+#include "core/format.h"
 #include "engine/dms/dms.h"
 #include "src/ratebased/correlations/area.h"
 #include "src/ratebased/correlations/brf92.h"
@@ -136,7 +137,7 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
     case 5:
     case 6:
     case 7: return hold_fail(rt, "THIS HOLDUP CORRELATION NEEDS PACKING ROUTINES THIS ENGINE LACKS.");
-    default: return hold_fail(rt, "UNKNOWN PACKING HOLDUP CORRELATION CODE " + std::to_string(s.icorr) + ".");
+    default: return hold_fail(rt, "UNKNOWN PACKING HOLDUP CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
   o.hl = h * vol;
   o.hv0 = vol * (eps - h);
@@ -196,7 +197,7 @@ bool tray_holdup(const Stage<S>& s, Hold<S>& o, const char* rt) {
                     s.hweir + 125.0 * rhov * up * up / (kGh * drho * (1.0 - alpha) * (1.0 - alpha)));
       break;
     }
-    default: return hold_fail(rt, "UNKNOWN TRAY HOLDUP CORRELATION CODE " + std::to_string(s.icorr) + ".");
+    default: return hold_fail(rt, "UNKNOWN TRAY HOLDUP CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
   o.hl = hl * s.aact;
   o.hv0 = (hl / alpha - hl) * s.aact;
@@ -208,7 +209,7 @@ template <class S>
 bool holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char* rt) {
   using ad::val;
   if (s.isect != 1 && s.isect != 2)
-    return hold_fail(rt, "UNKNOWN SECTION KIND " + std::to_string(s.isect) + " FOR A HOLDUP CORRELATION.");
+    return hold_fail(rt, "UNKNOWN SECTION KIND " + fmt::I(s.isect, 0) + " FOR A HOLDUP CORRELATION.");
   const Real props[] = {val(s.amwl), val(s.amwv), val(s.viscl), val(s.viscv), val(s.rhoml), val(s.rhomv),
                         val(s.sigma)};
   for (Real v : props)

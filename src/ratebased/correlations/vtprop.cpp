@@ -429,6 +429,68 @@ void VTENT2(Int& kopt, Int& iphase, Int& ntp, Int* kopset, Real& t, Real& p, Int
   VTSCLR(stage, iphase, lanal, save);
 }
 
+void VTENTD(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a,
+            Real* flx, Real& hflx, Real* dhflx, Real& h1, Real* dh1, Int& nc, Int* idxp, Int* idxf, Int& stage,
+            Real* xc, Real* am, Real* dh2, Real* wrk, Real& rel) {
+  Int kind = 1, lanal = 0, save[2] = {0, 0};
+  VTSCLS(stage, iphase, lanal, save, kopset, kind);
+  const Int word10 = UU_KDXRC1.i(10);
+  Real ft = 0.0, sa = 0.0, sf = 0.0;
+  for (Int i = 0; i < nc; ++i) {
+    const Int j = idxf[i] - 1;
+    ft += std::fabs(flx[j]), sa += a[j], sf += flx[j];
+  }
+  Real s = std::pow(rel, 2.0 / 3.0), k = 1.0;
+  std::copy(a, a + ncf, am);
+  const bool flux = ft >= 1.0e-30;
+  if (flux) {
+    // The step along the fluxes is s of their absolute sum; where it would take more than half of
+    // a component's amount, the base point moves so that half of it remains.
+    k = s / ft;
+    sa = 0.0;
+    for (Int i = 0; i < nc; ++i) {
+      const Int j = idxf[i] - 1;
+      if (k * flx[j] < 0.0 && a[j] >= 0.0 && k * flx[j] < -0.5 * a[j]) am[j] = 0.5 * a[j] - k * flx[j];
+      sa += am[j];
+    }
+  }
+  Int ntp = on(ldp) ? 2 : 1;
+  VTENT2(kopt, iphase, ntp, kopset, t, p, ncf, unused8, am, h1, dh1, nc, idxp, idxf, stage, xc, wrk, s);
+  Real h2 = h1, sd = sa;
+  if (flux) {
+    sd = sf * k + sa;
+    for (Int i = 0; i < nc; ++i) am[idxf[i] - 1] += k * flx[idxf[i] - 1];
+    VTENT2(kopt, iphase, ntp, kopset, t, p, ncf, unused8, am, h2, dh2, nc, idxp, idxf, stage, xc, wrk, s);
+  }
+  // The extensive enthalpy's change along the fluxes: sum of flux times partial molar enthalpy.
+  const Real q = sa / k;
+  hflx = q * (h2 - h1) + h2 * sf;
+  if (kopt & 2) {
+    std::fill(dhflx, dhflx + 2 * ncf + 2, 0.0);
+    if (flux) {
+      Real g = 0.0;
+      for (Int i = 0; i < nc; ++i) {
+        const Int j = idxf[i] - 1;
+        dhflx[j] = (h2 - h1) / k + (dh2[j] - dh1[j]) * q + dh2[j] * sf;
+        g += flx[j] * dh2[j];
+      }
+      for (Int c = ncf; c < ncf + 2; ++c) dhflx[c] = (dh2[c] - dh1[c]) * q + dh2[c] * sf;
+      const Real z = (g * sd - q * (h2 - h1)) / ft;
+      for (Int i = 0; i < nc; ++i) {
+        const Int j = idxf[i] - 1;
+        dhflx[ncf + 2 + j] = dh2[j] * sd + h2 - (flx[j] < 0.0 ? -1.0 : 1.0) * z;
+      }
+    } else {
+      for (Int i = 0; i < nc; ++i) {
+        const Int j = idxf[i] - 1;
+        dhflx[ncf + 2 + j] = sa * dh1[j] + h1;
+      }
+    }
+  }
+  VTSCLR(stage, iphase, lanal, save);
+  UU_KDXRC1.i(10) = word10;
+}
+
 namespace {
 
 // Surface tension of the liquid x against the vapour y, a library failure as NaN; 0 or the

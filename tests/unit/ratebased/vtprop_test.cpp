@@ -262,6 +262,50 @@ TEST_F(VtProp, EnthalpiesWithDerivatives) {
   }
 }
 
+// The enthalpy carried by molar fluxes is the sum of flux times partial molar enthalpy, the
+// partial molar enthalpies from central differences of the library's extensive enthalpy; with no
+// flux it is zero and the flux block holds the partial molar enthalpies.
+TEST_F(VtProp, EnthalpyCarriedByFluxes) {
+  analytic(false);
+  Int n = 3, lv = 0, ctrl = 0, one = 1, st = 0;
+  auto extensive = [&](std::array<Real, 3> amt) {
+    const Real s = amt[0] + amt[1] + amt[2];
+    std::array<Real, 3> z{amt[0] / s, amt[1] / s, amt[2] / s};
+    Real h = 0.0, d = 0.0;
+    PPMON_ENTHL(&t, &p, z.data(), &n, idxp, opt, &lv, &ctrl, &one, &h, &d, &st);
+    return s * h;
+  };
+  const std::array<Real, 3> base{0.6, 1.2, 0.2};
+  std::array<Real, 3> partial{};
+  for (int k = 0; k < 3; ++k) {
+    auto u = base, d = base;
+    u[k] += 1e-5, d[k] -= 1e-5;
+    partial[k] = (extensive(u) - extensive(d)) / 2e-5;
+  }
+  std::array<Real, 4> a{0.6, 1.2, 0.0, 0.2};
+  for (bool flux : {true, false}) {
+    std::array<Real, 4> f = flux ? std::array<Real, 4>{0.01, -0.02, 0.0, 0.005} : std::array<Real, 4>{};
+    Int kopt = 3, iphase = 2, ldp = -1;
+    Real hflx = 0.0, h1 = 0.0;
+    std::array<Real, 10> dhflx{};
+    std::array<Real, 6> dh1{}, dh2{};
+    std::array<Real, 4> am{};
+    VTENTD(kopt, iphase, ldp, opt, t, p, ncf, nullptr, a.data(), f.data(), hflx, dhflx.data(), h1, dh1.data(), nc,
+           idxp, idxf, stage, nullptr, am.data(), dh2.data(), nullptr, rel);
+    const Real want = f[0] * partial[0] + f[1] * partial[1] + f[3] * partial[2];
+    const Real scale = 0.02 * std::fabs(partial[1]);
+    EXPECT_NEAR(hflx, want, 1e-3 * scale) << flux;
+    if (!flux) {
+      EXPECT_EQ(hflx, 0.0);
+      for (int k : {0, 1}) EXPECT_NEAR(dhflx[6 + k], partial[k], 1e-4 * std::fabs(partial[k]));
+      EXPECT_NEAR(dhflx[6 + 3], partial[2], 1e-4 * std::fabs(partial[2]));
+    } else {
+      // The flux block: d hflx / d flux_k, again the partial molar enthalpy to first order.
+      for (int k : {0, 1}) EXPECT_NEAR(dhflx[6 + k], partial[k], 1e-2 * std::fabs(partial[k])) << k;
+    }
+  }
+}
+
 // A library failure is a status or a NaN, never a number the correlations would take.
 TEST_F(VtProp, LibraryFailuresAreReported) {
   analytic(false);
