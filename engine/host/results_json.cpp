@@ -122,6 +122,7 @@ class Results {
     duties();
     stages();
     sections();
+    audit();
     w_.close('}');
     return w_.text() + "\n";
   }
@@ -157,6 +158,43 @@ class Results {
   }
   std::string name(Int c) const {
     return c >= 1 && c <= Int(t_.components.size()) ? t_.components[size_t(c - 1)] : "C" + std::to_string(c);
+  }
+
+  // The model's end-of-run audit of the final profiles (UU_KDXAUD): null when the column was
+  // not audited (a failed solve, three phases, pumparounds, rate-based or equation-oriented).
+  void audit() {
+    static const char* const kRelations[] = {"", "dew point", "bubble point", "component balance",
+                                             "energy balance", "trivial stage"};
+    const auto& a = UU_KDXAUD;
+    if (!a.on(uuaud::AUDITED)) {
+      w_.member("audit", "null");
+      return;
+    }
+    w_.key("audit");
+    w_.open('{');
+    const Int rel = a.i(uuaud::RELATION);
+    w_.member("passed", rel == 0 ? "true" : "false");
+    if (rel >= 1 && rel <= 5) {
+      w_.member_text("failed", kRelations[rel]);
+      w_.member_int("stage", a.i(uuaud::STAGE));
+      w_.member("component", a.i(uuaud::COMP) > 0 ? quoted(name(a.i(uuaud::COMP))) : "null");
+      w_.member("error", a.r(uuaud::ERROR));
+    } else {
+      w_.member("failed", "null");
+    }
+    w_.member("limit", a.r(uuaud::LIMIT));
+    const std::pair<const char*, std::pair<int, int>> worst[] = {{"dew_point", {uuaud::DEW, uuaud::DEW_STAGE}},
+                                                                 {"bubble_point", {uuaud::BUBBLE, uuaud::BUBBLE_STAGE}},
+                                                                 {"component_balance", {uuaud::MASS, uuaud::MASS_STAGE}},
+                                                                 {"energy_balance", {uuaud::ENERGY, uuaud::ENERGY_STAGE}}};
+    for (const auto& [label, w] : worst) {
+      w_.key(label);
+      w_.open('{');
+      w_.member("error", a.r(w.first));
+      w_.member_int("stage", a.i(w.second));
+      w_.close('}');
+    }
+    w_.close('}');
   }
 
   // The column's components: the count in INTV 103 and their numbers in the list at INTV 116;

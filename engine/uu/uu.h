@@ -91,6 +91,24 @@ constexpr int NHALF1 = 21;   // first stage of the lower half
 constexpr int CONTOPT = 22;  // continuation on the first outside pass
 }  // namespace kdx::uurc1
 
+namespace kdx::uuaud {        // UU_KDXAUD: the end-of-run audit of the block's last solve
+constexpr int AUDITED = 1;   // logical: the final profiles were audited
+constexpr int RELATION = 2;  // 0 passed; else the failing relation: 1 dew point, 2 bubble point,
+                             //   3 component balance, 4 energy balance, 5 trivial stage
+constexpr int STAGE = 3;     // where it failed
+constexpr int COMP = 4;      // the failing component's number on the simulation's list, 0 for none
+constexpr int ERROR = 5;     // its relative error (real)
+constexpr int LIMIT = 6;     // the limit it was held to (real)
+constexpr int DEW = 7;       // the worst dew-point, bubble-point, component-balance and energy-balance
+constexpr int BUBBLE = 8;    //   errors (reals), then the stages where they occur
+constexpr int MASS = 9;
+constexpr int ENERGY = 10;
+constexpr int DEW_STAGE = 11;
+constexpr int BUBBLE_STAGE = 12;
+constexpr int MASS_STAGE = 13;
+constexpr int ENERGY_STAGE = 14;
+}  // namespace kdx::uuaud
+
 namespace kdx::stextr {  // UU_STEXTR
 constexpr int EO = 2;  // equation-oriented mode
 }  // namespace kdx::stextr

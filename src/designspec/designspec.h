@@ -99,4 +99,10 @@ void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvty
 
 }  // namespace designspec
 
+// The design-specification tolerance of the drivers' end check when the block gives none: the
+// outside-loop tolerance, which the design loop's own step test converges the specifications to,
+// but no finer than 1e-6, below which the root-mean-square of the specification functions is not
+// resolved by that test.
+inline Real design_tolerance(Real outside_tol) { return outside_tol > 1e-6 ? outside_tol : 1e-6; }
+
 }  // namespace kdx

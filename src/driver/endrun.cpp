@@ -23,6 +23,9 @@
 #include "src/driver/profcall.h"
 #include "src/profiles/profiles.h"
 #include "src/driver/run.h"
+#include "src/driver/solve.h"
+#include "src/report/audit.h"
+#include "src/shared/message.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
@@ -220,6 +223,35 @@ void profile_store(Run& r) {
   if (!r.eo_mode() && r.r96 && !newtn) TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + 1;
 }
 
+// The end-of-run audit, before a status of 0 stands: a column whose final profiles miss its own
+// equations ends as its driver ends an unconverged column (-100 and the driver's
+// non-convergence message), followed by the relation that failed and where.
+void audit(Run& r) {
+  if (r.blkctl(5) != 0 || r.eo_mode() || VT_VTMODE.i(words::VTCALC) != 0) return;
+  report::AuditCall c;
+  c.nin = r.nin, c.nout = r.nout, c.nqin = r.nqin, c.nqout = r.nqout, c.inlets = r.inlets, c.outlets = r.outlets;
+  c.lintv = r.intv.size(), c.lrealv = r.realv.size(), c.intv = r.intv.data(), c.realv = r.realv.data();
+  c.propopt = r.propopt.data(), c.blkctl = r.blkctl.data(), c.rptopt = r.call.sizreq;
+  c.idx = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
+  c.opt = &r.intv(KDXR_RDINDX.i(rdindx::PROPREC));
+  c.lnewtn = KDXR_RDREA1.i(words::LNEWTN);
+  c.tol = r.realv(1);
+  const report::AuditResult a = report::end_of_run_audit(c);
+  report::keep_audit(a);
+  if (!a.audited || a.passed()) return;
+  const SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P),
+                                      PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), r.intv(intv::IALG));
+  const char* name = d == SolveDriver::UDL03Q ? "UDL03Q" : d == SolveDriver::UDL03K ? "UDL03K" : "UDL03";
+  const std::string n = fmt::I(UU_KDXRC1.i(uurc1::OUTER), 3);
+  std::vector<std::string> lines{kSix + (d == SolveDriver::UDL03Q ? "KOLDRAX DID NOT CONVERGE IN " + n
+                                                                  : "KOLDRAX NOT CONVERGED IN " + n) +
+                                 " OUTSIDE LOOP ITERATIONS."};
+  for (const auto& l : report::audit_lines(a)) lines.push_back(l);
+  message(name8(name), 2, 2, block_level(), lines);
+  r.blkctl(5) = -100;
+  UU_KDXRC1.i(uurc1::STATUS) = -100;
+}
+
 // Step 7.
 void status_ladder(Run& r) {
   Int t = r.blkctl(5);
@@ -277,6 +309,8 @@ void hand_over(Run& r) {
 
 void end_of_run(Run& r, Next from) {
   const Int mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
+  // Only a solve that reached its end has final profiles to audit.
+  const bool solved = from == Next::Continue;
   if (from == Next::Continue) {
     Int w = outlet_table(r);
     if (mode == 1 || mode == 3) RDSCAL(r.intv, r.realv, 2);
@@ -311,7 +345,10 @@ void end_of_run(Run& r, Next from) {
     if (DMS_GLOBAL.i(dmsw::SIZING) != 0) segment_sizing(r);
     from = Next::ProfileStore;
   }
-  if (from == Next::ProfileStore) profile_store(r);
+  if (from == Next::ProfileStore) {
+    profile_store(r);
+    if (solved) audit(r);
+  }
   status_ladder(r);
   hand_over(r);
 }

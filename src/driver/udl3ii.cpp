@@ -92,6 +92,8 @@ void report_pass(Run& r) {
 }
 
 void calculation_pass(Run& r) {
+  // The audit record speaks of this run's solve alone.
+  UU_KDXAUD = decltype(UU_KDXAUD){};
   Next next = feed_and_stage_checks(r);
   if (next == Next::End) return;
   if (next == Next::Continue) next = solve(r);

@@ -1155,7 +1155,8 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
     ds.calc = r33, ds.bphs = i19, ds.feedf = work4, ds.zfeed = work5;
     ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.dxmax = work65, ds.vrindx = work61;
     ds.vrvalu = vrvalue, ds.dfp = work72, ds.qhstr = work73;
-    ds.tol = realv[132];
+    // Without a tolerance of its own the end check holds the specifications to the design loop's.
+    ds.tol = realv[132] < DMS_RGLOB.r(dmsw::RMISS) ? realv[132] : design_tolerance(UU_KDXRC7.r(1));
     if (!bind_design(d, iv, sc)) return;
   }
   DMS_PPENT();

@@ -1114,7 +1114,9 @@ void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int& nspec, Word* 
   ds.vrtype = vrtype, ds.dxmax = work65, ds.dfp = work72;
   ds.vactive = insideout::intv_list(iv, 2217, 2236);
   ds.sactive = insideout::intv_list(iv, 2192, 2205);
-  ds.tol = (realv != nullptr && lrealv >= 133) ? realv[133 - 1] : missing();
+  // Without a tolerance of its own the end check holds the specifications to the design loop's.
+  ds.tol = (realv != nullptr && lrealv >= 133 && realv[133 - 1] < missing()) ? realv[133 - 1]
+                                                                             : design_tolerance(UU_KDXRC7.r(1));
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (d.t.size() == 0 || d.l.size() == 0 || d.v.size() == 0 || d.ids.size() == 0 || d.tref.size() == 0 ||
       d.opt.size() == 0 || d.x.rows() == 0 || d.iwork == nullptr ||

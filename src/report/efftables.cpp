@@ -160,7 +160,7 @@ void efficiency_tables(Pass& p) {
   if (ag >= 1 && ag <= p.lintv && p.given(p.iv(ag)) && p.iv(ag) > 0)
     AGSAVE(0, p.nstg, p.ncl, p.idxcl.data(), p.refftb.data(), IVec(p.intv, p.lintv));
   // 6. The binary Murphree check.
-  if (p.leffin && p.iv(23) == 1 && !p.rate_based)
+  if (p.leffin && p.iv(23) == 1 && !p.rate_based && !p.audit)
     BINEFF(p.intv, p.ncl, p.three_phase ? 1 : 0, p.refftb.data(), p.three_phase ? p.refft2.data() : nullptr);
 }
 

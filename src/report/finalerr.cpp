@@ -1,5 +1,6 @@
 // final_errors: the MAXIMUM FINAL RELATIVE ERRORS section: gathers what the audit of the
-// converged column reads from the pass's profiles and stage data, and prints its result.
+// converged column reads from the pass's profiles and stage data (error_input, which the
+// end-of-run audit shares), and prints its result.
 //   In: the pass (stored profiles, stage data and stage properties of the report).
 //   Out: report lines. Status: none; kept state: none.
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/report/audit.h"
 #include "src/report/maxerr.h"
 #include "src/report/pass.h"
 #include "src/shared/chkslt.h"
@@ -53,10 +55,9 @@ void subcooling(const Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
 
 }  // namespace
 
-void final_errors(Pass& p) {
-  if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || !p.stage_props || p.three_phase) return;
+bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
+  if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || !p.stage_props || p.three_phase) return false;
   const Int n = p.nstg, nc = p.ncl;
-  ErrorInput in;
   in.nstg = n, in.ncl = nc;
   in.floor = p.floor, in.missing = p.rmiss;
   in.lnewtn = (p.lnewtn & 1) != 0;
@@ -67,7 +68,7 @@ void final_errors(Pass& p) {
   in.l = p.profile(839, n);
   in.v = p.profile(840, n);
   in.q = p.rduty;
-  if (in.x.cols() == 0 || in.y.cols() == 0 || in.l.size() == 0 || in.v.size() == 0) return;
+  if (in.x.cols() == 0 || in.y.cols() == 0 || in.l.size() == 0 || in.v.size() == 0) return false;
   in.k = p.rkval;
   in.hl = p.rhl, in.hv = p.rhv;
   in.u = p.rprodl, in.w = p.rprodv;
@@ -82,12 +83,24 @@ void final_errors(Pass& p) {
     for (Int i = 1; i <= nc; ++i)
       if (p.idxcl(i) == iw) in.water = i;
   }
-  std::vector<Real> xsub;
   subcooling(p, in, xsub);
   for (Int i = 1; i <= nc; ++i) in.ids.push_back(salt_name(p.idxcl(i)));
+  return true;
+}
+
+void final_errors(Pass& p) {
+  ErrorInput in;
+  std::vector<Real> xsub;
+  if (!error_input(p, in, xsub)) return;
   const MaxErrors m = max_final_errors(in);
   if (p.rb_results) return;
-  const auto lines = max_error_lines(m, false);
+  auto lines = max_error_lines(m, false);
+  // The end-of-run audit held these errors to the run's limit: which one failed, and where.
+  if (const AuditResult a = kept_audit(); a.audited && !a.passed()) {
+    std::vector<std::string> said = audit_lines(a);
+    for (auto& l : said) l = l.substr(3);
+    lines.insert(lines.end() - (lines.back().empty() ? 1 : 0), said.begin(), said.end());
+  }
   section(static_cast<Int>(lines.size()));
   put(lines);
 }

@@ -202,7 +202,7 @@ void mass_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, Ma
     const Real den = f.lout * std::max(xs, kMinFraction) + f.vout * std::max(ys, kMinFraction) + extra;
     const Real err = std::abs(den > in.floor ? residual / den : residual);
     if (!(m.mass > err)) {
-      m.mass = err, m.mass_stage = s;
+      m.mass = err, m.mass_stage = s, m.mass_comp_index = i;
       m.mass_comp = static_cast<size_t>(i) <= in.ids.size() ? in.ids[static_cast<size_t>(i - 1)] : std::string(8, ' ');
     }
   }

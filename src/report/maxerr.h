@@ -60,6 +60,7 @@ struct MaxErrors {
   Real dew = 0, bubble = 0, mass = 0, energy = 0;
   Int dew_stage = 0, dew_phase = 0, bubble_stage = 0, bubble_phase = 0, mass_stage = 0, energy_stage = 0;
   std::string mass_comp = std::string(8, ' ');
+  Int mass_comp_index = 0;  // its place on the column list
   bool balances = true;  // false when the column's balances are not audited
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "src/report/maxerr.h"
 
 namespace kdx::report {
 
@@ -45,6 +46,7 @@ struct Pass {
   Real rmiss = 1e35, floor = 1e-15;
   Int nsub = 1, nfeed = 0, nprod = 0, ncl = 0, nctot = 0, nsolid = 0, nd = 0, npa = 0;
   Int status = 0;  // report status: results are written when not negative
+  bool audit = false;  // the end-of-run audit's pass: nothing goes to the report or the messages
   bool three_phase = false, rate_based = false, rb_results = false, free_water = false;
   bool hydraulics = false, chemistry = false;
   Int flow1 = 0, flow2 = 0;  // flow-profile flags (logical words)
@@ -147,6 +149,11 @@ Int report_width(const Pass& p);
 // The report status from the block status and the column's component count.
 Int report_status(Int block_status, Int ncl);
 
+// The prologue's flags, then the column component list (words 103, 105, 1175 of INTV, the
+// free-water and level words of UU_KDXRC1, UU_KDXC12 and UU_KDXC13 set; the input list saved).
+void flags(Pass& p);
+void components(Pass& p);
+
 // Sections of the pass, in the order the driver calls them.
 void block_header(Pass& p);
 void property_options(Pass& p);
@@ -166,6 +173,9 @@ void stage_data(Pass& p);
 void efficiency_tables(Pass& p);
 void stage_properties(Pass& p);
 void final_errors(Pass& p);
+// What the final-error audit reads, from the pass; false when the column is not audited
+// (pumparounds, three phases, no stage properties). xsub holds the subcooled composition.
+bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub);
 void profiles(Pass& p);
 
 }  // namespace kdx::report

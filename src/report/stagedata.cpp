@@ -99,6 +99,7 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   DMS_PPEXT();
   const Int three = 3, zero = 0;
   const bool failed = FLSH_FLSTAT(&three, &st) == 1 || !(FLSH_FLSTAT(&zero, &st) == 0 || FLSH_FLSTAT(&zero, &st) == 3);
+  if (failed && p.audit) return false;
   if (failed) {
     // The section's lines are asked for when it has something to say: a reservation that is never
     // written would leave a page holding nothing but its header.

@@ -119,6 +119,8 @@ namespace {
 
 bool count_given(const Pass& p, Int word) { return p.given(p.iv(word)) && p.iv(word) != 0; }
 
+}  // namespace
+
 // Prologue steps 1-4: streams, markers and the flags of the pass.
 void flags(Pass& p) {
   p.imiss = DMS_GLOBAL.i(dmsw::IMISS);
@@ -185,6 +187,8 @@ void components(Pass& p) {
   UU_KDXRC1.i(uurc1::PLEVEL) = p.blkctl[1];
   p.chemistry = (p.propopt[2] != 0 && p.propopt[3] != 0) || count_given(p, 367);
 }
+
+namespace {
 
 // The stored composition profiles (liquid, liquid 1, liquid 2, vapour) hold a row for every
 // component of the simulation between runs; the pass reads rows of the column's components, so

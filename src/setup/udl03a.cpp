@@ -112,7 +112,8 @@ void control_words(Setup& s) {
   }
   for (int w = 1; w <= 38; ++w) UU_KDXRC2.i(w) = s.intv(w + 1);
   UU_KDXRC2.i(12) = s.intv(926);
-  UU_KDXRC2.i(39) = s.intv(940);
+  // No extra middle-loop iterations unless asked for (EXTRA-ML).
+  UU_KDXRC2.i(39) = s.intv(940) != DMS_GLOBAL.i(dmsw::IMISS) ? s.intv(940) : 3;
   UU_KDXRC2.i(40) = s.intv(939);
   const Int ialg = UU_KDXRC2.i(3);
   KDXR_KDXRC8.set(3, ialg == 1 || ialg == 4);

@@ -1,0 +1,62 @@
+// The end-of-run audit: before a solve's status of 0 stands, the column's final profiles are
+// checked against its own equations, as the report's final-error section checks them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "src/report/maxerr.h"
+
+namespace kdx::report {
+
+// What a driver hands over once its products are in the outlet streams and its final profiles
+// are stored at the REALV positions INTV names (the run driver's profile store): the block's
+// streams and vectors, the column component list in INTV (idx), the per-stage property option
+// records (opt), and the tolerance its outside loop converged to.
+struct AuditCall {
+  Int nin = 0, nout = 0, nqin = 0, nqout = 0;
+  Int* inlets = nullptr;
+  Int* outlets = nullptr;
+  Int lintv = 0, lrealv = 0;
+  Int* intv = nullptr;
+  Real* realv = nullptr;
+  Int* propopt = nullptr;
+  Int* blkctl = nullptr;
+  Int* rptopt = nullptr;
+  Int* idx = nullptr;
+  Int* opt = nullptr;
+  Int lnewtn = 0;
+  Real tol = 0;
+};
+
+enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5 };
+
+struct AuditResult {
+  bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
+  Relation failed = Relation::None;
+  Real error = 0, limit = 0;
+  Int stage = 0;
+  Int component = 0;  // the failing component's number on the simulation's list, 0 for none
+  std::string component_id;
+  MaxErrors m;
+  bool passed() const { return failed == Relation::None; }
+};
+
+// A relation fails when its worst relative error exceeds kAuditMultiple times the tolerance
+// (never below kAuditFloor, which no driver's own convergence test resolves more finely).
+constexpr Real kAuditMultiple = 100.0;
+constexpr Real kAuditFloor = 1e-5;
+
+// Leaves every input word and engine record as it found them; writes no report line or message.
+AuditResult end_of_run_audit(const AuditCall& c);
+
+// The audit of the run's last solve, kept in UU_KDXAUD for the report pass and the engine.
+void keep_audit(const AuditResult& a);
+AuditResult kept_audit();
+
+// The relation's name as the report prints it.
+std::string relation_name(Relation r);
+// The lines that say which relation failed and where (six blanks first, as messages are).
+std::vector<std::string> audit_lines(const AuditResult& a);
+
+}  // namespace kdx::report

@@ -1,0 +1,217 @@
+// No column ends with status 0 while its answer is wrong: every example under every algorithm
+// that applies to it, and small columns of the kinds that used to end 0 with a wrong answer, run
+// through `koldrax run --json`. A run either fails (negative status) or passes the model's
+// end-of-run audit and, independently here, the balances of its document: every component over
+// the whole column and over every top section of stages, the column's energy balance, mole
+// fractions summing to one, and no stage whose liquid is its vapour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/host/command.h"
+#include "tests/support/json.h"
+#include "tests/support/param_name.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kdx::test::Json;
+using kdx::test::Parser;
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+// Balances close to this fraction of the flows they compare: a hundred times the default
+// outside-loop tolerance, far above what a converged column leaves and far below what a wrong
+// one does (percent-sized misses).
+constexpr double kBalance = 1e-2;
+
+struct Case {
+  std::string file;       // under the source tree
+  std::string algorithm;  // replaces the file's ALGORITHM ("" keeps it)
+  std::string extra;      // lines added under [COLUMN]
+  bool reactions = false; // components are made and used: the total mass is what balances
+};
+
+std::string label(const Case& c) {
+  std::string s = fs::path(c.file).stem().string() + " " + c.algorithm;
+  if (c.extra.find("ABSORBER") != std::string::npos) s += " absorber form";
+  if (c.extra.find("NESTED") != std::string::npos) s += " nested";
+  return s;
+}
+void PrintTo(const Case& c, std::ostream* os) { *os << label(c); }
+
+// The file with its algorithm and extra lines, in the test's own scratch folder.
+fs::path prepare(const Case& c) {
+  std::string name = kdx::test::test_name(label(c));
+  const fs::path dir = fs::path(::testing::TempDir()) / ("kdx_audit_" + name);
+  fs::create_directories(dir);
+  const fs::path copy = dir / (name + ".toml");
+  std::ifstream in(kSource / c.file);
+  std::ofstream out(copy);
+  for (std::string line; std::getline(in, line);) {
+    if (!c.algorithm.empty() && line.rfind("ALGORITHM", 0) == 0) continue;
+    if (c.extra.find("ABSORBER") != std::string::npos && line.rfind("ABSORBER", 0) == 0) continue;
+    out << line << "\n";
+    if (line == "[COLUMN]") {
+      if (!c.algorithm.empty()) out << "ALGORITHM = \"" << c.algorithm << "\"\n";
+      out << c.extra;
+    }
+  }
+  return copy;
+}
+
+double rel(double a, double b, double scale) { return std::fabs(a - b) / std::max(scale, 1e-300); }
+
+// Component flows of the document's streams, by kind and stage.
+struct Flows {
+  std::map<std::string, double> feed_upto, product_upto;  // over stages up to a limit
+};
+
+// Sections of stages 1..j: what the feeds on them and the vapour rising into stage j from below
+// bring equals what their products and the liquid falling from stage j take away, component by
+// component. A feed on stage j + 1 may send its vapour into stage j, so that section is skipped.
+void check_sections(const Json& doc, const std::vector<std::string>& comps) {
+  const auto& st = doc["stages"].arr;
+  const auto& streams = doc["streams"].arr;
+  const size_t n = st.size();
+  double total = 0;
+  for (const auto& s : streams)
+    if (s["kind"].str == "feed") total += s["flow"].n();
+  auto drawn = [&](size_t stage, const char* phase) {
+    std::map<std::string, double> f;
+    for (const auto& c : comps) f[c] = 0.0;
+    for (const auto& s : streams)
+      if (s["kind"].str == "product" && size_t(s["stage"].n()) == stage && s["phase"].str == phase)
+        for (const auto& c : comps) f[c] += s["flows"][c].n();
+    return f;
+  };
+  for (size_t j = 1; j < n; ++j) {
+    bool feed_below = false;
+    std::map<std::string, double> in, out;
+    for (const auto& s : streams) {
+      const size_t at = size_t(s["stage"].n());
+      if (s["kind"].str == "feed" && at == j + 1) feed_below = true;
+      if (at > j) continue;
+      for (const auto& c : comps) (s["kind"].str == "feed" ? in : out)[c] += s["flows"][c].n();
+    }
+    if (feed_below) continue;
+    const auto& above = st[j - 1];
+    const auto& below = st[j];
+    const auto lside = drawn(j, "L");
+    const auto vside = drawn(j + 1, "V");
+    const double lfall = above["L"].n(), vrise = below["V"].n();
+    double ldraw = 0, vdraw = 0;
+    for (const auto& c : comps) ldraw += lside.at(c), vdraw += vside.at(c);
+    for (const auto& c : comps) {
+      const double i = in[c] + (vrise - vdraw) * below["y"][c].n();
+      const double o = out[c] + (lfall - ldraw) * above["x"][c].n();
+      EXPECT_LT(rel(i, o, std::max(std::max(i, o), 1e-6 * total)), kBalance)
+          << "stages 1-" << j << " " << c << " in " << i << " out " << o;
+    }
+  }
+}
+
+void check_document(const Json& doc, bool reactions) {
+  std::vector<std::string> comps;
+  for (const auto& c : doc["components"].arr) comps.push_back(c.str);
+  ASSERT_GE(comps.size(), 1u);
+  std::map<std::string, double> in, out;
+  double mass_in = 0, h_in = 0, h_out = 0, scale_h = 0, q = 0;
+  for (const auto& s : doc["streams"].arr) {
+    const bool feed = s["kind"].str == "feed";
+    for (const auto& c : comps) (feed ? in : out)[c] += s["flows"][c].n();
+    if (feed) mass_in += s["flow"].n();
+    const double h = s["flow"].n() * s["enthalpy"].n();
+    (feed ? h_in : h_out) += h;
+    scale_h = std::max(scale_h, std::fabs(h));
+  }
+  double kg_in = 0, kg_out = 0;
+  for (const auto& s : doc["streams"].arr) (s["kind"].str == "feed" ? kg_in : kg_out) += s["mass_flow"].n();
+  EXPECT_LT(rel(kg_out, kg_in, kg_in), kBalance);
+  if (!reactions) {
+    for (const auto& c : comps) EXPECT_LT(rel(out[c], in[c], std::max(in[c], 1e-6 * mass_in)), kBalance) << c;
+  }
+  const auto& stages = doc["stages"].arr;
+  for (const auto& st : stages)
+    if (st["Q"].kind == Json::Number) q += st["Q"].n(), scale_h = std::max(scale_h, std::fabs(st["Q"].n()));
+  for (const auto& hs : doc["heat_streams"].arr)
+    if (hs["kind"].str == "feed") q += hs["duty"].n();
+  if (doc["duties"]["pumparounds"].arr.empty()) {
+    EXPECT_LT(rel(h_in + q, h_out, scale_h), kBalance) << "energy in " << h_in << " heat " << q << " out " << h_out;
+  }
+  for (const auto& st : stages) {
+    double sx = 0, sy = 0;
+    bool one_phase_in_two = st["L"].n() > 0 && st["V"].n() > 0;
+    for (const auto& c : comps) {
+      sx += st["x"][c].n(), sy += st["y"][c].n();
+      if (std::fabs(st["x"][c].n() - st["y"][c].n()) > 1e-4) one_phase_in_two = false;
+    }
+    EXPECT_NEAR(sx, 1.0, 1e-6) << "stage " << st["stage"].n();
+    EXPECT_NEAR(sy, 1.0, 1e-6) << "stage " << st["stage"].n();
+    EXPECT_FALSE(one_phase_in_two && comps.size() > 1) << "stage " << st["stage"].n() << ": liquid equals vapour";
+    EXPECT_GT(st["T"].n(), 0.0);
+  }
+  if (doc["duties"]["pumparounds"].arr.empty() && !reactions) check_sections(doc, comps);
+}
+
+class AuditTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AuditTable, FailsOrPassesItsBalances) {
+  const fs::path file = prepare(GetParam());
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int exit = kdx::host::main_command({"run", "--json", file.string()});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_NE(exit, 2) << err;
+  // A column the input check refuses is not calculated and prints no document: a failure.
+  if (exit != 0 && out.empty()) return;
+  Json doc;
+  ASSERT_TRUE(Parser(out).parse(doc)) << err;
+  const double status = doc["status"].n();
+  if (status != 0) {
+    EXPECT_LT(status, 0.0);
+    return;
+  }
+  // Status 0 stands only on an audited column that passed, or one the audit does not cover.
+  if (doc["audit"].kind == Json::Object) {
+    EXPECT_TRUE(doc["audit"]["passed"].b) << err;
+  }
+  check_document(doc, GetParam().reactions);
+}
+
+std::vector<Case> cases() {
+  std::vector<Case> v;
+  const char* examples[] = {"absorber", "absorber-recovery-sumrates", "benzene-toluene", "benzene-toluene-bubble-point",
+                            "benzene-toluene-efficiency", "benzene-toluene-purity", "benzene-toluene-purities",
+                            "benzene-toluene-thermosyphon", "butane-isomerisation", "butane-isomerisation-kinetic",
+                            "butane-isomerisation-equilibrium", "ethanol-water", "ether-equilibrium",
+                            "light-hydrocarbons", "water-butanol"};
+  for (const char* e : examples)
+    for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})
+      v.push_back({std::string("examples/") + e + ".toml", a, "",
+                   std::string(e).find("isomerisation") != std::string::npos ||
+                       std::string(e).find("ether") != std::string::npos});
+  // The absorber form, where a column has neither condenser nor reboiler.
+  for (const char* e : {"absorber", "absorber-recovery-sumrates"})
+    for (const char* a : {"STANDARD", "NONIDEAL"})
+      v.push_back({std::string("examples/") + e + ".toml", a, "ABSORBER = \"YES\"\n"});
+  v.push_back({"examples/benzene-toluene-purity.toml", "NEWTON", "DSMETH = \"NESTED\"\n"});
+  // Columns of the kinds that ended 0 with a wrong answer, or fail where users expect one.
+  for (const char* f : {"absorber-form-little-oil", "absorber-form-much-oil", "lean-oil-27-bar", "unreachable-purity"})
+    for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})
+      v.push_back({std::string("tests/cases/columns/") + f + ".toml", a, ""});
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, AuditTable, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return kdx::test::test_name(label(info.param)); });
+
+}  // namespace
