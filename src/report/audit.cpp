@@ -109,6 +109,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
   Pass p = pass_of(c);
   flags(p);
   components(p);
+  remap_profiles(p, 0);
   const Int n = p.nstg, nc = std::max<Int>(p.ncl, 1), nf = std::max<Int>(p.nfeed, 1);
   Space space(20 * (n + nf + 4) + 6 * nc * (n + nf + 4));
   if (space.handle != 0 && p.ncl >= 1) {
@@ -133,6 +134,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
       }
     }
   }
+  remap_profiles(p, 1);
   saved.restore(c);
   return a;
 }

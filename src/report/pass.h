@@ -153,6 +153,8 @@ Int report_status(Int block_status, Int ncl);
 // free-water and level words of UU_KDXRC1, UU_KDXC12 and UU_KDXC13 set; the input list saved).
 void flags(Pass& p);
 void components(Pass& p);
+// Column-component rows of the stored profiles for a pass (mode 0), and back again (mode 1).
+void remap_profiles(Pass& p, Int mode);
 
 // Sections of the pass, in the order the driver calls them.
 void block_header(Pass& p);

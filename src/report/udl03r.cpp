@@ -188,8 +188,6 @@ void components(Pass& p) {
   p.chemistry = (p.propopt[2] != 0 && p.propopt[3] != 0) || count_given(p, 367);
 }
 
-namespace {
-
 // The stored composition profiles (liquid, liquid 1, liquid 2, vapour) hold a row for every
 // component of the simulation between runs; the pass reads rows of the column's components, so
 // they are compacted for the pass (mode 0) and spread out again at its end (mode 1).
@@ -208,6 +206,8 @@ void remap_profiles(Pass& p, Int mode) {
   auto at = [&](Int w) { return p.realv + (p.iv(w) - 1); };
   RDPREM(rows, n, m, p.idxcl_arg, map.data(), at(123), at(124), at(125), at(126), mode);
 }
+
+namespace {
 
 // Step 14: a vapour distillate given as zero on any basis has no vapour leaving stage 1.
 void zero_vapour_distillate(Pass& p) {
