@@ -3,6 +3,7 @@
 // arrays are the column's lists and work arrays as the run driver locates them (null when absent).
 #pragma once
 #include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 
@@ -39,6 +40,23 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
            Real* work4, Real* frac1, Real* frac2, Int& spec, Real* fetch1, Real* fetch2, Real* fetch3,
            Real* fetch4, Real* fetch5, Real* fetch6, Real* fetch7, Real* fetch8, Real* fetch9, Real* hloss,
            Real* w, Real* x, Int* phase, Real* work101, Int* apply);
+
+// The inner-loop vector of the three-phase inside-out method: pack (column to x), unpack (x to the
+// column, within the clamps) or residual (d = column - x, error its root-mean-square over word 11
+// of UU_KDXRC1); the first flag set, in that order, acts. sf, kind, f1, f2, xflag, xval: per stage.
+void LOG3X(const Int& pack, const Int& unpack, const Int& residual, Real& kb, RVec sf, RVec x, RVec d, Real& error,
+           Real& v, IVec kind, RVec f1, RVec f2, IVec xflag, RVec xval);
+// The number of entries LOG3X lays down for these stage codes (the set-up's word 11 of UU_KDXRC1).
+Int log3x_length(IVec kind, IVec xflag);
+// The outer-loop vector of the three-phase drivers: unpack, residual or pack, tested in that order.
+// c1: the first composition of every stage and decanter, c2: the second of every stage (NC rows).
+void NRM3X(const Int& pack, const Int& unpack, const Int& residual, RMat c1, RMat c2, RVec t, RVec t2, RVec x, RVec d,
+           Real& error, const Int& pflag, RVec p);
+// The number of entries NRM3X lays down (the set-up's word 12 of UU_KDXRC1).
+Int nrm3x_length(const Int& pflag);
+// Magnitudes of the outer changes into a and the variables of the largest changes marked (0) in f,
+// band by band, at most word 19 of UU_KDXRC2 of them; marked returns their number.
+void ACOPY3(Int& marked, const Int& n, const Real& e, RVec d, RVec a, IVec f);
 
 // 3-PHASE and 3P-NONIDEAL.
 void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* tpsr, Real* t, Real* p, Real* y, Real* x1, Real* x2, Real* x,
