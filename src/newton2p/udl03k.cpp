@@ -80,6 +80,9 @@ struct Driver {
   // Loop state.
   Int conv = 0, restart = 0, dried = 0, ds_count = 0, ilsum = 0, pl_count = 0, s_open = 1;
   bool specs_met = false, pl_converged = true, stepped = false, ds_stepped = false;
+  // The middle loop said "done" after moving the manipulated variables: the column has not yet
+  // been solved at their new values, so the specifications are judged after one more solve.
+  bool confirm = false;
   Real m = 0.0, dp = 0.0;
   // Outer update of model mode: the Broyden switch and the iteration it was last clear at, the
   // bounded Wegstein restart word, the Broyden selection and its scratch (for the whole run).
@@ -694,8 +697,29 @@ bool design_step(Driver& d, bool failed) {
   vary(wr(d, 35), 104, 0);
   vary_values(d, 2);
   if (d.failed()) return false;
-  d.specs_met = d.s_open == 0;
+  d.confirm = d.s_open == 0;
+  d.specs_met = false;
   return true;
+}
+
+// The side draws of the column just solved, from its draw factors.
+void side_draws(Driver& d) {
+  for (Int j = 1; j <= d.n; ++j) {
+    if (d.wl.size() && d.rl.size()) d.wl(j) = (d.rl(j) - 1.0) * d.l(j);
+    if (d.wv.size() && d.rv.size()) d.wv(j) = (d.rv(j) - 1.0) * d.v(j);
+  }
+}
+
+// The solve after a "done" step: the specifications hold when their error at the column just
+// solved is within the end tolerance. Model mode otherwise goes on to the next outside
+// iteration, whose middle-loop cycle starts from here; rigorous mode has no further cycle and
+// leaves the verdict to the end check.
+void confirm_done_step(Driver& d) {
+  d.confirm = false;
+  side_draws(d);
+  evaluate_specs(d);
+  history_design(d);
+  d.specs_met = d.rigorous || !(d.m > d.ds.tol);
 }
 
 // Step 4.3 after one solve: a converged solve with nothing left to do meets the specifications;
@@ -704,6 +728,11 @@ bool design_step(Driver& d, bool failed) {
 bool after_solve(Driver& d) {
   if (d.nva == 0 || bit(KDXR_RDREA8(3))) return true;
   const bool converged = d.conv == 0;
+  if (converged && d.s_open <= 0 && d.confirm) {
+    confirm_done_step(d);
+    return true;
+  }
+  d.confirm = false;
   if (converged && d.s_open <= 0) {
     d.specs_met = true;
     if (ZMTH_KDXRC3.i(15) >= 5 || ZMTH_KDXRC3.i(23) >= 6) {
@@ -727,10 +756,7 @@ bool after_solve(Driver& d) {
   }
   if (d.ds_count == 1 || KDXR_KDXRC9.i(11) == 0) ++d.ds.cycle;
   if (converged) {
-    for (Int j = 1; j <= d.n; ++j) {
-      if (d.wl.size() && d.rl.size()) d.wl(j) = (d.rl(j) - 1.0) * d.l(j);
-      if (d.wv.size() && d.rv.size()) d.wv(j) = (d.rv(j) - 1.0) * d.v(j);
-    }
+    side_draws(d);
     evaluate_specs(d);
   }
   history_design(d);
@@ -847,7 +873,7 @@ bool outside_iteration(Driver& d) {
       if (d.rigorous && d.pl_converged && (d.nva == 0 || d.specs_met)) return false;
       if (d.dried > 2) return false;
       // A solve after which no step was taken would only be repeated: the pass ends too.
-      if (bit(KDXR_RDREA8(3)) || d.nva == 0 || d.ds_count >= d.ds_cap || d.s_open <= 0 ||
+      if (bit(KDXR_RDREA8(3)) || d.nva == 0 || d.ds_count >= d.ds_cap || (d.s_open <= 0 && !d.confirm) ||
           (d.ds_count == 1 && d.conv != 0) || !d.stepped)
         break;
     }
@@ -1006,11 +1032,8 @@ void end_of_run(Driver& d) {
   not_converged_report(d);
   // 3.
   final_solve(d);
-  // 4. Side draws from the draw factors.
-  for (Int j = 1; j <= d.n; ++j) {
-    if (d.wl.size() && d.rl.size()) d.wl(j) = (d.rl(j) - 1.0) * d.l(j);
-    if (d.wv.size() && d.rv.size()) d.wv(j) = (d.rv(j) - 1.0) * d.v(j);
-  }
+  // 4.
+  side_draws(d);
   if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv && !d.failed()) read_back_vary(d);
   // 6. The last solve failed.
   if (d.restart != 0) {

@@ -303,6 +303,22 @@ TEST(NewtonColumn, NestedPurityTargetOutOfReachEndsAtTheBoundAndSaysSo) {
   expect_component_balances(s);
 }
 
+// The middle loop's last step moves the reflux ratio and says it is done: the column is solved
+// once more at that ratio before the run ends, so the ratio the block reports is the one its
+// profiles were solved at and the distillate meets its purity there.
+TEST(NewtonColumn, NestedPurityIsMetAtTheRefluxRatioReported) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
+  const Solved s = run_table(table, "NEWTON", 0.0);
+  ASSERT_EQ(s.status, 0);
+  ASSERT_EQ(s.vary.size(), 1u);
+  EXPECT_NEAR(s.vary[0], s.L[0] / s.products[0].total, 1e-9 * s.vary[0]);
+  const Real xd = s.products[0].comp[0] / s.products[0].total;
+  EXPECT_NEAR(xd, 0.995, 1e-5);
+  EXPECT_NEAR(s.calculated[0], xd, 1e-12);
+  expect_component_balances(s);
+}
+
 // The nested method stops once its step is smaller than its perturbation, short of the target by
 // the last step's error; with a design-specification tolerance below that error, the end of the
 // run says so (-61, three lines naming EXTRA-ML) and the calculated value is the distillate's own.
@@ -336,6 +352,9 @@ TEST(NewtonColumn, NestedAndSimultaneousPurityTargetsAgreeWithTheInsideOutMethod
   const Solved nested = run_table(table, "NEWTON", 1e-8, [](kdx::host::Block& b) {
     b.realv[133 - 1] = 1e-7;
     b.intv[940 - 1] = 20;
+    // Its last solve starts a hair from the answer and stops at the column-equations
+    // tolerance; the balances are held to a tenth of that here.
+    b.realv[2 - 1] = 1e-9;
   });
   ASSERT_EQ(nested.status, 0);
   ASSERT_EQ(nested.vary.size(), 1u);
@@ -344,6 +363,7 @@ TEST(NewtonColumn, NestedAndSimultaneousPurityTargetsAgreeWithTheInsideOutMethod
   EXPECT_NEAR(nested.vary[0], simult.vary[0], 1e-6 * simult.vary[0]);
   EXPECT_NEAR(io.vary[0], simult.vary[0], 1e-6 * simult.vary[0]);
   for (const Solved* s : {&io, &simult, &nested}) {
+    SCOPED_TRACE(s == &io ? "inside-out" : s == &simult ? "simultaneous" : "nested");
     EXPECT_NEAR(s->products[0].comp[0] / s->products[0].total, 0.995, 1e-7);
     expect_component_balances(*s);
   }
