@@ -328,6 +328,9 @@ struct Strt3xArgs {
   Int* status = nullptr;                 // 42
 };
 void STRT3X(const Strt3xArgs& a);
+// The pass STRT3X and the outer-loop split UPDT3X share; start: the working temperatures and the
+// normalisation of the start, and no failure status from the splits.
+void split_liquids_3x(const Strt3xArgs& a, bool start);
 
 // Two-phase initialisation: composite feed flash, bypass tests, temperature, flow and composition
 // profiles. The contract's positional arguments that the routine reads, by position.

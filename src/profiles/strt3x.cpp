@@ -9,6 +9,7 @@
 //      KDXR_KDXKLL 1, KDXR_RD3X4 4, DMS_RGLOB 2, LLEX_RDNBOP 1.
 // Out: T_w, normalised X and Y, X1, X2, beta1, beta2, phase states, alpha1/alpha2 (KLL3X), U,
 //      separate-decanter flags; KDXR_RD3X3 1 (two-liquid nodes), UU_KDXC12 3.
+// The same pass serves the outer loop's split (UPDT3X) without the start's T_w and normalisation.
 // Status: argument 42: 0, or -1 when a free-water split leaves a node without first liquid (the
 //      nodes after it keep their values). Kept state: none.
 #include <algorithm>
@@ -56,11 +57,12 @@ void options(const Strt3xArgs& a, Int k, Int* words) {
 
 // Step 2.3: the split of a node tested for two liquids. False when a free-water split left it
 // without first liquid.
-bool split(const Strt3xArgs& a, const Node& n) {
+// The outer-loop pass (not the start) also reports a failed hybrid or simple split as -2 and goes on.
+bool split(const Strt3xArgs& a, const Node& n, bool start) {
   const Int nc = a.nc, k = n.k;
   Real& b1 = a.b1[k - 1];
   Real& b2 = a.b2[k - 1];
-  if (UU_KDXRC1.i(uurc1::OUTER) < 0) b1 = 0.0;
+  if (start && UU_KDXRC1.i(uurc1::OUTER) < 0) b1 = 0.0;
   bool equal = true;
   for (Int i = 0; a.e1 && a.e2 && i < nc; ++i)
     equal = equal && std::abs(a.e1[(k - 1) * nc + i] - a.e2[(k - 1) * nc + i]) <= DMS_RGLOB.r(dmsw::FLOOR);
@@ -89,11 +91,13 @@ bool split(const Strt3xArgs& a, const Node& n) {
     FLSH_LLSHYB(&nc, &T, &P, &b1, &b2, &st, a.complist, &zero, n.x, n.x1, n.x2, wk, wk, wk, wk, wk, wk, wk, wk, wk,
                 wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk, wk,
                 a.key, &tol);
+    if (!start && st > 2) *a.status = -2;
     return true;
   }
   Int err = 0;
   FLSH_LLSPLT(&nc, &T, &P, &b1, &b2, n.x, n.x1, n.x2, a.key, wk, wk, wk, wk, wk, &zero, a.complist, wk, wk, wk, wk,
               wk, wk, wk, wk, wk, wk, wk, wk, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+  if (!start && err < 0) *a.status = -2;
   return true;
 }
 
@@ -168,19 +172,21 @@ void count(const Strt3xArgs& a, Int nodes) {
 
 }  // namespace
 
-void STRT3X(const Strt3xArgs& a) {
+void split_liquids_3x(const Strt3xArgs& a, bool start) {
   *a.status = 0;
   const Int nodes = a.nstg + a.ndec, nc = a.nc;
   for (Int k = 1; k <= nodes; ++k) {
     Node n{k, a.x + (k - 1) * nc, a.x1 + (k - 1) * nc, a.x2 + (k - 1) * nc, a.y + (k - 1) * nc};
-    a.tw[k - 1] = a.t[k - 1];
-    Int m = nc;
-    ZMTH_NORM1(&m, n.x);
-    if (k <= a.nstg) ZMTH_NORM1(&m, n.y);
+    if (start) {
+      a.tw[k - 1] = a.t[k - 1];
+      Int m = nc;
+      ZMTH_NORM1(&m, n.x);
+      if (k <= a.nstg) ZMTH_NORM1(&m, n.y);
+    }
     Int words[12];
     options(a, k, words);
     if (a.llflag && on(a.llflag[k - 1])) {
-      if (!split(a, n)) {
+      if (!split(a, n, start)) {
         *a.status = -1;
         return;
       }
@@ -191,5 +197,7 @@ void STRT3X(const Strt3xArgs& a) {
   }
   count(a, nodes);
 }
+
+void STRT3X(const Strt3xArgs& a) { split_liquids_3x(a, true); }
 
 }  // namespace kdx

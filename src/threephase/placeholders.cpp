@@ -6,9 +6,6 @@
 
 namespace kdx {
 
-// Not built: it fills no record, which is what a block without liquid-liquid K-value
-// expressions gets; no status to leave.
-void KLLRF(Int*, Real*, Int*, const Int*, Int*, Int*, Real*, Int*, Int*) {}
 // Not built: the factors stay as they stand (the start forms no reciprocal of a zero factor).
 void KLL3X(Real, Real, const Real*, const Real*, const Real*, Int, const Int*, const Int*, Real, Real, Real, bool,
            bool, Real*, Real*, const Int*, Int, const Real*, const Real*, const Real*, Int) {}

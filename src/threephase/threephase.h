@@ -7,10 +7,13 @@
 
 namespace kdx {
 
-// Liquid-liquid K-value expressions of the block into KDXR_KDXKLL and the K-value tables; marks
-// the property-option entries that differ from the base entry. No status.
-void KLLRF(Int* intv, Real* realv, Int* propopts, const Int* complist, Int* ktab1, Int* ktab2, Real* kcoef,
-           Int* mark1, Int* mark2);
+// The block's liquid-liquid K-value input into the tables the stage properties read: KLLCOD (one
+// code per column item: 0 rigorous, -1 rigorous with different methods for the two liquids, -2
+// user routine, k the accepted set k), KLLBAS and KLLIDS per accepted set, KLLCOF (4 N a set);
+// KDXR_KDXKLL 1-5. Null identifier or scratch lists are replaced by local ones. No status; a set
+// short of a coefficient is dropped with messages 1001-1003.
+void KLLRF(Int* intv, Real* realv, Int* propopts, const Int* complist, Int* kllcod, Int* kllbas, Real* kllcof,
+           Int* kllids, Int* scratch);
 
 // Liquid-liquid local properties of node k for the three-phase inside-out method: fills the
 // node's columns of alpha1 and alpha2 and its liquid-property entries. No status.
@@ -57,6 +60,13 @@ Int nrm3x_length(const Int& pflag);
 // Magnitudes of the outer changes into a and the variables of the largest changes marked (0) in f,
 // band by band, at most word 19 of UU_KDXRC2 of them; marked returns their number.
 void ACOPY3(Int& marked, const Int& n, const Real& e, RVec d, RVec a, IVec f);
+
+struct Strt3xArgs;
+// The outer-loop liquid-liquid split of the three-phase inside-out method: the three-phase start's
+// pass over every stage and decanter without its working temperatures and normalisation. Status
+// (argument 42): 0; -1 when the free-water split leaves an item without first liquid (the rest
+// is skipped); -2 when a hybrid or simple split failed on some item (every item still done).
+void UPDT3X(const Strt3xArgs& a);
 
 // 3-PHASE and 3P-NONIDEAL.
 void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* tpsr, Real* t, Real* p, Real* y, Real* x1, Real* x2, Real* x,

@@ -16,6 +16,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/threephase/threephase.h"
 
 using namespace kdx;
 
@@ -217,6 +218,52 @@ TEST_F(Strt3x, DecantersApart) {
 
   code = {1};
   STRT3X(a);
+  EXPECT_EQ(sep[0], -1);
+  EXPECT_EQ(sep[2], -1);
+  EXPECT_EQ(KDXR_RD3X3.i(1), 3);
+}
+
+// The outer loop's split repeats the start's at the temperatures the outer step left, without
+// its working temperatures or normalisation: equal activities and the balance at 362 K, a
+// free-water stage without first liquid stops it with -1, the decanter marking as at the start.
+TEST_F(Strt3x, OuterLoopSplitAtNewTemperatures) {
+  nodes({0.75, 0.05, 0.9}, {-1, -1, 0});
+  STRT3X(args());
+  ASSERT_EQ(status, 0);
+  const std::vector<Real> x1_start = x1;
+  std::fill(T.begin(), T.end(), 362.0);
+  std::fill(tw.begin(), tw.end(), -5.0);
+  status = 9;
+  UPDT3X(args());
+  EXPECT_EQ(status, 0);
+  expect_split(1);
+  EXPECT_NE(x1[0], x1_start[0]);  // the gap narrows as the liquid heats
+  EXPECT_EQ(state[2], 2);
+  for (Real w : tw) EXPECT_EQ(w, -5.0);
+  EXPECT_EQ(KDXR_RD3X3.i(1), 1);
+
+  UU_KDXC12.set(1, true);
+  UU_KDXC13.i(1) = 1;
+  nodes({0.6, 0.999, 0.6}, {-1, -1, -1});
+  KDXR_RD3X3.i(1) = 42;
+  UPDT3X(args());
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(b1[1], 0.0);
+  EXPECT_EQ(b1[2], -1.0);
+  EXPECT_EQ(KDXR_RD3X3.i(1), 42);  // the marking is skipped
+
+  UU_KDXC12.clear();
+  nstg = 2;
+  ndec = 1;
+  nodes({0.6, 0.6, 0.6}, {-1, -1, -1});
+  nodec = {0, -1, -1};
+  std::vector<Int> code = {1};
+  std::vector<Real> value = {0.0};
+  Strt3xArgs a = args();
+  a.tcode = code.data();
+  a.tval = value.data();
+  UPDT3X(a);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(sep[0], -1);
   EXPECT_EQ(sep[2], -1);
   EXPECT_EQ(KDXR_RD3X3.i(1), 3);
