@@ -7,6 +7,7 @@
 #pragma once
 #include "core/types.h"
 #include "core/views.h"
+#include "src/threephase/threephase.h"
 
 namespace kdx {
 
@@ -322,10 +323,14 @@ struct Strt3xArgs {
   Real* u = nullptr;                     // 32 NC x nodes
   Int* separate = nullptr;               // 33 logical per node
   const Int* kset = nullptr;             // 34 per node
-  const Real* kcoef = nullptr;           // 36 32 NC reals a set
+  const Real* kcoef = nullptr;           // 36 KLLCOF: 4 NC reals a set
   const Real* e1 = nullptr;              // 40 NC x nodes
   const Real* e2 = nullptr;              // 41
   Int* status = nullptr;                 // 42
+  // The rest of the local model KLL3X fills per node (arguments 15-22, 26, 27 and the node's
+  // liquid-property entries); arrays left null are scratch. kbasis: the basis of each K-value set.
+  Kll3xModel model;
+  const Int* kbasis = nullptr;
 };
 void STRT3X(const Strt3xArgs& a);
 // The pass STRT3X and the outer-loop split UPDT3X share; start: the working temperatures and the

@@ -73,7 +73,7 @@ bool split(const Strt3xArgs& a, const Node& n, bool start) {
   Real* wk = w.data();
   if (!equal || set != 0 || KDXR_RDELEC.on(2)) {
     const Int m = set >= 1 ? set : KDXR_KDXKLL.i(1) + 1;
-    const Real* coef = a.kcoef && set >= 1 ? a.kcoef + (m - 1) * 32 * nc : nullptr;
+    const Real* coef = a.kcoef && set >= 1 ? a.kcoef + (m - 1) * 4 * nc : nullptr;
     Int failed = 0, one = set >= 1 ? set : 0;
     Word rec[4] = {};
     FLSH_LLEQM(&zero, &nc, &T, &P, n.x, n.x1, n.x2, a.key, &b1, &b2, a.e1, a.e2, a.complist, &zero, coef, &zero,
@@ -113,8 +113,86 @@ void no_split(const Strt3xArgs& a, const Node& n) {
   a.b2[n.k - 1] = first ? 0.0 : 1.0;
 }
 
+// Step 2.7: the node's local model. A refit of the base-K model (the node's own temperature as
+// its reference at the start), its liquid fractions weighting the two liquids' slopes; the arrays
+// the caller keeps no place for are scratch.
+void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real* al2) {
+  const Int k = n.k, nc = a.nc;
+  const Kll3xModel& m = a.model;
+  std::vector<Real> scratch(static_cast<size_t>(16 + 12 * nc), 0.0);
+  Real* next = scratch.data();
+  auto one = [&](Real* arr) { return arr ? arr + (k - 1) : next++; };
+  auto row = [&](Real* arr) {
+    if (arr) return arr + (k - 1) * nc;
+    Real* r = next;
+    next += nc;
+    return r;
+  };
+  const Int set = a.kset ? a.kset[k - 1] : 0;
+  Int basis = set >= 1 && a.kbasis ? a.kbasis[set - 1] : 0;
+  Kll3xArgs q;
+  q.t = a.t[k - 1];
+  q.p = a.p[k - 1];
+  q.x1 = n.x1;
+  q.x2 = n.x2;
+  q.y = n.y;
+  q.n = nc;
+  q.list = a.complist;
+  q.wnum = UU_KDXC13.i(2);
+  q.wpos = UU_KDXC13.i(uufw::WATER);
+  q.opts = words;
+  q.msglev = UU_KDXRC1.i(5);
+  q.plev = UU_KDXRC1.i(6);
+  q.pctrl = UU_KDXRC1.i(10);
+  q.tref = a.tw[k - 1];
+  q.wt1 = a.b1[k - 1];
+  q.wt2 = a.b2[k - 1];
+  q.l1 = a.b1[k - 1] > 0.0;
+  q.l2 = a.b2[k - 1] > 0.0;
+  q.slopes = UU_KDXRC2.i(14) >= 1;
+  q.fw = UU_KDXC12.on(uufw::FWON);
+  q.solub = UU_KDXC12.on(3);
+  q.hen = 1;
+  q.alpha1 = al1;
+  q.alpha2 = al2;
+  q.kb = one(m.kb);
+  q.a = one(m.a);
+  q.b = one(m.b);
+  q.av = one(m.av);
+  q.bv = one(m.bv);
+  q.a1 = one(m.a1);
+  q.b1 = one(m.b1);
+  q.a2 = one(m.a2);
+  q.b2 = one(m.b2);
+  q.lnfw = one(m.lnfw);
+  q.fw0 = one(m.fw0);
+  q.w1 = row(m.w1);
+  q.w2 = row(m.w2);
+  q.k1 = row(m.k1);
+  q.k2 = row(m.k2);
+  q.phil1 = row(m.phil1);
+  q.phil2 = row(m.phil2);
+  q.phiv = row(m.phiv);
+  q.dphil1 = row(m.dphil1);
+  q.dphil2 = row(m.dphil2);
+  q.dphiv = row(m.dphiv);
+  q.novap = k > a.nstg;
+  q.refit = 1;
+  q.key2 = a.key;
+  q.kcode = set;
+  q.basis = &basis;
+  q.coef = set >= 1 && a.kcoef ? a.kcoef + (set - 1) * 4 * nc : nullptr;
+  q.nipar = KDXR_KDXKLL.i(2);
+  q.nrpar = KDXR_KDXKLL.i(3);
+  q.eff = &UU_KDXEFF(1);
+  q.e1 = a.e1 ? a.e1 + (k - 1) * nc : nullptr;
+  q.e2 = a.e2 ? a.e2 + (k - 1) * nc : nullptr;
+  q.stage = k;
+  KLL3X(q);
+}
+
 // Steps 2.5-2.8: phase state, the local factors and U.
-void factors(const Strt3xArgs& a, const Node& n, const Int* words) {
+void factors(const Strt3xArgs& a, const Node& n, Int* words) {
   const Int k = n.k, nc = a.nc;
   const Real b1 = a.b1[k - 1], b2 = a.b2[k - 1];
   Int& state = a.state[k - 1];
@@ -124,9 +202,7 @@ void factors(const Strt3xArgs& a, const Node& n, const Int* words) {
   UU_KDXC12.set(3, words[5] <= 2);
   Real* al1 = a.alpha1 + (k - 1) * nc;
   Real* al2 = a.alpha2 + (k - 1) * nc;
-  KLL3X(a.t[k - 1], a.p[k - 1], n.x1, n.x2, n.y, nc, a.complist, words, a.tw[k - 1], b1, b2, b1 > 0.0, b2 > 0.0,
-        al1, al2, a.key, a.kset ? a.kset[k - 1] : 0, a.kcoef, a.e1 ? a.e1 + (k - 1) * nc : nullptr,
-        a.e2 ? a.e2 + (k - 1) * nc : nullptr, k);
+  local_model(a, n, words, al1, al2);
   if (state != kBoth || !a.u) return;
   // A factor the local properties left at zero has no reciprocal: its share of U stays 0.
   auto inv = [](Real v) { return v != 0.0 ? 1.0 / v : 0.0; };

@@ -6,9 +6,6 @@
 
 namespace kdx {
 
-// Not built: the factors stay as they stand (the start forms no reciprocal of a zero factor).
-void KLL3X(Real, Real, const Real*, const Real*, const Real*, Int, const Int*, const Int*, Real, Real, Real, bool,
-           bool, Real*, Real*, const Int*, Int, const Real*, const Real*, const Real*, Int) {}
 // Not built: the variables keep the values they have, and the set-up of a three-phase column with
 // manipulated variables stops here.
 void CSP3X(Int&, Int&, Int&, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real&, Real&, Real&, Real&, Real&, Real&,

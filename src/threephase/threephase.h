@@ -15,11 +15,56 @@ namespace kdx {
 void KLLRF(Int* intv, Real* realv, Int* propopts, const Int* complist, Int* kllcod, Int* kllbas, Real* kllcof,
            Int* kllids, Int* scratch);
 
-// Liquid-liquid local properties of node k for the three-phase inside-out method: fills the
-// node's columns of alpha1 and alpha2 and its liquid-property entries. No status.
-void KLL3X(Real t, Real p, const Real* x1, const Real* x2, const Real* y, Int nc, const Int* complist,
-           const Int* options, Real tw, Real b1, Real b2, bool l1, bool l2, Real* alpha1, Real* alpha2,
-           const Int* key, Int kset, const Real* kcoef, const Real* e1, const Real* e2, Int k);
+// The contract's arguments of KLL3X, by position. Per-component arrays hold N values.
+struct Kll3xArgs {
+  Real t = 0, p = 0;                                            // 1, 2
+  const Real *x1 = nullptr, *x2 = nullptr, *y = nullptr;        // 3, 4, 5
+  Int n = 0;                                                    // 6 (word 1 of the dimension record)
+  const Int* list = nullptr;                                    // 7 column component list
+  Int wnum = 0, wpos = 0;                                       // 8, 9 engine number and column position of water
+  Int* opts = nullptr;                                          // 10 liquid-1 then liquid-2 option set (12 words)
+  Int msglev = 0, plev = 0, pctrl = 0;                          // 11, 12, 13
+  Real tref = 0, wt1 = 0, wt2 = 0;                              // 14, 15, 16
+  Int l1 = 0, l2 = 0, slopes = 0, fw = 0, solub = 0;            // 17-21 logical
+  Int hen = 1;                                                  // 22
+  Real *alpha1 = nullptr, *alpha2 = nullptr;                    // 23, 24 (24 also d ln KLL/dT)
+  Real* kb = nullptr;                                           // 25
+  Real *w1 = nullptr, *w2 = nullptr;                            // 26, 27 Kb weights
+  Real *a = nullptr, *b = nullptr;                              // 28, 29 Kb model
+  Real *av = nullptr, *bv = nullptr;                            // 30, 31 vapour enthalpy model
+  Real *a1 = nullptr, *b1 = nullptr;                            // 32, 33 liquid 1
+  Real *a2 = nullptr, *b2 = nullptr;                            // 34, 35 liquid 2
+  Real *k1 = nullptr, *k2 = nullptr;                            // 36, 37
+  Real *phil1 = nullptr, *phil2 = nullptr, *phiv = nullptr;     // 38-40
+  Real *dphil1 = nullptr, *dphil2 = nullptr, *dphiv = nullptr;  // 41-43
+  Int novap = 0, refit = 0;                                     // 44, 45 logical
+  const Int* key2 = nullptr;                                    // 46 logical per component
+  Real *lnfw = nullptr, *fw0 = nullptr;                         // 47, 48
+  Int refitw = 0;                                               // 49 logical
+  Int kcode = 0;                                                // 50 the item's KLLCOD entry
+  Int* basis = nullptr;                                         // 51
+  const Real* coef = nullptr;                                   // 52 the item's KLLCOF block (4 N)
+  Int nipar = 0;                                                // 53
+  const Int* ipar = nullptr;                                    // 54
+  Int nrpar = 0;                                                // 55
+  const Real* rpar = nullptr;                                   // 56
+  const Word* eff = nullptr;                                    // 57 UU_KDXEFF
+  const Real *e1 = nullptr, *e2 = nullptr;                      // 58, 59
+  Int stage = 0;                                                // 60
+};
+// Rigorous properties of one stage or decanter condensed into the three-phase local model: K1,
+// K2, alpha1 = K1/Kb, alpha2 = K2/Kb (the liquid fugacity coefficients and Kb = 1 without vapour),
+// the Kb model ln Kb = A + B (1/T - 1/Tref) and the enthalpy-departure models. No status.
+void KLL3X(const Kll3xArgs& a);
+
+// The per-item arrays of the three-phase local model that KLL3X fills (null: not kept by the caller).
+struct Kll3xModel {
+  Real *kb = nullptr, *a = nullptr, *b = nullptr;  // per item
+  Real *av = nullptr, *bv = nullptr, *a1 = nullptr, *b1 = nullptr, *a2 = nullptr, *b2 = nullptr;
+  Real *lnfw = nullptr, *fw0 = nullptr;
+  Real *w1 = nullptr, *w2 = nullptr, *k1 = nullptr, *k2 = nullptr;  // N per item
+  Real *phil1 = nullptr, *phil2 = nullptr, *phiv = nullptr, *dphil1 = nullptr, *dphil2 = nullptr, *dphiv = nullptr;
+};
 
 // CSP3X: the manipulated variables of the three-phase inside-out path moved between their value
 // list and the column words and arrays they stand for, by type: mode 0 writes each value into the

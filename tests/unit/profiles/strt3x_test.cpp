@@ -269,4 +269,25 @@ TEST_F(Strt3x, OuterLoopSplitAtNewTemperatures) {
   EXPECT_EQ(KDXR_RD3X3.i(1), 3);
 }
 
+// A node with its own liquid-liquid K-value set splits at that set's K-values (x2/x1), read from
+// the set's own block of coefficients (four per component a set), not from another set's.
+TEST_F(Strt3x, SplitsByTheNodesOwnExpressionSet) {
+  nstg = 1;
+  nodes({0.6}, {-1});
+  std::vector<Int> kset{2};
+  std::vector<Real> coef(static_cast<size_t>(2 * 4 * nc), 0.0);  // set 1: K = 1 for both components
+  coef[static_cast<size_t>(4 * nc)] = std::log(5.0);             // set 2: water 5, butanol 0.2
+  coef[static_cast<size_t>(4 * nc + 4)] = std::log(0.2);
+  Strt3xArgs a = args();
+  a.kset = kset.data();
+  a.kcoef = coef.data();
+  STRT3X(a);
+  EXPECT_EQ(status, 0);
+  ASSERT_GT(b1[0], 0.0);
+  ASSERT_GT(b2[0], 0.0);
+  EXPECT_NEAR(x2[0] / x1[0], 5.0, 1e-6);
+  EXPECT_NEAR(x2[1] / x1[1], 0.2, 1e-6);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(b1[0] * x1[i] + b2[0] * x2[i], x[i], 1e-10);
+}
+
 }  // namespace
