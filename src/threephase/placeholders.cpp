@@ -6,15 +6,6 @@
 
 namespace kdx {
 
-// Not built: the variables keep the values they have, and the set-up of a three-phase column with
-// manipulated variables stops here.
-void CSP3X(Int&, Int&, Int&, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real&, Real&, Real&, Real&, Real&, Real&,
-           Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real&, Real*, Int&, Word*,
-           Int*, Real&, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-           Real*, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
-           Real*, Int*) {
-  UU_KDXRC1.i(uurc1::STATUS) = not_built("CSP3X", "MANIPULATED VARIABLES OF THE THREE-PHASE PATH");
-}
 void UDL03Z(Int&, Int&, Int&, Word*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*,
             Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Real*, Real*, Real*,
             Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,

@@ -1,0 +1,260 @@
+// CSP3X: the manipulated variables of the three-phase inside-out path moved between their value
+// list and the column words and arrays they stand for, by type code: apply mode writes each value
+// into the column (after every design step), fetch mode reads the column's current value into the
+// list (at set-up), restoring values kept from a previous run where the list still matches.
+//
+// In:     the 63 arguments of the contract (threephase.h); KDXR_KDXRC8 2; DMS_RGLOB 1, 2;
+//         DMS_GLOBAL 8; TPSR_RD3X1 9, 12.
+// Out:    apply: the stage arrays and column words of each variable's type; fetch: the value list
+//         (and the kept second values); KDXR_RD3X2 17, 29 for types 18 and 19.
+// Status: none. A varied feed flow (type 17) is not applied by this path yet: it says so once and
+//         leaves the not-built status in word 7 of UU_KDXRC1, so the run cannot end as converged.
+// Kept:   none.
+#include <algorithm>
+
+#include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/shared/not_built.h"
+#include "src/threephase/threephase.h"
+
+namespace kdx {
+
+namespace {
+
+// The single column words the types address, by their word of KDXR_RD3X2.
+struct Words {
+  Real &r22, &r1, &r2, &r23, &r3, &r24, &r25, &r6, &r8, &r11, &r12, &r13, &r21, &r26, &r27, &r28, &r4, &target2;
+};
+
+// The stage arrays of the types.
+struct Arrays {
+  Real *p, *q, *h, *hq, *frac1, *frac2, *hloss, *w, *x, *work4;
+  const Int* phase;
+  Int nstg, nfeed;
+};
+
+// One variable: fetch reads its column value into v, apply writes v into the column.
+void act(bool fetch, Int type, Int s, Int s2, Real& v, Words& c, const Arrays& a, Int spec) {
+  const Real z = DMS_RGLOB.r(dmsw::FLOOR);
+  const Int n = a.nstg;
+  auto flow = [&](Real* arr) {
+    if (fetch)
+      v = arr[s - 1];
+    else
+      arr[s - 1] = v < z ? 0.0 : v;
+  };
+  // Most types read one column word and write it with its companions.
+  auto word = [&](Real& read, std::initializer_list<Real*> writes) {
+    if (fetch) {
+      v = read;
+      return;
+    }
+    for (Real* w : writes) *w = v;
+  };
+  if (type <= 0) type = 1;
+  switch (type) {
+    case 1:
+    case 41:
+    case 43:
+    case 45: flow(a.p); return;
+    case 2:
+    case 42:
+    case 44:
+    case 46: flow(a.q); return;
+    case 3:
+      if (fetch)
+        v = a.h[s - 1] - a.hloss[s - 1];
+      else
+        a.h[s - 1] = v + a.hloss[s - 1];
+      return;
+    case 4: {
+      Real& duty = a.hq[s2 - a.nfeed - 1];
+      if (fetch) {
+        v = duty;
+        return;
+      }
+      a.h[s - 1] += v - duty;
+      duty = v;
+      if (s == 1) {
+        c.r11 = a.h[0];
+        if (n == 1) c.r12 = a.h[s - 1];
+      }
+      if (s == n) c.r12 = a.h[s - 1];
+      if (s == 1 || s == n) c.r13 = a.h[s - 1];
+      return;
+    }
+    case 5:
+    case 20:
+      if (fetch)
+        v = c.r22;
+      else
+        c.r22 = c.r1 = v, c.r2 = 1.0 - v;
+      return;
+    case 6:
+    case 21: word(c.r13, {&c.r23, &c.r3, &c.r13}); return;
+    case 7:
+    case 22: word(c.r13, {&c.r24, &c.r25, &c.r13}); return;
+    case 8:
+    case 23: word(c.r13, {&c.r13, &c.r6}); return;
+    case 9:
+    case 24: word(c.r13, {&c.r13, &c.r8}); return;
+    case 10:
+    case 25: word(c.r21, {&c.r21, &c.r4}); return;
+    case 11:
+    case 26: word(c.r21, {&c.r21, &c.target2}); return;
+    case 12: {
+      Real& r = spec == 3 ? c.r21 : c.r13;
+      if (fetch)
+        v = r - a.hloss[0];
+      else
+        r = c.r11 = a.hloss[0] + v;
+      return;
+    }
+    case 13: {
+      Real& r = spec == 4 ? c.r21 : c.r13;
+      if (fetch)
+        v = r - a.hloss[n - 1];
+      else
+        r = c.r12 = a.hloss[n - 1] + v;
+      return;
+    }
+    case 14: return;
+    case 15:
+      if (fetch)
+        v = c.r26;
+      else
+        c.r21 = c.r4 = c.r28 * v;
+      return;
+    case 16:
+      if (fetch)
+        v = c.r27;
+      else
+        c.r21 = c.target2 = c.r28 * v;
+      return;
+    case 17:
+      if (fetch) {
+        v = a.work4[s - 1];
+        return;
+      }
+      UU_KDXRC1.i(uurc1::STATUS) = not_built("CSP3X", "A VARIED FEED FLOW OF THE THREE-PHASE PATH");
+      return;
+    case 18:
+      if (fetch) {
+        v = a.frac1[s - 1];
+        return;
+      }
+      a.frac1[s - 1] = v;
+      if (s == 1) (TPSR_RD3X1.i(9) == 9 ? c.r13 : KDXR_RD3X2.r(17)) = v;
+      return;
+    case 19:
+      if (fetch) {
+        v = a.frac2[s - 1];
+        return;
+      }
+      a.frac2[s - 1] = v;
+      if (s == 1) (TPSR_RD3X1.i(12) == 10 ? KDXR_RD3X2.r(17) : KDXR_RD3X2.r(29)) = v;
+      return;
+    case 27:
+    case 34: word(c.r22, {&c.r22}); return;
+    case 28:
+    case 35: word(c.r23, {&c.r23}); return;
+    case 29:
+    case 36: word(c.r24, {&c.r24}); return;
+    case 30:
+    case 31:
+    case 37:
+    case 38: word(c.r13, {&c.r13}); return;
+    case 32:
+    case 33:
+    case 39:
+    case 40: word(c.r21, {&c.r21}); return;
+    default: return;
+  }
+}
+
+// Type 63 (a stage's draw given as a ratio) and the codes from 64 after the reduction by 62.
+void act_high(bool fetch, Int type, Int s, Int phase, Real& v, Words& c, const Arrays& a) {
+  if (type == 1) {  // 63
+    const bool liquid = phase == 1 || phase == 5;
+    Real* ratio = liquid ? a.x : a.w;
+    Real* flow = liquid ? a.q : a.p;
+    if (fetch) {
+      v = ratio[s - 1];
+      return;
+    }
+    // A draw whose old ratio is zero has nothing to scale: its flow stays (no division by zero).
+    flow[s - 1] = ratio[s - 1] != 0.0 ? std::max(0.0, flow[s - 1] * v / ratio[s - 1]) : flow[s - 1];
+    ratio[s - 1] = v;
+    return;
+  }
+  // 64-67: a ratio to the feed.
+  if (fetch)
+    v = type <= 3 ? c.r26 : c.r27;
+  else
+    c.r21 = c.r28 * v;
+}
+
+}  // namespace
+
+void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Real* p, Real* q, Real* h, Real* hq,
+           Real& r22, Real& r1, Real& r2, Real& r23, Real& r3, Real& r24, Real& r25, Real& r6, Real& r8, Real& r11,
+           Real& r12, Real& r13, Real& r21, Real& r26, Real& r27, Real& r28, Real& r4, Real& target2, Real* value,
+           Int& mode, Word*, Int*, Real&, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*,
+           Real* work4, Real* frac1, Real* frac2, Int& spec, Real* fetch1, Real* fetch2, Real* fetch3, Real*,
+           Real* fetch5, Real* fetch6, Real* fetch7, Real* fetch8, Real* fetch9, Real* hloss, Real* w, Real* x,
+           Int* phase, Real*, Int* apply) {
+  if (n <= 0) return;
+  const bool fetch_mode = mode == -1, given = KDXR_KDXRC8.on(2);
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  const Real imiss = static_cast<Real>(DMS_GLOBAL.i(dmsw::IMISS));
+  // Step 2: a fresh start keeps no second values.
+  if (fetch_mode && given && fetch8 && fetch9)
+    for (Int i = 0; i < n; ++i) fetch8[i] = fetch9[i] = rmiss;
+  // Step 3: values kept from a previous run, each kept entry used once, kept only inside the bounds.
+  if (fetch_mode && !given && fetch1 && fetch2 && fetch3 && fetch5 && fetch8 && fetch9) {
+    const Int kept = static_cast<Int>(*fetch3);
+    for (Int i = 0; i < n; ++i) {
+      for (Int j = 0; j < kept; ++j) {
+        if (fetch1[j] == imiss || fetch1[j] != type[i] || fetch2[j] != index[i]) continue;
+        fetch5[i] = value[j];
+        fetch9[i] = fetch8[j];
+        fetch1[j] = imiss;
+        break;
+      }
+    }
+    for (Int i = 0; i < n; ++i) {
+      const bool outside = fetch6 && fetch7 && (fetch5[i] < fetch7[i] || fetch5[i] > fetch6[i]);
+      if (fetch5[i] < imiss && outside) {
+        value[i] = fetch8[i] = rmiss;
+        fetch5[i] = -fetch5[i];
+      } else {
+        value[i] = fetch5[i];
+        fetch8[i] = fetch9[i];
+      }
+    }
+  }
+  // Step 4.
+  Words c{r22, r1, r2, r23, r3, r24, r25, r6, r8, r11, r12, r13, r21, r26, r27, r28, r4, target2};
+  const Arrays a{p, q, h, hq, frac1, frac2, hloss, w, x, work4, phase, nstg, nfeed};
+  for (Int i = 0; i < n; ++i) {
+    const bool fetch = fetch_mode && (given || value[i] >= rmiss);
+    if (!fetch && !(apply && apply[i] == 1)) continue;
+    Int t = type[i];
+    // Codes from 68 stand for 6 to 46; 47 to 62, and what lies past 46 after the reduction, do
+    // nothing; 63 to 67 are the draw-ratio and feed-ratio types.
+    if (t >= 68) {
+      t -= 62;
+      if (t > 46) continue;
+    } else if (t > 46 && t < 63) {
+      continue;
+    } else if (t >= 63) {
+      act_high(fetch, t - 62, index[i], phase ? phase[i] : 0, value[i], c, a);
+      continue;
+    }
+    act(fetch, t, index[i], index2 ? index2[i] : 0, value[i], c, a, spec);
+  }
+}
+
+}  // namespace kdx
