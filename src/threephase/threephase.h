@@ -106,6 +106,13 @@ Int nrm3x_length(const Int& pflag);
 // band by band, at most word 19 of UU_KDXRC2 of them; marked returns their number.
 void ACOPY3(Int& marked, const Int& n, const Real& e, RVec d, RVec a, IVec f);
 
+// A liquid flagged absent on a stage whose two-liquid switch (ll) is set gets a trace (1e-15 of
+// the liquid) to reappear from: liquid 1 leaning away from the liquid-2 key components, liquid 2
+// towards them; with free water liquid 2 is pure water and liquid 1 leans on the vapour. l1, l2:
+// presence flags (set when seeded); compositions NC per stage. No status.
+void PHSAPP(const Int& nc, const Int& nstg, IVec ll, IVec l1, IVec l2, IVec key2, RMat x, RMat y, RVec b1, RVec b2,
+            RMat x1, RMat x2);
+
 struct Strt3xArgs;
 // The outer-loop liquid-liquid split of the three-phase inside-out method: the three-phase start's
 // pass over every stage and decanter without its working temperatures and normalisation. Status

@@ -106,24 +106,40 @@ TEST_P(Vectors3x, InnerModesWalkOneLayout) {
   }
   LOG3X(no, yes, no, kb, rv(sf), rv(x), rv(d), err, v, iv(kind), rv(f1), rv(f2), iv(xflag), rv(xv));
   EXPECT_NEAR(kb, kb0, 1e-14);
-  if (c.top) EXPECT_NEAR(v, v0, 1e-12);
+  if (c.top) {
+    EXPECT_NEAR(v, v0, 1e-12);
+  }
   for (Int j = 2; j <= kStages; ++j) {
     EXPECT_NEAR(sf[j - 1], sf0[j - 1], 1e-14) << j;
-    if (xflag[j - 1] != 0) EXPECT_NEAR(xv[j - 1], xv0[j - 1], 1e-13) << j;
+    if (xflag[j - 1] != 0) {
+      EXPECT_NEAR(xv[j - 1], xv0[j - 1], 1e-13) << j;
+    }
   }
   for (Int j = 1; j <= kStages; ++j) {
-    if (kind[j - 1] == 2) EXPECT_EQ(f2[j - 1], f20[j - 1]) << j;
-    if (kind[j - 1] == 1) EXPECT_EQ(f1[j - 1], f10[j - 1]) << j;
+    if (kind[j - 1] == 2) {
+      EXPECT_EQ(f2[j - 1], f20[j - 1]) << j;
+    }
+    if (kind[j - 1] == 1) {
+      EXPECT_EQ(f1[j - 1], f10[j - 1]) << j;
+    }
     // Code 3 carries one fraction into both liquids' arrays.
-    if (kind[j - 1] == 3) EXPECT_EQ(f2[j - 1], f10[j - 1]) << j;
+    if (kind[j - 1] == 3) {
+      EXPECT_EQ(f2[j - 1], f10[j - 1]) << j;
+    }
   }
   if (c.w17 > 1) {
     EXPECT_EQ(KDXR_RD3X2.r(1), w1);
     EXPECT_NEAR(KDXR_RD3X2.r(2), 1.0 - w1, 1e-15);
   }
-  if (c.w20 > 1) EXPECT_EQ(KDXR_RD3X2.r(3), w3);
-  if (c.w21 > 1) EXPECT_EQ(KDXR_RD3X2.r(25), w25);
-  if (c.w20 > 1 || c.w21 > 1) EXPECT_EQ(KDXR_RD3X2.r(13), c.w21 > 1 ? w25 : w3);
+  if (c.w20 > 1) {
+    EXPECT_EQ(KDXR_RD3X2.r(3), w3);
+  }
+  if (c.w21 > 1) {
+    EXPECT_EQ(KDXR_RD3X2.r(25), w25);
+  }
+  if (c.w20 > 1 || c.w21 > 1) {
+    EXPECT_EQ(KDXR_RD3X2.r(13), c.w21 > 1 ? w25 : w3);
+  }
 
   // A changed stage factor: d holds its log change, the error its root-mean-square.
   sf[2] *= std::exp(0.3);
