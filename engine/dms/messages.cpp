@@ -82,6 +82,7 @@ void reset(Int capacity_words) {
   DMS_GLOBAL.i(dmsw::GLEVEL) = 4;  // global message level of the input checks
   DMS_GLOBAL.i(dmsw::IMISS) = kIntMissing;
   DMS_INITV.i(2) = kIntMissing;  // the initial value of an integer option nobody gave
+  request_stop(false);
   DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;  // run mode: a full calculation (2 is a results-only pass)
   DMS_RGLOB.r(dmsw::RMISS) = kRealMissing;
   DMS_RGLOB.r(dmsw::FLOOR) = kFloor;

@@ -165,6 +165,15 @@ void calculate(Block& b) {
     return;
   }
   call(b);
+  // NQ curves are the engine's second calculation pass (run mode 2): the block starts again from
+  // the column the first pass converged, generates its curves and converges its own column last.
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int curves = b.intv.size() >= 1562 ? b.intv[1560 - 1] : 0;
+  if (curves != miss && curves >= 1 && b.intv[1562 - 1] == 1) {
+    DMS_GLOBAL.i(dmsw::RUN_MODE) = 2;
+    call(b);
+    DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
+  }
 }
 
 void discard(Block& b) {

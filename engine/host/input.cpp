@@ -285,6 +285,35 @@ std::vector<Key> make_keys() {
       {"D:F", 64, 80, 81, Dim::None, Dim::None, Dim::None, "distillate-to-feed ratio"},
       {"B:F", 65, 82, 83, Dim::None, Dim::None, Dim::None, "bottoms-to-feed ratio"},
   };
+  // NQ curves: one entry per curve (lists of INTV 1541 to 1551) and the options of all curves.
+  const std::vector<Key> nq_curves = {
+      {.path = "COLUMN.NQ-CURVE[].FEED", .kind = Kind::Text, .fills = "the optimised feed's inlet number (INTV 1544 list)"},
+      {.path = "COLUMN.NQ-CURVE[].LOWER", .kind = Kind::Int, .intv_word = 1541, .list = true,
+       .fills = "lowest stage count of the curve"},
+      {.path = "COLUMN.NQ-CURVE[].UPPER", .kind = Kind::Int, .intv_word = 1542, .list = true,
+       .fills = "highest stage count of the curve"},
+      {.path = "COLUMN.NQ-CURVE[].INCR", .kind = Kind::Int, .intv_word = 1543, .list = true,
+       .fills = "stage-count step of the curve"},
+      {.path = "COLUMN.NQ-CURVE[].DIRECTION", .kind = Kind::Keyword, .intv_word = 1545, .list = true,
+       .words = {"DOWN", "UP"}, .first_code = 1, .fills = "curve direction list (1 downward)"},
+      {.path = "COLUMN.NQ-CURVE[].OBJECTIVE", .kind = Kind::Keyword, .intv_word = 1548, .list = true,
+       .words = {"QR-QC", "QC", "QR", "MOLE-RR", "MASS-RR", "STDV-RR"}, .first_code = 1,
+       .fills = "objective code list"},
+      {.path = "COLUMN.NQ-CURVE[].QR-WEIGHT", .kind = Kind::Real, .intv_word = 1551, .list = true, .real_list = true,
+       .fills = "reboiler-duty weight of the QR-QC objective"},
+      {.path = "COLUMN.NQ-CURVE[].FEED-LB-STAGE", .kind = Kind::Int, .intv_word = 1549, .list = true,
+       .fills = "lowest stage the optimised feed may take"},
+      {.path = "COLUMN.NQ-CURVE[].BELOW-FEED", .kind = Kind::Int, .intv_word = 1550, .list = true,
+       .fills = "stages that stay below the optimised feed"},
+      {.path = "COLUMN.NQ-CURVE[].FEED-LOC", .kind = Kind::Text, .fills = "feed location options (INTV 1619 table)"},
+      {.path = "COLUMN.NQ-CURVE[].PROD-LOC", .kind = Kind::Text, .fills = "product location options (INTV 1623 table)"},
+      {.path = "COLUMN.NQ-OPTIONS.TOL", .kind = Kind::Real, .realv_word = 138, .fills = "tolerance of the NQ runs"},
+      {.path = "COLUMN.NQ-OPTIONS.STOP-TOL", .kind = Kind::Real, .realv_word = 139,
+       .fills = "tolerance of the curves' stop rule"},
+      {.path = "COLUMN.NQ-OPTIONS.MAX-POINTS", .kind = Kind::Int, .intv_word = 936, .fills = "points kept per curve"},
+      {.path = "COLUMN.NQ-OPTIONS.SEARCH", .kind = Kind::Keyword, .intv_word = 937,
+       .words = {"UNIT-STEP", "SEARCH", "SEARCH-FIRST"}, .first_code = 1, .fills = "feed-stage search mode"},
+  };
   const std::vector<Key> liquid_and_returns = {
       {.path = "COLUMN.PUMPAROUNDS[].DRAW-STAGE", .kind = Kind::Int, .intv_word = intv::PA_DRAW_STAGES, .list = true,
        .fills = "pumparound draw-stage list"},
@@ -324,6 +353,7 @@ std::vector<Key> make_keys() {
        .list = true, .real_list = true, .fills = "decanter mole-flow list"},
   };
   k.insert(k.end(), liquid_and_returns.begin(), liquid_and_returns.end());
+  k.insert(k.end(), nq_curves.begin(), nq_curves.end());
   k.push_back({.path = "COLUMN.L2-STAGES[].TRAY1", .kind = Kind::Int, .intv_word = 216, .list = true,
                .fills = "first stage of each range where a second liquid may form"});
   k.push_back({.path = "COLUMN.L2-STAGES[].TRAY2", .kind = Kind::Int, .intv_word = 217, .list = true,
@@ -608,6 +638,9 @@ std::vector<Key> make_keys() {
 // unless the input says otherwise (heating curves 925, chemistry options 934 and 935, load
 // streams 964, rate-based sections 1111 and their companions 1745 and 1800 among them).
 constexpr Int kDefaultMaxol = 25;  // outside-loop iterations when the file gives no MAXOL
+// The NQ curves' stop rule when the file gives none: a curve ends once a further stage changes its
+// objective by less than this fraction.
+constexpr Real kNqStopTolerance = 1e-4;
 // The input language's settings of the inside-loop solvers that neither the file nor the input
 // check fills: without them the loops would test against the missing marker (a component
 // balance "converged" on its first step, a composition cap that never caps).
@@ -995,7 +1028,7 @@ struct Builder {
                      "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
                      "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.L2-COMPS", "COLUMN.SPEC", "COLUMN.VARY",
                      "COLUMN.INTERNALS", "COLUMN.PROFILES", "COLUMN.INCL-TRAYS", "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP", "COLUMN.RES-TIME",
-                     "COLUMN.CONVERSION"}))
+                     "COLUMN.CONVERSION", "COLUMN.NQ-CURVE", "COLUMN.NQ-OPTIONS"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -1020,7 +1053,7 @@ struct Builder {
     if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec) ||
         !entries(*col, "T-EST", test))
       return false;
-    for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON"})
+    for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
       if (auto* n = col->get(sub); n && !n->is_table()) return fail(std::string("COLUMN.") + sub, "expected a table");
 
     b = make_block(id, static_cast<Int>(t.components.size()), kLintv, kLrealv);
@@ -1034,11 +1067,12 @@ struct Builder {
           key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
           key == "L2-RETURN" || key == "L2-STAGES" || key == "L2-COMPS" || key == "SPEC" || key == "VARY" ||
           key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
-          key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || sentence(key))
+          key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
+          sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
-    for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON"})
+    for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
       if (auto* n = col->get(sub))
         for (const auto& [k, v] : *n->as_table())
           if (!scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v)) return false;
@@ -1149,11 +1183,115 @@ struct Builder {
       return false;
     hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
     if (!design_specs(*col, sids, products)) return false;
+    if (!nq_curve_lists(*col, sids, products)) return false;
     if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
       return false;
     empty_lists();
     return reaction_sentences(*col) && profile_sets(*col);
+  }
+
+  // The location option of a stream on an NQ curve, by keyword.
+  static constexpr const char* kNqLocations[] = {"PROPORTIONAL", "FROM-TOP", "FROM-BOTTOM", "WITH-FEED",
+                                                 "RELATIVE-TO-FEED"};
+
+  // The stage count a curve point can have, as the curve generation steps between its bounds.
+  static Int nq_points(Int n, Int lower, Int upper, Int step) {
+    Int lo = std::max<Int>(2, std::min(n, lower)), hi = std::max<Int>(2, std::min(n, upper));
+    const Int s = std::max<Int>(1, step);
+    Int q = (hi - lo) / s;
+    if (s * q < hi) ++q;
+    hi = std::min(n, std::max(hi, s * q));
+    return std::max<Int>(0, (hi - lo + s) / s);
+  }
+
+  // NQ curves (NQ-CURVE, NQ-OPTIONS): the curves' input lists and the result lists the curve
+  // generation fills, sized for every point of every curve on the block's own stage count.
+  bool nq_curve_lists(const toml::table& col, const std::vector<std::string>& inlets,
+                      const std::vector<const toml::table*>& products) {
+    std::vector<const toml::table*> cs;
+    if (!entries(col, "NQ-CURVE", cs)) return false;
+    const Int nc = static_cast<Int>(cs.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
+    b.intv[1560 - 1] = nc;
+    b.intv[1562 - 1] = nc > 0 ? 1 : 0;
+    if (nc == 0) return true;
+    const Int nf = static_cast<Int>(inlets.size()) - b.nqin, nr = static_cast<Int>(products.size());
+    const Int npa = std::max<Int>(b.intv[intv::NPA - 1], 0), ndc = std::max<Int>(b.intv[intv::DEC_COUNT - 1], 0);
+    for (int w : {1540, 1541, 1542, 1543, 1544, 1545, 1548, 1549, 1550, 1567, 1611, 1612, 1613}) append_ilist(w, nc, miss);
+    for (int w : {1547, 1551, 1605, 1606, 1607, 1608, 1609, 1610}) append_rlist(w, nc);
+    append_ilist(1619, nc * std::max<Int>(nf, 1), 1);
+    append_ilist(1623, nc * std::max<Int>(nr, 1), 1);
+    append_ilist(1635, nc * std::max<Int>(npa, 1), 1);
+    append_ilist(1639, nc * std::max<Int>(ndc, 1), 1);
+    Int np = 0;
+    for (Int c = 1; c <= nc; ++c) {
+      const toml::table& e = *cs[size_t(c - 1)];
+      const std::string path = "COLUMN.NQ-CURVE[" + std::to_string(c) + "]";
+      auto at = [&](int w) { return b.intv[w - 1] + c - 2; };
+      b.intv[at(1540)] = c;
+      b.intv[at(1543)] = 1;
+      b.intv[at(1545)] = 2;
+      b.intv[at(1548)] = 3;
+      b.intv[at(1549)] = 2;
+      b.intv[at(1550)] = 1;
+      b.realv[b.intv[1551 - 1] + c - 2] = 1.0;
+      for (const char* key : {"LOWER", "UPPER"})
+        if (!e.contains(key)) return fail(path + "." + key, "missing");
+      std::string feed;
+      if (!stream_id(e.get("FEED"), path + ".FEED", feed)) return false;
+      const Int f = stream_entry(feed, inlets, {});
+      if (f < 1 || f > nf) return fail(path + ".FEED", "stream " + feed + " is not a material feed of the column");
+      b.intv[at(1544)] = f;
+      for (const char* key : {"LOWER", "UPPER", "INCR", "DIRECTION", "OBJECTIVE", "QR-WEIGHT", "FEED-LB-STAGE",
+                              "BELOW-FEED"})
+        if (!list_entry("NQ-CURVE", size_t(c - 1), c, e, key)) return false;
+      const Int lowest = b.intv[at(1541)], highest = b.intv[at(1542)], step = b.intv[at(1543)];
+      if (lowest < 2 || highest < lowest) return fail(path, "expected 2 <= LOWER <= UPPER");
+      if (highest > nstg) return fail(path + ".UPPER", "above the column's NSTAGE (" + std::to_string(nstg) + ")");
+      if (step < 1) return fail(path + ".INCR", "expected a step of 1 or more");
+      np += nq_points(nstg, lowest, highest, step);
+      // Location options of the other feeds and of the products: { STREAM = "KEYWORD" }.
+      const struct { const char* key; int word; Int count; bool feeds; } tables[] = {
+          {"FEED-LOC", 1619, nf, true}, {"PROD-LOC", 1623, nr, false}};
+      for (const auto& t : tables) {
+        auto* n = e.get(t.key);
+        if (!n) continue;
+        auto* tab = n->as_table();
+        if (!tab) return fail(path + "." + t.key, "expected a table { STREAM = \"PROPORTIONAL\" ... }");
+        for (const auto& [k, v] : *tab) {
+          const std::string id = upper(std::string(k.str())), kp = path + "." + t.key + "." + id;
+          const Int s = t.feeds ? stream_entry(id, inlets, {}) : stream_entry(id, {}, products);
+          if (s < 1 || s > t.count) return fail(kp, std::string("not a ") + (t.feeds ? "feed" : "product") + " of the column");
+          auto w = v.value_exact<std::string>();
+          Int code = 0;
+          for (size_t m = 0; m < std::size(kNqLocations) && w; ++m)
+            if (upper(*w) == kNqLocations[m]) code = static_cast<Int>(m) + 1;
+          if (code == 0)
+            return fail(kp, "expected PROPORTIONAL, FROM-TOP, FROM-BOTTOM, WITH-FEED or RELATIVE-TO-FEED");
+          b.intv[b.intv[t.word - 1] + (c - 1) + (s - 1) * nc - 1] = code;
+        }
+      }
+    }
+    if (b.intv[936 - 1] != miss) {
+      if (b.intv[936 - 1] < 1) return fail("COLUMN.NQ-OPTIONS.MAX-POINTS", "expected 1 or more");
+      np = std::min(np, nc * b.intv[936 - 1]);
+    }
+    if (b.intv[937 - 1] == miss) b.intv[937 - 1] = 1;
+    if (!(b.realv[139 - 1] < DMS_RGLOB.r(dmsw::RMISS))) b.realv[139 - 1] = kNqStopTolerance;
+    np = std::max<Int>(np, 1);
+    const Int ns = nstg, nk = b.ncomp;
+    b.intv[1566 - 1] = np;
+    b.intv[1582 - 1] = ns;
+    b.intv[1593 - 1] = nk;
+    for (int w : {1568, 1569, 1570}) append_ilist(w, np, 1);
+    for (int w : {1571, 1572, 1573, 1574, 1575}) append_rlist(w, np);
+    for (int w = 1584; w <= 1591; ++w) append_rlist(w, ns * np);
+    for (int w = 1596; w <= 1599; ++w) append_rlist(w, nk * ns * np);
+    append_ilist(1627, std::max<Int>(nf, 1) * np, 0);
+    append_ilist(1631, std::max<Int>(nr, 1) * np, 0);
+    for (int w : {1643, 1644}) append_ilist(w, std::max<Int>(npa, 1) * np, 0);
+    append_ilist(1648, std::max<Int>(ndc, 1) * np, 0);
+    return true;
   }
 
   // Profile sets of the report (PROFILES) and the stage ranges they may print (INCL-TRAYS).

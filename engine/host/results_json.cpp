@@ -123,6 +123,7 @@ class Results {
     stages();
     sections();
     audit();
+    nq_curves();
     w_.close('}');
     return w_.text() + "\n";
   }
@@ -158,6 +159,64 @@ class Results {
   }
   std::string name(Int c) const {
     return c >= 1 && c <= Int(t_.components.size()) ? t_.components[size_t(c - 1)] : "C" + std::to_string(c);
+  }
+
+  // The NQ curves the run generated: each curve's points (stage count, best feed stage, duties,
+  // reflux ratios) and its optimum. A point none of whose trials converged is "converged": false
+  // with null values; a curve without a converged point has a null optimum. Absent when the
+  // input asks for no curves.
+  void nq_curves() {
+    const Int nc = iv(1560);
+    if (!given(nc) || nc < 1 || iv(1562) != 1) return;
+    const Int points_in_use = given(iv(1561)) ? iv(1561) : 0;
+    auto ilist = [&](int w, Int k) { return list(w, k); };
+    auto rlist = [&](int w, Int k) { return sec(w, k); };
+    auto value = [&](Real v) { return known(v) ? number(v) : std::string("null"); };
+    static const char* const kObjectives[] = {"QR-QC", "QC", "QR", "MOLE-RR", "MASS-RR", "STDV-RR"};
+    w_.key("nq_curves");
+    w_.open('[');
+    Int slot = 0;
+    for (Int c = 1; c <= nc; ++c) {
+      const Int code = ilist(1548, c), feed = ilist(1544, c);
+      w_.open('{');
+      w_.member_int("curve", c);
+      w_.member_text("feed", feed >= 1 && feed <= Int(b_.inlets.size()) ? trimmed(stream_id(b_.inlets[size_t(feed - 1)])) : "");
+      w_.member_text("objective", code >= 1 && code <= 6 ? kObjectives[code - 1] : "");
+      w_.key("points");
+      w_.open('[');
+      const Int n = std::min(points_in_use - slot, std::max<Int>(ilist(1567, c), 0));
+      for (Int j = 1; j <= n; ++j) {
+        const Int g = slot + j;
+        const bool ok = known(rlist(1571, g)) && known(rlist(1572, g));
+        w_.open('{');
+        w_.member_int("stages", ilist(1568, g));
+        w_.member("converged", ok ? "true" : "false");
+        w_.member("feed_stage", ok ? std::to_string(ilist(1570, g)) : "null");
+        w_.member("condenser_duty", ok ? value(rlist(1571, g)) : "null");
+        w_.member("reboiler_duty", ok ? value(rlist(1572, g)) : "null");
+        w_.member("reflux_ratio", ok ? value(rlist(1573, g)) : "null");
+        w_.member("mass_reflux_ratio", ok ? value(rlist(1574, g)) : "null");
+        w_.member("stdvol_reflux_ratio", ok ? value(rlist(1575, g)) : "null");
+        w_.close('}');
+      }
+      w_.close(']');
+      slot += n;
+      const Int opt = ilist(1613, c);
+      if (opt < 1) {
+        w_.member("optimum", "null");
+      } else {
+        w_.key("optimum");
+        w_.open('{');
+        w_.member_int("stages", ilist(1611, c));
+        w_.member_int("feed_stage", ilist(1612, c));
+        w_.member("condenser_duty", value(rlist(1605, c)));
+        w_.member("reboiler_duty", value(rlist(1606, c)));
+        w_.member("reflux_ratio", value(rlist(1608, c)));
+        w_.close('}');
+      }
+      w_.close('}');
+    }
+    w_.close(']');
   }
 
   // The model's end-of-run audit of the final profiles (UU_KDXAUD): null when the column was

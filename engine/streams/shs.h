@@ -62,6 +62,10 @@ void SHS_SAVEMW(const kdx::Int* stream);
 // description is not needed): total flow x mass enthalpy x molecular weight, 0 while the
 // enthalpy is not known.
 void SHS_TOTENT(const kdx::Real* vec, const kdx::Int* nsub, const kdx::Int* pos, const kdx::Int* types, kdx::Real* q);
+// Mass (standard-liquid-volume) fractions of the mole fractions x over the component list idx of
+// n components; all zero when no component has a weight (volume).
+void SHS_MASFRC(const kdx::Real* x, const kdx::Int* idx, const kdx::Int* n, kdx::Real* result);
+void SHS_SLVFRC(const kdx::Real* x, const kdx::Int* idx, const kdx::Int* n, kdx::Real* result);
 }
 
 extern "C" {

@@ -149,6 +149,7 @@ void call_rd3snp(Run& r) {
 }
 
 void call_nqcurv(Run& r) {
+  rerun_target(&r);
   NQCURV(r.call.arg2, r.call.blkctl, r.call.arg4, r.call.blockid, *r.call.lintv, r.call.intv, *r.call.lrealv,
          r.call.realv, *r.call.nin, r.call.inlets, *r.call.nout, r.call.outlets, *r.call.nqin, r.nmati, *r.call.nqout,
          r.nmato, r.call.wkarea1, r.call.wkarea2, r.call.wkarea3, r.call.wkarea4, W1(r, KDXR_RDWORK, 6),
@@ -166,6 +167,7 @@ void call_nqcurv(Run& r) {
          rv(r, KDXR_RDNQCR.i(43)), iv(r, KDXR_RDNQCR.i(45)), iv(r, KDXR_RDNQCR.i(46)), iv(r, KDXR_RDNQCR.i(47)),
          iv(r, KDXR_RDNQCR.i(48)), TPSR_RDR3X1.i(8), iv(r, KDXR_RDNQCR.i(49)), iv(r, KDXR_RDNQCR.i(50)),
          TPSR_RD3X1.i(rd3x1::NDEC), iv(r, KDXR_RDNQCR.i(51)), rv(r, KDXR_RDNQCR.i(52)));
+  rerun_target(nullptr);
 }
 
 void call_vtoffl(Run& r) {

@@ -103,6 +103,8 @@ void call_udl3zr(Run& r);
 void call_udl3zn(Run& r);
 void call_rd3snp(Run& r);
 void call_nqcurv(Run& r);
+// The run whose algorithm driver rerun_algorithm_driver runs again; null outside the NQ step.
+void rerun_target(Run* r);
 void call_vtoffl(Run& r);
 void call_vtlocr(Run& r, Int rows, Int mode);
 void call_vtpadj(Run& r);

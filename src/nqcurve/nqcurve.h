@@ -1,11 +1,15 @@
-// NQ curves and feed-stage optimisation. Status in word 7 of UU_KDXRC1.
+// NQ curves and feed-stage optimisation: the curves of objective against stage count, each point
+// with the best stage of one feed; the re-mapping of the converged column onto a new stage count;
+// the report and summary sections of the curves.
 #pragma once
 #include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 
 // Every argument by reference: the run driver's pass-through arguments, the work areas, the NQ
-// count and the NQ lists located through KDXR_RDNQCR (null when absent).
+// count and the NQ lists located through KDXR_RDNQCR (null when absent). Status in word 7 of
+// UU_KDXRC1.
 void NQCURV(Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Int& lintv, Int* intv, Int& lrealv, Real* realv,
             Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nmati, Int& nqout, Int& nmato,
             Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int* work6, Int& ncurves, Int* a23, Int* a24,
@@ -15,5 +19,52 @@ void NQCURV(Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Int& lintv, Int*
             Real* a55, Real* a56, Real* a57, Real* a58, Real* a59, Real* a60, Real* a61, Real* a62, Real* a63,
             Real* a64, Real* a65, Real* a66, Real* a67, Int* a68, Int* a69, Int* a70, Int* a71, Int& a72, Int* a73,
             Int* a74, Int& ndec, Int* a76, Real* a77);
+
+// The run context of one NQ-curve generation, handed to the feed-stage search by reference.
+struct NqContext {
+  Int curve = 0;          // current curve, 1 .. NC + 1 (NC + 1 the final pass)
+  Int feed = 0;           // the optimised feed, 0 in the final pass
+  Int lo = 0, hi = 0;     // allowed offsets of the optimised feed from its current stage
+  bool final_pass = false;
+  bool first_curve = false;  // the first point of curve 1: its failure ends the curve
+  Int nstage = 0;         // stage count of the point
+  Real curve_objective = 0;  // best (upward) or last (downward) objective of the curve
+  Int mode = 1;           // search mode: 1 unit steps, 2 the library's one-dimensional search
+  bool failed = false;    // the first case failed
+  bool slot_allocated = false;
+};
+
+// The block's own arguments the feed-stage search passes on and reads.
+struct NqBlock {
+  IVec intv;
+  RVec realv;
+  Int nfeed = 0, nprod = 0;
+  Word* wk1 = nullptr;  // first (integer) work area
+  Word* wk2 = nullptr;  // second (real) work area
+};
+
+// One point of a curve: the feed-stage search at the column's current stage count, keeping the
+// best trial in slot p of the result lists (the final pass converges the column once).
+void FTROPT(const NqBlock& b, NqContext& ctx, Int p);
+
+// The stage map from the base column's old extended entries onto nnew stages.
+void NQSMAP(Int nold, Int neold, Int nnew, Int nfeed, IVec fstage, IVec fstage2, IVec map);
+
+// Saves the converged base column (save_it) and re-maps it onto nnew stages (remap).
+void NQRMAP(Int nnew, Int nfeed, Int nprod, Int ncurves, Int curve, Int feed, IVec feed_opt, IVec prod_opt,
+            IVec dec_opt, Int nspec1, Int nspec2, IVec intv, RVec realv, Word* wk1, Word* wk2, bool save_it,
+            bool remap);
+void reset_nqrmap();
+
+// Mass and standard-volume bases of the stored point profiles, in report units, into the sixteen
+// arrays out[0..15] (flows NS x NP, fractions NK x NS x NP); volume_basis comes back true when
+// every column component has a standard liquid volume.
+void NQSCNV(Int nk, Int ns, Int np, const Real* l1, const Real* l2, const Real* l, const Real* v, const Real* x,
+            const Real* y, bool three_phase, Real* const out[16], const Real* x1, const Real* x2, bool& volume_basis,
+            Int ncl, const Int* idx, const Int* intv);
+
+// The NQ-curve section of the report; work holds the sixteen arrays of NQSCNV.
+void NQRPRT(Int* intv, Int lintv, Real* realv, Int lrealv, const Int* inlets, const Int* outlets, const Int* idx,
+            Int ncl, Int nfeed, Int nprod, Int npa, Int ndec, Real* const work[16]);
 
 }  // namespace kdx

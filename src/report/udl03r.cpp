@@ -5,6 +5,8 @@
 //   UU_KDXC13 words 1-2 set; every other input word the pass changes is put back at its end.
 //   Status: none (the pass never stops the block). Kept state: none beyond the call.
 #include "src/report/report.h"
+#include "src/nqcurve/nq_lists.h"
+#include "src/nqcurve/nqcurve.h"
 
 #include <algorithm>
 #include <vector>
@@ -280,6 +282,35 @@ void sizing_pages(report::Pass& p) {
   TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
 }
 
+// The NQ-curve reports: the point profiles on mass and volume bases (sixteen arrays, in a data
+// store area of their own) and the report section.
+void nq_reports(report::Pass& p) {
+  const Int points = p.given(p.iv(nq::kPointsInUse)) ? p.iv(nq::kPointsInUse) : 0;
+  if (KDXR_RDNQCR.i(1) <= 0 || points <= 0) return;
+  const Int np = KDXR_RDNQCR.i(21), ns = KDXR_RDNQCR.i(30), nk = KDXR_RDNQCR.i(39);
+  if (np <= 0 || ns <= 0 || nk <= 0) return;
+  const Int a = np * ns, b = nk * a;
+  Int length = 8 * a + 8 * b, handle = 0, offset = 0;
+  if (DMS_ALLOCR(&length, &handle, &offset) != 0) return;
+  Real* base = &dms::plex(offset).r;
+  Real* work[16];
+  for (int k = 0; k < 8; ++k) work[k] = base + k * a;
+  for (int k = 0; k < 8; ++k) work[8 + k] = base + 8 * a + k * b;
+  auto rv = [&](int w) -> const Real* {
+    const Int at = KDXR_RDNQCR.i(w);
+    return at >= 1 && at <= p.lrealv ? p.realv + (at - 1) : nullptr;
+  };
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  bool volume_basis = false;
+  if (rv(34) && rv(37) && rv(40) && rv(43) && (!three || (rv(35) && rv(36) && rv(41) && rv(42)))) {
+    NQSCNV(nk, ns, np, rv(35), rv(36), rv(34), rv(37), rv(40), rv(43), three, work, rv(41), rv(42), volume_basis,
+           p.ncl, p.idxcl_arg, p.intv);
+    NQRPRT(p.intv, p.lintv, p.realv, p.lrealv, p.inlets, p.outlets, p.idxcl_arg, p.ncl, p.nfeed, p.nprod, p.npa, p.nd,
+           work);
+  }
+  DMS_ATFREE(&handle);
+}
+
 void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqout, Int& lintv, Int* intv, Int& lrealv,
             Real* realv, Word* arg6, Int* propopt, Word* arg4, Word* blockid, Word* arg2, Int* blkctl,
             Word* /*arg20*/, Int* rptopt, Int* blkptr, Int& nstg, Word* ncomp, Word* arg8, Int* wkoffv, Int* idx,
@@ -352,6 +383,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
                 arg2, blkctl, arg8, wkoffv, idx, wkarea1, wkarea2, wkarea3, wkarea4, &zero1, &zero2);
   }
   message_buffer(p);
+  nq_reports(p);
   end_of_pass(p);
 }
 

@@ -83,9 +83,11 @@ namespace {
 // Columns whose results need what is not built yet: a message naming it, and the not-built
 // status, rather than results that leave part of the column out.
 bool unsupported(const Ctx& c) {
+  // A results-only pass (run mode 2, the pass that generates NQ curves) computes the results
+  // afresh from the profiles it converged, which are the earlier pass's column again: the results
+  // it keeps are those results, within the column's tolerance.
   const char* what = nullptr;
-  if (c.mode == 2) what = "RESULTS-ONLY PASS OF THE TWO-PHASE COLUMN";
-  else if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
+  if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
   else if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) || (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) ||
            UU_KDXC17.i(11) >= 2)
     what = "RESULTS OF A COLUMN WITH RENUMBERED END STAGES";
