@@ -14,6 +14,7 @@
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
+#include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 
 namespace {
@@ -89,3 +90,81 @@ BENCHMARK(scaled)->Args({20, 5})->Args({100, 5})->Args({50, 20})->Args({100, 20}
     benchmark::kMillisecond);
 
 }  // namespace
+
+// NQ sweep of a five-component depropaniser: 20 stage counts (21 to 40), the feed stage
+// optimised at each, every trial starting from the profiles the previous trial converged. Its
+// time per trial is to be read against a cold run of the same column at 40 stages (nq_cold).
+const char* const kNqColumn = R"(
+COMPONENTS = ["ETHANE", "PROPANE", "ISOBUTANE", "N-BUTANE", "N-PENTANE"]
+PROPERTIES = "PENG-ROB"
+[STREAMS.FEED]
+TEMP = "60 C"
+PRES = "18 bar"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { ETHANE = 0.03, PROPANE = 0.35, ISOBUTANE = 0.15, N-BUTANE = 0.27, N-PENTANE = 0.20 }
+[COLUMN]
+ID = "C3"
+NSTAGE = 40
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 20 }]
+PRODUCTS = [{ STREAM = "TOP", STAGE = 1, PHASE = "L" }, { STREAM = "BTM", STAGE = 40, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "17 bar" }]
+[COLUMN.COL-SPECS]
+RR = 2.5
+D = "38 kmol/hr"
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.01
+COMPS = ["ISOBUTANE"]
+STREAMS = ["TOP"]
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 0.5
+UB = 30.0
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.01
+COMPS = ["PROPANE"]
+STREAMS = ["BTM"]
+[[COLUMN.VARY]]
+TYPE = "MOLE-D"
+LB = "30 kmol/hr"
+UB = "45 kmol/hr"
+)";
+
+const char* const kNqRequest = R"(
+[[COLUMN.NQ-CURVE]]
+FEED = "FEED"
+LOWER = 21
+UPPER = 40
+OBJECTIVE = "QR"
+[COLUMN.NQ-OPTIONS]
+STOP-TOL = 0.0
+)";
+
+// Counters: the trials of the sweep (its history's iteration lines) and the time of one.
+void nq_sweep(benchmark::State& state) {
+  const toml::table in = toml::parse(std::string(kNqColumn) + kNqRequest);
+  Int outer = 0, status = 0;
+  double trials = 0;
+  for (auto _ : state) {
+    if (!solve(in, state, outer, status)) {
+      state.SkipWithError("the host refused the column");
+      return;
+    }
+    state.PauseTiming();
+    trials = 0;
+    for (const auto& line : kdx::rt::buffer(kdx::dms::kHistoryUnit))
+      if (line.find("Iteration =") != std::string::npos) ++trials;
+    state.ResumeTiming();
+  }
+  state.counters["status"] = static_cast<double>(status);
+  state.counters["trials"] = trials;
+  state.counters["per_trial"] =
+      benchmark::Counter(trials * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(nq_sweep)->Unit(benchmark::kMillisecond);
+
+void nq_cold(benchmark::State& state) { run(state, toml::parse(kNqColumn)); }
+BENCHMARK(nq_cold)->Unit(benchmark::kMillisecond);

@@ -315,12 +315,9 @@ Values evaluate(const Column& c, bool volumes) {
     dv = w37[0] * vl(x) + v1 * vl(y);
   } else {
     if (!w64 || !w66 || !w37) return Values{v.qc, v.qr, rmiss(), rmiss(), rmiss()};
-    r = w64[s - 1];
-    d = v1 + w66[s - 1];
-    rm = w64[s - 1] * mw(at(x, s));
-    dm = w37[s - 1] * mw(at(x, s)) + v1 * mw(y);
-    rv = w64[s - 1] * vl(at(x, s));
-    dv = w66[s - 1] * vl(at(x, s)) + v1 * vl(y);
+    const RefluxRatios b = stage_draw_reflux(s, nc, ids, v1, w37, w64, w66, x, y, volumes);
+    v.rr = b.mole, v.mass = b.mass, v.vol = b.stdvol;
+    return v;
   }
   v.rr = ratio(r, d);
   v.mass = ratio(rm, dm);
@@ -478,6 +475,8 @@ void finish(const nq::Lists& L, NqContext& ctx, const Search& s, Int p, End e, I
     ctx.failed = ctx.first_curve;
     e = End::Failed;
   }
+  // A point none of whose trials converged has no optimum: its search failed.
+  if (e == End::Converged && !s.stored && !ctx.final_pass) e = End::Failed;
   if (e == End::Converged) {
     if (ctx.final_pass) return;
     const std::vector<std::string> l = {"", "      Feed tray optimization converged for NSTAGE = " + nn};
@@ -492,6 +491,18 @@ void finish(const nq::Lists& L, NqContext& ctx, const Search& s, Int p, End e, I
 }
 
 }  // namespace
+
+RefluxRatios stage_draw_reflux(Int s, Int nc, const Int* ids, Real v1, const Real* w37, const Real* w64,
+                               const Real* w66, const Real* x, const Real* y, bool volumes) {
+  auto mw = [&](const Real* z) { return PPUTL_AVEMW(&nc, ids, z); };
+  auto vl = [&](const Real* z) { return PPUTL_AVEVL(&nc, ids, z); };
+  const Real* xs = x + (s - 1) * nc;  // stage s's own block
+  RefluxRatios r;
+  r.mole = ratio(w64[s - 1], v1 + w66[s - 1]);
+  r.mass = ratio(w64[s - 1] * mw(xs), w37[s - 1] * mw(xs) + v1 * mw(y));
+  r.stdvol = volumes ? ratio(w64[s - 1] * vl(xs), w66[s - 1] * vl(xs) + v1 * vl(y)) : rmiss();
+  return r;
+}
 
 void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
   const nq::Lists L = nq::lists(b.intv.data(), b.intv.size(), b.realv.data(), b.realv.size());

@@ -295,7 +295,9 @@ void pass(Generation& g, Int c) {
     }
     if (ctx.final_pass) return;
     if (capped) worst = worst_slot(g, first_slot);
-    r = static_cast<Real>(L.pi(24)(points(1))) / n;
+    // The next point starts from this one's best feed height; a point without a converged trial
+    // leaves the last known height.
+    if (known(L.pr(25)(points(1)))) r = static_cast<Real>(L.pi(24)(points(1))) / n;
     if (stop_rule(g, prev, sp.step, down, n, kept)) return;
   }
 }

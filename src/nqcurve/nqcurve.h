@@ -47,6 +47,16 @@ struct NqBlock {
 // best trial in slot p of the result lists (the final pass converges the column once).
 void FTROPT(const NqBlock& b, NqContext& ctx, Int p);
 
+// The reflux ratios of a two-phase column whose reflux is a stage's recorded liquid draw (with
+// pumparounds or liquid draws off the top): R = W64(s), D = V1 + W66(s), s the top stage of the
+// column's equations; the mass and volume ratios weigh the liquid of stage s (its own block of
+// the stage-major compositions x) and the top vapour y. A ratio without distillate is missing.
+struct RefluxRatios {
+  Real mole = 0, mass = 0, stdvol = 0;
+};
+RefluxRatios stage_draw_reflux(Int s, Int nc, const Int* ids, Real v1, const Real* w37, const Real* w64,
+                               const Real* w66, const Real* x, const Real* y, bool volumes);
+
 // The stage map from the base column's old extended entries onto nnew stages.
 void NQSMAP(Int nold, Int neold, Int nnew, Int nfeed, IVec fstage, IVec fstage2, IVec map);
 

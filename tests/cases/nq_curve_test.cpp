@@ -1,0 +1,273 @@
+// NQ curves through the host. The feed stage a curve finds at a stage count is checked against a
+// brute-force loop of plain runs over every feed stage of that count; each point's duty against
+// the plain run of its column; a point none of whose trials converged is reported as failed,
+// never as numbers; the result lists never hold more points than they have slots; the report
+// section ends on short pages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "core/format.h"
+#include "engine/dms/words.h"
+#include "engine/host/results_json.h"
+#include "engine/report/report.h"
+#include "engine/rt/rt.h"
+#include "tests/support/host_run.h"
+#include "tests/support/json.h"
+
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+toml::table example() {
+  return toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene-nq-curve.toml").string());
+}
+
+// A column of an NQ input without its NQ request, at n stages with the feed on stage f.
+toml::table plain(toml::table t, Int n, Int f) {
+  auto& col = *t["COLUMN"].as_table();
+  col.erase("NQ-CURVE");
+  col.erase("NQ-OPTIONS");
+  col.insert_or_assign("NSTAGE", n);
+  (*col["FEEDS"].as_array()->get(0)->as_table()).insert_or_assign("STAGE", f);
+  (*col["PRODUCTS"].as_array()->get(1)->as_table()).insert_or_assign("STAGE", n);
+  return t;
+}
+
+// The reboiler duty of a plain run, or NaN when it did not end converged.
+Real reboiler_duty(const toml::table& t, Int n, Int f) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(plain(t, n, f), r);
+  if (r.status != 0) return std::nan("");
+  return r.stage(113, n);
+}
+
+// One stored point of the generation.
+struct Point {
+  Int stages = 0, feed = 0;
+  Real qc = 0, qr = 0, rr = 0, stdvol_rr = 0;
+  bool converged = false;
+};
+
+struct Curves {
+  kdx::test::HostRun r;
+  std::vector<Point> points;
+  Int optimum_slot = 0, optimum_stages = 0, optimum_feed = 0;
+
+  explicit Curves(toml::table t, void (*before)(kdx::host::Block&) = nullptr) {
+    kdx::host::start_engine("", "", false);
+    kdx::host::Translation tr;
+    kdx::host::InputError err;
+    if (!kdx::host::translate(t, r.b, tr, err) || !kdx::host::prepare_feeds(r.b, tr, err)) {
+      ADD_FAILURE() << err.key << ": " << err.problem;
+      return;
+    }
+    if (kdx::host::check(r.b) != 0) {
+      ADD_FAILURE() << kdx::test::message_text();
+      return;
+    }
+    if (before) before(r.b);
+    kdx::host::calculate(r.b);
+    r.status = r.b.blkctl[4];
+    r.messages = kdx::test::message_text();
+    const Int used = r.I(1561);
+    const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+    for (Int g = 1; g <= used; ++g) {
+      Point p;
+      p.stages = ilist(1568, g);
+      p.feed = ilist(1570, g);
+      p.qc = rlist(1571, g);
+      p.qr = rlist(1572, g);
+      p.rr = rlist(1573, g);
+      p.stdvol_rr = rlist(1575, g);
+      p.converged = p.qc < miss && p.qr < miss;
+      points.push_back(p);
+    }
+    optimum_slot = ilist(1613, 1);
+    optimum_stages = ilist(1611, 1);
+    optimum_feed = ilist(1612, 1);
+  }
+  Int ilist(int w, Int k) const { return r.b.intv[size_t(r.I(w) + k - 2)]; }
+  Real rlist(int w, Int k) const { return r.b.realv[size_t(r.I(w) + k - 2)]; }
+};
+
+TEST(NqCurve, OptimumFeedStageIsTheBruteForceOptimum) {
+  Curves c(example());
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  ASSERT_EQ(c.points.size(), 9u);
+  // Every stage count of the range, each at the feed stage that needs the least reboiler duty
+  // among all feed stages of that count.
+  for (const Int n : {Int(12), Int(20)}) {
+    const Point& p = c.points[size_t(n - 12)];
+    ASSERT_EQ(p.stages, n);
+    Real best = HUGE_VAL;
+    Int best_stage = 0;
+    for (Int f = 2; f <= n - 1; ++f) {
+      const Real q = reboiler_duty(example(), n, f);
+      if (std::isfinite(q) && q < best) best = q, best_stage = f;
+    }
+    EXPECT_EQ(p.feed, best_stage) << n << " stages";
+    EXPECT_NEAR(p.qr, best, 2e-3 * best) << n << " stages";
+  }
+  // More stages never need more duty, and the curve's optimum is its lowest duty.
+  for (size_t k = 1; k < c.points.size(); ++k) EXPECT_LT(c.points[k].qr, c.points[k - 1].qr);
+  EXPECT_EQ(c.optimum_stages, 20);
+  EXPECT_EQ(c.optimum_feed, c.points.back().feed);
+  EXPECT_EQ(c.optimum_slot, 9);
+}
+
+TEST(NqCurve, EveryPointIsThePlainRunOfItsColumn) {
+  Curves c(example());
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  for (const Point& p : c.points) {
+    ASSERT_TRUE(p.converged);
+    // A total condenser's reflux and distillate have one composition: the ratio is the same
+    // on every basis.
+    EXPECT_NEAR(p.stdvol_rr, p.rr, 1e-9 * p.rr);
+    EXPECT_NEAR(reboiler_duty(example(), p.stages, p.feed), p.qr, 2e-3 * p.qr) << p.stages << " stages";
+  }
+  // The block ends on its own column: the final pass converged it again at 20 stages.
+  EXPECT_EQ(c.r.nstg(), 20);
+  EXPECT_NEAR(c.r.stage(113, 20), reboiler_duty(example(), 20, 10), 2e-3 * c.r.stage(113, 20));
+}
+
+// A column component without a standard liquid volume: no point has a standard-volume reflux
+// ratio, while the molar and mass ratios stay.
+TEST(NqCurve, NoVolumeRatioWithoutEveryStandardVolume) {
+  Curves c(example(), [](kdx::host::Block&) {
+    kdx::dms::plex(DMS_IPOFF1.i(457) + 2).r = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  });
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  ASSERT_FALSE(c.points.empty());
+  for (const Point& p : c.points) {
+    EXPECT_GE(p.stdvol_rr, DMS_RGLOB.r(kdx::dmsw::RMISS)) << p.stages;
+    EXPECT_GT(p.rr, 1.0);
+    EXPECT_LT(p.rr, 10.0);
+  }
+}
+
+// The same column at 99.5 mol % products, from 20 stages down to 12: below about 14 stages the
+// purities cannot be reached and no trial of those points converges.
+toml::table too_few_stages() {
+  toml::table t = example();
+  auto& col = *t["COLUMN"].as_table();
+  for (auto& s : *col["SPEC"].as_array()) s.as_table()->insert_or_assign("VALUE", 0.995);
+  auto& curve = *col["NQ-CURVE"].as_array()->get(0)->as_table();
+  curve.insert_or_assign("DIRECTION", "DOWN");
+  (*col["NQ-OPTIONS"].as_table()).insert_or_assign("STOP-TOL", 10.0);
+  return t;
+}
+
+TEST(NqCurve, PointsWithoutAConvergedTrialAreReportedAsFailed) {
+  const toml::table t = too_few_stages();
+  Curves c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  ASSERT_EQ(c.points.size(), 9u);
+  EXPECT_EQ(c.points.front().stages, 20);
+  int failed = 0;
+  for (const Point& p : c.points) {
+    if (p.converged) {
+      EXPECT_NEAR(reboiler_duty(t, p.stages, p.feed), p.qr, 2e-3 * p.qr) << p.stages << " stages";
+      continue;
+    }
+    ++failed;
+    EXPECT_LE(p.stages, 13);
+    // Nor do the plain runs of that count converge, at any feed stage.
+    for (Int f = 2; f <= p.stages - 1; ++f) EXPECT_TRUE(std::isnan(reboiler_duty(t, p.stages, f))) << f;
+  }
+  EXPECT_GE(failed, 1);
+  // The results say so: no numbers for a failed point.
+  kdx::host::Translation tr;
+  tr.components = {"BENZENE", "TOLUENE"};
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(kdx::host::results_json(c.r.b, tr)).parse(doc));
+  const auto& pts = doc["nq_curves"].arr.at(0)["points"].arr;
+  ASSERT_EQ(pts.size(), c.points.size());
+  for (size_t k = 0; k < c.points.size(); ++k) {
+    EXPECT_EQ(pts[k]["converged"].b, c.points[k].converged);
+    if (!c.points[k].converged) {
+      EXPECT_EQ(pts[k]["reboiler_duty"].kind, kdx::test::Json::Null);
+    }
+  }
+  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+  kdx::host::report(c.r.b);
+  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+  int lines = 0;
+  for (size_t k = from; k < all.size(); ++k) lines += all[k].find("FAILED: NO TRIAL OF THIS POINT CONVERGED") != std::string::npos;
+  EXPECT_EQ(lines, failed);
+}
+
+// The slots hold at most the points the curve may keep, and never more than the lists have.
+TEST(NqCurve, KeptPointsStayWithinTheirSlots) {
+  {
+    toml::table t = example();
+    (*t["COLUMN"]["NQ-OPTIONS"].as_table()).insert_or_assign("MAX-POINTS", 3);
+    Curves c(t);
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    // The three points kept are the curve's three best: its three highest stage counts.
+    ASSERT_EQ(c.points.size(), 3u);
+    std::vector<Int> kept;
+    for (const Point& p : c.points) kept.push_back(p.stages);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<Int>{18, 19, 20}));
+    EXPECT_EQ(c.points[size_t(c.optimum_slot - 1)].stages, 20);
+  }
+  {
+    // Lists that have room for four points only, and no cap.
+    Curves c(example(), [](kdx::host::Block& b) { b.intv[1566 - 1] = 4; });
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    EXPECT_EQ(c.points.size(), 4u);
+    EXPECT_GE(c.optimum_slot, 1);
+    EXPECT_LE(c.optimum_slot, 4);
+  }
+}
+
+// A curve whose first case fails (its runs held to a tolerance no run of the outside loop's
+// iteration limit reaches) keeps no point and has no optimum slot.
+TEST(NqCurve, ACurveWithoutPointsHasNoOptimum) {
+  toml::table t = example();
+  auto& col = *t["COLUMN"].as_table();
+  (*col["NQ-CURVE"].as_array()->get(0)->as_table()).insert_or_assign("UPPER", 13);
+  (*col["NQ-OPTIONS"].as_table()).insert_or_assign("TOL", 1e-13);
+  Curves c(t);
+  EXPECT_EQ(c.r.status, -43) << c.r.messages;
+  EXPECT_TRUE(c.points.empty());
+  EXPECT_EQ(c.optimum_slot, 0);
+  kdx::host::Translation tr;
+  tr.components = {"BENZENE", "TOLUENE"};
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(kdx::host::results_json(c.r.b, tr)).parse(doc));
+  ASSERT_EQ(doc["nq_curves"].arr.size(), 1u);
+  EXPECT_EQ(doc["nq_curves"].arr[0]["optimum"].kind, kdx::test::Json::Null);
+}
+
+// A page of ten lines or fewer still moves a table on: every row is written and the report ends.
+TEST(NqCurve, ShortPagesStillHoldEveryRow) {
+  Curves c(example());
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  kdx::report::set_page_length(8);
+  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+  kdx::host::report(c.r.b);
+  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+  std::vector<std::string> rep(all.begin() + long(from), all.end());
+  kdx::report::set_page_length(kdx::report::kDefaultPageLength);
+  size_t at = 0;
+  for (; at < rep.size(); ++at)
+    if (rep[at].find("DETAILED TPLVQ RESULTS") != std::string::npos) break;
+  ASSERT_LT(at, rep.size());
+  // All 20 stages of the optimum's profile, in order.
+  Int next = 1;
+  for (size_t k = at; k < rep.size() && next <= 20; ++k)
+    if (rep[k].size() > 5 && rep[k].substr(0, 5) == " " + kdx::fmt::I(next, 3) + " ") ++next;
+  EXPECT_EQ(next, 21);
+}
+
+}  // namespace
