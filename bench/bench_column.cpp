@@ -161,8 +161,8 @@ void nq_sweep(benchmark::State& state) {
   }
   state.counters["status"] = static_cast<double>(status);
   state.counters["trials"] = trials;
-  state.counters["per_trial"] =
-      benchmark::Counter(trials * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_trial"] = benchmark::Counter(trials * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(nq_sweep)->Unit(benchmark::kMillisecond);
 

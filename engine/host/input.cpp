@@ -287,32 +287,68 @@ std::vector<Key> make_keys() {
   };
   // NQ curves: one entry per curve (lists of INTV 1541 to 1551) and the options of all curves.
   const std::vector<Key> nq_curves = {
-      {.path = "COLUMN.NQ-CURVE[].FEED", .kind = Kind::Text, .fills = "the optimised feed's inlet number (INTV 1544 list)"},
-      {.path = "COLUMN.NQ-CURVE[].LOWER", .kind = Kind::Int, .intv_word = 1541, .list = true,
+      {.path = "COLUMN.NQ-CURVE[].FEED",
+       .kind = Kind::Text,
+       .fills = "the optimised feed's inlet number (INTV 1544 list)"},
+      {.path = "COLUMN.NQ-CURVE[].LOWER",
+       .kind = Kind::Int,
+       .intv_word = 1541,
+       .list = true,
        .fills = "lowest stage count of the curve"},
-      {.path = "COLUMN.NQ-CURVE[].UPPER", .kind = Kind::Int, .intv_word = 1542, .list = true,
+      {.path = "COLUMN.NQ-CURVE[].UPPER",
+       .kind = Kind::Int,
+       .intv_word = 1542,
+       .list = true,
        .fills = "highest stage count of the curve"},
-      {.path = "COLUMN.NQ-CURVE[].INCR", .kind = Kind::Int, .intv_word = 1543, .list = true,
+      {.path = "COLUMN.NQ-CURVE[].INCR",
+       .kind = Kind::Int,
+       .intv_word = 1543,
+       .list = true,
        .fills = "stage-count step of the curve"},
-      {.path = "COLUMN.NQ-CURVE[].DIRECTION", .kind = Kind::Keyword, .intv_word = 1545, .list = true,
-       .words = {"DOWN", "UP"}, .first_code = 1, .fills = "curve direction list (1 downward)"},
-      {.path = "COLUMN.NQ-CURVE[].OBJECTIVE", .kind = Kind::Keyword, .intv_word = 1548, .list = true,
-       .words = {"QR-QC", "QC", "QR", "MOLE-RR", "MASS-RR", "STDV-RR"}, .first_code = 1,
+      {.path = "COLUMN.NQ-CURVE[].DIRECTION",
+       .kind = Kind::Keyword,
+       .intv_word = 1545,
+       .list = true,
+       .words = {"DOWN", "UP"},
+       .first_code = 1,
+       .fills = "curve direction list (1 downward)"},
+      {.path = "COLUMN.NQ-CURVE[].OBJECTIVE",
+       .kind = Kind::Keyword,
+       .intv_word = 1548,
+       .list = true,
+       .words = {"QR-QC", "QC", "QR", "MOLE-RR", "MASS-RR", "STDV-RR"},
+       .first_code = 1,
        .fills = "objective code list"},
-      {.path = "COLUMN.NQ-CURVE[].QR-WEIGHT", .kind = Kind::Real, .intv_word = 1551, .list = true, .real_list = true,
+      {.path = "COLUMN.NQ-CURVE[].QR-WEIGHT",
+       .kind = Kind::Real,
+       .intv_word = 1551,
+       .list = true,
+       .real_list = true,
        .fills = "reboiler-duty weight of the QR-QC objective"},
-      {.path = "COLUMN.NQ-CURVE[].FEED-LB-STAGE", .kind = Kind::Int, .intv_word = 1549, .list = true,
+      {.path = "COLUMN.NQ-CURVE[].FEED-LB-STAGE",
+       .kind = Kind::Int,
+       .intv_word = 1549,
+       .list = true,
        .fills = "lowest stage the optimised feed may take"},
-      {.path = "COLUMN.NQ-CURVE[].BELOW-FEED", .kind = Kind::Int, .intv_word = 1550, .list = true,
+      {.path = "COLUMN.NQ-CURVE[].BELOW-FEED",
+       .kind = Kind::Int,
+       .intv_word = 1550,
+       .list = true,
        .fills = "stages that stay below the optimised feed"},
       {.path = "COLUMN.NQ-CURVE[].FEED-LOC", .kind = Kind::Text, .fills = "feed location options (INTV 1619 table)"},
       {.path = "COLUMN.NQ-CURVE[].PROD-LOC", .kind = Kind::Text, .fills = "product location options (INTV 1623 table)"},
       {.path = "COLUMN.NQ-OPTIONS.TOL", .kind = Kind::Real, .realv_word = 138, .fills = "tolerance of the NQ runs"},
-      {.path = "COLUMN.NQ-OPTIONS.STOP-TOL", .kind = Kind::Real, .realv_word = 139,
+      {.path = "COLUMN.NQ-OPTIONS.STOP-TOL",
+       .kind = Kind::Real,
+       .realv_word = 139,
        .fills = "tolerance of the curves' stop rule"},
       {.path = "COLUMN.NQ-OPTIONS.MAX-POINTS", .kind = Kind::Int, .intv_word = 936, .fills = "points kept per curve"},
-      {.path = "COLUMN.NQ-OPTIONS.SEARCH", .kind = Kind::Keyword, .intv_word = 937,
-       .words = {"UNIT-STEP", "SEARCH", "SEARCH-FIRST"}, .first_code = 1, .fills = "feed-stage search mode"},
+      {.path = "COLUMN.NQ-OPTIONS.SEARCH",
+       .kind = Kind::Keyword,
+       .intv_word = 937,
+       .words = {"UNIT-STEP", "SEARCH", "SEARCH-FIRST"},
+       .first_code = 1,
+       .fills = "feed-stage search mode"},
   };
   const std::vector<Key> liquid_and_returns = {
       {.path = "COLUMN.PUMPAROUNDS[].DRAW-STAGE", .kind = Kind::Int, .intv_word = intv::PA_DRAW_STAGES, .list = true,
@@ -1023,12 +1059,13 @@ struct Builder {
   bool column() {
     auto* col = in["COLUMN"].as_table();
     if (!col) return fail("COLUMN", in.contains("COLUMN") ? "expected a table" : "missing");
-    if (!known_keys(*col, "COLUMN.",
-                    {"COLUMN.FEEDS", "COLUMN.PRODUCTS", "COLUMN.P-SPEC", "COLUMN.T-EST", "COLUMN.COL-SPECS",
-                     "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS", "COLUMN.L1-RETURN",
-                     "COLUMN.L2-RETURN", "COLUMN.L2-STAGES", "COLUMN.L2-COMPS", "COLUMN.SPEC", "COLUMN.VARY",
-                     "COLUMN.INTERNALS", "COLUMN.PROFILES", "COLUMN.INCL-TRAYS", "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP", "COLUMN.RES-TIME",
-                     "COLUMN.CONVERSION", "COLUMN.NQ-CURVE", "COLUMN.NQ-OPTIONS"}))
+    if (!known_keys(
+            *col, "COLUMN.",
+            {"COLUMN.FEEDS",     "COLUMN.PRODUCTS",     "COLUMN.P-SPEC",      "COLUMN.T-EST",       "COLUMN.COL-SPECS",
+             "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS",   "COLUMN.L1-RETURN",
+             "COLUMN.L2-RETURN", "COLUMN.L2-STAGES",    "COLUMN.L2-COMPS",    "COLUMN.SPEC",        "COLUMN.VARY",
+             "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
+             "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -1064,9 +1101,9 @@ struct Builder {
     for (const auto& [k, v] : *col) {
       const std::string key(k.str());
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
-          key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" || key == "L1-RETURN" ||
-          key == "L2-RETURN" || key == "L2-STAGES" || key == "L2-COMPS" || key == "SPEC" || key == "VARY" ||
-          key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
+          key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" ||
+          key == "L1-RETURN" || key == "L2-RETURN" || key == "L2-STAGES" || key == "L2-COMPS" || key == "SPEC" ||
+          key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
           key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
           sentence(key))
         continue;
@@ -1217,7 +1254,8 @@ struct Builder {
     if (nc == 0) return true;
     const Int nf = static_cast<Int>(inlets.size()) - b.nqin, nr = static_cast<Int>(products.size());
     const Int npa = std::max<Int>(b.intv[intv::NPA - 1], 0), ndc = std::max<Int>(b.intv[intv::DEC_COUNT - 1], 0);
-    for (int w : {1540, 1541, 1542, 1543, 1544, 1545, 1548, 1549, 1550, 1567, 1611, 1612, 1613}) append_ilist(w, nc, miss);
+    for (int w : {1540, 1541, 1542, 1543, 1544, 1545, 1548, 1549, 1550, 1567, 1611, 1612, 1613})
+      append_ilist(w, nc, miss);
     for (int w : {1547, 1551, 1605, 1606, 1607, 1608, 1609, 1610}) append_rlist(w, nc);
     append_ilist(1619, nc * std::max<Int>(nf, 1), 1);
     append_ilist(1623, nc * std::max<Int>(nr, 1), 1);
@@ -1242,8 +1280,8 @@ struct Builder {
       const Int f = stream_entry(feed, inlets, {});
       if (f < 1 || f > nf) return fail(path + ".FEED", "stream " + feed + " is not a material feed of the column");
       b.intv[at(1544)] = f;
-      for (const char* key : {"LOWER", "UPPER", "INCR", "DIRECTION", "OBJECTIVE", "QR-WEIGHT", "FEED-LB-STAGE",
-                              "BELOW-FEED"})
+      for (const char* key :
+           {"LOWER", "UPPER", "INCR", "DIRECTION", "OBJECTIVE", "QR-WEIGHT", "FEED-LB-STAGE", "BELOW-FEED"})
         if (!list_entry("NQ-CURVE", size_t(c - 1), c, e, key)) return false;
       const Int lowest = b.intv[at(1541)], highest = b.intv[at(1542)], step = b.intv[at(1543)];
       if (lowest < 2 || highest < lowest) return fail(path, "expected 2 <= LOWER <= UPPER");
@@ -1251,8 +1289,12 @@ struct Builder {
       if (step < 1) return fail(path + ".INCR", "expected a step of 1 or more");
       np += nq_points(nstg, lowest, highest, step);
       // Location options of the other feeds and of the products: { STREAM = "KEYWORD" }.
-      const struct { const char* key; int word; Int count; bool feeds; } tables[] = {
-          {"FEED-LOC", 1619, nf, true}, {"PROD-LOC", 1623, nr, false}};
+      const struct {
+        const char* key;
+        int word;
+        Int count;
+        bool feeds;
+      } tables[] = {{"FEED-LOC", 1619, nf, true}, {"PROD-LOC", 1623, nr, false}};
       for (const auto& t : tables) {
         auto* n = e.get(t.key);
         if (!n) continue;
@@ -1261,13 +1303,13 @@ struct Builder {
         for (const auto& [k, v] : *tab) {
           const std::string id = upper(std::string(k.str())), kp = path + "." + t.key + "." + id;
           const Int s = t.feeds ? stream_entry(id, inlets, {}) : stream_entry(id, {}, products);
-          if (s < 1 || s > t.count) return fail(kp, std::string("not a ") + (t.feeds ? "feed" : "product") + " of the column");
+          if (s < 1 || s > t.count)
+            return fail(kp, std::string("not a ") + (t.feeds ? "feed" : "product") + " of the column");
           auto w = v.value_exact<std::string>();
           Int code = 0;
           for (size_t m = 0; m < std::size(kNqLocations) && w; ++m)
             if (upper(*w) == kNqLocations[m]) code = static_cast<Int>(m) + 1;
-          if (code == 0)
-            return fail(kp, "expected PROPORTIONAL, FROM-TOP, FROM-BOTTOM, WITH-FEED or RELATIVE-TO-FEED");
+          if (code == 0) return fail(kp, "expected PROPORTIONAL, FROM-TOP, FROM-BOTTOM, WITH-FEED or RELATIVE-TO-FEED");
           b.intv[b.intv[t.word - 1] + (c - 1) + (s - 1) * nc - 1] = code;
         }
       }

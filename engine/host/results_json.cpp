@@ -180,7 +180,8 @@ class Results {
       const Int code = ilist(1548, c), feed = ilist(1544, c);
       w_.open('{');
       w_.member_int("curve", c);
-      w_.member_text("feed", feed >= 1 && feed <= Int(b_.inlets.size()) ? trimmed(stream_id(b_.inlets[size_t(feed - 1)])) : "");
+      w_.member_text("feed",
+                     feed >= 1 && feed <= Int(b_.inlets.size()) ? trimmed(stream_id(b_.inlets[size_t(feed - 1)])) : "");
       w_.member_text("objective", code >= 1 && code <= 6 ? kObjectives[code - 1] : "");
       w_.key("points");
       w_.open('[');

@@ -33,5 +33,4 @@ void SHS_SLVFRC(const Real* x, const Int* idx, const Int* n, Real* result) {
   const Real unit = 1.0;
   fractions(x, idx, n, result, [&](Int c) { return PPUTL_AVEVL(&one, &c, &unit); });
 }
-
 }

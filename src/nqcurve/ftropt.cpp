@@ -87,8 +87,9 @@ enum class End { Next, Converged, Failed, Flat };
 
 // Entry step 1.
 void heading(const NqContext& ctx, Int n) {
-  const std::string l = ctx.final_pass ? "    ** Converging the base case for NSTAGE =" + fmt::I(n, 3) + " **"
-                                       : "    ** Feed tray optimization for the case with NSTAGE =" + fmt::I(n, 3) + " **";
+  const std::string l = ctx.final_pass
+                            ? "    ** Converging the base case for NSTAGE =" + fmt::I(n, 3) + " **"
+                            : "    ** Feed tray optimization for the case with NSTAGE =" + fmt::I(n, 3) + " **";
   history("");
   history(l);
   terminal({"", l});
@@ -298,7 +299,8 @@ Values evaluate(const Column& c, bool volumes) {
   const Real v1 = vap[0], l1 = l[0];
   Real r = 0, d = 0, rm = 0, dm = 0, rv = 0, dv = 0;
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
-    if (!w61 || !w37 || !w64 || !w65 || !w66 || !w67 || !x1 || !x2) return Values{v.qc, v.qr, rmiss(), rmiss(), rmiss()};
+    if (!w61 || !w37 || !w64 || !w65 || !w66 || !w67 || !x1 || !x2)
+      return Values{v.qc, v.qr, rmiss(), rmiss(), rmiss()};
     r = w61[s - 1];
     d = v1 + w37[s - 1];
     rm = w64[s - 1] * mw(at(x1, s)) + w65[s - 1] * mw(at(x2, s));
@@ -357,7 +359,9 @@ void store(const Column& c, const nq::Lists& L, const NqContext& ctx, Int p, Int
   for (Int j = 1; j <= b.nprod && now && p46.rows() > 0; ++j) p46(j, p) = now[j - 1];
   // A point holds at most the stages its lists have room for.
   const Int n = std::min(c.n, L.ns);
-  struct Prof { int list, word; };
+  struct Prof {
+    int list, word;
+  };
   std::vector<Prof> prof = {{31, rdindx::T}, {33, rdindx::P}, {34, rdindx::L}, {37, rdindx::V}, {38, rdindx::Q}};
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   if (three) prof.push_back({35, rdindx::L1}), prof.push_back({36, rdindx::L2});
@@ -400,8 +404,7 @@ void curve_update(const nq::Lists& L, NqContext& ctx, Int p, Real o, const Value
   L.ci(19)(c) = p;
 }
 
-void new_best(const Column& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o,
-              const Values& v) {
+void new_best(const Column& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o, const Values& v) {
   s.best = o;
   s.stored = true;
   store(c, L, ctx, p, t, v);
@@ -459,8 +462,8 @@ End library_step(const Column& c, const nq::Lists& L, NqContext& ctx, Search& s,
 
 void optimum_line(const nq::Lists& L, const NqContext& ctx, const Search& s, Int p) {
   const Int code = L.ci(20)(ctx.curve);
-  std::string l = "        Optimum feed stage =" + fmt::I(L.pi(24)(p), 3) + "  Objective Function =" +
-                  fmt::F(s.best, 13, 5) + (code >= 1 && code <= 3 ? " J/sec" : "");
+  std::string l = "        Optimum feed stage =" + fmt::I(L.pi(24)(p), 3) +
+                  "  Objective Function =" + fmt::F(s.best, 13, 5) + (code >= 1 && code <= 3 ? " J/sec" : "");
   history(l);
   terminal({l});
 }
@@ -468,8 +471,9 @@ void optimum_line(const nq::Lists& L, const NqContext& ctx, const Search& s, Int
 void finish(const nq::Lists& L, NqContext& ctx, const Search& s, Int p, End e, Int n) {
   const std::string nn = fmt::I(n, 3);
   if (e == End::Flat) {
-    const std::vector<std::string> l = {"", "      The problem has a flat objective function. Feed tray optimization stopped",
-                                        "      at number of stages =" + nn + ". NQ curve generation stopped."};
+    const std::vector<std::string> l = {
+        "", "      The problem has a flat objective function. Feed tray optimization stopped",
+        "      at number of stages =" + nn + ". NQ curve generation stopped."};
     for (const auto& x : l) history(x);
     terminal(l);
     ctx.failed = ctx.first_curve;

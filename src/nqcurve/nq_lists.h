@@ -14,12 +14,12 @@ enum Objective : Int { QR_QC = 1, QC = 2, QR = 3, MOLE_RR = 4, MASS_RR = 5, STDV
 const char* objective_name(Int code);
 
 // Fixed INTV and REALV words of the NQ input around the lists.
-constexpr int kPointsInUse = 1561;  // INTV: slots in use, also the slot of the point being computed
-constexpr int kDirections = 1545;   // INTV: position of the per-curve direction list
-constexpr int kMostPoints = 936;    // INTV: points kept per curve, missing for no limit
-constexpr int kSearchMode = 937;    // INTV: feed-search mode code 1, 2 or 3
-constexpr int kRunTolerance = 138;  // REALV: convergence tolerance of the NQ runs
-constexpr int kStopTolerance = 139; // REALV: tolerance of the stop rule
+constexpr int kPointsInUse = 1561;   // INTV: slots in use, also the slot of the point being computed
+constexpr int kDirections = 1545;    // INTV: position of the per-curve direction list
+constexpr int kMostPoints = 936;     // INTV: points kept per curve, missing for no limit
+constexpr int kSearchMode = 937;     // INTV: feed-search mode code 1, 2 or 3
+constexpr int kRunTolerance = 138;   // REALV: convergence tolerance of the NQ runs
+constexpr int kStopTolerance = 139;  // REALV: tolerance of the stop rule
 
 struct Lists {
   IVec intv;

@@ -39,8 +39,8 @@ struct Generation {
   NqBlock b;
   nq::Lists L;
   NqContext ctx;
-  Int n = 0;    // the block's own stage count
-  Int st = 0;   // the last NQ message issued: -1, -2 or -3
+  Int n = 0;   // the block's own stage count
+  Int st = 0;  // the last NQ message issued: -1, -2 or -3
   Real kept_tolerance = 0;
   Int points = 0;  // INTV 1561
   std::vector<Int> feed_opt, prod_opt, dec_opt;
@@ -88,8 +88,8 @@ void initialise(Generation& g) {
 void remap(Generation& g, Int n, bool save) {
   IVec fo(g.feed_opt.data(), Int(g.feed_opt.size())), po(g.prod_opt.data(), Int(g.prod_opt.size()));
   IVec dopt(g.dec_opt.data(), Int(g.dec_opt.size()));
-  NQRMAP(n, g.b.nfeed, g.b.nprod, g.L.nc, g.ctx.curve, g.ctx.feed, fo, po, dopt, KDXR_KDXC32.i(6),
-         KDXR_KDXC32.i(7), g.b.intv, g.b.realv, g.b.wk1, g.b.wk2, save, !save);
+  NQRMAP(n, g.b.nfeed, g.b.nprod, g.L.nc, g.ctx.curve, g.ctx.feed, fo, po, dopt, KDXR_KDXC32.i(6), KDXR_KDXC32.i(7),
+         g.b.intv, g.b.realv, g.b.wk1, g.b.wk2, save, !save);
 }
 
 bool issue(const Generation&, Int number, const std::vector<std::string>& lines) {
@@ -129,8 +129,8 @@ Int worst_slot(const Generation& g, Int first) {
   Int worst = first;
   Real most = -HUGE_VAL;
   for (Int s = first; s <= g.b.intv(nq::kPointsInUse); ++s) {
-    const Real v = nq::point_objective(code, L.cr(52)(c), L.pr(25)(s), L.pr(26)(s), L.pr(27)(s), L.pr(28)(s),
-                                       L.pr(29)(s));
+    const Real v =
+        nq::point_objective(code, L.cr(52)(c), L.pr(25)(s), L.pr(26)(s), L.pr(27)(s), L.pr(28)(s), L.pr(29)(s));
     if (v > most) most = v, worst = s;
   }
   return worst;
@@ -198,16 +198,19 @@ bool stop_rule(Generation& g, Real prev, Int step, bool down, Int n, const Word 
     L.ci(19)(c) = kept[8].i;
   }
   (void)ask;
-  const std::string head = "      NQ CURVE " + q() + fmt::I(c, 3) + q() + " STOPPED AT STAGE " + q() + fmt::I(n, 4) + q();
+  const std::string head =
+      "      NQ CURVE " + q() + fmt::I(c, 3) + q() + " STOPPED AT STAGE " + q() + fmt::I(n, 4) + q();
   if (DMS_IAPCBR(&DMS_INITV.i(2)) == 1) {
     if (issue(g, 1003, {head + " DUE TO USER INTERVENTON."})) g.st = -2;
   } else if (down) {
-    if (issue(g, 1004, {head + " SINCE THERE IS SIGNIFICANT ",
-                        "      CHANGE IN OBJECTIVE FUNCTION WHEN DECREASING NUMBER OF STAGES."}))
+    if (issue(g, 1004,
+              {head + " SINCE THERE IS SIGNIFICANT ",
+               "      CHANGE IN OBJECTIVE FUNCTION WHEN DECREASING NUMBER OF STAGES."}))
       g.st = -3;
   } else {
-    if (issue(g, 1004, {head + " SINCE THERE IS NO SIGNIFICANT ",
-                        "      CHANGE IN OBJECTIVE FUNCTION WHEN INCREASING NUMBER OF STAGES."}))
+    if (issue(g, 1004,
+              {head + " SINCE THERE IS NO SIGNIFICANT ",
+               "      CHANGE IN OBJECTIVE FUNCTION WHEN INCREASING NUMBER OF STAGES."}))
       g.st = -3;
   }
   return true;
@@ -285,8 +288,9 @@ void pass(Generation& g, Int c) {
     ctx.first_curve = false;
     // Step 5.9.
     if (ctx.failed) {
-      if (issue(g, 1002, {"      NQ CURVE " + q() + fmt::I(c, 3) + q() + " NOT GENERATED SINCE THE COLUMN FAILED TO",
-                          "      CONVERGE AT THE FIRST CASE WITH " + fmt::I(sp.start, 4) + " STAGES."}))
+      if (issue(g, 1002,
+                {"      NQ CURVE " + q() + fmt::I(c, 3) + q() + " NOT GENERATED SINCE THE COLUMN FAILED TO",
+                 "      CONVERGE AT THE FIRST CASE WITH " + fmt::I(sp.start, 4) + " STAGES."}))
         g.st = -1;
       points(1) = 0;
       L.ci(3)(c) = 0;
@@ -307,10 +311,10 @@ void pass(Generation& g, Int c) {
 void NQCURV(Word* /*arg2*/, Int* /*blkctl*/, Word* /*arg4*/, Word* /*blockid*/, Int& lintv, Int* intv, Int& lrealv,
             Real* realv, Int& /*nin*/, Int* /*inlets*/, Int& /*nout*/, Int* /*outlets*/, Int& /*nqin*/, Int& nmati,
             Int& /*nqout*/, Int& nmato, Word* wkarea1, Word* wkarea2, Word*, Word*, Int*, Int& ncurves, Int*, Int*,
-            Int*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
-            Int*, Int*, Int&, Int&, Int&, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*, Int&,
-            Int*, Int*, Int& /*ndec*/, Int*, Real*) {
+            Int*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*,
+            Int*, Int&, Int&, Int&, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*, Int&, Int*,
+            Int*, Int& /*ndec*/, Int*, Real*) {
   // Step 1.
   if (ncurves <= 0) return;
   banner({"", "", "  *** START GENERATION OF NQ CURVES ***"});

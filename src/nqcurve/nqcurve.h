@@ -22,15 +22,15 @@ void NQCURV(Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Int& lintv, Int*
 
 // The run context of one NQ-curve generation, handed to the feed-stage search by reference.
 struct NqContext {
-  Int curve = 0;          // current curve, 1 .. NC + 1 (NC + 1 the final pass)
-  Int feed = 0;           // the optimised feed, 0 in the final pass
-  Int lo = 0, hi = 0;     // allowed offsets of the optimised feed from its current stage
+  Int curve = 0;       // current curve, 1 .. NC + 1 (NC + 1 the final pass)
+  Int feed = 0;        // the optimised feed, 0 in the final pass
+  Int lo = 0, hi = 0;  // allowed offsets of the optimised feed from its current stage
   bool final_pass = false;
   bool first_curve = false;  // the first point of curve 1: its failure ends the curve
-  Int nstage = 0;         // stage count of the point
+  Int nstage = 0;            // stage count of the point
   Real curve_objective = 0;  // best (upward) or last (downward) objective of the curve
-  Int mode = 1;           // search mode: 1 unit steps, 2 the library's one-dimensional search
-  bool failed = false;    // the first case failed
+  Int mode = 1;              // search mode: 1 unit steps, 2 the library's one-dimensional search
+  bool failed = false;       // the first case failed
   bool slot_allocated = false;
 };
 

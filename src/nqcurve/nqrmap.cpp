@@ -52,12 +52,39 @@ Saved& kept() {
 
 // Keys of the save areas.
 enum Key : int {
-  kFeedFlow = 1, kFeedH, kFeedH2,                          // per-stage feed totals
-  kVDraw, kLDraw, kLProd, kVProd, kLBasis, kVBasis, kLVal, kVVal,  // side products
-  kLFactor, kVFactor,                                      // withdrawal factors
-  kT, kP, kL, kV, kQ, kTV, kX, kY, kSolid,                 // REALV profiles
-  kEff, kHeatLoss, kStageDec, kPaDraw, kPaReturn,
-  kSpec1Stage, kSpec1ValR, kSpec1ValW, kSpec2First, kSpec2A, kSpec2B,
+  kFeedFlow = 1,
+  kFeedH,
+  kFeedH2,  // per-stage feed totals
+  kVDraw,
+  kLDraw,
+  kLProd,
+  kVProd,
+  kLBasis,
+  kVBasis,
+  kLVal,
+  kVVal,  // side products
+  kLFactor,
+  kVFactor,  // withdrawal factors
+  kT,
+  kP,
+  kL,
+  kV,
+  kQ,
+  kTV,
+  kX,
+  kY,
+  kSolid,  // REALV profiles
+  kEff,
+  kHeatLoss,
+  kStageDec,
+  kPaDraw,
+  kPaReturn,
+  kSpec1Stage,
+  kSpec1ValR,
+  kSpec1ValW,
+  kSpec2First,
+  kSpec2A,
+  kSpec2B,
 };
 
 struct Areas {
@@ -83,12 +110,16 @@ bool eff_any() { return on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2)) || on(UU_KDXEFF
 // The arrays carried first-wins over the extended entries, with their keys.
 std::vector<std::pair<int, Array>> profile_arrays(const Areas& a) {
   std::vector<std::pair<int, Array>> v = {
-      {kT, a.rv(KDXR_RDINDX.i(rdindx::T))}, {kP, a.rv(KDXR_RDINDX.i(rdindx::P))},
-      {kL, a.rv(KDXR_RDINDX.i(rdindx::L))}, {kV, a.rv(KDXR_RDINDX.i(rdindx::V))},
+      {kT, a.rv(KDXR_RDINDX.i(rdindx::T))},
+      {kP, a.rv(KDXR_RDINDX.i(rdindx::P))},
+      {kL, a.rv(KDXR_RDINDX.i(rdindx::L))},
+      {kV, a.rv(KDXR_RDINDX.i(rdindx::V))},
       {kQ, a.rv(KDXR_RDINDX.i(rdindx::Q))},
-      {kX, a.rv(KDXR_RDINDX.i(rdindx::X), ncol())}, {kY, a.rv(KDXR_RDINDX.i(rdindx::Y), ncol())},
+      {kX, a.rv(KDXR_RDINDX.i(rdindx::X), ncol())},
+      {kY, a.rv(KDXR_RDINDX.i(rdindx::Y), ncol())},
       // The withdrawal factors of the ends belong to the ends: they move with the stage map.
-      {kLFactor, a.w2(KDXR_RDWORK.i(86))}, {kVFactor, a.w2(KDXR_WUDL03.i(52))},
+      {kLFactor, a.w2(KDXR_RDWORK.i(86))},
+      {kVFactor, a.w2(KDXR_WUDL03.i(52))},
   };
   if (on(UU_KDXEFF.i(4))) v.push_back({kTV, a.rv(KDXR_RDINDX.i(rdindx::TV))});
   if (KDXR_RDNSLD.i(words::NSOLID) > 0) v.push_back({kSolid, a.rv(KDXR_RDINDX.i(43), KDXR_RDNSLD.i(words::NSOLID))});
@@ -96,9 +127,8 @@ std::vector<std::pair<int, Array>> profile_arrays(const Areas& a) {
 }
 
 std::vector<std::pair<int, Array>> side_arrays(const Areas& a) {
-  return {{kVDraw, a.w1(KDXR_RDWRK2.i(35))}, {kLDraw, a.w1(KDXR_RDWRK2.i(36))},
-          {kLProd, a.w2(KDXR_RDWRK2.i(37))}, {kVProd, a.w2(KDXR_RDWRK2.i(38))},
-          {kLBasis, a.w1(KDXR_RDIBAS.i(5))}, {kVBasis, a.w1(KDXR_RDIBAS.i(6))},
+  return {{kVDraw, a.w1(KDXR_RDWRK2.i(35))}, {kLDraw, a.w1(KDXR_RDWRK2.i(36))}, {kLProd, a.w2(KDXR_RDWRK2.i(37))},
+          {kVProd, a.w2(KDXR_RDWRK2.i(38))}, {kLBasis, a.w1(KDXR_RDIBAS.i(5))}, {kVBasis, a.w1(KDXR_RDIBAS.i(6))},
           {kLVal, a.w2(KDXR_RDIBAS.i(7))},   {kVVal, a.w2(KDXR_RDIBAS.i(8))}};
 }
 
@@ -408,8 +438,8 @@ void variable_counts(const Areas& a, Int nnew) {
   IVec types = nv > 0 ? a.intv.sub(a.intv(2207), nv) : IVec(none.data(), 0);
   IVec active = nv > 0 ? a.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(none.data(), 0);
   auto iarr = [&](Int off) { return off >= 1 ? IVec(reinterpret_cast<Int*>(a.wk1 + (off - 1)), n) : IVec(); };
-  ILVCNT(n, 0, iarr(KDXR_RDWRK2.i(36)), iarr(KDXR_RDWRK2.i(35)), iarr(KDXR_RDIBAS.i(5)), iarr(KDXR_RDIBAS.i(6)),
-         nv, types, active);
+  ILVCNT(n, 0, iarr(KDXR_RDWRK2.i(36)), iarr(KDXR_RDWRK2.i(35)), iarr(KDXR_RDIBAS.i(5)), iarr(KDXR_RDIBAS.i(6)), nv,
+         types, active);
 }
 
 // Step 15.
@@ -457,7 +487,9 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
     if (sb)
       for (Int j = 1; j <= 3 * cols + 1; ++j) B(i, j).i = savedB(i, j);
     const Int t = types2(i).i;
-    auto map_first = [&] { if (first && saved(kSpec2First, i).i != miss) first(i).i = mapped(saved(kSpec2First, i).i); };
+    auto map_first = [&] {
+      if (first && saved(kSpec2First, i).i != miss) first(i).i = mapped(saved(kSpec2First, i).i);
+    };
     auto map_list_a = [&] {
       if (!sa) return;
       for (Int m = 1; m <= std::min<Int>(A(i, 1).i, cols); ++m) A(i, 2 * m + 1).i = mapped(savedA(i, 2 * m + 1));
@@ -467,7 +499,10 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
       for (Int m = 1; m <= std::min<Int>(B(i, 1).i, cols); ++m) B(i, 3 * m + 1).i = mapped(savedB(i, 3 * m + 1));
     };
     switch (t) {
-      case 1: case 18: case 19: case 26:
+      case 1:
+      case 18:
+      case 19:
+      case 26:
         if (first && saved(kSpec2First, i).i == miss) {
           if (sa) A(i, 1).i = mapped(savedA(i, 1));
         } else {
@@ -475,19 +510,37 @@ void spec_lists(const Areas& a, const Curve& c, Int n1, Int n2, Int nfeed) {
         }
         break;
       case 5: map_first(); break;
-      case 2: case 3: case 20: case 21: case 22: case 23: case 27: case 28:
+      case 2:
+      case 3:
+      case 20:
+      case 21:
+      case 22:
+      case 23:
+      case 27:
+      case 28:
         if (sa && A(i, 1).i > 0) map_list_a();
         break;
-      case 4: case 24: case 25: case 29:
+      case 4:
+      case 24:
+      case 25:
+      case 29:
         map_first();
-        if (sb && B(i, 2).i == 1) B(i, 1).i = mapped(savedB(i, 1));
-        else if (sb && B(i, 2).i == 2 && B(i, 1).i > 0) map_list_b();
+        if (sb && B(i, 2).i == 1)
+          B(i, 1).i = mapped(savedB(i, 1));
+        else if (sb && B(i, 2).i == 2 && B(i, 1).i > 0)
+          map_list_b();
         break;
-      case 6: case 7: case 8:
-        if (sa && A(i, 1).i >= 1) map_list_a();
-        else map_first();
-        if (sb && B(i, 1).i >= 1) map_list_b();
-        else if (sb) B(i, 1).i = -mapped(-savedB(i, 1));
+      case 6:
+      case 7:
+      case 8:
+        if (sa && A(i, 1).i >= 1)
+          map_list_a();
+        else
+          map_first();
+        if (sb && B(i, 1).i >= 1)
+          map_list_b();
+        else if (sb)
+          B(i, 1).i = -mapped(-savedB(i, 1));
         break;
       default: break;
     }

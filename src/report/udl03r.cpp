@@ -303,8 +303,8 @@ void nq_reports(report::Pass& p) {
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   bool volume_basis = false;
   if (rv(34) && rv(37) && rv(40) && rv(43) && (!three || (rv(35) && rv(36) && rv(41) && rv(42)))) {
-    NQSCNV(nk, ns, np, rv(35), rv(36), rv(34), rv(37), rv(40), rv(43), three, work, rv(41), rv(42), volume_basis,
-           p.ncl, p.idxcl_arg, p.intv);
+    NQSCNV(nk, ns, np, rv(35), rv(36), rv(34), rv(37), rv(40), rv(43), three, work, rv(41), rv(42), volume_basis, p.ncl,
+           p.idxcl_arg, p.intv);
     NQRPRT(p.intv, p.lintv, p.realv, p.lrealv, p.inlets, p.outlets, p.idxcl_arg, p.ncl, p.nfeed, p.nprod, p.npa, p.nd,
            work);
   }

@@ -87,7 +87,8 @@ bool unsupported(const Ctx& c) {
   // afresh from the profiles it converged, which are the earlier pass's column again: the results
   // it keeps are those results, within the column's tolerance.
   const char* what = nullptr;
-  if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
+  if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0)
+    what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
   else if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) || (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) ||
            UU_KDXC17.i(11) >= 2)
     what = "RESULTS OF A COLUMN WITH RENUMBERED END STAGES";

@@ -142,9 +142,8 @@ TEST(NqCurve, EveryPointIsThePlainRunOfItsColumn) {
 // A column component without a standard liquid volume: no point has a standard-volume reflux
 // ratio, while the molar and mass ratios stay.
 TEST(NqCurve, NoVolumeRatioWithoutEveryStandardVolume) {
-  Curves c(example(), [](kdx::host::Block&) {
-    kdx::dms::plex(DMS_IPOFF1.i(457) + 2).r = DMS_RGLOB.r(kdx::dmsw::RMISS);
-  });
+  Curves c(example(),
+           [](kdx::host::Block&) { kdx::dms::plex(DMS_IPOFF1.i(457) + 2).r = DMS_RGLOB.r(kdx::dmsw::RMISS); });
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   ASSERT_FALSE(c.points.empty());
   for (const Point& p : c.points) {
@@ -201,7 +200,8 @@ TEST(NqCurve, PointsWithoutAConvergedTrialAreReportedAsFailed) {
   kdx::host::report(c.r.b);
   const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
   int lines = 0;
-  for (size_t k = from; k < all.size(); ++k) lines += all[k].find("FAILED: NO TRIAL OF THIS POINT CONVERGED") != std::string::npos;
+  for (size_t k = from; k < all.size(); ++k)
+    lines += all[k].find("FAILED: NO TRIAL OF THIS POINT CONVERGED") != std::string::npos;
   EXPECT_EQ(lines, failed);
 }
 
