@@ -113,6 +113,13 @@ void ACOPY3(Int& marked, const Int& n, const Real& e, RVec d, RVec a, IVec f);
 void PHSAPP(const Int& nc, const Int& nstg, IVec ll, IVec l1, IVec l2, IVec key2, RMat x, RMat y, RVec b1, RVec b2,
             RMat x1, RMat x2);
 
+// The column profiles of a three-phase driver on the history file (initial or, with final set,
+// final): feeds, draws, duties; T (and TV), P, L, V (and BETA on a three-phase column); the sump
+// flow of REALV word 213; at level 7 the compositions. name: the caller's two packed words.
+void SMPPRT(const Int& final, const Word* name, const Int& nc, const Int& n, const Int* list, RVec f, RVec uf, RVec wl,
+            RVec wv, RVec q, RVec t, RVec tv, RVec p, RVec l, RVec v, RVec beta, RMat x, RMat x1, RMat x2, RMat y,
+            const Real* realv);
+
 struct Strt3xArgs;
 // The outer-loop liquid-liquid split of the three-phase inside-out method: the three-phase start's
 // pass over every stage and decanter without its working temperatures and normalisation. Status
