@@ -18,6 +18,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/threephase/threephase.h"
+#include "src/threephase/vector_read.h"
 
 namespace kdx {
 
@@ -41,20 +42,7 @@ Real top_scale() { return KDXR_RD3X2.r(15); }
 void raise_top(Inner& c) { c.v = std::max(c.v, KDXR_RD3X2.r(19)); }
 
 // Pack and residual read the same values: pack stores them, residual their difference.
-struct Read {
-  RVec x, d;
-  bool residual;
-  Int pos = 0;
-  Real sum = 0.0;
-  void put(Real value) {
-    ++pos;
-    if (!residual) {
-      x(pos) = value;
-      return;
-    }
-    d(pos) = value - x(pos);
-    sum += d(pos) * d(pos);
-  }
+struct Read : VectorRead {
   void base(Inner& c) { put(std::log(c.kb)); }
   void stage(Inner& c, Int j) { put(std::log(c.sf(j))); }
   void top(Inner& c) {
@@ -145,7 +133,7 @@ void LOG3X(const Int& pack, const Int& unpack, const Int& residual, Real& kb, RV
            Real& v, IVec kind, RVec f1, RVec f2, IVec xflag, RVec xval) {
   Inner c{kb, sf, v, kind, f1, f2, xflag, xval};
   if (on(pack)) {
-    Read act{x, d, false};
+    Read act{{x, d, false}};
     walk(c, act);
   } else if (on(unpack)) {
     const Real r = UU_KDXRC7.r(27);
@@ -153,7 +141,7 @@ void LOG3X(const Int& pack, const Int& unpack, const Int& residual, Real& kb, RV
     Write act{x, std::abs(std::log(r)), r, shift};
     walk(c, act);
   } else if (on(residual)) {
-    Read act{x, d, true};
+    Read act{{x, d, true}};
     walk(c, act);
     const Int n = UU_KDXRC1.i(11);
     error = n > 0 ? std::sqrt(act.sum / n) : 0.0;

@@ -17,6 +17,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/threephase/threephase.h"
+#include "src/threephase/vector_read.h"
 
 namespace kdx {
 
@@ -32,20 +33,7 @@ struct Outer {
   bool pressure;
 };
 
-struct Read {
-  RVec x, d;
-  bool residual;
-  Int pos = 0;
-  Real sum = 0.0;
-  void put(Real value) {
-    ++pos;
-    if (!residual) {
-      x(pos) = value;
-      return;
-    }
-    d(pos) = value - x(pos);
-    sum += d(pos) * d(pos);
-  }
+struct Read : VectorRead {
   void temp(Real& t) { put(t * kTempScale); }
   void comp(RVec c) {
     for (Int i = 1; i <= c.size(); ++i) put(c(i));
@@ -109,11 +97,11 @@ void NRM3X(const Int& pack, const Int& unpack, const Int& residual, RMat c1, RMa
     Write act{x};
     walk(c, act);
   } else if (on(residual)) {
-    Read act{x, d, true};
+    Read act{{x, d, true}};
     walk(c, act);
     error = act.pos > 0 ? std::sqrt(act.sum / act.pos) : 0.0;
   } else if (on(pack)) {
-    Read act{x, d, false};
+    Read act{{x, d, false}};
     walk(c, act);
   }
 }
