@@ -180,16 +180,16 @@ bool stop_rule(Generation& g, Real prev, Int step, bool down, Int n, const Word 
   const nq::Lists& L = g.L;
   NqContext& ctx = g.ctx;
   const Int c = ctx.curve;
-  Int ask = 0;
-  const bool user = DMS_IAPCBR(&DMS_INITV.i(2)) == 1;
-  bool stop = user;
-  if (known(prev) && known(ctx.curve_objective)) {
+  // A curve's first point has nothing to compare with: the rule starts at its second.
+  if (!known(prev)) return false;
+  bool stop = DMS_IAPCBR(&DMS_INITV.i(2)) == 1;
+  // A point without a converged trial has no objective: it neither ends nor continues a trend.
+  if (known(ctx.curve_objective)) {
     const Real rel = std::abs(prev - ctx.curve_objective) / std::max(DMS_RGLOB.r(dmsw::FLOOR), std::abs(prev)) /
                      std::abs(static_cast<Real>(step));
     const Real tol = g.b.realv(nq::kStopTolerance);
     stop = stop || (down ? rel > tol : rel < tol);
   }
-  if (!known(prev) && !user) return false;
   if (!stop) return false;
   if (down) {
     for (int k = 10; k <= 15; ++k) L.cr(k)(c) = kept[k - 10].r;
@@ -197,7 +197,6 @@ bool stop_rule(Generation& g, Real prev, Int step, bool down, Int n, const Word 
     L.ci(17)(c) = kept[7].i;
     L.ci(19)(c) = kept[8].i;
   }
-  (void)ask;
   const std::string head =
       "      NQ CURVE " + q() + fmt::I(c, 3) + q() + " STOPPED AT STAGE " + q() + fmt::I(n, 4) + q();
   if (DMS_IAPCBR(&DMS_INITV.i(2)) == 1) {

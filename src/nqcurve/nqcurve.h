@@ -77,4 +77,8 @@ void NQSCNV(Int nk, Int ns, Int np, const Real* l1, const Real* l2, const Real* 
 void NQRPRT(Int* intv, Int lintv, Real* realv, Int lrealv, const Int* inlets, const Int* outlets, const Int* idx,
             Int ncl, Int nfeed, Int nprod, Int npa, Int ndec, Real* const work[16]);
 
+// The NQ results in the results-summary records (the sixteen arrays of NQSCNV in work).
+void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real* realv, Int lrealv, const Int* idx,
+            Real* const work[16], bool volume_basis, const Int* outlets, Int nfeed, Int nprod, Int npa, Int ndec);
+
 }  // namespace kdx

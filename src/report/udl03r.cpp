@@ -283,7 +283,7 @@ void sizing_pages(report::Pass& p) {
 }
 
 // The NQ-curve reports: the point profiles on mass and volume bases (sixteen arrays, in a data
-// store area of their own) and the report section.
+// store area of their own), the report section and, with summary data, the summary records.
 void nq_reports(report::Pass& p) {
   const Int points = p.given(p.iv(nq::kPointsInUse)) ? p.iv(nq::kPointsInUse) : 0;
   if (KDXR_RDNQCR.i(1) <= 0 || points <= 0) return;
@@ -307,6 +307,9 @@ void nq_reports(report::Pass& p) {
            p.idxcl_arg, p.intv);
     NQRPRT(p.intv, p.lintv, p.realv, p.lrealv, p.inlets, p.outlets, p.idxcl_arg, p.ncl, p.nfeed, p.nprod, p.npa, p.nd,
            work);
+    if (DMS_RPTGLB.i(12) == 1 || DMS_RPTGLB.i(12) == 2)
+      NQSTBL(p.blkptr, p.inlets, p.ncl, p.intv, p.lintv, p.realv, p.lrealv, p.idxcl_arg, work, volume_basis, p.outlets,
+             p.nfeed, p.nprod, p.npa, p.nd);
   }
   DMS_ATFREE(&handle);
 }

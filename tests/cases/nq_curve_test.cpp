@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/dms/words.h"
 #include "engine/host/results_json.h"
 #include "engine/report/report.h"
+#include "engine/report/summary.h"
 #include "engine/rt/rt.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
@@ -205,6 +207,28 @@ TEST(NqCurve, PointsWithoutAConvergedTrialAreReportedAsFailed) {
   EXPECT_EQ(lines, failed);
 }
 
+// The stop rule at a 5 % relative change per stage: an upward curve ends at the first stage that
+// lowers the duty by less (17 to 18 stages: 4.4 %), a downward one at the first that raises it by
+// more (17 to 16: 6 %), its optimum then the point before that change. Both end with -45.
+TEST(NqCurve, StopRuleEndsACurveAtItsChange) {
+  struct Case {
+    const char* direction;
+    Int last, optimum;
+  };
+  for (const Case& k : {Case{"UP", 18, 18}, Case{"DOWN", 16, 17}}) {
+    toml::table t = example();
+    auto& col = *t["COLUMN"].as_table();
+    (*col["NQ-CURVE"].as_array()->get(0)->as_table()).insert_or_assign("DIRECTION", k.direction);
+    (*col["NQ-OPTIONS"].as_table()).insert_or_assign("STOP-TOL", 0.05);
+    Curves c(t);
+    EXPECT_EQ(c.r.status, -45) << k.direction;
+    ASSERT_FALSE(c.points.empty());
+    EXPECT_EQ(c.points.back().stages, k.last) << k.direction;
+    EXPECT_EQ(c.optimum_stages, k.optimum) << k.direction;
+    EXPECT_NE(c.r.messages.find("CHANGE IN OBJECTIVE FUNCTION WHEN"), std::string::npos) << c.r.messages;
+  }
+}
+
 // The slots hold at most the points the curve may keep, and never more than the lists have.
 TEST(NqCurve, KeptPointsStayWithinTheirSlots) {
   {
@@ -247,6 +271,51 @@ TEST(NqCurve, ACurveWithoutPointsHasNoOptimum) {
   ASSERT_TRUE(kdx::test::Parser(kdx::host::results_json(c.r.b, tr)).parse(doc));
   ASSERT_EQ(doc["nq_curves"].arr.size(), 1u);
   EXPECT_EQ(doc["nq_curves"].arr[0]["optimum"].kind, kdx::test::Json::Null);
+}
+
+// The summary records of the curves: the optimum as the curve found it, one profile record a
+// point with the stored stage temperatures, and mass fractions of every stage that sum to one.
+TEST(NqCurve, SummaryRecordsCarryTheCurves) {
+  Curves c(example());
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  kdx::report::clear_summaries();
+  DMS_RPTGLB.i(12) = 1;
+  kdx::host::report(c.r.b);
+  DMS_RPTGLB.i(12) = 0;
+  const auto& recs = kdx::report::summary_records();
+  const auto& items = kdx::dms::summary_items();
+  auto items_of = [&](size_t r) {
+    const size_t end = r + 1 < recs.size() ? recs[r + 1].first : items.size();
+    return std::vector<kdx::dms::SummaryItem>(items.begin() + long(recs[r].first), items.begin() + long(end));
+  };
+  std::map<std::string, std::vector<size_t>> by_name;
+  for (size_t r = 0; r < recs.size(); ++r) by_name[recs[r].key].push_back(r);
+  for (const char* name : {"NQ-OPT", "NQ-OPTF", "NQ-OPTP", "NQ-OBJ", "NQ-FSTG", "NQ-PSTG"})
+    EXPECT_EQ(by_name[name].size(), 1u) << name;
+  for (const char* name : {"NQ-TPQLV", "NQ-MLV", "NQ-VLV", "NQ-COMP", "NQ-MCMP", "NQ-VCMP"})
+    EXPECT_EQ(by_name[name].size(), c.points.size()) << name;
+  ASSERT_EQ(by_name["NQ-OPT"].size(), 1u);
+  const auto opt = items_of(by_name["NQ-OPT"][0]);
+  ASSERT_GE(opt.size(), 6u);
+  EXPECT_EQ(opt[1].text.substr(0, 2), "QR");
+  EXPECT_EQ(opt[2].value, c.optimum_stages);
+  EXPECT_EQ(opt[3].text.substr(0, 4), "FEED");
+  EXPECT_EQ(opt[4].value, c.optimum_feed);
+  // The last point's profile: 20 stages of T, P, Q, L, V with a unit item after each.
+  const auto prof = items_of(by_name["NQ-TPQLV"].back());
+  ASSERT_GE(prof.size(), 1u + 20 * 10);
+  for (Int s = 1; s <= 20; ++s)
+    EXPECT_NEAR(prof[size_t(1 + (s - 1) * 10)].real, c.rlist(1584, (c.points.size() - 1) * c.r.I(1582) + s), 1e-9)
+        << "stage " << s;
+  // Mass fractions, liquid and vapour of each component stage after stage.
+  const auto mass = items_of(by_name["NQ-MCMP"].back());
+  ASSERT_GE(mass.size(), 1u + 20 * 4);
+  for (Int s = 0; s < 20; ++s) {
+    const Real xl = mass[size_t(1 + 4 * s)].real + mass[size_t(1 + 4 * s + 2)].real;
+    const Real yv = mass[size_t(1 + 4 * s + 1)].real + mass[size_t(1 + 4 * s + 3)].real;
+    EXPECT_NEAR(xl, 1.0, 1e-9) << "stage " << s + 1;
+    EXPECT_NEAR(yv, 1.0, 1e-9) << "stage " << s + 1;
+  }
 }
 
 // A page of ten lines or fewer still moves a table on: every row is written and the report ends.

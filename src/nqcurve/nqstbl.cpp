@@ -1,0 +1,466 @@
+// NQSTBL: the NQ results in the results-summary records: each curve's optimum and its stream
+// connections, and for every point of every curve its objective, stream connections, stage
+// profiles, flows on mass and volume bases and compositions on mole, mass and volume bases.
+//
+// In:     INTV and REALV with the NQ result lists (KDXR_RDNQCR), the inlet and outlet lists, the
+//         column's components, the sixteen arrays of NQSCNV, the volume-basis flag, the counts.
+// Out:    summary items (DMS_SUMOUT) and records (ZREP_SUMBHD); DMS_SUMGLB words 2 to 4.
+// Status: none; nothing is written when no point is stored.
+// Kept:   none.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/pxdn/records.h"
+#include "engine/report/report.h"
+#include "engine/report/summary.h"
+#include "engine/streams/shs.h"
+#include "src/nqcurve/nq_lists.h"
+#include "src/nqcurve/nqcurve.h"
+#include "src/records/records.h"
+
+namespace kdx {
+namespace {
+
+// The item stream of the summary: one DMS_SUMOUT call an item.
+struct Items {
+  Int status = 0;
+  void text(Int code, const std::string& t, Int n = -1) {
+    std::string s = t;
+    if (n > 0) s.resize(size_t(n), ' ');
+    std::vector<Word> w((s.size() + 3) / 4 + 1);
+    for (size_t k = 0; k < s.size(); k += 4) w[k / 4] = pack4(s.substr(k, 4));
+    const Int len = static_cast<Int>(s.size());
+    DMS_SUMOUT(&code, &len, w.data(), &status);
+  }
+  void words(Int code, const Word* two) {
+    const Int len = 8;
+    DMS_SUMOUT(&code, &len, two, &status);
+  }
+  void integer(Int code, Int v) {
+    const Int zero = 0;
+    Word w;
+    w.i = v;
+    DMS_SUMOUT(&code, &zero, &w, &status);
+  }
+  void real(Int code, Real v) {
+    const Int minus = -1;
+    Word w{};
+    DMS_SUMOUT(&code, &minus, &w, reinterpret_cast<Int*>(&v));
+  }
+  void unit(Int t) { integer(8, t); }
+  void end() {
+    Int code = DMS_GLOBAL.i(dmsw::IMISS);
+    const Int zero = 0;
+    Word w{};
+    DMS_SUMOUT(&code, &zero, &w, &status);
+  }
+  void open() { text(1, " "); }
+  void close() { text(2, " "); }
+  // The header of an ID set named x; returns its number.
+  Int header(const std::string& x, Int n) {
+    const Int set = DMS_SUMGLB.i(3)++;
+    text(0, "IDSET");
+    text(7, "ID_");
+    integer(0, set);
+    text(3, x, n);
+    return set;
+  }
+  Int counted(const std::string& x, Int m) {
+    const Int set = header(x, 7);
+    open();
+    text(7, "#");
+    integer(2, m);
+    end();
+    return set;
+  }
+  Int single(const std::string& x, Int v) {
+    const Int set = header(x, 7);
+    integer(3, v);
+    end();
+    return set;
+  }
+  // A list set over the ID sets r (two or more).
+  void list_set(const std::vector<Int>& r) {
+    const Int l = DMS_SUMGLB.i(4)++;
+    DMS_SUMGLB.i(2) = l;
+    text(0, "LSET");
+    text(7, "L_");
+    integer(0, l);
+    if (r.size() == 2) {
+      text(7, "(");
+    } else {
+      for (size_t k = 0; k + 1 < r.size(); ++k) text(0, "(");
+    }
+    text(7, "%ID_");
+    integer(0, r[0]);
+    for (size_t k = 1; k < r.size(); ++k) {
+      text(0, "&");
+      text(7, "%ID_");
+      integer(2, r[k]);
+    }
+    end();
+  }
+  // The record name of eight characters, blank-padded to the library's sixteen-character key.
+  void record(Int* blkptr, const std::string& name) {
+    std::string k = name;
+    k.resize(16, ' ');
+    Word w[4] = {pack4(k.substr(0, 4)), pack4(k.substr(4, 4)), pack4(k.substr(8, 4)), pack4(k.substr(12, 4))};
+    const Int zero = 0;
+    ZREP_SUMBHD(blkptr, w, &zero);
+  }
+  // A property: its code, its type token, and the unit item of a real with units.
+  void prop(Int code_item, Int code, const char* type, Int type_item, Int unit_type) {
+    integer(code_item, code);
+    text(type_item, type);
+    if (unit_type > 0) unit(unit_type);
+  }
+};
+
+Real conv(Int t, Real v) {
+  Real out = v;
+  Word label[2]{}, text[5]{};
+  const Int format = 10, sixth = 0;
+  ZREP_RCONV1(&t, &v, &out, label, &format, &sixth, text);
+  return out;
+}
+
+struct Writer {
+  Items it;
+  nq::Lists L;
+  Int* blkptr;
+  const Int* inlets;
+  const Int* outlets;
+  const Int* idx;
+  Int ncl, nf, npr, npa, ndec;
+  Real* const* work;
+  bool vol, three;
+  Int unit_code[60] = {};
+
+  Int np(Int c) const { return L.ci(3)(c); }
+  Int first_slot(Int c) const {
+    Int g = 0;
+    for (Int k = 1; k < c; ++k) g += np(k);
+    return g + 1;
+  }
+  Int nst(Int g) const { return std::min(L.pi(22)(g), L.ns); }
+  Int gopt(Int c) const { return L.ci(19)(c); }
+  void stream_words(Int handle, Word out[2]) const {
+    Int h = handle;
+    const Int off = SHS_LOCATS(&h), len = DMS_LENTHR(&h);
+    out[0] = out[1] = pack4("    ");
+    if (off != 0 && len >= 2) out[0] = dms::plex(off + len - 2), out[1] = dms::plex(off + len - 1);
+  }
+  void conv_item(Int t, Real v) {
+    it.real(0, conv(t, v));
+    it.unit(unit_code[t]);
+  }
+
+  // The optimum and point property sets.
+  Int optimum_set() {
+    const Int s = it.header("PROPERTIES", 10);
+    it.prop(1, 803, "*6", 0, 0);
+    it.prop(0, 977, "*1", 0, 0);
+    it.prop(0, 263, "*6", 0, 0);
+    it.prop(0, 9, "*1", 0, 0);
+    for (Int code : {8, 7, 62}) it.prop(0, code, "*2", 0, 13);
+    it.prop(0, 1139, "*2", 0, 0);
+    it.prop(0, 1146, "*2", 0, 0);
+    if (vol) it.prop(0, 1153, "*2", 0, 0);
+    it.close();
+    it.end();
+    return s;
+  }
+  Int stage_set() {
+    const Int s = it.header("PROPERTIES", 10);
+    it.prop(1, 9, "*1", 2, 0);
+    it.end();
+    return s;
+  }
+  Int point_set() {
+    const Int s = it.header("PROPERTIES", 10);
+    it.prop(1, 977, "*1", 0, 0);
+    it.prop(0, 9, "*1", 0, 0);
+    for (Int code : {8, 7, 62}) it.prop(0, code, "*2", 0, 13);
+    it.prop(0, 1139, "*2", 0, 0);
+    it.prop(0, 1146, "*2", 0, 0);
+    if (vol) it.prop(0, 1153, "*2", 0, 0);
+    it.close();
+    it.end();
+    return s;
+  }
+  Int profile_set() {
+    const Int s = it.header("PROPERTIES", 10);
+    it.prop(1, 31, "*2", 0, 22);
+    it.prop(0, 32, "*2", 0, 20);
+    it.prop(0, 62, "*2", 0, 13);
+    if (three) it.prop(0, 94, "*2", 0, 11), it.prop(0, 95, "*2", 0, 11);
+    it.prop(0, 63, "*2", 0, 11);
+    it.prop(0, 64, "*2", 0, 11);
+    it.close();
+    it.end();
+    return s;
+  }
+  Int flow_set(Int unit_type) {
+    const Int s = it.header("PROPERTIES", 10);
+    it.text(0, "(");
+    if (three) it.prop(0, 94, "*2", 0, unit_type), it.prop(0, 95, "*2", 0, unit_type);
+    it.prop(0, 63, "*2", 0, unit_type);
+    it.prop(0, 64, "*2", 0, unit_type);
+    it.close();
+    it.end();
+    return s;
+  }
+  Int composition_set() {
+    const Int s = it.header("PROPERTIES", 10);
+    it.text(0, "(");
+    if (three) it.prop(0, 37, "*2", 0, 0), it.prop(0, 38, "*2", 0, 0);
+    it.prop(0, 36, "*2", 0, 0);
+    it.prop(0, 39, "*2", 2, 0);
+    it.end();
+    it.end();
+    return s;
+  }
+  Int feed_list() {
+    const Int s = it.header("FEED_ID", 7);
+    it.open();
+    for (Int j = 1; j <= nf; ++j) {
+      Word w[2];
+      stream_words(inlets[j - 1], w);
+      it.words(0, w);
+    }
+    it.close();
+    it.end();
+    return s;
+  }
+  Int product_list() {
+    const Int s = it.header("PROD_ID", 7);
+    it.open();
+    for (Int j = 1; j <= npr; ++j) {
+      Word w[2];
+      stream_words(outlets[j - 1], w);
+      it.words(0, w);
+    }
+    it.close();
+    it.end();
+    return s;
+  }
+  Int component_list() {
+    const Int s = it.header("COMPONENTS", 10);
+    it.open();
+    const Int p = DMS_IPOFF4.i(2);
+    for (Int k = 0; k < ncl; ++k) {
+      Word w[2] = {pack4("    "), pack4("    ")};
+      if (p != 0) w[0] = dms::plex(p + 2 * idx[k] - 1), w[1] = dms::plex(p + 2 * idx[k]);
+      it.words(0, w);
+    }
+    it.close();
+    it.end();
+    return s;
+  }
+  Real objective(Int c, Int g) const {
+    const Int o = L.ci(20)(c);
+    const Real qc = L.pr(25)(g), qr = L.pr(26)(g);
+    switch (o) {
+      case nq::QR_QC: return std::abs(L.cr(52)(c) * qr - qc);
+      case nq::QC: return std::abs(qc);
+      case nq::QR: return std::abs(qr);
+      case nq::MOLE_RR: return L.pr(27)(g);
+      case nq::MASS_RR: return L.pr(28)(g);
+      case nq::STDV_RR: return L.pr(29)(g);
+      default: return 0.0;
+    }
+  }
+  // Steps 14 to 19: one record per point of every curve, with its stage rows.
+  template <class Rows>
+  void per_point(Int set, const std::vector<Int>& extra, const char* name, Rows rows) {
+    for (Int c = 1; c <= L.nc; ++c) {
+      const Int cs = it.single("CURV_NO", L.ci(44)(c));
+      const Int g0 = first_slot(c);
+      for (Int j = 1; j <= np(c); ++j) {
+        const Int g = g0 + j - 1;
+        const Int ps = it.single("POIN_NO", j);
+        const Int ts = it.counted("TRAY_NO", nst(g));
+        std::vector<Int> sets = {set};
+        sets.insert(sets.end(), extra.begin(), extra.end());
+        sets.push_back(ts), sets.push_back(ps), sets.push_back(cs);
+        it.list_set(sets);
+        it.record(blkptr, name);
+        it.open();
+        for (Int s = 1; s <= nst(g); ++s) rows(g, s);
+        it.close();
+        it.end();
+      }
+      it.end();
+    }
+  }
+  Real w(int a, Int g, Int s) const { return work[a][(g - 1) * L.ns + (s - 1)]; }
+  Real wc(int a, Int g, Int s, Int comp) const { return work[a][((g - 1) * L.ns + (s - 1)) * L.nk + comp - 1]; }
+};
+
+}  // namespace
+
+void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real* realv, Int lrealv, const Int* idx,
+            Real* const work[16], bool volume_basis, const Int* outlets, Int nfeed, Int nprod, Int npa, Int ndec) {
+  // Step 1.
+  if (lintv < nq::kPointsInUse || intv[nq::kPointsInUse - 1] < 1) return;
+  Writer wr{Items{},      nq::lists(intv, lintv, realv, lrealv),
+            blkptr,       inlets,
+            outlets,      idx,
+            ncl,          nfeed,
+            nprod,        npa,
+            ndec,         work,
+            volume_basis, PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)};
+  Items& it = wr.it;
+  const nq::Lists& L = wr.L;
+  const Int u = DMS_LOCATI(&DMS_SUMGLB.i(1));
+  for (Int t : {10, 11, 12, 13, 20, 22}) wr.unit_code[t] = u > 0 ? dms::plex(u + t - 1).i : t;
+  // Step 2.
+  const Int c0 = it.counted("CURV_NO", L.nc);
+  // Step 3.
+  const Int p1 = wr.optimum_set();
+  it.list_set({p1, c0});
+  it.record(blkptr, "NQ-OPT");
+  it.open();
+  for (Int c = 1; c <= L.nc; ++c) {
+    it.text(5, nq::objective_name(L.ci(20)(c)), 8);
+    it.integer(0, L.ci(16)(c));
+    Word f[2];
+    const Int feed = L.ci(7)(c);
+    wr.stream_words(feed >= 1 && feed <= nfeed ? inlets[feed - 1] : 0, f);
+    it.words(5, f);
+    it.integer(0, L.ci(17)(c));
+    wr.conv_item(13, L.cr(10)(c));
+    wr.conv_item(13, L.cr(11)(c));
+    wr.conv_item(13, L.cr(12)(c));
+    it.real(0, L.cr(13)(c));
+    it.real(0, L.cr(14)(c));
+    if (volume_basis) it.real(0, L.cr(15)(c));
+  }
+  it.close();
+  it.end();
+  // Steps 4 and 5: the stream stages at each optimum.
+  IMat f45 = L.items(45, nfeed), p46 = L.items(46, nprod);
+  const Int fs = wr.feed_list(), pf = wr.stage_set();
+  it.list_set({pf, fs, c0});
+  it.record(blkptr, "NQ-OPTF");
+  it.open();
+  for (Int c = 1; c <= L.nc; ++c)
+    for (Int j = 1; j <= nfeed && wr.gopt(c) >= 1 && f45.rows() > 0; ++j) it.integer(0, f45(j, wr.gopt(c)));
+  it.close();
+  it.end();
+  const Int rs = wr.product_list(), ps = wr.stage_set();
+  it.list_set({ps, rs, c0});
+  it.record(blkptr, "NQ-OPTP");
+  it.open();
+  for (Int c = 1; c <= L.nc; ++c)
+    for (Int j = 1; j <= nprod && wr.gopt(c) >= 1 && p46.rows() > 0; ++j) it.integer(0, p46(j, wr.gopt(c)));
+  it.close();
+  it.end();
+  // Steps 6 and 7 (pumparounds with IDs, decanters) and 12 and 13 are written by the three-phase
+  // and pumparound paths of the curves, which store no such stages yet.
+  // Step 8.
+  const Int pt = wr.point_set();
+  // Step 9.
+  for (Int c = 1; c <= L.nc; ++c) {
+    const Int ci = it.single("CURV_NO", L.ci(44)(c));
+    const Int pi = it.counted("POIN_NO", wr.np(c));
+    it.list_set({pt, pi, ci});
+    it.record(blkptr, "NQ-OBJ");
+    it.open();
+    const Int o = L.ci(20)(c), g0 = wr.first_slot(c);
+    for (Int j = 1; j <= wr.np(c); ++j) {
+      const Int g = g0 + j - 1;
+      it.integer(0, L.pi(22)(g));
+      it.integer(0, L.pi(24)(g));
+      wr.conv_item(13, L.pr(25)(g));
+      wr.conv_item(13, L.pr(26)(g));
+      it.real(0, conv(o >= 1 && o <= 3 ? 13 : 0, wr.objective(c, g)));
+      it.unit(wr.unit_code[13]);
+      it.real(0, L.pr(27)(g));
+      it.real(0, L.pr(28)(g));
+      if (volume_basis) it.real(0, L.pr(29)(g));
+    }
+    it.close();
+    it.end();
+  }
+  it.end();
+  // Steps 10 and 11: the stream stages of every point.
+  const struct {
+    IMat t;
+    Int n, set, list;
+    const char* name;
+    bool extra_end;
+  } stages[] = {{f45, nfeed, pf, fs, "NQ-FSTG", false}, {p46, nprod, ps, rs, "NQ-PSTG", true}};
+  for (const auto& st : stages) {
+    for (Int c = 1; c <= L.nc; ++c) {
+      const Int ci = it.single("CURV_NO", L.ci(44)(c));
+      const Int pi = it.counted("POIN_NO", wr.np(c));
+      it.list_set({st.set, st.list, pi, ci});
+      it.record(blkptr, st.name);
+      it.open();
+      const Int g0 = wr.first_slot(c);
+      for (Int j = 1; j <= wr.np(c) && st.t.rows() > 0; ++j)
+        for (Int k = 1; k <= st.n; ++k) it.integer(0, st.t(k, g0 + j - 1));
+      it.close();
+      it.end();
+      if (st.extra_end) it.end();
+    }
+    it.end();
+  }
+  // Step 14: stage profiles.
+  RMat t = L.stage(31), p = L.stage(33), q = L.stage(38), l = L.stage(34), v = L.stage(37), l1 = L.stage(35),
+       l2 = L.stage(36);
+  const Int pv = wr.profile_set();
+  wr.per_point(pv, {}, "NQ-TPQLV", [&](Int g, Int s) {
+    wr.conv_item(22, t(s, g));
+    wr.conv_item(20, p(s, g));
+    wr.conv_item(13, q(s, g));
+    if (wr.three) wr.conv_item(11, l1(s, g)), wr.conv_item(11, l2(s, g));
+    wr.conv_item(11, l(s, g));
+    wr.conv_item(11, v(s, g));
+  });
+  // Steps 15 and 16: flows on mass and volume bases (already in report units).
+  auto flows = [&](Int unit_type, const char* name, int a1, int a2, int al, int av) {
+    const Int set = wr.flow_set(unit_type);
+    wr.per_point(set, {}, name, [&](Int g, Int s) {
+      if (wr.three) {
+        it.real(0, wr.w(a1, g, s)), it.unit(wr.unit_code[unit_type]);
+        it.real(0, wr.w(a2, g, s)), it.unit(wr.unit_code[unit_type]);
+      }
+      it.real(0, wr.w(al, g, s)), it.unit(wr.unit_code[unit_type]);
+      it.real(0, wr.w(av, g, s)), it.unit(wr.unit_code[unit_type]);
+    });
+  };
+  flows(10, "NQ-MLV", 1, 2, 0, 3);
+  if (volume_basis) flows(12, "NQ-VLV", 5, 6, 4, 7);
+  // Steps 17 to 19: compositions.
+  auto compositions = [&](const char* name, auto value) {
+    const Int set = wr.composition_set();
+    const Int k = wr.component_list();
+    wr.per_point(set, {k}, name, [&](Int g, Int s) {
+      for (Int i = 0; i < ncl; ++i) {
+        const Int comp = idx[i];
+        if (wr.three) it.real(0, value(1, g, s, comp)), it.real(0, value(2, g, s, comp));
+        it.real(0, value(0, g, s, comp));
+        it.real(0, value(3, g, s, comp));
+      }
+    });
+  };
+  const int mole_lists[4] = {40, 41, 42, 43};
+  compositions("NQ-COMP", [&](int phase, Int g, Int s, Int comp) {
+    return comp >= 1 && comp <= L.nk && L.has_comp(mole_lists[phase]) ? L.comp(mole_lists[phase], comp, s, g) : 0.0;
+  });
+  compositions("NQ-MCMP", [&](int phase, Int g, Int s, Int comp) {
+    return comp >= 1 && comp <= L.nk ? wr.wc(8 + phase, g, s, comp) : 0.0;
+  });
+  if (volume_basis)
+    compositions("NQ-VCMP", [&](int phase, Int g, Int s, Int comp) {
+      return comp >= 1 && comp <= L.nk ? wr.wc(12 + phase, g, s, comp) : 0.0;
+    });
+}
+
+}  // namespace kdx
