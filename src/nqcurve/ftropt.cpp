@@ -28,6 +28,7 @@
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/report/audit.h"
 #include "src/shared/message.h"
 
 namespace kdx {
@@ -339,6 +340,38 @@ Real objective(Int code, Real weight, const Values& v, Real previous) {
   }
 }
 
+// The trial's column as a whole, an account independent of its driver's own test: every
+// component's feed leaves in the products (the vapour off stage 1, the liquid and vapour draws
+// of the stages, the bottoms). Returns the worst imbalance relative to the total feed; 0 for
+// columns whose products are not all stage draws (pumparounds, two liquids, solids, reactions).
+Real overall_imbalance(const Column& c) {
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) ||
+      KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDREA1.on(words::LREACT))
+    return 0.0;
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), nf = c.b.nfeed, ntot = std::max<Int>(KDXR_RDNSLD.i(words::NCTOT), nc);
+  const Real* flow = c.rw(KDXR_RDWORK.i(4));
+  const Real* z = c.rw(KDXR_RDWORK.i(5));
+  const Real* x = c.rv(rdindx::X);
+  const Real* y = c.rv(rdindx::Y);
+  const Real* vap = c.rv(rdindx::V);
+  const Real* w37 = c.rw(KDXR_RDWRK2.i(37));
+  const Real* w38 = c.rw(KDXR_RDWRK2.i(38));
+  if (!flow || !z || !x || !y || !vap || !w37 || !w38) return 0.0;
+  Real total = 0.0, worst = 0.0;
+  for (Int f = 0; f < nf; ++f) total += flow[f];
+  for (Int i = 0; i < nc; ++i) {
+    Real in = 0.0, out = vap[0] * y[i];
+    for (Int f = 0; f < nf; ++f) in += flow[f] * z[f * ntot + i];
+    for (Int j = 0; j < c.n; ++j) out += w37[j] * x[j * nc + i] + (j > 0 ? w38[j] * y[j * nc + i] : 0.0);
+    worst = std::max(worst, std::abs(in - out) / std::max(total, DMS_RGLOB.r(dmsw::FLOOR)));
+  }
+  return worst;
+}
+
+// The imbalance a converged column may show: as the end-of-run audit allows, a multiple of the
+// column's tolerance, never below the audit's floor.
+Real balance_limit() { return std::max(report::kAuditMultiple * UU_KDXRC7.r(1), report::kAuditFloor); }
+
 // Store of a new best into slot p.
 void store(const Column& c, const nq::Lists& L, const NqContext& ctx, Int p, Int t, const Values& v) {
   const NqBlock& b = c.b;
@@ -578,9 +611,11 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
       break;
     }
     if (ctx.final_pass) break;
-    // Step 12: a trial whose run did not end converged has no objective.
-    const Values v = st == 0 ? evaluate(c, volumes) : Values{rmiss(), rmiss(), rmiss(), rmiss(), rmiss()};
-    o = st == 0 ? objective(code, weight, v, o) : rmiss();
+    // Step 12: a trial whose run did not end converged, or whose column does not close its
+    // overall balance, has no objective.
+    const bool solved = st == 0 && overall_imbalance(c) <= balance_limit();
+    const Values v = solved ? evaluate(c, volumes) : Values{rmiss(), rmiss(), rmiss(), rmiss(), rmiss()};
+    o = solved ? objective(code, weight, v, o) : rmiss();
     // Step 13: flat objective.
     if (known(o) && known(s.best)) s.change = std::abs((o - s.best) / o);
     if (s.change < flat) {
