@@ -63,8 +63,9 @@ Int flash_iterations(const Pass& p) {
 }
 
 // Steps 5-14 of the equilibrium layout; the rate-based layout repeats some under its own title.
+// The set-up solves the absorber form under STANDARD alone, so another algorithm never claims it.
 void absorber_line(const Pass& p) {
-  if (p.iv(4) <= 5 && p.iv(10) != 3) keyword(" ABSORBER OPTION", KEYNY, p.iv(17));
+  if (p.iv(4) <= 5 && p.iv(10) != 3) keyword(" ABSORBER OPTION", KEYNY, p.iv(4) == 1 ? p.iv(17) : 0);
 }
 void method_line(const Pass& p) {
   if (p.iv(4) <= 5) keyword(" INSIDE LOOP CONVERGENCE METHOD", KEYILM, p.iv(10));

@@ -467,7 +467,16 @@ void column_specs(Setup& s) {
 
 // Step 11.
 void absorber_option(Setup& s) {
-  if (!(UU_KDXRC1.i(uurc1::CLASS) == 8 && UU_KDXRC2.i(3) == 1)) UU_KDXRC2.i(16) = 0;
+  if (!(UU_KDXRC1.i(uurc1::CLASS) == 8 && UU_KDXRC2.i(3) == 1)) {
+    // The absorber form asked for where it does not apply: the column is solved in the
+    // ordinary form, and the user is told so rather than left to believe the option held.
+    if (UU_KDXRC2.i(16) == 1 && KDXR_KDXRC8.on(2))
+      issue(3, 7016,
+            {"ABSORBER=YES APPLIES ONLY TO ALGORITHM STANDARD ON A COLUMN WITH",
+             "NEITHER CONDENSER NOR REBOILER (BOTH END DUTIES GIVEN). THE",
+             "COLUMN IS SOLVED WITHOUT THE ABSORBER FORM."});
+    UU_KDXRC2.i(16) = 0;
+  }
   KDXR_KDXRC5.r(kdxrc5::FTOT) = 0.0;
   const bool absorber = UU_KDXRC2.i(16) == 1 && PPBASE_IREFGL.i(5) == 0 && s.propopt(3) == 0 &&
                         UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(rdr3x1::NPA) == 0 && !KDXR_RDLTDR.on(1) && !UU_STEXTR.on(1);

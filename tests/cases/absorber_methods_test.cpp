@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "tests/support/host_run.h"
 #include "tests/support/messages.h"
@@ -95,5 +97,45 @@ INSTANTIATE_TEST_SUITE_P(Light, AbsorberMethods,
                          // wide-boiling column: it is held to 1e-7.
                          ::testing::Values(Method{"SumRates", "SUM-RATES", 1e-8}, Method{"Standard", "STANDARD", 1e-7}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The report's absorber-option line of the column just run ("" when it prints none).
+std::string absorber_line(kdx::test::HostRun& r) {
+  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+  kdx::host::report(r.b);
+  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+  for (size_t k = from; k < all.size(); ++k)
+    if (all[k].find("ABSORBER OPTION") != std::string::npos) return all[k];
+  return "";
+}
+
+// The absorber form applies to STANDARD alone. Asked for under NONIDEAL, the column is solved in
+// the ordinary form (the same stage temperatures as without the option), the set-up says so, and
+// the report does not claim the option; under STANDARD the report shows it in force.
+TEST(AbsorberOption, OutsideStandardIsSaidAndNotClaimed) {
+  auto run = [](const char* file, const char* algorithm, const char* absorber, kdx::test::HostRun& r) {
+    toml::table table = toml::parse_file((kSource / file).string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    col.insert_or_assign("ABSORBER", absorber);
+    kdx::test::run_column(table, r);
+  };
+  kdx::test::HostRun with, without, standard;
+  run("examples/benzene-toluene.toml", "NONIDEAL", "YES", with);
+  ASSERT_EQ(with.status, 0) << with.messages;
+  EXPECT_NE(with.messages.find("ABSORBER=YES APPLIES ONLY TO ALGORITHM STANDARD"), std::string::npos) << with.messages;
+  const std::string line = absorber_line(with);
+  EXPECT_NE(line.find(" NO"), std::string::npos) << line;
+  EXPECT_EQ(line.find("YES"), std::string::npos) << line;
+  std::vector<Real> t;
+  for (Int j = 1; j <= with.nstg(); ++j) t.push_back(with.stage(kT, j));
+  run("examples/benzene-toluene.toml", "NONIDEAL", "NO", without);
+  ASSERT_EQ(without.status, 0) << without.messages;
+  EXPECT_EQ(without.messages.find("ABSORBER=YES"), std::string::npos);
+  for (Int j = 1; j <= without.nstg(); ++j) EXPECT_NEAR(t[size_t(j - 1)], without.stage(kT, j), 1e-9) << "stage " << j;
+  run("examples/absorber.toml", "STANDARD", "YES", standard);
+  ASSERT_EQ(standard.status, 0) << standard.messages;
+  EXPECT_EQ(standard.messages.find("ABSORBER=YES"), std::string::npos);
+  EXPECT_NE(absorber_line(standard).find("YES"), std::string::npos);
+}
 
 }  // namespace
