@@ -223,8 +223,9 @@ class Results {
   // The model's end-of-run audit of the final profiles (UU_KDXAUD): null when the column was
   // not audited (a failed solve, three phases, pumparounds, rate-based or equation-oriented).
   void audit() {
-    static const char* const kRelations[] = {"", "dew point", "bubble point", "component balance",
-                                             "energy balance", "trivial stage"};
+    static const char* const kRelations[] = {"",           "dew point",      "bubble point",
+                                             "component balance", "energy balance", "trivial stage",
+                                             "column specification", "design specification"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -234,7 +235,13 @@ class Results {
     w_.open('{');
     const Int rel = a.i(uuaud::RELATION);
     w_.member("passed", rel == 0 ? "true" : "false");
-    if (rel >= 1 && rel <= 5) {
+    if (rel >= 6 && rel <= 7) {
+      // A specification: its label as the report prints it, and its kind or number.
+      w_.member_text("failed", kRelations[rel]);
+      w_.member_text("specification", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
+      w_.member_int("number", a.i(uuaud::STAGE));
+      w_.member("error", a.r(uuaud::ERROR));
+    } else if (rel >= 1 && rel <= 5) {
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member("component", a.i(uuaud::COMP) > 0 ? quoted(name(a.i(uuaud::COMP))) : "null");

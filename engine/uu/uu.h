@@ -94,8 +94,9 @@ constexpr int CONTOPT = 22;  // continuation on the first outside pass
 namespace kdx::uuaud {        // UU_KDXAUD: the end-of-run audit of the block's last solve
 constexpr int AUDITED = 1;   // logical: the final profiles were audited
 constexpr int RELATION = 2;  // 0 passed; else the failing relation: 1 dew point, 2 bubble point,
-                             //   3 component balance, 4 energy balance, 5 trivial stage
-constexpr int STAGE = 3;     // where it failed
+                             //   3 component balance, 4 energy balance, 5 trivial stage,
+                             //   6 column specification, 7 design specification
+constexpr int STAGE = 3;     // where it failed (a specification: its kind, or its number)
 constexpr int COMP = 4;      // the failing component's number on the simulation's list, 0 for none
 constexpr int ERROR = 5;     // its relative error (real)
 constexpr int LIMIT = 6;     // the limit it was held to (real)
@@ -107,6 +108,8 @@ constexpr int DEW_STAGE = 11;
 constexpr int BUBBLE_STAGE = 12;
 constexpr int MASS_STAGE = 13;
 constexpr int ENERGY_STAGE = 14;
+constexpr int LABEL = 15;    // words 15-22: the failing specification's label, packed text
+constexpr int LABEL_WORDS = 8;
 }  // namespace kdx::uuaud
 
 namespace kdx::stextr {  // UU_STEXTR

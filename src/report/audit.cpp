@@ -11,8 +11,11 @@
 #include <cmath>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
+#include "src/designspec/designspec.h"
+#include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/chkslt.h"
 
@@ -98,6 +101,121 @@ void judge(const MaxErrors& m, AuditResult& a) {
   }
 }
 
+// ---- specifications ----------------------------------------------------------------------------
+
+// The results word the run's results step fills from the final profiles for column-specification
+// kinds 1-30 (0: checked elsewhere, as the condenser temperature is by its own end check).
+constexpr Int kResultWord[30] = {210, 184, 186, 185, 187, 182, 183, 88,  89,  0,   268, 269, 211, 212, 191,
+                                 198, 193, 200, 192, 199, 194, 201, 189, 196, 190, 197, 270, 272, 271, 273};
+
+enum class Scale { Fraction, Ratio, Flow, Duty };
+Scale scale_of(int kind) {
+  switch (kind) {
+    case 1: case 13: case 14: return Scale::Fraction;
+    case 4: case 5: case 6: case 7: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26:
+      return Scale::Flow;
+    case 8: case 9: return Scale::Duty;
+    default: return Scale::Ratio;
+  }
+}
+
+struct Words {
+  const AuditCall& c;
+  Int iv(Int w) const { return c.intv[w - 1]; }
+  Real rv(Int w) const { return w >= 1 && w <= c.lrealv ? c.realv[w - 1] : DMS_RGLOB.r(dmsw::RMISS); }
+  bool given(Real v) const { return std::isfinite(v) && v < DMS_RGLOB.r(dmsw::RMISS); }
+  bool listed(Int w) const { return w >= 1 && w <= c.lintv && iv(w) >= 1 && iv(w) != DMS_GLOBAL.i(dmsw::IMISS); }
+  // Entry k of the INTV (REALV) list whose position INTV word w holds.
+  Int ientry(Int w, Int k) const { return iv(iv(w) + k - 1); }
+  Real rentry(Int w, Int k) const { return rv(iv(w) + k - 1); }
+  Int count(Int w) const {
+    const Int n = w >= 1 && w <= c.lintv ? iv(w) : 0;
+    return n == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : std::max<Int>(n, 0);
+  }
+};
+
+// A manipulated variable that moves a column specification (reflux ratio, product rate, duty and
+// their mass and volume forms): the given column specifications no longer hold their input values.
+bool column_spec_varied(const Words& w) {
+  const Int n = w.count(2236);
+  if (n < 1 || !w.listed(2207) || !w.listed(2217)) return false;
+  for (Int k = 1; k <= n; ++k) {
+    if (w.ientry(2217, k) != 1) continue;
+    const Int t = w.ientry(2207, k);
+    if ((t >= 5 && t <= 16) || (t >= 20 && t <= 26) || (t >= 64 && t <= 67)) return true;
+  }
+  return false;
+}
+
+// Every given column specification against the value the results step worked out from the final
+// profiles, relative to the specification or, near zero, to the column's own size on that basis.
+void column_specs_hold(const Words& w, AuditResult& a) {
+  if (column_spec_varied(w)) return;
+  const Real feed[3] = {KDXR_KDXRC5.r(13), KDXR_KDXRC5.r(14), KDXR_KDXRC5.r(15)};
+  const Real duty = std::max({std::fabs(w.rv(88)) * w.given(w.rv(88)), std::fabs(w.rv(89)) * w.given(w.rv(89)),
+                              1e5 * std::max(feed[0], 0.0)});
+  // A thermosyphon reboiler's duty is kept apart from the last stage's (the stored duty word
+  // reads the stage's own), so its reboiler-duty specification is not compared here.
+  bool thermosyphon = false;
+  for (Int k = 96; k <= 103; ++k) thermosyphon = thermosyphon || w.given(w.rv(k));
+  Real worst = 1;
+  for (int kind = 1; kind <= 30; ++kind) {
+    const Real want = w.rv(column_spec_word(kind));
+    const Int at = kResultWord[kind - 1];
+    if (at == 0 || !w.given(want) || (kind == 9 && thermosyphon)) continue;
+    const Real got = w.rv(at);
+    Real size = 1;
+    switch (scale_of(kind)) {
+      case Scale::Fraction: size = 1; break;
+      case Scale::Ratio: size = std::max(std::fabs(want), 1e-3); break;
+      case Scale::Flow:  // molar kinds below 13; above, odd kinds are mass, even standard volume
+        size = std::max(std::fabs(want), 1e-3 * std::max(feed[kind < 13 ? 0 : kind % 2 ? 1 : 2], 0.0));
+        break;
+      case Scale::Duty: size = std::max(std::fabs(want), 1e-3 * duty); break;
+    }
+    const Real e = w.given(got) ? std::fabs(got - want) / std::max(size, DMS_RGLOB.r(dmsw::FLOOR)) : 1e300;
+    const Real ratio = e / a.limit;
+    if (!(e <= a.limit) && ratio >= worst) {
+      worst = ratio, a.failed = Relation::ColumnSpec, a.error = e, a.stage = kind;
+      a.spec = column_spec_label(kind);
+    }
+  }
+}
+
+// Every active design specification: the calculated value the report prints against its target,
+// in the middle loop's own measure (relative for fractions, recoveries and flows; over the
+// specification's scale otherwise).
+void design_specs_hold(const Words& w, AuditResult& a) {
+  const Int n = w.count(2205);
+  if (n < 1 || !w.listed(2192) || !w.listed(2176) || !w.listed(2177) || !w.listed(2238)) return;
+  Real worst = 1;
+  for (Int k = 1; k <= n; ++k) {
+    if (w.ientry(2192, k) != 1) continue;
+    const Int t = w.ientry(2176, k);
+    using designspec::Family;
+    const Family f = designspec::family(t);
+    if (f == Family::None || t == 17) continue;
+    const Real want = w.rentry(2177, k), got = w.rentry(2238, k);
+    if (!w.given(want)) continue;
+    Real e = 1e300;
+    if (w.given(got)) {
+      if ((f == Family::Fraction || f == Family::Recovery || f == Family::Flow) && want != 0.0) {
+        e = got / want > 0.0 ? std::fabs(std::log(got / want)) : 1e300;
+      } else {
+        const Real sc = w.listed(2178) && w.given(w.rentry(2178, k)) && w.rentry(2178, k) > 0.0
+                            ? w.rentry(2178, k)
+                            : std::max(1.0, std::fabs(want));
+        e = std::fabs(got - want) / sc;
+      }
+    }
+    const Real ratio = std::isfinite(e) ? e / a.limit : 1e300;
+    if (!(e <= a.limit) && ratio >= worst) {
+      worst = ratio, a.failed = Relation::DesignSpec, a.error = e, a.stage = k;
+      a.spec = "DESIGN SPECIFICATION" + fmt::I(k, 3);
+    }
+  }
+}
+
 }  // namespace
 
 AuditResult end_of_run_audit(const AuditCall& c) {
@@ -132,11 +250,20 @@ AuditResult end_of_run_audit(const AuditCall& c) {
       if (a.passed()) {
         if (const Int s = trivial_stage(p, in); s > 0) a.failed = Relation::Trivial, a.stage = s, a.error = 1;
       }
+      // The specifications are judged on a column whose equations hold.
+      if (a.passed()) specifications_hold(c, a);
     }
   }
   remap_profiles(p, 1);
   saved.restore(c);
   return a;
+}
+
+void specifications_hold(const AuditCall& c, AuditResult& a) {
+  if (c.intv == nullptr || c.realv == nullptr || c.lintv < 2238) return;
+  const Words w{c};
+  column_specs_hold(w, a);
+  if (a.passed()) design_specs_hold(w, a);
 }
 
 void keep_audit(const AuditResult& a) {
@@ -151,6 +278,8 @@ void keep_audit(const AuditResult& a) {
   k.r(uuaud::BUBBLE) = a.m.bubble, k.i(uuaud::BUBBLE_STAGE) = a.m.bubble_stage;
   k.r(uuaud::MASS) = a.m.mass, k.i(uuaud::MASS_STAGE) = a.m.mass_stage;
   k.r(uuaud::ENERGY) = a.m.energy, k.i(uuaud::ENERGY_STAGE) = a.m.energy_stage;
+  for (int q = 0; q < uuaud::LABEL_WORDS; ++q)
+    k(uuaud::LABEL + q) = pack4(4 * size_t(q) < a.spec.size() ? std::string_view(a.spec).substr(4 * size_t(q), 4) : "");
 }
 
 AuditResult kept_audit() {
@@ -159,7 +288,8 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 5 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 7 ? static_cast<Relation>(rel) : Relation::None;
+  a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
   a.error = k.r(uuaud::ERROR), a.limit = k.r(uuaud::LIMIT);
@@ -177,6 +307,8 @@ std::string relation_name(Relation r) {
     case Relation::Mass: return "COMPONENT MASS BALANCE";
     case Relation::Energy: return "ENERGY BALANCE";
     case Relation::Trivial: return "TRIVIAL STAGE";
+    case Relation::ColumnSpec: return "COLUMN SPECIFICATION";
+    case Relation::DesignSpec: return "DESIGN SPECIFICATION";
     case Relation::None: break;
   }
   return "";
@@ -188,6 +320,12 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
   if (a.failed == Relation::Trivial)
     return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " HAS K = 1 FOR EVERY COMPONENT,",
             six + "ITS LIQUID EQUAL TO ITS VAPOUR (A TRIVIAL SOLUTION, NOT A COLUMN)."};
+  if (a.failed == Relation::ColumnSpec || a.failed == Relation::DesignSpec) {
+    const std::string what = a.failed == Relation::ColumnSpec ? "COLUMN SPECIFICATION " + a.spec : a.spec;
+    return {six + "FINAL CHECK FAILED: " + what + " MISSED BY" + fmt::E(a.error, 12, 5),
+            six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" + fmt::I(static_cast<Int>(kAuditMultiple), 0) +
+                " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
+  }
   std::string where = "AT STAGE" + fmt::I(a.stage, 4);
   if (a.component != 0) {
     std::string id = a.component_id;

@@ -29,13 +29,14 @@ struct AuditCall {
   Real tol = 0;
 };
 
-enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5 };
+enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
   Relation failed = Relation::None;
   Real error = 0, limit = 0;
-  Int stage = 0;
+  Int stage = 0;  // a specification's kind (column) or number (design) for the spec relations
+  std::string spec;  // the failing specification's label, as the report names it
   Int component = 0;  // the failing component's number on the simulation's list, 0 for none
   std::string component_id;
   MaxErrors m;
@@ -49,6 +50,12 @@ constexpr Real kAuditFloor = 1e-5;
 
 // Leaves every input word and engine record as it found them; writes no report line or message.
 AuditResult end_of_run_audit(const AuditCall& c);
+
+// The column's given specifications and active design specifications against the values the
+// results step and the last design-specification evaluation stored from the final profiles
+// (REALV words as the report prints them); the worst miss beyond a.limit goes into `a`. Column
+// specifications that a manipulated variable moves are left to the design specifications.
+void specifications_hold(const AuditCall& c, AuditResult& a);
 
 // The audit of the run's last solve, kept in UU_KDXAUD for the report pass and the engine.
 void keep_audit(const AuditResult& a);

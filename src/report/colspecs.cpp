@@ -37,7 +37,6 @@ constexpr Spec kSpecs[30] = {
     {" MASS BOTTOMS TO FEED RATIO", 0, false},      {" STDVOL BOTTOMS TO FEED RATIO", 0, false},
 };
 
-Int spec_word(int kind) { return kind <= 10 ? 50 + kind : 53 + kind; }
 
 struct Input {
   Int word;
@@ -52,16 +51,19 @@ constexpr Input kThermosyphon[7] = {
 
 }  // namespace
 
+Int column_spec_word(int kind) { return kind <= 10 ? 50 + kind : 53 + kind; }
+std::string column_spec_label(int kind) { return kind >= 1 && kind <= 30 ? kSpecs[kind - 1].label + 1 : ""; }
+
 void column_specs(Pass& p) {
   Int given = 0;
-  for (int kind = 1; kind <= 30; ++kind) given += p.given(p.rv(spec_word(kind))) ? 1 : 0;
+  for (int kind = 1; kind <= 30; ++kind) given += p.given(p.rv(column_spec_word(kind))) ? 1 : 0;
   const int subcool = p.given(p.rv(87)) ? 2 : p.given(p.rv(86)) ? 1 : 0;
   if (given == 0 && subcool == 0) return;
   const bool fw_line = p.free_water && !p.three_phase;
   section(given + (subcool ? 1 : 0) + 3 + (fw_line ? 1 : 0));
   put({"", "   ****   COL-SPECS   ****", ""});
   for (int kind = 1; kind <= 30; ++kind) {
-    const Real v = p.rv(spec_word(kind));
+    const Real v = p.rv(column_spec_word(kind));
     if (!p.given(v)) continue;
     const Spec& s = kSpecs[kind - 1];
     put(value_line(s.label, s.code, s.scaled ? v * scale() : v));

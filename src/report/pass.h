@@ -165,6 +165,10 @@ void user_report(Pass& p);
 void message_buffer(Pass& p);
 void input_parameters(Pass& p);
 void column_specs(Pass& p);
+// Column-specification kinds 1-30 as the COL-SPECS section echoes them: the REALV word of the
+// given value and the label (without its leading blank).
+Int column_spec_word(int kind);
+std::string column_spec_label(int kind);
 void thermosyphon_input(Pass& p);
 void heaters_and_profiles(Pass& p);
 void property_sections(Pass& p);

@@ -32,17 +32,25 @@ const fs::path kSource = KDX_SOURCE_DIR;
 // one does (percent-sized misses).
 constexpr double kBalance = 1e-2;
 
+// A column specification a converged run must meet, by its input key: RR, D, BR, MASS-B, QN, D:F.
+struct Held {
+  std::string key;
+  double value;  // SI: kmol/s, kg/s, W
+};
+
 struct Case {
   std::string file;       // under the source tree
   std::string algorithm;  // replaces the file's ALGORITHM ("" keeps it)
   std::string extra;      // lines added under [COLUMN]
   bool reactions = false; // components are made and used: the total mass is what balances
+  std::vector<Held> held = {};
 };
 
 std::string label(const Case& c) {
   std::string s = fs::path(c.file).stem().string() + " " + c.algorithm;
   if (c.extra.find("ABSORBER") != std::string::npos) s += " absorber form";
   if (c.extra.find("NESTED") != std::string::npos) s += " nested";
+  if (!c.held.empty()) s += " specifications held";
   return s;
 }
 void PrintTo(const Case& c, std::ostream* os) { *os << label(c); }
@@ -161,6 +169,31 @@ void check_document(const Json& doc, bool reactions) {
   if (doc["duties"]["pumparounds"].arr.empty() && !reactions) check_sections(doc, comps);
 }
 
+// The column specifications worked out from the document: the distillate is the stage-1
+// product, the bottoms the last stage's liquid product; a stage's L includes its liquid product.
+void check_held(const Json& doc, const std::vector<Held>& held) {
+  const auto& st = doc["stages"].arr;
+  const size_t n = st.size();
+  double d = 0, b = 0, b_kg = 0, f = 0;
+  for (const auto& s : doc["streams"].arr) {
+    if (s["kind"].str == "feed") f += s["flow"].n();
+    if (s["kind"].str != "product") continue;
+    if (size_t(s["stage"].n()) == 1) d += s["flow"].n();
+    if (size_t(s["stage"].n()) == n && s["phase"].str == "L") b += s["flow"].n(), b_kg += s["mass_flow"].n();
+  }
+  for (const auto& h : held) {
+    double got = 0;
+    if (h.key == "RR") got = (st[0]["L"].n() - d) / d;
+    else if (h.key == "D") got = d;
+    else if (h.key == "BR") got = st[n - 1]["V"].n() / b;
+    else if (h.key == "MASS-B") got = b_kg;
+    else if (h.key == "QN") got = doc["duties"]["reboiler"].n();
+    else if (h.key == "D:F") got = d / f;
+    else ADD_FAILURE() << "no rule for " << h.key;
+    EXPECT_LT(rel(got, h.value, std::fabs(h.value)), kBalance) << h.key << " " << got << " for " << h.value;
+  }
+}
+
 class AuditTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AuditTable, FailsOrPassesItsBalances) {
@@ -185,6 +218,7 @@ TEST_P(AuditTable, FailsOrPassesItsBalances) {
     EXPECT_TRUE(doc["audit"]["passed"].b) << err;
   }
   check_document(doc, GetParam().reactions);
+  check_held(doc, GetParam().held);
 }
 
 std::vector<Case> cases() {
@@ -204,6 +238,15 @@ std::vector<Case> cases() {
     for (const char* a : {"STANDARD", "NONIDEAL"})
       v.push_back({std::string("examples/") + e + ".toml", a, "ABSORBER = \"YES\"\n"});
   v.push_back({"examples/benzene-toluene-purity.toml", "NEWTON", "DSMETH = \"NESTED\"\n"});
+  // Column specifications of every kind of measure (ratios, molar and mass flows, a duty, a
+  // fraction of the feed), met where a run ends converged; the last pair no column can meet.
+  for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"}) {
+    v.push_back({"examples/benzene-toluene.toml", a, "", false, {{"RR", 2.5}, {"D", 50.0 / 3600}}});
+    v.push_back({"tests/cases/columns/splitter-boilup-mass-bottoms.toml", a, "", false,
+                 {{"BR", 3.0}, {"MASS-B", 4550.0 / 3600}}});
+    v.push_back({"tests/cases/columns/splitter-duty-feed-ratio.toml", a, "", false, {{"QN", 1.5e6}, {"D:F", 0.5}}});
+    v.push_back({"tests/cases/columns/splitter-duty-too-small.toml", a, "", false, {{"QN", 1e5}, {"D:F", 0.5}}});
+  }
   // Columns of the kinds that ended 0 with a wrong answer, or fail where users expect one.
   for (const char* f : {"absorber-form-little-oil", "absorber-form-much-oil", "lean-oil-27-bar", "unreachable-purity"})
     for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})

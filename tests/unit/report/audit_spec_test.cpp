@@ -1,0 +1,111 @@
+// The end-of-run audit's specification check on stored words laid out as a run leaves them: the
+// given column specifications (REALV 51-83) against the results the results step works out from
+// the final profiles, and the active design specifications' targets against their calculated
+// values. A column that meets them passes; a miss beyond the limit fails and is named as the
+// report names it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "src/records/records.h"
+#include "src/report/audit.h"
+#include "tests/support/records.h"
+#include "tests/support/param_name.h"
+
+namespace kdx {
+namespace {
+
+using report::Relation;
+
+// A splitter of 0.02778 kmol/s feed at reflux ratio 2.5 and 0.01389 kmol/s distillate from a
+// total condenser, its condenser duty, and one purity target on the distillate.
+struct Column {
+  std::vector<Int> intv;
+  std::vector<Real> realv;
+  Column() {
+    dms::reset();
+    test::reset_records();
+    intv.assign(3000, DMS_GLOBAL.i(dmsw::IMISS));
+    realv.assign(4000, DMS_RGLOB.r(dmsw::RMISS));
+    KDXR_KDXRC5.r(13) = 0.027778;
+    r(51) = 0.0, r(210) = 0.0;             // vapour fraction of the distillate
+    r(52) = 2.5, r(184) = 2.5;             // reflux ratio
+    r(56) = 0.013889, r(182) = 0.013889;   // distillate rate
+    r(58) = -3.2e6, r(88) = -3.2e6;        // condenser duty
+    // Design specification 1: mole fraction 0.995, active, scale 1; no manipulated variable.
+    i(2205) = 1, i(2192) = 2500, i(2500) = 1;
+    i(2176) = 2501, i(2501) = 19;
+    i(2177) = 3000, r(3000) = 0.995;
+    i(2178) = 3001, r(3001) = 1.0;
+    i(2238) = 3002, r(3002) = 0.995;
+    i(2236) = 0;
+  }
+  Int& i(Int w) { return intv[size_t(w - 1)]; }
+  Real& r(Int w) { return realv[size_t(w - 1)]; }
+  // A reflux-ratio manipulated variable, active.
+  void vary_reflux() { i(2236) = 1, i(2207) = 2600, i(2600) = 13, i(2217) = 2601, i(2601) = 1; }
+  report::AuditResult audit() {
+    report::AuditCall c;
+    c.lintv = Int(intv.size()), c.lrealv = Int(realv.size());
+    c.intv = intv.data(), c.realv = realv.data();
+    report::AuditResult a;
+    a.audited = true, a.limit = 1e-3;
+    report::specifications_hold(c, a);
+    return a;
+  }
+};
+
+struct Miss {
+  const char* label;
+  void (*change)(Column&);
+  Relation failed;
+  const char* spec;
+};
+
+class SpecificationCheck : public ::testing::TestWithParam<Miss> {};
+
+TEST_P(SpecificationCheck, NamesTheSpecificationMissed) {
+  Column c;
+  GetParam().change(c);
+  const auto a = c.audit();
+  EXPECT_EQ(a.failed, GetParam().failed) << a.spec << " " << a.error;
+  EXPECT_EQ(a.spec, GetParam().spec);
+  if (a.failed == Relation::None) return;
+  EXPECT_GT(a.error, a.limit);
+  const auto lines = report::audit_lines(a);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(GetParam().spec), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("FINAL CHECK FAILED"), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, SpecificationCheck,
+    ::testing::Values(
+        Miss{"met", [](Column&) {}, Relation::None, ""},
+        // Within the limit: a relative 5e-4 on the ratio, the purity's 3e-4.
+        Miss{"within the limit", [](Column& c) { c.r(184) = 2.50125, c.r(3002) = 0.9953; }, Relation::None, ""},
+        Miss{"reflux ratio", [](Column& c) { c.r(184) = 2.53; }, Relation::ColumnSpec, "MOLAR REFLUX RATIO"},
+        Miss{"distillate", [](Column& c) { c.r(182) = 0.013889 * 0.99; }, Relation::ColumnSpec,
+             "MOLAR DISTILLATE RATE"},
+        Miss{"condenser duty", [](Column& c) { c.r(88) = -3.2e6 * 1.01; }, Relation::ColumnSpec,
+             "CONDENSER DUTY (W/O SUBCOOL)"},
+        // A zero target is measured on the fraction's own scale.
+        Miss{"vapour distillate", [](Column& c) { c.r(210) = 0.02; }, Relation::ColumnSpec,
+             "MOLAR VAPOR DIST / TOTAL DIST"},
+        Miss{"no result", [](Column& c) { c.r(184) = DMS_RGLOB.r(dmsw::RMISS); }, Relation::ColumnSpec,
+             "MOLAR REFLUX RATIO"},
+        // The larger miss is the one named.
+        Miss{"worst of two", [](Column& c) { c.r(184) = 2.53, c.r(182) = 0.013889 * 0.9; }, Relation::ColumnSpec,
+             "MOLAR DISTILLATE RATE"},
+        Miss{"purity", [](Column& c) { c.r(3002) = 0.993; }, Relation::DesignSpec, "DESIGN SPECIFICATION  1"},
+        Miss{"inactive purity", [](Column& c) { c.r(3002) = 0.99483, c.i(2500) = 0; }, Relation::None, ""},
+        // The reflux ratio is manipulated: its input value is not the column's, the purity is held.
+        Miss{"manipulated reflux", [](Column& c) { c.vary_reflux(), c.r(184) = 6.61; }, Relation::None, ""},
+        Miss{"manipulated reflux, purity missed", [](Column& c) { c.vary_reflux(), c.r(184) = 6.61, c.r(3002) = 0.99; },
+             Relation::DesignSpec, "DESIGN SPECIFICATION  1"}),
+    [](const auto& info) { return test::test_name(info.param.label); });
+
+}  // namespace
+}  // namespace kdx
