@@ -873,7 +873,9 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       }
       return c == WARNING ? int(OK) : c;
     };
-    code = solve_T(s, T0, sub.n() == 1 ? 1e-12 : 1e-9, limit, eval, lo, hi, best);
+    // A caller that differentiates the answer (a property of a stream in a Newton system) asks
+    // for a tighter tolerance than the flash's own.
+    code = solve_T(s, T0, std::min(sub.n() == 1 ? 1e-12 : 1e-9, s.tol), limit, eval, lo, hi, best);
     // Every K = 1 is never an answer: both phases would be the feed itself.
     if (code == OK && best.e.trivial) code = NO_SOLUTION;
     if (code == OK && sub.n() == 1) best.e = whole_feed(z, s.vf);

@@ -71,7 +71,12 @@ bool molar(const State& s, int digit, bool volume, Real& out) {
 // Composition of the phase the digit names (the state's own for the whole mixture).
 const Real* phase_comp(const State& s, int digit) { return digit == VAPOUR ? s.y : digit == LIQUID ? s.x : s.z; }
 
+// The vapour-fraction residual a bubble or dew point is found to, ten thousand times finer than
+// the flash's own.
+constexpr double kSaturationTolerance = 1e-13;
+
 // Bubble (vf 0) or dew (vf 1) temperature of the composition at the state's pressure.
+
 bool saturation(const State& s, const Real* c, Real vf, Real& out) {
   const flash::Thermo* th = flash::current_thermo();
   if (!th) return false;
@@ -84,13 +89,22 @@ bool saturation(const State& s, const Real* c, Real vf, Real& out) {
   sp.kind = flash::Kind::VfP;
   sp.P = s.p;
   sp.vf = vf;
-  sp.T_estimate = s.t;
-  flash::Result r = flash::flash(*th, zf, sp);
-  // The state's temperature is only a start: where the search from it stalls (a start a little
-  // past the point of a nearly pure liquid), the flash's own start finds the point.
-  if (!r.converged()) {
-    sp.T_estimate = 0.0;
+  // Held far below any column tolerance: a Newton system differentiates this value, and a point
+  // found only to the flash's own tolerance moves with the start it was searched from, which
+  // leaves the Newton iteration on a residual it cannot remove. Where the tight search cannot
+  // finish, the flash's own tolerance stands.
+  flash::Result r;
+  for (const double tol : {kSaturationTolerance, sp.tol}) {
+    sp.tol = tol;
+    sp.T_estimate = s.t;
     r = flash::flash(*th, zf, sp);
+    // The state's temperature is only a start: where the search from it stalls (a start a little
+    // past the point of a nearly pure liquid), the flash's own start finds the point.
+    if (!r.converged()) {
+      sp.T_estimate = 0.0;
+      r = flash::flash(*th, zf, sp);
+    }
+    if (r.converged()) break;
   }
   if (!r.converged()) return false;
   out = r.T;

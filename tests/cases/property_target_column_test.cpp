@@ -163,6 +163,17 @@ TEST(PropertyTargetColumn, ExampleFileMeetsItsBubblePoint) {
   EXPECT_NEAR(saturation(xd, r.stage(kPressures, 1), false), 353.6, 1e-4);
 }
 
+// At an outside-loop tolerance of 1e-8 the Newton iteration must drive the property row far down:
+// the bubble point it differentiates is found well below that (not to where the flash search
+// happened to stop), so the solve ends converged, on the target by Raoult's law to 1e-6 K.
+TEST(PropertyTargetColumn, ExampleFileConvergesAtATightTolerance) {
+  HostRun r;
+  run_column(toml::parse_file(kExample.string()), r, 1e-8);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const std::vector<Real> xd = {r.comp(intv::X_PROFILE, 1, 1), r.comp(intv::X_PROFILE, 2, 1)};
+  EXPECT_NEAR(saturation(xd, r.stage(kPressures, 1), false), 353.6, 1e-6);
+}
+
 // A ratio of two product properties: the molecular weights of the two liquid products, worked out
 // again from their compositions and the databank's molecular weights.
 TEST(PropertyTargetColumn, ProductMolecularWeightRatioMetByNewtonAndByTheInsideOutMethod) {
