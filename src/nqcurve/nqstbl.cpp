@@ -159,19 +159,22 @@ struct Writer {
     it.unit(unit_code[t]);
   }
 
-  // The optimum and point property sets.
-  Int optimum_set() {
-    const Int s = it.header("PROPERTIES", 10);
-    it.prop(1, 803, "*6", 0, 0);
-    it.prop(0, 977, "*1", 0, 0);
-    it.prop(0, 263, "*6", 0, 0);
-    it.prop(0, 9, "*1", 0, 0);
+  // The optimum and point property sets: both end with the duties and the reflux ratios.
+  void duties_and_ratios() {
     for (Int code : {8, 7, 62}) it.prop(0, code, "*2", 0, 13);
     it.prop(0, 1139, "*2", 0, 0);
     it.prop(0, 1146, "*2", 0, 0);
     if (vol) it.prop(0, 1153, "*2", 0, 0);
     it.close();
     it.end();
+  }
+  Int optimum_set() {
+    const Int s = it.header("PROPERTIES", 10);
+    it.prop(1, 803, "*6", 0, 0);
+    it.prop(0, 977, "*1", 0, 0);
+    it.prop(0, 263, "*6", 0, 0);
+    it.prop(0, 9, "*1", 0, 0);
+    duties_and_ratios();
     return s;
   }
   Int stage_set() {
@@ -184,12 +187,7 @@ struct Writer {
     const Int s = it.header("PROPERTIES", 10);
     it.prop(1, 977, "*1", 0, 0);
     it.prop(0, 9, "*1", 0, 0);
-    for (Int code : {8, 7, 62}) it.prop(0, code, "*2", 0, 13);
-    it.prop(0, 1139, "*2", 0, 0);
-    it.prop(0, 1146, "*2", 0, 0);
-    if (vol) it.prop(0, 1153, "*2", 0, 0);
-    it.close();
-    it.end();
+    duties_and_ratios();
     return s;
   }
   Int profile_set() {
