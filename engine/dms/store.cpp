@@ -11,6 +11,7 @@
 #include <map>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 
 extern "C" {
 #define KDX_RECORD(name, n) kdx::Record<n> name;
@@ -39,6 +40,13 @@ struct Store {
 Store& store() {
   static Store s;
   return s;
+}
+
+// The high-water mark is also published in DMS_DMS, so that the model's own checked access to
+// the store knows its end without calling into the engine.
+void set_used(Int used) {
+  store().used = used;
+  DMS_DMS.i(dmsw::STORE_USED) = used;
 }
 
 // First word of a free run of n words, or 0.
@@ -71,7 +79,7 @@ Int place(Int n, Int& handle, Int& offset) {
   handle = s.next_handle++;
   s.by_handle[handle] = Area{off, len};
   zero(off, len);
-  if (off + len - 1 > s.used) s.used = off + len - 1;
+  if (off + len - 1 > s.used) set_used(off + len - 1);
   offset = off;
   return 0;
 }
@@ -95,7 +103,7 @@ Int resize(Int& handle, Int n, Int& offset) {
     zero(a.offset + a.length, len - a.length);
     s.by_offset[a.offset] = len;
     it->second.length = len;
-    if (a.offset + len - 1 > s.used) s.used = a.offset + len - 1;
+    if (a.offset + len - 1 > s.used) set_used(a.offset + len - 1);
     offset = a.offset;
     return 0;
   }
@@ -123,7 +131,7 @@ void reset_store(Int capacity_words) {
   } else if (s.used > 0) {
     std::memset(DMS_PLEX, 0, sizeof(Word) * s.used);
   }
-  s.used = 0;
+  set_used(0);
   s.by_handle.clear();
   s.by_offset.clear();
   s.fixed.clear();

@@ -17,6 +17,7 @@ constexpr int REPORT_UNIT = 14;  // DMS_FLES: report file unit
 constexpr int RAREA = 1;         // DMS_WORK: offset of the real work area
 constexpr int IAREA = 2;         // DMS_WORK: offset of the integer work area
 constexpr int RAREA_LEN = 3;     // DMS_WORK: length of the real work area
+constexpr int STORE_USED = 3;    // DMS_DMS: words of the data store handed out so far (its high-water mark)
 constexpr int MW = 306;          // DMS_IPOFF1: offset of the molecular weights (component i at + i)
 constexpr int VLSTD = 457;       // DMS_IPOFF1: offset of the standard liquid volumes
 }  // namespace kdx::dmsw

@@ -29,26 +29,13 @@ Int model_kind(Int model) {
 
 namespace {
 Int blocks_of(Int kind) { return kind == 100 ? 2 : 1; }
-Int ncomp_of(Int b) { return dms::plex(b + 3).i; }
-Int reaction_size(Int b) { return kReactionWords + dms::plex(b + kPhaseBlocks).i * ncomp_of(b); }
 }  // namespace
 
-Int count_block(Int b) { return b + dms::plex(b + 6).i - 1 + (dms::plex(b + kKind).i == 100 ? 1 : 0); }
-
-Int reaction_word(Int b, Int r) { return b + kReactions + (r - 1) * reaction_size(b); }
-
-Int salt_word(Int b, Int s) { return reaction_word(b, dms::plex(count_block(b) + kNreac).i + 1) + (s - 1) * (1 + ncomp_of(b)); }
-
-Int kinetic_word(Int b, Int i) {
-  const Int h = count_block(b);
-  return salt_word(b, dms::plex(h + kNsalt).i + dms::plex(h + kNdiss).i + 1) + (i - 1) * kKineticWords;
-}
-
-Int exponent_word(Int b, Int i) {
-  const Int h = count_block(b);
-  const Int nk = std::max(dms::plex(h + kNrate).i, dms::plex(h + kNexp).i);
-  return kinetic_word(b, nk + 1) + (i - 1) * kExponentWords;
-}
+Int count_block(Int b) { return count_block(dms::plex, b); }
+Int reaction_word(Int b, Int r) { return reaction_word(dms::plex, b, r); }
+Int salt_word(Int b, Int s) { return salt_word(dms::plex, b, s); }
+Int kinetic_word(Int b, Int i) { return kinetic_word(dms::plex, b, i); }
+Int exponent_word(Int b, Int i) { return exponent_word(dms::plex, b, i); }
 
 Int store(const Paragraph& p, Int ncomp) {
   const Int nb = blocks_of(p.kind);

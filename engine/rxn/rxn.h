@@ -116,6 +116,33 @@ Int salt_word(Int b, Int s);         // salt reactions, then dissociations after
 Int kinetic_word(Int b, Int i);
 Int exponent_word(Int b, Int i);     // power-law exponent entry i (1-based)
 
+// The same positions worked through a data-store accessor `at` (word k to Word&): the layout is
+// part of the record's contract, so the model reads it through its own view of DMS_PLEX with
+// these, without calling into the engine.
+template <class At>
+Int count_block(At at, Int b) {
+  return b + at(b + 6).i - 1 + (at(b + kKind).i == 100 ? 1 : 0);
+}
+template <class At>
+Int reaction_word(At at, Int b, Int r) {
+  return b + kReactions + (r - 1) * (kReactionWords + at(b + kPhaseBlocks).i * at(b + 3).i);
+}
+template <class At>
+Int salt_word(At at, Int b, Int s) {
+  return reaction_word(at, b, at(count_block(at, b) + kNreac).i + 1) + (s - 1) * (1 + at(b + 3).i);
+}
+template <class At>
+Int kinetic_word(At at, Int b, Int i) {
+  const Int h = count_block(at, b);
+  return salt_word(at, b, at(h + kNsalt).i + at(h + kNdiss).i + 1) + (i - 1) * kKineticWords;
+}
+template <class At>
+Int exponent_word(At at, Int b, Int i) {
+  const Int h = count_block(at, b);
+  const Int nk = at(h + kNrate).i > at(h + kNexp).i ? at(h + kNrate).i : at(h + kNexp).i;
+  return kinetic_word(at, b, nk + 1) + (i - 1) * kExponentWords;
+}
+
 }  // namespace kdx::rxn
 
 // Reaction-library services the column calls (extern "C", arguments by address).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
@@ -90,7 +91,7 @@ Int outlet_table(Run& r) {
       Int p1003 = r.iword(1003), p1008 = r.iword(1008);
       // An entry "below the marker" is a given one (this engine's integer marker is the most negative).
       bool pseudo = (p1003 != m && r.intv(p1003 + i - 1) != m) || (p1008 != m && r.intv(p1008 + i - 1) != m);
-      if (r.intv(r.intv(intv::PRODUCT_STAGES) + i - 1) == m && pseudo && off != 0) dms::plex(off + 13).i = 1;
+      if (r.intv(r.intv(intv::PRODUCT_STAGES) + i - 1) == m && pseudo && off != 0) plex(off + 13).i = 1;
     } else {
       table[e++] = off;
     }
@@ -135,14 +136,14 @@ void pumparound_check(Run& r) {
     const Int nc = TPSR_RD3X1.i(rd3x1::NC), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
     Int word = p == 1 ? 16 : p == 2 ? 14 : p == 3 ? 15 : 13;
     Int off = SHS_LOCATS(&stream);
-    for (Int i = 0; i <= ncomp; ++i) dms::plex(off + i).r = 0.0;
+    for (Int i = 0; i <= ncomp; ++i) plex(off + i).r = 0.0;
     Real sum = 0;
     for (Int c = 1; c <= nc; ++c) {
       Real x = r.realv(KDXR_RDINDX.i(word) + (d - 1) * nc + c - 1);
-      dms::plex(off + r.intv(KDXR_RDINDX.i(rdindx::COMPS) + c - 1) - 1).r = x;
+      plex(off + r.intv(KDXR_RDINDX.i(rdindx::COMPS) + c - 1) - 1).r = x;
       sum += x;
     }
-    dms::plex(off + ncomp).r = sum;
+    plex(off + ncomp).r = sum;
     SHS_SAVEMW(&stream);
     Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
     Real a = r.realv(r.intv(1038) + k - 1), b = r.realv(r.intv(1034) + k - 1);

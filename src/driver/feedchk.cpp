@@ -2,6 +2,7 @@
 // oriented input check, stage-count and feed-stage tests, work records, the column's component
 // list, the zero-feed and single-component bypasses, the profile restore and the set-up dispatch.
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/du/column.h"
 #include "engine/flash/entries.h"
 #include "engine/ivab/ivab.h"
@@ -39,7 +40,7 @@ Int* ia(Run& r, Int offset) { return reinterpret_cast<Int*>(r.call.wkarea1 + (of
 Real* ra(Run& r, Int offset) { return reinterpret_cast<Real*>(r.call.wkarea2 + (offset - 1)); }
 Int plex_first(Int pointer) {
   Int loc = DMS_LOCATI(&pointer);
-  return loc == 0 ? 0 : dms::plex(loc).i;
+  return loc == 0 ? 0 : plex(loc).i;
 }
 
 // Steps 1-4: scaling references, status preset, equation-oriented input check.
@@ -59,7 +60,7 @@ bool preset(Run& r) {
   if (!r.eo_mode())
     for (Int k = r.nout - r.nqout; k < r.nout; ++k) {
       Int off = SHS_LOCATS(&r.outlets[k]);
-      if (off != 0) dms::plex(off).r = 0.0;
+      if (off != 0) plex(off).r = 0.0;
     }
   KDXR_KDXRC9.r(9) = 0.0;
   KDXR_KDXRC9.r(10) = 0.0;
@@ -74,10 +75,10 @@ bool preset(Run& r) {
   // Step 5: the engine's external-solver word.
   r.lexsol = 0;
   if (r.global_loc != 0) {
-    Int p1 = dms::plex(r.global_loc + 199 - 1).i;
+    Int p1 = plex(r.global_loc + 199 - 1).i;
     Int l1 = p1 != 0 ? DMS_LOCATI(&p1) : 0;
     if (l1 != 0) {
-      Int p2 = dms::plex(l1 + 65 - 1).i;
+      Int p2 = plex(l1 + 65 - 1).i;
       r.lexsol = p2 != 0 ? plex_first(p2) : 0;
     }
   }
@@ -205,7 +206,7 @@ void inlet_table(Run& r) {
       for (Int k = 1; k <= KDXR_RDCALS.i(2); ++k) table[e++] = off + SHS_LPHASE(&cls, &k);
     } else {
       table[e++] = off;
-      ra(r, KDXR_RDWORK.i(73))[i - r.nmati - 1] = off != 0 ? dms::plex(off).r : 0.0;
+      ra(r, KDXR_RDWORK.i(73))[i - r.nmati - 1] = off != 0 ? plex(off).r : 0.0;
     }
   }
 }
@@ -239,9 +240,9 @@ void chemistry_links(Run& r, Int* (&work)[5]) {
     } else {
       Int ptr = link, j = DMS_LOCATI(&ptr);
       if (j == 0) continue;  // a reaction paragraph the engine does not hold adds nothing
-      Int h = j + dms::plex(j + 6).i + (dms::plex(j + 13).i == 100 ? 1 : 0);
-      sa += dms::plex(h + 16).i;
-      sb += dms::plex(h + 6).i;
+      Int h = j + plex(j + 6).i + (plex(j + 13).i == 100 ? 1 : 0);
+      sa += plex(h + 16).i;
+      sb += plex(h + 6).i;
     }
   }
   const Int c = at + count, ab = sa + sb;
@@ -396,7 +397,7 @@ Next feed_and_stage_checks(Run& r) {
   KDXR_RDELEC.set(1, false);
   for (Int k = 1; k <= ncol; ++k) {
     Int comp = r.intv(KDXR_RDINDX.i(rdindx::COMPS) + k - 1);
-    if (DMS_IPOFF1.i(14) != 0 && std::abs(dms::plex(DMS_IPOFF1.i(14) + comp).r) > DMS_RGLOB.r(dmsw::FLOOR)) {
+    if (DMS_IPOFF1.i(14) != 0 && std::abs(plex(DMS_IPOFF1.i(14) + comp).r) > DMS_RGLOB.r(dmsw::FLOOR)) {
       KDXR_RDELEC.set(1, true);
       break;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -78,7 +79,7 @@ void call_vtkolf(Run& r, Int count) {
          rsec(r, 15), rsec(r, 16), a, b, c, d, e, count, ilist(r, 446), ilist(r, 447), ilist(r, 42),
          ilist(r, 450), r.nmati, nin0, ilist(r, 269), ilist(r, 453), ilist(r, 270), ilist(r, 454), r.nmato, nout0,
          ialg0, ilist(r, 988), ilist(r, 1255), nheat, nheat0, changed, fresh, mapfail,
-         r.spare_offset >= 1 ? &dms::plex(r.spare_offset).i : nullptr, isec(r, 7));
+         r.spare_offset >= 1 ? &plex(r.spare_offset).i : nullptr, isec(r, 7));
   KDXR_RDREA6.i(13) = changed;
   KDXR_KDXRC8.i(2) = fresh;
 }

@@ -2,6 +2,7 @@
 // positions copied into the shared records, and the run path decided (three-phase, reactions,
 // Newton path, three-phase Newton system, rate-based mode, dimensions of the Newton systems).
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/dms/packingdb.h"
 #include "engine/du/column.h"
 #include "engine/du/records.h"
@@ -272,12 +273,12 @@ void locations(Run& r) {
   }
   Int a = 0, b = 0, c = 0;
   DMS_LOCATM(r.call.blkptr, &a, &b, &c);
-  if (a != 0) UU_RDXTRU.i(2) = a + r.intv(354) + dms::plex(a + 13).i - 1;
+  if (a != 0) UU_RDXTRU.i(2) = a + r.intv(354) + plex(a + 13).i - 1;
   UU_RDXTRU.i(3) = r.intv(351) + b - 1;
   ZMTH_PPSCLR.i(61) = 0;
   ZMTH_PPSCLR.i(62) = 0;
   if (r.propopt(3) != 0 && r.propopt(4) == 0 && r.global_loc != 0) {
-    Int ptr = dms::plex(r.global_loc + 185 - 1).i;
+    Int ptr = plex(r.global_loc + 185 - 1).i;
     Int pa = 0, pb = 0, pc = 0;
     DMS_LOCATM(&ptr, &pa, &pb, &pc);
     ZMTH_PPSCLR.i(62) = pa;
@@ -298,7 +299,7 @@ void locations(Run& r) {
     Int ptr = r.intv(r.intv(406) + 6 * (k - 1));
     if (ptr == 0 || ptr == m) continue;
     Int loc = DMS_LOCATI(&ptr);
-    if (loc != 0 && dms::plex(loc).i >= 1) {
+    if (loc != 0 && plex(loc).i >= 1) {
       KDXR_RDHENR.set(1, true);
       break;
     }

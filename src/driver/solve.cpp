@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/du/column.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
@@ -82,7 +83,7 @@ void acid_gas_setup(Run& r) {
   AGWORK(1, a, b);
   bool cap = UU_KDXC17.i(kdxc17::BOTTOM) == 3 || UU_KDXC17.i(kdxc17::BOTTOM) == 6;
   if (a != 0)
-    AGSTGI(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NENTRY), cap, r.intv, r.realv, &dms::plex(a).i, &dms::plex(b).i);
+    AGSTGI(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NENTRY), cap, r.intv, r.realv, &plex(a).i, &plex(b).i);
   r.ag_offset = (KDXR_RDREA1.on(words::LNEWTN) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) ? KDXR_RDWORK.i(53) : KDXR_RDWORK.i(99);
   acid_gas_values(r, KDXR_KDXRC8.on(2) ? 1 : 0);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -74,7 +75,7 @@ void electrolyte_test(Run& r) {
   Int off = DMS_IPOFF1.i(14);
   for (Int k = 1; k <= ncol; ++k) {
     Int comp = r.intv(list + k - 1);
-    if (std::abs(dms::plex(off + comp).r) > DMS_RGLOB.r(dmsw::FLOOR)) {
+    if (std::abs(plex(off + comp).r) > DMS_RGLOB.r(dmsw::FLOOR)) {
       KDXR_RDELEC.set(1, true);
       return;
     }

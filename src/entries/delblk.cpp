@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "src/koldrax.h"
 
 namespace kdx {
@@ -22,7 +23,7 @@ constexpr Int kModelType = 12;  // word 30 of a block record of this model
 constexpr Int kCountWord = 1856;
 
 // INTV word j of the block whose record is at l.
-Word& intv_word(Int l, Int j) { return dms::plex(l + dms::plex(l + 13).i + j - 1); }
+Word& intv_word(Int l, Int j) { return plex(l + plex(l + 13).i + j - 1); }
 
 void free_area(Int handle) {
   if (handle != 0) DMS_ATFREE(&handle);
@@ -40,13 +41,13 @@ KDX_API void KDXR_DELBLK(const Int* blkptr) {
   const Int n = intv_word(l, kCountWord).i;
   if (n <= 0) return;
   // 2. The block now registered under this block's identifier.
-  const Int p = dms::plex(l + 7).i;
-  const Word id[2] = {dms::plex(l + p), dms::plex(l + p + 1)};
+  const Int p = plex(l + 7).i;
+  const Word id[2] = {plex(l + p), plex(l + p + 1)};
   Int other = 0;
   DMS_FIBLK(id, &other);
   const Int l2 = other != 0 && other != *blkptr ? DMS_LOCATI(&other) : 0;
   // 3. Handed over to a block that keeps as many.
-  if (l2 > 0 && dms::plex(l2 + 30).i == kModelType && intv_word(l2, kCountWord).i == n) {
+  if (l2 > 0 && plex(l2 + 30).i == kModelType && intv_word(l2, kCountWord).i == n) {
     std::vector<Int> incoming;
     for (Int k = 1; k <= n; ++k) incoming.push_back(intv_word(l, kCountWord + k).i);
     for (Int k = 1; k <= n; ++k) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/pdfblk/pdfblk.h"
 #include "engine/streams/shs.h"
 #include "core/format.h"
@@ -46,6 +47,13 @@ struct Args {
 
 const Name8 kName = name8("RDEOCK");
 constexpr const char* kIndent = "      ";
+
+// Line n of the message buffer, for a message the engine completes itself (DMS_EXPWBUF).
+void set_errout(int n, const std::string& text) {
+  KDX_BOUNDS("message line", n, 10);
+  std::memset(DMS_ERROUT.line[n - 1], ' ', 80);
+  std::memcpy(DMS_ERROUT.line[n - 1], text.data(), text.size() < 80 ? text.size() : 80);
+}
 
 bool say(Int level, Int number, const std::vector<std::string>& lines) {
   std::vector<std::string> l;
@@ -107,10 +115,10 @@ void inactive_note(const Args& a, Int stream, Int source, bool true_comp) {
 
   Int level = st.lev, number = 1030, levelword = DMS_GLOBAL.i(dmsw::GLEVEL), two = 2, none = 0;
   if (DMS_IRRCHK(kName.w, &level, &number, &levelword, &DMS_GLOBAL.i(dmsw::IMISS), &none, &none, &two) == 0) return;
-  dms::set_errout(1, std::string(kIndent) + "FEED-FLOW of stream %#1 is being VARYed in a KOLDRAX block.");
-  dms::set_errout(2, std::string(kIndent) + "This may lead to an inactive connection in EO.  See the topic");
-  dms::set_errout(3, std::string(kIndent) + "KOLDRAX: Varying Feed Flow in help for more information.");
-  dms::set_errout(4, std::string(kIndent) + label);
+  set_errout(1, std::string(kIndent) + "FEED-FLOW of stream %#1 is being VARYed in a KOLDRAX block.");
+  set_errout(2, std::string(kIndent) + "This may lead to an inactive connection in EO.  See the topic");
+  set_errout(3, std::string(kIndent) + "KOLDRAX: Varying Feed Flow in help for more information.");
+  set_errout(4, std::string(kIndent) + label);
   Int four = 4, three = 3, len = 80, nout = 4;
   DMS_EXPWBUF(&four, &t[0][0], &three, &nout, &len);
   DMS_ERRPRT(&nout);
@@ -120,7 +128,7 @@ void inactive_note(const Args& a, Int stream, Int source, bool true_comp) {
 Int inlet_count(const Args& a) {
   if (*a.blkptr == 0) return -1;
   Int l = DMS_LOCATI(a.blkptr);
-  return l > 0 ? dms::plex(l + 16).i : -1;
+  return l > 0 ? plex(l + 16).i : -1;
 }
 
 void feed_flow_varied(const Args& a, Int i) {
@@ -143,10 +151,10 @@ void feed_flow_varied(const Args& a, Int i) {
   Int r[8]{};
   ZSTR_GTOPST(&stream, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7]);
   const Int x = r[2];
-  const bool true_comp = x > 0 && dms::plex(x + 2).i != 0 && dms::plex(x + 3).i != 0;
+  const bool true_comp = x > 0 && plex(x + 2).i != 0 && plex(x + 3).i != 0;
   if (source == 0 && pointer != 0 && !true_comp) {
     Int p = DMS_LOCATI(&pointer);
-    if (p > 0 && dms::plex(p).i == 1) return;
+    if (p > 0 && plex(p).i == 1) return;
   }
   inactive_note(a, stream, source, true_comp);
 }
@@ -181,7 +189,7 @@ void step_components(const Args& a, Int ialg) {
   const Int* list = &none;
   if (handle != 0) {
     Int off = DMS_LOCATI(&handle);
-    if (off > 0) list = &dms::plex(off).i;
+    if (off > 0) list = &plex(off).i;
   }
   if (list == &none) count = 0;
   std::vector<Int> work(static_cast<size_t>(count > 0 ? count : 1) + 1, 0);
@@ -299,12 +307,12 @@ void KDXRUTL_CHK_INP(const Int* blkptr, Int* status) {
     return;
   }
   Int local_ctl[30]{};
-  auto at = [](Int off) { return &kdx::dms::plex(off).i; };
+  auto at = [](Int off) { return &kdx::plex(off).i; };
   Int* blkctl = res[2] > 0 ? at(res[2]) : local_ctl;
   Int* propopt = res[6] > 0 ? at(res[6]) : nullptr;
   Int* inlets = res[14] > 0 ? at(res[14]) : nullptr;
   Int* outlets = res[16] > 0 ? at(res[16]) : nullptr;
-  kdx::RDEOCK(blkptr, blkctl, at(res[10]), &kdx::dms::plex(m2).r, propopt, inlets, outlets, *status, 1);
+  kdx::RDEOCK(blkptr, blkctl, at(res[10]), &kdx::plex(m2).r, propopt, inlets, outlets, *status, 1);
 }
 
 void KDXRUTL_INQ_IFORM(const Int* blkptr, Int* form) {
@@ -320,6 +328,6 @@ void KDXRUTL_INQ_IFORM(const Int* blkptr, Int* form) {
     *form = 1;
     return;
   }
-  Int m = kdx::dms::plex(l + 13).i;
-  *form = kdx::dms::plex(l + m + 1303).i;
+  Int m = kdx::plex(l + 13).i;
+  *form = kdx::plex(l + m + 1303).i;
 }

@@ -19,6 +19,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/dms/int2cs.h"
 #include "engine/utl/utl.h"
 #include "src/shared/input_lists.h"
@@ -216,7 +217,7 @@ std::string key12(const char* s) {
 // The block's INTV in the store, and its outlets.
 struct Block {
   Int l = 0;
-  Int I(Int j) const { return dms::plex(l + dms::plex(l + 13).i + j - 1).i; }
+  Int I(Int j) const { return plex(l + plex(l + 13).i + j - 1).i; }
   Int list(Int w, Int k) const { return I(I(w) + k - 1); }
 };
 
@@ -242,11 +243,11 @@ Range range(const Block& b, Int count, Int keys, Int key, Int w1, Int w2) {
 
 // The outlet whose stream record holds the identifier in its words 5 and 6.
 Int outlet_entry(const Block& b, const Word* id, Int list) {
-  const Int n = dms::plex(b.l + 18).i, p = dms::plex(b.l + 19).i;
+  const Int n = plex(b.l + 18).i, p = plex(b.l + 19).i;
   for (Int k = 1; k <= n; ++k) {
-    Int ptr = dms::plex(b.l + p - 1 + k).i;
+    Int ptr = plex(b.l + p - 1 + k).i;
     const Int s = DMS_LOCATI(&ptr);
-    if (s != 0 && dms::plex(s + 4).i == id[0].i && dms::plex(s + 5).i == id[1].i) return b.list(list, k);
+    if (s != 0 && plex(s + 4).i == id[0].i && plex(s + 5).i == id[1].i) return b.list(list, k);
   }
   return imiss();
 }

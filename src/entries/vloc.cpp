@@ -13,6 +13,7 @@
 
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/utl/utl.h"
 #include "src/koldrax.h"
 
@@ -32,12 +33,12 @@ bool streams(const Int* blkptr, Streams& s) {
   if (l <= 0) return false;
   Int form = 0;
   KDXRUTL_INQ_IFORM(blkptr, &form);
-  const Int m = dms::plex(l + 13).i;
-  s.nv = dms::plex(l + m + 103 - 1).i + (form != 0 ? 5 : 3);
-  s.nqi = dms::plex(l + 21).i;
-  s.nmi = dms::plex(l + 16).i - s.nqi;
-  s.nqo = dms::plex(l + 22).i;
-  s.nmo = dms::plex(l + 18).i - s.nqo;
+  const Int m = plex(l + 13).i;
+  s.nv = plex(l + m + 103 - 1).i + (form != 0 ? 5 : 3);
+  s.nqi = plex(l + 21).i;
+  s.nmi = plex(l + 16).i - s.nqi;
+  s.nqo = plex(l + 22).i;
+  s.nmo = plex(l + 18).i - s.nqo;
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "core/format.h"
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "src/entries/entries.h"
 #include "src/entries/vt_zudl3.h"
 #include "src/entries/zudl03.h"
@@ -110,8 +111,8 @@ IVec take(Int n, Int& handle) {
     handle = 0;
     return IVec(nullptr, 0);
   }
-  for (Int i = 0; i < n; ++i) dms::plex(off + i).i = 0;
-  return IVec(&dms::plex(off).i, n);
+  for (Int i = 0; i < n; ++i) plex(off + i).i = 0;
+  return IVec(&plex(off).i, n);
 }
 
 // The engine's flags for a rate-based block: the property system's private word, and the word of
@@ -121,9 +122,9 @@ void raise_engine_flags() {
   Int three = 3;
   const Int o = DMS_LOCATI(&three);
   if (o == 0) return;
-  Int p = dms::plex(o + 27).i, a = 0, b = 0, c = 0;
+  Int p = plex(o + 27).i, a = 0, b = 0, c = 0;
   DMS_LOCATM(&p, &a, &b, &c);
-  if (a != 0) dms::plex(a + 14).i = 1;
+  if (a != 0) plex(a + 14).i = 1;
 }
 
 // Stages in [lo, hi] that lie in the column.
@@ -141,20 +142,20 @@ void kinetic_phases(Check& c) {
     if (!given(id) || id <= 0) continue;
     Int b = 0, x = 0, y = 0;
     DMS_LOCATM(&id, &b, &x, &y);
-    if (b == 0 || dms::plex(b + 13).i != 1) continue;
-    const Int h = b + dms::plex(b + 6).i - 1;
-    const Int nr = dms::plex(h + 7).i, ne = dms::plex(h + 49).i;
+    if (b == 0 || plex(b + 13).i != 1) continue;
+    const Int h = b + plex(b + 6).i - 1;
+    const Int nr = plex(h + 7).i, ne = plex(h + 49).i;
     if (ne <= 0) continue;
-    const Int ids = h + dms::plex(h + 38).i - 1, types = h + dms::plex(h + 39).i - 1,
-              phases = h + dms::plex(h + 40).i - 1;
+    const Int ids = h + plex(h + 38).i - 1, types = h + plex(h + 39).i - 1,
+              phases = h + plex(h + 40).i - 1;
     bool vap = false, liq = false;
     for (Int r = 1; r <= nr; ++r) {
-      const Int reaction = dms::plex(h + dms::plex(h + 4).i + r - 1).i;
+      const Int reaction = plex(h + plex(h + 4).i + r - 1).i;
       Int type = 1, phase = 2;
       for (Int t = 1; t <= ne; ++t)
-        if (dms::plex(ids + t - 1).i == reaction) {
-          type = dms::plex(types + t - 1).i;
-          phase = dms::plex(phases + t - 1).i;
+        if (plex(ids + t - 1).i == reaction) {
+          type = plex(types + t - 1).i;
+          phase = plex(phases + t - 1).i;
           break;
         }
       if (type != 2) continue;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/dms/initv.h"
 #include "engine/ichk/ichk.h"
 #include "engine/utl/utl.h"
@@ -42,10 +43,10 @@ Int ZBLKRF() {
   Int p3 = 3;
   Int a = DMS_LOCATI(&p3);
   if (a == 0) return 0;
-  Int second = dms::plex(a + 65).i;
+  Int second = plex(a + 65).i;
   Int b = DMS_LOCATI(&second);
   if (b == 0) return 0;
-  return dms::plex(b).i != 0 ? -1 : 0;
+  return plex(b).i != 0 ? -1 : 0;
 }
 
 // Raises element n of the engine-wide flag list behind pointer word 2.
@@ -53,10 +54,10 @@ void ZBLKSF(Int n) {
   Int p2 = 2;
   Int a = DMS_LOCATI(&p2);
   if (a == 0) return;
-  Int second = dms::plex(a + 159).i;
+  Int second = plex(a + 159).i;
   Int b = second != 0 ? DMS_LOCATI(&second) : 0;
   if (b == 0) return;  // the engine keeps no such list: nothing to raise
-  dms::plex(b + n).i = 1;
+  plex(b + n).i = 1;
 }
 
 void options(IVec intv, RVec realv, Word* a1) {

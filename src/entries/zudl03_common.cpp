@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/ivab/ivab.h"
 #include "engine/streams/shs.h"
 #include "core/format.h"
@@ -43,7 +44,7 @@ std::string stream_id(Int stream) {
   Int off = SHS_LOCATS(&stream);
   Int len = DMS_LENTHR(&stream);
   if (off == 0 || len < 2) return fmt::A("", 8);
-  return unpack_words(&dms::plex(off + len - 2), 2);
+  return unpack_words(&plex(off + len - 2), 2);
 }
 
 std::vector<Int> reaction_identifiers(IVec intv, const Int* propopt, Int n) {
@@ -55,9 +56,9 @@ std::vector<Int> reaction_identifiers(IVec intv, const Int* propopt, Int n) {
   const Int nstg = intv(intv::NSTG), len = 3 * nstg;
   Int handle = 0, off = 0, count = 0;
   if (DMS_ALLOCI(&len, &handle, &off) != 0) return ids;
-  Int* a = &dms::plex(off).i;
+  Int* a = &plex(off).i;
   IVAB_KDXCHM(intv.data(), propopt, &count, a, a + nstg, a + 2 * nstg);
-  for (Int k = 1; k <= std::min(count, nstg); ++k) ids.push_back(dms::plex(off + 2 * nstg + k - 1).i);
+  for (Int k = 1; k <= std::min(count, nstg); ++k) ids.push_back(plex(off + 2 * nstg + k - 1).i);
   DMS_ATFREE(&handle);
   return ids;
 }

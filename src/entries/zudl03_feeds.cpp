@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "core/format.h"
 #include "src/entries/zudl03.h"
 #include "core/intv_words.h"
@@ -108,7 +109,7 @@ void products(const Input& in, Findings& f) {
   if (DMS_ALLOCI(&len, &f.stage_table, &offset) != 0) f.stage_table = 0;
   auto counter = [&](Int s, Int cls) -> Word* {
     if (f.stage_table == 0 || s < 1 || s > nstg || cls < 0 || cls > 3) return nullptr;
-    return &dms::plex(offset + 4 * (s - 1) + cls);
+    return &plex(offset + 4 * (s - 1) + cls);
   };
   for (Int k = 1; k <= in.nmato(); ++k) {
     Int s = ilist(in, intv::PRODUCT_STAGES, k), c = ilist(in, intv::PRODUCT_PHASES, k);

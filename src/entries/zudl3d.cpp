@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
@@ -289,10 +290,10 @@ void property_sections(IVec intv, Int* propopt, bool fw, Int fwo, Int& result, c
   // Decanter stage map in the data store.
   Int len = std::max<Int>(1, nstg), handle = 0, off = 0;
   if (DMS_ALLOCI(&len, &handle, &off) != 0) return;
-  auto map = [&](Int s) -> Int { return (s >= 1 && s <= nstg) ? dms::plex(off + s - 1).i : 0; };
+  auto map = [&](Int s) -> Int { return (s >= 1 && s <= nstg) ? plex(off + s - 1).i : 0; };
   for (Int k = 1; k <= c; ++k) {
     Int s = list_at(intv, 50, k);
-    if (s >= 1 && s <= nstg) dms::plex(off + s - 1).i = nstg + k;
+    if (s >= 1 && s <= nstg) plex(off + s - 1).i = nstg + k;
   }
   auto entry_words = [&](Int j, Int* w) {
     for (int k = 0; k < 6; ++k) {
@@ -392,8 +393,8 @@ void salt_flag(IVec intv, const Derived& g, const Int* propopt) {
       DMS_LOCATM(&id, &b, &b2, &b3);
       if (b == 0) continue;
       // A paragraph of kind 100 keeps its counts one word further on.
-      const Int shift = dms::plex(b + 13).i == 100 ? 1 : 0;
-      salts = dms::plex(b + dms::plex(b + 6).i + 16 + shift).i;
+      const Int shift = plex(b + 13).i == 100 ? 1 : 0;
+      salts = plex(b + plex(b + 6).i + 16 + shift).i;
     }
     if (salts >= 1) {
       intv(39) = 1;

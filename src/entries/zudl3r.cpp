@@ -21,6 +21,7 @@
 #include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/flash/entries.h"
 #include "engine/ivab/ivab.h"
 #include "engine/rxn/rxn.h"
@@ -80,7 +81,7 @@ struct Paragraph {
 
 Real charge_of(Int c) {
   const Int off = DMS_IPOFF1.i(14);
-  return off > 0 ? dms::plex(off + c).r : 0.0;
+  return off > 0 ? plex(off + c).r : 0.0;
 }
 
 // A charged component with a positive coefficient.
@@ -94,36 +95,36 @@ bool ionic(const std::vector<Real>& coef, Int ncomp) {
 Paragraph read_paragraph(Int b, Int ncomp) {
   Paragraph p;
   p.b = b;
-  p.kind = dms::plex(b + rxn::kKind).i;
-  const Int names = b + dms::plex(b + 4).i;
-  p.model = unpack_words(&dms::plex(names + rxn::kModelName), 2);
+  p.kind = plex(b + rxn::kKind).i;
+  const Int names = b + plex(b + 4).i;
+  p.model = unpack_words(&plex(names + rxn::kModelName), 2);
   const Int user = names + rxn::kUserKinetics;
-  p.user_kinetics = !(dms::plex(user).i == DMS_GLOBAL.i(9) && dms::plex(user + 1).i == DMS_GLOBAL.i(10));
+  p.user_kinetics = !(plex(user).i == DMS_GLOBAL.i(9) && plex(user + 1).i == DMS_GLOBAL.i(10));
   if (p.kind != 1 && p.kind != 100) return p;
-  const Int h = rxn::count_block(b);
-  const Int nr = dms::plex(h + rxn::kNreac).i;
-  p.nsalt = dms::plex(h + rxn::kNsalt).i;
-  p.ndiss = dms::plex(h + rxn::kNdiss).i;
-  p.c1 = dms::plex(h + rxn::kNrate).i;
-  p.c2 = dms::plex(h + rxn::kNexp).i;
-  const Int nb = dms::plex(b + rxn::kPhaseBlocks).i;
+  const Int h = rxn::count_block(plex, b);
+  const Int nr = plex(h + rxn::kNreac).i;
+  p.nsalt = plex(h + rxn::kNsalt).i;
+  p.ndiss = plex(h + rxn::kNdiss).i;
+  p.c1 = plex(h + rxn::kNrate).i;
+  p.c2 = plex(h + rxn::kNexp).i;
+  const Int nb = plex(b + rxn::kPhaseBlocks).i;
   for (Int r = 1; r <= nr; ++r) {
-    const Int w = rxn::reaction_word(b, r);
+    const Int w = rxn::reaction_word(plex, b, r);
     Reaction x;
-    const Int type = dms::plex(w).i, own = dms::plex(w + 2).i;
+    const Int type = plex(w).i, own = plex(w + 2).i;
     if (given(type)) {
       x.type = type;
-      x.phase = dms::plex(w + 1).i;
+      x.phase = plex(w + 1).i;
     }
-    if (x.type == kEquilibrium) x.basis = given(own) ? own : dms::plex(b + rxn::kDefaultKbasis).i;
-    if (x.type == kKinetic) x.basis = given(own) ? own : dms::plex(b + rxn::kDefaultCbasis).i;
-    x.k_absent = dms::plex(w + 3).i != 1 || !given(dms::plex(w + 4).r);
-    for (Int c = 0; c < nb * ncomp; ++c) x.coef.push_back(dms::plex(w + rxn::kReactionWords + c).r);
+    if (x.type == kEquilibrium) x.basis = given(own) ? own : plex(b + rxn::kDefaultKbasis).i;
+    if (x.type == kKinetic) x.basis = given(own) ? own : plex(b + rxn::kDefaultCbasis).i;
+    x.k_absent = plex(w + 3).i != 1 || !given(plex(w + 4).r);
+    for (Int c = 0; c < nb * ncomp; ++c) x.coef.push_back(plex(w + rxn::kReactionWords + c).r);
     p.reactions.push_back(x);
   }
   for (Int s = 1; s <= p.nsalt; ++s) {
     std::vector<Real> coef;
-    for (Int c = 1; c <= ncomp; ++c) coef.push_back(dms::plex(rxn::salt_word(b, s) + c).r);
+    for (Int c = 1; c <= ncomp; ++c) coef.push_back(plex(rxn::salt_word(plex, b, s) + c).r);
     p.salts.push_back(coef);
   }
   return p;
@@ -144,12 +145,12 @@ Paragraph read_chemistry(Int id, Int ncomp) {
     Reaction x;
     x.basis = basis;
     x.k_absent = !given(k);
-    for (Int c = 1; c <= ncomp; ++c) x.coef.push_back(stoic > 0 ? dms::plex(stoic + (r - 1) * ncomp + c - 1).r : 0.0);
+    for (Int c = 1; c <= ncomp; ++c) x.coef.push_back(stoic > 0 ? plex(stoic + (r - 1) * ncomp + c - 1).r : 0.0);
     p.reactions.push_back(x);
   }
   for (Int s = 1; s <= p.nsalt; ++s) {
     std::vector<Real> coef;
-    for (Int c = 1; c <= ncomp; ++c) coef.push_back(salt > 0 ? dms::plex(salt + (s - 1) * ncomp + c - 1).r : 0.0);
+    for (Int c = 1; c <= ncomp; ++c) coef.push_back(salt > 0 ? plex(salt + (s - 1) * ncomp + c - 1).r : 0.0);
     p.salts.push_back(coef);
   }
   return p;
@@ -208,10 +209,10 @@ void kinetic_data(const Paragraph& p, Int k, Flags& f) {
                  "CANNOT BE SPECIFIED SIMULTANEOUSLY."});
   }
   for (Int i = 1; i <= c2; ++i)
-    if (!given(dms::plex(rxn::kinetic_word(p.b, i) + 1).r))
+    if (!given(plex(rxn::kinetic_word(plex, p.b, i) + 1).r))
       say(1420, {"REACTIONS PARAGRAPH: PRE-EXPONENTIAL FACTOR IS MISSING FOR KINETIC REACTION."});
   for (Int i = 1; i <= c2; ++i)
-    if (!given(dms::plex(rxn::kinetic_word(p.b, i) + 2).r))
+    if (!given(plex(rxn::kinetic_word(plex, p.b, i) + 2).r))
       say(1440, {"REACTIONS PARAGRAPH: ACTIVATION ENERGY IS MISSING FOR KINETIC REACTION."});
 }
 
@@ -337,7 +338,7 @@ void conversions(IVec intv, RVec realv) {
     Int id = intv(intv(366) + k - 1), b = 0, b2 = 0, b3 = 0;
     if (id < 1) continue;
     DMS_LOCATM(&id, &b, &b2, &b3);
-    if (b != 0 && dms::plex(rxn::count_block(b) + rxn::kNreac).i != 0) record[static_cast<size_t>(k)] = b;
+    if (b != 0 && plex(rxn::count_block(plex, b) + rxn::kNreac).i != 0) record[static_cast<size_t>(k)] = b;
   }
   for (Int s = 1; s <= nstg; ++s) {
     bool on_stage = false, covered = false;
@@ -350,8 +351,8 @@ void conversions(IVec intv, RVec realv) {
       for (Int k = 1; k <= nid && !found; ++k) {
         const Int b = record[k];
         if (b == 0 || !range_of(intv, 364, 365, k).holds(s)) continue;
-        const Int nr = dms::plex(rxn::count_block(b) + rxn::kNreac).i;
-        found = number >= 1 && number <= nr && dms::plex(rxn::reaction_word(b, number)).i == kConversion;
+        const Int nr = plex(rxn::count_block(plex, b) + rxn::kNreac).i;
+        found = number >= 1 && number <= nr && plex(rxn::reaction_word(plex, b, number)).i == kConversion;
       }
       if (!found)
         say(1620, {"REACTION NUMBER " + n5(number) + " IN CONVERSION SPECIFICATION FOR",

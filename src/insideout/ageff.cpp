@@ -16,6 +16,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/eff/eff.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -55,8 +56,8 @@ void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, co
   const Int ph2s = AGCOMP("H2S", idx, nc), pco2 = AGCOMP("CO2", idx, nc);
   if (ph2s == 0 && pco2 == 0) return;
   // Stage j's words are the j-th of each half (the area's offsets locate its first words).
-  const Int* kinds = &dms::plex(first).i;
-  const Int* sections = &dms::plex(second).i;
+  const Int* kinds = &plex(first).i;
+  const Int* sections = &plex(second).i;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
   // Step 2.
   const bool f = TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || KDXR_RDLTDR.on(1) ||

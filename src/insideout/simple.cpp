@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "engine/rxn/rxn.h"
@@ -70,7 +71,7 @@ Scratch::~Scratch() { UU_KDXRC1.i(uurc1::SCRATCH) = saved_; }
 bool Scratch::fits(Int n) const {
   const Int pos = std::max<Int>(UU_KDXRC1.i(uurc1::SCRATCH), 1);
   const Int base = DMS_WORK.i(1);
-  const Int limit = DMS_WORK.i(3) > 0 ? DMS_WORK.i(3) : dms::store_used() - base + 1;
+  const Int limit = DMS_WORK.i(3) > 0 ? DMS_WORK.i(3) : DMS_DMS.i(dmsw::STORE_USED) - base + 1;
   return base > 0 && n >= 0 && pos + n - 1 <= limit;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/dms/words.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
@@ -62,7 +63,7 @@ void RDPWLR(const Int* dims, const Int* nr, const Int* nv, const Int* nl, const 
   const bool wantp = (*pwant & 1) != 0, wanta = (*awant & 1) != 0;
   const Real T = *t, P = *p;
   auto given = [&](Real q) { return q != rmiss; };
-  auto mw = [&](Int k) { return dms::plex(DMS_IPOFF1.i(dmsw::MW) + complist[k - 1]).r; };
+  auto mw = [&](Int k) { return plex(DMS_IPOFF1.i(dmsw::MW) + complist[k - 1]).r; };
   auto NU = [&](Int i, Int r) { return nu[(r - 1) * nc + i - 1]; };
   auto A = [&](Int i, Int r) { return a[(r - 1) * nc + i - 1]; };
 
@@ -96,7 +97,7 @@ void RDPWLR(const Int* dims, const Int* nr, const Int* nv, const Int* nl, const 
   Real wmass = kWaterFloor;
   bool wfloored = true;
   if (iw >= 1 && iw <= nc) {
-    const Real m = dms::plex(DMS_IPOFF1.i(dmsw::MW) + UU_KDXC13.i(uufw::WATERID)).r * x[iw - 1] / 1000.0;
+    const Real m = plex(DMS_IPOFF1.i(dmsw::MW) + UU_KDXC13.i(uufw::WATERID)).r * x[iw - 1] / 1000.0;
     wfloored = m < kWaterFloor;
     wmass = std::max(kWaterFloor, m);
   }

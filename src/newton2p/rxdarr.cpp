@@ -15,6 +15,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
@@ -47,7 +48,7 @@ struct Tables {
   }
   void component_name(Int c, Int s) {
     const Int w = DMS_IPOFF4.i(2);
-    if (w >= 0) name(c, s, dms::plex(w + 2 * c - 1), dms::plex(w + 2 * c));
+    if (w >= 0) name(c, s, plex(w + 2 * c - 1), plex(w + 2 * c));
   }
   void all_name(Int c, Int s) { name(c, s, pack4("ALL"), pack4("")); }
   // Entry (c, s) applies the specification anchored on stage a with reference component r.
@@ -59,13 +60,13 @@ struct Tables {
 // A component group block: its name, members and the block's position.
 struct Group {
   Int o = 0, m = 0, h = 0;
-  Int member(Int k) const { return dms::plex(o + h + k - 1).i; }
+  Int member(Int k) const { return plex(o + h + k - 1).i; }
 };
 Group group(Int sel) {
   Group g;
   const Int ptr = -sel;
   g.o = DMS_LOCATI(&ptr);
-  if (g.o >= 1) g.m = dms::plex(g.o + 7).i, g.h = dms::plex(g.o + 8).i;
+  if (g.o >= 1) g.m = plex(g.o + 7).i, g.h = plex(g.o + 8).i;
   return g;
 }
 
@@ -108,7 +109,7 @@ void ranges_with_selector(Tables& t, Int count, const Int* from, const Int* to, 
       if (r == 0) r = g.member(1);
       for (Int s = a; s <= b; ++s)
         for (Int q = 1; q <= g.m; ++q)
-          if (t.valid(g.member(q))) t.set(g.member(q), s, a, r), t.name(g.member(q), s, dms::plex(g.o + 2), dms::plex(g.o + 3));
+          if (t.valid(g.member(q))) t.set(g.member(q), s, a, r), t.name(g.member(q), s, plex(g.o + 2), plex(g.o + 3));
     }
   }
 }

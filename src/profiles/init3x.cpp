@@ -21,6 +21,7 @@
 #include "core/format.h"
 #include "core/realv_words.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/du/du.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
@@ -62,7 +63,7 @@ struct Ctx {
 // The stream vector of the composite flashes: the block's dummy stream, else a local one.
 Real* composite_stream(Ctx& c) {
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  if (KDXR_RDSDUM.i(1) >= 1) return &dms::plex(KDXR_RDSDUM.i(1)).r;
+  if (KDXR_RDSDUM.i(1) >= 1) return &plex(KDXR_RDSDUM.i(1)).r;
   c.stream.assign(static_cast<size_t>(ncomp + 11), 0.0);
   return c.stream.data();
 }
@@ -97,12 +98,12 @@ Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
 Int flash_position(Int id) {
   const Int iarea = DMS_STWKWK.i(stwk::IAREA), n = DMS_STWKWK.i(stwk::NLIST), pc = SHS_STWORK.i(flash::stwork::COMPS);
   for (Int k = 1; k <= n; ++k)
-    if (dms::plex(iarea + pc + k - 2).i == id) return k;
+    if (plex(iarea + pc + k - 2).i == id) return k;
   return 0;
 }
-Real flash_list(int word, Int k) { return dms::plex(DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(word) + k - 2).r; }
+Real flash_list(int word, Int k) { return plex(DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(word) + k - 2).r; }
 Real flash_k(Int k) {
-  return dms::plex(DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(flash::stwork::REALWORK) + SHS_STWORK.i(flash::stwork::KOFFSET) + k -
+  return plex(DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(flash::stwork::REALWORK) + SHS_STWORK.i(flash::stwork::KOFFSET) + k -
                    2)
       .r;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
 #include "engine/zini/zini.h"
@@ -44,12 +45,12 @@ Real feed_basis(IVec intv, const Int* feeds, Int nmati) {
     const Int loc = SHS_LOCATS(&handle);
     if (loc <= 0) continue;
     if (ncl == 0) {
-      fb += dms::plex(loc + m).r;
+      fb += plex(loc + m).r;
       continue;
     }
     for (Int c = 1; c <= ncl; ++c) {
       const Int comp = intv(intv(212) + c - 1);
-      if (comp >= 1 && comp <= m) fb += dms::plex(loc + comp - 1).r;
+      if (comp >= 1 && comp <= m) fb += plex(loc + comp - 1).r;
     }
   }
   return fb;
@@ -66,7 +67,7 @@ void GETPRV(const Int& stagepos, const Int& phasepos, const Int& nout, const Int
     Int handle = outlets == nullptr ? 0 : outlets[k - 1];
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0, len = handle != 0 ? DMS_LENTHR(&handle) : 0;
     if (loc <= 0 || len < 2) return -6;
-    const Int mode = 2, id1 = dms::plex(loc + len - 2).i, id2 = dms::plex(loc + len - 1).i, cap = 1;
+    const Int mode = 2, id1 = plex(loc + len - 2).i, id2 = plex(loc + len - 1).i, cap = 1;
     Int r1 = 0, r2 = 0, r3 = 0, st = 0, none = 0;
     ZINI_GETPRP(&mode, &id1, &id2, &code, &cap, &none, &out, &r1, &r2, &r3, &st);
     return st;

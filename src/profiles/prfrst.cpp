@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
@@ -29,14 +30,14 @@ constexpr Int kCode[kSlots] = {42, 14, 17, 2, 11, 0, 32, 35, 33, 34};
 // A library that keeps naming a larger capacity is believed at most this often.
 constexpr int kResizes = 3;
 
-Real* rslot(Int off) { return off >= 1 ? &dms::plex(off).r : nullptr; }
+Real* rslot(Int off) { return off >= 1 ? &plex(off).r : nullptr; }
 
 // One word of the stored values of a stream: mode 2 with the stream's identifier words (the
 // last two words of its data-store area).
 Int stream_value(Int handle, Int code, Int capacity, Real* out) {
   const Int loc = SHS_LOCATS(&handle), len = DMS_LENTHR(&handle);
   if (loc <= 0 || len < 2) return -6;
-  const Int mode = 2, id1 = dms::plex(loc + len - 2).i, id2 = dms::plex(loc + len - 1).i;
+  const Int mode = 2, id1 = plex(loc + len - 2).i, id2 = plex(loc + len - 1).i;
   Int r1 = 0, r2 = 0, r3 = 0, status = 0, none = 0;
   ZINI_GETPRP(&mode, &id1, &id2, &code, &capacity, &none, out, &r1, &r2, &r3, &status);
   return status;
@@ -67,7 +68,7 @@ void GETPRF(const Int* ncomp, const Int& nstg, const Int& nc, const Int& ident1,
       if (slot == 6 || ((slot == 9 || slot == 10) && word37 == 2)) continue;
       const Int mode = 1, code = kCode[slot - 1];
       Int r1 = 0, r2 = 0, r3 = 0;
-      ZINI_GETPRP(&mode, &ident1, &ident2, &code, &l, &dms::plex(ioff).i, &dms::plex(roff + (slot - 1) * l).r, &r1,
+      ZINI_GETPRP(&mode, &ident1, &ident2, &code, &l, &plex(ioff).i, &plex(roff + (slot - 1) * l).r, &r1,
                   &r2, &r3, &status);
       if (status == -6) status = 0;
       if (status == -3) {
@@ -100,7 +101,7 @@ void GETPRF(const Int* ncomp, const Int& nstg, const Int& nc, const Int& ident1,
         status = -1;
         return;
       }
-      for (Int k = 0; k < rlen; ++k) dms::plex(roff + k).r = 0.0;
+      for (Int k = 0; k < rlen; ++k) plex(roff + k).r = 0.0;
       status = 0;
       again = true;
     }
@@ -113,7 +114,7 @@ void GETPRF(const Int* ncomp, const Int& nstg, const Int& nc, const Int& ident1,
   const bool extra = word37 != 2;
   if (nodes >= 1 && stored_comps >= 1 && stored_comps <= m) {
     // The stored component list sits at the start of the integer area; its map after it.
-    RDPREM(nodes, stored_comps, m, &dms::plex(ioff).i, &dms::plex(ioff + stored_comps).i, rslot(o7),
+    RDPREM(nodes, stored_comps, m, &plex(ioff).i, &plex(ioff + stored_comps).i, rslot(o7),
            extra ? rslot(o9) : nullptr, extra ? rslot(o10) : nullptr, rslot(o8), 1);
   }
 }
@@ -156,7 +157,7 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
         status = -1;
         return;
       }
-      Real* work = &dms::plex(toff).r;
+      Real* work = &plex(toff).r;
       VTKDX1(nstg, n0, nc, ndec, rslot(s[4]), rslot(s[2]), rslot(s[3]), rslot(s[7]), extra ? rslot(s[9]) : nullptr,
              extra ? rslot(s[10]) : nullptr, rslot(s[8]), work, nullptr, nullptr, work, work + 7 * nc * most,
              rslot(s[5]), nullptr, list);
@@ -229,13 +230,13 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
         if (DMS_ALLOCR(&len, &ch, &coff) == 0) {
           for (Int k = 1; k <= nout && outlets != nullptr; ++k)
             if (stage_of(k) == 1 && phase_of(k) == 0) {
-              const Int r = stream_value(outlets[k - 1], 15, m, &dms::plex(coff).r);
+              const Int r = stream_value(outlets[k - 1], 15, m, &plex(coff).r);
               const Int w = UU_KDXC13.i(2);
               if (r < 0) {
                 status = r;
                 break;
               }
-              if (intv(222) != imiss && w >= 1 && w <= m) realv(91) = realv(intv(222)) * dms::plex(coff + w - 1).r;
+              if (intv(222) != imiss && w >= 1 && w <= m) realv(91) = realv(intv(222)) * plex(coff + w - 1).r;
             }
           DMS_ATFREE(&ch);
           if (status < 0 && status != -99) return;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -164,7 +165,7 @@ void variable_bases(const Net& c) {
   if (!volume) {
     const Int off = DMS_IPOFF1.i(dmsw::VLSTD);
     for (Int i = 1; i <= c.ncomp; ++i)
-      if (dms::plex(off + i).r >= c.miss) code = 2;  // component i at word offset + i
+      if (plex(off + i).r >= c.miss) code = 2;  // component i at word offset + i
   }
   for (int j = 1; j <= 6; ++j)
     if (KDXR_RDREA9.i(j) == 2) KDXR_RDR3X6.i(5 + j) = code;

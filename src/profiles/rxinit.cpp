@@ -27,6 +27,7 @@
 #include "core/format.h"
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/ivab/ivab.h"
 #include "engine/flash/entries.h"
 #include "engine/pxdn/records.h"
@@ -109,8 +110,8 @@ void classify(State& s) {
   s.d.nmol = 0;
   for (Int i = 1; i <= s.d.nc; ++i) {
     const Int c = list ? list[i - 1] : i;
-    const Real charge = qoff > 0 ? dms::plex(qoff + c).r : 0.0;
-    const bool ion = ioff > 0 && (dms::plex(ioff + c).i == 1 || dms::plex(ioff + c).r == 1.0);
+    const Real charge = qoff > 0 ? plex(qoff + c).r : 0.0;
+    const bool ion = ioff > 0 && (plex(ioff + c).i == 1 || plex(ioff + c).r == 1.0);
     const bool molecular = std::fabs(charge) < s.floor && !ion;
     if (cls) cls[i - 1] = molecular ? 0 : -1;
     if (molecular) ++s.d.nmol;
@@ -291,7 +292,7 @@ Block locate_block(Int id) {
   DMS_LOCATM(&id, &a, &c, &d);
   k.b = a;
   if (k.b <= 0) return k;
-  auto I = [&](Int w) { return dms::plex(w).i; };
+  auto I = [&](Int w) { return plex(w).i; };
   k.ncomp = I(k.b + 3);
   k.kind = I(k.b + 13);
   k.nb = std::max<Int>(1, I(k.b + 16));
@@ -306,7 +307,7 @@ Block locate_block(Int id) {
 Int basis_code(State& s, const Block& k, Int type, Int phase, Int own, bool kgiven) {
   const Dims& d = s.d;
   const bool eq = type == 1;
-  Int c = own != s.imiss ? own : dms::plex(k.b + (eq ? 14 : 15)).i;
+  Int c = own != s.imiss ? own : plex(k.b + (eq ? 14 : 15)).i;
   if (c == 11) c = 6;
   else if (phase != 1 && c == 7) c = 0;
   if (eq) {
@@ -385,16 +386,16 @@ bool kinetic_row(const State& s, const Block& k, Int m, std::vector<Real>& expo)
   const Int nc = s.d.nc;
   expo.assign(static_cast<size_t>(nc), 0.0);
   if (k.kind == 100) return true;
-  const Int c2 = dms::plex(k.h + rxn::kNexp).i;
+  const Int c2 = plex(k.h + rxn::kNexp).i;
   Int all = 0, on_column = 0;
   for (Int e = 1; e <= c2; ++e) {
-    const Int w = rxn::exponent_word(k.b, e);
-    const Real a = dms::plex(w + 2).r;
-    if (dms::plex(w).i != m || !(std::fabs(a) > s.floor) || a == s.rmiss) continue;
+    const Int w = rxn::exponent_word(plex, k.b, e);
+    const Real a = plex(w + 2).r;
+    if (plex(w).i != m || !(std::fabs(a) > s.floor) || a == s.rmiss) continue;
     ++all;
     for (Int i = 1; i <= nc; ++i) {
       const Int c = s.a.complist ? s.a.complist[i - 1] : i;
-      if (c != dms::plex(w + 1).i) continue;
+      if (c != plex(w + 1).i) continue;
       expo[static_cast<size_t>(i - 1)] = a;
       ++on_column;
       break;
@@ -409,10 +410,10 @@ bool kinetic_row(const State& s, const Block& k, Int m, std::vector<Real>& expo)
 void rate_parameters(State& s, const Block& k, Int m, Int q, const std::vector<Real>& expo) {
   Real k0 = s.rmiss, e = s.rmiss;
   if (k.kind != 100)
-    for (Int i = 1; i <= dms::plex(k.h + rxn::kNrate).i; ++i) {
-      const Int w = rxn::kinetic_word(k.b, i);
-      if (dms::plex(w).i != m) continue;
-      k0 = dms::plex(w + 1).r, e = dms::plex(w + 2).r;
+    for (Int i = 1; i <= plex(k.h + rxn::kNrate).i; ++i) {
+      const Int w = rxn::kinetic_word(plex, k.b, i);
+      if (plex(w).i != m) continue;
+      k0 = plex(w + 1).r, e = plex(w + 2).r;
       break;
     }
   if (Real* a = s.ra(kRate1)) a[q - 1] = k0;
@@ -444,8 +445,8 @@ void read_block(State& s, Int id, Int r) {
       if (starts) starts[at(c)] = first_row;
     return;
   }
-  auto I = [&](Int w) { return dms::plex(w).i; };
-  auto R = [&](Int w) { return dms::plex(w).r; };
+  auto I = [&](Int w) { return plex(w).i; };
+  auto R = [&](Int w) { return plex(w).r; };
   // Salts of the set: this engine has no salt components among the extra components, so they
   // are candidates that no row takes.
   const bool salts = k.nsalt > 0 && KDXR_DL3ERR.i(dl3err::SALT) == 0;

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/dms/words.h"
 #include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
@@ -62,14 +63,14 @@ void stage_flags(const Lists& l, Int nstg, Int* flag) {
     if (id <= 0) continue;
     Int b = 0, u = 0, v = 0;
     DMS_LOCATM(&id, &b, &u, &v);
-    if (b <= 0 || dms::plex(b + rxn::kKind).i != 1) continue;
-    const Int h = b + dms::plex(b + 6).i - 1;
-    const Int nr = dms::plex(h + rxn::kClassCount).i;
-    const Int types = h + dms::plex(h + rxn::kClassTypes).i - 1, phases = h + dms::plex(h + rxn::kClassPhases).i - 1;
+    if (b <= 0 || plex(b + rxn::kKind).i != 1) continue;
+    const Int h = b + plex(b + 6).i - 1;
+    const Int nr = plex(h + rxn::kClassCount).i;
+    const Int types = h + plex(h + rxn::kClassTypes).i - 1, phases = h + plex(h + rxn::kClassPhases).i - 1;
     Int nv = 0, nl = 0;
     for (Int r = 0; r < nr; ++r) {
-      if (dms::plex(types + r).i != 2) continue;
-      (dms::plex(phases + r).i == 1 ? nv : nl) += 1;
+      if (plex(types + r).i != 2) continue;
+      (plex(phases + r).i == 1 ? nv : nl) += 1;
     }
     if (nv == 0 && nl == 0) continue;
     const Int f = nv > 0 && nl > 0 ? kBoth : (nl > 0 ? kLiquid : kVapour);
@@ -182,7 +183,7 @@ void RXSTGC(const Int* /*unused1*/, IVec intv, const Int* /*unused3*/, RVec real
   Int len = nstg, handle = 0, off = 0;
   DMS_ALLOCI(&len, &handle, &off);
   if (handle == 0) return;
-  Int* flag = &dms::plex(off).i;
+  Int* flag = &plex(off).i;
   stage_flags(l, nstg, flag);
   Phase vap{vkind, vvalue, vtime, kVapour}, liq{lkind, lvalue, ltime, kLiquid};
   const bool vneeds = reference(l, nstg, flag, vap), lneeds = reference(l, nstg, flag, liq);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/du/column.h"
 #include "engine/tgs/tgs.h"
 #include "engine/upp/upp.h"
@@ -94,7 +95,7 @@ void property_table(Pass& p, Int set, const std::vector<Int>& internal, const st
   const Int len = ncomp + DMS_NCOMP.i(8) + 9;
   Int handle = 0, off = 0;
   if (DMS_ALLOCR(&len, &handle, &off) != 0 || off < 1) return;
-  Real* stream = &dms::plex(off).r;
+  Real* stream = &plex(off).r;
   for (Int w = ncomp + 2; w <= ncomp + 9; ++w) stream[w - 1] = 1.0;
   const Int m = std::max<Int>(ncol, 1);
   IVec head1 = p.scratch.ints(2 * ncol + 2), head2 = p.scratch.ints(ncol + 1);

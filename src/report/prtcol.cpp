@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "src/report/echo.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -25,7 +26,7 @@ std::string option_set_name(Int ptr, Int imiss) {
   if (ptr == imiss) return "MISSING ";
   const Int loc = DMS_LOCATI(&ptr);
   if (loc < 1) return std::string(8, ' ');
-  return unpack4(dms::plex(loc)) + unpack4(dms::plex(loc + 1));
+  return unpack4(plex(loc)) + unpack4(plex(loc + 1));
 }
 
 std::string label12(const Word* label) { return fmt::A(unpack_words(label, 2), 12); }

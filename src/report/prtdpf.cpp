@@ -13,7 +13,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
-#include "engine/du/kolwrt.h"
+#include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "src/report/pass.h"
@@ -27,6 +27,16 @@ namespace {
 using report::put;
 
 std::string num(Real v) { return fmt::G(v, 12, 5); }
+
+// A value in SI converted to the report unit of quantity `code`; the unit's label in `label`.
+Real to_report(Int code, Real si, std::string* label = nullptr) {
+  Int one = 1;
+  Real out = si;
+  Word text[2];
+  ZREP_VCONV1(&code, &one, &si, &out, text);
+  if (label != nullptr) *label = unpack_words(text, 2);
+  return out;
+}
 
 // Rows of one table in chunks that each fit the page: at least one decanter a chunk, so a page
 // too short for the rule still moves the table on.
@@ -47,6 +57,32 @@ void chunks(Int nd, Int extra, Head head, Row row) {
     head(j);
     for (Int i = j; i < j + h; ++i) row(i);
     j += h;
+  }
+}
+
+// A composition table of the decanters, five components to a block: the stage, then one
+// 14-character column per component headed by its ID (the layout of the stage tables).
+void composition_table(const char* title, Int nd, Int ncl, const Int* printed, const Int* idx, const Real* a) {
+  constexpr Int kPerBlock = 5, kCell = 14;
+  auto head = [](const std::string& s) {
+    const std::string t = s.substr(0, kCell - 1);
+    return std::string(static_cast<size_t>(kCell) - t.size(), ' ') + t;
+  };
+  auto cell = [](Real v) { return !(v < DMS_RGLOB.r(dmsw::RMISS)) ? fmt::A("", 7) + "MISSING" : " " + fmt::G(v, 13, 5); };
+  for (Int first = 0; first < ncl; first += kPerBlock) {
+    const Int last = std::min(ncl, first + kPerBlock);
+    report::section(nd + 5);
+    put("");
+    put(std::string(16, ' ') + "**** " + title + " ****");
+    std::string h = "  STAGE";
+    for (Int i = first; i < last; ++i) h += head(component_id(idx[i]));
+    put(h);
+    put("");
+    for (Int k = 0; k < nd; ++k) {
+      std::string line = fmt::I(printed[k], 7);
+      for (Int i = first; i < last; ++i) line += cell(a[k * ncl + i]);
+      put(line);
+    }
   }
 }
 
@@ -71,6 +107,8 @@ void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Rea
   const std::vector<Basis> bases = {{11, "**** DECANTER MOLE PROFILES ****"},
                                     {10, "**** DECANTER MASS PROFILES ****"},
                                     {12, "**** DECANTER STDVOLPROFILES ****,"}};
+  // Mole rates arrive in report units: this many of them make one SI mole rate.
+  const Real mole_per_si = to_report(11, 1.0);
   for (const Basis& b : bases) {
     if (b.code == 12 && (volusm.i & 1) == 0) continue;
     auto weight = [&](Real* xa, Int i) {
@@ -79,9 +117,11 @@ void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Rea
     };
     auto rate = [&](Real mole, Real* xa, Int i) {
       if (b.code == 11) return mole;
-      return report::from_si(b.code, report::to_si(11, mole) * weight(xa, i)).value;
+      return to_report(b.code, mole / mole_per_si * weight(xa, i));
     };
-    const std::string flow = b.code == 11 ? slot(4) : fmt::A(report::label(b.code), 8);
+    std::string label;
+    to_report(b.code, 0.0, &label);
+    const std::string flow = b.code == 11 ? slot(4) : fmt::A(label, 8);
     chunks(nd, 9, [&](Int) {
       put({"", "", "", b.title, ""});
       put(" STAGE TEMPERATURE   PRESSURE   LIQUID RATE   PRODUCT RATE   HEAT DUTY");
@@ -105,7 +145,7 @@ void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Rea
   std::vector<Int> printed(static_cast<size_t>(nd));
   for (Int i = 1; i <= nd; ++i) printed[static_cast<size_t>(i - 1)] = stage(i);
   auto table = [&](const char* title, Real* a) {
-    du::component_table(title, nd, ncl, printed.data(), idx, [&](Int row, Int c) { return a[row * ncl + c]; });
+    composition_table(title, nd, ncl, printed.data(), idx, a);
   };
   table("MOLE-X-PROFILE", x);
   table("MOLE-X1-PROFILE", x1);

@@ -11,7 +11,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
-#include "engine/du/kolwrt.h"
+#include "src/shared/store.h"
 #include "engine/report/report.h"
 #include "engine/upp/upp.h"
 #include "src/entries/zudl03.h"
@@ -95,7 +95,7 @@ struct Spec {
 };
 
 std::string stage_id(Int s) { return fmt::A(fmt::I(s, 3), 8); }
-std::string component(Int c) { return fmt::A(du::component_id(c), 8); }
+std::string component(Int c) { return fmt::A(component_id(c), 8); }
 std::string stream_of(Int list_word) { return fmt::A(zudl03::stream_id(list_word), 8); }
 
 void header() {
@@ -157,11 +157,11 @@ Int property_quantity(const Spec& s, const Int*& descriptor) {
   Int set = s.entry(2189);
   const Int o1 = set != s.imiss ? DMS_LOCATI(&set) : 0;
   if (o1 <= 0) return 0;
-  Int qh = dms::plex(o1 + 6).i, dh = dms::plex(o1 + 14).i;
+  Int qh = plex(o1 + 6).i, dh = plex(o1 + 14).i;
   const Int o2 = DMS_LOCATI(&qh), o3 = DMS_LOCATI(&dh);
   if (o2 <= 0 || o3 <= 0) return 0;
-  descriptor = &dms::plex(dms::plex(o3).i).i;
-  return dms::plex(o2).i;
+  descriptor = &plex(plex(o3).i).i;
+  return plex(o2).i;
 }
 
 void values(Spec& s, const DsType& t, Int type, Word* label) {

@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/du/prt2rf.h"
 #include "engine/ivab/ivab.h"
 #include "src/report/echo.h"
@@ -41,8 +42,8 @@ void reaction_ranges(const EchoLists& l) {
     DMS_LOCATM(&abs, &a, &b, &c);
     std::string id(8, ' ');
     if (a >= 1) {
-      const Int at = ptr < 0 ? a + 3 : a + dms::plex(a + 4).i;
-      id = unpack4(dms::plex(at)) + unpack4(dms::plex(at + 1));
+      const Int at = ptr < 0 ? a + 3 : a + plex(a + 4).i;
+      id = unpack4(plex(at)) + unpack4(plex(at + 1));
     }
     const Int first = l.at(w1, k);
     report::put(range(first, l.last(w2, k, first), 8) + fmt::X(21) + id);

@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
 
@@ -16,7 +17,7 @@ namespace kdx {
 
 namespace {
 
-std::string words(Int at) { return unpack4(dms::plex(at)) + unpack4(dms::plex(at + 1)); }
+std::string words(Int at) { return unpack4(plex(at)) + unpack4(plex(at + 1)); }
 
 bool pointer(Int p, Int imiss) { return p != imiss && p > 0; }
 
@@ -34,12 +35,12 @@ std::string henry_set(Int h, Int imiss) {
   Int global = dms::kGlobalPointer;
   const Int i1 = DMS_LOCATI(&global);
   if (i1 < 1) return std::string(8, ' ');
-  Int list = dms::plex(i1 + 37).i;
+  Int list = plex(i1 + 37).i;
   const Int i2 = list != 0 ? DMS_LOCATI(&list) : 0;
   if (i2 < 1) return std::string(8, ' ');
   Int at = 0;
-  for (Int e = 0; e < dms::plex(i2).i; ++e)
-    if (dms::plex(i2 + 3 * e + 3).i == h) at = i2 + 3 * e;
+  for (Int e = 0; e < plex(i2).i; ++e)
+    if (plex(i2 + 3 * e + 3).i == h) at = i2 + 3 * e;
   return at > 0 ? words(at + 1) : std::string(8, ' ');
 }
 

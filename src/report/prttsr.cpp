@@ -10,7 +10,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
-#include "engine/du/kolwrt.h"
+#include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
 #include "engine/report/report.h"
@@ -54,7 +54,7 @@ void RDRHDR(Int& n, Real* values, Word* title, Int* idx, Word& width) {
     put(fmt::X(width.i == 1 ? 50 : 25) + "****" + fmt::X(3) + fmt::A(t, 16) + fmt::X(3) + "****");
     std::string ids = fmt::X(6), vals = fmt::X(5);
     for (Int i = first; i < first + m; ++i) {
-      ids += fmt::X(4) + fmt::A(du::component_id(idx[i]), 8);
+      ids += fmt::X(4) + fmt::A(component_id(idx[i]), 8);
       vals += fmt::X(2) + fmt::G(values[i], 10, 5);
     }
     put(ids);

@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
 #include "engine/props/pputl.h"
@@ -125,11 +126,11 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int pc = SHS_STWORK.i(flash::stwork::COMPS);
   const Int pl = SHS_STWORK.i(flash::stwork::LIQUID), pv = SHS_STWORK.i(flash::stwork::VAPOUR);
   for (Int m = 1; m <= nf; ++m) {
-    const Int comp = dms::plex(iarea + pc + m - 2).i;
+    const Int comp = plex(iarea + pc + m - 2).i;
     for (Int i = 1; i <= p.ncl; ++i)
       if (p.idxcl(i) == comp) {
-        p.fdx(i, k) = dms::plex(rarea + pl + m - 2).r;
-        p.fdy(i, k) = dms::plex(rarea + pv + m - 2).r;
+        p.fdx(i, k) = plex(rarea + pl + m - 2).r;
+        p.fdy(i, k) = plex(rarea + pv + m - 2).r;
       }
   }
   const Real hv = SHS_STWORK.r(flash::stwork::HVAP), hl = SHS_STWORK.r(flash::stwork::HLIQ);
@@ -184,7 +185,7 @@ void feeds(Pass& p) {
     fd.jv = std::max<Int>(ja, 1);
     const Int off = SHS_LOCATS(&p.inlets[k - 1]);
     if (off == 0) continue;
-    const Real* sv = &dms::plex(off).r;
+    const Real* sv = &plex(off).r;
     const Int len = shs::stream_length(p.ncomp);
     for (Int i = 1; i <= p.ncl; ++i) fd.f += sv[p.idxcl(i) - 1];
     if (fd.f < p.floor) {
@@ -242,7 +243,7 @@ void products(Pass& p) {
     const Int ph = p.list(270, k), jp = std::min(st, p.nstg);
     const Int off = SHS_LOCATS(&p.outlets[k - 1]);
     if (off == 0) continue;
-    const Real* sv = &dms::plex(off).r;
+    const Real* sv = &plex(off).r;
     Real f = 0;
     for (Int i = 1; i <= p.ncl; ++i) {
       const Real c = sv[p.idxcl(i) - 1];

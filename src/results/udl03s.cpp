@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/hier/hier.h"
 #include "engine/report/report.h"
 #include "engine/report/summary.h"
@@ -165,7 +166,7 @@ void resd(const S& s, Int* blkptr, Out& o) {
       v = out;
     }
     o.real(0, v);
-    o.unit(l >= 1 ? dms::plex(l + types[k] - 1).i : 0);
+    o.unit(l >= 1 ? plex(l + types[k] - 1).i : 0);
   }
   o.text(2, " ");
   o.end();

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "engine/tgs/tgs.h"
@@ -74,7 +75,7 @@ struct Writer {
     ZREP_RCONV1(&type, &v, &out, label, &fmt, &zero, text);
     o.real(pos, out);
     const Int l = DMS_LOCATI(&DMS_SUMGLB.i(1));
-    const Int code = l >= 1 ? dms::plex(l + type - 1).i : 0;
+    const Int code = l >= 1 ? plex(l + type - 1).i : 0;
     if (!(drop_zero_unit && code == 0)) o.unit(code);
   }
   void open(const char* key) { o.open(in.blkptr, key); }
@@ -247,7 +248,7 @@ void summary_thermosyphon(SummaryOut& o, const SummaryIn& in) {
   std::vector<std::string> names;
   for (Int k = 1; k <= in.ncl; ++k) {
     const Int c = in.idx[k - 1], p = DMS_IPOFF4.i(2);
-    names.push_back(unpack4(dms::plex(p + 2 * c - 1)) + unpack4(dms::plex(p + 2 * c)));
+    names.push_back(unpack4(plex(p + 2 * c - 1)) + unpack4(plex(p + 2 * c)));
   }
   const Int comps = w.identifiers("COMPONENTS", {}, names);
   const std::vector<Prop> props = three ? std::vector<Prop>{{158, true, 0}, {159, true, 0}, {160, true, 0}}

@@ -5,6 +5,7 @@
 // molecular weights and standard volumes (DMS_IPOFF1 306, 457). Outputs: the arrays at words
 // 1-3 of KDXR_RDCOOL, REALV list 584. Status: none (one warning, 1010). Kept state: none.
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -40,8 +41,8 @@ void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex
   for (Int k = 1; k <= nx; ++k) {
     const Int v = ientry(562, k), medium = ientry(563, k);
     const bool has_medium = medium != imiss;
-    auto weight = [&] { return has_medium ? dms::plex(DMS_IPOFF1.i(dmsw::MW) + medium).r : kWaterWeight; };
-    auto volume = [&] { return has_medium ? dms::plex(DMS_IPOFF1.i(dmsw::VLSTD) + medium).r : kWaterVolume; };
+    auto weight = [&] { return has_medium ? plex(DMS_IPOFF1.i(dmsw::MW) + medium).r : kWaterWeight; };
+    auto volume = [&] { return has_medium ? plex(DMS_IPOFF1.i(dmsw::VLSTD) + medium).r : kWaterVolume; };
     // Step 3.1.
     for (int w = 0; w < 6; ++w)
       if (ientry(564 + w, k) != imiss) records[6 * (k - 1) + w] = ientry(564 + w, k);

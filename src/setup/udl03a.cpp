@@ -13,6 +13,7 @@
 
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/numerics/records.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/ppbase.h"
@@ -105,7 +106,7 @@ void control_words(Setup& s) {
     if (stage == s.nstg) s.spec.bottom_heat = true;
     const Int loc = SHS_LOCATS(&s.inlets[nfeed + j - 1]);
     if (!eo_eval) {
-      if (loc > 0) q(stage) += dms::plex(loc).r;
+      if (loc > 0) q(stage) += plex(loc).r;
     } else if (stage != 1 && stage != s.nstg && KDXR_RDWORK.i(95) >= 1) {
       ivec(s.area1 + KDXR_RDWORK.i(95) - 1, s.nstg)(stage) = -1;
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
@@ -46,7 +47,7 @@ bool end_duty_checks(const Column& c, EndSupply& e) {
     if (!(duty < miss) && heat != im && c.inlets && heat >= 1) {
       Int handle = c.inlets[heat - 1];
       const Int loc = SHS_LOCATS(&handle);
-      if (loc > 0) duty = dms::plex(loc).r;
+      if (loc > 0) duty = plex(loc).r;
     }
     const Int from = c.intv(c.intv(802) + q - 1), to = c.intv(c.intv(803) + q - 1);
     if (to == 1 && (from != 1 || duty < 0.0)) e.top_liquid = true;
@@ -92,7 +93,7 @@ void basis_checks(const Column& c) {
   IVec list = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ncol);
   auto missing = [&](Int offset) {
     for (Int k = 1; k <= ncol; ++k)
-      if (!(dms::plex(offset + list(k)).r < miss)) return true;
+      if (!(plex(offset + list(k)).r < miss)) return true;
     return false;
   };
   if (volume && missing(DMS_IPOFF1.i(dmsw::VLSTD)))

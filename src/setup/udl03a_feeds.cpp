@@ -16,6 +16,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/du/records.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
@@ -108,11 +109,11 @@ void phases(const Lists& ls, Feed& f) {
   std::fill(f.x.begin(), f.x.end(), 0.0);
   std::fill(f.y.begin(), f.y.end(), 0.0);
   for (Int k = 1; k <= n; ++k) {
-    const Int comp = dms::plex(iarea + pc + k - 2).i;
+    const Int comp = plex(iarea + pc + k - 2).i;
     for (Int i = 1; i <= ls.nctot; ++i)
       if (ls.comps(i) == comp) {
-        f.x[i - 1] = dms::plex(rarea + pl + k - 2).r;
-        f.y[i - 1] = dms::plex(rarea + pv + k - 2).r;
+        f.x[i - 1] = plex(rarea + pl + k - 2).r;
+        f.y[i - 1] = plex(rarea + pv + k - 2).r;
       }
   }
 }
@@ -289,10 +290,10 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     Int handle = c.inlets ? c.inlets[k - 1] : 0;
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
     if (loc <= 0) continue;
-    Real* sv = &dms::plex(loc).r;
+    Real* sv = &plex(loc).r;
     const Int len = DMS_LENTHR(&handle);
     std::string id = "        ";
-    if (len >= ls.ncomp + 11) id = unpack_words(&dms::plex(loc + len - 2), 2);
+    if (len >= ls.ncomp + 11) id = unpack_words(&plex(loc + len - 2), 2);
     f.stage = std::clamp<Int>(c.intv(c.intv(42) + k - 1), 1, n);
     f.code = c.intv(43) != im ? c.intv(c.intv(43) + k - 1) : 0;
     for (Int i = 1; i <= ls.nctot; ++i) f.flow += sv[ls.comps(i) - 1];

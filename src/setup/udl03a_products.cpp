@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
@@ -142,8 +143,8 @@ void product_pass(const Column& c, Products& p) {
       Int handle = c.outlets[k - 1];
       const Int loc = SHS_LOCATS(&handle), len = DMS_LENTHR(&handle);
       if (loc > 0 && len >= 2) {
-        ids(2 * k - 1) = dms::plex(loc + len - 2);
-        ids(2 * k) = dms::plex(loc + len - 1);
+        ids(2 * k - 1) = plex(loc + len - 2);
+        ids(2 * k) = plex(loc + len - 1);
       }
       node(k) = 0;
       const Int stage = ientry(c, 269, k);

@@ -16,6 +16,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
@@ -305,7 +306,7 @@ bool Validator::previous_solutions() {
   if (!var.three && UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2)) return true;
   const bool w2 = !var.three && UU_STEXTR.on(stextr::EO);
   const Int nv = a.nvary;
-  RVec prev = nv > 0 && KDXR_WUDL03.i(34) >= 1 ? RVec(&dms::plex(KDXR_WUDL03.i(34)).r, nv) : RVec();
+  RVec prev = nv > 0 && KDXR_WUDL03.i(34) >= 1 ? RVec(&plex(KDXR_WUDL03.i(34)).r, nv) : RVec();
   for (Int k = 1; k <= nv; ++k) {
     if (!active(2217, 2236, k) || w2) continue;
     const Real lo = rword(2208, k), hi = rword(2209, k);
@@ -368,10 +369,10 @@ PropSet property_set(Int id) {
   p.id = id;
   const Int loc = DMS_LOCATI(&id);
   if (loc <= 0) return p;
-  p.count = dms::plex(loc + 3).i;
-  Int prop = dms::plex(loc + 23).i;
+  p.count = plex(loc + 3).i;
+  Int prop = plex(loc + 23).i;
   const Int ploc = DMS_LOCATI(&prop);
-  const Int code = ploc > 0 ? dms::plex(ploc).i : 0;
+  const Int code = ploc > 0 ? plex(ploc).i : 0;
   p.hundreds2 = (code / 100) % 10 == 2 ? 1 : 0;
   p.phase = (code / 10) % 10;
   return p;
@@ -691,7 +692,7 @@ void validate(const Udl03dArgs& a, const Variant& var) {
   if (a.nvary >= 1)
     for (int w : {34, 35})
       if (KDXR_WUDL03.i(w) >= 1)
-        for (Int k = 0; k < a.nvary; ++k) dms::plex(KDXR_WUDL03.i(w) + k).r = v.miss;
+        for (Int k = 0; k < a.nvary; ++k) plex(KDXR_WUDL03.i(w) + k).r = v.miss;
   if (var.three)
     vary_service_three_phase(a);
   else

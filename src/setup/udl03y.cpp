@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/du/du.h"
 #include "engine/numerics/records.h"
 #include "engine/props/pputl.h"
@@ -199,7 +200,7 @@ void feed_scales(Setup& s, const setup::Column& c, State& st) {
     Int handle = s.inlets ? s.inlets[k - 1] : 0;
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
     if (loc <= 0 || flows.size() == 0) continue;
-    sum += flows(k) * dms::plex(loc + DMS_NCOMP.i(dmsw::NCOMP) + 1).r;
+    sum += flows(k) * plex(loc + DMS_NCOMP.i(dmsw::NCOMP) + 1).r;
   }
   st.tfeed = KDXR_RD3X2.r(15) > 0.0 ? sum / KDXR_RD3X2.r(15) : 0.0;
   KDXR_RDRMOL.r(8) = KDXR_RD3X2.r(11);

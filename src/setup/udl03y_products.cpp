@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -206,8 +207,8 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
     if (loc > 0 && ids.size() > 0) {
       const Int len = DMS_LENTHR(&handle);
-      ids(2 * k - 1) = dms::plex(loc + len - 2).i;
-      ids(2 * k) = dms::plex(loc + len - 1).i;
+      ids(2 * k - 1) = plex(loc + len - 2).i;
+      ids(2 * k) = plex(loc + len - 1).i;
     }
     if (node.size() > 0) node(k) = 0;
     const Int j = ientry(c, 269, k);

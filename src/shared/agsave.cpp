@@ -2,6 +2,7 @@
 // hydrogen sulfide and carbon dioxide stage values kept from one run of the block to the next.
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/sizing/records.h"
 #include "src/shared/work_areas.h"
 #include "src/shared/acid_gas.h"
@@ -78,12 +79,12 @@ void AGSAVE(Int mode, Int nstg, Int ncomp, const Int* list, Real* x, IVec intv) 
   bool save = mode == 1 || on(changed);
   for (Int k = 1; k <= nstg; ++k) {
     if (h != 0) {
-      Real& area = dms::plex(loc + 2 * k - 2).r;
+      Real& area = plex(loc + 2 * k - 2).r;
       Real& v = x[(k - 1) * ncomp + h - 1];
       if (save) area = v; else v = area;
     }
     if (c != 0) {
-      Real& area = dms::plex(loc + 2 * k - 1).r;
+      Real& area = plex(loc + 2 * k - 1).r;
       Real& v = x[(k - 1) * ncomp + c - 1];
       if (save) area = v; else v = area;
     }

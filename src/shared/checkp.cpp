@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "core/format.h"
 #include "src/shared/message.h"
 #include "src/shared/setup_arrays.h"
@@ -39,7 +40,7 @@ void CPPAVG(Int n, const Int* idx, const Real* x) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   Real w = 0.0, s = 0.0;
   for (Int k = 0; k < n; ++k) {
-    Real v = dms::plex(off + idx[k]).r;
+    Real v = plex(off + idx[k]).r;
     if (v >= miss) continue;
     w += x[k];
     s += x[k] * v;

@@ -8,6 +8,7 @@
 #include "engine/chemrec/chemrec.h"
 #include "engine/ppstub/records.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/flash/entries.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/ppmon.h"
@@ -26,7 +27,7 @@ constexpr const char* kIndent = "      ";
 std::string salt_name(Int component) {
   const Int off = DMS_IPOFF4.i(2);
   if (off <= 0 || component < 1) return std::string(8, ' ');
-  return unpack_words(&dms::plex(off + 2 * component - 1), 2);
+  return unpack_words(&plex(off + 2 * component - 1), 2);
 }
 
 Real solubility_index(const std::vector<Real>& nu, const std::vector<Real>& x, const std::vector<Real>& lngamma,
@@ -56,9 +57,9 @@ SaltRecords::~SaltRecords() {
 void SaltRecords::remember(Int stage, Int salt, Real v) {
   // A record beyond the lists' capacity is dropped rather than written past them.
   if (n_ >= cap_) return;
-  dms::plex(ostage_ + n_).i = stage;
-  dms::plex(osalt_ + n_).i = salt;
-  dms::plex(ovalue_ + n_).r = v;
+  plex(ostage_ + n_).i = stage;
+  plex(osalt_ + n_).i = salt;
+  plex(ovalue_ + n_).r = v;
   ++n_;
 }
 
@@ -99,9 +100,9 @@ bool SaltRecords::finish() {
   }
   if (message(name8("CHKSLT"), 3, 1, level_, lines)) {
     for (Int k = 0; k < n_; ++k) {
-      std::string l = std::string(kIndent) + "STAGE: " + fmt::I(dms::plex(ostage_ + k).i, 4) +
-                      " SALT: " + salt_name(dms::plex(osalt_ + k).i);
-      const Real v = dms::plex(ovalue_ + k).r;
+      std::string l = std::string(kIndent) + "STAGE: " + fmt::I(plex(ostage_ + k).i, 4) +
+                      " SALT: " + salt_name(plex(osalt_ + k).i);
+      const Real v = plex(ovalue_ + k).r;
       l += mode_ == 3 ? " EXTENT (MOL/MOL LIQ) = " + fmt::G(v, 15, 6) : " SOLINDEX = " + fmt::G(v, 15, 6);
       history(l);
     }
@@ -134,8 +135,8 @@ void fetch(Chemistry& c, Int id) {
     c.nsalt = 0;
     return;
   }
-  for (Int i = 0; i < c.nsalt; ++i) c.comps.push_back(dms::plex(lcomp + i).i);
-  for (Int k = 0; k < c.nsalt * ncomp; ++k) c.coefs.push_back(dms::plex(lcoef + k).r);
+  for (Int i = 0; i < c.nsalt; ++i) c.comps.push_back(plex(lcomp + i).i);
+  for (Int k = 0; k < c.nsalt * ncomp; ++k) c.coefs.push_back(plex(lcoef + k).r);
 }
 
 // ln K of salt i at temperature t: from its own entry in the salt data when listed, else from
@@ -146,11 +147,11 @@ Real ln_k(const Chemistry& c, Int i, const Int* opt, Real t) {
   Real value = c.default_real, lnk = 0.0;
   Int option = 0;
   if (c.ksalt > 0 && c.sdata > 0) {
-    Int count = dms::plex(c.ksalt).i, one = 1;
-    Int at = PPUTL_KIVEC(&c.comps[static_cast<size_t>(i)], &dms::plex(c.ksalt + 1).i, &one, &count);
+    Int count = plex(c.ksalt).i, one = 1;
+    Int at = PPUTL_KIVEC(&c.comps[static_cast<size_t>(i)], &plex(c.ksalt + 1).i, &one, &count);
     if (at > 0) {
-      const Real r = dms::plex(c.sdata + 2 * (at - 1)).r;
-      const Int o = dms::plex(c.sdata + 2 * (at - 1) + 1).i;
+      const Real r = plex(c.sdata + 2 * (at - 1)).r;
+      const Int o = plex(c.sdata + 2 * (at - 1) + 1).i;
       value = r < DMS_RGLOB.r(dmsw::RMISS) ? r : 0.0;
       option = o != DMS_GLOBAL.i(dmsw::IMISS) ? o : 0;
     }

@@ -6,6 +6,7 @@
 
 #include "engine/chemrec/chemrec.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/flash/entries.h"
 
 namespace kdx {
@@ -38,8 +39,8 @@ void CHMLOC(Real* vec, const Int* opt, Int mode, Int& p) {
   Int base = 0, pos[5]{};
   PPSTUB_CHMINF_INTLOC(&id, &base, pos);
   if (base <= 0 && pos[2] == 0) return;  // no record for this chemistry
-  Word& w3 = dms::plex(base + pos[2]);
-  Word& w5 = dms::plex(base + pos[4]);
+  Word& w3 = plex(base + pos[2]);
+  Word& w5 = plex(base + pos[4]);
   if (mode == 2) {
     if (p > 0) w3.i = p;
     if (p < 0) w5.i = -p;
@@ -48,8 +49,8 @@ void CHMLOC(Real* vec, const Int* opt, Int mode, Int& p) {
   FLSH_CHMINF(&id, &a2, &a3, &nreac, &lcomp, &lcoef, &nsalt);
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   if (nsalt > 0 && lcomp > 0 && lcoef > 0)
-    chmloc_dissociate(RVec(vec, ncomp + 1), nsalt, ivec(&dms::plex(lcomp), nsalt),
-                      rvec(&dms::plex(lcoef), nsalt * ncomp), ncomp);
+    chmloc_dissociate(RVec(vec, ncomp + 1), nsalt, ivec(&plex(lcomp), nsalt),
+                      rvec(&plex(lcoef), nsalt * ncomp), ncomp);
   if (mode == 1) {
     if (nsalt == 0) {
       p = 0;

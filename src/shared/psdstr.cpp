@@ -3,6 +3,7 @@
 // the phase code asks for, else one phase of the point evaluated at its temperature and pressure.
 #include "engine/chemrec/chemrec.h"
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "engine/flash/records.h"
 #include "engine/pdfblk/pdfblk.h"
 #include "engine/props/pputl.h"
@@ -22,7 +23,7 @@ bool absent(Real v) { return v == DMS_RGLOB.r(dmsw::RMISS) || v == 0.0; }
 bool copy_case(Int m, Int phase) { return (m == 1 && phase == 1) || (m == 2 && phase == 11) || (m == 3 && phase == 111); }
 
 void copy_stored(Int nc, Int o2, Real factor, Real* sv, Int& status) {
-  auto stored = [o2](Int k) { return dms::plex(o2 + k - 1).r; };
+  auto stored = [o2](Int k) { return plex(o2 + k - 1).r; };
   if (absent(stored(nc + 4))) return;
   for (Int k = 1; k <= nc + 1; ++k) sv[k - 1] = stored(k) * factor;
   for (Int k = nc + 2; k <= nc + 9; ++k) sv[k - 1] = stored(k);
@@ -43,10 +44,10 @@ void evaluate_phase(Int nc, Int phase, Int opt, Real factor, Real* sv, Int& stat
   std::vector<Int> idxv;
   std::vector<Real> zv;
   for (Int k = 1; k <= listed; ++k) {
-    const Int i = dms::plex(iarea + k).i;
+    const Int i = plex(iarea + k).i;
     if (i < 1 || i > nc) continue;
     idxv.push_back(i);
-    zv.push_back(dms::plex(rarea + k).r);
+    zv.push_back(plex(rarea + k).r);
   }
   // A point without components has no weight or volume to divide by: nothing is filled.
   Int n = static_cast<Int>(idxv.size());
@@ -89,12 +90,12 @@ void PSDSTR(Int id, Real factor, Real* sv, Int& status) {
   Int notfound = 1, phase = 0, o1 = 0, o2 = 0;
   ZSTR_PEQLC1(&id, &notfound, &phase, &o1, &o2);
   if (notfound == 1 || phase == 0) return;
-  if (dms::plex(o1 + 3).i == DMS_GLOBAL.i(dmsw::IMISS)) return;
+  if (plex(o1 + 3).i == DMS_GLOBAL.i(dmsw::IMISS)) return;
   ZSTR_PEQGT1(&o1);
   Int opt = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0, r6 = 0, r7 = 0, r8 = 0;
   ZSTR_GTOPST(&id, &opt, &r2, &r3, &r4, &r5, &r6, &r7, &r8);
   const Int nc = DMS_NCOMP.i(dmsw::NCOMP);
-  const Int m = dms::plex(o1 + 2).i;
+  const Int m = plex(o1 + 2).i;
   if (copy_case(m, phase)) copy_stored(nc, o2, factor, sv, status);
   else evaluate_phase(nc, phase, opt, factor, sv, status);
 }

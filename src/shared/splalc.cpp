@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "src/shared/work_areas.h"
 #include "src/records/records.h"
 
@@ -38,8 +39,8 @@ void SPLUSE(const Int* iplex, Int r, Int n, const Real* x) {
   Int nsplit = ip(cnt + 2) + ip(cnt + 3) + ip(cnt + 4) + ip(cnt + 5);
   if (nsplit <= 0) return;
   Int rec = DMS_LOCATI(&handle);
-  Int p = dms::plex(rec + 4).i;
-  if (dms::plex(rec + p + 2).i == DMS_GLOBAL.i(9) && dms::plex(rec + p + 3).i == DMS_GLOBAL.i(10)) return;
+  Int p = plex(rec + 4).i;
+  if (plex(rec + p + 2).i == DMS_GLOBAL.i(9) && plex(rec + p + 3).i == DMS_GLOBAL.i(10)) return;
   // Step 6: the set's layout and where its split entries start in the reaction index list.
   Int lay = KDXR_RDREAC.i(33) + 7 * (r - 1);
   Int pos = KDXR_RDREAC.i(11) + 7 * (r - 1);
@@ -50,11 +51,11 @@ void SPLUSE(const Int* iplex, Int r, Int n, const Real* x) {
   // Steps 7-8: zero the split columns, then copy each split entry's column into its place.
   Int loc = s.i(kLoc);
   Int words = (g[0] + g[1] + g[2] + g[3]) * n;
-  for (Int k = 0; k < words; ++k) dms::plex(loc + k).r = 0.0;
+  for (Int k = 0; k < words; ++k) plex(loc + k).r = 0.0;
   for (Int i = 1; i <= nsplit; ++i) {
     Int m = ip(q + i - 1) - s1;
     const Real* src = x + (col + i - 2) * n;
-    for (Int k = 0; k < n; ++k) dms::plex(loc + (m - 1) * n + k).r = src[k];
+    for (Int k = 0; k < n; ++k) plex(loc + (m - 1) * n + k).r = src[k];
   }
   // Step 9: record the set now held.
   s.i(kSet) = r;

@@ -1,6 +1,7 @@
 // Self-describing data-store arrays: N + 1 words whose last word holds the length, so a caller
 // can tell an array that kept its contents from a fresh or resized one.
 #include "engine/dms/dms.h"
+#include "src/shared/store.h"
 #include "src/shared/work_areas.h"
 
 namespace kdx {
@@ -11,7 +12,7 @@ template <bool IsReal>
 void keep(Int n, Int& handle, Int& loc, Int& changed) {
   Int len = n + 1;
   auto stored = [&](Int k) -> bool {
-    Word& w = dms::plex(k);
+    Word& w = plex(k);
     return IsReal ? w.r == static_cast<Real>(len) : w.i == len;
   };
   if (handle == 0) {
@@ -22,14 +23,14 @@ void keep(Int n, Int& handle, Int& loc, Int& changed) {
     if (old != len) {
       set_flag(changed, true);
       if (IsReal) DMS_RALOCR(&handle, &len, &loc); else DMS_RALOCI(&handle, &len, &loc);
-      if (len > old && old >= 1) dms::plex(loc + old - 1).i = 0;
+      if (len > old && old >= 1) plex(loc + old - 1).i = 0;
     } else {
       loc = IsReal ? DMS_LOCATR(&handle) : DMS_LOCATI(&handle);
       if (!stored(loc + len - 1)) set_flag(changed, true);
     }
   }
   if (loc == 0) return;  // the store is exhausted: nothing to mark
-  Word& last = dms::plex(loc + len - 1);
+  Word& last = plex(loc + len - 1);
   if (IsReal) last.r = static_cast<Real>(len); else last.i = len;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The model library exports its entries and shared records by name and nothing else:
-# no C++ symbol and no internal routine may leak out of it.
+# no C++ symbol and no internal routine may leak out of it; and it imports none of the engine's.
 set -euo pipefail
 lib=$1
 # Weak instantiations of standard-library templates (namespace std) come with the headers'
@@ -14,3 +14,11 @@ fi
 # broken pipe would fail the check by chance.
 grep -q '^KDXR_UDL03I$' <<<"$syms" || { echo "KDXR_UDL03I is not exported"; exit 1; }
 grep -q '^KDXR_EUDL03$' <<<"$syms" || { echo "KDXR_EUDL03 is not exported"; exit 1; }
+# The model reaches the engine through the exported entries and records alone (extern "C"), so
+# that it loads into any engine: it may import no C++ function, record or type of our own
+# namespace, which only this engine stand-in would define.
+imports=$(nm -D --undefined-only "$lib" | awk '{print $NF}' | c++filt | grep -E '(^|for )kdx::' || true)
+if [ -n "$imports" ]; then
+  echo "$lib imports C++ symbols of the engine (use the exported routines and records):"
+  printf '%s\n' "$imports" | head -20; exit 1
+fi
