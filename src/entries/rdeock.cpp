@@ -48,13 +48,6 @@ struct Args {
 const Name8 kName = name8("RDEOCK");
 constexpr const char* kIndent = "      ";
 
-// Line n of the message buffer, for a message the engine completes itself (DMS_EXPWBUF).
-void set_errout(int n, const std::string& text) {
-  KDX_BOUNDS("message line", n, 10);
-  std::memset(DMS_ERROUT.line[n - 1], ' ', 80);
-  std::memcpy(DMS_ERROUT.line[n - 1], text.data(), text.size() < 80 ? text.size() : 80);
-}
-
 bool say(Int level, Int number, const std::vector<std::string>& lines) {
   std::vector<std::string> l;
   for (const auto& s : lines) l.push_back(kIndent + s);

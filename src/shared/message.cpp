@@ -29,6 +29,11 @@ bool message(const Name8& routine, Int level, Int number, Int levelword,
   return true;
 }
 
+void set_errout(int n, std::string_view text) {
+  KDX_BOUNDS("message line", n, 10);
+  put(DMS_ERROUT.line[n - 1], text);
+}
+
 void write_line(Int unit, std::string_view text) {
   Int len = static_cast<Int>(text.size());
   RT_WRITLN(&unit, text.data(), &len);

@@ -14,6 +14,10 @@ namespace kdx {
 bool message(const Name8& routine, Int level, Int number, Int levelword,
              const std::vector<std::string>& lines);
 
+// Line n (1-10) of the message buffer DMS_ERROUT, for a message that the engine completes
+// itself (DMS_EXPWBUF) or that is printed with DMS_ERRPRT.
+void set_errout(int n, std::string_view text);
+
 // A record to a formatted file unit (report, history, terminal).
 void write_line(Int unit, std::string_view text);
 // A record to the history file (unit in word 5 of DMS_GLOBAL).

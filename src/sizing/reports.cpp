@@ -228,7 +228,7 @@ void flood_warning(const Word* blockid, Int number, Real frac) {
   const Int level = 4, msg = 8172, zero = 0, two = 2;
   if (DMS_IRRCHK(who.w, &level, &msg, &DMS_GLOBAL.i(6), &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0) return;
   const std::string id = blockid ? unpack_words(blockid, 2) : std::string(8, ' ');
-  dms::set_errout(1, fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2) + " FLOOD IN " + "COLUMN " +
+  set_errout(1, fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2) + " FLOOD IN " + "COLUMN " +
                          fmt::A(id, 8) + ", SECTION " + fmt::I(number, 3) + " EXCEEDS 80%.");
   const Int one = 1;
   DMS_ERRPRT(&one);
