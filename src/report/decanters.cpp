@@ -34,9 +34,9 @@ void decanter_profiles(Pass& p) {
     stages[static_cast<size_t>(k - 1)] = d;
     list[static_cast<size_t>(k - 1)] = k;
     if (!p.stage_data) continue;
-    r[static_cast<size_t>(k - 1)] = from_si(11, p.rprodl(d)).value;
-    r1[static_cast<size_t>(k - 1)] = from_si(11, p.rprodl1(d)).value;
-    r2[static_cast<size_t>(k - 1)] = from_si(11, p.rprodl2(d)).value;
+    r[static_cast<size_t>(k - 1)] = convert(11, p.rprodl(d)).v;
+    r1[static_cast<size_t>(k - 1)] = convert(11, p.rprodl1(d)).v;
+    r2[static_cast<size_t>(k - 1)] = convert(11, p.rprodl2(d)).v;
   }
   auto comps = [&](Int word) {
     std::vector<Real> out(static_cast<size_t>(nd * p.ncl), 0.0);
