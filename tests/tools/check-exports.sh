@@ -3,9 +3,10 @@
 # no C++ symbol and no internal routine may leak out of it; and it imports none of the engine's.
 set -euo pipefail
 lib=$1
-# Weak instantiations of standard-library templates (namespace std) come with the headers'
-# default visibility; they are the library's, not the model's, so they are not counted.
-syms=$(nm -D --defined-only "$lib" | awk '!($2 ~ /^[WV]$/ && $3 ~ /^_Z(N|NK)?St/) {print $3}')
+# Weak and unique instantiations of standard-library templates (namespace std) come with the
+# headers' default visibility; they are the library's, not the model's, so they are not counted;
+# nor are the address sanitizer's own markers of a sanitized build.
+syms=$(nm -D --defined-only "$lib" | awk '!($2 ~ /^[WVu]$/ && $3 ~ /^_Z(N|NK)?St/) && $3 !~ /^(__odr_asan|__asan_)/ {print $3}')
 bad=$(printf '%s\n' "$syms" | grep -v -E '^(KDXR_|KDXRUTL_|VT_|VTF_|RXN_)' | grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' || true)
 if [ -n "$bad" ]; then
   echo "unexpected exports from $lib:"; printf '%s\n' "$bad" | head -20; exit 1
