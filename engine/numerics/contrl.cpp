@@ -4,7 +4,8 @@
 // SPOPT2: word 3 = 6 reuses the kept analysis and pivot order (any other value analyses
 // afresh); word 13 position of the right-hand side (real view), 15 and 16 positions of the row
 // and column indices (integer view), 20 position of the values (real view); word 21 is set to
-// the position of the solution (the right-hand side is overwritten). SPOPT1: word 1 the
+// the position of the solution (the right-hand side is overwritten), or 0 when the call fails, so
+// that no caller takes a position left by an earlier solve for this one's answer. SPOPT1: word 1 the
 // partial-pivoting threshold in (0, 1] (else 0.001).
 // ierr: 0; 1 the kept pivot order is unusable for these values (analyse afresh); -3 nvar or nnz
 // not positive (an improper structure); -7 structurally singular; -8 numerically singular; -9
@@ -43,6 +44,7 @@ extern "C" void ZMTH_CONTRL(Int* swi, Real* swr, const Int* len, const Int* nvar
   auto& st = state();
   const Int n = *nvar, nz = *nnz, l = *len;
   *ierr = 0;
+  ZMTH_SPOPT2.i(21) = 0;
   if (n < 1 || nz < 1) { *ierr = -3; return; }
   const Int prhs = ZMTH_SPOPT2.i(13), prow = ZMTH_SPOPT2.i(15), pcol = ZMTH_SPOPT2.i(16), pval = ZMTH_SPOPT2.i(20);
   if (!fits(prhs, n, l) || !fits(pval, nz, l)) { *ierr = -9; return; }

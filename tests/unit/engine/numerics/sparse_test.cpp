@@ -180,8 +180,10 @@ struct Contrl {
       sw[ZMTH_SPOPT2.i(20) - 1 + k].r = m.v[k];
     }
     ZMTH_CONTRL(&sw[0].i, &sw[0].r, &len, &n, &nz, &ierr);
+    // A failed solve names no solution: there is nothing to read back.
+    if (ierr != 0) return {};
     std::vector<Real> x(n);
-    for (Int k = 0; k < n; ++k) x[k] = sw[ZMTH_SPOPT2.i(21) - 1 + k].r;
+    for (Int k = 0; k < n; ++k) x[k] = sw.at(ZMTH_SPOPT2.i(21) - 1 + k).r;
     return x;
   }
 };
@@ -215,8 +217,10 @@ TEST(ContrlTest, SingularSystemsAndShortWorkArea) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) rank2.add(i + 1, j + 1, A[i][j]);
   Contrl c(rank2, 100);
-  c.run(rank2, {1, 1, 1}, 2);
+  ZMTH_SPOPT2.i(21) = 1;  // as an earlier solve would leave it
+  EXPECT_TRUE(c.run(rank2, {1, 1, 1}, 2).empty());
   EXPECT_EQ(c.ierr, -8);
+  EXPECT_EQ(ZMTH_SPOPT2.i(21), 0);
   Coo structural;
   structural.n = 3;
   structural.add(1, 1, 1.0); structural.add(2, 1, 1.0); structural.add(3, 3, 1.0); structural.add(2, 3, 1.0);
