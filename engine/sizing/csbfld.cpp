@@ -27,15 +27,17 @@ S csbfld(const S& sigma, const S& fp, Real spacing, Real fhole) {
 
 }  // namespace
 
-Real G_TPSR_CSBFLD(Int& g_p_, Real&, Real& sigma, Real* g_sigma, Int&, Real& fp, Real* g_fp, Int&, Real&,
-                   Real& spacing, Real& fhole, Real* g_res, Int&) {
+}  // namespace kdx
+
+extern "C" kdx::Real G_TPSR_CSBFLD(kdx::Int& g_p_, kdx::Real&, kdx::Real& sigma, kdx::Real* g_sigma, kdx::Int&,
+                                   kdx::Real& fp, kdx::Real* g_fp, kdx::Int&, kdx::Real&, kdx::Real& spacing,
+                                   kdx::Real& fhole, kdx::Real* g_res, kdx::Int&) {
+  using namespace kdx;
   ad::DualScope scope(g_p_);
   Real v;
   ad::store(csbfld<ad::Dual>(ad::seed(sigma, g_sigma), ad::seed(fp, g_fp), spacing, fhole), v, g_res);
   return v;
 }
-
-}  // namespace kdx
 
 extern "C" kdx::Real TPSR_CSBFLD(const kdx::Real*, const kdx::Real* sigma, const kdx::Real* fp, const kdx::Real*,
                                  const kdx::Real* spacing, const kdx::Real* fhole) {

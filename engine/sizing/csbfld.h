@@ -9,11 +9,10 @@ extern "C" {
 // active area). No status: a non-positive spacing, flow parameter or surface tension gives 0.
 kdx::Real TPSR_CSBFLD(const kdx::Real* datum1, const kdx::Real* sigma, const kdx::Real* fp, const kdx::Real* datum4,
                       const kdx::Real* spacing, const kdx::Real* fhole);
-}
 
-namespace kdx {
 // Its derivative twin: surface tension and flow parameter carry g_p_ directions; the result's
 // derivatives go to g_res.
-Real G_TPSR_CSBFLD(Int& g_p_, Real& datum1, Real& sigma, Real* g_sigma, Int& ldg_sigma, Real& fp, Real* g_fp,
-                   Int& ldg_fp, Real& datum4, Real& spacing, Real& fhole, Real* g_res, Int& ldg_res);
-}  // namespace kdx
+kdx::Real G_TPSR_CSBFLD(kdx::Int& g_p_, kdx::Real& datum1, kdx::Real& sigma, kdx::Real* g_sigma, kdx::Int& ldg_sigma,
+                        kdx::Real& fp, kdx::Real* g_fp, kdx::Int& ldg_fp, kdx::Real& datum4, kdx::Real& spacing,
+                        kdx::Real& fhole, kdx::Real* g_res, kdx::Int& ldg_res);
+}

@@ -18,6 +18,7 @@
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/chkslt.h"
+#include "src/shared/store.h"
 
 namespace kdx::report {
 
@@ -231,7 +232,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
   const Int n = p.nstg, nc = std::max<Int>(p.ncl, 1), nf = std::max<Int>(p.nfeed, 1);
   Space space(20 * (n + nf + 4) + 6 * nc * (n + nf + 4));
   if (space.handle != 0 && p.ncl >= 1) {
-    p.scratch.base = &dms::plex(space.offset);
+    p.scratch.base = &kdx::plex(space.offset);
     p.scratch.length = 20 * (n + nf + 4) + 6 * nc * (n + nf + 4);
     stage_data(p);
     if (p.stage_data) efficiency_tables(p);

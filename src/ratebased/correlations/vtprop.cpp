@@ -24,6 +24,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
+#include "src/shared/store.h"
 
 namespace kdx {
 namespace {
@@ -589,7 +590,7 @@ class TraceEntries {
     if (base <= 0) return;
     const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
     for (Int k = 0; k < ncf; ++k) {
-      Word& w = dms::plex(base + idxp[k]);
+      Word& w = kdx::plex(base + idxp[k]);
       if (std::fabs(w.r) >= floor && std::fabs(w.r) < 1.00001e-4) {
         saved_.push_back({&w, w.r});
         w.r = 0.0;
