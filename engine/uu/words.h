@@ -10,8 +10,14 @@ constexpr int BOTTOM = 11;  // bottom configuration code (3, 6 reversed bottom; 
 }  // namespace kdx::kdxc17
 
 namespace kdx::kdxc16 {  // UU_KDXC16: the thermosyphon reboiler's return to the column
-constexpr int PB = 1;    // pressure
-constexpr int TB = 2;    // temperature
-constexpr int VFB = 4;   // vapour fraction
-constexpr int FB = 6;    // circulation flow
+constexpr int P = 1;         // outlet pressure
+constexpr int TOUT = 2;      // outlet temperature
+constexpr int DT = 3;        // its rise over the bottom stage
+constexpr int VF = 4;        // outlet vapour fraction
+constexpr int DUTY = 5;      // reboiler duty
+constexpr int FLOW = 6;      // circulation flow, moles
+constexpr int FLOWSPEC = 7;  // circulation flow as given (basis word 2 of UU_KDXC17)
+// The outlet's fits: base-K line ln Kb = A + B (1/T - 1/TREF), liquid and vapour enthalpy lines.
+constexpr int A = 8, B = 9, HLA = 10, HLB = 11, HVA = 12, HVB = 13, TREF = 14;
+constexpr int BETA1 = 16;    // first-liquid fraction of the outlet liquid
 }  // namespace kdx::kdxc16

@@ -113,9 +113,9 @@ struct Column {
       case 40: val = rb.r(4); return true;
       case 43: case 45: if (!s) return false; val = ubas[s - 1]; return true;
       case 44: case 46: if (!s) return false; val = wbas[s - 1]; return true;
-      case 47: val = UU_KDXC16.r(kdxc16::TB); return true;
+      case 47: val = UU_KDXC16.r(kdxc16::TOUT); return true;
       case 48: val = UU_KDXC16.r(3); return true;
-      case 49: val = UU_KDXC16.r(kdxc16::VFB); return true;
+      case 49: val = UU_KDXC16.r(kdxc16::VF); return true;
       case 50: case 51: case 52: val = UU_KDXC16.r(7); return true;
       case 63: if (!s) return false; val = vapour_draw(phas) ? wratio[s - 1] : uratio[s - 1]; return true;
       case 64: case 65: val = c4.r(C4::DF); return true;
@@ -211,9 +211,9 @@ struct Column {
         w[s - 1] = floor_flow(w[s - 1]);
         reinit(2);
         return true;
-      case 47: UU_KDXC16.r(kdxc16::TB) = val; return false;
+      case 47: UU_KDXC16.r(kdxc16::TOUT) = val; return false;
       case 48: UU_KDXC16.r(3) = val; return false;
-      case 49: UU_KDXC16.r(kdxc16::VFB) = val; return false;
+      case 49: UU_KDXC16.r(kdxc16::VF) = val; return false;
       case 50: case 51: case 52: UU_KDXC16.r(7) = val; return false;
       case 63: {
         if (!s) return false;

@@ -22,6 +22,7 @@
 #include "engine/dms/dms.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/designspec/designspec.h"
 #include "src/designspec/sumrates.h"
 #include "src/insideout/thermosyphon.h"
@@ -31,15 +32,8 @@ namespace kdx {
 
 namespace {
 
-// Column specification words of KDXR_KDXRC4.
-namespace C4 {
-constexpr int RDV = 1, RR = 2, BR = 3, L1 = 4, VN = 5, D = 6, B = 7, Q1 = 8, QN = 9, DF = 11, BF = 12;
-}
-
-// Words of the thermosyphon reboiler's record UU_KDXC16.
-namespace TS {
-constexpr int TOUT = 2, DT = 3, VF = 4, FLOW = 6, GIVEN = 7;
-}
+namespace C4 = kdxrc4;
+namespace TS = kdxc16;
 
 enum Basis { Mass = 1, Volume = 2 };
 
@@ -144,7 +138,7 @@ bool read_back(const Column& c, Int t, Int j, Int hpos, Int phas, Real& val) {
     case 47: val = UU_KDXC16.r(TS::TOUT); return true;
     case 48: val = UU_KDXC16.r(TS::DT); return true;
     case 49: val = UU_KDXC16.r(TS::VF); return true;
-    case 50: case 51: case 52: val = UU_KDXC16.r(TS::GIVEN); return true;
+    case 50: case 51: case 52: val = UU_KDXC16.r(TS::FLOWSPEC); return true;
     case 63: {
       if (!s) return false;
       // The ratio is formed afresh from the draw and the flow it is a ratio to, and kept.

@@ -174,10 +174,10 @@ bool pressures_agree(const std::vector<Real>& solved, const Real* now) {
 void sizing_and_rating(Run& r) {
   TPSR_RD3X1.i(rd3x1::NDEC) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(64) : 0;
   UU_KDXC10.r(uufw::TSUB) = r.realv(94);
-  UU_KDXC16.r(kdxc16::PB) = r.realv(106);
-  UU_KDXC16.r(kdxc16::TB) = r.realv(107);
-  UU_KDXC16.r(kdxc16::VFB) = r.realv(108);
-  UU_KDXC16.r(kdxc16::FB) = r.realv(109);
+  UU_KDXC16.r(kdxc16::P) = r.realv(106);
+  UU_KDXC16.r(kdxc16::TOUT) = r.realv(107);
+  UU_KDXC16.r(kdxc16::VF) = r.realv(108);
+  UU_KDXC16.r(kdxc16::FLOW) = r.realv(109);
   if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
   const Int nstg = r.intv(intv::NSTG);
   Real* pres = input::at(r.realv, KDXR_RDINDX.i(rdindx::P));

@@ -247,10 +247,10 @@ void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lint
   // Real single words.
   auto r = [&](int k) { KDX_BOUNDS("real input word", k, lrealv); return realv[k - 1]; };
   UU_KDXC10.r(uufw::TSUB) = r(94);
-  UU_KDXC16.r(kdxc16::PB) = r(106);
-  UU_KDXC16.r(kdxc16::TB) = r(107);
-  UU_KDXC16.r(kdxc16::VFB) = r(108);
-  UU_KDXC16.r(kdxc16::FB) = r(109);
+  UU_KDXC16.r(kdxc16::P) = r(106);
+  UU_KDXC16.r(kdxc16::TOUT) = r(107);
+  UU_KDXC16.r(kdxc16::VF) = r(108);
+  UU_KDXC16.r(kdxc16::FLOW) = r(109);
 }
 
 }  // namespace kdx

@@ -26,6 +26,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -34,10 +35,7 @@ namespace kdx {
 
 namespace {
 
-// Words of UU_KDXC16.
-namespace C16 {
-constexpr int P = 1, TOUT = 2, DT = 3, VF = 4, FLOW = 6, FLOWSPEC = 7, BETA1 = 16;
-}
+namespace C16 = kdxc16;
 // What the last flash leaves in DMS_STWKWK.
 namespace FL {
 constexpr int TOUT = 19, VF = 21, DUTY = 22, BETA1 = 23;

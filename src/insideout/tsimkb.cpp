@@ -14,6 +14,7 @@
 #include "engine/numerics/records.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
 #include "src/shared/simple_flash.h"
@@ -22,13 +23,7 @@ namespace kdx {
 
 namespace {
 
-// Words of UU_KDXC16: outlet temperature, its rise over the bottom, outlet vapour fraction,
-// circulation in moles and as given, the outlet fits (ln Kb at Tref, B, liquid and vapour
-// enthalpy lines) and their reference temperature.
-namespace C16 {
-constexpr int TOUT = 2, DT = 3, VF = 4, FLOW = 6, FLOWSPEC = 7, A = 8, B = 9, HLA = 10, HLB = 11, HVA = 12,
-              HVB = 13, TREF = 14;
-}
+namespace C16 = kdxc16;
 
 // The temperature at which the base-K line ln Kb = A + B (1/T - 1/a) meets ln k; past 2a the
 // tangent at 2a, which keeps the answer finite where the line flattens.

@@ -52,13 +52,7 @@ using fmt::X;
 
 namespace {
 
-// Words of KDXR_WUDL03.
-namespace W {
-constexpr int HLA = 2, HLB = 3, HVA = 4, HVB = 5, A = 6, B = 7, KB = 8, LNS = 9, SREL = 10, LNSREL = 11,
-              CHANGE = 12, WEIGHT = 13, SETTLED = 14, ALPHA = 17, CGAM = 18, DGAM = 19, ALPHAG = 20, XO = 22,
-              XOOLD = 23, DO = 24, DOOLD = 25, XI = 26, CI = 27, RI = 28, RIOLD = 29, BI = 30, XGAM = 82, GINV = 83,
-              LMIN = 86, VMIN = 87, LMAX = 89;
-}
+namespace W = wudl03;
 
 // Outcome of the inside loop of one middle pass.
 enum class Inside { Converged, Limit, Failed, BalanceFailed };
@@ -982,9 +976,9 @@ void end_of_run(Driver& d) {
 bool bind_work(Driver& d) {
   for (int w : {W::HLA, W::HLB, W::HVA, W::HVB, W::A, W::B, W::KB, W::LNS, W::SREL, W::LNSREL, W::CHANGE, W::WEIGHT,
                 W::SETTLED, W::ALPHA, W::CGAM, W::DGAM, W::ALPHAG, W::XO, W::XOOLD, W::DO, W::DOOLD, W::XI, W::CI,
-                W::RI, W::RIOLD, W::XGAM, W::GINV, W::LMIN, W::VMIN, W::LMAX})
+                W::FI, W::FIOLD, W::XGAM, W::GINV, W::LMIN, W::VMIN, W::LMAX})
     if (!d.has(w)) return false;
-  if (UU_KDXRC2.i(9) == 0 && !d.has(W::BI)) return false;
+  if (UU_KDXRC2.i(9) == 0 && !d.has(W::JAC)) return false;
   const Int n = d.n, nc = d.nc;
   auto st = [&](int w) { return RVec(d.wr(w), n); };
   auto mat = [&](int w) { return RMat(d.wr(w), nc, n); };
@@ -998,9 +992,9 @@ bool bind_work(Driver& d) {
   d.ginv = IMat(d.wi(W::GINV), nc, n);
   d.xo = RVec(d.wr(W::XO), d.no), d.xoold = RVec(d.wr(W::XOOLD), d.no);
   d.dout = RVec(d.wr(W::DO), d.no), d.doold = RVec(d.wr(W::DOOLD), d.no);
-  d.xi = RVec(d.wr(W::XI), d.ni), d.ci = RVec(d.wr(W::CI), d.ni), d.ri = RVec(d.wr(W::RI), d.ni);
-  d.riold = RVec(d.wr(W::RIOLD), d.ni);
-  if (d.has(W::BI)) d.bi = RVec(d.wr(W::BI), d.ni * d.ni);
+  d.xi = RVec(d.wr(W::XI), d.ni), d.ci = RVec(d.wr(W::CI), d.ni), d.ri = RVec(d.wr(W::FI), d.ni);
+  d.riold = RVec(d.wr(W::FIOLD), d.ni);
+  if (d.has(W::JAC)) d.bi = RVec(d.wr(W::JAC), d.ni * d.ni);
   return true;
 }
 

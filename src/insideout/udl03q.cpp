@@ -59,13 +59,7 @@ using fmt::X;
 
 namespace {
 
-// Words of KDXR_WUDL03.
-namespace W {
-constexpr int HLA = 2, HLB = 3, HVA = 4, HVB = 5, A = 6, B = 7, KB = 8, LE = 9, SLO = 10, SHI = 11, CHANGE = 12,
-              WEIGHT = 13, SETTLED = 14, LC = 15, VC = 16, ALPHA = 17, CGAM = 18, DGAM = 19, ALPHAG = 20, XO = 22,
-              XOOLD = 23, DO = 24, DOOLD = 25, XI = 26, X2 = 27, FI = 28, F0 = 29, JAC = 30, OBROY = 72, XGAM = 82,
-              GINV = 83, EQN = 84, XPCODE = 85, LSPEC = 86, VSPEC = 87;
-}
+namespace W = wudl03;
 
 // A residual of this size or more counts as 1e36 in a norm instead of its square.
 constexpr Real kHuge = 1e18;
@@ -371,7 +365,7 @@ bool refuse_unbuilt() {
 bool bind_work(Driver& d) {
   for (int w : {W::HLA, W::HLB, W::HVA, W::HVB, W::A, W::B, W::KB, W::LE, W::SLO, W::SHI, W::CHANGE, W::WEIGHT,
                 W::SETTLED, W::LC, W::VC, W::ALPHA, W::CGAM, W::DGAM, W::ALPHAG, W::XO, W::XOOLD, W::DO, W::DOOLD,
-                W::XI, W::X2, W::FI, W::F0, W::JAC, W::XGAM, W::GINV, W::EQN, W::XPCODE, W::LSPEC, W::VSPEC})
+                W::XI, W::X2, W::FI, W::FIOLD, W::JAC, W::XGAM, W::GINV, W::EQN, W::XPCODE, W::LSPEC, W::VSPEC})
     if (!d.has(w)) return false;
   const Int n = d.n, nc = d.nc;
   auto st = [&](int w) { return RVec(d.wr(w), n); };
@@ -386,7 +380,7 @@ bool bind_work(Driver& d) {
   d.xo = RVec(d.wr(W::XO), d.no), d.xoold = RVec(d.wr(W::XOOLD), d.no);
   d.dout = RVec(d.wr(W::DO), d.no), d.doold = RVec(d.wr(W::DOOLD), d.no);
   d.xi = RVec(d.wr(W::XI), d.ni), d.x2 = RVec(d.wr(W::X2), d.ni), d.fi = RVec(d.wr(W::FI), d.ni);
-  d.f0 = RVec(d.wr(W::F0), d.ni), d.jac = RVec(d.wr(W::JAC), d.ni * d.ni);
+  d.f0 = RVec(d.wr(W::FIOLD), d.ni), d.jac = RVec(d.wr(W::JAC), d.ni * d.ni);
   d.eqn = IVec(d.wi(W::EQN), n), d.xpcode = IVec(d.wi(W::XPCODE), d.ni);
   d.lspec = IVec(d.wi(W::LSPEC), n), d.vspec = IVec(d.wi(W::VSPEC), n);
   return true;

@@ -27,8 +27,7 @@ namespace kdx {
 
 namespace {
 
-// Words of KDXR_KDXRC4 (mole basis).
-constexpr int RDV = 1, RR = 2, BR = 3, L1 = 4, VN = 5, D = 6, B = 7;
+using kdxrc4::RDV, kdxrc4::RR, kdxrc4::BR, kdxrc4::L1, kdxrc4::VN, kdxrc4::D, kdxrc4::B;
 
 enum class Mode { Pack, Unpack, Diff };
 

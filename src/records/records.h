@@ -74,6 +74,8 @@ constexpr int D = 6;    // distillate
 constexpr int B = 7;    // bottoms
 constexpr int Q1 = 8;   // condenser duty
 constexpr int QN = 9;   // reboiler duty
+constexpr int DF = 11;  // distillate over total feed
+constexpr int BF = 12;  // bottoms over total feed
 }  // namespace kdx::kdxrc4
 
 namespace kdx::kdxrc5 {  // KDXR_KDXRC5: column totals and floors
@@ -116,6 +118,40 @@ constexpr int UP = 6;
 constexpr int FACTOR = 13;  // bound factor of the first inside-loop pass
 constexpr int REF = 13;
 }  // namespace kdx::kdxc14
+
+// KDXR_WUDL03: data-store offsets of the inside-out drivers' work arrays. The two-phase and the
+// three-phase drivers share the record; where they keep different arrays at one offset, both
+// names stand here, the two-phase one first.
+namespace kdx::wudl03 {
+constexpr int HLA = 2, HLB = 3;   // liquid enthalpy lines of the stages
+constexpr int HVA = 4, HVB = 5;   // vapour enthalpy lines
+constexpr int A = 6, B = 7;       // base-K lines
+constexpr int KB = 8;             // base K of the stages
+constexpr int LNS = 9, LE = 9;    // ln S of the stages | liquid flows of the narrow-boiling balance
+constexpr int SREL = 10, SLO = 10;   // relative stripping factors | lower bounds of the inner variables
+constexpr int LNSREL = 11, SHI = 11; // their logarithms | upper bounds of the inner variables
+constexpr int CHANGE = 12;
+constexpr int WEIGHT = 13;        // NC x stages
+constexpr int SETTLED = 14;       // integer, one a stage
+constexpr int LC = 15, VC = 16;   // liquid and vapour component flows (three-phase)
+constexpr int ALPHA = 17;         // relative volatilities, NC x stages
+constexpr int CGAM = 18, DGAM = 19, ALPHAG = 20;  // NC x stages
+constexpr int XO = 22, XOOLD = 23;  // outer variables, new and previous
+constexpr int DO = 24, DOOLD = 25;
+constexpr int XI = 26;            // inner variables
+constexpr int CI = 27, X2 = 27;   // their step | a work vector of the Newton solve
+constexpr int FI = 28;            // residuals of the inner variables
+constexpr int FIOLD = 29;         // previous residuals
+constexpr int JAC = 30;           // Jacobian of the inner variables, or its Broyden estimate
+constexpr int OBROY = 72;         // three-phase
+constexpr int XGAM = 82;          // NC x stages
+constexpr int GINV = 83;          // integer, NC x stages
+constexpr int EQN = 84;           // equation kind of each stage (integer, three-phase)
+constexpr int XPCODE = 85;        // kind of each inner variable (integer, three-phase)
+constexpr int LMIN = 86, LSPEC = 86;  // liquid flow floors | liquid specification flags (integer)
+constexpr int VMIN = 87, VSPEC = 87;  // vapour flow floors | vapour specification flags (integer)
+constexpr int LMAX = 89;          // liquid flow ceilings
+}  // namespace kdx::wudl03
 
 namespace kdx::kdxrc8 {  // KDXR_KDXRC8: options of the column set-up
 constexpr int NEWCOL = 2;   // fresh start of the inside loop

@@ -175,7 +175,7 @@ void equilibrium_points(Ctx& c) {
         if (c.thermo && sf == 1) {
           q = c.pr;
           at_reboiler = true;
-          vf = UU_KDXC16.r(kdxc16::VFB);
+          vf = UU_KDXC16.r(kdxc16::VF);
           lf = UU_KDXC16.r(16);
         } else {
           q = c.thermo || sf == 1 ? n : std::max<Int>(1, n - 1);
@@ -222,8 +222,8 @@ void equilibrium_points(Ctx& c) {
     ph.fill(PhaseValues{m, m, m, m});
     Real t = 0, p = 0;
     if (at_reboiler) {
-      t = UU_KDXC16.r(kdxc16::TB);
-      p = UU_KDXC16.r(kdxc16::PB);
+      t = UU_KDXC16.r(kdxc16::TOUT);
+      p = UU_KDXC16.r(kdxc16::P);
       ph[0] = evaluate(c, t, p, y, y, c.OPT(q), true);
       ph[1] = evaluate(c, t, p, x, y, c.OPT(q), false);
       if (code == 2 || code == 6) ph[2] = evaluate(c, t, p, x1, y, c.OPT(q), false);

@@ -22,7 +22,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
   const bool prof = on(profile);
   // Step 1.
   UU_KDXC16.r(5) = miss;
-  UU_KDXC16.r(kdxc16::FB) = miss;
+  UU_KDXC16.r(kdxc16::FLOW) = miss;
   // Step 2: temperature dependence.
   Int t = 0;
   UU_KDXC16.r(7) = miss;
@@ -53,7 +53,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
   }
   // Step 5.
   UU_KDXC16.r(3) = (option == 3 || option == 6) ? realv(98) : miss;
-  UU_KDXC16.r(kdxc16::PB) = given(realv(96)) ? realv(96) : pdef;
+  UU_KDXC16.r(kdxc16::P) = given(realv(96)) ? realv(96) : pdef;
   const bool tref_given = option == 2 || option == 5;
   const bool curv_given = option == 4 || option == 7;
   if (prof) {
@@ -62,16 +62,16 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
       xref(i) = x(i, k);
       yref(i) = y(i, k);
     }
-    UU_KDXC16.r(kdxc16::TB) = tref_given ? realv(97) : tdef;
-    UU_KDXC16.r(kdxc16::VFB) = curv_given ? realv(99) : 0.5;
+    UU_KDXC16.r(kdxc16::TOUT) = tref_given ? realv(97) : tdef;
+    UU_KDXC16.r(kdxc16::VF) = curv_given ? realv(99) : 0.5;
   } else {
     // Step 7.
-    UU_KDXC16.r(kdxc16::TB) = tref_given ? realv(97) : realv(107);
-    UU_KDXC16.r(kdxc16::VFB) = curv_given ? realv(99) : realv(108);
+    UU_KDXC16.r(kdxc16::TOUT) = tref_given ? realv(97) : realv(107);
+    UU_KDXC16.r(kdxc16::VF) = curv_given ? realv(99) : realv(108);
     if (option >= 5) qn = realv(110);
   }
   // Step 8.
-  if (option >= 5) UU_KDXC16.r(14) = UU_KDXC16.r(kdxc16::TB);
+  if (option >= 5) UU_KDXC16.r(14) = UU_KDXC16.r(kdxc16::TOUT);
   // Step 9: a thermosyphon VARY of SUM-RATES decides the effective option.
   Int eff = option;
   if (ialg == 4 && nvary > 0 && option >= 5)
