@@ -30,6 +30,7 @@
 #include "src/records/words.h"
 #include "src/report/audit.h"
 #include "src/shared/message.h"
+#include "src/shared/store.h"
 
 namespace kdx {
 namespace {
@@ -102,7 +103,7 @@ bool standard_volumes(const Column& c) {
   const Int* ids = c.iv(rdindx::COMPS);
   if (base == 0 || ids == nullptr) return false;
   for (Int i = 0; i < nc; ++i)
-    if (!known(dms::plex(base + ids[i]).r)) return false;
+    if (!known(kdx::plex(base + ids[i]).r)) return false;
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "src/nqcurve/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
+#include "src/shared/store.h"
 
 namespace kdx {
 
@@ -33,7 +34,7 @@ void NQSCNV(Int nk, Int ns, Int np, const Real* l1, const Real* l2, const Real* 
   volume_basis = true;
   const Int base = DMS_IPOFF1.i(457);
   for (Int k = 0; k < ncl; ++k)
-    if (base == 0 || !(dms::plex(base + idx[k]).r < DMS_RGLOB.r(dmsw::RMISS))) volume_basis = false;
+    if (base == 0 || !(kdx::plex(base + idx[k]).r < DMS_RGLOB.r(dmsw::RMISS))) volume_basis = false;
   // Step 3.
   for (int a = 0; a < 8; ++a)
     for (Int k = 0; k < ns * np; ++k) out[a][k] = 0.0;

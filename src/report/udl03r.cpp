@@ -19,6 +19,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
 #include "engine/sizing/records.h"
+#include "src/shared/store.h"
 #include "src/sizing/sizing.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
@@ -292,7 +293,7 @@ void nq_reports(report::Pass& p) {
   const Int a = np * ns, b = nk * a;
   Int length = 8 * a + 8 * b, handle = 0, offset = 0;
   if (DMS_ALLOCR(&length, &handle, &offset) != 0) return;
-  Real* base = &dms::plex(offset).r;
+  Real* base = &kdx::plex(offset).r;
   Real* work[16];
   for (int k = 0; k < 8; ++k) work[k] = base + k * a;
   for (int k = 0; k < 8; ++k) work[8 + k] = base + 8 * a + k * b;

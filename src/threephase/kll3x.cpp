@@ -26,6 +26,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
+#include "src/shared/store.h"
 #include "src/threephase/threephase.h"
 
 namespace kdx {
@@ -252,7 +253,7 @@ void weights(Item& it) {
   const Int off = DMS_IPOFF1.i(416);
   for (Int i = 0; i < n; ++i) {
     a.w1[i] = a.w2[i] = 0.0;
-    if (off > 0 && a.t > kHotFactor * dms::plex(off + a.list[i]).r) continue;
+    if (off > 0 && a.t > kHotFactor * kdx::plex(off + a.list[i]).r) continue;
     auto inside = [](Real k) { return k >= kWeightKMin && k <= kWeightKMax; };
     if ((a.key2 && on(a.key2[i])) || !it.l1) {
       if (it.l2 && !it.fw && inside(a.k2[i])) a.w2[i] = a.y[i] / (a.k2[i] + 1.0);
@@ -323,7 +324,7 @@ void KLL3X(const Kll3xArgs& a) {
   if (it.vap) it.mwv = PPUTL_AVEMW(&n, a.list, a.y);
   if (it.l2 && it.fw) {
     const Int off = DMS_IPOFF1.i(dmsw::MW);
-    it.mwfw = off > 0 ? dms::plex(off + a.wnum).r : 0.0;
+    it.mwfw = off > 0 ? kdx::plex(off + a.wnum).r : 0.0;
     if (!(it.mwfw > 0.0)) it.mwfw = 18.015;
   }
   phases(it);
