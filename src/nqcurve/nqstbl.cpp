@@ -21,6 +21,7 @@
 #include "src/nqcurve/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
+#include "src/shared/store.h"
 
 namespace kdx {
 namespace {
@@ -152,7 +153,7 @@ struct Writer {
     Int h = handle;
     const Int off = SHS_LOCATS(&h), len = DMS_LENTHR(&h);
     out[0] = out[1] = pack4("    ");
-    if (off != 0 && len >= 2) out[0] = dms::plex(off + len - 2), out[1] = dms::plex(off + len - 1);
+    if (off != 0 && len >= 2) out[0] = kdx::plex(off + len - 2), out[1] = kdx::plex(off + len - 1);
   }
   void conv_item(Int t, Real v) {
     it.real(0, conv(t, v));
@@ -252,7 +253,7 @@ struct Writer {
     const Int p = DMS_IPOFF4.i(2);
     for (Int k = 0; k < ncl; ++k) {
       Word w[2] = {pack4("    "), pack4("    ")};
-      if (p != 0) w[0] = dms::plex(p + 2 * idx[k] - 1), w[1] = dms::plex(p + 2 * idx[k]);
+      if (p != 0) w[0] = kdx::plex(p + 2 * idx[k] - 1), w[1] = kdx::plex(p + 2 * idx[k]);
       it.words(0, w);
     }
     it.close();
@@ -315,7 +316,7 @@ void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real*
   Items& it = wr.it;
   const nq::Lists& L = wr.L;
   const Int u = DMS_LOCATI(&DMS_SUMGLB.i(1));
-  for (Int t : {10, 11, 12, 13, 20, 22}) wr.unit_code[t] = u > 0 ? dms::plex(u + t - 1).i : t;
+  for (Int t : {10, 11, 12, 13, 20, 22}) wr.unit_code[t] = u > 0 ? kdx::plex(u + t - 1).i : t;
   // Step 2.
   const Int c0 = it.counted("CURV_NO", L.nc);
   // Step 3.
