@@ -19,6 +19,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 #include "src/shared/hldvar.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -27,99 +28,6 @@ namespace kdx {
 namespace {
 
 using cmb::view;
-
-// Solids of a stage: the substreams' flows and the fractions within them from the component
-// flows, the total in the last entry of the stage's row of the solids profile.
-void solids(const cmb::Shape& sh, RMat s, Real* prof, Real* frac, const Int* counts) {
-  const Int w = KDXR_RDNSLD.i(4), g = KDXR_RDNSLD.i(3);
-  if (sh.nsolid < 1 || prof == nullptr || w < 1) return;
-  // Without substream counts the solids are one substream.
-  const bool split = g >= 1 && counts != nullptr;
-  const Int groups = split ? std::min(g, w) : 1;
-  for (Int j = 1; j <= sh.nstg; ++j) {
-    Real* row = prof + (j - 1) * w;
-    Real total = 0.0;
-    Int k = 0;
-    for (Int m = 1; m <= groups; ++m) {
-      const Int n = split ? std::clamp(counts[m - 1], Int(0), sh.nsolid - k) : sh.nsolid;
-      Real sum = 0.0;
-      for (Int e = 1; e <= n; ++e) sum += s(k + e, j);
-      if (m < w) row[m - 1] = sum;
-      for (Int e = 1; e <= n && frac != nullptr; ++e)
-        frac[(j - 1) * sh.nsolid + k + e - 1] = sum > 0.0 ? s(k + e, j) / sum : 0.0;
-      total += sum;
-      k += n;
-    }
-    row[w - 1] = total;
-  }
-}
-
-// Duty of a stage cooled or heated by a utility: an exchanger on the mean of the utility's inlet
-// and outlet temperatures.
-void utility_duties(Int ns, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
-  const Int at = KDXR_RDCOOL.i(1);
-  if (at < 1 || iwork == nullptr || rwork == nullptr || q.size() == 0) return;
-  const Int ptu = KDXR_RDINDX.i(23), pua = KDXR_RDINDX.i(25), pcu = KDXR_RDINDX.i(26);
-  const Int pfu = KDXR_RDCOOL.i(3);
-  if (ptu < 1 || pua < 1 || pcu < 1 || pfu < 1) return;
-  for (Int j = 1; j <= ns; ++j) {
-    const Int code = iwork[at + j - 2], c = std::abs(code);
-    if (c == 0) continue;
-    Real& cu = realv(pcu + c - 1);
-    const Real fu = rwork[pfu + c - 2], ua = realv(pua + c - 1), tu = realv(ptu + c - 1);
-    // The rigorous form brings the utility's heat capacity to the stage temperature first.
-    const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2);
-    if (code >= 1 && KDXR_RDREA8.on(2) && pcomp >= 1 && pp >= 1 && pph >= 1 && popt >= 1) {
-      const Int pin = KDXR_RDCOOL.i(4);
-      DU_KOLCPA(&j, &t(j), &intv(pcomp + c - 1), &iwork[popt + 6 * (c - 1) - 1], &realv(pp + c - 1), &tu,
-                &intv(pph + c - 1), &cu, &ua, &fu, pin >= 1 ? &rwork[pin + c - 2] : nullptr);
-    }
-    q(j) = (std::fabs(fu) <= 1.0e-10 || cu == 0.0) ? 0.0 : ua * (tu - t(j)) / (0.5 * ua / (fu * cu) + 1.0);
-  }
-}
-
-// A changed feed flow factor moves the change of the feed's flow onto its stages' feed totals
-// and feed slots, split by the feed's vapour fraction.
-struct FeedArrays {
-  RVec ftot, hfeed, fb, vf, hl, hv;
-  RMat slots, xf, yf;
-  IVec sl, sv, noslot;
-};
-void feed_factor_change(const cmb::Shape& sh, const FeedArrays& fa, Int k, Real d) {
-  const Real vf0 = fa.vf(k), vf = std::clamp(vf0, 0.0, 1.0);
-  const Real dl = d * (1.0 - vf), dv = d * vf;
-  const Int sl = fa.sl(k), sv = fa.sv(k);
-  if (sl >= 1) fa.ftot(sl) += dl, fa.hfeed(sl) += dl * fa.hl(k);
-  if (sv != 0 && vf0 > 0.0 && sv >= 1) fa.ftot(sv) += dv, fa.hfeed(sv) += dv * fa.hv(k);
-  Int row = 0;
-  for (Int s = 1; s <= sh.nstg; ++s) {
-    if ((fa.noslot(s) & 1) != 0) continue;
-    ++row;
-    for (Int i = 1; i <= sh.nctot; ++i) {
-      if (s == sl) fa.slots(i, row) += dl * fa.xf(i, k);
-      if (s == sv) fa.slots(i, row) += dv * fa.yf(i, k);
-    }
-  }
-}
-
-// Efficiencies that follow an anchor stage and component, linear over a span of stages. An
-// anchor or span outside the column leaves the efficiency as it is.
-void interpolate_efficiencies(const cmb::Shape& sh, RMat e, IVec code, IVec stage, IVec comp, IVec span,
-                              IVec complist) {
-  const Int ns = sh.nstg, nc = sh.nc, ncomp = sh.ncomp;
-  for (Int s = 1; s <= ns; ++s)
-    for (Int i = 1; i <= nc; ++i) {
-      const Int c = complist(i), at = (s - 1) * ncomp + c;
-      if (c < 1 || c > ncomp || !(code(at) == -1 || code(at) == 2)) continue;
-      const Int a = stage(at), cp = comp(at), n = span.size() ? span(at) : 0;
-      Int p = 0;
-      for (Int m = 1; m <= nc; ++m)
-        if (complist(m) == cp) p = m;
-      if (p == 0 || a < 1 || a > ns) continue;
-      if (n >= 1 && a + n > ns) continue;
-      e(i, s) = n >= 1 ? e(p, a) + (e(p, a + n) - e(p, a)) * Real(s - a) / Real(n) : e(p, a);
-    }
-}
 
 }  // namespace
 
@@ -182,7 +90,7 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
 
   // Stage block.
   cmb::unpack_stages(lay, sh, ls, s, view(x, nvar));
-  solids(sh, s.s, rdindx_42, rdindx_43, rdindx_44);
+  colstate::solids(ns, sh.nsolid, s.s, rdindx_42, rdindx_43, rdindx_44);
   cmb::ColumnState cs;
   cs.Q = view(rdindx_12, ns), cs.loss = view(rdhtls_1, ns), cs.lsdv = view(rdibas_7, ns);
   cs.vsdv = view(rdibas_8, ns), cs.ltot = view(rdslv2_27, ns), cs.vtot = view(rdslv2_28, ns);
@@ -192,11 +100,11 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   cs.dsval = view(rdindx_2, sh.ndspec), cs.dsscale = view(rdindx_85, sh.ndspec), cs.dstype = view(rdindx_1, sh.ndspec);
   cs.complist = view(rdindx_7, sh.nctot);
   cmb::unpack_column(lay, sh, ls, s, cs, view(x, nvar));
-  utility_duties(ns, s.T, view(rdindx_12, ns), intv, realv, iwork, rwork);
+  colstate::utility_duties(ns, s.T, view(rdindx_12, ns), intv, realv, iwork, rwork);
 
   // Feed factors that changed move their feeds' flows.
   if (nf >= 1 && s.ffac.size()) {
-    FeedArrays fa;
+    colstate::FeedArrays fa;
     fa.ftot = view(rdwork_1, ns), fa.hfeed = view(rdwork_2, ns), fa.fb = view(rdwork_101, nf);
     fa.vf = view(kdxc15_3, nf), fa.hl = view(kdxc15_5, nf), fa.hv = view(kdxc15_6, nf);
     fa.sl = view(kdxc15_1, nf), fa.sv = view(kdxc15_2, nf), fa.noslot = view(rdwork_6, ns);
@@ -207,7 +115,7 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
     if (kdxc15_8) fa.yf = RMat(kdxc15_8, sh.nctot, nf);
     for (Int k = 1; k <= nf; ++k)
       if (s.ffac(k) != ffac0[static_cast<size_t>(k - 1)])
-        feed_factor_change(sh, fa, k, (s.ffac(k) - ffac0[static_cast<size_t>(k - 1)]) * fa.fb(k));
+        colstate::feed_factor_change(sh.nstg, sh.nctot, fa, k, (s.ffac(k) - ffac0[static_cast<size_t>(k - 1)]) * fa.fb(k));
   }
 
   // Top temperature reached by a distillate wholly liquid or wholly vapour.
@@ -222,7 +130,7 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   // Efficiencies that follow an anchor.
   if (KDXR_RDREA8.on(5) && s.E.rows() > 0) {
     const Int ncs = sh.ncomp * ns;
-    interpolate_efficiencies(sh, s.E, view(rdindx_52, ncs), view(rdindx_53, ncs), view(rdindx_54, ncs),
+    colstate::interpolate_efficiencies(sh.nstg, sh.nc, sh.ncomp, s.E, view(rdindx_52, ncs), view(rdindx_53, ncs), view(rdindx_54, ncs),
                              view(rdindx_86, ncs), view(rdindx_7, nc));
   }
 }

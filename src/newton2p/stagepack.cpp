@@ -1,5 +1,6 @@
 // Packing and unpacking of the stage unknowns of the two-phase Newton system.
 #include "src/newton2p/stagepack.h"
+#include "src/shared/column_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,14 +43,6 @@ Real back_x(Real f, Real old) {
   if (t == 0) return f;
   if (t == 1) return old < 0.0 ? -std::sqrt(f) : std::sqrt(f);
   return std::log(f);
-}
-
-// The non-volatile test of a component without a vapour unknown.
-bool held_out_of_vapour(Int c) {
-  const Int a = DMS_IPOFF1.i(14), b = DMS_IPOFF1.i(1452);
-  if (c < 1) return false;
-  if (a > 0 && std::fabs(DMS_PLEX[a + c - 1].r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
-  return b > 0 && DMS_PLEX[b + c - 1].i == 1;
 }
 
 Real& rdv_value() {
@@ -108,7 +101,7 @@ struct Packer : Sink {
       for (Int i = 1; i <= sh.nc; ++i) st.v(i, j) = st.y(i, j) * g;
     }
     for (Int i = 1; i <= sh.nc; ++i)
-      if (ls.compcode(i) < 0 && held_out_of_vapour(ls.complist.size() ? ls.complist(i) : i)) st.v(i, j) = 0.0;
+      if (ls.compcode(i) < 0 && colstate::held_out_of_vapour(ls.complist.size() ? ls.complist(i) : i)) st.v(i, j) = 0.0;
   }
 
   void var(const Item& it) override {

@@ -44,6 +44,18 @@ struct Values {
   virtual ~Values() = default;
   virtual void get(const Item& it, Real& x, Real& upper, Real& lower, Real& step) const = 0;
   virtual void set(const Item& it, Real x) = 0;
+  // Hooks around the walk (nothing by default). Packing: begin_pack() before the first get();
+  // clip() when every packed value is to be brought into its bounds. Unpacking: begin_unpack(x)
+  // before the first set() (x may be rewritten where the state floors a value), item(j) where the
+  // walk starts item j (NITEM + 1 after the last), end_unpack() after the last set(), giving the
+  // request's status (0, or 3 when a flow transform no longer suits the column). unbuilt() names
+  // a group of unknowns the state cannot stand for, which fails the request as not built.
+  virtual void begin_pack() {}
+  virtual bool clip() const { return false; }
+  virtual void begin_unpack(RVec /*x*/) {}
+  virtual void item(Int /*j*/) {}
+  virtual Int end_unpack() { return 0; }
+  virtual const char* unbuilt() const { return nullptr; }
 };
 void install_values(Values* v);
 Values* installed_values();
@@ -63,8 +75,10 @@ void RD3ORD(const Layout& lay, IVec u);
 // Request 10: the solver's groups: row and unknown group codes, tables A to D, KDXR_RDSGRP.
 void RD3SCL(const Layout& lay, IVec rowcode, IVec varcode, IVec a, IVec b, IVec c, RVec d);
 // Requests 2 and 4: the unknowns from and back into the column state, in the walk's order;
-// status 1 when the walk's count differs from NVAR (reported; nothing past NVAR is touched).
-void RD3VTX(const Layout& lay, const Values& v, RVec x, RVec upper, RVec lower, RVec step, Int nvar, Int& status);
+// status 1 when the walk's count differs from NVAR (reported; nothing past NVAR is touched), 3
+// from unpacking when a flow transform no longer suits the column, the not-built status when the
+// state cannot stand for a group of the walk.
+void RD3VTX(const Layout& lay, Values& v, RVec x, RVec upper, RVec lower, RVec step, Int nvar, Int& status);
 void RD3XTV(const Layout& lay, Values& v, RVec x, Int nvar, Int& status);
 
 // The Newton solve of the system through the dispatcher and the sparse nonlinear solver.

@@ -2,7 +2,8 @@
 // Inputs: P1..P29 (P26 the request, P18..P21 the four bases INTV, REALV and the data store's
 // integer and real views); the work records locate every column array at the moment of the call.
 // Outputs: what the service of the request writes. Status (P27): 0 on entry; then the service's.
-// A code outside 0..11 returns at once. Kept state: the installed equations and column values.
+// A code outside 0..11 returns at once. Kept state: the installed equations and column values
+// (without installed values, packing and unpacking use the column state the records locate).
 #include <algorithm>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton3p/newton3p.h"
+#include "src/newton3p/values.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
 
@@ -156,15 +158,18 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
       *status = RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem));
       break;
     case 1: RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
-    case 2:
-      if (!st.values) *status = not_built("RD3VTX", "the three-phase column state behind the unknowns");
-      else RD3VTX(lay, *st.values, rv(x, *nvar), rv(upper, *nvar), rv(lower, *nvar), rv(step, *nvar), *nvar, *status);
+    case 2: {
+      ColumnValues own(lay, locate(sh, ls, intv, realv), Settings::read(sh, ls.realv));
+      Values& v = st.values ? *st.values : own;
+      RD3VTX(lay, v, rv(x, *nvar), rv(upper, *nvar), rv(lower, *nvar), rv(step, *nvar), *nvar, *status);
       break;
+    }
     case 3: RD3SPR(lay, iv(irow, *nnz), iv(jcol, *nnz), *nnz, *neqn, *status); break;
-    case 4:
-      if (!st.values) *status = not_built("RD3XTV", "the three-phase column state behind the unknowns");
-      else RD3XTV(lay, *st.values, rv(x, *nvar), *nvar, *status);
+    case 4: {
+      ColumnValues own(lay, locate(sh, ls, intv, realv), Settings::read(sh, ls.realv));
+      RD3XTV(lay, st.values ? *st.values : own, rv(x, *nvar), *nvar, *status);
       break;
+    }
     case 5:
       *status = st.eq ? st.eq->residuals(lay, rv(x, *nvar), rv(f, *neqn))
                       : not_built("RD3RES", "the residuals of the three-phase Newton system");

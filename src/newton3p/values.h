@@ -1,0 +1,111 @@
+// The column state behind the unknowns of the three-phase Newton system: the stage items'
+// component flows, phase totals, solids, reaction extents, temperatures, pressures, draw
+// fractions, efficiencies and feed-flow factors, packed with their bounds and step scales and
+// unpacked with everything that follows from them (totals, fractions, shares, floors, vanished
+// flags, utility duties, stage feed vectors).
+//
+// Flow transforms (KDXR_RDR3X2 words 1 to 3 for liquid 1, liquid 2, vapour): code 0 the flow,
+// 1 its square root, any other its natural logarithm; value, bounds and step scale alike.
+#pragma once
+#include <vector>
+
+#include "core/types.h"
+#include "core/views.h"
+#include "src/newton3p/layout.h"
+#include "src/newton3p/newton3p.h"
+#include "src/shared/column_state.h"
+
+namespace kdx::rd3 {
+
+// Views over the column state, one entry per item (N = NITEM) unless said.
+struct State {
+  RVec T, TV, P, L, V, L1, L2, Q, thr;  // REALV words 8, 91, 9, 10, 11, 17, 18, 12, 105
+  RMat x1, x2, y, xt;                   // REALV words 14, 15, 16, 13: NC x N
+  RMat l1, l2, v, lt;                   // KDXR_WUDL03 words 57, 58, 16, 15: NC x N
+  RMat s;                               // KDXR_RDWRK2 word 14: NS x N
+  RVec sh1, sh2;                        // KDXR_WUDL03 words 50, 51: liquid-1 share, its complement
+  RVec t1, t2, tl, tv;                  // KDXR_RDSOLV words 60, 61, 62, 63: phase totals
+  IVec van1, van2, vanv;                // KDXR_RDWRK2 words 67, 68, 69: vanished flags
+  Real *sprof = nullptr, *sfrac = nullptr;  // REALV words 42, 43: substream totals, fractions
+  const Int* scount = nullptr;          // INTV word 44: components per substream
+  RVec ext;                             // KDXR_RDREAC word 29: reaction extents
+  RVec f1, f2, fv;                      // KDXR_RDWORK words 41, 45, 49: draw fractions
+  RMat e1, e2;                          // KDXR_RDWORK words 53, 54: efficiencies, NC x N
+  RVec ffv;                             // KDXR_RDSOLV word 19: feed-flow factors, per feed
+  RVec loss;                            // KDXR_RDHTLS word 1: heat loss per stage
+  RVec lflow, vflow;                    // KDXR_RDSOLV words 98, 99: stage liquid and vapour flows
+  RVec sd1, sd2, sdl, sdv;              // KDXR_RDWORK 27, 29, KDXR_RDIBAS 7, 8: side-draw flows
+  colstate::FeedArrays feeds;           // the stage feed vectors a factor moves
+  IVec intv;
+  RVec realv;
+  Int* iwork = nullptr;
+  Real* rwork = nullptr;
+};
+
+// Scales, limits and switches, read at each request.
+struct Settings {
+  Real f0 = 1.0, h0 = 1.0, t0 = 1.0, p0 = 1.0, tstep = 1.0, v1floor = 0.0, tmax = 1.0e4, tmin = 1.0, rmiss = 1.0e35;
+  Real extscale = 1.0, share = 0.0, vfloor = 0.0, bottom = 0.0, thrfac = 0.0;
+  Int tr[4] = {};
+  bool eo = false, tiny = false;
+  static Settings read(const Shape& sh, RVec realv);
+};
+
+// The state of the column as the work records and input vectors locate it.
+State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv);
+
+class ColumnValues : public Values {
+ public:
+  ColumnValues(const Layout& lay, const State& st, const Settings& se);
+  void get(const Item& it, Real& x, Real& upper, Real& lower, Real& step) const override;
+  void set(const Item& it, Real x) override;
+  void begin_pack() override;
+  bool clip() const override { return !se_.eo; }
+  void begin_unpack(RVec x) override;
+  void item(Int j) override;
+  Int end_unpack() override;
+  const char* unbuilt() const override { return unbuilt_; }
+
+ private:
+  // Untransformed value, bounds, step scale.
+  struct Box {
+    Real v, u, l, s;
+  };
+  struct Taken {  // what unpacking took for the current item: positions in x (0: not taken)
+    std::vector<Int> c1, c2, cv;
+    Int t1 = 0, t2 = 0, tv = 0;
+    std::vector<Int> d1, d2, dv;
+    std::vector<Int> rx;
+  };
+  Real lo1(Int j) const, lo2(Int j) const, loV(Int j) const;
+  Box flow_box(const Item& it) const;
+  void put(Int code, const Box& b, Real lflog, Real& x, Real& u, Real& l, Real& s) const;
+  Real to_flow(Int code, Real x) const;
+  Real back(Int code, Real f, Real old) const;
+  Int eff_component(const IVec& code, const IVec& own, const IVec& comp, Int j, Int k) const;
+  Int feed_of(Int j, Int k) const;
+  RVec side(K k) const;
+  Real& rdv() const;
+  Real& draw(Int phase, Int j, Int k) const;
+  void finish_item(Int j);
+  void finish_liquid(Int j, int phase, Real floor, Real& total);
+  void finish_vapour(Int j);
+  void finish_draws(Int j, int phase);
+  void finish_extents(Int j);
+  Int transform_check() const;
+  void mark(const char* what) const { if (!unbuilt_) unbuilt_ = what; }
+
+  const Layout& lay_;
+  const Shape& sh_;
+  const Lists& ls_;
+  State st_;
+  Settings se_;
+  std::vector<Int> extfirst_;            // first extent position of each item's reactions
+  mutable const char* unbuilt_ = nullptr;
+  RVec x_;
+  Int k_ = 0, cur_ = 0;
+  Taken tk_;
+  std::vector<Real> ffold_;
+};
+
+}  // namespace kdx::rd3

@@ -1,0 +1,108 @@
+// Shared unpacking steps of the Newton systems (column_state.h).
+#include "src/shared/column_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/du/du.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+
+namespace kdx::colstate {
+
+bool held_out_of_vapour(Int c) {
+  const Int a = DMS_IPOFF1.i(14), b = DMS_IPOFF1.i(1452);
+  if (c < 1) return false;
+  if (a > 0 && std::fabs(DMS_PLEX[a + c - 1].r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
+  return b > 0 && DMS_PLEX[b + c - 1].i == 1;
+}
+
+// Solids of a stage: the substreams' flows and the fractions within them from the component
+// flows, the total in the last entry of the stage's row of the solids profile.
+void solids(Int n, Int nsolid, RMat s, Real* prof, Real* frac, const Int* counts) {
+  const Int w = KDXR_RDNSLD.i(4), g = KDXR_RDNSLD.i(3);
+  if (nsolid < 1 || prof == nullptr || w < 1) return;
+  // Without substream counts the solids are one substream.
+  const bool split = g >= 1 && counts != nullptr;
+  const Int groups = split ? std::min(g, w) : 1;
+  for (Int j = 1; j <= n; ++j) {
+    Real* row = prof + (j - 1) * w;
+    Real total = 0.0;
+    Int k = 0;
+    for (Int m = 1; m <= groups; ++m) {
+      const Int n = split ? std::clamp(counts[m - 1], Int(0), nsolid - k) : nsolid;
+      Real sum = 0.0;
+      for (Int e = 1; e <= n; ++e) sum += s(k + e, j);
+      if (m < w) row[m - 1] = sum;
+      for (Int e = 1; e <= n && frac != nullptr; ++e)
+        frac[(j - 1) * nsolid + k + e - 1] = sum > 0.0 ? s(k + e, j) / sum : 0.0;
+      total += sum;
+      k += n;
+    }
+    row[w - 1] = total;
+  }
+}
+
+// Duty of a stage cooled or heated by a utility: an exchanger on the mean of the utility's inlet
+// and outlet temperatures.
+void utility_duties(Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
+  const Int at = KDXR_RDCOOL.i(1);
+  if (at < 1 || iwork == nullptr || rwork == nullptr || q.size() == 0) return;
+  const Int ptu = KDXR_RDINDX.i(23), pua = KDXR_RDINDX.i(25), pcu = KDXR_RDINDX.i(26);
+  const Int pfu = KDXR_RDCOOL.i(3);
+  if (ptu < 1 || pua < 1 || pcu < 1 || pfu < 1) return;
+  for (Int j = 1; j <= n; ++j) {
+    const Int code = iwork[at + j - 2], c = std::abs(code);
+    if (c == 0) continue;
+    Real& cu = realv(pcu + c - 1);
+    const Real fu = rwork[pfu + c - 2], ua = realv(pua + c - 1), tu = realv(ptu + c - 1);
+    // The rigorous form brings the utility's heat capacity to the stage temperature first.
+    const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2);
+    if (code >= 1 && KDXR_RDREA8.on(2) && pcomp >= 1 && pp >= 1 && pph >= 1 && popt >= 1) {
+      const Int pin = KDXR_RDCOOL.i(4);
+      DU_KOLCPA(&j, &t(j), &intv(pcomp + c - 1), &iwork[popt + 6 * (c - 1) - 1], &realv(pp + c - 1), &tu,
+                &intv(pph + c - 1), &cu, &ua, &fu, pin >= 1 ? &rwork[pin + c - 2] : nullptr);
+    }
+    q(j) = (std::fabs(fu) <= 1.0e-10 || cu == 0.0) ? 0.0 : ua * (tu - t(j)) / (0.5 * ua / (fu * cu) + 1.0);
+  }
+}
+
+// A changed feed flow factor moves the change of the feed's flow onto its stages' feed totals
+// and feed slots, split by the feed's vapour fraction.
+void feed_factor_change(Int nstg, Int nctot, const FeedArrays& fa, Int k, Real d) {
+  const Real vf0 = fa.vf(k), vf = std::clamp(vf0, 0.0, 1.0);
+  const Real dl = d * (1.0 - vf), dv = d * vf;
+  const Int sl = fa.sl(k), sv = fa.sv(k);
+  if (sl >= 1) fa.ftot(sl) += dl, fa.hfeed(sl) += dl * fa.hl(k);
+  if (sv != 0 && vf0 > 0.0 && sv >= 1) fa.ftot(sv) += dv, fa.hfeed(sv) += dv * fa.hv(k);
+  Int row = 0;
+  for (Int s = 1; s <= nstg; ++s) {
+    if ((fa.noslot(s) & 1) != 0) continue;
+    ++row;
+    for (Int i = 1; i <= nctot; ++i) {
+      if (s == sl) fa.slots(i, row) += dl * fa.xf(i, k);
+      if (s == sv) fa.slots(i, row) += dv * fa.yf(i, k);
+    }
+  }
+}
+
+// Efficiencies that follow an anchor stage and component, linear over a span of stages. An
+// anchor or span outside the column leaves the efficiency as it is.
+void interpolate_efficiencies(Int ns, Int nc, Int ncomp, RMat e, IVec code, IVec stage, IVec comp, IVec span,
+                              IVec complist) {
+  for (Int s = 1; s <= ns; ++s)
+    for (Int i = 1; i <= nc; ++i) {
+      const Int c = complist(i), at = (s - 1) * ncomp + c;
+      if (c < 1 || c > ncomp || !(code(at) == -1 || code(at) == 2)) continue;
+      const Int a = stage(at), cp = comp(at), n = span.size() ? span(at) : 0;
+      Int p = 0;
+      for (Int m = 1; m <= nc; ++m)
+        if (complist(m) == cp) p = m;
+      if (p == 0 || a < 1 || a > ns) continue;
+      if (n >= 1 && a + n > ns) continue;
+      e(i, s) = n >= 1 ? e(p, a) + (e(p, a + n) - e(p, a)) * Real(s - a) / Real(n) : e(p, a);
+    }
+}
+
+}  // namespace kdx::colstate
