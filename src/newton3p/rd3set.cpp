@@ -3,7 +3,8 @@
 // integer and real views); the work records locate every column array at the moment of the call.
 // Outputs: what the service of the request writes. Status (P27): 0 on entry; then the service's.
 // A code outside 0..11 returns at once. Kept state: the installed equations and column values
-// (without installed values, packing and unpacking use the column state the records locate).
+// (without them, packing, unpacking, residuals and Jacobian use the column state the records
+// locate).
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton3p/newton3p.h"
+#include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
@@ -170,14 +172,16 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
       RD3XTV(lay, st.values ? *st.values : own, rv(x, *nvar), *nvar, *status);
       break;
     }
-    case 5:
-      *status = st.eq ? st.eq->residuals(lay, rv(x, *nvar), rv(f, *neqn))
-                      : not_built("RD3RES", "the residuals of the three-phase Newton system");
+    case 5: {
+      ColumnEquations own(locate(sh, ls, intv, realv), Settings::read(sh, ls.realv));
+      *status = (st.eq ? *st.eq : own).residuals(lay, rv(x, *nvar), rv(f, *neqn));
       break;
-    case 6:
-      *status = st.eq ? st.eq->jacobian(lay, rv(x, *nvar), rv(jac, *nnz))
-                      : not_built("RD3JAC", "the Jacobian of the three-phase Newton system");
+    }
+    case 6: {
+      ColumnEquations own(locate(sh, ls, intv, realv), Settings::read(sh, ls.realv));
+      *status = (st.eq ? *st.eq : own).jacobian(lay, rv(x, *nvar), rv(jac, *nnz));
       break;
+    }
     case 7: RD3ORD(lay, iv(order, *neqn)); break;
     case 10: {
       const IVec a = wi(KDXR_RDWRK2(29), 4), b = wi(KDXR_RDWRK2(30), 10), c = wi(KDXR_RDWRK2(31), 13);

@@ -35,6 +35,7 @@ struct State {
   RVec loss;                            // KDXR_RDHTLS word 1: heat loss per stage
   RVec lflow, vflow;                    // KDXR_RDSOLV words 98, 99: stage liquid and vapour flows
   RVec sd1, sd2, sdl, sdv;              // KDXR_RDWORK 27, 29, KDXR_RDIBAS 7, 8: side-draw flows
+  IVec b1, b2, bp, bv;                  // KDXR_RDWORK 26, 28, KDXR_RDIBAS 5, 6: their basis codes
   colstate::FeedArrays feeds;           // the stage feed vectors a factor moves
   IVec intv;
   RVec realv;

@@ -1,0 +1,298 @@
+// Residual rows and Jacobian entries of the three-phase Newton system on the layout's walk
+// (rows.h). Inputs: the layout, the column state unpacking left for x, the scales, x. Outputs:
+// f row by row; with the Jacobian, one value per pattern entry. Status (ColumnEquations): 0; the
+// not-built status for rows not built yet; 1 when the walk's rows or entries do not fit NEQN or
+// NNZ (nothing is written past them) or a residual or derivative is not a number (reported).
+// Kept state: none.
+#include "src/newton3p/rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+
+namespace kdx::rd3 {
+namespace {
+
+struct Collect : Sink {
+  std::vector<Item> v;
+  void var(const Item& it) override { v.push_back(it); }
+};
+
+const char* row_group(K k) {
+  switch (k) {
+    case K::L1VEQBL: case K::L2VEQBL: case K::LLEQBL: case K::TEMPVEQ: return "the phase-equilibrium rows";
+    case K::RXNEQBL: case K::SALTEQ: return "the chemical and salt equilibrium rows";
+    case K::ENERGBL: case K::RDVSPEC: return "the energy and condenser rows";
+    default: return "the specification, stream and hydraulic rows";
+  }
+}
+
+}  // namespace
+
+Rows::Rows(const Layout& lay, const State& st, const Settings& se, RVec x, bool jacobian)
+    : lay_(lay), sh_(lay.shape()), ls_(lay.lists()), st_(st), se_(se), x_(x), jac_(jacobian) {
+  Collect c;
+  lay.variables(c);
+  for (size_t k = 0; k < c.v.size(); ++k) {
+    const Item& it = c.v[k];
+    const Int a = (it.kind == K::TLQ1 || it.kind == K::TLQ2 || it.kind == K::TVAP) ? 0 : it.a;
+    const Int j = it.j != 0 ? it.j : it.a;
+    cols_[Key{int(it.kind), j, a}] = sh_.offs_var + Int(k) + 1;
+  }
+}
+
+Int Rows::col(K k, Int j, Int a) const {
+  const auto f = cols_.find(Key{int(k), j, a});
+  return f == cols_.end() ? 0 : f->second;
+}
+
+Real Rows::flow(K k, Int j, Int i) const {
+  return k == K::CLQ1 ? st_.l1(i, j) : k == K::CLQ2 ? st_.l2(i, j) : st_.v(i, j);
+}
+
+// w times the derivative of a flow of component i of item j with respect to its unknown.
+void Rows::dflow(K k, Int j, Int i, Real w) {
+  const Int c = (k == K::TLQ1 || k == K::TLQ2 || k == K::TVAP) ? col(k, j) : col(k, j, i);
+  if (c == 0) return;
+  const int ph = (k == K::CLQ1 || k == K::TLQ1) ? 1 : (k == K::CLQ2 || k == K::TLQ2) ? 2 : 3;
+  const Real x = x_(c - sh_.offs_var), code = se_.tr[ph];
+  add(c, w * (code == 0 ? 1.0 : code == 1 ? 2.0 * x : std::exp(x)));
+}
+
+Real& Rows::sf(int ph, Int g) const { return ph == 1 ? st_.f1(g) : ph == 2 ? st_.f2(g) : st_.fv(g); }
+
+void Rows::end() { finish_row(); }
+
+void Rows::finish_row() {
+  if (!open_) return;
+  open_ = false;
+  if (!jac_) return;
+  for (const auto& [c, v] : grad_)
+    if (v != 0.0 && std::find(seen_.begin(), seen_.end(), c) == seen_.end() && stray.empty()) {
+      const Item& r = rows.back();
+      stray = "row " + std::to_string(rows.size()) + " (kind " + std::to_string(int(r.kind)) + ", item " +
+              std::to_string(r.j) + ") depends on column " + std::to_string(c) + " outside the pattern";
+    }
+}
+
+void Rows::entry(Int c) {
+  // A column announced twice for one row carries its derivative once.
+  const bool again = std::find(seen_.begin(), seen_.end(), c) != seen_.end();
+  seen_.push_back(c);
+  const auto g = grad_.find(c);
+  values.push_back(again || g == grad_.end() ? 0.0 : g->second);
+}
+
+void Rows::eqn(const Item& it) {
+  finish_row();
+  open_ = true;
+  grad_.clear(), seen_.clear();
+  rows.push_back(it);
+  f.push_back(0.0);
+  switch (it.kind) {
+    case K::CMASSBL: component_balance(it.j, it.a); break;
+    case K::TLQ1BAL: total_balance(it.j, 1); break;
+    case K::TLQ2BAL: total_balance(it.j, 2); break;
+    case K::TVAPBAL: total_balance(it.j, 3); break;
+    case K::L1PROD: case K::L2PROD: case K::LQPROD: case K::VPPROD: case K::DRAW: case K::DRAWSUM: case K::LSDBLPA:
+      product(it);
+      break;
+    default: mark(row_group(it.kind)); break;
+  }
+}
+
+// Balance of component i over item j: feed, outflows of the phases present, inflows through the
+// split fractions of the sources' outlets.
+void Rows::component_balance(Int j, Int i) {
+  if (lay_.code(ls_.rxset, j) > 0) return mark("the reaction terms of the material balances");
+  if (sh_.fr) return mark("the feed-flow factors of the material balances");
+  if (i > sh_.nc) return mark("the solid material balances");
+  Real r = 0.0;
+  const colstate::FeedArrays& fa = st_.feeds;
+  if (j <= fa.noslot.size() && (fa.noslot(j) & 1) == 0) {
+    Int slot = 0;
+    for (Int q = 1; q <= j; ++q) slot += (fa.noslot(q) & 1) == 0 ? 1 : 0;
+    if (slot <= fa.slots.cols()) r += fa.slots(i, slot);
+  }
+  const bool sp = sh_.special && j == sh_.s3;
+  if (lay_.L1(j) && !sp) r -= st_.l1(i, j), dflow(K::CLQ1, j, i, -1.0);
+  if (lay_.L2(j) && !sp) r -= st_.l2(i, j), dflow(K::CLQ2, j, i, -1.0);
+  if (lay_.V(j) && !(j == 1 && sh_.cc == 0)) r -= st_.v(i, j), dflow(K::CVAP, j, i, -1.0);
+  const struct { int ph; const IVec *ip, *is, *ie, *dp; K comp, draw; } in[3] = {
+      {1, &ls_.ip1, &ls_.is1, &ls_.ie1, &ls_.dp1, K::CLQ1, K::LSD1},
+      {2, &ls_.ip2, &ls_.is2, &ls_.ie2, &ls_.dp2, K::CLQ2, K::LSD2},
+      {3, &ls_.ipv, &ls_.isv, &ls_.iev, &ls_.dpv, K::CVAP, K::VSDR}};
+  for (const auto& p : in) {
+    if (j + 1 > p.ip->size()) continue;
+    for (Int t = (*p.ip)(j); t < (*p.ip)(j + 1); ++t) {
+      const Int k = (*p.is)(t), g = (*p.ie)(t);
+      const bool has = p.ph == 1 ? lay_.L1(k) : p.ph == 2 ? lay_.L2(k) : lay_.V(k);
+      if (!has) continue;
+      const Real s = sf(p.ph, g), fl = flow(p.comp, k, i);
+      r += s * fl;
+      dflow(p.comp, k, i, s);
+      add(col(p.draw, k, g - (*p.dp)(k) + 1), fl);
+    }
+  }
+  f.back() = r / se_.f0;
+  for (auto& [c, v] : grad_) v /= se_.f0;
+}
+
+// The phase total against the sum of its component flows.
+void Rows::total_balance(Int j, int ph) {
+  const K comp = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
+  const K tot = ph == 1 ? K::TLQ1 : ph == 2 ? K::TLQ2 : K::TVAP;
+  Real r = ph == 1 ? -st_.L1(j) : ph == 2 ? -st_.L2(j) : -st_.V(j);
+  for (Int i = 1; i <= sh_.nc; ++i) r += flow(comp, j, i), dflow(comp, j, i, 1.0 / se_.f0);
+  dflow(tot, j, 0, -1.0 / se_.f0);
+  f.back() = r / se_.f0;
+}
+
+// A draw specified as a flow (code 1 or 2; 2: the flow is itself an unknown) in the mole basis:
+// the phase's amount times the draw's fraction minus the specified flow, unscaled.
+bool Rows::draw_spec(Int j, int ph, Int code, Real& r) {
+  const IVec& basis = ph == 1 ? st_.b1 : ph == 2 ? st_.b2 : st_.bv;
+  const RVec& spec = ph == 1 ? st_.sd1 : ph == 2 ? st_.sd2 : st_.sdv;
+  const Int b = j <= basis.size() ? basis(j) : 0;
+  if (b == 1 || b == 2) return mark("the mass and standard-volume draw specifications"), false;
+  if (spec.size() < j) return mark("the draw specifications (their values are not laid out)"), false;
+  const bool sl1 = j <= ls_.sl1.size() && (ls_.sl1(j) & 1) != 0;
+  if (lay_.S(j) && ph != 3 && (ph == 1) == sl1) return mark("the draw specifications carrying solids"), false;
+  const K comp = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
+  const K dk = ph == 1 ? K::LSD1 : ph == 2 ? K::LSD2 : K::VSDR;
+  const IVec& dp = ph == 1 ? ls_.dp1 : ph == 2 ? ls_.dp2 : ls_.dpv;
+  const Real s = sf(ph, dp(j));
+  Real amount = 0.0;
+  for (Int i = 1; i <= sh_.nc; ++i) amount += flow(comp, j, i), dflow(comp, j, i, s);
+  add(col(dk, j, 1), amount);
+  r += amount * s - spec(j);
+  if (code == 2) add(col(ph == 1 ? K::LIQ1_SDFLW : ph == 2 ? K::LIQ2_SDFLW : K::VAP_SDFLOW, j), -se_.f0);
+  return true;
+}
+
+void Rows::product(const Item& it) {
+  const Int j = it.j;
+  const auto frac = [&](int ph, Int e, Real w) {  // w times fraction e of the item's list of phase ph
+    const IVec& dp = ph == 1 ? ls_.dp1 : ph == 2 ? ls_.dp2 : ls_.dpv;
+    add(col(ph == 1 ? K::LSD1 : ph == 2 ? K::LSD2 : K::VSDR, j, e), w);
+    return w * sf(ph, dp(j) + e - 1);
+  };
+  Real r = 0.0;
+  bool flowrow = false;
+  switch (it.kind) {
+    case K::L1PROD: case K::L2PROD: case K::VPPROD: {
+      const int ph = it.kind == K::L1PROD ? 1 : it.kind == K::L2PROD ? 2 : 3;
+      const Int code = lay_.code(ph == 1 ? ls_.c1 : ph == 2 ? ls_.c2 : ls_.cv, j);
+      if (code == 0) r = frac(ph, 1, 1.0);
+      else if (!draw_spec(j, ph, code, r)) return;
+      flowrow = code != 0;
+      break;
+    }
+    case K::LQPROD:
+      if (it.a == 1) {
+        const Int b = j <= st_.bp.size() ? st_.bp(j) : 0;
+        if (b == 1 || b == 2) return mark("the mass and standard-volume draw specifications");
+        if (lay_.S(j)) return mark("the draw specifications carrying solids");
+        if (st_.sdl.size() < j) return mark("the draw specifications (their values are not laid out)");
+        r = -st_.sdl(j);
+        for (int ph = 1; ph <= 2; ++ph) {
+          if (!(ph == 1 ? lay_.L1(j) : lay_.L2(j))) continue;
+          const K comp = ph == 1 ? K::CLQ1 : K::CLQ2;
+          const Real s = sf(ph, (ph == 1 ? ls_.dp1 : ls_.dp2)(j));
+          Real amount = 0.0;
+          for (Int i = 1; i <= sh_.nc; ++i) amount += flow(comp, j, i), dflow(comp, j, i, s);
+          r += frac(ph, 1, amount);
+        }
+        if (lay_.code(ls_.ct, j) == 2) add(col(K::LIQ_SDFLOW, j), -se_.f0);
+        flowrow = true;
+      } else if (it.a == 3) {
+        // A liquid without product; with free water the water's reflux ratio sets the distillate's.
+        const bool fwr = j == sh_.s1 && !sh_.three && sh_.fw;
+        const Real g = (it.b == 2 && fwr) ? 1.0 / (UU_KDXC11.r(7) + 1.0) : 0.0;
+        r = frac(int(it.b), 1, 1.0) - g;
+      } else {
+        r = frac(1, 1, 1.0) - frac(2, 1, 1.0);
+      }
+      break;
+    case K::DRAW: {
+      const int ph = int(it.a);
+      const RVec& g = ph == 1 ? ls_.df1 : ph == 2 ? ls_.df2 : ls_.dfv;
+      const IVec& dp = ph == 1 ? ls_.dp1 : ph == 2 ? ls_.dp2 : ls_.dpv;
+      if (sh_.sv && j > sh_.nstg && j <= sh_.nsd) return mark("the decanter return fractions");
+      r = frac(ph, it.b, 1.0) - g(dp(j) + it.b - 1);
+      break;
+    }
+    case K::DRAWSUM: {
+      const int ph = int(it.a);
+      const Int n = ph == 1 ? lay_.nd1(j) : ph == 2 ? lay_.nd2(j) : lay_.ndv(j);
+      r = -1.0;
+      for (Int e = 1; e <= n; ++e) r += frac(ph, e, 1.0);
+      break;
+    }
+    default:  // LSDBLPA: both liquids split equally into one pumparound
+      r = frac(1, it.a, 1.0) - frac(2, it.b, 1.0);
+      break;
+  }
+  if (flowrow) {
+    r /= se_.f0;
+    for (auto& [c, v] : grad_) v /= se_.f0;
+  }
+  f.back() = r;
+}
+
+namespace {
+
+void misfit(const char* what, const std::string& a, Int n, const std::string& b, Int k) {
+  message(name8("RD3RES"), 2, 1, block_level(),
+          {std::string("      KOLDRAX ") + what, "         RD3DIM:   " + a + fmt::I(n, 6),
+           "         " + b + fmt::I(k, 6)});
+}
+
+// The walk of the rows, checked before anything is written: its counts, its stray derivatives,
+// the numbers themselves.
+Int evaluate(const Layout& lay, bool jac, Rows& rows) {
+  lay.equations(rows);
+  rows.end();
+  if (!rows.unbuilt.empty()) return not_built(jac ? "RD3JAC" : "RD3RES", rows.unbuilt.c_str());
+  if (!rows.stray.empty()) {
+    message(name8("RD3JAC"), 2, 1, block_level(), {"      KOLDRAX derivative outside the pattern: " + rows.stray});
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Int ColumnEquations::residuals(const Layout& lay, RVec x, RVec f) {
+  Rows rows(lay, st_, se_, x, false);
+  if (const Int s = evaluate(lay, false, rows); s != 0) return s;
+  const Int n = Int(rows.f.size());
+  if (n != f.size()) return misfit("dimensions mismatch", "NEQN =", f.size(), "RD3RES:   NEQN =", n), 1;
+  for (Int k = 1; k <= n; ++k) {
+    if (!std::isfinite(rows.f[size_t(k - 1)]))
+      return misfit("residual is not a number", "NEQN =", n, "RD3RES:   ROW  =", k), 1;
+    f(k) = rows.f[size_t(k - 1)];
+  }
+  return 0;
+}
+
+Int ColumnEquations::jacobian(const Layout& lay, RVec x, RVec values) {
+  Rows rows(lay, st_, se_, x, true);
+  if (const Int s = evaluate(lay, true, rows); s != 0) return s;
+  const Int n = Int(rows.values.size());
+  if (n != values.size()) return misfit("dimensions mismatch", "NNZ  =", values.size(), "RD3JAC:   NNZ  =", n), 1;
+  for (Int k = 1; k <= n; ++k) {
+    if (!std::isfinite(rows.values[size_t(k - 1)]))
+      return misfit("derivative is not a number", "NNZ  =", n, "RD3JAC:   ENTRY=", k), 1;
+    values(k) = rows.values[size_t(k - 1)];
+  }
+  return 0;
+}
+
+}  // namespace kdx::rd3

@@ -1,0 +1,80 @@
+// Residual rows of the three-phase Newton system and their Jacobian entries, evaluated on the
+// walk of the layout: one more action on the walk, so that rows and entries come in the order of
+// the dimensions and the pattern.
+//
+// Built so far: the component material balances of items without reactions, feed-flow factors
+// or solids; the total-flow balances; the draw specifications in the mole basis and the outlet
+// split fractions (fixed fractions, closing sums, equal splits into a pumparound). Every other row
+// is reported as not built. Each row's gradient is formed analytically over the unknowns (with
+// the derivative of the flow transform) and written entry by entry in the pattern's order; a
+// derivative on a column the pattern does not announce is a fault the evaluation reports.
+#pragma once
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "src/newton3p/layout.h"
+#include "src/newton3p/newton3p.h"
+#include "src/newton3p/values.h"
+
+namespace kdx::rd3 {
+
+class Rows : public Sink {
+ public:
+  // The state must be the one unpacking left for x.
+  Rows(const Layout& lay, const State& st, const Settings& se, RVec x, bool jacobian);
+  void eqn(const Item& it) override;
+  bool wants_entries() const override { return jac_; }
+  void entry(Int col) override;
+  // Closes the last row (after the walk).
+  void end();
+
+  std::vector<Real> f;            // residuals, row by row
+  std::vector<Real> values;       // Jacobian values in the pattern's order
+  std::vector<Item> rows;
+  std::string unbuilt;            // the first row kind not built
+  std::string stray;              // a derivative on a column the pattern does not announce
+
+ private:
+  using Key = std::tuple<int, Int, Int>;
+  Int col(K k, Int j, Int a = 0) const;
+  Real flow(K k, Int j, Int i) const;
+  void dflow(K k, Int j, Int i, Real w);
+  void add(Int c, Real w) { if (c > 0) grad_[c] += w; }
+  Real& sf(int ph, Int g) const;
+  void finish_row();
+  void component_balance(Int j, Int i);
+  void total_balance(Int j, int ph);
+  bool draw_spec(Int j, int ph, Int code, Real& r);
+  void product(const Item& it);
+  void mark(const char* what) { if (unbuilt.empty()) unbuilt = what; }
+
+  const Layout& lay_;
+  const Shape& sh_;
+  const Lists& ls_;
+  const State& st_;
+  const Settings& se_;
+  RVec x_;
+  bool jac_;
+  std::map<Key, Int> cols_;
+  std::map<Int, Real> grad_;
+  std::vector<Int> seen_;
+  bool open_ = false;
+};
+
+// Residuals and Jacobian of the column state the records locate (the dispatcher's requests 5
+// and 6 when no other equations are installed): 0, or the not-built status naming the first row
+// kind that is not built yet.
+class ColumnEquations : public Equations {
+ public:
+  ColumnEquations(const State& st, const Settings& se) : st_(st), se_(se) {}
+  Int residuals(const Layout& lay, RVec x, RVec f) override;
+  Int jacobian(const Layout& lay, RVec x, RVec values) override;
+
+ private:
+  State st_;
+  Settings se_;
+};
+
+}  // namespace kdx::rd3
