@@ -76,8 +76,8 @@ void Rows::finish_row() {
   for (const auto& [c, v] : grad_)
     if (v != 0.0 && std::find(seen_.begin(), seen_.end(), c) == seen_.end() && stray.empty()) {
       const Item& r = rows.back();
-      stray = "row " + std::to_string(rows.size()) + " (kind " + std::to_string(int(r.kind)) + ", item " +
-              std::to_string(r.j) + ") depends on column " + std::to_string(c) + " outside the pattern";
+      stray = "row" + fmt::I(Int(rows.size()), 0) + " (kind" + fmt::I(Int(r.kind), 0) + ", item" + fmt::I(r.j, 0) +
+              ") depends on column" + fmt::I(c, 0) + " outside the pattern";
     }
 }
 
@@ -249,7 +249,7 @@ void Rows::product(const Item& it) {
 namespace {
 
 void misfit(const char* what, const std::string& a, Int n, const std::string& b, Int k) {
-  message(name8("RD3RES"), 2, 1, block_level(),
+  message(name8(b.substr(0, 6)), 2, 1, block_level(),
           {std::string("      KOLDRAX ") + what, "         RD3DIM:   " + a + fmt::I(n, 6),
            "         " + b + fmt::I(k, 6)});
 }
@@ -267,32 +267,30 @@ Int evaluate(const Layout& lay, bool jac, Rows& rows) {
   return 0;
 }
 
+// The walk's values into out: as many as out holds, and numbers.
+Int deliver(const std::vector<Real>& v, RVec out, const char* routine, const char* count, const char* at) {
+  const Int n = Int(v.size());
+  const std::string who = std::string(routine) + ":   ";
+  if (n != out.size()) return misfit("dimensions mismatch", count, out.size(), who + count, n), 1;
+  for (Int k = 1; k <= n; ++k) {
+    if (!std::isfinite(v[size_t(k - 1)])) return misfit(at, count, n, who + "AT   =", k), 1;
+    out(k) = v[size_t(k - 1)];
+  }
+  return 0;
+}
+
 }  // namespace
 
 Int ColumnEquations::residuals(const Layout& lay, RVec x, RVec f) {
   Rows rows(lay, st_, se_, x, false);
   if (const Int s = evaluate(lay, false, rows); s != 0) return s;
-  const Int n = Int(rows.f.size());
-  if (n != f.size()) return misfit("dimensions mismatch", "NEQN =", f.size(), "RD3RES:   NEQN =", n), 1;
-  for (Int k = 1; k <= n; ++k) {
-    if (!std::isfinite(rows.f[size_t(k - 1)]))
-      return misfit("residual is not a number", "NEQN =", n, "RD3RES:   ROW  =", k), 1;
-    f(k) = rows.f[size_t(k - 1)];
-  }
-  return 0;
+  return deliver(rows.f, f, "RD3RES", "NEQN =", "residual is not a number");
 }
 
 Int ColumnEquations::jacobian(const Layout& lay, RVec x, RVec values) {
   Rows rows(lay, st_, se_, x, true);
   if (const Int s = evaluate(lay, true, rows); s != 0) return s;
-  const Int n = Int(rows.values.size());
-  if (n != values.size()) return misfit("dimensions mismatch", "NNZ  =", values.size(), "RD3JAC:   NNZ  =", n), 1;
-  for (Int k = 1; k <= n; ++k) {
-    if (!std::isfinite(rows.values[size_t(k - 1)]))
-      return misfit("derivative is not a number", "NNZ  =", n, "RD3JAC:   ENTRY=", k), 1;
-    values(k) = rows.values[size_t(k - 1)];
-  }
-  return 0;
+  return deliver(rows.values, values, "RD3JAC", "NNZ  =", "derivative is not a number");
 }
 
 }  // namespace kdx::rd3

@@ -117,19 +117,12 @@ ColumnValues::ColumnValues(const Layout& lay, const State& st, const Settings& s
     mark("the three-phase column state (its work arrays are not laid out)");
 }
 
-// Lower bounds of the phase flows of item j.
-Real ColumnValues::lo1(Int j) const {
+// Lower bound of a liquid's flow on item j, from its share of the liquid before this call.
+Real ColumnValues::lo_liquid(Int j, Real share) const {
   const Real lf = std::max(1.0e-5, st_.L(j));
   Real lo = se_.eo ? 1.0e-30 * lf
-                   : (j > sh_.nstg ? 1.0e-20 : (st_.sh1(j) > 0.0 ? std::max(se_.share * st_.sh1(j), 1.0e-33) : 1.0e-20));
-  if (j == sh_.s3 && sh_.special && st_.sh1(j) > 0.0) lo = std::max(se_.bottom * st_.sh1(j), 1.0e-33);
-  return lo;
-}
-Real ColumnValues::lo2(Int j) const {
-  const Real lf = std::max(1.0e-5, st_.L(j));
-  Real lo = se_.eo ? 1.0e-30 * lf
-                   : (j > sh_.nstg ? 1.0e-20 : (st_.sh2(j) > 0.0 ? std::max(se_.share * st_.sh2(j), 1.0e-33) : 1.0e-20));
-  if (j == sh_.s3 && sh_.special && st_.sh2(j) > 0.0) lo = std::max(se_.bottom * st_.sh2(j), 1.0e-33);
+                   : (j > sh_.nstg ? 1.0e-20 : (share > 0.0 ? std::max(se_.share * share, 1.0e-33) : 1.0e-20));
+  if (j == sh_.s3 && sh_.special && share > 0.0) lo = std::max(se_.bottom * share, 1.0e-33);
   return lo;
 }
 Real ColumnValues::loV(Int j) const {
@@ -148,8 +141,8 @@ ColumnValues::Box ColumnValues::flow_box(const Item& it) const {
     case K::CLQ1: return {st_.l1(it.a, j), 1000.0 * L, cl, sl};
     case K::CLQ2: return {st_.l2(it.a, j), 1000.0 * L, sh_.fw ? kTiny : cl, sl};
     case K::CVAP: return {st_.v(it.a, j), 1000.0 * V, cv, sv};
-    case K::TLQ1: return {st_.L1(j), 1000.0 * L, lo1(j), sl};
-    case K::TLQ2: return {st_.L2(j), 1000.0 * L, lo2(j), sl};
+    case K::TLQ1: return {st_.L1(j), 1000.0 * L, lo_liquid(j, st_.sh1(j)), sl};
+    case K::TLQ2: return {st_.L2(j), 1000.0 * L, lo_liquid(j, st_.sh2(j)), sl};
     default: return {V, 1000.0 * V, loV(j), sv};  // TVAP
   }
 }

@@ -78,7 +78,7 @@ class ColumnValues : public Values {
     std::vector<Int> d1, d2, dv;
     std::vector<Int> rx;
   };
-  Real lo1(Int j) const, lo2(Int j) const, loV(Int j) const;
+  Real lo_liquid(Int j, Real share) const, loV(Int j) const;
   Box flow_box(const Item& it) const;
   void put(Int code, const Box& b, Real lflog, Real& x, Real& u, Real& l, Real& s) const;
   Real to_flow(Int code, Real x) const;
