@@ -45,11 +45,10 @@ namespace {
 
 // Initialisation options (word 24 of UU_KDXRC2).
 constexpr Int kCrude = 2, kChemical = 3, kAzeotropic = 4, kCryogenic = 5;
-// Words of UU_KDXRC1 and UU_KDXRC2 read here.
-constexpr int kStatus = 7, kLevel = 5, kPair = 2;
+// Words of UU_KDXRC2 read here.
 constexpr int kMaxfl = 5, kWeightBasis = 6, kIabs = 16, kIinit = 24;
-// Words of KDXR_KDXRC8.
-constexpr int kCompT = 1, kFresh = 2, kTest = 5, kLiqEst = 6, kCompKnown = 7;
+// Words of KDXR_KDXRC8 that have no name beside the record yet.
+constexpr int kCompT = 1, kTest = 5, kLiqEst = 6, kCompKnown = 7;
 // Repetitions of the source back-off before the routine gives up (each divides the reaction
 // share by 100, so the last one leaves nothing of it).
 constexpr int kMaxBackoff = 20;
@@ -80,7 +79,7 @@ struct Ctx {
   }
 };
 
-Int& status() { return UU_KDXRC1.i(kStatus); }
+Int& status() { return UU_KDXRC1.i(uurc1::STATUS); }
 
 // The composite feed flashed with the flash library; xo, yo receive the phases.
 void xflash(Ctx& c, Real* z, Real* xo, Real* yo, Real& T, Real& vf, Int code, Real* result) {
@@ -167,7 +166,7 @@ bool bypass_test(Ctx& c, bool volatility) {
           fmt::F(limit, 9, 6) + ".",
       std::string("      Distillation calculation will be bypassed due to ") +
           (volatility ? "volatility test." : "condensibility test.")};
-  const Int level = UU_KDXRC1.i(kLevel);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   if (!message(name8("INITRF"), m, volatility ? 1 : 2, level, lines) && level >= 4) {
     history("");
     for (const auto& l : lines) history(l);
@@ -296,7 +295,7 @@ void energy_weight_step(Ctx& c) {
 bool crude_step(Ctx& c) {
   const InitrfArgs& a = c.a;
   if (!(c.r == 0 && c.fresh && UU_KDXRC2.i(kIinit) == kCrude && c.n >= 3)) return false;
-  if (!((!c.test && UU_KDXRC1.i(kPair) <= 12) || (c.test && !KDXR_KDXRC8.on(kCompKnown)))) return false;
+  if (!((!c.test && UU_KDXRC1.i(uurc1::PAIR) <= 12) || (c.test && !KDXR_KDXRC8.on(kCompKnown)))) return false;
   Real draws = 0;
   for (Int j = 2; j <= c.n - 1; ++j) {
     if (a.ldraw != nullptr && lg(a.ldraw[j - 1])) draws += a.lrate[j - 1];
@@ -305,7 +304,7 @@ bool crude_step(Ctx& c) {
   if (draws < 0.01 * c.ftot) return false;
   const Real bottoms = KDXR_KDXRC8.on(kLiqEst) ? a.l[c.n - 1] : c.missing;
   const Int test = c.test ? -1 : 0;
-  INIFLP(c.n, c.nc, UU_KDXRC1.i(kPair), UU_KDXRC1.i(kLevel), UU_KDXRC1.i(uurc1::PLEVEL), KDXR_KDXRC4.r(kdxrc4::RDV),
+  INIFLP(c.n, c.nc, UU_KDXRC1.i(uurc1::PAIR), UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL), KDXR_KDXRC4.r(kdxrc4::RDV),
          KDXR_KDXRC4.r(kdxrc4::D), KDXR_KDXRC4.r(kdxrc4::B), a.complist, a.ldraw, a.vdraw, a.lrate, a.vrate, a.propopt,
          a.t, a.p, a.twork, a.x, a.y, a.xo, a.yo, a.z, a.f, bottoms, a.order, test, status(), a.nofeed, a.q);
   return true;
@@ -670,7 +669,7 @@ Real source_step(Ctx& c) {
     if (w4 <= 0.0 && a.ncols > 0 && fed_nodes) {
       again = true;
     } else if (c.r >= 1) {
-      const Int pair = UU_KDXRC1.i(kPair);
+      const Int pair = UU_KDXRC1.i(uurc1::PAIR);
       Real target = UU_KDXC11.r(8);
       if (pair <= 6 || pair == 13) target += KDXR_KDXRC4.r(kdxrc4::D);
       if (pair >= 7 && pair <= 12) target += KDXR_KDXRC4.r(kdxrc4::B);
@@ -693,7 +692,7 @@ Real source_step(Ctx& c) {
     // Without reactions there is nothing to back off: the feeds alone give no positive total.
     if (c.r == 0 || round + 1 >= kMaxBackoff) {
       status() = -1;
-      message(name8("INITRF"), 1, 3, UU_KDXRC1.i(kLevel),
+      message(name8("INITRF"), 1, 3, UU_KDXRC1.i(uurc1::LEVEL),
               {"      The column's feeds and reactions give no positive total source;",
                "      the initial flows cannot be scaled."});
       return u;
@@ -779,10 +778,10 @@ void INITRF(const InitrfArgs& a) {
   c.r = a.rdrea2[4];
   c.missing = DMS_RGLOB.r(dmsw::RMISS);
   c.floor = DMS_RGLOB.r(dmsw::FLOOR);
-  c.fresh = KDXR_KDXRC8.on(kFresh);
+  c.fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   c.test = KDXR_KDXRC8.on(kTest);
   c.known = !c.fresh || (UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);
-  const Int level = UU_KDXRC1.i(kLevel);
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   c.print = std::min(level, std::max<Int>(level - 2, 3));
   c.t = RVec(a.t, c.n);
   c.p = RVec(a.p, c.n);
