@@ -225,7 +225,7 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.PRODUCTS[].STAGE", .kind = Kind::Int, .intv_word = intv::PRODUCT_STAGES, .list = true,
        .fills = "product stage list"},
       {.path = "COLUMN.PRODUCTS[].PHASE", .kind = Kind::Keyword, .intv_word = intv::PRODUCT_PHASES, .list = true,
-       .words = kPhase, .fills = "product phase-code list"},
+       .words = kPhase, .aliases = {{"W", 3}}, .fills = "product phase-code list"},
       {.path = "COLUMN.PRODUCTS[].MOLE-FLOW", .kind = Kind::Real, .dim = Dim::MoleFlow,
        .intv_word = intv::PRODUCT_FLOWS, .list = true, .real_list = true, .fills = "product flow list, mole basis"},
       {.path = "COLUMN.PRODUCTS[].MASS-FLOW", .kind = Kind::Real, .dim = Dim::MassFlow, .intv_word = 272,
@@ -809,9 +809,15 @@ struct Builder {
         code = static_cast<Int>(m) + k.first_code;
         return true;
       }
+    for (const auto& [text, c] : k.aliases)
+      if (w == text) {
+        code = c;
+        return true;
+      }
     std::string allowed;
     for (auto* x : k.words)
       if (*x) allowed += (allowed.empty() ? "" : ", ") + std::string(x);
+    for (const auto& a : k.aliases) allowed += ", " + std::string(a.first);
     return fail(path, "unknown value \"" + *s + "\" (use " + allowed + ")");
   }
 

@@ -2,6 +2,7 @@
 // translation of a parsed file into a block.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -33,6 +34,8 @@ struct Key {
   bool real_list = false;
   std::vector<const char*> words = {};  // keyword texts, in code order
   int first_code = 0;
+  // Further texts for codes the list already has: {text, code}.
+  std::vector<std::pair<const char*, int>> aliases = {};
   int blkctl_word = 0;  // a word of the block control record instead of INTV
   const char* fills = "";
 };

@@ -369,7 +369,9 @@ class Results {
       const Int code = list(intv::PRODUCT_PHASES, k);
       const Int pos = iv(intv::PRODUCT_PHASES);
       const bool has = pos >= 1 && given(pos) && given(iv(pos + k - 1)) && code >= 0 && code < 8;
-      material(b_.outlets[size_t(k - 1)], "product", outlet_stage(k), has ? kPhases[code] : nullptr);
+      // A free-water column's phase 3 is the decanted water.
+      const bool water = code == 3 && b_.blkctl.size() > 14 && b_.blkctl[14] != 0;
+      material(b_.outlets[size_t(k - 1)], "product", outlet_stage(k), has ? (water ? "W" : kPhases[code]) : nullptr);
     }
     w_.close(']');
     w_.key("heat_streams");

@@ -79,6 +79,7 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
     in.free_water = true;
     in.fw_reflux = p.given(p.rv(90)) ? p.rv(90) : 0.0;
     in.fw_product = p.given(p.rv(91)) ? p.rv(91) : 0.0;
+    in.hfwat = p.hfwat;
     const Int iw = UU_KDXC13.i(2);
     for (Int i = 1; i <= nc; ++i)
       if (p.idxcl(i) == iw) in.water = i;

@@ -85,6 +85,7 @@ struct Pass {
 
   // Stage properties: enthalpies and K-values of each stage.
   RVec rhv, rhl, rhl1, rhl2;
+  Real hfwat = 0;  // molar enthalpy of the free water decanted at the condenser
   RMat rkval, rkvl2;
   bool stage_props = false;
 

@@ -1,7 +1,7 @@
 // stage_properties: the phase enthalpies and K-values of every stage of a two-phase column,
 // evaluated from the stored profiles with each stage's property options.
 //   In: the pass (temperature, vapour temperature, pressure and composition profiles).
-//   Out: RHV, RHL, RKVAL of the pass (K-values times the vaporization efficiencies where those are
+//   Out: HFWAT, RHV, RHL, RKVAL of the pass (K-values times the vaporization efficiencies where those are
 //   given); a value whose evaluation failed is the real missing marker. Status: none. Kept state: none.
 #include <algorithm>
 #include <vector>
@@ -12,6 +12,32 @@
 #include "src/report/pass.h"
 
 namespace kdx::report {
+
+namespace {
+
+// The decanted water leaves the condenser as pure water at the stage-1 (or subcooled) temperature,
+// its enthalpy taken with the free-water option set.
+void free_water_enthalpy(Pass& p, Real t1, Real p1, Int level, Int ctrl) {
+  p.hfwat = 0;
+  Int iw = UU_KDXC13.i(uufw::WATERID);
+  if (!p.free_water || iw < 1) return;
+  Real t = t1;
+  if (p.given(p.rv(95)) && p.given(p.rv(94))) t = p.rv(94);
+  Int opt[6] = {0, 0, 0, 0, 0, 0};
+  const Int* own = p.opt ? p.opt : p.propopt;
+  if (own) std::copy(own, own + 6, opt);
+  opt[0] = opt[4];
+  const Int one = 1, code = 1;
+  const Real comp = 1.0;
+  Real h = 0, dh = 0;
+  Int st = 0;
+  DMS_PPENT();
+  PPMON_ENTHL(&t, &p1, &comp, &one, &iw, opt, &level, &ctrl, &code, &h, &dh, &st);
+  DMS_PPEXT();
+  p.hfwat = st == 0 ? h : p.rmiss;
+}
+
+}  // namespace
 
 void stage_properties(Pass& p) {
   if (!p.stage_data || p.three_phase) return;  // three-phase stage properties are not evaluated
@@ -26,6 +52,7 @@ void stage_properties(Pass& p) {
   if (p.scratch.exceeded()) return;
   const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   std::vector<Real> k(static_cast<size_t>(nc)), dk(static_cast<size_t>(nc));
+  free_water_enthalpy(p, t(1), pr(1), level, ctrl);
   for (Int j = 1; j <= n; ++j) {
     const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
     Real h = 0, dh = 0;

@@ -20,6 +20,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
@@ -92,7 +93,6 @@ bool unsupported(const Ctx& c) {
   else if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) || (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) ||
            UU_KDXC17.i(11) >= 2)
     what = "RESULTS OF A COLUMN WITH RENUMBERED END STAGES";
-  else if (c.fw) what = "FREE-WATER RESULTS OF THE TWO-PHASE COLUMN";
   if (!what) return false;
   UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03B", what);
   return true;
@@ -124,6 +124,63 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
 namespace {
 
 }  // namespace
+
+// Stage 1 of a free-water column holds two liquids: the hydrocarbon liquid X(1) and the
+// decanted water.
+void free_water_phases(Ctx& c) {
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  if (!c.fw || iw < 1 || iw > c.nc || !c.x1 || !c.x2) return;
+  for (Int i = 1; i <= c.nc; ++i) {
+    c.x1[i - 1] = c.X(1)[i - 1];
+    c.x2[i - 1] = i == iw ? 1.0 : 0.0;
+  }
+}
+
+PhaseProps pure_water(Real t, Real p, Int* opt, Real& mw) {
+  Int id = UU_KDXC13.i(uufw::WATERID);
+  const Int one = 1;
+  const Real comp = 1.0;
+  mw = PPUTL_AVEMW(&one, &id, &comp);
+  const Int saved = opt[0];
+  opt[0] = opt[4];
+  PhaseProps r;
+  const Int none = 0;
+  Real phi = 0, g = 0, dphi = 0, dh = 0, ds = 0, dg = 0, dv = 0;
+  PPMON_LMTHMY(&t, &p, &comp, &comp, &one, &id, opt, &UU_KDXRC1.i(uurc1::PLEVEL), &UU_KDXRC1.i(10), &none, &one, &one,
+               &none, &one, &phi, &r.h, &r.s, &g, &r.vm, &dphi, &dh, &ds, &dg, &dv, &r.status);
+  opt[0] = saved;
+  return r;
+}
+
+// With the water decanted and no free-water product named, the decanted water leaves with the
+// stage-1 liquid product: added to it, so that the column's water balance closes.
+void free_water_correction(Ctx& c) {
+  if (!c.fw || !UU_KDXC12.on(2)) return;
+  const Real fw = UU_KDXC11.r(uufw::FWP);
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  if (!(fw > c.floor) || iw < 1 || iw > c.nc) return;
+  Int target = 0;
+  for (Int k = 1; k <= c.nmat; ++k) {
+    if (c.list(269, k) != 1) continue;
+    if (c.list(270, k) == 3) return;
+    if (c.list(270, k) == 0 && target == 0) target = k;
+  }
+  Real* sv = target ? c.outlet(target) : nullptr;
+  if (!sv) return;
+  const Int nk = c.ncomp;
+  const Real f = sv[nk], f2 = f + fw, mw = sv[nk + shs::MW - 1];
+  Real mww = 0;
+  const PhaseProps w = pure_water(sv[nk + shs::TEMP - 1], sv[nk + shs::PRES - 1], c.OPT(1), mww);
+  const Real mw2 = (f * mw + fw * mww) / f2;
+  sv[c.idx[iw - 1] - 1] += fw;
+  sv[nk] = f2;
+  sv[nk + shs::HMASS - 1] = (f * mw * sv[nk + shs::HMASS - 1] + fw * w.h) / (f2 * mw2);
+  sv[nk + shs::MW - 1] = mw2;
+  if (c.mode == 1) return;
+  sv[nk + shs::SMASS - 1] = (f * mw * sv[nk + shs::SMASS - 1] + fw * w.s) / (f2 * mw2);
+  const Real rho = sv[nk + shs::RHO - 1];
+  if (rho > 0 && c.given(rho) && w.vm > 0) sv[nk + shs::RHO - 1] = f2 * mw2 / (f * mw / rho + fw * w.vm);
+}
 
 // Counts, list copies and the chemistry words the report and the summary read.
 void start(Ctx& c) {
@@ -352,6 +409,7 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   start(c);
   thermosyphon(c, arg2);
   mv_final_values(c);
+  free_water_phases(c);
   column_results(c);
   heat_outlets(c);
   material_outlets(c);
@@ -360,6 +418,7 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   inlet_heat_values(c);
   draw_and_flow_profiles(c);
   flash_options(c);
+  free_water_correction(c);
   chemistry_results(c);
   c.intv(1318) = 1;
   component_profiles(c);

@@ -83,6 +83,9 @@ struct PhaseProps {
 // Liquid (vapour) molar enthalpy, entropy and volume of comp at T and P with the option block.
 PhaseProps liquid(const Ctx& c, Real t, Real p, const Real* comp, Int* opt);
 PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt);
+// Liquid molar properties of pure water at T and P with the free-water option set of block opt
+// (word 5 in word 1 for the call), and its molecular weight.
+PhaseProps pure_water(Real t, Real p, Int* opt, Real& mw);
 
 // The seven flows of one basis into REALV words w..w+6 and their feed ratios into f, f+1 (left
 // as they are for a feed at most the floor when ratios_only_when_fed, else missing).
@@ -117,6 +120,7 @@ void mass_fractions(const Ctx& c, const Real* comp, Real* out);
 void start(Ctx& c);
 void mv_lists(Ctx& c);
 void mv_final_values(Ctx& c);
+void free_water_phases(Ctx& c);
 void column_results(Ctx& c);
 void pressure_words(Ctx& c);
 void material_outlets(Ctx& c);
@@ -125,6 +129,7 @@ void product_flashes(Ctx& c);
 void inlet_heat_values(Ctx& c);
 void draw_and_flow_profiles(Ctx& c);
 void flash_options(Ctx& c);
+void free_water_correction(Ctx& c);
 void chemistry_results(Ctx& c);
 void component_profiles(Ctx& c);
 

@@ -172,6 +172,25 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
       }
       break;
     }
+    case 3: {
+      // Decanted water: pure water at the stage-1 liquid's temperature.
+      const Int iw = UU_KDXC13.i(uufw::WATER);
+      if (!c.fw || s.j != 1 || iw < 1 || iw > c.nc) break;
+      Real mw = 0;
+      const Real t = product_temperature(c, s), p = c.P(1);
+      const PhaseProps w = pure_water(t, p, c.OPT(1), mw);
+      const Int nk = c.ncomp;
+      sv[c.idx[iw - 1] - 1] = s.flow;
+      sv[nk + shs::TEMP - 1] = t;
+      sv[nk + shs::PRES - 1] = p;
+      sv[nk + shs::MW - 1] = mw;
+      sv[nk + shs::HMASS - 1] = mw > 0 ? w.h / mw : 0.0;
+      sv[nk + shs::VFRAC - 1] = 0.0;
+      sv[nk + shs::LFRAC - 1] = 1.0;
+      sv[nk + shs::SMASS - 1] = mw > 0 ? w.s / mw : 0.0;
+      sv[nk + shs::RHO - 1] = w.vm > 0 ? mw / w.vm : c.missing;
+      break;
+    }
     default: break;  // free water away from a free-water top stage carries no flow
   }
 }
@@ -350,7 +369,16 @@ void flash_options(Ctx& c) {
     // specification pair for the report.
     const Int maxit = UU_KDXRC2.i(5);
     const Real tol = UU_KDXRC7.r(15);
-    UU_GFLSKD(&c.outlets[k - 1], &phases, &fcode, &maxit, &tol, c.OPT(j));
+    // Decanted water is flashed as pure water: the free-water option set in word 1.
+    Int fwopt[6];
+    Int* opt = c.OPT(j);
+    if (code == 3 && c.fw && j == 1) {
+      std::copy(opt, opt + 6, fwopt);
+      fwopt[0] = opt[4];
+      fwopt[5] = 3;
+      opt = fwopt;
+    }
+    UU_GFLSKD(&c.outlets[k - 1], &phases, &fcode, &maxit, &tol, opt);
   }
 }
 

@@ -1,0 +1,161 @@
+// A naphtha stabiliser with water in its feed, solved by the inside-out method with free water
+// decanted at the condenser: the water the stage-1 hydrocarbon liquid cannot hold leaves as a
+// pure-water draw (or, with no draw named, with the liquid distillate). Checked against physics:
+// every component and the enthalpy balance over the whole column, products and decanted water
+// included, and the condenser's hydrocarbon liquid saturated with water (the partial pressure of
+// water over it is pure water's vapour pressure at the stage temperature).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/intv_words.h"
+#include "engine/props/thermo.h"
+#include "tests/support/host_run.h"
+#include "tests/support/streams.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+// Stage profiles by the INTV word that holds the position of their REALV section: temperature,
+// pressure, duty; liquid and vapour mole fractions.
+constexpr int kT = 107, kP = 108, kQ = 113, kX = 123, kY = 126;
+// The free-water draw of stage 1 among the column's result words (REALV).
+constexpr size_t kFreeWaterDraw = 91;
+
+struct Stabiliser {
+  kdx::test::HostRun r;
+  std::vector<kdx::test::StreamFlow> feeds, products;
+  Int water = 0;  // the water component's place on the column list
+};
+
+// The example, with the decanted water drawn as its own product, or (draw = false) left to the
+// liquid distillate; converged to an outside-loop tolerance of 1e-7.
+void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD") {
+  auto table = toml::parse_file((kSource / "examples" / "stabiliser-free-water.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  if (!draw) {
+    auto& products = *table["COLUMN"]["PRODUCTS"].as_array();
+    products.erase(products.begin() + 1);
+    products[0].as_table()->insert_or_assign("PHASE", "L");
+  }
+  kdx::test::run_column(table, s.r, 1e-7);
+  if (s.r.status != 0) return;
+  const auto& b = s.r.b;
+  for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k)
+    s.feeds.push_back(kdx::test::read_stream(b.inlets[k], b.ncomp));
+  for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k)
+    s.products.push_back(kdx::test::read_stream(b.outlets[k], b.ncomp));
+  const auto& mix = kdx::props::current();
+  for (Int i = 1; i <= b.ncomp; ++i) {
+    std::string name = mix.name(int(i - 1));
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (name == "WATER") s.water = i;
+  }
+}
+
+class FreeWater : public ::testing::TestWithParam<bool> {};
+
+// Each component fed leaves in the products, the decanted water counted; the feed's enthalpy and
+// the two duties leave with the products.
+TEST_P(FreeWater, WholeColumnBalancesCountTheDecantedWater) {
+  Stabiliser s;
+  solve(GetParam(), s);
+  ASSERT_EQ(s.r.status, 0) << s.r.messages;
+  ASSERT_GE(s.water, 1);
+  const Int nc = s.r.b.ncomp, n = s.r.nstg();
+  const Real fw = s.r.b.realv[kFreeWaterDraw - 1];
+  // Most of the water stays dissolved at these temperatures, but some is decanted.
+  EXPECT_GT(fw, 0.01 * s.feeds[0].comp[size_t(s.water - 1)]);
+  for (Int i = 1; i <= nc; ++i) {
+    Real in = 0, out = 0;
+    for (const auto& f : s.feeds) in += f.comp[size_t(i - 1)];
+    for (const auto& p : s.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(out, in, 1e-8 * in + 1e-14) << "component " << i;
+  }
+  Real hin = s.r.stage(kQ, 1) + s.r.stage(kQ, n), hout = 0;
+  for (const auto& f : s.feeds) hin += f.enthalpy;
+  for (const auto& p : s.products) hout += p.enthalpy;
+  EXPECT_NEAR(hout, hin, 1e-4 * std::fabs(s.r.stage(kQ, n)));
+
+  // The stage-1 liquid product is the hydrocarbon liquid of stage 1 at the distillate rate
+  // (33 kmol/hr), with the decanted water added when it has no draw of its own.
+  const auto& lpg = s.products[0];
+  const Real d = 33.0 / 3600.0;
+  for (Int i = 1; i <= nc; ++i) {
+    const Real dissolved = d * s.r.comp(kX, i, 1);
+    const Real expect = dissolved + (!GetParam() && i == s.water ? fw : 0.0);
+    EXPECT_NEAR(lpg.comp[size_t(i - 1)], expect, 1e-9 * d) << "component " << i;
+  }
+  if (GetParam()) {
+    // The draw is pure water at the decanted rate, as dense as liquid water.
+    const auto& h2o = s.products[1];
+    EXPECT_NEAR(h2o.total, fw, 1e-15);
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_EQ(h2o.comp[size_t(i - 1)], i == s.water ? fw : 0.0) << "component " << i;
+    const Int off = SHS_LOCATS(&s.r.b.outlets[1]);
+    const Real rho = kdx::dms::plex(off + nc + 7).r;
+    EXPECT_GT(rho, 950.0);
+    EXPECT_LT(rho, 1000.0);
+  }
+}
+
+// Three phases meet at the condenser: vapour, hydrocarbon liquid and free water. Water's
+// fugacity is the same in all three: in the vapour (and so over the hydrocarbon liquid) it is that
+// of pure liquid water at the stage's T and P, close to water's vapour pressure (the vapour at 10
+// bar is near ideal for water at 0.18 bar). The decanted draw is the same whether it is drawn or
+// left to the distillate.
+TEST(FreeWater, CondenserLiquidIsSaturatedWithWater) {
+  Stabiliser drawn, left;
+  solve(true, drawn);
+  solve(false, left);
+  ASSERT_EQ(drawn.r.status, 0) << drawn.r.messages;
+  ASSERT_EQ(left.r.status, 0) << left.r.messages;
+  const auto& mix = kdx::props::current();
+  const Int nc = drawn.r.b.ncomp, w = drawn.water;
+  const Real t = drawn.r.stage(kT, 1), p = drawn.r.stage(kP, 1);
+  const size_t m = static_cast<size_t>(nc);
+  std::vector<Real> x(m), y(m), pure(m, 0.0), lv(m), ll(m), lw(m);
+  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = drawn.r.comp(kX, i, 1), y[size_t(i - 1)] = drawn.r.comp(kY, i, 1);
+  pure[size_t(w - 1)] = 1.0;
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, lv), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, ll), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lw), 0);
+  const size_t iw = size_t(w - 1);
+  const Real f_water = std::exp(lw[iw]) * p;
+  EXPECT_NEAR(y[iw] * std::exp(lv[iw]) * p / f_water, 1.0, 1e-3) << "vapour";
+  EXPECT_NEAR(x[iw] * std::exp(ll[iw]) * p / f_water, 1.0, 1e-3) << "hydrocarbon liquid";
+  const Real psat = mix.psat(int(iw), t);
+  EXPECT_NEAR(y[iw] * p / psat, 1.0, 0.03) << "T " << t << " psat " << psat;
+  EXPECT_NEAR(left.r.b.realv[kFreeWaterDraw - 1], drawn.r.b.realv[kFreeWaterDraw - 1],
+              1e-6 * drawn.r.b.realv[kFreeWaterDraw - 1]);
+}
+
+// The sum-rates method decants the same water and leaves the same products.
+TEST(FreeWater, SumRatesDecantsTheSameWater) {
+  Stabiliser io, sr;
+  solve(true, io);
+  solve(true, sr, "SUM-RATES");
+  ASSERT_EQ(io.r.status, 0) << io.r.messages;
+  ASSERT_EQ(sr.r.status, 0) << sr.r.messages;
+  EXPECT_NEAR(sr.r.b.realv[kFreeWaterDraw - 1], io.r.b.realv[kFreeWaterDraw - 1],
+              0.01 * io.r.b.realv[kFreeWaterDraw - 1]);
+  ASSERT_EQ(sr.products.size(), io.products.size());
+  for (size_t k = 0; k < io.products.size(); ++k)
+    for (size_t i = 0; i < io.products[k].comp.size(); ++i)
+      EXPECT_NEAR(sr.products[k].comp[i], io.products[k].comp[i], 1e-3 * io.products[k].total + 1e-9)
+          << "product " << k + 1 << " component " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Draw, FreeWater, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "WaterDrawn" : "WaterWithDistillate"); });
+
+}  // namespace
