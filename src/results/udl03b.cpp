@@ -137,17 +137,15 @@ void free_water_phases(Ctx& c) {
 }
 
 PhaseProps pure_water(Real t, Real p, Int* opt, Real& mw) {
-  Int id = UU_KDXC13.i(uufw::WATERID);
-  const Int one = 1;
+  const Int id = UU_KDXC13.i(uufw::WATERID);
   const Real comp = 1.0;
-  mw = PPUTL_AVEMW(&one, &id, &comp);
+  Ctx water;
+  water.nc = 1;
+  water.idx = &id;
+  mw = water.mw(&comp);
   const Int saved = opt[0];
   opt[0] = opt[4];
-  PhaseProps r;
-  const Int none = 0;
-  Real phi = 0, g = 0, dphi = 0, dh = 0, ds = 0, dg = 0, dv = 0;
-  PPMON_LMTHMY(&t, &p, &comp, &comp, &one, &id, opt, &UU_KDXRC1.i(uurc1::PLEVEL), &UU_KDXRC1.i(10), &none, &one, &one,
-               &none, &one, &phi, &r.h, &r.s, &g, &r.vm, &dphi, &dh, &ds, &dg, &dv, &r.status);
+  const PhaseProps r = liquid(water, t, p, &comp, opt);
   opt[0] = saved;
   return r;
 }
