@@ -1038,9 +1038,13 @@ void end_of_run(Driver& d) {
   // 6. The last solve failed.
   if (d.restart != 0) {
     set_unless(d, -10);
-    message(me(), d.rbstart ? 3 : 1, 3, UU_KDXRC1.i(uurc1::LEVEL),
-            {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
-             "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."});
+    std::vector<std::string> lines{"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
+                                   "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."};
+    // A solve stopped by its iteration limit (a slow start, as on wide-boiling nonideal columns)
+    // often finishes with more: the user is told which option that is.
+    if (UU_KDXRC2.i(2) >= 1 && UU_KDXRC1.i(13) >= UU_KDXRC2.i(2))
+      lines.push_back("      THE NEWTON SOLVE USED ALL ITS" + I(UU_KDXRC2.i(2), 4) + " ITERATIONS: TRY A LARGER MAXIL.");
+    message(me(), d.rbstart ? 3 : 1, 3, UU_KDXRC1.i(uurc1::LEVEL), lines);
   }
   // 7.
   dried_report(d);

@@ -39,6 +39,7 @@ struct Case {
   // root of an equation of state. Lower where a stage holds only neighbouring components (a
   // splitter's bottom), 1 (no test) where the column itself nears an azeotrope.
   Real split = 10.0;
+  Int maxil = 0;  // the Newton iteration limit (MAXIL) when not 0
 };
 
 toml::table column(const Case& c) {
@@ -47,6 +48,7 @@ toml::table column(const Case& c) {
   col.insert_or_assign("ALGORITHM", c.algorithm);
   col.insert_or_assign("ABSORBER", c.absorber ? "YES" : "NO");
   col.insert_or_assign("MAXOL", 100);
+  if (c.maxil > 0) col.insert_or_assign("MAXIL", c.maxil);
   // The gas enters that stage itself: above it, its vapour would rise into the stage above.
   if (c.gas_stage > 0) {
     auto& gas = *(*col["FEEDS"].as_array())[1].as_table();
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Depropaniser, ColumnRobustness,
 INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
                          ::testing::Values(Case{"DiluteStandard", "ethanol-water-dilute.toml", "STANDARD", false, 0, 1.0},
                                            Case{"DiluteNonideal", "ethanol-water-dilute.toml", "NONIDEAL", false, 0, 1.0},
-                                           Case{"LongStandard", "ethanol-water-long.toml", "STANDARD", false, 0, 1.0}),
+                                           Case{"LongStandard", "ethanol-water-long.toml", "STANDARD", false, 0, 1.0},
+                                           Case{"LongNewton", "ethanol-water-long.toml", "NEWTON", false, 0, 1.0, 60}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Left at the heaviest damping level, the same column creeps and ends -100, and its message names
@@ -142,6 +145,17 @@ TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
   kdx::test::run_column(t, r);
   EXPECT_EQ(r.status, -100);
   EXPECT_NE(r.messages.find("TRY DAMPING = \"MILD\" OR \"NONE\""), std::string::npos) << r.messages;
+}
+
+// NEWTON on the long column stops at its default 25 Newton iterations short of the answer
+// (-10); its message names the option that converges it (the table's LongNewton row).
+TEST(ColumnRobustness, NewtonOutOfIterationsSaysWhatRescuesIt) {
+  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/ethanol-water-long.toml").string());
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -10);
+  EXPECT_NE(r.messages.find("ITERATIONS: TRY A LARGER MAXIL."), std::string::npos) << r.messages;
 }
 
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,
