@@ -1,6 +1,7 @@
 // The views over the NQ input and result lists (nq_lists.h).
 #include "src/nqcurve/nq_lists.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/records/records.h"
@@ -70,5 +71,17 @@ Real point_objective(Int code, Real weight, Real qc, Real qr, Real mole_rr, Real
     default: return 0.0;
   }
 }
+
+}  // namespace kdx::nq
+
+namespace kdx::nq {
+
+Int Lists::first_slot(Int c) const {
+  Int g = 0;
+  for (Int k = 1; k < c; ++k) g += points(k);
+  return g + 1;
+}
+
+Int Lists::stages_at(Int g) const { return std::min(pi(22)(g), ns); }
 
 }  // namespace kdx::nq

@@ -46,6 +46,12 @@ struct Lists {
   // Per-point compositions, element (component, stage, slot).
   Real& comp(int k, Int i, Int s, Int p) const;
   bool has_comp(int k) const { return rl(k, nk * ns * np).size() > 0; }
+  // Points of curve c (list 3), the slot of its first point, the stages of the point in slot g
+  // (list 22, no more than the profiles hold) and the slot of its optimum (list 19, 0 for none).
+  Int points(Int c) const { return ci(3)(c); }
+  Int first_slot(Int c) const;
+  Int stages_at(Int g) const;
+  Int optimum(Int c) const { return ci(19)(c); }
 };
 
 Lists lists(Int* intv, Int lintv, Real* realv, Int lrealv);

@@ -81,14 +81,6 @@ struct Report {
   Real* const* work;
   bool three = false;
 
-  Int np(Int c) const { return L.ci(3)(c); }
-  Int first_slot(Int c) const {
-    Int g = 0;
-    for (Int k = 1; k < c; ++k) g += np(k);
-    return g + 1;
-  }
-  Int nst(Int g) const { return std::min(L.pi(22)(g), L.ns); }
-  Int gopt(Int c) const { return L.ci(19)(c); }
   bool failed(Int g) const { return !known(L.pr(25)(g)) || !known(L.pr(26)(g)); }
 
   std::string stream(Int handle) const {
@@ -131,8 +123,8 @@ struct Report {
       put(" CASE" + fmt::X(6) + "TOTAL" + fmt::X(6) + "FEED" + fmt::X(8) + "OBJECTIVE");
       put(" NO." + fmt::X(7) + "STAGES" + fmt::X(5) + "STAGE" + fmt::X(7) + "FUNCTION");
       put(fmt::X(34) + ld);
-      const Int g0 = first_slot(c);
-      for (Int j = 1; j <= np(c); ++j) {
+      const Int g0 = L.first_slot(c);
+      for (Int j = 1; j <= L.points(c); ++j) {
         const Int g = g0 + j - 1;
         put(" " + fmt::I(j, 2) + fmt::X(8) + fmt::I(L.pi(22)(g), 3) + fmt::X(8) +
             (failed(g) ? "  -" : fmt::I(L.pi(24)(g), 3)) + fmt::X(8) +
@@ -143,7 +135,7 @@ struct Report {
       put(" NO.  DUTY" + fmt::X(10) + "DUTY" + fmt::X(10) + "RATIO     RATIO     RATIO     ");
       put(fmt::X(44) + "MASS" + fmt::X(6) + "STDVOL.");
       put(fmt::X(6) + ld + fmt::X(6) + ld);
-      for (Int j = 1; j <= np(c); ++j) {
+      for (Int j = 1; j <= L.points(c); ++j) {
         const Int g = g0 + j - 1;
         if (failed(g)) {
           put(" " + fmt::I(j, 2) + "  FAILED: NO TRIAL OF THIS POINT CONVERGED");
@@ -165,7 +157,7 @@ struct Report {
     put(" ID.   STAGES STAGE STREAM  DUTY         DUTY          RATIO      FUNCTION");
     put(fmt::X(28) + ld + fmt::X(5) + ld + fmt::X(17) + ld);
     for (Int c = 1; c <= L.nc; ++c) {
-      if (gopt(c) < 1) {
+      if (L.optimum(c) < 1) {
         put(" " + fmt::I(c, 2) + "    NO CONVERGED POINT");
         continue;
       }
@@ -198,10 +190,10 @@ struct Report {
         std::string h = " CASE NO.  ";
         for (Int k = b0; k <= b1; ++k) h += fmt::A(products ? product_id(k) : feed_id(k), 8) + "  ";
         put(h);
-        const Int g0 = first_slot(c);
+        const Int g0 = L.first_slot(c);
         Int j = 1;
-        while (j <= np(c)) {
-          const Int rows = block_rows(np(c) - j + 1, 10);
+        while (j <= L.points(c)) {
+          const Int rows = block_rows(L.points(c) - j + 1, 10);
           reserve(rows + kHeadingLines);
           for (Int r = 0; r < rows; ++r, ++j) {
             const Int g = g0 + j - 1;
@@ -220,7 +212,7 @@ struct Report {
     put("         --- STREAM CONNECTIONS FOR OPTIMUM CASE ---");
     IMat f = L.items(45, nf), p = L.items(46, npr);
     for (Int c = 1; c <= L.nc; ++c) {
-      const Int g = gopt(c);
+      const Int g = L.optimum(c);
       if (g < 1) continue;
       put("");
       put(" ALL FEED LOCATIONS");
@@ -236,7 +228,7 @@ struct Report {
   // Steps 6 to 8: stage rows of a table at each curve's optimum, under the page control.
   template <class Row>
   void stage_blocks(Int c, const std::vector<std::string>& heading, Row row) const {
-    const Int n = nst(gopt(c));
+    const Int n = L.stages_at(L.optimum(c));
     Int s = 1;
     while (s <= n) {
       const Int rows = block_rows(n - s + 1, 5);
@@ -255,7 +247,7 @@ struct Report {
                       lq = conv(13, 1.0).label;
     RMat t = L.stage(31), p = L.stage(33), l = L.stage(34), v = L.stage(37), q = L.stage(38);
     for (Int c = 1; c <= L.nc; ++c) {
-      const Int g = gopt(c);
+      const Int g = L.optimum(c);
       if (g < 1 || t.rows() == 0) continue;
       stage_blocks(c,
                    {" STAGE TEMPERATURE   PRESSURE    LIQUID FLOW  VAPOR FLOW     HEAT DUTY",
@@ -274,7 +266,7 @@ struct Report {
     put(title);
     const std::string lm = conv(code, 1.0).label;
     for (Int c = 1; c <= L.nc; ++c) {
-      const Int g = gopt(c);
+      const Int g = L.optimum(c);
       if (g < 1) continue;
       stage_blocks(c, {" STAGE    LIQUID FLOW    VAPOR FLOW", fmt::X(10) + lm + fmt::X(7) + lm}, [&](Int s) {
         const Int f = (g - 1) * L.ns + (s - 1);
@@ -287,7 +279,7 @@ struct Report {
   // Step 9: one composition table, components in blocks of four.
   void composition(Int c, const std::string& title, std::function<Real(Int, Int)> value) const {
     put(title);
-    const Int n = nst(gopt(c));
+    const Int n = L.stages_at(L.optimum(c));
     for (Int b0 = 1; b0 <= ncl; b0 += 4) {
       const Int b1 = std::min(ncl, b0 + 3);
       Int s = 1;
@@ -313,7 +305,7 @@ struct Report {
     const char* bases[3] = {"MOLE", "MASS", "STDVOL"};
     for (int b = 0; b < 3; ++b) {
       for (Int c = 1; c <= L.nc; ++c) {
-        const Int g = gopt(c);
+        const Int g = L.optimum(c);
         if (g < 1) continue;
         put("");
         put(curve_line(c));
@@ -343,7 +335,7 @@ void NQRPRT(Int* intv, Int lintv, Real* realv, Int lrealv, const Int* inlets, co
            PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)};
   // Step 1.
   Int p = 0;
-  for (Int c = 1; c <= r.L.nc; ++c) p += r.np(c);
+  for (Int c = 1; c <= r.L.nc; ++c) p += r.L.points(c);
   reserve(11 * r.L.nc + 19 + 2 * p, lines_left() < ZREP_RPT.i(report::RPT_PAGE_LENGTH) / 2 ? 0 : 1);
   put("");
   put("   ***NQ-CURVE RESULTS*** ");

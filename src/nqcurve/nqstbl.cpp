@@ -141,14 +141,6 @@ struct Writer {
   bool vol, three;
   Int unit_code[60] = {};
 
-  Int np(Int c) const { return L.ci(3)(c); }
-  Int first_slot(Int c) const {
-    Int g = 0;
-    for (Int k = 1; k < c; ++k) g += np(k);
-    return g + 1;
-  }
-  Int nst(Int g) const { return std::min(L.pi(22)(g), L.ns); }
-  Int gopt(Int c) const { return L.ci(19)(c); }
   void stream_words(Int handle, Word out[2]) const {
     Int h = handle;
     const Int off = SHS_LOCATS(&h), len = DMS_LENTHR(&h);
@@ -278,18 +270,18 @@ struct Writer {
   void per_point(Int set, const std::vector<Int>& extra, const char* name, Rows rows) {
     for (Int c = 1; c <= L.nc; ++c) {
       const Int cs = it.single("CURV_NO", L.ci(44)(c));
-      const Int g0 = first_slot(c);
-      for (Int j = 1; j <= np(c); ++j) {
+      const Int g0 = L.first_slot(c);
+      for (Int j = 1; j <= L.points(c); ++j) {
         const Int g = g0 + j - 1;
         const Int ps = it.single("POIN_NO", j);
-        const Int ts = it.counted("TRAY_NO", nst(g));
+        const Int ts = it.counted("TRAY_NO", L.stages_at(g));
         std::vector<Int> sets = {set};
         sets.insert(sets.end(), extra.begin(), extra.end());
         sets.push_back(ts), sets.push_back(ps), sets.push_back(cs);
         it.list_set(sets);
         it.record(blkptr, name);
         it.open();
-        for (Int s = 1; s <= nst(g); ++s) rows(g, s);
+        for (Int s = 1; s <= L.stages_at(g); ++s) rows(g, s);
         it.close();
         it.end();
       }
@@ -348,7 +340,7 @@ void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real*
   it.record(blkptr, "NQ-OPTF");
   it.open();
   for (Int c = 1; c <= L.nc; ++c)
-    for (Int j = 1; j <= nfeed && wr.gopt(c) >= 1 && f45.rows() > 0; ++j) it.integer(0, f45(j, wr.gopt(c)));
+    for (Int j = 1; j <= nfeed && wr.L.optimum(c) >= 1 && f45.rows() > 0; ++j) it.integer(0, f45(j, wr.L.optimum(c)));
   it.close();
   it.end();
   const Int rs = wr.product_list(), ps = wr.stage_set();
@@ -356,7 +348,7 @@ void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real*
   it.record(blkptr, "NQ-OPTP");
   it.open();
   for (Int c = 1; c <= L.nc; ++c)
-    for (Int j = 1; j <= nprod && wr.gopt(c) >= 1 && p46.rows() > 0; ++j) it.integer(0, p46(j, wr.gopt(c)));
+    for (Int j = 1; j <= nprod && wr.L.optimum(c) >= 1 && p46.rows() > 0; ++j) it.integer(0, p46(j, wr.L.optimum(c)));
   it.close();
   it.end();
   // Steps 6 and 7 (pumparounds with IDs, decanters) and 12 and 13 are written by the three-phase
@@ -366,12 +358,12 @@ void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real*
   // Step 9.
   for (Int c = 1; c <= L.nc; ++c) {
     const Int ci = it.single("CURV_NO", L.ci(44)(c));
-    const Int pi = it.counted("POIN_NO", wr.np(c));
+    const Int pi = it.counted("POIN_NO", wr.L.points(c));
     it.list_set({pt, pi, ci});
     it.record(blkptr, "NQ-OBJ");
     it.open();
-    const Int o = L.ci(20)(c), g0 = wr.first_slot(c);
-    for (Int j = 1; j <= wr.np(c); ++j) {
+    const Int o = L.ci(20)(c), g0 = wr.L.first_slot(c);
+    for (Int j = 1; j <= wr.L.points(c); ++j) {
       const Int g = g0 + j - 1;
       it.integer(0, L.pi(22)(g));
       it.integer(0, L.pi(24)(g));
@@ -397,12 +389,12 @@ void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real*
   for (const auto& st : stages) {
     for (Int c = 1; c <= L.nc; ++c) {
       const Int ci = it.single("CURV_NO", L.ci(44)(c));
-      const Int pi = it.counted("POIN_NO", wr.np(c));
+      const Int pi = it.counted("POIN_NO", wr.L.points(c));
       it.list_set({st.set, st.list, pi, ci});
       it.record(blkptr, st.name);
       it.open();
-      const Int g0 = wr.first_slot(c);
-      for (Int j = 1; j <= wr.np(c) && st.t.rows() > 0; ++j)
+      const Int g0 = wr.L.first_slot(c);
+      for (Int j = 1; j <= wr.L.points(c) && st.t.rows() > 0; ++j)
         for (Int k = 1; k <= st.n; ++k) it.integer(0, st.t(k, g0 + j - 1));
       it.close();
       it.end();
