@@ -14,14 +14,38 @@
 #include "core/text.h"
 #include "src/koldrax.h"
 #include "engine/dms/words.h"
+#include "engine/chemrec/chemrec.h"
+#include "engine/flash/entries.h"
+#include "engine/hier/hier.h"
+#include "engine/ichk/ichk.h"
+#include "engine/ivab/ivab.h"
+#include "engine/numerics/numerics.h"
+#include "engine/props/kept.h"
+#include "engine/props/thermo.h"
 
 namespace kdx::host {
+
+// Every service forgets what an earlier column in this process left behind: a run must not
+// depend on what ran before it.
+void reset_services() {
+  chemrec::reset();
+  flash::reset_entries();
+  hier::reset();
+  ichk::reset();
+  ivab::reset();
+  props::detail::keep_reset();
+  props::clear_current();
+  props::clear_option_sets();
+  numerics::reset_doglg1(), numerics::reset_doglg2(), numerics::reset_rootfm(), numerics::reset_contrl();
+  numerics::reset_nsolve(), numerics::reset_fcont();
+}
 
 void start_engine(const std::string& history_path, const std::string& report_path, bool echo_terminal) {
   rt::close_all();
   dms::reset();
   uu::reset();
   report::reset();
+  reset_services();
   if (history_path.empty() || !rt::open_file(dms::kHistoryUnit, history_path)) rt::open_buffer(dms::kHistoryUnit);
   if (report_path.empty() || !rt::open_file(dms::kReportUnit, report_path)) rt::open_buffer(dms::kReportUnit);
   if (echo_terminal)

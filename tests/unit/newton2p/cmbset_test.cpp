@@ -30,7 +30,7 @@ struct Dispatched : ::testing::Test {
     NewtonColumn::clear_records();
     DU_RDREA4.clear(), KDXR_KDXRC5.clear(), KDXR_KDXRC4.clear(), KDXR_RDRBAS.clear(), KDXR_RDT1SP.clear();
     KDXR_RDREAC.clear(), KDXR_RDWORK.clear(), KDXR_WUDL03.clear(), KDXR_RDSLV2.clear(), UU_KDXC15.clear();
-    KDXR_RDCOOL.clear(), KDXR_RDLOLI.clear(), UU_RDREA2.clear();
+    KDXR_RDCOOL.clear(), KDXR_RDLOLI.clear(), UU_RDREA2.clear(), UU_KDXRC7.clear(), KDXR_KDXRC9.clear();
     DU_RDREA4.r(3) = 1.0, DU_RDREA4.r(4) = 1.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(13) = 10.0;
     DU_RDREA4.r(15) = 1.0e5, DU_RDREA4.r(10) = 1.0e-8;
     KDXR_KDXRC5.r(4) = 5.0, KDXR_KDXRC5.r(6) = 1.0e-8, KDXR_KDXRC5.r(7) = 1.0e-8;
