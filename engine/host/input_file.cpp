@@ -41,6 +41,45 @@ size_t skip_string(const std::string& s, size_t i, int& line) {
   return i;
 }
 
+// The characters of a TOML text that carry structure: blanks, comments and quoted text are
+// stepped over; line ends are reported, since both scanners below reset at them.
+struct Cursor {
+  enum Kind { kEnd, kNewline, kChar };
+  const std::string& s;
+  size_t i = 0;
+  int line = 1;
+  bool line_start = true;
+  bool first = false;  // the character answered is the first on its line
+  char c = 0;
+
+  Kind next() {
+    while (i < s.size()) {
+      c = s[i];
+      if (c == '\n') {
+        ++line, ++i;
+        line_start = true;
+        return kNewline;
+      }
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++i;
+        continue;
+      }
+      first = line_start;
+      line_start = false;
+      if (c == '#') {
+        while (i < s.size() && s[i] != '\n') ++i;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        i = skip_string(s, i, line);
+        continue;
+      }
+      return kChar;
+    }
+    return kEnd;
+  }
+};
+
 }  // namespace
 
 // Depth counts one level per dotted key part, table-header part, list and inline table: the
@@ -52,43 +91,28 @@ Nesting toml_nesting(const std::string& s) {
   };
   std::vector<Open> open;
   Nesting n;
-  int line = 1, header = 0, base = 0, parts = 1, depth = 0;
-  bool key = true, line_start = true;
+  int header = 0, base = 0, parts = 1, depth = 0;
+  bool key = true;
+  Cursor at{s};
   auto reach = [&](int d) {
-    if (d > n.deepest) n = {d, line};
+    if (d > n.deepest) n = {d, at.line};
   };
-  for (size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    if (c == '\n') {
-      ++line;
-      line_start = true;
+  for (Cursor::Kind k; (k = at.next()) != Cursor::kEnd;) {
+    if (k == Cursor::kNewline) {
       if (open.empty()) {
         key = true;
         parts = 1;
         base = header;
       }
-      ++i;
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++i;
-      continue;
-    }
-    const bool first = line_start;
-    line_start = false;
-    if (c == '#') {
-      while (i < s.size() && s[i] != '\n') ++i;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      i = skip_string(s, i, line);
-      continue;
-    }
-    if (c == '[' && first && open.empty()) {  // a table header: [a.b] or [[a.b]]
+    const char c = at.c;
+    size_t& i = at.i;
+    if (c == '[' && at.first && open.empty()) {  // a table header: [a.b] or [[a.b]]
       header = s.compare(i, 2, "[[") == 0 ? 2 : 1;
       for (i += header; i < s.size() && s[i] != ']' && s[i] != '\n';) {
         if (s[i] == '"' || s[i] == '\'') {
-          i = skip_string(s, i, line);
+          i = skip_string(s, i, at.line);
           continue;
         }
         if (s[i] == '.') ++header;
@@ -137,41 +161,26 @@ Nesting toml_nesting(const std::string& s) {
 }
 
 int toml_unsafe_line(const std::string& s, std::string& what) {
-  int line = 1, open = 0;  // lists and inline tables open in values
-  bool line_start = true, header = false;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '\n') {
-      ++line;
-      line_start = true;
+  int open = 0;  // lists and inline tables open in values
+  bool header = false;
+  Cursor at{s};
+  for (Cursor::Kind k; (k = at.next()) != Cursor::kEnd;) {
+    if (k == Cursor::kNewline) {
       header = false;
-      ++i;
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++i;
-      continue;
-    }
-    const bool first = line_start;
-    line_start = false;
-    if (c == '#') {
-      while (i < s.size() && s[i] != '\n') ++i;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      i = skip_string(s, i, line);
-      continue;
-    }
+    const unsigned char c = static_cast<unsigned char>(at.c);
+    const size_t i = at.i;
     if (c >= 0x80) {
       what = "a character outside ASCII where only keys, numbers and punctuation may stand (put text in quotes)";
-      return line;
+      return at.line;
     }
-    if (c == '[' && first && open == 0) {
-      size_t k = i + (s.compare(i, 2, "[[") == 0 ? 2 : 1);
-      while (k < s.size() && (s[k] == ' ' || s[k] == '\t')) ++k;
-      if (k >= s.size() || s[k] == '[' || s[k] == ']' || s[k] == '\n' || s[k] == '\r') {
+    if (c == '[' && at.first && open == 0) {
+      size_t j = i + (s.compare(i, 2, "[[") == 0 ? 2 : 1);
+      while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
+      if (j >= s.size() || s[j] == '[' || s[j] == ']' || s[j] == '\n' || s[j] == '\r') {
         what = "a table header without a name";
-        return line;
+        return at.line;
       }
       header = true;
     } else if (!header && (c == '[' || c == '{')) {
@@ -179,7 +188,7 @@ int toml_unsafe_line(const std::string& s, std::string& what) {
     } else if (!header && (c == ']' || c == '}') && open > 0) {
       --open;
     }
-    ++i;
+    ++at.i;
   }
   return 0;
 }
