@@ -9,7 +9,13 @@
 #include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef KDX_DATA_DIR
 #define KDX_DATA_DIR "data"
@@ -46,9 +52,16 @@ Correlation correlation_of(const pugi::xml_node& c, const char* tag, Extrap mode
   return r;
 }
 
+// The databank is indexed once by name and CAS number straight from the file's text; a compound
+// is parsed only when asked for: a run needs a handful of the ~430 compounds, and building the
+// whole document was most of a small column's run time.
 struct Bank {
   std::once_flag once;
-  std::vector<Compound> compounds;
+  std::mutex m;                      // guards the parsing of compounds on demand
+  std::string_view text;             // the file, mapped
+  std::vector<std::pair<size_t, size_t>> spans;  // each compound's element in the text
+  std::vector<Compound> compounds;   // sized once indexed; an entry is filled when parsed
+  std::vector<char> parsed;
   std::unordered_map<std::string, int> index;   // lower-case name and CAS -> position
   std::string error;
   bool ok = false;
@@ -59,63 +72,120 @@ Bank& bank() {
   return b;
 }
 
+Compound compound_of(const pugi::xml_node& c) {
+  Compound k;
+  k.name = c.child("CompoundID").attribute("value").as_string();
+  k.cas = c.child("CAS").attribute("value").as_string();
+  k.formula = c.child("StructureFormula").attribute("value").as_string();
+  k.tc = value_of(c, "CriticalTemperature");
+  k.pc = value_of(c, "CriticalPressure");
+  k.vc = value_of(c, "CriticalVolume");
+  k.zc = value_of(c, "CriticalCompressibility");
+  k.tb = value_of(c, "NormalBoilingPointTemperature");
+  k.mw = value_of(c, "MolecularWeight");
+  k.vnb = value_of(c, "LiquidVolumeAtNormalBoilingPoint");
+  k.omega = value_of(c, "AcentricityFactor");
+  k.hform = value_of(c, "HeatOfFormation");
+  k.gform = value_of(c, "GibbsEnergyOfFormation");
+  k.sabs = value_of(c, "AbsEntropy");
+  k.rackett = value_of(c, "RacketParameter");
+  k.uq_r = value_of(c, "UniquacR");
+  k.uq_q = value_of(c, "UniquacQ");
+  k.fuller = value_of(c, "FullerVolume");
+  k.lj_sigma = value_of(c, "DiameterLJ");
+  k.lj_eps = value_of(c, "EnergyLJ");
+  k.dipole = value_of(c, "DipoleMoment");
+  k.parachor = value_of(c, "Parachor");
+  k.wilson_v = value_of(c, "WilsonVolume");
+  k.hfus = value_of(c, "HeatOfFusionAtMeltingPoint");
+  k.tm = value_of(c, "NormalMeltingPointTemperature");
+  k.psat = correlation_of(c, "VaporPressure", Extrap::LogInvT, k.tc);
+  k.hvap = correlation_of(c, "HeatOfVaporization", Extrap::Linear, k.tc);
+  k.rhol = correlation_of(c, "LiquidDensity", Extrap::LogLinear, k.tc, std::log(2.0));
+  k.cpl = correlation_of(c, "LiquidHeatCapacityCp", Extrap::Linear, k.tc);
+  k.cpig = correlation_of(c, "IdealGasHeatCapacityCp", Extrap::Linear, k.tc);
+  k.visl = correlation_of(c, "LiquidViscosity", Extrap::LogInvT, k.tc, std::log(1e4));
+  k.visv = correlation_of(c, "VaporViscosity", Extrap::LogLinear, k.tc, std::log(10.0));
+  k.tcl = correlation_of(c, "LiquidThermalConductivity", Extrap::LogLinear, k.tc, std::log(10.0));
+  k.tcv = correlation_of(c, "VaporThermalConductivity", Extrap::LogLinear, k.tc, std::log(10.0));
+  k.sigma = correlation_of(c, "SurfaceTension", Extrap::Linear, k.tc);
+  k.rhos = correlation_of(c, "SolidDensity", Extrap::LogLinear, k.tc, std::log(2.0));
+  return k;
+}
+
+// The value attribute of the first element `tag` in text[from, to), with the XML character
+// entities decoded; empty when there is none.
+std::string attribute_value(std::string_view text, size_t from, size_t to, const std::string& tag) {
+  const size_t at = text.find("<" + tag, from);
+  if (at == std::string::npos || at >= to) return {};
+  const size_t close = text.find('>', at);
+  const size_t v = text.find(" value=\"", at);
+  if (v == std::string::npos || v > close) return {};
+  const size_t b = v + 8, e = text.find('"', b);
+  if (e == std::string::npos || e > close) return {};
+  pugi::xml_document one;  // decodes &amp; and the like as the full parse would
+  const std::string element = "<v a=\"" + std::string(text.substr(b, e - b)) + "\"/>";
+  if (!one.load_buffer(element.data(), element.size())) return {};
+  return one.child("v").attribute("a").as_string();
+}
+
 void read_bank(Bank& b) {
   const std::string path = data_dir() + "/chemsep/ChemSep8.32.xml";
-  pugi::xml_document doc;
-  const auto res = doc.load_file(path.c_str());
-  if (!res) {
-    b.error = "cannot read the component databank " + path + ": " + res.description();
+  // Mapped rather than read: copying the file into fresh memory cost more than the rest of a
+  // small column's run. The mapping stays for the life of the process.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  void* map = MAP_FAILED;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0)
+    map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (fd >= 0) ::close(fd);
+  if (map == MAP_FAILED) {
+    b.error = "cannot read the component databank " + path;
     return;
   }
-  for (auto c : doc.child("compounds").children("compound")) {
-    Compound k;
-    k.name = c.child("CompoundID").attribute("value").as_string();
-    k.cas = c.child("CAS").attribute("value").as_string();
-    k.formula = c.child("StructureFormula").attribute("value").as_string();
-    k.tc = value_of(c, "CriticalTemperature");
-    k.pc = value_of(c, "CriticalPressure");
-    k.vc = value_of(c, "CriticalVolume");
-    k.zc = value_of(c, "CriticalCompressibility");
-    k.tb = value_of(c, "NormalBoilingPointTemperature");
-    k.mw = value_of(c, "MolecularWeight");
-    k.vnb = value_of(c, "LiquidVolumeAtNormalBoilingPoint");
-    k.omega = value_of(c, "AcentricityFactor");
-    k.hform = value_of(c, "HeatOfFormation");
-    k.gform = value_of(c, "GibbsEnergyOfFormation");
-    k.sabs = value_of(c, "AbsEntropy");
-    k.rackett = value_of(c, "RacketParameter");
-    k.uq_r = value_of(c, "UniquacR");
-    k.uq_q = value_of(c, "UniquacQ");
-    k.fuller = value_of(c, "FullerVolume");
-    k.lj_sigma = value_of(c, "DiameterLJ");
-    k.lj_eps = value_of(c, "EnergyLJ");
-    k.dipole = value_of(c, "DipoleMoment");
-    k.parachor = value_of(c, "Parachor");
-    k.wilson_v = value_of(c, "WilsonVolume");
-    k.hfus = value_of(c, "HeatOfFusionAtMeltingPoint");
-    k.tm = value_of(c, "NormalMeltingPointTemperature");
-    k.psat = correlation_of(c, "VaporPressure", Extrap::LogInvT, k.tc);
-    k.hvap = correlation_of(c, "HeatOfVaporization", Extrap::Linear, k.tc);
-    k.rhol = correlation_of(c, "LiquidDensity", Extrap::LogLinear, k.tc, std::log(2.0));
-    k.cpl = correlation_of(c, "LiquidHeatCapacityCp", Extrap::Linear, k.tc);
-    k.cpig = correlation_of(c, "IdealGasHeatCapacityCp", Extrap::Linear, k.tc);
-    k.visl = correlation_of(c, "LiquidViscosity", Extrap::LogInvT, k.tc, std::log(1e4));
-    k.visv = correlation_of(c, "VaporViscosity", Extrap::LogLinear, k.tc, std::log(10.0));
-    k.tcl = correlation_of(c, "LiquidThermalConductivity", Extrap::LogLinear, k.tc, std::log(10.0));
-    k.tcv = correlation_of(c, "VaporThermalConductivity", Extrap::LogLinear, k.tc, std::log(10.0));
-    k.sigma = correlation_of(c, "SurfaceTension", Extrap::Linear, k.tc);
-    k.rhos = correlation_of(c, "SolidDensity", Extrap::LogLinear, k.tc, std::log(2.0));
-    if (k.name.empty()) continue;
-    const int pos = static_cast<int>(b.compounds.size());
-    b.index.emplace(lower(k.name), pos);
-    if (!k.cas.empty()) b.index.emplace(k.cas, pos);
-    b.compounds.push_back(std::move(k));
+  b.text = std::string_view(static_cast<const char*>(map), static_cast<size_t>(st.st_size));
+  const std::string_view open = "<compound>", close = "</compound>";
+  for (size_t at = b.text.find(open); at != std::string::npos; at = b.text.find(open, at)) {
+    const size_t end = b.text.find(close, at);
+    if (end == std::string::npos) {
+      b.error = "the component databank " + path + " ends inside a compound";
+      return;
+    }
+    const std::string name = attribute_value(b.text, at, end, "CompoundID");
+    const std::string cas = attribute_value(b.text, at, end, "CAS");
+    const size_t stop = end + close.size();
+    if (!name.empty()) {
+      const int pos = static_cast<int>(b.spans.size());
+      b.index.emplace(lower(name), pos);
+      if (!cas.empty()) b.index.emplace(cas, pos);
+      b.spans.emplace_back(at, stop);
+    }
+    at = stop;
   }
-  if (b.compounds.empty()) {
+  if (b.spans.empty()) {
     b.error = "the component databank " + path + " holds no compound";
     return;
   }
+  b.compounds.resize(b.spans.size());
+  b.parsed.assign(b.spans.size(), 0);
   b.ok = true;
+}
+
+// Compound `pos` parsed from its element; false when the element does not parse.
+bool parse_compound(Bank& b, size_t pos) {
+  if (b.parsed[pos]) return true;
+  const auto [from, to] = b.spans[pos];
+  pugi::xml_document doc;
+  if (!doc.load_buffer(b.text.data() + from, to - from)) return false;
+  b.compounds[pos] = compound_of(doc.child("compound"));
+  b.parsed[pos] = 1;
+  return true;
+}
+
+Bank& indexed_bank() {
+  Bank& b = bank();
+  std::call_once(b.once, [&b] { read_bank(b); });
+  return b;
 }
 
 // A small reader for the binary-parameter files: {"metadata": {...}, "data": {"CAS CAS":
@@ -255,26 +325,39 @@ Tables& tables() {
 
 std::string data_dir() { return KDX_DATA_DIR; }
 
+bool databank_readable(std::string* error) {
+  const Bank& b = indexed_bank();
+  if (!b.ok && error) *error = b.error;
+  return b.ok;
+}
+
 const std::vector<Compound>* databank(std::string* error) {
-  Bank& b = bank();
-  std::call_once(b.once, [&b] { read_bank(b); });
+  Bank& b = indexed_bank();
   if (!b.ok) {
     if (error) *error = b.error;
     return nullptr;
   }
+  std::lock_guard<std::mutex> lock(b.m);
+  for (size_t pos = 0; pos < b.spans.size(); ++pos)
+    if (!parse_compound(b, pos)) {
+      if (error) *error = "the component databank holds a compound that does not parse: " + b.compounds[pos].name;
+      return nullptr;
+    }
   return &b.compounds;
 }
 
 const Compound* find_compound(const std::string& key) {
-  const auto* all = databank();
-  if (!all) return nullptr;
+  Bank& b = indexed_bank();
+  if (!b.ok) return nullptr;
   std::string k = key;
   k.erase(0, k.find_first_not_of(" \t"));
   k.erase(k.find_last_not_of(" \t") + 1);
-  const auto& idx = bank().index;
-  auto it = idx.find(lower(k));
-  if (it == idx.end()) it = idx.find(k);
-  return it == idx.end() ? nullptr : &(*all)[static_cast<size_t>(it->second)];
+  auto it = b.index.find(lower(k));
+  if (it == b.index.end()) it = b.index.find(k);
+  if (it == b.index.end()) return nullptr;
+  const auto pos = static_cast<size_t>(it->second);
+  std::lock_guard<std::mutex> lock(b.m);
+  return parse_compound(b, pos) ? &b.compounds[pos] : nullptr;
 }
 
 const PairTable* pair_table(const std::string& file, std::string* error) {

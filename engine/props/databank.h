@@ -43,6 +43,8 @@ struct Compound {
 // The pure-component databank, read once (thread-safe) from KDX_DATA_DIR/chemsep.
 // Returns nullptr with a message when the file cannot be read.
 const std::vector<Compound>* databank(std::string* error = nullptr);
+// Whether the databank could be read and indexed (its compounds are parsed as they are asked for).
+bool databank_readable(std::string* error = nullptr);
 // Case-insensitive name or CAS number; nullptr when unknown.
 const Compound* find_compound(const std::string& key);
 

@@ -234,7 +234,7 @@ int load(const std::vector<std::string>& components, const std::string& method, 
     error = "no component given";
     return kNoMixture;
   }
-  if (!detail::databank(&error)) return kNoDatabank;
+  if (!detail::databank_readable(&error)) return kNoDatabank;
   for (const auto& name : components) {
     const auto* c = detail::find_compound(name);
     if (!c) {

@@ -150,6 +150,27 @@ TEST(PropsActivity, EthanolWaterAtOneAtmosphere) {
   }
 }
 
+// A compound is found by name in any case and by CAS number, as one entry, with the values the
+// whole databank holds for it (compounds are parsed one at a time, as they are asked for).
+TEST(PropsPure, CompoundFoundByNameOrCasIsTheDatabanksEntry) {
+  const auto* by_name = kdx::props::detail::find_compound(" benzene ");
+  ASSERT_NE(by_name, nullptr);
+  EXPECT_EQ(kdx::props::detail::find_compound("71-43-2"), by_name);
+  EXPECT_EQ(by_name->name, "Benzene");
+  EXPECT_NEAR(by_name->tc, 562.05, 1.0);    // critical temperature of benzene, K
+  EXPECT_NEAR(by_name->mw, 78.11, 0.01);
+  EXPECT_EQ(kdx::props::detail::find_compound("no such compound"), nullptr);
+  const auto* bank = kdx::props::detail::databank();
+  ASSERT_NE(bank, nullptr);
+  int same = 0;
+  for (const auto& c : *bank)
+    if (c.name == "Benzene") {
+      ++same;
+      EXPECT_EQ(&c, by_name);
+    }
+  EXPECT_EQ(same, 1);
+}
+
 // Every compound of the databank: its vapour-pressure correlation (whatever equation form it
 // uses) gives one atmosphere at its normal boiling point, and its heat of vaporization and
 // liquid volume there are positive and finite (compounds whose boiling point lies inside the
