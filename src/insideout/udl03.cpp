@@ -943,6 +943,15 @@ void design_report(Driver& d) {
   }
 }
 
+// Some component's efficiency on the bottom stage lies strictly between 0 and 1.
+bool last_stage_partial(const Driver& d) {
+  if (d.effs == nullptr) return false;
+  const RMat eff(d.effs, d.nc, d.n);
+  for (Int i = 1; i <= d.nc; ++i)
+    if (eff(i, d.n) > 0.0 && eff(i, d.n) < 1.0) return true;
+  return false;
+}
+
 void end_of_run(Driver& d) {
   if (KDXR_KDXRC8.on(4)) {
     d.l(d.n) = 0.0;
@@ -966,6 +975,10 @@ void end_of_run(Driver& d) {
   if (d.nva > 0) design_report(d);
   // 6: reboiler duty.
   if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+  // 7: no vapour enters the bottom stage from below, so a Murphree efficiency given there has
+  // nothing to act on; the user is told rather than left to think it was used.
+  if (UU_KDXEFF.on(2) && !UU_KDXEFF.on(5) && VT_VTMODE.i(words::VTCALC) < 2 && last_stage_partial(d))
+    message(me(), 3, 9, block_level(), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
   if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
   acid_gas_dump(d);

@@ -369,14 +369,14 @@ void flash_options(Ctx& c) {
     // specification pair for the report.
     const Int maxit = UU_KDXRC2.i(5);
     const Real tol = UU_KDXRC7.r(15);
+    // The engine writes its flash options into the record it is handed, so it gets a copy: the
+    // stage's own property-option record stays as the stage's later property calls need it.
     // Decanted water is flashed as pure water: the free-water option set in word 1.
-    Int fwopt[6];
-    Int* opt = c.OPT(j);
+    Int opt[6];
+    std::copy(c.OPT(j), c.OPT(j) + 6, opt);
     if (code == 3 && c.fw && j == 1) {
-      std::copy(opt, opt + 6, fwopt);
-      fwopt[0] = opt[4];
-      fwopt[5] = 3;
-      opt = fwopt;
+      opt[0] = c.OPT(j)[4];
+      opt[5] = 3;
     }
     UU_GFLSKD(&c.outlets[k - 1], &phases, &fcode, &maxit, &tol, opt);
   }

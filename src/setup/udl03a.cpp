@@ -23,6 +23,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
+#include "src/insideout/simple.h"
 #include "src/profiles/profiles.h"
 #include "src/shared/setup_arrays.h"
 #include "src/records/records.h"
@@ -461,7 +462,10 @@ void column_specs(Setup& s) {
     s.status() = st;
     return;
   }
-  setup::column_spec_pairs(s.spec, s.intv, s.realv, s.section(12, s.nstg), s.nstg);
+  // The duty list runs on past the stages: a thermosyphon reboiler's duty sits after the
+  // pumparounds' entries, and a bottom heat stream of no duty takes it over.
+  const Int qlen = s.nstg + std::max<Int>(TPSR_RDR3X1.i(8), 0) + 1;  // word 8: pumparound count
+  setup::column_spec_pairs(s.spec, s.intv, s.realv, s.section(12, qlen), s.nstg);
   if (s.status() < 0) return;
   setup::spec_table(s.spec, s.blockid);
 }
@@ -624,6 +628,11 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
     if (KDXR_RDINDX.i(44) >= 1) a.sgroups = &s.intv(KDXR_RDINDX.i(44));
   }
   a.prod = rsection(27, nctot * nodes);
+  // The stage sources and their totals, which the CHEMICAL and AZEOTROPIC starts and a later
+  // Newton re-initialisation read, and the starts' own work space on the scratch region.
+  a.ntot = rwork(KDXR_RDREAC.i(1), nodes);
+  a.source = rwork(KDXR_RDREAC.i(2), nctot * nodes);
+  if (insideout::Scratch(DMS_PLEX).fits(9 * nc + n)) a.work = insideout::scratch_top(9 * nc + n);
   if (KDXR_RDINDX.i(rdindx::PROPREC) >= 1) a.stageopt = &s.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   if (s.nmati > 0) {
     a.ff = rwork(KDXR_RDWORK.i(4), s.nmati);

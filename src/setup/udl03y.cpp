@@ -392,12 +392,13 @@ void simple_model(Setup& s) {
   std::vector<Int> noint(1, 0);
   IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
   IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
-  Int veclen = UU_KDXRC1.i(uurc1::VECLEN);
-  Real qn = KDXR_RD3X2.r(12);
+  // The reboiler duty a continued run's thermosyphon model keeps is written into QN itself; the
+  // algorithm flag is clear, as the three-phase inside loop has no simple-model unknowns.
+  Int algflag = 0;
   SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
          RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data(), nc, n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2), veclen, qn,
-         KDXR_KDXRC8.i(3), nv, types, UU_KDXRC2.i(3), active);
+         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2),
+         UU_KDXRC1.i(uurc1::VECLEN), KDXR_RD3X2.r(12), algflag, nv, types, s.intv(4), active);
 }
 
 // Step 23 (decanters): the decanter stages, their return fractions, temperatures and

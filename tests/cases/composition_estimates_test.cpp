@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
+#include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "tests/support/messages.h"
 
@@ -130,6 +132,44 @@ TEST(CompositionEstimates, SplitterConvergesToTheColumnItReachesWithoutThem) {
     EXPECT_NEAR(estimated.t(j), plain.t(j), 1e-5) << "stage " << j;
     EXPECT_NEAR(estimated.x(1, j), plain.x(1, j), 1e-6) << "stage " << j;
     EXPECT_NEAR(estimated.y(1, j), plain.y(1, j), 1e-6) << "stage " << j;
+  }
+}
+
+// The first outside-loop error of the last inside-out run's history: how far its start was.
+Real first_outside_error() {
+  const auto& h = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  for (size_t k = h.size(); k-- > 1;) {
+    if (h[k - 1].find("OL   ML   IL     Err/Tol") == std::string::npos) continue;
+    std::istringstream in(h[k]);
+    Int ol = 0, ml = 0, il = 0;
+    Real e = -1.0;
+    in >> ol >> ml >> il >> e;
+    return ol == 1 ? e : -1.0;
+  }
+  return -1.0;
+}
+
+// The CHEMICAL and AZEOTROPIC starts build the profiles from a shortcut split and a stage march
+// instead of the composite feed flash: the solve sets out from elsewhere (its first outside-loop
+// error differs) and ends on the same column.
+TEST(InitialisationOptions, ShortcutStartsSetOutElsewhereAndReachTheSameColumn) {
+  Column plain;
+  run(plain, "examples/benzene-toluene.toml", {}, 1e-8);
+  ASSERT_EQ(plain.status(), 0) << kdx::test::message_text();
+  const Real plain_error = first_outside_error();
+  ASSERT_GT(plain_error, 0.0);
+  for (const char* option : {"INIT-OPTION = \"CHEMICAL\"", "INIT-OPTION = \"AZEOTROPIC\""}) {
+    Column c;
+    run(c, "examples/benzene-toluene.toml", {option}, 1e-8);
+    ASSERT_EQ(c.status(), 0) << option << kdx::test::message_text();
+    const Real error = first_outside_error();
+    ASSERT_GT(error, 0.0) << option;
+    EXPECT_GT(std::fabs(error - plain_error), 0.1 * plain_error) << option;
+    for (Int j = 1; j <= plain.n(); ++j) {
+      EXPECT_NEAR(c.t(j), plain.t(j), 1e-5) << option << " stage " << j;
+      EXPECT_NEAR(c.x(1, j), plain.x(1, j), 1e-6) << option << " stage " << j;
+      EXPECT_NEAR(c.y(1, j), plain.y(1, j), 1e-6) << option << " stage " << j;
+    }
   }
 }
 

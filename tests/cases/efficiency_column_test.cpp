@@ -266,6 +266,20 @@ TEST(EfficiencyColumns, EfficiencyOneIsTheEquilibriumColumn) {
   }
 }
 
+// No vapour enters the bottom stage from below, so a Murphree efficiency given there is not
+// used: every algorithm says so, and a column whose efficiencies stop above it hears nothing.
+TEST(EfficiencyColumns, MurphreeOnTheBottomStageIsSaidToBeIgnored) {
+  const std::string text = "MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED.";
+  for (const char* algorithm : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"}) {
+    const Column every = solve(algorithm, {"MURPHREE", 0.7, true});
+    ASSERT_EQ(every.status, 0) << algorithm << every.messages;
+    EXPECT_NE(every.messages.find(text), std::string::npos) << algorithm << every.messages;
+    const Column trays = solve(algorithm, {"MURPHREE", 0.7});
+    ASSERT_EQ(trays.status, 0) << algorithm << trays.messages;
+    EXPECT_EQ(trays.messages.find(text), std::string::npos) << algorithm << trays.messages;
+  }
+}
+
 // The report audits the final profile with the efficiencies applied: the dew and bubble point
 // errors of a column solved with them are at the tolerance, not those of an equilibrium profile.
 TEST(EfficiencyColumns, ReportFindsNoErrorInTheFinalProfile) {

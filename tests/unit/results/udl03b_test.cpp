@@ -235,6 +235,17 @@ TEST_F(HandResults, ReboilerOutletMixesTheBottomStagesPhases) {
   EXPECT_NEAR(r.sv(1, nc + 4) * mw, (1 - vf) * hl + vf * hv, 1e-9 * std::abs(hv));
 }
 
+// The flash options handed to the engine for each product do not land in the stages'
+// property-option records, which the stages' later property calls read.
+TEST_F(HandResults, ProductFlashOptionsLeaveTheStagesOptionRecords) {
+  r.outlets_at({{1, 0}, {4, 1}, {r.n(), 0}}, {});
+  r.publish();
+  const std::vector<Int> before = r.opt;
+  r.run();
+  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(r.opt, before);
+}
+
 // A given pseudo-product flow stands; a product without flow keeps its state words.
 TEST_F(HandResults, GivenFlowStandsAndAnEmptyProductKeepsItsState) {
   const Int nc = r.nc();

@@ -175,4 +175,22 @@ TEST_F(Udl03a, HeatStreamOnTheTopStageBecomesTheCondenserDuty) {
   EXPECT_TRUE(issued("UDL03A").empty() || issued("UDL03A")[0] != "7640/1");
 }
 
+// A bottom heat stream of no duty on a column whose thermosyphon reboiler kept its duty from an
+// earlier calculation: the duty, held past the stages and pumparounds, becomes the reboiler duty
+// QN and leaves its own entry, so it is counted once.
+TEST_F(Udl03a, BottomHeatStreamOfNoDutyTakesTheThermosyphonDuty) {
+  nqin = 1;
+  iv[1601 - 1] = nstg;
+  rv[56 - 1] = M;
+  inlets[1] = shs::new_heat_stream();
+  dms::plex(SHS_LOCATS(&inlets[1])).r = 0.0;
+  UU_KDXC17.i(1) = 5;     // the thermosyphon option an earlier calculation left
+  TPSR_RDR3X1.i(8) = 0;   // no pumparounds
+  rv[1040 + nstg - 1] = 2.0e6;  // the thermosyphon's entry, next after the stages
+  run();
+  EXPECT_EQ(UU_KDXRC1.i(2), 17);  // RR with QN
+  EXPECT_EQ(KDXR_KDXRC4.r(9), 2.0e6);
+  EXPECT_EQ(rv[1040 + nstg - 1], 0.0);
+}
+
 }  // namespace
