@@ -103,3 +103,72 @@ void rigorous_derivatives(Kvl& a, const Switches& s);
 }  // namespace kvl
 
 }  // namespace kdx::rd3
+
+namespace kdx::rd3 {
+
+// RD3ENT: molar enthalpies of an item's liquid 1, liquid 2, vapour and solids, their component
+// enthalpies (the derivative of the phase's total enthalpy with respect to a component's flow),
+// and their temperature and pressure derivatives. Derivatives of a phase come from the property
+// sets or by forward differences; the solids by differences. Arguments in contract order.
+struct Ent {
+  Int item = 0, n = 0, nsolid = 0, nsgrp = 0;
+  IVec nsub, istype;  // per solid group: sub-components; enthalpy form 1, 2, other
+  RVec sattr;
+  bool lrig = false, lprl1 = false, lprl2 = false, lprv = false, lprs = false, lsop1 = false;
+  Real t = 0, tv = 0, tref = 0, p = 0;
+  RVec x1, x2, y, xs, fl1, fl2, fv, fs;
+  Real sl1 = 0, sl2 = 0, sv = 0;
+  RVec ss;   // per solid group, then the total solids flow
+  IVec idx;  // N column components, then the solid sub-components
+  IVec kop;  // 12 words
+  Real hl1 = 0, hl2 = 0;
+  RVec hl1n, hl2n;
+  Real dhl1t = 0, dhl2t = 0, dhl1p = 0, dhl2p = 0;
+  Real hv = 0;
+  RVec hvn;
+  Real dhvt = 0, dhvp = 0;
+  Real hs = 0;
+  RVec hsn;
+  Real dhst = 0, dhsp = 0;
+  Real al1 = 0, bl1 = 0, al2 = 0, bl2 = 0, av = 0, bv = 0, as = 0, bs = 0;
+  RVec wdep;
+  RVec cpwork;  // N + 2
+  IVec kph;
+  Int mode = 1;
+  Real eps = 0;
+  Int nstg = 0;  // the stage count (word 2 of TPSR_RD3X1): items beyond it have no vapour temperature
+  Int status = 0;
+};
+void RD3ENT(Ent& a);
+
+// RD3VOL: molar volumes of an item's liquid 1, liquid 2 and vapour, their component volumes and
+// their temperature and pressure derivatives. Arguments in contract order.
+struct Vol {
+  Int item = 0, n = 0;
+  bool lrig = false;
+  Real t = 0, tv = 0, tref = 0, p = 0;
+  RVec x1, x2, y, fl1, fl2, fv;
+  Real sl1 = 0, sl2 = 0, sv = 0;
+  IVec idx, kop;
+  bool lvol1 = false;
+  Real vl1 = 0;
+  RVec vl1n;
+  Real dvl1t = 0, dvl1p = 0;
+  bool lvol2 = false;
+  Real vl2 = 0;
+  RVec vl2n;
+  Real dvl2t = 0, dvl2p = 0;
+  bool lvolv = false;
+  Real vv = 0;
+  RVec vvn;
+  Real dvvt = 0, dvvp = 0;
+  Real vl1s = 0, vl2s = 0, avv = 0, bvv = 0;
+  RVec cpwork;
+  IVec kph;
+  Int mode = 1;
+  Real eps = 0;
+  Int status = 0;
+};
+void RD3VOL(Vol& a);
+
+}  // namespace kdx::rd3

@@ -1,9 +1,9 @@
-// The K-value routine of the three-phase Newton system. Rigorous path, for an ideal mixture, an
+// The K-value routine of the three-phase Newton system. KvlRigorous path, for an ideal mixture, an
 // equation of state and an activity model with two liquids, at states the engine's flash puts in
 // equilibrium: K1 x1 = y = K2 x2 and K3 x1 = x2 (Raoult's K for the ideal mixture); every
 // derivative (flows of each phase, temperature, pressure; K-values, fugacity and activity
 // coefficients) against central differences of the values pass, from property sets and by the
-// routine's own forward differences. Simple path: K = alpha s gamma for every local activity model
+// routine's own forward differences. KvlSimple path: K = alpha s gamma for every local activity model
 // and both flow formulations, with its derivatives against central differences and the pressure
 // derivatives written as zeros. The requests that ask nothing, an expression set, a user routine
 // that is not linked, and inputs left as they were.
@@ -202,7 +202,7 @@ struct Method {
   Reals z;
 };
 
-class Rigorous : public ::testing::TestWithParam<std::tuple<Method, bool>> {
+class KvlRigorous : public ::testing::TestWithParam<std::tuple<Method, bool>> {
  protected:
   void SetUp() override {
     dms::reset(1 << 16);
@@ -241,7 +241,7 @@ class Rigorous : public ::testing::TestWithParam<std::tuple<Method, bool>> {
   flash::Result r_;
 };
 
-TEST_P(Rigorous, KValuesPutThePhasesInEquilibriumAndEveryDerivativeMatchesDifferences) {
+TEST_P(KvlRigorous, KValuesPutThePhasesInEquilibriumAndEveryDerivativeMatchesDifferences) {
   Call c = at_flash();
   ASSERT_EQ(c.run(3), 0);
   for (Int i = 1; i <= c.n; ++i) {
@@ -264,7 +264,7 @@ const Method kMethods[] = {
     {"two_liquids", {"water", "1-butanol", "methanol"}, "NRTL", 3, {0.65, 0.30, 0.05}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Methods, Rigorous, ::testing::Combine(::testing::ValuesIn(kMethods), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Methods, KvlRigorous, ::testing::Combine(::testing::ValuesIn(kMethods), ::testing::Bool()),
                          [](const auto& i) {
                            return std::string(std::get<0>(i.param).label) +
                                   (std::get<1>(i.param) ? "_property_sets" : "_differences");
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, Rigorous, ::testing::Combine(::testing::Values
 
 // The routine's inputs come back as they went in, fractions included (even fractions that are not
 // exactly flow / total): the perturbations work on copies.
-TEST_P(Rigorous, InputsAreLeftAsTheyWere) {
+TEST_P(KvlRigorous, InputsAreLeftAsTheyWere) {
   Call c = at_flash();
   c.x1[0] *= 1.0 + 1e-9;
   const Call before = c;
@@ -285,12 +285,12 @@ TEST_P(Rigorous, InputsAreLeftAsTheyWere) {
   EXPECT_EQ(c.fv, before.fv);
 }
 
-class Requests : public Rigorous {};
+class KvlRequests : public KvlRigorous {};
 
-INSTANTIATE_TEST_SUITE_P(TwoLiquids, Requests, ::testing::Values(std::make_tuple(kMethods[2], false)),
+INSTANTIATE_TEST_SUITE_P(TwoLiquids, KvlRequests, ::testing::Values(std::make_tuple(kMethods[2], false)),
                          [](const auto&) { return std::string("nrtl"); });
 
-TEST_P(Requests, NothingAskedTouchesNothingAndValuesAloneWriteNoDerivative) {
+TEST_P(KvlRequests, NothingAskedTouchesNothingAndValuesAloneWriteNoDerivative) {
   Call c = at_flash();
   c.k.lk1 = c.k.lk2 = c.k.lk3 = c.k.lgam1 = c.k.lgam2 = false;
   std::fill(c.xk1.begin(), c.xk1.end(), -7.0);
@@ -313,7 +313,7 @@ TEST_P(Requests, NothingAskedTouchesNothingAndValuesAloneWriteNoDerivative) {
 
 // Liquid-liquid K from an expression set: ln K = a + b/T + c ln T + d T, depending on temperature
 // alone; the liquid coefficients are not needed for it.
-TEST_P(Requests, ExpressionSetGivesTemperatureOnlyKValues) {
+TEST_P(KvlRequests, ExpressionSetGivesTemperatureOnlyKValues) {
   Call c = at_flash();
   c.k.lk1 = c.k.lk2 = c.k.lgam1 = c.k.lgam2 = false;
   c.k.kllopt = 1;
@@ -329,7 +329,7 @@ TEST_P(Requests, ExpressionSetGivesTemperatureOnlyKValues) {
   EXPECT_EQ(c.dk3n1, Reals(9, 0.0));   // cleared: a present liquid's composition does not move K
 }
 
-TEST_P(Requests, UserLiquidLiquidRoutineThatIsNotLinkedFailsTheCall) {
+TEST_P(KvlRequests, UserLiquidLiquidRoutineThatIsNotLinkedFailsTheCall) {
   Call c = at_flash();
   c.k.kllopt = -2;
   EXPECT_EQ(c.run(1), rd3::kNoUserKll);
@@ -338,7 +338,7 @@ TEST_P(Requests, UserLiquidLiquidRoutineThatIsNotLinkedFailsTheCall) {
 
 // The simple path: K = alpha s gamma with the local activity models of every code, both flow
 // formulations; derivatives against central differences, pressure derivatives zero.
-class Simple : public ::testing::TestWithParam<std::tuple<Int, Int>> {
+class KvlSimple : public ::testing::TestWithParam<std::tuple<Int, Int>> {
  protected:
   void SetUp() override {
     reset_records();
@@ -346,7 +346,7 @@ class Simple : public ::testing::TestWithParam<std::tuple<Int, Int>> {
   }
 };
 
-TEST_P(Simple, LocalModelsAndTheirDerivatives) {
+TEST_P(KvlSimple, LocalModelsAndTheirDerivatives) {
   const auto [code, form] = GetParam();
   KDXR_RDREA5.i(1) = code, KDXR_RDREA5.i(2) = code;
   Call c;
@@ -390,13 +390,13 @@ TEST_P(Simple, LocalModelsAndTheirDerivatives) {
   compare(c, checks, 1e-6, "simple");
 }
 
-INSTANTIATE_TEST_SUITE_P(CodesAndForms, Simple, ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(1, 2)),
+INSTANTIATE_TEST_SUITE_P(CodesAndForms, KvlSimple, ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(1, 2)),
                          [](const auto& i) {
                            return "code" + std::to_string(std::get<0>(i.param)) + "_form" +
                                   std::to_string(std::get<1>(i.param));
                          });
 
-TEST(SimpleKValues, AnExpressionSetMakesTheLiquidLiquidKIndependentOfComposition) {
+TEST(KvlSimpleExpression, AnExpressionSetMakesTheLiquidLiquidKIndependentOfComposition) {
   reset_records();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 3;
   Call c;
