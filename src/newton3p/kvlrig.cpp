@@ -39,7 +39,7 @@ Int level() { return UU_KDXRC1.i(uurc1::PLEVEL); }
 struct Pass {
   Kvl& a;
   const Switches& s;
-  Int w = 0;          // the water component on the list
+  Int w = 0;  // the water component on the list
   Real dT = 0, dP = 0;
   void took(Int st) {
     if (st < 0 && a.status == 0) a.status = st;
@@ -291,15 +291,18 @@ void perturb_liquid(Pass& q, LiquidView& l) {
       fl[size_t(i - 1)] = f + h;
       x = fractions(fl, l.total + h);
       evaluate(q, l, a.t, a.p, x1, x2);
-      differences(a, l, h, [&](Int j) -> Real& { return l.dphin(j, i); }, [&](Int j) -> Real& { return l.dgamn(j, i); });
+      differences(
+          a, l, h, [&](Int j) -> Real& { return l.dphin(j, i); }, [&](Int j) -> Real& { return l.dgamn(j, i); });
     }
     x = fractions(l.fl, l.total);
   }
   evaluate(q, l, a.t + q.dT, a.p, x1, x2);
-  differences(a, l, q.dT, [&](Int j) -> Real& { return l.dphit(j); }, [&](Int j) -> Real& { return l.dgamt(j); });
+  differences(
+      a, l, q.dT, [&](Int j) -> Real& { return l.dphit(j); }, [&](Int j) -> Real& { return l.dgamt(j); });
   if (!pvar()) return;
   evaluate(q, l, a.t, a.p + q.dP, x1, x2);
-  differences(a, l, q.dP, [&](Int j) -> Real& { return l.dphip(j); }, [&](Int j) -> Real& { return l.dgamp(j); });
+  differences(
+      a, l, q.dP, [&](Int j) -> Real& { return l.dphip(j); }, [&](Int j) -> Real& { return l.dgamp(j); });
 }
 
 // Vapour fugacity-coefficient derivatives: property sets, or forward differences in the flows and
@@ -309,8 +312,8 @@ void vapour(Pass& q) {
   if (propsets()) {
     RVec none;
     RMat nonem;
-    propset_phase(q, 3, a.t, a.y.data(), a.sv, q.opt(1), a.phiv, a.dphivn, a.dphivt, a.dphivp, false, none, nonem,
-                  none, none);
+    propset_phase(q, 3, a.t, a.y.data(), a.sv, q.opt(1), a.phiv, a.dphivn, a.dphivt, a.dphivp, false, none, nonem, none,
+                  none);
     return;
   }
   const Int lvl = level(), one = 1, two = 2;
@@ -376,20 +379,11 @@ void rigorous_derivatives(Kvl& a, const Switches& s) {
       return;
     }
     const RVec& fl = one ? a.fl1 : a.fl2;
-    LiquidView v{l,
-                 std::vector<Real>(fl.begin(), fl.end()),
-                 one ? a.sl1 : a.sl2,
-                 one ? a.phi1 : a.phi2,
-                 one ? a.gam1 : a.gam2,
-                 one ? a.dphi1t : a.dphi2t,
-                 one ? a.dphi1p : a.dphi2p,
-                 one ? a.dgam1t : a.dgam2t,
-                 one ? a.dgam1p : a.dgam2p,
-                 one ? a.dphi1n : a.dphi2n,
-                 one ? a.dgam1n : a.dgam2n,
+    LiquidView v{l, std::vector<Real>(fl.begin(), fl.end()), one ? a.sl1 : a.sl2, one ? a.phi1 : a.phi2,
+                 one ? a.gam1 : a.gam2, one ? a.dphi1t : a.dphi2t, one ? a.dphi1p : a.dphi2p, one ? a.dgam1t : a.dgam2t,
+                 one ? a.dgam1p : a.dgam2p, one ? a.dphi1n : a.dphi2n, one ? a.dgam1n : a.dgam2n,
                  // The free-water liquid forms no activity coefficients at its perturbed states.
-                 one ? a.lgam1 : (a.lgam2 && !s.lfwstg),
-                 (one ? a.lk1 : a.lk2) || a.lk3};
+                 one ? a.lgam1 : (a.lgam2 && !s.lfwstg), (one ? a.lk1 : a.lk2) || a.lk3};
     perturb_liquid(q, v);
   };
   if (s.needl1) liquid_block(1);

@@ -49,8 +49,10 @@ Real fluid_h(Ctx& c, int ph, Real t, Real p, const Real* x, Int n, const Int* id
              Real* dhdt = nullptr) {
   Real h = 0, dh = 0;
   Int st = 0;
-  if (ph == V) PPMON_ENTHV(&t, &p, x, &n, idx, opt, &c.lvl, &c.ctl, &flag, &h, &dh, &st);
-  else PPMON_ENTHL(&t, &p, x, &n, idx, opt, &c.lvl, &c.ctl, &flag, &h, &dh, &st);
+  if (ph == V)
+    PPMON_ENTHV(&t, &p, x, &n, idx, opt, &c.lvl, &c.ctl, &flag, &h, &dh, &st);
+  else
+    PPMON_ENTHL(&t, &p, x, &n, idx, opt, &c.lvl, &c.ctl, &flag, &h, &dh, &st);
   c.took(st);
   if (dhdt) *dhdt = dh;
   return h;
@@ -61,7 +63,8 @@ Real phase_h(Ctx& c, int ph, Real t, Real p, const Real* x, Int flag, Real* dhdt
   Ent& a = c.a;
   const Real unit = 1.0;
   const Int one = 1;
-  if (ph == L2 && free_water()) return fluid_h(c, L2, t, p, &unit, one, &UU_KDXC13.i(uufw::WATERID), c.fwopt, flag, dhdt);
+  if (ph == L2 && free_water())
+    return fluid_h(c, L2, t, p, &unit, one, &UU_KDXC13.i(uufw::WATERID), c.fwopt, flag, dhdt);
   return fluid_h(c, ph, t, p, x, a.n, a.idx.data(), c.opt(ph == L2 ? 2 : 1), flag, dhdt);
 }
 
@@ -80,13 +83,13 @@ Real group_h(Ctx& c, Int g, Int k0, Real t, Real p, const std::vector<Real>& xs)
     const Int one = 1;
     PPMON_ENTHS(&t, &p, x, &ns, idx, opt, &c.lvl, &c.ctl, &one, &h, &dh, &st);
   } else if (form == 2) {
-    PPMON_ENTHMS(&t, &p, &ns, idx, x, &unit, &h, &zero, none, &d[1], &d[2], &d[0], a.sattr.data(), opt, &c.lvl,
-                 &c.ctl, &st);
+    PPMON_ENTHMS(&t, &p, &ns, idx, x, &unit, &h, &zero, none, &d[1], &d[2], &d[0], a.sattr.data(), opt, &c.lvl, &c.ctl,
+                 &st);
   } else {
     std::vector<Int> nid(static_cast<size_t>(ns));
     for (Int k = 0; k < ns; ++k) nid[size_t(k)] = idx[k] - DMS_NCOMP.i(dmsw::NCOMP);
-    PPMON_ENTHMS(&t, &p, &zero, none, &d[1], &d[2], &d[0], &ns, nid.data(), x, &unit, &h, a.sattr.data(), opt,
-                 &c.lvl, &c.ctl, &st);
+    PPMON_ENTHMS(&t, &p, &zero, none, &d[1], &d[2], &d[0], &ns, nid.data(), x, &unit, &h, a.sattr.data(), opt, &c.lvl,
+                 &c.ctl, &st);
   }
   c.took(st);
   return h;
@@ -130,8 +133,8 @@ void propset_phase(Ctx& c, int ph, Real t, const Real* x, Real h, RVec hn, Real&
     PPMON_CALPRP(&t, &a.p, &unit, &one, &one, &UU_KDXC13.i(uufw::WATERID), c.fwopt, &c.lvl, &one, buf, &count, qual,
                  &one, a.cpwork.data(), &length, offs, &st, &len, &len);
   else
-    PPMON_CALPRP(&t, &a.p, x, &one, &a.n, a.idx.data(), c.opt(ph == L2 ? 2 : 1), &c.lvl, &one, buf, &count, qual,
-                 &one, a.cpwork.data(), &length, offs, &st, &len, &len);
+    PPMON_CALPRP(&t, &a.p, x, &one, &a.n, a.idx.data(), c.opt(ph == L2 ? 2 : 1), &c.lvl, &one, buf, &count, qual, &one,
+                 a.cpwork.data(), &length, offs, &st, &len, &len);
   c.took(st);
   if (st < 0) return;
   if (fw) {
@@ -148,8 +151,7 @@ void propset_phase(Ctx& c, int ph, Real t, const Real* x, Real h, RVec hn, Real&
 
 // Component enthalpies by forward differences of the phase's total enthalpy in each flow; then
 // the molar enthalpy again with its slope, and the pressure slope by a difference.
-void differences_phase(Ctx& c, int ph, Real t, const RVec& fl, Real s, Real& h, RVec hn, Real& dt, Real& dp,
-                       Real dP) {
+void differences_phase(Ctx& c, int ph, Real t, const RVec& fl, Real s, Real& h, RVec hn, Real& dt, Real& dp, Real dP) {
   Ent& a = c.a;
   const bool fw = ph == L2 && free_water();
   const Int w = UU_KDXC13.i(uufw::WATER);

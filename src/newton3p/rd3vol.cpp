@@ -42,8 +42,10 @@ Real volume(Ctx& c, int ph, Real t, Real p, const Real* x, Int flag, Real* dvdt 
   Vol& a = c.a;
   Real v = 0, dv = 0;
   Int st = 0;
-  if (ph == 3) PPMON_VOLV(&t, &p, x, &a.n, a.idx.data(), c.opt(1), &c.lvl, &flag, &v, &dv, &st);
-  else PPMON_VOLL(&t, &p, x, &a.n, a.idx.data(), c.opt(ph), &c.lvl, &flag, &v, &dv, &st);
+  if (ph == 3)
+    PPMON_VOLV(&t, &p, x, &a.n, a.idx.data(), c.opt(1), &c.lvl, &flag, &v, &dv, &st);
+  else
+    PPMON_VOLL(&t, &p, x, &a.n, a.idx.data(), c.opt(ph), &c.lvl, &flag, &v, &dv, &st);
   c.took(st);
   if (dvdt) *dvdt = dv;
   return v;
@@ -108,8 +110,10 @@ void differences_phase(Ctx& c, int ph, Real t, const RVec& fl, Real s, const RVe
     f[size_t(i - 1)] = f0;
   }
   // The free-water liquid keeps the fractions it came with: its volume is the second liquid's.
-  if (fw) x.assign(x0.begin(), x0.end());
-  else frac(s);
+  if (fw)
+    x.assign(x0.begin(), x0.end());
+  else
+    frac(s);
   v = volume(c, ph, t, a.p, x.data(), kValueAndSlope, &dt);
   if (pvar()) dp = (volume(c, ph, t, a.p + dP, x.data(), 1) - v) / dP;
 }

@@ -50,10 +50,11 @@ struct Call {
 
   explicit Call(Int nc = 3) : n(nc) {
     const size_t s = size_t(n), m = s * s;
-    for (Reals* v : {&x1, &x2, &y, &fl1, &fl2, &fv, &xk1, &xk2, &xk3, &gam1, &gam2, &phi1, &phi2, &phiv, &alfa1,
-                     &alfa2, &alfa3, &gle1, &glc1, &gld1, &gle2, &glc2, &gld2, &dk1l1, &dk1t, &dk1p, &dk2l2, &dk2t,
-                     &dk2p, &dk3l1, &dk3l2, &dk3t, &dk3p, &dgam1l, &dgam1t, &dgam1p, &dgam2l, &dgam2t, &dgam2p,
-                     &dphi1t, &dphi1p, &dphi2t, &dphi2p, &dphivt, &dphivp})
+    for (Reals* v :
+         {&x1,     &x2,     &y,      &fl1,    &fl2,    &fv,     &xk1,    &xk2,    &xk3,   &gam1,   &gam2,   &phi1,
+          &phi2,   &phiv,   &alfa1,  &alfa2,  &alfa3,  &gle1,   &glc1,   &gld1,   &gle2,  &glc2,   &gld2,   &dk1l1,
+          &dk1t,   &dk1p,   &dk2l2,  &dk2t,   &dk2p,   &dk3l1,  &dk3l2,  &dk3t,   &dk3p,  &dgam1l, &dgam1t, &dgam1p,
+          &dgam2l, &dgam2t, &dgam2p, &dphi1t, &dphi1p, &dphi2t, &dphi2p, &dphivt, &dphivp})
       v->assign(s, 0.0);
     for (Reals* v : {&dk1n1, &dk1nv, &dk2n2, &dk2nv, &dk3n1, &dk3n2, &dgam1n, &dgam2n, &dphi1n, &dphi2n, &dphivn})
       v->assign(m, 0.0);
@@ -162,7 +163,9 @@ void compare(const Call& c, const std::vector<Check>& checks, Real rtol, const s
       const Vals base = values_at(c);
       for (Int i = 1; i <= c.n; ++i) {
         const Real fd = ((up.*ch.q)[size_t(i - 1)] - (dn.*ch.q)[size_t(i - 1)]) / (2 * h);
-        const Real scale = std::abs((base.*ch.q)[size_t(i - 1)]) / (ch.m == Move::T ? 100.0 : ch.m == Move::P ? 1e5 : 10.0);
+        const Real scale = std::abs((base.*ch.q)[size_t(i - 1)]) / (ch.m == Move::T   ? 100.0
+                                                                    : ch.m == Move::P ? 1e5
+                                                                                      : 10.0);
         EXPECT_NEAR(ch.got(c, i, col), fd, rtol * (std::abs(fd) + scale))
             << label << ": " << ch.what << " entry " << i << " column " << col;
       }
@@ -325,8 +328,8 @@ TEST_P(KvlRequests, ExpressionSetGivesTemperatureOnlyKValues) {
   EXPECT_NEAR(c.xk3[0], std::exp(1.0 - 500.0 / t), 1e-12);
   EXPECT_NEAR(c.xk3[1], std::exp(-2.0 + 300.0 / t + 1e-3 * t), 1e-12);
   EXPECT_NEAR(c.dk3t[0], c.xk3[0] * 500.0 / (t * t), 1e-9);
-  EXPECT_EQ(c.phi1, Reals(3, -7.0));   // no liquid coefficient computed
-  EXPECT_EQ(c.dk3n1, Reals(9, 0.0));   // cleared: a present liquid's composition does not move K
+  EXPECT_EQ(c.phi1, Reals(3, -7.0));  // no liquid coefficient computed
+  EXPECT_EQ(c.dk3n1, Reals(9, 0.0));  // cleared: a present liquid's composition does not move K
 }
 
 TEST_P(KvlRequests, UserLiquidLiquidRoutineThatIsNotLinkedFailsTheCall) {
@@ -390,8 +393,8 @@ TEST_P(KvlSimple, LocalModelsAndTheirDerivatives) {
   compare(c, checks, 1e-6, "simple");
 }
 
-INSTANTIATE_TEST_SUITE_P(CodesAndForms, KvlSimple, ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(1, 2)),
-                         [](const auto& i) {
+INSTANTIATE_TEST_SUITE_P(CodesAndForms, KvlSimple,
+                         ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(1, 2)), [](const auto& i) {
                            return "code" + std::to_string(std::get<0>(i.param)) + "_form" +
                                   std::to_string(std::get<1>(i.param));
                          });
