@@ -61,3 +61,39 @@ extern "C" void DU_PCKPRF(const Int* /*mode*/, const Int* nst, const Int* /*nstg
     write("    " + kdx::fmt::I(j, 5) + value(block[j - 1]) + value(v1[j - 1]) + value(v2[j - 1]) +
           value(v3[j - 1]) + value(v4[j - 1]) + value(v5[j - 1]));
 }
+
+extern "C" void DU_TRAYDR(const Int* unit, const Int* npass) {
+  const Int np = (npass && *npass >= 1 && *npass <= 4) ? *npass : 1;
+  // Downcomers as bars, panels as arrows of the liquid's way across them.
+  static const char* const kSketch[4] = {"|==A==>|", "|==A==>|<==B==|", "|==A==>|<==B==|==C==>|",
+                                         "|==A==>|<==B==|==C==>|<==D==|"};
+  kdx::rt::write(unit ? *unit : DMS_FLES.i(14), "    FLOW PATH" + std::string(47, ' ') + kSketch[np - 1]);
+}
+
+extern "C" void DU_TRTPRFI(const Int* /*n*/, const Int* nstg, const Int* npass, const Int* first, const Int* last,
+                           const Int* /*type*/, const Real* r1, const Real* w1, const Real* r2, const Real* w2,
+                           const Real* r3, const Real* w3, const Real* r4, const Real* w4, const Real* r5,
+                           const Real* w5, const Real* r6, const Real* w6, const Real* r7, const Real* w7,
+                           const Real* r8, const Real* w8, const Real* r9, const Real* w9, const Real* r10,
+                           const Real* w10, const Real* r11, const Real* w11, const Real* r12, const Real* w12,
+                           const kdx::Word* labels, const Int* /*detail*/) {
+  const Int np = (*npass >= 1 && *npass <= 4) ? *npass : 1;
+  const Real* raw[4][3] = {{r1, r2, r3}, {r4, r5, r6}, {r7, r8, r9}, {r10, r11, r12}};
+  const Real* conv[4][3] = {{w1, w2, w3}, {w4, w5, w6}, {w7, w8, w9}, {w10, w11, w12}};
+  auto lab = [&](int k) { return kdx::fmt::A(kdx::rtrim(kdx::unpack_words(labels + 4 * k, 2)), 14); };
+  auto at = [&](const Real* v, Int j) { return v ? value(v[j - 1]) : kdx::fmt::A("", 14); };
+  (void)nstg;
+  for (Int p = 0; p < np; ++p) {
+    reserve(*last - *first + 7);
+    write("");
+    write(np == 1 ? std::string("    ******* RATING PROFILES *******")
+                  : "    ******* RATING PROFILES, PANEL " + std::string(1, static_cast<char>('A' + p)) + " *******");
+    write("");
+    write("    STAGE     FLOODING     PRESSURE       DC           DC        DC BACKUP/     HOLE");
+    write("              FACTOR       DROP         VELOCITY     BACKUP      TRAY SPACE   FROUDE NO.");
+    write("             " + kdx::fmt::A("", 14) + lab(2) + lab(0) + lab(1));
+    for (Int j = *first; j <= *last; ++j)
+      write("    " + kdx::fmt::I(j, 5) + at(raw[p][0], j) + at(conv[p][2], j) + at(conv[p][0], j) +
+            at(conv[p][1], j) + at(raw[p][1], j) + at(raw[p][2], j));
+  }
+}

@@ -18,4 +18,19 @@ void DU_PCKPRF(const kdx::Int* mode, const kdx::Int* nst, const kdx::Int* nstg, 
                const kdx::Int* last, const kdx::Real* block, const kdx::Real* v1, const kdx::Real* v2,
                const kdx::Real* v3, const kdx::Real* v4, const kdx::Real* v5, const kdx::Word* labels,
                const kdx::Int* type, const kdx::Real* height);
+// Sketch of a tray's flow path for its number of passes (1 to 4), written to the report unit.
+void DU_TRAYDR(const kdx::Int* unit, const kdx::Int* npass);
+// Tray rating profile of a section: one line a stage from `first` to `last` for each panel the
+// tray has (np of them; the lattice and custom trays one). Each panel gives three raw lists, the
+// section's block of NSTG (flooding factor, backup over tray spacing, hole Froude number), and
+// three converted vectors (downcomer velocity, backup, tray pressure drop), all indexed by stage, under the velocity, length and pressure-drop labels (four words each). A list
+// the block does not hold is null and prints blank.
+void DU_TRTPRFI(const kdx::Int* n, const kdx::Int* nstg, const kdx::Int* npass, const kdx::Int* first,
+                const kdx::Int* last, const kdx::Int* type, const kdx::Real* r1, const kdx::Real* w1,
+                const kdx::Real* r2, const kdx::Real* w2, const kdx::Real* r3, const kdx::Real* w3,
+                const kdx::Real* r4, const kdx::Real* w4, const kdx::Real* r5, const kdx::Real* w5,
+                const kdx::Real* r6, const kdx::Real* w6, const kdx::Real* r7, const kdx::Real* w7,
+                const kdx::Real* r8, const kdx::Real* w8, const kdx::Real* r9, const kdx::Real* w9,
+                const kdx::Real* r10, const kdx::Real* w10, const kdx::Real* r11, const kdx::Real* w11,
+                const kdx::Real* r12, const kdx::Real* w12, const kdx::Word* labels, const kdx::Int* detail);
 }

@@ -1485,6 +1485,12 @@ struct Builder {
       append_rlist(w, n);
     for (int w = 2092; w <= 2099; ++w) append_rlist(w, n);
     for (int w : {689, 690, 691, 692, 546, 547, 548, 1198, 1199, 552, 553, 554, 1212, 1213}) append_rlist(w, n * nstg);
+    // The rated trays' stage tables, six lists for each of the four panels and their downcomers.
+    for (int first : {697, 708, 728, 739})
+      for (int w = first; w < first + 6; ++w) append_rlist(w, n * nstg);
+    // The approach to the system limit and its stage: element i of section i sits one place past
+    // the list's position.
+    for (int w : {2113, 2114}) append_rlist(w, n + 1);
   }
 
   // Tray and packing sections. Each section gets the sentence its kind and mode ask for

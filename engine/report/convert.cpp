@@ -28,6 +28,7 @@ constexpr double kInH2o = 249.08891;     // N/m2, a column of water 1 inch high 
 constexpr double kBtu = 1055.05585262;   // J
 constexpr double kCal = 4.1868;          // J
 constexpr double kPsi = 6894.757293168;  // N/m2
+constexpr double kGallon = 3.785411784e-3;  // US gallon, m3
 constexpr double kRankine = 5.0 / 9.0;   // K per degree F or R
 
 // SI = report value * factor + offset.
@@ -70,6 +71,9 @@ constexpr Quantity kQuantities[] = {
     {75, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSI", kPsi, 0}}}},                      // pressure drop
     {101, {{{"(KG-CUM)**.5/S", 1, 0}, {"(KG-CUM)**.5/HR", 1 / kHour, 0},              // F-factor flow
             {"(LB-CUFT)**.5/HR", std::sqrt(kLb * kFt3) / kHour, 0}}}},
+    {78, {{{"/SQM", 1, 0}, {"/SQM", 1, 0}, {"/SQFT", 1 / (kFt * kFt), 0}}}},            // count per area
+    {84, {{{"SQM/SEC", 1, 0}, {"CUM/HR-M", 1 / kHour, 0},                              // weir loading
+           {"GPM/FT", kGallon / 60.0 / kFt, 0}}}},
     {79, {{{"J/CUM-K", 1, 0}, {"CAL/CC-K", kCal * 1e6, 0}, {"BTU/CUFR", kBtu / kFt3 / kRankine, 0}}}},
 };
 // clang-format on

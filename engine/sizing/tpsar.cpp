@@ -122,6 +122,9 @@ void fair_only(const Block& b, int w, int wnumber, Int i, const char* kind, Int 
     say(3, 4, {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD IS NOT AVAILABLE;",
                "      FAIR'S CORRELATION IS USED."});
   b.seti(w, i, kFair);
+  // The section's own entry too: the sentence is filled from it again on every pass, and the
+  // report must show the method the section was rated with.
+  b.seti(2311, b.il(wnumber, i), kFair);
 }
 
 // ---- Tray sizing (TRAY-SIZE: count 613) ------------------------------------------------------
@@ -221,10 +224,19 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
     const Int type = b.il(617, i);
     const Real d = b.or_default(620, i, 0.0), ts = b.or_default(619, i, 0.6096);
-    const Real foam = b.or_default(621, i, 1.0), hw = b.or_default(623, i, 0.05);
-    const Real clear = b.or_default(627, i, 0.038), dh = b.or_default(643, i, 0.0127);
+    const Real foam = b.or_default(621, i, 1.0), dh = b.or_default(643, i, 0.0127);
     const Real open = b.or_default(644, i, 0.1), deck = b.or_default(658, i, 0.0026416);
-    const Real dcw = b.or_default(630, i, 0.1565 * d);
+    // The side downcomer and its weir, completed by the same defaults the rating report shows.
+    const Int np = std::clamp<Int>(given(b.il(618, i)) ? b.il(618, i) : 1, 1, 4);
+    Real weir[4], clearance[4], top[4];
+    for (int k = 0; k < 4; ++k) weir[k] = clearance[k] = top[k] = rmiss();
+    weir[0] = b.or_default(623, i, kdx::tpsr::kWeirHeight);
+    clearance[0] = b.rl(627, i);
+    top[0] = b.rl(630, i);
+    TPSR_DC_CLEARANCE_DEF(&np, clearance, weir);
+    TPSR_TOPDCWIDTH_DEF(&np, top, &d);
+    const Real hw = weir[0], clear = given(clearance[0]) ? clearance[0] : 0.038;
+    const Real dcw = given(top[0]) ? top[0] : 0.0;
     fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
     const bool update = update_all && !(given(upd) && upd != 1);
@@ -238,6 +250,15 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         continue;
       }
       const TrayResult r = rate_tray(s, type, d, ts, foam, hw, clear, dcw, dh, open, deck);
+      // The stage table of the side panel and its downcomer: flooding factor, tray pressure drop,
+      // downcomer velocity, backup over tray spacing, backup, and the hole Froude number of a
+      // sieve deck (weeping below 0.5).
+      b.stage(697, i, j, r.flood);
+      b.stage(698, i, j, r.drop ? r.dp : rmiss());
+      b.stage(699, i, j, r.dcvel);
+      b.stage(700, i, j, r.drop && ts > 0.0 ? r.backup / ts : rmiss());
+      b.stage(701, i, j, r.drop ? r.backup : rmiss());
+      b.stage(702, i, j, r.drop ? r.froude : rmiss());
       if (given(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
       if (given(r.dcvel) && r.dcvel > vmax) vmax = r.dcvel, jv = j;
       if (given(r.weir) && r.weir > wmax) wmax = r.weir, jw = j;

@@ -56,4 +56,18 @@ void TPSR_TRAYDIMENSION_DEF(const kdx::Int* traytype, const kdx::Int* npass, con
 void TPSR_NUMBEROFCAPS(const kdx::Int* npass, const kdx::Real* diam, const kdx::Real* panels,
                        const kdx::Real* spacing, const kdx::Real* capdiam, const kdx::Real* pitch,
                        const kdx::Real* wall, kdx::Int* caps);
+// Downcomer defaults of a rated tray for the positions an np-pass tray uses (1 side, 2 centre,
+// 3 off-centre, 4 second off-centre); a position given keeps its value, one not used stays as it
+// is. Clearance: the weir height at the position less 12.7 mm, so that the outlet weir seals the
+// downcomer (Kister, Distillation Design, 1992, section 6.5), at least 25.4 mm. Top width: the
+// fraction of the diameter of the panel records above. Bottom width: the top width (a straight
+// downcomer).
+void TPSR_DC_CLEARANCE_DEF(const kdx::Int* npass, kdx::Real* clearance, const kdx::Real* weir);
+void TPSR_TOPDCWIDTH_DEF(const kdx::Int* npass, kdx::Real* top, const kdx::Real* diam);
+void TPSR_BOTTOMDCWIDTH_DEF(const kdx::Int* npass, kdx::Real* bottom, const kdx::Real* top);
+}
+
+namespace kdx::tpsr {
+// A rated tray's side weir height when none is given: 2 in (the usual 50 mm weir).
+inline constexpr double kWeirHeight = 0.0508;
 }

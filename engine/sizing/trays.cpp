@@ -112,3 +112,37 @@ extern "C" void TPSR_NUMBEROFCAPS(const Int* npass, const Real* /*diam*/, const 
     caps[p] = static_cast<Int>(std::floor(w[7] / (0.5 * std::sqrt(3.0) * t * t)));
   }
 }
+
+namespace {
+// Positions an np-pass tray uses: side; centre on two and four passes; off-centre on three and
+// four; the second off-centre on four.
+bool used(Int np, Int k) {
+  switch (k) {
+    case 0: return true;
+    case 1: return np >= 2;
+    case 2: return np >= 3;
+    default: return np == 4;
+  }
+}
+Kind kind_of(Int np, Int k) { return k == 0 ? SIDE : (k == 1 && np != 3 ? CENTRE : OFF); }
+}  // namespace
+
+extern "C" void TPSR_DC_CLEARANCE_DEF(const Int* npass, Real* clearance, const Real* weir) {
+  const Int np = passes(npass);
+  for (Int k = 0; k < 4; ++k)
+    if (used(np, k) && !given(clearance[k]) && given(weir[k]))
+      clearance[k] = std::max(weir[k] - 0.0127, 0.0254);
+}
+
+extern "C" void TPSR_TOPDCWIDTH_DEF(const Int* npass, Real* top, const Real* diam) {
+  const Int np = passes(npass);
+  if (diam == nullptr || !given(*diam) || *diam <= 0.0) return;
+  for (Int k = 0; k < 4; ++k)
+    if (used(np, k) && !given(top[k])) top[k] = default_top(np, kind_of(np, k)) * *diam;
+}
+
+extern "C" void TPSR_BOTTOMDCWIDTH_DEF(const Int* npass, Real* bottom, const Real* top) {
+  const Int np = passes(npass);
+  for (Int k = 0; k < 4; ++k)
+    if (used(np, k) && !given(bottom[k]) && given(top[k])) bottom[k] = top[k];
+}

@@ -281,6 +281,10 @@ void sizing_pages(report::Pass& p) {
   }
   PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n);
   TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
+  std::vector<Real> t(static_cast<size_t>(12 * std::max<Int>(n, 1)), 0.0);
+  Real* u = t.data();
+  TRTWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n, u + 5 * n,
+         u + 6 * n, u + 7 * n, u + 8 * n, u + 9 * n, u + 10 * n, u + 11 * n);
 }
 
 // The NQ-curve reports: the point profiles on mass and volume bases (sixteen arrays, in a data

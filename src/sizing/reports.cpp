@@ -13,6 +13,7 @@
 #include "engine/uu/uu.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
+#include "src/sizing/report_lines.h"
 #include "src/sizing/sizing.h"
 
 namespace kdx {
@@ -20,60 +21,11 @@ namespace {
 
 using report::convert;
 
-const char* const kTrayTypes[5] = {"BUBBLE CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT VALVE"};
-const char* const kFloodMethods[11] = {"FAIR",    "TREYBAL",  "WARD",   "GLITSCH", "USER", "B960",
-                                       "B960-1",  "GLITSCH6", "KISTER", "FAIR72",  "SDO72"};
+using namespace sizing_lines;
 
-void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
-void blank(int n = 1) {
-  for (int k = 0; k < n; ++k) put("");
-}
-void reserve(Int lines, Int flag) {
-  const Int three = 3;
-  ZREP_RPTHDR(&lines, &flag, &three, &DMS_RPTGLB.i(2));
-}
-// The banner page test: a new page when the page is more than half used.
-bool half_used() { return 2 * ZREP_RPT.i(report::RPT_LINES_USED) > ZREP_RPT.i(report::RPT_PAGE_LENGTH); }
-
-struct Lists {
-  const Int* intv;
-  const Real* realv;
-  Int il(int w, Int i) const { return intv[intv[w - 1] + i - 2]; }
-  Real rl(int w, Int i) const { return realv[intv[w - 1] + i - 2]; }
-  const Real* rp(int w, Int k) const { return realv + (intv[w - 1] + k - 2); }
-};
-
-std::string label(const std::string& s) { return "    " + fmt::A(s, 30); }
-std::string int_line(const std::string& s, Int v, int w = 3) { return label(s) + fmt::X(30) + fmt::I(v, w); }
-std::string key_line(const std::string& s, const std::string& key) { return label(s) + fmt::X(28) + key; }
-std::string qty_line(const std::string& s, Int code, Real v) {
-  const report::Value c = convert(code, v);
-  return label(s) + "  " + fmt::A(c.label, 8) + fmt::X(9) + c.text;
-}
 std::string wide_line(const std::string& s, Int code, Real v) {
   const report::Value c = convert(code, v);
   return label(s) + "  " + fmt::A(c.label, 12) + fmt::X(5) + c.text;
-}
-std::string ratio_line(const std::string& s, Real v) { return label(s) + fmt::X(19) + convert(0, v).text; }
-std::string row(const char* const* table, int rows, Int code) {
-  return (code >= 1 && code <= rows) ? table[code - 1] : fmt::I(code, 3);
-}
-
-void section_box(Int number) {
-  blank(2);
-  put("    " + std::string(19, '*'));
-  put("    *** SECTION " + fmt::I(number, 3) + " ***");
-  put("    " + std::string(19, '*'));
-  blank();
-}
-
-// Tray-detail entry of a section: the first entry keyed by its starting stage (0: none).
-Int detail_entry(const Lists& l, Int first) {
-  const Int nd = l.intv[984 - 1];
-  if (nd < 1 || nd == DMS_GLOBAL.i(dmsw::IMISS) || l.intv[2267 - 1] < 1) return 0;
-  for (Int k = 1; k <= nd; ++k)
-    if (l.il(2267, k) == first) return k;
-  return 0;
 }
 
 }  // namespace

@@ -76,4 +76,12 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
 void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* v1, Real* v2,
             Real* v3, Real* v4, Real* v5);
 
+// TRTWRT: the tray rating pages of the report, one block a TRAY-RATE section: its input with the
+// defaults the rating applied, its rate-based specifications, the rating results, the stage
+// tables and the warnings of loads above 80 % (messages 8172, 6213, 8168, 1026). w7 to w18 are
+// work vectors of NSTG reals.
+void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
+            Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
+            Real* w18);
+
 }  // namespace kdx

@@ -159,6 +159,55 @@ TEST(RatedTrayColumn, SectionWithoutAPressureDropCannotUpdateThePressures) {
   EXPECT_NE(c.r.messages.find("CANNOT BE CALCULATED"), std::string::npos) << c.r.messages;
 }
 
+// Sieve trays of 1.4 m rated at the solved loads (examples/benzene-toluene-tray-rating.toml), each
+// tray worked out here from the published forms: Fair's flooding (Lygeros and Magoulas' fit) on the
+// net area, the side downcomer a segment 0.1565 D deep; the tray drop as the orifice head (C0 of
+// Liebson, Kelley and Bullington's curves, 6.35 mm deck over 12.7 mm holes), Bennett's clear liquid
+// and the surface-tension head; the downcomer backup as weir, crest (Francis), tray drop and apron
+// head (Coulson & Richardson vol. 6).
+TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
+  Column c(example("benzene-toluene-tray-rating.toml"));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, clear = 0.038, dh = 0.0127, open = 0.1;
+  constexpr Real deck = 0.00635;  // the input check's standard deck nearest the default
+  const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
+  const Real ad = r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h);
+  const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
+  Real total = 0, fmax = 0, bmax = 0;
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j), qv = c.at(kQV, j);
+    const Real ql = c.at(1056, j);
+    const Real flv = (c.at(kML, j) / c.at(kMV, j)) * std::sqrt(rv / rl);
+    const Real csb = 0.0105 + 8.127e-4 * std::pow(600.0, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
+    const Real uf = csb * std::pow(1000.0 * sigma / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
+    const Real flood = qv / ((at - ad) * uf);
+    EXPECT_NEAR(c.list(697, j), flood, 1e-6 * flood);
+    const Real ua = qv / aa, uh = ua / open;
+    const Real c0 = 0.74 * open + std::exp(0.29 * deck / dh - 0.56);
+    const Real hd = (rv / rl) * uh * uh / (2 * g * c0 * c0);
+    const Real alpha = std::exp(-12.55 * std::pow(ua * std::sqrt(rv / (rl - rv)), 0.91));
+    const Real cc = 0.50 + 0.438 * std::exp(-137.8 * hw);
+    const Real hcl = alpha * (hw + cc * std::pow(ql / (lw * alpha), 0.67));
+    const Real ht = hd + hcl + 6 * sigma / (g * rl * dh);
+    EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
+    const Real backup = hw + 0.75 * std::pow(ql / lw, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (clear * lw), 2);
+    EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
+    EXPECT_NEAR(c.list(700, j), c.list(701, j) / ts, 1e-12);
+    total += c.list(698, j), fmax = std::max(fmax, c.list(697, j)), bmax = std::max(bmax, c.list(701, j));
+  }
+  EXPECT_NEAR(c.list(681, 1), total, 1e-9 * total);
+  EXPECT_NEAR(c.list(680, 1), fmax, 1e-12);
+  EXPECT_NEAR(c.list(682, 1), bmax, 1e-12);
+  // The column of 1.4 m carries the loads the 80 % design of 1.26 m was sized for at about 65 %;
+  // half a kilopascal a sieve tray, a downcomer a quarter full.
+  EXPECT_GT(fmax, 0.6);
+  EXPECT_LT(fmax, 0.7);
+  EXPECT_GT(total / 13, 400.0);
+  EXPECT_LT(total / 13, 800.0);
+  EXPECT_LT(c.list(683, 1), 0.4);
+}
+
 // The report pass prints the sized and rated sections: their results lines and the stage
 // tables, with the numbers the sizing left in the vectors.
 std::vector<std::string> report_lines(kdx::host::Block& b) {
@@ -207,6 +256,23 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     EXPECT_NEAR(last_number(line_with(lines, "PRESSURE DROP FOR THE SECTION")), c.list(537, 1), 1e-5);
     EXPECT_NEAR(last_number(line_with(lines, "MAXIMUM FRACTIONAL CAPACITY")), c.list(536, 1), 1e-8);
     EXPECT_NEAR(last_number(line_with(lines, "AVERAGE PRESSURE DROP/HEIGHT")), c.list(537, 1) / 6.5, 1e-5);
+  }
+  {
+    Column c(example("benzene-toluene-tray-rating.toml"));
+    ASSERT_EQ(c.r.status, 0);
+    const auto lines = report_lines(c.r.b);
+    EXPECT_NE(line_with(lines, "***** TRAY RATING CALCULATIONS *****"), "");
+    EXPECT_NE(line_with(lines, "FLOODING CALCULATION METHOD").find("FAIR"), std::string::npos);
+    EXPECT_NEAR(last_number(line_with(lines, "    FLOODING FACTOR")), c.list(680, 1), 1e-8);
+    EXPECT_NEAR(last_number(line_with(lines, "SECTION PRESSURE DROP")), c.list(681, 1), 1e-5);
+    EXPECT_NEAR(last_number(line_with(lines, "    DC BACKUP  ")), c.list(682, 1), 1e-9);
+    // The stage table: stage 8's row carries its flooding factor first.
+    const auto it = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.find("RATING PROFILES") != std::string::npos; });
+    ASSERT_NE(it, lines.end());
+    const auto row = std::find_if(it, lines.end(), [](const std::string& l) { return l.rfind("        8 ", 0) == 0; });
+    ASSERT_NE(row, lines.end());
+    EXPECT_NEAR(std::stod(row->substr(9, 14)), c.list(697, 8), 1e-4);
   }
 }
 
