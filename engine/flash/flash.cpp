@@ -642,17 +642,31 @@ int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& 
   if (lo.f > 0 || hi.f < 0) std::swap(lo, hi);
   double flo = lo.f, fhi = hi.f;
   int last = 0;
+  // The last two points evaluated. A saturation point sits on a kink of f (the vapour measure
+  // changes form where the second phase appears, its slope by a hundred times for a
+  // close-boiling pair), where regula falsi between the sides crawls; a secant through two
+  // points on one side follows that side's smooth branch to the root instead.
+  Point p1 = a, p2 = b;
   for (int it = 0; it < limit; ++it) {
     best = std::fabs(lo.f) < std::fabs(hi.f) ? lo : hi;
     if (std::fabs(best.f) <= ftol) return OK;
     if (hi.T - lo.T <= 1e-13 * hi.T) return NOT_CONVERGED;  // collapsed on a jump; caller decides
-    double Tn = lo.T - flo * (hi.T - lo.T) / (fhi - flo);
     const double w = hi.T - lo.T;
-    if (!(Tn > lo.T + 1e-4 * w && Tn < hi.T - 1e-4 * w) || it % 10 == 9) Tn = 0.5 * (lo.T + hi.T);
+    auto inside = [&](double T) { return T > lo.T + 1e-4 * w && T < hi.T - 1e-4 * w; };
+    double Tn = lo.T - flo * (hi.T - lo.T) / (fhi - flo);
+    if ((p1.f < 0) == (p2.f < 0) && p1.T != p2.T && (p2.f - p1.f) / (p2.T - p1.T) > 0) {
+      // Toward the root: up from points below it, down from points above. Past the far end of
+      // the bracket the root is the kink itself, next to that end.
+      const double Ts = p2.T - p2.f * (p2.T - p1.T) / (p2.f - p1.f);
+      if ((p2.f < 0) == (Ts > p2.T)) Tn = std::clamp(Ts, lo.T + 1e-4 * w, hi.T - 1e-4 * w);
+    }
+    if (!inside(Tn) || it % 10 == 9) Tn = 0.5 * (lo.T + hi.T);
     Point c;
     c.T = Tn;
     code = eval(c);
     if (code != OK) return code;
+    p1 = p2;
+    p2 = c;
     if (c.f == 0) {
       best = c;
       return OK;

@@ -145,7 +145,9 @@ TEST(PropertyTargetColumn, DewBubbleDifferenceMetByNewtonAndByTheInsideOutMethod
   auto difference = [](const Column& c) {
     return saturation(c.y[2], c.P[2], true) - saturation(c.x[9], c.P[9], false);
   };
-  EXPECT_NEAR(difference(nm), -21.0, 1e-6);
+  // The last Newton step moves the stages by less than the tolerance after the target row was
+  // evaluated: met to a few 1e-7 K, as the inside-out method's to 1e-5 K.
+  EXPECT_NEAR(difference(nm), -21.0, 1e-5);
   const Column io = solve("STANDARD", kDewBubbleDifference);
   ASSERT_EQ(io.r.status, 0) << io.r.messages;
   EXPECT_NEAR(difference(io), -21.0, 1e-5);

@@ -120,6 +120,7 @@ TEST_P(SaturationPoints, AgreeWithTheIndependentReference) {
 const std::vector<std::string> kC3C5 = {"propane", "n-butane", "n-pentane"};
 const std::vector<std::string> kC2C5 = {"ethane", "propane", "n-butane", "n-pentane"};
 const std::vector<std::string> kBTX = {"benzene", "toluene", "p-xylene"};
+const std::vector<std::string> kC3s = {"propylene", "propane"};
 
 INSTANTIATE_TEST_SUITE_P(
     EquationsOfState, SaturationPoints,
@@ -147,7 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SRK_BTX_1bar", "RK-SOAVE", kBTX, {0.4, 0.3, 0.3}, 1, 372.2, 388.1},
         Case{"SRK_BTX_10bar", "RK-SOAVE", kBTX, {0.4, 0.3, 0.3}, 10, 478.9, 490.5},
         Case{"SRK_BTX_20bar", "RK-SOAVE", kBTX, {0.4, 0.3, 0.3}, 20, 525.4, 534.3},
-        Case{"SRK_BTX_30bar", "RK-SOAVE", kBTX, {0.4, 0.3, 0.3}, 30, 557.3, 563.6}),
+        Case{"SRK_BTX_30bar", "RK-SOAVE", kBTX, {0.4, 0.3, 0.3}, 30, 557.3, 563.6},
+        // Propylene and propane boil 0.2 K apart: the vapour measure's slope jumps a
+        // hundredfold at the bubble point, which the temperature search must still reach.
+        Case{"PR_C3split_10bar", "PENG-ROB", kC3s, {0.6, 0.4}, 10, 294.6, 294.9},
+        Case{"PR_C3split_15bar", "PENG-ROB", kC3s, {0.6, 0.4}, 15, 311.3, 311.5},
+        Case{"PR_C3split_18bar", "PENG-ROB", kC3s, {0.6, 0.4}, 18, 319.4, 319.6},
+        Case{"PR_C3split_20bar", "PENG-ROB", kC3s, {0.6, 0.4}, 20, 324.2, 324.4}),
     name_of);
 
 }  // namespace
