@@ -97,6 +97,20 @@ Int PPUTL_KIVEC(const Int* key, const Int* list, const Int* stride, const Int* c
   return 0;
 }
 
+Int PPUTL_ALLSUP(const Int* n, const Int* idx, const Real* z, const Real* t) {
+  if (!n || !idx || !z || !t || !has_current() || *n < 1) return 0;
+  bool any = false;
+  for (Int k = 0; k < *n; ++k) {
+    if (!(z[k] > 0.0)) continue;
+    const Int comp = idx[k];
+    if (comp < 1 || comp > current().nc()) return 0;
+    const Real tc = current().tc(static_cast<int>(comp - 1));
+    if (!(tc > 0.0) || !(*t > tc)) return 0;
+    any = true;
+  }
+  return any ? 1 : 0;
+}
+
 Int PPUTL_CHKOLI(const Int*) { return 0; }
 Int PPUTL_CHKBREINST(const Int*) { return 0; }
 

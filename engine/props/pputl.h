@@ -24,6 +24,10 @@ kdx::Int PPUTL_IDXWAT(const kdx::Int* idx, const kdx::Int* n, const kdx::Int* fw
 kdx::Int PPUTL_IDXH2O(const kdx::Int* idx, const kdx::Int* n);
 // The position (1-based) of KEY among COUNT entries of LIST taken every STRIDE words, else 0.
 kdx::Int PPUTL_KIVEC(const kdx::Int* key, const kdx::Int* list, const kdx::Int* stride, const kdx::Int* count);
+// Answer (returned) 1 when every component of the list IDX of N components present in Z (a
+// positive entry) is above its critical temperature at T (K), so the mixture can form no liquid;
+// 0 otherwise, and for an empty mixture.
+kdx::Int PPUTL_ALLSUP(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* z, const kdx::Real* t);
 // Answer (returned) 1 when the option record selects an electrolyte method with its own liquid
 // limits, else 0. None of this engine's methods does.
 kdx::Int PPUTL_CHKOLI(const kdx::Int* propopt);

@@ -303,6 +303,10 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     f.p = sv[ls.ncomp + 2];
     f.vf = sv[ls.ncomp + 4];
     const Real pj = pstage(f.stage);
+    // An on-stage vapour whose components are all above their critical temperatures can form no
+    // liquid: it is a vapour feed, and brings no liquid to its stage.
+    if (f.code == 2 && f.vf < miss && f.vf >= 1.0 - e0 && PPUTL_ALLSUP(&ls.nctot, ls.comps.data(), f.z.data(), &f.t) == 1)
+      f.code = 5;
 
     // Steps 3 and 4: split by a flash, or entered whole on its stage.
     if (flashed(c, f, pj)) {

@@ -165,6 +165,20 @@ TEST_F(FeedPass, OnlyAFeedWithFlowWetsAnEnd) {
   EXPECT_TRUE(supply.top_liquid);
 }
 
+// An on-stage vapour feed on the top stage brings liquid there only when it could condense:
+// above the critical temperatures of benzene (562 K) and toluene (592 K) it is a vapour feed,
+// below them it is entered as the on-stage feed it says it is.
+TEST_F(FeedPass, SupercriticalOnStageVapourBringsNoLiquid) {
+  feed(0.4, 0.6, 1, 2, 1.0, 600.0);
+  run();
+  EXPECT_FALSE(supply.top_liquid);
+  EXPECT_DOUBLE_EQ(r(141), 1.0);
+  inlets.clear();
+  feed(0.4, 0.6, 1, 2, 1.0, 580.0);  // toluene below its critical temperature
+  run();
+  EXPECT_TRUE(supply.top_liquid);
+}
+
 // Hydraulic calculations need the phases of a two-phase feed: it is flashed at its own
 // conditions, the liquid goes to its stage and the vapour of an above-stage feed (convention 1)
 // to the stage above, and every component still balances.
