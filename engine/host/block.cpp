@@ -11,6 +11,7 @@
 #include "engine/rt/rt.h"
 #include "engine/report/report.h"
 #include "engine/uu/uu.h"
+#include "core/format.h"
 #include "core/text.h"
 #include "src/koldrax.h"
 #include "engine/dms/words.h"
@@ -198,6 +199,11 @@ void calculate(Block& b) {
     call(b);
     DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
   }
+  // The history closes the run with the block's own status (the end-of-block message names the
+  // status as the message table folds it).
+  std::string line = " BLOCK " + b.id + " STATUS " + fmt::I(b.blkctl[4], 0);
+  if (b.blkctl[4] != 0 && !uu::last_block_message().text.empty()) line += ": " + uu::last_block_message().text;
+  rt::write(DMS_GLOBAL.i(dmsw::HISTORY), line);
 }
 
 void discard(Block& b) {

@@ -208,6 +208,10 @@ std::vector<Key> make_keys() {
        .fills = "reboiler code"},
       {.path = "COLUMN.FREE-WATER", .kind = Kind::Keyword, .words = kFw, .blkctl_word = 15,
        .fills = "free-water option"},
+      // The block's message levels: a message of a level at or below the block's is written; from 5
+      // the set-up also writes its column-specification table and feed summary to the history.
+      {.path = "COLUMN.MSG-LEVEL", .kind = Kind::Int, .blkctl_word = 1, .fills = "block message level"},
+      {.path = "COLUMN.PROP-LEVEL", .kind = Kind::Int, .blkctl_word = 2, .fills = "property message level"},
       {.path = "COLUMN.DP-COL", .kind = Kind::Real, .dim = Dim::PressureDrop, .realv_word = realv::DP_COL,
        .fills = "DP-COL"},
       {.path = "COLUMN.DP-STAGE", .kind = Kind::Real, .dim = Dim::PressureDrop, .realv_word = realv::DP_STAGE,
@@ -830,7 +834,9 @@ struct Builder {
     switch (k->kind) {
       case Kind::Int:
         if (!integer(n, path, iv)) return false;
+        if (k->blkctl_word && (iv < 0 || iv > 10)) return fail(path, "a message level is a whole number from 0 to 10");
         if (k->intv_word) b.intv[k->intv_word - 1] = iv;
+        if (k->blkctl_word) b.blkctl[k->blkctl_word - 1] = iv;
         return true;
       case Kind::Keyword:
         if (!keyword(n, path, *k, iv)) return false;

@@ -53,8 +53,9 @@ extern "C" void UU_STAT01(const Int* m, const kdx::Word* statxt, const Int* stam
   msg.entry = entry;
   msg.text = kdx::rtrim(kdx::unpack_words(s + 1, static_cast<int>(count > 16 ? 16 : count)));
   *a3 = entry < 0 ? 2 : 1;
-  kdx::uu::print(std::string(" BLOCK STATUS ") + (entry < 0 ? "WARNING" : "ERROR") + " (" +
-                 kdx::fmt::I(*m, 0) + "): " + msg.text);
+  // The code here is the status as folded onto the table, not always the block's own (-100 comes
+  // as -20): the host writes the block's status itself after the run.
+  kdx::uu::print(std::string(" BLOCK STATUS ") + (entry < 0 ? "WARNING" : "ERROR") + ": " + msg.text);
 }
 
 extern "C" void UU_EOERR(const Int* code, Int*, Int* a3, Int*) {

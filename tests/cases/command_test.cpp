@@ -132,7 +132,9 @@ TEST(Command, TextTheParserMishandlesIsRefusedWithItsLine) {
   for (const auto& c : cases) {
     std::string what;
     EXPECT_EQ(kdx::host::toml_unsafe_line(c.text, what), c.line) << c.text;
-    if (c.line == 0) EXPECT_NO_THROW(toml::parse(c.text)) << c.text;
+    if (c.line == 0) {
+      EXPECT_NO_THROW(toml::parse(c.text)) << c.text;
+    }
   }
   const std::string path = ::testing::TempDir() + "kdx_unsafe.toml";
   std::ofstream(path) << "COMPONENTS = [\"BENZENE\"]\n[[[[[[]]]]]]\n";
@@ -210,4 +212,32 @@ TEST(Command, ReportIsWrittenWholeOrTheRunSaysItIsNot) {
     EXPECT_EQ(text_of(dir / name), column) << name;
   }
   EXPECT_EQ(leftovers(dir), 0);
+}
+
+// The history says what a user asked to see: at message level 5 the set-up's column-specification
+// table and feed summary, and at the end the block's own status (a column out of outside-loop
+// iterations ends -100, which the end-of-block message table files as -20).
+TEST(Command, HistoryHoldsTheSetUpTablesAndTheBlocksOwnStatus) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kdx_history_level";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string column = text_of(fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml");
+  const std::string at = "ALGORITHM = \"STANDARD\"\n";
+  ASSERT_NE(column.find(at), std::string::npos);
+  column.replace(column.find(at), at.size(), at + "MSG-LEVEL = 5\nMAXOL = 2\n");
+  std::ofstream(dir / "bt.toml") << column;
+  const RunResult r = run_file((dir / "bt.toml").string());
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string h = text_of(dir / "bt.his");
+  EXPECT_NE(h.find("**** COL-SPECS FOR BT       ****"), std::string::npos) << h;
+  EXPECT_NE(h.find("**** FEED SUMMARY FOR BT       ****"), std::string::npos) << h;
+  EXPECT_NE(h.find(" BLOCK BT STATUS -100: COLUMN NOT CONVERGED IN MAX ITERATIONS"), std::string::npos) << h;
+  EXPECT_EQ(h.find("(-20)"), std::string::npos) << h;
+
+  // At the default level neither table is written.
+  column.replace(column.find("MSG-LEVEL = 5\n"), 14, "");
+  std::ofstream(dir / "quiet.toml") << column;
+  run_file((dir / "quiet.toml").string());
+  EXPECT_EQ(text_of(dir / "quiet.his").find("COL-SPECS FOR"), std::string::npos);
 }

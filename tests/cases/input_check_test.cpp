@@ -455,6 +455,8 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"no stage count", "NSTAGE = 10\n", "", "COLUMN.NSTAGE"},
       {"no stages", "NSTAGE = 10", "NSTAGE = 0", "COLUMN.NSTAGE"},
       {"a billion stages", "NSTAGE = 10", "NSTAGE = 1000000000", "COLUMN.NSTAGE"},
+      {"message level past the levels", "NSTAGE = 10", "NSTAGE = 10\nMSG-LEVEL = 11", "COLUMN.MSG-LEVEL"},
+      {"negative property message level", "NSTAGE = 10", "NSTAGE = 10\nPROP-LEVEL = -1", "COLUMN.PROP-LEVEL"},
       {"stream ID too long", "STREAM = \"D\"", "STREAM = \"DISTILLATE\"", "COLUMN.PRODUCTS[1].STREAM"},
       {"stream used twice", "STREAM = \"B\"", "STREAM = \"D\"", "COLUMN.PRODUCTS[2].STREAM"},
       {"unknown key in an entry", "PHASE = \"L\" }]", "PHASE = \"L\", COLOR = 1 }]", "COLUMN.PRODUCTS[2].COLOR"},
