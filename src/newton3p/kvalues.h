@@ -20,6 +20,8 @@
 // when the liquid-liquid K-values are to come from a user routine and none is linked. The caller
 // turns a non-zero status into a failed request.
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 #include "core/views.h"
 
@@ -170,5 +172,21 @@ struct Vol {
   Int status = 0;
 };
 void RD3VOL(Vol& a);
+
+}  // namespace kdx::rd3
+
+namespace kdx::rd3 {
+
+// Storage for every array of one RD3KVL call, N components; bind() hands a Kvl its views (the
+// item state and scalars as the caller set them in the Kvl it passes).
+struct KvlArrays {
+  explicit KvlArrays(Int n);
+  Kvl bind(Kvl a);
+  Int n;
+  std::vector<Real> xk1, xk2, xk3, gam1, gam2, phi1, phi2, phiv, work, cpwork;
+  std::vector<Real> dk1n1, dk1nv, dk2n2, dk2nv, dk3n1, dk3n2, dgam1n, dgam2n, dphi1n, dphi2n, dphivn;  // N x N
+  std::vector<Real> dk1l1, dk1t, dk1p, dk2l2, dk2t, dk2p, dk3l1, dk3l2, dk3t, dk3p;
+  std::vector<Real> dgam1l, dgam1t, dgam1p, dgam2l, dgam2t, dgam2p, dphi1t, dphi1p, dphi2t, dphi2p, dphivt, dphivp;
+};
 
 }  // namespace kdx::rd3

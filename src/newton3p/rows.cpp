@@ -11,6 +11,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -26,7 +27,7 @@ struct Collect : Sink {
 
 const char* row_group(K k) {
   switch (k) {
-    case K::L1VEQBL: case K::L2VEQBL: case K::LLEQBL: case K::TEMPVEQ: return "the phase-equilibrium rows";
+    case K::TEMPVEQ: return "the vapour-temperature rows";
     case K::RXNEQBL: case K::SALTEQ: return "the chemical and salt equilibrium rows";
     case K::ENERGBL: case K::RDVSPEC: return "the energy and condenser rows";
     default: return "the specification, stream and hydraulic rows";
@@ -100,6 +101,9 @@ void Rows::eqn(const Item& it) {
     case K::TLQ1BAL: total_balance(it.j, 1); break;
     case K::TLQ2BAL: total_balance(it.j, 2); break;
     case K::TVAPBAL: total_balance(it.j, 3); break;
+    case K::L1VEQBL: vapour_liquid(it.j, it.a, 1); break;
+    case K::L2VEQBL: vapour_liquid(it.j, it.a, 2); break;
+    case K::LLEQBL: liquid_liquid(it.j, it.a); break;
     case K::L1PROD: case K::L2PROD: case K::LQPROD: case K::VPPROD: case K::DRAW: case K::DRAWSUM: case K::LSDBLPA:
       product(it);
       break;
@@ -246,6 +250,143 @@ void Rows::product(const Item& it) {
   f.back() = r;
 }
 
+
+// The K-values of item j's phase pairs at the state (with their derivatives for the Jacobian),
+// evaluated once per item and kept for its rows.
+const Rows::ItemProps* Rows::props(Int j) {
+  if (const auto f = props_.find(j); f != props_.end()) return f->second.get();
+  auto owned = std::make_unique<ItemProps>(sh_.nc);
+  ItemProps& p = *owned;
+  props_[j] = std::move(owned);
+  const Thermo& th = st_.th;
+  const Int nc = sh_.nc;
+  const bool simple = !th.rig;
+  if (simple && (th.alfa1.cols() < j || th.gle1.cols() < j || th.akb1.size() < j)) {
+    mark("the simple property models of the item");
+    return nullptr;
+  }
+  Kvl a;
+  a.item = j, a.n = nc, a.lrig = th.rig, a.t = st_.T(j), a.p = st_.P(j);
+  a.tref = th.tref.size() >= j ? th.tref(j) : a.t;
+  a.x1 = st_.x1.col(j), a.x2 = st_.x2.col(j), a.y = st_.y.col(j);
+  a.fl1 = st_.l1.col(j), a.fl2 = st_.l2.col(j), a.fv = st_.v.col(j);
+  for (Int i = 1; i <= nc; ++i) a.sl1 += a.fl1(i), a.sl2 += a.fl2(i), a.sv += a.fv(i);
+  a.flowl1 = total(1, j), a.flowl2 = total(2, j), a.flowv = total(3, j);
+  a.idx = th.idx.size() >= nc ? th.idx.sub(1, nc) : IVec();
+  for (int s = 0; s < 2; ++s) {
+    const Int set = j + (s == 1 ? th.kop2 : 0);
+    for (int w = 1; w <= 6; ++w) p.kop[size_t(6 * s + w - 1)] = th.kops.size() >= 6 * set ? th.kops(6 * (set - 1) + w) : 0;
+  }
+  a.kop = IVec(p.kop.data(), 12);
+  a.lk1 = j <= ls_.eq1.size() && (ls_.eq1(j) & 1) != 0;
+  a.lk2 = j <= ls_.eq2.size() && (ls_.eq2(j) & 1) != 0;
+  a.lk3 = j <= ls_.eqll.size() && (ls_.eqll(j) & 1) != 0;
+  a.lprl1 = lay_.L1(j), a.lprl2 = lay_.L2(j), a.lprv = lay_.V(j);
+  if (simple) {
+    a.alfa1 = th.alfa1.col(j), a.alfa2 = th.alfa2.col(j), a.alfa3 = th.alfa3.col(j);
+    a.gle1 = th.gle1.col(j), a.glc1 = th.glc1.col(j), a.gld1 = th.gld1.col(j);
+    a.gle2 = th.gle2.col(j), a.glc2 = th.glc2.col(j), a.gld2 = th.gld2.col(j);
+    a.akb1 = th.akb1(j), a.bkb1 = th.bkb1(j), a.akb2 = th.akb2(j), a.bkb2 = th.bkb2(j);
+    a.akb3 = th.akb3(j), a.bkb3 = th.bkb3(j);
+  }
+  a.kllopt = th.kllopt.size() >= j ? th.kllopt(j) : 0;
+  if (a.kllopt >= 1 && th.kllcof.size() >= 4 * nc * a.kllopt) a.kllcof = th.kllcof.sub(4 * nc * (a.kllopt - 1) + 1, 4 * nc);
+  a.kind = th.kind.size() >= nc ? th.kind.sub(1, nc) : IVec();
+  a.kph = ls_.cls.size() >= nc ? ls_.cls.sub(1, nc) : IVec();
+  a.mode = jac_ ? 3 : 1;
+  a.eps = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
+  a.kform = sh_.form;
+  Kvl b = p.arrays.bind(a);
+  RD3KVL(b);
+  p.status = b.status;
+  if (b.status != 0 && failed.empty())
+    failed = "the K-values of item " + fmt::I(j, 0) + " (status " + fmt::I(b.status, 0) + ")";
+  return b.status == 0 ? &p : nullptr;
+}
+
+// A phase's amount as its rows divide by it: the sum of its component flows, or its total-flow
+// unknown when the formulation carries one.
+Real Rows::total(int ph, Int j) const {
+  if (sh_.form >= 2) return ph == 1 ? st_.L1(j) : ph == 2 ? st_.L2(j) : st_.V(j);
+  Real s = 0.0;
+  for (Int i = 1; i <= sh_.nc; ++i) s += ph == 1 ? st_.l1(i, j) : ph == 2 ? st_.l2(i, j) : st_.v(i, j);
+  return s;
+}
+
+// w times the derivative of a fraction flow(i) / total of phase ph of item j, along every unknown
+// the fraction moves with.
+void Rows::dfrac(int ph, Int j, Int i, Real w) {
+  const K comp = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
+  const K tot = ph == 1 ? K::TLQ1 : ph == 2 ? K::TLQ2 : K::TVAP;
+  const Real s = total(ph, j), f = flow(comp, j, i);
+  dflow(comp, j, i, w / s);
+  if (sh_.form >= 2) return dflow(tot, j, 0, -w * f / (s * s));
+  for (Int k = 1; k <= sh_.nc; ++k) dflow(comp, j, k, -w * f / (s * s));
+}
+
+bool Rows::equilibrium_forms(Int j) {
+  const bool efs = j <= ls_.efs.size() && (ls_.efs(j) & 1) != 0;
+  if (sh_.effon || efs) return mark("the efficiencies of the phase-equilibrium rows"), false;
+  return true;
+}
+
+// Vapour-liquid row of component i against liquid ph (1 or 2): K x - y.
+void Rows::vapour_liquid(Int j, Int i, int ph) {
+  if (!equilibrium_forms(j)) return;
+  const ItemProps* p = props(j);
+  if (p == nullptr) return;
+  const KvlArrays& a = p->arrays;
+  const Int n = sh_.nc;
+  const bool one = ph == 1;
+  const K comp = one ? K::CLQ1 : K::CLQ2;
+  const std::vector<Real>& kv = one ? a.xk1 : a.xk2;
+  const std::vector<Real>& dkn = one ? a.dk1n1 : a.dk2n2;
+  const std::vector<Real>& dknv = one ? a.dk1nv : a.dk2nv;
+  const Real k = kv[size_t(i - 1)], x = flow(comp, j, i) / total(ph, j);
+  f.back() = k * x - st_.v(i, j) / total(3, j);
+  if (!jac_) return;
+  dfrac(ph, j, i, k);
+  dfrac(3, j, i, -1.0);
+  for (Int c = 1; c <= n; ++c) {
+    dflow(comp, j, c, x * dkn[size_t(i - 1 + n * (c - 1))]);
+    dflow(K::CVAP, j, c, x * dknv[size_t(i - 1 + n * (c - 1))]);
+  }
+  if (sh_.form >= 2) dflow(one ? K::TLQ1 : K::TLQ2, j, 0, x * (one ? a.dk1l1 : a.dk2l2)[size_t(i - 1)]);
+  add(col(K::TEMP, j), x * (one ? a.dk1t : a.dk2t)[size_t(i - 1)] / se_.t0);
+  add(col(K::PRES, j), x * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] * se_.p0);
+}
+
+// Liquid-liquid row of component i: K3 x1 - x2, in the mole basis.
+void Rows::liquid_liquid(Int j, Int i) {
+  if (!equilibrium_forms(j)) return;
+  const Thermo& th = st_.th;
+  if (th.rig) {
+    Int m = th.kllopt.size() >= j ? th.kllopt(j) : 0;
+    if (m == -2) m = KDXR_KDXKLL.i(1);
+    if (m > 0 && th.kllbasis.size() >= m && th.kllbasis(m) != 0)
+      return mark("the mass and standard-volume bases of the liquid-liquid rows");
+  }
+  const ItemProps* p = props(j);
+  if (p == nullptr) return;
+  const KvlArrays& a = p->arrays;
+  const Int n = sh_.nc;
+  const Real k = a.xk3[size_t(i - 1)], x1 = st_.l1(i, j) / total(1, j);
+  f.back() = k * x1 - st_.l2(i, j) / total(2, j);
+  if (!jac_) return;
+  dfrac(1, j, i, k);
+  dfrac(2, j, i, -1.0);
+  for (Int c = 1; c <= n; ++c) {
+    dflow(K::CLQ1, j, c, x1 * a.dk3n1[size_t(i - 1 + n * (c - 1))]);
+    dflow(K::CLQ2, j, c, x1 * a.dk3n2[size_t(i - 1 + n * (c - 1))]);
+  }
+  if (sh_.form >= 2) {
+    dflow(K::TLQ1, j, 0, x1 * a.dk3l1[size_t(i - 1)]);
+    dflow(K::TLQ2, j, 0, x1 * a.dk3l2[size_t(i - 1)]);
+  }
+  add(col(K::TEMP, j), x1 * a.dk3t[size_t(i - 1)] / se_.t0);
+  add(col(K::PRES, j), x1 * a.dk3p[size_t(i - 1)] * se_.p0);
+}
+
 namespace {
 
 void misfit(const char* what, const std::string& a, Int n, const std::string& b, Int k) {
@@ -259,6 +400,11 @@ void misfit(const char* what, const std::string& a, Int n, const std::string& b,
 Int evaluate(const Layout& lay, bool jac, Rows& rows) {
   lay.equations(rows);
   rows.end();
+  if (!rows.failed.empty()) {
+    message(name8(jac ? "RD3JAC" : "RD3RES"), 2, 1, block_level(),
+            {"      KOLDRAX property evaluation failed: " + rows.failed});
+    return 1;
+  }
   if (!rows.unbuilt.empty()) return not_built(jac ? "RD3JAC" : "RD3RES", rows.unbuilt.c_str());
   if (!rows.stray.empty()) {
     message(name8("RD3JAC"), 2, 1, block_level(), {"      KOLDRAX derivative outside the pattern: " + rows.stray});

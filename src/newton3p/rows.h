@@ -10,10 +10,12 @@
 // derivative on a column the pattern does not announce is a fault the evaluation reports.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "src/newton3p/kvalues.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/values.h"
@@ -35,6 +37,7 @@ class Rows : public Sink {
   std::vector<Item> rows;
   std::string unbuilt;            // the first row kind not built
   std::string stray;              // a derivative on a column the pattern does not announce
+  std::string failed;             // a property evaluation that failed
 
  private:
   using Key = std::tuple<int, Int, Int>;
@@ -49,6 +52,20 @@ class Rows : public Sink {
   bool draw_spec(Int j, int ph, Int code, Real& r);
   void product(const Item& it);
   void mark(const char* what) { if (unbuilt.empty()) unbuilt = what; }
+  // The property pass of one item: its K-values with their derivatives, and the option sets
+  // handed to the K-value routine.
+  struct ItemProps {
+    explicit ItemProps(Int n) : arrays(n) {}
+    KvlArrays arrays;
+    std::vector<Int> kop = std::vector<Int>(12, 0);
+    Int status = 0;
+  };
+  const ItemProps* props(Int j);
+  Real total(int ph, Int j) const;
+  void dfrac(int ph, Int j, Int i, Real w);
+  bool equilibrium_forms(Int j);
+  void vapour_liquid(Int j, Int i, int ph);
+  void liquid_liquid(Int j, Int i);
 
   const Layout& lay_;
   const Shape& sh_;
@@ -60,6 +77,7 @@ class Rows : public Sink {
   std::map<Key, Int> cols_;
   std::map<Int, Real> grad_;
   std::vector<Int> seen_;
+  std::map<Int, std::unique_ptr<ItemProps>> props_;
   bool open_ = false;
 };
 

@@ -13,10 +13,12 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/llex/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -45,6 +47,37 @@ Settings Settings::read(const Shape& sh, RVec realv) {
   s.tiny = UU_RDREA2.i(17) != 0;
   return s;
 }
+
+namespace {
+
+// The items' property models and data, where the set-up placed them.
+void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
+  const Int n = sh.nitem, nc = sh.nc;
+  const auto rv = [&](Int pos) { return rv_at(rw, pos, n); };
+  const auto rm = [&](Int pos) { return rm_at(rw, pos, nc, n); };
+  th.rig = KDXR_RDREA8.on(2);
+  th.kop2 = LLEX_RDNBOP.i(1);
+  th.idx = iv_at(intv, KDXR_RDINDX.i(rdindx::COMPS), sh.nctot);
+  th.kops = iv_at(intv, KDXR_RDINDX.i(rdindx::PROPREC), 6 * (n + std::max<Int>(th.kop2, 0)));
+  th.tref = rv(KDXR_RDWORK.i(7));
+  th.alfa1 = rm(KDXR_WUDL03.i(54)), th.alfa2 = rm(KDXR_WUDL03.i(55)), th.alfa3 = rm(KDXR_RDWORK.i(11));
+  th.gle1 = rm(KDXR_RDWORK.i(12)), th.glc1 = rm(KDXR_RDWORK.i(13)), th.gld1 = rm(KDXR_RDWORK.i(14));
+  th.gle2 = rm(KDXR_RDWORK.i(15)), th.glc2 = rm(KDXR_RDWORK.i(16)), th.gld2 = rm(KDXR_RDWORK.i(17));
+  th.akb1 = rv(KDXR_WUDL03.i(6)), th.bkb1 = rv(KDXR_WUDL03.i(7)), th.skb1 = rv(KDXR_WUDL03.i(8));
+  th.akb2 = rv(KDXR_RDWRK2.i(21)), th.bkb2 = rv(KDXR_RDWRK2.i(22)), th.skb2 = rv(KDXR_RDWRK2.i(20));
+  th.akb3 = rv(KDXR_RDWRK2.i(24)), th.bkb3 = rv(KDXR_RDWRK2.i(25)), th.skb3 = rv(KDXR_RDWRK2.i(23));
+  th.kllopt = iv_at(iw, KDXR_RDWRK2.i(5), n);
+  Int nexpr = std::max<Int>(KDXR_KDXKLL.i(1), 0);
+  for (Int j = 1; j <= th.kllopt.size(); ++j) nexpr = std::max(nexpr, th.kllopt(j));
+  th.kllbasis = iv_at(iw, KDXR_RDWRK2.i(6), nexpr);
+  th.kllcof = rv_at(rw, KDXR_RDWRK2.i(7), 4 * nc * nexpr);
+  th.kind = iv_at(iw, KDXR_RDREAC.i(3), nc);
+  th.al1 = rv(KDXR_WUDL03.i(46)), th.bl1 = rv(KDXR_WUDL03.i(48)), th.al2 = rv(KDXR_WUDL03.i(47));
+  th.bl2 = rv(KDXR_WUDL03.i(49)), th.av = rv(KDXR_WUDL03.i(4)), th.bv = rv(KDXR_WUDL03.i(5));
+  th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
+}
+
+}  // namespace
 
 State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   State st;
@@ -93,6 +126,7 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   fa.slots = rm_at(rw, KDXR_RDWORK.i(3), sh.nctot, rows);
   fa.xf = rm_at(rw, UU_KDXC15.i(7), sh.nctot, nf), fa.yf = rm_at(rw, UU_KDXC15.i(8), sh.nctot, nf);
   st.intv = ls.intv, st.realv = ls.realv;
+  locate_thermo(sh, intv, iw, rw, st.th);
   return st;
 }
 

@@ -17,6 +17,27 @@
 
 namespace kdx::rd3 {
 
+// The items' property models and data, as the property pass hands them to the K-value and
+// enthalpy routines (the simple models the outer loop fits; the option sets and component list of
+// the rigorous path).
+struct Thermo {
+  bool rig = false;                     // KDXR_RDREA8 word 2: rigorous properties
+  IVec idx;                             // INTV at KDXR_RDINDX word 7: component ids (NC, then solids)
+  IVec kops;                            // INTV at KDXR_RDINDX word 20: option sets, six words each
+  Int kop2 = 0;                         // LLEX_RDNBOP word 1: item j's second set is set j + kop2
+  RVec tref;                            // KDXR_RDWORK 7: reference temperatures of the simple models
+  RMat alfa1, alfa2, alfa3;             // KDXR_WUDL03 54, 55, KDXR_RDWORK 11: component K factors
+  RMat gle1, glc1, gld1, gle2, glc2, gld2;  // KDXR_RDWORK 12-17: local activity models
+  RVec akb1, bkb1, skb1;                // KDXR_WUDL03 6, 7, 8: base K, vapour / liquid 1
+  RVec akb2, bkb2, skb2;                // KDXR_RDWRK2 21, 22, 20: vapour / liquid 2
+  RVec akb3, bkb3, skb3;                // KDXR_RDWRK2 24, 25, 23: liquid 2 / liquid 1
+  IVec kllopt, kllbasis;                // KDXR_RDWRK2 5, 6: liquid-liquid K expression per item; their bases
+  RVec kllcof;                          // KDXR_RDWRK2 7: 4 NC coefficients per expression
+  IVec kind;                            // KDXR_RDREAC 3
+  RVec al1, bl1, al2, bl2, av, bv;      // KDXR_WUDL03 46, 48, 47, 49, 4, 5: enthalpy departures
+  RVec wdep;                            // KDXR_RDWORK 22: per-component weight of the departure
+};
+
 // Views over the column state, one entry per item (N = NITEM) unless said.
 struct State {
   RVec T, TV, P, L, V, L1, L2, Q, thr;  // REALV words 8, 91, 9, 10, 11, 17, 18, 12, 105
@@ -37,6 +58,7 @@ struct State {
   RVec sd1, sd2, sdl, sdv;              // KDXR_RDWORK 27, 29, KDXR_RDIBAS 7, 8: side-draw flows
   IVec b1, b2, bp, bv;                  // KDXR_RDWORK 26, 28, KDXR_RDIBAS 5, 6: their basis codes
   colstate::FeedArrays feeds;           // the stage feed vectors a factor moves
+  Thermo th;                            // property models and data of the items
   IVec intv;
   RVec realv;
   Int* iwork = nullptr;

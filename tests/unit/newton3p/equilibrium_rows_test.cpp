@@ -1,0 +1,239 @@
+// Phase-equilibrium rows of the three-phase Newton system (K x - y per component and pair, and
+// K3 x1 - x2): zero where the local models put the phases in equilibrium and not elsewhere; every
+// analytic entry against central differences of the rows through unpacking, for both flow
+// formulations and every flow transform, with the simple local models and with the property
+// monitor (an activity model with two liquids, derivatives from property sets and by the K-value
+// routine's own differences). A failed property evaluation fails the request.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "engine/dms/dms.h"
+#include "engine/ppstub/records.h"
+#include "engine/props/kept.h"
+#include "engine/props/thermo.h"
+#include "src/newton3p/rows.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "tests/support/messages.h"
+#include "tests/unit/newton3p/state3.h"
+
+namespace kdx::test {
+namespace {
+
+using rd3::Item;
+using rd3::K;
+
+bool equilibrium(K k) { return k == K::L1VEQBL || k == K::L2VEQBL || k == K::LLEQBL; }
+
+// The value tests' column with vapour-liquid rows on every stage, vapour-liquid-2 and
+// liquid-liquid rows where liquid 2 is present.
+Column3 equilibrium_column(Int form, bool rigorous) {
+  Column3 c = two_liquids();
+  c.eqll[1] = c.eqll[2] = 1;
+  c.form = form;
+  c.notot = !rigorous;
+  c.sv = true, c.cc = 1, c.nin = 0;
+  return c;
+}
+
+// The simple models of every item, owned.
+struct Models {
+  std::vector<Real> tref, alfa1, alfa2, alfa3, gle1, glc1, gld1, gle2, glc2, gld2, akb1, bkb1, skb1, akb2, bkb2, skb2,
+      akb3, bkb3, skb3;
+  std::vector<Int> idx;
+  void fill(Int nc, Int n, rd3::Thermo& th) {
+    const size_t m = size_t(nc * n), s = size_t(n);
+    const auto mat = [&](std::vector<Real>& v, Real a, Real b) {
+      v.resize(m);
+      for (size_t k = 0; k < m; ++k) v[k] = a + b * Real(k % 5);
+      return RMat(v.data(), nc, n);
+    };
+    const auto vec = [&](std::vector<Real>& v, Real a) {
+      v.assign(s, a);
+      return RVec(v.data(), n);
+    };
+    th.alfa1 = mat(alfa1, 1.5, -0.3), th.alfa2 = mat(alfa2, 2.0, -0.4), th.alfa3 = mat(alfa3, 0.4, 0.5);
+    th.gle1 = mat(gle1, 0.7, -0.2), th.glc1 = mat(glc1, 0.1, 0.05), th.gld1 = mat(gld1, 40, -15);
+    th.gle2 = mat(gle2, -0.5, 0.3), th.glc2 = mat(glc2, 0.2, -0.1), th.gld2 = mat(gld2, -20, 12);
+    th.tref = vec(tref, 365.0);
+    th.akb1 = vec(akb1, 0.1), th.bkb1 = vec(bkb1, -3000), th.skb1 = vec(skb1, 0);
+    th.akb2 = vec(akb2, -0.2), th.bkb2 = vec(bkb2, -2500), th.skb2 = vec(skb2, 0);
+    th.akb3 = vec(akb3, 0.05), th.bkb3 = vec(bkb3, 300), th.skb3 = vec(skb3, 0);
+    idx.resize(size_t(nc));
+    for (Int i = 1; i <= nc; ++i) idx[size_t(i - 1)] = i;
+    th.idx = IVec(idx.data(), nc);
+  }
+};
+
+struct Fixture {
+  Column3 c;
+  std::unique_ptr<rd3::Layout> lay;
+  std::unique_ptr<Owned> o;
+  std::unique_ptr<rd3::ColumnValues> val;
+  rd3::Settings se;
+  Packed p;
+  Models m;
+
+  Fixture(Int form, Int code, bool rigorous) : c(equilibrium_column(form, rigorous)) {
+    c.build();
+    lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
+    o = std::make_unique<Owned>(c);
+    se = settings(code, true);
+    m.fill(c.nc, c.nitem(), o->st.th);
+    o->st.th.rig = rigorous;
+    val = std::make_unique<rd3::ColumnValues>(*lay, o->st, se);
+    Int status = -1;
+    p = pack(*lay, *val, status);
+    EXPECT_EQ(status, 0) << message_text();
+  }
+  rd3::Rows rows(std::vector<Real>& x, bool jac) {
+    Int s = 0;
+    rd3::RD3XTV(*lay, *val, RVec(x.data(), Int(x.size())), Int(x.size()), s);
+    rd3::Rows r(*lay, o->st, se, RVec(x.data(), Int(x.size())), jac);
+    lay->equations(r);
+    r.end();
+    return r;
+  }
+};
+
+void central_differences(Fixture& fx, Real rtol, const std::string& label) {
+  std::vector<Real> x = fx.p.x;
+  rd3::Rows an = fx.rows(x, true);
+  ASSERT_TRUE(an.stray.empty()) << an.stray;
+  ASSERT_TRUE(an.failed.empty()) << an.failed;
+  Catalogue cat;
+  cat.in_rows = true;
+  fx.lay->equations(cat);
+  ASSERT_EQ(cat.rows.size(), an.rows.size());
+  Int neq = 0;
+  for (const Item& r : cat.rows) neq += equilibrium(r.kind) ? 1 : 0;
+  ASSERT_EQ(neq, 3 * 2 + 2 * 2 + 2 * 2);  // vapour-liquid 1 on 3 stages, vapour-liquid 2 and liquid-liquid on 2
+  std::vector<std::map<Int, Real>> pat(cat.rows.size());
+  for (size_t r = 0, q = 0; r < cat.rows.size(); ++r)
+    for (Int col : cat.cols[r]) pat[r].emplace(col, an.values[q++]);
+  const Int off = fx.c.sh.offs_var;
+  for (size_t k = 0; k < x.size(); ++k) {
+    const Real h = 1.0e-6 * (1.0 + std::fabs(x[k]));
+    std::vector<Real> xp = x, xm = x;
+    xp[k] += h, xm[k] -= h;
+    const std::vector<Real> fp = fx.rows(xp, false).f, fm = fx.rows(xm, false).f;
+    for (size_t r = 0; r < cat.rows.size(); ++r) {
+      if (!equilibrium(cat.rows[r].kind)) continue;
+      const Real fd = (fp[r] - fm[r]) / (2.0 * h);
+      const auto e = pat[r].find(off + Int(k) + 1);
+      const Real a = e == pat[r].end() ? 0.0 : e->second;
+      EXPECT_NEAR(a, fd, rtol * (1.0 + std::fabs(fd)))
+          << label << ": row " << r + 1 << " kind " << int(cat.rows[r].kind) << " item " << cat.rows[r].j
+          << " component " << cat.rows[r].a << " column " << k + 1
+          << (e == pat[r].end() ? " (outside the pattern)" : "");
+    }
+  }
+}
+
+class SimpleEquilibrium : public ::testing::TestWithParam<std::tuple<Int, Int, Int>> {
+ protected:
+  void SetUp() override { Column3::clear_records(); }
+};
+
+TEST_P(SimpleEquilibrium, EveryEntryMatchesCentralDifferences) {
+  const auto [form, transform, model] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = model;
+  Fixture fx(form, transform, false);
+  central_differences(fx, 1e-6, "simple");
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsTransformsModels, SimpleEquilibrium,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1, 2),
+                                            ::testing::Values(1, 4)),
+                         [](const auto& i) {
+                           return "form" + std::to_string(std::get<0>(i.param)) + "_transform" +
+                                  std::to_string(std::get<1>(i.param)) + "_model" +
+                                  std::to_string(std::get<2>(i.param));
+                         });
+
+// With K = y / x1 (ideal local models, base factor 1) the vapour-liquid rows vanish; moving one
+// component's K by 10 % leaves that row at 0.1 y.
+TEST(EquilibriumRows, VanishWhereTheModelsPutThePhasesInEquilibrium) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  Fixture fx(1, 0, false);
+  rd3::Thermo& th = fx.o->st.th;
+  for (Int j = 1; j <= 3; ++j) {
+    th.akb1(j) = th.bkb1(j) = th.akb2(j) = th.bkb2(j) = th.akb3(j) = th.bkb3(j) = 0.0;
+    for (Int i = 1; i <= 2; ++i) {
+      th.alfa1(i, j) = fx.o->st.y(i, j) / fx.o->st.x1(i, j);
+      if (fx.o->st.x2(i, j) > 0) th.alfa2(i, j) = fx.o->st.y(i, j) / fx.o->st.x2(i, j);
+      if (fx.o->st.x2(i, j) > 0) th.alfa3(i, j) = fx.o->st.x2(i, j) / fx.o->st.x1(i, j);
+    }
+  }
+  th.alfa1(2, 3) *= 1.1;
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows r = fx.rows(x, false);
+  Int seen = 0;
+  for (size_t k = 0; k < r.rows.size(); ++k) {
+    if (!equilibrium(r.rows[k].kind)) continue;
+    ++seen;
+    const bool moved = r.rows[k].kind == K::L1VEQBL && r.rows[k].j == 3 && r.rows[k].a == 2;
+    EXPECT_NEAR(r.f[k], moved ? 0.1 * fx.o->st.y(2, 3) : 0.0, 1e-12) << "row " << k + 1;
+  }
+  EXPECT_EQ(seen, 14);
+}
+
+class RigorousEquilibrium : public ::testing::TestWithParam<std::tuple<Int, bool>> {
+ protected:
+  void SetUp() override {
+    Column3::clear_records();
+    dms::reset(1 << 16);
+    std::string err;
+    ASSERT_EQ(props::load({"water", "1-butanol"}, "NRTL", mix_, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(mix_), props::kOk);
+    KDXR_RDREA8.i(volw::PROPSET) = std::get<1>(GetParam()) ? 1 : 0;
+    DU_RDREA4.r(14) = 1e-7;
+  }
+  void TearDown() override {
+    PPSTUB_OLIDDX.i(1) = 0;
+    props::detail::keep_reset();
+    props::clear_current();
+    props::clear_option_sets();
+    dms::reset();
+  }
+  props::Mixture mix_;
+};
+
+TEST_P(RigorousEquilibrium, EveryEntryMatchesCentralDifferences) {
+  const auto [form, sets] = GetParam();
+  for (Int transform : {0, 2}) {
+    Fixture fx(form, transform, true);
+    central_differences(fx, sets ? 1e-5 : 2e-4, "rigorous");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoLiquids, RigorousEquilibrium,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()), [](const auto& i) {
+                           return "form" + std::to_string(std::get<0>(i.param)) +
+                                  (std::get<1>(i.param) ? "_property_sets" : "_differences");
+                         });
+
+// Rigorous K-values with no property system behind them: the request fails and says why instead
+// of handing the solver residuals of coefficients that were never formed.
+TEST(EquilibriumRows, FailedPropertyEvaluationFailsTheRequest) {
+  Column3::clear_records();
+  Fixture fx(1, 0, false);
+  fx.o->st.th.rig = true;
+  rd3::ColumnEquations eq(fx.o->st, fx.se);
+  const rd3::Counts n = rd3::count(*fx.lay);
+  std::vector<Real> f(size_t(n.neqn), 42.0);
+  dms::clear_messages();
+  EXPECT_EQ(eq.residuals(*fx.lay, RVec(fx.p.x.data(), n.nvar), RVec(f.data(), n.neqn)), 1);
+  EXPECT_EQ(f[0], 42.0);
+  EXPECT_NE(message_text().find("property evaluation failed: the K-values of item 1"), std::string::npos)
+      << message_text();
+}
+
+}  // namespace
+}  // namespace kdx::test
