@@ -162,14 +162,6 @@ void pumparound_check(Run& r) {
   DMS_PPEXT();
 }
 
-// The pressures the rated sections give agree with those the column was solved at: within 1 Pa
-// or 1e-4 of the pressure, the accuracy the outside loop solves the column's K-values to.
-bool pressures_agree(const std::vector<Real>& solved, const Real* now) {
-  for (size_t j = 0; j < solved.size(); ++j)
-    if (std::abs(now[j] - solved[j]) > std::max(1.0, 1e-4 * std::abs(solved[j]))) return false;
-  return true;
-}
-
 // Step 5.3: tray and packing sizing and rating.
 void sizing_and_rating(Run& r) {
   TPSR_RD3X1.i(rd3x1::NDEC) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(64) : 0;

@@ -47,6 +47,7 @@
 #include "src/insideout/sumrates.h"
 #include "src/records/records.h"
 #include "src/shared/acid_gas.h"
+#include "src/sizing/sizing.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/vectors.h"
@@ -114,6 +115,11 @@ struct Driver {
       selected = 0, cutting = 0, cuts = 0, rc = 1, nnz = 0, worklen = 0;
   Int kdxc17_entry = 0;
   Real dl3err_entry = 0.0;
+  // Rated sections that update the pressures: the whole input vectors and work areas the rating
+  // reads, and whether the last rating left the pressures where the column was solved.
+  bool hydraulic = false, pressures_settled = true;
+  IVec intv_all;
+  RVec realv_all;
   // Design specifications and manipulated variables of the call (see bind_design): the varied
   // feed flows are unknowns of the inside loop, the active specifications residuals.
   struct Design {
@@ -348,16 +354,22 @@ Int evaluate(Driver& d) {
 
 // ---- entry -------------------------------------------------------------------------------------
 
-// What this driver cannot run yet: the tray and packing hydraulics and the acid-gas
-// efficiencies have no routine here; the column stops with the not-built status and a message
-// naming it.
+// Rated sections asked to update the pressures (P-UPDATE with tray or packed sections).
+bool hydraulics_asked() {
+  return UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+}
+
+// What this driver cannot run yet: the thermosyphon reboiler's update between outside iterations
+// that the hydraulics need, and the acid-gas efficiencies; the column stops with the not-built
+// status and a message naming it.
 bool refuse_unbuilt() {
   auto refuse = [](const char* what) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
     return true;
   };
-  if (UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0))
-    return refuse("TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
+  const Int thermosyphon = UU_KDXC17.i(1);
+  if (hydraulics_asked() && thermosyphon >= 1 && thermosyphon <= 4)
+    return refuse("THERMOSYPHON REBOILER WITH THE TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
   if (GETFLG()) return refuse("ACID-GAS EFFICIENCIES OF THE SUM-RATES DRIVER");
   return false;
 }
@@ -773,7 +785,17 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
                                              : inside_by_solver(d, sw.lower, sw.upper, sw.x0, sw.w87, sw.w88, sw.w89);
   if (in == Inside::Stop || d.failed()) return Next::Done;
   d.inside_fail = in == Inside::Failed;
-  // Step 9: the refit gives the outside error.
+  // Step 9: rated sections move the pressures the refit and the next inside loop work at.
+  if (d.hydraulic) {
+    const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
+    const PressureMove m = rate_and_move({d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false});
+    if (m.status < 0) {
+      if (d.status() == 0) d.status() = -22;
+      return Next::Done;
+    }
+    d.pressures_settled = m.settled;
+  }
+  // The refit gives the outside error.
   d.e = refit(d);
   KDXR_KDXERR.r(1) = d.e;
   history_outside(d);
@@ -782,7 +804,8 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     KDXR_RFRCRY.r(6) = 2.0;
   }
   // Step 10: convergence first, then the limits.
-  if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2)) return Next::Done;
+  // A column whose sections still move its pressures is not yet solved at them.
+  if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2) && d.pressures_settled) return Next::Done;
   if (it >= UU_KDXRC2.i(1)) {
     d.status() = -100;
     KDXR_RFRCRY.r(7) = d.e;
@@ -985,7 +1008,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
             Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower, Real*,
             Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real*, Int* i6, Int* i5, Int* work66,
             Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73, Int*, Int*, Real* eff,
-            Real* r33, Real* missing_out, Int* i19, Real* reb_x, Real* reb_y, Real* realv, Int&, Int* blkctl, Word* a69,
+            Real* r33, Real* missing_out, Int* i19, Real* reb_x, Real* reb_y, Real* realv, Int& lrealv, Int* blkctl, Word* a69,
             Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int* i21, Real* r22, Real* r23, Int*, Real* r26, Real* r25,
             Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
             Real* wrk289, Real* wrk290, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vrsub) {
@@ -999,6 +1022,8 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.iplex = iplex;
   d.rplex = rplex;
   d.inlets = inlets;
+  d.hydraulic = hydraulics_asked();
+  d.intv_all = IVec(intv, lintv), d.realv_all = RVec(realv, lrealv);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
   // The whole input vector: the design-specification lists lie past its fixed words.

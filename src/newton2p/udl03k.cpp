@@ -40,6 +40,7 @@
 #include "src/shared/setup_arrays.h"
 #include "src/shared/vectors.h"
 #include "src/shared/work_areas.h"
+#include "src/sizing/sizing.h"
 #include "engine/dms/words.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
@@ -845,6 +846,32 @@ bool model_outer(Driver& d) {
   return true;
 }
 
+// Step 6: rated sections move the pressures the next solve works at; the pressure loop has
+// converged when the change dP (bar, over the stages) is below TOL and the column was solved at
+// the pressures its sections give. Answers false when the run ends. The acid-gas efficiencies and
+// the thermosyphon reboiler's update between passes are not built here.
+bool pressure_update(Driver& d) {
+  const Int thermosyphon = UU_KDXC17.i(1);
+  if (d.acid || (thermosyphon >= 1 && thermosyphon <= 4)) {
+    d.status() = not_built("UDL03K", d.acid ? "ACID-GAS EFFICIENCY LOOP OF THE NEWTON DRIVER"
+                                            : "THERMOSYPHON REBOILER IN THE PRESSURE LOOP OF THE NEWTON DRIVER");
+    return false;
+  }
+  const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
+  const PressureMove m = rate_and_move({IVec(d.intv, d.lintv), RVec(d.realv, d.lrealv),
+                                        reinterpret_cast<Word*>(d.iwork), reinterpret_cast<Word*>(d.rwork), fwater,
+                                        false});
+  if (m.status < 0) {
+    if (d.status() == 0) d.status() = -22;
+    return false;
+  }
+  d.dp = m.dp;
+  d.pl_converged = m.dp < d.tol && m.settled;
+  const Int counter = d.pl_count + 1;
+  if (d.rigorous && counter <= 2) KDXR_RFRCRY.r(5) = d.dp, KDXR_RFRCRY.r(6) = static_cast<Real>(counter);
+  return true;
+}
+
 // One outside iteration of rigorous mode: its pressure-loop passes, each a design-specification
 // loop of solves. Answers false when the run ends.
 bool outside_iteration(Driver& d) {
@@ -859,10 +886,7 @@ bool outside_iteration(Driver& d) {
       d.stepped = false;
       if (!newton_solve(d, false)) return false;
       if (!after_solve(d)) return false;
-      if (d.pressure_loop || d.acid) {
-        d.status() = not_built("UDL03K", "PRESSURE AND EFFICIENCY LOOP OF THE NEWTON DRIVER");
-        return false;
-      }
+      if ((d.pressure_loop || d.acid) && !pressure_update(d)) return false;
       if (d.rigorous) {
         if (d.nva == 0 || bit(KDXR_RDREA8(3)))
           KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;

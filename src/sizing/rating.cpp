@@ -1,6 +1,8 @@
 // The stage hydraulics and the rating of the column's sections at its current profiles, as the
 // run driver (after the solve) and the algorithm drivers (between outer iterations) call them.
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "core/intv_words.h"
 #include "core/views.h"
@@ -110,6 +112,29 @@ Int rate_sections(const SectionCall& c) {
              sec(rb ? 23 : 40));
   if (rb) c.intv(35) = saved35;
   return status;
+}
+
+bool pressures_agree(const std::vector<Real>& solved, const Real* now) {
+  for (size_t j = 0; j < solved.size(); ++j)
+    if (std::abs(now[j] - solved[j]) > std::max(1.0, 1e-4 * std::abs(solved[j]))) return false;
+  return true;
+}
+
+PressureMove rate_and_move(const SectionCall& c) {
+  PressureMove m;
+  const Int n = TPSR_RD3X1.i(rd3x1::NSTG);
+  Real* p = input::at(c.realv, KDXR_RDINDX.i(rdindx::P));
+  if (p == nullptr || n < 1 || input::at(c.realv, KDXR_RDINDX.i(rdindx::P) + n - 1) == nullptr) {
+    m.status = -1;
+    return m;
+  }
+  const std::vector<Real> before(p, p + n);
+  m.status = rate_sections(c);
+  Real sum = 0.0;
+  for (Int j = 0; j < n; ++j) sum += (p[j] - before[static_cast<size_t>(j)]) * (p[j] - before[static_cast<size_t>(j)]) / 1e10;
+  m.dp = std::sqrt(sum) / static_cast<Real>(n);
+  m.settled = pressures_agree(before, p);
+  return m;
 }
 
 }  // namespace kdx

@@ -1,6 +1,8 @@
 // Stage hydraulics, sizing and rating reports: the routines the drivers and the report call before
 // the sizing and rating library sizes and rates trays and packings.
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 #include "core/views.h"
 
@@ -58,6 +60,21 @@ struct SectionCall {
 // HYDPAR and then TPSR_TPSAR; rated sections with P-UPDATE leave the new pressures in the REALV
 // pressure profile. Returns the sizing library's status (0 when it did not run).
 Int rate_sections(const SectionCall& c);
+
+// Whether the pressures now lie where the column was solved: every stage within max(1 Pa, 1e-4 P),
+// the accuracy the outside loops solve the column's K-values to.
+bool pressures_agree(const std::vector<Real>& solved, const Real* now);
+
+// One pressure update of a driver's loop: the sections rated at the column's current state move
+// its pressures. status is rate_sections' (or -1 without a pressure profile); dp the change as
+// sqrt(sum over stages of (P_new - P_old)^2 / 1e10) / NSTG (bar); settled whether the pressures
+// the column was solved at agree with the new ones (pressures_agree).
+struct PressureMove {
+  Int status = 0;
+  Real dp = 0.0;
+  bool settled = true;
+};
+PressureMove rate_and_move(const SectionCall& c);
 
 // HYDRPT: the short hydraulic-parameter report of the stages in sel (nsel of them, numbered in
 // the direction dir): temperatures, flows, molecular weights, densities, viscosities, surface

@@ -139,6 +139,37 @@ TEST(RatedPackedColumn, PressuresUpdatedFromThePackedBed) {
   EXPECT_NEAR(c.at(kP, 15) - c.at(kP, 14), 0.1 * kPsi, 1e-6);
 }
 
+// The same column with P-UPDATE solved by each method: SUM-RATES rates the section after every
+// outside iteration and NEWTON in every pass of its pressure loop, as STANDARD does after every
+// middle loop; all three end at one solution, the packed stages each their own bed's drop below
+// the stage above.
+TEST(RatedPackedColumn, EveryMethodSolvesAtThePressuresOfItsBed) {
+  std::vector<Real> ref_t, ref_p;
+  for (const char* method : {"STANDARD", "SUM-RATES", "NEWTON"}) {
+    SCOPED_TRACE(method);
+    toml::table t = example("benzene-toluene-packing-rating.toml");
+    t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+    t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", method);
+    (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("P-UPDATE", "YES");
+    Column c(t);
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    for (Int j = 2; j <= 13; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_NEAR(c.at(kP, j + 1) - c.at(kP, j), c.list(553, j), 1e-4 * c.at(kP, j));
+    }
+    EXPECT_NEAR(c.at(kP, 15) - c.at(kP, 14), 0.1 * kPsi, 1e-6);
+    if (ref_t.empty()) {
+      for (Int j = 1; j <= 15; ++j) ref_t.push_back(c.at(kT, j)), ref_p.push_back(c.at(kP, j));
+      continue;
+    }
+    for (Int j = 1; j <= 15; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_NEAR(c.at(kT, j), ref_t[size_t(j - 1)], 0.01);
+      EXPECT_NEAR(c.at(kP, j), ref_p[size_t(j - 1)], 2.0);
+    }
+  }
+}
+
 // Bubble caps have no pressure drop in this library: a column asked to take its pressures from
 // such a section ends with the sizing error, not with pressures the section does not support.
 TEST(RatedTrayColumn, SectionWithoutAPressureDropCannotUpdateThePressures) {
