@@ -367,7 +367,7 @@ bool refuse_unbuilt() {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
     return true;
   };
-  const Int thermosyphon = UU_KDXC17.i(1);
+  const Int thermosyphon = UU_KDXC17.i(9);  // the run's reboiler code
   if (hydraulics_asked() && thermosyphon >= 1 && thermosyphon <= 4)
     return refuse("THERMOSYPHON REBOILER WITH THE TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
   if (GETFLG()) return refuse("ACID-GAS EFFICIENCIES OF THE SUM-RATES DRIVER");

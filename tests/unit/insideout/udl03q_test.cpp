@@ -82,6 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Steps, SumRatesDriver,
 class SumRatesEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No thermosyphon reboiler and no hydraulics unless a test asks for them.
+    UU_KDXC17.clear();
+    UU_KDXRC2.i(34) = 0;
+    KDXR_RDTPSR.i(16) = 0;
     std::string err;
     ASSERT_TRUE(c.build(lean_oil(), err)) << err;
   }
@@ -144,10 +148,12 @@ TEST_F(SumRatesEnd, SubcooledTemperatureAboveTheTopStageIsReported) {
 }
 
 // What the driver has no routine for stops it before anything runs, with the not-built status:
-// rated tray sections under the hydraulics option.
-TEST_F(SumRatesEnd, TrayHydraulicsAreRefusedUntouched) {
+// rated tray sections under the hydraulics option with a thermosyphon reboiler given by its
+// outlet temperature (its update between outside iterations is not wired here).
+TEST_F(SumRatesEnd, TrayHydraulicsWithAThermosyphonReboilerAreRefusedUntouched) {
   UU_KDXRC2.i(34) = 1;
   KDXR_RDTPSR.i(16) = 1;
+  UU_KDXC17.i(9) = 2;
   const std::vector<Real> t0 = c.t;
   EXPECT_EQ(c.solve_sumrates(0), -9998);
   EXPECT_EQ(c.t, t0);
