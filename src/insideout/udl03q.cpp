@@ -514,8 +514,9 @@ bool dried_start(const Driver& d) {
 
 // Flows for a dried start, closed by the feeds and the specifications: a column without
 // condenser and reboiler keeps the set-up's flows; one with a reflux ratio and a distillate rate
-// takes the vapour that these send up, (RR + 1) D, on every stage below the top. Answers false
-// when neither holds (the energy balance's flows stay).
+// takes the vapour that these send up, (RR + 1) D, on every stage below the top (side draws
+// then start as that share of it; the outside loop moves the flows to the stage balances).
+// Answers false when neither holds (the energy balance's flows stay).
 bool specification_vapour(Driver& d, const std::vector<Real>& l0, const std::vector<Real>& v0) {
   const auto& c4 = KDXR_KDXRC4;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
@@ -526,10 +527,8 @@ bool specification_vapour(Driver& d, const std::vector<Real>& l0, const std::vec
   }
   const Real rr = c4.r(kdxrc4::RR), dist = c4.r(kdxrc4::D);
   if (!(rr >= 0.0 && rr < miss && dist > 0.0 && dist < miss)) return false;
-  // Side draws and a thermosyphon reboiler take their own share of the vapour.
+  // A thermosyphon reboiler takes its own share of the vapour.
   if (d.kdxc17_entry != 0 || UU_KDXC17.i(1) != 0) return false;
-  for (Int j = 2; j <= d.n; ++j)
-    if (on(d.vdraw(j)) || (j < d.n && on(d.ldraw(j)))) return false;
   for (Int j = 2; j <= d.n; ++j) d.v(j) = (rr + 1.0) * dist;
   const Real rdv = c4.r(kdxrc4::RDV);
   d.v(1) = rdv > 0.0 && rdv < miss ? rdv * dist : 0.0;

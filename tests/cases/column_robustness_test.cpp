@@ -8,6 +8,9 @@
 //   solved absorption factors.
 // - tests/cases/columns/depropaniser*.toml: C2-C6 splitters on which SUM-RATES shut the stripping
 //   section at its first energy balance and ended -8 (STANDARD and NEWTON solved them).
+// - tests/cases/columns/acetone-methanol-water-draws.toml: a liquid and a vapour side draw, on
+//   which SUM-RATES shut the column at its first energy balance and, because of the draws, kept
+//   the shut flows (-4, every row insensitive).
 // - tests/cases/columns/ethanol-water-*.toml: NRTL columns near the azeotrope, on which the
 //   standard method's outside loop, damped at the heaviest level, crept and ended -100: the MILD
 //   level of their files converges them, and so does NONIDEAL at any level.
@@ -126,6 +129,11 @@ INSTANTIATE_TEST_SUITE_P(Depropaniser, ColumnRobustness,
                                            Case{"Newton", "depropaniser.toml", "NEWTON", false, 0, 2.0},
                                            Case{"PartialCondenserSumRates", "depropaniser-partial.toml", "SUM-RATES", false, 0, 2.0},
                                            Case{"PartialCondenserStandard", "depropaniser-partial.toml", "STANDARD", false, 0, 2.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(SideDraws, ColumnRobustness,
+                         ::testing::Values(Case{"SumRates", "acetone-methanol-water-draws.toml", "SUM-RATES", false, 0, 1.0},
+                                           Case{"Newton", "acetone-methanol-water-draws.toml", "NEWTON", false, 0, 1.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
