@@ -108,6 +108,9 @@ void flash_message(const std::string& text, Int level, Int number, const char* r
 // pressure (7260) and D:F/B:F components off the column (7201), prints the feed summary when
 // print is set, and sets the feed totals and scales. Sets the end-supply flags of the feeds.
 void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs);
+// A fresh dummy stream for the block (KDXR_RDSDUM 1-3): every set-up takes its own, since the
+// data store may have been renewed since the last block's.
+void dummy_stream();
 // D:F and B:F into distillate and bottoms rates; status -3 with 7620 when the D:F/B:F feeds
 // carry nothing.
 void feed_rates(const Column& c, const SpecState& s, const FeedState& fs);

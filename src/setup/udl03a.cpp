@@ -339,6 +339,17 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   if (nv > 0 && vat >= 1 && vat != s.imiss) a.varyvalue = s.realv.sub(vat, nv).data();
 }
 
+// The block's dummy stream, which the thermosyphon reboiler fills with its flash feed: a fresh
+// one for every set-up, since the data store may have been renewed since the last; its third
+// word the free-water option once step 4 has settled it.
+void dummy_stream() {
+  Int dummy = 0;
+  SHS_SDUMMY(&dummy);
+  KDXR_RDSDUM.i(2) = dummy;
+  KDXR_RDSDUM.i(1) = SHS_LOCATS(&dummy);
+  KDXR_RDSDUM.i(3) = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
+}
+
 }  // namespace setup
 
 namespace {
@@ -361,16 +372,6 @@ void entry(Int& lfill) {
   KDXR_KDXRC8.r(1) = DMS_RGLOB.r(dmsw::RMISS);
 }
 
-// The block's dummy stream, which the thermosyphon reboiler fills with its flash feed: a fresh
-// one for every set-up, since the data store may have been renewed since the last; its third
-// word the free-water option once step 4 has settled it.
-void dummy_stream() {
-  Int dummy = 0;
-  SHS_SDUMMY(&dummy);
-  KDXR_RDSDUM.i(2) = dummy;
-  KDXR_RDSDUM.i(1) = SHS_LOCATS(&dummy);
-  KDXR_RDSDUM.i(3) = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
-}
 
 // Step 4: free water against the absorber and NONIDEAL options.
 void free_water(Setup& s) {
@@ -783,7 +784,7 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
   efficiency_options(s);
   control_words(s);
   free_water(s);
-  dummy_stream();
+  setup::dummy_stream();
   if (s.status() < 0) return;
   subcooled_reflux(s);
   pressure_profile(s);

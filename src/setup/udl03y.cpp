@@ -138,6 +138,10 @@ void temperature_estimates(Setup& s) {
   RVec t = s.section(8, s.nstg);
   const Int direct = s.intv(235), nt = s.intv(47);
   const bool pairs = nt != 0 && nt != s.imiss;
+  // The second value of a stage is a held vapour-to-liquid ratio the balances honour; a stage
+  // that names none must read as missing, not as a ratio of zero (no vapour at all).
+  RVec second = rwork(s, KDXR_WUDL03.i(77), s.nstg);
+  for (Int j = 1; j <= second.size(); ++j) second(j) = s.miss;
   if (direct == 0 || direct == s.imiss) {
     UU_KDXRC1.i(25) = pairs ? nt : 0;
     KDXR_KDXRC8.set(5, pairs);
@@ -149,7 +153,6 @@ void temperature_estimates(Setup& s) {
     return;
   }
   KDXR_KDXRC8.set(5, true);
-  RVec second = rwork(s, KDXR_WUDL03.i(77), s.nstg);
   for (Int k = 1; k <= direct; ++k) {
     const Int st = s.intv(s.intv(232) + k - 1);
     if (st < 1 || st > s.nstg) continue;
@@ -406,10 +409,15 @@ void simple_model(Setup& s) {
 // the second) comes back in c1 when a decanter sits on stage 1. False when the set-up ends.
 bool decanters(Setup& s, Int& c1) {
   const Int ndec = TPSR_RD3X1.i(rd3x1::NDEC), n = s.nstg, nc = s.ncc;
+  // A stage passes all of both liquids on unless a return fraction or a draw says otherwise, and
+  // the bottom stage none (its liquid is the bottoms): the balances read these fractions on every
+  // stage, not only on the decanters', and the bottoms' two liquids follow from them.
+  RVec r1 = rwork(s, KDXR_WUDL03.i(9), n), r2 = rwork(s, KDXR_WUDL03.i(10), n);
+  for (RVec r : {r1, r2})
+    for (Int j = 1; j <= r.size(); ++j) r(j) = j < n ? 1.0 : 0.0;
   if (ndec <= 0) return true;
   const bool pathn = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
   IVec nodec = iwork(s, KDXR_WUDL03.i(1), n), mark = iwork(s, KDXR_RDWORK.i(76), n + ndec);
-  RVec r1 = rwork(s, KDXR_WUDL03.i(9), n), r2 = rwork(s, KDXR_WUDL03.i(10), n);
   IVec tcode = iwork(s, KDXR_WUDL03.i(76), ndec);
   RVec tval = rwork(s, KDXR_WUDL03.i(75), ndec);
   const Int rows = n + ndec;
@@ -603,6 +611,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     setup::control_words(s);
     utility_ends(s);
     second_liquid(s);
+    setup::dummy_stream();
     if (s.status() < 0) return;
     setup::subcooled_reflux(s);
     setup::pressure_profile(s);

@@ -6,13 +6,6 @@
 
 namespace kdx {
 
-void UDL03Z(Int&, Int&, Int&, Word*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*,
-            Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,
-            Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Int*, Real*, Int&,
-            Int*, Int&, Real*, Word*, Int*, Real*, Real*, Word*, Word*, Word*, Word*, Real*, Real*, Int*) {
-  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "THREE-PHASE ALGORITHM DRIVER");
-}
 void UDL3ZR(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,

@@ -174,25 +174,36 @@ TEST(InitialisationOptions, ShortcutStartsSetOutElsewhereAndReachTheSameColumn) 
 }
 
 // The three-phase set-up reads the same sentences; with the liquid and the vapour both estimated
-// its initial profiles keep them (the run then stops at the three-phase solve, not built).
+// its initial profiles keep them. Naming every component a key of the second liquid stops it
+// right after the initial profiles (no first liquid is left). Whatever column ran before in the
+// same process must not reach into them (the composite feed flash once wrote its stream over the
+// vapour profile through the dummy stream the last two-phase column had left).
 TEST(CompositionEstimates, ThreePhaseSetUpKeepsThem) {
-  Column c;
-  run(c, "examples/water-butanol.toml",
-      {R"(X-EST = [{ STAGE = 1, X = { WATER = 0.7, 1-BUTANOL = 0.1, METHANOL = 0.2 } },
-                   { STAGE = 10, X = { WATER = 0.6, 1-BUTANOL = 0.4 } }]
-          Y-EST = [{ STAGE = 5, Y = { WATER = 0.75, 1-BUTANOL = 0.2, METHANOL = 0.05 } }])"},
-      0.0);
-  for (const auto& m : kdx::dms::messages())
-    EXPECT_FALSE(m.routine == "UDL03Y" && m.level <= 1) << kdx::test::message_text();
-  // What the run left in the profiles is the start only while the three-phase solve is not built.
-  ASSERT_TRUE(issued("UDL03Z", 0)) << kdx::test::message_text();
-  const Real x1[] = {0.7, 0.1, 0.2}, x10[] = {0.6, 0.4, 0.0}, y5[] = {0.75, 0.2, 0.05};
-  for (Int j = 1; j <= c.n(); ++j)
-    for (Int i = 1; i <= 3; ++i) {
-      const Real want = x1[i - 1] + (x10[i - 1] - x1[i - 1]) * Real(j - 1) / 9.0;
-      EXPECT_NEAR(c.x(i, j), want, 1e-12) << "component " << i << ", stage " << j;
-      EXPECT_NEAR(c.y(i, j), y5[i - 1], 1e-12) << "component " << i << ", stage " << j;
+  for (bool earlier : {false, true}) {
+    if (earlier) {
+      Column absorber;
+      run(absorber, "tests/cases/columns/rich-oil-absorber.toml", {"ALGORITHM = \"STANDARD\"", "ABSORBER = \"YES\"", "MAXOL = 100"}, 1e-8);
+      ASSERT_EQ(absorber.status(), 0) << kdx::test::message_text();
     }
+    Column c;
+    run(c, "examples/water-butanol.toml",
+        {R"(X-EST = [{ STAGE = 1, X = { WATER = 0.7, 1-BUTANOL = 0.1, METHANOL = 0.2 } },
+                     { STAGE = 10, X = { WATER = 0.6, 1-BUTANOL = 0.4 } }]
+            Y-EST = [{ STAGE = 5, Y = { WATER = 0.75, 1-BUTANOL = 0.2, METHANOL = 0.05 } }])",
+         R"(L2-COMPS = ["WATER", "1-BUTANOL", "METHANOL"])"},
+        0.0);
+    for (const auto& m : kdx::dms::messages())
+      EXPECT_FALSE(m.routine == "UDL03Y" && m.level <= 1 && m.number != 7700) << kdx::test::message_text();
+    ASSERT_TRUE(issued("UDL03Y", 7700)) << kdx::test::message_text();
+    ASSERT_FALSE(issued("UDL03Z", 0)) << kdx::test::message_text();
+    const Real x1[] = {0.7, 0.1, 0.2}, x10[] = {0.6, 0.4, 0.0}, y5[] = {0.75, 0.2, 0.05};
+    for (Int j = 1; j <= c.n(); ++j)
+      for (Int i = 1; i <= 3; ++i) {
+        const Real want = x1[i - 1] + (x10[i - 1] - x1[i - 1]) * Real(j - 1) / 9.0;
+        EXPECT_NEAR(c.x(i, j), want, 1e-12) << "component " << i << ", stage " << j << (earlier ? ", after" : "");
+        EXPECT_NEAR(c.y(i, j), y5[i - 1], 1e-12) << "component " << i << ", stage " << j << (earlier ? ", after" : "");
+      }
+  }
 }
 
 }  // namespace

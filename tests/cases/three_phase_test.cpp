@@ -1,7 +1,8 @@
 // A three-phase column from its input file (water, 1-butanol and methanol, NRTL): the set-up
 // accepts it and the initialisation leaves on every stage the profiles of the composite feed
-// flash, whose phases close the feed's balance. The run itself stops at the three-phase
-// algorithm, which is still to come.
+// flash, whose phases close the feed's balance. To see the start before the solve moves it, the
+// fixture names every component a key of the second liquid, which stops the set-up right after
+// the initial profiles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,7 @@ struct WaterButanol : ::testing::Test {
 
   void SetUp() override {
     auto table = toml::parse_file((kSource / "examples" / "water-butanol.toml").string());
+    table["COLUMN"].as_table()->insert_or_assign("L2-COMPS", toml::array{"WATER", "1-BUTANOL", "METHANOL"});
     host::start_engine("", "", false);
     host::InputError err;
     ASSERT_TRUE(host::translate(table, b, t, err) && host::prepare_feeds(b, t, err)) << err.key << ": " << err.problem;
@@ -46,10 +48,11 @@ struct WaterButanol : ::testing::Test {
 };
 
 TEST_F(WaterButanol, SetUpPassesAndStartsFromTheCompositeFlash) {
-  // The set-up and the initialisation stop nothing; the three-phase algorithm is the next piece.
-  EXPECT_FALSE(said("UDL03Y", 1));
+  // The initialisation stops nothing; the set-up stops at the keys, before the solve.
+  for (const auto& m : dms::messages()) EXPECT_FALSE(m.routine == "UDL03Y" && m.level <= 1 && m.number != 7700);
+  EXPECT_TRUE(said("UDL03Y", 1));
   EXPECT_FALSE(said("INIT3X", 0));
-  EXPECT_TRUE(said("UDL03Z", 0));
+  EXPECT_FALSE(said("UDL03Z", 0));
   EXPECT_EQ(UU_KDXRC1.i(2), 3);  // the composite flash at the vapour fraction the distillate takes
 
   // Composite flash at VF = D/F = 0.2: its liquid and vapour, on every stage, close the balance

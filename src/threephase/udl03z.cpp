@@ -1,0 +1,795 @@
+// UDL03Z: inside-out driver of ALGORITHM=3-PHASE and 3P-NONIDEAL. A few initial passes settle
+// the liquid-liquid split and the balances; every outer iteration then runs the middle loop
+// around the inner loop (component balance CMB3X with its liquid-liquid splits, energy balance
+// EMB3X, the inner vector of LOG3X stepped by bounded Wegstein or Broyden), measures the outer
+// change (NRM3X), steps the outer vector and refits the three-phase local model (UPDT3X).
+//
+// In:  the 77 arguments of the run driver's call; the model and loop arrays are reached through
+//      KDXR_WUDL03 in the data store (4-8 vapour enthalpy and base-K models, 9/10 pass-on
+//      fractions of the two liquids, 12 relative stripping factors, 15 component flows, 16
+//      effective volatilities, 22-30 outer and inner vectors, 46-49 liquid enthalpy models, 50/51
+//      liquid fractions, 52 vapour pass-up, 53 stripping factors, 54/55 ALPHA1/ALPHA2, 59/60
+//      Kb weights, 61/62 passed flows, 64-67 phase flows, 72 outer Broyden matrix, 74 matrix
+//      values, 75/76 decanter temperature options, 77 held ratios, 78 phase codes, 79 kinds of
+//      the fraction entries, 80 split coefficients, 81 decanters solved apart, 84-87 flow floors);
+//      the driver's scratch comes from the data-store scratch region.
+// Out: the converged (or last) column in the stage arrays; iteration history; the shared words
+//      of the setting (KDXR_RD3X2 18, KDXR_RD3X3 3, KDXR_RD3X4 1/2, UU_KDXRC2 16, KDXR_DL3ERR 1).
+// Status: word 7 of UU_KDXRC1: 0, -8 (also after three outer iterations with flows held at
+//      their bounds), -13, -14, -15, -16, -23, -97, -98, -99, -100, -9998 (see end_checks and
+//      end_section; -9998 also for what the driver does not carry yet: active manipulated
+//      variables, a thermosyphon reboiler, tray and packing rating).
+// Kept: none between calls; the loops' state lives in one Driver for the call.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
+#include "engine/du/column.h"
+#include "engine/du/du.h"
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/insideout/driver_calls.h"
+#include "src/insideout/insideout.h"
+#include "src/insideout/outerloop.h"
+#include "src/insideout/simple.h"
+#include "src/profiles/profiles.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/threephase/threephase.h"
+
+namespace kdx {
+
+using fmt::G;
+using fmt::I;
+using fmt::X;
+
+namespace {
+
+namespace W = wudl03;
+
+Name8 me() { return name8("UDL03Z"); }
+
+// Where a stop sends the run: the end section's first step it enters (Part of the end of run).
+enum class Stop { None, Converged, FlowLimit, Checks, Design, Step4, Step5, Step6 };
+
+struct Driver {
+  // Counts.
+  Int nc = 0, n = 0, nslot = 0, ndec = 0, ni = 0, no = 0, nvary = 0, nspec = 0, nva = 0, nda = 0;
+  // Column arrays of the call.
+  RVec t, p, l, v, q, wl, wv, f, hf, tinit, l1, l2;
+  RMat x, x1, x2, y, ye, feed;
+  IVec lcode, xflag, nodec, nofeed, ids, wlist, llflag, key, tcode;
+  const Int* propopt = nullptr;
+  Word *iplex = nullptr, *rplex = nullptr;
+  const Word* blockid = nullptr;
+  Real* realv = nullptr;
+  // Work-record arrays.
+  RVec s, kb, a, b, pv, pl1, pl2, beta, beta2, srel, rvl, tstar, dtdiff, lp, vp, llo, vlo, llo0, vlo0, hva, hvb,
+      cl1, cl2, dl1, dl2, w1d, w2d, l1d, l2d, l1p, l2p;
+  RMat li, alpha1, alpha2, alpha, cll, kw1, kw2;
+  IVec nphase, ownspl, kind;
+  RVec xi, xiold, di, diold, bi, xo, xoold, dout, doold, obroy;
+  Real* vals = nullptr;
+  // Driver scratch of the balances.
+  RMat gi, ci, gip, cip, sh, h0, work15;
+  RVec e, dd, al, sal, save, dl1v, dl2v, res, rhs, wk, matv, matcv, wbas, rhs2, w2, a4, tmp;
+  IVec list, mark;
+  Int *irn = nullptr, *icn = nullptr, *ikeep = nullptr, *irn0 = nullptr, *icn0 = nullptr, *iw = nullptr;
+  RVec bwork;  // argument 25: the Broyden steps' work vector
+  Int ld = 0;
+  // Loop state.
+  Real eps = 0.0, emid = 0.0, eout = 0.0, tau = 0.0, phi = 1.0, tlast = 0.0, dl3err_entry = 0.0;
+  Int outer = 0, kmid = 0, il_outer = 0, split_status = 0, cmb_status = 0, bound = 0, bound_count = 0;
+  Int wg_inner = -1, bry_inner = -1, wg_outer = -1, near = 0, marked = 0, far = 0, method = 0, bry_start = 0;
+  Int mlentries = 0, nodesign = -1;
+  std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+  bool inner_failed = false, design_active = false, design_converged = false, broyden = false, hydraulic = false;
+
+  Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
+  Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
+  bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
+  Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
+};
+
+// ---- diagnostic switches and history -----------------------------------------------------------
+
+struct Switches {
+  Int l15 = 0, l37 = 0;
+  bool a = false, b = false, c = false, d = false, e = false, f = false, g = false, h = false, k = false;
+};
+
+Switches switches(const Driver& d) {
+  Switches s;
+  const Int l23 = ZMTH_KDXRC3.i(23);
+  s.l15 = ZMTH_KDXRC3.i(15);
+  s.l37 = ZMTH_KDXRC3.i(37);
+  s.a = l23 >= 5 || (l23 >= 4 && DMS_GLOBAL.i(44) == 1);
+  s.b = l23 >= 6;
+  s.c = l23 >= 7;
+  s.d = d.nva > 0 && s.l37 >= 5;
+  s.e = s.l37 >= 6;
+  s.f = d.nva > 0 && (s.l37 >= 7 || s.b);
+  s.g = s.l37 >= 8 || s.c;
+  s.h = !s.d && !s.e;
+  s.k = !s.e && !s.g;
+  return s;
+}
+
+void history_header(const Driver& d) {
+  const Switches s = switches(d);
+  const std::vector<std::string> lines = {"", X(6) + " Convergence iterations:", X(9) + "OL   ML   IL     Err/Tol"};
+  if (s.l15 >= 4 && s.h)
+    for (const auto& line : lines) history(line);
+  if ((s.l15 >= 6 || s.a) && s.k) terminal(lines);
+}
+
+void history_inner(const Driver& d) {
+  const Switches s = switches(d);
+  const std::string line = X(8) + "** INSIDE LOOP **" + I(UU_KDXRC1.i(uurc1::INNER), 5) + G(d.eps, 13, 5);
+  if (s.e) history(line);
+  if (s.g) terminal({line});
+}
+
+void history_outer(const Driver& d) {
+  const Switches s = switches(d);
+  const Int it = UU_KDXRC1.i(uurc1::OUTER);
+  const Real tol = UU_KDXRC7.r(1);
+  const std::string table = X(6) + I(it, 5) + I(d.kmid, 5) + I(d.il_outer, 5) + G(tol > 0.0 ? d.eout / tol : d.eout, 13, 5);
+  const std::vector<std::string> labelled = {"", " *** OUTSIDE LOOP ***" + I(it, 5) + I(d.kmid, 5) + I(d.il_outer, 5) +
+                                                     G(d.eout, 13, 5)};
+  if (s.l37 >= 4) {
+    if (s.h) history(table);
+    else for (const auto& line : labelled) history(line);
+    if (s.l37 >= 5) history(" ");
+  }
+  if (s.l37 >= 6 || s.a) {
+    if (s.k) terminal({table});
+    else terminal(labelled);
+    if (s.l37 >= 7 || s.a) terminal({" "});
+  }
+}
+
+// ---- the routines of the loops -------------------------------------------------------------------
+
+// The liquid-liquid split of every stage and decanter: the three-phase start, or its outer-loop
+// form once the iteration runs.
+void split(Driver& d, bool start) {
+  Strt3xArgs a;
+  a.nstg = d.n, a.nc = d.nc, a.ndec = d.ndec;
+  a.x = d.x.data(), a.y = d.ye.data(), a.t = d.t.data(), a.tw = d.tstar.data(), a.p = d.p.data();
+  a.x1 = d.x1.data(), a.x2 = d.x2.data(), a.b1 = d.beta.data(), a.b2 = d.beta2.data();
+  a.llflag = d.llflag.data();
+  a.alpha1 = d.alpha1.data(), a.alpha2 = d.alpha2.data();
+  a.complist = d.ids.data(), a.nodeopt = d.propopt, a.key = d.key.data();
+  a.state = d.nphase.data(), a.nodec = d.nodec.data(), a.tcode = d.tcode.data(), a.tval = d.dtdiff.data();
+  a.u = d.cll.data(), a.separate = d.ownspl.data();
+  auto iw2 = [&](int word) { return KDXR_RDWRK2.i(word) >= 1 ? reinterpret_cast<Int*>(d.iplex + (KDXR_RDWRK2.i(word) - 1)) : nullptr; };
+  auto rw2 = [&](int word) { return KDXR_RDWRK2.i(word) >= 1 ? reinterpret_cast<Real*>(d.rplex + (KDXR_RDWRK2.i(word) - 1)) : nullptr; };
+  auto rwk = [&](int word) { return KDXR_RDWORK.i(word) >= 1 ? reinterpret_cast<Real*>(d.rplex + (KDXR_RDWORK.i(word) - 1)) : nullptr; };
+  a.kset = iw2(5), a.kbasis = iw2(6), a.kcoef = rw2(7);
+  a.e1 = rwk(53), a.e2 = rwk(54);
+  a.status = &d.split_status;
+  a.model.kb = d.kb.data(), a.model.a = d.a.data(), a.model.b = d.b.data();
+  a.model.av = d.hva.data(), a.model.bv = d.hvb.data();
+  a.model.a1 = d.cl1.data(), a.model.b1 = d.dl1.data(), a.model.a2 = d.cl2.data(), a.model.b2 = d.dl2.data();
+  a.model.w1 = d.kw1.data(), a.model.w2 = d.kw2.data();
+  // The vapour composition of the decanters is not part of the column's profile.
+  for (Int j = 1; j <= d.n; ++j)
+    for (Int i = 1; i <= d.nc; ++i) d.ye(i, j) = d.y(i, j);
+  if (start) STRT3X(a);
+  else UPDT3X(a);
+  for (Int j = 1; j <= d.n; ++j)
+    for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
+}
+
+// The balances find the work-record arrays they read themselves from the base they are given:
+// the work area's, where the records' offsets count.
+void energy_balance(Driver& d) {
+  Real dummy = 0.0;
+  EMB3X(d.x, d.ye, d.t, d.alpha1, d.alpha2, d.beta, d.beta2, d.dtdiff.data(), d.sh, d.feed, d.f, d.cl1, d.dl1, d.cl2,
+        d.dl2, d.hva, d.hvb, d.kb, d.a.data(), d.b.data(), &dummy, d.lcode, d.xflag, d.l, d.lp, d.nodec, d.nofeed,
+        d.nphase, d.pl1, d.pl2, d.q, d.alpha, d.pv, d.s, d.tstar, d.hf, d.v, d.vp, d.wl, d.wv, d.x1, d.x2, &dummy,
+        d.work15, d.h0, d.vals, d.irn, d.icn, d.ikeep, d.irn0, d.icn0, d.rhs.data(), d.wk.data(), d.iw, d.ids, &dummy,
+        &dummy, d.l1d, d.l2d, d.l1p, d.l2p, d.ownspl, d.llo, d.vlo, d.llo0, d.vlo0, d.bound, d.rplex);
+  KDXR_RD3X4.i(1) = 0;
+}
+
+void component_balance(Driver& d) {
+  Real* v1 = &d.v(1);
+  CMB3X(d.ld, d.s, d.kb, d.a4.data(), *v1, d.pv, d.pl1, d.pl2, d.beta, d.beta2, d.nofeed, d.nofeed, d.nodec, d.key,
+        d.feed, d.li, d.alpha1, d.alpha2, d.alpha, d.gi, d.ci, d.gip, d.cip, KDXR_RD3X4.i(2), d.rvl, d.srel, d.x, d.x1,
+        d.x2, d.a, d.b, d.t, d.ye, d.tstar, d.nphase, d.tcode, d.dtdiff, d.ids, d.e, d.dd, d.al, d.sal, d.save, d.dl1v,
+        d.dl2v, d.res, RMat(d.matv.data(), d.ld, d.ld), d.rhs2, d.w2, d.tmp.data(), RMat(d.matcv.data(), d.ld, d.ld),
+        d.wbas, d.list, d.mark, d.cll, d.ownspl, d.cmb_status, d.rplex, d.iplex);
+  for (Int j = 1; j <= d.n; ++j)
+    for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
+}
+
+void inner_vector(Driver& d, Int pack, Int unpack, Int residual) {
+  LOG3X(pack, unpack, residual, d.s(1), d.srel, d.xi, d.di, d.eps, d.v(1), d.kind, d.pl1, d.pl2, d.xflag, d.pv);
+}
+
+void outer_vector(Driver& d, Int pack, Int unpack, Int residual) {
+  const Int pflag = d.hydraulic ? -1 : 0;
+  NRM3X(pack, unpack, residual, d.x, d.y, d.t, d.t, d.xo, d.dout, d.eout, pflag, d.p);
+}
+
+void profiles(Driver& d, Int final) {
+  if (ZMTH_KDXRC3.i(15) < 6) return;
+  Name8 nm = me();
+  SMPPRT(final, nm.w, d.nc, d.n, d.ids.data(), d.f, d.hf, d.wl, d.wv, d.q, d.t, d.t, d.p, d.l, d.v, d.beta, d.x, d.x1,
+         d.x2, d.y, d.realv);
+}
+
+// ---- entry and settings ---------------------------------------------------------------------------
+
+// Entry steps 1 to 6: the settings of the call.
+void entry_settings(Driver& d) {
+  d.dl3err_entry = KDXR_DL3ERR.r(1);
+  UU_KDXRC1.i(uurc1::OUTER) = 0;
+  const auto& c7 = UU_KDXRC7;
+  if (KDXR_KDXRC8.on(2)) d.tau = c7.r(3);
+  else d.tau = std::max(c7.r(2), c7.r(23) * c7.r(1));
+  d.phi = c7.r(10);
+  if (d.nva > 0 && (!KDXR_KDXRC8.on(2) || c7.r(4) == 0.0)) {
+    d.tau = c7.r(2);
+    d.phi = 0.5;
+  }
+  KDXR_RD3X4.i(1) = -1;
+  KDXR_RD3X3.r(3) = 0.5;
+  KDXR_RD3X4.i(2) = 0;
+  UU_KDXRC2.i(16) = 1;
+  KDXR_RD3X2.r(18) = c7.r(27) * KDXR_RD3X2.r(15);
+  d.hydraulic = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+}
+
+// The singular energy balance, in an initial pass (message 1) or the inner loop (message 3).
+void singular(Driver& d, Int number) {
+  d.status() = -97;
+  message(me(), 1, number, block_level(),
+          {X(6) + "SINGULAR MATRIX ENCOUNTERED IN ENTHALPY BALANCE CALCULATION. ",
+           X(6) + "PLEASE CONTACT QUELMARIX FOR ASSISTANCE."});
+}
+
+// Initial passes: the split, the balances and, for a cold start with a wide span, the stored
+// temperatures back.
+Stop initial_passes(Driver& d) {
+  const Int passes = std::max<Int>(UU_KDXRC2.i(17), 1);
+  for (Int pass = 1; pass <= passes; ++pass) {
+    split(d, true);
+    if (d.split_status == -1) return Stop::Step5;
+    energy_balance(d);
+    if (KDXR_RD3X4.i(2) == -1) {
+      singular(d, 1);
+      return Stop::Step6;
+    }
+    component_balance(d);
+    const Int w25 = UU_KDXRC1.i(25);
+    if (KDXR_KDXRC8.on(5) && KDXR_KDXRC8.on(2) && d.t(d.n) - d.t(1) > 20.0 && (w25 >= 5 || w25 >= d.n / 2))
+      for (Int j = 1; j <= TPSR_RD3X1.i(rd3x1::NSTGD); ++j) d.t(j) = d.tinit(j);
+  }
+  return Stop::None;
+}
+
+// Seconds since the call began: the time checks measure the block's own run.
+Real seconds_now(const Driver& d) {
+  return std::chrono::duration<Real>(std::chrono::steady_clock::now() - d.began).count();
+}
+
+// The time the engine allows the run (DMS_RGLOB 9); 0 or less: no limit.
+Real time_limit() { return DMS_RGLOB.r(9); }
+
+// Start of the iteration.
+Stop start_iteration(Driver& d) {
+  split(d, true);
+  if (d.split_status == -1) return Stop::Step5;
+  history_header(d);
+  UU_KDXRC1.i(uurc1::OUTER) = 0;
+  d.mlentries = 0;
+  d.nodesign = -1;
+  inner_vector(d, -1, 0, 0);
+  outer_vector(d, -1, 0, 0);
+  profiles(d, 0);
+  d.tlast = seconds_now(d);
+  if (KDXR_KDXRC8.on(2) && time_limit() > 0.0 && time_limit() - d.tlast <= 5.0) {
+    d.status() = -98;
+    message(me(), 2, 2, block_level(), {X(6) + "INSUFFICIENT TIME TO EXECUTE KOLDRAX BLOCK; BLOCK BYPASSED."});
+    return Stop::Checks;
+  }
+  return Stop::None;
+}
+
+// ---- inner loop -----------------------------------------------------------------------------------
+
+enum class InnerEnd { Converged, Failed, EnergyFailed };
+
+// One inner step: bounded Wegstein or Broyden on the inner vector.
+void inner_step(Driver& d) {
+  if (ZMTH_KDXRC3.i(37) >= 10) {
+    Name8 nm = me();
+    Int code24 = 24, code26 = 26;
+    DU_VPRINT(&nm.w[0], d.xi.data(), &d.ni, &code24);
+    DU_VPRINT(&nm.w[0], d.di.data(), &d.ni, &code26);
+  }
+  Real out = 0.0;
+  if (d.method != 0) {
+    Int control = 1;
+    ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::INNER), &d.wg_inner, &d.ni, d.xi.data(), d.xiold.data(), d.di.data(),
+                d.diold.data(), &out, &control, &UU_KDXRC7.r(16), &UU_KDXRC7.r(17));
+    d.wg_inner = 0;
+  } else {
+    const Int advance = -1;
+    DU_BROYEX(&d.bry_inner, &d.far, &advance, &d.ni, d.xi.data(), d.xiold.data(), d.di.data(), d.diold.data(),
+              d.bi.data(), d.bwork.data(), &out);
+    d.bry_inner = 0;
+    d.far = d.eps > UU_KDXRC7.r(5) ? -1 : 0;
+  }
+}
+
+// Middle pass item 2: the inner iterations.
+InnerEnd inner_loop(Driver& d) {
+  const Int maxil = UU_KDXRC2.i(2);
+  for (Int k = 1;; ++k) {
+    UU_KDXRC1.i(uurc1::INNER) = k;
+    ++d.il_outer;
+    inner_vector(d, 0, -1, 0);
+    component_balance(d);
+    if (d.cmb_status < 0) {
+      d.inner_failed = true;
+      if (d.cmb_status <= -2) {
+        if (d.nva > 0 && d.design_active) return InnerEnd::Failed;
+        if (d.method == 0) {
+          d.method = 1;
+          d.wg_inner = d.bry_inner = -1;
+        }
+      }
+    }
+    energy_balance(d);
+    if (KDXR_RD3X4.i(2) == -1) {
+      singular(d, 3);
+      return InnerEnd::EnergyFailed;
+    }
+    if (KDXR_RD3X4.i(2) < 0) {
+      d.status() = -15;
+      return InnerEnd::EnergyFailed;
+    }
+    inner_vector(d, 0, 0, -1);
+    history_inner(d);
+    if (k != 1) {
+      if (d.eps < d.tau) return InnerEnd::Converged;
+      if (k >= maxil) {
+        d.inner_failed = true;
+        return InnerEnd::Failed;
+      }
+    }
+    inner_step(d);
+  }
+}
+
+// ---- outer loop -----------------------------------------------------------------------------------
+
+// Item 4: the middle pass. The run refuses active manipulated variables at entry, so one pass
+// with its inner loop is the whole middle loop here.
+Stop middle_loop(Driver& d) {
+  d.kmid = 1;
+  d.il_outer = 0;
+  d.design_converged = false;
+  d.inner_failed = false;
+  d.far = 0;
+  d.method = UU_KDXRC2.i(9);
+  const InnerEnd end = inner_loop(d);
+  if (end == InnerEnd::EnergyFailed) return d.status() == -97 ? Stop::Step6 : (d.nspec > 0 ? Stop::Design : Stop::Step4);
+  if (d.bound >= 1) d.inner_failed = true;
+  return Stop::None;
+}
+
+// Item 7: the stop tests. Answers Stop::None to go on.
+Stop stop_tests(Driver& d) {
+  const Int it = UU_KDXRC1.i(uurc1::OUTER);
+  d.bound_count = d.bound >= 1 ? d.bound_count + 1 : 0;
+  if (d.bound_count >= 3) return Stop::FlowLimit;
+  const Real tol = UU_KDXRC7.r(1);
+  if (d.eout < tol && d.eps < tol && (d.design_converged || d.nva == 0)) return Stop::Converged;
+  if (UU_KDXRC2.i(1) != 1 && it > 1 && time_limit() > 0.0) {
+    const Real now = seconds_now(d);
+    if (time_limit() - now <= 2.0 * (now - d.tlast)) {
+      d.status() = -99;
+      message(me(), 2, 4, block_level(),
+              {X(6) + "INSUFFICIENT TIME TO CONTINUE BLOCK CALCULATIONS; RESULTS FOR", X(6) + "FINAL ITERATIONS RETURNED."});
+      return Stop::Checks;
+    }
+    d.tlast = now;
+  }
+  const Int maxol = UU_KDXRC2.i(1);
+  if ((it > 1 || maxol == 1) && it >= maxol) {
+    d.status() = -100;
+    if (d.eout < tol && !d.design_converged && d.nva > 0)
+      message(me(), 2, 5, block_level(),
+              {X(6) + "OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
+               X(6) + "(MIDDLE LOOP) FAILED TO CONVERGE."});
+    else
+      message(me(), 2, 5, block_level(),
+              {X(6) + "KOLDRAX FAILED TO CONVERGE IN " + I(it, 3) + " ITERATIONS; RESULTS FOR FINAL",
+               X(6) + "ITERATION ARE RETURNED."});
+    return Stop::Checks;
+  }
+  if (DMS_IAPCBR(&DMS_INITV.i(2)) == 1) {
+    d.status() = -9998;
+    return d.nspec > 0 ? Stop::Design : Stop::Step6;
+  }
+  if (ZMTH_KDXRC3.i(37) >= 9) {
+    Name8 nm = me();
+    Int code25 = 25, code27 = 27;
+    DU_VPRINT(&nm.w[0], d.xo.data(), &d.no, &code25);
+    DU_VPRINT(&nm.w[0], d.dout.data(), &d.no, &code27);
+  }
+  return Stop::None;
+}
+
+// Item 8: the outer step, bounded Wegstein or, near the solution, Broyden on the marked entries.
+void outer_step(Driver& d) {
+  const Int it = UU_KDXRC1.i(uurc1::OUTER);
+  if (!d.broyden) d.bry_start = it;
+  if (d.eout < UU_KDXRC7.r(24) && (d.design_converged || d.nva == 0)) d.broyden = true;
+  if (d.inner_failed) {
+    d.phi = 0.5;
+    d.broyden = false;
+  }
+  if (d.design_active && !(d.design_converged && d.eout <= 0.01)) d.broyden = false;
+  if (!d.broyden) {
+    Real out = 0.0;
+    Int control = 1;
+    ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &d.wg_outer, &d.no, d.xo.data(), d.xoold.data(), d.dout.data(),
+                d.doold.data(), &out, &control, &d.phi, &UU_KDXRC7.r(11));
+    if (control > 0) d.wg_outer = 0;
+    return;
+  }
+  const Int count = it - d.bry_start + 1;
+  if (count <= 1) {
+    ACOPY3(d.marked, d.no, d.eout, d.dout, d.doold, d.wlist);
+    // The marking leaves 0 on the entries the Broyden update carries; the outer-step pair of the
+    // library takes them as the flagged (non-zero) ones.
+    for (Int i = 1; i <= d.no; ++i) d.wlist(i) = d.wlist(i) == 0 ? -1 : 0;
+  }
+  DU_BWOL(&count, &d.no, d.xoold.data(), d.xo.data(), d.doold.data(), d.dout.data(), d.wlist.data(), &d.phi,
+          &UU_KDXRC7.r(11));
+  if (d.marked != 0) {
+    if (d.eout < UU_KDXRC7.r(24)) d.near = -1;
+    DU_BROYOL(&count, &d.near, &d.marked, &d.no, d.xo.data(), d.xoold.data(), d.dout.data(), d.doold.data(),
+              d.obroy.data(), d.wlist.data(), d.bwork.data());
+  }
+}
+
+// Items 12 and 13: the inner tolerance and the restart of the inner Broyden step.
+void next_tolerance(Driver& d) {
+  const auto& c7 = UU_KDXRC7;
+  if (c7.r(4) != 0.0) {
+    if (d.nva == 0 || d.eout > c7.r(4)) {
+      d.tau = std::min(c7.r(3), std::max(c7.r(2), c7.r(23) * d.eout));
+    } else {
+      d.tau = c7.r(2);
+      d.phi = d.design_converged && d.eout < 0.1 ? c7.r(10) : 0.5;
+    }
+  }
+  if (d.inner_failed && UU_KDXRC2.i(12) == 1) d.bry_inner = -1;
+}
+
+// One outer iteration; answers how the run goes on.
+Stop outer_iteration(Driver& d) {
+  KDXR_DL3ERR.r(1) = 0.0;
+  const Int it = ++UU_KDXRC1.i(uurc1::OUTER);
+  d.design_active = it >= 2 && d.nva > 0 && d.nodesign == 0 && (d.eout <= UU_KDXRC7.r(4) || UU_KDXRC7.r(4) == 0.0);
+  const Stop mid = middle_loop(d);
+  if (mid != Stop::None) return mid;
+  outer_vector(d, 0, 0, -1);
+  history_outer(d);
+  const Stop stop = stop_tests(d);
+  if (stop != Stop::None) return stop;
+  outer_step(d);
+  outer_vector(d, 0, -1, 0);
+  split(d, false);
+  if (d.split_status == -1) return Stop::Step5;
+  KDXR_RD3X3.r(3) = KDXR_RD3X3.i(1) == KDXR_RD3X3.i(2) ? 1.0 : 0.5;
+  next_tolerance(d);
+  return Stop::None;
+}
+
+// ---- after the loop -------------------------------------------------------------------------------
+
+void post_loop(Driver& d) {
+  if (TPSR_RD3X1.on(7)) {
+    const Int n = d.n, w = UU_KDXRC1.i(uurc1::NSTGM1), c = d.nc;
+    d.l(n) = d.l1(n) = d.l2(n) = 0.0;
+    d.wl(n) = d.l1d(n) = d.l2d(n) = 0.0;
+    for (int word : {15, 57, 58})
+      if (d.has(word))
+        for (Int i = 1; i <= c; ++i) d.wr(word)[w * c + i - 1] = 0.0;
+  }
+  profiles(d, -1);
+}
+
+// Check 1: the dried-up stages; with at_bounds also the stages whose flows the energy balance
+// held at their lower bounds.
+void dried_up(Driver& d, bool at_bounds) {
+  const Real m = KDXR_RD3X2.r(18), bnd = std::abs(std::log(UU_KDXRC7.r(27))), floor = DMS_RGLOB.r(dmsw::FLOOR);
+  const Real s = KDXR_RD3X2.r(1) > floor ? std::log(KDXR_RD3X2.r(15)) : 0.0;
+  const RVec lmin(d.wr(84), d.nslot), vmin(d.wr(85), d.nslot);
+  std::vector<Int> stages;
+  for (Int j = 1; j <= d.n; ++j) {
+    bool dry = false;
+    if (j == 1) {
+      if (std::abs(KDXR_RD3X2.r(1)) > floor && d.v(1) <= std::max(m, vmin(1))) dry = true;
+      if (d.l(1) <= std::max(m, lmin(1))) dry = true;
+      // A factor of zero or less has no logarithm: it is as far out as a factor can be.
+      const Real lb = d.s(1) > 0.0 ? std::log(d.s(1)) : -HUGE_VAL;
+      if (lb <= -bnd - s || lb >= bnd - s) dry = true;
+    } else {
+      const bool liquid = !(j == d.n && TPSR_RD3X1.i(16) == 1);
+      if (liquid && (d.l(j) <= m || d.l(j) <= lmin(j))) dry = true;
+      if (d.v(j) <= m + d.wv(j) || d.v(j) <= vmin(j)) dry = true;
+      if (d.srel(j) <= 0.0 || std::abs(std::log(d.srel(j))) == bnd) dry = true;
+    }
+    const Real slack = 1.0 + 1e-9;
+    if (at_bounds && (d.l(j) <= d.llo0(j) * slack || d.v(j) <= (d.vlo0(j) + d.wv(j)) * slack)) dry = true;
+    if (dry) stages.push_back(j);
+  }
+  for (size_t k = 0; k < stages.size() && static_cast<Int>(k) < d.wlist.size(); ++k) d.wlist(static_cast<Int>(k) + 1) = stages[k];
+  if (stages.empty() && !at_bounds) return;
+  d.status() = -8;
+  std::vector<std::string> lines = {X(6) + "THE FOLLOWING STAGES DRIED UP (VAPOR AND/OR LIQUID FLOW APPROACHES 0):"};
+  // The message buffer holds ten lines: the header and at most 100 stage numbers.
+  const size_t shown = std::min<size_t>(stages.size(), 100);
+  for (size_t k = 0; k < shown; k += 14) {
+    std::string line = X(6);
+    for (size_t m2 = k; m2 < std::min(shown, k + 14); ++m2) line += I(stages[m2], 4);
+    lines.push_back(line);
+  }
+  if (lines.size() > 10) lines.resize(10);
+  message(me(), 2, 6, block_level(), lines);
+}
+
+// Check 2: the liquid-liquid split and the mass balance of the specifications.
+void split_check(Driver& d) {
+  if (KDXR_RD3X3.i(1) != KDXR_RD3X3.i(2) || d.cmb_status < 0 || d.split_status == -2) {
+    d.status() = -13;
+    message(me(), 2, 7, block_level(),
+            {X(6) + "LIQUID-LIQUID PHASE SPLIT CALCULATIONS FAILED TO CONVERGE.",
+             X(6) + "FINAL RESULTS MAY NOT SATISFY LIQUID-LIQUID PHASE EQUILIBRIUM."});
+    return;
+  }
+  if (KDXR_RD3X4.i(5) >= 0) return;
+  d.status() = -14;
+  if (on(d.nodec(1)))
+    message(me(), 2, 8, block_level(), {X(6) + "MASS BALANCE CANNOT BE SATISFIED.  PLEASE CHECK COLUMN SPECIFICATIONS."});
+  else
+    message(me(), 2, 8, block_level(),
+            {X(6) + "SPECIFICATIONS FOR DECANTER ON STAGE 1 CANNOT BE SATISFIED.  RESULTS MAY ",
+             X(6) + "VIOLATE MASS BALANCE."});
+}
+
+// Check 3: the decanter entries of the flow profiles.
+void decanter_entries(Driver& d) {
+  Int dec = 0;
+  for (Int j = 1; j <= d.n && dec < d.ndec; ++j) {
+    if (on(d.nodec(j))) continue;
+    const Int e = d.n + ++dec;
+    d.l(e) = d.l(j);
+    d.l1(e) = d.l(j) * d.beta(e);
+    d.l2(e) = d.l(j) * d.beta2(e);
+  }
+}
+
+// Check 4: the decanter temperatures.
+void decanter_temperatures(Driver& d) {
+  if (TPSR_RD3X1.i(rd3x1::NDEC) < 1 || d.status() != 0) return;
+  Int dec = 0;
+  for (Int j = 1; j <= d.n && dec < d.ndec; ++j) {
+    if (on(d.nodec(j))) continue;
+    const Int e = d.n + ++dec;
+    if (d.t(e) > d.t(j)) {
+      d.status() = -16;
+      message(me(), 2, 9, block_level(),
+              {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT IN DECANTER ON STAGE" + X(1) + I(j, 3),
+               X(6) + "COLUMN RESULTS MAY NOT BE IN MASS BALANCE.  PLEASE CHECK ", X(6) + "PHYSICAL PROPERTIES."});
+    }
+    if (d.t(j) > d.t(e) && d.nphase(j) == 3 && d.nphase(e) < 3) {
+      d.status() = -23;
+      message(me(), 2, 9, block_level(),
+              {X(6) + "SPECIFIED SUBCOOLED TEMPERATURE FOR DECANTER ON STAGE " + I(j, 3),
+               X(6) + "IS GREATER THAN THE BUBBLE POINT TEMPERATURE. FINAL RESULTS",
+               X(6) + "ASSUME VAPOR IS NOT PRESENT IN THE DECANTER AT THE SPECIFIED", X(6) + "TEMPERATURE."});
+    }
+  }
+}
+
+// After three outer iterations that held flows at their bounds the column has not met its
+// equations, whatever the errors say: a stop there must not pass as converged, so it ends as
+// dried up, listing the stages whose flows sit at their bounds.
+void end_checks(Driver& d, bool flow_limit) {
+  if (d.status() == 0) dried_up(d, flow_limit);
+  if (d.status() == 0) split_check(d);
+  decanter_entries(d);
+  decanter_temperatures(d);
+}
+
+// The end section from the step the stop names.
+void end_section(Driver& d, Stop from) {
+  int step = from == Stop::Step6 ? 6 : from == Stop::Step5 ? 5 : from == Stop::Step4 ? 4 : 1;
+  if (from == Stop::Step5 && d.status() != 0) step = 6;
+  if (step <= 3 && d.status() == 0 && d.cmb_status < -1) d.status() = -15;
+  if (step <= 4 && d.status() == -15) {
+    if (d.cmb_status == -2 || KDXR_RD3X4.i(2) == -2)
+      message(me(), 1, 12, block_level(),
+              {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1; SPECIFICATIONS",
+               X(6) + "GIVEN FOR DECANTER ON STAGE 1 RESULTS IN NO REFLUX TO ",
+               X(6) + "THE COLUMN.  PLEASE REVIEW DECANTER AND PHYSICAL PROPERTY",
+               X(6) + "SPECIFICATIONS.  COMPOSITION ESTIMATES MAY BE REQUIRED."});
+    else
+      message(me(), 1, 12, block_level(),
+              {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1; SPECIFICATIONS",
+               X(6) + "GIVEN FOR DECANTER ON STAGE 1 DOES NOT ALLOW A LIQUID ",
+               X(6) + "DISTILLATE TO LEAVE THE COLUMN.  PLEASE REVIEW DECANTER AND ",
+               X(6) + "PHYSICAL PROPERTY SPECIFICATIONS.  COMPOSITION ESTIMATES MAY BE ", X(6) + "REQUIRED."});
+  }
+  if (step <= 5 && d.status() == 0 && d.split_status == -1) {
+    d.status() = -13;
+    message(me(), 1, 13, block_level(),
+            {X(6) + "BLOCK CALCULATIONS CANNOT CONTINUE BECAUSE ORGANIC PHASE DISAPPEARS. ",
+             X(6) + "ORGANIC PHASE MUST BE PRESENT FOR FREE WATER CALCULATIONS. "});
+  }
+  if (UU_KDXC16.r(5) < 0.0 && VT_VTMODE.i(2) == 0)
+    message(me(), 4, 15, block_level(), {X(6) + "CALCULATED REBOILER DUTY IS NEGATIVE."});
+  if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, RMat(d.x.data(), d.nc, d.n), d.y);
+  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+}
+
+Stop run(Driver& d) {
+  entry_settings(d);
+  Stop stop = initial_passes(d);
+  if (stop != Stop::None) return stop;
+  stop = start_iteration(d);
+  if (stop != Stop::None) return stop;
+  for (;;) {
+    stop = outer_iteration(d);
+    if (stop != Stop::None) break;
+  }
+  if (stop == Stop::Converged || stop == Stop::FlowLimit) {
+    post_loop(d);
+    end_checks(d, stop == Stop::FlowLimit);
+    return Stop::Checks;
+  }
+  return stop;
+}
+
+// ---- binding the call ---------------------------------------------------------------------------
+
+bool bind_work(Driver& d) {
+  for (int w : {4, 5, 6, 7, 8, 9, 10, 12, 15, 16, 22, 23, 24, 25, 26, 27, 28, 29, 46, 47, 48, 49, 50, 51, 52, 53, 54,
+                55, 61, 62, 74, 75, 77, 78, 79, 80, 81, 84, 85, 86, 87})
+    if (!d.has(w)) return false;
+  if (UU_KDXRC2.i(9) == 0 && !d.has(30)) return false;
+  const Int m = d.nslot, nc = d.nc, n = d.n;
+  auto sl = [&](int w) { return RVec(d.wr(w), m); };
+  auto st = [&](int w) { return RVec(d.wr(w), n); };
+  auto mat = [&](int w) { return RMat(d.wr(w), nc, m); };
+  d.hva = st(4), d.hvb = st(5), d.a = sl(6), d.b = sl(7), d.kb = sl(8), d.pl1 = sl(9), d.pl2 = sl(10);
+  d.srel = sl(12), d.li = mat(15), d.alpha = mat(16);
+  d.cl1 = sl(46), d.cl2 = sl(47), d.dl1 = sl(48), d.dl2 = sl(49), d.beta = sl(50), d.beta2 = sl(51);
+  d.pv = sl(52), d.s = sl(53), d.alpha1 = mat(54), d.alpha2 = mat(55), d.lp = sl(61), d.vp = st(62);
+  d.vals = d.wr(74), d.dtdiff = RVec(d.wr(75), std::max<Int>(d.ndec, 1)), d.rvl = sl(77);
+  d.nphase = IVec(d.wi(78), m), d.kind = IVec(d.wi(79), n), d.cll = mat(80), d.ownspl = IVec(d.wi(81), m);
+  d.llo0 = sl(84), d.vlo0 = sl(85), d.llo = sl(86), d.vlo = sl(87);
+  d.kw1 = d.has(59) ? mat(59) : RMat();
+  d.kw2 = d.has(60) ? mat(60) : RMat();
+  d.xo = RVec(d.wr(22), d.no), d.xoold = RVec(d.wr(23), d.no), d.dout = RVec(d.wr(24), d.no), d.doold = RVec(d.wr(25), d.no);
+  d.xi = RVec(d.wr(26), d.ni), d.xiold = RVec(d.wr(27), d.ni), d.di = RVec(d.wr(28), d.ni), d.diold = RVec(d.wr(29), d.ni);
+  if (d.has(30)) d.bi = RVec(d.wr(30), d.ni * d.ni);
+  if (d.has(72)) d.obroy = RVec(d.wr(72), d.no * d.no);
+  return true;
+}
+
+// The driver's own arrays of the balances, from the scratch region.
+bool carve_scratch(Driver& d, insideout::Scratch& sc) {
+  const Int m = d.nslot, nc = d.nc, ld = m + 2;
+  const Int nz = 7 * m + 64, nu = 2 * m + 12;
+  const Int lic = 3 * nz + 3 * nu;
+  const Int need = 7 * nc * m + 15 * m + 16 * m + 2 * ld * ld + 8 * ld + nc + 4 * lic + 2 * nz + 16 * nu + 2 * d.no +
+                   2 * d.ni + nc * m + 256;
+  if (!sc.fits(need)) return false;
+  d.ld = ld;
+  auto rv = [&](Int len) { return sc.take(len); };
+  auto iv = [&](Int len) { return reinterpret_cast<Int*>(sc.take_words(len)); };
+  auto rm = [&](Int r, Int c) { return RMat(sc.take(r * c).data(), r, c); };
+  d.gi = rm(nc, m), d.ci = rm(nc, m), d.gip = rm(nc, m), d.cip = rm(nc, m), d.sh = rm(nc, m), d.h0 = rm(nc, m);
+  d.ye = rm(nc, m), d.work15 = rm(15, m);
+  d.e = rv(m), d.dd = rv(m), d.al = rv(m), d.sal = rv(m), d.save = rv(m), d.dl1v = rv(m), d.dl2v = rv(m);
+  d.tstar = d.tinit.size() >= m ? d.tinit : rv(m);
+  d.res = rv(ld), d.rhs2 = rv(ld), d.w2 = rv(ld), d.tmp = rv(ld), d.list = IVec(iv(ld), ld), d.mark = IVec(iv(ld), ld);
+  d.matv = rv(ld * ld), d.matcv = rv(ld * ld), d.wbas = rv(nc), d.a4 = rv(4);
+  d.irn = iv(lic), d.icn = iv(lic), d.irn0 = iv(nz), d.icn0 = iv(nz), d.ikeep = iv(5 * nu), d.iw = iv(8 * nu);
+  d.rhs = rv(nu), d.wk = rv(5 * nu);
+  d.bwork = rv(std::max(2 * d.no, 2 * d.ni) + 2);
+  // Vectors the work area does not hold for this column.
+  if (d.kw1.rows() == 0) d.kw1 = rm(nc, m);
+  if (d.kw2.rows() == 0) d.kw2 = rm(nc, m);
+  if (d.bi.size() == 0) d.bi = rv(std::max<Int>(d.ni * d.ni, 1));
+  if (d.obroy.size() == 0) d.obroy = rv(std::max<Int>(d.no * d.no, 1));
+  return true;
+}
+
+}  // namespace
+
+void UDL03Z(Int& /*nmati*/, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p, Real* y, Real* x1, Real* x2, Real* x,
+            Real* l, Real* v, Int* wrk236, Int* wrk235, Int* wudl1, Int* work6, Real* q, Real* wl, Real* wv,
+            Real* work2, Real* work7, Int* idx, Int* i20, Int* work76, Real* /*rscratch*/, Int* /*iscratch*/,
+            Int* wudl71, Int* /*wudl73*/, Int* wudl76, Real* work3, Real* work1, Real* wudl66, Real* wudl67,
+            Real* wudl64, Real* wudl65, Int* wrk240, Real* /*work4*/, Real* /*work5*/, Int* /*vrtype*/,
+            Real* /*vrupper*/, Real* /*vrlower*/, Real* /*work65*/, Int* /*work61*/, Real* /*vrvalue*/, Int* /*i1*/,
+            Real* /*r2*/, Real* /*r3*/, Real* /*r4*/, Real* /*work72*/, Int* /*i6*/, Int* /*i5*/, Int* /*work66*/,
+            Int* /*work67*/, Int* /*work68*/, Int* /*work69*/, Int* /*work70*/, Real* /*work71*/, Real* /*work73*/,
+            Int* /*i32*/, Real* /*r33*/, Int* /*i19*/, Real* /*r34*/, Int& lintv, Int* intv, Int& /*lrealv*/,
+            Real* realv, Word* /*arg2*/, Int* /*blkctl*/, Real* r17, Real* r18, Word* iplex, Word* rplex,
+            Word* blockid, Word* /*arg4*/, Real* /*wrk249*/, Real* /*wrk251*/, Int* /*i30*/) {
+  Driver d;
+  d.nc = TPSR_RD3X1.i(rd3x1::NC);
+  d.n = TPSR_RD3X1.i(rd3x1::NSTG);
+  d.ndec = std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0);
+  d.nslot = TPSR_RD3X1.i(rd3x1::NSTGD);
+  d.ni = UU_KDXRC1.i(11);
+  d.no = UU_KDXRC1.i(uurc1::VECLEN);
+  d.nvary = nvary, d.nspec = nspec;
+  d.iplex = iplex, d.rplex = rplex, d.blockid = blockid, d.realv = realv;
+  d.propopt = i20;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  const IVec iv(intv, lintv);
+  d.nva = insideout::active_entries(iv, 2217, 2236);
+  d.nda = insideout::active_entries(iv, 2192, 2205);
+  const Int n = d.n, m = d.nslot, nc = d.nc;
+  d.t = RVec(t, m), d.p = RVec(p, m), d.l = RVec(l, m), d.v = RVec(v, n), d.q = RVec(q, n);
+  d.wl = RVec(wl, n), d.wv = RVec(wv, n), d.f = RVec(work1, n), d.hf = RVec(work2, n);
+  d.tinit = work7 ? RVec(work7, m) : RVec();
+  d.l1 = RVec(r17, m), d.l2 = RVec(r18, m);
+  d.l1d = RVec(wudl66, n), d.l2d = RVec(wudl67, n), d.l1p = RVec(wudl64, n), d.l2p = RVec(wudl65, n);
+  d.x = RMat(x, nc, m), d.x1 = RMat(x1, nc, m), d.x2 = RMat(x2, nc, m), d.y = RMat(y, nc, n);
+  d.feed = RMat(work3, nc, std::max<Int>(KDXR_KDXC32.i(4), 1));
+  d.lcode = IVec(wrk236, n), d.xflag = IVec(wrk235, n), d.nodec = IVec(wudl1, n), d.nofeed = IVec(work6, n);
+  d.ids = IVec(idx, nc), d.llflag = IVec(work76, m), d.key = IVec(wudl71, nc);
+  d.tcode = IVec(wudl76, std::max<Int>(d.ndec, 1)), d.wlist = IVec(wrk240, std::max(d.no, m));
+  if (d.nva > 0) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "DESIGN SPECIFICATIONS OF THE THREE-PHASE INSIDE-OUT DRIVER");
+    return;
+  }
+  if (UU_KDXC17.i(1) != 0) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "THERMOSYPHON REBOILER OF THE THREE-PHASE INSIDE-OUT DRIVER");
+    return;
+  }
+  if (UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0)) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "TRAY AND PACKING RATING OF THE THREE-PHASE INSIDE-OUT DRIVER");
+    return;
+  }
+  if (!bind_work(d)) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "WORK ARRAYS OF THE THREE-PHASE INSIDE-OUT DRIVER");
+    return;
+  }
+  insideout::Scratch sc(DMS_PLEX);
+  if (!carve_scratch(d, sc)) {
+    UU_KDXRC1.i(uurc1::STATUS) = -9998;
+    message(me(), 1, 11, block_level(), {X(6) + "THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
+    return;
+  }
+  DMS_PPENT();
+  const Stop stop = run(d);
+  end_section(d, stop);
+  DMS_PPEXT();
+}
+
+}  // namespace kdx

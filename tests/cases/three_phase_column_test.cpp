@@ -1,0 +1,163 @@
+// Water, 1-butanol and a little methanol (NRTL) in a ten-stage column whose liquid splits into a
+// water-rich and a butanol-rich liquid, solved by the three-phase inside-out method. Checked
+// against physics on every stage: the component balance of every component and the energy
+// balance (enthalpies of the property method: both liquids and the vapour at the stage's T and
+// P), and the phase equilibrium of the two liquids with each other and with the vapour (equal
+// fugacities of every component in the three phases). The two liquids of the stages that split
+// are held to the water/1-butanol mutual solubilities published by Stephenson and Stuart
+// (J. Chem. Eng. Data 31 (1986) 56-70): near 90 C about 24.5 mass % water in the butanol-rich
+// liquid and 6.5 mass % butanol in the water-rich one, mole fractions of water 0.57 and 0.983.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/props/thermo.h"
+#include "tests/support/host_run.h"
+#include "tests/support/streams.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kSource = KDX_SOURCE_DIR;
+
+// Positions (INTV words) of the REALV profiles: T, P, L, V, Q, X, X1, X2, Y, L1, L2.
+constexpr int kT = 107, kP = 108, kL = 109, kV = 112, kQ = 113, kX = 123, kX1 = 124, kX2 = 125, kY = 126;
+
+struct Case {
+  const char* label;
+  const char* algorithm;
+};
+
+class ThreePhaseColumn : public ::testing::TestWithParam<Case> {
+ protected:
+  kdx::test::HostRun r;
+  Int n = 0, nc = 0;
+
+  void SetUp() override {
+    auto table = toml::parse_file((kSource / "examples" / "water-butanol.toml").string());
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
+    kdx::test::run_column(table, r, 1e-7);
+    n = r.nstg();
+    nc = r.b.ncomp;
+  }
+  std::vector<Real> comp(int w, Int j) const {
+    std::vector<Real> c(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) c[size_t(i - 1)] = r.comp(w, i, j);
+    return c;
+  }
+  // The first liquid's fraction of stage j's liquid, from the three compositions (the lever rule
+  // on the component that differs most between the liquids).
+  Real beta(Int j) const {
+    const auto x = comp(kX, j), x1 = comp(kX1, j), x2 = comp(kX2, j);
+    size_t k = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+      if (std::abs(x1[i] - x2[i]) > std::abs(x1[k] - x2[k])) k = i;
+    return std::abs(x1[k] - x2[k]) < 1e-6 ? 1.0 : (x[k] - x2[k]) / (x1[k] - x2[k]);
+  }
+};
+
+// The feed: 100 kmol/hr at 1.1 atm, saturated liquid, on stage 5.
+constexpr Real kFeed = 100.0 / 3600.0;
+const Real kZ[3] = {0.65, 0.30, 0.05};
+constexpr Int kFeedStage = 5;
+constexpr Real kD = 20.0 / 3600.0;
+
+TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // The specifications: 20 kmol/hr of liquid distillate at a reflux ratio of 3.
+  const Real l1 = r.stage(kL, 1);
+  EXPECT_NEAR(r.stage(kV, 1), 0.0, 1e-12);
+  EXPECT_NEAR((l1 - kD) / kD, 3.0, 1e-6);
+  EXPECT_NEAR(r.stage(kL, n), kFeed - kD, 1e-9);
+  // Energy balance of every stage with the property method's enthalpies: a stage's liquid is its
+  // two liquids, each at the stage's T and P; the feed brings its own enthalpy.
+  const auto& mix = kdx::props::current();
+  const Real hfeed = kdx::test::read_stream(r.b.inlets[0], nc).enthalpy;
+  std::vector<Real> hl(size_t(n) + 1), hv(size_t(n) + 1);
+  for (Int j = 1; j <= n; ++j) {
+    const Real t = r.stage(kT, j), p = r.stage(kP, j), b = beta(j);
+    Real h1 = 0.0, h2 = 0.0, h = 0.0;
+    ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, t, p, comp(kX1, j), h1), 0);
+    ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, t, p, comp(kX2, j), h2), 0);
+    ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Vapour, t, p, comp(kY, j), h), 0);
+    hl[size_t(j)] = b * h1 + (1.0 - b) * h2;
+    hv[size_t(j)] = h;
+  }
+  const Real scale = std::abs(r.stage(kQ, 1));
+  for (Int j = 1; j <= n; ++j) {
+    Real in = r.stage(kQ, j) + (j == kFeedStage ? hfeed : 0.0);
+    if (j > 1) in += (j == 2 ? l1 - kD : r.stage(kL, j - 1)) * hl[size_t(j - 1)];
+    if (j < n) in += r.stage(kV, j + 1) * hv[size_t(j + 1)];
+    const Real out = r.stage(kL, j) * hl[size_t(j)] + r.stage(kV, j) * hv[size_t(j)];
+    EXPECT_NEAR((out - in) / scale, 0.0, 1e-5) << "energy, stage " << j;
+  }
+  // The product streams close the column: each component and the enthalpy (the bottoms are both
+  // liquids of the bottom stage, not one of them).
+  ASSERT_EQ(r.b.outlets.size(), size_t(2 + r.b.nqout));
+  const auto dist = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  for (Int i = 1; i <= nc; ++i) {
+    EXPECT_NEAR(dist.comp[size_t(i - 1)], kD * r.comp(kX, i, 1), 1e-9 * kFeed) << "distillate, component " << i;
+    EXPECT_NEAR(btms.comp[size_t(i - 1)], (kFeed - kD) * r.comp(kX, i, n), 1e-9 * kFeed) << "bottoms, component " << i;
+  }
+  EXPECT_NEAR((dist.enthalpy + btms.enthalpy - hfeed - r.stage(kQ, 1) - r.stage(kQ, n)) / scale, 0.0, 1e-5);
+  // Component balance of every stage: the liquid from above (stage 1's less the distillate), the
+  // vapour from below and the feed in; the stage's own liquid and vapour out.
+  for (Int j = 1; j <= n; ++j) {
+    for (Int i = 1; i <= nc; ++i) {
+      Real in = j == kFeedStage ? kFeed * kZ[i - 1] : 0.0;
+      if (j > 1) in += (j == 2 ? l1 - kD : r.stage(kL, j - 1)) * r.comp(kX, i, j - 1);
+      if (j < n) in += r.stage(kV, j + 1) * r.comp(kY, i, j + 1);
+      const Real out = r.stage(kL, j) * r.comp(kX, i, j) + r.stage(kV, j) * r.comp(kY, i, j);
+      EXPECT_NEAR(out - in, 0.0, 1e-6 * kFeed) << "component " << i << ", stage " << j;
+    }
+  }
+}
+
+TEST_P(ThreePhaseColumn, TheLiquidsAndTheVapourAreInEquilibrium) {
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const auto& mix = kdx::props::current();
+  Int split = 0;
+  for (Int j = 1; j <= n; ++j) {
+    const Real t = r.stage(kT, j), p = r.stage(kP, j), b = beta(j);
+    const auto x1 = comp(kX1, j), x2 = comp(kX2, j), y = comp(kY, j);
+    const size_t m = static_cast<size_t>(nc);
+    std::vector<Real> l1(m), l2(m), lv(m);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x2, l2), 0);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, lv), 0);
+    const bool two = b > 1e-6 && b < 1.0 - 1e-6;
+    if (two) ++split;
+    for (size_t i = 0; i < size_t(nc); ++i) {
+      // K1 x1 = y and, with a second liquid, K2 x2 = y: fugacities f = x phi P.
+      const Real fv = y[i] * std::exp(lv[i]);
+      EXPECT_NEAR(x1[i] * std::exp(l1[i]) / fv, 1.0, 1e-5) << "liquid 1, component " << i + 1 << ", stage " << j;
+      if (two) EXPECT_NEAR(x2[i] * std::exp(l2[i]) / fv, 1.0, 1e-5) << "liquid 2, component " << i + 1 << ", stage " << j;
+    }
+  }
+  EXPECT_GT(split, 0) << "no stage has two liquids";
+}
+
+// At the bottom, where the methanol has gone (below 0.5 %), the two liquids are the binary's own
+// at the column's temperature (94-95 C).
+TEST_P(ThreePhaseColumn, TheLiquidsSplitAsWaterAndButanolDo) {
+  ASSERT_EQ(r.status, 0) << r.messages;
+  for (Int j = n - 1; j <= n; ++j) {
+    ASSERT_LT(r.comp(kX, 3, j), 0.005) << "stage " << j;
+    ASSERT_GT(beta(j), 0.05) << "stage " << j;
+    ASSERT_LT(beta(j), 0.95) << "stage " << j;
+    EXPECT_NEAR(r.comp(kX1, 1, j), 0.57, 0.04) << "butanol-rich liquid, stage " << j;
+    EXPECT_NEAR(r.comp(kX2, 1, j), 0.983, 0.006) << "water-rich liquid, stage " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseColumn,
+                         ::testing::Values(Case{"ThreePhase", "3-PHASE"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
