@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
+#include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -29,7 +30,6 @@ const char* row_group(K k) {
   switch (k) {
     case K::TEMPVEQ: return "the vapour-temperature rows";
     case K::RXNEQBL: case K::SALTEQ: return "the chemical and salt equilibrium rows";
-    case K::ENERGBL: case K::RDVSPEC: return "the energy and condenser rows";
     default: return "the specification, stream and hydraulic rows";
   }
 }
@@ -104,6 +104,8 @@ void Rows::eqn(const Item& it) {
     case K::L1VEQBL: vapour_liquid(it.j, it.a, 1); break;
     case K::L2VEQBL: vapour_liquid(it.j, it.a, 2); break;
     case K::LLEQBL: liquid_liquid(it.j, it.a); break;
+    case K::ENERGBL: energy(it.j); break;
+    case K::RDVSPEC: condenser(); break;
     case K::L1PROD: case K::L2PROD: case K::LQPROD: case K::VPPROD: case K::DRAW: case K::DRAWSUM: case K::LSDBLPA:
       product(it);
       break;
@@ -273,10 +275,7 @@ const Rows::ItemProps* Rows::props(Int j) {
   for (Int i = 1; i <= nc; ++i) a.sl1 += a.fl1(i), a.sl2 += a.fl2(i), a.sv += a.fv(i);
   a.flowl1 = total(1, j), a.flowl2 = total(2, j), a.flowv = total(3, j);
   a.idx = th.idx.size() >= nc ? th.idx.sub(1, nc) : IVec();
-  for (int s = 0; s < 2; ++s) {
-    const Int set = j + (s == 1 ? th.kop2 : 0);
-    for (int w = 1; w <= 6; ++w) p.kop[size_t(6 * s + w - 1)] = th.kops.size() >= 6 * set ? th.kops(6 * (set - 1) + w) : 0;
-  }
+  option_sets(j, p.kop);
   a.kop = IVec(p.kop.data(), 12);
   a.lk1 = j <= ls_.eq1.size() && (ls_.eq1(j) & 1) != 0;
   a.lk2 = j <= ls_.eq2.size() && (ls_.eq2(j) & 1) != 0;
@@ -385,6 +384,145 @@ void Rows::liquid_liquid(Int j, Int i) {
   }
   add(col(K::TEMP, j), x1 * a.dk3t[size_t(i - 1)] / se_.t0);
   add(col(K::PRES, j), x1 * a.dk3p[size_t(i - 1)] * se_.p0);
+}
+
+// The enthalpies of item j's phases at the state (with component enthalpies and slopes for the
+// Jacobian), evaluated once per item and kept for the rows that read them.
+const Rows::ItemHeat* Rows::heat(Int j) {
+  if (const auto f = heat_.find(j); f != heat_.end()) return f->second.get();
+  auto owned = std::make_unique<ItemHeat>(sh_.nc);
+  ItemHeat& h = *owned;
+  heat_[j] = std::move(owned);
+  const Thermo& th = st_.th;
+  const Int nc = sh_.nc;
+  if (lay_.S(j)) return mark("the solids of the energy rows"), nullptr;
+  if (!th.rig && (th.al1.size() < j || th.wdep.size() < nc)) return mark("the simple enthalpy models of the item"), nullptr;
+  Ent e;
+  e.item = j, e.n = nc, e.nstg = sh_.nstg, e.lrig = th.rig;
+  e.lprl1 = lay_.L1(j), e.lprl2 = lay_.L2(j), e.lprv = lay_.V(j);
+  // Without its own temperature the vapour leaves at the item's.
+  e.t = st_.T(j), e.tv = lay_.TV(j) && st_.TV.size() >= j ? st_.TV(j) : e.t, e.p = st_.P(j);
+  e.tref = th.tref.size() >= j ? th.tref(j) : e.t;
+  e.x1 = st_.x1.col(j), e.x2 = st_.x2.col(j), e.y = st_.y.col(j);
+  e.fl1 = st_.l1.col(j), e.fl2 = st_.l2.col(j), e.fv = st_.v.col(j);
+  for (Int i = 1; i <= nc; ++i) e.sl1 += e.fl1(i), e.sl2 += e.fl2(i), e.sv += e.fv(i);
+  e.ss = RVec(h.ss.data(), 1);
+  e.idx = th.idx.size() >= nc ? th.idx.sub(1, nc) : IVec();
+  option_sets(j, h.kop);
+  e.kop = IVec(h.kop.data(), 12);
+  e.hl1n = RVec(h.hl1n.data(), nc), e.hl2n = RVec(h.hl2n.data(), nc), e.hvn = RVec(h.hvn.data(), nc);
+  e.cpwork = RVec(h.cpwork.data(), Int(h.cpwork.size()));
+  e.kph = ls_.cls.size() >= nc ? ls_.cls.sub(1, nc) : IVec();
+  if (!th.rig) {
+    e.al1 = th.al1(j), e.bl1 = th.bl1(j), e.al2 = th.al2(j), e.bl2 = th.bl2(j), e.av = th.av(j), e.bv = th.bv(j);
+    e.wdep = th.wdep.sub(1, nc);
+  }
+  e.mode = jac_ ? 3 : 1;
+  e.eps = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
+  RD3ENT(e);
+  if (e.status != 0 && failed.empty())
+    failed = "the enthalpies of item " + fmt::I(j, 0) + " (status " + fmt::I(e.status, 0) + ")";
+  h.hl1 = e.hl1, h.hl2 = e.hl2, h.hv = e.hv, h.sl1 = e.sl1, h.sl2 = e.sl2, h.sv = e.sv;
+  h.dt[1] = e.dhl1t, h.dt[2] = e.dhl2t, h.dt[3] = e.dhvt, h.dp[1] = e.dhl1p, h.dp[2] = e.dhl2p, h.dp[3] = e.dhvp;
+  return e.status == 0 ? &h : nullptr;
+}
+
+// The option sets of item j: its own set, then its second-liquid set.
+void Rows::option_sets(Int j, std::vector<Int>& kop) const {
+  const Thermo& th = st_.th;
+  for (int s = 0; s < 2; ++s) {
+    const Int set = j + (s == 1 ? th.kop2 : 0);
+    for (int w = 1; w <= 6; ++w)
+      kop[size_t(6 * s + w - 1)] = th.kops.size() >= 6 * set ? th.kops(6 * (set - 1) + w) : 0;
+  }
+}
+
+// w times the derivative of the enthalpy flow of phase ph of item s (flow sum times molar
+// enthalpy) along its component flows, temperature and pressure.
+void Rows::dheat(const ItemHeat& h, int ph, Int s, Real w) {
+  const K comp = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
+  const std::vector<Real>& hn = ph == 1 ? h.hl1n : ph == 2 ? h.hl2n : h.hvn;
+  for (Int k = 1; k <= sh_.nc; ++k) dflow(comp, s, k, w * hn[size_t(k - 1)]);
+  const Real amount = ph == 1 ? h.sl1 : ph == 2 ? h.sl2 : h.sv;
+  add(col(ph == 3 && lay_.TV(s) ? K::TEMPV : K::TEMP, s), w * amount * h.dt[ph] / se_.t0);
+  add(col(K::PRES, s), w * amount * h.dp[ph] * se_.p0);
+}
+
+// Energy balance of item j: feed enthalpy and duty, less the outflows, plus the inflows through
+// the sources' split fractions; divided by the flow and enthalpy scales, entries alike.
+void Rows::energy(Int j) {
+  if (sh_.fr) return mark("the feed-flow factors of the energy rows");
+  if (sh_.pv[1]) return mark("the pressure-profile entries of the energy rows");
+  if (KDXR_RDCOOL.i(1) >= 1 && st_.iwork && st_.iwork[KDXR_RDCOOL.i(1) + j - 2] != 0)
+    return mark("the coolant duties of the energy rows");
+  const ItemHeat* h = heat(j);
+  if (h == nullptr) return;
+  const colstate::FeedArrays& fa = st_.feeds;
+  Real r = (fa.hfeed.size() >= j ? fa.hfeed(j) : 0.0) + st_.Q(j);
+  const bool except = j == sh_.r3x6[3] && KDXR_KDXRC8.on(4);
+  if (!except && lay_.L1(j)) r -= h->sl1 * h->hl1, dheat(*h, 1, j, -1.0);
+  if (!except && lay_.L2(j)) r -= h->sl2 * h->hl2, dheat(*h, 2, j, -1.0);
+  if (lay_.V(j) && !(j == 1 && sh_.cc == 0)) r -= h->sv * h->hv, dheat(*h, 3, j, -1.0);
+  const struct { int ph; const IVec *ip, *is, *ie, *dp; K draw; } in[3] = {
+      {1, &ls_.ip1, &ls_.is1, &ls_.ie1, &ls_.dp1, K::LSD1},
+      {2, &ls_.ip2, &ls_.is2, &ls_.ie2, &ls_.dp2, K::LSD2},
+      {3, &ls_.ipv, &ls_.isv, &ls_.iev, &ls_.dpv, K::VSDR}};
+  for (const auto& p : in) {
+    if (j + 1 > p.ip->size()) continue;
+    for (Int t = (*p.ip)(j); t < (*p.ip)(j + 1); ++t) {
+      const Int s = (*p.is)(t), g = (*p.ie)(t);
+      if (!(p.ph == 1 ? lay_.L1(s) : p.ph == 2 ? lay_.L2(s) : lay_.V(s))) continue;
+      const ItemHeat* hs = heat(s);
+      if (hs == nullptr) return;
+      const Real flow = p.ph == 1 ? hs->sl1 * hs->hl1 : p.ph == 2 ? hs->sl2 * hs->hl2 : hs->sv * hs->hv;
+      const Real sigma = sf(p.ph, g);
+      r += sigma * flow;
+      dheat(*hs, p.ph, s, sigma);
+      add(col(p.draw, s, g - (*p.dp)(s) + 1), flow);
+    }
+  }
+  if (lay_.duty_code(j) == 2) add(col(K::DUTY, j), se_.f0 * se_.h0);
+  const Real scale = se_.f0 * se_.h0;
+  f.back() = r / scale;
+  for (auto& [c, v] : grad_) v /= scale;
+}
+
+// The condenser row of item 1: a total condenser's vapour held at the reference flow, or the
+// vapour share of the distillate (mole basis) at its specified value.
+void Rows::condenser() {
+  const Real ref = se_.v1floor;
+  if (sh_.cc == 0) {
+    Real sv = 0.0;
+    for (Int k = 1; k <= sh_.nc; ++k) sv += st_.v(k, 1), dflow(K::CVAP, 1, k, 1.0 / ref);
+    f.back() = sv / ref - 1.0;
+    return;
+  }
+  const Int b = KDXR_RDIBAS.i(9);
+  if (b == 1 || b == 2) return mark("the mass and standard-volume bases of the condenser row");
+  const Int jd = sh_.r3x6[1];
+  if (jd < 1 || jd > sh_.nitem || lay_.S(jd)) return mark("the distillate item of the condenser row");
+  const Real rho = KDXR_RDRMOL.r(1);
+  const auto amount = [&](int ph, Int j) {
+    Real a = 0.0;
+    for (Int k = 1; k <= sh_.nc; ++k) a += ph == 1 ? st_.l1(k, j) : ph == 2 ? st_.l2(k, j) : st_.v(k, j);
+    return a;
+  };
+  const Real av = amount(3, 1), sfv = st_.fv(ls_.dpv(1));
+  Real r = sfv * av * (1.0 - rho), drho = -sfv * av;
+  for (Int k = 1; k <= sh_.nc; ++k) dflow(K::CVAP, 1, k, sfv * (1.0 - rho));
+  add(col(K::VSDR, 1, 1), av * (1.0 - rho));
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  for (int ph = 1; ph <= 2; ++ph) {
+    if (!(ph == 1 ? lay_.L1(jd) : lay_.L2(jd) && three)) continue;
+    const Real a = amount(ph, jd), s = sf(ph, (ph == 1 ? ls_.dp1 : ls_.dp2)(jd));
+    r -= s * a * rho, drho -= s * a;
+    for (Int k = 1; k <= sh_.nc; ++k) dflow(ph == 1 ? K::CLQ1 : K::CLQ2, jd, k, -s * rho);
+    add(col(ph == 1 ? K::LSD1 : K::LSD2, jd, 1), -a * rho);
+  }
+  if (rho < 1.0e-8 && KDXR_RDT1SP.on(1)) r -= ref;
+  add(col(K::RDV, 1), drho);
+  f.back() = r / se_.f0;
+  for (auto& [c, v] : grad_) v /= se_.f0;
 }
 
 namespace {

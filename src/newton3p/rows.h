@@ -61,6 +61,20 @@ class Rows : public Sink {
     Int status = 0;
   };
   const ItemProps* props(Int j);
+  // The enthalpies of one item's phases (component enthalpies and slopes with the Jacobian).
+  struct ItemHeat {
+    explicit ItemHeat(Int n)
+        : hl1n(size_t(n)), hl2n(size_t(n)), hvn(size_t(n)), cpwork(size_t(n) + 2), ss(1, 0.0) {}
+    std::vector<Real> hl1n, hl2n, hvn, cpwork, ss;
+    std::vector<Int> kop = std::vector<Int>(12, 0);
+    Real hl1 = 0, hl2 = 0, hv = 0, sl1 = 0, sl2 = 0, sv = 0;
+    Real dt[4] = {}, dp[4] = {};  // per phase 1, 2, 3
+  };
+  const ItemHeat* heat(Int j);
+  void option_sets(Int j, std::vector<Int>& kop) const;
+  void dheat(const ItemHeat& h, int ph, Int s, Real w);
+  void energy(Int j);
+  void condenser();
   Real total(int ph, Int j) const;
   void dfrac(int ph, Int j, Int i, Real w);
   bool equilibrium_forms(Int j);
@@ -78,6 +92,7 @@ class Rows : public Sink {
   std::map<Int, Real> grad_;
   std::vector<Int> seen_;
   std::map<Int, std::unique_ptr<ItemProps>> props_;
+  std::map<Int, std::unique_ptr<ItemHeat>> heat_;
   bool open_ = false;
 };
 

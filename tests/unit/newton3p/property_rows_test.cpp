@@ -1,9 +1,11 @@
-// Phase-equilibrium rows of the three-phase Newton system (K x - y per component and pair, and
-// K3 x1 - x2): zero where the local models put the phases in equilibrium and not elsewhere; every
-// analytic entry against central differences of the rows through unpacking, for both flow
+// Rows of the three-phase Newton system that read the property pass. Phase equilibrium (K x - y per
+// component and pair, and K3 x1 - x2): zero where the local models put the phases in equilibrium
+// and not elsewhere. Energy balances: summed over the column they leave feed enthalpy plus duties
+// against the enthalpy the products carry off. Condenser rows of a total and a partial condenser.
+// Every analytic entry against central differences of the rows through unpacking, for both flow
 // formulations and every flow transform, with the simple local models and with the property
-// monitor (an activity model with two liquids, derivatives from property sets and by the K-value
-// routine's own differences). A failed property evaluation fails the request.
+// monitor (an activity model with two liquids, derivatives from property sets and by the property
+// routines' own differences). A failed property evaluation fails the request.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +31,7 @@ using rd3::Item;
 using rd3::K;
 
 bool equilibrium(K k) { return k == K::L1VEQBL || k == K::L2VEQBL || k == K::LLEQBL; }
+bool checked(K k) { return equilibrium(k) || k == K::ENERGBL || k == K::RDVSPEC; }
 
 // The value tests' column with vapour-liquid rows on every stage, vapour-liquid-2 and
 // liquid-liquid rows where liquid 2 is present.
@@ -43,6 +46,7 @@ Column3 equilibrium_column(Int form, bool rigorous) {
 
 // The simple models of every item, owned.
 struct Models {
+  std::vector<Real> al1, bl1, al2, bl2, av, bv, wdep;
   std::vector<Real> tref, alfa1, alfa2, alfa3, gle1, glc1, gld1, gle2, glc2, gld2, akb1, bkb1, skb1, akb2, bkb2, skb2,
       akb3, bkb3, skb3;
   std::vector<Int> idx;
@@ -64,6 +68,11 @@ struct Models {
     th.akb1 = vec(akb1, 0.1), th.bkb1 = vec(bkb1, -3000), th.skb1 = vec(skb1, 0);
     th.akb2 = vec(akb2, -0.2), th.bkb2 = vec(bkb2, -2500), th.skb2 = vec(skb2, 0);
     th.akb3 = vec(akb3, 0.05), th.bkb3 = vec(bkb3, 300), th.skb3 = vec(skb3, 0);
+    th.al1 = vec(al1, -3.0e7), th.bl1 = vec(bl1, 5.0e4), th.al2 = vec(al2, -3.5e7), th.bl2 = vec(bl2, 6.0e4);
+    th.av = vec(av, -1.0e5), th.bv = vec(bv, 200.0);
+    wdep.assign(size_t(nc), 1.0);
+    wdep[0] = 1.3;
+    th.wdep = RVec(wdep.data(), nc);
     idx.resize(size_t(nc));
     for (Int i = 1; i <= nc; ++i) idx[size_t(i - 1)] = i;
     th.idx = IVec(idx.data(), nc);
@@ -79,12 +88,27 @@ struct Fixture {
   Packed p;
   Models m;
 
-  Fixture(Int form, Int code, bool rigorous) : c(equilibrium_column(form, rigorous)) {
+  std::vector<Real> sd1, sd2, sdv;
+  std::vector<Int> b1;
+
+  Fixture(Int form, Int code, bool rigorous, Int condenser = 1, bool every_balance = false)
+      : c(equilibrium_column(form, rigorous)) {
+    c.cc = condenser;
+    if (every_balance) std::fill(c.dc.begin(), c.dc.end(), 1);
+    if (condenser == 2) c.rea9[7] = 2;  // the distillate's vapour share an unknown of its own
+    KDXR_RDRMOL.r(1) = 0.3;
     c.build();
     lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
     o = std::make_unique<Owned>(c);
     se = settings(code, true);
+    se.v1floor = 2.0, se.f0 = 1.5, se.h0 = 1.0e6;
     m.fill(c.nc, c.nitem(), o->st.th);
+    // The specified draw flows: liquid 1 of the top stage, liquid 2 of stages 2 and 3.
+    const size_t ni = size_t(c.nitem());
+    sd1.assign(ni, 1.1), sd2.assign(ni, 0.4), sdv.assign(ni, 0.9), b1.assign(ni, 0);
+    const auto v = [&](std::vector<Real>& a) { return RVec(a.data(), c.nitem()); };
+    o->st.sd1 = v(sd1), o->st.sd2 = v(sd2), o->st.sdv = v(sdv);
+    o->st.b1 = o->st.b2 = o->st.bv = IVec(b1.data(), c.nitem());
     o->st.th.rig = rigorous;
     val = std::make_unique<rd3::ColumnValues>(*lay, o->st, se);
     Int status = -1;
@@ -106,6 +130,7 @@ void central_differences(Fixture& fx, Real rtol, const std::string& label) {
   rd3::Rows an = fx.rows(x, true);
   ASSERT_TRUE(an.stray.empty()) << an.stray;
   ASSERT_TRUE(an.failed.empty()) << an.failed;
+  ASSERT_TRUE(an.unbuilt.empty()) << an.unbuilt;
   Catalogue cat;
   cat.in_rows = true;
   fx.lay->equations(cat);
@@ -123,7 +148,7 @@ void central_differences(Fixture& fx, Real rtol, const std::string& label) {
     xp[k] += h, xm[k] -= h;
     const std::vector<Real> fp = fx.rows(xp, false).f, fm = fx.rows(xm, false).f;
     for (size_t r = 0; r < cat.rows.size(); ++r) {
-      if (!equilibrium(cat.rows[r].kind)) continue;
+      if (!checked(cat.rows[r].kind)) continue;
       const Real fd = (fp[r] - fm[r]) / (2.0 * h);
       const auto e = pat[r].find(off + Int(k) + 1);
       const Real a = e == pat[r].end() ? 0.0 : e->second;
@@ -143,8 +168,10 @@ class SimpleEquilibrium : public ::testing::TestWithParam<std::tuple<Int, Int, I
 TEST_P(SimpleEquilibrium, EveryEntryMatchesCentralDifferences) {
   const auto [form, transform, model] = GetParam();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = model;
-  Fixture fx(form, transform, false);
-  central_differences(fx, 1e-6, "simple");
+  for (Int cc : {0, 2}) {
+    Fixture fx(form, transform, false, cc);
+    central_differences(fx, 1e-6, "simple");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FormsTransformsModels, SimpleEquilibrium,
@@ -184,6 +211,79 @@ TEST(EquilibriumRows, VanishWhereTheModelsPutThePhasesInEquilibrium) {
   EXPECT_EQ(seen, 14);
 }
 
+// Summed over the items, the energy rows leave the feed enthalpy and the duties against the
+// enthalpy the products carry off (draws to destination 0): the column's overall energy balance.
+TEST(EnergyRows, SumToTheOverallEnergyBalance) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  Fixture fx(1, 0, false, 1, true);
+  std::vector<Real> hf(size_t(fx.c.nitem()), 0.0);
+  hf[1] = 4.0e7;
+  fx.o->st.feeds.hfeed = RVec(hf.data(), fx.c.nitem());
+  for (Int j = 1; j <= fx.c.nitem(); ++j) fx.o->st.Q(j) = 1.0e6 * Real(j) - 2.5e6;
+  std::vector<Real> x = fx.p.x;
+  rd3::Rows r = fx.rows(x, false);
+  Real sum = 0.0, expect = 4.0e7;
+  for (size_t k = 0; k < r.rows.size(); ++k)
+    if (r.rows[k].kind == K::ENERGBL) sum += r.f[k] * fx.se.f0 * fx.se.h0;
+  // The products' enthalpy flows, from each phase's molar enthalpy of the same routine.
+  const Column3& c = fx.c;
+  for (Int j = 1; j <= c.nitem(); ++j) {
+    expect += fx.o->st.Q(j);
+    rd3::Ent e;
+    std::vector<Real> hn(6), cp(8), ss(1, 0.0);
+    std::vector<Int> kop(12, 0);
+    e.item = j, e.n = c.nc, e.nstg = c.nstg, e.lprl1 = c.l1[size_t(j - 1)] != 0, e.lprl2 = c.l2[size_t(j - 1)] != 0;
+    e.lprv = c.v[size_t(j - 1)] != 0, e.t = e.tv = fx.o->st.T(j), e.tref = 365.0, e.p = fx.o->st.P(j);
+    e.x1 = fx.o->st.x1.col(j), e.x2 = fx.o->st.x2.col(j), e.y = fx.o->st.y.col(j);
+    e.ss = RVec(ss.data(), 1), e.idx = fx.o->st.th.idx, e.kop = IVec(kop.data(), 12);
+    e.hl1n = RVec(hn.data(), 2), e.hl2n = RVec(hn.data() + 2, 2), e.hvn = RVec(hn.data() + 4, 2);
+    e.cpwork = RVec(cp.data(), 8), e.wdep = fx.o->st.th.wdep;
+    const rd3::Thermo& th = fx.o->st.th;
+    e.al1 = th.al1(j), e.bl1 = th.bl1(j), e.al2 = th.al2(j), e.bl2 = th.bl2(j), e.av = th.av(j), e.bv = th.bv(j);
+    rd3::RD3ENT(e);
+    ASSERT_EQ(e.status, 0);
+    const auto out = [&](const std::vector<Int>& dp, const std::vector<Int>& dd, const std::vector<Real>& fr,
+                         const std::vector<Real>& fl, const std::vector<Int>& present, Real h) {
+      if (!present[size_t(j - 1)]) return;
+      Real amount = 0.0;
+      for (Int i = 1; i <= c.nc; ++i) amount += fl[size_t((j - 1) * c.nc + i - 1)];
+      for (Int g = dp[size_t(j - 1)]; g < dp[size_t(j)]; ++g)
+        if (dd[size_t(g - 1)] == 0) expect -= fr[size_t(g - 1)] * amount * h;
+    };
+    out(c.dp1, c.dd1, fx.o->f1, fx.o->l1, c.l1, e.hl1);
+    out(c.dp2, c.dd2, fx.o->f2, fx.o->l2, c.l2, e.hl2);
+    out(c.dpv, c.ddv, fx.o->fv, fx.o->v, c.v, e.hv);
+  }
+  EXPECT_NEAR(sum, expect, 1e-9 * std::abs(expect));
+}
+
+// A total condenser holds item 1's vapour at the reference flow; a partial one makes the vapour
+// product the given share of the whole distillate.
+TEST(CondenserRows, TotalAndPartial) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  for (Int cc : {0, 2}) {
+    Fixture fx(1, 0, false, cc);
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    const rd3::State& st = fx.o->st;
+    const Real v1 = st.v(1, 1) + st.v(2, 1), l1 = st.l1(1, 1) + st.l1(2, 1);
+    Real expect = v1 / 2.0 - 1.0;
+    if (cc == 2) {
+      const Real vap = st.fv(fx.c.dpv[0]) * v1, liq = st.f1(fx.c.dp1[0]) * l1;
+      expect = (vap - 0.3 * (vap + liq)) / 1.5;
+    }
+    Int seen = 0;
+    for (size_t k = 0; k < r.rows.size(); ++k)
+      if (r.rows[k].kind == K::RDVSPEC) {
+        ++seen;
+        EXPECT_NEAR(r.f[k], expect, 1e-12) << "condenser " << cc;
+      }
+    EXPECT_EQ(seen, 1);
+  }
+}
+
 class RigorousEquilibrium : public ::testing::TestWithParam<std::tuple<Int, bool>> {
  protected:
   void SetUp() override {
@@ -208,7 +308,7 @@ class RigorousEquilibrium : public ::testing::TestWithParam<std::tuple<Int, bool
 TEST_P(RigorousEquilibrium, EveryEntryMatchesCentralDifferences) {
   const auto [form, sets] = GetParam();
   for (Int transform : {0, 2}) {
-    Fixture fx(form, transform, true);
+    Fixture fx(form, transform, true, 2);
     central_differences(fx, sets ? 1e-5 : 2e-4, "rigorous");
   }
 }
