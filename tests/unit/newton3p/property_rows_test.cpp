@@ -323,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(TwoLiquids, RigorousEquilibrium,
 // of handing the solver residuals of coefficients that were never formed.
 TEST(EquilibriumRows, FailedPropertyEvaluationFailsTheRequest) {
   Column3::clear_records();
+  props::clear_current();
+  props::clear_option_sets();
   Fixture fx(1, 0, false);
   fx.o->st.th.rig = true;
   rd3::ColumnEquations eq(fx.o->st, fx.se);
