@@ -50,6 +50,7 @@ struct Solve {
   Int n = 0, nnz = 0, it0 = 0;
   bool dense = false;
   std::vector<Real> xb, fb, dx, scale, xbest, sdog, grad, cauchy;
+  std::vector<Real> xprev, fprev;  // the base point before the current one
   Real eb = 0, ebest = 0, lambda = 1, radius = 0, pred = 0;
   bool radius_set = false, clipped = false, best_clipped = false, scale_fixed = false;
   int trials = 0, stuck = 0;
@@ -136,6 +137,8 @@ Int start(Solve& s, const Args& a) {
 // Step 2: the point whose residuals were just evaluated becomes the base of the next
 // iteration; judge convergence, then ask for the Jacobian there.
 Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
+  s.xprev.swap(s.xb);
+  s.fprev.swap(s.fb);
   s.xb.assign(a.x, a.x + a.n);
   s.fb.assign(a.f, a.f + a.n);
   const Real e_old = s.eb;
@@ -154,6 +157,27 @@ Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
   return ask(s, a, Phase::jacobian, kJacobian);
 }
 
+// A Jacobian handed back as it was factorised last (a caller that keeps the one it built) is
+// brought to the new base point by the last step: row by row over its pattern, the least change
+// that makes it reproduce the change of the residuals along that step (Schubert's sparse form of
+// Broyden's update). A frozen Jacobian leaves a strongly nonlinear system crawling by line search.
+void schubert_update(const Solve& s, const Args& a) {
+  if (static_cast<Int>(s.xprev.size()) != a.n || static_cast<Int>(s.fprev.size()) != a.n) return;
+  const size_t nz = s.jr.size();
+  std::vector<Real> step(a.n), den(a.n, 0.0), miss(a.n);
+  for (Int j = 0; j < a.n; ++j) step[j] = s.xb[j] - s.xprev[j];
+  for (Int i = 0; i < a.n; ++i) miss[i] = s.fb[i] - s.fprev[i];
+  for (size_t k = 0; k < nz; ++k) {
+    const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
+    miss[i] -= a.jv[k] * step[j];
+    den[i] += step[j] * step[j];
+  }
+  for (size_t k = 0; k < nz; ++k) {
+    const Int i = s.jr[k] - 1, j = s.jc[k] - 1;
+    if (den[i] > 0.0 && std::isfinite(miss[i])) a.jv[k] += miss[i] * step[j] / den[i];
+  }
+}
+
 // Step 3: factorise the Jacobian at the base point and form the bounded Newton step.
 Int newton_step(Solve& s, const Args& a) {
   s.njac += 1;
@@ -168,9 +192,10 @@ Int newton_step(Solve& s, const Args& a) {
     s.jc.assign(a.cols, a.cols + a.nnz);
   }
   const Int nz = static_cast<Int>(s.jr.size());
-  s.jval.assign(a.jv, a.jv + nz);
   for (Int k = 0; k < nz; ++k)
     if (s.jr[k] < 1 || s.jr[k] > a.n || s.jc[k] < 1 || s.jc[k] > a.n) return finish(s, a, kBadStructure);
+  if (static_cast<Int>(s.jval.size()) == nz && std::equal(s.jval.begin(), s.jval.end(), a.jv)) schubert_update(s, a);
+  s.jval.assign(a.jv, a.jv + nz);
   if (!finite_vec(s.jval.data(), nz)) return finish(s, a, kNumSingular);
   if (a.scaling == 3 && !s.scale_fixed) {
     // Equation scales from the first Jacobian: the largest entry of each row, kept for the solve.

@@ -11,6 +11,8 @@
 // - tests/cases/columns/acetone-methanol-water-draws.toml: a liquid and a vapour side draw, on
 //   which SUM-RATES shut the column at its first energy balance and, because of the draws, kept
 //   the shut flows (-4, every row insensitive).
+// - tests/cases/columns/reboiled-stripper.toml: a stripper specified by its bottoms rate, whose
+//   SUM-RATES inside loop crawled on the Jacobian its solver was given once and ended -100.
 // - tests/cases/columns/ethanol-water-*.toml: NRTL columns near the azeotrope, on which the
 //   standard method's outside loop, damped at the heaviest level, crept and ended -100: the MILD
 //   level of their files converges them, and so does NONIDEAL at any level.
@@ -134,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(Depropaniser, ColumnRobustness,
 INSTANTIATE_TEST_SUITE_P(SideDraws, ColumnRobustness,
                          ::testing::Values(Case{"SumRates", "acetone-methanol-water-draws.toml", "SUM-RATES", false, 0, 1.0},
                                            Case{"Newton", "acetone-methanol-water-draws.toml", "NEWTON", false, 0, 1.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(Stripper, ColumnRobustness,
+                         ::testing::Values(Case{"SumRates", "reboiled-stripper.toml", "SUM-RATES", false, 0, 4.0},
+                                           Case{"Newton", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,

@@ -72,7 +72,9 @@ struct Driver {
                   &maxtrials, &bound_limit, &iter, &i41, &mode, &i43, &reuse, &i45, &i46, &print, &storage,
                   &scaling, &i50, &i51, &imiss, &unit, &imiss, &request);
   }
-  Outcome run(bool two = false, int limit = 2000) {
+  // keep: the caller builds the Jacobian at the first request only and hands the same one back
+  // after that (the SUM-RATES inside loop does).
+  Outcome run(bool two = false, int limit = 2000, bool keep = false) {
     Outcome out;
     std::vector<Real> lo_ = lo(), hi_ = hi(), last_eval;
     request = 1;
@@ -82,7 +84,7 @@ struct Driver {
       if (request >= 6) {
         ++out.jacobian_requests;
         if (x != last_eval) out.jacobian_at_evaluated_point = false;
-        p.jac(x, jv);
+        if (!keep || out.jacobian_requests == 1) p.jac(x, jv);
       } else {
         ++out.residual_requests;
         if (p.rewrite) p.rewrite(x);
@@ -340,4 +342,28 @@ TEST_F(Nsolve, GivingUpLeavesXAtAPointTheCallerEvaluatedLast) {
   EXPECT_NE(o.code, -1);
   EXPECT_EQ(d.x, last);
   EXPECT_NEAR(o.err, std::sqrt(d.x[0] * d.x[0] * d.x[0] * d.x[0] + 2 * d.x[0] * d.x[0] + 1.0), 1e-12);
+}
+
+// A caller that keeps the Jacobian it built at the start: the library brings it along the steps
+// (the secant condition over the pattern), so a cubic pair whose first Jacobian is far from the
+// root's converges as with a fresh Jacobian every iteration; frozen, it crawls to the limit.
+TEST_F(Nsolve, AKeptJacobianIsUpdatedAlongTheSteps) {
+  Problem p;
+  p.n = 2;
+  p.rows = {1, 2, 2};
+  p.cols = {1, 1, 2};
+  p.f = [](const std::vector<Real>& x, std::vector<Real>& f) {
+    f = {x[0] * x[0] * x[0] - 8.0, x[1] * x[1] * x[1] - 27.0 + x[0]};
+  };
+  p.jac = [](const std::vector<Real>& x, std::vector<Real>& j) { j = {3 * x[0] * x[0], 1.0, 3 * x[1] * x[1]}; };
+  p.lo = {0.5, 0.5};
+  p.hi = {10.0, 10.0};
+  for (const bool keep : {false, true}) {
+    Driver d(p, {1.0, 1.0});
+    const Outcome o = d.run(false, 2000, keep);
+    ASSERT_EQ(o.code, 0) << (keep ? "kept" : "fresh");
+    EXPECT_NEAR(d.x[0], 2.0, 1e-8);
+    EXPECT_NEAR(d.x[1], std::cbrt(25.0), 1e-8);
+    EXPECT_LE(o.iterations, 30) << (keep ? "kept" : "fresh");
+  }
 }
