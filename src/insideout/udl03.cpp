@@ -821,9 +821,14 @@ void not_converged_report(Driver& d) {
              "      (MIDDLE LOOP) FAILED TO CONVERGE."};
   // Under the heaviest damping level a wide-boiling nonideal column (ethanol and water) creeps
   // towards its answer; a lighter level converges it.
-  if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7)
-    lines.insert(lines.end(), {"      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
-                               "      OR ALGORITHM = \"NONIDEAL\"."});
+  // Under NONIDEAL the other algorithm is no way out.
+  if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7) {
+    if (UU_KDXRC2.i(3) == 2)
+      lines.push_back("      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\".");
+    else
+      lines.insert(lines.end(), {"      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
+                                 "      OR ALGORITHM = \"NONIDEAL\"."});
+  }
   message(me(), 2, 1, block_level(), lines);
 }
 

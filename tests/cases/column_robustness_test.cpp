@@ -160,6 +160,20 @@ TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
   kdx::test::run_column(t, r);
   EXPECT_EQ(r.status, -100);
   EXPECT_NE(r.messages.find("TRY DAMPING = \"MILD\" OR \"NONE\""), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("OR ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
+}
+
+// NONIDEAL out of outside iterations under the heaviest damping names the damping alone, not the
+// algorithm it is already running.
+TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
+  toml::table t = column(Case{"", "ethanol-water-dilute.toml", "NONIDEAL"});
+  t["COLUMN"].as_table()->erase("DAMPING");
+  t["COLUMN"].as_table()->insert_or_assign("MAXOL", 2);
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("TRY DAMPING = \"MILD\" OR \"NONE\"."), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
 }
 
 // NEWTON on the long column stops at its default 25 Newton iterations short of the answer
