@@ -221,7 +221,7 @@ class Results {
   }
 
   // The model's end-of-run audit of the final profiles (UU_KDXAUD): null when the column was
-  // not audited (a failed solve, three phases, pumparounds, rate-based or equation-oriented).
+  // not audited (a failed solve, pumparounds, rate-based or equation-oriented).
   void audit() {
     static const char* const kRelations[] = {"",           "dew point",      "bubble point",
                                              "component balance", "energy balance", "trivial stage",
@@ -410,8 +410,14 @@ class Results {
     w_.close('}');
   }
 
+  // A column with two liquids: 3-PHASE, 3P-NONIDEAL, 3P-NEWTON.
+  bool three_phase() const {
+    const Int a = iv(intv::IALG);
+    return a == intv::THREE_PHASE || a == intv::THREE_P_NONIDEAL || a == intv::THREE_P_NEWTON;
+  }
+
   // Stage rows: T, P, the total liquid and vapour leaving the stage, its duty, the liquid and
-  // vapour compositions and their ratio y/x.
+  // vapour compositions and their ratio y/x; with two liquids each liquid's flow and composition.
   void stages() {
     w_.key("stages");
     w_.open('[');
@@ -427,6 +433,12 @@ class Results {
       w_.member("Q", result(sec(113, j) + (j == 1 ? subcooling_ : 0.0)));
       composition("x", intv::X_PROFILE, j);
       composition("y", 126, j);
+      if (three_phase()) {
+        w_.member("L1", result(sec(110, j)));
+        w_.member("L2", result(sec(111, j)));
+        composition("x1", 124, j);
+        composition("x2", 125, j);
+      }
       w_.key("K");
       w_.open('{');
       for (Int c : ccomp_) {

@@ -53,10 +53,33 @@ void subcooling(const Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   in.h_subcooled = st == 0 ? h : p.rmiss;
 }
 
+// A three-phase column's flows (the stages, then the decanters), liquid compositions, second
+// K-values and liquid enthalpies, its side draws per liquid and the stages that feed a decanter.
+bool three_phase_input(Pass& p, ErrorInput& in) {
+  const Int n = p.nstg, ndec = std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0), rows = n + ndec;
+  in.three_phase = true;
+  in.x1 = p.comps(124, rows), in.x2 = p.comps(125, rows);
+  in.lt = p.profile(109, rows), in.l1 = p.profile(110, rows), in.l2 = p.profile(111, rows);
+  in.vt = p.profile(112, n);
+  in.k2 = p.rkvl2, in.hl1 = p.rhl1, in.hl2 = p.rhl2;
+  in.u1 = p.rprodl1, in.u2 = p.rprodl2;
+  // Without efficiencies of its own the second liquid's are the first's.
+  if (in.leffmu) in.e2 = p.refft2.cols() == n ? p.refft2 : in.e;
+  in.skip_balances = p.iv(858) >= 1 || p.iv(862) >= 1;
+  in.decanter_store.assign(static_cast<size_t>(n), 0);
+  for (Int k = 1; k <= ndec && p.iv(50) >= 1; ++k) {
+    const Int j = p.iv(p.iv(50) + k - 1);
+    if (j >= 1 && j <= n) in.decanter_store[static_cast<size_t>(j - 1)] = 1;
+  }
+  in.decanter = IVec(in.decanter_store.data(), n);
+  return in.x1.cols() > 0 && in.x2.cols() > 0 && in.lt.size() > 0 && in.l1.size() > 0 && in.l2.size() > 0 &&
+         in.vt.size() > 0 && in.k2.cols() > 0 && in.hl1.size() > 0 && in.hl2.size() > 0;
+}
+
 }  // namespace
 
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
-  if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || !p.stage_props || p.three_phase) return false;
+  if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || !p.stage_props) return false;
   const Int n = p.nstg, nc = p.ncl;
   in.nstg = n, in.ncl = nc;
   in.floor = p.floor, in.missing = p.rmiss;
@@ -75,6 +98,7 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   in.fdstgv = p.fdstgv, in.fdflow = p.fdflow, in.fdvfrc = p.fdvfrc, in.fdy = p.fdy;
   in.rfdstg = p.rfdstg, in.rfdcmp = p.rfdcmp, in.rfdhls = p.rfdhls;
   if (p.chemistry) in.gen = p.comps(intv::GENERATION, n);
+  if (p.three_phase && !three_phase_input(p, in)) return false;
   if (p.free_water) {
     in.free_water = true;
     in.fw_reflux = p.given(p.rv(90)) ? p.rv(90) : 0.0;
@@ -95,7 +119,7 @@ void final_errors(Pass& p) {
   if (!error_input(p, in, xsub)) return;
   const MaxErrors m = max_final_errors(in);
   if (p.rb_results) return;
-  auto lines = max_error_lines(m, false);
+  auto lines = max_error_lines(m, p.three_phase);
   // The end-of-run audit held these errors to the run's limit: which one failed, and where.
   if (const AuditResult a = kept_audit(); a.audited && !a.passed()) {
     std::vector<std::string> said = audit_lines(a);

@@ -53,6 +53,7 @@ struct ErrorInput {
   bool solids = false;
   RVec s, hs, prods;
   IVec decanter;  // 1 on a stage whose liquid goes to a decanter (NSTG entries)
+  std::vector<Int> decanter_store;  // what `decanter` views
   std::vector<std::string> ids;  // 8-character identifier of each column-list component
 };
 

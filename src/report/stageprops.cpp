@@ -1,13 +1,17 @@
-// stage_properties: the phase enthalpies and K-values of every stage of a two-phase column,
-// evaluated from the stored profiles with each stage's property options.
-//   In: the pass (temperature, vapour temperature, pressure and composition profiles).
+// stage_properties: the phase enthalpies and K-values of every stage, evaluated from the stored
+// profiles with each stage's property options; a three-phase column's per liquid.
+//   In: the pass (temperature, vapour temperature, pressure and composition profiles; with three
+//   phases the liquid-1 and liquid-2 compositions and flows of the stages and decanters).
 //   Out: HFWAT, RHV, RHL, RKVAL of the pass (K-values times the vaporization efficiencies where those are
-//   given); a value whose evaluation failed is the real missing marker. Status: none. Kept state: none.
+//   given); three phases: RHL1, RHL2, RKVL2 too, RKVAL the vapour over liquid 1 and RHL the two
+//   liquids in their proportion. A value whose evaluation failed is the real missing marker.
+//   Status: none. Kept state: none.
 #include <algorithm>
 #include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/props/ppmon.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/report/pass.h"
 
@@ -37,10 +41,67 @@ void free_water_enthalpy(Pass& p, Real t1, Real p1, Int level, Int ctrl) {
   p.hfwat = st == 0 ? h : p.rmiss;
 }
 
+// The three-phase stages and decanters (rows past NSTG): the vapour of each stage, each liquid
+// with its own composition, and the vapour's K-values over each liquid. Both liquids are
+// evaluated with the row's own option record.
+void three_phase_properties(Pass& p, Int level, Int ctrl) {
+  const Int n = p.nstg, rows = n + std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0), nc = p.ncl, code = 1;
+  const RVec t = p.profile(107, rows), pr = p.profile(108, rows), l1 = p.profile(110, rows), l2 = p.profile(111, rows);
+  const RMat x1 = p.comps(124, rows), x2 = p.comps(125, rows), y = p.comps(126, n);
+  if (t.size() == 0 || pr.size() == 0 || l1.size() == 0 || l2.size() == 0 || x1.cols() == 0 || x2.cols() == 0 ||
+      y.cols() == 0)
+    return;
+  p.rhv = p.scratch.reals(rows);
+  p.rhl = p.scratch.reals(rows);
+  p.rhl1 = p.scratch.reals(rows);
+  p.rhl2 = p.scratch.reals(rows);
+  p.rkval = p.scratch.matrix(nc, n);
+  p.rkvl2 = p.scratch.matrix(nc, n);
+  if (p.scratch.exceeded()) return;
+  std::vector<Real> k(static_cast<size_t>(nc)), dk(static_cast<size_t>(nc));
+  auto liquid = [&](Int j, const Real* x, const Int* opt) {
+    Real h = 0, dh = 0;
+    Int st = 0;
+    PPMON_ENTHL(&t(j), &pr(j), x, &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+    return st == 0 ? h : p.rmiss;
+  };
+  auto kvalues = [&](Int j, const Real* x, const Int* opt, RMat out) {
+    Int st = 0;
+    PPMON_KVL(&t(j), &pr(j), x, &y(1, j), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
+    for (Int i = 1; i <= nc; ++i) {
+      const Real e = p.leffvp && p.refftb.cols() == n ? p.refftb(i, j) : 1.0;
+      out(i, j) = st == 0 ? e * k[static_cast<size_t>(i - 1)] : p.rmiss;
+    }
+  };
+  for (Int j = 1; j <= rows; ++j) {
+    const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
+    DMS_PPENT();
+    p.rhl1(j) = liquid(j, &x1(1, j), opt);
+    p.rhl2(j) = liquid(j, &x2(1, j), opt);
+    const Real lt = l1(j) + l2(j), b = lt > 0.0 ? l1(j) / lt : 1.0;
+    p.rhl(j) = p.rhl1(j) < p.rmiss && p.rhl2(j) < p.rmiss ? b * p.rhl1(j) + (1.0 - b) * p.rhl2(j) : p.rmiss;
+    p.rhv(j) = p.rmiss;
+    if (j <= n) {
+      Real h = 0, dh = 0;
+      Int st = 0;
+      PPMON_ENTHV(&t(j), &pr(j), &y(1, j), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+      p.rhv(j) = st == 0 ? h : p.rmiss;
+      kvalues(j, &x1(1, j), opt, p.rkval);
+      kvalues(j, &x2(1, j), opt, p.rkvl2);
+    }
+    DMS_PPEXT();
+  }
+  p.stage_props = true;
+}
+
 }  // namespace
 
 void stage_properties(Pass& p) {
-  if (!p.stage_data || p.three_phase) return;  // three-phase stage properties are not evaluated
+  if (!p.stage_data) return;
+  if (p.three_phase) {
+    three_phase_properties(p, std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), UU_KDXRC1.i(10));
+    return;
+  }
   const Int n = p.nstg, nc = p.ncl;
   const RVec t = p.profile(107, n), pr = p.profile(108, n);
   const RVec tv = p.lefftm ? p.profile(1459, n) : t;

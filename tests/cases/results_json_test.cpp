@@ -447,6 +447,29 @@ TEST(ResultsJsonLayout, NewtonCountsItsNewtonIterations) {
   EXPECT_EQ(doc["iterations"].n(), double(last));
 }
 
+// A three-phase column's stages carry both liquids: their flows add up to the stage's liquid and
+// their compositions, weighted by the flows, to its composition; the end-of-run audit checked it.
+TEST(ResultsJsonLayout, ThreePhaseStagesShowBothLiquids) {
+  Json doc;
+  const RunOutput r = run_json("water-butanol.toml");
+  ASSERT_TRUE(Parser(r.out).parse(doc)) << r.out << r.err;
+  ASSERT_EQ(doc["status"].n(), 0.0) << r.err;
+  EXPECT_EQ(doc["audit"]["passed"].kind, Json::Bool);
+  EXPECT_TRUE(doc["audit"]["passed"].b) << r.err;
+  const auto& stages = doc["stages"].arr;
+  ASSERT_EQ(stages.size(), 10u);
+  int split = 0;
+  for (const auto& s : stages) {
+    const double l = s["L"].n(), l1 = s["L1"].n(), l2 = s["L2"].n();
+    EXPECT_NEAR(l1 + l2, l, 1e-12 * l) << "stage " << s["stage"].n();
+    if (l1 > 1e-6 * l && l2 > 1e-6 * l) ++split;
+    for (const auto& c : doc["components"].arr)
+      EXPECT_NEAR(l1 * s["x1"][c.str].n() + l2 * s["x2"][c.str].n(), l * s["x"][c.str].n(), 1e-9 * l)
+          << "stage " << s["stage"].n() << ", " << c.str;
+  }
+  EXPECT_GE(split, 5);
+}
+
 TEST(ResultsJsonLayout, JsonIsOnlyAnOptionOfRun) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/props/thermo.h"
+#include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
 #include "tests/support/streams.h"
 
@@ -70,6 +71,9 @@ constexpr Real kD = 20.0 / 3600.0;
 
 TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
   ASSERT_EQ(r.status, 0) << r.messages;
+  // The run's own final check looked at the same relations before the status stood.
+  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
   // The specifications: 20 kmol/hr of liquid distillate at a reflux ratio of 3.
   const Real l1 = r.stage(kL, 1);
   EXPECT_NEAR(r.stage(kV, 1), 0.0, 1e-12);
@@ -137,7 +141,9 @@ TEST_P(ThreePhaseColumn, TheLiquidsAndTheVapourAreInEquilibrium) {
       // K1 x1 = y and, with a second liquid, K2 x2 = y: fugacities f = x phi P.
       const Real fv = y[i] * std::exp(lv[i]);
       EXPECT_NEAR(x1[i] * std::exp(l1[i]) / fv, 1.0, 1e-5) << "liquid 1, component " << i + 1 << ", stage " << j;
-      if (two) EXPECT_NEAR(x2[i] * std::exp(l2[i]) / fv, 1.0, 1e-5) << "liquid 2, component " << i + 1 << ", stage " << j;
+      if (two) {
+        EXPECT_NEAR(x2[i] * std::exp(l2[i]) / fv, 1.0, 1e-5) << "liquid 2, component " << i + 1 << ", stage " << j;
+      }
     }
   }
   EXPECT_GT(split, 0) << "no stage has two liquids";
