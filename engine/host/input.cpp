@@ -1474,10 +1474,11 @@ struct Builder {
   }
 
   // The stage hydraulics lists the column fills for sizing, rating and the hydraulic report: one
-  // element a stage (INTV 1052 to 1072 and 1400 to 1410) or a feed (1417 to 1431).
+  // element a stage (INTV 1052 to 1072, 1400 to 1410 and 1074) or a feed (1417 to 1431).
   void hydraulic_lists(Int nstg, Int nfeed) {
     for (int w = 1052; w <= 1072; ++w) append_rlist(w, nstg);
     for (int w = 1400; w <= 1410; ++w) append_rlist(w, nstg);
+    append_rlist(1074, nstg);  // temperature of the liquid to each stage
     for (int w = 1417; w <= 1431; ++w) append_rlist(w, nfeed);
   }
 

@@ -49,6 +49,10 @@ struct Pass {
   bool audit = false;  // the end-of-run audit's pass: nothing goes to the report or the messages
   bool three_phase = false, rate_based = false, rb_results = false, free_water = false;
   bool hydraulics = false, chemistry = false;
+  // The stages the hydraulic-parameter report prints (internal numbers, ascending) and their
+  // numbering direction (-1: from the bottom): the first profile set's printed stages.
+  std::vector<Int> hydraulic_stages;
+  Int hydraulic_dir = 1;
   Int flow1 = 0, flow2 = 0;  // flow-profile flags (logical words)
   Int listed_outlets = 0;    // outlets the banner lists (those with a stage)
   bool leffvp = false, leffmu = false, lefftm = false;

@@ -190,6 +190,12 @@ void profiles(Pass& p) {
   for (Int set = sets == 0 ? 0 : 1; set <= sets; ++set) {
     const bool bottom_up = set > 0 && p.list(239, set) == 1;
     select(p, c, set, bottom_up, mask);
+    if (set <= 1 && p.hydraulics) {
+      p.hydraulic_stages.clear();
+      for (Int s = 1; s <= p.nstg; ++s)
+        if (mask[static_cast<size_t>(s - 1)] == 1) p.hydraulic_stages.push_back(s);
+      p.hydraulic_dir = bottom_up ? -1 : 1;
+    }
     write_set(p, c, mask, bottom_up, set, set > 0 ? p.list(238, set) : 0);
   }
 }

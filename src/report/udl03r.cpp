@@ -256,27 +256,69 @@ Int report_width(const Pass& p) {
 
 }  // namespace report
 
-// The packed and tray sizing pages, from the results the calculation pass left in the vectors.
+// The hydraulic-parameter report of the first profile set's stages, short or long as the report
+// options ask, then the packed and tray sizing and rating pages, from the results the calculation
+// pass left in the vectors; nothing when no stage is printed.
 void sizing_pages(report::Pass& p) {
-  std::vector<Real> w(static_cast<size_t>(5 * std::max<Int>(p.nstg, 1)), 0.0);
-  Real* v = w.data();
   const Int n = p.nstg;
-  // The hydraulic parameters of every stage, top down, when the block asks for its hydraulics.
   const bool sections = p.iv(493) > 0 || p.iv(525) > 0 || p.iv(613) > 0 || p.iv(659) > 0;
-  if ((p.iv(34) == 1 || sections) && n >= 1) {
-    auto r = [&](Int w) { return p.given(p.iv(w)) && p.iv(w) >= 1 ? p.realv + (p.iv(w) - 1) : nullptr; };
+  if (!(p.iv(34) == 1 || sections) || n < 1 || p.hydraulic_stages.empty()) return;
+  std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
+  Real* v = w.data();
+  auto r = [&](Int w) { return p.given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + n - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr; };
+  Int dir = p.hydraulic_dir, nsel = static_cast<Int>(p.hydraulic_stages.size());
+  Int* sel = p.hydraulic_stages.data();
+  if (p.rptopt[16 - 1] != 0) {
     Real* lists[16] = {r(1052), r(1054), r(1055), r(1056), r(1057), r(1058), r(1059), r(1060),
                        r(1061), r(1062), r(1063), r(1064), r(1065), r(1066), r(1070), r(1071)};
     Real* t = r(107);
     bool all = t != nullptr;
     for (Real* l : lists) all = all && l != nullptr;
-    if (all) {
-      std::vector<Int> sel(static_cast<size_t>(n));
-      for (Int j = 1; j <= n; ++j) sel[static_cast<size_t>(j - 1)] = j;
-      Int dir = 1, nsel = n;
-      HYDRPT(p.nstg, dir, nsel, sel.data(), lists[0], lists[1], lists[2], lists[3], lists[4], lists[5], lists[6],
-             lists[7], lists[8], lists[9], lists[10], lists[11], lists[12], lists[13], lists[14], lists[15], t,
-             p.realv[94 - 1]);
+    if (all)
+      HYDRPT(p.nstg, dir, nsel, sel, lists[0], lists[1], lists[2], lists[3], lists[4], lists[5], lists[6], lists[7],
+             lists[8], lists[9], lists[10], lists[11], lists[12], lists[13], lists[14], lists[15], t, p.realv[94 - 1]);
+  } else {
+    // Stage lists of the long form in its argument order: TVT, then liquid from, liquid to, vapour
+    // from and vapour to of the mass and volume flows, molecular weights, densities and
+    // viscosities, then the surface tensions, flow parameter, QR, Marangoni index, F-factor.
+    const int words[27] = {1052, 1054, 1402, 1400, 1055, 1056, 1403, 1401, 1057, 1065, 1409, 1410, 1066, 1058,
+                           1405, 1404, 1059, 1060, 1407, 1406, 1061, 1062, 1408, 1063, 1064, 1070, 1071};
+    Real* l[27];
+    bool all = true;
+    for (int k = 0; k < 27; ++k) all = all && (l[k] = r(words[k])) != nullptr;
+    // The rate-based model's liquid and vapour temperatures when it was calculated.
+    auto vt = [&](int k) {
+      const Int at = VT_VTIDX1.i(k);
+      return VT_VTMODE.i(words::VTCALC) >= 2 && at >= 1 && at + n - 1 <= p.lrealv ? p.realv + (at - 1) : nullptr;
+    };
+    Real* t = vt(1) ? vt(1) : r(107);
+    Real* tv = vt(2) ? vt(2) : t;
+    Real* tlt = r(1074);
+    if (all && t && tlt) {
+      // The material feeds' results, one element a feed, INTV 1417 to 1431 in argument order.
+      const Int nf = std::max<Int>(0, std::min<Int>(p.nfeed, TPSR_RDR3X1.i(1)));
+      auto fr = [&](Int w) {
+        return nf > 0 && p.iv(w) >= 1 && p.iv(w) + nf - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr;
+      };
+      Real* f[15];
+      bool feeds = nf > 0;
+      for (int k = 0; k < 15; ++k) feeds = (f[k] = fr(1417 + k)) != nullptr && feeds;
+      std::vector<Real> out(static_cast<size_t>(25 * n), 0.0);
+      auto o = [&](int k) { return out.data() + k * n; };
+      std::vector<Int> fstage(static_cast<size_t>(std::max<Int>(nf, 1)), 0), fstream(fstage.size(), 0);
+      for (Int k = 1; k <= nf; ++k) {
+        const Int st = p.list(42, k);
+        fstage[static_cast<size_t>(k - 1)] = p.given(st) ? std::min(st, n) : n;
+        fstream[static_cast<size_t>(k - 1)] = p.inlets[k - 1];
+      }
+      Int nfeed = feeds ? nf : 0;
+      Word unused{};
+      HYDRP2(p.nstg, dir, nsel, sel, l[0], nullptr, l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10],
+             l[11], l[12], l[13], l[14], l[15], l[16], l[17], l[18], l[19], l[20], l[21], l[22], l[23], l[24], l[25],
+             l[26], f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13], f[14],
+             o(0), o(1), o(2), o(3), o(4), o(5), o(6), o(7), o(8), o(9), o(10), o(11), o(12), o(13), o(14), o(15),
+             o(16), o(17), o(18), o(19), o(20), nfeed, fstage.data(), &unused, fstream.data(), t, o(21), o(22),
+             p.realv[94 - 1], tlt, tv, o(23), o(24));
     }
   }
   PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n);

@@ -187,7 +187,9 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   const bool alt = rate_based || nvr > 0 || on(PXDN_RDR3X4.i(1)) || on(KDXR_RDLTDR.i(1));
   const bool newton = on(KDXR_RDREA1.i(words::LNEWTN));
   const Real lnstg = l[nstg - 1];
-  if (!newton && fb > floor && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
+  // The bottom circulation's flow joins the last stage's liquid only when there is one (without
+  // it the flow word holds the missing marker).
+  if (!newton && fb > floor && fb < miss && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
   const bool ownp = intv[929 - 1] == 1;
   const Int w5pos = TPSR_RD3X1.i(rd3x1::NSTGD);
   // Scratch for the data-store lists the caller may not have located.

@@ -11,6 +11,7 @@
 #include "engine/du/sizprf.h"
 #include "engine/report/report.h"
 #include "engine/uu/uu.h"
+#include "src/entries/zudl03.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
 #include "src/sizing/report_lines.h"
@@ -289,35 +290,9 @@ void paged(const HydTable& t, const std::vector<std::string>& rows) {
   }
 }
 
-}  // namespace
-
-void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
-            Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
-            Real* marangoni, Real* ffactor, Real* t, Real& tsub) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int n = nstg;
-  std::vector<Real> out(static_cast<size_t>(12 * std::max<Int>(n, 1)));
-  auto o = [&](int k) { return out.data() + k * n; };
-  Word lab[12][8]{};
-  auto conv = [&](Int code, const Real* in, int k) { ZREP_VCONV1(&code, &n, in, o(k), lab[k]); };
-  conv(10, ml, 0), conv(10, mv, 1), conv(12, ql, 2), conv(12, qv, 3), conv(38, rhol, 4), conv(38, rhov, 5);
-  conv(26, mul, 6), conv(26, muv, 7), conv(21, sigma, 8), conv(12, qr, 9), conv(21, marangoni, 10);
-  conv(101, ffactor, 11);
-  std::vector<Real> tt(static_cast<size_t>(2 * n));
-  Word tlab[8]{};
-  const Int c22 = 22, one = 1;
-  ZREP_VCONV1(&c22, &n, t, tt.data(), tlab);
-  ZREP_VCONV1(&c22, &n, tvt, tt.data() + n, tlab);
-  Real tsubc = tsub;
-  ZREP_VCONV1(&c22, &one, &tsub, &tsubc, tlab);
-  // The report's flow scale; an engine that leaves it unset means no scaling.
-  const Real scale = DMS_RPTGLB.r(13) > 0.0 ? DMS_RPTGLB.r(13) : 1.0;
-  if (std::abs(scale - 1.0) > DMS_RGLOB.r(2))
-    for (int k : {0, 1, 2, 3, 9})
-      for (Int j = 0; j < n; ++j) o(k)[j] *= scale;
-  const bool mshow = n >= 2 && marangoni[1] < miss;
-  auto label = [&](int k, int w) { return fmt::A(unpack_words(lab[k], 8), w); };
-  // Banner and definitions.
+// The banner and definitions of both hydraulic-parameter reports (with the Marangoni lines when
+// the index is shown).
+void hydraulic_banner(bool mshow) {
   if (ZREP_RPT.i(report::RPT_PAGE_LENGTH) / 2 > ZREP_RPT.i(report::RPT_LINES_USED)) {
     reserve(mshow ? 23 : 20, 0);
     blank();
@@ -346,6 +321,64 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml,
                         "  QV IS THE VOLUMETRIC FLOW RATE OF VAPOR TO THE STAGE"})
     defs.push_back(d);
   for (const auto& d : defs) put(fmt::X(8) + d);
+}
+
+// A row of the hydraulic-parameter table: the Marangoni index (not on stage 1), the flow
+// parameter, QR and the reduced F-factor, each column blank where its value is missing. qr, ff
+// and mi are in report units; marangoni is the unconverted index (tested for the marker).
+std::string hydraulic_row(Int j, const std::string& stage, bool mshow, Real fp, Real qr, Real ff, Real marangoni,
+                          Real mi) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const std::string tail = g11(qr) + fmt::X(6) + g11(ff) + fmt::X(6);
+  const std::string fpq = fp < miss ? g11(fp) + fmt::X(6) + tail : std::string();
+  if (!mshow) return stage + (fp < miss ? "  " + fpq : fmt::X(19) + tail);
+  if (j == 1 || !(marangoni < miss)) return stage + (fp < miss ? fmt::X(20) + fpq : fmt::X(37) + tail);
+  return stage + "   " + g11(mi) + fmt::X(6) + (fp < miss ? fpq : fmt::X(23) + tail);
+}
+
+void hydraulic_table(bool mshow, const std::string& sigma8, const std::string& volume8, const std::string& ff16,
+                     const std::vector<std::string>& rows) {
+  if (mshow)
+    paged({{fmt::X(7) + "MARANGONI INDEX" + fmt::X(3) + "FLOW PARAM" + fmt::X(10) + "QR" + fmt::X(10) + "REDUCED F-FACTOR",
+            " STAGE" + fmt::X(4) + sigma8 + fmt::X(25) + volume8 + fmt::X(6) + ff16},
+           4},
+          rows);
+  else
+    paged({{fmt::X(7) + "FLOW PARAM" + fmt::X(10) + "QR" + fmt::X(10) + "REDUCED F-FACTOR",
+            " STAGE" + fmt::X(19) + volume8 + fmt::X(6) + ff16},
+           4},
+          rows);
+}
+
+}  // namespace
+
+void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
+            Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
+            Real* marangoni, Real* ffactor, Real* t, Real& tsub) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int n = nstg;
+  std::vector<Real> out(static_cast<size_t>(12 * std::max<Int>(n, 1)));
+  auto o = [&](int k) { return out.data() + k * n; };
+  Word lab[12][8]{};
+  auto conv = [&](Int code, const Real* in, int k) { ZREP_VCONV1(&code, &n, in, o(k), lab[k]); };
+  conv(10, ml, 0), conv(10, mv, 1), conv(12, ql, 2), conv(12, qv, 3), conv(38, rhol, 4), conv(38, rhov, 5);
+  conv(26, mul, 6), conv(26, muv, 7), conv(21, sigma, 8), conv(12, qr, 9), conv(21, marangoni, 10);
+  conv(101, ffactor, 11);
+  std::vector<Real> tt(static_cast<size_t>(2 * n));
+  Word tlab[8]{};
+  const Int c22 = 22, one = 1;
+  ZREP_VCONV1(&c22, &n, t, tt.data(), tlab);
+  ZREP_VCONV1(&c22, &n, tvt, tt.data() + n, tlab);
+  Real tsubc = tsub;
+  ZREP_VCONV1(&c22, &one, &tsub, &tsubc, tlab);
+  // The report's flow scale; an engine that leaves it unset means no scaling.
+  const Real scale = DMS_RPTGLB.r(13) > 0.0 ? DMS_RPTGLB.r(13) : 1.0;
+  if (std::abs(scale - 1.0) > DMS_RGLOB.r(2))
+    for (int k : {0, 1, 2, 3, 9})
+      for (Int j = 0; j < n; ++j) o(k)[j] *= scale;
+  const bool mshow = n >= 2 && marangoni[1] < miss;
+  auto label = [&](int k, int w) { return fmt::A(unpack_words(lab[k], 8), w); };
+  hydraulic_banner(mshow);
   auto stage_no = [&](Int j) { return "  " + fmt::I(dir == -1 ? n - j + 1 : j, 3); };
   const bool subcooled = UU_KDXRC1.i(4) != 0 && tsub < miss;
   std::vector<std::string> temp, flows, props, hyd;
@@ -364,16 +397,7 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml,
                       g11(o(7)[i]) + "   " + g11(o(8)[i]));
     else
       props.push_back(stage_no(j) + "  " + g11(o(4)[i]) + fmt::X(15) + g11(o(6)[i]) + fmt::X(16) + g11(o(8)[i]));
-    const std::string tail = g11(o(9)[i]) + fmt::X(6) + g11(o(11)[i]) + fmt::X(6);
-    const std::string fpq = fp[i] < miss ? g11(fp[i]) + fmt::X(6) + tail : std::string();
-    std::string h = stage_no(j);
-    if (!mshow)
-      h += fp[i] < miss ? "  " + fpq : fmt::X(19) + tail;
-    else if (j == 1 || !(marangoni[i] < miss))
-      h += fp[i] < miss ? fmt::X(20) + fpq : fmt::X(37) + tail;
-    else
-      h += "   " + g11(o(10)[i]) + fmt::X(6) + (fp[i] < miss ? fpq : fmt::X(23) + tail);
-    hyd.push_back(h);
+    hyd.push_back(hydraulic_row(j, stage_no(j), mshow, fp[i], o(9)[i], o(11)[i], marangoni[i], o(10)[i]));
   }
   paged({{fmt::X(21) + "TEMPERATURE", fmt::X(25) + fmt::A(unpack_words(tlab, 8), 4),
           " STAGE" + fmt::X(7) + "LIQUID FROM" + fmt::X(7) + "VAPOR TO"},
@@ -389,16 +413,167 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml,
           " STAGE LIQUID FROM  VAPOR TO     LIQUID FROM  VAPOR TO      LIQUID FROM"},
          5},
         props);
-  if (mshow)
-    paged({{fmt::X(7) + "MARANGONI INDEX" + fmt::X(3) + "FLOW PARAM" + fmt::X(10) + "QR" + fmt::X(10) + "REDUCED F-FACTOR",
-            " STAGE" + fmt::X(4) + label(8, 8) + fmt::X(25) + label(9, 8) + fmt::X(6) + label(11, 16)},
-           4},
-          hyd);
-  else
-    paged({{fmt::X(7) + "FLOW PARAM" + fmt::X(10) + "QR" + fmt::X(10) + "REDUCED F-FACTOR",
-            " STAGE" + fmt::X(19) + label(9, 8) + fmt::X(6) + label(11, 16)},
-           4},
-          hyd);
+  hydraulic_table(mshow, label(8, 8), label(9, 8), label(11, 16), hyd);
+}
+
+
+namespace {
+
+// The feeds' two parts at the column pressure, one row a feed: stream ID and stage, then the
+// part values. The feed flows are not scaled with the stage flows.
+void feed_properties(Int nfeed, const Int* fstage, const Int* fstream, Real* w46, Real* w47, Real* w48, Real* w49,
+                     Real* w50, Real* w51, Real* w52, Real* w53, Real* w54, Real* w55, Real* w56, Real* w57,
+                     Real* w58, Real* w59, Real* w60) {
+  // Feeds the stage hydraulics left without their pressure (no flash conditions) are not printed.
+  std::vector<Int> shown;
+  for (Int f = 1; f <= nfeed; ++f)
+    if (w60[f - 1] > 0.0 && w60[f - 1] < DMS_RGLOB.r(dmsw::RMISS)) shown.push_back(f);
+  if (shown.empty()) return;
+  const Int nf = nfeed;
+  struct Conv {
+    Int code;
+    const Real* in;
+    std::vector<Real> out;
+    Word label[8];
+  };
+  Conv c[13] = {{11, w46, {}, {}}, {10, w47, {}, {}}, {12, w48, {}, {}}, {11, w49, {}, {}}, {10, w50, {}, {}},
+                {12, w51, {}, {}}, {38, w54, {}, {}}, {38, w55, {}, {}}, {26, w56, {}, {}}, {26, w57, {}, {}},
+                {21, w58, {}, {}}, {20, w60, {}, {}}, {22, w59, {}, {}}};
+  for (Conv& k : c) {
+    k.out.assign(static_cast<size_t>(nf), 0.0);
+    ZREP_VCONV1(&k.code, &nf, k.in, k.out.data(), k.label);
+  }
+  auto v = [&](int k, Int f) { return g11(c[k].out[static_cast<size_t>(f - 1)]); };
+  auto lab = [&](int k, int w) { return fmt::A(unpack_words(c[k].label, 8), w); };
+  if (ZREP_RPT.i(report::RPT_PAGE_LENGTH) / 2 > ZREP_RPT.i(report::RPT_LINES_USED)) {
+    reserve(5, 0);
+    blank();
+  } else {
+    reserve(3, 1);
+  }
+  blank(2);
+  put(fmt::X(6) + " *** FEED PROPERTIES AT COLUMN PRESSURE ***");
+  std::vector<std::string> pt, mole, mass, vol, mwd, visc;
+  for (Int f : shown) {
+    const std::string head = " " + zudl03::stream_id(fstream[f - 1]) + "    " + fmt::I(fstage[f - 1], 3);
+    const size_t i = static_cast<size_t>(f - 1);
+    auto sum = [&](int a, int b) { return g11(c[a].out[i] + c[b].out[i]); };
+    pt.push_back(head + fmt::X(7) + v(11, f) + fmt::X(6) + v(12, f));
+    mole.push_back(head + fmt::X(6) + v(3, f) + fmt::X(4) + v(0, f) + fmt::X(4) + sum(3, 0));
+    mass.push_back(head + fmt::X(6) + v(4, f) + fmt::X(4) + v(1, f) + fmt::X(4) + sum(4, 1));
+    vol.push_back(head + fmt::X(6) + v(5, f) + fmt::X(4) + v(2, f) + fmt::X(4) + sum(5, 2));
+    mwd.push_back(head + fmt::X(5) + g11(w52[i]) + fmt::X(3) + g11(w53[i]) + fmt::X(3) + v(6, f) + fmt::X(3) + v(7, f));
+    visc.push_back(head + fmt::X(5) + v(8, f) + fmt::X(3) + v(9, f) + fmt::X(6) + v(10, f));
+  }
+  const std::string sid = " STREAM ID  STAGE";
+  const std::string parts = fmt::X(23) + "LIQUID" + fmt::X(10) + "VAPOR" + fmt::X(10) + "TOTAL";
+  paged({{fmt::X(23) + "PRESSURE" + fmt::X(9) + "TEMPERATURE", sid + fmt::X(7) + lab(11, 8) + fmt::X(12) + lab(12, 4)}, 5},
+        pt);
+  paged({{fmt::X(37) + "MOLE FLOW", sid + fmt::X(21) + lab(0, 12), parts}, 5}, mole);
+  paged({{fmt::X(37) + "MASS FLOW", sid + fmt::X(21) + lab(1, 12), parts}, 5}, mass);
+  paged({{fmt::X(36) + "VOLUME FLOW", sid + fmt::X(21) + lab(2, 12), parts}, 5}, vol);
+  paged({{fmt::X(24) + "MOLECULAR WEIGHT" + fmt::X(17) + "DENSITY", sid + fmt::X(40) + lab(6, 12),
+          fmt::X(23) + "LIQUID" + fmt::X(8) + "VAPOR" + fmt::X(9) + "LIQUID" + fmt::X(8) + "VAPOR"},
+         5},
+        mwd);
+  paged({{fmt::X(28) + "VISCOSITY" + fmt::X(13) + "SURFACE TENSION",
+          sid + fmt::X(12) + lab(8, 12) + fmt::X(12) + lab(10, 12), fmt::X(23) + "LIQUID" + fmt::X(8) + "VAPOR"},
+         5},
+        visc);
+}
+
+}  // namespace
+
+void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*fvt*/, Real* mlf, Real* mlt, Real* mvf,
+            Real* mvt, Real* qlf, Real* qlt, Real* qvf, Real* qvt, Real* mwlf, Real* mwlt, Real* mwvf, Real* mwvt,
+            Real* rlf, Real* rlt, Real* rvf, Real* rvt, Real* ulf, Real* ult, Real* uvf, Real* uvt, Real* sigma,
+            Real* sigmato, Real* fp, Real* qr, Real* marangoni, Real* ffactor, Real* w46, Real* w47, Real* w48,
+            Real* w49, Real* w50, Real* w51, Real* w53, Real* w52, Real* w55, Real* w54, Real* w57, Real* w56,
+            Real* w58, Real* w59, Real* w60, Real* o7, Real* o8, Real* o9, Real* o10, Real* o11, Real* o12, Real* o13,
+            Real* o14, Real* o19, Real* o20, Real* o21, Real* o22, Real* o23, Real* o24, Real* o25, Real* o26,
+            Real* o27, Real* o28, Real* o30, Real* o31, Real* o32, Int& nfeed, const Int* fstage, Word* /*a71*/,
+            const Int* fstream, Real* t, Real* ot, Real* otvt, Real& tsub, Real* tlt, Real* tv, Real* otlt,
+            Real* otv) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int n = nstg;
+  struct Conv {
+    Int code;
+    const Real* in;
+    Real* out;
+    Word label[8];
+  };
+  // Every printed stage quantity into report units, in the order of the output vectors.
+  Conv c[24] = {{10, mlf, o7, {}},   {10, mlt, o8, {}},    {10, mvf, o9, {}},    {10, mvt, o10, {}},
+                {12, qlf, o11, {}},  {12, qlt, o12, {}},   {12, qvf, o13, {}},   {12, qvt, o14, {}},
+                {38, rlf, o19, {}},  {38, rlt, o20, {}},   {38, rvf, o21, {}},   {38, rvt, o22, {}},
+                {26, ulf, o23, {}},  {26, ult, o24, {}},   {26, uvf, o25, {}},   {26, uvt, o26, {}},
+                {21, sigma, o27, {}}, {21, sigmato, o28, {}}, {12, qr, o30, {}}, {21, marangoni, o31, {}},
+                {101, ffactor, o32, {}}, {22, t, ot, {}},  {22, tvt, otvt, {}},  {22, tlt, otlt, {}}};
+  for (Conv& k : c) ZREP_VCONV1(&k.code, &n, k.in, k.out, k.label);
+  Word tvlab[8]{};
+  const Int c22 = 22, one = 1;
+  ZREP_VCONV1(&c22, &n, tv, otv, tvlab);
+  Real tsubc = tsub;
+  ZREP_VCONV1(&c22, &one, &tsub, &tsubc, tvlab);
+  const Real scale = DMS_RPTGLB.r(13) > 0.0 ? DMS_RPTGLB.r(13) : 1.0;
+  if (std::abs(scale - 1.0) > DMS_RGLOB.r(2))
+    for (Real* o : {o7, o8, o9, o10, o11, o12, o13, o14, o30})
+      for (Int j = 0; j < n; ++j) o[j] *= scale;
+  const bool mshow = n >= 2 && marangoni[1] < miss;
+  auto lab = [&](int k, int w) { return fmt::A(unpack_words(c[k].label, 8), w); };
+  hydraulic_banner(mshow);
+  auto stage_no = [&](Int j) { return "  " + fmt::I(dir == -1 ? n - j + 1 : j, 3); };
+  const bool subcooled = UU_KDXRC1.i(4) != 0 && tsub < miss;
+  std::vector<std::string> temp, mass, vol, mw, dens, visc, hyd;
+  auto four = [&](Int j, const Real* a, const Real* b, const Real* cc, const Real* d) {
+    const size_t i = static_cast<size_t>(j - 1);
+    return stage_no(j) + "    " + g11(a[i]) + "    " + g11(b[i]) + "    " + g11(cc[i]) + "    " + g11(d[i]);
+  };
+  // Rows whose liquid-to value is missing blank that column; a missing vapour-to ends the row.
+  auto gapped = [&](Int j, const Real* a, const Real* b, const Real* cc, const Real* d, const Real* test_to,
+                    const Real* test_vt) {
+    const size_t i = static_cast<size_t>(j - 1);
+    if (!(test_to[i] < miss))
+      return stage_no(j) + "    " + g11(a[i]) + fmt::X(15) + "    " + g11(cc[i]) + "    " + g11(d[i]);
+    if (!(test_vt[i] < miss)) return stage_no(j) + "    " + g11(a[i]) + "    " + g11(b[i]) + "    " + g11(cc[i]);
+    return four(j, a, b, cc, d);
+  };
+  for (Int k = 0; k < nsel; ++k) {
+    const Int j = sel[k];
+    if (j < 1 || j > n) continue;
+    const size_t i = static_cast<size_t>(j - 1);
+    Real t1 = ot[i];
+    if (j == 1 && subcooled) t1 = tsubc;
+    temp.push_back(stage_no(j) + "    " + g11(t1) + "    " + g11(otlt[i]) + "    " + g11(otv[i]) + "    " + g11(otvt[i]));
+    mass.push_back(four(j, o7, o8, o9, o10));
+    vol.push_back(four(j, o11, o12, o13, o14));
+    mw.push_back(gapped(j, mwlf, mwlt, mwvf, mwvt, mwlt, mwvt));
+    dens.push_back(gapped(j, o19, o20, o21, o22, rlt, rvt));
+    if (!(ult[i] < miss))
+      visc.push_back(stage_no(j) + "  " + g11(o23[i]) + fmt::X(12) + " " + g11(o25[i]) + " " + g11(o26[i]) + " " +
+                     g11(o27[i]));
+    else if (!(uvt[i] < miss))
+      visc.push_back(stage_no(j) + " " + g11(o23[i]) + " " + g11(o24[i]) + " " + g11(o25[i]) + fmt::X(12) + " " +
+                     g11(o27[i]) + " " + g11(o28[i]));
+    else
+      visc.push_back(stage_no(j) + " " + g11(o23[i]) + " " + g11(o24[i]) + " " + g11(o25[i]) + " " + g11(o26[i]) +
+                     " " + g11(o27[i]) + " " + g11(o28[i]));
+    hyd.push_back(hydraulic_row(j, stage_no(j), mshow, fp[i], o30[i], o32[i], marangoni[i], o31[i]));
+  }
+  const std::string cols = " STAGE   LIQUID FROM     LIQUID TO     VAPOR FROM     VAPOR TO";
+  paged({{fmt::X(31) + "TEMPERATURE", fmt::X(32) + lab(21, 4), cols}, 5}, temp);
+  paged({{fmt::X(32) + "MASS FLOW", fmt::X(33) + lab(0, 16), cols}, 5}, mass);
+  paged({{fmt::X(31) + "VOLUME FLOW", fmt::X(32) + lab(4, 16), cols}, 5}, vol);
+  paged({{fmt::X(28) + "MOLECULAR WEIGHT", "", cols}, 5}, mw);
+  paged({{fmt::X(33) + "DENSITY", fmt::X(33) + lab(8, 16), cols}, 5}, dens);
+  paged({{fmt::X(26) + "VISCOSITY" + fmt::X(24) + "SURFACE TENSION",
+          fmt::X(28) + lab(12, 16) + fmt::X(19) + lab(16, 16),
+          " STAGE LIQUID FROM  LIQUID TO   VAPOR FROM  VAPOR TO   LIQUID FROM  LIQUID TO"},
+         5},
+        visc);
+  hydraulic_table(mshow, lab(16, 8), lab(18, 8), lab(20, 16), hyd);
+  if (nfeed > 0) feed_properties(nfeed, fstage, fstream, w46, w47, w48, w49, w50, w51, w52, w53, w54, w55, w56, w57,
+                                 w58, w59, w60);
 }
 
 }  // namespace kdx

@@ -83,6 +83,25 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml,
             Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
             Real* marangoni, Real* ffactor, Real* t, Real& tsub);
 
+// HYDRP2: the long hydraulic-parameter report: the liquid and vapour both to and from the stages
+// in sel (temperatures, flows, molecular weights, densities, viscosities, surface tensions and
+// the hydraulic parameters), then the properties of the feeds' two parts at column pressure (the
+// feeds the stage hydraulics gave a pressure).
+// Arguments as HYDPAR's results name them: 7-32 the stage lists, 33-47 the feed results
+// w46..w60 (w53/w52, w55/w54, w57/w56 in that order), 48-68 the output vectors of 7-14, 19-28 and
+// 30-32, 69 the feeds, 70 their stages, 72 their streams, 73 T, 74-75 the outputs of T and TVT,
+// 76 TSUB, 77 TLT, 78 TV, 79-80 their outputs. Output vectors are NSTG long.
+void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* fvt, Real* mlf, Real* mlt, Real* mvf,
+            Real* mvt, Real* qlf, Real* qlt, Real* qvf, Real* qvt, Real* mwlf, Real* mwlt, Real* mwvf, Real* mwvt,
+            Real* rlf, Real* rlt, Real* rvf, Real* rvt, Real* ulf, Real* ult, Real* uvf, Real* uvt, Real* sigma,
+            Real* sigmato, Real* fp, Real* qr, Real* marangoni, Real* ffactor, Real* w46, Real* w47, Real* w48,
+            Real* w49, Real* w50, Real* w51, Real* w53, Real* w52, Real* w55, Real* w54, Real* w57, Real* w56,
+            Real* w58, Real* w59, Real* w60, Real* o7, Real* o8, Real* o9, Real* o10, Real* o11, Real* o12, Real* o13,
+            Real* o14, Real* o19, Real* o20, Real* o21, Real* o22, Real* o23, Real* o24, Real* o25, Real* o26,
+            Real* o27, Real* o28, Real* o30, Real* o31, Real* o32, Int& nfeed, const Int* fstage, Word* a71,
+            const Int* fstream, Real* t, Real* ot, Real* otvt, Real& tsub, Real* tlt, Real* tv, Real* otlt,
+            Real* otv);
+
 // TSRSIZ: the tray sizing pages of the report, one block a TRAY-SIZE section, from the results
 // the sizing left in INTV and REALV; w1 to w4 are work vectors of NSTG reals.
 void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1, Real* w2, Real* w3, Real* w4);

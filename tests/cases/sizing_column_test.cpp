@@ -268,16 +268,34 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     EXPECT_NE(line_with(lines, "FLOODING CALCULATION METHOD").find("FAIR"), std::string::npos);
     EXPECT_NEAR(last_number(line_with(lines, "    COLUMN DIAMETER")), c.list(661, 1), 1e-8);
     EXPECT_EQ(last_number(line_with(lines, "    STAGE WITH MAXIMUM DIAMETER")), c.r.b.intv[size_t(c.r.I(673) - 1)]);
-    // The hydraulic parameters: stage 15's row of the flows table ends with the liquid's
-    // molecular weight (no vapour goes to the bottom stage), its mass flow first.
+    // The long hydraulic report of the printed stages: the bottom stage's liquid is the bottoms
+    // product, 50 kmol/h of its own molecular weight, and no vapour goes to it; the stages
+    // between the feed and the bottom that the brief profile leaves out are not printed.
     EXPECT_NE(line_with(lines, "***** HYDRAULIC PARAMETERS *****"), "");
-    const auto it = std::find_if(lines.begin(), lines.end(),
-                                 [](const std::string& l) { return l.find("MOLECULAR WEIGHT") != std::string::npos; });
-    ASSERT_NE(it, lines.end());
-    const auto row = std::find_if(it, lines.end(), [](const std::string& l) { return l.rfind("   15 ", 0) == 0; });
-    ASSERT_NE(row, lines.end());
-    EXPECT_NEAR(std::stod(row->substr(6, 12)), c.at(kML, 15), 1e-4 * c.at(kML, 15));
-    EXPECT_NEAR(last_number(*row), c.list(1065, 15), 1e-3);
+    auto row_of = [&](const std::string& title, const char* stage) {
+      auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l == title; });
+      if (it == lines.end()) return std::string();
+      auto end = std::find_if(it + 3, lines.end(), [](const std::string& l) { return l.empty(); });
+      auto row = std::find_if(it, end, [&](const std::string& l) { return l.rfind(stage, 0) == 0; });
+      return row == end ? std::string() : *row;
+    };
+    const Real mwl = kMW[0] * c.r.comp(123, 1, 15) + kMW[1] * c.r.comp(123, 2, 15);
+    const std::string mass = row_of(std::string(32, ' ') + "MASS FLOW", "   15 ");
+    ASSERT_NE(mass, "");
+    EXPECT_NEAR(std::stod(mass.substr(9, 11)), mwl * 50.0 / 3600.0, 1e-4 * mwl * 50.0 / 3600.0) << mass;
+    EXPECT_NEAR(last_number(mass), 0.0, 1e-12) << mass;
+    const std::string mw = row_of(std::string(28, ' ') + "MOLECULAR WEIGHT", "   15 ");
+    ASSERT_NE(mw, "");
+    EXPECT_NEAR(std::stod(mw.substr(9, 11)), mwl, 1e-4 * mwl) << mw;
+    const std::string temperature = std::string(31, ' ') + "TEMPERATURE";
+    EXPECT_EQ(row_of(temperature, "    5 "), "");
+    EXPECT_NE(row_of(temperature, "    8 "), "");
+    // The short form when the report options ask for it: flows and molecular weights in one table.
+    c.r.b.sizreq.resize(20, 0);
+    c.r.b.sizreq[16 - 1] = 1;
+    const auto brief = report_lines(c.r.b);
+    EXPECT_NE(line_with(brief, "MASS FLOW                VOLUME FLOW         MOLECULAR WEIGHT"), "");
+    EXPECT_EQ(line_with(brief, "LIQUID FROM     LIQUID TO"), "");
   }
   {
     Column c(example("benzene-toluene-packing-rating.toml"));
