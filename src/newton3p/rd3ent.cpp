@@ -259,7 +259,10 @@ void simple_values(Ctx& c) {
   Ent& a = c.a;
   std::vector<Real> hig = ideal_gas(c, a.t, 1);
   const Real dt = a.t - a.tref;
-  const Real c1 = a.al1 + a.bl1 * dt, c2 = a.al2 + a.bl2 * dt, cv = a.av + a.bv * dt;
+  // A vapour that keeps its own temperature takes its departure there too: its slope is carried
+  // on the vapour temperature alone.
+  const Real dtv = own_vapour_t(a) ? a.tv - a.tref : dt;
+  const Real c1 = a.al1 + a.bl1 * dt, c2 = a.al2 + a.bl2 * dt, cv = a.av + a.bv * dtv;
   const Int w = UU_KDXC13.i(uufw::WATER);
   if (a.lprl1) a.hl1 = 0.0;
   if (a.lprl2) a.hl2 = 0.0;

@@ -28,7 +28,6 @@ struct Collect : Sink {
 
 const char* row_group(K k) {
   switch (k) {
-    case K::TEMPVEQ: return "the vapour-temperature rows";
     case K::RXNEQBL: case K::SALTEQ: return "the chemical and salt equilibrium rows";
     default: return "the specification, stream and hydraulic rows";
   }
@@ -104,6 +103,7 @@ void Rows::eqn(const Item& it) {
     case K::L1VEQBL: vapour_liquid(it.j, it.a, 1); break;
     case K::L2VEQBL: vapour_liquid(it.j, it.a, 2); break;
     case K::LLEQBL: liquid_liquid(it.j, it.a); break;
+    case K::TEMPVEQ: vapour_temperature(it.j); break;
     case K::ENERGBL: energy(it.j); break;
     case K::RDVSPEC: condenser(); break;
     case K::L1PROD: case K::L2PROD: case K::LQPROD: case K::VPPROD: case K::DRAW: case K::DRAWSUM: case K::LSDBLPA:
@@ -255,21 +255,30 @@ void Rows::product(const Item& it) {
 
 // The K-values of item j's phase pairs at the state (with their derivatives for the Jacobian),
 // evaluated once per item and kept for its rows.
-const Rows::ItemProps* Rows::props(Int j) {
-  if (const auto f = props_.find(j); f != props_.end()) return f->second.get();
+// The K-values of item j's phase pairs at the state (with their derivatives for the Jacobian),
+// evaluated once per item and kept for its rows. at_tv: the one vapour pair of a stage at its
+// vapour temperature (vapour / liquid 1 when that pair has rows, else vapour / liquid 2), its
+// liquid taken as ideal for the call.
+const Rows::ItemProps* Rows::props(Int j, bool at_tv) {
+  const Int key = 2 * j + (at_tv ? 1 : 0);
+  if (const auto f = props_.find(key); f != props_.end()) return f->second->status == 0 ? f->second.get() : nullptr;
   auto owned = std::make_unique<ItemProps>(sh_.nc);
   ItemProps& p = *owned;
-  props_[j] = std::move(owned);
+  props_[key] = std::move(owned);
+  p.status = -1;
   const Thermo& th = st_.th;
   const Int nc = sh_.nc;
   const bool simple = !th.rig;
-  if (simple && (th.alfa1.cols() < j || th.gle1.cols() < j || th.akb1.size() < j)) {
+  const bool eq1 = j <= ls_.eq1.size() && (ls_.eq1(j) & 1) != 0;
+  const bool one = !at_tv || eq1;
+  if (simple && (th.alfa1.cols() < j || th.gle1.cols() < j || th.akb1.size() < j ||
+                 (at_tv && (th.alfav.cols() < j || th.akbv.size() < j)))) {
     mark("the simple property models of the item");
     return nullptr;
   }
   Kvl a;
-  a.item = j, a.n = nc, a.lrig = th.rig, a.t = st_.T(j), a.p = st_.P(j);
-  a.tref = th.tref.size() >= j ? th.tref(j) : a.t;
+  a.item = j, a.n = nc, a.lrig = th.rig, a.t = at_tv ? st_.TV(j) : st_.T(j), a.p = st_.P(j);
+  a.tref = th.tref.size() >= j ? th.tref(j) : st_.T(j);
   a.x1 = st_.x1.col(j), a.x2 = st_.x2.col(j), a.y = st_.y.col(j);
   a.fl1 = st_.l1.col(j), a.fl2 = st_.l2.col(j), a.fv = st_.v.col(j);
   for (Int i = 1; i <= nc; ++i) a.sl1 += a.fl1(i), a.sl2 += a.fl2(i), a.sv += a.fv(i);
@@ -277,26 +286,42 @@ const Rows::ItemProps* Rows::props(Int j) {
   a.idx = th.idx.size() >= nc ? th.idx.sub(1, nc) : IVec();
   option_sets(j, p.kop);
   a.kop = IVec(p.kop.data(), 12);
-  a.lk1 = j <= ls_.eq1.size() && (ls_.eq1(j) & 1) != 0;
-  a.lk2 = j <= ls_.eq2.size() && (ls_.eq2(j) & 1) != 0;
-  a.lk3 = j <= ls_.eqll.size() && (ls_.eqll(j) & 1) != 0;
-  a.lprl1 = lay_.L1(j), a.lprl2 = lay_.L2(j), a.lprv = lay_.V(j);
+  if (at_tv) {
+    a.lk1 = one, a.lk2 = !one;
+  } else {
+    a.lk1 = eq1;
+    a.lk2 = j <= ls_.eq2.size() && (ls_.eq2(j) & 1) != 0;
+    a.lk3 = j <= ls_.eqll.size() && (ls_.eqll(j) & 1) != 0;
+  }
+  a.lprl1 = one && lay_.L1(j), a.lprl2 = (!at_tv || !one) && lay_.L2(j), a.lprv = lay_.V(j);
   if (simple) {
     a.alfa1 = th.alfa1.col(j), a.alfa2 = th.alfa2.col(j), a.alfa3 = th.alfa3.col(j);
     a.gle1 = th.gle1.col(j), a.glc1 = th.glc1.col(j), a.gld1 = th.gld1.col(j);
     a.gle2 = th.gle2.col(j), a.glc2 = th.glc2.col(j), a.gld2 = th.gld2.col(j);
     a.akb1 = th.akb1(j), a.bkb1 = th.bkb1(j), a.akb2 = th.akb2(j), a.bkb2 = th.bkb2(j);
     a.akb3 = th.akb3(j), a.bkb3 = th.bkb3(j);
+    if (at_tv) {
+      (one ? a.alfa1 : a.alfa2) = th.alfav.col(j);
+      (one ? a.akb1 : a.akb2) = th.akbv(j), (one ? a.bkb1 : a.bkb2) = th.bkbv(j);
+    }
   }
-  a.kllopt = th.kllopt.size() >= j ? th.kllopt(j) : 0;
-  if (a.kllopt >= 1 && th.kllcof.size() >= 4 * nc * a.kllopt) a.kllcof = th.kllcof.sub(4 * nc * (a.kllopt - 1) + 1, 4 * nc);
+  if (!at_tv) {
+    a.kllopt = th.kllopt.size() >= j ? th.kllopt(j) : 0;
+    if (a.kllopt >= 1 && th.kllcof.size() >= 4 * nc * a.kllopt)
+      a.kllcof = th.kllcof.sub(4 * nc * (a.kllopt - 1) + 1, 4 * nc);
+  }
   a.kind = th.kind.size() >= nc ? th.kind.sub(1, nc) : IVec();
   a.kph = ls_.cls.size() >= nc ? ls_.cls.sub(1, nc) : IVec();
   a.mode = jac_ ? 3 : 1;
   a.eps = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
   a.kform = sh_.form;
   Kvl b = p.arrays.bind(a);
+  // At the vapour temperature the liquid's local activity model is the ideal one, for the call only.
+  const int model = one ? 1 : 2;
+  const Int saved = KDXR_RDREA5.i(model);
+  if (at_tv) KDXR_RDREA5.i(model) = 1;
   RD3KVL(b);
+  KDXR_RDREA5.i(model) = saved;
   p.status = b.status;
   if (b.status != 0 && failed.empty())
     failed = "the K-values of item " + fmt::I(j, 0) + " (status " + fmt::I(b.status, 0) + ")";
@@ -523,6 +548,59 @@ void Rows::condenser() {
   add(col(K::RDV, 1), drho);
   f.back() = r / se_.f0;
   for (auto& [c, v] : grad_) v /= se_.f0;
+}
+
+// Vapour-temperature row of stage j: the vapour leaves at its dew point at TV(j) against the
+// stage's liquid, -V + sum y-flows / K(TV) + V times the liquid fraction of the components the
+// vapour does not hold, over the flow scale. A liquid without flow holds no such fraction.
+void Rows::vapour_temperature(Int j) {
+  const bool one = j <= ls_.eq1.size() && (ls_.eq1(j) & 1) != 0;
+  const ItemProps* p = props(j, true);
+  if (p == nullptr) return;
+  const KvlArrays& a = p->arrays;
+  const Int n = sh_.nc, w = sh_.kw;
+  const int ph = one ? 1 : 2;
+  const K comp = one ? K::CLQ1 : K::CLQ2;
+  const std::vector<Real>& k = one ? a.xk1 : a.xk2;
+  const std::vector<Real>& dkn = one ? a.dk1n1 : a.dk2n2;
+  const std::vector<Real>& dknv = one ? a.dk1nv : a.dk2nv;
+  const std::vector<Real>& dkl = one ? a.dk1l1 : a.dk2l2;
+  const std::vector<Real>& dkt = one ? a.dk1t : a.dk2t;
+  const std::vector<Real>& dkp = one ? a.dk1p : a.dk2p;
+  const Real v = total(3, j), l = total(ph, j);
+  const bool water_only = !one && sh_.fw;
+  Real r = -v;
+  // -V: along the vapour total (its own unknown, or every vapour flow).
+  const auto dv = [&](Real wgt) {
+    if (sh_.form >= 2) return dflow(K::TVAP, j, 0, wgt);
+    for (Int c = 1; c <= n; ++c)
+      if (lay_.code(ls_.cls, c) == 0) dflow(K::CVAP, j, c, wgt);  // the pattern holds no vapour flow of a code +1 component
+  };
+  Real s = 0.0;  // the liquid fraction of the components absent from the vapour
+  for (Int i = 1; i <= n; ++i) {
+    const Int code = lay_.code(ls_.cls, i);
+    if (water_only && i != w) continue;
+    if (code == 0) {
+      const Real fv = st_.v(i, j), ki = k[size_t(i - 1)];
+      r += fv / ki;
+      dflow(K::CVAP, j, i, 1.0 / ki);
+      const Real g = -fv / (ki * ki);
+      for (Int c = 1; c <= n; ++c) {
+        dflow(comp, j, c, g * dkn[size_t(i - 1 + n * (c - 1))]);
+        dflow(K::CVAP, j, c, g * dknv[size_t(i - 1 + n * (c - 1))]);
+      }
+      if (sh_.form >= 2) dflow(one ? K::TLQ1 : K::TLQ2, j, 0, g * dkl[size_t(i - 1)]);
+      add(col(K::TEMPV, j), g * dkt[size_t(i - 1)] / se_.t0);
+      add(col(K::PRES, j), g * dkp[size_t(i - 1)] * se_.p0);
+    } else if (code < 0 && !water_only && l > 0.0) {
+      s += flow(comp, j, i) / l;
+      dfrac(ph, j, i, v);
+    }
+  }
+  r += v * s;
+  dv(-1.0 + s);
+  f.back() = r / se_.f0;
+  for (auto& [c, g] : grad_) g /= se_.f0;
 }
 
 namespace {

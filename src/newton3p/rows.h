@@ -60,7 +60,7 @@ class Rows : public Sink {
     std::vector<Int> kop = std::vector<Int>(12, 0);
     Int status = 0;
   };
-  const ItemProps* props(Int j);
+  const ItemProps* props(Int j, bool at_tv = false);
   // The enthalpies of one item's phases (component enthalpies and slopes with the Jacobian).
   struct ItemHeat {
     explicit ItemHeat(Int n)
@@ -80,6 +80,7 @@ class Rows : public Sink {
   bool equilibrium_forms(Int j);
   void vapour_liquid(Int j, Int i, int ph);
   void liquid_liquid(Int j, Int i);
+  void vapour_temperature(Int j);
 
   const Layout& lay_;
   const Shape& sh_;

@@ -66,6 +66,8 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.akb1 = rv(KDXR_WUDL03.i(6)), th.bkb1 = rv(KDXR_WUDL03.i(7)), th.skb1 = rv(KDXR_WUDL03.i(8));
   th.akb2 = rv(KDXR_RDWRK2.i(21)), th.bkb2 = rv(KDXR_RDWRK2.i(22)), th.skb2 = rv(KDXR_RDWRK2.i(20));
   th.akb3 = rv(KDXR_RDWRK2.i(24)), th.bkb3 = rv(KDXR_RDWRK2.i(25)), th.skb3 = rv(KDXR_RDWRK2.i(23));
+  th.alfav = rm(KDXR_WUDL03.i(90));
+  th.akbv = rv(KDXR_WUDL03.i(91)), th.bkbv = rv(KDXR_WUDL03.i(92)), th.skbv = rv(KDXR_WUDL03.i(93));
   th.kllopt = iv_at(iw, KDXR_RDWRK2.i(5), n);
   Int nexpr = std::max<Int>(KDXR_KDXKLL.i(1), 0);
   for (Int j = 1; j <= th.kllopt.size(); ++j) nexpr = std::max(nexpr, th.kllopt(j));

@@ -31,6 +31,8 @@ struct Thermo {
   RVec akb1, bkb1, skb1;                // KDXR_WUDL03 6, 7, 8: base K, vapour / liquid 1
   RVec akb2, bkb2, skb2;                // KDXR_RDWRK2 21, 22, 20: vapour / liquid 2
   RVec akb3, bkb3, skb3;                // KDXR_RDWRK2 24, 25, 23: liquid 2 / liquid 1
+  RMat alfav;                           // KDXR_WUDL03 90: component K factors at the vapour temperature
+  RVec akbv, bkbv, skbv;                // KDXR_WUDL03 91, 92, 93: their base K
   IVec kllopt, kllbasis;                // KDXR_RDWRK2 5, 6: liquid-liquid K expression per item; their bases
   RVec kllcof;                          // KDXR_RDWRK2 7: 4 NC coefficients per expression
   IVec kind;                            // KDXR_RDREAC 3

@@ -217,7 +217,7 @@ class PhasePropsSimple : public ::testing::Test {
 };
 
 // Ideal-gas component enthalpies plus the departure c = a + b (T - Tref) weighted per component;
-// the vapour's ideal-gas part at its own temperature when the stage keeps one.
+// a vapour that keeps its own temperature takes both parts at that temperature.
 TEST_F(PhasePropsSimple, IdealGasPlusLinearDepartureAndIdealGasVapourVolume) {
   State s;
   s.rig = false, s.x1 = {0.5, 0.3, 0.2}, s.x2 = {0.2, 0.2, 0.6}, s.y = {0.6, 0.3, 0.1};
@@ -236,7 +236,7 @@ TEST_F(PhasePropsSimple, IdealGasPlusLinearDepartureAndIdealGasVapourVolume) {
   Real h1 = 0, hv = 0;
   for (size_t i = 0; i < 3; ++i) {
     h1 += s.x1[i] * ((-3.2e7 + 4.0e4 * 10) * s.wdep[i] + gl[i]);
-    hv += s.y[i] * ((-2.0e5 + 300 * 10) * s.wdep[i] + gv[i]);
+    hv += s.y[i] * ((-2.0e5 + 300 * (s.tv - 340)) * s.wdep[i] + gv[i]);  // departure at its own temperature
   }
   EXPECT_NEAR(e.hl1, h1, 1e-9 * std::abs(h1));
   EXPECT_NEAR(e.hv, hv, 1e-9 * std::abs(hv));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ using rd3::Item;
 using rd3::K;
 
 bool equilibrium(K k) { return k == K::L1VEQBL || k == K::L2VEQBL || k == K::LLEQBL; }
-bool checked(K k) { return equilibrium(k) || k == K::ENERGBL || k == K::RDVSPEC; }
+bool checked(K k) { return equilibrium(k) || k == K::TEMPVEQ || k == K::ENERGBL || k == K::RDVSPEC; }
 
 // The value tests' column with vapour-liquid rows on every stage, vapour-liquid-2 and
 // liquid-liquid rows where liquid 2 is present.
@@ -46,6 +47,7 @@ Column3 equilibrium_column(Int form, bool rigorous) {
 
 // The simple models of every item, owned.
 struct Models {
+  std::vector<Real> alfav, akbv, bkbv, skbv;
   std::vector<Real> al1, bl1, al2, bl2, av, bv, wdep;
   std::vector<Real> tref, alfa1, alfa2, alfa3, gle1, glc1, gld1, gle2, glc2, gld2, akb1, bkb1, skb1, akb2, bkb2, skb2,
       akb3, bkb3, skb3;
@@ -68,6 +70,8 @@ struct Models {
     th.akb1 = vec(akb1, 0.1), th.bkb1 = vec(bkb1, -3000), th.skb1 = vec(skb1, 0);
     th.akb2 = vec(akb2, -0.2), th.bkb2 = vec(bkb2, -2500), th.skb2 = vec(skb2, 0);
     th.akb3 = vec(akb3, 0.05), th.bkb3 = vec(bkb3, 300), th.skb3 = vec(skb3, 0);
+    th.alfav = mat(alfav, 1.2, -0.25);
+    th.akbv = vec(akbv, 0.15), th.bkbv = vec(bkbv, -2800), th.skbv = vec(skbv, 0);
     th.al1 = vec(al1, -3.0e7), th.bl1 = vec(bl1, 5.0e4), th.al2 = vec(al2, -3.5e7), th.bl2 = vec(bl2, 6.0e4);
     th.av = vec(av, -1.0e5), th.bv = vec(bv, 200.0);
     wdep.assign(size_t(nc), 1.0);
@@ -91,9 +95,13 @@ struct Fixture {
   std::vector<Real> sd1, sd2, sdv;
   std::vector<Int> b1;
 
-  Fixture(Int form, Int code, bool rigorous, Int condenser = 1, bool every_balance = false)
+  Fixture(Int form, Int code, bool rigorous, Int condenser = 1, bool every_balance = false, bool tv = false,
+          const std::function<void(Column3&)>& change = nullptr)
       : c(equilibrium_column(form, rigorous)) {
     c.cc = condenser;
+    c.tv = tv;
+    UU_KDXEFF.i(4) = tv ? 1 : 0;
+    if (change) change(c);
     if (every_balance) std::fill(c.dc.begin(), c.dc.end(), 1);
     if (condenser == 2) c.rea9[7] = 2;  // the distillate's vapour share an unknown of its own
     KDXR_RDRMOL.r(1) = 0.3;
@@ -125,7 +133,9 @@ struct Fixture {
   }
 };
 
-void central_differences(Fixture& fx, Real rtol, const std::string& label) {
+// neq: the equilibrium rows the column must have (vapour-liquid 1 on 3 stages, vapour-liquid 2 and
+// liquid-liquid on 2, by default); 0 leaves the count to the column.
+void central_differences(Fixture& fx, Real rtol, const std::string& label, Int expect_eq = 14) {
   std::vector<Real> x = fx.p.x;
   rd3::Rows an = fx.rows(x, true);
   ASSERT_TRUE(an.stray.empty()) << an.stray;
@@ -137,7 +147,7 @@ void central_differences(Fixture& fx, Real rtol, const std::string& label) {
   ASSERT_EQ(cat.rows.size(), an.rows.size());
   Int neq = 0;
   for (const Item& r : cat.rows) neq += equilibrium(r.kind) ? 1 : 0;
-  ASSERT_EQ(neq, 3 * 2 + 2 * 2 + 2 * 2);  // vapour-liquid 1 on 3 stages, vapour-liquid 2 and liquid-liquid on 2
+  if (expect_eq > 0) ASSERT_EQ(neq, expect_eq);
   std::vector<std::map<Int, Real>> pat(cat.rows.size());
   for (size_t r = 0, q = 0; r < cat.rows.size(); ++r)
     for (Int col : cat.cols[r]) pat[r].emplace(col, an.values[q++]);
@@ -168,10 +178,11 @@ class SimpleEquilibrium : public ::testing::TestWithParam<std::tuple<Int, Int, I
 TEST_P(SimpleEquilibrium, EveryEntryMatchesCentralDifferences) {
   const auto [form, transform, model] = GetParam();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = model;
-  for (Int cc : {0, 2}) {
-    Fixture fx(form, transform, false, cc);
-    central_differences(fx, 1e-6, "simple");
-  }
+  for (Int cc : {0, 2})
+    for (bool tv : {false, true}) {
+      Fixture fx(form, transform, false, cc, false, tv);
+      central_differences(fx, 1e-6, tv ? "simple, vapour temperature" : "simple");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FormsTransformsModels, SimpleEquilibrium,
@@ -284,6 +295,29 @@ TEST(CondenserRows, TotalAndPartial) {
   }
 }
 
+// Stage 1 keeps no vapour-liquid-1 rows, so its vapour-temperature row stands against liquid 2,
+// which stage 1 does not have; component 2 stays out of the vapour. The liquid holds no fraction
+// of it: the row is the dew point of the vapour alone, a number, and its entries match differences.
+TEST(VapourTemperatureRows, AgainstALiquidWithoutFlow) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  Fixture fx(1, 0, false, 1, false, true, [](Column3& c) {
+    c.eq1[0] = 0;
+    c.cls = {0, -1};
+  });
+  for (Int j = 1; j <= fx.c.nitem(); ++j) fx.o->st.v(2, j) = 0.0;  // no vapour flow of a component it cannot hold
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows r = fx.rows(x, false);
+  Int seen = 0;
+  for (size_t k = 0; k < r.rows.size(); ++k) {
+    if (r.rows[k].kind != K::TEMPVEQ || r.rows[k].j != 1) continue;
+    ++seen;
+    ASSERT_TRUE(std::isfinite(r.f[k]));
+  }
+  EXPECT_EQ(seen, 1);
+  central_differences(fx, 1e-6, "no liquid 2", 0);
+}
+
 class RigorousEquilibrium : public ::testing::TestWithParam<std::tuple<Int, bool>> {
  protected:
   void SetUp() override {
@@ -308,7 +342,7 @@ class RigorousEquilibrium : public ::testing::TestWithParam<std::tuple<Int, bool
 TEST_P(RigorousEquilibrium, EveryEntryMatchesCentralDifferences) {
   const auto [form, sets] = GetParam();
   for (Int transform : {0, 2}) {
-    Fixture fx(form, transform, true, 2);
+    Fixture fx(form, transform, true, 2, false, transform == 2);
     central_differences(fx, sets ? 1e-5 : 2e-4, "rigorous");
   }
 }
