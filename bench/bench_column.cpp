@@ -168,3 +168,29 @@ BENCHMARK(nq_sweep)->Unit(benchmark::kMillisecond);
 
 void nq_cold(benchmark::State& state) { run(state, toml::parse(kNqColumn)); }
 BENCHMARK(nq_cold)->Unit(benchmark::kMillisecond);
+
+// The data store after a generated column: its high-water mark and its reserved range (MB), and
+// the reset that starts the next column in the same process (the only part timed).
+void store_reset(benchmark::State& state) {
+  const toml::table in = generated(state.range(0), state.range(1));
+  double used = 0, reserved = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kdx::host::start_engine("", "", false);
+    kdx::host::Block b;
+    kdx::host::Translation t;
+    kdx::host::InputError err;
+    if (!kdx::host::translate(in, b, t, err) || !kdx::host::prepare_feeds(b, t, err) || kdx::host::check(b) != 0) {
+      state.SkipWithError("the host refused the column");
+      return;
+    }
+    kdx::host::calculate(b);
+    used = 8.0 * double(kdx::dms::store_used()) / 1048576.0;
+    reserved = 8.0 * double(kdx::dms::store_capacity()) / 1048576.0;
+    state.ResumeTiming();
+    kdx::dms::reset();
+  }
+  state.counters["used_MB"] = used;
+  state.counters["reserved_MB"] = reserved;
+}
+BENCHMARK(store_reset)->Args({20, 5})->Args({200, 20})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,7 @@
 // Areas are placed first-fit; a resize that cannot grow in place moves the area and keeps
 // its contents, and the caller reads the new offset back.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -118,6 +119,20 @@ Int resize(Int& handle, Int n, Int& offset) {
   return 0;
 }
 
+// The words up to the high-water mark back to zero. A large run hands its pages back to the
+// system instead of writing them: a private anonymous mapping reads as zeros after that, and the
+// next column touches only the pages it uses (writing some 200 MB of zeros took most of a second).
+void clear_used(Int used) {
+  const size_t bytes = sizeof(Word) * size_t(used);
+  const long page = sysconf(_SC_PAGESIZE);
+  const size_t whole = page > 0 ? bytes / size_t(page) * size_t(page) : 0;
+  if (whole >= (size_t(1) << 20) && madvise(DMS_PLEX, whole, MADV_DONTNEED) == 0) {
+    std::memset(reinterpret_cast<char*>(DMS_PLEX) + whole, 0, bytes - whole);
+    return;
+  }
+  std::memset(DMS_PLEX, 0, bytes);
+}
+
 }  // namespace
 
 void reset_store(Int capacity_words) {
@@ -129,7 +144,7 @@ void reset_store(Int capacity_words) {
     DMS_PLEX = p == MAP_FAILED ? nullptr : static_cast<Word*>(p);
     s.capacity = DMS_PLEX ? capacity_words : 0;
   } else if (s.used > 0) {
-    std::memset(DMS_PLEX, 0, sizeof(Word) * s.used);
+    clear_used(s.used);
   }
   set_used(0);
   s.by_handle.clear();

@@ -49,6 +49,20 @@ TEST_F(DataStore, ExhaustionIsAStatusNotAnOverrun) {
   EXPECT_THROW(dms::plex(dms::store_used() + 1), BoundsError);
 }
 
+// A reset between columns hands a large store back cleared: every word the last column wrote,
+// up to its high-water mark and past the last whole page, reads zero in the next column's areas.
+TEST_F(DataStore, ResetAfterALargeColumnLeavesEveryWordZero) {
+  const Int cap = Int(1) << 18;  // 2 MB: past the size where the pages are handed back
+  for (int pass = 0; pass < 2; ++pass) {
+    dms::reset(cap);
+    Int len = cap - 1000 + 3, h = 0, off = 0;  // a high-water mark that ends inside a page
+    ASSERT_EQ(DMS_ALLOCR(&len, &h, &off), 0);
+    for (Int k = 0; k < len; ++k) EXPECT_EQ(dms::plex(off + k).i, 0) << "pass " << pass << " word " << k;
+    for (Int k = 0; k < len; ++k) dms::plex(off + k).r = 1.0 + Real(k);
+  }
+  EXPECT_EQ(DMS_RGLOB.r(dmsw::FLOOR), dms::kFloor);
+}
+
 TEST_F(DataStore, GlobalsHoldTheEngineValues) {
   EXPECT_EQ(DMS_GLOBAL.i(8), dms::kIntMissing);
   EXPECT_EQ(DMS_RGLOB.r(1), dms::kRealMissing);
