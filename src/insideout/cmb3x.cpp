@@ -40,6 +40,7 @@ constexpr Real kBetaMin = 1e-10;        // free water keeps a trace of the first
 constexpr Real kPivotMin = 1e-30;       // elimination pivots keep their sign above this
 constexpr Real kSbStep = 0.5756462725;  // ln of 10^0.25: the largest change of SB in one pass
 constexpr Int kResolves = 11;           // reduced re-solves in one pass
+constexpr Int kBetaSteps = 30;          // Newton steps of the BETA loop when the input sets none
 constexpr Real kResidualCap = 1e15;
 
 // The call's arrays and the counts and options every step reads.
@@ -368,7 +369,10 @@ void clamp_and_scale(C3& c, Real f, Real s) {
 // Steps 6-19: the BETA loop. Returns the last convergence measure.
 Real beta_loop(C3& c, Int& status, Real f) {
   const Real tol = std::min(UU_KDXRC7.r(6), 1e-10);
-  const Int maxit = UU_KDXRC2.i(31);
+  // A limit the input leaves unset (the missing marker, or below zero) would never be reached:
+  // the loop would run on for ever on a split that does not converge.
+  const Int given = UU_KDXRC2.i(31);
+  const Int maxit = given >= 0 && given != DMS_GLOBAL.i(dmsw::IMISS) ? given : kBetaSteps;
   Int m = c.n;
   for (Int k = 0;; ++k) {
     reflux_fraction(c, status);
@@ -390,7 +394,7 @@ Real beta_loop(C3& c, Int& status, Real f) {
       DU_APRINT(&nm.w[0], c.mat.data(), &c.ld, &c.n, &code);
     }
     if (e < tol) return e;
-    if (k == maxit) {
+    if (k >= maxit) {
       status = -1;
       return e;
     }

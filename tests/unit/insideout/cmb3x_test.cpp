@@ -313,22 +313,27 @@ INSTANTIATE_TEST_SUITE_P(Columns, NewtonMatrix,
 
 // A decanter that returns all the organic liquid and a fifth of the aqueous one, with a colder
 // decanter and the distillate rate given: the split loop cycles between two-liquid and
-// one-liquid tops and ends at its step limit with -1, not as converged, its splits inside [0, 1].
+// one-liquid tops and ends at its step limit with -1, not as converged, its splits inside [0, 1];
+// also when the input leaves the limit unset (the missing marker: a default limit, not a loop
+// that never ends).
 TEST(Cmb3xLimit, ACyclingSplitLoopEndsAtItsStepLimit) {
-  Column c(Kind::DistillateRate);
-  c.pl1(1) = 1.0;
-  c.pl2(1) = 0.2;
-  for (Int i = 1; i <= c.nc; ++i) {
-    c.alpha1(i, c.nstg + 1) *= 0.8 / 0.95;
-    c.alpha2(i, c.nstg + 1) *= 0.6 / 0.9;
-    c.cll(i, c.nstg + 1) = 1.0 / c.alpha1(i, c.nstg + 1) - 1.0 / c.alpha2(i, c.nstg + 1);
-  }
-  c.run();
-  EXPECT_EQ(c.status, -1);
-  for (Int j = 1; j <= c.nslot; ++j) {
-    EXPECT_GE(c.beta(j), 0.0);
-    EXPECT_LE(c.beta(j), 1.0);
-    for (Int i = 1; i <= c.nc; ++i) EXPECT_TRUE(std::isfinite(c.li(i, j)));
+  for (const Int limit : {Int{50}, DMS_GLOBAL.i(dmsw::IMISS)}) {
+    Column c(Kind::DistillateRate);
+    UU_KDXRC2.i(31) = limit;
+    c.pl1(1) = 1.0;
+    c.pl2(1) = 0.2;
+    for (Int i = 1; i <= c.nc; ++i) {
+      c.alpha1(i, c.nstg + 1) *= 0.8 / 0.95;
+      c.alpha2(i, c.nstg + 1) *= 0.6 / 0.9;
+      c.cll(i, c.nstg + 1) = 1.0 / c.alpha1(i, c.nstg + 1) - 1.0 / c.alpha2(i, c.nstg + 1);
+    }
+    c.run();
+    EXPECT_EQ(c.status, -1) << "limit " << limit;
+    for (Int j = 1; j <= c.nslot; ++j) {
+      EXPECT_GE(c.beta(j), 0.0);
+      EXPECT_LE(c.beta(j), 1.0);
+      for (Int i = 1; i <= c.nc; ++i) EXPECT_TRUE(std::isfinite(c.li(i, j)));
+    }
   }
 }
 
