@@ -17,6 +17,7 @@
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/weights.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -380,35 +381,54 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
   add(col(K::PRES, j), x * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] * se_.p0);
 }
 
-// Liquid-liquid row of component i: K3 x1 - x2, in the mole basis.
+// Liquid-liquid row of component i: K3 x1 - x2, in the basis of the item's expression set (mole;
+// mass or standard liquid volume: each side's fraction in that basis).
 void Rows::liquid_liquid(Int j, Int i) {
   if (!equilibrium_forms(j)) return;
   const Thermo& th = st_.th;
+  Int basis = 0;
   if (th.rig) {
     Int m = th.kllopt.size() >= j ? th.kllopt(j) : 0;
     if (m == -2) m = KDXR_KDXKLL.i(1);
-    if (m > 0 && th.kllbasis.size() >= m && th.kllbasis(m) != 0)
-      return mark("the mass and standard-volume bases of the liquid-liquid rows");
+    if (m > 0 && th.kllbasis.size() >= m) basis = th.kllbasis(m);
   }
+  if (basis != 0 && basis != 1 && basis != 2) return mark("the liquid-liquid rows of an unknown basis");
+  if (basis != 0 && th.idx.size() < sh_.nc) return mark("the component list of the liquid-liquid rows");
   const ItemProps* p = props(j);
   if (p == nullptr) return;
   const KvlArrays& a = p->arrays;
   const Int n = sh_.nc;
-  const Real k = a.xk3[size_t(i - 1)], x1 = st_.l1(i, j) / total(1, j);
-  f.back() = k * x1 - st_.l2(i, j) / total(2, j);
+  const auto beta = [&](Int k) { return basis == 0 ? 1.0 : basis == 1 ? CMPMW(th.idx(k)) : CMPVLS(th.idx(k)); };
+  // The liquids' mean weights (volumes) over their fractions; 1 in the mole basis.
+  Real m1 = 1.0, m2 = 1.0;
+  if (basis != 0) {
+    m1 = m2 = 0.0;
+    for (Int k = 1; k <= n; ++k) m1 += beta(k) * st_.x1(k, j), m2 += beta(k) * st_.x2(k, j);
+  }
+  const Real b = beta(i), c1 = b / m1, c2 = b / m2;
+  const Real k = a.xk3[size_t(i - 1)], x1 = st_.l1(i, j) / total(1, j), u = k * x1, v = st_.l2(i, j) / total(2, j);
+  f.back() = c1 * u - c2 * v;
   if (!jac_) return;
-  dfrac(1, j, i, k);
-  dfrac(2, j, i, -1.0);
+  dfrac(1, j, i, c1 * k);
+  dfrac(2, j, i, -c2);
   for (Int c = 1; c <= n; ++c) {
-    dflow(K::CLQ1, j, c, x1 * a.dk3n1[size_t(i - 1 + n * (c - 1))]);
-    dflow(K::CLQ2, j, c, x1 * a.dk3n2[size_t(i - 1 + n * (c - 1))]);
+    dflow(K::CLQ1, j, c, c1 * x1 * a.dk3n1[size_t(i - 1 + n * (c - 1))]);
+    dflow(K::CLQ2, j, c, c1 * x1 * a.dk3n2[size_t(i - 1 + n * (c - 1))]);
   }
   if (sh_.form >= 2) {
-    dflow(K::TLQ1, j, 0, x1 * a.dk3l1[size_t(i - 1)]);
-    dflow(K::TLQ2, j, 0, x1 * a.dk3l2[size_t(i - 1)]);
+    dflow(K::TLQ1, j, 0, c1 * x1 * a.dk3l1[size_t(i - 1)]);
+    dflow(K::TLQ2, j, 0, c1 * x1 * a.dk3l2[size_t(i - 1)]);
   }
-  add(col(K::TEMP, j), x1 * a.dk3t[size_t(i - 1)] / se_.t0);
-  add(col(K::PRES, j), x1 * a.dk3p[size_t(i - 1)] * se_.p0);
+  add(col(K::TEMP, j), c1 * x1 * a.dk3t[size_t(i - 1)] / se_.t0);
+  add(col(K::PRES, j), c1 * x1 * a.dk3p[size_t(i - 1)] * se_.p0);
+  if (basis == 0) return;
+  // The mean weights move with the fractions, flow / sum of the liquid's flows.
+  Real s1 = 0.0, s2 = 0.0;
+  for (Int c = 1; c <= n; ++c) s1 += st_.l1(c, j), s2 += st_.l2(c, j);
+  for (Int c = 1; c <= n; ++c) {
+    if (s1 > 0.0) dflow(K::CLQ1, j, c, -c1 * u / m1 * (beta(c) - m1) / s1);
+    if (s2 > 0.0) dflow(K::CLQ2, j, c, c2 * v / m2 * (beta(c) - m2) / s2);
+  }
 }
 
 // The enthalpies of item j's phases at the state (with component enthalpies and slopes for the
@@ -513,7 +533,8 @@ void Rows::energy(Int j) {
 }
 
 // The condenser row of item 1: a total condenser's vapour held at the reference flow, or the
-// vapour share of the distillate (mole basis) at its specified value.
+// vapour share of the distillate at its specified value, in its basis (mole, mass or standard
+// liquid volume).
 void Rows::condenser() {
   const Real ref = se_.v1floor;
   if (sh_.cc == 0) {
@@ -523,28 +544,31 @@ void Rows::condenser() {
     return;
   }
   const Int b = KDXR_RDIBAS.i(9);
-  if (b == 1 || b == 2) return mark("the mass and standard-volume bases of the condenser row");
+  const int basis = b == 1 ? 1 : b == 2 ? 2 : 0;
+  const Thermo& th = st_.th;
+  if (basis != 0 && th.idx.size() < sh_.nc) return mark("the component list of the condenser row");
   const Int jd = sh_.r3x6[1];
   if (jd < 1 || jd > sh_.nitem || lay_.S(jd)) return mark("the distillate item of the condenser row");
-  const Real rho = KDXR_RDRMOL.r(1);
+  const Real rho = basis == 0 ? KDXR_RDRMOL.r(1) : basis == 1 ? KDXR_RDRBAS.r(9) : KDXR_RDRBAS.r(10);
+  const auto beta = [&](Int k) { return basis == 0 ? 1.0 : basis == 1 ? CMPMW(th.idx(k)) : CMPVLS(th.idx(k)); };
   const auto amount = [&](int ph, Int j) {
     Real a = 0.0;
-    for (Int k = 1; k <= sh_.nc; ++k) a += ph == 1 ? st_.l1(k, j) : ph == 2 ? st_.l2(k, j) : st_.v(k, j);
+    for (Int k = 1; k <= sh_.nc; ++k) a += beta(k) * (ph == 1 ? st_.l1(k, j) : ph == 2 ? st_.l2(k, j) : st_.v(k, j));
     return a;
   };
   const Real av = amount(3, 1), sfv = st_.fv(ls_.dpv(1));
   Real r = sfv * av * (1.0 - rho), drho = -sfv * av;
-  for (Int k = 1; k <= sh_.nc; ++k) dflow(K::CVAP, 1, k, sfv * (1.0 - rho));
+  for (Int k = 1; k <= sh_.nc; ++k) dflow(K::CVAP, 1, k, sfv * (1.0 - rho) * beta(k));
   add(col(K::VSDR, 1, 1), av * (1.0 - rho));
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   for (int ph = 1; ph <= 2; ++ph) {
     if (!(ph == 1 ? lay_.L1(jd) : lay_.L2(jd) && three)) continue;
     const Real a = amount(ph, jd), s = sf(ph, (ph == 1 ? ls_.dp1 : ls_.dp2)(jd));
     r -= s * a * rho, drho -= s * a;
-    for (Int k = 1; k <= sh_.nc; ++k) dflow(ph == 1 ? K::CLQ1 : K::CLQ2, jd, k, -s * rho);
+    for (Int k = 1; k <= sh_.nc; ++k) dflow(ph == 1 ? K::CLQ1 : K::CLQ2, jd, k, -s * rho * beta(k));
     add(col(ph == 1 ? K::LSD1 : K::LSD2, jd, 1), -a * rho);
   }
-  if (rho < 1.0e-8 && KDXR_RDT1SP.on(1)) r -= ref;
+  if (basis == 0 && rho < 1.0e-8 && KDXR_RDT1SP.on(1)) r -= ref;
   add(col(K::RDV, 1), drho);
   f.back() = r / se_.f0;
   for (auto& [c, v] : grad_) v /= se_.f0;

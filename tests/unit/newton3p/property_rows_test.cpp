@@ -22,6 +22,7 @@
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/weights.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/state3.h"
 
@@ -344,6 +345,38 @@ TEST_P(RigorousEquilibrium, EveryEntryMatchesCentralDifferences) {
   for (Int transform : {0, 2}) {
     Fixture fx(form, transform, true, 2, false, transform == 2);
     central_differences(fx, sets ? 1e-5 : 2e-4, "rigorous");
+  }
+}
+
+// Liquid-liquid K-values from an expression set given in mass (or standard-volume) fractions,
+// and a partial condenser's distillate share in the same basis: the rows are K w1 - w2 in that
+// basis, and their entries match differences.
+TEST_P(RigorousEquilibrium, MassAndVolumeBasesMatchCentralDifferences) {
+  const auto [form, sets] = GetParam();
+  for (Int basis : {1, 2}) {
+    Fixture fx(form, 0, true, 2);
+    std::vector<Int> opt(size_t(fx.c.nitem()), 1), bases{basis};
+    std::vector<Real> cof{0.5, -200.0, 0.0, 0.0, -1.0, 150.0, 0.0, 0.0};
+    rd3::Thermo& th = fx.o->st.th;
+    th.kllopt = IVec(opt.data(), fx.c.nitem()), th.kllbasis = IVec(bases.data(), 1);
+    th.kllcof = RVec(cof.data(), 8);
+    KDXR_RDIBAS.i(9) = basis;
+    KDXR_RDRBAS.r(9) = KDXR_RDRBAS.r(10) = 0.3;
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    const rd3::State& st = fx.o->st;
+    for (size_t k = 0; k < r.rows.size(); ++k) {
+      if (r.rows[k].kind != K::LLEQBL) continue;
+      const Int j = r.rows[k].j, i = r.rows[k].a;
+      const auto w = [&](const RMat& xf, Int c) {
+        Real m = 0.0;
+        for (Int q = 1; q <= 2; ++q) m += (basis == 1 ? CMPMW(q) : CMPVLS(q)) * xf(q, j);
+        return (basis == 1 ? CMPMW(c) : CMPVLS(c)) * xf(c, j) / m;
+      };
+      const Real kk = std::exp(cof[size_t(4 * (i - 1))] + cof[size_t(4 * (i - 1) + 1)] / st.T(j));
+      EXPECT_NEAR(r.f[k], kk * w(st.x1, i) - w(st.x2, i), 1e-12) << "item " << j << " component " << i;
+    }
+    central_differences(fx, sets ? 1e-5 : 2e-4, basis == 1 ? "mass basis" : "volume basis");
   }
 }
 
