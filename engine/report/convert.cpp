@@ -71,6 +71,8 @@ constexpr Quantity kQuantities[] = {
     {75, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSI", kPsi, 0}}}},                      // pressure drop
     {101, {{{"(KG-CUM)**.5/S", 1, 0}, {"(KG-CUM)**.5/HR", 1 / kHour, 0},              // F-factor flow
             {"(LB-CUFT)**.5/HR", std::sqrt(kLb * kFt3) / kHour, 0}}}},
+    {67, {{{"SQM/CUM", 1, 0}, {"SQM/CUM", 1, 0}, {"SQFT/CUF", 1 / kFt, 0}}}},         // specific area
+    {76, {{{"1/M", 1, 0}, {"1/M", 1, 0}, {"1/FT", 1 / kFt, 0}}}},                       // packing factor
     {78, {{{"/SQM", 1, 0}, {"/SQM", 1, 0}, {"/SQFT", 1 / (kFt * kFt), 0}}}},            // count per area
     {84, {{{"SQM/SEC", 1, 0}, {"CUM/HR-M", 1 / kHour, 0},                              // weir loading
            {"GPM/FT", kGallon / 60.0 / kFt, 0}}}},

@@ -15,15 +15,19 @@ bool given(Real v) { return v < DMS_RGLOB.r(kdx::dmsw::RMISS); }
 bool given(Int v) { return v != DMS_GLOBAL.i(kdx::dmsw::IMISS); }
 
 // Random packings (Billet and Schultes' published data of metal Pall rings and the ceramic
-// Raschig ring): type, nominal size in mm, specific area m2/m3, void fraction, CL, CV.
+// Raschig ring): type, nominal size, specific area m2/m3, void fraction, CL, CV. Each is found
+// under the report's codes (type 15 PALL-RING, 16 RASCHIG-RING; size 114 25-MM, 116 35-MM,
+// 119 50-MM) and, for inputs written before those, under type 2 (Pall) or 1 (Raschig) with the
+// size in millimetres.
 struct Random {
   Int type, size;
-  Real area, voidf, cl, cv;
+  Real area, voidf, cl, cv, nominal;  // nominal size in m
 };
-constexpr Random kRandom[] = {{2, 25, 223.5, 0.954, 1.440, 0.336},
-                              {2, 35, 139.4, 0.965, 1.012, 0.341},
-                              {2, 50, 112.6, 0.951, 1.192, 0.410},
-                              {1, 25, 190.0, 0.680, 1.361, 0.412}};
+constexpr Random kRandom[] = {
+    {15, 114, 223.5, 0.954, 1.440, 0.336, 0.025}, {15, 116, 139.4, 0.965, 1.012, 0.341, 0.035},
+    {15, 119, 112.6, 0.951, 1.192, 0.410, 0.050}, {16, 114, 190.0, 0.680, 1.361, 0.412, 0.025},
+    {2, 25, 223.5, 0.954, 1.440, 0.336, 0.025},   {2, 35, 139.4, 0.965, 1.012, 0.341, 0.035},
+    {2, 50, 112.6, 0.951, 1.192, 0.410, 0.050},   {1, 25, 190.0, 0.680, 1.361, 0.412, 0.025}};
 
 // Structured sheet packings: type, specific area, void fraction, corrugation base width, side
 // and height (m), corrugation angle (degrees).
@@ -103,7 +107,7 @@ void TPSR_RETRPF(const Int* type, const Int* /*vendor*/, const Int* /*material*/
   if (const Random* p = random_packing(*type, *size)) {
     fill(*area, p->area);
     fill(*voidf, p->voidf);
-    fill(*psize, 1e-3 * static_cast<Real>(p->size));
+    fill(*psize, p->nominal);
     fill(*cl, p->cl);
     fill(*cv, p->cv);
   } else if (const Structured* s = structured_packing(*type)) {

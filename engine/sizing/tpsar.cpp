@@ -305,8 +305,17 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
 // ---- Packings (PACK-SIZE 493, PACK-RATE 525) ---------------------------------------------------
 
 struct Packing {
-  Real area, voidf, fpd;
+  Real area, voidf, fpd, c[3];
 };
+
+// The packing data a section was rated with, for the report: packing factor, specific area, void
+// fraction and the three Stichlmair constants (lists 530, 1190-1194 sized; 538, 1204-1208 rated).
+void store_packing(const Block& b, Int i, const Packing& k, int wfactor, int wfirst) {
+  b.set(wfactor, i, k.fpd > 0.0 ? k.fpd : rmiss());
+  b.set(wfirst, i, k.area);
+  b.set(wfirst + 1, i, k.voidf);
+  for (int m = 0; m < 3; ++m) b.set(wfirst + 2 + m, i, k.c[m]);
+}
 
 Packing packing_data(const Block& b, Int i, int wtype, int wvendor, int wsize, int warea, int wvoid, int wfactor) {
   Real area = b.rl(warea, i), voidf = b.rl(wvoid, i);
@@ -316,7 +325,7 @@ Packing packing_data(const Block& b, Int i, int wtype, int wvendor, int wsize, i
   Word text[4]{};
   TPSR_RETRPF(&type, &vendor, &material, &size, &value, &area, &voidf, &c[0], &c[1], &c[2], &w[0], &psize, &w[1],
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
-  Packing k{area, voidf, 0.0};
+  Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
   const Real given_factor = b.rl(wfactor, i);
   if (given(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;
@@ -349,6 +358,7 @@ void size_packings(const Block& b, const Lists& h) {
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(460, i), 1), last = std::min(b.il(461, i), b.nstg);
     const Packing k = packing_data(b, i, 462, 463, 465, 467, 468, 530);
+    store_packing(b, i, k, 530, 1190);
     const Real approach = b.or_default(473, i, kDefaultFlood), foam = b.or_default(469, i, 1.0);
     const Real dpmax = b.rl(475, i);
     const Real hs = stage_height(b, i, 471, 472, last - first + 1);
@@ -400,6 +410,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(495, i), 1), last = std::min(b.il(496, i), b.nstg);
     const Packing k = packing_data(b, i, 497, 498, 500, 502, 503, 538);
+    store_packing(b, i, k, 538, 1204);
     const Real d = b.or_default(509, i, 0.0), foam = b.or_default(504, i, 1.0);
     const Real area = 0.25 * sz::kPi * d * d;
     const Real hs = stage_height(b, i, 506, 507, last - first + 1);
@@ -471,4 +482,15 @@ extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word
   // A section asked to update the pressures that cannot give its pressure drops fails the run
   // rather than leaving the column at pressures the section does not support.
   if (!trays || !packs) *status = -1;
+}
+
+// The packed sections' calculation method: Robbins' generalised pressure-drop correlation (with
+// the flood pressure drop of Kister and Gill) is this library's one method, whatever the section
+// names; the second method word and the data-display flag stay as they are.
+extern "C" void TPSR_PACKMETH(const Int* /*mode*/, const Int* /*type*/, const Int* /*vendor*/, const Int* /*method*/,
+                              const Int* second, Int* method_out, Int* second_out, Int* /*o1*/, Int* /*o2*/,
+                              Int* /*flag*/) {
+  constexpr Int kRobbins = 18;
+  *method_out = kRobbins;
+  if (second_out != second) *second_out = *second;
 }

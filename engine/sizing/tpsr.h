@@ -67,6 +67,16 @@ void TPSR_TOPDCWIDTH_DEF(const kdx::Int* npass, kdx::Real* top, const kdx::Real*
 void TPSR_BOTTOMDCWIDTH_DEF(const kdx::Int* npass, kdx::Real* bottom, const kdx::Real* top);
 }
 
+extern "C" {
+// The method code a packed section is sized or rated with (mode 1 sizing, 2 rating): 18, Robbins'
+// generalised pressure-drop correlation, the library's one method. Arguments: mode, packing type,
+// vendor, method and second method in, method and second method out, two words not used, the
+// data-display flag (unchanged).
+void TPSR_PACKMETH(const kdx::Int* mode, const kdx::Int* type, const kdx::Int* vendor, const kdx::Int* method,
+                   const kdx::Int* second, kdx::Int* method_out, kdx::Int* second_out, kdx::Int* o1, kdx::Int* o2,
+                   kdx::Int* flag);
+}
+
 namespace kdx::tpsr {
 // A rated tray's side weir height when none is given: 2 in (the usual 50 mm weir).
 inline constexpr double kWeirHeight = 0.0508;

@@ -1,6 +1,8 @@
 // The report pages of the sized and rated sections: TSRSIZ (tray sizing) and PCKWRT (packed
 // sections sized and rated), from the results the sizing and rating left in INTV and REALV.
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/sizprf.h"
 #include "engine/report/report.h"
+#include "engine/sizing/tpsr.h"
 #include "engine/uu/uu.h"
 #include "src/entries/zudl03.h"
 #include "src/report/pass.h"
@@ -189,6 +192,236 @@ void flood_warning(const Word* blockid, Int number, Real frac) {
 
 }  // namespace
 
+
+
+namespace {
+
+const char* const kPackMethods[22] = {"TSAI",   "PRAHL",  "NORTON", "VENDOR",  "VENDOR", "VENDOR",  "VENDOR", "VENDOR",
+                                      "FAIR",   "ECKERT", "SULZER", "KOCH",    "STICHL", "USER",    "VENDOR", "GPDC-85",
+                                      "SLE",    "ROBBINS", "WALLIS", "BILLET99", "MONTZ", "SULZER"};
+const char* const kRandomPackings[38] = {
+    "BERL-SADDLE",   "CMR",          "COIL-PACK",      "DIXON",        "HELI-PACK",   "HELIX",
+    "HYPAK",         "I-BALL",       "IMTP",           "INTALOX-SADDLE", "SUPER-INTALOX", "LESCHIG-RING",
+    "MCMAHON",       "MESH-RING",    "PALL-RING",      "RASCHIG-RING", "SIGMA",       "SNOWFLAKE",
+    "FLEXIRING",     "HcKp",         "FLEXIMAX",       "FLEXISADDLE",  "RALU-RING",   "RALU-FLOW",
+    "SUPER-RING",    "TORUS-SADDLE", "SUP-TORUS-SADDLE", "NUTTER RING", "I-RING",     "BETA-RING",
+    "TELLERETTE",    "FLEXISADDLE LPD", "VSP",         "TRI-PACKS",    "JAEGERRING",  "INTALOX-A",
+    "SUPER-RING-PLUS", "NEXRING"};
+struct Range {
+  Int first;
+  std::vector<const char*> texts;
+};
+const Range kStructured[] = {
+    {301, {"SULZER-BX", "FLEXIPAC-1", "FLEXIPAC-2", "FLEXIPAC-3", "FLEXIPAC-4", "MELLAPAK-250Y"}},
+    {401, {"GEMPAK-1A", "GEMPAK-2A", "GEMPAK-3A", "GEMPAK-4A"}},
+    {501, {"MELLAPAK-125X", "MELLAPAK-125Y", "MELLAPAK-250X", "MELLAPAK", "MELLAPAK-350X", "MELLAPAK-350Y",
+           "MELLAPAK-500X", "MELLAPAK-500Y", "BX", "BX-83", "CY", "KERAPAK", "MELLAPAK-170Y", "MELLAPAK-170X",
+           "MELLAPAK-2Y", "MELLAPAK-2X", "MELLAPAK-750Y"}},
+    {601, {"ISP-1T", "ISP-2T", "ISP-3T", "ISP-4T", "ISP-5T", "IWG", "ISP"}},
+    {701, {"FLEXIPAC", "FLEXERAMIC", "FLEXIGRID", "GEMPAK", "FLEXIPAC-HC"}},
+    {801, {"RALU-PAK", "SUPER-PAK", "CROSSFLGRD", "RASCHIGPAK"}},
+    {901, {"BXPLUS", "MELLAPAKPLUS", "SHEET-PACK", "WIRE-PACK", "GRID-PACK", "MELLACARBON", "MELLAGRID", "MONTZPAC",
+           "SULZER AYPLUSDC", "SULZER CYPLUS"}},
+};
+const Range kSizes[] = {
+    {101, {"1.5-MM", "2-MM",   "2.5-MM", "3-MM",   "4-MM",   "5-MM",   "6-MM",  "10-MM", "12-MM", "15-MM", "16-MM",
+           "19-MM",  "20-MM",  "25-MM",  "30-MM",  "35-MM",  "38-MM",  "40-MM", "50-MM", "75-MM", "90-MM", "100-MM",
+           "45-MM",  "60-MM",  "8-MM",   "26-MM",  "80-MM",  "125-MM", "NO.15", "NO.25", "NO.40", "NO.50", "NO.70"}},
+    {201, {"NO-0A",  "NO-0P",  "NO-0",   "NO-0.5A", "NO-0.5P", "NO-0.5", "NO-1A",  "NO-1P",  "NO-1X",
+           "NO-1",   "NO-1.5P", "NO-2A", "NO-2P",  "NO-2X",   "NO-2",   "NO-3A",  "NO-3P",  "NO-3",
+           "NO-4P",  "NO-4",   "NO-5P",  "NO-5",   "NO-7",    "NO-0.3", "NO-0.7", "NO-1.5", "NO-0.6",
+           "NO-1.75", "NO-2.5", "NO-2K", "NO-3K",  "NO-2R",   "NO-3R",  "NO-0.1", "NO-1.2"}},
+    {401, {"200", "300", "400", "700", "28", "48", "88", "25", "50", "250", "1T", "2T", "3T", "4T", "5T", "1YHC", "2YHC",
+           "", "", "700Y"}},
+    {501, {"STYLE-2", "STYLE-3", "B1-250MN", "B1-350MN", "A3-500M"}},
+    {601, {"1X",     "1Y",     "1.4Y",     "1.6Y",     "2X",      "2Y",   "2.5Y", "3X",   "3Y",   "4Y",     "125X",
+           "125Y",   "250X",   "250Y",     "350X",     "350Y",    "500X", "500Y", "170Y", "1.4X", "1.6X",   "2.5X",
+           "4X",     "750Y",   "BX",       "CY",       "250YC",   "170X", "NA",   "NA",   "750X", "NA",     "202Y",
+           "252Y",   "452Y",   "752Y",     "250Y-HC",  "NA",      "352Y", "NA",   "P40Y", "P64Y", "P64X",   "P90X",
+           "NA",     "NA",     "602Y",     "40AF",     "NA",      "NA",   "40Y",  "64X",  "64Y",  "90X",    "B1-250MN",
+           "B1-350MN", "A3-500M"}},
+    {701, {"1T", "2T", "3T", "4T", "5T", "1YHC", "2YHC", "", "", "700Y"}},
+    {851, {"1A", "1.5A", "2A", "2AT", "3A", "4A"}},
+    {1107, {"0.25-IN", "0.375-IN", "0.5-IN", "0.6-IN", "0.625-IN", "0.75-IN", "0.875-IN", "1-IN", "1.25-IN",
+            "1.375-IN", "1.5-IN", "1.6-IN", "2-IN", "3-IN", "3.5-IN", "4-IN"}},
+};
+const char* const kMaterials[10] = {"PLASTIC", "METAL", "CERAMIC", "CARBON", "METAL-32", "METAL-16",
+                                    "STANDARD", "METAL", "PLASTIC", "GLASS"};
+const char* const kVendors[15] = {"TEC", "PERRY", "MTL", "NORTON", "TSAI", "GENERIC", "KOCH", "SULZER",
+                                  "RASCHIG", "CEILCOTE", "QVF", "KOCHKNIG", "VFF", "JAEGER", "MONTZ"};
+
+std::string in_ranges(const Range* ranges, size_t n, Int code) {
+  for (size_t k = 0; k < n; ++k) {
+    const Range& r = ranges[k];
+    if (code >= r.first && code < r.first + static_cast<Int>(r.texts.size())) return r.texts[code - r.first];
+  }
+  return "";
+}
+
+std::string packing_type_text(Int t) {
+  if (t >= 1 && t <= 38) return kRandomPackings[t - 1];
+  if (t >= 39 && t <= 98) return "";
+  if (t == 99) return "USER";
+  if (t >= 100 && t <= 300) {
+    const Int k = t / 100 + t % 100;
+    const char* const grid[3] = {"GRID", "GOODLOE", "DURAPACK"};
+    return k >= 1 && k <= 3 ? grid[k - 1] : "";
+  }
+  return in_ranges(kStructured, std::size(kStructured), t);
+}
+
+std::string size_text(Int s, bool given) {
+  if (!given) return "MISSING";
+  if (s == 9999) return "STANDARD";
+  if (s >= 300 && s <= 399) return "II";
+  static const std::pair<Int, const char*> kNumbered[5] = {
+      {2111, "NO-15"}, {2114, "NO-25"}, {2117, "NO-40"}, {2119, "NO-50"}, {2120, "NO-70"}};
+  for (const auto& [code, text] : kNumbered)
+    if (code == s) return text;
+  return in_ranges(kSizes, std::size(kSizes), s);
+}
+
+struct PackingCodes {
+  Int t, v, m, s, c, f;
+  bool v_given, m_given, s_given, c_given;
+};
+
+// The capacity, pressure-drop and liquid-holdup method texts of a section.
+std::array<std::string, 3> method_texts(const PackingCodes& k, bool sizing) {
+  auto text = [](Int code) { return std::string(code >= 1 && code <= 22 ? kPackMethods[code - 1] : ""); };
+  const bool coded = k.c_given && (k.c == 14 || k.c == 16 || k.c == 17 || k.c == 18 || k.c == 19 || k.c == 21 ||
+                                   k.c == 22 || (sizing && (k.c == 11 || k.c == 13)));
+  if (coded) {
+    switch (k.c) {
+      case 11: return {"SULZER", text(11), "VENDOR"};
+      case 13: return {"STICHL", text(13), "STICHL"};
+      case 14: return {"USER", text(14), "USER"};
+      case 21: return {"MONTZ", text(21), "MONTZ"};
+      case 22: return {"SULZER", text(22), "VENDOR"};
+      default: return {text(k.c), text(k.c), "STICHL"};
+    }
+  }
+  const Int t = k.t;
+  const std::string p = k.c_given ? text(k.c) : "";
+  if ((k.v_given && k.v == 9) || t == 802 || t == 903 || t == 904 || t == 905) return {"VENDOR", text(15), "VENDOR"};
+  if (t == 901 || t == 902 || t == 906 || t == 907) return {"SULZER", k.c_given ? p : "SULZER", "STICHL"};
+  if (t > 700 || (t >= 19 && t <= 22)) return {"KOCH", text(12), "STICHL"};
+  if (t >= 601) return {"NORTON", text(3), "STICHL"};
+  if (t >= 501) return {"SULZER", k.c_given ? p : "SULZER", "STICHL"};
+  std::string drop = p;
+  if (!k.c_given) drop = t > 98 ? (t < 301 ? "VENDOR" : "FAIR") : (k.v_given ? "VENDOR" : "ECKERT");
+  std::string capacity = "VENDOR";
+  if (t < 99 && t != 9) {
+    const bool v3 = k.v_given && k.v == 3;
+    capacity = v3 ? "VENDOR" : (!sizing && k.c_given && k.c == 13 ? "STICHL" : "ECKERT");
+  }
+  return {capacity, drop, "STICHL"};
+}
+
+
+// One packed section's codes and values for the two blocks, sizing or rating.
+struct PackedSection {
+  bool sizing;
+  PackingCodes k;
+  Int nst, updated;
+  Real angle, diameter, fair, factor, area, voidf, c[3], hetp, height, sheet;
+  bool rate_based_height;
+};
+
+PackedSection packed_section(const Lists& l, Int i, bool sizing) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  auto il = [&](int ws, int wr) { const int w = sizing ? ws : wr; return l.intv[w - 1] >= 1 ? l.il(w, i) : imiss; };
+  auto rl = [&](int ws, int wr) { const int w = sizing ? ws : wr; return l.intv[w - 1] >= 1 ? l.rl(w, i) : miss; };
+  PackedSection p{};
+  p.sizing = sizing;
+  PackingCodes& k = p.k;
+  k.t = il(462, 497), k.v = il(463, 498), k.m = il(464, 499), k.s = il(465, 500), k.c = il(476, 508);
+  k.v_given = k.v != imiss, k.m_given = k.m != imiss, k.s_given = k.s != imiss;
+  const Int first = il(460, 495), last = il(461, 496);
+  p.nst = last - first + 1;
+  // The data-display flag: the block's option, and always for the packings whose vendor data are shown.
+  k.f = l.intv[1941 - 1] == imiss ? 0 : l.intv[1941 - 1];
+  if (k.t == 29 || k.t == 512 || (k.t == 28 && k.s == 228)) k.f = 1;
+  const Int mode = sizing ? 1 : 2, second = il(482, 515);
+  Int method = k.c, second_out = second, unused1 = 0, unused2 = 0;
+  TPSR_PACKMETH(&mode, &k.t, &k.v, &k.c, &second, &method, &second_out, &unused1, &unused2, &k.f);
+  k.c = method;
+  k.c_given = k.c != imiss;
+  p.updated = il(483, 516);
+  p.angle = rl(477, 512), p.diameter = rl(478, 513), p.fair = rl(479, 514), p.sheet = rl(484, 517);
+  p.factor = rl(530, 538), p.area = rl(1190, 1204), p.voidf = rl(1191, 1205);
+  for (int m = 0; m < 3; ++m) p.c[m] = rl(1192 + m, 1206 + m);
+  p.height = rl(471, 506), p.hetp = rl(472, 507);
+  if (k.t >= 500 && k.t <= 599 && !(p.sheet < miss)) {
+    if (k.s == 611 || k.s == 612) p.sheet = 0.0002;
+    else if (k.s >= 613 && k.s <= 618) p.sheet = 0.0001;
+    else if (k.s == 619) p.sheet = 0.00015;
+  }
+  return p;
+}
+
+// A method line: the label in 32 characters, 26 blanks, the text.
+std::string method_line(const std::string& s, const std::string& text) {
+  return "    " + fmt::A(s, 32) + fmt::X(26) + text;
+}
+
+void methods_block(const PackedSection& p, const Lists& l) {
+  const auto m = method_texts(p.k, p.sizing);
+  put(method_line("CAPACITY CALCULATION METHOD", fmt::A(m[0], 8)));
+  put(method_line("PRESSURE DROP CALCULATION METHOD", fmt::A(m[1], 8)));
+  put(method_line("LIQUID HOLDUP CALCULATION METHOD", fmt::A(m[2], 8)));
+  // A section's own flag left out (the missing marker) counts as set, as the rating takes it.
+  const bool yes = l.intv[35 - 1] == 1 && p.updated != 0;
+  put(method_line("PRESSURE PROFILE UPDATED", fmt::A(yes ? "YES" : "NO", 4)));
+}
+
+void specifications_block(PackedSection p, const Lists& l) {
+  const PackingCodes& k = p.k;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  auto given = [&](Real v) { return v < miss; };
+  const bool fair = k.c_given && k.c == 9 && k.t > 300;
+  Int count = 11;
+  if (k.t <= 99) count = 15;
+  else if (fair) count = 11 + (given(p.angle) ? 1 : 0) + (given(p.diameter) ? 1 : 0) + (given(p.fair) ? 1 : 0);
+  for (auto [a, b] : {std::pair{100, 200}, {501, 699}, {701, 799}, {801, 899}, {901, 999}})
+    if (k.t >= a && k.t <= b) count += 4;
+  const bool vendor_data = (k.v_given && k.v == 9) || k.t == 802 || k.t == 903 || k.t == 904 || k.t == 905;
+  reserve(vendor_data ? count - 4 : count, 0);
+  blank();
+  put("    PACKING SPECIFICATIONS");
+  put("    " + std::string(22, '-'));
+  put(key_line("PACKING TYPE", fmt::A(packing_type_text(k.t), 16)));
+  const bool v8_hidden = k.v_given && k.v == 8 && k.f == 0;
+  const bool v15 = k.v_given && k.v == 15, v9 = k.v_given && k.v == 9;
+  if (k.t <= 99 || k.t > 700 || (k.s_given && k.s > 600)) {
+    const std::string material = !k.m_given ? "STANDARD" : (k.m >= 1 && k.m <= 10 ? kMaterials[k.m - 1] : "");
+    put(key_line("PACKING MATERIAL", fmt::A(material, 8)));
+    put(key_line("PACKING SIZE", fmt::A(size_text(k.s, k.s_given), 8)));
+    put(key_line("VENDOR", fmt::A(!k.v_given ? "GENERIC" : (k.v >= 1 && k.v <= 15 ? kVendors[k.v - 1] : ""), 8)));
+    if (!v9 && !v15 && !v8_hidden) put(qty_line("PACKING FACTOR", 76, p.factor));
+  } else if (fair) {
+    if (given(p.angle) && (!(k.v_given && k.v == 8) || k.f != 0)) put(ratio_line("CHANNEL ANGLE (DEGREE)", p.angle));
+    if (given(p.diameter)) put(qty_line("PACKING EQUIVALENT DIAMETER", 17, p.diameter));
+    if (given(p.fair)) put(ratio_line("FAIR PDROP CORRELATION PARAM", p.fair));
+  }
+  if (!v15 && !v8_hidden) put(qty_line("PACKING SURFACE AREA", 67, p.area));
+  if (!v8_hidden) put(ratio_line("PACKING VOID FRACTION", p.voidf));
+  if (!v9 && !v15 && !v8_hidden) {
+    put(ratio_line("FIRST STICHLMAIR CONSTANT", p.c[0]));
+    put(ratio_line("SECOND STICHLMAIR CONSTANT", p.c[1]));
+    put(ratio_line("THIRD STICHLMAIR CONSTANT", p.c[2]));
+  }
+  if (given(p.hetp) && !given(p.height) && p.nst > 0) p.height = p.hetp * static_cast<Real>(p.nst);
+  else if (!given(p.hetp) && given(p.height) && p.nst > 0) p.hetp = p.height / static_cast<Real>(p.nst);
+  put(qty_line(p.rate_based_height ? "PACKING HEIGHT PER STAGE" : "HETP", 17, p.hetp));
+  put(qty_line("PACKING HEIGHT", 17, p.height));
+  if (k.t >= 501 && k.t <= 599) put(qty_line("PACKING SHEET THICKNESS", 17, p.sheet));
+  (void)l;
+}
+
+}  // namespace
+
 void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
             Real* v2, Real* v3, Real* v4, Real* v5) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
@@ -204,9 +437,11 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int
         reserve(23, 0);
         put(" ");
       }
+      const PackedSection ps = packed_section(l, i, true);
       section_box(l.il(459, i));
       put(int_line("STARTING STAGE NUMBER", first));
       put(int_line("ENDING STAGE NUMBER", last));
+      methods_block(ps, l);
       blank();
       put("    DESIGN PARAMETERS");
       put("    -----------------");
@@ -217,6 +452,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int
       put(qty_line("DESIGN CAPACITY FACTOR", 25, l.rl(481, i)));
       put(qty_line("PRESSURE DROP FOR THE SECTION", 75, l.rl(474, i)));
       put(wide_line("PRESSURE DROP PER UNIT HEIGHT", 74, l.rl(475, i)));
+      specifications_block(ps, l);
       reserve(10, 0);
       blank(2);
       put(fmt::X(26) + "***** SIZING RESULTS *****");
@@ -235,9 +471,11 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int
       reserve(20, 0);
       put(" ");
     }
+    const PackedSection ps = packed_section(l, i, false);
     section_box(l.il(494, i));
     put(int_line("STARTING STAGE NUMBER", first));
     put(int_line("ENDING STAGE NUMBER", last));
+    methods_block(ps, l);
     blank();
     put("    DESIGN PARAMETERS");
     put("    -----------------");
@@ -245,6 +483,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int
     put(ratio_line("SYSTEM FOAMING FACTOR", l.rl(504, i)));
     put(qty_line("COLUMN DIAMETER", 17, l.rl(509, i)));
     put(qty_line("MAXIMUM CAPACITY FACTOR", 25, l.rl(510, i)));
+    specifications_block(ps, l);
     reserve(10, 0);
     blank(2);
     put(fmt::X(26) + "***** RATING RESULTS *****");

@@ -305,6 +305,29 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     EXPECT_NEAR(last_number(line_with(lines, "PRESSURE DROP FOR THE SECTION")), c.list(537, 1), 1e-5);
     EXPECT_NEAR(last_number(line_with(lines, "MAXIMUM FRACTIONAL CAPACITY")), c.list(536, 1), 1e-8);
     EXPECT_NEAR(last_number(line_with(lines, "AVERAGE PRESSURE DROP/HEIGHT")), c.list(537, 1) / 6.5, 1e-5);
+    // The packing in words and the data it was rated with: 25 mm metal Pall rings of Billet and
+    // Schultes' table (223.5 m2/m3, 95.4 % voids), dry packing factor a/eps^3; Robbins' method.
+    EXPECT_NE(line_with(lines, "PACKING TYPE").find("PALL-RING"), std::string::npos);
+    EXPECT_NE(line_with(lines, "PACKING SIZE").find("25-MM"), std::string::npos);
+    EXPECT_NE(line_with(lines, "VENDOR").find("GENERIC"), std::string::npos);
+    EXPECT_NEAR(last_number(line_with(lines, "PACKING SURFACE AREA")), 223.5, 1e-6);
+    EXPECT_NEAR(last_number(line_with(lines, "PACKING VOID FRACTION")), 0.954, 1e-9);
+    EXPECT_NEAR(last_number(line_with(lines, "PACKING FACTOR")), 223.5 / std::pow(0.954, 3), 1e-6);
+    EXPECT_NE(line_with(lines, "PRESSURE DROP CALCULATION METHOD").find("ROBBINS"), std::string::npos);
+    EXPECT_NE(line_with(lines, "PRESSURE PROFILE UPDATED").find("NO"), std::string::npos);
+  }
+  {
+    // A vendor whose own data the report does not list (15): the void fraction only.
+    toml::table t = example("benzene-toluene-packing-rating.toml");
+    (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("VENDOR", 15);
+    Column c(t);
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    const auto lines = report_lines(c.r.b);
+    EXPECT_NE(line_with(lines, "VENDOR").find("MONTZ"), std::string::npos);
+    EXPECT_NE(line_with(lines, "PACKING VOID FRACTION"), "");
+    EXPECT_EQ(line_with(lines, "PACKING FACTOR"), "");
+    EXPECT_EQ(line_with(lines, "PACKING SURFACE AREA"), "");
+    EXPECT_EQ(line_with(lines, "STICHLMAIR"), "");
   }
   {
     Column c(example("benzene-toluene-tray-rating.toml"));
