@@ -163,7 +163,8 @@ StageFlows stage_flows(const ErrorInput& in, Int s) {
   }
   if (s > 1) {
     if (const Int r = decanter_row(in, s - 1); r > 0) {
-      f.src = r, f.l1in = in.l1(r), f.l2in = in.l2(r);
+      // The decanter holds its stage's whole liquid; what returns is that less the stage's draws.
+      f.src = r, f.l1in = in.l1(r) - at(in.u1, s - 1), f.l2in = in.l2(r) - at(in.u2, s - 1);
     } else {
       f.src = s - 1, f.l1in = in.l1(s - 1) - at(in.u1, s - 1), f.l2in = in.l2(s - 1) - at(in.u2, s - 1);
     }

@@ -468,9 +468,11 @@ bool decanters(Setup& s, Int& c1) {
       if (tval.size() > 0) tval(k) = pathn ? td : 0.0;
       t(d) = td;
     } else {
+      // Without a subcooling the decanter works at its stage's temperature: a difference of 0,
+      // not the missing marker, which the balances would subtract from the stage's.
       const Real sub = s.realv(s.intv(58) + k - 1);
       if (tcode.size() > 0) tcode(k) = 2;
-      if (tval.size() > 0) tval(k) = sub;
+      if (tval.size() > 0) tval(k) = s.given(sub) ? sub : 0.0;
       t(d) = s.given(sub) ? t(st) - sub : t(st);
     }
     for (Int i = 1; i <= nc; ++i) x((d - 1) * nc + i) = x((st - 1) * nc + i);

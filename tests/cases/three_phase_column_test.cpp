@@ -166,4 +166,45 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseColumn,
                          ::testing::Values(Case{"ThreePhase", "3-PHASE"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The naphtha stabiliser two ways: decanting free water at the condenser of a STANDARD column,
+// and as a three-phase column with water a rigorous second liquid everywhere and a decanter on
+// the condenser that returns two thirds of the hydrocarbon liquid and no water. Both close their
+// balances and pass their final checks; their hydrocarbon products agree to 2 %. The water drawn
+// agrees to 20 %: the free-water model holds the hydrocarbon liquid to a water solubility of its
+// own, the three-phase column to Peng-Robinson's liquid-liquid equilibrium, and lets water form
+// a second liquid on the stages below the condenser too.
+TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
+  kdx::test::HostRun fw, dec;
+  kdx::test::run_column(toml::parse_file((kSource / "examples" / "stabiliser-free-water.toml").string()), fw, 1e-7);
+  ASSERT_EQ(fw.status, 0) << fw.messages;
+  kdx::test::run_column(toml::parse_file((kSource / "examples" / "stabiliser-decanter.toml").string()), dec, 1e-7);
+  ASSERT_EQ(dec.status, 0) << dec.messages;
+  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  const Int nc = dec.b.ncomp, water = 7;
+  auto products = [&](const kdx::test::HostRun& r) {
+    std::vector<kdx::test::StreamFlow> p;
+    for (size_t k = 0; k + size_t(r.b.nqout) < r.b.outlets.size(); ++k) p.push_back(kdx::test::read_stream(r.b.outlets[k], nc));
+    return p;
+  };
+  const auto a = products(fw), b = products(dec);
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 3u);
+  // The decanter column's products close its feed, and its water draw is the water liquid.
+  const auto feed = kdx::test::read_stream(dec.b.inlets[0], nc);
+  for (Int i = 1; i <= nc; ++i) {
+    const size_t k = size_t(i - 1);
+    EXPECT_NEAR(b[0].comp[k] + b[1].comp[k] + b[2].comp[k], feed.comp[k], 1e-9 * feed.total) << "component " << i;
+    if (i != water) {
+      EXPECT_LT(b[1].comp[k], 1e-4 * b[1].total) << "component " << i << " in the water";
+      for (size_t q : {size_t(0), size_t(2)})
+        EXPECT_NEAR(b[q].comp[k], a[q].comp[k], 0.02 * a[q].comp[k] + 1e-4 * a[q].total)
+            << "product " << q + 1 << ", component " << i;
+    }
+  }
+  const size_t w = size_t(water - 1);
+  EXPECT_NEAR(b[1].total, a[1].total, 0.2 * a[1].total);
+  EXPECT_NEAR(b[0].comp[w] + b[1].comp[w], a[0].comp[w] + a[1].comp[w], 0.05 * (a[0].comp[w] + a[1].comp[w]));
+}
+
 }  // namespace
