@@ -228,6 +228,14 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const Real open = b.or_default(644, i, 0.1), deck = b.or_default(658, i, 0.0026416);
     // The side downcomer and its weir, completed by the same defaults the rating report shows.
     const Int np = std::clamp<Int>(given(b.il(618, i)) ? b.il(618, i) : 1, 1, 4);
+    // Trays of two or more passes split their liquid over panels and downcomers this library does
+    // not lay out: rated as one pass they would carry all the liquid over one weir.
+    if (np > 1) {
+      say(1, 5, {"      " + section_text("TRAY", i, first, last) + " HAS " + std::to_string(np) + " PASSES;",
+                 "      ONLY ONE-PASS TRAYS CAN BE RATED."});
+      ok = false;
+      continue;
+    }
     Real weir[4], clearance[4], top[4];
     for (int k = 0; k < 4; ++k) weir[k] = clearance[k] = top[k] = rmiss();
     weir[0] = b.or_default(623, i, kdx::tpsr::kWeirHeight);

@@ -193,6 +193,16 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   EXPECT_EQ(caps2.r(681), caps2.rmiss);
 }
 
+// Two-pass trays split their liquid over panels this library does not lay out: the section
+// fails the run (status -1) rather than being rated with all the liquid over one weir.
+TEST(TrayRating, MultiPassTraysAreNotRatedAsOnePass) {
+  Block b = tray_rating(1.5, 2, 0);
+  b.ival(618, 2);
+  Hydraulics h;
+  EXPECT_EQ(run(b, h), -1);
+  EXPECT_EQ(b.r(680), 0.0);  // no flooding result written for the section
+}
+
 Block packing(bool sizing, Real diameter) {
   Block b;
   if (sizing) {
