@@ -10,20 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/dms/dms.h"
-#include "engine/numerics/records.h"
-#include "engine/props/thermo.h"
-#include "engine/rt/rt.h"
-#include "engine/sizing/records.h"
-#include "engine/uu/uu.h"
-#include "src/insideout/insideout.h"
-#include "src/insideout/outerloop.h"
-#include "src/insideout/simple.h"
-#include "src/records/records.h"
 #include "src/shared/simple_flash.h"
 #include "tests/support/dense_solve.h"
-#include "tests/support/records.h"
-#include "tests/unit/insideout/sumrates_call.h"
+#include "tests/unit/insideout/hand_column.h"
 
 namespace kdx::iotest {
 
@@ -42,27 +31,12 @@ struct Profile {
   std::vector<Real> t, l, v;
 };
 
-class AbsorberColumn {
+class AbsorberColumn : public HandColumn {
  public:
   bool build(const AbsorberSpec& spec, std::string& error) {
     s_ = spec;
-    dms::reset(Int(1) << 23);
-    kdx::test::reset_records();
-    insideout::reset_cmbal();
-    insideout::reset_embalo();
-    insideout::reset_olvar1();
-    insideout::set_ideal_gas_source(nullptr);
-    dms::clear_messages();
-    rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(5));
-    if (props::load(spec.comps, spec.method, mix_, error) != props::kOk) return false;
-    if (props::publish(mix_) != props::kOk) {
-      error = "publish";
-      return false;
-    }
-    n_ = spec.nstg;
-    nc_ = static_cast<Int>(spec.comps.size());
-    areas();
+    if (!open(spec.comps, spec.method, spec.nstg, spec.p, error)) return false;
+    areas(false);
     records();
     arrays();
     profiles();
@@ -70,21 +44,7 @@ class AbsorberColumn {
   }
 
   // One call of the STANDARD driver as the run driver makes it.
-  Int solve() {
-    Int nstg = n_, nc = nc_, nmati = 2, c4 = 2, nvary = 0, nspec = 0, nqin = 0, lintv = 2500, lrealv = 2500;
-    Real missing = 0.0;
-    Word* ip = DMS_PLEX + (DMS_WORK.i(2) - 1);
-    Word* rp = DMS_PLEX + (DMS_WORK.i(1) - 1);
-    UDL03(nstg, nc, nmati, c4, nvary, nspec, nullptr, blockid_, opt_.data(), q.data(), wv.data(), wl.data(),
-          vdraw_.data(), ldraw_.data(), p.data(), t.data(), l.data(), v.data(), nofeed_.data(), f.data(), hf.data(),
-          rl.data(), rv.data(), s53_.data(), tref.data(), ids_.data(), ftot_.data(), mw_.data(), nullptr, x.data(),
-          y.data(), nullptr, nullptr, feed_.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-          nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, &missing, nullptr, nullptr, nullptr,
-          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv, intv_.data(), lrealv,
-          realv_.data(), nullptr, nullptr, ip, rp, nullptr, nullptr, nullptr);
-    return UU_KDXRC1.i(7);
-  }
+  Int solve() { return call_udl03(2, nullptr, nullptr, nullptr); }
 
   // One call of the SUM-RATES driver (inside-loop method code: 0 the quasi-Newton step, 4 the
   // library solver). The start's vapour flows count as given estimates, so that the one initial
@@ -96,50 +56,13 @@ class AbsorberColumn {
     return run_sumrates(*this, 2, method);
   }
 
-  std::string transcript() const {
-    std::string out;
-    for (const auto& line : rt::buffer(DMS_GLOBAL.i(5))) out += line + "\n";
-    for (const auto& m : dms::messages())
-      for (const auto& line : m.lines) out += m.routine + ": " + line + "\n";
-    return out;
-  }
-
-  Int nstg() const { return n_; }
-  Int nc() const { return nc_; }
   const AbsorberSpec& spec() const { return s_; }
-  Real xm(Int i, Int j) const { return x[static_cast<size_t>((j - 1) * nc_ + i - 1)]; }
-  Real ym(Int i, Int j) const { return y[static_cast<size_t>((j - 1) * nc_ + i - 1)]; }
-  Real& xm(Int i, Int j) { return x[static_cast<size_t>((j - 1) * nc_ + i - 1)]; }
-  Real& ym(Int i, Int j) { return y[static_cast<size_t>((j - 1) * nc_ + i - 1)]; }
   Real total_feed() const { return s_.gas + s_.oil; }
   Real feed_of(Int i) const {
     const size_t k = static_cast<size_t>(i - 1);
     return s_.gas * s_.zgas[k] + s_.oil * s_.zoil[k];
   }
 
-  Real h_liquid(Real tk, const std::vector<Real>& comp) const {
-    Real h = 0;
-    mix_.enthalpy(props::Phase::Liquid, tk, s_.p, comp, h);
-    return h;
-  }
-  Real h_vapour(Real tk, const std::vector<Real>& comp) const {
-    Real h = 0;
-    mix_.enthalpy(props::Phase::Vapour, tk, s_.p, comp, h);
-    return h;
-  }
-  std::vector<Real> k_values(Real tk, const std::vector<Real>& xl) const {
-    std::vector<Real> lp(xl.size()), vp(xl.size()), yv(xl);
-    mix_.lnphi(props::Phase::Liquid, tk, s_.p, xl, lp);
-    for (int it = 0; it < 3; ++it) {
-      mix_.lnphi(props::Phase::Vapour, tk, s_.p, yv, vp);
-      Real sum = 0;
-      for (size_t i = 0; i < xl.size(); ++i) sum += yv[i] = std::exp(lp[i] - vp[i]) * xl[i];
-      for (auto& e : yv) e /= sum;
-    }
-    std::vector<Real> k(xl.size());
-    for (size_t i = 0; i < xl.size(); ++i) k[i] = std::exp(lp[i] - vp[i]);
-    return k;
-  }
   // Feed enthalpy flows as the column receives them.
   Real hf_oil() const { return s_.oil * shifted(h_liquid(s_.toil, s_.zoil), s_.zoil); }
   Real hf_gas() const { return s_.gas * shifted(h_vapour(s_.tgas, s_.zgas), s_.zgas); }
@@ -157,10 +80,6 @@ class AbsorberColumn {
   }
   bool reference(Profile& pr) const;
 
-  std::vector<Real> q, wv, wl, p, t, l, v, f, hf, rl, rv, tref, x, y;
-  std::vector<Real> feed_;  // compact by fed stage: stage 1 (oil), stage NSTG (gas)
-  std::vector<Int> ldraw_, vdraw_, nofeed_, ids_;
-
  private:
   template <class Column>
   friend Int run_sumrates(Column& c, Int nmati, Int method);
@@ -170,114 +89,31 @@ class AbsorberColumn {
     HIDLG(1, nc_, ids_.data(), UU_KDXRC1.i(6), z.data(), h, nullptr, work.data());
     return h;
   }
-  void areas() {
-    Int h = 0, off = 0;
-    Int rlen = 400000, ilen = 40000;
-    DMS_ALLOCR(&rlen, &h, &off);
-    DMS_WORK.i(1) = off;
-    DMS_WORK.i(3) = rlen;
-    DMS_ALLOCI(&ilen, &h, &off);
-    DMS_WORK.i(2) = off;
-    const Int n = n_, nc = nc_, no = n * (nc + 3), ni = 4 * n;
-    Int next = 1;
-    auto put = [&](int word, Int len) {
-      KDXR_WUDL03.i(word) = next;
-      next += len;
-    };
-    for (int w : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 86, 87, 89}) put(w, n);
-    for (int w : {13, 17, 18, 19, 20, 82}) put(w, nc * n);
-    for (int w : {22, 23, 24, 25}) put(w, no);
-    for (int w : {26, 27, 28, 29}) put(w, ni);
-    put(30, ni * ni);
-    put(72, no * no);
-    UU_KDXRC1.i(8) = next;
-    KDXR_WUDL03.i(14) = 1;
-    KDXR_WUDL03.i(83) = 1 + n;
-  }
   void records() {
-    const Int n = n_;
-    const Real ft = total_feed();
-    TPSR_RD3X1.i(1) = nc_;
-    TPSR_RD3X1.i(2) = n;
-    DMS_NCOMP.i(1) = nc_;
+    shared_records(total_feed());
     auto& c1 = UU_KDXRC1;
     c1.i(2) = 22;  // both end duties given (zero): no product rate
     c1.i(3) = 8;   // neither condenser nor reboiler
-    c1.i(5) = 4;
-    c1.i(11) = n;  // ln S of every stage
-    c1.i(12) = n * (nc_ + 3);
-    c1.i(15) = n - 1;
-    c1.i(16) = n - 2;
+    c1.i(11) = n_;  // ln S of every stage
+    c1.i(12) = n_ * (nc_ + 3);
     auto& c2 = UU_KDXRC2;
-    c2.i(1) = 60;
-    c2.i(2) = 30;
     c2.i(3) = 1;
     c2.i(16) = 1;
     c2.i(17) = 2;  // cold start: passes 0..2, the base-K model alone in pass 0
     c2.i(18) = 0;
     c2.i(20) = 20;
     auto& c7 = UU_KDXRC7;
-    c7.r(1) = 1e-8;
-    c7.r(2) = 1e-10;
-    c7.r(3) = 1e-4;
-    c7.r(5) = 1e-2;
-    c7.r(6) = 1e-10;
-    c7.r(10) = 0.0;
-    c7.r(11) = 0.5;
-    c7.r(16) = 1.0;
-    c7.r(18) = 0.99;
-    c7.r(19) = 3.0;
-    c7.r(20) = 1.0;
-    c7.r(23) = 1e-3;
-    c7.r(24) = 0.1;
-    c7.r(25) = 1e35;
-    c7.r(27) = 1e-5;
     c7.r(28) = 1e-12;
     c7.r(29) = 1e-6;
     c7.r(32) = 100.0;
-    KDXR_KDXRC8.set(2, true);
     KDXR_KDXRC8.set(3, true);
     KDXR_KDXRC8.set(9, s_.reference_enthalpies);
-    auto& sp = KDXR_KDXRC4;
-    for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
-    sp.r(1) = 1.0;  // the top product is all vapour
-    auto& c5 = KDXR_KDXRC5;
-    c5.r(1) = c5.r(2) = 1e35;
-    c5.r(3) = c5.r(4) = c5.r(13) = ft;
-    const Real fl = c7.r(27);
-    c5.r(6) = c5.r(7) = fl * ft;
-    c5.r(10) = 1000.0 * ft;
-    c5.r(11) = ft / fl;
-    for (int w = 1; w <= 6; ++w) KDXR_KDXC14.r(w) = fl * ft;
-    ZMTH_KDXRC3.i(15) = 4;
-    Word* rp = DMS_PLEX + (DMS_WORK.i(1) - 1);
-    for (Int j = 1; j <= n; ++j) {
-      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(86) - 1)[j - 1] = fl * ft;
-      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(87) - 1)[j - 1] = fl * ft;
-      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(89) - 1)[j - 1] = 1e3 * ft;
-    }
+    KDXR_KDXRC4.r(1) = 1.0;  // the top product is all vapour
   }
   void arrays() {
     const size_t n = static_cast<size_t>(n_), nc = static_cast<size_t>(nc_);
-    for (auto* a : {&q, &wv, &wl, &p, &t, &l, &v, &f, &hf, &tref}) a->assign(n, 0.0);
-    rl.assign(n, 1.0);
-    rv.assign(n, 1.0);
-    s53_.assign(n, 0.0);
-    x.assign(nc * n, 0.0);
-    y.assign(nc * n, 0.0);
-    opt_.assign(6 * (n + 1), 0);
-    vdraw_.assign(n, 0);
-    ldraw_.assign(n, 0);
-    nofeed_.assign(n, -1);
-    ids_.resize(nc);
-    mw_.resize(nc);
-    ftot_.resize(nc);
-    feed_.assign(2 * nc, 0.0);
-    intv_.assign(2500, 0);
-    realv_.assign(2500, 0.0);
+    shared_arrays(2 * nc);
     for (size_t i = 0; i < nc; ++i) {
-      ids_[i] = static_cast<Int>(i + 1);
-      mw_[i] = mix_.mw(static_cast<int>(i));
       ftot_[i] = feed_of(static_cast<Int>(i + 1));
       feed_[i] = s_.oil * s_.zoil[i];
       feed_[nc + i] = s_.gas * s_.zgas[i];
@@ -288,7 +124,6 @@ class AbsorberColumn {
     hf[0] = hf_oil();
     hf[n - 1] = hf_gas();
     KDXR_KDXRC5.r(5) = hf[0] + hf[n - 1];
-    for (auto& e : p) e = s_.p;
     vdraw_[0] = ldraw_[n - 1] = -1;
   }
   // The oil takes up a tenth of the gas on its way down; the gas keeps the rest.
@@ -318,11 +153,6 @@ class AbsorberColumn {
   }
 
   AbsorberSpec s_;
-  props::Mixture mix_;
-  Int n_ = 0, nc_ = 0;
-  Word blockid_[2]{};
-  std::vector<Real> s53_, mw_, ftot_, realv_;
-  std::vector<Int> opt_, intv_;
 };
 
 namespace detail {
