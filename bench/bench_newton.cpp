@@ -56,8 +56,10 @@ struct System {
     ok = pr.status == 0 && pr.entries == nnz;
   }
   bool residual() { return e.residual(f) == 0; }
+  // The derivative arrays are kept between evaluations, as CMBALJ keeps them.
+  kdx::cmb::StageDerivs d;
   bool jacobian() {
-    kdx::cmb::StageDerivs d;
+    d.restart();
     if (e.properties(&d) != 0) return false;
     return kdx::cmb::jacobian(e.layout(), e.sh, e.ls, e.st, d, kdx::RVec(jac.data(), nnz)).status == 0;
   }

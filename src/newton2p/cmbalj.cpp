@@ -3,7 +3,8 @@
 // Inputs: the column state and properties, located through the records from the four bases.
 // Outputs: the value list (NNZ of the dimensions), KDXR_RDREA8 word 1 the entries written.
 // Status: 1 when the entries differ from the dimensions; a failed property evaluation's negative
-// status; kNotBuilt for rows not built yet. Kept state: none.
+// status; kNotBuilt for rows not built yet. Kept state: the derivative arrays' storage, emptied
+// at every call (none of their values outlives it).
 #include <vector>
 
 #include "engine/uu/uu.h"
@@ -13,6 +14,16 @@
 #include "src/shared/not_built.h"
 
 namespace kdx {
+namespace {
+
+struct State {
+  cmb::StageDerivs d;
+};
+State st;
+
+}  // namespace
+
+void reset_cmbalj() { st = State{}; }
 
 void CMBALJ(Real* x, Real* jac, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Int*, Word*, Int*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
@@ -23,15 +34,16 @@ void CMBALJ(Real* x, Real* jac, Real*, Int*, Int*, Real*, Real*, Real*, Real*, R
   const cmb::Shape sh = cmb::Shape::read();
   const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));
   const cmb::Layout lay(sh, ls);
-  cmb::EqState st;
+  cmb::EqState es;
   std::vector<Real> solids;
-  cmb::StageDerivs d;
-  const Int s = cmb::evaluate_stages("CMBALJ", sh, intv, realv, iwork, rwork, x, st, solids, &d);
+  cmb::StageDerivs& d = st.d;
+  d.restart();
+  const Int s = cmb::evaluate_stages("CMBALJ", sh, intv, realv, iwork, rwork, x, es, solids, &d);
   if (s != 0) {
     status = s;
     return;
   }
-  const cmb::WalkResult r = cmb::jacobian(lay, sh, ls, st, d, RVec(jac, UU_RDREA2.i(2)));
+  const cmb::WalkResult r = cmb::jacobian(lay, sh, ls, es, d, RVec(jac, UU_RDREA2.i(2)));
   if (r.status != 0) status = r.status;
 }
 

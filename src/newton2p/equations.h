@@ -170,6 +170,9 @@ struct StageDerivs {
   // temperature and pressure slopes of the molar volumes (nstg).
   std::vector<Real> vbarV, vbarL, dVmdT, dVmdP, dVldT, dVldP;
   void size(Int n_c, Int n_stg);
+  // Every array emptied with its storage kept, so that the next Jacobian's property pass sizes
+  // them again without allocating (several MB a Newton iteration on a wide column).
+  void restart();
   Real& dkl(Int i, Int m, Int j) { return dKdl[idx3(i, m, j)]; }
   Real& dkv(Int i, Int m, Int j) { return dKdv[idx3(i, m, j)]; }
   Real& dkvl(Int i, Int m, Int j) { return dKVdl[idx3(i, m, j)]; }

@@ -194,6 +194,8 @@ void CMBALJ(Real* x, Real* jac, Real* rdreac_28, Int* rdindx_20, Int* rdreac_14,
             Real* rdslv2_17, Real* rdslv2_33, Real* rdwork_53, Real* rdreac_27, Real* rdreac_27b, Real* rdslv2_21,
             Real* rdslv2_22, Int* rdreac_30, Int* rdwork_57, IVec intv, RVec realv, Int* iwork, Real* rwork,
             Real* rdwork_101, Int& status, Word* kin1, Word* kin2);
+// Frees the derivative storage CMBALJ keeps from one call to the next.
+void reset_cmbalj();
 
 // Order of the equations for the sparse solver with its stage-block marks.
 void CMBALO(Int* rdreac_10, Int* rdreac_12, Int* rdindx_48, Int* order);

@@ -42,6 +42,16 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   dcudt.clear();
 }
 
+void StageDerivs::restart() {
+  // A member added to the record must be emptied here too.
+  static_assert(sizeof(StageDerivs) == 27 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + sizeof(Real));
+  for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
+                  &dcudt, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &vbarV, &vbarL, &dVmdT, &dVmdP,
+                  &dVldT, &dVldP})
+    a->clear();
+  nc = 0, nstg = 0, dhsubdT = 0.0;
+}
+
 // The reflux's temperature: fixed (option 1) or the condenser's temperature less the degrees of
 // subcooling.
 Real subcooled_temperature(Real t1) { return UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t1 - KDXR_KDXRC5.r(kdxrc5::DTSUB); }
