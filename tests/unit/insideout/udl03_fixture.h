@@ -21,6 +21,21 @@ struct ColumnSpec {
   bool log_form = true;  // STANDARD; NONIDEAL takes the linear form
 };
 
+// Product estimates of the column: a sharp split of the components in list order (lightest
+// first), blended with the feed so that every component is present on every stage.
+inline void product_estimates(const ColumnSpec& s, std::vector<Real>& xd, std::vector<Real>& xb) {
+  const Real b = s.feed - s.d;
+  xd.assign(s.z.size(), 0.0);
+  xb.assign(s.z.size(), 0.0);
+  Real room = s.d;
+  for (size_t i = 0; i < xd.size(); ++i) {
+    const Real fi = s.feed * s.z[i], top = std::min(room, fi);
+    room -= top;
+    xd[i] = 0.8 * top / s.d + 0.2 * s.z[i];
+    xb[i] = 0.8 * (fi - top) / b + 0.2 * s.z[i];
+  }
+}
+
 class DriverColumn : public HandColumn {
  public:
   // The column; false with a message in `error` when the property method cannot be loaded.
@@ -115,16 +130,8 @@ class DriverColumn : public HandColumn {
   void profiles() {
     const Int n = n_;
     const Real b = s_.feed - s_.d, lr = s_.rr * s_.d;
-    // Product estimates: a sharp split of the components in list order (lightest first), blended
-    // with the feed so that every component is present on every stage.
-    std::vector<Real> xd(static_cast<size_t>(nc_)), xb(static_cast<size_t>(nc_));
-    Real room = s_.d;
-    for (size_t i = 0; i < xd.size(); ++i) {
-      const Real fi = s_.feed * s_.z[i], top = std::min(room, fi);
-      room -= top;
-      xd[i] = 0.8 * top / s_.d + 0.2 * s_.z[i];
-      xb[i] = 0.8 * (fi - top) / b + 0.2 * s_.z[i];
-    }
+    std::vector<Real> xd, xb;
+    product_estimates(s_, xd, xb);
     const Real ttop = bubble(xd), tbot = bubble(xb);
     for (Int j = 1; j <= n; ++j) {
       const Real w = static_cast<Real>(j - 1) / static_cast<Real>(n - 1);

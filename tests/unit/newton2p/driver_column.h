@@ -254,14 +254,8 @@ class NewtonDriverColumn {
 
   void profiles() {
     const Real b = s.feed - s.d, lr = s.rr * s.d;
-    std::vector<Real> xd(static_cast<size_t>(nc)), xb(static_cast<size_t>(nc));
-    Real room = s.d;
-    for (size_t i = 0; i < xd.size(); ++i) {
-      const Real fi = s.feed * s.z[i], top = std::min(room, fi);
-      room -= top;
-      xd[i] = 0.8 * top / s.d + 0.2 * s.z[i];
-      xb[i] = 0.8 * (fi - top) / b + 0.2 * s.z[i];
-    }
+    std::vector<Real> xd, xb;
+    iotest::product_estimates(s, xd, xb);
     const Real ttop = bubble(xd), tbot = bubble(xb);
     Real* tref = wr(KDXR_RDWORK.i(7));
     for (Int j = 1; j <= n; ++j) {
