@@ -1,5 +1,6 @@
 // Inside of a loaded mixture, shared by the property-method files of this folder only.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "engine/props/thermo.h"
 
 namespace kdx::props::detail {
+
+struct ElecData;  // an attached chemistry (electrolyte.cpp)
 
 struct MixtureData {
   std::vector<const Compound*> c;
@@ -17,6 +20,7 @@ struct MixtureData {
   // Binary parameters, row-major [i * nc + j].
   std::vector<double> pa, pb, alpha;         // NRTL tau_ij = a + b/T; Wilson/UNIQUAC ln(Lambda|tau)_ij = a + b/T
   std::vector<double> kij;                   // cubic equations of state
+  std::shared_ptr<const ElecData> elec;      // attached chemistry: the liquid is speciated
   int nc() const { return static_cast<int>(c.size()); }
   bool activity() const {
     return method == Method::Nrtl || method == Method::Wilson || method == Method::Uniquac;
@@ -29,6 +33,14 @@ struct MixtureData {
 void activity(const MixtureData& m, double T, const double* x, double* lng, double* dT, double* dn);
 // Excess enthalpy -R T^2 sum x_i d ln(gamma_i)/dT (J/kmol) and its temperature derivative.
 void excess_enthalpy(const MixtureData& m, double T, const double* x, double& hE, double& hE_T);
+
+// The liquid of a mixture with an attached chemistry (electrolyte.cpp): ln phi of the apparent
+// components with d/dT, d/dP, d/dn_j (column-major), the enthalpy with dh/dT and the partial
+// molar enthalpies, the entropy with ds/dT. Any output may be null; returns 0 or a negative status.
+int elec_lnphi(const MixtureData& m, double T, double P, const double* x, double* lnphi, double* dT, double* dP,
+               double* dn);
+int elec_enthalpy(const MixtureData& m, double T, const double* x, double& h, double* dT, double* dx);
+int elec_entropy(const MixtureData& m, double T, double P, const double* x, double& s, double* dT);
 
 // Cubic equation of state for a phase at T, P, x (normalised). lnphi d/dT, d/dP, d/dn_j (column-major).
 // Returns 0 or a negative status.

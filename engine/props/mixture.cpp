@@ -287,6 +287,7 @@ int Mixture::lnphi(Phase ph, double T, double P, std::span<const double> x, std:
   double* pP = dP.empty() ? nullptr : dP.data();
   double* pn = dn.empty() ? nullptr : dn.data();
   if (d_->eos()) return detail::eos_lnphi(*d_, ph, T, P, xn.data(), out.data(), pT, pP, pn);
+  if (ph == Phase::Liquid && d_->elec) return detail::elec_lnphi(*d_, T, P, xn.data(), out.data(), pT, pP, pn);
   if (ph == Phase::Vapour) {   // ideal gas
     std::fill_n(out.begin(), n, 0.0);
     if (pT) std::fill_n(pT, n, 0.0);
@@ -320,6 +321,8 @@ int Mixture::enthalpy(Phase ph, double T, double P, std::span<const double> x, d
   if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
   const int n = nc();
   if (too_small(dx, static_cast<size_t>(n))) return kBadSize;
+  if (ph == Phase::Liquid && d_->elec && !d_->eos())
+    return detail::elec_enthalpy(*d_, T, xn.data(), h, dT, dx.empty() ? nullptr : dx.data());
   double hh = 0, cp = 0;
   std::vector<double> hi(n);
   for (int i = 0; i < n; ++i) {
@@ -370,6 +373,7 @@ int Mixture::entropy(Phase ph, double T, double P, std::span<const double> x, do
   std::vector<double> xn;
   if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
   const int n = nc();
+  if (ph == Phase::Liquid && d_->elec && !d_->eos()) return detail::elec_entropy(*d_, T, P, xn.data(), s, dT);
   double ss = 0, ds = 0;
   for (int i = 0; i < n; ++i) {
     ss += xn[i] * detail::s_ig(*d_->c[i], T) - kR * xlogx(xn[i]);

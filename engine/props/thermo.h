@@ -33,6 +33,7 @@ enum class Method { Ideal, PengRobinson, RkSoave, Nrtl, Wilson, Uniquac };
 namespace detail {
 struct MixtureData;
 }
+struct Chemistry;  // electrolyte.h
 
 // Binary parameters a user gives for one method, overriding the databank pair by pair. i and j
 // are 0-based positions in the component list. Activity methods: a_ij, a_ji, b_ij, b_ji (b in K)
@@ -110,6 +111,7 @@ class Mixture {   // a component list and a property method, loaded from the dat
  private:
   friend int load(const std::vector<std::string>&, const std::string&, const UserParameters&, Mixture&,
                   std::string&);
+  friend int attach_chemistry(Mixture&, const Chemistry&, std::string&);
   std::shared_ptr<const detail::MixtureData> d_;
 };
 

@@ -1,0 +1,588 @@
+// Aqueous electrolyte chemistry: the speciation of a liquid and the apparent-component liquid
+// (fugacities, enthalpy, entropy) that the column and the flashes see.
+//
+// Speciation solves, in the logarithms y = ln n of the true species amounts, the mass-action
+// laws of the active reactions and saturated salts together with the conservation of every
+// quantity the reactions leave unchanged (the left null space of the stoichiometry, which holds
+// the element and charge balances), so that a solution balances by construction and by residual.
+// Activity coefficients are lagged one Newton step (the Jacobian is that of the ideal solution).
+// Salts enter by an active set: a salt is added where the liquid is supersaturated and dropped
+// where its solid amount would turn negative.
+#include "engine/props/electrolyte.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/props/mixdata.h"
+
+namespace kdx::props {
+
+double LnK::operator()(double T) const { return a + b / T + c * std::log(T) + d * T; }
+double LnK::dT(double T) const { return -b / (T * T) + c / T + d; }
+
+namespace {
+
+std::string upper(std::string s) {
+  for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// Atomic weights: IUPAC 2013 conventional values.
+const Ion kIons[] = {
+    {"H+", 1, 1.008},       {"OH-", -1, 17.007},    {"NH4+", 1, 18.039},   {"HS-", -1, 33.07},
+    {"S--", -2, 32.06},     {"HCO3-", -1, 61.016},  {"CO3--", -2, 60.008}, {"NH2COO-", -1, 60.032},
+    {"NA+", 1, 22.990},     {"CL-", -1, 35.45},     {"K+", 1, 39.098},     {"CA++", 2, 40.078},
+    {"SO4--", -2, 96.06},   {"HSO4-", -1, 97.068},
+};
+
+}  // namespace
+
+const Ion* find_ion(const std::string& name) {
+  const std::string u = upper(name);
+  for (const Ion& i : kIons)
+    if (u == i.name) return &i;
+  return nullptr;
+}
+
+double debye_huckel_a(double T) {
+  const double t = T - 273.15;
+  const double eps = 87.740 - 0.40008 * t + 9.398e-4 * t * t - 1.410e-6 * t * t * t;
+  // Water density, g/cm3 (Kell's form is not needed at the accuracy of the Davies law).
+  const double rho = 1.0 - 4.5e-6 * (t - 4.0) * (t - 4.0);
+  return 1.82483e6 * std::sqrt(std::max(rho, 0.5)) / std::pow(eps * T, 1.5);
+}
+
+double davies_lngamma(int z, double I, double T) {
+  if (z == 0 || I <= 0) return 0.0;
+  const double s = std::sqrt(I);
+  return -std::log(10.0) * debye_huckel_a(T) * z * z * (s / (1.0 + s) - 0.3 * I);
+}
+
+namespace detail {
+
+// A chemistry compiled against a mixture's component list.
+struct ElecData {
+  Chemistry chem;
+  int nc = 0, ns = 0, nr = 0, nsalt = 0, water = -1;
+  double mw_water = 18.015;
+  std::vector<std::string> names;
+  std::vector<int> charge;
+  std::vector<double> mw;
+  std::vector<double> nu;      // ns x (nr + nsalt), column-major
+  std::vector<LnK> lnk;        // nr + nsalt
+  std::vector<int> henry;      // per component: index into chem.henry, -1 none
+};
+
+}  // namespace detail
+
+using detail::ElecData;
+using detail::MixtureData;
+
+namespace {
+
+struct Work {
+  const MixtureData& m;
+  const ElecData& e;
+  double T;
+  std::vector<double> n0;
+  std::vector<char> present;   // species
+  std::vector<char> rx;        // reactions active
+  std::vector<char> salt;      // salts saturated
+};
+
+double nu_of(const ElecData& e, int i, int r) { return e.nu[size_t(r) * e.ns + i]; }
+
+// Which species and reactions can exist: those reached from the apparent species present by
+// reactions one side of which is wholly present.
+void closure(Work& w) {
+  const ElecData& e = w.e;
+  w.present.assign(e.ns, 0);
+  for (int i = 0; i < e.nc; ++i) w.present[i] = w.n0[i] > 0;
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int r = 0; r < e.nr; ++r) {
+      bool lhs = true, rhs = true;
+      for (int i = 0; i < e.ns; ++i) {
+        const double v = nu_of(e, i, r);
+        if (v < 0 && !w.present[i]) lhs = false;
+        if (v > 0 && !w.present[i]) rhs = false;
+      }
+      if (!lhs && !rhs) continue;
+      for (int i = 0; i < e.ns; ++i)
+        if (nu_of(e, i, r) != 0 && !w.present[i]) w.present[i] = 1, changed = true;
+    }
+  }
+  w.rx.assign(e.nr, 0);
+  for (int r = 0; r < e.nr; ++r) {
+    bool all = true;
+    for (int i = 0; i < e.ns; ++i)
+      if (nu_of(e, i, r) != 0 && !w.present[i]) all = false;
+    w.rx[r] = all;
+  }
+  w.salt.assign(e.nsalt, 0);
+}
+
+// Activity coefficients of every species at true amounts n, for activities a = x gamma (water)
+// and a = x (1000/MW_w) gamma (solutes and ions: the molality scale at infinite dilution in
+// water, on mole fractions so that the ideal part obeys Gibbs-Duhem). Ions by Davies; water
+// carries the Davies law's own osmotic term, from the excess Gibbs energy W Phi(I) with
+// W the kilograms of water, so that the whole obeys Gibbs-Duhem. Molecular species keep the
+// mixture's model over the molecular species, the solutes referred to infinite dilution in
+// water; lngx receives that model's mole-fraction scale (for their fugacities).
+void gammas(const Work& w, const std::vector<double>& n, std::vector<double>& lng, std::vector<double>& lngx,
+            double& I) {
+  const ElecData& e = w.e;
+  const double kgw = n[e.water] * e.mw_water / 1000.0;  // thousands of kg of water
+  I = 0;
+  for (int i = e.nc; i < e.ns; ++i) I += 0.5 * n[i] / kgw * e.charge[i] * e.charge[i];
+  lng.assign(e.ns, 0.0);
+  lngx.assign(e.nc, 0.0);
+  for (int i = e.nc; i < e.ns; ++i) lng[i] = davies_lngamma(e.charge[i], I, w.T);
+  if (I > 0) {
+    // ln gamma_w = (MW_w/1000) 2 (int_0^I f - I f(I)), f the Davies law per unit z^2.
+    const double alpha = std::log(10.0) * debye_huckel_a(w.T), r = std::sqrt(I);
+    const double f = davies_lngamma(1, I, w.T);
+    const double intf = -alpha * (I - 2 * r + 2 * std::log1p(r) - 0.15 * I * I);
+    lng[e.water] = e.mw_water / 1000.0 * 2.0 * (intf - I * f);
+  }
+  if (!w.m.activity()) return;
+  std::vector<double> x(e.nc), ref(e.nc, 0.0), lref(e.nc);
+  double s = 0;
+  for (int i = 0; i < e.nc; ++i) s += n[i];
+  for (int i = 0; i < e.nc; ++i) x[i] = n[i] / s;
+  detail::activity(w.m, w.T, x.data(), lngx.data(), nullptr, nullptr);
+  ref[e.water] = 1.0;
+  detail::activity(w.m, w.T, ref.data(), lref.data(), nullptr, nullptr);
+  for (int i = 0; i < e.nc; ++i) lng[i] += i == e.water ? lngx[i] : lngx[i] - lref[i];
+}
+
+// ln activity of species i.
+double ln_act(const ElecData& e, const std::vector<double>& n, const std::vector<double>& lng, double ntot, int i) {
+  const double lx = std::log(std::max(n[i], 1e-300) / ntot);
+  return i == e.water ? lx + lng[i] : lx + std::log(1000.0 / e.mw_water) + lng[i];
+}
+
+struct System {
+  std::vector<int> sp;     // active species
+  std::vector<int> rows;   // active reactions then saturated salts (row numbers into nu)
+  std::vector<int> solids; // saturated salts
+  Eigen::MatrixXd C;       // conservation rows over [species, solids]
+  Eigen::VectorXd b, scale;
+};
+
+System build(const Work& w) {
+  const ElecData& e = w.e;
+  System s;
+  for (int i = 0; i < e.ns; ++i)
+    if (w.present[i]) s.sp.push_back(i);
+  for (int r = 0; r < e.nr; ++r)
+    if (w.rx[r]) s.rows.push_back(r);
+  for (int k = 0; k < e.nsalt; ++k)
+    if (w.salt[k]) s.solids.push_back(k), s.rows.push_back(e.nr + k);
+  const int na = int(s.sp.size()), nq = int(s.solids.size());
+  Eigen::MatrixXd N = Eigen::MatrixXd::Zero(na + nq, Eigen::Index(s.rows.size()));
+  for (size_t c = 0; c < s.rows.size(); ++c) {
+    for (int a = 0; a < na; ++a) N(a, Eigen::Index(c)) = nu_of(e, s.sp[a], s.rows[c]);
+  }
+  for (int q = 0; q < nq; ++q) N(na + q, Eigen::Index(s.rows.size() - nq + q)) = -1.0;  // the solid dissolves
+  Eigen::FullPivLU<Eigen::MatrixXd> lu(N.transpose());
+  s.C = lu.kernel().transpose();
+  if (N.cols() == 0) s.C = Eigen::MatrixXd::Identity(na + nq, na + nq);
+  s.b = Eigen::VectorXd::Zero(s.C.rows());
+  s.scale = Eigen::VectorXd::Zero(s.C.rows());
+  double total = 0;
+  for (int i = 0; i < e.nc; ++i) total += w.n0[i];
+  for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
+    double sc = 0;
+    for (int a = 0; a < na; ++a) {
+      const double n0 = s.sp[a] < e.nc ? w.n0[s.sp[a]] : 0.0;
+      s.b(j) += s.C(j, a) * n0;
+      sc += std::fabs(s.C(j, a)) * n0;
+    }
+    s.scale(j) = std::max(sc, 1e-8 * total);
+  }
+  return s;
+}
+
+// Residuals of the system at species amounts n and solids sol; conv says whether every row
+// meets its tolerance.
+Eigen::VectorXd residual(const Work& w, const System& s, const std::vector<double>& n, const std::vector<double>& sol,
+                         const std::vector<double>& lng, bool* conv) {
+  const ElecData& e = w.e;
+  const int na = int(s.sp.size()), nq = int(s.solids.size());
+  const int nrow = int(s.rows.size());
+  Eigen::VectorXd F(nrow + s.C.rows());
+  double ntot = 0;
+  for (int i = 0; i < e.ns; ++i) ntot += n[i];
+  bool ok = true;
+  for (int c = 0; c < nrow; ++c) {
+    const int r = s.rows[c];
+    double v = e.lnk[r](w.T);
+    for (int a = 0; a < na; ++a) {
+      const double nu = nu_of(e, s.sp[a], r);
+      if (nu != 0) v -= nu * ln_act(e, n, lng, ntot, s.sp[a]);
+    }
+    F(c) = v;
+    if (std::fabs(v) > 1e-10) ok = false;
+  }
+  for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
+    double v = -s.b(j), mag = std::fabs(s.b(j));
+    for (int a = 0; a < na; ++a) v += s.C(j, a) * n[s.sp[a]], mag += std::fabs(s.C(j, a) * n[s.sp[a]]);
+    for (int q = 0; q < nq; ++q) v += s.C(j, na + q) * sol[s.solids[q]], mag += std::fabs(s.C(j, na + q) * sol[s.solids[q]]);
+    F(nrow + j) = v / s.scale(j);
+    if (std::fabs(v) > 1e-12 * mag + 1e-300) ok = false;
+  }
+  if (conv) *conv = ok;
+  return F;
+}
+
+Eigen::MatrixXd jacobian(const Work& w, const System& s, const std::vector<double>& n) {
+  const ElecData& e = w.e;
+  const int na = int(s.sp.size()), nq = int(s.solids.size()), nrow = int(s.rows.size());
+  Eigen::MatrixXd J = Eigen::MatrixXd::Zero(nrow + s.C.rows(), na + nq);
+  double ntot = 0;
+  for (int i = 0; i < e.ns; ++i) ntot += n[i];
+  for (int c = 0; c < nrow; ++c) {
+    const int r = s.rows[c];
+    for (int a = 0; a < na; ++a) {
+      const double nu = nu_of(e, s.sp[a], r);
+      if (nu == 0) continue;
+      for (int k = 0; k < na; ++k) J(c, k) -= nu * ((k == a ? 1.0 : 0.0) - n[s.sp[k]] / ntot);
+    }
+  }
+  for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
+    for (int a = 0; a < na; ++a) J(nrow + j, a) = s.C(j, a) * n[s.sp[a]] / s.scale(j);
+    for (int q = 0; q < nq; ++q) J(nrow + j, na + q) = s.C(j, na + q) / s.scale(j);
+  }
+  return J;
+}
+
+// Newton on the active set; n and sol hold the start and receive the solution.
+int solve(const Work& w, const System& s, std::vector<double>& n, std::vector<double>& sol, std::vector<double>& lng,
+          int& iters) {
+  const int na = int(s.sp.size()), nq = int(s.solids.size());
+  std::vector<double> lngx;
+  double I = 0;
+  gammas(w, n, lng, lngx, I);
+  bool conv = false;
+  Eigen::VectorXd F = residual(w, s, n, sol, lng, &conv);
+  for (int it = 0; it < 200 && !conv; ++it, ++iters) {
+    const Eigen::MatrixXd J = jacobian(w, s, n);
+    Eigen::VectorXd dx = J.fullPivLu().solve(-F);
+    if (!dx.allFinite()) return kNotConverged;
+    double big = 0;
+    for (int a = 0; a < na; ++a) big = std::max(big, std::fabs(dx(a)));
+    double lam = big > 3.0 ? 3.0 / big : 1.0;
+    const double f0 = F.squaredNorm();
+    std::vector<double> nt = n, st = sol;
+    for (int tries = 0; tries < 30; ++tries, lam *= 0.5) {
+      for (int a = 0; a < na; ++a) nt[s.sp[a]] = n[s.sp[a]] * std::exp(lam * dx(a));
+      for (int q = 0; q < nq; ++q) st[s.solids[q]] = sol[s.solids[q]] + lam * dx(na + q);
+      gammas(w, nt, lng, lngx, I);
+      Eigen::VectorXd Ft = residual(w, s, nt, st, lng, &conv);
+      if (Ft.squaredNorm() < f0 || tries == 29 || conv) {
+        F = Ft;
+        break;
+      }
+    }
+    n = nt;
+    sol = st;
+  }
+  gammas(w, n, lng, lngx, I);
+  residual(w, s, n, sol, lng, &conv);
+  return conv ? kOk : kNotConverged;
+}
+
+const ElecData* elec_of(const MixtureData* d) { return d ? d->elec.get() : nullptr; }
+
+}  // namespace
+
+namespace detail {
+int speciate_data(const MixtureData* d, double T, std::span<const double> x, Speciation& out) {
+  out = Speciation{};
+  const ElecData* e = elec_of(d);
+  if (!e) return kNoData;
+  if (!(T > 0) || !std::isfinite(T)) return kBadState;
+  if (int(x.size()) < e->nc) return kBadSize;
+  Work w{*d, *e, T, {}, {}, {}, {}};
+  w.n0.assign(x.begin(), x.begin() + e->nc);
+  for (double v : w.n0)
+    if (!(v >= 0) || !std::isfinite(v)) return kBadComposition;
+  if (w.n0[e->water] <= 0) return kNoWater;
+  closure(w);
+  std::vector<double> n(e->ns, 0.0), sol(e->nsalt, 0.0), lng;
+  const double start = 1e-7 * w.n0[e->water] * e->mw_water / 1000.0;  // molality 1e-7
+  for (int i = 0; i < e->ns; ++i)
+    if (w.present[i]) n[i] = i < e->nc && w.n0[i] > 0 ? w.n0[i] : start;
+  int st = kOk;
+  for (int pass = 0; pass < 2 * e->nsalt + 1; ++pass) {
+    const System s = build(w);
+    st = solve(w, s, n, sol, lng, out.iterations);
+    if (st != kOk) break;
+    // Active set: drop a solid that would dissolve more than exists, add a supersaturated salt.
+    bool changed = false;
+    for (int k = 0; k < e->nsalt; ++k) {
+      if (w.salt[k] && sol[k] < 0) {
+        w.salt[k] = 0, sol[k] = 0, changed = true;
+        for (int i = 0; i < e->ns; ++i) n[i] = std::max(n[i], 0.0);
+        continue;
+      }
+      if (w.salt[k]) continue;
+      bool ok = true;
+      double si = -e->lnk[e->nr + k](T), ntot = 0;
+      for (int i = 0; i < e->ns; ++i) ntot += n[i];
+      for (int i = 0; i < e->ns; ++i) {
+        const double v = nu_of(*e, i, e->nr + k);
+        if (v == 0) continue;
+        if (!w.present[i]) ok = false;
+        else si += v * ln_act(*e, n, lng, ntot, i);
+      }
+      if (ok && si > 1e-9) w.salt[k] = 1, changed = true;
+    }
+    if (!changed) break;
+  }
+  if (st != kOk) return st;
+  out.n = n;
+  out.lngamma = lng;
+  out.solid = sol;
+  std::vector<double> lngx;
+  gammas(w, n, out.lngamma, lngx, out.ionic_strength);
+  // Extents: the least-squares reading of n - n0 on the reactions and salts.
+  const int nrow = e->nr + e->nsalt;
+  Eigen::MatrixXd N(e->ns + e->nsalt, nrow);
+  Eigen::VectorXd dn(e->ns + e->nsalt);
+  for (int r = 0; r < nrow; ++r) {
+    for (int i = 0; i < e->ns; ++i) N(i, r) = nu_of(*e, i, r);
+    for (int k = 0; k < e->nsalt; ++k) N(e->ns + k, r) = r == e->nr + k ? -1.0 : 0.0;
+  }
+  for (int i = 0; i < e->ns; ++i) dn(i) = n[i] - (i < e->nc ? w.n0[i] : 0.0);
+  for (int k = 0; k < e->nsalt; ++k) dn(e->ns + k) = sol[k];
+  const Eigen::VectorXd xi = N.colPivHouseholderQr().solve(dn);
+  out.extent.assign(xi.data(), xi.data() + nrow);
+  for (int i = e->nc; i < e->ns; ++i)
+    if (e->names[i] == "H+" && n[i] > 0) {
+      double ntot = 0;
+      for (double v : n) ntot += v;
+      out.ph = -ln_act(*e, n, out.lngamma, ntot, i) / std::log(10.0);
+    }
+  return kOk;
+}
+}  // namespace detail
+
+int speciate(const Mixture& mix, double T, std::span<const double> x, Speciation& out) {
+  return detail::speciate_data(mix.data(), T, x, out);
+}
+
+int attach_chemistry(Mixture& m, const Chemistry& chem, std::string& error) {
+  const MixtureData* d = m.data();
+  if (!d) {
+    error = "no components for the chemistry";
+    return kNoMixture;
+  }
+  if (d->eos()) {
+    error = "chemistry " + chem.name + " needs an activity-coefficient or IDEAL property method";
+    return kBadChemistry;
+  }
+  auto e = std::make_shared<ElecData>();
+  e->chem = chem;
+  e->nc = d->nc();
+  e->water = m.water();
+  if (e->water < 0) {
+    error = "chemistry " + chem.name + " needs WATER among the components";
+    return kNoWater;
+  }
+  e->mw_water = d->c[e->water]->mw;
+  for (int i = 0; i < e->nc; ++i) {
+    e->names.push_back(upper(d->c[i]->name));
+    e->charge.push_back(0);
+    e->mw.push_back(d->c[i]->mw);
+  }
+  for (const Ion& ion : chem.ions) {
+    e->names.push_back(upper(ion.name));
+    e->charge.push_back(ion.charge);
+    e->mw.push_back(ion.mw);
+  }
+  e->ns = int(e->names.size());
+  e->nr = int(chem.reactions.size());
+  e->nsalt = int(chem.salts.size());
+  e->nu.assign(size_t(e->ns) * (e->nr + e->nsalt), 0.0);
+  auto index = [&](const std::string& name) {
+    const std::string u = upper(name);
+    for (int i = 0; i < e->ns; ++i)
+      if (e->names[i] == u || (i < e->nc && upper(d->c[i]->cas) == u)) return i;
+    return -1;
+  };
+  auto fill = [&](const Equilibrium& q, int r) {
+    double charge = 0;
+    for (const auto& [name, v] : q.coef) {
+      const int i = index(name);
+      if (i < 0) {
+        error = "chemistry " + chem.name + ": " + name + " is neither a component nor a known ion";
+        return false;
+      }
+      e->nu[size_t(r) * e->ns + i] += v;
+      charge += v * e->charge[i];
+    }
+    if (std::fabs(charge) > 1e-9) {
+      error = "chemistry " + chem.name + ": " + q.id + " does not balance charge";
+      return false;
+    }
+    e->lnk.push_back(q.lnk);
+    return true;
+  };
+  for (int r = 0; r < e->nr; ++r)
+    if (!fill(chem.reactions[r], r)) return kBadChemistry;
+  for (int k = 0; k < e->nsalt; ++k)
+    if (!fill(chem.salts[k], e->nr + k)) return kBadChemistry;
+  e->henry.assign(e->nc, -1);
+  for (size_t h = 0; h < chem.henry.size(); ++h) {
+    const int i = index(chem.henry[h].component);
+    if (i < 0 || i >= e->nc || i == e->water) {
+      error = "chemistry " + chem.name + ": Henry component " + chem.henry[h].component + " is not a solute";
+      return kBadChemistry;
+    }
+    e->henry[i] = int(h);
+  }
+  auto copy = std::make_shared<MixtureData>(*d);
+  copy->elec = e;
+  m.d_ = copy;
+  return kOk;
+}
+
+const Chemistry* chemistry_of(const Mixture& m) {
+  const ElecData* e = elec_of(m.data());
+  return e ? &e->chem : nullptr;
+}
+
+std::vector<std::string> species_names(const Mixture& m) {
+  const ElecData* e = elec_of(m.data());
+  return e ? e->names : std::vector<std::string>{};
+}
+
+std::vector<int> species_charges(const Mixture& m) {
+  const ElecData* e = elec_of(m.data());
+  return e ? e->charge : std::vector<int>{};
+}
+
+std::vector<double> species_stoichiometry(const Mixture& m) {
+  const ElecData* e = elec_of(m.data());
+  return e ? e->nu : std::vector<double>{};
+}
+
+namespace detail {
+
+// ln f of every apparent component of the liquid at T, x (N/m2): water by its activity and
+// vapour pressure, Henry solutes by their molality, the other molecular species by their
+// mole fraction in the true liquid and their vapour pressure.
+int elec_lnf(const MixtureData& m, double T, const double* x, double* lnf) {
+  const ElecData& e = *m.elec;
+  std::vector<double> xx(x, x + e.nc);
+  double tot = 0;
+  for (double v : xx) tot += v;
+  for (double& v : xx) v = std::max(v, 1e-14 * tot);  // an absent solute at infinite dilution
+  Speciation sp;
+  if (int st = speciate_data(&m, T, xx, sp); st != kOk) return st;
+  double ntot = 0;
+  for (double v : sp.n) ntot += v;
+  std::vector<double> lngx;
+  Work w{m, e, T, {}, {}, {}, {}};
+  std::vector<double> lng;
+  double I = 0;
+  gammas(w, sp.n, lng, lngx, I);
+  for (int i = 0; i < e.nc; ++i) {
+    const double ln = std::log(std::max(sp.n[i], 1e-300));
+    if (i == e.water) {
+      lnf[i] = ln_act(e, sp.n, lng, ntot, i) + std::log(psat(*m.c[i], T));
+    } else if (e.henry[i] >= 0) {
+      lnf[i] = e.chem.henry[size_t(e.henry[i])].lnh(T) + ln_act(e, sp.n, lng, ntot, i);
+    } else {
+      lnf[i] = ln - std::log(ntot) + lngx[i] + std::log(psat(*m.c[i], T));
+    }
+    lnf[i] -= std::log(xx[i] / tot);
+  }
+  return kOk;
+}
+
+int elec_lnphi(const MixtureData& m, double T, double P, const double* x, double* out, double* dT, double* dP,
+               double* dn) {
+  const int n = m.nc();
+  if (int st = elec_lnf(m, T, x, out); st != kOk) return st;
+  for (int i = 0; i < n; ++i) out[i] -= std::log(P);
+  if (dP)
+    for (int i = 0; i < n; ++i) dP[i] = -1.0 / P;
+  std::vector<double> a(n), b(n);
+  if (dT) {
+    const double h = 1e-3 * T;
+    if (int st = elec_lnf(m, T + h, x, a.data()); st != kOk) return st;
+    if (int st = elec_lnf(m, T - h, x, b.data()); st != kOk) return st;
+    for (int i = 0; i < n; ++i) dT[i] = (a[i] - b[i]) / (2 * h);
+  }
+  if (dn) {
+    std::vector<double> xp(x, x + n);
+    for (int j = 0; j < n; ++j) {
+      const double h = 1e-5 * std::max(x[j], 1e-4);
+      xp[j] = x[j] + h;
+      if (int st = elec_lnf(m, T, xp.data(), a.data()); st != kOk) return st;
+      xp[j] = std::max(x[j] - h, 0.0);
+      const double lo = x[j] - xp[j];
+      if (int st = elec_lnf(m, T, xp.data(), b.data()); st != kOk) return st;
+      xp[j] = x[j];
+      for (int i = 0; i < n; ++i) dn[i + size_t(j) * n] = (a[i] - b[i]) / (h + lo);
+    }
+  }
+  return kOk;
+}
+
+// Partial molar enthalpies h_ig - R T^2 d ln phi/dT of the apparent components (Gibbs-Helmholtz).
+int elec_hbar(const MixtureData& m, double T, const double* x, double* hbar) {
+  const int n = m.nc();
+  std::vector<double> lp(n), dT(n);
+  if (int st = elec_lnphi(m, T, kPref, x, lp.data(), dT.data(), nullptr, nullptr); st != kOk) return st;
+  for (int i = 0; i < n; ++i) hbar[i] = h_ig(*m.c[i], T) - kR * T * T * dT[i];
+  return kOk;
+}
+
+int elec_enthalpy(const MixtureData& m, double T, const double* x, double& h, double* dT, double* dx) {
+  const int n = m.nc();
+  std::vector<double> hb(n);
+  if (int st = elec_hbar(m, T, x, hb.data()); st != kOk) return st;
+  h = 0;
+  for (int i = 0; i < n; ++i) h += x[i] * hb[i];
+  if (dx)
+    for (int i = 0; i < n; ++i) dx[i] = hb[i];
+  if (dT) {
+    const double d = 1e-2 * T;
+    std::vector<double> hp(n), hm(n);
+    if (int st = elec_hbar(m, T + d, x, hp.data()); st != kOk) return st;
+    if (int st = elec_hbar(m, T - d, x, hm.data()); st != kOk) return st;
+    double c = 0;
+    for (int i = 0; i < n; ++i) c += x[i] * (hp[i] - hm[i]) / (2 * d);
+    *dT = c;
+  }
+  return kOk;
+}
+
+int elec_entropy(const MixtureData& m, double T, double P, const double* x, double& s, double* dT) {
+  const int n = m.nc();
+  std::vector<double> hb(n), lp(n);
+  if (int st = elec_hbar(m, T, x, hb.data()); st != kOk) return st;
+  if (int st = elec_lnphi(m, T, P, x, lp.data(), nullptr, nullptr, nullptr); st != kOk) return st;
+  s = 0;
+  for (int i = 0; i < n; ++i) {
+    if (x[i] <= 0) continue;
+    const double lnf = std::log(x[i]) + lp[i] + std::log(P);
+    s += x[i] * (s_ig(*m.c[i], T) + (hb[i] - h_ig(*m.c[i], T)) / T - kR * (lnf - std::log(kPref)));
+  }
+  if (dT) {
+    double h = 0, c = 0;
+    if (int st = elec_enthalpy(m, T, x, h, &c, nullptr); st != kOk) return st;
+    *dT = c / T;
+  }
+  return kOk;
+}
+
+}  // namespace detail
+}  // namespace kdx::props
