@@ -228,7 +228,7 @@ bool newton_step(const Sub& sub, double T, double P, const std::vector<double>& 
 // Converges e at T, P from its current ln K.
 int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z, Equil& e, int& iters) {
   std::vector<std::vector<double>> nk, prev_step;
-  double prev_err = 0;
+  double prev_err = 0, damp = 1.0;
   for (int it = 1; it <= kInnerMax; ++it) {
     ++iters;
     if (!next_lnK(sub, T, P, z, e, nk)) return PROPERTY_FAILED;
@@ -262,11 +262,19 @@ int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z
       double lambda = den != 0 ? num / den : 0;
       if (lambda > 0 && lambda < 0.98) boost = lambda / (1.0 - lambda);
     }
+    // Substitution that swings back and forth (strongly coupled liquids: a solute held by a
+    // reaction with another) is damped while it does, and handed to Newton sooner.
+    double swing = 0;
+    if (!prev_step.empty())
+      for (int k = 1; k < e.np; ++k)
+        for (int i = 0; i < sub.n(); ++i) swing += step[k][i] * prev_step[k][i];
+    damp = swing < 0 ? std::max(0.5 * damp, 0.05) : std::min(1.0, 2.0 * damp);
+    if (damp < 1.0) boost = damp - 1.0;
     for (int k = 1; k < e.np; ++k)
       for (int i = 0; i < sub.n(); ++i)
         e.lnK[k][i] = std::isfinite(nk[k][i]) ? nk[k][i] + boost * step[k][i] : nk[k][i];
     prev_step = step;
-    if (it > 12 && err < 0.1 && prev_err > 0 && err > 0.3 * prev_err) newton_step(sub, T, P, z, e);
+    if (it > 12 && (err < 0.1 || damp < 1.0) && prev_err > 0 && err > 0.3 * prev_err) newton_step(sub, T, P, z, e);
     prev_err = err;
   }
   return NOT_CONVERGED;

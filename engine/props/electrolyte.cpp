@@ -226,14 +226,14 @@ Eigen::VectorXd residual(const Work& w, const System& s, const std::vector<doubl
       if (nu != 0) v -= nu * ln_act(e, n, lng, ntot, s.sp[a]);
     }
     F(c) = v;
-    if (std::fabs(v) > 1e-10) ok = false;
+    if (std::fabs(v) > 1e-13) ok = false;
   }
   for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
     double v = -s.b(j), mag = std::fabs(s.b(j));
     for (int a = 0; a < na; ++a) v += s.C(j, a) * n[s.sp[a]], mag += std::fabs(s.C(j, a) * n[s.sp[a]]);
     for (int q = 0; q < nq; ++q) v += s.C(j, na + q) * sol[s.solids[q]], mag += std::fabs(s.C(j, na + q) * sol[s.solids[q]]);
     F(nrow + j) = v / s.scale(j);
-    if (std::fabs(v) > 1e-12 * mag + 1e-300) ok = false;
+    if (std::fabs(v) > 1e-14 * mag + 1e-300) ok = false;
   }
   if (conv) *conv = ok;
   return F;

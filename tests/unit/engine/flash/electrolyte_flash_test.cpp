@@ -1,0 +1,98 @@
+// The two-phase flash of an aqueous electrolyte: the liquid is speciated inside every fugacity
+// evaluation, so the flash meets true-species equilibrium. Constants: Edwards, Maurer, Newman
+// and Prausnitz, AIChE J. 24 (1978) 966.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/flash/flash.h"
+#include "engine/props/electrolyte.h"
+#include "engine/props/thermo.h"
+#include "tests/support/sour_water.h"
+#include "tests/unit/engine/flash/model.h"
+
+namespace props = kdx::props;
+using namespace kdx::flash;
+using kdx::flash::testing::tp;
+using kdx::flash::testing::vfp;
+
+namespace {
+
+props::Mixture sour() {
+  props::Mixture m;
+  std::string err;
+  EXPECT_EQ(props::load({"WATER", "AMMONIA", "HYDROGEN SULFIDE"}, "IDEAL", m, err), props::kOk) << err;
+  EXPECT_EQ(props::attach_chemistry(m, kdx::test::sour_water_chemistry(false), err), props::kOk) << err;
+  return m;
+}
+
+// Partial pressure (N/m2) of component i over a liquid of the given apparent molalities at T,
+// from the vapour of a bubble-point-like flash: a tiny vapour fraction at T.
+double molecular_molality(const props::Mixture& m, double T, const std::vector<double>& x, int i) {
+  props::Speciation s;
+  EXPECT_EQ(props::speciate(m, T, x, s), props::kOk);
+  return s.n[size_t(i)] * 1000.0 / (s.n[0] * m.mw(0));
+}
+
+}  // namespace
+
+// A rich sour water flashed at 1 atm and 95 C: the phases balance, the vapour carries the
+// ammonia and hydrogen sulphide that Henry's law gives for the molecular (undissociated) part of
+// the liquid, and water follows its activity and vapour pressure.
+TEST(ElectrolyteFlash, SourWaterAtOneAtmosphereMeetsHenryOnTheMolecularPart) {
+  const props::Mixture m = sour();
+  auto t = thermo_of(m);
+  const std::vector<double> z = {0.96, 0.025, 0.015};
+  const double T = 368.15, P = 101325.0;
+  Result r = flash(*t, z, tp(T, P));
+  ASSERT_EQ(r.code, OK) << r.message;
+  ASSERT_GT(r.vf, 0.0);
+  ASSERT_LT(r.vf, 1.0);
+  for (size_t i = 0; i < z.size(); ++i) EXPECT_NEAR(r.vf * r.y[i] + (1 - r.vf) * r.x[i], z[i], 1e-9) << i;
+  const auto& chem = *props::chemistry_of(m);
+  for (int i : {1, 2}) {
+    const double mm = molecular_molality(m, T, r.x, i);
+    props::Speciation s;
+    props::speciate(m, T, r.x, s);
+    const double f = std::exp(chem.henry[size_t(i - 1)].lnh(T)) * mm * std::exp(s.lngamma[size_t(i)]) *
+                     (s.n[0] / [&] { double n = 0; for (double v : s.n) n += v; return n; }());
+    EXPECT_NEAR(r.y[size_t(i)] * P / f, 1.0, 1e-4) << i;
+  }
+  // Ammonia is much more volatile than water but held by the hydrogen sulphide it neutralises.
+  EXPECT_GT(r.K[1], 1.0);
+  EXPECT_GT(r.K[2], r.K[1]);
+}
+
+// The mutual retention that makes sour water hard to strip (Edwards et al. 1978): at 80 C the
+// hydrogen sulphide over 0.5 m H2S falls by more than an order of magnitude when 1 m ammonia is
+// present, and the ammonia over 1 m NH3 falls when the hydrogen sulphide is added.
+TEST(ElectrolyteFlash, AmmoniaAndHydrogenSulphideHoldEachOtherInSolution) {
+  const props::Mixture m = sour();
+  const double T = 353.15, P = 5e5;
+  auto fug = [&](std::vector<double> mol, int i) {
+    std::vector<double> x = {1000.0 / m.mw(0), mol[0], mol[1]};
+    double s = 0;
+    for (double v : x) s += v;
+    for (double& v : x) v /= s;
+    std::vector<double> lp(3);
+    EXPECT_EQ(m.lnphi(props::Phase::Liquid, T, P, x, lp), props::kOk);
+    return x[size_t(i)] * std::exp(lp[size_t(i)]) * P;
+  };
+  EXPECT_LT(fug({1.0, 0.5}, 2) / fug({0.0, 0.5}, 2), 0.05);
+  EXPECT_LT(fug({1.0, 0.5}, 1) / fug({1.0, 0.0}, 1), 0.7);
+}
+
+// The bubble point at 1 atm of a lean sour water lies below water's boiling point (the volatile
+// solutes raise the pressure) and the flash at that temperature has no vapour to speak of.
+TEST(ElectrolyteFlash, LeanSourWaterBubblesBelowWater) {
+  const props::Mixture m = sour();
+  auto t = thermo_of(m);
+  const std::vector<double> z = {0.998, 0.0012, 0.0008};
+  Result r = flash(*t, z, vfp(0.0, 101325.0));
+  ASSERT_EQ(r.code, OK) << r.message;
+  EXPECT_LT(r.T, 373.0);
+  EXPECT_GT(r.T, 360.0);
+  double sy = 0;
+  for (double v : r.y) sy += v;
+  EXPECT_NEAR(sy, 1.0, 1e-8);
+}
