@@ -95,6 +95,10 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     err = {"COMPONENTS", error};
     return false;
   }
+  if (t.chemistry_given && props::attach_chemistry(mix, t.chemistry, error) != props::kOk) {
+    err = {"CHEMISTRY", error};
+    return false;
+  }
   props::set_current(mix);
   // The engine says whether water is among the simulation's components.
   DMS_NCOMP.i(dmsw::WATER) = mix.water() >= 0 ? 1 : 0;

@@ -3,6 +3,7 @@
 // the words the row names. Sentences with several entries fill lists that the translation
 // appends behind the fixed words of INTV and REALV, as an engine's input translation does.
 #include "engine/host/input.h"
+#include "engine/host/chemistry.h"
 #include "engine/host/parameters.h"
 
 #include <algorithm>
@@ -2294,14 +2295,17 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
   Builder bd{b, input, t, err};
   for (const auto& [k, v] : input) {
     std::string key(k.str());
-    if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS" || key == "PROP-SETS" || key == "REACTIONS")
+    if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS" || key == "PROP-SETS" || key == "REACTIONS" ||
+        key == "CHEMISTRY")
       continue;
     if (!bd.row(key)) return bd.fail(key, "unknown key");
   }
   if (auto* n = input.get("TITLE"); n && !n->is_string()) return bd.fail("TITLE", "expected a text");
   if (auto* n = input.get("REPORT-UNITS"); n && !(n->is_string() && report::set_units(**n->as_string())))
     return bd.fail("REPORT-UNITS", "expected SI, METRIC or ENG");
-  if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err)) return false;
+  if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err) ||
+      !read_chemistry(input, t.components, t.chemistry, t.chemistry_given, err))
+    return false;
   if (!(bd.prop_sets() && bd.streams() && bd.column())) return false;
   // Sizing request word 9 is 0 when the column's hydraulics (and with them sizing) are asked for.
   b.sizreq[9 - 1] = b.intv[intv::IHYD - 1] == 1 ? 0 : 1;

@@ -9,6 +9,7 @@
 
 #include "engine/host/block.h"
 #include "engine/host/units.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/thermo.h"
 
 namespace kdx::host {
@@ -53,6 +54,8 @@ struct Translation {
   std::vector<std::string> components;
   std::string method;
   props::UserParameters parameters;  // the [PARAMETERS.<method>] section of the method in use
+  props::Chemistry chemistry;        // the [CHEMISTRY] section (chemistry_given: present)
+  bool chemistry_given = false;
 };
 
 // The table with every key upper-case, at every depth (lists of tables included): the file's

@@ -1,0 +1,116 @@
+// examples/sour-water-stripper.toml: a refluxed sour-water stripper on the speciated liquid
+// (water, ammonia and hydrogen sulphide dissociations and Henry constants of Edwards et al.,
+// AIChE J. 24 (1978) 966), solved by NEWTON. Checked from the converged profiles: every stage's
+// component (and so element) balances, the liquid's charge balance and mass-action laws on every
+// stage, vapour-liquid equilibrium of the speciated liquid, and the design ranges reported for
+// refinery sour-water strippers (Kohl and Nielsen, Gas Purification, 5th ed., 1997: stripped
+// water with some 10-50 ppm by weight of ammonia and hydrogen sulphide near 1 ppm or below, with
+// 0.1-0.2 kg of steam per kg of water; a refluxed overhead near 90 C of roughly a third each of
+// water, ammonia and hydrogen sulphide).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "engine/props/electrolyte.h"
+#include "engine/props/thermo.h"
+#include "tests/support/reactive_profiles.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const kdx::test::ReactiveProfiles& solved() {
+  static const kdx::test::ReactiveProfiles s = kdx::test::solve_reactive(
+      toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "sour-water-stripper.toml").string()));
+  return s;
+}
+
+constexpr Real kMw[3] = {18.01528, 17.03052, 34.08088};  // water, ammonia, hydrogen sulphide
+
+// Parts per million by weight of component i in a stream.
+Real ppmw(const kdx::test::ColumnStream& s, int i) {
+  Real mass = 0;
+  for (int k = 0; k < 3; ++k) mass += s.comp[size_t(k)] * kMw[k];
+  return s.comp[size_t(i)] * kMw[i] / mass * 1e6;
+}
+
+}  // namespace
+
+// Status 0, and every stage's component balance closes (the apparent components are the
+// elements' carriers: no reaction moves matter between them in the column), as do the column's
+// balances of nitrogen, sulphur, hydrogen and oxygen.
+TEST(SourWaterStripper, ConvergesWithBalancedStagesAndElements) {
+  const auto& s = solved();
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.products.size(), 2u);
+  kdx::test::expect_stage_balances(s, 3, {0, 0, 0}, [](Int) { return 0.0; });
+  const int atoms[4][3] = {{0, 1, 0}, {0, 0, 1}, {2, 3, 2}, {1, 0, 0}};  // N, S, H, O per component
+  for (const auto& a : atoms) {
+    Real in = 0, out = 0;
+    for (int i = 0; i < 3; ++i) {
+      in += a[i] * s.feeds[0].comp[size_t(i)];
+      for (const auto& p : s.products) out += a[i] * p.comp[size_t(i)];
+    }
+    EXPECT_NEAR(out / in, 1.0, 1e-9);
+  }
+}
+
+// On every stage the speciated liquid is electrically neutral, meets its mass-action laws, and
+// is in equilibrium with the stage's vapour: y_i P = f_i of the liquid (ideal-gas vapour), to
+// the column's tolerance on the mole fractions.
+TEST(SourWaterStripper, EveryStageIsSpeciatedAndInEquilibrium) {
+  const auto& s = solved();
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_TRUE(kdx::props::has_current());
+  const auto& m = kdx::props::current();
+  ASSERT_NE(kdx::props::chemistry_of(m), nullptr);
+  const auto z = kdx::props::species_charges(m);
+  for (Int j = 1; j <= s.n; ++j) {
+    const auto& x = s.x[size_t(j - 1)];
+    const Real T = s.T[size_t(j - 1)], P = s.P[size_t(j - 1)];
+    kdx::props::Speciation sp;
+    ASSERT_EQ(kdx::props::speciate(m, T, x, sp), kdx::props::kOk) << j;
+    Real charge = 0, ions = 0;
+    for (size_t k = 0; k < sp.n.size(); ++k) charge += z[k] * sp.n[k], ions += std::fabs(z[k]) * sp.n[k];
+    EXPECT_LE(std::fabs(charge), 1e-10 * ions) << j;
+    EXPECT_GT(ions, 0.0) << j;
+    std::vector<Real> lnphi(3);
+    ASSERT_EQ(m.lnphi(kdx::props::Phase::Liquid, T, P, x, lnphi), kdx::props::kOk);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(s.y[size_t(j - 1)][size_t(i)], x[size_t(i)] * std::exp(lnphi[size_t(i)]),
+                  1e-6 * s.y[size_t(j - 1)][size_t(i)] + 1e-6)
+          << "stage " << j << " component " << i;
+  }
+}
+
+// The stripped water and the overhead lie in the published design ranges.
+TEST(SourWaterStripper, StrippedWaterAndOverheadInThePublishedRange) {
+  const auto& s = solved();
+  ASSERT_EQ(s.status, 0) << s.messages;
+  const auto& gas = s.products[0];
+  const auto& water = s.products[1];
+  EXPECT_GT(ppmw(water, 1), 10.0);
+  EXPECT_LT(ppmw(water, 1), 50.0);
+  EXPECT_LT(ppmw(water, 2), 1.5);
+  // Nearly all the feed's ammonia and hydrogen sulphide leave overhead.
+  EXPECT_GT(gas.comp[1] / s.feeds[0].comp[1], 0.995);
+  EXPECT_GT(gas.comp[2] / s.feeds[0].comp[2], 0.9999);
+  const Real yw = gas.comp[0] / gas.total, ya = gas.comp[1] / gas.total, yh = gas.comp[2] / gas.total;
+  EXPECT_GT(yw, 0.3);
+  EXPECT_LT(yw, 0.5);
+  EXPECT_GT(ya, 0.25);
+  EXPECT_GT(yh, 0.2);
+  EXPECT_GT(s.T[0], 273.15 + 80.0);
+  EXPECT_LT(s.T[0], 273.15 + 100.0);
+  // Steam from the reboiler: 0.1 to 0.2 kg per kg of stripped water.
+  const Real steam = s.V[size_t(s.n - 1)] * kMw[0] / (water.total * water.mw);
+  EXPECT_GT(steam, 0.1);
+  EXPECT_LT(steam, 0.2);
+  // The bottom is hot water at the reboiler's pressure: between 100 and 130 C.
+  EXPECT_GT(s.T[size_t(s.n - 1)], 373.15);
+  EXPECT_LT(s.T[size_t(s.n - 1)], 403.15);
+}
