@@ -12,6 +12,7 @@
 
 #include "engine/flash/flash.h"
 #include "engine/host/command.h"
+#include "engine/host/chemistry.h"
 #include "engine/host/components.h"
 #include "engine/host/input_file.h"
 #include "engine/host/input.h"
@@ -27,7 +28,8 @@ const char* kFlashUsage =
     "                     (--T K | --vf F | --duty W) [--phases 2|3] [--input FILE] [--json]\n"
     "  pressures in N/m2, temperatures in K; --duty is the enthalpy flow in J/s of the 1 kmol/s\n"
     "  feed on the property reference (ideal gas at 298.15 K with heats of formation); --input takes\n"
-    "  the binary parameters of the method from a column input file's [PARAMETERS.<method>] section\n";
+    "  the binary parameters of the method from a column input file's [PARAMETERS.<method>] section\n"
+    "  and its [CHEMISTRY] (the liquid is then speciated)\n";
 
 struct Args {
   std::string method;
@@ -198,6 +200,8 @@ int flash_command(const std::vector<std::string>& args) {
     return st;
   }
   props::UserParameters user;
+  props::Chemistry chem;
+  bool has_chem = false;
   if (!a.input.empty()) {
     toml::table file;
     std::string problem;
@@ -207,7 +211,8 @@ int flash_command(const std::vector<std::string>& args) {
     }
     InputError err;
     toml::table keys;
-    if (!upper_case_keys(file, keys, err) || !read_parameters(keys, a.components, a.method, user, err))
+    if (!upper_case_keys(file, keys, err) || !read_parameters(keys, a.components, a.method, user, err) ||
+        !read_chemistry(keys, a.components, chem, has_chem, err))
       return bad(a.input, err.key + ": " + err.problem);
   }
   props::Mixture mix;
@@ -215,6 +220,7 @@ int flash_command(const std::vector<std::string>& args) {
   const int st = props::load(a.components, a.method, user, mix, error);
   if (st != props::kOk) return bad(st == props::kUnknownMethod ? "--method" : "--components", error);
   if (repeated_component(mix, a.components, error) >= 0) return bad("--components", error);
+  if (has_chem && props::attach_chemistry(mix, chem, error) != props::kOk) return bad(a.input, "CHEMISTRY: " + error);
   for (const std::string& w : mix.warnings()) std::cerr << "koldrax flash: warning: " << w << "\n";
   std::unique_ptr<flash::Thermo> thermo = flash::thermo_of(mix);
 

@@ -10,4 +10,5 @@ extern "C" {
 
 namespace kdx::rdr3x4 {  // PXDN_RDR3X4
 constexpr int THREE_PHASE = 1;  // the column has two liquid phases
+constexpr int SALT_CHANGED = 6; // the latest salt-saturation test switched a salt on or off
 }  // namespace kdx::rdr3x4

@@ -24,6 +24,8 @@ constexpr int NQOUT = 2;
 // KDXR_RDNSLD: component counts.
 constexpr int NCTOT = 1;
 constexpr int NSOLID = 2;
+constexpr int NGROUP = 3;   // solid groups
+constexpr int NGROUPD = 4;  // leading dimension of the group-total table (its last entry: all solids)
 
 }  // namespace kdx::words
 

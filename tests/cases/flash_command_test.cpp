@@ -249,3 +249,30 @@ TEST(FlashCommandParameters, BadEntriesAreRefusedWithOneLine) {
     EXPECT_NE(r.err.find(file + ": " + c.key + ":"), std::string::npos) << r.err;
   }
 }
+
+// The sour-water example's [CHEMISTRY] speciates the flashed liquid: at 1 atm a lean sour water
+// (ammonia and hydrogen sulphide holding each other as ions) boils several kelvin nearer to water
+// than the same liquid without the chemistry, whose solutes count as free (their vapour
+// pressures), and a faulty chemistry (a reaction that does not balance charge) is refused.
+TEST(FlashCommandParameters, ChemistryFromTheFileSpeciatesTheLiquid) {
+  const std::vector<std::string> feed = {"--method", "IDEAL", "--components", "water,ammonia,hydrogen sulfide",
+                                         "--z", "0.99,0.006,0.004", "--P", "101325", "--vf", "0", "--json"};
+  Outcome plain = run(feed);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  std::vector<std::string> args = feed;
+  args.insert(args.end(), {"--input", std::string(KDX_SOURCE_DIR) + "/examples/sour-water-stripper.toml"});
+  Outcome chem = run(args);
+  ASSERT_EQ(chem.status, 0) << chem.err;
+  EXPECT_GT(value(chem.out, "T"), value(plain.out, "T") + 5.0);
+  EXPECT_LT(value(chem.out, "T"), 373.15);
+  const std::string file = parameters_file("kdx_chem.toml", R"([CHEMISTRY]
+IONS = ["NH4+", "OH-"]
+DISSOCIATE = [{ COEF = { AMMONIA = -1, "NH4+" = 1 }, LNK = [-10.0] }]
+)");
+  args = feed;
+  args.insert(args.end(), {"--input", file});
+  Outcome bad = run(args);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("CHEMISTRY"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("charge"), std::string::npos) << bad.err;
+}
