@@ -173,6 +173,16 @@ struct Vol {
 };
 void RD3VOL(Vol& a);
 
+// Property sets of one phase ('L' or 'V') at (t, p, x): the named properties' values in cpwork,
+// each block's first position in offs; the monitor's status.
+Int property_sets(const std::vector<const char*>& names, char phase, Real t, Real p, const Real* x, Int n,
+                  const Int* idx, const Int* opt, RVec cpwork, Int length, Int* offs);
+// Component values (the molar value plus its .DN block) and the temperature and pressure slopes of
+// a molar property (base "HMX" or "VMX") of one phase; water: the free-water liquid as pure water
+// (option set fwopt), whose water entry is the molar value. The slopes' status.
+Int molar_slopes(const char* base, char phase, bool water, Real t, Real p, const Real* x, Int n, const Int* idx,
+                 const Int* opt, const Int* fwopt, Real value, RVec comp, Real& dt, Real& dp, RVec cpwork);
+
 }  // namespace kdx::rd3
 
 namespace kdx::rd3 {

@@ -184,14 +184,7 @@ void clear(const Kvl& a, const Switches& s) {
 // Property sets of one phase at (t, p, x) into cpwork; offs receives the blocks' first positions.
 Int calprp(Pass& q, const std::vector<const char*>& names, const char* phase, Real t, Real p, const Real* x, Int n,
            const Int* idx, const Int* opt, Int length, Int* offs) {
-  char buf[3 * 32], qual[32];
-  std::memset(buf, ' ', sizeof buf), std::memset(qual, ' ', sizeof qual);
-  for (size_t k = 0; k < names.size(); ++k) std::memcpy(buf + 32 * k, names[k], std::strlen(names[k]));
-  qual[0] = phase[0];
-  const Int one = 1, lvl = level(), count = Int(names.size()), len = 32;
-  Int st = 0;
-  PPMON_CALPRP(&t, &p, x, &one, &n, idx, opt, &lvl, &one, buf, &count, qual, &one, q.a.cpwork.data(), &length, offs,
-               &st, &len, &len);
+  const Int st = property_sets(names, phase[0], t, p, x, n, idx, opt, q.a.cpwork, length, offs);
   q.took(st);
   return st;
 }

@@ -118,35 +118,9 @@ void rigorous_values(Ctx& c) {
 // Component enthalpies and slopes of one fluid phase from the property sets.
 void propset_phase(Ctx& c, int ph, Real t, const Real* x, Real h, RVec hn, Real& dt, Real& dp) {
   Ent& a = c.a;
-  const bool pv = pvar(), fw = ph == L2 && free_water();
-  const char* all[3] = {"HMX.DN", "HMX.DT", "HMX.DP"};
-  const char** names = fw ? all + 1 : all;
-  const Int count = fw ? (pv ? 2 : 1) : (pv ? 3 : 2), len = 32, one = 1;
-  const Int length = fw ? count : a.n + count - 1;
-  char buf[3 * 32], qual[32];
-  std::memset(buf, ' ', sizeof buf), std::memset(qual, ' ', sizeof qual);
-  for (Int k = 0; k < count; ++k) std::memcpy(buf + 32 * k, names[k], std::strlen(names[k]));
-  qual[0] = ph == V ? 'V' : 'L';
-  Int offs[3] = {}, st = 0;
-  const Real unit = 1.0;
-  if (fw)
-    PPMON_CALPRP(&t, &a.p, &unit, &one, &one, &UU_KDXC13.i(uufw::WATERID), c.fwopt, &c.lvl, &one, buf, &count, qual,
-                 &one, a.cpwork.data(), &length, offs, &st, &len, &len);
-  else
-    PPMON_CALPRP(&t, &a.p, x, &one, &a.n, a.idx.data(), c.opt(ph == L2 ? 2 : 1), &c.lvl, &one, buf, &count, qual, &one,
-                 a.cpwork.data(), &length, offs, &st, &len, &len);
-  c.took(st);
-  if (st < 0) return;
-  if (fw) {
-    const Int w = UU_KDXC13.i(uufw::WATER);
-    for (Int i = 1; i <= a.n; ++i) hn(i) = i == w ? h : 0.0;
-    dt = a.cpwork(offs[0]);
-    if (pv) dp = a.cpwork(offs[1]);
-    return;
-  }
-  for (Int i = 1; i <= a.n; ++i) hn(i) = a.cpwork(offs[0] + i - 1) + h;
-  dt = a.cpwork(offs[1]);
-  if (pv) dp = a.cpwork(offs[2]);
+  const bool fw = ph == 2 && free_water();
+  c.took(molar_slopes("HMX", ph == 3 ? 'V' : 'L', fw, t, a.p, x, a.n, a.idx.data(), c.opt(ph), c.fwopt, h, hn, dt, dp,
+                      a.cpwork));
 }
 
 // Component enthalpies by forward differences of the phase's total enthalpy in each flow; then

@@ -27,6 +27,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "tests/support/records.h"
+#include "tests/unit/newton3p/flash_state.h"
 
 namespace kdx::test {
 namespace {
@@ -34,31 +35,19 @@ namespace {
 using Reals = std::vector<Real>;
 using rd3::Kvl;
 
-// Every array of one call, owned; bind() hands out the views.
-struct Call {
+// Every array of one call, owned (the outputs as the rows' property pass keeps them); bind()
+// hands out the views.
+struct Call : rd3::KvlArrays {
   Kvl k;  // scalars and requests; its views are set by bind()
-  Int n = 3;
   Reals x1, x2, y, fl1, fl2, fv;
-  Reals xk1, xk2, xk3, gam1, gam2, phi1, phi2, phiv;
   Reals alfa1, alfa2, alfa3, gle1, glc1, gld1, gle2, glc2, gld2, kllcof;
-  Reals work, cpwork;
-  // Derivatives: matrices (n x n) and vectors (n).
-  Reals dk1n1, dk1nv, dk2n2, dk2nv, dk3n1, dk3n2, dgam1n, dgam2n, dphi1n, dphi2n, dphivn;
-  Reals dk1l1, dk1t, dk1p, dk2l2, dk2t, dk2p, dk3l1, dk3l2, dk3t, dk3p;
-  Reals dgam1l, dgam1t, dgam1p, dgam2l, dgam2t, dgam2p, dphi1t, dphi1p, dphi2t, dphi2p, dphivt, dphivp;
   std::vector<Int> idx, kop = std::vector<Int>(12, 0), kind, kph;
 
-  explicit Call(Int nc = 3) : n(nc) {
-    const size_t s = size_t(n), m = s * s;
-    for (Reals* v :
-         {&x1,     &x2,     &y,      &fl1,    &fl2,    &fv,     &xk1,    &xk2,    &xk3,   &gam1,   &gam2,   &phi1,
-          &phi2,   &phiv,   &alfa1,  &alfa2,  &alfa3,  &gle1,   &glc1,   &gld1,   &gle2,  &glc2,   &gld2,   &dk1l1,
-          &dk1t,   &dk1p,   &dk2l2,  &dk2t,   &dk2p,   &dk3l1,  &dk3l2,  &dk3t,   &dk3p,  &dgam1l, &dgam1t, &dgam1p,
-          &dgam2l, &dgam2t, &dgam2p, &dphi1t, &dphi1p, &dphi2t, &dphi2p, &dphivt, &dphivp})
+  explicit Call(Int nc = 3) : rd3::KvlArrays(nc) {
+    const size_t s = size_t(n);
+    for (Reals* v : {&x1, &x2, &y, &fl1, &fl2, &fv, &alfa1, &alfa2, &alfa3, &gle1, &glc1, &gld1, &gle2, &glc2, &gld2})
       v->assign(s, 0.0);
-    for (Reals* v : {&dk1n1, &dk1nv, &dk2n2, &dk2nv, &dk3n1, &dk3n2, &dgam1n, &dgam2n, &dphi1n, &dphi2n, &dphivn})
-      v->assign(m, 0.0);
-    kllcof.assign(4 * s, 0.0), work.assign(2 * s, 0.0), cpwork.assign(s * (s + 2), 0.0);
+    kllcof.assign(4 * s, 0.0);
     idx.resize(s), kind.assign(s, 0), kph.assign(s, 0);
     for (Int i = 1; i <= n; ++i) idx[size_t(i - 1)] = i;
     k.n = n, k.item = 2, k.t = 350, k.tref = 345, k.p = 101325, k.mode = 3, k.eps = 1e-7;
@@ -72,24 +61,12 @@ struct Call {
   Kvl bind() {
     Kvl a = k;
     const auto v = [&](Reals& r) { return RVec(r.data(), Int(r.size())); };
-    const auto m = [&](Reals& r) { return RMat(r.data(), n, n); };
     a.x1 = v(x1), a.x2 = v(x2), a.y = v(y), a.fl1 = v(fl1), a.fl2 = v(fl2), a.fv = v(fv);
     a.idx = IVec(idx.data(), n), a.kop = IVec(kop.data(), 12), a.kind = IVec(kind.data(), n);
     a.kph = IVec(kph.data(), n);
-    a.xk1 = v(xk1), a.xk2 = v(xk2), a.xk3 = v(xk3), a.gam1 = v(gam1), a.gam2 = v(gam2);
-    a.phi1 = v(phi1), a.phi2 = v(phi2), a.phiv = v(phiv);
     a.alfa1 = v(alfa1), a.alfa2 = v(alfa2), a.alfa3 = v(alfa3), a.gle1 = v(gle1), a.glc1 = v(glc1);
     a.gld1 = v(gld1), a.gle2 = v(gle2), a.glc2 = v(glc2), a.gld2 = v(gld2), a.kllcof = v(kllcof);
-    a.work = v(work), a.cpwork = v(cpwork);
-    a.dk1n1 = m(dk1n1), a.dk1nv = m(dk1nv), a.dk2n2 = m(dk2n2), a.dk2nv = m(dk2nv), a.dk3n1 = m(dk3n1);
-    a.dk3n2 = m(dk3n2), a.dgam1n = m(dgam1n), a.dgam2n = m(dgam2n), a.dphi1n = m(dphi1n), a.dphi2n = m(dphi2n);
-    a.dphivn = m(dphivn);
-    a.dk1l1 = v(dk1l1), a.dk1t = v(dk1t), a.dk1p = v(dk1p), a.dk2l2 = v(dk2l2), a.dk2t = v(dk2t), a.dk2p = v(dk2p);
-    a.dk3l1 = v(dk3l1), a.dk3l2 = v(dk3l2), a.dk3t = v(dk3t), a.dk3p = v(dk3p);
-    a.dgam1l = v(dgam1l), a.dgam1t = v(dgam1t), a.dgam1p = v(dgam1p), a.dgam2l = v(dgam2l), a.dgam2t = v(dgam2t);
-    a.dgam2p = v(dgam2p), a.dphi1t = v(dphi1t), a.dphi1p = v(dphi1p), a.dphi2t = v(dphi2t), a.dphi2p = v(dphi2p);
-    a.dphivt = v(dphivt), a.dphivp = v(dphivp);
-    return a;
+    return rd3::KvlArrays::bind(a);
   }
   Int run(Int mode) {
     k.mode = mode;
@@ -197,51 +174,17 @@ std::vector<Check> rigorous_checks() {
   };
 }
 
-struct Method {
-  const char* label;
-  std::vector<std::string> comps;
-  const char* method;
-  int phases;  // 3: the flash finds two liquids; 2: both liquids are the one liquid of the flash
-  Reals z;
-};
-
-class KvlRigorous : public ::testing::TestWithParam<std::tuple<Method, bool>> {
+class KvlRigorous : public FlashState {
  protected:
-  void SetUp() override {
-    dms::reset(1 << 16);
-    reset_records();
-    const Method& me = std::get<0>(GetParam());
-    std::string err;
-    ASSERT_EQ(props::load(me.comps, me.method, m_, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(m_), props::kOk);
-    th_ = flash::thermo_of(m_);
-    flash::Spec sp;
-    sp.kind = flash::Kind::VfP, sp.vf = 0.3, sp.P = 101325.0, sp.phases = me.phases;
-    r_ = flash::flash(*th_, me.z, sp);
-    ASSERT_TRUE(r_.converged()) << r_.message;
-    KDXR_RDPVAR.i(volw::PDERIV) = 1;
-    KDXR_RDREA8.i(volw::PROPSET) = std::get<1>(GetParam()) ? 1 : 0;
-  }
-  void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
-  }
   Call at_flash() {
     Call c;
-    c.x1 = r_.x1.empty() || r_.beta1 <= 0 ? r_.x : r_.x1;
-    c.x2 = r_.x2.empty() || r_.beta2 <= 0 ? r_.x : r_.x2;
+    c.x1 = x1(), c.x2 = x2();
     c.y = r_.y;
     c.flows(60, 25, 40);
     c.k.t = r_.T, c.k.p = r_.P, c.k.lrig = true;
     c.k.lk1 = c.k.lk2 = c.k.lk3 = c.k.lgam1 = c.k.lgam2 = true;
     return c;
   }
-  props::Mixture m_;
-  std::unique_ptr<flash::Thermo> th_;
-  flash::Result r_;
 };
 
 TEST_P(KvlRigorous, KValuesPutThePhasesInEquilibriumAndEveryDerivativeMatchesDifferences) {
@@ -261,17 +204,9 @@ TEST_P(KvlRigorous, KValuesPutThePhasesInEquilibriumAndEveryDerivativeMatchesDif
   compare(c, rigorous_checks(), sets ? 2e-5 : 2e-4, std::get<0>(GetParam()).label);
 }
 
-const Method kMethods[] = {
-    {"ideal", {"benzene", "toluene", "ethanol"}, "IDEAL", 2, {0.4, 0.35, 0.25}},
-    {"eos", {"propane", "n-butane", "n-pentane"}, "PENG-ROB", 2, {0.3, 0.4, 0.3}},
-    {"two_liquids", {"water", "1-butanol", "methanol"}, "NRTL", 3, {0.65, 0.30, 0.05}},
-};
 
-INSTANTIATE_TEST_SUITE_P(Methods, KvlRigorous, ::testing::Combine(::testing::ValuesIn(kMethods), ::testing::Bool()),
-                         [](const auto& i) {
-                           return std::string(std::get<0>(i.param).label) +
-                                  (std::get<1>(i.param) ? "_property_sets" : "_differences");
-                         });
+INSTANTIATE_TEST_SUITE_P(Methods, KvlRigorous, ::testing::Combine(::testing::ValuesIn(kFlashMethods), ::testing::Bool()),
+                         flash_case_name);
 
 // The routine's inputs come back as they went in, fractions included (even fractions that are not
 // exactly flow / total): the perturbations work on copies.
@@ -290,7 +225,7 @@ TEST_P(KvlRigorous, InputsAreLeftAsTheyWere) {
 
 class KvlRequests : public KvlRigorous {};
 
-INSTANTIATE_TEST_SUITE_P(TwoLiquids, KvlRequests, ::testing::Values(std::make_tuple(kMethods[2], false)),
+INSTANTIATE_TEST_SUITE_P(TwoLiquids, KvlRequests, ::testing::Values(std::make_tuple(kFlashMethods[2], false)),
                          [](const auto&) { return std::string("nrtl"); });
 
 TEST_P(KvlRequests, NothingAskedTouchesNothingAndValuesAloneWriteNoDerivative) {
@@ -407,13 +342,14 @@ TEST(KvlSimpleExpression, AnExpressionSetMakesTheLiquidLiquidKIndependentOfCompo
   c.flows(60, 25, 40);
   c.alfa3 = {0.3, 1.1, 4.0}, c.gle1 = {0.8, -0.4, 1.2}, c.gle2 = {1.5, 0.3, -0.6};
   c.k.akb3 = 0.05, c.k.bkb3 = 400, c.k.lk3 = true, c.k.kllopt = 1;
+  std::fill(c.gam1.begin(), c.gam1.end(), -7.0);
   ASSERT_EQ(c.run(3), 0);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(c.xk3[i], c.alfa3[i] * c.k.skb3, 1e-12);
     EXPECT_NEAR(c.dk3t[i], -400 * c.xk3[i] / (c.k.t * c.k.t), 1e-15);
   }
   EXPECT_EQ(c.dk3n1, Reals(9, 0.0));
-  EXPECT_EQ(c.gam1, Reals(3, 0.0));  // no activity model evaluated
+  EXPECT_EQ(c.gam1, Reals(3, -7.0));  // no activity model evaluated
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "tests/support/records.h"
+#include "tests/unit/newton3p/flash_state.h"
 
 namespace kdx::test {
 namespace {
@@ -94,47 +95,11 @@ Totals totals(State s, int ph, Int i, Real dflow, Real dt = 0, Real dp = 0) {
   return {{e.hl1 * s.l1, e.hl2 * s.l2, e.hv * s.v}, {v.vl1 * s.l1, v.vl2 * s.l2, v.vv * s.v}};
 }
 
-struct Method {
-  const char* label;
-  std::vector<std::string> comps;
-  const char* method;
-  int phases;
-  Reals z;
-};
-
-class PhaseProps : public ::testing::TestWithParam<std::tuple<Method, bool>> {
- protected:
-  void SetUp() override {
-    dms::reset(1 << 16);
-    reset_records();
-    const Method& me = std::get<0>(GetParam());
-    std::string err;
-    ASSERT_EQ(props::load(me.comps, me.method, m_, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(m_), props::kOk);
-    th_ = flash::thermo_of(m_);
-    flash::Spec sp;
-    sp.kind = flash::Kind::VfP, sp.vf = 0.3, sp.P = 101325.0, sp.phases = me.phases;
-    r_ = flash::flash(*th_, me.z, sp);
-    ASSERT_TRUE(r_.converged()) << r_.message;
-    KDXR_RDPVAR.i(volw::PDERIV) = 1;
-    KDXR_RDREA8.i(volw::PROPSET) = std::get<1>(GetParam()) ? 1 : 0;
-  }
-  void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
-  }
-  props::Mixture m_;
-  std::unique_ptr<flash::Thermo> th_;
-  flash::Result r_;
-};
+using PhaseProps = FlashState;
 
 TEST_P(PhaseProps, ComponentValuesAndSlopesAreDerivativesOfThePhaseTotals) {
   State s;
-  s.x1 = r_.beta1 > 0 && !r_.x1.empty() ? r_.x1 : r_.x;
-  s.x2 = r_.beta2 > 0 && !r_.x2.empty() ? r_.x2 : r_.x;
+  s.x1 = x1(), s.x2 = x2();
   s.y = r_.y, s.t = r_.T, s.tv = r_.T + 4.0, s.p = r_.P;
   s.flows();
   rd3::Ent e = s.ent(1);
@@ -185,17 +150,9 @@ TEST_P(PhaseProps, ComponentValuesAndSlopesAreDerivativesOfThePhaseTotals) {
   }
 }
 
-const Method kMethods[] = {
-    {"ideal", {"benzene", "toluene", "ethanol"}, "IDEAL", 2, {0.4, 0.35, 0.25}},
-    {"eos", {"propane", "n-butane", "n-pentane"}, "PENG-ROB", 2, {0.3, 0.4, 0.3}},
-    {"two_liquids", {"water", "1-butanol", "methanol"}, "NRTL", 3, {0.65, 0.30, 0.05}},
-};
 
-INSTANTIATE_TEST_SUITE_P(Methods, PhaseProps, ::testing::Combine(::testing::ValuesIn(kMethods), ::testing::Bool()),
-                         [](const auto& i) {
-                           return std::string(std::get<0>(i.param).label) +
-                                  (std::get<1>(i.param) ? "_property_sets" : "_differences");
-                         });
+INSTANTIATE_TEST_SUITE_P(Methods, PhaseProps, ::testing::Combine(::testing::ValuesIn(kFlashMethods), ::testing::Bool()),
+                         flash_case_name);
 
 class PhasePropsSimple : public ::testing::Test {
  protected:
