@@ -1,6 +1,7 @@
 // Line pieces shared by the sizing and rating report pages: the page handler, the section box and
 // the label-and-value lines (4 blanks, a 30-character label, then the value in its column).
 #pragma once
+#include <array>
 #include <string>
 
 #include "core/format.h"
@@ -56,6 +57,18 @@ inline Int detail_entry(const Lists& l, Int first) {
   for (Int k = 1; k <= nd; ++k)
     if (l.il(2267, k) == first) return k;
   return 0;
+}
+
+// A keyword by code; a code without a name gives no text (and no line).
+struct Named {
+  Int code;
+  const char* name;
+};
+template <size_t N>
+std::string named(const std::array<Named, N>& t, Int code) {
+  for (const Named& n : t)
+    if (n.code == code) return n.name;
+  return "";
 }
 
 inline void section_box(Int number) {

@@ -13,6 +13,8 @@
 #include "engine/du/sizprf.h"
 #include "engine/report/report.h"
 #include "engine/sizing/tpsr.h"
+#include "engine/sizing/vt.h"
+#include "src/records/records.h"
 #include "engine/uu/uu.h"
 #include "src/entries/zudl03.h"
 #include "src/report/pass.h"
@@ -319,6 +321,190 @@ std::array<std::string, 3> method_texts(const PackingCodes& k, bool sizing) {
 }
 
 
+// ---- Rate-based packed sections ----------------------------------------------------------------
+
+const std::array<Named, 9> kPackMassTransfer = {{{1, "ONDA-68"},
+                                                 {2, "BRAVO-FAIR82"},
+                                                 {3, "BILLET-93"},
+                                                 {4, "RASCHIG"},
+                                                 {5, "BILLET-99"},
+                                                 {11, "BRF-85"},
+                                                 {12, "BRF-92"},
+                                                 {99, "GENERALIZED"},
+                                                 {100, "USER"}}};
+const std::array<Named, 9> kPackArea = {{{1, "ONDA-68"},
+                                         {2, "BRAVO-FAIR82"},
+                                         {3, "BILLET-93"},
+                                         {4, "MODIFIED-TSAI"},
+                                         {5, "BILLET-99"},
+                                         {11, "BRF-85"},
+                                         {12, "BRF-92"},
+                                         {99, "GENERALIZED"},
+                                         {100, "USER"}}};
+const std::array<Named, 7> kPackHoldup = {{{1, "STICHLMAIR89"},
+                                           {2, "BRF-92"},
+                                           {3, "BILLET-93"},
+                                           {4, "PERCENT-DATA"},
+                                           {5, "RASCHIG"},
+                                           {6, "BILLET-99"},
+                                           {100, "USER"}}};
+const std::array<Named, 3> kPackHeat = {{{1, "CHILTON-COLB"}, {99, "GENERALIZED"}, {100, "USER"}}};
+const std::array<Named, 4> kPackFilms = {{{0, "NOFILM"}, {1, "FILM"}, {2, "FILMRXN"}, {3, "DISCRXN"}}};
+const std::array<Named, 5> kPackFlowModels = {
+    {{1, "MIXED-MIXED"}, {2, "COUNTERCURRE"}, {3, "MIXED-PLUG"}, {4, "MX-PLUG-PAVG"}, {5, "PLUG-MIXED"}}};
+
+// A rated packed section's rate-based companion: its entry (0 when it has none), switch, codes
+// after the library's defaults, film points, the stages with hold-up inputs and the corrugation.
+struct PackedRateBased {
+  Int k = 0, sw = 0, mt = 0, ht = 0, ia = 0, ho = 0, nlp = 0, nvp = 0, nl = 0, nv = 0, pl = 0, pv = 0;
+  Real corr[3] = {0, 0, 0};
+};
+
+// Stages first to last whose per-stage hold-up input at the position word w of VT_VTIDX1 is
+// given and positive.
+Int holdup_inputs(const Lists& l, Int first, Int last, int w) {
+  const Int base = VT_VTIDX1.i(w);
+  Int n = 0;
+  if (base < 1) return 0;
+  for (Int j = first; j <= last; ++j) {
+    const Real v = l.realv[base + j - 2];
+    if (v < DMS_RGLOB.r(dmsw::RMISS) && v > 0.0) ++n;
+  }
+  return n;
+}
+
+PackedRateBased packed_rate_based(const Lists& l, Int number, PackingCodes& codes, Int first, Int last) {
+  PackedRateBased r;
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int count = l.intv[1745 - 1];
+  if (count == imiss || count <= 0) return r;
+  for (Int k = 1; k <= count && r.k == 0; ++k)
+    if (l.il(1684, k) == number) r.k = k;
+  if (r.k == 0) return r;
+  const Int k = r.k;
+  auto code = [&](int w) { const Int v = l.il(w, k); return v == imiss ? Int(0) : v; };
+  // The correlation codes keep the missing marker: the library's defaults fill those.
+  r.sw = code(1685), r.mt = l.il(1690, k), r.ht = l.il(1691, k), r.ia = l.il(1692, k), r.ho = l.il(1693, k);
+  r.nlp = code(1705), r.nvp = code(1707);
+  // A film's points are listed when its pair holds the section's point count.
+  auto points = [&](int w, Int n) {
+    const Int q = l.intv[w - 1];
+    if (q < 1 || n <= 0) return Int(0);
+    return l.intv[q + 2 * k - 3] == n ? l.intv[q + 2 * k - 2] : Int(0);
+  };
+  r.pl = points(1706, r.nlp), r.pv = points(1708, r.nvp);
+  if (last >= first) r.nl = holdup_inputs(l, first, last, 31), r.nv = holdup_inputs(l, first, last, 32);
+  for (int m = 0; m < 3; ++m) r.corr[m] = l.rl(1715 + m, k);
+  if (codes.t >= 100 && codes.t != imiss) {
+    Real record[8], work1 = 0.0, work2[2] = {0.0, 0.0};
+    std::fill(std::begin(record), std::end(record), DMS_RGLOB.r(dmsw::RMISS));
+    for (int m = 0; m < 3; ++m) record[5 + m] = r.corr[m];
+    VT_RTRSPP(&codes.t, &codes.v, &codes.m, &codes.s, &work1, record, work2);
+    for (int m = 0; m < 3; ++m) r.corr[m] = record[5 + m];
+  }
+  VT_PKCORRDEF(&codes.t, &codes.v, &r.mt, &r.ht, &r.ia, &r.ho);
+  return r;
+}
+
+// A packing constant the vendor keeps to itself prints as CONFIDENTIAL.
+std::string confidential(const std::string& s) { return "    " + fmt::A(s, 28) + fmt::X(30) + "CONFIDENTIAL"; }
+
+void packed_film_points(const Lists& l, const char* text, Int n, Int pos) {
+  if (n <= 0) return;
+  put(int_line(text, n));
+  for (Int i = 1; i <= n; ++i) {
+    const std::string head = fmt::X(6) + "POINT " + fmt::I(i, 2) + " FROM INTERFACE";
+    if (pos > 0)
+      put(head + fmt::X(24) + report::convert(0, l.realv[pos + i - 2]).text);
+    else
+      put(head + fmt::X(7) + "(DEFAULT)" + fmt::X(8) +
+          report::convert(0, static_cast<Real>(i) / static_cast<Real>(n + 1)).text);
+  }
+}
+
+void packed_rate_based_block(const Lists& l, const PackedRateBased& r, Real channel_angle) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int k = r.k;
+  auto given = [&](Real v) { return v < miss; };
+  auto rl = [&](int w) { return l.rl(w, k); };
+  const int liquid[3] = {1696, 1698, 1700}, vapour[3] = {1695, 1697, 1699};
+  auto any = [&](const int* w) { return given(rl(w[0])) || given(rl(w[1])) || given(rl(w[2])); };
+  const bool show_holdup = (r.nl >= 1 && !any(liquid)) || (r.nv >= 1 && !any(vapour));
+  Int lines = r.ia == 1 ? 13 : (r.ia == 3 ? 14 : 12);
+  if (r.nl >= 1) lines += 1 + (r.ho == 4 ? 1 : 0);
+  if (r.nv >= 1) lines += (any(vapour) ? 1 : 0) + (r.ho == 4 ? 1 : 0);
+  lines += (given(rl(1704)) && r.nl >= 1 ? 1 : 0) + (given(rl(1703)) && r.nv >= 1 ? 1 : 0);
+  lines += r.mt == 11 ? 4 : (r.mt == 12 ? 2 : (r.mt == 99 ? 1 : 0));
+  if (r.mt != 99 && (r.ia == 99 || r.ht == 99)) ++lines;
+  lines += (rl(1718) != 0.35 ? 1 : 0) + (rl(1719) != 0.9 ? 1 : 0);
+  if (r.nlp != 0) lines += r.nlp + 1;
+  if (r.nvp != 0) lines += r.nvp + 1;
+  const Int base = l.il(1709, k);
+  reserve(base != imiss ? lines + 3 : lines, 0);
+  blank();
+  put("    RATE-BASED SPECIFICATIONS");
+  put("    " + std::string(25, '-'));
+  put(key_line("FLOW MODEL", fmt::A(named(kPackFlowModels, l.il(1724, k)), 12)));
+  put(ratio_line("INTERFACIAL AREA FACTOR", rl(1694)));
+  put(key_line("LIQUID FILM RESISTANCE", fmt::A(named(kPackFilms, l.il(1686, k)), 8)));
+  put(key_line("VAPOR FILM RESISTANCE", fmt::A(named(kPackFilms, l.il(1687, k)), 8)));
+  auto on = [&](int w) { const Int v = l.il(w, k); return v != 0 && v != imiss; };
+  put(key_line("LIQUID FILM CORRECTION", on(1688) ? "YES" : "NO"));
+  put(key_line("VAPOR FILM CORRECTION", on(1689) ? "YES" : "NO"));
+  auto named_line = [](const char* text, int gap, const std::string& name) {
+    if (!name.empty()) put("    " + std::string(text) + fmt::X(gap) + name);
+  };
+  named_line("MASS TRANSFER CORRELATION", 33, named(kPackMassTransfer, r.mt));
+  named_line("HEAT TRANSFER CORRELATION", 33, named(kPackHeat, r.ht));
+  if (r.ia != 100) named_line("INTERFACIAL AREA CORRELATION", 30, named(kPackArea, r.ia));
+  if (r.mt == 99 || r.ht == 99 || r.ia == 99) put(int_line("GENERALIZED CORRELATION NUMBER", l.il(1725, k)));
+  if (r.ia == 100) named_line("INTERFACIAL AREA CORRELATION", 30, "USER");
+  if (r.ia == 1 && given(rl(1714))) put(qty_line("PACKING CRITICAL SURFACE TENS.", 21, rl(1714)));
+  if (r.ia == 3) {
+    put(rl(1711) != miss ? ratio_line("BILLET AND SCHULTES CL", rl(1711)) : confidential("BILLET AND SCHULTES CL"));
+    put(rl(1712) != miss ? ratio_line("BILLET AND SCHULTES CV", rl(1712)) : confidential("BILLET AND SCHULTES CV"));
+  }
+  if (show_holdup) {
+    put("    " + fmt::A("HOLDUP CORRELATION", 25) + fmt::X(33) + named(kPackHoldup, r.ho));
+    if (r.ho == 4 && given(rl(1702)) && r.nl >= 1) put(ratio_line("LIQUID PERCENT OF FREE VOLUME", rl(1702)));
+    if (r.ho == 4 && given(rl(1701)) && r.nv >= 1) put(ratio_line("VAPOR PERCENT OF FREE VOLUME", rl(1701)));
+  }
+  const Int codes[3] = {27, 18, 51};
+  auto holdup = [&](Int n, const int* w, const char* text, int wscale, const char* scale) {
+    if (n < 1) return;
+    for (int m = 0; m < 3; ++m)
+      if (given(rl(w[m]))) {
+        put(qty_line(text, codes[m], rl(w[m])));
+        break;
+      }
+    if (given(rl(wscale))) put(ratio_line(scale, rl(wscale)));
+  };
+  holdup(r.nl, liquid, "LIQUID HOLDUP", 1704, "LIQUID HOLDUP SCALE FACTOR");
+  holdup(r.nv, vapour, "VAPOR HOLDUP", 1703, "VAPOR HOLDUP SCALE FACTOR");
+  const char* const corr[3] = {"CORRUGATION BASE WIDTH", "CORRUGATION SIDE DIMENSION", "CORRUGATION HEIGHT"};
+  auto corrugation = [&](int m) {
+    put(r.corr[m] == rl(1715 + m) ? qty_line(corr[m], 17, r.corr[m]) : confidential(corr[m]));
+  };
+  const Real angle = given(channel_angle) ? channel_angle : 45.0;
+  if (r.mt == 11) {
+    for (int m = 0; m < 3; ++m) corrugation(m);
+    put(ratio_line("CORRUGATION ANGLE", angle));
+  } else if (r.mt == 12) {
+    corrugation(1);
+    put(ratio_line("CORRUGATION ANGLE", angle));
+    if (rl(1718) != 0.35) put(ratio_line("SURFACE ENHANCEMENT FACTOR", rl(1718)));
+    if (rl(1719) != 0.9) put(ratio_line("SURFACE RENEWAL FACTOR", rl(1719)));
+  }
+  packed_film_points(l, "LIQUID FILM DISCRET. POINTS", r.nlp, r.pl);
+  packed_film_points(l, "VAPOR FILM DISCRET. POINTS", r.nvp, r.pv);
+  if (base != imiss) {
+    put("    " + fmt::A("DESIGN MODE (COLUMN DIAMETER)", 30) + fmt::X(28) + "YES");
+    put("    BASE STAGE" + fmt::X(50) + fmt::I(base, 3));
+    put("    BASE FLOOD" + fmt::X(39) + report::convert(0, rl(1710)).text);
+  }
+}
+
 // One packed section's codes and values for the two blocks, sizing or rating.
 struct PackedSection {
   bool sizing;
@@ -326,6 +512,7 @@ struct PackedSection {
   Int nst, updated;
   Real angle, diameter, fair, factor, area, voidf, c[3], hetp, height, sheet;
   bool rate_based_height;
+  PackedRateBased rb;
 };
 
 PackedSection packed_section(const Lists& l, Int i, bool sizing) {
@@ -340,6 +527,9 @@ PackedSection packed_section(const Lists& l, Int i, bool sizing) {
   k.v_given = k.v != imiss, k.m_given = k.m != imiss, k.s_given = k.s != imiss;
   const Int first = il(460, 495), last = il(461, 496);
   p.nst = last - first + 1;
+  // A rate-based rated section: its companion's values and the library's correlation defaults.
+  if (!sizing) p.rb = packed_rate_based(l, il(459, 494), k, first, last);
+  p.rate_based_height = p.rb.k > 0 && p.rb.sw != 0;
   // The data-display flag: the block's option, and always for the packings whose vendor data are shown.
   k.f = l.intv[1941 - 1] == imiss ? 0 : l.intv[1941 - 1];
   if (k.t == 29 || k.t == 512 || (k.t == 28 && k.s == 228)) k.f = 1;
@@ -484,6 +674,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int
     put(qty_line("COLUMN DIAMETER", 17, l.rl(509, i)));
     put(qty_line("MAXIMUM CAPACITY FACTOR", 25, l.rl(510, i)));
     specifications_block(ps, l);
+    if (ps.rate_based_height) packed_rate_based_block(l, ps.rb, ps.angle);
     reserve(10, 0);
     blank(2);
     put(fmt::X(26) + "***** RATING RESULTS *****");

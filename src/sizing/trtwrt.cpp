@@ -34,17 +34,6 @@ const char* const kMaterials[9] = {"CARBON STEEL", "STAINLESS STEEL", "NICKEL", 
 const char* const kEdges[3] = {"SHARP", "RADIUS", "MISSING"};
 constexpr Int kEdgeMissing = 3;
 
-// A rate-based keyword by code; a code without a name gives no text (and no line).
-struct Named {
-  Int code;
-  const char* name;
-};
-template <size_t N>
-std::string named(const std::array<Named, N>& t, Int code) {
-  for (const Named& n : t)
-    if (n.code == code) return n.name;
-  return "";
-}
 const std::array<Named, 4> kFilms = {{{0, "NOFILM"}, {1, "FILM"}, {2, "FILMRXN"}, {3, "DISCRXN"}}};
 const std::array<Named, 8> kMassTransfer = {{{1, "AICHE-58"},
                                              {2, "HUGHMARK-71"},

@@ -317,6 +317,28 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     EXPECT_NE(line_with(lines, "PRESSURE PROFILE UPDATED").find("NO"), std::string::npos);
   }
   {
+    // A rate-based rated section: its specifications with the library's defaults for the
+    // correlations it leaves out (random packing: Onda's area, Chilton-Colburn heat transfer),
+    // three film points a quarter apart and its base stage; its HETP reads as height per stage.
+    toml::table t = example("benzene-toluene-packing-rating.toml");
+    auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+    sec->insert_or_assign("RATE-BASED", "YES");
+    sec->insert_or_assign("MTRFC-CORR", "ONDA-68");
+    sec->insert_or_assign("NLPOINTS", 3);
+    sec->insert_or_assign("BASE-STAGE", 4);
+    Column c(t);
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    const auto lines = report_lines(c.r.b);
+    EXPECT_NE(line_with(lines, "RATE-BASED SPECIFICATIONS"), "");
+    EXPECT_NE(line_with(lines, "MASS TRANSFER CORRELATION").find("ONDA-68"), std::string::npos);
+    EXPECT_NE(line_with(lines, "HEAT TRANSFER CORRELATION").find("CHILTON-COLB"), std::string::npos);
+    EXPECT_NE(line_with(lines, "INTERFACIAL AREA CORRELATION").find("ONDA-68"), std::string::npos);
+    EXPECT_NEAR(last_number(line_with(lines, "POINT  1 FROM INTERFACE")), 0.25, 1e-9);
+    EXPECT_NEAR(last_number(line_with(lines, "POINT  3 FROM INTERFACE")), 0.75, 1e-9);
+    EXPECT_NEAR(last_number(line_with(lines, "    BASE STAGE")), 4.0, 0.0);
+    EXPECT_NEAR(last_number(line_with(lines, "PACKING HEIGHT PER STAGE")), 0.5, 1e-9);
+  }
+  {
     // A vendor whose own data the report does not list (15): the void fraction only.
     toml::table t = example("benzene-toluene-packing-rating.toml");
     (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("VENDOR", 15);
