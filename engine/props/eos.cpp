@@ -98,24 +98,26 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
     saTT[i] = r * mm * sr / (4 * T * T);
     s.b[i] = k.omega_b * kR * c.tc / c.pc;
   }
-  s.aij.assign(n * n, 0.0);
+  s.aij.resize(size_t(n) * size_t(n));  // every pair is written below
   s.Di.assign(n, 0.0);
   s.DiT.assign(n, 0.0);
   s.B = s.D = s.DT = s.DTT = 0;
   for (int i = 0; i < n; ++i) {
     s.B += x[i] * s.b[i];
     const double* kij = &m.kij[size_t(i) * size_t(n)];
-    double di = 0, diT = 0, diTT = 0;  // sums over j of x_j a_ij and its temperature derivatives
+    // With a_ij = (1 - k_ij) sqrt(a_i) sqrt(a_j), the sums over j of x_j a_ij and of its
+    // temperature derivatives need only three sums over j of x_j (1 - k_ij) times sqrt(a_j) and its
+    // two derivatives: the pair loop stays a few operations long on wide mixtures.
+    double p0 = 0, p1 = 0, p2 = 0;
     for (int j = 0; j < n; ++j) {
       const double kk = 1 - kij[j];
-      const double aij = kk * sa[i] * sa[j];
-      const double qT = saT[i] * sa[j] + sa[i] * saT[j];
-      const double qTT = saTT[i] * sa[j] + 2 * saT[i] * saT[j] + sa[i] * saTT[j];
-      s.aij[i * n + j] = aij;
-      di += x[j] * aij;
-      diT += x[j] * kk * qT;
-      diTT += x[j] * kk * qTT;
+      s.aij[size_t(i) * size_t(n) + size_t(j)] = kk * sa[i] * sa[j];
+      const double xk = x[j] * kk;
+      p0 += xk * sa[j];
+      p1 += xk * saT[j];
+      p2 += xk * saTT[j];
     }
+    const double di = sa[i] * p0, diT = saT[i] * p0 + sa[i] * p1, diTT = saTT[i] * p0 + 2 * saT[i] * p1 + sa[i] * p2;
     s.Di[i] = 2 * di;
     s.DiT[i] = 2 * diT;
     s.D += x[i] * di;
