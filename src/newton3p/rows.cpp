@@ -349,42 +349,85 @@ void Rows::dfrac(int ph, Int j, Int i, Real w) {
   for (Int k = 1; k <= sh_.nc; ++k) dflow(comp, j, k, -w * f / (s * s));
 }
 
-bool Rows::equilibrium_forms(Int j) {
+bool Rows::equilibrium_forms(Int j, bool liquid2) {
   const bool efs = j <= ls_.efs.size() && (ls_.efs(j) & 1) != 0;
-  if (sh_.effon || efs) return mark("the efficiencies of the phase-equilibrium rows"), false;
+  if (efs) return mark("the Murphree form of the phase-equilibrium rows"), false;
+  if (sh_.effon && liquid2 && sh_.oneset) return mark("one efficiency set for both liquids"), false;
   return true;
+}
+
+// Stage efficiency of component i against liquid 1 or 2 on item j: 1 without the efficiency switch.
+Real Rows::efficiency(bool one, Int j, Int i) const {
+  if (!sh_.effon) return 1.0;
+  const RMat& e = one ? st_.e1 : st_.e2;
+  return e.cols() >= j ? e(i, j) : 1.0;
+}
+
+// w times the derivative of that efficiency along the efficiency unknowns: it follows its anchor
+// stage and component, linear over a span of stages (as unpacking interpolates it).
+void Rows::deff(bool one, Int j, Int i, Real w) {
+  if (!sh_.effon) return;
+  const IVec& code = one ? ls_.e1code : ls_.e2code;
+  const IVec& own = one ? ls_.e1own : ls_.e2own;
+  const IVec& comp = one ? ls_.e1comp : ls_.e2comp;
+  const IVec& span = one ? ls_.e1off : ls_.e2off;
+  const Int ncomp = sh_.ncomp;
+  if (i > ls_.complist.size()) return;
+  const Int at = (j - 1) * ncomp + ls_.complist(i);
+  if (at > code.size() || at > own.size() || at > comp.size() || !(code(at) == -1 || code(at) == 2)) return;
+  const Int a = own(at), cp = comp(at), n = span.size() >= at ? span(at) : 0;
+  // Without the interpolation an item's efficiency moves only with its own unknown.
+  const bool follows = KDXR_RDREA8.on(5);
+  if (!follows && a != j) return;
+  // The unknown of component cp's efficiency on anchor item q: the k-th efficiency q owns.
+  const auto unknown = [&](Int q) {
+    Int seen = 0;
+    for (Int c = 1; c <= sh_.nc && c <= ls_.complist.size(); ++c) {
+      const Int g = ls_.complist(c), y = (q - 1) * ncomp + g;
+      if (g < 1 || g > ncomp || y > code.size() || y > own.size() || y > comp.size()) continue;
+      if (!((code(y) == -1 || code(y) == 2) && own(y) == q && comp(y) == g)) continue;
+      ++seen;
+      if (g == cp) return col(one ? K::EFF1 : K::EFF2, q, seen);
+    }
+    return Int(0);
+  };
+  if (n < 1 || !follows) return add(unknown(a), w);
+  const Real f = Real(j - a) / Real(n);
+  add(unknown(a), w * (1.0 - f));
+  add(unknown(a + n), w * f);
 }
 
 // Vapour-liquid row of component i against liquid ph (1 or 2): K x - y.
 void Rows::vapour_liquid(Int j, Int i, int ph) {
-  if (!equilibrium_forms(j)) return;
+  const bool one = ph == 1;
+  if (!equilibrium_forms(j, !one)) return;
   const ItemProps* p = props(j);
   if (p == nullptr) return;
   const KvlArrays& a = p->arrays;
   const Int n = sh_.nc;
-  const bool one = ph == 1;
   const K comp = one ? K::CLQ1 : K::CLQ2;
   const std::vector<Real>& kv = one ? a.xk1 : a.xk2;
   const std::vector<Real>& dkn = one ? a.dk1n1 : a.dk2n2;
   const std::vector<Real>& dknv = one ? a.dk1nv : a.dk2nv;
-  const Real k = kv[size_t(i - 1)], x = flow(comp, j, i) / total(ph, j);
-  f.back() = k * x - st_.v(i, j) / total(3, j);
+  const Real e = efficiency(one, j, i), k = kv[size_t(i - 1)], x = flow(comp, j, i) / total(ph, j), ex = e * x;
+  f.back() = e * k * x - st_.v(i, j) / total(3, j);
   if (!jac_) return;
-  dfrac(ph, j, i, k);
+  dfrac(ph, j, i, e * k);
   dfrac(3, j, i, -1.0);
   for (Int c = 1; c <= n; ++c) {
-    dflow(comp, j, c, x * dkn[size_t(i - 1 + n * (c - 1))]);
-    dflow(K::CVAP, j, c, x * dknv[size_t(i - 1 + n * (c - 1))]);
+    dflow(comp, j, c, ex * dkn[size_t(i - 1 + n * (c - 1))]);
+    dflow(K::CVAP, j, c, ex * dknv[size_t(i - 1 + n * (c - 1))]);
   }
-  if (sh_.form >= 2) dflow(one ? K::TLQ1 : K::TLQ2, j, 0, x * (one ? a.dk1l1 : a.dk2l2)[size_t(i - 1)]);
-  add(col(K::TEMP, j), x * (one ? a.dk1t : a.dk2t)[size_t(i - 1)] / se_.t0);
-  add(col(K::PRES, j), x * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] * se_.p0);
+  if (sh_.form >= 2) dflow(one ? K::TLQ1 : K::TLQ2, j, 0, ex * (one ? a.dk1l1 : a.dk2l2)[size_t(i - 1)]);
+  add(col(K::TEMP, j), ex * (one ? a.dk1t : a.dk2t)[size_t(i - 1)] / se_.t0);
+  add(col(K::PRES, j), ex * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] * se_.p0);
+  deff(one, j, i, k * x);
 }
 
 // Liquid-liquid row of component i: K3 x1 - x2, in the basis of the item's expression set (mole;
 // mass or standard liquid volume: each side's fraction in that basis).
 void Rows::liquid_liquid(Int j, Int i) {
-  if (!equilibrium_forms(j)) return;
+  if (!equilibrium_forms(j, true)) return;
   const Thermo& th = st_.th;
   Int basis = 0;
   if (th.rig) {
@@ -405,7 +448,8 @@ void Rows::liquid_liquid(Int j, Int i) {
     m1 = m2 = 0.0;
     for (Int k = 1; k <= n; ++k) m1 += beta(k) * st_.x1(k, j), m2 += beta(k) * st_.x2(k, j);
   }
-  const Real b = beta(i), c1 = b / m1, c2 = b / m2;
+  const Real e1 = efficiency(true, j, i), e2 = efficiency(false, j, i);
+  const Real b = beta(i), c1 = e1 * b / m1, c2 = e2 * b / m2;
   const Real k = a.xk3[size_t(i - 1)], x1 = st_.l1(i, j) / total(1, j), u = k * x1, v = st_.l2(i, j) / total(2, j);
   f.back() = c1 * u - c2 * v;
   if (!jac_) return;
@@ -421,6 +465,7 @@ void Rows::liquid_liquid(Int j, Int i) {
   }
   add(col(K::TEMP, j), c1 * x1 * a.dk3t[size_t(i - 1)] / se_.t0);
   add(col(K::PRES, j), c1 * x1 * a.dk3p[size_t(i - 1)] * se_.p0);
+  // The pattern carries no efficiency unknowns in these rows: their entries are left out.
   if (basis == 0) return;
   // The mean weights move with the fractions, flow / sum of the liquid's flows.
   Real s1 = 0.0, s2 = 0.0;

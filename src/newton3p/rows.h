@@ -77,7 +77,9 @@ class Rows : public Sink {
   void condenser();
   Real total(int ph, Int j) const;
   void dfrac(int ph, Int j, Int i, Real w);
-  bool equilibrium_forms(Int j);
+  bool equilibrium_forms(Int j, bool liquid2);
+  Real efficiency(bool one, Int j, Int i) const;
+  void deff(bool one, Int j, Int i, Real w);
   void vapour_liquid(Int j, Int i, int ph);
   void liquid_liquid(Int j, Int i);
   void vapour_temperature(Int j);

@@ -94,8 +94,10 @@ void interpolate_efficiencies(Int ns, Int nc, Int ncomp, RMat e, IVec code, IVec
   for (Int s = 1; s <= ns; ++s)
     for (Int i = 1; i <= nc; ++i) {
       const Int c = complist(i), at = (s - 1) * ncomp + c;
-      if (c < 1 || c > ncomp || !(code(at) == -1 || code(at) == 2)) continue;
-      const Int a = stage(at), cp = comp(at), n = span.size() ? span(at) : 0;
+      // Tables that do not describe the entry (a liquid without its own list) leave it.
+      if (c < 1 || c > ncomp || at > code.size() || at > stage.size() || at > comp.size()) continue;
+      if (!(code(at) == -1 || code(at) == 2)) continue;
+      const Int a = stage(at), cp = comp(at), n = span.size() >= at ? span(at) : 0;
       Int p = 0;
       for (Int m = 1; m <= nc; ++m)
         if (complist(m) == cp) p = m;

@@ -31,7 +31,8 @@ struct FeedArrays {
 void feed_factor_change(Int nstg, Int nctot, const FeedArrays& fa, Int k, Real d);
 
 // Efficiencies e(i, s) (NC x items) that follow an anchor stage and component, linear over a span
-// of stages; the tables have NCOMP rows per item. An anchor or span outside 1..n leaves the value.
+// of stages; the tables have NCOMP rows per item. An anchor or span outside 1..n, or an entry the
+// tables do not reach (a liquid without its own tables), leaves the value.
 void interpolate_efficiencies(Int n, Int nc, Int ncomp, RMat e, IVec code, IVec stage, IVec comp, IVec span,
                               IVec complist);
 

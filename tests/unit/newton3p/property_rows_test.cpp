@@ -109,6 +109,9 @@ struct Fixture {
     c.build();
     lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
     o = std::make_unique<Owned>(c);
+    if (c.effon)  // efficiencies as a column has them, a little different per stage and component
+      for (auto* e : {&o->e1, &o->e2})
+        for (size_t k = 0; k < e->size(); ++k) (*e)[k] = 0.7 + 0.05 * Real(k % 4);
     se = settings(code, true);
     se.v1floor = 2.0, se.f0 = 1.5, se.h0 = 1.0e6;
     m.fill(c.nc, c.nitem(), o->st.th);
@@ -160,6 +163,9 @@ void central_differences(Fixture& fx, Real rtol, const std::string& label, Int e
     const std::vector<Real> fp = fx.rows(xp, false).f, fm = fx.rows(xm, false).f;
     for (size_t r = 0; r < cat.rows.size(); ++r) {
       if (!checked(cat.rows[r].kind)) continue;
+      // The liquid-liquid rows leave out their efficiencies' entries (the pattern has none).
+      const K var = fx.p.items[k].kind;
+      if (cat.rows[r].kind == K::LLEQBL && (var == K::EFF1 || var == K::EFF2)) continue;
       const Real fd = (fp[r] - fm[r]) / (2.0 * h);
       const auto e = pat[r].find(off + Int(k) + 1);
       const Real a = e == pat[r].end() ? 0.0 : e->second;
@@ -385,6 +391,41 @@ INSTANTIATE_TEST_SUITE_P(TwoLiquids, RigorousEquilibrium,
                            return "form" + std::to_string(std::get<0>(i.param)) +
                                   (std::get<1>(i.param) ? "_property_sets" : "_differences");
                          });
+
+// Stage efficiencies (the efficiency switch): E K x - y and E1 K3 x1 - E2 x2; stage 2 owns the
+// efficiency unknown of component 1 and stage 3 follows it; the entries on that unknown included.
+TEST(EquilibriumRows, EfficienciesScaleTheKValueTerm) {
+  Column3::clear_records();
+  for (Int model : {1, 4})
+    for (Int form : {1, 2}) {
+      KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = model;
+      KDXR_RDREA8.i(5) = 1;  // efficiencies follow their anchors
+      Fixture fx(form, 1, false, 1, false, false, [](Column3& c) {
+        c.effon = true;
+        c.nef1[1] = 1;
+        c.complist = {1, 2};
+        c.e1code.assign(size_t(2 * c.nitem()), 0), c.e1own = c.e1code, c.e1off = c.e1code, c.e1comp = c.e1code;
+        c.e1code[2] = 2, c.e1own[2] = 2, c.e1comp[2] = 1;  // stage 2, component 1: an unknown
+        c.e1code[4] = 2, c.e1own[4] = 2, c.e1comp[4] = 1;  // stage 3, component 1: follows stage 2
+      });
+      central_differences(fx, 1e-6, "efficiencies");
+      if (model != 1) continue;
+      std::vector<Real> x = fx.p.x;
+      const rd3::Rows r = fx.rows(x, false);
+      const rd3::State& st = fx.o->st;
+      const rd3::Thermo& th = st.th;
+      EXPECT_EQ(st.e1(1, 3), st.e1(1, 2));
+      Int seen = 0;
+      for (size_t k = 0; k < r.rows.size(); ++k)
+        if (r.rows[k].kind == K::L1VEQBL && r.rows[k].j == 3 && r.rows[k].a == 1) {
+          ++seen;
+          const Real x1 = st.l1(1, 3) / (st.l1(1, 3) + st.l1(2, 3)), y = st.v(1, 3) / (st.v(1, 3) + st.v(2, 3));
+          const Real kv = th.alfa1(1, 3) * std::exp(th.akb1(3) + th.bkb1(3) * (1 / st.T(3) - 1 / th.tref(3)));
+          EXPECT_NEAR(r.f[k], st.e1(1, 3) * kv * x1 - y, 1e-12);
+        }
+      EXPECT_EQ(seen, 1);
+    }
+}
 
 // Rigorous K-values with no property system behind them: the request fails and says why instead
 // of handing the solver residuals of coefficients that were never formed.
