@@ -736,7 +736,8 @@ void outer_update(Driver& d, bool inside_ok) {
     Real stepv = d.phi;
     bool allowed = d.selected != 0;
     if (count <= 1) {
-      const Int excl = 0, tr = UU_KDXC17.i(1);
+      // With logarithmic outer variables the entries without an error of their own stay out.
+      const Int excl = KDXR_KDXRC8.on(3) ? -1 : 0, tr = UU_KDXC17.i(1);
       ABSERR(d.n, d.nsc, d.selected, d.no, d.e, d.dout, d.oabs, d.oflags, excl, tr);
       // The selection marks the Broyden entries with 0; the outer-update pair takes them flagged.
       for (Int i = 1; i <= d.no; ++i) d.oflags(i) = d.oflags(i) == 0 ? -1 : 0;
