@@ -83,6 +83,7 @@ void reset(Int capacity_words) {
   DMS_GLOBAL.i(dmsw::IMISS) = kIntMissing;
   DMS_INITV.i(2) = kIntMissing;  // the initial value of an integer option nobody gave
   request_stop(false);
+  restart_clock();
   DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;  // run mode: a full calculation (2 is a results-only pass)
   DMS_RGLOB.r(dmsw::RMISS) = kRealMissing;
   DMS_RGLOB.r(dmsw::FLOOR) = kFloor;
@@ -91,6 +92,7 @@ void reset(Int capacity_words) {
   DMS_RGLOB.r(dmsw::TLOWER) = kTempLower;
   DMS_RGLOB.r(dmsw::PUPPER) = kPresUpper;
   DMS_RGLOB.r(dmsw::PLOWER) = kPresLower;
+  DMS_RGLOB.r(dmsw::TIME_LIMIT) = kRealMissing;  // no time limit unless the run sets one
   DMS_FLES.i(dmsw::REPORT_UNIT) = kReportUnit;
   DMS_ERRTWO.i(49) = 1;
   DMS_DMS.i(2) = 1;  // integer words per real word: every word has 8 bytes

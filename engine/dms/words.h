@@ -3,6 +3,7 @@
 #pragma once
 
 namespace kdx::dmsw {
+constexpr int TIME_LIMIT = 9;    // DMS_RGLOB: the run's time limit, seconds of DMS_TIMINT
 constexpr int SNAP = 3;          // DMS_RGLOB: a fraction this close to 0 or 1 is taken as exactly that
 constexpr int PUPPER = 15;       // DMS_RGLOB: upper pressure bound, N/m2
 constexpr int PLOWER = 16;       // DMS_RGLOB: lower pressure bound, N/m2

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rxn/rxn.h"
 #include "engine/streams/shs.h"
@@ -167,6 +168,7 @@ std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
       {.path = "REPORT-UNITS", .kind = Kind::Text, .fills = "the report's unit set: SI, METRIC or ENG"},
+      {.path = "TIME-LIMIT", .kind = Kind::Real, .fills = "the run's time limit, seconds (DMS_RGLOB word 9)"},
       {.path = "COMPONENTS", .kind = Kind::Text,
        .fills = "the component list: databank names or CAS numbers, in this order"},
       {.path = "PROPERTIES", .kind = Kind::Keyword, .words = kMethod, .first_code = 1,
@@ -2303,6 +2305,13 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
   if (auto* n = input.get("TITLE"); n && !n->is_string()) return bd.fail("TITLE", "expected a text");
   if (auto* n = input.get("REPORT-UNITS"); n && !(n->is_string() && report::set_units(**n->as_string())))
     return bd.fail("REPORT-UNITS", "expected SI, METRIC or ENG");
+  // The run's time limit is the engine's: the column stops short of it and says so.
+  if (auto* n = input.get("TIME-LIMIT")) {
+    const auto limit = n->value<double>();
+    if (!limit || !(*limit > 0.0) || *limit >= DMS_RGLOB.r(dmsw::RMISS))
+      return bd.fail("TIME-LIMIT", "expected a positive number of seconds");
+    DMS_RGLOB.r(dmsw::TIME_LIMIT) = *limit;
+  }
   if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err) ||
       !read_chemistry(input, t.components, t.chemistry, t.chemistry_given, err))
     return false;

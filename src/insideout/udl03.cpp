@@ -25,6 +25,8 @@
 #include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
+#include "engine/dms/words.h"
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -63,6 +65,7 @@ struct Driver {
   // Counts and options.
   Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nv = 0, nva = 0, nda = 0;
   bool logm = false, absorber = false, cold = false;
+  Real clock = 0;  // elapsed run time at the last time check, seconds
   // Stage arrays and lists of the call.
   RVec q, wv, wl, p, t, l, v, f, uf, rl, rv, s, tref, ftot, u;
   IVec vdraw, ldraw, nofeed, ids, opt;
@@ -405,6 +408,45 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
   d.hfit = d.absorber && d.cold ? 0 : 1;
 }
 
+// ---- time and stop checks ------------------------------------------------------------------
+
+Real elapsed() {
+  const Int code = 1;
+  Real now = 0, total = 0;
+  DMS_TIMINT(&code, &now, &total);
+  return total;
+}
+
+// A cold start that would meet the run's time limit within 5 seconds stops before the outside
+// loop (-98); one whose next outside iteration would not finish in the time left stops after this
+// one (-99), leaving a column the user can restart from.
+bool time_left_for_first(Driver& d) {
+  if (!d.cold) return true;
+  d.clock = elapsed();
+  if (DMS_RGLOB.r(dmsw::TIME_LIMIT) - d.clock > 5.0) return true;
+  d.status() = -98;
+  return false;
+}
+
+bool time_left_for_next(Driver& d) {
+  const Real now = elapsed(), iteration = now - d.clock;
+  d.clock = now;
+  if (!d.cold || 2.0 * iteration < DMS_RGLOB.r(dmsw::TIME_LIMIT) - now) return true;
+  d.status() = -99;
+  return false;
+}
+
+// The engine's stop request ends the run where it stands; the engine learns which block stopped.
+bool stop_requested(Driver& d) {
+  if (DMS_IAPCBR(&DMS_INITV.i(2)) != 1) return false;
+  if (d.blockid) {
+    DMS_MAXWRK(3) = d.blockid[0];
+    DMS_MAXWRK(4) = d.blockid[1];
+  }
+  d.status() = -9998;
+  return true;
+}
+
 // ---- initialisation passes -----------------------------------------------------------------
 
 void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
@@ -423,6 +465,7 @@ void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
       d.status() = -6;
       return;
     }
+    if (!time_left_for_first(d)) return;
     udlrin(d, true, false, false);
     UU_KDXRC1.i(uurc1::OUTER) = 0;
     if (d.absorber && i >= pl) return;
@@ -788,6 +831,7 @@ Next outside_iteration(Driver& d) {
     KDXR_RFRCRY.r(6) = 2.0;
   }
   if (d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_hard) return Next::Done;
+  if (!time_left_for_next(d) || stop_requested(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(1)) {
     d.status() = -100;
     return Next::Done;
@@ -1093,7 +1137,7 @@ void run(Driver& d) {
   between_phases(d);
   while (!d.failed() && outside_iteration(d) == Next::Again) {
   }
-  if (d.status() == -100) not_converged_report(d);
+  if (d.status() == -100 || d.status() == -99) not_converged_report(d);
 }
 
 }  // namespace
