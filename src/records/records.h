@@ -153,6 +153,23 @@ constexpr int XPCODE = 85;        // kind of each inner variable (integer, three
 constexpr int LMIN = 86, LSPEC = 86;  // liquid flow floors | liquid specification flags (integer)
 constexpr int VMIN = 87, VSPEC = 87;  // vapour flow floors | vapour specification flags (integer)
 constexpr int LMAX = 89;          // liquid flow ceilings
+// The three-phase inside-out driver's arrays at offsets the two-phase drivers use otherwise.
+constexpr int PL1 = 9, PL2 = 10;        // fractions of the first and second liquid passed on
+constexpr int SREL3 = 12;               // relative stripping factors
+constexpr int ALPHAE = 16;              // effective volatilities of the two-liquid mix
+constexpr int CL1 = 46, CL2 = 47;       // liquid enthalpy departure intercepts (first, second)
+constexpr int DL1 = 48, DL2 = 49;       // and slopes
+constexpr int BETA1 = 50, BETA2 = 51;   // fractions of each stage's liquid in each liquid
+constexpr int PV = 52, S3 = 53;         // vapour pass-up fractions, stripping factors
+constexpr int ALPHA1 = 54, ALPHA2 = 55; // volatilities in the first and second liquid
+constexpr int KW1 = 59, KW2 = 60;       // base-K weights of the two liquids
+constexpr int LP = 61, VP = 62;         // liquid and vapour flows passed on
+constexpr int MATV = 74;                // values of the energy balance's sparse matrix
+constexpr int DTDIFF = 75, DTOPT = 76;  // decanter temperature difference and option
+constexpr int RVL = 77;                 // held vapour-to-liquid ratio of each stage
+constexpr int NPHASE = 78, KIND = 79;   // phase code of each slot, kind of each fraction entry
+constexpr int CLL = 80, OWNSPL = 81;    // liquid-liquid split coefficients, decanters solved apart
+constexpr int LLOW = 84, VLOW = 85;     // flow floors as the last energy balance found them
 }  // namespace kdx::wudl03
 
 namespace kdx::kdxrc8 {  // KDXR_KDXRC8: options of the column set-up

@@ -510,7 +510,7 @@ void post_loop(Driver& d) {
     const Int n = d.n, w = UU_KDXRC1.i(uurc1::NSTGM1), c = d.nc;
     d.l(n) = d.l1(n) = d.l2(n) = 0.0;
     d.wl(n) = d.l1d(n) = d.l2d(n) = 0.0;
-    for (int word : {15, 57, 58})
+    for (int word : {W::LC, 57, 58})
       if (d.has(word))
         for (Int i = 1; i <= c; ++i) d.wr(word)[w * c + i - 1] = 0.0;
   }
@@ -522,7 +522,7 @@ void post_loop(Driver& d) {
 void dried_up(Driver& d, bool at_bounds) {
   const Real m = KDXR_RD3X2.r(18), bnd = std::abs(std::log(UU_KDXRC7.r(27))), floor = DMS_RGLOB.r(dmsw::FLOOR);
   const Real s = KDXR_RD3X2.r(1) > floor ? std::log(KDXR_RD3X2.r(15)) : 0.0;
-  const RVec lmin(d.wr(84), d.nslot), vmin(d.wr(85), d.nslot);
+  const RVec lmin = d.llo0, vmin = d.vlo0;
   std::vector<Int> stages;
   for (Int j = 1; j <= d.n; ++j) {
     bool dry = false;
@@ -673,27 +673,33 @@ Stop run(Driver& d) {
 // ---- binding the call ---------------------------------------------------------------------------
 
 bool bind_work(Driver& d) {
-  for (int w : {4, 5, 6, 7, 8, 9, 10, 12, 15, 16, 22, 23, 24, 25, 26, 27, 28, 29, 46, 47, 48, 49, 50, 51, 52, 53, 54,
-                55, 61, 62, 74, 75, 77, 78, 79, 80, 81, 84, 85, 86, 87})
+  for (int w : {W::HVA, W::HVB, W::A, W::B, W::KB, W::PL1, W::PL2, W::SREL3, W::LC, W::ALPHAE, W::XO, W::XOOLD,
+                W::DO, W::DOOLD, W::XI, W::CI, W::FI, W::FIOLD, W::CL1, W::CL2, W::DL1, W::DL2, W::BETA1, W::BETA2,
+                W::PV, W::S3, W::ALPHA1, W::ALPHA2, W::LP, W::VP, W::MATV, W::DTDIFF, W::RVL, W::NPHASE, W::KIND,
+                W::CLL, W::OWNSPL, W::LLOW, W::VLOW, W::LMIN, W::VMIN})
     if (!d.has(w)) return false;
-  if (UU_KDXRC2.i(9) == 0 && !d.has(30)) return false;
+  if (UU_KDXRC2.i(9) == 0 && !d.has(W::JAC)) return false;
   const Int m = d.nslot, nc = d.nc, n = d.n;
   auto sl = [&](int w) { return RVec(d.wr(w), m); };
   auto st = [&](int w) { return RVec(d.wr(w), n); };
   auto mat = [&](int w) { return RMat(d.wr(w), nc, m); };
-  d.hva = st(4), d.hvb = st(5), d.a = sl(6), d.b = sl(7), d.kb = sl(8), d.pl1 = sl(9), d.pl2 = sl(10);
-  d.srel = sl(12), d.li = mat(15), d.alpha = mat(16);
-  d.cl1 = sl(46), d.cl2 = sl(47), d.dl1 = sl(48), d.dl2 = sl(49), d.beta = sl(50), d.beta2 = sl(51);
-  d.pv = sl(52), d.s = sl(53), d.alpha1 = mat(54), d.alpha2 = mat(55), d.lp = sl(61), d.vp = st(62);
-  d.vals = d.wr(74), d.dtdiff = RVec(d.wr(75), std::max<Int>(d.ndec, 1)), d.rvl = sl(77);
-  d.nphase = IVec(d.wi(78), m), d.kind = IVec(d.wi(79), n), d.cll = mat(80), d.ownspl = IVec(d.wi(81), m);
-  d.llo0 = sl(84), d.vlo0 = sl(85), d.llo = sl(86), d.vlo = sl(87);
-  d.kw1 = d.has(59) ? mat(59) : RMat();
-  d.kw2 = d.has(60) ? mat(60) : RMat();
-  d.xo = RVec(d.wr(22), d.no), d.xoold = RVec(d.wr(23), d.no), d.dout = RVec(d.wr(24), d.no), d.doold = RVec(d.wr(25), d.no);
-  d.xi = RVec(d.wr(26), d.ni), d.xiold = RVec(d.wr(27), d.ni), d.di = RVec(d.wr(28), d.ni), d.diold = RVec(d.wr(29), d.ni);
-  if (d.has(30)) d.bi = RVec(d.wr(30), d.ni * d.ni);
-  if (d.has(72)) d.obroy = RVec(d.wr(72), d.no * d.no);
+  d.hva = st(W::HVA), d.hvb = st(W::HVB), d.a = sl(W::A), d.b = sl(W::B), d.kb = sl(W::KB);
+  d.pl1 = sl(W::PL1), d.pl2 = sl(W::PL2), d.srel = sl(W::SREL3), d.li = mat(W::LC), d.alpha = mat(W::ALPHAE);
+  d.cl1 = sl(W::CL1), d.cl2 = sl(W::CL2), d.dl1 = sl(W::DL1), d.dl2 = sl(W::DL2);
+  d.beta = sl(W::BETA1), d.beta2 = sl(W::BETA2), d.pv = sl(W::PV), d.s = sl(W::S3);
+  d.alpha1 = mat(W::ALPHA1), d.alpha2 = mat(W::ALPHA2), d.lp = sl(W::LP), d.vp = st(W::VP);
+  d.vals = d.wr(W::MATV), d.dtdiff = RVec(d.wr(W::DTDIFF), std::max<Int>(d.ndec, 1)), d.rvl = sl(W::RVL);
+  d.nphase = IVec(d.wi(W::NPHASE), m), d.kind = IVec(d.wi(W::KIND), n), d.cll = mat(W::CLL);
+  d.ownspl = IVec(d.wi(W::OWNSPL), m);
+  d.llo0 = sl(W::LLOW), d.vlo0 = sl(W::VLOW), d.llo = sl(W::LMIN), d.vlo = sl(W::VMIN);
+  d.kw1 = d.has(W::KW1) ? mat(W::KW1) : RMat();
+  d.kw2 = d.has(W::KW2) ? mat(W::KW2) : RMat();
+  d.xo = RVec(d.wr(W::XO), d.no), d.xoold = RVec(d.wr(W::XOOLD), d.no);
+  d.dout = RVec(d.wr(W::DO), d.no), d.doold = RVec(d.wr(W::DOOLD), d.no);
+  d.xi = RVec(d.wr(W::XI), d.ni), d.xiold = RVec(d.wr(W::CI), d.ni);
+  d.di = RVec(d.wr(W::FI), d.ni), d.diold = RVec(d.wr(W::FIOLD), d.ni);
+  if (d.has(W::JAC)) d.bi = RVec(d.wr(W::JAC), d.ni * d.ni);
+  if (d.has(W::OBROY)) d.obroy = RVec(d.wr(W::OBROY), d.no * d.no);
   return true;
 }
 
