@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
 
 namespace kdx::test {
 
@@ -14,6 +15,16 @@ inline std::string message_text() {
     for (const auto& l : m.lines) all += l + "\n";
   }
   return all;
+}
+
+// The history file's lines, then each message line under its routine: what a failed driver
+// test prints.
+inline std::string transcript() {
+  std::string out;
+  for (const auto& line : rt::buffer(DMS_GLOBAL.i(5))) out += line + "\n";
+  for (const auto& m : dms::messages())
+    for (const auto& line : m.lines) out += m.routine + ": " + line + "\n";
+  return out;
 }
 
 }  // namespace kdx::test

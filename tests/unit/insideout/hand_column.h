@@ -16,6 +16,7 @@
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
+#include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/insideout/sumrates_call.h"
 
@@ -35,13 +36,7 @@ struct DesignLists {
 class HandColumn {
  public:
   // The history file and the messages, for a failure report.
-  std::string transcript() const {
-    std::string out;
-    for (const auto& line : rt::buffer(DMS_GLOBAL.i(5))) out += line + "\n";
-    for (const auto& m : dms::messages())
-      for (const auto& line : m.lines) out += m.routine + ": " + line + "\n";
-    return out;
-  }
+  std::string transcript() const { return kdx::test::transcript(); }
 
   const props::Mixture& mix() const { return mix_; }
   Int nstg() const { return n_; }

@@ -21,6 +21,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 
@@ -95,13 +96,7 @@ class NewtonDriverColumn {
   Real& rl(Int j) { return wr(KDXR_RDWORK.i(86))[j - 1]; }
   Real feed_enthalpy() const { return hfeed_; }
 
-  std::string transcript() const {
-    std::string out;
-    for (const auto& line : rt::buffer(DMS_GLOBAL.i(5))) out += line + "\n";
-    for (const auto& m : dms::messages())
-      for (const auto& line : m.lines) out += m.routine + ": " + line + "\n";
-    return out;
-  }
+  std::string transcript() const { return kdx::test::transcript(); }
 
   // Molar enthalpies and K-values of the property system.
   Real h(props::Phase ph, Real tk, const std::vector<Real>& z) const {

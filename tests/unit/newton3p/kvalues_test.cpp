@@ -304,7 +304,9 @@ TEST_P(KvlSimple, LocalModelsAndTheirDerivatives) {
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(c.xk1[i], c.alfa1[i] * s1 * c.gam1[i], 1e-12 * c.xk1[i]);
     EXPECT_NEAR(c.xk3[i] * c.gam2[i], c.alfa3[i] * c.k.skb3 * c.gam1[i], 1e-12 * c.xk3[i] * c.gam2[i]);
-    if (code == 1) EXPECT_EQ(c.gam1[i], 1.0);
+    if (code == 1) {
+      EXPECT_EQ(c.gam1[i], 1.0);
+    }
     EXPECT_EQ(c.dk1p[i], 0.0);
     EXPECT_EQ(c.dgam1p[i], 0.0);
     EXPECT_EQ(c.dgam2p[i], 0.0);

@@ -151,7 +151,9 @@ void central_differences(Fixture& fx, Real rtol, const std::string& label, Int e
   ASSERT_EQ(cat.rows.size(), an.rows.size());
   Int neq = 0;
   for (const Item& r : cat.rows) neq += equilibrium(r.kind) ? 1 : 0;
-  if (expect_eq > 0) ASSERT_EQ(neq, expect_eq);
+  if (expect_eq > 0) {
+    ASSERT_EQ(neq, expect_eq);
+  }
   std::vector<std::map<Int, Real>> pat(cat.rows.size());
   for (size_t r = 0, q = 0; r < cat.rows.size(); ++r)
     for (Int col : cat.cols[r]) pat[r].emplace(col, an.values[q++]);

@@ -115,7 +115,9 @@ TEST_F(Internals, SectionsStagesAndTotalsAreWritten) {
     EXPECT_EQ(std::get<Int>(*value(st, "i*e380a957-42e9-4bdd-96a1-be3a87b10e19")), j);
     EXPECT_EQ(std::get<Real>(*value(st, "r*1fccda36-fffa-42be-9cfa-63d3f306f3dc")), 100.0 + j);
     const auto* tr = value(st, "r*397b3220-3647-43b8-91a8-f07eba6a1446");
-    if (j == 4) EXPECT_EQ(tr, nullptr) << "a missing value stays absent";
+    if (j == 4) {
+      EXPECT_EQ(tr, nullptr) << "a missing value stays absent";
+    }
     else EXPECT_EQ(std::get<Real>(*tr), 100.0 + j);
     EXPECT_EQ(value(st, "r*b7c79056-dece-432d-a282-af709fdf5ffc"), nullptr) << "packed rows only on packed stages";
   }

@@ -130,7 +130,9 @@ TEST(ElectrolyteSpeciation, ChargeElementAndMassActionBalances) {
       std::copy(x.begin(), x.end(), app.begin());
       const auto in = elements(names, app), out = elements(names, s.n);
       for (auto [el, v] : in) {
-        if (v == 0) EXPECT_EQ(out.at(el), 0.0) << el << " " << T;
+        if (v == 0) {
+          EXPECT_EQ(out.at(el), 0.0) << el << " " << T;
+        }
         else EXPECT_NEAR(out.at(el) / v, 1.0, 1e-11) << el << " " << T;
       }
       const size_t ns = names.size();
