@@ -23,6 +23,12 @@
 #include "engine/numerics/numerics.h"
 #include "engine/props/kept.h"
 #include "engine/props/thermo.h"
+#include "engine/pdfblk/pdfblk.h"
+#include "engine/report/summary.h"
+#include "engine/streams/pseudo.h"
+#include "engine/tgs/tgs.h"
+#include "engine/utl/utl.h"
+#include "engine/zini/zini.h"
 
 namespace kdx::host {
 
@@ -39,6 +45,14 @@ void reset_services() {
   props::clear_option_sets();
   numerics::reset_doglg1(), numerics::reset_doglg2(), numerics::reset_rootfm(), numerics::reset_contrl();
   numerics::reset_nsolve(), numerics::reset_fcont();
+  dms::clear_blocks();
+  pdfblk::reset();
+  report::clear_summaries();
+  shs::reset_pseudo(), shs::clear_equilibrium_groups(), shs::clear_equilibrium_points();
+  tgs::clear_curves();
+  uu::clear_flash_options();
+  utl::reset();
+  zini::clear();
 }
 
 void start_engine(const std::string& history_path, const std::string& report_path, bool echo_terminal) {
@@ -65,6 +79,10 @@ Block make_block(const std::string& id, Int ncomp, Int lintv, Int lrealv) {
   b.blkctl.assign(kBlkctl, 0);
   b.sizreq.assign(20, 0);
   b.propopt.assign(20, 0);
+  // Word 6, the water-solubility option: no input key sets it, and 3 is the one value every
+  // column accepts (a three-phase column would otherwise be told on every run that its 0 is
+  // replaced by 3).
+  b.propopt[5] = 3;
   b.sizev.assign(300, DMS_RGLOB.r(dmsw::RMISS));
   b.blockid[0] = pack4(id.substr(0, 4));
   b.blockid[1] = pack4(id.size() > 4 ? id.substr(4, 4) : "");
