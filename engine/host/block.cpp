@@ -28,12 +28,12 @@
 #include "engine/streams/pseudo.h"
 #include "engine/tgs/tgs.h"
 #include "engine/utl/utl.h"
-#include "engine/zini/zini.h"
 
 namespace kdx::host {
 
 // Every service forgets what an earlier column in this process left behind: a run must not
-// depend on what ran before it.
+// depend on what ran before it. The initialisation library's store stays: a later run may
+// start from the profiles an earlier one stored.
 void reset_services() {
   chemrec::reset();
   flash::reset_entries();
@@ -52,7 +52,6 @@ void reset_services() {
   tgs::clear_curves();
   uu::clear_flash_options();
   utl::reset();
-  zini::clear();
 }
 
 void start_engine(const std::string& history_path, const std::string& report_path, bool echo_terminal) {
