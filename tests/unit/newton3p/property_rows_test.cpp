@@ -154,29 +154,15 @@ void central_differences(Fixture& fx, Real rtol, const std::string& label, Int e
   if (expect_eq > 0) {
     ASSERT_EQ(neq, expect_eq);
   }
-  std::vector<std::map<Int, Real>> pat(cat.rows.size());
-  for (size_t r = 0, q = 0; r < cat.rows.size(); ++r)
-    for (Int col : cat.cols[r]) pat[r].emplace(col, an.values[q++]);
-  const Int off = fx.c.sh.offs_var;
-  for (size_t k = 0; k < x.size(); ++k) {
-    const Real h = 1.0e-6 * (1.0 + std::fabs(x[k]));
-    std::vector<Real> xp = x, xm = x;
-    xp[k] += h, xm[k] -= h;
-    const std::vector<Real> fp = fx.rows(xp, false).f, fm = fx.rows(xm, false).f;
-    for (size_t r = 0; r < cat.rows.size(); ++r) {
-      if (!checked(cat.rows[r].kind)) continue;
-      // The liquid-liquid rows leave out their efficiencies' entries (the pattern has none).
-      const K var = fx.p.items[k].kind;
-      if (cat.rows[r].kind == K::LLEQBL && (var == K::EFF1 || var == K::EFF2)) continue;
-      const Real fd = (fp[r] - fm[r]) / (2.0 * h);
-      const auto e = pat[r].find(off + Int(k) + 1);
-      const Real a = e == pat[r].end() ? 0.0 : e->second;
-      EXPECT_NEAR(a, fd, rtol * (1.0 + std::fabs(fd)))
-          << label << ": row " << r + 1 << " kind " << int(cat.rows[r].kind) << " item " << cat.rows[r].j
-          << " component " << cat.rows[r].a << " column " << k + 1
-          << (e == pat[r].end() ? " (outside the pattern)" : "");
-    }
-  }
+  expect_central_differences(
+      cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows(xs, false).f; },
+      [&](size_t r, size_t k) {
+        if (!checked(cat.rows[r].kind)) return false;
+        // The liquid-liquid rows leave out their efficiencies' entries (the pattern has none).
+        const K var = fx.p.items[k].kind;
+        return !(cat.rows[r].kind == K::LLEQBL && (var == K::EFF1 || var == K::EFF2));
+      },
+      rtol, label + ": ");
 }
 
 class SimpleEquilibrium : public ::testing::TestWithParam<std::tuple<Int, Int, Int>> {

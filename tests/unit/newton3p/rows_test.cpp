@@ -104,26 +104,9 @@ TEST_P(RowsTest, EveryEntryMatchesCentralDifferences) {
   Int nbuilt = 0;
   for (const Item& r : cat.rows) nbuilt += built(r.kind) ? 1 : 0;
   ASSERT_GT(nbuilt, 20);
-  // Pattern columns of each row with their analytic values.
-  std::vector<std::map<Int, Real>> pat(cat.rows.size());
-  for (size_t r = 0, q = 0; r < cat.rows.size(); ++r)
-    for (Int col : cat.cols[r]) pat[r].emplace(col, an.values[q++]);
-  const Int off = fx.c.sh.offs_var;
-  for (size_t k = 0; k < x.size(); ++k) {
-    const Real h = 1.0e-6 * (1.0 + std::fabs(x[k]));
-    std::vector<Real> xp = x, xm = x;
-    xp[k] += h, xm[k] -= h;
-    const std::vector<Real> fp = fx.rows_at(xp), fm = fx.rows_at(xm);
-    for (size_t r = 0; r < cat.rows.size(); ++r) {
-      if (!built(cat.rows[r].kind)) continue;
-      const Real fd = (fp[r] - fm[r]) / (2.0 * h);
-      const auto e = pat[r].find(off + Int(k) + 1);
-      const Real a = e == pat[r].end() ? 0.0 : e->second;
-      EXPECT_NEAR(a, fd, 1.0e-6 * (1.0 + std::fabs(fd)))
-          << "row " << r + 1 << " kind " << int(cat.rows[r].kind) << " item " << cat.rows[r].j << " column " << k + 1
-          << (e == pat[r].end() ? " (outside the pattern)" : "");
-    }
-  }
+  expect_central_differences(
+      cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows_at(xs); },
+      [&](size_t r, size_t) { return built(cat.rows[r].kind); }, 1.0e-6, "");
   // Unpacking x again gives the rows back: no state carries over.
   const std::vector<Real> again = fx.rows_at(x);
   for (size_t r = 0; r < f0.size(); ++r) EXPECT_EQ(again[r], f0[r]);

@@ -3,6 +3,8 @@
 // through the layout's walk.
 #pragma once
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,36 @@ inline Int find(const Packed& p, rd3::K k, Int j, Int a = 0) {
     if (p.items[q].kind == k && p.items[q].j == j && (a == 0 || p.items[q].a == a)) return Int(q);
   ADD_FAILURE() << "no unknown of kind " << int(k) << " on item " << j;
   return 0;
+}
+
+// Every analytic entry of the rows (values in the pattern order of `cat`) against central
+// differences of the residuals `rows_at` gives, column by column of the unknowns x (the Newton
+// vector starts at `off`); `compared(row, column)` says which entries to compare. An entry the
+// pattern does not announce counts as 0.
+inline void expect_central_differences(const Catalogue& cat, const std::vector<Real>& values, Int off,
+                                       const std::vector<Real>& x,
+                                       const std::function<std::vector<Real>(std::vector<Real>&)>& rows_at,
+                                       const std::function<bool(size_t, size_t)>& compared, Real rtol,
+                                       const std::string& label) {
+  std::vector<std::map<Int, Real>> pat(cat.rows.size());
+  for (size_t r = 0, q = 0; r < cat.rows.size(); ++r)
+    for (Int col : cat.cols[r]) pat[r].emplace(col, values[q++]);
+  for (size_t k = 0; k < x.size(); ++k) {
+    const Real h = 1.0e-6 * (1.0 + std::fabs(x[k]));
+    std::vector<Real> xp = x, xm = x;
+    xp[k] += h, xm[k] -= h;
+    const std::vector<Real> fp = rows_at(xp), fm = rows_at(xm);
+    for (size_t r = 0; r < cat.rows.size(); ++r) {
+      if (!compared(r, k)) continue;
+      const Real fd = (fp[r] - fm[r]) / (2.0 * h);
+      const auto e = pat[r].find(off + Int(k) + 1);
+      const Real a = e == pat[r].end() ? 0.0 : e->second;
+      EXPECT_NEAR(a, fd, rtol * (1.0 + std::fabs(fd)))
+          << label << "row " << r + 1 << " kind " << int(cat.rows[r].kind) << " item " << cat.rows[r].j
+          << " component " << cat.rows[r].a << " column " << k + 1
+          << (e == pat[r].end() ? " (outside the pattern)" : "");
+    }
+  }
 }
 
 }  // namespace kdx::test
