@@ -82,6 +82,7 @@ Shape Shape::read() {
   s.nitem = TPSR_RD3X1.i(rd3x1::NENTRY);
   s.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   s.npawords = TPSR_RDR3X1.i(4);
+  s.npareal = TPSR_RDR3X1.i(3);
   s.npitem = TPSR_RDR3X1.i(8);
   s.nin = TPSR_RDR3X1.i(1);
   s.nout = TPSR_RDR3X1.i(9);
@@ -1178,7 +1179,9 @@ void SpecRows::pumparounds() {
     if (w(6) > 0) {
       E.row({K::PAEQ, item, j, 6});
       const Int q = L.code(ls.padraw, j);
-      if (q >= 1 && q <= sh.nitem) E((L.TV(q) && !(kind == 1 && w(1) == 1)) ? L.TEMPV(q) : L.TEMP(q));
+      // A vapour draw leaves at the stage's vapour temperature when the stage keeps one; a liquid
+      // draw at the liquid's.
+      if (q >= 1 && q <= sh.nitem) E((L.TV(q) && kind == 1 && w(1) == 1) ? L.TEMPV(q) : L.TEMP(q));
       E(L.TEMP(item));
       if (w(6) == 2) E(base + (unk(3) ? 1 : 0) + (unk(4) ? 1 : 0) + (unk(5) ? 1 : 0));
     }

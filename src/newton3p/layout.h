@@ -92,7 +92,7 @@ struct Sink {
 
 // Counts and switches, read from the shared records on entry (Shape::read) or set by a test.
 struct Shape {
-  Int nc = 0, nctot = 0, nsolid = 0, nstg = 0, ndec = 0, nsd = 0, nitem = 0, npa = 0, npawords = 0;
+  Int nc = 0, nctot = 0, nsolid = 0, nstg = 0, ndec = 0, nsd = 0, nitem = 0, npa = 0, npawords = 0, npareal = 0;
   Int npitem = 0;                      // pumparound items (the item after them, when NITEM has it, is the last)
   Int nin = 0, nout = 0, nqin = 0, nqout = 0;
   Int ncl1 = 0, ncv = 0, ncl2 = 0, form = 1, nb1 = 0, nbv = 0, nb2 = 0;

@@ -44,12 +44,12 @@ Rows::Rows(const Layout& lay, const State& st, const Settings& se, RVec x, bool 
     const Item& it = c.v[k];
     const Int a = (it.kind == K::TLQ1 || it.kind == K::TLQ2 || it.kind == K::TVAP) ? 0 : it.a;
     const Int j = it.j != 0 ? it.j : it.a;
-    cols_[Key{int(it.kind), j, a}] = sh_.offs_var + Int(k) + 1;
+    cols_[Key{int(it.kind), j, a, it.b}] = sh_.offs_var + Int(k) + 1;
   }
 }
 
-Int Rows::col(K k, Int j, Int a) const {
-  const auto f = cols_.find(Key{int(k), j, a});
+Int Rows::col(K k, Int j, Int a, Int b) const {
+  const auto f = cols_.find(Key{int(k), j, a, b});
   return f == cols_.end() ? 0 : f->second;
 }
 
@@ -59,6 +59,7 @@ Real Rows::flow(K k, Int j, Int i) const {
 
 // w times the derivative of a flow of component i of item j with respect to its unknown.
 void Rows::dflow(K k, Int j, Int i, Real w) {
+  if (!jac_) return;
   const Int c = (k == K::TLQ1 || k == K::TLQ2 || k == K::TVAP) ? col(k, j) : col(k, j, i);
   if (c == 0) return;
   const int ph = (k == K::CLQ1 || k == K::TLQ1) ? 1 : (k == K::CLQ2 || k == K::TLQ2) ? 2 : 3;
@@ -110,6 +111,10 @@ void Rows::eqn(const Item& it) {
     case K::L1PROD: case K::L2PROD: case K::LQPROD: case K::VPPROD: case K::DRAW: case K::DRAWSUM: case K::LSDBLPA:
       product(it);
       break;
+    case K::SPECEQ: column_spec(it.a, it.b); break;
+    case K::PCONDEQ: top_temperature(); break;
+    case K::DECAN_TEMP: decanter_temperature(it); break;
+    case K::PAEQ: pumparound_spec(it); break;
     default: mark(row_group(it.kind)); break;
   }
 }

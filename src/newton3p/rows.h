@@ -4,8 +4,9 @@
 //
 // Built so far: the component material balances of items without reactions, feed-flow factors
 // or solids; the total-flow balances; the draw specifications in the mole basis and the outlet
-// split fractions (fixed fractions, closing sums, equal splits into a pumparound). Every other row
-// is reported as not built. Each row's gradient is formed analytically over the unknowns (with
+// split fractions (fixed fractions, closing sums, equal splits into a pumparound); equilibrium,
+// energy and condenser rows; the column, decanter and pumparound specification rows
+// (specrows.cpp). Every other row is reported as not built. Each row's gradient is formed analytically over the unknowns (with
 // the derivative of the flow transform) and written entry by entry in the pattern's order; a
 // derivative on a column the pattern does not announce is a fault the evaluation reports.
 #pragma once
@@ -39,9 +40,13 @@ class Rows : public Sink {
   std::string stray;              // a derivative on a column the pattern does not announce
   std::string failed;             // a property evaluation that failed
 
+  // What the column makes of column specification r (1..8) in the basis, as the rows measure it:
+  // the distillate, bottoms, reflux, boilup or ratio the column has at the state.
+  Real column_quantity(int r, Int basis);
+
  private:
-  using Key = std::tuple<int, Int, Int>;
-  Int col(K k, Int j, Int a = 0) const;
+  using Key = std::tuple<int, Int, Int, Int>;
+  Int col(K k, Int j, Int a = 0, Int b = 0) const;
   Real flow(K k, Int j, Int i) const;
   void dflow(K k, Int j, Int i, Real w);
   void add(Int c, Real w) { if (c > 0) grad_[c] += w; }
@@ -83,6 +88,23 @@ class Rows : public Sink {
   void vapour_liquid(Int j, Int i, int ph);
   void liquid_liquid(Int j, Int i);
   void vapour_temperature(Int j);
+  // Specification rows (specrows.cpp).
+  Real factor(Int basis, Int i);
+  Real amount(int ph, Int j, Int basis, Real w);
+  Real fraction(int ph, Int j, Int e) const;
+  Real liquid_out(Int j, Int basis, Int e, bool two, Real w);
+  Real top_vapour(Int basis, Real w);
+  Real boilup(Int basis, Real w);
+  Real feed_flow(Int basis);
+  struct Reflux {
+    Real ratio_part = 0.0;        // what the ratio multiplies: the distillate drawn with the reflux
+    Real reflux = 0.0;
+  };
+  Reflux reflux_parts(Int basis, Real rho, Real w);
+  void column_spec(Int r, Int i);
+  void top_temperature();
+  void decanter_temperature(const Item& it);
+  void pumparound_spec(const Item& it);
 
   const Layout& lay_;
   const Shape& sh_;

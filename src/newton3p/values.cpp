@@ -19,6 +19,8 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/newton3p/rows.h"
+#include "src/shared/keywords.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -116,6 +118,10 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.lflow = rv_at(rw, KDXR_RDSOLV.i(98), sh.nstg), st.vflow = rv_at(rw, KDXR_RDSOLV.i(99), sh.nstg);
   st.sd1 = rv_at(rw, KDXR_RDWORK.i(27), n), st.sd2 = rv_at(rw, KDXR_RDWORK.i(29), n);
   st.sdl = rv_at(rw, KDXR_RDIBAS.i(7), n), st.sdv = rv_at(rw, KDXR_RDIBAS.i(8), n);
+  st.fdtot = rv_at(rw, KDXR_RDWORK.i(4), nf), st.fdz = rm_at(rw, KDXR_RDWORK.i(5), sh.nctot, nf);
+  st.decval = rv_at(rw, KDXR_WUDL03.i(75), sh.ndec);
+  st.pareal = rv_at(rw, KDXR_RDWORK.i(75), sh.npa * sh.npareal);
+  st.rw1 = rv_at(rw, KDXR_RDWORK.i(51), ls.dd1.size()), st.rw2 = rv_at(rw, KDXR_RDWORK.i(52), ls.dd2.size());
   st.b1 = iv_at(iw, KDXR_RDWORK.i(26), n), st.b2 = iv_at(iw, KDXR_RDWORK.i(28), n);
   st.bp = iv_at(iw, KDXR_RDIBAS.i(5), n), st.bv = iv_at(iw, KDXR_RDIBAS.i(6), n);
   colstate::FeedArrays& fa = st.feeds;
@@ -340,7 +346,8 @@ void ColumnValues::get(const Item& it, Real& x, Real& u, Real& l, Real& s) const
       return;
     }
     default:
-      mark("the stream, specification, pressure, pumparound, decanter, design, hydraulic and hold-up unknowns of the three-phase column state");
+      if (get_spec(it, x, u, l, s)) return;
+      mark("the stream, pressure, hydraulic and hold-up unknowns of the three-phase column state");
       return;
   }
 }
@@ -410,7 +417,8 @@ void ColumnValues::set(const Item& it, Real x) {
       return;
     }
     default:
-      mark("the stream, specification, pressure, pumparound, decanter, design, hydraulic and hold-up unknowns of the three-phase column state");
+      if (set_spec(it, x)) return;
+      mark("the stream, pressure, hydraulic and hold-up unknowns of the three-phase column state");
       return;
   }
 }
@@ -686,6 +694,178 @@ Int ColumnValues::transform_check() const {
     if (want != se_.tr[ph]) return 3;
   }
   return 0;
+}
+
+}  // namespace kdx::rd3
+
+namespace kdx::rd3 {
+
+// The scale of the reflux (r = 3) or boilup (r = 5) ratio unknowns: set from the column when it is
+// missing; a ratio the column does not have yet (0) sets it to 1 rather than to a scale that
+// would divide by nothing and unpack every ratio as 0.
+Real ColumnValues::ratio_scale(int r) const {
+  Real& g = DU_RDREA4.r(r == 3 ? 16 : 17);
+  if (!(g < se_.rmiss)) {
+    Rows rows(lay_, st_, se_, RVec(), false);
+    const Real have = rows.column_quantity(r, 0);
+    g = have > 0.0 ? have : 1.0;
+  }
+  return g;
+}
+
+Real ColumnValues::pa_value(Int p, Int w) const {
+  const Int at = sh_.npareal * (p - 1) + w;
+  return at >= 1 && at <= st_.pareal.size() ? st_.pareal(at) : 0.0;
+}
+
+bool ColumnValues::get_spec(const Item& it, Real& x, Real& u, Real& l, Real& s) const {
+  const Real miss = se_.rmiss;
+  const auto flow_box = [&](Real y, Real step) {
+    const Real m = std::max(y, 1.0e-5);
+    x = y, l = 0.0, u = 1000.0 * m, s = step * m;
+  };
+  switch (it.kind) {
+    case K::SPEC: {
+      const int r = int(it.a);
+      const ColumnSpec& g = kColumnSpec[r];
+      const Int basis = spec_basis(sh_, r, it.b);
+      Rows rows(lay_, st_, se_, RVec(), false);
+      const Real have = rows.column_quantity(r, basis);
+      if (!rows.unbuilt.empty()) return mark("the column specifications of the three-phase column state"), true;
+      // The column's value goes into the record; the entry takes the specified value when the
+      // specification gives one on the same basis.
+      spec_value(r, basis) = have;
+      if (r == 7 || r == 8) {
+        spec_value(r == 7 ? 1 : 2, basis) = rows.column_quantity(r == 7 ? 1 : 2, basis);
+        if (basis == KDXR_RDIBAS.i(12)) KDXR_RDRMOL.r(r == 7 ? 11 : 12) = have;
+      }
+      Real v = have;
+      if (ls_.intv.size() > 0 && ls_.realv.size() > 0) {
+        Real values[17];
+        Int bases[17];
+        CSPTAB(ls_.intv, ls_.realv, values, bases);
+        SPCTYP(g.key, have, basis, values, bases, v);
+      }
+      if (r == 3 || r == 5) {
+        const Real y = v / ratio_scale(r), m = std::max(y, 1.0e-5);
+        x = y, l = 0.1 * y, u = 1000.0 * m, s = 0.1 * m;
+      } else {
+        flow_box(r >= 7 ? v : v / se_.f0, 0.5);
+      }
+      return true;
+    }
+    case K::PCOND_TEMP: {
+      Real v = KDXR_RDRMOL.r(10);
+      if (ls_.intv.size() > 0 && ls_.realv.size() > 0) {
+        Real values[17];
+        Int bases[17];
+        CSPTAB(ls_.intv, ls_.realv, values, bases);
+        SPCTYP("T1", v, 0, values, bases, v);
+      }
+      x = v * se_.t0, l = 0.5 * x, u = 1.5 * x, s = se_.tstep * se_.t0;
+      return true;
+    }
+    case K::PA: {
+      const Int p = it.a, w = it.b;
+      if (st_.pareal.size() < sh_.npareal * p || sh_.npareal < 5)
+        return mark("the pumparound specification values of the three-phase column state"), true;
+      switch (w) {
+        case 3: {
+          const Real y = pa_value(p, 1) / se_.f0;
+          x = y, l = 1.0e-20, u = 1000.0 * std::max(y, 1.0e-5), s = 0.5 * y;
+          return true;
+        }
+        case 4: x = pa_value(p, 3), l = 1.0e-8, u = 0.99999999, s = 0.2; return true;
+        case 5: x = pa_value(p, 4) * se_.t0, l = 0.5 * x, u = 1.5 * x, s = se_.tstep * se_.t0; return true;
+        default: {
+          x = pa_value(p, 5) * se_.t0;
+          const Real m = 100.0 * std::max(1.0, std::fabs(x));
+          l = -m, u = m, s = se_.tstep * se_.t0;
+          return true;
+        }
+      }
+    }
+    case K::DEC_RFRC: {
+      // The part of the decanter's liquid returned: its draw fractions after the first.
+      const int ph = int(it.b);
+      const Int n = ph == 1 ? lay_.nd1(it.j) : lay_.nd2(it.j);
+      x = 0.0;
+      for (Int e = 2; e <= n; ++e) x += draw(ph, it.j, e);
+      l = 0.0, u = 1.0, s = 1.0;
+      return true;
+    }
+    case K::DSVAR: {
+      const Int k = it.a, t = lay_.code(ls_.dstype, k);
+      const Int at = KDXR_RDINDX.i(2) + k - 1;
+      if (ls_.realv.size() == 0 || KDXR_RDINDX.i(2) < 1) return mark("the design specifications of the three-phase column state"), true;
+      const Real v = ls_.realv(at);
+      if (t == 3 || t == 22 || t == 23 || t == 28) {
+        x = v / se_.f0, l = 0.0, u = 1000.0 * std::fabs(x), s = 0.1 * x;
+      } else if (t == 5) {
+        x = v * se_.t0, l = 0.5 * x, u = 1.5 * x, s = se_.tstep * se_.t0;
+      } else if (t >= 6 && t <= 8) {
+        Real& c = ls_.realv(KDXR_RDINDX.i(85) + k - 1);
+        if (!(c < miss)) c = std::max(1.0, std::fabs(v));
+        x = v / c, l = 0.0, u = 1000.0 * std::fabs(x), s = 0.1 * x;
+      } else {
+        x = v, l = 0.0, u = 1000.0 * std::fabs(v), s = 0.1 * v;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool ColumnValues::set_spec(const Item& it, Real x) {
+  switch (it.kind) {
+    case K::SPEC: {
+      const int r = int(it.a);
+      const Int basis = spec_basis(sh_, r, it.b);
+      const Real v = (r == 3 || r == 5) ? x * ratio_scale(r) : r >= 7 ? x : x * se_.f0;
+      spec_value(r, basis) = v;
+      if ((r == 7 || r == 8) && basis == KDXR_RDIBAS.i(12)) KDXR_RDRMOL.r(r == 7 ? 11 : 12) = v;
+      return true;
+    }
+    case K::PCOND_TEMP: KDXR_RDRMOL.r(10) = x / se_.t0; return true;
+    case K::PA: {
+      const Int p = it.a, w = it.b, at = sh_.npareal * (p - 1);
+      if (st_.pareal.size() < sh_.npareal * p || sh_.npareal < 5) return true;
+      if (w == 3) st_.pareal(at + 1) = x * se_.f0;
+      else if (w == 4) st_.pareal(at + 3) = x;
+      else st_.pareal(at + w - 1) = x / se_.t0;
+      return true;
+    }
+    case K::DEC_RFRC: {
+      // The first entry keeps what is not returned; the later ones share the return by their weights.
+      const int ph = int(it.b);
+      const Int j = it.j, n = ph == 1 ? lay_.nd1(j) : lay_.nd2(j);
+      const RVec& wt = ph == 1 ? st_.rw1 : st_.rw2;
+      const Int a = (ph == 1 ? ls_.dp1 : ls_.dp2)(j);
+      draw(ph, j, 1) = 1.0 - x;
+      for (Int e = 2; e <= n; ++e) draw(ph, j, e) = a + e - 1 <= wt.size() ? x * wt(a + e - 1) : 0.0;
+      return true;
+    }
+    case K::DSVAR: {
+      const Int k = it.a, t = lay_.code(ls_.dstype, k);
+      if (ls_.realv.size() == 0 || KDXR_RDINDX.i(2) < 1) return true;
+      Real& v = ls_.realv(KDXR_RDINDX.i(2) + k - 1);
+      if (t == 3 || t == 22 || t == 23 || t == 28) {
+        v = x * se_.f0;
+      } else if (t == 5) {
+        v = x / se_.t0;
+      } else if (t >= 6 && t <= 8) {
+        Real& c = ls_.realv(KDXR_RDINDX.i(85) + k - 1);
+        if (!(c < se_.rmiss)) c = std::max(1.0, std::fabs(v));
+        v = x * c;
+      } else {
+        v = x;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace kdx::rd3

@@ -60,6 +60,11 @@ struct State {
   RVec sd1, sd2, sdl, sdv;              // KDXR_RDWORK 27, 29, KDXR_RDIBAS 7, 8: side-draw flows
   IVec b1, b2, bp, bv;                  // KDXR_RDWORK 26, 28, KDXR_RDIBAS 5, 6: their basis codes
   colstate::FeedArrays feeds;           // the stage feed vectors a factor moves
+  RVec fdtot;                           // KDXR_RDWORK 4: feed total flows, per feed
+  RMat fdz;                             // KDXR_RDWORK 5: feed mole fractions, NCTOT x feeds
+  RVec decval;                          // KDXR_WUDL03 75: decanter temperature or difference, per decanter
+  RVec pareal;                          // KDXR_RDWORK 75: pumparound values, TPSR_RDR3X1 word 3 per record
+  RVec rw1, rw2;                        // KDXR_RDWORK 51, 52: weights of the returned parts (liquid 1, 2)
   Thermo th;                            // property models and data of the items
   IVec intv;
   RVec realv;
@@ -75,6 +80,22 @@ struct Settings {
   bool eo = false, tiny = false;
   static Settings read(const Shape& sh, RVec realv);
 };
+
+// The column specifications of the rows and the unknowns, groups 1..8: distillate, bottoms, reflux
+// ratio, reflux rate, boilup ratio, boilup rate, distillate-to-feed and bottoms-to-feed ratios.
+struct ColumnSpec {
+  int state;        // KDXR_RDREA9 word: > 0 rows; 2 or -1 the value is an unknown
+  int count;        // KDXR_RDR3X6 word: rows of the group (one per basis)
+  int basis;        // KDXR_RDIBAS word: the basis of a group of one row
+  int mole, mass, volume;  // value words: KDXR_RDRMOL; KDXR_RDRBAS, KDXR_RDRBAS
+  const char* key;  // the keyword of the specified value
+};
+extern const ColumnSpec kColumnSpec[9];
+// The basis of row i of group r: its KDXR_RDIBAS word for a group of one row, else KDXR_RDREA9
+// word 24 + i. Codes 1 mass, 2 standard liquid volume; every other code is the mole basis, both for
+// the row and for the word the value is kept in, so that an unknown and its row always meet.
+Int spec_basis(const Shape& sh, int r, Int i);
+Real& spec_value(int r, Int basis);
 
 // The state of the column as the work records and input vectors locate it.
 State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv);
@@ -118,6 +139,12 @@ class ColumnValues : public Values {
   void finish_draws(Int j, int phase);
   void finish_extents(Int j);
   Int transform_check() const;
+  // The column-wide groups: column specifications, top temperature, pumparounds, decanter returns
+  // and design specifications.
+  bool get_spec(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
+  bool set_spec(const Item& it, Real x);
+  Real ratio_scale(int r) const;
+  Real pa_value(Int p, Int w) const;
   void mark(const char* what) const { if (!unbuilt_) unbuilt_ = what; }
 
   const Layout& lay_;

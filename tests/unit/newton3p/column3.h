@@ -141,7 +141,7 @@ struct Column3 {
     ids(effids, "E", nc * ni);
     sh = rd3::Shape();
     sh.nc = nc, sh.nsolid = nsolid, sh.nctot = nc + nsolid, sh.nstg = nstg, sh.ndec = ndec, sh.nsd = nstg + ndec;
-    sh.nitem = ni, sh.npitem = npi, sh.npa = npa, sh.npawords = 6, sh.nin = nin;
+    sh.nitem = ni, sh.npitem = npi, sh.npa = npa, sh.npawords = 6, sh.npareal = 6, sh.nin = nin;
     sh.ncl1 = 0, sh.ncv = 0;
     for (Int k = 1; k <= nc; ++k) sh.ncl1 += cls[size_t(k - 1)] < 1, sh.ncv += cls[size_t(k - 1)] >= 0;
     sh.ncl2 = fw ? 1 : (ncl2 > 0 ? ncl2 : sh.ncl1);
