@@ -59,25 +59,92 @@ void VT_TRAYGC(const kdx::Int* number, const kdx::Int* intv, const kdx::Real* re
 void TPSR_HOLEPITCHDEF(const kdx::Real* hole, const kdx::Real* fraction, kdx::Real* pitch);
 }
 
-// Section parameters of one rated tray or packed section, for the efficiency library. The
-// section is the k-th sentence of its kind (2 PACK-RATE, 4 TRAY-RATE; the sentence's number,
-// list 494 or 614 of INTV, is the section's place in the INTERNALS lists). A value the input
-// does not give stays at the missing marker; a section outside the sentences gives nothing.
+// Section parameters of one tray or packed section, for the rate-based correlation dispatcher
+// and the efficiency library. The section is the k-th rating sentence of its kind (argument 2;
+// PACK-RATE or TRAY-RATE, whose number, list 494 or 614 of INTV, is the section's place in the
+// INTERNALS lists); arguments 3 and 4 are not read. A section outside the sentences leaves the
+// four correlation codes at the integer missing marker and every dimension at 0, so that no
+// correlation can run on it. Exchange words (Word) are zeroed: this library keeps nothing in
+// them. Values the input leaves out take the defaults docs/engine.md lists; a dimension with no
+// default (the column diameter, the packed height) stays 0.
+#define KDX_PACKPARM_PARAMS                                                                                         \
+  const kdx::Int *sectype, const kdx::Int *sect, const kdx::Int *id2, const kdx::Int *id3, const kdx::Int *intv,    \
+      const kdx::Real *realv, kdx::Word *x1, kdx::Word *x20, kdx::Int *first, kdx::Int *last, kdx::Word *x2,        \
+      kdx::Int *ptype, kdx::Int *pcode2, kdx::Int *pcode3, kdx::Int *pcode4, kdx::Real *x3, kdx::Word *x4,          \
+      kdx::Real *hseg, kdx::Real *g1, kdx::Word *x5, kdx::Real *diam, kdx::Word *x6, kdx::Word *x7, kdx::Word *x8,  \
+      kdx::Real *pkarea, kdx::Real *pkdata, kdx::Real *eps, kdx::Real *dnom, kdx::Real *sigc, kdx::Word *x9,        \
+      kdx::Real *hvgiven, kdx::Int *hvbasis, kdx::Real *hlgiven, kdx::Int *hlbasis, kdx::Word *x10, kdx::Word *x11, \
+      kdx::Real *pv, kdx::Real *pl, kdx::Word *x12, kdx::Word *x13, kdx::Word *x14, kdx::Word *x15,                 \
+      const kdx::Int *o43, const kdx::Int *o44, kdx::Int *mt, kdx::Int *ht, kdx::Int *ia, kdx::Int *hc,             \
+      kdx::Word *x16, const kdx::Int *o50, kdx::Word *x17, const kdx::Int *o52, kdx::Word *x18, kdx::Int *gckey,    \
+      const kdx::Int *gp11, const kdx::Int *gp13, kdx::Word *x19, kdx::Word *x21
+
+#define KDX_TRAYPARM_PARAMS                                                                                         \
+  const kdx::Int *sectype, const kdx::Int *sect, const kdx::Int *id2, const kdx::Int *id3, const kdx::Int *intv,    \
+      const kdx::Real *realv, kdx::Word *x1, kdx::Word *x20, kdx::Int *first, kdx::Int *last, kdx::Int *g2,         \
+      kdx::Int *npass, kdx::Real *g1, kdx::Real *diam, kdx::Word *x6, kdx::Real *g3, kdx::Word *x22,               \
+      kdx::Real *tops, kdx::Real *weirs, kdx::Real *paths, kdx::Word *x23, kdx::Real *pitch, kdx::Real *fhole,      \
+      kdx::Real *g4, kdx::Real *x24, kdx::Word *x9, kdx::Real *hvgiven, kdx::Int *hvbasis, kdx::Real *hlgiven,      \
+      kdx::Int *hlbasis, kdx::Word *x10, kdx::Word *x11, kdx::Real *kf, kdx::Word *x12, kdx::Word *x13,             \
+      kdx::Word *x14, kdx::Word *x15, const kdx::Int *o38, const kdx::Int *o39, kdx::Int *mt, kdx::Int *ht,         \
+      kdx::Int *ia, kdx::Int *hc, kdx::Word *x16, const kdx::Int *o45, kdx::Word *x17, const kdx::Int *o47,         \
+      kdx::Word *x18, kdx::Real *x25, kdx::Real *dctime, kdx::Int *gckey, const kdx::Int *gp11,                     \
+      const kdx::Int *gp13, kdx::Word *x19, kdx::Word *x21, kdx::Word *x26, kdx::Word *x27, kdx::Word *x28,         \
+      kdx::Word *x29, kdx::Word *x30, kdx::Word *x31
+
 extern "C" {
-// Tray section: ints 1 tray type, 2 passes; codes 1 mass transfer, 2 interfacial area, 3 hold-up
-// (the input's, else the tray's defaults); reals 1 diameter, 2 tray spacing (m).
-void VT_TRAYPARM(const kdx::Int* kind, const kdx::Int* k, const kdx::Int* intv, const kdx::Real* realv,
-                 kdx::Int* ints, kdx::Int* codes, kdx::Real* reals);
-// Tray section, second group: reals 1 weir height, 2 downcomer clearance, 3 hole diameter,
-// 4 hole area fraction, 5 hole pitch (m, the fraction without unit); int 1 the heat-transfer code.
-void VT_TRAYPAR2(const kdx::Int* kind, const kdx::Int* k, const kdx::Int* intv, const kdx::Real* realv,
-                 kdx::Int* ints, kdx::Real* reals);
-// Packed section: ints 1 packing type, 2 vendor, 3 size code; codes as VT_TRAYPARM (the
-// packing's defaults); reals 1 diameter (m).
-void VT_PACKPARM(const kdx::Int* kind, const kdx::Int* k, const kdx::Int* intv, const kdx::Real* realv,
-                 kdx::Int* ints, kdx::Int* codes, kdx::Real* reals);
-// Packed section, second group: reals 1 specific area (m2/m3), 2 void fraction, 3 nominal size
-// (m), 4 and 5 the Billet and Schultes constants CL and CV; int 1 the heat-transfer code.
-void VT_PACKPAR2(const kdx::Int* kind, const kdx::Int* k, const kdx::Int* intv, const kdx::Real* realv,
-                 kdx::Int* ints, kdx::Real* reals);
+// Packed section (58 arguments): first and last stage (9, 10); packing type (12, below 100
+// random), vendor (13), the modified-Tsai option (14, 0: this input names no packing material),
+// size code (15); packed height per stage (18: PACK-HT over the section's stages, else HETP);
+// diameter (21); specific area (25), the 20 packing constants (26: 1-3 Stichlmair, 4 CL, 5 CV,
+// 6-8 corrugation base, side, height, 9 surface enhancement, 10 the BRF-92 liquid divisor, 11
+// corrugation angle, 12-14 0), void fraction (27), nominal size (28), critical surface tension
+// of the material (29); given vapour and liquid holdups and their bases (31-34: 1 volume, 2
+// mass, 3 moles; the real missing marker when not given); percent holdups of the free volume
+// (37 vapour, 38 liquid); correlation codes (45-48: mass transfer, heat transfer, area, holdup);
+// the generalized-correlation sentence (54). G1 (19) is 0 and X3 (16) 0.
+void VT_PACKPARM(KDX_PACKPARM_PARAMS);
+// Packed section, second part (23 arguments): the cross-sectional area (17) of the diameter (8).
+void VT_PACKPAR2(const kdx::Int* ptype, const kdx::Int* pcode2, const kdx::Int* pcode3, const kdx::Int* pcode4,
+                 const kdx::Int* first, const kdx::Int* last, kdx::Real* x3, kdx::Real* diam, kdx::Real* dnom,
+                 kdx::Word* x4, kdx::Real* hseg, kdx::Real* pkarea, kdx::Real* pkdata, kdx::Real* eps,
+                 kdx::Real* sigc, const kdx::Int* imiss, kdx::Real* acol, kdx::Int* mt, kdx::Int* ht, kdx::Int* ia,
+                 kdx::Int* hc, kdx::Word* x9, kdx::Word* x13);
+// Tray section (61 arguments): first and last stage (9, 10); G2 the tray type (11); passes (12,
+// 1 to 4); G1 the hole diameter (13); diameter (14); G3 the tray spacing (16); the three tray
+// arrays of four words (18 downcomer top widths, 19 weir lengths, 20 flow-path lengths per
+// panel, completed by VT_TRAYPAR2); hole pitch (22) and fractional hole area (23); G4 the
+// downcomer clearance (24); given holdups and bases (27-30, as for packings); the vapour holdup
+// factor (33, 1: the vapour space above the froth counts); correlation codes (40-43); X25 (49)
+// the weir height for VT_TRAYPAR2; the downcomer residence time (50, 0: the input gives none, so
+// the downcomer liquid is not counted); the generalized-correlation sentence (51).
+void VT_TRAYPARM(KDX_TRAYPARM_PARAMS);
+// Tray section, second part (28 arguments), from the diameter (3), the passes (2) and the
+// downcomer top widths (array 4): cross-sectional area (14), bubbling area (15, the
+// cross-section less the downcomers), G5 the area over the inlet downcomers (16, half the
+// downcomer area), G6 the flow-path length of a pass (17), the weir length of a pass (19, the
+// chord of the side downcomer), the weir height (20, from X25).
+#define KDX_TRAYPAR2_PARAMS                                                                                         \
+  kdx::Int *g2, kdx::Int *npass, kdx::Real *diam, kdx::Real *tops, kdx::Real *weirs, kdx::Real *paths,             \
+      kdx::Real *x24, kdx::Word *x23, kdx::Real *g4, kdx::Int *mt, kdx::Int *ht, kdx::Int *ia, kdx::Int *hc,        \
+      kdx::Real *acol, kdx::Real *aact, kdx::Real *g5, kdx::Real *g6, kdx::Real *x25, kdx::Real *wlen,              \
+      kdx::Real *hweir, kdx::Word *x9, kdx::Word *x13, kdx::Word *x26, kdx::Word *x27, kdx::Word *x28,              \
+      kdx::Word *x29, kdx::Word *x30, kdx::Word *x31
+void VT_TRAYPAR2(KDX_TRAYPAR2_PARAMS);
 }
+
+namespace kdx {
+// Derivative twins of the second parts: the diameter (and the packed height, which passes
+// through) carry g_p_ directions; the areas, widths and lengths they give carry theirs.
+void G_VT_PACKPAR2(Int& g_p_, Int& ptype, Int& pcode2, Int& pcode3, Int& pcode4, Int& first, Int& last, Real& x3,
+                   Real& diam, Real* g_diam, Int& ldg_diam, Real& dnom, Word& x4, Real& hseg, Real* g_hseg,
+                   Int& ldg_hseg, Real& pkarea, Real* pkdata, Real& eps, Real& sigc, Int& imiss, Real& acol,
+                   Real* g_acol, Int& ldg_acol, Int& mt, Int& ht, Int& ia, Int& hc, Word& x9, Word& x13);
+void G_VT_TRAYPAR2(Int& g_p_, Int& g2, Int& npass, Real& diam, Real* g_diam, Int& ldg_diam, Real* tops,
+                   Real* g_tops, Int& ldg_tops, Real* weirs, Real* g_weirs, Int& ldg_weirs, Real* paths,
+                   Real* g_paths, Int& ldg_paths, Real& x24, Real* g_x24, Int& ldg_x24, Word& x23, Real& g4, Int& mt,
+                   Int& ht, Int& ia, Int& hc, Real& acol, Real* g_acol, Int& ldg_acol, Real& aact, Real* g_aact,
+                   Int& ldg_aact, Real& g5, Real* g_g5, Int& ldg_g5, Real& g6, Real* g_g6, Int& ldg_g6, Real& x25,
+                   Real& wlen, Real* g_wlen, Int& ldg_wlen, Real& hweir, Word& x9, Word& x13, Word& x26, Word& x27,
+                   Word& x28, Word& x29, Word& x30, Word& x31);
+}  // namespace kdx

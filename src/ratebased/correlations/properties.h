@@ -19,6 +19,15 @@ void VTFUGC(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real
             Int* kopset, Real* phi, Real* dphi, Real* unused13, Int& nc, Int* idxp, Int* idxf, Real* xc, Real* phic,
             Real* unused19, Real* wrk, Real& rel);
 
+// Liquid fugacity coefficients PHI over the full list and DPHI(component, variable); with
+// LGAMMA also the activity coefficients GAMMA (KGAM 1 or 2: ln gamma from the monitor's kept
+// items 29 or 280), their logarithms LNGAM and derivatives DGAM. KSKIP > 0 components are not
+// moved in differences. With LLOGD the DPHI rows are those of ln phi. Arguments 15, 20, 21 and
+// 23 are not read (work of the caller's).
+void VTFUGL(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real& p, Real* x, Real* y, Int* idxp,
+            Int* kopset, Int* kskip, Real* phi, Real* dphi, Real* unused15, Int& lgamma, Int* kgam, Real* gamma,
+            Real* dgam, Real* phiw, Real* unused21, Real* lngam, Real* wrk, Real& rel);
+
 // Molar enthalpy H of the phase over the compressed list with its derivatives DH; with KHOPT 2
 // also the library's second output HX (the heat capacity) and, with derivatives, DDH, the
 // temperature derivatives of DH. The numeric step is REL^(2/3). Arguments 9, 19, 20 not read.
@@ -57,5 +66,31 @@ void VTSIGM(Int& kopt, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* i
 // coefficient replaced by 1e-10.
 void VTDIFF(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* idxp, Int* kskip, Real* x,
             Int& stage, Real* dif, Real* ddif, Real* difw, Real& rel, Int& ierr);
+
+// Fugacity coefficients and molar enthalpies of the liquid X and the vapour Y (amounts or
+// fractions, full length) at T and P, with derivatives in the component amounts of each phase
+// (KOPT 3); LSWAP sets option-set words 1, 3, 4, 6 to word 5, 0, 1, 3 for the call. WS holds at
+// least 2 NCF words. Argument 18 is not read.
+void VTKHIN(Int& ncf, Real& t, Real& p, Real* x, Real* y, Int* idxp, Int* kopset, Real* phil, Real* phiv, Real& hl,
+            Real& hv, Real* dphil, Real* dphiv, Real* dhl, Real* dhv, Real* wrk, Int& lswap, Int* unused18,
+            Int& kopt, Int& ldp, Real& rel, Int* kskip, Int& ncl, Int* idxpl, Int* idxfl, Int& ncv, Int* idxpv,
+            Int* idxfv, Real* ws);
+// Derivatives D (ISTR apart) in the fractions Z to derivatives in the amounts: each becomes
+// (D - sum Z D) SC, SC the reciprocal of the amounts' sum.
+void VTWSUM(Int& n, Real* z, Real& sc, Int& istr, Real* d);
+// X replaced by XREF when its sum lies outside 0.99 to 1.01.
+void VTVSUM(Int& n, Real* x, Real* xref);
+
+// The lists of one phase from the phase flags: VTPSL1 (liquid) and VTPSL5 (vapour) the selected
+// entries of SRC, VTPSL3 and VTPSL7 their positions, VTPSL2 and VTPSL6 the map from full to
+// compressed positions (0 where not selected); each returns the set size in NSEL. VTPSL4, the
+// vapour list with the source in fourth place, returns no size.
+void VTPSL1(Int* flag, Int& n, Int* src, Int& nsel, Int* dst);
+void VTPSL2(Int* flag, Int& n, Int* unused, Int& nsel, Int* map);
+void VTPSL3(Int* flag, Int& n, Int* unused, Int& nsel, Int* pos);
+void VTPSL4(Int* flag, Int& n, Int* unused, Int* src, Int* dst);
+void VTPSL5(Int* flag, Int& n, Int* src, Int& nsel, Int* dst);
+void VTPSL6(Int* flag, Int& n, Int* unused, Int& nsel, Int* map);
+void VTPSL7(Int* flag, Int& n, Int* unused, Int& nsel, Int* pos);
 
 }  // namespace kdx

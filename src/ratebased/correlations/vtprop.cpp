@@ -1,4 +1,5 @@
-// VTSCLS, VTSCLR: the scaling words of a rate-based property request; VTVOLM, VTVISC, VTTCON,
+// VTSCLS, VTSCLR: the scaling words of a rate-based property request; VTFUGL: liquid fugacity
+// and activity coefficients; VTVOLM, VTVISC, VTTCON,
 // VTSIGM, VTDIFF: molar volume, viscosity, thermal conductivity, surface tension and binary
 // diffusivities of a phase with their composition, temperature and pressure derivatives.
 //
@@ -20,6 +21,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/numerics/records.h"
+#include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
@@ -294,6 +296,149 @@ void VTFUGC(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real
     if (on(llogd))
       for (Int i = 1; i <= nc; ++i)
         for (Int c = 1; c <= ncf + r.count - 1; ++c) d(idxf[i - 1], c) /= phi[idxf[i - 1] - 1];
+  }
+  VTSCLR(stage, iphase, lanal, save);
+}
+
+namespace {
+
+// A full-length composition normalised in place to a sum of absolute values of one (amount
+// derivatives), and put back on leaving.
+class Normalised {
+ public:
+  Normalised(Real* z, Int n) : z_(z), n_(n) {
+    if (!amounts()) return;
+    s_ = 0.0;
+    for (Int i = 0; i < n; ++i) s_ += std::fabs(z[i]);
+    if (!(s_ > 0.0)) {
+      s_ = 1.0;
+      return;
+    }
+    for (Int i = 0; i < n; ++i) z[i] /= s_;
+  }
+  ~Normalised() {
+    if (amounts())
+      for (Int i = 0; i < n_; ++i) z_[i] *= s_;
+  }
+  Normalised(const Normalised&) = delete;
+  Normalised& operator=(const Normalised&) = delete;
+  Real sum() const { return s_; }
+
+ private:
+  Real* z_;
+  Int n_;
+  Real s_ = 1.0;
+};
+
+// A molecular component (no charge, not flagged ionic) takes its activity coefficient's
+// temperature and pressure derivatives from the pure liquid's fugacity coefficient.
+bool molecular(Int comp) {
+  const Int q = DMS_IPOFF1.i(14), ionic = DMS_IPOFF1.i(1452);
+  const Real charge = q > 0 ? kdx::plex(q + comp).r : 0.0;
+  const Real flag = ionic > 0 ? kdx::plex(ionic + comp).r : 0.0;
+  return std::fabs(charge) <= DMS_RGLOB.r(dmsw::FLOOR) && flag != 1.0;
+}
+
+}  // namespace
+
+void VTFUGL(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real& p, Real* x, Real* y, Int* idxp,
+            Int* kopset, Int* kskip, Real* phi, Real* dphi, Real*, Int& lgamma, Int* kgam, Real* gamma, Real* dgam,
+            Real*, Real*, Real* lngam, Real*, Real& rel) {
+  Int iphase = 2, kind = 2, lanal = 0, save[2] = {0, 0};
+  const bool deriv = (kopt & 2) != 0, gam = on(lgamma);
+  const Int lv = level(), one = 1;
+  VTSCLS(stage, iphase, lanal, save, kopset, kind);
+  // Normalised in place, so the library and the differences see the scaled composition; the
+  // liquid's sum gives the derivative factor.
+  Normalised nx(x, ncf), ny(y, ncf);
+  const Real h = 1.0 / nx.sum();
+  const size_t n = static_cast<size_t>(std::max<Int>(ncf, 1));
+  // Liquid fugacity coefficients at (tt, pp, z); a library failure leaves NaN.
+  auto fugl = [&](Real tt, Real pp, const Real* z, Real* out) {
+    Int st = 0, nn = ncf;
+    std::vector<Real> dt(n);
+    PPMON_FUGLY(&tt, &pp, z, y, &nn, idxp, kopset, &lv, &one, out, dt.data(), &st);
+    if (st != 0) std::fill(out, out + ncf, kNaN);
+  };
+  // ln gamma from the coefficients, with the substitutions KGAM asks for.
+  auto lngamma = [&](Real tt, Real pp, const Real* f, Real* out) {
+    Int nn = ncf;
+    PPMON_GMACAL(&nn, &lv, idxp, kopset, &tt, &pp, f, out);
+    for (Int i = 1; i <= ncf; ++i) {
+      const Int item = kgam[i - 1] == 1 ? 29 : (kgam[i - 1] == 2 ? 280 : 0);
+      if (item != 0) out[i - 1] = DMS_GTPRPS(&item, &i);
+    }
+  };
+  if (kopt & 1) {
+    fugl(t, p, x, phi);
+    if (ZMTH_PPSCLR.i(60) == 2 && deriv) {
+      ZMTH_PPSCLR.i(60) = 3;
+      fugl(t, p, x, phi);
+    }
+    if (gam) {
+      lngamma(t, p, phi, lngam);
+      for (Int i = 0; i < ncf; ++i) gamma[i] = std::exp(lngam[i]);
+    }
+  }
+  if (deriv) {
+    const Int cols = ncf * (ncf + 2);
+    std::fill(dphi, dphi + cols, 0.0);
+    if (gam) std::fill(dgam, dgam + cols, 0.0);
+    auto d = [&](Real* a, Int row, Int col) -> Real& { return a[(row - 1) + (col - 1) * ncf]; };
+    const Request r = request("PHIMX", on(ldp), 8);
+    if (on(lanal)) {
+      const Int nres = ncf * (ncf + r.count - 1), nl = 8, pl = 4;
+      std::vector<Real> wrk(static_cast<size_t>(std::max<Int>(nres, 1)));
+      Int offs[3] = {1, 1, 1}, st = 0;
+      PPMON_CALPRP(&t, &p, x, &one, &ncf, idxp, kopset, &lv, &one, r.names.data(), &r.count, "L   ", &one,
+                   wrk.data(), &nres, offs, &st, &nl, &pl);
+      for (Int i = 1; i <= ncf; ++i)
+        for (Int j = 1; j <= ncf; ++j) d(dphi, j, i) = h * wrk[offs[0] + (i - 1) * ncf + (j - 1) - 1];
+      for (Int j = 1; j <= ncf; ++j) {
+        d(dphi, j, ncf + 1) = wrk[offs[1] + j - 2];
+        if (on(ldp)) d(dphi, j, ncf + 2) = wrk[offs[2] + j - 2];
+      }
+      if (gam) {
+        for (Int j = 1; j <= ncf; ++j) {
+          const Real f = gamma[j - 1] / phi[j - 1];
+          for (Int i = 1; i <= ncf; ++i) d(dgam, j, i) = d(dphi, j, i) * f;
+          if (molecular(idxp[j - 1])) {
+            // The pure liquid's d phi0/dT and d phi0/dP.
+            Real pure = 1.0, w2[2] = {0.0, 0.0};
+            Int o2[2] = {1, 2}, cnt = on(ldp) ? 2 : 1, nres2 = cnt;
+            const std::string names = r.names.substr(8, 8 * static_cast<size_t>(cnt));
+            PPMON_CALPRP(&t, &p, &pure, &one, &one, &idxp[j - 1], kopset, &lv, &one, names.data(), &cnt, "L   ",
+                         &one, w2, &nres2, o2, &st, &nl, &pl);
+            d(dgam, j, ncf + 1) = f * (d(dphi, j, ncf + 1) - gamma[j - 1] * w2[o2[0] - 1]);
+            if (on(ldp)) d(dgam, j, ncf + 2) = f * (d(dphi, j, ncf + 2) - gamma[j - 1] * w2[o2[1] - 1]);
+          } else {
+            d(dgam, j, ncf + 1) = d(dphi, j, ncf + 1) * f;
+            if (on(ldp)) d(dgam, j, ncf + 2) = d(dphi, j, ncf + 2) * f;
+          }
+        }
+      }
+    } else {
+      std::vector<Real> pw(n), lw(n);
+      for (Int m = 1; m <= ncf + r.count - 1; ++m) {
+        if (m <= ncf && kskip[m - 1] > 0) continue;
+        Gathered w = gather(x, ncf, nullptr);
+        if (amounts()) w.s = nx.sum();  // the step in the caller's amounts
+        Real tt = t, pp = p;
+        const Step s = perturb(m, ncf, ncf, nullptr, w, tt, pp, rel);
+        fugl(tt, pp, w.x.data(), pw.data());
+        for (Int j = 1; j <= ncf; ++j) d(dphi, j, s.column) = (pw[j - 1] - phi[j - 1]) / s.t;
+        if (gam) {
+          lngamma(tt, pp, pw.data(), lw.data());
+          for (Int j = 1; j <= ncf; ++j) d(dgam, j, s.column) = (std::exp(lw[j - 1]) - gamma[j - 1]) / s.t;
+        }
+      }
+      // The value state's ln gamma again, since the perturbed calls overwrote what the library
+      // keeps.
+      if (gam) lngamma(t, p, phi, lngam);
+    }
+    if (on(llogd))
+      for (Int j = 1; j <= ncf; ++j)
+        for (Int c = 1; c <= ncf + r.count - 1; ++c) d(dphi, j, c) /= phi[j - 1];
   }
   VTSCLR(stage, iphase, lanal, save);
 }

@@ -1,10 +1,13 @@
-// First-order property updates and the expansion of compressed compositions, with their twins.
+// First-order property updates and the expansion of compressed compositions, with their twins;
+// the phase lists of the flags.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "src/ratebased/correlations/correlations.h"
+#include "src/ratebased/correlations/properties.h"
 
 using namespace kdx;
 
@@ -58,3 +61,40 @@ TEST(Vtcrh, FirstOrderUpdateAndItsTwin) {
 }
 
 }  // namespace
+
+// The phase lists of the flags (-1, 0, 2) and (1, 1): liquid {1, 2}, vapour {2, 3}; a flag of 1
+// is vapour only, so the second vector has no liquid list and an all-zero liquid map.
+TEST(PhaseLists, ListsPositionsAndMapsFollowTheFlags) {
+  Int flag[3] = {-1, 0, 2}, n = 3, comp[3] = {7, 8, 9}, nsel = -1, none = 0;
+  Int out[3] = {-5, -5, -5};
+  kdx::VTPSL1(flag, n, comp, nsel, out);
+  EXPECT_EQ(nsel, 2);
+  EXPECT_EQ(out[0], 7);
+  EXPECT_EQ(out[1], 8);
+  EXPECT_EQ(out[2], -5);  // past the set size: untouched
+  kdx::VTPSL5(flag, n, comp, nsel, out);
+  EXPECT_EQ(nsel, 2);
+  EXPECT_EQ(out[0], 8);
+  EXPECT_EQ(out[1], 9);
+  Int pos[3] = {}, map[3] = {};
+  kdx::VTPSL3(flag, n, &none, nsel, pos);
+  EXPECT_EQ(pos[0], 1);
+  EXPECT_EQ(pos[1], 2);
+  kdx::VTPSL7(flag, n, &none, nsel, pos);
+  EXPECT_EQ(pos[0], 2);
+  EXPECT_EQ(pos[1], 3);
+  kdx::VTPSL2(flag, n, &none, nsel, map);
+  EXPECT_EQ((std::vector<Int>(map, map + 3)), (std::vector<Int>{1, 2, 0}));
+  kdx::VTPSL6(flag, n, &none, nsel, map);
+  EXPECT_EQ((std::vector<Int>(map, map + 3)), (std::vector<Int>{0, 1, 2}));
+  Int v[3] = {0, 0, 0};
+  kdx::VTPSL4(flag, n, &none, comp, v);
+  EXPECT_EQ(v[0], 8);
+  EXPECT_EQ(v[1], 9);
+  Int ones[2] = {1, 1}, two = 2;
+  kdx::VTPSL1(ones, two, comp, nsel, out);
+  EXPECT_EQ(nsel, 0);
+  kdx::VTPSL2(ones, two, &none, nsel, map);
+  EXPECT_EQ(map[0], 0);
+  EXPECT_EQ(map[1], 0);
+}

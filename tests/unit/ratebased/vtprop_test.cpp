@@ -213,6 +213,131 @@ TEST_F(VtProp, VapourFugacityCoefficients) {
     }
 }
 
+// Liquid fugacity and activity coefficients of ethanol, water and methanol (NRTL): a pure
+// liquid has gamma = 1; the activity coefficients obey Gibbs-Duhem (sum x_i d ln gamma_i / dn_k
+// = 0 at constant T and P, amount derivatives); every column against central differences of
+// the wrapper's own values, analytic and numeric.
+TEST_F(VtProp, LiquidFugacityAndActivityCoefficients) {
+  Int n = 3, kopt = 3, ldp = -1, llogd = 0, lgam = -1, st0 = 0;
+  Int kskip[3] = {0, 0, 0}, kgam[3] = {0, 0, 0};
+  (void)st0;
+  struct Out {
+    std::array<Real, 3> phi{}, gam{}, lng{};
+    std::vector<Real> dphi = std::vector<Real>(15, 9.0), dgam = std::vector<Real>(15, 9.0);
+  };
+  auto run = [&](std::array<Real, 3> z, Real tt, Real pp, Int k) {
+    Out o;
+    std::array<Real, 3> yy{0.4, 0.4, 0.2}, w{}, w2{};
+    std::vector<Real> wrk(64);
+    Real r = 1e-6;
+    VTFUGL(k, llogd, ldp, stage, n, tt, pp, z.data(), yy.data(), idxp, opt, kskip, o.phi.data(), o.dphi.data(),
+           nullptr, lgam, kgam, o.gam.data(), o.dgam.data(), w.data(), nullptr, o.lng.data(), wrk.data(), r);
+    (void)w2;
+    return o;
+  };
+  // Pure ethanol: its activity coefficient is 1.
+  EXPECT_NEAR(run({1.0, 0.0, 0.0}, t, p, 1).gam[0], 1.0, 1e-9);
+  const std::array<Real, 3> z{0.3, 0.6, 0.1};
+  for (bool amounts : {false, true})
+    for (bool an : {false, true}) {
+      SCOPED_TRACE(std::string(amounts ? "amounts" : "fractions") + (an ? ", analytic" : ", numeric"));
+      set_flag(VT_VTGPAR(35), amounts);
+      analytic(an);
+      const Out o = run(z, t, p, kopt);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(o.gam[i], std::exp(o.lng[i]), 1e-12);
+      auto col = [](const std::vector<Real>& d, int row, int c) { return d[row + 3 * c]; };
+      // Temperature and pressure columns against central differences.
+      const Out tu = run(z, t + 1e-2, p, 1), td = run(z, t - 1e-2, p, 1);
+      const Out pu = run(z, t, p + 10.0, 1), pd = run(z, t, p - 10.0, 1);
+      for (int i = 0; i < 3; ++i) {
+        const Real gt = (tu.gam[i] - td.gam[i]) / 2e-2, ft = (tu.phi[i] - td.phi[i]) / 2e-2;
+        const Real fp = (pu.phi[i] - pd.phi[i]) / 20.0;
+        EXPECT_NEAR(col(o.dgam, i, 3), gt, 2e-3 * std::fabs(gt) + 1e-8) << i;
+        EXPECT_NEAR(col(o.dphi, i, 3), ft, 2e-3 * std::fabs(ft) + 1e-10) << i;
+        EXPECT_NEAR(col(o.dphi, i, 4), fp, 2e-3 * std::fabs(fp) + 1e-12) << i;
+      }
+      // Composition columns: the fraction moved alone, or the amount (the others' fractions fall).
+      for (int k = 0; k < 3; ++k) {
+        auto zu = z, zd = z;
+        zu[k] += 1e-6, zd[k] -= 1e-6;
+        if (amounts)
+          for (auto* v : {&zu, &zd}) {
+            Real sum = 0.0;
+            for (Real e : *v) sum += e;
+            for (Real& e : *v) e /= sum;
+          }
+        const Out u = run(zu, t, p, 1), d = run(zd, t, p, 1);
+        for (int i = 0; i < 3; ++i) {
+          const Real g = (u.gam[i] - d.gam[i]) / 2e-6, f = (u.phi[i] - d.phi[i]) / 2e-6;
+          EXPECT_NEAR(col(o.dgam, i, k), g, 2e-3 * std::fabs(g) + 1e-6) << i << " " << k;
+          EXPECT_NEAR(col(o.dphi, i, k), f, 2e-3 * std::fabs(f) + 1e-6) << i << " " << k;
+        }
+        if (amounts) {
+          Real gd = 0.0;
+          for (int i = 0; i < 3; ++i) gd += z[i] * col(o.dgam, i, k) / o.gam[i];
+          EXPECT_NEAR(gd, 0.0, 1e-3) << "Gibbs-Duhem, amount " << k;
+        }
+      }
+    }
+  set_flag(VT_VTGPAR(35), false);
+}
+
+// The two-phase evaluation: compositions given as amounts are seen normalised and returned
+// unchanged; the amount derivatives of the molar enthalpies obey Euler's relation and match
+// central differences in the amounts; the option-set words are put back.
+TEST_F(VtProp, TwoPhaseEvaluationInComponentAmounts) {
+  for (bool an : {false, true}) {
+    analytic(an);
+    Int n = 3, kopt = 3, ldp = -1, lswap = 0, one = 1;
+    Int kskip[3] = {0, 0, 0}, all[3] = {1, 2, 3};
+    std::array<Real, 3> xa{2.0, 2.0, 1.0}, ya{1.0, 3.0, 1.0};
+    struct Out {
+      std::array<Real, 3> phil{}, phiv{};
+      Real hl = 0, hv = 0;
+      std::vector<Real> dphil = std::vector<Real>(15), dphiv = std::vector<Real>(15), dhl = std::vector<Real>(5),
+                        dhv = std::vector<Real>(5);
+    };
+    auto run = [&](std::array<Real, 3>& xx, std::array<Real, 3>& yy, Int k) {
+      Out o;
+      std::vector<Real> wrk(64), ws(6);
+      Real r = 1e-6;
+      VTKHIN(n, t, p, xx.data(), yy.data(), idxp, opt, o.phil.data(), o.phiv.data(), o.hl, o.hv, o.dphil.data(),
+             o.dphiv.data(), o.dhl.data(), o.dhv.data(), wrk.data(), lswap, nullptr, k, ldp, r, kskip, n, idxp, all,
+             n, idxp, all, ws.data());
+      return o;
+    };
+    const auto x0 = xa, y0 = ya;
+    const Out o = run(xa, ya, kopt);
+    EXPECT_EQ(xa, x0);
+    EXPECT_EQ(ya, y0);
+    // Euler: sum n_i dH/dn_i = 0 for a molar (intensive) property.
+    Real el = 0.0, ev = 0.0;
+    for (int i = 0; i < 3; ++i) el += xa[i] * o.dhl[i], ev += ya[i] * o.dhv[i];
+    EXPECT_NEAR(el, 0.0, 1e-6 * std::fabs(o.hl));
+    EXPECT_NEAR(ev, 0.0, 1e-6 * std::fabs(o.hv));
+    for (int k = 0; k < 3; ++k) {
+      auto xu = xa, xd = xa, yu = ya, yd = ya;
+      xu[k] += 1e-5, xd[k] -= 1e-5, yu[k] += 1e-5, yd[k] -= 1e-5;
+      const Out u = run(xu, yu, one), d = run(xd, yd, one);
+      const Real dl = (u.hl - d.hl) / 2e-5, dv = (u.hv - d.hv) / 2e-5;
+      EXPECT_NEAR(o.dhl[k], dl, 1e-3 * std::fabs(dl) + 1e-3) << k;
+      EXPECT_NEAR(o.dhv[k], dv, 1e-3 * std::fabs(dv) + 1e-3) << k;
+      for (int i = 0; i < 3; ++i) {
+        const Real fl = (u.phil[i] - d.phil[i]) / 2e-5, fv = (u.phiv[i] - d.phiv[i]) / 2e-5;
+        EXPECT_NEAR(o.dphil[i + 3 * k], fl, 2e-3 * std::fabs(fl) + 1e-7) << i << " " << k;
+        EXPECT_NEAR(o.dphiv[i + 3 * k], fv, 2e-3 * std::fabs(fv) + 1e-7) << i << " " << k;
+      }
+    }
+  }
+  // A composition summing to 1.01 stands; one summing to 0.98 takes the reference.
+  Int three = 3;
+  std::array<Real, 3> a{0.5, 0.5, 0.01}, b{0.5, 0.4, 0.08}, ref{0.2, 0.3, 0.5};
+  VTVSUM(three, a.data(), ref.data());
+  EXPECT_EQ(a[2], 0.01);
+  VTVSUM(three, b.data(), ref.data());
+  EXPECT_EQ(b, ref);
+}
+
 // Enthalpy: the library's value, its temperature derivative against central differences, the heat
 // capacity and the temperature derivatives of the derivatives; amounts summing to 5 give the
 // normalised enthalpy and one fifth of the composition derivatives at unit total.

@@ -1,0 +1,478 @@
+// VTCORR: the transfer quantities of one rate-based stage (total interfacial area, liquid and
+// vapour mass- and heat-transfer factors, holdups) from its flows, compositions, temperatures,
+// pressure and properties, through the section's tray or packing parameters and its
+// correlations; G_VTCORR its derivative twin. Both run the one algorithm below (dispatch<S>) on
+// their own stage block; they differ only in the scalar of the active quantities and in calling
+// the plain routines or their twins (the call_* overloads).
+//
+// In:     the 74 arguments of the dispatcher's list (the twin: g_p_ first and, after each of the
+//         17 active ones, its derivative array and leading dimension).
+// Out:    full compositions (16, 17), area (27), transfer factors and exponents (28-37),
+//         holdups (38, 39) on request; the twin their derivatives.
+// Status: none of its own. A correlation that cannot give a result writes NaN and counts in
+//         VT_CORERR word 27 (message 2901); so does a packed stage without a packed height, a
+//         user correlation code (100 and above: no user routines in this build) and a twin
+//         asked for more than 100 directions.
+// Kept:   the stage block of each entry, rebuilt by every call of section type 2, 3 or 4; a call
+//         of another section type runs on the codes and parameters of the previous one.
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "core/dual.h"
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/sizing/vt.h"
+#include "src/ratebased/correlations/correlations.h"
+#include "src/ratebased/correlations/guard.h"
+#include "src/ratebased/correlations/vtcorr.h"
+#include "src/records/records.h"
+
+namespace kdx {
+namespace {
+
+using ad::Dual;
+
+constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
+constexpr int kUseAreaWord = 941;  // INTV: the mass-transfer correlations take the area step's area
+
+// The stage block: active quantities on S, the rest plain.
+template <class S>
+struct Block {
+  S L, V, ML, MV, viscl, viscv, voll, volv, cl, cv, sigma, cpl, cpv, condl, condv;
+  S diam, hseg;                             // code-1 and code-12 values (V1, hS)
+  S acol, aact, g5, g6, wlen, x24;          // areas and lengths of the second parameter routines
+  S tops[4], weirs[4], paths[4];            // tray arrays
+  S a, h1, h2, h3;                          // specific area; holdup results
+  Int imiss = 0, larea = 0, dgiven = 0, kind = 1;
+  Int first = 0, last = 0, ptype = 0, pcode2 = 0, pcode3 = 0, pcode4 = 0, npass = 1, g2 = 0;
+  Int mt = 0, ht = 0, ia = 0, hc = 0, gckey = 0, gc1 = 1, gc2 = 1, hvbasis = 1, hlbasis = 1;
+  Real x3 = 0, g1 = 0, g3 = 0, g4 = 0, pkarea = 0, eps = 0, dnom = 0, sigc = 0, hvgiven = 0, hlgiven = 0, pv = 0,
+       pl = 0, kf = 1, pitch = 0, fhole = 0, x25 = 0, dctime = 0, hweir = 0;
+  Real pkdata[20] = {};
+  Real gencor[48] = {};
+  Word x[33] = {};  // exchange words X1 to X32 of the parameter routines
+};
+
+// The dispatcher's view of its arguments on S: the inputs it reads and where it writes.
+template <class S>
+struct Args {
+  Int kstg, sectype, id1, id2, id3, nprop, nc;
+  Int *idx, *flag;
+  S L, V, tl, tv, p;
+  Real *xc, *yc, *x, *y, *mw;
+  Int nover;
+  Int* ocode;
+  S* oval;  // override values
+  Int *intv;
+  Real* realv;
+  Real *refl, *refv;
+  Real props[9];   // viscl, viscv, voll, volv, sigma, cpl, cpv, condl, condv as passed
+  Real* dprops[9];  // their first-order coefficients
+  Int basisl, basisv, o69, o70, o71, o72, wantl, wantv;
+};
+
+// Outputs of the dispatcher on S.
+template <class S>
+struct Results {
+  S area, kl, kv, hfl, hfv, holdl, holdv;
+  Real nl = 0, nv = 0, hekl = 0, hedl = 0, hekv = 0, hedv = 0;
+};
+
+Real rmiss() { return DMS_RGLOB.r(dmsw::RMISS); }
+
+// ---- Calls, plain -------------------------------------------------------------------------------
+
+void call_crh(Block<Real>&, Args<Real>& g) {
+  VTCRH1(g.flag, g.nc, g.idx, g.xc, g.x);
+  VTCRH2(g.flag, g.nc, g.idx, g.yc, g.y);
+}
+Real mean_mw(const Args<Real>& g, const Real* z) {
+  Real s = 0.0;
+  for (Int i = 0; i < g.nc; ++i) s += z[i] * g.mw[g.idx[i] - 1];
+  return s;
+}
+void call_mw(Block<Real>& b, Args<Real>& g) { b.ML = mean_mw(g, g.x), b.MV = mean_mw(g, g.y); }
+void call_crh0(Block<Real>&, Args<Real>& g, Real& f, bool vapour, Real* dfdx) {
+  Int ntp = 2, stride = 1;
+  VTCRH0(f, g.nc, vapour ? g.y : g.x, ntp, vapour ? g.tv : g.tl, g.p, vapour ? g.refv : g.refl, dfdx, stride);
+}
+
+void call_packparm(Block<Real>& b, Args<Real>& g) {
+  Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  Word* x = b.x;
+  VT_PACKPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &x[2], &b.ptype,
+              &b.pcode2, &b.pcode3, &b.pcode4, &b.x3, &x[4], &b.hseg, &b.g1, &x[5], &b.diam, &x[6], &x[7], &x[8],
+              &b.pkarea, b.pkdata, &b.eps, &b.dnom, &b.sigc, &x[9], &b.hvgiven, &b.hvbasis, &b.hlgiven, &b.hlbasis,
+              &x[10], &x[11], &b.pv, &b.pl, &x[12], &x[13], &x[14], &x[15], &g.o71, &g.o72, &b.mt, &b.ht, &b.ia, &b.hc,
+              &x[16], &g.o69, &x[17], &g.o70, &x[18], &b.gckey, &gp11, &gp13, &x[19], &x[21]);
+}
+void call_packpar2(Block<Real>& b) {
+  VT_PACKPAR2(&b.ptype, &b.pcode2, &b.pcode3, &b.pcode4, &b.first, &b.last, &b.x3, &b.diam, &b.dnom, &b.x[4], &b.hseg,
+              &b.pkarea, b.pkdata, &b.eps, &b.sigc, &b.imiss, &b.acol, &b.mt, &b.ht, &b.ia, &b.hc, &b.x[9], &b.x[13]);
+}
+void call_trayparm(Block<Real>& b, Args<Real>& g) {
+  Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  Word* x = b.x;
+  VT_TRAYPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &b.g2,
+              &b.npass, &b.g1, &b.diam, &x[6], &b.g3, &x[22], b.tops, b.weirs, b.paths, &x[23], &b.pitch, &b.fhole,
+              &b.g4, &b.x24, &x[9], &b.hvgiven, &b.hvbasis, &b.hlgiven, &b.hlbasis, &x[10], &x[11], &b.kf, &x[12],
+              &x[13], &x[14], &x[15], &g.o71, &g.o72, &b.mt, &b.ht, &b.ia, &b.hc, &x[16], &g.o69, &x[17], &g.o70,
+              &x[18], &b.x25, &b.dctime, &b.gckey, &gp11, &gp13, &x[19], &x[21], &x[26], &x[27], &x[28], &x[29],
+              &x[30], &x[31]);
+}
+void call_traypar2(Block<Real>& b) {
+  VT_TRAYPAR2(&b.g2, &b.npass, &b.diam, b.tops, b.weirs, b.paths, &b.x24, &b.x[23], &b.g4, &b.mt, &b.ht, &b.ia, &b.hc,
+              &b.acol, &b.aact, &b.g5, &b.g6, &b.x25, &b.wlen, &b.hweir, &b.x[9], &b.x[13], &b.x[26], &b.x[27],
+              &b.x[28], &b.x[29], &b.x[30], &b.x[31]);
+}
+
+void call_area(Block<Real>& b, Args<Real>& g) {
+  VTAREA(g.kstg, b.L, b.V, g.p, g.tl, g.tv, b.ML, b.MV, b.viscl, b.cl, b.sigma, b.viscv, b.cv, b.a, b.kind, b.ia,
+         b.acol, b.diam, b.hseg, b.dnom, b.pkarea, b.sigc, b.x3, b.pkdata, b.eps, b.imiss, b.ptype, b.hweir, b.g5,
+         b.aact, b.g6, b.npass, b.wlen, b.g4, b.g1, b.fhole, b.g2, b.g3, b.pitch, b.gc1, b.gc2, b.gencor, b.first,
+         b.last, b.pcode3);
+}
+void call_mtc(Block<Real>& b, Args<Real>& g, bool vapour, Real& k, Real& n) {
+  (vapour ? VT_VMTRFC : VT_LMTRFC)(&g.kstg, &b.L, &b.V, &g.p, &g.tl, &g.tv, &b.ML, &b.MV, &b.viscl, &b.cl, &b.sigma,
+                                   &b.viscv, &b.cv, &b.a, &k, &n, &b.kind, &b.mt, &b.acol, &b.diam, &b.hseg, &b.dnom,
+                                   &b.pkarea, &b.sigc, &b.x3, b.pkdata, &b.eps, &b.imiss, &b.ptype, &b.hweir, &b.g5,
+                                   &b.aact, &b.g6, &b.npass, &b.wlen, &b.g4, &b.g1, &b.fhole, &b.g2, &b.g3, &b.pitch,
+                                   &b.gc1, &b.gc2, b.gencor, &b.first, &b.last, &b.larea);
+}
+void call_htc(Block<Real>& b, Args<Real>& g, bool vapour, Real& f, Real& ek, Real& ed) {
+  if (vapour)
+    VTHTCV(g.kstg, b.L, b.V, g.p, g.tl, g.tv, b.MV, b.viscv, b.cv, b.cpv, b.condv, b.a, f, ek, ed, b.kind, b.ht,
+           b.acol, b.diam, b.hseg, b.pkarea, b.eps, b.imiss, b.ptype, b.hweir, b.aact, b.npass, b.wlen, b.g2, b.gc1,
+           b.gencor);
+  else
+    VTHTCL(g.kstg, b.L, b.V, g.p, g.tl, g.tv, b.ML, b.viscl, b.cl, b.cpl, b.condl, b.a, f, ek, ed, b.kind, b.ht,
+           b.acol, b.diam, b.hseg, b.pkarea, b.eps, b.imiss, b.ptype, b.hweir, b.aact, b.npass, b.wlen, b.g2, b.gc1,
+           b.gc2, b.gencor);
+}
+void call_hold(Block<Real>& b, Args<Real>& g) {
+  VTHOLD(g.kstg, b.L, b.V, b.ML, b.MV, b.viscl, b.cl, b.sigma, b.viscv, b.cv, b.h1, b.h2, b.h3, b.kind, b.hc, b.acol,
+         b.diam, b.hseg, b.dnom, b.pkarea, b.sigc, b.x3, b.pkdata, b.eps, b.pl, b.pv, b.imiss, b.ptype, b.hweir, b.g5,
+         b.aact, b.g6, b.npass, b.wlen, b.g4, b.g1, b.fhole, b.g2, b.g3, b.pitch, g.tl);
+}
+
+// ---- Calls, twin --------------------------------------------------------------------------------
+
+Int ld100 = ad::kMaxDirs;  // leading dimension of the block's work vectors
+#define KDX_D(q) (q).v, (q).d, ld100
+
+struct TwinArgs {
+  Int p;
+  Real *g_x, *g_y, *g_xc, *g_yc;
+  Int ldx, ldy, ldxc, ldyc;
+};
+TwinArgs* twin_args = nullptr;  // the current twin call's composition derivatives
+
+void call_crh(Block<Dual>&, Args<Dual>& g) {
+  TwinArgs& t = *twin_args;
+  G_VTCRH1(t.p, g.flag, g.nc, g.idx, g.xc, t.g_xc, t.ldxc, g.x, t.g_x, t.ldx);
+  G_VTCRH2(t.p, g.flag, g.nc, g.idx, g.yc, t.g_yc, t.ldyc, g.y, t.g_y, t.ldy);
+}
+Dual mean_mw(const Args<Dual>& g, const Real* z, const Real* gz, Int ld) {
+  Dual s(0.0);
+  for (Int i = 0; i < g.nc; ++i) s += ad::seed(z[i], gz + i * ld) * g.mw[g.idx[i] - 1];
+  return s;
+}
+void call_mw(Block<Dual>& b, Args<Dual>& g) {
+  b.ML = mean_mw(g, g.x, twin_args->g_x, twin_args->ldx);
+  b.MV = mean_mw(g, g.y, twin_args->g_y, twin_args->ldy);
+}
+void call_crh0(Block<Dual>&, Args<Dual>& g, Dual& f, bool vapour, Real* dfdx) {
+  TwinArgs& t = *twin_args;
+  Int ntp = 2, stride = 1;
+  Dual& temp = vapour ? g.tv : g.tl;
+  G_VTCRH0(t.p, KDX_D(f), g.nc, vapour ? g.y : g.x, vapour ? t.g_y : t.g_x, vapour ? t.ldy : t.ldx, ntp, KDX_D(temp),
+           KDX_D(g.p), vapour ? g.refv : g.refl, dfdx, stride);
+}
+// The parameter routines themselves are plain: their results are inactive but for the second
+// parts' areas and lengths.
+void call_packparm(Block<Dual>& b, Args<Dual>& g) {
+  Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  Word* x = b.x;
+  VT_PACKPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &x[2], &b.ptype,
+              &b.pcode2, &b.pcode3, &b.pcode4, &b.x3, &x[4], &b.hseg.v, &b.g1, &x[5], &b.diam.v, &x[6], &x[7], &x[8],
+              &b.pkarea, b.pkdata, &b.eps, &b.dnom, &b.sigc, &x[9], &b.hvgiven, &b.hvbasis, &b.hlgiven, &b.hlbasis,
+              &x[10], &x[11], &b.pv, &b.pl, &x[12], &x[13], &x[14], &x[15], &g.o71, &g.o72, &b.mt, &b.ht, &b.ia, &b.hc,
+              &x[16], &g.o69, &x[17], &g.o70, &x[18], &b.gckey, &gp11, &gp13, &x[19], &x[21]);
+}
+void call_packpar2(Block<Dual>& b) {
+  Int p = twin_args->p;
+  G_VT_PACKPAR2(p, b.ptype, b.pcode2, b.pcode3, b.pcode4, b.first, b.last, b.x3, KDX_D(b.diam), b.dnom, b.x[4],
+                KDX_D(b.hseg), b.pkarea, b.pkdata, b.eps, b.sigc, b.imiss, KDX_D(b.acol), b.mt, b.ht, b.ia, b.hc,
+                b.x[9], b.x[13]);
+}
+void call_trayparm(Block<Dual>& b, Args<Dual>& g) {
+  Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
+  Word* x = b.x;
+  Real tops[4], weirs[4], paths[4];
+  VT_TRAYPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &b.g2,
+              &b.npass, &b.g1, &b.diam.v, &x[6], &b.g3, &x[22], tops, weirs, paths, &x[23], &b.pitch, &b.fhole, &b.g4,
+              &b.x24.v, &x[9], &b.hvgiven, &b.hvbasis, &b.hlgiven, &b.hlbasis, &x[10], &x[11], &b.kf, &x[12], &x[13],
+              &x[14], &x[15], &g.o71, &g.o72, &b.mt, &b.ht, &b.ia, &b.hc, &x[16], &g.o69, &x[17], &g.o70, &x[18],
+              &b.x25, &b.dctime, &b.gckey, &gp11, &gp13, &x[19], &x[21], &x[26], &x[27], &x[28], &x[29], &x[30],
+              &x[31]);
+  for (int k = 0; k < 4; ++k) b.tops[k].v = tops[k], b.weirs[k].v = weirs[k], b.paths[k].v = paths[k];
+}
+void call_traypar2(Block<Dual>& b) {
+  // The arrays' derivatives: one column of 100 per word.
+  static Real tv[4], wv[4], pv[4], gt[4 * ad::kMaxDirs], gw[4 * ad::kMaxDirs], gp[4 * ad::kMaxDirs];
+  for (int k = 0; k < 4; ++k) {
+    tv[k] = b.tops[k].v, wv[k] = b.weirs[k].v, pv[k] = b.paths[k].v;
+    std::copy(b.tops[k].d, b.tops[k].d + ad::kMaxDirs, gt + k * ad::kMaxDirs);
+    std::copy(b.weirs[k].d, b.weirs[k].d + ad::kMaxDirs, gw + k * ad::kMaxDirs);
+    std::copy(b.paths[k].d, b.paths[k].d + ad::kMaxDirs, gp + k * ad::kMaxDirs);
+  }
+  Int p = twin_args->p;
+  G_VT_TRAYPAR2(p, b.g2, b.npass, KDX_D(b.diam), tv, gt, ld100, wv, gw, ld100, pv, gp, ld100, KDX_D(b.x24), b.x[23],
+                b.g4, b.mt, b.ht, b.ia, b.hc, KDX_D(b.acol), KDX_D(b.aact), KDX_D(b.g5), KDX_D(b.g6), b.x25,
+                KDX_D(b.wlen), b.hweir, b.x[9], b.x[13], b.x[26], b.x[27], b.x[28], b.x[29], b.x[30], b.x[31]);
+  for (int k = 0; k < 4; ++k) {
+    b.tops[k] = ad::seed(tv[k], gt + k * ad::kMaxDirs);
+    b.weirs[k] = ad::seed(wv[k], gw + k * ad::kMaxDirs);
+    b.paths[k] = ad::seed(pv[k], gp + k * ad::kMaxDirs);
+  }
+}
+
+void call_area(Block<Dual>& b, Args<Dual>& g) {
+  Int p = twin_args->p;
+  G_VTAREA(p, g.kstg, KDX_D(b.L), KDX_D(b.V), KDX_D(g.p), KDX_D(g.tl), g.tv.v, KDX_D(b.ML), KDX_D(b.MV),
+           KDX_D(b.viscl), KDX_D(b.cl), KDX_D(b.sigma), KDX_D(b.viscv), KDX_D(b.cv), KDX_D(b.a), b.kind, b.ia,
+           KDX_D(b.acol), KDX_D(b.diam), KDX_D(b.hseg), b.dnom, b.pkarea, b.sigc, b.x3, b.pkdata, b.eps, b.imiss,
+           b.ptype, b.hweir, KDX_D(b.g5), KDX_D(b.aact), KDX_D(b.g6), b.npass, KDX_D(b.wlen), b.g4, b.g1, b.fhole,
+           b.g2, b.g3, b.pitch, b.gc1, b.gc2, b.gencor, b.first, b.last, b.pcode3);
+}
+void call_mtc(Block<Dual>& b, Args<Dual>& g, bool vapour, Dual& k, Real& n) {
+  Int p = twin_args->p;
+  (vapour ? G_VT_VMTRFC : G_VT_LMTRFC)(
+      p, g.kstg, KDX_D(b.L), KDX_D(b.V), KDX_D(g.p), KDX_D(g.tl), g.tv.v, KDX_D(b.ML), KDX_D(b.MV), KDX_D(b.viscl),
+      KDX_D(b.cl), KDX_D(b.sigma), KDX_D(b.viscv), KDX_D(b.cv), KDX_D(b.a), KDX_D(k), n, b.kind, b.mt, KDX_D(b.acol),
+      KDX_D(b.diam), KDX_D(b.hseg), b.dnom, b.pkarea, b.sigc, b.x3, b.pkdata, b.eps, b.imiss, b.ptype, b.hweir,
+      KDX_D(b.g5), KDX_D(b.aact), KDX_D(b.g6), b.npass, KDX_D(b.wlen), b.g4, b.g1, b.fhole, b.g2, b.g3, b.pitch, b.gc1,
+      b.gc2, b.gencor, b.first, b.last, b.larea);
+}
+void call_htc(Block<Dual>& b, Args<Dual>& g, bool vapour, Dual& f, Real& ek, Real& ed) {
+  Int p = twin_args->p;
+  if (vapour)
+    G_VTHTCV(p, g.kstg, KDX_D(b.L), KDX_D(b.V), KDX_D(g.p), KDX_D(g.tl), g.tv.v, KDX_D(b.MV), KDX_D(b.viscv),
+             KDX_D(b.cv), KDX_D(b.cpv), KDX_D(b.condv), KDX_D(b.a), KDX_D(f), ek, ed, b.kind, b.ht, KDX_D(b.acol),
+             KDX_D(b.diam), KDX_D(b.hseg), b.pkarea, b.eps, b.imiss, b.ptype, b.hweir, KDX_D(b.aact), b.npass,
+             KDX_D(b.wlen), b.g2, b.gc1, b.gencor);
+  else
+    G_VTHTCL(p, g.kstg, KDX_D(b.L), KDX_D(b.V), KDX_D(g.p), KDX_D(g.tl), g.tv.v, KDX_D(b.ML), KDX_D(b.viscl),
+             KDX_D(b.cl), KDX_D(b.cpl), KDX_D(b.condl), KDX_D(b.a), KDX_D(f), ek, ed, b.kind, b.ht, KDX_D(b.acol),
+             KDX_D(b.diam), KDX_D(b.hseg), b.pkarea, b.eps, b.imiss, b.ptype, b.hweir, KDX_D(b.aact), b.npass,
+             KDX_D(b.wlen), b.g2, b.gc1, b.gc2, b.gencor);
+}
+void call_hold(Block<Dual>& b, Args<Dual>& g) {
+  Int p = twin_args->p;
+  G_VTHOLD(p, g.kstg, KDX_D(b.L), KDX_D(b.V), KDX_D(b.ML), KDX_D(b.MV), KDX_D(b.viscl), KDX_D(b.cl), KDX_D(b.sigma),
+           KDX_D(b.viscv), KDX_D(b.cv), KDX_D(b.h1), KDX_D(b.h2), KDX_D(b.h3), b.kind, b.hc, KDX_D(b.acol),
+           KDX_D(b.diam), KDX_D(b.hseg), b.dnom, b.pkarea, b.sigc, b.x3, b.pkdata, b.eps, b.pl, b.pv, b.imiss, b.ptype,
+           b.hweir, KDX_D(b.g5), KDX_D(b.aact), KDX_D(b.g6), b.npass, KDX_D(b.wlen), b.g4, b.g1, b.fhole, b.g2, b.g3,
+           b.pitch, KDX_D(g.tl));
+}
+#undef KDX_D
+
+// ---- The algorithm --------------------------------------------------------------------------------
+
+// A code of 100 or more names a user routine; this build has none, so the quantity fails.
+template <class S>
+bool builtin(Int code, const char* what, S& out) {
+  if (code < 100) return true;
+  corr::fail("VTCORR", std::string("USER ") + what + " CORRELATION " + fmt::I(code, 0) +
+                           " HAS NO ROUTINE IN THIS BUILD; NO TRANSFER QUANTITY.");
+  out = S(kNaN);
+  return false;
+}
+
+// Step 1: bounded flows, markers.
+template <class S>
+void step_flows(Block<S>& b, Args<S>& g) {
+  b.L = ad::mx2(g.L, ad::mx(0.001 * g.V, 1e-10));
+  b.V = ad::mx2(g.V, ad::mx(0.001 * g.L, 1e-10));
+  b.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  b.larea = g.intv[kUseAreaWord - 1] == 1 ? 1 : 0;
+}
+
+// Step 4: properties, updated to the current state when more than one property point is given.
+template <class S>
+void step_properties(Block<S>& b, Args<S>& g) {
+  S* dst[9] = {&b.viscl, &b.viscv, &b.voll, &b.volv, &b.sigma, &b.cpl, &b.cpv, &b.condl, &b.condv};
+  constexpr bool vapour[9] = {false, true, false, true, false, false, true, false, true};
+  for (int k = 0; k < 9; ++k) {
+    *dst[k] = S(g.props[k]);
+    if (g.nprop > 1) call_crh0(b, g, *dst[k], vapour[k], g.dprops[k]);
+  }
+  b.cl = 1.0 / b.voll, b.cv = 1.0 / b.volv;
+  b.cpl = ad::ab(b.cpl), b.cpv = ad::ab(b.cpv);
+}
+
+// Step 5: the section's parameters and the overrides.
+template <class S>
+void step_section(Block<S>& b, Args<S>& g) {
+  const bool packed = g.sectype == 2, trays = g.sectype == 3 || g.sectype == 4;
+  b.dgiven = 0;
+  b.diam = S(0.0), b.hseg = S(0.0);
+  if (!packed && !trays) return;  // the previous call's codes and parameters stand
+  if (packed) {
+    b.kind = 1, b.kf = 1.0;
+    call_packparm(b, g);
+  } else {
+    b.kind = 2;
+    call_trayparm(b, g);
+  }
+  for (Int k = 0; k < g.nover; ++k) {
+    if (g.ocode[k] == 1) b.dgiven = 1, b.diam = g.oval[k];
+    else if (g.ocode[k] == 12 && packed) b.hseg = g.oval[k];
+  }
+  if (packed) call_packpar2(b);
+  else call_traypar2(b);
+  if (b.mt == 99 || b.ia == 99 || b.ht == 99) {
+    Int rc = 0;
+    if (packed) VT_PACKGC(&b.gckey, g.intv, g.realv, &b.mt, &b.ht, &b.ia, &b.hc, &b.gc1, b.gencor, &rc);
+    else VT_TRAYGC(&b.gckey, g.intv, g.realv, &b.mt, &b.ht, &b.ia, &b.hc, &b.gc1, &b.gc2, b.gencor, &rc);
+    b.x[32].i = rc;
+    // Without its sentence the generalized correlation has no constants: it fails rather than
+    // running on zeros.
+    if (rc != 0) {
+      corr::fail("VTCORR", "NO GENERALIZED-CORRELATION SENTENCE " + fmt::I(b.gckey, 0) +
+                               " FOR THIS SECTION; NO TRANSFER QUANTITY.");
+      std::fill(b.gencor, b.gencor + 48, kNaN);
+    }
+  }
+}
+
+// Steps 6 to 10: area, then liquid mass and heat transfer, then vapour mass and heat transfer.
+template <class S>
+void step_transfer(Block<S>& b, Args<S>& g, Results<S>& r) {
+  if (builtin(b.ia, "AREA", b.a)) call_area(b, g);
+  if (b.kind == 1) {
+    if (corr::positive(ad::val(b.hseg), "VTCORR", "PACKED HEIGHT PER STAGE")) r.area = b.a * b.hseg * b.acol;
+    else r.area = S(kNaN);
+  } else {
+    r.area = b.a * b.aact;
+  }
+  if (builtin(b.mt, "MASS-TRANSFER", r.kl)) call_mtc(b, g, false, r.kl, r.nl);
+  if (builtin(b.ht, "HEAT-TRANSFER", r.hfl)) call_htc(b, g, false, r.hfl, r.hekl, r.hedl);
+  if (builtin(b.mt, "MASS-TRANSFER", r.kv)) call_mtc(b, g, true, r.kv, r.nv);
+  if (builtin(b.ht, "HEAT-TRANSFER", r.hfv)) call_htc(b, g, true, r.hfv, r.hekv, r.hedv);
+}
+
+// A given holdup as a volume: basis 1 volume, 2 mass, any other moles.
+template <class S>
+S given_volume(Real v, Int basis, const S& mw, const S& c) {
+  if (basis == 1) return S(v);
+  if (basis == 2) return v / mw / c;
+  return v / c;
+}
+// A volume holdup in the basis the caller asks for: 2 mass, 3 moles, any other volume.
+template <class S>
+S in_basis(const S& h, Int basis, const S& mw, const S& c) {
+  if (basis == 2) return mw * c * h;
+  if (basis == 3) return h * c;
+  return h;
+}
+
+// Step 11: holdups, when either is wanted.
+template <class S>
+void step_holdups(Block<S>& b, Args<S>& g, Results<S>& r) {
+  const Real m = rmiss();
+  r.holdl = b.hlgiven < m ? given_volume(b.hlgiven, b.hlbasis, b.ML, b.cl) : S(m);
+  r.holdv = b.hvgiven < m ? given_volume(b.hvgiven, b.hvbasis, b.MV, b.cv) : S(m);
+  if ((g.wantv >= 1 && ad::val(r.holdv) == m) || (g.wantl >= 1 && ad::val(r.holdl) == m)) {
+    S dummy;
+    if (builtin(b.hc, "HOLDUP", dummy)) {
+      call_hold(b, g);
+    } else {
+      b.h1 = b.h2 = b.h3 = S(kNaN);
+    }
+    if (!(ad::val(r.holdv) < m)) r.holdv = b.kf * b.h3 + b.h2;
+    if (!(ad::val(r.holdl) < m)) r.holdl = b.h1;
+  }
+  if (g.wantl >= 1) {
+    if (b.kind == 2) r.holdl = r.holdl + b.L * b.dctime / b.cl;
+    r.holdl = in_basis(r.holdl, g.basisl, b.ML, b.cl);
+  }
+  if (g.wantv >= 1) r.holdv = in_basis(r.holdv, g.basisv, b.MV, b.cv);
+}
+
+template <class S>
+void dispatch(Block<S>& b, Args<S>& g, Results<S>& r) {
+  step_flows(b, g);
+  call_crh(b, g);  // step 2
+  if (g.nc > 0) call_mw(b, g);  // step 3
+  else b.ML = b.MV = S(0.0);
+  step_properties(b, g);
+  step_section(b, g);
+  step_transfer(b, g, r);
+}
+
+Block<Real>& plain_block() {
+  static Block<Real> b;
+  return b;
+}
+Block<Dual>& twin_block() {
+  static Block<Dual> b;
+  return b;
+}
+
+}  // namespace
+
+void VTCORR(KDX_VTCORR_PARAMS) {
+  (void)a10, (void)a11, (void)ld, (void)uref, (void)ustate, (void)uderiv, (void)optset, (void)diag, (void)work;
+  Args<Real> g{kstg, sectype, id1, id2, id3, nprop, nc, idx, flag, flowl, flowv, templ, tempv, pres, xc, yc, x, y,
+               amw, nover, ocode, oval, intv, realv, refl, refv,
+               {viscl, viscv, voll, volv, sigma, cpl, cpv, condl, condv},
+               {dviscl, dviscv, dvoll, dvolv, dsigma, dcpl, dcpv, dcondl, dcondv},
+               basisl, basisv, o69, o70, o71, o72, wantl, wantv};
+  Block<Real>& b = plain_block();
+  Results<Real> r;
+  dispatch(b, g, r);
+  area = r.area, kl = r.kl, nl = r.nl, kv = r.kv, nv = r.nv;
+  hfl = r.hfl, hekl = r.hekl, hedl = r.hedl, hfv = r.hfv, hekv = r.hekv, hedv = r.hedv;
+  if (wantl + wantv >= 1) {
+    step_holdups(b, g, r);
+    holdl = r.holdl, holdv = r.holdv;
+  }
+}
+
+void G_VTCORR(KDX_G_VTCORR_PARAMS) {
+  // Scalar derivative arrays need no leading dimension.
+  corr::unused(a10, a11, ld, uref, ustate, uderiv, optset, diag, work, ldg_flowl, ldg_flowv, ldg_templ, ldg_tempv,
+               ldg_pres, ldg_area, ldg_kl, ldg_kv, ldg_hfl, ldg_hfv, ldg_holdl, ldg_holdv);
+  if (!corr::directions_ok(g_p_, "G_VTCORR")) {
+    for (Real* v : {&area, &kl, &kv, &hfl, &hfv}) *v = kNaN;
+    if (wantl + wantv >= 1) holdl = holdv = kNaN;
+    return;
+  }
+  ad::DualScope scope(g_p_);
+  TwinArgs t{g_p_, g_x, g_y, g_xc, g_yc, ldg_x, ldg_y, ldg_xc, ldg_yc};
+  twin_args = &t;
+  // The override values carry their derivative columns.
+  Dual ov[2];
+  for (Int k = 0; k < std::min<Int>(nover, 2); ++k) ov[k] = ad::seed(oval[k], g_oval + k * ldg_oval);
+  Args<Dual> g{kstg, sectype, id1, id2, id3, nprop, nc, idx, flag, ad::seed(flowl, g_flowl),
+               ad::seed(flowv, g_flowv), ad::seed(templ, g_templ), ad::seed(tempv, g_tempv), ad::seed(pres, g_pres),
+               xc, yc, x, y, amw, std::min<Int>(nover, 2), ocode, ov, intv, realv, refl, refv,
+               {viscl, viscv, voll, volv, sigma, cpl, cpv, condl, condv},
+               {dviscl, dviscv, dvoll, dvolv, dsigma, dcpl, dcpv, dcondl, dcondv},
+               basisl, basisv, o69, o70, o71, o72, wantl, wantv};
+  Block<Dual>& b = twin_block();
+  Results<Dual> r;
+  dispatch(b, g, r);
+  ad::store(r.area, area, g_area), ad::store(r.kl, kl, g_kl), ad::store(r.kv, kv, g_kv);
+  ad::store(r.hfl, hfl, g_hfl), ad::store(r.hfv, hfv, g_hfv);
+  nl = r.nl, nv = r.nv, hekl = r.hekl, hedl = r.hedl, hekv = r.hekv, hedv = r.hedv;
+  if (wantl + wantv >= 1) {
+    step_holdups(b, g, r);
+    ad::store(r.holdl, holdl, g_holdl), ad::store(r.holdv, holdv, g_holdv);
+  }
+  twin_args = nullptr;
+}
+
+}  // namespace kdx

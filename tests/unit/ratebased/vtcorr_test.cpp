@@ -1,0 +1,539 @@
+// The stage correlation dispatcher and the section parameter routines it calls: the packing
+// data and tray layout against their published values and geometry, the dispatcher's flows,
+// compositions, overrides, property updates and holdup bases, user codes as failures, and the
+// twin against central differences of the dispatcher.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/sizing/vt.h"
+#include "engine/uu/uu.h"
+#include "src/ratebased/correlations/vtcorr.h"
+#include "src/records/records.h"
+#include "tests/support/messages.h"
+#include "tests/support/records.h"
+#include "tests/support/vectors.h"
+
+using namespace kdx;
+
+namespace {
+
+constexpr Real kPi = 3.14159265358979323846;
+
+// A block with one rated packed section (25-mm metal Pall rings, 1 m diameter, 5 m of packing
+// over stages 3 to 12) and one rated sieve-tray section (2 m, single pass, stages 13 to 20).
+struct Sections : test::InputVectors {
+  Sections() : InputVectors(4000) {
+    Int next = 1000;
+    for (int w : {494, 614}) I(w) = next, next += 4;
+    for (int w = 2267; w <= 2447; ++w) I(w) = next, next += 4;
+    I(525) = 1, I(659) = 1, I(941) = 0;
+    il(494, 1) = 1, il(614, 1) = 2;
+    // Packed section: entry 1.
+    il(2267, 1) = 3, il(2268, 1) = 12, il(2359, 1) = 15, il(2362, 1) = 114;
+    rl(2276, 1) = 1.0, rl(2366, 1) = 5.0;
+    // Sieve trays: entry 2.
+    il(2267, 2) = 13, il(2268, 2) = 20, il(2273, 2) = 2, il(2275, 2) = 1;
+    rl(2276, 2) = 2.0, rl(2412, 2) = 0.6, rl(2317, 2) = 0.05;
+  }
+  Int& il(int w, Int e) { return I(I(w) + e - 1); }
+  Real& rl(int w, Int e) { return R(I(w) + e - 1); }
+};
+
+// ---- The section parameter routines -------------------------------------------------------------
+
+struct PackOut {
+  Int first = 0, last = 0, ptype = 0, pc2 = 0, pc3 = 0, pc4 = 0, hvb = 0, hlb = 0, mt = 0, ht = 0, ia = 0, hc = 0,
+      key = 0;
+  Real x3 = 0, hseg = 0, g1 = 0, diam = 0, area = 0, eps = 0, dnom = 0, sigc = 0, hv = 0, hl = 0, pv = 0, pl = 0,
+       acol = 0;
+  Real pk[20] = {};
+};
+
+PackOut packparm(Sections& s, Int k) {
+  PackOut o;
+  Word x[32] = {};
+  Int type = 2, zero = 0, im = DMS_GLOBAL.i(8);
+  VT_PACKPARM(&type, &k, &zero, &zero, s.intv.data(), s.realv.data(), &x[1], &x[20], &o.first, &o.last, &x[2],
+              &o.ptype, &o.pc2, &o.pc3, &o.pc4, &o.x3, &x[4], &o.hseg, &o.g1, &x[5], &o.diam, &x[6], &x[7], &x[8],
+              &o.area, o.pk, &o.eps, &o.dnom, &o.sigc, &x[9], &o.hv, &o.hvb, &o.hl, &o.hlb, &x[10], &x[11], &o.pv,
+              &o.pl, &x[12], &x[13], &x[14], &x[15], &zero, &zero, &o.mt, &o.ht, &o.ia, &o.hc, &x[16], &zero, &x[17],
+              &zero, &x[18], &o.key, &zero, &zero, &x[19], &x[21]);
+  VT_PACKPAR2(&o.ptype, &o.pc2, &o.pc3, &o.pc4, &o.first, &o.last, &o.x3, &o.diam, &o.dnom, &x[4], &o.hseg, &o.area,
+              o.pk, &o.eps, &o.sigc, &im, &o.acol, &o.mt, &o.ht, &o.ia, &o.hc, &x[9], &x[13]);
+  return o;
+}
+
+struct TrayOut {
+  Int first = 0, last = 0, g2 = 0, np = 0, hvb = 0, hlb = 0, mt = 0, ht = 0, ia = 0, hc = 0, key = 0;
+  Real g1 = 0, diam = 0, g3 = 0, pitch = 0, fhole = 0, g4 = 0, x24 = 0, hv = 0, hl = 0, kf = 0, x25 = 0, dct = 0;
+  Real tops[4] = {}, weirs[4] = {}, paths[4] = {};
+  Real acol = 0, aact = 0, g5 = 0, g6 = 0, wlen = 0, hweir = 0;
+  Word x[32] = {};
+};
+
+TrayOut trayparm(Sections& s, Int k) {
+  TrayOut o;
+  Word* x = o.x;
+  Int type = 4, zero = 0;
+  VT_TRAYPARM(&type, &k, &zero, &zero, s.intv.data(), s.realv.data(), &x[1], &x[20], &o.first, &o.last, &o.g2,
+              &o.np, &o.g1, &o.diam, &x[6], &o.g3, &x[22], o.tops, o.weirs, o.paths, &x[23], &o.pitch, &o.fhole,
+              &o.g4, &o.x24, &x[9], &o.hv, &o.hvb, &o.hl, &o.hlb, &x[10], &x[11], &o.kf, &x[12], &x[13], &x[14],
+              &x[15], &zero, &zero, &o.mt, &o.ht, &o.ia, &o.hc, &x[16], &zero, &x[17], &zero, &x[18], &o.x25, &o.dct,
+              &o.key, &zero, &zero, &x[19], &x[21], &x[26], &x[27], &x[28], &x[29], &x[30], &x[31]);
+  VT_TRAYPAR2(&o.g2, &o.np, &o.diam, o.tops, o.weirs, o.paths, &o.x24, &x[23], &o.g4, &o.mt, &o.ht, &o.ia, &o.hc,
+              &o.acol, &o.aact, &o.g5, &o.g6, &o.x25, &o.wlen, &o.hweir, &x[9], &x[13], &x[26], &x[27], &x[28],
+              &x[29], &x[30], &x[31]);
+  return o;
+}
+
+class SectionParameters : public ::testing::Test {
+ protected:
+  void SetUp() override { test::reset_records(); }
+};
+
+TEST_F(SectionParameters, PackedSectionFromTheDatabankAndTheInput) {
+  Sections s;
+  const PackOut o = packparm(s, 1);
+  EXPECT_EQ(o.first, 3);
+  EXPECT_EQ(o.last, 12);
+  // 5 m of packing over 10 stages; the cross-section of a 1 m column.
+  EXPECT_DOUBLE_EQ(o.hseg, 0.5);
+  EXPECT_NEAR(o.acol, 0.25 * kPi, 1e-12);
+  // Billet & Schultes (1999), metal Pall ring 25 mm: a = 223.5 m2/m3, eps = 0.954, CL = 1.440,
+  // CV = 0.336; Onda (1968): steel's critical surface tension 75 dyn/cm.
+  EXPECT_DOUBLE_EQ(o.area, 223.5);
+  EXPECT_DOUBLE_EQ(o.eps, 0.954);
+  EXPECT_DOUBLE_EQ(o.pk[3], 1.440);
+  EXPECT_DOUBLE_EQ(o.pk[4], 0.336);
+  EXPECT_DOUBLE_EQ(o.dnom, 0.025);
+  EXPECT_DOUBLE_EQ(o.sigc, 0.075);
+  // A random packing's defaults: ONDA-68 mass transfer and area, CHILTON-COLB heat transfer,
+  // BILLET-93 holdup; no given holdups.
+  EXPECT_EQ(o.mt, 1);
+  EXPECT_EQ(o.ia, 1);
+  EXPECT_EQ(o.ht, 1);
+  EXPECT_EQ(o.hc, 3);
+  EXPECT_GE(o.hl, DMS_RGLOB.r(1));
+  EXPECT_GE(o.hv, DMS_RGLOB.r(1));
+  // A given packed height per stage is the HETP when the section's height is missing; input
+  // values stand over the databank's; a given liquid holdup in mass comes with basis 2.
+  s.rl(2366, 1) = DMS_RGLOB.r(1);
+  s.rl(2367, 1) = 0.4;
+  s.rl(2364, 1) = 200.0;
+  s.rl(2335, 1) = 3.5;
+  const PackOut g = packparm(s, 1);
+  EXPECT_DOUBLE_EQ(g.hseg, 0.4);
+  EXPECT_DOUBLE_EQ(g.area, 200.0);
+  EXPECT_DOUBLE_EQ(g.hl, 3.5);
+  EXPECT_EQ(g.hlb, 2);
+  // The structured sheet: Rocha, Bravo & Fair (1996) surface enhancement 0.350, CE = 0.9.
+  s.il(2359, 1) = 250;
+  const PackOut t = packparm(s, 1);
+  EXPECT_DOUBLE_EQ(t.pk[8], 0.35);
+  EXPECT_NEAR(t.pk[9], 1.0 / 0.9, 1e-12);
+  EXPECT_DOUBLE_EQ(t.pk[10], 45.0);
+  EXPECT_EQ(t.mt, 12);
+  // No such section: codes missing, so no correlation runs on it; no dimensions.
+  const PackOut none = packparm(s, 2);
+  EXPECT_EQ(none.mt, DMS_GLOBAL.i(8));
+  EXPECT_EQ(none.hc, DMS_GLOBAL.i(8));
+  EXPECT_EQ(none.diam, 0.0);
+  EXPECT_EQ(none.acol, 0.0);
+}
+
+TEST_F(SectionParameters, TrayLayoutFollowsCircularSegmentGeometry) {
+  Sections s;
+  for (Int np : {1, 2, 3, 4}) {
+    SCOPED_TRACE(np);
+    s.il(2275, 2) = np;
+    const TrayOut o = trayparm(s, 1);
+    const Real d = 2.0, ac = 0.25 * kPi * d * d;
+    ASSERT_EQ(o.np, np);
+    EXPECT_NEAR(o.acol, ac, 1e-12);
+    // Side downcomer of top width w: central angle th = 2 acos(1 - 2 w/D), area (th - sin th)/(2
+    // pi) of the cross-section, weir the chord D sin(th/2).
+    const Real w = o.tops[0], th = 2.0 * std::acos(1.0 - 2.0 * w / d);
+    const Real ad = (th - std::sin(th)) / (2.0 * kPi) * ac;
+    EXPECT_NEAR(o.wlen, d * std::sin(0.5 * th), 1e-12);
+    Real bands = 0.0;
+    for (Int p = 2; p <= np; ++p) bands += o.tops[p - 1];
+    EXPECT_NEAR(o.aact, ac - 2.0 * ad - bands * d, 1e-9);
+    EXPECT_NEAR(o.g5, 0.5 * (ac - o.aact), 1e-12);
+    // The passes share the diameter less the downcomers as flow path.
+    EXPECT_NEAR(np * o.g6 + 2.0 * w + bands, d, 1e-12);
+    // A single-pass tray's downcomers take about a tenth of the column each (the usual 10 to
+    // 12 %, Coulson & Richardson vol. 6, 11.13).
+    if (np == 1) {
+      EXPECT_NEAR(ad / ac, 0.10, 0.005);
+    }
+  }
+  // The input's values and the defaults: spacing and weir as given, hole diameter 12.7 mm, hole
+  // area 10 %, triangular pitch d sqrt(0.907/f), clearance 12.7 mm under the weir.
+  s.il(2275, 2) = 1;
+  const TrayOut o = trayparm(s, 1);
+  EXPECT_DOUBLE_EQ(o.g3, 0.6);
+  EXPECT_DOUBLE_EQ(o.hweir, 0.05);
+  EXPECT_DOUBLE_EQ(o.g1, 0.0127);
+  EXPECT_DOUBLE_EQ(o.fhole, 0.10);
+  EXPECT_NEAR(o.pitch, 0.0127 * std::sqrt(9.07), 1e-12);
+  EXPECT_NEAR(o.g4, 0.05 - 0.0127, 1e-12);
+  EXPECT_EQ(o.mt, 21);  // sieve trays: CHAN-FAIR-84 with the ZUIDERWEG-82 area and holdup
+  EXPECT_EQ(o.ia, 2);
+  EXPECT_EQ(o.hc, 2);
+  EXPECT_DOUBLE_EQ(o.kf, 1.0);
+  EXPECT_EQ(o.g2, 2);
+}
+
+TEST_F(SectionParameters, SecondPartTwinsMatchCentralDifferences) {
+  for (Int np : {1, 3}) {
+    Int p = 1, one = 1, im = DMS_GLOBAL.i(8), z = 0;
+    Real d = 1.7, gd[100] = {1.0}, ws[4] = {}, tops[4] = {}, weirs[4] = {}, paths[4] = {};
+    Real gt[400] = {}, gw[400] = {}, gp[400] = {}, x24 = 0, gx24[100] = {}, g4 = 0, x25 = 0.05, hw = 0;
+    Real acol, aact, g5, g6, wlen, ga[100], gb[100], g5d[100], g6d[100], gl[100];
+    Word x[8] = {};
+    Int ld = 100;
+    G_VT_TRAYPAR2(p, z, np, d, gd, ld, tops, gt, ld, weirs, gw, ld, paths, gp, ld, x24, gx24, ld, x[0], g4, z, z, z, z,
+                  acol, ga, ld, aact, gb, ld, g5, g5d, ld, g6, g6d, ld, x25, wlen, gl, ld, hw, x[1], x[2], x[3], x[4],
+                  x[5], x[6], x[7], x[7]);
+    auto plain = [&](Real dd, int which) {
+      Real t[4], w[4], pa[4], a1, a2, a5, a6, lw, h, xx = 0;
+      Word xw[8] = {};
+      VT_TRAYPAR2(&z, &np, &dd, t, w, pa, &xx, &xw[0], &g4, &z, &z, &z, &z, &a1, &a2, &a5, &a6, &x25, &lw, &h, &xw[1],
+                  &xw[2], &xw[3], &xw[4], &xw[5], &xw[6], &xw[7], &xw[7]);
+      const Real v[] = {a1, a2, a5, a6, lw, t[0], pa[0]};
+      return v[which];
+    };
+    const Real* g[] = {ga, gb, g5d, g6d, gl, gt, gp};
+    const Real h = 1e-6;
+    for (int k = 0; k < 7; ++k)
+      EXPECT_NEAR(g[k][0], (plain(d + h, k) - plain(d - h, k)) / (2 * h), 1e-6) << "np " << np << " item " << k;
+    Real a2, ga2[100], hs = 0.5, ghs[100] = {};
+    G_VT_PACKPAR2(p, z, z, z, z, z, z, ws[0], d, gd, ld, ws[1], x[0], hs, ghs, ld, ws[2], ws, ws[3], ws[3], im, a2,
+                  ga2, ld, z, z, z, z, x[1], x[2]);
+    EXPECT_NEAR(ga2[0], 0.5 * kPi * d, 1e-12);
+    (void)one;
+  }
+}
+
+// ---- The dispatcher -----------------------------------------------------------------------------
+
+// The active inputs of the dispatcher, one direction each in the twin test.
+enum Dir { DL, DV, DX1, DX2, DX3, DY1, DY2, DY3, DTL, DTV, DP, DO1, DO2, NDIR };
+
+// One stage's 74 arguments: three components of molecular weights 40, 60 and 46, an ordinary
+// liquid and vapour, properties with first-order coefficients about the current state.
+struct StageCall {
+  static constexpr Int kNc = 3;
+  Sections s;
+  Int kstg = 5, sectype = 2, id1 = 1, id2 = 0, id3 = 0, nprop = 1, nc = kNc;
+  std::array<Int, kNc> idx{1, 2, 3}, flag{0, 0, 0};
+  Real a10 = 0, a11 = 0;
+  std::array<Real, NDIR> in{0.02, 0.025, 0.5, 0.3, 0.2, 0.4, 0.35, 0.25, 350.0, 352.0, 1.0e5, 1.0, 0.5};
+  std::array<Real, kNc> x{}, y{};
+  std::array<Real, 3> mw{40.0, 60.0, 46.0};
+  Int nover = 0;
+  std::array<Int, 2> ocode{1, 12};
+  // Properties: viscosities, molar volumes, surface tension, heat capacities, conductivities.
+  std::array<Real, 9> prop{3.0e-4, 9.0e-6, 1.0 / 15.0, 20.0, 0.02, 1.5e5, 5.0e4, 0.15, 0.02};
+  std::array<std::array<Real, kNc + 2>, 9> dprop{};
+  std::array<Real, kNc + 2> refl{}, refv{};
+  Int ld = 2 * kNc + 25, diag = 0, basisl = 1, basisv = 1, o = 0, wantl = 1, wantv = 1;
+  std::vector<Real> uref = std::vector<Real>(8, 0.0), ust = std::vector<Real>(6 * 31, 0.0),
+                    uder = std::vector<Real>(6 * 31, 0.0), work = std::vector<Real>(kNc, 0.0);
+  std::array<Int, 6> optset{};
+
+  struct Out {
+    Real area = -1, kl = -1, nl = -1, kv = -1, nv = -1, hfl = -1, hekl = -1, hedl = -1, hfv = -1, hekv = -1,
+         hedv = -1, holdl = -1, holdv = -1;
+    std::array<Real, kNc> x{}, y{};
+    Real operator[](int k) const {
+      const Real v[] = {area, kl, kv, hfl, hfv, holdl, holdv};
+      return v[k];
+    }
+  };
+  static constexpr int kOutputs = 7;
+
+  StageCall() {
+    test::reset_records();  // after the block builder's fresh data store
+    // Coefficients of the first-order updates: every property moves with every variable.
+    for (int k = 0; k < 9; ++k)
+      for (int j = 0; j < kNc + 2; ++j) dprop[k][j] = prop[k] * (0.05 * (j + 1) - 0.01 * k) / (j < kNc ? 1.0 : 100.0);
+    set_reference();
+  }
+  void set_reference() {
+    for (int i = 0; i < kNc; ++i) refl[i] = in[DX1 + i], refv[i] = in[DY1 + i];
+    refl[kNc] = in[DTL], refv[kNc] = in[DTV], refl[kNc + 1] = refv[kNc + 1] = in[DP];
+  }
+  // Compressed compositions of the components the flags admit.
+  void compress(std::array<Real, kNc>& xc, std::array<Real, kNc>& yc, const std::array<Real, NDIR>& v) const {
+    int nl = 0, nv = 0;
+    for (int i = 0; i < kNc; ++i) {
+      if (flag[i] <= 0) xc[nl++] = v[DX1 + i];
+      if (flag[i] >= 0) yc[nv++] = v[DY1 + i];
+    }
+  }
+
+  Out plain(const std::array<Real, NDIR>& v) {
+    Out r;
+    r.holdl = r.holdv = -1;
+    std::array<Real, kNc> xc{}, yc{};
+    compress(xc, yc, v);
+    Real l = v[DL], vv = v[DV], tl = v[DTL], tv = v[DTV], p = v[DP];
+    std::array<Real, 2> ov{v[DO1], v[DO2]};
+    std::array<Real, 9> pr = prop;
+    VTCORR(kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flag.data(), &a10, &a11, l, vv, xc.data(), yc.data(),
+           r.x.data(), r.y.data(), tl, tv, p, mw.data(), nover, ocode.data(), ov.data(), s.intv.data(),
+           s.realv.data(), r.area, r.kl, r.nl, r.kv, r.nv, r.hfl, r.hekl, r.hedl, r.hfv, r.hekv, r.hedv, r.holdl,
+           r.holdv, refl.data(), refv.data(), pr[0], dprop[0].data(), pr[1], dprop[1].data(), pr[2], dprop[2].data(),
+           pr[3], dprop[3].data(), pr[4], dprop[4].data(), pr[5], dprop[5].data(), pr[6], dprop[6].data(), pr[7],
+           dprop[7].data(), pr[8], dprop[8].data(), ld, uref.data(), ust.data(), uder.data(), optset.data(), diag,
+           basisl, basisv, work.data(), o, o, o, o, wantl, wantv);
+    return r;
+  }
+  Out plain() { return plain(in); }
+
+  // The twin with direction k the unit change of input k; g[k][j] the derivative of output k
+  // along direction j, gx/gy those of the full compositions.
+  Out twin(Int p, std::array<std::array<Real, NDIR>, kOutputs>& g, std::array<std::array<Real, NDIR>, kNc>& gx,
+           std::array<std::array<Real, NDIR>, kNc>& gy) {
+    Out r;
+    Int ldg = NDIR, one = 1;
+    (void)one;
+    std::array<Real, kNc> xc{}, yc{};
+    compress(xc, yc, in);
+    // Seeds: scalar inputs a unit row each; compressed vectors one column per entry.
+    auto unit = [](int k) {
+      std::array<Real, NDIR> e{};
+      e[k] = 1.0;
+      return e;
+    };
+    auto gl = unit(DL), gv = unit(DV), gtl = unit(DTL), gtv = unit(DTV), gpp = unit(DP);
+    std::array<Real, NDIR * kNc> gxc{}, gyc{}, gxf{}, gyf{};
+    int nl = 0, nv = 0;
+    for (int i = 0; i < kNc; ++i) {
+      if (flag[i] <= 0) gxc[nl++ * NDIR + DX1 + i] = 1.0;
+      if (flag[i] >= 0) gyc[nv++ * NDIR + DY1 + i] = 1.0;
+    }
+    std::array<Real, NDIR * 2> gov{};
+    gov[DO1] = 1.0, gov[NDIR + DO2] = 1.0;
+    Real l = in[DL], vv = in[DV], tl = in[DTL], tv = in[DTV], pp = in[DP];
+    std::array<Real, 2> ov{in[DO1], in[DO2]};
+    std::array<Real, 9> pr = prop;
+    std::array<std::array<Real, NDIR>, kOutputs> go{};
+    for (auto& row : go) row.fill(-7.0);
+    G_VTCORR(p, kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flag.data(), &a10, &a11, l, gl.data(), ldg, vv,
+             gv.data(), ldg, xc.data(), gxc.data(), ldg, yc.data(), gyc.data(), ldg, r.x.data(), gxf.data(), ldg,
+             r.y.data(), gyf.data(), ldg, tl, gtl.data(), ldg, tv, gtv.data(), ldg, pp, gpp.data(), ldg, mw.data(),
+             nover, ocode.data(), ov.data(), gov.data(), ldg, s.intv.data(), s.realv.data(), r.area, go[0].data(), ldg,
+             r.kl, go[1].data(), ldg, r.nl, r.kv, go[2].data(), ldg, r.nv, r.hfl, go[3].data(), ldg, r.hekl, r.hedl,
+             r.hfv, go[4].data(), ldg, r.hekv, r.hedv, r.holdl, go[5].data(), ldg, r.holdv, go[6].data(), ldg,
+             refl.data(), refv.data(), pr[0], dprop[0].data(), pr[1], dprop[1].data(), pr[2], dprop[2].data(), pr[3],
+             dprop[3].data(), pr[4], dprop[4].data(), pr[5], dprop[5].data(), pr[6], dprop[6].data(), pr[7],
+             dprop[7].data(), pr[8], dprop[8].data(), ld, uref.data(), ust.data(), uder.data(), optset.data(), diag,
+             basisl, basisv, work.data(), o, o, o, o, wantl, wantv);
+    g = go;
+    for (int i = 0; i < kNc; ++i)
+      for (int k = 0; k < NDIR; ++k) gx[i][k] = gxf[i * NDIR + k], gy[i][k] = gyf[i * NDIR + k];
+    return r;
+  }
+};
+
+class StageDispatcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset();
+    test::reset_records();
+  }
+};
+
+TEST_F(StageDispatcher, PackedStageAssemblesTheStageQuantities) {
+  StageCall c;
+  const auto r = c.plain();
+  ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+  // The total area is at most the packing's own surface in the stage's packed volume.
+  const Real vol = 0.5 * 0.25 * kPi;
+  EXPECT_GT(r.area, 0.0);
+  EXPECT_LT(r.area, 223.5 * vol);
+  for (Real v : {r.kl, r.kv, r.hfl, r.hfv}) EXPECT_GT(v, 0.0);
+  EXPECT_DOUBLE_EQ(r.nl, 0.5);  // Onda: kL ~ DL^0.5, kV ~ DV^(2/3)
+  EXPECT_NEAR(r.nv, 2.0 / 3.0, 1e-7);
+  // BILLET-93 holdup of a loaded random bed: a few percent of the volume, below the void.
+  EXPECT_GT(r.holdl, 0.005 * vol);
+  EXPECT_LT(r.holdl, 0.2 * vol);
+  EXPECT_NEAR(r.holdl + r.holdv, 0.954 * vol, 1e-9);
+  // The liquid holdup in moles and mass: volume times molar density, times molecular weight.
+  c.basisl = 3;
+  EXPECT_NEAR(c.plain().holdl, r.holdl * 15.0, 1e-12);
+  c.basisl = 2;
+  EXPECT_NEAR(c.plain().holdl, r.holdl * 15.0 * (0.5 * 40 + 0.3 * 60 + 0.2 * 46), 1e-10);
+}
+
+TEST_F(StageDispatcher, FlowsCompositionsAndOverrides) {
+  StageCall c;
+  // A liquid flow of 0 under a vapour flow of 50 is carried as 0.05.
+  c.in[DL] = 0.0, c.in[DV] = 50.0;
+  const auto zero = c.plain();
+  c.in[DL] = 0.05;
+  const auto floor = c.plain();
+  EXPECT_EQ(zero.kl, floor.kl);
+  EXPECT_EQ(zero.area, floor.area);
+  // Absent components: 0 in the phase they are absent from, no compressed entry consumed.
+  StageCall f;
+  f.flag = {1, 0, -1};
+  f.in[DX2] = 0.6, f.in[DX3] = 0.4;  // compressed liquid: components 2 and 3
+  f.in[DY1] = 0.7, f.in[DY2] = 0.3;  // compressed vapour: components 1 and 2
+  const auto r = f.plain();
+  EXPECT_EQ(r.x[0], 0.0);
+  EXPECT_EQ(r.x[1], 0.6);
+  EXPECT_EQ(r.x[2], 0.4);
+  EXPECT_EQ(r.y[0], 0.7);
+  EXPECT_EQ(r.y[1], 0.3);
+  EXPECT_EQ(r.y[2], 0.0);
+  // Overrides of the diameter and the packed height act as the same values given in the input.
+  StageCall o;
+  o.nover = 2, o.in[DO1] = 0.8, o.in[DO2] = 0.3;
+  const auto over = o.plain();
+  StageCall i;
+  i.s.rl(2276, 1) = 0.8, i.s.rl(2366, 1) = 3.0;
+  const auto input = i.plain();
+  for (int k = 0; k < StageCall::kOutputs; ++k) EXPECT_NEAR(over[k], input[k], 1e-12 * std::fabs(input[k])) << k;
+  // On a tray section the packed-height override is ignored.
+  StageCall t;
+  t.sectype = 3, t.nover = 1, t.ocode = {12, 1}, t.in[DO1] = 0.3;
+  StageCall u;
+  u.sectype = 3;
+  EXPECT_EQ(t.plain().area, u.plain().area);
+}
+
+TEST_F(StageDispatcher, PropertiesFollowTheirFirstOrderUpdate) {
+  // One point: the properties as passed; more: updated from the reference state. Moving the
+  // liquid temperature by 2 K with two points equals passing the updated properties with one.
+  StageCall a;
+  a.nprop = 2;
+  a.in[DTL] += 2.0;
+  const auto upd = a.plain();
+  StageCall b;
+  b.in[DTL] += 2.0;
+  for (int k : {0, 2, 4, 5, 7}) b.prop[k] += 2.0 * b.dprop[k][StageCall::kNc];  // the liquid-state properties
+  const auto given = b.plain();
+  for (int k = 0; k < StageCall::kOutputs; ++k) EXPECT_NEAR(upd[k], given[k], 1e-12 * std::fabs(given[k])) << k;
+  // At the reference state the update changes nothing.
+  StageCall r1, r2;
+  r2.nprop = 3;
+  const auto p1 = r1.plain(), p2 = r2.plain();
+  for (int k = 0; k < StageCall::kOutputs; ++k) EXPECT_EQ(p1[k], p2[k]) << k;
+}
+
+TEST_F(StageDispatcher, GivenHoldupsAndTheirBases) {
+  // A given liquid holdup of 0.2 kmol at 15 kmol/m3: 0.2/15 m3 on a packed stage, 0.2 kmol in
+  // moles; the holdup correlation is not run (a user holdup code would fail if it were).
+  StageCall c;
+  c.s.rl(2333, 1) = 0.2;
+  c.s.il(2408, 1) = 150;
+  c.wantv = 0;
+  auto r = c.plain();
+  EXPECT_NEAR(r.holdl, 0.2 / 15.0, 1e-15);
+  EXPECT_EQ(r.holdv, DMS_RGLOB.r(1));  // not wanted, not given: the missing marker
+  c.basisl = 3;
+  EXPECT_NEAR(c.plain().holdl, 0.2, 1e-15);
+  // Both given: the vapour's 0.1 m3 in mass is 0.1 x 0.05 kmol/m3 x its molecular weight.
+  c.s.rl(2336, 1) = 0.1;
+  c.wantv = 1, c.basisv = 2;
+  r = c.plain();
+  EXPECT_NEAR(r.holdv, 0.1 * 0.05 * (0.4 * 40 + 0.35 * 60 + 0.25 * 46), 1e-12);
+  EXPECT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+  // Nothing wanted: both untouched.
+  c.wantl = c.wantv = 0;
+  r = c.plain();
+  EXPECT_EQ(r.holdl, -1.0);
+  EXPECT_EQ(r.holdv, -1.0);
+}
+
+TEST_F(StageDispatcher, StagesThatCannotBeEvaluatedFail) {
+  const Real nan = std::numeric_limits<Real>::quiet_NaN();
+  (void)nan;
+  struct Case {
+    const char* name;
+    int word;    // INTV list word of the packed section to change, 0 for none
+    Int value;   // its value
+    bool height; // remove the packed height
+    int bad;     // the output that fails: 0 area, 1 kL, 5 holdup
+  };
+  const Case cases[] = {{"user area code", 2407, 150, false, 0},
+                        {"user mass-transfer code", 2406, 120, false, 1},
+                        {"user holdup code", 2408, 101, false, 5},
+                        {"no packed height", 0, 0, true, 0},
+                        {"generalized correlation without its sentence", 2406, 99, false, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    dms::reset();
+    test::reset_records();
+    StageCall c;
+    UU_KDXRC1.i(5) = 4;  // warnings through
+    if (k.word != 0) c.s.il(k.word, 1) = k.value;
+    if (k.height) c.s.rl(2366, 1) = DMS_RGLOB.r(1);
+    const auto r = c.plain();
+    EXPECT_TRUE(std::isnan(r[k.bad]));
+    EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
+    EXPECT_NE(test::message_text().find("2901"), std::string::npos);
+  }
+}
+
+TEST_F(StageDispatcher, TwinMatchesCentralDifferences) {
+  struct Case {
+    const char* name;
+    Int sectype, ptype, nprop, nover;
+  };
+  const Case cases[] = {{"Pall rings, properties as passed", 2, 15, 1, 0},
+                        {"Pall rings, updated properties and overrides", 2, 15, 3, 2},
+                        {"structured sheet, BRF-92", 2, 250, 3, 1},
+                        {"sieve trays, updated properties and diameter", 3, 0, 3, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    dms::reset();
+    test::reset_records();
+    StageCall c;
+    c.sectype = k.sectype, c.nprop = k.nprop, c.nover = k.nover;
+    if (k.ptype != 0) c.s.il(2359, 1) = k.ptype;
+    if (k.sectype == 3) c.in[DO1] = 2.1;
+    std::array<std::array<Real, NDIR>, StageCall::kOutputs> g{};
+    std::array<std::array<Real, NDIR>, StageCall::kNc> gx{}, gy{};
+    const auto t = c.twin(NDIR, g, gx, gy);
+    const auto p = c.plain();
+    ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+    for (int o = 0; o < StageCall::kOutputs; ++o) EXPECT_EQ(t[o], p[o]) << "output " << o;
+    for (int d = 0; d < NDIR; ++d) {
+      if ((d == DO1 && k.nover < 1) || (d == DO2 && k.nover < 2)) continue;
+      const Real h = 1e-6 * std::max(std::fabs(c.in[d]), 1e-3);
+      auto up = c.in, dn = c.in;
+      up[d] += h, dn[d] -= h;
+      const auto fu = c.plain(up), fd = c.plain(dn);
+      for (int o = 0; o < StageCall::kOutputs; ++o) {
+        const Real fdv = (fu[o] - fd[o]) / (2 * h);
+        EXPECT_NEAR(g[o][d], fdv, 1e-5 * (std::fabs(fdv) + std::fabs(p[o]) / std::max(std::fabs(c.in[d]), 1e-3)))
+            << "output " << o << " direction " << d;
+      }
+    }
+    // The full compositions carry the compressed ones' unit seeds.
+    EXPECT_EQ(gx[1][DX2], 1.0);
+    EXPECT_EQ(gy[2][DY3], 1.0);
+    EXPECT_EQ(gx[1][DY2], 0.0);
+  }
+}
+
+TEST_F(StageDispatcher, TwinRefusesMoreThanAHundredDirections) {
+  StageCall c;
+  std::array<std::array<Real, NDIR>, StageCall::kOutputs> g{};
+  std::array<std::array<Real, NDIR>, StageCall::kNc> gx{}, gy{};
+  const auto r = c.twin(101, g, gx, gy);
+  EXPECT_TRUE(std::isnan(r.area));
+  EXPECT_TRUE(std::isnan(r.kl));
+  EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
+}
+
+}  // namespace
