@@ -165,8 +165,10 @@ extern "C" void VT_PACKPARM(KDX_PACKPARM_PARAMS) {
   // Packed height of one stage: the section's packed height over its stages, else the HETP.
   const Int nst = given(*first) && given(*last) ? *last - *first + 1 : 0;
   const Real ht_sect = s.rval(2366);
-  if (given(ht_sect) && ht_sect > 0.0 && nst >= 1) *hseg = ht_sect / static_cast<Real>(nst);
-  else *hseg = s.rval_or(2367, 0.0);
+  if (given(ht_sect) && ht_sect > 0.0 && nst >= 1)
+    *hseg = ht_sect / static_cast<Real>(nst);
+  else
+    *hseg = s.rval_or(2367, 0.0);
   *diam = s.rval_or(2276, 0.0);
   // Packing data: the input's values, the databank's for the rest.
   Real area = s.rval(2364), voidf = s.rval(2365), c1 = s.rval(2376), c2 = s.rval(2377), c3 = s.rval(2378);
@@ -195,16 +197,16 @@ extern "C" void VT_PACKPARM(KDX_PACKPARM_PARAMS) {
   *gckey = s.ival(2409);
 }
 
-extern "C" void VT_PACKPAR2(const Int*, const Int*, const Int*, const Int*, const Int*, const Int*, Real*,
-                            Real* diam, Real*, Word*, Real*, Real*, Real*, Real*, Real*, const Int*, Real* acol, Int*,
-                            Int*, Int*, Int*, Word*, Word*) {
+extern "C" void VT_PACKPAR2(const Int*, const Int*, const Int*, const Int*, const Int*, const Int*, Real*, Real* diam,
+                            Real*, Word*, Real*, Real*, Real*, Real*, Real*, const Int*, Real* acol, Int*, Int*, Int*,
+                            Int*, Word*, Word*) {
   *acol = *diam > 0.0 ? 0.25 * kPi * *diam * *diam : 0.0;
 }
 
 extern "C" void VT_TRAYPARM(KDX_TRAYPARM_PARAMS) {
   (void)sectype, (void)id2, (void)id3, (void)o38, (void)o39, (void)o45, (void)o47, (void)gp11, (void)gp13;
-  zero({x1, x20, x6, x22, x23, x9, x10, x11, x12, x13, x14, x15, x16, x17, x18, x19, x21, x26, x27, x28, x29, x30,
-        x31});
+  zero(
+      {x1, x20, x6, x22, x23, x9, x10, x11, x12, x13, x14, x15, x16, x17, x18, x19, x21, x26, x27, x28, x29, x30, x31});
   *x24 = 0.0;
   const Section s = locate(false, *sect, intv, realv);
   *mt = *ht = *ia = *hc = *gckey = *g2 = imiss();
@@ -247,22 +249,22 @@ extern "C" void VT_TRAYPAR2(KDX_TRAYPAR2_PARAMS) {
   for (int p = 0; p < 4; ++p) tops[p] = t.tops[p], weirs[p] = t.weirs[p], paths[p] = t.paths[p];
 }
 
-namespace kdx {
+namespace ad = kdx::ad;
 
-void G_VT_PACKPAR2(Int& g_p_, Int&, Int&, Int&, Int&, Int&, Int&, Real&, Real& diam, Real* g_diam, Int&, Real&,
-                   Word&, Real&, Real*, Int&, Real&, Real*, Real&, Real&, Int&, Real& acol, Real* g_acol, Int&, Int&,
-                   Int&, Int&, Int&, Word&, Word&) {
+extern "C" void G_VT_PACKPAR2(Int& g_p_, Int&, Int&, Int&, Int&, Int&, Int&, Real&, Real& diam, Real* g_diam, Int&,
+                              Real&, Word&, Real&, Real*, Int&, Real&, Real*, Real&, Real&, Int&, Real& acol,
+                              Real* g_acol, Int&, Int&, Int&, Int&, Int&, Word&, Word&) {
   ad::DualScope scope(g_p_);
   const ad::Dual d = ad::seed(diam, g_diam);
   ad::store(diam > 0.0 ? 0.25 * kPi * d * d : ad::Dual(0.0), acol, g_acol);
 }
 
-void G_VT_TRAYPAR2(Int& g_p_, Int&, Int& npass, Real& diam, Real* g_diam, Int&, Real* tops, Real* g_tops,
-                   Int& ldg_tops, Real* weirs, Real* g_weirs, Int& ldg_weirs, Real* paths, Real* g_paths,
-                   Int& ldg_paths, Real&, Real*, Int&, Word&, Real&, Int&, Int&, Int&, Int&, Real& acol, Real* g_acol,
-                   Int&, Real& aact, Real* g_aact, Int&, Real& g5, Real* g_g5, Int&, Real& g6, Real* g_g6, Int&,
-                   Real& x25, Real& wlen, Real* g_wlen, Int&, Real& hweir, Word&, Word&, Word&, Word&, Word&, Word&,
-                   Word&, Word&) {
+extern "C" void G_VT_TRAYPAR2(Int& g_p_, Int&, Int& npass, Real& diam, Real* g_diam, Int&, Real* tops, Real* g_tops,
+                              Int& ldg_tops, Real* weirs, Real* g_weirs, Int& ldg_weirs, Real* paths, Real* g_paths,
+                              Int& ldg_paths, Real&, Real*, Int&, Word&, Real&, Int&, Int&, Int&, Int&, Real& acol,
+                              Real* g_acol, Int&, Real& aact, Real* g_aact, Int&, Real& g5, Real* g_g5, Int&, Real& g6,
+                              Real* g_g6, Int&, Real& x25, Real& wlen, Real* g_wlen, Int&, Real& hweir, Word&, Word&,
+                              Word&, Word&, Word&, Word&, Word&, Word&) {
   ad::DualScope scope(g_p_);
   const auto t = tray_layout<ad::Dual>(ad::seed(diam, g_diam), passes(npass));
   ad::store(t.acol, acol, g_acol), ad::store(t.aact, aact, g_aact), ad::store(t.g5, g5, g_g5);
@@ -274,5 +276,3 @@ void G_VT_TRAYPAR2(Int& g_p_, Int&, Int& npass, Real& diam, Real* g_diam, Int&, 
     ad::store(t.paths[p], paths[p], g_paths + p * ldg_paths);
   }
 }
-
-}  // namespace kdx

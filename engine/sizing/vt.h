@@ -20,15 +20,14 @@ extern "C" {
 // Default correlations: every code at the integer missing marker gets the library's choice for
 // the packing (random: ONDA-68 and BILLET-93 hold-up; structured: BRF-92; RASCHIG vendor or
 // Raschig types 802, 903 to 905: RASCHIG, MODIFIED-TSAI area, RASCHIG hold-up). Given codes stand.
-void VT_PKCORRDEF(const kdx::Int* type, const kdx::Int* vendor, kdx::Int* mt, kdx::Int* ht, kdx::Int* ia,
-                  kdx::Int* hc);
+void VT_PKCORRDEF(const kdx::Int* type, const kdx::Int* vendor, kdx::Int* mt, kdx::Int* ht, kdx::Int* ia, kdx::Int* hc);
 // Packing data from the databank for every value at the real missing marker: specific area, void
 // fraction, the Stichlmair constants c1 to c3 (none in this databank), nominal size (m) and the
 // Billet and Schultes constants CL and CV. Given values stand; the five work values stay missing.
 void TPSR_RETRPF(const kdx::Int* type, const kdx::Int* vendor, const kdx::Int* material, const kdx::Int* size,
-                 const kdx::Real* value, kdx::Real* area, kdx::Real* voidf, kdx::Real* c1, kdx::Real* c2,
-                 kdx::Real* c3, kdx::Real* work1, kdx::Real* psize, kdx::Real* w1, kdx::Real* w2, kdx::Real* w3,
-                 kdx::Real* w4, kdx::Real* w5, kdx::Real* cl, kdx::Real* cv, kdx::Word* text, kdx::Real* work2);
+                 const kdx::Real* value, kdx::Real* area, kdx::Real* voidf, kdx::Real* c1, kdx::Real* c2, kdx::Real* c3,
+                 kdx::Real* work1, kdx::Real* psize, kdx::Real* w1, kdx::Real* w2, kdx::Real* w3, kdx::Real* w4,
+                 kdx::Real* w5, kdx::Real* cl, kdx::Real* cv, kdx::Word* text, kdx::Real* work2);
 // Corrugation geometry of a structured packing: record words 6, 7, 8 the base width, side and
 // height of a corrugation (m), word 11 the corrugation angle (degrees); each word at the missing
 // marker gets the databank's value. The record holds at least 11 words.
@@ -79,18 +78,17 @@ void TPSR_HOLEPITCHDEF(const kdx::Real* hole, const kdx::Real* fraction, kdx::Re
       kdx::Word *x16, const kdx::Int *o50, kdx::Word *x17, const kdx::Int *o52, kdx::Word *x18, kdx::Int *gckey,    \
       const kdx::Int *gp11, const kdx::Int *gp13, kdx::Word *x19, kdx::Word *x21
 
-#define KDX_TRAYPARM_PARAMS                                                                                         \
-  const kdx::Int *sectype, const kdx::Int *sect, const kdx::Int *id2, const kdx::Int *id3, const kdx::Int *intv,    \
-      const kdx::Real *realv, kdx::Word *x1, kdx::Word *x20, kdx::Int *first, kdx::Int *last, kdx::Int *g2,         \
-      kdx::Int *npass, kdx::Real *g1, kdx::Real *diam, kdx::Word *x6, kdx::Real *g3, kdx::Word *x22,               \
-      kdx::Real *tops, kdx::Real *weirs, kdx::Real *paths, kdx::Word *x23, kdx::Real *pitch, kdx::Real *fhole,      \
-      kdx::Real *g4, kdx::Real *x24, kdx::Word *x9, kdx::Real *hvgiven, kdx::Int *hvbasis, kdx::Real *hlgiven,      \
-      kdx::Int *hlbasis, kdx::Word *x10, kdx::Word *x11, kdx::Real *kf, kdx::Word *x12, kdx::Word *x13,             \
-      kdx::Word *x14, kdx::Word *x15, const kdx::Int *o38, const kdx::Int *o39, kdx::Int *mt, kdx::Int *ht,         \
-      kdx::Int *ia, kdx::Int *hc, kdx::Word *x16, const kdx::Int *o45, kdx::Word *x17, const kdx::Int *o47,         \
-      kdx::Word *x18, kdx::Real *x25, kdx::Real *dctime, kdx::Int *gckey, const kdx::Int *gp11,                     \
-      const kdx::Int *gp13, kdx::Word *x19, kdx::Word *x21, kdx::Word *x26, kdx::Word *x27, kdx::Word *x28,         \
-      kdx::Word *x29, kdx::Word *x30, kdx::Word *x31
+#define KDX_TRAYPARM_PARAMS                                                                                           \
+  const kdx::Int *sectype, const kdx::Int *sect, const kdx::Int *id2, const kdx::Int *id3, const kdx::Int *intv,      \
+      const kdx::Real *realv, kdx::Word *x1, kdx::Word *x20, kdx::Int *first, kdx::Int *last, kdx::Int *g2,           \
+      kdx::Int *npass, kdx::Real *g1, kdx::Real *diam, kdx::Word *x6, kdx::Real *g3, kdx::Word *x22, kdx::Real *tops, \
+      kdx::Real *weirs, kdx::Real *paths, kdx::Word *x23, kdx::Real *pitch, kdx::Real *fhole, kdx::Real *g4,          \
+      kdx::Real *x24, kdx::Word *x9, kdx::Real *hvgiven, kdx::Int *hvbasis, kdx::Real *hlgiven, kdx::Int *hlbasis,    \
+      kdx::Word *x10, kdx::Word *x11, kdx::Real *kf, kdx::Word *x12, kdx::Word *x13, kdx::Word *x14, kdx::Word *x15,  \
+      const kdx::Int *o38, const kdx::Int *o39, kdx::Int *mt, kdx::Int *ht, kdx::Int *ia, kdx::Int *hc,               \
+      kdx::Word *x16, const kdx::Int *o45, kdx::Word *x17, const kdx::Int *o47, kdx::Word *x18, kdx::Real *x25,       \
+      kdx::Real *dctime, kdx::Int *gckey, const kdx::Int *gp11, const kdx::Int *gp13, kdx::Word *x19, kdx::Word *x21, \
+      kdx::Word *x26, kdx::Word *x27, kdx::Word *x28, kdx::Word *x29, kdx::Word *x30, kdx::Word *x31
 
 extern "C" {
 // Packed section (58 arguments): first and last stage (9, 10); packing type (12, below 100
@@ -107,9 +105,9 @@ void VT_PACKPARM(KDX_PACKPARM_PARAMS);
 // Packed section, second part (23 arguments): the cross-sectional area (17) of the diameter (8).
 void VT_PACKPAR2(const kdx::Int* ptype, const kdx::Int* pcode2, const kdx::Int* pcode3, const kdx::Int* pcode4,
                  const kdx::Int* first, const kdx::Int* last, kdx::Real* x3, kdx::Real* diam, kdx::Real* dnom,
-                 kdx::Word* x4, kdx::Real* hseg, kdx::Real* pkarea, kdx::Real* pkdata, kdx::Real* eps,
-                 kdx::Real* sigc, const kdx::Int* imiss, kdx::Real* acol, kdx::Int* mt, kdx::Int* ht, kdx::Int* ia,
-                 kdx::Int* hc, kdx::Word* x9, kdx::Word* x13);
+                 kdx::Word* x4, kdx::Real* hseg, kdx::Real* pkarea, kdx::Real* pkdata, kdx::Real* eps, kdx::Real* sigc,
+                 const kdx::Int* imiss, kdx::Real* acol, kdx::Int* mt, kdx::Int* ht, kdx::Int* ia, kdx::Int* hc,
+                 kdx::Word* x9, kdx::Word* x13);
 // Tray section (61 arguments): first and last stage (9, 10); G2 the tray type (11); passes (12,
 // 1 to 4); G1 the hole diameter (13); diameter (14); G3 the tray spacing (16); the three tray
 // arrays of four words (18 downcomer top widths, 19 weir lengths, 20 flow-path lengths per
@@ -124,27 +122,30 @@ void VT_TRAYPARM(KDX_TRAYPARM_PARAMS);
 // cross-section less the downcomers), G5 the area over the inlet downcomers (16, half the
 // downcomer area), G6 the flow-path length of a pass (17), the weir length of a pass (19, the
 // chord of the side downcomer), the weir height (20, from X25).
-#define KDX_TRAYPAR2_PARAMS                                                                                         \
-  kdx::Int *g2, kdx::Int *npass, kdx::Real *diam, kdx::Real *tops, kdx::Real *weirs, kdx::Real *paths,             \
-      kdx::Real *x24, kdx::Word *x23, kdx::Real *g4, kdx::Int *mt, kdx::Int *ht, kdx::Int *ia, kdx::Int *hc,        \
-      kdx::Real *acol, kdx::Real *aact, kdx::Real *g5, kdx::Real *g6, kdx::Real *x25, kdx::Real *wlen,              \
-      kdx::Real *hweir, kdx::Word *x9, kdx::Word *x13, kdx::Word *x26, kdx::Word *x27, kdx::Word *x28,              \
-      kdx::Word *x29, kdx::Word *x30, kdx::Word *x31
+#define KDX_TRAYPAR2_PARAMS                                                                                            \
+  kdx::Int *g2, kdx::Int *npass, kdx::Real *diam, kdx::Real *tops, kdx::Real *weirs, kdx::Real *paths, kdx::Real *x24, \
+      kdx::Word *x23, kdx::Real *g4, kdx::Int *mt, kdx::Int *ht, kdx::Int *ia, kdx::Int *hc, kdx::Real *acol,          \
+      kdx::Real *aact, kdx::Real *g5, kdx::Real *g6, kdx::Real *x25, kdx::Real *wlen, kdx::Real *hweir, kdx::Word *x9, \
+      kdx::Word *x13, kdx::Word *x26, kdx::Word *x27, kdx::Word *x28, kdx::Word *x29, kdx::Word *x30, kdx::Word *x31
 void VT_TRAYPAR2(KDX_TRAYPAR2_PARAMS);
 }
 
-namespace kdx {
+extern "C" {
 // Derivative twins of the second parts: the diameter (and the packed height, which passes
 // through) carry g_p_ directions; the areas, widths and lengths they give carry theirs.
-void G_VT_PACKPAR2(Int& g_p_, Int& ptype, Int& pcode2, Int& pcode3, Int& pcode4, Int& first, Int& last, Real& x3,
-                   Real& diam, Real* g_diam, Int& ldg_diam, Real& dnom, Word& x4, Real& hseg, Real* g_hseg,
-                   Int& ldg_hseg, Real& pkarea, Real* pkdata, Real& eps, Real& sigc, Int& imiss, Real& acol,
-                   Real* g_acol, Int& ldg_acol, Int& mt, Int& ht, Int& ia, Int& hc, Word& x9, Word& x13);
-void G_VT_TRAYPAR2(Int& g_p_, Int& g2, Int& npass, Real& diam, Real* g_diam, Int& ldg_diam, Real* tops,
-                   Real* g_tops, Int& ldg_tops, Real* weirs, Real* g_weirs, Int& ldg_weirs, Real* paths,
-                   Real* g_paths, Int& ldg_paths, Real& x24, Real* g_x24, Int& ldg_x24, Word& x23, Real& g4, Int& mt,
-                   Int& ht, Int& ia, Int& hc, Real& acol, Real* g_acol, Int& ldg_acol, Real& aact, Real* g_aact,
-                   Int& ldg_aact, Real& g5, Real* g_g5, Int& ldg_g5, Real& g6, Real* g_g6, Int& ldg_g6, Real& x25,
-                   Real& wlen, Real* g_wlen, Int& ldg_wlen, Real& hweir, Word& x9, Word& x13, Word& x26, Word& x27,
-                   Word& x28, Word& x29, Word& x30, Word& x31);
-}  // namespace kdx
+void G_VT_PACKPAR2(kdx::Int& g_p_, kdx::Int& ptype, kdx::Int& pcode2, kdx::Int& pcode3, kdx::Int& pcode4,
+                   kdx::Int& first, kdx::Int& last, kdx::Real& x3, kdx::Real& diam, kdx::Real* g_diam,
+                   kdx::Int& ldg_diam, kdx::Real& dnom, kdx::Word& x4, kdx::Real& hseg, kdx::Real* g_hseg,
+                   kdx::Int& ldg_hseg, kdx::Real& pkarea, kdx::Real* pkdata, kdx::Real& eps, kdx::Real& sigc,
+                   kdx::Int& imiss, kdx::Real& acol, kdx::Real* g_acol, kdx::Int& ldg_acol, kdx::Int& mt, kdx::Int& ht,
+                   kdx::Int& ia, kdx::Int& hc, kdx::Word& x9, kdx::Word& x13);
+void G_VT_TRAYPAR2(kdx::Int& g_p_, kdx::Int& g2, kdx::Int& npass, kdx::Real& diam, kdx::Real* g_diam,
+                   kdx::Int& ldg_diam, kdx::Real* tops, kdx::Real* g_tops, kdx::Int& ldg_tops, kdx::Real* weirs,
+                   kdx::Real* g_weirs, kdx::Int& ldg_weirs, kdx::Real* paths, kdx::Real* g_paths, kdx::Int& ldg_paths,
+                   kdx::Real& x24, kdx::Real* g_x24, kdx::Int& ldg_x24, kdx::Word& x23, kdx::Real& g4, kdx::Int& mt,
+                   kdx::Int& ht, kdx::Int& ia, kdx::Int& hc, kdx::Real& acol, kdx::Real* g_acol, kdx::Int& ldg_acol,
+                   kdx::Real& aact, kdx::Real* g_aact, kdx::Int& ldg_aact, kdx::Real& g5, kdx::Real* g_g5,
+                   kdx::Int& ldg_g5, kdx::Real& g6, kdx::Real* g_g6, kdx::Int& ldg_g6, kdx::Real& x25, kdx::Real& wlen,
+                   kdx::Real* g_wlen, kdx::Int& ldg_wlen, kdx::Real& hweir, kdx::Word& x9, kdx::Word& x13,
+                   kdx::Word& x26, kdx::Word& x27, kdx::Word& x28, kdx::Word& x29, kdx::Word& x30, kdx::Word& x31);
+}

@@ -40,10 +40,10 @@ constexpr int kUseAreaWord = 941;  // INTV: the mass-transfer correlations take 
 template <class S>
 struct Block {
   S L, V, ML, MV, viscl, viscv, voll, volv, cl, cv, sigma, cpl, cpv, condl, condv;
-  S diam, hseg;                             // code-1 and code-12 values (V1, hS)
-  S acol, aact, g5, g6, wlen, x24;          // areas and lengths of the second parameter routines
-  S tops[4], weirs[4], paths[4];            // tray arrays
-  S a, h1, h2, h3;                          // specific area; holdup results
+  S diam, hseg;                     // code-1 and code-12 values (V1, hS)
+  S acol, aact, g5, g6, wlen, x24;  // areas and lengths of the second parameter routines
+  S tops[4], weirs[4], paths[4];    // tray arrays
+  S a, h1, h2, h3;                  // specific area; holdup results
   Int imiss = 0, larea = 0, dgiven = 0, kind = 1;
   Int first = 0, last = 0, ptype = 0, pcode2 = 0, pcode3 = 0, pcode4 = 0, npass = 1, g2 = 0;
   Int mt = 0, ht = 0, ia = 0, hc = 0, gckey = 0, gc1 = 1, gc2 = 1, hvbasis = 1, hlbasis = 1;
@@ -64,10 +64,10 @@ struct Args {
   Int nover;
   Int* ocode;
   S* oval;  // override values
-  Int *intv;
+  Int* intv;
   Real* realv;
   Real *refl, *refv;
-  Real props[9];   // viscl, viscv, voll, volv, sigma, cpl, cpv, condl, condv as passed
+  Real props[9];    // viscl, viscv, voll, volv, sigma, cpl, cpv, condl, condv as passed
   Real* dprops[9];  // their first-order coefficients
   Int basisl, basisv, o69, o70, o71, o72, wantl, wantv;
 };
@@ -114,12 +114,11 @@ void call_packpar2(Block<Real>& b) {
 void call_trayparm(Block<Real>& b, Args<Real>& g) {
   Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
   Word* x = b.x;
-  VT_TRAYPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &b.g2,
-              &b.npass, &b.g1, &b.diam, &x[6], &b.g3, &x[22], b.tops, b.weirs, b.paths, &x[23], &b.pitch, &b.fhole,
-              &b.g4, &b.x24, &x[9], &b.hvgiven, &b.hvbasis, &b.hlgiven, &b.hlbasis, &x[10], &x[11], &b.kf, &x[12],
-              &x[13], &x[14], &x[15], &g.o71, &g.o72, &b.mt, &b.ht, &b.ia, &b.hc, &x[16], &g.o69, &x[17], &g.o70,
-              &x[18], &b.x25, &b.dctime, &b.gckey, &gp11, &gp13, &x[19], &x[21], &x[26], &x[27], &x[28], &x[29],
-              &x[30], &x[31]);
+  VT_TRAYPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &b.g2, &b.npass,
+              &b.g1, &b.diam, &x[6], &b.g3, &x[22], b.tops, b.weirs, b.paths, &x[23], &b.pitch, &b.fhole, &b.g4, &b.x24,
+              &x[9], &b.hvgiven, &b.hvbasis, &b.hlgiven, &b.hlbasis, &x[10], &x[11], &b.kf, &x[12], &x[13], &x[14],
+              &x[15], &g.o71, &g.o72, &b.mt, &b.ht, &b.ia, &b.hc, &x[16], &g.o69, &x[17], &g.o70, &x[18], &b.x25,
+              &b.dctime, &b.gckey, &gp11, &gp13, &x[19], &x[21], &x[26], &x[27], &x[28], &x[29], &x[30], &x[31]);
 }
 void call_traypar2(Block<Real>& b) {
   VT_TRAYPAR2(&b.g2, &b.npass, &b.diam, b.tops, b.weirs, b.paths, &b.x24, &b.x[23], &b.g4, &b.mt, &b.ht, &b.ia, &b.hc,
@@ -142,13 +141,12 @@ void call_mtc(Block<Real>& b, Args<Real>& g, bool vapour, Real& k, Real& n) {
 }
 void call_htc(Block<Real>& b, Args<Real>& g, bool vapour, Real& f, Real& ek, Real& ed) {
   if (vapour)
-    VTHTCV(g.kstg, b.L, b.V, g.p, g.tl, g.tv, b.MV, b.viscv, b.cv, b.cpv, b.condv, b.a, f, ek, ed, b.kind, b.ht,
-           b.acol, b.diam, b.hseg, b.pkarea, b.eps, b.imiss, b.ptype, b.hweir, b.aact, b.npass, b.wlen, b.g2, b.gc1,
-           b.gencor);
+    VTHTCV(g.kstg, b.L, b.V, g.p, g.tl, g.tv, b.MV, b.viscv, b.cv, b.cpv, b.condv, b.a, f, ek, ed, b.kind, b.ht, b.acol,
+           b.diam, b.hseg, b.pkarea, b.eps, b.imiss, b.ptype, b.hweir, b.aact, b.npass, b.wlen, b.g2, b.gc1, b.gencor);
   else
-    VTHTCL(g.kstg, b.L, b.V, g.p, g.tl, g.tv, b.ML, b.viscl, b.cl, b.cpl, b.condl, b.a, f, ek, ed, b.kind, b.ht,
-           b.acol, b.diam, b.hseg, b.pkarea, b.eps, b.imiss, b.ptype, b.hweir, b.aact, b.npass, b.wlen, b.g2, b.gc1,
-           b.gc2, b.gencor);
+    VTHTCL(g.kstg, b.L, b.V, g.p, g.tl, g.tv, b.ML, b.viscl, b.cl, b.cpl, b.condl, b.a, f, ek, ed, b.kind, b.ht, b.acol,
+           b.diam, b.hseg, b.pkarea, b.eps, b.imiss, b.ptype, b.hweir, b.aact, b.npass, b.wlen, b.g2, b.gc1, b.gc2,
+           b.gencor);
 }
 void call_hold(Block<Real>& b, Args<Real>& g) {
   VTHOLD(g.kstg, b.L, b.V, b.ML, b.MV, b.viscl, b.cl, b.sigma, b.viscv, b.cv, b.h1, b.h2, b.h3, b.kind, b.hc, b.acol,
@@ -210,12 +208,11 @@ void call_trayparm(Block<Dual>& b, Args<Dual>& g) {
   Int gp11 = VT_VTGPAR.i(11), gp13 = VT_VTGPAR.i(13);
   Word* x = b.x;
   Real tops[4], weirs[4], paths[4];
-  VT_TRAYPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &b.g2,
-              &b.npass, &b.g1, &b.diam.v, &x[6], &b.g3, &x[22], tops, weirs, paths, &x[23], &b.pitch, &b.fhole, &b.g4,
-              &b.x24.v, &x[9], &b.hvgiven, &b.hvbasis, &b.hlgiven, &b.hlbasis, &x[10], &x[11], &b.kf, &x[12], &x[13],
-              &x[14], &x[15], &g.o71, &g.o72, &b.mt, &b.ht, &b.ia, &b.hc, &x[16], &g.o69, &x[17], &g.o70, &x[18],
-              &b.x25, &b.dctime, &b.gckey, &gp11, &gp13, &x[19], &x[21], &x[26], &x[27], &x[28], &x[29], &x[30],
-              &x[31]);
+  VT_TRAYPARM(&g.sectype, &g.id1, &g.id2, &g.id3, g.intv, g.realv, &x[1], &x[20], &b.first, &b.last, &b.g2, &b.npass,
+              &b.g1, &b.diam.v, &x[6], &b.g3, &x[22], tops, weirs, paths, &x[23], &b.pitch, &b.fhole, &b.g4, &b.x24.v,
+              &x[9], &b.hvgiven, &b.hvbasis, &b.hlgiven, &b.hlbasis, &x[10], &x[11], &b.kf, &x[12], &x[13], &x[14],
+              &x[15], &g.o71, &g.o72, &b.mt, &b.ht, &b.ia, &b.hc, &x[16], &g.o69, &x[17], &g.o70, &x[18], &b.x25,
+              &b.dctime, &b.gckey, &gp11, &gp13, &x[19], &x[21], &x[26], &x[27], &x[28], &x[29], &x[30], &x[31]);
   for (int k = 0; k < 4; ++k) b.tops[k].v = tops[k], b.weirs[k].v = weirs[k], b.paths[k].v = paths[k];
 }
 void call_traypar2(Block<Dual>& b) {
@@ -240,11 +237,11 @@ void call_traypar2(Block<Dual>& b) {
 
 void call_area(Block<Dual>& b, Args<Dual>& g) {
   Int p = twin_args->p;
-  G_VTAREA(p, g.kstg, KDX_D(b.L), KDX_D(b.V), KDX_D(g.p), KDX_D(g.tl), g.tv.v, KDX_D(b.ML), KDX_D(b.MV),
-           KDX_D(b.viscl), KDX_D(b.cl), KDX_D(b.sigma), KDX_D(b.viscv), KDX_D(b.cv), KDX_D(b.a), b.kind, b.ia,
-           KDX_D(b.acol), KDX_D(b.diam), KDX_D(b.hseg), b.dnom, b.pkarea, b.sigc, b.x3, b.pkdata, b.eps, b.imiss,
-           b.ptype, b.hweir, KDX_D(b.g5), KDX_D(b.aact), KDX_D(b.g6), b.npass, KDX_D(b.wlen), b.g4, b.g1, b.fhole,
-           b.g2, b.g3, b.pitch, b.gc1, b.gc2, b.gencor, b.first, b.last, b.pcode3);
+  G_VTAREA(p, g.kstg, KDX_D(b.L), KDX_D(b.V), KDX_D(g.p), KDX_D(g.tl), g.tv.v, KDX_D(b.ML), KDX_D(b.MV), KDX_D(b.viscl),
+           KDX_D(b.cl), KDX_D(b.sigma), KDX_D(b.viscv), KDX_D(b.cv), KDX_D(b.a), b.kind, b.ia, KDX_D(b.acol),
+           KDX_D(b.diam), KDX_D(b.hseg), b.dnom, b.pkarea, b.sigc, b.x3, b.pkdata, b.eps, b.imiss, b.ptype, b.hweir,
+           KDX_D(b.g5), KDX_D(b.aact), KDX_D(b.g6), b.npass, KDX_D(b.wlen), b.g4, b.g1, b.fhole, b.g2, b.g3, b.pitch,
+           b.gc1, b.gc2, b.gencor, b.first, b.last, b.pcode3);
 }
 void call_mtc(Block<Dual>& b, Args<Dual>& g, bool vapour, Dual& k, Real& n) {
   Int p = twin_args->p;
@@ -327,15 +324,21 @@ void step_section(Block<S>& b, Args<S>& g) {
     call_trayparm(b, g);
   }
   for (Int k = 0; k < g.nover; ++k) {
-    if (g.ocode[k] == 1) b.dgiven = 1, b.diam = g.oval[k];
-    else if (g.ocode[k] == 12 && packed) b.hseg = g.oval[k];
+    if (g.ocode[k] == 1)
+      b.dgiven = 1, b.diam = g.oval[k];
+    else if (g.ocode[k] == 12 && packed)
+      b.hseg = g.oval[k];
   }
-  if (packed) call_packpar2(b);
-  else call_traypar2(b);
+  if (packed)
+    call_packpar2(b);
+  else
+    call_traypar2(b);
   if (b.mt == 99 || b.ia == 99 || b.ht == 99) {
     Int rc = 0;
-    if (packed) VT_PACKGC(&b.gckey, g.intv, g.realv, &b.mt, &b.ht, &b.ia, &b.hc, &b.gc1, b.gencor, &rc);
-    else VT_TRAYGC(&b.gckey, g.intv, g.realv, &b.mt, &b.ht, &b.ia, &b.hc, &b.gc1, &b.gc2, b.gencor, &rc);
+    if (packed)
+      VT_PACKGC(&b.gckey, g.intv, g.realv, &b.mt, &b.ht, &b.ia, &b.hc, &b.gc1, b.gencor, &rc);
+    else
+      VT_TRAYGC(&b.gckey, g.intv, g.realv, &b.mt, &b.ht, &b.ia, &b.hc, &b.gc1, &b.gc2, b.gencor, &rc);
     b.x[32].i = rc;
     // Without its sentence the generalized correlation has no constants: it fails rather than
     // running on zeros.
@@ -352,8 +355,10 @@ template <class S>
 void step_transfer(Block<S>& b, Args<S>& g, Results<S>& r) {
   if (builtin(b.ia, "AREA", b.a)) call_area(b, g);
   if (b.kind == 1) {
-    if (corr::positive(ad::val(b.hseg), "VTCORR", "PACKED HEIGHT PER STAGE")) r.area = b.a * b.hseg * b.acol;
-    else r.area = S(kNaN);
+    if (corr::positive(ad::val(b.hseg), "VTCORR", "PACKED HEIGHT PER STAGE"))
+      r.area = b.a * b.hseg * b.acol;
+    else
+      r.area = S(kNaN);
   } else {
     r.area = b.a * b.aact;
   }
@@ -405,8 +410,10 @@ template <class S>
 void dispatch(Block<S>& b, Args<S>& g, Results<S>& r) {
   step_flows(b, g);
   call_crh(b, g);  // step 2
-  if (g.nc > 0) call_mw(b, g);  // step 3
-  else b.ML = b.MV = S(0.0);
+  if (g.nc > 0)
+    call_mw(b, g);  // step 3
+  else
+    b.ML = b.MV = S(0.0);
   step_properties(b, g);
   step_section(b, g);
   step_transfer(b, g, r);
@@ -425,11 +432,42 @@ Block<Dual>& twin_block() {
 
 void VTCORR(KDX_VTCORR_PARAMS) {
   (void)a10, (void)a11, (void)ld, (void)uref, (void)ustate, (void)uderiv, (void)optset, (void)diag, (void)work;
-  Args<Real> g{kstg, sectype, id1, id2, id3, nprop, nc, idx, flag, flowl, flowv, templ, tempv, pres, xc, yc, x, y,
-               amw, nover, ocode, oval, intv, realv, refl, refv,
+  Args<Real> g{kstg,
+               sectype,
+               id1,
+               id2,
+               id3,
+               nprop,
+               nc,
+               idx,
+               flag,
+               flowl,
+               flowv,
+               templ,
+               tempv,
+               pres,
+               xc,
+               yc,
+               x,
+               y,
+               amw,
+               nover,
+               ocode,
+               oval,
+               intv,
+               realv,
+               refl,
+               refv,
                {viscl, viscv, voll, volv, sigma, cpl, cpv, condl, condv},
                {dviscl, dviscv, dvoll, dvolv, dsigma, dcpl, dcpv, dcondl, dcondv},
-               basisl, basisv, o69, o70, o71, o72, wantl, wantv};
+               basisl,
+               basisv,
+               o69,
+               o70,
+               o71,
+               o72,
+               wantl,
+               wantv};
   Block<Real>& b = plain_block();
   Results<Real> r;
   dispatch(b, g, r);
@@ -456,12 +494,42 @@ void G_VTCORR(KDX_G_VTCORR_PARAMS) {
   // The override values carry their derivative columns.
   Dual ov[2];
   for (Int k = 0; k < std::min<Int>(nover, 2); ++k) ov[k] = ad::seed(oval[k], g_oval + k * ldg_oval);
-  Args<Dual> g{kstg, sectype, id1, id2, id3, nprop, nc, idx, flag, ad::seed(flowl, g_flowl),
-               ad::seed(flowv, g_flowv), ad::seed(templ, g_templ), ad::seed(tempv, g_tempv), ad::seed(pres, g_pres),
-               xc, yc, x, y, amw, std::min<Int>(nover, 2), ocode, ov, intv, realv, refl, refv,
+  Args<Dual> g{kstg,
+               sectype,
+               id1,
+               id2,
+               id3,
+               nprop,
+               nc,
+               idx,
+               flag,
+               ad::seed(flowl, g_flowl),
+               ad::seed(flowv, g_flowv),
+               ad::seed(templ, g_templ),
+               ad::seed(tempv, g_tempv),
+               ad::seed(pres, g_pres),
+               xc,
+               yc,
+               x,
+               y,
+               amw,
+               std::min<Int>(nover, 2),
+               ocode,
+               ov,
+               intv,
+               realv,
+               refl,
+               refv,
                {viscl, viscv, voll, volv, sigma, cpl, cpv, condl, condv},
                {dviscl, dviscv, dvoll, dvolv, dsigma, dcpl, dcpv, dcondl, dcondv},
-               basisl, basisv, o69, o70, o71, o72, wantl, wantv};
+               basisl,
+               basisv,
+               o69,
+               o70,
+               o71,
+               o72,
+               wantl,
+               wantv};
   Block<Dual>& b = twin_block();
   Results<Dual> r;
   dispatch(b, g, r);

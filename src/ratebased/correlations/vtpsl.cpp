@@ -19,9 +19,12 @@ Int select(bool vapour, Out what, const Int* flag, Int n, const Int* src, Int* d
   for (Int j = 1; j <= n; ++j) {
     if (selected(vapour, flag[j - 1])) {
       ++m;
-      if (what == Out::List) dst[m - 1] = src[j - 1];
-      else if (what == Out::Positions) dst[m - 1] = j;
-      else dst[j - 1] = m;
+      if (what == Out::List)
+        dst[m - 1] = src[j - 1];
+      else if (what == Out::Positions)
+        dst[m - 1] = j;
+      else
+        dst[j - 1] = m;
     } else if (what == Out::Map) {
       dst[j - 1] = 0;
     }

@@ -58,11 +58,11 @@ PackOut packparm(Sections& s, Int k) {
   PackOut o;
   Word x[32] = {};
   Int type = 2, zero = 0, im = DMS_GLOBAL.i(8);
-  VT_PACKPARM(&type, &k, &zero, &zero, s.intv.data(), s.realv.data(), &x[1], &x[20], &o.first, &o.last, &x[2],
-              &o.ptype, &o.pc2, &o.pc3, &o.pc4, &o.x3, &x[4], &o.hseg, &o.g1, &x[5], &o.diam, &x[6], &x[7], &x[8],
-              &o.area, o.pk, &o.eps, &o.dnom, &o.sigc, &x[9], &o.hv, &o.hvb, &o.hl, &o.hlb, &x[10], &x[11], &o.pv,
-              &o.pl, &x[12], &x[13], &x[14], &x[15], &zero, &zero, &o.mt, &o.ht, &o.ia, &o.hc, &x[16], &zero, &x[17],
-              &zero, &x[18], &o.key, &zero, &zero, &x[19], &x[21]);
+  VT_PACKPARM(&type, &k, &zero, &zero, s.intv.data(), s.realv.data(), &x[1], &x[20], &o.first, &o.last, &x[2], &o.ptype,
+              &o.pc2, &o.pc3, &o.pc4, &o.x3, &x[4], &o.hseg, &o.g1, &x[5], &o.diam, &x[6], &x[7], &x[8], &o.area, o.pk,
+              &o.eps, &o.dnom, &o.sigc, &x[9], &o.hv, &o.hvb, &o.hl, &o.hlb, &x[10], &x[11], &o.pv, &o.pl, &x[12],
+              &x[13], &x[14], &x[15], &zero, &zero, &o.mt, &o.ht, &o.ia, &o.hc, &x[16], &zero, &x[17], &zero, &x[18],
+              &o.key, &zero, &zero, &x[19], &x[21]);
   VT_PACKPAR2(&o.ptype, &o.pc2, &o.pc3, &o.pc4, &o.first, &o.last, &o.x3, &o.diam, &o.dnom, &x[4], &o.hseg, &o.area,
               o.pk, &o.eps, &o.sigc, &im, &o.acol, &o.mt, &o.ht, &o.ia, &o.hc, &x[9], &x[13]);
   return o;
@@ -80,14 +80,14 @@ TrayOut trayparm(Sections& s, Int k) {
   TrayOut o;
   Word* x = o.x;
   Int type = 4, zero = 0;
-  VT_TRAYPARM(&type, &k, &zero, &zero, s.intv.data(), s.realv.data(), &x[1], &x[20], &o.first, &o.last, &o.g2,
-              &o.np, &o.g1, &o.diam, &x[6], &o.g3, &x[22], o.tops, o.weirs, o.paths, &x[23], &o.pitch, &o.fhole,
-              &o.g4, &o.x24, &x[9], &o.hv, &o.hvb, &o.hl, &o.hlb, &x[10], &x[11], &o.kf, &x[12], &x[13], &x[14],
-              &x[15], &zero, &zero, &o.mt, &o.ht, &o.ia, &o.hc, &x[16], &zero, &x[17], &zero, &x[18], &o.x25, &o.dct,
-              &o.key, &zero, &zero, &x[19], &x[21], &x[26], &x[27], &x[28], &x[29], &x[30], &x[31]);
+  VT_TRAYPARM(&type, &k, &zero, &zero, s.intv.data(), s.realv.data(), &x[1], &x[20], &o.first, &o.last, &o.g2, &o.np,
+              &o.g1, &o.diam, &x[6], &o.g3, &x[22], o.tops, o.weirs, o.paths, &x[23], &o.pitch, &o.fhole, &o.g4, &o.x24,
+              &x[9], &o.hv, &o.hvb, &o.hl, &o.hlb, &x[10], &x[11], &o.kf, &x[12], &x[13], &x[14], &x[15], &zero, &zero,
+              &o.mt, &o.ht, &o.ia, &o.hc, &x[16], &zero, &x[17], &zero, &x[18], &o.x25, &o.dct, &o.key, &zero, &zero,
+              &x[19], &x[21], &x[26], &x[27], &x[28], &x[29], &x[30], &x[31]);
   VT_TRAYPAR2(&o.g2, &o.np, &o.diam, o.tops, o.weirs, o.paths, &o.x24, &x[23], &o.g4, &o.mt, &o.ht, &o.ia, &o.hc,
-              &o.acol, &o.aact, &o.g5, &o.g6, &o.x25, &o.wlen, &o.hweir, &x[9], &x[13], &x[26], &x[27], &x[28],
-              &x[29], &x[30], &x[31]);
+              &o.acol, &o.aact, &o.g5, &o.g6, &o.x25, &o.wlen, &o.hweir, &x[9], &x[13], &x[26], &x[27], &x[28], &x[29],
+              &x[30], &x[31]);
   return o;
 }
 
@@ -213,8 +213,8 @@ TEST_F(SectionParameters, SecondPartTwinsMatchCentralDifferences) {
     for (int k = 0; k < 7; ++k)
       EXPECT_NEAR(g[k][0], (plain(d + h, k) - plain(d - h, k)) / (2 * h), 1e-6) << "np " << np << " item " << k;
     Real a2, ga2[100], hs = 0.5, ghs[100] = {};
-    G_VT_PACKPAR2(p, z, z, z, z, z, z, ws[0], d, gd, ld, ws[1], x[0], hs, ghs, ld, ws[2], ws, ws[3], ws[3], im, a2,
-                  ga2, ld, z, z, z, z, x[1], x[2]);
+    G_VT_PACKPAR2(p, z, z, z, z, z, z, ws[0], d, gd, ld, ws[1], x[0], hs, ghs, ld, ws[2], ws, ws[3], ws[3], im, a2, ga2,
+                  ld, z, z, z, z, x[1], x[2]);
     EXPECT_NEAR(ga2[0], 0.5 * kPi * d, 1e-12);
     (void)one;
   }
@@ -248,8 +248,8 @@ struct StageCall {
   std::array<Int, 6> optset{};
 
   struct Out {
-    Real area = -1, kl = -1, nl = -1, kv = -1, nv = -1, hfl = -1, hekl = -1, hedl = -1, hfv = -1, hekv = -1,
-         hedv = -1, holdl = -1, holdv = -1;
+    Real area = -1, kl = -1, nl = -1, kv = -1, nv = -1, hfl = -1, hekl = -1, hedl = -1, hfv = -1, hekv = -1, hedv = -1,
+         holdl = -1, holdv = -1;
     std::array<Real, kNc> x{}, y{};
     Real operator[](int k) const {
       const Real v[] = {area, kl, kv, hfl, hfv, holdl, holdv};
@@ -287,12 +287,12 @@ struct StageCall {
     std::array<Real, 2> ov{v[DO1], v[DO2]};
     std::array<Real, 9> pr = prop;
     VTCORR(kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flag.data(), &a10, &a11, l, vv, xc.data(), yc.data(),
-           r.x.data(), r.y.data(), tl, tv, p, mw.data(), nover, ocode.data(), ov.data(), s.intv.data(),
-           s.realv.data(), r.area, r.kl, r.nl, r.kv, r.nv, r.hfl, r.hekl, r.hedl, r.hfv, r.hekv, r.hedv, r.holdl,
-           r.holdv, refl.data(), refv.data(), pr[0], dprop[0].data(), pr[1], dprop[1].data(), pr[2], dprop[2].data(),
-           pr[3], dprop[3].data(), pr[4], dprop[4].data(), pr[5], dprop[5].data(), pr[6], dprop[6].data(), pr[7],
-           dprop[7].data(), pr[8], dprop[8].data(), ld, uref.data(), ust.data(), uder.data(), optset.data(), diag,
-           basisl, basisv, work.data(), o, o, o, o, wantl, wantv);
+           r.x.data(), r.y.data(), tl, tv, p, mw.data(), nover, ocode.data(), ov.data(), s.intv.data(), s.realv.data(),
+           r.area, r.kl, r.nl, r.kv, r.nv, r.hfl, r.hekl, r.hedl, r.hfv, r.hekv, r.hedv, r.holdl, r.holdv, refl.data(),
+           refv.data(), pr[0], dprop[0].data(), pr[1], dprop[1].data(), pr[2], dprop[2].data(), pr[3], dprop[3].data(),
+           pr[4], dprop[4].data(), pr[5], dprop[5].data(), pr[6], dprop[6].data(), pr[7], dprop[7].data(), pr[8],
+           dprop[8].data(), ld, uref.data(), ust.data(), uder.data(), optset.data(), diag, basisl, basisv, work.data(),
+           o, o, o, o, wantl, wantv);
     return r;
   }
   Out plain() { return plain(in); }
@@ -459,10 +459,10 @@ TEST_F(StageDispatcher, StagesThatCannotBeEvaluatedFail) {
   (void)nan;
   struct Case {
     const char* name;
-    int word;    // INTV list word of the packed section to change, 0 for none
-    Int value;   // its value
-    bool height; // remove the packed height
-    int bad;     // the output that fails: 0 area, 1 kL, 5 holdup
+    int word;     // INTV list word of the packed section to change, 0 for none
+    Int value;    // its value
+    bool height;  // remove the packed height
+    int bad;      // the output that fails: 0 area, 1 kL, 5 holdup
   };
   const Case cases[] = {{"user area code", 2407, 150, false, 0},
                         {"user mass-transfer code", 2406, 120, false, 1},
