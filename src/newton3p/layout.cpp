@@ -1237,22 +1237,22 @@ void SpecRows::design_entries(Int a, Int t) {
   const bool noref = ref == ls.imiss;
   if (t == 2 || t == 20 || t == 21 || t == 27) {
     for (Int i = 1; i <= sh.nitem; ++i) {
+      // Every stream the recovery draws from item i, whatever its phase: the residual sums them all.
+      Sel s;
       for (Int k = 1; k <= n1; ++k) {
         const Int r = m(ls.dsl1, a, 2 * k + 1), ph = fw_phase(m(ls.dsl1, a, 2 * k + 2), r);
         if (item_of(r, ph) != i) continue;
-        const Sel s = sel(i, ph);
-        runs(i, s), draws(i, s, 1);
-        break;
+        const Sel t = sel(i, ph);
+        s.l1 = s.l1 || t.l1, s.l2 = s.l2 || t.l2, s.v = s.v || t.v;
       }
+      runs(i, s), draws(i, s, 1);
+      // And every named feed whose flow factor is an unknown and which enters item i.
       if (sh.fr && !(i <= ls.noin.size() && bit0(ls.noin(i))))
         for (Int f = 1; f <= sh.nin; ++f) {
           if (ls.ffac(f) >= 0 || L.holder(f) != i) continue;
           bool named = false;
           for (Int k = 1; k <= n2 && !named; ++k) named = m(ls.dsl2, a, 3 * k + 1) == f;
-          if (named) {
-            E(L.ffac_col(f));
-            break;
-          }
+          if (named) E(L.ffac_col(f));
         }
     }
     if (sh.sv)
@@ -1298,8 +1298,9 @@ void SpecRows::design_entries(Int a, Int t) {
       for (Int k = 1; k <= n2; ++k) {
         const Int r2 = m(ls.dsl2, a, 3 * k + 1), p2 = fw_phase(m(ls.dsl2, a, 3 * k + 2), r2), q2 = item_of(r2, p2);
         if (q2 == q && p2 == ph) continue;
+        // Base streams are side draws, as the residual takes them: their first draw.
         const Sel s2 = less(q2, sel(q2, p2));
-        runs(q2, s2), draws(q2, s2, 2);
+        runs(q2, s2), draws(q2, s2, 1);
       }
     } else if (kind == 3) {
       if (sh.fr)
@@ -1370,7 +1371,8 @@ void SpecRows::design_entries(Int a, Int t) {
   // Fractions and purities: types 1, 18, 19, 26.
   Int r = ref, ph = L.code(ls.dspc, a), q = 0, rank = 1;
   if (noref) {
-    r = m(ls.dsl1, a, 1), ph = m(ls.dsl1, a, 2), q = r;
+    // A stream's liquid is its stage's liquid item, as in the other stream specifications.
+    r = m(ls.dsl1, a, 1), ph = m(ls.dsl1, a, 2), q = item_of(r, ph);
   } else {
     const Int d = -n1;
     q = (ph == 1 || d < 2) ? r : L.code(ls.stagemap, r);

@@ -121,7 +121,8 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.dsl2 = iw(KDXR_RDWORK(69), 3 * nd);
   ls.dsl2 = iw(KDXR_RDWORK(69), nd * (3 * std::max(widest(ls.dsl2, 1), widest(ls.dsl2, 3)) + 3));
   ls.mvtype = in(29, sh.nvary), ls.mvidx = iw(KDXR_RDWORK(61), sh.nvary), ls.mvact = in(108, sh.nvary);
-  Int nmap = 0;
+  // The liquid item of every stage (design specifications name stages), and of every vary index.
+  Int nmap = ns;
   for (Int k = 1; k <= ls.mvidx.size(); ++k) nmap = std::max(nmap, ls.mvidx(k));
   ls.stagemap = iw(KDXR_WUDL03(63), nmap);
   ls.hqin = iw(KDXR_RDWORK(93), sh.nqin), ls.hqout = iw(KDXR_RDWORK(94), sh.nqout);

@@ -115,6 +115,8 @@ void Rows::eqn(const Item& it) {
     case K::PCONDEQ: top_temperature(); break;
     case K::DECAN_TEMP: decanter_temperature(it); break;
     case K::PAEQ: pumparound_spec(it); break;
+    case K::DSEQ: design_spec(it.a); break;
+    case K::VARYEQ: vary_split(it); break;
     default: mark(row_group(it.kind)); break;
   }
 }

@@ -10,6 +10,7 @@
 // the derivative of the flow transform) and written entry by entry in the pattern's order; a
 // derivative on a column the pattern does not announce is a fault the evaluation reports.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +106,17 @@ class Rows : public Sink {
   void top_temperature();
   void decanter_temperature(const Item& it);
   void pumparound_spec(const Item& it);
+  // Design-specification and vary split rows (dsrows.cpp).
+  Int ds(const IVec& t, Int k, Int c) const;
+  Int ds_basis(Int k) const;
+  Int ds_item(Int ref, Int pc) const;
+  std::vector<char> ds_select(Int n, const std::function<Int(Int)>& comp) const;
+  Real ds_term(Int q, int ph, Int kind, Int to, Int basis, const std::vector<char>& sel, Real w);
+  Real ds_solids(Int q, Int pc, Int basis, Real w);
+  Real ds_feed(Int f, Int basis, const std::vector<char>& sel, Real w);
+  Real ds_phases(Int ref, Int pc, Int q, Int kind, Int basis, const std::vector<char>& sel, Real w);
+  void design_spec(Int k);
+  void vary_split(const Item& it);
 
   const Layout& lay_;
   const Shape& sh_;

@@ -122,6 +122,8 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.decval = rv_at(rw, KDXR_WUDL03.i(75), sh.ndec);
   st.pareal = rv_at(rw, KDXR_RDWORK.i(75), sh.npa * sh.npareal);
   st.rw1 = rv_at(rw, KDXR_RDWORK.i(51), ls.dd1.size()), st.rw2 = rv_at(rw, KDXR_RDWORK.i(52), ls.dd2.size());
+  st.dstarget = rx(2, sh.ndspec), st.dsscale = rx(85, sh.ndspec);
+  st.dsbasis = iv_at(intv, KDXR_RDINDX.i(6), sh.ndspec);
   st.b1 = iv_at(iw, KDXR_RDWORK.i(26), n), st.b2 = iv_at(iw, KDXR_RDWORK.i(28), n);
   st.bp = iv_at(iw, KDXR_RDIBAS.i(5), n), st.bv = iv_at(iw, KDXR_RDIBAS.i(6), n);
   colstate::FeedArrays& fa = st.feeds;
@@ -796,15 +798,15 @@ bool ColumnValues::get_spec(const Item& it, Real& x, Real& u, Real& l, Real& s) 
     }
     case K::DSVAR: {
       const Int k = it.a, t = lay_.code(ls_.dstype, k);
-      const Int at = KDXR_RDINDX.i(2) + k - 1;
-      if (ls_.realv.size() == 0 || KDXR_RDINDX.i(2) < 1) return mark("the design specifications of the three-phase column state"), true;
-      const Real v = ls_.realv(at);
+      if (st_.dstarget.size() < k || st_.dsscale.size() < k)
+        return mark("the design specifications of the three-phase column state"), true;
+      const Real v = st_.dstarget(k);
       if (t == 3 || t == 22 || t == 23 || t == 28) {
         x = v / se_.f0, l = 0.0, u = 1000.0 * std::fabs(x), s = 0.1 * x;
       } else if (t == 5) {
         x = v * se_.t0, l = 0.5 * x, u = 1.5 * x, s = se_.tstep * se_.t0;
       } else if (t >= 6 && t <= 8) {
-        Real& c = ls_.realv(KDXR_RDINDX.i(85) + k - 1);
+        Real& c = st_.dsscale(k);
         if (!(c < miss)) c = std::max(1.0, std::fabs(v));
         x = v / c, l = 0.0, u = 1000.0 * std::fabs(x), s = 0.1 * x;
       } else {
@@ -848,14 +850,14 @@ bool ColumnValues::set_spec(const Item& it, Real x) {
     }
     case K::DSVAR: {
       const Int k = it.a, t = lay_.code(ls_.dstype, k);
-      if (ls_.realv.size() == 0 || KDXR_RDINDX.i(2) < 1) return true;
-      Real& v = ls_.realv(KDXR_RDINDX.i(2) + k - 1);
+      if (st_.dstarget.size() < k || st_.dsscale.size() < k) return true;
+      Real& v = st_.dstarget(k);
       if (t == 3 || t == 22 || t == 23 || t == 28) {
         v = x * se_.f0;
       } else if (t == 5) {
         v = x / se_.t0;
       } else if (t >= 6 && t <= 8) {
-        Real& c = ls_.realv(KDXR_RDINDX.i(85) + k - 1);
+        Real& c = st_.dsscale(k);
         if (!(c < se_.rmiss)) c = std::max(1.0, std::fabs(v));
         v = x * c;
       } else {
