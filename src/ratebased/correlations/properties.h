@@ -36,27 +36,27 @@ void VTENTH(Int& kopt, Int& iphase, Int& ldp, Int& khopt, Int* kopset, Real& t, 
             Real* wrk, Real& rel);
 // Molar enthalpy of the composition given as component amounts A, derivatives per amount; NTP 1
 // temperature column only, 2 also pressure. Arguments 8, 16, 17 not read.
-void VTENT2(Int& kopt, Int& iphase, Int& ntp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a,
-            Real& h, Real* dh, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
+void VTENT2(Int& kopt, Int& iphase, Int& ntp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a, Real& h,
+            Real* dh, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
 
 // Enthalpy carried through the phase by the molar fluxes FLX (HFLX, the sum of flux times partial
 // molar enthalpy, by a difference of the extensive enthalpy along the fluxes) and its derivatives:
 // DHFLX 1..NCF in the amounts A, NCF+1 T, NCF+2 P, NCF+2+k in FLX(k). H1, DH1: the enthalpy at
 // the base point. Arguments 8, 19 and 22 are handed on unread.
-void VTENTD(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a,
-            Real* flx, Real& hflx, Real* dhflx, Real& h1, Real* dh1, Int& nc, Int* idxp, Int* idxf, Int& stage,
-            Real* xc, Real* am, Real* dh2, Real* wrk, Real& rel);
+void VTENTD(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a, Real* flx,
+            Real& hflx, Real* dhflx, Real& h1, Real* dh1, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* am,
+            Real* dh2, Real* wrk, Real& rel);
 
 // Molar volume, viscosity and thermal conductivity of the phase (IPHASE 1 vapour, else liquid)
 // over the compressed list (IDXP for the library, IDXF the full-length positions). Arguments 8,
 // 16 and 17 are not read. VTTCON's IERR: the library status, or -1/-11 when a non-positive
 // conductivity was replaced by 1e-10.
-void VTVOLM(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x,
-            Real& v, Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
-void VTVISC(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x,
-            Real& v, Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
-void VTTCON(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x,
-            Real& v, Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel, Int& ierr);
+void VTVOLM(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x, Real& v,
+            Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
+void VTVISC(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x, Real& v,
+            Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel);
+void VTTCON(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* x, Real& v,
+            Real* dv, Int& nc, Int* idxp, Int* idxf, Int& stage, Real* xc, Real* wrk, Real& rel, Int& ierr);
 // Surface tension of the liquid x against the vapour y, full length; KSKIP > 0 components are not
 // moved. Argument 14 is not read.
 void VTSIGM(Int& kopt, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* idxp, Int* kskip, Real* x, Real* y,
@@ -72,14 +72,30 @@ void VTDIFF(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int
 // (KOPT 3); LSWAP sets option-set words 1, 3, 4, 6 to word 5, 0, 1, 3 for the call. WS holds at
 // least 2 NCF words. Argument 18 is not read.
 void VTKHIN(Int& ncf, Real& t, Real& p, Real* x, Real* y, Int* idxp, Int* kopset, Real* phil, Real* phiv, Real& hl,
-            Real& hv, Real* dphil, Real* dphiv, Real* dhl, Real* dhv, Real* wrk, Int& lswap, Int* unused18,
-            Int& kopt, Int& ldp, Real& rel, Int* kskip, Int& ncl, Int* idxpl, Int* idxfl, Int& ncv, Int* idxpv,
-            Int* idxfv, Real* ws);
+            Real& hv, Real* dphil, Real* dphiv, Real* dhl, Real* dhv, Real* wrk, Int& lswap, Int* unused18, Int& kopt,
+            Int& ldp, Real& rel, Int* kskip, Int& ncl, Int* idxpl, Int* idxfl, Int& ncv, Int* idxpv, Int* idxfv,
+            Real* ws);
 // Derivatives D (ISTR apart) in the fractions Z to derivatives in the amounts: each becomes
 // (D - sum Z D) SC, SC the reciprocal of the amounts' sum.
 void VTWSUM(Int& n, Real* z, Real& sc, Int& istr, Real* d);
 // X replaced by XREF when its sum lies outside 0.99 to 1.01.
 void VTVSUM(Int& n, Real* x, Real* xref);
+
+// The derivative check's comparisons: VTCHKW two-way (a value and NCOL derivatives, analytic
+// against numeric), VTCHKQ three-way (also against a perturbation's derivatives DP and the base
+// value V0), VTCHKV per component (N values and their N x NCOL matrices). Each adds 1 to COUNT
+// when anything differs by more than TOL relative (a NaN always differs) and writes its tables
+// to the history file at print level 4 and up. VTCHKP checks the enthalpy flux of one phase
+// three ways (26 arguments).
+void VTCHKW(const char* label, Int& n, Int& ncol, Int& level, Int& count, Real& v1, Real* d1, Real& v2, Real* d2,
+            Real& tol, Int len);
+void VTCHKQ(const char* label, Int& n, Int& ncol, Int& level, Int& count, Real& va, Real* da, Real& vn, Real* dn,
+            Real& tol, Real& v0, Real* dp, Int len);
+void VTCHKV(const char* label, Int& n, Int& ncol, Int& level, Int& count, Real* v1, Real* d1, Real* v2, Real* d2,
+            Real& tol, Int len);
+void VTCHKP(Int& kopt, Int& iphase, Int& ldp, Int* opt, Real& t, Real& p, Int& n, Int* comps, Real* c, Real* f,
+            Real* da, Real* dn, Real* dp, Real* w14, Int& ns, Int* ls, Int* ps, Int& stage, Real* w19, Real* w20,
+            Real* w21, Real* w22, Real& s, Int& level, Real& tol, Int& count);
 
 // The lists of one phase from the phase flags: VTPSL1 (liquid) and VTPSL5 (vapour) the selected
 // entries of SRC, VTPSL3 and VTPSL7 their positions, VTPSL2 and VTPSL6 the map from full to
@@ -94,3 +110,19 @@ void VTPSL6(Int* flag, Int& n, Int* unused, Int& nsel, Int* map);
 void VTPSL7(Int* flag, Int& n, Int* unused, Int& nsel, Int* pos);
 
 }  // namespace kdx
+
+extern "C" {
+// The property-derivative check, for callers outside the model. VT_SETPROP (mode not 0) sets the
+// derivative switches, holds the two perturbation work areas (reused by a later set-up, released
+// by mode 0), flags the charged or ionic components, fills zero test values (first and last 0)
+// with reproducible random values scaled by sqrt|a b|, and selects amount derivatives (argument
+// 6 = 1); status 1. VT_CHKPROP runs the 20 checks at (T, P, x, y, fluxes) and returns the number
+// that found a mismatch (-1 when the store had no room for its work space).
+__attribute__((visibility("default"))) void VT_SETPROP(kdx::Int* mode, kdx::Int* n, kdx::Int* comps, kdx::Real* a,
+                                                       kdx::Real* b, kdx::Int* basis, kdx::Int* status, kdx::Int* flags,
+                                                       kdx::Real* vals);
+__attribute__((visibility("default"))) void VT_CHKPROP(kdx::Int* n, kdx::Real* t, kdx::Real* p, kdx::Int* comps,
+                                                       kdx::Int* flags, kdx::Int* stage, kdx::Real* x, kdx::Real* y,
+                                                       kdx::Real* flux, kdx::Int* opt, kdx::Int* level, kdx::Real* tol,
+                                                       kdx::Int* count);
+}
