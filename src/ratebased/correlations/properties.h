@@ -97,6 +97,25 @@ void VTCHKP(Int& kopt, Int& iphase, Int& ldp, Int* opt, Real& t, Real& p, Int& n
             Real* da, Real* dn, Real* dp, Real* w14, Int& ns, Int* ls, Int* ps, Int& stage, Real* w19, Real* w20,
             Real* w21, Real* w22, Real& s, Int& level, Real& tol, Int& count);
 
+// A property moved to the current state (NSUB entries of the subset, the whole list when NSUB is
+// NCC; temperature and pressure terms by NTP 2, temperature alone by NTP 1) by its first-order
+// model about XREF (NCC + 2) with the derivatives DPROP (INCD apart); G_VTFLXH its twin.
+void VTFLXH(Real& prop, Int& ncc, Int& nsub, Int* isub, Real* xsub, Int& ntp, Real& temp, Real& pres, Real* xref,
+            Real* dprop, Int& incd);
+void G_VTFLXH(Int& g_p_, Real& prop, Real* g_prop, Int& ldg_prop, Int& ncc, Int& nsub, Int* isub, Real* xsub,
+              Real* g_xsub, Int& ldg_xsub, Int& ntp, Real& temp, Real* g_temp, Int& ldg_temp, Real& pres,
+              Real* g_pres, Int& ldg_pres, Real* xref, Real* dprop, Int& incd);
+// The value at FPOS between VAL0 (0) and VAL1 (1): linear, or with LLOG, for two ends of one sign
+// whose magnitude falls, along the profile through their logarithmic mean at mid-position (KLOG
+// 1: the magnitudes, the far end floored at VT_VTGPAR word 12 times the near one); G_VTLOGT its
+// twin.
+void VTLOGT(Int& klog, Int& llog, Real& fpos, Real& val0, Real& val1, Real& valf);
+void G_VTLOGT(Int& g_p_, Int& klog, Int& llog, Real& fpos, Real& val0, Real* g_val0, Int& ldg_val0, Real& val1,
+              Real* g_val1, Int& ldg_val1, Real& valf, Real* g_valf, Int& ldg_valf);
+// Component reference enthalpy terms: HMIX their mole-fraction sum (K = 0), DHK the K-th term
+// (less HMIX in amount derivatives); zero when UU_KDXRC1 word 10 is 1.
+void VTPRH2(Int& k, Int& nc, Int* idxp, Real* x, Real& hmix, Real& dhk);
+
 // The lists of one phase from the phase flags: VTPSL1 (liquid) and VTPSL5 (vapour) the selected
 // entries of SRC, VTPSL3 and VTPSL7 their positions, VTPSL2 and VTPSL6 the map from full to
 // compressed positions (0 where not selected); each returns the set size in NSEL. VTPSL4, the
