@@ -1,0 +1,83 @@
+// The services of the rate-based Newton system's structure, each an action over the one walk of
+// layout.h: dimensions, block index, names, pattern, packing and unpacking, the order vector.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "core/views.h"
+#include "src/ratebased/structure/layout.h"
+
+namespace kdx::vt {
+
+// Block index record: the lists and values a position's variable groups are found from.
+struct BlockIndex {
+  const std::vector<Seg>* seg = nullptr;
+  const std::vector<Int>* base = nullptr;   // BASE(1..NSEG+1)
+  const std::vector<Int>* lsd = nullptr;    // cumulative liquid draw list
+  const std::vector<Int>* vsd = nullptr;
+  std::vector<Int> k3, k4, k5, k6, k8;      // kind lists, one entry per position
+  Int ratio = 0, pvar = 0, nc = 0, nl1 = 0, nv1 = 0, n0 = 0;
+};
+// Fills the record from the positions of a dimension walk (VTIXIN).
+BlockIndex VTIXIN(const Layout& lay);
+// Position of the group of kind k (1..12) of position j (VTIXOF); kinds below 1 act as 1, above
+// 12 as 12.
+Int VTIXOF(const BlockIndex& r, Int j, Int k);
+
+// Order vector: IORDER(i) = i, negated at the last row of every position block and at NEQN.
+void VTMARK(Int neqn, const std::vector<Int>& start, IVec iorder);
+
+// Dimensions (request 0): NVAR, NEQN, NNZ and the per-position starts; writes KDXR_RDEXT1 words
+// 3-6 and 10, KDXR_RDEXT2, KDXR_RDPVAR, KDXR_RDREA9 word 31 when `records` is set. Returns 0, or
+// the not-built status with its message when rows of the walk have no entries yet.
+Int VTF_RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, bool records = true);
+
+// Names of one walk's unknowns and rows (request 1), 8 words of 8 characters each; status 1 with
+// the count message when the counts differ from NVAR/NEQN; nothing is stored past either.
+class Namer {
+ public:
+  explicit Namer(const Layout& lay);
+  std::string var(const Item& it) const;
+  std::string eqn(const Item& it) const;
+  std::string label(Int j) const;
+
+ private:
+  std::string comp(Int i) const;
+  const Layout& L;
+  const Shape& sh;
+  const Lists& ls;
+  std::string pre, epre;
+};
+void VTF_RD3NAM(const Layout& lay, Int nvar, Word* varnam, Int neqn, Word* eqnnam, Int& status);
+std::string name_text(const Word* list, Int k);
+
+// Pattern (request 3): IROW/JCOL of every structural nonzero in row order; status 1 with the
+// count message when rows or entries differ from NEQN/NNZ (nothing written past NNZ).
+void VTF_RD3SPR(const Layout& lay, Int nnz, IVec irow, IVec jcol, Int neqn, Int& status);
+
+// The column state as packing and unpacking see it: one physical value per unknown.
+struct Values {
+  virtual ~Values() = default;
+  // False when the state has no such quantity (the request then fails as not built).
+  virtual bool get(const Item& it, Real& v) const = 0;
+  virtual bool set(const Item& it, Real v) = 0;
+};
+// Scales and limits of the packed unknowns.
+struct Scales {
+  Real F = 1, H = 1, RT = 1, DT = 10, P = 1, RR = 1, BR = 1;
+  Real S[10] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // VTF_VTSCAL words 1..9
+  Real tmin = 10, tmax = 5000;
+  Real ex = 1000, kx = 1.0e6;                    // extent bounds
+  int tl = 0, tv = 0;                            // composition transforms (0, 1, 2)
+  bool floor_l = false, floor_v = false;         // VTF_VTPRNT words 11, 12 positive
+  Real fmax = 0;                                 // largest inlet flow
+  static Scales read();
+};
+// Packing (request 2) and unpacking (request 4). Status 1 with the count message on a count
+// mismatch; the not-built status when the state lacks a quantity of the walk.
+Int VTF_RD3VTX(const Layout& lay, const Scales& sc, const Values& st, Int nvar, RVec x, RVec xupp, RVec xlow,
+               RVec xstp, Int& status);
+Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x, Int& status);
+
+}  // namespace kdx::vt
