@@ -35,15 +35,15 @@ class Placer : public Sink {
   Placer(Positions& p, Int base) : p_(p), next_(base + 1) {}
   void seg(Int j) override {
     j_ = j;
-    p_.base[size_t(j)] = next_;
+    p_.base.at(size_t(j)) = next_;
   }
   void group(int w) override { p_.grp[w] = next_; }
   void mark(int kind) override {
-    Block& b = p_.blk[size_t(j_)];
+    Block& b = p_.blk.at(size_t(j_));
     (kind == 3 ? b.k3 : kind == 4 ? b.k4 : kind == 5 ? b.k5 : b.k6) = next_;
   }
   void anchor(const Item& e) override {
-    (e.kind == K::UTIL ? p_.util : p_.decconn)[size_t(e.a)] = next_;
+    (e.kind == K::UTIL ? p_.util : p_.decconn).at(size_t(e.a)) = next_;
   }
   void var(const Item& e) override {
     note(e);
@@ -57,7 +57,7 @@ class Placer : public Sink {
   }
   void note(const Item& e) {
     if (j_ >= 1 && size_t(j_) < p_.base.size() - 1 && e.j == j_) {
-      Block& b = p_.blk[size_t(j_)];
+      Block& b = p_.blk.at(size_t(j_));
       switch (e.kind) {
         case K::LMFRC: first(b.lm); break;
         case K::TLIQ: b.tliq = next_; break;
@@ -100,19 +100,19 @@ class Placer : public Sink {
     }
     switch (e.kind) {
       case K::NET_LIQ_FLOW: p_.rvf = next_; break;
-      case K::PSPEC: p_.p1[size_t(e.a)] = next_; break;
-      case K::PDROP_SEC: p_.p2[size_t(e.a)] = next_; break;
+      case K::PSPEC: p_.p1.at(size_t(e.a)) = next_; break;
+      case K::PDROP_SEC: p_.p2.at(size_t(e.a)) = next_; break;
       case K::PRES_BOT: p_.pbot = next_; break;
-      case K::DIAM_SEC: p_.diam[size_t(e.a)] = next_; break;
-      case K::BFLOOD: p_.bflood[size_t(e.a)] = next_; break;
-      case K::AREAF_SEC: p_.areaf[size_t(e.a)] = next_; break;
-      case K::AREAF2_SEC: p_.areaf2[size_t(e.a)] = next_; break;
-      case K::HTFAC_SEC: p_.htfac[size_t(e.a)] = next_; break;
-      case K::LHLDUPF_SEC: p_.lhldf[size_t(e.a)] = next_; break;
-      case K::VHLDUPF_SEC: p_.vhldf[size_t(e.a)] = next_; break;
-      case K::KLFAC_SEC: p_.klfac[size_t(e.a)] = next_; break;
-      case K::KVFAC_SEC: p_.kvfac[size_t(e.a)] = next_; break;
-      case K::HETP_SEC: p_.hetp[size_t(e.a)] = next_; break;
+      case K::DIAM_SEC: p_.diam.at(size_t(e.a - 1)) = next_; break;
+      case K::BFLOOD: p_.bflood.at(size_t(e.a - 1)) = next_; break;
+      case K::AREAF_SEC: p_.areaf.at(size_t(e.a - 1)) = next_; break;
+      case K::AREAF2_SEC: p_.areaf2.at(size_t(e.a - 1)) = next_; break;
+      case K::HTFAC_SEC: p_.htfac.at(size_t(e.a - 1)) = next_; break;
+      case K::LHLDUPF_SEC: p_.lhldf.at(size_t(e.a - 1)) = next_; break;
+      case K::VHLDUPF_SEC: p_.vhldf.at(size_t(e.a - 1)) = next_; break;
+      case K::KLFAC_SEC: p_.klfac.at(size_t(e.a - 1)) = next_; break;
+      case K::KVFAC_SEC: p_.kvfac.at(size_t(e.a - 1)) = next_; break;
+      case K::HETP_SEC: p_.hetp.at(size_t(e.a - 1)) = next_; break;
       case K::LIQ_HLD: p_.any_lhld = true; break;
       case K::VAP_HLD: p_.any_vhld = true; break;
       default: break;

@@ -125,6 +125,7 @@ struct Shape {
   Int offs_var = 0, offs_eqn = 0;
   Int cc = 0;                         // condenser distillate code (KDXR_RDREA6 word 3)
   Int rdv_basis = 0;                  // KDXR_RDIBAS word 9
+  Int ibas[13] = {};                  // KDXR_RDIBAS words 1..12 (basis codes of the specifications)
   Int sump = 0;                       // sump configuration code (UU_KDXC17 word 11)
   bool sv = false;                    // stream-variable option
   bool inlets = false;                // inlet streams take part (VT_VTMODE word 6)
@@ -168,9 +169,11 @@ struct Lists {
   std::vector<bool> nodec;            // per column stage: true when it carries no decanter
   std::vector<Int> deccode;           // per decanter
   std::vector<Int> uttype;            // per utility
+  std::vector<Int> utstage;           // per utility: its column stage
   std::vector<Int> uttab;             // per utility, 6 words (words 1..6 of its table column)
   std::vector<Int> dsact, dstype, dscode;  // design specifications
   std::vector<Int> mvact, mvtype, mvstage;  // manipulated variables: product stage of type 18
+  std::vector<Int> basl, basv;        // per column stage: basis codes of the side-draw flows
   std::vector<Int> pend;              // last stage of each pressure section
   std::vector<Int> psec;              // pressure section of each column stage
   std::vector<Real> lholdval, vholdval;  // per position hold-up values (missing when not given)

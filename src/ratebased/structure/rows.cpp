@@ -2,6 +2,7 @@
 // each with its structural nonzeros in pattern order.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "src/ratebased/structure/layout.h"
 
@@ -62,6 +63,8 @@ class Rows {
   void section_rows(Int j, const Context& c);
   void flow_rows(Int j, const Context& c);
   void draw_rows(Int j);
+  void column_specs();
+  void utility_rows(Int l);
   // Working states.
   struct Work {
     Int lx = 0, lf = 0, lt = 0, vx = 0, vf = 0, vt = 0, pc = 0;
@@ -744,12 +747,7 @@ void Rows::column() {
   out_.seg(sh.nseg() + 1);
   out_.trace("After last stage", 1);
   if (sh.sump == 3 || sh.sump == 6) out_.unbuilt("REVERSIBLE SUMP FLOW");
-  static constexpr int kCode[9] = {0, 1, 2, 3, 4, 5, 6, 28, 29};
-  static constexpr int kCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
-  for (int r = 1; r <= 8; ++r)
-    if (sh.rea9[kCode[r]] > 0)
-      for (Int k = 1; k <= sh.r3x6[kCount[r]]; ++k) row({K::SPECEQ, 0, r, k}), out_.unbuilt("COLUMN SPECIFICATION ROWS");
-  if (sh.rea9[18] > 0) row({K::PCONDEQ}), out_.unbuilt("CONDENSER PRESSURE ROW");
+  column_specs();
   out_.trace("After column spec", 1);
   if (sh.ndec > 0) {
     Int d = 0;
@@ -757,18 +755,11 @@ void Rows::column() {
       if (k <= Int(ls.nodec.size()) && ls.nodec[size_t(k - 1)]) continue;
       ++d;
       const Int code = d <= Int(ls.deccode.size()) ? ls.deccode[size_t(d - 1)] : 0;
-      if (code == 1 || code == 2) row({K::DECAN_TEMP, 0, d}), out_.unbuilt("DECANTER TEMPERATURE ROWS");
+      if (code == 1) row({K::DECAN_TEMP, 0, d}), col(B(sh.nstg + d).temp);
+      if (code == 2) row({K::DECAN_TEMP, 0, d}), col(B(k).temp), col(B(sh.nstg + d).temp);
     }
   }
-  for (Int l = 1; l <= sh.nut; ++l) {
-    const Int p = sh.ub() + l;
-    const Seg& s = L.seg(p);
-    const Int w1 = ls.uttab.at(size_t((l - 1) * 6));
-    if (!(s.f0 || s.f2)) continue;
-    if (ls.uttype.at(size_t(l - 1)) == 1 && ((w1 == 0 && !s.f0) || (w1 == 1 && !s.f2))) continue;
-    for (Int w = 3; w <= 6; ++w)
-      if (ls.uttab.at(size_t((l - 1) * 6 + w - 1)) > 0) row({K::UTILEQ, 0, l, w}), out_.unbuilt("PUMPAROUND SPECIFICATION ROWS");
-  }
+  for (Int l = 1; l <= sh.nut; ++l) utility_rows(l);
   if (sh.nut > 0) out_.trace("After pumparound spec", 1);
   if (sh.dsin) {
     for (Int i = 1; i <= sh.nds; ++i) {
@@ -781,23 +772,33 @@ void Rows::column() {
       if (ls.mvact.at(size_t(i - 1)) != 1 || ls.mvtype.at(size_t(i - 1)) != 18) continue;
       const Int st = ls.mvstage.at(size_t(i - 1));
       if (st >= 1 && L.seg(st).f0 && L.nld(st) > 2)
-        for (Int r = 1; r <= L.nld(st) - 1; ++r) row({K::VARYEQ, 0, i, r}), out_.unbuilt("MANIPULATED-VARIABLE ROWS");
+        for (Int r = 1; r <= L.nld(st) - 1; ++r) row({K::VARYEQ, 0, i, r}), run(B(st).lsdr + 1, L.nld(st) - 1);
     }
     out_.trace("After vary spec", 1);
   }
   if (sh.rea9[16] > 0) {
-    for (Int k = 1; k <= sh.npsec + 1; ++k) row({K::PPOINTEQ, 0, k}), out_.unbuilt("PRESSURE PROFILE ROWS");
+    for (Int k = 1; k <= sh.npsec + 1; ++k)
+      row({K::PPOINTEQ, 0, k}), col(pres(k == 1 ? 1 : ls.pend.at(size_t(k - 2)))), col(P.p1[size_t(k)]);
     for (Int k = 1; k <= sh.npsec; ++k) {
       const Int f = k == 1 ? 1 : ls.pend.at(size_t(k - 2)), e = ls.pend.at(size_t(k - 1));
-      for (Int st = f; st < e; ++st) row({K::PSECEQ, 0, k, st}), out_.unbuilt("PRESSURE PROFILE ROWS");
+      for (Int st = f; st < e; ++st) row({K::PSECEQ, 0, k, st}), col(pres(f)), col(pres(st + 1)), col(P.p2[size_t(k)]);
     }
-    for (Int d = 1; d <= sh.ndec; ++d) row({K::PDECEQ, 0, d}), out_.unbuilt("PRESSURE PROFILE ROWS");
-    for (Int l = 1; l <= sh.nut; ++l) row({K::PUTILEQ, 0, l}), out_.unbuilt("PRESSURE PROFILE ROWS");
+    Int d = 0;
+    for (Int k = 1; k <= sh.nstg && sh.ndec > 0; ++k) {
+      if (k <= Int(ls.nodec.size()) && ls.nodec[size_t(k - 1)]) continue;
+      ++d;
+      row({K::PDECEQ, 0, d, k}), col(pres(k)), col(pres(sh.nstg + d)), col(P.p2[size_t(sh.npsec + d)]);
+    }
+    for (Int l = 1; l <= sh.nut; ++l)
+      row({K::PUTILEQ, 0, l}), col(pres(ls.utstage.at(size_t(l - 1)))), col(pres(sh.ub() + l)),
+          col(P.p2[size_t(sh.npsec + sh.ndec + l)]);
   }
   if (sh.r3x6[15] > 0)
     for (Int j = 1; j <= sh.nstg; ++j) {
       const Context c = L.context(j);
-      if (c.t1 > 1 && (j < sh.nstg || P.pbot > 0)) row({K::PLINKEQ, 0, j}), out_.unbuilt("PRESSURE-DROP LINK ROWS");
+      if (c.t1 <= 1) continue;
+      if (j < sh.nstg) row({K::PLINKEQ, 0, j}), col(B(j).pdrop), col(P.p2[size_t(ls.psec.at(size_t(j - 1)))]);
+      else if (P.pbot > 0) row({K::PLINKEQ, 0, j}), col(P.pbot), col(B(j).pres), col(B(j).pdrop);
     }
   if (sh.sv) {
     const Int n = sh.forma ? sh.nc + 5 : sh.nctot + 3;
@@ -818,6 +819,102 @@ void Rows::column() {
       for (Int r = 1; r <= n; ++r) row({K::FLASHEQ, 0, s, r}), out_.unbuilt("FEED FLASH ROWS");
     }
   out_.trace("At end of VTF_RD3DIM", 1);
+}
+
+// Column specifications: a first row from the specification's columns, its own unknown with code
+// 2, and copies for the further bases (each with the next own unknown).
+void Rows::column_specs() {
+  static constexpr int kCode[9] = {0, 1, 2, 3, 4, 5, 6, 28, 29};
+  static constexpr int kCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
+  static constexpr int kOwn[9] = {0, 1, 2, 3, 4, 5, 6, 23, 24};
+  const Int D = sh.r3x6[1], R = sh.r3x6[2], Bt = sh.r3x6[3];
+  const Int E = (sh.sump == 3 || sh.sump == 6) ? sh.nstg - 2 : sh.nstg - 1;
+  const auto ok = [&](Int j) { return j >= 1 && j <= sh.nseg(); };
+  const auto liquid = [&](Int j, std::vector<Int>& c, std::initializer_list<Int> draws) {
+    if (!ok(j) || !L.seg(j).f0) return;
+    for (Int k = 0; k <= L.nl(); ++k) c.push_back(B(j).lm + k);
+    for (Int n : draws) c.push_back(B(j).lsdr == 0 || n > L.nld(j) ? 0 : B(j).lsdr + n - 1);
+  };
+  const auto vapour1 = [&](std::vector<Int>& c) {
+    if (!L.seg(1).f2) return;
+    for (Int k = 0; k <= L.nv(); ++k) c.push_back(B(1).vm + k);
+    c.push_back(B(1).vsdr);
+  };
+  const auto boilup = [&](std::vector<Int>& c) {
+    if (!ok(E)) return;
+    for (Int n = ls.vsp.at(size_t(E - 1)); n < ls.vsp.at(size_t(E)); ++n) {
+      const Int k = ls.vss.at(size_t(n - 1));
+      if (!L.seg(k).f2) continue;
+      for (Int q = 0; q <= L.nv(); ++q) c.push_back(B(k).vm + q);
+      c.push_back(vdraw(k, n));
+    }
+  };
+  for (int r = 1; r <= 8; ++r) {
+    const Int flag = sh.rea9[kCode[r]];
+    if (flag <= 0) continue;
+    std::vector<Int> c;
+    switch (r) {
+      case 1: case 7:
+        if (r == 7 && sh.sv) {
+          out_.unbuilt("FEED-RATIO SPECIFICATION ROWS");
+        }
+        if (sh.cc != 1) liquid(D, c, {1});
+        if (sh.cc != 0) vapour1(c);
+        break;
+      case 2: case 8:
+        if (r == 8 && sh.sv) out_.unbuilt("FEED-RATIO SPECIFICATION ROWS");
+        liquid(Bt, c, {1});
+        break;
+      case 3:
+        if (ok(D) && L.seg(D).f0 && L.nld(D) >= 2 && ls.lsddest.at(size_t(L.first_ld(D))) == R) liquid(D, c, {1, 2});
+        if (sh.cc != 0) vapour1(c);
+        break;
+      case 4: liquid(D, c, {2}); break;
+      case 5: liquid(Bt, c, {1}), boilup(c); break;
+      default: boilup(c); break;
+    }
+    for (Int k = 0; k < sh.r3x6[kCount[r]]; ++k) {
+      row({K::SPECEQ, 0, r, k + 1});
+      for (Int x : c) col(x);
+      if (flag == 2) col(P.grp[kOwn[r]] + k);
+    }
+  }
+  if (sh.rea9[18] > 0) {
+    row({K::PCONDEQ}), col(B(1).temp);
+    if (sh.variable(7)) col(B(1).ratio);
+    if (sh.rea9[18] == 2) col(P.grp[18]);
+  }
+}
+
+// The specification rows of utility l (flow, vapour fraction, temperature, temperature change).
+void Rows::utility_rows(Int l) {
+  const Int p = sh.ub() + l;
+  const Seg& s = L.seg(p);
+  const auto w = [&](int k) { return ls.uttab.at(size_t((l - 1) * 6 + k - 1)); };
+  const auto var = [](Int c) { return c == -1 || c == 2; };
+  if (!(s.f0 || s.f2)) return;
+  if (ls.uttype.at(size_t(l - 1)) == 1 && ((w(1) == 0 && !s.f0) || (w(1) == 1 && !s.f2))) return;
+  const Int v = P.util[size_t(l)];
+  if (w(3) > 0) {
+    row({K::UTILEQ, 0, l, 3});
+    if (s.f0) run(B(p).lm, L.nl() + 1);
+    if (s.f2) run(B(p).vm, L.nv() + 1);
+    if (w(3) == 2) col(v);
+  }
+  if (w(4) > 0) {
+    row({K::UTILEQ, 0, l, 4});
+    if (s.f0) col(B(p).tliq);
+    if (s.f2) col(B(p).tvap);
+    if (w(4) == 2) col(v + (var(w(3)) ? 1 : 0));
+  }
+  if (w(5) > 0) {
+    row({K::UTILEQ, 0, l, 5}), col(B(p).temp);
+    if (w(5) == 2) col(v + (var(w(3)) ? 1 : 0) + (var(w(4)) ? 1 : 0));
+  }
+  if (w(6) > 0) {
+    row({K::UTILEQ, 0, l, 6}), col(B(ls.utstage.at(size_t(l - 1))).temp), col(B(p).temp);
+    if (w(6) == 2) col(v + (var(w(3)) ? 1 : 0) + (var(w(4)) ? 1 : 0) + (var(w(5)) ? 1 : 0));
+  }
 }
 
 void Layout::equations(Sink& out) const {

@@ -76,8 +76,9 @@ struct Scales {
 };
 // Packing (request 2) and unpacking (request 4). Status 1 with the count message on a count
 // mismatch; the not-built status when the state lacks a quantity of the walk.
-Int VTF_RD3VTX(const Layout& lay, const Scales& sc, const Values& st, Int nvar, RVec x, RVec xupp, RVec xlow,
-               RVec xstp, Int& status);
+// Packing may complete a missing reflux or boil-up ratio scale in `sc`, which unpacking then uses.
+Int VTF_RD3VTX(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec xupp, RVec xlow, RVec xstp,
+               Int& status);
 Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x, Int& status);
 
 }  // namespace kdx::vt

@@ -59,7 +59,7 @@ struct ColumnRB {
       s.f4 = transfer && !(end && ends_eq);
       if (s.f4) s.lfc = lfc, s.vfc = vfc, s.lfp = lfp, s.vfp = vfp, s.href = 101, s.sec1 = 1, s.sec2 = 1;
       s.e = 1;
-      s.dl = s.dv = -1;
+      s.dl = s.dv = 0;
       if (xv && !s.f4) s.xv = 0.5;
       if (reactions && j == 3) s.rxset = 1;
       if (ffac && j == feed) s.ffac = 1;

@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "src/ratebased/structure/structure.h"
+#include "src/records/records.h"
+#include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/ratebased/column_rb.h"
 
@@ -47,8 +52,209 @@ std::pair<Int, Int> per_seg(const Recorder& r, Int j) {
 
 class Structure : public ::testing::Test {
  protected:
-  void SetUp() override { reset_records(); }
+  void SetUp() override {
+    dms::reset(1 << 12);
+    dms::clear_messages();
+    reset_records();
+    UU_KDXRC1.i(5) = 5;
+  }
 };
+
+// A column state with a plausible physical value for every unknown the walk lays out.
+struct MapValues : vt::Values {
+  std::map<std::tuple<int, Int, Int, Int, Int>, Real> v;
+  static std::tuple<int, Int, Int, Int, Int> key(const Item& e) { return {int(e.kind), e.j, e.a, e.b, e.p}; }
+  static Real guess(const Item& e) {
+    switch (e.kind) {
+      case K::LMFRC: case K::VMFRC: case K::XINTF: case K::YINTF: case K::LF_MFRAC: case K::VF_MFRAC:
+      case K::LMIX_MFRAC: case K::VMIX_MFRAC: case K::LAVG_MFRAC: case K::VAVG_MFRAC: return 0.1 * Real(e.a) + 0.05;
+      case K::TLIQ: case K::TVAP: case K::LMIX_FLOW: case K::VMIX_FLOW: case K::LAVG_FLOW: case K::VAVG_FLOW: return 40.0 + Real(e.j);
+      case K::TEMP: case K::VAP_TEMP: case K::TINTF: case K::LF_TEMP: case K::VF_TEMP: case K::LMIX_TEMP:
+      case K::VMIX_TEMP: case K::LAVG_TEMP: case K::VAVG_TEMP: case K::PCOND_TEMP: return 350.0 + Real(e.j);
+      case K::PRES: case K::PRES_AVG: case K::PSPEC: case K::PRES_BOT: return 1.0e5 + 1000.0 * Real(e.j);
+      case K::PDROP: case K::PDROP_SEC: return 700.0;
+      case K::FLUX: case K::FLUXLB: case K::FLUXVB: case K::LF_FLUX: case K::VF_FLUX: return 0.3;
+      case K::HFLUX: return 20.0;
+      case K::EQEXT: case K::KNEXT: case K::LF_EQEXT: case K::LF_KNEXT: case K::VF_EQEXT: case K::VF_KNEXT: return 0.01;
+      case K::LSDR: case K::VSDR: case K::XVFRAC: case K::RATIO_DVAP: return 0.5;
+      case K::EPOTEN: return -0.02;
+      case K::FLD_APP: return 0.7;
+      default: return 2.0;
+    }
+  }
+  bool get(const Item& e, Real& x) const override {
+    const auto it = v.find(key(e));
+    if (it != v.end()) return x = it->second, true;
+    return x = guess(e), true;
+  }
+  bool set(const Item& e, Real x) override { return v[key(e)] = x, true; }
+};
+
+// Takes a guessed value for every unknown of the walk into the state.
+struct Fill : vt::Sink {
+  MapValues& m;
+  explicit Fill(MapValues& mv) : m(mv) {}
+  void var(const Item& e) override { m.v[MapValues::key(e)] = MapValues::guess(e); }
+};
+
+struct Config {
+  const char* name;
+  void (*set)(ColumnRB&);
+  bool square;  // every position balances its unknowns with its rows
+};
+
+const Config kConfigs[] = {
+    {"equilibrium", [](ColumnRB& c) { c.transfer = false; }, true},
+    {"packing", [](ColumnRB&) {}, true},
+    {"trays", [](ColumnRB& c) { c.sec_type = 2; }, true},
+    {"films_without_resistance", [](ColumnRB& c) { c.lfc = c.vfc = 0, c.lfp = c.vfp = 0; }, true},
+    {"reacting_films", [](ColumnRB& c) { c.lfc = c.vfc = 2, c.reactions = true; }, true},
+    {"discretised_films", [](ColumnRB& c) { c.lfc = c.vfc = 3, c.lfp = 3, c.vfp = 2; }, true},
+    {"discretised_reacting", [](ColumnRB& c) { c.lfc = c.vfc = 3, c.lfp = 2, c.vfp = 2, c.reactions = true; }, true},
+    {"equilibrium_reactions", [](ColumnRB& c) { c.transfer = false, c.reactions = true; }, true},
+    {"plug_flow", [](ColumnRB& c) { c.flow = 2, c.pres = true; }, false},
+    {"mixed_plug", [](ColumnRB& c) { c.flow = 3; }, true},
+    {"pressures", [](ColumnRB& c) { c.pres = true; }, false},
+    {"vapour_fraction", [](ColumnRB& c) { c.transfer = false, c.xv = true; }, true},
+    {"side_draw", [](ColumnRB& c) { c.sidedraw = true; }, true},
+    {"electrolytes", [](ColumnRB& c) { c.elec = true, c.lfc = 3, c.lfp = 2; }, true},
+    {"flooding_stage", [](ColumnRB& c) { c.nbf = 3; }, false},
+    {"ends_rate_based", [](ColumnRB& c) { c.ends_eq = false; }, true},
+    {"feed_factor", [](ColumnRB& c) { c.ffac = true; }, false},
+    {"specifications", [](ColumnRB& c) { c.rea9[3] = 2, c.r3x6[8] = 1, c.rea9[6] = 1, c.r3x6[11] = 1, c.rea9[18] = 2; }, false},
+    {"liquid_only_component", [](ColumnRB& c) { c.nc = 4, c.v = {0, 0, -1, 1}; }, true},
+};
+
+class Table : public Structure, public ::testing::WithParamInterface<Config> {};
+
+// Dimensions, names, pattern, block index and packing of one configuration agree position by
+// position, and every position balances its unknowns with its rows where nothing couples it to
+// the column-wide rows.
+TEST_P(Table, ServicesAgreePositionByPosition) {
+  ColumnRB col;
+  GetParam().set(col);
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  const Recorder r = record(lay);
+  const Int nseg = col.sh.nseg();
+  Int nvar = 0, neqn = 0, nnz = 0;
+  ASSERT_EQ(vt::VTF_RD3DIM(lay, nvar, neqn, nnz), 0);
+  ASSERT_EQ(nvar, Int(r.vars.size()));
+  ASSERT_EQ(neqn, Int(r.rows.size()));
+  const vt::Counts c = vt::count(lay);
+  ASSERT_EQ(Int(c.eqstart.size()), nseg + 1);
+  const auto& base = lay.positions().base;
+  for (Int j = 1; j <= nseg; ++j) {
+    const auto [nv, ne] = per_seg(r, j);
+    EXPECT_EQ(base[size_t(j + 1)] - base[size_t(j)], nv) << "position " << j;
+    EXPECT_EQ(c.eqstart[size_t(j)] - c.eqstart[size_t(j - 1)], ne) << "position " << j;
+    if (GetParam().square) {
+      EXPECT_EQ(nv, ne) << "position " << j << " of " << GetParam().name;
+    }
+  }
+  if (GetParam().square) {
+    EXPECT_EQ(nvar, neqn);
+  }
+
+  // Names: one per unknown and row, unique, each carrying its position's label.
+  std::vector<Word> vn(static_cast<size_t>(8 * nvar)), en(static_cast<size_t>(8 * neqn));
+  Int st = 0;
+  vt::VTF_RD3NAM(lay, nvar, vn.data(), neqn, en.data(), st);
+  EXPECT_EQ(st, 0) << message_text();
+  const vt::Namer namer(lay);
+  for (Int k = 1; k <= nvar; ++k) {
+    const Int j = r.var_seg[size_t(k - 1)];
+    const Item& e = r.vars[size_t(k - 1)];
+    if (j > nseg || e.kind == K::RATIO_DVAP) continue;
+    EXPECT_NE(vt::name_text(vn.data(), k).find("_" + namer.label(j)), std::string::npos) << vt::name_text(vn.data(), k);
+  }
+
+  // Pattern: in the unknowns' range, rows in their position's range, no empty row or column,
+  // no entry twice.
+  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
+  st = 0;
+  vt::VTF_RD3SPR(lay, nnz, IVec(irow.data(), nnz), IVec(jcol.data(), nnz), neqn, st);
+  ASSERT_EQ(st, 0) << message_text();
+  std::vector<int> row_used(size_t(neqn + 1), 0), col_used(size_t(nvar + 1), 0);
+  std::set<std::pair<Int, Int>> seen;
+  for (Int k = 0; k < nnz; ++k) {
+    ASSERT_GE(jcol[size_t(k)], 1);
+    ASSERT_LE(jcol[size_t(k)], nvar);
+    ASSERT_GE(irow[size_t(k)], 1);
+    ASSERT_LE(irow[size_t(k)], neqn);
+    EXPECT_TRUE(seen.insert({irow[size_t(k)], jcol[size_t(k)]}).second) << "row " << irow[size_t(k)];
+    row_used[size_t(irow[size_t(k)])] = col_used[size_t(jcol[size_t(k)])] = 1;
+    if (k > 0) {
+      EXPECT_GE(irow[size_t(k)], irow[size_t(k - 1)]);
+    }
+  }
+  for (Int i = 1; i <= neqn; ++i) EXPECT_EQ(row_used[size_t(i)], 1) << vt::name_text(en.data(), i);
+  for (Int k = 1; k <= nvar; ++k) EXPECT_EQ(col_used[size_t(k)], 1) << vt::name_text(vn.data(), k);
+
+  // Block index: each kind is the position of its group's first unknown.
+  const vt::BlockIndex ix = vt::VTIXIN(lay);
+  for (Int j = 1; j <= nseg; ++j) {
+    const auto first = [&](K k) -> Int {
+      for (size_t n = 0; n < r.vars.size(); ++n)
+        if (r.var_seg[n] == j && r.vars[n].kind == k) return Int(n) + 1;
+      return 0;
+    };
+    const vt::Seg& s = col.ls.seg[size_t(j - 1)];
+    EXPECT_EQ(vt::VTIXOF(ix, j, 1), base[size_t(j)]);
+    if (first(K::VMFRC)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 2), first(K::VMFRC));
+    }
+    EXPECT_EQ(vt::VTIXOF(ix, j, 8), first(K::TEMP));
+    EXPECT_EQ(vt::VTIXOF(ix, j, 7), s.f4 ? first(K::VAP_TEMP) : first(K::TEMP));
+    if (s.f4) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 4), first(K::XINTF));
+    }
+    if (first(K::EQEXT)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 3), first(K::EQEXT));
+    }
+    if (first(K::LSDR)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 9), first(K::LSDR));
+    }
+    if (first(K::VSDR)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 10), first(K::VSDR));
+    }
+    if (first(K::FFAC)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 11), first(K::FFAC));
+    }
+  }
+
+  // Packing: every value inside its bounds with a positive step; unpacking gives the state back.
+  MapValues state;
+  Fill fill(state);
+  lay.variables(fill);
+  for (int t = 0; t <= 2; ++t) {
+    vt::Scales sc;
+    sc.F = 10, sc.H = 1000, sc.RT = 0.01, sc.P = 1.0e5, sc.tl = sc.tv = t;
+    std::vector<Real> x(static_cast<size_t>(nvar)), up(static_cast<size_t>(nvar)), lo(static_cast<size_t>(nvar)), stp(static_cast<size_t>(nvar));
+    st = 0;
+    MapValues packed = state;
+    ASSERT_EQ(vt::VTF_RD3VTX(lay, sc, packed, nvar, RVec(x.data(), nvar), RVec(up.data(), nvar),
+                             RVec(lo.data(), nvar), RVec(stp.data(), nvar), st), 0);
+    ASSERT_EQ(st, 0);
+    for (Int k = 1; k <= nvar; ++k) {
+      EXPECT_LE(lo[size_t(k - 1)], x[size_t(k - 1)]) << vt::name_text(vn.data(), k);
+      EXPECT_LE(x[size_t(k - 1)], up[size_t(k - 1)]) << vt::name_text(vn.data(), k);
+      EXPECT_GT(stp[size_t(k - 1)], 0) << vt::name_text(vn.data(), k);
+    }
+    MapValues back;
+    ASSERT_EQ(vt::VTF_RD3XTV(lay, sc, back, nvar, RVec(x.data(), nvar), st), 0);
+    for (Int k = 1; k <= nvar; ++k) {
+      const Item& e = r.vars[size_t(k - 1)];
+      Real a = 0, b = 0;
+      packed.get(e, a), back.get(e, b);
+      if (e.kind == K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;  // a one-phase component transfers nothing
+      EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << vt::name_text(vn.data(), k) << " transform " << t;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RateBased, Table, ::testing::ValuesIn(kConfigs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The positions of the hand examples: an equilibrium position of two components in both phases,
 // and a transfer position of three with single-region films (sections without internals).
@@ -99,6 +305,122 @@ TEST_F(Structure, HandCountsOfOnePosition) {
   }
   EXPECT_EQ(film, 12);
   EXPECT_EQ(sums, 1);
+}
+
+}  // namespace
+}  // namespace kdx::test
+
+namespace kdx::test {
+namespace {
+
+TEST_F(Structure, OrderVectorClosesEveryPositionBlock) {
+  std::vector<Int> o(10);
+  vt::VTMARK(10, {1, 4, 7, 9}, IVec(o.data(), 10));
+  EXPECT_EQ(o, (std::vector<Int>{1, 2, -3, 4, 5, -6, 7, -8, 9, -10}));
+  std::vector<Int> p(8);
+  vt::VTMARK(8, {1, 5, 9}, IVec(p.data(), 8));
+  EXPECT_EQ(p, (std::vector<Int>{1, 2, 3, -4, 5, 6, 7, -8}));
+  std::vector<Int> q(3);
+  vt::VTMARK(3, {1, 1, 4}, IVec(q.data(), 3));  // an empty first block marks nothing
+  EXPECT_EQ(q, (std::vector<Int>{1, 2, -3}));
+}
+
+TEST_F(Structure, NamesFollowTheEquationOrientedPattern) {
+  ColumnRB col;
+  col.lfc = 3, col.lfp = 2;
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  const vt::Namer n(lay);
+  EXPECT_EQ(n.var({K::LMFRC, 3, 1}), "B1.BLK.LMFRC_3.C1");
+  EXPECT_EQ(n.var({K::LF_MFRAC, 3, 2, 0, 1}), "B1.BLK.LF-MFRAC_1_3.C2");
+  EXPECT_EQ(n.eqn({K::LIQ_CMBAL, 3, 1}), "B1.BLKEQN_LIQ_CMBAL_3_C1");
+  EXPECT_EQ(n.eqn({K::LIQ_FLUX, 3, 1, 0, 2}), "B1.BLKEQN_LF-FLUX_2_3_C1");
+  EXPECT_EQ(n.eqn({K::ENERGBL, 1}), "B1.BLKEQN_CONDHDT");
+  EXPECT_EQ(n.eqn({K::ENERGBL, 5}), "B1.BLKEQN_REBLHDT");
+  EXPECT_EQ(n.label(3), "3");
+}
+
+// A service whose count differs from the dimensions' says so and writes nothing past its lists.
+TEST_F(Structure, CountMismatchFailsAndStaysInsideTheLists) {
+  ColumnRB col;
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  Int nvar = 0, neqn = 0, nnz = 0;
+  ASSERT_EQ(vt::VTF_RD3DIM(lay, nvar, neqn, nnz), 0);
+  std::vector<Word> vn(static_cast<size_t>(8 * (nvar - 1) + 8), Word{}), en(static_cast<size_t>(8 * neqn));
+  Int st = 0;
+  vt::VTF_RD3NAM(lay, nvar - 1, vn.data(), neqn, en.data(), st);
+  EXPECT_EQ(st, 1);
+  EXPECT_NE(message_text().find("Vantrel dimensions mismatch"), std::string::npos);
+  EXPECT_EQ(std::memcmp(&vn.back(), &en.front(), 0), 0);
+  Word blank{};
+  EXPECT_EQ(std::memcmp(&vn.back(), &blank, sizeof(Word)), 0);  // the spare slot past NVAR - 1 names stays empty
+  std::vector<Int> ir(static_cast<size_t>(nnz - 1)), jc(static_cast<size_t>(nnz - 1));
+  st = 0;
+  vt::VTF_RD3SPR(lay, nnz - 1, IVec(ir.data(), nnz - 1), IVec(jc.data(), nnz - 1), neqn, st);
+  EXPECT_EQ(st, 1);
+  std::vector<Real> x(static_cast<size_t>(nvar + 1)), u(static_cast<size_t>(nvar + 1)), l(static_cast<size_t>(nvar + 1)), s(static_cast<size_t>(nvar + 1));
+  st = 0;
+  MapValues mv;
+  vt::Scales sc;
+  vt::VTF_RD3VTX(lay, sc, mv, nvar + 1, RVec(x.data(), nvar + 1), RVec(u.data(), nvar + 1), RVec(l.data(), nvar + 1),
+                 RVec(s.data(), nvar + 1), st);
+  EXPECT_EQ(st, 1);
+}
+
+// A distillate specification on three bases with its own unknowns: three rows with the same
+// columns but the last, the own unknown of each basis.
+TEST_F(Structure, SpecificationRowsRepeatPerBasis) {
+  ColumnRB col;
+  col.rea9[1] = 2, col.r3x6[6] = 3, col.cc = 0;
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  const Recorder r = record(lay);
+  std::vector<size_t> rows;
+  for (size_t k = 0; k < r.rows.size(); ++k)
+    if (r.rows[k].kind == K::SPECEQ) rows.push_back(k);
+  ASSERT_EQ(rows.size(), 3u);
+  const Int own = lay.positions().grp[1];
+  for (size_t m = 0; m < 3; ++m) {
+    const auto& e = r.entries[rows[m]];
+    ASSERT_EQ(e.size(), r.entries[rows[0]].size());
+    EXPECT_EQ(e.back(), own + Int(m));
+    EXPECT_TRUE(std::equal(e.begin(), e.end() - 1, r.entries[rows[0]].begin()));
+    // The liquid block of the top stage and its first draw: NC fractions, the flow, the draw.
+    EXPECT_EQ(Int(e.size()), col.nc + 2 + 1);
+  }
+}
+
+// The sound forms of packing: a ratio scale that is not given and a computed ratio of 0 give
+// the scale 1 (not 0/0); a negative stored fraction under the square root packs as 0; a negative
+// feed pressure drop keeps ordered bounds and a positive step.
+TEST_F(Structure, PackingFormsStayFinite) {
+  ColumnRB col;
+  col.rea9[3] = -1, col.r3x6[8] = 1, col.rea9[17] = -1;
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  const Recorder r = record(lay);
+  const Int nvar = lay.positions().nvar;
+  MapValues mv;
+  mv.set({K::SPEC, 0, 3, 1}, 0.0);
+  mv.set({K::LMFRC, 3, 1}, -1.0e-3);
+  mv.set({K::PRDROP, 0, 1}, -0.5e5);
+  vt::Scales sc;
+  sc.RR = 1.0e35, sc.tl = 1, sc.P = 1.0e5;
+  std::vector<Real> x(static_cast<size_t>(nvar)), u(static_cast<size_t>(nvar)), l(static_cast<size_t>(nvar)), s(static_cast<size_t>(nvar));
+  Int st = 0;
+  ASSERT_EQ(vt::VTF_RD3VTX(lay, sc, mv, nvar, RVec(x.data(), nvar), RVec(u.data(), nvar), RVec(l.data(), nvar),
+                           RVec(s.data(), nvar), st), 0);
+  EXPECT_EQ(sc.RR, 1.0);
+  for (Int k = 1; k <= nvar; ++k) {
+    ASSERT_TRUE(std::isfinite(x[size_t(k - 1)]));
+    EXPECT_LE(l[size_t(k - 1)], u[size_t(k - 1)]);
+    EXPECT_GT(s[size_t(k - 1)], 0);
+    const Item& e = r.vars[size_t(k - 1)];
+    if (e.kind == K::LMFRC && e.j == 3 && e.a == 1) {
+      EXPECT_EQ(x[size_t(k - 1)], 0.0);
+    }
+  }
 }
 
 }  // namespace

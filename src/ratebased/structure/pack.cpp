@@ -1,0 +1,357 @@
+// VTF_RD3VTX / VTF_RD3XTV: packing of the column state into the unknowns of the rate-based Newton
+// system (value, bounds, step bound, in scaled and transformed units) and unpacking them back,
+// both as actions over the one walk, so that order, transforms and scales cannot differ.
+//
+// In:     the layout, the scales, the column state (Values); NVAR of the dimension request.
+// Out:    x, its bounds and step bounds (packing); the column state (unpacking); packing also
+//         completes the estimates it needs (a stage pressure drop, the pressure below the bottom
+//         stage, a missing reflux or boil-up ratio scale) and writes them back to the state.
+// Status: 1 with the three-line count message when the unknowns placed differ from NVAR (nothing
+//         is written past NVAR); the not-built status when the state has no such quantity.
+// Kept:   none.
+//
+// Where the published forms can fail, the sound form is taken: a square-root transform takes the
+// root of a non-negative fraction (a negative stored fraction packs as 0); every bound pair is
+// ordered and every step bound positive (negative pressure drops, zero flows); a missing ratio
+// scale never becomes 0.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/format.h"
+#include "src/ratebased/structure/structure.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+
+namespace kdx::vt {
+namespace {
+
+constexpr Real kSqrt25 = 1.5811388300841898;   // square root of 2.5
+constexpr Real kLn25 = 0.9162907318741551;     // ln 2.5
+constexpr Real kLn4 = 1.3862943611198906;      // ln 4
+
+struct Packed {
+  Real x = 0, lo = 0, up = 0, st = 0;
+};
+
+// Orders the bounds and keeps the step bound positive.
+Packed sound(Packed p) {
+  if (p.lo > p.up) std::swap(p.lo, p.up);
+  if (!(p.st > 0)) p.st = std::max({std::fabs(p.st), 0.1 * std::fabs(p.x), 1.0e-6});
+  return p;
+}
+
+// The unknown's form: how a physical value maps to the packed one and back.
+enum class Form { Frac, FracLin, Flow, FeedRatio, Temp, TempFree, Pres, PresDrop, Scaled, Ext, Kin, Flux, HFlux, Fixed01,
+                  Unit, Potential, FldApp, Duty, Ratio, Section, Hold };
+
+class Packer {
+ public:
+  Packer(const Layout& lay, const Scales& sc, const Values& st) : L(lay), sh(lay.shape()), sc_(sc), st_(st) {}
+
+  // The value of item e in the state (false: not available).
+  bool get(const Item& e, Real& v) const { return st_.get(e, v); }
+
+  Form form(const Item& e, bool& liquid, int& sk) const {
+    liquid = true, sk = 0;
+    switch (e.kind) {
+      case K::LMFRC: case K::XINTF: case K::LF_MFRAC: case K::LAVG_MFRAC: return Form::Frac;
+      case K::VMFRC: case K::YINTF: case K::VF_MFRAC: case K::VAVG_MFRAC: liquid = false; return Form::Frac;
+      case K::LMIX_MFRAC: return Form::FracLin;
+      case K::VMIX_MFRAC: liquid = false; return Form::FracLin;
+      case K::TLIQ: case K::TVAP: case K::LIQ_SDFLOW: case K::VAP_SDFLOW: return Form::Flow;
+      case K::LIQ_HLD: sk = 5; return Form::Hold;
+      case K::VAP_HLD: sk = 6; return Form::Hold;
+      case K::EQEXT: case K::LF_EQEXT: case K::VF_EQEXT: return Form::Ext;
+      case K::KNEXT: case K::LF_KNEXT: case K::VF_KNEXT: return Form::Kin;
+      case K::TINTF: case K::VAP_TEMP: case K::TEMP: case K::LF_TEMP: case K::VF_TEMP: return Form::Temp;
+      case K::LMIX_TEMP: case K::VMIX_TEMP: case K::LAVG_TEMP: case K::VAVG_TEMP: case K::PCOND_TEMP:
+        return Form::TempFree;
+      case K::FLUX: case K::FLUXLB: case K::FLUXVB: case K::LF_FLUX: case K::VF_FLUX: case K::LMIX_FLOW:
+      case K::VMIX_FLOW: case K::LAVG_FLOW: case K::VAVG_FLOW: return Form::Flux;
+      case K::HFLUX: return Form::HFlux;
+      case K::AREAIF: sk = 9; return Form::Scaled;
+      case K::PREKL: sk = 1; return Form::Scaled;
+      case K::PREHL: sk = 2; return Form::Scaled;
+      case K::PREKV: sk = 3; return Form::Scaled;
+      case K::PREHV: sk = 4; return Form::Scaled;
+      case K::LF_HLD: sk = 7; return Form::Scaled;
+      case K::VF_HLD: sk = 8; return Form::Scaled;
+      case K::EPOTEN: return Form::Potential;
+      case K::PRES: case K::PRES_AVG: case K::PSPEC: case K::PRES_BOT: case K::PRESSURE_1: return Form::Pres;
+      case K::PDROP: case K::PDROP_SEC: case K::PDROP_COND: case K::PDROP_STAG: case K::PRDROP: return Form::PresDrop;
+      case K::FLD_APP: return Form::FldApp;
+      case K::XVFRAC: return Form::Unit;
+      case K::LSDR: case K::VSDR: case K::RATIO_DVAP: case K::DEC_CONN: return Form::Fixed01;
+      case K::FFAC: return Form::Scaled;
+      case K::DUTY: case K::TCOND_HDUTY: return Form::Duty;
+      case K::SPEC: return (e.a == 3 || e.a == 5) ? Form::Ratio : (e.a >= 7 ? Form::FeedRatio : Form::Flow);
+      case K::DIAM_SEC: case K::BFLOOD: case K::AREAF_SEC: case K::AREAF2_SEC: case K::HTFAC_SEC: case K::LHLDUPF_SEC:
+      case K::VHLDUPF_SEC: case K::KLFAC_SEC: case K::KVFAC_SEC: case K::HETP_SEC: return Form::Section;
+      default: return Form::Fixed01;
+    }
+  }
+  // Whether the form of e is built (quantities whose packing needs more of the column than the
+  // walk knows are reported instead of packed with a made-up form).
+  static bool built(K k) {
+    return k != K::STRIN && k != K::STROUT && k != K::HEATIN && k != K::HEATOUT && k != K::FLASH &&
+           k != K::NET_LIQ_FLOW && k != K::UTIL && k != K::DSVAR && k != K::HOLDUP;
+  }
+
+  Real floor(bool liquid) const {
+    const int t = liquid ? sc_.tl : sc_.tv;
+    if (t != 0 && t != 1) return 1.0e-100;
+    return (t == 1 || (liquid ? sc_.floor_l : sc_.floor_v)) ? 1.0e-33 : 0.0;
+  }
+  Real cs(Int j) const {
+    Real l = 0, v = 0;
+    if (j >= 1) get({K::TLIQ, j}, l), get({K::TVAP, j}, v);
+    return std::max(100 * std::max(l, v), 100 * sc_.fmax / sc_.F) / sc_.F;
+  }
+  Real pressure(Int j) const {
+    Real p = 0;
+    get({K::PRES, j}, p);
+    return p;
+  }
+
+  Packed pack(const Item& e, Real v) const {
+    bool liq;
+    int sk;
+    const Form f = form(e, liq, sk);
+    const Real Q = sc_.F * sc_.H;
+    Packed p;
+    switch (f) {
+      case Form::Frac: {
+        const Real x = (e.kind == K::LF_MFRAC || e.kind == K::VF_MFRAC || e.kind == K::LAVG_MFRAC ||
+                        e.kind == K::VAVG_MFRAC) ? std::fabs(v) : v;
+        const int t = liq ? sc_.tl : sc_.tv;
+        const Real fl = floor(liq);
+        if (t == 0) p = {x, fl, 2.5, 0.25};
+        else if (t == 1) p = {std::sqrt(std::max(x, 0.0)), -kSqrt25, kSqrt25, 0.5};
+        else p = {std::log(std::max(fl, x)), std::log(fl), kLn25, kLn4};
+        break;
+      }
+      case Form::FracLin: p = {v, floor(liq), 2.5, 0.25}; break;
+      case Form::Flow: {
+        const Real x = v / sc_.F;
+        p = {x, 0, 1000 * std::max(x, 1e-5), 0.5 * std::max(x, 1e-5)};
+        break;
+      }
+      case Form::FeedRatio: p = {v, 0, 1000 * std::max(v, 1e-5), 0.5 * std::max(v, 1e-5)}; break;
+      case Form::Hold: {
+        const Real x = v / sc_.S[sk];
+        p = {x, 0.001 * x, std::max(1000 * x, 0.001), 0.25 * x};
+        break;
+      }
+      case Form::Ext: p = {v, -sc_.ex, sc_.ex, 0.02 * sc_.ex}; break;
+      case Form::Kin: p = {v, -sc_.kx, sc_.kx, 0.1 * std::max(2 * sc_.ex, std::fabs(v))}; break;
+      case Form::Temp: {
+        const Real x = std::min(std::max(v, sc_.tmin), sc_.tmax) * sc_.RT;
+        p = {x, std::max(0.5 * x, sc_.tmin * sc_.RT), std::min(1.8 * x, sc_.tmax * sc_.RT), sc_.DT * sc_.RT};
+        break;
+      }
+      case Form::TempFree: {
+        const Real x = v * sc_.RT;
+        p = {x, std::max(0.5 * x, sc_.tmin * sc_.RT), std::min(1.8 * x, sc_.tmax * sc_.RT), sc_.DT * sc_.RT};
+        break;
+      }
+      case Form::Flux: {
+        const Real c = cs(e.j);
+        Real x = v / sc_.F;
+        if (e.kind == K::FLUX && L.v(e.a) != 0) x = 0;
+        if (e.kind == K::LMIX_FLOW || e.kind == K::VMIX_FLOW || e.kind == K::LAVG_FLOW || e.kind == K::VAVG_FLOW)
+          p = {x, 0, c, 0.0025 * c};
+        else
+          p = {x, -c, c, 0.0025 * c};
+        break;
+      }
+      case Form::HFlux: p = {v / Q, -100, 100, 0.1}; break;
+      case Form::Scaled: {
+        const Real x = v / (sk > 0 ? sc_.S[sk] : 1.0);
+        p = e.kind == K::FFAC ? Packed{x, 0.001 * x, 1000 * x, 0.1 * x} : Packed{x, 0.001 * x, 1000 * x, 0.25 * x};
+        break;
+      }
+      case Form::Potential: {
+        const Real b = std::max(1e5, 10 * std::fabs(v));
+        p = {v, -b, b, 0.1 * b};
+        break;
+      }
+      case Form::Pres: {
+        const Real x = v / sc_.P;
+        const Real lo = std::max(1.0, std::min(0.01 * v, 100.0)) / sc_.P;
+        p = e.kind == K::PRES || e.kind == K::PRES_AVG ? Packed{x, lo, 1000 * std::fabs(x), 0.1 * x}
+                                                        : Packed{x, lo, 1000 * std::max(std::fabs(x), 1.0), 0.1 * x};
+        break;
+      }
+      case Form::PresDrop: {
+        const Real x = v / sc_.P;
+        if (e.kind == K::PDROP) {
+          const Real g = 0.1 * pressure(e.j) / sc_.P;
+          p = {x, 0, std::max(1000 * std::fabs(x), g), std::max(0.25 * x, g)};
+        } else {
+          const Real b = 1000 * std::max(std::fabs(x), 1.0);
+          const Real g = 0.1 * pressure(sh.nstg) / sc_.P;
+          p = {x, -b, b, e.kind == K::PRDROP ? 0.1 * x : std::max(0.25 * std::fabs(x), g)};
+        }
+        break;
+      }
+      case Form::FldApp: p = {v, 0.01, 100, 0.2}; break;
+      case Form::Unit: p = {v, -100, 100, 0.25}; break;
+      case Form::Fixed01: p = {v, 0, 1, e.kind == K::DEC_CONN ? 1.0 : 0.1}; break;
+      case Form::Duty: {
+        const Real x = v / Q;
+        const Real b = 1000 * std::max(0.001, std::fabs(x));
+        p = {x, -b, b, 0.1};
+        break;
+      }
+      case Form::Ratio: {
+        const Real s = e.a == 3 ? sc_.RR : sc_.BR;
+        const Real x = v / s;
+        p = {x, 0.1 * x, 1000 * std::max(x, 1e-5), 0.1 * std::max(x, 1e-5)};
+        break;
+      }
+      case Form::Section: p = {v, 0.01 * v, 100 * v, 0.25 * v}; break;
+    }
+    return sound(p);
+  }
+
+  Real unpack(const Item& e, Real x) const {
+    bool liq;
+    int sk;
+    const Form f = form(e, liq, sk);
+    const Real Q = sc_.F * sc_.H;
+    switch (f) {
+      case Form::Frac: {
+        const int t = liq ? sc_.tl : sc_.tv;
+        return t == 0 ? x : t == 1 ? x * x : std::exp(x);
+      }
+      case Form::Flow: case Form::Flux: return x * sc_.F;
+      case Form::Hold: return x * sc_.S[sk];
+      case Form::Temp: case Form::TempFree: return x / sc_.RT;
+      case Form::HFlux: case Form::Duty: return x * Q;
+      case Form::Scaled: return x * (sk > 0 ? sc_.S[sk] : 1.0);
+      case Form::Pres: case Form::PresDrop: return x * sc_.P;
+      case Form::Ratio: return x * (e.a == 3 ? sc_.RR : sc_.BR);
+      default: return x;
+    }
+  }
+
+ private:
+  const Layout& L;
+  const Shape& sh;
+  const Scales& sc_;
+  const Values& st_;
+};
+
+// Estimates packing completes before it packs: a stage pressure drop that is 0 or not given,
+// the pressure below the bottom stage.
+Real estimate(const Layout& lay, Values& st, const Item& e, Real v, Real rmiss) {
+  const Shape& sh = lay.shape();
+  const auto p = [&](Int j) {
+    Real x = 0;
+    st.get({K::PRES, j}, x);
+    return x;
+  };
+  if (e.kind == K::PDROP && (v == 0 || v >= rmiss)) {
+    Real d = e.j < sh.nstg ? std::fabs(p(e.j + 1) - p(e.j)) : 0;
+    if (d == 0) d = 0.01 * p(e.j);
+    st.set(e, d);
+    return d;
+  }
+  if (e.kind == K::PRES_BOT && (v <= 0 || v >= rmiss)) {
+    const Real x = 2 * p(sh.nstg) - p(sh.nstg - 1);
+    st.set(e, x);
+    return x;
+  }
+  return v;
+}
+
+class Pack : public Sink {
+ public:
+  Pack(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec up, RVec lo, RVec stp)
+      : lay_(lay), sc_(sc), p_(lay, sc, st), st_(st), nvar_(nvar), x_(x), up_(up), lo_(lo), stp_(stp) {}
+  void var(const Item& e) override {
+    ++n;
+    Real v = 0;
+    if (!Packer::built(e.kind) || !p_.get(e, v)) {
+      if (missing.empty()) missing = std::string("THE STATE OF ") + (Packer::built(e.kind) ? "A POSITION UNKNOWN" : "A COLUMN-WIDE UNKNOWN");
+      return;
+    }
+    v = estimate(lay_, st_, e, v, lay_.lists().rmiss);
+    if (e.kind == K::SPEC && (e.a == 3 || e.a == 5)) ratio_scale(e.a, v);
+    const Packed q = p_.pack(e, v);
+    if (n > nvar_) return;
+    x_(n) = q.x, up_(n) = q.up, lo_(n) = q.lo, stp_(n) = q.st;
+  }
+  Int n = 0;
+  std::string missing;
+
+ private:
+  // A missing ratio scale takes the computed ratio, unless that is no usable scale.
+  void ratio_scale(int a, Real v) {
+    Real& s = a == 3 ? sc_.RR : sc_.BR;
+    if (s >= lay_.lists().rmiss) s = v > 1.0e-10 ? v : 1.0;
+  }
+  const Layout& lay_;
+  Scales& sc_;
+  Packer p_;
+  Values& st_;
+  Int nvar_;
+  RVec x_, up_, lo_, stp_;
+};
+
+class Unpack : public Sink {
+ public:
+  Unpack(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x) : p_(lay, sc, st), st_(st), nvar_(nvar), x_(x) {}
+  void var(const Item& e) override {
+    ++n;
+    if (n > nvar_) return;
+    if (!Packer::built(e.kind) || !st_.set(e, p_.unpack(e, x_(n))))
+      if (missing.empty()) missing = "THE STATE OF AN UNKNOWN";
+  }
+  Int n = 0;
+  std::string missing;
+
+ private:
+  Packer p_;
+  Values& st_;
+  Int nvar_;
+  RVec x_;
+};
+
+void mismatch(const char* routine, const char* label, Int nvar, Int n) {
+  message(name8(routine), 2, 1, block_level(),
+          {"      Vantrel dimensions mismatch", "         VTF_RD3DIM:   NVAR =" + fmt::I(nvar, 6),
+           std::string("         ") + label + ":   NVAR =" + fmt::I(n, 6)});
+}
+
+}  // namespace
+
+Int VTF_RD3VTX(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec xupp, RVec xlow, RVec xstp,
+               Int& status) {
+  Pack p(lay, sc, st, nvar, x, xupp, xlow, xstp);
+  lay.variables(p);
+  if (!p.missing.empty()) return not_built("VTF_RD3VTX", p.missing);
+  if (p.n != nvar) {
+    status = 1;
+    mismatch("VTRD3VTX", "VTF_RD3VTX", nvar, p.n);
+    return 0;
+  }
+  if (!lay.shape().sv)
+    for (Int k = 1; k <= nvar; ++k) x(k) = std::max(xlow(k), std::min(xupp(k), x(k)));
+  return 0;
+}
+
+Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x, Int& status) {
+  Unpack u(lay, sc, st, nvar, x);
+  lay.variables(u);
+  if (u.n != nvar) {
+    status = 1;
+    mismatch("VTRD3XTV", "VTF_RD3XTV", nvar, u.n);
+    return 0;
+  }
+  if (!u.missing.empty()) return not_built("VTF_RD3XTV", u.missing);
+  return 0;
+}
+
+}  // namespace kdx::vt
