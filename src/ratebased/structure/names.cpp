@@ -18,7 +18,7 @@
 namespace kdx::vt {
 namespace {
 
-std::string num(Int n) { return std::to_string(n); }
+std::string num(Int n) { return fmt::I(n, 0); }
 std::string basis(Int code) { return code == 1 ? "MASS" : code == 2 ? "STDV" : "MOLE"; }
 std::string pt(Int p) { return "_" + num(p); }
 
