@@ -225,7 +225,8 @@ class Results {
   void audit() {
     static const char* const kRelations[] = {"",           "dew point",      "bubble point",
                                              "component balance", "energy balance", "trivial stage",
-                                             "column specification", "design specification"};
+                                             "column specification", "design specification",
+                                             "component equilibrium"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -241,7 +242,7 @@ class Results {
       w_.member_text("specification", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
       w_.member_int("number", a.i(uuaud::STAGE));
       w_.member("error", a.r(uuaud::ERROR));
-    } else if (rel >= 1 && rel <= 5) {
+    } else if ((rel >= 1 && rel <= 5) || rel == 8) {
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member("component", a.i(uuaud::COMP) > 0 ? quoted(name(a.i(uuaud::COMP))) : "null");
@@ -253,7 +254,8 @@ class Results {
     const std::pair<const char*, std::pair<int, int>> worst[] = {{"dew_point", {uuaud::DEW, uuaud::DEW_STAGE}},
                                                                  {"bubble_point", {uuaud::BUBBLE, uuaud::BUBBLE_STAGE}},
                                                                  {"component_balance", {uuaud::MASS, uuaud::MASS_STAGE}},
-                                                                 {"energy_balance", {uuaud::ENERGY, uuaud::ENERGY_STAGE}}};
+                                                                 {"energy_balance", {uuaud::ENERGY, uuaud::ENERGY_STAGE}},
+                                                                 {"component_equilibrium", {uuaud::EQUIL, uuaud::EQUIL_STAGE}}};
     for (const auto& [label, w] : worst) {
       w_.key(label);
       w_.open('{');

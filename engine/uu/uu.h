@@ -95,7 +95,8 @@ namespace kdx::uuaud {        // UU_KDXAUD: the end-of-run audit of the block's 
 constexpr int AUDITED = 1;   // logical: the final profiles were audited
 constexpr int RELATION = 2;  // 0 passed; else the failing relation: 1 dew point, 2 bubble point,
                              //   3 component balance, 4 energy balance, 5 trivial stage,
-                             //   6 column specification, 7 design specification
+                             //   6 column specification, 7 design specification,
+                             //   8 component equilibrium
 constexpr int STAGE = 3;     // where it failed (a specification: its kind, or its number)
 constexpr int COMP = 4;      // the failing component's number on the simulation's list, 0 for none
 constexpr int ERROR = 5;     // its relative error (real)
@@ -110,6 +111,8 @@ constexpr int MASS_STAGE = 13;
 constexpr int ENERGY_STAGE = 14;
 constexpr int LABEL = 15;    // words 15-22: the failing specification's label, packed text
 constexpr int LABEL_WORDS = 8;
+constexpr int EQUIL = 23;        // the worst component equilibrium error (real) and its stage
+constexpr int EQUIL_STAGE = 24;
 }  // namespace kdx::uuaud
 
 namespace kdx::stextr {  // UU_STEXTR

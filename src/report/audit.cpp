@@ -82,6 +82,28 @@ Int trivial_stage(const Pass& p, const ErrorInput& in) {
   return 0;
 }
 
+// Each component's own equilibrium relation y = K x on the stages holding both phases, as
+// |ln(y / K x)|, for the components that make up at least kMajor of both phases. The dew- and
+// bubble-point sums weigh each component's error by its fraction and let errors of opposite sign
+// cancel, so they cannot see a wrong relative volatility: the error that sets the reflux of a
+// close-boiling column. Traces stay with the sums, which weigh them as they matter. Murphree
+// stages, three-phase columns and speciated liquids (whose apparent K-values are not the
+// solved relation) are left to the sums too.
+constexpr Real kMajor = 1e-3;
+
+void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
+  if (in.three_phase || in.leffmu || p.lefftm || p.chemistry || p.ncl < 2) return;
+  for (Int j = 1; j <= p.nstg; ++j) {
+    if (!(in.l(j) > p.floor && in.v(j) > p.floor)) continue;
+    for (Int i = 1; i <= p.ncl; ++i) {
+      const Real x = in.x(i, j), y = in.y(i, j), k = in.k(i, j);
+      if (!(x >= kMajor && y >= kMajor) || !(k > p.floor && k < in.missing)) continue;
+      const Real e = std::fabs(std::log(y / (k * x)));
+      if (!(e < a.equilibrium)) a.equilibrium = e, a.equilibrium_stage = j, a.equilibrium_comp = i;
+    }
+  }
+}
+
 // The worst relation beyond its limit, measured by how far beyond.
 void judge(const MaxErrors& m, AuditResult& a) {
   struct Candidate {
@@ -248,6 +270,14 @@ AuditResult end_of_run_audit(const AuditCall& c) {
         a.component = p.idxcl(a.m.mass_comp_index);
         a.component_id = a.m.mass_comp;
       }
+      component_equilibrium(p, in, a);
+      if (a.passed() && !(a.equilibrium <= a.limit)) {
+        a.failed = Relation::Equilibrium, a.error = a.equilibrium, a.stage = a.equilibrium_stage;
+        a.component = p.idxcl(a.equilibrium_comp);
+        a.component_id = a.equilibrium_comp <= static_cast<Int>(in.ids.size())
+                             ? in.ids[static_cast<size_t>(a.equilibrium_comp - 1)]
+                             : std::string(8, ' ');
+      }
       if (a.passed()) {
         if (const Int s = trivial_stage(p, in); s > 0) a.failed = Relation::Trivial, a.stage = s, a.error = 1;
       }
@@ -279,6 +309,7 @@ void keep_audit(const AuditResult& a) {
   k.r(uuaud::BUBBLE) = a.m.bubble, k.i(uuaud::BUBBLE_STAGE) = a.m.bubble_stage;
   k.r(uuaud::MASS) = a.m.mass, k.i(uuaud::MASS_STAGE) = a.m.mass_stage;
   k.r(uuaud::ENERGY) = a.m.energy, k.i(uuaud::ENERGY_STAGE) = a.m.energy_stage;
+  k.r(uuaud::EQUIL) = a.equilibrium, k.i(uuaud::EQUIL_STAGE) = a.equilibrium_stage;
   for (int q = 0; q < uuaud::LABEL_WORDS; ++q)
     k(uuaud::LABEL + q) = pack4(4 * size_t(q) < a.spec.size() ? std::string_view(a.spec).substr(4 * size_t(q), 4) : "");
 }
@@ -289,7 +320,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 7 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 8 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -298,6 +329,7 @@ AuditResult kept_audit() {
   a.m.bubble = k.r(uuaud::BUBBLE), a.m.bubble_stage = k.i(uuaud::BUBBLE_STAGE);
   a.m.mass = k.r(uuaud::MASS), a.m.mass_stage = k.i(uuaud::MASS_STAGE);
   a.m.energy = k.r(uuaud::ENERGY), a.m.energy_stage = k.i(uuaud::ENERGY_STAGE);
+  a.equilibrium = k.r(uuaud::EQUIL), a.equilibrium_stage = k.i(uuaud::EQUIL_STAGE);
   return a;
 }
 
@@ -310,6 +342,7 @@ std::string relation_name(Relation r) {
     case Relation::Trivial: return "TRIVIAL STAGE";
     case Relation::ColumnSpec: return "COLUMN SPECIFICATION";
     case Relation::DesignSpec: return "DESIGN SPECIFICATION";
+    case Relation::Equilibrium: return "COMPONENT EQUILIBRIUM";
     case Relation::None: break;
   }
   return "";

@@ -29,7 +29,8 @@ struct AuditCall {
   Real tol = 0;
 };
 
-enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7 };
+enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
+                      Equilibrium = 8 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
@@ -40,6 +41,8 @@ struct AuditResult {
   Int component = 0;  // the failing component's number on the simulation's list, 0 for none
   std::string component_id;
   MaxErrors m;
+  Real equilibrium = 0;  // the worst component equilibrium error, and its stage
+  Int equilibrium_stage = 0, equilibrium_comp = 0;  // comp: its place on the column list
   bool passed() const { return failed == Relation::None; }
 };
 
