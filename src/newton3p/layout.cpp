@@ -121,6 +121,7 @@ Shape Shape::read() {
   s.ipk = KDXR_RDIPKD.i(1);
   const Int div = UU_KDXC17.i(11);
   s.sump_stage = (div == 3 || div == 6) ? s.nstg - 2 : s.nstg - 1;
+  s.bottom = div;
   s.derive();
   return s;
 }
@@ -144,9 +145,13 @@ Layout::Layout(const Shape& sh, const Lists& ls) : sh_(sh), ls_(ls) { fix_positi
 void Layout::fix_positions() {
   pos_.pafirst.assign(size_t(std::max<Int>(sh_.npa, 0) + 1), 0);
   pos_.decfirst.assign(size_t(std::max<Int>(sh_.ndec, 0) + 1), 0);
+  // Whether the sump flow exists follows from the phase flags alone; where its pieces sit, from
+  // the walk.
+  place_rvf(false);
   Placer p(pos_, sh_.offs_var, sh_.nitem);
   variables(p);
   pos_.nvar = p.next() - 1 - sh_.offs_var;
+  pos_.rvf_status = place_rvf(true);
   // Word 15 is where the rows find the stage or column pressure drop (word 22); with its own
   // pressure group it moves past the specification points.
   pos_.grp[15] = pos_.grp[22] + (sh_.variable(16) ? sh_.nsec + 1 : 0);
@@ -163,6 +168,24 @@ void Layout::fix_positions() {
     if (!bit(ls_.nodec, 1)) pos_.tcond_item = sh_.nstg + 1;
     else if (sh_.tsr && sh_.npa > 0) pos_.tcond_item = sh_.nsd + sh_.npa;
   }
+}
+
+Int Layout::place_rvf(bool placed) {
+  rvflow::Placing at;
+  at.flow = [&](Int m, int liq) {
+    if (!placed) return Int(1);
+    if (liq == 1) return a1(m) + 1 + (sh_.form >= 2 ? sh_.ncl1 : 0);
+    // Free water keeps one flow in liquid 2 and no total.
+    return a2(m) + 1 + (sh_.form >= 2 && !sh_.fw ? sh_.ncl2 : 0);
+  };
+  at.frac = [&](Int m, int liq, Int e) {
+    if (!placed) return Int(1);
+    return liq == 1 ? D1(m) + e - ls_.dp1(m) : D2(m) + e - ls_.dp2(m);
+  };
+  // F sits right after the item blocks (start(NITEM + 1)).
+  Int n = placed ? pos_.start[size_t(sh_.nitem + 1)] - 1 : 0;
+  return rvflow::rvf_place(sh_.bottom, sh_.nstg, sh_.three, ls_.dp1, ls_.dp2, ls_.dd1, ls_.dd2, ls_.l1, ls_.l2, at, n,
+                           pos_.rvf);
 }
 
 Int Layout::duty_code(Int j) const {
@@ -266,6 +289,7 @@ void Layout::variables(Sink& out) const {
     item_vars(out, j);
   }
   out.item(sh_.nitem + 1);
+  if (pos_.rvf.exists()) out.var({K::NETLF});
   column_vars(out);
   hydraulic_vars(out);
   out.group(31);
@@ -939,6 +963,10 @@ void ItemRows::products_and_draws() {
     }
     --rv;
   }
+  // A sump stage's liquids drawn alike to the other sump; the sump flow's balances take the place
+  // of one closing row of each taking-part liquid.
+  if (Int k1 = 0, k2 = 0; p.rvf.linking(j, k1, k2)) E.row({K::LSDRBAL_RVF, j}), E(k1), E(k2);
+  p.rvf.lowers(j, r1, r2);
   // Draw-fraction rows: one per given fraction, then the sum of the list while rows are owed.
   const bool dec = sh.sv && j > sh.nstg && j <= sh.nsd;
   const Int d = j - sh.nstg;
@@ -1012,6 +1040,13 @@ class SpecRows {
 
 void SpecRows::run() {
   E.out.trace("After last stage", 1);
+  if (p.rvf.exists()) {
+    const Int n1 = sh.form >= 2 ? 1 : sh.ncl1, n2 = sh.form >= 2 || sh.fw ? 1 : sh.ncl2;
+    E.row({K::RVF_FWD});
+    for (Int c : rvflow::balance_cols(p.rvf, 1, n1, n2)) E(c);
+    E.row({K::RVF_BACK});
+    for (Int c : rvflow::balance_cols(p.rvf, 2, n1, n2)) E(c);
+  }
   column_specs();
   E.out.trace("After column spec", 1);
   if (sh.ndec > 0) {

@@ -29,6 +29,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "src/shared/rvflow.h"
 
 namespace kdx::rd3 {
 
@@ -37,6 +38,7 @@ enum class K : int {
   STRIN, HEATIN, STROUT, HEATOUT, FLASH,
   // Item unknowns: a component / reaction / draw entry / efficiency position / inlet.
   CLQ1, TLQ1, CLQ2, TLQ2, CVAP, TVAP, CSLD, REXT, TEMP, TEMPV, PRES, LSD1, LSD2, VSDR, EFF1, EFF2, FFAC, RDV,
+  NETLF,         // the net reversible flow from the cold sump to the hot sump (after the items)
   // Column-wide unknowns.
   LIQ_FLOW, VAP_FLOW, LIQ1_SDFLW, LIQ2_SDFLW, LIQ_SDFLOW, VAP_SDFLOW, DUTY,
   SPEC,          // a: row 1..8 of the column-specification table, b: entry
@@ -60,6 +62,8 @@ enum class K : int {
   VPPROD,
   DRAW,          // a: phase 1, 2, 3 (liquid 1, liquid 2, vapour), b: entry number
   DRAWSUM,       // a: phase
+  LSDRBAL_RVF,   // a sump stage's two liquids drawn alike to the other sump
+  RVF_FWD, RVF_BACK,  // the reversible flow against the sumps' draws (after the items)
   LSDBLPA,       // a: liquid-1 entry, b: liquid-2 entry
   // Specification rows.
   SPECEQ,        // a: row of the table (1..8), b: entry
@@ -101,6 +105,7 @@ struct Shape {
   Int s1 = 0, dest = 0, s3 = 0;        // distillate, reflux-receiving and bottoms items
   Int nsec = 0, ndspec = 0, nvary = 0, ncomp = 0, offs_var = 0, offs_eqn = 0, ipk = 0;
   Int sump_stage = 0;                  // stage above the reboiler side (boil-up inflows)
+  Int bottom = 0;                      // bottom configuration code (UU_KDXC17 word 11)
   bool fw = false, sv = false, sf = false, ff = false, fr = false, notot = false, tv = false;
   bool three = false, tsr = false, hyd = false, dsin = false, special = false, effon = false, oneset = false;
   bool pv[8] = {};                     // KDXR_RDPVAR words 1..7
@@ -161,6 +166,8 @@ struct Positions {
   Int nvar = 0, nhold = 0;             // unknowns (hold-up ones included) and hold-up unknowns
   bool some_eff = false;
   Int tcond_item = 0;
+  rvflow::Words rvf;                   // the reversible sump flow (KDXR_RVFLOW as the layout places it)
+  Int rvf_status = 0;                  // its set-up failure (rvflow::rvf_failure)
 };
 
 class Layout {
@@ -220,6 +227,7 @@ class Layout {
   static Int code0(const IVec& v, Int j) { return (j >= 1 && j <= v.size()) ? v(j) : 0; }
   static Int count(const IVec& p, Int j) { return (j >= 1 && j + 1 <= p.size()) ? p(j + 1) - p(j) : 0; }
   void fix_positions();
+  Int place_rvf(bool placed);
   void stream_vars(Sink& out) const;
   void item_vars(Sink& out, Int j) const;
   void column_vars(Sink& out) const;

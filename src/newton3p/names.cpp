@@ -196,6 +196,8 @@ std::string Namer::var(const Item& it) const {
       return b + "FFAC_" + L_ + "_" + num(it.a);
     }
     case K::RDV: return (sh.rea9[7] == 2 ? c : b) + "RATIO_DVAP_" + basis(KDXR_RDIBAS.i(9));
+    case K::NETLF:
+      return b + "NET_LIQ_FLOW_" + num(L.positions().rvf.w[rvflow::COLD]) + "_" + num(L.positions().rvf.w[rvflow::HOT]);
     case K::LIQ_FLOW: return b + "LIQ_FLOW_" + num(it.j);
     case K::VAP_FLOW: return b + "VAP_FLOW_" + num(it.j);
     case K::LIQ1_SDFLW: return c + liqsdf + "_" + basis(L.code(ls.basl, it.j)) + "_" + label(it.j);
@@ -270,6 +272,9 @@ std::string Namer::eqn(const Item& it) const {
     case K::DRAW:
       return e + (it.a == 1 ? sdspc : it.a == 2 ? std::string("L2SDSPC") : std::string("VSDRSPC")) + "_" + num(it.b) + "_" + L_;
     case K::DRAWSUM: return e + (it.a == 1 ? sdsum : it.a == 2 ? std::string("L2SDSUM") : std::string("VSDRSPC")) + "_" + L_;
+    case K::LSDRBAL_RVF: return e + "LSDRBAL_RVF_" + L_;
+    case K::RVF_FWD: return id + ".BLK.LIQ_FLOW_FORWARD_BALANCE";
+    case K::RVF_BACK: return id + ".BLK.LIQ_FLOW_BACKWARD_BALANCE";
     case K::LSDBLPA: {
       // A liquid-1 draw paired with a second liquid-2 draw of the same destination gets both.
       const Int g = ls.dp1(it.j) + it.a - 1, dest = ls.dd1(g);

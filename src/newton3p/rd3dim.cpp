@@ -3,13 +3,17 @@
 // pattern writes, counted by the very walk that writes them); KDXR_RDEXT1 words 3 to 6 and 10,
 // the group starts of KDXR_RDEXT2, the flags of KDXR_RDPVAR, KDXR_RDREA8 word 5, KDXR_RDREA9
 // word 31, start(1..NITEM+1) and NTAIL(1..NITEM) when the caller passes them.
-// Status: 0, or kNotBuilt (with its message) when the walk meets rows whose entries are not built.
+// KDXR_RVFLOW words 2 to 16 (the reversible sump flow as the walk places it).
+// Status: 0; 1 (with its message) when a sump stage's liquid cannot carry the reversible flow;
+// kNotBuilt (with its message) when the walk meets rows whose entries are not built.
 // Kept state: the call counter of the history trace.
 #include <algorithm>
 
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/trace.h"
 #include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/rvflow.h"
 #include "src/shared/not_built.h"
 
 namespace kdx::rd3 {
@@ -68,6 +72,14 @@ Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec n
   KDXR_RDREA9.i(31) = p.tcond_item;
   for (Int j = 1; j <= std::min<Int>(sh.nitem + 1, start.size()); ++j) start(j) = p.start[size_t(j)];
   for (Int j = 1; j <= std::min<Int>(sh.nitem, ntail.size()); ++j) ntail(j) = lay.ntail(j);
+  rvflow::rvf_store(p.rvf);
+  if (p.rvf_status != 0) {
+    message(name8("RD3DIM"), 2, 1, block_level(),
+            {"KOLDRAX divided sump: " + std::string(rvflow::rvf_failure(p.rvf_status)) + ";",
+             "the flow between the two sumps cannot be balanced. Give each sump liquid a draw",
+             "to the other sump, or choose another bottom configuration."});
+    return 1;
+  }
   if (!d.c.unbuilt.empty()) return not_built("RD3DIM", d.c.unbuilt);
   return 0;
 }

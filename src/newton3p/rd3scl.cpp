@@ -36,7 +36,13 @@ class Codes : public Sink {
   Int row_code(const Item& it) const {
     const Lists& ls = L.lists();
     switch (it.kind) {
-      case K::CMASSBL: case K::TLQ1BAL: case K::TLQ2BAL: case K::TVAPBAL: case K::SPECEQ: return 1;
+      case K::CMASSBL:
+      case K::TLQ1BAL:
+      case K::TLQ2BAL:
+      case K::TVAPBAL:
+      case K::SPECEQ:
+      case K::RVF_FWD:
+      case K::RVF_BACK: return 1;
       case K::ENERGBL: return 2;
       case K::RDVSPEC: return L.shape().cc == 0 ? 0 : 1;
       case K::L1PROD: return L.code(ls.c1, it.j) == 1 ? 1 : 0;

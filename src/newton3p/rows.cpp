@@ -117,6 +117,9 @@ void Rows::eqn(const Item& it) {
     case K::PAEQ: pumparound_spec(it); break;
     case K::DSEQ: design_spec(it.a); break;
     case K::VARYEQ: vary_split(it); break;
+    case K::LSDRBAL_RVF: sump_link(it.j); break;
+    case K::RVF_FWD: sump_balance(1); break;
+    case K::RVF_BACK: sump_balance(2); break;
     default: mark(row_group(it.kind)); break;
   }
 }
@@ -156,6 +159,46 @@ void Rows::component_balance(Int j, Int i) {
   }
   f.back() = r / se_.f0;
   for (auto& [c, v] : grad_) v /= se_.f0;
+}
+
+// A sump stage's two liquids drawn alike to the other sump.
+void Rows::sump_link(Int j) {
+  const rvflow::Words& w = lay_.positions().rvf;
+  const bool hot = j == w.w[rvflow::HOT];
+  const Int e1 = w.w[hot ? rvflow::H1ENT : rvflow::C1ENT], e2 = w.w[hot ? rvflow::H2ENT : rvflow::C2ENT];
+  f.back() = st_.f1(e1) - st_.f2(e2);
+  add(col(K::LSD1, j, e1 - ls_.dp1(j) + 1), 1.0);
+  add(col(K::LSD2, j, e2 - ls_.dp2(j) + 1), -1.0);
+}
+
+// The sumps' draws to each other against the net flow F: row 1 the forward part (cold -> hot),
+// row 2 the backward part.
+void Rows::sump_balance(int row) {
+  const rvflow::Words& w = lay_.positions().rvf;
+  const Int fc = col(K::NETLF, 0);
+  const Real F = fc > 0 ? x_(fc - sh_.offs_var) : w.f;
+  const rvflow::Balance b = rvflow::rvf_balance(w, row, st_.L1, st_.L2, st_.f1, st_.f2, F);
+  const Int m = w.w[row == 2 ? rvflow::HOT : rvflow::COLD];
+  const Real s = se_.f0;
+  for (int liq = 1; liq <= 2; ++liq) {
+    if (!b.has[liq]) continue;
+    const Int e = w.w[rvflow::Words::flow(row == 2, liq) + 2];
+    if (liq == 1) {
+      if (sh_.form >= 2)
+        dflow(K::TLQ1, m, 0, b.dflow[1] / s);
+      else
+        for (Int i = 1; i <= sh_.nc; ++i) dflow(K::CLQ1, m, i, b.dflow[1] / s);
+      add(col(K::LSD1, m, e - ls_.dp1(m) + 1), b.dfrac[1] / s);
+    } else {
+      if (sh_.form >= 2 && !sh_.fw)
+        dflow(K::TLQ2, m, 0, b.dflow[2] / s);
+      else
+        for (Int i = 1; i <= sh_.nc; ++i) dflow(K::CLQ2, m, i, b.dflow[2] / s);
+      add(col(K::LSD2, m, e - ls_.dp2(m) + 1), b.dfrac[2] / s);
+    }
+  }
+  add(fc, b.dF / s);
+  f.back() = b.r / s;
 }
 
 // The phase total against the sum of its component flows.

@@ -57,6 +57,8 @@ class Rows : public Sink {
   void total_balance(Int j, int ph);
   bool draw_spec(Int j, int ph, Int code, Real& r);
   void product(const Item& it);
+  void sump_link(Int j);
+  void sump_balance(int row);
   void mark(const char* what) { if (unbuilt.empty()) unbuilt = what; }
   // The property pass of one item: its K-values with their derivatives, and the option sets
   // handed to the K-value routine.

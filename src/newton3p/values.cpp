@@ -341,6 +341,16 @@ void ColumnValues::get(const Item& it, Real& x, Real& u, Real& l, Real& s) const
       x = y, u = 1000.0 * m, l = 0.0, s = 0.5 * m;
       return;
     }
+    case K::NETLF: {
+      // The two sumps' draws to each other as they stand: their difference is the net flow.
+      const rvflow::Words& w = lay_.positions().rvf;
+      const Real ha = rvflow::rvf_balance(w, 1, st_.L1, st_.L2, st_.f1, st_.f2, 0.0).r;
+      const Real hb = rvflow::rvf_balance(w, 2, st_.L1, st_.L2, st_.f1, st_.f2, 0.0).r;
+      const Real m = std::max({0.01, ha, hb});
+      x = ha - hb, u = 1000.0 * m, l = -1000.0 * m, s = 0.5 * m;
+      KDXR_RVFLOW.r(rvflow::F) = x;
+      return;
+    }
     case K::DUTY: {
       const Real y = (st_.Q(j) - (j <= sh_.nstg && st_.loss.size() >= j ? st_.loss(j) : 0.0)) / (se_.f0 * se_.h0);
       const Real m = 1000.0 * std::max(0.001, std::fabs(y));
@@ -402,6 +412,7 @@ void ColumnValues::set(const Item& it, Real x) {
     case K::FFAC:
       if (const Int f = feed_of(j, it.a)) st_.ffv(f) = x;
       return;
+    case K::NETLF: KDXR_RVFLOW.r(rvflow::F) = x; return;
     case K::LIQ_FLOW: if (st_.lflow.size() >= j) st_.lflow(j) = x * se_.f0; return;
     case K::VAP_FLOW: if (st_.vflow.size() >= j) st_.vflow(j) = x * se_.f0; return;
     case K::LIQ1_SDFLW: case K::LIQ2_SDFLW: case K::LIQ_SDFLOW: case K::VAP_SDFLOW:

@@ -26,6 +26,7 @@ struct Column3 {
   bool last = false, fw = false, three = true, tv = false, sv = false, notot = true, dsin = false, hyd = false;
   bool tsr = false, effon = false;
   Int kw = 0;
+  Int bottom = 0;  // bottom configuration code (3 or 6: divided sump)
   std::vector<Int> cls;
   std::vector<Int> l1, l2, v, s, sl1, sd, eq1, eq2, eqll, efs, dc, c1, c2, ct, cv, nef1, nef2, nff, rxset, noin, hbal;
   std::vector<std::vector<Draw>> d1, d2, dv;
@@ -149,7 +150,8 @@ struct Column3 {
     sh.tsr = tsr, sh.hyd = hyd, sh.dsin = dsin, sh.effon = effon, sh.ndspec = ndspec, sh.nvary = nvary;
     sh.ncomp = nc;
     sh.s1 = r3x6[1] ? r3x6[1] : 1, sh.dest = r3x6[2] ? r3x6[2] : 2, sh.s3 = r3x6[3] ? r3x6[3] : nstg;
-    sh.nsec = r3x6[5], sh.sump_stage = nstg - 1;
+    sh.nsec = r3x6[5], sh.sump_stage = (bottom == 3 || bottom == 6) ? nstg - 2 : nstg - 1;
+    sh.bottom = bottom;
     for (int w = 1; w <= 31; ++w) sh.rea9[w] = rea9[w];
     for (int w = 1; w <= 15; ++w) sh.r3x6[w] = r3x6[w];
     sh.r3x6[1] = sh.s1, sh.r3x6[2] = sh.dest, sh.r3x6[3] = sh.s3;

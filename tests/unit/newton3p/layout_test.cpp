@@ -172,9 +172,29 @@ Column3 item_pressures() {
   return c;
 }
 
+// A divided sump: stage 4 the cold half, stage 5 the hot half, liquid passing either way through
+// each one's draw to the other.
+Column3 divided_sump(const std::string& name, bool two_liquids, Int form) {
+  Column3 c = Column3::plain(name, 5);
+  c.bottom = 3, c.form = form;
+  c.d1[3] = {{0, 0.0}, {5, kFree}};
+  c.d1[4] = {{0, kFree}, {4, kFree}};
+  if (two_liquids)
+    for (size_t j : {size_t(3), size_t(4)}) {
+      c.l2[j] = 1, c.eq2[j] = 1, c.eqll[j] = 1;
+      c.d2[j] = {{0, j == 3 ? 0.0 : kFree}, {j == 3 ? 5 : 4, kFree}};
+    }
+  return c;
+}
+Column3 sump_one_liquid() { return divided_sump("a divided sump with one liquid", false, 1); }
+Column3 sump_two_liquids() { return divided_sump("a divided sump with two liquids on both halves", true, 1); }
+Column3 sump_totals() { return divided_sump("a divided sump with two liquids and totals carried", true, 2); }
+
 using Maker = Column3 (*)();
-const Maker kColumns[] = {two_phase, decanter, second_liquid, free_water, pumparound, reactions, salts,
-                          design_specs, design_types, hydraulics_no_stream_mode, stream_mode, efficiencies, pressures, item_pressures};
+const Maker kColumns[] = {two_phase,        decanter,     second_liquid, free_water,     pumparound,
+                          reactions,        salts,        design_specs,  design_types,   hydraulics_no_stream_mode,
+                          stream_mode,      efficiencies, pressures,     item_pressures, sump_one_liquid,
+                          sump_two_liquids, sump_totals};
 
 // ---- what a row may depend on ---------------------------------------------------------------
 
@@ -224,6 +244,17 @@ struct Judge {
         if ((v.kind == K::TEMP || v.kind == K::PRES) && own) return "";
         if (v.kind == K::FFAC || column_wide_pressure(v.kind)) return "";
         return "component balance";
+      }
+      case K::LSDRBAL_RVF: return own && (v.kind == K::LSD1 || v.kind == K::LSD2) && dest(v) != 0 ? "" : "sump link";
+      case K::RVF_FWD:
+      case K::RVF_BACK: {
+        // The half the row's draws leave, its draws to the other half, and the net flow.
+        const Int half = r.kind == K::RVF_FWD ? c.nstg - 1 : c.nstg;
+        if (v.kind == K::NETLF) return "";
+        if (v.j == half && (v.kind == K::CLQ1 || v.kind == K::TLQ1 || v.kind == K::CLQ2 || v.kind == K::TLQ2))
+          return "";
+        if (v.j == half && (v.kind == K::LSD1 || v.kind == K::LSD2) && dest(v) == 2 * c.nstg - 1 - half) return "";
+        return "sump flow balance";
       }
       case K::TLQ1BAL: return own && (v.kind == K::CLQ1 || v.kind == K::TLQ1) ? "" : "liquid-1 total";
       case K::TLQ2BAL: return own && (v.kind == K::CLQ2 || v.kind == K::TLQ2) ? "" : "liquid-2 total";

@@ -1,0 +1,156 @@
+// Steps of UDL3ZR that stand on their own: the component phase classes of a start pass and the
+// result checks that end every call.
+//
+// In:     stage K-values, phase presence, reactions (classify); the end state (end_checks).
+// Out:    classes and side numbers; the status and the messages of the checks.
+// Status: end_checks sets a code only over 0, so the run ends with its first failure; a later
+//         condenser-temperature finding is still reported (as a message).
+// Kept:   none.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/format.h"
+#include "src/shared/message.h"
+#include "src/threephase/udl3zr.h"
+
+namespace kdx::udl3zr {
+namespace {
+
+constexpr Real kLow = 1.0e-10, kHigh = 1.0e10;
+
+// Step 2.1: the largest and smallest K of component i on stage j (a stage without vapour, or one
+// without a liquid, is neutral).
+void k_range(Int i, Int j, RMat k1, RMat k2, IVec pl1, IVec pl2, IVec pv, Real& big, Real& small) {
+  big = 1.0e-30, small = 1.0e30;
+  if (!(pv(j) & 1)) return;
+  if (pl1(j) & 1) big = std::max(big, k1(i, j)), small = std::min(small, k1(i, j));
+  if (pl2(j) & 1) big = std::max(big, k2(i, j)), small = std::min(small, k2(i, j));
+}
+
+// Step 2.3: a reaction that makes the component in the vapour (types 10 to 19) takes class -1
+// away; any other reaction takes class +1 away.
+void reactions(Int nc, IVec rxtype, RMat coef, Real floor, IVec cls) {
+  for (Int r = 1; r <= rxtype.size(); ++r)
+    for (Int i = 1; i <= nc; ++i) {
+      if (std::fabs(coef(i, r)) <= floor) continue;
+      const bool vapour = rxtype(r) >= 10 && rxtype(r) <= 19;
+      if (vapour && cls(i) == -1) cls(i) = 0;
+      if (!vapour && cls(i) == 1) cls(i) = 0;
+    }
+}
+
+// Step 8.1: the stages whose liquid or vapour sits on its floor.
+std::vector<Int> dried_up(const EndState& s) {
+  std::vector<Int> out;
+  for (Int j = 1; j <= s.nstg; ++j) {
+    if (s.thr.size() >= j && !(s.thr(j) < s.rmiss)) continue;
+    const bool liq = j != s.no_liquid_test && std::fabs(s.L(j) - s.lfloor) <= s.rsmall;
+    const bool vap = (j != 1 || s.vapour_test_top) && std::fabs(s.V(j) - s.vfloor) <= s.rsmall;
+    if (liq || vap) out.push_back(j);
+  }
+  return out;
+}
+
+Int level(const EndState& s) { return s.ratebased ? 3 : 1; }
+
+void convergence_failure(const EndState& s, Int& status) {
+  if (!s.kdxail) return;
+  if (status == 0) status = -10;
+  const bool thermo = s.sump && s.sump_flow < s.rmiss && s.sump_flow > -s.rsmall;
+  if (thermo)
+    message(name8("UDL3ZR"), level(s), 3, block_level(),
+            {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS,",
+             "      SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES,",
+             "      OR TRY DIFFERENT THERMOSYPHON CONFIGURATION."});
+  else
+    message(name8("UDL3ZR"), level(s), 3, block_level(),
+            {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
+             "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."});
+}
+
+void dried_message(const EndState& s, const std::vector<Int>& stages, Int& status) {
+  if (stages.empty()) return;
+  std::vector<std::string> lines{"      THE FOLLOWING STAGES DRIED UP: "};
+  const size_t n = std::min<size_t>(stages.size(), 100);
+  for (size_t k = 0; k < n; k += 14) {
+    std::string l = "      ";
+    for (size_t q = k; q < std::min(n, k + 14); ++q) l += fmt::I(stages[q], 3) + "  ";
+    lines.push_back(l);
+  }
+  lines.push_back("      A LIMIT OF " + fmt::E(s.flow_limit, 12, 5) + " * SUM OF FEEDS WAS IMPOSED ON THE FLOW RATES.");
+  // At most 100 stages, 14 a line: with the header and the limit line the ten lines of the buffer.
+  message(name8("UDL3ZR"), level(s), 4, block_level(), lines);
+  if (status == 0) status = -8;
+}
+
+void subcooled(const EndState& s, Int& status) {
+  if (!(s.tsub < s.rmiss) || s.tsub <= s.t1 || s.ratebased) return;
+  if (status == 0) status = -16;
+  message(name8("UDL3ZR"), 2, 5, block_level(),
+          {"      SPECIFIED SUBCOOLED TEMPERATURE IN \"SC-REFLUX\" STATEMENT ",
+           "      (" + fmt::E(s.tsub, 12, 5) + " K) IS GREATER THAN SATURATION TEMPERATURE FOR ",
+           "      STAGE 1 (" + fmt::E(s.t1, 12, 5) + " K); FINAL RESULTS ASSUME THAT REFLUX IS LIQUID",
+           "       AT SPECIFIED CONDITION."});
+}
+
+void split(const EndState& s, Int& status) {
+  if (status != 0 || s.split_settled) return;
+  status = -13;
+  message(name8("UDL3ZR"), 1, 9, block_level(),
+          {"      LIQUID-LIQUID PHASE SPLIT CALCULATIONS FAILED TO CONVERGE.",
+           "      FINAL RESULTS MAY NOT SATISFY VAPOR-LIQUID-LIQUID PHASE", "      EQUILIBRIUM."});
+}
+
+// Step 12. The finding is reported whatever came before; its code only stands when nothing
+// failed earlier, so a dried-up or unconverged column is not reported as a condenser finding.
+void condenser(const EndState& s, Int& status) {
+  if (!(s.tcond < s.rmiss) || s.ratebased) return;
+  const Real d = s.tcond - s.t1;
+  if (std::fabs(d) <= 0.001) return;
+  const Int code = (d < -0.001 ? -24 : -25) - (s.exporting ? 42 : 0);
+  if (status == 0) status = code;
+  const bool above = d > 0.001;
+  message(name8("UDL3ZR"), s.exporting ? 3 : 2, 8, block_level(),
+          {"      SPECIFIED CONDENSER TEMPERATURE (" + fmt::E(s.tcond, 14, 7) + " K) ",
+           std::string("      IS ") + (above ? "GREATER THAN DEW" : "LESS THAN BUBBLE") + " POINT TEMPERATURE (" +
+               fmt::E(s.t1, 14, 7) + " K).",
+           std::string("      FINAL RESULTS ARE COMPUTED AT ") + (above ? "DEW" : "BUBBLE") + " POINT TEMPERATURE."});
+}
+
+}  // namespace
+
+Classes classify(Int nc, Int nstg, Int nsolid, RMat k1, RMat k2, IVec pl1, IVec pl2, IVec pv, IVec rxtype, RMat coef,
+                 Real floor, IVec cls, IVec liqnum, IVec vapnum) {
+  for (Int i = 1; i <= nc; ++i)
+    for (Int j = 1; j <= nstg; ++j) {
+      Real big = 0.0, small = 0.0;
+      k_range(i, j, k1, k2, pl1, pl2, pv, big, small);
+      if (j == 1)
+        cls(i) = big < kLow ? -1 : small > kHigh ? 1 : 0;
+      else if (cls(i) == -1 && big >= kLow)
+        cls(i) = 0;
+      else if (cls(i) == 1 && small <= kHigh)
+        cls(i) = 0;
+    }
+  reactions(nc, rxtype, coef, floor, cls);
+  Classes c;
+  for (Int i = 1; i <= nc; ++i) {
+    liqnum(i) = cls(i) <= 0 ? ++c.nl : 0;
+    vapnum(i) = cls(i) >= 0 ? ++c.nv : 0;
+  }
+  for (Int k = nc + 1; k <= nc + nsolid; ++k) cls(k) = -2;
+  return c;
+}
+
+std::vector<Int> end_checks(const EndState& s, Int& status) {
+  convergence_failure(s, status);
+  const std::vector<Int> dried = dried_up(s);
+  dried_message(s, dried, status);
+  subcooled(s, status);
+  split(s, status);
+  condenser(s, status);
+  return dried;
+}
+
+}  // namespace kdx::udl3zr

@@ -1,0 +1,174 @@
+// Steps of the three-phase Newton driver: the component phase classes from the stage K-values
+// (liquid-only below 1e-10 on every vapour stage, vapour-only above 1e10, reactions taking a class
+// away, solids) and the result checks at the end of a call (each failure's code and message; the
+// first failure is the one the run ends with).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "src/threephase/udl3zr.h"
+#include "tests/support/messages.h"
+#include "tests/support/records.h"
+
+namespace kdx::test {
+namespace {
+
+using udl3zr::Classes;
+using udl3zr::EndState;
+
+struct Stages {
+  static constexpr Int nc = 3, ns = 3;
+  std::vector<Real> k1 = std::vector<Real>(nc * ns, 1.0), k2 = std::vector<Real>(nc * ns, 1.0);
+  std::vector<Int> pl1{1, 1, 1}, pl2{0, 1, 1}, pv{1, 1, 1}, cls = std::vector<Int>(nc + 1, 7);
+  std::vector<Int> liq = std::vector<Int>(nc, 9), vap = std::vector<Int>(nc, 9), rxtype;
+  std::vector<Real> coef;
+  void K(Int i, Real v) {
+    for (Int j = 1; j <= ns; ++j) k1[size_t((j - 1) * nc + i - 1)] = k2[size_t((j - 1) * nc + i - 1)] = v;
+  }
+  Classes run() {
+    const auto iv = [](std::vector<Int>& a) { return IVec(a.data(), Int(a.size())); };
+    return udl3zr::classify(nc, ns, 1, RMat(k1.data(), nc, ns), RMat(k2.data(), nc, ns), iv(pl1), iv(pl2), iv(pv),
+                            iv(rxtype), RMat(coef.data(), nc, Int(rxtype.size())), 1.0e-30, iv(cls), iv(liq), iv(vap));
+  }
+};
+
+TEST(Udl3zrClasses, KValuesSetTheClassesAndTheSideNumbers) {
+  Stages s;
+  s.K(1, 1.0e-12);  // a heavy, non-volatile component
+  s.K(2, 1.0e12);   // a gas that does not dissolve
+  const Classes c = s.run();
+  EXPECT_EQ(s.cls, (std::vector<Int>{-1, 1, 0, -2}));
+  EXPECT_EQ(s.liq, (std::vector<Int>{1, 0, 2}));
+  EXPECT_EQ(s.vap, (std::vector<Int>{0, 1, 2}));
+  EXPECT_EQ(c.nl, 2);
+  EXPECT_EQ(c.nv, 2);
+  // One stage where the gas dissolves (K 1e3) makes it a component of both phases; a stage without
+  // vapour says nothing.
+  s.k2[size_t(1 * 3 + 1)] = 1.0e3;
+  s.pv[2] = 0;
+  s.K(1, 1.0e-12);
+  s.k1[size_t(2 * 3 + 0)] = 5.0;  // on the stage without vapour: ignored
+  s.run();
+  EXPECT_EQ(s.cls, (std::vector<Int>{-1, 0, 0, -2}));
+}
+
+TEST(Udl3zrClasses, AColumnWithoutVapourOnTopStartsLiquidOnly) {
+  Stages s;
+  s.pv[0] = 0;
+  s.K(2, 1.0e12);
+  s.run();
+  // Every component starts liquid-only; the gas reaches both phases at the first vapour stage and
+  // can never become vapour-only.
+  EXPECT_EQ(s.cls, (std::vector<Int>{0, 0, 0, -2}));
+  s.K(1, 1.0e-12);
+  s.run();
+  EXPECT_EQ(s.cls[0], -1);
+}
+
+TEST(Udl3zrClasses, ReactionsTakeAClassAway) {
+  Stages s;
+  s.K(1, 1.0e-12), s.K(2, 1.0e12);
+  s.rxtype = {12, 3};                         // a vapour reaction, a liquid reaction
+  s.coef = {-1.0, 0.0, 1.0, 0.0, 2.0, -2.0};  // the first moves component 1, the second component 2
+  s.run();
+  EXPECT_EQ(s.cls, (std::vector<Int>{0, 0, 0, -2}));
+  s.coef = {0.0, -1.0, 1.0, -1.0, 0.0, 0.0};  // a vapour reaction of the gas, a liquid one of the heavy
+  s.run();
+  EXPECT_EQ(s.cls, (std::vector<Int>{-1, 1, 0, -2}));
+}
+
+struct Udl3zrEnd : ::testing::Test {
+  std::vector<Real> L = std::vector<Real>(20, 10.0), V = std::vector<Real>(20, 8.0), thr = std::vector<Real>(20, 0.0);
+  EndState s;
+  void SetUp() override {
+    dms::reset(1 << 10);
+    dms::clear_messages();
+    reset_records();
+    UU_KDXRC1.i(5) = 8;
+    s.nstg = 20, s.L = RVec(L.data(), 20), s.V = RVec(V.data(), 20), s.thr = RVec(thr.data(), 20);
+    s.lfloor = 1.0e-6, s.vfloor = 1.0e-6, s.flow_limit = 1.0e-6, s.tsub = s.tcond = s.rmiss, s.t1 = 350.0;
+  }
+  const dms::Message* find(Int number) {
+    for (const auto& m : dms::messages())
+      if (m.routine.find("UDL3ZR") != std::string::npos && m.number == number) return &m;
+    return nullptr;
+  }
+};
+
+TEST_F(Udl3zrEnd, AConvergedColumnPassesEveryCheck) {
+  Int status = 0;
+  EXPECT_TRUE(udl3zr::end_checks(s, status).empty());
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(dms::messages().empty()) << message_text();
+  s.tcond = 350.0005;  // within 0.001 K of the stage
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(Udl3zrEnd, DriedUpStagesAreListedFourteenALine) {
+  for (Int j = 3; j <= 17; ++j) L[size_t(j - 1)] = s.lfloor;
+  thr[4] = s.rmiss;  // stage 5 is not tested
+  Int status = 0;
+  const std::vector<Int> d = udl3zr::end_checks(s, status);
+  EXPECT_EQ(d.size(), 14u);
+  EXPECT_EQ(status, -8);
+  const auto* m = find(4);
+  ASSERT_NE(m, nullptr) << message_text();
+  ASSERT_EQ(m->lines.size(), 3u);  // header, one line of 14 stages, the limit
+  EXPECT_NE(m->lines[1].find("  3    4    6    7    8    9   10   11   12   13   14   15   16   17"), std::string::npos)
+      << m->lines[1];
+  thr[4] = 0.0;
+  dms::clear_messages();
+  status = 0;
+  udl3zr::end_checks(s, status);
+  ASSERT_NE(find(4), nullptr);
+  EXPECT_EQ(find(4)->lines.size(), 4u);  // 15 stages: 14 and 1
+}
+
+// The first failure stands: dried-up stages followed by a condenser temperature that differs from
+// the stage keep -8 (the condenser finding is still reported); on a sound column the condenser
+// codes tell below the bubble point (-24) from above the dew point (-25), 42 lower when exporting.
+TEST_F(Udl3zrEnd, TheFirstFailureIsTheStatusTheRunEndsWith) {
+  L[6] = s.lfloor;
+  s.tcond = 340.0;
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -8);
+  ASSERT_NE(find(8), nullptr);
+  EXPECT_NE(find(8)->lines[1].find("LESS THAN BUBBLE POINT"), std::string::npos);
+  L[6] = 10.0;
+  for (const auto& [t, exp, code] : {std::tuple{340.0, false, -24}, std::tuple{360.0, false, -25},
+                                     std::tuple{340.0, true, -66}, std::tuple{360.0, true, -67}}) {
+    s.tcond = t, s.exporting = exp, status = 0;
+    udl3zr::end_checks(s, status);
+    EXPECT_EQ(status, code) << t << " " << exp;
+  }
+  // An unconverged Newton solve: -10, and the split and condenser findings do not replace it.
+  s.kdxail = true, s.split_settled = false, s.exporting = false, status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -10);
+  s.kdxail = false, s.tcond = s.rmiss, status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -13);
+}
+
+TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
+  s.kdxail = true, s.sump = true, s.sump_flow = 4.0;
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  ASSERT_NE(find(3), nullptr);
+  EXPECT_EQ(find(3)->lines.size(), 3u);
+  EXPECT_NE(find(3)->lines[2].find("OR TRY DIFFERENT THERMOSYPHON CONFIGURATION."), std::string::npos);
+  dms::clear_messages();
+  s.sump_flow = s.rmiss;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(find(3)->lines.size(), 2u);
+  // A subcooled reflux specified above the top stage's temperature.
+  s.kdxail = false, s.tsub = 360.0, status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -16);
+}
+
+}  // namespace
+}  // namespace kdx::test
