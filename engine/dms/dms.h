@@ -49,11 +49,13 @@ void DMS_ATFREE(kdx::Int* handle);
 // 0 when none is.
 void DMS_FIBLK(const kdx::Word* id2, kdx::Int* pointer);
 
-// Block entry and exit, property entry and exit.
+// Block entry and exit, property entry and exit, and the iteration mark of the property-call
+// profile (this engine keeps no such profile: the marks are accepted and ignored).
 void DMS_BLKENT();
 void DMS_BLKEXT(kdx::Int* exitword);
 void DMS_PPENT();
 void DMS_PPEXT();
+void DMS_PPITER();
 
 // The block's message buffer and status record.
 void DMS_MBUFL(kdx::Int* buffer);

@@ -164,6 +164,7 @@ void DMS_BLKENT() {}
 void DMS_BLKEXT(Int* exitword) { *exitword = 0; }
 void DMS_PPENT() {}
 void DMS_PPEXT() {}
+void DMS_PPITER() {}
 
 void DMS_MBUFL(Int*) {
   dms::state().block_buffer.clear();

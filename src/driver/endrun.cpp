@@ -234,14 +234,19 @@ void audit(Run& r) {
   if (!a.audited || a.passed()) return;
   const SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P),
                                       PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), r.intv(intv::IALG));
-  const char* name = d == SolveDriver::UDL03Q ? "UDL03Q" : d == SolveDriver::UDL03K ? "UDL03K" : "UDL03";
+  const char* name = d == SolveDriver::UDL03Q   ? "UDL03Q"
+                     : d == SolveDriver::UDL03K ? "UDL03K"
+                     : d == SolveDriver::UDL03Z ? "UDL03Z"
+                                                : "UDL03";
   // A design specification missed where the driver holds its middle loop to an end check: that
   // check's status and message (-61, the middle loop did not reach its tolerance).
   if (a.failed == report::Relation::DesignSpec && d != SolveDriver::UDL03Q) {
     std::vector<std::string> lines{kSix + "Outside loop tolerance was satisfied but DESIGN SPEC iteration",
                                    kSix + "(Middle loop) did not converge to requested tolerance."};
     for (const auto& l : report::audit_lines(a)) lines.push_back(l);
-    message(name8(name), 3, d == SolveDriver::UDL03K ? 8 : 6, block_level(), lines);
+    // The three-phase driver's own numbers stop at 15.
+    const Int number = d == SolveDriver::UDL03K ? 8 : d == SolveDriver::UDL03Z ? 16 : 6;
+    message(name8(name), 3, number, block_level(), lines);
     r.blkctl(5) = -61;
     UU_KDXRC1.i(uurc1::STATUS) = -61;
     return;

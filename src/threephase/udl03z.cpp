@@ -1,8 +1,9 @@
 // UDL03Z: inside-out driver of ALGORITHM=3-PHASE and 3P-NONIDEAL. A few initial passes settle
-// the liquid-liquid split and the balances; every outer iteration then runs the middle loop
-// around the inner loop (component balance CMB3X with its liquid-liquid splits, energy balance
-// EMB3X, the inner vector of LOG3X stepped by bounded Wegstein or Broyden), measures the outer
-// change (NRM3X), steps the outer vector and refits the three-phase local model (UPDT3X).
+// the liquid-liquid split and the balances; every outer iteration then runs the middle loop (the
+// design specifications' steps on the manipulated variables, DESIGN and CSP3X) around the inner
+// loop (component balance CMB3X with its liquid-liquid splits, energy balance EMB3X, the inner
+// vector of LOG3X stepped by bounded Wegstein or Broyden), measures the outer change (NRM3X),
+// steps the outer vector and refits the three-phase local model (UPDT3X).
 //
 // In:  the 77 arguments of the run driver's call; the model and loop arrays are reached through
 //      KDXR_WUDL03 in the data store (4-8 vapour enthalpy and base-K models, 9/10 pass-on
@@ -16,9 +17,9 @@
 // Out: the converged (or last) column in the stage arrays; iteration history; the shared words
 //      of the setting (KDXR_RD3X2 18, KDXR_RD3X3 3, KDXR_RD3X4 1/2, UU_KDXRC2 16, KDXR_DL3ERR 1).
 // Status: word 7 of UU_KDXRC1: 0, -8 (also after three outer iterations with flows held at
-//      their bounds), -13, -14, -15, -16, -23, -97, -98, -99, -100, -9998 (see end_checks and
-//      end_section; -9998 also for what the driver does not carry yet: active manipulated
-//      variables, a thermosyphon reboiler, tray and packing rating).
+//      their bounds), -9, -13, -14, -15, -16, -23, -97, -98, -99, -100, -9998 (see end_checks,
+//      final_design_check and end_section; -9998 also for what the driver does not carry yet: a
+//      thermosyphon reboiler, tray and packing rating).
 // Kept: none between calls; the loops' state lives in one Driver for the call.
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,8 @@
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/vectors.h"
+#include "src/designspec/designspec.h"
 #include "src/threephase/threephase.h"
 
 namespace kdx {
@@ -72,6 +75,10 @@ struct Driver {
   Word *iplex = nullptr, *rplex = nullptr;
   const Word* blockid = nullptr;
   Real* realv = nullptr;
+  Word* arg2 = nullptr;
+  Int* blkctl = nullptr;
+  IVec intv_all;
+  RVec realv_all;
   // Work-record arrays.
   RVec s, kb, a, b, pv, pl1, pl2, beta, beta2, srel, rvl, tstar, dtdiff, lp, vp, llo, vlo, llo0, vlo0, hva, hvb,
       cl1, cl2, dl1, dl2, w1d, w2d, l1d, l2d, l1p, l2p;
@@ -90,7 +97,21 @@ struct Driver {
   Real eps = 0.0, emid = 0.0, eout = 0.0, tau = 0.0, phi = 1.0, tlast = 0.0, dl3err_entry = 0.0;
   Int outer = 0, kmid = 0, il_outer = 0, split_status = 0, cmb_status = 0, bound = 0, bound_count = 0;
   Int wg_inner = -1, bry_inner = -1, wg_outer = -1, near = 0, marked = 0, far = 0, method = 0, bry_start = 0;
-  Int mlentries = 0, nodesign = -1;
+  Int mlentries = 0, nodesign = -1, mlstat = 1;
+  // Design specifications and manipulated variables of the call (bind_design).
+  struct Design {
+    Int nfeed = 0;
+    Int *type = nullptr, *basis = nullptr, *phase = nullptr, *stage = nullptr, *comp = nullptr, *prod = nullptr,
+        *bref = nullptr, *prop = nullptr, *bphs = nullptr, *vrtype = nullptr, *vrindx = nullptr, *vrindx2 = nullptr,
+        *vrphase = nullptr, *sactive = nullptr, *vactive = nullptr, *apply = nullptr;
+    Real *value = nullptr, *scale = nullptr, *weight = nullptr, *fval = nullptr, *calc = nullptr, *feedf = nullptr,
+         *zfeed = nullptr, *upper = nullptr, *lower = nullptr, *dxmax = nullptr, *dfp = nullptr, *vrvalu = nullptr,
+         *qhstr = nullptr, *dxp = nullptr, *ratio_w = nullptr, *ratio_x = nullptr;
+    Real tol = 0.0;  // REALV 133 at entry
+    IVec istmap;
+    RVec work;
+    bool first = true;
+  } ds;
   std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
   bool inner_failed = false, design_active = false, design_converged = false, broyden = false, hydraulic = false;
 
@@ -265,6 +286,7 @@ void singular(Driver& d, Int number) {
 Stop initial_passes(Driver& d) {
   const Int passes = std::max<Int>(UU_KDXRC2.i(17), 1);
   for (Int pass = 1; pass <= passes; ++pass) {
+    DMS_PPITER();
     split(d, true);
     if (d.split_status == -1) return Stop::Step5;
     energy_balance(d);
@@ -290,6 +312,7 @@ Real time_limit() { return DMS_RGLOB.r(9); }
 
 // Start of the iteration.
 Stop start_iteration(Driver& d) {
+  DMS_PPITER();
   split(d, true);
   if (d.split_status == -1) return Stop::Step5;
   history_header(d);
@@ -377,19 +400,140 @@ InnerEnd inner_loop(Driver& d) {
 
 // ---- outer loop -----------------------------------------------------------------------------------
 
-// Item 4: the middle pass. The run refuses active manipulated variables at entry, so one pass
-// with its inner loop is the whole middle loop here.
+// The design specifications' function values at the current column, and the middle error. The
+// stage map of the Newton path is the identity here: every profile entry sits at its stage.
+void evaluate_specs(Driver& d) {
+  auto& s = d.ds;
+  const Int zero = 0, one = 1, nspec = d.nspec, nslot = d.nslot;
+  Word layout{};
+  layout.i = d.nodec(1);
+  DSFUN3(nspec, nslot, d.n, d.nc, zero, &d.ids(1), d.propopt, s.feedf, s.zfeed, &d.lp(1), &d.l(1), &d.vp(1), &d.v(1),
+         &d.wl(1), &d.wv(1), &d.x(1, 1), &d.x1(1, 1), &d.x2(1, 1), &d.y(1, 1), &d.t(1), &d.p(1), &d.q(1), &d.l1p(1),
+         &d.l2p(1), &d.l1d(1), &d.l2d(1), &s.istmap(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis, s.stage,
+         s.comp, s.prod, s.bref, s.prop, s.fval, d.emid, &s.work(1), s.calc, s.bphs, &d.beta(1), &d.beta2(1), layout,
+         zero, one, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr, s.sactive);
+}
+
+void history_middle(const Driver& d) {
+  const Switches s = switches(d);
+  const std::string line = X(4) + "** MIDDLE LOOP **" + I(d.kmid, 5) + G(d.emid, 13, 5);
+  if (s.d) history(line);
+  if (s.f) terminal({line});
+}
+
+// The manipulated-variable values into the column: only the variables flagged to be applied.
+void apply_vary(Driver& d) {
+  auto& s = d.ds;
+  auto w1 = [&](Int off) { return off >= 1 ? reinterpret_cast<Int*>(d.iplex + (off - 1)) : nullptr; };
+  auto w2 = [&](Int off) { return off >= 1 ? reinterpret_cast<Real*>(d.rplex + (off - 1)) : nullptr; };
+  const auto& f15 = UU_KDXC15;
+  auto& x2 = KDXR_RD3X2;
+  Int n = d.nvary, nstg = d.n, nfeed = s.nfeed, mode = 0, spec = TPSR_RD3X1.i(16);
+  Real target2 = 0.0;
+  CSP3X(n, nstg, nfeed, s.vrindx, s.vrindx2, s.vrtype, w2(KDXR_RDIBAS.i(7)), w2(KDXR_RDIBAS.i(8)), &d.q(1), s.qhstr,
+        x2.r(22), x2.r(1), x2.r(2), x2.r(23), x2.r(3), x2.r(24), x2.r(25), x2.r(6), x2.r(8), x2.r(11), x2.r(12),
+        x2.r(13), x2.r(21), x2.r(26), x2.r(27), x2.r(28), x2.r(4), target2, s.vrvalu, mode, TPSR_RD3X1.data(),
+        &d.nofeed(1), x2.r(15), &d.f(1), &d.hf(1), &d.feed(1, 1), w1(f15.i(1)), w1(f15.i(2)), w2(f15.i(3)),
+        w2(f15.i(4)), w2(f15.i(5)), w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)), s.feedf, &d.pl1(1), &d.pl2(1), spec,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, w2(KDXR_RDHTLS.i(1)),
+        s.ratio_w, s.ratio_x, s.vrphase, w2(KDXR_RDWORK.i(101)), s.apply);
+}
+
+// Middle step item 11: the active entries packed, one call of the middle loop, the new values
+// scattered back and applied to the column.
+void design_step(Driver& d) {
+  auto& s = d.ds;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int nv = d.nvary, ns = d.nspec;
+  auto words = [](Real* a) { return reinterpret_cast<Word*>(a); };
+  auto vary = [&](Real* full, int word, Int mode) { VPACK(nv, nullptr, words(full), words(d.wr(word)), s.vactive, mode); };
+  auto spec = [&](Real* full, int word) { VPACK(ns, nullptr, words(full), words(d.wr(word)), s.sactive, 1); };
+  // The perturbations start unset (the middle loop sizes its own) and the kept moves at zero.
+  if (s.first)
+    for (Int i = 0; i < nv; ++i) {
+      s.dxp[i] = miss;
+      d.wr(33)[i] = d.wr(35)[i] = 0.0;
+    }
+  s.first = false;
+  vary(s.vrvalu, 96, 1);
+  vary(s.lower, 97, 1);
+  vary(s.upper, 98, 1);
+  vary(s.dxp, 99, 1);
+  spec(s.fval, 100);
+  spec(s.dfp, 101);
+  vary(s.dxmax, 102, 1);
+  vary(d.wr(33), 103, 1);
+  vary(d.wr(35), 104, 1);
+  Word init{};
+  set_flag(init, d.nodesign != 0);
+  const Int fail = d.inner_failed ? 1 : 0;
+  DESIGN(fail, init, d.kmid, d.mlstat, d.mlentries, d.eout, d.emid, d.ni, d.nva, d.nda, d.wr(96), d.wr(97), d.wr(98),
+         d.wr(99), d.wr(100), d.wr(101), d.wr(26), words(d.wr(31)), d.wr(32), d.wr(103), d.wr(102), d.wr(104),
+         d.wr(36), d.wr(37), d.wr(38), d.wr(39), d.wr(40), d.wr(44), d.wr(42), d.wr(41), d.wr(43), s.tol);
+  vary(s.vrvalu, 96, 2);
+  vary(s.dxp, 99, 2);
+  vary(d.wr(33), 103, 2);
+  vary(d.wr(35), 104, 2);
+  d.nodesign = 0;
+  apply_vary(d);
+  d.design_converged = d.mlstat == 0;
+  d.design_active = true;
+}
+
+// The threshold of middle step item 6: answers whether it ends the loop.
+bool below_threshold_ends(const Driver& d) {
+  const Int it = UU_KDXRC1.i(uurc1::OUTER);
+  if (KDXR_KDXRC8.on(2) && it == 1) return true;
+  return it >= 2 && d.eout > UU_KDXRC7.r(4);
+}
+
+// Middle step items 1 to 10: answers whether a design step follows.
+bool middle_step(Driver& d) {
+  const bool failed = d.inner_failed;
+  const bool every = UU_KDXRC7.r(4) == 0.0;
+  if (d.mlstat <= 0) {
+    const Switches sw = switches(d);
+    if (!(sw.l37 >= 5 || sw.b)) return false;
+    evaluate_specs(d);
+    history_middle(d);
+    return failed;
+  }
+  if (!failed) {
+    if (!every && below_threshold_ends(d)) return false;
+    if (d.kmid == 1) ++d.mlentries;
+  } else {
+    if (d.kmid == 1 || d.kmid > 20) return false;
+    if (!every && below_threshold_ends(d)) return false;
+  }
+  if (!failed) evaluate_specs(d);
+  history_middle(d);
+  return true;
+}
+
+// A guard against a middle loop that never ends: the design step's own limits (steps per cycle,
+// consecutive failures) and the exit after the 21st failed pass end every cycle well before it.
+constexpr Int kMiddlePassGuard = 1000;
+
+// Item 4: the middle passes, each an inner loop and, with active manipulated variables, the
+// middle step.
 Stop middle_loop(Driver& d) {
-  d.kmid = 1;
+  d.kmid = 0;
   d.il_outer = 0;
+  d.mlstat = 1;
   d.design_converged = false;
-  d.inner_failed = false;
-  d.far = 0;
-  d.method = UU_KDXRC2.i(9);
-  const InnerEnd end = inner_loop(d);
-  if (end == InnerEnd::EnergyFailed) return d.status() == -97 ? Stop::Step6 : (d.nspec > 0 ? Stop::Design : Stop::Step4);
-  if (d.bound >= 1) d.inner_failed = true;
-  return Stop::None;
+  for (;;) {
+    ++d.kmid;
+    d.inner_failed = false;
+    d.far = 0;
+    d.method = UU_KDXRC2.i(9);
+    const InnerEnd end = inner_loop(d);
+    if (end == InnerEnd::EnergyFailed) return d.status() == -97 ? Stop::Step6 : (d.nspec > 0 ? Stop::Design : Stop::Step4);
+    if (d.bound >= 1) d.inner_failed = true;
+    if (d.nva == 0 || d.kmid >= kMiddlePassGuard) return Stop::None;
+    if (!middle_step(d)) return Stop::None;
+    design_step(d);
+  }
 }
 
 // Item 7: the stop tests. Answers Stop::None to go on.
@@ -424,6 +568,11 @@ Stop stop_tests(Driver& d) {
   }
   if (DMS_IAPCBR(&DMS_INITV.i(2)) == 1) {
     d.status() = -9998;
+    // The engine learns which block stopped.
+    if (d.blockid) {
+      DMS_MAXWRK(3) = d.blockid[0];
+      DMS_MAXWRK(4) = d.blockid[1];
+    }
     return d.nspec > 0 ? Stop::Design : Stop::Step6;
   }
   if (ZMTH_KDXRC3.i(37) >= 9) {
@@ -487,6 +636,7 @@ void next_tolerance(Driver& d) {
 Stop outer_iteration(Driver& d) {
   KDXR_DL3ERR.r(1) = 0.0;
   const Int it = ++UU_KDXRC1.i(uurc1::OUTER);
+  DMS_PPITER();
   d.design_active = it >= 2 && d.nva > 0 && d.nodesign == 0 && (d.eout <= UU_KDXRC7.r(4) || UU_KDXRC7.r(4) == 0.0);
   const Stop mid = middle_loop(d);
   if (mid != Stop::None) return mid;
@@ -621,10 +771,52 @@ void end_checks(Driver& d, bool flow_limit) {
   decanter_temperatures(d);
 }
 
+std::string vary_row(const Driver& d, Int i) {
+  const auto& s = d.ds;
+  return X(6) + I(i, 4) + X(8) + G(s.vrvalu[i - 1], 12, 5) + X(3) + G(s.lower[i - 1], 12, 5) + X(3) +
+         G(s.upper[i - 1], 12, 5);
+}
+const std::string kVaryHead = X(6) + "VARIABLE" + X(5) + "FINAL VALUE" + X(4) + "LOWER BOUND" + X(4) + "UPPER BOUND";
+
+// End section step 1: the specifications evaluated once more at the final column, and the
+// manipulated variables that ended at a bound. The message buffer holds ten lines: the table
+// keeps as many rows as fit.
+void final_design_check(Driver& d) {
+  if (d.status() != -97) evaluate_specs(d);
+  if (d.status() != 0 || d.nvary < 1) return;
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+  const auto& s = d.ds;
+  Int at_bound = 0;
+  for (Int i = 0; i < d.nvary; ++i)
+    if (std::abs(s.vrvalu[i] - s.lower[i]) < floor || std::abs(s.vrvalu[i] - s.upper[i]) < floor) ++at_bound;
+  if (at_bound < 1) return;
+  d.status() = -9;
+  std::vector<std::string> lines = {X(6) + "DESIGN SPEC IS NOT SATIFIED BECAUSE ONE OR MORE MANIPULATED",
+                                    X(6) + "VARIABLE IS AT ITS BOUND."};
+  if (ZMTH_KDXRC3.i(37) < 4) {
+    lines.push_back(kVaryHead);
+    for (Int i = 1; i <= d.nvary && lines.size() < 10; ++i) lines.push_back(vary_row(d, i));
+  }
+  message(me(), 2, 10, block_level(), lines);
+}
+
+// End section step 2: the manipulated variables in the history, whatever the status.
+void vary_table(const Driver& d) {
+  if (ZMTH_KDXRC3.i(37) < 4 || d.nvary < 1) return;
+  history("");
+  history(X(6) + "RESULTS FOR MANIPULATED VARIABLES:");
+  history(kVaryHead);
+  for (Int i = 1; i <= d.nvary; ++i) history(vary_row(d, i));
+}
+
 // The end section from the step the stop names.
 void end_section(Driver& d, Stop from) {
   int step = from == Stop::Step6 ? 6 : from == Stop::Step5 ? 5 : from == Stop::Step4 ? 4 : 1;
   if (from == Stop::Step5 && d.status() != 0) step = 6;
+  if (step <= 2 && d.nspec > 0 && d.ds.sactive) {
+    final_design_check(d);
+    vary_table(d);
+  }
   if (step <= 3 && d.status() == 0 && d.cmb_status < -1) d.status() = -15;
   if (step <= 4 && d.status() == -15) {
     if (d.cmb_status == -2 || KDXR_RD3X4.i(2) == -2)
@@ -732,19 +924,50 @@ bool carve_scratch(Driver& d, insideout::Scratch& sc) {
   return true;
 }
 
+// The design-specification lists of the call; a column whose lists the driver cannot reach stops
+// here with the not-built status. Only the active variables are applied after a design step.
+bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
+  auto& s = d.ds;
+  s.vactive = const_cast<Int*>(insideout::intv_list(intv, 2217, 2236));
+  s.sactive = const_cast<Int*>(insideout::intv_list(intv, 2192, 2205));
+  s.apply = s.vactive;
+  const Real* needed[] = {s.value, s.scale, s.weight, s.fval, s.calc, s.upper, s.lower, s.vrvalu};
+  const Int* ineeded[] = {s.type, s.basis, s.phase, s.stage, s.comp, s.prod, s.bref, s.bphs, s.sactive};
+  bool ok = true;
+  for (const Real* a : needed) ok = ok && a;
+  for (const Int* a : ineeded) ok = ok && a;
+  if (d.nva > 0) {
+    ok = ok && s.vactive && s.vrtype && s.vrindx && s.dxmax && s.dfp && s.dxp;
+    for (int w : {26, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 96, 97, 98, 99, 100, 101, 102, 103, 104})
+      ok = ok && d.has(w);
+  }
+  if (!ok) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "DESIGN-SPECIFICATION ARRAYS OF THE THREE-PHASE INSIDE-OUT DRIVER");
+    return false;
+  }
+  if (!sc.fits(d.n + d.nc + 16)) {
+    UU_KDXRC1.i(uurc1::STATUS) = -9998;
+    message(me(), 1, 11, block_level(), {X(6) + "THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
+    return false;
+  }
+  s.istmap = IVec(reinterpret_cast<Int*>(sc.take_words(d.n)), d.n);
+  for (Int j = 1; j <= d.n; ++j) s.istmap(j) = j;
+  s.work = sc.take(d.nc);
+  return true;
+}
+
 }  // namespace
 
-void UDL03Z(Int& /*nmati*/, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p, Real* y, Real* x1, Real* x2, Real* x,
+void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p, Real* y, Real* x1, Real* x2, Real* x,
             Real* l, Real* v, Int* wrk236, Int* wrk235, Int* wudl1, Int* work6, Real* q, Real* wl, Real* wv,
             Real* work2, Real* work7, Int* idx, Int* i20, Int* work76, Real* /*rscratch*/, Int* /*iscratch*/,
             Int* wudl71, Int* /*wudl73*/, Int* wudl76, Real* work3, Real* work1, Real* wudl66, Real* wudl67,
-            Real* wudl64, Real* wudl65, Int* wrk240, Real* /*work4*/, Real* /*work5*/, Int* /*vrtype*/,
-            Real* /*vrupper*/, Real* /*vrlower*/, Real* /*work65*/, Int* /*work61*/, Real* /*vrvalue*/, Int* /*i1*/,
-            Real* /*r2*/, Real* /*r3*/, Real* /*r4*/, Real* /*work72*/, Int* /*i6*/, Int* /*i5*/, Int* /*work66*/,
-            Int* /*work67*/, Int* /*work68*/, Int* /*work69*/, Int* /*work70*/, Real* /*work71*/, Real* /*work73*/,
-            Int* /*i32*/, Real* /*r33*/, Int* /*i19*/, Real* /*r34*/, Int& lintv, Int* intv, Int& /*lrealv*/,
-            Real* realv, Word* /*arg2*/, Int* /*blkctl*/, Real* r17, Real* r18, Word* iplex, Word* rplex,
-            Word* blockid, Word* /*arg4*/, Real* /*wrk249*/, Real* /*wrk251*/, Int* /*i30*/) {
+            Real* wudl64, Real* wudl65, Int* wrk240, Real* work4, Real* work5, Int* vrtype, Real* vrupper,
+            Real* vrlower, Real* work65, Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4,
+            Real* work72, Int* i6, Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70,
+            Real* work71, Real* work73, Int* i32, Real* r33, Int* i19, Real* r34, Int& lintv, Int* intv,
+            Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Real* r17, Real* r18, Word* iplex, Word* rplex,
+            Word* blockid, Word* /*arg4*/, Real* wrk249, Real* wrk251, Int* i30) {
   Driver d;
   d.nc = TPSR_RD3X1.i(rd3x1::NC);
   d.n = TPSR_RD3X1.i(rd3x1::NSTG);
@@ -770,10 +993,6 @@ void UDL03Z(Int& /*nmati*/, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Rea
   d.lcode = IVec(wrk236, n), d.xflag = IVec(wrk235, n), d.nodec = IVec(wudl1, n), d.nofeed = IVec(work6, n);
   d.ids = IVec(idx, nc), d.llflag = IVec(work76, m), d.key = IVec(wudl71, nc);
   d.tcode = IVec(wudl76, std::max<Int>(d.ndec, 1)), d.wlist = IVec(wrk240, std::max(d.no, m));
-  if (d.nva > 0) {
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "DESIGN SPECIFICATIONS OF THE THREE-PHASE INSIDE-OUT DRIVER");
-    return;
-  }
   if (UU_KDXC17.i(1) != 0) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "THERMOSYPHON REBOILER OF THE THREE-PHASE INSIDE-OUT DRIVER");
     return;
@@ -792,6 +1011,24 @@ void UDL03Z(Int& /*nmati*/, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Rea
     message(me(), 1, 11, block_level(), {X(6) + "THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return;
   }
+  if (nspec > 0) {
+    Driver::Design& ds = d.ds;
+    ds.nfeed = nmati;
+    ds.type = i1, ds.value = r2, ds.scale = r3, ds.weight = r4, ds.basis = i6, ds.phase = i5;
+    ds.stage = work66, ds.comp = work67, ds.prod = work68, ds.bref = work69, ds.prop = work70, ds.fval = work71;
+    ds.calc = r33, ds.bphs = i19, ds.feedf = work4, ds.zfeed = work5;
+    ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.dxmax = work65, ds.vrindx = work61;
+    ds.vrindx2 = i32, ds.vrphase = i30, ds.vrvalu = vrvalue, ds.dfp = work72, ds.qhstr = work73;
+    ds.ratio_w = wrk249, ds.ratio_x = wrk251;
+    // Without a perturbation list of its own the middle loop keeps its perturbations beside its
+    // other per-variable arrays.
+    ds.dxp = r34 ? r34 : (d.has(34) ? d.wr(34) : nullptr);
+    // Without a tolerance of its own the end check holds the specifications to the design loop's.
+    const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+    ds.tol = lrealv >= 133 && realv[132] < miss ? realv[132] : design_tolerance(UU_KDXRC7.r(1));
+    if (!bind_design(d, iv, sc)) return;
+  }
+  d.arg2 = arg2, d.blkctl = blkctl, d.intv_all = iv, d.realv_all = RVec(realv, lrealv);
   DMS_PPENT();
   const Stop stop = run(d);
   end_section(d, stop);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -206,5 +207,104 @@ TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
   EXPECT_NEAR(b[1].total, a[1].total, 0.2 * a[1].total);
   EXPECT_NEAR(b[0].comp[w] + b[1].comp[w], a[0].comp[w] + a[1].comp[w], 0.05 * (a[0].comp[w] + a[1].comp[w]));
 }
+
+// Three-phase columns with a product target that the middle loop meets by moving a column
+// specification: the methanol left in the water-butanol bottoms (moving the reflux ratio), and the
+// n-butane left in the stabiliser's naphtha (moving the distillate rate, decanted water included).
+// Checked against physics, not against the run itself: a plain column given the value the middle
+// loop found leaves the same impurity in its product, so the value is the root of the target; the
+// run's own final check closes the balances and the three-phase equilibrium before 0 stands.
+struct TargetCase {
+  const char* label;
+  const char* file;
+  const char* product;    // the product whose impurity is the target
+  size_t outlet;          // its place among the products, in file order
+  const char* component;  // the impurity
+  Int index;              // its position in the component list
+  Real value;             // the target mole fraction
+  const char* vary;       // the column specification moved
+  const char* key;        // its key in COL-SPECS
+  Real lb, ub;            // bounds, in the units the key's value is written in below
+  Real short_ub;          // an upper bound above the file's value but short of the target
+  const char* units;      // "" for a ratio
+};
+
+const TargetCase kTargets[] = {
+    {"MethanolInTheBottoms", "water-butanol.toml", "BTMS", 1, "METHANOL", 3, 0.001, "MOLE-RR", "RR", 1.0, 10.0, 3.5, ""},
+    {"ButaneInTheNaphtha", "stabiliser-decanter.toml", "NAPHTHA", 2, "N-BUTANE", 3, 0.02, "MOLE-D", "D", 30.0, 40.0, 35.0,
+     " kmol/hr"},
+};
+
+toml::table target_table(const TargetCase& c, Real ub) {
+  auto table = toml::parse_file((kSource / "examples" / c.file).string());
+  auto* col = table["COLUMN"].as_table();
+  toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", c.value}, {"COMPS", toml::array{c.component}},
+                   {"STREAMS", toml::array{c.product}}};
+  toml::table vary{{"TYPE", c.vary}};
+  if (*c.units == '\0') {
+    vary.insert("LB", c.lb);
+    vary.insert("UB", ub);
+  } else {
+    vary.insert("LB", std::to_string(c.lb) + c.units);
+    vary.insert("UB", std::to_string(ub) + c.units);
+  }
+  col->insert_or_assign("SPEC", toml::array{spec});
+  col->insert_or_assign("VARY", toml::array{vary});
+  return table;
+}
+
+// The mole fraction of component i in product k (file order).
+Real product_fraction(const kdx::test::HostRun& r, size_t k, Int i) {
+  const auto s = kdx::test::read_stream(r.b.outlets[k], r.b.ncomp);
+  return s.comp[size_t(i - 1)] / s.total;
+}
+
+class ThreePhaseTarget : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(ThreePhaseTarget, TheMovedSpecificationIsTheRootOfTheTarget) {
+  const TargetCase& c = GetParam();
+  kdx::test::HostRun r;
+  kdx::test::run_column(target_table(c, c.ub), r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  EXPECT_NEAR(product_fraction(r, c.outlet, c.index) / c.value, 1.0, 1e-5);
+  // The value found, in the units of the bounds, strictly inside them.
+  const Real found = r.b.realv[size_t(r.I(2241) - 1)] * (*c.units == '\0' ? 1.0 : 3600.0);
+  EXPECT_GT(found, c.lb + 0.01);
+  EXPECT_LT(found, c.ub - 0.01);
+  // A plain column at that value.
+  auto plain = toml::parse_file((kSource / "examples" / c.file).string());
+  auto* specs = plain["COLUMN"]["COL-SPECS"].as_table();
+  if (*c.units == '\0')
+    specs->insert_or_assign(c.key, found);
+  else {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12g%s", found, c.units);
+    specs->insert_or_assign(c.key, std::string(text));
+  }
+  kdx::test::HostRun p;
+  kdx::test::run_column(plain, p, 1e-7);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  EXPECT_NEAR(product_fraction(p, c.outlet, c.index) / c.value, 1.0, 1e-4);
+}
+
+// With a bound short of the target the variable ends on it and the run says so: a manipulated
+// variable at its bound, not a met target.
+TEST_P(ThreePhaseTarget, ABoundShortOfTheTargetEndsTheRunThere) {
+  const TargetCase& c = GetParam();
+  kdx::test::HostRun r;
+  const Real ub = c.short_ub;
+  kdx::test::run_column(target_table(c, ub), r, 1e-7);
+  EXPECT_EQ(r.status, -9) << r.messages;
+  EXPECT_NE(r.messages.find("DESIGN SPEC IS NOT SATIFIED BECAUSE ONE OR MORE MANIPULATED"), std::string::npos)
+      << r.messages;
+  const Real found = r.b.realv[size_t(r.I(2241) - 1)] * (*c.units == '\0' ? 1.0 : 3600.0);
+  EXPECT_NEAR(found, ub, 1e-6 * ub);
+  EXPECT_GT(std::abs(product_fraction(r, c.outlet, c.index) / c.value - 1.0), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ThreePhaseTarget, ::testing::ValuesIn(kTargets),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
