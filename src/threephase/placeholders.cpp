@@ -20,10 +20,5 @@ void UDL3ZN(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, 
             Word*, Word*, Word*) {
   UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL3ZN", "THREE-PHASE EQUATION-ORIENTED PASS");
 }
-void RD3SNP(Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*,
-            Int*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*,
-            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*,
-            Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Int&,
-            Int&, Int&, Int&, Int&, Int&, Int*, Int*) {}
 
 }  // namespace kdx

@@ -1,0 +1,450 @@
+// RD3SNP: the specification state of the three-phase Newton system. Prepares it from the input
+// (which column specifications have rows, which duties and side-draw flows are fixed or free,
+// which liquids an item must keep), applies the design specifications and manipulated variables
+// solved with the column, and takes and restores a snapshot around the energy-balance sub-solve.
+// Inputs: the column arrays named in threephase.h; prepare, reset and snapshot flags. Outputs:
+// the flag arrays, KDXR_RDREA9, the specification values, KDXR_RDSSAV, KDXR_RDQTSR and the
+// snapshot area. No status, no message. Kept state: the snapshot (the caller's scratch area when
+// it hands one, else this file's own) and the pumparound record manipulated variables last
+// addressed.
+#include <algorithm>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/threephase/threephase.h"
+
+namespace kdx {
+namespace {
+
+// The snapshot when the caller hands no area of its own for it: pumparound flow flags, then five
+// per-item flag arrays.
+std::vector<Int> own_area;
+// The pumparound record that manipulated variables of the pumparound kinds address (0: none yet).
+Int current_pa = 0;
+
+struct Counts {
+  Int n, nstg, m, npa, p, w3, w4, nf, nds, nvary, ncomp, nout, ndec;
+};
+
+IVec iv(Int* p, Int n) { return (p && n > 0) ? IVec(p, n) : IVec(); }
+RVec rv(Real* p, Int n) { return (p && n > 0) ? RVec(p, n) : RVec(); }
+bool has(const IVec& v, Int j) { return j >= 1 && j <= v.size(); }
+bool has(const RVec& v, Int j) { return j >= 1 && j <= v.size(); }
+
+struct Snp {
+  Counts c;
+  Real miss;
+  bool three;
+  IVec duty, f1, f2, fl, fv;      // duty and draw-flow flags per item
+  IVec req1, req2;                // required marks
+  IVec parec, padraw, patype;
+  RVec pareal;
+  IVec s[6];                      // snapshot parts
+
+  bool given(Real v) const { return v < miss; }
+  bool pos_given(Real v) const { return v > 0.0 && v < miss; }
+  Int& pa_int(Int k, Int w) { return parec(c.w4 * (k - 1) + w); }
+  bool pa_real(Int k, Int w) const { return has(pareal, c.w3 * (k - 1) + w); }
+  Real& pa_value(Int k, Int w) { return pareal(c.w3 * (k - 1) + w); }
+  bool pa_has(Int k, Int w) const { return k >= 1 && has(parec, c.w4 * (k - 1) + w); }
+  // The liquid-draw item of stage s (a stage beyond the map keeps its number).
+  Int liquid_item(const IVec& map, Int s) const { return (s >= 1 && s <= c.nstg && has(map, s)) ? map(s) : s; }
+  void mark(Int item, Int pc) {
+    if (pc == 2 && has(req1, item)) req1(item) = -1;
+    if (pc == 3 && has(req2, item)) req2(item) = -1;
+  }
+};
+
+Real& rdv_spec_mole(int k) {
+  static const int mole[7] = {0, 6, 7, 2, 4, 3, 5};
+  return KDXR_RDRMOL.r(mole[k]);
+}
+Real& rdv_spec_basis(int k, int second) {
+  static const int mass[7] = {0, 1, 3, 11, 5, 13, 7};
+  return KDXR_RDRBAS.r(mass[k] + second);
+}
+
+// The saved specification words: KDXR_RDREA9 words 1-6, 28, 29, 18 against KDXR_RDSSAV 1-6, 10-12.
+void save_specs() {
+  for (int w = 1; w <= 6; ++w) KDXR_RDSSAV.i(w) = KDXR_RDREA9.i(w);
+  KDXR_RDSSAV.i(10) = KDXR_RDREA9.i(28), KDXR_RDSSAV.i(11) = KDXR_RDREA9.i(29), KDXR_RDSSAV.i(12) = KDXR_RDREA9.i(18);
+}
+void restore_specs() {
+  for (int w = 1; w <= 6; ++w) KDXR_RDREA9.i(w) = KDXR_RDSSAV.i(w);
+  KDXR_RDREA9.i(28) = KDXR_RDSSAV.i(10), KDXR_RDREA9.i(29) = KDXR_RDSSAV.i(11), KDXR_RDREA9.i(18) = KDXR_RDSSAV.i(12);
+}
+void clear_specs() {
+  for (int w : {1, 2, 3, 4, 5, 6, 28, 29, 18}) KDXR_RDREA9.i(w) = 0;
+}
+
+}  // namespace
+
+void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, Real* work46, Int* work47,
+            Real* work49, Real* work50, Int* feed_stages, Int* feed_stages2, Real* q, Real* work27, Real* work29,
+            Real* ibas7, Real* ibas8, Int* i1, Real* r2, Int* i55, Int* i5, Int* work66, Int* work68, Int* work69,
+            Int* work70, Int* i19, Int* i29, Int* work61, Int* i30, Int* i31, Int* work62, Int* i48, Int* i56,
+            Int* i57, Int* i49, Int* i50, Int* reac32, Int* i52, Int* i53, Int* i86, Int* i54, Int* i59, Int* i60,
+            Int* i87, Int* i61, Int* reac31, Int* i51, Int* i58, Int* wudl1, Int* work21, Real* wudl75, Int* idx,
+            Int* wudl63, Int* i88, Int* i89, Int* i35, Int* i47, Int* i90, Real* work75, Int* work79, Int* work80,
+            Int* scratch1, Int* scratch2, Int* scratch3, Int* scratch4, Int* scratch5, Int* scratch6, Int& a67,
+            Int& a68, Int& a69, Int& prepare, Int& reset, Int& snapshot, Int* i108, Int* i109) {
+  (void)work70;  // the property table: read by the property specifications only
+  KDXR_RDREA3.i(1) = 0, KDXR_RDREA3.i(2) = 0;
+  Snp z;
+  Counts& c = z.c;
+  c.n = TPSR_RD3X1.i(rd3x1::NENTRY), c.nstg = TPSR_RD3X1.i(rd3x1::NSTG), c.m = TPSR_RD3X1.i(rd3x1::NSTGD);
+  c.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
+  c.npa = TPSR_RDR3X1.i(rdr3x1::NPA), c.p = TPSR_RDR3X1.i(8), c.w3 = TPSR_RDR3X1.i(3), c.w4 = TPSR_RDR3X1.i(4);
+  c.nf = TPSR_RDR3X1.i(1), c.nout = TPSR_RDR3X1.i(9);
+  c.nds = KDXR_KDXC32.i(7), c.nvary = KDXR_KDXC32.i(6), c.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  for (Int* v : {&c.n, &c.nstg, &c.m, &c.ndec, &c.npa, &c.p, &c.w3, &c.w4, &c.nf, &c.nout, &c.nds, &c.nvary, &c.ncomp})
+    *v = std::max<Int>(*v, 0);
+  const Int n = c.n, nstg = c.nstg;
+  z.miss = DMS_RGLOB.r(dmsw::RMISS);
+  z.three = PXDN_RDR3X4.on(1);
+  const bool reboiler = PXDN_RDR3X4.on(4);
+  const Int nrec = std::max(c.npa, c.p + (reboiler ? 1 : 0));
+  z.duty = iv(i48, n), z.f1 = iv(i56, n), z.f2 = iv(i57, n), z.fl = iv(i49, n), z.fv = iv(i50, n);
+  z.req1 = iv(i88, n), z.req2 = iv(i89, n);
+  z.parec = iv(i90, nrec * c.w4), z.padraw = iv(i35, c.npa), z.patype = iv(i47, c.npa);
+  z.pareal = rv(work75, nrec * c.w3);
+  // The snapshot area: the caller's six parts, or this file's own.
+  Int* parts[6] = {scratch1, scratch2, scratch3, scratch4, scratch5, scratch6};
+  const Int len[6] = {c.npa, n, n, n, n, n};
+  const bool theirs = std::all_of(parts, parts + 6, [](Int* p) { return p != nullptr; });
+  if (!theirs) {
+    own_area.resize(size_t(c.npa + 5 * n + 1), 0);
+    Int off = 0;
+    for (int k = 0; k < 6; ++k) parts[k] = own_area.data() + off, off += len[k];
+  }
+  for (int k = 0; k < 6; ++k) z.s[k] = iv(parts[k], len[k]);
+  IVec* flags[5] = {&z.duty, &z.f1, &z.f2, &z.fl, &z.fv};
+  const auto copy_flags = [&](bool save) {
+    for (int k = 0; k < 5; ++k) {
+      if ((k == 1 || k == 2) && !z.three) continue;
+      IVec& f = *flags[k];
+      for (Int j = 1; j <= n && j <= f.size() && j <= z.s[k + 1].size(); ++j) (save ? z.s[k + 1](j) : f(j)) = save ? f(j) : z.s[k + 1](j);
+    }
+    for (Int k = 1; k <= c.npa; ++k)
+      if (z.pa_has(k, 3) && has(z.s[0], k)) (save ? z.s[0](k) : z.pa_int(k, 3)) = save ? z.pa_int(k, 3) : z.s[0](k);
+  };
+  const Int rb = c.p + 1;  // the reboiler's pumparound record
+  const bool rb_duty = reboiler && z.pa_real(rb, 2);
+
+  // Step H: design specifications and manipulated variables solved with the column.
+  const auto step_h = [&] {
+    const IVec types = iv(i1, c.nds), act = iv(i109, c.nds), newton = iv(i55, c.nds), stage = iv(work66, c.nds);
+    const IVec pcode = iv(i5, c.nds), map = iv(wudl63, nstg);
+    const RVec target = rv(r2, c.nds);
+    RVec duty = rv(q, n);
+    for (Int k = 1; k <= c.nds && k <= types.size() && k <= act.size(); ++k) {
+      const Int t = types(k);
+      if (act(k) != 1 || t < 1 || t > 47) continue;
+      if (has(newton, k)) newton(k) = 1;
+      const Real v = has(target, k) ? target(k) : z.miss;
+      // Column specifications by keyword: the group, its basis and its value word.
+      static const int group[7] = {0, 1, 2, 4, 6, 3, 5};  // D, B, L1, VN, RR, BR
+      static const int basis_word[7] = {0, 1, 2, 3, 4, 10, 11};
+      static const int mole_word[7] = {0, 6, 7, 4, 5, 2, 3};
+      static const int mass_word[7] = {0, 1, 3, 5, 7, 11, 13};
+      Int g = 0, b = 0;
+      if (t >= 9 && t <= 14) g = t - 8, b = 0;
+      else if (t >= 30 && t <= 47) g = (t - 30) % 6 + 1, b = (t - 30) / 6;
+      if (g > 0) {
+        KDXR_RDREA9.i(group[g]) = 1;
+        KDXR_RDIBAS.i(basis_word[g]) = b;
+        (b == 0 ? KDXR_RDRMOL.r(mole_word[g]) : KDXR_RDRBAS.r(mass_word[g] + b - 1)) = v;
+        continue;
+      }
+      if (t == 15) {
+        KDXR_RDRMOL.r(8) = v;
+        if (has(duty, 1)) duty(1) = v;
+        if (has(z.duty, 1)) z.duty(1) = 1;
+      } else if (t == 16) {
+        KDXR_RDRMOL.r(9) = v;
+        const Int item = reboiler ? c.m + rb : nstg;
+        if (has(z.duty, item)) z.duty(item) = 1;
+        if (has(duty, item)) duty(item) = v;
+        if (rb_duty) z.pa_value(rb, 2) = v;
+      } else if (t == 17) {
+        KDXR_RDREA9.i(18) = 1;
+        KDXR_RDRMOL.r(10) = v;
+      } else if (t != 5) {
+        // Fractions, recoveries, flows, ratios and properties: the liquids they read must stay.
+        const Int s = has(stage, k) ? stage(k) : DMS_GLOBAL.i(dmsw::IMISS);
+        if (s != DMS_GLOBAL.i(dmsw::IMISS) && has(pcode, k)) z.mark(z.liquid_item(map, s), pcode(k));
+        const auto streams = [&](Int* table, Int stride, Int first) {
+          if (!table || c.nds < 1) return;
+          const Int cnt = table[k - 1];
+          if (cnt < 1 || cnt > 1000) return;
+          const IVec tb = iv(table, c.nds * (stride * cnt + first + 1));
+          for (Int e = 1; e <= cnt; ++e) {
+            const Int at = (stride * e + first - 1) * c.nds + k, pat = at + c.nds;
+            if (has(tb, pat)) z.mark(z.liquid_item(map, tb(at)), tb(pat));
+          }
+        };
+        const bool fraction = t == 1 || t == 18 || t == 19 || t == 26, ratio = t == 4 || t == 24 || t == 25 || t == 29;
+        if (!fraction && !ratio) streams(work68, 2, 1);
+        if (fraction && s == DMS_GLOBAL.i(dmsw::IMISS) && work68) {
+          const IVec tb = iv(work68, 2 * c.nds);
+          z.mark(z.liquid_item(map, tb(k)), tb(c.nds + k));
+        }
+        if ((ratio || (t >= 6 && t <= 8)) && work69) {
+          const IVec tb = iv(work69, 2 * c.nds), pc2 = iv(i19, c.nds);
+          const Int form = tb(c.nds + k);
+          if (form == 2 || t >= 6) streams(work69, 3, 1);
+          else if (form != 3 && has(pc2, k)) z.mark(z.liquid_item(map, tb(k)), pc2(k));
+        }
+      }
+    }
+    const IVec mtype = iv(i29, c.nvary), mact = iv(i108, c.nvary), mitem = iv(work61, c.nvary), first = iv(i30, c.nvary);
+    IVec fcount = iv(reac31, n), fflag = iv(reac32, c.nf);
+    const IVec fs = iv(feed_stages, c.nf), fs2 = iv(feed_stages2, c.nf);
+    for (Int v = 1; v <= c.nvary && v <= mtype.size() && v <= mact.size(); ++v) {
+      const Int t = mtype(v), i = has(mitem, v) ? mitem(v) : 0;
+      if (mact(v) != 1 || t < 1 || t > 67) continue;
+      const auto set = [&](IVec f, Int j, Int value) { if (has(f, j)) f(j) = value; };
+      const auto in = [&](std::initializer_list<Int> l) { return std::find(l.begin(), l.end(), t) != l.end(); };
+      const bool vap63 = t == 63 && has(first, v) && (first(v) == 1 || first(v) == 5);
+      if (in({1, 41, 43, 45}) || (t == 63 && !vap63)) set(z.fl, i, -3);
+      else if (in({2, 42, 44, 46}) || vap63) set(z.fv, i, -3);
+      else if (in({3, 4})) set(z.duty, i, -3);
+      else if (in({5, 20, 27, 34})) KDXR_RDREA9.i(7) = -1, KDXR_RDREA6.i(3) = 2;
+      else if (in({6, 21, 28, 35})) KDXR_RDREA9.i(3) = -2;
+      else if (in({7, 22, 29, 36})) KDXR_RDREA9.i(5) = -2;
+      else if (in({8, 23, 30, 37})) KDXR_RDREA9.i(4) = -2;
+      else if (in({9, 24, 31, 38})) KDXR_RDREA9.i(6) = -2;
+      else if (in({10, 15, 25, 32, 39, 64, 65})) KDXR_RDREA9.i(1) = -2;
+      else if (in({11, 16, 26, 33, 40, 66, 67})) KDXR_RDREA9.i(2) = -2;
+      else if (t == 12) set(z.duty, 1, -2);
+      else if (t == 13) set(z.duty, reboiler ? c.m + rb : nstg, -2);
+      else if (t == 14) KDXR_RDREA9.i(18) = -1;
+      else if (t == 17) {
+        set(fflag, i, -1);
+        const Int st = has(fs, i) ? (fs(i) != 0 ? fs(i) : (has(fs2, i) ? fs2(i) : 0)) : 0;
+        if (has(fcount, st)) fcount(st) += 1;
+        a67 = -1;
+      } else if (t == 18 || t == 19) {
+        const IVec map = iv(wudl63, nstg);
+        const Int j = z.liquid_item(map, i);
+        const IVec st = iv(t == 18 ? work39 : work43, n + 1);
+        RVec spec = rv(t == 18 ? work42 : work46, st.size() ? st(n + 1) - 1 : 0);
+        for (Int e = (j >= 1 && j <= n) ? st(j) : 1; j >= 1 && j <= n && e < st(j + 1); ++e)
+          if (has(spec, e)) spec(e) = -z.miss;
+      } else if (in({47, 48, 49, 50, 51, 52})) {
+        current_pa = rb;
+        const Int w = t == 47 ? 5 : t == 48 ? 6 : t == 49 ? 4 : 3;
+        if (z.pa_has(rb, w)) z.pa_int(rb, w) = -2;
+      } else if (in({56, 57, 58})) {
+        if (z.pa_has(i, 3)) z.pa_int(i, 3) = -2;
+      } else if (t == 59) {
+        set(z.duty, c.m + i, -2);
+      } else if (in({60, 61, 62})) {
+        // Only a record a pumparound variable addressed before, and only inside the records.
+        const Int w = t == 60 ? 5 : t == 61 ? 6 : 4;
+        if (current_pa >= 1 && current_pa <= nrec && z.pa_has(current_pa, w)) z.pa_int(current_pa, w) = -2;
+      } else if (in({53, 54, 55})) {
+        const IVec comps = iv(work62, c.ncomp * c.nvary), list = iv(idx, c.ncomp);
+        const IVec last = iv(i31, c.nvary);
+        const Int from = has(first, v) ? first(v) : 0, to = has(last, v) ? last(v) : from;
+        const auto global = [&](Int pos) { return has(list, pos) ? list(pos) : 0; };
+        const auto write = [&](Int* flag, Int* owner, Int* comp, Int* cnt) {
+          IVec fl = iv(flag, n * c.ncomp), ow = iv(owner, n * c.ncomp), co = iv(comp, n * c.ncomp), ct = iv(cnt, n);
+          for (Int s = from; s <= to && s >= 1 && s <= n; ++s) {
+            const Int base = (s - 1) * c.ncomp, np = i == 0 ? c.ncomp : i;
+            for (Int pq = 1; pq <= np && pq <= c.ncomp; ++pq) {
+              const Int at = (v - 1) * c.ncomp;
+              const Int gcomp = i == 0 ? pq : (has(comps, at + pq) ? global(comps(at + pq)) : 0);
+              const Int firstc = i == 0 ? global(1) : (has(comps, at + 1) ? global(comps(at + 1)) : 0);
+              if (has(ow, base + pq)) ow(base + pq) = from;
+              if (has(co, base + pq)) co(base + pq) = firstc;
+              if (gcomp >= 1 && has(fl, base + gcomp)) fl(base + gcomp) = -1;
+            }
+          }
+          if (has(ct, from)) ct(from) += 1;
+        };
+        if (t == 53 || t == 54) write(i52, i53, i54, i51);
+        if (t == 55 || (t == 53 && z.three)) write(i59, i60, i61, i58);
+        a68 = -1;
+      }
+    }
+  };
+
+  // A fresh calculation: no pumparound record addressed yet.
+  if ((prepare & 1) && (reset & 1)) current_pa = 0;
+  if (!(prepare & 1)) {
+    if (snapshot & 1) {
+      restore_specs();
+      if (rb_duty) z.pa_value(rb, 2) = KDXR_RDQTSR.r(1);
+      copy_flags(false);
+      return;
+    }
+    if (a69 & 1) step_h();
+    return;
+  }
+  if (snapshot & 1) {
+    save_specs();
+    if (rb_duty) KDXR_RDQTSR.r(1) = z.pa_value(rb, 2);
+    copy_flags(true);
+    for (Int j = 1; j <= z.duty.size(); ++j) z.duty(j) = 0;
+  }
+  if ((snapshot & 1) || (reset & 1)) clear_specs();
+  const IVec map = iv(wudl63, nstg);
+  if (snapshot & 1) {
+    const IVec ostage = iv(work79, c.nout), ocode = iv(work80, c.nout);
+    for (Int o = 1; o <= c.nout && o <= ostage.size() && o <= ocode.size(); ++o) {
+      const Int pc = ocode(o) >= 10 ? ocode(o) - 10 : ocode(o);
+      Int s = ostage(o);
+      if (pc != 1 && s <= nstg) s = z.liquid_item(map, s);
+      z.mark(s, pc);
+    }
+    if (!z.three && UU_KDXC12.on(1) && KDXR_RDREA6.i(3) != 1) z.mark(1, 2), z.mark(1, 3);
+  } else {
+    for (int w : {7, 8, 9, 10, 11, 12, 13, 15, 16, 17}) KDXR_RDREA9.i(w) = 0;
+    const bool elec2 = KDXR_RDELEC.on(1) && z.three && !UU_KDXC12.on(1);
+    IVec fcount = iv(reac31, n), c1 = iv(i51, n), c2 = iv(i58, n);
+    for (Int j = 1; j <= n; ++j) {
+      if (has(z.req1, j)) z.req1(j) = 0;
+      if (has(z.req2, j)) z.req2(j) = elec2 ? -1 : 0;
+      for (IVec* f : {&z.fl, &z.fv, &z.duty, &fcount, &c1, &c2})
+        if (has(*f, j)) (*f)(j) = 0;
+      if (has(z.f1, j)) z.f1(j) = -2;
+      if (has(z.f2, j)) z.f2(j) = -2;
+    }
+    for (Int* a : {i52, i53, i86, i54}) {
+      IVec v = iv(a, n * c.ncomp);
+      for (Int k = 1; k <= v.size(); ++k) v(k) = 0;
+    }
+    if (z.three)
+      for (Int* a : {i59, i60, i87, i61}) {
+        IVec v = iv(a, n * c.ncomp);
+        for (Int k = 1; k <= v.size(); ++k) v(k) = 0;
+      }
+    if (has(z.fv, 1)) z.fv(1) = -2;
+    const Int sb = KDXR_RDR3X6.i(3);
+    if (has(z.fl, sb)) z.fl(sb) = -2;
+    if (sb != nstg)
+      for (Real* a : {ibas7, work27, work29}) {
+        RVec f = rv(a, n);
+        if (has(f, nstg) && has(f, sb) && z.pos_given(f(nstg)) && !z.pos_given(f(sb))) std::swap(f(nstg), f(sb));
+      }
+    IVec fflag = iv(reac32, c.nf), newton = iv(i55, c.nds);
+    for (Int k = 1; k <= fflag.size(); ++k) fflag(k) = 0;
+    for (Int k = 1; k <= newton.size(); ++k) newton(k) = 0;
+    a67 = 0, a68 = 0;
+    if (KDXR_RDREA1.on(2)) {
+      const struct { Int* st; Real* fr; Real* sp; } lists[3] = {{work39, work41, work42}, {work43, work45, work46},
+                                                                {work47, work49, work50}};
+      for (const auto& l : lists) {
+        const IVec st = iv(l.st, n + 1);
+        const Int ne = st.size() ? st(n + 1) - 1 : 0;
+        RVec fr = rv(l.fr, ne), sp = rv(l.sp, ne);
+        for (Int e = 1; e <= ne && e <= fr.size() && e <= sp.size(); ++e)
+          if (sp(e) < 0.0) sp(e) = fr(e);
+      }
+    }
+  }
+  RVec duty = rv(q, n);
+  if ((snapshot & 1) || (reset & 1)) {
+    for (int k = 1; k <= 6; ++k) {
+      const bool g = z.given(rdv_spec_mole(k)) || z.given(rdv_spec_basis(k, 0)) || z.given(rdv_spec_basis(k, 1));
+      if (g) KDXR_RDREA9.i(k) = 1;
+    }
+    if (z.given(KDXR_RDRMOL.r(8)) && has(z.duty, 1)) z.duty(1) = 1;
+    if (reboiler) {
+      const Int item = c.m + rb;
+      if (KDXR_KDXRC8.on(11) && has(duty, nstg) && has(duty, item)) {
+        duty(item) = duty(nstg), duty(nstg) = 0.0;
+        if (has(z.duty, item)) z.duty(item) = 0;
+      }
+      if (has(z.duty, nstg)) z.duty(nstg) = 1;
+      if (!(snapshot & 1) && rb_duty) KDXR_RDQTSR.r(1) = z.pa_value(rb, 2);
+    } else if (z.given(KDXR_RDRMOL.r(9)) && has(z.duty, nstg)) {
+      z.duty(nstg) = 1;
+    }
+    if (z.given(KDXR_RDRMOL.r(10))) KDXR_RDREA9.i(18) = 1;
+    if (!(snapshot & 1)) {
+      save_specs();
+      KDXR_RDSSAV.i(8) = has(z.duty, 1) ? z.duty(1) : 0, KDXR_RDSSAV.i(9) = has(z.duty, nstg) ? z.duty(nstg) : 0;
+    }
+  } else {
+    restore_specs();
+    if (has(z.duty, 1)) z.duty(1) = KDXR_RDSSAV.i(8);
+    if (has(z.duty, nstg)) z.duty(nstg) = KDXR_RDSSAV.i(9);
+    if (rb_duty) z.pa_value(rb, 2) = KDXR_RDQTSR.r(1);
+  }
+  if (!(snapshot & 1)) {
+    // Step F: the vapour-distillate mode.
+    if (KDXR_RDREA8.on(15)) {
+      KDXR_RDREA9.i(7) = -1, KDXR_RDREA6.i(3) = 2;
+    } else if (z.given(KDXR_RDRMOL.r(10))) {
+      KDXR_RDREA6.i(3) = 2, KDXR_RDREA9.i(18) = 1, KDXR_RDREA9.i(7) = -1;
+    } else {
+      const Real floor = DMS_RGLOB.r(2), v[3] = {KDXR_RDRMOL.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10)};
+      bool zero = false, one = false;
+      for (Real x : v) zero = zero || !(floor < x), one = one || (x >= 1.0 && z.given(x));
+      KDXR_RDREA6.i(3) = zero ? 0 : one ? 1 : 2;
+    }
+  }
+  // Step E: the intermediate stages keep their duties.
+  if (nstg > 2)
+    for (Int j = 2; j <= UU_KDXRC1.i(15) && j <= z.duty.size(); ++j) z.duty(j) = 1;
+  for (Int k = 1; k <= c.npa; ++k) {
+    if (z.pa_has(k, 3) && z.pa_int(k, 3) < 0) z.pa_int(k, 3) = 1;
+    if (!(snapshot & 1) && has(z.padraw, k) && has(z.patype, k)) z.mark(z.padraw(k), z.patype(k));
+    if (z.pa_real(k, 2) && z.given(z.pa_value(k, 2)) && has(z.duty, c.m + k)) z.duty(c.m + k) = 1;
+  }
+  if (snapshot & 1) {
+    for (IVec* f : {&z.fl, &z.fv, &z.f1, &z.f2}) {
+      if ((f == &z.f1 || f == &z.f2) && !z.three) continue;
+      for (Int j = 1; j <= f->size(); ++j)
+        if ((*f)(j) == -3) (*f)(j) = 1;
+    }
+    return;
+  }
+  // Side draws fixed by a given flow; free when a draw fraction is given instead.
+  const RVec sdv = rv(ibas8, n), sdl = rv(ibas7, n), sd1 = rv(work27, n), sd2 = rv(work29, n);
+  const IVec st1 = iv(work39, n + 1), st2 = iv(work43, n + 1), stv = iv(work47, n + 1);
+  const auto entries = [](const IVec& st, Int nn) { return st.size() ? st(nn + 1) - 1 : 0; };
+  const RVec sp1 = rv(work42, entries(st1, n)), sp2 = rv(work46, entries(st2, n)), spv = rv(work50, entries(stv, n));
+  for (Int j = 1; j <= n; ++j) {
+    if (has(sdv, j) && z.pos_given(sdv(j)) && has(z.fv, j)) z.fv(j) = 1;
+    if (has(sdl, j) && z.pos_given(sdl(j)) && has(z.fl, j)) z.fl(j) = 1;
+    if (stv.size() && stv(j) <= spv.size() && has(spv, stv(j)) && z.given(spv(stv(j))) && has(z.fv, j)) z.fv(j) = -2;
+    if (z.three) {
+      if (has(sd1, j) && z.pos_given(sd1(j))) {
+        if (has(z.f1, j)) z.f1(j) = 1;
+        if (has(z.fl, j) && z.fl(j) == 0) z.fl(j) = -2;
+        z.mark(j, 2);
+      }
+      if (has(sd2, j) && z.pos_given(sd2(j))) {
+        if (has(z.f2, j)) z.f2(j) = 1;
+        if (has(z.fl, j) && z.fl(j) == 0) z.fl(j) = -2;
+        z.mark(j, 3);
+      }
+    }
+    if (st1.size() && has(sp1, st1(j)) && z.given(sp1(st1(j))) && has(z.fl, j) && z.fl(j) == 0) z.fl(j) = -2;
+    if (z.three && st2.size() && has(sp2, st2(j)) && z.given(sp2(st2(j))) && has(z.fl, j) && z.fl(j) == 0) z.fl(j) = -2;
+  }
+  // Decanters: both liquids stay on the decanter; a decanter at a non-positive temperature
+  // difference below its stage keeps both on the stage too.
+  if (c.ndec > 0) {
+    const IVec nodec = iv(wudl1, nstg), mode = iv(work21, c.ndec);
+    const RVec value = rv(wudl75, c.ndec);
+    Int d = 0;
+    for (Int s = 1; s <= nstg && d < c.ndec; ++s) {
+      if (has(nodec, s) && (nodec(s) & 1)) continue;
+      ++d;
+      z.mark(nstg + d, 2), z.mark(nstg + d, 3);
+      if (has(mode, d) && mode(d) == 2 && has(value, d) && !(value(d) > 0.0)) z.mark(s, 2), z.mark(s, 3);
+    }
+  }
+  if (a69 & 1) step_h();
+}
+
+}  // namespace kdx
