@@ -198,6 +198,9 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   Real* flt = w30 ? w30 : flt_local.data();
   Real* zl = w29 ? w29 : zl_local.data();
   Real* zv = w4 ? w4 : zv_local.data();
+  // A column without a vapour-temperature profile of its own (the rate-based profiles are not
+  // laid out) has its vapour at the stage temperature.
+  if (tv == nullptr) tv = t;
   // Entry k of a side-return list; a list the block does not hold names no stage.
   auto ret = [&](int w, Int k) { return intv[w - 1] >= 1 ? intv[intv[w - 1] + k - 2] : Int(0); };
 

@@ -12,6 +12,7 @@
 #include "engine/host/block.h"
 #include "engine/host/command.h"
 #include "engine/host/input.h"
+#include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -126,3 +127,16 @@ TEST(RateBasedInput, CorrelationNamesBelongToTheSectionsKind) {
 }
 
 }  // namespace
+
+// The rigorous rate-based pass is not built yet: a column that asks for it must end with a failure
+// status that says so, and the run must not crash on the way (the sizing of its sections once read
+// a vapour-temperature profile that no rate-based set-up had laid out).
+TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_run.toml";
+  std::ofstream(p) << kClean;
+  auto table = toml::parse_file(p.string());
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_LT(r.status, 0);
+  EXPECT_NE(r.messages.find("NOT BUILT YET"), std::string::npos) << r.messages;
+}
