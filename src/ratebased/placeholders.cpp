@@ -7,9 +7,6 @@
 
 namespace kdx {
 
-void VTOFFL(Int&, Int*, Int&, Real*, Word*, Int*, Word*, Int*) {
-  if (VT_VTMODE.i(words::VTCALC) >= 2) not_built("VTOFFL", "RATE-BASED MODEL");
-}
 void VTLOCR(Int&, Word*, Word*, Int*, Int*, Int*, Real*, Int&) {}
 void VTPADJ(Int&, Int&, Int&, Int&, Int*, Real*, Int&, Real*, Int&, Int*, Int*) {}
 void VTDRIV(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
