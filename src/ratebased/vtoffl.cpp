@@ -78,7 +78,7 @@ void VTOFFL(Int& lintv, Int* intv_, Int& lrealv, Real* realv_, Word*, Int* wkoff
   for (const auto& p : kParReal) VT_VTGPAR.r(p[0]) = realv(p[1]);
   VT_VTGPAR.r(8) = 1.0;
   for (const auto& p : kParInt) VT_VTGPAR.i(p[0]) = intv(p[1]);
-  const auto given = [&](Int v) { return v < imiss; };
+  const auto given = [&](Int v) { return v != imiss; };
   VT_VTGPAR.i(24) = given(intv(1955)) ? intv(1955) : UU_KDXRC1.i(5);
   VT_VTGPAR.i(25) = given(intv(1956)) ? intv(1956) : UU_KDXRC1.i(5);
   VT_VTGPAR.i(28) = given(intv(1958)) ? intv(1958) : intv(934);
