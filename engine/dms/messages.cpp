@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/dms/docall.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/store.h"
@@ -78,6 +79,7 @@ void reset(Int capacity_words) {
 #undef KDX_RECORD
   reset_store(capacity_words);
   clear_blocks();
+  clear_user_routines();
   DMS_GLOBAL.i(dmsw::HISTORY) = kHistoryUnit;
   DMS_GLOBAL.i(dmsw::GLEVEL) = 4;  // global message level of the input checks
   DMS_GLOBAL.i(dmsw::IMISS) = kIntMissing;

@@ -65,6 +65,16 @@ constexpr int FAILED = 27;
 constexpr int TU_FLOOR = 28;
 }  // namespace kdx::corerr
 
+// VT_USRARG: words 1 to 4 the dynamic-link slots of the user routines by kind (mass transfer,
+// heat transfer, interfacial area, holdup); then per kind, in that order, four words from
+// word 5: the number of integer parameters, the position of the first in INTV, the number of
+// real parameters, the position of the first in REALV.
+namespace kdx::usrarg {
+constexpr int SLOT = 1;     // + kind (0 mass transfer, 1 heat transfer, 2 area, 3 holdup)
+constexpr int GROUP = 5;    // + 4 kind: the kind's four parameter words
+constexpr int NINT = 0, IPOS = 1, NREAL = 2, RPOS = 3;  // within a group
+}  // namespace kdx::usrarg
+
 // Records of the inside-out inner loop.
 namespace kdx::kdxrc4 {  // KDXR_KDXRC4: column specifications of the end balances
 constexpr int RDV = 1;  // vapour fraction of the distillate

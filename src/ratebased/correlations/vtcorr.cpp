@@ -26,6 +26,7 @@
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/correlations/guard.h"
 #include "src/ratebased/correlations/vtcorr.h"
+#include "src/ratebased/correlations/vtuser.h"
 #include "src/records/records.h"
 
 namespace kdx {
@@ -70,6 +71,13 @@ struct Args {
   Real props[9];    // viscl, viscv, voll, volv, sigma, cpl, cpv, condl, condv as passed
   Real* dprops[9];  // their first-order coefficients
   Int basisl, basisv, o69, o70, o71, o72, wantl, wantv;
+  // Handed to the user routines only: reference slots (leading dimension ld), option set,
+  // diagnostic level, work vector.
+  Real *uref = nullptr, *ustate = nullptr, *uderiv = nullptr;
+  Int ld = 0;
+  Int* optset = nullptr;
+  Int diag = 0;
+  Real* work = nullptr;
 };
 
 // Outputs of the dispatcher on S.
@@ -275,17 +283,113 @@ void call_hold(Block<Dual>& b, Args<Dual>& g) {
 }
 #undef KDX_D
 
-// ---- The algorithm --------------------------------------------------------------------------------
+// ---- Calls of the user routines ------------------------------------------------------------------
 
-// A code of 100 or more names a user routine; this build has none, so the quantity fails.
+// The user routines have no twins here: the twin's stage fails.
 template <class S>
-bool builtin(Int code, const char* what, S& out) {
-  if (code < 100) return true;
-  corr::fail("VTCORR", std::string("USER ") + what + " CORRELATION " + fmt::I(code, 0) +
-                           " HAS NO ROUTINE IN THIS BUILD; NO TRANSFER QUANTITY.");
+bool no_user_twin(Int code, const char* what, S& out) {
+  corr::fail("G_VTCORR", std::string("USER ") + what + " CORRELATION " + fmt::I(code, 0) +
+                             " HAS NO DERIVATIVE FORM; THE ANALYTIC JACOBIAN CANNOT USE IT.");
   out = S(kNaN);
   return false;
 }
+
+// The user arguments common to the area and mass-transfer lists: 1 to 20.
+struct UserHead {
+  void* p[20];
+};
+UserHead user_head(Block<Real>& b, Args<Real>& g) {
+  return {{&g.kstg, &g.nc, g.idx, g.optset, &g.diag,  g.x,   &b.L,     g.y,      &b.V,  &g.p,
+           &g.tl,   &g.tv, &b.ML, &b.MV,    &b.viscl, &b.cl, &b.sigma, &b.viscv, &b.cv, &b.a}};
+}
+// Cross-section to hole pitch: area positions 23 to 48, mass transfer 25 to 50.
+void user_geometry(Block<Real>& b, void** at) {
+  void* v[26] = {&b.acol,  &b.diam,  &b.hseg,   &b.dnom,   &b.pkarea, &b.sigc,  &b.x3, b.pkdata, &b.eps,
+                 &b.imiss, &b.ptype, &b.pcode4, &b.pcode3, &b.pcode2, &b.hweir, &b.g5, &b.aact,  &b.g6,
+                 &b.npass, &b.wlen,  &b.g4,     &b.g1,     &b.fhole,  &b.g2,    &b.g3, &b.pitch};
+  for (int i = 0; i < 26; ++i) at[i] = v[i];
+}
+Real* slot(Real* base, Int ld, int k) { return base + (k - 1) * ld; }
+
+bool call_user_area(Block<Real>& b, Args<Real>& g) {
+  void* u[48];
+  const UserHead h = user_head(b, g);
+  for (int i = 0; i < 20; ++i) u[i] = h.p[i];
+  u[20] = &b.kind, u[21] = &b.ia;
+  user_geometry(b, u + 22);
+  VTUARE(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref[0], slot(g.ustate, g.ld, 1), slot(g.uderiv, g.ld, 1), g.flag,
+         g.work);
+  return true;
+}
+bool call_user_mtc(Block<Real>& b, Args<Real>& g, bool vapour, Real& k, Real& n) {
+  void* u[51];
+  const UserHead h = user_head(b, g);
+  for (int i = 0; i < 20; ++i) u[i] = h.p[i];
+  Int phase = vapour ? 1 : 0;
+  u[20] = &k, u[21] = &n, u[22] = &b.kind, u[23] = &b.mt;
+  user_geometry(b, u + 24);
+  u[50] = &phase;
+  const int c = vapour ? 4 : 2;
+  VTUMTC(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref[c - 1], slot(g.ustate, g.ld, c), slot(g.uderiv, g.ld, c), g.flag,
+         g.work);
+  return true;
+}
+bool call_user_htc(Block<Real>& b, Args<Real>& g, bool vapour, Real& f, Real& ek, Real& ed) {
+  Int phase = vapour ? 1 : 0;
+  void* u[30] = {&g.kstg,
+                 &g.nc,
+                 g.idx,
+                 g.optset,
+                 &g.diag,
+                 g.x,
+                 &b.L,
+                 g.y,
+                 &b.V,
+                 &g.p,
+                 &g.tl,
+                 &g.tv,
+                 vapour ? &b.MV : &b.ML,
+                 vapour ? &b.viscv : &b.viscl,
+                 vapour ? &b.cv : &b.cl,
+                 vapour ? &b.cpv : &b.cpl,
+                 vapour ? &b.condv : &b.condl,
+                 &f,
+                 &ek,
+                 &ed,
+                 &b.kind,
+                 &b.ht,
+                 &b.diam,
+                 &b.imiss,
+                 &b.ptype,
+                 &b.pcode4,
+                 &b.pcode3,
+                 &b.pcode2,
+                 &b.g2,
+                 &phase};
+  const int c = vapour ? 5 : 3;
+  VTUHTC(u, g.intv, g.realv, g.nprop, g.uref[c - 1], slot(g.ustate, g.ld, c), slot(g.uderiv, g.ld, c), g.flag, g.work);
+  return true;
+}
+bool call_user_hold(Block<Real>& b, Args<Real>& g) {
+  void* u[43] = {&g.kstg,  &b.L,      &b.V,      &b.ML,     &b.MV,    &b.viscl, &b.cl,   &b.sigma, &b.viscv,
+                 &b.cv,    &b.h1,     &b.h2,     &b.h3,     &b.kind,  &b.hc,    &b.acol, &b.diam,  &b.hseg,
+                 &b.dnom,  &b.pkarea, &b.sigc,   &b.x3,     b.pkdata, &b.eps,   &b.pl,   &b.pv,    &b.imiss,
+                 &b.ptype, &b.pcode4, &b.pcode3, &b.pcode2, &b.hweir, &b.g5,    &b.aact, &b.g6,    &b.npass,
+                 &b.wlen,  &b.g4,     &b.g1,     &b.fhole,  &b.g2,    &b.g3,    &b.pitch};
+  VTUHLD(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref + 5, slot(g.ustate, g.ld, 6), slot(g.uderiv, g.ld, 6));
+  return true;
+}
+bool call_user_area(Block<Dual>& b, Args<Dual>&) { return no_user_twin(b.ia, "AREA", b.a); }
+bool call_user_mtc(Block<Dual>& b, Args<Dual>&, bool, Dual& k, Real&) { return no_user_twin(b.mt, "MASS-TRANSFER", k); }
+bool call_user_htc(Block<Dual>& b, Args<Dual>&, bool, Dual& f, Real&, Real&) {
+  return no_user_twin(b.ht, "HEAT-TRANSFER", f);
+}
+bool call_user_hold(Block<Dual>& b, Args<Dual>&) {
+  b.h2 = b.h3 = Dual(kNaN);
+  return no_user_twin(b.hc, "HOLDUP", b.h1);
+}
+
+// ---- The algorithm --------------------------------------------------------------------------------
 
 // Step 1: bounded flows, markers.
 template <class S>
@@ -353,7 +457,10 @@ void step_section(Block<S>& b, Args<S>& g) {
 // Steps 6 to 10: area, then liquid mass and heat transfer, then vapour mass and heat transfer.
 template <class S>
 void step_transfer(Block<S>& b, Args<S>& g, Results<S>& r) {
-  if (builtin(b.ia, "AREA", b.a)) call_area(b, g);
+  if (b.ia < 100)
+    call_area(b, g);
+  else
+    call_user_area(b, g);
   if (b.kind == 1) {
     if (corr::positive(ad::val(b.hseg), "VTCORR", "PACKED HEIGHT PER STAGE"))
       r.area = b.a * b.hseg * b.acol;
@@ -362,10 +469,22 @@ void step_transfer(Block<S>& b, Args<S>& g, Results<S>& r) {
   } else {
     r.area = b.a * b.aact;
   }
-  if (builtin(b.mt, "MASS-TRANSFER", r.kl)) call_mtc(b, g, false, r.kl, r.nl);
-  if (builtin(b.ht, "HEAT-TRANSFER", r.hfl)) call_htc(b, g, false, r.hfl, r.hekl, r.hedl);
-  if (builtin(b.mt, "MASS-TRANSFER", r.kv)) call_mtc(b, g, true, r.kv, r.nv);
-  if (builtin(b.ht, "HEAT-TRANSFER", r.hfv)) call_htc(b, g, true, r.hfv, r.hekv, r.hedv);
+  if (b.mt < 100)
+    call_mtc(b, g, false, r.kl, r.nl);
+  else
+    call_user_mtc(b, g, false, r.kl, r.nl);
+  if (b.ht < 100)
+    call_htc(b, g, false, r.hfl, r.hekl, r.hedl);
+  else
+    call_user_htc(b, g, false, r.hfl, r.hekl, r.hedl);
+  if (b.mt < 100)
+    call_mtc(b, g, true, r.kv, r.nv);
+  else
+    call_user_mtc(b, g, true, r.kv, r.nv);
+  if (b.ht < 100)
+    call_htc(b, g, true, r.hfv, r.hekv, r.hedv);
+  else
+    call_user_htc(b, g, true, r.hfv, r.hekv, r.hedv);
 }
 
 // A given holdup as a volume: basis 1 volume, 2 mass, any other moles.
@@ -390,12 +509,10 @@ void step_holdups(Block<S>& b, Args<S>& g, Results<S>& r) {
   r.holdl = b.hlgiven < m ? given_volume(b.hlgiven, b.hlbasis, b.ML, b.cl) : S(m);
   r.holdv = b.hvgiven < m ? given_volume(b.hvgiven, b.hvbasis, b.MV, b.cv) : S(m);
   if ((g.wantv >= 1 && ad::val(r.holdv) == m) || (g.wantl >= 1 && ad::val(r.holdl) == m)) {
-    S dummy;
-    if (builtin(b.hc, "HOLDUP", dummy)) {
+    if (b.hc < 100)
       call_hold(b, g);
-    } else {
-      b.h1 = b.h2 = b.h3 = S(kNaN);
-    }
+    else
+      call_user_hold(b, g);
     if (!(ad::val(r.holdv) < m)) r.holdv = b.kf * b.h3 + b.h2;
     if (!(ad::val(r.holdl) < m)) r.holdl = b.h1;
   }
@@ -431,7 +548,7 @@ Block<Dual>& twin_block() {
 }  // namespace
 
 void VTCORR(KDX_VTCORR_PARAMS) {
-  (void)a10, (void)a11, (void)ld, (void)uref, (void)ustate, (void)uderiv, (void)optset, (void)diag, (void)work;
+  (void)a10, (void)a11;
   Args<Real> g{kstg,
                sectype,
                id1,
@@ -467,7 +584,14 @@ void VTCORR(KDX_VTCORR_PARAMS) {
                o71,
                o72,
                wantl,
-               wantv};
+               wantv,
+               uref,
+               ustate,
+               uderiv,
+               ld,
+               optset,
+               diag,
+               work};
   Block<Real>& b = plain_block();
   Results<Real> r;
   dispatch(b, g, r);
@@ -481,8 +605,8 @@ void VTCORR(KDX_VTCORR_PARAMS) {
 
 void G_VTCORR(KDX_G_VTCORR_PARAMS) {
   // Scalar derivative arrays need no leading dimension.
-  corr::unused(a10, a11, ld, uref, ustate, uderiv, optset, diag, work, ldg_flowl, ldg_flowv, ldg_templ, ldg_tempv,
-               ldg_pres, ldg_area, ldg_kl, ldg_kv, ldg_hfl, ldg_hfv, ldg_holdl, ldg_holdv);
+  corr::unused(a10, a11, ldg_flowl, ldg_flowv, ldg_templ, ldg_tempv, ldg_pres, ldg_area, ldg_kl, ldg_kv, ldg_hfl,
+               ldg_hfv, ldg_holdl, ldg_holdv);
   if (!corr::directions_ok(g_p_, "G_VTCORR")) {
     for (Real* v : {&area, &kl, &kv, &hfl, &hfv}) *v = kNaN;
     if (wantl + wantv >= 1) holdl = holdv = kNaN;
@@ -529,7 +653,14 @@ void G_VTCORR(KDX_G_VTCORR_PARAMS) {
                o71,
                o72,
                wantl,
-               wantv};
+               wantv,
+               uref,
+               ustate,
+               uderiv,
+               ld,
+               optset,
+               diag,
+               work};
   Block<Dual>& b = twin_block();
   Results<Dual> r;
   dispatch(b, g, r);

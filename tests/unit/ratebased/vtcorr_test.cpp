@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/docall.h"
+#include "engine/dms/initv.h"
+#include "engine/flash/records.h"
 #include "engine/sizing/vt.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/vtcorr.h"
+#include "src/ratebased/correlations/vtuser.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
@@ -524,6 +528,106 @@ TEST_F(StageDispatcher, TwinMatchesCentralDifferences) {
     EXPECT_EQ(gy[2][DY3], 1.0);
     EXPECT_EQ(gx[1][DY2], 0.0);
   }
+}
+
+// User routines of the four kinds, answering from what they are handed, and recording it.
+struct Handed {
+  Int number = -1, phase = -1, nint = -1, first_int = -1, nreal = -1, calls = 0;
+  Real first_real = 0.0;
+  bool dummies = true;
+};
+Handed handed[4];
+Int& word(void* p) { return *static_cast<Int*>(p); }
+Real& real(void* p) { return *static_cast<Real*>(p); }
+void note(int kind, void** a, int nuser, int code, int phase) {
+  Handed& h = handed[kind];
+  ++h.calls;
+  h.number = word(a[code - 1]);
+  if (phase > 0) h.phase = word(a[phase - 1]);
+  h.nint = word(a[nuser]), h.first_int = word(a[nuser + 1]);
+  h.nreal = word(a[nuser + 2]), h.first_real = real(a[nuser + 3]);
+  for (int i = nuser + 4; i < 80; ++i) h.dummies = h.dummies && a[i] == &DMS_INITV.i(2);
+}
+// Mass transfer: K = (phase + 1) times the phase's flow (arguments 7, 9), exponent 0.5.
+void user_mtc(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  note(0, a, 51, 24, 51);
+  const Int ph = word(a[50]);
+  real(a[20]) = (ph + 1) * real(a[ph == 0 ? 6 : 8]), real(a[21]) = 0.5;
+}
+void user_htc(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  note(1, a, 30, 22, 30);
+  real(a[17]) = 7.0 + word(a[29]), real(a[18]) = 1.0, real(a[19]) = 0.5;
+}
+void user_area(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  note(2, a, 48, 22, 0);
+  real(a[19]) = 100.0;
+}
+void user_hold(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  note(3, a, 43, 15, 0);
+  real(a[10]) = 0.01, real(a[11]) = 0.02, real(a[12]) = 0.03;
+}
+
+// Codes of 100 and more reach the block's user routines: the correlation number code - 100, the
+// phase of the call, the parameters in place, the dummy word beyond the list; their answers
+// become the stage's quantities as the built-in ones would.
+TEST_F(StageDispatcher, UserRoutinesOfEveryKind) {
+  for (auto& h : handed) h = Handed{};
+  StageCall c;
+  UU_KDXRC1.i(5) = 4;
+  c.s.il(2406, 1) = 101, c.s.il(2328, 1) = 102, c.s.il(2407, 1) = 100, c.s.il(2408, 1) = 103;
+  // The dynamic-link table: an area of the store whose words after its first hold slots 1 to 20.
+  Int len = 21, handle = 0, table = 0;
+  DMS_ALLOCI(&len, &handle, &table);
+  FLSH_DYNLNK.i(1) = table;
+  KdxUserRoutine rs[4] = {user_mtc, user_htc, user_area, user_hold};
+  for (int k = 0; k < 4; ++k) DMS_PLEX[table + 10 + k - 1].i = dms::register_user_routine(rs[k]);
+  // Mass transfer: two integer parameters at INTV 3500 and one real at REALV 3600.
+  c.s.I(1824) = 2, c.s.I(1829) = 3500, c.s.I(1825) = 1, c.s.I(1831) = 3600;
+  c.s.I(3500) = 42, c.s.R(3600) = 2.5;
+  for (int b : {1832, 1840, 1848}) c.s.I(b) = 0, c.s.I(b + 1) = 0, c.s.I(b + 5) = 0, c.s.I(b + 7) = 0;
+  VTUARG(c.s.intv.data());
+  const auto r = c.plain();
+  ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+  EXPECT_NEAR(r.area, 100.0 * 0.5 * 0.25 * kPi, 1e-12);
+  EXPECT_NEAR(r.kl, 1 * 0.02, 1e-15);
+  EXPECT_NEAR(r.kv, 2 * 0.025, 1e-15);
+  EXPECT_EQ(r.nl, 0.5);
+  EXPECT_EQ(r.hfl, 7.0);
+  EXPECT_EQ(r.hfv, 8.0);
+  EXPECT_NEAR(r.holdl, 0.01, 1e-15);
+  EXPECT_NEAR(r.holdv, 1.0 * 0.03 + 0.02, 1e-15);
+  EXPECT_EQ(handed[0].calls, 2);
+  EXPECT_EQ(handed[0].number, 1);
+  EXPECT_EQ(handed[0].phase, 1);  // the vapour call came last
+  EXPECT_EQ(handed[0].nint, 2);
+  EXPECT_EQ(handed[0].first_int, 42);
+  EXPECT_EQ(handed[0].first_real, 2.5);
+  EXPECT_EQ(handed[1].number, 2);
+  EXPECT_EQ(handed[2].number, 0);
+  EXPECT_EQ(handed[3].number, 3);
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(handed[k].dummies) << k;
+  EXPECT_EQ(handed[2].nint, 0);
+  // A routine that leaves its result unwritten, a slot without a routine, a block without a
+  // table, the first-order mode and the twin: the quantity fails, never keeps a stale number.
+  DMS_PLEX[table + 12 - 1].i = 99;  // area slot names no routine
+  EXPECT_TRUE(std::isnan(c.plain().area));
+  EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
+  FLSH_DYNLNK.i(1) = 0;
+  EXPECT_TRUE(std::isnan(c.plain().kl));
+  EXPECT_NE(test::message_text().find("NO TABLE OF USER ROUTINES"), std::string::npos);
+  FLSH_DYNLNK.i(1) = table;
+  c.nprop = 2;
+  std::fill(c.uder.begin(), c.uder.end(), 1.0);  // a reference present: the first-order path
+  EXPECT_TRUE(std::isnan(c.plain().kv));
+  c.nprop = 1;
+  std::array<std::array<Real, NDIR>, StageCall::kOutputs> g{};
+  std::array<std::array<Real, NDIR>, StageCall::kNc> gx{}, gy{};
+  EXPECT_TRUE(std::isnan(c.twin(NDIR, g, gx, gy).kl));
+  EXPECT_NE(test::message_text().find("NO DERIVATIVE FORM"), std::string::npos);
 }
 
 TEST_F(StageDispatcher, TwinRefusesMoreThanAHundredDirections) {
