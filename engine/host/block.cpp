@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "src/koldrax.h"
+#include "src/records/reset.h"
 #include "engine/dms/words.h"
 #include "engine/chemrec/chemrec.h"
 #include "engine/flash/entries.h"
@@ -52,6 +53,7 @@ void reset_services() {
   tgs::clear_curves();
   uu::clear_flash_options();
   utl::reset();
+  KDXR_CLEAR_RECORDS();
 }
 
 void start_engine(const std::string& history_path, const std::string& report_path, bool echo_terminal) {

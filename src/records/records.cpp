@@ -1,5 +1,12 @@
 #include "src/records/records.h"
+#include "src/records/reset.h"
 
 #define KDX_RECORD(name, n) kdx::Record<n> name;
 #include "src/records/records.def"
 #undef KDX_RECORD
+
+void KDXR_CLEAR_RECORDS() {
+#define KDX_RECORD(name, n) name.clear();
+#include "src/records/records.def"
+#undef KDX_RECORD
+}
