@@ -59,6 +59,8 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
 // The engine deletes a block: its retained work areas go to the block registered under the same
 // identifier, or back to the data store.
 KDX_API void KDXR_DELBLK(const kdx::Int* blkptr);
+// Every word of the model's shared records to zero: each column run starts from the same state.
+KDX_API void KDXR_CLEAR_RECORDS();
 
 // Span of inlet or outlet n's variables in the block's equation-oriented variable vector (first
 // and last position; 0 and 0 for no block or n outside the list).

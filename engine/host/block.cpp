@@ -14,7 +14,6 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "src/koldrax.h"
-#include "src/records/reset.h"
 #include "engine/dms/words.h"
 #include "engine/chemrec/chemrec.h"
 #include "engine/flash/entries.h"

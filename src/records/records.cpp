@@ -1,5 +1,5 @@
 #include "src/records/records.h"
-#include "src/records/reset.h"
+#include "src/koldrax.h"
 
 #define KDX_RECORD(name, n) kdx::Record<n> name;
 #include "src/records/records.def"
