@@ -25,7 +25,7 @@ namespace {
 using kdx::test::Json;
 using kdx::test::Parser;
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kAuditTableSource = KDX_SOURCE_DIR;
 
 // Balances close to this fraction of the flows they compare: a hundred times the default
 // outside-loop tolerance, far above what a converged column leaves and far below what a wrong
@@ -61,7 +61,7 @@ fs::path prepare(const Case& c) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("kdx_audit_" + name);
   fs::create_directories(dir);
   const fs::path copy = dir / (name + ".toml");
-  std::ifstream in(kSource / c.file);
+  std::ifstream in(kAuditTableSource / c.file);
   std::ofstream out(copy);
   for (std::string line; std::getline(in, line);) {
     if (!c.algorithm.empty() && line.rfind("ALGORITHM", 0) == 0) continue;

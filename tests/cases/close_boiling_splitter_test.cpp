@@ -25,7 +25,7 @@ namespace {
 using kdx::test::Json;
 using kdx::test::Parser;
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kCloseBoilingSplitterSource = KDX_SOURCE_DIR;
 const char* kFile = "tests/cases/columns/c3-splitter.toml";
 
 // The fixture under `algorithm`, with `extra` lines under [COLUMN], run as `koldrax run --json`.
@@ -33,7 +33,7 @@ Json run(const std::string& algorithm, const std::string& extra, const std::stri
   const fs::path dir = fs::path(::testing::TempDir()) / ("kdx_c3_" + name);
   fs::create_directories(dir);
   const fs::path copy = dir / (name + ".toml");
-  std::ifstream in(kSource / kFile);
+  std::ifstream in(kCloseBoilingSplitterSource / kFile);
   std::ofstream out(copy);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("ALGORITHM", 0) == 0) continue;

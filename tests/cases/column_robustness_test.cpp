@@ -34,7 +34,7 @@ using Solved = kdx::test::ReactiveProfiles;
 
 namespace {
 
-struct Case {
+struct ColumnRobustnessCase {
   const char* label;
   const char* file;       // under tests/cases/columns
   const char* algorithm;
@@ -47,7 +47,7 @@ struct Case {
   Int maxil = 0;  // the Newton iteration limit (MAXIL) when not 0
 };
 
-toml::table column(const Case& c) {
+toml::table column(const ColumnRobustnessCase& c) {
   toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns" / c.file).string());
   auto& col = *t["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", c.algorithm);
@@ -69,7 +69,7 @@ std::vector<std::string> components(const toml::table& t) {
   return names;
 }
 
-class ColumnRobustness : public ::testing::TestWithParam<Case> {};
+class ColumnRobustness : public ::testing::TestWithParam<ColumnRobustnessCase> {};
 
 TEST_P(ColumnRobustness, ConvergesToTheColumnsEquations) {
   const toml::table table = column(GetParam());
@@ -117,43 +117,43 @@ TEST_P(ColumnRobustness, ConvergesToTheColumnsEquations) {
 
 INSTANTIATE_TEST_SUITE_P(
     RichOilAbsorber, ColumnRobustness,
-    ::testing::Values(Case{"AbsorberForm", "rich-oil-absorber.toml", "STANDARD", true},
-                      Case{"Standard", "rich-oil-absorber.toml", "STANDARD"},
-                      Case{"SumRates", "rich-oil-absorber.toml", "SUM-RATES"},
-                      Case{"Newton", "rich-oil-absorber.toml", "NEWTON"},
-                      Case{"GasOnTheBottomStageStandard", "rich-oil-absorber.toml", "STANDARD", false, 6},
-                      Case{"GasOnTheBottomStageNewton", "rich-oil-absorber.toml", "NEWTON", false, 6}),
+    ::testing::Values(ColumnRobustnessCase{"AbsorberForm", "rich-oil-absorber.toml", "STANDARD", true},
+                      ColumnRobustnessCase{"Standard", "rich-oil-absorber.toml", "STANDARD"},
+                      ColumnRobustnessCase{"SumRates", "rich-oil-absorber.toml", "SUM-RATES"},
+                      ColumnRobustnessCase{"Newton", "rich-oil-absorber.toml", "NEWTON"},
+                      ColumnRobustnessCase{"GasOnTheBottomStageStandard", "rich-oil-absorber.toml", "STANDARD", false, 6},
+                      ColumnRobustnessCase{"GasOnTheBottomStageNewton", "rich-oil-absorber.toml", "NEWTON", false, 6}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(Depropaniser, ColumnRobustness,
-                         ::testing::Values(Case{"SumRates", "depropaniser.toml", "SUM-RATES", false, 0, 2.0},
-                                           Case{"Standard", "depropaniser.toml", "STANDARD", false, 0, 2.0},
-                                           Case{"Newton", "depropaniser.toml", "NEWTON", false, 0, 2.0},
-                                           Case{"PartialCondenserSumRates", "depropaniser-partial.toml", "SUM-RATES", false, 0, 2.0},
-                                           Case{"PartialCondenserStandard", "depropaniser-partial.toml", "STANDARD", false, 0, 2.0}),
+                         ::testing::Values(ColumnRobustnessCase{"SumRates", "depropaniser.toml", "SUM-RATES", false, 0, 2.0},
+                                           ColumnRobustnessCase{"Standard", "depropaniser.toml", "STANDARD", false, 0, 2.0},
+                                           ColumnRobustnessCase{"Newton", "depropaniser.toml", "NEWTON", false, 0, 2.0},
+                                           ColumnRobustnessCase{"PartialCondenserSumRates", "depropaniser-partial.toml", "SUM-RATES", false, 0, 2.0},
+                                           ColumnRobustnessCase{"PartialCondenserStandard", "depropaniser-partial.toml", "STANDARD", false, 0, 2.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(SideDraws, ColumnRobustness,
-                         ::testing::Values(Case{"SumRates", "acetone-methanol-water-draws.toml", "SUM-RATES", false, 0, 1.0},
-                                           Case{"Newton", "acetone-methanol-water-draws.toml", "NEWTON", false, 0, 1.0}),
+                         ::testing::Values(ColumnRobustnessCase{"SumRates", "acetone-methanol-water-draws.toml", "SUM-RATES", false, 0, 1.0},
+                                           ColumnRobustnessCase{"Newton", "acetone-methanol-water-draws.toml", "NEWTON", false, 0, 1.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(Stripper, ColumnRobustness,
-                         ::testing::Values(Case{"SumRates", "reboiled-stripper.toml", "SUM-RATES", false, 0, 4.0},
-                                           Case{"Newton", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0}),
+                         ::testing::Values(ColumnRobustnessCase{"SumRates", "reboiled-stripper.toml", "SUM-RATES", false, 0, 4.0},
+                                           ColumnRobustnessCase{"Newton", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
-                         ::testing::Values(Case{"DiluteStandard", "ethanol-water-dilute.toml", "STANDARD", false, 0, 1.0},
-                                           Case{"DiluteNonideal", "ethanol-water-dilute.toml", "NONIDEAL", false, 0, 1.0},
-                                           Case{"LongStandard", "ethanol-water-long.toml", "STANDARD", false, 0, 1.0},
-                                           Case{"LongNewton", "ethanol-water-long.toml", "NEWTON", false, 0, 1.0, 60}),
+                         ::testing::Values(ColumnRobustnessCase{"DiluteStandard", "ethanol-water-dilute.toml", "STANDARD", false, 0, 1.0},
+                                           ColumnRobustnessCase{"DiluteNonideal", "ethanol-water-dilute.toml", "NONIDEAL", false, 0, 1.0},
+                                           ColumnRobustnessCase{"LongStandard", "ethanol-water-long.toml", "STANDARD", false, 0, 1.0},
+                                           ColumnRobustnessCase{"LongNewton", "ethanol-water-long.toml", "NEWTON", false, 0, 1.0, 60}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Left at the heaviest damping level, the same column creeps and ends -100, and its message names
 // the options that converge it.
 TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
-  toml::table t = column(Case{"", "ethanol-water-dilute.toml", "STANDARD"});
+  toml::table t = column(ColumnRobustnessCase{"", "ethanol-water-dilute.toml", "STANDARD"});
   t["COLUMN"].as_table()->erase("DAMPING");
   t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
   kdx::test::HostRun r;
@@ -166,7 +166,7 @@ TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
 // NONIDEAL out of outside iterations under the heaviest damping names the damping alone, not the
 // algorithm it is already running.
 TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
-  toml::table t = column(Case{"", "ethanol-water-dilute.toml", "NONIDEAL"});
+  toml::table t = column(ColumnRobustnessCase{"", "ethanol-water-dilute.toml", "NONIDEAL"});
   t["COLUMN"].as_table()->erase("DAMPING");
   t["COLUMN"].as_table()->insert_or_assign("MAXOL", 2);
   kdx::test::HostRun r;
@@ -192,7 +192,7 @@ TEST(ColumnRobustness, NewtonOutOfIterationsSaysWhatRescuesIt) {
 // profile: within a few per cent of the column for methane, whose absorption factor hardly
 // changes, and within a fifth for ethane, whose factor falls by a third down the column.
 TEST(ColumnRobustness, RichOilAbsorberAgreesWithKremser) {
-  const Case c{"", "rich-oil-absorber.toml", "STANDARD", true};
+  const ColumnRobustnessCase c{"", "rich-oil-absorber.toml", "STANDARD", true};
   const Solved s = kdx::test::solve_reactive(column(c));
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.feeds.size(), 2u);

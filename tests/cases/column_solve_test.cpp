@@ -28,9 +28,9 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kColumnSolveSource = KDX_SOURCE_DIR;
 
-struct Case {
+struct ColumnSolveCase {
   std::string label;
   std::string file;  // from the source folder
   bool raoult;     // ideal liquid and vapour: K = psat / P
@@ -42,7 +42,7 @@ struct Case {
 // Stage profiles of a two-phase column solved by the inside-out method, by the INTV word that
 // holds the position of their REALV section: temperature, pressure, liquid and vapour leaving
 // the stage, duty.
-constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113;
+constexpr int kColumnSolveT = 107, kP = 108, kL = 839, kV = 840, kQ = 113;
 
 // One material stream as the run left it.
 struct Flow {
@@ -50,14 +50,14 @@ struct Flow {
   Real total = 0, enthalpy = 0;  // kmol/s, J/s
 };
 
-class ColumnSolve : public ::testing::TestWithParam<Case> {
+class ColumnSolve : public ::testing::TestWithParam<ColumnSolveCase> {
  protected:
   kdx::host::Block b;
   kdx::host::Translation t;
   Int n = 0, nc = 0;
 
   void SetUp() override {
-    auto table = toml::parse_file((kSource / GetParam().file).string());
+    auto table = toml::parse_file((kColumnSolveSource / GetParam().file).string());
     if (!GetParam().algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
@@ -142,7 +142,7 @@ TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
   if (!GetParam().raoult) GTEST_SKIP() << "not an ideal mixture checked to a tight tolerance";
   const auto& mix = kdx::props::current();
   for (Int j = 1; j <= n; ++j) {
-    const Real T = section(kT, j), P = section(kP, j);
+    const Real T = section(kColumnSolveT, j), P = section(kP, j);
     Real sum = 0;
     for (Int i = 1; i <= nc; ++i) {
       const Real k = mix.psat(int(i - 1), T) / P;
@@ -176,39 +176,39 @@ TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
-                         ::testing::Values(Case{"BenzeneToluene", "examples/benzene-toluene.toml", false, true},
-                                           Case{"BenzeneTolueneTight", "examples/benzene-toluene.toml", true, true, 1e-8},
-                                           Case{"LightHydrocarbons", "examples/light-hydrocarbons.toml", false, true},
-                                           Case{"Absorber", "examples/absorber.toml", false, false},
-                                           Case{"BenzeneTolueneNewton", "examples/benzene-toluene.toml", true, true, 0.0,
+                         ::testing::Values(ColumnSolveCase{"BenzeneToluene", "examples/benzene-toluene.toml", false, true},
+                                           ColumnSolveCase{"BenzeneTolueneTight", "examples/benzene-toluene.toml", true, true, 1e-8},
+                                           ColumnSolveCase{"LightHydrocarbons", "examples/light-hydrocarbons.toml", false, true},
+                                           ColumnSolveCase{"Absorber", "examples/absorber.toml", false, false},
+                                           ColumnSolveCase{"BenzeneTolueneNewton", "examples/benzene-toluene.toml", true, true, 0.0,
                                                 "NEWTON"},
-                                           Case{"LightHydrocarbonsNewton", "examples/light-hydrocarbons.toml", false, true,
+                                           ColumnSolveCase{"LightHydrocarbonsNewton", "examples/light-hydrocarbons.toml", false, true,
                                                 0.0, "NEWTON"},
-                                           Case{"EthanolWaterNewton", "examples/ethanol-water.toml", false, true},
+                                           ColumnSolveCase{"EthanolWaterNewton", "examples/ethanol-water.toml", false, true},
                                            // Twenty components over fifty stages: its inside loops
                                            // converge only while each starts without a quasi-Newton
                                            // update across the refit.
-                                           Case{"WideBoilingSplitter", "tests/cases/columns/wide-boiling-splitter.toml",
+                                           ColumnSolveCase{"WideBoilingSplitter", "tests/cases/columns/wide-boiling-splitter.toml",
                                                 false, true},
                                            // A hundred stages of the same twenty components: the
                                            // inside loop steps the stripping factors relative to the
                                            // base factor that the component balance solves for.
-                                           Case{"HundredStageSplitter", "tests/cases/columns/long-splitter.toml",
+                                           ColumnSolveCase{"HundredStageSplitter", "tests/cases/columns/long-splitter.toml",
                                                 false, true},
-                                           Case{"BenzeneTolueneSumRatesTight", "examples/benzene-toluene-sumrates.toml",
+                                           ColumnSolveCase{"BenzeneTolueneSumRatesTight", "examples/benzene-toluene-sumrates.toml",
                                                 true, true, 1e-8},
                                            // The middle loop finds the reflux (and distillate) of
                                            // product-purity targets.
-                                           Case{"DistillatePurityTight", "examples/benzene-toluene-purity.toml",
+                                           ColumnSolveCase{"DistillatePurityTight", "examples/benzene-toluene-purity.toml",
                                                 true, true, 1e-8},
-                                           Case{"TwoPurities", "examples/benzene-toluene-purities.toml", false, true},
+                                           ColumnSolveCase{"TwoPurities", "examples/benzene-toluene-purities.toml", false, true},
                                            // Murphree trays: off the equilibrium line (their own
                                            // relation is checked with the efficiency columns).
-                                           Case{"TrayEfficiencies", "examples/benzene-toluene-efficiency.toml", false,
+                                           ColumnSolveCase{"TrayEfficiencies", "examples/benzene-toluene-efficiency.toml", false,
                                                 true},
                                            // The oil rate found by SUM-RATES: the results scale the
                                            // oil's stream to it, so the balances close over the inlets.
-                                           Case{"AbsorberRecoverySumRates",
+                                           ColumnSolveCase{"AbsorberRecoverySumRates",
                                                 "examples/absorber-recovery-sumrates.toml", false, false}),
                          [](const auto& info) { return info.param.label; });
 

@@ -27,7 +27,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kCompositionEstimatesSource = KDX_SOURCE_DIR;
 
 // Benzene mole fractions of the estimates: the liquid given on stages 1, 8 and 15, the vapour on
 // stages 1 and 15 (the toluene fraction completes each to one).
@@ -63,7 +63,7 @@ struct Column {
 // outside-loop tolerance.
 void run(Column& c, const std::string& file, const std::vector<const char*>& extra, Real tol,
          const std::string& distillate = "") {
-  auto table = toml::parse_file((kSource / file).string());
+  auto table = toml::parse_file((kCompositionEstimatesSource / file).string());
   auto* column = table["COLUMN"].as_table();
   for (const char* text : extra) {
     auto more = toml::parse(text);

@@ -218,13 +218,13 @@ TEST(DesignSpecInput, PropertySetsAreLaidOutWhereTheSetUpFindsThem) {
   for (const auto& m : kdx::dms::messages()) EXPECT_TRUE(m.number < 7820 || m.number > 8120) << m.number;
 }
 
-struct Refusal {
+struct DesignSpecInputRefusal {
   const char* label;
   const char* text;
   const char* key;
 };
 
-class DesignSpecRefusals : public ::testing::TestWithParam<Refusal> {};
+class DesignSpecRefusals : public ::testing::TestWithParam<DesignSpecInputRefusal> {};
 
 TEST_P(DesignSpecRefusals, NameTheKey) {
   Translated x(GetParam().text);
@@ -235,21 +235,21 @@ TEST_P(DesignSpecRefusals, NameTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, DesignSpecRefusals,
     ::testing::Values(
-        Refusal{"UnknownType", "[[COLUMN.SPEC]]\nTYPE = \"PURITYX\"\nVALUE = 0.9\n", "COLUMN.SPEC[1].TYPE"},
-        Refusal{"NoType", "[[COLUMN.SPEC]]\nVALUE = 0.9\n", "COLUMN.SPEC[1].TYPE"},
-        Refusal{"NoValue", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\n", "COLUMN.SPEC[1].VALUE"},
-        Refusal{"UnknownComponent", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\nVALUE = 0.9\nCOMPS = [\"WATER\"]\n",
+        DesignSpecInputRefusal{"UnknownType", "[[COLUMN.SPEC]]\nTYPE = \"PURITYX\"\nVALUE = 0.9\n", "COLUMN.SPEC[1].TYPE"},
+        DesignSpecInputRefusal{"NoType", "[[COLUMN.SPEC]]\nVALUE = 0.9\n", "COLUMN.SPEC[1].TYPE"},
+        DesignSpecInputRefusal{"NoValue", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\n", "COLUMN.SPEC[1].VALUE"},
+        DesignSpecInputRefusal{"UnknownComponent", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\nVALUE = 0.9\nCOMPS = [\"WATER\"]\n",
                 "COLUMN.SPEC[1].COMPS[1]"},
-        Refusal{"UnknownStream", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\nVALUE = 0.9\nSTREAMS = [\"X\"]\n",
+        DesignSpecInputRefusal{"UnknownStream", "[[COLUMN.SPEC]]\nTYPE = \"PURITY\"\nVALUE = 0.9\nSTREAMS = [\"X\"]\n",
                 "COLUMN.SPEC[1].STREAMS[1]"},
-        Refusal{"FlowWithoutUnit", "[[COLUMN.VARY]]\nTYPE = \"FEED-FLOW\"\nLB = \"90 K\"\n", "COLUMN.VARY[1].LB"},
-        Refusal{"UnknownKey", "[[COLUMN.VARY]]\nTYPE = \"RR\"\nLOWER = 1.0\n", "COLUMN.VARY[1].LOWER"},
-        Refusal{"UnknownPropertySet", "[[COLUMN.SPEC]]\nTYPE = \"PROP\"\nVALUE = 1.0\nPROP-SET = \"X\"\n",
+        DesignSpecInputRefusal{"FlowWithoutUnit", "[[COLUMN.VARY]]\nTYPE = \"FEED-FLOW\"\nLB = \"90 K\"\n", "COLUMN.VARY[1].LB"},
+        DesignSpecInputRefusal{"UnknownKey", "[[COLUMN.VARY]]\nTYPE = \"RR\"\nLOWER = 1.0\n", "COLUMN.VARY[1].LOWER"},
+        DesignSpecInputRefusal{"UnknownPropertySet", "[[COLUMN.SPEC]]\nTYPE = \"PROP\"\nVALUE = 1.0\nPROP-SET = \"X\"\n",
                 "COLUMN.SPEC[1].PROP-SET"},
-        Refusal{"UnknownProperty", "[PROP-SETS.X]\nPROPERTY = \"COLOUR\"\n", "PROP-SETS.X.PROPERTY"},
-        Refusal{"PropertySetWithoutProperty", "[PROP-SETS.X]\nPHASE = \"V\"\n", "PROP-SETS.X.PROPERTY"},
-        Refusal{"PropertySetPhase", "[PROP-SETS.X]\nPROPERTY = \"TEMP\"\nPHASE = \"S\"\n", "PROP-SETS.X.PHASE"},
-        Refusal{"PropertySetKey", "[PROP-SETS.X]\nPROPERTY = \"TEMP\"\nBASIS = \"MOLE\"\n",
+        DesignSpecInputRefusal{"UnknownProperty", "[PROP-SETS.X]\nPROPERTY = \"COLOUR\"\n", "PROP-SETS.X.PROPERTY"},
+        DesignSpecInputRefusal{"PropertySetWithoutProperty", "[PROP-SETS.X]\nPHASE = \"V\"\n", "PROP-SETS.X.PROPERTY"},
+        DesignSpecInputRefusal{"PropertySetPhase", "[PROP-SETS.X]\nPROPERTY = \"TEMP\"\nPHASE = \"S\"\n", "PROP-SETS.X.PHASE"},
+        DesignSpecInputRefusal{"PropertySetKey", "[PROP-SETS.X]\nPROPERTY = \"TEMP\"\nBASIS = \"MOLE\"\n",
                 "PROP-SETS.X.BASIS"}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -32,7 +32,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kEfficiencyColumnSource = KDX_SOURCE_DIR;
 
 // Stage profiles by the INTV word that holds the position of their REALV section.
 constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126, kTV = 1459;
@@ -80,7 +80,7 @@ Stream stream(Int handle, Int nc) {
 // tightens the Newton method's column-equation tolerance with it.
 Column solve(const std::string& algorithm, const Trays& trays, bool with_report = false, Real feed_vfrac = 0.0,
              bool tight = false) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  auto table = toml::parse_file((kEfficiencyColumnSource / "examples/benzene-toluene.toml").string());
   table["STREAMS"]["FEED"].as_table()->insert_or_assign("VFRAC", feed_vfrac);
   auto& col = *table["COLUMN"].as_table();
   if (tight) col.insert_or_assign("TOL-OL", 1e-8);
@@ -196,13 +196,13 @@ void expect_balances_close(const Column& c) {
   }
 }
 
-struct Case {
+struct EfficiencyColumnCase {
   std::string label, algorithm, type;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const EfficiencyColumnCase& c, std::ostream* os) { *os << c.label; }
 
-class EfficiencyColumn : public ::testing::TestWithParam<Case> {};
+class EfficiencyColumn : public ::testing::TestWithParam<EfficiencyColumnCase> {};
 
 // Each efficiency type with each algorithm that solves a two-phase column: converged, on the
 // relation of its type, balanced, and the same column the inside-out method finds.
@@ -224,15 +224,15 @@ TEST_P(EfficiencyColumn, ConvergesOnItsEfficiencyRelationWithClosedBalances) {
 
 INSTANTIATE_TEST_SUITE_P(
     TypesAndAlgorithms, EfficiencyColumn,
-    ::testing::Values(Case{"Vaporization standard", "STANDARD", "VAPORIZATION"},
-                      Case{"Murphree standard", "STANDARD", "MURPHREE"},
-                      Case{"Vaporization nonideal", "NONIDEAL", "VAPORIZATION"},
+    ::testing::Values(EfficiencyColumnCase{"Vaporization standard", "STANDARD", "VAPORIZATION"},
+                      EfficiencyColumnCase{"Murphree standard", "STANDARD", "MURPHREE"},
+                      EfficiencyColumnCase{"Vaporization nonideal", "NONIDEAL", "VAPORIZATION"},
                       // Solved by the Newton inner method of the inside-out driver (model mode).
-                      Case{"Murphree nonideal", "NONIDEAL", "MURPHREE"},
-                      Case{"Vaporization sum rates", "SUM-RATES", "VAPORIZATION"},
-                      Case{"Murphree sum rates", "SUM-RATES", "MURPHREE"},
-                      Case{"Vaporization Newton", "NEWTON", "VAPORIZATION"},
-                      Case{"Murphree Newton", "NEWTON", "MURPHREE"}),
+                      EfficiencyColumnCase{"Murphree nonideal", "NONIDEAL", "MURPHREE"},
+                      EfficiencyColumnCase{"Vaporization sum rates", "SUM-RATES", "VAPORIZATION"},
+                      EfficiencyColumnCase{"Murphree sum rates", "SUM-RATES", "MURPHREE"},
+                      EfficiencyColumnCase{"Vaporization Newton", "NEWTON", "VAPORIZATION"},
+                      EfficiencyColumnCase{"Murphree Newton", "NEWTON", "MURPHREE"}),
     [](const auto& info) { return kdx::test::test_name(info.param.label); });
 
 // At the same reflux ratio and distillate rate, trays that do not reach equilibrium separate

@@ -43,7 +43,7 @@ D = "40 kmol/hr"
 )";
 
 // Stage profiles: the liquid to the stage below and the vapour to the stage above.
-constexpr int kL = 839, kV = 840;
+constexpr int kFeedAndDrawColumnL = 839, kFeedAndDrawColumnV = 840;
 
 std::string with(std::string text, const std::string& what, const std::string& by) {
   const size_t at = text.find(what);
@@ -136,7 +136,7 @@ TEST(FeedConventions, AboveStageFeedSendsItsVapourToTheStageAbove) {
       const Real f = 100.0 / 3600.0, vf = feed_word(r, kdx::shs::VFRAC);
       ASSERT_NEAR(vf, 0.5, 1e-9);
       auto excess = [&](Int j) {  // what stage j receives from its neighbours less what leaves it
-        return r.stage(kL, j - 1) + r.stage(kV, j + 1) - r.stage(kL, j) - r.stage(kV, j);
+        return r.stage(kFeedAndDrawColumnL, j - 1) + r.stage(kFeedAndDrawColumnV, j + 1) - r.stage(kFeedAndDrawColumnL, j) - r.stage(kFeedAndDrawColumnV, j);
       };
       EXPECT_NEAR(excess(4), above ? -vf * f : 0.0, 1e-7 * f);
       EXPECT_NEAR(excess(5), above ? -(1.0 - vf) * f : -f, 1e-7 * f);

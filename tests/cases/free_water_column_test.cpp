@@ -27,7 +27,7 @@ const fs::path kSource = KDX_SOURCE_DIR;
 
 // Stage profiles by the INTV word that holds the position of their REALV section: temperature,
 // pressure, duty; liquid and vapour mole fractions.
-constexpr int kT = 107, kP = 108, kQ = 113, kX = 123, kY = 126;
+constexpr int kFreeWaterColumnT = 107, kFreeWaterColumnP = 108, kFreeWaterColumnQ = 113, kFreeWaterColumnX = 123, kFreeWaterColumnY = 126;
 // The free-water draw of stage 1 among the column's result words (REALV).
 constexpr size_t kFreeWaterDraw = 91;
 
@@ -81,17 +81,17 @@ TEST_P(FreeWater, WholeColumnBalancesCountTheDecantedWater) {
     for (const auto& p : s.products) out += p.comp[size_t(i - 1)];
     EXPECT_NEAR(out, in, 1e-8 * in + 1e-14) << "component " << i;
   }
-  Real hin = s.r.stage(kQ, 1) + s.r.stage(kQ, n), hout = 0;
+  Real hin = s.r.stage(kFreeWaterColumnQ, 1) + s.r.stage(kFreeWaterColumnQ, n), hout = 0;
   for (const auto& f : s.feeds) hin += f.enthalpy;
   for (const auto& p : s.products) hout += p.enthalpy;
-  EXPECT_NEAR(hout, hin, 1e-4 * std::fabs(s.r.stage(kQ, n)));
+  EXPECT_NEAR(hout, hin, 1e-4 * std::fabs(s.r.stage(kFreeWaterColumnQ, n)));
 
   // The stage-1 liquid product is the hydrocarbon liquid of stage 1 at the distillate rate
   // (33 kmol/hr), with the decanted water added when it has no draw of its own.
   const auto& lpg = s.products[0];
   const Real d = 33.0 / 3600.0;
   for (Int i = 1; i <= nc; ++i) {
-    const Real dissolved = d * s.r.comp(kX, i, 1);
+    const Real dissolved = d * s.r.comp(kFreeWaterColumnX, i, 1);
     const Real expect = dissolved + (!GetParam() && i == s.water ? fw : 0.0);
     EXPECT_NEAR(lpg.comp[size_t(i - 1)], expect, 1e-9 * d) << "component " << i;
   }
@@ -121,10 +121,10 @@ TEST(FreeWater, CondenserLiquidIsSaturatedWithWater) {
   ASSERT_EQ(left.r.status, 0) << left.r.messages;
   const auto& mix = kdx::props::current();
   const Int nc = drawn.r.b.ncomp, w = drawn.water;
-  const Real t = drawn.r.stage(kT, 1), p = drawn.r.stage(kP, 1);
+  const Real t = drawn.r.stage(kFreeWaterColumnT, 1), p = drawn.r.stage(kFreeWaterColumnP, 1);
   const size_t m = static_cast<size_t>(nc);
   std::vector<Real> x(m), y(m), pure(m, 0.0), lv(m), ll(m), lw(m);
-  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = drawn.r.comp(kX, i, 1), y[size_t(i - 1)] = drawn.r.comp(kY, i, 1);
+  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = drawn.r.comp(kFreeWaterColumnX, i, 1), y[size_t(i - 1)] = drawn.r.comp(kFreeWaterColumnY, i, 1);
   pure[size_t(w - 1)] = 1.0;
   ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, lv), 0);
   ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, ll), 0);

@@ -21,7 +21,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kHeatLossSource = KDX_SOURCE_DIR;
 constexpr Real kLoss = 150.0e3;  // W
 
 struct Splitter : kdx::test::HostRun {
@@ -43,7 +43,7 @@ struct Splitter : kdx::test::HostRun {
 };
 
 void solve(Splitter& s, bool loss) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  auto table = toml::parse_file((kHeatLossSource / "examples/benzene-toluene.toml").string());
   if (loss) table["COLUMN"].as_table()->insert_or_assign("Q-LOSS", "150 kW");
   kdx::test::run_column(table, s, 1e-8);
   ASSERT_NE(s.status, -1) << s.messages;

@@ -30,11 +30,11 @@ using kdx::host::main_command;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kInputCheckSource = KDX_SOURCE_DIR;
 
 TEST(InputErrorFiles, EachFileGivesItsMessage) {
   int seen = 0;
-  for (const auto& e : fs::directory_iterator(kSource / "tests/cases/inputs")) {
+  for (const auto& e : fs::directory_iterator(kInputCheckSource / "tests/cases/inputs")) {
     if (e.path().extension() != ".toml") continue;
     ++seen;
     const std::string name = e.path().filename().string();
@@ -62,7 +62,7 @@ TEST(InputErrorFiles, EachFileGivesItsMessage) {
 TEST(InputErrorFiles, ARunWhoseCheckDidNotPassFailsAndSaysSo) {
   const fs::path dir = fs::path(testing::TempDir()) / "kdx_reset";
   fs::create_directories(dir);
-  fs::copy_file(kSource / "tests/cases/inputs/7150-distillate-flow-in-products.toml", dir / "c.toml",
+  fs::copy_file(kInputCheckSource / "tests/cases/inputs/7150-distillate-flow-in-products.toml", dir / "c.toml",
                 fs::copy_options::overwrite_existing);
   testing::internal::CaptureStdout();
   const int check = main_command({"check", (dir / "c.toml").string()});
@@ -82,7 +82,7 @@ TEST(InputErrorFiles, ARunWhoseCheckDidNotPassFailsAndSaysSo) {
 TEST(InputErrorFiles, AnErrorStopsBeforeTheCalculation) {
   const fs::path dir = fs::path(testing::TempDir()) / "kdx_stop";
   fs::create_directories(dir);
-  fs::copy_file(kSource / "tests/cases/inputs/7220-no-bottom-liquid.toml", dir / "c.toml",
+  fs::copy_file(kInputCheckSource / "tests/cases/inputs/7220-no-bottom-liquid.toml", dir / "c.toml",
                 fs::copy_options::overwrite_existing);
   testing::internal::CaptureStdout();
   int rc = main_command({"run", (dir / "c.toml").string()});
@@ -127,7 +127,7 @@ Translated translate_file(const fs::path& p) {
 }
 
 TEST(ExampleTranslation, BenzeneToluene) {
-  Translated x = translate_file(kSource / "examples/benzene-toluene.toml");
+  Translated x = translate_file(kInputCheckSource / "examples/benzene-toluene.toml");
   EXPECT_EQ(x.b.id, "BT");
   EXPECT_EQ(x.t.components, (std::vector<std::string>{"BENZENE", "TOLUENE"}));
   EXPECT_EQ(x.I(intv::NSTG), 15);
@@ -164,7 +164,7 @@ TEST(ExampleTranslation, BenzeneToluene) {
 }
 
 TEST(ExampleTranslation, LightHydrocarbons) {
-  Translated x = translate_file(kSource / "examples/light-hydrocarbons.toml");
+  Translated x = translate_file(kInputCheckSource / "examples/light-hydrocarbons.toml");
   EXPECT_EQ(x.t.method, "PENG-ROB");
   EXPECT_EQ(x.t.components.size(), 5u);
   EXPECT_EQ(x.I(intv::NSTG), 20);
@@ -180,7 +180,7 @@ TEST(ExampleTranslation, LightHydrocarbons) {
 }
 
 TEST(ExampleTranslation, AbsorberHasNeitherCondenserNorReboiler) {
-  Translated x = translate_file(kSource / "examples/absorber.toml");
+  Translated x = translate_file(kInputCheckSource / "examples/absorber.toml");
   EXPECT_EQ(x.I(intv::CONDENSER_CODE), 0);
   EXPECT_EQ(x.I(intv::REBOILER_CODE), 0);
   EXPECT_EQ(x.I(intv::IABS), 1);
@@ -195,7 +195,7 @@ TEST(ExampleTranslation, AbsorberHasNeitherCondenserNorReboiler) {
 }
 
 TEST(ExampleTranslation, BlockRecordLocatesTheVectorsAndStreams) {
-  Translated x = translate_file(kSource / "examples/benzene-toluene.toml");
+  Translated x = translate_file(kInputCheckSource / "examples/benzene-toluene.toml");
   kdx::host::check(x.b);  // corrects words in place, through the data-store copy
   Int l = DMS_LOCATI(&x.b.pointer);
   ASSERT_GT(l, 0);
@@ -216,7 +216,7 @@ TEST(ExampleTranslation, EveryExampleChecksClean) {
   for (const char* name : {"benzene-toluene", "light-hydrocarbons", "absorber"}) {
     SCOPED_TRACE(name);
     testing::internal::CaptureStdout();
-    int rc = main_command({"check", (kSource / "examples" / (std::string(name) + ".toml")).string()});
+    int rc = main_command({"check", (kInputCheckSource / "examples" / (std::string(name) + ".toml")).string()});
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(kdx::dms::messages().empty());
@@ -335,7 +335,7 @@ TEST(ExampleTranslation, TemperatureEstimatesAndSubcooledReflux) {
 }
 
 TEST(ExampleTranslation, ThermosyphonSpecificationsFillTheirWords) {
-  Translated x = translate_file(kSource / "tests/cases/inputs/8180-thermosyphon-flow-and-temperature-without-reboiler-duty.toml");
+  Translated x = translate_file(kInputCheckSource / "tests/cases/inputs/8180-thermosyphon-flow-and-temperature-without-reboiler-duty.toml");
   EXPECT_NEAR(x.R(100), 80.0 / 3600.0, 1e-15);  // kmol/s
   EXPECT_DOUBLE_EQ(x.R(97), 390.0);
   for (int w : {98, 99, 101, 102}) EXPECT_EQ(x.R(w), 1e35) << w;
@@ -539,7 +539,7 @@ TEST(MalformedFiles, TheBaseFileItselfIsAccepted) {
 // closing line.
 TEST(MalformedFiles, CheckNamesNoSkippedCheckerAndPrintsEachMessageOnce) {
   testing::internal::CaptureStdout();
-  main_command({"check", (kSource / "tests/cases/inputs/7320-underspecified.toml").string()});
+  main_command({"check", (kInputCheckSource / "tests/cases/inputs/7320-underspecified.toml").string()});
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.find("NOT BUILT YET"), std::string::npos) << out;
   EXPECT_EQ(out.find("history of the input check:\n"), std::string::npos) << out;  // nothing to add
@@ -555,7 +555,7 @@ TEST(MalformedFiles, CheckNamesNoSkippedCheckerAndPrintsEachMessageOnce) {
 namespace {
 
 TEST(ExampleTranslation, PumparoundEntriesFillTheirLists) {
-  Translated x = translate_file(kSource / "tests/cases/inputs/8320-partial-pumparound-with-three-specifications.toml");
+  Translated x = translate_file(kInputCheckSource / "tests/cases/inputs/8320-partial-pumparound-with-three-specifications.toml");
   ASSERT_EQ(x.I(intv::NPA), 1);
   EXPECT_EQ(x.Il(intv::PA_DRAW_STAGES, 1), 6);
   EXPECT_EQ(x.Il(intv::PA_RETURN_STAGES, 1), 4);
@@ -573,7 +573,7 @@ TEST(ExampleTranslation, PumparoundEntriesFillTheirLists) {
 }
 
 TEST(ExampleTranslation, DecanterReturnsFillOneColumnPerReturnStage) {
-  Translated x = translate_file(kSource / "tests/cases/inputs/8360-l1-return-fractions-not-adding-to-one.toml");
+  Translated x = translate_file(kInputCheckSource / "tests/cases/inputs/8360-l1-return-fractions-not-adding-to-one.toml");
   ASSERT_EQ(x.I(intv::DEC_COUNT), 1);
   EXPECT_EQ(x.Il(intv::DEC_STAGES, 1), 3);
   EXPECT_DOUBLE_EQ(x.Rl(intv::DEC_L1_SPEC, 1), 0.5);

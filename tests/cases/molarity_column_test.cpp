@@ -24,28 +24,28 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
-constexpr Int kIso = 1, kButane = 2;  // component order of the file
-constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
+const fs::path kMolarityColumnSource = KDX_SOURCE_DIR;
+constexpr Int kIso = 1, kMolarityColumnButane = 2;  // component order of the file
+constexpr Int kMolarityColumnFeedStage = 6, kMolarityColumnFirst = 4, kMolarityColumnLast = 8;
 // The rate law of this variant and the file's hold-up: k0 (m3/kmol/s x kmol/kmol), E (J/kmol),
 // liquid hold-up (kmol).
-constexpr Real kK0 = 5.0, kE = 3.0e7, kHold = 2.0;
+constexpr Real kMolarityColumnK0 = 5.0, kMolarityColumnE = 3.0e7, kMolarityColumnHold = 2.0;
 
-struct Solved : kdx::test::ReactiveProfiles {
+struct MolarityColumnSolved : kdx::test::ReactiveProfiles {
   Real R = 0;
   std::vector<Real> vl;  // the liquid's molar volume of each stage, m3/kmol
 };
 
 // The column solved by the rigorous Newton method of the file, or (model) by the STANDARD
 // algorithm, which takes a reactive column to the Newton driver's local models.
-Solved solve(bool model) {
+MolarityColumnSolved solve_molaritycolumn(bool model) {
   {
-    auto table = toml::parse_file((kSource / "examples/butane-isomerisation-kinetic.toml").string());
+    auto table = toml::parse_file((kMolarityColumnSource / "examples/butane-isomerisation-kinetic.toml").string());
     if (model) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "STANDARD");
     auto* rx = table["REACTIONS"]["ISOM"].as_table();
     rx->insert_or_assign("CBASIS", "MOLARITY");
-    (*rx)["RATE-CON"].as_array()->at(0).as_table()->insert_or_assign("PRE-EXP", kK0);
-    Solved r;
+    (*rx)["RATE-CON"].as_array()->at(0).as_table()->insert_or_assign("PRE-EXP", kMolarityColumnK0);
+    MolarityColumnSolved r;
     static_cast<kdx::test::ReactiveProfiles&>(r) = kdx::test::solve_reactive(table);
     r.R = PPUTL_PPGLOB.r(3);
     if (r.status == 0 && kdx::props::has_current())
@@ -60,26 +60,26 @@ Solved solve(bool model) {
 }
 
 struct MolarityColumn : ::testing::TestWithParam<bool> {
-  const Solved& column() const {
+  const MolarityColumnSolved& column() const {
     if (GetParam()) {
-      static const Solved model = solve(true);
+      static const MolarityColumnSolved model = solve_molaritycolumn(true);
       return model;
     }
-    static const Solved rigorous = solve(false);
+    static const MolarityColumnSolved rigorous = solve_molaritycolumn(false);
     return rigorous;
   }
 };
 
 // The extent of stage j from the rate law, at the stage's own temperature and liquid.
-Real extent(const Solved& s, Int j) {
-  if (j < kFirst || j > kLast) return 0.0;
+Real extent_molaritycolumn(const MolarityColumnSolved& s, Int j) {
+  if (j < kMolarityColumnFirst || j > kMolarityColumnLast) return 0.0;
   const Real T = s.T[size_t(j - 1)];
-  const Real c = s.x[size_t(j - 1)][size_t(kButane - 1)] / s.vl[size_t(j - 1)];
-  return kK0 * std::exp(-kE / (s.R * T)) * kHold * c;
+  const Real c = s.x[size_t(j - 1)][size_t(kMolarityColumnButane - 1)] / s.vl[size_t(j - 1)];
+  return kMolarityColumnK0 * std::exp(-kMolarityColumnE / (s.R * T)) * kMolarityColumnHold * c;
 }
 
 TEST_P(MolarityColumn, StageBalancesCloseWithTheRateLawOnMolarities) {
-  const Solved& s = column();
+  const MolarityColumnSolved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.n, 12);
   ASSERT_EQ(s.vl.size(), size_t(s.n));
@@ -88,28 +88,28 @@ TEST_P(MolarityColumn, StageBalancesCloseWithTheRateLawOnMolarities) {
     // Liquid butanes and pentane near their boiling points: 95 to 135 cm3/mol.
     EXPECT_GT(s.vl[size_t(j - 1)], 0.095) << "stage " << j;
     EXPECT_LT(s.vl[size_t(j - 1)], 0.135) << "stage " << j;
-    const Real xi = extent(s, j);
+    const Real xi = extent_molaritycolumn(s, j);
     for (Int i = 1; i <= s.nc; ++i) {
-      const Real nu = i == kButane ? -1.0 : i == kIso ? 1.0 : 0.0;
-      EXPECT_NEAR(s.inflow(i, j, kFeedStage) - s.outflow(i, j) + nu * xi, 0.0, 1e-7 * ftot)
+      const Real nu = i == kMolarityColumnButane ? -1.0 : i == kIso ? 1.0 : 0.0;
+      EXPECT_NEAR(s.inflow(i, j, kMolarityColumnFeedStage) - s.outflow(i, j) + nu * xi, 0.0, 1e-7 * ftot)
           << "stage " << j << " component " << i;
     }
   }
   Real total = 0;
-  for (Int j = kFirst; j <= kLast; ++j) {
-    EXPECT_GT(extent(s, j), 1e-3 * ftot) << "stage " << j;
-    total += extent(s, j);
+  for (Int j = kMolarityColumnFirst; j <= kMolarityColumnLast; ++j) {
+    EXPECT_GT(extent_molaritycolumn(s, j), 1e-3 * ftot) << "stage " << j;
+    total += extent_molaritycolumn(s, j);
   }
-  EXPECT_GT(total, 0.05 * s.feeds[0].comp[size_t(kButane - 1)]);
+  EXPECT_GT(total, 0.05 * s.feeds[0].comp[size_t(kMolarityColumnButane - 1)]);
 }
 
 TEST_P(MolarityColumn, ColumnBalancesCloseWithTheExtents) {
-  const Solved& s = column();
+  const MolarityColumnSolved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
   Real total = 0;
-  for (Int j = 1; j <= s.n; ++j) total += extent(s, j);
+  for (Int j = 1; j <= s.n; ++j) total += extent_molaritycolumn(s, j);
   for (Int i = 1; i <= s.nc; ++i) {
-    const Real nu = i == kButane ? -1.0 : i == kIso ? 1.0 : 0.0;
+    const Real nu = i == kMolarityColumnButane ? -1.0 : i == kIso ? 1.0 : 0.0;
     Real out = 0;
     for (const kdx::test::ColumnStream& p : s.products) out += p.comp[size_t(i - 1)];
     EXPECT_NEAR(s.feeds[0].comp[size_t(i - 1)] - out + nu * total, 0.0, 1e-7 * s.feeds[0].total)

@@ -31,7 +31,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kNewtonColumnSource = KDX_SOURCE_DIR;
 // INTV words holding the REALV positions of the stage temperature, pressure, liquid and vapour
 // flow, and of the liquid and vapour mole fractions.
 constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kX = 123, kY = 126;
@@ -43,7 +43,7 @@ struct Product {
 };
 
 // A column as one run left it.
-struct Solved {
+struct NewtonColumnSolved {
   Int status = 0, n = 0, nc = 0;
   std::vector<Real> T, P, L, V;
   std::vector<std::vector<Real>> x, y;  // [stage][component]
@@ -59,10 +59,10 @@ struct Solved {
 // tolerance (0: the table's own) in a fresh engine and reads the column back; `before` may set
 // words the file has no key for, `report` asks for the report pass (its lines in `report`),
 // `store` keeps the column's profiles for a restart.
-Solved run_table(toml::table table, const std::string& algorithm, Real tol,
+NewtonColumnSolved run_table(toml::table table, const std::string& algorithm, Real tol,
                  const std::function<void(kdx::host::Block&)>& before = {}, bool report = false,
                  bool store = false) {
-  Solved s;
+  NewtonColumnSolved s;
   if (!algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   kdx::host::start_engine("", "", false);
   kdx::host::Block b;
@@ -120,14 +120,14 @@ Solved run_table(toml::table table, const std::string& algorithm, Real tol,
   return s;
 }
 
-Solved run(const std::string& file, const std::string& algorithm, Real tol) {
-  return run_table(toml::parse_file((kSource / file).string()), algorithm, tol);
+NewtonColumnSolved run(const std::string& file, const std::string& algorithm, Real tol) {
+  return run_table(toml::parse_file((kNewtonColumnSource / file).string()), algorithm, tol);
 }
 
 using kdx::test::iteration_errors;
 
 // Feeds in = products out for every component.
-void expect_component_balances(const Solved& s) {
+void expect_component_balances(const NewtonColumnSolved& s) {
   Real ftot = 0;
   for (const auto& f : s.feeds) ftot += f.total;
   for (Int i = 0; i < s.nc; ++i) {
@@ -141,7 +141,7 @@ void expect_component_balances(const Solved& s) {
 // Column s lands on the reference column: every stage temperature within dT (K), every product
 // mole fraction within xrel of the reference's plus xabs and, with totrel above 0, every product's
 // total flow within totrel relative.
-void expect_same_column(const Solved& s, const Solved& ref, Real dT, Real xrel, Real xabs, Real totrel = 0.0) {
+void expect_same_column(const NewtonColumnSolved& s, const NewtonColumnSolved& ref, Real dT, Real xrel, Real xabs, Real totrel = 0.0) {
   for (Int j = 0; j < s.n && j < ref.n; ++j)
     EXPECT_NEAR(s.T[size_t(j)], ref.T[size_t(j)], dT) << "stage " << j + 1;
   ASSERT_EQ(s.products.size(), ref.products.size());
@@ -162,10 +162,10 @@ void expect_same_column(const Solved& s, const Solved& ref, Real dT, Real xrel, 
 // gives it (TOL-OL), so that the input check also tightens NEWTON's column-equation tolerance with
 // it, as for a user's file (left at its default 1e-7, NEWTON stops some 1e-7 off in n-butane).
 TEST(NewtonColumn, LightHydrocarbonsAgreeWithTheInsideOutMethod) {
-  auto table = toml::parse_file((kSource / "examples/light-hydrocarbons.toml").string());
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/light-hydrocarbons.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
-  const Solved io = run_table(table, "STANDARD", 0.0);
-  const Solved nw = run_table(table, "NEWTON", 0.0);
+  const NewtonColumnSolved io = run_table(table, "STANDARD", 0.0);
+  const NewtonColumnSolved nw = run_table(table, "NEWTON", 0.0);
   ASSERT_EQ(io.status, 0);
   ASSERT_EQ(nw.status, 0);
   ASSERT_EQ(nw.n, io.n);
@@ -179,7 +179,7 @@ TEST(NewtonColumn, LightHydrocarbonsAgreeWithTheInsideOutMethod) {
 // without bound as the errors fall).
 TEST(NewtonColumn, LastStepsConvergeQuadratically) {
   for (const char* file : {"examples/light-hydrocarbons.toml", "examples/ethanol-water.toml"}) {
-    const Solved s = run(file, "NEWTON", 0.0);
+    const NewtonColumnSolved s = run(file, "NEWTON", 0.0);
     ASSERT_EQ(s.status, 0) << file;
     const std::vector<Real> e = iteration_errors(s.history);
     ASSERT_GE(e.size(), 3u) << file;
@@ -195,7 +195,7 @@ TEST(NewtonColumn, LastStepsConvergeQuadratically) {
 // (y_i P = gamma_i x_i psat_i, ideal vapour), the top stays on the water side of the azeotrope,
 // and the components close.
 TEST(NewtonColumn, EthanolWaterStagesSitOnTheirNrtlBubblePoints) {
-  const Solved s = run("examples/ethanol-water.toml", "", 1e-8);
+  const NewtonColumnSolved s = run("examples/ethanol-water.toml", "", 1e-8);
   ASSERT_EQ(s.status, 0);
   const auto& mix = kdx::props::current();
   for (Int j = 0; j < s.n; ++j) {
@@ -230,8 +230,8 @@ TEST(NewtonColumn, EthanolWaterStagesSitOnTheirNrtlBubblePoints) {
 // target, the manipulated reflux ratio read back is the column's own L1 / D, and the inside-out
 // method run at that reflux ratio as a plain specification (no target) makes the same distillate.
 TEST(NewtonColumn, PurityTargetSolvedWithTheColumnAgreesWithAPlainRunAtItsRefluxRatio) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
-  const Solved s = run_table(table, "NEWTON", 0.0);
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/benzene-toluene-purity.toml").string());
+  const NewtonColumnSolved s = run_table(table, "NEWTON", 0.0);
   ASSERT_EQ(s.status, 0);
   const Product& d = s.products[0];
   EXPECT_NEAR(d.comp[0] / d.total, 0.995, 1e-7);
@@ -241,15 +241,15 @@ TEST(NewtonColumn, PurityTargetSolvedWithTheColumnAgreesWithAPlainRunAtItsReflux
   EXPECT_GT(rr, 2.5);  // a purer distillate than the plain example's needs more reflux
   expect_component_balances(s);
 
-  auto plain = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  auto plain = toml::parse_file((kNewtonColumnSource / "examples/benzene-toluene.toml").string());
   plain["COLUMN"].as_table()->get_as<toml::table>("COL-SPECS")->insert_or_assign("RR", rr);
-  const Solved io = run_table(plain, "STANDARD", 1e-8);
+  const NewtonColumnSolved io = run_table(plain, "STANDARD", 1e-8);
   ASSERT_EQ(io.status, 0);
   EXPECT_NEAR(io.products[0].comp[0] / io.products[0].total, 0.995, 1e-6);
 }
 
 // The message of a run with the given number, or null.
-const kdx::dms::Message* message_numbered(const Solved& s, Int number) {
+const kdx::dms::Message* message_numbered(const NewtonColumnSolved& s, Int number) {
   for (const auto& m : s.messages)
     if (m.number == number) return &m;
   return nullptr;
@@ -259,8 +259,8 @@ const kdx::dms::Message* message_numbered(const Solved& s, Int number) {
 // benzene fraction as the product stream holds it, in the block's results and on the report's
 // design-specification line (no missing marker there).
 TEST(NewtonColumn, PurityTargetReportsTheDistillateCompositionAsItsCalculatedValue) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
-  const Solved s = run_table(table, "NEWTON", 0.0, {}, true);
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/benzene-toluene-purity.toml").string());
+  const NewtonColumnSolved s = run_table(table, "NEWTON", 0.0, {}, true);
   ASSERT_EQ(s.status, 0);
   const Product& d = s.products[0];
   const Real xd = d.comp[0] / d.total;
@@ -284,10 +284,10 @@ TEST(NewtonColumn, PurityTargetReportsTheDistillateCompositionAsItsCalculatedVal
 // middle loop ends with the reflux ratio held at its bound, the block says the target is not met
 // (-9 and its message), and the calculated value is the distillate's own, short of the target.
 TEST(NewtonColumn, NestedPurityTargetOutOfReachEndsAtTheBoundAndSaysSo) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/benzene-toluene-purity.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
   (*table["COLUMN"]["VARY"].as_array()->get(0)->as_table()).insert_or_assign("UB", 3.0);
-  const Solved s = run_table(table, "NEWTON", 0.0);
+  const NewtonColumnSolved s = run_table(table, "NEWTON", 0.0);
   EXPECT_EQ(s.status, -9);
   const auto* m = message_numbered(s, 7);
   ASSERT_NE(m, nullptr);
@@ -307,9 +307,9 @@ TEST(NewtonColumn, NestedPurityTargetOutOfReachEndsAtTheBoundAndSaysSo) {
 // once more at that ratio before the run ends, so the ratio the block reports is the one its
 // profiles were solved at and the distillate meets its purity there.
 TEST(NewtonColumn, NestedPurityIsMetAtTheRefluxRatioReported) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/benzene-toluene-purity.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
-  const Solved s = run_table(table, "NEWTON", 0.0);
+  const NewtonColumnSolved s = run_table(table, "NEWTON", 0.0);
   ASSERT_EQ(s.status, 0);
   ASSERT_EQ(s.vary.size(), 1u);
   EXPECT_NEAR(s.vary[0], s.L[0] / s.products[0].total, 1e-9 * s.vary[0]);
@@ -323,9 +323,9 @@ TEST(NewtonColumn, NestedPurityIsMetAtTheRefluxRatioReported) {
 // the last step's error; with a design-specification tolerance below that error, the end of the
 // run says so (-61, three lines naming EXTRA-ML) and the calculated value is the distillate's own.
 TEST(NewtonColumn, NestedPurityShortOfATighterToleranceSaysSo) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/benzene-toluene-purity.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
-  const Solved s = run_table(table, "NEWTON", 1e-8, [](kdx::host::Block& b) { b.realv[133 - 1] = 1e-12; });
+  const NewtonColumnSolved s = run_table(table, "NEWTON", 1e-8, [](kdx::host::Block& b) { b.realv[133 - 1] = 1e-12; });
   EXPECT_EQ(s.status, -61);
   const auto* m = message_numbered(s, 8);
   ASSERT_NE(m, nullptr);
@@ -342,14 +342,14 @@ TEST(NewtonColumn, NestedPurityShortOfATighterToleranceSaysSo) {
 // The nested method is given a design-specification tolerance with extra middle-loop iterations
 // (EXTRA-ML), which it iterates to.
 TEST(NewtonColumn, NestedAndSimultaneousPurityTargetsAgreeWithTheInsideOutMethod) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene-purity.toml").string());
-  const Solved io = run_table(table, "STANDARD", 1e-8);
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/benzene-toluene-purity.toml").string());
+  const NewtonColumnSolved io = run_table(table, "STANDARD", 1e-8);
   ASSERT_EQ(io.status, 0);
   table["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
-  const Solved simult = run_table(table, "NEWTON", 1e-8);
+  const NewtonColumnSolved simult = run_table(table, "NEWTON", 1e-8);
   ASSERT_EQ(simult.status, 0);
   table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
-  const Solved nested = run_table(table, "NEWTON", 1e-8, [](kdx::host::Block& b) {
+  const NewtonColumnSolved nested = run_table(table, "NEWTON", 1e-8, [](kdx::host::Block& b) {
     b.realv[133 - 1] = 1e-7;
     b.intv[940 - 1] = 20;
     // Its last solve starts a hair from the answer and stops at the column-equations
@@ -362,7 +362,7 @@ TEST(NewtonColumn, NestedAndSimultaneousPurityTargetsAgreeWithTheInsideOutMethod
   ASSERT_EQ(io.vary.size(), 1u);
   EXPECT_NEAR(nested.vary[0], simult.vary[0], 1e-6 * simult.vary[0]);
   EXPECT_NEAR(io.vary[0], simult.vary[0], 1e-6 * simult.vary[0]);
-  for (const Solved* s : {&io, &simult, &nested}) {
+  for (const NewtonColumnSolved* s : {&io, &simult, &nested}) {
     SCOPED_TRACE(s == &io ? "inside-out" : s == &simult ? "simultaneous" : "nested");
     EXPECT_NEAR(s->products[0].comp[0] / s->products[0].total, 0.995, 1e-7);
     expect_component_balances(*s);
@@ -392,9 +392,9 @@ toml::table generated_splitter(int nstg, int nc) {
 
 TEST(NewtonColumn, GeneratedFiftyStageSplitterAgreesWithTheInsideOutMethod) {
   const toml::table table = generated_splitter(50, 10);
-  const Solved io = run_table(table, "STANDARD", 1e-8);
+  const NewtonColumnSolved io = run_table(table, "STANDARD", 1e-8);
   ASSERT_EQ(io.status, 0);
-  const Solved nt = run_table(table, "NEWTON", 0.0);
+  const NewtonColumnSolved nt = run_table(table, "NEWTON", 0.0);
   ASSERT_EQ(nt.status, 0);
   ASSERT_EQ(nt.n, io.n);
   expect_same_column(nt, io, 1e-3, 1e-5, 1e-9);
@@ -424,10 +424,10 @@ TEST_P(TwentyComponentRestart, NewtonLandsOnTheInsideOutColumn) {
   auto table = generated_splitter(50, 20);
   table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
   table["COLUMN"].as_table()->insert_or_assign("MAXOL", 50);
-  const Solved io = run_table(table, "STANDARD", 0.0, {}, false, true);
+  const NewtonColumnSolved io = run_table(table, "STANDARD", 0.0, {}, false, true);
   ASSERT_EQ(io.status, 0);
   const Int code = GetParam().formulation;
-  const Solved nt = run_table(table, "NEWTON", 0.0, [code](kdx::host::Block& b) {
+  const NewtonColumnSolved nt = run_table(table, "NEWTON", 0.0, [code](kdx::host::Block& b) {
     b.blkctl[22 - 1] = 1, b.blkctl[6 - 1] = 1;  // start from the stored profiles
     if (code > 0) b.intv[5 - 1] = code;
   });
@@ -466,11 +466,11 @@ INSTANTIATE_TEST_SUITE_P(Formulations, TwentyComponentRestart,
 // holds on the products and the balances close with the oil feed at its final rate. From the
 // file's 150 kmol/hr (the answer is about 309) the damped Newton steps need some 26 iterations.
 TEST(NewtonColumn, OilRateForAPropaneRecoveryAgreesWithSumRates) {
-  auto table = toml::parse_file((kSource / "examples/absorber-recovery-sumrates.toml").string());
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/absorber-recovery-sumrates.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("MAXOL", 40);
-  const Solved sr = run_table(table, "SUM-RATES", 1e-8);
+  const NewtonColumnSolved sr = run_table(table, "SUM-RATES", 1e-8);
   ASSERT_EQ(sr.status, 0);
-  const Solved nt = run_table(table, "NEWTON", 1e-8);
+  const NewtonColumnSolved nt = run_table(table, "NEWTON", 1e-8);
   ASSERT_EQ(nt.status, 0);
   ASSERT_EQ(nt.vary.size(), 1u);
   ASSERT_EQ(sr.vary.size(), 1u);
@@ -505,13 +505,13 @@ class NewtonModelMode : public ::testing::TestWithParam<ModelModeCase> {};
 
 TEST_P(NewtonModelMode, AgreesWithTheInsideOutMethod) {
   const auto& c = GetParam();
-  auto table = toml::parse_file((kSource / c.file).string());
-  const Solved io = run_table(table, c.algorithm, 1e-8);
+  auto table = toml::parse_file((kNewtonColumnSource / c.file).string());
+  const NewtonColumnSolved io = run_table(table, c.algorithm, 1e-8);
   ASSERT_EQ(io.status, 0);
   table["COLUMN"].as_table()->insert_or_assign("IL-METHOD", "NEWTON");
   if (c.maxol > 0) table["COLUMN"].as_table()->insert_or_assign("MAXOL", c.maxol);
   if (c.dsmeth) table["COLUMN"].as_table()->insert_or_assign("DSMETH", c.dsmeth);
-  const Solved nm = run_table(table, c.algorithm, 1e-8);
+  const NewtonColumnSolved nm = run_table(table, c.algorithm, 1e-8);
   ASSERT_EQ(nm.status, 0);
   ASSERT_EQ(nm.n, io.n);
   expect_same_column(nm, io, 1e-4, c.xrel, 1e-10);

@@ -26,7 +26,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kNonidealColumnSource = KDX_SOURCE_DIR;
 
 struct Case {
   std::string label;
@@ -36,7 +36,7 @@ struct Case {
 };
 
 // Stage profiles by the INTV word that holds the position of their REALV section.
-constexpr int kT = 107, kP = 108, kL = 839, kV = 840;
+constexpr int kNonidealColumnT = 107, kNonidealColumnP = 108, kNonidealColumnL = 839, kNonidealColumnV = 840;
 constexpr Real kTol = 1e-8;
 
 // One converged column as the host left it: stage temperatures, pressures, flows and liquid
@@ -49,7 +49,7 @@ struct Profile {
 };
 
 Profile run(const Case& c, const std::string& algorithm, Real tol, Int maxol) {
-  auto table = toml::parse_file((kSource / c.file).string());
+  auto table = toml::parse_file((kNonidealColumnSource / c.file).string());
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   if (maxol > 0) table["COLUMN"].as_table()->insert_or_assign("MAXOL", maxol);
   kdx::test::HostRun r;
@@ -65,10 +65,10 @@ Profile run(const Case& c, const std::string& algorithm, Real tol, Int maxol) {
   auto section = [&](int w, Int j) { return r.stage(w, j); };
   out.x.assign(out.n, std::vector<Real>(out.nc));
   for (Int j = 1; j <= out.n; ++j) {
-    out.t.push_back(section(kT, j));
-    out.p.push_back(section(kP, j));
-    out.l.push_back(section(kL, j));
-    out.v.push_back(section(kV, j));
+    out.t.push_back(section(kNonidealColumnT, j));
+    out.p.push_back(section(kNonidealColumnP, j));
+    out.l.push_back(section(kNonidealColumnL, j));
+    out.v.push_back(section(kNonidealColumnV, j));
     for (Int i = 1; i <= out.nc; ++i) out.x[j - 1][i - 1] = b.realv[I(123) + (j - 1) * out.nc + i - 2];
   }
   out.feed_stage = b.intv[I(42) - 1];

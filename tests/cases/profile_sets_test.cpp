@@ -20,7 +20,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kProfileSetsSource = KDX_SOURCE_DIR;
 
 struct Row {
   Int stage;
@@ -35,7 +35,7 @@ class ProfileSets : public ::testing::Test {
 
   // The example with the given profile sets and INCL-TRAYS ranges.
   void run(const toml::array& sets, const toml::array& ranges = {}) {
-    auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+    auto table = toml::parse_file((kProfileSetsSource / "examples/benzene-toluene.toml").string());
     auto* col = table["COLUMN"].as_table();
     col->insert_or_assign("PROFILES", sets);
     if (!ranges.empty()) col->insert_or_assign("INCL-TRAYS", ranges);

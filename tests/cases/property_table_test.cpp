@@ -24,7 +24,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kPropertyTableSource = KDX_SOURCE_DIR;
 
 class PropertyTable : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class PropertyTable : public ::testing::Test {
 
   // benzene-toluene with three property sets and one profile set printing every stage.
   toml::table column(const std::string& numbering = "TOP") {
-    auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+    auto table = toml::parse_file((kPropertyTableSource / "examples/benzene-toluene.toml").string());
     table.insert_or_assign("REPORT-UNITS", "METRIC");
     toml::table sets;
     sets.insert("TP", toml::table{{"PROPERTIES", toml::array{"TEMP", "PRES", "VFRAC"}}});

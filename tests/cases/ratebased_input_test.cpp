@@ -20,8 +20,8 @@ using kdx::host::main_command;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
-const fs::path kFiles = kSource / "tests/cases/inputs/ratebased";
+const fs::path kRatebasedInputSource = KDX_SOURCE_DIR;
+const fs::path kFiles = kRatebasedInputSource / "tests/cases/inputs/ratebased";
 
 // Each file names its finding on its first line: "# expect: ROUTINE NUMBER".
 TEST(RateBasedInputFiles, EachFileGivesItsFinding) {

@@ -20,12 +20,12 @@ using kdx::host::main_command;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
-const fs::path kFiles = kSource / "tests/cases/inputs/reactions";
+const fs::path kReactionInputSource = KDX_SOURCE_DIR;
+const fs::path kReactionInputFiles = kReactionInputSource / "tests/cases/inputs/reactions";
 
 TEST(ReactionInputFiles, EachFileGivesItsMessage) {
   int seen = 0;
-  for (const auto& e : fs::directory_iterator(kFiles)) {
+  for (const auto& e : fs::directory_iterator(kReactionInputFiles)) {
     if (e.path().extension() != ".toml") continue;
     ++seen;
     const std::string name = e.path().filename().string();
@@ -47,7 +47,7 @@ TEST(ReactionInputFiles, EachFileGivesItsMessage) {
 }
 
 // A reacting column whose reaction input is complete and consistent.
-const char* kClean = R"(COMPONENTS = ["PROPANE", "ISOBUTANE", "N-BUTANE"]
+const char* kReactionInputClean = R"(COMPONENTS = ["PROPANE", "ISOBUTANE", "N-BUTANE"]
 [REACTIONS.ISOM]
 KBASIS = "MOLE-FRAC"
 STOIC = [
@@ -98,7 +98,7 @@ bool translate_text(const std::string& text, Translated& x, kdx::host::InputErro
 TEST(ReactionInput, ParagraphsAndSentencesBecomeTheirWordsAndRecords) {
   Translated x;
   kdx::host::InputError err;
-  ASSERT_TRUE(translate_text(kClean, x, err)) << err.key << ": " << err.problem;
+  ASSERT_TRUE(translate_text(kReactionInputClean, x, err)) << err.key << ": " << err.problem;
   ASSERT_EQ(x.I(367), 2);
   EXPECT_EQ(x.Il(364, 1), 3);
   EXPECT_EQ(x.Il(365, 1), 5);
@@ -137,7 +137,7 @@ TEST(ReactionInput, ParagraphsAndSentencesBecomeTheirWordsAndRecords) {
 
 TEST(ReactionInput, ACompleteReactingColumnPassesTheReactionCheck) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_reacting_column.toml";
-  std::ofstream(p) << kClean;
+  std::ofstream(p) << kReactionInputClean;
   testing::internal::CaptureStdout();
   main_command({"check", p.string()});
   const std::string out = testing::internal::GetCapturedStdout();
@@ -204,7 +204,7 @@ struct Refused {
 class ReactionInputRefused : public testing::TestWithParam<Refused> {};
 
 TEST_P(ReactionInputRefused, NamesTheKey) {
-  std::string text = kClean;
+  std::string text = kReactionInputClean;
   const Refused& r = GetParam();
   const size_t at = text.find(r.from);
   ASSERT_NE(at, std::string::npos);

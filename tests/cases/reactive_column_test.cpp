@@ -19,7 +19,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kReactiveColumnSource = KDX_SOURCE_DIR;
 constexpr Int kIso = 1, kButane = 2;  // component order of the file
 constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
 constexpr Real kConv = 0.1;
@@ -27,7 +27,7 @@ constexpr Real kConv = 0.1;
 using Solved = kdx::test::ReactiveProfiles;
 
 Solved solve() {
-  return kdx::test::solve_reactive(toml::parse_file((kSource / "examples/butane-isomerisation.toml").string()));
+  return kdx::test::solve_reactive(toml::parse_file((kReactiveColumnSource / "examples/butane-isomerisation.toml").string()));
 }
 
 // Component i entering stage j from its neighbours and the feed.

@@ -23,8 +23,8 @@ using Solved = kdx::test::ReactiveProfiles;
 
 namespace {
 
-constexpr Int kIso = 1, kButane = 2, kPentane = 3;  // component order of the three files
-constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
+constexpr Int kReactiveResultsIso = 1, kReactiveResultsButane = 2, kPentane = 3;  // component order of the three files
+constexpr Int kReactiveResultsFeedStage = 6, kReactiveResultsFirst = 4, kReactiveResultsLast = 8;
 
 struct Example {
   const char* label;
@@ -76,7 +76,7 @@ Real worst_stage_balance(const Solved& s, bool with_generation) {
   for (Int j = 1; j <= s.n; ++j)
     for (Int i = 1; i <= s.nc; ++i) {
       const Real g = with_generation ? gen(s, i, j) : 0.0;
-      const Real residual = s.outflow(i, j) - s.inflow(i, j, kFeedStage) - g;
+      const Real residual = s.outflow(i, j) - s.inflow(i, j, kReactiveResultsFeedStage) - g;
       const Real xs = s.x[size_t(j - 1)][size_t(i - 1)], ys = s.y[size_t(j - 1)][size_t(i - 1)];
       const Real lout = s.L[size_t(j - 1)] + (j == 1 ? s.products[0].total : 0.0);
       const Real den = lout * std::max(xs, 1e-6) + s.V[size_t(j - 1)] * std::max(ys, 1e-6);
@@ -94,17 +94,17 @@ TEST_P(ReactiveResults, StageGenerationClosesEachStageBalance) {
   for (Int j = 1; j <= s.n; ++j) {
     ASSERT_EQ(s.gen[size_t(j - 1)].size(), size_t(s.nc));
     for (Int i = 1; i <= s.nc; ++i)
-      EXPECT_NEAR(gen(s, i, j), s.outflow(i, j) - s.inflow(i, j, kFeedStage), 1e-7 * ftot)
+      EXPECT_NEAR(gen(s, i, j), s.outflow(i, j) - s.inflow(i, j, kReactiveResultsFeedStage), 1e-7 * ftot)
           << "stage " << j << " component " << i;
     // One reaction of two isomers: what one gains the other loses, the pentane takes no part,
     // and stages outside the reactive section generate nothing.
-    EXPECT_NEAR(gen(s, kIso, j), -gen(s, kButane, j), 1e-12 * ftot) << "stage " << j;
+    EXPECT_NEAR(gen(s, kReactiveResultsIso, j), -gen(s, kReactiveResultsButane, j), 1e-12 * ftot) << "stage " << j;
     EXPECT_EQ(gen(s, kPentane, j), 0.0) << "stage " << j;
-    if (j < kFirst || j > kLast) {
-      EXPECT_EQ(gen(s, kIso, j), 0.0) << "stage " << j;
+    if (j < kReactiveResultsFirst || j > kReactiveResultsLast) {
+      EXPECT_EQ(gen(s, kReactiveResultsIso, j), 0.0) << "stage " << j;
     } else {
       // Every reactive stage reacts (at equilibrium a cool stage may run it backwards).
-      EXPECT_GT(std::fabs(gen(s, kIso, j)), 1e-4 * ftot) << "stage " << j;
+      EXPECT_GT(std::fabs(gen(s, kReactiveResultsIso, j)), 1e-4 * ftot) << "stage " << j;
     }
   }
 }
@@ -121,8 +121,8 @@ TEST_P(ReactiveResults, ColumnGenerationIsWhatTheProductsGainOverTheFeed) {
     EXPECT_NEAR(s.gen_total[size_t(i - 1)], sum, 1e-12 * ftot) << "component " << i;
   }
   // The feed holds no isobutane: every bit of it in the products was generated.
-  EXPECT_EQ(s.feeds[0].comp[size_t(kIso - 1)], 0.0);
-  EXPECT_GT(s.gen_total[size_t(kIso - 1)], 0.05 * s.feeds[0].comp[size_t(kButane - 1)]);
+  EXPECT_EQ(s.feeds[0].comp[size_t(kReactiveResultsIso - 1)], 0.0);
+  EXPECT_GT(s.gen_total[size_t(kReactiveResultsIso - 1)], 0.05 * s.feeds[0].comp[size_t(kReactiveResultsButane - 1)]);
 }
 
 TEST_P(ReactiveResults, ReportAuditFindsTheComponentBalancesClosedWithTheGeneration) {
@@ -172,14 +172,14 @@ TEST(ReactiveResultsAgain, RecalculatedColumnCountsItsGenerationOnce) {
     for (Int j = 1; j <= r.nstg(); ++j) sum += r.comp(kdx::intv::GENERATION, i, j);
     return sum;
   };
-  const Real first = r.stage(kdx::intv::GENERATION_TOTAL, kIso);
+  const Real first = r.stage(kdx::intv::GENERATION_TOTAL, kReactiveResultsIso);
   EXPECT_GT(first, 0.0);
-  EXPECT_NEAR(first, column_sum(kIso), 1e-15);
+  EXPECT_NEAR(first, column_sum(kReactiveResultsIso), 1e-15);
   kdx::host::calculate(r.b);
   ASSERT_EQ(r.b.blkctl[4], 0);
   for (Int i = 1; i <= r.b.ncomp; ++i)
     EXPECT_NEAR(r.stage(kdx::intv::GENERATION_TOTAL, i), column_sum(i), 1e-15) << "component " << i;
-  EXPECT_NEAR(r.stage(kdx::intv::GENERATION_TOTAL, kIso), first, 1e-9 * first);
+  EXPECT_NEAR(r.stage(kdx::intv::GENERATION_TOTAL, kReactiveResultsIso), first, 1e-9 * first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ReactiveResults, ::testing::ValuesIn(kExamples),

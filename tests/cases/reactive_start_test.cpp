@@ -23,8 +23,8 @@ using Solved = kdx::test::ReactiveProfiles;
 namespace {
 
 constexpr int kHistory = 7;
-constexpr Int kIso = 1, kButane = 2, kPentane = 3;  // component order of the file
-constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
+constexpr Int kReactiveStartIso = 1, kReactiveStartButane = 2, kReactiveStartPentane = 3;  // component order of the file
+constexpr Int kReactiveStartFeedStage = 6, kReactiveStartFirst = 4, kReactiveStartLast = 8;
 
 toml::table example() {
   return toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples/butane-isomerisation-equilibrium.toml").string());
@@ -68,30 +68,30 @@ TEST(ReactiveStart, StronglyFavouredReactionConverges) {
   const Real ftot = s.feeds[0].total;
   Real total = 0;
   for (Int j = 1; j <= s.n; ++j) {
-    const Real xi = s.outflow(kIso, j) - s.inflow(kIso, j, kFeedStage);
-    const bool reactive = j >= kFirst && j <= kLast;
+    const Real xi = s.outflow(kReactiveStartIso, j) - s.inflow(kReactiveStartIso, j, kReactiveStartFeedStage);
+    const bool reactive = j >= kReactiveStartFirst && j <= kReactiveStartLast;
     if (reactive) {
       const auto& x = s.x[size_t(j - 1)];
       const Real lnk = 5.0 + 700.0 / s.T[size_t(j - 1)];
-      EXPECT_NEAR(std::log(x[size_t(kIso - 1)] / x[size_t(kButane - 1)]), lnk, 1e-8) << "stage " << j;
+      EXPECT_NEAR(std::log(x[size_t(kReactiveStartIso - 1)] / x[size_t(kReactiveStartButane - 1)]), lnk, 1e-8) << "stage " << j;
       EXPECT_GT(lnk, 6.0);
     } else {
       EXPECT_NEAR(xi, 0.0, 1e-7 * ftot) << "stage " << j;
     }
     // What isobutane gains n-butane loses; n-pentane does not react.
-    EXPECT_NEAR(s.inflow(kButane, j, kFeedStage) - s.outflow(kButane, j) - xi, 0.0, 1e-7 * ftot) << "stage " << j;
-    EXPECT_NEAR(s.inflow(kPentane, j, kFeedStage) - s.outflow(kPentane, j), 0.0, 1e-7 * ftot) << "stage " << j;
+    EXPECT_NEAR(s.inflow(kReactiveStartButane, j, kReactiveStartFeedStage) - s.outflow(kReactiveStartButane, j) - xi, 0.0, 1e-7 * ftot) << "stage " << j;
+    EXPECT_NEAR(s.inflow(kReactiveStartPentane, j, kReactiveStartFeedStage) - s.outflow(kReactiveStartPentane, j), 0.0, 1e-7 * ftot) << "stage " << j;
     total += xi;
   }
   // The column's balances with the extents: isomerisation keeps the moles and the mass.
   for (Int i = 1; i <= s.nc; ++i) {
-    const Real nu = i == kButane ? -1.0 : i == kIso ? 1.0 : 0.0;
+    const Real nu = i == kReactiveStartButane ? -1.0 : i == kReactiveStartIso ? 1.0 : 0.0;
     Real out = 0;
     for (const auto& p : s.products) out += p.comp[size_t(i - 1)];
     EXPECT_NEAR(s.feeds[0].comp[size_t(i - 1)] - out + nu * total, 0.0, 1e-7 * ftot) << "component " << i;
   }
   // Most of the n-butane fed leaves as isobutane.
-  EXPECT_GT(total, 0.8 * s.feeds[0].comp[size_t(kButane - 1)]);
+  EXPECT_GT(total, 0.8 * s.feeds[0].comp[size_t(kReactiveStartButane - 1)]);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kReportBalanceSource = KDX_SOURCE_DIR;
 
 class ReportBalance : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class ReportBalance : public ::testing::Test {
   std::vector<std::string> lines;
 
   void load(const std::string& file, Real tolerance = 0) {
-    auto table = toml::parse_file((kSource / "examples" / file).string());
+    auto table = toml::parse_file((kReportBalanceSource / "examples" / file).string());
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
     ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
@@ -161,7 +161,7 @@ TEST_F(ReportBalance, AQuantityTheRunLeftMissingIsSaidToBe) {
 
 // A column stopped by its outside-loop limit says so in its status lines, with its status.
 TEST_F(ReportBalance, AnUnconvergedColumnShowsItsStatus) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("MAXOL", 1);
   kdx::host::start_engine("", "", false);
   kdx::host::InputError err;
@@ -243,7 +243,7 @@ TEST_F(ReportBalance, StreamRecordsNameTheStreamsAndStages) {
 // The reaction-stage echo of a reactive column names the REACTIONS paragraph its stages take, by
 // the paragraph's own ID (not its model, nor the block's ID).
 TEST_F(ReportBalance, ReactionStageEchoNamesTheParagraph) {
-  auto table = toml::parse_file((kSource / "examples/butane-isomerisation.toml").string());
+  auto table = toml::parse_file((kReportBalanceSource / "examples/butane-isomerisation.toml").string());
   auto* reactions = table["REACTIONS"].as_table();
   ASSERT_NE(reactions, nullptr);
   toml::table paragraph = *(*reactions)["ISOM"].as_table();

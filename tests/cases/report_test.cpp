@@ -24,14 +24,14 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kReportSource = KDX_SOURCE_DIR;
 
 class ExampleReport : public ::testing::Test {
  protected:
   kdx::host::Block b;
   kdx::host::Translation t;
 
-  void load(const std::string& file) { load_table(toml::parse_file((kSource / "examples" / file).string())); }
+  void load(const std::string& file) { load_table(toml::parse_file((kReportSource / "examples" / file).string())); }
   void load_table(const toml::table& table) {
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
@@ -90,7 +90,7 @@ TEST_F(ExampleReport, UnequalBinaryMurphreeEfficienciesAreWarnedOfOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    std::ifstream in(kSource / "examples" / "benzene-toluene.toml");
+    std::ifstream in(kReportSource / "examples" / "benzene-toluene.toml");
     std::string text;
     for (std::string line; std::getline(in, line);) {
       text += line + "\n";

@@ -26,7 +26,7 @@ namespace {
 using kdx::test::Json;
 using kdx::test::Parser;
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kResultsJsonSource = KDX_SOURCE_DIR;
 
 TEST(JsonParser, ReadsTheGrammarAndRefusesBrokenText) {
   Json v;
@@ -60,7 +60,7 @@ RunOutput run_json(const std::string& example, const std::string& tol = "") {
   const fs::path dir = scratch_dir(example);
   fs::create_directories(dir);
   const fs::path copy = dir / example;
-  std::ifstream in(kSource / "examples" / example);
+  std::ifstream in(kResultsJsonSource / "examples" / example);
   std::ofstream out(copy);
   for (std::string line; std::getline(in, line);) {
     out << line << "\n";
@@ -357,7 +357,7 @@ RunOutput run_json_text(const std::string& label, const std::string& text) {
 TEST(ResultsJsonLayout, DutiesHoldSubcoolingHeatFeedsAndHeatLossOnce) {
   std::string text;
   {
-    std::ifstream in(kSource / "examples" / "benzene-toluene.toml");
+    std::ifstream in(kResultsJsonSource / "examples" / "benzene-toluene.toml");
     for (std::string line; std::getline(in, line);) {
       if (line == "[COLUMN.COL-SPECS]")
         text += "[COLUMN.SC-REFLUX]\nDEGSUB = \"10 K\"\n";
@@ -393,7 +393,7 @@ TEST(ResultsJsonLayout, DutiesHoldSubcoolingHeatFeedsAndHeatLossOnce) {
 TEST(ResultsJsonLayout, ARunWithoutResultsPrintsNull) {
   std::string text;
   {
-    std::ifstream in(kSource / "examples" / "benzene-toluene.toml");
+    std::ifstream in(kResultsJsonSource / "examples" / "benzene-toluene.toml");
     for (std::string line; std::getline(in, line);) text += line + "\n";
   }
   text.replace(text.find("STAGE = 8,"), 10, "STAGE = 18,");

@@ -19,7 +19,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kRunLimitsSource = KDX_SOURCE_DIR;
 
 // A clock that moves 30 seconds at every reading.
 Real g_now = 0.0;
@@ -32,7 +32,7 @@ struct Limits : ::testing::Test {
   }
   // The splitter with the time limit given in its file (0: none).
   kdx::test::HostRun run(Real limit) {
-    auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+    auto table = toml::parse_file((kRunLimitsSource / "examples/benzene-toluene.toml").string());
     if (limit > 0.0) table.insert_or_assign("TIME-LIMIT", limit);
     kdx::test::HostRun r;
     kdx::test::run_column(table, r);
@@ -68,7 +68,7 @@ TEST_F(Limits, AFarLimitChangesNothing) {
 }
 
 TEST_F(Limits, AStopRequestEndsTheRunAndNamesTheBlock) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  auto table = toml::parse_file((kRunLimitsSource / "examples/benzene-toluene.toml").string());
   kdx::test::HostRun r;
   kdx::host::start_engine("", "", false);
   kdx::host::Translation t;

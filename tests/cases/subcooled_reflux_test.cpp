@@ -21,13 +21,13 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kSubcooledRefluxSource = KDX_SOURCE_DIR;
 
 // Stage profiles by the INTV word that holds the position of their REALV section: temperature,
 // liquid and vapour leaving the stage, duty; liquid mole fractions.
-constexpr int kT = 107, kL = 839, kV = 840, kQ = 113, kX = 123;
+constexpr int kSubcooledRefluxT = 107, kL = 839, kSubcooledRefluxV = 840, kQ = 113, kX = 123;
 
-struct Column {
+struct SubcooledRefluxColumn {
   std::vector<Real> t, l, v, q, x;
   Int status = 0;
   std::string messages;
@@ -35,8 +35,8 @@ struct Column {
 
 // The benzene-toluene example with its reflux subcooled by `degrees` (none when 0), solved by
 // `algorithm` to an outside-loop tolerance of 1e-8.
-Column solve(const std::string& algorithm, Real degrees) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+SubcooledRefluxColumn solve(const std::string& algorithm, Real degrees) {
+  auto table = toml::parse_file((kSubcooledRefluxSource / "examples/benzene-toluene.toml").string());
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", algorithm);
   if (degrees > 0.0) {
@@ -46,12 +46,12 @@ Column solve(const std::string& algorithm, Real degrees) {
   }
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-8);
-  Column c;
+  SubcooledRefluxColumn c;
   c.status = r.status, c.messages = r.messages;
   if (c.status == -1 || c.status == -2) return c;
   const Int n = r.nstg(), nc = r.b.ncomp;
   for (Int j = 1; j <= n; ++j) {
-    c.t.push_back(r.stage(kT, j)), c.l.push_back(r.stage(kL, j)), c.v.push_back(r.stage(kV, j));
+    c.t.push_back(r.stage(kSubcooledRefluxT, j)), c.l.push_back(r.stage(kL, j)), c.v.push_back(r.stage(kSubcooledRefluxV, j));
     c.q.push_back(r.stage(kQ, j));
     for (Int i = 1; i <= nc; ++i) c.x.push_back(r.comp(kX, i, j));
   }
@@ -59,9 +59,9 @@ Column solve(const std::string& algorithm, Real degrees) {
 }
 
 TEST(SubcooledReflux, NewtonLandsOnTheInsideOutColumn) {
-  const Column io = solve("STANDARD", 10.0);
+  const SubcooledRefluxColumn io = solve("STANDARD", 10.0);
   ASSERT_EQ(io.status, 0) << io.messages;
-  const Column nt = solve("NEWTON", 10.0);
+  const SubcooledRefluxColumn nt = solve("NEWTON", 10.0);
   ASSERT_EQ(nt.status, 0) << nt.messages;
   ASSERT_EQ(nt.t.size(), io.t.size());
   ASSERT_FALSE(io.t.empty());
@@ -80,7 +80,7 @@ TEST(SubcooledReflux, NewtonLandsOnTheInsideOutColumn) {
 // its bubble point in the column: the reboiler supplies about that heat, the reflux flow times
 // its heat capacity times the subcooling.
 TEST(SubcooledReflux, ReboilerGivesBackTheHeatOfTheColdReflux) {
-  const Column sat = solve("NEWTON", 0.0), sub = solve("NEWTON", 10.0);
+  const SubcooledRefluxColumn sat = solve("NEWTON", 0.0), sub = solve("NEWTON", 10.0);
   ASSERT_EQ(sat.status, 0) << sat.messages;
   ASSERT_EQ(sub.status, 0) << sub.messages;
   const Real extra = sub.q.back() - sat.q.back();

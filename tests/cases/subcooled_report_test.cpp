@@ -25,7 +25,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kSubcooledReportSource = KDX_SOURCE_DIR;
 
 struct Case {
   const char* label;
@@ -41,7 +41,7 @@ class SubcooledReport : public ::testing::TestWithParam<Case> {
   // The benzene-toluene example, reflux subcooled by 10 K, solved to an outside-loop tolerance of
   // 1e-8.
   bool solve(const Case& c) {
-    auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+    auto table = toml::parse_file((kSubcooledReportSource / "examples/benzene-toluene.toml").string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", c.algorithm);
     toml::table sc;

@@ -25,7 +25,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kSumratesDesignSource = KDX_SOURCE_DIR;
 const char* kFile = "examples/absorber-recovery-sumrates.toml";
 constexpr Real kRecovery = 0.80;
 constexpr Int kPropane = 3, kDecane = 5;
@@ -35,7 +35,7 @@ struct Flow {
   Real total = 0, enthalpy = 0;  // kmol/s, J/s
 };
 
-struct Solved {
+struct SumratesDesignSolved {
   kdx::host::Block b;
   kdx::host::Translation t;
   Int nc = 0;
@@ -74,12 +74,12 @@ struct Solved {
   std::string messages() const { return kdx::test::message_text(); }
 };
 
-toml::table file_table() { return toml::parse_file((kSource / kFile).string()); }
+toml::table file_table() { return toml::parse_file((kSumratesDesignSource / kFile).string()); }
 
 class SumRatesRecovery : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    solved = new Solved;
+    solved = new SumratesDesignSolved;
     std::string why;
     ok = solved->run(file_table(), why);
     refused = why;
@@ -89,16 +89,16 @@ class SumRatesRecovery : public ::testing::Test {
     solved = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(ok) << refused; }
-  static Solved* solved;
+  static SumratesDesignSolved* solved;
   static bool ok;
   static std::string refused;
 };
-Solved* SumRatesRecovery::solved = nullptr;
+SumratesDesignSolved* SumRatesRecovery::solved = nullptr;
 bool SumRatesRecovery::ok = false;
 std::string SumRatesRecovery::refused;
 
 TEST_F(SumRatesRecovery, ConvergesWithTheSpecificationMet) {
-  const Solved& s = *solved;
+  const SumratesDesignSolved& s = *solved;
   ASSERT_EQ(s.status(), 0) << s.messages();
   const Flow gas = s.inlet(1), rich = s.outlet(1);
   const Real recovery = rich.comp[kPropane - 1] / gas.comp[kPropane - 1];
@@ -107,7 +107,7 @@ TEST_F(SumRatesRecovery, ConvergesWithTheSpecificationMet) {
 
 // The oil rate moved away from the file's 150 kmol/hr and ended inside its bounds.
 TEST_F(SumRatesRecovery, OilRateMovedAndStaysInsideItsBounds) {
-  const Solved& s = *solved;
+  const SumratesDesignSolved& s = *solved;
   const Real oil = s.vary_value() * 3600.0;
   EXPECT_GT(std::abs(oil - 150.0), 1.0) << oil;
   EXPECT_GT(oil, 50.0);
@@ -116,7 +116,7 @@ TEST_F(SumRatesRecovery, OilRateMovedAndStaysInsideItsBounds) {
 
 // The results carry the found rate into the oil's inlet stream, composition and state kept.
 TEST_F(SumRatesRecovery, OilStreamCarriesTheFoundRate) {
-  const Solved& s = *solved;
+  const SumratesDesignSolved& s = *solved;
   const Flow oil = s.inlet(0);
   EXPECT_NEAR(oil.total, s.vary_value(), 1e-12 * oil.total);
   EXPECT_NEAR(oil.comp[kDecane - 1], oil.total, 1e-12 * oil.total);
@@ -125,7 +125,7 @@ TEST_F(SumRatesRecovery, OilStreamCarriesTheFoundRate) {
 // Feeds in = products out with the oil at the rate the column found; the absorber exchanges no
 // heat, so the enthalpy of the feeds (the oil's scaled with its rate) is that of the products.
 TEST_F(SumRatesRecovery, BalancesCloseOverTheVariedFeed) {
-  const Solved& s = *solved;
+  const SumratesDesignSolved& s = *solved;
   const Flow oil = s.inlet(0), gas = s.inlet(1), lean = s.outlet(0), rich = s.outlet(1);
   ASSERT_GT(oil.total, 0.0);
   const Real ratio = s.vary_value() / oil.total;
@@ -153,7 +153,7 @@ TEST_F(SumRatesRecovery, FixedOilRateGivesTheSameRecoveryByTheAbsorberForm) {
   toml::table flow;
   flow.insert("N-DECANE", std::to_string(oil * 3600.0) + " kmol/hr");
   table["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", flow);
-  Solved fixed;
+  SumratesDesignSolved fixed;
   std::string why;
   ASSERT_TRUE(fixed.run(table, why)) << why;
   ASSERT_EQ(fixed.status(), 0) << fixed.messages();
@@ -167,7 +167,7 @@ TEST_F(SumRatesRecovery, LibrarySolverFindsTheSameOilRate) {
   const Real oil = solved->vary_value();
   toml::table table = file_table();
   table["COLUMN"].as_table()->insert_or_assign("IL-METHOD", "SCHUBERT");
-  Solved s;
+  SumratesDesignSolved s;
   std::string why;
   ASSERT_TRUE(s.run(table, why)) << why;
   ASSERT_EQ(s.status(), 0) << s.messages();
@@ -182,7 +182,7 @@ TEST_F(SumRatesRecovery, LibrarySolverFindsTheSameOilRate) {
 TEST(SumRatesBounds, FinalValuePastItsBoundEndsWithItsStatusAndMessage) {
   toml::table table = file_table();
   (*table["COLUMN"]["VARY"].as_array())[0].as_table()->insert_or_assign("UB", "200 kmol/hr");
-  Solved s;
+  SumratesDesignSolved s;
   std::string why;
   ASSERT_TRUE(s.run(table, why)) << why;
   EXPECT_EQ(s.status(), -9) << s.messages();

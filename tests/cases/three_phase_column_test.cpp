@@ -26,23 +26,23 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kThreePhaseColumnSource = KDX_SOURCE_DIR;
 
 // Positions (INTV words) of the REALV profiles: T, P, L, V, Q, X, X1, X2, Y, L1, L2.
-constexpr int kT = 107, kP = 108, kL = 109, kV = 112, kQ = 113, kX = 123, kX1 = 124, kX2 = 125, kY = 126;
+constexpr int kThreePhaseColumnT = 107, kThreePhaseColumnP = 108, kL = 109, kV = 112, kThreePhaseColumnQ = 113, kThreePhaseColumnX = 123, kX1 = 124, kX2 = 125, kY = 126;
 
-struct Case {
+struct ThreePhaseColumnCase {
   const char* label;
   const char* algorithm;
 };
 
-class ThreePhaseColumn : public ::testing::TestWithParam<Case> {
+class ThreePhaseColumn : public ::testing::TestWithParam<ThreePhaseColumnCase> {
  protected:
   kdx::test::HostRun r;
   Int n = 0, nc = 0;
 
   void SetUp() override {
-    auto table = toml::parse_file((kSource / "examples" / "water-butanol.toml").string());
+    auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
     table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
     kdx::test::run_column(table, r, 1e-7);
     n = r.nstg();
@@ -56,7 +56,7 @@ class ThreePhaseColumn : public ::testing::TestWithParam<Case> {
   // The first liquid's fraction of stage j's liquid, from the three compositions (the lever rule
   // on the component that differs most between the liquids).
   Real beta(Int j) const {
-    const auto x = comp(kX, j), x1 = comp(kX1, j), x2 = comp(kX2, j);
+    const auto x = comp(kThreePhaseColumnX, j), x1 = comp(kX1, j), x2 = comp(kX2, j);
     size_t k = 0;
     for (size_t i = 1; i < x.size(); ++i)
       if (std::abs(x1[i] - x2[i]) > std::abs(x1[k] - x2[k])) k = i;
@@ -86,7 +86,7 @@ TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
   const Real hfeed = kdx::test::read_stream(r.b.inlets[0], nc).enthalpy;
   std::vector<Real> hl(size_t(n) + 1), hv(size_t(n) + 1);
   for (Int j = 1; j <= n; ++j) {
-    const Real t = r.stage(kT, j), p = r.stage(kP, j), b = beta(j);
+    const Real t = r.stage(kThreePhaseColumnT, j), p = r.stage(kThreePhaseColumnP, j), b = beta(j);
     Real h1 = 0.0, h2 = 0.0, h = 0.0;
     ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, t, p, comp(kX1, j), h1), 0);
     ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, t, p, comp(kX2, j), h2), 0);
@@ -94,9 +94,9 @@ TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
     hl[size_t(j)] = b * h1 + (1.0 - b) * h2;
     hv[size_t(j)] = h;
   }
-  const Real scale = std::abs(r.stage(kQ, 1));
+  const Real scale = std::abs(r.stage(kThreePhaseColumnQ, 1));
   for (Int j = 1; j <= n; ++j) {
-    Real in = r.stage(kQ, j) + (j == kFeedStage ? hfeed : 0.0);
+    Real in = r.stage(kThreePhaseColumnQ, j) + (j == kFeedStage ? hfeed : 0.0);
     if (j > 1) in += (j == 2 ? l1 - kD : r.stage(kL, j - 1)) * hl[size_t(j - 1)];
     if (j < n) in += r.stage(kV, j + 1) * hv[size_t(j + 1)];
     const Real out = r.stage(kL, j) * hl[size_t(j)] + r.stage(kV, j) * hv[size_t(j)];
@@ -107,18 +107,18 @@ TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
   ASSERT_EQ(r.b.outlets.size(), size_t(2 + r.b.nqout));
   const auto dist = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
   for (Int i = 1; i <= nc; ++i) {
-    EXPECT_NEAR(dist.comp[size_t(i - 1)], kD * r.comp(kX, i, 1), 1e-9 * kFeed) << "distillate, component " << i;
-    EXPECT_NEAR(btms.comp[size_t(i - 1)], (kFeed - kD) * r.comp(kX, i, n), 1e-9 * kFeed) << "bottoms, component " << i;
+    EXPECT_NEAR(dist.comp[size_t(i - 1)], kD * r.comp(kThreePhaseColumnX, i, 1), 1e-9 * kFeed) << "distillate, component " << i;
+    EXPECT_NEAR(btms.comp[size_t(i - 1)], (kFeed - kD) * r.comp(kThreePhaseColumnX, i, n), 1e-9 * kFeed) << "bottoms, component " << i;
   }
-  EXPECT_NEAR((dist.enthalpy + btms.enthalpy - hfeed - r.stage(kQ, 1) - r.stage(kQ, n)) / scale, 0.0, 1e-5);
+  EXPECT_NEAR((dist.enthalpy + btms.enthalpy - hfeed - r.stage(kThreePhaseColumnQ, 1) - r.stage(kThreePhaseColumnQ, n)) / scale, 0.0, 1e-5);
   // Component balance of every stage: the liquid from above (stage 1's less the distillate), the
   // vapour from below and the feed in; the stage's own liquid and vapour out.
   for (Int j = 1; j <= n; ++j) {
     for (Int i = 1; i <= nc; ++i) {
       Real in = j == kFeedStage ? kFeed * kZ[i - 1] : 0.0;
-      if (j > 1) in += (j == 2 ? l1 - kD : r.stage(kL, j - 1)) * r.comp(kX, i, j - 1);
+      if (j > 1) in += (j == 2 ? l1 - kD : r.stage(kL, j - 1)) * r.comp(kThreePhaseColumnX, i, j - 1);
       if (j < n) in += r.stage(kV, j + 1) * r.comp(kY, i, j + 1);
-      const Real out = r.stage(kL, j) * r.comp(kX, i, j) + r.stage(kV, j) * r.comp(kY, i, j);
+      const Real out = r.stage(kL, j) * r.comp(kThreePhaseColumnX, i, j) + r.stage(kV, j) * r.comp(kY, i, j);
       EXPECT_NEAR(out - in, 0.0, 1e-6 * kFeed) << "component " << i << ", stage " << j;
     }
   }
@@ -129,7 +129,7 @@ TEST_P(ThreePhaseColumn, TheLiquidsAndTheVapourAreInEquilibrium) {
   const auto& mix = kdx::props::current();
   Int split = 0;
   for (Int j = 1; j <= n; ++j) {
-    const Real t = r.stage(kT, j), p = r.stage(kP, j), b = beta(j);
+    const Real t = r.stage(kThreePhaseColumnT, j), p = r.stage(kThreePhaseColumnP, j), b = beta(j);
     const auto x1 = comp(kX1, j), x2 = comp(kX2, j), y = comp(kY, j);
     const size_t m = static_cast<size_t>(nc);
     std::vector<Real> l1(m), l2(m), lv(m);
@@ -155,7 +155,7 @@ TEST_P(ThreePhaseColumn, TheLiquidsAndTheVapourAreInEquilibrium) {
 TEST_P(ThreePhaseColumn, TheLiquidsSplitAsWaterAndButanolDo) {
   ASSERT_EQ(r.status, 0) << r.messages;
   for (Int j = n - 1; j <= n; ++j) {
-    ASSERT_LT(r.comp(kX, 3, j), 0.005) << "stage " << j;
+    ASSERT_LT(r.comp(kThreePhaseColumnX, 3, j), 0.005) << "stage " << j;
     ASSERT_GT(beta(j), 0.05) << "stage " << j;
     ASSERT_LT(beta(j), 0.95) << "stage " << j;
     EXPECT_NEAR(r.comp(kX1, 1, j), 0.57, 0.04) << "butanol-rich liquid, stage " << j;
@@ -164,7 +164,7 @@ TEST_P(ThreePhaseColumn, TheLiquidsSplitAsWaterAndButanolDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseColumn,
-                         ::testing::Values(Case{"ThreePhase", "3-PHASE"}),
+                         ::testing::Values(ThreePhaseColumnCase{"ThreePhase", "3-PHASE"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The naphtha stabiliser two ways: decanting free water at the condenser of a STANDARD column,
@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseColumn,
 // a second liquid on the stages below the condenser too.
 TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
   kdx::test::HostRun fw, dec;
-  kdx::test::run_column(toml::parse_file((kSource / "examples" / "stabiliser-free-water.toml").string()), fw, 1e-7);
+  kdx::test::run_column(toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-free-water.toml").string()), fw, 1e-7);
   ASSERT_EQ(fw.status, 0) << fw.messages;
-  kdx::test::run_column(toml::parse_file((kSource / "examples" / "stabiliser-decanter.toml").string()), dec, 1e-7);
+  kdx::test::run_column(toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-decanter.toml").string()), dec, 1e-7);
   ASSERT_EQ(dec.status, 0) << dec.messages;
   EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
@@ -236,7 +236,7 @@ const TargetCase kTargets[] = {
 };
 
 toml::table target_table(const TargetCase& c, Real ub) {
-  auto table = toml::parse_file((kSource / "examples" / c.file).string());
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / c.file).string());
   auto* col = table["COLUMN"].as_table();
   toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", c.value}, {"COMPS", toml::array{c.component}},
                    {"STREAMS", toml::array{c.product}}};
@@ -274,7 +274,7 @@ TEST_P(ThreePhaseTarget, TheMovedSpecificationIsTheRootOfTheTarget) {
   EXPECT_GT(found, c.lb + 0.01);
   EXPECT_LT(found, c.ub - 0.01);
   // A plain column at that value.
-  auto plain = toml::parse_file((kSource / "examples" / c.file).string());
+  auto plain = toml::parse_file((kThreePhaseColumnSource / "examples" / c.file).string());
   auto* specs = plain["COLUMN"]["COL-SPECS"].as_table();
   if (*c.units == '\0')
     specs->insert_or_assign(c.key, found);

@@ -21,7 +21,7 @@ using namespace kdx;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kThreePhaseSource = KDX_SOURCE_DIR;
 
 struct WaterButanol : ::testing::Test {
   host::Block b;
@@ -29,7 +29,7 @@ struct WaterButanol : ::testing::Test {
   Int nstg = 0, nc = 0;
 
   void SetUp() override {
-    auto table = toml::parse_file((kSource / "examples" / "water-butanol.toml").string());
+    auto table = toml::parse_file((kThreePhaseSource / "examples" / "water-butanol.toml").string());
     table["COLUMN"].as_table()->insert_or_assign("L2-COMPS", toml::array{"WATER", "1-BUTANOL", "METHANOL"});
     host::start_engine("", "", false);
     host::InputError err;
@@ -102,7 +102,7 @@ class TopDecanterWithoutFractions : public ::testing::TestWithParam<Int> {};
 
 TEST_P(TopDecanterWithoutFractions, StopsTheSetUpAtEveryMessageLevel) {
   const Int level = GetParam();
-  auto table = toml::parse_file((kSource / "examples" / "water-butanol.toml").string());
+  auto table = toml::parse_file((kThreePhaseSource / "examples" / "water-butanol.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("DECANTERS", toml::parse("D = [{ STAGE = 1 }]")["D"]);
   host::Block b;
   host::Translation t;

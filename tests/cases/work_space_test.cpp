@@ -21,7 +21,7 @@ namespace intv = kdx::intv;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kWorkSpaceSource = KDX_SOURCE_DIR;
 
 struct Example {
   std::string file;
@@ -33,7 +33,7 @@ class ExampleWorkSpace : public ::testing::TestWithParam<Example> {
   kdx::host::Translation t;
 
   void SetUp() override {
-    auto table = toml::parse_file((kSource / "examples" / GetParam().file).string());
+    auto table = toml::parse_file((kWorkSpaceSource / "examples" / GetParam().file).string());
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
     ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kColumn = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+const char* kBypassRunColumn = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
 PROPERTIES = "IDEAL"
 [STREAMS.FEED]
 TEMP = "95 C"
@@ -66,7 +66,7 @@ const kdx::dms::Message* find(kdx::Int number, const std::string& routine) {
 }
 
 TEST(BypassRun, FeedWithoutFlowIsTheRunsOwnFinding) {
-  Outcome r = run_text("zero", kColumn, R"(MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" })",
+  Outcome r = run_text("zero", kBypassRunColumn, R"(MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" })",
                    "MOLE-FLOW = { BENZENE = 0.0, TOLUENE = 0.0 }");
   const kdx::dms::Message* m = find(7060, "UDL3II");
   ASSERT_NE(m, nullptr) << r.out;
@@ -76,13 +76,13 @@ TEST(BypassRun, FeedWithoutFlowIsTheRunsOwnFinding) {
   // The status map calls a zero feed a warning: the run ends, but does not fail.
   EXPECT_EQ(r.status, 0) << r.out;
   // The same feed given by fractions of a zero total.
-  run_text("zero-frac", kColumn, R"(MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" })",
+  run_text("zero-frac", kBypassRunColumn, R"(MOLE-FLOW = { BENZENE = "50 kmol/hr", TOLUENE = "50 kmol/hr" })",
            "TOTAL-FLOW = 0.0\nMOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }");
   EXPECT_NE(find(7060, "UDL3II"), nullptr);
 }
 
 TEST(BypassRun, FeedPastTheColumnIsTheRunsOwnFinding) {
-  Outcome r = run_text("past", kColumn, "STAGE = 5 }", "STAGE = 12 }");
+  Outcome r = run_text("past", kBypassRunColumn, "STAGE = 5 }", "STAGE = 12 }");
   const kdx::dms::Message* m = find(1450, "UDL3II");
   ASSERT_NE(m, nullptr) << r.out;
   EXPECT_EQ(m->level, 1);
@@ -96,7 +96,7 @@ TEST(BypassRun, FeedPastTheColumnIsTheRunsOwnFinding) {
 // the flowsheet still gets its products, from a flash of the composite feed, and they carry out
 // exactly the mass that came in.
 TEST(BypassRun, FailedSetUpFillsTheProductsWithTheFeedsMass) {
-  Outcome r = run_text("d-above-feed", kColumn, R"(D = "50 kmol/hr")", R"(D = "150 kmol/hr")");
+  Outcome r = run_text("d-above-feed", kBypassRunColumn, R"(D = "50 kmol/hr")", R"(D = "150 kmol/hr")");
   EXPECT_NE(r.out.find("status -4"), std::string::npos) << r.out;
   const kdx::uu::Balance& bal = kdx::uu::last_balance();
   ASSERT_TRUE(bal.checked);
@@ -148,11 +148,11 @@ UB = 10.0
 TEST(BypassRun, SizingOnlyWhenAskedFor) {
   const std::string three = R"(NSTAGE = 10
 ALGORITHM = "3-PHASE")";
-  Outcome r = run_text("three", kColumn, "NSTAGE = 10", three);
+  Outcome r = run_text("three", kBypassRunColumn, "NSTAGE = 10", three);
   EXPECT_FALSE(KDXR_KDXRC8.on(10));
   EXPECT_EQ(r.out.find("SIZING/RATING"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("status -22"), std::string::npos) << r.out;
-  run_text("three-hyd", kColumn, "NSTAGE = 10", three + "\nHYDRAULIC = \"YES\"");
+  run_text("three-hyd", kBypassRunColumn, "NSTAGE = 10", three + "\nHYDRAULIC = \"YES\"");
   EXPECT_TRUE(KDXR_KDXRC8.on(10));
 }
 

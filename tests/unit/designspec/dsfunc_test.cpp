@@ -20,7 +20,7 @@
 namespace kdx {
 namespace {
 
-constexpr Int N = 4, NC = 3;
+constexpr Int DsfuncN = 4, DsfuncNC = 3;
 
 // Molecular weights 10, 20, 40; standard volumes 0.1, 0.2, 0.5. Compositions are listed by stage.
 struct Profile {
@@ -45,7 +45,7 @@ using test::with_base;
 struct Record : test::SpecRecord {
   using SpecRecord::SpecRecord;
   Real run(Profile& p) {
-    Int nspec = ns, nc = NC, n = N, zero = 0, one = 1;
+    Int nspec = ns, nc = DsfuncNC, n = DsfuncN, zero = 0, one = 1;
     Real rms = -1.0;
     DSFUNC(nspec, nc, zero, n, p.idx.data(), p.feedf.data(), p.zfeed.data(), p.l.data(), p.v.data(), p.x.data(),
            p.y.data(), p.u.data(), p.w.data(), p.t.data(), p.p.data(), nullptr, type.data(), value.data(),
@@ -62,7 +62,7 @@ class DesignFunctions : public ::testing::Test {
     dms::reset(Int(1) << 16);
     test::reset_records();
     test::set_weights({10.0, 20.0, 40.0}, {0.1, 0.2, 0.5});
-    KDXR_RDNSLD.i(1) = NC;
+    KDXR_RDNSLD.i(1) = DsfuncNC;
   }
   Profile prof;
 };
@@ -80,7 +80,7 @@ TEST_P(SpecValues, CalculatedValueMatchesTheHandCalculation) {
 
 // Hand values: AVMW(X1) = 16, AVMW(Y1) = 13, AVMW(X4) = 31, AVMW(feed 2) = 28; AVVL(Y4) = 0.28,
 // AVVL(X4) = 0.37.
-const std::vector<Spec> kSpecs = {
+const std::vector<Spec> kDsfuncSpecs = {
     at_stage(sp("mole purity of 1 in the top liquid", 1, 2, 0.6), 1, 0, {1}),
     on_products(sp("mass fraction of 3 in the bottom draw", 18, 1, 24.0 / 31.0), {{4, 0}}, {3}),
     at_stage(sp("volume fraction of 1 and 2 in the top vapour", 26, 3, 0.11 / 0.135), 1, 1, {1, 2}),
@@ -109,7 +109,7 @@ const std::vector<Spec> kSpecs = {
     sp("volume boil-up ratio", 47, 2, 1.26 / 0.37),
 };
 
-INSTANTIATE_TEST_SUITE_P(Families, SpecValues, ::testing::ValuesIn(kSpecs),
+INSTANTIATE_TEST_SUITE_P(Families, SpecValues, ::testing::ValuesIn(kDsfuncSpecs),
                          [](const auto& info) { return test::test_name(info.param.label); });
 
 TEST_F(DesignFunctions, RatioOverBaseProductComponents) {

@@ -16,7 +16,7 @@
 namespace kdx {
 namespace {
 
-constexpr Int NS = 3, NCP = 2, NF = 2;
+constexpr Int ManvarNS = 3, ManvarNCP = 2, NF = 2;
 
 // A three-stage column of two components with two feeds (feed 1 on stage 2, feed 2 on stage 3).
 struct Col {
@@ -33,7 +33,7 @@ struct Col {
   std::vector<Real> x{0.9, 0.1, 0.5, 0.5, 0.1, 0.9}, y{0.95, 0.05, 0.7, 0.3, 0.2, 0.8}, qloss{10.0, 0.0, 20.0};
   std::vector<Real> uratio{0.0, 0.0, 0.3}, wratio{0.0, 0.05, 0.0};
   Col() {
-    nofeed.assign(NS, Word{});
+    nofeed.assign(ManvarNS, Word{});
     set_flag(nofeed[0], true);
   }
 };
@@ -59,7 +59,7 @@ struct Vary {
 };
 
 void manvar(Col& c, Vary& vy, bool init, bool refresh = false) {
-  Int nv = vy.n(), ns = NS, nc = NCP, nmati = NF, zero = 0, npv = static_cast<Int>(vy.pvtype.size());
+  Int nv = vy.n(), ns = ManvarNS, nc = ManvarNCP, nmati = NF, zero = 0, npv = static_cast<Int>(vy.pvtype.size());
   Word wi{}, wr{};
   set_flag(wi, init);
   set_flag(wr, refresh);
@@ -211,7 +211,7 @@ struct FeedChange {
   Real dfr = 0.4, bfr = DMS_RGLOB.r(1);
   Int basis = 0;
   void run(Int k, Real fnew, Int mode = 1, bool noratio = false) {
-    Int nc = NCP, ns = NS;
+    Int nc = ManvarNCP, ns = ManvarNS;
     Word nr{};
     set_flag(nr, noratio);
     SPCUPD(nc, ns, c.nofeed.data(), k, fnew, ftot, c.fstg.data(), c.hfstg.data(), c.fctot.data(), c.fcstg.data(),

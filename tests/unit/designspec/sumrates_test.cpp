@@ -108,7 +108,7 @@ TEST(FeasibilityWarning, FeedFlowNamesTheStream) {
 
 // ---- the inside-loop vector ----------------------------------------------------------------------
 
-struct Column {
+struct SumratesColumn {
   static constexpr Int n = 4;
   std::vector<Real> srstg{0.5, 1.5, 2.0, 3.0}, rl{1.2, 1.3, 1.0, 1.0}, rv{1.0, 1.0, 1.4, 1.0};
   std::vector<Int> ldraw{-1, -1, 0, -1}, vdraw{-1, 0, -1, 0};
@@ -116,7 +116,7 @@ struct Column {
   std::vector<Int> xpcode = std::vector<Int>(8, -99);
   Int nratio = -1;
   Real s = 0, fref = 0;
-  Column() {
+  SumratesColumn() {
     dms::reset(Int(1) << 16);
     kdx::test::reset_records();
     UU_KDXRC1.i(15) = n - 1;
@@ -134,7 +134,7 @@ struct Column {
 // A partly liquid distillate adds ln RL(1); liquid draws of stages 2..NSTG-1, vapour draws of
 // stages 2..NSTG; unpacking gives the same ratios and S back and 1 everywhere else.
 TEST(SumRatesVector, PackAndUnpackTheRatiosThatExist) {
-  Column c;
+  SumratesColumn c;
   KDXR_KDXRC4.r(1) = 0.5;
   c.call(true);
   EXPECT_EQ(c.nratio, 3);
@@ -159,7 +159,7 @@ TEST(SumRatesVector, PackAndUnpackTheRatiosThatExist) {
 
 // An all-vapour distillate has no ln RL(1) position; without draws the ratio count is 0.
 TEST(SumRatesVector, AllVapourDistillateHasNoTopRatio) {
-  Column c;
+  SumratesColumn c;
   KDXR_KDXRC4.r(1) = 1.0;
   c.ldraw.assign(4, 0);
   c.vdraw.assign(4, 0);

@@ -17,12 +17,12 @@
 namespace kdx {
 namespace {
 
-constexpr Int NS = 3, NCP = 2, NF = 2;
+constexpr Int VarytsNS = 3, VarytsNCP = 2, VarytsNF = 2;
 constexpr Real MW1 = 10.0, MW2 = 20.0, VL1 = 0.1, VL2 = 0.2;
 
 // A three-stage column of two components: a partial condenser (vapour and liquid distillate),
 // a side draw on stage 2, bottoms from stage 3.
-struct Col {
+struct VarytsCol {
   std::vector<Int> idx{1, 2};
   std::vector<Real> u{0.4, 0.2, 0.0}, w{0.0, 0.1, 0.0}, l{0.8, 1.2, 0.6}, v{0.3, 1.2, 1.3};
   std::vector<Real> q{-5e5, 1e3, 6e5}, qhstr{7e3}, t{300.0, 320.0, 340.0}, p{1e5, 1e5, 1e5};
@@ -30,17 +30,17 @@ struct Col {
   std::vector<Real> feedf{2.0, 1.0}, ubas{4.0, 0.0, 6.0}, wbas{0.0, 1.0, 0.0}, qloss{10.0, 0.0, 20.0};
   std::vector<Real> uratio{0.0, 0.05, 0.0}, ufbase{0.0, 4.0, 0.0}, wratio{0.0, 0.0, 0.0}, wfbase{0.0, 2.0, 0.0};
   std::vector<Real> xreb{0.0, 0.0}, yreb{0.0, 0.0};
-  std::vector<Int> opt = std::vector<Int>(6 * (NS + 2), 0);
+  std::vector<Int> opt = std::vector<Int>(6 * (VarytsNS + 2), 0);
   std::vector<Real> realv = std::vector<Real>(16, 0.0);
 };
 
-struct Vary {
+struct VarytsVary {
   std::vector<Int> type, index, hpos, phas, actv, pvtype, pvindx;
   std::vector<Real> value, lo, up, prev;
   void add(Int t, Int j, Real val, Real lower = 1e35, Real upper = 1e35, Int active = 1) {
     type.push_back(t);
     index.push_back(j);
-    hpos.push_back(NF + 1);
+    hpos.push_back(VarytsNF + 1);
     phas.push_back(0);
     actv.push_back(active);
     value.push_back(val);
@@ -51,8 +51,8 @@ struct Vary {
   Int n() const { return static_cast<Int>(type.size()); }
 };
 
-void varyts(Int mode, Col& c, Vary& vy) {
-  Int nv = vy.n(), ns = NS, nc = NCP, nf = NF, zero = 0, npv = static_cast<Int>(vy.pvtype.size());
+void varyts(Int mode, VarytsCol& c, VarytsVary& vy) {
+  Int nv = vy.n(), ns = VarytsNS, nc = VarytsNCP, nf = VarytsNF, zero = 0, npv = static_cast<Int>(vy.pvtype.size());
   Int blkctl[30] = {};
   VARYTS(mode, nv, ns, nc, nf, zero, c.idx.data(), c.u.data(), c.w.data(), c.l.data(), c.v.data(), nullptr, nullptr,
          c.q.data(), c.x.data(), c.y.data(), nullptr, c.qhstr.data(), vy.value.data(), vy.type.data(),
@@ -87,15 +87,15 @@ class SumRatesVariables : public ::testing::Test {
     test::set_weights({MW1, MW2}, {VL1, VL2});
     column_specs();
   }
-  Col col;
+  VarytsCol col;
 };
 
 Real mw(const std::vector<Real>& z, size_t j) { return z[2 * j] * MW1 + z[2 * j + 1] * MW2; }
 Real vl(const std::vector<Real>& z, size_t j) { return z[2 * j] * VL1 + z[2 * j + 1] * VL2; }
 
 TEST_F(SumRatesVariables, NoVariablesTouchNothing) {
-  Vary vy;
-  const Col before = col;
+  VarytsVary vy;
+  const VarytsCol before = col;
   varyts(2, col, vy);
   EXPECT_EQ(col.u, before.u);
   EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);
@@ -105,7 +105,7 @@ TEST_F(SumRatesVariables, NoVariablesTouchNothing) {
 // column is left as it was, whatever value the variable carried in.
 TEST_F(SumRatesVariables, ColdStartReadsEveryValueAndChangesNothing) {
   KDXR_KDXRC8.set(2, true);
-  Vary vy;
+  VarytsVary vy;
   vy.add(6, 0, 9.0);    // reflux ratio
   vy.add(10, 0, 9.0);   // distillate
   vy.add(1, 2, 9.0);    // liquid draw of stage 2
@@ -117,7 +117,7 @@ TEST_F(SumRatesVariables, ColdStartReadsEveryValueAndChangesNothing) {
   vy.add(30, 0, 9.0);   // mass L1
   vy.add(38, 0, 9.0);   // volume VN
   vy.add(63, 2, 9.0);   // liquid side-draw to feed ratio: U(2) / UFBASE(2)
-  const Col before = col;
+  const VarytsCol before = col;
   varyts(1, col, vy);
   EXPECT_EQ(vy.value, (std::vector<Real>{2.0, 0.7, 0.2, 6e5 - 20.0, 7e3, 1.0, -5e5, 0.25, 105.0, 108.0, 0.05}));
   EXPECT_EQ(col.u, before.u);
@@ -132,7 +132,7 @@ struct Applied {
   Int type, index;
   Real value;
   // Where the value must land, read after the call.
-  Real (*landed)(const Col&);
+  Real (*landed)(const VarytsCol&);
   Real expected;
 };
 
@@ -142,7 +142,7 @@ class SumRatesApply : public SumRatesVariables, public ::testing::WithParamInter
 // and keeps that value.
 TEST_P(SumRatesApply, GivenValueLandsInTheColumn) {
   const Applied& a = GetParam();
-  Vary vy;
+  VarytsVary vy;
   vy.add(a.type, a.index, a.value);
   vy.pvtype = {a.type};
   vy.pvindx = {a.index};
@@ -154,28 +154,28 @@ TEST_P(SumRatesApply, GivenValueLandsInTheColumn) {
 INSTANTIATE_TEST_SUITE_P(
     ByType, SumRatesApply,
     ::testing::Values(
-        Applied{"LiquidDraw", 1, 2, 0.35, [](const Col& c) { return c.u[1]; }, 0.35},
-        Applied{"VapourDraw", 42, 2, 0.15, [](const Col& c) { return c.w[1]; }, 0.15},
-        Applied{"HeaterDutyOverItsLoss", 3, 3, 5e5, [](const Col& c) { return c.q[2]; }, 5e5 + 20.0},
-        Applied{"HeatStreamDuty", 4, 1, 2e3, [](const Col& c) { return c.q[0]; }, 2e3 + 10.0},
-        Applied{"HeatStreamItself", 4, 1, 2e3, [](const Col& c) { return c.qhstr[0]; }, 2e3},
-        Applied{"RefluxRatio", 21, 0, 3.5, [](const Col&) { return KDXR_KDXRC4.r(2); }, 3.5},
-        Applied{"BottomsRate", 11, 0, 0.5, [](const Col&) { return KDXR_KDXRC4.r(7); }, 0.5},
-        Applied{"ReboilerDuty", 13, 0, 7e5, [](const Col& c) { return c.q[2]; }, 7e5 + 20.0},
-        Applied{"DistillateToFeedSetsTheDistillate", 15, 0, 0.3, [](const Col&) { return KDXR_KDXRC4.r(6); }, 0.9},
-        Applied{"BottomsToFeedSetsTheBottoms", 16, 0, 0.2, [](const Col&) { return KDXR_KDXRC4.r(7); }, 0.6},
-        Applied{"MassRefluxRatio", 28, 0, 4.0, [](const Col&) { return KDXR_RDRBAS.r(11); }, 4.0},
-        Applied{"VolumeBottoms", 40, 0, 0.9, [](const Col&) { return KDXR_RDRBAS.r(4); }, 0.9},
-        Applied{"MassDraw", 43, 2, 5.0, [](const Col& c) { return c.ubas[1]; }, 5.0},
-        Applied{"DrawToFeedRatioSetsTheDraw", 63, 2, 0.1, [](const Col& c) { return c.u[1]; }, 0.4},
-        Applied{"MassDistillateToFeed", 64, 0, 0.5, [](const Col&) { return KDXR_RDRBAS.r(1); }, 1.5},
-        Applied{"VolumeBottomsToFeed", 67, 0, 0.5, [](const Col&) { return KDXR_RDRBAS.r(4); }, 1.5}),
+        Applied{"LiquidDraw", 1, 2, 0.35, [](const VarytsCol& c) { return c.u[1]; }, 0.35},
+        Applied{"VapourDraw", 42, 2, 0.15, [](const VarytsCol& c) { return c.w[1]; }, 0.15},
+        Applied{"HeaterDutyOverItsLoss", 3, 3, 5e5, [](const VarytsCol& c) { return c.q[2]; }, 5e5 + 20.0},
+        Applied{"HeatStreamDuty", 4, 1, 2e3, [](const VarytsCol& c) { return c.q[0]; }, 2e3 + 10.0},
+        Applied{"HeatStreamItself", 4, 1, 2e3, [](const VarytsCol& c) { return c.qhstr[0]; }, 2e3},
+        Applied{"RefluxRatio", 21, 0, 3.5, [](const VarytsCol&) { return KDXR_KDXRC4.r(2); }, 3.5},
+        Applied{"BottomsRate", 11, 0, 0.5, [](const VarytsCol&) { return KDXR_KDXRC4.r(7); }, 0.5},
+        Applied{"ReboilerDuty", 13, 0, 7e5, [](const VarytsCol& c) { return c.q[2]; }, 7e5 + 20.0},
+        Applied{"DistillateToFeedSetsTheDistillate", 15, 0, 0.3, [](const VarytsCol&) { return KDXR_KDXRC4.r(6); }, 0.9},
+        Applied{"BottomsToFeedSetsTheBottoms", 16, 0, 0.2, [](const VarytsCol&) { return KDXR_KDXRC4.r(7); }, 0.6},
+        Applied{"MassRefluxRatio", 28, 0, 4.0, [](const VarytsCol&) { return KDXR_RDRBAS.r(11); }, 4.0},
+        Applied{"VolumeBottoms", 40, 0, 0.9, [](const VarytsCol&) { return KDXR_RDRBAS.r(4); }, 0.9},
+        Applied{"MassDraw", 43, 2, 5.0, [](const VarytsCol& c) { return c.ubas[1]; }, 5.0},
+        Applied{"DrawToFeedRatioSetsTheDraw", 63, 2, 0.1, [](const VarytsCol& c) { return c.u[1]; }, 0.4},
+        Applied{"MassDistillateToFeed", 64, 0, 0.5, [](const VarytsCol&) { return KDXR_RDRBAS.r(1); }, 1.5},
+        Applied{"VolumeBottomsToFeed", 67, 0, 0.5, [](const VarytsCol&) { return KDXR_RDRBAS.r(4); }, 1.5}),
     [](const ::testing::TestParamInfo<Applied>& i) { return i.param.label; });
 
 // On a warm start a variable without a previous value and an inactive one are only read; a
 // feed flow keeps its value but the feed is not changed here (the inside loop's vector sets it).
 TEST_F(SumRatesVariables, WarmStartReadsWhatItDoesNotApply) {
-  Vary vy;
+  VarytsVary vy;
   vy.add(6, 0, 0.0);
   vy.add(10, 0, 5.0, 1e35, 1e35, 0);
   vy.add(17, 1, 5.0);
@@ -191,7 +191,7 @@ TEST_F(SumRatesVariables, WarmStartReadsWhatItDoesNotApply) {
 // Mode 2 forms every quantity from the profile: the hand values below are the definitions
 // (D = U1 + V1, RR = L1 / D, mass flows with the mixture molecular weights of their phases).
 TEST_F(SumRatesVariables, RecomputedValuesFollowTheProfile) {
-  Vary vy;
+  VarytsVary vy;
   vy.add(5, 0, 0.0);    // vapour fraction of the distillate
   vy.add(6, 0, 0.0);    // reflux ratio
   vy.add(7, 0, 0.0);    // boil-up ratio
@@ -235,7 +235,7 @@ TEST_F(SumRatesVariables, RecomputedValuesFollowTheProfile) {
 
 // Read back in any other mode: what the column holds, the draw ratio formed afresh.
 TEST_F(SumRatesVariables, ReadBackReturnsTheColumnsSettings) {
-  Vary vy;
+  VarytsVary vy;
   vy.add(6, 0, 0.0);
   vy.add(33, 0, 0.0);
   vy.add(63, 2, 0.0);
@@ -253,7 +253,7 @@ TEST_F(SumRatesVariables, ZeroDenominatorsLeaveTheWordAsItStands) {
   col.v[0] = 0.0;
   col.l[2] = 0.0;
   KDXR_KDXRC5.r(9) = 0.0;
-  Vary vy;
+  VarytsVary vy;
   vy.add(6, 0, 0.0);
   vy.add(7, 0, 0.0);
   vy.add(15, 0, 0.0);
@@ -266,7 +266,7 @@ TEST_F(SumRatesVariables, ZeroDenominatorsLeaveTheWordAsItStands) {
 // Previous values are matched by type and index, once each; a match outside both bounds is
 // dropped (marked) and the column's value read instead.
 TEST_F(SumRatesVariables, PreviousValuesAreMatchedOnceAndDroppedOutsideBothBounds) {
-  Vary vy;
+  VarytsVary vy;
   const Real miss = DMS_RGLOB.r(1);
   vy.add(6, 0, 3.0, 1.0, 5.0);
   vy.add(10, 0, 9.0, 0.1, 1.0);
@@ -284,7 +284,7 @@ TEST_F(SumRatesVariables, PreviousValuesAreMatchedOnceAndDroppedOutsideBothBound
 // The previous list may be longer than the variable list, but its values arrive in VRVALU,
 // which holds only NVARY entries: an entry past them is never matched (nor read).
 TEST_F(SumRatesVariables, PreviousEntriesPastTheVariableListAreNotMatched) {
-  Vary vy;
+  VarytsVary vy;
   vy.add(6, 0, 3.0, 1.0, 5.0);
   vy.pvtype = {10, 10, 6};
   vy.pvindx = {0, 0, 0};
@@ -296,7 +296,7 @@ TEST_F(SumRatesVariables, PreviousEntriesPastTheVariableListAreNotMatched) {
 
 // A restored value is dropped only when both bounds are given.
 TEST_F(SumRatesVariables, OneBoundAloneDropsNothing) {
-  Vary vy;
+  VarytsVary vy;
   vy.add(6, 0, 8.0, 1.0, 1e35);
   vy.pvtype = {6};
   vy.pvindx = {0};

@@ -16,9 +16,9 @@ using kdx::Word;
 namespace {
 
 // A block record with INTV from L + 40 and its outlet pointer list from L + 30.
-struct Rec : kdx::test::InputVectors {
+struct SeteonRec : kdx::test::InputVectors {
   Int ptr = 0, l = 0;
-  Rec() : InputVectors(10) {
+  SeteonRec() : InputVectors(10) {
     Int len = 40 + 2500, off = 0;
     DMS_ALLOCI(&len, &ptr, &off);
     l = off;
@@ -57,7 +57,7 @@ struct Name {
   Int utility = 0;
 };
 
-Name name_of(const Rec& r, Int mode, const char* sentence, const char* variable, const char* id1 = "",
+Name name_of(const SeteonRec& r, Int mode, const char* sentence, const char* variable, const char* id1 = "",
              const char* id2 = "", const char* block = "B1") {
   auto words = [](const char* s, int n) {
     std::string t = std::string(s) + std::string(16, ' ');
@@ -79,13 +79,13 @@ Name name_of(const Rec& r, Int mode, const char* sentence, const char* variable,
 }
 
 TEST(EquationOrientedNames, UnknownPairsAndModeZeroLeaveTheNameBlank) {
-  Rec r;
+  SeteonRec r;
   EXPECT_EQ(name_of(r, 1, "PROFILE", "ENTHALPY", "3").text, "");
   EXPECT_EQ(name_of(r, 0, "PROFILE", "TEMP", "3").text, "");
 }
 
 TEST(EquationOrientedNames, PumparoundDutyByItsIdentifier) {
-  Rec r;
+  SeteonRec r;
   r.I(22) = 2;
   r.I(981) = 1500;
   const std::string a = "PA-TOP  ", b = "PA-MID  ";
@@ -99,14 +99,14 @@ TEST(EquationOrientedNames, PumparoundDutyByItsIdentifier) {
 }
 
 TEST(EquationOrientedNames, StageDutiesOfTheCondenserReboilerAndOtherStages) {
-  Rec r;
+  SeteonRec r;
   EXPECT_EQ(name_of(r, 1, "PROFILE", "DUTY", "1").text, "B1.BLK.COND_HDUTY");
   EXPECT_EQ(name_of(r, 1, "PROFILE", "DUTY", "10").text, "B1.BLK.REBL_HDUTY");
   EXPECT_EQ(name_of(r, 1, "PROFILE", "DUTY", "5").text, "B1.BLK.STGE_HDUTY_5");
 }
 
 TEST(EquationOrientedNames, SeparatorsOfTheSecondForm) {
-  Rec r;
+  SeteonRec r;
   EXPECT_EQ(name_of(r, 2, "PROFILE", "TEMP", "7").text, "B1.BLK.TEMP_7");
   EXPECT_EQ(name_of(r, 2, "COL-SPECS", "Q1").text, "B1.SPC.COND_HDUTY");
   EXPECT_EQ(name_of(r, 2, "PROFILE", "LRATE", "4").text, "B1.BLK.LIQ_FLOW_4");
@@ -114,13 +114,13 @@ TEST(EquationOrientedNames, SeparatorsOfTheSecondForm) {
 }
 
 TEST(EquationOrientedNames, PseudoStreamsAreNamedByTheirIdentifier) {
-  Rec r;
+  SeteonRec r;
   EXPECT_EQ(name_of(r, 1, "PSEUDO-STREA", "MOLE-FLOW", "PS1").text, "B1.PS1.STR.MOLES");
   EXPECT_EQ(name_of(r, 2, "PSEUDO-STREA", "MOLE-FLOW", "PS1").text, "B1.PS1.STR.FLOW");
 }
 
 TEST(EquationOrientedNames, SectionsAreNamedByTheirStages) {
-  Rec r;
+  SeteonRec r;
   r.I(1220) = 1;
   r.list(1216, 1600, {4});
   r.list(1217, 1610, {3});
@@ -137,7 +137,7 @@ TEST(EquationOrientedNames, SectionsAreNamedByTheirStages) {
 }
 
 TEST(EquationOrientedNames, APackingHeightIsNamedAsTheHetpWithTheSectionScale) {
-  Rec r;
+  SeteonRec r;
   r.I(525) = 1;
   r.list(494, 1700, {1});
   r.list(495, 1710, {4});
@@ -148,7 +148,7 @@ TEST(EquationOrientedNames, APackingHeightIsNamedAsTheHetpWithTheSectionScale) {
 }
 
 TEST(EquationOrientedNames, DesignSpecificationValuesByKind) {
-  Rec r;
+  SeteonRec r;
   r.I(2205) = 3;
   r.list(86, 1800, {1, 5, 3});
   r.list(1170, 1810, {2, 2, 1});
@@ -159,7 +159,7 @@ TEST(EquationOrientedNames, DesignSpecificationValuesByKind) {
 }
 
 TEST(EquationOrientedNames, ProductFlowsByPhaseAndStage) {
-  Rec r;
+  SeteonRec r;
   r.outlets({"DIST", "SIDE"});
   r.list(269, 1900, {1, 4});
   r.list(270, 1910, {0, 1});
@@ -168,14 +168,14 @@ TEST(EquationOrientedNames, ProductFlowsByPhaseAndStage) {
 }
 
 TEST(EquationOrientedNames, DecantersByTheirStage) {
-  Rec r;
+  SeteonRec r;
   r.I(64) = 2;
   r.list(50, 1950, {3, 6});
   EXPECT_EQ(name_of(r, 2, "DECANTERS", "L2-SPEC", "6").text, "B1.BLK.DEC_L2RFRC_2");
 }
 
 TEST(EquationOrientedNames, BlockNamesAndUtilities) {
-  Rec r;
+  SeteonRec r;
   EXPECT_EQ(name_of(r, 1, "PROFILE", "TEMP", "2", "", "COLUMN-ABCDE").text, "COLUMN-A.BLK.TEMP_2");
   EXPECT_EQ(name_of(r, 1, "PROFILE", "TEMP", "2", "", "COL 7").text, "COL.BLK.TEMP_2");
   const Name u = name_of(r, 1, "UTILITIES", "COND-UTL-COS");
@@ -184,7 +184,7 @@ TEST(EquationOrientedNames, BlockNamesAndUtilities) {
 }
 
 TEST(EquationOrientedNames, TrayFloodingResultsCarryNoNumberOfAnotherName) {
-  Rec r;
+  SeteonRec r;
   r.I(659) = 1;
   r.list(614, 1630, {2});
   r.list(615, 1640, {3});

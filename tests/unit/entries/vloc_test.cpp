@@ -20,9 +20,9 @@ namespace {
 
 // A block record: L + 16/21 inlets and inlet heat streams, L + 18/22 outlets and outlet heat
 // streams, INTV from L + 40 (word 103 the column's component count, 1304 the formulation).
-struct Rec {
+struct VlocRec {
   Int ptr = 0, l = 0;
-  Rec(Int ncomp, Int form, Int nin, Int nqin, Int nout, Int nqout) {
+  VlocRec(Int ncomp, Int form, Int nin, Int nqin, Int nout, Int nqout) {
     Int len = 40 + 1400, off = 0;
     DMS_ALLOCI(&len, &ptr, &off);
     l = off;
@@ -44,12 +44,12 @@ struct Span {
 };
 std::ostream& operator<<(std::ostream& os, const Span& s) { return os << s.first << ".." << s.last; }
 
-Span in(const Rec& r, Int n) {
+Span in(const VlocRec& r, Int n) {
   Span s{-1, -1};
   KDXRUTL_SIN_VLOC(&r.ptr, &n, &s.first, &s.last);
   return s;
 }
-Span out(const Rec& r, Int n) {
+Span out(const VlocRec& r, Int n) {
   Span s{-1, -1};
   KDXRUTL_SOUT_VLOC(&r.ptr, &n, &s.first, &s.last);
   return s;
@@ -65,7 +65,7 @@ class VariableSpans : public testing::Test {
 };
 
 TEST_F(VariableSpans, MaterialStreamsTakeTheirVariablesHeatStreamsOneEach) {
-  const Rec r(3, 1, 3, 1, 2, 1);  // eight variables a material stream
+  const VlocRec r(3, 1, 3, 1, 2, 1);  // eight variables a material stream
   EXPECT_EQ(in(r, 1), (Span{1, 8}));
   EXPECT_EQ(in(r, 2), (Span{9, 16}));
   EXPECT_EQ(in(r, 3), (Span{17, 17}));
@@ -74,13 +74,13 @@ TEST_F(VariableSpans, MaterialStreamsTakeTheirVariablesHeatStreamsOneEach) {
 }
 
 TEST_F(VariableSpans, TheSmallerFormulationHasThreeVariablesBeyondTheComponents) {
-  const Rec r(3, 0, 1, 0, 2, 0);
+  const VlocRec r(3, 0, 1, 0, 2, 0);
   EXPECT_EQ(in(r, 1), (Span{1, 6}));
   EXPECT_EQ(out(r, 2), (Span{13, 18}));
 }
 
 TEST_F(VariableSpans, OutsideTheListsOrWithoutABlockNothing) {
-  const Rec r(3, 1, 2, 0, 1, 0);
+  const VlocRec r(3, 1, 2, 0, 1, 0);
   EXPECT_EQ(in(r, 0), (Span{0, 0}));
   EXPECT_EQ(in(r, 3), (Span{0, 0}));
   EXPECT_EQ(out(r, 2), (Span{0, 0}));

@@ -44,7 +44,7 @@ TEST(StageRanges, AnOverlappingOrReversedRangeIsNotListed) {
 
 // The common sections of the rate-based ranges and the pressure-update ranges, and the base-stage
 // messages they give.
-struct Sections {
+struct VtRangesSections {
   static constexpr Int kMax = 20;
   std::vector<Int> lo1 = std::vector<Int>(kMax), hi1 = lo1, lo2 = lo1, hi2 = lo1, ids = lo1, kinds = lo1, bases = lo1,
                    clo = lo1, chi = lo1, nbase = lo1;
@@ -62,7 +62,7 @@ struct Sections {
 };
 
 TEST(BaseStages, TwoBaseStagesInOneCommonSection) {
-  Sections s;
+  VtRangesSections s;
   s.update(1, 10);
   s.rate(3, 6, 1, 1, 4);
   s.rate(8, 12, 2, 2, 9);
@@ -81,7 +81,7 @@ TEST(BaseStages, TwoBaseStagesInOneCommonSection) {
 }
 
 TEST(BaseStages, ABaseStageOutsideItsCommonSection) {
-  Sections s;
+  VtRangesSections s;
   s.rate(3, 6, 7, 2, 8);
   s.check();
   EXPECT_EQ(numbers(), std::vector<Int>{1002});
@@ -91,7 +91,7 @@ TEST(BaseStages, ABaseStageOutsideItsCommonSection) {
 }
 
 TEST(BaseStages, SeparateSectionsWithOneBaseStageEach) {
-  Sections s;
+  VtRangesSections s;
   s.rate(1, 5, 1, 1, 2);
   s.rate(6, 9, 2, 1, 7);
   s.check();
@@ -101,7 +101,7 @@ TEST(BaseStages, SeparateSectionsWithOneBaseStageEach) {
 
 TEST(BaseStages, RangesJoinedLaterMergeIntoOneSection) {
   // 1-3 and 7-9 stand apart until 3-7 joins the first and reaches the second.
-  Sections s;
+  VtRangesSections s;
   s.update(1, 3);
   s.update(7, 9);
   s.rate(3, 7, 1, 1, 0);

@@ -22,13 +22,13 @@ void run(Sections& s) {
   kdx::ZPSAR(s.lintv(), s.iv(), s.lrealv(), s.rv());
 }
 
-struct Case {
+struct ZpsarCase {
   std::string label;
   std::function<void(Sections&)> build;
   std::vector<std::string> findings;
 };
 
-const std::vector<Case> kCases = {
+const std::vector<ZpsarCase> kCases = {
     {"no sections, efficiencies given", [](Sections& s) { s.I(255) = 3; }, {}},
     {"nested rating sections not updating", [](Sections& s) { s.pack_rate(3, 8, 0); s.pack_rate(4, 6, 0); }, {}},
     {"rating sections crossing, both updating",
@@ -78,7 +78,7 @@ const std::vector<Case> kCases = {
      {"CHKPACK 6"}},
 };
 
-class PackingChecks : public ::testing::TestWithParam<Case> {};
+class PackingChecks : public ::testing::TestWithParam<ZpsarCase> {};
 
 TEST_P(PackingChecks, GiveTheirFindingsAndNoOthers) {
   Sections s;

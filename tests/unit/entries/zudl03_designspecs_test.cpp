@@ -110,13 +110,13 @@ void matched_pair(Column& c) {
   vary(c, 6, 0.5, 5.0);
 }
 
-struct Case {
+struct Zudl03DesignspecsCase {
   const char* label;
   std::function<void(Column&)> input;
   std::vector<Int> findings;
 };
 
-class DesignSpecChecks : public testing::TestWithParam<Case> {};
+class DesignSpecChecks : public testing::TestWithParam<Zudl03DesignspecsCase> {};
 
 TEST_P(DesignSpecChecks, GiveTheirFindingsAtLevelTwo) {
   Column c = base();
@@ -130,7 +130,7 @@ TEST_P(DesignSpecChecks, GiveTheirFindingsAtLevelTwo) {
   EXPECT_EQ(got, GetParam().findings);
 }
 
-const Case kCases[] = {
+const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
     {"no specifications and no variables", [](Column&) {}, {}},
     {"a purity varied by the reflux ratio", [](Column& c) { matched_pair(c); }, {}},
     {"sum rates with two specifications and one variable",
@@ -476,8 +476,8 @@ const Case kCases[] = {
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(InputCheck, DesignSpecChecks, testing::ValuesIn(kCases),
-                         kdx::test::named_by([](const Case& c) { return std::string(c.label); }));
+INSTANTIATE_TEST_SUITE_P(InputCheck, DesignSpecChecks, testing::ValuesIn(kZudl03DesignspecsCases),
+                         kdx::test::named_by([](const Zudl03DesignspecsCase& c) { return std::string(c.label); }));
 
 std::vector<std::string> lines_of(const Column& c, Int number) {
   const auto* m = c.find(number);

@@ -19,10 +19,10 @@ using kdx::test::Column;
 
 namespace {
 
-constexpr Int kIMiss = -2147483647;
+constexpr Int kZudl03MethodsIMiss = -2147483647;
 constexpr Int kSection = 3700;  // PROP-SECTION lists 867 to 875, two entries each
 constexpr Int kReactions = 3720, kKll = 3730, kKllValues = 3740;
-constexpr Int kVary = 3950;  // manipulated-variable lists, clear of the property-section table
+constexpr Int kZudl03MethodsVary = 3950;  // manipulated-variable lists, clear of the property-section table
 
 Int& section(Column& c, int w, Int k) { return c.I(kSection + 2 * (w - 867) + k - 1); }
 
@@ -56,15 +56,15 @@ void kll(Column& c, int form, std::vector<std::pair<Int, std::vector<Real>>> set
   }
 }
 
-constexpr Real kMiss = 1e35;
+constexpr Real kZudl03MethodsMiss = 1e35;
 
-struct Case {
+struct Zudl03MethodsCase {
   const char* label;
   std::function<void(Column&)> input;
   std::vector<std::pair<Int, Int>> findings;  // number, level
 };
 
-Column base() {
+Column base_zudl03methods() {
   Column c = Column::simple();
   c.R(realv::RR) = 2.0;
   c.R(realv::D) = 0.01;
@@ -74,10 +74,10 @@ Column base() {
   return c;
 }
 
-class MethodChecks : public testing::TestWithParam<Case> {};
+class MethodChecks : public testing::TestWithParam<Zudl03MethodsCase> {};
 
 TEST_P(MethodChecks, GiveTheirFindings) {
-  Column c = base();
+  Column c = base_zudl03methods();
   GetParam().input(c);
   c.check();
   std::vector<std::pair<Int, Int>> got;
@@ -85,7 +85,7 @@ TEST_P(MethodChecks, GiveTheirFindings) {
   EXPECT_EQ(got, GetParam().findings);
 }
 
-const Case kCases[] = {
+const Zudl03MethodsCase kZudl03MethodsCases[] = {
     {"nothing to check", [](Column&) {}, {}},
     {"reactions on the property chemistry",
      [](Column& c) { reactions(c, 5, {2, -5}); }, {{8130, 1}}},
@@ -109,7 +109,7 @@ const Case kCases[] = {
      },
      {}},
     {"thermosyphon property section without a thermosyphon",
-     [](Column& c) { prop_section(c, 10, -2, kIMiss); }, {{8140, 2}}},
+     [](Column& c) { prop_section(c, 10, -2, kZudl03MethodsIMiss); }, {{8140, 2}}},
     {"thermosyphon with a single vapour fraction", [](Column& c) { c.R(99) = 0.3; }, {}},
     {"thermosyphon with temperature and temperature change",
      [](Column& c) {
@@ -143,12 +143,12 @@ const Case kCases[] = {
        c.R(100) = 0.1;
        c.R(59) = 1e6;
        c.I(2236) = 1;
-       c.I(2206) = kVary;
-       c.I(2207) = kVary + 1;
-       c.I(2217) = kVary + 2;
-       c.I(kVary) = 7;
-       c.I(kVary + 1) = 13;
-       c.I(kVary + 2) = 1;
+       c.I(2206) = kZudl03MethodsVary;
+       c.I(2207) = kZudl03MethodsVary + 1;
+       c.I(2217) = kZudl03MethodsVary + 2;
+       c.I(kZudl03MethodsVary) = 7;
+       c.I(kZudl03MethodsVary + 1) = 13;
+       c.I(kZudl03MethodsVary + 2) = 1;
      },
      {{8190, 2}}},
     {"thermosyphon with a flow only", [](Column& c) { c.R(102) = 0.001; }, {}},
@@ -202,12 +202,12 @@ const Case kCases[] = {
      {}},
     {"KLL stages on a two-phase column", [](Column& c) { c.I(800) = 1; }, {{8230, 3}}},
     {"BASIS-KLL on a two-phase column",
-     [](Column& c) { kll(c, 0, {{1, {0.1, 0.2, kMiss}}}); }, {{8240, 3}}},
+     [](Column& c) { kll(c, 0, {{1, {0.1, 0.2, kZudl03MethodsMiss}}}); }, {{8240, 3}}},
     {"three-phase BASIS-KLL with its stage",
      [](Column& c) {
        c.I(intv::IALG) = intv::THREE_PHASE;
        c.I(866) = 4;
-       kll(c, 0, {{1, {0.1, 0.2, kMiss}}});
+       kll(c, 0, {{1, {0.1, 0.2, kZudl03MethodsMiss}}});
      },
      {}},
     {"three-phase BASIS-KLL without a stage",
@@ -220,56 +220,56 @@ const Case kCases[] = {
      [](Column& c) {
        c.I(intv::IALG) = intv::THREE_PHASE;
        c.I(866) = 4;
-       kll(c, 0, {{1, {0.1, 0.2, kMiss}}});
-       kll(c, 2, {{7, {kMiss, 0.2, kMiss}}, {8, {0.1, 0.2, kMiss}}});
+       kll(c, 0, {{1, {0.1, 0.2, kZudl03MethodsMiss}}});
+       kll(c, 2, {{7, {kZudl03MethodsMiss, 0.2, kZudl03MethodsMiss}}, {8, {0.1, 0.2, kZudl03MethodsMiss}}});
      },
      {{8250, 2}, {8254, 1}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(InputCheck, MethodChecks, testing::ValuesIn(kCases),
-                         kdx::test::named_by([](const Case& c) { return std::string(c.label); }));
+INSTANTIATE_TEST_SUITE_P(InputCheck, MethodChecks, testing::ValuesIn(kZudl03MethodsCases),
+                         kdx::test::named_by([](const Zudl03MethodsCase& c) { return std::string(c.label); }));
 
-std::vector<std::string> lines_of(const Column& c, Int number) {
+std::vector<std::string> lines_of_zudl03methods(const Column& c, Int number) {
   const auto* m = c.find(number);
   return m ? m->lines : std::vector<std::string>{};
 }
 
 TEST(MethodCorrections, MissingSectionChemistryBecomesThePropertyChemistry) {
-  Column c = base();
+  Column c = base_zudl03methods();
   reactions(c, 5, {-5});
-  prop_section(c, 2, 4, kIMiss);
+  prop_section(c, 2, 4, kZudl03MethodsIMiss);
   prop_section(c, 6, 8, 3);
   c.check();
   EXPECT_EQ(section(c, 871, 1), 5);
   EXPECT_EQ(section(c, 871, 2), 3);
   EXPECT_EQ(c.count(8130), 1);
-  EXPECT_EQ(lines_of(c, 8130),
+  EXPECT_EQ(lines_of_zudl03methods(c, 8130),
             (std::vector<std::string>{"      SAME CHEMISTRY CANNOT BE USED IN \"PROPERTIES\" AND \"REAC-STAGES\"",
                                       "      SENTENCE WHEN \"TRUE-COMPS=0\""}));
 }
 
 TEST(MethodCheckTexts, SetNumberInFourColumnsAndVaryNumberInTwelve) {
-  Column c = base();
+  Column c = base_zudl03methods();
   c.I(intv::IALG) = intv::THREE_PHASE;
   c.I(866) = 4;
-  kll(c, 0, {{12, {kMiss, 0.2, kMiss}}});
+  kll(c, 0, {{12, {kZudl03MethodsMiss, 0.2, kZudl03MethodsMiss}}});
   c.check();
-  EXPECT_EQ(lines_of(c, 8254)[1], "      SET NO.   12.");
+  EXPECT_EQ(lines_of_zudl03methods(c, 8254)[1], "      SET NO.   12.");
 
-  Column d = base();
+  Column d = base_zudl03methods();
   d.R(98) = 10.0;
   d.R(101) = 2.0;
   d.R(59) = 1e6;
   d.I(2236) = 2;
-  d.I(2206) = kVary;
-  d.I(2207) = kVary + 2;
-  d.I(2217) = kVary + 4;
-  d.I(kVary) = 1, d.I(kVary + 1) = 2;
-  d.I(kVary + 2) = 13, d.I(kVary + 3) = 13;
-  d.I(kVary + 4) = 0, d.I(kVary + 5) = 1;  // the first is out of use: the second is named
+  d.I(2206) = kZudl03MethodsVary;
+  d.I(2207) = kZudl03MethodsVary + 2;
+  d.I(2217) = kZudl03MethodsVary + 4;
+  d.I(kZudl03MethodsVary) = 1, d.I(kZudl03MethodsVary + 1) = 2;
+  d.I(kZudl03MethodsVary + 2) = 13, d.I(kZudl03MethodsVary + 3) = 13;
+  d.I(kZudl03MethodsVary + 4) = 0, d.I(kZudl03MethodsVary + 5) = 1;  // the first is out of use: the second is named
   d.check();
   EXPECT_EQ(d.count(8190), 1);
-  EXPECT_EQ(lines_of(d, 8190)[0], "      MANIPULATION OF \"QN\" IN \"VARY-NO=           2\" IS NOT ALLOWED.");
+  EXPECT_EQ(lines_of_zudl03methods(d, 8190)[0], "      MANIPULATION OF \"QN\" IN \"VARY-NO=           2\" IS NOT ALLOWED.");
 }
 
 }  // namespace

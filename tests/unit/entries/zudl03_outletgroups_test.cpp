@@ -19,7 +19,7 @@ using kdx::test::Column;
 
 namespace {
 
-constexpr Int kIMiss = -2147483647;
+constexpr Int kZudl03OutletgroupsIMiss = -2147483647;
 constexpr Int kMarkers = 3900, kRanges = 3940;
 
 struct Expected {
@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& os, const Expected& e) {
   return os << '}';
 }
 
-struct Case {
+struct Zudl03OutletgroupsCase {
   const char* label;
   std::function<void(Column&)> input;
   std::vector<Expected> groups;
@@ -57,7 +57,7 @@ Column bare(Int n = 10) {
 }
 
 void pseudo(Column& c, Int stage, Int phase) {
-  c.product(kIMiss, 0);
+  c.product(kZudl03OutletgroupsIMiss, 0);
   const Int k = static_cast<Int>(c.outlets.size());
   c.I(Column::PSEUDO_STAGE + k - 1) = stage;
   c.I(Column::PSEUDO_PHASE + k - 1) = phase;
@@ -71,7 +71,7 @@ void l2_range(Column& c, Int first, Int last) {
   c.I(kRanges + 1) = last;
 }
 
-class OutletGroups : public testing::TestWithParam<Case> {};
+class OutletGroups : public testing::TestWithParam<Zudl03OutletgroupsCase> {};
 
 TEST_P(OutletGroups, AreDeclaredOncePerGroup) {
   Column c = bare();
@@ -89,7 +89,7 @@ TEST_P(OutletGroups, AreDeclaredOncePerGroup) {
   EXPECT_EQ(got, GetParam().groups);
 }
 
-const Case kCases[] = {
+const Zudl03OutletgroupsCase kZudl03OutletgroupsCases[] = {
     {"distillate and bottoms each on their own",
      [](Column& c) {
        c.product(1, 0);
@@ -176,7 +176,7 @@ const Case kCases[] = {
      [](Column& c) {
        c.product(1, 0);
        c.product(10, 0);
-       c.product(kIMiss, 0);
+       c.product(kZudl03OutletgroupsIMiss, 0);
        c.I(Column::PA_OUTLET + 2) = 1;
        c.I(Column::PA) = 6;
        c.product(6, 0, 0.001);
@@ -200,8 +200,8 @@ const Case kCases[] = {
      {{7, 3, 0, {0}, {1}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(InputCheck, OutletGroups, testing::ValuesIn(kCases),
-                         kdx::test::named_by([](const Case& c) { return std::string(c.label); }));
+INSTANTIATE_TEST_SUITE_P(InputCheck, OutletGroups, testing::ValuesIn(kZudl03OutletgroupsCases),
+                         kdx::test::named_by([](const Zudl03OutletgroupsCase& c) { return std::string(c.label); }));
 
 TEST(OutletGroupsBound, AFullGroupLeavesTheRestToAGroupOfTheirOwn) {
   Column c = bare();

@@ -57,23 +57,23 @@ void returns(Column& c, int count_word, int fraction_word, Int s, std::vector<Re
   for (size_t h = 0; h < fractions.size(); ++h) c.R(at + static_cast<Int>(h) * nstg + s - 1) = fractions[h];
 }
 
-struct Case {
+struct Zudl03PumparoundsCase {
   const char* label;
   std::function<void(Column&)> input;
   std::vector<Int> findings;
 };
 
-Column base() {
+Column base_zudl03pumparounds() {
   Column c = Column::simple();  // total condenser: the completion makes RDV 0
   c.R(realv::RR) = 2.0;
   c.R(realv::D) = 0.01;
   return c;
 }
 
-class PumparoundChecks : public testing::TestWithParam<Case> {};
+class PumparoundChecks : public testing::TestWithParam<Zudl03PumparoundsCase> {};
 
 TEST_P(PumparoundChecks, GiveTheirFindingsAtLevelOne) {
-  Column c = base();
+  Column c = base_zudl03pumparounds();
   GetParam().input(c);
   c.check();
   std::vector<Int> got;
@@ -84,7 +84,7 @@ TEST_P(PumparoundChecks, GiveTheirFindingsAtLevelOne) {
   EXPECT_EQ(got, GetParam().findings);
 }
 
-const Case kCases[] = {
+const Zudl03PumparoundsCase kZudl03PumparoundsCases[] = {
     {"total draw with a duty", [](Column& c) { pumparound(c, 5, 3, kTotal).r(intv::PA_DUTY) = -1e5; }, {}},
     {"total draw with only a heat stream", [](Column& c) { pumparound(c, 5, 3, kTotal).i(intv::PA_HEAT_STREAMS) = 7; },
      {}},
@@ -250,25 +250,25 @@ const Case kCases[] = {
      {8380, 8390}},
 };
 
-INSTANTIATE_TEST_SUITE_P(InputCheck, PumparoundChecks, testing::ValuesIn(kCases),
-                         kdx::test::named_by([](const Case& c) { return std::string(c.label); }));
+INSTANTIATE_TEST_SUITE_P(InputCheck, PumparoundChecks, testing::ValuesIn(kZudl03PumparoundsCases),
+                         kdx::test::named_by([](const Zudl03PumparoundsCase& c) { return std::string(c.label); }));
 
-std::vector<std::string> lines_of(const Column& c, Int number) {
+std::vector<std::string> lines_of_zudl03pumparounds(const Column& c, Int number) {
   const auto* m = c.find(number);
   return m ? m->lines : std::vector<std::string>{};
 }
 
 TEST(PumparoundCheckTexts, NumberTheItemInFourColumns) {
-  Column c = base();
+  Column c = base_zudl03pumparounds();
   pumparound(c, 5, 3, kTotal).r(intv::PA_DUTY) = -1e5;
   Pa a = pumparound(c, 6, 3, kPartial);  // pumparound 2: flows on two bases, nothing else
   a.r(intv::PA_FLOWS) = 0.01;
   a.r(intv::PA_FLOWS + 2) = 0.001;
   returns(c, intv::L1_RETURN_COUNT, intv::L1_RFRAC, 7, {1.0});
   c.check();
-  EXPECT_EQ(lines_of(c, 8270),
+  EXPECT_EQ(lines_of_zudl03pumparounds(c, 8270),
             (std::vector<std::string>{"      MULTIPLE \"BASIS-FLOW: SPECIFICATION IS NOT ALLOWED FOR PUMPAROUND    2."}));
-  EXPECT_EQ(lines_of(c, 8340), (std::vector<std::string>{"      L1-RETURN SPECIFIED FOR STAGE    7 BUT NO DECANTER ENTERED",
+  EXPECT_EQ(lines_of_zudl03pumparounds(c, 8340), (std::vector<std::string>{"      L1-RETURN SPECIFIED FOR STAGE    7 BUT NO DECANTER ENTERED",
                                                          "      FOR THIS STAGE."}));
   EXPECT_EQ(c.count(8270), 1);
   EXPECT_TRUE(c.has(8310));  // two flows count as one specification: one short of the two a partial draw needs

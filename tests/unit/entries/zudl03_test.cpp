@@ -17,7 +17,7 @@ using kdx::test::Column;
 
 namespace {
 
-constexpr Real M = 1e35;
+constexpr Real Zudl03M = 1e35;
 
 // Condenser and reboiler completion.
 struct CondCase {
@@ -31,16 +31,16 @@ struct CondCase {
 TEST(InputCheckEntry, CondenserCompletion) {
   const Int none = -2147483647;
   const CondCase cases[] = {
-      {"no condenser option, nothing given", none, M, M, 0, 1.0, M},
-      {"NONE without RDV", 0, M, M, 0, 1.0, 0.0},
-      {"NONE with RDV 1", 0, 1.0, M, 0, 1.0, 0.0},
-      {"NONE with RDV 0.5", 0, 0.5, M, 7002, 0.5, M},
-      {"TOTAL without RDV", 1, M, M, 0, 0.0, M},
-      {"TOTAL with RDV 0.2", 1, 0.2, M, 7001, 0.2, M},
-      {"TOTAL with T1", 1, M, 350.0, 7003, M, M},
-      {"PARTIAL-V without RDV", 2, M, M, 0, 1.0, M},
-      {"PARTIAL-V-L without RDV", 3, M, M, 0, M, M},
-      {"PARTIAL-V-L with T1", 3, M, 350.0, 0, M, M},
+      {"no condenser option, nothing given", none, Zudl03M, Zudl03M, 0, 1.0, Zudl03M},
+      {"NONE without RDV", 0, Zudl03M, Zudl03M, 0, 1.0, 0.0},
+      {"NONE with RDV 1", 0, 1.0, Zudl03M, 0, 1.0, 0.0},
+      {"NONE with RDV 0.5", 0, 0.5, Zudl03M, 7002, 0.5, Zudl03M},
+      {"TOTAL without RDV", 1, Zudl03M, Zudl03M, 0, 0.0, Zudl03M},
+      {"TOTAL with RDV 0.2", 1, 0.2, Zudl03M, 7001, 0.2, Zudl03M},
+      {"TOTAL with T1", 1, Zudl03M, 350.0, 7003, Zudl03M, Zudl03M},
+      {"PARTIAL-V without RDV", 2, Zudl03M, Zudl03M, 0, 1.0, Zudl03M},
+      {"PARTIAL-V-L without RDV", 3, Zudl03M, Zudl03M, 0, Zudl03M, Zudl03M},
+      {"PARTIAL-V-L with T1", 3, Zudl03M, 350.0, 0, Zudl03M, Zudl03M},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,7 +71,7 @@ TEST(InputCheckEntry, MissingReboilerSetsZeroDutyThatCountsAsSpecification) {
 }
 
 // Every check group, by the input that must give a finding.
-struct Case {
+struct Zudl03Case {
   const char* name;
   std::function<void(Column&)> input;
   Int number;
@@ -85,7 +85,7 @@ void two_specs(Column& c) {
 }
 
 TEST(InputCheckGroups, FindingsTable) {
-  const Case cases[] = {
+  const Zudl03Case cases[] = {
       // Feeds and products.
       {"feed without a stage", [](Column& c) { two_specs(c); c.I(Column::FEED_STAGE) = -2147483647; }, 7009, 1},
       {"decanter feed on a two-phase column", [](Column& c) { two_specs(c); c.I(Column::FEED_CONV) = 4; }, 7010, 1},
@@ -399,12 +399,12 @@ TEST(InputCheckGroups, ProductStagesOutsideTheColumnAreCheckedWithoutHarm) {
 // rate-based calculation mode, 5 for a three-phase algorithm, 8 for extra chemistry input; the
 // block's algorithm goes into the engine's algorithm map.
 TEST(InputCheckEntry, BoundOptionsAndAlgorithmMapGoToTheEngine) {
-  struct Case {
+  struct Zudl03Case {
     const char* name;
     Int icmode, ialg, w367;
     std::vector<Int> codes;
   };
-  const Case cases[] = {
+  const Zudl03Case cases[] = {
       {"equilibrium two-phase", 0, 1, 0, {}},
       {"rate-based mode", 1, 1, 0, {-15}},
       {"three-phase", 0, 3, 0, {5}},

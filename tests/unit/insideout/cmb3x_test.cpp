@@ -19,7 +19,7 @@ namespace {
 
 enum class Kind { Plain, Decanter, BottomsRate, DistillateRate, FreeWater };
 
-struct Case {
+struct Cmb3xCase {
   const char* label;
   Kind kind;
 };
@@ -173,7 +173,7 @@ Real dot_split(Column& c, Int j) {
   return r;
 }
 
-class Converged : public ::testing::TestWithParam<Case> {};
+class Converged : public ::testing::TestWithParam<Cmb3xCase> {};
 
 TEST_P(Converged, BalancesCloseAndBothLiquidsAreInDistributionEquilibrium) {
   Column c(GetParam().kind);
@@ -263,15 +263,15 @@ TEST_P(Converged, BalancesCloseAndBothLiquidsAreInDistributionEquilibrium) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, Converged,
-                         ::testing::Values(Case{"Plain", Kind::Plain}, Case{"Decanter", Kind::Decanter},
-                                           Case{"BottomsRate", Kind::BottomsRate},
-                                           Case{"DistillateRate", Kind::DistillateRate},
-                                           Case{"FreeWater", Kind::FreeWater}),
-                         kdx::test::named_by([](const Case& c) { return std::string(c.label); }));
+                         ::testing::Values(Cmb3xCase{"Plain", Kind::Plain}, Cmb3xCase{"Decanter", Kind::Decanter},
+                                           Cmb3xCase{"BottomsRate", Kind::BottomsRate},
+                                           Cmb3xCase{"DistillateRate", Kind::DistillateRate},
+                                           Cmb3xCase{"FreeWater", Kind::FreeWater}),
+                         kdx::test::named_by([](const Cmb3xCase& c) { return std::string(c.label); }));
 
 // The Newton matrix of the split loop against central differences of its residuals; a call
 // limited to no step leaves both as they stand at the given splits (and SB).
-class NewtonMatrix : public ::testing::TestWithParam<Case> {};
+class NewtonMatrix : public ::testing::TestWithParam<Cmb3xCase> {};
 
 TEST_P(NewtonMatrix, IsTheDerivativeOfTheResiduals) {
   const Kind kind = GetParam().kind;
@@ -305,11 +305,11 @@ TEST_P(NewtonMatrix, IsTheDerivativeOfTheResiduals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, NewtonMatrix,
-                         ::testing::Values(Case{"Plain", Kind::Plain}, Case{"Decanter", Kind::Decanter},
-                                           Case{"BottomsRate", Kind::BottomsRate},
-                                           Case{"DistillateRate", Kind::DistillateRate},
-                                           Case{"FreeWater", Kind::FreeWater}),
-                         kdx::test::named_by([](const Case& c) { return std::string(c.label); }));
+                         ::testing::Values(Cmb3xCase{"Plain", Kind::Plain}, Cmb3xCase{"Decanter", Kind::Decanter},
+                                           Cmb3xCase{"BottomsRate", Kind::BottomsRate},
+                                           Cmb3xCase{"DistillateRate", Kind::DistillateRate},
+                                           Cmb3xCase{"FreeWater", Kind::FreeWater}),
+                         kdx::test::named_by([](const Cmb3xCase& c) { return std::string(c.label); }));
 
 // A decanter that returns all the organic liquid and a fifth of the aqueous one, with a colder
 // decanter and the distillate rate given: the split loop cycles between two-liquid and

@@ -24,7 +24,7 @@ struct Case {
   Kind kind;
 };
 
-struct Column {
+struct Emb3xColumn {
   static constexpr Int nc = 2, nstg = 6, fed = 3;
   Kind kind;
   Int nslot;
@@ -35,7 +35,7 @@ struct Column {
   Int bound = 0;
   Real dummy = 0.0;
 
-  explicit Column(Kind k)
+  explicit Emb3xColumn(Kind k)
       : kind(k),
         nslot(k == Kind::Decanter ? nstg + 1 : nstg),
         t(nslot, 350.0),
@@ -169,7 +169,7 @@ struct Column {
 class Balances : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Balances, EveryStageClosesItsMaterialAndEnergyBalance) {
-  Column c(GetParam().kind);
+  Emb3xColumn c(GetParam().kind);
   c.run();
   ASSERT_EQ(KDXR_RD3X4.i(2), 0);
   const Int n = c.nstg;
@@ -241,7 +241,7 @@ TEST(Emb3xReflux, FractionsOutsideZeroOneAreDampedOrClamped) {
     Real spec, last, expect;
   };
   for (const Row r : {Row{1, 1.5, 0.5, 0.6}, Row{1, -0.2, 0.5, 0.4}, Row{0, 1.5, 0.5, 1.0}, Row{0, -0.2, 0.5, 0.0}}) {
-    Column c(Kind::Decanter);
+    Emb3xColumn c(Kind::Decanter);
     // The aqueous reflux is fixed by the second specification; the stored value stands for it.
     KDXR_RD3X2.r(17) = r.spec;
     KDXR_RD3X5.r(2) = r.last;
@@ -255,7 +255,7 @@ TEST(Emb3xReflux, FractionsOutsideZeroOneAreDampedOrClamped) {
 
 // A flow that reaches its moving lower bound halves the bound for the next call and says so.
 TEST(Emb3xBounds, AFlowOnItsBoundHalvesIt) {
-  Column c(Kind::TotalCondenser);
+  Emb3xColumn c(Kind::TotalCondenser);
   c.llo(2) = 50.0;  // far above the liquid the balances give
   c.run();
   EXPECT_EQ(c.l(2), 50.0);

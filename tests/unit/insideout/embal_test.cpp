@@ -9,7 +9,7 @@ using namespace kdx::iotest;
 
 namespace {
 
-constexpr Real kLambda = 3.0e7;  // J/kmol
+constexpr Real kEmbalLambda = 3.0e7;  // J/kmol
 
 // A binary column of n stages with one saturated-liquid feed; every argument of EMBAL owned.
 struct EnergyColumn {
@@ -24,7 +24,7 @@ struct EnergyColumn {
   EnergyColumn(Int n_, Int fs)
       : n(n_), feedstage(fs), ids(2), nofeed(n_, -1), ldraw(n_), vdraw(n_), uidx(n_), f(n_), ftot(2), hf(n_),
         q(n_), wl(n_), wv(n_), kb(n_), a(n_), b(n_, -3000.0), kbv(n_), av(n_), bv(n_), tstar(n_, 350.0),
-        cl(n_, -kLambda), dl(n_), cv(n_), dv(n_), u(2, 1.0), t(n_, 300.0), tv(n_), a31(n_), l(n_), v(n_),
+        cl(n_, -kEmbalLambda), dl(n_), cv(n_), dv(n_), u(2, 1.0), t(n_, 300.0), tv(n_), a31(n_), l(n_), v(n_),
         rl(n_, 1.0), rv(n_, 1.0), s(n_), lns(n_), srel(n_), lnsrel(n_), lref(n_), vref(n_), llo(n_), vlo(n_),
         lup(n_), tu(1), cu(1), ua(1), wu(1), feed(2, 1), x(2, n_), y(2, n_) {
     ids(1) = 1;
@@ -34,7 +34,7 @@ struct EnergyColumn {
     feed(2, 1) = 0.5;
     f(fs) = 1.0;
     ftot(1) = ftot(2) = 0.5;
-    hf(fs) = -kLambda;  // saturated liquid
+    hf(fs) = -kEmbalLambda;  // saturated liquid
     for (Int j = 1; j <= n; ++j) {
       const Real tj = 340.0 + 3.0 * static_cast<Real>(j);
       ttrue.push_back(tj);
@@ -62,7 +62,7 @@ struct EnergyColumn {
     UU_KDXRC1.i(14) = -1;
     KDXR_KDXRC5.r(3) = 1.0;
     KDXR_KDXRC5.r(4) = 1.0;
-    KDXR_KDXRC5.r(5) = -kLambda;
+    KDXR_KDXRC5.r(5) = -kEmbalLambda;
     KDXR_KDXRC5.r(6) = 1e-6;
     KDXR_KDXRC5.r(7) = 1e-6;
   }
@@ -90,10 +90,10 @@ TEST(Embal, ConstantLatentHeatGivesConstantMolalOverflow) {
   for (Int j = 1; j <= 7; ++j) EXPECT_NEAR(c.l(j), j < 4 ? 1.0 : 2.0, 1e-12) << "stage " << j;
   for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(c.v(j), 1.5, 1e-12) << "stage " << j;
   EXPECT_NEAR(c.l(8), 0.5, 1e-12);
-  EXPECT_NEAR(c.q(1), -kLambda * 1.5, 1e-6);
-  EXPECT_NEAR(c.q(8), kLambda * 1.5, 1e-6);
+  EXPECT_NEAR(c.q(1), -kEmbalLambda * 1.5, 1e-6);
+  EXPECT_NEAR(c.q(8), kEmbalLambda * 1.5, 1e-6);
   EXPECT_EQ(c.q(3), 0.0);
-  EXPECT_NEAR(KDXR_KDXRC5.r(5), -kLambda, 1e-6);
+  EXPECT_NEAR(KDXR_KDXRC5.r(5), -kEmbalLambda, 1e-6);
 }
 
 // Temperatures invert the base K-value model; stripping factors and their geometric mean follow.
@@ -158,7 +158,7 @@ TEST(Embal, VapourWithoutLatentHeatEndsTheCall) {
   dms::clear_messages();
   UU_KDXRC1.i(5) = 4;
   EnergyColumn c(8, 4);
-  c.cv(4) = -kLambda;  // vapour of stage 4 as enthalpic as the liquid of stage 3
+  c.cv(4) = -kEmbalLambda;  // vapour of stage 4 as enthalpic as the liquid of stage 3
   c.run();
   EXPECT_EQ(c.floorflag, -1);
   for (Int j = 1; j <= 8; ++j) {

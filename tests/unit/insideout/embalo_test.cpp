@@ -24,10 +24,10 @@ struct Ends {
   Int bound = 0;
 
   // Variant: subcooled reflux, and free water decanted at the top (product fwp, reflux fwr).
-  struct Kind {
+  struct EmbaloKind {
     bool sub, fw;
   };
-  explicit Ends(Kind k) : sub(k.sub) {
+  explicit Ends(EmbaloKind k) : sub(k.sub) {
     const Int fed[3] = {1, 3, N};
     const Real fz[3][2] = {{0.2, 0.1}, {1.5, 2.0}, {0.3, 0.4}};
     for (Int k = 0; k < 3; ++k) {
@@ -106,10 +106,10 @@ struct Truth {
   Real d, b, l1, v2, lnm1, vn, q1, qn, qsub;
 };
 
-using Kind = Ends::Kind;
+using EmbaloKind = Ends::EmbaloKind;
 
 // The base state: D and L1 given (pair 2).
-Truth base(Kind kind) {
+Truth base(EmbaloKind kind) {
   fresh_store();
   Ends e(kind);
   KDXR_KDXRC4.r(1) = 0.3;
@@ -121,11 +121,11 @@ Truth base(Kind kind) {
   return {1.7, e.l(N), e.l(1), e.v(2), e.l(N - 1), e.v(N), e.q(1), e.q(N), UU_KDXC10.r(5)};
 }
 
-class EndBalances : public ::testing::TestWithParam<Kind> {};
+class EndBalances : public ::testing::TestWithParam<EmbaloKind> {};
 
 // Whole-stream balances of the base state, independent of the closed forms.
 TEST_P(EndBalances, BaseStateClosesMassAndEnergy) {
-  const Kind kind = GetParam();
+  const EmbaloKind kind = GetParam();
   const bool sub = kind.sub;
   const Truth t = base(kind);
   fresh_store();
@@ -151,7 +151,7 @@ TEST_P(EndBalances, BaseStateClosesMassAndEnergy) {
 
 // Every pair, given its two specifications from the base state, reproduces the base state.
 TEST_P(EndBalances, EveryPairReproducesTheState) {
-  const Kind kind = GetParam();
+  const EmbaloKind kind = GetParam();
   const Truth t = base(kind);
   const Real rr = t.l1 / t.d, br = t.vn / t.b;
   for (Int pair = 1; pair <= 22; ++pair) {
@@ -202,17 +202,17 @@ TEST_P(EndBalances, EveryPairReproducesTheState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EndBalances,
-                         ::testing::Values(Kind{false, false}, Kind{true, false}, Kind{false, true},
-                                           Kind{true, true}),
-                         kdx::test::named_by([](const Kind& k) {
+                         ::testing::Values(EmbaloKind{false, false}, EmbaloKind{true, false}, EmbaloKind{false, true},
+                                           EmbaloKind{true, true}),
+                         kdx::test::named_by([](const EmbaloKind& k) {
                            return std::string(k.sub ? "subcooled" : "saturated") + (k.fw ? " free water" : " dry");
                          }));
 
 // A computed bottoms rate below its bound is raised to it and D takes the rest of Fh.
 TEST(Embalo, BottomsBelowItsBoundIsRaised) {
-  const Truth t = base(Kind{false, false});
+  const Truth t = base(EmbaloKind{false, false});
   fresh_store();
-  Ends e(Kind{false, false});
+  Ends e(EmbaloKind{false, false});
   KDXR_KDXRC4.r(1) = 0.3;
   KDXR_KDXRC4.r(2) = t.l1 / t.d;
   KDXR_KDXRC4.r(8) = t.q1;
@@ -226,9 +226,9 @@ TEST(Embalo, BottomsBelowItsBoundIsRaised) {
 
 // Class 1 holds L(NSTG-1) within its bounds and reports the hold.
 TEST(Embalo, ClassOneReportsAHeldFlow) {
-  const Truth t = base(Kind{false, false});
+  const Truth t = base(EmbaloKind{false, false});
   fresh_store();
-  Ends e(Kind{false, false});
+  Ends e(EmbaloKind{false, false});
   KDXR_KDXRC4.r(1) = 0.3;
   KDXR_KDXRC4.r(6) = t.d;
   KDXR_KDXRC4.r(4) = t.l1;
@@ -246,7 +246,7 @@ TEST(Embalo, ZeroDivisorIsReportedNotPropagated) {
   fresh_store();
   dms::clear_messages();
   UU_KDXRC1.i(5) = 4;
-  Ends e(Kind{false, false});
+  Ends e(EmbaloKind{false, false});
   // Vapour and liquid of the bottom stages with equal enthalpy: A4 = 0.
   e.dv(N) = e.dl(N - 1) - (e.h(N) - e.h(N - 1));
   KDXR_KDXRC4.r(1) = 0.3;
@@ -272,9 +272,9 @@ TEST(Embalo, ZeroDivisorIsReportedNotPropagated) {
 // as the last pass left it, the reboiler duty closes the bottom stage's energy balance on it,
 // and the condenser duty the column's; the boil-up is left as found.
 TEST(Embalo, ClassTwoTakesTheCurrentLiquidIntoTheBottomStage) {
-  const Truth t = base(Kind{false, false});
+  const Truth t = base(EmbaloKind{false, false});
   fresh_store();
-  Ends e(Kind{false, false});
+  Ends e(EmbaloKind{false, false});
   KDXR_KDXRC4.r(1) = 0.3;
   KDXR_KDXRC4.r(7) = t.b;
   KDXR_KDXRC4.r(3) = t.vn / t.b;

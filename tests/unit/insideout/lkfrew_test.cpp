@@ -10,13 +10,13 @@ using namespace kdx::iotest;
 namespace {
 
 // One column of n stages, nc components, feeds on the listed stages.
-struct Column {
+struct LkfrewColumn {
   Int n, nc;
   std::vector<Int> fed;
   Mat feed, alpha, l, v;
   IV nofeed;
   Vec rl, rv, s, ftot, w1, w2, w3, cap, t, tstar, dummy;
-  Column(Int n_, Int nc_, std::vector<Int> fed_)
+  LkfrewColumn(Int n_, Int nc_, std::vector<Int> fed_)
       : n(n_), nc(nc_), fed(fed_), feed(nc_, static_cast<Int>(fed_.size())), alpha(nc_, n_, 1.0), l(nc_, n_),
         v(nc_, n_), nofeed(n_, -1), rl(n_, 1.0), rv(n_, 1.0), s(n_, 1.0), ftot(nc_), w1(n_), w2(n_), w3(n_),
         cap(n_, 1e30), t(n_, 350.0), tstar(n_, 350.0), dummy(n_) {
@@ -42,7 +42,7 @@ class Kremser : public ::testing::TestWithParam<KremserCase> {};
 TEST_P(Kremser, AbsorberTopGasFollowsKremser) {
   fresh_store();
   const auto c = GetParam();
-  Column col(c.n, 1, {c.n});
+  LkfrewColumn col(c.n, 1, {c.n});
   col.feed(1, 1) = 1.0;
   for (Int j = 1; j <= c.n; ++j) col.s(j) = c.sf;
   col.solve();
@@ -56,7 +56,7 @@ TEST_P(Kremser, AbsorberTopGasFollowsKremser) {
 TEST_P(Kremser, StripperBottomLiquidFollowsKremser) {
   fresh_store();
   const auto c = GetParam();
-  Column col(c.n, 1, {1});
+  LkfrewColumn col(c.n, 1, {1});
   col.feed(1, 1) = 1.0;
   for (Int j = 1; j <= c.n; ++j) col.s(j) = c.sf;
   col.solve();
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, Kremser,
 // Side draws: the overall component balance closes with the draws at RL and RV.
 TEST(Lkfrew, SideDrawsCloseTheBalance) {
   fresh_store();
-  Column col(8, 3, {1, 4, 8});
+  LkfrewColumn col(8, 3, {1, 4, 8});
   const Real f[3][3] = {{0.3, 0.2, 0.1}, {1.0, 0.5, 0.2}, {0.0, 0.4, 0.9}};
   for (Int k = 1; k <= 3; ++k)
     for (Int i = 1; i <= 3; ++i) col.feed(i, k) = f[k - 1][i - 1];
@@ -100,7 +100,7 @@ TEST(Lkfrew, SideDrawsCloseTheBalance) {
 
 TEST(Lkfrew, ComponentWithoutFeedHasNoFlow) {
   fresh_store();
-  Column col(5, 2, {3});
+  LkfrewColumn col(5, 2, {3});
   col.feed(1, 1) = 2.0;
   col.solve();
   for (Int j = 1; j <= 5; ++j) {
@@ -112,7 +112,7 @@ TEST(Lkfrew, ComponentWithoutFeedHasNoFlow) {
 // A capped liquid is held at its cap and the stages above follow from the capped value.
 TEST(Lkfrew, CapHoldsLiquidAndStagesAboveFollow) {
   fresh_store();
-  Column col(4, 1, {4});
+  LkfrewColumn col(4, 1, {4});
   col.feed(1, 1) = 10.0;
   for (Int j = 1; j <= 4; ++j) col.s(j) = 0.5;
   col.solve();
@@ -130,7 +130,7 @@ TEST(Lkfrew, CapHoldsLiquidAndStagesAboveFollow) {
 // Free water: a top-stage water fraction under 1/G decants nothing.
 TEST(Lkfrew, FreeWaterBelowSaturationChangesNothing) {
   fresh_store();
-  Column col(5, 2, {3});
+  LkfrewColumn col(5, 2, {3});
   col.feed(1, 1) = 1.0;
   col.feed(2, 1) = 0.01;
   col.ftot(2) = 0.01;
@@ -152,7 +152,7 @@ TEST(Lkfrew, FreeWaterBelowSaturationChangesNothing) {
 // share, the water balance closes with the free-water product, and the reflux returns r_w of it.
 TEST(Lkfrew, FreeWaterDecantClosesTheWaterBalance) {
   fresh_store();
-  Column col(6, 2, {4});
+  LkfrewColumn col(6, 2, {4});
   col.feed(1, 1) = 1.0;
   col.feed(2, 1) = 0.6;
   col.ftot(2) = 0.6;
@@ -177,7 +177,7 @@ TEST(Lkfrew, FreeWaterDecantClosesTheWaterBalance) {
 
 TEST(Lkfrew, FreeWaterWithWaterOnlyDissolvesNothing) {
   fresh_store();
-  Column col(4, 1, {2});
+  LkfrewColumn col(4, 1, {2});
   col.feed(1, 1) = 1.0;
   col.ftot(1) = 1.0;
   for (Int j = 1; j <= 4; ++j) col.s(j) = 0.5;
@@ -194,7 +194,7 @@ TEST(Lkfrew, NoComponentsWritesOnlyTheFreeWaterWords) {
   fresh_store();
   UU_KDXC11.r(5) = UU_KDXC11.r(6) = 7.0;
   UU_KDXC12.set(2, true);
-  Column col(3, 0, {});
+  LkfrewColumn col(3, 0, {});
   col.solve();
   EXPECT_EQ(UU_KDXC11.r(5), 0.0);
   EXPECT_EQ(UU_KDXC11.r(6), 0.0);

@@ -29,7 +29,7 @@ void fresh_store() {
 }
 
 // Three stages, two components (light first), one feed of 1 on stage 2.
-struct Column {
+struct SumratesInnerStepsColumn {
   static constexpr Int n = 3, nc = 2;
   std::vector<Real> feed{0.5, 0.5}, alpha{4.0, 0.25, 4.0, 0.25, 4.0, 0.25}, ftot{0.5, 0.5};
   std::vector<Real> rl{2.0, 1.0, 1.0}, rv{1.0, 1.0, 1.0}, s{1.0, 1.0, 1.0}, kb = std::vector<Real>(n, 0.0);
@@ -40,7 +40,7 @@ struct Column {
   std::vector<Int> nofeed{-1, 0, -1}, fl{-1, 0, -1}, fv{0, 0, 0}, ids{1, 2}, basis{0, 0, 0};
   Int search = 0;
 
-  Column() {
+  SumratesInnerStepsColumn() {
     fresh_store();
     KDXR_KDXRC4.r(1) = 1.0;  // vapour distillate
     KDXR_KDXRC5.r(4) = 1.0;
@@ -62,7 +62,7 @@ struct Column {
 // Component balances close; draws from the totals; the base K reproduces the stripping factor;
 // the temperatures invert the base-K model.
 TEST(SumRatesComponentBalance, BalancesDrawsAndTemperatures) {
-  Column c;
+  SumratesInnerStepsColumn c;
   ASSERT_EQ(c.run(), 0);
   for (Int i = 1; i <= 2; ++i) {
     const Real out = c.wv[0] * c.y[static_cast<size_t>(i - 1)] + c.wl[0] * c.x[static_cast<size_t>(i - 1)] +
@@ -82,7 +82,7 @@ TEST(SumRatesComponentBalance, BalancesDrawsAndTemperatures) {
 // A total flow below the floor stops the call with a status instead of leaving a stale profile
 // unannounced.
 TEST(SumRatesComponentBalance, VanishingFlowReturnsAStatus) {
-  Column c;
+  SumratesInnerStepsColumn c;
   c.feed = {0.0, 0.0};
   c.ftot = {0.0, 0.0};
   EXPECT_EQ(c.run(), -1);
@@ -90,7 +90,7 @@ TEST(SumRatesComponentBalance, VanishingFlowReturnsAStatus) {
 
 // The search on SB meets a distillate rate given on the mole basis.
 TEST(SumRatesComponentBalance, SearchMeetsTheDistillateRate) {
-  Column c;
+  SumratesInnerStepsColumn c;
   UU_KDXRC1.i(2) = 1;
   KDXR_KDXRC4.r(6) = 0.3;
   c.search = -1;
@@ -102,7 +102,7 @@ TEST(SumRatesComponentBalance, SearchMeetsTheDistillateRate) {
 
 // An all-liquid distillate: no vapour leaves stage 1.
 TEST(SumRatesComponentBalance, AllLiquidDistillateHasNoTopVapour) {
-  Column c;
+  SumratesInnerStepsColumn c;
   KDXR_KDXRC4.r(1) = 0.0;
   ASSERT_EQ(c.run(), 0);
   EXPECT_EQ(c.vt[0], 0.0);
@@ -113,7 +113,7 @@ TEST(SumRatesComponentBalance, AllLiquidDistillateHasNoTopVapour) {
 // Water as volatile as the liquid it sits in (KW = 1) dissolves whole rather than dividing by
 // zero; the split's words stay finite and the water balance of stage 1 holds.
 TEST(SumRatesComponentBalance, FreeWaterAtUnitSaturationDissolvesWhole) {
-  Column c;
+  SumratesInnerStepsColumn c;
   UU_KDXC12.set(1, true);
   UU_KDXC13.i(1) = 2;
   UU_KDXRC1.i(4) = 1;  // subcooled reflux

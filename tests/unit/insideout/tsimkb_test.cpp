@@ -20,7 +20,7 @@
 namespace kdx::test {
 namespace {
 
-constexpr Real kSentinel = -5.0;
+constexpr Real kTsimkbSentinel = -5.0;
 
 class PairedThermosyphon : public proftest::IdealMixture {
  protected:
@@ -31,7 +31,7 @@ class PairedThermosyphon : public proftest::IdealMixture {
   // Base-K line of toluene (ln K = A + B (1/T - 1/tref)) and the liquid and vapour lines (J/kg).
   Real tref = 0, A = 0, B = 0, kbstar = 0;
   Real al = -3.6e5, bl = 250.0, av = 1.5e4, bv = 40.0;
-  Real duty = kSentinel, qn = kSentinel;
+  Real duty = kTsimkbSentinel, qn = kTsimkbSentinel;
   std::vector<Real> xo, yo, w1, w2, w3;
 
   void SetUp() override {
@@ -49,8 +49,8 @@ class PairedThermosyphon : public proftest::IdealMixture {
     UU_KDXC16.r(10) = al, UU_KDXC16.r(11) = bl, UU_KDXC16.r(12) = av, UU_KDXC16.r(13) = bv;
     UU_KDXC17.i(2) = 1;
     UU_KDXC16.r(7) = 40.0;
-    UU_KDXC16.r(6) = kSentinel;
-    xo.assign(nc, kSentinel), yo = w1 = w2 = w3 = xo;
+    UU_KDXC16.r(6) = kTsimkbSentinel;
+    xo.assign(nc, kTsimkbSentinel), yo = w1 = w2 = w3 = xo;
   }
 
   void run(Int code) {
@@ -184,12 +184,12 @@ TEST_F(PairedThermosyphon, SingleSpecificationsAreLeftAlone) {
   for (Int code : {0, 1, 2, 3, 4}) {
     UU_KDXC16.r(2) = 401.0, UU_KDXC16.r(4) = 0.25;
     run(code);
-    EXPECT_EQ(duty, kSentinel) << code;
-    EXPECT_EQ(qn, kSentinel) << code;
+    EXPECT_EQ(duty, kTsimkbSentinel) << code;
+    EXPECT_EQ(qn, kTsimkbSentinel) << code;
     EXPECT_EQ(UU_KDXC16.r(2), 401.0) << code;
     EXPECT_EQ(UU_KDXC16.r(4), 0.25) << code;
-    EXPECT_EQ(UU_KDXC16.r(6), kSentinel) << code;
-    EXPECT_EQ(xo[0], kSentinel) << code;
+    EXPECT_EQ(UU_KDXC16.r(6), kTsimkbSentinel) << code;
+    EXPECT_EQ(xo[0], kTsimkbSentinel) << code;
   }
 }
 

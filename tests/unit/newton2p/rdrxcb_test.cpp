@@ -20,7 +20,7 @@ using namespace kdx;
 namespace {
 
 constexpr Int N = 3, NSOLID = 2;
-const Real kMw[N] = {18.015, 40.0, 60.0};  // water, two solutes
+const Real kRdrxcbMw[N] = {18.015, 40.0, 60.0};  // water, two solutes
 
 // One stage, one chemistry set: an equilibrium reaction at position 1, a decoy row at position 2
 // (another set's, say, or a rate-controlled reaction) and the two salt reactions at positions 3
@@ -38,7 +38,7 @@ struct Rdrxcb : ::testing::Test {
 
   void SetUp() override {
     dms::reset(1 << 12);
-    test::set_weights({kMw[0], kMw[1], kMw[2]}, {});
+    test::set_weights({kRdrxcbMw[0], kRdrxcbMw[1], kRdrxcbMw[2]}, {});
     TPSR_RD3X1.i(rd3x1::NC) = N, TPSR_RD3X1.i(rd3x1::NENTRY) = 1;
     KDXR_RDNSLD.i(words::NSOLID) = NSOLID, KDXR_RDNSLD.i(words::NGROUP) = 1, KDXR_RDNSLD.i(words::NGROUPD) = 2;
     UU_RDREA2.i(16) = 2;
@@ -66,10 +66,10 @@ struct Rdrxcb : ::testing::Test {
       if (v == 0) continue;
       Real conc = x[size_t(c - 1)];
       if (b <= 2) conc *= gam[size_t(c - 1)];
-      if (b == 4 && c != 1) conc /= kMw[0] * x[0] / 1000.0;
+      if (b == 4 && c != 1) conc /= kRdrxcbMw[0] * x[0] / 1000.0;
       if (b == 5) conc /= V;
-      if (b == 6) conc *= kMw[c - 1] / (x[0] * kMw[0] + x[1] * kMw[1] + x[2] * kMw[2]);
-      if (b == 7) conc *= kMw[c - 1] / V;
+      if (b == 6) conc *= kRdrxcbMw[c - 1] / (x[0] * kRdrxcbMw[0] + x[1] * kRdrxcbMw[1] + x[2] * kRdrxcbMw[2]);
+      if (b == 7) conc *= kRdrxcbMw[c - 1] / V;
       s += v * std::log(conc);
     }
     return s;

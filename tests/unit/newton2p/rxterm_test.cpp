@@ -20,15 +20,15 @@ using namespace kdx;
 
 namespace {
 
-constexpr Int N = 4;
+constexpr Int RxtermN = 4;
 // Molecular weights: water and three organics (A + B <-> C + W, an esterification).
-const Real kMw[N] = {18.015, 60.05, 46.07, 88.11};
+const Real kRxtermMw[RxtermN] = {18.015, 60.05, 46.07, 88.11};
 
 // One stage with one equilibrium row (or one salt row), its state and the property models the
 // test supplies to the rows: activity coefficients of a two-suffix form that also follows the
 // total-liquid unknown, liquid fugacity factors, vapour fugacity coefficients following the
 // vapour composition, ideal molar volumes with temperature and pressure terms.
-struct Config {
+struct RxtermConfig {
   std::string label;
   Int stored = 2;       // stored basis code
   Int form = 1;         // 0 salt absent, 1 logarithmic, 2 exponential
@@ -46,51 +46,51 @@ struct Vars {
   Real Lv = 0, T = 350.0, P = 2.0e5, S = 0.3;
 };
 
-struct Props {
+struct RxtermProps {
   Real L = 0, V = 0, VL = 0, VV = 0, VLT = 0, VLP = 0, VVT = 0, VVP = 0;
   std::vector<Real> x, y, gam, dgam, gT, gP, gL, kap, dkap, kT, kP, phi, dphi, phiL, dphiL, VLbar, VVbar;
 };
 
-const Real kA[N] = {300.0, 150.0, -120.0, 90.0};   // ln gamma_i = a_i/T (1 - x_i)^2 + h_i Lv
-const Real kH[N] = {0.02, -0.01, 0.015, 0.005};
-const Real kV0[N] = {0.018, 0.057, 0.058, 0.098};  // m3/kmol at 300 K
-const Real kB[N][N] = {{-0.3, 0.1, 0.0, 0.2}, {0.1, -0.5, 0.05, 0.0}, {0.0, 0.05, -0.2, 0.1}, {0.2, 0.0, 0.1, -0.4}};
+const Real kA[RxtermN] = {300.0, 150.0, -120.0, 90.0};   // ln gamma_i = a_i/T (1 - x_i)^2 + h_i Lv
+const Real kH[RxtermN] = {0.02, -0.01, 0.015, 0.005};
+const Real kV0[RxtermN] = {0.018, 0.057, 0.058, 0.098};  // m3/kmol at 300 K
+const Real kB[RxtermN][RxtermN] = {{-0.3, 0.1, 0.0, 0.2}, {0.1, -0.5, 0.05, 0.0}, {0.0, 0.05, -0.2, 0.1}, {0.2, 0.0, 0.1, -0.4}};
 
-Props properties(const Vars& s, const Config& c) {
-  Props p;
-  for (Int i = 0; i < N; ++i) p.L += s.l[i], p.V += s.v[i];
-  p.x.resize(N), p.y.resize(N);
-  for (Int i = 0; i < N; ++i) p.x[i] = s.l[i] / p.L, p.y[i] = s.v[i] / p.V;
+RxtermProps properties(const Vars& s, const RxtermConfig& c) {
+  RxtermProps p;
+  for (Int i = 0; i < RxtermN; ++i) p.L += s.l[i], p.V += s.v[i];
+  p.x.resize(RxtermN), p.y.resize(RxtermN);
+  for (Int i = 0; i < RxtermN; ++i) p.x[i] = s.l[i] / p.L, p.y[i] = s.v[i] / p.V;
   const Real Lv = c.local ? s.Lv : 0.0;
-  p.gam.resize(N), p.gT.resize(N), p.gP.assign(N, 0.0), p.gL.resize(N), p.dgam.assign(N * N, 0.0);
-  for (Int i = 0; i < N; ++i) {
+  p.gam.resize(RxtermN), p.gT.resize(RxtermN), p.gP.assign(RxtermN, 0.0), p.gL.resize(RxtermN), p.dgam.assign(RxtermN * RxtermN, 0.0);
+  for (Int i = 0; i < RxtermN; ++i) {
     const Real u = 1.0 - p.x[i];
     p.gam[i] = std::exp(kA[i] / s.T * u * u + kH[i] * Lv);
     p.gT[i] = -p.gam[i] * kA[i] / (s.T * s.T) * u * u;
     p.gL[i] = c.local ? p.gam[i] * kH[i] : 0.0;
-    for (Int k = 0; k < N; ++k)
-      p.dgam[k * N + i] = p.gam[i] * kA[i] / s.T * 2.0 * u * (-((i == k ? 1.0 : 0.0) - p.x[i]) / p.L);
+    for (Int k = 0; k < RxtermN; ++k)
+      p.dgam[k * RxtermN + i] = p.gam[i] * kA[i] / s.T * 2.0 * u * (-((i == k ? 1.0 : 0.0) - p.x[i]) / p.L);
   }
   // Liquid fugacity factor: gamma Psat/P with ln Psat = 11 - 3000/T (Pa, per component shift).
-  p.kap.resize(N), p.kT.resize(N), p.kP.resize(N), p.dkap.resize(N * N);
-  for (Int i = 0; i < N; ++i) {
+  p.kap.resize(RxtermN), p.kT.resize(RxtermN), p.kP.resize(RxtermN), p.dkap.resize(RxtermN * RxtermN);
+  for (Int i = 0; i < RxtermN; ++i) {
     const Real ps = std::exp(11.0 + 0.3 * i - 3000.0 / s.T);
     p.kap[i] = p.gam[i] * ps / s.P;
     p.kT[i] = p.gT[i] * ps / s.P + p.kap[i] * 3000.0 / (s.T * s.T);
     p.kP[i] = -p.kap[i] / s.P;
-    for (Int k = 0; k < N; ++k) p.dkap[k * N + i] = p.dgam[k * N + i] * ps / s.P;
+    for (Int k = 0; k < RxtermN; ++k) p.dkap[k * RxtermN + i] = p.dgam[k * RxtermN + i] * ps / s.P;
   }
   // Fugacity coefficients following the phase's composition alone.
   auto fug = [&](const std::vector<Real>& z, Real tot, std::vector<Real>& f, std::vector<Real>& d) {
-    f.resize(N), d.resize(N * N);
-    for (Int i = 0; i < N; ++i) {
+    f.resize(RxtermN), d.resize(RxtermN * RxtermN);
+    for (Int i = 0; i < RxtermN; ++i) {
       Real e = 0;
-      for (Int m = 0; m < N; ++m) e += kB[i][m] * z[m];
+      for (Int m = 0; m < RxtermN; ++m) e += kB[i][m] * z[m];
       f[i] = std::exp(e);
-      for (Int k = 0; k < N; ++k) {
+      for (Int k = 0; k < RxtermN; ++k) {
         Real de = 0;
-        for (Int m = 0; m < N; ++m) de += kB[i][m] * ((m == k ? 1.0 : 0.0) - z[m]) / tot;
-        d[k * N + i] = f[i] * de;
+        for (Int m = 0; m < RxtermN; ++m) de += kB[i][m] * ((m == k ? 1.0 : 0.0) - z[m]) / tot;
+        d[k * RxtermN + i] = f[i] * de;
       }
     }
   };
@@ -98,15 +98,15 @@ Props properties(const Vars& s, const Config& c) {
   fug(p.x, p.L, p.phiL, p.dphiL);
   // Ideal molar volumes: liquid V0 (1 + 1e-3 (T - 300)) (1 - 1e-9 (P - 1e5)); the vapour's RT/P
   // scaled by a composition-dependent factor. The rows take -dV/dT and -dV/dP.
-  p.VLbar.resize(N), p.VVbar.resize(N);
+  p.VLbar.resize(RxtermN), p.VVbar.resize(RxtermN);
   const Real ft = 1.0 + 1e-3 * (s.T - 300.0), fp = 1.0 - 1e-9 * (s.P - 1e5);
-  for (Int i = 0; i < N; ++i) {
+  for (Int i = 0; i < RxtermN; ++i) {
     p.VLbar[i] = kV0[i] * ft * fp;
     p.VL += p.x[i] * p.VLbar[i];
   }
   p.VLT = -p.VL * 1e-3 / ft, p.VLP = p.VL * 1e-9 / fp;
   const Real R = 8314.46;
-  for (Int i = 0; i < N; ++i) {
+  for (Int i = 0; i < RxtermN; ++i) {
     p.VVbar[i] = R * s.T / s.P * (1.0 + 0.1 * i);
     p.VV += p.y[i] * p.VVbar[i];
   }
@@ -117,12 +117,12 @@ Props properties(const Vars& s, const Config& c) {
 struct Rxterm : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 14);
-    DMS_NCOMP.i(1) = N;
-    Int len = N, h = 0, off = 0;
+    DMS_NCOMP.i(1) = RxtermN;
+    Int len = RxtermN, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
     DMS_IPOFF1.i(306) = off - 1;
-    for (Int i = 0; i < N; ++i) dms::plex(off + i).r = kMw[i];
-    TPSR_RD3X1.i(1) = N;
+    for (Int i = 0; i < RxtermN; ++i) dms::plex(off + i).r = kRxtermMw[i];
+    TPSR_RD3X1.i(1) = RxtermN;
     DU_RDREA4.r(2) = 2.0, DU_RDREA4.r(3) = 5.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
     DMS_RGLOB.r(2) = 1.0e-10;
     PPUTL_PPGLOB.r(1) = 101325.0;
@@ -151,14 +151,14 @@ struct Rxterm : ::testing::Test {
     return s;
   }
 
-  void configure(const Config& c) {
+  void configure(const RxtermConfig& c) {
     KDXR_RDREA8.i(2) = c.rig ? 1 : 0;
     KDXR_RDRFRM.i(1) = c.local ? 2 : 1;
     KDXR_RDREA6.i(2) = c.transform;
-    q.assign(N, 0);
+    q.assign(RxtermN, 0);
     if (c.vapour_only) q[size_t(c.vapour_only - 1)] = 1;
     Int nliq = 0;
-    for (Int i = 0; i < N; ++i) nliq += q[size_t(i)] <= 0;
+    for (Int i = 0; i < RxtermN; ++i) nliq += q[size_t(i)] <= 0;
     KDXR_RDRFRM.i(2) = nliq + (c.local ? 1 : 0);
     if (c.pressure) KDXR_RDPVAR.i(6) = 1, KDXR_RDPVAR.i(7) = 1;
   }
@@ -169,20 +169,20 @@ struct Rxterm : ::testing::Test {
     Int row = 0, pos = 0;
   };
   static constexpr Int kBl = 3;  // three variables before the stage's liquid flows
-  Out run(const Config& c, const Vars& s, Int mode, Int j = 2) {
-    const Props p = properties(s, c);
+  Out run(const RxtermConfig& c, const Vars& s, Int mode, Int j = 2) {
+    const RxtermProps p = properties(s, c);
     Out o;
     o.f.assign(4, -7.0), o.jv.assign(40, -7.0);
     std::vector<Real> u(40, 0.0);
     auto enc = [&](Real f) { return c.transform == 1 ? std::sqrt(f) : c.transform == 2 ? std::log(f) : f; };
     Int at = kBl;
-    for (Int i = 0; i < N; ++i)
+    for (Int i = 0; i < RxtermN; ++i)
       if (q[size_t(i)] <= 0) u[size_t(at++)] = enc(s.l[size_t(i)]);
     if (c.local) u[size_t(at++)] = enc(s.Lv);
-    for (Int i = 0; i < N; ++i)
+    for (Int i = 0; i < RxtermN; ++i)
       if (q[size_t(i)] >= 0) u[size_t(at++)] = enc(s.v[size_t(i)]);
     const Int ne = c.salt ? 0 : 1, ns = c.salt ? 1 : 0;
-    const Int code[2] = {c.stored, c.stored}, saltc[2] = {N + 1, N + 1}, form[2] = {c.form, c.form};
+    const Int code[2] = {c.stored, c.stored}, saltc[2] = {RxtermN + 1, RxtermN + 1}, form[2] = {c.form, c.form};
     const Real lnk[2] = {c.lnk + 900.0 / s.T, c.lnk + 900.0 / s.T}, dlnk[2] = {-900.0 / (s.T * s.T), -900.0 / (s.T * s.T)};
     Real lnf[2] = {0, 0}, lnr[2] = {0, 0};
     if (mode == 2) {  // derivative mode reads the residual mode's sums
@@ -192,7 +192,7 @@ struct Rxterm : ::testing::Test {
     const Real salt[1] = {s.S};
     std::vector<Real> a(nu.size() * 2), b(nu.size() * 2), n2(nu.size() * 2);
     for (size_t k = 0; k < nu.size(); ++k)
-      n2[k] = n2[k + N] = nu[k], a[k] = a[k + N] = alpha[k], b[k] = b[k + N] = beta[k];
+      n2[k] = n2[k + RxtermN] = nu[k], a[k] = a[k + RxtermN] = alpha[k], b[k] = b[k + RxtermN] = beta[k];
     const Int one = 1, zero = 0;
     RXTERM(j, ne, ns, u.data(), kBl, o.row, o.f.data(), o.pos, o.jv.data(), s.T, s.P, p.L, p.V, s.l.data(), s.v.data(),
            salt, p.x.data(), p.y.data(), comp.data(), code, saltc, n2.data(), lnk, dlnk, p.phiL.data(), p.dphiL.data(),
@@ -216,10 +216,10 @@ Real concentration_free_residual(Real lnk, const std::vector<Real>& nu, const st
 // ---- the equilibrium relation on its bases ----
 
 TEST_F(Rxterm, MoleFractionRowIsTheEquilibriumRelationOverTheScale) {
-  const Config c{"x", 2};
+  const RxtermConfig c{"x", 2};
   configure(c);
   const Vars s = state();
-  const Props p = properties(s, c);
+  const RxtermProps p = properties(s, c);
   const Out o = run(c, s, 1);
   EXPECT_EQ(o.row, 1);
   const Real lnk = c.lnk + 900.0 / s.T;
@@ -235,7 +235,7 @@ TEST_F(Rxterm, RowVanishesWhereTheCompositionMeetsTheEquilibriumConstant) {
   // x_E/x_A... with L common: l_E = K l_A l_C / l_W.
   s.l[3] = K * s.l[1] * s.l[2] / s.l[0];
   for (Int form : {1, 2}) {
-    const Config c{"x", 2, form};
+    const RxtermConfig c{"x", 2, form};
     configure(c);
     const Out o = run(c, s, 1);
     EXPECT_NEAR(o.f[0], 0.0, 1e-12) << "form " << form;
@@ -246,36 +246,36 @@ TEST_F(Rxterm, ActivityAndMolalityBasesUseTheirConcentrations) {
   const Vars s = state();
   const Real lnk = 0.7 + 900.0 / s.T;
   {
-    const Config c{"gx", 0};
+    const RxtermConfig c{"gx", 0};
     configure(c);
-    const Props p = properties(s, c);
-    std::vector<Real> a(N);
-    for (Int i = 0; i < N; ++i) a[i] = p.x[i] * p.gam[i];
+    const RxtermProps p = properties(s, c);
+    std::vector<Real> a(RxtermN);
+    for (Int i = 0; i < RxtermN; ++i) a[i] = p.x[i] * p.gam[i];
     EXPECT_NEAR(run(c, s, 1).f[0], concentration_free_residual(lnk, nu, a) / 2.0, 1e-13);
   }
   {
-    const Config c{"molal", 3};
+    const RxtermConfig c{"molal", 3};
     configure(c);
-    const Props p = properties(s, c);
-    const Real W = kMw[0] * p.x[0] / 1000.0;
+    const RxtermProps p = properties(s, c);
+    const Real W = kRxtermMw[0] * p.x[0] / 1000.0;
     std::vector<Real> m = {p.x[0], p.x[1] / W, p.x[2] / W, p.x[3] / W};
     EXPECT_NEAR(run(c, s, 1).f[0], concentration_free_residual(lnk, nu, m) / 2.0, 1e-13);
   }
   {
-    const Config c{"py", 19};
+    const RxtermConfig c{"py", 19};
     configure(c);
-    const Props p = properties(s, c);
-    std::vector<Real> pp(N);
-    for (Int i = 0; i < N; ++i) pp[i] = s.P * p.y[i];
+    const RxtermProps p = properties(s, c);
+    std::vector<Real> pp(RxtermN);
+    for (Int i = 0; i < RxtermN; ++i) pp[i] = s.P * p.y[i];
     EXPECT_NEAR(run(c, s, 1).f[0], concentration_free_residual(lnk, nu, pp) / 2.0, 1e-13);
   }
 }
 
 TEST_F(Rxterm, ExponentialFormIsForwardLessReverseRate) {
-  const Config c{"x", 2, 2};
+  const RxtermConfig c{"x", 2, 2};
   configure(c);
   const Vars s = state();
-  const Props p = properties(s, c);
+  const RxtermProps p = properties(s, c);
   const Real lnk = c.lnk + 900.0 / s.T;  // positive: it goes with the forward term
   ASSERT_GT(lnk, 0.0);
   const Real fwd = std::exp(lnk + std::log(p.x[1]) + std::log(p.x[2]) - 2.0);
@@ -286,7 +286,7 @@ TEST_F(Rxterm, ExponentialFormIsForwardLessReverseRate) {
 // ---- edge cases ----
 
 TEST_F(Rxterm, StageWithoutReactionsWritesNothing) {
-  configure(Config{});
+  configure(RxtermConfig{});
   Int row = 5, pos = 9;
   const Int zero = 0, one = 1, mode = 3;
   RXTERM(one, zero, zero, nullptr, one, row, nullptr, pos, nullptr, 300.0, 1e5, 1.0, 1.0, nullptr, nullptr, nullptr,
@@ -299,7 +299,7 @@ TEST_F(Rxterm, StageWithoutReactionsWritesNothing) {
 }
 
 TEST_F(Rxterm, CoefficientsBelowTheFloorLeaveLnKAndZeroConcentrationsAreFloored) {
-  const Config c{"x", 2};
+  const RxtermConfig c{"x", 2};
   configure(c);
   Vars s = state();
   const Real lnk = c.lnk + 900.0 / s.T;
@@ -309,16 +309,16 @@ TEST_F(Rxterm, CoefficientsBelowTheFloorLeaveLnKAndZeroConcentrationsAreFloored)
   nu = keep;
   // No ester in the liquid: it enters as ln 1e-35.
   s.l[3] = 0.0;
-  const Props p = properties(s, c);
+  const RxtermProps p = properties(s, c);
   const Real r = lnk + std::log(p.x[1]) + std::log(p.x[2]) - std::log(p.x[0]) - std::log(1e-35);
   EXPECT_NEAR(run(c, s, 1).f[0], r / 2.0, 1e-12);
 }
 
 TEST_F(Rxterm, ExponentialFormWithZeroLnKStartsBothSumsAtZero) {
-  Config c{"x", 2, 2};
+  RxtermConfig c{"x", 2, 2};
   configure(c);
   const Vars s = state();
-  const Props p = properties(s, c);
+  const RxtermProps p = properties(s, c);
   c.lnk = -900.0 / s.T;  // ln K = 0
   const Real fwd = std::exp(std::log(p.x[1]) + std::log(p.x[2]) - 2.0);
   const Real rev = std::exp(std::log(p.x[0]) + std::log(p.x[3]) - 2.0);
@@ -328,10 +328,10 @@ TEST_F(Rxterm, ExponentialFormWithZeroLnKStartsBothSumsAtZero) {
 TEST_F(Rxterm, ExponentialTermsAreCappedNear1e36WithTheirSign) {
   // ln K = 200 puts the forward term far past the cap: the row is exp(82.893) less the reverse
   // term, and the entries keep the sign of their derivative factor.
-  Config c{"x", 2, 2};
+  RxtermConfig c{"x", 2, 2};
   configure(c);
   const Vars s = state();
-  const Props p = properties(s, c);
+  const RxtermProps p = properties(s, c);
   c.lnk = 200.0 - 900.0 / s.T;
   const Real rev = std::exp(std::log(p.x[0]) + std::log(p.x[3]) - 2.0);
   const Out r = run(c, s, 1);
@@ -346,29 +346,29 @@ TEST_F(Rxterm, ExponentialTermsAreCappedNear1e36WithTheirSign) {
 }
 
 TEST_F(Rxterm, ExponentialRowOnMoleFractionsHasNoPressureDependence) {
-  const Config c{"x", 2, 2, false, 0, false, false, true};
+  const RxtermConfig c{"x", 2, 2, false, 0, false, false, true};
   configure(c);
   const Out d = run(c, state(), 2);
-  ASSERT_EQ(d.pos, N + 2);
-  EXPECT_EQ(d.jv[size_t(N + 1)], 0.0);
+  ASSERT_EQ(d.pos, RxtermN + 2);
+  EXPECT_EQ(d.jv[size_t(RxtermN + 1)], 0.0);
 }
 
 TEST_F(Rxterm, AbsentSaltDrivesItsAmountToZero) {
-  const Config c{"salt0", 0, 0, true};
+  const RxtermConfig c{"salt0", 0, 0, true};
   configure(c);
   const Vars s = state();
   const Out r = run(c, s, 1);
   EXPECT_NEAR(r.f[0], s.S / 5.0, 1e-15);
   const Out d = run(c, s, 2);
   // Liquid flows, salt amount, temperature: the one entry is 1/s3 at the salt amount.
-  ASSERT_EQ(d.pos, N + 2);
-  for (Int k = 0; k < d.pos; ++k) EXPECT_DOUBLE_EQ(d.jv[size_t(k)], k == N ? 0.2 : 0.0) << k;
+  ASSERT_EQ(d.pos, RxtermN + 2);
+  for (Int k = 0; k < d.pos; ++k) EXPECT_DOUBLE_EQ(d.jv[size_t(k)], k == RxtermN ? 0.2 : 0.0) << k;
 }
 
 TEST_F(Rxterm, StageOneWithFreeWaterShiftsTheVapourVariables) {
   // With the square-root transform the vapour entries read u at their variable numbers: a shift
   // of one on stage 1 reads the neighbouring entry, so the entry changes only there.
-  const Config c{"y", 12, 1, false, 1};
+  const RxtermConfig c{"y", 12, 1, false, 1};
   configure(c);
   const Vars s = state();
   const Out a = run(c, s, 2, 1);
@@ -382,10 +382,10 @@ TEST_F(Rxterm, StageOneWithFreeWaterShiftsTheVapourVariables) {
 
 // ---- every entry against central differences ----
 
-struct RxtermJacobian : Rxterm, ::testing::WithParamInterface<Config> {};
+struct RxtermJacobian : Rxterm, ::testing::WithParamInterface<RxtermConfig> {};
 
 TEST_P(RxtermJacobian, EntriesMatchCentralDifferences) {
-  const Config c = GetParam();
+  const RxtermConfig c = GetParam();
   configure(c);
   Vars s0 = state();
   // A component held out of the liquid has no liquid flow.
@@ -399,7 +399,7 @@ TEST_P(RxtermJacobian, EntriesMatchCentralDifferences) {
     Int i;
   };
   std::vector<Unknown> un;
-  for (Int i = 0; i < N; ++i)
+  for (Int i = 0; i < RxtermN; ++i)
     if (vap ? q[size_t(i)] >= 0 : q[size_t(i)] <= 0) un.push_back({vap ? 1 : 0, i});
   const bool tl = c.local && !c.rig && !vap &&
                   (c.salt ? (c.stored == 0 || c.stored == 1 || c.stored == 6)
@@ -435,7 +435,7 @@ TEST_P(RxtermJacobian, EntriesMatchCentralDifferences) {
 // concentration, 7 P kappa phi x, 8 P phiL x (rigorous) over the reference pressure, 9 x;
 // vapour 12 y, 14 y/VV, 15 mass fraction, 16 mass concentration, 17 P phi y over the reference
 // pressure, 18 P phi y, 19 P y.
-const Config kCases[] = {
+const RxtermConfig kCases[] = {
     {"MoleFraction", 2},
     {"MoleFractionSquareRoot", 2, 1, false, 1},
     {"ActivityLocalModel", 0, 1, false, 1, true, false, true},
@@ -465,6 +465,6 @@ const Config kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bases, RxtermJacobian, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Config>& i) { return i.param.label; });
+                         [](const ::testing::TestParamInfo<RxtermConfig>& i) { return i.param.label; });
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Profiles {
   std::vector<std::vector<Real>> x;
 };
 
-struct Case {
+struct Udl03kCase {
   std::string label;
   iotest::ColumnSpec spec;
   Real tstart = 0.0;  // a flat temperature start instead of the straight line (0: none)
@@ -36,7 +36,7 @@ struct Case {
   bool vanished = false;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const Udl03kCase& c, std::ostream* os) { *os << c.label; }
 
 iotest::ColumnSpec column(std::vector<std::string> comps, std::vector<Real> z, Int n, Int fs, Real d, Real rr) {
   iotest::ColumnSpec s;
@@ -59,10 +59,10 @@ bool inside_out(const iotest::ColumnSpec& s, Profiles& out, std::string& why) {
   return true;
 }
 
-struct NewtonAgainstInsideOut : ::testing::TestWithParam<Case> {};
+struct NewtonAgainstInsideOut : ::testing::TestWithParam<Udl03kCase> {};
 
 TEST_P(NewtonAgainstInsideOut, SameProfilesAndTheBalancesClose) {
-  const Case& cs = GetParam();
+  const Udl03kCase& cs = GetParam();
   Profiles io;
   std::string why;
   ASSERT_TRUE(inside_out(cs.spec, io, why)) << why;
@@ -131,16 +131,16 @@ TEST_P(NewtonAgainstInsideOut, SameProfilesAndTheBalancesClose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Raoult, NewtonAgainstInsideOut,
-    ::testing::Values(Case{"BenzeneToluene", column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0)},
-                      Case{"BenzeneTolueneXylene",
+    ::testing::Values(Udl03kCase{"BenzeneToluene", column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0)},
+                      Udl03kCase{"BenzeneTolueneXylene",
                            column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5)},
-                      Case{"FlatTemperatureStart", column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0),
+                      Udl03kCase{"FlatTemperatureStart", column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0),
                            330.0},
-                      Case{"ColdStart", column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5),
+                      Udl03kCase{"ColdStart", column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5),
                            0.0, true},
-                      Case{"UtilityListWithoutUtilities",
+                      Udl03kCase{"UtilityListWithoutUtilities",
                            column({"BENZENE", "TOLUENE"}, {0.5, 0.5}, 10, 5, 0.015, 2.0), 0.0, false, true},
-                      Case{"VanishedComponentAndStaleRefluxRestart",
+                      Udl03kCase{"VanishedComponentAndStaleRefluxRestart",
                            column({"BENZENE", "TOLUENE", "O-XYLENE"}, {0.3, 0.4, 0.3}, 12, 6, 0.014, 2.5), 0.0,
                            false, false, false, true}),
     [](const auto& info) { return info.param.label; });

@@ -18,7 +18,7 @@ namespace {
 using rd3::Item;
 using rd3::K;
 using Draw = Column3::Draw;
-constexpr Real kFree = Column3::kFree;
+constexpr Real kLayoutFree = Column3::kFree;
 
 // ---- the table of columns -------------------------------------------------------------------
 
@@ -29,10 +29,10 @@ Column3 decanter() {
   c.ndec = 1, c.three = true;
   c.grow();
   const size_t d = 4;  // item 5
-  c.d1[0] = {{0, 0.0}, {5, kFree}};
+  c.d1[0] = {{0, 0.0}, {5, kLayoutFree}};
   c.l1[d] = 1, c.l2[d] = 1, c.eqll[d] = 1, c.dc[d] = 1, c.c1[d] = 1, c.c2[d] = 0;
-  c.d1[d] = {{0, kFree}, {2, kFree}};
-  c.d2[d] = {{0, kFree}};
+  c.d1[d] = {{0, kLayoutFree}, {2, kLayoutFree}};
+  c.d2[d] = {{0, kLayoutFree}};
   c.nodec = {0, 1, 1, 1};
   c.deccode = {2};
   return c;
@@ -42,7 +42,7 @@ Column3 second_liquid() {
   Column3 c = Column3::plain("a second liquid on stages 2 and 3");
   for (size_t j : {size_t(1), size_t(2)}) {
     c.l2[j] = 1, c.eq2[j] = 1, c.eqll[j] = 1;
-    c.d2[j] = {{0, 0.0}, {Int(j) + 2, kFree}};
+    c.d2[j] = {{0, 0.0}, {Int(j) + 2, kLayoutFree}};
   }
   return c;
 }
@@ -51,7 +51,7 @@ Column3 free_water() {
   Column3 c = Column3::plain("free water on the top stage, totals carried, a rate reaction there");
   c.fw = true, c.kw = 3, c.form = 2;
   c.l2[0] = 1, c.eq2[0] = 1, c.c2[0] = 1;
-  c.d2[0] = {{0, kFree}};
+  c.d2[0] = {{0, kLayoutFree}};
   c.rxset[0] = 1;
   c.rxa = {0, 0, 0, 1, 0, 0, 0};
   c.rxb = {1, 1, 0, 0, 0, 0, 1};
@@ -63,9 +63,9 @@ Column3 pumparound() {
   c.npi = 1, c.npa = 1;
   c.grow();
   const size_t p = 5;  // item 6
-  c.d1[2] = {{0, 0.0}, {4, kFree}, {6, kFree}};
+  c.d1[2] = {{0, 0.0}, {4, kLayoutFree}, {6, kLayoutFree}};
   c.l1[p] = 1, c.dc[p] = 1;
-  c.d1[p] = {{2, kFree}};
+  c.d1[p] = {{2, kLayoutFree}};
   c.pakind = {2}, c.padraw = {3};
   c.parec = {0, 0, 1, 0, 2, -1};
   return c;
@@ -101,7 +101,7 @@ Column3 design_specs() {
   c.dsin = true;
   c.ndspec = 4;
   c.dstype = {5, 12, 31, 5}, c.dscode = {2, 2, 2, -1}, c.dsact = {1, 1, 1, 1}, c.dsref = {2, 0, 0, 3};
-  c.d1[2] = {{0, 0.0}, {4, kFree}, {0, kFree}};
+  c.d1[2] = {{0, 0.0}, {4, kLayoutFree}, {0, kLayoutFree}};
   c.nvary = 1, c.mvtype = {18}, c.mvidx = {1}, c.mvact = {1}, c.stagemap = {3};
   c.rea9[1] = 1, c.r3x6[6] = 1;
   c.rea9[3] = 2, c.r3x6[8] = 1;
@@ -137,7 +137,7 @@ Column3 design_types() {
 Column3 hydraulics_no_stream_mode() {
   Column3 c = Column3::plain("hydraulic unknowns asked for outside stream-variable mode");
   c.hyd = true, c.r3x6[15] = 1;
-  c.hykind = {2, 4, 0, 6}, c.hypanel = {0, 1, 0, 0}, c.hyvflag = {1, 0, 0, 0}, c.hyreal = {kFree, kFree, kFree, 0.1};
+  c.hykind = {2, 4, 0, 6}, c.hypanel = {0, 1, 0, 0}, c.hyvflag = {1, 0, 0, 0}, c.hyreal = {kLayoutFree, kLayoutFree, kLayoutFree, 0.1};
   return c;
 }
 

@@ -45,7 +45,7 @@ Column3 material_column() {
   return c;
 }
 
-struct Fixture {
+struct RowsFixture {
   Column3 c;
   std::unique_ptr<rd3::Layout> lay;
   std::unique_ptr<Owned> o;
@@ -55,7 +55,7 @@ struct Fixture {
   std::vector<Real> sd1, sd2, sdv;
   std::vector<Int> b1;
 
-  explicit Fixture(Int code) : c(material_column()) {
+  explicit RowsFixture(Int code) : c(material_column()) {
     c.build();
     lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
     o = std::make_unique<Owned>(c);
@@ -89,7 +89,7 @@ class RowsTest : public ::testing::TestWithParam<Int> {
 };
 
 TEST_P(RowsTest, EveryEntryMatchesCentralDifferences) {
-  Fixture fx(GetParam());
+  RowsFixture fx(GetParam());
   std::vector<Real> x = fx.p.x;
   const std::vector<Real> f0 = fx.rows_at(x);
   rd3::Rows an(*fx.lay, fx.o->st, fx.se, RVec(x.data(), Int(x.size())), true);
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Transforms, RowsTest, ::testing::Values(0, 1, 2));
 // (entries going to destination 0) against its feed (none here): the overall balance.
 TEST(RowsBalance, ComponentBalancesSumToTheOverallBalance) {
   Column3::clear_records();
-  Fixture fx(0);
+  RowsFixture fx(0);
   const std::vector<Real> f = fx.rows_at(fx.p.x);
   Catalogue cat;
   cat.in_rows = true;
@@ -149,7 +149,7 @@ TEST(RowsBalance, ComponentBalancesSumToTheOverallBalance) {
 // built yet fail as not built.
 TEST(RowsBalance, ResidualsAndJacobianFitTheirVectorsOrFail) {
   Column3::clear_records();
-  Fixture fx(1);
+  RowsFixture fx(1);
   const rd3::Counts n = rd3::count(*fx.lay);
   rd3::ColumnEquations eq(fx.o->st, fx.se);
   RVec x(fx.p.x.data(), Int(fx.p.x.size()));

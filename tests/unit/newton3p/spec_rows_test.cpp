@@ -23,7 +23,7 @@ namespace {
 
 using rd3::Item;
 using rd3::K;
-constexpr Real kFree = Column3::kFree;
+constexpr Real kSpecRowsFree = Column3::kFree;
 
 bool spec_row(K k) { return k == K::SPECEQ || k == K::PCONDEQ || k == K::DECAN_TEMP || k == K::PAEQ; }
 
@@ -42,16 +42,16 @@ Column3 spec_column() {
   std::fill(c.dc.begin(), c.dc.end(), -5);
   std::fill(c.c1.begin(), c.c1.end(), -5);
   c.cv[0] = -5;
-  c.d1[0] = {{5, kFree}};
-  c.d1[2] = {{0, 0.0}, {4, kFree}, {6, kFree}};
+  c.d1[0] = {{5, kSpecRowsFree}};
+  c.d1[2] = {{0, 0.0}, {4, kSpecRowsFree}, {6, kSpecRowsFree}};
   const size_t d = 4, p = 5;
   c.l1[d] = 1, c.l2[d] = 1;
-  c.d1[d] = {{0, kFree}, {2, kFree}};
-  c.d2[d] = {{0, kFree}, {2, kFree}};
+  c.d1[d] = {{0, kSpecRowsFree}, {2, kSpecRowsFree}};
+  c.d2[d] = {{0, kSpecRowsFree}, {2, kSpecRowsFree}};
   c.nodec = {0, 1, 1, 1}, c.deccode = {2};
   c.l1[p] = 1, c.v[p] = 1;
-  c.d1[p] = {{2, kFree}};
-  c.dv[p] = {{2, kFree}};
+  c.d1[p] = {{2, kSpecRowsFree}};
+  c.dv[p] = {{2, kSpecRowsFree}};
   c.pakind = {2}, c.padraw = {3};
   c.parec = {0, 1, 2, 2, 2, 2};
   c.r3x6[1] = 5;
@@ -67,7 +67,7 @@ Column3 spec_column() {
   return c;
 }
 
-struct Fixture {
+struct SpecRowsFixture {
   Column3 c;
   std::unique_ptr<rd3::Layout> lay;
   std::unique_ptr<Owned> o;
@@ -77,7 +77,7 @@ struct Fixture {
   std::vector<Int> idx{1, 2, 3}, rfeeds{1}, rcomps{1, 3};
   std::vector<Real> decval{4.0}, pareal{3.5, 0.0, 0.3, 330.0, -25.0, 0.0}, fdtot{10.0}, fdz{0.5, 0.3, 0.2};
 
-  explicit Fixture(Int code, bool vapour_draw = false) : c(spec_column()) {
+  explicit SpecRowsFixture(Int code, bool vapour_draw = false) : c(spec_column()) {
     if (vapour_draw) {
       // Stage efficiencies with vapour temperatures; the pumparound takes stage 3's vapour.
       c.tv = true, c.pakind = {1}, c.parec[0] = 1;
@@ -134,7 +134,7 @@ struct SpecRows : ::testing::TestWithParam<Int> {
 };
 
 TEST_P(SpecRows, EveryEntryMatchesCentralDifferences) {
-  Fixture fx(GetParam());
+  SpecRowsFixture fx(GetParam());
   std::vector<Real> x = fx.p.x;
   rd3::Rows an = fx.rows(x, true);
   EXPECT_TRUE(an.stray.empty()) << an.stray;
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Transforms, SpecRows, ::testing::Values(0, 1, 2));
 // when the stage keeps one (a liquid draw from the liquid's): row and entries agree on it.
 TEST(SpecRowsPhysics, AVapourDrawStartsFromTheStageVapourTemperature) {
   Column3::clear_records();
-  Fixture fx(0, true);
+  SpecRowsFixture fx(0, true);
   fx.o->TV[2] = fx.o->T[2] + 7.0;
   Int status = -1;
   fx.p = pack(*fx.lay, *fx.val, status);
@@ -184,7 +184,7 @@ TEST(SpecRowsPhysics, AVapourDrawStartsFromTheStageVapourTemperature) {
 // Each row is zero exactly when its record holds what a hand balance of the column gives.
 TEST(SpecRowsPhysics, RowsVanishWhenTheColumnMeetsItsSpecifications) {
   Column3::clear_records();
-  Fixture fx(0);
+  SpecRowsFixture fx(0);
   const Int t = 5, b = 4;
   const Real s = fx.frac(3, 1, 1);
   const auto dist = [&](Int basis) {
@@ -232,7 +232,7 @@ TEST(SpecRowsPhysics, RowsVanishWhenTheColumnMeetsItsSpecifications) {
 // word of its basis; the column's own values go in where no value is specified.
 TEST(SpecRowsPhysics, SpecificationUnknownsPackAndUnpackTheirRecords) {
   Column3::clear_records();
-  Fixture fx(1);
+  SpecRowsFixture fx(1);
   const auto at = [&](K k, Int a, Int b) {
     for (size_t q = 0; q < fx.p.items.size(); ++q)
       if (fx.p.items[q].kind == k && fx.p.items[q].a == a && fx.p.items[q].b == b) return q;
@@ -278,7 +278,7 @@ TEST(SpecRowsPhysics, SpecificationUnknownsPackAndUnpackTheirRecords) {
 // instead of dividing by zero.
 TEST(SpecRowsPhysics, MissingRatioScalesComeFromTheColumn) {
   Column3::clear_records();
-  Fixture fx(0);
+  SpecRowsFixture fx(0);
   DU_RDREA4.r(16) = 1.0e35, DU_RDREA4.r(17) = 1.0e35;
   Int status = -1;
   fx.p = pack(*fx.lay, *fx.val, status);

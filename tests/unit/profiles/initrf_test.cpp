@@ -28,7 +28,7 @@ using namespace kdx::flash::testing;
 
 namespace {
 
-constexpr Real kMissing = dms::kRealMissing;
+constexpr Real kInitrfMissing = dms::kRealMissing;
 constexpr Real kAtm = 101325.0;
 
 // Raoult's law with one heat of vaporisation for every component: K_i = exp(B/tb_i - B/T) at
@@ -58,7 +58,7 @@ struct Column {
       : n(n_), nc(Int(flows.size())), t(size_t(n_), 123.0), p(size_t(n_), kAtm), q(size_t(n_), 0.0),
         h(size_t(n_), 0.0), w(flows.size()), twork(size_t(n_)), tcopy(size_t(n_)), x(flows.size() * size_t(n_)),
         y(flows.size() * size_t(n_)), xo(flows.size()), yo(flows.size()), z(flows.size()), f(flows), l(size_t(n_)),
-        v(size_t(n_)), top(flows.size()), realv(200, kMissing), ids(flows.size()), order(flows.size()),
+        v(size_t(n_)), top(flows.size()), realv(200, kInitrfMissing), ids(flows.size()), order(flows.size()),
         nofeed(size_t(n_), -1), ntot(size_t(n_)), source(flows.size() * size_t(n_)), prod(flows.size() * size_t(n_)),
         feedcols(flows) {
     for (Int i = 0; i < nc; ++i) ids[size_t(i)] = i + 1;
@@ -86,8 +86,8 @@ struct Column {
     a.l = l.data();
     a.v = v.data();
     a.top = top.data();
-    a.tfeed1 = -kMissing;
-    a.tfeedn = kMissing;
+    a.tfeed1 = -kInitrfMissing;
+    a.tfeedn = kInitrfMissing;
     a.realv = RVec(realv.data(), Int(realv.size()));
     a.ntot = ntot.data();
     a.feedcols = feedcols.data();
@@ -106,8 +106,8 @@ class Initrf : public ::testing::Test {
     dms::clear_messages();
     set_thermo_override(&m);
     KDXR_KDXRC8.set(2, true);          // fresh start
-    KDXR_KDXRC8.r(1) = kMissing;       // no composite temperature from the set-up
-    KDXR_KDXRC4.r(10) = kMissing;      // no top temperature given
+    KDXR_KDXRC8.r(1) = kInitrfMissing;       // no composite temperature from the set-up
+    KDXR_KDXRC4.r(10) = kInitrfMissing;      // no top temperature given
     UU_KDXRC2.i(24) = 1;               // STANDARD
     TPSR_RD3X1.i(6) = 0;
   }
@@ -225,15 +225,15 @@ TEST_P(InitrfBypass, StatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Tests, InitrfBypass,
     ::testing::Values(
-        BypassCase{"CannotVaporise", 250.0, 0.1, kMissing, 2.0, false, -62, "bypassed due to volatility test."},
-        BypassCase{"CannotVaporiseDynamic", 250.0, 0.1, kMissing, 2.0, true, -63, "volatility test."},
-        BypassCase{"CannotCondense", kMissing, 2.0, 600.0, 0.9, false, -64, "bypassed due to condensibility test."},
-        BypassCase{"CannotCondenseDynamic", kMissing, 2.0, 600.0, 0.9, true, -65, "condensibility test."},
+        BypassCase{"CannotVaporise", 250.0, 0.1, kInitrfMissing, 2.0, false, -62, "bypassed due to volatility test."},
+        BypassCase{"CannotVaporiseDynamic", 250.0, 0.1, kInitrfMissing, 2.0, true, -63, "volatility test."},
+        BypassCase{"CannotCondense", kInitrfMissing, 2.0, 600.0, 0.9, false, -64, "bypassed due to condensibility test."},
+        BypassCase{"CannotCondenseDynamic", kInitrfMissing, 2.0, 600.0, 0.9, true, -65, "condensibility test."},
         BypassCase{"VolatilityFirst", 250.0, 0.1, 600.0, 0.9, false, -62, "volatility test."},
-        BypassCase{"AllLiquidAtZeroThresholdPasses", 250.0, 0.0, kMissing, 2.0, false, 0, ""},
-        BypassCase{"AllVapourAtUnitThresholdPasses", kMissing, 2.0, 600.0, 1.0, false, 0, ""},
+        BypassCase{"AllLiquidAtZeroThresholdPasses", 250.0, 0.0, kInitrfMissing, 2.0, false, 0, ""},
+        BypassCase{"AllVapourAtUnitThresholdPasses", kInitrfMissing, 2.0, 600.0, 1.0, false, 0, ""},
         BypassCase{"ThresholdAboveOneSwitchesOff", 250.0, 1.5, 600.0, 1.5, false, 0, ""},
-        BypassCase{"MissingTemperatureSwitchesOff", kMissing, 0.1, kMissing, 0.9, false, 0, ""}),
+        BypassCase{"MissingTemperatureSwitchesOff", kInitrfMissing, 0.1, kInitrfMissing, 0.9, false, 0, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A column whose feeds carry no flow never reaches a positive flow scale; the routine stops
@@ -325,8 +325,8 @@ class InitrfEnergy : public proftest::IdealMixture {};
 TEST_F(InitrfEnergy, WeightsAreHeatsOfVaporisation) {
   start({"benzene", "toluene"});
   KDXR_KDXRC8.set(2, true);
-  KDXR_KDXRC8.r(1) = kMissing;
-  KDXR_KDXRC4.r(10) = kMissing;
+  KDXR_KDXRC8.r(1) = kInitrfMissing;
+  KDXR_KDXRC4.r(10) = kInitrfMissing;
   KDXR_KDXRC4.r(8) = -1e5;  // with a condenser the composite temperature stays the flash's
   KDXR_KDXRC4.r(9) = 1e5;
   UU_KDXRC2.i(24) = 1;
@@ -353,8 +353,8 @@ TEST_F(InitrfEnergy, MoleAndMassBasesWeighTheDeparturesByMolecularWeight) {
   for (Int basis : {0, 1}) {
     start({"benzene", "toluene"});
     KDXR_KDXRC8.set(2, true);
-    KDXR_KDXRC8.r(1) = kMissing;
-    KDXR_KDXRC4.r(10) = kMissing;
+    KDXR_KDXRC8.r(1) = kInitrfMissing;
+    KDXR_KDXRC4.r(10) = kInitrfMissing;
     KDXR_KDXRC4.r(8) = -1e5;
     KDXR_KDXRC4.r(9) = 1e5;
     UU_KDXRC2.i(24) = 1;

@@ -18,7 +18,7 @@ namespace {
 constexpr Int kStages = 6, kComps = 3, kFeeds = 2;
 
 // A six-stage, three-component column with two feeds (stage 3 liquid, stage 4 vapour-only).
-struct Column {
+struct RdbsstColumn {
   Real miss = 0.0;
   std::vector<Int> fstage{3, 0}, fvstage{3, 4};
   std::vector<Real> q = std::vector<Real>(kStages, 0.0);
@@ -32,7 +32,7 @@ struct Column {
   std::vector<Int> feedvary = std::vector<Int>(kStages, 0), effvary = feedvary;
   Int nofeedvary = 0;
 
-  Column() {
+  RdbsstColumn() {
     dms::reset(1 << 12);
     KDXR_RDREA9.clear();
     KDXR_RDREA6.clear();
@@ -92,7 +92,7 @@ class RdbsstPair : public ::testing::TestWithParam<PairCase> {};
 // The pair code fixes exactly two column quantities; the end duties not fixed are free.
 TEST_P(RdbsstPair, FixesTheTwoSpecifiedQuantities) {
   const PairCase& c = GetParam();
-  Column col;
+  RdbsstColumn col;
   UU_KDXRC1.i(2) = c.code;
   col.run();
   Int fixed = 0;
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PairCase>& i) { return "Code" + std::to_string(i.param.code); });
 
 TEST(Rdbsst, InteriorDutiesFixedAndGivenSideDrawsMarked) {
-  Column col;
+  RdbsstColumn col;
   UU_KDXRC1.i(2) = 1;
   col.lrate[2] = 5.0;   // stage 3 liquid draw
   col.lrate[3] = 0.0;   // stage 4: zero is no draw
@@ -139,7 +139,7 @@ TEST(Rdbsst, DistillatePhaseFollowsTheVapourFractionInItsBasis) {
   const Real floor = DMS_RGLOB.r(2);
   for (const Case& c : {Case{1, 1.0, 1}, Case{1, floor, 0}, Case{1, 0.5, 2}, Case{2, 1.0, 1}, Case{0, 0.0, 0},
                         Case{0, 0.3, 2}, Case{5, 0.0, 2}}) {
-    Column col;
+    RdbsstColumn col;
     KDXR_RDIBAS.i(9) = c.basis;
     KDXR_KDXRC4.r(1) = c.basis == 0 ? c.rdv : 0.0;
     KDXR_RDRBAS.r(9) = c.basis == 1 ? c.rdv : 0.0;
@@ -149,7 +149,7 @@ TEST(Rdbsst, DistillatePhaseFollowsTheVapourFractionInItsBasis) {
     EXPECT_EQ(KDXR_RDREA9.i(7), 0);
   }
   // A given top temperature leaves the distillate fraction free.
-  Column col;
+  RdbsstColumn col;
   KDXR_KDXRC4.r(10) = 310.0;
   KDXR_KDXRC4.r(1) = 1.0;
   col.run();
@@ -161,8 +161,8 @@ TEST(Rdbsst, DistillatePhaseFollowsTheVapourFractionInItsBasis) {
 // With the design-specification equations in the system, a specification fixes its quantity and
 // a VARY on the same quantity, marked afterwards, frees it again.
 TEST(Rdbsst, VaryMarkedAfterDesignSpecificationWins) {
-  Column col;
-  Column::equations(true, true);
+  RdbsstColumn col;
+  RdbsstColumn::equations(true, true);
   UU_KDXRC1.i(2) = 7;
   col.spec(30, 42.0);    // distillate rate, mole
   col.spec(38, 120.0);   // reflux rate, mass
@@ -184,8 +184,8 @@ TEST(Rdbsst, VaryMarkedAfterDesignSpecificationWins) {
 }
 
 TEST(Rdbsst, WithoutSpecificationEquationsOnlyThePairCounts) {
-  Column col;
-  Column::equations(false, false);
+  RdbsstColumn col;
+  RdbsstColumn::equations(false, false);
   UU_KDXRC1.i(2) = 13;
   constexpr bool sized = std::remove_reference_t<decltype(UU_RDREA2)>::size >= 11;
   if constexpr (sized) UU_RDREA2.i(11) = 777;
@@ -206,8 +206,8 @@ TEST(Rdbsst, WithoutSpecificationEquationsOnlyThePairCounts) {
 }
 
 TEST(Rdbsst, VaryTableFreesItsQuantity) {
-  Column col;
-  Column::equations(true, true);
+  RdbsstColumn col;
+  RdbsstColumn::equations(true, true);
   UU_KDXRC1.i(2) = 22;
   col.vary(1, 3);        // liquid draw stage 3
   col.vary(44, 5);       // vapour draw stage 5
@@ -228,8 +228,8 @@ TEST(Rdbsst, VaryTableFreesItsQuantity) {
 }
 
 TEST(Rdbsst, FeedFlowVaryCountsAtTheFeedStageUnlessTheCallerSaysNot) {
-  Column col;
-  Column::equations(true, true);
+  RdbsstColumn col;
+  RdbsstColumn::equations(true, true);
   col.vary(17, 1);
   col.vary(17, 2);  // vapour-only feed: its stage comes from the second list
   col.run();
@@ -244,8 +244,8 @@ TEST(Rdbsst, FeedFlowVaryCountsAtTheFeedStageUnlessTheCallerSaysNot) {
 }
 
 TEST(Rdbsst, EfficiencyVaryMarksItsStageRange) {
-  Column col;
-  Column::equations(true, true);
+  RdbsstColumn col;
+  RdbsstColumn::equations(true, true);
   col.vary(53, 0, 2, 3, {3});  // component 3 only, stages 2-3
   col.vary(53, 0, 5, 5);       // every component, stage 5
   col.run();
@@ -261,15 +261,15 @@ TEST(Rdbsst, EfficiencyVaryMarksItsStageRange) {
 // The counts live in the block's input vector: calling again without the reset (specification
 // equations in the system, no fresh start) must not count the same VARYs again.
 TEST(Rdbsst, RepeatedCallsGiveTheSameState) {
-  Column col;
-  Column::equations(true, true);
+  RdbsstColumn col;
+  RdbsstColumn::equations(true, true);
   UU_KDXRC1.i(2) = 1;
   col.spec(31, 30.0);
   col.vary(17, 1);
   col.vary(53, 0, 2, 4);
   col.vary(6, 0);
   col.run();
-  Column::equations(true, false);
+  RdbsstColumn::equations(true, false);
   const auto feedvary = col.feedvary, effvary = col.effvary, duty = col.duty, eff1 = col.eff1;
   std::vector<Int> rea9;
   for (int w = 1; w <= 30; ++w) rea9.push_back(KDXR_RDREA9.i(w));

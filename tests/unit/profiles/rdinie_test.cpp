@@ -21,15 +21,15 @@ using namespace kdx;
 
 namespace {
 
-constexpr Real kMissing = dms::kRealMissing;
+constexpr Real kRdinieMissing = dms::kRealMissing;
 
 // A column of n stages at one atmosphere with one feed of `flow` kmol/s to stage `fs`, half
 // vapour, and every argument array of the routine.
-struct Column {
+struct RdinieColumn {
   Int n, nc, ldf;
   std::vector<Int> stageopt, fst, fvst, nofeed, ids, lcode, vcode, cls;
   std::vector<Real> ff, fz, fstage, fvf, fcomp, k, lt, vt, lrate, uw, vrate, ww, lf, vf, x, y, t, p, e, work;
-  Column(Int n_, const std::vector<Real>& z, Int fs, Real flow, Real vapour)
+  RdinieColumn(Int n_, const std::vector<Real>& z, Int fs, Real flow, Real vapour)
       : n(n_), nc(Int(z.size())), ldf(Int(z.size())), stageopt(size_t(6 * n_), 0), fst{fs}, fvst{fs},
         nofeed(size_t(n_), -1), ids(z.size()), lcode(size_t(n_), 0), vcode(size_t(n_), 0), cls(z.size()), ff{flow},
         fz(z), fstage(z.size() * size_t(n_), 0.0), fvf{vapour}, fcomp(z.size()), k(z.size() * size_t(n_)),
@@ -95,7 +95,7 @@ Real underwood_root(const std::vector<Real>& z, const std::vector<Real>& a, Real
 // Rmin + 1 = sum xD a / (a - theta) at the analytic root.
 TEST_F(Rdinie, RefluxFollowsTheUnderwoodRoot) {
   const std::vector<Real> z = {0.25, 0.3, 0.2, 0.25};
-  Column c(12, z, 6, 100.0, 0.5);
+  RdinieColumn c(12, z, 6, 100.0, 0.5);
   c.run();
   std::vector<Real> a(4);
   for (Int i = 1; i <= 4; ++i) {
@@ -123,7 +123,7 @@ TEST_F(Rdinie, ProfilesCloseEveryComponentBalance) {
   KDXR_KDXRC4.r(1) = 1.0;  // vapour distillate
   KDXR_RDRMOL.r(1) = 1.0;
   const std::vector<Real> z = {0.4, 0.3, 0.2, 0.1};
-  Column c(10, z, 4, 50.0, 0.3);
+  RdinieColumn c(10, z, 4, 50.0, 0.3);
   c.run();
   EXPECT_EQ(UU_KDXRC1.i(7), 0);
   EXPECT_NEAR(KDXR_KDXRC5.r(4), 50.0, 1e-12);
@@ -150,7 +150,7 @@ TEST_F(Rdinie, MassTotalDrawIsConvertedByMolecularWeight) {
   KDXR_KDXRC4.r(1) = 1.0;
   KDXR_RDRMOL.r(1) = 1.0;
   const std::vector<Real> z = {0.4, 0.3, 0.2, 0.1};
-  Column c(10, z, 6, 50.0, 0.3);
+  RdinieColumn c(10, z, 6, 50.0, 0.3);
   c.lcode[2] = 11;
   c.lrate[2] = 200.0;  // kg/s
   c.run();
@@ -162,7 +162,7 @@ TEST_F(Rdinie, MassTotalDrawIsConvertedByMolecularWeight) {
 TEST_F(Rdinie, GivenTemperaturesAndCompositionsLeaveEverythingAlone) {
   KDXR_KDXRC8.set(5, true);
   KDXR_KDXRC8.set(7, true);
-  Column c(5, {0.5, 0.2, 0.2, 0.1}, 3, 10.0, 0.0);
+  RdinieColumn c(5, {0.5, 0.2, 0.2, 0.1}, 3, 10.0, 0.0);
   std::fill(c.x.begin(), c.x.end(), 0.123);
   const auto t0 = c.t, x0 = c.x, k0 = c.k;
   c.run();

@@ -15,7 +15,7 @@ using namespace kdx;
 
 namespace {
 
-constexpr Int kStages = 6;
+constexpr Int kRdnbasStages = 6;
 
 // A six-stage two-phase column: nodes are the stages, one decanter (node 7) and, when asked, the
 // pumparounds after it.
@@ -31,8 +31,8 @@ struct Pass {
   std::vector<Int> fvst{3, 5};
   std::vector<Real> fvf{0.0, 0.0};
   std::vector<Int> flog{0, 0};
-  std::vector<Int> codes = std::vector<Int>(kStages, 9), vflags = codes, secnum = codes;
-  std::vector<Real> secval = std::vector<Real>(kStages, 0.0);
+  std::vector<Int> codes = std::vector<Int>(kRdnbasStages, 9), vflags = codes, secnum = codes;
+  std::vector<Real> secval = std::vector<Real>(kRdnbasStages, 0.0);
   std::vector<Int> paret_stage, paloc, paphase, paret;
   // Outgoing liquid lists: stage k -> product entry then k + 1; decanter node 7 -> product, 1.
   std::vector<Int> lstart{1, 3, 5, 7, 9, 11, 12, 14}, lnode{0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 0, 1};
@@ -62,20 +62,20 @@ struct Pass {
     for (int w : {13, 14}) KDXR_RDRMOL.r(w) = miss;
     for (int w : {15, 16, 17, 18}) KDXR_RDRBAS.r(w) = miss;
     for (int w = 6; w <= 14; ++w) KDXR_RDR3X6.i(w) = 1;
-    TPSR_RD3X1.i(2) = kStages;
+    TPSR_RD3X1.i(2) = kRdnbasStages;
     TPSR_RD3X1.i(4) = 1;
-    TPSR_RD3X1.i(5) = kStages + 1;
-    TPSR_RD3X1.i(6) = kStages + 1;
+    TPSR_RD3X1.i(5) = kRdnbasStages + 1;
+    TPSR_RD3X1.i(6) = kRdnbasStages + 1;
     TPSR_RDR3X1.i(4) = 8;
     test::set_weights({78.1, 92.1, 106.2}, {0.089, 0.106, 0.123});
   }
   void pumparounds(Int npa, Int input) {
     TPSR_RDR3X1.i(2) = npa;
     TPSR_RDR3X1.i(8) = input;
-    TPSR_RD3X1.i(6) = kStages + 1 + npa;
+    TPSR_RD3X1.i(6) = kRdnbasStages + 1 + npa;
   }
   void run(Int mode = 1) {
-    a.nstg = kStages;
+    a.nstg = kRdnbasStages;
     a.nf = static_cast<Int>(fvst.size());
     a.feedvary = feedvary.data();
     a.feedstate = feedstate.data();
@@ -217,8 +217,8 @@ TEST(Rdnbas, EfficiencyStagesAndBottomArrangement) {
   UU_KDXEFF.i(2) = -1;
   p.run();
   EXPECT_EQ(p.codes, (std::vector<Int>{1, 1, 1, 1, 1, 0}));
-  EXPECT_EQ(p.vflags, std::vector<Int>(kStages, 0));
-  EXPECT_EQ(p.secnum, std::vector<Int>(kStages, 0));
+  EXPECT_EQ(p.vflags, std::vector<Int>(kRdnbasStages, 0));
+  EXPECT_EQ(p.secnum, std::vector<Int>(kRdnbasStages, 0));
   UU_KDXC17.i(11) = 2;
   p.run();
   EXPECT_EQ(p.vflags, (std::vector<Int>{0, 0, 0, 0, 1, 0}));
@@ -248,8 +248,8 @@ TEST(Rdnbas, WithoutEfficienciesOrSectionsNoStageHasAModel) {
   p.fvf = {0.3, 0.3};
   UU_KDXC17.i(11) = 2;
   p.run();
-  EXPECT_EQ(p.codes, std::vector<Int>(kStages, 0));
-  EXPECT_EQ(p.vflags, std::vector<Int>(kStages, 0));
+  EXPECT_EQ(p.codes, std::vector<Int>(kRdnbasStages, 0));
+  EXPECT_EQ(p.vflags, std::vector<Int>(kRdnbasStages, 0));
 }
 
 TEST(Rdnbas, LaterSectionsOverwriteEarlierOnSharedStages) {
@@ -281,16 +281,16 @@ TEST(Rdnbas, PumparoundAndDecanterStatesFollowTheOption) {
     KDXR_RDREA9.i(30) = option;
     KDXR_RDREA9.i(15) = 2;
     for (Int w = 3; w <= 6; ++w) p.pacodes[w - 1] = p.pacodes[8 + w - 1] = 1;
-    p.duty[kStages - 1] = 2;
-    p.log2[kStages - 1] = -1;
+    p.duty[kRdnbasStages - 1] = 2;
+    p.log2[kRdnbasStages - 1] = -1;
     p.run();
-    const Int bottom = kStages + 1 + 1 + 1;  // stages, decanter, input pumparound, bottom pumparound
-    EXPECT_EQ(p.duty[kStages - 1], 1) << option;
+    const Int bottom = kRdnbasStages + 1 + 1 + 1;  // stages, decanter, input pumparound, bottom pumparound
+    EXPECT_EQ(p.duty[kRdnbasStages - 1], 1) << option;
     EXPECT_EQ(p.duty[bottom - 1], 2) << option;
-    EXPECT_EQ(p.log2[kStages - 1], 0) << option;
+    EXPECT_EQ(p.log2[kRdnbasStages - 1], 0) << option;
     EXPECT_TRUE(on(p.log2[bottom - 1])) << option;
     EXPECT_EQ(p.pacodes[2], option ? 2 : 1) << option;
-    EXPECT_EQ(p.duty[kStages], option ? 2 : 1) << option;  // decanter with code 1
+    EXPECT_EQ(p.duty[kRdnbasStages], option ? 2 : 1) << option;  // decanter with code 1
   }
 }
 
@@ -342,8 +342,8 @@ TEST(Rdnbas, ThreePhaseEndSpecificationsNeedTheirStreams) {
   KDXR_RDREA1.i(9) = 1;
   KDXR_RDR3X6.i(1) = 1;  // top node
   KDXR_RDR3X6.i(2) = 3;  // receiver of the top liquid: not stage 2 as the lists say
-  KDXR_RDR3X6.i(3) = kStages;
-  KDXR_RDR3X6.i(4) = kStages - 1;
+  KDXR_RDR3X6.i(3) = kRdnbasStages;
+  KDXR_RDR3X6.i(4) = kRdnbasStages - 1;
   KDXR_RDREA9.i(3) = 1;
   KDXR_RDREA9.i(5) = 1;
   KDXR_RDREA9.i(6) = 1;
@@ -375,8 +375,8 @@ TEST(Rdnbas, EfficiencyGroupIsArrangedForTheEfficiencyEquations) {
   Int zero = 0, count2 = 2;
   std::vector<Int> st2{4, 2};
   std::vector<Real> val2{0.6, 0.7};
-  const size_t cells = 2 * kStages;
-  std::vector<Int> mode(cells, 7), anchor(cells, 7), interval(cells, 7), ref(cells, 7), counter(kStages, 7);
+  const size_t cells = 2 * kRdnbasStages;
+  std::vector<Int> mode(cells, 7), anchor(cells, 7), interval(cells, 7), ref(cells, 7), counter(kRdnbasStages, 7);
   std::vector<Word> names(2 * cells);
   std::vector<Real> prof(cells, 0.0);
   for (size_t k = 0; k < cells; ++k) prof[k] = 0.5 + 0.01 * Real(k);
@@ -394,7 +394,7 @@ TEST(Rdnbas, EfficiencyGroupIsArrangedForTheEfficiencyEquations) {
   p.a.iwork = iwork.data(), p.a.rwork = rwork.data();
   p.run(1);
   EXPECT_EQ(counter, (std::vector<Int>{0, 1, 0, 1, 0, 0}));
-  for (Int s = 1; s <= kStages; ++s)
+  for (Int s = 1; s <= kRdnbasStages; ++s)
     for (Int c = 1; c <= 2; ++c) {
       const size_t at = size_t((c - 1) + 2 * (s - 1));
       EXPECT_EQ(mode[at], 2);

@@ -16,15 +16,15 @@ using namespace kdx;
 
 namespace {
 
-constexpr Real M = 1e35;
-constexpr Int IM = -2147483647;
+constexpr Real RdstrdM = 1e35;
+constexpr Int RdstrdIM = -2147483647;
 
 // A column of nstg stages, its decanters and pumparounds; INTV holds the pumparound lists from
 // word 2001 on and the decanter input from word 2101 on, REALV the decanter values.
 struct Network {
   Int nstg, ndec, npa;
   std::vector<Int> intv = std::vector<Int>(2300, 0);
-  std::vector<Real> realv = std::vector<Real>(400, M);
+  std::vector<Real> realv = std::vector<Real>(400, RdstrdM);
   std::vector<Int> flag, basl, bas1, bas2, basv, pacodes, stagemap, nodeout, scratch;
   std::vector<Int> start[9], node[3], src[3], pos[3];
   std::vector<Real> frac[3], split[2];
@@ -84,7 +84,7 @@ struct Network {
     iv(2031 + p - 1) = partial;
     iv(2041 + p - 1) = phase;
     iv(2051 + p - 1) = 0;
-    iv(2061 + p - 1) = IM;
+    iv(2061 + p - 1) = RdstrdIM;
     if (static_cast<Int>(pacodes.size()) >= 7 * p) pacodes[7 * (p - 1)] = returned;
   }
   void run() {
@@ -117,11 +117,11 @@ using L = std::vector<std::pair<Int, Real>>;
 TEST(StreamLists, PlainColumnRoutesStageToStage) {
   Network c(4, 0, 0);
   c.run();
-  EXPECT_EQ(c.out(0, 1), (L{{0, M}, {2, M}}));
-  EXPECT_EQ(c.out(0, 3), (L{{0, M}, {4, M}}));
+  EXPECT_EQ(c.out(0, 1), (L{{0, RdstrdM}, {2, RdstrdM}}));
+  EXPECT_EQ(c.out(0, 3), (L{{0, RdstrdM}, {4, RdstrdM}}));
   EXPECT_EQ(c.out(0, 4), (L{{0, 1.0}}));
   EXPECT_EQ(c.out(2, 1), (L{{0, 1.0}}));
-  EXPECT_EQ(c.out(2, 4), (L{{0, M}, {3, M}}));
+  EXPECT_EQ(c.out(2, 4), (L{{0, RdstrdM}, {3, RdstrdM}}));
   EXPECT_TRUE(c.out(1, 2).empty());
   for (Int k = 1; k <= 4; ++k) {
     EXPECT_EQ(c.in(0, k), k > 1 ? std::vector<Int>{k - 1} : std::vector<Int>{});
@@ -146,7 +146,7 @@ TEST(StreamLists, TotalDrawOffEndsTheListAndKeepsTheProductPassMarks) {
   // The last stage and the top vapour are not tested for the mark: product entries 1.0 anyway.
   EXPECT_EQ(c.out(0, 10), (L{{0, 1.0}}));
   EXPECT_EQ(c.out(2, 1), (L{{0, 1.0}}));
-  EXPECT_EQ(c.out(0, 4), (L{{0, M}, {5, M}}));
+  EXPECT_EQ(c.out(0, 4), (L{{0, RdstrdM}, {5, RdstrdM}}));
   EXPECT_EQ(c.basl[4], 1);
   EXPECT_EQ(c.basl[6], 11);
   EXPECT_EQ(c.basl[9], 0);
@@ -170,9 +170,9 @@ TEST(StreamLists, DecantersAndAPumparoundNode) {
   c.realv[21 - 1 + 10 + 4] = 6.0;  // and to stage 4
   c.set_pa(1, 3, 1, 1, 1, 0, 0);   // partial liquid pumparound 3 -> 1, node 13
   c.run();
-  EXPECT_EQ(c.out(0, 3), (L{{0, M}, {4, M}, {13, M}}));
-  EXPECT_EQ(c.out(0, 5), (L{{0, M}, {11, M}}));
-  EXPECT_EQ(c.out(0, 13), (L{{0, M}, {1, M}}));
+  EXPECT_EQ(c.out(0, 3), (L{{0, RdstrdM}, {4, RdstrdM}, {13, RdstrdM}}));
+  EXPECT_EQ(c.out(0, 5), (L{{0, RdstrdM}, {11, RdstrdM}}));
+  EXPECT_EQ(c.out(0, 13), (L{{0, RdstrdM}, {1, RdstrdM}}));
   EXPECT_EQ(c.in(0, 1), (std::vector<Int>{13}));
   const L dec = c.out(0, 11);
   ASSERT_EQ(dec.size(), 3u);
@@ -183,7 +183,7 @@ TEST(StreamLists, DecantersAndAPumparoundNode) {
   EXPECT_EQ(dec[2].first, 6);
   EXPECT_DOUBLE_EQ(dec[2].second, 0.125);
   // Splits run parallel to the decanter entries, sorted with their receivers.
-  EXPECT_EQ(c.split[0][0], M);
+  EXPECT_EQ(c.split[0][0], RdstrdM);
   EXPECT_DOUBLE_EQ(c.split[0][1], 0.75);
   EXPECT_DOUBLE_EQ(c.split[0][2], 0.25);
   // The decanter on stage 7 has no split: its fraction goes to the next stage.
@@ -204,8 +204,8 @@ TEST(StreamLists, ReversedBottomSendsLiquidUpAndVapourTwoUp) {
   Network c(6, 0, 0);
   UU_KDXC17.i(11) = 3;
   c.run();
-  EXPECT_EQ(c.out(0, 6), (L{{0, M}, {5, M}}));
-  EXPECT_EQ(c.out(2, 6), (L{{0, M}, {4, M}}));
+  EXPECT_EQ(c.out(0, 6), (L{{0, RdstrdM}, {5, RdstrdM}}));
+  EXPECT_EQ(c.out(2, 6), (L{{0, RdstrdM}, {4, RdstrdM}}));
   EXPECT_EQ(KDXR_RDR3X6.i(4), 4);
 }
 
@@ -213,7 +213,7 @@ TEST(StreamLists, TotalPumparoundFromTheTopTakesTheReflux) {
   Network c(5, 0, 1);
   c.set_pa(1, 1, 3, 1, 0, 0, 0);
   c.run();
-  EXPECT_EQ(c.out(0, 1), (L{{0, M}, {6, 1.0}}));
+  EXPECT_EQ(c.out(0, 1), (L{{0, RdstrdM}, {6, 1.0}}));
   EXPECT_EQ(KDXR_RDR3X6.i(2), 3);
   EXPECT_EQ(c.in(0, 2), (std::vector<Int>{}));
   EXPECT_EQ(c.in(0, 3), (std::vector<Int>{2, 6}));

@@ -21,7 +21,7 @@ using namespace kdx;
 
 namespace {
 
-constexpr Real M = dms::kRealMissing;
+constexpr Real StmflsM = dms::kRealMissing;
 
 struct Products {
   static constexpr Int n = 10, nc = 2;
@@ -30,7 +30,7 @@ struct Products {
   Int propopt[6] = {};
   // stages and phase types of the products; rates by REALV position lists at 10, 20, 30.
   Products(const std::vector<Int>& stages, const std::vector<Int>& types)
-      : intv(1100, 0), stagerec(size_t(3 * n), 0), bases(stages.size()), realv(100, M), t(size_t(n), 365.0),
+      : intv(1100, 0), stagerec(size_t(3 * n), 0), bases(stages.size()), realv(100, StmflsM), t(size_t(n), 365.0),
         p(size_t(n), 101325.0), q(size_t(n), 0.0) {
     intv[268] = 1010;
     intv[269] = 1020;
@@ -49,7 +49,7 @@ struct Products {
     const Int np = Int(refs.size()), zero = 0, tg = tgiven ? -1 : 0;
     STMFLS(nc, n, np, zero, zero, ids.data(), IVec(intv.data(), Int(intv.size())),
            RVec(realv.data(), Int(realv.size())), feed.data(), t.data(), p.data(), refs.data(), propopt,
-           stagerec.data(), bases.data(), q.data(), 100.0, 0.0, dmol, bmol, M, M, M, M, zero, zero, rdv, M, M,
+           stagerec.data(), bases.data(), q.data(), 100.0, 0.0, dmol, bmol, StmflsM, StmflsM, StmflsM, StmflsM, zero, zero, rdv, StmflsM, StmflsM,
            nullptr, tg, xl.data(), yv.data(), mode);
   }
   Real word(size_t j, Int w) const { return dms::plex(bases[j] + w).r; }
@@ -70,7 +70,7 @@ class Stmfls : public proftest::IdealMixture {
 TEST_F(Stmfls, SplitByRatesClosesTheBalance) {
   Products c({1, 5, 10}, {0, 0, 0});
   c.realv[30 + 1 - 1] = 0.5;  // product 2: volume rate, m3/s
-  c.run(0, M, M, 0.0, false);
+  c.run(0, StmflsM, StmflsM, 0.0, false);
   const Real vs = PPUTL_AVEVL(&c.nc, c.ids.data(), c.feed.data());
   const Real side = 0.5 / vs;
   EXPECT_NEAR(c.word(1, 3), side, 1e-12);
@@ -98,7 +98,7 @@ TEST_F(Stmfls, SplitByRatesClosesTheBalance) {
 // the flash's vapour, the bottoms its liquid, and the two close every component balance.
 TEST_F(Stmfls, FlashSplitGivesVapourAndLiquidProducts) {
   Products c({1, 10}, {1, 0});
-  c.run(1, M, M, 1.0, true);
+  c.run(1, StmflsM, StmflsM, 1.0, true);
   const Real vf = DMS_STWKWK.r(21);
   ASSERT_GT(vf, 0.0);
   ASSERT_LT(vf, 1.0);
@@ -121,7 +121,7 @@ TEST_F(Stmfls, UnlocatableProductIsPassedOver) {
     c.refs[0] = 0;
     std::vector<Real> before;
     for (Int w = 1; w <= 40; ++w) before.push_back(dms::plex(w).r);
-    c.run(mode, M, M, 1.0, true);
+    c.run(mode, StmflsM, StmflsM, 1.0, true);
     EXPECT_EQ(c.bases[0], 0) << mode;
     for (Int w = 1; w <= 40; ++w) EXPECT_EQ(dms::plex(w).r, before[size_t(w - 1)]) << "word " << w;
     EXPECT_GT(c.word(1, 3), 0.0) << mode;

@@ -16,7 +16,7 @@ using kdx::test::MtcArgs;
 
 namespace {
 
-constexpr Real g = 9.80665;
+constexpr Real kGravity = 9.80665;
 
 struct HoldArgs : MtcArgs {
   Real pl = dms::kRealMissing, pv = dms::kRealMissing, unused41 = 0.0;
@@ -73,7 +73,7 @@ TEST_F(Hold, BilletSchultesHoldup) {
   HoldArgs a(MtcArgs::packing(3));
   const auto& x = a.x;
   const Real ul = x[test::FLOWL] / (x[test::RHOML] * x[test::ACOL]);
-  const Real h = std::cbrt(12.0 * x[test::VISCL] * ul * a.pkarea * a.pkarea / (g * x[test::AMWL] * x[test::RHOML]));
+  const Real h = std::cbrt(12.0 * x[test::VISCL] * ul * a.pkarea * a.pkarea / (kGravity * x[test::AMWL] * x[test::RHOML]));
   const Real vol = x[test::ACOL] * x[test::HSEG];
   const auto o = a.plain();
   EXPECT_NEAR(o.hl / vol, h, 1e-7 * h);
@@ -101,8 +101,8 @@ TEST_F(Hold, StichlmairHoldupSolvesItsModel) {
   const Real dp = 6 * (1 - e) / a.pkarea, re = dp * uv * rhov / x[test::VISCV];
   const Real c1 = 48, c2 = 8, c3 = 2;
   const Real f0 = c1 / re + c2 / std::sqrt(re) + c3, c = (-c1 / re - c2 / (2 * std::sqrt(re))) / f0;
-  const Real xd = 0.75 * f0 * (1 - e) / std::pow(e, 4.65) * rhov * uv * uv / (dp * rhol * g);
-  const Real h0 = 0.555 * std::cbrt(a.pkarea * ul * ul / (g * std::pow(e, 4.65)));
+  const Real xd = 0.75 * f0 * (1 - e) / std::pow(e, 4.65) * rhov * uv * uv / (dp * rhol * kGravity);
+  const Real h0 = 0.555 * std::cbrt(a.pkarea * ul * ul / (kGravity * std::pow(e, 4.65)));
   const auto o = a.plain();
   const Real h = o.hl / (x[test::ACOL] * x[test::HSEG]);
   const Real xx = std::sqrt((h / h0 - 1) / 20);

@@ -15,7 +15,7 @@
 namespace kdx {
 namespace {
 
-constexpr Int kLen = 3000;
+constexpr Int kEfficiencyLen = 3000;
 
 class Efficiencies : public ::testing::Test {
  protected:
@@ -31,8 +31,8 @@ class Efficiencies : public ::testing::Test {
     dms::clear_messages();
     UU_KDXRC1.i(5) = 4;
     VT_VTIDX1.clear();
-    intv.assign(kLen, DMS_GLOBAL.i(8));
-    realv.assign(kLen, DMS_RGLOB.r(1));
+    intv.assign(kEfficiencyLen, DMS_GLOBAL.i(8));
+    realv.assign(kEfficiencyLen, DMS_RGLOB.r(1));
     iv(1) = nstg;
     for (Int w : {255, 258, 1090, 1225, 1231, 2236}) iv(w) = 0;
   }
@@ -70,7 +70,7 @@ class Efficiencies : public ::testing::Test {
   }
   report::Pass pass(bool murphree) {
     report::Pass p;
-    p.intv = intv.data(), p.realv = realv.data(), p.lintv = kLen, p.lrealv = kLen;
+    p.intv = intv.data(), p.realv = realv.data(), p.lintv = kEfficiencyLen, p.lrealv = kEfficiencyLen;
     p.nstg = nstg, p.ncl = 2, p.ncomp = 2;
     p.imiss = DMS_GLOBAL.i(8), p.rmiss = DMS_RGLOB.r(1);
     p.idxcl = IVec(idx.data(), 2);
@@ -97,17 +97,17 @@ TEST_F(Efficiencies, ManipulatedVariablesOfTheirKindAndClassOverlayTheTable) {
         {53, 4, im, 1, 0.55, {2}},  // stage 4 alone, component 2 only
         {53, 3, 3, 1, 0.65, {1}}}); // later entries overwrite
   std::vector<Real> t(8, 1.0);
-  EFFCMP(kLen, kLen, 2, nstg, intv.data(), realv.data(), idx.data(), t.data(), 53);
+  EFFCMP(kEfficiencyLen, kEfficiencyLen, 2, nstg, intv.data(), realv.data(), idx.data(), t.data(), 53);
   EXPECT_EQ(t, (std::vector<Real>{1.0, 1.0, 0.7, 0.7, 0.65, 0.7, 1.0, 0.55}));
 }
 
 TEST_F(Efficiencies, BackwardRangeAndNoEntriesLeaveTheTable) {
   vars({{53, 3, 2, 1, 0.7, {}}});
   std::vector<Real> t(8, 1.0);
-  EFFCMP(kLen, kLen, 2, nstg, intv.data(), realv.data(), idx.data(), t.data(), 53);
+  EFFCMP(kEfficiencyLen, kEfficiencyLen, 2, nstg, intv.data(), realv.data(), idx.data(), t.data(), 53);
   EXPECT_EQ(t, std::vector<Real>(8, 1.0));
   iv(2236) = 0;
-  EFFCMP(kLen, kLen, 2, nstg, intv.data(), realv.data(), idx.data(), t.data(), 53);
+  EFFCMP(kEfficiencyLen, kEfficiencyLen, 2, nstg, intv.data(), realv.data(), idx.data(), t.data(), 53);
   EXPECT_EQ(t, std::vector<Real>(8, 1.0));
 }
 
@@ -214,7 +214,7 @@ TEST_F(Efficiencies, SectionsFillTheTableWhenNothingElseIsGiven) {
 // Lists that would run past INTV or REALV are not read: the group counts as not given.
 TEST_F(Efficiencies, ListsPastTheVectorsAreNotRead) {
   iv(258) = 5;
-  iv(256) = kLen - 1;
+  iv(256) = kEfficiencyLen - 1;
   iv(257) = 100;
   report::Pass p = pass(true);
   report::efficiency_tables(p);

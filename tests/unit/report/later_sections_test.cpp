@@ -21,7 +21,7 @@
 namespace kdx {
 namespace {
 
-constexpr Int kLen = 3000;
+constexpr Int kLaterSectionsLen = 3000;
 
 class LaterSections : public ::testing::Test {
  protected:
@@ -37,8 +37,8 @@ class LaterSections : public ::testing::Test {
     rt::open_buffer(dms::kReportUnit);
     DMS_RPTGLB.r(13) = 0.0;
     UU_KDXC17.clear();
-    intv.assign(kLen, DMS_GLOBAL.i(8));
-    realv.assign(kLen, DMS_RGLOB.r(1));
+    intv.assign(kLaterSectionsLen, DMS_GLOBAL.i(8));
+    realv.assign(kLaterSectionsLen, DMS_RGLOB.r(1));
     iv(1) = 4, iv(64) = 0, iv(4) = 1, iv(980) = 0;
   }
   void TearDown() override {
@@ -82,7 +82,7 @@ TEST_F(LaterSections, PumparoundRowsComeAfterTheStagesAndDecanters) {
   ilist(802, {3, 4});
   ilist(803, {1, 2});
   ilist(805, {0, 1});
-  Int npa = 2, lintv = kLen, lrealv = kLen, blk = 0;
+  Int npa = 2, lintv = kLaterSectionsLen, lrealv = kLaterSectionsLen, blk = 0;
   RDPARP(npa, lintv, lrealv, intv.data(), realv.data(), &blk);
   EXPECT_TRUE(has("   ****   PUMPAROUND STREAM CONDITIONS (AT HEATER/COOLER OUTLET)   **** "));
   EXPECT_TRUE(has(" STREAM   STAGE   PHASE      STAGE        PRESSURE    VFRAC"));
@@ -113,7 +113,7 @@ TEST_F(LaterSections, ThreePhasePumparoundShowsItsLiquidSplit) {
   ilist(802, {2});
   ilist(803, {1});
   ilist(805, {3});
-  Int npa = 1, lintv = kLen, lrealv = kLen, blk = 0;
+  Int npa = 1, lintv = kLaterSectionsLen, lrealv = kLaterSectionsLen, blk = 0;
   RDPARP(npa, lintv, lrealv, intv.data(), realv.data(), &blk);
   const std::string r = after(" STREAM   STAGE   PHASE", 2);
   EXPECT_EQ(r.substr(20, 4), "L2  ");
@@ -130,7 +130,7 @@ TEST_F(LaterSections, ScaledManipulatedVariablesKeepTheirBoundsOnTheSameScale) {
   rlist(2208, {0.01, 1.0, DMS_RGLOB.r(1)});
   rlist(2209, {0.02, 3.0, DMS_RGLOB.r(1)});
   rlist(2241, {0.015, 2.5, -4.0e5});
-  Int nin = 0, lintv = kLen, lrealv = kLen, ncl = 2, nout = 0, nqout = 0, f1 = 0, f2 = 0, ncomp = 2;
+  Int nin = 0, lintv = kLaterSectionsLen, lrealv = kLaterSectionsLen, ncl = 2, nout = 0, nqout = 0, f1 = 0, f2 = 0, ncomp = 2;
   std::vector<Int> idx{1, 2}, rptopt(20, 0);
   Word a6{}, flag{}, label[16]{}, work{};
   iv(1) = 4;
@@ -186,7 +186,7 @@ class Thermosyphon : public LaterSections {
     rlist(393, {0.5, 0.5});
   }
   void run(Int ialg) {
-    Int ncl = 2, lintv = kLen, lrealv = kLen;
+    Int ncl = 2, lintv = kLaterSectionsLen, lrealv = kLaterSectionsLen;
     PRTTSR(ncl, lintv, intv.data(), lrealv, realv.data(), idx.data(), labels, width, nullptr, ialg);
   }
 };

@@ -19,7 +19,7 @@
 namespace kdx {
 namespace {
 
-constexpr Int kLen = 4000;
+constexpr Int kPrtdspLen = 4000;
 constexpr const char* kHeading = "   ****    DESIGN SPECIFICATIONS   **** ";
 
 class DesignSpecReport : public ::testing::Test {
@@ -37,8 +37,8 @@ class DesignSpecReport : public ::testing::Test {
     rt::open_buffer(dms::kReportUnit);
     VT_VTMODE.clear();
     DMS_RPTGLB.r(13) = 0.0;
-    intv.assign(kLen, DMS_GLOBAL.i(8));
-    realv.assign(kLen, DMS_RGLOB.r(1));
+    intv.assign(kPrtdspLen, DMS_GLOBAL.i(8));
+    realv.assign(kPrtdspLen, DMS_RGLOB.r(1));
     inlets = {stream("FEED1"), stream("FEED2")};
     outlets = {stream("DIST"), stream("SIDE"), stream("BOTT")};
     for (Int w = 2176; w <= 2191; ++w) intv[w - 1] = 0;
@@ -78,7 +78,7 @@ class DesignSpecReport : public ::testing::Test {
     for (Int e : entries) iv(next_i++) = e;
   }
   void run() {
-    Int nin = 2, nout = 3, lintv = kLen, lrealv = kLen, ncomp = 3, ncl = 3;
+    Int nin = 2, nout = 3, lintv = kPrtdspLen, lrealv = kPrtdspLen, ncomp = 3, ncl = 3;
     Word label[2]{};
     std::vector<Int> idx{1, 2, 3};
     PRTDSP(nin, inlets.data(), nout, outlets.data(), lintv, intv.data(), lrealv, realv.data(), label, &ncomp, ncl,

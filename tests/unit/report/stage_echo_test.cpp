@@ -18,14 +18,14 @@
 namespace kdx {
 namespace {
 
-constexpr Int kLen = 3000;
+constexpr Int kStageEchoLen = 3000;
 
 class StageEcho : public ::testing::Test {
  protected:
   std::vector<Int> intv;
   std::vector<Real> realv;
   Int next_i = 2000, next_r = 2000;
-  Int lintv = kLen, lrealv = kLen;
+  Int lintv = kStageEchoLen, lrealv = kStageEchoLen;
 
   void SetUp() override {
     dms::reset(1 << 16);
@@ -33,8 +33,8 @@ class StageEcho : public ::testing::Test {
     rt::open_buffer(dms::kReportUnit);
     report::section(1);
     rt::open_buffer(dms::kReportUnit);  // the sections below, without the page header
-    intv.assign(kLen, DMS_GLOBAL.i(8));
-    realv.assign(kLen, DMS_RGLOB.r(1));
+    intv.assign(kStageEchoLen, DMS_GLOBAL.i(8));
+    realv.assign(kStageEchoLen, DMS_RGLOB.r(1));
     // Component IDs in the engine's table, two words each.
     DMS_NCOMP.i(1) = 3;
     DMS_IPOFF4.i(2) = 100;

@@ -17,7 +17,7 @@ using namespace kdx;
 
 namespace {
 
-constexpr Int kStages = 5;
+constexpr Int kFeedsStages = 5;
 
 struct FeedPass : test::SetupBlock {
   std::vector<Word> a1 = std::vector<Word>(400), a2 = std::vector<Word>(400);
@@ -70,10 +70,10 @@ struct FeedPass : test::SetupBlock {
     iv[1500 - 1] = 1;
     iv[1501 - 1] = 2;
     KDXR_RDNSLD.i(1) = 2;
-    TPSR_RD3X1.i(6) = kStages;
+    TPSR_RD3X1.i(6) = kFeedsStages;
     UU_KDXRC7.r(27) = 2.0;
     KDXR_KDXC32.i(4) = 99;  // the feed pass counts the fed stages itself
-    for (Int j = 0; j < kStages; ++j) rv[1000 - 1 + j] = 1.0e5 + 1.0e3 * j;
+    for (Int j = 0; j < kFeedsStages; ++j) rv[1000 - 1 + j] = 1.0e5 + 1.0e3 * j;
     iv[42 - 1] = 1600;
     iv[43 - 1] = 1610;
     iv[76 - 1] = 1620;
@@ -102,7 +102,7 @@ struct FeedPass : test::SetupBlock {
     iv[1620 - 1 + k] = 0;
   }
   void run(bool print = false) {
-    c.nstg = kStages;
+    c.nstg = kFeedsStages;
     c.ncc = 2;
     c.nfeed = static_cast<Int>(inlets.size());
     c.intv = intv();
@@ -123,11 +123,11 @@ struct FeedPass : test::SetupBlock {
 TEST_F(FeedPass, WholeFeedsCloseTheComponentBalance) {
   feed(0.4, 0.6, 3, 2, 0.0);
   feed(0.1, 0.2, 3, 2, 0.0, 340.0, 1.1e5, -2.0e5);
-  feed(0.5, 0.0, kStages, 5, 1.0);
+  feed(0.5, 0.0, kFeedsStages, 5, 1.0);
   run();
   EXPECT_EQ(UU_KDXRC1.i(7), 0);
   EXPECT_DOUBLE_EQ(r(3), 1.3);  // F(3)
-  EXPECT_DOUBLE_EQ(r(kStages), 0.5);
+  EXPECT_DOUBLE_EQ(r(kFeedsStages), 0.5);
   EXPECT_EQ(r(1) + r(2) + r(4), 0.0);
   const Real mw1 = (78.11 * 0.4 + 92.14 * 0.6), mw2 = (78.11 * 0.1 + 92.14 * 0.2) / 0.3;
   EXPECT_NEAR(r(21 + 2), 1.0 * mw1 * -1.0e5 + 0.3 * mw2 * -2.0e5, 1e-6);
@@ -151,7 +151,7 @@ TEST_F(FeedPass, WholeFeedsCloseTheComponentBalance) {
   EXPECT_TRUE(supply.bottom_vapour);
   EXPECT_FALSE(supply.top_liquid);
   EXPECT_DOUBLE_EQ(r(141 + 2), 1.0);
-  EXPECT_EQ(i(21 + 2), kStages);
+  EXPECT_EQ(i(21 + 2), kFeedsStages);
 }
 
 // A liquid feed with no flow wets nothing; one with flow on stage 1 wets the top.

@@ -35,7 +35,7 @@ struct Layout {
   Int ndec;
 };
 
-constexpr Int kStages = 5, kComps = 3;
+constexpr Int kVectors3xStages = 5, kVectors3xComps = 3;
 
 class Vectors3x : public ::testing::TestWithParam<Layout> {
  protected:
@@ -43,10 +43,10 @@ class Vectors3x : public ::testing::TestWithParam<Layout> {
     dms::reset();
     test::reset_records();
     const Layout& c = GetParam();
-    TPSR_RD3X1.i(rd3x1::NC) = kComps;
-    TPSR_RD3X1.i(rd3x1::NSTG) = kStages;
+    TPSR_RD3X1.i(rd3x1::NC) = kVectors3xComps;
+    TPSR_RD3X1.i(rd3x1::NSTG) = kVectors3xStages;
     TPSR_RD3X1.i(rd3x1::NDEC) = c.ndec;
-    TPSR_RD3X1.i(rd3x1::NSTGD) = kStages + c.ndec;
+    TPSR_RD3X1.i(rd3x1::NSTGD) = kVectors3xStages + c.ndec;
     TPSR_RD3X1.set(15, c.top);
     TPSR_RD3X1.i(17) = c.w17;
     TPSR_RD3X1.i(20) = c.w20;
@@ -69,10 +69,10 @@ class Vectors3x : public ::testing::TestWithParam<Layout> {
 // the residual after a changed column is that change, its error the root-mean-square.
 TEST_P(Vectors3x, InnerModesWalkOneLayout) {
   const Layout& c = GetParam();
-  Int expect = kStages;  // base factor and stage factors 2..N
+  Int expect = kVectors3xStages;  // base factor and stage factors 2..N
   expect += (c.top ? 1 : 0) + (c.w17 > 1) + (c.w20 > 1) + (c.w21 > 1);
-  for (Int j = 1; j <= kStages; ++j) expect += kind[j - 1] != 0;
-  for (Int j = 2; j <= kStages; ++j) expect += xflag[j - 1] != 0;
+  for (Int j = 1; j <= kVectors3xStages; ++j) expect += kind[j - 1] != 0;
+  for (Int j = 2; j <= kVectors3xStages; ++j) expect += xflag[j - 1] != 0;
   ASSERT_EQ(log3x_length(iv(kind), iv(xflag)), expect);
   UU_KDXRC1.i(11) = expect;
 
@@ -95,10 +95,10 @@ TEST_P(Vectors3x, InnerModesWalkOneLayout) {
   const Reals sf0 = sf, f10 = f1, f20 = f2, xv0 = xv;
   kb = 1.0;
   v = 1.0;
-  for (Int j = 2; j <= kStages; ++j) sf[j - 1] = 1.0, xv[j - 1] = 1.0;
+  for (Int j = 2; j <= kVectors3xStages; ++j) sf[j - 1] = 1.0, xv[j - 1] = 1.0;
   const Real w3 = KDXR_RD3X2.r(3), w25 = KDXR_RD3X2.r(25), w1 = KDXR_RD3X2.r(1);
   KDXR_RD3X2.r(1) = KDXR_RD3X2.r(3) = KDXR_RD3X2.r(25) = 0.5;
-  for (Int j = 1; j <= kStages; ++j) {
+  for (Int j = 1; j <= kVectors3xStages; ++j) {
     if (kind[j - 1] == 2)
       f2[j - 1] = 0.0;
     else if (kind[j - 1] != 0)
@@ -109,13 +109,13 @@ TEST_P(Vectors3x, InnerModesWalkOneLayout) {
   if (c.top) {
     EXPECT_NEAR(v, v0, 1e-12);
   }
-  for (Int j = 2; j <= kStages; ++j) {
+  for (Int j = 2; j <= kVectors3xStages; ++j) {
     EXPECT_NEAR(sf[j - 1], sf0[j - 1], 1e-14) << j;
     if (xflag[j - 1] != 0) {
       EXPECT_NEAR(xv[j - 1], xv0[j - 1], 1e-13) << j;
     }
   }
-  for (Int j = 1; j <= kStages; ++j) {
+  for (Int j = 1; j <= kVectors3xStages; ++j) {
     if (kind[j - 1] == 2) {
       EXPECT_EQ(f2[j - 1], f20[j - 1]) << j;
     }
@@ -152,21 +152,21 @@ TEST_P(Vectors3x, InnerModesWalkOneLayout) {
 // temperature change.
 TEST_P(Vectors3x, OuterModesWalkOneLayout) {
   const Layout& c = GetParam();
-  const Int m = kStages + c.ndec, pf = c.pres ? 1 : 0;
-  const Int expect = (kComps + 1) * m + kComps * kStages + (c.eff ? kStages : 0) + (c.pres ? kStages : 0);
+  const Int m = kVectors3xStages + c.ndec, pf = c.pres ? 1 : 0;
+  const Int expect = (kVectors3xComps + 1) * m + kVectors3xComps * kVectors3xStages + (c.eff ? kVectors3xStages : 0) + (c.pres ? kVectors3xStages : 0);
   ASSERT_EQ(nrm3x_length(pf), expect);
-  Reals t(m), t2(m), p(kStages), c1(kComps * m), c2(kComps * kStages);
+  Reals t(m), t2(m), p(kVectors3xStages), c1(kVectors3xComps * m), c2(kVectors3xComps * kVectors3xStages);
   for (Int j = 0; j < m; ++j) {
     t[j] = 350.0 + 3 * j;
     t2[j] = 340.0 + 3 * j;
-    c1[kComps * j] = 0.2, c1[kComps * j + 1] = 0.3, c1[kComps * j + 2] = 0.5;
+    c1[kVectors3xComps * j] = 0.2, c1[kVectors3xComps * j + 1] = 0.3, c1[kVectors3xComps * j + 2] = 0.5;
   }
-  for (Int j = 0; j < kStages; ++j) {
+  for (Int j = 0; j < kVectors3xStages; ++j) {
     p[j] = 1e5 + 1e3 * j;
-    c2[kComps * j] = 0.6, c2[kComps * j + 1] = 0.1, c2[kComps * j + 2] = 0.3;
+    c2[kVectors3xComps * j] = 0.6, c2[kVectors3xComps * j + 1] = 0.1, c2[kVectors3xComps * j + 2] = 0.3;
   }
   Reals x(expect + 1, -77.0), d(expect + 1, -77.0);
-  RMat m1(c1.data(), kComps, m), m2(c2.data(), kComps, kStages);
+  RMat m1(c1.data(), kVectors3xComps, m), m2(c2.data(), kVectors3xComps, kVectors3xStages);
   Real err = -1;
   const Int yes = 1, no = 0;
   NRM3X(yes, no, no, m1, m2, rv(t), rv(t2), rv(x), rv(d), err, pf, rv(p));
@@ -175,7 +175,7 @@ TEST_P(Vectors3x, OuterModesWalkOneLayout) {
   const Reals t0 = t, p0 = p, c10 = c1;
   NRM3X(no, yes, no, m1, m2, rv(t), rv(t2), rv(x), rv(d), err, pf, rv(p));
   for (Int j = 0; j < m; ++j) EXPECT_NEAR(t[j], t0[j], 1e-10);
-  for (Int j = 0; j < kStages; ++j) EXPECT_NEAR(p[j], p0[j], 1e-9);
+  for (Int j = 0; j < kVectors3xStages; ++j) EXPECT_NEAR(p[j], p0[j], 1e-9);
   for (size_t k = 0; k < c1.size(); ++k) EXPECT_NEAR(c1[k], c10[k], 1e-15);
   t[m - 1] += 4.0;
   NRM3X(no, no, yes, m1, m2, rv(t), rv(t2), rv(x), rv(d), err, pf, rv(p));

@@ -44,7 +44,7 @@ TEST(ElectrolyteFlash, SourWaterAtOneAtmosphereMeetsHenryOnTheMolecularPart) {
   auto t = thermo_of(m);
   const std::vector<double> z = {0.96, 0.025, 0.015};
   const double T = 368.15, P = 101325.0;
-  Result r = flash(*t, z, tp(T, P));
+  Result r = kdx::flash::flash(*t, z, tp(T, P));
   ASSERT_EQ(r.code, OK) << r.message;
   ASSERT_GT(r.vf, 0.0);
   ASSERT_LT(r.vf, 1.0);
@@ -88,7 +88,7 @@ TEST(ElectrolyteFlash, LeanSourWaterBubblesBelowWater) {
   const props::Mixture m = sour();
   auto t = thermo_of(m);
   const std::vector<double> z = {0.998, 0.0012, 0.0008};
-  Result r = flash(*t, z, vfp(0.0, 101325.0));
+  Result r = kdx::flash::flash(*t, z, vfp(0.0, 101325.0));
   ASSERT_EQ(r.code, OK) << r.message;
   EXPECT_LT(r.T, 373.0);
   EXPECT_GT(r.T, 360.0);

@@ -210,7 +210,7 @@ TEST_F(FlashEntries, TemperatureFromEnthalpy) {
   install(m);
   Int nc = 2, idx[2] = {3, 1}, one = 1, st = -9, lv = 0, maxit = 30;
   Real y[2] = {0.3, 0.7}, full[3] = {0.7, 0.0, 0.3}, P = 1e5, tol = 1e-6, h = 0, T = 350.0, work[10];
-  m.enthalpy(Phase::Vapour, 400.0, P, full, h);
+  m.enthalpy(kdx::flash::Phase::Vapour, 400.0, P, full, h);
   FLSH_TEMPMS(&one, &T, &P, &nc, idx, y, &lv, &lv, &lv, &lv, &tol, &maxit, work, &h, &st, &lv, &lv);
   EXPECT_EQ(st, 0);
   EXPECT_NEAR(T, 400.0, 1e-7);
@@ -221,7 +221,7 @@ TEST_F(FlashEntries, ActivityCoefficientsFromFugacityCoefficients) {
   install(m);
   Int nc = 2, idx[2] = {1, 2}, st = -1, opt = 0;
   Real x[2] = {0.3, 0.7}, T = 330.0, P = 1e5, lnphi[2], lng[2];
-  m.lnphi(Phase::Liquid, T, P, x, lnphi);
+  m.lnphi(kdx::flash::Phase::Liquid, T, P, x, lnphi);
   FLSH_ZGAMMA(&T, &P, &nc, idx, x, &opt, lnphi, lng, &st);
   EXPECT_EQ(st, 0);
   EXPECT_NEAR(lng[0], 2.0 * 0.7 * 0.7, 1e-12);  // two-suffix Margules

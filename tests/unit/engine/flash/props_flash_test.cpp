@@ -14,7 +14,7 @@ using kdx::flash::testing::vfp;
 
 namespace {
 
-props::Mixture load(const std::vector<std::string>& names, const std::string& method) {
+props::Mixture load_propsflash(const std::vector<std::string>& names, const std::string& method) {
   props::Mixture m;
   std::string error;
   EXPECT_EQ(props::load(names, method, m, error), props::kOk) << error;
@@ -30,7 +30,7 @@ TEST(FlashOnProperties, PureComponentsBoilAtTheirNormalBoilingPoints) {
     double tb;  // K, published normal boiling point
   } cases[] = {{"benzene", 353.24}, {"toluene", 383.78}, {"water", 373.15}, {"n-hexane", 341.88}};
   for (const auto& c : cases) {
-    props::Mixture m = load({c.name}, "IDEAL");
+    props::Mixture m = load_propsflash({c.name}, "IDEAL");
     auto t = thermo_of(m);
     for (double vf : {0.0, 1.0}) {
       Result r = flash(*t, {1.0}, vfp(vf, 101325.0));
@@ -44,7 +44,7 @@ TEST(FlashOnProperties, PureComponentsBoilAtTheirNormalBoilingPoints) {
 // at 365.9 K with about 0.75 mole fraction water in the vapour (published azeotrope data).
 // The liquids found must have equal fugacities of both components.
 TEST(FlashOnProperties, WaterButanolSplitsAndBoilsAtTheHeteroazeotrope) {
-  props::Mixture m = load({"water", "1-butanol"}, "NRTL");
+  props::Mixture m = load_propsflash({"water", "1-butanol"}, "NRTL");
   auto t = thermo_of(m);
   const std::vector<double> z = {0.6, 0.4};
   Spec s = tp(355.0, 101325.0, 3);
@@ -72,7 +72,7 @@ TEST(FlashOnProperties, WaterButanolSplitsAndBoilsAtTheHeteroazeotrope) {
 // water rather than call the feed a vapour (the substitution alone would: the vapour has to be
 // tested against a water-rich trial liquid).
 TEST(FlashOnProperties, WaterCondensesFromAHydrocarbonVapour) {
-  props::Mixture m = load({"water", "n-hexane"}, "PENG-ROB");
+  props::Mixture m = load_propsflash({"water", "n-hexane"}, "PENG-ROB");
   auto t = thermo_of(m);
   Spec s = tp(330.0, 101325.0, 2);
   Result two = flash(*t, {0.5, 0.5}, s);
@@ -96,7 +96,7 @@ TEST(FlashOnProperties, WaterCondensesFromAHydrocarbonVapour) {
 // Above the critical temperatures of all its components a gas is one phase, and it is called
 // vapour, not liquid, even though the two sets of fugacity coefficients coincide.
 TEST(FlashOnProperties, SupercriticalGasIsVapour) {
-  props::Mixture m = load({"methane", "ethane"}, "PENG-ROB");
+  props::Mixture m = load_propsflash({"methane", "ethane"}, "PENG-ROB");
   auto t = thermo_of(m);
   Spec s = tp(450.0, 8.0e6);
   Result r = flash(*t, {0.7, 0.3}, s);

@@ -11,7 +11,7 @@ using namespace kdx::props;
 
 namespace {
 
-Mixture must_load(const std::vector<std::string>& comps, const std::string& method) {
+Mixture must_load_published(const std::vector<std::string>& comps, const std::string& method) {
   Mixture m;
   std::string err;
   EXPECT_EQ(load(comps, method, m, err), kOk) << err;
@@ -41,15 +41,15 @@ double eos_psat(const Mixture& m, double T, double p0) {
 // equations reproduce hydrocarbon vapour pressures within a few per cent.
 TEST(PropsEos, VapourPressuresOfLightHydrocarbons) {
   for (const char* method : {"PENG-ROB", "RK-SOAVE"}) {
-    Mixture c3 = must_load({"propane"}, method);
+    Mixture c3 = must_load_published({"propane"}, method);
     EXPECT_NEAR(eos_psat(c3, 300.0, 1e6) / 0.9976e6, 1.0, 0.03) << method;
-    Mixture c4 = must_load({"n-butane"}, method);
+    Mixture c4 = must_load_published({"n-butane"}, method);
     for (double T : {260.0, 300.0, 340.0, 380.0})
       EXPECT_NEAR(eos_psat(c4, T, c4.psat(0, T)) / c4.psat(0, T), 1.0, 0.04) << method << " " << T;
   }
   // The liquid and vapour roots differ below the critical point and the vapour is nearly ideal
   // at low pressure.
-  Mixture c3 = must_load({"propane"}, "PENG-ROB");
+  Mixture c3 = must_load_published({"propane"}, "PENG-ROB");
   double vl = 0, vv = 0;
   const std::vector<double> x = {1.0};
   c3.volume(Phase::Vapour, 300, 1e4, x, vv);
@@ -62,7 +62,7 @@ TEST(PropsEos, VapourPressuresOfLightHydrocarbons) {
 // Peng-Robinson departure: the heat of vaporization of propane at 250 K from the equation of
 // state alone, against the DIPPR correlation of measured heats of vaporization (17.87 kJ/mol).
 TEST(PropsEos, PropaneHeatOfVaporizationFromTheDepartureFunction) {
-  Mixture c3 = must_load({"propane"}, "PENG-ROB");
+  Mixture c3 = must_load_published({"propane"}, "PENG-ROB");
   const double T = 250.0, P = eos_psat(c3, T, 2e5);
   EXPECT_NEAR(P / 2.177e5, 1.0, 0.03);   // measured 0.2177 MPa
   const std::vector<double> x = {1.0};
@@ -74,7 +74,7 @@ TEST(PropsEos, PropaneHeatOfVaporizationFromTheDepartureFunction) {
 
 // Transport properties of water, nitrogen and air at room temperature (measured values).
 TEST(PropsTransport, PureComponentAndMixtureValues) {
-  Mixture w = must_load({"water"}, "IDEAL");
+  Mixture w = must_load_published({"water"}, "IDEAL");
   const std::vector<double> one = {1.0};
   double mu = 0, k = 0, sigma = 0;
   ASSERT_EQ(w.viscosity(Phase::Liquid, 298.15, 101325, one, mu), kOk);
@@ -84,7 +84,7 @@ TEST(PropsTransport, PureComponentAndMixtureValues) {
   ASSERT_EQ(w.surface_tension(298.15, 101325, one, sigma), kOk);
   EXPECT_NEAR(sigma / 0.0720, 1.0, 0.02);
 
-  Mixture air = must_load({"nitrogen", "oxygen"}, "IDEAL");
+  Mixture air = must_load_published({"nitrogen", "oxygen"}, "IDEAL");
   const std::vector<double> n2 = {1.0, 0.0}, a = {0.79, 0.21};
   ASSERT_EQ(air.viscosity(Phase::Vapour, 300, 101325, n2, mu), kOk);
   EXPECT_NEAR(mu / 17.9e-6, 1.0, 0.03);
@@ -100,7 +100,7 @@ TEST(PropsTransport, PureComponentAndMixtureValues) {
 // proportional to pressure; ethanol at infinite dilution in water at 298 K (measured
 // 1.24e-9 m2/s) by Wilke-Chang, within that correlation's usual error.
 TEST(PropsTransport, Diffusivities) {
-  Mixture g = must_load({"carbon dioxide", "nitrogen"}, "IDEAL");
+  Mixture g = must_load_published({"carbon dioxide", "nitrogen"}, "IDEAL");
   std::vector<double> d(4), d2(4);
   const std::vector<double> y = {0.5, 0.5};
   ASSERT_EQ(g.diffusivity(Phase::Vapour, 298.15, 101325, y, d), kOk);
@@ -109,7 +109,7 @@ TEST(PropsTransport, Diffusivities) {
   g.diffusivity(Phase::Vapour, 298.15, 2 * 101325, y, d2);
   EXPECT_NEAR(d2[1] * 2, d[1], 1e-12 * d[1]);
 
-  Mixture l = must_load({"ethanol", "water"}, "NRTL");
+  Mixture l = must_load_published({"ethanol", "water"}, "NRTL");
   const std::vector<double> x = {0.0, 1.0};
   ASSERT_EQ(l.diffusivity(Phase::Liquid, 298.15, 101325, x, d), kOk);
   EXPECT_NEAR(d[0 + 1 * 2] / 1.24e-9, 1.0, 0.2);
@@ -118,7 +118,7 @@ TEST(PropsTransport, Diffusivities) {
 
 // Correlations continue smoothly outside their range and never hand back NaN.
 TEST(PropsPure, CorrelationsStayFiniteFarOutsideTheirRange) {
-  Mixture m = must_load({"water", "methane", "n-decane", "hydrogen"}, "PENG-ROB");
+  Mixture m = must_load_published({"water", "methane", "n-decane", "hydrogen"}, "PENG-ROB");
   const std::vector<double> x = {0.25, 0.25, 0.25, 0.25};
   for (double T : {5.0, 50.0, 200.0, 700.0, 1500.0, 5000.0}) {
     for (int i = 0; i < m.nc(); ++i) {
@@ -154,7 +154,7 @@ TEST(PropsPure, CorrelationsStayFiniteFarOutsideTheirRange) {
 // the liquid's partial molar volumes are the pure ones.
 TEST(PropsVolume, SaturatedLiquidDensities) {
   for (const char* method : {"IDEAL", "NRTL", "PENG-ROB"}) {
-    Mixture w = must_load({"water", "benzene"}, method);
+    Mixture w = must_load_published({"water", "benzene"}, method);
     double v = 0, vT = 0, vP = 0;
     std::vector<double> vbar(2);
     ASSERT_EQ(w.volume(Phase::Liquid, 298.15, 101325, std::vector<double>{1.0, 0.0}, v, &vT, &vP, vbar), kOk);
@@ -171,7 +171,7 @@ TEST(PropsVolume, SaturatedLiquidDensities) {
 // The ideal gas: v = RT/P, every partial molar volume RT/P, dv/dT = R/P, dv/dP = -v/P. An
 // equation of state approaches it at low pressure.
 TEST(PropsVolume, IdealGasAndTheLowPressureLimit) {
-  Mixture ig = must_load({"n-butane", "isobutane"}, "IDEAL");
+  Mixture ig = must_load_published({"n-butane", "isobutane"}, "IDEAL");
   const std::vector<double> y = {0.3, 0.7};
   double v = 0, vT = 0, vP = 0;
   std::vector<double> vbar(2);
@@ -181,7 +181,7 @@ TEST(PropsVolume, IdealGasAndTheLowPressureLimit) {
   EXPECT_DOUBLE_EQ(vP, -v / 5e5);
   for (double b : vbar) EXPECT_DOUBLE_EQ(b, v);
   for (const char* method : {"PENG-ROB", "RK-SOAVE"}) {
-    Mixture m = must_load({"n-butane", "isobutane"}, method);
+    Mixture m = must_load_published({"n-butane", "isobutane"}, method);
     ASSERT_EQ(m.volume(Phase::Vapour, 350, 1e3, y, v, &vT, &vP, vbar), kOk);
     const double ideal = kR * 350 / 1e3;
     EXPECT_NEAR(v / ideal, 1.0, 1e-3) << method;

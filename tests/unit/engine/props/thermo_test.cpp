@@ -12,7 +12,7 @@ using namespace kdx::props;
 
 namespace {
 
-Mixture must_load(const std::vector<std::string>& comps, const std::string& method) {
+Mixture must_load_thermo(const std::vector<std::string>& comps, const std::string& method) {
   Mixture m;
   std::string err;
   const int st = load(comps, method, m, err);
@@ -66,7 +66,7 @@ TEST(PropsLoad, MissingPairIsReported) {
 TEST(PropsPure, VapourPressureAtNormalBoilingPoints) {
   const std::vector<std::string> comps = {"water", "ethanol", "methanol", "benzene", "toluene", "n-hexane",
                                           "propane", "n-butane", "acetone", "nitrogen", "n-decane"};
-  Mixture m = must_load(comps, "IDEAL");
+  Mixture m = must_load_thermo(comps, "IDEAL");
   for (int i = 0; i < m.nc(); ++i) {
     EXPECT_NEAR(m.psat(i, m.tb(i)) / 101325.0, 1.0, 0.02) << m.name(i);
   }
@@ -76,7 +76,7 @@ TEST(PropsPure, VapourPressureAtNormalBoilingPoints) {
 // difference, for the methods that take it from the heat of vaporization.
 TEST(PropsPure, WaterHeatOfVaporization) {
   for (const char* method : {"IDEAL", "NRTL", "WILSON", "UNIQUAC"}) {
-    Mixture m = must_load({"water"}, method);
+    Mixture m = must_load_thermo({"water"}, method);
     const double x[1] = {1.0};
     double hv = 0, hl = 0;
     ASSERT_EQ(m.enthalpy(Phase::Vapour, 373.15, 101325, x, hv), kOk);
@@ -84,7 +84,7 @@ TEST(PropsPure, WaterHeatOfVaporization) {
     EXPECT_NEAR((hv - hl) / 1e6, 40.65, 0.4) << method;
   }
   // The ideal-gas enthalpy at the reference temperature is the heat of formation (-241.8 kJ/mol).
-  Mixture m = must_load({"water"}, "IDEAL");
+  Mixture m = must_load_thermo({"water"}, "IDEAL");
   const double x[1] = {1.0};
   double h = 0;
   ASSERT_EQ(m.enthalpy(Phase::Vapour, 298.15, 101325, x, h), kOk);
@@ -129,7 +129,7 @@ double bubble_t(const Mixture& m, const std::vector<double>& x, double P, std::v
 // dilute end (x = 0.0966: y = 0.4375 at 359.55 K, measured), with each activity model.
 TEST(PropsActivity, EthanolWaterAtOneAtmosphere) {
   for (const char* method : {"NRTL", "WILSON", "UNIQUAC"}) {
-    Mixture m = must_load({"ethanol", "water"}, method);
+    Mixture m = must_load_thermo({"ethanol", "water"}, method);
     double tmin = 1e9, xaz = 0;
     std::vector<double> y;
     const double tdil = bubble_t(m, {0.0966, 1 - 0.0966}, 101325, y);

@@ -33,7 +33,7 @@ std::vector<Comp> components() {
           {"E", 345.0, 29.0e6, 99.0e3, 0.0, 500.0, 34e5, 0.2, 100.0}};
 }
 
-struct Case {
+struct VflashCase {
   std::string label;
   std::vector<std::vector<Real>> eq;    // equilibrium rows: nu over the five components
   std::vector<Int> codes;               // stored basis code per equilibrium row
@@ -45,7 +45,7 @@ struct Case {
   Real vf = 0.4;
 };
 
-std::vector<Case> cases() {
+std::vector<VflashCase> cases() {
   return {
       {"Isomerisation", {{-1, 1, 0, 0, 0}}, {2}, {{-1.0, 700.0, 0, 0}}, {}, {}, {}, {0.6, 0.0, 0.4, 0.0, 0.0}},
       {"IsomerisationStronglyFavoured", {{-1, 1, 0, 0, 0}}, {2}, {{6.0, 0.0, 0, 0}}, {}, {}, {},
@@ -66,7 +66,7 @@ std::vector<Case> cases() {
   };
 }
 
-class ReactiveFlash : public ::testing::TestWithParam<Case> {
+class ReactiveFlash : public ::testing::TestWithParam<VflashCase> {
  protected:
   void SetUp() override {
     proftest::flash_store(model_.nc(), 1 << 16);
@@ -84,7 +84,7 @@ class ReactiveFlash : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(ReactiveFlash, PhasesBalancesAndEquilibriaHold) {
-  const Case& k = GetParam();
+  const VflashCase& k = GetParam();
   const Int nc = 5, ne = Int(k.eq.size()), nv = Int(k.conv.size()), nrow = ne + nv;
   std::vector<Real> nu, link(size_t(4 * nrow), 0.0), coef(size_t(4 * nrow), 0.0);
   std::vector<Int> codes(size_t(nrow), 2), key(size_t(nrow), 0);
