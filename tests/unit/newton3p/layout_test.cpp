@@ -177,12 +177,12 @@ Column3 item_pressures() {
 Column3 divided_sump(const std::string& name, bool two_liquids, Int form) {
   Column3 c = Column3::plain(name, 5);
   c.bottom = 3, c.form = form;
-  c.d1[3] = {{0, 0.0}, {5, kFree}};
-  c.d1[4] = {{0, kFree}, {4, kFree}};
+  c.d1[3] = {{0, 0.0}, {5, kLayoutFree}};
+  c.d1[4] = {{0, kLayoutFree}, {4, kLayoutFree}};
   if (two_liquids)
     for (size_t j : {size_t(3), size_t(4)}) {
       c.l2[j] = 1, c.eq2[j] = 1, c.eqll[j] = 1;
-      c.d2[j] = {{0, j == 3 ? 0.0 : kFree}, {j == 3 ? 5 : 4, kFree}};
+      c.d2[j] = {{0, j == 3 ? 0.0 : kLayoutFree}, {j == 3 ? 5 : 4, kLayoutFree}};
     }
   return c;
 }
