@@ -1,6 +1,6 @@
 // Design-specification rows of the three-phase Newton system (solved with the column) and the
 // split rows of manipulated liquid splits. A row's flows are terms of one phase of one item in the
-// specification's basis: the whole phase, its side draw, or the part sent on to the next item;
+// target's basis: the whole phase, its side draw, or the part sent on to the next item;
 // feeds enter as their flow factor times their flow. Residuals are divided by the flow scale
 // (temperature rows multiplied by the temperature scale); every gradient is the exact one over the
 // unknowns the terms move with. Property specifications are not built yet.

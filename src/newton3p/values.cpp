@@ -746,7 +746,7 @@ bool ColumnValues::get_spec(const Item& it, Real& x, Real& u, Real& l, Real& s) 
       const Real have = rows.column_quantity(r, basis);
       if (!rows.unbuilt.empty()) return mark("the column specifications of the three-phase column state"), true;
       // The column's value goes into the record; the entry takes the specified value when the
-      // specification gives one on the same basis.
+      // user's target gives one on the same basis.
       spec_value(r, basis) = have;
       if (r == 7 || r == 8) {
         spec_value(r == 7 ? 1 : 2, basis) = rows.column_quantity(r == 7 ? 1 : 2, basis);

@@ -821,7 +821,7 @@ void Rows::column() {
   out_.trace("At end of VTF_RD3DIM", 1);
 }
 
-// Column specifications: a first row from the specification's columns, its own unknown with code
+// Column specifications: a first row over the unknowns the target reads, its own unknown with code
 // 2, and copies for the further bases (each with the next own unknown).
 void Rows::column_specs() {
   static constexpr int kCode[9] = {0, 1, 2, 3, 4, 5, 6, 28, 29};

@@ -1,7 +1,7 @@
 // The reversible sump flow in the three-phase Newton system: which bottoms create the net-flow
 // unknown and its rows, what a sump half's liquids give up of their closing draw rows, the rows'
 // physics (the draws between the halves against the net flow), their Jacobian against central
-// differences, the shared pieces (the contract routines the other Newton systems call) agreeing
+// differences, the shared pieces (the routines the other Newton systems call) agreeing
 // with the walk, and a half that cannot carry the flow stopping the dimensions with a message.
 #include <gtest/gtest.h>
 
