@@ -124,14 +124,7 @@ struct Fixture {
     p = pack(*lay, *val, status);
     EXPECT_EQ(status, 0) << message_text();
   }
-  rd3::Rows rows(std::vector<Real>& x, bool jac) {
-    Int s = 0;
-    rd3::RD3XTV(*lay, *val, RVec(x.data(), Int(x.size())), Int(x.size()), s);
-    rd3::Rows r(*lay, o->st, se, RVec(x.data(), Int(x.size())), jac);
-    lay->equations(r);
-    r.end();
-    return r;
-  }
+  rd3::Rows rows(std::vector<Real>& x, bool jac) { return rows_at_state(*lay, *val, o->st, se, x, jac); }
   Real flow(int ph, Int j, Int i) const {
     const auto& a = ph == 1 ? o->l1 : ph == 2 ? o->l2 : o->v;
     return a[size_t((j - 1) * d.c.nc + i - 1)];

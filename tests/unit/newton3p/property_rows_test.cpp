@@ -127,14 +127,7 @@ struct Fixture {
     p = pack(*lay, *val, status);
     EXPECT_EQ(status, 0) << message_text();
   }
-  rd3::Rows rows(std::vector<Real>& x, bool jac) {
-    Int s = 0;
-    rd3::RD3XTV(*lay, *val, RVec(x.data(), Int(x.size())), Int(x.size()), s);
-    rd3::Rows r(*lay, o->st, se, RVec(x.data(), Int(x.size())), jac);
-    lay->equations(r);
-    r.end();
-    return r;
-  }
+  rd3::Rows rows(std::vector<Real>& x, bool jac) { return rows_at_state(*lay, *val, o->st, se, x, jac); }
 };
 
 // neq: the equilibrium rows the column must have (vapour-liquid 1 on 3 stages, vapour-liquid 2 and

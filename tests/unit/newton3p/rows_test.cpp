@@ -73,14 +73,7 @@ struct RowsFixture {
     p = pack(*lay, *val, status);
     EXPECT_EQ(status, 0) << message_text();
   }
-  std::vector<Real> rows_at(std::vector<Real> x) {
-    Int s = 0;
-    rd3::RD3XTV(*lay, *val, RVec(x.data(), Int(x.size())), Int(x.size()), s);
-    rd3::Rows r(*lay, o->st, se, RVec(x.data(), Int(x.size())), false);
-    lay->equations(r);
-    r.end();
-    return r.f;
-  }
+  std::vector<Real> rows_at(std::vector<Real> x) { return rows_at_state(*lay, *val, o->st, se, x, false).f; }
 };
 
 class RowsTest : public ::testing::TestWithParam<Int> {

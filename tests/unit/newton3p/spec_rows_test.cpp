@@ -104,14 +104,7 @@ struct SpecRowsFixture {
     p = pack(*lay, *val, status);
     EXPECT_EQ(status, 0) << message_text();
   }
-  rd3::Rows rows(std::vector<Real>& x, bool jac) {
-    Int s = 0;
-    rd3::RD3XTV(*lay, *val, RVec(x.data(), Int(x.size())), Int(x.size()), s);
-    rd3::Rows r(*lay, o->st, se, RVec(x.data(), Int(x.size())), jac);
-    lay->equations(r);
-    r.end();
-    return r;
-  }
+  rd3::Rows rows(std::vector<Real>& x, bool jac) { return rows_at_state(*lay, *val, o->st, se, x, jac); }
   std::vector<Real> rows_at(std::vector<Real> x) { return rows(x, false).f; }
   // Component flow i of phase ph (1, 2, 3) on item j, and the fraction e of its draw list.
   Real flow(int ph, Int j, Int i) const {

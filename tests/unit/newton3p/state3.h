@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "src/newton3p/newton3p.h"
+#include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "tests/unit/newton3p/column3.h"
 
@@ -128,6 +130,17 @@ inline Packed pack(const rd3::Layout& lay, rd3::Values& val, Int& status) {
   rd3::RD3VTX(lay, val, RVec(p.x.data(), nv), RVec(p.u.data(), nv), RVec(p.l.data(), nv), RVec(p.s.data(), nv), nv,
               status);
   return p;
+}
+
+// Unpacks x into the column state and evaluates every row of the layout there.
+inline rd3::Rows rows_at_state(const rd3::Layout& lay, rd3::Values& val, const rd3::State& st,
+                               const rd3::Settings& se, std::vector<Real>& x, bool jac) {
+  Int s = 0;
+  rd3::RD3XTV(lay, val, RVec(x.data(), Int(x.size())), Int(x.size()), s);
+  rd3::Rows r(lay, st, se, RVec(x.data(), Int(x.size())), jac);
+  lay.equations(r);
+  r.end();
+  return r;
 }
 
 inline Int find(const Packed& p, rd3::K k, Int j, Int a = 0) {
