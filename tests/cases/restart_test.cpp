@@ -23,7 +23,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kRestartSource = KDX_SOURCE_DIR;
 
 struct Solved {
   kdx::host::Block b;
@@ -36,7 +36,7 @@ struct Solved {
 // Solves the benzene-toluene splitter with the stage count and feed stage given (0: the file's),
 // from stored profiles when asked.
 void solve(Solved& r, Int nstage, Int feed, bool restart) {
-  auto table = toml::parse_file((kSource / "examples/benzene-toluene.toml").string());
+  auto table = toml::parse_file((kRestartSource / "examples/benzene-toluene.toml").string());
   auto* column = table["COLUMN"].as_table();
   if (nstage > 0) {
     column->insert_or_assign("NSTAGE", nstage);

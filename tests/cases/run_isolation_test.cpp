@@ -17,15 +17,15 @@ namespace {
 
 const fs::path kSource = KDX_SOURCE_DIR;
 
-toml::table example(const char* name) { return toml::parse_file((kSource / "examples" / name).string()); }
+toml::table isolation_example(const char* name) { return toml::parse_file((kSource / "examples" / name).string()); }
 
 // The lean-oil absorber solved for its propane recovery by SUM-RATES, then at a fixed oil rate by
 // the absorber form of the inside-out method: two runs that leave the most behind.
 void absorber_runs() {
   kdx::test::HostRun design;
-  kdx::test::run_column(example("absorber-recovery-sumrates.toml"), design);
+  kdx::test::run_column(isolation_example("absorber-recovery-sumrates.toml"), design);
   ASSERT_EQ(design.status, 0) << design.messages;
-  toml::table t = example("absorber-recovery-sumrates.toml");
+  toml::table t = isolation_example("absorber-recovery-sumrates.toml");
   auto& col = *t["COLUMN"].as_table();
   col.erase("SPEC");
   col.erase("VARY");
@@ -43,7 +43,7 @@ struct Answer {
 
 Answer solve(const char* name) {
   kdx::test::HostRun r;
-  kdx::test::run_column(example(name), r);
+  kdx::test::run_column(isolation_example(name), r);
   Answer a{r.status, {}};
   if (r.status == 0)
     for (kdx::Int j = 1; j <= r.nstg(); ++j) a.t.push_back(r.stage(107, j));

@@ -45,13 +45,13 @@ constexpr int kT = 107, kP = 108, kQ = 113, kX = 123, kXout = 391, kYout = 394;
 // The reboiler's result words of REALV.
 constexpr int kPreb = 106, kTout = 107, kVf = 108, kCirc = 109, kDuty = 110;
 
-struct Case {
+struct ThermosyphonCase {
   std::string label, key, value, algorithm;
   // The circulation is given as well and the reboiler duty replaces the distillate rate among
   // the column specifications: the reboiler is solved with the column.
   bool paired = false;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ThermosyphonCase& c, std::ostream* os) { *os << c.label; }
 
 class Thermosyphon : public kdx::test::HostRun {
  public:
@@ -125,7 +125,7 @@ const std::string kPairedT = "385 K";
 // The rise that outlet a quarter vaporised has over that bottom.
 const std::string kPairedRise = "0.72 K";
 
-class ThermosyphonColumn : public ::testing::TestWithParam<Case> {
+class ThermosyphonColumn : public ::testing::TestWithParam<ThermosyphonCase> {
  protected:
   Thermosyphon c;
   void SetUp() override { c.solve(GetParam().key, GetParam().value, GetParam().algorithm, GetParam().paired); }
@@ -223,7 +223,7 @@ TEST_P(ThermosyphonColumn, ReportShowsTheReboiler) {
     EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
 }
 
-const std::vector<Case> kCases = {
+const std::vector<ThermosyphonCase> kCases = {
     {"OutletTemperatureStandard", "TEMP", kOutletT, "STANDARD"},
     {"TemperatureRiseStandard", "DELT", "1 K", "STANDARD"},
     {"VapourFractionStandard", "VFRAC", "0.25", "STANDARD"},
@@ -241,7 +241,7 @@ const std::vector<Case> kCases = {
     {"CirculationAndTemperatureRiseSumRates", "DELT", kPairedRise, "SUM-RATES", true},
 };
 INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn(kCases),
-                         kdx::test::named_by([](const Case& c) { return c.label; }));
+                         kdx::test::named_by([](const ThermosyphonCase& c) { return c.label; }));
 
 // The column itself does not depend on how its reboiler is specified: every specification
 // leaves the same bottom stage.

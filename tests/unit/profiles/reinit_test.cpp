@@ -18,11 +18,11 @@ namespace {
 constexpr int RDV = 1, RR = 2, BR = 3, L1 = 4, VN = 5, D = 6, B = 7;
 
 // A five-stage column with 100 kmol/s of feed and 30 kmol/s of side products on stages 2-4.
-struct Column {
+struct ReinitColumn {
   Int n = 5;
   std::vector<Real> u, w, l, v, fs, a8, a9;
   Real topvap = 7.0, ratio = -1.0;
-  Column() : u(5, 0.0), w(5, 0.0), l(5, 50.0), v(5, 50.0), fs(5, 0.0), a8(5, 0.0), a9(5, 0.0) {
+  ReinitColumn() : u(5, 0.0), w(5, 0.0), l(5, 50.0), v(5, 50.0), fs(5, 0.0), a8(5, 0.0), a9(5, 0.0) {
     dms::reset(1 << 12);
     dms::clear_messages();
     for (int k = 1; k <= 40; ++k) KDXR_KDXRC4.r(k) = 0.0;
@@ -52,7 +52,7 @@ Real& spec(int k) { return KDXR_KDXRC4.r(k); }
 }  // namespace
 
 TEST(Reinit, WorkedExampleBalancesAndSetsEndFlows) {
-  Column c;
+  ReinitColumn c;
   spec(D) = 40.0;
   spec(RR) = 2.0;
   c.run(1, 1, 6);
@@ -72,7 +72,7 @@ TEST(Reinit, WorkedExampleBalancesAndSetsEndFlows) {
 }
 
 TEST(Reinit, ModeTwoKeepsTheStoredRefluxRate) {
-  Column c;
+  ReinitColumn c;
   spec(D) = 40.0;
   spec(RR) = 2.0;
   spec(L1) = 55.0;
@@ -94,7 +94,7 @@ class ReinitPairs : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(ReinitPairs, SplitClosesTheBalanceAndConvertsTheEnds) {
   const PairCase& p = GetParam();
-  Column c;
+  ReinitColumn c;
   spec(D) = p.d;
   spec(B) = p.b;
   spec(RR) = p.rr;
@@ -145,7 +145,7 @@ class ReinitFailures : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(ReinitFailures, OutOfBalanceStopsWithMinusFourOrTheQuietFlag) {
   const FailCase& f = GetParam();
-  Column c;
+  ReinitColumn c;
   c.w[2] += f.side;
   spec(D) = f.d;
   spec(RR) = 2.0;
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.label); });
 
 TEST(Reinit, TinyImbalanceIsExactlyZeroAndPasses) {
-  Column c;
+  ReinitColumn c;
   c.w[2] += 70.0 - 1e-17;  // P below the floor
   spec(D) = 0.0;
   c.run(1, 1, 2);
@@ -184,7 +184,7 @@ TEST(Reinit, TinyImbalanceIsExactlyZeroAndPasses) {
 }
 
 TEST(Reinit, ModeFourSnapsTheDistillateVapourFraction) {
-  Column c;
+  ReinitColumn c;
   DMS_RGLOB.r(3) = 1e-6;
   spec(D) = 40.0;
   spec(RDV) = 0.9999999;
@@ -203,7 +203,7 @@ TEST(Reinit, ModeFourSnapsTheDistillateVapourFraction) {
 }
 
 TEST(Reinit, ModeOneWritesOnlyTheTotal) {
-  Column c;
+  ReinitColumn c;
   c.a8 = {1, 2, 3, 4, 5};
   c.a9 = {10, 20, 30, 40, 50};
   spec(D) = 40.0;
@@ -214,7 +214,7 @@ TEST(Reinit, ModeOneWritesOnlyTheTotal) {
 }
 
 TEST(Reinit, ZeroRefluxRatioLeavesTheTopRatio) {
-  Column c;
+  ReinitColumn c;
   spec(D) = 40.0;
   c.ratio = 9.0;
   c.run(2, 1, 2);
@@ -222,7 +222,7 @@ TEST(Reinit, ZeroRefluxRatioLeavesTheTopRatio) {
 }
 
 TEST(Reinit, ModeOutsideRangeOnlyClearsTheQuietFlag) {
-  Column c;
+  ReinitColumn c;
   KDXR_RDREIN.i(2) = -1;
   spec(D) = 40.0;
   c.run(1, 1, 7);

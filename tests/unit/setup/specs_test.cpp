@@ -13,13 +13,13 @@ using namespace kdx;
 
 namespace {
 
-const std::map<std::string, int> kWord = {{"RR", 52}, {"BR", 53}, {"L1", 54}, {"VN", 55}, {"D", 56},
+const std::map<std::string, int> kSpecsWord = {{"RR", 52}, {"BR", 53}, {"L1", 54}, {"VN", 55}, {"D", 56},
                                           {"B", 57},  {"Q1", 58}, {"QN", 59}, {"DF", 64}, {"BF", 65}};
 
 struct ColSpecs : test::SetupBlock {
   setup::SpecState s;
   std::vector<Real> q = std::vector<Real>(6, 0.0);
-  void give(const std::string& a, Real v = 2.0) { rv[kWord.at(a) - 1] = v; }
+  void give(const std::string& a, Real v = 2.0) { rv[kSpecsWord.at(a) - 1] = v; }
   void run() {
     Int st = 0;
     std::vector<Real> flows(5, 0.0);

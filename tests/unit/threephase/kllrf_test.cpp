@@ -19,7 +19,7 @@ namespace {
 
 constexpr Int kStages = 6, kComps = 2, kEngineComps = 3;
 
-struct Block {
+struct KllrfBlock {
   std::vector<Int> intv = std::vector<Int>(2000, 0), opts = std::vector<Int>(6 * 2 * 10, 0);
   std::vector<Real> realv = std::vector<Real>(400, 0.0);
   std::vector<Int> complist{3, 1};  // the column's components are engine components 3 and 1
@@ -27,7 +27,7 @@ struct Block {
   std::vector<Real> cof = std::vector<Real>(4 * 4 * kComps, -9.0);
   Int next_i = 1001, next_r = 1;
 
-  Block() {
+  KllrfBlock() {
     dms::reset(1 << 14);
     test::reset_records();
     UU_KDXRC1.i(5) = 4;
@@ -83,7 +83,7 @@ const Int M = dms::kIntMissing;
 // routine's stages; a user range without a last stage covers its first only. Set counts the input
 // left at the missing marker count nothing.
 TEST(Kllrf, WithoutSetsOnlyRigorousAndUserCodes) {
-  Block b;
+  KllrfBlock b;
   b.intv[780 - 1] = b.intv[787 - 1] = b.intv[794 - 1] = b.intv[866 - 1] = M;
   b.opts[6 * (3 - 1)] = 2;  // item 3: first liquid by method 2, second by method 0
   b.intv[877 - 1] = b.list({5, 2});
@@ -104,7 +104,7 @@ TEST(Kllrf, WithoutSetsOnlyRigorousAndUserCodes) {
 // stage ranges take the accepted set, a dropped identifier gives 0, the decanter and the item after
 // the decanters take their stage's code.
 TEST(Kllrf, DropsShortSetsAndAssignsRanges) {
-  Block b;
+  KllrfBlock b;
   b.sets(774, {11, 12}, 1, 3);  // mole set 11 lacks engine component 3 (the first column component)
   b.sets(781, {21}, 0, 0);
   b.assign({21, 11}, {{3, M, M, 4, M, M},    // set 21 on stages 1-3 and 4 alone
