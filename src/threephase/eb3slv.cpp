@@ -1,0 +1,271 @@
+// EB3SLV: the energy-balance sub-solve of the three-phase Newton start. With temperatures,
+// compositions and enthalpies held, the phase flows of every item and the split fractions of
+// every draw from the system of ebsys.h, solved by ZMTH_NSOLVE; then product and component flows.
+//
+// In:     EbSystem; UU_KDXRC7 words 2, 34, 35, 49 (tolerances), ZMTH_KDXRC3 word 7 (print level),
+//         the column words the system reads; keep (the equation-oriented pass's call).
+// Out:    phase flows, split fractions, product flows, component flows, coolant duties,
+//         pumparound vapour fractions; ZMTH_SPOPT1/2; KDXR_RDREA3 words 1, 2, 6 cleared.
+// Status: UU_KDXRC1 word 7 = -6 when the system is not square (or a divided sump cannot be
+//         set up); a solve that ends short of the tolerance is reported (warning EB3SLV 1) and
+//         returned as status 1, the last point kept. The outcome is judged on the residuals at
+//         the state the sub-solve leaves, not on the solver's word alone.
+// Kept:   none (the solver's vectors are the call's own, sized from the counts).
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/column.h"
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/rvflow.h"
+#include "src/threephase/ebsys.h"
+
+namespace kdx {
+namespace {
+
+bool flag(const IVec& f, Int m) { return m >= 1 && m <= f.size() && (f(m) & 1) != 0; }
+Int len(const IVec& p, Int m) { return m + 1 <= p.size() ? p(m + 1) - p(m) : 0; }
+
+// The column-specification words the equation-oriented pass's call leaves out of the system.
+constexpr int kSpecWords[] = {1, 2, 3, 4, 5, 6, 18, 28, 29};
+
+// Step 2: the share of the bottoms item's liquid that leaves as top product when a bottom
+// pumparound carries the rest (a(j) + b(j) of pumparound j's item against the bottoms liquid).
+Real top_share(const EbSystem& s) {
+  if (UU_KDXRC1.i(uurc1::OUTER) != -1 || KDXR_KDXRC8.i(2) != 0 || !PXDN_RDR3X4.on(4)) return -1.0;
+  const Int j = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1, k = KDXR_RDR3X6.i(3);
+  if (j < 1 || j > s.L.size() || k < 1 || k > s.L.size() || s.L(k) == 0.0) return -1.0;
+  return std::max(0.0, std::min(1.0, 1.0 - (s.L(j) + s.V(j)) / s.L(k)));
+}
+
+// Step 9: starting split fractions. Fixed first entries, given values, the rest of each list
+// shares what is left.
+void start_fractions(EbSystem& s, Real ce) {
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  for (RVec* f : {&s.fr1, &s.fr2, &s.frv})
+    for (Int e = 1; e <= f->size(); ++e) (*f)(e) = 0.0;
+  const Int b = KDXR_RDR3X6.i(3);
+  for (Int m = 1; m <= s.nit; ++m) {
+    const auto list = [&](bool has, int phase, const IVec& dp, RVec fr, const RVec& g) {
+      if (!has || len(dp, m) == 0) return;
+      for (Int e = dp(m); e < dp(m + 1); ++e) fr(e) = rmiss;
+      fr(dp(m)) = eb3_first_fraction(s, m, phase, true);
+      if (m == b && ce >= 0.0 && phase != 3) fr(dp(m)) = ce;
+      for (Int e = dp(m); e < dp(m + 1); ++e)
+        if (std::fabs(g(e)) < rmiss) fr(e) = g(e);
+      Real S = 0.0;
+      Int n = 0;
+      for (Int e = dp(m); e < dp(m + 1); ++e)
+        if (fr(e) < rmiss) S += fr(e), ++n;
+      const Int free = len(dp, m) - n;
+      for (Int e = dp(m); e < dp(m + 1); ++e)
+        if (fr(e) >= rmiss) fr(e) = (1.0 - S) / Real(free);
+    };
+    list(flag(s.pl1, m), 1, s.dp1, s.fr1, s.g1);
+    list(flag(s.pl2, m), 2, s.dp2, s.fr2, s.g2);
+    list(flag(s.pv, m), 3, s.dpv, s.frv, s.gv);
+  }
+}
+
+// Step 11: the items' enthalpies at their state and the duties of stages with a coolant.
+void properties(EbSystem& s) {
+  if (UU_KDXRC1.i(uurc1::OUTER) <= 0) return;
+  for (Int m = 1; m <= s.nit; ++m) {
+    if (s.properties) s.properties(m);
+    if (m > s.cool.size() || s.cool(m) == 0) continue;
+    const Int c = std::abs(s.cool(m));
+    if (c > s.ctin.size() || c > s.cua.size() || c > s.ccp.size() || c > s.cflow.size() || m > s.q.size()) continue;
+    const Real fcp = s.cflow(c) * s.ccp(c), ua = s.cua(c);
+    // No coolant flow carries no heat.
+    s.q(m) = fcp > 0.0 ? (s.ctin(c) - s.T(m)) * ua / (1.0 + 0.5 * ua / fcp) : 0.0;
+  }
+}
+
+// Step 12: the vapour fractions of the pumparounds whose fraction is not specified.
+void pumparound_fractions(EbSystem& s) {
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  for (Int p = 1; p <= s.npa && p <= s.patab.cols() && p <= s.pareal.cols(); ++p) {
+    if (p > s.pakind.size() || s.pakind(p) < 2 || s.patab.rows() < 4 || s.patab(4, p) != 0 || s.pareal.rows() < 3)
+      continue;
+    Real& f = s.pareal(3, p);
+    const Int n = s.nsd + p;
+    if (KDXR_KDXRC8.i(2) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0) {
+      if (std::fabs(f) >= rmiss) f = 0.5;
+      continue;
+    }
+    const Real l = n <= s.L.size() ? s.L(n) : 0.0, v = n <= s.V.size() ? s.V(n) : 0.0;
+    f = l + v > 0.0 ? v / (l + v) : 0.5;
+  }
+}
+
+// Step 17: product flows and the component flows of every item from its compositions.
+void final_pass(EbSystem& s) {
+  for (Int m = 1; m <= s.nit; ++m) {
+    const bool a = flag(s.pl1, m), b = flag(s.pl2, m), v = flag(s.pv, m);
+    const Real p1 = a && len(s.dp1, m) > 0 ? s.fr1(s.dp1(m)) * s.L1(m) : 0.0;
+    const Real p2 = b && len(s.dp2, m) > 0 ? s.fr2(s.dp2(m)) * s.L2(m) : 0.0;
+    if (m <= s.p1f.size()) s.p1f(m) = p1;
+    if (m <= s.p2f.size()) s.p2f(m) = p2;
+    if (m <= s.plf.size()) s.plf(m) = p1 + p2;
+    if (m <= s.pvf.size()) s.pvf(m) = v && len(s.dpv, m) > 0 ? s.frv(s.dpv(m)) * s.V(m) : 0.0;
+    for (Int c = 1; c <= s.nc; ++c) {
+      const auto put = [&](RMat& out, bool on, const RMat& x, Real flow) {
+        if (out.cols() >= m && out.rows() >= c) out(c, m) = on && x.cols() >= m ? x(c, m) * flow : 0.0;
+      };
+      put(s.v, v, s.y, s.V(m));
+      put(s.l1, a, s.x1, s.L1(m));
+      put(s.l2, b, s.x2, s.L2(m));
+      put(s.lt, a || b, s.xt, s.L(m));
+    }
+  }
+}
+
+// Step 19: the profile dumps.
+void dumps(const EbSystem& s) {
+  if (ZMTH_KDXRC3.i(7) < 7) return;
+  Name8 nm = name8("EB3SLV");
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  const auto dump = [&](const RVec& v, Int n, Int code) {
+    if (n > 0 && v.size() >= n) DU_VPRINT(&nm.w[0], &v(1), &n, &code);
+  };
+  const auto entries = [&](const IVec& dp) { return dp.size() > s.nit ? dp(s.nit + 1) - 1 : 0; };
+  if (three) dump(s.L1, s.nit, 35), dump(s.L2, s.nit, 36);
+  dump(s.L, s.nit, 3), dump(s.V, s.nit, 4), dump(s.f1, s.nit, 34), dump(s.q, s.nit, 5);
+  if (three)
+    dump(s.fr1, entries(s.dp1), 86), dump(s.fr2, entries(s.dp2), 87);
+  else
+    dump(s.fr1, entries(s.dp1), 17);
+  dump(s.frv, entries(s.dpv), 18);
+  if (three) dump(s.p1f, s.nit, 53), dump(s.p2f, s.nit, 54);
+  dump(s.plf, s.nit, 6), dump(s.pvf, s.nit, 7);
+}
+
+void not_square(Int nvar, Int neqn) {
+  UU_KDXRC1.i(uurc1::STATUS) = -6;
+  history("");
+  history("  ENERGY BALANCE (EB3SLV):  SYSTEM NOT SQUARE.");
+  history("  NUMBER OF VARIABLES = " + fmt::I(nvar, 7) + "  NUMBER OF EQUATIONS = " + fmt::I(neqn, 7));
+}
+
+// Steps 14-16: the solver's loop over the system's requests. Returns the solver's last request
+// word; err and iter as the solver left them.
+Int solve(EbSystem& s, Int nvar, Int nnz, std::vector<Int>& rows, std::vector<Int>& cols, std::vector<Int>& order,
+          Real& err, Int& iter) {
+  const size_t n = size_t(nvar), z = size_t(nnz);
+  std::vector<Real> x(n), hi(n), lo(n), step(n), v10(n), f(n), jac(z), work(7 * n), w74(n);
+  const auto rv = [](std::vector<Real>& a) { return RVec(a.data(), Int(a.size())); };
+  EB3VTX(s, rv(x), rv(hi), rv(lo), rv(step));
+  EB3ORD(s, nvar, IVec(order.data(), nvar));
+  // Tolerances are reals.
+  Real tol = UU_KDXRC7.r(2) > 0.0 ? UU_KDXRC7.r(2) : 1.0e-8;
+  Real div = UU_KDXRC7.r(35), tol2 = UU_KDXRC7.r(34), radius = 0.1, unset = 0.0;
+  Int i3 = 0, i4 = 0, i5 = 0, i43 = 0, reuse = 0, i45 = 1, i46 = 0, mode = 2, maxit = 10, trials = 5, bounds = 5;
+  Int storage = 1, scaling = 0, i50 = 0, i51 = 1, iword = 0, r = 1;
+  Int dummy[5] = {};
+  Real rdummy[3] = {};
+  Int worklen = KDXR_RDREA3.i(3), print = ZMTH_KDXRC3.i(7);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), unit = DMS_GLOBAL.i(dmsw::HISTORY);
+  iter = 0, err = 0.0;
+  Int printed = 0;
+  for (;;) {
+    ZMTH_NSOLVE(&nvar, &nnz, &i3, &i4, &i5, x.data(), hi.data(), lo.data(), step.data(), v10.data(), f.data(),
+                rows.data(), cols.data(), jac.data(), order.data(), &dummy[0], &dummy[1], &dummy[2], &dummy[3],
+                &dummy[4], &rdummy[0], &rdummy[1], &rdummy[2], work.data(), work.data(), work.data(), w74.data(),
+                w74.data(), &tol, &div, &tol2, &radius, &err, &unset, &DMS_RGLOB.r(dmsw::RMISS), &worklen, &maxit,
+                &trials, &bounds, &iter, &iword, &mode, &i43, &reuse, &i45, &i46, &print, &storage, &scaling, &i50,
+                &i51, &imiss, &unit, &imiss, &r);
+    if (iter > printed && !(r >= 1 && r <= 5)) EB3WRT(s, print, printed, iter, err), printed = iter;
+    if (r <= 0) break;
+    if (r <= 5) {
+      EB3XTV(s, rv(x));
+      EB3RES(s, rv(f));
+    } else {
+      EB3JAC(s, rv(jac));
+    }
+  }
+  return r;
+}
+
+// The error of the system at the state as it stands: sqrt(sum f^2 / n), the solver's measure.
+Real state_error(const EbSystem& s, Int neqn) {
+  if (neqn <= 0) return 0.0;
+  std::vector<Real> f(static_cast<size_t>(neqn));
+  EB3RES(s, RVec(f.data(), neqn));
+  Real sum = 0.0;
+  for (Real v : f) sum += v * v;
+  return std::sqrt(sum / Real(neqn));
+}
+
+}  // namespace
+
+EbOutcome EB3SLV(EbSystem& s, bool keep) {
+  EbOutcome out;
+  // Step 1 (the counts come with the dimensions) and step 2.
+  const Real ce = top_share(s);
+  // Step 4: the equation-oriented pass's call carries no column specification rows.
+  Int saved[9] = {};
+  if (keep)
+    for (int i = 0; i < 9; ++i) saved[i] = KDXR_RDREA9.i(kSpecWords[i]), KDXR_RDREA9.i(kSpecWords[i]) = 0;
+  // Step 5.
+  Int nvar = 0, neqn = 0, nnz = 0;
+  const Int setup = EB3DIM(s, nvar, neqn, nnz);
+  out.nvar = nvar, out.neqn = neqn;
+  if (nvar != neqn) EB3NAM(s, nvar, neqn);
+  // Steps 6-8: the pattern and the solver's vectors, the call's own.
+  std::vector<Int> rows(size_t(std::max<Int>(nnz, 0))), cols(rows.size()), order(size_t(std::max<Int>(nvar, 0)));
+  EB3SPR(s, IVec(rows.data(), nnz), IVec(cols.data(), nnz));
+  ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4;
+  ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
+  for (int w : {1, 3}) ZMTH_SPOPT2.i(w) = 2;
+  for (int w : {2, 4, 5, 6, 7, 9}) ZMTH_SPOPT2.i(w) = 1;
+  ZMTH_SPOPT2.i(10) = 0;
+  ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
+  // Steps 9-12.
+  start_fractions(s, ce);
+  properties(s);
+  pumparound_fractions(s);
+  // Step 13. A divided sump whose halves do not draw to each other cannot hold its balances.
+  if (setup != 0) {
+    UU_KDXRC1.i(uurc1::STATUS) = -6;
+    out.status = -6;
+    message(name8("EB3SLV"), 2, 2, block_level(),
+            {"KOLDRAX divided sump: " + std::string(rvflow::rvf_failure(setup)) + ";",
+             "the flow between the two sumps cannot be balanced. Give each sump liquid a draw",
+             "to the other sump, or choose another bottom configuration."});
+  } else if (nvar != neqn) {
+    not_square(nvar, neqn);
+    out.status = -6;
+  } else if (nvar > 0) {
+    out.code = solve(s, nvar, nnz, rows, cols, order, out.error, out.iterations);
+    // The state is what the last unpack took in: judge the balances there.
+    const Real tol = UU_KDXRC7.r(2) > 0.0 ? UU_KDXRC7.r(2) : 1.0e-8;
+    out.error = state_error(s, neqn);
+    if (!(out.error <= tol)) {
+      out.status = 1;
+      message(name8("EB3SLV"), 3, 1, block_level(),
+              {"      THE ENERGY BALANCES DID NOT CONVERGE (ERROR =" + fmt::E(out.error, 11, 4) + ", SOLVER CODE" +
+                   fmt::I(out.code, 4) + ");",
+               "      THE FLOWS ARE THE LAST POINT REACHED."});
+    }
+  }
+  // Steps 17-20.
+  final_pass(s);
+  if (keep)
+    for (int i = 0; i < 9; ++i) KDXR_RDREA9.i(kSpecWords[i]) = saved[i];
+  dumps(s);
+  for (int w : {1, 2, 6}) KDXR_RDREA3.i(w) = 0;
+  return out;
+}
+
+}  // namespace kdx
