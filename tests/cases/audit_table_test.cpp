@@ -47,7 +47,9 @@ struct Case {
 };
 
 std::string label(const Case& c) {
-  std::string s = fs::path(c.file).stem().string() + " " + c.algorithm;
+  // The example and the case-test column of one name are different columns.
+  const bool example = c.file.rfind("examples/", 0) == 0;
+  std::string s = (example ? "" : "column ") + fs::path(c.file).stem().string() + " " + c.algorithm;
   if (c.extra.find("ABSORBER") != std::string::npos) s += " absorber form";
   if (c.extra.find("NESTED") != std::string::npos) s += " nested";
   if (!c.held.empty()) s += " specifications held";
@@ -251,6 +253,17 @@ std::vector<Case> cases() {
   for (const char* f : {"absorber-form-little-oil", "absorber-form-much-oil", "lean-oil-27-bar", "unreachable-purity"})
     for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})
       v.push_back({std::string("tests/cases/columns/") + f + ".toml", a, ""});
+  // The columns of the other case tests: absorbers, hydrocarbon splitters from two to twenty
+  // components and up to 150 stages, nonideal liquids near an azeotrope, side draws.
+  for (const char* f : {"acetone-methanol-water-draws", "acetone-water", "c3-splitter", "depropaniser",
+                        "depropaniser-partial", "ethanol-water", "ethanol-water-dilute", "ethanol-water-long",
+                        "methanol-water", "reboiled-stripper", "rich-oil-absorber", "wide-boiling-splitter"})
+    for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})
+      v.push_back({std::string("tests/cases/columns/") + f + ".toml", a, ""});
+  // The hundred-stage splitter under SUM-RATES runs its full outside loop (some 15 s) to a
+  // failure: the other three rows are kept.
+  for (const char* a : {"STANDARD", "NONIDEAL", "NEWTON"})
+    v.push_back({"tests/cases/columns/long-splitter.toml", a, ""});
   return v;
 }
 
