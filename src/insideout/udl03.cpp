@@ -863,10 +863,16 @@ void not_converged_report(Driver& d) {
   else
     lines = {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
              "      (MIDDLE LOOP) FAILED TO CONVERGE."};
-  // Under the heaviest damping level a wide-boiling nonideal column (ethanol and water) creeps
-  // towards its answer; a lighter level converges it.
-  // Under NONIDEAL the other algorithm is no way out.
-  if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7) {
+  // NONIDEAL whose inside-loop component balance still fails at the end (the pinched stages of a
+  // close-boiling splitter) is not held back by its damping: no level, nor more iterations,
+  // converges it, while the other two methods do.
+  if (lines.size() == 1 && UU_KDXRC2.i(3) == 2 && d.outcome == 1) {
+    lines.insert(lines.end(), {"      THE INSIDE LOOP'S COMPONENT BALANCE DOES NOT CONVERGE: TRY",
+                               "      ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH A SMALLER TOL-OL."});
+    // Under the heaviest damping level a wide-boiling nonideal column (ethanol and water) creeps
+    // towards its answer; a lighter level converges it.
+    // Under NONIDEAL the other algorithm is no way out.
+  } else if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7) {
     if (UU_KDXRC2.i(3) == 2)
       lines.push_back("      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\".");
     else

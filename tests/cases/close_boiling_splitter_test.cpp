@@ -28,8 +28,10 @@ using kdx::test::Parser;
 const fs::path kCloseBoilingSplitterSource = KDX_SOURCE_DIR;
 const char* kFile = "tests/cases/columns/c3-splitter.toml";
 
-// The fixture under `algorithm`, with `extra` lines under [COLUMN], run as `koldrax run --json`.
-Json run(const std::string& algorithm, const std::string& extra, const std::string& name) {
+// The fixture under `algorithm`, with `extra` lines under [COLUMN], run as `koldrax run --json`;
+// the run's messages into `messages` when asked.
+Json run(const std::string& algorithm, const std::string& extra, const std::string& name,
+         std::string* messages = nullptr) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("kdx_c3_" + name);
   fs::create_directories(dir);
   const fs::path copy = dir / (name + ".toml");
@@ -46,6 +48,7 @@ Json run(const std::string& algorithm, const std::string& extra, const std::stri
   kdx::host::main_command({"run", "--json", copy.string()});
   const std::string err = ::testing::internal::GetCapturedStderr();
   const std::string text = ::testing::internal::GetCapturedStdout();
+  if (messages) *messages = err;
   Json doc;
   EXPECT_TRUE(Parser(text).parse(doc)) << err;
   return doc;
@@ -127,6 +130,19 @@ TEST(CloseBoilingSplitter, AuditSeesTheVolatilityErrorThatMovesTheRefluxRatio) {
   // The converged Newton column carries the equation of state's volatility.
   EXPECT_LT(worst_volatility_error(newton), 1e-5);
   EXPECT_LT(newton["audit"]["component_equilibrium"]["error"].n(), 1e-5);
+}
+
+// NONIDEAL's inside-loop component balance does not converge on the pinched stages, whatever
+// the damping: the failure names the methods that do converge the column, not the damping.
+TEST(CloseBoilingSplitter, NonidealFailureNamesWhatConvergesTheColumn) {
+  for (const char* damping : {"", "DAMPING = \"NONE\"\n"}) {
+    std::string messages;
+    const Json doc = run("NONIDEAL", damping, *damping ? "nonideal_undamped" : "nonideal", &messages);
+    EXPECT_EQ(doc["status"].n(), -100) << damping;
+    EXPECT_NE(messages.find("ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH A SMALLER TOL-OL."), std::string::npos)
+        << messages;
+    EXPECT_EQ(messages.find("DAMPING"), std::string::npos) << messages;
+  }
 }
 
 }  // namespace
