@@ -20,11 +20,10 @@ namespace kdx {
 
 namespace {
 
-const std::string kSix = "      ";
-const std::string kReview = kSix + "PLEASE REVIEW REFLUX/BOILUP AND DESIGN SPECIFICATIONS.";
+const std::string kReview = kIndent + "PLEASE REVIEW REFLUX/BOILUP AND DESIGN SPECIFICATIONS.";
 
 std::vector<std::string> stage_lines(const char* what, Int stage) {
-  return {kSix + what + fmt::I(stage, 4) + " IS TENDING TO DISAPPEAR.", kReview};
+  return {kIndent + what + fmt::I(stage, 4) + " IS TENDING TO DISAPPEAR.", kReview};
 }
 
 }  // namespace
@@ -54,15 +53,15 @@ void DCIXIL(const Int& c, const Int* xpcode, const Int& n, const Int& nstg, cons
   } else {
     const Int k = p - 2 * nstg;
     const std::string id = feeds ? zudl03::stream_id(feeds[k - 1]) : fmt::A("", 8);
-    const std::string head = kSix + "FLOW RATE FOR FEED STREAM \"" + id + "\"";
+    const std::string head = kIndent + "FLOW RATE FOR FEED STREAM \"" + id + "\"";
     if (upper) {
       number = 8;
       lines = {head + " IS BECOMING VERY LARGE.",
-               kSix + "A LIMIT OF 1E5*INITIAL VALUE HAS BEEN IMPOSED.   DESIGN SPECIFICATION",
-               kSix + "MAY BE INFEASIBLE."};
+               kIndent + "A LIMIT OF 1E5*INITIAL VALUE HAS BEEN IMPOSED.   DESIGN SPECIFICATION",
+               kIndent + "MAY BE INFEASIBLE."};
     } else {
       number = 7;
-      lines = {head + " IS APPROACHING ZERO.", kSix + "DESIGN SPECIFICATION MAY BE INFEASIBLE."};
+      lines = {head + " IS APPROACHING ZERO.", kIndent + "DESIGN SPECIFICATION MAY BE INFEASIBLE."};
     }
   }
   message(name8("DCIXIL"), 2, number, levelword, lines);

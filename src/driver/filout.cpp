@@ -75,8 +75,6 @@ FlashResult flash(Int stream, Int type, Real spec1, Real spec2, Int phase_code, 
 
 namespace {
 
-const std::string kSix = "      ";
-
 Real* vec(Int stream) {
   Int off = SHS_LOCATS(&stream);
   return off == 0 ? nullptr : &DMS_PLEX[off - 1].r;
@@ -124,7 +122,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
     // Step 3: the split of the previous execution.
     if (level > 3) {
       history("");
-      history(kSix + "FILLING OUTLET STREAMS BASED ON SPLIT FRACTIONS " + "FROM PREVIOUS BLOCK EXECUTION.");
+      history(kIndent + "FILLING OUTLET STREAMS BASED ON SPLIT FRACTIONS " + "FROM PREVIOUS BLOCK EXECUTION.");
     }
     extra_phases();
     for (Int l = 1; l <= nmato; ++l) {
@@ -149,15 +147,15 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
       Int s = outlets[l - 1];
       SHS_SAVEMW(&s);
       bool dew = pphases[l - 1] == 1;
-      if (pl > 3) history(kSix + "--FLASH OUTLET STREAM " + std::string(dew ? "(DEW POINT):" : "(BUBBLE POINT):"));
+      if (pl > 3) history(kIndent + "--FLASH OUTLET STREAM " + std::string(dew ? "(DEW POINT):" : "(BUBBLE POINT):"));
       run_flash(s, 3, pstage[stage - 1], dew ? 1.0 : 0.0, code, propopt, pl);
     }
   } else {
     // Step 4: the composite flash.
     if (level > 3) {
       history("");
-      history(kSix + "FILLING OUTLET STREAMS BASED ON VAPOR/LIQUID " + "SPLIT FROM");
-      history(kSix + "COMPOSITE FEED FLASH.");
+      history(kIndent + "FILLING OUTLET STREAMS BASED ON VAPOR/LIQUID " + "SPLIT FROM");
+      history(kIndent + "COMPOSITE FEED FLASH.");
     }
     Real p = 0.5 * (pstage[0] + pstage[nstg - 1]);
     Real t = realv(145);
@@ -166,7 +164,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
       for (Int k = 1; k <= intv(47); ++k) s += realv(intv(46) + k - 1);
       t = s / static_cast<Real>(intv(47));
     }
-    if (pl > 3) history(kSix + "--COMPOSITE FEED FLASH TO DETERMINE PRODUCT SPLITS:");
+    if (pl > 3) history(kIndent + "--COMPOSITE FEED FLASH TO DETERMINE PRODUCT SPLITS:");
     DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
     DMS_PPENT();
     filout_detail::FlashResult f = t < miss ? filout_detail::flash(mix, 2, t, p, code, propopt, pl)

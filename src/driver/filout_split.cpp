@@ -14,8 +14,6 @@ namespace kdx {
 
 namespace {
 
-const std::string kSix = "      ";
-
 Real* vec(Int stream) {
   Int off = SHS_LOCATS(&stream);
   return off == 0 ? nullptr : &DMS_PLEX[off - 1].r;
@@ -72,7 +70,7 @@ void fill_from_composite(const filout_detail::FlashResult& f, Int nc, Int nstg, 
   SHS_SAVEMW(&vap);
   filout_detail::FlashResult g;
   if (vd != 0) {
-    if (pl > 3) history(kSix + "--FLASH DISTILLATE TO SPLIT LIQUID AND VAPOR:");
+    if (pl > 3) history(kIndent + "--FLASH DISTILLATE TO SPLIT LIQUID AND VAPOR:");
     Real td = KDXR_KDXRC4.r(10);
     if (td < miss) {
       g = filout_detail::flash(vap, 2, td, pstage[0], code, propopt, pl);
@@ -96,7 +94,7 @@ void fill_from_composite(const filout_detail::FlashResult& f, Int nc, Int nstg, 
       if (liq != 0) put_phase(outlets[liq - 1], nc, v[nc] * (1.0 - g.vf), g.x, false, g, pstage[0]);
     }
   } else {
-    if (pl > 3) history(kSix + "--FLASH LIQUID DISTILLATE (BUBBLE POINT):");
+    if (pl > 3) history(kIndent + "--FLASH LIQUID DISTILLATE (BUBBLE POINT):");
     g = filout_detail::flash(vap, 3, pstage[0], 0.0, code, propopt, pl);
     Int liq = ld != 0 ? ld : l1;
     if (g.ok && liq != 0) put_phase(outlets[liq - 1], nc, v[nc], g.x, false, g, pstage[0]);

@@ -6,6 +6,7 @@
 #include "engine/uu/uu.h"
 #include "src/driver/profcall.h"
 #include "src/driver/run.h"
+#include "src/shared/message.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
@@ -15,8 +16,6 @@
 namespace kdx {
 
 namespace {
-
-const std::string kSix = "      ";
 
 Real* rwork(Run& r, Int off) { return reinterpret_cast<Real*>(r.call.wkarea2 + (off - 1)); }
 Int* iwork(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)); }
@@ -59,8 +58,9 @@ void rate_based(Run& r) {
   if (TPSR_RD3X1.i(rd3x1::NC) != KDXR_RDNSLD.i(words::NCTOT)) {
     UU_KDXRC1.i(uurc1::STATUS) = -57;
     r.s = -57;
-    driver_message(1, 7110, {kSix + "STAGE-BY-STAGE SOLIDS ARE NOT ALLOWED IN RATE-BASED MODE.",
-                             kSix + "VANTREL CALCULATIONS SKIPPED."});
+    driver_message(1, 7110,
+                   {kIndent + "STAGE-BY-STAGE SOLIDS ARE NOT ALLOWED IN RATE-BASED MODE.",
+                    kIndent + "VANTREL CALCULATIONS SKIPPED."});
     return;
   }
   VT_VTMODE.i(words::VTACTV) = 1;

@@ -78,8 +78,6 @@ Real transfer_unit_term(Real dx, Real dy, Real v, Real l) {
 
 namespace {
 
-const std::string kSix = "      ";
-
 struct Profiles {
   Int nc;
   const Real *t, *p, *l, *v, *x, *y;
@@ -109,8 +107,9 @@ void segment_sizing(Run& r) {
   const Int* list = given > 0 ? &r.intv(r.intv(760)) : nullptr;
   SegmentTable s = segment_table(nstg, given, list, top, bottom, r.sizev.size());
   if (s.ignored > 0)
-    driver_message(3, 7120, {kSix + "TOO MANY OR OUT-OF-RANGE STAGE NUMBERS FOR " + "SIZE-DATA,",
-                             kSix + "EXTRA DATA IGNORED =  " + fmt::I(s.ignored, 5)});
+    driver_message(3, 7120,
+                   {kIndent + "TOO MANY OR OUT-OF-RANGE STAGE NUMBERS FOR " + "SIZE-DATA,",
+                    kIndent + "EXTRA DATA IGNORED =  " + fmt::I(s.ignored, 5)});
   UU_KDXC13.i(uufw::WATER) = r.intv(105);
   // Step 6: per segment, the stage of highest vapour load and the key-component transfer units.
   const Int* comps = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
@@ -156,17 +155,17 @@ void segment_sizing(Run& r) {
   // Step 7: the size vector at a high message level.
   if (UU_KDXRC1.i(uurc1::LEVEL) >= 5) {
     history("");
-    history(kSix + " SIZE VECTOR FOLLOWS : SIZE = " + fmt::I(r.sizev.size(), 4));
-    history(kSix + " ** COLUMN SEGMENTS **");
-    std::string line = kSix;
+    history(kIndent + " SIZE VECTOR FOLLOWS : SIZE = " + fmt::I(r.sizev.size(), 4));
+    history(kIndent + " ** COLUMN SEGMENTS **");
+    std::string line = kIndent;
     for (Int k = 1; k <= 30 * s.n; ++k) {
       line += fmt::G(r.sizev(k), 12, 5);
       if (k % 5 == 0) {
         history(line);
-        line = kSix;
+        line = kIndent;
       }
     }
-    if (line.size() > kSix.size()) history(line);
+    if (line.size() > kIndent.size()) history(line);
   }
   DMS_PPEXT();
   if (swap && x0) VSWAP(nc, reinterpret_cast<Word*>(x0), reinterpret_cast<Word*>(x));

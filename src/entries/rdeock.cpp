@@ -46,7 +46,6 @@ struct Args {
 };
 
 const Name8 kName = name8("RDEOCK");
-constexpr const char* kIndent = "      ";
 
 bool say(Int level, Int number, const std::vector<std::string>& lines) {
   std::vector<std::string> l;

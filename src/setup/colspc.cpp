@@ -22,8 +22,6 @@ namespace {
 
 constexpr Real kLimit = 1.0e-15;   // smallest accepted ratio or rate
 constexpr Real kBasisSnap = 1.0e-4;  // snap of a mass or volume RDV to 1
-const std::string kSix = "      ";
-
 struct Limits {
   Real miss, eps;
   bool given(Real v) const { return v < miss; }
@@ -31,13 +29,13 @@ struct Limits {
 };
 
 const std::string& limit_tail() {
-  static const std::string t = kSix + "LIMIT OF 1E-15.";
+  static const std::string t = kIndent + "LIMIT OF 1E-15.";
   return t;
 }
 
 // The texts shared by both routines: quantity k of 2 RR, 3 BR, 4 D, 6 L1, 7 VN.
 std::string below_limit(const char* what) {
-  return kSix + "SPECIFIED VALUE FOR " + what + " IS LESS THAN THE BUILT-IN";
+  return kIndent + "SPECIFIED VALUE FOR " + what + " IS LESS THAN THE BUILT-IN";
 }
 
 void fail(const char* routine, Int number, Int level, Int& status, Int code, std::vector<std::string> lines) {
@@ -47,8 +45,8 @@ void fail(const char* routine, Int number, Int level, Int& status, Int code, std
 
 void rdv_fail(Real v, Int level, Int& status) {
   fail("COLSPC", 1, level, status, -3,
-       {kSix + "SPECIFIED VALUE FOR DISTILLATE VAPOR FRACTION (" + fmt::G(v, 15, 8) + ") MUST BE ",
-        kSix + "BETWEEN 0 AND 1."});
+       {kIndent + "SPECIFIED VALUE FOR DISTILLATE VAPOR FRACTION (" + fmt::G(v, 15, 8) + ") MUST BE ",
+        kIndent + "BETWEEN 0 AND 1."});
 }
 
 // One rate or ratio in its three bases: mole REALV word, mass and volume words of RDRBAS, basis word.
@@ -85,7 +83,8 @@ void solids_rule(RVec realv, const Limits& m, Int level, Int& status) {
   for (int w : {52, 69, 54, 73, 57, 79, 53, 71, 56, 77}) bad = bad || m.given(realv(w));
   if (bad)
     fail("COLSPC", 8, level, status, -3,
-         {kSix + "COLUMN SPECIFICATIONS MUST BE IN MASS BASIS", kSix + "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
+         {kIndent + "COLUMN SPECIFICATIONS MUST BE IN MASS BASIS",
+          kIndent + "WHEN NONCONVENTIONAL SOLIDS ARE PRESENT."});
 }
 
 // Step 9 on a restart: the starting values come from the estimates and the earlier profiles.
@@ -198,7 +197,7 @@ void CSPCHK(Int type, Real value, Int level, Int& status) {
   const Limits m{DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR)};
   const Int t = static_cast<std::int32_t>(type);
   if (!m.given(value) || t == 7) return;
-  const std::string tail = kSix + "LIMIT OF 1E-15.";
+  const std::string tail = kIndent + "LIMIT OF 1E-15.";
   switch (t) {
     case 2: if (value < kLimit) fail("CSPCHK", 2, level, status, -1, {below_limit("REFLUX RATIO"), tail}); return;
     case 3: if (value < kLimit) fail("CSPCHK", 3, level, status, -1, {below_limit("BOILUP RATIO"), tail}); return;
@@ -209,7 +208,7 @@ void CSPCHK(Int type, Real value, Int level, Int& status) {
       Real r = std::abs(value - 1.0) < m.eps ? 1.0 : value;
       if (r < 0.0 || r > 1.0)
         fail("CSPCHK", 1, level, status, -1,
-             {kSix + "SPECIFIED VALUE FOR DISTILLATE VAPOR FRACTION MUST BE ", kSix + "BETWEEN 0 AND 1."});
+             {kIndent + "SPECIFIED VALUE FOR DISTILLATE VAPOR FRACTION MUST BE ", kIndent + "BETWEEN 0 AND 1."});
     }
   }
 }

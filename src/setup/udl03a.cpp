@@ -44,12 +44,8 @@ RVec Setup::section(Int w, Int n) const { return realv.sub(KDXR_RDINDX.i(w), n);
 
 namespace {
 
-const std::string kSix = "      ";
-
 void issue(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
-  std::vector<std::string> lines;
-  for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8(routine), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  block_message(routine, level, number, text);
 }
 
 void issue(Int level, Int number, const std::vector<std::string>& text) { issue("UDL03A", level, number, text); }

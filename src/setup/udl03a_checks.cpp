@@ -26,13 +26,9 @@ namespace kdx::setup {
 
 namespace {
 
-const std::string kSix = "      ";
-
 void fail(Int number, const std::vector<std::string>& text, const char* routine = "UDL03A") {
   UU_KDXRC1.i(uurc1::STATUS) = -3;  // the stop does not depend on the message level
-  std::vector<std::string> lines;
-  for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8(routine), 1, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  block_message(routine, 1, number, text);
 }
 
 }  // namespace
@@ -165,9 +161,8 @@ bool end_flows(const Column& c) {
     }
     if (r < e) {
       UU_KDXRC1.i(uurc1::STATUS) = -4;
-      std::vector<std::string> lines = {kSix + "COLUMN SPECS RESULT IN NEG. OR ZERO",
-                                        kSix + "INTERNAL FLOW TO TOP OR BOTTOM STAGE."};
-      message(name8("UDL03A"), 1, 7820, UU_KDXRC1.i(uurc1::LEVEL), lines);
+      block_message("UDL03A", 1, 7820,
+                    {"COLUMN SPECS RESULT IN NEG. OR ZERO", "INTERNAL FLOW TO TOP OR BOTTOM STAGE."});
       return false;
     }
   }

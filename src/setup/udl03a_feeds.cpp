@@ -43,12 +43,8 @@ using fmt::G;
 using fmt::I;
 using fmt::X;
 
-const std::string kSix = "      ";
-
 void issue(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
-  std::vector<std::string> lines;
-  for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8(routine), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  block_message(routine, level, number, text);
 }
 
 void issue(Int level, Int number, const std::vector<std::string>& text) { issue("UDL03A", level, number, text); }
@@ -267,7 +263,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
 
   if (print) {
     for (int k = 0; k < 4; ++k) history("");
-    history(kSix + "**** FEED SUMMARY FOR " + unpack_words(c.blockid, 2) + " ****");
+    history(kIndent + "**** FEED SUMMARY FOR " + unpack_words(c.blockid, 2) + " ****");
     history("");
     history("");
   }

@@ -22,12 +22,8 @@ namespace kdx::setup {
 
 namespace {
 
-const std::string kSix = "      ";
-
 void issue(Int level, Int number, const std::vector<std::string>& text) {
-  std::vector<std::string> lines;
-  for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03A"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  block_message("UDL03A", level, number, text);
 }
 
 void fail(Int number, const std::string& text) {
@@ -223,9 +219,9 @@ void spec_table(SpecState& s, const Word* blockid) {
   if (UU_KDXRC1.i(uurc1::PAIR) == 22) s.rows[0] = 0;
   if (!(ZMTH_KDXRC3.i(16) >= 5 && (!UU_STEXTR.on(stextr::EO) || UU_STEXTR.on(6)))) return;
   for (int k = 0; k < 4; ++k) history("");
-  history(kSix + "**** COL-SPECS FOR " + unpack_words(blockid, 2) + " ****");
+  history(kIndent + "**** COL-SPECS FOR " + unpack_words(blockid, 2) + " ****");
   history("");
-  history(kSix + " SPEC ID           VALUE ");
+  history(kIndent + " SPEC ID           VALUE ");
   for (const auto& r : rows) history(r);
 }
 

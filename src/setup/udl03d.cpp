@@ -38,8 +38,6 @@ namespace {
 
 using fmt::I;
 
-const std::string kSix = "      ";
-
 // What sets the three-phase validation apart from the two-phase one.
 struct Variant {
   const char* name;
@@ -127,9 +125,7 @@ struct Validator {
   RVec realv;
 
   bool say(Int level, Int number, const std::vector<std::string>& text) const {
-    std::vector<std::string> lines;
-    for (const auto& t : text) lines.push_back(kSix + t);
-    return message(name8(var.name), level, var.number(number), UU_KDXRC1.i(uurc1::LEVEL), lines);
+    return block_message(var.name, level, var.number(number), text);
   }
   // A failure: the status is set whatever the message level lets through.
   bool fail(Int status, Int number, const std::vector<std::string>& text) const {

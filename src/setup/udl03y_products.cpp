@@ -27,12 +27,8 @@ namespace kdx::setup {
 
 namespace {
 
-const std::string kSix = "      ";
-
 void issue(Int level, Int number, const std::vector<std::string>& text) {
-  std::vector<std::string> lines;
-  for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03Y"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  block_message("UDL03Y", level, number, text);
 }
 
 // A per-stage or per-outlet array of the work areas; an empty view when not laid out.

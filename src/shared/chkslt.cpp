@@ -20,9 +20,7 @@
 
 namespace kdx {
 
-namespace {
-constexpr const char* kIndent = "      ";
-}
+namespace {}
 
 std::string salt_name(Int component) {
   const Int off = DMS_IPOFF4.i(2);

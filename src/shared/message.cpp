@@ -29,6 +29,13 @@ bool message(const Name8& routine, Int level, Int number, Int levelword,
   return true;
 }
 
+bool block_message(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
+  std::vector<std::string> lines;
+  lines.reserve(text.size());
+  for (const auto& t : text) lines.push_back(kIndent + t);
+  return message(name8(routine), level, number, block_level(), lines);
+}
+
 void set_errout(int n, std::string_view text) {
   KDX_BOUNDS("message line", n, 10);
   put(DMS_ERROUT.line[n - 1], text);

@@ -14,6 +14,14 @@ namespace kdx {
 bool message(const Name8& routine, Int level, Int number, Int levelword,
              const std::vector<std::string>& lines);
 
+// The indent of a message's text under the header line the engine prints, and of a history line
+// under its heading.
+inline const std::string kIndent = "      ";
+
+// `routine`'s message `number` at `level` through the block message level, each line of `text`
+// indented; returns whether it was written.
+bool block_message(const char* routine, Int level, Int number, const std::vector<std::string>& text);
+
 // Line n (1-10) of the message buffer DMS_ERROUT, for a message that the engine completes
 // itself (DMS_EXPWBUF) or that is printed with DMS_ERRPRT.
 void set_errout(int n, std::string_view text);
