@@ -30,6 +30,7 @@
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
 #include "src/threephase/ebsys.h"
+#include "src/threephase/threephase.h"
 
 namespace kdx {
 namespace {
@@ -213,6 +214,11 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   EbOutcome out;
   // Step 1 (the counts come with the dimensions) and step 2.
   const Real ce = top_share(s);
+  // Step 3: the equation-oriented pass lets an absent liquid reappear.
+  if (keep && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && KDXR_RDREA8.on(10) && s.ll.size() > 0) {
+    const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+    PHSAPP(nc, nstg, s.ll, s.pl1, s.pl2, s.key2, s.xt, s.y, s.f1, s.f2, s.x1, s.x2);
+  }
   // Step 4: the equation-oriented pass's call carries no column specification rows.
   Int saved[9] = {};
   if (keep)

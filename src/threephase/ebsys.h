@@ -70,6 +70,9 @@ struct EbSystem {
   // Coolants per stage (code, 0 none), their inlet temperature, UA, heat capacity and flow.
   IVec cool;
   RVec ctin, cua, ccp, cflow;
+  // Two-liquid switch per stage and liquid-2 key flag per component: where and how a liquid
+  // flagged absent is seeded to reappear (the equation-oriented pass's call).
+  IVec ll, key2;
   // The property service of one item (enthalpies of its phases at its state); empty: the
   // enthalpies are taken as given.
   std::function<void(Int m)> properties;

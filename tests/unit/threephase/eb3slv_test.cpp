@@ -86,6 +86,20 @@ struct Eb3Col {
     return c;
   }
 
+  // The known column under a total condenser with both liquids decanted: 5/13 of each liquid
+  // leaves as distillate, whose rate is given; the reboiler duty is free (no energy balance on
+  // the last stage). The split fractions are unknowns of the solve.
+  static Eb3Col with_distillate() {
+    Eb3Col c = known();
+    Eb3Item& t = c.it[0];
+    const Real a = 5.0 / 13.0;
+    t.f1 = {a, 1 - a}, t.f2 = {a, 1 - a}, t.fv = {1};
+    t.L1 = 9.75, t.L2 = 3.25, t.V = 0, t.c1 = -1, t.c2 = -1, t.cl = 0;
+    c.it[2].ebf = 0;
+    c.close(1, -5.0);
+    return c;
+  }
+
   // Feeds from the known flows and fractions; feed enthalpy hf per mole on item `fed`, the other
   // items' duties from their energy balances.
   void close(size_t fed, Real hf) {
@@ -241,8 +255,12 @@ struct Eb3 : ::testing::Test {
 };
 
 TEST_F(Eb3, TheKnownFlowsComeBackFromAWrongStart) {
-  Eb3Col c = Eb3Col::known();
+  for (const bool distillate : {false, true}) {
+  SCOPED_TRACE(distillate ? "total condenser, distillate given" : "vapour distillate, duties given");
+  SetUp();
+  Eb3Col c = distillate ? Eb3Col::with_distillate() : Eb3Col::known();
   c.build();
+  if (distillate) KDXR_RDREA6.i(3) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
   // A wrong start: every flow off by a third, the liquid split kept.
   for (size_t m = 0; m < 3; ++m) c.L[m] *= 1.35, c.V[m] *= 0.7;
   const EbOutcome out = EB3SLV(c.s, false);
@@ -265,17 +283,23 @@ TEST_F(Eb3, TheKnownFlowsComeBackFromAWrongStart) {
     }
   }
   // The column as a whole: feed = distillate + bottoms; feed enthalpy + duties = products'.
-  const Real D = c.pvf[0], B = c.plf[2];
+  const Real D = distillate ? c.plf[0] : c.pvf[0], B = c.plf[2];
   EXPECT_NEAR(D, 5.0, 1e-8);
   EXPECT_NEAR(B, 4.0, 1e-8);
   EXPECT_NEAR(c.p1f[2] + c.p2f[2], B, 1e-12);
   Real feed = 0, heat = 0;
   for (size_t m = 0; m < 3; ++m) feed += c.feed[m], heat += c.hfeed[m] + c.q[m];
   EXPECT_NEAR(feed, D + B, 1e-8);
-  EXPECT_NEAR(heat, D * c.hv[0] + c.p1f[2] * c.h1[2] + c.p2f[2] * c.h2[2], 1e-7);
-  // The liquid split each stage was given.
+  const Real hd = distillate ? c.p1f[0] * c.h1[0] + c.p2f[0] * c.h2[0] : D * c.hv[0];
+  EXPECT_NEAR(heat, hd + c.p1f[2] * c.h1[2] + c.p2f[2] * c.h2[2], 1e-7);
+  // Both liquids of the condenser split alike; each stage keeps its liquid split.
+  if (distillate) {
+    EXPECT_NEAR(c.fr1[0], c.fr2[0], 1e-12);
+    EXPECT_NEAR(c.fr1[0], 5.0 / 13.0, 1e-10);
+  }
   for (size_t m = 0; m < 3; ++m) EXPECT_NEAR(c.L1[m] / c.L[m], c.beta[m], 1e-10);
   for (int w : {1, 2, 6}) EXPECT_EQ(KDXR_RDREA3.i(w), 0);
+  }
 }
 
 // The starting fractions: null products at 0, a reflux split set by an active reflux ratio of 3
@@ -570,6 +594,23 @@ TEST_F(Eb3, TheEquationOrientedCallCarriesNoColumnSpecifications) {
   EXPECT_EQ(out.status, 0) << message_text();
   EXPECT_EQ(KDXR_RDREA9.i(1), 1);
   EXPECT_NEAR(c.V[0], 5.0, 1e-8);
+}
+
+// The equation-oriented call on a two-liquid column seeds a liquid that has vanished from a
+// stage that may hold two, so the solve carries it again (with a trace share).
+TEST_F(Eb3, TheEquationOrientedCallLetsAVanishedLiquidReappear) {
+  Eb3Col c = Eb3Col::known();
+  c.it[2].b = false;
+  c.close(1, -5.0);
+  c.build();
+  std::vector<Int> ll{1, 1, 1}, key2{0, 1};
+  c.s.ll = IVec(ll.data(), 3), c.s.key2 = IVec(key2.data(), 2);
+  KDXR_RDREA8.i(10) = 1;
+  const EbOutcome out = EB3SLV(c.s, true);
+  EXPECT_NE(c.pl2[2] & 1, 0);
+  EXPECT_EQ(out.nvar, 24);  // stage 3's liquid 2 and its draw are unknowns again
+  EXPECT_NEAR(c.f2[2], 1e-15, 1e-30);
+  EXPECT_GT(c.x2[5], c.x1[5]);  // it leans to the key component
 }
 
 }  // namespace
