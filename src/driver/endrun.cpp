@@ -325,6 +325,7 @@ void end_of_run(Run& r, Next from) {
     if (mode == 1 || mode == 3) RDSCAL(r.intv, r.realv, 2);
     const bool rpath = results_path();
     const bool skip_results = r.eo_mode() && !on(UU_STEXTR.i(10));
+    const Int before_results = UU_KDXRC1.i(uurc1::STATUS);
     if (!skip_results) {
       if (VT_VTMODE.i(words::VTACTV) == 1)
         KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
@@ -337,7 +338,11 @@ void end_of_run(Run& r, Next from) {
     }
     pumparound_check(r);
     UU_KDXRC1.i(uurc1::ISCRATCH) = w;
-    if (mode != 2) r.blkctl(5) = UU_KDXRC1.i(uurc1::STATUS);
+    // The second pass keeps the status its NQ curves left, but results that failed on the column
+    // it converged last must not end the block as a success.
+    const Int results_status = UU_KDXRC1.i(uurc1::STATUS);
+    if (mode != 2) r.blkctl(5) = results_status;
+    else if (results_status < 0 && results_status != before_results && r.blkctl(5) >= 0) r.blkctl(5) = results_status;
     if (!skip_results) {
       if (PPBASE_IREFGL.i(5) != 0) SHS_STRPLC(&r.nin, &r.nqin, r.inlets, &r.nout, &r.nqout, r.outlets);
       if (r.iword(2484) > 0) r.lszreq = true;

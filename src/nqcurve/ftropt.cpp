@@ -215,6 +215,45 @@ void move_products(const Column& c, const nq::Lists& L, const NqContext& ctx, In
     carry_i(KDXR_RDWRK2.i(36));
     carry_i(KDXR_RDIBAS.i(5));
     carry_i(KDXR_RDIBAS.i(6));
+    // Each liquid of a three-phase column is drawn on its own, with its own basis and value:
+    // all of them go with the product, so that the trial draws what the column draws.
+    if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
+      carry_r(KDXR_WUDL03.i(66));
+      carry_r(KDXR_WUDL03.i(67));
+      carry_r(KDXR_RDWORK.i(27));
+      carry_r(KDXR_RDWORK.i(29));
+      carry_i(KDXR_RDWORK.i(26));
+      carry_i(KDXR_RDWORK.i(28));
+    }
+  }
+}
+
+// Trial step 6: decanters of a three-phase column that move with the feed, from their base
+// stages; the decanter's stage flag and code go with it.
+void move_decanters(const Column& c, const nq::Lists& L, const NqContext& ctx, Int t, Int p) {
+  const Int nd = TPSR_RD3X1.i(rd3x1::NDEC), nn = c.b.intv(intv::NSTG);
+  if (!PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || nd <= 0) return;
+  IMat opt = L.options(48, nd), d51 = L.items(51, nd);
+  const Int* base = c.iw(KDXR_RDWRK2.i(138));
+  const Int* fbase = c.iw(KDXR_RDWRK2.i(94));
+  Int* flag = c.iw(KDXR_WUDL03.i(1));
+  Int* code = c.iw(KDXR_WUDL03.i(63));
+  const Int at = c.b.intv(50);
+  if (opt.rows() == 0 || !base || !fbase || !flag || !code || at < 1 || at + nd - 1 > c.b.intv.size()) return;
+  const Int bb = fbase[ctx.feed - 1];
+  for (Int j = 1; j <= nd; ++j) {
+    const Int o = opt(ctx.curve, j), e = base[j - 1];
+    if ((o != 4 && o != 5) || e == 1 || e == nn) continue;
+    const Int to = c.limit(item_stage(o, e, t, bb, c.n, nn));
+    Int& now = c.b.intv(at + j - 1);
+    if (d51.rows() > 0 && p <= d51.cols()) d51(j, p) = to;
+    if (to == now || now < 1 || now > c.n) continue;
+    const Int from = now;
+    flag[from - 1] = -1;
+    flag[to - 1] = 0;
+    code[to - 1] = code[from - 1] < 1 ? -(j + c.n) : j + c.n;
+    code[from - 1] = from;
+    now = to;
   }
 }
 
@@ -264,6 +303,12 @@ void range(const Column& c, const nq::Lists& L, const NqContext& ctx, Search& s)
   const Int* ret = c.iv(36);
   for (Int j = 1; j <= npa && draw && ret && aopt.rows() > 0; ++j)
     if (aopt(ctx.curve, j) != 5) bound(draw[j - 1]), bound(ret[j - 1]);
+  const Int nd = TPSR_RD3X1.i(rd3x1::NDEC);
+  if (!PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || nd <= 0) return;
+  IMat dopt = L.options(48, nd);
+  const Int* dbase = c.iw(KDXR_RDWRK2.i(138));
+  for (Int j = 1; j <= nd && dbase && dopt.rows() > 0; ++j)
+    if (dopt(ctx.curve, j) != 5) bound(dbase[j - 1]);
 }
 
 // The values of a trial.
@@ -372,6 +417,18 @@ Real overall_imbalance(const Column& c) {
 // The imbalance a converged column may show: as the end-of-run audit allows, a multiple of the
 // column's tolerance, never below the audit's floor.
 Real balance_limit() { return std::max(report::kAuditMultiple * UU_KDXRC7.r(1), report::kAuditFloor); }
+
+// Whether the trial meets its design specifications: a driver may end without an error while its
+// middle loop stopped short of them, and such a column is not the point's column.
+bool specifications_met(const Column& c) {
+  report::AuditCall call;
+  call.lintv = c.b.intv.size(), call.intv = c.b.intv.data();
+  call.lrealv = c.b.realv.size(), call.realv = c.b.realv.data();
+  report::AuditResult a;
+  a.limit = balance_limit();
+  report::design_specifications_hold(call, a);
+  return a.passed();
+}
 
 // Store of a new best into slot p.
 void store(const Column& c, const nq::Lists& L, const NqContext& ctx, Int p, Int t, const Values& v) {
@@ -595,6 +652,7 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
     distribute_feeds(c, !ctx.final_pass);
     if (!ctx.final_pass) {
       move_products(c, L, ctx, t);
+      move_decanters(c, L, ctx, t, p);
       move_pumparounds(c, L, ctx, t, p);
       range(c, L, ctx, s);
     }
@@ -612,9 +670,9 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
       break;
     }
     if (ctx.final_pass) break;
-    // Step 12: a trial whose run did not end converged, or whose column does not close its
-    // overall balance, has no objective.
-    const bool solved = st == 0 && overall_imbalance(c) <= balance_limit();
+    // Step 12: a trial whose run did not end converged, whose column does not close its overall
+    // balance or misses a design specification, has no objective.
+    const bool solved = st == 0 && overall_imbalance(c) <= balance_limit() && specifications_met(c);
     const Values v = solved ? evaluate(c, volumes) : Values{rmiss(), rmiss(), rmiss(), rmiss(), rmiss()};
     o = solved ? objective(code, weight, v, o) : rmiss();
     // Step 13: flat objective.

@@ -63,8 +63,18 @@ enum Key : int {
   kVBasis,
   kLVal,
   kVVal,  // side products
+  kL1Draw,
+  kL2Draw,
+  kL1Basis,
+  kL1Val,
+  kL2Basis,
+  kL2Val,  // the two liquids' side products of three-phase columns
   kLFactor,
   kVFactor,  // withdrawal factors
+  kPass1,
+  kPass2,
+  kLFloor,
+  kVFloor,  // the three-phase stages' pass-on fractions and flow floors
   kT,
   kP,
   kL,
@@ -121,15 +131,35 @@ std::vector<std::pair<int, Array>> profile_arrays(const Areas& a) {
       {kLFactor, a.w2(KDXR_RDWORK.i(86))},
       {kVFactor, a.w2(KDXR_WUDL03.i(52))},
   };
+  // The liquids a three-phase stage passes on: every stage all of them but the bottom none, whose
+  // liquid is the bottoms. They belong to the ends as the withdrawal factors do.
+  if (three_phase()) {
+    v.insert(v.end(), {{kPass1, a.w2(KDXR_WUDL03.i(9))},
+                       {kPass2, a.w2(KDXR_WUDL03.i(10))},
+                       {kLFloor, a.w2(KDXR_WUDL03.i(86))},
+                       {kVFloor, a.w2(KDXR_WUDL03.i(87))}});
+  }
   if (on(UU_KDXEFF.i(4))) v.push_back({kTV, a.rv(KDXR_RDINDX.i(rdindx::TV))});
   if (KDXR_RDNSLD.i(words::NSOLID) > 0) v.push_back({kSolid, a.rv(KDXR_RDINDX.i(43), KDXR_RDNSLD.i(words::NSOLID))});
   return v;
 }
 
 std::vector<std::pair<int, Array>> side_arrays(const Areas& a) {
-  return {{kVDraw, a.w1(KDXR_RDWRK2.i(35))}, {kLDraw, a.w1(KDXR_RDWRK2.i(36))}, {kLProd, a.w2(KDXR_RDWRK2.i(37))},
-          {kVProd, a.w2(KDXR_RDWRK2.i(38))}, {kLBasis, a.w1(KDXR_RDIBAS.i(5))}, {kVBasis, a.w1(KDXR_RDIBAS.i(6))},
-          {kLVal, a.w2(KDXR_RDIBAS.i(7))},   {kVVal, a.w2(KDXR_RDIBAS.i(8))}};
+  std::vector<std::pair<int, Array>> v = {
+      {kVDraw, a.w1(KDXR_RDWRK2.i(35))}, {kLDraw, a.w1(KDXR_RDWRK2.i(36))}, {kLProd, a.w2(KDXR_RDWRK2.i(37))},
+      {kVProd, a.w2(KDXR_RDWRK2.i(38))}, {kLBasis, a.w1(KDXR_RDIBAS.i(5))}, {kVBasis, a.w1(KDXR_RDIBAS.i(6))},
+      {kLVal, a.w2(KDXR_RDIBAS.i(7))},   {kVVal, a.w2(KDXR_RDIBAS.i(8))}};
+  // A three-phase column draws each liquid on its own: left at their old stages, the draws of a
+  // column with fewer stages would leave from stages it no longer has.
+  if (three_phase()) {
+    v.insert(v.end(), {{kL1Draw, a.w2(KDXR_WUDL03.i(66))},
+                       {kL2Draw, a.w2(KDXR_WUDL03.i(67))},
+                       {kL1Basis, a.w1(KDXR_RDWORK.i(26))},
+                       {kL1Val, a.w2(KDXR_RDWORK.i(27))},
+                       {kL2Basis, a.w1(KDXR_RDWORK.i(28))},
+                       {kL2Val, a.w2(KDXR_RDWORK.i(29))}});
+  }
+  return v;
 }
 
 void save(int key, Array a, Int entries) {

@@ -95,6 +95,15 @@ struct Report {
     const Int p = DMS_IPOFF4.i(2);
     return p == 0 ? fmt::A("", 8) : unpack_words(&kdx::plex(p + 2 * c - 1), 2);
   }
+  // Pumparound k's ID: two packed words in INTV; the pumparound tables need every ID.
+  bool pumparound_ids() const { return npa > 0 && L.intv.size() >= 981 && L.intv(980) > 0; }
+  std::string pumparound_id(Int k) const {
+    const Int at = L.intv(981) + 2 * k - 2;
+    if (at < 1 || at + 1 > L.intv.size()) return fmt::A("", 8);
+    Word w[2];
+    w[0].i = L.intv(at), w[1].i = L.intv(at + 1);
+    return unpack_words(w, 2);
+  }
   std::string curve_line(Int c) const {
     return " NQ-CURVE NO. " + fmt::I(c, 2) + "," + fmt::X(5) + "BASE FEED STREAM: " + feed_id(L.ci(7)(c));
   }
@@ -206,6 +215,79 @@ struct Report {
     }
   }
 
+  // Step 4: rows of one curve's points under the page control, a row from its stages.
+  template <class Row>
+  void point_rows(Int c, Row row) const {
+    const Int g0 = L.first_slot(c);
+    Int j = 1;
+    while (j <= L.points(c)) {
+      const Int rows = block_rows(L.points(c) - j + 1, 10);
+      reserve(rows + kHeadingLines);
+      for (Int r = 0; r < rows; ++r, ++j) row(j, g0 + j - 1);
+    }
+  }
+
+  // Step 4: source and destination of every pumparound, four pumparounds a block; a block of
+  // three or four writes each row on two lines.
+  void pumparound_locations() const {
+    if (!pumparound_ids()) return;
+    put("");
+    put(" ALL PUMPAROUND LOCATIONS");
+    IMat from = L.items(49, npa), to = L.items(50, npa);
+    for (Int c = 1; c <= L.nc; ++c) {
+      put("");
+      put(curve_line(c));
+      for (Int b0 = 1; b0 <= npa; b0 += 4) {
+        const Int b1 = std::min(npa, b0 + 3), k = b1 - b0 + 1;
+        put("");
+        std::string h = " CASE NO.  ", u = fmt::X(11);
+        for (Int q = b0; q <= b1; ++q) {
+          h += pumparound_id(q) + fmt::X(12);
+          u += "SOURCE  DESTINATION" + std::string(k == 1 ? "" : " ");
+        }
+        put(h);
+        put(u);
+        point_rows(c, [&](Int j, Int g) {
+          std::vector<Int> stages;
+          for (Int q = b0; q <= b1; ++q) {
+            stages.push_back(from.rows() > 0 ? from(q, g) : 0);
+            stages.push_back(to.rows() > 0 ? to(q, g) : 0);
+          }
+          std::string line = fmt::X(5) + fmt::I(j, 3) + fmt::X(4);
+          for (size_t m = 0; m < stages.size(); ++m) {
+            if (m == 4) put(line), line.clear();
+            line += fmt::I(stages[m], 4) + fmt::X(6);
+          }
+          put(line);
+        });
+      }
+    }
+  }
+
+  // Step 4: the stage of every decanter, four decanters a block.
+  void decanter_locations() const {
+    if (ndec <= 0) return;
+    put("");
+    put(" ALL DECANTER LOCATIONS");
+    IMat d = L.items(51, ndec);
+    for (Int c = 1; c <= L.nc; ++c) {
+      put("");
+      put(curve_line(c));
+      for (Int b0 = 1; b0 <= ndec; b0 += 4) {
+        const Int b1 = std::min(ndec, b0 + 3);
+        std::string h = " DECANTER NO.  ";
+        for (Int q = b0; q <= b1; ++q) h += fmt::I(q, 4) + fmt::X(6);
+        put(h);
+        put(" CASE NO.");
+        point_rows(c, [&](Int j, Int g) {
+          std::string line = fmt::X(5) + fmt::I(j, 3) + fmt::X(8);
+          for (Int q = b0; q <= b1; ++q) line += (d.rows() > 0 ? fmt::I(d(q, g), 4) : fmt::A("", 4)) + fmt::X(6);
+          put(line);
+        });
+      }
+    }
+  }
+
   // Step 5.
   void optimum_locations() const {
     put("");
@@ -222,6 +304,21 @@ struct Report {
       put(" ALL PRODUCT LOCATIONS");
       put(" PRODUCTS" + fmt::X(12) + "STAGE");
       for (Int k = 1; k <= npr && p.rows() > 0; ++k) put(" " + product_id(k) + fmt::X(12) + fmt::I(p(k, g), 4));
+      if (pumparound_ids()) {
+        IMat from = L.items(49, npa), to = L.items(50, npa);
+        put("");
+        put(" ALL PUMPAROUND LOCATIONS");
+        put(" PUMPAROUNDS" + fmt::X(9) + "SOURCE  DESTINATION");
+        for (Int k = 1; k <= npa && from.rows() > 0 && to.rows() > 0; ++k)
+          put(" " + pumparound_id(k) + fmt::X(12) + fmt::I(from(k, g), 4) + fmt::X(4) + fmt::I(to(k, g), 4));
+      }
+      if (ndec > 0) {
+        IMat d = L.items(51, ndec);
+        put("");
+        put(" ALL DECANTER LOCATIONS");
+        put(" DECANTERS" + fmt::X(11) + "STAGE");
+        for (Int k = 1; k <= ndec && d.rows() > 0; ++k) put(" " + fmt::I(k, 4) + fmt::X(16) + fmt::I(d(k, g), 4));
+      }
     }
   }
 
@@ -245,10 +342,31 @@ struct Report {
     put("         --- DETAILED TPLVQ RESULTS --- ");
     const std::string lt = conv(22, 300.0).label, lp = conv(20, 1e5).label, lf = conv(11, 1.0).label,
                       lq = conv(13, 1.0).label;
-    RMat t = L.stage(31), p = L.stage(33), l = L.stage(34), v = L.stage(37), q = L.stage(38);
+    RMat t = L.stage(31), p = L.stage(33), l = L.stage(34), v = L.stage(37), q = L.stage(38), l1 = L.stage(35),
+         l2 = L.stage(36);
     for (Int c = 1; c <= L.nc; ++c) {
       const Int g = L.optimum(c);
       if (g < 1 || t.rows() == 0) continue;
+      if (three) {
+        // Two liquids: the stage conditions first, then the three flows.
+        const std::string w = fmt::X(4);
+        stage_blocks(c,
+                     {" STAGE    TEMPERATURE     PRESSURE        HEAT DUTY",
+                      fmt::X(10) + lt + fmt::X(8) + lp + fmt::X(8) + lq},
+                     [&](Int s) {
+                       return " " + fmt::I(s, 3) + w + G(conv(22, t(s, g)).v, 12, 5) + w + G(conv(20, p(s, g)).v, 12, 5) +
+                              w + G(conv(13, q(s, g)).v, 12, 5) + w;
+                     });
+        if (l1.rows() == 0 || l2.rows() == 0) continue;
+        stage_blocks(c,
+                     {" STAGE    LIQUID1 FLOW    LIQUID2 FLOW    VAPOR FLOW",
+                      fmt::X(10) + lf + fmt::X(8) + lf + fmt::X(8) + lf},
+                     [&](Int s) {
+                       return " " + fmt::I(s, 3) + w + G(conv(11, l1(s, g)).v, 12, 5) + w + G(conv(11, l2(s, g)).v, 12, 5) +
+                              w + G(conv(11, v(s, g)).v, 12, 5) + w;
+                     });
+        continue;
+      }
       stage_blocks(c,
                    {" STAGE TEMPERATURE   PRESSURE    LIQUID FLOW  VAPOR FLOW     HEAT DUTY",
                     fmt::X(7) + lt + fmt::X(6) + lp + fmt::X(4) + lf + fmt::X(5) + lf + fmt::X(7) + lq, ""},
@@ -268,6 +386,19 @@ struct Report {
     for (Int c = 1; c <= L.nc; ++c) {
       const Int g = L.optimum(c);
       if (g < 1) continue;
+      if (three) {
+        // The first and second liquids' arrays follow the overall liquid's.
+        stage_blocks(c,
+                     {" STAGE    LIQUID1 FLOW    LIQUID2 FLOW    VAPOR FLOW",
+                      fmt::X(10) + lm + fmt::X(8) + lm + fmt::X(8) + lm},
+                     [&](Int s) {
+                       const Int f = (g - 1) * L.ns + (s - 1);
+                       std::string line = " " + fmt::I(s, 3) + fmt::X(4);
+                       for (int a : {liquid + 1, liquid + 2, vapour}) line += G(work[a][f], 12, 5) + fmt::X(4);
+                       return line;
+                     });
+        continue;
+      }
       stage_blocks(c, {" STAGE    LIQUID FLOW    VAPOR FLOW", fmt::X(10) + lm + fmt::X(7) + lm}, [&](Int s) {
         const Int f = (g - 1) * L.ns + (s - 1);
         return " " + fmt::I(s, 3) + fmt::X(4) + G(work[liquid][f], 12, 5) + fmt::X(4) + G(work[vapour][f], 12, 5) +
@@ -309,12 +440,13 @@ struct Report {
         if (g < 1) continue;
         put("");
         put(curve_line(c));
-        const int lists[2] = {40, 43};
-        const int mass[2] = {8, 11}, vol[2] = {12, 15};
-        const char* names[2] = {"X", "Y"};
-        for (int k = 0; k < 2; ++k) {
+        // Two-phase columns show X and Y; three-phase columns each liquid, X1 and X2, then Y.
+        std::vector<int> lists = {40, 43}, mass = {8, 11}, vol = {12, 15};
+        std::vector<const char*> names = {"X", "Y"};
+        if (three) lists = {41, 42, 43}, mass = {9, 10, 11}, vol = {13, 14, 15}, names = {"X1", "X2", "Y"};
+        for (size_t k = 0; k < lists.size(); ++k) {
           std::string title = std::string("          ****   ") + bases[b] + "-" + names[k] + "-PROFILE";
-          title = fmt::A(title, 35) + "****";
+          title = fmt::A(title, 36) + "****";
           composition(c, title, [&](Int comp, Int s) -> Real {
             if (comp < 1 || comp > L.nk) return rmiss();
             if (b == 0) return L.has_comp(lists[k]) ? L.comp(lists[k], comp, s, g) : rmiss();
@@ -347,6 +479,8 @@ void NQRPRT(Int* intv, Int lintv, Real* realv, Int lrealv, const Int* inlets, co
   put("         --- STREAM CONNECTIONS FOR EACH CURVE ---");
   r.locations("ALL FEED LOCATIONS", nfeed, 45, false);
   r.locations("ALL PRODUCT LOCATIONS", nprod, 46, true);
+  r.pumparound_locations();
+  r.decanter_locations();
   r.optimum_locations();
   r.profiles();
   r.flows("     MASS BASED FLOW INFO", 10, 0, 3);

@@ -239,6 +239,52 @@ struct Writer {
     it.end();
     return s;
   }
+  // Pumparound tables need every pumparound's ID.
+  bool pumparound_ids() const { return npa > 0 && L.intv.size() >= 981 && L.intv(980) > 0; }
+  Int pumparound_list() {
+    const Int s = it.header("NQ-PA_SID", 12);
+    it.open();
+    for (Int k = 1; k <= npa; ++k) {
+      Word w[2];
+      const Int at = L.intv(981) + 2 * k - 2;
+      w[0] = w[1] = pack4("    ");
+      if (at >= 1 && at + 1 <= L.intv.size()) w[0].i = L.intv(at), w[1].i = L.intv(at + 1);
+      it.words(0, w);
+    }
+    it.close();
+    it.end();
+    return s;
+  }
+  Int pumparound_set() {
+    const Int s = it.header("PROPERTIES", 10);
+    it.prop(1, 123, "*1", 0, 0);
+    it.prop(0, 124, "*1", 2, 0);
+    it.end();
+    return s;
+  }
+  // The decanters are named by their stages in the block's own list.
+  Int decanter_list() {
+    const Int s = it.header("NQ-DECT_ID", 12);
+    it.open();
+    const Int d = L.intv.size() >= 50 ? L.intv(50) : 0;
+    for (Int k = 1; k <= ndec; ++k) it.integer(0, d >= 1 && d + k - 1 <= L.intv.size() ? L.intv(d + k - 1) : 0);
+    it.close();
+    it.end();
+    return s;
+  }
+  Int decanter_set() {
+    const Int s = it.header("PROPERTIES", 10);
+    it.prop(1, 123, "*1", 2, 0);
+    it.end();
+    return s;
+  }
+  // The pumparound (source, destination) or decanter stages of slot g.
+  void pumparound_stages(const IMat& from, const IMat& to, Int g) {
+    for (Int k = 1; k <= npa && from.rows() > 0 && to.rows() > 0; ++k) it.integer(0, from(k, g)), it.integer(0, to(k, g));
+  }
+  void decanter_stages(const IMat& d, Int g) {
+    for (Int k = 1; k <= ndec && d.rows() > 0; ++k) it.integer(0, d(k, g));
+  }
   Int component_list() {
     const Int s = it.header("COMPONENTS", 10);
     it.open();
@@ -351,8 +397,29 @@ void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real*
     for (Int j = 1; j <= nprod && wr.L.optimum(c) >= 1 && p46.rows() > 0; ++j) it.integer(0, p46(j, wr.L.optimum(c)));
   it.close();
   it.end();
-  // Steps 6 and 7 (pumparounds with IDs, decanters) and 12 and 13 are written by the three-phase
-  // and pumparound paths of the curves, which store no such stages yet.
+  // Step 6: the pumparound stages at each optimum.
+  const IMat a49 = L.items(49, npa), a50 = L.items(50, npa), d51 = L.items(51, ndec);
+  if (wr.pumparound_ids()) {
+    const Int as = wr.pumparound_list(), pa = wr.pumparound_set();
+    it.list_set({pa, as, c0});
+    it.record(blkptr, "NQ-PASTO");
+    it.open();
+    for (Int c = 1; c <= L.nc; ++c)
+      if (L.optimum(c) >= 1) wr.pumparound_stages(a49, a50, L.optimum(c));
+    it.close();
+    it.end();
+  }
+  // Step 7: the decanter stages at each optimum.
+  if (ndec > 0) {
+    const Int ds = wr.decanter_list(), pd = wr.decanter_set();
+    it.list_set({pd, ds, c0});
+    it.record(blkptr, "NQ-DCSTO");
+    it.open();
+    for (Int c = 1; c <= L.nc; ++c)
+      if (L.optimum(c) >= 1) wr.decanter_stages(d51, L.optimum(c));
+    it.close();
+    it.end();
+  }
   // Step 8.
   const Int pt = wr.point_set();
   // Step 9.
@@ -399,6 +466,36 @@ void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real*
       it.close();
       it.end();
       if (st.extra_end) it.end();
+    }
+    it.end();
+  }
+  // Step 12: the pumparound stages of every point, each curve with its own ID and property sets.
+  if (wr.pumparound_ids()) {
+    for (Int c = 1; c <= L.nc; ++c) {
+      const Int ci = it.single("CURV_NO", L.ci(44)(c));
+      const Int pi = it.counted("POIN_NO", L.points(c));
+      const Int ai = wr.pumparound_list(), pai = wr.pumparound_set();
+      it.list_set({pai, ai, pi, ci});
+      it.record(blkptr, "NQ-PASTG");
+      it.open();
+      for (Int j = 1; j <= L.points(c); ++j) wr.pumparound_stages(a49, a50, L.first_slot(c) + j - 1);
+      it.close();
+      it.end();
+    }
+    it.end();
+  }
+  // Step 13: the decanter stages of every point.
+  if (ndec > 0) {
+    for (Int c = 1; c <= L.nc; ++c) {
+      const Int ci = it.single("CURV_NO", L.ci(44)(c));
+      const Int pi = it.counted("POIN_NO", L.points(c));
+      const Int di = wr.decanter_list(), pdi = wr.decanter_set();
+      it.list_set({pdi, di, pi, ci});
+      it.record(blkptr, "NQ-DCSTG");
+      it.open();
+      for (Int j = 1; j <= L.points(c); ++j) wr.decanter_stages(d51, L.first_slot(c) + j - 1);
+      it.close();
+      it.end();
     }
     it.end();
   }

@@ -297,6 +297,11 @@ void specifications_hold(const AuditCall& c, AuditResult& a) {
   if (a.passed()) design_specs_hold(w, a);
 }
 
+void design_specifications_hold(const AuditCall& c, AuditResult& a) {
+  if (c.intv == nullptr || c.realv == nullptr || c.lintv < 2238) return;
+  design_specs_hold(Words{c}, a);
+}
+
 void keep_audit(const AuditResult& a) {
   auto& k = UU_KDXAUD;
   k = decltype(UU_KDXAUD){};

@@ -60,6 +60,10 @@ AuditResult end_of_run_audit(const AuditCall& c);
 // specifications that a manipulated variable moves are left to the design specifications.
 void specifications_hold(const AuditCall& c, AuditResult& a);
 
+// The active design specifications alone, against the values the driver's last evaluation left
+// (a column solved without its results step, as the trials of a feed-stage search are).
+void design_specifications_hold(const AuditCall& c, AuditResult& a);
+
 // The audit of the run's last solve, kept in UU_KDXAUD for the report pass and the engine.
 void keep_audit(const AuditResult& a);
 AuditResult kept_audit();

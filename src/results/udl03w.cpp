@@ -63,9 +63,10 @@ namespace {
 // Columns whose results need what is not built yet: a message naming it, and the not-built
 // status, rather than results that leave part of the column out.
 bool unsupported(const Ctx& c) {
+  // A results-only pass (run mode 2, the pass that generates NQ curves) ends on the column it
+  // converged last, the block's own column again: its results are computed as in a first pass.
   const char* what = nullptr;
-  if (c.mode == 2) what = "RESULTS-ONLY PASS OF THE THREE-PHASE COLUMN";
-  else if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0)
+  if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0)
     what = "SOLIDS AND SALTS IN THREE-PHASE RESULTS";
   else if (KDXR_RDPOLY.i(2) != 0) what = "PSEUDO-COMPONENT SPLIT OF THREE-PHASE PRODUCTS";
   if (!what) return false;

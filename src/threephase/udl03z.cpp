@@ -37,6 +37,7 @@
 #include "engine/numerics/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
@@ -46,6 +47,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/vectors.h"
+#include "src/sizing/sizing.h"
 #include "src/designspec/designspec.h"
 #include "src/threephase/threephase.h"
 
@@ -97,7 +99,7 @@ struct Driver {
   Real eps = 0.0, emid = 0.0, eout = 0.0, tau = 0.0, phi = 1.0, tlast = 0.0, dl3err_entry = 0.0;
   Int outer = 0, kmid = 0, il_outer = 0, split_status = 0, cmb_status = 0, bound = 0, bound_count = 0;
   Int wg_inner = -1, bry_inner = -1, wg_outer = -1, near = 0, marked = 0, far = 0, method = 0, bry_start = 0;
-  Int mlentries = 0, nodesign = -1, mlstat = 1;
+  Int mlentries = 0, nodesign = -1, mlstat = 1, sizing = 0;
   // Design specifications and manipulated variables of the call (bind_design).
   struct Design {
     Int nfeed = 0;
@@ -632,6 +634,25 @@ void next_tolerance(Driver& d) {
   if (d.inner_failed && UU_KDXRC2.i(12) == 1) d.bry_inner = -1;
 }
 
+// Each stage's liquid split into its two phases by the stage's liquid-liquid split.
+void phase_flows(Driver& d) {
+  for (Int j = 1; j <= d.n; ++j) {
+    d.l1(j) = d.l(j) * d.beta(j);
+    d.l2(j) = d.l(j) * d.beta2(j);
+  }
+}
+
+// Item 5: with rated sections whose pressure drops move the stage pressures, the hydraulics
+// follow the column between outer iterations: the phase liquid flows, the stage hydraulics and
+// the rating, which leaves the new pressures the outer vector takes up. (A thermosyphon reboiler
+// is refused at entry.)
+void hydraulics(Driver& d) {
+  if (!d.hydraulic) return;
+  phase_flows(d);
+  const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
+  if (rate_sections({d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false}) < 0) d.sizing = -1;
+}
+
 // One outer iteration; answers how the run goes on.
 Stop outer_iteration(Driver& d) {
   KDXR_DL3ERR.r(1) = 0.0;
@@ -640,6 +661,7 @@ Stop outer_iteration(Driver& d) {
   d.design_active = it >= 2 && d.nva > 0 && d.nodesign == 0 && (d.eout <= UU_KDXRC7.r(4) || UU_KDXRC7.r(4) == 0.0);
   const Stop mid = middle_loop(d);
   if (mid != Stop::None) return mid;
+  hydraulics(d);
   outer_vector(d, 0, 0, -1);
   history_outer(d);
   const Stop stop = stop_tests(d);
@@ -656,6 +678,9 @@ Stop outer_iteration(Driver& d) {
 // ---- after the loop -------------------------------------------------------------------------------
 
 void post_loop(Driver& d) {
+  // The phase flows go with the converged column: whoever reads the column before its results
+  // (a feed-stage search storing its trials) reads this column's liquids, not an earlier one's.
+  phase_flows(d);
   if (TPSR_RD3X1.on(7)) {
     const Int n = d.n, w = UU_KDXRC1.i(uurc1::NSTGM1), c = d.nc;
     d.l(n) = d.l1(n) = d.l2(n) = 0.0;
@@ -771,6 +796,22 @@ void end_checks(Driver& d, bool flow_limit) {
   decanter_temperatures(d);
 }
 
+// End section step 5: every tray section whose pressure-drop iteration failed, and a rating that
+// could not give the column its pressures, end the run with -22.
+void sections_check(Driver& d) {
+  const Int trays = KDXR_RDTPSR.i(16), at = KDXR_RDTPSR.i(18);
+  for (Int k = 1; at >= 1 && k <= trays; ++k) {
+    const Int* rec = reinterpret_cast<const Int*>(d.iplex + (at - 1 + 6 * (k - 1)));
+    if (rec[5] != -1) continue;
+    d.sizing = -1;
+    message(me(), 2, 14, block_level(),
+            {X(6) + "ITERATIONS TO MEET PRESSURE DROP SPECIFICATIONS FOR SECTION",
+             X(6) + "(" + I(rec[0], 12) + ") FAILED TO CONVERGE.  COLUMN DIAMETER WILL BE ",
+             X(6) + "DETERMINED FROM FLOODING FACTOR SPECIFICATION."});
+  }
+  if (d.sizing < 0) d.status() = -22;
+}
+
 std::string vary_row(const Driver& d, Int i) {
   const auto& s = d.ds;
   return X(6) + I(i, 4) + X(8) + G(s.vrvalu[i - 1], 12, 5) + X(3) + G(s.lower[i - 1], 12, 5) + X(3) +
@@ -832,6 +873,7 @@ void end_section(Driver& d, Stop from) {
                X(6) + "DISTILLATE TO LEAVE THE COLUMN.  PLEASE REVIEW DECANTER AND ",
                X(6) + "PHYSICAL PROPERTY SPECIFICATIONS.  COMPOSITION ESTIMATES MAY BE ", X(6) + "REQUIRED."});
   }
+  if (step <= 5 && d.status() == 0 && d.split_status != -1 && d.hydraulic) sections_check(d);
   if (step <= 5 && d.status() == 0 && d.split_status == -1) {
     d.status() = -13;
     message(me(), 1, 13, block_level(),
@@ -995,10 +1037,6 @@ void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p
   d.tcode = IVec(wudl76, std::max<Int>(d.ndec, 1)), d.wlist = IVec(wrk240, std::max(d.no, m));
   if (UU_KDXC17.i(1) != 0) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "THERMOSYPHON REBOILER OF THE THREE-PHASE INSIDE-OUT DRIVER");
-    return;
-  }
-  if (UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0)) {
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "TRAY AND PACKING RATING OF THE THREE-PHASE INSIDE-OUT DRIVER");
     return;
   }
   if (!bind_work(d)) {

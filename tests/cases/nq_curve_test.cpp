@@ -339,4 +339,144 @@ TEST(NqCurve, ShortPagesStillHoldEveryRow) {
   EXPECT_EQ(next, 21);
 }
 
+
+// ---- three-phase columns --------------------------------------------------------------------
+
+toml::table nq3_example() {
+  return toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "water-butanol-nq-curve.toml").string());
+}
+
+// The three-phase example at 10 to 12 stages.
+toml::table nq3_short() {
+  toml::table t = nq3_example();
+  (*t["COLUMN"]["NQ-CURVE"].as_array()->get(0)->as_table()).insert_or_assign("LOWER", 10);
+  return t;
+}
+
+// The plain three-phase column of n stages with the feed on stage f and each stage at the
+// pressure a point's column has (pressures[s - 1]).
+toml::table nq3_plain(Int n, Int f, const std::vector<Real>& pressures) {
+  toml::table t = plain(nq3_example(), n, f);
+  auto& col = *t["COLUMN"].as_table();
+  col.erase("DP-STAGE");
+  toml::array ps;
+  for (Int s = 1; s <= n; ++s)
+    ps.push_back(toml::table{{"STAGE", s}, {"PRES", kdx::fmt::G(pressures[size_t(s - 1)], 17, 10) + " Pa"}});
+  col.insert_or_assign("P-SPEC", ps);
+  (*col["L2-STAGES"].as_array()->get(0)->as_table()).insert_or_assign("TRAY2", n);
+  return t;
+}
+
+// The reboiler duty of a plain run of that column, or NaN when it did not end converged.
+Real nq3_duty(Int n, Int f, const std::vector<Real>& pressures) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(nq3_plain(n, f, pressures), r);
+  return r.status == 0 ? r.stage(113, n) : std::nan("");
+}
+
+// Every point of a three-phase column's curve is the column of its stage count at the feed stage a
+// brute-force loop of plain runs over every feed stage finds best, needing the duty that run needs;
+// its bottoms meet the methanol target. The curve's points are rerun with the stage pressures
+// they kept (the block's column spread over fewer stages).
+TEST(NqCurve, ThreePhaseOptimumIsTheBruteForceOptimum) {
+  Curves c(nq3_short());
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  EXPECT_EQ(c.r.messages.find("NOT BUILT"), std::string::npos) << c.r.messages;
+  ASSERT_EQ(c.points.size(), 3u);
+  const Int ns = c.r.I(1582);
+  for (size_t g = 1; g <= c.points.size(); ++g) {
+    const Point& p = c.points[g - 1];
+    ASSERT_TRUE(p.converged) << p.stages;
+    // The bottoms: 0.1 mol % methanol (component 3), the two liquids' blend.
+    const Int at = c.r.I(1596) + ((Int(g) - 1) * ns + p.stages - 1) * c.r.b.ncomp + 3 - 1;
+    EXPECT_NEAR(c.r.b.realv[size_t(at - 1)], 0.001, 1e-5) << p.stages;
+    if (p.stages == 11) continue;
+    std::vector<Real> pres;
+    for (Int s = 1; s <= p.stages; ++s) pres.push_back(c.rlist(1586, (Int(g) - 1) * ns + s));
+    EXPECT_NEAR(pres.back(), c.r.stage(108, c.r.nstg()), 1e-6 * pres.back()) << "the bottom keeps its pressure";
+    Real best = HUGE_VAL;
+    Int best_stage = 0;
+    for (Int f = 2; f <= p.stages - 1; ++f) {
+      const Real q = nq3_duty(p.stages, f, pres);
+      if (std::isfinite(q) && q < best) best = q, best_stage = f;
+    }
+    EXPECT_EQ(p.feed, best_stage) << p.stages << " stages";
+    EXPECT_NEAR(p.qr, best, 2e-3 * best) << p.stages << " stages";
+  }
+  EXPECT_EQ(c.optimum_stages, 12);
+  // The block ends on its own column (feed on stage 6), converged again in the NQ pass, with its
+  // results: those of the plain run of that column.
+  EXPECT_EQ(c.r.nstg(), 12);
+  kdx::test::HostRun own;
+  kdx::test::run_column(plain(nq3_example(), 12, 6), own);
+  ASSERT_EQ(own.status, 0) << own.messages;
+  EXPECT_NEAR(c.r.stage(113, 12), own.stage(113, 12), 2e-3 * own.stage(113, 12));
+  EXPECT_NEAR(c.r.stage(107, 12), own.stage(107, 12), 1e-2);
+  kdx::host::Translation tr;
+  tr.components = {"WATER", "1-BUTANOL", "METHANOL"};
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(kdx::host::results_json(c.r.b, tr)).parse(doc));
+  const auto& curve = doc["nq_curves"].arr.at(0);
+  ASSERT_EQ(curve["points"].arr.size(), 3u);
+  EXPECT_EQ(curve["optimum"]["stages"].num, 12.0);
+  EXPECT_NEAR(curve["optimum"]["reboiler_duty"].num, c.points.back().qr, 1e-9 * c.points.back().qr);
+}
+
+// The report and the summary records of a three-phase curve carry both liquids: the optimum's
+// flows of the first and second liquid as stored, which with the vapour close each stage's
+// liquid total, and each liquid's composition profile.
+TEST(NqCurve, ThreePhaseReportShowsBothLiquids) {
+  Curves c(nq3_short());
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const Int g = c.optimum_slot, ns = c.r.I(1582), n = c.optimum_stages;
+  ASSERT_GE(g, 1);
+  auto at = [&](int w, Int s) { return c.rlist(w, (g - 1) * ns + s); };
+  Int two_liquids = 0;
+  for (Int s = 1; s <= n; ++s) {
+    EXPECT_NEAR(at(1588, s) + at(1589, s), at(1587, s), 1e-9 * at(1587, s)) << "stage " << s;
+    two_liquids += at(1589, s) > 1e-3 * at(1587, s);
+  }
+  EXPECT_GE(two_liquids, n / 2) << "water makes a second liquid on most stages";
+  kdx::report::clear_summaries();
+  DMS_RPTGLB.i(12) = 1;
+  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+  kdx::host::report(c.r.b);
+  DMS_RPTGLB.i(12) = 0;
+  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+  const std::vector<std::string> rep(all.begin() + long(from), all.end());
+  auto find = [&](const std::string& text, size_t after = 0) {
+    for (size_t k = after; k < rep.size(); ++k)
+      if (rep[k].find(text) != std::string::npos) return k;
+    return rep.size();
+  };
+  for (const char* t : {"MOLE-X1-PROFILE    ****", "MOLE-X2-PROFILE    ****", "MASS-X1-PROFILE", "STDVOL-X2-PROFILE  ****"})
+    EXPECT_LT(find(t), rep.size()) << t;
+  EXPECT_EQ(find("MOLE-X-PROFILE    ****", find("NQ-CURVE RESULTS")), rep.size());
+  // The optimum's molar flows: first liquid, second liquid and vapour of every stage.
+  const size_t head = find(" STAGE    LIQUID1 FLOW    LIQUID2 FLOW    VAPOR FLOW", find("DETAILED TPLVQ RESULTS"));
+  ASSERT_LT(head, rep.size());
+  for (Int s = 1; s <= n; ++s) {
+    const std::string& row = rep[head + 1 + size_t(s)];
+    ASSERT_EQ(row.substr(0, 4), kdx::fmt::I(s, 4)) << row;
+    EXPECT_NEAR(std::stod(row.substr(8, 12)), at(1588, s), 1e-4 * at(1587, s)) << row;
+    EXPECT_NEAR(std::stod(row.substr(24, 12)), at(1589, s), 1e-4 * at(1587, s)) << row;
+  }
+  // The summary's profile record of the optimum: T, P, Q, the two liquids, L and V, each value
+  // followed by its unit item.
+  const auto& recs = kdx::report::summary_records();
+  const auto& items = kdx::dms::summary_items();
+  std::vector<size_t> prof;
+  for (size_t r = 0; r < recs.size(); ++r)
+    if (recs[r].key == "NQ-TPQLV") prof.push_back(r);
+  ASSERT_EQ(prof.size(), c.points.size());
+  const size_t r = prof[size_t(g - 1)];
+  const size_t first = recs[r].first + 1;
+  for (Int s = 1; s <= n; ++s) {
+    const size_t row = first + size_t(s - 1) * 14;
+    EXPECT_NEAR(items[row + 6].real, at(1588, s), 1e-9 * at(1587, s)) << "stage " << s;
+    EXPECT_NEAR(items[row + 8].real, at(1589, s), 1e-9 * at(1587, s)) << "stage " << s;
+    EXPECT_NEAR(items[row + 10].real, at(1587, s), 1e-9 * at(1587, s)) << "stage " << s;
+  }
+}
+
 }  // namespace

@@ -208,6 +208,34 @@ TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
   EXPECT_NEAR(b[0].comp[w] + b[1].comp[w], a[0].comp[w] + a[1].comp[w], 0.05 * (a[0].comp[w] + a[1].comp[w]));
 }
 
+// The stabiliser with water as a second liquid, its stages 2 to 11 a packed bed rated with the
+// column: with P-UPDATE the three-phase method rates the bed between outer iterations and solves
+// the column at the pressures it gives, every packed stage its own bed's drop below the stage
+// above, and the column still closes its balances and equilibria (the run's final check).
+TEST(StabiliserWithWater, PressuresFollowThePackedBed) {
+  auto t = toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-decanter.toml").string());
+  auto* col = t["COLUMN"].as_table();
+  col->insert_or_assign("P-UPDATE", "YES");
+  toml::table bed{{"STAGE1", 2},        {"STAGE2", 11},     {"KIND", "PACKING"}, {"MODE", "RATING"},
+                  {"PACK-TYPE", 15},    {"PACK-SIZE", 114}, {"DIAM", 1.2},       {"PACK-HT", 5.0},
+                  {"P-UPDATE", "YES"}};
+  col->insert_or_assign("INTERNALS", toml::array{bed});
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  auto list = [&](int w, Int k) { return r.b.realv[size_t(r.I(w) + k - 2)]; };
+  for (Int j = 2; j <= 10; ++j) {
+    SCOPED_TRACE(j);
+    // A packed stage of a lightly loaded bed: a few pascals, far below the 0.3 bar the input
+    // spreads over the column when the bed does not set the pressures.
+    EXPECT_GT(list(553, j), 1.0);
+    EXPECT_LT(list(553, j), 100.0);
+    EXPECT_NEAR(r.stage(kThreePhaseColumnP, j + 1) - r.stage(kThreePhaseColumnP, j), list(553, j), 1e-4 * r.stage(kThreePhaseColumnP, j));
+  }
+}
+
 // Three-phase columns with a product target that the middle loop meets by moving a column
 // specification: the methanol left in the water-butanol bottoms (moving the reflux ratio), and the
 // n-butane left in the stabiliser's naphtha (moving the distillate rate, decanted water included).
