@@ -21,6 +21,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/column.h"
+#include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
@@ -79,6 +80,26 @@ void start_fractions(EbSystem& s, Real ce) {
   }
 }
 
+// Step 10: each salt-carrying item's salt flows from its salt composition and its groups'
+// flows; an item without salts carries none.
+void salt_flows(EbSystem& s) {
+  const Int ns = KDXR_RDNSLD.i(words::NSOLID), ng = KDXR_RDNSLD.i(words::NGROUP), nd = KDXR_RDNSLD.i(words::NGROUPD);
+  if (ns <= 0 || s.gflow.rows() < nd || s.sflows.rows() < ns || s.scomp.rows() < ns || s.gsize.size() < ng) return;
+  for (Int m = 1; m <= s.nit && m <= s.gflow.cols() && m <= s.sflows.cols() && m <= s.scomp.cols(); ++m) {
+    if (!flag(s.salt, m)) {
+      for (Int g = 1; g <= nd; ++g) s.gflow(g, m) = 0.0;
+      for (Int k = 1; k <= ns; ++k) s.sflows(k, m) = 0.0;
+      if (m <= s.sflow.size()) s.sflow(m) = 0.0;
+      continue;
+    }
+    Int k = 0;
+    for (Int g = 1; g <= ng; ++g)
+      for (Int i = 1; i <= s.gsize(g) && k < ns; ++i) ++k, s.sflows(k, m) = s.scomp(k, m) * s.gflow(g, m);
+    // The total salt flow the balances read is the table's last row.
+    if (m <= s.sflow.size()) s.sflow(m) = s.gflow(nd, m);
+  }
+}
+
 // Step 11: the items' enthalpies at their state and the duties of stages with a coolant.
 void properties(EbSystem& s) {
   if (UU_KDXRC1.i(uurc1::OUTER) <= 0) return;
@@ -87,6 +108,13 @@ void properties(EbSystem& s) {
     if (m > s.cool.size() || s.cool(m) == 0) continue;
     const Int c = std::abs(s.cool(m));
     if (c > s.ctin.size() || c > s.cua.size() || c > s.ccp.size() || c > s.cflow.size() || m > s.q.size()) continue;
+    if (s.cool(m) > 0 && c <= s.ccomp.size() && 6 * c <= s.copt.size() && c <= s.cpres.size() &&
+        c <= s.cphase.size()) {
+      Real cu = s.ccp(c);
+      DU_KOLCPA(&m, &s.T(m), &s.ccomp(c), &s.copt(6 * (c - 1) + 1), &s.cpres(c), &s.ctin(c), &s.cphase(c), &cu,
+                &s.cua(c), &s.cflow(c), nullptr);
+      s.ccp(c) = cu;
+    }
     const Real fcp = s.cflow(c) * s.ccp(c), ua = s.cua(c);
     // No coolant flow carries no heat.
     s.q(m) = fcp > 0.0 ? (s.ctin(c) - s.T(m)) * ua / (1.0 + 0.5 * ua / fcp) : 0.0;
@@ -239,6 +267,7 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
   // Steps 9-12.
   start_fractions(s, ce);
+  salt_flows(s);
   properties(s);
   pumparound_fractions(s);
   // Step 13. A divided sump whose halves do not draw to each other cannot hold its balances.

@@ -67,9 +67,18 @@ struct EbSystem {
   IVec pakind, paact;
   IMat patab;
   RMat pareal;
-  // Coolants per stage (code, 0 none), their inlet temperature, UA, heat capacity and flow.
+  // Salt bookkeeping: composition of the item's salts (NSOLID x NIT), the flows of the solid
+  // groups (KDXR_RDNSLD word 4 rows x NIT, the last row all salts), the group sizes; empty: the
+  // salt flows are taken as given.
+  RMat scomp, gflow;
+  IVec gsize;
+  // Coolants per stage (code, 0 none), their inlet temperature, UA, heat capacity and flow; for a
+  // coolant of positive code its heat capacity comes from DU_KOLCPA when its component, option
+  // record (6 words a coolant), pressure and phase are given.
   IVec cool;
   RVec ctin, cua, ccp, cflow;
+  IVec ccomp, copt, cphase;
+  RVec cpres;
   // Two-liquid switch per stage and liquid-2 key flag per component: where and how a liquid
   // flagged absent is seeded to reappear (the equation-oriented pass's call).
   IVec ll, key2;

@@ -596,6 +596,48 @@ TEST_F(Eb3, TheEquationOrientedCallCarriesNoColumnSpecifications) {
   EXPECT_NEAR(c.V[0], 5.0, 1e-8);
 }
 
+// A condenser cooled by a coolant stream takes the duty the coolant can carry: UA times the
+// difference between the coolant's mean temperature and the stage, the coolant warming by
+// Q / (F Cp) on its way. The sub-solve balances the column with that duty.
+TEST_F(Eb3, ACoolantSetsItsStageDutyAndTheColumnBalancesWithIt) {
+  Eb3Col c = Eb3Col::known();
+  c.build();
+  std::vector<Int> cool{-1, 0, 0};
+  std::vector<Real> tin{300.0}, ua{7.0}, cp{25.0}, fl{40.0};
+  c.s.cool = IVec(cool.data(), 3), c.s.ctin = RVec(tin.data(), 1), c.s.cua = RVec(ua.data(), 1);
+  c.s.ccp = RVec(cp.data(), 1), c.s.cflow = RVec(fl.data(), 1);
+  UU_KDXRC1.i(uurc1::OUTER) = 1;
+  const EbOutcome out = EB3SLV(c.s, false);
+  ASSERT_EQ(out.status, 0) << message_text();
+  const Real Q = c.q[0], tout = tin[0] - Q / (fl[0] * cp[0]);
+  EXPECT_LT(Q, 0.0);  // the coolant is colder than the stage
+  EXPECT_NEAR(Q, ua[0] * (0.5 * (tin[0] + tout) - c.T[0]), 1e-12);
+  Real heat = 0;
+  for (size_t m = 0; m < 3; ++m) heat += c.hfeed[m] + c.q[m];
+  EXPECT_NEAR(heat, c.pvf[0] * c.hv[0] + c.p1f[2] * c.h1[2] + c.p2f[2] * c.h2[2], 1e-7);
+  EXPECT_NEAR(c.feed[1], c.pvf[0] + c.plf[2], 1e-8);
+}
+
+// The salts of an item come from their composition and their groups' flows; an item that carries
+// none has its salt flows cleared.
+TEST_F(Eb3, SaltFlowsFollowTheirGroups) {
+  Eb3Col c = Eb3Col::known();
+  c.it[1].salt = true;
+  c.it[0].sflow = 0.7;  // stale, on an item without salts
+  c.build();
+  KDXR_RDNSLD.i(words::NSOLID) = 2, KDXR_RDNSLD.i(words::NGROUP) = 1, KDXR_RDNSLD.i(words::NGROUPD) = 2;
+  std::vector<Real> comp{0.25, 0.75, 0.4, 0.6, 0.5, 0.5}, groups{0.0, 0.0, 0.2, 0.2, 0.0, 0.0}, flows(6, 9.0);
+  std::vector<Int> sizes{2};
+  c.s.scomp = RMat(comp.data(), 2, 3), c.s.gflow = RMat(groups.data(), 2, 3), c.s.gsize = IVec(sizes.data(), 1);
+  c.s.sflows = RMat(flows.data(), 2, 3);
+  EB3SLV(c.s, false);
+  EXPECT_DOUBLE_EQ(flows[2], 0.4 * 0.2);
+  EXPECT_DOUBLE_EQ(flows[3], 0.6 * 0.2);
+  EXPECT_DOUBLE_EQ(c.sflow[1], 0.2);
+  EXPECT_EQ(flows[0], 0.0);
+  EXPECT_EQ(c.sflow[0], 0.0);
+}
+
 // The equation-oriented call on a two-liquid column seeds a liquid that has vanished from a
 // stage that may hold two, so the solve carries it again (with a trace share).
 TEST_F(Eb3, TheEquationOrientedCallLetsAVanishedLiquidReappear) {
