@@ -18,6 +18,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/rt/rt.h"
 #include "engine/sizing/records.h"
@@ -299,6 +300,63 @@ TEST_F(Eb3, TheKnownFlowsComeBackFromAWrongStart) {
   }
   for (size_t m = 0; m < 3; ++m) EXPECT_NEAR(c.L1[m] / c.L[m], c.beta[m], 1e-10);
   for (int w : {1, 2, 6}) EXPECT_EQ(KDXR_RDREA3.i(w), 0);
+  }
+}
+
+// A pumparound of given flow drawn from stage 2's first liquid and returned, cooled, to stage 1:
+// its share of the draw (2 of 7) is an unknown the flow row sets; its duty is free.
+TEST_F(Eb3, APumparoundOfGivenFlowIsRecovered) {
+  Eb3Col c = Eb3Col::known();
+  c.npa = 1;
+  c.it[1].d1 = {0, 3, 4}, c.it[1].f1 = {0, 5.0 / 7.0, 2.0 / 7.0};
+  Eb3Item pa;
+  pa.b = false, pa.v = false, pa.d1 = {0, 1}, pa.f1 = {0, 1}, pa.L1 = 2.0, pa.c1 = 0, pa.h1 = -30;
+  c.it.push_back(pa);
+  c.pakind = {1}, c.paact = {1}, c.patab = {2, 0, 1, 0, 0, 0}, c.pareal = {2.0, 0.0, 0.0};
+  c.close(1, -5.0);
+  c.build();
+  for (size_t m = 0; m < 4; ++m) c.L[m] *= 1.2, c.V[m] *= 0.8;
+  const EbOutcome out = EB3SLV(c.s, false);
+  ASSERT_EQ(out.status, 0) << message_text() << history_text();
+  for (size_t m = 0; m < 4; ++m) {
+    SCOPED_TRACE("item " + std::to_string(m + 1));
+    EXPECT_NEAR(c.L1[m], c.it[m].L1, 1e-8);
+    EXPECT_NEAR(c.L2[m], c.it[m].b ? c.it[m].L2 : 0.0, 1e-8);
+    EXPECT_NEAR(c.V[m], c.it[m].v ? c.it[m].V : 0.0, 1e-8);
+  }
+  EXPECT_NEAR(c.fr1[4], 2.0 / 7.0, 1e-10);  // stage 2's draw to the pumparound
+  EXPECT_NEAR(c.fr1[4] * c.L1[1], 2.0, 1e-8);
+  Real feed = 0;
+  for (size_t m = 0; m < 4; ++m) feed += c.feed[m];
+  EXPECT_NEAR(feed, c.pvf[0] + c.plf[2], 1e-8);
+}
+
+// The iteration print: from level 5 a heading once and one line for each step taken, with the
+// step's number; the profile dumps of the history file come from level 7 only.
+TEST_F(Eb3, TheIterationPrintShowsEachStepOnce) {
+  for (const Int level : {5, 7}) {
+    SCOPED_TRACE("print level " + std::to_string(level));
+    rt::open_buffer(dms::kTerminalUnit);  // a fresh buffer each time
+    rt::open_buffer(DMS_GLOBAL.i(5));
+    Eb3Col c = Eb3Col::with_distillate();
+    c.build();
+    KDXR_RDREA6.i(3) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
+    for (size_t m = 0; m < 3; ++m) c.L[m] *= 1.35, c.V[m] *= 0.7;
+    ZMTH_KDXRC3.i(7) = level;
+    const EbOutcome out = EB3SLV(c.s, false);
+    ASSERT_EQ(out.status, 0);
+    ASSERT_GT(out.iterations, 1);
+    std::vector<std::string> steps;
+    Int headings = 0;
+    for (const std::string& l : rt::buffer(dms::kTerminalUnit)) {
+      if (l.find("*** ENERGY BALANCE ***") != std::string::npos) ++headings;
+      if (l.find("*** ITERATION ***") != std::string::npos) steps.push_back(l.substr(27, 5));
+    }
+    EXPECT_EQ(headings, 1);
+    ASSERT_EQ(Int(steps.size()), out.iterations);
+    for (Int k = 1; k <= out.iterations; ++k) EXPECT_EQ(std::stoi(steps[size_t(k - 1)]), k);
+    const bool dumped = history_text().find("EB3SLV") != std::string::npos;
+    EXPECT_EQ(dumped, level >= 7) << history_text();
   }
 }
 
