@@ -119,7 +119,7 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
                           const Real* l, const Real* v, const Real* feedl, const Real* feedv, const Real* feedu,
                           const Real* prodl, const Real* prodv, const Int* idxcl, const Real* x, const Real* y,
                           const Real* k, const Int* ptable, const Int* rowlen, const Word* headings,
-                          const Real* values) {
+                          const Real* values, const Real* l1, const Real* l2, const Real* x1, const Real* x2) {
   const Int n = *nprint, nc = *ncl;
   if (n <= 0) return;
   table(n, stages,
@@ -136,9 +136,15 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
          {"FEED RATE", "MIXED", slot(labels, 8), feedu},
          {"PRODUCT RATE", "LIQUID", slot(labels, 10), prodl},
          {"PRODUCT RATE", "VAPOR", slot(labels, 11), prodv}});
+  if (l1 && l2)
+    table(n, stages, {{"FLOW RATE", "LIQUID1", slot(labels, 6), l1}, {"FLOW RATE", "LIQUID2", slot(labels, 6), l2}});
   if (nc > 0) {
     using kdx::du::component_table;
     component_table("MOLE-X-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return x[r * nc + i]; });
+    if (x1 && x2) {
+      component_table("MOLE-X1-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return x1[r * nc + i]; });
+      component_table("MOLE-X2-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return x2[r * nc + i]; });
+    }
     component_table("MOLE-Y-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return y[r * nc + i]; });
     component_table("K-VALUES", n, nc, stages, idxcl, [&](Int r, Int i) { return k[r * nc + i]; });
   }

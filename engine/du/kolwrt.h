@@ -17,14 +17,17 @@ extern "C" {
 // With the property-table flag 1 the set's property table follows: `rowlen` words a printed stage
 // (its stage number, then rowlen - 1 values in report units), its headings 12 words a column
 // (TGS_TGHEAD: property, phase, unit in three lines of four packed words; column 0 the stage),
-// printed five columns to a block under "PROPERTY SETS".
+// printed five columns to a block under "PROPERTY SETS". A column of two liquids hands their
+// flows (l1, l2, in the liquid flow's unit) and mole fractions (x1, x2): each stage's first and
+// second liquid follow its flows and its liquid's mole fractions; null for one liquid.
 void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::Int* ncl, const kdx::Int* stages,
                const kdx::Word* labels, const kdx::Real* t, const kdx::Real* p, const kdx::Real* hl,
                const kdx::Real* hv, const kdx::Real* duty, const kdx::Real* l, const kdx::Real* v,
                const kdx::Real* feedl, const kdx::Real* feedv, const kdx::Real* feedu, const kdx::Real* prodl,
                const kdx::Real* prodv, const kdx::Int* idxcl, const kdx::Real* x, const kdx::Real* y,
                const kdx::Real* k, const kdx::Int* ptable, const kdx::Int* rowlen, const kdx::Word* headings,
-               const kdx::Real* values);
+               const kdx::Real* values, const kdx::Real* l1, const kdx::Real* l2, const kdx::Real* x1,
+               const kdx::Real* x2);
 }
 
 namespace kdx::du {

@@ -22,7 +22,7 @@ constexpr int kSlots = 26;
 
 // The profiles in report units, one vector a quantity, with their unit labels.
 struct Profiles {
-  RVec t, p, l, v, hl, hv;
+  RVec t, p, l, v, hl, hv, l1, l2;
   Word labels[4 * kSlots]{};
 };
 
@@ -70,6 +70,19 @@ bool convert_profiles(Pass& p, Profiles& c) {
   convert(11, p.rprodl, p.rprodl, c.labels, 10);
   convert(11, p.rprodv, p.rprodv, c.labels, 11);
   convert(11, p.rfeedu, p.rfeedu, c.labels, 8);
+  // Two liquids: the reported liquid of each stage split as the results split the stage's liquid,
+  // so that the two add up to it in either flow form.
+  if (p.three_phase) {
+    c.l1 = missing_vector(p, n), c.l2 = missing_vector(p, n);
+    if (p.scratch.exceeded()) return false;
+    const RVec a = p.profile(110, n), b = p.profile(111, n);
+    for (Int j = 1; j <= n && a.size() >= n && b.size() >= n; ++j) {
+      if (!(c.l(j) < p.rmiss)) continue;
+      const Real both = a(j) + b(j);
+      c.l1(j) = both > 0.0 ? c.l(j) * a(j) / both : c.l(j);
+      c.l2(j) = c.l(j) - c.l1(j);
+    }
+  }
   return true;
 }
 
@@ -165,6 +178,12 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
   const auto ul = gather(p.rprodl), uv = gather(p.rprodv);
   const auto x = gather_comps(p.comps(123, n)), y = gather_comps(p.comps(126, n));
   const auto k = p.stage_props ? gather_comps(p.rkval) : std::vector<Real>(static_cast<size_t>(np * nc), p.rmiss);
+  std::vector<Real> l1, l2, x1, x2;
+  if (p.three_phase) {
+    l1 = gather(c.l1), l2 = gather(c.l2);
+    x1 = gather_comps(p.comps(124, n)), x2 = gather_comps(p.comps(125, n));
+  }
+  auto or_null = [](const std::vector<Real>& a) { return a.empty() ? nullptr : a.data(); };
   // Each set's table lives until the next set lays out its own.
   const Int used = p.scratch.used, needed = p.scratch.needed;
   PropertyTable table;
@@ -173,7 +192,8 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
   for (Int form = forms == 1 ? 1 : 0; form <= (forms == 0 ? 0 : 1); ++form)
     DU_KOLWRT(&form, &np, &nc, stages.data(), c.labels, t.data(), pr.data(), hl.data(), hv.data(), q.data(), l.data(),
               v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
-              k.data(), &table.flag, &table.rowlen, table.headings, table.values.data());
+              k.data(), &table.flag, &table.rowlen, table.headings, table.values.data(), or_null(l1), or_null(l2),
+              or_null(x1), or_null(x2));
   if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
 }
 

@@ -12,10 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/props/thermo.h"
+#include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
 #include "tests/support/streams.h"
@@ -174,6 +178,59 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseColumn,
 // agrees to 20 %: the free-water model holds the hydrocarbon liquid to a water solubility of its
 // own, the three-phase column to Peng-Robinson's liquid-liquid equilibrium, and lets water form
 // a second liquid on the stages below the condenser too.
+// The report's stage profiles of a three-phase column show each liquid: the flows of the first
+// and second liquid, which add up to the stage's liquid, and each one's mole fractions as the
+// column left them.
+TEST(ThreePhaseReport, StageProfilesShowBothLiquids) {
+  kdx::test::HostRun r;
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("PROFILES", toml::array{toml::table{{"STAGES", "ALL"}}});
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+  kdx::host::report(r.b);
+  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+  const std::vector<std::string> rep(all.begin() + long(from), all.end());
+  auto find = [&](const std::string& text) {
+    for (size_t k = 0; k < rep.size(); ++k)
+      if (rep[k].find(text) != std::string::npos) return k;
+    return rep.size();
+  };
+  // The rows after a heading, read as stage number and values.
+  auto rows = [&](size_t head) {
+    std::vector<std::vector<Real>> out;
+    for (size_t k = head + 1; k < rep.size() && out.size() < size_t(r.nstg()); ++k) {
+      std::istringstream in(rep[k]);
+      std::vector<Real> v;
+      for (Real x; in >> x;) v.push_back(x);
+      if (!v.empty() && v[0] == Real(out.size() + 1)) out.push_back(v);
+    }
+    return out;
+  };
+  const size_t flows = find("LIQUID1       LIQUID2");
+  ASSERT_LT(flows, rep.size());
+  const auto f = rows(flows);
+  ASSERT_EQ(f.size(), size_t(r.nstg()));
+  Int split = 0;
+  for (Int j = 1; j <= r.nstg(); ++j) {
+    const auto& row = f[size_t(j - 1)];
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_NEAR(row[1] + row[2], r.stage(kL, j), 1e-4 * r.stage(kL, j)) << "stage " << j;
+    EXPECT_NEAR(row[1], r.stage(110, j), 1e-4 * r.stage(kL, j)) << "stage " << j;
+    split += row[2] > 0.0;
+  }
+  EXPECT_GE(split, r.nstg() - 1) << "water splits off below the condenser";
+  for (const auto& [title, word] : {std::pair<const char*, int>{"MOLE-X1-PROFILE", kX1}, {"MOLE-X2-PROFILE", kX2}}) {
+    const size_t at = find(title);
+    ASSERT_LT(at, rep.size()) << title;
+    const auto x = rows(at);
+    ASSERT_EQ(x.size(), size_t(r.nstg())) << title;
+    for (Int j = 1; j <= r.nstg(); ++j)
+      for (Int i = 1; i <= r.b.ncomp; ++i)
+        EXPECT_NEAR(x[size_t(j - 1)][size_t(i)], r.comp(word, i, j), 1e-4) << title << " stage " << j;
+  }
+}
+
 TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
   kdx::test::HostRun fw, dec;
   kdx::test::run_column(toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-free-water.toml").string()), fw, 1e-7);
