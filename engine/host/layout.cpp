@@ -227,6 +227,10 @@ void lay_out_stage_lists(Block& b) {
     b.realv.insert(b.realv.end(), n, start);
   };
   for (int w = 1127; w <= 1130; ++w) place(w, items);
+  // The three-phase Newton item lists: product codes of the two liquids and their basis, the
+  // presence flags of the phases and solids, the per-item logical list of the network.
+  for (int w = 1131; w <= 1133; ++w) place(w, items);
+  for (int w = 1178; w <= 1185; ++w) place(w, items);
   for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
   place_real(1463, items);
   // The share of the first liquid in each item's liquid, which the thermosyphon reboiler's

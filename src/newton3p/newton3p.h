@@ -90,6 +90,9 @@ struct SolveResult {
   std::vector<Real> norms;   // residual norm at each Jacobian evaluation
 };
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol);
+// The same over the column state the work records and input vectors locate, unless a state and
+// equations are installed.
+SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* realv);
 
 // The column arrays of the work records, gathered for the walk (the dispatcher's view).
 Lists gather(const Shape& sh, Int* intv, Real* realv);

@@ -12,6 +12,8 @@
 #include "engine/dms/words.h"
 #include "engine/numerics/numerics.h"
 #include "src/newton3p/newton3p.h"
+#include "src/newton3p/rows.h"
+#include "src/newton3p/values.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
@@ -37,7 +39,9 @@ void fail(const std::string& why, Real e) {
 
 }  // namespace
 
-SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
+namespace {
+
+SolveResult solve(const Layout& lay, Int maxit, Real tol, Values* values, Equations* eq) {
   SolveResult out;
   // Set-up: dimensions, pattern, row blocks, unknowns.
   Int nvar = 0, neqn = 0, nnz = 0;
@@ -47,8 +51,6 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
     fail("THE SYSTEM IS NOT SQUARE: NVAR =" + fmt::I(nvar, 6) + "  NEQN =" + fmt::I(neqn, 6), 0.0);
     return out;
   }
-  Values* values = installed_values();
-  Equations* eq = installed_equations();
   if (!values) return out.status = not_built("RD3SLV", "the three-phase column state behind the unknowns"), out;
   if (!eq) return out.status = not_built("RD3SLV", "the residuals of the three-phase Newton system"), out;
   const size_t nv = size_t(nvar), ne = size_t(neqn), nz = size_t(nnz);
@@ -97,6 +99,22 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
     fail(r < 0 ? ending(r) : "TOLERANCE NOT MET", e);
   }
   return out;
+}
+
+}  // namespace
+
+SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
+  return solve(lay, maxit, tol, installed_values(), installed_equations());
+}
+
+SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* realv) {
+  const Settings se = Settings::read(lay.shape(), lay.lists().realv);
+  const State st = locate(lay.shape(), lay.lists(), intv, realv);
+  ColumnValues own_values(lay, st, se);
+  ColumnEquations own_eq(st, se);
+  Values* v = installed_values();
+  Equations* e = installed_equations();
+  return solve(lay, maxit, tol, v ? v : &own_values, e ? e : &own_eq);
 }
 
 }  // namespace kdx::rd3

@@ -405,6 +405,33 @@ void weight_step(Ctx& c) {
   energy_weights(T, c.pbar, c.nc, c.a.complist, c.a.propopt, c.xo.data(), c.yo.data(), w.data());
 }
 
+// Step 14: the stage-feed matrix and stage totals the Newton systems start from, rebuilt from the
+// feeds; the column's total feed. Reaction start values are not built: false (status set).
+bool newton_start_step(Ctx& c) {
+  const Init3xArgs& a = c.a;
+  if (UU_RDREA2.i(8) >= 1) {
+    status() = not_built("INIT3X", "REACTION START VALUES OF THE NEWTON PATH");
+    return false;
+  }
+  const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), c.n), nct = std::max<Int>(a.nctot, c.nc);
+  Real total = 0.0;
+  Int col = 0;
+  for (Int j = 1; j <= nodes; ++j) {
+    const bool fed = j <= c.n && a.nofeed && a.nofeed[j - 1] == 0 && a.feedcols;
+    Real sum = 0.0;
+    for (Int i = 1; i <= nct; ++i) {
+      const Real s = fed ? a.feedcols[size_t(col * nct + i - 1)] : 0.0;
+      if (a.source) a.source[size_t((j - 1) * nct + i - 1)] = s;
+      sum += s;
+    }
+    if (fed) ++col;
+    if (a.ntot) a.ntot[j - 1] = sum;
+    total += sum;
+  }
+  KDXR_RD3X2.r(15) = total;
+  return true;
+}
+
 // Step 16: total flows from the composite total and the estimates given.
 void flow_step(Ctx& c) {
   const Init3xArgs& a = c.a;
@@ -480,9 +507,10 @@ void INIT3X(const Init3xArgs& a) {
   profile_step(c);
   extra_component_step(c);
   weight_step(c);
-  if (newton || ((UU_KDXRC2.i(24) == kChemical || UU_KDXRC2.i(24) == kAzeotropic) && KDXR_RDREA1.on(words::LNEWTN) &&
-                 !c.allknown)) {
-    status() = not_built("INIT3X", "NEWTON-PATH START OF THE THREE-PHASE INITIALISATION");
+  if (newton && !newton_start_step(c)) return;
+  if ((UU_KDXRC2.i(24) == kChemical || UU_KDXRC2.i(24) == kAzeotropic) && KDXR_RDREA1.on(words::LNEWTN) &&
+      !c.allknown) {
+    status() = not_built("INIT3X", "AZEOTROPIC SECTION OF THE THREE-PHASE INITIALISATION");
     return;
   }
   flow_step(c);

@@ -250,7 +250,9 @@ struct Init3xArgs {
   Real* t2 = nullptr;                  // 18 second temperature vector (null: not kept)
   Real* tw = nullptr;                  // 19 working copy of T
   const Real* p = nullptr;             // 20 stage pressures
+  Real* ntot = nullptr;                // 27 total feed of each node (Newton path)
   const Real* feedcols = nullptr;      // 28 feeds of the stages that take feeds, NCTOT a column
+  Real* source = nullptr;              // 29 stage-feed component matrix, NCTOT a node (Newton path)
   const Real* f = nullptr;             // 30 composite feed flows, NC
   const Int* nofeed = nullptr;         // 31 per stage, logical
   Real* b1 = nullptr;                  // 32 first-liquid fraction per stage

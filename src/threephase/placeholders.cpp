@@ -6,13 +6,6 @@
 
 namespace kdx {
 
-void UDL3ZR(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*,
-            Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int*, Int&, Real*, Word*, Int*, Word*,
-            Word*, Word*, Word*) {
-  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL3ZR", "THREE-PHASE NEWTON ALGORITHM DRIVER");
-}
 void UDL3ZN(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,

@@ -47,3 +47,47 @@ struct EndState {
 std::vector<Int> end_checks(const EndState& s, Int& status);
 
 }  // namespace kdx::udl3zr
+
+namespace kdx::udl3zr {
+
+// What a classification pass found: the liquid-side and vapour-side counts, and whether some
+// stage carries both liquids with its second vapour-liquid rows wanted.
+struct ClassCounts {
+  Int nl = 0, nv = 0;
+  bool two_liquids = false;
+};
+
+// The calls the driver makes into the rest of the column. A call reports trouble through the
+// block status (UU_KDXRC1 word 7) as the routines behind it do; the Newton solve also through
+// KDXR_KDXAIL, its exit state (KDXR_RDREA6 word 6) and its iteration count (UU_KDXRC1 word 13).
+// UDL3ZR uses the column's own set; a test drives the loops with its own.
+struct Calls {
+  virtual ~Calls() = default;
+  virtual void rd3var(bool first) = 0;   // local models and the phase test
+  virtual ClassCounts classify() = 0;    // component classes from the K-values rd3var left
+  virtual void scales() = 0;             // DU_RDREA4 words 4 and 9
+  virtual void eb3slv() = 0;             // energy-balance sub-solve
+  virtual void cb3slv() = 0;             // component-balance sub-solve
+  virtual void rd3slv() = 0;             // the Newton solve
+  virtual void rd3mbt(Int mode) = 0;     // duties and specification values
+  virtual EndState end_state() = 0;      // what the end checks read
+};
+
+// The driver's fixed values for the call (read from the records at entry by UDL3ZR).
+struct Config {
+  Int alg = 7;              // algorithm code: 6 or more is a Newton algorithm
+  Int nc = 0;               // components on the column list
+  Int restart_limit = 1;    // start passes while the Newton solve fails
+  Int threshold = 2;        // start passes before the component-balance sub-solve joins
+  Int nvary = 0;            // active manipulated variables
+  Real tol = 1.0e-4;        // outside tolerance
+  bool pressure_update = false, acid_gas = false;
+  bool newton() const { return alg >= 6; }
+};
+
+// The start phase, the outside loop of a Newton algorithm and the final pass with the end
+// checks; the status of the call in UU_KDXRC1 word 7. The records the Parts name are read and
+// written as the driver goes.
+void drive(Calls& calls, const Config& cfg);
+
+}  // namespace kdx::udl3zr

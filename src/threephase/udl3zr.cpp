@@ -1,0 +1,337 @@
+// UDL3ZR: the sequential driver of the three-phase Newton column (3P-NEWTON, and the three-phase
+// and Newton columns the run driver sends down the Newton path).
+// In:  the run driver's arguments; the records that locate the column arrays.
+// Out: the column state the Newton solve leaves; the status in UU_KDXRC1 word 7: 0 only when the
+//      last Newton solve converged and every end check passed; -6 (a system that is not square),
+//      -8, -9998 (a step this driver cannot run yet, named), -10, -13, -16, -24/-25, -100.
+// Kept state: none between calls; the loops' state lives in one Run for the call.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
+#include "engine/dms/words.h"
+#include "engine/du/records.h"
+#include "engine/numerics/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/newton3p/newton3p.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/acid_gas.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/work_areas.h"
+#include "src/threephase/threephase.h"
+#include "src/threephase/udl3zr.h"
+
+namespace kdx {
+namespace udl3zr {
+namespace {
+
+Int& status() { return UU_KDXRC1.i(uurc1::STATUS); }
+bool failed() { return status() != 0; }
+bool bit(const Word& w) { return (w.i & 1) != 0; }
+
+// A sub-solve or Newton pass that failed ends the call with this message and the end checks.
+void failure(const char* what) { message(name8("UDL3ZR"), 1, 1, block_level(), {std::string("      ") + what}); }
+
+struct Run {
+  Calls& calls;
+  const Config& cfg;
+  Int dried = 0;          // consecutive Newton solves after which a stage was dried up
+  Int inner = 0;          // inner iterations over the call
+  bool ended = false;     // a failure sends the call to the end checks
+  Real stextr2 = 0.0, rglob14 = 0.0, dl3err = 0.0;
+  Int stextr2i = 0;
+};
+
+// Entry set-up: the shared-record words every call starts from.
+void entry(Run& r) {
+  const Config& c = r.cfg;
+  DMS_PPENT();
+  r.stextr2i = UU_STEXTR.i(2);
+  r.rglob14 = DMS_RGLOB.r(14);
+  r.dl3err = KDXR_DL3ERR.r(1);
+  status() = 0;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
+  UU_RDXTRU.i(1) = 0;
+  UU_STEXTR.i(2) = 0;
+  KDXR_RDSPLT.i(1) = -1;
+  KDXR_KDXAIL.i(1) = 0;
+  KDXR_RDRINI.i(1) = 0;
+  KDXR_RDRINI.i(2) = c.threshold;
+  for (int w = 1; w <= 3; ++w) KDXR_RDR3X2.i(w) = 0;
+  KDXR_RDREA6.i(1) = -1;
+  for (int w : {2, 6, 7, 8, 10, 12}) KDXR_RDREA6.i(w) = 0;
+  const bool simult = UU_KDXRC2.i(26) == 2 && c.nvary > 0;
+  KDXR_RDREA6.i(9) = simult ? -1 : 0;
+  for (int w : {1, 4, 5}) KDXR_RDREA7.r(w) = 0.0;
+  KDXR_RDREA7.r(2) = 10.0 * c.tol;
+  KDXR_RDREA7.r(6) = UU_KDXRC7.r(2);
+  KDXR_RDREA7.r(3) = KDXR_KDXRC8.on(2) ? UU_KDXRC7.r(3) : UU_KDXRC7.r(2);
+  if (c.nvary > 0 && (UU_KDXRC7.r(4) == 0.0 || !KDXR_KDXRC8.on(2))) KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+  KDXR_RDREA8.i(2) = KDXR_RDREA8.i(3) = 0;
+  KDXR_RDPUPD.i(1) = c.pressure_update ? 1 : 0;
+  PXDN_RDR3X4.i(2) = 0;
+  PXDN_RDR3X4.i(3) = -1;
+  TPSR_RD3X1.i(3) = TPSR_RD3X1.i(rd3x1::NSTG) * c.nc;
+  // Derivative modes of the residual services.
+  Int m1 = 1 + (KDXR_RDR3X3.i(5) & 1), m2 = 1 + (KDXR_RDR3X3.i(6) & 1);
+  if (c.alg == 2 || c.alg == 5) m1 = 3;
+  if (c.alg == 5 && UU_KDXRC2.i(37) == 1 && !bit(UU_KDXC12(1))) m2 = 3;
+  if (UU_RDREA2.i(17) != 0) m1 = m1 == 3 ? 4 : m1, m2 = m2 == 3 ? 4 : m2;
+  if (KDXR_RDELEC.on(1)) m1 = m1 >= 3 ? 2 : m1, m2 = m2 >= 3 ? 2 : m2;
+  KDXR_RDREA5.i(1) = m1, KDXR_RDREA5.i(2) = m2;
+  const Int t = ZMTH_KDXRC3.i(23);
+  KDXR_RDREA6.i(11) = t > (DMS_GLOBAL.i(44) == 1 ? 3 : 4) ? 1 : 0;
+}
+
+// Start pass, step 2: the component classes; one repeat of the pass when the vapour-side count
+// just fell from NC on a column with two liquids (a second repeat would find the same counts).
+void classes(Run& r) {
+  bool repeated = false;
+  for (;;) {
+    const Int before = KDXR_RDREA6.i(4);
+    const ClassCounts k = r.calls.classify();
+    KDXR_RDREA6.i(5) = k.nl;
+    KDXR_RDR3X2.i(4) = bit(UU_KDXC12(1)) ? 1 : k.nl;
+    KDXR_RDREA6.i(4) = k.nv;
+    if (!repeated && k.nv < before && before == r.cfg.nc && k.two_liquids) {
+      repeated = true;
+      r.calls.rd3var(true);
+      if (failed()) return;
+      continue;
+    }
+    break;
+  }
+  const Int nl = KDXR_RDREA6.i(5), nv = KDXR_RDREA6.i(4);
+  const bool plus = KDXR_RDRFRM.i(1) >= 2;
+  KDXR_RDRFRM.i(2) = nl + (plus ? 1 : 0);
+  KDXR_RDRFRM.i(3) = nv + (plus ? 1 : 0);
+  KDXR_RDRFRM.i(4) = KDXR_RDR3X2.i(4) + (plus && !bit(UU_KDXC12(1)) ? 1 : 0);
+}
+
+// Start pass, step 9 and the inner repeat of the outside loop: Newton solves while the solver
+// ends on a changed phase pattern, at most 21.
+void newton_passes(Run& r, Int mode) {
+  for (Int pass = 1;; ++pass) {
+    r.calls.rd3slv();
+    r.calls.rd3mbt(mode);
+    if (failed()) {
+      failure("CMBAL CALCULATIONS FAILURE");
+      r.ended = true;
+      return;
+    }
+    if (KDXR_RDREA6.i(6) == 0 || pass > 20) {
+      if (pass > 20 && mode == 2 && ZMTH_KDXRC3.i(15) >= 4)
+        history("\n      EXITING RD3SLV LOOP DUE TO MXLOOP OF  20.\n      THIS IS POSSIBLY DUE TO EXCESSIVE PHASE CHANGES.");
+      return;
+    }
+  }
+}
+
+// The start phase: passes until the Newton solve converged or the restart limit is reached.
+void start_phase(Run& r) {
+  const Config& c = r.cfg;
+  for (;;) {
+    ++KDXR_RDRINI.i(1);
+    DMS_PPITER();
+    r.calls.rd3var(true);
+    if (failed()) return void(r.ended = true);
+    if (UU_KDXRC1.i(uurc1::OUTER) < 0) {
+      classes(r);
+      if (failed()) return void(r.ended = true);
+    }
+    if (UU_RDREA2.i(17) != 0) {
+      status() = not_built("RDCHMK", "CHEMISTRY OF THE THREE-PHASE NEWTON PATH");
+      return void(r.ended = true);
+    }
+    r.calls.scales();
+    if (UU_KDXRC1.i(uurc1::OUTER) < 0 || PXDN_RDR3X4.on(2)) {
+      r.calls.eb3slv();
+      if (failed()) return failure("EMBAL CALCULATIONS FAILURE"), void(r.ended = true);
+    }
+    if (UU_RDREA2.i(8) == 0 && KDXR_RDRINI.i(1) > c.threshold) {
+      r.calls.cb3slv();
+      if (failed()) return failure("CMBAL CALCULATIONS FAILURE"), void(r.ended = true);
+    }
+    newton_passes(r, 1);
+    if (r.ended) return;
+    UU_KDXRC1.i(uurc1::OUTER) = 0;
+    if (KDXR_RDRINI.i(1) < c.restart_limit && KDXR_KDXAIL.i(1) != 0) continue;
+    KDXR_RDSPLT.i(1) = 0;
+    if (c.newton()) {
+      KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+      if (KDXR_RDRFRM.i(1) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
+    }
+    KDXR_RDREA8.i(2) = c.newton() ? 1 : 0;
+    return;
+  }
+}
+
+// The outside loop of a Newton algorithm: one outside iteration of one pressure iteration; the
+// design-specification middle loop and the pressure loop are not built.
+void outside_loop(Run& r) {
+  const Config& c = r.cfg;
+  if (!c.newton()) {
+    status() = not_built("UDL3ZR", "OUTSIDE-LOOP ALGORITHMS ON THE THREE-PHASE NEWTON PATH");
+    return void(r.ended = true);
+  }
+  if (c.nvary > 0 || c.pressure_update || c.acid_gas) {
+    status() = not_built("UDL3ZR", "DESIGN-SPEC AND PRESSURE LOOPS OF THE 3P NEWTON PATH");
+    return void(r.ended = true);
+  }
+  DMS_PPITER();
+  r.calls.rd3var(true);
+  if (failed()) return void(r.ended = true);
+  ++UU_KDXRC1.i(uurc1::OUTER);
+  KDXR_DL3ERR.r(1) = 0.0;
+  DMS_PPITER();
+  newton_passes(r, 2);
+  if (r.ended) return;
+  const EndState e = r.calls.end_state();
+  bool dry = false;
+  for (Int j = 1; j <= e.nstg; ++j) {
+    if (e.thr.size() >= j && !(e.thr(j) < e.rmiss)) continue;
+    dry = dry || (j != e.no_liquid_test && std::fabs(e.L(j) - e.lfloor) <= e.rsmall) ||
+          ((j != 1 || e.vapour_test_top) && std::fabs(e.V(j) - e.vfloor) <= e.rsmall);
+  }
+  r.dried = dry ? r.dried + 1 : 0;
+  r.inner += UU_KDXRC1.i(uurc1::INNER);
+  const bool converged = KDXR_RDREA7.r(1) < c.tol && !PXDN_RDR3X4.on(2) && KDXR_KDXAIL.i(1) == 0;
+  if (converged || r.dried > 2) return;
+  status() = -100;
+}
+
+// The end of every call: the final pass, the duties, the checks, the restored words.
+void finish(Run& r) {
+  const bool final_pass = KDXR_RDREA7.r(1) < r.cfg.tol && KDXR_KDXAIL.i(1) == 0 && r.dried == 0;
+  KDXR_RDREA6.i(10) = final_pass ? 1 : 0;
+  // Also after a sub-solve failed in the first start pass: its status stands whatever this finds.
+  if (final_pass) {
+    KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+    r.calls.rd3slv();
+  }
+  r.calls.rd3mbt(3);
+  Int st = status();
+  end_checks(r.calls.end_state(), st);
+  status() = st;
+  UU_STEXTR.i(2) = r.stextr2i;
+  DMS_RGLOB.r(14) = r.rglob14;
+  DMS_PPEXT();
+  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), r.dl3err);
+}
+
+}  // namespace
+
+void drive(Calls& calls, const Config& cfg) {
+  Run r{calls, cfg};
+  entry(r);
+  start_phase(r);
+  if (!r.ended) outside_loop(r);
+  finish(r);
+}
+
+}  // namespace udl3zr
+
+namespace {
+
+using udl3zr::ClassCounts;
+using udl3zr::EndState;
+
+Int& status() { return UU_KDXRC1.i(uurc1::STATUS); }
+bool failed() { return status() != 0; }
+bool bit(const Word& w) { return (w.i & 1) != 0; }
+
+// The column's own calls, over the arrays the records locate.
+struct ColumnCalls : udl3zr::Calls {
+  Int* intv;
+  Real* realv;
+  Real *t, *l, *v;
+  ColumnCalls(Int* iv, Real* rv, Real* tt, Real* ll, Real* vv) : intv(iv), realv(rv), t(tt), l(ll), v(vv) {}
+
+  void rd3var(bool) override {
+    if (!failed()) status() = not_built("RD3VAR", "LOCAL-MODEL UPDATE OF THE THREE-PHASE NEWTON PATH");
+  }
+  ClassCounts classify() override {
+    if (!failed()) status() = not_built("UDL3ZR", "COMPONENT CLASSES OF THE THREE-PHASE NEWTON PATH");
+    return {};
+  }
+  void scales() override {}
+  // The energy-balance sub-solve is not on this path yet: the start goes on without it.
+  void eb3slv() override {}
+  // The component systems are not gathered from the records yet: the start goes on without them.
+  void cb3slv() override {}
+  void rd3slv() override {
+    using namespace rd3;
+    const Shape sh = Shape::read();
+    const Lists ls = gather(sh, intv, realv);
+    const Layout lay(sh, ls);
+    const SolveResult s = RD3SLV(lay, UU_KDXRC2.i(2) > 0 ? UU_KDXRC2.i(2) : 50, KDXR_RDREA7.r(3), intv, realv);
+    KDXR_RDREA6.i(6) = 0;
+    UU_KDXRC1.i(uurc1::INNER) = s.iterations;
+    KDXR_RDREA7.r(5) = s.error;
+    KDXR_KDXAIL.i(1) = s.status == 0 ? 0 : 1;
+    if (s.status == -6 || s.status == -4 || s.status < -6 || s.status == kNotBuilt) status() = s.status == kNotBuilt ? s.status : -6;
+  }
+  void rd3mbt(Int) override {
+    if (!failed()) status() = not_built("RD3MBT", "UNIT DUTIES AFTER A THREE-PHASE NEWTON SOLVE");
+  }
+  EndState end_state() override {
+    EndState e;
+    e.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+    e.kdxail = KDXR_KDXAIL.i(1) == 1;
+    e.ratebased = VT_VTMODE.i(2) >= 2;
+    e.exporting = bit(UU_DYNEXT(6));
+    e.sump = UU_KDXC17.i(11) == 2 || UU_KDXC17.i(11) == 5;
+    e.sump_flow = realv[212];
+    e.L = RVec(l, e.nstg), e.V = RVec(v, e.nstg);
+    if (KDXR_RDINDX.i(105) >= 1) e.thr = RVec(realv + KDXR_RDINDX.i(105) - 1, e.nstg);
+    e.lfloor = KDXR_KDXRC5.r(6), e.vfloor = KDXR_KDXRC5.r(7);
+    e.no_liquid_test = KDXR_KDXRC8.on(4) ? KDXR_RDR3X6.i(3) : 0;
+    e.vapour_test_top = KDXR_RDREA6.i(3) == 1;
+    e.flow_limit = UU_KDXRC7.r(27);
+    e.tsub = KDXR_KDXRC5.r(1);
+    e.t1 = t[0];
+    e.split_settled = KDXR_RDSPLT.i(2) != 0;
+    e.tcond = KDXR_RDRMOL.r(10);
+    e.rmiss = DMS_RGLOB.r(dmsw::RMISS), e.rsmall = DMS_RGLOB.r(2);
+    return e;
+  }
+};
+
+// The active manipulated variables: flags equal to 1 in the list at the INTV position word 2217
+// holds, as long as the full count.
+Int active_vary(Int* intv) {
+  const Int n = KDXR_KDXC32.i(6), pos = intv[2217 - 1];
+  Int c = 0;
+  for (Int i = 1; pos >= 1 && i <= n; ++i) c += intv[pos + i - 2] == 1 ? 1 : 0;
+  return c;
+}
+
+}  // namespace
+
+void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Real* l, Real*, Real*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*,
+            Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int* intv, Int&, Real* realv, Word*, Int*,
+            Word*, Word*, Word*, Word*) {
+  udl3zr::Config c;
+  c.alg = UU_KDXRC2.i(3);
+  c.nc = TPSR_RD3X1.i(rd3x1::NC);
+  c.restart_limit = UU_KDXRC2.i(18);
+  if (c.alg >= 6 && (!KDXR_KDXRC8.on(2) || UU_KDXRC2.i(24) == 4)) c.restart_limit = 1;
+  c.threshold = std::max<Int>(intv[928 - 1], 2);
+  c.nvary = active_vary(intv);
+  c.tol = UU_KDXRC7.r(1);
+  c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+  c.acid_gas = GETFLG();
+  ColumnCalls calls(intv, realv, t, l, v);
+  udl3zr::drive(calls, c);
+}
+
+}  // namespace kdx

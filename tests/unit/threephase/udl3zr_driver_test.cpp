@@ -1,0 +1,215 @@
+// The loops of the three-phase Newton driver over scripted calls: which solves run in which order,
+// how often a start pass repeats, when a failure stops the call and which status the call ends
+// with. A status of 0 only follows a final Newton solve that converged.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/threephase/udl3zr.h"
+#include "tests/support/messages.h"
+#include "tests/support/records.h"
+
+namespace kdx::test {
+namespace {
+
+using udl3zr::ClassCounts;
+using udl3zr::EndState;
+
+// One Newton solve as the script has it end.
+struct Udl3zrDriverSolve {
+  bool fails = false;  // the solve did not converge
+  Int exit = 0;        // non-zero: it stopped on a changed phase pattern
+  Int status = 0;      // a status the solve leaves in the block
+};
+
+struct Udl3zrDriverCalls : udl3zr::Calls {
+  static constexpr Int nc = 3, ns = 4;
+  std::vector<std::string> log;
+  std::deque<Udl3zrDriverSolve> solves;  // the next solves; the last repeats
+  Udl3zrDriverSolve last;
+  ClassCounts counts{3, 3, false};
+  bool refit_resets_counts = false;  // a refit that puts the vapour-side count back to NC
+  Int eb_status = 0, cb_status = 0, var_status = 0;
+  std::vector<Real> L = std::vector<Real>(ns, 10.0), V = std::vector<Real>(ns, 8.0);
+
+  void rd3var(bool first) override {
+    log.push_back(first ? "var1" : "var0");
+    if (refit_resets_counts) KDXR_RDREA6.i(4) = nc;
+    if (var_status) UU_KDXRC1.i(7) = var_status;
+  }
+  ClassCounts classify() override {
+    log.push_back("classes");
+    return counts;
+  }
+  void scales() override {}
+  void eb3slv() override {
+    log.push_back("eb");
+    if (eb_status) UU_KDXRC1.i(7) = eb_status;
+  }
+  void cb3slv() override {
+    log.push_back("cb");
+    if (cb_status) UU_KDXRC1.i(7) = cb_status;
+  }
+  void rd3slv() override {
+    log.push_back("slv");
+    if (!solves.empty()) last = solves.front(), solves.pop_front();
+    KDXR_KDXAIL.i(1) = last.fails ? 1 : 0;
+    KDXR_RDREA6.i(6) = last.exit;
+    UU_KDXRC1.i(13) = 4;
+    if (last.status) UU_KDXRC1.i(7) = last.status;
+  }
+  void rd3mbt(Int mode) override { log.push_back("mbt" + std::to_string(mode)); }
+  EndState end_state() override {
+    EndState e;
+    e.nstg = ns;
+    e.kdxail = KDXR_KDXAIL.i(1) == 1;
+    e.L = RVec(L.data(), ns), e.V = RVec(V.data(), ns);
+    e.lfloor = e.vfloor = 1.0e-6, e.flow_limit = 1.0e-6, e.tsub = e.tcond = e.rmiss, e.t1 = 350.0;
+    return e;
+  }
+  Int count(const std::string& what) const {
+    Int n = 0;
+    for (const auto& s : log) n += s == what ? 1 : 0;
+    return n;
+  }
+};
+
+struct Udl3zrDriver : ::testing::Test {
+  Udl3zrDriverCalls calls;
+  udl3zr::Config cfg;
+  void SetUp() override {
+    dms::reset(1 << 10);
+    dms::clear_messages();
+    reset_records();
+    UU_KDXRC1.i(5) = 8;
+    UU_KDXRC7.r(1) = UU_KDXRC7.r(2) = 1.0e-6;
+    TPSR_RD3X1.i(1) = Udl3zrDriverCalls::nc, TPSR_RD3X1.i(2) = Udl3zrDriverCalls::ns;
+    cfg.alg = 7, cfg.nc = Udl3zrDriverCalls::nc, cfg.restart_limit = 1, cfg.threshold = 2, cfg.tol = 1.0e-4;
+  }
+  Int run() {
+    udl3zr::drive(calls, cfg);
+    return UU_KDXRC1.i(7);
+  }
+  bool said(const std::string& text) const { return message_text().find(text) != std::string::npos; }
+};
+
+TEST_F(Udl3zrDriver, AConvergedColumnEndsWithAFinalTightSolve) {
+  EXPECT_EQ(run(), 0) << message_text();
+  // Start pass, the outside iteration, the final pass.
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1", "slv", "mbt2", "slv",
+                                                 "mbt3"}));
+  EXPECT_EQ(KDXR_RDREA6.i(10), 1);
+  EXPECT_EQ(KDXR_RDREA7.r(3), UU_KDXRC7.r(2));  // the final inner tolerance
+  EXPECT_EQ(UU_KDXRC1.i(14), 1);                 // one outside iteration
+  EXPECT_EQ(KDXR_RDREA8.i(2), 1);                // a Newton algorithm
+  EXPECT_TRUE(dms::messages().empty()) << message_text();
+}
+
+// A final solve that does not converge never leaves a status of 0.
+TEST_F(Udl3zrDriver, AFinalSolveThatFailsIsReported) {
+  calls.solves = {{}, {}, {true, 0, 0}};
+  EXPECT_EQ(run(), -10);
+  EXPECT_TRUE(said("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE")) << message_text();
+}
+
+// An unconverged outside iteration: no final pass, the not-converged status, the message.
+TEST_F(Udl3zrDriver, AnOutsideIterationThatFailsEndsNotConverged) {
+  calls.solves = {{}, {true, 0, 0}};
+  EXPECT_EQ(run(), -100);
+  EXPECT_EQ(calls.count("slv"), 2);
+  EXPECT_EQ(KDXR_RDREA6.i(10), 0);
+  EXPECT_TRUE(said("FAILED TO CONVERGE")) << message_text();
+}
+
+// A refit that keeps putting the vapour-side count back to NC would send the pass back to its
+// first step forever: the pass repeats once.
+TEST_F(Udl3zrDriver, AStartPassRepeatsItsClassesOnce) {
+  calls.refit_resets_counts = true;
+  calls.counts = {3, 2, true};
+  KDXR_RDREA6.i(4) = 3;
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(KDXR_RDRINI.i(1), 1);  // still one start pass
+  EXPECT_EQ(calls.count("classes"), 2);
+  EXPECT_EQ(KDXR_RDRFRM.i(3), 2);  // the vapour-side count the pass settled on
+  // Without two liquids there is no repeat.
+  SetUp();
+  calls = Udl3zrDriverCalls();
+  calls.refit_resets_counts = true;
+  calls.counts = {3, 2, false};
+  KDXR_RDREA6.i(4) = 3;
+  run();
+  EXPECT_EQ(calls.count("classes"), 1);
+}
+
+// Solves that keep ending on a changed phase pattern: 21 in the start pass, then the call goes on.
+TEST_F(Udl3zrDriver, PhaseChangesStopAfterTwentyOneSolves) {
+  calls.last = {false, 1, 0};
+  run();
+  // 21 in the start pass, 21 in the outside iteration, one final solve.
+  EXPECT_EQ(calls.count("slv"), 43);
+  EXPECT_EQ(calls.count("mbt1"), 21);
+}
+
+// A failed start pass restarts while the start-pass count is below the limit; the component
+// balances join from the third pass on.
+TEST_F(Udl3zrDriver, FailedStartPassesRestartUpToTheLimit) {
+  cfg.restart_limit = 3;
+  calls.solves = {{true, 0, 0}, {true, 0, 0}, {true, 0, 0}, {}};
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(KDXR_RDRINI.i(1), 3);
+  EXPECT_EQ(calls.count("classes"), 1);  // only while the start phase marker stands
+  EXPECT_EQ(calls.count("cb"), 1);
+  EXPECT_EQ(calls.count("eb"), 1);
+  // A Newton algorithm with a restart limit of 1 goes straight on.
+  SetUp();
+  calls = Udl3zrDriverCalls();
+  calls.solves = {{true, 0, 0}, {}};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(KDXR_RDRINI.i(1), 1);
+}
+
+struct Udl3zrFailure {
+  const char* label;
+  int where;  // 1 energy balances, 2 component balances, 3 a Newton pass, 4 the refit
+  const char* text;
+};
+
+class Udl3zrDriverFailures : public Udl3zrDriver, public ::testing::WithParamInterface<Udl3zrFailure> {};
+
+// A failed sub-solve or Newton pass keeps its own status and ends the call through the checks.
+TEST_P(Udl3zrDriverFailures, KeepTheirStatusAndSayWhy) {
+  const Udl3zrFailure& f = GetParam();
+  cfg.threshold = 0;  // the component balances in the first pass
+  if (f.where == 1) calls.eb_status = -6;
+  if (f.where == 2) calls.cb_status = -6;
+  if (f.where == 3) calls.solves = {{true, 0, -6}};
+  if (f.where == 4) calls.var_status = -9998;
+  EXPECT_EQ(run(), f.where == 4 ? -9998 : -6);
+  if (*f.text) EXPECT_TRUE(said(f.text)) << message_text();
+  EXPECT_EQ(calls.count("mbt2"), 0);
+  EXPECT_EQ(calls.count("mbt3"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, Udl3zrDriverFailures,
+                         ::testing::Values(Udl3zrFailure{"EnergyBalances", 1, "EMBAL CALCULATIONS FAILURE"},
+                                           Udl3zrFailure{"ComponentBalances", 2, "CMBAL CALCULATIONS FAILURE"},
+                                           Udl3zrFailure{"NewtonPass", 3, "CMBAL CALCULATIONS FAILURE"},
+                                           Udl3zrFailure{"Refit", 4, ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Dried-up stages after the outside iteration: no final pass, the dried-up status.
+TEST_F(Udl3zrDriver, ADriedUpStageEndsTheCallWithItsStatus) {
+  calls.L[2] = 1.0e-6;
+  EXPECT_EQ(run(), -8);
+  EXPECT_EQ(calls.count("slv"), 2);
+  EXPECT_TRUE(said("THE FOLLOWING STAGES DRIED UP")) << message_text();
+  EXPECT_EQ(KDXR_RDREA6.i(10), 0);
+}
+
+}  // namespace
+}  // namespace kdx::test
