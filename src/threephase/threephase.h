@@ -138,6 +138,39 @@ void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* tpsr, Real* t, Real* p, Re
             Int* i32, Real* r33, Int* i19, Real* r34, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2,
             Int* blkctl, Real* r17, Real* r18, Word* iplex, Word* rplex, Word* blockid, Word* arg4, Real* wrk249,
             Real* wrk251, Int* i30);
+// RD3MBT's arguments, in their order (arguments 33, 49, 53, 55 and 56 are not read and have no
+// field). Unit arrays have one entry per unit (TPSR_RD3X1 word 6), the start lists one more;
+// matrices are NCMPC (solids: NSOLID; FSOL: KDXR_RDNSLD word 4) rows by unit.
+struct Rd3mbtArgs {
+  Int pass = 1;
+  IVec idxcmp;
+  IVec kpl1, ksl1, kfl1, kpl2, ksl2, kfl2, kpv, ksv, kfv;
+  IVec ibsl1;
+  RVec wsdl1;
+  IVec ibsl2;
+  RVec wsdl2;
+  IVec ibslt;
+  RVec wsdlt, sdrlt, dsdlt;
+  IVec ibsv;
+  RVec wsdv, sdrv, dsdv;
+  IVec kxl1, kdl1;
+  RVec fsl1, fsl1s;
+  IVec kxl2, kdl2;
+  RVec fsl2, fsl2s;
+  IVec kxv;
+  RVec fsv, fsvs;
+  RVec hfunit, qunit, hl1, hl2, hv, hs, fl1, fl2, flq, fv;
+  RMat fsol, cl1, cl2, cv, csol, xl1u, xlu;
+  RVec tunit, xlast;
+  IVec kqspec, ksdl1, ksdl2, ksdlt, ksdv, kpadrw, kpaknd, kpaspc;
+  RVec rpares;
+  IVec ll1, ll2, lv, lsol, lsoll1, lsolsp;
+};
+// Unit duties by energy balance over the network (every pass); from pass 2 the column
+// specifications, side draws and pumparound results that are not imposed, each in its basis; in
+// pass 3 the saved split fractions and the last unit's and free water's hand-over.
+void RD3MBT(const Rd3mbtArgs& a);
+
 // The three-phase Newton path; two arguments (38, 39) are not used.
 void UDL3ZR(Word* tpsr, Int& nmati, Int& nqin, Real* t, Real* tv, Real* p, Real* v, Real* r17, Real* r18, Real* l,
             Real* r42, Real* y, Real* x1, Real* x2, Real* x, Real* r43, Real* wudl16, Real* wudl57, Real* wudl58,
