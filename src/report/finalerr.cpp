@@ -66,6 +66,14 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
   // Without efficiencies of its own the second liquid's are the first's.
   if (in.leffmu) in.e2 = p.refft2.cols() == n ? p.refft2 : in.e;
   in.skip_balances = p.iv(858) >= 1 || p.iv(862) >= 1;
+  // A thermosyphon's circulation (REALV 109) is in the bottom stage's liquid profiles, split as
+  // the stage's liquid splits: the balances take it out again.
+  for (Int w = 96; w <= 103; ++w) in.thermosyphon = in.thermosyphon || p.given(p.rv(w));
+  if (in.thermosyphon) {
+    const RVec f = p.profile(1049, n);
+    in.bottoms = p.given(p.rv(109)) ? p.rv(109) : 0.0;
+    in.bottoms_l1_fraction = f.size() >= n ? f(n) : 1.0;
+  }
   in.decanter_store.assign(static_cast<size_t>(n), 0);
   for (Int k = 1; k <= ndec && p.iv(50) >= 1; ++k) {
     const Int j = p.iv(p.iv(50) + k - 1);

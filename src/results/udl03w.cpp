@@ -95,7 +95,8 @@ void start(Ctx& c) {
   }
   c.condrule = (PXDN_RDR3X4.i(5) & 1) != 0;
   const Int ts = UU_KDXC17.i(kdxc17::THERMO);
-  c.thermo = ts >= 1 && ts < c.imiss;
+  // The integer missing marker is negative: a code is given when it is one of the codes.
+  c.thermo = ts >= 1 && ts != c.imiss;
   c.bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   c.rebstore = (PXDN_RDR3X4.i(4) & 1) != 0;
   const Int w47 = KDXR_RDWORK.i(47), w48 = KDXR_RDWORK.i(48);

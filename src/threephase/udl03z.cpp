@@ -42,6 +42,7 @@
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
+#include "src/insideout/thermosyphon.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -642,12 +643,32 @@ void phase_flows(Driver& d) {
   }
 }
 
+// A composition run of REALV at the position UU_KDXC17 word w holds, null when it has none.
+Real* reboiler_run(Driver& d, int w) {
+  const Int at = UU_KDXC17.i(w);
+  return at >= 1 && at + d.nc - 1 <= d.realv_all.size() ? &d.realv_all(at) : nullptr;
+}
+
+// Item 5.2: a thermosyphon reboiler of a single specification brought up to the column's bottom,
+// so that the stage hydraulics see its return. One that cannot meet its specification is only
+// left out of this iteration.
+void thermosyphon(Driver& d) {
+  const Int code = UU_KDXC17.i(kdxc17::THERMO);
+  if (code < 1 || code > 4) return;
+  const Real tol = std::max(UU_KDXRC7.r(2), 0.01 * UU_KDXRC7.r(1));
+  const Int mode = 1;
+  TREBPR(d.n, d.nc, &d.ids(1), d.propopt, nullptr, d.realv_all.data(), &d.t(1), &d.p(1), &d.x(1, 1), &d.q(1),
+         reboiler_run(d, kdxc17::XPOS), reboiler_run(d, kdxc17::YPOS), reboiler_run(d, 7), reboiler_run(d, 8), d.blkctl,
+         d.arg2, reinterpret_cast<const Word*>(d.key.data()), d.ndec, mode, tol);
+  if (d.status() == -21) d.status() = 0;
+}
+
 // Item 5: with rated sections whose pressure drops move the stage pressures, the hydraulics
-// follow the column between outer iterations: the phase liquid flows, the stage hydraulics and
-// the rating, which leaves the new pressures the outer vector takes up. (A thermosyphon reboiler
-// is refused at entry.)
+// follow the column between outer iterations: the reboiler's return, the phase liquid flows, the
+// stage hydraulics and the rating, which leaves the new pressures the outer vector takes up.
 void hydraulics(Driver& d) {
   if (!d.hydraulic) return;
+  thermosyphon(d);
   phase_flows(d);
   const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
   if (rate_sections({d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false}) < 0) d.sizing = -1;
@@ -1035,8 +1056,11 @@ void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p
   d.lcode = IVec(wrk236, n), d.xflag = IVec(wrk235, n), d.nodec = IVec(wudl1, n), d.nofeed = IVec(work6, n);
   d.ids = IVec(idx, nc), d.llflag = IVec(work76, m), d.key = IVec(wudl71, nc);
   d.tcode = IVec(wudl76, std::max<Int>(d.ndec, 1)), d.wlist = IVec(wrk240, std::max(d.no, m));
-  if (UU_KDXC17.i(1) != 0) {
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Z", "THERMOSYPHON REBOILER OF THE THREE-PHASE INSIDE-OUT DRIVER");
+  // A thermosyphon given its circulation with a second specification sets the bottom duty from
+  // the reboiler while the column is solved: the three-phase balances have no such duty.
+  if (UU_KDXC17.i(kdxc17::THERMO) > 4) {
+    UU_KDXRC1.i(uurc1::STATUS) =
+        not_built("UDL03Z", "THERMOSYPHON REBOILER GIVEN ITS CIRCULATION IN THE THREE-PHASE INSIDE-OUT DRIVER");
     return;
   }
   if (!bind_work(d)) {

@@ -63,6 +63,11 @@ class Thermosyphon : public kdx::test::HostRun {
     auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", algorithm);
+    // The three-phase method looks for a second liquid rich in toluene; none forms.
+    if (algorithm == "3-PHASE") {
+      col.insert_or_assign("L2-COMPS", toml::array{"TOLUENE"});
+      col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 15}}});
+    }
     toml::table ts;
     if (key == "VFRAC") ts.insert_or_assign(key, std::stod(value));
     else ts.insert_or_assign(key, value);
@@ -234,6 +239,10 @@ const std::vector<ThermosyphonCase> kCases = {
     {"VapourFractionSumRates", "VFRAC", "0.25", "SUM-RATES"},
     {"MoleCirculationSumRates", "RFLOW", "600 kmol/hr", "SUM-RATES"},
     {"MassCirculationSumRates", "MASS-RFLOW", "55000 kg/hr", "SUM-RATES"},
+    {"OutletTemperatureThreePhase", "TEMP", kOutletT, "3-PHASE"},
+    {"TemperatureRiseThreePhase", "DELT", "1 K", "3-PHASE"},
+    {"VapourFractionThreePhase", "VFRAC", "0.25", "3-PHASE"},
+    {"MoleCirculationThreePhase", "RFLOW", "600 kmol/hr", "3-PHASE"},
     {"CirculationAndVapourFractionStandard", "VFRAC", "0.25", "STANDARD", true},
     {"CirculationAndOutletTemperatureStandard", "TEMP", kPairedT, "STANDARD", true},
     {"CirculationAndVapourFractionSumRates", "VFRAC", "0.25", "SUM-RATES", true},

@@ -178,6 +178,100 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseColumn,
 // agrees to 20 %: the free-water model holds the hydrocarbon liquid to a water solubility of its
 // own, the three-phase column to Peng-Robinson's liquid-liquid equilibrium, and lets water form
 // a second liquid on the stages below the condenser too.
+// Water-butanol with a thermosyphon reboiler a quarter vaporised: the reboiler outlet is the
+// bottom liquid split into a vapour and two liquids in equilibrium (equal fugacities of every
+// component in the three phases at the outlet's T and P), the phases add back to the bottom
+// liquid, and the circulation carries the bottom duty (F (h_out - h_in) = Q, enthalpies of the
+// property method). The column itself is the kettle column's: the reboiler only circulates.
+TEST(ThreePhaseThermosyphon, OutletIsTheBottomLiquidSplitInThreePhases) {
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+  kdx::test::HostRun kettle;
+  kdx::test::run_column(table, kettle, 1e-7);
+  ASSERT_EQ(kettle.status, 0) << kettle.messages;
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("REBOILER", "THERMOSIPHON");
+  col.insert_or_assign("THERMOSYPHON", toml::table{{"VFRAC", 0.25}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  EXPECT_NEAR(r.stage(kThreePhaseColumnQ, n), kettle.stage(kThreePhaseColumnQ, n), 1e-5 * kettle.stage(kThreePhaseColumnQ, n));
+  auto R = [&](int w) { return r.b.realv[size_t(w - 1)]; };
+  auto run = [&](int word) {
+    const Int at = UU_KDXC17.i(word);
+    return std::vector<Real>(r.b.realv.begin() + (at - 1), r.b.realv.begin() + (at - 1 + nc));
+  };
+  const Real tout = R(107), pout = R(106), vf = R(108), circ = R(109), f1 = R(111);
+  EXPECT_NEAR(vf, 0.25, 1e-6);
+  const auto x = run(3), y = run(4), x1 = run(7), x2 = run(8);
+  std::vector<Real> xb(static_cast<size_t>(nc));
+  for (Int i = 1; i <= nc; ++i) xb[size_t(i - 1)] = r.comp(kThreePhaseColumnX, i, n);
+  ASSERT_GT(f1, 0.05);
+  ASSERT_LT(f1, 0.95) << "two liquids leave the reboiler";
+  const auto& mix = kdx::props::current();
+  std::vector<Real> l1(static_cast<size_t>(nc)), l2(l1), lv(l1);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, tout, pout, x1, l1), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, tout, pout, x2, l2), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, tout, pout, y, lv), 0);
+  for (size_t i = 0; i < size_t(nc); ++i) {
+    const Real fv = y[i] * std::exp(lv[i]);
+    EXPECT_NEAR(x1[i] * std::exp(l1[i]) / fv, 1.0, 1e-4) << "liquid 1, component " << i + 1;
+    EXPECT_NEAR(x2[i] * std::exp(l2[i]) / fv, 1.0, 1e-4) << "liquid 2, component " << i + 1;
+    EXPECT_NEAR(f1 * x1[i] + (1 - f1) * x2[i], x[i], 1e-6) << "component " << i + 1;
+    EXPECT_NEAR((1 - vf) * x[i] + vf * y[i], xb[i], 1e-5) << "component " << i + 1;
+  }
+  // The circulation enters as the bottom stage's two liquids.
+  Real hb1 = 0, hb2 = 0, h1 = 0, h2 = 0, hv = 0;
+  std::vector<Real> xb1(static_cast<size_t>(nc)), xb2(xb1);
+  for (Int i = 1; i <= nc; ++i) xb1[size_t(i - 1)] = r.comp(kX1, i, n), xb2[size_t(i - 1)] = r.comp(kX2, i, n);
+  const Real tb = r.stage(kThreePhaseColumnT, n), pb = r.stage(kThreePhaseColumnP, n), fb = r.stage(1049, n);
+  ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, tb, pb, xb1, hb1), 0);
+  ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, tb, pb, xb2, hb2), 0);
+  const Real hin = fb * hb1 + (1 - fb) * hb2;
+  ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, tout, pout, x1, h1), 0);
+  ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, tout, pout, x2, h2), 0);
+  ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Vapour, tout, pout, y, hv), 0);
+  const Real hout = (1 - vf) * (f1 * h1 + (1 - f1) * h2) + vf * hv;
+  EXPECT_NEAR(circ * (hout - hin), r.stage(kThreePhaseColumnQ, n), 1e-5 * r.stage(kThreePhaseColumnQ, n));
+}
+
+// A benzene-toluene column (one liquid) with a thermosyphon reboiler and a packed bed whose drops
+// set the pressures: the three-phase method, which rates the bed with the reboiler's return
+// between its outer iterations, finds the column the two-phase method finds.
+TEST(ThreePhaseThermosyphon, RatedBedAgreesWithTheTwoPhaseMethod) {
+  auto run = [&](const char* algorithm, kdx::test::HostRun& r) {
+    auto t = toml::parse_file((kThreePhaseColumnSource / "examples" / "benzene-toluene-thermosyphon.toml").string());
+    auto& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    col.insert_or_assign("P-UPDATE", "YES");
+    col.insert_or_assign("INTERNALS", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 14}, {"KIND", "PACKING"},
+                                                              {"MODE", "RATING"}, {"PACK-TYPE", 15}, {"PACK-SIZE", 114},
+                                                              {"DIAM", 1.4}, {"PACK-HT", 6.5}, {"P-UPDATE", "YES"}}});
+    if (std::string(algorithm) == "3-PHASE") {
+      col.insert_or_assign("L2-COMPS", toml::array{"TOLUENE"});
+      col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 15}}});
+    }
+    kdx::test::run_column(t, r, 1e-7);
+  };
+  kdx::test::HostRun two, three;
+  run("STANDARD", two);
+  ASSERT_EQ(two.status, 0) << two.messages;
+  run("3-PHASE", three);
+  ASSERT_EQ(three.status, 0) << three.messages;
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  const Int n = two.nstg();
+  ASSERT_EQ(three.nstg(), n);
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_NEAR(three.stage(kThreePhaseColumnP, j), two.stage(kThreePhaseColumnP, j), 1.0) << "stage " << j;
+    EXPECT_NEAR(three.stage(kThreePhaseColumnT, j), two.stage(kThreePhaseColumnT, j), 1e-2) << "stage " << j;
+  }
+  // The bed's pressure drop, not the input's 0.1 psi a stage, sets the packed stages.
+  EXPECT_LT(three.stage(kThreePhaseColumnP, 14) - three.stage(kThreePhaseColumnP, 2), 12 * 689.5);
+  EXPECT_NEAR(three.stage(kThreePhaseColumnQ, n), two.stage(kThreePhaseColumnQ, n), 1e-4 * two.stage(kThreePhaseColumnQ, n));
+  for (int w : {107, 109}) EXPECT_NEAR(three.b.realv[size_t(w - 1)], two.b.realv[size_t(w - 1)], 1e-4 * two.b.realv[size_t(w - 1)]);
+}
+
 // The report's stage profiles of a three-phase column show each liquid: the flows of the first
 // and second liquid, which add up to the stage's liquid, and each one's mole fractions as the
 // column left them.
