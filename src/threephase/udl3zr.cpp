@@ -251,17 +251,55 @@ bool bit(const Word& w) { return (w.i & 1) != 0; }
 struct ColumnCalls : udl3zr::Calls {
   Int* intv;
   Real* realv;
+  Int lrealv;
   Real *t, *l, *v;
-  ColumnCalls(Int* iv, Real* rv, Real* tt, Real* ll, Real* vv) : intv(iv), realv(rv), t(tt), l(ll), v(vv) {}
+  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv)
+      : intv(iv), realv(rv), lrealv(lr), t(tt), l(ll), v(vv) {}
 
   void rd3var(bool) override {
     if (!failed()) status() = not_built("RD3VAR", "LOCAL-MODEL UPDATE OF THE THREE-PHASE NEWTON PATH");
   }
-  ClassCounts classify() override {
-    if (!failed()) status() = not_built("UDL3ZR", "COMPONENT CLASSES OF THE THREE-PHASE NEWTON PATH");
-    return {};
+  // Arrays of the work areas and of INTV; empty when the records do not locate them.
+  static RVec rw(Int off, Int n) {
+    Real* base = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+    return off >= 1 && n > 0 ? RVec(base + off - 1, n) : RVec();
   }
-  void scales() override {}
+  static IVec iw(Int off, Int n) {
+    Int* base = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+    return off >= 1 && n > 0 ? IVec(base + off - 1, n) : IVec();
+  }
+  IVec in(int w, Int n) const { return KDXR_RDINDX.i(w) >= 1 && n > 0 ? IVec(intv + KDXR_RDINDX.i(w) - 1, n) : IVec(); }
+
+  ClassCounts classify() override {
+    const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(2);
+    const Int nrx = UU_RDREA2.i(8);
+    const RVec k1 = rw(KDXR_RDWORK.i(18), nc * ns), k2 = rw(KDXR_RDWORK.i(19), nc * ns);
+    const IVec pl1 = in(79, ns), pl2 = in(80, ns), pv = in(81, ns), eq2 = iw(KDXR_RDWRK2.i(2), ns);
+    const IVec cls = iw(KDXR_RDREAC.i(30), nc + nsol), liq = iw(KDXR_RDWORK.i(55), nc), vap = iw(KDXR_RDWORK.i(56), nc);
+    if (k1.size() == 0 || pl1.size() == 0 || cls.size() == 0 || liq.size() == 0 || vap.size() == 0) {
+      if (!failed()) status() = not_built("UDL3ZR", "COMPONENT CLASSES WITHOUT THE LOCAL K-VALUES");
+      return {};
+    }
+    const RVec coef = rw(KDXR_RDREAC.i(15), nc * nrx);
+    const udl3zr::Classes c =
+        udl3zr::classify(nc, ns, nsol, RMat(k1.data(), nc, ns), k2.size() ? RMat(k2.data(), nc, ns) : RMat(), pl1,
+                         pl2, pv, iw(KDXR_RDREAC.i(14), nrx), coef.size() ? RMat(coef.data(), nc, nrx) : RMat(),
+                         DMS_RGLOB.r(2), cls, liq, vap);
+    ClassCounts out{c.nl, c.nv, false};
+    for (Int j = 1; j <= ns; ++j)
+      out.two_liquids = out.two_liquids || ((pl1(j) & 1) != 0 && j <= pl2.size() && (pl2(j) & 1) != 0 &&
+                                            j <= eq2.size() && (eq2(j) & 1) != 0);
+    return out;
+  }
+  void scales() override {
+    const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
+    const udl3zr::Scales s =
+        udl3zr::scales(ns, rw(KDXR_RDWORK.i(23), ns), rw(KDXR_RDWORK.i(24), ns), rw(KDXR_RDWORK.i(25), ns),
+                       in(79, ns), in(80, ns), in(81, ns), iw(KDXR_RDCOOL.i(1), ns),
+                       RVec(realv, lrealv), KDXR_RDINDX.i(26));
+    DU_RDREA4.r(4) = s.h;
+    DU_RDREA4.r(9) = s.q;
+  }
   // The energy-balance sub-solve is not on this path yet: the start goes on without it.
   void eb3slv() override {}
   // The component systems are not gathered from the records yet: the start goes on without them.
@@ -318,7 +356,7 @@ Int active_vary(Int* intv) {
 void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Real* l, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int* intv, Int&, Real* realv, Word*, Int*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int* intv, Int& lrealv, Real* realv, Word*, Int*,
             Word*, Word*, Word*, Word*) {
   udl3zr::Config c;
   c.alg = UU_KDXRC2.i(3);
@@ -330,7 +368,7 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
   c.tol = UU_KDXRC7.r(1);
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();
-  ColumnCalls calls(intv, realv, t, l, v);
+  ColumnCalls calls(intv, realv, lrealv, t, l, v);
   udl3zr::drive(calls, c);
 }
 

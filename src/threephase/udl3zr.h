@@ -21,6 +21,15 @@ struct Classes {
 Classes classify(Int nc, Int nstg, Int nsolid, RMat k1, RMat k2, IVec pl1, IVec pl2, IVec pv, IVec rxtype, RMat coef,
                  Real floor, IVec cls, IVec liqnum, IVec vapnum);
 
+// Start pass, step 4: the scales of the Newton system's rows. h: the largest of 1e5 and the
+// stage enthalpies of the phases present (h1, h2, hv: NSTG each; pl1, pl2, pv: presence); q: the
+// largest of 1.0 and the heater values of the stages whose heater number (heater) is positive
+// (value k at realv(p + k - 1)).
+struct Scales {
+  Real h = 1.0e5, q = 1.0;
+};
+Scales scales(Int nstg, RVec h1, RVec h2, RVec hv, IVec pl1, IVec pl2, IVec pv, IVec heater, RVec realv, Int p);
+
 // The values the result checks read (all names as the driver keeps them).
 struct EndState {
   Int nstg = 0;

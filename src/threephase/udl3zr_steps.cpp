@@ -120,6 +120,19 @@ void condenser(const EndState& s, Int& status) {
 
 }  // namespace
 
+Scales scales(Int nstg, RVec h1, RVec h2, RVec hv, IVec pl1, IVec pl2, IVec pv, IVec heater, RVec realv, Int p) {
+  Scales s;
+  const auto here = [](const IVec& f, Int j) { return j <= f.size() && (f(j) & 1) != 0; };
+  for (Int j = 1; j <= nstg; ++j) {
+    if (here(pl1, j) && j <= h1.size()) s.h = std::max(s.h, std::fabs(h1(j)));
+    if (here(pl2, j) && j <= h2.size()) s.h = std::max(s.h, std::fabs(h2(j)));
+    if (here(pv, j) && j <= hv.size()) s.h = std::max(s.h, std::fabs(hv(j)));
+    if (j <= heater.size() && heater(j) > 0 && p >= 1 && p + heater(j) - 1 <= realv.size())
+      s.q = std::max(s.q, std::fabs(realv(p + heater(j) - 1)));
+  }
+  return s;
+}
+
 Classes classify(Int nc, Int nstg, Int nsolid, RMat k1, RMat k2, IVec pl1, IVec pl2, IVec pv, IVec rxtype, RMat coef,
                  Real floor, IVec cls, IVec liqnum, IVec vapnum) {
   for (Int i = 1; i <= nc; ++i)

@@ -4,6 +4,7 @@
 // first failure is the one the run ends with).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -76,6 +77,24 @@ TEST(Udl3zrClasses, ReactionsTakeAClassAway) {
   s.coef = {0.0, -1.0, 1.0, -1.0, 0.0, 0.0};  // a vapour reaction of the gas, a liquid one of the heavy
   s.run();
   EXPECT_EQ(s.cls, (std::vector<Int>{-1, 1, 0, -2}));
+}
+
+// The energy rows' scale is the largest enthalpy of a phase that is there, never below 1e5; the
+// heater scale the largest heater value a stage names, never below 1.
+TEST(Udl3zrScales, TakeTheLargestPresentValueAboveTheirFloors) {
+  std::vector<Real> h1{-2.0e5, -3.0e5, 0.0}, h2{-9.0e8, -4.0e5, -1.0e5}, hv{1.0e4, 2.0e4, 3.0e4};
+  std::vector<Int> pl1{1, 1, 1}, pl2{0, 1, 1}, pv{1, 1, 0}, heater{0, 2, 0};
+  std::vector<Real> realv{0.0, 0.0, 7.0, -250.0};  // heater values from position 3
+  const auto rv = [](std::vector<Real>& a) { return RVec(a.data(), Int(a.size())); };
+  const auto iv = [](std::vector<Int>& a) { return IVec(a.data(), Int(a.size())); };
+  udl3zr::Scales s = udl3zr::scales(3, rv(h1), rv(h2), rv(hv), iv(pl1), iv(pl2), iv(pv), iv(heater), rv(realv), 3);
+  EXPECT_EQ(s.h, 4.0e5);  // liquid 2 of stage 1 is absent
+  EXPECT_EQ(s.q, 250.0);  // heater 2 of stage 2
+  std::fill(h1.begin(), h1.end(), 1.0), std::fill(h2.begin(), h2.end(), 1.0), std::fill(hv.begin(), hv.end(), 1.0);
+  heater = {0, 0, 0};
+  s = udl3zr::scales(3, rv(h1), rv(h2), rv(hv), iv(pl1), iv(pl2), iv(pv), iv(heater), rv(realv), 3);
+  EXPECT_EQ(s.h, 1.0e5);
+  EXPECT_EQ(s.q, 1.0);
 }
 
 struct Udl3zrEnd : ::testing::Test {
