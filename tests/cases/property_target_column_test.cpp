@@ -87,9 +87,14 @@ struct Column {
   Real rr = 0;
 };
 
+// The tolerance goes in as a user gives it, so that the set-up derives the column-equations
+// tolerance from it: set after the check, it would leave the Newton solve at the default's 1e-7,
+// which allows the distillate's bubble point some 2e-5 K off its target.
 Column solve(const std::string& algorithm, const char* spec) {
   Column c;
-  run_column(splitter(algorithm, spec), c.r, 1e-9);
+  toml::table t = splitter(algorithm, spec);
+  t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-9);
+  run_column(t, c.r);
   if (c.r.status != 0) return c;
   c.n = c.r.nstg();
   for (Int j = 1; j <= c.n; ++j) {
@@ -170,7 +175,9 @@ TEST(PropertyTargetColumn, ExampleFileMeetsItsBubblePoint) {
 // happened to stop), so the solve ends converged, on the target by Raoult's law to 1e-6 K.
 TEST(PropertyTargetColumn, ExampleFileConvergesAtATightTolerance) {
   HostRun r;
-  run_column(toml::parse_file(kExample.string()), r, 1e-8);
+  toml::table t = toml::parse_file(kExample.string());
+  t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
+  run_column(t, r);
   ASSERT_EQ(r.status, 0) << r.messages;
   const std::vector<Real> xd = {r.comp(intv::X_PROFILE, 1, 1), r.comp(intv::X_PROFILE, 2, 1)};
   EXPECT_NEAR(saturation(xd, r.stage(kPressures, 1), false), 353.6, 1e-6);
