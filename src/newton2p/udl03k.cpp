@@ -1065,9 +1065,13 @@ void end_of_run(Driver& d) {
     std::vector<std::string> lines{"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
                                    "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."};
     // A solve stopped by its iteration limit (a slow start, as on wide-boiling nonideal columns)
-    // often finishes with more: the user is told which option that is.
-    if (UU_KDXRC2.i(2) >= 1 && UU_KDXRC1.i(13) >= UU_KDXRC2.i(2))
+    // often finishes with more: the user is told which option that is. Where more iterations do
+    // not help (a steep acetone-water profile, a twenty-component splitter: the steps stall), the
+    // inside-out method converges the same file, so it is named too; not for reacting columns.
+    if (UU_KDXRC2.i(2) >= 1 && UU_KDXRC1.i(13) >= UU_KDXRC2.i(2)) {
       lines.push_back("      THE NEWTON SOLVE USED ALL ITS" + I(UU_KDXRC2.i(2), 4) + " ITERATIONS: TRY A LARGER MAXIL.");
+      if (UU_RDREA2.i(8) == 0) lines.push_back("      IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\".");
+    }
     message(me(), d.rbstart ? 3 : 1, 3, UU_KDXRC1.i(uurc1::LEVEL), lines);
   }
   // 7.

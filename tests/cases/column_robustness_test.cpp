@@ -187,6 +187,28 @@ TEST(ColumnRobustness, NewtonOutOfIterationsSaysWhatRescuesIt) {
   EXPECT_NE(r.messages.find("ITERATIONS: TRY A LARGER MAXIL."), std::string::npos) << r.messages;
 }
 
+// On the acetone-water splitter the Newton steps stall: more iterations end -10 again, so the
+// message also names the inside-out method, which converges the same file.
+TEST(ColumnRobustness, NewtonStalledSaysTheInsideOutMethodConvergesIt) {
+  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/acetone-water.toml").string());
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -10);
+  EXPECT_NE(r.messages.find("TRY A LARGER MAXIL."), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\"."), std::string::npos)
+      << r.messages;
+  t["COLUMN"].as_table()->insert_or_assign("MAXIL", 60);
+  kdx::test::HostRun more;
+  kdx::test::run_column(t, more);
+  EXPECT_EQ(more.status, -10);
+  t["COLUMN"].as_table()->erase("MAXIL");
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "STANDARD");
+  kdx::test::HostRun io;
+  kdx::test::run_column(t, io);
+  EXPECT_EQ(io.status, 0) << io.messages;
+}
+
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,
 // (A - 1) / (A^(N+1) - 1), with A the geometric mean of the stages' L / (K V) on the solved
 // profile: within a few per cent of the column for methane, whose absorption factor hardly
