@@ -706,7 +706,8 @@ Real eb3_first_fraction(const EbSystem& s, Int m, int phase, bool start) {
   const RVec& g2 = s.g2;
   const bool miss1 = len(s.dp1, m) == 0 || std::fabs(g1(s.dp1(m))) >= rmiss;
   const bool miss2 = len(s.dp2, m) == 0 || std::fabs(g2(s.dp2(m))) >= rmiss;
-  const bool ok = !other || (c1 < 0 && c2 < 0 && cl == 0 && miss1 && miss2) || (!three && fw);
+  // Free water on a two-phase column refluxes its water by its own row: only liquid 1 is fixed.
+  const bool ok = !other || (c1 < 0 && c2 < 0 && cl == 0 && miss1 && miss2) || (phase == 1 && !three && fw);
   if (!ok) return rmiss;
   const Int basis = KDXR_RDIBAS.i(10);
   if (basis != 0 && basis != 1 && basis != 2) return rmiss;

@@ -377,6 +377,15 @@ TEST_F(Eb3, StartingFractionsFollowTheProductCodesAndTheRefluxRatio) {
   EXPECT_DOUBLE_EQ(c.fr1[2], 0.0);   // stage 2's null product
   EXPECT_DOUBLE_EQ(c.fr1[3], 0.3);   // given
   EXPECT_DOUBLE_EQ(c.fr1[4], 0.7);   // what is left
+  // Free water on a two-phase column: the reflux ratio fixes the first liquid's split only; the
+  // water's reflux is its own row's.
+  Eb3Col w = Eb3Col::known();
+  w.it[0].c1 = w.it[0].c2 = -1;
+  w.build();
+  PXDN_RDR3X4.i(1) = 0, UU_KDXC12.i(uufw::FWON) = 1;
+  EB3SLV(w.s, false);
+  EXPECT_DOUBLE_EQ(w.fr1[0], 0.25);
+  EXPECT_DOUBLE_EQ(w.fr2[0], 0.5);
 }
 
 // The unpack closes every draw list: fixed entries stay, the free ones share 1 - S in
