@@ -129,8 +129,10 @@ void pumparound_fractions(EbSystem& s) {
       continue;
     Real& f = s.pareal(3, p);
     const Int n = s.nsd + p;
-    if (KDXR_KDXRC8.i(2) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0) {
-      if (std::fabs(f) >= rmiss) f = 0.5;
+    // Before the first outside pass a pumparound without a value starts half vaporised; any
+    // other time its fraction is its item's.
+    if (KDXR_KDXRC8.i(2) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0 && std::fabs(f) >= rmiss) {
+      f = 0.5;
       continue;
     }
     const Real l = n <= s.L.size() ? s.L(n) : 0.0, v = n <= s.V.size() ? s.V(n) : 0.0;

@@ -722,5 +722,26 @@ TEST_F(Eb3, TheEquationOrientedCallLetsAVanishedLiquidReappear) {
   EXPECT_GT(c.x2[5], c.x1[5]);  // it leans to the key component
 }
 
+// A pumparound whose vapour fraction is not specified takes its item's, V / (L + V); before the
+// first outside pass one without a value starts at 0.5, and so does an item without flow.
+TEST_F(Eb3, APumparoundVapourFractionIsItsItems) {
+  Eb3Col c = Eb3Col::known();
+  for (const Eb3Case& k : eb3_cases())
+    if (std::string(k.name) == "given draws and a pumparound drawn from both liquids") k.col(c);
+  c.patab[3] = 0;  // the vapour fraction is not specified
+  c.build();
+  UU_KDXRC7.r(2) = 1.0e300;  // the start is what is looked at
+  KDXR_KDXRC8.i(2) = 1, UU_KDXRC1.i(uurc1::OUTER) = -1;
+  for (const auto& [given, want] : {std::pair{0.3, 0.4 / 3.1}, std::pair{kEb3Miss, 0.5}}) {
+    c.pareal[2] = given;
+    EB3SLV(c.s, false);
+    EXPECT_NEAR(c.pareal[2], want, 1e-15) << given;
+  }
+  c.L[3] = c.V[3] = 0.0;
+  UU_KDXRC1.i(uurc1::OUTER) = 0;
+  EB3SLV(c.s, false);
+  EXPECT_EQ(c.pareal[2], 0.5);
+}
+
 }  // namespace
 }  // namespace kdx::test
