@@ -226,7 +226,9 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
     }
     for (Int i = 0; i < n; ++i) {
       const bool outside = fetch6 && fetch7 && (fetch5[i] < fetch7[i] || fetch5[i] > fetch6[i]);
-      if (fetch5[i] < imiss && outside) {
+      // A restored value outside its bounds is not taken: the variable starts from the column. (The
+      // integer missing marker is negative here: compared with it, no value was held to its bounds.)
+      if (fetch5[i] < rmiss && outside) {
         value[i] = fetch8[i] = rmiss;
         fetch5[i] = -fetch5[i];
       } else {

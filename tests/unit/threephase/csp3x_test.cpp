@@ -46,6 +46,21 @@ struct Column {
     (void)ph;
     return value;
   }
+  // Fetch mode of a continued run: the value kept for type t on stage s is restored when it lies
+  // within [lo, hi]. Returns the variable's value; `work` gets the routine's work value.
+  Real restore(Int t, Int s, Real kept, Real lo, Real hi, Real& work) {
+    KDXR_KDXRC8.set(2, false);
+    Int n = 1, idx = s, idx2 = 0, type = t, apply = 1, ph = phase[s - 1], m = -1;
+    const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+    Real value = kept, r15 = 0, f1 = Real(t), f2 = Real(s), f3 = 1.0, f5 = miss, f6 = hi, f7 = lo, f8 = miss, f9 = miss;
+    CSP3X(n, nstg, nfeed, &idx, &idx2, &type, p.data(), q.data(), h.data(), hq.data(), r[0], r[1], r[2], r[3], r[4],
+          r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15], r[16], r[17], &value, m,
+          TPSR_RD3X1.data(), nullptr, r15, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+          nullptr, nullptr, nullptr, work4.data(), frac1.data(), frac2.data(), spec, &f1, &f2, &f3, nullptr, &f5, &f6,
+          &f7, &f8, &f9, hloss.data(), w.data(), x.data(), &ph, nullptr, &apply);
+    work = f5;
+    return value;
+  }
   // Fetch mode with every value fetched (a fresh start).
   Real fetch(Int t, Int s, Int s2 = 0) {
     KDXR_KDXRC8.set(2, true);
@@ -102,6 +117,23 @@ const Case kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Types, Csp3xTypes, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return "type" + std::to_string(i.param.type); });
+
+// A continued run restores a kept value within its variable's bounds; one outside them is not
+// applied: the variable starts from the column's own value, its work value the kept one negated.
+TEST(Csp3x, KeptValuesOutsideTheirBoundsAreNotRestored) {
+  Column c;
+  Real work = 0;
+  EXPECT_DOUBLE_EQ(c.restore(5, 1, 0.3, 0.1, 0.5, work), 0.3);
+  EXPECT_DOUBLE_EQ(c.r[w1], 0.3);
+  EXPECT_DOUBLE_EQ(work, 0.3);
+  EXPECT_DOUBLE_EQ(c.r[w22], 0.3);
+  Column d;
+  const Real before = d.r[w22], before1 = d.r[w1];
+  EXPECT_DOUBLE_EQ(d.restore(5, 1, 0.9, 0.1, 0.5, work), before);
+  EXPECT_DOUBLE_EQ(d.r[w22], before);
+  EXPECT_DOUBLE_EQ(d.r[w1], before1);
+  EXPECT_DOUBLE_EQ(work, -0.9);
+}
 
 // Companions that are not the value itself: the other liquid's fraction, the stage duty less its
 // heat loss, the heat-stream duty carried into the stage and end duties, ratios to the feed.
