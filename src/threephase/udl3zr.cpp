@@ -24,7 +24,6 @@
 #include "src/shared/acid_gas.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
-#include "src/shared/work_areas.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
 
@@ -45,7 +44,7 @@ struct Run {
   Int dried = 0;          // consecutive Newton solves after which a stage was dried up
   Int inner = 0;          // inner iterations over the call
   bool ended = false;     // a failure sends the call to the end checks
-  Real stextr2 = 0.0, rglob14 = 0.0, dl3err = 0.0;
+  Real rglob14 = 0.0, dl3err = 0.0;
   Int stextr2i = 0;
 };
 
@@ -63,7 +62,7 @@ void entry(Run& r) {
   KDXR_RDSPLT.i(1) = -1;
   KDXR_KDXAIL.i(1) = 0;
   KDXR_RDRINI.i(1) = 0;
-  KDXR_RDRINI.i(2) = c.threshold;
+  KDXR_RDRINI.i(2) = c.start_word;
   for (int w = 1; w <= 3; ++w) KDXR_RDR3X2.i(w) = 0;
   KDXR_RDREA6.i(1) = -1;
   for (int w : {2, 6, 7, 8, 10, 12}) KDXR_RDREA6.i(w) = 0;
@@ -211,8 +210,9 @@ void outside_loop(Run& r) {
 void finish(Run& r) {
   const bool final_pass = KDXR_RDREA7.r(1) < r.cfg.tol && KDXR_KDXAIL.i(1) == 0 && r.dried == 0;
   KDXR_RDREA6.i(10) = final_pass ? 1 : 0;
-  // Also after a sub-solve failed in the first start pass: its status stands whatever this finds.
-  if (final_pass) {
+  // Not after a failure: its status stands whatever a solve finds, and a state a step could not
+  // prepare is no start for one.
+  if (final_pass && !failed()) {
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
     r.calls.rd3slv();
   }
@@ -240,12 +240,11 @@ void drive(Calls& calls, const Config& cfg) {
 
 namespace {
 
+using udl3zr::bit;
 using udl3zr::ClassCounts;
 using udl3zr::EndState;
-
-Int& status() { return UU_KDXRC1.i(uurc1::STATUS); }
-bool failed() { return status() != 0; }
-bool bit(const Word& w) { return (w.i & 1) != 0; }
+using udl3zr::failed;
+using udl3zr::status;
 
 // The column's own calls, over the arrays the records locate.
 struct ColumnCalls : udl3zr::Calls {
@@ -314,7 +313,9 @@ struct ColumnCalls : udl3zr::Calls {
     UU_KDXRC1.i(uurc1::INNER) = s.iterations;
     KDXR_RDREA7.r(5) = s.error;
     KDXR_KDXAIL.i(1) = s.status == 0 ? 0 : 1;
-    if (s.status == -6 || s.status == -4 || s.status < -6 || s.status == kNotBuilt) status() = s.status == kNotBuilt ? s.status : -6;
+    // The first failure stands.
+    if (!failed() && (s.status == -6 || s.status == -4 || s.status < -6))
+      status() = s.status == kNotBuilt ? s.status : -6;
   }
   void rd3mbt(Int) override {
     if (!failed()) status() = not_built("RD3MBT", "UNIT DUTIES AFTER A THREE-PHASE NEWTON SOLVE");
@@ -363,7 +364,8 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
   c.nc = TPSR_RD3X1.i(rd3x1::NC);
   c.restart_limit = UU_KDXRC2.i(18);
   if (c.alg >= 6 && (!KDXR_KDXRC8.on(2) || UU_KDXRC2.i(24) == 4)) c.restart_limit = 1;
-  c.threshold = std::max<Int>(intv[928 - 1], 2);
+  c.start_word = intv[928 - 1];
+  c.threshold = std::max<Int>(c.start_word, 2);
   c.nvary = active_vary(intv);
   c.tol = UU_KDXRC7.r(1);
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);

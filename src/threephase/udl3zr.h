@@ -88,6 +88,7 @@ struct Config {
   Int nc = 0;               // components on the column list
   Int restart_limit = 1;    // start passes while the Newton solve fails
   Int threshold = 2;        // start passes before the component-balance sub-solve joins
+  Int start_word = 0;       // INTV word 928 as given (the threshold is at least 2)
   Int nvary = 0;            // active manipulated variables
   Real tol = 1.0e-4;        // outside tolerance
   bool pressure_update = false, acid_gas = false;

@@ -25,8 +25,10 @@ TEST(ThreePhaseNewton, TheWaterButanolColumnReachesTheDriverWithItsStageFeeds) {
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
-  EXPECT_NE(r.status, 0);
+  // The first failure is the status the run ends with; no Newton solve follows it.
+  EXPECT_EQ(r.status, -9998) << r.messages;
   EXPECT_NE(r.messages.find("RD3VAR"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("RD3SLV"), std::string::npos) << r.messages;
   // The stage feed totals: the whole feed, 100 kmol/hr, on stage 5 and nothing elsewhere.
   const Real* rwork = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1));
   ASSERT_GE(KDXR_RDREAC.i(1), 1);

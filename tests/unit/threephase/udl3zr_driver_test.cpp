@@ -190,9 +190,13 @@ TEST_P(Udl3zrDriverFailures, KeepTheirStatusAndSayWhy) {
   if (f.where == 3) calls.solves = {{true, 0, -6}};
   if (f.where == 4) calls.var_status = -9998;
   EXPECT_EQ(run(), f.where == 4 ? -9998 : -6);
-  if (*f.text) EXPECT_TRUE(said(f.text)) << message_text();
+  if (*f.text) {
+    EXPECT_TRUE(said(f.text)) << message_text();
+  }
   EXPECT_EQ(calls.count("mbt2"), 0);
   EXPECT_EQ(calls.count("mbt3"), 1);
+  // No final solve after a failure.
+  EXPECT_EQ(calls.count("slv"), f.where == 3 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, Udl3zrDriverFailures,
