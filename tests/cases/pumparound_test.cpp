@@ -54,7 +54,9 @@ TEST_F(Pumparound, SetUpPlacesThePumparoundNodeAndHandsTheColumnOn) {
   // The set-up ended without a fault: the run reached the solve, which columns with pumparounds
   // take on the simultaneous path.
   bool solve_reached = false;
-  for (const auto& m : kdx::dms::messages()) solve_reached = solve_reached || m.routine == "UDL3ZR";
+  // The driver, or the local-model update that is its first step.
+  for (const auto& m : kdx::dms::messages())
+    solve_reached = solve_reached || m.routine == "UDL3ZR" || m.routine == "RD3VAR";
   EXPECT_TRUE(solve_reached) << messages();
   const Int n = I(kdx::intv::NSTG), p = n + 1;  // the pumparound node follows the stages
   // Its starting flow is the draw stage's liquid (the liquid-flow section of the simultaneous
