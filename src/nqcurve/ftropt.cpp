@@ -207,23 +207,13 @@ void move_products(const Column& c, const nq::Lists& L, const NqContext& ctx, In
     auto carry_i = [&](Int off) {
       if (Int* a = c.iw(off)) a[to - 1] = a[from - 1], a[from - 1] = 0;
     };
-    carry_r(KDXR_RDWRK2.i(37));
-    carry_r(KDXR_RDWRK2.i(38));
-    carry_r(KDXR_RDIBAS.i(7));
-    carry_r(KDXR_RDIBAS.i(8));
-    carry_i(KDXR_RDWRK2.i(35));
-    carry_i(KDXR_RDWRK2.i(36));
-    carry_i(KDXR_RDIBAS.i(5));
-    carry_i(KDXR_RDIBAS.i(6));
+    for (Int off : {KDXR_RDWRK2.i(37), KDXR_RDWRK2.i(38), KDXR_RDIBAS.i(7), KDXR_RDIBAS.i(8)}) carry_r(off);
+    for (Int off : {KDXR_RDWRK2.i(35), KDXR_RDWRK2.i(36), KDXR_RDIBAS.i(5), KDXR_RDIBAS.i(6)}) carry_i(off);
     // Each liquid of a three-phase column is drawn on its own, with its own basis and value:
     // all of them go with the product, so that the trial draws what the column draws.
     if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
-      carry_r(KDXR_WUDL03.i(66));
-      carry_r(KDXR_WUDL03.i(67));
-      carry_r(KDXR_RDWORK.i(27));
-      carry_r(KDXR_RDWORK.i(29));
-      carry_i(KDXR_RDWORK.i(26));
-      carry_i(KDXR_RDWORK.i(28));
+      for (Int off : {KDXR_WUDL03.i(66), KDXR_WUDL03.i(67), KDXR_RDWORK.i(27), KDXR_RDWORK.i(29)}) carry_r(off);
+      for (Int off : {KDXR_RDWORK.i(26), KDXR_RDWORK.i(28)}) carry_i(off);
     }
   }
 }

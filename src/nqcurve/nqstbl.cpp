@@ -215,45 +215,34 @@ struct Writer {
     it.end();
     return s;
   }
-  Int feed_list() {
-    const Int s = it.header("FEED_ID", 7);
+  // A list set of n IDs named x (of len characters), id(k, w) giving the two words of the k-th.
+  template <class Id>
+  Int id_list(const std::string& x, Int len, Int n, Id id) {
+    const Int s = it.header(x, len);
     it.open();
-    for (Int j = 1; j <= nf; ++j) {
+    for (Int k = 1; k <= n; ++k) {
       Word w[2];
-      stream_words(inlets[j - 1], w);
+      id(k, w);
       it.words(0, w);
     }
     it.close();
     it.end();
     return s;
   }
+  Int feed_list() {
+    return id_list("FEED_ID", 7, nf, [&](Int j, Word* w) { stream_words(inlets[j - 1], w); });
+  }
   Int product_list() {
-    const Int s = it.header("PROD_ID", 7);
-    it.open();
-    for (Int j = 1; j <= npr; ++j) {
-      Word w[2];
-      stream_words(outlets[j - 1], w);
-      it.words(0, w);
-    }
-    it.close();
-    it.end();
-    return s;
+    return id_list("PROD_ID", 7, npr, [&](Int j, Word* w) { stream_words(outlets[j - 1], w); });
   }
   // Pumparound tables need every pumparound's ID.
   bool pumparound_ids() const { return npa > 0 && L.intv.size() >= 981 && L.intv(980) > 0; }
   Int pumparound_list() {
-    const Int s = it.header("NQ-PA_SID", 12);
-    it.open();
-    for (Int k = 1; k <= npa; ++k) {
-      Word w[2];
+    return id_list("NQ-PA_SID", 12, npa, [&](Int k, Word* w) {
       const Int at = L.intv(981) + 2 * k - 2;
       w[0] = w[1] = pack4("    ");
       if (at >= 1 && at + 1 <= L.intv.size()) w[0].i = L.intv(at), w[1].i = L.intv(at + 1);
-      it.words(0, w);
-    }
-    it.close();
-    it.end();
-    return s;
+    });
   }
   Int pumparound_set() {
     const Int s = it.header("PROPERTIES", 10);
