@@ -25,6 +25,20 @@ constexpr int D_F = 64;       // distillate to feed ratio
 constexpr int B_F = 65;       // bottoms to feed ratio
 constexpr int DP_COND = 84;   // condenser pressure drop
 
+// The thermosyphon reboiler: its outlet state and circulation (given or found), its duty, and the
+// outlet liquid's share of first liquid.
+constexpr int TS_P = 106;
+constexpr int TS_T = 107;
+constexpr int TS_VF = 108;
+constexpr int TS_FLOW = 109;
+constexpr int TS_DUTY = 110;
+constexpr int TS_BETA1 = 111;
+
+// Net liquid flow from the cold to the hot half of a divided sump, moles and mass (below 0: from
+// hot to cold).
+constexpr int SUMP_FLOW = 213;
+constexpr int SUMP_MASS = 214;
+
 // Feed volatility and condensibility tests of the composite feed.
 constexpr int VOLTEST_T = 141;  // temperature of the volatility test
 constexpr int VCKVOL = 142;     // smallest allowed vapour fraction there

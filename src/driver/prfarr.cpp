@@ -1,5 +1,6 @@
 // Post-results profile conversion: the stage profiles combined with their side flows and the
 // thermosyphon reboiler's pseudo-stages for the sizing library, or separated again.
+#include "core/realv_words.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -66,9 +67,9 @@ void convert_profiles(Run& r, bool second, Int mode, Real qa, Real qb) {
   auto ix = [&](Int w) { return rl(KDXR_RDINDX.i(w)); };
   auto iv = [&](Int w) { return rl(r.intv(w)); };
   auto u17 = [&](Int w) { return rl(UU_KDXC17.i(w)); };
-  PRFARR(ix(9), ix(8), ix(13), ix(14), ix(15), ix(16), iv(109), iv(839), iv(222), iv(110), iv(111), iv(112),
-         iv(840), iv(223), iv(1049), r.realv(106), r.realv(107), u17(3), u17(7), u17(8), u17(4), qa, qb,
-         r.realv(111), r.realv(94), true, second, mode);
+  PRFARR(ix(9), ix(8), ix(13), ix(14), ix(15), ix(16), iv(109), iv(839), iv(222), iv(110), iv(111), iv(112), iv(840),
+         iv(223), iv(1049), r.realv(realv::TS_P), r.realv(realv::TS_T), u17(3), u17(7), u17(8), u17(4), qa, qb,
+         r.realv(realv::TS_BETA1), r.realv(94), true, second, mode);
 }
 
 }  // namespace kdx

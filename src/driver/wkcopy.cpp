@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "core/realv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -247,10 +248,10 @@ void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lint
   // Real single words.
   auto r = [&](int k) { KDX_BOUNDS("real input word", k, lrealv); return realv[k - 1]; };
   UU_KDXC10.r(uufw::TSUB) = r(94);
-  UU_KDXC16.r(kdxc16::P) = r(106);
-  UU_KDXC16.r(kdxc16::TOUT) = r(107);
-  UU_KDXC16.r(kdxc16::VF) = r(108);
-  UU_KDXC16.r(kdxc16::FLOW) = r(109);
+  UU_KDXC16.r(kdxc16::P) = r(realv::TS_P);
+  UU_KDXC16.r(kdxc16::TOUT) = r(realv::TS_T);
+  UU_KDXC16.r(kdxc16::VF) = r(realv::TS_VF);
+  UU_KDXC16.r(kdxc16::FLOW) = r(realv::TS_FLOW);
 }
 
 }  // namespace kdx

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "core/realv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
 #include "engine/props/pputl.h"
@@ -36,14 +38,6 @@ namespace kdx {
 namespace {
 
 namespace C16 = kdxc16;
-// What the last flash leaves in DMS_STWKWK.
-namespace FL {
-constexpr int TOUT = 19, VF = 21, DUTY = 22, BETA1 = 23;
-}
-// Result words of REALV.
-namespace RV {
-constexpr int P = 106, TOUT = 107, VF = 108, FLOW = 109, DUTY = 110, BETA1 = 111, SUMP1 = 213, SUMP2 = 214;
-}
 
 struct Call {
   Int nstg, nc, code, mode;
@@ -121,7 +115,7 @@ void order_liquids(const Call& c, Real* x1out, Real* x2out, const Word* key2) {
     }
   if (!(s1 > s2)) return;
   for (Int i = 1; i <= c.nc; ++i) std::swap(x1out[i - 1], x2out[i - 1]);
-  DMS_STWKWK.r(FL::BETA1) = 1.0 - DMS_STWKWK.r(FL::BETA1);
+  DMS_STWKWK.r(stwk::L1FRAC) = 1.0 - DMS_STWKWK.r(stwk::L1FRAC);
 }
 
 // Steps 3-6 for codes 1 to 4.
@@ -179,7 +173,7 @@ void sequential(const Call& c, Int k, const Real* t, const Real* p, const Real* 
     }
     default:
       ok = flash(c, feed, reb_opt, 3, c.outlet_code, preb, UU_KDXC16.r(C16::VF), c.missing) && ok;
-      if (ok && tb - DMS_STWKWK.r(FL::TOUT) > 0.01) return bypass(c, 2);
+      if (ok && tb - DMS_STWKWK.r(stwk::T) > 0.01) return bypass(c, 2);
       break;
   }
   // A failed flash's numbers are no reboiler state: the record keeps its last good values.
@@ -188,17 +182,17 @@ void sequential(const Call& c, Int k, const Real* t, const Real* p, const Real* 
     return;
   }
   // Codes 2-4 find the circulation from the duty per mole, which must not vanish.
-  const Real dh = DMS_STWKWK.r(FL::DUTY);
+  const Real dh = DMS_STWKWK.r(stwk::DUTY);
   // (Two flashes of one liquid agree to round-off, not to the bit.)
   if (c.code != 1 && !(std::fabs(dh) > 1e-10 * std::max<Real>(hin, 1e6))) return bypass(c, 0);
 
   // Step 6.
   outlet_phases(c, xout, yout, x1out, x2out);
   if (c.three && c.code <= 3) order_liquids(c, x1out, x2out, key2);
-  if (c.code != 2) UU_KDXC16.r(C16::TOUT) = DMS_STWKWK.r(FL::TOUT);
-  if (c.code != 4) UU_KDXC16.r(C16::VF) = DMS_STWKWK.r(FL::VF);
+  if (c.code != 2) UU_KDXC16.r(C16::TOUT) = DMS_STWKWK.r(stwk::T);
+  if (c.code != 4) UU_KDXC16.r(C16::VF) = DMS_STWKWK.r(stwk::VF);
   if (c.code != 1) UU_KDXC16.r(C16::FLOW) = qb / dh;
-  UU_KDXC16.r(C16::BETA1) = DMS_STWKWK.r(FL::BETA1);
+  UU_KDXC16.r(C16::BETA1) = DMS_STWKWK.r(stwk::L1FRAC);
 }
 
 }  // namespace
@@ -211,7 +205,7 @@ void TREBPR(const Int& nstg, const Int& nc, const Int* idx, const Int* propopt, 
          PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), 1, 2};
   // Step 1.
   if (c.code == 0) {
-    rv(realv, RV::SUMP1) = rv(realv, RV::SUMP2) = c.missing;
+    rv(realv, realv::SUMP_FLOW) = rv(realv, realv::SUMP_MASS) = c.missing;
     return;
   }
   if (c.three) {
@@ -224,17 +218,17 @@ void TREBPR(const Int& nstg, const Int& nc, const Int* idx, const Int* propopt, 
       KDXR_RDREA1.on(words::LNEWTN) || (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1);
   if (!simultaneous) {
     // Step 3.
-    rv(realv, RV::SUMP1) = rv(realv, RV::SUMP2) = c.missing;
+    rv(realv, realv::SUMP_FLOW) = rv(realv, realv::SUMP_MASS) = c.missing;
     if (c.code >= 1 && c.code <= 4)
       sequential(c, k, tstg, pstg, x, qstg[nstg - 1], xout, yout, x1out, x2out, key2);
   }
   // Step 8.
-  rv(realv, RV::P) = UU_KDXC16.r(C16::P);
-  rv(realv, RV::TOUT) = UU_KDXC16.r(C16::TOUT);
-  rv(realv, RV::VF) = UU_KDXC16.r(C16::VF);
-  rv(realv, RV::FLOW) = UU_KDXC16.r(C16::FLOW);
-  rv(realv, RV::DUTY) = qstg[nstg - 1];
-  rv(realv, RV::BETA1) = UU_KDXC16.r(C16::BETA1);
+  rv(realv, realv::TS_P) = UU_KDXC16.r(C16::P);
+  rv(realv, realv::TS_T) = UU_KDXC16.r(C16::TOUT);
+  rv(realv, realv::TS_VF) = UU_KDXC16.r(C16::VF);
+  rv(realv, realv::TS_FLOW) = UU_KDXC16.r(C16::FLOW);
+  rv(realv, realv::TS_DUTY) = qstg[nstg - 1];
+  rv(realv, realv::TS_BETA1) = UU_KDXC16.r(C16::BETA1);
 }
 
 }  // namespace kdx

@@ -11,6 +11,7 @@
 // Kept state: none; the work areas live for one call.
 #include <algorithm>
 
+#include "core/realv_words.h"
 #include "engine/dms/dms.h"
 #include "src/shared/store.h"
 #include "engine/pxdn/records.h"
@@ -200,8 +201,8 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
     bool given = false;
     for (int w = 97; w <= 102; ++w) given = given || realv(w) < miss;
     if (given) {
-      realv(107) = t[nstg - 1];
-      realv(110) = rslot(s[5])[nstg - 1];
+      realv(realv::TS_T) = t[nstg - 1];
+      realv(realv::TS_DUTY) = rslot(s[5])[nstg - 1];
     }
     // Step 8.
     const Int nvary = intv(2236);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/realv_words.h"
 #include "engine/dms/dms.h"
 #include "src/shared/store.h"
 #include "engine/du/column.h"
@@ -142,7 +143,7 @@ void property_table(Pass& p, Int set, const std::vector<Int>& internal, const st
     // b. The phase split of the fluid leaving the stage.
     const Real l = lflow(s), v = vflow(s);
     Real sum = l + v;
-    if (s == n && !(p.flow1 & 1) && p.given(p.rv(109))) sum += p.rv(109);
+    if (s == n && !(p.flow1 & 1) && p.given(p.rv(realv::TS_FLOW))) sum += p.rv(realv::TS_FLOW);
     Real vf = 0.0, lf = 0.0;
     if (sum > p.floor) vf = v / sum, lf = 1.0 - vf;
     // c-e. Liquid-1 share, temperature and pressure, the stream vector.

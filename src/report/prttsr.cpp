@@ -7,6 +7,7 @@
 //   temperature, 9-10 mole flow, 13-14 duty, 15-16 mass flow). Status: none. Kept state: none.
 #include <string>
 
+#include "core/realv_words.h"
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
@@ -74,21 +75,21 @@ void PRTTSR(Int& ncl, Int& /*lintv*/, Int* intv, Int& /*lrealv*/, Real* realv, I
   auto comp = [&](Int word) { return intv[word - 1] >= 1 ? realv + (intv[word - 1] - 1) : nullptr; };
   Real* x = comp(391);
   Real* y = comp(394);
-  const Real p = conv(20, rv(106), labels);
-  const Real t = conv(22, rv(107), labels + 4);
-  const Real q = conv(13, rv(110) * scale, labels + 12);
-  const Real f = conv(11, rv(109) * scale, labels + 8);
-  const Real vf = rv(108);
+  const Real p = conv(20, rv(realv::TS_P), labels);
+  const Real t = conv(22, rv(realv::TS_T), labels + 4);
+  const Real q = conv(13, rv(realv::TS_DUTY) * scale, labels + 12);
+  const Real f = conv(11, rv(realv::TS_FLOW) * scale, labels + 8);
+  const Real vf = rv(realv::TS_VF);
   Real mw_l = 0, mw_v = 0;
   if (x) mw_l = PPUTL_AVEMW(&ncl, idx, x);
   if (y) mw_v = PPUTL_AVEMW(&ncl, idx, y);
-  const Real mass = conv(10, (mw_l * (1.0 - vf) + vf * mw_v) * rv(109) * scale, labels + 14);
+  const Real mass = conv(10, (mw_l * (1.0 - vf) + vf * mw_v) * rv(realv::TS_FLOW) * scale, labels + 14);
   // A column without a sump recirculation prints none; the stored words are left as they are.
-  const bool sump = UU_KDXC17.i(11) >= 2 && rv(213) < rmiss;
+  const bool sump = UU_KDXC17.i(11) >= 2 && rv(realv::SUMP_FLOW) < rmiss;
   Real sm = 0, sw = 0;
   if (sump) {
-    sm = conv(11, rv(213) * scale, labels + 8);
-    sw = conv(10, rv(214) * scale, labels + 14);
+    sm = conv(11, rv(realv::SUMP_FLOW) * scale, labels + 8);
+    sw = conv(10, rv(realv::SUMP_MASS) * scale, labels + 14);
   }
   report::section(sump ? 9 : 8);
   put({"", "", "", "   **** THERMOSYPHON REBOILER **** ", ""});
@@ -99,13 +100,13 @@ void PRTTSR(Int& ncl, Int& /*lintv*/, Int* intv, Int& /*lrealv*/, Real* realv, I
   put(" " + fmt::G(t, 12, 5) + " " + fmt::G(p, 12, 5) + " " + fmt::G(f, 12, 5) + " " + fmt::G(mass, 12, 5) + " " +
       fmt::G(vf, 12, 5) + " " + fmt::G(q, 12, 5));
   if (sump) {
-    const bool cold_to_hot = rv(213) > 0;
+    const bool cold_to_hot = rv(realv::SUMP_FLOW) > 0;
     const Real sign = cold_to_hot ? 1.0 : -1.0;
     put(" " + fmt::A(cold_to_hot ? "SUMP FLOW (COLD TO HOT)" : "SUMP FLOW (HOT TO COLD)", 23) + fmt::X(2) +
         fmt::G(sign * sm, 13, 5) + fmt::G(sign * sw, 13, 5));
   }
   if (three) {
-    const Real fs = rv(109) * scale, vap = vf * fs, l1 = rv(111) * (fs - vap), l2 = fs - vap - l1;
+    const Real fs = rv(realv::TS_FLOW) * scale, vap = vf * fs, l1 = rv(111) * (fs - vap), l2 = fs - vap - l1;
     const Real c1 = conv(11, l1, labels + 8), c2 = conv(11, l2, labels + 8), cv = conv(11, vap, labels + 8);
     report::section(4);
     put("");

@@ -8,6 +8,7 @@
 // Status: the set-ups return 0, or 1-4 when a taking-part liquid of a sump stage has no draw entry
 //         to the other sump (rvf_failure names it); the other pieces cannot fail.
 // Kept:   none (the record lives until the next set-up of any system).
+#include "core/realv_words.h"
 #include "src/shared/rvflow.h"
 
 #include <cmath>
@@ -358,7 +359,7 @@ void RVFSLN(IVec first1, IVec first2, IVec dest1, IVec dest2, RVec phi1, RVec ph
             IVec comps, RMat x, RVec realv) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int code = bottom_code(), n = nstg(), nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
-  realv(214) = miss;
+  realv(realv::SUMP_MASS) = miss;
   Real r = miss;
   Int js = 0;
   if (code == 3 || code == 6) {
@@ -378,8 +379,8 @@ void RVFSLN(IVec first1, IVec first2, IVec dest1, IVec dest2, RVec phi1, RVec ph
     if (three())
       if (const Int i2 = entry_to(first2, dest2, js, n); i2 > 0) r -= l2flow(js) * phi2(i2);
   }
-  realv(213) = r;
-  if (r != miss && js >= 1 && js <= x.cols()) realv(214) = r * PPUTL_AVEMW(&nc, comps.data(), &x(1, js));
+  realv(realv::SUMP_FLOW) = r;
+  if (r != miss && js >= 1 && js <= x.cols()) realv(realv::SUMP_MASS) = r * PPUTL_AVEMW(&nc, comps.data(), &x(1, js));
 }
 
 }  // namespace kdx
