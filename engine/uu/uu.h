@@ -91,6 +91,15 @@ constexpr int NHALF1 = 21;   // first stage of the lower half
 constexpr int CONTOPT = 22;  // continuation on the first outside pass
 }  // namespace kdx::uurc1
 
+namespace kdx::uurc2 {     // UU_KDXRC2
+constexpr int MAXFL = 5;   // iteration limit of the flashes
+constexpr int WBASIS = 6;  // basis of the component balance weights (2: energy)
+constexpr int IABS = 16;   // 1: the column is an absorber
+constexpr int IINIT = 24;  // initialisation option
+// Initialisation options (word IINIT).
+constexpr int CRUDE = 2, CHEMICAL = 3, AZEOTROPIC = 4, CRYOGENIC = 5;
+}  // namespace kdx::uurc2
+
 namespace kdx::uuaud {        // UU_KDXAUD: the end-of-run audit of the block's last solve
 constexpr int AUDITED = 1;   // logical: the final profiles were audited
 constexpr int RELATION = 2;  // 0 passed; else the failing relation: 1 dew point, 2 bubble point,

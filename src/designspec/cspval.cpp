@@ -277,7 +277,7 @@ void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   for (Int i = 0; i < nvary; ++i) {
     const Int t = vrtype[i];
     if (t < 1 || t > 67) continue;
-    const bool read = mode == 3 || (mode == 1 && (KDXR_KDXRC8.on(2) || !(vrvalu[i] < miss)));
+    const bool read = mode == 3 || (mode == 1 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || !(vrvalu[i] < miss)));
     if (read) {
       Real val = 0.0;
       if (p.read(t, i, vrindx[i], vrhpos[i], val)) vrvalu[i] = val;

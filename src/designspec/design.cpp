@@ -327,9 +327,35 @@ void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlsta
             Real* hmat, Real* dxindx, Real* dfdx, Real* f0, Real* xin0, const Real& dstol) {
   auto& r9 = KDXR_KDXRC9;
   const bool newton = KDXR_RDREA1.on(words::LNEWTN);
-  Loop lp{nvact, nsact, nxin, xval, xlow, xupp, dxp, f, dfp, xin, pertfl, x0, dx, dxmax, dxpmax, dxlow, dxupp,
-          dsbdx, gvec, hmat, dxindx, dfdx, f0, xin0, newton, !newton && UU_KDXRC2.i(16) != 1, UU_KDXRC7.r(1),
-          DMS_RGLOB.r(dmsw::RMISS), ZMTH_KDXRC3.i(19)};
+  Loop lp{nvact,
+          nsact,
+          nxin,
+          xval,
+          xlow,
+          xupp,
+          dxp,
+          f,
+          dfp,
+          xin,
+          pertfl,
+          x0,
+          dx,
+          dxmax,
+          dxpmax,
+          dxlow,
+          dxupp,
+          dsbdx,
+          gvec,
+          hmat,
+          dxindx,
+          dfdx,
+          f0,
+          xin0,
+          newton,
+          !newton && UU_KDXRC2.i(uurc2::IABS) != 1,
+          UU_KDXRC7.r(1),
+          DMS_RGLOB.r(dmsw::RMISS),
+          ZMTH_KDXRC3.i(19)};
   const Real e = UU_KDXRC1.i(uurc1::OUTER) > 1 ? olerr : 0.0;
   // Step 1.
   if (mliter == 1) {

@@ -273,7 +273,7 @@ void MANVAR(const Int& nvary, const Int& nstg, const Int& ncomp, const Int& nmat
   bool flows = false;
   for (Int i = 0; i < nvary; ++i) {
     const Int t = vrtype[i];
-    if (first && (KDXR_KDXRC8.on(2) || !(vrvalu[i] < miss))) {
+    if (first && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || !(vrvalu[i] < miss))) {
       Real val = 0.0;
       if (col.read(t, vrindx[i], vrhpos[i], vrphas[i], val)) vrvalu[i] = val;
     } else if (vractv[i] == 1) {

@@ -24,7 +24,7 @@ void restore_previous(Int nvary, const Int* vrtype, const Int* vrindx, Int* pvty
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const bool companion = vrsave && vrprv2;
-  if (KDXR_KDXRC8.on(2)) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
     if (companion)
       for (Int i = 0; i < nvary; ++i) vrsave[i] = vrprv2[i] = miss;
     return;

@@ -292,7 +292,7 @@ void VARYTS(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   // Step 1.
   if (nvary == 0) return;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const bool cold = KDXR_KDXRC8.on(2);
+  const bool cold = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   // Step 2: start values from the previous solution, with no companion list on this path.
   if (mode == 1 && !cold)
     designspec::restore_previous(nvary, vrtype, vrindx, pvtype, pvindx, npvary, nullptr, true, vrvalu, nullptr,

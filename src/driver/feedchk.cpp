@@ -170,7 +170,7 @@ void work_records(Run& r, Int& kept_phase_sum) {
     fresh = true;
   else
     fresh = r.blkctl(6) != 2;
-  KDXR_KDXRC8.set(2, fresh);
+  KDXR_KDXRC8.set(kdxrc8::NEWCOL, fresh);
   KDXR_RDSGRP.set(1, r.intv(927) != 0);
   for (int w = 9; w <= 12; ++w) {
     Real* a = ra(r, UU_KDXC15.i(w));
@@ -292,7 +292,7 @@ void remap_stored_profiles(Run& r) {
   if (KDXR_KDXDBS.on(1)) {
     r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
     first = false;
-  } else if (KDXR_KDXRC8.on(2) || r.blkctl(26) == -2) {
+  } else if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || r.blkctl(26) == -2) {
     r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
   } else if (r.intv(345) == m) {
     r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
@@ -327,7 +327,7 @@ void before_setup(Run& r) {
     r.intv(KDXR_RDINDX.i(35) + npa) = (code == 3 || code == 6) ? nstg - 1 : nstg;
     r.intv(KDXR_RDINDX.i(36) + npa) = nstg;
   }
-  if (KDXR_KDXRC8.on(2)) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
     r.setup_count = r.intv(448);
     if (r.setup_count >= 1 && r.intv(447) != m) r.intv(r.intv(447)) = m;
   } else if (KDXR_KDXDBS.on(1)) {
@@ -338,9 +338,9 @@ void before_setup(Run& r) {
     Int n = std::max(nstg, r.intv(345) == m ? 0 : r.intv(345));
     if (n > 0) DMS_ALLOCI(&n, &r.spare_handle, &r.spare_offset);
     call_vtkolf(r, r.setup_count);
-    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(2) && KDXR_RDREA6.i(13) == 1) call_vtpadj(r);
+    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && KDXR_RDREA6.i(13) == 1) call_vtpadj(r);
   }
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(2) && VT_VTGPAR.i(27) == 2) VT_VTGPAR.i(27) = 1;
+  if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && VT_VTGPAR.i(27) == 2) VT_VTGPAR.i(27) = 1;
 }
 
 // Step 28: the two-phase set-up's vectors and matrix carved from the utility work pointers.
@@ -390,9 +390,9 @@ Next feed_and_stage_checks(Run& r) {
   // Steps 16-17: stored profiles.
   KDXR_KDXDBS.set(1, false);
   call_prfrst(r);
-  if (!KDXR_KDXRC8.on(2) && r.nphase_feed >= 2) {
+  if (!KDXR_KDXRC8.on(kdxrc8::NEWCOL) && r.nphase_feed >= 2) {
     Int now = phase_sum(r, r.nphase_feed);
-    if ((now == 0) != (kept == 0) && std::max(now, kept) >= 1) KDXR_KDXRC8.set(2, true);
+    if ((now == 0) != (kept == 0) && std::max(now, kept) >= 1) KDXR_KDXRC8.set(kdxrc8::NEWCOL, true);
   }
   // Step 18: electrolytes.
   KDXR_RDELEC.set(1, false);

@@ -69,7 +69,7 @@ void clear_and_copy(Run& r) {
   TPSR_TPERR.i(3) = 0;
   UU_KDXC17.i(10) = 0;
   KDXR_RDREA6.i(13) = 0;
-  KDXR_KDXRC8.i(11) = 0;
+  KDXR_KDXRC8.i(kdxrc8::NQRUN) = 0;
   r.spare_handle = 0;
   r.spare_offset = 0;
   copy_nq_positions(r.intv.data(), r.intv.size());
@@ -117,7 +117,7 @@ void counts(Run& r) {
     r.intv(intv::IHYD) = 0;
     r.lszreq = sections;
   }
-  KDXR_KDXRC8.set(10, sections || r.lszreq);
+  KDXR_KDXRC8.set(kdxrc8::SIZING, sections || r.lszreq);
   KDXR_RDTPSR.set(61, r.intv(929) == 1);
   KDXR_DYNPLS.set(1, false);
   Int global = dms::kGlobalPointer;

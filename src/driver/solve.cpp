@@ -46,7 +46,7 @@ namespace {
 
 // Step 1: run-path words after set-up.
 void after_setup(Run& r) {
-  if (!KDXR_RDREA1.on(words::LNEWTN) && KDXR_KDXRC8.on(3)) KDXR_WUDL03.i(20) = KDXR_WUDL03.i(17);
+  if (!KDXR_RDREA1.on(words::LNEWTN) && KDXR_KDXRC8.on(kdxrc8::NOCONT)) KDXR_WUDL03.i(20) = KDXR_WUDL03.i(17);
   if (on(UU_STEXTR.i(stextr::EO))) {
     if (KDXR_RDNSLD.i(words::NSOLID) >= 1) {
       KDXR_RDREA8.set(6, false);
@@ -88,7 +88,7 @@ void acid_gas_setup(Run& r) {
   if (a != 0)
     AGSTGI(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NENTRY), cap, r.intv, r.realv, &plex(a).i, &plex(b).i);
   r.ag_offset = (KDXR_RDREA1.on(words::LNEWTN) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) ? KDXR_RDWORK.i(53) : KDXR_RDWORK.i(99);
-  acid_gas_values(r, KDXR_KDXRC8.on(2) ? 1 : 0);
+  acid_gas_values(r, KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? 1 : 0);
 }
 
 // Step 6: the three-phase profiles to the history file at a high diagnostic level.

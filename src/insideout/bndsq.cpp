@@ -44,7 +44,7 @@ void BNDSQ(const Int&, const Int& nstg, const Int&, const Int& v, const Int& nva
     slo(j) = std::min(0.001, std::max(0.5 * s(j), 1.0e-5));
     shi(j) = std::max(1000.0, std::min(2.0 * s(j), 1.0e5));
   }
-  if (KDXR_KDXRC8.on(4)) shi(n) = 1.0e20;
+  if (KDXR_KDXRC8.on(kdxrc8::ZEROB)) shi(n) = 1.0e20;
   // Step 3.
   for (Int j = 1; j <= n; ++j) eqn(j) = 1;
   auto cool = [&](Int j) { return coolspec.size() >= j && coolspec(j) != 0; };

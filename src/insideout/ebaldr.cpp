@@ -64,7 +64,7 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
     // 3. Specifications that carry solids.
     const Real s1 = ss(nsub1, 1), sn = ss(nsub1, ns);
     const Int pair = UU_KDXRC1.i(uurc1::PAIR), phase = KDXR_RDREA6.i(3);
-    const bool guard = (KDXR_KDXRC8.i(2) & 1) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0;
+    const bool guard = (KDXR_KDXRC8.i(kdxrc8::NEWCOL) & 1) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0;
     if (pair <= 6 && phase != 1) {
       sv.dset = true, sv.d = KDXR_KDXRC4.r(kdxrc4::D);
       Real& d = KDXR_KDXRC4(6).r;

@@ -241,9 +241,9 @@ void EMBABS(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat,
   c.st.assign(sn, Stage{});
   const Int lvl = ZMTH_KDXRC3.i(7);
   // Ideal-gas options: relative to the reference state whenever the column's feeds were put so.
-  c.refs = KDXR_KDXRC8.on(9);
+  c.refs = KDXR_KDXRC8.on(kdxrc8::IGBASE);
   c.kw1 = UU_KDXRC1.i(uurc1::PLEVEL);
-  c.kw2 = (KDXR_KDXRC8.on(9) && PPBASE_TABENT.i(1) <= 0) ? 0 : UU_KDXRC1.i(10);
+  c.kw2 = (KDXR_KDXRC8.on(kdxrc8::IGBASE) && PPBASE_TABENT.i(1) <= 0) ? 0 : UU_KDXRC1.i(10);
   // Steps 1 to 4.
   const Real etol = std::max(std::min(1.0e-5, 1.0e-4 * tolil), UU_KDXRC7.r(28));
   const Int kmax = UU_KDXRC2.i(20);

@@ -54,8 +54,12 @@ void HBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat, 
            RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec, IVec eqn, RVec xr) {
   const Int n = nstg, nc = ncomp;
   if (n < 1) return;
-  const Gas gas{nc, ids, work, UU_KDXRC1.i(uurc1::PLEVEL),
-                (KDXR_KDXRC8.on(9) && PPBASE_TABENT.i(1) <= 0) ? 0 : UU_KDXRC1.i(10), KDXR_KDXRC8.on(9)};
+  const Gas gas{nc,
+                ids,
+                work,
+                UU_KDXRC1.i(uurc1::PLEVEL),
+                (KDXR_KDXRC8.on(kdxrc8::IGBASE) && PPBASE_TABENT.i(1) <= 0) ? 0 : UU_KDXRC1.i(10),
+                KDXR_KDXRC8.on(kdxrc8::IGBASE)};
   const Int w = UU_KDXC13.i(uufw::WATER);
   const bool decanted = UU_KDXC12.on(2) && w >= 1 && w <= nc, sub = UU_KDXRC1.i(uurc1::SUBCOOL) > 0;
   const Real tsub = UU_KDXC10.r(1);

@@ -109,7 +109,7 @@ void restart(Refit& r) {
     r.hvb(j) = 0.0;
     if (KDXR_RDREA1.on(3)) r.r35(j) = 0.0;
   }
-  if (KDXR_KDXRC8.on(3) && !newton()) return;
+  if (KDXR_KDXRC8.on(kdxrc8::NOCONT) && !newton()) return;
   for (Int j = 1; j <= r.nstg; ++j)
     for (Int i = 1; i <= r.n; ++i) {
       r.dgam(i, j) = 0.0;
@@ -121,7 +121,7 @@ void restart(Refit& r) {
 // KDXR_KDXRC8 is fitted first, so the others can start from its slopes.
 void choose_anchor(Refit& r) {
   g.anchor = r.nstg / 2;
-  const Real ts = KDXR_KDXRC8.r(1);
+  const Real ts = KDXR_KDXRC8.r(kdxrc8::TCOMP);
   for (Int j = 1; j <= UU_KDXRC1.i(15) && j < r.nstg; ++j) {
     if ((r.t(j + 1) - ts) * (ts - r.t(j)) >= 0) {
       g.anchor = std::fabs(ts - r.t(j)) > std::fabs(r.t(j + 1) - ts) ? j + 1 : j;
@@ -541,7 +541,7 @@ void trace(Refit& r, const char* name, Int level) {
   }
   if (level >= 6) {
     insideout::cprint(name, "ALPHA", r.alpha);
-    if (newton() || !KDXR_KDXRC8.on(3)) {
+    if (newton() || !KDXR_KDXRC8.on(kdxrc8::NOCONT)) {
       insideout::cprint(name, "CGAM", r.cgam);
       insideout::cprint(name, "DGAM", r.dgam);
     }
@@ -575,8 +575,8 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
   r.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   if (r.n < 1 || r.nstg < 1) return;
   UU_KDXEFF.i(5) = 0;
-  const bool io_log = KDXR_KDXRC8.on(3) && !newton();
-  const Int local = (!KDXR_KDXRC8.on(3) || (newton() && newton_code() != 1)) ? -1 : 0;
+  const bool io_log = KDXR_KDXRC8.on(kdxrc8::NOCONT) && !newton();
+  const Int local = (!KDXR_KDXRC8.on(kdxrc8::NOCONT) || (newton() && newton_code() != 1)) ? -1 : 0;
   g.fw33 = -UU_KDXC11.r(2);
   if (UU_KDXC12.on(uufw::FWON)) {
     const Int* o1 = opt_of(r, 1);
@@ -586,12 +586,12 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
   }
   const Int iter = UU_KDXRC1.i(uurc1::OUTER);
   if (iter != 0) restart(r);
-  const bool cold = KDXR_KDXRC8.on(2);
+  const bool cold = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   r.full = -1;
   r.initial = -1;
   r.limit = UU_KDXRC7.r(25);
   if (iter == -1 && cold) r.limit = std::min(-1000.0, r.limit);
-  r.ordering = iter == -1 && cold && !KDXR_KDXRC8.on(7) && r.nstg >= 2;
+  r.ordering = iter == -1 && cold && !KDXR_KDXRC8.on(kdxrc8::XYGIVEN) && r.nstg >= 2;
   if (r.ordering) choose_anchor(r);
   const Real c19 = UU_KDXRC7.r(19), c20 = UU_KDXRC7.r(20);
   KDXR_KDXRC6.r(12) = (c20 - c19 / 64) / (63.0 / 64);
@@ -634,7 +634,7 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
       }
     }
     // Step 3: cold-start temperature.
-    if (iter == 0 && cold && !KDXR_KDXRC8.on(5)) cold_temperature(r, j);
+    if (iter == 0 && cold && !KDXR_KDXRC8.on(kdxrc8::TGIVEN)) cold_temperature(r, j);
     // Steps 4 to 6: the fit.
     UU_KDXC12.set(3, opt_of(r, j)[5] <= 2);
     WOLVAR(g.entering, j, r.n, r.nstg, TPSR_RDR3X1.i(1), r.fstage.data(), r.fvf.data(), r.fy.data(), r.fflow.data(),
@@ -710,9 +710,9 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
   g.fw32 = -UU_KDXC11.r(1);
   g.fw33 = -UU_KDXC11.r(2);
   UU_KDXEFF.i(5) = 0;
-  const bool measure = KDXR_KDXRC8.on(3) && !newton();
+  const bool measure = KDXR_KDXRC8.on(kdxrc8::NOCONT) && !newton();
   const bool io_log = measure;
-  const Int local = (!KDXR_KDXRC8.on(3) || (newton() && newton_code() != 1)) ? -1 : 0;
+  const Int local = (!KDXR_KDXRC8.on(kdxrc8::NOCONT) || (newton() && newton_code() != 1)) ? -1 : 0;
   if (UU_KDXC12.on(uufw::FWON)) {
     const Int* o1 = opt_of(r, 1);
     for (int k = 1; k < 5; ++k) g.fwopt[k] = o1[k];

@@ -52,7 +52,7 @@ Real& rv(Real* realv, int w) { return realv[w - 1]; }
 
 // One flash of the feed stream; true when it converged.
 bool flash(const Call& c, Real* feed, const Int* opt, Int kind, Int phase, Real spec1, Real spec2, Real start) {
-  const Int one = 1, liquid = 2, zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(5);
+  const Int one = 1, liquid = 2, zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Int level = UU_KDXRC1.i(uurc1::LEVEL), print = std::min(level, std::max<Int>(level - 2, 3));
   Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) + SHS_STWORK.i(flash::stwork::REALWORK) - 2);
   Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) + SHS_STWORK.i(flash::stwork::INTWORK) - 2);

@@ -456,7 +456,7 @@ void start(Driver& d, Int nq_pass) {
   d.rate_based = VT_VTMODE.i(words::VTCALC) >= 2;
   d.method = UU_KDXRC2.i(9) == 4 ? Method::Solver : Method::Step;
   d.hit_limit = d.method == Method::Step ? 3 : 5;
-  d.cold = KDXR_KDXRC8.on(2);
+  d.cold = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   d.nq = nq_pass == 1;
   d.tol = c7.r(1);
   d.tmin = std::min(0.1 * c7.r(1), c7.r(2));
@@ -471,7 +471,7 @@ void start(Driver& d, Int nq_pass) {
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   d.subex = UU_KDXRC1.i(uurc1::SUBCOOL) > 0 && UU_KDXC12.on(uufw::FWON);
   const Real w47 = c7.r(47);
-  d.single = d.cold && ((!KDXR_KDXRC8.on(5) && w47 == miss) || (w47 > floor && w47 < miss));
+  d.single = d.cold && ((!KDXR_KDXRC8.on(kdxrc8::TGIVEN) && w47 == miss) || (w47 > floor && w47 < miss));
   d.worklen = d.ni * (2 * d.ni + 11);
 }
 
@@ -493,7 +493,7 @@ bool narrow_boiling(const Driver& d) {
 
 void first_pass_flows(Driver& d) {
   auto& c4 = KDXR_KDXRC4;
-  const Int restart = d.cold ? 0 : -1, w6 = KDXR_KDXRC8.on(6) ? -1 : 0, sumr = KDXR_RDSUMR.on(1) ? -1 : 0;
+  const Int restart = d.cold ? 0 : -1, w6 = KDXR_KDXRC8.on(kdxrc8::LGIVEN) ? -1 : 0, sumr = KDXR_RDSUMR.on(1) ? -1 : 0;
   INIFLQ(restart, d.n, UU_KDXRC1.i(15), w6, sumr, UU_KDXRC1.i(uurc1::PAIR), c4.r(1), c4.r(6), c4.r(7), c4.r(2),
          KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::LFLOOR), KDXR_KDXRC5.r(kdxrc5::VFLOOR), d.l, d.v, d.f, d.ldraw, d.vdraw, d.wl, d.wv, d.kb, d.rl,
          d.rv, d.s);
@@ -543,7 +543,7 @@ void initial_passes(Driver& d) {
     bool skip = false;
     if (pass == 1) {
       d.narrow = narrow_boiling(d);
-      if (KDXR_KDXRC8.on(6) || KDXR_RDSUMR.on(1) || (!d.cold && !d.nq)) {
+      if (KDXR_KDXRC8.on(kdxrc8::LGIVEN) || KDXR_RDSUMR.on(1) || (!d.cold && !d.nq)) {
         first_pass_flows(d);
         skip = true;
       }
@@ -593,7 +593,7 @@ void prepare_outside_loop(Driver& d) {
   auto& s = d.ds;
   auto list = [&](const Int* a) { return s.nv > 0 ? IVec(const_cast<Int*>(a), s.nv) : d.zint; };
   Int m = 0, nd = 0, ob = 0, pl = 0, qv = 0, rr = 0, sb = 0;
-  const Int subex = d.subex ? -1 : 0, a1 = KDXR_KDXRC8.on(2) ? -1 : 0;
+  const Int subex = d.subex ? -1 : 0, a1 = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? -1 : 0;
   BNDSQ(a1, d.n, UU_KDXRC1.i(15), UU_KDXRC1.i(uurc1::PAIR), s.nv, list(s.vrindx), list(s.vrtype), KDXR_KDXRC4.r(kdxrc4::RDV), d.kb, d.l,
         d.v, d.s, d.slo, d.shi, d.eqn, d.ldraw, d.vdraw, m, nd, ob, pl, qv, rr, sb, d.lspec, d.vspec, d.coolspec,
         KDXR_KDXRC5.r(kdxrc5::FTOT), subex, UU_KDXC11.r(15), list(s.vrsub), list(s.vactive));
@@ -737,7 +737,7 @@ void outer_update(Driver& d, bool inside_ok) {
     bool allowed = d.selected != 0;
     if (count <= 1) {
       // With logarithmic outer variables the entries without an error of their own stay out.
-      const Int excl = KDXR_KDXRC8.on(3) ? -1 : 0, tr = UU_KDXC17.i(1);
+      const Int excl = KDXR_KDXRC8.on(kdxrc8::NOCONT) ? -1 : 0, tr = UU_KDXC17.i(1);
       ABSERR(d.n, d.nsc, d.selected, d.no, d.e, d.dout, d.oabs, d.oflags, excl, tr);
       // The selection marks the Broyden entries with 0; the outer-update pair takes them flagged.
       for (Int i = 1; i <= d.no; ++i) d.oflags(i) = d.oflags(i) == 0 ? -1 : 0;
@@ -902,7 +902,7 @@ void end_of_run(Driver& d) {
   }
   final_vary(d);
   UU_KDXC17.i(1) = d.kdxc17_entry;
-  if (KDXR_KDXRC8.on(4)) {
+  if (KDXR_KDXRC8.on(kdxrc8::ZEROB)) {
     d.l(d.n) = 0.0;
     d.wl(d.n) = 0.0;
     for (Int i = 1; i <= d.nc; ++i) d.lc(i, d.n) = 0.0;
@@ -1029,7 +1029,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   // The whole input vector: the design-specification lists lie past its fixed words.
   IVec iv(intv, lintv);
   if (refuse_unbuilt()) return;
-  if (!KDXR_KDXRC8.on(3)) {
+  if (!KDXR_KDXRC8.on(kdxrc8::NOCONT)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "LINEAR OUTER VECTOR OF THE SUM-RATES DRIVER");
     return;
   }

@@ -271,11 +271,41 @@ void UDLRIN(const Int& nstg, const Int&, const Int& pack, const Int& unpack, con
   const Mode mode = on(pack) ? Mode::Pack : on(unpack) ? Mode::Unpack : Mode::Diff;
   if (mode == Mode::Unpack && UU_KDXRC1.i(uurc1::STATUS) == -4) UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (!on(pack) && !on(unpack) && !on(diff)) return;
-  Column col{n,      x,      c,      s,      lns,       l,        v,   wl,   wv,   rl,
-             rv,     t,      f,      uf,     q,         a12,      lmin, vmin, lmax, ldraw,
-             vdraw,  lcode,  vcode,  pos,    KDXR_KDXRC8.on(3), fw, UU_KDXRC2.i(16) == 1,
-             UU_KDXRC1.i(3), KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(3), fw ? UU_KDXC11.r(6) : 0.0, fl, lam,
-             DMS_RGLOB.r(dmsw::FLOOR), blockid};
+  Column col{n,
+             x,
+             c,
+             s,
+             lns,
+             l,
+             v,
+             wl,
+             wv,
+             rl,
+             rv,
+             t,
+             f,
+             uf,
+             q,
+             a12,
+             lmin,
+             vmin,
+             lmax,
+             ldraw,
+             vdraw,
+             lcode,
+             vcode,
+             pos,
+             KDXR_KDXRC8.on(kdxrc8::NOCONT),
+             fw,
+             UU_KDXRC2.i(uurc2::IABS) == 1,
+             UU_KDXRC1.i(3),
+             KDXR_KDXRC5.r(kdxrc5::FTOT),
+             KDXR_KDXRC5.r(3),
+             fw ? UU_KDXC11.r(6) : 0.0,
+             fl,
+             lam,
+             DMS_RGLOB.r(dmsw::FLOOR),
+             blockid};
   Walk w{mode, n, x, c, r, 0, 0, 0, false, col.fs > 0.0 ? col.fs : 1.0, lam};
   // Step 2 and 3: the walk over the layout.
   stage_rows(w, col);

@@ -40,7 +40,8 @@ struct Ctx {
 
 // The feed `feed` flashed at P with the flash code of the cascade; a failure marks the status.
 void xflash(Ctx& c, const Real* feed, Real& T, const Real& P, Real vf) {
-  Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(5), st = 0;
+  Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(uurc2::MAXFL),
+      st = 0;
   const Real tol = UU_KDXRC7.r(15);
   Word* rwork = DMS_STWKWK.i(stwk::RAREA) > 0 ? DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1) : nullptr;
   Word* iwork = DMS_STWKWK.i(stwk::IAREA) > 0 ? DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1) : nullptr;

@@ -43,12 +43,6 @@ namespace kdx {
 
 namespace {
 
-// Initialisation options (word 24 of UU_KDXRC2).
-constexpr Int kCrude = 2, kChemical = 3, kAzeotropic = 4, kCryogenic = 5;
-// Words of UU_KDXRC2 read here.
-constexpr int kMaxfl = 5, kWeightBasis = 6, kIabs = 16, kIinit = 24;
-// Words of KDXR_KDXRC8 that have no name beside the record yet.
-constexpr int kCompT = 1, kTest = 5, kLiqEst = 6, kCompKnown = 7;
 // Repetitions of the source back-off before the routine gives up (each divides the reaction
 // share by 100, so the last one leaves nothing of it).
 constexpr int kMaxBackoff = 20;
@@ -83,7 +77,7 @@ Int& status() { return UU_KDXRC1.i(uurc1::STATUS); }
 
 // The composite feed flashed with the flash library; xo, yo receive the phases.
 void xflash(Ctx& c, Real* z, Real* xo, Real* yo, Real& T, Real& vf, Int code, Real* result) {
-  Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(kMaxfl);
+  Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15);
   Word* rwork = DMS_STWKWK.i(stwk::RAREA) > 0 ? DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1) : nullptr;
   Word* iwork = DMS_STWKWK.i(stwk::IAREA) > 0 ? DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1) : nullptr;
@@ -102,7 +96,7 @@ bool flash_failed() {
 // that fails leaves status -1 and the routine goes on with what it left.
 void composite_flash(Ctx& c, Int code, Real* result) {
   c.vf = c.missing;
-  xflash(c, c.z.data(), c.xo.data(), c.yo.data(), KDXR_KDXRC8.r(kCompT), c.vf, code, result);
+  xflash(c, c.z.data(), c.xo.data(), c.yo.data(), KDXR_KDXRC8.r(kdxrc8::TCOMP), c.vf, code, result);
   if (status() == -9994 || status() == -9993) status() = 0;
   if (flash_failed()) status() = -1;
   c.phi = result[7];
@@ -111,14 +105,14 @@ void composite_flash(Ctx& c, Int code, Real* result) {
 // Step 1 (first stretch): start values.
 void start_step(Ctx& c) {
   const InitrfArgs& a = c.a;
-  KDXR_KDXTYP.i(1) = UU_KDXRC2.i(kIinit) == kAzeotropic ? 1 : 2;
+  KDXR_KDXTYP.i(1) = UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC ? 1 : 2;
   const RVec h(a.h, c.n);
   Real ht = h(1) + h(c.n);
   for (Int j = 2; j <= c.n - 1; ++j) ht += h(j) + c.q(j);
   KDXR_KDXRC5.r(kdxrc5::HTOT) = ht;
-  KDXR_KDXRC8.set(kCompKnown, UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);
-  c.tc_entry = KDXR_KDXRC8.r(kCompT);
-  Real& tcomp = KDXR_KDXRC8.r(kCompT);
+  KDXR_KDXRC8.set(kdxrc8::XYGIVEN, UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);
+  c.tc_entry = KDXR_KDXRC8.r(kdxrc8::TCOMP);
+  Real& tcomp = KDXR_KDXRC8.r(kdxrc8::TCOMP);
   if (c.fresh && !c.test) tcomp = c.missing;
   else if (c.fresh && UU_KDXC12.on(uufw::FWON) && KDXR_RDREA1.on(words::LNEW3P)) tcomp = c.t(1);
   else tcomp = 0.5 * (c.t(2) + c.t(c.n));
@@ -177,8 +171,8 @@ bool bypass_test(Ctx& c, bool volatility) {
 
 bool flash_skipped(const Ctx& c) {
   if (!((c.test || !c.fresh) && c.known)) return false;
-  return UU_KDXRC2.i(kIabs) == 0 || KDXR_KDXRC8.on(kLiqEst) || KDXR_RDSUMR.on(1) || KDXR_RDSUMR.on(2) || !c.fresh ||
-         TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || KDXR_RDLTDR.on(1);
+  return UU_KDXRC2.i(uurc2::IABS) == 0 || KDXR_KDXRC8.on(kdxrc8::LGIVEN) || KDXR_RDSUMR.on(1) || KDXR_RDSUMR.on(2) ||
+         !c.fresh || TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || KDXR_RDLTDR.on(1);
 }
 
 // Step 4: the composite flash and the simple K model kept from it.
@@ -214,7 +208,7 @@ void repair_step(Ctx& c) {
 
 // Step 6: light and heavy components of the composite feed (CHEMICAL only).
 void feed_type_step(Ctx& c) {
-  if (UU_KDXRC2.i(kIinit) != kChemical || !c.flashed) return;
+  if (UU_KDXRC2.i(uurc2::IINIT) != uurc2::CHEMICAL || !c.flashed) return;
   const Real* K = c.scratch() + c.nc;
   bool light = false, heavy = false;
   for (Int i = 1; i <= c.nc; ++i) {
@@ -286,23 +280,24 @@ void solids_step(Ctx& c) {
 
 // Energy weights: a component's partial heat of vaporisation, from perturbed enthalpies.
 void energy_weight_step(Ctx& c) {
-  if (UU_KDXRC2.i(kWeightBasis) != 2) return;
-  energy_weights(KDXR_KDXRC8.r(kCompT), c.pbar, c.nc, c.a.complist, c.a.propopt, c.xo.data(), c.yo.data(), c.a.w);
+  if (UU_KDXRC2.i(uurc2::WBASIS) != 2) return;
+  energy_weights(KDXR_KDXRC8.r(kdxrc8::TCOMP), c.pbar, c.nc, c.a.complist, c.a.propopt, c.xo.data(), c.yo.data(),
+                 c.a.w);
 }
 
 // CRUDE start by a cascade of feed flashes. True when it built the profiles (or stopped the
 // routine with -91), false when the option falls through to the standard profile.
 bool crude_step(Ctx& c) {
   const InitrfArgs& a = c.a;
-  if (!(c.r == 0 && c.fresh && UU_KDXRC2.i(kIinit) == kCrude && c.n >= 3)) return false;
-  if (!((!c.test && UU_KDXRC1.i(uurc1::PAIR) <= 12) || (c.test && !KDXR_KDXRC8.on(kCompKnown)))) return false;
+  if (!(c.r == 0 && c.fresh && UU_KDXRC2.i(uurc2::IINIT) == uurc2::CRUDE && c.n >= 3)) return false;
+  if (!((!c.test && UU_KDXRC1.i(uurc1::PAIR) <= 12) || (c.test && !KDXR_KDXRC8.on(kdxrc8::XYGIVEN)))) return false;
   Real draws = 0;
   for (Int j = 2; j <= c.n - 1; ++j) {
     if (a.ldraw != nullptr && lg(a.ldraw[j - 1])) draws += a.lrate[j - 1];
     if (a.vdraw != nullptr && lg(a.vdraw[j - 1])) draws += a.vrate[j - 1];
   }
   if (draws < 0.01 * c.ftot) return false;
-  const Real bottoms = KDXR_KDXRC8.on(kLiqEst) ? a.l[c.n - 1] : c.missing;
+  const Real bottoms = KDXR_KDXRC8.on(kdxrc8::LGIVEN) ? a.l[c.n - 1] : c.missing;
   const Int test = c.test ? -1 : 0;
   INIFLP(c.n, c.nc, UU_KDXRC1.i(uurc1::PAIR), UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL), KDXR_KDXRC4.r(kdxrc4::RDV),
          KDXR_KDXRC4.r(kdxrc4::D), KDXR_KDXRC4.r(kdxrc4::B), a.complist, a.ldraw, a.vdraw, a.lrate, a.vrate, a.propopt,
@@ -346,13 +341,13 @@ bool temperature_step(Ctx& c) {
   td = std::clamp(td, tmin, std::max(tmin, tmax));
   tb = std::clamp(tb, tmin, std::max(tmin, tmax));
   const Real m = KDXR_RDELEC.on(1) ? -0.2 * (td - tb) : 0.2 * (td - tb);
-  const Real tcur = KDXR_KDXRC8.r(kCompT);
+  const Real tcur = KDXR_KDXRC8.r(kdxrc8::TCOMP);
   const Real tc = c.tc_entry < c.missing ? c.tc_entry : tcur;
   const Real q1 = KDXR_KDXRC4.r(kdxrc4::Q1), qn = KDXR_KDXRC4.r(kdxrc4::QN);
   const Real span = c.n > 1 ? Real(c.n - 1) : 1.0;
   Real ttop = 0, tbot = 0, delta = 0;
   bool bounded = false;
-  if (UU_KDXRC2.i(kIinit) == kCryogenic) {
+  if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::CRYOGENIC) {
     ttop = std::min(tc, std::max(tb - m, tc - 150.0));
     if (q1 == 0.0) ttop = std::max(ttop, a.tfeed1);
     tbot = std::max(tc, std::min(td + m, tc + 150.0));
@@ -384,8 +379,8 @@ bool temperature_step(Ctx& c) {
     c.t(1) = tcur - Real(c.n / 2) * delta;
   }
   for (Int j = 2; j <= c.n; ++j) c.t(j) = c.t(j - 1) + delta;
-  if (UU_KDXRC2.i(kIinit) != kCryogenic && q1 == 0.0 && qn == 0.0)
-    KDXR_KDXRC8.r(kCompT) = 0.5 * (c.t(1) + c.t(c.n));
+  if (UU_KDXRC2.i(uurc2::IINIT) != uurc2::CRYOGENIC && q1 == 0.0 && qn == 0.0)
+    KDXR_KDXRC8.r(kdxrc8::TCOMP) = 0.5 * (c.t(1) + c.t(c.n));
   for (Int j = 1; j <= c.n; ++j) a.twork[j - 1] = c.t(j);
   return bounded;
 }
@@ -446,7 +441,7 @@ void reactive_flash_step(Ctx& c) {
             reinterpret_cast<const Real*>(a.rx[36 - 14]), lk, reinterpret_cast<const Real*>(a.rx[38 - 14]),
             reinterpret_cast<const Real*>(a.rx[39 - 14]), kin);
   if (c.ftot > 0.0) kin[1] /= c.ftot, kin[4] /= c.ftot;
-  const Int maxit = 15, fmaxit = UU_KDXRC2.i(kMaxfl);
+  const Int maxit = 15, fmaxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = 1e-5, ftol = std::max(UU_KDXRC7.r(15), 1e-5), limit = 1e20;
   Int nl1 = 0, nl2 = 0;
   PPSTUB_CHMINF_NLNK(&nl1, &nl2);
@@ -468,7 +463,7 @@ void reactive_flash_step(Ctx& c) {
       bracket[1] = std::min(hi + 100.0, DMS_RGLOB.r(dmsw::TUPPER));
     }
   }
-  const Real tnow = KDXR_KDXRC8.r(kCompT);
+  const Real tnow = KDXR_KDXRC8.r(kdxrc8::TCOMP);
   const Real ts = tnow > 100.0 && tnow < c.missing ? tnow : c.tc_entry;
   // 8.5: the basis codes as the flash reads them.
   const Int r = c.r;
@@ -545,7 +540,7 @@ void reactive_flash_step(Ctx& c) {
   }
   if (c.fr + psum > 0.0)
     for (Int i = 1; i <= nc; ++i) c.z(i) = (c.fr * c.z(i) + own[4 * nc + i - 1]) / (c.fr + psum);
-  KDXR_KDXRC8.r(kCompT) = tsum / ns;
+  KDXR_KDXRC8.r(kdxrc8::TCOMP) = tsum / ns;
   if (c.fresh && !c.test) c.t0 = t0 / ns, c.s = s4 / ns, c.lnA = lnA / ns, c.slope = slope / ns;
   // 8.8: stages without reactions between the composite and the reactive phases.
   if (c.known) return;
@@ -559,7 +554,7 @@ void reactive_flash_step(Ctx& c) {
 
 // Step 6 after a reactive flash (CHEMICAL only): light and heavy components by y°/x°.
 void reactive_feed_type_step(Ctx& c) {
-  if (UU_KDXRC2.i(kIinit) != kChemical || !c.reacted) return;
+  if (UU_KDXRC2.i(uurc2::IINIT) != uurc2::CHEMICAL || !c.reacted) return;
   bool light = false, heavy = false;
   const Real kfloor = DMS_RGLOB.r(5);
   for (Int i = 1; i <= c.nc; ++i) {
@@ -705,7 +700,7 @@ Real source_step(Ctx& c) {
 void order_step(Ctx& c) {
   Real* K = c.scratch() + c.nc;
   if ((c.test || !c.fresh) && c.known) {
-    const Real T = KDXR_KDXRC8.r(kCompT);
+    const Real T = KDXR_KDXRC8.r(kdxrc8::TCOMP);
     Int level = c.print, code = 1, st = 0;
     std::vector<Real> dk(size_t(c.nc));
     PPMON_KVL(&T, &c.pbar, c.xo.data(), c.yo.data(), &c.nc, c.a.complist, c.a.propopt, &level, &code, K, dk.data(),
@@ -720,8 +715,8 @@ void order_step(Ctx& c) {
 // CHEMICAL and AZEOTROPIC profiles from the shortcut split and the stage march.
 void chemical_step(Ctx& c) {
   const InitrfArgs& a = c.a;
-  const Int iinit = UU_KDXRC2.i(kIinit);
-  if (!c.flashed || (iinit != kChemical && iinit != kAzeotropic)) return;
+  const Int iinit = UU_KDXRC2.i(uurc2::IINIT);
+  if (!c.flashed || (iinit != uurc2::CHEMICAL && iinit != uurc2::AZEOTROPIC)) return;
   // A caller that hands over no stage-feed and side-draw arrays keeps the composite-flash start.
   if (a.stageopt == nullptr || a.ff == nullptr || a.fz == nullptr || a.source == nullptr || a.nofeed == nullptr ||
       a.kprof == nullptr || a.lcode == nullptr || a.lbrate == nullptr || a.uw == nullptr || a.vcode == nullptr ||
@@ -738,19 +733,19 @@ void chemical_step(Ctx& c) {
 // Flows of an absorber: the feed split by the estimates given, or by the composite vapour fraction.
 void absorber_step(Ctx& c) {
   const InitrfArgs& a = c.a;
-  if (UU_KDXRC2.i(kIabs) == 0 || !c.fresh) return;
-  if (KDXR_KDXRC8.on(kLiqEst) && KDXR_RDSUMR.on(1)) return;
+  if (UU_KDXRC2.i(uurc2::IABS) == 0 || !c.fresh) return;
+  if (KDXR_KDXRC8.on(kdxrc8::LGIVEN) && KDXR_RDSUMR.on(1)) return;
   if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1)) return;
   RVec l(a.l, c.n), v(a.v, c.n);
   const Real F = c.ftot;
-  if (!(KDXR_RDSUMR.on(2) || KDXR_RDSUMR.on(1) || KDXR_KDXRC8.on(kLiqEst))) c.vf = std::clamp(c.vf, 0.01, 0.99);
+  if (!(KDXR_RDSUMR.on(2) || KDXR_RDSUMR.on(1) || KDXR_KDXRC8.on(kdxrc8::LGIVEN))) c.vf = std::clamp(c.vf, 0.01, 0.99);
   for (Int j = 1; j <= c.n; ++j) {
     if (KDXR_RDSUMR.on(2)) {
       l(j) = F / (1.0 + v(j));
       v(j) = F - l(j);
     } else if (KDXR_RDSUMR.on(1)) {
       l(j) = F - v(j);
-    } else if (KDXR_KDXRC8.on(kLiqEst)) {
+    } else if (KDXR_KDXRC8.on(kdxrc8::LGIVEN)) {
       v(j) = F - l(j);
     } else {
       v(j) = F * c.vf;
@@ -779,7 +774,7 @@ void INITRF(const InitrfArgs& a) {
   c.missing = DMS_RGLOB.r(dmsw::RMISS);
   c.floor = DMS_RGLOB.r(dmsw::FLOOR);
   c.fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
-  c.test = KDXR_KDXRC8.on(kTest);
+  c.test = KDXR_KDXRC8.on(kdxrc8::TGIVEN);
   c.known = !c.fresh || (UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);
   const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   c.print = std::min(level, std::max<Int>(level - 2, 3));

@@ -253,13 +253,13 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
   run();
   // Step 11.
   if (status == 0) {
-    KDXR_KDXRC8.set(2, false);
+    KDXR_KDXRC8.set(kdxrc8::NEWCOL, false);
     restart = -1;
   } else if (status == -99) {
-    KDXR_KDXRC8.set(2, true);
+    KDXR_KDXRC8.set(kdxrc8::NEWCOL, true);
     restart = -1;
   } else if (status < 0) {
-    KDXR_KDXRC8.set(2, true);
+    KDXR_KDXRC8.set(kdxrc8::NEWCOL, true);
     restart = 0;
   }
   // Step 12.

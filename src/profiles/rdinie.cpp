@@ -81,7 +81,7 @@ Real to_moles(const Ctx& c, Int code, Real rate, const Real* comp, bool water) {
 // Flash settings, set again at every entry.
 void settings_step(Ctx& c) {
   c.phase = UU_KDXC12.on(uufw::FWON) ? 12 : (c.three && !KDXR_RDELEC.on(1) ? 3 : 2);
-  const Int given = UU_KDXRC2.i(5);
+  const Int given = UU_KDXRC2.i(uurc2::MAXFL);
   if (given > 0 && given != DMS_GLOBAL.i(dmsw::IMISS)) {
     c.maxit = 2 * given;
   } else {

@@ -112,7 +112,7 @@ void write_back(const Vectors& c) {
   three(m.l1, 54, 72, 73, k4[3], rb[4], rb[5], atleast_floor);
   three(m.vn, 55, 74, 75, k4[4], rb[6], rb[7], atleast_floor);
   three(m.d, 56, 76, 77, k4[5], rb[0], rb[1], nonneg);
-  if (KDXR_KDXRC8.on(4))
+  if (KDXR_KDXRC8.on(kdxrc8::ZEROB))
     three(m.b, 57, 78, 79, k4[6], rb[2], rb[3], [floor](Real x) { return std::min(std::max(x, 0.0), 0.9 * floor); });
   else
     three(m.b, 57, 78, 79, k4[6], rb[2], rb[3], nonneg);

@@ -63,7 +63,7 @@ void options_step(const Ctx& c, const Int* products, const Int* bases, Int* stag
     Int k = c.stage(j);
     if (!c.has_stage(k)) k = c.list(1003, j);
     if (!c.has_stage(k)) continue;
-    const Int code = phase_code(k), maxit = UU_KDXRC2.i(5);
+    const Int code = phase_code(k), maxit = UU_KDXRC2.i(uurc2::MAXFL);
     const Real tol = UU_KDXRC7.r(15);
     UU_GFLSKD(&products[j - 1], &UU_KDXRC1.i(uurc1::PAIR), &code, &maxit, &tol, stagerec + 3 * (k - 1));
   }
@@ -181,7 +181,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
   s[c.ncomp + 8] = mw;
   // Step 11.
   const bool tg = (tgiven & 1) != 0;
-  const Int kind = tg ? 2 : 1, phase = phase_code(0), one = 1, zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(5);
+  const Int kind = tg ? 2 : 1, phase = phase_code(0), one = 1, zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15), spec1 = tg ? tbar : pbar, spec2 = tg ? pbar : duty;
   Real test = tg ? tbar : c.missing;
   Int st = 0;

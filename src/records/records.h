@@ -183,7 +183,15 @@ constexpr int LLOW = 84, VLOW = 85;     // flow floors as the last energy balanc
 }  // namespace kdx::wudl03
 
 namespace kdx::kdxrc8 {  // KDXR_KDXRC8: options of the column set-up
+constexpr int TCOMP = 1;    // temperature of the composite feed's flash, where the profile starts
 constexpr int NEWCOL = 2;   // fresh start of the inside loop
 constexpr int NOCONT = 3;   // no continuation of the component balance
+constexpr int ZEROB = 4;    // a zero bottoms rate or ratio: the bottom stage draws no liquid
+constexpr int TGIVEN = 5;   // temperature estimates given
+constexpr int LGIVEN = 6;   // liquid flow estimates given
+constexpr int XYGIVEN = 7;  // liquid and vapour composition estimates given
+constexpr int IGBASE = 9;   // enthalpies relative to the ideal gas
+constexpr int SIZING = 10;  // sections are sized or rated in this run
+constexpr int NQRUN = 11;   // a case of the number-of-stages and feed-location curve is running
 }  // namespace kdx::kdxrc8
 

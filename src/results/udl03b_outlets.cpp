@@ -320,7 +320,7 @@ bool outlet_stage(const Ctx& c, Int k, Int& j, Int& code) {
 
 Int flash_product(Real* sv, Int* opt, Int phases, Real p, Real t) {
   const Int lvl = UU_KDXRC1.i(uurc1::LEVEL), diag = std::min(lvl, std::max<Int>(3, lvl - 2));
-  const Int kind = 1, zero = 0, one = 1, maxit = UU_KDXRC2.i(5);
+  const Int kind = 1, zero = 0, one = 1, maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15), duty = 0.0;
   Int status = 0, subpos = 1, subtype = 1;
   Real test = t;
@@ -367,7 +367,7 @@ void flash_options(Ctx& c) {
     }
     // The phase code travels as its own argument: word 2 of UU_KDXRC1 keeps the column's
     // specification pair for the report.
-    const Int maxit = UU_KDXRC2.i(5);
+    const Int maxit = UU_KDXRC2.i(uurc2::MAXFL);
     const Real tol = UU_KDXRC7.r(15);
     // The engine writes its flash options into the record it is handed, so it gets a copy: the
     // stage's own property-option record stays as the stage's later property calls need it.

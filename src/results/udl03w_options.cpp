@@ -83,7 +83,7 @@ FlashChoice flash_choice(const Ctx& c, Int k) {
 }
 
 void flash_options(Ctx& c) {
-  const Int maxit = UU_KDXRC2.i(5);
+  const Int maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15);
   for (Int k = 1; k <= c.nmat; ++k) {
     FlashChoice f = flash_choice(c, k);

@@ -42,7 +42,7 @@ void ILVCNT(Int n, Int /*unused*/, IVec ldraw, IVec vdraw, IVec lbasis, IVec vba
     for (Int k = 2; k <= n - 1; ++k) c += flag(ldraw, k) + flag(vdraw, k);
     for (Int j = 1; j <= nvary; ++j)
       if (active(j) == 1 && types(j) == 17) ++c;
-  } else if (UU_KDXRC2.i(16) == 1) {
+  } else if (UU_KDXRC2.i(uurc2::IABS) == 1) {
     // Rule 2: absorber.
     c = n + (water ? 1 : 0);
     for (Int k = 2; k <= n; ++k) c += flag(vdraw, k);
@@ -52,7 +52,7 @@ void ILVCNT(Int n, Int /*unused*/, IVec ldraw, IVec vdraw, IVec lbasis, IVec vba
     // Rule 3.
     const Int h = UU_KDXRC1.i(uurc1::CLASS);
     c = (n - 1 >= 2) ? UU_KDXRC1.i(uurc1::NSTGM2) : 0;
-    if (!KDXR_KDXRC8.on(3)) {
+    if (!KDXR_KDXRC8.on(kdxrc8::NOCONT)) {
       if (h == -9 || h == 4 || h == 6)
         c += 1;
       else if (h == 2)

@@ -84,7 +84,7 @@ void efficiency_options(Setup& s) {
   }
   bool zero_b = false;
   for (int w : {57, 78, 79, 65}) zero_b = zero_b || s.realv(w) < s.eps;
-  KDXR_KDXRC8.set(4, zero_b);
+  KDXR_KDXRC8.set(kdxrc8::ZEROB, zero_b);
 }
 
 // Step 3: stage duties, inlet heat streams, control words and diagnostic levels.
@@ -114,11 +114,11 @@ void control_words(Setup& s) {
   UU_KDXRC2.i(39) = s.intv(940) != DMS_GLOBAL.i(dmsw::IMISS) ? s.intv(940) : 3;
   UU_KDXRC2.i(40) = s.intv(939);
   const Int ialg = UU_KDXRC2.i(3);
-  KDXR_KDXRC8.set(3, ialg == 1 || ialg == 4);
+  KDXR_KDXRC8.set(kdxrc8::NOCONT, ialg == 1 || ialg == 4);
   bool rating = s.intv(35) == 1;
   bool sections = false;
   for (int w : {16, 17, 20, 21}) sections = sections || KDXR_RDTPSR.i(w) > 0;
-  if (KDXR_KDXRC8.on(3))
+  if (KDXR_KDXRC8.on(kdxrc8::NOCONT))
     UU_KDXRC1.i(uurc1::VECLEN) = s.nstg * (s.ncc + 3);
   else
     UU_KDXRC1.i(uurc1::VECLEN) = s.nstg * (2 * s.ncc + 1) + (rating && sections ? s.nstg : 0);
@@ -162,7 +162,8 @@ void subcooled_reflux(Setup& s) {
       issue(s.routine, 3, s.three ? 7050 : 7040, {"FOR SKW=SC-REFLUX, BOTH TRFLX AND DTRFLX SPECIFIED.", "TRFLX IGNORED."});
   }
   UU_KDXRC1.i(uurc1::SUBCOOL) = mode;
-  if (mode != 0 && KDXR_KDXRC8.on(3) && !s.three) UU_KDXRC1.i(uurc1::VECLEN) += UU_KDXC12.on(uufw::FWON) ? 3 : 1;
+  if (mode != 0 && KDXR_KDXRC8.on(kdxrc8::NOCONT) && !s.three)
+    UU_KDXRC1.i(uurc1::VECLEN) += UU_KDXC12.on(uufw::FWON) ? 3 : 1;
 }
 
 // Step 6: the pressure profile from the column input, kept from run to run in equation-oriented
@@ -250,7 +251,7 @@ void chemistry(Setup& s, Int lintv, Int lrealv) {
   a.realv = s.realv;
   rxinit_arrays(a, s.area1, s.area2);
   a.vlength = &UU_KDXRC1.i(uurc1::VECLEN);
-  a.fresh = &KDXR_KDXRC8.i(2);
+  a.fresh = &KDXR_KDXRC8.i(kdxrc8::NEWCOL);
   Int changed = 0;
   a.changed = &changed;
   RXINIT(a);
@@ -266,7 +267,7 @@ void product_estimates(const Setup& s, const setup::Column& c, Int& lfill, Int m
   RVec h = c.rarr(KDXR_RDWORK.i(2), n);
   Real hfeed = 0.0;
   for (Int j = 1; j <= n; ++j) hfeed += h(j);
-  const Int tgiven = KDXR_KDXRC8.i(5);
+  const Int tgiven = KDXR_KDXRC8.i(kdxrc8::TGIVEN);
   const Int st = s.status();
   STMFLS(nc, n, np, zero, zero, s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nc).data(), s.intv, s.realv,
          c.rarr(KDXR_RDWORK.i(91), nc).data(), s.section(8, n).data(), s.section(9, n).data(), s.outlets,
@@ -359,13 +360,13 @@ void entry(Int& lfill) {
     KDXR_RDIPKD.i(w) = 0;
     KDXR_RDSUMR.i(w) = 0;
   }
-  KDXR_KDXRC8.i(6) = 0;
+  KDXR_KDXRC8.i(kdxrc8::LGIVEN) = 0;
   KDXR_KDXRC8.i(8) = 0;
   KDXR_RDREA8.i(13) = 0;
   KDXR_RDR3X6.i(12) = 0;
   KDXR_RDR3X6.i(13) = 0;
   PPBASE_TABENT.i(1) = 0;
-  KDXR_KDXRC8.r(1) = DMS_RGLOB.r(dmsw::RMISS);
+  KDXR_KDXRC8.r(kdxrc8::TCOMP) = DMS_RGLOB.r(dmsw::RMISS);
 }
 
 
@@ -380,7 +381,7 @@ void free_water(Setup& s) {
   if (water == 0) return;
   UU_KDXC12.set(3, s.propopt(6) < 3);
   const Int ialg = UU_KDXRC2.i(3);
-  const bool fresh = KDXR_KDXRC8.on(2);
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   const bool option = s.blkctl(15) != 0;
   if (s.intv(17) == 1 && option) {
     if (fresh)
@@ -412,9 +413,9 @@ void free_water(Setup& s) {
 
 // Step 7: estimate profiles given as (stage, value) pairs, spread on a fresh start.
 void estimate_profiles(Setup& s) {
-  const bool fresh = KDXR_KDXRC8.on(2), restored = KDXR_KDXDBS.on(1);
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL), restored = KDXR_KDXDBS.on(1);
   const Int nt = s.intv(47);
-  KDXR_KDXRC8.set(5, nt != 0 && nt != s.imiss);
+  KDXR_KDXRC8.set(kdxrc8::TGIVEN, nt != 0 && nt != s.imiss);
   auto spread = [&](int first, Int count, RVec target) {
     if (count == s.imiss || count <= 0) return false;
     IVec st = s.ilist(first, count);
@@ -424,12 +425,12 @@ void estimate_profiles(Setup& s) {
   };
   if (fresh) {
     spread(45, nt, s.section(8, s.nstg));
-    if (spread(965, s.intv(967), s.section(10, s.nstg))) KDXR_KDXRC8.set(6, true);
+    if (spread(965, s.intv(967), s.section(10, s.nstg))) KDXR_KDXRC8.set(kdxrc8::LGIVEN, true);
     if (spread(262, s.intv(264), s.section(11, s.nstg))) KDXR_RDSUMR.set(1, true);
     if (spread(265, s.intv(267), s.section(11, s.nstg))) KDXR_RDSUMR.set(2, true);
     if (restored) {
-      KDXR_KDXRC8.set(5, true);
-      KDXR_KDXRC8.set(6, true);
+      KDXR_KDXRC8.set(kdxrc8::TGIVEN, true);
+      KDXR_KDXRC8.set(kdxrc8::LGIVEN, true);
       KDXR_RDSUMR.set(1, true);
     }
   }
@@ -440,7 +441,7 @@ void estimate_profiles(Setup& s) {
 // Their counts tell the initial profiles whether the compositions are known; a column started
 // otherwise must not see the counts of an earlier block.
 void composition_estimates(const Setup& s) {
-  if (!KDXR_KDXRC8.on(2)) return;
+  if (!KDXR_KDXRC8.on(kdxrc8::NEWCOL)) return;
   const bool read = !KDXR_KDXDBS.on(1);
   UU_KDXRC1.i(22) = read ? setup::composition_estimates(s, 128, 13) : 0;
   UU_KDXRC1.i(23) = read ? setup::composition_estimates(s, 140, 16) : 0;
@@ -452,7 +453,7 @@ void column_specs(Setup& s) {
   RVec l = s.section(10, s.nstg), v = s.section(11, s.nstg);
   RVec u(none.data(), s.nstg);
   if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
-  const Int fresh = KDXR_KDXRC8.i(2);
+  const Int fresh = KDXR_KDXRC8.i(kdxrc8::NEWCOL);
   Int st = 0;
   COLSPC(s.nstg, s.intv.size(), s.realv.size(), fresh, s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(uurc1::LEVEL), st);
   if (st < 0) {
@@ -472,17 +473,18 @@ void absorber_option(Setup& s) {
   if (!(UU_KDXRC1.i(uurc1::CLASS) == 8 && UU_KDXRC2.i(3) == 1)) {
     // The absorber form asked for where it does not apply: the column is solved in the
     // ordinary form, and the user is told so rather than left to believe the option held.
-    if (UU_KDXRC2.i(16) == 1 && KDXR_KDXRC8.on(2))
+    if (UU_KDXRC2.i(uurc2::IABS) == 1 && KDXR_KDXRC8.on(kdxrc8::NEWCOL))
       issue(3, 7016,
             {"ABSORBER=YES APPLIES ONLY TO ALGORITHM STANDARD ON A COLUMN WITH",
              "NEITHER CONDENSER NOR REBOILER (BOTH END DUTIES GIVEN). THE",
              "COLUMN IS SOLVED WITHOUT THE ABSORBER FORM."});
-    UU_KDXRC2.i(16) = 0;
+    UU_KDXRC2.i(uurc2::IABS) = 0;
   }
   KDXR_KDXRC5.r(kdxrc5::FTOT) = 0.0;
-  const bool absorber = UU_KDXRC2.i(16) == 1 && PPBASE_IREFGL.i(5) == 0 && s.propopt(3) == 0 &&
-                        UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(rdr3x1::NPA) == 0 && !KDXR_RDLTDR.on(1) && !UU_STEXTR.on(1);
-  KDXR_KDXRC8.set(9, absorber);
+  const bool absorber = UU_KDXRC2.i(uurc2::IABS) == 1 && PPBASE_IREFGL.i(5) == 0 && s.propopt(3) == 0 &&
+                        UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(rdr3x1::NPA) == 0 && !KDXR_RDLTDR.on(1) &&
+                        !UU_STEXTR.on(1);
+  KDXR_KDXRC8.set(kdxrc8::IGBASE, absorber);
 }
 
 // Step 16 (4.108 step 3): the free-water draw follows the water the feeds bring.
@@ -490,7 +492,7 @@ void free_water_feed(const setup::Column& c) {
   if (!UU_KDXC12.on(uufw::FWON) || UU_KDXC13.i(uufw::WATER) < 1) return;
   const Real water = c.rarr(KDXR_RDWORK.i(91), UU_KDXC13.i(uufw::WATER))(UU_KDXC13.i(uufw::WATER));
   bool set = false;
-  if (KDXR_KDXRC8.on(2)) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
     UU_KDXC11.r(6) = 0.9 * water;
     set = true;
   } else if (UU_KDXC11.r(6) > water) {
@@ -526,7 +528,7 @@ bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& product
   Real* vrate = c.rarr(KDXR_RDWRK2.i(38), n).data();
   Real* lval = c.rarr(KDXR_RDIBAS.i(7), n).data();
   Real* vval = c.rarr(KDXR_RDIBAS.i(8), n).data();
-  if (KDXR_KDXRC8.on(2)) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
     std::vector<Real> pool(static_cast<size_t>(nctot)), keys(static_cast<size_t>(nc));
     std::vector<Int> cwork(static_cast<size_t>(nc)), order(static_cast<size_t>(nc));
     Int st = 0;
@@ -672,8 +674,8 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   if (st >= -65 && st <= -62) return false;  // a bypass found by the feed tests
   if (st == kNotBuilt) return false;          // a routine still to come stops the run as it is
   if (st != 0) {
-    const std::string tail = UU_KDXRC2.i(16) == 1 ? " TEMP, MOLE FRAC AND FLOW (OR FLOW RATIO) ESTIMATES "
-                                                   : "T-EST AND OPTIONALLY BOTH X-EST AND Y-EST.";
+    const std::string tail = UU_KDXRC2.i(uurc2::IABS) == 1 ? " TEMP, MOLE FRAC AND FLOW (OR FLOW RATIO) ESTIMATES "
+                                                           : "T-EST AND OPTIONALLY BOTH X-EST AND Y-EST.";
     setup::flash_message(
         "COMPOSITE FEED FLASH FAILED TO CONVERGE; COLUMN CALCULATIONS CONTINUE.  IF CALCULATIONS FAIL, SUPPLY" + tail, 4,
         48);
@@ -691,7 +693,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
 // Step 18: the simple K-model option and the overall mass balance.
 bool model_and_balance(Setup& s, const setup::Column& c) {
   const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
-  const Int profile = s.intv(425) == 0 || KDXR_KDXRC8.on(2) ? 1 : 0;
+  const Int profile = s.intv(425) == 0 || KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? 1 : 0;
   std::vector<Real> none(static_cast<size_t>(nc), 0.0), none2(none);
   auto ref = [&](int w, std::vector<Real>& fallback) {
     const Int at = UU_KDXC17.i(w);
@@ -702,8 +704,9 @@ bool model_and_balance(Setup& s, const setup::Column& c) {
   IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
   SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
          RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data(), nc, n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2), UU_KDXRC1.i(uurc1::VECLEN),
-         KDXR_KDXRC4.r(kdxrc4::QN), KDXR_KDXRC8.i(3), nv, types, UU_KDXRC2.i(3), active);
+         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2),
+         UU_KDXRC1.i(uurc1::VECLEN), KDXR_KDXRC4.r(kdxrc4::QN), KDXR_KDXRC8.i(kdxrc8::NOCONT), nv, types,
+         UU_KDXRC2.i(3), active);
   setup::mass_balance(c);
   return s.status() >= 0;
 }

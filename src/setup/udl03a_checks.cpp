@@ -125,7 +125,7 @@ void draw_flags(const Column& c) {
 bool end_flows(const Column& c) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), e = DMS_RGLOB.r(dmsw::FLOOR);
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
-  if (eo_eval || (UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2))) return true;
+  if (eo_eval || (UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL))) return true;
   const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), ld = KDXR_RDNSLD.i(4), ncc = c.ncc;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), ncc);
   RVec l = c.realv.sub(KDXR_RDINDX.i(rdindx::L), n), v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n);
@@ -208,7 +208,7 @@ void flow_defaults(const Column& c) {
 
 // A zero bottoms specification becomes a small positive bottoms flow.
 void zero_bottoms(const Column& c, const SpecState& spec) {
-  if (!KDXR_KDXRC8.on(4)) return;
+  if (!KDXR_KDXRC8.on(kdxrc8::ZEROB)) return;
   const Real b = KDXR_RDREA1.on(words::LNEWTN) ? KDXR_RDLMNT.r(1) : 1.1 * KDXR_KDXRC5.r(kdxrc5::LFLOOR);
   if (spec.bf) {
     KDXR_KDXRC4.r(12) = b;

@@ -150,7 +150,7 @@ void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std:
   std::vector<Real> copy(sv, sv + len);
   const Int nsub = 1, pos = 1, type = 1, kind = 2, one = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
   const Int phase = c.three ? three_phase_code(f) : UU_KDXC12.on(uufw::FWON) ? 12 : 2;
-  const Int maxit = UU_KDXRC2.i(5);
+  const Int maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15);
   Real test = DMS_RGLOB.r(dmsw::RMISS);
   Int st = 0;
@@ -323,7 +323,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       }
     }
     // The absorber inside loop works with enthalpies less the ideal gas's.
-    if (KDXR_KDXRC8.on(9)) {
+    if (KDXR_KDXRC8.on(kdxrc8::IGBASE)) {
       Real d = 0.0;
       std::vector<Real> work(static_cast<size_t>(ls.ncc));  // per-component ideal-gas enthalpies
       if (f.vf > 0.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(uurc1::PLEVEL), f.y.data(), f.hv, &d, work.data());
@@ -446,7 +446,7 @@ void feed_rates(const Column& c, const SpecState& s, const FeedState& fs) {
     return;
   }
   const Int basis = KDXR_RDIBAS.i(12);
-  const bool fresh = KDXR_KDXRC8.on(2);
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   // The ratio's word in KDXR_KDXRC4, its mole-rate copy, its mass and volume words, the rate
   // word, the ratio copy and the REALV word of the ratio the last run ended with.
   auto apply = [&](int ratio, int mole, int massw, int volw, int rate, int copy, int kept) {

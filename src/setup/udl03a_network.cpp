@@ -137,7 +137,7 @@ void network_set_up(const Setup& s, const Column& c, bool identity_map) {
   }
   // Estimates for the pumparound nodes whenever the kept profiles do not already hold them.
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
-  const bool estimate = !eo_eval && (KDXR_KDXRC8.on(2) || s.nstg != s.intv(345) || nodes != s.intv(346));
+  const bool estimate = !eo_eval && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || s.nstg != s.intv(345) || nodes != s.intv(346));
   const Int est = estimate ? -1 : 0, duty = -1;
   auto w2 = [&](int k) { return rarea(s, KDXR_RDWORK.i(k)); };
   auto w1 = [&](int k) { return iarea(s, KDXR_RDWORK.i(k)); };

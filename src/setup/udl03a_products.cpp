@@ -118,7 +118,7 @@ Real feed_fraction(const Column& c, Int k, Int j, bool vapour) {
 void product_pass(const Column& c, Products& p) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), nn = nodes(c), n = c.nstg;
-  const bool fresh = KDXR_KDXRC8.on(2), eo_eval = UU_STEXTR.on(stextr::EO);
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL), eo_eval = UU_STEXTR.on(stextr::EO);
   p = Products{};
   RVec u = c.rarr(KDXR_RDWRK2.i(37), nn), w = c.rarr(KDXR_RDWRK2.i(38), nn);
   IVec lflag = c.iarr(KDXR_RDWRK2.i(36), nn), vflag = c.iarr(KDXR_RDWRK2.i(35), nn);

@@ -104,7 +104,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   Int dfb = 0, bfb = 0;
   KDXR_RDRMOL.r(11) = miss;
   KDXR_RDRMOL.r(12) = miss;
-  if (KDXR_KDXRC8.on(2) && given(realv(56))) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && given(realv(56))) {
     KDXR_RDRBAS.r(15) = miss;
     KDXR_RDRBAS.r(17) = miss;
     KDXR_RDRMOL.r(13) = miss;

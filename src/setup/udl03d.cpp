@@ -299,7 +299,7 @@ bool Validator::vary(Int k) {
 
 // Step 5: the starting values the VARY service left against the current bounds.
 bool Validator::previous_solutions() {
-  if (!var.three && UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(2)) return true;
+  if (!var.three && UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL)) return true;
   const bool w2 = !var.three && UU_STEXTR.on(stextr::EO);
   const Int nv = a.nvary;
   RVec prev = nv > 0 && KDXR_WUDL03.i(34) >= 1 ? RVec(&plex(KDXR_WUDL03.i(34)).r, nv) : RVec();

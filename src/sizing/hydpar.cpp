@@ -181,7 +181,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   if (realv != nullptr) std::fill(realv + 282, realv + 289, 0.0);
   const Real t1 = t[0];
   c.full = !(w30 != nullptr && w30[0] == kNoHydraulics);
-  c.props = c.full && on(KDXR_KDXRC8.i(10));
+  c.props = c.full && on(KDXR_KDXRC8.i(kdxrc8::SIZING));
   const Int nvr = TPSR_RDR3X1.i(2), npa = TPSR_RDR3X1.i(8);
   const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   const bool alt = rate_based || nvr > 0 || on(PXDN_RDR3X4.i(1)) || on(KDXR_RDLTDR.i(1));
