@@ -9,6 +9,7 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
 
@@ -33,8 +34,7 @@ std::string Keywords::word(Int code) const {
 namespace {
 
 // An option or value the input does not give has no line.
-bool given(Int v) { return v != DMS_GLOBAL.i(dmsw::IMISS); }
-bool given(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS); }
+using input::given;
 std::string head(const char* label, int width = 41) { return "   " + fmt::A(label, width); }
 void keyword(const char* label, const Keywords& table, Int code) {
   if (given(code)) put(head(label) + fmt::X(14) + table.word(code));
