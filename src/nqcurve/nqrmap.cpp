@@ -1,6 +1,6 @@
 // NQRMAP: saves the converged base column (save mode) and rebuilds its stage-located state for a
 // new stage count (re-map mode): dimension words, feed and product stages, feed totals, side
-// products, stage profiles, efficiencies, heat losses, decanters, pumparounds, the unknown counts
+// products, stage profiles, efficiencies, heat losses, decanters, reactions, pumparounds, the unknown counts
 // and the stage references of the specification lists.
 //
 // In:     the new stage count, feed and product counts, the curve count, the current curve and
@@ -95,6 +95,13 @@ enum Key : int {
   kSpec2First,
   kSpec2A,
   kSpec2B,
+  kRxSet,
+  kRxHoldV,
+  kRxHoldVR,
+  kRxTempV,
+  kRxHoldL,
+  kRxHoldLR,
+  kRxTempL,  // reaction arrays
 };
 
 struct Areas {
@@ -162,6 +169,16 @@ std::vector<std::pair<int, Array>> side_arrays(const Areas& a) {
   return v;
 }
 
+// The stage-located reaction data: each stage's reaction set and its kinetic hold-up and
+// temperature data of the vapour and the liquid.
+std::vector<std::pair<int, Array>> reaction_arrays(const Areas& a) {
+  if (!KDXR_RDREA1.on(words::LREACT)) return {};
+  return {{kRxSet, a.w1(KDXR_RDREAC.i(12))},    {kRxHoldV, a.w1(KDXR_RDREAC.i(20))},
+          {kRxHoldVR, a.w2(KDXR_RDREAC.i(21))}, {kRxTempV, a.w2(KDXR_RDREAC.i(22))},
+          {kRxHoldL, a.w1(KDXR_RDREAC.i(23))},  {kRxHoldLR, a.w2(KDXR_RDREAC.i(24))},
+          {kRxTempL, a.w2(KDXR_RDREAC.i(25))}};
+}
+
 void save(int key, Array a, Int entries) {
   auto& v = kept().area[key];
   v.clear();
@@ -220,6 +237,8 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   if (eff_any()) save(kEff, a.w2(KDXR_RDWORK.i(99), ncol()), k.neold);
   save(kHeatLoss, a.w2(KDXR_RDHTLS.i(1)), k.nold);
   save(kStageDec, a.w1(KDXR_WUDL03.i(63)), k.neold);
+  // Reactions happen on stages only: the set-up sizes these arrays by the stage count.
+  for (auto& [key, arr] : reaction_arrays(a)) save(key, arr, k.nold);
   // The pumparound draw and return stages, also where the feed-stage search reads them.
   save(kPaDraw, a.iv(KDXR_RDINDX.i(35)), k.nx);
   save(kPaReturn, a.iv(KDXR_RDINDX.i(36)), k.nx);
@@ -434,6 +453,17 @@ void decanters(const Areas& a, const Curve& c, Int nnew, Int move) {
   }
 }
 
+// Step 13: each new stage reacts as the topmost old stage mapped onto it.
+void reactions(const Areas& a) {
+  const Saved& k = kept();
+  for (auto& [key, arr] : reaction_arrays(a)) {
+    if (!arr) continue;
+    const int kk = key;
+    const Array x = arr;
+    first_wins(1, k.nold, [&](Int s, Int m) { x(m) = saved(kk, s); });
+  }
+}
+
 // Step 14: the unknown counts of the inside loop and of the Newton systems.
 void variable_counts(const Areas& a, Int nnew) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), n = nnew, nd = TPSR_RD3X1.i(rd3x1::NDEC);
@@ -600,6 +630,7 @@ void NQRMAP(Int nnew, Int nfeed, Int nprod, Int ncurves, Int curve, Int feed, IV
   stage_table(a);
   profiles(a);
   decanters(a, c, nnew, move);
+  reactions(a);
   variable_counts(a, nnew);
   pumparounds(a);
   spec_lists(a, c, nspec1, nspec2, nfeed);

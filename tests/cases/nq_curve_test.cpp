@@ -2,7 +2,7 @@
 // brute-force loop of plain runs over every feed stage of that count; each point's duty against
 // the plain run of its column; a point none of whose trials converged is reported as failed,
 // never as numbers; the result lists never hold more points than they have slots; the report
-// section ends on short pages.
+// section ends on short pages; a reactive column's reaction stages follow the stage map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -477,6 +477,72 @@ TEST(NqCurve, ThreePhaseReportShowsBothLiquids) {
     EXPECT_NEAR(items[row + 8].real, at(1589, s), 1e-9 * at(1587, s)) << "stage " << s;
     EXPECT_NEAR(items[row + 10].real, at(1587, s), 1e-9 * at(1587, s)) << "stage " << s;
   }
+}
+
+// The reactive column with both products on purity targets and a curve of 10 to 12 stages.
+toml::table nqrx_example() {
+  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "butane-isomerisation.toml").string());
+  auto& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "STANDARD");
+  toml::table extra = toml::parse(R"(
+    [[SPEC]]
+    TYPE = "MOLE-FRAC"
+    VALUE = 0.95
+    COMPS = ["N-PENTANE"]
+    STREAMS = ["BTMS"]
+    [[SPEC]]
+    TYPE = "MOLE-FRAC"
+    VALUE = 0.75
+    COMPS = ["ISOBUTANE"]
+    STREAMS = ["DIST"]
+    [[VARY]]
+    TYPE = "MOLE-D"
+    LB = "40 kmol/hr"
+    UB = "75 kmol/hr"
+    [[VARY]]
+    TYPE = "MOLE-RR"
+    LB = 0.5
+    UB = 20.0
+    [[NQ-CURVE]]
+    FEED = "FEED"
+    LOWER = 10
+    UPPER = 12
+    OBJECTIVE = "QR"
+    [NQ-OPTIONS]
+    STOP-TOL = 0.0
+  )");
+  for (auto&& [k, v] : extra) col.insert_or_assign(k, v);
+  return t;
+}
+
+// The plain reactive column of n stages, feed on f, reacting on stages 4 to last (10 % of the
+// n-butane entering each).
+Real nqrx_duty(Int n, Int f, Int last) {
+  toml::table t = plain(nqrx_example(), n, f);
+  auto& col = *t["COLUMN"].as_table();
+  (*col["REAC-STAGES"].as_array()->get(0)->as_table()).insert_or_assign("STAGE2", last);
+  toml::array conv;
+  for (Int s = 4; s <= last; ++s) conv.push_back(toml::table{{"STAGE", s}, {"REACNO", 1}, {"CONV", 0.1}});
+  col.insert_or_assign("CONVERSION", conv);
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  return r.status == 0 ? r.stage(113, n) : std::nan("");
+}
+
+// A shorter column reacts on the stages the stage map gives it: 12 stages reacting on 4-8 become
+// 11 or 10 reacting on 4-7 (each new stage takes the topmost old stage mapped onto it), and each
+// point needs the duty of that plain column. Left on 4-8, the 10-stage point needs 8 % less.
+TEST(NqCurve, ReactiveStagesFollowTheStageMap) {
+  Curves c(nqrx_example());
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  ASSERT_EQ(c.points.size(), 3u);
+  for (const Point& p : c.points) {
+    ASSERT_TRUE(p.converged) << p.stages;
+    const Real q = nqrx_duty(p.stages, p.feed, p.stages == 12 ? 8 : 7);
+    EXPECT_NEAR(p.qr, q, 1e-3 * q) << p.stages << " stages";
+  }
+  const Point& shortest = c.points.front();
+  EXPECT_GT(std::abs(nqrx_duty(10, shortest.feed, 8) - shortest.qr), 0.03 * shortest.qr);
 }
 
 }  // namespace
