@@ -45,6 +45,11 @@ void reserve(Int lines, Int newpage = 0) {
 
 Int lines_left() { return ZREP_RPT.i(report::RPT_PAGE_LENGTH) - ZREP_RPT.i(report::RPT_LINES_USED); }
 
+// A table of which the page holds less than half asks room for its title and first heading.
+void half_page_check(Int lines) {
+  if (2 * lines_left() < lines) reserve(5);
+}
+
 // Rows of the next table block. A page too short for a heading and a row still takes one row a
 // block, so that every table ends.
 Int block_rows(Int rows, Int threshold) {
@@ -186,8 +191,21 @@ struct Report {
     }
   }
 
-  // Step 4: one stream table of every curve, in blocks of four streams.
-  void locations(const char* title, Int n, int list, bool products) const {
+  // Lines a stream-connection table takes: a heading and a row of every point per block of four.
+  Int table_lines(Int n, Int per_block) const {
+    Int p = 0;
+    for (Int c = 1; c <= L.nc; ++c) p += L.points(c);
+    return (n + 3) / 4 * (p + per_block) + 3;
+  }
+
+  // Step 4: one stream table of every curve, in blocks of four streams; the first table opens
+  // the section.
+  void locations(const char* title, Int n, int list, bool products, const char* section = nullptr) const {
+    half_page_check(table_lines(n, 1));
+    if (section) {
+      put("");
+      put(section);
+    }
     put("");
     put(std::string(" ") + title);
     IMat t = L.items(list, n);
@@ -231,6 +249,7 @@ struct Report {
   // three or four writes each row on two lines.
   void pumparound_locations() const {
     if (!pumparound_ids()) return;
+    half_page_check(table_lines(npa, 2));
     put("");
     put(" ALL PUMPAROUND LOCATIONS");
     IMat from = L.items(49, npa), to = L.items(50, npa);
@@ -267,6 +286,7 @@ struct Report {
   // Step 4: the stage of every decanter, four decanters a block.
   void decanter_locations() const {
     if (ndec <= 0) return;
+    half_page_check(table_lines(ndec, 1));
     put("");
     put(" ALL DECANTER LOCATIONS");
     IMat d = L.items(51, ndec);
@@ -288,8 +308,9 @@ struct Report {
     }
   }
 
-  // Step 5.
+  // Step 5: when the page holds less than half of it, the whole section asks for its room.
   void optimum_locations() const {
+    if (const Int lines = (nf + npr + npa + ndec + 14) * L.nc + 3; 2 * lines_left() < lines) reserve(lines);
     put("");
     put("         --- STREAM CONNECTIONS FOR OPTIMUM CASE ---");
     IMat f = L.items(45, nf), p = L.items(46, npr);
@@ -475,9 +496,7 @@ void NQRPRT(Int* intv, Int lintv, Real* realv, Int lrealv, const Int* inlets, co
   put("         --- RESULTS FOR EACH CURVE ---");
   r.each_curve();
   r.optimum();
-  put("");
-  put("         --- STREAM CONNECTIONS FOR EACH CURVE ---");
-  r.locations("ALL FEED LOCATIONS", nfeed, 45, false);
+  r.locations("ALL FEED LOCATIONS", nfeed, 45, false, "         --- STREAM CONNECTIONS FOR EACH CURVE ---");
   r.locations("ALL PRODUCT LOCATIONS", nprod, 46, true);
   r.pumparound_locations();
   r.decanter_locations();
