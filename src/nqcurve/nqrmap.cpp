@@ -1,7 +1,8 @@
 // NQRMAP: saves the converged base column (save mode) and rebuilds its stage-located state for a
 // new stage count (re-map mode): dimension words, feed and product stages, feed totals, side
-// products, stage profiles, efficiencies, heat losses, decanters, reactions, pumparounds, the unknown counts
-// and the stage references of the specification lists.
+// products, stage profiles, efficiencies, heat losses, liquid splits, decanters, reactions, the
+// unknown counts, pumparounds, the stream lists and the stage references of the specification
+// lists.
 //
 // In:     the new stage count, feed and product counts, the curve count, the current curve and
 //         optimised feed with the feed, product and decanter option tables (curve-major: element
@@ -23,9 +24,11 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/nqcurve/nqcurve.h"
+#include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/setup/setup.h"
+#include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
 
 namespace kdx {
@@ -102,6 +105,8 @@ enum Key : int {
   kRxHoldL,
   kRxHoldLR,
   kRxTempL,  // reaction arrays
+  kSplitMark,
+  kSplit1,  // the three-phase Newton system's liquid splits
 };
 
 struct Areas {
@@ -237,6 +242,11 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   if (eff_any()) save(kEff, a.w2(KDXR_RDWORK.i(99), ncol()), k.neold);
   save(kHeatLoss, a.w2(KDXR_RDHTLS.i(1)), k.nold);
   save(kStageDec, a.w1(KDXR_WUDL03.i(63)), k.neold);
+  // The liquid splits of the three-phase Newton system: a mark on every node, a split on every stage.
+  if (KDXR_RDREA1.on(words::LNEW3P)) {
+    save(kSplitMark, a.w1(KDXR_RDWORK.i(76)), k.neold);
+    save(kSplit1, a.w2(KDXR_WUDL03.i(50)), k.nold);
+  }
   // Reactions happen on stages only: the set-up sizes these arrays by the stage count.
   for (auto& [key, arr] : reaction_arrays(a)) save(key, arr, k.nold);
   // The pumparound draw and return stages, also where the feed-stage search reads them.
@@ -431,6 +441,20 @@ void profiles(const Areas& a) {
   if (h) first_wins(1, k.nold, [&](Int s, Int) { h(s) = saved(kHeatLoss, s); });
 }
 
+// Step 11: the liquid splits of a three-phase Newton column with decanters; each carried stage's
+// second liquid takes what its first leaves.
+void liquid_splits(const Areas& a) {
+  const Saved& k = kept();
+  if (k.nd <= 0 || !KDXR_RDREA1.on(words::LNEW3P)) return;
+  Array mark = a.w1(KDXR_RDWORK.i(76)), split = a.w2(KDXR_WUDL03.i(50)), rest = a.w2(KDXR_RDWRK2.i(140));
+  if (mark) first_wins(1, k.neold, [&](Int s, Int m) { mark(m) = saved(kSplitMark, s); });
+  if (split)
+    first_wins(1, k.nold, [&](Int s, Int m) {
+      split(m) = saved(kSplit1, s);
+      if (rest) rest(m).r = 1.0 - split(m).r;
+    });
+}
+
 // Step 12: decanters of three-phase columns.
 void decanters(const Areas& a, const Curve& c, Int nnew, Int move) {
   const Saved& k = kept();
@@ -500,6 +524,21 @@ void variable_counts(const Areas& a, Int nnew) {
   auto iarr = [&](Int off) { return off >= 1 ? IVec(reinterpret_cast<Int*>(a.wk1 + (off - 1)), n) : IVec(); };
   ILVCNT(n, 0, iarr(KDXR_RDWRK2.i(36)), iarr(KDXR_RDWRK2.i(35)), iarr(KDXR_RDIBAS.i(5)), iarr(KDXR_RDIBAS.i(6)), nv,
          types, active);
+}
+
+// Step 16: the three-phase Newton system reads the column's streams by node: the lists follow
+// the new stage count.
+void stream_lists(const Areas& a, Int nprod) {
+  if (!KDXR_RDREA1.on(words::LNEWTN) || !KDXR_RDREA1.on(words::LNEW3P)) return;
+  auto i = [&](Int off) { return reinterpret_cast<Int*>(a.w1(off).at); };
+  auto d = [&](Int off) { return reinterpret_cast<Real*>(a.w2(off).at); };
+  auto wi = [&](int k) { return i(KDXR_RDWORK.i(k)); };
+  auto wr = [&](int k) { return d(KDXR_RDWORK.i(k)); };
+  auto sec = [&](int k) { return reinterpret_cast<Int*>(a.iv(KDXR_RDINDX.i(k)).at); };
+  RDSTRD(wi(30), wi(31), wi(32), wi(33), wi(34), wi(35), wi(36), wi(37), wi(38), wi(39), wi(40), wr(42), wi(43), wi(44),
+         wr(46), wi(47), wi(48), wr(50), wr(51), wr(52), i(KDXR_WUDL03.i(1)), sec(84), i(KDXR_RDIBAS.i(5)), wi(26),
+         wi(28), i(KDXR_RDIBAS.i(6)), sec(90), i(KDXR_WUDL03.i(63)), a.intv, a.realv, i(UU_KDXRC1.i(uurc1::ISCRATCH)),
+         nprod, input::iaddr(a.intv, 269), input::iaddr(a.intv, 270));
 }
 
 // Step 15.
@@ -629,10 +668,12 @@ void NQRMAP(Int nnew, Int nfeed, Int nprod, Int ncurves, Int curve, Int feed, IV
   side_products(a, c, nnew, nprod, move);
   stage_table(a);
   profiles(a);
+  liquid_splits(a);
   decanters(a, c, nnew, move);
   reactions(a);
   variable_counts(a, nnew);
   pumparounds(a);
+  stream_lists(a, nprod);
   spec_lists(a, c, nspec1, nspec2, nfeed);
 }
 

@@ -140,6 +140,28 @@ TEST_F(NqRemap, ProportionalItemsFollowTheMap) {
   EXPECT_EQ(iw(UU_KDXC15.i(1), 2), 12);
 }
 
+// A three-phase Newton column with a decanter: each new stage takes the liquid split of the
+// topmost old stage mapped onto it, its second liquid the rest; the decanter's entry follows the
+// last stage.
+TEST_F(NqRemap, LiquidSplitsFollowTheMap) {
+  TPSR_RD3X1.i(rd3x1::NDEC) = 1;
+  TPSR_RD3X1.i(rd3x1::NENTRY) = kN + 1;
+  KDXR_RDREA1.i(words::LNEW3P) = -1;
+  KDXR_RDWORK.i(76) = 400, KDXR_WUDL03.i(50) = 400, KDXR_RDWRK2.i(140) = 430;
+  for (Int s = 1; s <= kN; ++s) iw(KDXR_RDWORK.i(76), s) = s, rw(KDXR_WUDL03.i(50), s) = 0.01 * Real(s);
+  iw(KDXR_RDWORK.i(76), kN + 1) = 99;
+  save();
+  remap(11);
+  // Twenty stages onto eleven: new stage m (2..10) takes old stage 2m - 2, the bottom the bottom.
+  for (Int m = 1; m <= 11; ++m) {
+    const Int s = m == 1 ? 1 : m == 11 ? kN : 2 * m - 2;
+    EXPECT_EQ(iw(KDXR_RDWORK.i(76), m), s) << m;
+    EXPECT_DOUBLE_EQ(rw(KDXR_WUDL03.i(50), m), 0.01 * Real(s)) << m;
+    EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(140), m), 1.0 - 0.01 * Real(s)) << m;
+  }
+  EXPECT_EQ(iw(KDXR_RDWORK.i(76), 12), 99);
+}
+
 // Two components of molecular weights 78 and 92: the liquid of stage 2 is 0.9 / 0.1, that of
 // stage 1 0.5 / 0.5, the top vapour pure benzene.
 TEST(NqReflux, StageDrawRatiosWeighTheLiquidOfTheirOwnStage) {
