@@ -209,6 +209,18 @@ void first_wins(Int from, Int to, Visit visit) {
   }
 }
 
+// Saved arrays carried first-wins over the old entries 1..to.
+void carry(const std::vector<std::pair<int, Array>>& arrays, Int to) {
+  for (auto& [key, arr] : arrays) {
+    if (!arr) continue;
+    const int kk = key;
+    const Array x = arr;
+    first_wins(1, to, [&](Int s, Int m) {
+      for (Int w = 1; w <= x.width; ++w) x(m, w) = saved(kk, s, x.width, w);
+    });
+  }
+}
+
 // ---- Save mode ----------------------------------------------------------------------------
 
 void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
@@ -422,14 +434,7 @@ void stage_table(const Areas& a) {
 // Steps 8-10: profiles first-wins; efficiencies and heat losses restored where selected.
 void profiles(const Areas& a) {
   const Saved& k = kept();
-  for (auto& [key, arr] : profile_arrays(a)) {
-    if (!arr) continue;
-    const int kk = key;
-    const Array x = arr;
-    first_wins(1, k.neold, [&](Int s, Int m) {
-      for (Int w = 1; w <= x.width; ++w) x(m, w) = saved(kk, s, x.width, w);
-    });
-  }
+  carry(profile_arrays(a), k.neold);
   if (eff_any()) {
     Array e = a.w2(KDXR_RDWORK.i(99), ncol());
     if (e)
@@ -479,13 +484,7 @@ void decanters(const Areas& a, const Curve& c, Int nnew, Int move) {
 
 // Step 13: each new stage reacts as the topmost old stage mapped onto it.
 void reactions(const Areas& a) {
-  const Saved& k = kept();
-  for (auto& [key, arr] : reaction_arrays(a)) {
-    if (!arr) continue;
-    const int kk = key;
-    const Array x = arr;
-    first_wins(1, k.nold, [&](Int s, Int m) { x(m) = saved(kk, s); });
-  }
+  carry(reaction_arrays(a), kept().nold);
 }
 
 // Step 14: the unknown counts of the inside loop and of the Newton systems.
