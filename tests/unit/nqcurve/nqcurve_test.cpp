@@ -162,6 +162,40 @@ TEST_F(NqRemap, LiquidSplitsFollowTheMap) {
   EXPECT_EQ(iw(KDXR_RDWORK.i(76), 12), 99);
 }
 
+// A three-phase Newton column's stream lists are rebuilt for the new stage count: twenty stages
+// onto eleven make stage 11 the bottom, whose liquid all leaves as the bottoms.
+TEST_F(NqRemap, NewtonStreamListsFollowTheStageCount) {
+  KDXR_RDREA1.i(words::LNEWTN) = -1;
+  KDXR_RDREA1.i(words::LNEW3P) = -1;
+  wk1.resize(3000), wk2.resize(3000);
+  Int at = 600;
+  auto place = [&](Int& word, Int n) { word = at, at += n; };
+  for (int w : {30, 33, 36, 39, 43, 47}) place(KDXR_RDWORK.i(w), kN + 2);  // list starts
+  for (int w : {31, 32, 34, 35, 37, 38, 40, 42, 44, 46, 48, 50, 51, 52, 26, 28}) place(KDXR_RDWORK.i(w), 200);
+  place(KDXR_WUDL03.i(1), kN + 2);
+  place(KDXR_WUDL03.i(63), kN + 2);
+  place(UU_KDXRC1.i(uurc1::ISCRATCH), 100);
+  for (Int j = 1; j <= kN; ++j) iw(KDXR_WUDL03.i(1), j) = -1, iw(KDXR_WUDL03.i(63), j) = j;
+  KDXR_RDINDX.i(84) = 340, KDXR_RDINDX.i(90) = 370;
+  // The products' phases: liquid distillate, liquid side draw, liquid bottoms.
+  intv[270 - 1] = 310;
+  intv[310 - 1] = 1, intv[311 - 1] = 1, intv[312 - 1] = 1;
+  for (int w : {35, 36, 37, 41, 47, 66, 104}) KDXR_RDINDX.i(w) = 390;
+  save();
+  remap(11);
+  const Int* start = &iw(KDXR_RDWORK.i(39), 1);
+  const Int* node = &iw(KDXR_RDWORK.i(40), 1);
+  auto liquid_to = [&](Int n) {
+    std::vector<Int> v;
+    for (Int e = start[n - 1]; e < start[n]; ++e) v.push_back(node[e - 1]);
+    return v;
+  };
+  EXPECT_EQ(liquid_to(10), (std::vector<Int>{0, 11}));
+  EXPECT_EQ(liquid_to(11), (std::vector<Int>{0}));
+  EXPECT_DOUBLE_EQ(rw(KDXR_RDWORK.i(42), start[10]), 1.0);
+  EXPECT_EQ(KDXR_RDR3X6.i(3), 11);
+}
+
 // Two components of molecular weights 78 and 92: the liquid of stage 2 is 0.9 / 0.1, that of
 // stage 1 0.5 / 0.5, the top vapour pure benzene.
 TEST(NqReflux, StageDrawRatiosWeighTheLiquidOfTheirOwnStage) {
