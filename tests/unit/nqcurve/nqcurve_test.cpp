@@ -167,7 +167,8 @@ TEST_F(NqRemap, LiquidSplitsFollowTheMap) {
 TEST_F(NqRemap, NewtonStreamListsFollowTheStageCount) {
   KDXR_RDREA1.i(words::LNEWTN) = -1;
   KDXR_RDREA1.i(words::LNEW3P) = -1;
-  wk1.resize(3000), wk2.resize(3000);
+  // Room for every list placed below: 600 + 6 x 22 + 16 x 200 + 2 x 22 + 100 words.
+  wk1.resize(4200), wk2.resize(4200);
   Int at = 600;
   auto place = [&](Int& word, Int n) { word = at, at += n; };
   for (int w : {30, 33, 36, 39, 43, 47}) place(KDXR_RDWORK.i(w), kN + 2);  // list starts
