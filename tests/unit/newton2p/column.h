@@ -17,6 +17,7 @@
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "tests/support/records.h"
 
 namespace kdx::test {
 
@@ -61,6 +62,9 @@ struct NewtonColumn {
   static void clear_records() {
     dms::reset(1 << 14);
     dms::clear_messages();
+    // Every record first: a column built after other tests in one process must not find their
+    // array positions (the generation areas of a reactive column, say) in words it never sets.
+    reset_records();
     TPSR_RD3X1.clear();
     TPSR_RDR3X1.clear();
     KDXR_RDNSLD.clear(), KDXR_RDREA6.clear(), KDXR_RDRFRM.clear(), KDXR_RDQSTM.clear();

@@ -125,6 +125,7 @@ struct Rxterm : ::testing::Test {
     TPSR_RD3X1.i(1) = RxtermN;
     DU_RDREA4.r(2) = 2.0, DU_RDREA4.r(3) = 5.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
     DMS_RGLOB.r(2) = 1.0e-10;
+    reference_pressure_ = PPUTL_PPGLOB.r(1);
     PPUTL_PPGLOB.r(1) = 101325.0;
     UU_KDXC13.i(1) = 1, UU_KDXC13.i(2) = 1;
     UU_KDXC12.i(1) = 0;
@@ -134,6 +135,7 @@ struct Rxterm : ::testing::Test {
     rxterm_reset();
   }
   void TearDown() override {
+    PPUTL_PPGLOB.r(1) = reference_pressure_;  // the engine's global, seen by every later test
     UU_KDXC13.i(1) = UU_KDXC13.i(2) = 0;
     for (int w = 1; w <= 7; ++w) KDXR_RDPVAR.i(w) = 0;
     KDXR_RDREA8.i(2) = 0, KDXR_RDRFRM.i(1) = KDXR_RDRFRM.i(2) = 0, KDXR_RDREA6.i(2) = 0;
@@ -142,6 +144,7 @@ struct Rxterm : ::testing::Test {
 
   // A + B <-> C + W on the column list (W, A, C, E): nu = (1, -1, -1, 1) with component 2 = acid,
   // 3 = alcohol, 4 = ester, 1 = water. Exponents: forward on the reactants, reverse on the products.
+  Real reference_pressure_ = 0.0;
   std::vector<Real> nu = {1.0, -1.0, -1.0, 1.0}, alpha = {0.0, 1.0, 1.0, 0.0}, beta = {1.0, 0.0, 0.0, 1.0};
   std::vector<Int> comp = {1, 2, 3, 4};
   Vars state() const {

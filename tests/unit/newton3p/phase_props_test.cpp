@@ -163,14 +163,18 @@ class PhasePropsSimple : public ::testing::Test {
     ASSERT_EQ(props::load({"benzene", "toluene", "ethanol"}, "IDEAL", m_, err), props::kOk) << err;
     ASSERT_EQ(props::publish(m_), props::kOk);
     KDXR_RDPVAR.i(volw::PDERIV) = 1;
+    gas_constant_ = PPUTL_PPGLOB.r(3);
     PPUTL_PPGLOB.r(3) = 8314.46;
   }
   void TearDown() override {
+    // The engine's global gas constant outlives the test: later tests compute with the engine's own.
+    PPUTL_PPGLOB.r(3) = gas_constant_;
     props::clear_current();
     props::clear_option_sets();
     dms::reset();
   }
   props::Mixture m_;
+  Real gas_constant_ = 0.0;
 };
 
 // Ideal-gas component enthalpies plus the departure c = a + b (T - Tref) weighted per component;
