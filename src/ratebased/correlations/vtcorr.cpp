@@ -454,6 +454,22 @@ void step_section(Block<S>& b, Args<S>& g) {
   }
 }
 
+// One film's coefficients: the built-in correlation below code 100, the user's routine from 100 on.
+template <class S>
+void film_mtc(Block<S>& b, Args<S>& g, bool vapour, S& k, Real& n) {
+  if (b.mt < 100)
+    call_mtc(b, g, vapour, k, n);
+  else
+    call_user_mtc(b, g, vapour, k, n);
+}
+template <class S>
+void film_htc(Block<S>& b, Args<S>& g, bool vapour, S& f, Real& ek, Real& ed) {
+  if (b.ht < 100)
+    call_htc(b, g, vapour, f, ek, ed);
+  else
+    call_user_htc(b, g, vapour, f, ek, ed);
+}
+
 // Steps 6 to 10: area, then liquid mass and heat transfer, then vapour mass and heat transfer.
 template <class S>
 void step_transfer(Block<S>& b, Args<S>& g, Results<S>& r) {
@@ -469,22 +485,10 @@ void step_transfer(Block<S>& b, Args<S>& g, Results<S>& r) {
   } else {
     r.area = b.a * b.aact;
   }
-  if (b.mt < 100)
-    call_mtc(b, g, false, r.kl, r.nl);
-  else
-    call_user_mtc(b, g, false, r.kl, r.nl);
-  if (b.ht < 100)
-    call_htc(b, g, false, r.hfl, r.hekl, r.hedl);
-  else
-    call_user_htc(b, g, false, r.hfl, r.hekl, r.hedl);
-  if (b.mt < 100)
-    call_mtc(b, g, true, r.kv, r.nv);
-  else
-    call_user_mtc(b, g, true, r.kv, r.nv);
-  if (b.ht < 100)
-    call_htc(b, g, true, r.hfv, r.hekv, r.hedv);
-  else
-    call_user_htc(b, g, true, r.hfv, r.hekv, r.hedv);
+  film_mtc(b, g, false, r.kl, r.nl);
+  film_htc(b, g, false, r.hfl, r.hekl, r.hedl);
+  film_mtc(b, g, true, r.kv, r.nv);
+  film_htc(b, g, true, r.hfv, r.hekv, r.hedv);
 }
 
 // A given holdup as a volume: basis 1 volume, 2 mass, any other moles.
