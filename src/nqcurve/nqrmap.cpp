@@ -105,6 +105,8 @@ enum Key : int {
   kRxHoldL,
   kRxHoldLR,
   kRxTempL,  // reaction arrays
+  kConvFlag,
+  kConvFixed,  // the conversion entries of the reacting stages, stage by stage
   kSplitMark,
   kSplit1,  // the three-phase Newton system's liquid splits
 };
@@ -261,6 +263,10 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   }
   // Reactions happen on stages only: the set-up sizes these arrays by the stage count.
   for (auto& [key, arr] : reaction_arrays(a)) save(key, arr, k.nold);
+  if (KDXR_RDREA1.on(words::LREACT)) {
+    save(kConvFlag, a.w1(KDXR_RDWRK2.i(17)), UU_RDREA2.i(14));
+    save(kConvFixed, a.w2(KDXR_RDWRK2.i(18)), UU_RDREA2.i(14));
+  }
   // The pumparound draw and return stages, also where the feed-stage search reads them.
   save(kPaDraw, a.iv(KDXR_RDINDX.i(35)), k.nx);
   save(kPaReturn, a.iv(KDXR_RDINDX.i(36)), k.nx);
@@ -482,9 +488,42 @@ void decanters(const Areas& a, const Curve& c, Int nnew, Int move) {
   }
 }
 
-// Step 13: each new stage reacts as the topmost old stage mapped onto it.
+// The conversion rows of reaction set r (0: none).
+Int conversion_rows(const Areas& a, Int r) {
+  const Array counts = a.w1(KDXR_RDREAC.i(10));
+  return r > 0 && counts ? counts(7 * (r - 1) + 7).i : 0;
+}
+
+// Step 13: each new stage reacts as the topmost old stage mapped onto it. The conversion entries
+// are listed stage by stage, so a new stage takes the entries of that old stage, not those at its
+// own place in the list: a shortened zone with unequal conversions would otherwise react at the
+// conversions of the zone's first stages.
 void reactions(const Areas& a) {
-  carry(reaction_arrays(a), kept().nold);
+  const Saved& k = kept();
+  carry(reaction_arrays(a), k.nold);
+  Array flag = a.w1(KDXR_RDWRK2.i(17)), fixed = a.w2(KDXR_RDWRK2.i(18)), set = a.w1(KDXR_RDREAC.i(12));
+  if (!KDXR_RDREA1.on(words::LREACT) || !flag || !fixed || !set) return;
+  const Int entries = static_cast<Int>(k.area.count(kConvFlag) ? k.area.at(kConvFlag).size() : 0);
+  // Where each old stage's entries begin in the saved list.
+  std::vector<Int> start(size_t(k.nold) + 1, 0);
+  for (Int s = 1, e = 0; s <= k.nold; ++s) start[size_t(s)] = e, e += conversion_rows(a, saved(kRxSet, s).i);
+  // The old stage each new stage reacts as: the first mapped onto it (a stage no old stage
+  // reaches keeps its own number).
+  const Int nnew = k.nold > 0 ? k.map[size_t(k.nold - 1)] : 0;
+  std::vector<Int> from(size_t(nnew) + 1, 0);
+  for (Int m = 1; m <= nnew && m <= k.nold; ++m) from[size_t(m)] = m;
+  first_wins(1, k.nold, [&](Int s, Int m) {
+    if (m >= 1 && m <= nnew) from[size_t(m)] = s;
+  });
+  Int e = 0;
+  for (Int m = 1; m <= nnew; ++m) {
+    const Int rows = conversion_rows(a, set(m).i), s = from[size_t(m)];
+    for (Int q = 1; q <= rows && e < entries; ++q, ++e) {
+      if (s < 1) continue;
+      flag(e + 1) = saved(kConvFlag, start[size_t(s)] + q);
+      fixed(e + 1) = saved(kConvFixed, start[size_t(s)] + q);
+    }
+  }
 }
 
 // Step 14: the unknown counts of the inside loop and of the Newton systems.

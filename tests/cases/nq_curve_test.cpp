@@ -515,18 +515,36 @@ toml::table nqrx_example() {
   return t;
 }
 
+// A reacting stage and the fraction of the n-butane entering it that its reaction converts.
+struct NqrxZone {
+  Int stage;
+  Real conv;
+};
+
+// The given column with its reaction zone and conversions replaced.
+toml::table nqrx_with_zone(toml::table t, const std::vector<NqrxZone>& zone) {
+  auto& col = *t["COLUMN"].as_table();
+  (*col["REAC-STAGES"].as_array()->get(0)->as_table()).insert_or_assign("STAGE1", zone.front().stage);
+  (*col["REAC-STAGES"].as_array()->get(0)->as_table()).insert_or_assign("STAGE2", zone.back().stage);
+  toml::array conv;
+  for (const NqrxZone& z : zone) conv.push_back(toml::table{{"STAGE", z.stage}, {"REACNO", 1}, {"CONV", z.conv}});
+  col.insert_or_assign("CONVERSION", conv);
+  return t;
+}
+
+// The reboiler duty of the plain reactive column of n stages, feed on f, reacting on the zone.
+Real nqrx_zone_duty(Int n, Int f, const std::vector<NqrxZone>& zone) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(nqrx_with_zone(plain(nqrx_example(), n, f), zone), r);
+  return r.status == 0 ? r.stage(113, n) : std::nan("");
+}
+
 // The plain reactive column of n stages, feed on f, reacting on stages 4 to last (10 % of the
 // n-butane entering each).
 Real nqrx_duty(Int n, Int f, Int last) {
-  toml::table t = plain(nqrx_example(), n, f);
-  auto& col = *t["COLUMN"].as_table();
-  (*col["REAC-STAGES"].as_array()->get(0)->as_table()).insert_or_assign("STAGE2", last);
-  toml::array conv;
-  for (Int s = 4; s <= last; ++s) conv.push_back(toml::table{{"STAGE", s}, {"REACNO", 1}, {"CONV", 0.1}});
-  col.insert_or_assign("CONVERSION", conv);
-  kdx::test::HostRun r;
-  kdx::test::run_column(t, r);
-  return r.status == 0 ? r.stage(113, n) : std::nan("");
+  std::vector<NqrxZone> zone;
+  for (Int s = 4; s <= last; ++s) zone.push_back({s, 0.1});
+  return nqrx_zone_duty(n, f, zone);
 }
 
 // A shorter column reacts on the stages the stage map gives it: 12 stages reacting on 4-8 become
@@ -543,6 +561,32 @@ TEST(NqCurve, ReactiveStagesFollowTheStageMap) {
   }
   const Point& shortest = c.points.front();
   EXPECT_GT(std::abs(nqrx_duty(10, shortest.feed, 8) - shortest.qr), 0.03 * shortest.qr);
+}
+
+// Stages of unequal conversions keep their own conversions when the zone shortens. The stage map
+// of 12 onto 11 stages sends old stages 4, 5, 6 to 4, 5, 6 and old 7 and 8 both to 7 (the first
+// wins); onto 10 it sends old 4 and 5 to 4, then 6, 7, 8 to 5, 6, 7. Each new stage converts as
+// the old stage it reacts as; read in list order, the 10-stage zone would take the first four
+// conversions instead, and the point would need a third more duty.
+TEST(NqCurve, ConversionsFollowTheirStagesOntoAShorterZone) {
+  const std::vector<NqrxZone> base = {{4, 0.04}, {5, 0.08}, {6, 0.12}, {7, 0.16}, {8, 0.24}};
+  const std::map<Int, std::vector<NqrxZone>> mapped = {
+      {12, base},
+      {11, {{4, 0.04}, {5, 0.08}, {6, 0.12}, {7, 0.24}}},
+      {10, {{4, 0.08}, {5, 0.12}, {6, 0.16}, {7, 0.24}}},
+  };
+  Curves c(nqrx_with_zone(nqrx_example(), base));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  ASSERT_EQ(c.points.size(), 3u);
+  for (const Point& p : c.points) {
+    ASSERT_TRUE(p.converged) << p.stages;
+    const Real q = nqrx_zone_duty(p.stages, p.feed, mapped.at(p.stages));
+    EXPECT_NEAR(p.qr, q, 1e-3 * q) << p.stages << " stages, feed " << p.feed;
+  }
+  const Point& shortest = c.points.front();
+  ASSERT_EQ(shortest.stages, 10);
+  const Real in_list_order = nqrx_zone_duty(10, shortest.feed, {{4, 0.04}, {5, 0.08}, {6, 0.12}, {7, 0.16}});
+  EXPECT_GT(std::abs(in_list_order - shortest.qr), 0.1 * shortest.qr);
 }
 
 }  // namespace
