@@ -16,7 +16,8 @@ namespace kdx {
 
 // The request dispatcher: P1..P29 as the solve and the equation-oriented service pass them
 // (P26 the request, P27 the status). Requests: 0 dimensions, 1 names, 2 packing, 3 pattern,
-// 4 unpacking, 5 residuals, 6 Jacobian, 7 row blocks, 10 scale groups; other codes return.
+// 4 unpacking, 5 residuals, 6 Jacobian, 7 row blocks, 9 phase test (status 8: the phases
+// changed), 10 scale groups; other codes return.
 void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varnames, Int* neqn, Real* f,
             Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void* p15, void* p16, void* p17,
             Int* intv, Real* realv, Int* iplex, Real* rplex, Word* kdxrc3, Int* it0, Int* it, Real* err, Int* request,

@@ -13,6 +13,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton3p/newton3p.h"
+#include "src/newton3p/phase.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
@@ -191,7 +192,12 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
       break;
     }
     case 8: *status = not_built("RD3PRT", "the iteration print of the three-phase Newton system"); break;
-    case 9: *status = not_built("RD3PHA", "the liquid-liquid phase test of the three-phase Newton system"); break;
+    case 9: {
+      Pha a = pha_args(intv, realv);
+      RD3PHA(a);
+      *status = a.status;
+      break;
+    }
     default: *status = not_built("RD3ATR", "the attributes of the three-phase Newton unknowns"); break;
   }
 }

@@ -1,0 +1,53 @@
+// The phase test of the three-phase Newton system and the refit of its local models.
+#pragma once
+#include "core/types.h"
+#include "core/views.h"
+
+namespace kdx::rd3 {
+
+// RD3PHA: which of vapour, liquid 1 and liquid 2 each item carries, and the split of its liquid.
+// Arguments in their order; matrices NC x NI (component fastest), vectors one entry per item.
+// A view left empty is a list the column does not have: an item it does not describe reads as
+// 0. The scratch area (44) is not needed: the call keeps its own work vectors, which carry
+// nothing from one call to the next.
+struct Pha {
+  RMat x1, x2, x, y;           // 1-4
+  RMat sc;                     // 5: solid composition, NSOLID x NI
+  RVec L, V;                   // 6, 7
+  RVec sflow;                  // 8 (not read)
+  IVec idx;                    // 9: component index list
+  IVec kops;                   // 10: property-method records, six words each
+  RVec P, T;                   // 11, 12
+  RVec b1, b2;                 // 13, 14: liquid-1 and liquid-2 fractions of the liquid
+  RMat e1, e2;                 // 15, 16: component efficiencies
+  IVec l2stg, l2comp;          // 17, 18: L2-STAGES per item, L2-COMPS per component
+  RVec kllcof;                 // 19: 4 NC coefficients per set
+  IVec kllint;                 // 20
+  RVec kllreal;                // 21
+  IVec kllset, kllsetint;      // 22, 23
+  IVec pl1, pl2, pv, ps, ps2;  // 24-28: presence flags
+  IVec keep1, keep2;           // 29, 30
+  IVec sw1, sw2, swl;          // 31-33: phase-pair switches
+  IVec nofeed, nodec;          // 34, 35: no-feed flags; per stage, no decanter
+  IVec pasrc, padraw, panph;   // 36-38: pumparound source stage, draw phase, NPHASE
+  IVec paint;                  // 39: pumparound integer records
+  RVec pareal;                 // 40: pumparound real records
+  IVec rxblk;                  // 41
+  IVec scount;                 // 42 (not read)
+  IVec proppair;               // 43: 12 words
+  RVec scratch;                // 44 (see above)
+  Int status = 0;              // 45: 0, or 8 when the pattern of present phases changed
+};
+
+void RD3PHA(Pha& a);
+
+// RD3PHF: hands a decanter's or pumparound's source-stage composition over to item i before it
+// is tested. phase: 0 overall liquid, 1 vapour, 2 liquid 1, other liquid 2; rc the return code
+// (0 for decanters).
+void RD3PHF(Pha& a, Int i, Int src, Int phase, Int nphase, Int rc);
+
+// The arguments of the phase test over the column arrays the work records locate (the views
+// the dispatcher's request 9 and the local-model update pass).
+Pha pha_args(Int* intv, Real* realv);
+
+}  // namespace kdx::rd3

@@ -1,0 +1,458 @@
+// RD3PHA: the liquid-liquid phase test of the three-phase Newton system (phase.h).
+// In:     Pha (the item state); PXDN_RDR3X4 1, 3, 4; UU_STEXTR 2, 10; UU_KDXRC2 3, 24, 28;
+//         UU_KDXC12 1; UU_KDXC13 1; UU_KDXEFF 1, 2; KDXR_RDELEC 1, 2; KDXR_RDR3X6 1, 3; KDXR_RDLTRB 1;
+//         KDXR_RDREA6 4; KDXR_KDXRC8 2; UU_KDXRC1 5, 14; KDXR_RDRINI 1, 2; DMS_RGLOB 1, 2, 5.
+// Out:    fractions, liquid compositions, presence flags, solids flags, pair switches of every
+//         item; hand-over compositions; vapour fractions of flashed pumparound returns;
+//         KDXR_RDSPLT 1, 2; PXDN_RDR3X4 2 (set with status 8, never cleared here).
+// Status: Pha::status, 0 or 8 (the pattern of present phases changed: not an error).
+// Kept:   nothing between calls.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/du.h"
+#include "engine/flash/entries.h"
+#include "engine/llex/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton3p/phase.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+
+namespace kdx::rd3 {
+namespace {
+
+constexpr Real kSplitTol = 1.0e-7;
+constexpr Int kSplitIter = 30;
+
+Int get(const IVec& v, Int i) { return i >= 1 && i <= v.size() ? v(i) : 0; }
+bool flag(const IVec& v, Int i) { return (get(v, i) & 1) != 0; }
+void put(const IVec& v, Int i, bool on) {
+  if (i >= 1 && i <= v.size()) v(i) = on ? -1 : 0;
+}
+bool has(const RMat& m, Int i) { return m.rows() > 0 && i >= 1 && i <= m.cols(); }
+
+// What one call carries from item to item.
+struct Run {
+  Pha& a;
+  Int nc = 0, nstg = 0, w5 = 0, ni = 0, nsol = 0, bottom = 0, npaint = 0, npareal = 0;
+  bool three = false, open = false, fw = false;
+  Real est = 0.5, fsum = 0.0, entry = 0.0, store = 0.5;
+  Int count = 0;
+  bool splitsw = false, start = false, failed = false;
+  std::vector<Real> sv1, sv2, es1, es2, cs1, cs2, work;
+  explicit Run(Pha& p) : a(p) {}
+  Real& x1(Int k, Int i) const { return a.x1(k, i); }
+  Real& x2(Int k, Int i) const { return a.x2(k, i); }
+  Real& x(Int k, Int i) const { return a.x(k, i); }
+  Real& b1(Int i) const { return a.b1(i); }
+  Real& b2(Int i) const { return a.b2(i); }
+};
+
+// Step 2: the estimates of one call.
+void fresh_estimates(Run& r) {
+  const size_t n = size_t(r.nc);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  r.est = 0.5, r.fsum = 0.0, r.count = 0;
+  r.splitsw = UU_KDXRC2.i(28) == 2;
+  r.es1.assign(n, miss), r.es2.assign(n, miss), r.cs1.assign(n, 0.0), r.cs2.assign(n, 0.0);
+  r.sv1.assign(n, miss), r.sv2.assign(n, miss);
+  r.work.assign(size_t(64 * r.nc + 64 + r.nc * r.nc), 0.0);
+}
+
+// Step 4: the first decanter and the first pumparound start from what the stages found.
+void item_estimates(Run& r, Int i) {
+  const bool first_dec = i == r.nstg + 1, first_pa = i == r.w5 + 1;
+  if (!first_dec && !first_pa) return;
+  if (first_dec) {
+    r.fsum = r.count >= 1 ? std::clamp(r.fsum / Real(r.count), 0.01, 0.99) : 0.5;
+    r.est = r.fsum;
+  } else {
+    r.est = r.fsum;
+  }
+  if (r.count < 1) return;
+  for (Int k = 1; k <= r.nc; ++k)
+    r.es1[size_t(k - 1)] = r.cs1[size_t(k - 1)] / Real(r.count), r.es2[size_t(k - 1)] = r.cs2[size_t(k - 1)] / Real(r.count);
+}
+
+// Step 6: the item's own split when it has one, else the estimates, as the start of a new liquid.
+void entry_split(Run& r, Int i) {
+  r.entry = r.b1(i);
+  if (r.entry > 0.0 && r.entry < 1.0) {
+    r.store = r.entry;
+    for (Int k = 1; k <= r.nc; ++k) r.sv1[size_t(k - 1)] = r.x1(k, i), r.sv2[size_t(k - 1)] = r.x2(k, i);
+    r.start = true;
+  } else {
+    r.store = r.est;
+    r.sv1 = r.es1, r.sv2 = r.es2;
+    r.start = r.nc >= 1 && r.sv1[0] < DMS_RGLOB.r(dmsw::RMISS);
+  }
+}
+
+Real& pa_real(const Run& r, Int k, Int w) { return r.a.pareal((k - 1) * r.npareal + w); }
+Int pa_int(const Run& r, Int k, Int w) { return r.a.paint((k - 1) * r.npaint + w); }
+
+// Step 7: decanters and pumparounds take their source stage's composition before the test.
+void hand_over(Run& r, Int i) {
+  Pha& a = r.a;
+  Int src = 0, phase = 0, nphase = 1, rc = 0;
+  const bool dec = i <= r.w5;
+  if (dec) {
+    const Int j = i - r.nstg;
+    for (Int s = 1, seen = 0; s <= r.nstg && src == 0; ++s)
+      if (!flag(a.nodec, s) && ++seen == j) src = s;
+  } else {
+    const Int k = i - r.w5;
+    src = get(a.pasrc, k), phase = get(a.padraw, k), nphase = get(a.panph, k);
+    rc = r.npaint >= 1 ? pa_int(r, k, 1) : 0;
+  }
+  if (src >= 1 && src <= r.nstg && flag(a.nofeed, i) && get(a.rxblk, i) == 0 && !KDXR_RDELEC.on(2))
+    RD3PHF(a, i, src, phase, nphase, rc);
+  if (!dec && nphase >= 2 && r.npaint >= 4 && r.npareal >= 3) {
+    const Int k = i - r.w5;
+    const Real lv = a.L(i) + a.V(i);
+    // A return without flow keeps the fraction it had.
+    if (pa_int(r, k, 4) == 0 && lv > 0.0) pa_real(r, k, 3) = a.V(i) / lv;
+  }
+}
+
+// Step 9: a return that is all vapour; the named item keeps one liquid.
+void all_vapour(Run& r, Int i) {
+  Pha& a = r.a;
+  put(a.pv, i, true);
+  if (i == KDXR_RDR3X6.i(3)) {
+    const bool second = r.three && flag(a.l2stg, i) && r.b2(i) > r.b1(i);
+    r.b1(i) = second ? 0.0 : 1.0, r.b2(i) = second ? 1.0 : 0.0;
+    put(a.pl1, i, !second), put(a.pl2, i, second);
+  } else {
+    r.b1(i) = r.b2(i) = 0.0;
+    put(a.pl1, i, false), put(a.pl2, i, false);
+  }
+}
+
+// Step 8: the vapour; returns 10 (go on to the split), 9 (all vapour) or 14 (liquids decided).
+int vapour(Run& r, Int i) {
+  Pha& a = r.a;
+  if (i < r.nstg || (i == r.nstg && !KDXR_RDLTRB.on(1))) return put(a.pv, i, true), 10;
+  if (i <= r.w5) return put(a.pv, i, false), 10;
+  const Int k = i - r.w5, nph = get(a.panph, k);
+  if (nph >= 2) {
+    const Real vf = r.npareal >= 3 ? pa_real(r, k, 3) : 0.0;
+    put(a.pv, i, vf > 0.0 || i == r.bottom);
+    return vf >= 1.0 - DMS_RGLOB.r(2) ? 9 : 10;
+  }
+  put(a.pv, i, i == r.bottom);
+  const Int rc = r.npaint >= 1 ? pa_int(r, k, 1) : 0;
+  if (nph != 1) return 10;
+  if (rc == 1) return 9;
+  if (rc == 2 || rc == 3) {
+    r.b1(i) = rc == 2 ? 1.0 : 0.0, r.b2(i) = rc == 2 ? 0.0 : 1.0;
+    put(a.pl1, i, rc == 2), put(a.pl2, i, rc == 3);
+    return 14;
+  }
+  return 10;
+}
+
+// Free-water split of the item's liquid.
+void water_split(Run& r, Int i) {
+  Pha& a = r.a;
+  Int nc = r.nc, water = UU_KDXC13.i(uufw::WATER), maxit = kSplitIter, st = 0;
+  Real T = a.T(i), P = a.P(i), tol = kSplitTol;
+  DU_WSPLIT(&nc, a.idx.data(), &T, &P, &r.x(1, i), &water, &tol, &maxit, &r.x1(1, i), &r.x2(1, i), &r.b1(i), &r.b2(i),
+            &st);
+}
+
+// Step 10c: the liquid-liquid method the input chose; a failure marks the call.
+void ll_split(Run& r, Int i, bool effdiff) {
+  Pha& a = r.a;
+  Int nc = r.nc, maxit = kSplitIter;
+  Real T = a.T(i), P = a.P(i), tol = kSplitTol, a33 = UU_KDXRC7.r(33);
+  Real* w = r.work.data();
+  Real *x = &r.x(1, i), *x1 = &r.x1(1, i), *x2 = &r.x2(1, i);
+  const Int set = get(a.kllset, i);
+  // The item's two option sets: its own record, then its second-liquid record.
+  Int pair[12] = {};
+  const Int p2 = i + std::max<Int>(LLEX_RDNBOP.i(1), 0);
+  for (int w = 1; w <= 6; ++w) {
+    if (a.kops.size() >= 6 * i) pair[w - 1] = a.kops(6 * (i - 1) + w);
+    if (a.kops.size() >= 6 * p2) pair[w + 5] = a.kops(6 * (p2 - 1) + w);
+  }
+  for (Int w = 1; w <= std::min<Int>(12, a.proppair.size()); ++w) a.proppair(w) = pair[w - 1];
+  Int* opt = pair;
+  if (effdiff || set != 0 || KDXR_RDELEC.on(1) || KDXR_RDELEC.on(2)) {
+    const Int m = std::max<Int>(set, 1);
+    const Real* coef = a.kllcof.size() >= 4 * nc * m ? &a.kllcof(4 * nc * (m - 1) + 1) : nullptr;
+    Int setint = get(a.kllsetint, m), failed = 0, item = i, lvl = UU_KDXRC1.i(6), a35 = UU_KDXRC2.i(5);
+    Int k2 = KDXR_KDXKLL.i(2), k3 = KDXR_KDXKLL.i(3), t = 1, c24 = ZMTH_KDXRC3.i(24);
+    const Real* e1 = has(a.e1, i) ? &a.e1(1, i) : nullptr;
+    const Real* e2 = has(a.e2, i) ? &a.e2(1, i) : nullptr;
+    FLSH_LLEQM(&item, &nc, &T, &P, x, x1, x2, a.l2comp.data(), &r.b1(i), &r.b2(i), e1, e2, a.idx.data(),
+               pair, coef, &k2, a.kllint.data(), &k3, a.kllreal.data(), w, w, w, w, w, w, w, w, &a33,
+               &tol, &set, &setint, &UU_KDXC12(1), &UU_KDXC13(1), &a35, &lvl, &c24, &t, &failed);
+    r.failed = r.failed || (failed & 1) != 0;
+  } else if (r.fw) {
+    water_split(r, i);
+  } else if (UU_KDXRC2.i(28) >= 3) {
+    Int st = 0;
+    FLSH_LLSHYB(&nc, &T, &P, &r.b1(i), &r.b2(i), &st, a.idx.data(), opt, x, x1, x2, w, w, w, w, w, w, w, w, w, w, w,
+                w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, a.l2comp.data(), &a33);
+    r.failed = r.failed || st > 2;
+  } else {
+    Int err = 0, sw = r.splitsw ? -1 : 0, c24 = ZMTH_KDXRC3.i(24), lvl = UU_KDXRC1.i(6);
+    FLSH_LLSPLT(&nc, &T, &P, &r.b1(i), &r.b2(i), x, x1, x2, a.l2comp.data(), w, w, w, w, w, opt, a.idx.data(), w, w,
+                w, w, w, w, w, w, w, w, w, w, &maxit, &tol, &sw, &c24, &lvl, &a33, &err);
+    r.failed = r.failed || err != 0;
+  }
+}
+
+// Step 10: the liquid split of the item.
+void liquid_split(Run& r, Int i) {
+  Pha& a = r.a;
+  if (!r.three) {
+    if (r.fw && (i == 1 || i == KDXR_RDR3X6.i(1)))
+      water_split(r, i);
+    else
+      r.b1(i) = 1.0, r.b2(i) = 0.0;
+    return;
+  }
+  if (i <= r.w5 && !flag(a.l2stg, i)) {
+    Real keys = 0.0, rest = 0.0;
+    for (Int k = 1; k <= r.nc; ++k) (flag(a.l2comp, k) ? keys : rest) += r.x(k, i);
+    const bool second = !r.fw && keys >= rest;
+    r.b1(i) = second ? 0.0 : 1.0, r.b2(i) = second ? 1.0 : 0.0;
+    return;
+  }
+  bool effdiff = false;
+  if ((UU_KDXEFF.on(1) || UU_KDXEFF.on(2)) && has(a.e1, i) && has(a.e2, i))
+    for (Int k = 1; k <= r.nc; ++k) effdiff = effdiff || std::fabs(a.e1(k, i) - a.e2(k, i)) > DMS_RGLOB.r(2);
+  if (r.open && !r.fw && r.nc >= 1) {
+    const Real d = r.x1(1, i) - r.x2(1, i);
+    if (std::fabs(d) > DMS_RGLOB.r(5)) {
+      r.b1(i) = std::clamp((r.x(1, i) - r.x2(1, i)) / d, 0.0, 1.0);
+      r.b2(i) = 1.0 - r.b1(i);
+    }
+  }
+  ll_split(r, i, effdiff);
+  if (r.b1(i) > 0.0 && r.b1(i) < 1.0) {
+    r.est = r.b1(i);
+    for (Int k = 1; k <= r.nc; ++k) r.es1[size_t(k - 1)] = r.x1(k, i), r.es2[size_t(k - 1)] = r.x2(k, i);
+    if (i <= r.nstg) {
+      ++r.count;
+      r.fsum += r.b1(i);
+      for (Int k = 1; k <= r.nc; ++k) r.cs1[size_t(k - 1)] += r.x1(k, i), r.cs2[size_t(k - 1)] += r.x2(k, i);
+    }
+  }
+}
+
+// Step 11: presence from the split; a single liquid is both liquids' composition.
+void presence(Run& r, Int i) {
+  Pha& a = r.a;
+  put(a.pl1, i, r.b1(i) > 0.0), put(a.pl2, i, r.b2(i) > 0.0);
+  if (r.b1(i) != 0.0 && r.b2(i) != 0.0) return;
+  const Int water = UU_KDXC13.i(uufw::WATER);
+  for (Int k = 1; k <= r.nc; ++k) {
+    r.x1(k, i) = r.x(k, i);
+    r.x2(k, i) = r.fw ? (k == water ? 1.0 : 0.0) : r.x(k, i);
+  }
+}
+
+// Step 13: start compositions for liquids the keep flags created.
+void seed(Run& r, Int i) {
+  if (r.start) {
+    for (Int k = 1; k <= r.nc; ++k) r.x1(k, i) = r.sv1[size_t(k - 1)], r.x2(k, i) = r.sv2[size_t(k - 1)];
+  } else {
+    constexpr Real f = 10.0;
+    for (Int k = 1; k <= r.nc; ++k) {
+      const bool key = flag(r.a.l2comp, k);
+      r.x1(k, i) = key ? r.x1(k, i) / f : r.x1(k, i) * f;
+      r.x2(k, i) = key ? r.x2(k, i) * f : r.x2(k, i) / f;
+    }
+    Int nc = r.nc;
+    ZMTH_NORM1(&nc, &r.x1(1, i));
+    ZMTH_NORM1(&nc, &r.x2(1, i));
+  }
+  for (Int k = 1; k <= r.nc; ++k) r.x(k, i) = r.b1(i) * r.x1(k, i) + r.b2(i) * r.x2(k, i);
+}
+
+// Step 12: liquids an item must keep, early in the solution or by its own flags.
+void keep(Run& r, Int i) {
+  Pha& a = r.a;
+  const bool early = KDXR_KDXRC8.on(2) && r.three && UU_KDXRC1.i(uurc1::OUTER) <= 0 &&
+                     KDXR_RDRINI.i(1) <= KDXR_RDRINI.i(2) && flag(a.l2stg, i) &&
+                     (UU_KDXRC2.i(3) < 5 || UU_KDXRC2.i(24) != 4);
+  const bool k1 = flag(a.keep1, i) || early, k2 = flag(a.keep2, i) || early;
+  const bool l1 = flag(a.pl1, i), l2 = flag(a.pl2, i);
+  if (k1 && !k2) {
+    if (!l1) r.b1(i) = 1.0, r.b2(i) = 0.0, put(a.pl1, i, true), put(a.pl2, i, false);
+    return;
+  }
+  if (k2 && !k1) {
+    if (!l2) r.b1(i) = 0.0, r.b2(i) = 1.0, put(a.pl1, i, false), put(a.pl2, i, true);
+    return;
+  }
+  if (!k1 || (l1 && l2)) return;
+  if (!l1) {
+    r.b1(i) = r.open ? 1.0e-10 : r.store, r.b2(i) = r.open ? 0.9999999999 : 1.0 - r.store;
+    put(a.pl1, i, true);
+  }
+  if (!l2) {
+    r.b1(i) = r.open ? 0.9999999999 : r.store, r.b2(i) = r.open ? 1.0e-10 : 1.0 - r.store;
+    put(a.pl2, i, true);
+  }
+  if (!r.open) seed(r, i);
+}
+
+// Step 14: the pair switches and solids flags from the phases the item now has.
+void switches(Run& r, Int i) {
+  Pha& a = r.a;
+  const bool v = flag(a.pv, i), l1 = flag(a.pl1, i), l2 = flag(a.pl2, i);
+  const bool ll = l1 && l2 && (!v || get(a.kllset, i) != 0 || r.nc > KDXR_RDREA6.i(4));
+  put(a.swl, i, ll);
+  put(a.sw1, i, l1 && v);
+  put(a.sw2, i, l2 && v && !(l1 && ll));
+  const bool solid = r.nsol > 0 && (l1 || l2);
+  put(a.ps, i, solid);
+  put(a.ps2, i, !r.three || (solid && l1 && !l2));
+  if (r.three && std::fabs(r.b1(i) - r.entry) > 0.01) KDXR_RDSPLT.i(2) = 0;
+}
+
+// Step 15: the status from the presence flags the item had on entry.
+void judge(Run& r, Int i, const bool was[3]) {
+  Pha& a = r.a;
+  const IVec* f[3] = {&a.pl1, &a.pl2, &a.pv};
+  const bool now[3] = {flag(a.pl1, i), flag(a.pl2, i), flag(a.pv, i)};
+  if (r.open && UU_STEXTR.on(10)) {
+    // Only a phase that would appear counts; the flags stay as they were.
+    if ((now[0] && now[1] && !(was[0] && was[1])) || (now[2] && !was[2])) a.status = 8;
+    for (int p = 0; p < 3; ++p) put(*f[p], i, was[p]);
+    return;
+  }
+  for (int p = 0; p < 3; ++p)
+    if (now[p] != was[p]) a.status = 8;
+}
+
+void test_item(Run& r, Int i) {
+  Pha& a = r.a;
+  if (r.three) item_estimates(r, i);
+  const bool was[3] = {flag(a.pl1, i), flag(a.pl2, i), flag(a.pv, i)};
+  if (r.three) entry_split(r, i);
+  if (i > r.nstg) hand_over(r, i);
+  const int next = vapour(r, i);
+  if (next == 9) {
+    all_vapour(r, i);
+  } else if (next == 10) {
+    liquid_split(r, i);
+    presence(r, i);
+    keep(r, i);
+  }
+  switches(r, i);
+  judge(r, i, was);
+}
+
+void failure_message() {
+  if (KDXR_RDSPLT.i(1) != 0) return;
+  KDXR_RDSPLT.i(1) = 1;
+  message(name8("RD3PHA"), 3, 1, UU_KDXRC1.i(5),
+          {"      LIQUID-LIQUID SPLIT CALCULATION FAILED.  IF THE COLUMN",
+           "      FAILED TO CONVERGE, TRY DIFFERENT LL-METH."});
+}
+
+}  // namespace
+
+void RD3PHF(Pha& a, Int i, Int src, Int phase, Int nphase, Int rc) {
+  const Int nc = a.x.rows();
+  const RMat& from = phase == 0 ? a.x : phase == 1 ? a.y : phase == 2 ? a.x1 : a.x2;
+  const auto solids = [&] {
+    if (has(a.sc, i) && has(a.sc, src))
+      for (Int k = 1; k <= a.sc.rows(); ++k) a.sc(k, i) = a.sc(k, src);
+  };
+  if (nphase >= 2) return solids();
+  if (rc == 1) {
+    for (Int k = 1; k <= nc; ++k) a.y(k, i) = from(k, src);
+    return;
+  }
+  for (Int k = 1; k <= nc; ++k) {
+    const Real v = from(k, src);
+    a.x(k, i) = v;
+    if (rc >= 2) a.x1(k, i) = v, a.x2(k, i) = v;
+  }
+  solids();
+}
+
+void RD3PHA(Pha& a) {
+  a.status = 0;
+  KDXR_RDSPLT.i(2) = -1;
+  if (!PXDN_RDR3X4.on(3)) return;
+  Run r(a);
+  r.nc = TPSR_RD3X1.i(rd3x1::NC), r.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+  r.w5 = TPSR_RD3X1.i(rd3x1::NSTGD), r.ni = TPSR_RD3X1.i(rd3x1::NENTRY);
+  r.nsol = KDXR_RDNSLD.i(2);
+  r.npareal = TPSR_RDR3X1.i(3), r.npaint = TPSR_RDR3X1.i(4);
+  r.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  r.open = UU_STEXTR.on(stextr::EO);
+  r.fw = UU_KDXC12.on(uufw::FWON);
+  r.bottom = PXDN_RDR3X4.on(4) ? r.w5 + TPSR_RDR3X1.i(8) + 1 : r.nstg;
+  fresh_estimates(r);
+  if (r.ni < 1) return;
+  // An item the arrays do not describe is not tested.
+  const Int last = std::min({r.ni, a.x.cols(), a.x1.cols(), a.x2.cols(), a.b1.size(), a.b2.size(), a.T.size()});
+  for (Int i = 1; i <= last; ++i) test_item(r, i);
+  if (a.status != 8) return;
+  PXDN_RDR3X4.i(2) = -1;
+  if (r.failed) failure_message();
+}
+
+}  // namespace kdx::rd3
+
+namespace kdx::rd3 {
+namespace {
+
+IVec ilist(Int* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? IVec(base + pos - 1, n) : IVec(); }
+RVec rlist(Real* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? RVec(base + pos - 1, n) : RVec(); }
+RMat rmat(Real* base, Int pos, Int rows, Int cols) {
+  return base && pos >= 1 && rows > 0 && cols > 0 ? RMat(base + pos - 1, rows, cols) : RMat();
+}
+
+}  // namespace
+
+Pha pha_args(Int* intv, Real* realv) {
+  Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ni = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 0);
+  const Int ns = std::max<Int>(TPSR_RD3X1.i(rd3x1::NSTG), 0), nsol = KDXR_RDNSLD.i(2);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), nsets = std::max<Int>(KDXR_KDXKLL.i(1), 0);
+  const auto ix = [&](int w) { return KDXR_RDINDX.i(w); };
+  Pha a;
+  a.x1 = rmat(realv, ix(14), nc, ni), a.x2 = rmat(realv, ix(15), nc, ni);
+  a.x = rmat(realv, ix(13), nc, ni), a.y = rmat(realv, ix(16), nc, ni);
+  a.sc = rmat(realv, ix(43), nsol, ni);
+  a.L = rlist(realv, ix(10), ni), a.V = rlist(realv, ix(11), ni);
+  a.idx = ilist(intv, ix(7), KDXR_RDNSLD.i(1) > nc ? KDXR_RDNSLD.i(1) : nc);
+  a.kops = ilist(intv, ix(20), 6 * (ni + std::max<Int>(LLEX_RDNBOP.i(1), 0)));
+  a.P = rlist(realv, ix(9), ni), a.T = rlist(realv, ix(8), ni);
+  a.b1 = rlist(rw, KDXR_WUDL03.i(50), ni), a.b2 = rlist(rw, KDXR_WUDL03.i(51), ni);
+  a.e1 = rmat(rw, KDXR_RDWORK.i(53), nc, ni), a.e2 = rmat(rw, KDXR_RDWORK.i(54), nc, ni);
+  a.l2stg = ilist(iw, KDXR_RDWORK.i(76), ni), a.l2comp = ilist(iw, KDXR_WUDL03.i(71), nc);
+  a.kllcof = rlist(rw, KDXR_RDWRK2.i(7), 4 * nc * std::max<Int>(nsets, 1));
+  a.kllint = ilist(intv, KDXR_KDXKLL.i(4), 1), a.kllreal = rlist(realv, KDXR_KDXKLL.i(5), 1);
+  a.kllset = ilist(iw, KDXR_RDWRK2.i(5), ni), a.kllsetint = ilist(iw, KDXR_RDWRK2.i(6), std::max<Int>(nsets, 1));
+  a.pl1 = ilist(intv, ix(79), ni), a.pl2 = ilist(intv, ix(80), ni), a.pv = ilist(intv, ix(81), ni);
+  a.ps = ilist(intv, ix(82), ni), a.ps2 = ilist(intv, ix(83), ni);
+  a.keep1 = ilist(intv, ix(88), ni), a.keep2 = ilist(intv, ix(89), ni);
+  a.sw1 = ilist(iw, KDXR_RDWRK2.i(1), ni), a.sw2 = ilist(iw, KDXR_RDWRK2.i(2), ni);
+  a.swl = ilist(iw, KDXR_RDWRK2.i(3), ni);
+  a.nofeed = ilist(iw, KDXR_RDWORK.i(6), ni), a.nodec = ilist(iw, KDXR_WUDL03.i(1), ns);
+  a.pasrc = ilist(intv, ix(35), npa), a.padraw = ilist(intv, ix(47), npa), a.panph = ilist(intv, ix(37), npa);
+  a.paint = ilist(intv, ix(90), npa * TPSR_RDR3X1.i(4));
+  a.pareal = rlist(rw, KDXR_RDWORK.i(75), npa * TPSR_RDR3X1.i(3));
+  a.rxblk = ilist(iw, KDXR_RDREAC.i(12), ni);
+  a.proppair = ilist(iw, UU_KDXRC1.i(9), 12);
+  return a;
+}
+
+}  // namespace kdx::rd3

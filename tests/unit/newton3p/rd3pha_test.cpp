@@ -1,0 +1,238 @@
+// The liquid-liquid phase test of the three-phase Newton system on water / 1-butanol / methanol
+// (NRTL): two liquids where the engine's three-phase flash finds two, with the flash's liquid
+// compositions and a closed liquid balance; one liquid where the flash finds one; the pattern
+// status, the settled-split flag, the pair switches, the decanter hand-over, the untested
+// stages, free water, the open form's phase-test request and the once-only failure message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/flash/flash.h"
+#include "engine/flash/thermo.h"
+#include "engine/ppstub/records.h"
+#include "engine/props/kept.h"
+#include "engine/props/thermo.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton3p/phase.h"
+#include "src/records/records.h"
+#include "tests/support/messages.h"
+#include "tests/support/records.h"
+
+namespace kdx::test {
+namespace {
+
+using Reals = std::vector<Real>;
+constexpr Int kPhaNc = 3, kPhaStages = 3, kPhaItems = 4;  // three stages and a decanter on stage 3
+constexpr Real kPhaP = 101325.0;
+
+class Rd3pha : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(1 << 16);
+    reset_records();
+    std::string err;
+    ASSERT_EQ(props::load({"water", "1-butanol", "methanol"}, "NRTL", m_, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(m_), props::kOk);
+    th_ = flash::thermo_of(m_);
+    // A state with vapour and two liquids: its total liquid is the two-liquid item's liquid.
+    flash::Spec sp;
+    sp.kind = flash::Kind::VfP, sp.vf = 0.3, sp.P = kPhaP, sp.phases = 3;
+    two_ = flash::flash(*th_, {0.65, 0.30, 0.05}, sp);
+    ASSERT_TRUE(two_.converged()) << two_.message;
+    ASSERT_GT(two_.beta1, 0.01);
+    ASSERT_GT(two_.beta2, 0.01);
+    // A methanol-rich liquid at its bubble point: one liquid.
+    sp.vf = 0.0;
+    one_ = flash::flash(*th_, kPhaOne, sp);
+    ASSERT_TRUE(one_.converged()) << one_.message;
+    ASSERT_TRUE(one_.beta1 < 1e-12 || one_.beta2 < 1e-12);
+
+    TPSR_RD3X1.i(rd3x1::NC) = kPhaNc, TPSR_RD3X1.i(rd3x1::NSTG) = kPhaStages;
+    TPSR_RD3X1.i(rd3x1::NSTGD) = kPhaItems, TPSR_RD3X1.i(rd3x1::NENTRY) = kPhaItems;
+    PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1, PXDN_RDR3X4.i(3) = -1;
+    KDXR_RDREA6.i(4) = kPhaNc;
+    UU_KDXC13.i(uufw::WATER) = 1;
+    UU_KDXRC1.i(5) = 4;
+    const size_t m = size_t(kPhaNc * kPhaItems), n = size_t(kPhaItems);
+    for (Reals* v : {&x1_, &x2_, &x_, &y_}) v->assign(m, 0.0);
+    for (Reals* v : {&L_, &V_, &b1_, &b2_}) v->assign(n, 0.0);
+    T_.assign(n, two_.T), P_.assign(n, kPhaP);
+    for (std::vector<Int>* v : {&pl1_, &pl2_, &pv_, &ps_, &ps2_, &k1_, &k2_, &sw1_, &sw2_, &swl_, &nofeed_, &kset_})
+      v->assign(n, 0);
+    l2stg_.assign(n, -1), l2comp_ = {-1, 0, 0}, idx_ = {1, 2, 3}, nodec_ = {-1, -1, 0};
+    liquid(1, two_.x), liquid(2, kPhaOne), liquid(3, two_.x), liquid(4, kPhaOne);
+    T_[1] = one_.T;
+    L_.assign(n, 10.0), V_.assign(n, 5.0);
+  }
+  void TearDown() override {
+    props::detail::keep_reset();
+    props::clear_current();
+    props::clear_option_sets();
+    dms::reset();
+  }
+  void liquid(Int i, const Reals& x) {
+    for (Int k = 0; k < kPhaNc; ++k) x_[size_t((i - 1) * kPhaNc + k)] = x[size_t(k)];
+  }
+  static RMat mat(Reals& v) { return RMat(v.data(), kPhaNc, kPhaItems); }
+  static RVec vec(Reals& v) { return RVec(v.data(), Int(v.size())); }
+  static IVec ivec(std::vector<Int>& v) { return IVec(v.data(), Int(v.size())); }
+  rd3::Pha args() {
+    rd3::Pha a;
+    a.x1 = mat(x1_), a.x2 = mat(x2_), a.x = mat(x_), a.y = mat(y_);
+    a.L = vec(L_), a.V = vec(V_), a.idx = ivec(idx_), a.P = vec(P_), a.T = vec(T_), a.b1 = vec(b1_), a.b2 = vec(b2_);
+    a.l2stg = ivec(l2stg_), a.l2comp = ivec(l2comp_), a.kllset = ivec(kset_);
+    a.pl1 = ivec(pl1_), a.pl2 = ivec(pl2_), a.pv = ivec(pv_), a.ps = ivec(ps_), a.ps2 = ivec(ps2_);
+    a.keep1 = ivec(k1_), a.keep2 = ivec(k2_), a.sw1 = ivec(sw1_), a.sw2 = ivec(sw2_), a.swl = ivec(swl_);
+    a.nofeed = ivec(nofeed_), a.nodec = ivec(nodec_);
+    if (!kcof_.empty()) a.kllcof = vec(kcof_);
+    return a;
+  }
+  Int run() {
+    rd3::Pha a = args();
+    rd3::RD3PHA(a);
+    return a.status;
+  }
+  Real at(const Reals& v, Int k, Int i) const { return v[size_t((i - 1) * kPhaNc + k - 1)]; }
+
+  static inline const Reals kPhaOne = {0.2, 0.2, 0.6};
+  props::Mixture m_;
+  std::unique_ptr<flash::Thermo> th_;
+  flash::Result two_, one_;
+  Reals x1_, x2_, x_, y_, L_, V_, T_, P_, b1_, b2_, kcof_;
+  std::vector<Int> pl1_, pl2_, pv_, ps_, ps2_, k1_, k2_, sw1_, sw2_, swl_, nofeed_, kset_, l2stg_, l2comp_, idx_, nodec_;
+};
+
+TEST_F(Rd3pha, TwoLiquidsWhereTheFlashFindsThemOneWhereItFindsOne) {
+  EXPECT_EQ(run(), 8);  // every flag was clear on entry
+  EXPECT_EQ(PXDN_RDR3X4.i(2), -1);
+  // Stage 1: the flash's two liquids, liquid 2 the water-rich one.
+  const Reals& wet = two_.x1[0] > two_.x2[0] ? two_.x1 : two_.x2;
+  const Reals& dry = two_.x1[0] > two_.x2[0] ? two_.x2 : two_.x1;
+  const Real wetshare = (two_.x1[0] > two_.x2[0] ? two_.beta1 : two_.beta2) / (two_.beta1 + two_.beta2);
+  EXPECT_EQ(pl1_[0], -1);
+  EXPECT_EQ(pl2_[0], -1);
+  EXPECT_EQ(pv_[0], -1);
+  EXPECT_NEAR(b1_[0] + b2_[0], 1.0, 1e-12);
+  EXPECT_NEAR(b2_[0], wetshare, 1e-5);
+  for (Int k = 1; k <= kPhaNc; ++k) {
+    EXPECT_NEAR(at(x2_, k, 1), wet[size_t(k - 1)], 1e-5) << k;
+    EXPECT_NEAR(at(x1_, k, 1), dry[size_t(k - 1)], 1e-5) << k;
+    EXPECT_NEAR(b1_[0] * at(x1_, k, 1) + b2_[0] * at(x2_, k, 1), at(x_, k, 1), 1e-9) << k;
+  }
+  // Vapour and both liquids, every component in the vapour: both vapour-liquid pairs, no
+  // liquid-liquid pair.
+  EXPECT_EQ(sw1_[0], -1);
+  EXPECT_EQ(sw2_[0], -1);
+  EXPECT_EQ(swl_[0], 0);
+  // Stage 2: one liquid, the first; both liquids carry its composition.
+  EXPECT_EQ(pl1_[1], -1);
+  EXPECT_EQ(pl2_[1], 0);
+  EXPECT_EQ(b1_[1], 1.0);
+  for (Int k = 1; k <= kPhaNc; ++k) {
+    EXPECT_EQ(at(x1_, k, 2), kPhaOne[size_t(k - 1)]);
+    EXPECT_EQ(at(x2_, k, 2), kPhaOne[size_t(k - 1)]);
+  }
+  EXPECT_EQ(sw2_[1], 0);
+  // The decanter has no vapour; its two liquids make the liquid-liquid pair.
+  EXPECT_EQ(pv_[3], 0);
+  EXPECT_EQ(pl1_[3], -1);  // its methanol-rich liquid is one liquid
+  EXPECT_EQ(pl2_[3], 0);
+  EXPECT_EQ(swl_[3], 0);
+  EXPECT_EQ(sw1_[3], 0);
+
+  // The same state again: nothing changes, the splits have settled.
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(KDXR_RDSPLT.i(2), -1);
+  // A liquid-1 fraction 0.02 off its split: the split moves back, which unsettles it.
+  b1_[0] += 0.02, b2_[0] -= 0.02;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(KDXR_RDSPLT.i(2), 0);
+}
+
+TEST_F(Rd3pha, ADecanterWithoutFeedTakesItsStagesLiquidBeforeItIsTested) {
+  nofeed_[3] = -1;
+  EXPECT_EQ(run(), 8);
+  // Stage 3 carries two liquids: so does its decanter, without vapour, in a liquid-liquid pair.
+  EXPECT_EQ(pl1_[3], -1);
+  EXPECT_EQ(pl2_[3], -1);
+  EXPECT_EQ(pv_[3], 0);
+  EXPECT_EQ(swl_[3], -1);
+  EXPECT_EQ(sw1_[3], 0);
+  EXPECT_EQ(sw2_[3], 0);
+  for (Int k = 1; k <= kPhaNc; ++k) EXPECT_EQ(at(x_, k, 4), at(x_, k, 3)) << k;
+  EXPECT_NEAR(b1_[3], b1_[2], 1e-9);
+}
+
+TEST_F(Rd3pha, WithTheTestOffNothingChanges) {
+  PXDN_RDR3X4.i(3) = 0;
+  const Reals x = x_;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(KDXR_RDSPLT.i(2), -1);
+  EXPECT_EQ(x_, x);
+  EXPECT_EQ(pl1_[0], 0);
+  EXPECT_EQ(b1_[0], 0.0);
+}
+
+TEST_F(Rd3pha, StagesNotTestedTakeTheLiquidTheirKeyComponentsSay) {
+  l2stg_.assign(size_t(kPhaItems), 0);
+  liquid(1, {0.5, 0.3, 0.2});  // exactly half water: liquid 2
+  EXPECT_EQ(run(), 8);
+  EXPECT_EQ(b2_[0], 1.0);
+  EXPECT_EQ(pl2_[0], -1);
+  EXPECT_EQ(pl1_[0], 0);
+  EXPECT_EQ(b1_[1], 1.0);  // 20 % water: liquid 1
+  // With free water a single liquid is liquid 1 and the second liquid pure water.
+  UU_KDXC12.i(uufw::FWON) = -1;
+  run();
+  EXPECT_EQ(b1_[0], 1.0);
+  for (Int k = 1; k <= kPhaNc; ++k) EXPECT_EQ(at(x2_, k, 1), k == 1 ? 1.0 : 0.0);
+}
+
+TEST_F(Rd3pha, KeepFlagsCreateTheMissingLiquidFromTheStagesEstimates) {
+  k1_[1] = k2_[1] = -1;  // stage 2 keeps both liquids although it has one
+  run();
+  EXPECT_EQ(pl1_[1], -1);
+  EXPECT_EQ(pl2_[1], -1);
+  // Seeded from the split stage 1 found: its fraction and compositions, and the liquid closes.
+  EXPECT_NEAR(b1_[1], b1_[0], 1e-12);
+  for (Int k = 1; k <= kPhaNc; ++k) {
+    EXPECT_NEAR(at(x1_, k, 2), at(x1_, k, 1), 1e-12);
+    EXPECT_NEAR(b1_[1] * at(x1_, k, 2) + b2_[1] * at(x2_, k, 2), at(x_, k, 2), 1e-12);
+  }
+}
+
+TEST_F(Rd3pha, OpenFormCountsOnlyAPhaseThatWouldAppear) {
+  UU_STEXTR.i(stextr::EO) = -1, UU_STEXTR.i(10) = -1;
+  // Stage 2 enters with two liquids it does not have: a vanishing phase, status 0.
+  pl1_.assign(size_t(kPhaItems), -1), pl2_.assign(size_t(kPhaItems), -1), pv_ = {-1, -1, -1, 0};
+  pl2_[1] = -1;
+  pl1_[3] = pl2_[3] = 0;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(pl2_[1], -1);  // the flags stay as they were
+  // Stage 1 enters with one liquid and has two: a new phase, status 8, flags still as they were.
+  pl2_[0] = 0;
+  EXPECT_EQ(run(), 8);
+  EXPECT_EQ(pl2_[0], 0);
+}
+
+TEST_F(Rd3pha, AFailedSplitIsReportedOnceWhenThePhasesChange) {
+  // No liquid properties below absolute zero: the split of stage 1 fails.
+  T_[0] = -5.0;
+  EXPECT_EQ(run(), 8);
+  const std::string first = message_text();
+  EXPECT_NE(first.find("LIQUID-LIQUID SPLIT CALCULATION FAILED.  IF THE COLUMN"), std::string::npos) << first;
+  EXPECT_NE(first.find("FAILED TO CONVERGE, TRY DIFFERENT LL-METH."), std::string::npos);
+  EXPECT_EQ(KDXR_RDSPLT.i(1), 1);
+  pl1_.assign(size_t(kPhaItems), 0);
+  EXPECT_EQ(run(), 8);
+  EXPECT_EQ(message_text(), first);
+}
+
+}  // namespace
+}  // namespace kdx::test
