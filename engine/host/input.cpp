@@ -460,6 +460,8 @@ std::vector<Key> make_keys() {
        .real_list = true, .fills = "specific area of the packing, m2/m3 (2364)"},
       {.path = "COLUMN.INTERNALS[].PACK-HT", .kind = Kind::Real, .intv_word = 2366, .list = true,
        .real_list = true, .fills = "packed height of the section, m (2366)"},
+      {.path = "COLUMN.INTERNALS[].DP-MAX", .kind = Kind::Real, .intv_word = 2381, .list = true,
+       .real_list = true, .fills = "design pressure drop of a sized packed section, Pa per m of packing (2381)"},
       {.path = "COLUMN.INTERNALS[].HETP", .kind = Kind::Real, .intv_word = 2367, .list = true,
        .real_list = true, .fills = "height of packing equivalent to a theoretical plate, m (2367)"},
       {.path = "COLUMN.INTERNALS[].RATE-BASED", .kind = Kind::Keyword, .intv_word = 2271, .list = true,

@@ -79,8 +79,8 @@ constexpr Real kFloodLimit = 0.8;    // rated sections above it are warned about
 
 // A finding of the rating, issued when the block's message level asks for it.
 Int g_level = 0;
-void say(Int level, Int number, const std::vector<std::string>& lines) {
-  const kdx::Name8 who = kdx::name8("TPSAR");
+void say(Int level, Int number, const std::vector<std::string>& lines, const char* routine = "TPSAR") {
+  const kdx::Name8 who = kdx::name8(routine);
   const Int zero = 0;
   if (DMS_IRRCHK(who.w, &level, &number, &g_level, &zero, &zero, &zero, &zero) == 0) return;
   int k = 1;
@@ -108,6 +108,19 @@ void no_drop(const char* kind, Int i, Int first, Int last) {
   say(1, 3, {"      " + section_text(kind, i, first, last) + " MUST UPDATE THE PRESSURES, BUT",
              "      ITS PRESSURE DROP CANNOT BE CALCULATED (TRAY TYPE, DIAMETER OR PACKED HEIGHT)."});
 }
+// The six-word record of a packed section that the drivers examine at the end of a run (word
+// names in tpsr.h). A missing record area (no work space laid out) keeps nothing.
+void keep_record(Word* area, Int i, Int number, Int first, Int last, Int kind, Int finding) {
+  if (area == nullptr || i < 1) return;
+  Int* rec = &area[6 * (i - 1)].i;
+  rec[kdx::tpsrsec::NUMBER - 1] = number;
+  rec[kdx::tpsrsec::FIRST - 1] = first;
+  rec[kdx::tpsrsec::LAST - 1] = last;
+  rec[kdx::tpsrsec::KIND - 1] = kind;
+  rec[kdx::tpsrsec::FINDING - 1] = finding;
+  rec[kdx::tpsrsec::CONVERGED - 1] = finding == kdx::tpsrsec::kDropNotMet ? -1 : 0;
+}
+
 constexpr Real kDefaultDowncomer = 0.1;
 constexpr Int kSieve = 2;
 
@@ -361,7 +374,25 @@ Real stage_height(const Block& b, Int i, int wheight, int whetp, Int nst) {
   return rmiss();
 }
 
-void size_packings(const Block& b, const Lists& h) {
+// A design pressure drop no diameter up to this multiple of the flooding diameter meets is not
+// a design: the section is sized for its flooding approach and the run is told.
+constexpr Real kMostDiameterRatio = 10.0;
+
+// The flow area at which the bed's pressure drop per height falls to dpmax, by bisection between
+// the flooding area and kMostDiameterRatio^2 times it; 0 when no area in that range meets it.
+Real area_for_drop(const Stage& s, const Packing& k, Real flood_area, Real dpmax) {
+  if (!(bed_drop(s, k, flood_area) > dpmax)) return flood_area;
+  Real lo = flood_area, hi = kMostDiameterRatio * kMostDiameterRatio * flood_area;
+  const Real top = bed_drop(s, k, hi);
+  if (!std::isfinite(top) || top > dpmax) return 0.0;
+  for (int it = 0; it < 200; ++it) {
+    const Real mid = 0.5 * (lo + hi);
+    (bed_drop(s, k, mid) > dpmax ? lo : hi) = mid;
+  }
+  return hi;
+}
+
+void size_packings(const Block& b, const Lists& h, Word* records) {
   const Int n = b.word(493);
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(460, i), 1), last = std::min(b.il(461, i), b.nstg);
@@ -371,6 +402,7 @@ void size_packings(const Block& b, const Lists& h) {
     const Real dpmax = b.rl(475, i);
     const Real hs = stage_height(b, i, 471, 472, last - first + 1);
     Real dmax = 0.0;
+    bool met = true;
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
       if (!s.usable() || !(k.fpd > 0.0)) continue;
@@ -378,17 +410,17 @@ void size_packings(const Block& b, const Lists& h) {
       if (!(gf > 0.0)) continue;
       Real area = s.mv / (approach * gf);
       // A design pressure drop per height enlarges the column until the bed meets it.
-      if (given(dpmax) && dpmax > 0.0 && bed_drop(s, k, area) > dpmax) {
-        Real lo = area, hi = 2.0 * area;
-        while (bed_drop(s, k, hi) > dpmax && hi < 1e6) hi *= 2.0;
-        for (int it = 0; it < 200; ++it) {
-          const Real mid = 0.5 * (lo + hi);
-          (bed_drop(s, k, mid) > dpmax ? lo : hi) = mid;
-        }
-        area = hi;
+      if (given(dpmax) && dpmax > 0.0) {
+        const Real wider = area_for_drop(s, k, area, dpmax);
+        if (wider > 0.0)
+          area = wider;
+        else
+          met = false;
       }
       dmax = std::max(dmax, std::sqrt(4.0 * area / sz::kPi));
     }
+    const Int number = given(b.il(459, i)) ? b.il(459, i) : i;
+    keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing, met ? 0 : kdx::tpsrsec::kDropNotMet);
     const Real area = 0.25 * sz::kPi * dmax * dmax;
     Real fmax = 0.0, cmax = 0.0, total = 0.0, height = 0.0;
     for (Int j = first; j <= last; ++j) {
@@ -412,7 +444,7 @@ void size_packings(const Block& b, const Lists& h) {
   }
 }
 
-bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
+bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp, Word* records) {
   bool ok = true;
   const Int n = b.word(525);
   for (Int i = 1; i <= n; ++i) {
@@ -424,6 +456,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const Real hs = stage_height(b, i, 506, 507, last - first + 1);
     const Int upd = b.il(516, i);
     const bool update = update_all && !(given(upd) && upd != 1);
+    const Int number = given(b.il(494, i)) ? b.il(494, i) : i;
     Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0;
     Int jf = first;
     bool drops = given(hs) && area > 0.0 && k.fpd > 0.0;
@@ -451,8 +484,10 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(1487, i, umax);
     b.set(1484, i, d);
     flood_warning("PACKED", i, first, last, fmax, jf);
+    const bool lost = update && (!drops || p == nullptr);
+    keep_record(records, i, number, first, last, kdx::tpsrsec::kPackRating, lost ? kdx::tpsrsec::kNoDrop : 0);
     if (!update) continue;
-    if (!drops || p == nullptr) {
+    if (lost) {
       no_drop("PACKED", i, first, last);
       ok = false;
       continue;
@@ -467,7 +502,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
 extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word* ql, Word* qv, Word* rhol, Word* rhov,
                            Word* mul, Word* muv, Word* sigma, Word* /*flv*/, Word* /*qr*/, Word* /*a14*/, Word* lintv,
                            Word* intv, Word* lrealv, Word* realv, Word*, Word*, Word*, Word*, Word* level, Int* status,
-                           Word*, Word*, Word*, Word*, Word*) {
+                           Word*, Word* sizing_records, Word* rating_records, Word*, Word*) {
   *status = 0;
   if (intv == nullptr || lintv == nullptr || *nstg < 1) return;
   Block b{*nstg, &intv->i, lintv->i, realv ? &realv->r : nullptr, lrealv ? lrealv->i : 0};
@@ -484,12 +519,34 @@ extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word
   Real* p = pres ? &pres->r : nullptr;
   std::vector<Real> dp(static_cast<size_t>(*nstg), 0.0);
   size_trays(b, h);
-  size_packings(b, h);
+  size_packings(b, h, sizing_records);
   const bool trays = rate_trays(b, h, p, update_all, dp);
-  const bool packs = rate_packings(b, h, p, update_all, dp);
+  const bool packs = rate_packings(b, h, p, update_all, dp, rating_records);
   // A section asked to update the pressures that cannot give its pressure drops fails the run
   // rather than leaving the column at pressures the section does not support.
   if (!trays || !packs) *status = -1;
+}
+
+extern "C" void TPSR_TPSRER(const Int* record, const Int* level, const Int* kind, const Int* finding,
+                            const Int* first, const Int* last, Int* flag) {
+  namespace sec = kdx::tpsrsec;
+  if (record == nullptr || finding == nullptr || *finding == 0) return;
+  g_level = level ? *level : 0;
+  const Int i = record[sec::NUMBER - 1], a = first ? *first : 0, b = last ? *last : 0;
+  const std::string head = "      " + section_text("PACKED", i, a, b);
+  if (*finding == sec::kDropNotMet && kind && *kind == sec::kPackSizing) {
+    say(2, 1, {head + ": NO DIAMETER UP TO " + fixed(kMostDiameterRatio, 0) + " TIMES",
+                "      ITS FLOODING DIAMETER MEETS ITS DESIGN PRESSURE DROP; IT IS SIZED FOR ITS",
+                "      FLOODING APPROACH."},
+        "TPSRER");
+  } else if (*finding == sec::kNoDrop) {
+    say(2, 2, {head + " MUST UPDATE THE PRESSURES, BUT ITS PRESSURE",
+                "      DROP COULD NOT BE CALCULATED AT THE FINAL PROFILES."},
+        "TPSRER");
+  } else {
+    say(2, 3, {head + ": SIZING LIBRARY FINDING " + std::to_string(*finding) + "."}, "TPSRER");
+  }
+  if (flag) *flag = -1;
 }
 
 // The packed sections' calculation method: Robbins' generalised pressure-drop correlation (with

@@ -77,6 +77,29 @@ void TPSR_PACKMETH(const kdx::Int* mode, const kdx::Int* type, const kdx::Int* v
                    kdx::Int* flag);
 }
 
+// Section records: TPSR_TPSAR keeps one six-word record for every packed sizing section (INTV
+// count 493) in its 26th argument and for every packed rating section (count 525) in its 27th,
+// the areas the column's end checks read through words 18 and 19 of KDXR_RDTPSR.
+namespace kdx::tpsrsec {
+inline constexpr int NUMBER = 1;     // section number of the input
+inline constexpr int FIRST = 2;      // first stage
+inline constexpr int LAST = 3;       // last stage
+inline constexpr int KIND = 4;       // kPackSizing or kPackRating
+inline constexpr int FINDING = 5;    // 0, or the section's failure: kDropNotMet, kNoDrop
+inline constexpr int CONVERGED = 6;  // -1 when the design pressure-drop iteration failed, else 0
+inline constexpr kdx::Int kPackSizing = 1, kPackRating = 2;
+inline constexpr kdx::Int kDropNotMet = 1;  // no diameter in range meets the design pressure drop
+inline constexpr kdx::Int kNoDrop = 2;      // a P-UPDATE section without a pressure drop
+}  // namespace kdx::tpsrsec
+
+extern "C" {
+// The library's error report of one section at the end of a run: record, message level, record
+// words 4, 5, 2 and 3 (kind, finding, first and last stage) and the caller's failure flag, set to
+// -1 when the section failed. A section without a finding says nothing.
+void TPSR_TPSRER(const kdx::Int* record, const kdx::Int* level, const kdx::Int* kind, const kdx::Int* finding,
+                 const kdx::Int* first, const kdx::Int* last, kdx::Int* flag);
+}
+
 namespace kdx::tpsr {
 // A rated tray's side weir height when none is given: 2 in (the usual 50 mm weir).
 inline constexpr double kWeirHeight = 0.0508;

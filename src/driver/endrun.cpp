@@ -184,6 +184,11 @@ void sizing_and_rating(Run& r) {
     status = -1;
   }
   if (pres != nullptr) std::copy(solved.begin(), solved.end(), pres);
+  // A section sized for a design pressure drop it cannot meet was sized for flooding instead:
+  // the user's design was not met, so the run does not end as a success. The algorithm drivers
+  // examine the sections themselves when they iterate on the pressures; here the rest.
+  if (r.blkctl(5) == 0 && status == 0 && section_failures(r.call.wkarea1, name8("UDL3II"), 7301, false) < 0)
+    status = -1;
   if (DMS_GLOBAL.i(dmsw::HIERARCHY) == 1) call_hierwr(r);
   if (r.blkctl(5) == 0 && status < 0) r.blkctl(5) = -22;
 }

@@ -1028,6 +1028,10 @@ void end_of_run(Driver& d) {
   }
   // 4: design specifications.
   if (d.nva > 0) design_report(d);
+  // 5: rated sections whose design pressure drop failed, and the sizing library's findings.
+  if (d.hydraulic && d.status() == 0 && VT_VTMODE.i(words::VTCALC) < 2 &&
+      section_failures(d.iplex, me(), 7, false) < 0)
+    d.status() = -22;
   // 6: reboiler duty.
   if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
   // 7: no vapour enters the bottom stage from below, so a Murphree efficiency given there has

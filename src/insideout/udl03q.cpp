@@ -914,6 +914,7 @@ void end_of_run(Driver& d) {
       d.status() = -16;
       message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
     }
+    if (d.hydraulic && d.status() == 0 && section_failures(d.iplex, me(), 5, false) < 0) d.status() = -22;
     if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 6, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
     if (UU_KDXEFF.on(2) && !UU_KDXEFF.on(5) && last_stage_partial(d))
       message(me(), 3, 7, block_level(), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});

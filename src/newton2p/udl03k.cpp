@@ -1089,6 +1089,10 @@ void end_of_run(Driver& d) {
   // 9.-10.
   condenser_report(d);
   design_report(d);
+  // 11. Rated sections whose design pressure drop failed, and the sizing library's findings.
+  if (d.pressure_loop && !d.rbstart && d.status() == 0 &&
+      section_failures(reinterpret_cast<Word*>(d.iwork), me(), 9, false) < 0)
+    d.status() = -22;
   // 12. Profiles as estimates.
   if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   // 13. Words put back.

@@ -15,6 +15,8 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/message.h"
+#include "core/format.h"
 #include "src/sizing/sizing.h"
 
 namespace kdx {
@@ -67,6 +69,39 @@ void hydpar(const Arrays& a, Int level) {
 
 }  // namespace
 
+Word* section_records(Word* iplex, int word) {
+  const Int off = KDXR_RDTPSR.i(word);
+  return (iplex != nullptr && off >= 1) ? iplex + (off - 1) : nullptr;
+}
+
+Int section_failures(Word* iplex, const Name8& routine, Int number, bool last_tray_only) {
+  Int flag = 0;
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
+  const Word* trays = section_records(iplex, 18);
+  const Word* packs = section_records(iplex, 19);
+  auto report = [&](const Int* rec) {
+    namespace sec = tpsrsec;
+    TPSR_TPSRER(rec, &level, &rec[sec::KIND - 1], &rec[sec::FINDING - 1], &rec[sec::FIRST - 1], &rec[sec::LAST - 1],
+                &flag);
+  };
+  const Int ntray = trays ? KDXR_RDTPSR.i(16) : 0;
+  for (Int k = 1; k <= ntray; ++k) {
+    const Int* rec = &trays[6 * (k - 1)].i;
+    if (rec[tpsrsec::CONVERGED - 1] == -1) {
+      flag = -1;
+      message(routine, 2, number, level,
+              {"      ITERATIONS TO MEET PRESSURE DROP SPECIFICATIONS FOR SECTION",
+               "      (" + fmt::I(rec[tpsrsec::NUMBER - 1], 12) + ") FAILED TO CONVERGE.  COLUMN DIAMETER WILL BE ",
+               "      DETERMINED FROM FLOODING FACTOR SPECIFICATION."});
+    }
+    if (!last_tray_only) report(rec);
+  }
+  if (last_tray_only && ntray >= 1) report(&trays[6 * (ntray - 1)].i);
+  const Int npack = packs ? KDXR_RDTPSR.i(17) : 0;
+  for (Int k = 1; k <= npack; ++k) report(&packs[6 * (k - 1)].i);
+  return flag;
+}
+
 Int rate_sections(const SectionCall& c) {
   const Arrays a{c};
   const Int level = UU_KDXRC1.i(uurc1::LEVEL);
@@ -103,8 +138,8 @@ Int rate_sections(const SectionCall& c) {
   Int lintv = c.intv.size(), lrealv = c.realv.size(), msglevel = level;
   Word zero1{}, zero2{}, zero3{};
   Word* rwork = c.wkarea2 + (UU_KDXRC1.i(uurc1::SCRATCH) - 1);
-  Word* iwork1 = c.wkarea1 + (KDXR_RDTPSR.i(18) - 1);
-  Word* iwork2 = c.wkarea1 + (KDXR_RDTPSR.i(19) - 1);
+  Word* iwork1 = section_records(c.wkarea1, 18);
+  Word* iwork2 = section_records(c.wkarea1, 19);
   TPSR_TPSAR(&nstg, list(KDXR_RDINDX.i(rdindx::P)), s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10],
              list(KDXR_RDINDX.i(rdindx::Q)), reinterpret_cast<Word*>(&lintv), reinterpret_cast<Word*>(c.intv.data()),
              reinterpret_cast<Word*>(&lrealv), reinterpret_cast<Word*>(c.realv.data()), rwork, &zero1,

@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "core/text.h"
 #include "core/types.h"
 #include "core/views.h"
 
@@ -57,6 +58,16 @@ struct SectionCall {
   Int fwater;
   bool always;
 };
+// The sizing library's section record area located by word 18 (packed sizing) or 19 (packed
+// rating) of KDXR_RDTPSR in the integer data store; null when none is laid out.
+Word* section_records(Word* iplex, int word);
+
+// End-of-run examination of the rated sections by a driver: every section of the count in word
+// 16 whose pressure-drop iteration failed gets message `number` of `routine`, and the library's
+// error report runs for every section of the counts in words 16 and 17 (for the last of word 16
+// only when last_tray_only). Returns -1 when a section failed, else 0.
+Int section_failures(Word* iplex, const Name8& routine, Int number, bool last_tray_only);
+
 // HYDPAR and then TPSR_TPSAR; rated sections with P-UPDATE leave the new pressures in the REALV
 // pressure profile. Returns the sizing library's status (0 when it did not run).
 Int rate_sections(const SectionCall& c);

@@ -817,19 +817,11 @@ void end_checks(Driver& d, bool flow_limit) {
   decanter_temperatures(d);
 }
 
-// End section step 5: every tray section whose pressure-drop iteration failed, and a rating that
-// could not give the column its pressures, end the run with -22.
+// End section step 5: every packed sizing section whose pressure-drop iteration failed, and the
+// sizing library's findings of the last of them and of every packed rating section, end the run
+// with -22.
 void sections_check(Driver& d) {
-  const Int trays = KDXR_RDTPSR.i(16), at = KDXR_RDTPSR.i(18);
-  for (Int k = 1; at >= 1 && k <= trays; ++k) {
-    const Int* rec = reinterpret_cast<const Int*>(d.iplex + (at - 1 + 6 * (k - 1)));
-    if (rec[5] != -1) continue;
-    d.sizing = -1;
-    message(me(), 2, 14, block_level(),
-            {X(6) + "ITERATIONS TO MEET PRESSURE DROP SPECIFICATIONS FOR SECTION",
-             X(6) + "(" + I(rec[0], 12) + ") FAILED TO CONVERGE.  COLUMN DIAMETER WILL BE ",
-             X(6) + "DETERMINED FROM FLOODING FACTOR SPECIFICATION."});
-  }
+  if (section_failures(d.iplex, me(), 14, true) < 0) d.sizing = -1;
   if (d.sizing < 0) d.status() = -22;
 }
 

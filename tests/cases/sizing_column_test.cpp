@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -371,3 +372,88 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The packed section of the rating example sized instead: 25 mm Pall rings, 80 % of flood,
+// 0.5 m of packing a stage. dpmax (Pa per m of packing) is the design pressure drop; 0 leaves it out.
+toml::table sizing_packing_column(Real dpmax, const char* method = "STANDARD", bool pupdate = false) {
+  toml::table t = example("benzene-toluene-packing-rating.toml");
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", method);
+  if (pupdate) t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  sec->insert_or_assign("MODE", "SIZING");
+  sec->erase("DIAM");
+  if (dpmax > 0.0) sec->insert_or_assign("DP-MAX", dpmax);
+  return t;
+}
+
+// The largest bed drop per metre of the sized section at the stage loads, worked out here from
+// Robbins' correlation at the section's diameter, and the stage where it occurs.
+std::pair<Real, Int> sizing_largest_drop(const Column& c) {
+  const Real d = c.list(527, 1), area = 0.25 * kdx::sizing::kPi * d * d;
+  const Real fpd = 223.5 / std::pow(0.954, 3);  // 25 mm metal Pall rings (Billet and Schultes data)
+  Real most = 0.0;
+  Int at = 0;
+  for (Int j = 2; j <= 14; ++j) {
+    const Real dp = kdx::sizing::robbins_pressure_drop(c.at(kMV, j) / area, c.at(kML, j) / area, c.at(kRhoV, j),
+                                                       c.at(kRhoL, j), c.at(1060, j), fpd);
+    if (dp > most) most = dp, at = j;
+  }
+  return {most, at};
+}
+
+}  // namespace
+
+// A design pressure drop below the one the flooding approach gives widens the column until the
+// governing stage's bed meets it exactly; no stage exceeds it.
+TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
+  Column flood(sizing_packing_column(0.0));
+  ASSERT_EQ(flood.r.status, 0) << flood.r.messages;
+  const Real d0 = flood.list(527, 1);
+  const auto [dp0, j0] = sizing_largest_drop(flood);
+  ASSERT_GT(d0, 0.5);
+  ASSERT_GT(dp0, 100.0);
+  Column c(sizing_packing_column(0.7 * dp0));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  EXPECT_GT(c.list(527, 1), d0);
+  const auto [dp, j] = sizing_largest_drop(c);
+  EXPECT_NEAR(dp, 0.7 * dp0, 1e-6 * dp0);
+  for (Int s = 2; s <= 14; ++s) EXPECT_LE(c.list(547, s) / c.list(548, s), 0.7 * dp0 * (1.0 + 1e-6)) << s;
+}
+
+// A design pressure drop no diameter up to ten times the flooding diameter meets: the section is
+// sized for its flooding approach, and every way the column can be run ends with the sizing error
+// and says why, through the driver that examines the sections (the algorithm when it iterates on
+// the pressures, the run driver otherwise) and the sizing library's own report.
+TEST(SizedPackedColumn, DesignPressureDropNoDiameterMeetsEndsTheRun) {
+  Column flood(sizing_packing_column(0.0));
+  ASSERT_EQ(flood.r.status, 0) << flood.r.messages;
+  struct Case {
+    const char* method;
+    bool pupdate;
+    const char* routine;
+    int number;
+  };
+  const Case cases[] = {{"STANDARD", false, "UDL3II", 7301},
+                        {"STANDARD", true, "UDL03", 7},
+                        {"SUM-RATES", true, "UDL03Q", 5},
+                        {"NEWTON", true, "UDL03K", 9}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.method) + (k.pupdate ? " P-UPDATE" : ""));
+    Column c(sizing_packing_column(1e-3, k.method, k.pupdate));
+    EXPECT_EQ(c.r.status, -22) << c.r.messages;
+    const std::string head = std::string(k.routine) + " " + std::to_string(k.number) + "\n";
+    const size_t at = c.r.messages.find(head);
+    ASSERT_NE(at, std::string::npos) << c.r.messages;
+    EXPECT_EQ(c.r.messages.substr(at + head.size(), 200).find("ITERATIONS TO MEET PRESSURE DROP SPECIFICATIONS FOR SECTION\n"
+                                                              "      (           1) FAILED TO CONVERGE."),
+              6u)
+        << c.r.messages;
+    EXPECT_NE(c.r.messages.find("TPSRER 1\n      PACKED SECTION 1 (STAGES 2 TO 14): NO DIAMETER UP TO 10 TIMES"),
+              std::string::npos)
+        << c.r.messages;
+    // The flooding approach sizes it: the same diameter as without the design pressure drop.
+    EXPECT_NEAR(c.list(527, 1), flood.list(527, 1), 1e-6 * flood.list(527, 1));
+  }
+}
