@@ -44,6 +44,8 @@ struct Block {
     if (intv[w - 1] == 0) list(w);
     realv[intv[w - 1] - 1] = v;
   }
+  // The library's six-word records of the packed sizing and rating sections.
+  std::vector<Word> sizing_records = std::vector<Word>(6 * 4), rating_records = std::vector<Word>(6 * 4);
   Real r(int w, Int k = 1) const { return realv[intv[w - 1] + k - 2]; }
   Int i(int w) const { return intv[intv[w - 1] - 1]; }
 };
@@ -71,7 +73,7 @@ Int run(Block& b, Hydraulics& h) {
              w(h.sigma), w(h.flv), w(h.qr), &none[0], reinterpret_cast<Word*>(&lintv),
              reinterpret_cast<Word*>(b.intv.data()), reinterpret_cast<Word*>(&lrealv),
              reinterpret_cast<Word*>(b.realv.data()), &none[1], &none[2], &none[3], &none[4], &none[5], &status,
-             &none[6], &none[7], &none[8], &none[9], &none[9]);
+             &none[6], b.sizing_records.data(), b.rating_records.data(), &none[8], &none[9]);
   return status;
 }
 
@@ -242,6 +244,54 @@ TEST(Packing, SizedAtTheApproachAndRatedBack) {
   EXPECT_NEAR(r.r(536), 0.7, 1e-6);
   EXPECT_NEAR(r.r(537), s.r(529), 1e-6 * s.r(529));
   EXPECT_NEAR(r.r(553, 3), dpl, 1e-6 * dpl);
+}
+
+// A design pressure drop no column up to ten times the flooding diameter meets: the section is
+// sized for its flooding approach, its record says the pressure-drop iteration failed, and the
+// library's error report of that record says so and sets the caller's failure flag; a section
+// that met its design says nothing and leaves the flag alone.
+TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
+  Block flood = packing(true, 0.0);
+  Hydraulics h;
+  ASSERT_EQ(run(flood, h), 0);
+  const Int* ok = &flood.sizing_records[0].i;
+  EXPECT_EQ(ok[5], 0);
+  EXPECT_EQ(ok[4], 0);
+  Block s = packing(true, 0.0);
+  s.rval(475, 1e-3);  // Pa per m of packing
+  Hydraulics h2;
+  ASSERT_EQ(run(s, h2), 0);
+  EXPECT_NEAR(s.r(527), flood.r(527), 1e-12 * flood.r(527));
+  const Int* rec = &s.sizing_records[0].i;
+  EXPECT_EQ(rec[tpsrsec::NUMBER - 1], 1);
+  EXPECT_EQ(rec[tpsrsec::FIRST - 1], 2);
+  EXPECT_EQ(rec[tpsrsec::LAST - 1], 4);
+  EXPECT_EQ(rec[tpsrsec::KIND - 1], tpsrsec::kPackSizing);
+  EXPECT_EQ(rec[tpsrsec::FINDING - 1], tpsrsec::kDropNotMet);
+  EXPECT_EQ(rec[tpsrsec::CONVERGED - 1], -1);
+  // A design drop just above what the flooding diameter gives is met by it: no finding.
+  const Real a = 0.25 * sizing::kPi * flood.r(527) * flood.r(527);
+  const Real dpl = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3,
+                                                 sizing::dry_packing_factor(205.0, 0.94));
+  Block met = packing(true, 0.0);
+  met.rval(475, 1.001 * dpl);
+  Hydraulics h3;
+  ASSERT_EQ(run(met, h3), 0);
+  EXPECT_EQ((&met.sizing_records[0].i)[tpsrsec::CONVERGED - 1], 0);
+
+  dms::clear_messages();
+  const Int level = 4;
+  Int flag = 0;
+  TPSR_TPSRER(ok, &level, &ok[3], &ok[4], &ok[1], &ok[2], &flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_TRUE(dms::messages().empty());
+  TPSR_TPSRER(rec, &level, &rec[3], &rec[4], &rec[1], &rec[2], &flag);
+  EXPECT_EQ(flag, -1);
+  ASSERT_EQ(dms::messages().size(), 1u);
+  EXPECT_EQ(dms::messages()[0].routine, "TPSRER");
+  EXPECT_EQ(dms::messages()[0].number, 1);
+  EXPECT_EQ(dms::messages()[0].lines[0], "      PACKED SECTION 1 (STAGES 2 TO 4): NO DIAMETER UP TO 10 TIMES");
+  dms::clear_messages();
 }
 
 TEST(SizingStandIn, NothingToSizeWithoutSections) {
