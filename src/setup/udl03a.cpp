@@ -297,6 +297,8 @@ void design_args(const Setup& s, const setup::Column& c, Udl03dArgs& a) {
   a.area2 = s.area2;
   if (s.nmati > 0) a.feedflow = c.rarr(KDXR_RDWORK.i(4), s.nmati).data();
   a.comps = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), s.ncc).data();
+  // The efficiency table the set-up expanded, which a Murphree variable's segment is checked on.
+  if (KDXR_RDWORK.i(53) >= 1) a.efficiency = c.rarr(KDXR_RDWORK.i(53), s.ncc * s.nstg).data();
   a.top_heat = s.spec.top_heat;
   a.bottom_heat = s.spec.bottom_heat;
   // A heat stream that became an end duty may have its flow varied there.

@@ -268,15 +268,15 @@ bool Validator::vary(Int k) {
     put(a.location, k, static_cast<Int>(kept.size()));
     for (size_t m = 0; m < kept.size() && a.effcomps; ++m) a.effcomps[(k - 1) * a.ncc + static_cast<Int>(m)] = kept[m];
     if (a.efficiency && first != im && first >= 1 && last <= a.nstg) {
-      RMat eff(const_cast<Real*>(a.efficiency), a.nstg, a.ncc);
+      RMat eff(const_cast<Real*>(a.efficiency), a.ncc, a.nstg);
       std::vector<Real> values;
       for (Int j = first; j <= last; ++j) {
         if (intv(258) != 0 && intv(258) != im) {
-          values.push_back(eff(j, 1));
+          values.push_back(eff(1, j));
         } else if (!kept.empty()) {
-          for (Int at : kept) values.push_back(eff(j, at));
+          for (Int at : kept) values.push_back(eff(at, j));
         } else {
-          for (Int i = 1; i <= a.ncc; ++i) values.push_back(eff(j, i));
+          for (Int i = 1; i <= a.ncc; ++i) values.push_back(eff(i, j));
         }
       }
       for (size_t m = 1; m < values.size(); ++m)

@@ -280,6 +280,28 @@ TEST(EfficiencyColumns, MurphreeOnTheBottomStageIsSaidToBeIgnored) {
   }
 }
 
+// A Murphree efficiency varied over a segment is one value there: trays 3 to 6 given 0.7, 0.7,
+// 0.7 and 0.65 cannot share it, and the set-up refuses the column before any algorithm starts,
+// naming the variable.
+TEST(EfficiencyColumns, VariedMurphreeSegmentNeedsOneEfficiency) {
+  for (const char* algorithm : {"STANDARD", "SUM-RATES", "NEWTON"}) {
+    auto t = toml::parse_file((kEfficiencyColumnSource / "examples/benzene-toluene-efficiency.toml").string());
+    auto& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    (*col["STAGE-EFF"].as_array()->get(4)->as_table()).insert_or_assign("EFF", 0.65);  // stage 6
+    const toml::table extra = toml::parse(R"(
+      SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
+      VARY = [{ TYPE = "MURPHREE", STAGE1 = 3, STAGE2 = 6, LB = 0.3, UB = 1.0 }]
+    )");
+    for (auto&& [k, v] : extra) col.insert_or_assign(k, v);
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    EXPECT_EQ(r.status, -3) << algorithm << ": " << r.messages;
+    EXPECT_NE(r.messages.find("A CONSTANT MURPHREE EFFICIENCY PROFILE MUST BE GIVEN FOR THE"), std::string::npos)
+        << algorithm << ": " << r.messages;
+  }
+}
+
 // The report audits the final profile with the efficiencies applied: the dew and bubble point
 // errors of a column solved with them are at the tolerance, not those of an equilibrium profile.
 TEST(EfficiencyColumns, ReportFindsNoErrorInTheFinalProfile) {

@@ -241,7 +241,7 @@ TEST_F(DesignSpecs, EfficiencyProfileMustBeConstant) {
   EXPECT_TRUE(setup::vary_check(a, 1));
   EXPECT_EQ(first[0], 3);
   EXPECT_EQ(last[0], 6);
-  eff[5] = 0.65;  // stage 6, first component
+  eff[size_t((6 - 1) * kComps)] = 0.65;  // stage 6, first component (components fastest)
   EXPECT_FALSE(setup::vary_check(a, 1));
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"34/1"});
   // Components without flow are dropped; none left stops.
