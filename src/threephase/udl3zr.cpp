@@ -217,6 +217,7 @@ void finish(Run& r) {
     r.calls.rd3slv();
   }
   r.calls.rd3mbt(3);
+  r.calls.fold();
   Int st = status();
   end_checks(r.calls.end_state(), st);
   status() = st;
@@ -239,109 +240,6 @@ void drive(Calls& calls, const Config& cfg) {
 }  // namespace udl3zr
 
 namespace {
-
-using udl3zr::bit;
-using udl3zr::ClassCounts;
-using udl3zr::EndState;
-using udl3zr::failed;
-using udl3zr::status;
-
-// The column's own calls, over the arrays the records locate.
-struct ColumnCalls : udl3zr::Calls {
-  Int* intv;
-  Real* realv;
-  Int lrealv;
-  Real *t, *l, *v;
-  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv)
-      : intv(iv), realv(rv), lrealv(lr), t(tt), l(ll), v(vv) {}
-
-  void rd3var(bool) override {
-    if (!failed()) status() = not_built("RD3VAR", "LOCAL-MODEL UPDATE OF THE THREE-PHASE NEWTON PATH");
-  }
-  // Arrays of the work areas and of INTV; empty when the records do not locate them.
-  static RVec rw(Int off, Int n) {
-    Real* base = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
-    return off >= 1 && n > 0 ? RVec(base + off - 1, n) : RVec();
-  }
-  static IVec iw(Int off, Int n) {
-    Int* base = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
-    return off >= 1 && n > 0 ? IVec(base + off - 1, n) : IVec();
-  }
-  IVec in(int w, Int n) const { return KDXR_RDINDX.i(w) >= 1 && n > 0 ? IVec(intv + KDXR_RDINDX.i(w) - 1, n) : IVec(); }
-
-  ClassCounts classify() override {
-    const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(2);
-    const Int nrx = UU_RDREA2.i(8);
-    const RVec k1 = rw(KDXR_RDWORK.i(18), nc * ns), k2 = rw(KDXR_RDWORK.i(19), nc * ns);
-    const IVec pl1 = in(79, ns), pl2 = in(80, ns), pv = in(81, ns), eq2 = iw(KDXR_RDWRK2.i(2), ns);
-    const IVec cls = iw(KDXR_RDREAC.i(30), nc + nsol), liq = iw(KDXR_RDWORK.i(55), nc), vap = iw(KDXR_RDWORK.i(56), nc);
-    if (k1.size() == 0 || pl1.size() == 0 || cls.size() == 0 || liq.size() == 0 || vap.size() == 0) {
-      if (!failed()) status() = not_built("UDL3ZR", "COMPONENT CLASSES WITHOUT THE LOCAL K-VALUES");
-      return {};
-    }
-    const RVec coef = rw(KDXR_RDREAC.i(15), nc * nrx);
-    const udl3zr::Classes c =
-        udl3zr::classify(nc, ns, nsol, RMat(k1.data(), nc, ns), k2.size() ? RMat(k2.data(), nc, ns) : RMat(), pl1,
-                         pl2, pv, iw(KDXR_RDREAC.i(14), nrx), coef.size() ? RMat(coef.data(), nc, nrx) : RMat(),
-                         DMS_RGLOB.r(2), cls, liq, vap);
-    ClassCounts out{c.nl, c.nv, false};
-    for (Int j = 1; j <= ns; ++j)
-      out.two_liquids = out.two_liquids || ((pl1(j) & 1) != 0 && j <= pl2.size() && (pl2(j) & 1) != 0 &&
-                                            j <= eq2.size() && (eq2(j) & 1) != 0);
-    return out;
-  }
-  void scales() override {
-    const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
-    const udl3zr::Scales s =
-        udl3zr::scales(ns, rw(KDXR_RDWORK.i(23), ns), rw(KDXR_RDWORK.i(24), ns), rw(KDXR_RDWORK.i(25), ns),
-                       in(79, ns), in(80, ns), in(81, ns), iw(KDXR_RDCOOL.i(1), ns),
-                       RVec(realv, lrealv), KDXR_RDINDX.i(26));
-    DU_RDREA4.r(4) = s.h;
-    DU_RDREA4.r(9) = s.q;
-  }
-  // The energy-balance sub-solve is not on this path yet: the start goes on without it.
-  void eb3slv() override {}
-  // The component systems are not gathered from the records yet: the start goes on without them.
-  void cb3slv() override {}
-  void rd3slv() override {
-    using namespace rd3;
-    const Shape sh = Shape::read();
-    const Lists ls = gather(sh, intv, realv);
-    const Layout lay(sh, ls);
-    const SolveResult s = RD3SLV(lay, UU_KDXRC2.i(2) > 0 ? UU_KDXRC2.i(2) : 50, KDXR_RDREA7.r(3), intv, realv);
-    KDXR_RDREA6.i(6) = 0;
-    UU_KDXRC1.i(uurc1::INNER) = s.iterations;
-    KDXR_RDREA7.r(5) = s.error;
-    KDXR_KDXAIL.i(1) = s.status == 0 ? 0 : 1;
-    // The first failure stands.
-    if (!failed() && (s.status == -6 || s.status == -4 || s.status < -6))
-      status() = s.status == kNotBuilt ? s.status : -6;
-  }
-  void rd3mbt(Int) override {
-    if (!failed()) status() = not_built("RD3MBT", "UNIT DUTIES AFTER A THREE-PHASE NEWTON SOLVE");
-  }
-  EndState end_state() override {
-    EndState e;
-    e.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-    e.kdxail = KDXR_KDXAIL.i(1) == 1;
-    e.ratebased = VT_VTMODE.i(2) >= 2;
-    e.exporting = bit(UU_DYNEXT(6));
-    e.sump = UU_KDXC17.i(11) == 2 || UU_KDXC17.i(11) == 5;
-    e.sump_flow = realv[212];
-    e.L = RVec(l, e.nstg), e.V = RVec(v, e.nstg);
-    if (KDXR_RDINDX.i(105) >= 1) e.thr = RVec(realv + KDXR_RDINDX.i(105) - 1, e.nstg);
-    e.lfloor = KDXR_KDXRC5.r(6), e.vfloor = KDXR_KDXRC5.r(7);
-    e.no_liquid_test = KDXR_KDXRC8.on(4) ? KDXR_RDR3X6.i(3) : 0;
-    e.vapour_test_top = KDXR_RDREA6.i(3) == 1;
-    e.flow_limit = UU_KDXRC7.r(27);
-    e.tsub = KDXR_KDXRC5.r(1);
-    e.t1 = t[0];
-    e.split_settled = KDXR_RDSPLT.i(2) != 0;
-    e.tcond = KDXR_RDRMOL.r(10);
-    e.rmiss = DMS_RGLOB.r(dmsw::RMISS), e.rsmall = DMS_RGLOB.r(2);
-    return e;
-  }
-};
 
 // The active manipulated variables: flags equal to 1 in the list at the INTV position word 2217
 // holds, as long as the full count.
@@ -370,8 +268,7 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
   c.tol = UU_KDXRC7.r(1);
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();
-  ColumnCalls calls(intv, realv, lrealv, t, l, v);
-  udl3zr::drive(calls, c);
+  udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v), c);
 }
 
 }  // namespace kdx

@@ -1,6 +1,7 @@
 // Steps of the three-phase Newton driver UDL3ZR that stand on their own: the component phase
 // classes of a start pass and the result checks that end every call.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "core/types.h"
@@ -48,12 +49,43 @@ struct EndState {
   bool split_settled = true;        // KDXR_RDSPLT word 2
   Real tcond = 0.0;                 // KDXR_RDRMOL word 10: the specified condenser temperature
   Real rmiss = 1.0e35, rsmall = 1.0e-30;
+  Real qreb = 0.0;                  // UU_KDXC16 word 5: the reboiler duty
+  Int vtmode = 0;                   // VT_VTMODE word 2: the calculation mode
+  bool murphree_last = false;       // Murphree efficiencies on, the last stage has one in (0, 1), no flag
 };
 // Part of the end of every call: convergence failure, dried-up stages, subcooled reflux, the
 // liquid-liquid split, the condenser temperature. Each sets its status only over 0: the first
 // failure found is the one the run ends with (a later condenser-temperature finding is still
 // reported). Returns the dried-up stages found.
 std::vector<Int> end_checks(const EndState& s, Int& status);
+
+// The manipulated variables at the end of a call with design specifications: a variable whose
+// two bounds are given and that does not lie strictly between them is at its bound (-9); with
+// none there, a design-specification error above its tolerance is -26 (the middle loop reached an
+// optimum: fewer variables at an optimum than active) or -61. Each code only over 0; the history
+// gets the results table at level 4 and above.
+struct VaryEnd {
+  IVec active;                      // flags over the full count (1: active)
+  RVec value, lower, upper;         // final values and bounds (REALV words 64, 62, 63)
+  bool simult = false;              // solved with the column (KDXR_RDREA8 word 3)
+  bool ratebased = false;
+  Int level = 0;                    // ZMTH_KDXRC3 word 15
+  Real error = 0.0, tol = 0.0;      // design-specification error; its tolerance (REALV word 133)
+  Int optimum = 0;                  // KDXR_KDXRC9 word 18
+  Real rmiss = 1.0e35;
+};
+void vary_end(const VaryEnd& v, Int& status);
+
+// The per-item component rows of the results (width values each) copied into the driver's area;
+// with reactions each decanter's row goes to the next stage without a decanter flag and each
+// pumparound's to its draw stage (first NC values), the folded row left 0.
+struct FoldRows {
+  Int nstg = 0, nsd = 0, nit = 0, npa = 0, nc = 0, width = 0;
+  RMat from, to;                    // width x nit
+  IVec nodec, padraw;               // per stage: no decanter; per pumparound: its draw stage
+  bool reactions = false;
+};
+void fold_rows(const FoldRows& f);
 
 }  // namespace kdx::udl3zr
 
@@ -80,6 +112,7 @@ struct Calls {
   virtual void rd3slv() = 0;             // the Newton solve
   virtual void rd3mbt(Int mode) = 0;     // duties and specification values
   virtual EndState end_state() = 0;      // what the end checks read
+  virtual void fold() {}                 // the per-item result rows (final pass)
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).
@@ -99,5 +132,8 @@ struct Config {
 // checks; the status of the call in UU_KDXRC1 word 7. The records the Parts name are read and
 // written as the driver goes.
 void drive(Calls& calls, const Config& cfg);
+
+// The column's own calls, over the arrays the work records and the input vectors locate.
+std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v);
 
 }  // namespace kdx::udl3zr

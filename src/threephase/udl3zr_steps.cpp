@@ -118,7 +118,88 @@ void condenser(const EndState& s, Int& status) {
            std::string("      FINAL RESULTS ARE COMPUTED AT ") + (above ? "DEW" : "BUBBLE") + " POINT TEMPERATURE."});
 }
 
+// Steps 15 and 16: findings that change no status.
+void notes(const EndState& s) {
+  if (s.ratebased) return;
+  if (s.qreb < 0.0 && s.vtmode == 0)
+    message(name8("UDL3ZR"), 4, 10, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+  if (s.murphree_last)
+    message(name8("UDL3ZR"), 3, 11, block_level(), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
+}
+
+const std::string kVaryHead = "      VARIABLE     FINAL VALUE    LOWER BOUND    UPPER BOUND";
+std::string vary_line(const VaryEnd& v, Int i, bool bounds) {
+  std::string l = "      " + fmt::I(i, 4) + "        " + fmt::E(v.value(i), 12, 5);
+  if (bounds) l += "   " + fmt::E(v.lower(i), 12, 5) + "   " + fmt::E(v.upper(i), 12, 5);
+  return l;
+}
+
 }  // namespace
+
+void vary_end(const VaryEnd& v, Int& status) {
+  const Int n = std::min({v.active.size(), v.value.size(), v.lower.size(), v.upper.size()});
+  bool within = true;
+  Int at = 0;
+  for (Int i = 1; i <= n; ++i) {
+    if (v.active(i) != 1) continue;
+    if (!(v.lower(i) < v.rmiss) || !(v.upper(i) < v.rmiss)) {
+      within = false;
+      continue;
+    }
+    if (!(v.value(i) > v.lower(i) && v.value(i) < v.upper(i))) ++at;
+  }
+  if (at > 0 && !v.ratebased) {
+    if (status == 0) status = -9;
+    std::vector<std::string> lines =
+        v.simult ? std::vector<std::string>{"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE ",
+                                            "      USER-SPECIFIED BOUNDS. BOUNDS FOR MANIPULATED VARIABLES ARE",
+                                            "      NOT USED FOR DSMETH=SIMULT."}
+                 : std::vector<std::string>{"      DESIGN SPEC IS NOT SATISFIED BECAUSE ONE OR MORE MANIPULATED",
+                                            "      VARIABLE IS AT ITS BOUND."};
+    // The message holds ten lines: the table keeps the rows that fit.
+    if (v.level < 4) {
+      lines.push_back(kVaryHead);
+      for (Int i = 1; i <= n && lines.size() < 10; ++i)
+        if (v.active(i) == 1) lines.push_back(vary_line(v, i, true));
+    }
+    message(name8("UDL3ZR"), 2, 6, block_level(), lines);
+  } else if (status == 0 && v.error > v.tol && !v.ratebased) {
+    Int active = 0;
+    for (Int i = 1; i <= n; ++i) active += v.active(i) == 1 ? 1 : 0;
+    if (v.optimum < active) {
+      status = -26;
+      message(name8("UDL3ZR"), 3, 7, block_level(),
+              {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
+               "      (MIDDLE LOOP) FAILED TO CONVERGE. REACHED AN OPTIMUM VALUE."});
+    } else {
+      status = -61;
+      message(name8("UDL3ZR"), 3, 7, block_level(),
+              {"      Outside loop tolerance was satisfied but DESIGN SPEC iteration",
+               "      (Middle loop) did not converge to requested tolerance.",
+               "      Try to specify EXTRA-ML=1 in Convergence | Advanced."});
+    }
+  }
+  if (v.level < 4) return;
+  history("");
+  history("      RESULTS FOR MANIPULATED VARIABLES:");
+  history(within ? kVaryHead : std::string("      VARIABLE     FINAL VALUE"));
+  for (Int i = 1; i <= n; ++i)
+    if (v.active(i) == 1) history(vary_line(v, i, within));
+}
+
+void fold_rows(const FoldRows& f) {
+  for (Int m = 1; m <= f.nit; ++m)
+    for (Int k = 1; k <= f.width; ++k) f.to(k, m) = f.from(k, m);
+  if (!f.reactions) return;
+  const auto add = [&](Int src, Int dst) {
+    for (Int i = 1; i <= f.nc; ++i) f.from(i, dst) += f.from(i, src), f.from(i, src) = 0.0;
+  };
+  // Each stage without a decanter flag takes the next decanter's row.
+  for (Int j = 1, d = f.nstg + 1; j <= f.nstg && d <= f.nsd; ++j)
+    if (j <= f.nodec.size() && (f.nodec(j) & 1) == 0) add(d++, j);
+  for (Int p = 1; p <= f.npa && p <= f.padraw.size() && f.nsd + p <= f.nit; ++p)
+    if (f.padraw(p) >= 1 && f.padraw(p) <= f.nstg) add(f.nsd + p, f.padraw(p));
+}
 
 Scales scales(Int nstg, RVec h1, RVec h2, RVec hv, IVec pl1, IVec pl2, IVec pv, IVec heater, RVec realv, Int p) {
   Scales s;
@@ -163,6 +244,7 @@ std::vector<Int> end_checks(const EndState& s, Int& status) {
   subcooled(s, status);
   split(s, status);
   condenser(s, status);
+  notes(s);
   return dried;
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -187,6 +189,117 @@ TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
   s.kdxail = false, s.tsub = 360.0, status = 0;
   udl3zr::end_checks(s, status);
   EXPECT_EQ(status, -16);
+}
+
+// Findings that change no status: a negative reboiler duty outside the rate-based modes, a
+// Murphree efficiency the last stage cannot use.
+TEST_F(Udl3zrEnd, ANegativeReboilerDutyAndALastStageEfficiencyAreNotedWithoutAStatus) {
+  s.qreb = -1.0e5, s.murphree_last = true;
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, 0);
+  ASSERT_NE(find(10), nullptr) << message_text();
+  EXPECT_EQ(find(10)->lines[0], "      CALCULATED REBOILER DUTY IS NEGATIVE.");
+  ASSERT_NE(find(11), nullptr) << message_text();
+  dms::clear_messages();
+  s.vtmode = 1;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(find(10), nullptr);
+  dms::clear_messages();
+  s.ratebased = true;
+  udl3zr::end_checks(s, status);
+  EXPECT_TRUE(dms::messages().empty()) << message_text();
+}
+
+struct Udl3zrVary : Udl3zrEnd {
+  std::vector<Int> active;
+  std::vector<Real> value, lower, upper;
+  udl3zr::VaryEnd v;
+  void vars(Int n) {
+    active.assign(size_t(n), 1), value.assign(size_t(n), 5.0), lower.assign(size_t(n), 1.0), upper.assign(size_t(n), 9.0);
+    v.active = IVec(active.data(), n), v.value = RVec(value.data(), n);
+    v.lower = RVec(lower.data(), n), v.upper = RVec(upper.data(), n);
+    v.tol = 1.0e-6;
+  }
+};
+
+// A variable on or past a bound is -9 with the table of the variables, as many rows as the
+// ten-line message holds; a missing bound never counts and shortens the history table.
+TEST_F(Udl3zrVary, AVariableAtItsBoundIsReportedWithTheRowsThatFit) {
+  vars(12);
+  value[3] = 9.0;  // on its upper bound
+  Int status = 0;
+  udl3zr::vary_end(v, status);
+  EXPECT_EQ(status, -9);
+  const auto* m = find(6);
+  ASSERT_NE(m, nullptr) << message_text();
+  EXPECT_EQ(m->lines.size(), 10u);  // two text lines, the header and seven of the twelve rows
+  EXPECT_EQ(m->lines[2], "      VARIABLE     FINAL VALUE    LOWER BOUND    UPPER BOUND");
+  EXPECT_EQ(m->lines.back().substr(0, 10), "         7");
+  // Simultaneous specifications: the three-line text.
+  dms::clear_messages();
+  v.simult = true, status = 0;
+  udl3zr::vary_end(v, status);
+  ASSERT_NE(find(6), nullptr);
+  EXPECT_EQ(find(6)->lines[2], "      NOT USED FOR DSMETH=SIMULT.");
+  // An inactive variable, and one without its lower bound, are never at a bound.
+  dms::clear_messages();
+  active[3] = 0, value[4] = 0.5, lower[4] = v.rmiss, status = 0;
+  udl3zr::vary_end(v, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(find(6), nullptr) << message_text();
+  // The first failure stands.
+  value[5] = 1.0, status = -8;
+  udl3zr::vary_end(v, status);
+  EXPECT_EQ(status, -8);
+}
+
+// Within the bounds but short of the specifications: -26 when the middle loop settled on an
+// optimum, -61 otherwise; a specification met leaves 0.
+TEST_F(Udl3zrVary, SpecificationsNotMetAtTheEndAreAFailure) {
+  vars(2);
+  v.error = 1.0e-3;
+  for (const auto& [optimum, code] : {std::pair<Int, Int>{1, -26}, std::pair<Int, Int>{2, -61}}) {
+    v.optimum = optimum;
+    Int status = 0;
+    udl3zr::vary_end(v, status);
+    EXPECT_EQ(status, code);
+    ASSERT_NE(find(7), nullptr) << message_text();
+    dms::clear_messages();
+  }
+  v.error = 1.0e-7;
+  Int status = 0;
+  udl3zr::vary_end(v, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(dms::messages().empty()) << message_text();
+}
+
+// The result rows are copied whole; with reactions a decanter's row joins the stage that has the
+// decanter and a pumparound's row its draw stage, keeping every component's total.
+TEST(Udl3zrFold, DecanterAndPumparoundRowsJoinTheirStages) {
+  constexpr Int ns = 3, nit = 5, w = 3, nc = 2;  // a decanter on stage 2, a pumparound drawn from 3
+  std::vector<Real> from(w * nit), to(w * nit, -1.0);
+  for (size_t k = 0; k < from.size(); ++k) from[k] = Real(k + 1);
+  const std::vector<Real> before = from;
+  std::vector<Int> nodec{1, 0, 1}, padraw{3};
+  udl3zr::FoldRows f;
+  f.nstg = ns, f.nsd = 4, f.nit = nit, f.npa = 1, f.nc = nc, f.width = w;
+  f.from = RMat(from.data(), w, nit), f.to = RMat(to.data(), w, nit);
+  f.nodec = IVec(nodec.data(), ns), f.padraw = IVec(padraw.data(), 1);
+  udl3zr::fold_rows(f);
+  EXPECT_EQ(to, before);
+  EXPECT_EQ(from, before);  // no reactions: nothing folded
+  f.reactions = true;
+  udl3zr::fold_rows(f);
+  const auto at = [&](const std::vector<Real>& a, Int i, Int m) { return a[size_t((m - 1) * w + i - 1)]; };
+  for (Int i = 1; i <= nc; ++i) {
+    EXPECT_EQ(at(from, i, 2), at(before, i, 2) + at(before, i, 4));
+    EXPECT_EQ(at(from, i, 3), at(before, i, 3) + at(before, i, 5));
+    EXPECT_EQ(at(from, i, 4), 0.0);
+    EXPECT_EQ(at(from, i, 5), 0.0);
+    EXPECT_EQ(at(from, i, 1), at(before, i, 1));
+  }
+  EXPECT_EQ(at(from, 3, 4), at(before, 3, 4));  // past the first NC values: left
 }
 
 }  // namespace

@@ -1,0 +1,337 @@
+// The three-phase Newton driver's calls into the column: each gathers the arrays its routine
+// needs from the work records and input vectors at the moment of the call (the records place
+// them; the driver holds no copy) and leaves the results where the records locate them.
+// Status: UU_KDXRC1 word 7 as the routines behind the calls set it; a call whose arrays the
+// records do not place ends with the not-built status and names them.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/newton3p/layout.h"
+#include "src/newton3p/newton3p.h"
+#include "src/newton3p/values.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/not_built.h"
+#include "src/threephase/cmbsys.h"
+#include "src/threephase/ebsys.h"
+#include "src/threephase/threephase.h"
+#include "src/threephase/udl3zr.h"
+
+namespace kdx::udl3zr {
+namespace {
+
+Int& status() { return UU_KDXRC1.i(uurc1::STATUS); }
+bool failed() { return status() != 0; }
+bool bit(const Word& w) { return (w.i & 1) != 0; }
+
+Int* iwork() { return reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1)); }
+Real* rwork() { return reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1)); }
+RVec rw(Int off, Int n) { return off >= 1 && n > 0 ? RVec(rwork() + off - 1, n) : RVec(); }
+IVec iw(Int off, Int n) { return off >= 1 && n > 0 ? IVec(iwork() + off - 1, n) : IVec(); }
+RMat rwm(Int off, Int rows, Int cols) {
+  return off >= 1 && rows > 0 && cols > 0 ? RMat(rwork() + off - 1, rows, cols) : RMat();
+}
+
+// Scratch the column's calls own: results the records give no place to, and working vectors.
+struct Scratch {
+  std::vector<Real> U, S;                          // vapour entering each item (efficiency form)
+  std::vector<Real> p1f, p2f, plf, pvf;            // product flows of the energy-balance sub-solve
+  std::vector<Real> f1s, f2s, fvs;                 // the fractions as the final pass saves them
+  std::vector<Real> sdrlt, dsdlt, sdrv, dsdv;      // side-draw ratios: none kept on this path
+  std::vector<Real> hs, fsol, csol, xlast;         // salts without an enthalpy; last unit's liquid
+  static RVec view(std::vector<Real>& v, Int n, Real fill = 0.0) {
+    v.assign(size_t(std::max<Int>(n, 0)), fill);
+    return n > 0 ? RVec(v.data(), n) : RVec();
+  }
+};
+
+// The column as the records locate it at the moment of a call.
+struct Column {
+  rd3::Shape sh;
+  rd3::Lists ls;
+  rd3::State st;
+  Column(Int* intv, Real* realv) : sh(rd3::Shape::read()), ls(rd3::gather(sh, intv, realv)), st(rd3::locate(sh, ls, intv, realv)) {}
+  // The state the sub-solves read and write is laid out for every item.
+  bool laid() const {
+    const Int n = sh.nitem, nc = sh.nc;
+    if (n < 1 || nc < 1) return false;
+    for (const IVec* v : {&ls.l1, &ls.l2, &ls.v, &ls.dp1, &ls.dp2, &ls.dpv, &ls.ip1, &ls.ip2, &ls.ipv})
+      if (v->size() < n) return false;
+    for (const RVec* v : {&st.T, &st.L, &st.V, &st.L1, &st.L2, &st.Q, &st.sh1, &st.sh2})
+      if (v->size() < n) return false;
+    for (const RMat* m : {&st.x1, &st.x2, &st.y, &st.xt, &st.l1, &st.l2, &st.v, &st.lt})
+      if (m->cols() < n || m->rows() < nc) return false;
+    return true;
+  }
+};
+
+class ColumnCalls : public Calls {
+ public:
+  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv)
+      : intv_(iv), realv_(rv), lrealv_(lr), t_(tt), l_(ll), v_(vv) {}
+
+  void rd3var(bool) override {
+    if (!failed()) status() = not_built("RD3VAR", "LOCAL-MODEL UPDATE OF THE THREE-PHASE NEWTON PATH");
+  }
+
+  ClassCounts classify() override {
+    const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(2);
+    const Int nrx = UU_RDREA2.i(8);
+    const RVec k1 = rw(KDXR_RDWORK.i(18), nc * ns), k2 = rw(KDXR_RDWORK.i(19), nc * ns);
+    const IVec pl1 = in(79, ns), pl2 = in(80, ns), pv = in(81, ns), eq2 = iw(KDXR_RDWRK2.i(2), ns);
+    const IVec cls = iw(KDXR_RDREAC.i(30), nc + nsol), liq = iw(KDXR_RDWORK.i(55), nc), vap = iw(KDXR_RDWORK.i(56), nc);
+    if (k1.size() == 0 || pl1.size() == 0 || cls.size() == 0 || liq.size() == 0 || vap.size() == 0) {
+      if (!failed()) status() = not_built("UDL3ZR", "COMPONENT CLASSES WITHOUT THE LOCAL K-VALUES");
+      return {};
+    }
+    const RVec coef = rw(KDXR_RDREAC.i(15), nc * nrx);
+    const Classes c =
+        udl3zr::classify(nc, ns, nsol, RMat(k1.data(), nc, ns), k2.size() ? RMat(k2.data(), nc, ns) : RMat(), pl1,
+                         pl2, pv, iw(KDXR_RDREAC.i(14), nrx), coef.size() ? RMat(coef.data(), nc, nrx) : RMat(),
+                         DMS_RGLOB.r(2), cls, liq, vap);
+    ClassCounts out{c.nl, c.nv, false};
+    for (Int j = 1; j <= ns; ++j)
+      out.two_liquids = out.two_liquids || ((pl1(j) & 1) != 0 && j <= pl2.size() && (pl2(j) & 1) != 0 &&
+                                            j <= eq2.size() && (eq2(j) & 1) != 0);
+    return out;
+  }
+
+  void scales() override {
+    const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
+    const Scales s = udl3zr::scales(ns, rw(KDXR_RDWORK.i(23), ns), rw(KDXR_RDWORK.i(24), ns),
+                                    rw(KDXR_RDWORK.i(25), ns), in(79, ns), in(80, ns), in(81, ns),
+                                    iw(KDXR_RDCOOL.i(1), ns), RVec(realv_, lrealv_), KDXR_RDINDX.i(26));
+    DU_RDREA4.r(4) = s.h;
+    DU_RDREA4.r(9) = s.q;
+  }
+
+  void eb3slv() override {
+    if (failed()) return;
+    Column c(intv_, realv_);
+    const Int n = c.sh.nitem;
+    EbSystem s;
+    const RVec h1 = rw(KDXR_RDWORK.i(23), n), h2 = rw(KDXR_RDWORK.i(24), n), hv = rw(KDXR_RDWORK.i(25), n);
+    const RVec feed = rw(KDXR_RDWORK.i(1), n), hfeed = rw(KDXR_RDWORK.i(2), n);
+    if (!c.laid() || h1.size() == 0 || h2.size() == 0 || hv.size() == 0 || feed.size() == 0 || hfeed.size() == 0 ||
+        c.ls.dc.size() < n) {
+      status() = not_built("EB3SLV", "ENERGY-BALANCE START WITHOUT THE COLUMN'S ENTHALPIES AND LISTS");
+      return;
+    }
+    const rd3::Lists& ls = c.ls;
+    rd3::State& st = c.st;
+    s.ip1 = ls.ip1, s.is1 = ls.is1, s.ie1 = ls.ie1, s.ip2 = ls.ip2, s.is2 = ls.is2, s.ie2 = ls.ie2;
+    s.ipv = ls.ipv, s.isv = ls.isv, s.iev = ls.iev;
+    s.dp1 = ls.dp1, s.dd1 = ls.dd1, s.fr1 = st.f1, s.g1 = ls.df1;
+    s.dp2 = ls.dp2, s.dd2 = ls.dd2, s.fr2 = st.f2, s.g2 = ls.df2;
+    s.dpv = ls.dpv, s.ddv = ls.ddv, s.frv = st.fv, s.gv = ls.dfv;
+    s.T = st.T, s.x1 = st.x1, s.x2 = st.x2, s.xt = st.xt, s.y = st.y;
+    s.l1 = st.l1, s.l2 = st.l2, s.lt = st.lt, s.v = st.v;
+    s.L1 = st.L1, s.L2 = st.L2, s.L = st.L, s.V = st.V;
+    // The liquid-liquid row holds the liquid-1 share the liquid is packed by.
+    s.f1 = st.sh1, s.f2 = st.sh2, s.beta = st.sh1;
+    s.h1 = h1, s.h2 = h2, s.hv = hv, s.feed = feed, s.hfeed = hfeed, s.q = st.Q;
+    s.pl1 = ls.l1, s.pl2 = ls.l2, s.pv = ls.v, s.ebf = ls.dc;
+    s.c1 = ls.c1, s.c2 = ls.c2, s.cl = ls.ct, s.cv = ls.cv;
+    s.b1 = st.b1, s.b2 = st.b2, s.bl = st.bp, s.bv = st.bv;
+    s.p1 = st.sd1, s.p2 = st.sd2, s.pl = st.sdl, s.pvv = st.sdv;
+    s.p1f = Scratch::view(sc_.p1f, n), s.p2f = Scratch::view(sc_.p2f, n);
+    s.plf = Scratch::view(sc_.plf, n), s.pvf = Scratch::view(sc_.pvf, n);
+    const Int npa = c.sh.npa;
+    s.pakind = ls.pakind, s.paact = in(41, npa);
+    if (npa > 0 && c.sh.npawords > 0 && ls.parec.size() >= npa * c.sh.npawords)
+      s.patab = IMat(ls.parec.data(), c.sh.npawords, npa);
+    if (npa > 0 && c.sh.npareal > 0 && st.pareal.size() >= npa * c.sh.npareal)
+      s.pareal = RMat(st.pareal.data(), c.sh.npareal, npa);
+    // Coolants are numbered by their code on the stage.
+    const IVec cool = iw(KDXR_RDCOOL.i(1), c.sh.nstg);
+    Int ncool = 0;
+    for (Int j = 1; j <= cool.size(); ++j) ncool = std::max(ncool, std::abs(cool(j)));
+    if (ncool > 0) {
+      s.cool = cool;
+      s.ctin = rin(23, ncool), s.cua = rin(25, ncool), s.ccp = rin(26, ncool), s.cflow = rw(KDXR_RDCOOL.i(3), ncool);
+    }
+    s.comps = st.th.idx;
+    // A start that stops short is reported by the sub-solve and is no failure of the call: the
+    // Newton solve that follows decides.
+    EB3SLV(s, false);
+  }
+
+  void cb3slv() override {
+    if (failed()) return;
+    Column c(intv_, realv_);
+    const Int n = c.sh.nitem, nc = c.sh.nc;
+    const RMat feed = rwm(KDXR_RDREAC.i(2), nc, n);
+    const RMat K1 = rwm(KDXR_RDWORK.i(18), nc, n), K2 = rwm(KDXR_RDWORK.i(19), nc, n);
+    if (!c.laid() || feed.rows() == 0 || K1.rows() == 0 || K2.rows() == 0 || c.ls.cls.size() < nc) {
+      status() = not_built("CB3SLV", "COMPONENT-BALANCE START WITHOUT THE COLUMN'S K-VALUES");
+      return;
+    }
+    const rd3::Lists& ls = c.ls;
+    rd3::State& st = c.st;
+    CmbSystem s;
+    s.nc = nc, s.nit = n, s.nstg = c.sh.nstg;
+    s.pl1 = ls.l1, s.pl2 = ls.l2, s.pv = ls.v;
+    s.L1 = st.L1, s.L2 = st.L2, s.L = st.L, s.V = st.V;
+    s.l1 = st.l1, s.l2 = st.l2, s.v = st.v;
+    s.feed = feed, s.K1 = K1, s.K2 = K2, s.KLL = rwm(KDXR_RDWORK.i(20), nc, n);
+    s.E1 = st.e1, s.E2 = st.e2;
+    s.f1 = ls.eq1, s.f2 = ls.eq2, s.fll = ls.eqll, s.eff = ls.efs;
+    s.ip1 = ls.ip1, s.is1 = ls.is1, s.ie1 = ls.ie1, s.ip2 = ls.ip2, s.is2 = ls.is2, s.ie2 = ls.ie2;
+    s.ipv = ls.ipv, s.isv = ls.isv, s.iev = ls.iev;
+    s.fr1 = st.f1, s.fr2 = st.f2, s.frv = st.fv;
+    s.cls = ls.cls;
+    s.nfeed = TPSR_RDR3X1.i(1);
+    s.fitem = iw(UU_KDXC15.i(2), s.nfeed), s.fflow = rw(UU_KDXC15.i(3), s.nfeed);
+    s.fvf = rw(KDXR_RDWORK.i(4), s.nfeed), s.fy = rwm(UU_KDXC15.i(8), c.sh.nctot, s.nfeed);
+    if (s.fitem.size() == 0 || s.fflow.size() == 0 || s.fvf.size() == 0 || s.fy.rows() == 0) s.nfeed = 0;
+    s.fw = c.sh.fw, s.kw = c.sh.kw, s.s1v = KDXR_RDREA6.i(3);
+    s.effon = UU_KDXEFF.on(2);
+    s.U = Scratch::view(sc_.U, n), s.S = Scratch::view(sc_.S, n);
+    s.rmiss = DMS_RGLOB.r(dmsw::RMISS);
+    CB3SLV(s, st.lt, st.x1, st.x2, st.xt, st.y, st.sh1, st.sh2, ls.noin);
+  }
+
+  void rd3slv() override {
+    using namespace rd3;
+    const Shape sh = Shape::read();
+    const Lists ls = gather(sh, intv_, realv_);
+    const Layout lay(sh, ls);
+    const SolveResult s =
+        RD3SLV(lay, UU_KDXRC2.i(2) > 0 ? UU_KDXRC2.i(2) : 50, KDXR_RDREA7.r(3), intv_, realv_);
+    KDXR_RDREA6.i(6) = 0;
+    UU_KDXRC1.i(uurc1::INNER) = s.iterations;
+    KDXR_RDREA7.r(5) = s.error;
+    KDXR_KDXAIL.i(1) = s.status == 0 ? 0 : 1;
+    // The first failure stands.
+    if (!failed() && (s.status == -6 || s.status == -4 || s.status < -6))
+      status() = s.status == kNotBuilt ? s.status : -6;
+  }
+
+  void rd3mbt(Int mode) override {
+    Column c(intv_, realv_);
+    const Int n = c.sh.nitem, nc = c.sh.nc;
+    const RVec h1 = rw(KDXR_RDWORK.i(23), n), h2 = rw(KDXR_RDWORK.i(24), n), hv = rw(KDXR_RDWORK.i(25), n);
+    const RVec hfeed = rw(KDXR_RDWORK.i(2), n);
+    const rd3::Lists& ls = c.ls;
+    rd3::State& st = c.st;
+    if (!c.laid() || h1.size() == 0 || h2.size() == 0 || hv.size() == 0 || hfeed.size() == 0 || ls.dc.size() < n ||
+        st.b1.size() < n || st.b2.size() < n || st.bp.size() < n || st.bv.size() < n || st.sd1.size() < n ||
+        st.sd2.size() < n || st.sdl.size() < n || st.sdv.size() < n || ls.s.size() < n || ls.sl1.size() < n ||
+        ls.sd.size() < n || ls.c1.size() < n || ls.c2.size() < n || ls.ct.size() < n || ls.cv.size() < n ||
+        st.th.idx.size() < c.sh.nctot) {
+      if (!failed()) status() = not_built("RD3MBT", "UNIT DUTIES WITHOUT THE COLUMN'S ENTHALPIES AND LISTS");
+      return;
+    }
+    Rd3mbtArgs a;
+    a.pass = mode;
+    a.idxcmp = st.th.idx;
+    a.kpl1 = ls.ip1, a.ksl1 = ls.is1, a.kfl1 = ls.ie1, a.kpl2 = ls.ip2, a.ksl2 = ls.is2, a.kfl2 = ls.ie2;
+    a.kpv = ls.ipv, a.ksv = ls.isv, a.kfv = ls.iev;
+    a.ibsl1 = st.b1, a.wsdl1 = st.sd1, a.ibsl2 = st.b2, a.wsdl2 = st.sd2;
+    a.ibslt = st.bp, a.wsdlt = st.sdl, a.ibsv = st.bv, a.wsdv = st.sdv;
+    const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+    a.sdrlt = Scratch::view(sc_.sdrlt, n, miss), a.dsdlt = Scratch::view(sc_.dsdlt, n);
+    a.sdrv = Scratch::view(sc_.sdrv, n, miss), a.dsdv = Scratch::view(sc_.dsdv, n);
+    a.kxl1 = ls.dp1, a.kdl1 = ls.dd1, a.fsl1 = st.f1, a.fsl1s = Scratch::view(sc_.f1s, st.f1.size());
+    a.kxl2 = ls.dp2, a.kdl2 = ls.dd2, a.fsl2 = st.f2, a.fsl2s = Scratch::view(sc_.f2s, st.f2.size());
+    a.kxv = ls.dpv, a.fsv = st.fv, a.fsvs = Scratch::view(sc_.fvs, st.fv.size());
+    a.hfunit = hfeed, a.qunit = st.Q, a.hl1 = h1, a.hl2 = h2, a.hv = hv, a.hs = Scratch::view(sc_.hs, n);
+    a.fl1 = st.L1, a.fl2 = st.L2, a.flq = st.L, a.fv = st.V;
+    const Int srows = std::max<Int>(KDXR_RDNSLD.i(4), 1), nsol = std::max<Int>(c.sh.nsolid, 1);
+    Scratch::view(sc_.fsol, srows * n);
+    a.fsol = RMat(sc_.fsol.data(), srows, n);
+    a.cl1 = st.l1, a.cl2 = st.l2, a.cv = st.v;
+    if (st.s.rows() > 0) {
+      a.csol = st.s;
+    } else {
+      Scratch::view(sc_.csol, nsol * n);
+      a.csol = RMat(sc_.csol.data(), nsol, n);
+    }
+    a.xl1u = st.x1, a.xlu = st.xt;
+    a.tunit = st.T, a.xlast = Scratch::view(sc_.xlast, nc);
+    a.kqspec = ls.dc, a.ksdl1 = ls.c1, a.ksdl2 = ls.c2, a.ksdlt = ls.ct, a.ksdv = ls.cv;
+    a.kpadrw = ls.padraw, a.kpaknd = ls.pakind, a.kpaspc = ls.parec, a.rpares = st.pareal;
+    a.ll1 = ls.l1, a.ll2 = ls.l2, a.lv = ls.v, a.lsol = ls.s, a.lsoll1 = ls.sl1, a.lsolsp = ls.sd;
+    RD3MBT(a);
+  }
+
+  EndState end_state() override {
+    EndState e;
+    e.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+    e.kdxail = KDXR_KDXAIL.i(1) == 1;
+    e.ratebased = VT_VTMODE.i(2) >= 2;
+    e.exporting = bit(UU_DYNEXT(6));
+    e.sump = UU_KDXC17.i(11) == 2 || UU_KDXC17.i(11) == 5;
+    e.sump_flow = realv_[212];
+    e.L = RVec(l_, e.nstg), e.V = RVec(v_, e.nstg);
+    if (KDXR_RDINDX.i(105) >= 1) e.thr = RVec(realv_ + KDXR_RDINDX.i(105) - 1, e.nstg);
+    e.lfloor = KDXR_KDXRC5.r(6), e.vfloor = KDXR_KDXRC5.r(7);
+    e.no_liquid_test = KDXR_KDXRC8.on(4) ? KDXR_RDR3X6.i(3) : 0;
+    e.vapour_test_top = KDXR_RDREA6.i(3) == 1;
+    e.flow_limit = UU_KDXRC7.r(27);
+    e.tsub = KDXR_KDXRC5.r(1);
+    e.t1 = t_[0];
+    e.split_settled = KDXR_RDSPLT.i(2) != 0;
+    e.tcond = KDXR_RDRMOL.r(10);
+    e.rmiss = DMS_RGLOB.r(dmsw::RMISS), e.rsmall = DMS_RGLOB.r(2);
+    e.qreb = UU_KDXC16.r(5);
+    e.vtmode = VT_VTMODE.i(2);
+    e.murphree_last = UU_KDXEFF.on(2) && last_partial(e.nstg);
+    return e;
+  }
+
+  void fold() override {
+    FoldRows f;
+    f.nstg = TPSR_RD3X1.i(rd3x1::NSTG), f.nsd = TPSR_RD3X1.i(rd3x1::NSTGD), f.nit = TPSR_RD3X1.i(rd3x1::NENTRY);
+    f.npa = TPSR_RDR3X1.i(rdr3x1::NPA), f.nc = TPSR_RD3X1.i(rd3x1::NC), f.width = KDXR_RDNSLD.i(words::NCTOT);
+    if (KDXR_RDINDX.i(27) < 1 || KDXR_RDWRK2.i(70) < 1 || f.nit < 1 || f.width < 1) return;
+    f.from = RMat(realv_ + KDXR_RDINDX.i(27) - 1, f.width, f.nit);
+    f.to = rwm(KDXR_RDWRK2.i(70), f.width, f.nit);
+    f.nodec = iw(KDXR_WUDL03.i(1), f.nstg), f.padraw = in(35, f.npa);
+    f.reactions = UU_RDREA2.i(8) > 0;
+    fold_rows(f);
+  }
+
+ private:
+  // The last stage carries an efficiency strictly between 0 and 1 and no efficiency flag of its own.
+  bool last_partial(Int ns) const {
+    const Int nc = TPSR_RD3X1.i(rd3x1::NC);
+    const IVec flag = iw(KDXR_RDWRK2.i(4), ns);
+    if (ns < 1 || nc < 1 || (flag.size() >= ns && flag(ns) != 0)) return false;
+    std::vector<RMat> eff{rwm(KDXR_RDWORK.i(53), nc, ns)};
+    if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) eff.push_back(rwm(KDXR_RDWORK.i(54), nc, ns));
+    for (const RMat& e : eff)
+      for (Int i = 1; i <= nc && e.rows() > 0; ++i)
+        if (e(i, ns) > 0.0 && e(i, ns) < 1.0) return true;
+    return false;
+  }
+  IVec in(int w, Int n) const {
+    return KDXR_RDINDX.i(w) >= 1 && n > 0 ? IVec(intv_ + KDXR_RDINDX.i(w) - 1, n) : IVec();
+  }
+  RVec rin(int w, Int n) const {
+    return KDXR_RDINDX.i(w) >= 1 && n > 0 ? RVec(realv_ + KDXR_RDINDX.i(w) - 1, n) : RVec();
+  }
+
+  Int* intv_;
+  Real* realv_;
+  Int lrealv_;
+  Real *t_, *l_, *v_;
+  Scratch sc_;
+};
+
+}  // namespace
+
+std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v) {
+  return std::make_unique<ColumnCalls>(intv, realv, lrealv, t, l, v);
+}
+
+}  // namespace kdx::udl3zr
