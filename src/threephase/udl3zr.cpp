@@ -46,6 +46,7 @@ struct Run {
   bool ended = false;     // a failure sends the call to the end checks
   Real rglob14 = 0.0, dl3err = 0.0;
   Int stextr2i = 0;
+  bool solved = false;    // a Newton solve has run in this call
 };
 
 // Entry set-up: the shared-record words every call starts from.
@@ -118,6 +119,7 @@ void classes(Run& r) {
 // ends on a changed phase pattern, at most 21.
 void newton_passes(Run& r, Int mode) {
   for (Int pass = 1;; ++pass) {
+    r.solved = true;
     r.calls.rd3slv();
     r.calls.rd3mbt(mode);
     if (failed()) {
@@ -214,10 +216,15 @@ void finish(Run& r) {
   // prepare is no start for one.
   if (final_pass && !failed()) {
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+    r.solved = true;
     r.calls.rd3slv();
   }
-  r.calls.rd3mbt(3);
-  r.calls.fold();
+  // Duties and specification values follow from a solved column only: a call that ended before
+  // its first Newton solve would replace given duties by the balances of an unsolved state.
+  if (r.solved) {
+    r.calls.rd3mbt(3);
+    r.calls.fold();
+  }
   Int st = status();
   end_checks(r.calls.end_state(), st);
   status() = st;

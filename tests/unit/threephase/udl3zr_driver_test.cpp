@@ -194,7 +194,9 @@ TEST_P(Udl3zrDriverFailures, KeepTheirStatusAndSayWhy) {
     EXPECT_TRUE(said(f.text)) << message_text();
   }
   EXPECT_EQ(calls.count("mbt2"), 0);
-  EXPECT_EQ(calls.count("mbt3"), 1);
+  // The end's duties only after a Newton solve: before one they would overwrite given duties with
+  // the balances of an unsolved column.
+  EXPECT_EQ(calls.count("mbt3"), f.where == 3 ? 1 : 0);
   // No final solve after a failure.
   EXPECT_EQ(calls.count("slv"), f.where == 3 ? 1 : 0);
 }
