@@ -36,6 +36,7 @@
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
+#include "src/insideout/profile_listing.h"
 #include "src/insideout/acidgas.h"
 #include "src/insideout/simple.h"
 #include "src/insideout/thermosyphon.h"
@@ -447,6 +448,16 @@ bool stop_requested(Driver& d) {
   return true;
 }
 
+// The profile tables of the history (trace level 6 and above).
+void list_profiles(const Driver& d, const char* title) {
+  insideout::ProfileTables pt;
+  pt.routine = "UDL03", pt.title = title, pt.n = d.n;
+  pt.f = d.f, pt.uf = d.uf, pt.wl = d.wl, pt.wv = d.wv, pt.q = d.q;
+  pt.t = d.t, pt.p = d.p, pt.l = d.l, pt.v = d.v, pt.x = d.x, pt.y = d.y;
+  pt.ids = &d.ids(1), pt.opt = &d.opt(1);
+  insideout::list_profiles(pt);
+}
+
 // ---- initialisation passes -----------------------------------------------------------------
 
 void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
@@ -461,6 +472,7 @@ void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
     refit_initial(d);
     if (d.absorber && i < p1) absorber_factors(d);
     else energy_balance(d);
+    if (i == 0) list_profiles(d, "UDL03 - INITIAL PROFILES");
     if (d.floorflag < 0) {
       d.status() = -6;
       return;
@@ -1013,6 +1025,7 @@ void end_of_run(Driver& d) {
     d.wl(d.n) = 0.0;
     for (Int i = 1; i <= d.nc; ++i) d.x(i, d.n) = 0.0;
   }
+  list_profiles(d, "UDL03 - FINAL PROFILES");
   // 1: component balance.
   if (d.outcome == 1) {
     if (d.status() == 0) d.status() = -10;

@@ -43,6 +43,7 @@
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
+#include "src/insideout/profile_listing.h"
 #include "src/insideout/simple.h"
 #include "src/insideout/sumrates.h"
 #include "src/records/records.h"
@@ -209,31 +210,15 @@ void history_perturbation(Int k, Real norm) {
   if (lv.l >= 7 || lv.perturb_term) terminal({line});
 }
 
-// Profile tables of the history (trace level 6 and above).
+// Profile tables of the history (trace level 6 and above), without blank records around the
+// table headings.
 void profile_print(Driver& d, const char* title) {
-  if (ZMTH_KDXRC3.i(15) < 6) return;
-  history("");
-  history("");
-  history(X(6) + title);
-  history(X(6) + "  N" + X(6) + "F" + X(12) + "UF" + X(11) + "WL" + X(11) + "WV" + X(11) + "Q");
-  for (Int j = 1; j <= d.n; ++j)
-    history(X(6) + I(j, 3) + G(d.f(j), 13, 5) + G(d.uf(j), 13, 5) + G(d.wl(j), 13, 5) + G(d.wv(j), 13, 5) +
-            G(d.q(j), 13, 5));
-  history(X(6) + "  N" + X(6) + "T" + X(12) + "P" + X(12) + "L" + X(12) + "V" + X(12) + "HL" + X(11) + "HV");
-  Int nc = d.nc, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
-  for (Int j = 1; j <= d.n; ++j) {
-    Real hl = 0.0, hv = 0.0, dh = 0.0;
-    Int st = 0;
-    const Int* opt = &d.opt(6 * (j - 1) + 1);
-    PPMON_ENTHL(&d.t(j), &d.p(j), &d.x(1, j), &nc, &d.ids(1), opt, &level, &ctrl, &code, &hl, &dh, &st);
-    PPMON_ENTHV(&d.t(j), &d.p(j), &d.y(1, j), &nc, &d.ids(1), opt, &level, &ctrl, &code, &hv, &dh, &st);
-    history(X(6) + I(j, 3) + G(d.t(j), 13, 5) + G(d.p(j), 13, 5) + G(d.l(j), 13, 5) + G(d.v(j), 13, 5) +
-            G(hl, 13, 5) + G(hv, 13, 5));
-  }
-  if (ZMTH_KDXRC3.i(15) >= 7) {
-    insideout::cprint("UDL03Q", "X", d.x);
-    insideout::cprint("UDL03Q", "Y", d.y);
-  }
+  insideout::ProfileTables pt;
+  pt.routine = "UDL03Q", pt.title = title, pt.n = d.n, pt.spaced = false;
+  pt.f = d.f, pt.uf = d.uf, pt.wl = d.wl, pt.wv = d.wv, pt.q = d.q;
+  pt.t = d.t, pt.p = d.p, pt.l = d.l, pt.v = d.v, pt.x = d.x, pt.y = d.y;
+  pt.ids = &d.ids(1), pt.opt = &d.opt(1);
+  insideout::list_profiles(pt);
 }
 
 // ---- calls of the model routines -------------------------------------------------------------

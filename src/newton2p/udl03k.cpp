@@ -25,6 +25,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
+#include "src/insideout/profile_listing.h"
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
@@ -525,6 +526,19 @@ void reinitialise(Driver& d, Then then) {
     component_balance(d);
 }
 
+// The profile tables of the history (trace level 6 and above); thermal-Murphree trays list their
+// vapour temperatures too.
+void list_profiles(const Driver& d, const char* title) {
+  if (!d.f || !d.hf) return;
+  insideout::ProfileTables pt;
+  pt.routine = "UDL03K", pt.title = title, pt.n = d.n;
+  pt.f = RVec(d.f, d.n), pt.uf = RVec(d.hf, d.n), pt.wl = d.wl, pt.wv = d.wv, pt.q = d.q;
+  pt.t = d.t, pt.p = d.p, pt.l = d.l, pt.v = d.v, pt.x = d.x, pt.y = d.y;
+  if (bit(UU_KDXEFF(4))) pt.tv = d.tv;
+  pt.ids = &d.ids(1), pt.opt = &d.opt(1);
+  insideout::list_profiles(pt);
+}
+
 void initialisation(Driver& d) {
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   for (;;) {
@@ -533,6 +547,7 @@ void initialisation(Driver& d) {
     if (UU_KDXRC1.i(uurc1::OUTER) < 0) classify(d);
     else if (KDXR_RDNSLD.i(words::NSOLID) == 0) mass_balance(d);
     if (d.failed() || !energy_balance(d)) return;
+    if (KDXR_RDRINI.i(1) == 1) list_profiles(d, "UDL03K - INITIAL PROFILES");
     reference_scales(d);
     if (!newton_solve(d, true)) return;
     // The energy balance that would follow reads the local K-value model as it was fitted before
@@ -1059,6 +1074,8 @@ void end_of_run(Driver& d) {
   // 4.
   side_draws(d);
   if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv && !d.failed()) read_back_vary(d);
+  // 5.
+  list_profiles(d, "UDL03K - FINAL PROFILES");
   // 6. The last solve failed.
   if (d.restart != 0) {
     set_unless(d, -10);

@@ -1,0 +1,109 @@
+// The profile tables the equilibrium drivers write to the history at message level 6: before the
+// first pass and after the last. The final table is the column the run ended with: its stage
+// temperatures and pressures are the results, its feed column adds up to the feed, its flows
+// close every stage's mole balance and, with the liquid and vapour enthalpies it lists, every
+// tray's energy balance and the condenser's duty.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
+#include "tests/support/host_run.h"
+
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+// One listed table: a row of values per stage.
+using HpTable = std::vector<std::vector<Real>>;
+
+// The two tables that follow the last line holding title in the history lines from `from` on:
+// rows are the lines whose first field is the next stage number.
+bool hp_tables(const std::vector<std::string>& lines, size_t from, const std::string& title, Int n, HpTable& flows,
+               HpTable& states) {
+  size_t at = lines.size();
+  for (size_t k = from; k < lines.size(); ++k)
+    if (lines[k].find(title) != std::string::npos) at = k;
+  if (at == lines.size()) return false;
+  HpTable* into = &flows;
+  for (size_t k = at + 1; k < lines.size() && states.size() < size_t(n); ++k) {
+    std::istringstream in(lines[k]);
+    Int stage = 0;
+    if (!(in >> stage) || stage != Int(into->size()) + 1) continue;
+    std::vector<Real> row;
+    for (std::string w; in >> w;) row.push_back(std::stod(w));
+    into->push_back(row);
+    if (into == &flows && flows.size() == size_t(n)) into = &states;
+  }
+  return flows.size() == size_t(n) && states.size() == size_t(n);
+}
+
+struct HpCase {
+  const char* algorithm;
+  const char* initial;
+  const char* final_title;
+};
+
+const HpCase kHpCases[] = {
+    {"STANDARD", "UDL03 - INITIAL PROFILES", "UDL03 - FINAL PROFILES"},
+    {"NONIDEAL", "UDL03 - INITIAL PROFILES", "UDL03 - FINAL PROFILES"},
+    {"SUM-RATES", "UDL03Q - INITIAL PROFILE", "UDL03Q - FINAL PROFILE"},
+    {"NEWTON", "UDL03K - INITIAL PROFILES", "UDL03K - FINAL PROFILES"},
+};
+
+}  // namespace
+
+TEST(HistoryProfiles, FinalTableIsTheConvergedColumn) {
+  // Five significant digits a value: a product of two, summed, is good to a few parts in 1e5.
+  constexpr Real kPrinted = 3e-4;
+  for (const HpCase& c : kHpCases) {
+    SCOPED_TRACE(c.algorithm);
+    auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string());
+    auto& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", c.algorithm);
+    col.insert_or_assign("MSG-LEVEL", 6);
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const auto& lines = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+    const Int n = r.nstg();
+    HpTable f0, s0, flows, states;
+    // The engine starts each run with an empty history; the tables are the last with their titles.
+    EXPECT_TRUE(hp_tables(lines, 0, c.initial, n, f0, s0));
+    ASSERT_TRUE(hp_tables(lines, 0, c.final_title, n, flows, states));
+    // Flow table F, UF, WL, WV, Q; state table T, P, L, V, HL, HV.
+    auto F = [&](Int j) { return flows[size_t(j - 1)][0]; };
+    auto WL = [&](Int j) { return flows[size_t(j - 1)][2]; };
+    auto WV = [&](Int j) { return flows[size_t(j - 1)][3]; };
+    auto Q = [&](Int j) { return flows[size_t(j - 1)][4]; };
+    auto L = [&](Int j) { return states[size_t(j - 1)][2]; };
+    auto V = [&](Int j) { return states[size_t(j - 1)][3]; };
+    auto HL = [&](Int j) { return states[size_t(j - 1)][4]; };
+    auto HV = [&](Int j) { return states[size_t(j - 1)][5]; };
+    Real feed = 0;
+    for (Int j = 1; j <= n; ++j) {
+      EXPECT_NEAR(states[size_t(j - 1)][0], r.stage(107, j), 1e-4 * r.stage(107, j)) << "T, stage " << j;
+      EXPECT_NEAR(states[size_t(j - 1)][1], r.stage(108, j), 1e-4 * r.stage(108, j)) << "P, stage " << j;
+      feed += F(j);
+    }
+    EXPECT_NEAR(feed, 100.0 / 3600.0, 1e-4 * 100.0 / 3600.0);
+    for (Int j = 2; j < n; ++j) {
+      const Real in = L(j - 1) + V(j + 1) + F(j), out = L(j) + WL(j) + V(j) + WV(j);
+      EXPECT_NEAR(in, out, kPrinted * out) << "moles, stage " << j;
+      if (F(j) != 0.0) continue;
+      const Real hin = L(j - 1) * HL(j - 1) + V(j + 1) * HV(j + 1), hout = L(j) * HL(j) + V(j) * HV(j);
+      EXPECT_NEAR(hin, hout, kPrinted * std::fabs(hout)) << "energy, stage " << j;
+    }
+    // The total condenser: the vapour from stage 2 leaves as reflux and liquid distillate.
+    EXPECT_NEAR(V(2), L(1) + WL(1), kPrinted * V(2));
+    const Real q1 = (L(1) + WL(1)) * HL(1) - V(2) * HV(2);
+    EXPECT_NEAR(Q(1), q1, kPrinted * std::fabs(V(2) * HV(2)));
+    EXPECT_NEAR(Q(1), r.stage(113, 1), 1e-4 * std::fabs(r.stage(113, 1)));
+  }
+}
