@@ -15,6 +15,9 @@
 #include "src/shared/vectors.h"
 #include "src/driver/run.h"
 #include "src/driver/segsiz.h"
+#include "src/sizing/sizing.h"
+#include "engine/llex/records.h"
+#include "engine/pxdn/records.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
@@ -82,6 +85,37 @@ struct Profiles {
   Int nc;
   const Real *t, *p, *l, *v, *x, *y;
 };
+
+}  // namespace
+
+namespace {
+
+// UDL3ZV with the run's profiles; a list the column does not hold reads as zeros.
+void equipment_volumes(Run& r, Int b0) {
+  const Int m = input::imiss(), nstg = r.intv(intv::NSTG);
+  Int ncc = TPSR_RD3X1.i(rd3x1::NC);
+  const Int k2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
+  std::vector<Real> zeros(static_cast<size_t>((nstg + k2 + 4) * std::max<Int>(ncc, 1)), 0.0);
+  std::vector<Int> no_records(static_cast<size_t>(6 * (nstg + k2 + 4)), 0);
+  auto prof = [&](Int w) -> Real* {
+    const Int pos = KDXR_RDINDX.i(w);
+    return pos == m || pos < 1 ? zeros.data() : &r.realv(pos);
+  };
+  auto list = [&](Int w) -> Real* {
+    Real* at = input::raddr(r.intv, r.realv, w);
+    return at ? at : zeros.data();
+  };
+  const Int recpos = KDXR_RDINDX.i(rdindx::PROPREC);
+  Int* pr = recpos == m || recpos < 1 ? no_records.data() : &r.intv(recpos);
+  Int* ids = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
+  bool cond = r.intv(761) == 1, reb = r.intv(762) == 1;
+  Int n = nstg, used = b0, level = UU_KDXRC1.i(uurc1::LEVEL), key = UU_KDXRC1.i(uurc1::PLEVEL);
+  Int nphase = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? 3 : r.intv(intv::IALG);
+  Int fwm = r.blkctl(15) == 1 && r.intv(105) != m && r.intv(105) > 0 ? 1 : 0;
+  UDL3ZV(prof(8), prof(9), prof(10), prof(17), prof(18), prof(11), prof(13), prof(14), prof(15), prof(16), prof(12),
+         cond, reb, r.intv, r.realv, n, ncc, ids, r.sizev, used, pr, level, key, list(222), nphase, list(224),
+         list(225), fwm, UU_KDXC13.data());
+}
 
 }  // namespace
 
@@ -167,6 +201,8 @@ void segment_sizing(Run& r) {
     }
     if (line.size() > kIndent.size()) history(line);
   }
+  // Step 8: the equipment's volumetric data after the segments' blocks.
+  equipment_volumes(r, 30 * s.n);
   DMS_PPEXT();
   if (swap && x0) VSWAP(nc, reinterpret_cast<Word*>(x0), reinterpret_cast<Word*>(x));
 }

@@ -87,6 +87,23 @@ struct PressureMove {
 };
 PressureMove rate_and_move(const SectionCall& c);
 
+// UDL3ZV: the volumetric data of the column's equipment appended to the equipment data array
+// `equip` after its first `used` words: condenser, reflux pump, reboiler, reboiler pump (six words
+// each) and accumulator (eight) at fixed places whether or not they exist, then nine words for
+// every interstage heater and eight for every decanter; `used` is left at the new length. Values
+// in the units of the profiles and the property calls. A record that would pass the end of the
+// array is not written (the five fixed ones together, the others one by one).
+//   t .. q: T, P, L, L1, L2, V, X, X1, X2, Y and Q of the stages; condenser_on, reboiler_on:
+//   the column has a condenser or reboiler stage; nstg, ncc, ids: stages, components, their
+//   list; pr: the stage property records (six words each); level, key: message level and
+//   property key; ld, d1, d2: liquid side draws and the draws of the two liquids; nphase: 3 for a
+//   three-phase column; fwm: 1 takes the second liquid as pure water; kdxc13: word 1 the position
+//   of water on the component list.
+void UDL3ZV(Real* t, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* x, Real* x1, Real* x2, Real* y, Real* q,
+            bool& condenser_on, bool& reboiler_on, IVec intv, RVec realv, Int& nstg, Int& ncc, Int* ids, RVec equip,
+            Int& used, Int* pr, Int& level, Int& key, Real* ld, Int& nphase, Real* d1, Real* d2, Int& fwm,
+            Word* kdxc13);
+
 // HYDRPT: the short hydraulic-parameter report of the stages in sel (nsel of them, numbered in
 // the direction dir): temperatures, flows, molecular weights, densities, viscosities, surface
 // tension and the hydraulic parameters of the liquid from and the vapour to every stage.

@@ -28,7 +28,9 @@ TEST_F(Column, SizingDataRunFillsOneSegmentBlock) {
   }
   host::calculate(b);
   EXPECT_EQ(b.sizev[0], 0.0);
-  EXPECT_EQ(b.sizev[30], DMS_RGLOB.r(1));
+  // The equipment's volumetric records follow the block: the condenser's (stage 1) first.
+  EXPECT_EQ(b.sizev[30], 0.0);
+  EXPECT_EQ(b.sizev[31], 1.0);
   EXPECT_FALSE(has_message(7120));
 }
 

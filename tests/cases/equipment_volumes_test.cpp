@@ -1,0 +1,153 @@
+// The equipment volumetric records a column appends to the engine's equipment data when the
+// engine asks for sizing data: the benzene-toluene splitter (examples/benzene-toluene.toml, ideal
+// liquid, ideal-gas vapour) checked against its own profiles and against physics: each volume
+// flow times its density is the mass flow of the stream it belongs to, the vapour density is the
+// ideal gas's, and the temperatures, pressures and duties are the stages' own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "tests/support/host_run.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+constexpr Real kEqvR = 8314.462618;           // J/(kmol K)
+constexpr Real kEqvMW[2] = {78.114, 92.141};  // benzene, toluene
+constexpr int kEqvT = 107, kEqvP = 108, kEqvL = 109, kEqvV = 112, kEqvQ = 113, kEqvX = 123, kEqvY = 126;
+
+// The run of `t` with the engine asking for sizing data, the condenser and the reboiler stage
+// outside the one sizing segment.
+void eqv_run(const toml::table& t, kdx::test::HostRun& r) {
+  kdx::host::start_engine("", "", false);
+  kdx::host::Translation tr;
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(t, r.b, tr, err) && kdx::host::prepare_feeds(r.b, tr, err)) << err.problem;
+  ASSERT_EQ(kdx::host::check(r.b), 0) << kdx::test::message_text();
+  r.b.intv[761 - 1] = 1;
+  r.b.intv[762 - 1] = 1;
+  r.b.realv[0] = 1e-8;
+  const Int saved = DMS_GLOBAL.i(kdx::dmsw::SIZING);
+  DMS_GLOBAL.i(kdx::dmsw::SIZING) = 1;
+  kdx::host::calculate(r.b);
+  DMS_GLOBAL.i(kdx::dmsw::SIZING) = saved;
+  r.status = r.b.blkctl[4];
+  r.messages = kdx::test::message_text();
+}
+
+Real eqv_mw(const kdx::test::HostRun& r, int w, Int j) {
+  return kEqvMW[0] * r.comp(w, 1, j) + kEqvMW[1] * r.comp(w, 2, j);
+}
+
+TEST(EquipmentVolumes, RecordsOfTheSplitterFollowItsProfilesAndPhysics) {
+  kdx::test::HostRun r;
+  eqv_run(toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string()), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.nstg();
+  const auto& e = r.b.sizev;
+  // One 30-word segment block, then the equipment from word 31.
+  auto at = [&](int k) { return e[size_t(30 + k - 1)]; };
+  // Condenser: stage 1, the vapour from stage 2 in, the liquid of stage 1 out, its duty.
+  EXPECT_EQ(at(2), 1.0);
+  EXPECT_EQ(at(3), r.stage(kEqvT, 2));
+  EXPECT_EQ(at(4), r.stage(kEqvT, 1));
+  EXPECT_EQ(at(5), r.stage(kEqvP, 1));
+  EXPECT_EQ(at(6), r.stage(kEqvQ, 1));
+  EXPECT_LT(at(6), 0.0);
+  // Reflux pump: its volume flow at its density carries the reflux's mass, 2.5 times the 50 kmol/h
+  // of distillate (to 1e-4: the databank's molecular weights are not quite the ones above).
+  EXPECT_EQ(at(9), r.stage(kEqvP, 1));
+  EXPECT_EQ(at(10), r.stage(kEqvP, 2));
+  const Real reflux_mass = 125.0 / 3600.0 * eqv_mw(r, kEqvX, 1);
+  EXPECT_NEAR(at(11) * at(12), reflux_mass, 1e-4 * reflux_mass);
+  // A benzene-rich liquid near 80 C: 800 to 830 kg/m3.
+  EXPECT_GT(at(12), 790.0);
+  EXPECT_LT(at(12), 830.0);
+  // Reboiler: stage -N, the liquid from N - 1 in, the bottoms out, its duty.
+  EXPECT_EQ(at(14), -Real(n));
+  EXPECT_EQ(at(15), r.stage(kEqvT, n - 1));
+  EXPECT_EQ(at(16), r.stage(kEqvT, n));
+  EXPECT_EQ(at(17), r.stage(kEqvP, n));
+  EXPECT_EQ(at(18), r.stage(kEqvQ, n));
+  EXPECT_GT(at(18), 0.0);
+  // Reboiler pump: the liquid from stage N - 1.
+  EXPECT_EQ(at(21), r.stage(kEqvP, n - 1));
+  EXPECT_EQ(at(22), r.stage(kEqvP, n));
+  const Real feed_mass = r.stage(kEqvL, n - 1) * eqv_mw(r, kEqvX, n - 1);
+  EXPECT_NEAR(at(23) * at(24), feed_mass, 1e-4 * feed_mass);
+  EXPECT_GT(at(24), 750.0);
+  EXPECT_LT(at(24), at(12));  // hotter and heavier in toluene: lighter per volume
+  // Accumulator: a total condenser sends no vapour on; its vapour density is the ideal gas's at
+  // the top, its liquid the reflux and the distillate (50 kmol/h) together.
+  EXPECT_EQ(at(27), r.stage(kEqvP, 1));
+  EXPECT_NEAR(at(28), r.stage(kEqvV, 1) * eqv_mw(r, kEqvY, 1) / at(30), 1e-9);
+  const Real rho_gas = r.stage(kEqvP, 1) * eqv_mw(r, kEqvY, 1) / (kEqvR * r.stage(kEqvT, 1));
+  EXPECT_NEAR(at(30), rho_gas, 1e-4 * rho_gas);
+  const Real drum_mass = (125.0 + 50.0) / 3600.0 * eqv_mw(r, kEqvX, 1);
+  EXPECT_NEAR(at(29) * at(31), drum_mass, 1e-4 * drum_mass);
+  EXPECT_EQ(at(31), at(12));
+  EXPECT_EQ(at(32), r.stage(kEqvT, 1));
+  // No interstage duties and no decanters: nothing after the 32 words.
+  EXPECT_EQ(e[size_t(30 + 32)], DMS_RGLOB.r(kdx::dmsw::RMISS));
+}
+
+// A heat loss spread over the stages gives every stage between the condenser and the reboiler an
+// interstage duty: one nine-word record each, the temperature of the stage above (a loss is a
+// negative duty: the stage below) beside the stage's own.
+TEST(EquipmentVolumes, InterstageDutiesAppendOneRecordEach) {
+  auto t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string());
+  t["COLUMN"].as_table()->insert_or_assign("Q-LOSS", "10 kW");
+  kdx::test::HostRun r;
+  eqv_run(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.nstg();
+  const auto& e = r.b.sizev;
+  Int k = 30 + 32;
+  Int records = 0;
+  for (Int i = 2; i <= n - 1; ++i) {
+    const Real q = r.stage(kEqvQ, i);
+    if (q == 0.0) continue;
+    SCOPED_TRACE(i);
+    ++records;
+    EXPECT_EQ(e[size_t(k + 1)], Real(i));
+    EXPECT_EQ(e[size_t(k + 2)], r.stage(kEqvP, i));
+    EXPECT_EQ(e[size_t(k + 4)], r.stage(kEqvT, q < 0.0 ? i + 1 : i - 1));
+    EXPECT_EQ(e[size_t(k + 5)], r.stage(kEqvT, i));
+    EXPECT_EQ(e[size_t(k + 8)], q);
+    k += 9;
+  }
+  EXPECT_EQ(records, n - 2);
+}
+
+// A decanter on the condenser of a three-phase stabiliser: its record follows the five fixed
+// ones, at the decanter's stage, pressure and temperature, with a molar volume between the
+// water-rich liquid's (about 0.018 m3/kmol) and a light hydrocarbon's (above 0.08 m3/kmol).
+TEST(EquipmentVolumes, DecanterRecordOfAThreePhaseColumn) {
+  kdx::test::HostRun r;
+  eqv_run(toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "stabiliser-decanter.toml").string()), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const auto& e = r.b.sizev;
+  auto at = [&](int k) { return e[size_t(30 + k - 1)]; };
+  // Reflux pump and accumulator carry liquid of a positive volume flow and a liquid's density.
+  EXPECT_GT(at(11), 0.0);
+  EXPECT_GT(at(12), 400.0);
+  EXPECT_LT(at(12), 1000.0);
+  Int k = 32;
+  for (Int i = 2; i <= r.nstg() - 1; ++i)
+    if (r.stage(kEqvQ, i) != 0.0) k += 9;
+  EXPECT_EQ(e[size_t(30 + k + 1)], 1.0);
+  EXPECT_EQ(e[size_t(30 + k + 2)], r.stage(kEqvP, 1));
+  EXPECT_GT(e[size_t(30 + k + 4)], 0.018);
+  EXPECT_LT(e[size_t(30 + k + 4)], 0.15);
+  EXPECT_EQ(e[size_t(30 + k + 7)], r.stage(kEqvT, 1));
+  EXPECT_EQ(e[size_t(30 + k + 8)], DMS_RGLOB.r(kdx::dmsw::RMISS));
+}
+
+}  // namespace
