@@ -23,7 +23,7 @@ using kdx::Real;
 
 namespace {
 
-const kdx::test::ReactiveProfiles& solved() {
+const kdx::test::ReactiveProfiles& sour_water_solved() {
   static const kdx::test::ReactiveProfiles s = kdx::test::solve_reactive(
       toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "sour-water-stripper.toml").string()));
   return s;
@@ -44,7 +44,7 @@ Real ppmw(const kdx::test::ColumnStream& s, int i) {
 // elements' carriers: no reaction moves matter between them in the column), as do the column's
 // balances of nitrogen, sulphur, hydrogen and oxygen.
 TEST(SourWaterStripper, ConvergesWithBalancedStagesAndElements) {
-  const auto& s = solved();
+  const auto& s = sour_water_solved();
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.products.size(), 2u);
   kdx::test::expect_stage_balances(s, 3, {0, 0, 0}, [](Int) { return 0.0; });
@@ -63,7 +63,7 @@ TEST(SourWaterStripper, ConvergesWithBalancedStagesAndElements) {
 // is in equilibrium with the stage's vapour: y_i P = f_i of the liquid (ideal-gas vapour), to
 // the column's tolerance on the mole fractions.
 TEST(SourWaterStripper, EveryStageIsSpeciatedAndInEquilibrium) {
-  const auto& s = solved();
+  const auto& s = sour_water_solved();
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_TRUE(kdx::props::has_current());
   const auto& m = kdx::props::current();
@@ -89,7 +89,7 @@ TEST(SourWaterStripper, EveryStageIsSpeciatedAndInEquilibrium) {
 
 // The stripped water and the overhead lie in the published design ranges.
 TEST(SourWaterStripper, StrippedWaterAndOverheadInThePublishedRange) {
-  const auto& s = solved();
+  const auto& s = sour_water_solved();
   ASSERT_EQ(s.status, 0) << s.messages;
   const auto& gas = s.products[0];
   const auto& water = s.products[1];
