@@ -432,6 +432,11 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     KDXR_UDL03H(&nin, inlets, &nout, outlets, &nqin, &nqout, &lintv, intv, &lrealv, realv, arg6, opt, arg4, blockid,
                 arg2, blkctl, arg8, wkoffv, idx, wkarea1, wkarea2, wkarea3, wkarea4, &zero1, &zero2);
   }
+  // The load streams of such a column are flashed on their own, not taken from its stages.
+  if (blkctl[4] == -31)
+    message(name8("UDL03R"), 3, 3, UU_KDXRC1.i(uurc1::LEVEL),
+            {"      COLUMN CALCULATIONS INVOLVE REACTIONS OR EFFICIENCY SPECIFICATIONS.",
+             "      LOAD STREAM RESULTS MAY NOT BE CONSISTENT WITH COLUMN RESULTS."});
   message_buffer(p);
   nq_reports(p);
   end_of_pass(p);

@@ -33,6 +33,29 @@ TEST_F(Column, ReportPassReissuesTheTwoWarnings) {
   }
 }
 
+// A column with reactions or efficiencies whose results fill load streams ends -31: the report
+// says the streams may not agree with the column, at message level 3 and above only.
+TEST_F(Column, ReportPassWarnsOfLoadStreamsOfAReactingColumn) {
+  for (const Int level : {3, 2}) {
+    dms::clear_messages();
+    b.blkctl[0] = level;
+    b.blkctl[4] = -31;
+    host::report(b);
+    const dms::Message* m = nullptr;
+    for (const auto& x : dms::messages())
+      if (x.routine.rfind("UDL03R", 0) == 0 && x.number == 3) m = &x;
+    if (level < 3) {
+      EXPECT_EQ(m, nullptr);
+      continue;
+    }
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->level, 3);
+    ASSERT_EQ(m->lines.size(), 2u);
+    EXPECT_EQ(m->lines[1], "      LOAD STREAM RESULTS MAY NOT BE CONSISTENT WITH COLUMN RESULTS.");
+    EXPECT_EQ(status(), -31);
+  }
+}
+
 TEST_F(Column, ReportPassMarksTheRateBasedModel) {
   b.intv[78 - 1] = 2;
   host::report(b);
