@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
@@ -35,6 +36,13 @@ Int& status() { return UU_KDXRC1.i(uurc1::STATUS); }
 bool failed() { return status() != 0; }
 bool bit(const Word& w) { return (w.i & 1) != 0; }
 
+Real now() {
+  const Int one = 1;
+  Real t = 0.0, elapsed = 0.0;
+  DMS_TIMINT(&one, &t, &elapsed);
+  return t;
+}
+
 // A sub-solve or Newton pass that failed ends the call with this message and the end checks.
 void failure(const char* what) { message(name8("UDL3ZR"), 1, 1, block_level(), {std::string("      ") + what}); }
 
@@ -47,6 +55,10 @@ struct Run {
   Real rglob14 = 0.0, dl3err = 0.0;
   Int stextr2i = 0;
   bool solved = false;    // a Newton solve has run in this call
+  Real clock = 0.0;       // the last clock reading
+  Int pcount = 0;         // pressure (or efficiency) updates made
+  bool pconv = true;      // the last update changed less than the tolerance
+  Real change = 0.0;      // the change of the last pressure update
 };
 
 // Entry set-up: the shared-record words every call starts from.
@@ -160,6 +172,7 @@ void start_phase(Run& r) {
       r.calls.cb3slv();
       if (failed()) return failure("CMBAL CALCULATIONS FAILURE"), void(r.ended = true);
     }
+    r.clock = now();
     newton_passes(r, 1);
     if (r.ended) return;
     UU_KDXRC1.i(uurc1::OUTER) = 0;
@@ -174,16 +187,57 @@ void start_phase(Run& r) {
   }
 }
 
-// The outside loop of a Newton algorithm: one outside iteration of one pressure iteration; the
-// design-specification middle loop and the pressure loop are not built.
+// Step 6: after a pressure iteration's Newton solve, the stage hydraulics move the pressures and
+// the acid-gas efficiencies are refitted; the loop has settled when both changed less than TOL.
+void post_process(Run& r) {
+  const Config& c = r.cfg;
+  if (c.pressure_update) {
+    const Update u = r.calls.pressure();
+    if (failed()) return void(r.ended = true);
+    ++r.pcount;
+    r.change = u.change;
+    r.pconv = u.change < c.tol;
+  }
+  if (c.acid_gas) {
+    const Update u = r.calls.acid_gas();
+    if (failed()) return void(r.ended = true);
+    if (!c.pressure_update) ++r.pcount, r.pconv = true;
+    if (c.tol < u.change) r.pconv = false;
+  }
+}
+
+// Step 8.7: the loops ended short of convergence. A Newton algorithm whose pressures settled has
+// nothing to add to the Newton solve's own report.
+void not_converged(Run& r) {
+  if (!failed()) status() = -100;
+  if (r.pconv) return;
+  message(name8("UDL3ZR"), r.cfg.ratebased ? 3 : 2, 2, block_level(),
+          {"      PRESSURE LOOP NOT CONVERGED IN " + fmt::I(r.pcount, 3) + " ITERATIONS."});
+}
+
+// Step 4.1: a stage whose liquid or vapour sits on its floor after the Newton solve.
+bool dried_up(Run& r) {
+  const EndState e = r.calls.end_state();
+  bool dry = false;
+  for (Int j = 1; j <= e.nstg; ++j) {
+    if (e.thr.size() >= j && !(e.thr(j) < e.rmiss)) continue;
+    dry = dry || (j != e.no_liquid_test && std::fabs(e.L(j) - e.lfloor) <= e.rsmall) ||
+          ((j != 1 || e.vapour_test_top) && std::fabs(e.V(j) - e.vfloor) <= e.rsmall);
+  }
+  return dry;
+}
+
+// The outside loop of a Newton algorithm: one outside iteration whose pressure iterations (the
+// hydraulic pressure update or the acid-gas efficiencies) each end with a Newton solve. The
+// design-specification middle loop is not built.
 void outside_loop(Run& r) {
   const Config& c = r.cfg;
   if (!c.newton()) {
     status() = not_built("UDL3ZR", "OUTSIDE-LOOP ALGORITHMS ON THE THREE-PHASE NEWTON PATH");
     return void(r.ended = true);
   }
-  if (c.nvary > 0 || c.pressure_update || c.acid_gas) {
-    status() = not_built("UDL3ZR", "DESIGN-SPEC AND PRESSURE LOOPS OF THE 3P NEWTON PATH");
+  if (c.nvary > 0) {
+    status() = not_built("UDL3ZR", "DESIGN-SPEC LOOPS OF THE 3P NEWTON PATH");
     return void(r.ended = true);
   }
   DMS_PPITER();
@@ -192,20 +246,34 @@ void outside_loop(Run& r) {
   ++UU_KDXRC1.i(uurc1::OUTER);
   KDXR_DL3ERR.r(1) = 0.0;
   DMS_PPITER();
-  newton_passes(r, 2);
-  if (r.ended) return;
-  const EndState e = r.calls.end_state();
-  bool dry = false;
-  for (Int j = 1; j <= e.nstg; ++j) {
-    if (e.thr.size() >= j && !(e.thr(j) < e.rmiss)) continue;
-    dry = dry || (j != e.no_liquid_test && std::fabs(e.L(j) - e.lfloor) <= e.rsmall) ||
-          ((j != 1 || e.vapour_test_top) && std::fabs(e.V(j) - e.vfloor) <= e.rsmall);
+  for (Int ploops = 0;;) {
+    KDXR_RDR3X5.i(1) = 1;
+    newton_passes(r, 2);
+    if (r.ended) return;
+    r.dried = dried_up(r) ? r.dried + 1 : 0;
+    r.inner += UU_KDXRC1.i(uurc1::INNER);
+    post_process(r);
+    if (r.ended) return;
+    // Progress of the first iterations, for the run driver.
+    if (c.pressure_update && r.pcount <= 2)
+      KDXR_RFRCRY.r(5) = r.change, KDXR_RFRCRY.r(6) = Real(r.pcount);
+    else if (!c.pressure_update)
+      KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;
+    const bool converged =
+        KDXR_RDREA7.r(1) < c.tol && !PXDN_RDR3X4.on(2) && r.pconv && KDXR_KDXAIL.i(1) == 0;
+    if (converged || r.dried > 2) return;
+    // Time left for at most twice this iteration's time: stop before the limit does.
+    const Real t = now(), dt = t - r.clock;
+    r.clock = t;
+    if (KDXR_KDXRC8.on(2) && DMS_RGLOB.r(dmsw::TIME_LIMIT) - t <= 2.0 * dt) {
+      status() = -99;
+      return not_converged(r);
+    }
+    // The user's stop ends the call without a message.
+    if (const Int w = 0; DMS_IAPCBR(&w) == 1) return void(status() = -9998);
+    if (!r.pconv && ++ploops < c.maxp) continue;
+    return not_converged(r);
   }
-  r.dried = dry ? r.dried + 1 : 0;
-  r.inner += UU_KDXRC1.i(uurc1::INNER);
-  const bool converged = KDXR_RDREA7.r(1) < c.tol && !PXDN_RDR3X4.on(2) && KDXR_KDXAIL.i(1) == 0;
-  if (converged || r.dried > 2) return;
-  status() = -100;
 }
 
 // The end of every call: the final pass, the duties, the checks, the restored words.
@@ -262,8 +330,8 @@ Int active_vary(Int* intv) {
 void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Real* l, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int&, Int* intv, Int& lrealv, Real* realv, Word*, Int*,
-            Word*, Word*, Word*, Word*) {
+            Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*,
+            Int*, Word* iplex, Word* rplex, Word*, Word*) {
   udl3zr::Config c;
   c.alg = UU_KDXRC2.i(3);
   c.nc = TPSR_RD3X1.i(rd3x1::NC);
@@ -273,9 +341,11 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
   c.threshold = std::max<Int>(c.start_word, 2);
   c.nvary = active_vary(intv);
   c.tol = UU_KDXRC7.r(1);
+  c.maxp = c.alg >= 6 ? std::max<Int>(UU_KDXRC2.i(1), 1) : 1;
+  c.ratebased = VT_VTMODE.i(2) >= 2;
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();
-  udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v), c);
+  udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v, lintv, iplex, rplex), c);
 }
 
 }  // namespace kdx

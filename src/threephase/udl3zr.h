@@ -98,6 +98,12 @@ struct ClassCounts {
   bool two_liquids = false;
 };
 
+// What a pressure or efficiency update after a middle loop did: the change it made (bar per stage
+// for the pressures, the efficiency change measure). A failed update sets the block status.
+struct Update {
+  Real change = 0.0;
+};
+
 // The calls the driver makes into the rest of the column. A call reports trouble through the
 // block status (UU_KDXRC1 word 7) as the routines behind it do; the Newton solve also through
 // KDXR_KDXAIL, its exit state (KDXR_RDREA6 word 6) and its iteration count (UU_KDXRC1 word 13).
@@ -113,6 +119,8 @@ struct Calls {
   virtual void rd3mbt(Int mode) = 0;     // duties and specification values
   virtual EndState end_state() = 0;      // what the end checks read
   virtual void fold() {}                 // the per-item result rows (final pass)
+  virtual Update pressure() { return {}; }  // stage hydraulics and the new stage pressures
+  virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).
@@ -124,6 +132,8 @@ struct Config {
   Int start_word = 0;       // INTV word 928 as given (the threshold is at least 2)
   Int nvary = 0;            // active manipulated variables
   Real tol = 1.0e-4;        // outside tolerance
+  Int maxp = 1;             // pressure iterations of a Newton algorithm
+  bool ratebased = false;   // rate-based follow-up: the not-converged message is a warning
   bool pressure_update = false, acid_gas = false;
   bool newton() const { return alg >= 6; }
 };
@@ -134,6 +144,8 @@ struct Config {
 void drive(Calls& calls, const Config& cfg);
 
 // The column's own calls, over the arrays the work records and the input vectors locate.
-std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v);
+// lintv, iplex, rplex: what the stage hydraulics of the pressure loop read.
+std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v, Int lintv = 0,
+                                    Word* iplex = nullptr, Word* rplex = nullptr);
 
 }  // namespace kdx::udl3zr

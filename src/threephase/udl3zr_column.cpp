@@ -21,6 +21,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/not_built.h"
+#include "src/sizing/sizing.h"
 #include "src/threephase/cmbsys.h"
 #include "src/threephase/ebsys.h"
 #include "src/threephase/threephase.h"
@@ -76,8 +77,8 @@ struct Column {
 
 class ColumnCalls : public Calls {
  public:
-  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv)
-      : intv_(iv), realv_(rv), lrealv_(lr), t_(tt), l_(ll), v_(vv) {}
+  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv, Int li, Word* ip, Word* rp)
+      : intv_(iv), realv_(rv), lrealv_(lr), t_(tt), l_(ll), v_(vv), lintv_(li), iplex_(ip), rplex_(rp) {}
 
   void rd3var(bool) override {
     if (!failed()) status() = not_built("RD3VAR", "LOCAL-MODEL UPDATE OF THE THREE-PHASE NEWTON PATH");
@@ -289,6 +290,23 @@ class ColumnCalls : public Calls {
     return e;
   }
 
+  Update pressure() override {
+    const Int ts = UU_KDXC17.i(1);
+    if (PXDN_RDR3X4.on(4) || (ts >= 1 && ts <= 4)) {
+      status() = not_built("UDL3ZR", "THERMOSYPHON REBOILER IN THE PRESSURE LOOP OF THE 3P NEWTON PATH");
+      return {};
+    }
+    const PressureMove m = rate_and_move({IVec(intv_, lintv_), RVec(realv_, lrealv_), iplex_, rplex_,
+                                          UU_KDXC12.on(uufw::FWON) ? 1 : 0, false});
+    // Sections that could not be rated leave the column without its pressures.
+    if (m.status < 0) status() = -22;
+    return {m.dp};
+  }
+  Update acid_gas() override {
+    status() = not_built("UDL3ZR", "ACID-GAS EFFICIENCY LOOP OF THE 3P NEWTON PATH");
+    return {};
+  }
+
   void fold() override {
     FoldRows f;
     f.nstg = TPSR_RD3X1.i(rd3x1::NSTG), f.nsd = TPSR_RD3X1.i(rd3x1::NSTGD), f.nit = TPSR_RD3X1.i(rd3x1::NENTRY);
@@ -325,13 +343,16 @@ class ColumnCalls : public Calls {
   Real* realv_;
   Int lrealv_;
   Real *t_, *l_, *v_;
+  Int lintv_;
+  Word *iplex_, *rplex_;
   Scratch sc_;
 };
 
 }  // namespace
 
-std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v) {
-  return std::make_unique<ColumnCalls>(intv, realv, lrealv, t, l, v);
+std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v, Int lintv,
+                                    Word* iplex, Word* rplex) {
+  return std::make_unique<ColumnCalls>(intv, realv, lrealv, t, l, v, lintv, iplex, rplex);
 }
 
 }  // namespace kdx::udl3zr

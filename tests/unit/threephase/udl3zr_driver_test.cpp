@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/threephase/udl3zr.h"
@@ -36,6 +37,8 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
   bool refit_resets_counts = false;  // a refit that puts the vapour-side count back to NC
   Int eb_status = 0, cb_status = 0, var_status = 0;
   std::vector<Real> L = std::vector<Real>(ns, 10.0), V = std::vector<Real>(ns, 8.0);
+  std::deque<Real> changes;  // the pressure changes of the next updates; the last repeats
+  Real change = 0.0;
 
   void rd3var(bool first) override {
     log.push_back(first ? "var1" : "var0");
@@ -71,6 +74,11 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     e.L = RVec(L.data(), ns), e.V = RVec(V.data(), ns);
     e.lfloor = e.vfloor = 1.0e-6, e.flow_limit = 1.0e-6, e.tsub = e.tcond = e.rmiss, e.t1 = 350.0;
     return e;
+  }
+  udl3zr::Update pressure() override {
+    log.push_back("p");
+    if (!changes.empty()) change = changes.front(), changes.pop_front();
+    return {change};
   }
   Int count(const std::string& what) const {
     Int n = 0;
@@ -171,6 +179,61 @@ TEST_F(Udl3zrDriver, FailedStartPassesRestartUpToTheLimit) {
   calls.solves = {{true, 0, 0}, {}};
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(KDXR_RDRINI.i(1), 1);
+}
+
+// The pressure loop of a Newton algorithm: each pressure iteration ends with a Newton solve and a
+// pressure update, until the pressures change less than TOL; the final solve follows.
+TEST_F(Udl3zrDriver, ThePressureLoopRunsUntilThePressuresSettle) {
+  cfg.pressure_update = true, cfg.maxp = 5;
+  calls.changes = {0.3, 0.02, 1.0e-6};
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(calls.count("p"), 3);
+  EXPECT_EQ(calls.count("slv"), 1 + 3 + 1);  // start pass, three pressure iterations, final solve
+  EXPECT_EQ(UU_KDXRC1.i(14), 1);             // within one outside iteration
+  EXPECT_EQ(KDXR_RFRCRY.r(6), 2.0);          // the progress record keeps the first two
+  EXPECT_EQ(KDXR_RFRCRY.r(5), 0.02);
+}
+
+// Pressures still moving after MAXP iterations: not converged, said with the pressure count, and
+// no final solve.
+TEST_F(Udl3zrDriver, PressuresThatDoNotSettleEndNotConverged) {
+  cfg.pressure_update = true, cfg.maxp = 2;
+  calls.changes = {0.3};
+  EXPECT_EQ(run(), -100);
+  EXPECT_EQ(calls.count("p"), 2);
+  EXPECT_EQ(calls.count("slv"), 1 + 2);
+  EXPECT_TRUE(said("      PRESSURE LOOP NOT CONVERGED IN   2 ITERATIONS.")) << message_text();
+}
+
+Real udl3zr_six_seconds_a_reading() {
+  static Real t = 0.0;
+  return t += 6.0;
+}
+
+// With 10 s left after an iteration of 6 s the next would overrun the limit: -99 and the
+// not-converged message; the user's stop ends the call with -9998 and no message.
+TEST_F(Udl3zrDriver, TheTimeLimitAndTheUsersStopEndTheLoops) {
+  cfg.pressure_update = true, cfg.maxp = 10;
+  calls.changes = {0.3};
+  KDXR_KDXRC8.i(2) = 1;
+  dms::set_clock(udl3zr_six_seconds_a_reading);
+  const Real first = udl3zr_six_seconds_a_reading();
+  DMS_RGLOB.r(9) = first + 6.0 + 6.0 + 10.0;  // the start reads once, the first iteration once
+  const Int st = run();
+  dms::set_clock(nullptr);
+  EXPECT_EQ(st, -99);
+  EXPECT_EQ(calls.count("p"), 1);
+  EXPECT_TRUE(said("PRESSURE LOOP NOT CONVERGED IN   1 ITERATIONS.")) << message_text();
+  SetUp();
+  calls = Udl3zrDriverCalls();
+  cfg.pressure_update = true, cfg.maxp = 10;
+  calls.changes = {0.3};
+  dms::request_stop(true);
+  const Int stopped = run();
+  dms::request_stop(false);
+  EXPECT_EQ(stopped, -9998);
+  EXPECT_EQ(calls.count("p"), 1);
+  EXPECT_TRUE(dms::messages().empty()) << message_text();
 }
 
 struct Udl3zrFailure {
