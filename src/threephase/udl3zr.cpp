@@ -172,6 +172,7 @@ void start_phase(Run& r) {
       r.calls.cb3slv();
       if (failed()) return failure("CMBAL CALCULATIONS FAILURE"), void(r.ended = true);
     }
+    if (ZMTH_KDXRC3.i(15) >= 6) r.calls.profiles(false);
     r.clock = now();
     newton_passes(r, 1);
     if (r.ended) return;
@@ -289,10 +290,9 @@ void finish(Run& r) {
   }
   // Duties and specification values follow from a solved column only: a call that ended before
   // its first Newton solve would replace given duties by the balances of an unsolved state.
-  if (r.solved) {
-    r.calls.rd3mbt(3);
-    r.calls.fold();
-  }
+  if (r.solved) r.calls.rd3mbt(3);
+  if (ZMTH_KDXRC3.i(15) >= 6) r.calls.profiles(true);
+  if (r.solved) r.calls.fold();
   Int st = status();
   end_checks(r.calls.end_state(), st);
   status() = st;

@@ -121,6 +121,7 @@ struct Calls {
   virtual void fold() {}                 // the per-item result rows (final pass)
   virtual Update pressure() { return {}; }  // stage hydraulics and the new stage pressures
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
+  virtual void profiles(bool) {}            // the profile trace, initial or final
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).

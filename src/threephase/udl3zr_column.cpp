@@ -20,6 +20,7 @@
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/sizing/sizing.h"
 #include "src/threephase/cmbsys.h"
@@ -305,6 +306,21 @@ class ColumnCalls : public Calls {
   Update acid_gas() override {
     status() = not_built("UDL3ZR", "ACID-GAS EFFICIENCY LOOP OF THE 3P NEWTON PATH");
     return {};
+  }
+
+  // A trace only: a column whose records do not place every profile goes without it.
+  void profiles(bool final) override {
+    Column c(intv_, realv_);
+    const Int n = c.sh.nitem;
+    const RVec f = rw(KDXR_RDWORK.i(1), n), uf = rw(KDXR_RDWORK.i(2), n);
+    const RVec wl = rw(KDXR_RDWRK2.i(37), n), wv = rw(KDXR_RDWRK2.i(38), n);
+    const rd3::State& st = c.st;
+    if (!c.laid() || f.size() == 0 || uf.size() == 0 || wl.size() == 0 || wv.size() == 0 || st.TV.size() < n ||
+        st.P.size() < n || st.th.idx.size() < c.sh.nc)
+      return;
+    const Name8 nm = name8("UDL3ZR");
+    SMPPRT(final ? 1 : 0, nm.w, c.sh.nc, n, st.th.idx.data(), f, uf, wl, wv, st.Q, st.T, st.TV, st.P, st.L, st.V,
+           st.sh1, st.xt, st.x1, st.x2, st.y, realv_);
   }
 
   void fold() override {

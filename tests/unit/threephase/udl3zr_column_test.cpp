@@ -14,6 +14,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/rt/rt.h"
 #include "engine/sizing/records.h"
@@ -240,6 +241,18 @@ TEST_F(Udl3zrColumn, TheComponentBalanceStartGivesTheKnownCompositionsBack) {
       EXPECT_NEAR(v(c, m), k.V[m - 1] * k.y[m - 1][c - 1], 1e-8);
       EXPECT_NEAR(lt(c, m) / (k.L1[m - 1] + k.L2[m - 1]), xt(c, m), 1e-8);
     }
+}
+
+// The profile trace writes the column's own profiles: its stages' flows and the liquid shares.
+TEST_F(Udl3zrColumn, TheProfileTraceShowsTheColumnsProfiles) {
+  rarr(KDXR_RDWRK2(37), std::vector<Real>(kZcN, 0.0)), rarr(KDXR_RDWRK2(38), std::vector<Real>(kZcN, 0.0));
+  ZMTH_KDXRC3.i(15) = 6;
+  calls->profiles(true);
+  std::string h;
+  for (const auto& l : rt::buffer(DMS_GLOBAL.i(5))) h += l + "\n";
+  EXPECT_NE(h.find("UDL3ZR - FINAL PROFILES"), std::string::npos) << h;
+  EXPECT_NE(h.find("BETA"), std::string::npos) << h;
+  EXPECT_NE(h.find("0.13000E+02"), std::string::npos) << h;  // stage 2's vapour, 13 kmol
 }
 
 // A column whose records do not place the enthalpies cannot start its energy balances: the call

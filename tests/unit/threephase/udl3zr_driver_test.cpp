@@ -80,6 +80,7 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     if (!changes.empty()) change = changes.front(), changes.pop_front();
     return {change};
   }
+  void profiles(bool final) override { log.push_back(final ? "final profiles" : "initial profiles"); }
   Int count(const std::string& what) const {
     Int n = 0;
     for (const auto& s : log) n += s == what ? 1 : 0;
@@ -179,6 +180,15 @@ TEST_F(Udl3zrDriver, FailedStartPassesRestartUpToTheLimit) {
   calls.solves = {{true, 0, 0}, {}};
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(KDXR_RDRINI.i(1), 1);
+}
+
+// The profile trace at the history level that asks for it: the initial profiles before the start
+// pass's Newton solve, the final ones after the end's duties.
+TEST_F(Udl3zrDriver, TheProfilesAreTracedAtLevelSix) {
+  ZMTH_KDXRC3.i(15) = 6;
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "initial profiles", "slv", "mbt1", "var1",
+                                                 "slv", "mbt2", "slv", "mbt3", "final profiles"}));
 }
 
 // The pressure loop of a Newton algorithm: each pressure iteration ends with a Newton solve and a
