@@ -15,7 +15,9 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "core/format.h"
 #include "src/newton3p/layout.h"
+#include "src/newton3p/models.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
@@ -81,8 +83,15 @@ class ColumnCalls : public Calls {
   ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv, Int li, Word* ip, Word* rp)
       : intv_(iv), realv_(rv), lrealv_(lr), t_(tt), l_(ll), v_(vv), lintv_(li), iplex_(ip), rplex_(rp) {}
 
-  void rd3var(bool) override {
-    if (!failed()) status() = not_built("RD3VAR", "LOCAL-MODEL UPDATE OF THE THREE-PHASE NEWTON PATH");
+  void rd3var(bool first) override {
+    rd3::Var a = rd3::var_args(intv_, realv_);
+    rd3::RD3VAR(a, first);
+    if (a.status == 0 || failed()) return;
+    // Models fitted on a failed property call are no start for a solve.
+    if (a.status != kNotBuilt)
+      message(name8("RD3VAR"), 1, 1, block_level(),
+              {"      THE LOCAL MODELS COULD NOT BE FITTED: PROPERTY STATUS" + fmt::I(a.status, 6)});
+    status() = a.status == kNotBuilt ? a.status : -8;
   }
 
   ClassCounts classify() override {

@@ -1,0 +1,492 @@
+// RD3VAR: the refit of the three-phase Newton column's local models between outside iterations
+// (models.h): the phase test, then per item the rigorous evaluation and base fits (RD3KPR), the
+// local activity models of the liquids, and the base K values and relative volatilities
+// corrected for them.
+// In:     Var (the item state and model arrays); first: the start of a solution, a restart
+//         after phase changes or the equation-oriented pass. KDXR_RDREA5 1, 2 (activity-model
+//         codes); KDXR_KDXRC8 1, 2, 5, 7; UU_KDXRC1 14, 15; UU_KDXRC2 10, 13, 14, 25;
+//         UU_KDXRC7 18, 25; KDXR_RDREA1 3, 4; KDXR_RDREA6 3; PXDN_RDR3X4 1, 2, 3; UU_KDXC12 1;
+//         UU_KDXC13 1; UU_KDXEFF 4.
+// Out:    the models of every item; KDXR_KDXRC6 6 (largest composition coefficient of a start);
+//         UU_KDXC12 3.
+// Status: Var::status: 0, or the not-built status naming what the column asks of the refit
+//         that it cannot give (the item's models are then not to be used).
+// Kept:   the refit and no-reorder flags, the reference stage and the slope limit (set by the
+//         calls that own them, read by the later ones).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/llex/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton3p/kvalues.h"
+#include "src/newton3p/models.h"
+#include "src/records/records.h"
+#include "src/shared/not_built.h"
+
+namespace kdx::rd3 {
+namespace {
+
+constexpr Real kCap = 80.0, kCoefCap = 75.0, kStep = 0.01;
+
+struct Kept {
+  bool refit = true, noreorder = true, phase_change = true;
+  Int jref = 1;
+  Int permission = 1;
+  Real bmax = -1000.0;
+};
+Kept kept;
+
+Real clip(Real v, Real a) { return std::max(-a, std::min(v, a)); }
+bool flag(const IVec& v, Int i) { return i >= 1 && i <= v.size() && (v(i) & 1) != 0; }
+template <class T>
+bool has(const Mat1<T>& m, Int j) { return m.rows() > 0 && j >= 1 && j <= m.cols(); }
+template <class T>
+bool has(const Vec1<T>& v, Int j) { return j >= 1 && j <= v.size(); }
+// An element of a per-item vector, or a scratch word when the column has no such array.
+Real& at(const RVec& v, Int j, Real& spare) { return has(v, j) ? v(j) : spare; }
+RVec col(const RMat& m, Int j, std::vector<Real>& spare) {
+  return has(m, j) ? m.col(j) : RVec(spare.data(), Int(spare.size()));
+}
+
+// Step 2: the stage nearest the reference temperature, or the middle stage.
+Int reference_stage(const Var& a, Int nstg) {
+  const Real tref = KDXR_KDXRC8.r(1);
+  Int j = nstg / 2;
+  const RVec& T = a.pha.T;
+  for (Int k = 1; k <= UU_KDXRC1.i(15) && k + 1 <= T.size(); ++k) {
+    if ((tref - T(k)) * (T(k + 1) - tref) < 0.0) continue;
+    j = k;
+    const bool last = k == UU_KDXRC1.i(15);
+    if (std::fabs(tref - T(k)) > std::fabs(T(k + 1) - tref) && !(last && KDXR_RDLTRB.on(1))) j = k + 1;
+    break;
+  }
+  return std::max<Int>(j, 1);
+}
+
+// Steps 1 to 4: the call's flags, then the phase test.
+void entry(Var& a, bool first, Int nstg, Int ni) {
+  const Int ol = UU_KDXRC1.i(uurc1::OUTER);
+  kept.bmax = KDXR_KDXRC8.on(2) && ol < 0 ? -1000.0 : UU_KDXRC7.r(25);
+  bool tests = true;
+  if (first) {
+    KDXR_KDXRC6.r(6) = 1.0;
+    kept.permission = a.permission;
+    if (ol < 0) {
+      Pha& p = a.pha;
+      for (Int j = 1; j <= ni; ++j) {
+        for (const IVec* f : {&p.pl1, &p.pl2, &p.pv})
+          if (j <= f->size()) (*f)(j) = 0;
+        if (has(p.b1, j)) p.b1(j) = 0.0;
+        if (has(p.b2, j)) p.b2(j) = 0.0;
+      }
+      kept.refit = true;
+      kept.noreorder = !KDXR_KDXRC8.on(2) || KDXR_KDXRC8.on(7);
+    } else {
+      kept.refit = kept.noreorder = true;
+    }
+    if (!kept.noreorder) kept.jref = reference_stage(a, nstg);
+  } else {
+    tests = UU_KDXRC2.i(13) == 0 && UU_KDXRC2.i(14) < 2 && UU_KDXRC2.i(25) == 0;
+    kept.permission = 1;
+  }
+  RD3PHA(a.pha);
+  if (first) {
+    kept.phase_change = true;
+  } else {
+    kept.phase_change = PXDN_RDR3X4.on(2);
+    kept.refit = kept.phase_change || !tests;
+  }
+}
+
+// The ln gamma of one liquid at (t, x) through the rows' own K-value routine.
+Int ln_gamma(const Var& a, Int j, int liquid, Real t, const std::vector<Real>& x, std::vector<Real>& out) {
+  const Int n = Int(x.size());
+  KvlArrays arr(n);
+  std::vector<Real> f(x);
+  Kvl k;
+  k.item = j, k.n = n, k.lrig = true, k.t = t, k.tref = t, k.p = a.pha.P(j);
+  const RVec xv(f.data(), n);
+  k.x1 = k.x2 = k.y = k.fl1 = k.fl2 = k.fv = xv;
+  k.sl1 = k.sl2 = k.sv = k.flowl1 = k.flowl2 = k.flowv = 1.0;
+  k.idx = a.pha.idx, k.kop = IVec(const_cast<Int*>(a.kop.data()), 12);
+  (liquid == 1 ? k.lgam1 : k.lgam2) = true;
+  (liquid == 1 ? k.lprl1 : k.lprl2) = true;
+  k.mode = 1, k.eps = 1.0e-6;
+  Kvl b = arr.bind(k);
+  RD3KVL(b);
+  const RVec& g = liquid == 1 ? b.gam1 : b.gam2;
+  out.assign(size_t(n), 0.0);
+  for (Int i = 1; i <= n; ++i) out[size_t(i - 1)] = std::log(std::max(g(i), 1.0e-300));
+  return b.status;
+}
+
+// The per-item state of the loop.
+struct Item {
+  Int j = 0, m[3] = {};
+  bool refit = false, fwweight = false, second = false, act[3] = {}, l[3] = {}, v = false;
+  bool sw1 = false, sw2 = false, swl = false, nols = true;
+  Real u = 0.0;
+  std::vector<Real> lng[3], gam[3];  // rigorous ln gamma of each liquid, gamma as fitted
+};
+
+// Step 8: what the item's refit replaces starts from zero.
+void clear(Var& a, const Item& it) {
+  const Int j = it.j;
+  Real spare = 0.0;
+  const auto z = [&](const RVec& v) { at(v, j, spare) = 0.0; };
+  const auto zc = [&](const RMat& m) {
+    if (has(m, j))
+      for (Int i = 1; i <= m.rows(); ++i) m(i, j) = 0.0;
+  };
+  for (const RVec* v : {&a.akb1, &a.skb1, &a.h1a, &a.hva, &a.h1, &a.hv}) z(*v);
+  if (KDXR_RDREA1.on(4)) z(a.vl1);
+  if (it.second) {
+    for (const RVec* v : {&a.akb2, &a.skb2, &a.akbl, &a.skbl, &a.h2a, &a.h2}) z(*v);
+    if (KDXR_RDREA1.on(4)) z(a.vl2);
+  }
+  if (KDXR_RDREA1.on(3)) z(a.vva);
+  if (it.refit) {
+    for (const RVec* v : {&a.bkb1, &a.h1b, &a.hvb}) z(*v);
+    if (it.second)
+      for (const RVec* v : {&a.bkb2, &a.bkbl, &a.h2b}) z(*v);
+    if (KDXR_RDREA1.on(3)) z(a.vvb);
+  }
+  if (!it.l[1] && !it.l[2]) zc(a.pha.x), zc(a.pha.x1), zc(a.pha.x2);
+  if (!it.v) zc(a.pha.y);
+  if (it.second)
+    for (const RMat* m : {&a.alfa2, &a.alfal, &a.kvl2, &a.kll, &a.cgam2, &a.dgam2}) zc(*m);
+  if (it.refit) zc(a.egam1);
+  if (it.refit && it.second) zc(a.egam2);
+  for (const RMat* m : {&a.alfa1, &a.kvl1, &a.cgam1, &a.dgam1, &a.phv}) zc(*m);
+  if (kept.phase_change) {
+    zc(a.wkb1);
+    if (it.second) zc(a.wkb2), zc(a.wkbl);
+  }
+  if (!flag(a.pha.ps, j)) zc(a.pha.sc);
+}
+
+// Step 9: liquid compositions made to agree with the total liquid.
+void reconcile(Var& a, const Item& it) {
+  Pha& p = a.pha;
+  const Int j = it.j, nc = p.x.rows();
+  if (!(PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && !PXDN_RDR3X4.on(3) && (it.l[1] || it.l[2]))) return;
+  if (it.l[1] && it.l[2]) {
+    const Real b1 = p.b1(j), b2 = p.b2(j);
+    for (Int i = 1; i <= nc; ++i) {
+      if (!(p.x1(i, j) > 0.0 || p.x2(i, j) > 0.0)) continue;
+      const Real d = b1 * p.x1(i, j) + b2 * p.x2(i, j);
+      if (d <= 0.0) continue;
+      const Real g = p.x(i, j) / d;
+      p.x1(i, j) *= g, p.x2(i, j) *= g;
+    }
+    Int n = nc;
+    ZMTH_NORM1(&n, &p.x1(1, j));
+    ZMTH_NORM1(&n, &p.x2(1, j));
+    for (Int i = 1; i <= nc; ++i) p.x(i, j) = b1 * p.x1(i, j) + b2 * p.x2(i, j);
+  } else {
+    for (Int i = 1; i <= nc; ++i) p.x1(i, j) = p.x2(i, j) = p.x(i, j);
+  }
+}
+
+// Steps 10 and 11: the rigorous evaluation and the base fits of item j.
+void evaluate(Var& a, Item& it, std::vector<Real>& s1, std::vector<Real>& s2) {
+  Pha& p = a.pha;
+  const Int j = it.j, nc = p.x.rows();
+  const Int p2 = j + std::max<Int>(LLEX_RDNBOP.i(1), 0);
+  for (int w = 1; w <= 6; ++w) {
+    a.kop[size_t(w - 1)] = p.kops.size() >= 6 * j ? p.kops(6 * (j - 1) + w) : 0;
+    a.kop[size_t(w + 5)] = p.kops.size() >= 6 * p2 ? p.kops(6 * (p2 - 1) + w) : 0;
+  }
+  for (Int w = 1; w <= std::min<Int>(12, p.proppair.size()); ++w) p.proppair(w) = a.kop[size_t(w - 1)];
+  UU_KDXC12.i(3) = a.kop[5] <= 2 ? -1 : 0;
+  const Int set = p.kllset.size() >= j ? p.kllset(j) : 0;
+  it.nols = set == 0 || set == -1;
+  it.act[1] = it.m[1] > 1;
+  it.act[2] = it.nols && it.m[2] > 1;
+  Kpr k;
+  k.n = nc, k.idx = p.idx.size() >= nc ? p.idx.sub(1, nc) : IVec(), k.water = UU_KDXC13.i(uufw::WATER);
+  k.tl = k.tv = p.T(j), k.p = p.P(j);
+  k.x1 = p.x1.col(j), k.x2 = p.x2.col(j), k.xw = p.x.col(j), k.y = p.y.col(j);
+  k.mw = a.wdep;
+  k.kop = IVec(a.kop.data(), 12);
+  Real spare = 0.0;
+  k.tref = at(a.tref, j, spare);
+  k.l1 = it.l[1], k.l2 = it.l[2], k.v = it.v;
+  k.solids = flag(p.ps, j) && KDXR_RDNSLD.i(2) > 0;
+  k.slopes = it.refit, k.reweight = kept.phase_change, k.fw = it.fwweight;
+  k.bmax = kept.bmax, k.wopt = UU_KDXRC2.i(10), k.hslope = UU_KDXRC2.i(14);
+  std::vector<Real> sp[12];
+  for (auto& v : sp) v.assign(size_t(nc), 0.0);
+  k.alfa1 = col(a.alfa1, j, sp[0]), k.alfa2 = col(a.alfa2, j, sp[1]), k.alfal = col(a.alfal, j, sp[2]);
+  k.w1 = col(a.wkb1, j, sp[3]), k.w2 = col(a.wkb2, j, sp[4]), k.wl = col(a.wkbl, j, sp[5]);
+  Real sc[24] = {};
+  const auto ptr = [&](const RVec& v, int s) { return has(v, j) ? &v(j) : &sc[s]; };
+  k.kb1 = ptr(a.skb1, 0), k.a1 = ptr(a.akb1, 1), k.b1 = ptr(a.bkb1, 2);
+  k.kb2 = ptr(a.skb2, 3), k.a2 = ptr(a.akb2, 4), k.b2 = ptr(a.bkb2, 5);
+  k.kbl = ptr(a.skbl, 6), k.al = ptr(a.akbl, 7), k.bl = ptr(a.bkbl, 8);
+  k.hva = ptr(a.hva, 9), k.hvb = ptr(a.hvb, 10), k.hv = ptr(a.hv, 11);
+  k.h1a = ptr(a.h1a, 12), k.h1b = ptr(a.h1b, 13), k.h1 = ptr(a.h1, 14);
+  k.h2a = ptr(a.h2a, 15), k.h2b = ptr(a.h2b, 16), k.h2 = ptr(a.h2, 17);
+  k.vva = ptr(a.vva, 18), k.vvb = ptr(a.vvb, 19), k.vv = ptr(a.vv, 20);
+  k.vl1 = ptr(a.vl1, 21), k.vl2 = ptr(a.vl2, 22);
+  k.k1 = col(a.kvl1, j, sp[6]), k.k2 = col(a.kvl2, j, sp[7]), k.kll = col(a.kll, j, sp[8]);
+  k.phi1 = RVec(s1.data(), nc), k.phi2 = RVec(s2.data(), nc), k.phiv = col(a.phv, j, sp[9]);
+  it.lng[1].assign(size_t(nc), 0.0), it.lng[2].assign(size_t(nc), 0.0);
+  k.lng1 = RVec(it.lng[1].data(), nc), k.lng2 = RVec(it.lng[2].data(), nc);
+  std::vector<Real> d1(static_cast<size_t>(nc)), d2(static_cast<size_t>(nc)), dl(static_cast<size_t>(nc));
+  k.dk1 = RVec(d1.data(), nc), k.dk2 = RVec(d2.data(), nc), k.dkll = RVec(dl.data(), nc);
+  k.kllcode = set;
+  if (set >= 1 && p.kllcof.size() >= 4 * nc * set) k.kllcof = p.kllcof.sub(4 * nc * (set - 1) + 1, 4 * nc);
+  k.vvol = KDXR_RDREA1.on(3), k.lvol = KDXR_RDREA1.on(4);
+  k.act1 = it.act[1], k.act2 = it.act[2];
+  k.want1 = it.sw1, k.want2 = it.sw2, k.wantl = it.swl;
+  k.item = j;
+  RD3KPR(k);
+  if (k.status == kNotBuiltKpr && a.status == 0)
+    a.status = not_built("RD3KPR", k.solids ? "SOLIDS ENTHALPY MODELS OF THE THREE-PHASE NEWTON PATH"
+                                            : "USER LIQUID-LIQUID K ROUTINES ON THE THREE-PHASE NEWTON PATH");
+  else if (k.status != 0 && a.status == 0)
+    a.status = k.status;
+}
+
+// Step 13 for one liquid (1 or 2): its local activity model and its share of the base-K sums.
+struct Sums {
+  Real s[3] = {};  // S_L, S_1, S_2
+};
+void activity(Var& a, Item& it, int q, Sums& sums, bool first) {
+  Pha& p = a.pha;
+  const Int j = it.j, nc = p.x.rows(), m = it.m[q];
+  const RMat& cg = q == 1 ? a.cgam1 : a.cgam2;
+  const RMat& dg = q == 1 ? a.dgam1 : a.dgam2;
+  const RMat& eg = q == 1 ? a.egam1 : a.egam2;
+  const RMat& w = q == 1 ? a.wkb1 : a.wkb2;
+  const RMat& kv = q == 1 ? a.kvl1 : a.kvl2;
+  const RMat& x = q == 1 ? p.x1 : p.x2;
+  const RVec& bb = q == 1 ? a.bkb1 : a.bkb2;
+  const Real sign = q == 1 ? -1.0 : 1.0;
+  const bool pairl = it.swl && it.nols, pairq = q == 1 ? it.sw1 : it.sw2;
+  std::vector<Real>& g = it.gam[q];
+  const auto terms = [&](Int i, Real v) {
+    if (pairl && has(a.wkbl, j) && has(a.kll, j) && a.wkbl(i, j) > 0.0 && a.kll(i, j) > 0.0)
+      sums.s[0] += sign * a.wkbl(i, j) * v;
+    if (pairq && has(w, j) && has(kv, j) && w(i, j) > 0.0 && kv(i, j) > 0.0)
+      sums.s[q] += w(i, j) * (std::log(kv(i, j)) - v);
+  };
+  const auto current = [&](Int i, const std::vector<Real>& lng) {
+    const Int src = a.lnsrc.rows() >= i && has(a.lnsrc, j) ? a.lnsrc(i, j) : 0;
+    if ((src == 1 || src == 2) && a.status == 0)
+      a.status = not_built("RD3VAR", "STORED ACTIVITY COEFFICIENTS OF THE THREE-PHASE NEWTON PATH");
+    return lng[size_t(i - 1)];
+  };
+  if (m != 3) {
+    for (Int i = 1; i <= nc; ++i) {
+      const Real v = clip(current(i, it.lng[q]), kCap);
+      g[size_t(i - 1)] = std::exp(v);
+      if (m == 2) {
+        if (has(cg, j)) cg(i, j) = v;
+        if (first) KDXR_KDXRC6.r(6) = std::max(KDXR_KDXRC6.r(6), std::fabs(v));
+      } else {
+        if (has(dg, j)) dg(i, j) = v;
+        if (it.refit && has(eg, j)) eg(i, j) = v;
+      }
+      terms(i, v);
+    }
+    if (m == 2) return;
+  }
+  // A trial composition with no component above the cap fits the composition coefficient.
+  std::vector<Real> xt(static_cast<size_t>(nc));
+  const Real cap = UU_KDXRC7.r(18);
+  Real rest = 0.0;
+  Int last = 0;
+  for (Int i = 1; i <= nc; ++i) {
+    xt[size_t(i - 1)] = x(i, j);
+    if (xt[size_t(i - 1)] > cap) xt[size_t(i - 1)] = cap, last = i;
+    else rest += xt[size_t(i - 1)];
+  }
+  if (last > 0)
+    for (Int i = 1; i <= nc; ++i)
+      if (i != last) xt[size_t(i - 1)] = rest > 1.0e-30 ? xt[size_t(i - 1)] * (1.0 - cap) / rest : (1.0 - cap) / Real(nc - 1);
+  Int n = nc;
+  ZMTH_NORM1(&n, xt.data());
+  Real spare = 0.0;
+  const Real tstar = at(a.tref, j, spare);
+  std::vector<Real> lt;
+  if (const Int st = ln_gamma(a, j, q, tstar, xt, lt); st != 0 && a.status == 0) a.status = st;
+  for (Int i = 1; i <= nc; ++i) {
+    const Real f = std::max((1.0 - xt[size_t(i - 1)]) * (1.0 - xt[size_t(i - 1)]), 1.0e-30);
+    const Real coef = clip(lt[size_t(i - 1)] / f, kCoefCap), d = coef * f;
+    if (has(cg, j)) cg(i, j) = coef;
+    if (m == 3) {
+      g[size_t(i - 1)] = std::exp(d);
+      terms(i, d);
+    } else if (has(dg, j)) {
+      dg(i, j) -= d;
+    }
+    if (first) KDXR_KDXRC6.r(6) = std::max(KDXR_KDXRC6.r(6), std::fabs(coef));
+  }
+  if (m == 3) return;
+  // Model 4: the 1/T coefficient from a step in temperature, taken out of the base-K slope.
+  std::vector<Real> lh;
+  const Real t = p.T(j);
+  if (it.refit) {
+    std::vector<Real> xs(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) xs[size_t(i - 1)] = x(i, j);
+    if (const Int st = ln_gamma(a, j, q, t + kStep, xs, lh); st != 0 && a.status == 0) a.status = st;
+  }
+  for (Int i = 1; i <= nc; ++i) {
+    Real e = has(eg, j) ? eg(i, j) : 0.0;
+    if (it.refit) {
+      e = (e - clip(current(i, lh), kCap)) * t * t / kStep;
+      if (has(eg, j)) eg(i, j) = e;
+      if (pairl && has(a.wkbl, j) && has(a.kll, j) && a.wkbl(i, j) > 0.0 && a.kll(i, j) > 0.0) {
+        if (has(a.bkbl, j)) a.bkbl(j) -= a.wkbl(i, j) * e;
+      } else if (pairq && has(w, j) && has(kv, j) && w(i, j) > 0.0 && kv(i, j) > 0.0) {
+        if (has(bb, j)) bb(j) -= w(i, j) * e;
+      }
+    }
+    if (has(dg, j)) dg(i, j) -= e * it.u;
+  }
+}
+
+// Step 14: base K values and relative volatilities without the activity coefficients.
+void correct(Var& a, const Item& it, const Sums& s) {
+  const Int j = it.j, nc = a.pha.x.rows();
+  const bool on1 = it.act[1] && it.l[1], on2 = it.act[2] && it.l[2] && !a.fw;
+  if (!(on1 || on2)) return;
+  Real spare = 0.0;
+  const auto base = [&](Real sum, const RVec& kb, const RVec& ak, const RVec& bk) {
+    const Real v = clip(sum, kCap);
+    at(kb, j, spare) = std::exp(v);
+    at(ak, j, spare) = v - it.u * at(bk, j, spare);
+  };
+  if (it.swl && it.nols) base(s.s[0], a.skbl, a.akbl, a.bkbl);
+  if (it.sw1 && it.act[1]) base(s.s[1], a.skb1, a.akb1, a.bkb1);
+  if (it.sw2 && it.act[2] && !a.fw) base(s.s[2], a.skb2, a.akb2, a.bkb2);
+  const auto g = [&](int q, Int i) { return it.gam[q].empty() ? 1.0 : it.gam[q][size_t(i - 1)]; };
+  for (Int i = 1; i <= nc; ++i) {
+    if (it.sw1 && has(a.alfa1, j) && has(a.kvl1, j))
+      a.alfa1(i, j) = a.kvl1(i, j) / at(a.skb1, j, spare) / (it.act[1] ? g(1, i) : 1.0);
+    if (it.swl && it.nols && has(a.alfal, j) && has(a.kll, j))
+      a.alfal(i, j) = a.kll(i, j) / at(a.skbl, j, spare) / (it.act[1] ? g(1, i) : 1.0) * (it.act[2] ? g(2, i) : 1.0);
+    if (it.sw2 && has(a.alfa2, j) && has(a.kvl2, j))
+      a.alfa2(i, j) = a.kvl2(i, j) / at(a.skb2, j, spare) / (it.act[2] ? g(2, i) : 1.0);
+  }
+}
+
+// Steps 5 to 7: which item position i handles, its model codes and its refit flag.
+Item prepare(Var& a, Int i, bool first, Int nstg) {
+  Pha& p = a.pha;
+  Item it;
+  it.m[1] = KDXR_RDREA5.i(1), it.m[2] = KDXR_RDREA5.i(2);
+  it.j = i;
+  if (first && !kept.noreorder) it.j = i == 1 ? kept.jref : i == kept.jref ? 1 : i;
+  const Int j = it.j;
+  it.l[1] = flag(p.pl1, j), it.l[2] = flag(p.pl2, j), it.v = flag(p.pv, j);
+  if (j == 1 && it.l[1] && it.l[2] && KDXR_RDREA6.i(3) == 0 && (p.rxblk.size() < 1 || p.rxblk(1) == 0) &&
+      !flag(p.nodec, 1))
+    it.m[1] = it.m[2] = 1;
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  it.refit = kept.refit;
+  if (first && !kept.noreorder) {
+    const Int set = p.kllset.size() >= j ? p.kllset(j) : 0;
+    const bool lls = !(set == 0 || set == -1);
+    if (j != kept.jref && !three && !a.fw && j <= TPSR_RD3X1.i(rd3x1::NSTGD) && it.m[1] != 4 &&
+        (it.m[2] != 4 || lls)) {
+      // The start takes the reference stage's slopes where they serve.
+      Real spare = 0.0;
+      for (const RVec* v : {&a.bkb1, &a.h1b, &a.hvb}) at(*v, j, spare) = at(*v, kept.jref, spare);
+      if (KDXR_RDREA1.on(3)) at(a.vvb, j, spare) = at(a.vvb, kept.jref, spare);
+      it.refit = false;
+    } else {
+      it.refit = true;
+    }
+  }
+  if (first && kept.permission == 0) it.refit = false;
+  if (first && UU_KDXRC1.i(uurc1::OUTER) == 0 && !KDXR_KDXRC8.on(5) && KDXR_KDXRC8.on(2) && has(a.tref, j))
+    a.tref(j) = p.T(j);
+  it.fwweight = a.fw && (three || j == 1);
+  it.second = three || (j == 1 && a.fw);
+  it.sw1 = flag(p.sw1, j), it.sw2 = flag(p.sw2, j), it.swl = flag(p.swl, j);
+  Real spare = 0.0;
+  it.u = 1.0 / p.T(j) - 1.0 / at(a.tref, j, spare);
+  (void)nstg;
+  return it;
+}
+
+}  // namespace
+
+void RD3VAR(Var& a, bool first) {
+  a.status = 0;
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), ni = TPSR_RD3X1.i(rd3x1::NENTRY);
+  a.fw = UU_KDXC12.on(uufw::FWON);
+  if (UU_KDXEFF.on(4)) {
+    a.status = not_built("RD3VAR", "VAPOUR EFFICIENCIES OF THE THREE-PHASE NEWTON PATH");
+    return;
+  }
+  entry(a, first, nstg, ni);
+  Pha& p = a.pha;
+  const Int nc = p.x.rows();
+  const Int last = std::min({ni, p.x.cols(), p.x1.cols(), p.x2.cols(), p.y.cols(), p.T.size(), p.P.size()});
+  std::vector<Real> s1(size_t(std::max<Int>(nc, 1))), s2(s1.size());
+  for (Int i = 1; i <= last && a.status == 0; ++i) {
+    Item it = prepare(a, i, first, nstg);
+    if (it.j > last) continue;
+    if (has(a.util, it.j) && a.util(it.j) > 0) {
+      a.status = not_built("RD3VAR", "UTILITY EXCHANGERS OF THE THREE-PHASE NEWTON PATH");
+      break;
+    }
+    clear(a, it);
+    reconcile(a, it);
+    evaluate(a, it, s1, s2);
+    if (!(it.act[1] || it.act[2])) continue;
+    Sums sums;
+    if (it.swl && it.nols && has(a.wkbl, it.j) && has(a.kll, it.j))
+      for (Int k = 1; k <= nc; ++k)
+        if (a.wkbl(k, it.j) > 0.0 && a.kll(k, it.j) > 0.0) sums.s[0] += a.wkbl(k, it.j) * std::log(a.kll(k, it.j));
+    it.gam[1].assign(size_t(nc), 1.0), it.gam[2].assign(size_t(nc), 1.0);
+    if (it.act[1] && it.l[1]) activity(a, it, 1, sums, first);
+    if (it.act[2] && it.l[2] && !a.fw) activity(a, it, 2, sums, first);
+    correct(a, it, sums);
+  }
+}
+
+}  // namespace kdx::rd3
+
+namespace kdx::rd3 {
+
+Var var_args(Int* intv, Real* realv) {
+  Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), ni = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 0);
+  const auto v = [&](Word& w) { return w.i >= 1 && ni > 0 ? RVec(rw + w.i - 1, ni) : RVec(); };
+  const auto m = [&](Word& w) { return w.i >= 1 && ni > 0 && nc > 0 ? RMat(rw + w.i - 1, nc, ni) : RMat(); };
+  Var a;
+  a.pha = pha_args(intv, realv);
+  a.wdep = KDXR_RDWORK.i(22) >= 1 && nc > 0 ? RVec(rw + KDXR_RDWORK.i(22) - 1, nc) : RVec();
+  a.tref = v(KDXR_RDWORK(7));
+  a.phv = m(KDXR_RDREAC(4));
+  a.alfa1 = m(KDXR_WUDL03(54)), a.alfa2 = m(KDXR_WUDL03(55)), a.alfal = m(KDXR_RDWORK(11));
+  a.akb1 = v(KDXR_WUDL03(6)), a.bkb1 = v(KDXR_WUDL03(7)), a.skb1 = v(KDXR_WUDL03(8));
+  a.akb2 = v(KDXR_RDWRK2(21)), a.bkb2 = v(KDXR_RDWRK2(22)), a.skb2 = v(KDXR_RDWRK2(20));
+  a.akbl = v(KDXR_RDWRK2(24)), a.bkbl = v(KDXR_RDWRK2(25)), a.skbl = v(KDXR_RDWRK2(23));
+  a.kvl1 = m(KDXR_RDWORK(18)), a.kvl2 = m(KDXR_RDWORK(19)), a.kll = m(KDXR_RDWORK(20));
+  a.h1a = v(KDXR_WUDL03(46)), a.h1b = v(KDXR_WUDL03(48)), a.h1 = v(KDXR_RDWORK(23));
+  a.h2a = v(KDXR_WUDL03(47)), a.h2b = v(KDXR_WUDL03(49)), a.h2 = v(KDXR_RDWORK(24));
+  a.hva = v(KDXR_WUDL03(4)), a.hvb = v(KDXR_WUDL03(5)), a.hv = v(KDXR_RDWORK(25));
+  a.cgam1 = m(KDXR_RDWORK(12)), a.dgam1 = m(KDXR_RDWORK(13)), a.egam1 = m(KDXR_RDWORK(14));
+  a.cgam2 = m(KDXR_RDWORK(15)), a.dgam2 = m(KDXR_RDWORK(16)), a.egam2 = m(KDXR_RDWORK(17));
+  a.vva = v(KDXR_RDREAC(5)), a.vvb = v(KDXR_RDREAC(6)), a.vv = v(KDXR_RDWORK(8));
+  a.vl1 = v(KDXR_RDWORK(9)), a.vl2 = v(KDXR_RDWORK(10));
+  a.lnsrc = KDXR_RDREAC.i(3) >= 1 && ni > 0 && nc > 0 ? IMat(iw + KDXR_RDREAC.i(3) - 1, nc, ni) : IMat();
+  a.util = KDXR_RDCOOL.i(1) >= 1 && ni > 0 ? IVec(iw + KDXR_RDCOOL.i(1) - 1, ni) : IVec();
+  a.wkb1 = m(KDXR_RDWORK(58)), a.wkb2 = m(KDXR_RDWORK(59)), a.wkbl = m(KDXR_RDWRK2(26));
+  return a;
+}
+
+}  // namespace kdx::rd3
