@@ -457,3 +457,37 @@ TEST(SizedPackedColumn, DesignPressureDropNoDiameterMeetsEndsTheRun) {
     EXPECT_NEAR(c.list(527, 1), flood.list(527, 1), 1e-6 * flood.list(527, 1));
   }
 }
+
+// The three-phase inside-out method with P-UPDATE examines its sized sections at its end as the
+// two-phase methods do: the stabiliser with a decanter on its condenser and packing sized on
+// stages 2 to 11 ends 0 without a design pressure drop and -22 with one out of reach.
+TEST(SizedPackedColumn, ThreePhaseColumnEndsWithTheSizingErrorOfItsSection) {
+  for (const Real dpmax : {0.0, 1e-3}) {
+    SCOPED_TRACE(dpmax);
+    toml::table t = example("stabiliser-decanter.toml");
+    t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+    toml::table sec;
+    sec.insert("STAGE1", 2);
+    sec.insert("STAGE2", 11);
+    sec.insert("KIND", "PACKING");
+    sec.insert("MODE", "SIZING");
+    sec.insert("PACK-TYPE", 15);
+    sec.insert("PACK-SIZE", 114);
+    sec.insert("PACK-HT", 5.0);
+    if (dpmax > 0.0) sec.insert("DP-MAX", dpmax);
+    toml::array internals;
+    internals.push_back(sec);
+    t["COLUMN"].as_table()->insert_or_assign("INTERNALS", internals);
+    Column c(t);
+    if (dpmax == 0.0) {
+      EXPECT_EQ(c.r.status, 0) << c.r.messages;
+      EXPECT_GT(c.list(527, 1), 0.3);
+      continue;
+    }
+    EXPECT_EQ(c.r.status, -22) << c.r.messages;
+    EXPECT_NE(c.r.messages.find("UDL03Z 14\n      ITERATIONS TO MEET PRESSURE DROP SPECIFICATIONS FOR SECTION"),
+              std::string::npos)
+        << c.r.messages;
+    EXPECT_NE(c.r.messages.find("TPSRER 1\n"), std::string::npos) << c.r.messages;
+  }
+}
