@@ -11,6 +11,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/rt/rt.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +149,30 @@ TEST(EquipmentVolumes, DecanterRecordOfAThreePhaseColumn) {
   EXPECT_LT(e[size_t(30 + k + 4)], 0.15);
   EXPECT_EQ(e[size_t(30 + k + 7)], r.stage(kEqvT, 1));
   EXPECT_EQ(e[size_t(30 + k + 8)], DMS_RGLOB.r(kdx::dmsw::RMISS));
+}
+
+// At message level 5 every record goes to the history under its item's banner, its words on one
+// line; below 5 nothing of it.
+TEST(EquipmentVolumes, HistoryTraceFromMessageLevelFive) {
+  for (const int level : {4, 5}) {
+    SCOPED_TRACE(level);
+    auto t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string());
+    t["COLUMN"].as_table()->insert_or_assign("MSG-LEVEL", level);
+    kdx::test::HostRun r;
+    eqv_run(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const auto& h = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+    Int banners = 0;
+    for (size_t k = 0; k < h.size(); ++k) {
+      if (h[k] != "      ** ACUMULATOR **") continue;
+      ++banners;
+      ASSERT_LT(k + 1, h.size());
+      // Eight fields of twelve after the six-blank indent: the record as written to the array.
+      EXPECT_EQ(h[k + 1].size(), 6u + 8u * 12u);
+      EXPECT_NEAR(std::stod(h[k + 1].substr(6 + 2 * 12, 12)), r.b.sizev[30 + 26], 1e-4 * r.b.sizev[30 + 26]);
+    }
+    EXPECT_EQ(banners, level >= 5 ? 1 : 0);
+  }
 }
 
 }  // namespace
