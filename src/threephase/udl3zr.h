@@ -73,6 +73,8 @@ struct VaryEnd {
   Real error = 0.0, tol = 0.0;      // design-specification error; its tolerance (REALV word 133)
   Int optimum = 0;                  // KDXR_KDXRC9 word 18
   Real rmiss = 1.0e35;
+  const char* routine = "UDL3ZR";   // the routine the messages name
+  bool short_history = false;       // the history table without the bounds
 };
 void vary_end(const VaryEnd& v, Int& status);
 
@@ -145,6 +147,31 @@ struct Config {
 void drive(Calls& calls, const Config& cfg);
 
 // The column's own calls, over the arrays the work records and the input vectors locate.
+// The energy-balance start on the column's own arrays; keep: the equation-oriented pass's call
+// (profiles kept, column specifications left out, reappearing phases seeded).
+void column_eb3slv(Int* intv, Real* realv, bool keep);
+// Phases that reappear on the stages seeded from the column's own arrays.
+void column_phsapp(Int* intv, Real* realv);
+
+// The reference values of the equation-oriented pass (DU_RDREA4), each only where it is not
+// given (not below rmiss): the enthalpy scale (at least 1e5), the largest flow, the pressure
+// scale, the flow floor's tenth and the fixed step scales.
+struct Reference {
+  Int nit = 0, nstg = 0;
+  IVec pl1, pl2, pv;                // presence per item
+  RVec h1, h2, hv;                  // RDWORK 23, 24, 25
+  RVec L, V;                        // total liquid and vapour flows per item
+  RVec p;                           // stage pressures
+  RVec e1, e2, ev;                  // RDWORK 9, 10, 8: read with KDXR_RDREA8 word 8
+  bool extra = false;
+  Real vfloor = 0.0;                // KDXR_KDXRC5 word 7
+  Real rmiss = 1.0e35;
+};
+void reference_values(const Reference& r);
+// Free water with one liquid: the top stage's liquid (xt, column 1) carries the free water fw as
+// well when its water fraction is still the first liquid's.
+void free_water_top(RMat xt, RMat x1, RVec L, Int w, Real fw);
+
 // lintv, iplex, rplex: what the stage hydraulics of the pressure loop read.
 std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v, Int lintv = 0,
                                     Word* iplex = nullptr, Word* rplex = nullptr);

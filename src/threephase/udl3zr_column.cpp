@@ -63,7 +63,14 @@ struct Column {
   rd3::Shape sh;
   rd3::Lists ls;
   rd3::State st;
-  Column(Int* intv, Real* realv) : sh(rd3::Shape::read()), ls(rd3::gather(sh, intv, realv)), st(rd3::locate(sh, ls, intv, realv)) {}
+  Column(Int* iv, Real* rv)
+      : sh(rd3::Shape::read()), ls(rd3::gather(sh, iv, rv)), st(rd3::locate(sh, ls, iv, rv)), intv(iv), realv(rv) {}
+  Int* intv;
+  Real* realv;
+  IVec in(int w, Int n) const { return KDXR_RDINDX.i(w) >= 1 && n > 0 ? IVec(intv + KDXR_RDINDX.i(w) - 1, n) : IVec(); }
+  RVec rin(int w, Int n) const {
+    return KDXR_RDINDX.i(w) >= 1 && n > 0 ? RVec(realv + KDXR_RDINDX.i(w) - 1, n) : RVec();
+  }
   // The state the sub-solves read and write is laid out for every item.
   bool laid() const {
     const Int n = sh.nitem, nc = sh.nc;
@@ -77,6 +84,62 @@ struct Column {
     return true;
   }
 };
+
+}  // namespace
+
+void column_eb3slv(Int* intv, Real* realv, bool keep) {
+  Scratch sc;
+  Column c(intv, realv);
+  const Int n = c.sh.nitem;
+  EbSystem s;
+  const RVec h1 = rw(KDXR_RDWORK.i(23), n), h2 = rw(KDXR_RDWORK.i(24), n), hv = rw(KDXR_RDWORK.i(25), n);
+  const RVec feed = rw(KDXR_RDWORK.i(1), n), hfeed = rw(KDXR_RDWORK.i(2), n);
+  if (!c.laid() || h1.size() == 0 || h2.size() == 0 || hv.size() == 0 || feed.size() == 0 || hfeed.size() == 0 ||
+      c.ls.dc.size() < n) {
+    status() = not_built("EB3SLV", "ENERGY-BALANCE START WITHOUT THE COLUMN'S ENTHALPIES AND LISTS");
+    return;
+  }
+  const rd3::Lists& ls = c.ls;
+  rd3::State& st = c.st;
+  s.ip1 = ls.ip1, s.is1 = ls.is1, s.ie1 = ls.ie1, s.ip2 = ls.ip2, s.is2 = ls.is2, s.ie2 = ls.ie2;
+  s.ipv = ls.ipv, s.isv = ls.isv, s.iev = ls.iev;
+  s.dp1 = ls.dp1, s.dd1 = ls.dd1, s.fr1 = st.f1, s.g1 = ls.df1;
+  s.dp2 = ls.dp2, s.dd2 = ls.dd2, s.fr2 = st.f2, s.g2 = ls.df2;
+  s.dpv = ls.dpv, s.ddv = ls.ddv, s.frv = st.fv, s.gv = ls.dfv;
+  s.T = st.T, s.x1 = st.x1, s.x2 = st.x2, s.xt = st.xt, s.y = st.y;
+  s.l1 = st.l1, s.l2 = st.l2, s.lt = st.lt, s.v = st.v;
+  s.L1 = st.L1, s.L2 = st.L2, s.L = st.L, s.V = st.V;
+  // The liquid-liquid row holds the liquid-1 share the liquid is packed by.
+  s.f1 = st.sh1, s.f2 = st.sh2, s.beta = st.sh1;
+  s.h1 = h1, s.h2 = h2, s.hv = hv, s.feed = feed, s.hfeed = hfeed, s.q = st.Q;
+  s.pl1 = ls.l1, s.pl2 = ls.l2, s.pv = ls.v, s.ebf = ls.dc;
+  s.c1 = ls.c1, s.c2 = ls.c2, s.cl = ls.ct, s.cv = ls.cv;
+  s.b1 = st.b1, s.b2 = st.b2, s.bl = st.bp, s.bv = st.bv;
+  s.p1 = st.sd1, s.p2 = st.sd2, s.pl = st.sdl, s.pvv = st.sdv;
+  s.p1f = Scratch::view(sc.p1f, n), s.p2f = Scratch::view(sc.p2f, n);
+  s.plf = Scratch::view(sc.plf, n), s.pvf = Scratch::view(sc.pvf, n);
+  const Int npa = c.sh.npa;
+  s.pakind = ls.pakind, s.paact = c.in(41, npa);
+  if (npa > 0 && c.sh.npawords > 0 && ls.parec.size() >= npa * c.sh.npawords)
+    s.patab = IMat(ls.parec.data(), c.sh.npawords, npa);
+  if (npa > 0 && c.sh.npareal > 0 && st.pareal.size() >= npa * c.sh.npareal)
+    s.pareal = RMat(st.pareal.data(), c.sh.npareal, npa);
+  // Coolants are numbered by their code on the stage.
+  const IVec cool = iw(KDXR_RDCOOL.i(1), c.sh.nstg);
+  Int ncool = 0;
+  for (Int j = 1; j <= cool.size(); ++j) ncool = std::max(ncool, std::abs(cool(j)));
+  if (ncool > 0) {
+    s.cool = cool;
+    s.ctin = c.rin(23, ncool), s.cua = c.rin(25, ncool), s.ccp = c.rin(26, ncool), s.cflow = rw(KDXR_RDCOOL.i(3), ncool);
+  }
+  s.comps = st.th.idx;
+  // A start that stops short is reported by the sub-solve and is no failure of the call: the
+  // Newton solve that follows decides.
+  if (keep) s.ll = iw(KDXR_RDWORK.i(76), n), s.key2 = iw(KDXR_WUDL03.i(71), c.sh.nc);
+  EB3SLV(s, keep);
+}
+
+namespace {
 
 class ColumnCalls : public Calls {
  public:
@@ -126,54 +189,7 @@ class ColumnCalls : public Calls {
   }
 
   void eb3slv() override {
-    if (failed()) return;
-    Column c(intv_, realv_);
-    const Int n = c.sh.nitem;
-    EbSystem s;
-    const RVec h1 = rw(KDXR_RDWORK.i(23), n), h2 = rw(KDXR_RDWORK.i(24), n), hv = rw(KDXR_RDWORK.i(25), n);
-    const RVec feed = rw(KDXR_RDWORK.i(1), n), hfeed = rw(KDXR_RDWORK.i(2), n);
-    if (!c.laid() || h1.size() == 0 || h2.size() == 0 || hv.size() == 0 || feed.size() == 0 || hfeed.size() == 0 ||
-        c.ls.dc.size() < n) {
-      status() = not_built("EB3SLV", "ENERGY-BALANCE START WITHOUT THE COLUMN'S ENTHALPIES AND LISTS");
-      return;
-    }
-    const rd3::Lists& ls = c.ls;
-    rd3::State& st = c.st;
-    s.ip1 = ls.ip1, s.is1 = ls.is1, s.ie1 = ls.ie1, s.ip2 = ls.ip2, s.is2 = ls.is2, s.ie2 = ls.ie2;
-    s.ipv = ls.ipv, s.isv = ls.isv, s.iev = ls.iev;
-    s.dp1 = ls.dp1, s.dd1 = ls.dd1, s.fr1 = st.f1, s.g1 = ls.df1;
-    s.dp2 = ls.dp2, s.dd2 = ls.dd2, s.fr2 = st.f2, s.g2 = ls.df2;
-    s.dpv = ls.dpv, s.ddv = ls.ddv, s.frv = st.fv, s.gv = ls.dfv;
-    s.T = st.T, s.x1 = st.x1, s.x2 = st.x2, s.xt = st.xt, s.y = st.y;
-    s.l1 = st.l1, s.l2 = st.l2, s.lt = st.lt, s.v = st.v;
-    s.L1 = st.L1, s.L2 = st.L2, s.L = st.L, s.V = st.V;
-    // The liquid-liquid row holds the liquid-1 share the liquid is packed by.
-    s.f1 = st.sh1, s.f2 = st.sh2, s.beta = st.sh1;
-    s.h1 = h1, s.h2 = h2, s.hv = hv, s.feed = feed, s.hfeed = hfeed, s.q = st.Q;
-    s.pl1 = ls.l1, s.pl2 = ls.l2, s.pv = ls.v, s.ebf = ls.dc;
-    s.c1 = ls.c1, s.c2 = ls.c2, s.cl = ls.ct, s.cv = ls.cv;
-    s.b1 = st.b1, s.b2 = st.b2, s.bl = st.bp, s.bv = st.bv;
-    s.p1 = st.sd1, s.p2 = st.sd2, s.pl = st.sdl, s.pvv = st.sdv;
-    s.p1f = Scratch::view(sc_.p1f, n), s.p2f = Scratch::view(sc_.p2f, n);
-    s.plf = Scratch::view(sc_.plf, n), s.pvf = Scratch::view(sc_.pvf, n);
-    const Int npa = c.sh.npa;
-    s.pakind = ls.pakind, s.paact = in(41, npa);
-    if (npa > 0 && c.sh.npawords > 0 && ls.parec.size() >= npa * c.sh.npawords)
-      s.patab = IMat(ls.parec.data(), c.sh.npawords, npa);
-    if (npa > 0 && c.sh.npareal > 0 && st.pareal.size() >= npa * c.sh.npareal)
-      s.pareal = RMat(st.pareal.data(), c.sh.npareal, npa);
-    // Coolants are numbered by their code on the stage.
-    const IVec cool = iw(KDXR_RDCOOL.i(1), c.sh.nstg);
-    Int ncool = 0;
-    for (Int j = 1; j <= cool.size(); ++j) ncool = std::max(ncool, std::abs(cool(j)));
-    if (ncool > 0) {
-      s.cool = cool;
-      s.ctin = rin(23, ncool), s.cua = rin(25, ncool), s.ccp = rin(26, ncool), s.cflow = rw(KDXR_RDCOOL.i(3), ncool);
-    }
-    s.comps = st.th.idx;
-    // A start that stops short is reported by the sub-solve and is no failure of the call: the
-    // Newton solve that follows decides.
-    EB3SLV(s, false);
+    if (!failed()) column_eb3slv(intv_, realv_, false);
   }
 
   void cb3slv() override {
@@ -374,6 +390,14 @@ class ColumnCalls : public Calls {
 };
 
 }  // namespace
+
+void column_phsapp(Int* intv, Real* realv) {
+  Column c(intv, realv);
+  const Int n = c.sh.nitem, nc = c.sh.nc;
+  const IVec ll = iw(KDXR_RDWORK.i(76), n), key2 = iw(KDXR_WUDL03.i(71), nc);
+  if (!c.laid() || ll.size() == 0 || key2.size() == 0) return;
+  PHSAPP(nc, c.sh.nstg, ll, c.ls.l1, c.ls.l2, key2, c.st.xt, c.st.y, c.st.sh1, c.st.sh2, c.st.x1, c.st.x2);
+}
 
 std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v, Int lintv,
                                     Word* iplex, Word* rplex) {

@@ -162,18 +162,18 @@ void vary_end(const VaryEnd& v, Int& status) {
       for (Int i = 1; i <= n && lines.size() < 10; ++i)
         if (v.active(i) == 1) lines.push_back(vary_line(v, i, true));
     }
-    message(name8("UDL3ZR"), 2, 6, block_level(), lines);
+    message(name8(v.routine), 2, 6, block_level(), lines);
   } else if (status == 0 && v.error > v.tol && !v.ratebased) {
     Int active = 0;
     for (Int i = 1; i <= n; ++i) active += v.active(i) == 1 ? 1 : 0;
     if (v.optimum < active) {
       status = -26;
-      message(name8("UDL3ZR"), 3, 7, block_level(),
+      message(name8(v.routine), 3, 7, block_level(),
               {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
                "      (MIDDLE LOOP) FAILED TO CONVERGE. REACHED AN OPTIMUM VALUE."});
     } else {
       status = -61;
-      message(name8("UDL3ZR"), 3, 7, block_level(),
+      message(name8(v.routine), 3, 7, block_level(),
               {"      Outside loop tolerance was satisfied but DESIGN SPEC iteration",
                "      (Middle loop) did not converge to requested tolerance.",
                "      Try to specify EXTRA-ML=1 in Convergence | Advanced."});
@@ -182,9 +182,10 @@ void vary_end(const VaryEnd& v, Int& status) {
   if (v.level < 4) return;
   history("");
   history("      RESULTS FOR MANIPULATED VARIABLES:");
-  history(within ? kVaryHead : std::string("      VARIABLE     FINAL VALUE"));
+  const bool bounds = within && !v.short_history;
+  history(bounds ? kVaryHead : std::string("      VARIABLE     FINAL VALUE"));
   for (Int i = 1; i <= n; ++i)
-    if (v.active(i) == 1) history(vary_line(v, i, within));
+    if (v.active(i) == 1) history(vary_line(v, i, bounds));
 }
 
 void fold_rows(const FoldRows& f) {
