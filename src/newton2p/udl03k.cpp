@@ -640,6 +640,8 @@ void vary_values(Driver& d, Int mode) {
   };
   a.location = iw(KDXR_RDWORK.i(61)), a.effcomps = iw(KDXR_RDWORK.i(62));
   a.first = list(2213), a.last = list(2214);
+  // The efficiency table the rows read, which an efficiency variable moves.
+  if (d.eff.size() >= d.nc * d.n) a.efficiency = &d.eff(1);
   cspval_column(a, mode);
 }
 

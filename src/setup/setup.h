@@ -83,7 +83,7 @@ struct Udl03dArgs {
   bool liquid_overhead = false, vapour_overhead = false;
   Int nrefused = 0;              // INTV 1001: stages where a heat-stream VARY is refused
   const Int* refused = nullptr;  // INTV at word 988
-  const Real* efficiency = nullptr;  // stage by stage, NCC components each
+  Real* efficiency = nullptr;  // stage by stage, NCC components each
 };
 void UDL03D(const Udl03dArgs& a);
 // The same for a three-phase column (the overhead-product logicals are not read).

@@ -16,6 +16,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
 #include "src/shared/store.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -826,8 +827,13 @@ void csp3x_setup(const Udl03dArgs& a) {
 }
 
 // Manipulated-variable types whose column arrays (decanter returns, the utility and pumparound
-// table, stage efficiencies) the set-up of the simultaneous path does not locate yet.
-bool simultaneous_type_built(Int t) { return !(t == 18 || t == 19 || (t >= 47 && t <= 62)); }
+// table) the set-up of the simultaneous path does not locate yet. A stage efficiency is moved in
+// the efficiency table by the nested middle loop; the Newton system has no row for it among its
+// own unknowns, so with the specifications solved in the system it is not built.
+bool simultaneous_type_built(Int t, bool efficiencies) {
+  if (t >= 53 && t <= 55) return efficiencies;
+  return !(t == 18 || t == 19 || (t >= 47 && t <= 62));
+}
 
 }  // namespace
 
@@ -848,7 +854,7 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   VaryArrays r(a);
   if (!r.ok) return;
   for (Int k = 1; k <= a.nvary; ++k)
-    if (!simultaneous_type_built(r.type[k - 1])) {
+    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && a.intv(27) == 1)) {
       UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
       return;
     }
@@ -859,11 +865,13 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   auto rw = [&](Int off) { return VaryArrays::rw(a, off); };
   auto iw = [&](Int off) { return VaryArrays::iw(a, off); };
   const Int zero = 0, npv = 0;
+  // The second liquid's table of a three-phase column; a two-phase column has the one.
+  Real* eff2 = a.efficiency && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && rw1.i(54) >= 1 ? rw(rw1.i(54)) : a.efficiency;
   CSPVAL(mode, nv, n, nc, nf, zero, a.comps, rw(rw2.i(37)), rw(rw2.i(38)), r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q, r.t,
          rw(rw1.i(91)), rw(rw1.i(73)), a.varyvalue, r.type, a.location, r.hpos, iw(f15.i(1)), iw(f15.i(2)),
          rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
-         reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, nullptr,
-         nullptr, nullptr, zero, nullptr, nullptr, zero, nullptr, nullptr, nullptr, &r.pv(1), &r.pv(1), npv, zero,
+         reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, a.efficiency,
+         eff2, nullptr, zero, nullptr, nullptr, zero, nullptr, nullptr, nullptr, &r.pv(1), &r.pv(1), npv, zero,
          &r.pv(1), &r.pv(1), &r.pv(1), nullptr, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
          rw(KDXR_WUDL03.i(35)), nullptr, zero, zero, zero, zero, nc, &r.qloss(1), &r.ratios(1), &r.ratios(1),
          &r.feedg(1), r.active);

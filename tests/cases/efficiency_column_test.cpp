@@ -76,6 +76,27 @@ Stream stream(Int handle, Int nc) {
   return s;
 }
 
+// The converged column a run left.
+Column from_run(const kdx::test::HostRun& r) {
+  Column c;
+  c.status = r.status, c.messages = r.messages;
+  if (c.status == -1 || c.status == -2) return c;
+  const kdx::host::Block& b = r.b;
+  c.n = r.nstg();
+  c.nc = b.ncomp;
+  auto section = [&](int w, Int j) { return r.stage(w, j); };
+  auto comp = [&](int w, Int i, Int j) { return r.comp(w, i, j); };
+  for (Int j = 1; j <= c.n; ++j) {
+    c.t.push_back(section(kT, j)), c.p.push_back(section(kP, j)), c.tv.push_back(section(kTV, j));
+    c.l.push_back(section(kL, j)), c.v.push_back(section(kV, j)), c.q.push_back(section(kQ, j));
+    c.x.emplace_back(), c.y.emplace_back();
+    for (Int i = 1; i <= c.nc; ++i) c.x.back().push_back(comp(kX, i, j)), c.y.back().push_back(comp(kY, i, j));
+  }
+  for (size_t k = 0; k < b.inlets.size() - size_t(b.nqin); ++k) c.feeds.push_back(stream(b.inlets[k], c.nc));
+  for (size_t k = 0; k < b.outlets.size() - size_t(b.nqout); ++k) c.products.push_back(stream(b.outlets[k], c.nc));
+  return c;
+}
+
 // tight: the file gives the outside-loop tolerance 1e-8 itself, so that the input check also
 // tightens the Newton method's column-equation tolerance with it.
 Column solve(const std::string& algorithm, const Trays& trays, bool with_report = false, Real feed_vfrac = 0.0,
@@ -115,22 +136,9 @@ Column solve(const std::string& algorithm, const Trays& trays, bool with_report 
   }
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-8);
-  Column c;
-  c.status = r.status, c.messages = r.messages;
+  Column c = from_run(r);
   if (c.status == -1 || c.status == -2) return c;
   kdx::host::Block& b = r.b;
-  c.n = r.nstg();
-  c.nc = b.ncomp;
-  auto section = [&](int w, Int j) { return r.stage(w, j); };
-  auto comp = [&](int w, Int i, Int j) { return r.comp(w, i, j); };
-  for (Int j = 1; j <= c.n; ++j) {
-    c.t.push_back(section(kT, j)), c.p.push_back(section(kP, j)), c.tv.push_back(section(kTV, j));
-    c.l.push_back(section(kL, j)), c.v.push_back(section(kV, j)), c.q.push_back(section(kQ, j));
-    c.x.emplace_back(), c.y.emplace_back();
-    for (Int i = 1; i <= c.nc; ++i) c.x.back().push_back(comp(kX, i, j)), c.y.back().push_back(comp(kY, i, j));
-  }
-  for (size_t k = 0; k < b.inlets.size() - size_t(b.nqin); ++k) c.feeds.push_back(stream(b.inlets[k], c.nc));
-  for (size_t k = 0; k < b.outlets.size() - size_t(b.nqout); ++k) c.products.push_back(stream(b.outlets[k], c.nc));
   if (with_report) {
     const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
     kdx::host::report(b);
@@ -299,6 +307,49 @@ TEST(EfficiencyColumns, VariedMurphreeSegmentNeedsOneEfficiency) {
     EXPECT_EQ(r.status, -3) << algorithm << ": " << r.messages;
     EXPECT_NE(r.messages.find("A CONSTANT MURPHREE EFFICIENCY PROFILE MUST BE GIVEN FOR THE"), std::string::npos)
         << algorithm << ": " << r.messages;
+  }
+}
+
+// A Murphree efficiency varied over trays 3 to 6 holds the distillate at 95 mol % benzene: the
+// column ends on its target with trays 3 to 6 on the Murphree relation at the efficiency found
+// and the other trays at their given 0.7, under every algorithm that nests its specifications.
+// The Newton system has no row of its own for an efficiency, so NEWTON solving the specification
+// in its system says that is not built rather than answer.
+TEST(EfficiencyColumns, VariedMurphreeEfficiencyMeetsItsTarget) {
+  struct {
+    const char* algorithm;
+    const char* dsmeth;
+    Int status;
+  } const cases[] = {{"STANDARD", "", 0}, {"NONIDEAL", "", 0}, {"NEWTON", "NESTED", 0}, {"NEWTON", "", -9998}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.algorithm) + " " + k.dsmeth);
+    auto t = toml::parse_file((kEfficiencyColumnSource / "examples/benzene-toluene-efficiency.toml").string());
+    auto& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", k.algorithm);
+    if (*k.dsmeth) col.insert_or_assign("DSMETH", k.dsmeth);
+    const toml::table extra = toml::parse(R"(
+      SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
+      VARY = [{ TYPE = "MURPHREE", STAGE1 = 3, STAGE2 = 6, LB = 0.3, UB = 1.0 }]
+    )");
+    for (auto&& [key, v] : extra) col.insert_or_assign(key, v);
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r, 1e-8);
+    ASSERT_EQ(r.status, k.status) << r.messages;
+    if (k.status != 0) {
+      EXPECT_NE(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
+      continue;
+    }
+    const Column c = from_run(r);
+    const Real e = r.b.realv[size_t(r.I(2241) - 1)];
+    EXPECT_GT(std::abs(e - 0.7), 0.01) << e;
+    EXPECT_NEAR(c.xd(1), 0.95, 1e-4);
+    for (Int j = 2; j < c.n; ++j) {
+      const Real ej = j >= 3 && j <= 6 ? e : 0.7;
+      for (Int i = 1; i <= c.nc; ++i) {
+        const Real want = ej * k_value(c, i, j) * c.x[size_t(j - 1)][size_t(i - 1)] + (1.0 - ej) * c.y[size_t(j)][size_t(i - 1)];
+        EXPECT_NEAR(c.y[size_t(j - 1)][size_t(i - 1)], want, 1e-5) << "stage " << j << " component " << i;
+      }
+    }
   }
 }
 
