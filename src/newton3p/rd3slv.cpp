@@ -1,7 +1,10 @@
 // RD3SLV: the Newton solve of the three-phase system.
 // Inputs: the layout; the iteration limit and the tolerance on the error measure
-// E = sqrt(sum f^2 / NEQN); the installed column values and equations. Outputs: the column state
-// at the last point (unpacked), the iterations and E, the error measure at each Jacobian.
+// E = sqrt(sum f^2 / NEQN); the installed column values and equations, else the column state the
+// records locate, which is first brought to agree with its phases (floors, shares, component
+// flows, the flow scale) and after the solve has its floors taken back.
+// Outputs: the column state at the last point (unpacked), the iterations and E, the error
+// measure at each Jacobian; DU_RDREA4 words 3, 5, 6, 10, 13, 14.
 // Status: 0 only when E met the tolerance; otherwise the service's status or the solver's ending
 // (negative), with a message naming it. Kept state: none (the solver keeps its own).
 #include <cmath>
@@ -11,9 +14,12 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/numerics/numerics.h"
+#include "engine/uu/uu.h"
+#include "engine/du/records.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
+#include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
@@ -108,13 +114,24 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
 }
 
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* realv) {
-  const Settings se = Settings::read(lay.shape(), lay.lists().realv);
-  const State st = locate(lay.shape(), lay.lists(), intv, realv);
-  ColumnValues own_values(lay, st, se);
-  ColumnEquations own_eq(st, se);
+  State st = locate(lay.shape(), lay.lists(), intv, realv);
   Values* v = installed_values();
   Equations* e = installed_equations();
-  return solve(lay, maxit, tol, v ? v : &own_values, e ? e : &own_eq);
+  const Shape& sh = lay.shape();
+  if (!v) {
+    Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+    const RVec feedtot = KDXR_RDWORK.i(3) >= 1 && sh.nitem > 0 ? RVec(rw + KDXR_RDWORK.i(3) - 1, sh.nitem) : RVec();
+    condition(st, lay.lists(), sh.nitem, sh.nstg, feedtot);
+  }
+  // The scales the unknowns and rows are measured in.
+  DU_RDREA4.r(13) = UU_KDXRC7.r(32), DU_RDREA4.r(14) = UU_KDXRC7.r(36);
+  DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(6) = DMS_RGLOB.r(dmsw::RMISS);
+  const Settings se = Settings::read(lay.shape(), lay.lists().realv);
+  ColumnValues own_values(lay, st, se);
+  ColumnEquations own_eq(st, se);
+  const SolveResult r = solve(lay, maxit, tol, v ? v : &own_values, e ? e : &own_eq);
+  if (!v) post_solve(st, lay.lists(), sh.nitem);
+  return r;
 }
 
 }  // namespace kdx::rd3

@@ -102,6 +102,12 @@ Real& spec_value(int r, Int basis);
 // The state of the column as the work records and input vectors locate it.
 State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv);
 
+// Before a solve: every item's floors, unit sums, liquid shares and component flows agree with
+// its phases (feedtot: the items' net feeds, for the flow scale in DU_RDREA4 word 3). After it:
+// the floors taken back and the flows made to agree with the solved totals.
+void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot);
+void post_solve(State& st, const Lists& ls, Int nitem);
+
 class ColumnValues : public Values {
  public:
   ColumnValues(const Layout& lay, const State& st, const Settings& se);

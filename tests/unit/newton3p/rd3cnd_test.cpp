@@ -1,0 +1,95 @@
+// The column state around a three-phase Newton solve: before it every item's liquid splits into
+// its liquids by their shares, fractions sum to one, component flows are totals times fractions
+// (so each phase's component flows add up to its total and the liquids to the total liquid), an
+// item without liquid or vapour holds none, the top vapour keeps a floor and the flow scale is
+// the largest flow; after it the floor is taken back and the flows agree with the totals again.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "src/newton3p/values.h"
+#include "src/records/records.h"
+#include "tests/support/records.h"
+
+namespace kdx::test {
+namespace {
+
+using Reals = std::vector<Real>;
+constexpr Int kCndNc = 2, kCndItems = 3;
+
+class Rd3cnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(1 << 12);
+    reset_records();
+    KDXR_KDXRC5.r(4) = 2.0, KDXR_KDXRC5.r(6) = 1e-8, KDXR_KDXRC5.r(7) = 1e-8;
+    KDXR_RDREA6.i(3) = 0;  // total condenser: no vapour leaves item 1
+    const size_t m = size_t(kCndNc * kCndItems), n = size_t(kCndItems);
+    // Item 1: liquid only; item 2: two liquids and vapour, fractions off their unit sums; item 3:
+    // vapour only.
+    x1_ = {0.6, 0.4, 0.9, 0.3, 0.7, 0.7}, x2_ = {0.6, 0.4, 0.1, 0.7, 0.7, 0.7};
+    y_ = {0.5, 0.5, 0.3, 0.9, 0.2, 0.8}, xt_.assign(m, 0.3);
+    for (Reals* v : {&l1_, &l2_, &v_, &lt_}) v->assign(m, 9.0);
+    L_ = {1.0, 2.0, 0.5}, V_ = {0.0, 3.0, 1.5}, L1_.assign(n, 0.3), L2_.assign(n, 0.3);
+    b1_ = {1.0, 0.25, 0.0}, b2_ = {0.0, 0.75, 0.0};
+    pl1_ = {-1, -1, 0}, pl2_ = {0, -1, 0}, pv_ = {0, -1, -1}, cls_ = {0, 0};
+    const auto mat = [](Reals& v) { return RMat(v.data(), kCndNc, kCndItems); };
+    const auto vec = [](Reals& v) { return RVec(v.data(), Int(v.size())); };
+    const auto ivec = [](std::vector<Int>& v) { return IVec(v.data(), Int(v.size())); };
+    st_.x1 = mat(x1_), st_.x2 = mat(x2_), st_.y = mat(y_), st_.xt = mat(xt_);
+    st_.l1 = mat(l1_), st_.l2 = mat(l2_), st_.v = mat(v_), st_.lt = mat(lt_);
+    st_.L = vec(L_), st_.V = vec(V_), st_.L1 = vec(L1_), st_.L2 = vec(L2_), st_.sh1 = vec(b1_), st_.sh2 = vec(b2_);
+    ls_.l1 = ivec(pl1_), ls_.l2 = ivec(pl2_), ls_.v = ivec(pv_), ls_.cls = ivec(cls_);
+  }
+  void TearDown() override { dms::reset(); }
+  Real at(const Reals& v, Int i, Int j) const { return v[size_t((j - 1) * kCndNc + i - 1)]; }
+  // Each phase's component flows add up to its total; the liquids' to the total liquid.
+  void balanced() const {
+    for (Int j = 1; j <= kCndItems; ++j) {
+      Real s1 = 0, s2 = 0, sv = 0, st = 0;
+      for (Int i = 1; i <= kCndNc; ++i) s1 += at(l1_, i, j), s2 += at(l2_, i, j), sv += at(v_, i, j), st += at(lt_, i, j);
+      EXPECT_NEAR(s1, L1_[size_t(j - 1)] * (pl1_[size_t(j - 1)] ? 1 : 0), 1e-12) << j;
+      EXPECT_NEAR(s2, L2_[size_t(j - 1)] * (pl2_[size_t(j - 1)] ? 1 : 0), 1e-12) << j;
+      EXPECT_NEAR(sv, V_[size_t(j - 1)] * (pv_[size_t(j - 1)] ? 1 : 0), 1e-12) << j;
+      EXPECT_NEAR(st, s1 + s2, 1e-12) << j;
+      EXPECT_NEAR(L1_[size_t(j - 1)] + L2_[size_t(j - 1)], L_[size_t(j - 1)], 1e-12) << j;
+    }
+  }
+  Reals x1_, x2_, y_, xt_, l1_, l2_, v_, lt_, L_, V_, L1_, L2_, b1_, b2_;
+  std::vector<Int> pl1_, pl2_, pv_, cls_;
+  rd3::State st_;
+  rd3::Lists ls_;
+};
+
+TEST_F(Rd3cnd, FlowsAndFractionsAgreeWithThePhasesAroundASolve) {
+  Reals feed = {0.0, 2.0, 0.0};
+  rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
+  // Item 2: unit sums, the liquid split by its shares, the total liquid its liquids' mixture.
+  EXPECT_NEAR(at(x1_, 1, 2) + at(x1_, 2, 2), 1.0, 1e-15);
+  EXPECT_NEAR(at(y_, 1, 2) + at(y_, 2, 2), 1.0, 1e-15);
+  EXPECT_NEAR(L1_[1], 0.5, 1e-15);
+  EXPECT_NEAR(L2_[1], 1.5, 1e-15);
+  for (Int i = 1; i <= kCndNc; ++i) EXPECT_NEAR(at(xt_, i, 2), 0.25 * at(x1_, i, 2) + 0.75 * at(x2_, i, 2), 1e-15);
+  // Item 3 has no liquid: none of its liquid stays.
+  EXPECT_EQ(L_[2], 0.0);
+  EXPECT_EQ(at(x1_, 1, 3), 0.0);
+  EXPECT_EQ(b1_[2], 1.0);
+  // The top vapour keeps its floor during the solve; item 1 has no liquid 2.
+  EXPECT_NEAR(V_[0], 1e-8, 1e-20);
+  EXPECT_EQ(L2_[0], 0.3);  // an absent liquid keeps its flow
+  L2_[0] = 0.0;
+  EXPECT_EQ(DU_RDREA4.r(3), 3.0);
+  balanced();
+  // The solve moves the totals; afterwards the flows follow them and the floor is gone.
+  L_[1] = 4.0, V_[1] = 2.5;
+  rd3::post_solve(st_, ls_, kCndItems);
+  EXPECT_EQ(V_[0], 0.0);
+  EXPECT_NEAR(L1_[1], 1.0, 1e-15);
+  EXPECT_NEAR(L2_[1], 3.0, 1e-15);
+  balanced();
+}
+
+}  // namespace
+}  // namespace kdx::test
