@@ -2,6 +2,7 @@
 // run driver (after the solve) and the algorithm drivers (between outer iterations) call them.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -116,6 +117,11 @@ Int rate_sections(const SectionCall& c) {
       return sections ? -1 : 0;
     }
   }
+  // The section records describe this rating only: a rating skipped below must not leave an
+  // earlier pass's (or another block's) records for the end checks to read.
+  for (const auto [count, at] : {std::pair{16, 18}, std::pair{17, 19}})
+    if (Word* rec = section_records(c.wkarea1, at))
+      for (Int k = 0; k < 6 * std::max<Int>(KDXR_RDTPSR.i(count), 0); ++k) rec[k].i = 0;
   hydpar(a, std::min(level, std::max(level - 2, Int(3))));
   const bool rb = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   VT_VTMODE.set(5, rb);
