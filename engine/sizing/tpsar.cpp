@@ -399,6 +399,9 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
     const Packing k = packing_data(b, i, 462, 463, 465, 467, 468, 530);
     store_packing(b, i, k, 530, 1190);
     const Real approach = b.or_default(473, i, kDefaultFlood), foam = b.or_default(469, i, 1.0);
+    // The report shows the approach and foaming factor the section was sized with.
+    b.set(473, i, approach);
+    b.set(469, i, foam);
     const Real dpmax = b.rl(475, i);
     const Real hs = stage_height(b, i, 471, 472, last - first + 1);
     Real dmax = 0.0;

@@ -414,6 +414,11 @@ TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
   const auto [dp0, j0] = sizing_largest_drop(flood);
   ASSERT_GT(d0, 0.5);
   ASSERT_GT(dp0, 100.0);
+  // Sized at the default approach: the most loaded stage runs at 80 % of its flooding flux, and
+  // the section shows the approach and foaming factor it was sized with.
+  EXPECT_NEAR(flood.list(528, 1), 0.8, 1e-9);
+  EXPECT_EQ(flood.list(473, 1), 0.8);
+  EXPECT_EQ(flood.list(469, 1), 1.0);
   Column c(sizing_packing_column(0.7 * dp0));
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   EXPECT_GT(c.list(527, 1), d0);
