@@ -313,13 +313,40 @@ int scalar(const Mixture& m, const std::string& base, Phase ph, double T, double
 }
 
 // Values of one named property of the listed components into out (block_size values).
-int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double* out) {
+// The fugacity coefficients of one call, worked out once for every PHIMX name the call asks
+// for, with only the derivatives one of them needs: the Newton Jacobian asks for the values and
+// their temperature and mole-number derivatives together, and the composition derivatives of a
+// wide mixture cost more than the values.
+struct PhiOnce {
+  bool dt = false, dp = false, dn = false, done = false;
+  int st = kOk;
+  std::vector<double> lp, lt, lP, ln;
+
+  explicit PhiOnce(const std::vector<Named>& q) {
+    for (const Named& e : q) {
+      if (e.base != "PHIMX") continue;
+      dt = dt || e.suffix == "DT";
+      dp = dp || e.suffix == "DP";
+      dn = dn || e.suffix == "DN" || e.suffix == "DX";
+    }
+  }
+  int get(const Mixture& m, Phase ph, double T, double P, const std::vector<double>& x) {
+    if (done) return st;
+    const size_t nc = static_cast<size_t>(m.nc());
+    lp.assign(nc, 0.0), lt.assign(dt ? nc : 0, 0.0), lP.assign(dp ? nc : 0, 0.0), ln.assign(dn ? nc * nc : 0, 0.0);
+    st = m.lnphi(ph, T, P, x, lp, lt, lP, ln);
+    done = true;
+    return st;
+  }
+};
+
+int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double* out, PhiOnce& phi) {
   const Mixture& m = *c.m;
   const int nc = m.nc(), n = c.n;
   if (q.base == "PHIMX") {
-    std::vector<double> lp(nc), lt(nc), lP(nc), ln(nc * nc);
-    const int st = m.lnphi(ph, T, P, c.x, lp, lt, lP, ln);
+    const int st = phi.get(m, ph, T, P, c.x);
     if (st != kOk) return st;
+    const std::vector<double>&lp = phi.lp, &lt = phi.lt, &lP = phi.lP, &ln = phi.ln;
     for (int k = 0; k < n; ++k) {
       const int i = c.pos[k];
       const double f = clip_exp(lp[i]);
@@ -681,7 +708,8 @@ void PPMON_CALPRP(const Real* t, const Real* p, const Real* x, const Int*, const
     total += st == kOk ? block_size(q[k], c.n) : 0;
   }
   if (st == kOk && (!results || !length || *length < total)) st = kBadSize;
-  for (int k = 0; st == kOk && k < cnt; ++k) st = evaluate(c, q[k], ph, *t, *p, results + (at[k] - 1));
+  PhiOnce phi(q);
+  for (int k = 0; st == kOk && k < cnt; ++k) st = evaluate(c, q[k], ph, *t, *p, results + (at[k] - 1), phi);
   if (st != kOk && results && length)
     for (Int k = 0; k < std::min<Int>(*length, total); ++k) results[k] = 0.0;
   put(status, st);
