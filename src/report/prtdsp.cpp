@@ -168,6 +168,8 @@ void values(Spec& s, const DsType& t, Int type, Word* label) {
   const Int at2177 = s.iv(2177), at2238 = s.iv(2238);
   Real sv = at2177 >= 1 ? s.realv[at2177 + s.k - 2] : DMS_RGLOB.r(dmsw::RMISS);
   Real cv = at2238 >= 1 ? s.realv[at2238 + s.k - 2] : DMS_RGLOB.r(dmsw::RMISS);
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  const bool cgiven = cv < rmiss, sgiven = sv < rmiss;
   const Int format = 10, sixth = 0;
   Word text[5]{};
   Real sout = 0, cout = 0;
@@ -193,8 +195,10 @@ void values(Spec& s, const DsType& t, Int type, Word* label) {
     ZREP_RCONV1(&code, &cv, &cout, label, &format, &sixth, text);
     ZREP_RCONV1(&code, &sv, &sout, label, &format, &sixth, text);
   }
-  s.calculated = fmt::G(cout, 12, 5);
-  s.specified = fmt::G(sout, 12, 5);
+  // A run that ended before its specifications were evaluated has no calculated value: the
+  // marker is said to be missing, not printed as a number.
+  s.calculated = cgiven ? fmt::G(cout, 12, 5) : fmt::A("   MISSING", 12);
+  s.specified = sgiven ? fmt::G(sout, 12, 5) : fmt::A("   MISSING", 12);
   s.unit = code == 0 ? "" : unpack_words(label, 2);
 }
 

@@ -278,7 +278,8 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
       line += cell(lo.v) + cell(up.v);
     else
       line += fmt::X(3) + "MISSING" + fmt::X(4) + fmt::X(3) + "MISSING" + fmt::X(4);
-    line += cell(c.v);
+    // A run that ended before its middle loop has no final value: said missing, as a bound is.
+    line += r.given(r.rlist(2241, k)) ? cell(c.v) : fmt::X(3) + "MISSING" + fmt::X(4);
     put(line);
   }
 }

@@ -159,6 +159,40 @@ TEST_F(ReportBalance, AQuantityTheRunLeftMissingIsSaidToBe) {
   EXPECT_LT(std::fabs(std::stod(lines[first + 2].substr(72, 15))), 1e-4) << lines[first + 2];
 }
 
+// A run that ends before its middle loop (a Murphree variable with the specifications in the
+// Newton system is not built) has no final variable value and no calculated target: the report
+// says they are missing instead of printing the marker as 0.1E+36.
+TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
+  auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene-efficiency.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "NEWTON");
+  const toml::table extra = toml::parse(R"(
+    SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
+    VARY = [{ TYPE = "MURPHREE", STAGE1 = 3, STAGE2 = 6, LB = 0.3, UB = 1.0 }]
+  )");
+  for (auto&& [key, v] : extra) col.insert_or_assign(key, v);
+  kdx::host::start_engine("", "", false);
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err));
+  ASSERT_EQ(kdx::host::check(b), 0);
+  kdx::host::calculate(b);
+  ASSERT_EQ(b.blkctl[4], -9998);
+  report();
+  // The first line after the heading that holds what (a page break may come between).
+  auto after = [&](const std::string& heading, const std::string& what) {
+    for (size_t i = find(heading); i < lines.size(); ++i)
+      if (lines[i].find(what) != std::string::npos) return lines[i];
+    return std::string();
+  };
+  const std::string row = after("   ****   MANIPULATED VARIABLES   ****", "EFFICIENCY - STG");
+  EXPECT_NE(row.find("MISSING"), std::string::npos) << row;
+  EXPECT_NE(row.find("0.30000"), std::string::npos) << row;  // the bounds stay numbers
+  const std::string target = after("   ****    DESIGN SPECIFICATIONS   ****", "MOLE-FRAC");
+  EXPECT_NE(target.find("0.95000"), std::string::npos) << target;
+  EXPECT_NE(target.find("MISSING"), std::string::npos) << target;
+  for (const std::string& l : lines) EXPECT_EQ(l.find("E+36"), std::string::npos) << l;
+}
+
 // A column stopped by its outside-loop limit says so in its status lines, with its status.
 TEST_F(ReportBalance, AnUnconvergedColumnShowsItsStatus) {
   auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene.toml").string());
