@@ -95,6 +95,13 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol);
 // equations are installed.
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* realv);
 
+// The set-up words of a solve over the column (intv: the block integer vector, for the active
+// manipulated variables): KDXR_RDREA3 words 1, 2, 6 cleared after a changed phase pattern;
+// UU_KDXRC1 word 13 zeroed for a fresh solve (exit state 0), kept for a repeat; the exit state
+// and PXDN_RDR3X4 word 2 cleared; PXDN_RDR3X4 word 3 (phase test) off only when the solve is to
+// restore its start.
+void solve_entry(const Int* intv);
+
 // The column arrays of the work records, gathered for the walk (the dispatcher's view).
 Lists gather(const Shape& sh, Int* intv, Real* realv);
 

@@ -14,6 +14,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/numerics/numerics.h"
+#include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
 #include "src/newton3p/newton3p.h"
@@ -109,11 +110,30 @@ SolveResult solve(const Layout& lay, Int maxit, Real tol, Values* values, Equati
 
 }  // namespace
 
+// Set-up words of a call: a phase pattern the last call's phase test changed rebuilds the
+// structure; a fresh solve counts its iterations from 0, a repeat goes on; the exit state and
+// the phase-change flag start clear; the phase test runs unless the solve restores its start.
+void solve_entry(const Int* intv) {
+  if (PXDN_RDR3X4.on(2)) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
+  if (KDXR_RDREA6.i(6) == 0) UU_KDXRC1.i(uurc1::INNER) = 0;
+  KDXR_RDREA6.i(6) = 0;
+  PXDN_RDR3X4.i(2) = 0;
+  const Int ol = UU_KDXRC1.i(uurc1::OUTER);
+  // The active manipulated variables: flags equal to 1 in the list INTV word 2217 locates.
+  Int active = 0;
+  const Int pos = intv ? intv[2217 - 1] : 0;
+  for (Int i = 1; pos >= 1 && i <= KDXR_KDXC32.i(6); ++i) active += intv[pos + i - 2] == 1 ? 1 : 0;
+  const bool restore = !KDXR_RDREA8.on(2) && !KDXR_RDREA8.on(3) && ol >= 2 && active >= 1 && KDXR_RDR3X5.i(1) >= 2 &&
+                       UU_KDXRC7.r(4) >= KDXR_RDREA7.r(1);
+  PXDN_RDR3X4.i(3) = restore ? 0 : -1;
+}
+
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
   return solve(lay, maxit, tol, installed_values(), installed_equations());
 }
 
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* realv) {
+  solve_entry(intv);
   State st = locate(lay.shape(), lay.lists(), intv, realv);
   Values* v = installed_values();
   Equations* e = installed_equations();

@@ -1,4 +1,4 @@
-// The column state around a three-phase Newton solve: before it every item's liquid splits into
+// The column state around a three-phase Newton solve, and the set-up words of a solve: before it every item's liquid splits into
 // its liquids by their shares, fractions sum to one, component flows are totals times fractions
 // (so each phase's component flows add up to its total and the liquids to the total liquid), an
 // item without liquid or vapour holds none, the top vapour keeps a floor and the flow scale is
@@ -9,6 +9,9 @@
 
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton3p/newton3p.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
@@ -89,6 +92,44 @@ TEST_F(Rd3cnd, FlowsAndFractionsAgreeWithThePhasesAroundASolve) {
   EXPECT_NEAR(L1_[1], 1.0, 1e-15);
   EXPECT_NEAR(L2_[1], 3.0, 1e-15);
   balanced();
+}
+
+}  // namespace
+}  // namespace kdx::test
+
+namespace kdx::test {
+namespace {
+
+// The set-up words of a solve: a changed phase pattern rebuilds the structure and is cleared; a
+// fresh solve counts from 0 and a repeat goes on; the phase test runs unless the solve restores
+// its start (inside loop, third outside pass or later, an active manipulated variable).
+TEST(Rd3cndEntry, ASolveStartsFromClearFlagsAndTestsThePhasesUnlessItRestores) {
+  dms::reset(1 << 12);
+  reset_records();
+  std::vector<Int> intv(2300, 0);
+  intv[2217 - 1] = 2250, intv[2250 - 1] = 1;
+  KDXR_KDXC32.i(6) = 1;
+  PXDN_RDR3X4.i(2) = -1, KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 1;
+  UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(6) = 0;
+  rd3::solve_entry(intv.data());
+  EXPECT_EQ(PXDN_RDR3X4.i(2), 0);
+  EXPECT_EQ(KDXR_RDREA3.i(1) + KDXR_RDREA3.i(2) + KDXR_RDREA3.i(6), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::INNER), 0);
+  EXPECT_EQ(PXDN_RDR3X4.i(3), -1);
+  // A repeat keeps its count; the structure stands when the phases did not change.
+  KDXR_RDREA3.i(1) = 1, UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(6) = 2;
+  rd3::solve_entry(intv.data());
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::INNER), 7);
+  EXPECT_EQ(KDXR_RDREA6.i(6), 0);
+  EXPECT_EQ(KDXR_RDREA3.i(1), 1);
+  // The inside loop of an outside-loop algorithm, third pass, a manipulated variable: restore.
+  UU_KDXRC1.i(uurc1::OUTER) = 2, KDXR_RDR3X5.i(1) = 2, UU_KDXRC7.r(4) = 1.0, KDXR_RDREA7.r(1) = 0.5;
+  rd3::solve_entry(intv.data());
+  EXPECT_EQ(PXDN_RDR3X4.i(3), 0);
+  intv[2250 - 1] = 0;
+  rd3::solve_entry(intv.data());
+  EXPECT_EQ(PXDN_RDR3X4.i(3), -1);
+  dms::reset();
 }
 
 }  // namespace
