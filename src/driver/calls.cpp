@@ -132,8 +132,7 @@ void call_udl3zn(Run& r) { call_udl3z_pass(r, UDL3ZN); }
 
 // The six parts of the scratch area past the first have no sizes of their own yet: they go out
 // as absent lists.
-void call_rd3snp(Run& r) {
-  Int km1 = -1, km1b = -1, k0 = 0;
+void call_rd3snp(Run& r, Int prepare, Int reset, Int snapshot) {
   RD3SNP(W1(r, KDXR_RDWORK, 39), W2(r, KDXR_RDWORK, 41), W2(r, KDXR_RDWORK, 42), W1(r, KDXR_RDWORK, 43),
          W2(r, KDXR_RDWORK, 45), W2(r, KDXR_RDWORK, 46), W1(r, KDXR_RDWORK, 47), W2(r, KDXR_RDWORK, 49),
          W2(r, KDXR_RDWORK, 50), W1(r, UU_KDXC15, 1), W1(r, UU_KDXC15, 2), R(r, rdindx::Q), W2(r, KDXR_RDWORK, 27),
@@ -144,7 +143,7 @@ void call_rd3snp(Run& r) {
          I(r, 87), I(r, 61), W1(r, KDXR_RDREAC, 31), I(r, 51), I(r, 58), W1(r, KDXR_WUDL03, 1), W1(r, KDXR_RDWORK, 21),
          W2(r, KDXR_WUDL03, 75), I(r, rdindx::COMPS), W1(r, KDXR_WUDL03, 63), I(r, 88), I(r, 89), I(r, 35), I(r, 47),
          I(r, 90), W2(r, KDXR_RDWORK, 75), W1(r, KDXR_RDWORK, 79), W1(r, KDXR_RDWORK, 80), W1(r, UU_KDXRC1, 9), nullptr,
-         nullptr, nullptr, nullptr, nullptr, KDXR_RDREA8.i(4), KDXR_RDREA8.i(5), KDXR_RDREA8.i(3), km1, km1b, k0,
+         nullptr, nullptr, nullptr, nullptr, KDXR_RDREA8.i(4), KDXR_RDREA8.i(5), KDXR_RDREA8.i(3), prepare, reset, snapshot,
          I(r, 108), I(r, 109));
 }
 

@@ -101,7 +101,9 @@ void call_udl03n(Run& r);
 void call_udl03z(Run& r);
 void call_udl3zr(Run& r);
 void call_udl3zn(Run& r);
-void call_rd3snp(Run& r);
+// The three-phase Newton system's specification state: prepared from the current solution (the
+// defaults: prepare and reset set, no snapshot), or saved and restored around a sub-solve.
+void call_rd3snp(Run& r, Int prepare = -1, Int reset = -1, Int snapshot = 0);
 void call_nqcurv(Run& r);
 // The run whose algorithm driver rerun_algorithm_driver runs again; null outside the NQ step.
 void rerun_target(Run* r);

@@ -100,6 +100,9 @@ void entry(Run& r) {
   KDXR_RDREA5.i(1) = m1, KDXR_RDREA5.i(2) = m2;
   const Int t = ZMTH_KDXRC3.i(23);
   KDXR_RDREA6.i(11) = t > (DMS_GLOBAL.i(44) == 1 ? 3 : 4) ? 1 : 0;
+  // Which duties, draws and column specifications are fixed; kept so that a switch to
+  // simultaneous design specifications can start again from it.
+  r.calls.prepare_specs();
 }
 
 // Start pass, step 2: the component classes; one repeat of the pass when the vapour-side count

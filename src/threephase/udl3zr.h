@@ -124,6 +124,7 @@ struct Calls {
   virtual Update pressure() { return {}; }  // stage hydraulics and the new stage pressures
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
   virtual void profiles(bool) {}            // the profile trace, initial or final
+  virtual void prepare_specs() {}           // the specification state from the current column
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).

@@ -16,6 +16,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "core/format.h"
+#include "src/driver/run.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/models.h"
 #include "src/newton3p/newton3p.h"
@@ -346,6 +347,14 @@ class ColumnCalls : public Calls {
     const Name8 nm = name8("UDL3ZR");
     SMPPRT(final ? 1 : 0, nm.w, c.sh.nc, n, st.th.idx.data(), f, uf, wl, wv, st.Q, st.T, st.TV, st.P, st.L, st.V,
            st.sh1, st.xt, st.x1, st.x2, st.y, realv_);
+  }
+
+  void prepare_specs() override {
+    if (lintv_ < 1 || iplex_ == nullptr || rplex_ == nullptr) return;
+    Run r;
+    r.intv = IVec(intv_, lintv_), r.realv = RVec(realv_, lrealv_);
+    r.call.wkarea1 = iplex_, r.call.wkarea2 = rplex_;
+    call_rd3snp(r);
   }
 
   void fold() override {

@@ -80,6 +80,8 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     if (!changes.empty()) change = changes.front(), changes.pop_front();
     return {change};
   }
+  bool prepared = false;
+  void prepare_specs() override { prepared = log.empty(); }  // before anything else
   void profiles(bool final) override { log.push_back(final ? "final profiles" : "initial profiles"); }
   Int count(const std::string& what) const {
     Int n = 0;
@@ -116,6 +118,7 @@ TEST_F(Udl3zrDriver, AConvergedColumnEndsWithAFinalTightSolve) {
   EXPECT_EQ(KDXR_RDREA7.r(3), UU_KDXRC7.r(2));  // the final inner tolerance
   EXPECT_EQ(UU_KDXRC1.i(14), 1);                 // one outside iteration
   EXPECT_EQ(KDXR_RDREA8.i(2), 1);                // a Newton algorithm
+  EXPECT_TRUE(calls.prepared);                   // the specification state set up at entry
   EXPECT_TRUE(dms::messages().empty()) << message_text();
 }
 
