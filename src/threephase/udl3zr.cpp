@@ -133,7 +133,18 @@ void classes(Run& r) {
 // Start pass, step 9 and the inner repeat of the outside loop: Newton solves while the solver
 // ends on a changed phase pattern, at most 21.
 void newton_passes(Run& r, Int mode) {
+  const Real tol = KDXR_RDREA7.r(3);
   for (Int pass = 1;; ++pass) {
+    if (mode == 2) {
+      // The inner tolerance of the outside iteration, looser while the design specifications
+      // wait to join the system.
+      KDXR_RDREA7.r(3) = KDXR_RDREA6.i(9) != 0 ? std::max(tol, UU_KDXRC7.r(4)) : tol;
+      // The solver asked for the energy balances first.
+      if (PXDN_RDR3X4.on(2)) {
+        r.calls.eb3slv();
+        if (failed()) return failure("EMBAL CALCULATIONS FAILURE"), void(r.ended = true);
+      }
+    }
     r.solved = true;
     r.calls.rd3slv();
     r.calls.rd3mbt(mode);

@@ -1,7 +1,7 @@
 // The water-butanol column of the three-phase examples under 3P-NEWTON. Its set-up reaches the
-// Newton driver with the stage feeds the Newton systems start from; the driver's first step
-// splits each stage's liquid and fits the local models there: on a stage with two liquids both
-// are in equilibrium with one vapour, K1 x1 = K2 x2 for every component.
+// Newton driver with the stage feeds the Newton systems start from; the driver splits each
+// stage's liquid, fits the local models there and goes on through its start sub-solves into the
+// Newton solve. Until the column converges the run ends with a failure status, never 0.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,24 +28,24 @@ TEST(ThreePhaseNewton, TheWaterButanolColumnReachesTheDriverWithItsStageFeeds) {
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
   EXPECT_EQ(r.messages.find("RD3VAR"), std::string::npos) << r.messages;
-  const Int nc = TPSR_RD3X1.i(kdx::rd3x1::NC), ns = r.nstg();
+  // The start's energy and component balances are square systems that solve: the column's
+  // specifications are in them.
+  EXPECT_EQ(r.messages.find("EMBAL CALCULATIONS FAILURE"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("CMBAL CALCULATIONS FAILURE"), std::string::npos) << r.messages;
+  const Int ns = r.nstg();
   const Real* rwork = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1));
   ASSERT_GE(KDXR_RDWORK.i(18), 1);
   ASSERT_GE(KDXR_RDWORK.i(19), 1);
-  const Real *k1 = rwork + KDXR_RDWORK.i(18) - 1, *k2 = rwork + KDXR_RDWORK.i(19) - 1;
   const auto flag = [&](int w, Int j) { return (r.b.intv[size_t(KDXR_RDINDX.i(w) + j - 2)] & 1) != 0; };
-  const auto frac = [&](int w, Int i, Int j) { return r.b.realv[size_t(KDXR_RDINDX.i(w) + (j - 1) * nc + i - 2)]; };
+  // The split found two liquids on some stages (their equilibrium at the fit is the local-model
+  // tests'; the compositions the run ends with are the Newton solve's).
   Int two = 0;
   for (Int j = 1; j <= ns; ++j) {
     EXPECT_TRUE(flag(81, j)) << "stage " << j << " has vapour";
-    if (!flag(79, j) || !flag(80, j)) continue;
-    ++two;
-    for (Int i = 1; i <= nc; ++i) {
-      const Real f1 = k1[(j - 1) * nc + i - 1] * frac(14, i, j), f2 = k2[(j - 1) * nc + i - 1] * frac(15, i, j);
-      EXPECT_NEAR(f1 / f2, 1.0, 1e-4) << "stage " << j << " component " << i;
-    }
+    two += flag(79, j) && flag(80, j) ? 1 : 0;
   }
   EXPECT_GE(two, 1);
+  EXPECT_LT(r.status, 0) << r.messages;
   // The stage feed totals: the whole feed, 100 kmol/hr, on stage 5 and nothing elsewhere.
   ASSERT_GE(KDXR_RDREAC.i(1), 1);
   const Real* total = rwork + KDXR_RDREAC.i(1) - 1;

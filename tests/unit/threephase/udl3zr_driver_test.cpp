@@ -9,6 +9,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/threephase/udl3zr.h"
@@ -58,8 +59,11 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     log.push_back("cb");
     if (cb_status) UU_KDXRC1.i(7) = cb_status;
   }
+  Int eb_first_solves = 0;  // the next solves that ask for the energy balances first
   void rd3slv() override {
     log.push_back("slv");
+    PXDN_RDR3X4.i(2) = eb_first_solves > 0 ? -1 : 0;
+    if (eb_first_solves > 0) --eb_first_solves;
     if (!solves.empty()) last = solves.front(), solves.pop_front();
     KDXR_KDXAIL.i(1) = last.fails ? 1 : 0;
     KDXR_RDREA6.i(6) = last.exit;
@@ -192,6 +196,19 @@ TEST_F(Udl3zrDriver, TheProfilesAreTracedAtLevelSix) {
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "initial profiles", "slv", "mbt1", "var1",
                                                  "slv", "mbt2", "slv", "mbt3", "final profiles"}));
+}
+
+// A solve that asks for the energy balances first gets them before the outside iteration's solve;
+// a column left in that mode has not converged.
+TEST_F(Udl3zrDriver, TheEnergyBalancesComeFirstWhenTheSolveAsks) {
+  calls.eb_first_solves = 1;
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1", "eb", "slv", "mbt2",
+                                                 "slv", "mbt3"}));
+  SetUp();
+  calls = Udl3zrDriverCalls();
+  calls.eb_first_solves = 5;
+  EXPECT_EQ(run(), -100);
 }
 
 // The pressure loop of a Newton algorithm: each pressure iteration ends with a Newton solve and a
