@@ -9,10 +9,16 @@ namespace kdx {
 
 void VTLOCR(Int&, Word*, Word*, Int*, Int*, Int*, Real*, Int&) {}
 void VTPADJ(Int&, Int&, Int&, Int&, Int*, Real*, Int&, Real*, Int&, Int*, Int*) {}
-void VTDRIV(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
-            Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*, Word*, Word*) {
-  UU_KDXRC1.i(uurc1::STATUS) = not_built("VTDRIV", "RATE-BASED CALCULATION");
+void VTINIT(VtDriverArgs&) {
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("VTINIT", "RATE-BASED INITIALISATION");
+}
+void VTF_RD3SLV(VtDriverArgs&) {
+  UU_KDXRC1.i(uurc1::STATUS) = not_built("VTRD3SLV", "RATE-BASED NEWTON SOLVE");
+}
+// A failure the solve left stays the status of the pass.
+void VTF_RD3MAN(VtDriverArgs&) {
+  if (UU_KDXRC1.i(uurc1::STATUS) == 0)
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("VTRD3MAN", "RATE-BASED MANIPULATED-VARIABLE RESULTS");
 }
 void VTFINL(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
             Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*,

@@ -2,6 +2,7 @@
 // are the column's lists and work arrays as the run driver locates them (null when absent).
 #pragma once
 #include "core/types.h"
+#include "core/views.h"
 
 namespace kdx {
 
@@ -29,5 +30,62 @@ void VTFINL(Word* tpsr, Int& nmati, Int& nqin, Real* a4, Real* a5, Real* p, Real
             Real* work4, Real* work5, Real* vrupper, Real* vrlower, Real* vrvalue, Real* r27, Real* wrk270, Real* r65,
             Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex,
             Word* arg4, Word* blockid);
+
+// ---- The rate-based solve driver's companions -----------------------------------------------
+
+// Solve mode (word 3 of KDXR_RDREA6: 0 liquid distillate, 1 vapour distillate, 2 both) and, unless
+// keep, the per-position side-draw flags (1 flow given, -2 left to the system, 0 neither).
+// Arguments: vary types, keep, liquid-draw flags, vapour-draw flags, specified liquid and vapour
+// draw flows by position, vary active flags, liquid and vapour draw pointers. No status.
+void VTSMOD(IVec mvtype, bool keep, IVec ldflag, IVec vdflag, RVec ldspec, RVec vdspec, IVec mvact, IVec lptr,
+            IVec vptr);
+
+// The arrays the specification-status set-up reads and marks; its other arguments are not read.
+struct PiniArrays {
+  IVec lptr, vptr;               // draw pointers by position (m + 1)
+  RVec ld1, ld2, vd1, vd2;       // the two real arrays over the liquid and the vapour draw streams
+  IVec feed1, feed2;             // stage receiving each feed's liquid and vapour part
+  RVec q;                        // stage duty profile
+  IVec dstype, dsstat, dsact;    // design specifications: type, status (out), active flag
+  RVec dsval;
+  IVec mvtype, mvtarget, mvqual, mvact;  // manipulated variables
+  IVec duty, ldraw, vdraw;       // per-position duty and side-draw flags
+  IVec feedflag, feedcount;      // per-feed manipulated flag, per-position manipulated-feed count
+  IVec parec;                    // integer pumparound records (TPSR_RDR3X1 word 4 words each)
+  RVec pareal;                   // real pumparound records (TPSR_RDR3X1 word 3 words each)
+};
+// Specification-status words of the rate-based system (KDXR_RDREA9 words 1-7, 18) and the duty,
+// draw and feed flags they imply. No status.
+void VTPINI(PiniArrays& a, bool keep);
+
+// Bottom-position results of a thermosyphon-reboiled column into UU_KDXC16 and four NC-vectors;
+// moves the reboiler duty from its record's position to the bottom stage. No status.
+void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec a16, RVec t, RVec p, RVec q, RVec d1, RVec d2,
+            RVec d3, RVec d4);
+// Adds the heat losses back into the stage duties and frees the column-section table.
+void VTSUM3(RVec q, RVec a, RVec b);
+// Frees the column-section table.
+void VTCSF2();
+
+// The driver's arrays, as it hands them to the initialisation, the solve and the results of the
+// manipulated variables (its own argument list, located once).
+struct VtDriverArgs {
+  Word* tpsr;
+  Int* nmati;
+  Real *tl, *tv, *vflow, *lflow, *y, *x, *q;
+  Int& lintv;
+  Int* intv;
+  Int& lrealv;
+  Real* realv;
+  Word *arg2, *iplex, *rplex, *arg4, *blockid;
+  Int* blkctl;
+};
+// Rate-based initialisation: sections, retained arrays, starting profiles, per-position values.
+// Leaves a failure in word 7 of UU_KDXRC1 when it cannot prepare the column.
+void VTINIT(VtDriverArgs& a);
+// The rate-based Newton solve; its status in word 7 of UU_KDXRC1.
+void VTF_RD3SLV(VtDriverArgs& a);
+// Results of the manipulated variables after the solve; keeps a failure the solve left.
+void VTF_RD3MAN(VtDriverArgs& a);
 
 }  // namespace kdx

@@ -65,6 +65,18 @@ constexpr int FAILED = 27;
 constexpr int TU_FLOOR = 28;
 }  // namespace kdx::corerr
 
+// VTF_VTFWRK: offsets of the rate-based solver's work arrays, in the block's real (R) or
+// integer (I) work area.
+namespace kdx::vtfwrk {
+constexpr int SCRATCH = 15;  // R: the first free real word, the top of the services' scratch
+constexpr int LCOMP = 16;    // I: liquid-phase component identities (then 17 their list positions)
+constexpr int VCOMP = 18;    // I: vapour-phase component identities (then 19 their list positions)
+constexpr int LMAP = 20;     // I: each component's position in the liquid list (0 absent)
+constexpr int VMAP = 21;     // I: the same for the vapour list
+constexpr int EQSTART = 22;  // I: first equation row of every position (NSEG + 1 entries)
+constexpr int IFREE = 23;    // I: the first integer word after the row starts
+}  // namespace kdx::vtfwrk
+
 // VT_USRARG: words 1 to 4 the dynamic-link slots of the user routines by kind (mass transfer,
 // heat transfer, interfacial area, holdup); then per kind, in that order, four words from
 // word 5: the number of integer parameters, the position of the first in INTV, the number of

@@ -128,9 +128,10 @@ TEST(RateBasedInput, CorrelationNamesBelongToTheSectionsKind) {
 
 }  // namespace
 
-// The rigorous rate-based pass is not built yet: a column that asks for it must end with a failure
-// status that says so, and the run must not crash on the way (the sizing of its sections once read
-// a vapour-temperature profile that no rate-based set-up had laid out).
+// The rigorous rate-based pass stops where its initialisation is not built yet: a column that asks
+// for it must end with a failure status that names that step, and the run must not crash on the
+// way (the sizing of its sections once read a vapour-temperature profile that no rate-based set-up
+// had laid out).
 TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_run.toml";
   std::ofstream(p) << kClean;
@@ -139,4 +140,6 @@ TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   kdx::test::run_column(table, r);
   EXPECT_LT(r.status, 0);
   EXPECT_NE(r.messages.find("NOT BUILT YET"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("VTINIT"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("VTDRIV"), std::string::npos) << r.messages;
 }
