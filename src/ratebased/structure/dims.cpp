@@ -3,15 +3,18 @@
 //
 // In:     the layout (counts, switches, column lists).
 // Out:    NVAR, NEQN, NNZ (the entries the pattern writes, counted by the very walk that writes
-//         them); KDXR_RDEXT1 words 3-6 and 10, KDXR_RDEXT2, KDXR_RDPVAR, KDXR_RDREA9 word 31.
-// Status: 0, or the not-built status (with its message) when the walk meets rows whose entries
-//         are not built yet.
+//         them); KDXR_RDEXT1 words 3-6 and 10, KDXR_RDEXT2, KDXR_RDPVAR, KDXR_RDREA9 word 31,
+//         KDXR_RVFLOW words 2-16.
+// Status: 0; 1 (with its message) when a sump liquid of a divided sump has no draw to the other
+//         sump, so the reversible flow cannot be balanced; the not-built status (with its
+//         message) when the walk meets rows whose entries are not built yet.
 // Kept:   the call counter of the history trace.
 #include <algorithm>
 
 #include "src/newton3p/trace.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
+#include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
 namespace kdx::vt {
@@ -81,6 +84,14 @@ Int VTF_RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, bool records) 
     for (int w = 1; w <= 31; ++w) KDXR_RDEXT2.i(w) = p.grp[w];
     for (int w = 1; w <= 7; ++w) KDXR_RDPVAR.i(w) = sh.pvar(w) ? -1 : 0;
     KDXR_RDREA9.i(31) = p.tcond;
+    rvflow::rvf_store(p.sump);
+  }
+  if (const Int st = lay.positions().sump_status; st != 0) {
+    message(name8("VTRD3DIM"), 2, 1, block_level(),
+            {"KOLDRAX divided sump: " + std::string(rvflow::rvf_failure(st)) + ";",
+             "the flow between the two sumps cannot be balanced. Give each sump liquid a draw",
+             "to the other sump, or choose another bottom configuration."});
+    return 1;
   }
   if (!c.unbuilt.empty()) return not_built("VTF_RD3DIM", c.unbuilt);
   return 0;

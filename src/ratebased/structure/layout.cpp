@@ -252,15 +252,35 @@ void Layout::fix_positions() {
   pos_.bflood.assign(ng, 0);
   pos_.util.assign(size_t(sh_.nut + 1), 0);
   pos_.decconn.assign(size_t(sh_.ndec + 1), 0);
+  // Whether the sump flow exists follows from the flags and draws alone; where its pieces sit,
+  // from the walk.
+  place_sump(false);
   Placer pl(pos_, sh_.offs_var);
   variables(pl);
   pos_.nvar = pl.next() - 1 - sh_.offs_var;
+  pos_.sump_status = place_sump(true);
   // Kind lists of the block index: on a position without transfer, kinds 4, 5, 6 share TEMP.
   for (Int j = 1; j <= nseg; ++j) {
     Block& b = pos_.blk[size_t(j)];
     b.k8 = b.temp;
     if (!seg(j).f4) b.k4 = b.k5 = b.k6 = b.temp;
   }
+}
+
+// The reversible sump flow of sump configurations 3 and 6, set up as the other Newton systems
+// do: one liquid, whose flow unknown is the total liquid flow and whose draw fractions are the
+// LSDR unknowns; the net flow follows the last position's unknowns.
+Int Layout::place_sump(bool placed) {
+  const Int nseg = sh_.nseg();
+  std::vector<Int> liquid(static_cast<size_t>(nseg)), first = ls_.lsd, dest = ls_.lsddest;
+  for (Int j = 1; j <= nseg; ++j) liquid[size_t(j - 1)] = seg(j).f0 ? -1 : 0;
+  const auto view = [](std::vector<Int>& v) { return IVec(v.data(), Int(v.size())); };
+  rvflow::Placing at;
+  at.flow = [&](Int m, int) { return placed ? pos_.blk.at(size_t(m)).tliq : Int(1); };
+  at.frac = [&](Int m, int, Int e) { return placed ? pos_.blk.at(size_t(m)).lsdr + e - first_ld(m) : Int(1); };
+  Int n = placed ? pos_.base.at(size_t(nseg + 1)) - 1 : 0;
+  return rvflow::rvf_place(sh_.sump, sh_.nstg, false, view(first), view(first), view(dest), view(dest), view(liquid),
+                           view(liquid), at, n, pos_.sump);
 }
 
 // Stream and feed-flash unknowns, before the first position (stream-variable mode, flashes).
@@ -383,8 +403,7 @@ void Layout::variables(Sink& out) const {
 void Layout::column_vars(Sink& out) const {
   const Int nseg = sh_.nseg(), npsec = sh_.npsec;
   Positions& p = const_cast<Positions&>(pos_);
-  // Reversible sump flow: the sump configurations 3 and 6 carry it once the three-phase set-up
-  // lays it out; until then the slot stays empty and the rows report themselves not built.
+  if (pos_.sump.exists()) out.var({K::NET_LIQ_FLOW});
   out.group(13);
   if (sh_.variable(10)) out.var({K::PRESSURE_1});
   out.group(14);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "src/shared/rvflow.h"
 
 namespace kdx::vt {
 
@@ -127,6 +128,7 @@ struct Shape {
   Int rdv_basis = 0;                  // KDXR_RDIBAS word 9
   Int ibas[13] = {};                  // KDXR_RDIBAS words 1..12 (basis codes of the specifications)
   Int sump = 0;                       // sump configuration code (UU_KDXC17 word 11)
+  Int key = 0;                        // the key component of a single-component feed (UU_KDXC13 word 1)
   bool sv = false;                    // stream-variable option
   bool inlets = false;                // inlet streams take part (VT_VTMODE word 6)
   bool ffo = false;                   // inlet flashes in the system (KDXR_RDREA8 word 6)
@@ -215,6 +217,8 @@ struct Positions {
   std::vector<Int> p1code, p2code;     // their codes
   Int pbot = 0;                        // bottom PRES (VT_PSPIDX word 2)
   Int rvf = 0;                         // net sump flow
+  rvflow::Words sump;                  // the reversible sump flow's pieces (KDXR_RVFLOW words 2-16)
+  Int sump_status = 0;                 // its set-up failure (rvflow::rvf_failure)
   std::vector<Int> util, decconn;      // utility anchors, decanter connection anchors
   std::vector<Int> diam, bflood;       // per group
   std::vector<Int> areaf, areaf2, htfac, lhldf, vhldf, klfac, kvfac, hetp;  // per section
@@ -251,6 +255,7 @@ class Layout {
 
  private:
   void fix_positions();
+  Int place_sump(bool placed);
   void stream_vars(Sink& out) const;
   void seg_vars(Sink& out, Int j) const;
   void column_vars(Sink& out) const;

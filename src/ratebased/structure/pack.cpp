@@ -59,7 +59,7 @@ class Packer {
       case K::VMFRC: case K::YINTF: case K::VF_MFRAC: case K::VAVG_MFRAC: liquid = false; return Form::Frac;
       case K::LMIX_MFRAC: return Form::FracLin;
       case K::VMIX_MFRAC: liquid = false; return Form::FracLin;
-      case K::TLIQ: case K::TVAP: case K::LIQ_SDFLOW: case K::VAP_SDFLOW: return Form::Flow;
+      case K::TLIQ: case K::TVAP: case K::LIQ_SDFLOW: case K::VAP_SDFLOW: case K::NET_LIQ_FLOW: return Form::Flow;
       case K::LIQ_HLD: sk = 5; return Form::Hold;
       case K::VAP_HLD: sk = 6; return Form::Hold;
       case K::EQEXT: case K::LF_EQEXT: case K::VF_EQEXT: return Form::Ext;
@@ -95,7 +95,7 @@ class Packer {
   // walk knows are reported instead of packed with a made-up form).
   static bool built(K k) {
     return k != K::STRIN && k != K::STROUT && k != K::HEATIN && k != K::HEATOUT && k != K::FLASH &&
-           k != K::NET_LIQ_FLOW && k != K::UTIL && k != K::DSVAR && k != K::HOLDUP;
+           k != K::UTIL && k != K::DSVAR && k != K::HOLDUP;
   }
 
   Real floor(bool liquid) const {
@@ -272,6 +272,7 @@ class Pack : public Sink {
       : lay_(lay), sc_(sc), p_(lay, sc, st), st_(st), nvar_(nvar), x_(x), up_(up), lo_(lo), stp_(stp) {}
   void var(const Item& e) override {
     ++n;
+    if (e.kind == K::NET_LIQ_FLOW) return sump_flow(e);
     Real v = 0;
     if (!Packer::built(e.kind) || !p_.get(e, v)) {
       if (missing.empty()) missing = std::string("THE STATE OF ") + (Packer::built(e.kind) ? "A POSITION UNKNOWN" : "A COLUMN-WIDE UNKNOWN");
@@ -287,6 +288,25 @@ class Pack : public Sink {
   std::string missing;
 
  private:
+  // The net flow between the sumps from the draws it links: the cold sump's draw to the hot sump
+  // less the hot sump's draw back; its bounds let it run either way.
+  void sump_flow(const Item& e) {
+    const rvflow::Words& w = lay_.positions().sump;
+    const auto part = [&](bool hot) {
+      const int fw = rvflow::Words::flow(hot, 1);
+      if (!w.on(fw)) return 0.0;
+      const Int j = w.w[hot ? rvflow::HOT : rvflow::COLD];
+      Real l = 0, s = 0;
+      st_.get({K::TLIQ, j}, l);
+      st_.get({K::LSDR, j, w.w[fw + 2] - lay_.first_ld(j) + 1}, s);
+      return l * s;
+    };
+    const Real fwd = part(false), bwd = part(true), v = fwd - bwd;
+    st_.set(e, v);
+    const Real b = 1000 * std::max({fwd, bwd, 0.01}) / sc_.F;
+    if (n > nvar_) return;
+    x_(n) = v / sc_.F, up_(n) = b, lo_(n) = -b, stp_(n) = 0.005 * b;
+  }
   // A missing ratio scale takes the computed ratio, unless that is no usable scale.
   void ratio_scale(int a, Real v) {
     Real& s = a == 3 ? sc_.RR : sc_.BR;

@@ -65,6 +65,10 @@ class Rows {
   void draw_rows(Int j);
   void column_specs();
   void utility_rows(Int l);
+  void stream_rows();
+  void flash_rows(Int s, Int q);
+  Int stream_col(int block, Int s, Int i) const;
+  Int duty_col(Int j) const;
   // Working states.
   struct Work {
     Int lx = 0, lf = 0, lt = 0, vx = 0, vf = 0, vt = 0, pc = 0;
@@ -703,7 +707,10 @@ void Rows::draw_rows(Int j) {
       --nv;
     }
   }
-  // The reversible sump flow's linking rows belong here once the sump flow is laid out.
+  // On the two sump stages the reversible flow's balances take the place of a draw row.
+  Int c1 = 0, c2 = 0, nl2 = 0;
+  if (P.sump.linking(j, c1, c2)) row({K::RVF_LINK, j}), col(c1), col(c2);
+  P.sump.lowers(j, nl, nl2);
   if (s.f0 && L.nld(j) > 0) {
     for (Int m = 1; m <= L.nld(j); ++m) {
       if (!(std::fabs(L.ldval(L.first_ld(j) + m - 1)) < ls.rmiss)) continue;
@@ -746,7 +753,11 @@ void Rows::seg(Int j) {
 void Rows::column() {
   out_.seg(sh.nseg() + 1);
   out_.trace("After last stage", 1);
-  if (sh.sump == 3 || sh.sump == 6) out_.unbuilt("REVERSIBLE SUMP FLOW");
+  if (P.sump.exists())
+    for (int r = 1; r <= 2; ++r) {
+      row({K::RVF_BAL, 0, r});
+      for (Int c : rvflow::balance_cols(P.sump, r, 1, 1)) col(c);
+    }
   column_specs();
   out_.trace("After column spec", 1);
   if (sh.ndec > 0) {
@@ -800,25 +811,103 @@ void Rows::column() {
       if (j < sh.nstg) row({K::PLINKEQ, 0, j}), col(B(j).pdrop), col(P.p2[size_t(ls.psec.at(size_t(j - 1)))]);
       else if (P.pbot > 0) row({K::PLINKEQ, 0, j}), col(P.pbot), col(B(j).pres), col(B(j).pdrop);
     }
+  stream_rows();
+  out_.trace("At end of VTF_RD3DIM", 1);
+}
+
+// Unknown i of stream s in the stream blocks that open the unknowns: 0 inlets, 1 heat inlets,
+// 2 outlets, 3 heat outlets.
+Int Rows::stream_col(int block, Int s, Int i) const {
+  if (!sh.sv) return 0;
+  const Int l = sh.forma ? sh.nc + 5 : sh.nctot + 3, o = sh.offs_var;
+  switch (block) {
+    case 0: return o + (s - 1) * l + i;
+    case 1: return o + sh.nin * l + s;
+    case 2: return o + sh.nin * l + sh.nqin + (s - 1) * l + i;
+    default: return o + sh.nin * l + sh.nqin + sh.nout * l + s;
+  }
+}
+
+// The stage-duty unknown of position j: the duties are numbered over the positions whose energy
+// balance leaves the duty free, as the stage rows number them.
+Int Rows::duty_col(Int j) const {
+  Int n = 0;
+  for (Int k = 1; k <= j && k <= sh.nseg(); ++k) {
+    const Int e = (sh.sv && L.seg(k).heatlink) ? 2 : L.seg(k).e;
+    if (e == -1 || e == 2) ++n;
+  }
+  return n > 0 && P.grp[12] > 0 ? P.grp[12] - 1 + n : 0;
+}
+
+// Rows that tie the block's streams to the column: outlets, heat streams, the condenser duty,
+// the feed pressure drops and the feed flashes.
+void Rows::stream_rows() {
   if (sh.sv) {
     const Int n = sh.forma ? sh.nc + 5 : sh.nctot + 3;
     for (Int s = 1; s <= sh.nout; ++s)
       for (Int r = 1; r <= n; ++r) row({K::MATOUT, 0, s, r}), out_.unbuilt("OUTLET STREAM ROWS");
     out_.trace("After material-out spec", 1);
-    for (Int p = 1; p <= sh.nseg(); ++p)
-      if (L.seg(p).heatlink) row({K::HSTRBAL, 0, p}), out_.unbuilt("HEAT STREAM ROWS");
+    for (Int p = 1; p <= sh.nseg(); ++p) {
+      if (!L.seg(p).heatlink) continue;
+      row({K::HSTRBAL, 0, p}), col(duty_col(p));
+      // The thermosyphon reboiler's heat streams are those of the bottom stage.
+      const Int at = sh.tsr && p == sh.ub() + sh.npa + 1 ? sh.nstg : p;
+      for (Int h = 1; h <= sh.nqin; ++h)
+        if (ls.heatin.at(size_t(h - 1)) == at) col(stream_col(1, h, 0));
+      for (Int h = 1; h <= sh.nqout; ++h)
+        if (ls.heatout.at(size_t(h - 1)) == at) col(stream_col(3, h, 0));
+    }
     out_.trace("After heat-out spec", 1);
   }
-  if (sh.rea9[30] != 0) row({K::TCONDEQ}), out_.unbuilt("CONDENSER DUTY ROW");
+  if (sh.rea9[30] != 0) {
+    row({K::TCONDEQ}), col(P.grp[30]), col(P.grp[12]);
+    if (P.tcond > 0) col(duty_col(P.tcond));
+  }
   if (sh.rea9[17] > 0)
-    for (Int s = 1; s <= sh.nin; ++s) row({K::PRDROPEQ, 0, s}), out_.unbuilt("FEED PRESSURE-DROP ROWS");
-  if (sh.inlets && sh.ffo)
+    for (Int s = 1; s <= sh.nin; ++s) {
+      row({K::PRDROPEQ, 0, s}), col(stream_col(0, s, sh.forma ? 3 : sh.nctot + 3));
+      const Int j = ls.inl.at(size_t(s - 1)) > 0 ? ls.inl.at(size_t(s - 1)) : ls.inv.at(size_t(s - 1));
+      if (sh.pvar(5)) col(pres(j));
+      if (sh.variable(17)) col(P.grp[21] + s - 1);
+    }
+  if (sh.inlets && sh.ffo) {
+    const Int l = sh.forma ? sh.nc + 5 : sh.nctot + 3;
+    Int q = sh.offs_var + (sh.sv ? sh.nin * l + sh.nqin + sh.nout * l + sh.nqout : 0);
     for (Int s = 1; s <= sh.nin; ++s) {
       if (ls.infl.at(size_t(s - 1)) == 0) continue;
-      const Int n = ls.insg.at(size_t(s - 1)) != 0 ? 7 : 2 * sh.nc + 5;
-      for (Int r = 1; r <= n; ++r) row({K::FLASHEQ, 0, s, r}), out_.unbuilt("FEED FLASH ROWS");
+      flash_rows(s, q);
+      q += ls.insg.at(size_t(s - 1)) != 0 ? 7 : 2 * sh.nc + 5;
     }
-  out_.trace("At end of VTF_RD3DIM", 1);
+  }
+}
+
+// The flash of inlet s, whose unknowns follow position q: m liquid and m vapour fractions, the
+// vapour fraction, the two phase enthalpies, the temperature and the pressure.
+void Rows::flash_rows(Int s, Int q) {
+  const bool single = ls.insg.at(size_t(s - 1)) != 0;
+  const Int m = single ? 1 : sh.nc, F = q + 2 * m + 1, HL = F + 1, HV = F + 2, T = F + 3, PF = F + 4;
+  const Int stage = ls.inl.at(size_t(s - 1)) > 0 ? ls.inl.at(size_t(s - 1)) : ls.inv.at(size_t(s - 1));
+  const auto comp = [&](Int k) { return single ? sh.key : k; };
+  Int r = 0;
+  for (Int k = 1; k <= m; ++k) {
+    row({K::FLASHEQ, 0, s, ++r});
+    if (sh.forma) col(stream_col(0, s, 5 + comp(k)));
+    else for (Int i = 1; i <= sh.nc; ++i) col(stream_col(0, s, i));
+    col(q + k), col(q + m + k), col(F);
+  }
+  for (Int k = 1; k <= m; ++k) {
+    row({K::FLASHEQ, 0, s, ++r});
+    const Int code = comp(k) >= 1 && comp(k) <= sh.nc ? L.v(comp(k)) : 0;
+    if (code > 0) col(q + k);
+    else if (code < 0) col(q + m + k);
+    else run(q + 1, 2 * m), col(T), col(PF);
+  }
+  row({K::FLASHEQ, 0, s, ++r}), run(q + 1, 2 * m), col(F);
+  row({K::FLASHEQ, 0, s, ++r}), col(stream_col(0, s, sh.forma ? 4 : sh.nctot + 2)), col(F), col(HL), col(HV);
+  row({K::FLASHEQ, 0, s, ++r}), run(q + 1, m), col(HL), col(T), col(PF);
+  row({K::FLASHEQ, 0, s, ++r}), run(q + m + 1, m), col(HV), col(T), col(PF);
+  row({K::FLASHEQ, 0, s, ++r}), col(PF);
+  if (sh.pvar(5)) col(pres(stage));
 }
 
 // Column specifications: a first row over the unknowns the target reads, its own unknown with code

@@ -81,4 +81,27 @@ Int VTF_RD3VTX(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec
                Int& status);
 Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x, Int& status);
 
+// The column the dispatcher's walking requests serve: its layout, and for packing and unpacking
+// its state and scales. Installed by whoever gathered it (the tests, until the gathering of the
+// column's arrays from the offset records is built); null removes it.
+struct Column {
+  const Layout* lay = nullptr;
+  Values* values = nullptr;
+  Scales* scales = nullptr;
+};
+void install_column(Column* c);
+
 }  // namespace kdx::vt
+
+namespace kdx {
+
+// The request dispatcher of the rate-based Newton system, 29 arguments: NVAR, XVAL, XUPP, XLOW,
+// XSTP, VARNAM, NEQN, FVAL, EQNNAM, NNZ, IROW, JCOL, IORDER, AJAC, VRKIND, VRTYPE, VRSCAL, INTV,
+// REALV, IWORK, RWORK, the print level, a spare word, the iteration count, the scaled error, the
+// request code, ISTAT, the run driver's fourth argument, the block ID.
+void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam, Int& neqn, Real* f, Word* eqnnam,
+                Int& nnz, Int* irow, Int* jcol, Int* iorder, Real* ajac, Int* vrkind, Int* vrtype, Real* vrscal,
+                Int* intv, Real* realv, Int* iwork, Real* rwork, Int& iprlev, Int& spare, Int& iter, Real& errtol,
+                Int& icflag, Int& istat, Word* arg28, Word* blkid);
+
+}  // namespace kdx

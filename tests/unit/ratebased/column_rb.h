@@ -19,6 +19,7 @@ struct ColumnRB {
   Int lfc = 1, vfc = 1, lfp = 1, vfp = 1;
   Int sec_type = 4, flow = 1, nbf = 0;
   bool sv = false, elec = false, pres = false, xv = false, reactions = false, sidedraw = false, ffac = false;
+  bool sump = false;                  // divided sump: the hot sump's liquid also returns to the cold
   Int cc = 0;                         // condenser distillate code
   Int rea9[32] = {};
   Int r3x6[16] = {};
@@ -44,6 +45,7 @@ struct ColumnRB {
     for (int w = 1; w <= 15; ++w) sh.r3x6[w] = r3x6[w];
     sh.r3x6[1] = 1, sh.r3x6[3] = nstg;
     if (pres) sh.rea9[16] = 2;
+    if (sump) sh.sump = 3;
     ls.v = v;
     for (Int i = 1; i <= nc; ++i) ls.compno.push_back(100 + i), ls.compid.push_back("C" + std::to_string(i));
     ls.bid = "B1";
@@ -79,6 +81,7 @@ struct ColumnRB {
     for (Int j = 1; j <= nstg; ++j) {
       ls.lsddest.push_back(j < nstg ? j + 1 : 0), ls.lsdval.push_back(ls.rmiss);
       if (sidedraw && j == 2) ls.lsddest.push_back(0), ls.lsdval.push_back(0.1);
+      if (sump && j == nstg) ls.lsddest.push_back(nstg - 1), ls.lsdval.push_back(ls.rmiss);
       ls.lsd.push_back(Int(ls.lsddest.size()) + 1);
       ls.vsddest.push_back(j > 1 ? j - 1 : 0), ls.vsdval.push_back(ls.rmiss);
       ls.vsd.push_back(Int(ls.vsddest.size()) + 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
@@ -58,6 +59,7 @@ class Structure : public ::testing::Test {
     reset_records();
     UU_KDXRC1.i(5) = 5;
   }
+  void TearDown() override { vt::install_column(nullptr); }
 };
 
 // A column state with a plausible physical value for every unknown the walk lays out.
@@ -123,6 +125,7 @@ const Config kConfigs[] = {
     {"feed_factor", [](ColumnRB& c) { c.ffac = true; }, false},
     {"specifications", [](ColumnRB& c) { c.rea9[3] = 2, c.r3x6[8] = 1, c.rea9[6] = 1, c.r3x6[11] = 1, c.rea9[18] = 2; }, false},
     {"liquid_only_component", [](ColumnRB& c) { c.nc = 4, c.v = {0, 0, -1, 1}; }, true},
+    {"divided_sump", [](ColumnRB& c) { c.sump = true; }, false},
 };
 
 class Table : public Structure, public ::testing::WithParamInterface<Config> {};
@@ -253,8 +256,213 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
   }
 }
 
+// The dispatcher serves the same walk: its dimension request leaves every position's first row
+// and first unknown where the later requests find them, its order vector closes every position's
+// block, and its pattern, names, packing and unpacking agree with the services called directly.
+TEST_P(Table, DispatcherServesTheWalk) {
+  ColumnRB col;
+  GetParam().set(col);
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  const vt::Counts c = vt::count(lay);
+  const Int nseg = col.sh.nseg();
+  MapValues state;
+  Fill fill(state);
+  lay.variables(fill);
+  vt::Scales sc;
+  sc.F = 10, sc.H = 1000, sc.RT = 0.01, sc.P = 1.0e5;
+  vt::Column column{&lay, &state, &sc};
+  vt::install_column(&column);
+  TPSR_RD3X1.i(6) = nseg;
+  std::vector<Int> iwork(static_cast<size_t>(2 * nseg + 10), -7);
+  VTF_VTFWRK.i(vtfwrk::EQSTART) = 3, KDXR_RDREAC.i(8) = nseg + 6;
+  VTF_VTFWRK.i(vtfwrk::SCRATCH) = 41;
+  Int nvar = 0, neqn = 0, nnz = 0, code = 0, st = 5, zero = 0;
+  Real err = 0;
+  const auto call = [&](Int request, Real* x = nullptr, Real* up = nullptr, Real* lo = nullptr, Real* stp = nullptr,
+                        Word* vn = nullptr, Word* en = nullptr, Int* irow = nullptr, Int* jcol = nullptr,
+                        Int* order = nullptr) {
+    code = request, st = 5;
+    VTF_RD3SET(nvar, x, up, lo, stp, vn, neqn, nullptr, en, nnz, irow, jcol, order, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, iwork.data(), nullptr, zero, zero, zero, err, code, st, nullptr, nullptr);
+    EXPECT_EQ(VTF_VTFWRK.i(vtfwrk::SCRATCH), 41);
+  };
+  call(0);
+  ASSERT_EQ(st, 0) << message_text();
+  EXPECT_EQ(nvar, c.nvar);
+  EXPECT_EQ(neqn, c.neqn);
+  EXPECT_EQ(nnz, c.nnz);
+  for (Int k = 1; k <= nseg + 1; ++k) {
+    EXPECT_EQ(iwork[size_t(3 + k - 2)], c.eqstart[size_t(k - 1)]) << k;
+    EXPECT_EQ(iwork[size_t(nseg + 6 + k - 2)], lay.positions().base[size_t(k)]) << k;
+  }
+  std::vector<Int> order(static_cast<size_t>(neqn));
+  call(7, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, order.data());
+  std::vector<Int> want(static_cast<size_t>(neqn));
+  vt::VTMARK(neqn, c.eqstart, IVec(want.data(), neqn));
+  EXPECT_EQ(order, want);
+  for (Int j = 1; j <= nseg; ++j) {
+    const Int last = c.eqstart[size_t(j)] - 1;
+    if (last >= c.eqstart[size_t(j - 1)]) {
+      EXPECT_LT(order[size_t(last - 1)], 0) << "position " << j;
+    }
+  }
+  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz)), irow0(static_cast<size_t>(nnz)), jcol0(static_cast<size_t>(nnz));
+  call(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, irow.data(), jcol.data());
+  EXPECT_EQ(st, 0);
+  Int st0 = 0;
+  vt::VTF_RD3SPR(lay, nnz, IVec(irow0.data(), nnz), IVec(jcol0.data(), nnz), neqn, st0);
+  EXPECT_EQ(irow, irow0);
+  EXPECT_EQ(jcol, jcol0);
+  std::vector<Word> vn(static_cast<size_t>(8 * nvar)), en(static_cast<size_t>(8 * neqn));
+  call(1, nullptr, nullptr, nullptr, nullptr, vn.data(), en.data());
+  EXPECT_EQ(st, 0);
+  std::vector<Real> x(static_cast<size_t>(nvar)), up(static_cast<size_t>(nvar)), lo(static_cast<size_t>(nvar)), stp(static_cast<size_t>(nvar));
+  call(2, x.data(), up.data(), lo.data(), stp.data());
+  ASSERT_EQ(st, 0);
+  const MapValues packed = state;
+  state.v.clear();
+  call(4, x.data());
+  ASSERT_EQ(st, 0);
+  const Recorder r = record(lay);
+  for (Int k = 1; k <= nvar; ++k) {
+    const Item& e = r.vars[size_t(k - 1)];
+    Real a = 0, b = 0;
+    packed.get(e, a), state.get(e, b);
+    if (e.kind == K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;
+    EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << vt::name_text(vn.data(), k);
+  }
+  vt::install_column(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(RateBased, Table, ::testing::ValuesIn(kConfigs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A divided sump: the liquid may run either way between the two sump stages. The net flow is one
+// unknown after the positions, tied by two balances to the draws between the sumps; its packed
+// value is the cold sump's flow to the hot one less the flow back.
+TEST_F(Structure, DividedSumpCarriesTheNetFlowBetweenTheSumps) {
+  ColumnRB col;
+  col.sump = true;
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  Int nvar = 0, neqn = 0, nnz = 0;
+  ASSERT_EQ(vt::VTF_RD3DIM(lay, nvar, neqn, nnz), 0) << message_text();
+  const Recorder r = record(lay);
+  const Int n = col.nstg, cold = n - 1;
+  const auto& blk = lay.positions().blk;
+  const Int f = lay.positions().base[size_t(lay.shape().nseg() + 1)];
+  ASSERT_EQ(r.vars[size_t(f - 1)].kind, K::NET_LIQ_FLOW);
+  EXPECT_EQ(KDXR_RVFLOW.i(2), f);
+  EXPECT_EQ(KDXR_RVFLOW.i(3), cold);
+  EXPECT_EQ(KDXR_RVFLOW.i(4), n);
+  // The balances: the sump's total liquid flow, its draw fraction to the other sump, the net flow.
+  std::vector<std::vector<Int>> balances;
+  for (size_t k = 0; k < r.rows.size(); ++k)
+    if (r.rows[k].kind == K::RVF_BAL) balances.push_back(r.entries[k]);
+  ASSERT_EQ(balances.size(), 2u);
+  EXPECT_EQ(balances[0], (std::vector<Int>{blk[size_t(cold)].tliq, blk[size_t(cold)].lsdr, f}));
+  EXPECT_EQ(balances[1], (std::vector<Int>{blk[size_t(n)].tliq, blk[size_t(n)].lsdr + 1, f}));
+  // Against the same draws without the reversible flow: one unknown more and one row more (two
+  // balances in place of the hot sump's fraction sum).
+  ColumnRB plain;
+  plain.sump = true;
+  plain.build();
+  plain.sh.sump = 0;
+  const vt::Layout lay0(plain.sh, plain.ls);
+  Int nvar0 = 0, neqn0 = 0, nnz0 = 0;
+  ASSERT_EQ(vt::VTF_RD3DIM(lay0, nvar0, neqn0, nnz0), 0) << message_text();
+  EXPECT_EQ(nvar - nvar0, 1);
+  EXPECT_EQ(neqn - neqn0, 1);
+
+  MapValues state;
+  state.v[MapValues::key({K::TLIQ, cold})] = 60.0;
+  state.v[MapValues::key({K::LSDR, cold, 1})] = 1.0;
+  state.v[MapValues::key({K::TLIQ, n})] = 80.0;
+  state.v[MapValues::key({K::LSDR, n, 2})] = 0.25;
+  vt::Scales sc;
+  sc.F = 10;
+  std::vector<Real> x(static_cast<size_t>(nvar)), up(static_cast<size_t>(nvar)), lo(static_cast<size_t>(nvar)), stp(static_cast<size_t>(nvar));
+  Int st = 0;
+  ASSERT_EQ(vt::VTF_RD3VTX(lay, sc, state, nvar, RVec(x.data(), nvar), RVec(up.data(), nvar), RVec(lo.data(), nvar),
+                           RVec(stp.data(), nvar), st), 0);
+  EXPECT_DOUBLE_EQ(x[size_t(f - 1)], (60.0 * 1.0 - 80.0 * 0.25) / 10.0);
+  EXPECT_DOUBLE_EQ(up[size_t(f - 1)], 1000 * 60.0 / 10.0);
+  EXPECT_DOUBLE_EQ(lo[size_t(f - 1)], -1000 * 60.0 / 10.0);
+}
+
+// A divided sump whose hot sump has no draw back to the cold one cannot balance the flow between
+// them: the dimension request fails with its message instead of laying out half the flow.
+TEST_F(Structure, DividedSumpWithoutADrawBackFails) {
+  ColumnRB col;
+  col.build();
+  col.sh.sump = 3;
+  const vt::Layout lay(col.sh, col.ls);
+  Int nvar = 0, neqn = 0, nnz = 0;
+  EXPECT_EQ(vt::VTF_RD3DIM(lay, nvar, neqn, nnz), 1);
+  EXPECT_NE(message_text().find("divided sump"), std::string::npos) << message_text();
+  EXPECT_EQ(KDXR_RVFLOW.i(2), 0);
+}
+
+// The flash of a feed: its rows hold the flash's own unknowns (fractions, vapour fraction, phase
+// enthalpies, temperature, pressure), every one of them, and the component balances hold the
+// feed's vapour fraction; a single-component feed flashes in 7 rows.
+TEST_F(Structure, FeedFlashRowsHoldTheFlashUnknowns) {
+  for (bool single : {false, true}) {
+    ColumnRB col;
+    col.build();
+    col.sh.inlets = col.sh.ffo = true;
+    col.ls.infl[0] = 1, col.ls.insg[0] = single ? 1 : 0;
+    col.sh.key = 2;
+    col.sh.rea9[16] = 2;  // stage pressures are unknowns: the flash pressure row holds the stage's
+    const vt::Layout lay(col.sh, col.ls);
+    Int nvar = 0, neqn = 0, nnz = 0;
+    ASSERT_EQ(vt::VTF_RD3DIM(lay, nvar, neqn, nnz), 0) << message_text();
+    const Recorder r = record(lay);
+    std::vector<Int> flash;
+    for (size_t k = 0; k < r.vars.size(); ++k)
+      if (r.vars[k].kind == K::FLASH) flash.push_back(Int(k) + 1);
+    const Int m = single ? 1 : col.nc;
+    ASSERT_EQ(Int(flash.size()), 2 * m + 5);
+    std::set<Int> used;
+    Int rows = 0;
+    for (size_t k = 0; k < r.rows.size(); ++k) {
+      if (r.rows[k].kind != K::FLASHEQ) continue;
+      ++rows;
+      EXPECT_FALSE(r.entries[k].empty()) << "row " << rows;
+      used.insert(r.entries[k].begin(), r.entries[k].end());
+      if (rows <= m) {
+        EXPECT_NE(std::find(r.entries[k].begin(), r.entries[k].end(), flash[size_t(2 * m)]), r.entries[k].end());
+      }
+    }
+    EXPECT_EQ(rows, single ? 7 : 2 * col.nc + 5);
+    for (Int c : flash) EXPECT_EQ(used.count(c), 1u) << "flash unknown " << c;
+    EXPECT_EQ(used.count(lay.positions().blk[size_t(col.feed)].pres), 1u);
+  }
+}
+
+// A stage that exchanges its duty with a heat stream: its heat-stream row holds the stage's duty
+// and the heat stream's own unknown.
+TEST_F(Structure, HeatStreamRowHoldsTheStageDutyAndTheStream) {
+  ColumnRB col;
+  col.sv = true;
+  col.build();
+  col.sh.nqin = 1, col.ls.heatin = {1}, col.ls.seg[0].heatlink = true;
+  col.sh.nqout = 1, col.ls.heatout = {5}, col.ls.seg[4].heatlink = true;
+  const vt::Layout lay(col.sh, col.ls);
+  const Recorder r = record(lay);
+  const auto var = [&](K kind, Int j, Int a) {
+    for (size_t k = 0; k < r.vars.size(); ++k)
+      if (r.vars[k].kind == kind && r.vars[k].j == j && r.vars[k].a == a) return Int(k) + 1;
+    return Int(0);
+  };
+  std::map<Int, std::vector<Int>> rows;
+  for (size_t k = 0; k < r.rows.size(); ++k)
+    if (r.rows[k].kind == K::HSTRBAL) rows[r.rows[k].a] = r.entries[k];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], (std::vector<Int>{var(K::DUTY, 1, 0), var(K::HEATIN, 0, 1)}));
+  EXPECT_EQ(rows[5], (std::vector<Int>{var(K::DUTY, 5, 0), var(K::HEATOUT, 0, 1)}));
+}
 
 // The positions of the hand examples: an equilibrium position of two components in both phases,
 // and a transfer position of three with single-region films (sections without internals).

@@ -1,0 +1,125 @@
+// VTF_RD3SET: the one entry through which the rate-based solve and its equation-oriented pass
+// reach the structure of the rate-based Newton system: a request code picks one service.
+//
+// In:     the 29 arguments of the rate-based solve (structure.h); TPSR_RD3X1 word 6 (NSEG) and
+//         VTF_VTFWRK word 22 (the row-start list in IWORK) for the order vector; the column the
+//         services walk (install_column).
+// Out:    what the service of the request writes; request 0 also leaves the row starts of every
+//         position at IWORK[VTF_VTFWRK 22] and the unknown starts at IWORK[KDXR_RDREAC 8].
+// Status: ISTAT 0 on entry and for codes that do nothing (9, negative, above 11); then the
+//         service's: 1 a count disagrees with the dimensions; the not-built status (with its
+//         message) for a service or a column gathering that is not built. Request 10 (scaling),
+//         which no solve issues, fails with its message instead of ending the process.
+// Kept:   the installed column; VTF_VTFWRK word 15 (the scratch top) is raised during residual
+//         and Jacobian requests and always has its entry value again on return.
+#include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/ratebased/structure/structure.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+
+namespace kdx::vt {
+namespace {
+
+Column* installed = nullptr;
+
+enum Request : Int {
+  kDims = 0, kNames = 1, kPack = 2, kPattern = 3, kUnpack = 4, kResiduals = 5, kJacobian = 6, kOrder = 7,
+  kPrint = 8, kNothing = 9, kScale = 10, kRecords = 11
+};
+
+IVec ivec_at(Int* base, Int off, Int n) { return base && off >= 1 && n > 0 ? IVec(base + off - 1, n) : IVec(); }
+
+// Scratch the residual and Jacobian services keep above the top while they run.
+Int residual_scratch(Int n) { return 3 * n * n + 35 * n + 14; }
+Int jacobian_scratch(Int n, const Int* intv) {
+  const Int nfd = TPSR_RDR3X1.i(1), nt = KDXR_RDNSLD.i(1);
+  return 2 * n * n * n + 15 * n * n + 61 * n + 34 + 2 * nfd * (nt + 1) * (nt + 2) + UU_RDREA2.i(13) +
+         (intv ? intv[587 - 1] : 0);
+}
+
+// Request 0 hands its position starts to the later requests through the work area.
+void store_starts(const Layout& lay, const Counts& c, Int* iwork) {
+  const Int n = lay.shape().nseg() + 1;
+  if (const IVec rows = ivec_at(iwork, VTF_VTFWRK.i(vtfwrk::EQSTART), n); rows.size())
+    for (Int k = 1; k <= n && k <= Int(c.eqstart.size()); ++k) rows(k) = c.eqstart[size_t(k - 1)];
+  if (const IVec vars = ivec_at(iwork, KDXR_RDREAC.i(8), n); vars.size())
+    for (Int k = 1; k <= n; ++k) vars(k) = lay.positions().base.at(size_t(k));
+}
+
+// Requests that walk the column: without an installed column its arrays would have to be
+// gathered from the offset records first.
+Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
+                   Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, Int* iwork) {
+  const Layout& lay = *col.lay;
+  const auto rv = [](Real* p, Int n) { return p && n > 0 ? RVec(p, n) : RVec(); };
+  const auto iv = [](Int* p, Int n) { return p && n > 0 ? IVec(p, n) : IVec(); };
+  Int st = 0;
+  switch (code) {
+    case kDims:
+      st = VTF_RD3DIM(lay, nvar, neqn, nnz);
+      store_starts(lay, count(lay), iwork);
+      return st;
+    case kNames: VTF_RD3NAM(lay, nvar, varnam, neqn, eqnnam, st); return st;
+    case kPattern: VTF_RD3SPR(lay, nnz, iv(irow, nnz), iv(jcol, nnz), neqn, st); return st;
+    case kPack:
+      if (!col.values || !col.scales) return not_built("VTRD3VTX", "THE RATE-BASED COLUMN STATE");
+      VTF_RD3VTX(lay, *col.scales, *col.values, nvar, rv(x, nvar), rv(up, nvar), rv(lo, nvar), rv(step, nvar), st);
+      return st;
+    case kUnpack:
+      if (!col.values || !col.scales) return not_built("VTRD3XTV", "THE RATE-BASED COLUMN STATE");
+      VTF_RD3XTV(lay, *col.scales, *col.values, nvar, rv(x, nvar), st);
+      return st;
+    default: return not_built("VTRD3VR1", "RATE-BASED VARIABLE RECORDS");
+  }
+}
+
+}  // namespace
+
+void install_column(Column* c) { installed = c; }
+
+}  // namespace kdx::vt
+
+namespace kdx {
+
+void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam, Int& neqn, Real*, Word* eqnnam,
+                Int& nnz, Int* irow, Int* jcol, Int* iorder, Real*, Int*, Int*, Real*, Int* intv, Real*, Int* iwork,
+                Real*, Int&, Int&, Int&, Real&, Int& icflag, Int& istat, Word*, Word*) {
+  using namespace vt;
+  istat = 0;
+  const Int code = icflag;
+  if (code < kDims || code > kRecords || code == kNothing) return;
+  const Int top = VTF_VTFWRK.i(vtfwrk::SCRATCH), n = TPSR_RD3X1.i(rd3x1::NC);
+  switch (code) {
+    case kOrder: {
+      const Int nseg = TPSR_RD3X1.i(rd3x1::NENTRY);
+      const IVec p = ivec_at(iwork, VTF_VTFWRK.i(vtfwrk::EQSTART), nseg + 1);
+      std::vector<Int> start(p.begin(), p.end());
+      VTMARK(neqn, start, iorder && neqn > 0 ? IVec(iorder, neqn) : IVec());
+      return;
+    }
+    case kResiduals:
+      VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + residual_scratch(n);
+      istat = not_built("VTRD3RES", "RATE-BASED RESIDUALS");
+      break;
+    case kJacobian:
+      VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + jacobian_scratch(n, intv);
+      istat = not_built("VTRD3JAC", "RATE-BASED JACOBIAN");
+      break;
+    case kPrint: not_built("VTIPRT", "RATE-BASED ITERATION PRINT"); return;
+    case kScale:
+      message(name8("VTRD3SET"), 2, 1, block_level(), {"vtf_rd3set - ICFLAG=10/Scale is not implemented"});
+      istat = 1;
+      return;
+    default:
+      istat = installed ? column_request(*installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow,
+                                         jcol, iwork)
+                        : not_built("VTRD3SET", "GATHERING OF THE RATE-BASED COLUMN ARRAYS");
+      break;
+  }
+  VTF_VTFWRK.i(vtfwrk::SCRATCH) = top;
+}
+
+}  // namespace kdx
