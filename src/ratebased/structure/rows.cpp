@@ -869,6 +869,8 @@ void Rows::stream_rows() {
       const Int j = ls.inl.at(size_t(s - 1)) > 0 ? ls.inl.at(size_t(s - 1)) : ls.inv.at(size_t(s - 1));
       if (sh.pvar(5)) col(pres(j));
       if (sh.variable(17)) col(P.grp[21] + s - 1);
+      // Without the stream unknowns the row would tie nothing to the feed.
+      if (!sh.sv) out_.unbuilt("FEED PRESSURE-DROP ROWS WITHOUT STREAM UNKNOWNS");
     }
   if (sh.inlets && sh.ffo) {
     const Int l = sh.forma ? sh.nc + 5 : sh.nctot + 3;
