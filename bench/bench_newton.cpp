@@ -45,8 +45,11 @@ struct System {
   System(Int nstg, Int nc) {
     kdx::test::Method m{"PengRobinson", "PENG-ROB", {}, 4.5e5, 280.0, 520.0};
     for (Int i = 0; i < nc; ++i) m.comps.push_back(kNames[i]);
+    // Distillate rate and reflux ratio specified, as a column the Newton solve takes.
     const kdx::test::Case cs{"Column", 0, [nstg, nc](kdx::test::NewtonColumn& c) {
                                c.nstg = nstg, c.nc = nc, c.ktop = 0;
+                               kdx::test::specs(c);
+                               KDXR_KDXRC4.r(6) = 0.006, KDXR_KDXRC4.r(2) = 1.8;
                              }};
     std::string err;
     if (!e.build(m, cs, err)) return;
