@@ -246,6 +246,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   TPSR_RD3X1.i(3) = nstg * nc;
   if (UU_KDXC12.on(uufw::FWON)) KDXR_RDR3X2.i(4) = 1, KDXR_RDRFRM.i(4) = 1;
+  SPLALC(nc);
   const Real rglob14 = DMS_RGLOB.r(14);
   if (const Int s9 = KDXR_RDREA9.i(7); (s9 == -1 || s9 == 2) && lrealv >= 212) {
     const Int b = KDXR_RDIBAS.i(9);
@@ -265,6 +266,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   // 5. Epilogue.
   DMS_PPEXT();
   DMS_RGLOB.r(14) = rglob14;
+  SPLFRE();
 }
 
 }  // namespace kdx

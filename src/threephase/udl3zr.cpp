@@ -25,6 +25,7 @@
 #include "src/shared/acid_gas.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/work_areas.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
 
@@ -87,6 +88,7 @@ void entry(Run& r) {
   KDXR_RDREA7.r(3) = KDXR_KDXRC8.on(2) ? UU_KDXRC7.r(3) : UU_KDXRC7.r(2);
   if (c.nvary > 0 && (UU_KDXRC7.r(4) == 0.0 || !KDXR_KDXRC8.on(2))) KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
   KDXR_RDREA8.i(2) = KDXR_RDREA8.i(3) = 0;
+  SPLALC(c.nc);
   KDXR_RDPUPD.i(1) = c.pressure_update ? 1 : 0;
   PXDN_RDR3X4.i(2) = 0;
   PXDN_RDR3X4.i(3) = -1;
@@ -314,6 +316,7 @@ void finish(Run& r) {
   DMS_RGLOB.r(14) = r.rglob14;
   DMS_PPEXT();
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), r.dl3err);
+  SPLFRE();
 }
 
 }  // namespace
