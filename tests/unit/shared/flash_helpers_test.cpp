@@ -6,6 +6,7 @@
 #include "engine/dms/dms.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
+#include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "src/shared/simple_flash.h"
 
@@ -17,6 +18,8 @@ struct IdealGas : ::testing::Test {
   Int idx[3] = {1, 2, 3};
   void SetUp() override {
     dms::reset(1 << 14);
+    // A mixture an earlier test left loaded would answer instead of the entries below.
+    props::clear_current();
     rt::close_all();
     rt::open_buffer(dms::kHistoryUnit);
     DMS_NCOMP.i(1) = 3;
