@@ -23,7 +23,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kAbsorberMethodsSource = KDX_SOURCE_DIR;
 constexpr int kT = 107;  // INTV word of the temperature profile's REALV position
 
 struct Answer {
@@ -35,7 +35,7 @@ struct Answer {
 // The file's absorber with the algorithm and the absorber option given, to the outside-loop
 // tolerance given (and as many outside iterations as that takes).
 Answer solve(const std::string& algorithm, bool absorber, double tol) {
-  toml::table table = toml::parse_file((kSource / "examples/absorber.toml").string());
+  toml::table table = toml::parse_file((kAbsorberMethodsSource / "examples/absorber.toml").string());
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", algorithm);
   col.insert_or_assign("ABSORBER", absorber ? "YES" : "NO");
@@ -113,7 +113,7 @@ std::string absorber_line(kdx::test::HostRun& r) {
 // the report does not claim the option; under STANDARD the report shows it in force.
 TEST(AbsorberOption, OutsideStandardIsSaidAndNotClaimed) {
   auto run = [](const char* file, const char* algorithm, const char* absorber, kdx::test::HostRun& r) {
-    toml::table table = toml::parse_file((kSource / file).string());
+    toml::table table = toml::parse_file((kAbsorberMethodsSource / file).string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", algorithm);
     col.insert_or_assign("ABSORBER", absorber);

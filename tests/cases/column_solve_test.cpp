@@ -42,7 +42,7 @@ struct ColumnSolveCase {
 // Stage profiles of a two-phase column solved by the inside-out method, by the INTV word that
 // holds the position of their REALV section: temperature, pressure, liquid and vapour leaving
 // the stage, duty.
-constexpr int kColumnSolveT = 107, kP = 108, kL = 839, kV = 840, kQ = 113;
+constexpr int kColumnSolveT = 107, kColumnSolveP = 108, kL = 839, kV = 840, kColumnSolveQ = 113;
 
 // One material stream as the run left it.
 struct Flow {
@@ -119,15 +119,15 @@ TEST_P(ColumnSolve, ComponentAndEnergyBalancesClose) {
     EXPECT_NEAR(out, in, 1e-7 * ftot) << "component " << i;
   }
   Real q = 0;
-  for (Int j = 1; j <= n; ++j) q += section(kQ, j);
-  const Real qc = section(kQ, 1), qr = section(kQ, n);
+  for (Int j = 1; j <= n; ++j) q += section(kColumnSolveQ, j);
+  const Real qc = section(kColumnSolveQ, 1), qr = section(kColumnSolveQ, n);
   Real scale = std::max(std::fabs(hin), std::fabs(hout));
   if (GetParam().duties) {
     EXPECT_LT(qc, 0.0);
     EXPECT_GT(qr, 0.0);
     scale = std::max(std::fabs(qc), std::fabs(qr));
   } else {
-    for (Int j = 1; j <= n; ++j) EXPECT_EQ(section(kQ, j), 0.0) << "stage " << j;
+    for (Int j = 1; j <= n; ++j) EXPECT_EQ(section(kColumnSolveQ, j), 0.0) << "stage " << j;
   }
   EXPECT_NEAR(hin + q, hout, 1e-5 * scale);
 }
@@ -142,7 +142,7 @@ TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
   if (!GetParam().raoult) GTEST_SKIP() << "not an ideal mixture checked to a tight tolerance";
   const auto& mix = kdx::props::current();
   for (Int j = 1; j <= n; ++j) {
-    const Real T = section(kColumnSolveT, j), P = section(kP, j);
+    const Real T = section(kColumnSolveT, j), P = section(kColumnSolveP, j);
     Real sum = 0;
     for (Int i = 1; i <= nc; ++i) {
       const Real k = mix.psat(int(i - 1), T) / P;

@@ -40,7 +40,7 @@ struct Target {
 };
 
 // A column solved through the host, from a parsed input file.
-struct Solved {
+struct DesignSolved {
   kdx::host::Block b;
   kdx::host::Translation t;
   Int status = 1;
@@ -48,7 +48,7 @@ struct Solved {
   // tol: the outside-loop tolerance in place of the file's (0: the file's own); history: the
   // driver's history level (INTV 168; negative: the block's message level); steps: the middle
   // loop's steps per outside iteration (INTV 16; negative: the input check's default).
-  explicit Solved(toml::table table, Real tol = 0.0, Int history = -1, Int steps = -1) {
+  explicit DesignSolved(toml::table table, Real tol = 0.0, Int history = -1, Int steps = -1) {
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
     if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
@@ -132,7 +132,7 @@ class PurityRun : public ::testing::TestWithParam<Case> {};
 // The run converges, every product meets its target to the set-up's tolerance, and every varied
 // quantity ends strictly inside its bounds.
 TEST_P(PurityRun, MeetsItsTargetsInsideTheBounds) {
-  Solved s(load(GetParam().file));
+  DesignSolved s(load(GetParam().file));
   ASSERT_EQ(s.status, 0) << s.messages();
   for (const auto& g : GetParam().targets) {
     const Real q = s.fraction(g.product, g.component);
@@ -158,11 +158,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, PurityRun, ::testing::Values(kOne, kTwo),
 TEST(PurityRoot, RefluxFoundIsTheRootOfThePurityAtGivenReflux) {
   const std::string file = kOne.file;
   const Target g = kOne.targets[0];
-  Solved design(load(file));
+  DesignSolved design(load(file));
   ASSERT_EQ(design.status, 0) << design.messages();
   const Real found = design.list(2241, 1), d = 50.0 / 3600.0;
   auto purity = [&](Real rr) {
-    Solved s(plain(file, rr, d), 1e-8);
+    DesignSolved s(plain(file, rr, d), 1e-8);
     EXPECT_EQ(s.status, 0) << "reflux " << rr << "\n" << s.messages();
     return s.fraction(g.product, g.component);
   };
@@ -183,7 +183,7 @@ TEST(PurityRoot, RefluxFoundIsTheRootOfThePurityAtGivenReflux) {
 // distillate D = F (z - x_B) / (x_D - x_B) for the target compositions, to the change the two
 // tolerances allow; and a plain column run at the reflux and distillate found meets both.
 TEST(PurityRoot, TwoTargetsGiveTheDistillateOfTheMaterialBalance) {
-  Solved s(load(kTwo.file));
+  DesignSolved s(load(kTwo.file));
   ASSERT_EQ(s.status, 0) << s.messages();
   const Real xd = kTwo.targets[0].value, xb = 1.0 - kTwo.targets[1].value, z = 0.5;
   const Real dtarget = kFeed * (z - xb) / (xd - xb);
@@ -193,7 +193,7 @@ TEST(PurityRoot, TwoTargetsGiveTheDistillateOfTheMaterialBalance) {
   const Real rr = s.list(2241, 1), d = s.list(2241, 2);
   EXPECT_NEAR(d, dtarget, band);
   EXPECT_NEAR(s.total(0), d, 1e-9 * kFeed);
-  Solved again(plain(kTwo.file, rr, d), 1e-8);
+  DesignSolved again(plain(kTwo.file, rr, d), 1e-8);
   ASSERT_EQ(again.status, 0) << again.messages();
   for (const auto& g : kTwo.targets) {
     const Real q = again.fraction(g.product, g.component);
@@ -209,7 +209,7 @@ TEST(PurityRoot, UnreachableTargetStopsAtTheBound) {
   auto* col = t["COLUMN"].as_table();
   (*(*col)["SPEC"].as_array()->get(0)->as_table()).insert_or_assign("VALUE", 0.99999);
   (*(*col)["VARY"].as_array()->get(0)->as_table()).insert_or_assign("UB", 3.0);
-  Solved s(t, 0.0, 3);
+  DesignSolved s(t, 0.0, 3);
   EXPECT_EQ(s.status, -9) << s.messages();
   EXPECT_NEAR(s.list(2241, 1), 3.0, 1e-9);
   EXPECT_LT(s.fraction(0, 0), 0.99999);
@@ -256,7 +256,7 @@ TYPE = "MOLE-RR"
 LB = 0.5
 UB = 10.0
 )";
-  Solved s(toml::parse(text));
+  DesignSolved s(toml::parse(text));
   EXPECT_EQ(s.I(4), 1);
   ASSERT_EQ(s.status, 0) << s.messages();
   const Target g{0, 0, 0.95};
@@ -272,7 +272,7 @@ UB = 10.0
 // column: D = r F z / x_D, to the change the two tolerances allow (a tenth of the loss and of the
 // impurity, relative to the targets).
 TEST(PurityRoot, RecoveryAndPurityGiveTheDistillateOfTheBenzeneBalance) {
-  Solved s(with_targets(R"([[COLUMN.SPEC]]
+  DesignSolved s(with_targets(R"([[COLUMN.SPEC]]
 TYPE = "MOLE-RECOV"
 VALUE = 0.98
 COMPS = ["BENZENE"]
@@ -297,7 +297,7 @@ STREAMS = ["DIST"]
 // moved until the distillate boils there, which Raoult's law checks from the distillate's
 // composition alone, to the target's tolerance of one kelvin (its scale over its weight).
 TEST(PurityRoot, TopTemperatureIsTheBubblePointOfTheDistillate) {
-  Solved s(with_targets(R"([[COLUMN.SPEC]]
+  DesignSolved s(with_targets(R"([[COLUMN.SPEC]]
 TYPE = "TEMP"
 VALUE = "81.5 C"
 STAGE = 1
@@ -325,7 +325,7 @@ STAGE = 1
 // perturbation was badly sized) before its step, and the outside iterations carry the search on
 // until both targets are met; no count of passes of the driver's own ends the run early.
 TEST(PurityRoot, OneStepPerOutsideIterationStillMeetsBothTargets) {
-  Solved s(load(kTwo.file), 0.0, -1, 1);
+  DesignSolved s(load(kTwo.file), 0.0, -1, 1);
   ASSERT_EQ(s.status, 0) << s.messages();
   for (const auto& g : kTwo.targets) {
     const Real q = s.fraction(g.product, g.component);
@@ -363,7 +363,7 @@ UB = "40 kmol/hr"
   auto* col = t["COLUMN"].as_table();
   col->insert_or_assign("SPEC", *targets["COLUMN"]["SPEC"].as_array());
   col->insert_or_assign("VARY", *targets["COLUMN"]["VARY"].as_array());
-  Solved s(t);
+  DesignSolved s(t);
   ASSERT_EQ(s.status, 0) << s.messages();
   const Real propane = s.fraction(0, 0) * s.total(0), fed = 30.0 / 3600.0;
   EXPECT_LE(std::fabs(std::log(propane / fed / 0.99)), 0.1 * 0.01 / 0.99) << propane / fed;

@@ -35,7 +35,7 @@ namespace {
 const fs::path kEfficiencyColumnSource = KDX_SOURCE_DIR;
 
 // Stage profiles by the INTV word that holds the position of their REALV section.
-constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126, kTV = 1459;
+constexpr int kEfficiencyT = 107, kEfficiencyP = 108, kEfficiencyL = 839, kEfficiencyV = 840, kQ = 113, kEfficiencyX = 123, kEfficiencyY = 126, kTV = 1459;
 
 struct Stream {
   std::vector<Real> comp;
@@ -44,7 +44,7 @@ struct Stream {
 };
 
 // A converged column as the host left it.
-struct Column {
+struct EfficiencySolved {
   Int status = 0, n = 0, nc = 0;
   std::vector<Real> t, p, l, v, q, tv;
   std::vector<std::vector<Real>> x, y;
@@ -77,8 +77,8 @@ Stream stream(Int handle, Int nc) {
 }
 
 // The converged column a run left.
-Column from_run(const kdx::test::HostRun& r) {
-  Column c;
+EfficiencySolved from_run(const kdx::test::HostRun& r) {
+  EfficiencySolved c;
   c.status = r.status, c.messages = r.messages;
   if (c.status == -1 || c.status == -2) return c;
   const kdx::host::Block& b = r.b;
@@ -87,10 +87,10 @@ Column from_run(const kdx::test::HostRun& r) {
   auto section = [&](int w, Int j) { return r.stage(w, j); };
   auto comp = [&](int w, Int i, Int j) { return r.comp(w, i, j); };
   for (Int j = 1; j <= c.n; ++j) {
-    c.t.push_back(section(kT, j)), c.p.push_back(section(kP, j)), c.tv.push_back(section(kTV, j));
-    c.l.push_back(section(kL, j)), c.v.push_back(section(kV, j)), c.q.push_back(section(kQ, j));
+    c.t.push_back(section(kEfficiencyT, j)), c.p.push_back(section(kEfficiencyP, j)), c.tv.push_back(section(kTV, j));
+    c.l.push_back(section(kEfficiencyL, j)), c.v.push_back(section(kEfficiencyV, j)), c.q.push_back(section(kQ, j));
     c.x.emplace_back(), c.y.emplace_back();
-    for (Int i = 1; i <= c.nc; ++i) c.x.back().push_back(comp(kX, i, j)), c.y.back().push_back(comp(kY, i, j));
+    for (Int i = 1; i <= c.nc; ++i) c.x.back().push_back(comp(kEfficiencyX, i, j)), c.y.back().push_back(comp(kEfficiencyY, i, j));
   }
   for (size_t k = 0; k < b.inlets.size() - size_t(b.nqin); ++k) c.feeds.push_back(stream(b.inlets[k], c.nc));
   for (size_t k = 0; k < b.outlets.size() - size_t(b.nqout); ++k) c.products.push_back(stream(b.outlets[k], c.nc));
@@ -99,7 +99,7 @@ Column from_run(const kdx::test::HostRun& r) {
 
 // tight: the file gives the outside-loop tolerance 1e-8 itself, so that the input check also
 // tightens the Newton method's column-equation tolerance with it.
-Column solve(const std::string& algorithm, const Trays& trays, bool with_report = false, Real feed_vfrac = 0.0,
+EfficiencySolved solve(const std::string& algorithm, const Trays& trays, bool with_report = false, Real feed_vfrac = 0.0,
              bool tight = false) {
   auto table = toml::parse_file((kEfficiencyColumnSource / "examples/benzene-toluene.toml").string());
   table["STREAMS"]["FEED"].as_table()->insert_or_assign("VFRAC", feed_vfrac);
@@ -136,7 +136,7 @@ Column solve(const std::string& algorithm, const Trays& trays, bool with_report 
   }
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-8);
-  Column c = from_run(r);
+  EfficiencySolved c = from_run(r);
   if (c.status == -1 || c.status == -2) return c;
   kdx::host::Block& b = r.b;
   if (with_report) {
@@ -149,13 +149,13 @@ Column solve(const std::string& algorithm, const Trays& trays, bool with_report 
 }
 
 // Raoult's law: the property system's K-value of component i at the stage's T and P.
-Real k_value(const Column& c, Int i, Int j) {
+Real k_value(const EfficiencySolved& c, Int i, Int j) {
   return kdx::props::current().psat(int(i - 1), c.t[size_t(j - 1)]) / c.p[size_t(j - 1)];
 }
 
 // The vapour leaving stage j as the efficiency makes it, from the stage's own liquid and the
 // vapour entering from below; the bottom stage and stages without efficiency at equilibrium.
-Real vapour(const Column& c, const Trays& tr, Int i, Int j) {
+Real vapour(const EfficiencySolved& c, const Trays& tr, Int i, Int j) {
   const Real eq = k_value(c, i, j) * c.x[size_t(j - 1)][size_t(i - 1)];
   const bool has = !tr.type.empty() && (tr.every_stage || (j > 1 && j < c.n));
   if (!has) return eq;
@@ -165,7 +165,7 @@ Real vapour(const Column& c, const Trays& tr, Int i, Int j) {
   return e * eq + (1.0 - e) * c.y[size_t(j)][size_t(i - 1)];
 }
 
-void expect_on_efficiency_relation(const Column& c, const Trays& tr, Real tol) {
+void expect_on_efficiency_relation(const EfficiencySolved& c, const Trays& tr, Real tol) {
   ASSERT_EQ(c.n, 15);
   for (Int j = 2; j <= c.n; ++j) {
     Real sum = 0;
@@ -178,7 +178,7 @@ void expect_on_efficiency_relation(const Column& c, const Trays& tr, Real tol) {
   }
 }
 
-void expect_balances_close(const Column& c) {
+void expect_balances_close(const EfficiencySolved& c) {
   Real ftot = 0, hin = 0, hout = 0, q = 0;
   for (const auto& f : c.feeds) ftot += f.total, hin += f.enthalpy;
   for (const auto& p : c.products) hout += p.enthalpy;
@@ -216,12 +216,12 @@ class EfficiencyColumn : public ::testing::TestWithParam<EfficiencyColumnCase> {
 // relation of its type, balanced, and the same column the inside-out method finds.
 TEST_P(EfficiencyColumn, ConvergesOnItsEfficiencyRelationWithClosedBalances) {
   const Trays tr{GetParam().type, 0.7};
-  const Column c = solve(GetParam().algorithm, tr);
+  const EfficiencySolved c = solve(GetParam().algorithm, tr);
   ASSERT_EQ(c.status, 0) << c.messages;
   expect_on_efficiency_relation(c, tr, 1e-6);
   expect_balances_close(c);
   if (GetParam().algorithm == "STANDARD") return;
-  const Column s = solve("STANDARD", tr);
+  const EfficiencySolved s = solve("STANDARD", tr);
   ASSERT_EQ(s.status, 0) << s.messages;
   for (Int j = 1; j <= c.n; ++j) {
     EXPECT_NEAR(c.t[size_t(j - 1)], s.t[size_t(j - 1)], 1e-4) << "stage " << j;
@@ -247,10 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
 // less: the distillate is poorer and the bottoms richer in benzene than with equilibrium trays,
 // and less so the closer the efficiency is to 1.
 TEST(EfficiencyColumns, TraysBelowEquilibriumSeparateLess) {
-  const Column eq = solve("STANDARD", {});
+  const EfficiencySolved eq = solve("STANDARD", {});
   ASSERT_EQ(eq.status, 0) << eq.messages;
   for (const char* type : {"VAPORIZATION", "MURPHREE"}) {
-    const Column e7 = solve("STANDARD", {type, 0.7}), e9 = solve("STANDARD", {type, 0.9});
+    const EfficiencySolved e7 = solve("STANDARD", {type, 0.7}), e9 = solve("STANDARD", {type, 0.9});
     ASSERT_EQ(e7.status, 0) << e7.messages;
     ASSERT_EQ(e9.status, 0) << e9.messages;
     EXPECT_LT(e7.xd(1), e9.xd(1) - 1e-4) << type;
@@ -261,10 +261,10 @@ TEST(EfficiencyColumns, TraysBelowEquilibriumSeparateLess) {
 
 // Efficiency 1 on every stage is the equilibrium column itself.
 TEST(EfficiencyColumns, EfficiencyOneIsTheEquilibriumColumn) {
-  const Column eq = solve("STANDARD", {});
+  const EfficiencySolved eq = solve("STANDARD", {});
   ASSERT_EQ(eq.status, 0) << eq.messages;
   for (const char* type : {"VAPORIZATION", "MURPHREE"}) {
-    const Column one = solve("STANDARD", {type, 1.0, true});
+    const EfficiencySolved one = solve("STANDARD", {type, 1.0, true});
     ASSERT_EQ(one.status, 0) << one.messages;
     for (Int j = 1; j <= eq.n; ++j) {
       EXPECT_NEAR(one.t[size_t(j - 1)], eq.t[size_t(j - 1)], 1e-7) << type << " stage " << j;
@@ -279,10 +279,10 @@ TEST(EfficiencyColumns, EfficiencyOneIsTheEquilibriumColumn) {
 TEST(EfficiencyColumns, MurphreeOnTheBottomStageIsSaidToBeIgnored) {
   const std::string text = "MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED.";
   for (const char* algorithm : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"}) {
-    const Column every = solve(algorithm, {"MURPHREE", 0.7, true});
+    const EfficiencySolved every = solve(algorithm, {"MURPHREE", 0.7, true});
     ASSERT_EQ(every.status, 0) << algorithm << every.messages;
     EXPECT_NE(every.messages.find(text), std::string::npos) << algorithm << every.messages;
-    const Column trays = solve(algorithm, {"MURPHREE", 0.7});
+    const EfficiencySolved trays = solve(algorithm, {"MURPHREE", 0.7});
     ASSERT_EQ(trays.status, 0) << algorithm << trays.messages;
     EXPECT_EQ(trays.messages.find(text), std::string::npos) << algorithm << trays.messages;
   }
@@ -339,7 +339,7 @@ TEST(EfficiencyColumns, VariedMurphreeEfficiencyMeetsItsTarget) {
       EXPECT_NE(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
       continue;
     }
-    const Column c = from_run(r);
+    const EfficiencySolved c = from_run(r);
     const Real e = r.b.realv[size_t(r.I(2241) - 1)];
     EXPECT_GT(std::abs(e - 0.7), 0.01) << e;
     EXPECT_NEAR(c.xd(1), 0.95, 1e-4);
@@ -357,7 +357,7 @@ TEST(EfficiencyColumns, VariedMurphreeEfficiencyMeetsItsTarget) {
 // errors of a column solved with them are at the tolerance, not those of an equilibrium profile.
 TEST(EfficiencyColumns, ReportFindsNoErrorInTheFinalProfile) {
   for (const char* type : {"VAPORIZATION", "MURPHREE"}) {
-    const Column c = solve("STANDARD", {type, 0.7}, true);
+    const EfficiencySolved c = solve("STANDARD", {type, 0.7}, true);
     ASSERT_EQ(c.status, 0) << c.messages;
     auto at = std::find_if(c.report.begin(), c.report.end(),
                            [](const std::string& l) { return l.find("MAXIMUM FINAL RELATIVE ERRORS") != std::string::npos; });
@@ -381,7 +381,7 @@ TEST(EfficiencyColumns, ReportFindsNoErrorInTheFinalProfile) {
 // with a vaporization efficiency of 0.7 on the trays y/x is 0.7 K there, and the report still
 // prints K (Raoult's law at the stage's temperature and pressure), not y/x.
 TEST(EfficiencyColumns, ReportPrintsThePropertyMethodsKValues) {
-  const Column c = solve("STANDARD", {"VAPORIZATION", 0.7}, true);
+  const EfficiencySolved c = solve("STANDARD", {"VAPORIZATION", 0.7}, true);
   ASSERT_EQ(c.status, 0) << c.messages;
   auto at = std::find_if(c.report.begin(), c.report.end(),
                          [](const std::string& l) { return l.find("**** K-VALUES ****") != std::string::npos; });
@@ -404,20 +404,20 @@ TEST(EfficiencyColumns, ReportPrintsThePropertyMethodsKValues) {
 // their own each keep their own relation.
 TEST(EfficiencyColumns, SegmentAndComponentInputReachTheTrays) {
   const Trays stage{"VAPORIZATION", 0.7};
-  const Column s = solve("STANDARD", stage);
+  const EfficiencySolved s = solve("STANDARD", stage);
   ASSERT_EQ(s.status, 0) << s.messages;
   Trays seg = stage, comp = stage;
   seg.form = "SEG-STAGE-EFF";
   comp.form = "COMP-EFF";
   for (const Trays& other : {seg, comp}) {
-    const Column c = solve("STANDARD", other);
+    const EfficiencySolved c = solve("STANDARD", other);
     ASSERT_EQ(c.status, 0) << other.form << ": " << c.messages;
     for (Int j = 1; j <= s.n; ++j)
       for (Int i = 1; i <= s.nc; ++i)
         EXPECT_NEAR(c.x[size_t(j - 1)][size_t(i - 1)], s.x[size_t(j - 1)][size_t(i - 1)], 1e-9) << other.form;
   }
   comp.e = 0.6, comp.e2 = 0.85;
-  const Column c = solve("STANDARD", comp);
+  const EfficiencySolved c = solve("STANDARD", comp);
   ASSERT_EQ(c.status, 0) << c.messages;
   expect_on_efficiency_relation(c, comp, 1e-6);
 }
@@ -428,7 +428,7 @@ TEST(EfficiencyColumns, SegmentAndComponentInputReachTheTrays) {
 TEST(EfficiencyColumns, MurphreeTrayMixesTheFeedVapourIntoTheVapourEnteringIt) {
   const Trays tr{"MURPHREE", 0.7};
   for (const char* algorithm : {"STANDARD", "SUM-RATES", "NEWTON"}) {
-    const Column c = solve(algorithm, tr, false, 0.5);
+    const EfficiencySolved c = solve(algorithm, tr, false, 0.5);
     ASSERT_EQ(c.status, 0) << algorithm << ": " << c.messages;
     const Stream& f = c.feeds[0];
     const auto& mix = kdx::props::current();
@@ -459,7 +459,7 @@ TEST(EfficiencyColumns, NewtonLandsOnTheInsideOutColumn) {
   };
   for (const Run& run : {Run{{"VAPORIZATION", 0.7}, 0.0}, Run{{"MURPHREE", 0.7}, 0.0}, Run{{"MURPHREE", 0.7}, 0.5}}) {
     const std::string what = run.tr.type + " feed vapour fraction " + std::to_string(run.vfrac);
-    const Column s = solve("STANDARD", run.tr, false, run.vfrac, true), c = solve("NEWTON", run.tr, false, run.vfrac, true);
+    const EfficiencySolved s = solve("STANDARD", run.tr, false, run.vfrac, true), c = solve("NEWTON", run.tr, false, run.vfrac, true);
     ASSERT_EQ(s.status, 0) << what << ": " << s.messages;
     ASSERT_EQ(c.status, 0) << what << ": " << c.messages;
     ASSERT_EQ(c.products.size(), s.products.size());
@@ -480,8 +480,8 @@ TEST(EfficiencyColumns, NewtonLandsOnTheInsideOutColumn) {
 TEST(EfficiencyColumns, ThermalMurphreeVapourLeavesAtItsDewPoint) {
   const Trays tr{"TH-MURPHREE", 0.7};
   const Trays composition{"MURPHREE", 0.7};
-  const Column n = solve("NEWTON", tr, false, 0.0, true), s = solve("STANDARD", tr, false, 0.0, true);
-  for (const Column* c : {&n, &s}) {
+  const EfficiencySolved n = solve("NEWTON", tr, false, 0.0, true), s = solve("STANDARD", tr, false, 0.0, true);
+  for (const EfficiencySolved* c : {&n, &s}) {
     ASSERT_EQ(c->status, 0) << c->messages;
     expect_on_efficiency_relation(*c, composition, 1e-6);
     expect_balances_close(*c);
@@ -507,7 +507,7 @@ TEST(EfficiencyColumns, ThermalMurphreeVapourLeavesAtItsDewPoint) {
 // Thermal Murphree trays: the vapour leaves at a temperature of its own, which starts from the
 // stage temperature (the column reaches the solve with a vapour temperature on every stage).
 TEST(EfficiencyColumns, ThermalMurphreeVapourTemperaturesStartFromTheStages) {
-  const Column c = solve("STANDARD", {"TH-MURPHREE", 0.7});
+  const EfficiencySolved c = solve("STANDARD", {"TH-MURPHREE", 0.7});
   ASSERT_EQ(c.tv.size(), size_t(c.n));
   const auto [lo, hi] = std::minmax_element(c.t.begin(), c.t.end());
   for (Int j = 1; j <= c.n; ++j) {

@@ -20,64 +20,64 @@ using Solved = kdx::test::ReactiveProfiles;
 
 namespace {
 
-constexpr Int kIso = 1, kButane = 2;  // component order of the file
-constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
+constexpr Int kEquilibriumIso = 1, kEquilibriumButane = 2;  // component order of the file
+constexpr Int kEquilibriumFeedStage = 6, kEquilibriumFirst = 4, kEquilibriumLast = 8;
 
 Real ln_k(Real t) { return -1.0 + 700.0 / t; }
 
-const Solved& column() {
+const Solved& equilibrium_column() {
   static const Solved s = kdx::test::solve_reactive(
       toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples/butane-isomerisation-equilibrium.toml").string()));
   return s;
 }
 
 // Stage j's extent: what its isobutane balance gains.
-Real extent(const Solved& s, Int j) { return s.outflow(kIso, j) - s.inflow(kIso, j, kFeedStage); }
-bool reactive(Int j) { return j >= kFirst && j <= kLast; }
+Real equilibrium_extent(const Solved& s, Int j) { return s.outflow(kEquilibriumIso, j) - s.inflow(kEquilibriumIso, j, kEquilibriumFeedStage); }
+bool reactive(Int j) { return j >= kEquilibriumFirst && j <= kEquilibriumLast; }
 // n-butane to isobutane, the pentane taking no part.
-const std::vector<Real> kNu = {1.0, -1.0, 0.0};
+const std::vector<Real> kEquilibriumNu = {1.0, -1.0, 0.0};
 
 TEST(EquilibriumColumn, EveryReactiveStageMeetsTheEquilibriumRelation) {
-  const Solved& s = column();
+  const Solved& s = equilibrium_column();
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.n, 12);
-  for (Int j = kFirst; j <= kLast; ++j) {
+  for (Int j = kEquilibriumFirst; j <= kEquilibriumLast; ++j) {
     const auto& x = s.x[size_t(j - 1)];
     const Real t = s.T[size_t(j - 1)];
-    EXPECT_NEAR(std::log(x[size_t(kIso - 1)]) - std::log(x[size_t(kButane - 1)]), ln_k(t), 1e-8) << "stage " << j;
+    EXPECT_NEAR(std::log(x[size_t(kEquilibriumIso - 1)]) - std::log(x[size_t(kEquilibriumButane - 1)]), ln_k(t), 1e-8) << "stage " << j;
   }
   // Off the reactive stages the isomers are far from that equilibrium: the relation is the
   // reaction's doing, not the separation's.
   const auto& x12 = s.x[size_t(s.n - 1)];
-  EXPECT_GT(std::fabs(std::log(x12[size_t(kIso - 1)] / x12[size_t(kButane - 1)]) - ln_k(s.T[size_t(s.n - 1)])), 0.5);
+  EXPECT_GT(std::fabs(std::log(x12[size_t(kEquilibriumIso - 1)] / x12[size_t(kEquilibriumButane - 1)]) - ln_k(s.T[size_t(s.n - 1)])), 0.5);
 }
 
 TEST(EquilibriumColumn, StageBalancesCloseWithOneExtentEach) {
-  const Solved& s = column();
+  const Solved& s = equilibrium_column();
   ASSERT_EQ(s.status, 0) << s.messages;
   const Real ftot = s.feeds[0].total;
   Real total = 0;
   for (Int j = 1; j <= s.n; ++j) {
-    const Real xi = extent(s, j);
+    const Real xi = equilibrium_extent(s, j);
     if (!reactive(j)) {
       EXPECT_NEAR(xi, 0.0, 1e-7 * ftot) << "stage " << j;
     }
     total += xi;
   }
   // What isobutane gains n-butane loses; n-pentane passes through.
-  kdx::test::expect_stage_balances(s, kFeedStage, kNu, [&](Int j) { return extent(s, j); });
+  kdx::test::expect_stage_balances(s, kEquilibriumFeedStage, kEquilibriumNu, [&](Int j) { return equilibrium_extent(s, j); });
   // The feed holds no isobutane: the reaction made a good share of the n-butane into it.
-  EXPECT_EQ(s.feeds[0].comp[size_t(kIso - 1)], 0.0);
-  EXPECT_GT(total, 0.2 * s.feeds[0].comp[size_t(kButane - 1)]);
+  EXPECT_EQ(s.feeds[0].comp[size_t(kEquilibriumIso - 1)], 0.0);
+  EXPECT_GT(total, 0.2 * s.feeds[0].comp[size_t(kEquilibriumButane - 1)]);
 }
 
 TEST(EquilibriumColumn, ColumnBalancesAndDutiesCloseWithTheExtentsAndTheHeatOfReaction) {
-  const Solved& s = column();
+  const Solved& s = equilibrium_column();
   ASSERT_EQ(s.status, 0) << s.messages;
   Real total = 0;
-  for (Int j = kFirst; j <= kLast; ++j) total += extent(s, j);
-  kdx::test::expect_column_balances(s, kNu, total);
-  const Real dhr = kdx::test::expect_duties_carry_the_heat_of_reaction(s, kNu, total);
+  for (Int j = kEquilibriumFirst; j <= kEquilibriumLast; ++j) total += equilibrium_extent(s, j);
+  kdx::test::expect_column_balances(s, kEquilibriumNu, total);
+  const Real dhr = kdx::test::expect_duties_carry_the_heat_of_reaction(s, kEquilibriumNu, total);
   EXPECT_LT(dhr, -1.0e6);
 }
 

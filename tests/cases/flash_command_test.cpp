@@ -14,17 +14,17 @@ using kdx::host::main_command;
 
 namespace {
 
-struct Outcome {
+struct FlashOutcome {
   int status;
   std::string out, err;
 };
 
-Outcome run(std::vector<std::string> args) {
+FlashOutcome run(std::vector<std::string> args) {
   args.insert(args.begin(), "flash");
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   const int st = main_command(args);
-  Outcome r{st, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
+  FlashOutcome r{st, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
   return r;
 }
 
@@ -35,11 +35,11 @@ double value(const std::string& json, const std::string& key) {
   return p == std::string::npos ? NAN : std::strtod(json.c_str() + p + key.size() + 4, nullptr);
 }
 
-const std::vector<std::string> kFeed = {"--method", "IDEAL", "--components", "benzene,toluene", "--z", "0.4,0.6",
+const std::vector<std::string> kFlashFeed = {"--method", "IDEAL", "--components", "benzene,toluene", "--z", "0.4,0.6",
                                         "--P", "101325"};
 
 std::vector<std::string> with(std::vector<std::string> extra) {
-  std::vector<std::string> a = kFeed;
+  std::vector<std::string> a = kFlashFeed;
   a.insert(a.end(), extra.begin(), extra.end());
   return a;
 }
@@ -66,7 +66,7 @@ TEST(FlashCommand, BadArgumentsNameTheArgumentAndExitTwo) {
       {{"--components", "benzene", "--z", "1", "--P", "1e5", "--T", "350"}, "--method"},
   };
   for (const auto& c : cases) {
-    Outcome r = run(c.args);
+    FlashOutcome r = run(c.args);
     EXPECT_EQ(r.status, 2) << c.named;
     EXPECT_EQ(r.err.rfind(std::string("koldrax flash: ") + c.named + ":", 0), 0u) << r.err;
     EXPECT_TRUE(r.out.empty());
@@ -93,7 +93,7 @@ TEST(FlashCommand, FractionsOutOfRangeAndRepeatedComponentsSayWhatIsWrong) {
       {"toluene,benzene,BENZENE", "0.2,0.4,0.4", "--components", "\"BENZENE\" is component 2 (\"benzene\") again"},
   };
   for (const auto& c : cases) {
-    Outcome r = run({"--method", "IDEAL", "--components", c.components, "--z", c.z, "--P", "101325", "--T", "350"});
+    FlashOutcome r = run({"--method", "IDEAL", "--components", c.components, "--z", c.z, "--P", "101325", "--T", "350"});
     EXPECT_EQ(r.status, 2) << c.z;
     EXPECT_EQ(r.err.rfind(std::string("koldrax flash: ") + c.named + ": ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -101,18 +101,18 @@ TEST(FlashCommand, FractionsOutOfRangeAndRepeatedComponentsSayWhatIsWrong) {
     EXPECT_TRUE(r.out.empty());
   }
   // The parameters file is read as the column's input file is: a directory is no file.
-  Outcome dir = run(with({"--T", "350", "--input", ::testing::TempDir()}));
+  FlashOutcome dir = run(with({"--T", "350", "--input", ::testing::TempDir()}));
   EXPECT_EQ(dir.status, 2);
   EXPECT_NE(dir.err.find("not a readable file (a directory)"), std::string::npos) << dir.err;
   // A fraction as large as a double carries, alone, is a feed of that one component.
-  Outcome big = run({"--method", "IDEAL", "--components", "benzene,toluene", "--z", "1e308,0", "--P", "101325",
+  FlashOutcome big = run({"--method", "IDEAL", "--components", "benzene,toluene", "--z", "1e308,0", "--P", "101325",
                      "--vf", "0", "--json"});
   ASSERT_EQ(big.status, 0) << big.err;
   EXPECT_NEAR(value(big.out, "T"), 353.2, 1.0);  // benzene boils at 80.1 C at 1 atm
 }
 
 TEST(FlashCommand, JsonObjectAndDutyRoundTrip) {
-  Outcome b = run(with({"--vf", "0", "--json"}));
+  FlashOutcome b = run(with({"--vf", "0", "--json"}));
   ASSERT_EQ(b.status, 0) << b.err;
   for (const char* key : {"\"T\"", "\"P\"", "\"vf\"", "\"duty\"", "\"converged\": true", "\"phases\"",
                           "\"name\": \"liquid1\"", "\"fraction\"", "\"x\"", "\"enthalpy\"", "\"K\""})
@@ -121,18 +121,18 @@ TEST(FlashCommand, JsonObjectAndDutyRoundTrip) {
   EXPECT_NEAR(T, 368.5, 1.0);  // benzene-toluene bubble point at 0.4 benzene, 1 atm
   EXPECT_EQ(value(b.out, "vf"), 0.0);
   const std::string duty = b.out.substr(b.out.find("\"duty\": ") + 8);
-  Outcome d = run(with({"--duty", duty.substr(0, duty.find(',')), "--json"}));
+  FlashOutcome d = run(with({"--duty", duty.substr(0, duty.find(',')), "--json"}));
   ASSERT_EQ(d.status, 0) << d.err;
   EXPECT_NEAR(value(d.out, "T"), T, 1e-5);
   EXPECT_NEAR(value(d.out, "vf"), 0.0, 1e-6);
 }
 
 TEST(FlashCommand, ThreePhasesShowTheSecondLiquid) {
-  Outcome r = run({"--method", "NRTL", "--components", "water,1-butanol", "--z", "0.6,0.4", "--P", "101325", "--T",
+  FlashOutcome r = run({"--method", "NRTL", "--components", "water,1-butanol", "--z", "0.6,0.4", "--P", "101325", "--T",
                "355", "--phases", "3", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\"name\": \"liquid2\""), std::string::npos) << r.out;
-  Outcome text = run({"--method", "NRTL", "--components", "water,1-butanol", "--z", "0.6,0.4", "--P", "101325", "--T",
+  FlashOutcome text = run({"--method", "NRTL", "--components", "water,1-butanol", "--z", "0.6,0.4", "--P", "101325", "--T",
                   "355", "--phases", "3"});
   ASSERT_EQ(text.status, 0);
   EXPECT_NE(text.out.find("liquid2"), std::string::npos);
@@ -141,10 +141,10 @@ TEST(FlashCommand, ThreePhasesShowTheSecondLiquid) {
 
 // A bubble point above every temperature of the range: the command says so and exits 1.
 TEST(FlashCommand, NoSolutionSaysSoAndExitsOne) {
-  Outcome r = run({"--method", "IDEAL", "--components", "benzene,toluene", "--z", "0.5,0.5", "--P", "1e12", "--vf", "0"});
+  FlashOutcome r = run({"--method", "IDEAL", "--components", "benzene,toluene", "--z", "0.5,0.5", "--P", "1e12", "--vf", "0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("did not converge"), std::string::npos);
-  Outcome j = run({"--method", "IDEAL", "--components", "benzene,toluene", "--z", "0.5,0.5", "--P", "1e12", "--vf", "0",
+  FlashOutcome j = run({"--method", "IDEAL", "--components", "benzene,toluene", "--z", "0.5,0.5", "--P", "1e12", "--vf", "0",
                "--json"});
   EXPECT_EQ(j.status, 1);
   EXPECT_NE(j.out.find("\"converged\": false"), std::string::npos);
@@ -167,7 +167,7 @@ std::string parameters_file(const std::string& name, const std::string& text) {
 TEST(FlashCommandParameters, NrtlPairFromTheFileSplitsTheLiquid) {
   const std::vector<std::string> feed = {"--method", "NRTL", "--components", "water,n-hexane", "--z", "0.5,0.5",
                                          "--P", "101325", "--T", "300", "--phases", "3", "--json"};
-  Outcome plain = run(feed);
+  FlashOutcome plain = run(feed);
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out.find("\"liquid2\""), std::string::npos) << plain.out;
   EXPECT_NE(plain.err.find("warning"), std::string::npos);
@@ -176,7 +176,7 @@ PAIRS = [{ I = "WATER", J = "N-HEXANE", AIJ = 0.0, AJI = 0.0, BIJ = 2000.0, BJI 
 )");
   std::vector<std::string> args = feed;
   args.insert(args.end(), {"--input", file});
-  Outcome split = run(args);
+  FlashOutcome split = run(args);
   ASSERT_EQ(split.status, 0) << split.err;
   EXPECT_NE(split.out.find("\"liquid2\""), std::string::npos) << split.out;
   EXPECT_EQ(split.err.find("warning"), std::string::npos) << split.err;
@@ -199,7 +199,7 @@ TEST(FlashCommandParameters, KijShiftsThePengRobinsonBubblePoint) {
   auto bubble = [&](const std::string& text) {
     std::vector<std::string> args = feed;
     if (!text.empty()) args.insert(args.end(), {"--input", parameters_file("kdx_pr.toml", text)});
-    Outcome r = run(args);
+    FlashOutcome r = run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     return value(r.out, "T");
   };
@@ -242,7 +242,7 @@ TEST(FlashCommandParameters, BadEntriesAreRefusedWithOneLine) {
     const std::string file = parameters_file("kdx_bad_pairs.toml", c.text);
     std::vector<std::string> args = feed;
     args.insert(args.end(), {"--input", file});
-    Outcome r = run(args);
+    FlashOutcome r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -257,11 +257,11 @@ TEST(FlashCommandParameters, BadEntriesAreRefusedWithOneLine) {
 TEST(FlashCommandParameters, ChemistryFromTheFileSpeciatesTheLiquid) {
   const std::vector<std::string> feed = {"--method", "IDEAL", "--components", "water,ammonia,hydrogen sulfide",
                                          "--z", "0.99,0.006,0.004", "--P", "101325", "--vf", "0", "--json"};
-  Outcome plain = run(feed);
+  FlashOutcome plain = run(feed);
   ASSERT_EQ(plain.status, 0) << plain.err;
   std::vector<std::string> args = feed;
   args.insert(args.end(), {"--input", std::string(KDX_SOURCE_DIR) + "/examples/sour-water-stripper.toml"});
-  Outcome chem = run(args);
+  FlashOutcome chem = run(args);
   ASSERT_EQ(chem.status, 0) << chem.err;
   EXPECT_GT(value(chem.out, "T"), value(plain.out, "T") + 5.0);
   EXPECT_LT(value(chem.out, "T"), 373.15);
@@ -271,7 +271,7 @@ DISSOCIATE = [{ COEF = { AMMONIA = -1, "NH4+" = 1 }, LNK = [-10.0] }]
 )");
   args = feed;
   args.insert(args.end(), {"--input", file});
-  Outcome bad = run(args);
+  FlashOutcome bad = run(args);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("CHEMISTRY"), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find("charge"), std::string::npos) << bad.err;

@@ -23,7 +23,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kFreeWaterSource = KDX_SOURCE_DIR;
 
 // Stage profiles by the INTV word that holds the position of their REALV section: temperature,
 // pressure, duty; liquid and vapour mole fractions.
@@ -40,7 +40,7 @@ struct Stabiliser {
 // The example, with the decanted water drawn as its own product, or (draw = false) left to the
 // liquid distillate; converged to an outside-loop tolerance of 1e-7.
 void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD") {
-  auto table = toml::parse_file((kSource / "examples" / "stabiliser-free-water.toml").string());
+  auto table = toml::parse_file((kFreeWaterSource / "examples" / "stabiliser-free-water.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   if (!draw) {
     auto& products = *table["COLUMN"]["PRODUCTS"].as_array();

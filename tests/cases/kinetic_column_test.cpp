@@ -22,7 +22,7 @@ using kdx::Real;
 
 namespace {
 
-const fs::path kSource = KDX_SOURCE_DIR;
+const fs::path kKineticSource = KDX_SOURCE_DIR;
 constexpr Int kButane = 2;  // component order of the file: isobutane, n-butane, n-pentane
 constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
 // The rate law and hold-up of the file: k0 (1/s), E (J/kmol), liquid hold-up (kmol).
@@ -35,7 +35,7 @@ struct Solved : kdx::test::ReactiveProfiles {
 };
 
 Solved solve(bool timed) {
-  auto table = toml::parse_file((kSource / "examples/butane-isomerisation-kinetic.toml").string());
+  auto table = toml::parse_file((kKineticSource / "examples/butane-isomerisation-kinetic.toml").string());
   if (timed) table["COLUMN"].as_table()->erase("HOLD-UP");
   if (timed)
     table["COLUMN"].as_table()->insert_or_assign(

@@ -25,7 +25,7 @@ using kdx::Real;
 namespace {
 
 const fs::path kMolarityColumnSource = KDX_SOURCE_DIR;
-constexpr Int kIso = 1, kMolarityColumnButane = 2;  // component order of the file
+constexpr Int kMolarityIso = 1, kMolarityColumnButane = 2;  // component order of the file
 constexpr Int kMolarityColumnFeedStage = 6, kMolarityColumnFirst = 4, kMolarityColumnLast = 8;
 // The rate law of this variant and the file's hold-up: k0 (m3/kmol/s x kmol/kmol), E (J/kmol),
 // liquid hold-up (kmol).
@@ -90,7 +90,7 @@ TEST_P(MolarityColumn, StageBalancesCloseWithTheRateLawOnMolarities) {
     EXPECT_LT(s.vl[size_t(j - 1)], 0.135) << "stage " << j;
     const Real xi = extent_molaritycolumn(s, j);
     for (Int i = 1; i <= s.nc; ++i) {
-      const Real nu = i == kMolarityColumnButane ? -1.0 : i == kIso ? 1.0 : 0.0;
+      const Real nu = i == kMolarityColumnButane ? -1.0 : i == kMolarityIso ? 1.0 : 0.0;
       EXPECT_NEAR(s.inflow(i, j, kMolarityColumnFeedStage) - s.outflow(i, j) + nu * xi, 0.0, 1e-7 * ftot)
           << "stage " << j << " component " << i;
     }
@@ -109,7 +109,7 @@ TEST_P(MolarityColumn, ColumnBalancesCloseWithTheExtents) {
   Real total = 0;
   for (Int j = 1; j <= s.n; ++j) total += extent_molaritycolumn(s, j);
   for (Int i = 1; i <= s.nc; ++i) {
-    const Real nu = i == kMolarityColumnButane ? -1.0 : i == kIso ? 1.0 : 0.0;
+    const Real nu = i == kMolarityColumnButane ? -1.0 : i == kMolarityIso ? 1.0 : 0.0;
     Real out = 0;
     for (const kdx::test::ColumnStream& p : s.products) out += p.comp[size_t(i - 1)];
     EXPECT_NEAR(s.feeds[0].comp[size_t(i - 1)] - out + nu * total, 0.0, 1e-7 * s.feeds[0].total)

@@ -34,7 +34,7 @@ namespace {
 const fs::path kNewtonColumnSource = KDX_SOURCE_DIR;
 // INTV words holding the REALV positions of the stage temperature, pressure, liquid and vapour
 // flow, and of the liquid and vapour mole fractions.
-constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kX = 123, kY = 126;
+constexpr int kNewtonT = 107, kNewtonP = 108, kNewtonL = 839, kNewtonV = 840, kNewtonX = 123, kNewtonY = 126;
 constexpr int kHistory = 7;
 
 struct Product {
@@ -90,11 +90,11 @@ NewtonColumnSolved run_table(toml::table table, const std::string& algorithm, Re
   s.nc = b.ncomp;
   auto sec = [&](int w, Int j) { return b.realv[size_t(b.intv[w - 1] + j - 2)]; };
   for (Int j = 1; j <= s.n; ++j) {
-    s.T.push_back(sec(kT, j)), s.P.push_back(sec(kP, j)), s.L.push_back(sec(kL, j)), s.V.push_back(sec(kV, j));
+    s.T.push_back(sec(kNewtonT, j)), s.P.push_back(sec(kNewtonP, j)), s.L.push_back(sec(kNewtonL, j)), s.V.push_back(sec(kNewtonV, j));
     std::vector<Real> xj, yj;
     for (Int i = 1; i <= s.nc; ++i) {
-      xj.push_back(b.realv[size_t(b.intv[kX - 1] + (j - 1) * s.nc + i - 2)]);
-      yj.push_back(b.realv[size_t(b.intv[kY - 1] + (j - 1) * s.nc + i - 2)]);
+      xj.push_back(b.realv[size_t(b.intv[kNewtonX - 1] + (j - 1) * s.nc + i - 2)]);
+      yj.push_back(b.realv[size_t(b.intv[kNewtonY - 1] + (j - 1) * s.nc + i - 2)]);
     }
     s.x.push_back(xj), s.y.push_back(yj);
   }

@@ -21,7 +21,7 @@ namespace {
 
 const fs::path kReactiveColumnSource = KDX_SOURCE_DIR;
 constexpr Int kIso = 1, kButane = 2;  // component order of the file
-constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
+constexpr Int kReactiveFeedStage = 6, kFirst = 4, kLast = 8;
 constexpr Real kConv = 0.1;
 
 using Solved = kdx::test::ReactiveProfiles;
@@ -31,7 +31,7 @@ Solved solve() {
 }
 
 // Component i entering stage j from its neighbours and the feed.
-Real inflow(const Solved& s, Int i, Int j) { return s.inflow(i, j, kFeedStage); }
+Real inflow(const Solved& s, Int i, Int j) { return s.inflow(i, j, kReactiveFeedStage); }
 
 // The extent of stage j as the conversion defines it.
 Real extent(const Solved& s, Int j) { return j >= kFirst && j <= kLast ? kConv * inflow(s, kButane, j) : 0.0; }
@@ -55,7 +55,7 @@ TEST(ReactiveColumn, StageBalancesCloseWithTheConversionExtents) {
   const Solved& s = column();
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.n, 12);
-  kdx::test::expect_stage_balances(s, kFeedStage, kNu, [&](Int j) { return extent(s, j); });
+  kdx::test::expect_stage_balances(s, kReactiveFeedStage, kNu, [&](Int j) { return extent(s, j); });
   // The reaction ran where it was asked to, and only there.
   Real total = 0;
   for (Int j = kFirst; j <= kLast; ++j) total += extent(s, j);

@@ -26,13 +26,13 @@ constexpr int kHistory = 7;
 constexpr Int kReactiveStartIso = 1, kReactiveStartButane = 2, kReactiveStartPentane = 3;  // component order of the file
 constexpr Int kReactiveStartFeedStage = 6, kReactiveStartFirst = 4, kReactiveStartLast = 8;
 
-toml::table example() {
+toml::table reactive_start_example() {
   return toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples/butane-isomerisation-equilibrium.toml").string());
 }
 
 // The example with the reaction's ln K = a + 700/T.
 toml::table with_constant(Real a) {
-  toml::table t = example();
+  toml::table t = reactive_start_example();
   auto* stoic = t["REACTIONS"]["ISOM"]["STOIC"].as_array();
   auto* k = stoic->get(0)->as_table();
   k->insert_or_assign("K-STOIC", toml::array{a, 700.0, 0.0, 0.0});
@@ -52,7 +52,7 @@ ColumnRun run(const toml::table& t) {
 }
 
 TEST(ReactiveStart, EquilibriumExampleTakesNoMoreNewtonSteps) {
-  const ColumnRun r = run(example());
+  const ColumnRun r = run(reactive_start_example());
   ASSERT_EQ(r.s.status, 0) << r.s.messages;
   ASSERT_GE(r.errors.size(), 2u);
   EXPECT_LE(r.errors.size() - 1, 4u);

@@ -25,7 +25,7 @@ namespace {
 
 const fs::path kRestartSource = KDX_SOURCE_DIR;
 
-struct Solved {
+struct RestartSolved {
   kdx::host::Block b;
   Int outer = 0;
   Int status = 0;
@@ -35,7 +35,7 @@ struct Solved {
 
 // Solves the benzene-toluene splitter with the stage count and feed stage given (0: the file's),
 // from stored profiles when asked.
-void solve(Solved& r, Int nstage, Int feed, bool restart) {
+void solve(RestartSolved& r, Int nstage, Int feed, bool restart) {
   auto table = toml::parse_file((kRestartSource / "examples/benzene-toluene.toml").string());
   auto* column = table["COLUMN"].as_table();
   if (nstage > 0) {
@@ -61,7 +61,7 @@ void solve(Solved& r, Int nstage, Int feed, bool restart) {
 }
 
 // Component balances over the feed and the two products.
-void expect_balanced(const Solved& r) {
+void expect_balanced(const RestartSolved& r) {
   const Int nc = r.b.ncomp;
   const size_t nfeed = r.b.inlets.size() - size_t(r.b.nqin), nprod = r.b.outlets.size() - size_t(r.b.nqout);
   for (Int i = 0; i < nc; ++i) {
@@ -82,7 +82,7 @@ void expect_balanced(const Solved& r) {
 
 class Restart : public ::testing::Test {
  protected:
-  Solved first;
+  RestartSolved first;
   void SetUp() override {
     kdx::zini::clear();
     solve(first, 0, 0, false);
@@ -93,7 +93,7 @@ class Restart : public ::testing::Test {
 };
 
 TEST_F(Restart, ConvergedColumnStartsConverged) {
-  Solved again;
+  RestartSolved again;
   solve(again, 0, 0, true);
   EXPECT_EQ(again.status, 0);
   EXPECT_LE(again.outer, 2) << "first run " << first.outer;
@@ -110,7 +110,7 @@ struct Resized {
 class RestartResized : public Restart, public ::testing::WithParamInterface<Resized> {};
 
 TEST_P(RestartResized, ConvergesFromTheMovedProfiles) {
-  Solved moved;
+  RestartSolved moved;
   solve(moved, GetParam().nstage, GetParam().feed, true);
   EXPECT_EQ(moved.status, 0);
   // The column's temperatures stay between the old condenser's and reboiler's (within the

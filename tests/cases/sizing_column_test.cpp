@@ -28,7 +28,7 @@ using kdx::Real;
 namespace {
 
 // Result profiles and the stage hydraulics lists (position words of INTV).
-constexpr int kT = 107, kP = 108, kV = 112, kY = 126;
+constexpr int kSizingT = 107, kSizingP = 108, kSizingV = 112, kSizingY = 126;
 constexpr int kML = 1054, kMV = 1055, kQV = 1057, kRhoL = 1058, kRhoV = 1059, kSigma = 1062;
 constexpr Real kR = 8314.462618;               // J/(kmol K)
 constexpr Real kMW[2] = {78.114, 92.141};      // benzene, toluene
@@ -44,7 +44,7 @@ struct Column {
   Real at(int w, Int j) const { return r.stage(w, j); }
   // Entry k of the REALV list whose position INTV word w holds.
   Real list(int w, Int k) const { return r.b.realv[size_t(r.I(w) + k - 2)]; }
-  Real mw_vapour(Int j) const { return kMW[0] * r.comp(kY, 1, j) + kMW[1] * r.comp(kY, 2, j); }
+  Real mw_vapour(Int j) const { return kMW[0] * r.comp(kSizingY, 1, j) + kMW[1] * r.comp(kSizingY, 2, j); }
 };
 
 TEST(SizedColumn, StageHydraulicsFollowTheSolvedColumn) {
@@ -53,9 +53,9 @@ TEST(SizedColumn, StageHydraulicsFollowTheSolvedColumn) {
   // Trays 2 to 13 get their vapour from the tray below and nothing else (the feed is liquid).
   for (Int j = 2; j <= 13; ++j) {
     SCOPED_TRACE(j);
-    const Real mw = c.mw_vapour(j + 1), v = c.at(kV, j + 1);
+    const Real mw = c.mw_vapour(j + 1), v = c.at(kSizingV, j + 1);
     EXPECT_NEAR(c.at(kMV, j), mw * v, 1e-4 * mw * v);
-    const Real rho = c.at(kP, j + 1) * mw / (kR * c.at(kT, j + 1));
+    const Real rho = c.at(kSizingP, j + 1) * mw / (kR * c.at(kSizingT, j + 1));
     EXPECT_NEAR(c.at(kRhoV, j), rho, 1e-4 * rho);
     EXPECT_NEAR(c.at(kQV, j), c.at(kMV, j) / c.at(kRhoV, j), 1e-9 * c.at(kQV, j));
     // An aromatic liquid near its boiling point: 750 to 850 kg/m3, 15 to 25 mN/m.
@@ -97,7 +97,7 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
   Column c(example("benzene-toluene-packing-rating.toml"));
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   // Without P-UPDATE the column keeps its given pressures: 1 atm on top, 0.1 psi a stage.
-  for (Int j = 1; j <= 15; ++j) EXPECT_NEAR(c.at(kP, j), kOneAtm + (j - 1) * 0.1 * kPsi, 1e-6);
+  for (Int j = 1; j <= 15; ++j) EXPECT_NEAR(c.at(kSizingP, j), kOneAtm + (j - 1) * 0.1 * kPsi, 1e-6);
   const Real area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4;
   const Real fpd = 223.5 / std::pow(0.954, 3);  // 25 mm metal Pall rings (Billet and Schultes data)
   Real total = 0.0, fmax = 0.0;
@@ -130,14 +130,14 @@ TEST(RatedPackedColumn, PressuresUpdatedFromThePackedBed) {
   (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("P-UPDATE", "YES");
   Column c(t);
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
-  EXPECT_NEAR(c.at(kP, 1), kOneAtm, 1e-6);
-  EXPECT_NEAR(c.at(kP, 2), kOneAtm + 0.1 * kPsi, 1e-6);
+  EXPECT_NEAR(c.at(kSizingP, 1), kOneAtm, 1e-6);
+  EXPECT_NEAR(c.at(kSizingP, 2), kOneAtm + 0.1 * kPsi, 1e-6);
   for (Int j = 2; j <= 13; ++j) {
     SCOPED_TRACE(j);
-    EXPECT_NEAR(c.at(kP, j + 1) - c.at(kP, j), c.list(553, j), 1e-4 * c.at(kP, j));
+    EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(553, j), 1e-4 * c.at(kSizingP, j));
     EXPECT_GT(c.list(553, j), 100.0);
   }
-  EXPECT_NEAR(c.at(kP, 15) - c.at(kP, 14), 0.1 * kPsi, 1e-6);
+  EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 14), 0.1 * kPsi, 1e-6);
 }
 
 // The same column with P-UPDATE solved by each method: SUM-RATES rates the section after every
@@ -156,17 +156,17 @@ TEST(RatedPackedColumn, EveryMethodSolvesAtThePressuresOfItsBed) {
     ASSERT_EQ(c.r.status, 0) << c.r.messages;
     for (Int j = 2; j <= 13; ++j) {
       SCOPED_TRACE(j);
-      EXPECT_NEAR(c.at(kP, j + 1) - c.at(kP, j), c.list(553, j), 1e-4 * c.at(kP, j));
+      EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(553, j), 1e-4 * c.at(kSizingP, j));
     }
-    EXPECT_NEAR(c.at(kP, 15) - c.at(kP, 14), 0.1 * kPsi, 1e-6);
+    EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 14), 0.1 * kPsi, 1e-6);
     if (ref_t.empty()) {
-      for (Int j = 1; j <= 15; ++j) ref_t.push_back(c.at(kT, j)), ref_p.push_back(c.at(kP, j));
+      for (Int j = 1; j <= 15; ++j) ref_t.push_back(c.at(kSizingT, j)), ref_p.push_back(c.at(kSizingP, j));
       continue;
     }
     for (Int j = 1; j <= 15; ++j) {
       SCOPED_TRACE(j);
-      EXPECT_NEAR(c.at(kT, j), ref_t[size_t(j - 1)], 0.01);
-      EXPECT_NEAR(c.at(kP, j), ref_p[size_t(j - 1)], 2.0);
+      EXPECT_NEAR(c.at(kSizingT, j), ref_t[size_t(j - 1)], 0.01);
+      EXPECT_NEAR(c.at(kSizingP, j), ref_p[size_t(j - 1)], 2.0);
     }
   }
 }

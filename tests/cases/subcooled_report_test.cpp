@@ -27,20 +27,20 @@ namespace {
 
 const fs::path kSubcooledReportSource = KDX_SOURCE_DIR;
 
-struct Case {
+struct SubcooledCase {
   const char* label;
   const char* algorithm;
   int option;  // SC-REFLUX OPTION; -1 not given
 };
 
-class SubcooledReport : public ::testing::TestWithParam<Case> {
+class SubcooledReport : public ::testing::TestWithParam<SubcooledCase> {
  protected:
   kdx::host::Block b;
   kdx::host::Translation t;
 
   // The benzene-toluene example, reflux subcooled by 10 K, solved to an outside-loop tolerance of
   // 1e-8.
-  bool solve(const Case& c) {
+  bool solve(const SubcooledCase& c) {
     auto table = toml::parse_file((kSubcooledReportSource / "examples/benzene-toluene.toml").string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", c.algorithm);
@@ -73,7 +73,7 @@ class SubcooledReport : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(SubcooledReport, DutiesProductsAndAuditAgree) {
-  const Case c = GetParam();
+  const SubcooledCase c = GetParam();
   ASSERT_TRUE(solve(c)) << kdx::test::message_text();
   const Int n = b.intv[kdx::intv::NSTG - 1];
   const Real t1 = profile(107, 1), tsub = rv(94);
@@ -112,12 +112,12 @@ TEST_P(SubcooledReport, DutiesProductsAndAuditAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, SubcooledReport,
-                         ::testing::Values(Case{"StandardRefluxOnlyByDefault", "STANDARD", -1},
-                                           Case{"StandardDistillateToo", "STANDARD", 0},
-                                           Case{"StandardRefluxOnly", "STANDARD", 1},
-                                           Case{"NewtonRefluxOnlyByDefault", "NEWTON", -1},
-                                           Case{"NewtonDistillateToo", "NEWTON", 0},
-                                           Case{"NewtonRefluxOnly", "NEWTON", 1}),
+                         ::testing::Values(SubcooledCase{"StandardRefluxOnlyByDefault", "STANDARD", -1},
+                                           SubcooledCase{"StandardDistillateToo", "STANDARD", 0},
+                                           SubcooledCase{"StandardRefluxOnly", "STANDARD", 1},
+                                           SubcooledCase{"NewtonRefluxOnlyByDefault", "NEWTON", -1},
+                                           SubcooledCase{"NewtonDistillateToo", "NEWTON", 0},
+                                           SubcooledCase{"NewtonRefluxOnly", "NEWTON", 1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

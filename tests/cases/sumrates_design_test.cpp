@@ -30,7 +30,7 @@ const char* kFile = "examples/absorber-recovery-sumrates.toml";
 constexpr Real kRecovery = 0.80;
 constexpr Int kPropane = 3, kDecane = 5;
 
-struct Flow {
+struct SumratesFlow {
   std::vector<Real> comp;
   Real total = 0, enthalpy = 0;  // kmol/s, J/s
 };
@@ -57,17 +57,17 @@ struct SumratesDesignSolved {
     return true;
   }
   Int I(int w) const { return b.intv[w - 1]; }
-  Flow stream(Int handle) const {
+  SumratesFlow stream(Int handle) const {
     const Int off = SHS_LOCATS(&handle);
-    Flow f;
+    SumratesFlow f;
     for (Int i = 1; i <= nc; ++i) f.comp.push_back(kdx::dms::plex(off + i - 1).r);
     f.total = kdx::dms::plex(off + nc).r;
     f.enthalpy = f.total * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
     return f;
   }
   // Feeds first (gas, oil in file order of FEEDS: oil, gas), then the products.
-  Flow inlet(size_t k) const { return stream(b.inlets[k]); }
-  Flow outlet(size_t k) const { return stream(b.outlets[k]); }
+  SumratesFlow inlet(size_t k) const { return stream(b.inlets[k]); }
+  SumratesFlow outlet(size_t k) const { return stream(b.outlets[k]); }
   // The final value of the first manipulated variable.
   Real vary_value() const { return b.realv[I(2241) - 1]; }
   Int status() const { return b.blkctl[4]; }
@@ -100,7 +100,7 @@ std::string SumRatesRecovery::refused;
 TEST_F(SumRatesRecovery, ConvergesWithTheSpecificationMet) {
   const SumratesDesignSolved& s = *solved;
   ASSERT_EQ(s.status(), 0) << s.messages();
-  const Flow gas = s.inlet(1), rich = s.outlet(1);
+  const SumratesFlow gas = s.inlet(1), rich = s.outlet(1);
   const Real recovery = rich.comp[kPropane - 1] / gas.comp[kPropane - 1];
   EXPECT_NEAR(recovery, kRecovery, 1e-3);
 }
@@ -117,7 +117,7 @@ TEST_F(SumRatesRecovery, OilRateMovedAndStaysInsideItsBounds) {
 // The results carry the found rate into the oil's inlet stream, composition and state kept.
 TEST_F(SumRatesRecovery, OilStreamCarriesTheFoundRate) {
   const SumratesDesignSolved& s = *solved;
-  const Flow oil = s.inlet(0);
+  const SumratesFlow oil = s.inlet(0);
   EXPECT_NEAR(oil.total, s.vary_value(), 1e-12 * oil.total);
   EXPECT_NEAR(oil.comp[kDecane - 1], oil.total, 1e-12 * oil.total);
 }
@@ -126,7 +126,7 @@ TEST_F(SumRatesRecovery, OilStreamCarriesTheFoundRate) {
 // heat, so the enthalpy of the feeds (the oil's scaled with its rate) is that of the products.
 TEST_F(SumRatesRecovery, BalancesCloseOverTheVariedFeed) {
   const SumratesDesignSolved& s = *solved;
-  const Flow oil = s.inlet(0), gas = s.inlet(1), lean = s.outlet(0), rich = s.outlet(1);
+  const SumratesFlow oil = s.inlet(0), gas = s.inlet(1), lean = s.outlet(0), rich = s.outlet(1);
   ASSERT_GT(oil.total, 0.0);
   const Real ratio = s.vary_value() / oil.total;
   const Real ftot = gas.total + s.vary_value();
@@ -157,7 +157,7 @@ TEST_F(SumRatesRecovery, FixedOilRateGivesTheSameRecoveryByTheAbsorberForm) {
   std::string why;
   ASSERT_TRUE(fixed.run(table, why)) << why;
   ASSERT_EQ(fixed.status(), 0) << fixed.messages();
-  const Flow gas = fixed.inlet(1), rich = fixed.outlet(1);
+  const SumratesFlow gas = fixed.inlet(1), rich = fixed.outlet(1);
   EXPECT_NEAR(rich.comp[kPropane - 1] / gas.comp[kPropane - 1], kRecovery, 2e-3);
 }
 
@@ -172,7 +172,7 @@ TEST_F(SumRatesRecovery, LibrarySolverFindsTheSameOilRate) {
   ASSERT_TRUE(s.run(table, why)) << why;
   ASSERT_EQ(s.status(), 0) << s.messages();
   EXPECT_NEAR(s.vary_value(), oil, 2e-3 * oil);
-  const Flow gas = s.inlet(1), rich = s.outlet(1);
+  const SumratesFlow gas = s.inlet(1), rich = s.outlet(1);
   EXPECT_NEAR(rich.comp[kPropane - 1] / gas.comp[kPropane - 1], kRecovery, 1e-3);
 }
 
@@ -190,7 +190,7 @@ TEST(SumRatesBounds, FinalValuePastItsBoundEndsWithItsStatusAndMessage) {
   for (const auto& m : kdx::dms::messages()) said = said || (m.routine == "UDL03Q" && m.number == 3);
   EXPECT_TRUE(said) << s.messages();
   EXPECT_GT(s.vary_value() * 3600.0, 200.0);
-  const Flow gas = s.inlet(1), rich = s.outlet(1);
+  const SumratesFlow gas = s.inlet(1), rich = s.outlet(1);
   EXPECT_NEAR(rich.comp[kPropane - 1] / gas.comp[kPropane - 1], kRecovery, 1e-3);
 }
 

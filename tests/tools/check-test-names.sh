@@ -7,10 +7,17 @@ tool=$1
 cd "$(dirname "$0")/test_names"
 stamp=$(mktemp)
 rm -f "$stamp"
+# Named groups: the files of one group are one batch wherever they stand in the list.
+out=$("$tool" "$stamp" groups a=first.cpp b=third.cpp a=second.cpp 2>&1)
+[ $? -eq 1 ] && grep -q '`kSource` in first.cpp:8 and second.cpp:11' <<<"$out" ||
+  { echo "a group with clashes passed:"; echo "$out"; exit 1; }
+out=$("$tool" "$stamp" groups a=first.cpp b=second.cpp c=third.cpp 2>&1) && [ -e "$stamp" ] ||
+  { echo "files in separate groups clashed:"; echo "$out"; exit 1; }
+rm -f "$stamp"
 out=$("$tool" "$stamp" 0 first.cpp second.cpp third.cpp 2>&1)
 [ $? -eq 1 ] && [ ! -e "$stamp" ] || { echo "a batch with clashes passed:"; echo "$out"; exit 1; }
 found=$(grep -o '^test name clash: `[A-Za-z_]*`' <<<"$out" | sed 's/.*`\(.*\)`/\1/' | sort | tr '\n' ' ')
-want="Case NAMES_SHARED_MACRO Reals example kRed kSource "
+want="Case NAMES_SHARED_MACRO Reals example kRed kSource kTall "
 [ "$found" = "$want" ] || { echo "clashes found: $found"; echo "clashes wanted: $want"; exit 1; }
 grep -q '`kSource` in first.cpp:8 and second.cpp:11' <<<"$out" || { echo "no file and line:"; echo "$out"; exit 1; }
 out=$("$tool" "$stamp" 1 first.cpp second.cpp third.cpp 2>&1) && [ -e "$stamp" ] ||

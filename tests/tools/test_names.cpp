@@ -7,7 +7,8 @@
 //
 // Usage: test_names STAMP BATCH FILE...   (writes STAMP when the names are unique)
 // The files are those of one test binary in its build order, BATCH files to a batch as the
-// batched build groups them (0: all files as one batch).
+// batched build groups them (0: all files as one batch). With BATCH `groups` each FILE is
+// GROUP=PATH and the files of one group are one batch, as the build's named groups are.
 //
 // It reads the files as tokens, not as C++: enough for declarations at namespace scope, the only
 // ones that batch together. Function names count as clashing even with different parameters.
@@ -280,6 +281,18 @@ void scan(const std::string& file, Names& names) {
     if (!local && !classDefinition) return;
     const Name n = declaredName(head, body);
     if (n.token) add(*n.token, n.kind, n.what);
+    if (n.token && n.kind == "name" && !classDefinition) {
+      // `constexpr Int kA = 1, kB = 2;` declares every name after a top-level comma too.
+      int depth = 0;
+      for (std::size_t j = static_cast<std::size_t>(n.token - head.data()) + 1; j < head.size(); ++j) {
+        const std::string& t = head[j].text;
+        if (t == "(" || t == "[" || t == "{") ++depth;
+        if (t == ")" || t == "]" || t == "}") --depth;
+        if (depth != 0 || t != "," || j + 1 >= head.size() || !isIdent(head[j + 1].text)) continue;
+        const std::string next = j + 2 < head.size() ? head[j + 2].text : ";";
+        if (next == "=" || next == "," || next == "[" || next == ";") add(head[j + 1], "name", "");
+      }
+    }
   };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
@@ -343,18 +356,37 @@ bool clash(const Declared& a, const Declared& b) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: test_names STAMP BATCH FILE...\n";
+    std::cerr << "usage: test_names STAMP BATCH|groups FILE...\n";
     return 2;
   }
-  const int batch = std::stoi(argv[2]);
+  // The batches as lists of paths, in build order.
+  std::vector<std::vector<std::string>> batches;
+  const std::string mode = argv[2];
   const int files = argc - 3;
-  const int size = batch > 0 ? batch : files;
+  if (mode == "groups") {
+    std::map<std::string, std::size_t> index;
+    for (int a = 0; a < files; ++a) {
+      const std::string arg = argv[3 + a];
+      const std::size_t eq = arg.find('=');
+      const std::string group = eq == std::string::npos ? std::string() : arg.substr(0, eq);
+      auto [it, added] = index.emplace(group, batches.size());
+      if (added) batches.emplace_back();
+      batches[it->second].push_back(eq == std::string::npos ? arg : arg.substr(eq + 1));
+    }
+  } else {
+    const int batch = std::stoi(mode);
+    const int size = batch > 0 ? batch : files;
+    for (int first = 0; first < files; first += size) {
+      batches.emplace_back();
+      for (int a = first; a < first + size && a < files; ++a) batches.back().push_back(argv[3 + a]);
+    }
+  }
   int clashes = 0;
-  for (int first = 0; first < files; first += size) {
+  for (const std::vector<std::string>& paths : batches) {
     std::map<std::string, std::vector<Declared>> batchNames;
-    for (int a = first; a < first + size && a < files; ++a) {
+    for (const std::string& path : paths) {
       Names one;
-      scan(argv[3 + a], one);
+      scan(path, one);
       // A file's own repeats (overloads, a declaration before its definition) are its own business.
       for (auto& [name, where] : one) {
         std::vector<Declared>& all = batchNames[name];

@@ -6,11 +6,11 @@
 #include "tests/cases/driver/column_fixture.h"
 
 using namespace kdx;
-using kdx::test::Column;
+using FeedStageColumn = kdx::test::Column;
 
 namespace {
 
-TEST_F(Column, NoStagesIsRejected) {
+TEST_F(FeedStageColumn, NoStagesIsRejected) {
   b.intv[0] = 0;
   host::calculate(b);
   EXPECT_EQ(status(), -3);
@@ -20,7 +20,7 @@ TEST_F(Column, NoStagesIsRejected) {
   EXPECT_EQ(m->lines.at(0), "      NUMBER OF STAGES HAS BEEN RESET TO \"           0\". BLOCK BYPASSED.");
 }
 
-TEST_F(Column, MoreStagesThanSpecifiedIsRejected) {
+TEST_F(FeedStageColumn, MoreStagesThanSpecifiedIsRejected) {
   b.intv[412 - 1] = 2 * 10;  // 10 / 1 - 0 - 3 = 7 stages specified
   host::calculate(b);
   EXPECT_EQ(status(), -3);
@@ -32,14 +32,14 @@ TEST_F(Column, MoreStagesThanSpecifiedIsRejected) {
   EXPECT_EQ(m->lines[3], "      IS NOT ALLOWED.  BLOCK BYPASSED.");
 }
 
-TEST_F(Column, FeedStageOneBelowTheColumnIsAccepted) {
+TEST_F(FeedStageColumn, FeedStageOneBelowTheColumnIsAccepted) {
   b.intv[2510 - 1] = kNstg + 1;
   host::calculate(b);
   EXPECT_FALSE(has_message(1450));
   EXPECT_NE(status(), -3);
 }
 
-TEST_F(Column, FeedStageBeyondTheColumnIsRejected) {
+TEST_F(FeedStageColumn, FeedStageBeyondTheColumnIsRejected) {
   b.intv[2510 - 1] = kNstg + 2;
   host::calculate(b);
   EXPECT_EQ(status(), -3);
@@ -49,7 +49,7 @@ TEST_F(Column, FeedStageBeyondTheColumnIsRejected) {
   EXPECT_NE(m->lines[1].find("(          10). BLOCK BYPASSED."), std::string::npos);
 }
 
-TEST_F(Column, SingleComponentFeedBypassesTheBlock) {
+TEST_F(FeedStageColumn, SingleComponentFeedBypassesTheBlock) {
   flows(feed, {0.0, 1.0, 0.0});
   host::calculate(b);
   EXPECT_EQ(status(), -12);
@@ -63,7 +63,7 @@ TEST_F(Column, SingleComponentFeedBypassesTheBlock) {
   EXPECT_EQ(uu::last_balance().flag, -2);   // no balance check for a bypassed single component
 }
 
-TEST_F(Column, ZeroFeedBypassesTheBlock) {
+TEST_F(FeedStageColumn, ZeroFeedBypassesTheBlock) {
   flows(feed, {0.0, 0.0, 0.0});
   host::calculate(b);
   EXPECT_EQ(status(), -5);
@@ -78,7 +78,7 @@ TEST_F(Column, ZeroFeedBypassesTheBlock) {
   EXPECT_EQ(uu::last_balance().out, 0.0);
 }
 
-TEST_F(Column, LevelTwoHidesTheBypassWarning) {
+TEST_F(FeedStageColumn, LevelTwoHidesTheBypassWarning) {
   b.blkctl[0] = 2;
   flows(feed, {0.0, 0.0, 0.0});
   host::calculate(b);
@@ -88,7 +88,7 @@ TEST_F(Column, LevelTwoHidesTheBypassWarning) {
 
 // The set-up refuses the fixture's column, which gives no pressure specification: the set-up
 // status stands, the block says the rest is bypassed, and the status still reaches the engine.
-TEST_F(Column, FailedSetUpEndsTheRunWithItsStatus) {
+TEST_F(FeedStageColumn, FailedSetUpEndsTheRunWithItsStatus) {
   host::calculate(b);
   EXPECT_EQ(status(), -2);
   const dms::Message* why = find(7060);
@@ -104,7 +104,7 @@ TEST_F(Column, FailedSetUpEndsTheRunWithItsStatus) {
   EXPECT_EQ(utl::last_handover().status, -2);
 }
 
-TEST_F(Column, RunModeTwoWithABypassStatusSkipsTheSetUp) {
+TEST_F(FeedStageColumn, RunModeTwoWithABypassStatusSkipsTheSetUp) {
   DMS_GLOBAL.i(33) = 2;
   b.blkctl[4] = -12;
   host::calculate(b);
@@ -120,7 +120,7 @@ namespace {
 // The block's chemistry, known to the validation library through the property options, is
 // linked as minus its number and copied into the integer work area behind the three lists the
 // validation library fills.
-TEST_F(Column, ChemistryOfThePropertyOptionsIsLinked) {
+TEST_F(FeedStageColumn, ChemistryOfThePropertyOptionsIsLinked) {
   b.intv[367 - 1] = 0;
   b.propopt[3 - 1] = 5;
   host::calculate(b);

@@ -14,5 +14,6 @@ using Reals = std::vector<double>;
 void PrintTo(const Case& c, std::string* os) { *os = std::to_string(c.n); }
 enum Colour { kRed, kGreen };
 int twice(int x) { return 2 * x; }
+constexpr int kWide = 1, kTall = 2;
 
 }  // namespace

@@ -18,6 +18,8 @@ struct Other {};
 void PrintTo(const Other&, std::string*) {}
 enum { kRed = 3 };
 double twice(double x) { return 2 * x; }
+// Only the second declarator of the first file's line.
+constexpr int kTall = 3;
 
 }  // namespace
 

@@ -89,7 +89,7 @@ TEST(OutletFilling, MissingFractionAndEmptyOutlet) {
 
 namespace {
 
-using namespace kdx::flash::testing;
+using namespace kdx::flash::fixture;
 
 // The composite-flash split with a Raoult's-law mixture: the feed's liquid goes to the bottoms,
 // its vapour is flashed again at the top into vapour and liquid distillate; no mole is lost.

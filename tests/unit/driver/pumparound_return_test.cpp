@@ -15,7 +15,7 @@ using namespace kdx;
 
 namespace {
 
-constexpr Real kMiss = 1e35;
+constexpr Real kPumpretMiss = 1e35;
 
 TEST(PumparoundReturn, WhenTheReturnIsFlashed) {
   struct Case {
@@ -26,17 +26,17 @@ TEST(PumparoundReturn, WhenTheReturnIsFlashed) {
   };
   // Draw stage at 400 K and 2 bar.
   const Case cases[] = {
-      {"vapour draw, return pressure above the stage's", 1, {3e5, kMiss, kMiss, kMiss, 400, 2e5}, true},
-      {"vapour draw, nothing given", 1, {kMiss, kMiss, kMiss, kMiss, 400, 2e5}, true},
-      {"vapour draw, return colder, negative words", 1, {kMiss, 390, -1, -1, 400, 2e5}, true},
-      {"vapour draw, return hotter than the stage", 1, {kMiss, 410, kMiss, kMiss, 400, 2e5}, false},
-      {"vapour draw, positive duty word", 1, {kMiss, 390, 5, kMiss, 400, 2e5}, false},
+      {"vapour draw, return pressure above the stage's", 1, {3e5, kPumpretMiss, kPumpretMiss, kPumpretMiss, 400, 2e5}, true},
+      {"vapour draw, nothing given", 1, {kPumpretMiss, kPumpretMiss, kPumpretMiss, kPumpretMiss, 400, 2e5}, true},
+      {"vapour draw, return colder, negative words", 1, {kPumpretMiss, 390, -1, -1, 400, 2e5}, true},
+      {"vapour draw, return hotter than the stage", 1, {kPumpretMiss, 410, kPumpretMiss, kPumpretMiss, 400, 2e5}, false},
+      {"vapour draw, positive duty word", 1, {kPumpretMiss, 390, 5, kPumpretMiss, 400, 2e5}, false},
       {"liquid draw, return pressure below the stage's", 0, {1e5, 390, 0, 0, 400, 2e5}, true},
       {"liquid draw, hotter return with both words positive", 0, {3e5, 410, 1, 1, 400, 2e5}, true},
       {"liquid draw, hotter return with one word zero", 0, {3e5, 410, 1, 0, 400, 2e5}, false},
       {"liquid draw, colder return", 2, {3e5, 390, 1, 1, 400, 2e5}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(return_flash_needed(c.p, c.w, kMiss), c.flashed) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(return_flash_needed(c.p, c.w, kPumpretMiss), c.flashed) << c.what;
 }
 
 TEST(PumparoundReturn, OtherPhaseFound) {
@@ -50,7 +50,7 @@ TEST(PumparoundReturn, OtherPhaseFound) {
 // The flash kind of the return takes a temperature and a pressure: an equimolar benzene/toluene
 // return at 1 atm is all liquid at 330 K, all vapour at 400 K, and keeps the given temperature.
 TEST(PumparoundReturn, FlashTakesTheReturnTemperatureAndPressure) {
-  using namespace kdx::flash::testing;
+  using namespace kdx::flash::fixture;
   dms::reset(1 << 16);
   Model m({benzene(), toluene()});
   DMS_NCOMP.i(1) = 2;

@@ -26,7 +26,7 @@ constexpr Int kLen = 3000;
 constexpr Int kL1127 = 2600, kL1128 = 2620, kL1129 = 2640, kL2260 = 2660, kHeat = 2680, kCool = 2690,
               kSpecs = 2700, kPres = 2710;
 
-class FlagFile : public testing::Test, public kdx::test::InputVectors {
+class FlagFile : public ::testing::Test, public kdx::test::InputVectors {
  protected:
   FlagFile() : InputVectors(kLen) {
     // One folder per test: ctest runs the tests of this fixture side by side.

@@ -17,7 +17,7 @@ using kdx::test::Sections;
 
 namespace {
 
-constexpr Int M = -2147483647;  // the integer missing marker
+constexpr Int kZtsarMiss = -2147483647;  // the integer missing marker
 constexpr Int CAPS = 1, SIEVE = 2, BALLAST = 3, FLEXI = 4, FLOAT = 5;
 
 void run(Sections& s) {
@@ -25,7 +25,7 @@ void run(Sections& s) {
   kdx::ZTSAR(s.lintv(), s.iv(), s.lrealv(), s.rv());
 }
 
-struct Case {
+struct ZtsarCase {
   std::string label;
   std::function<void(Sections&)> build;
   std::vector<std::string> findings;
@@ -34,7 +34,7 @@ struct Case {
 // A rated sieve section on stages 3 to 8, two metres across, one pass, unless a case says else.
 Int sieve(Sections& s, Int npass = 1, Real diam = 2.0) { return s.tray_rate(3, 8, SIEVE, npass, diam); }
 
-const std::vector<Case> kCases = {
+const std::vector<ZtsarCase> kZtsarCases = {
     {"sieve section", [](Sections& s) { sieve(s); }, {}},
     {"sizing section at the condenser", [](Sections& s) { s.R(58) = 1e35; s.tray_size(1, 8, SIEVE); }, {"ZTSAR 1"}},
     {"sizing section at the reboiler", [](Sections& s) { s.R(59) = 2e6; s.tray_size(5, 20, SIEVE); }, {"ZTSAR 2"}},
@@ -51,7 +51,7 @@ const std::vector<Case> kCases = {
      {"ZTSAR 21"}},
     {"rating at the reboiler", [](Sections& s) { s.R(59) = -1e6; s.tray_rate(9, 20, SIEVE); }, {"ZTSAR 22"}},
     {"rating reversed", [](Sections& s) { s.tray_rate(8, 3, SIEVE); }, {"ZTSAR 23"}},
-    {"rating without a tray type", [](Sections& s) { s.tray_rate(3, 8, M); }, {"ZTSAR 24"}},
+    {"rating without a tray type", [](Sections& s) { s.tray_rate(3, 8, kZtsarMiss); }, {"ZTSAR 24"}},
     {"rating of five passes", [](Sections& s) { sieve(s, 5); }, {"ZTSAR 25"}},
     {"rating without a diameter", [](Sections& s) { sieve(s, 1, 1e35); }, {"ZTSAR 26"}},
     {"one pass with a weir on panel C", [](Sections& s) { Int j = sieve(s); s.rl(625, j) = 0.05; }, {"ZTSAR 27"}},
@@ -110,37 +110,37 @@ const std::vector<Case> kCases = {
     {"section updating without the block flag", [](Sections& s) { Int j = sieve(s); s.il(639, j) = 1; },
      {"ZTSAR 41"}},
     {"updating section with an over-design factor",
-     [](Sections& s) { s.I(35) = 1; Int j = sieve(s); s.il(639, j) = M; s.rl(622, j) = 1.2; }, {"ZTSAR 40"}},
+     [](Sections& s) { s.I(35) = 1; Int j = sieve(s); s.il(639, j) = kZtsarMiss; s.rl(622, j) = 1.2; }, {"ZTSAR 40"}},
     {"updating section without an over-design factor",
-     [](Sections& s) { s.I(35) = 1; Int j = sieve(s); s.il(639, j) = M; }, {}},
+     [](Sections& s) { s.I(35) = 1; Int j = sieve(s); s.il(639, j) = kZtsarMiss; }, {}},
     {"updating sections crossing",
      [](Sections& s) {
        s.I(35) = 1;
-       s.il(639, s.tray_rate(5, 10, SIEVE)) = M;
-       s.il(639, s.tray_rate(7, 12, SIEVE)) = M;
+       s.il(639, s.tray_rate(5, 10, SIEVE)) = kZtsarMiss;
+       s.il(639, s.tray_rate(7, 12, SIEVE)) = kZtsarMiss;
      },
      {}},
     {"updating section holding a later one",
      [](Sections& s) {
        s.I(35) = 1;
-       s.il(639, s.tray_rate(5, 10, SIEVE)) = M;
-       s.il(639, s.tray_rate(6, 9, SIEVE)) = M;
+       s.il(639, s.tray_rate(5, 10, SIEVE)) = kZtsarMiss;
+       s.il(639, s.tray_rate(6, 9, SIEVE)) = kZtsarMiss;
      },
      {"ZTSAR 42"}},
     {"updating sections on one first stage",
      [](Sections& s) {
        s.I(35) = 1;
-       s.il(639, s.tray_rate(5, 10, SIEVE)) = M;
-       s.il(639, s.tray_rate(5, 15, SIEVE)) = M;
+       s.il(639, s.tray_rate(5, 10, SIEVE)) = kZtsarMiss;
+       s.il(639, s.tray_rate(5, 15, SIEVE)) = kZtsarMiss;
      },
      {"ZTSAR 42"}},
     {"overlap written skips the rest of the section",
      [](Sections& s) {
        s.I(35) = 1;
        Int j = s.tray_rate(5, 10, SIEVE);
-       s.il(639, j) = M;
+       s.il(639, j) = kZtsarMiss;
        s.count(640, j) = 3;
-       s.il(639, s.tray_rate(6, 9, SIEVE)) = M;
+       s.il(639, s.tray_rate(6, 9, SIEVE)) = kZtsarMiss;
      },
      {"ZTSAR 42"}},
     {"more cap counts than passes", [](Sections& s) { Int j = sieve(s); s.count(640, j) = 2; }, {"ZTSAR 43"}},
@@ -176,7 +176,7 @@ const std::vector<Case> kCases = {
     {"deck not given on a sieve tray", [](Sections& s) { Int j = sieve(s); s.rl(658, j) = 1e35; }, {}},
 };
 
-class TrayChecks : public ::testing::TestWithParam<Case> {};
+class TrayChecks : public ::testing::TestWithParam<ZtsarCase> {};
 
 TEST_P(TrayChecks, GiveTheirFindingsAndNoOthers) {
   Sections s;
@@ -185,13 +185,13 @@ TEST_P(TrayChecks, GiveTheirFindingsAndNoOthers) {
   EXPECT_EQ(s.findings(), GetParam().findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(InputCheck, TrayChecks, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(InputCheck, TrayChecks, ::testing::ValuesIn(kZtsarCases),
                          [](const auto& info) { return kdx::test::test_name(info.param.label); });
 
 TEST(TrayDefaults, ValveTypesFollowTheTrayType) {
   Sections s;
   const Int types[] = {SIEVE, BALLAST, FLEXI, FLOAT};
-  const Int valve[] = {M, 1, 3, 10};
+  const Int valve[] = {kZtsarMiss, 1, 3, 10};
   for (Int t : types) {
     s.tray_size(3, 8, t);
     s.tray_rate(3, 8, t);

@@ -13,10 +13,10 @@ namespace kdx::test {
 namespace {
 
 // A five-stage, three-component column state that closes its summations.
-struct State {
+struct StagepackState {
   Int nc, ns;
   std::vector<Real> T, TV, P, Lt, Vt, Ls, Vs, S, fL, fV, ffac, ext, x, y, l, v, s, E;
-  State(Int nc_, Int ns_) : nc(nc_), ns(ns_) {
+  StagepackState(Int nc_, Int ns_) : nc(nc_), ns(ns_) {
     const size_t n = static_cast<size_t>(ns), m = static_cast<size_t>(nc * ns);
     T.resize(n), TV.resize(n), P.resize(n), Lt.resize(n), Vt.resize(n), Ls.resize(n), Vs.resize(n);
     S.assign(n, 0.0), fL.assign(n, 1.0), fV.assign(n, 1.0), ffac.assign(2, 1.0), ext.assign(4, 0.0);
@@ -48,7 +48,7 @@ struct State {
 struct Vecs {
   std::vector<Real> x, lo, hi, sc;
   explicit Vecs(Int n) : x(static_cast<size_t>(n)), lo(x), hi(x), sc(x) {}
-  cmb::Vectors views() { return {State::r(x), State::r(lo), State::r(hi), State::r(sc)}; }
+  cmb::Vectors views() { return {StagepackState::r(x), StagepackState::r(lo), StagepackState::r(hi), StagepackState::r(sc)}; }
 };
 
 struct Pack : ::testing::Test {
@@ -62,7 +62,7 @@ struct Pack : ::testing::Test {
     c.nc = 3, c.nstg = 5;
   }
   // Packs st, returns the vectors.
-  Vecs pack(State& s) {
+  Vecs pack(StagepackState& s) {
     c.dim();
     const cmb::Shape sh = cmb::Shape::read();
     const cmb::Lists ls = c.lists();
@@ -72,12 +72,12 @@ struct Pack : ::testing::Test {
     EXPECT_EQ(cmb::pack_stages(lay, sh, ls, st, out.views(), 0.0), c.nvar);
     return out;
   }
-  void unpack(State& s, std::vector<Real>& x) {
+  void unpack(StagepackState& s, std::vector<Real>& x) {
     const cmb::Shape sh = cmb::Shape::read();
     const cmb::Lists ls = c.lists();
     const cmb::Layout lay(sh, ls);
     cmb::StageState st = s.views();
-    EXPECT_EQ(cmb::unpack_stages(lay, sh, ls, st, State::r(x)), c.nvar);
+    EXPECT_EQ(cmb::unpack_stages(lay, sh, ls, st, StagepackState::r(x)), c.nvar);
   }
 };
 
@@ -95,9 +95,9 @@ TEST_P(Identity, UnpackingThePackedVectorGivesBackTheColumn) {
   c.kform = k.kform, c.eo = k.eo, c.tv = k.tv;
   if (k.pres) KDXR_RDREA9.i(16) = -1;
   c.lsd = {0, 0, 1, 0, 0};
-  State a(3, 5);
+  StagepackState a(3, 5);
   a.fL[2] = 1.25;
-  const State original = a;
+  const StagepackState original = a;
   Vecs v = pack(a);
   // The stage unknowns (column-level and stream unknowns are packed elsewhere).
   for (Int n = c.sstart[0] - 1; n < c.sstart[5] - 1; ++n) {
@@ -106,7 +106,7 @@ TEST_P(Identity, UnpackingThePackedVectorGivesBackTheColumn) {
     EXPECT_GE(v.x[n], v.lo[n]) << n;
     EXPECT_LE(v.x[n], v.hi[n]) << n;
   }
-  State b(3, 5);
+  StagepackState b(3, 5);
   for (auto* q : {&b.T, &b.TV, &b.P, &b.Lt, &b.Vt, &b.l, &b.v, &b.x, &b.y, &b.fL, &b.fV}) std::fill(q->begin(), q->end(), 0.5);
   // Temperatures move by at most the step limit outside stream mode: start near them.
   b.T = a.T, b.TV = a.TV;
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(StagePack, Identity, ::testing::ValuesIn(kCases),
 TEST_F(Pack, DryStageGetsUprightBoxesUnderEveryTransform) {
   for (Int t : {0, 1, 2}) {
     KDXR_RDREA6.i(2) = t;
-    State a(3, 5);
+    StagepackState a(3, 5);
     a.Lt[2] = a.Vt[2] = 0.0;
     for (Int i = 0; i < 3; ++i) a.l[2 * 3 + i] = a.v[2 * 3 + i] = 0.0;
     Vecs v = pack(a);
@@ -159,9 +159,9 @@ TEST_F(Pack, DryStageGetsUprightBoxesUnderEveryTransform) {
 TEST_F(Pack, LiquidBelowItsFloorIsRaisedWithItsFractionsAndTheSignKept) {
   KDXR_RDREA6.i(2) = 1;
   KDXR_KDXRC5.r(6) = 0.5;  // liquid floor
-  State a(3, 5);
+  StagepackState a(3, 5);
   Vecs v = pack(a);
-  State b = a;
+  StagepackState b = a;
   std::vector<Real> x = v.x;
   // Stage 2's liquid unknowns at a tenth of a flow of 0.1 each, the first one negative.
   const Int first = c.sstart[1];
@@ -176,12 +176,12 @@ TEST_F(Pack, LiquidBelowItsFloorIsRaisedWithItsFractionsAndTheSignKept) {
 
 TEST_F(Pack, TemperatureStepIsLimitedOutsideStreamMode) {
   DU_RDREA4.r(5) = 1.0, DU_RDREA4.r(13) = 10.0;
-  State a(3, 5);
+  StagepackState a(3, 5);
   Vecs v = pack(a);
   const Int at = c.sstart[0] + 2 * 3;  // stage 1: three liquid, three vapour flows, then T
   std::vector<Real> x = v.x;
   x[at - 1] += 50.0;
-  State b = a;
+  StagepackState b = a;
   unpack(b, x);
   EXPECT_DOUBLE_EQ(b.T[0], a.T[0] + 10.0);
   EXPECT_DOUBLE_EQ(x[at - 1], a.T[0] + 10.0);
@@ -191,10 +191,10 @@ TEST_F(Pack, DrawFactorsFollowTheSideDrawsOutsideStreamMode) {
   c.ktop = 0;
   KDXR_RDREA9.i(3) = 1, KDXR_RDIBAS.i(10) = 0, KDXR_KDXRC4.r(2) = 4.0;
   c.lsd = {0, 1, 0, 0, 0};
-  State a(3, 5);
+  StagepackState a(3, 5);
   a.fL = {2.0, 1.5, 1.5, 1.5, 1.0};
   Vecs v = pack(a);
-  State b = a;
+  StagepackState b = a;
   std::vector<Real> x = v.x;
   unpack(b, x);
   EXPECT_DOUBLE_EQ(b.fL[0], 1.25);  // reflux ratio 4 fixed by its equation

@@ -24,7 +24,7 @@
 
 using namespace kdx;
 using namespace kdx::flash;
-using namespace kdx::flash::testing;
+using namespace kdx::flash::fixture;
 
 namespace {
 
@@ -48,13 +48,13 @@ Real dew_point(const Model& m, const std::vector<Real>& z, const std::vector<Rea
 }
 
 // A column of n stages at one atmosphere fed with flows f, fresh start, no estimates.
-struct Column {
+struct InitrfColumn {
   Int n, nc;
   std::vector<Real> t, p, q, h, w, twork, tcopy, x, y, xo, yo, z, f, l, v, top, realv;
   std::vector<Int> ids, order, nofeed;
   std::vector<Real> ntot, source, prod, feedcols;
   InitrfArgs a;
-  Column(Int n_, const std::vector<Real>& flows)
+  InitrfColumn(Int n_, const std::vector<Real>& flows)
       : n(n_), nc(Int(flows.size())), t(size_t(n_), 123.0), p(size_t(n_), kAtm), q(size_t(n_), 0.0),
         h(size_t(n_), 0.0), w(flows.size()), twork(size_t(n_)), tcopy(size_t(n_)), x(flows.size() * size_t(n_)),
         y(flows.size() * size_t(n_)), xo(flows.size()), yo(flows.size()), z(flows.size()), f(flows), l(size_t(n_)),
@@ -127,7 +127,7 @@ TEST_F(Initrf, DewAndBubbleEstimatesAreExactForConstantVolatility) {
   Model m({ideal("A", tb[0]), ideal("B", tb[1]), ideal("C", tb[2]), ideal("D", tb[3])});
   install(m);
   for (const std::vector<Real>& flows : {std::vector<Real>{30, 30, 40, 0.5}, std::vector<Real>{5, 60, 30, 5}}) {
-    Column c(9, flows);
+    InitrfColumn c(9, flows);
     KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;  // neither condenser nor reboiler
     std::vector<Real> zz(flows.size());
     Real ft = 0;
@@ -171,7 +171,7 @@ TEST_F(Initrf, ProfileWithCondenserIsCentredOnTheCompositeTemperature) {
   const std::vector<Real> tb = {330.0, 350.0, 380.0};
   Model m({ideal("A", tb[0]), ideal("B", tb[1]), ideal("C", tb[2])});
   install(m);
-  Column c(10, {1, 1, 1});
+  InitrfColumn c(10, {1, 1, 1});
   KDXR_KDXRC4.r(8) = -1e6;
   KDXR_KDXRC4.r(9) = 1e6;
   INITRF(c.a);
@@ -199,7 +199,7 @@ TEST_P(InitrfBypass, StatusAndMessage) {
   const BypassCase& k = GetParam();
   Model m({ideal("A", 330.0), ideal("B", 380.0)});
   install(m);
-  Column c(6, {1, 1});
+  InitrfColumn c(6, {1, 1});
   c.realv[realv::VOLTEST_T - 1] = k.voltest_t;
   c.realv[realv::VCKVOL - 1] = k.vckvol;
   c.realv[realv::CONTEST_T - 1] = k.contest_t;
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Initrf, FlowlessFeedStopsWithAStatus) {
   Model m({ideal("A", 330.0), ideal("B", 380.0)});
   install(m);
-  Column c(5, {1, 1});
+  InitrfColumn c(5, {1, 1});
   std::fill(c.feedcols.begin(), c.feedcols.end(), 0.0);
   KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
   INITRF(c.a);
@@ -253,7 +253,7 @@ TEST_F(Initrf, FlowlessFeedStopsWithAStatus) {
 TEST_F(Initrf, GivenTopTemperatureReplacesTheFirstStage) {
   Model m({ideal("A", 330.0), ideal("B", 380.0)});
   install(m);
-  Column c(5, {1, 1});
+  InitrfColumn c(5, {1, 1});
   KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
   KDXR_KDXRC4.r(10) = 301.5;
   INITRF(c.a);
@@ -273,7 +273,7 @@ TEST_F(Initrf, CrudeStartsFromTheFlashCascadeWhenDrawsMatter) {
   UU_KDXRC1.i(2) = 1;       // D and RR given
   KDXR_KDXRC4.r(6) = 30.0;  // D
   auto run = [&](Int iinit, Real draw, std::vector<Real>& t) {
-    Column c(6, {40.0, 35.0, 25.0});
+    InitrfColumn c(6, {40.0, 35.0, 25.0});
     std::vector<Int> ldraw(6, 0), vdraw(6, 0);
     std::vector<Real> lrate(6, 0.0), vrate(6, 0.0);
     ldraw[2] = -1;
@@ -304,7 +304,7 @@ TEST_F(Initrf, CrudeStartsFromTheFlashCascadeWhenDrawsMatter) {
 TEST_F(Initrf, CryogenicTopFollowsThePressureRule) {
   Model m({ideal("N2", 70.0), ideal("AR", 80.0)});
   install(m);
-  Column c(8, {1.0, 1.0});
+  InitrfColumn c(8, {1.0, 1.0});
   std::fill(c.p.begin(), c.p.end(), 689470.0);
   UU_KDXRC2.i(24) = 5;
   KDXR_KDXRC4.r(8) = -1e5;
@@ -331,7 +331,7 @@ TEST_F(InitrfEnergy, WeightsAreHeatsOfVaporisation) {
   KDXR_KDXRC4.r(9) = 1e5;
   UU_KDXRC2.i(24) = 1;
   UU_KDXRC2.i(6) = 2;
-  Column c(6, {1.0, 1.0});
+  InitrfColumn c(6, {1.0, 1.0});
   INITRF(c.a);
   ASSERT_EQ(UU_KDXRC1.i(7), 0);
   const Real T = KDXR_KDXRC8.r(1), P = kAtm;
@@ -359,7 +359,7 @@ TEST_F(InitrfEnergy, MoleAndMassBasesWeighTheDeparturesByMolecularWeight) {
     KDXR_KDXRC4.r(9) = 1e5;
     UU_KDXRC2.i(24) = 1;
     UU_KDXRC2.i(6) = basis;
-    Column c(6, {1.0, 1.0});
+    InitrfColumn c(6, {1.0, 1.0});
     INITRF(c.a);
     ASSERT_EQ(UU_KDXRC1.i(7), 0);
     EXPECT_NEAR(c.w[0], 78.11, 0.01) << "basis " << basis;
@@ -371,11 +371,11 @@ namespace {
 
 // A column of ten stages whose stages 4 to 8 carry one equilibrium reaction, B -> A on the liquid
 // mole fractions with ln K = -1 + 700/T, fed with B and C only.
-struct ReactiveColumn : Column {
+struct ReactiveColumn : InitrfColumn {
   static constexpr Int kFirst = 4, kLast = 8;
   std::vector<Int> counts{1, 0, 0, 0, 0, 0, 0}, firsts{1, 2, 2, 2, 2, 2, 2}, section, codes{2};
   std::vector<Real> nu{1.0, -1.0, 0.0}, link{-1.0, 700.0, 0.0, 0.0}, ext;
-  ReactiveColumn() : Column(10, {0.0, 60.0, 40.0}), section(10, 0), ext(size_t(kLast - kFirst + 1), 0.0) {
+  ReactiveColumn() : InitrfColumn(10, {0.0, 60.0, 40.0}), section(10, 0), ext(size_t(kLast - kFirst + 1), 0.0) {
     for (Int j = kFirst; j <= kLast; ++j) section[size_t(j - 1)] = 1;
     a.rdrea2[0] = 1;  // one reaction set
     a.rdrea2[4] = 1;  // one reaction row

@@ -18,11 +18,11 @@ using namespace kdx;
 namespace {
 
 constexpr Real M = dms::kRealMissing;
-const Int IM = dms::kIntMissing;
+const Int kRdpasuMiss = dms::kIntMissing;
 
 // One pumparound's input, as the input lists hold it.
 struct Pa {
-  Int stage = 3, phase = 0, kind = 1, ret = 1, rphase = IM, heat = IM;
+  Int stage = 3, phase = 0, kind = 1, ret = 1, rphase = kRdpasuMiss, heat = kRdpasuMiss;
   Real pres = M, f0 = M, f1 = M, f2 = M, duty = M, vf = M, tret = M, dt = M;
 };
 
@@ -116,7 +116,7 @@ TEST_F(Rdpasu, TemperatureChangeWithHeatStream) {
   Net net({a});
   net.qgiven[5] = -1;
   net.run(false, true);
-  EXPECT_EQ(net.row(1), (std::vector<Int>{0, IM, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(net.row(1), (std::vector<Int>{0, kRdpasuMiss, 0, 0, 0, 1, 0}));
   EXPECT_EQ(net.val(1, 2), -7.5e5);
   EXPECT_EQ(net.q[5], -7.5e5);
   EXPECT_EQ(net.qgiven[5], 0);

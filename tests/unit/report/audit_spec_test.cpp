@@ -21,10 +21,10 @@ using report::Relation;
 
 // A splitter of 0.02778 kmol/s feed at reflux ratio 2.5 and 0.01389 kmol/s distillate from a
 // total condenser, its condenser duty, and one purity target on the distillate.
-struct Column {
+struct AuditSpecColumn {
   std::vector<Int> intv;
   std::vector<Real> realv;
-  Column() {
+  AuditSpecColumn() {
     dms::reset();
     test::reset_records();
     intv.assign(3000, DMS_GLOBAL.i(dmsw::IMISS));
@@ -59,7 +59,7 @@ struct Column {
 
 struct Miss {
   const char* label;
-  void (*change)(Column&);
+  void (*change)(AuditSpecColumn&);
   Relation failed;
   const char* spec;
 };
@@ -67,7 +67,7 @@ struct Miss {
 class SpecificationCheck : public ::testing::TestWithParam<Miss> {};
 
 TEST_P(SpecificationCheck, NamesTheSpecificationMissed) {
-  Column c;
+  AuditSpecColumn c;
   GetParam().change(c);
   const auto a = c.audit();
   EXPECT_EQ(a.failed, GetParam().failed) << a.spec << " " << a.error;
@@ -83,27 +83,27 @@ TEST_P(SpecificationCheck, NamesTheSpecificationMissed) {
 INSTANTIATE_TEST_SUITE_P(
     Stored, SpecificationCheck,
     ::testing::Values(
-        Miss{"met", [](Column&) {}, Relation::None, ""},
+        Miss{"met", [](AuditSpecColumn&) {}, Relation::None, ""},
         // Within the limit: a relative 5e-4 on the ratio, the purity's 3e-4.
-        Miss{"within the limit", [](Column& c) { c.r(184) = 2.50125, c.r(3002) = 0.9953; }, Relation::None, ""},
-        Miss{"reflux ratio", [](Column& c) { c.r(184) = 2.53; }, Relation::ColumnSpec, "MOLAR REFLUX RATIO"},
-        Miss{"distillate", [](Column& c) { c.r(182) = 0.013889 * 0.99; }, Relation::ColumnSpec,
+        Miss{"within the limit", [](AuditSpecColumn& c) { c.r(184) = 2.50125, c.r(3002) = 0.9953; }, Relation::None, ""},
+        Miss{"reflux ratio", [](AuditSpecColumn& c) { c.r(184) = 2.53; }, Relation::ColumnSpec, "MOLAR REFLUX RATIO"},
+        Miss{"distillate", [](AuditSpecColumn& c) { c.r(182) = 0.013889 * 0.99; }, Relation::ColumnSpec,
              "MOLAR DISTILLATE RATE"},
-        Miss{"condenser duty", [](Column& c) { c.r(88) = -3.2e6 * 1.01; }, Relation::ColumnSpec,
+        Miss{"condenser duty", [](AuditSpecColumn& c) { c.r(88) = -3.2e6 * 1.01; }, Relation::ColumnSpec,
              "CONDENSER DUTY (W/O SUBCOOL)"},
         // A zero target is measured on the fraction's own scale.
-        Miss{"vapour distillate", [](Column& c) { c.r(210) = 0.02; }, Relation::ColumnSpec,
+        Miss{"vapour distillate", [](AuditSpecColumn& c) { c.r(210) = 0.02; }, Relation::ColumnSpec,
              "MOLAR VAPOR DIST / TOTAL DIST"},
-        Miss{"no result", [](Column& c) { c.r(184) = DMS_RGLOB.r(dmsw::RMISS); }, Relation::ColumnSpec,
+        Miss{"no result", [](AuditSpecColumn& c) { c.r(184) = DMS_RGLOB.r(dmsw::RMISS); }, Relation::ColumnSpec,
              "MOLAR REFLUX RATIO"},
         // The larger miss is the one named.
-        Miss{"worst of two", [](Column& c) { c.r(184) = 2.53, c.r(182) = 0.013889 * 0.9; }, Relation::ColumnSpec,
+        Miss{"worst of two", [](AuditSpecColumn& c) { c.r(184) = 2.53, c.r(182) = 0.013889 * 0.9; }, Relation::ColumnSpec,
              "MOLAR DISTILLATE RATE"},
-        Miss{"purity", [](Column& c) { c.r(3002) = 0.993; }, Relation::DesignSpec, "DESIGN SPECIFICATION  1"},
-        Miss{"inactive purity", [](Column& c) { c.r(3002) = 0.99483, c.i(2500) = 0; }, Relation::None, ""},
+        Miss{"purity", [](AuditSpecColumn& c) { c.r(3002) = 0.993; }, Relation::DesignSpec, "DESIGN SPECIFICATION  1"},
+        Miss{"inactive purity", [](AuditSpecColumn& c) { c.r(3002) = 0.99483, c.i(2500) = 0; }, Relation::None, ""},
         // The reflux ratio is manipulated: its input value is not the column's, the purity is held.
-        Miss{"manipulated reflux", [](Column& c) { c.vary_reflux(), c.r(184) = 6.61; }, Relation::None, ""},
-        Miss{"manipulated reflux, purity missed", [](Column& c) { c.vary_reflux(), c.r(184) = 6.61, c.r(3002) = 0.99; },
+        Miss{"manipulated reflux", [](AuditSpecColumn& c) { c.vary_reflux(), c.r(184) = 6.61; }, Relation::None, ""},
+        Miss{"manipulated reflux, purity missed", [](AuditSpecColumn& c) { c.vary_reflux(), c.r(184) = 6.61, c.r(3002) = 0.99; },
              Relation::DesignSpec, "DESIGN SPECIFICATION  1"}),
     [](const auto& info) { return test::test_name(info.param.label); });
 

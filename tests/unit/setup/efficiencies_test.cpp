@@ -11,7 +11,7 @@ using namespace kdx;
 
 namespace {
 
-constexpr Int kStages = 5, kNodes = 7, kComps = 2;
+constexpr Int kStages = 5, kEfficienciesNodes = 7, kComps = 2;
 constexpr int kTable = 1, kTable2 = 41;
 
 struct SetupEfficiencies : test::SetupBlock {
@@ -32,7 +32,7 @@ struct SetupEfficiencies : test::SetupBlock {
     iv[1501 - 1] = 1;
     TPSR_RD3X1.i(rd3x1::NC) = kComps;
     TPSR_RD3X1.i(rd3x1::NSTG) = kStages;
-    TPSR_RD3X1.i(rd3x1::NENTRY) = kNodes;
+    TPSR_RD3X1.i(rd3x1::NENTRY) = kEfficienciesNodes;
     KDXR_RDWORK.i(53) = kTable;
     KDXR_RDWORK.i(54) = kTable2;
     for (auto& w : a2) w.r = -7.0;  // what an earlier column left
@@ -63,7 +63,7 @@ struct SetupEfficiencies : test::SetupBlock {
 
 TEST_F(SetupEfficiencies, NoInputLeavesEveryStageAtEquilibrium) {
   setup::efficiencies(c, fs);
-  for (Int j = 1; j <= kNodes; ++j)
+  for (Int j = 1; j <= kEfficienciesNodes; ++j)
     for (Int i = 1; i <= kComps; ++i) EXPECT_EQ(e(i, j), 1.0) << j;
   EXPECT_FALSE(UU_KDXEFF.on(3));
   EXPECT_FALSE(fs.packing_efficiency);
@@ -131,7 +131,7 @@ TEST_F(SetupEfficiencies, ListOutsideItsInputVectorReadsAsNoInput) {
   KDXR_RDEFFS.i(5) = 2500;  // the stage list would run past INTV
   KDXR_RDEFFS.i(4) = 3;
   setup::efficiencies(c, fs);
-  for (Int j = 1; j <= kNodes; ++j) EXPECT_EQ(e(1, j), 1.0) << j;
+  for (Int j = 1; j <= kEfficienciesNodes; ++j) EXPECT_EQ(e(1, j), 1.0) << j;
 }
 
 TEST_F(SetupEfficiencies, ThreePhaseColumnGivesBothLiquidsTheColumnsTable) {

@@ -82,7 +82,7 @@ class Holdups : public kdx::test::InputVectors {
   std::vector<Real> vhold, lhold, vres, lres;
 };
 
-constexpr Real M = 1e35;
+constexpr Real kHldvarMiss = 1e35;
 
 TEST(HoldupUnknowns, CountsPositionsNamesAndPackingAgreeForEachColumn) {
   struct Case {
@@ -93,17 +93,17 @@ TEST(HoldupUnknowns, CountsPositionsNamesAndPackingAgreeForEachColumn) {
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"not requested", {{3, 5, M, 2.0}}, {{1, 2, 5.0, 5.0}}, false, 0, {}},
-      {"liquid hold-up only", {{3, 5, M, 2.0}}, {}, true, 1, {"MOLE_LHLDP_3_5"}},
+      {"not requested", {{3, 5, kHldvarMiss, 2.0}}, {{1, 2, 5.0, 5.0}}, false, 0, {}},
+      {"liquid hold-up only", {{3, 5, kHldvarMiss, 2.0}}, {}, true, 1, {"MOLE_LHLDP_3_5"}},
       {"both phases", {{2, 7, 1.0, 2.0}}, {}, true, 2, {"MOLE_VHLDP_2_7", "MOLE_LHLDP_2_7"}},
-      {"missing last stage", {{3, kdx::dms::kIntMissing, 1.0, M}}, {}, true, 1, {"MOLE_VHLDP_3_3"}},
+      {"missing last stage", {{3, kdx::dms::kIntMissing, 1.0, kHldvarMiss}}, {}, true, 1, {"MOLE_VHLDP_3_3"}},
       {"residence times after hold-ups",
-       {{4, 4, M, 1.0}},
+       {{4, 4, kHldvarMiss, 1.0}},
        {{2, 7, 5.0, 6.0}},
        true,
        3,
        {"MOLE_LHLDP_4_4", "_VAP_RESTIME_2_7", "_LIQ_RESTIME_2_7"}},
-      {"nothing given", {{2, 3, M, M}}, {{2, 3, M, M}}, true, 0, {}},
+      {"nothing given", {{2, 3, kHldvarMiss, kHldvarMiss}}, {{2, 3, kHldvarMiss, kHldvarMiss}}, true, 0, {}},
   };
   for (const Case& c : cases) {
     kdx::dms::reset();
@@ -133,7 +133,7 @@ TEST(HoldupUnknowns, CountsPositionsNamesAndPackingAgreeForEachColumn) {
 
 TEST(HoldupUnknowns, StagePositionsInsideAndOutsideTheSection) {
   Holdups h(10, true);
-  h.holdup({3, 5, M, 2.0});
+  h.holdup({3, 5, kHldvarMiss, 2.0});
   Int first = 0;
   h.dim(40, first);
   EXPECT_EQ(h.cnt(4, first, 0, 1), (std::pair<Int, Int>{0, 41}));
@@ -168,7 +168,7 @@ TEST(HoldupUnknowns, BasisTagsAndQuantityCodes) {
   struct Case { Int code; const char* tag; Int q; };
   for (const Case& c : {Case{1, "VOL_VHLDP_2_2", 27}, Case{2, "MASS_VHLDP_2_2", 18}, Case{3, "MOLE_VHLDP_2_2", 51}}) {
     Holdups h(6, true);
-    h.holdup({2, 2, 1.0, M}, static_cast<int>(c.code) - 1);
+    h.holdup({2, 2, 1.0, kHldvarMiss}, static_cast<int>(c.code) - 1);
     h.vbas.assign(6, c.code);
     EXPECT_EQ(h.names("B1.").at(0), std::string("B1.") + c.tag);
     std::vector<Int> kind(4), q(4);
@@ -181,7 +181,7 @@ TEST(HoldupUnknowns, BasisTagsAndQuantityCodes) {
     EXPECT_EQ(f[0], 1.0);
   }
   Holdups h(6, true);
-  h.restime({2, 3, 1.0, M});
+  h.restime({2, 3, 1.0, kHldvarMiss});
   std::vector<Int> kind(4), q(4);
   std::vector<Real> f(4);
   Int n = 0;
@@ -195,7 +195,7 @@ TEST(HoldupUnknowns, PackingBoundsAndScales) {
   for (const Case& c : {Case{0.0, 0.0, 1e-30, 1000.0, 0.1}, Case{-250.0, 250.0, 0.25, 250000.0, 25.0},
                         Case{0.5, 0.5, 0.0005, 1000.0, 0.1}}) {
     Holdups h(6, true);
-    h.holdup({2, 4, M, 1.0});
+    h.holdup({2, 4, kHldvarMiss, 1.0});
     h.lhold[1] = c.v;
     std::vector<Real> x(3), lo(3), hi(3), sc(3);
     Int n = 0;
@@ -212,7 +212,7 @@ TEST(HoldupUnknowns, UnpackingFillsTheSectionAndKeepsTinyValuesOffZero) {
   struct Case { Real x, stored; };
   for (const Case& c : {Case{0.0, 1e-20}, Case{-1e-25, -1e-20}, Case{3.5, 3.5}}) {
     Holdups h(8, true);
-    h.holdup({3, 5, c.x, M});
+    h.holdup({3, 5, c.x, kHldvarMiss});
     std::vector<Real> x{c.x};
     Int n = 0;
     kdx::HLDXTV(n, x.data(), h.iv(), h.vhold.data(), h.vres.data(), h.lhold.data(), h.lres.data(), h.rv());
@@ -222,7 +222,7 @@ TEST(HoldupUnknowns, UnpackingFillsTheSectionAndKeepsTinyValuesOffZero) {
 
 TEST(HoldupUnknowns, FirstStageLiquidLivesAtTheLastPositionWithTheSecondSwitch) {
   Holdups h(8, true, true);
-  h.holdup({1, 3, M, 1.0});
+  h.holdup({1, 3, kHldvarMiss, 1.0});
   h.lhold[7] = 4.0;  // position 8 holds stage 1's liquid
   h.lhold[0] = 9.0;
   std::vector<Real> x(1), lo(1), hi(1), sc(1);
@@ -241,8 +241,8 @@ TEST(HoldupUnknowns, FirstStageLiquidLivesAtTheLastPositionWithTheSecondSwitch) 
 
 TEST(HoldupUnknowns, StagesBeyondTheColumnAreNeitherReadNorWritten) {
   Holdups h(5, true);
-  h.holdup({4, 9, 2.0, M});  // user stages past the 5 positions
-  h.holdup({7, 8, 1.0, M});
+  h.holdup({4, 9, 2.0, kHldvarMiss});  // user stages past the 5 positions
+  h.holdup({7, 8, 1.0, kHldvarMiss});
   std::vector<Real> x{7.0, 8.0}, lo(2), hi(2), sc(2);
   Int n = 0;
   kdx::HLDXTV(n, x.data(), h.iv(), h.vhold.data(), h.vres.data(), h.lhold.data(), h.lres.data(), h.rv());
@@ -256,7 +256,7 @@ TEST(HoldupUnknowns, StagesBeyondTheColumnAreNeitherReadNorWritten) {
   EXPECT_EQ(h.names().at(1), "_VHLDP_7_8");
   // a first stage far below the column writes nothing below stage 1
   Holdups g(5, true);
-  g.holdup({-2000000000, 2, 4.0, M});
+  g.holdup({-2000000000, 2, 4.0, kHldvarMiss});
   std::vector<Real> z{4.0};
   n = 0;
   kdx::HLDXTV(n, z.data(), g.iv(), g.vhold.data(), g.vres.data(), g.lhold.data(), g.lres.data(), g.rv());

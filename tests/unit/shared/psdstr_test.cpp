@@ -17,7 +17,7 @@ namespace {
 constexpr Real kMiss = dms::kRealMissing;
 constexpr Real kR = 8314.46;  // J/kmol-K
 // Molecular weights of ethanol, water, methanol (kg/kmol).
-constexpr Real kMw[3] = {46.069, 18.015, 32.042};
+constexpr Real kPsdstrMw[3] = {46.069, 18.015, 32.042};
 
 // Three components (ethanol, water, methanol, ideal), the two stream work areas allocated.
 class Pseudo : public ::testing::Test {
@@ -59,7 +59,7 @@ class Pseudo : public ::testing::Test {
     p.vV = 19.4;
     return p;
   }
-  static Real mw(const std::vector<Real>& z) { return z[0] * kMw[0] + z[1] * kMw[1] + z[2] * kMw[2]; }
+  static Real mw(const std::vector<Real>& z) { return z[0] * kPsdstrMw[0] + z[1] * kPsdstrMw[1] + z[2] * kPsdstrMw[2]; }
   Int run(Int id, Real factor = 1e-13) {
     Int status = -99;
     PSDSTR(id, factor, sv_.data(), status);
@@ -170,7 +170,7 @@ TEST_F(Pseudo, ComponentNumbersOutsideTheRunAreIgnored) {
   EXPECT_EQ(sv_[1], 0.0);
   EXPECT_DOUBLE_EQ(sv_[2], 0.1);
   EXPECT_DOUBLE_EQ(sv_[3], sv_[0] + sv_[1] + sv_[2]);
-  EXPECT_NEAR(sv_[11], (0.3 * kMw[0] + 0.1 * kMw[2]) / 0.4, 0.02);
+  EXPECT_NEAR(sv_[11], (0.3 * kPsdstrMw[0] + 0.1 * kPsdstrMw[2]) / 0.4, 0.02);
   for (int k = 12; k < 16; ++k) EXPECT_EQ(sv_[k], -7.0);
 
   sv_.assign(16, -7.0);

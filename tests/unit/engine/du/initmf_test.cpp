@@ -12,7 +12,7 @@ using kdx::Real;
 
 namespace {
 
-const Real M = kdx::dms::kRealMissing;
+const Real kInitmfMiss = kdx::dms::kRealMissing;
 
 // Three simulation components; the column holds the third and the first, in that order.
 struct Initmf : ::testing::Test {
@@ -31,7 +31,7 @@ TEST_F(Initmf, LinearBetweenGivenStagesFlatBeyondAndSummingToOne) {
   // Stage 6 names a component off the column's list (left out before normalising); stage 2
   // leaves the third component missing (0); stage 9 lies below the column and stage 4 has nothing
   // on the column's list: both are passed over.
-  spread({6, 2, 9, 4}, {0.2, 0.2, 0.6, /**/ 0.8, M, M, /**/ 0.5, 0.0, 0.5, /**/ M, 1.0, M});
+  spread({6, 2, 9, 4}, {0.2, 0.2, 0.6, /**/ 0.8, kInitmfMiss, kInitmfMiss, /**/ 0.5, 0.0, 0.5, /**/ kInitmfMiss, 1.0, kInitmfMiss});
   const Real third[] = {0.0, 0.0, 0.1875, 0.375, 0.5625, 0.75, 0.75, 0.75};
   for (Int j = 1; j <= nstg; ++j) {
     EXPECT_NEAR(x(1, j), third[j - 1], 1e-15) << "stage " << j;
@@ -49,7 +49,7 @@ TEST_F(Initmf, StageGivenTwiceKeepsItsLastEntry) {
 
 TEST_F(Initmf, NothingUsableLeavesTheProfile) {
   spread({0, 9}, {0.5, 0.0, 0.5, /**/ 0.5, 0.0, 0.5});
-  spread({2}, {-0.3, 0.4, M});
+  spread({2}, {-0.3, 0.4, kInitmfMiss});
   spread({}, {});
   for (Real v : profile) EXPECT_EQ(v, -1.0);
 }

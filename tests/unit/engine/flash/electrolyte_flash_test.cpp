@@ -13,8 +13,8 @@
 
 namespace props = kdx::props;
 using namespace kdx::flash;
-using kdx::flash::testing::tp;
-using kdx::flash::testing::vfp;
+using kdx::flash::fixture::tp;
+using kdx::flash::fixture::vfp;
 
 namespace {
 

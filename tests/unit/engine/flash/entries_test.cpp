@@ -11,7 +11,7 @@
 
 using namespace kdx;
 using namespace kdx::flash;
-using namespace kdx::flash::testing;
+using namespace kdx::flash::fixture;
 
 namespace {
 

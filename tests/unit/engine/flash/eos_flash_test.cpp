@@ -16,9 +16,12 @@
 #include "tests/unit/engine/flash/model.h"
 
 namespace props = kdx::props;
-using namespace kdx::flash;
-using kdx::flash::testing::tp;
-using kdx::flash::testing::vfp;
+using kdx::flash::fixture::tp;
+using kdx::flash::fixture::vfp;
+
+// Inside the library's namespace, so that its names win over those another test file of a batch
+// brings in.
+namespace kdx::flash {
 
 namespace {
 
@@ -328,3 +331,5 @@ TEST(EosFlash, SweepGivesRealAnswersOrFailures) {
   }
   EXPECT_GT(answers, failures);
 }
+
+}  // namespace kdx::flash

@@ -5,8 +5,11 @@
 #include "engine/flash/flash.h"
 #include "tests/unit/engine/flash/model.h"
 
-using namespace kdx::flash;
-using namespace kdx::flash::testing;
+using namespace kdx::flash::fixture;
+
+// Inside the library's namespace, so that its names win over those another test file of a batch
+// brings in.
+namespace kdx::flash {
 
 
 // A pure component boils at its normal boiling point at 1 atm: bubble and dew coincide.
@@ -286,3 +289,5 @@ TEST(Flash, ThreePhaseTemperatureLoops) {
   EXPECT_NEAR(sum / P, 1.0, 1e-8);
   EXPECT_LT(bub.T, 336.0);
 }
+
+}  // namespace kdx::flash

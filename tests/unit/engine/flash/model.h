@@ -9,7 +9,8 @@
 #include "engine/flash/flash.h"
 #include "engine/flash/thermo.h"
 
-namespace kdx::flash::testing {
+// Not `testing`: a file-wide `using namespace kdx::flash` would make that name clash with gtest's.
+namespace kdx::flash::fixture {
 
 constexpr double kR = 8314.462618;  // J/(kmol K)
 
@@ -90,4 +91,4 @@ inline Spec vfp(double vf, double P, int phases = 2) {
   return s;
 }
 
-}  // namespace kdx::flash::testing
+}  // namespace kdx::flash::fixture

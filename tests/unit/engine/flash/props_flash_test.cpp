@@ -8,9 +8,12 @@
 #include "tests/unit/engine/flash/model.h"
 
 namespace props = kdx::props;
-using namespace kdx::flash;
-using kdx::flash::testing::tp;
-using kdx::flash::testing::vfp;
+using kdx::flash::fixture::tp;
+using kdx::flash::fixture::vfp;
+
+// Inside the library's namespace, so that its names win over those another test file of a batch
+// brings in.
+namespace kdx::flash {
 
 namespace {
 
@@ -104,3 +107,5 @@ TEST(FlashOnProperties, SupercriticalGasIsVapour) {
   EXPECT_EQ(r.vf, 1.0);
   EXPECT_NEAR(r.y[0], 0.7, 1e-14);
 }
+
+}  // namespace kdx::flash

@@ -8,11 +8,14 @@
 #include "engine/props/thermo.h"
 #include "tests/support/param_name.h"
 
-using namespace kdx::props;
+
+// Inside the library's namespace, so that its names win over those another test file of a batch
+// brings in.
+namespace kdx::props {
 
 namespace {
 
-struct Case {
+struct DerivativesCase {
   const char* method;
   std::vector<std::string> comps;
   Phase phase;
@@ -20,12 +23,12 @@ struct Case {
   std::vector<double> x;
 };
 
-std::string label(const Case& c) {
+std::string label(const DerivativesCase& c) {
   return std::string(c.method) + (c.phase == Phase::Liquid ? " liquid" : " vapour");
 }
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> all = {
+const std::vector<DerivativesCase>& cases() {
+  static const std::vector<DerivativesCase> all = {
       {"IDEAL", {"benzene", "toluene", "p-xylene"}, Phase::Liquid, 360, 101325, {0.3, 0.5, 0.2}},
       {"IDEAL", {"benzene", "toluene", "p-xylene"}, Phase::Vapour, 390, 101325, {0.3, 0.5, 0.2}},
       {"NRTL", {"ethanol", "water", "methanol"}, Phase::Liquid, 350, 101325, {0.4, 0.45, 0.15}},
@@ -48,7 +51,7 @@ class Derivatives : public ::testing::TestWithParam<int> {
     ASSERT_EQ(load(c.comps, c.method, m, err), kOk) << err;
     n = m.nc();
   }
-  Case c;
+  DerivativesCase c;
   Mixture m;
   int n = 0;
 };
@@ -161,3 +164,5 @@ INSTANTIATE_TEST_SUITE_P(AllMethods, Derivatives, ::testing::Range(0, static_cas
                          kdx::test::named_by([](int k) { return label(cases()[static_cast<size_t>(k)]); }));
 
 }  // namespace
+
+}  // namespace kdx::props

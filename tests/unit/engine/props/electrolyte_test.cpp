@@ -12,13 +12,15 @@
 #include "engine/props/thermo.h"
 #include "tests/support/sour_water.h"
 
-using namespace kdx::props;
+// Inside the library's namespace, so that its names win over those another test file of a batch
+// brings in.
+namespace kdx::props {
 
 namespace {
 
 constexpr double kMwWater = 18.01528;  // the databank's
 
-Mixture sour(bool carbon = true, const std::string& method = "IDEAL") {
+Mixture sour_mixture(bool carbon = true, const std::string& method = "IDEAL") {
   Mixture m;
   std::string err;
   std::vector<std::string> comps = {"WATER", "AMMONIA", "HYDROGEN SULFIDE"};
@@ -72,7 +74,7 @@ int index_of(const Mixture& m, const std::string& s) {
 // textbook figures neglect activity coefficients, which at these ionic strengths move the pH by
 // under 0.02.
 TEST(ElectrolyteSpeciation, TextbookPhOfAqueousSolutions) {
-  const Mixture m = sour();
+  const Mixture m = sour_mixture();
   struct Case {
     const char* label;
     double T;
@@ -97,7 +99,7 @@ TEST(ElectrolyteSpeciation, TextbookPhOfAqueousSolutions) {
 // ammonia is ammonium and most of the sulphide is HS- (both near 1 - 10^-1.1), and the ionic
 // strength is the molality of the salt.
 TEST(ElectrolyteSpeciation, AmmoniumHydrogenSulphideIsMostlyIons) {
-  const Mixture m = sour(false);
+  const Mixture m = sour_mixture(false);
   Speciation s;
   ASSERT_EQ(speciate(m, 298.15, molal({0.01, 0.01}), s), kOk);
   const double nh4 = s.n[index_of(m, "NH4+")], hs = s.n[index_of(m, "HS-")];
@@ -109,7 +111,7 @@ TEST(ElectrolyteSpeciation, AmmoniumHydrogenSulphideIsMostlyIons) {
 // Charge and element balances hold to round-off for rich and lean sour waters, hot and cold,
 // and every reaction meets its mass-action law at the returned activities.
 TEST(ElectrolyteSpeciation, ChargeElementAndMassActionBalances) {
-  const Mixture m = sour();
+  const Mixture m = sour_mixture();
   const auto names = species_names(m);
   const auto z = species_charges(m);
   const auto nu = species_stoichiometry(m);
@@ -204,7 +206,7 @@ TEST(ElectrolyteSpeciation, SaltSaturationActiveSet) {
 // N/m2 kg/mol; its sources spread by several per cent); the dissociated part is taken off with
 // the speciation.
 TEST(ElectrolyteFugacity, HenryConstantsAgreeWithSander) {
-  const Mixture m = sour();
+  const Mixture m = sour_mixture();
   struct Case {
     const char* name;
     int comp;
@@ -230,7 +232,7 @@ TEST(ElectrolyteFugacity, HenryConstantsAgreeWithSander) {
 // The apparent liquid is thermodynamically consistent: d ln phi/dn against differences of
 // ln phi, the Gibbs-Duhem sum, and the enthalpy's temperature derivative against differences.
 TEST(ElectrolyteFugacity, DerivativesAndGibbsDuhem) {
-  const Mixture m = sour(false, "NRTL");
+  const Mixture m = sour_mixture(false, "NRTL");
   const std::vector<double> x = {0.97, 0.02, 0.01};
   const double T = 360.0, P = 2e5;
   std::vector<double> lp(3), dT(3), dP(3), dn(9);
@@ -278,3 +280,5 @@ TEST(ElectrolyteFugacity, RefusedChemistries) {
   EXPECT_EQ(attach_chemistry(m, c, err), kBadChemistry);
   EXPECT_EQ(chemistry_of(m), nullptr);
 }
+
+}  // namespace kdx::props

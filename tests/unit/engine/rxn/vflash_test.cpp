@@ -18,8 +18,8 @@
 #include "tests/unit/profiles/flash_store.h"
 
 using namespace kdx;
-using kdx::flash::testing::Comp;
-using kdx::flash::testing::Model;
+using kdx::flash::fixture::Comp;
+using kdx::flash::fixture::Model;
 
 namespace {
 
