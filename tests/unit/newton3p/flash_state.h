@@ -68,6 +68,35 @@ class FlashState : public ::testing::TestWithParam<std::tuple<FlashMethod, bool>
   flash::Result r_;
 };
 
+// The water / 1-butanol / methanol mixture (NRTL) as the engine's current one, and its flash at
+// vapour fraction 0.3 and 1 atm: a vapour and two liquids (two_).
+class WaterButanolState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(1 << 16);
+    reset_records();
+    std::string err;
+    ASSERT_EQ(props::load({"water", "1-butanol", "methanol"}, "NRTL", m_, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(m_), props::kOk);
+    th_ = flash::thermo_of(m_);
+    flash::Spec sp;
+    sp.kind = flash::Kind::VfP, sp.vf = 0.3, sp.P = 101325.0, sp.phases = 3;
+    two_ = flash::flash(*th_, {0.65, 0.30, 0.05}, sp);
+    ASSERT_TRUE(two_.converged()) << two_.message;
+    ASSERT_GT(two_.beta1, 0.01);
+    ASSERT_GT(two_.beta2, 0.01);
+  }
+  void TearDown() override {
+    props::detail::keep_reset();
+    props::clear_current();
+    props::clear_option_sets();
+    dms::reset();
+  }
+  props::Mixture m_;
+  std::unique_ptr<flash::Thermo> th_;
+  flash::Result two_;
+};
+
 inline std::string flash_case_name(const ::testing::TestParamInfo<std::tuple<FlashMethod, bool>>& i) {
   return std::string(std::get<0>(i.param).label) + (std::get<1>(i.param) ? "_property_sets" : "_differences");
 }

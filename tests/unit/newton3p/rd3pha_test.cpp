@@ -23,6 +23,7 @@
 #include "src/records/records.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
+#include "tests/unit/newton3p/flash_state.h"
 
 namespace kdx::test {
 namespace {
@@ -31,24 +32,14 @@ using Reals = std::vector<Real>;
 constexpr Int kPhaNc = 3, kPhaStages = 3, kPhaItems = 4;  // three stages and a decanter on stage 3
 constexpr Real kPhaP = 101325.0;
 
-class Rd3pha : public ::testing::Test {
+class Rd3pha : public WaterButanolState {
  protected:
   void SetUp() override {
-    dms::reset(1 << 16);
-    reset_records();
-    std::string err;
-    ASSERT_EQ(props::load({"water", "1-butanol", "methanol"}, "NRTL", m_, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(m_), props::kOk);
-    th_ = flash::thermo_of(m_);
-    // A state with vapour and two liquids: its total liquid is the two-liquid item's liquid.
-    flash::Spec sp;
-    sp.kind = flash::Kind::VfP, sp.vf = 0.3, sp.P = kPhaP, sp.phases = 3;
-    two_ = flash::flash(*th_, {0.65, 0.30, 0.05}, sp);
-    ASSERT_TRUE(two_.converged()) << two_.message;
-    ASSERT_GT(two_.beta1, 0.01);
-    ASSERT_GT(two_.beta2, 0.01);
+    WaterButanolState::SetUp();
+    if (HasFatalFailure()) return;
     // A methanol-rich liquid at its bubble point: one liquid.
-    sp.vf = 0.0;
+    flash::Spec sp;
+    sp.kind = flash::Kind::VfP, sp.vf = 0.0, sp.P = kPhaP, sp.phases = 3;
     one_ = flash::flash(*th_, kPhaOne, sp);
     ASSERT_TRUE(one_.converged()) << one_.message;
     ASSERT_TRUE(one_.beta1 < 1e-12 || one_.beta2 < 1e-12);
@@ -69,12 +60,6 @@ class Rd3pha : public ::testing::Test {
     liquid(1, two_.x), liquid(2, kPhaOne), liquid(3, two_.x), liquid(4, kPhaOne);
     T_[1] = one_.T;
     L_.assign(n, 10.0), V_.assign(n, 5.0);
-  }
-  void TearDown() override {
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
   }
   void liquid(Int i, const Reals& x) {
     for (Int k = 0; k < kPhaNc; ++k) x_[size_t((i - 1) * kPhaNc + k)] = x[size_t(k)];
@@ -101,9 +86,7 @@ class Rd3pha : public ::testing::Test {
   Real at(const Reals& v, Int k, Int i) const { return v[size_t((i - 1) * kPhaNc + k - 1)]; }
 
   static inline const Reals kPhaOne = {0.2, 0.2, 0.6};
-  props::Mixture m_;
-  std::unique_ptr<flash::Thermo> th_;
-  flash::Result two_, one_;
+  flash::Result one_;
   Reals x1_, x2_, x_, y_, L_, V_, T_, P_, b1_, b2_, kcof_;
   std::vector<Int> pl1_, pl2_, pv_, ps_, ps2_, k1_, k2_, sw1_, sw2_, swl_, nofeed_, kset_, l2stg_, l2comp_, idx_, nodec_;
 };

@@ -23,6 +23,7 @@
 #include "src/newton3p/models.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/unit/newton3p/flash_state.h"
 
 namespace kdx::test {
 namespace {
@@ -31,30 +32,14 @@ using Reals = std::vector<Real>;
 constexpr Int kVarNc = 3;
 const Reals kVarMw = {18.015, 74.123, 32.042};
 
-class Rd3var : public ::testing::Test {
+class Rd3var : public WaterButanolState {
  protected:
   void SetUp() override {
-    dms::reset(1 << 16);
-    reset_records();
-    std::string err;
-    ASSERT_EQ(props::load({"water", "1-butanol", "methanol"}, "NRTL", m_, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(m_), props::kOk);
-    th_ = flash::thermo_of(m_);
-    flash::Spec sp;
-    sp.kind = flash::Kind::VfP, sp.vf = 0.3, sp.P = 101325.0, sp.phases = 3;
-    r_ = flash::flash(*th_, {0.65, 0.30, 0.05}, sp);
-    ASSERT_TRUE(r_.converged()) << r_.message;
-    ASSERT_GT(r_.beta1, 0.01);
-    ASSERT_GT(r_.beta2, 0.01);
+    WaterButanolState::SetUp();
+    if (HasFatalFailure()) return;
     // Liquid 2 is the water-rich liquid.
-    wet_ = r_.x1[0] > r_.x2[0] ? r_.x1 : r_.x2;
-    dry_ = r_.x1[0] > r_.x2[0] ? r_.x2 : r_.x1;
-  }
-  void TearDown() override {
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
+    wet_ = two_.x1[0] > two_.x2[0] ? two_.x1 : two_.x2;
+    dry_ = two_.x1[0] > two_.x2[0] ? two_.x2 : two_.x1;
   }
   Reals vec(Int n, Real v = 0.0) const { return Reals(size_t(n), v); }
   static RVec rv(Reals& v) { return RVec(v.data(), Int(v.size())); }
@@ -72,7 +57,7 @@ class Rd3var : public ::testing::Test {
     for (Reals* v : {&o->a1, &o->a2, &o->al, &o->w1, &o->w2, &o->wl, &o->k1, &o->k2, &o->kll, &o->p1, &o->p2, &o->pv,
                      &o->g1, &o->g2, &o->d1, &o->d2, &o->dl})
       *v = vec(kVarNc);
-    x1_ = dry_, x2_ = wet_, y_ = r_.y, x_ = r_.x, mw_ = kVarMw;
+    x1_ = dry_, x2_ = wet_, y_ = two_.y, x_ = two_.x, mw_ = kVarMw;
     rd3::Kpr& k = o->k;
     k.n = kVarNc, k.idx = IVec(idx_.data(), kVarNc), k.tl = k.tv = t, k.p = 101325.0;
     k.x1 = rv(x1_), k.x2 = rv(x2_), k.xw = rv(x_), k.y = rv(y_), k.mw = rv(mw_);
@@ -98,7 +83,7 @@ class Rd3var : public ::testing::Test {
     rd3::Ent e;
     e.item = 1, e.n = kVarNc, e.lrig = rig, e.t = e.tv = t, e.tref = tref, e.p = 101325.0;
     e.lprl1 = e.lprl2 = e.lprv = true;
-    x1_ = dry_, x2_ = wet_, y_ = r_.y, mw_ = kVarMw;
+    x1_ = dry_, x2_ = wet_, y_ = two_.y, mw_ = kVarMw;
     e.x1 = e.fl1 = rv(x1_), e.x2 = e.fl2 = rv(x2_), e.y = e.fv = rv(y_);
     e.sl1 = e.sl2 = e.sv = 1.0;
     ss_ = vec(1), hn_ = vec(3 * kVarNc), cp_ = vec(kVarNc * (kVarNc + 2) + 2);
@@ -111,20 +96,17 @@ class Rd3var : public ::testing::Test {
     return e;
   }
 
-  props::Mixture m_;
-  std::unique_ptr<flash::Thermo> th_;
-  flash::Result r_;
   Reals wet_, dry_, x1_, x2_, y_, x_, mw_, ss_, hn_, cp_;
   std::vector<Int> idx_ = {1, 2, 3}, kop_ = std::vector<Int>(12, 0);
 };
 
 TEST_F(Rd3var, RigorousKValuesHoldTheFlashsEquilibriumAndTheBaseFitsItsSlopes) {
-  const Real t = r_.T, tref = t - 5.0, h = 0.01;
+  const Real t = two_.T, tref = t - 5.0, h = 0.01;
   const auto o = kpr(t, tref, true);
   ASSERT_EQ(o->k.status, 0);
   for (Int i = 0; i < kVarNc; ++i) {
-    EXPECT_NEAR(o->k1[size_t(i)] * dry_[size_t(i)] / r_.y[size_t(i)], 1.0, 1e-4) << i;
-    EXPECT_NEAR(o->k2[size_t(i)] * wet_[size_t(i)] / r_.y[size_t(i)], 1.0, 1e-4) << i;
+    EXPECT_NEAR(o->k1[size_t(i)] * dry_[size_t(i)] / two_.y[size_t(i)], 1.0, 1e-4) << i;
+    EXPECT_NEAR(o->k2[size_t(i)] * wet_[size_t(i)] / two_.y[size_t(i)], 1.0, 1e-4) << i;
     EXPECT_NEAR(o->kll[size_t(i)] * dry_[size_t(i)] / wet_[size_t(i)], 1.0, 1e-4) << i;
     // Kb alpha is the rigorous K.
     EXPECT_NEAR(o->kb1 * o->a1[size_t(i)], o->k1[size_t(i)], 1e-12 * o->k1[size_t(i)]);
@@ -159,7 +141,7 @@ TEST_F(Rd3var, RigorousKValuesHoldTheFlashsEquilibriumAndTheBaseFitsItsSlopes) {
 }
 
 TEST_F(Rd3var, GivenWeightsAndSlopesAreKept) {
-  const Real t = r_.T, tref = t - 5.0;
+  const Real t = two_.T, tref = t - 5.0;
   auto o = kpr(t, tref, true);
   // Refit without new weights or slopes: the same weights give the same base K and slope.
   const Real kb1 = o->kb1, b1 = o->B1;
@@ -177,7 +159,7 @@ class Rd3varModels : public Rd3var, public ::testing::WithParamInterface<Int> {}
 
 TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) {
   const Int code = GetParam();
-  const Real t = r_.T;
+  const Real t = two_.T;
   TPSR_RD3X1.i(rd3x1::NC) = kVarNc, TPSR_RD3X1.i(rd3x1::NSTG) = 1;
   TPSR_RD3X1.i(rd3x1::NSTGD) = 1, TPSR_RD3X1.i(rd3x1::NENTRY) = 1;
   PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1, PXDN_RDR3X4.i(3) = -1;
@@ -187,7 +169,7 @@ TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) 
   UU_KDXRC2.i(10) = 2, UU_KDXRC2.i(14) = 1;
   UU_KDXRC7.r(18) = 0.999, UU_KDXRC7.r(25) = -1000.0;
   const Int n = kVarNc;
-  Reals x = r_.x, x1 = vec(n), x2 = vec(n), y = r_.y, T = {t}, P = {101325.0}, b1 = {0}, b2 = {0}, L = {1}, V = {1};
+  Reals x = two_.x, x1 = vec(n), x2 = vec(n), y = two_.y, T = {t}, P = {101325.0}, b1 = {0}, b2 = {0}, L = {1}, V = {1};
   Reals tref = {t}, mw = kVarMw, phv = vec(n), a1 = vec(n), a2 = vec(n), al = vec(n), k1 = vec(n), k2 = vec(n),
         kll = vec(n), c1 = vec(n), d1 = vec(n), e1 = vec(n), c2 = vec(n), d2 = vec(n), e2 = vec(n), w1 = vec(n),
         w2 = vec(n), wl = vec(n), sc(27, 0.0);
