@@ -87,6 +87,7 @@ void RD3XTV(const Layout& lay, Values& v, RVec x, Int nvar, Int& status);
 // or a service's status, with a message.
 struct SolveResult {
   Int status = 0, iterations = 0;
+  Int exit = 0;              // 1: the closing phase test changed the phases (a repeat is due)
   Real error = 0.0;
   std::vector<Real> norms;   // residual norm at each Jacobian evaluation
 };

@@ -18,6 +18,7 @@
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
 #include "src/newton3p/newton3p.h"
+#include "src/newton3p/phase.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
@@ -48,7 +49,17 @@ void fail(const std::string& why, Real e) {
 
 namespace {
 
-SolveResult solve(const Layout& lay, Int maxit, Real tol, Values* values, Equations* eq) {
+// The closing phase test of a Newton-mode solve over the column: the phases of the solved state,
+// unpacked again so the column follows them; status 8 when they changed.
+using PhaseTest = Int (*)(Int* intv, Real* realv);
+Int column_phase_test(Int* intv, Real* realv) {
+  Pha a = pha_args(intv, realv);
+  RD3PHA(a);
+  return a.status;
+}
+
+SolveResult solve(const Layout& lay, Int maxit, Real tol, Values* values, Equations* eq, Int* intv = nullptr,
+                  Real* realv = nullptr, PhaseTest test = nullptr) {
   SolveResult out;
   // Set-up: dimensions, pattern, row blocks, unknowns.
   Int nvar = 0, neqn = 0, nnz = 0;
@@ -96,6 +107,17 @@ SolveResult solve(const Layout& lay, Int maxit, Real tol, Values* values, Equati
     if (s != 0) break;
   }
   out.error = e;
+  // In Newton mode the solved state is tested for its phases; a changed pattern asks the caller
+  // for a repeat on the new phases.
+  if (s == 0 && r <= 0 && r >= -1 && e <= tol && test && KDXR_RDREA8.on(2) && PXDN_RDR3X4.on(3)) {
+    if (test(intv, realv) == 8) {
+      RD3XTV(lay, *values, rv(x), nvar, s);
+      if (s == 0) {
+        out.exit = 1;
+        return out;
+      }
+    }
+  }
   if (s != 0) {
     out.status = s;
     fail("A SERVICE OF THE SYSTEM RETURNED STATUS" + fmt::I(s, 6), e);
@@ -149,7 +171,8 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* real
   const Settings se = Settings::read(lay.shape(), lay.lists().realv);
   ColumnValues own_values(lay, st, se);
   ColumnEquations own_eq(st, se);
-  const SolveResult r = solve(lay, maxit, tol, v ? v : &own_values, e ? e : &own_eq);
+  const SolveResult r =
+      solve(lay, maxit, tol, v ? v : &own_values, e ? e : &own_eq, intv, realv, v ? nullptr : column_phase_test);
   if (!v) post_solve(st, lay.lists(), sh.nitem);
   return r;
 }

@@ -235,7 +235,7 @@ class ColumnCalls : public Calls {
     const Layout lay(sh, ls);
     const SolveResult s =
         RD3SLV(lay, UU_KDXRC2.i(2) > 0 ? UU_KDXRC2.i(2) : 50, KDXR_RDREA7.r(3), intv_, realv_);
-    KDXR_RDREA6.i(6) = 0;
+    KDXR_RDREA6.i(6) = s.exit;
     UU_KDXRC1.i(uurc1::INNER) = s.iterations;
     KDXR_RDREA7.r(5) = s.error;
     KDXR_KDXAIL.i(1) = s.status == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
@@ -52,6 +53,29 @@ TEST(ThreePhaseNewton, TheWaterButanolColumnReachesTheDriverWithItsStageFeeds) {
   for (Int j = 1; j <= r.nstg(); ++j)
     EXPECT_NEAR(total[j - 1], j == 5 ? 100.0 / 3600.0 : 0.0, 1e-12) << "stage " << j;
   EXPECT_NEAR(KDXR_RD3X2.r(15), 100.0 / 3600.0, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kThreePhaseNewtonT = 107;  // INTV word of the temperature profile's REALV position
+
+// The Newton path's column is the three-phase inside-out path's column: every stage temperature
+// within 1e-4 K, whatever the run's end says of its results.
+TEST(ThreePhaseNewton, TheWaterButanolStagesHaveTheInsideOutTemperatures) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
+  kdx::test::HostRun io;
+  kdx::test::run_column(table, io);
+  ASSERT_EQ(io.status, 0) << io.messages;
+  std::vector<Real> t;
+  for (Int j = 1; j <= io.nstg(); ++j) t.push_back(io.stage(kThreePhaseNewtonT, j));
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  kdx::test::HostRun nt;
+  kdx::test::run_column(table, nt);
+  ASSERT_EQ(nt.nstg(), io.nstg());
+  for (Int j = 1; j <= nt.nstg(); ++j)
+    EXPECT_NEAR(nt.stage(kThreePhaseNewtonT, j), t[size_t(j - 1)], 1e-4) << "stage " << j << "\n" << nt.messages;
 }
 
 }  // namespace
