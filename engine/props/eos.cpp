@@ -65,7 +65,7 @@ struct State {
   int n = 0;
   double T = 0, P = 0, V = 0, Z = 0;
   double B = 0, D = 0, DT = 0, DTT = 0;
-  std::vector<double> b, Di, DiT, aij;   // aij row-major
+  std::vector<double> b, Di, DiT, sa;   // sa: sqrt(a_i), which gives a_ij with k_ij
   double d1 = 0, d2 = 0;
   // Derivatives of F.
   double f = 0, fV = 0, fB = 0, fVV = 0, fBV = 0, fBB = 0;
@@ -84,7 +84,9 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   // sqrt(a_i a_j) = sqrt(a_i) sqrt(a_j): the square roots of the pure terms and their temperature
   // derivatives, once per component, keep the pair loop free of roots and divisions.
   // sqrt(a) = sqrt(ac) |u| with u = 1 + m (1 - sqrt(T/Tc)).
-  std::vector<double> sa(n), saT(n), saTT(n);
+  s.sa.assign(n, 0.0);
+  std::vector<double>& sa = s.sa;
+  std::vector<double> saT(n), saTT(n);
   s.b.assign(n, 0.0);
   for (int i = 0; i < n; ++i) {
     const Compound& c = *m.c[i];
@@ -98,7 +100,6 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
     saTT[i] = r * mm * sr / (4 * T * T);
     s.b[i] = k.omega_b * kR * c.tc / c.pc;
   }
-  s.aij.resize(size_t(n) * size_t(n));  // every pair is written below
   s.Di.assign(n, 0.0);
   s.DiT.assign(n, 0.0);
   s.B = s.D = s.DT = s.DTT = 0;
@@ -108,10 +109,12 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
     // With a_ij = (1 - k_ij) sqrt(a_i) sqrt(a_j), the sums over j of x_j a_ij and of its
     // temperature derivatives need only three sums over j of x_j (1 - k_ij) times sqrt(a_j) and its
     // two derivatives: the pair loop stays a few operations long on wide mixtures.
+    // Absent components add nothing: a pure component's state in a wide mixture (the Newton
+    // solve asks for every component's pure-liquid fugacity on every stage) costs one pair per row.
     double p0 = 0, p1 = 0, p2 = 0;
     for (int j = 0; j < n; ++j) {
+      if (x[j] == 0) continue;
       const double kk = 1 - kij[j];
-      s.aij[size_t(i) * size_t(n) + size_t(j)] = kk * sa[i] * sa[j];
       const double xk = x[j] * kk;
       p0 += xk * sa[j];
       p1 += xk * saT[j];
@@ -238,7 +241,7 @@ int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* 
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) {
         const double Fij = FnB * (s.b[i] + s.b[j]) + FBD * (s.b[i] * s.Di[j] + s.b[j] * s.Di[i]) +
-                           FBB * s.b[i] * s.b[j] + FD * 2 * s.aij[i * n + j];
+                           FBB * s.b[i] * s.b[j] + FD * 2 * ((1 - m.kij[size_t(i) * size_t(n) + size_t(j)]) * s.sa[i] * s.sa[j]);
         dn[i + j * n] = Fij + 1 + Pi[i] * Pi[j] / (RT * s.PV);
       }
   }
