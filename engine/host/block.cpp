@@ -207,6 +207,9 @@ void calculate(Block& b) {
     dms::message("KDXHOST", 1, 1, 4, {"      THE WORK SPACE OF THE COLUMN DOES NOT FIT IN THE DATA STORE."});
     return;
   }
+  // The engine's request for sizing data holds for this block's pass only.
+  const Int sizing_before = DMS_GLOBAL.i(dmsw::SIZING);
+  if (b.sizing_data) DMS_GLOBAL.i(dmsw::SIZING) = 1;
   call(b);
   // NQ curves are the engine's second calculation pass (run mode 2): the block starts again from
   // the column the first pass converged, generates its curves and converges its own column last.
@@ -217,6 +220,7 @@ void calculate(Block& b) {
     call(b);
     DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
   }
+  DMS_GLOBAL.i(dmsw::SIZING) = sizing_before;
   // The history closes the run with the block's own status (the end-of-block message names the
   // status as the message table folds it).
   std::string line = " BLOCK " + b.id + " STATUS " + fmt::I(b.blkctl[4], 0);

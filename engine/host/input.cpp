@@ -189,6 +189,8 @@ std::vector<Key> make_keys() {
        .fills = "IINIT"},
       {.path = "COLUMN.ABSORBER", .kind = Kind::Keyword, .intv_word = intv::IABS, .words = kNy, .fills = "IABS"},
       {.path = "COLUMN.HYDRAULIC", .kind = Kind::Keyword, .intv_word = intv::IHYD, .words = kNy, .fills = "IHYD"},
+      {.path = "COLUMN.SIZE-DATA", .kind = Kind::Keyword, .words = kNy,
+       .fills = "the engine's request for sizing data (DMS_GLOBAL 34) and INTV 759, 761 to 764"},
       {.path = "COLUMN.DSMETH", .kind = Kind::Keyword, .intv_word = intv::IDSM, .words = kDsm, .first_code = 1,
        .fills = "IDSM"},
       {.path = "COLUMN.IL-METHOD", .kind = Kind::Keyword, .intv_word = intv::IILM, .words = kIlm, .fills = "IILM"},
@@ -1073,6 +1075,24 @@ struct Builder {
     return true;
   }
 
+  // SIZE-DATA = "YES": the column is one sizing segment between its condenser stage and its
+  // reboiler stage (each kept outside the segment when the column has it), with no key component.
+  bool size_data(const toml::table& col) {
+    const toml::node* n = col.get("SIZE-DATA");
+    Int yes = 0;
+    if (!n || !keyword(*n, "COLUMN.SIZE-DATA", *row("COLUMN.SIZE-DATA"), yes)) return n == nullptr;
+    b.sizing_data = yes == 1;
+    if (!b.sizing_data) return true;
+    const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+    auto has = [&](int w) { return b.intv[w - 1] != miss && b.intv[w - 1] > 0 ? 1 : 0; };
+    b.intv[759 - 1] = 0;
+    b.intv[761 - 1] = has(intv::CONDENSER_CODE);
+    b.intv[762 - 1] = has(intv::REBOILER_CODE);
+    b.intv[763 - 1] = miss;
+    b.intv[764 - 1] = miss;
+    return true;
+  }
+
   bool column() {
     auto* col = in["COLUMN"].as_table();
     if (!col) return fail("COLUMN", in.contains("COLUMN") ? "expected a table" : "missing");
@@ -1137,6 +1157,7 @@ struct Builder {
     // routine would choose its options for it.
     if (b.intv[intv::IALG - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[intv::IALG - 1] = intv::STANDARD;
     if (b.intv[21 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[21 - 1] = kDefaultAbsorberIterations;
+    if (!size_data(*col)) return false;
     for (const auto& d : kSolverDefaults)
       if (!(b.realv[d.word - 1] < DMS_RGLOB.r(dmsw::RMISS))) b.realv[d.word - 1] = d.value;
 

@@ -122,6 +122,7 @@ class Results {
     duties();
     stages();
     sections();
+    equipment();
     audit();
     nq_curves();
     w_.close('}');
@@ -294,6 +295,7 @@ class Results {
                               {"mass_enthalpy", "J/kg"},
                               {"entropy", "J/kg-K"},
                               {"density", "kg/m3"},
+                              {"volume_flow", "m3/s"},
                               {"MW", "kg/kmol"},
                               {"duty", "W"}};
     for (const auto& p : pairs) w_.member_text(p[0], p[1]);
@@ -381,6 +383,63 @@ class Results {
     for (Int k = nin - b_.nqin + 1; k <= nin; ++k) heat(b_.inlets[size_t(k - 1)], "feed", list(42, k));
     for (Int k = nout - b_.nqout + 1; k <= nout; ++k) heat(b_.outlets[size_t(k - 1)], "product", 0);
     w_.close(']');
+  }
+
+  // The equipment volumetric records the run appended after its one sizing segment (30 words):
+  // condenser, reflux pump, reboiler, reboiler pump and accumulator at fixed places, then one record
+  // per interstage heater (a stage 2 to N - 1 with a duty) and per decanter. Volume flows in m3/s,
+  // a decanter's liquid molar volume in m3/kmol.
+  // Absent unless the input asks for sizing data.
+  void equipment() {
+    if (!b_.sizing_data || !results_) return;
+    const Int base = 30, nd = given(iv(64)) && iv(64) > 0 ? iv(64) : 0;
+    auto at = [&](Int k) {
+      return base + k >= 1 && base + k <= Int(b_.sizev.size()) ? b_.sizev[size_t(base + k - 1)] : dms::kRealMissing;
+    };
+    auto record = [&](const char* key, std::initializer_list<std::pair<const char*, Int>> words, bool present) {
+      w_.key(key);
+      if (!present) return w_.raw("null");
+      w_.open('{');
+      for (const auto& [k, word] : words) w_.member(k, at(word));
+      w_.close('}');
+    };
+    const bool cond = iv(761) == 1, reb = iv(762) == 1;
+    w_.key("equipment");
+    w_.open('{');
+    record("condenser", {{"T_in", 3}, {"T_out", 4}, {"P", 5}, {"duty", 6}}, cond);
+    record("reflux_pump", {{"P_in", 9}, {"P_out", 10}, {"volume_flow", 11}, {"density", 12}}, cond);
+    record("reboiler", {{"T_in", 15}, {"T_out", 16}, {"P", 17}, {"duty", 18}}, reb);
+    record("reboiler_pump", {{"P_in", 21}, {"P_out", 22}, {"volume_flow", 23}, {"density", 24}}, reb);
+    record("accumulator",
+           {{"P", 27}, {"vapour_volume_flow", 28}, {"liquid_volume_flow", 29}, {"vapour_density", 30},
+            {"liquid_density", 31}, {"T", 32}},
+           cond);
+    Int k = 32;
+    w_.key("heaters");
+    w_.open('[');
+    for (Int i = 2; i <= nstg_ - 1; ++i) {
+      const Real q = sec(113, i);
+      if (q == 0.0) continue;
+      w_.open('{');
+      w_.member_int("stage", i);
+      for (const auto& [key, word] : {std::pair{"P", 3}, {"T_in", 5}, {"T_out", 6}, {"duty", 9}})
+        w_.member(key, at(k + word));
+      w_.close('}');
+      k += 9;
+    }
+    w_.close(']');
+    w_.key("decanters");
+    w_.open('[');
+    for (Int d = 1; d <= nd; ++d) {
+      w_.open('{');
+      w_.member_int("stage", list(50, d));
+      for (const auto& [key, word] : {std::pair{"P", 3}, {"molar_volume", 5}, {"T", 8}})
+        w_.member(key, at(k + word));
+      w_.close('}');
+      k += 8;
+    }
+    w_.close(']');
+    w_.close('}');
   }
 
   // The condenser's duty is stage 1's, the reboiler's the last stage's; heat added is positive.

@@ -11,8 +11,10 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/host/results_json.h"
 #include "engine/rt/rt.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -173,6 +175,100 @@ TEST(EquipmentVolumes, HistoryTraceFromMessageLevelFive) {
     }
     EXPECT_EQ(banners, level >= 5 ? 1 : 0);
   }
+}
+
+// The input's SIZE-DATA sentence has the engine ask the column for its sizing data, and the results
+// document carries the equipment records: checked against the document's own streams and stages.
+// The two molecular weights come from the feed's and the distillate's mean weights, so that the
+// mass balances below use the databank's weights and nothing else.
+kdx::test::Json eqv_document(const toml::table& t, kdx::test::HostRun& r) {
+  kdx::test::run_column(t, r);
+  kdx::host::Translation tr;
+  tr.components = {"BENZENE", "TOLUENE"};
+  kdx::test::Json doc;
+  const std::string text = kdx::host::results_json(r.b, tr);
+  EXPECT_TRUE(kdx::test::Parser(text).parse(doc)) << text;
+  return doc;
+}
+
+const kdx::test::Json& eqv_stream(const kdx::test::Json& doc, const std::string& id) {
+  for (const auto& s : doc["streams"].arr)
+    if (s["id"].str == id) return s;
+  static const kdx::test::Json none;
+  ADD_FAILURE() << id;
+  return none;
+}
+
+TEST(EquipmentVolumes, SizeDataInputShowsTheRecordsInTheResults) {
+  auto t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string());
+  t["COLUMN"].as_table()->insert_or_assign("SIZE-DATA", "YES");
+  const Int before = DMS_GLOBAL.i(kdx::dmsw::SIZING);
+  kdx::test::HostRun r;
+  const auto doc = eqv_document(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // The request holds for the block's own pass.
+  EXPECT_EQ(DMS_GLOBAL.i(kdx::dmsw::SIZING), before);
+  const auto& e = doc["equipment"];
+  ASSERT_EQ(e.kind, kdx::test::Json::Object);
+  const auto &feed = eqv_stream(doc, "FEED"), &dist = eqv_stream(doc, "DIST");
+  // x_B MW_B + x_T MW_T = MW for the feed and the distillate.
+  const Real fb = feed["x"]["BENZENE"].n(), ft = feed["x"]["TOLUENE"].n();
+  const Real db = dist["x"]["BENZENE"].n(), dt = dist["x"]["TOLUENE"].n();
+  const Real det = fb * dt - ft * db;
+  const Real mwb = (feed["MW"].n() * dt - ft * dist["MW"].n()) / det;
+  const Real mwt = (fb * dist["MW"].n() - db * feed["MW"].n()) / det;
+  EXPECT_NEAR(mwb, 78.11, 0.05);
+  EXPECT_NEAR(mwt, 92.14, 0.05);
+  auto mw = [&](const kdx::test::Json& comp) { return comp["BENZENE"].n() * mwb + comp["TOLUENE"].n() * mwt; };
+  const auto& st = doc["stages"].arr;
+  const size_t n = st.size();
+  ASSERT_GE(n, 3u);
+  // Reflux pump: the reflux, 2.5 times the distillate; accumulator: reflux and distillate.
+  const Real dmass = dist["mass_flow"].n();
+  const auto &pump = e["reflux_pump"], &drum = e["accumulator"];
+  EXPECT_NEAR(pump["volume_flow"].n() * pump["density"].n(), 2.5 * dmass, 1e-6 * dmass);
+  EXPECT_NEAR(drum["liquid_volume_flow"].n() * drum["liquid_density"].n(), 3.5 * dmass, 1e-6 * dmass);
+  EXPECT_GT(pump["density"].n(), 790.0);
+  EXPECT_LT(pump["density"].n(), 830.0);
+  // A total condenser sends no vapour on; the drum's vapour density is the ideal gas's at the top.
+  EXPECT_EQ(drum["vapour_volume_flow"].n(), 0.0);
+  const Real rho = st[0]["P"].n() * mw(st[0]["y"]) / (kEqvR * st[0]["T"].n());
+  EXPECT_NEAR(drum["vapour_density"].n(), rho, 1e-6 * rho);
+  // Reboiler pump: the liquid from stage N - 1, which is the bottoms and the boil-up.
+  const auto& rp = e["reboiler_pump"];
+  const Real down = eqv_stream(doc, "BTMS")["mass_flow"].n() + st[n - 1]["V"].n() * mw(st[n - 1]["y"]);
+  EXPECT_NEAR(rp["volume_flow"].n() * rp["density"].n(), down, 1e-6 * down);
+  EXPECT_NEAR(st[n - 2]["L"].n() * mw(st[n - 2]["x"]), down, 1e-6 * down);
+  // Condenser and reboiler at their stages' temperatures and duties.
+  EXPECT_EQ(e["condenser"]["T_out"].n(), st[0]["T"].n());
+  EXPECT_EQ(e["condenser"]["T_in"].n(), st[1]["T"].n());
+  EXPECT_NEAR(e["condenser"]["duty"].n(), doc["duties"]["condenser"].n(), 1e-9 * std::fabs(e["condenser"]["duty"].n()));
+  EXPECT_EQ(e["reboiler"]["T_out"].n(), st[n - 1]["T"].n());
+  EXPECT_NEAR(e["reboiler"]["duty"].n(), doc["duties"]["reboiler"].n(), 1e-9 * e["reboiler"]["duty"].n());
+  EXPECT_TRUE(e["heaters"].arr.empty());
+  EXPECT_TRUE(e["decanters"].arr.empty());
+}
+
+// Without the sentence (or with NO) the engine is not asked and the document has no records; a
+// value other than NO and YES is refused before the run.
+TEST(EquipmentVolumes, SizeDataAbsentNoOrUnknownValue) {
+  const auto path = (fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string();
+  for (const char* v : {"", "NO"}) {
+    SCOPED_TRACE(v);
+    auto t = toml::parse_file(path);
+    if (*v) t["COLUMN"].as_table()->insert_or_assign("SIZE-DATA", v);
+    kdx::test::HostRun r;
+    const auto doc = eqv_document(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_FALSE(doc.has("equipment"));
+    EXPECT_EQ(r.b.sizev[0], DMS_RGLOB.r(kdx::dmsw::RMISS));
+  }
+  auto t = toml::parse_file(path);
+  t["COLUMN"].as_table()->insert_or_assign("SIZE-DATA", "MAYBE");
+  kdx::test::HostRun bad;
+  kdx::test::run_column(t, bad);
+  EXPECT_EQ(bad.status, -1);
+  EXPECT_NE(bad.messages.find("SIZE-DATA"), std::string::npos) << bad.messages;
 }
 
 }  // namespace
