@@ -9,7 +9,7 @@
 // The pressure segments of the Newton systems' optional pressure unknowns (INIAR4) as well.
 // Outputs: the arrays at KDXR_RDCOOL 1-3, KDXR_RDHTLS 1-3, KDXR_RDWRK2 54, 55, 57 and 78 with
 // KDXR_RDR3X6 5 and 15 and KDXR_RDIPKD 2, the stage duties, the composition
-// profiles; the stage-to-node map (KDXR_WUDL03 63), the array at
+// profiles; the stage-to-node map (KDXR_WUDL03 63) and no-decanter flags (word 1), the array at
 // KDXR_RDWRK2 5, what RDPASU and RDSTRD write. Status: none. Kept state: none.
 #include <algorithm>
 
@@ -134,6 +134,9 @@ void network_set_up(const Setup& s, const Column& c, bool identity_map) {
     Int* flags = iarea(s, KDXR_RDWRK2.i(5));
     for (Int k = 1; map != nullptr && k <= nodes; ++k) map[k - 1] = k;
     for (Int k = 1; flags != nullptr && k <= nodes; ++k) flags[k - 1] = 0;
+    // A two-phase column has no decanters: every stage's liquid stays on the column.
+    Int* nodec = iarea(s, KDXR_WUDL03.i(1));
+    for (Int j = 1; nodec != nullptr && j <= s.nstg; ++j) nodec[j - 1] = -1;
   }
   // Estimates for the pumparound nodes whenever the kept profiles do not already hold them.
   const bool eo_eval = UU_STEXTR.on(stextr::EO);

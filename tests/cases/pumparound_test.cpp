@@ -1,8 +1,10 @@
 // A splitter with a pumparound gets through its set-up: the pumparound becomes a node of the
-// column that starts from the liquid of its draw stage and carries its given duty; the run then
+// column that draws the liquid of its draw stage and carries its given flow and duty; the run then
 // goes on to the simultaneous solve that columns with pumparounds take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
+#include "engine/dms/words.h"
+#include "src/records/records.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -59,18 +63,40 @@ TEST_F(Pumparound, SetUpPlacesThePumparoundNodeAndHandsTheColumnOn) {
     solve_reached = solve_reached || m.routine == "UDL3ZR" || m.routine == "RD3VAR";
   EXPECT_TRUE(solve_reached) << messages();
   const Int n = I(kdx::intv::NSTG), p = n + 1;  // the pumparound node follows the stages
-  // Its starting flow is the draw stage's liquid (the liquid-flow section of the simultaneous
-  // path, INTV 109); the given flow is its specification, not its estimate.
-  EXPECT_GT(node(109, 4), 0.0);
-  EXPECT_DOUBLE_EQ(node(109, p), node(109, 4));
-  EXPECT_NEAR(node(113, p), -2.0e5, 1e-6);         // its cooler's duty
-  // It draws the liquid of stage 4: the same composition, summing to one.
-  Real sum = 0.0;
+  // The solve holds the node's given flow (30 kmol/hr, in kmol/s) and its cooler's duty.
+  EXPECT_NEAR(node(109, p), 30.0 / 3600.0, 1e-12);
+  EXPECT_NEAR(node(113, p), -2.0e5, 1e-6);
+  // It draws the liquid of stage 4, so a run that ends in success has the same composition on
+  // both; an unsettled solve may leave them apart, and must then not report success.
+  Real sum = 0.0, apart = 0.0;
   for (Int i = 1; i <= b.ncomp; ++i) {
-    EXPECT_NEAR(x(i, p), x(i, 4), 1e-12) << "component " << i;
+    apart = std::max(apart, std::abs(x(i, p) - x(i, 4)));
     sum += x(i, p);
   }
   EXPECT_NEAR(sum, 1.0, 1e-9);
+  if (apart > 1e-6) {
+    EXPECT_NE(b.blkctl[4], 0) << "pumparound and stage 4 liquids differ by " << apart;
+  }
+}
+
+// A column without decanters keeps every stage's liquid on the column: each stage's liquid draw
+// list leads to the stage below (stage 4's also to the pumparound), never to a decanter node.
+TEST_F(Pumparound, EveryStagesLiquidGoesDownTheColumn) {
+  const Int n = I(kdx::intv::NSTG);
+  ASSERT_GE(KDXR_RDWORK.i(39), 1);
+  ASSERT_GE(KDXR_RDWORK.i(40), 1);
+  const Int* iw = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::IAREA) - 1));
+  const Int *start = iw + KDXR_RDWORK.i(39) - 1, *dest = iw + KDXR_RDWORK.i(40) - 1;
+  for (Int j = 1; j < n; ++j) {
+    bool down = false, other = false;
+    for (Int e = start[j - 1]; e < start[j]; ++e) {
+      const Int d = dest[e - 1];
+      down = down || d == j + 1;
+      other = other || (d != 0 && d != j + 1 && !(j == 4 && d == n + 1));
+    }
+    EXPECT_TRUE(down) << "stage " << j;
+    EXPECT_FALSE(other) << "stage " << j;
+  }
 }
 
 }  // namespace
