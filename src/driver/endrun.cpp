@@ -73,8 +73,6 @@ bool return_phase_found(Int p, Real vf) { return p == 1 ? vf < 0.99999 : vf > 1e
 
 namespace {
 
-const std::string kSix = "      ";
-
 Int* iw(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)); }
 
 // Step 1: one entry per phase vector of each material outlet, one per heat outlet.
@@ -153,11 +151,11 @@ void pumparound_check(Run& r) {
     if (!f.ok) continue;
     if (return_phase_found(p, f.vf))
       driver_message(3, 10,
-                     {kSix + (p == 1 ? "LIQUID PHASE IS FOUND IN THE RETURN STREAM OF "
-                                     : "VAPOR PHASE IS FOUND IN THE RETURN STREAM OF ") +
+                     {std::string(p == 1 ? "LIQUID PHASE IS FOUND IN THE RETURN STREAM OF "
+                                         : "VAPOR PHASE IS FOUND IN THE RETURN STREAM OF ") +
                           "PUMPAROUND" + fmt::I(k, 4) + ".",
-                      kSix + "PLEASE " + (r.intv(37) == 3 ? "SET VALID PHASES TO VAPOR-LIQUID-LIQUID."
-                                                          : "SET VALID PHASES TO VAPOR-LIQUID.")});
+                      std::string("PLEASE ") + (r.intv(37) == 3 ? "SET VALID PHASES TO VAPOR-LIQUID-LIQUID."
+                                                                : "SET VALID PHASES TO VAPOR-LIQUID.")});
   }
   DMS_PPEXT();
 }
@@ -179,8 +177,8 @@ void sizing_and_rating(Run& r) {
   // pressures must leave them where the solve did; if they do not, the column was not solved at
   // its own hydraulic pressures and the run cannot report success.
   if (pres != nullptr && status == 0 && !pressures_agree(solved, pres)) {
-    driver_message(2, 7300, {kSix + "THE PRESSURES OF THE RATED SECTIONS WERE NOT CONVERGED",
-                           kSix + "WITH THE COLUMN (P-UPDATE)."});
+    driver_message(2, 7300, {"THE PRESSURES OF THE RATED SECTIONS WERE NOT CONVERGED",
+                             "WITH THE COLUMN (P-UPDATE)."});
     status = -1;
   }
   if (pres != nullptr) std::copy(solved.begin(), solved.end(), pres);
@@ -246,8 +244,8 @@ void audit(Run& r) {
   // A design specification missed where the driver holds its middle loop to an end check: that
   // check's status and message (-61, the middle loop did not reach its tolerance).
   if (a.failed == report::Relation::DesignSpec && d != SolveDriver::UDL03Q) {
-    std::vector<std::string> lines{kSix + "Outside loop tolerance was satisfied but DESIGN SPEC iteration",
-                                   kSix + "(Middle loop) did not converge to requested tolerance."};
+    std::vector<std::string> lines{kIndent + "Outside loop tolerance was satisfied but DESIGN SPEC iteration",
+                                   kIndent + "(Middle loop) did not converge to requested tolerance."};
     for (const auto& l : report::audit_lines(a)) lines.push_back(l);
     // The three-phase driver's own numbers stop at 15.
     const Int number = d == SolveDriver::UDL03K ? 8 : d == SolveDriver::UDL03Z ? 16 : 6;
@@ -257,7 +255,7 @@ void audit(Run& r) {
     return;
   }
   const std::string n = fmt::I(UU_KDXRC1.i(uurc1::OUTER), 3);
-  std::vector<std::string> lines{kSix + (d == SolveDriver::UDL03Q ? "KOLDRAX DID NOT CONVERGE IN " + n
+  std::vector<std::string> lines{kIndent + (d == SolveDriver::UDL03Q ? "KOLDRAX DID NOT CONVERGE IN " + n
                                                                   : "KOLDRAX NOT CONVERGED IN " + n) +
                                  " OUTSIDE LOOP ITERATIONS."};
   for (const auto& l : report::audit_lines(a)) lines.push_back(l);
@@ -287,8 +285,8 @@ void status_ladder(Run& r) {
   f.stability = KDXR_DL3ERR.i(dl3err::FLASH);
   f.salt = KDXR_DL3ERR.i(dl3err::SALT);
   if (TPSR_TPERR.i(4) != 0)
-    driver_message(3, 10, {kSix + "PRESSURE DROP CALCULATION RESULTS MIGHT NOT " + "BE ACCURATE ",
-                           kSix + "DUE TO VIOLATION OF " + "CORRELATION LIMITS."});
+    driver_message(3, 10, {"PRESSURE DROP CALCULATION RESULTS MIGHT NOT BE ACCURATE ",
+                             "DUE TO VIOLATION OF CORRELATION LIMITS."});
   if (DMS_GLOBAL.i(dmsw::RUN_MODE) > 0) DMS_BLKEXT(&r.blkctl(16));
   r.blkctl(5) = final_status(t, f);
 }

@@ -90,17 +90,17 @@ bool stages_ok(Run& r) {
   if (nstg < 1) {
     r.blkctl(5) = -3;
     driver_message(1, 7020,
-                   {kIndent + "NUMBER OF STAGES HAS BEEN RESET TO \"" + fmt::I(nstg, 12) + "\". BLOCK BYPASSED."});
+                   {"NUMBER OF STAGES HAS BEEN RESET TO \"" + fmt::I(nstg, 12) + "\". BLOCK BYPASSED."});
     return false;
   }
   if (nstg > r.stage_limit) {
     r.blkctl(5) = -3;
     driver_message(
         1, 7040,
-        {kIndent + "NUMBER OF STAGES HAS BEEN RESET TO (" + fmt::I(nstg, 12) + "), WHICH IS GREATER",
-         kIndent + "THAN THE NUMBER OF STAGES SPECIFIED (" + fmt::I(r.stage_limit, 12) + ")." + " INCREASING THE ",
-         kIndent + "NUMBER OF STAGES BEYOND THE VALUE SPECIFIED " + "IN THE BLOCK ",
-         kIndent + "IS NOT ALLOWED.  BLOCK BYPASSED."});
+        {"NUMBER OF STAGES HAS BEEN RESET TO (" + fmt::I(nstg, 12) + "), WHICH IS GREATER",
+         "THAN THE NUMBER OF STAGES SPECIFIED (" + fmt::I(r.stage_limit, 12) + "). INCREASING THE ",
+         "NUMBER OF STAGES BEYOND THE VALUE SPECIFIED IN THE BLOCK ",
+         "IS NOT ALLOWED.  BLOCK BYPASSED."});
     return false;
   }
   const Int nfeed = r.intv(44);
@@ -110,8 +110,8 @@ bool stages_ok(Run& r) {
       if (stage != input::imiss() && stage > nstg + 1) {
         r.blkctl(5) = -3;
         driver_message(1, 1450,
-                       {kIndent + "FEED STAGE NUMBER HAS BEEN RESET TO (" + fmt::I(stage, 12) + ") WHICH IS GREATER",
-                        kIndent + "THAN THE TOTAL NUMBER OF STAGES (" + fmt::I(nstg, 12) + "). BLOCK BYPASSED."});
+                       {"FEED STAGE NUMBER HAS BEEN RESET TO (" + fmt::I(stage, 12) + ") WHICH IS GREATER",
+                        "THAN THE TOTAL NUMBER OF STAGES (" + fmt::I(nstg, 12) + "). BLOCK BYPASSED."});
         return false;
       }
     }
@@ -359,7 +359,7 @@ void carve_setup_space(Run& r) {
 Next setup_failed(Run& r, bool may_fill) {
   if (may_fill && r.lfill == 1) fill_outlets(r);
   r.blkctl(5) = UU_KDXRC1.i(uurc1::STATUS);
-  driver_message(3, 7200, {kIndent + "REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
+  driver_message(3, 7200, {"REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
   return Next::ProfileStore;
 }
 
@@ -373,8 +373,8 @@ Next feed_and_stage_checks(Run& r) {
   // Step 11: the equation-oriented pass needs the engine's external solver.
   if (r.eo_mode() && r.lexsol == 0) {
     driver_message(1, 7050,
-                   {kIndent + "EXTERNAL SOLVER IS USED. NEED TO SET " + "\"EXT-SOLVER=YES\"",
-                    kIndent + "IN \"SIM-OPTIONS\" PARAGRAPH."});
+                   {"EXTERNAL SOLVER IS USED. NEED TO SET \"EXT-SOLVER=YES\"",
+                    "IN \"SIM-OPTIONS\" PARAGRAPH."});
     return Next::End;
   }
   // Step 12.
@@ -415,14 +415,14 @@ Next feed_and_stage_checks(Run& r) {
   if (ncol == 1) {
     r.blkctl(5) = -12;
     SHS_SMISSO(&r.nout, r.outlets);
-    driver_message(3, 7080, {kIndent + "FEED(S) CONTAINS ONLY ONE COMPONENT " + "- BLOCK BYPASSED."});
+    driver_message(3, 7080, {"FEED(S) CONTAINS ONLY ONE COMPONENT - BLOCK BYPASSED."});
     return Next::FinalStatus;
   }
   if (ncol == 0) {
     r.blkctl(5) = -5;
     SHS_SMISSO(&r.nout, r.outlets);
     if (r.nphase_feed >= 2) DU_KOLSLD(&r.nin, r.inlets, &r.nout, r.outlets, r.call.arg2);
-    driver_message(3, 7060, {kIndent + "ZERO FEED - BLOCK BYPASSED."});
+    driver_message(3, 7060, {"ZERO FEED - BLOCK BYPASSED."});
     return Next::FinalStatus;
   }
   // Steps 22-24: dimensions and the re-mapping of stored profiles to the current list.
@@ -445,7 +445,7 @@ Next feed_and_stage_checks(Run& r) {
     UU_KDXRC1.i(uurc1::STATUS) = -2;
     SHS_SMISSO(&r.nout, r.outlets);
     driver_message(1, 7100,
-                   {kIndent + "A BOTTOM LIQUID PRODUCT IS REQUIRED FOR A COLUMN " + "WITH SOLIDS IN THE FEED."});
+                   {"A BOTTOM LIQUID PRODUCT IS REQUIRED FOR A COLUMN WITH SOLIDS IN THE FEED."});
     return setup_failed(r, false);
   }
   // Steps 27-28: stored stage profiles onto the current column, then the set-up.

@@ -59,8 +59,8 @@ void rate_based(Run& r) {
     UU_KDXRC1.i(uurc1::STATUS) = -57;
     r.s = -57;
     driver_message(1, 7110,
-                   {kIndent + "STAGE-BY-STAGE SOLIDS ARE NOT ALLOWED IN RATE-BASED MODE.",
-                    kIndent + "VANTREL CALCULATIONS SKIPPED."});
+                   {"STAGE-BY-STAGE SOLIDS ARE NOT ALLOWED IN RATE-BASED MODE.",
+                    "VANTREL CALCULATIONS SKIPPED."});
     return;
   }
   VT_VTMODE.i(words::VTACTV) = 1;

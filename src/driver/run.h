@@ -72,7 +72,7 @@ void segment_sizing(Run& r);
 // The outlet filling after a failed set-up or a severe driver status.
 void fill_outlets(Run& r);
 
-// "UDL3" "II" messages of the run, tested against the block level.
+// "UDL3" "II" messages of the run, tested against the block level; each line indented.
 void driver_message(Int level, Int number, const std::vector<std::string>& lines);
 
 }  // namespace kdx

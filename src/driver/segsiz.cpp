@@ -142,8 +142,8 @@ void segment_sizing(Run& r) {
   SegmentTable s = segment_table(nstg, given, list, top, bottom, r.sizev.size());
   if (s.ignored > 0)
     driver_message(3, 7120,
-                   {kIndent + "TOO MANY OR OUT-OF-RANGE STAGE NUMBERS FOR " + "SIZE-DATA,",
-                    kIndent + "EXTRA DATA IGNORED =  " + fmt::I(s.ignored, 5)});
+                   {"TOO MANY OR OUT-OF-RANGE STAGE NUMBERS FOR SIZE-DATA,",
+                    "EXTRA DATA IGNORED =  " + fmt::I(s.ignored, 5)});
   UU_KDXC13.i(uufw::WATER) = r.intv(105);
   // Step 6: per segment, the stage of highest vapour load and the key-component transfer units.
   const Int* comps = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));

@@ -64,15 +64,15 @@ void after_setup(Run& r) {
 void acid_gas_test(Run& r) {
   if (r.intv(948) != 1) return;
   std::vector<std::string> lines;
-  if (r.intv(23) != 1) lines.push_back(kIndent + "EFF=Murphree is required for acid-gas calculation");
+  if (r.intv(23) != 1) lines.push_back("EFF=Murphree is required for acid-gas calculation");
   if (r.iword(1745) + r.iword(1800) == 0)
-    lines.push_back(kIndent + "Tray-rate or Pack-rate is required for acid-gas calculation");
+    lines.push_back("Tray-rate or Pack-rate is required for acid-gas calculation");
   if (KDXR_RDREA1.on(words::LREACT))
-    lines.push_back(kIndent + "Explicit reaction is not allowed for acid-gas calculation");
+    lines.push_back("Explicit reaction is not allowed for acid-gas calculation");
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE))
-    lines.push_back(kIndent + "Three-phase calculation is not allowed for acid-gas calculation");
+    lines.push_back("Three-phase calculation is not allowed for acid-gas calculation");
   if (VT_VTMODE.i(words::VTCALC) >= 2)
-    lines.push_back(kIndent + "Rate-based mode is not allowed for acid-gas calculation");
+    lines.push_back("Rate-based mode is not allowed for acid-gas calculation");
   if (lines.empty()) {
     r.lacgas = true;
     return;
@@ -141,7 +141,7 @@ Next solve(Run& r) {
   if (!severe(d, r.s)) return Next::Continue;
   fill_outlets(r);
   r.blkctl(5) = UU_KDXRC1.i(uurc1::STATUS);
-  driver_message(3, 7200, {kIndent + "REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
+  driver_message(3, 7200, {"REST OF BLOCK BYPASSED DUE TO SEVERE ERROR."});
   return Next::ProfileStore;
 }
 

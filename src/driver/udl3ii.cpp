@@ -24,7 +24,7 @@
 namespace kdx {
 
 void driver_message(Int level, Int number, const std::vector<std::string>& lines) {
-  message(name8("UDL3II"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  block_message("UDL3II", level, number, lines);
 }
 
 namespace {

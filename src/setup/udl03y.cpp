@@ -40,12 +40,8 @@ using setup::Setup;
 
 namespace {
 
-const std::string kSix = "      ";
-
 void issue(Int level, Int number, const std::vector<std::string>& text) {
-  std::vector<std::string> lines;
-  for (const auto& t : text) lines.push_back(kSix + t);
-  message(name8("UDL03Y"), level, number, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  block_message("UDL03Y", level, number, text);
 }
 
 // Arrays of the two work areas; empty views when the layout has not placed them.
@@ -438,8 +434,7 @@ bool decanters(Setup& s, Int& c1) {
         // A top decanter without either return fraction has no specification to solve with:
         // the set-up stops whether or not the message level lets the text through.
         s.status() = -3;
-        message(name8("UDL03Y"), 2, 7740, UU_KDXRC1.i(uurc1::LEVEL),
-                {kSix + "L1 AND/OR L2 RETURN FRACTIONS FOR STAGE 1 DECANTERMUST BE SPECIFIED."});
+        issue(2, 7740, {"L1 AND/OR L2 RETURN FRACTIONS FOR STAGE 1 DECANTERMUST BE SPECIFIED."});
         return false;
       } else if (g1 && g2) {
         if (TPSR_RD3X1.i(22) < 1) {
