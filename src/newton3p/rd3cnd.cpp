@@ -11,6 +11,7 @@
 
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/uu/uu.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
 
@@ -117,7 +118,54 @@ void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot) {
   DU_RDREA4.r(3) = scale;
 }
 
-void post_solve(State& st, const Lists& ls, Int nitem) {
+namespace {
+
+// What item j sends to its first outlet (its product) in each phase: the results and the report
+// read these, not the fractions.
+void draws(State& st, const Lists& ls, Int j, const Phases& p) {
+  // An item owns positions idx(j) .. idx(j + 1) - 1 of a draw list; the first is its product.
+  auto first = [&](const IVec& idx, const RVec& f, Real flow, bool present) {
+    if (!present || j + 1 > idx.size() || idx(j + 1) <= idx(j) || !el(f, idx(j))) return 0.0;
+    return flow * f(idx(j));
+  };
+  const Real d1 = el(st.L1, j) ? first(ls.dp1, st.f1, st.L1(j), p.l1) : 0.0;
+  const Real d2 = el(st.L2, j) ? first(ls.dp2, st.f2, st.L2(j), p.l2) : 0.0;
+  const Real dv = el(st.V, j) ? first(ls.dpv, st.fv, st.V(j), p.v) : 0.0;
+  if (el(st.u1, j)) st.u1(j) = d1;
+  if (el(st.u2, j)) st.u2(j) = d2;
+  if (el(st.u, j)) st.u(j) = d1 + d2;
+  if (el(st.w, j)) st.w(j) = dv;
+}
+
+// The flow an item passes on to the next unit down (liquid) or up (vapour): its second draw
+// position when that leads there. The results form the reflux and the boil-up from these.
+void passed_on(State& st, const Lists& ls, Int nitem, Int nstg) {
+  for (RVec* v : {&st.n1, &st.n2, &st.nl, &st.nv})
+    for (Int j = 1; j <= std::min(nitem, v->size()); ++j) (*v)(j) = 0.0;
+  // Flow times the fraction at item q's second position when that position leads to t.
+  auto second = [](const IVec& idx, const IVec& dest, const RVec& f, Int q, Int t, Real flow) {
+    if (q + 1 > idx.size() || idx(q + 1) - idx(q) < 2) return 0.0;
+    const Int k = idx(q) + 1;
+    if (k > dest.size() || dest(k) != t || !el(f, k)) return 0.0;
+    return flow * f(k);
+  };
+  const Int top = KDXR_RDR3X6.i(1), reflux = KDXR_RDR3X6.i(2), bottom = KDXR_RDR3X6.i(3);
+  const Int code = UU_KDXC17.i(11);
+  for (Int j = 1; j <= nitem; ++j) {
+    const Int q = j <= nstg && j <= st.carrier.size() && st.carrier(j) >= 1 ? st.carrier(j) : j;
+    const Phases p = phases(ls, q);
+    const Int t = q == top ? reflux : (j == nstg && (code == 3 || code == 6)) ? j - 1 : j + 1;
+    if (el(st.n1, q) && el(st.L1, q) && p.l1) st.n1(q) = second(ls.dp1, ls.dd1, st.f1, q, t, st.L1(q));
+    if (el(st.n2, q) && el(st.L2, q) && p.l2) st.n2(q) = second(ls.dp2, ls.dd2, st.f2, q, t, st.L2(q));
+    if (el(st.nl, q)) st.nl(q) = (el(st.n1, q) ? st.n1(q) : 0.0) + (el(st.n2, q) ? st.n2(q) : 0.0);
+    const Int tv = q == bottom ? KDXR_RDR3X6.i(4) : j - 1;
+    if (el(st.nv, j) && el(st.V, j)) st.nv(j) = second(ls.dpv, ls.ddv, st.fv, j, tv, st.V(j));
+  }
+}
+
+}  // namespace
+
+void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   if (KDXR_RDREA6.i(3) == 0 && el(st.V, 1)) st.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);
@@ -134,11 +182,13 @@ void post_solve(State& st, const Lists& ls, Int nitem) {
         st.L(j) = st.L1(j) = st.L2(j) = 0.0;
       }
     }
+    draws(st, ls, j, p);
     component_flows(st, ls, j);
     // The total liquid's flows are its liquids' flows.
     if (col(st.lt, j) && col(st.l1, j) && col(st.l2, j))
       for (Int i = 1; i <= st.lt.rows(); ++i) st.lt(i, j) = st.l1(i, j) + st.l2(i, j);
   }
+  passed_on(st, ls, nitem, nstg);
 }
 
 }  // namespace kdx::rd3

@@ -173,7 +173,7 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* real
   ColumnEquations own_eq(st, se);
   const SolveResult r =
       solve(lay, maxit, tol, v ? v : &own_values, e ? e : &own_eq, intv, realv, v ? nullptr : column_phase_test);
-  if (!v) post_solve(st, lay.lists(), sh.nitem);
+  if (!v) post_solve(st, lay.lists(), sh.nitem, sh.nstg);
   return r;
 }
 

@@ -118,6 +118,11 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.lflow = rv_at(rw, KDXR_RDSOLV.i(98), sh.nstg), st.vflow = rv_at(rw, KDXR_RDSOLV.i(99), sh.nstg);
   st.sd1 = rv_at(rw, KDXR_RDWORK.i(27), n), st.sd2 = rv_at(rw, KDXR_RDWORK.i(29), n);
   st.sdl = rv_at(rw, KDXR_RDIBAS.i(7), n), st.sdv = rv_at(rw, KDXR_RDIBAS.i(8), n);
+  st.u1 = rv_at(rw, KDXR_WUDL03.i(66), n), st.u2 = rv_at(rw, KDXR_WUDL03.i(67), n);
+  st.u = rv_at(rw, KDXR_RDWRK2.i(37), n), st.w = rv_at(rw, KDXR_RDWRK2.i(38), n);
+  st.n1 = rv_at(rw, KDXR_WUDL03.i(64), n), st.n2 = rv_at(rw, KDXR_WUDL03.i(65), n);
+  st.nl = rv_at(rw, KDXR_WUDL03.i(61), n), st.nv = rv_at(rw, KDXR_WUDL03.i(62), n);
+  st.carrier = iv_at(iw, KDXR_WUDL03.i(63), sh.nstg);
   st.fdtot = rv_at(rw, KDXR_RDWORK.i(4), nf), st.fdz = rm_at(rw, KDXR_RDWORK.i(5), sh.nctot, nf);
   st.decval = rv_at(rw, KDXR_WUDL03.i(75), sh.ndec);
   st.pareal = rv_at(rw, KDXR_RDWORK.i(75), sh.npa * sh.npareal);

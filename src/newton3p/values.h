@@ -58,6 +58,9 @@ struct State {
   RVec loss;                            // KDXR_RDHTLS word 1: heat loss per stage
   RVec lflow, vflow;                    // KDXR_RDSOLV words 98, 99: stage liquid and vapour flows
   RVec sd1, sd2, sdl, sdv;              // KDXR_RDWORK 27, 29, KDXR_RDIBAS 7, 8: side-draw flows
+  RVec u1, u2, u, w;                    // KDXR_WUDL03 66, 67, KDXR_RDWRK2 37, 38: product draws
+  RVec n1, n2, nl, nv;                  // KDXR_WUDL03 64, 65, 61, 62: flows passed on in the column
+  IVec carrier;                         // KDXR_WUDL03 63: the item that carries a stage's liquid draws
   IVec b1, b2, bp, bv;                  // KDXR_RDWORK 26, 28, KDXR_RDIBAS 5, 6: their basis codes
   colstate::FeedArrays feeds;           // the stage feed vectors a factor moves
   RVec fdtot;                           // KDXR_RDWORK 4: feed total flows, per feed
@@ -106,7 +109,7 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv);
 // its phases (feedtot: the items' net feeds, for the flow scale in DU_RDREA4 word 3). After it:
 // the floors taken back and the flows made to agree with the solved totals.
 void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot);
-void post_solve(State& st, const Lists& ls, Int nitem);
+void post_solve(State& st, const Lists& ls, Int nitem, Int nstg);
 
 class ColumnValues : public Values {
  public:

@@ -306,6 +306,9 @@ void finish(Run& r) {
   }
   // Duties and specification values follow from a solved column only: a call that ended before
   // its first Newton solve would replace given duties by the balances of an unsolved state.
+  // The duties are balances over the phase enthalpies; those of the last fit belong to the state
+  // the solve started from, so they are taken again at the solved state first.
+  if (r.solved && !failed()) r.calls.rd3var(false);
   if (r.solved) r.calls.rd3mbt(3);
   if (ZMTH_KDXRC3.i(15) >= 6) r.calls.profiles(true);
   if (r.solved) r.calls.fold();

@@ -1,9 +1,11 @@
 // The water-butanol column of the three-phase examples under 3P-NEWTON. Its set-up reaches the
 // Newton driver with the stage feeds the Newton systems start from; the driver splits each
 // stage's liquid, fits the local models there and goes on through its start sub-solves into the
-// Newton solve. Until the column converges the run ends with a failure status, never 0.
+// Newton solve, whose column is the three-phase inside-out path's: the same stages, products and
+// duties, and a status of 0 only with the end-of-run check passed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "tests/support/host_run.h"
+#include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -46,7 +49,7 @@ TEST(ThreePhaseNewton, TheWaterButanolColumnReachesTheDriverWithItsStageFeeds) {
     two += flag(79, j) && flag(80, j) ? 1 : 0;
   }
   EXPECT_GE(two, 1);
-  EXPECT_LT(r.status, 0) << r.messages;
+  EXPECT_EQ(r.status, 0) << r.messages;
   // The stage feed totals: the whole feed, 100 kmol/hr, on stage 5 and nothing elsewhere.
   ASSERT_GE(KDXR_RDREAC.i(1), 1);
   const Real* total = rwork + KDXR_RDREAC.i(1) - 1;
@@ -61,21 +64,65 @@ namespace {
 
 constexpr int kThreePhaseNewtonT = 107;  // INTV word of the temperature profile's REALV position
 
+// What a run hands on: its product streams (DIST, BTMS) and its condenser and reboiler duties.
+struct ThreePhaseNewtonEnd {
+  std::vector<kdx::test::StreamFlow> products;
+  Real qc = 0, qr = 0;
+  kdx::test::StreamFlow feed;
+};
+
+ThreePhaseNewtonEnd three_phase_newton_end(const kdx::test::HostRun& r) {
+  ThreePhaseNewtonEnd e;
+  const Int nc = r.b.ncomp;
+  for (size_t k = 0; k + size_t(r.b.nqout) < r.b.outlets.size(); ++k)
+    e.products.push_back(kdx::test::read_stream(r.b.outlets[k], nc));
+  e.feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  e.qc = r.b.realv[88 - 1], e.qr = r.b.realv[89 - 1];
+  return e;
+}
+
 // The Newton path's column is the three-phase inside-out path's column: every stage temperature
-// within 1e-4 K, whatever the run's end says of its results.
-TEST(ThreePhaseNewton, TheWaterButanolStagesHaveTheInsideOutTemperatures) {
+// within 1e-4 K; the distillate and bottoms, component by component, and the duties within 1e-6
+// relative; the products close the component balance and, with the duties, the energy balance;
+// and the run ends with status 0 and the end-of-run check passed.
+TEST(ThreePhaseNewton, TheWaterButanolColumnIsTheInsideOutColumn) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
   kdx::test::HostRun io;
   kdx::test::run_column(table, io);
   ASSERT_EQ(io.status, 0) << io.messages;
   std::vector<Real> t;
   for (Int j = 1; j <= io.nstg(); ++j) t.push_back(io.stage(kThreePhaseNewtonT, j));
+  const ThreePhaseNewtonEnd a = three_phase_newton_end(io);
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
   kdx::test::HostRun nt;
   kdx::test::run_column(table, nt);
+  ASSERT_EQ(nt.status, 0) << nt.messages;
+  EXPECT_EQ(nt.messages.find("FINAL CHECK FAILED"), std::string::npos) << nt.messages;
   ASSERT_EQ(nt.nstg(), io.nstg());
   for (Int j = 1; j <= nt.nstg(); ++j)
     EXPECT_NEAR(nt.stage(kThreePhaseNewtonT, j), t[size_t(j - 1)], 1e-4) << "stage " << j << "\n" << nt.messages;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(nt);
+  ASSERT_EQ(b.products.size(), 2u);
+  ASSERT_EQ(a.products.size(), 2u);
+  const Int nc = nt.b.ncomp;
+  // The distillate is the specified 20 kmol/hr.
+  EXPECT_NEAR(b.products[0].total, 20.0 / 3600.0, 1e-6 * 20.0 / 3600.0);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(b.products[k].total, a.products[k].total, 1e-6 * a.products[k].total) << "product " << k;
+    for (Int i = 1; i <= nc; ++i) {
+      const Real want = a.products[k].comp[size_t(i - 1)];
+      EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], want, 1e-6 * a.products[k].total) << "product " << k << " comp " << i;
+    }
+  }
+  for (Int i = 1; i <= nc; ++i) {
+    const Real out = b.products[0].comp[size_t(i - 1)] + b.products[1].comp[size_t(i - 1)];
+    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
+  }
+  EXPECT_NEAR(b.qc, a.qc, 1e-6 * std::abs(a.qc));
+  EXPECT_NEAR(b.qr, a.qr, 1e-6 * std::abs(a.qr));
+  // Energy in with the feed and the duties leaves with the products.
+  const Real hin = b.feed.enthalpy + b.qc + b.qr, hout = b.products[0].enthalpy + b.products[1].enthalpy;
+  EXPECT_NEAR(hout, hin, 1e-6 * std::abs(b.qr));
 }
 
 }  // namespace

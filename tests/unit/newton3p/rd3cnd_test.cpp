@@ -87,11 +87,49 @@ TEST_F(Rd3cnd, FlowsAndFractionsAgreeWithThePhasesAroundASolve) {
   balanced();
   // The solve moves the totals; afterwards the flows follow them and the floor is gone.
   L_[1] = 4.0, V_[1] = 2.5;
-  rd3::post_solve(st_, ls_, kCndItems);
+  rd3::post_solve(st_, ls_, kCndItems, kCndItems);
   EXPECT_EQ(V_[0], 0.0);
   EXPECT_NEAR(L1_[1], 1.0, 1e-15);
   EXPECT_NEAR(L2_[1], 3.0, 1e-15);
   balanced();
+}
+
+// After a solve each item's product draw and the flow it passes on are its phase flows times
+// the fractions of its first and second draw positions: together they are the whole phase when
+// its fractions close. Item 1 is the condenser refluxing to item 2; item 3 the bottom stage,
+// whose vapour goes up to item 2.
+TEST_F(Rd3cnd, ProductDrawsAndPassedOnFlowsShareEachPhase) {
+  std::vector<Int> dp1 = {1, 3, 5, 6}, dd1 = {0, 2, 0, 3, 0}, dp2 = {1, 2, 4, 5}, dd2 = {0, 0, 3, 0};
+  std::vector<Int> dpv = {1, 2, 4, 6}, ddv = {0, 0, 1, 0, 2};
+  Reals f1 = {0.25, 0.75, 0.1, 0.9, 1.0}, f2 = {1.0, 0.2, 0.8, 1.0}, fv = {1.0, 0.0, 1.0, 0.3, 0.7};
+  Reals u1(3, -1.0), u2(3, -1.0), u(3, -1.0), w(3, -1.0), n1(3, -1.0), n2(3, -1.0), nl(3, -1.0), nv(3, -1.0);
+  const auto ivec = [](std::vector<Int>& v) { return IVec(v.data(), Int(v.size())); };
+  const auto vec = [](Reals& v) { return RVec(v.data(), Int(v.size())); };
+  ls_.dp1 = ivec(dp1), ls_.dd1 = ivec(dd1), ls_.dp2 = ivec(dp2), ls_.dd2 = ivec(dd2);
+  ls_.dpv = ivec(dpv), ls_.ddv = ivec(ddv);
+  st_.f1 = vec(f1), st_.f2 = vec(f2), st_.fv = vec(fv);
+  st_.u1 = vec(u1), st_.u2 = vec(u2), st_.u = vec(u), st_.w = vec(w);
+  st_.n1 = vec(n1), st_.n2 = vec(n2), st_.nl = vec(nl), st_.nv = vec(nv);
+  KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
+  UU_KDXC17.i(11) = 0;
+  L_[1] = 4.0, V_[1] = 2.5;
+  rd3::post_solve(st_, ls_, kCndItems, kCndItems);
+  // Item 1: liquid 1 only (L1 = 1); item 2: L1 = 1, L2 = 3, V = 2.5; item 3: vapour 1.5 only.
+  const Reals want_u1 = {0.25, 0.1, 0.0}, want_u2 = {0.0, 0.6, 0.0}, want_w = {0.0, 0.0, 0.45};
+  const Reals want_n1 = {0.75, 0.9, 0.0}, want_n2 = {0.0, 2.4, 0.0}, want_nv = {0.0, 2.5, 1.05};
+  for (size_t j = 0; j < 3; ++j) {
+    EXPECT_NEAR(u1[j], want_u1[j], 1e-15) << j;
+    EXPECT_NEAR(u2[j], want_u2[j], 1e-15) << j;
+    EXPECT_NEAR(u[j], u1[j] + u2[j], 1e-15) << j;
+    EXPECT_NEAR(w[j], want_w[j], 1e-15) << j;
+    EXPECT_NEAR(n1[j], want_n1[j], 1e-15) << j;
+    EXPECT_NEAR(n2[j], want_n2[j], 1e-15) << j;
+    EXPECT_NEAR(nl[j], n1[j] + n2[j], 1e-15) << j;
+    EXPECT_NEAR(nv[j], want_nv[j], 1e-15) << j;
+  }
+  // Items 1 and 2 send every liquid either out or on; items 2 and 3 their vapour.
+  for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(u[j] + nl[j], L_[j], 1e-14) << j;
+  for (size_t j = 1; j < 3; ++j) EXPECT_NEAR(w[j] + nv[j], V_[j], 1e-14) << j;
 }
 
 }  // namespace
