@@ -115,9 +115,10 @@ struct Udl3zrDriver : ::testing::Test {
 
 TEST_F(Udl3zrDriver, AConvergedColumnEndsWithAFinalTightSolve) {
   EXPECT_EQ(run(), 0) << message_text();
-  // Start pass, the outside iteration, the final pass.
+  // Start pass, the outside iteration, the final pass, whose duties come from enthalpies taken at
+  // the solved state.
   EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1", "slv", "mbt2", "slv",
-                                                 "mbt3"}));
+                                                 "var0", "mbt3"}));
   EXPECT_EQ(KDXR_RDREA6.i(10), 1);
   EXPECT_EQ(KDXR_RDREA7.r(3), UU_KDXRC7.r(2));  // the final inner tolerance
   EXPECT_EQ(UU_KDXRC1.i(14), 1);                 // one outside iteration
@@ -195,7 +196,7 @@ TEST_F(Udl3zrDriver, TheProfilesAreTracedAtLevelSix) {
   ZMTH_KDXRC3.i(15) = 6;
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "initial profiles", "slv", "mbt1", "var1",
-                                                 "slv", "mbt2", "slv", "mbt3", "final profiles"}));
+                                                 "slv", "mbt2", "slv", "var0", "mbt3", "final profiles"}));
 }
 
 // A solve that asks for the energy balances first gets them before the outside iteration's solve;
@@ -204,7 +205,7 @@ TEST_F(Udl3zrDriver, TheEnergyBalancesComeFirstWhenTheSolveAsks) {
   calls.eb_first_solves = 1;
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1", "eb", "slv", "mbt2",
-                                                 "slv", "mbt3"}));
+                                                 "slv", "var0", "mbt3"}));
   SetUp();
   calls = Udl3zrDriverCalls();
   calls.eb_first_solves = 5;
