@@ -595,7 +595,9 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.order = order.data();
   a.h = c.rarr(KDXR_RDWORK.i(2), n).data();
   a.w = c.rarr(KDXR_RDWORK.i(22), nc).data();
-  a.twork = twork.data();
+  // The working temperatures stay in the store: the three-phase Newton path takes them as the
+  // reference temperatures of its local K and enthalpy models, and 1/Tref of a zero is infinite.
+  a.twork = KDXR_RDWORK.i(7) >= 1 ? c.rarr(KDXR_RDWORK.i(7), n).data() : twork.data();
   a.x = s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data();
   a.y = s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data();
   a.xo = xo.data();

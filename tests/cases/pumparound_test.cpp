@@ -99,4 +99,21 @@ TEST_F(Pumparound, EveryStagesLiquidGoesDownTheColumn) {
   }
 }
 
+// The local models of the simultaneous solve are anchored at each stage's working temperature,
+// which the start profile leaves in the store: a benzene-toluene stage between 1 and 1.1 atm lies
+// between benzene's boiling point (353 K) and toluene's (384 K at 1 atm, ~387 K at 1.1 atm).
+// Without it the models' 1/Tref is infinite and the first solve's residuals are not numbers.
+TEST_F(Pumparound, TheSolveStartsFromTheStagesWorkingTemperatures) {
+  const Int n = I(kdx::intv::NSTG);
+  ASSERT_GE(KDXR_RDWORK.i(7), 1);
+  const Real* rw = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1));
+  const Real* tref = rw + KDXR_RDWORK.i(7) - 1;
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_GT(tref[j - 1], 345.0) << "stage " << j;
+    EXPECT_LT(tref[j - 1], 395.0) << "stage " << j;
+  }
+  for (const auto& m : kdx::dms::messages())
+    for (const auto& l : m.lines) EXPECT_EQ(l.find("not a number"), std::string::npos) << messages();
+}
+
 }  // namespace
