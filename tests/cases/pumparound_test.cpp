@@ -15,6 +15,7 @@
 #include "engine/host/input.h"
 #include "engine/dms/words.h"
 #include "src/records/records.h"
+#include "tests/support/records.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -37,6 +38,9 @@ class Pumparound : public ::testing::Test {
     ASSERT_EQ(kdx::host::check(b), 0) << messages();
     kdx::host::calculate(b);
   }
+  // The simultaneous solve leaves its records set (the engine's start does not clear them); a
+  // column run after this one must not start from them.
+  void TearDown() override { kdx::test::reset_records(); }
   Int I(int w) const { return b.intv[size_t(w - 1)]; }
   // Entry j of the REALV per-node section whose position INTV word w holds.
   Real node(int w, Int j) const { return b.realv[size_t(I(w) + j - 2)]; }
