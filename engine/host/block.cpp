@@ -16,6 +16,8 @@
 #include "src/koldrax.h"
 #include "engine/dms/words.h"
 #include "engine/chemrec/chemrec.h"
+#include "engine/du/records.h"
+#include "engine/pxdn/records.h"
 #include "engine/flash/entries.h"
 #include "engine/hier/hier.h"
 #include "engine/ichk/ichk.h"
@@ -53,6 +55,13 @@ void reset_services() {
   uu::clear_flash_options();
   utl::reset();
   KDXR_CLEAR_RECORDS();
+  // The column-state records of the distillation and multi-column libraries too: a three-phase
+  // Newton run leaves its row scales and phase flags there, and a later two-phase Newton run
+  // would read them. The other libraries' records hold their own layouts and are set up above.
+#define KDX_RECORD(name, n) name.clear();
+#include "engine/du/records.def"
+#include "engine/pxdn/records.def"
+#undef KDX_RECORD
 }
 
 void start_engine(const std::string& history_path, const std::string& report_path, bool echo_terminal) {

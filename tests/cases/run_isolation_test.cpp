@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -20,7 +22,8 @@ const fs::path kSource = KDX_SOURCE_DIR;
 toml::table isolation_example(const char* name) { return toml::parse_file((kSource / "examples" / name).string()); }
 
 // The lean-oil absorber solved for its propane recovery by SUM-RATES, then at a fixed oil rate by
-// the absorber form of the inside-out method: two runs that leave the most behind.
+// the absorber form of the inside-out method, then a pumparound column: runs that leave the most
+// behind.
 void absorber_runs() {
   kdx::test::HostRun design;
   kdx::test::run_column(isolation_example("absorber-recovery-sumrates.toml"), design);
@@ -34,6 +37,10 @@ void absorber_runs() {
   kdx::test::HostRun fixed;
   kdx::test::run_column(t, fixed);
   ASSERT_EQ(fixed.status, 0) << fixed.messages;
+  // A pumparound column goes through the three-phase Newton path, which leaves scale words and
+  // phase flags of its own; it need not converge to leave them.
+  kdx::test::HostRun pumparound;
+  kdx::test::run_column(isolation_example("benzene-toluene-pumparound.toml"), pumparound);
 }
 
 struct Answer {
@@ -51,15 +58,18 @@ Answer solve(const char* name) {
 }
 
 TEST(RunIsolation, ColumnAfterOtherRunsGivesItsOwnAnswer) {
-  for (const char* name : {"stabiliser-decanter.toml", "benzene-toluene-purity.toml"}) {
-    SCOPED_TRACE(name);
-    const Answer first = solve(name);
-    ASSERT_EQ(first.status, 0);
-    absorber_runs();
-    const Answer again = solve(name);
+  const char* names[] = {"butane-isomerisation-equilibrium.toml", "stabiliser-decanter.toml",
+                         "benzene-toluene-purity.toml"};
+  std::vector<Answer> first;
+  for (const char* name : names) first.push_back(solve(name));
+  absorber_runs();
+  for (size_t k = 0; k < std::size(names); ++k) {
+    SCOPED_TRACE(names[k]);
+    ASSERT_EQ(first[k].status, 0);
+    const Answer again = solve(names[k]);
     ASSERT_EQ(again.status, 0);
-    ASSERT_EQ(again.t.size(), first.t.size());
-    for (size_t j = 0; j < first.t.size(); ++j) EXPECT_EQ(again.t[j], first.t[j]) << "stage " << j + 1;
+    ASSERT_EQ(again.t.size(), first[k].t.size());
+    for (size_t j = 0; j < first[k].t.size(); ++j) EXPECT_EQ(again.t[j], first[k].t[j]) << "stage " << j + 1;
   }
 }
 
