@@ -88,14 +88,23 @@ constexpr int NSTGM1 = 15;   // NSTG - 1
 constexpr int NSTGM2 = 16;   // NSTG - 2
 constexpr int NHALF = 20;    // NSTG/2, last stage of the upper half
 constexpr int NHALF1 = 21;   // first stage of the lower half
+constexpr int NUNK = 11;     // number of inside-loop unknowns
 constexpr int CONTOPT = 22;  // continuation on the first outside pass
+constexpr int DEFERRED = 26; // block status held back until the end of the run
 }  // namespace kdx::uurc1
 
-namespace kdx::uurc2 {     // UU_KDXRC2
+namespace kdx::uurc2 {     // UU_KDXRC2: INTV words 2 to 39, one word earlier
+constexpr int MAXOL = 1;   // outside-loop iteration limit
+constexpr int MAXIL = 2;   // inside-loop iteration limit
+constexpr int IALG = 3;    // algorithm code
 constexpr int MAXFL = 5;   // iteration limit of the flashes
 constexpr int WBASIS = 6;  // basis of the component balance weights (2: energy)
+constexpr int IILM = 9;    // inside-loop method
 constexpr int IABS = 16;   // 1: the column is an absorber
+constexpr int COLD_PASSES = 17;  // initial passes of a cold start
+constexpr int ABS_PASSES = 18;   //   of which an absorber's first ones hold its energy balance aside
 constexpr int IINIT = 24;  // initialisation option
+constexpr int IDSM = 26;   // design-specification method (2: solved with the column)
 // Initialisation options (word IINIT).
 constexpr int CRUDE = 2, CHEMICAL = 3, AZEOTROPIC = 4, CRYOGENIC = 5;
 }  // namespace kdx::uurc2

@@ -278,7 +278,7 @@ void status_ladder(Run& r) {
   f.tperr1 = TPSR_TPERR.i(tperr::HYDRAULICS);
   f.tperr2 = TPSR_TPERR.i(2);
   f.tperr3 = TPSR_TPERR.i(3);
-  f.kdxrc1_26 = UU_KDXRC1.i(26);
+  f.kdxrc1_26 = UU_KDXRC1.i(uurc1::DEFERRED);
   f.reactions_or_efficiencies = KDXR_RDREA1.on(words::LREACT) || on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2));
   f.heating_curves = r.intv(323) != 0 || r.intv(344) != 0 || r.intv(925) != 0;
   f.load_streams = r.intv(964) != 0;

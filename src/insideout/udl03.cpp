@@ -288,7 +288,7 @@ void reboiler_duty(Driver& d) {
   insideout::paired_reboiler_duty(d);
   const Int code = UU_KDXC17.i(1);
   if (code == 5 || code == 6)
-    d.q(d.n) = KDXR_KDXRC4.r(9) = d.reb_duty.next(code, qc, d.q(d.n), UU_KDXC16.r(4), UU_KDXRC1.i(13) == 1);
+    d.q(d.n) = KDXR_KDXRC4.r(9) = d.reb_duty.next(code, qc, d.q(d.n), UU_KDXC16.r(4), UU_KDXRC1.i(uurc1::INNER) == 1);
 }
 
 void basis_conversion(Driver& d) {
@@ -375,7 +375,7 @@ Real inside_floor(const Driver& d) {
 void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
   d.dl3err_entry = KDXR_DL3ERR.r(1);
   KDXR_KDXC14.r(13) = 0.8;
-  d.stepb = (KDXR_KDXRC8.on(3) || (KDXR_KDXRC8.on(2) && !KDXR_KDXRC8.on(5))) ? -1 : 0;
+  d.stepb = (KDXR_KDXRC8.on(kdxrc8::NOCONT) || (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_KDXRC8.on(kdxrc8::TGIVEN))) ? -1 : 0;
   d.phi = UU_KDXRC7.r(10);
   d.tau = UU_KDXRC7.r(3);
   d.tol = UU_KDXRC7.r(1);
@@ -387,10 +387,10 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
   KDXR_KDXMIN.r(2) = KDXR_KDXC14.r(2);
   KDXR_KDXMIN.r(3) = KDXR_KDXC14.r(4);
   KDXR_KDXMIN.r(4) = KDXR_KDXC14.r(5);
-  d.cold = KDXR_KDXRC8.on(2);
+  d.cold = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   if (d.cold) {
-    p1 = UU_KDXRC2.i(18) + 1;
-    pl = UU_KDXRC2.i(17);
+    p1 = UU_KDXRC2.i(uurc2::ABS_PASSES) + 1;
+    pl = UU_KDXRC2.i(uurc2::COLD_PASSES);
     if (d.nva > 0 && d.dstol <= 0.0) {
       d.tau = inside_floor(d);
       d.phi = 0.5;
@@ -405,7 +405,7 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
   }
   d.hydraulic = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   d.acid = GETFLG();
-  repeat = UU_KDXRC2.i(24) == 2 && !d.absorber && d.cold;
+  repeat = UU_KDXRC2.i(uurc2::IINIT) == uurc2::CRUDE && !d.absorber && d.cold;
   d.hfit = d.absorber && d.cold ? 0 : 1;
 }
 
@@ -461,7 +461,7 @@ void list_profiles(const Driver& d, const char* title) {
 // ---- initialisation passes -----------------------------------------------------------------
 
 void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
-  const Int cfg = UU_KDXRC1.i(3);
+  const Int cfg = UU_KDXRC1.i(uurc1::CLASS);
   Int i = 0;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   bool first = true;
@@ -511,12 +511,12 @@ void between_phases(Driver& d) {
 // ---- inside loop ---------------------------------------------------------------------------
 
 Inside inside_loop(Driver& d, Int& spent) {
-  const Int maxil = std::max<Int>(UU_KDXRC2.i(2), 1);
+  const Int maxil = std::max<Int>(UU_KDXRC2.i(uurc2::MAXIL), 1);
   // The first step of a loop must not update the quasi-Newton matrix: the change of the residual
   // since the last loop comes from the refitted models, not from the last step.
   d.refresh = 0;
   for (Int j = 1;; ++j) {
-    UU_KDXRC1.i(13) = j;
+    UU_KDXRC1.i(uurc1::INNER) = j;
     d.bound = 0;
     if (!d.first_inside) {
       KDXR_RDREIN.i(1) = (d.dsmode && d.k >= 2) ? 2 : 1;
@@ -534,9 +534,9 @@ Inside inside_loop(Driver& d, Int& spent) {
     if (d.bound != 0) ++d.bounded_iters;
     udlrin(d, false, false, true);
     ++spent;
-    if (UU_KDXRC2.i(9) != 0) {
+    if (UU_KDXRC2.i(uurc2::IILM) != 0) {
       Int accept = d.outcome == 0 ? 1 : 0;
-      ZMTH_BNDWG1(&UU_KDXRC1.i(13), &d.wg_inner, &d.ni, &d.xi(1), &d.ci(1), &d.ri(1), &d.riold(1), &d.eps, &accept,
+      ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::INNER), &d.wg_inner, &d.ni, &d.xi(1), &d.ci(1), &d.ri(1), &d.riold(1), &d.eps, &accept,
                   &UU_KDXRC7.r(16), &UU_KDXRC7.r(17));
       d.wg_inner = d.outcome > 0 ? -1 : 0;
     } else {
@@ -562,7 +562,7 @@ void evaluate_specs(Driver& d) { insideout::evaluate_design_specs(d, d.m); }
 // The manipulated-variable values into the column (update call), with its re-initialisations.
 void apply_vary(Driver& d) {
   auto& s = d.ds;
-  const Int zero = 0, npv = 0, cfg = UU_KDXRC1.i(3);
+  const Int zero = 0, npv = 0, cfg = UU_KDXRC1.i(uurc1::CLASS);
   Word init{}, refresh{};
   set_flag(refresh, cfg == 1 || cfg == 2 || cfg == 4 || cfg == 6);
   MANVAR(d.nv, d.n, d.nc, s.nfeed, zero, &d.ids(1), zero, &d.wl(1), &d.wv(1), &d.l(1), &d.v(1), &d.f(1), &d.uf(1),
@@ -686,7 +686,7 @@ void outer_update(Driver& d) {
     const Int count = it - d.bry_start + 1;
     Real stepv = d.phi;
     if (count <= 1) {
-      const Int excl = KDXR_KDXRC8.on(3) ? -1 : 0, tr = UU_KDXC17.i(1);
+      const Int excl = KDXR_KDXRC8.on(kdxrc8::NOCONT) ? -1 : 0, tr = UU_KDXC17.i(1);
       ABSERR(d.n, d.nsc, d.selected, d.no, d.e, d.dout, d.oabs, d.oflags, excl, tr);
       // The selection marks the entries for the Broyden correction with 0; the outer-update pair
       // takes the Broyden entries as the flagged (non-zero) ones.
@@ -825,7 +825,7 @@ Next outside_iteration(Driver& d) {
       d.inside_fail = d.inside_hard = true;
       break;
     }
-    if (d.half || it == 1 || UU_KDXRC1.i(13) > 1) {
+    if (d.half || it == 1 || UU_KDXRC1.i(uurc1::INNER) > 1) {
       d.status() = -6;
       return Next::Done;
     }
@@ -844,7 +844,7 @@ Next outside_iteration(Driver& d) {
   }
   if (d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_hard) return Next::Done;
   if (!time_left_for_next(d) || stop_requested(d)) return Next::Done;
-  if (it >= UU_KDXRC2.i(1)) {
+  if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;
     return Next::Done;
   }
@@ -878,14 +878,14 @@ void not_converged_report(Driver& d) {
   // NONIDEAL whose inside-loop component balance still fails at the end (the pinched stages of a
   // close-boiling splitter) is not held back by its damping: no level, nor more iterations,
   // converges it, while the other two methods do.
-  if (lines.size() == 1 && UU_KDXRC2.i(3) == 2 && d.outcome == 1) {
+  if (lines.size() == 1 && UU_KDXRC2.i(uurc2::IALG) == intv::NONIDEAL && d.outcome == 1) {
     lines.insert(lines.end(), {"      THE INSIDE LOOP'S COMPONENT BALANCE DOES NOT CONVERGE: TRY",
                                "      ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH A SMALLER TOL-OL."});
     // Under the heaviest damping level a wide-boiling nonideal column (ethanol and water) creeps
     // towards its answer; a lighter level converges it.
     // Under NONIDEAL the other algorithm is no way out.
   } else if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7) {
-    if (UU_KDXRC2.i(3) == 2)
+    if (UU_KDXRC2.i(uurc2::IALG) == intv::NONIDEAL)
       lines.push_back("      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\".");
     else
       lines.insert(lines.end(), {"      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
@@ -933,7 +933,7 @@ void flow_checks(Driver& d) {
   bool at_limit = false;
   for (Int j = 1; j <= d.n; ++j) {
     bool ok = true;
-    if (!(j == d.n && KDXR_KDXRC8.on(4))) ok = ok && d.l(j) - lmin > e0;
+    if (!(j == d.n && KDXR_KDXRC8.on(kdxrc8::ZEROB))) ok = ok && d.l(j) - lmin > e0;
     ok = ok && (j == 1 ? d.wl(1) + d.v(1) - vmin > e0 : d.v(j) - vmin > e0);
     if (d.logm && d.absorber) ok = ok && d.srel(j) - fl > e0 && 1.0 / fl - d.srel(j) > e0;
     if (!ok) listed.push_back(j);
@@ -1020,7 +1020,7 @@ bool last_stage_partial(const Driver& d) {
 }
 
 void end_of_run(Driver& d) {
-  if (KDXR_KDXRC8.on(4)) {
+  if (KDXR_KDXRC8.on(kdxrc8::ZEROB)) {
     d.l(d.n) = 0.0;
     d.wl(d.n) = 0.0;
     for (Int i = 1; i <= d.nc; ++i) d.x(i, d.n) = 0.0;
@@ -1063,7 +1063,7 @@ bool bind_work(Driver& d) {
                 W::SETTLED, W::ALPHA, W::CGAM, W::DGAM, W::ALPHAG, W::XO, W::XOOLD, W::DO, W::DOOLD, W::XI, W::CI,
                 W::FI, W::FIOLD, W::XGAM, W::GINV, W::LMIN, W::VMIN, W::LMAX})
     if (!d.has(w)) return false;
-  if (UU_KDXRC2.i(9) == 0 && !d.has(W::JAC)) return false;
+  if (UU_KDXRC2.i(uurc2::IILM) == 0 && !d.has(W::JAC)) return false;
   const Int n = d.n, nc = d.nc;
   auto st = [&](int w) { return RVec(d.wr(w), n); };
   auto mat = [&](int w) { return RMat(d.wr(w), nc, n); };
@@ -1180,10 +1180,10 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.nsc = nstg * nc;
   d.nfcol = c4;
   d.nv = nvary;
-  d.ni = UU_KDXRC1.i(11);
+  d.ni = UU_KDXRC1.i(uurc1::NUNK);
   d.no = UU_KDXRC1.i(uurc1::VECLEN);
-  d.logm = KDXR_KDXRC8.on(3);
-  d.absorber = UU_KDXRC2.i(16) == 1;
+  d.logm = KDXR_KDXRC8.on(kdxrc8::NOCONT);
+  d.absorber = UU_KDXRC2.i(uurc2::IABS) == 1;
   d.iplex = iplex;
   d.rplex = rplex;
   d.blockid = blockid;

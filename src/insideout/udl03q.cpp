@@ -178,7 +178,7 @@ void history_header() {
 
 void history_outside(const Driver& d) {
   const Levels lv = levels();
-  const Int ol = UU_KDXRC1.i(uurc1::OUTER), il = UU_KDXRC1.i(13);
+  const Int ol = UU_KDXRC1.i(uurc1::OUTER), il = UU_KDXRC1.i(uurc1::INNER);
   const std::string compact = X(6) + I(ol, 5) + I(il, 5) + X(3) + G(d.tol > 0.0 ? d.e / d.tol : d.e, 13, 5);
   const std::vector<std::string> detailed = {"", " *** OUTSIDE LOOP ***" + I(ol, 5) + I(il, 5) + G(d.e, 13, 5)};
   if (lv.l >= 4) {
@@ -439,7 +439,7 @@ void start(Driver& d, Int nq_pass) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
   d.dl3err_entry = KDXR_DL3ERR.r(1);
   d.rate_based = VT_VTMODE.i(words::VTCALC) >= 2;
-  d.method = UU_KDXRC2.i(9) == 4 ? Method::Solver : Method::Step;
+  d.method = UU_KDXRC2.i(uurc2::IILM) == 4 ? Method::Solver : Method::Step;
   d.hit_limit = d.method == Method::Step ? 3 : 5;
   d.cold = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   d.nq = nq_pass == 1;
@@ -479,7 +479,7 @@ bool narrow_boiling(const Driver& d) {
 void first_pass_flows(Driver& d) {
   auto& c4 = KDXR_KDXRC4;
   const Int restart = d.cold ? 0 : -1, w6 = KDXR_KDXRC8.on(kdxrc8::LGIVEN) ? -1 : 0, sumr = KDXR_RDSUMR.on(1) ? -1 : 0;
-  INIFLQ(restart, d.n, UU_KDXRC1.i(15), w6, sumr, UU_KDXRC1.i(uurc1::PAIR), c4.r(1), c4.r(6), c4.r(7), c4.r(2),
+  INIFLQ(restart, d.n, UU_KDXRC1.i(uurc1::NSTGM1), w6, sumr, UU_KDXRC1.i(uurc1::PAIR), c4.r(1), c4.r(6), c4.r(7), c4.r(2),
          KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::LFLOOR), KDXR_KDXRC5.r(kdxrc5::VFLOOR), d.l, d.v, d.f, d.ldraw, d.vdraw, d.wl, d.wv, d.kb, d.rl,
          d.rv, d.s);
 }
@@ -555,7 +555,7 @@ void initial_passes(Driver& d) {
       break;
     }
     basis_conversion(d);
-    if (!(pass < UU_KDXRC2.i(17) && d.cold && !d.single)) break;
+    if (!(pass < UU_KDXRC2.i(uurc2::COLD_PASSES) && d.cold && !d.single)) break;
   }
 }
 
@@ -564,7 +564,7 @@ void initial_passes(Driver& d) {
 Int packed_count(const Driver& d) {
   Int c = d.n;
   if (std::abs(1.0 - KDXR_KDXRC4.r(kdxrc4::RDV)) > DMS_RGLOB.r(dmsw::FLOOR)) ++c;
-  for (Int j = 2; j <= UU_KDXRC1.i(15); ++j) c += on(d.ldraw(j)) ? 1 : 0;
+  for (Int j = 2; j <= UU_KDXRC1.i(uurc1::NSTGM1); ++j) c += on(d.ldraw(j)) ? 1 : 0;
   for (Int j = 2; j <= d.n; ++j) c += on(d.vdraw(j)) ? 1 : 0;
   for (Int i = 0; i < d.ds.nv; ++i) c += d.ds.vactive[i] == 1 && d.ds.vrtype[i] == 17 ? 1 : 0;
   return c;
@@ -579,7 +579,7 @@ void prepare_outside_loop(Driver& d) {
   auto list = [&](const Int* a) { return s.nv > 0 ? IVec(const_cast<Int*>(a), s.nv) : d.zint; };
   Int m = 0, nd = 0, ob = 0, pl = 0, qv = 0, rr = 0, sb = 0;
   const Int subex = d.subex ? -1 : 0, a1 = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? -1 : 0;
-  BNDSQ(a1, d.n, UU_KDXRC1.i(15), UU_KDXRC1.i(uurc1::PAIR), s.nv, list(s.vrindx), list(s.vrtype), KDXR_KDXRC4.r(kdxrc4::RDV), d.kb, d.l,
+  BNDSQ(a1, d.n, UU_KDXRC1.i(uurc1::NSTGM1), UU_KDXRC1.i(uurc1::PAIR), s.nv, list(s.vrindx), list(s.vrtype), KDXR_KDXRC4.r(kdxrc4::RDV), d.kb, d.l,
         d.v, d.s, d.slo, d.shi, d.eqn, d.ldraw, d.vdraw, m, nd, ob, pl, qv, rr, sb, d.lspec, d.vspec, d.coolspec,
         KDXR_KDXRC5.r(kdxrc5::FTOT), subex, UU_KDXC11.r(15), list(s.vrsub), list(s.vactive));
   const Int f7[7] = {m, nd, ob, pl, qv, rr, sb};
@@ -639,8 +639,8 @@ enum class Inside { Converged, Failed, Stop };
 
 // Method 1: steps by AQSTEP until the inside tolerance holds.
 Inside inside_by_step(Driver& d) {
-  const Int maxil = std::max<Int>(UU_KDXRC2.i(2), 1);
-  Int& count = UU_KDXRC1.i(13);
+  const Int maxil = std::max<Int>(UU_KDXRC2.i(uurc2::MAXIL), 1);
+  Int& count = UU_KDXRC1.i(uurc1::INNER);
   for (;;) {
     if (!on(d.cutting)) ++count;
     if (evaluate(d) != d.ni) {
@@ -677,8 +677,8 @@ Inside inside_by_step(Driver& d) {
 
 // Method 2: the library's bounded solver asks for residuals until it ends.
 Inside inside_by_solver(Driver& d, Real* xlower, Real* xupper, Real* x0, Real* w87, Real* w88, Real* w89) {
-  const Int maxil = std::max<Int>(UU_KDXRC2.i(2), 1);
-  Int& count = UU_KDXRC1.i(13);
+  const Int maxil = std::max<Int>(UU_KDXRC2.i(uurc2::MAXIL), 1);
+  Int& count = UU_KDXRC1.i(uurc1::INNER);
   Int zero = 0, i41 = 0, five = 5, one = 1, two = 2, dense = 2, unit = DMS_GLOBAL.i(dmsw::HISTORY);
   Int ph[12] = {};
   Real rph[3] = {}, zr = 0.0, big = 1e10, radius = 0.1;
@@ -791,7 +791,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   // Step 10: convergence first, then the limits.
   // A column whose sections still move its pressures is not yet solved at them.
   if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2) && d.pressures_settled) return Next::Done;
-  if (it >= UU_KDXRC2.i(1)) {
+  if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;
     KDXR_RFRCRY.r(7) = d.e;
     KDXR_RFRCRY.r(8) = static_cast<Real>(it);
@@ -1003,7 +1003,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.nc = nc;
   d.nsc = nstg * nc;
   d.nfcol = c4;
-  d.ni = UU_KDXRC1.i(11);
+  d.ni = UU_KDXRC1.i(uurc1::NUNK);
   d.no = UU_KDXRC1.i(uurc1::VECLEN);
   d.iplex = iplex;
   d.rplex = rplex;

@@ -604,9 +604,9 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
   const bool pressure_drop = pres && std::abs(pres[0] - pres[UU_KDXRC1.i(uurc1::NSTGM1)]) > DMS_RGLOB.r(dmsw::FLOOR);
   (void)pressure_drop;
   const Real flat = 0.1 * b.realv(nq::kStopTolerance);
-  s.limit = std::max<Int>({kMinTrials, ctx.hi - ctx.lo, UU_KDXRC2.i(2)});
-  const Int kept26 = UU_KDXRC2.i(26);
-  if (KDXR_RDREA1.on(words::LNEWTN) && !ctx.final_pass) UU_KDXRC2.i(26) = 2;
+  s.limit = std::max<Int>({kMinTrials, ctx.hi - ctx.lo, UU_KDXRC2.i(uurc2::MAXIL)});
+  const Int kept_idsm = UU_KDXRC2.i(uurc2::IDSM);
+  if (KDXR_RDREA1.on(words::LNEWTN) && !ctx.final_pass) UU_KDXRC2.i(uurc2::IDSM) = 2;
   const bool volumes = standard_volumes(c);
   const Int* fs = c.iw(UU_KDXC15.i(1));
   const Int* fv = c.iw(UU_KDXC15.i(2));
@@ -685,7 +685,7 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
     // Step 15.
     e = ctx.mode == 2 ? library_step(c, L, ctx, s, p, t, o, v) : unit_step(c, L, ctx, s, p, t, o, v);
   }
-  UU_KDXRC2.i(26) = kept26;
+  UU_KDXRC2.i(uurc2::IDSM) = kept_idsm;
   if (ctx.final_pass && e != End::Failed) return;
   finish(L, ctx, s, p, e, n);
 }

@@ -324,8 +324,8 @@ void NQCURV(Word* /*arg2*/, Int* /*blkctl*/, Word* /*arg4*/, Word* /*blockid*/, 
   g.kept_tolerance = UU_KDXRC7.r(1);
   const Real tol = g.b.realv(nq::kRunTolerance);
   if (known(tol)) UU_KDXRC7.r(1) = std::min(g.kept_tolerance, tol);
-  KDXR_KDXRC8.set(2, false);
-  KDXR_KDXRC8.set(11, true);
+  KDXR_KDXRC8.set(kdxrc8::NEWCOL, false);
+  KDXR_KDXRC8.set(kdxrc8::NQRUN, true);
   g.b.intv(nq::kPointsInUse) = 0;
   // The option tables the re-map reads, curve-major.
   auto copy = [&](int w, Int items, std::vector<Int>& v) {
@@ -346,7 +346,7 @@ void NQCURV(Word* /*arg2*/, Int* /*blkctl*/, Word* /*arg4*/, Word* /*blockid*/, 
   // Step 6.
   if (g.st < 0 && UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = g.st - 42;
   banner({"", "  *** END GENERATION OF NQ CURVES ***"});
-  KDXR_KDXRC8.set(11, false);
+  KDXR_KDXRC8.set(kdxrc8::NQRUN, false);
 }
 
 }  // namespace kdx

@@ -148,10 +148,10 @@ std::vector<std::pair<int, Array>> profile_arrays(const Areas& a) {
   // The liquids a three-phase stage passes on: every stage all of them but the bottom none, whose
   // liquid is the bottoms. They belong to the ends as the withdrawal factors do.
   if (three_phase()) {
-    v.insert(v.end(), {{kPass1, a.w2(KDXR_WUDL03.i(9))},
-                       {kPass2, a.w2(KDXR_WUDL03.i(10))},
-                       {kLFloor, a.w2(KDXR_WUDL03.i(86))},
-                       {kVFloor, a.w2(KDXR_WUDL03.i(87))}});
+    v.insert(v.end(), {{kPass1, a.w2(KDXR_WUDL03.i(wudl03::PL1))},
+                       {kPass2, a.w2(KDXR_WUDL03.i(wudl03::PL2))},
+                       {kLFloor, a.w2(KDXR_WUDL03.i(wudl03::LMIN))},
+                       {kVFloor, a.w2(KDXR_WUDL03.i(wudl03::VMIN))}});
   }
   if (on(UU_KDXEFF.i(4))) v.push_back({kTV, a.rv(KDXR_RDINDX.i(rdindx::TV))});
   if (KDXR_RDNSLD.i(words::NSOLID) > 0) v.push_back({kSolid, a.rv(KDXR_RDINDX.i(43), KDXR_RDNSLD.i(words::NSOLID))});
@@ -548,12 +548,12 @@ void variable_counts(const Areas& a, Int nnew) {
     }
   } else {
     w12 = (alg == 1 || alg == 4) ? (nc + 3) * n : 2 * nc * n + n + (t ? n : 0);
-    if (KDXR_KDXRC8.on(3)) {
+    if (KDXR_KDXRC8.on(kdxrc8::NOCONT)) {
       w12 += cw ? 2 : 0;
       w12 += UU_KDXRC1.i(uurc1::SUBCOOL) > 0 ? (cw ? 3 : 0) : 1;
     }
   }
-  UU_KDXRC1.i(12) = w12;
+  UU_KDXRC1.i(uurc1::VECLEN) = w12;
   if (three_phase()) return;
   const Int nv = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
   std::vector<Int> none(1, 0);

@@ -41,7 +41,6 @@ namespace kdx {
 
 namespace {
 
-constexpr Int kChemical = 3, kAzeotropic = 4;
 // Composite temperatures outside this range are no start for a column.
 constexpr Real kTLow = 150.0, kTHigh = 1000.0;
 
@@ -84,7 +83,7 @@ Real* fill_stream(Ctx& c, const Real* v, Real tot, Real hmass) {
 // One flash of the composite stream: kind 1 (P, duty), 2 (T, P) or 3 (P, VF). T in and out.
 Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
   Real* s = fill_stream(c, c.f.data(), c.ftot, hmass);
-  const Int nsub = 1, pos = 1, type = 1, one = 0, maxit = UU_KDXRC2.i(5);
+  const Int nsub = 1, pos = 1, type = 1, one = 0, maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15);
   Int st = 0;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
@@ -110,7 +109,7 @@ Real flash_k(Int k) {
 
 // Step 1.
 void start_step(Ctx& c) {
-  KDXR_KDXTYP.i(1) = UU_KDXRC2.i(24) == kAzeotropic ? 1 : 2;
+  KDXR_KDXTYP.i(1) = UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC ? 1 : 2;
   const RVec h(const_cast<Real*>(c.a.fh), c.n);
   c.hfeed = 0.0;
   for (Int j = 1; j <= c.n; ++j) c.hfeed += h(j);
@@ -223,7 +222,7 @@ void composite_flash_step(Ctx& c) {
 
 // Step 6: light and heavy components of the composite feed (CHEMICAL only).
 void feed_type_step(Ctx& c) {
-  if (UU_KDXRC2.i(24) != kChemical) return;
+  if (UU_KDXRC2.i(uurc2::IINIT) != uurc2::CHEMICAL) return;
   if (c.nc < 1) {
     KDXR_KDXTYP.i(1) = 1;
     return;
@@ -386,7 +385,7 @@ void extra_component_step(Ctx& c) {
 // Step 13: component weights by the basis of word 6 of UU_KDXRC2.
 void weight_step(Ctx& c) {
   RVec w(c.a.w, c.nc);
-  const Int basis = UU_KDXRC2.i(6);
+  const Int basis = UU_KDXRC2.i(uurc2::WBASIS);
   if (basis == 0 || basis == 1) {
     for (Int i = 1; i <= c.nc; ++i) w(i) = basis == 0 ? 1.0 : CMPMW(c.a.complist[i - 1]);
     return;
@@ -508,7 +507,7 @@ void INIT3X(const Init3xArgs& a) {
   extra_component_step(c);
   weight_step(c);
   if (newton && !newton_start_step(c)) return;
-  if ((UU_KDXRC2.i(24) == kChemical || UU_KDXRC2.i(24) == kAzeotropic) && KDXR_RDREA1.on(words::LNEWTN) &&
+  if ((UU_KDXRC2.i(uurc2::IINIT) == uurc2::CHEMICAL || UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC) && KDXR_RDREA1.on(words::LNEWTN) &&
       !c.allknown) {
     status() = not_built("INIT3X", "AZEOTROPIC SECTION OF THE THREE-PHASE INITIALISATION");
     return;
