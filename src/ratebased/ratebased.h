@@ -66,6 +66,11 @@ void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec a16, RVec t,
 void VTSUM3(RVec q, RVec a, RVec b);
 // Frees the column-section table.
 void VTCSF2();
+// The column-section table VT_COLSEC from the packed and tray sections of the input, and each
+// position's hydraulic and rate-based section record (0: none) over the m positions. Writes the
+// HETP and sized-diameter slots of REALV back; scratch holds one entry per group number issued
+// (at most one per section). No status.
+void VTCSST(Int& m, IVec hyd, IVec rb, IVec intv, RVec realv, IVec scratch);
 
 // The driver's arrays, as it hands them to the initialisation, the solve and the results of the
 // manipulated variables (its own argument list, located once).

@@ -16,6 +16,7 @@ constexpr int LNEW3P = 9;   // three-phase Newton system
 // VT_VTMODE: rate-based mode.
 constexpr int VTACTV = 1;   // rate-based model active
 constexpr int VTCALC = 2;   // calculation mode of the block
+constexpr int VTHYDR = 3;   // hydraulic sections are rated with the column
 
 // KDXR_RDQSTM: heat-stream counts.
 constexpr int NQIN = 1;

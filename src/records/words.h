@@ -41,3 +41,22 @@ constexpr int XA = 65;       // alternate top-stage liquid composition
 constexpr int TV = 91;       // vapour temperatures
 constexpr int TLT = 107;     // temperatures of the liquid to the stages
 }  // namespace kdx::rdindx
+
+// VT_COLSEC: the rate-based column-section table. Words 1-3 are counts; every other word is the
+// data-store offset of an array, entry s at offset + s - 1 (per section record, or per group for
+// the G* words). *_POS words hold REALV positions of the input value (0: none); *_VAR words the
+// variable positions in the rate-based equation system, filled by the problem structure.
+namespace kdx::colsec {
+constexpr int HANDLE = 1, NSEC = 2, NGRP = 3;
+constexpr int GROUP = 4, MODE = 5, TYPE = 6, KNUM = 7, LFILM = 8, VFILM = 9, LPTS = 10, VPTS = 11, FLOW = 12;
+constexpr int DESIGN = 13, FIRST = 14, LAST = 15, DIAM = 16, DIAM_POS = 17, SECDIAM = 18;
+constexpr int AREAF = 19, AREAF_POS = 20, AREAF_VAR = 21, LHLDF = 22, LHLDF_POS = 23, LHLDF_VAR = 24;
+constexpr int VHLDF = 25, VHLDF_POS = 26, VHLDF_VAR = 27, BFLOOD = 28, SPARE = 29;
+constexpr int HTFAC = 30, HTFAC_POS = 31, HTFAC_VAR = 32, HETP_VAR = 33, HETP_POS = 34;
+constexpr int GDIAM = 35, GDIAM_VAR = 36, GBFLOOD = 37, GBFLOOD_VAR = 38, GDESIGN = 39, GFIRST = 40, GLAST = 41;
+constexpr int HETP = 42, KLFAC = 43, KLFAC_POS = 44, KLFAC_VAR = 45, KVFAC = 46, KVFAC_POS = 47, KVFAC_VAR = 48;
+constexpr int AREAF2 = 49, AREAF2_POS = 50, AREAF2_VAR = 51;
+// Section modes and types.
+constexpr int HYDRAULIC = 1, RATE_BASED = 2, BOTH = 3;
+constexpr int PACKED = 2, TRAY_KIND5 = 3, TRAY = 4;
+}  // namespace kdx::colsec
