@@ -132,6 +132,8 @@ void step4_section(Ctx& c, const KindInput& in, Int k, bool b36, Int nstg) {
   Int w = ient(c, in.last, k);
   if (w == c.imiss) w = x;
   if (b36 && w > nstg - 2) w = nstg - 2;
+  // A section without a stage range (or one the reversed bottom leaves empty) claims nothing.
+  if (x == c.imiss || x < 1 || w < x) return;
   const Int lfilm = e >= 1 ? ient_or(c, in.lfilm, e, 0) : 0, vfilm = e >= 1 ? ient_or(c, in.vfilm, e, 0) : 0;
   const bool ratebased = VT_VTMODE.i(words::VTCALC) >= 2 && e >= 1 && ient_or(c, in.rbswitch, e, 0) > 0 &&
                          (lfilm != 0 || vfilm != 0);
