@@ -288,20 +288,29 @@ TEST(EfficiencyColumns, MurphreeOnTheBottomStageIsSaidToBeIgnored) {
   }
 }
 
+// The efficiency example under ALGORITHM (and DSMETH when given) with its Murphree efficiency
+// varied over trays 3 to 6 to hold the distillate at 95 mol % benzene.
+toml::table murphree_vary_example(const char* algorithm, const char* dsmeth = "") {
+  auto t = toml::parse_file((kEfficiencyColumnSource / "examples/benzene-toluene-efficiency.toml").string());
+  auto& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", algorithm);
+  if (*dsmeth) col.insert_or_assign("DSMETH", dsmeth);
+  const toml::table extra = toml::parse(R"(
+    SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
+    VARY = [{ TYPE = "MURPHREE", STAGE1 = 3, STAGE2 = 6, LB = 0.3, UB = 1.0 }]
+  )");
+  for (auto&& [key, v] : extra) col.insert_or_assign(key, v);
+  return t;
+}
+
 // A Murphree efficiency varied over a segment is one value there: trays 3 to 6 given 0.7, 0.7,
 // 0.7 and 0.65 cannot share it, and the set-up refuses the column before any algorithm starts,
 // naming the variable.
 TEST(EfficiencyColumns, VariedMurphreeSegmentNeedsOneEfficiency) {
   for (const char* algorithm : {"STANDARD", "SUM-RATES", "NEWTON"}) {
-    auto t = toml::parse_file((kEfficiencyColumnSource / "examples/benzene-toluene-efficiency.toml").string());
+    toml::table t = murphree_vary_example(algorithm);
     auto& col = *t["COLUMN"].as_table();
-    col.insert_or_assign("ALGORITHM", algorithm);
     (*col["STAGE-EFF"].as_array()->get(4)->as_table()).insert_or_assign("EFF", 0.65);  // stage 6
-    const toml::table extra = toml::parse(R"(
-      SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
-      VARY = [{ TYPE = "MURPHREE", STAGE1 = 3, STAGE2 = 6, LB = 0.3, UB = 1.0 }]
-    )");
-    for (auto&& [k, v] : extra) col.insert_or_assign(k, v);
     kdx::test::HostRun r;
     kdx::test::run_column(t, r);
     EXPECT_EQ(r.status, -3) << algorithm << ": " << r.messages;
@@ -323,15 +332,7 @@ TEST(EfficiencyColumns, VariedMurphreeEfficiencyMeetsItsTarget) {
   } const cases[] = {{"STANDARD", "", 0}, {"NONIDEAL", "", 0}, {"NEWTON", "NESTED", 0}, {"NEWTON", "", -9998}};
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.algorithm) + " " + k.dsmeth);
-    auto t = toml::parse_file((kEfficiencyColumnSource / "examples/benzene-toluene-efficiency.toml").string());
-    auto& col = *t["COLUMN"].as_table();
-    col.insert_or_assign("ALGORITHM", k.algorithm);
-    if (*k.dsmeth) col.insert_or_assign("DSMETH", k.dsmeth);
-    const toml::table extra = toml::parse(R"(
-      SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
-      VARY = [{ TYPE = "MURPHREE", STAGE1 = 3, STAGE2 = 6, LB = 0.3, UB = 1.0 }]
-    )");
-    for (auto&& [key, v] : extra) col.insert_or_assign(key, v);
+    toml::table t = murphree_vary_example(k.algorithm, k.dsmeth);
     kdx::test::HostRun r;
     kdx::test::run_column(t, r, 1e-8);
     ASSERT_EQ(r.status, k.status) << r.messages;
