@@ -1,6 +1,6 @@
 // stage_data: the flows that enter and leave each stage from outside, which the stored profiles
-// do not hold: feeds split into the vapour and liquid that enter the column (flashed at the
-// stage pressure where the split is not known), products, stage duties, and per-feed results.
+// do not hold: feeds split into the vapour and liquid that enter the column (flashed as the set-up
+// flashed them where the split is not known), products, stage duties, and per-feed results.
 //   In: the pass (inlet and outlet streams, INTV feed and product lists, REALV profiles).
 //   Out: the pass's stage arrays (RFEED*, RPROD*, RDUTY, RFDSTG, RFDCMP, RFDHLS, FD*); the
 //   feed-flash message of a failed flash. Status: none (a failed flash is reported and the feed
@@ -19,6 +19,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
+#include "src/shared/feed_split.h"
 
 namespace kdx::report {
 
@@ -72,31 +73,28 @@ bool one_phase(Pass& p, const Real* sv, Int k, Feed& fd) {
   return placed(p, k, fd);
 }
 
-// Flash of the feed's copy: an above-stage feed at its own temperature and pressure, the split
-// the column was set up with; an on-stage feed at the stage pressure with no duty. False when it
-// failed.
+// Flash of the feed's copy at its own temperature and pressure: the split the column was set up
+// and solved with (a flash at the stage pressure would place different parts from the ones the
+// stage balances hold). False when it failed.
 bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int js = fd.js;
   std::vector<Real> copy(sv, sv + len);
-  const RVec pres = p.iv(35) == 1 ? p.profile(108, p.nstg) : p.profile(724, p.nstg);
-  const Real ps = pres.size() > 0 ? pres(js) : sv[p.ncomp + shs::PRES - 1];
   const bool own = fd.kc == 1;
-  const Int nsub = 1, pos = 1, type = 1, kind = own ? 2 : 1, one = 0;
+  const Int nsub = 1, pos = 1, type = 1, kind = 2, one = 0;
   const Int lv = UU_KDXRC1.i(uurc1::LEVEL), level = std::min(lv, std::max<Int>(lv - 2, 3));
   const Int w15 = p.blkctl[14];
   const Int phase = p.three_phase && w15 == 0 ? 3 : 10 * w15 + 2;
   Int maxit = p.iv(6);
   if (!p.given(maxit) || maxit <= 0) FLSH_FLASHMAXIT(&p.imiss, &maxit);
-  const Real duty = 0.0;
   Real test = p.fdtemp(k);
   Int st = 0;
   const Int* opt = p.opt ? p.opt + 6 * (js - 1) : p.propopt;
   DMS_PPENT();
   Real own_t = sv[p.ncomp + shs::TEMP - 1], own_p = sv[p.ncomp + shs::PRES - 1];
   // At its bubble or dew point an above-stage feed is its one phase, as the set-up takes it.
-  if (own && fd.vf < p.rmiss && (fd.vf <= p.floor || fd.vf >= 1.0 - p.floor)) return one_phase(p, sv, k, fd);
-  FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, own ? &own_t : &ps,
-             own ? &own_p : &duty, &test, &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
+  if (own && feed_at_phase_boundary(fd.vf, p.floor, p.rmiss)) return one_phase(p, sv, k, fd);
+  FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &own_t, &own_p, &test,
+             &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
   const Int three = 3, zero = 0;
   const bool failed = FLSH_FLSTAT(&three, &st) == 1 || !(FLSH_FLSTAT(&zero, &st) == 0 || FLSH_FLSTAT(&zero, &st) == 3);
@@ -198,14 +196,13 @@ void feeds(Pass& p) {
     fd.vf = sv[p.ncomp + shs::VFRAC - 1];
     fd.mw = sv[p.ncomp + shs::MW - 1];
     fd.h = sv[p.ncomp + shs::HMASS - 1] * fd.mw;
-    const RVec pres = p.iv(35) == 1 ? p.profile(108, n) : p.profile(724, n);
+    // The stage pressures the column was solved at, as the set-up compared the feed with them.
+    const RVec pres = p.profile(108, n);
     const Real ps = pres.size() > 0 ? pres(fd.js) : p.fdpres(k);
     bool flashed = false;
     const bool need = p.hydraulics || p.leffmu || DMS_RPTGLB.i(12) == 2;
-    const Real vf = fd.vf, e = p.floor;
-    const bool two_phase = !p.given(vf) || (vf > e && std::abs(1 - vf) > e) || (p.fdpres(k) > ps && vf < e) ||
-                           (p.fdpres(k) < ps && std::abs(1 - vf) < e);
-    if (fd.kc == 1 || ((fd.kc == 2 || fd.kc == 3) && need && two_phase)) flashed = flash(p, sv, len, k, fd);
+    const bool uncertain = feed_phases_uncertain(fd.vf, p.fdpres(k), ps, p.floor, p.rmiss);
+    if (fd.kc == 1 || ((fd.kc == 2 || fd.kc == 3) && need && uncertain)) flashed = flash(p, sv, len, k, fd);
     if (!flashed) {
       if (fd.kc == 4) {
         // A decanter feed adds to what other feeds already brought to the stage.

@@ -27,6 +27,7 @@
 #include "src/records/records.h"
 #include "src/setup/steps.h"
 #include "src/shared/chkslt.h"
+#include "src/shared/feed_split.h"
 #include "src/shared/message.h"
 #include "src/shared/simple_flash.h"
 #include "src/shared/weights.h"
@@ -81,10 +82,9 @@ bool flashed(const Column& c, const Feed& f, Real pstage) {
   // An above-stage feed sends its vapour to the stage above: a flash finds that part, and the
   // report places the feed's parts by the same flash. At its bubble or dew point it is its one
   // phase already (above_stage_one_phase).
-  if (f.code == 1 && f.flow > e && (!(f.vf < miss) || (f.vf > e && f.vf < 1.0 - e))) return true;
+  if (f.code == 1 && f.flow > e && !feed_at_phase_boundary(f.vf, e, miss)) return true;
   if (f.code >= 4 || !(UU_KDXEFF.on(2) || hydraulics(c))) return false;
-  const Real v = f.vf;
-  return !(v < miss) || (v > e && v < 1.0 - e) || (v < e && f.p > pstage) || (std::abs(v - 1.0) < e && f.p < pstage);
+  return feed_phases_uncertain(f.vf, f.p, pstage, e, miss);
 }
 
 // Phases a three-phase column's feed flash may find: two liquids beside the vapour, unless the

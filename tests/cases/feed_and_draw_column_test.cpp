@@ -77,15 +77,21 @@ Real feed_word(const kdx::test::HostRun& r, int slot) {
   return kdx::dms::plex(SHS_LOCATS(&h) + r.b.ncomp + slot - 1).r;
 }
 
-// The report's largest component-balance error over the stages ("MAXIMUM FINAL RELATIVE ERRORS").
-Real report_balance_error(kdx::test::HostRun& r) {
+// The report of the run, as written.
+std::vector<std::string> report_lines(kdx::test::HostRun& r) {
   const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
   kdx::host::report(r.b);
   const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
-  for (size_t k = from; k < all.size(); ++k)
-    if (const size_t p = all[k].find("COMPONENT MASS BALANCE"); p != std::string::npos)
-      return std::stod(all[k].substr(p + 22));
-  ADD_FAILURE() << "no final errors in the report";
+  return {all.begin() + static_cast<long>(from), all.end()};
+}
+
+// The report's largest final error of one kind over the stages ("MAXIMUM FINAL RELATIVE ERRORS":
+// "COMPONENT MASS BALANCE", "DEW POINT", "BUBBLE POINT").
+Real report_error(const std::vector<std::string>& lines, const std::string& what = "COMPONENT MASS BALANCE") {
+  for (const std::string& l : lines)
+    if (const size_t p = l.find(what); p != std::string::npos && l.find("ERRORS") == std::string::npos)
+      return std::stod(l.substr(p + what.size()));
+  ADD_FAILURE() << "no final " << what << " error in the report";
   return 1.0;
 }
 
@@ -141,6 +147,39 @@ TEST(FeedConventions, AboveStageFeedSendsItsVapourToTheStageAbove) {
       EXPECT_NEAR(excess(4), above ? -vf * f : 0.0, 1e-7 * f);
       EXPECT_NEAR(excess(5), above ? -(1.0 - vf) * f : -f, 1e-7 * f);
       for (Int j : {2, 3, 6, 7, 8, 9}) EXPECT_NEAR(excess(j), 0.0, 1e-7 * f) << "stage " << j;
-      EXPECT_LT(std::fabs(report_balance_error(r)), 1e-5);
+      EXPECT_LT(std::fabs(report_error(report_lines(r))), 1e-5);
+    }
+}
+
+// A two-phase feed at 2 atm into the 1 atm column, on Murphree trays (0.7): the column is solved
+// with the feed's parts at its own temperature and pressure, and the report places the same parts
+// (a flash at the stage pressure would make more vapour, of another composition). The vapour part
+// leaves the stage balances as the feed's own vapour fraction says, and the report's component
+// balances and its Murphree dew and bubble checks, which count the feed's vapour into the vapour
+// entering its stage, close on the solved column.
+TEST(FeedConventions, AFeedAboveTheStagePressureEntersAsTheColumnWasSolved) {
+  for (const char* algorithm : {"STANDARD", "NEWTON"})
+    for (const bool above : {true, false}) {
+      SCOPED_TRACE(std::string(algorithm) + (above ? " above-stage" : " on-stage"));
+      std::string text = with(kColumn, "\"STANDARD\"", std::string("\"") + algorithm + "\"");
+      text = with(text, "VFRAC = 0.0\nPRES = \"1 atm\"", "VFRAC = 0.5\nPRES = \"2 atm\"");
+      text = with(text, "STAGE = 5 }", std::string("STAGE = 5, FEED-CONV = \"") + (above ? "ABOVE" : "ON") + "-STAGE\" }");
+      std::string trays = "EFF = \"MURPHREE\"\nSTAGE-EFF = [";
+      for (int j = 2; j <= 9; ++j) trays += (j > 2 ? ", " : "") + std::string("{ STAGE = ") + std::to_string(j) + ", EFF = 0.7 }";
+      text = with(text, "P-SPEC", trays + "]\nP-SPEC");
+      kdx::test::HostRun r;
+      kdx::test::run_column(toml::parse(text), r, 1e-8);
+      ASSERT_EQ(r.status, 0) << r.messages;
+      const Real f = 100.0 / 3600.0, vf = feed_word(r, kdx::shs::VFRAC);
+      ASSERT_NEAR(vf, 0.5, 1e-9);
+      auto excess = [&](Int j) {
+        return r.stage(kFeedAndDrawColumnL, j - 1) + r.stage(kFeedAndDrawColumnV, j + 1) - r.stage(kFeedAndDrawColumnL, j) - r.stage(kFeedAndDrawColumnV, j);
+      };
+      EXPECT_NEAR(excess(4), above ? -vf * f : 0.0, 1e-7 * f);
+      EXPECT_NEAR(excess(5), above ? -(1.0 - vf) * f : -f, 1e-7 * f);
+      const std::vector<std::string> report = report_lines(r);
+      EXPECT_LT(std::fabs(report_error(report)), 1e-5);
+      EXPECT_LT(std::fabs(report_error(report, "DEW POINT")), 1e-4);
+      EXPECT_LT(std::fabs(report_error(report, "BUBBLE POINT")), 1e-4);
     }
 }
