@@ -90,9 +90,10 @@ bool unsupported(const Ctx& c) {
   const char* what = nullptr;
   if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0)
     what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
-  else if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) || (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) ||
-           UU_KDXC17.i(11) >= 2)
-    what = "RESULTS OF A COLUMN WITH RENUMBERED END STAGES";
+  else if (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57)
+    what = "RESULTS OF A RATE-BASED COLUMN WITH RENUMBERED END STAGES";
+  else if (c.remap && (!c.u1 || !c.l1n || !c.vn || c.cp < 1 || c.cp > c.npos || c.rb < 1 || c.rb > c.npos))
+    what = "RESULTS OF A COLUMN WITHOUT ITS NETWORK FLOWS";
   if (!what) return false;
   UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03B", what);
   return true;
@@ -118,8 +119,15 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
   c.fw = UU_KDXC12.on(uufw::FWON);
   c.subcool = UU_KDXRC1.i(uurc1::SUBCOOL) >= 1;
   const Int bc = UU_KDXC17.i(11);
+  c.bottom = bc;
   c.nb = (bc == 3 || bc == 6 || bc <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;
+  c.remap = TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) ||
+            (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) || bc >= 2;
+  c.cp = c.remap ? KDXR_RDR3X6.i(1) : 1;
+  c.rb = c.remap ? KDXR_RDR3X6.i(3) : c.nstg;
 }
+
+Int Ctx::reboiler_pos() const { return TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1; }
 
 namespace {
 
@@ -129,7 +137,7 @@ namespace {
 // decanted water.
 void free_water_phases(Ctx& c) {
   const Int iw = UU_KDXC13.i(uufw::WATER);
-  if (!c.fw || iw < 1 || iw > c.nc || !c.x1 || !c.x2) return;
+  if (!c.fw || c.remap || iw < 1 || iw > c.nc || !c.x1 || !c.x2) return;
   for (Int i = 1; i <= c.nc; ++i) {
     c.x1[i - 1] = c.X(1)[i - 1];
     c.x2[i - 1] = i == iw ? 1.0 : 0.0;
@@ -285,7 +293,7 @@ namespace {
 // given subcools the reflux alone, so its distillate leaves at the top stage's temperature and
 // takes no share of the condenser's subcooling duty.
 void subcooling_duty(const Ctx& c) {
-  if (UU_KDXRC1.i(24) != 0 || c.fw) return;
+  if (UU_KDXRC1.i(24) != 0 || c.fw || c.remap) return;
   const Real tsub = UU_KDXC10.r(1);
   const PhaseProps hs = liquid(c, tsub, c.P(1), c.X(1), c.OPT(1));
   const PhaseProps h1 = liquid(c, c.T(1), c.P(1), c.X(1), c.OPT(1));
@@ -306,11 +314,17 @@ void column_results(Ctx& c) {
   const Real fwdraw = UU_KDXC11.r(6);
   const Int water = UU_KDXC13.i(2);
   // Mole basis, then each part weighted with the molecular weight (standard volume) of its phase.
-  const Basis mol{c.V(1) + c.U(1), c.U(n), c.L(1), c.V(n), fwdraw, c.V(1)};
+  // The bottoms leave at the bottom position; the boilup is what the bottom stage passes up,
+  // with a reversed bottom also what the stage above it passes up.
+  const Int rb = c.bottom_pos();
+  const bool reversed = c.remap && (c.bottom == 3 || c.bottom == 6) && n >= 2;
+  const Real vb1 = c.remap ? c.VN(n) : c.V(n), vb2 = reversed ? c.VN(n - 1) : 0.0;
+  const Basis mol{c.V(1) + c.top_draw(), c.U(rb), c.reflux(), vb1 + vb2, fwdraw, c.V(1)};
   auto weighted = [&](Real (Ctx::*avg)(const Real*) const, Real wwater) {
-    const Real ay1 = (c.*avg)(c.Y(1)), ax1 = (c.*avg)(c.X(1));
-    return Basis{c.V(1) * ay1 + c.U(1) * ax1, c.U(n) * (c.*avg)(c.X(n)), c.L(1) * ax1,
-                 c.V(n) * (c.*avg)(c.Y(n)), fwdraw * wwater, c.V(1) * ay1};
+    const Real ay1 = (c.*avg)(c.Y(1)), ax1 = (c.*avg)(c.top_liquid());
+    const Real boil = vb1 * (c.*avg)(c.Y(n)) + (reversed ? vb2 * (c.*avg)(c.Y(n - 1)) : 0.0);
+    return Basis{c.V(1) * ay1 + c.top_draw() * ax1, c.U(rb) * (c.*avg)(c.X(rb)), c.reflux() * ax1, boil,
+                 fwdraw * wwater, c.V(1) * ay1};
   };
   const Basis mass = weighted(&Ctx::mw, water >= 1 ? CMPMW(water) : 0.0);
   const bool vol_known = volume_basis_known(c, c.sizreq && c.sizreq[12] != 0);
@@ -320,9 +334,9 @@ void column_results(Ctx& c) {
   r(212) = m;
   c.intv(104) = c.fw ? 1 : 0;
   c.intv(105) = UU_KDXC13.i(uufw::WATER);
-  r(123) = c.L(1);
+  r(123) = c.reflux();
   r(124) = UU_KDXC11.r(5) + UU_KDXC11.r(6);
-  r(125) = r(126) = c.L(1) + c.U(1);
+  r(125) = r(126) = c.remap ? c.L1(1) : c.L(1) + c.U(1);
   if (std::abs(r(58)) > c.floor) r(93) = mol.d > 0 ? mol.r / mol.d : m;
   if (std::abs(r(59)) > c.floor) r(92) = mol.b > 0 ? mol.vb / mol.b : m;
   basis_words(c, mol, 182, 268, KDXR_KDXRC5.r(13), false);
@@ -365,8 +379,8 @@ void pressure_words(Ctx& c) {
 
 void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* intv, Int* outlet_table, Int& nout,
             Int& nqout, Real* t, Real* tv, Real* p, Int* idx, Real* x, Real* x1, Real* x2, Real* y, Real*, Real* u,
-            Real* u1, Real*, Real* w, Int& nstg, Word* nc, Int*, Int* opt, Real* l, Real*, Real*, Real* v, Real*,
-            Real*, Real*, Real*, Real*, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
+            Real* u1, Real*, Real* w, Int& nstg, Word* nc, Int*, Int* opt, Real* l, Real* l1, Real*, Real* v, Real*,
+            Real*, Real* l1n, Real*, Real* vn, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
             Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real*, Int*, Int*, Word*, Word*, Word* wkarea2,
             Word*, Word*, Int* sizreq, Word*, Int&, Real*, Int*, Real* feed_factors, Word* ncomp, Real*, Real*, Int*) {
   using namespace udl03b;
@@ -391,6 +405,9 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   c.w = w;
   c.opt = opt;
   c.l = l;
+  c.l1 = l1;
+  c.l1n = l1n;
+  c.vn = vn;
   c.v = v;
   c.qin = qin;
   c.inlets = inlets;
@@ -402,6 +419,8 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   c.vrcomp = vrcomp;
   c.outlets = outlets;
   c.rarea = wkarea2;
+  // A column whose solve is not built yet holds its start, not a solution: nothing to report.
+  if (UU_KDXRC1.i(uurc1::STATUS) == kNotBuilt) return;
   if (unsupported(c)) return;
   DMS_PPENT();
   start(c);
@@ -419,6 +438,7 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   free_water_correction(c);
   chemistry_results(c);
   c.intv(1318) = 1;
+  pumparound_results(c);
   component_profiles(c);
 }
 

@@ -23,6 +23,9 @@ struct Ctx {
   Int nstg = 0, nc = 0, ncomp = 0;
   Int* opt = nullptr;
   const Real *l = nullptr, *v = nullptr;
+  // Flows of the column's network of positions: first liquid leaving, first liquid and vapour
+  // passed on to the next position (the three-phase twin completes the first two in place).
+  Real *l1 = nullptr, *l1n = nullptr, *vn = nullptr;
   const Real* qin = nullptr;       // duties of the inlet heat streams
   const Int* inlets = nullptr;     // inlet stream list
   const Int* outlets = nullptr;    // outlet stream list
@@ -40,6 +43,12 @@ struct Ctx {
   bool fw = false;                 // free water handled
   bool subcool = false;            // subcooled reflux active
   Int nb = 0;                      // bottom position of a pseudo-product away from its state
+  Int bottom = 0;                  // bottom configuration code
+  // A column solved as a network of positions (pumparounds, side draws and returns, a bottom
+  // configuration of its own): its ends are read at the positions that stand for them, the
+  // condenser position cp and the bottom position rb.
+  bool remap = false;
+  Int cp = 1, rb = 0;
 
   bool given(Real r) const { return r < missing; }
   bool has_list(Int word) const { return intv(word) >= 1 && intv(word) != imiss; }
@@ -62,6 +71,17 @@ struct Ctx {
   const Real* X(Int j) const { return x + (j - 1) * nc; }
   const Real* Y(Int j) const { return y + (j - 1) * nc; }
   const Real* X1(Int j) const { return x1 ? x1 + (j - 1) * nc : X(j); }
+  Real U1(Int j) const { return u1 ? u1[j - 1] : 0.0; }
+  Real L1(Int j) const { return l1 ? l1[j - 1] : L(j); }
+  Real L1N(Int j) const { return l1n ? l1n[j - 1] : 0.0; }
+  Real VN(Int j) const { return vn ? vn[j - 1] : 0.0; }
+  // The reboiler position: after the stages, decanters and pumparounds.
+  Int reboiler_pos() const;
+  // The top's liquid draw, the reflux and their composition; the bottom draw's position.
+  Real top_draw() const { return remap ? U1(cp) : U(1); }
+  Real reflux() const { return remap ? L1N(cp) : L(1); }
+  const Real* top_liquid() const { return remap ? X1(cp) : X(1); }
+  Int bottom_pos() const { return remap ? rb : nstg; }
   Int* OPT(Int j) const { return opt + 6 * (j - 1); }
   Real Q(Int j) const { return has_sec(113, j) ? sec(113, j) : 0.0; }
   Real heat_loss(Int j) const;
@@ -131,6 +151,7 @@ void draw_and_flow_profiles(Ctx& c);
 void flash_options(Ctx& c);
 void free_water_correction(Ctx& c);
 void chemistry_results(Ctx& c);
+void pumparound_results(Ctx& c);
 void component_profiles(Ctx& c);
 
 }  // namespace kdx::udl03b

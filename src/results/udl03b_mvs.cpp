@@ -111,7 +111,7 @@ void mv_final_values(Ctx& c) {
   auto avg = [&](const Real* comp) { return basis == 0 ? 1.0 : basis == 1 ? c.mw(comp) : c.vl(comp); };
   const Real ft = feed_total(c);
   if (ft <= c.floor) return;
-  Real v = bottoms ? c.U(nstg) * avg(c.X(nstg)) / ft : (c.V(1) * avg(c.Y(1)) + c.U(1) * avg(c.X(1))) / ft;
+  Real v = bottoms ? c.U(nstg) * avg(c.X(nstg)) / ft : (c.V(1) * avg(c.Y(1)) + c.top_draw() * avg(c.top_liquid())) / ft;
   const bool unbounded = c.intv(4) == 4 || c.intv(27) == 2;
   if (!unbounded) {
     if (c.has_list(2208) && c.given(c.sec(2208, slot))) v = std::max(v, c.sec(2208, slot));

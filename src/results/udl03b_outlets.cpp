@@ -35,18 +35,28 @@ struct Source {
 
 Int limited(const Ctx& c, Int j) { return std::min(j, c.nstg); }
 
+// A product's stage: with a bottom pumparound below the column (bottom codes 2 and 5) the
+// bottom stage's product leaves at the reboiler position.
+Int product_position(const Ctx& c, Int j) {
+  return j == c.nstg && (c.bottom == 2 || c.bottom == 5) ? std::min(c.reboiler_pos(), c.npos) : j;
+}
+
 Source source_of(const Ctx& c, Int k) {
   Source s;
   Int j = c.list(269, k);
   Int code = c.list(270, k);
   if (code > 3) code -= 4;
   if (j != c.imiss && j >= 1) {
-    s.j = limited(c, j);
-    s.c = (!c.fw && code == 2 && s.j == 1) ? 0 : code;
+    j = limited(c, j);
+    s.c = (!c.fw && code == 2 && j == 1) ? 0 : code;
+    // With the ends renumbered the decanted water's carrier is the first liquid at the condenser.
+    if (c.fw && c.remap && s.c == 0 && j == 1) s.c = 2;
+    s.j = product_position(c, j);
+    const bool top = s.j == 1;
     if (s.c == 1) s.flow = c.W(s.j);
-    else if (s.c == 0) s.flow = c.U(s.j);
-    else if (s.c == 3) s.flow = c.fw && s.j == 1 ? UU_KDXC11.r(6) : 0.0;
-    else s.flow = c.fw && s.j == 1 ? c.U(1) : 0.0;
+    else if (s.c == 0) s.flow = top ? c.top_draw() : c.U(s.j);
+    else if (s.c == 3) s.flow = c.fw && top ? UU_KDXC11.r(6) : 0.0;
+    else s.flow = c.fw && top ? c.top_draw() : 0.0;
     return s;
   }
   s.pseudo = true;
@@ -71,10 +81,13 @@ Source source_of(const Ctx& c, Int k) {
     return s;
   }
   const Int n = c.nstg, j2 = s.j;
+  // What a stage passes on, rather than all it holds, once its draws are positions of their own.
+  const bool inner = c.remap && j2 > 1 && j2 <= n;
+  const Real liquid = !c.remap || j2 >= n ? c.L(j2) : c.L1N(j2 == 1 ? c.cp : j2);
   switch (s.c) {
-    case 1: s.flow = c.V(j2); break;
-    case 0: s.flow = c.L(j2); break;
-    case 2: s.flow = c.fw && j2 == 1 ? c.L(j2) : 0.0; break;
+    case 1: s.flow = inner ? c.VN(j2) : c.V(j2); break;
+    case 0: s.flow = liquid; break;
+    case 2: s.flow = c.fw && j2 == 1 ? liquid : 0.0; break;
     case 3: s.flow = c.fw && j2 == 1 ? UU_KDXC11.r(5) : 0.0; break;
     case 4:
       s.flow = c.L(n) + c.V(n);
@@ -143,10 +156,14 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
   Int* pr = c.OPT(std::min(c.npos, TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1));
   switch (s.c) {
     case 0:
-    case 2:
-      fill(c, sv, s.flow, 0.0, s.c == 2 ? c.X1(s.j) : c.X(s.j), nullptr, product_temperature(c, s), c.P(s.j),
-           c.OPT(s.j), c.OPT(s.j));
+      fill(c, sv, s.flow, 0.0, c.X(s.j), nullptr, product_temperature(c, s), c.P(s.j), c.OPT(s.j), c.OPT(s.j));
       break;
+    case 2: {
+      // The free-water column's first liquid at the top is read at the condenser position.
+      const Int q = c.fw && c.remap && s.j == 1 ? c.cp : s.j;
+      fill(c, sv, s.flow, 0.0, c.X1(q), nullptr, product_temperature(c, s), c.P(q), c.OPT(q), c.OPT(q));
+      break;
+    }
     case 1:
       fill(c, sv, s.flow, 1.0, nullptr, c.Y(s.j), product_temperature(c, s), c.P(s.j), c.OPT(s.j), c.OPT(s.j));
       break;

@@ -8,6 +8,7 @@
 #include "core/intv_words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/setup/setup.h"
@@ -15,12 +16,35 @@
 
 namespace kdx::udl03b {
 
+namespace {
+
+// A column solved as a network: its flow profiles are the flows each stage passes on, the top's
+// reflux and the bottom's draw at the ends; the flows leaving the stage whole go to Lc and Vc.
+void network_flow_profiles(Ctx& c) {
+  const Int n = c.nstg, len = std::max(n, TPSR_RD3X1.i(rd3x1::NENTRY));
+  for (Int w : {839, 840, 2155, 2158, 2159, 2162})
+    if (!c.has_sec(w, w == 839 || w == 840 ? len : n)) return;
+  const bool whole = VT_VTMODE.i(words::VTCALC) >= 2;
+  for (Int j = 1; j <= n; ++j) {
+    const Real lt = j == 1 ? c.L1N(c.cp) : j == n ? c.U(n) : c.L1N(j);
+    const Real lc = j == n || whole ? c.L(j) : c.L1(j);
+    const Real vt = j == 1 ? c.W(1) : c.VN(j), vc = j == 1 ? c.W(1) : c.V(j);
+    c.sec(839, j) = c.sec(2155, j) = lt;
+    c.sec(2159, j) = lc;
+    c.sec(840, j) = c.sec(2158, j) = vt;
+    c.sec(2162, j) = vc;
+  }
+}
+
+}  // namespace
+
 void draw_and_flow_profiles(Ctx& c) {
   const Int n = c.nstg;
   if (c.has_sec(222, n))
-    for (Int j = 1; j <= n; ++j) c.sec(222, j) = c.U(j);
+    for (Int j = 1; j <= n; ++j) c.sec(222, j) = j == 1 ? c.top_draw() : c.U(j);
   if (c.has_sec(223, n))
-    for (Int j = 1; j <= n; ++j) c.sec(223, j) = c.W(j);
+    for (Int j = 1; j <= n; ++j) c.sec(223, j) = j == n ? c.W(c.bottom_pos()) : c.W(j);
+  if (c.remap) return network_flow_profiles(c);
   const Int words[6] = {109, 112, 2155, 2158, 2159, 2162};
   for (Int w : words)
     if (!c.has_sec(w, n)) return;
@@ -44,6 +68,19 @@ void draw_and_flow_profiles(Ctx& c) {
     c.sec(109, 1) = c.sec(2159, 1) = c.realv(125);
     c.sec(2155, 1) = c.realv(123);
   }
+}
+
+// Each pumparound's flow, vapour fraction, temperature, pressure, duty and mass flow, from its
+// position's profiles.
+void pumparound_results(Ctx& c) {
+  const Int npa = TPSR_RDR3X1.i(8);
+  if (npa < 1) return;
+  for (Int w : {107, 108, 109, 112, 113})
+    if (!c.has_sec(w, c.nstg + npa)) return;
+  for (Int w : {1032, 1034, 1035, 1036, 1037, 1038, 1039})
+    if (!c.has_sec(w, npa)) return;
+  const Int zero = 0, mode = 0;
+  RDL12R(npa, zero, zero, c.intv, c.realv, mode, &c.nc, c.idx);
 }
 
 // Section 73 (component flows per stage over all substreams) starts empty; with a chemistry the

@@ -16,8 +16,8 @@ constexpr Real SPLIT_FLOOR = 2e-10;  // a liquid phase with no more of the liqui
 struct Ctx : udl03b::Ctx {
   // Arguments beyond the two-phase ones.
   Int* two = nullptr;              // per position, logical: two liquid phases present
-  Real *u2 = nullptr, *l1 = nullptr, *l2 = nullptr;
-  Real *ln = nullptr, *l1n = nullptr, *l2n = nullptr, *vn = nullptr;
+  Real *u2 = nullptr, *l2 = nullptr;
+  Real *ln = nullptr, *l2n = nullptr;
   Real *f1 = nullptr, *f2 = nullptr;
   const Real *e1 = nullptr, *e2 = nullptr;
   const Int* nx = nullptr;         // per stage, logical: no extra position (Newton path)
@@ -32,19 +32,14 @@ struct Ctx : udl03b::Ctx {
   bool condrule = false;           // stage-1 values read at PF
   bool newton = false;             // the Newton path or equation-oriented mode
   bool thermo = false;             // thermosyphon reboiler present
-  Int bottom = 0;                  // bottom configuration code
   bool rebstore = false;           // the reboiler's outlet vapour counts in the boilup
   Int bank2 = 0;                   // offset of the second liquid's option records
   Int wpmode = 0;                  // water-phase mode (BLKCTL word 15)
 
-  Real U1(Int j) const { return u1 ? u1[j - 1] : 0.0; }
   Real U2(Int j) const { return u2 ? u2[j - 1] : 0.0; }
-  Real L1(Int j) const { return l1[j - 1]; }
   Real L2(Int j) const { return l2[j - 1]; }
   Real LN(Int j) const { return ln[j - 1]; }
-  Real L1N(Int j) const { return l1n[j - 1]; }
   Real L2N(Int j) const { return l2n[j - 1]; }
-  Real VN(Int j) const { return vn[j - 1]; }
   Real F1(Int j) const { return f1[j - 1]; }
   Real F2(Int j) const { return f2[j - 1]; }
   bool TWO(Int j) const { return two && on(two[j - 1]); }

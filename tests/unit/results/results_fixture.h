@@ -79,15 +79,27 @@ class ResultsColumn {
     }
   }
 
+  // The column as a network of positions (the stages, then one per pumparound): profiles by
+  // position, the flows leaving each position and those it passes on to the next.
+  struct Network {
+    std::vector<Real> t, p, x, y, l, v, u, w, u1, l1, l1n, vn;
+  };
+
   void run() {
+    Network plain{col.t, col.p, col.x, col.y, col.l, col.v, col.wl, col.wv, {}, {}, {}, {}};
+    run(plain);
+  }
+
+  void run(Network& nw) {
     Int lrealv = static_cast<Int>(realv.size()), lintv = static_cast<Int>(intv.size()), nstg = n_;
     Int nout = nout_, nqout = nout_ - nmat_, solids = 0, c4 = 0;
     Int* inl = inlets.empty() ? nullptr : inlets.data();
+    if (x2.size() < nw.x.size()) x2.resize(nw.x.size(), 0.0);
     UDL03B(blkctl.data(), nullptr, lrealv, realv.data(), lintv, intv.data(), table.data(), nout, nqout,
-           col.t.data(), col.t.data(), col.p.data(), idx.data(), col.x.data(), col.x.data(), x2.data(),
-           col.y.data(), nullptr, col.wl.data(), nullptr, nullptr, col.wv.data(), nstg, TPSR_RD3X1.data(), nullptr,
-           opt.data(), col.l.data(), nullptr, nullptr, col.v.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nin, nqin, qin.empty() ? nullptr : qin.data(), nullptr, solids, outlets.data(),
+           nw.t.data(), nw.t.data(), nw.p.data(), idx.data(), nw.x.data(), nw.x.data(), x2.data(), nw.y.data(),
+           nullptr, nw.u.data(), or_null(nw.u1), nullptr, nw.w.data(), nstg, TPSR_RD3X1.data(), nullptr,
+           opt.data(), nw.l.data(), or_null(nw.l1), nullptr, nw.v.data(), nullptr, nullptr, or_null(nw.l1n),
+           nullptr, or_null(nw.vn), nullptr, nin, nqin, qin.empty() ? nullptr : qin.data(), nullptr, solids, outlets.data(),
            eff.empty() ? nullptr : eff.data(), inl, nullptr, or_null(feed_totals), nullptr, nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, c4, nullptr, nullptr,
            or_null(feed_factors), DMS_NCOMP.data(), nullptr, nullptr, nullptr);
