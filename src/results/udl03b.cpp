@@ -92,6 +92,13 @@ bool unsupported(const Ctx& c) {
     what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
   else if (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57)
     what = "RESULTS OF A RATE-BASED COLUMN WITH RENUMBERED END STAGES";
+  // Where the reboiler's duty and circulation sit when the reboiler or the subcooled reflux is a
+  // pumparound of its own, or the bottom has a configuration of its own, is not read yet: such a
+  // column's duties would be left out of its results.
+  else if (c.bottom >= 2 || TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(8))
+    what = "RESULTS OF A COLUMN WHOSE REBOILER OR SUBCOOLED REFLUX IS A PUMPAROUND";
+  else if (KDXR_RDLTDR.on(1))
+    what = "RESULTS OF A COLUMN WITH SIDE DRAWS AND RETURNS";
   else if (c.remap && (!c.u1 || !c.l1n || !c.vn || c.cp < 1 || c.cp > c.npos || c.rb < 1 || c.rb > c.npos))
     what = "RESULTS OF A COLUMN WITHOUT ITS NETWORK FLOWS";
   if (!what) return false;
