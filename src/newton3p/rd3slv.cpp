@@ -169,6 +169,8 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* real
   DU_RDREA4.r(13) = UU_KDXRC7.r(32), DU_RDREA4.r(14) = UU_KDXRC7.r(36);
   DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(6) = DMS_RGLOB.r(dmsw::RMISS);
   const Settings se = Settings::read(lay.shape(), lay.lists().realv);
+  // A pumparound cooled or heated far from its draw temperature starts where its duty puts it.
+  if (!v) settle_returns(lay, st, se);
   ColumnValues own_values(lay, st, se);
   ColumnEquations own_eq(st, se);
   const SolveResult r =

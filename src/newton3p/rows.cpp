@@ -762,6 +762,66 @@ Int deliver(const std::vector<Real>& v, RVec out, const char* routine, const cha
 
 }  // namespace
 
+namespace {
+
+// The pumparound items whose energy row decides their temperature: an energy row, a duty that is
+// not an unknown, no vapour-fraction, return-temperature or temperature-change row.
+struct Returns : Sink {
+  Int nsd = 0;
+  std::vector<Int> energy, held;
+  void eqn(const Item& it) override {
+    if (it.kind == K::ENERGBL && it.j > nsd) energy.push_back(it.j);
+    if (it.kind == K::PAEQ && it.b >= 4) held.push_back(it.j);
+  }
+};
+
+// The energy row of item j at the state, as the Newton system scales it.
+bool energy_row(const Layout& lay, const State& st, const Settings& se, Int j, Real& r) {
+  Rows rows(lay, st, se, RVec(), false);
+  rows.eqn(Item{K::ENERGBL, j});
+  rows.end();
+  if (!rows.unbuilt.empty() || !rows.failed.empty() || rows.f.empty()) return false;
+  r = rows.f.back();
+  return std::isfinite(r);
+}
+
+}  // namespace
+
+Int settle_returns(const Layout& lay, State& st, const Settings& se) {
+  Returns w;
+  w.nsd = lay.shape().nsd;
+  lay.equations(w);
+  Int status = 0;
+  for (const Int j : w.energy) {
+    if (std::find(w.held.begin(), w.held.end(), j) != w.held.end() || lay.duty_code(j) == 2) continue;
+    // Only a return in one phase: a split return's temperature is its phases' business.
+    if (j > st.T.size() || lay.code(lay.lists().pakind, j - w.nsd) != 1) continue;
+    const Real t0 = st.T(j);
+    bool done = false;
+    // Newton on the one temperature; the outflow's enthalpy rises with it, so the slope is
+    // negative wherever the row is sound.
+    for (int k = 0; k < 50 && !done; ++k) {
+      Real r = 0.0, rh = 0.0;
+      const Real t = st.T(j), h = 1.0e-4 * std::max(1.0, std::fabs(t));
+      if (!energy_row(lay, st, se, j, r)) break;
+      st.T(j) = t + h;
+      const bool ok = energy_row(lay, st, se, j, rh);
+      st.T(j) = t;
+      const Real slope = (rh - r) / h;
+      if (!ok || !(slope < 0.0)) break;
+      Real next = t - r / slope;
+      if (se.tmin < se.tmax) next = std::clamp(next, se.tmin, se.tmax);
+      st.T(j) = next;
+      done = std::fabs(next - t) <= 1.0e-6 * std::max(1.0, std::fabs(t));
+    }
+    if (!done) {
+      st.T(j) = t0;
+      status = 1;
+    }
+  }
+  return status;
+}
+
 Int ColumnEquations::residuals(const Layout& lay, RVec x, RVec f) {
   Rows rows(lay, st_, se_, x, false);
   if (const Int s = evaluate(lay, false, rows); s != 0) return s;

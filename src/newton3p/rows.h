@@ -135,6 +135,13 @@ class Rows : public Sink {
   bool open_ = false;
 };
 
+// The return temperature of every pumparound that its duty, not a specification, decides, set
+// so that the pumparound's own energy balance holds with the rest of the column held: the
+// cooler or heater may move it far from its draw stage's temperature, further than a few Newton
+// steps under their temperature step can go. Only returns in one phase. Status: 0, or 1 when a
+// return's balance could not be solved (its temperature is then left for the solve to find).
+Int settle_returns(const Layout& lay, State& st, const Settings& se);
+
 // Residuals and Jacobian of the column state the records locate (the dispatcher's requests 5
 // and 6 when no other equations are installed): 0, or the not-built status naming the first row
 // kind that is not built yet.

@@ -1,0 +1,165 @@
+// Columns whose pumparound or thermosyphon reboiler takes them to the simultaneous solve, solved
+// by NEWTON and checked against their own physics with properties evaluated here: every stage's
+// component balance, the energy balance of every stage without a duty of its own, Raoult's law on
+// every stage; the pumparound draws stage 4's liquid at its given flow and returns it cooled by its
+// given duty, so that flow x (h(return) - h(stage 4 liquid)) = duty.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/props/thermo.h"
+#include "src/records/records.h"
+#include "tests/support/host_run.h"
+#include "tests/support/raoult.h"
+#include "tests/support/records.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kPnSource = KDX_SOURCE_DIR;
+
+// Profiles by the INTV word that holds their REALV section: temperature, pressure, liquid and
+// vapour flows leaving each node, duty, liquid and vapour mole fractions.
+constexpr int kPnT = 107, kPnP = 108, kPnL = 109, kPnV = 112, kPnQ = 113, kPnX = 123, kPnY = 126;
+
+class PumparoundNewton : public kdx::test::HostRun, public ::testing::Test {
+ protected:
+  Int n = 0, nc = 0;
+  void TearDown() override { kdx::test::reset_records(); }
+
+  // The example `file` solved by NEWTON; `duty`, when given, replaces the pumparound's duty.
+  void solve(const std::string& file, const std::string& duty = "") {
+    auto table = toml::parse_file((kPnSource / "examples" / file).string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", "NEWTON");
+    if (!duty.empty()) {
+      auto& pa = *col["PUMPAROUNDS"].as_array()->get(0)->as_table();
+      pa.insert_or_assign("DUTY", duty);
+    }
+    kdx::test::run_column(table, *this);
+    ASSERT_NE(status, -1) << messages;
+    ASSERT_NE(status, -2) << messages;
+    n = nstg();
+    nc = b.ncomp;
+  }
+  std::vector<Real> comp(int w, Int j) const {
+    std::vector<Real> v;
+    for (Int i = 1; i <= nc; ++i) v.push_back(HostRun::comp(w, i, j));
+    return v;
+  }
+  Real h(kdx::props::Phase ph, Int j, int w, Real T) const {
+    Real v = 0;
+    EXPECT_EQ(kdx::props::current().enthalpy(ph, T, stage(kPnP, j), comp(w, j), v), kdx::props::kOk);
+    return v;
+  }
+  Real hl(Int j) const { return h(kdx::props::Phase::Liquid, j, kPnX, stage(kPnT, j)); }
+  Real hv(Int j) const { return h(kdx::props::Phase::Vapour, j, kPnY, stage(kPnT, j)); }
+
+  // The simultaneous solve met its tolerance, each of its Newton solves within its iteration
+  // limit, and the column's own error measure is below its tolerance.
+  void expect_solved() const {
+    EXPECT_LE(KDXR_RDREA7.r(5), KDXR_RDREA7.r(3)) << messages;
+    EXPECT_EQ(messages.find("NEWTON SOLVE FAILED"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("FAILED TO CONVERGE"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("NOT A NUMBER"), std::string::npos) << messages;
+  }
+
+  // Raoult's law on every stage but the total condenser's (whose vapour is only a floor).
+  void expect_equilibrium() const {
+    for (Int j = 2; j <= n; ++j)
+      for (Int i = 1; i <= nc; ++i) {
+        const Real K = kdx::test::raoult_k(kdx::props::current(), i - 1, stage(kPnT, j), stage(kPnP, j));
+        EXPECT_NEAR(HostRun::comp(kPnY, i, j), K * HostRun::comp(kPnX, i, j), 1e-6) << "stage " << j << " comp " << i;
+      }
+  }
+};
+
+// Liquid flows sent down from stage j (its liquid less the distillate and the pumparound draw).
+struct PnDown {
+  Real d = 0, pa = 0;
+  Int pa_stage = 0;
+  Real operator()(const kdx::test::HostRun& r, Int j) const {
+    return r.stage(kPnL, j) - (j == 1 ? d : 0.0) - (j == pa_stage ? pa : 0.0);
+  }
+};
+
+// The pumparound column at a duty that returns its liquid at a temperature the liquid can have
+// (about 40 K of cooling), and at the example's 0.2 MW, which takes 30 kmol/hr of the stage-4
+// liquid some 200 K down, below benzene's freezing point: the enthalpy there is an extrapolation,
+// but the column must still satisfy its equations with it.
+TEST_F(PumparoundNewton, TheColumnAndItsPumparoundSatisfyTheirBalances) {
+  for (const std::string duty : {"-0.05 MW", "-0.2 MW"}) {
+    SCOPED_TRACE(duty);
+    solve("benzene-toluene-pumparound.toml", duty);
+    if (HasFatalFailure()) return;
+    expect_solved();
+    const Int p = n + 1;  // the pumparound node follows the stages
+    const Real fpa = 30.0 / 3600.0, q = (duty == "-0.05 MW" ? -0.05e6 : -0.2e6), d = 50.0 / 3600.0;
+    const Real feed = 100.0 / 3600.0;
+    // The node: the given flow of stage 4's liquid, cooled by the given duty.
+    EXPECT_NEAR(stage(kPnL, p), fpa, 1e-12);
+    EXPECT_NEAR(stage(kPnQ, p), q, 1e-6);
+    for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(HostRun::comp(kPnX, i, p), HostRun::comp(kPnX, i, 4), 1e-8);
+    EXPECT_NEAR(fpa * (hl(p) - hl(4)), q, 1e-5 * std::fabs(q));
+    EXPECT_LT(stage(kPnT, p), stage(kPnT, 4));
+    // Products: the distillate and bottoms rates as specified, reflux ratio 2.5.
+    EXPECT_NEAR(stage(kPnL, 1), 3.5 * d, 1e-7 * feed);
+    EXPECT_NEAR(stage(kPnL, n), feed - d, 1e-7 * feed);
+    // Every stage's component balance; the pumparound returns to stage 2, the feed (an equimolar
+    // liquid) enters stage 8.
+    const PnDown down{d, fpa, 4};
+    for (Int j = 1; j <= n; ++j)
+      for (Int i = 1; i <= nc; ++i) {
+        Real in = (j > 1 ? down(*this, j - 1) * HostRun::comp(kPnX, i, j - 1) : 0.0) +
+                  (j < n ? stage(kPnV, j + 1) * HostRun::comp(kPnY, i, j + 1) : 0.0) + (j == 8 ? 0.5 * feed : 0.0) +
+                  (j == 2 ? fpa * HostRun::comp(kPnX, i, p) : 0.0);
+        const Real out = stage(kPnL, j) * HostRun::comp(kPnX, i, j) + (j > 1 ? stage(kPnV, j) * HostRun::comp(kPnY, i, j) : 0.0);
+        EXPECT_NEAR(in, out, 1e-7 * feed) << "stage " << j << " component " << i;
+      }
+    // Energy balance of every stage without a duty but the feed stage: stage 2 takes the cold
+    // return, stage 4 gives the draw.
+    for (Int j = 2; j < n; ++j) {
+      if (j == 8) continue;
+      const Real in = down(*this, j - 1) * hl(j - 1) + stage(kPnV, j + 1) * hv(j + 1) + (j == 2 ? fpa * hl(p) : 0.0);
+      const Real out = stage(kPnL, j) * hl(j) + stage(kPnV, j) * hv(j);
+      EXPECT_NEAR(in, out, 1e-6 * std::fabs(q)) << "stage " << j;
+    }
+    expect_equilibrium();
+    kdx::test::reset_records();
+  }
+}
+
+// The thermosyphon column: the reboiler's circulation returns to the bottom stage; every stage
+// above it satisfies its balances and Raoult's law.
+TEST_F(PumparoundNewton, TheThermosyphonColumnSatisfiesItsBalances) {
+  solve("benzene-toluene-thermosyphon.toml");
+  if (HasFatalFailure()) return;
+  expect_solved();
+  const Real d = 45.0 / 3600.0, feed = 100.0 / 3600.0;
+  EXPECT_NEAR(stage(kPnL, 1), 3.5 * d, 1e-7 * feed);
+  const PnDown down{d, 0.0, 0};
+  for (Int j = 1; j < n; ++j)
+    for (Int i = 1; i <= nc; ++i) {
+      const Real in = (j > 1 ? down(*this, j - 1) * HostRun::comp(kPnX, i, j - 1) : 0.0) +
+                      stage(kPnV, j + 1) * HostRun::comp(kPnY, i, j + 1) + (j == 8 ? 0.5 * feed : 0.0);
+      const Real out = stage(kPnL, j) * HostRun::comp(kPnX, i, j) + (j > 1 ? stage(kPnV, j) * HostRun::comp(kPnY, i, j) : 0.0);
+      EXPECT_NEAR(in, out, 1e-7 * feed) << "stage " << j << " component " << i;
+    }
+  for (Int j = 2; j < n; ++j) {
+    if (j == 8) continue;
+    const Real in = down(*this, j - 1) * hl(j - 1) + stage(kPnV, j + 1) * hv(j + 1);
+    const Real out = stage(kPnL, j) * hl(j) + stage(kPnV, j) * hv(j);
+    EXPECT_NEAR(in, out, 1e-6 * 1e6) << "stage " << j;
+  }
+  expect_equilibrium();
+}
+
+}  // namespace
