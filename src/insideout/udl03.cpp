@@ -1206,13 +1206,6 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
   const Int mwoff = DMS_IPOFF1.i(306);
   d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
-  // A reboiler given its circulation together with its temperature rise does not converge with
-  // the column yet: the rise fixes the outlet only relative to a bottom that the duty moves.
-  if (UU_KDXC17.i(1) == 6) {
-    UU_KDXRC1.i(uurc1::STATUS) =
-        not_built("UDL03", "THERMOSYPHON REBOILER OF A GIVEN TEMPERATURE RISE SOLVED WITH THE COLUMN");
-    return;
-  }
   insideout::bind_paired_outlet(d, xreb, yreb, mwoff);
   if (!bind_work(d)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "WORK ARRAYS OF THE INSIDE-OUT DRIVER");

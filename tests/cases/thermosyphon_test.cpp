@@ -2,7 +2,7 @@
 // specification the input can express (outlet temperature, temperature rise, outlet vapour
 // fraction, circulation on a mole and on a mass basis) and solved by the inside-out and the
 // SUM-RATES methods, and given its circulation together with its outlet vapour fraction or its
-// outlet temperature (and, under SUM-RATES, its temperature rise), the reboiler duty then
+// outlet temperature or its temperature rise, the reboiler duty then
 // following from it inside the methods. The reboiler outlet is checked against Raoult's law and
 // the Rachford-Rice equation solved here, the circulation against the bottom duty (circulation
 // x (h_out - h_in) = duty, enthalpies from the property system), the column against its
@@ -77,6 +77,10 @@ class Thermosyphon : public kdx::test::HostRun {
       specs.erase("D");
       // Only a first estimate: the reboiler sets the duty as the column converges.
       specs.insert_or_assign("QN", "1500 kW");
+      // Given its temperature rise, the outlet moves with the bottom it is measured from: the
+      // inside-out method with the standard K model closes on it slowly (33 outside iterations
+      // to 1e-8 here, the default tolerance within its 25).
+      col.insert_or_assign("MAXOL", 60);
     }
     col.insert_or_assign("THERMOSYPHON", ts);
     kdx::test::run_column(table, *this, 1e-8);
@@ -248,6 +252,8 @@ const std::vector<ThermosyphonCase> kCases = {
     {"CirculationAndVapourFractionSumRates", "VFRAC", "0.25", "SUM-RATES", true},
     {"CirculationAndOutletTemperatureSumRates", "TEMP", kPairedT, "SUM-RATES", true},
     {"CirculationAndTemperatureRiseSumRates", "DELT", kPairedRise, "SUM-RATES", true},
+    {"CirculationAndTemperatureRiseStandard", "DELT", kPairedRise, "STANDARD", true},
+    {"CirculationAndTemperatureRiseNonideal", "DELT", kPairedRise, "NONIDEAL", true},
 };
 INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn(kCases),
                          kdx::test::named_by([](const ThermosyphonCase& c) { return c.label; }));
