@@ -26,8 +26,9 @@ extern "C" {
 // Packing adjustment of the efficiency tables: mode (1), three-phase flag, stage count, column
 // component count, INTV, the integer missing value, the first and second liquid's tables
 // (ncl x nstg), changed (out: 1 when a table was adjusted), the message level, the packed-section
-// words from INTV 1478. This engine has no packing efficiency correlation: every table is left
-// as given and changed is 0.
+// words from INTV 1478 (not read). On the stages of a sized or rated packed section that
+// updates the pressure profile the given efficiencies are ignored (set to 1); changed is 1 when
+// an entry was replaced.
 void DU_EFFPCK(const kdx::Int* mode, const kdx::Int* three, const kdx::Int* nstg, const kdx::Int* ncl,
                const kdx::Int* intv, const kdx::Int* imiss, kdx::Real* table1, kdx::Real* table2, kdx::Int* changed,
                const kdx::Int* level, const kdx::Int* packed);

@@ -4,12 +4,13 @@
 //   In: the pass (INTV/REALV efficiency input, column component list, flags). Out: the pass's
 //   tables REFFTB and REFFT2 (three-phase) and its LEFFIN flag; the binary Murphree warning.
 //   Status: none; kept state: none. Nothing is written to the report file.
-// Packed sections keep the tables as expanded: this engine's packing library makes no
-// efficiency adjustment.
+// Packed sections that update the pressure profile have their stages' efficiencies set to 1 by
+// the packing library, as in the set-up.
 #include <algorithm>
 
 #include "engine/dms/dms.h"
 #include "engine/du/inieff.h"
+#include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -154,6 +155,15 @@ void efficiency_tables(Pass& p) {
         overlay(p, p.refft2, 55);
       }
     }
+  }
+  // 4. Packed sections that update the pressures ignore the efficiencies on their stages, as the
+  // set-up had the column ignore them: the audit checks the relations the column was solved with.
+  if (p.leffin) {
+    const Int mode = 1, three = p.three_phase ? 1 : 0, level = UU_KDXRC1.i(uurc1::LEVEL);
+    Int changed = 0;
+    DU_EFFPCK(&mode, &three, &p.nstg, &p.ncl, p.intv, &p.imiss, p.refftb.data(),
+              p.three_phase ? p.refft2.data() : p.refftb.data(), &changed, &level,
+              p.lintv >= 1478 ? p.intv + 1477 : nullptr);
   }
   // 5. The acid-gas efficiencies the run kept.
   const Int ag = VT_VTIDX1.i(58) + 19;
