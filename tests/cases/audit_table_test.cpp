@@ -153,9 +153,10 @@ void check_document(const Json& doc, bool reactions) {
     if (st["Q"].kind == Json::Number) q += st["Q"].n(), scale_h = std::max(scale_h, std::fabs(st["Q"].n()));
   for (const auto& hs : doc["heat_streams"].arr)
     if (hs["kind"].str == "feed") q += hs["duty"].n();
-  if (doc["duties"]["pumparounds"].arr.empty()) {
-    EXPECT_LT(rel(h_in + q, h_out, scale_h), kBalance) << "energy in " << h_in << " heat " << q << " out " << h_out;
-  }
+  // A pumparound's cooler or heater is a duty of its own, after the stages'.
+  for (const auto& pa : doc["duties"]["pumparounds"].arr)
+    if (pa.kind == Json::Number) q += pa.n(), scale_h = std::max(scale_h, std::fabs(pa.n()));
+  EXPECT_LT(rel(h_in + q, h_out, scale_h), kBalance) << "energy in " << h_in << " heat " << q << " out " << h_out;
   for (const auto& st : stages) {
     double sx = 0, sy = 0;
     bool one_phase_in_two = st["L"].n() > 0 && st["V"].n() > 0;
@@ -226,7 +227,8 @@ TEST_P(AuditTable, FailsOrPassesItsBalances) {
 std::vector<Case> cases() {
   std::vector<Case> v;
   const char* examples[] = {"absorber", "absorber-recovery-sumrates", "benzene-toluene", "benzene-toluene-bubble-point",
-                            "benzene-toluene-efficiency", "benzene-toluene-purity", "benzene-toluene-purities",
+                            "benzene-toluene-efficiency", "benzene-toluene-pumparound", "benzene-toluene-purity",
+                            "benzene-toluene-purities",
                             "benzene-toluene-thermosyphon", "butane-isomerisation", "butane-isomerisation-kinetic",
                             "butane-isomerisation-equilibrium", "ethanol-water", "ether-equilibrium",
                             "light-hydrocarbons", "water-butanol"};
