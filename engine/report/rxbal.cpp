@@ -37,8 +37,8 @@ Int plexi(Int k) { return dms::plex(k).i; }
 void accumulate(Real& sum, Real v) { sum = known(sum) && known(v) ? sum + v : DMS_RGLOB.r(1); }
 
 // The heat the column's stages took (positive) and gave (negative) over the calculation: the
-// stage duties, which hold every heat inlet stream, and the condenser's subcooling duty, kept
-// apart from the condenser's own.
+// stage duties, which hold every heat inlet stream, the pumparounds' duties, and the condenser's
+// subcooling duty, kept apart from the condenser's own.
 void column_heat(Int blkptr, Real& added, Real& removed) {
   added = removed = 0;
   const Int loc = DMS_LOCATI(&blkptr);
@@ -53,6 +53,12 @@ void column_heat(Int blkptr, Real& added, Real& removed) {
   const Int nstg = plexi(intv), qpos = plexi(intv + 112);
   if (qpos >= 1)
     for (Int s = 1; s <= nstg; ++s) take(plexr(realv + qpos + s - 2));
+  // Each pumparound's heater or cooler: its duty follows the stages' and the decanters'.
+  const Int imiss = DMS_GLOBAL.i(8);
+  auto count = [&](Int w) { const Int v = plexi(intv + w - 1); return v == imiss || v < 0 ? Int(0) : v; };
+  const Int npa = count(22), nd = count(64);
+  if (qpos >= 1)
+    for (Int p = 1; p <= npa; ++p) take(plexr(realv + qpos + nstg + nd + p - 2));
   take(plexr(realv + 94));
 }
 

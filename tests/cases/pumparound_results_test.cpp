@@ -1,0 +1,139 @@
+// The benzene-toluene splitter with a pumparound, solved by NEWTON and run as a user runs it
+// (`koldrax run --json`): the products meet the column specifications and close every component,
+// the feed, the condenser, the reboiler and the pumparound's cooler close the energy in the JSON
+// document and in the report's block balance, the report shows the pumparound as given, and the
+// stage flows of the document close every stage as the network the column was solved as.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/host/command.h"
+#include "tests/support/json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kdx::test::Json;
+using kdx::test::Parser;
+
+const fs::path kPrSource = KDX_SOURCE_DIR;
+constexpr double kPrFlow = 30.0 / 3600, kPrDuty = -2.0e5;  // the example's pumparound
+constexpr int kPrDraw = 4, kPrReturn = 2;
+
+struct PrRun {
+  int exit = -1;
+  std::string out, err, report;
+};
+
+// The example under NEWTON in a scratch folder of its own, its report read back.
+PrRun pr_run() {
+  const fs::path dir = fs::path(::testing::TempDir()) / "kdx_pumparound_results";
+  fs::create_directories(dir);
+  const fs::path copy = dir / "pumparound.toml";
+  std::ifstream in(kPrSource / "examples/benzene-toluene-pumparound.toml");
+  std::ofstream out(copy);
+  for (std::string line; std::getline(in, line);)
+    out << (line.rfind("ALGORITHM", 0) == 0 ? std::string("ALGORITHM = \"NEWTON\"") : line) << "\n";
+  out.close();
+  PrRun r;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  r.exit = kdx::host::main_command({"run", "--json", copy.string()});
+  r.err = ::testing::internal::GetCapturedStderr();
+  r.out = ::testing::internal::GetCapturedStdout();
+  std::ifstream rep(dir / "pumparound.rep");
+  std::stringstream ss;
+  ss << rep.rdbuf();
+  r.report = ss.str();
+  return r;
+}
+
+// The numbers of the report line that starts with `label` (after blanks).
+std::vector<double> pr_line(const std::string& report, const std::string& label) {
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos || line.compare(at, label.size(), label) != 0) continue;
+    std::istringstream words(line.substr(at + label.size()));
+    std::vector<double> v;
+    for (std::string w; words >> w;) {
+      try {
+        v.push_back(std::stod(w));
+      } catch (...) {
+      }
+    }
+    return v;
+  }
+  return {};
+}
+
+TEST(PumparoundResults, ProductsDutiesAndReportCloseTheColumnsBalances) {
+  const PrRun r = pr_run();
+  ASSERT_EQ(r.exit, 0) << r.err;
+  Json doc;
+  ASSERT_TRUE(Parser(r.out).parse(doc)) << r.err;
+  ASSERT_EQ(doc["status"].n(), 0.0) << r.err;
+
+  // Products: the distillate as specified, bottoms the rest of the feed, each component closed.
+  double f = 0, d = 0, b = 0, h_in = 0, h_out = 0;
+  std::map<std::string, double> in, outc;
+  for (const auto& s : doc["streams"].arr) {
+    const bool feed = s["kind"].str == "feed";
+    const double h = s["flow"].n() * s["enthalpy"].n();
+    (feed ? h_in : h_out) += h;
+    for (const auto& c : doc["components"].arr) (feed ? in : outc)[c.str] += s["flows"][c.str].n();
+    if (feed) f += s["flow"].n();
+    else if (s["stage"].n() == 1) d += s["flow"].n();
+    else b += s["flow"].n();
+  }
+  EXPECT_NEAR(d, 50.0 / 3600, 1e-9 * f);
+  EXPECT_NEAR(b, f - d, 1e-9 * f);
+  for (const auto& [c, v] : in) EXPECT_NEAR(outc[c], v, 1e-9 * f) << c;
+
+  // Energy: feed + condenser + reboiler + the pumparound's cooler = products.
+  const auto& duties = doc["duties"];
+  ASSERT_EQ(duties["pumparounds"].arr.size(), 1u);
+  const double qc = duties["condenser"].n(), qr = duties["reboiler"].n(), qpa = duties["pumparounds"].arr[0].n();
+  EXPECT_NEAR(qpa, kPrDuty, 1e-6 * std::fabs(kPrDuty));
+  EXPECT_LT(qc, 0.0);
+  EXPECT_GT(qr, 0.0);
+  EXPECT_NEAR(h_in + qc + qr + qpa, h_out, 1e-6 * qr);
+
+  // Stage flows of the document (each stage's whole liquid and vapour): what a stage sends down
+  // is its liquid less its draws (the distillate at the top, the pumparound at its draw stage).
+  const auto& st = doc["stages"].arr;
+  const size_t n = st.size();
+  ASSERT_EQ(n, 15u);
+  EXPECT_NEAR((st[0]["L"].n() - d) / d, 2.5, 1e-6);
+  auto down = [&](size_t j) {
+    return st[j - 1]["L"].n() - (j == 1 ? d : 0.0) - (j == size_t(kPrDraw) ? kPrFlow : 0.0);
+  };
+  for (size_t j = 1; j <= n; ++j) {
+    double into = (j > 1 ? down(j - 1) : 0.0) + (j < n ? st[j]["V"].n() : 0.0);
+    if (j == 8) into += f;
+    if (j == size_t(kPrReturn)) into += kPrFlow;
+    EXPECT_NEAR(into, st[j - 1]["L"].n() + st[j - 1]["V"].n(), 1e-7 * f) << "stage " << j;
+  }
+
+  // The report: the block balance closes with the cooler's duty, and the pumparound section shows
+  // the flow and duty as given.
+  const std::vector<double> enthalpy = pr_line(r.report, "ENTHALPY(WATT)");
+  ASSERT_EQ(enthalpy.size(), 4u) << r.report;
+  EXPECT_NEAR(enthalpy[0], enthalpy[1], 1e-6 * enthalpy[0]);
+  EXPECT_LT(std::fabs(enthalpy[3]), 1e-6);
+  ASSERT_NE(r.report.find("PUMPAROUND STREAM CONDITIONS"), std::string::npos);
+  const std::vector<double> pa = pr_line(r.report.substr(r.report.find("MOLE-FLOW   TEMPERATURE")), "1 ");
+  ASSERT_EQ(pa.size(), 3u) << r.report;
+  EXPECT_NEAR(pa[0], kPrFlow, 1e-4 * kPrFlow);
+  EXPECT_NEAR(pa[2], kPrDuty, 1e-4 * std::fabs(kPrDuty));
+}
+
+}  // namespace
