@@ -1,0 +1,34 @@
+// The rate-based residual routines reached by name: the flux relations of a film, the
+// interpolation with its derivatives, and the film pair average.
+#pragma once
+#include "core/types.h"
+
+namespace kdx {
+
+// The flux relations of one film (KRGN 0) or of region KRGN of a divided film, appended to RES
+// from RES(NEQ + 1) on; NEQ ends on the last row written. XPRP to FRIC and PHI are work, AKD
+// receives the floored diffusivities above and the pair coefficients below its diagonal, AKAVG and
+// ADAVG the mean coefficient and diffusivity (regions 0 and 1 only); XFLOOR of 0 or less becomes
+// 1e-4. KPMODE above 1 moves the properties to the current state by their first-order models.
+void VT_FLUXEQN(Int& kstg, Int& krgn, Int& vapliq, Int& kpmode, Int& kref, Real& deta, Real& wpos, Int& ncomp,
+                Int* idfull, Int* kphas, Int& ntran, Int* idtran, Real& pres, Real& tfb1, Real* xfb1, Real& tfb2,
+                Real* xfb2, Real& tre1, Real* xre1, Real& tre2, Real* xre2, Real* flux, Real& eflux, Real* pref1,
+                Real* pref2, Real* preft, Real* hrefs, Real* hrefn, Int& lideal, Real* prb1, Real* dprb1, Real* prb2,
+                Real* dprb2, Real* dbin, Real* ddbin, Int& lhfcor, Real& hconv, Real* dhconv, Real& hcpflx,
+                Real* dhcpfx, Int& lelec, Real& epot, Real* zchrg, Real& xfloor, Real& prek, Real& akexp, Real& preh,
+                Real& ahexk, Real& ahexd, Real& escal, Real& area, Int& neq, Real* res, Real* xprp, Real* xavg,
+                Real* dxre, Real* flxt, Real* dfrc, Real* fric, Real* akd, Real* phi, Real& akavg, Real& adavg,
+                Int* itran, Int& llogm);
+
+// VTLOGT's value V with its derivatives DA, DB with respect to the two end values.
+void VTLOG2(Int& klog, Int& llog, Real& w, Real& a, Real& b, Real& v, Real& da, Real& db);
+
+// The film quantity of one phase of a stage from its pair-averaged binary diffusivities:
+// F = (sum w D / sum w D^r) s^2 / (q d), times M/d for CODE 2, over d once more for CODE 3.
+// MODE 1 value, 2 derivatives (over the N compositions, T, and P with LPDIR), 3 both. Without a
+// component pair, or with q or d of zero, the quantity does not exist: its outputs are NaN.
+void VTPAVG(Int& mode, Int& lpdir, Int& n, Int* map, Int* unused5, Int& m, Int* list, Real* x, Real* unused9, Real& q,
+            Real& r, Real& s, Real& eps, Real* unused14, Real* c, Int& code, Real& f, Real* df, Real* zero,
+            Real& dfds, Real& dfdq, Real* d, Real* dd, Real& vol, Real* dvol, Real* w26, Real* w27);
+
+}  // namespace kdx
