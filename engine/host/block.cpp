@@ -253,6 +253,9 @@ void report(Block& b) {
   b.rptopt[4 - 1] = 1;
   b.rptopt[5 - 1] = 1;
   b.rptopt[12 - 1] = 1;
+  // The thermal and hydraulic targeting analyses only when the input asks for them.
+  b.rptopt[14 - 1] = b.targeting ? 0 : 1;
+  b.rptopt[15 - 1] = b.targeting ? 0 : 1;
   call(b, true);
   DMS_RPTGLB.i(dmsw::REPORT_PASS) = 0;
 }

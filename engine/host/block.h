@@ -33,6 +33,7 @@ struct Block {
   // The input asks for the column's sizing data: the calculation pass then has the engine ask for
   // it, and the equipment volumetric records follow the one segment block in sizev.
   bool sizing_data = false;
+  bool targeting = false;  // the report's column targeting analyses
   std::vector<Int> propopt;
   Word arg2{}, arg4{}, arg6{}, arg8{}, arg20{};
   Int intv_area = 0, realv_area = 0;  // data-store handles of the vectors during engine calls

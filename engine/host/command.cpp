@@ -247,6 +247,9 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
   say << "block " << b.id << " status " << status;
   if (!uu::last_block_message().text.empty()) say << ": " << uu::last_block_message().text;
   say << "\n";
+  // The report's own findings (column targeting) may change the status the engine shows after
+  // it; the column's solution is what the calculation pass left.
+  if (b.blkctl[4] != status) say << "block " << b.id << " status after its report " << b.blkctl[4] << "\n";
   if (!reset.empty()) say << reset << " (see the messages above)\n";
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   discard(b);

@@ -189,6 +189,8 @@ std::vector<Key> make_keys() {
        .fills = "IINIT"},
       {.path = "COLUMN.ABSORBER", .kind = Kind::Keyword, .intv_word = intv::IABS, .words = kNy, .fills = "IABS"},
       {.path = "COLUMN.HYDRAULIC", .kind = Kind::Keyword, .intv_word = intv::IHYD, .words = kNy, .fills = "IHYD"},
+      {.path = "COLUMN.TARGETING", .kind = Kind::Keyword, .words = kNy,
+       .fills = "the report options of the column targeting analyses (words 14 and 15) and INTV 1262"},
       {.path = "COLUMN.SIZE-DATA", .kind = Kind::Keyword, .words = kNy,
        .fills = "the engine's request for sizing data (DMS_GLOBAL 34) and INTV 759, 761 to 764"},
       {.path = "COLUMN.DSMETH", .kind = Kind::Keyword, .intv_word = intv::IDSM, .words = kDsm, .first_code = 1,
@@ -1093,6 +1095,17 @@ struct Builder {
     return true;
   }
 
+  // TARGETING = "YES": the report shows the column targeting analyses, with the library's own
+  // choice of key components.
+  bool targeting(const toml::table& col) {
+    const toml::node* n = col.get("TARGETING");
+    Int yes = 0;
+    if (!n || !keyword(*n, "COLUMN.TARGETING", *row("COLUMN.TARGETING"), yes)) return n == nullptr;
+    b.targeting = yes == 1;
+    b.intv[1262 - 1] = 3;
+    return true;
+  }
+
   bool column() {
     auto* col = in["COLUMN"].as_table();
     if (!col) return fail("COLUMN", in.contains("COLUMN") ? "expected a table" : "missing");
@@ -1158,6 +1171,7 @@ struct Builder {
     if (b.intv[intv::IALG - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[intv::IALG - 1] = intv::STANDARD;
     if (b.intv[21 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[21 - 1] = kDefaultAbsorberIterations;
     if (!size_data(*col)) return false;
+    if (!targeting(*col)) return false;
     for (const auto& d : kSolverDefaults)
       if (!(b.realv[d.word - 1] < DMS_RGLOB.r(dmsw::RMISS))) b.realv[d.word - 1] = d.value;
 
@@ -1505,6 +1519,10 @@ struct Builder {
     for (int w = 1052; w <= 1072; ++w) append_rlist(w, nstg);
     for (int w = 1400; w <= 1410; ++w) append_rlist(w, nstg);
     append_rlist(1074, nstg);  // temperature of the liquid to each stage
+    // Column targeting: the thermal analysis, minimum and maximum flows and the flooding fraction
+    // of every stage; the three key lists of every stage and component.
+    for (int w = 1354; w <= 1372; ++w) append_rlist(w, nstg);
+    for (int w = 1395; w <= 1397; ++w) append_ilist(w, nstg * std::max<Int>(b.ncomp, 1), 0);
     for (int w = 1417; w <= 1431; ++w) append_rlist(w, nfeed);
   }
 

@@ -75,6 +75,9 @@ struct Lists {
 const Real* real_list(Word* w) { return reinterpret_cast<const Real*>(w); }
 
 constexpr Real kDefaultFlood = 0.8;  // design approach to flooding
+// Fraction of flooding of every rated stage (INTV 1360), from which the column's hydraulic
+// maximum flows are found; stages of no rated section stay missing.
+constexpr int kFloodProfile = 1360;
 constexpr Real kFloodLimit = 0.8;    // rated sections above it are warned about
 
 // A finding of the rating, issued when the block's message level asks for it.
@@ -275,6 +278,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
       // downcomer velocity, backup over tray spacing, backup, and the hole Froude number of a
       // sieve deck (weeping below 0.5).
       b.stage(697, i, j, r.flood);
+      b.set(kFloodProfile, j, r.flood);
       b.stage(698, i, j, r.drop ? r.dp : rmiss());
       b.stage(699, i, j, r.dcvel);
       b.stage(700, i, j, r.drop && ts > 0.0 ? r.backup / ts : rmiss());
@@ -475,6 +479,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       cmax = std::max(cmax, capacity_factor(s, area));
       umax = std::max(umax, s.ql / area);
       b.stage(552, i, j, frac);
+      b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
       b.stage(553, i, j, given(hs) ? dpl * hs : rmiss());
       b.stage(554, i, j, hs);
       b.stage(1213, i, j, s.ql / area);
@@ -521,6 +526,7 @@ extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word
   const bool update_all = b.word(35) == 1;
   Real* p = pres ? &pres->r : nullptr;
   std::vector<Real> dp(static_cast<size_t>(*nstg), 0.0);
+  for (Int j = 1; j <= *nstg; ++j) b.set(kFloodProfile, j, rmiss());
   size_trays(b, h);
   size_packings(b, h, sizing_records);
   const bool trays = rate_trays(b, h, p, update_all, dp);

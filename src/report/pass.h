@@ -53,6 +53,11 @@ struct Pass {
   // numbering direction (-1: from the bottom): the first profile set's printed stages.
   std::vector<Int> hydraulic_stages;
   Int hydraulic_dir = 1;
+  // The stages the column targeting pages print, and their numbering direction.
+  std::vector<Int> target_stages;
+  Int target_dir = 1;
+  // Column targeting: 0 when its results are usable (TGTSKP); the key lists' work vectors.
+  Int tgtskp = 1;
   Int flow1 = 0, flow2 = 0;  // flow-profile flags (logical words)
   Int listed_outlets = 0;    // outlets the banner lists (those with a stage)
   bool leffvp = false, leffmu = false, lefftm = false;
@@ -89,6 +94,7 @@ struct Pass {
 
   // Stage properties: enthalpies and K-values of each stage.
   RVec rhv, rhl, rhl1, rhl2;
+  RVec rentv, rentl;  // vapour and liquid molar entropies (two-phase columns)
   Real hfwat = 0;  // molar enthalpy of the free water decanted at the condenser
   RMat rkval, rkvl2;
   bool stage_props = false;
@@ -183,7 +189,16 @@ void decanter_profiles(Pass& p);
 void stage_data(Pass& p);
 void efficiency_tables(Pass& p);
 void stage_properties(Pass& p);
+// Molar entropy of a liquid or a vapour at T, P (J/kmol-K) with a stage's option record; the
+// missing value when the property call fails.
+Real stage_entropy(bool liquid, Real t, Real pres, const Real* z, Int nc, const Int* idx, const Int* opt, Int level,
+                   Int ctrl, Real missing);
 void final_errors(Pass& p);
+// Column targeting: the key components, the thermal analysis and the minimum and maximum flows
+// the targeting pages print (before the profiles); then the pages themselves with their warnings
+// (after the decanter profiles).
+void targeting_data(Pass& p);
+void targeting_reports(Pass& p);
 // What the final-error audit reads, from the pass; false when the column is not audited
 // (pumparounds, three phases, no stage properties). xsub holds the subcooled composition.
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub);

@@ -216,6 +216,12 @@ void profiles(Pass& p) {
         if (mask[static_cast<size_t>(s - 1)] == 1) p.hydraulic_stages.push_back(s);
       p.hydraulic_dir = bottom_up ? -1 : 1;
     }
+    if (set <= 1 && !(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1)) {
+      p.target_stages.clear();
+      for (Int s = 1; s <= p.nstg; ++s)
+        if (mask[static_cast<size_t>(s - 1)] == 1) p.target_stages.push_back(s);
+      p.target_dir = bottom_up ? -1 : 1;
+    }
     write_set(p, c, mask, bottom_up, set, set > 0 ? p.list(238, set) : 0);
   }
 }

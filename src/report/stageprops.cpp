@@ -96,6 +96,21 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
 
 }  // namespace
 
+Real stage_entropy(bool liquid, Real t, Real pres, const Real* z, Int nc, const Int* idx, const Int* opt, Int level,
+                   Int ctrl, Real missing) {
+  const Int no = 0, yes = 1;
+  Real s = 0, unused = 0, ds = 0;
+  std::vector<Real> phi(static_cast<size_t>(std::max<Int>(nc, 1)));
+  Int st = 0;
+  if (liquid)
+    PPMON_LMTHMY(&t, &pres, z, z, &nc, idx, opt, &level, &ctrl, &no, &no, &yes, &no, &no, phi.data(), &unused, &s,
+                 &unused, &unused, phi.data(), &unused, &ds, &unused, &unused, &st);
+  else
+    PPMON_VMTHRM(&t, &pres, z, &nc, idx, opt, &level, &ctrl, &no, &no, &yes, &no, &no, phi.data(), &unused, &s,
+                 &unused, &unused, phi.data(), &unused, &ds, &unused, &unused, &st);
+  return st == 0 ? s : missing;
+}
+
 void stage_properties(Pass& p) {
   if (!p.stage_data) return;
   if (p.three_phase) {
@@ -110,6 +125,8 @@ void stage_properties(Pass& p) {
   p.rhv = p.scratch.reals(n);
   p.rhl = p.scratch.reals(n);
   p.rkval = p.scratch.matrix(nc, n);
+  p.rentv = p.scratch.reals(n);
+  p.rentl = p.scratch.reals(n);
   if (p.scratch.exceeded()) return;
   const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   std::vector<Real> k(static_cast<size_t>(nc)), dk(static_cast<size_t>(nc));
@@ -126,6 +143,10 @@ void stage_properties(Pass& p) {
     p.rhl(j) = st == 0 ? h : p.rmiss;
     st = 0;
     PPMON_KVL(&t(j), &pr(j), &x(1, j), &y(1, j), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
+    const Int kst = st;
+    p.rentv(j) = stage_entropy(false, tv(j), pr(j), &y(1, j), nc, p.idxcl.data(), opt, level, ctrl, p.rmiss);
+    p.rentl(j) = stage_entropy(true, t(j), pr(j), &x(1, j), nc, p.idxcl.data(), opt, level, ctrl, p.rmiss);
+    st = kst;
     DMS_PPEXT();
     // A vaporization efficiency is part of the stage's K-value: y = E K x.
     for (Int i = 1; i <= nc; ++i) {

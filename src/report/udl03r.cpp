@@ -416,6 +416,8 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     if (p.stage_data) efficiency_tables(p);
     stage_properties(p);
     final_errors(p);
+    const bool targeting = !(rptopt[14 - 1] == 1 && rptopt[15 - 1] == 1);
+    if (targeting) targeting_data(p);
     profiles(p);
     if (p.npa > 0) RDPARP(p.npa, lintv, lrealv, intv, realv, blkptr);
     Word labels[16]{}, width{};
@@ -423,6 +425,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     Int ialg = intv[4 - 1];
     PRTTSR(p.ncl, lintv, intv, lrealv, realv, idx, labels, width, nullptr, ialg);
     decanter_profiles(p);
+    if (targeting) targeting_reports(p);
   }
   if (p.status >= 0 && TPSR_TPERR.i(1) == 0) sizing_pages(p);
   // Curves the input does not ask for are not made: a word not given counts as none.

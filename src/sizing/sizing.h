@@ -148,4 +148,29 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
             Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
             Real* w18);
 
+
+// Column targeting (targeting.cpp). Stage values are NSTG reals in internal units, indexed from
+// the top; the stage list holds the M printed stages (numbered from the bottom when dir is -1).
+// The thermal analysis page and its summary tables; the summary writer of one targeting column
+// (a quantity code equal to the integer missing marker writes the three key lists instead).
+void TGTTHP(Int nstg, Int dir, Int m, const Int* stages, const Real* t, const Real* p, const Real* hdef,
+            const Real* unread, const Real* exloss, const Real* carnot, Real* w1, Real* w2, Real* w3, Real* w4);
+void TGTTHT(Int* blkptr, Int nstg, Int ncc, const Real* t, const Real* p, const Real* hdef, const Real* exloss,
+            const Real* carnot, const Int* keys1, const Int* keys2, const Int* keys3, Real* w1, Real* w2, Real* w3,
+            Real* w4, const Int* complist, const Real* v1372, Real* w5);
+void TGTROW(Int* blkptr, Int nstg, Int ncc, Int trayno, Int property, Int quantity, const Real* values,
+            const Int* lista, const Int* listb, const Int* listc, Int components);
+// The hydraulic analysis page and summary tables: eighteen sources (vapour ideal minimum, actual
+// and hydraulic maximum on the mole, mass and standard-volume bases, then the liquid's), the
+// standard-volume switch, the targeting, vapour-maximum and liquid-maximum flags (bit 0), and
+// for the page the banner flag (1: the thermal analysis was not shown).
+void TGTHYP(Int nstg, Int dir, Int m, const Int* stages, const Real* mvi, const Real* mva, const Real* mvh, const Real* svi, const Real* sva, const Real* svh,
+            const Real* vvi, const Real* vva, const Real* vvh, const Real* mli, const Real* mla, const Real* mlh,
+            const Real* sli, const Real* sla, const Real* slh, const Real* vli, const Real* vla, const Real* vlh, Int volusm, Int target,
+            Int vmax, Int lmax, Int banner, Real* w1, Real* w2, Real* w3);
+void TGTHYT(Int* blkptr, Int nstg, Int ncc, const Real* mvi, const Real* mva, const Real* mvh, const Real* svi, const Real* sva, const Real* svh,
+            const Real* vvi, const Real* vva, const Real* vvh, const Real* mli, const Real* mla, const Real* mlh,
+            const Real* sli, const Real* sla, const Real* slh, const Real* vli, const Real* vla, const Real* vlh, Int volusm, Int target, Int vmax, Int lmax,
+            Real* w1, Real* w2, Real* w3);
+
 }  // namespace kdx

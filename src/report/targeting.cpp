@@ -1,0 +1,253 @@
+// targeting_data, targeting_reports: the column targeting of the report pass. The key
+// components and the thermal analysis come from the column targeting library, the hydraulic
+// maximum flows from the sizing library's flooding fractions; the pages and summary tables then
+// show them with the warnings about incomplete rating input.
+//   In: the pass (stage profiles, enthalpies, entropies, feeds; report options 14 and 15).
+//   Out: REALV profiles at INTV 1354-1372 and 1072, key lists at INTV 1395-1397; report lines,
+//   summary records, messages; block status -29, -41 or -42 as the checks find.
+//   Status: none. Kept state: none beyond the pass.
+#include <algorithm>
+#include <vector>
+
+#include "engine/colt/colt.h"
+#include "engine/dms/dms.h"
+#include "engine/props/ppmon.h"
+#include "engine/pxdn/records.h"
+#include "engine/report/report.h"
+#include "engine/sizing/records.h"
+#include "engine/sizing/tpsr.h"
+#include "engine/uu/uu.h"
+#include "src/report/pass.h"
+#include "src/shared/message.h"
+#include "src/sizing/sizing.h"
+
+namespace kdx::report {
+
+namespace {
+
+// The exergy analysis' ambient temperature when the input gives none.
+constexpr Real kTgtAmbient = 298.15;
+
+Real* tgt_profile(Pass& p, Int word) {
+  RVec v = p.profile(word, p.nstg);
+  return v.size() > 0 ? &v(1) : nullptr;
+}
+Int* tgt_list(Pass& p, Int word, Int length) {
+  const Int at = p.iv(word);
+  return p.given(at) && at >= 1 && at + length - 1 <= p.lintv ? p.intv + (at - 1) : nullptr;
+}
+
+// Enthalpy (J/s) and entropy (J/s-K) the material feeds bring to each stage, each part at the
+// state the stage data found for it.
+void tgt_feeds(Pass& p, std::vector<Real>& h, std::vector<Real>& s) {
+  const Int n = p.nstg, nc = p.ncl;
+  h.assign(static_cast<size_t>(n), 0.0);
+  s.assign(static_cast<size_t>(n), 0.0);
+  for (Int j = 1; j <= n && p.rfeedh.size() > 0; ++j) h[static_cast<size_t>(j - 1)] = p.rfeedh(j);
+  const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10);
+  for (Int k = 1; k <= p.nfeed && p.fdflow.size() > 0; ++k) {
+    const Real f = p.fdflow(k), vf = p.fdvfrc(k);
+    if (!(f > 0.0) || !p.given(vf)) continue;
+    DMS_PPENT();
+    const Real v = f * vf, l = f - v;
+    if (l > 0.0 && p.fdstgl(k) >= 1 && p.fdstgl(k) <= n) {
+      const Real sl = stage_entropy(true, p.fdtemp(k), p.fdpres(k), &p.fdx(1, k), nc, p.idxcl.data(), p.propopt,
+                                    level, ctrl, p.rmiss);
+      Real& to = s[static_cast<size_t>(p.fdstgl(k) - 1)];
+      to = p.given(sl) && p.given(to) ? to + l * sl : p.rmiss;
+    }
+    if (v > 0.0 && p.fdstgv(k) >= 1 && p.fdstgv(k) <= n) {
+      const Real sv = stage_entropy(false, p.fdtemp(k), p.fdpres(k), &p.fdy(1, k), nc, p.idxcl.data(), p.propopt,
+                                    level, ctrl, p.rmiss);
+      Real& to = s[static_cast<size_t>(p.fdstgv(k) - 1)];
+      to = p.given(sv) && p.given(to) ? to + v * sv : p.rmiss;
+    }
+    DMS_PPEXT();
+  }
+}
+
+// Step 8: the exergy the condenser's subcooling and the bottom stage's heat input add to or take
+// from the stage losses.
+void tgt_exergy_corrections(Pass& p, Real t0, Real* loss) {
+  const Int n = p.nstg, nc = p.ncl;
+  const Real* t = tgt_profile(p, 107);
+  const Real* pr = tgt_profile(p, 108);
+  const Real* l = tgt_profile(p, 109);
+  if (!t || !pr || !l || !loss) return;
+  const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10);
+  if ((p.given(p.rv(86)) || p.given(p.rv(87))) && p.given(p.rv(94)) && p.given(p.rv(95)) && p.given(loss[0]) &&
+      p.rhl.size() > 0 && p.rentl.size() > 0) {
+    const RMat x = p.comps(123, n);
+    const Real tsub = p.rv(94), qsub = p.rv(95);
+    Real hsub = 0, dh = 0;
+    Int st = 0;
+    const Int code = 1;
+    DMS_PPENT();
+    PPMON_ENTHL(&tsub, &pr[0], &x(1, 1), &nc, p.idxcl.data(), p.propopt, &level, &ctrl, &code, &hsub, &dh, &st);
+    const Real ssub = stage_entropy(true, tsub, pr[0], &x(1, 1), nc, p.idxcl.data(), p.propopt, level, ctrl, p.rmiss);
+    DMS_PPEXT();
+    if (st == 0 && p.given(ssub) && tsub > 0.0)
+      loss[0] += (1.0 - t0 / tsub) * qsub + ((p.rhl(1) - hsub) - t0 * (p.rentl(1) - ssub)) * l[0];
+  }
+  if (p.given(p.rv(109)) && p.rv(109) > 0.0 && p.given(p.rv(110)) && t[n - 1] > 0.0 && p.given(loss[n - 1]))
+    loss[n - 1] -= (1.0 - t0 / t[n - 1]) * p.rv(110);
+}
+
+}  // namespace
+
+void targeting_data(Pass& p) {
+  p.tgtskp = 1;
+  const Int n = p.nstg, nc = p.ncl;
+  if (n < 2 || nc < 1 || p.three_phase) return;
+  // Step 5: no targeting on a column whose vapour is denser than its liquid somewhere.
+  if (TPSR_TPERR.i(1) < 0) {
+    message(name8("UDL03R"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
+            {"      DENSITY OF VAPOR IS FOUND TO BE GREATER THAN DENSITY OF LIQUID ",
+             "      ON SOME STAGES. TPSAR CALCULATIONS WILL BE SKIPPED."});
+    if (p.blkctl[4] == 0) p.blkctl[4] = -29;
+  } else if (!(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1) && p.stage_props && p.rentl.size() > 0) {
+    // Step 7: keys, then the thermal analysis.
+    const RMat x = p.comps(123, n), y = p.comps(126, n);
+    Real* t = tgt_profile(p, 107);
+    Real* q = tgt_profile(p, 113);
+    Real* lout = tgt_profile(p, 109);
+    Real* vout = tgt_profile(p, 112);
+    Real* lint = tgt_profile(p, 839);
+    Real* vint = tgt_profile(p, 840);
+    Int* keys1 = tgt_list(p, 1395, n * nc);
+    Int* keys2 = tgt_list(p, 1396, n * nc);
+    Int* keys3 = tgt_list(p, 1397, n * nc);
+    Real* out[9];
+    const Int words[9] = {1354, 1359, 1355, 1356, 1370, 1371, 1372, 1357, 1358};
+    bool laid = x.cols() > 0 && y.cols() > 0 && t && q && lout && vout && lint && vint && keys1 && keys2 && keys3;
+    for (int k = 0; k < 9; ++k) laid = (out[k] = tgt_profile(p, words[k])) != nullptr && laid;
+    if (laid) {
+      p.tgtskp = 0;
+      const Int method = p.given(p.iv(1262)) ? p.iv(1262) : 3;
+      std::vector<Int> iv(static_cast<size_t>(6 * n), 0), userkeys(3, 0);
+      Int* iv1 = iv.data();
+      Int* iv2 = iv1 + n;  // two words a stage
+      Int* iv3 = iv1 + 3 * n;
+      Int* iv4 = iv1 + 4 * n;
+      Int* iv5 = iv1 + 5 * n;
+      std::vector<Int> failed(static_cast<size_t>(n), 0);
+      Int w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0, fw = p.free_water ? -1 : 0;
+      if (method != 3 && p.given(p.iv(1351)) && p.iv(1351) >= 2) {
+        userkeys[0] = 2;
+        const Int* l = tgt_list(p, 1352, 2);
+        if (l) userkeys[1] = l[0], userkeys[2] = l[1];
+      }
+      std::vector<Real> work(static_cast<size_t>(n * nc), 0.0);
+      COLT_KEYSEL(&n, &nc, &method, p.idxcl.data(), &p.rkval(1, 1), nullptr, work.data(), nullptr, &x(1, 1),
+                  &y(1, 1), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, iv1, iv2, iv3, iv4, iv5, &w1, &w2, &w3, &w4, &PXDN_RDR3X4.w[0], &fw,
+                  userkeys.data(), nullptr, keys1, keys2, keys3, &w5, work.data());
+      std::vector<Real> hfeed, sfeed;
+      tgt_feeds(p, hfeed, sfeed);
+      const Real t0 = p.given(p.rv(220)) && p.rv(220) > 0.0 ? p.rv(220) : kTgtAmbient;
+      COLT_COLTAR(&n, &nc, tgt_profile(p, 1053), vout, &y(1, 1), &y(1, 1), nullptr, lout, &x(1, 1), t, lint,
+                  &p.rhv(1), vint, &p.rhl(1), hfeed.data(), &p.rentv(1), sfeed.data(), &p.rentl(1), q, out[0], out[1],
+                  iv2, out[2], out[3], out[4], out[5], failed.data(), &p.tgtskp, out[6], &p.realv[95 - 1], &t0);
+      tgt_exergy_corrections(p, t0, out[4]);
+      // Step 9: the key check, then the minimum flows on the other bases.
+      const Int level = UU_KDXRC1.i(uurc1::LEVEL), imiss = p.imiss;
+      COLT_KEYERR(&imiss, &n, iv3, iv4, iv5, failed.data(), &w1, &w2, &w3, &w4, &p.tgtskp, &level, &fw,
+                  work.data(), &w5);
+      Word volusm{};
+      const Int ideal = -1, actual = 0;
+      if (p.tgtskp == 0) {
+        COLT_VMINCV(&n, &nc, p.idxcl.data(), &y(1, 1), out[3], &ideal, out[7], &volusm, out[8]);
+        Real* lm = tgt_profile(p, 1364);
+        Real* lv = tgt_profile(p, 1365);
+        if (lm && lv) COLT_VMINCV(&n, &nc, p.idxcl.data(), &x(1, 1), out[2], &ideal, lm, &volusm, lv);
+      }
+      Real* v1072 = tgt_profile(p, 1072);
+      Real* v1053 = tgt_profile(p, 1053);
+      if (v1072 && v1053) COLT_VMINCV(&n, &nc, p.idxcl.data(), &y(1, 1), v1053, &actual, v1072, &volusm, v1072);
+    }
+  }
+  // Step 10: the hydraulic maximum flows of the rated stages.
+  if (p.rptopt[15 - 1] != 1 && (p.iv(525) > 0 || p.iv(659) > 0)) {
+    const RMat x = p.comps(123, n), y = p.comps(126, n);
+    Real* flood = tgt_profile(p, 1360);
+    Real* mv = tgt_profile(p, 1055);
+    Real* ml = tgt_profile(p, 1054);
+    Real* vmax[3] = {tgt_profile(p, 1361), tgt_profile(p, 1362), tgt_profile(p, 1363)};
+    Real* lmax[3] = {tgt_profile(p, 1367), tgt_profile(p, 1368), tgt_profile(p, 1369)};
+    Word volusm{};
+    if (x.cols() > 0 && y.cols() > 0 && flood && mv && ml && vmax[0] && vmax[1] && vmax[2] && lmax[0] && lmax[1] &&
+        lmax[2]) {
+      TPSR_VFLOOD(&n, &nc, p.idxcl.data(), flood, mv, &y(1, 1), vmax[0], vmax[1], &volusm, vmax[2]);
+      TPSR_VFLOOD(&n, &nc, p.idxcl.data(), flood, ml, &x(1, 1), lmax[0], lmax[1], &volusm, lmax[2]);
+    }
+  }
+}
+
+void targeting_reports(Pass& p) {
+  const Int n = p.nstg, nc = p.ncl;
+  if (n < 2 || nc < 1) return;
+  const bool rated = p.iv(525) > 0 || p.iv(659) > 0;
+  Int thermal = p.rptopt[14 - 1] != 1 && p.tgtskp == 0 ? -1 : 0;
+  Int vmax = rated ? -1 : 0, lmax = vmax, done = 1;
+  const Int m = static_cast<Int>(p.target_stages.size());
+  Int* list = m > 0 ? p.target_stages.data() : nullptr;
+  std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
+  Real* wk = w.data();
+  auto r = [&](Int word) { return tgt_profile(p, word); };
+  // Step 4: the thermal analysis.
+  if (thermal != 0) {
+    done = p.rptopt[14 - 1];
+    Real* t = r(107);
+    Real* pr = r(108);
+    if (t && pr) {
+      if (ZREP_RPT.i(RPT_PAGE_LENGTH) > 0)
+        TGTTHP(n, p.target_dir, m, list, t, pr, r(1354), r(1359), r(1370), r(1371), wk, wk + n, wk + 2 * n,
+               wk + 3 * n);
+      if (DMS_RPTGLB.i(12) == 1 || DMS_RPTGLB.i(12) == 2)
+        TGTTHT(p.blkptr, n, nc, t, pr, r(1354), r(1370), r(1371), tgt_list(p, 1395, n * nc),
+               tgt_list(p, 1396, n * nc), tgt_list(p, 1397, n * nc), wk, wk + n, wk + 2 * n, wk + 3 * n,
+               p.idxcl.data(), r(1372), wk + 4 * n);
+    }
+  }
+  // Step 5: the hydraulic analysis, when tray or packing sections are rated.
+  if (p.rptopt[15 - 1] == 1 || !rated) return;
+  const Real* vm = r(1361);
+  const Real* lm = r(1367);
+  for (Int s = 0; s < n && vmax != 0; ++s)
+    if (!vm || !p.given(vm[s])) vmax = 0;
+  for (Int s = 0; s < n && lmax != 0; ++s)
+    if (!lm || !p.given(lm[s])) lmax = 0;
+  if (p.tgtskp == 0) thermal = -1;
+  if (vmax == 0) {
+    if (thermal != 0) {
+      message(name8("UDL03R"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
+              {"      TRAY/PACK RATING SPECIFICATIONS ARE INCOMPLETE. HYDRAULIC ",
+               "      MAXIMUM VAPOR FLOW IS NOT CALCULATED."});
+      if (p.blkctl[4] == 0) p.blkctl[4] = -41;
+    } else {
+      message(name8("UDL03R"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
+              {"      TRAY/PACK RATING SPECIFICATIONS ARE INCOMPLETE OR INCONSISTENT. ",
+               "      COLUMN TARGETING HYDRAULIC ANALYSIS IS SKIPPED."});
+      p.blkctl[4] = -42;
+    }
+  }
+  // The actual liquid flows on the mass and standard-volume bases.
+  std::vector<Real> liquid(static_cast<size_t>(2 * n), p.rmiss);
+  const RMat x = p.comps(123, n);
+  Word volusm{};
+  Real* l109 = r(109);
+  if (l109 && x.cols() > 0) {
+    const Int mode = 0;
+    COLT_VMINCV(&n, &nc, p.idxcl.data(), &x(1, 1), l109, &mode, liquid.data(), &volusm, liquid.data() + n);
+  }
+  const Int sv = volusm.i;
+  Real* w1 = liquid.data();
+  Real* w2 = liquid.data() + n;
+  TGTHYP(n, p.target_dir, m, list, r(1356), r(1053), r(1361), r(1357), r(1055), r(1362), r(1358), r(1072), r(1363),
+         r(1355), l109, r(1367), r(1364), w1, r(1368), r(1365), w2, r(1369), sv, thermal, vmax, lmax, done, wk,
+         wk + n, wk + 2 * n);
+  TGTHYT(p.blkptr, n, nc, r(1356), r(1053), r(1361), r(1357), r(1055), r(1362), r(1358), r(1072), r(1363), r(1355),
+         l109, r(1367), r(1364), w1, r(1368), r(1365), w2, r(1369), sv, thermal, vmax, lmax, wk, wk + n, wk + 2 * n);
+}
+
+}  // namespace kdx::report

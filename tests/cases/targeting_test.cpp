@@ -1,0 +1,275 @@
+// Column targeting of the benzene-toluene splitter (examples/benzene-toluene-targeting.toml):
+// the column grand composite curve worked out by hand from the column's own profiles, its pinch
+// at the feed, the minimum vapour flow at the pinch against Underwood's for the same split, the
+// exergy losses against the column's overall entropy balance, and the report page and summary
+// records read back. A rated packed column adds the hydraulic analysis.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/props/ppmon.h"
+#include "engine/report/summary.h"
+#include "engine/rt/rt.h"
+#include "tests/support/host_run.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+constexpr int kTgtT = 107, kTgtP = 108, kTgtQ = 113, kTgtX = 123, kTgtY = 126;
+constexpr int kTgtLint = 839, kTgtVint = 840;
+constexpr int kTgtHdef = 1354, kTgtLmin = 1355, kTgtVmin = 1356, kTgtExloss = 1370, kTgtCarnot = 1371;
+constexpr Real kTgtT0 = 298.15;
+
+toml::table tgt_example(const char* name) {
+  return toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / name).string());
+}
+
+// The column calculated and then reported with its results summary, as the engine runs a block.
+void tgt_run(const toml::table& t, kdx::test::HostRun& r) {
+  kdx::test::run_column(t, r, 1e-9);
+  kdx::report::clear_summaries();
+  kdx::rt::open_buffer(DMS_FLES.i(14));
+  const Int summary = DMS_RPTGLB.i(12);
+  DMS_RPTGLB.i(12) = 1;
+  kdx::host::report(r.b);
+  DMS_RPTGLB.i(12) = summary;
+}
+
+// Molar enthalpy (J/kmol) and entropy (J/kmol-K) of a liquid or vapour of the two components.
+struct TgtState {
+  Real h, s;
+};
+TgtState tgt_state(const kdx::test::HostRun& r, bool liquid, Real t, Real p, const Real* z) {
+  Int n = 2, idx[2] = {1, 2}, level = 0, ctrl = 0, no = 0, yes = 1, st = 0;
+  Real phi[2], dphi[2], h = 0, s = 0, g = 0, v = 0, dh = 0, ds = 0, dg = 0, dv = 0;
+  DMS_PPENT();
+  if (liquid)
+    PPMON_LMTHMY(&t, &p, z, z, &n, idx, r.b.propopt.data(), &level, &ctrl, &no, &yes, &yes, &no, &no, phi, &h, &s,
+                 &g, &v, dphi, &dh, &ds, &dg, &dv, &st);
+  else
+    PPMON_VMTHRM(&t, &p, z, &n, idx, r.b.propopt.data(), &level, &ctrl, &no, &yes, &yes, &no, &no, phi, &h, &s, &g,
+                 &v, dphi, &dh, &ds, &dg, &dv, &st);
+  DMS_PPEXT();
+  EXPECT_EQ(st, 0);
+  return {h, s};
+}
+
+struct TgtStage {
+  Real x[2], y[2];
+  TgtState l, v;
+};
+std::vector<TgtStage> tgt_stages(const kdx::test::HostRun& r) {
+  std::vector<TgtStage> s(static_cast<size_t>(r.nstg()));
+  for (Int j = 1; j <= r.nstg(); ++j) {
+    TgtStage& g = s[static_cast<size_t>(j - 1)];
+    for (Int i = 1; i <= 2; ++i) g.x[i - 1] = r.comp(kTgtX, i, j), g.y[i - 1] = r.comp(kTgtY, i, j);
+    g.l = tgt_state(r, true, r.stage(kTgtT, j), r.stage(kTgtP, j), g.x);
+    g.v = tgt_state(r, false, r.stage(kTgtT, j), r.stage(kTgtP, j), g.y);
+  }
+  return s;
+}
+
+TEST(ColumnTargeting, GrandCompositeCurveOfTheSplitterFollowsItsProfilesAndPinchesAtTheFeed) {
+  kdx::test::HostRun r;
+  tgt_run(tgt_example("benzene-toluene-targeting.toml"), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
+  const Int n = r.nstg();
+  const auto st = tgt_stages(r);
+  // Every stage is a pinch of its own: the liquid of the stage and the vapour in equilibrium with
+  // it carry the net flows of benzene and toluene across the cut below the stage (the bottom
+  // stage: above it) with the least vapour.
+  for (Int j = 1; j <= n; ++j) {
+    SCOPED_TRACE(j);
+    const Int up = j < n ? j + 1 : j, down = j < n ? j : j - 1;
+    const Real V = r.stage(kTgtVint, up), L = r.stage(kTgtLint, down);
+    const TgtStage& s = st[static_cast<size_t>(j - 1)];
+    Real d[2];
+    for (Int i = 1; i <= 2; ++i) d[i - 1] = V * r.comp(kTgtY, i, up) - L * r.comp(kTgtX, i, down);
+    const Real kl = s.y[0] / s.x[0], kh = s.y[1] / s.x[1];
+    const Real vmin = std::max({(d[0] / s.x[0] - d[1] / s.x[1]) / (kl - kh), d[0] + d[1], 0.0});
+    const Real lmin = vmin - (d[0] + d[1]);
+    // Both key balances hold at the minimum flows.
+    for (Int i = 0; i < 2 && vmin > d[0] + d[1]; ++i) EXPECT_NEAR(vmin * s.y[i] - lmin * s.x[i], d[i], 1e-9);
+    EXPECT_NEAR(r.stage(kTgtVmin, j), vmin, 1e-9 * V);
+    EXPECT_NEAR(r.stage(kTgtLmin, j), lmin, 1e-9 * V);
+    const TgtStage& su = st[static_cast<size_t>(up - 1)];
+    const TgtStage& sd = st[static_cast<size_t>(down - 1)];
+    const Real actual = V * su.v.h - L * sd.l.h, ideal = vmin * s.v.h - lmin * s.l.h;
+    EXPECT_NEAR(r.stage(kTgtHdef, j), actual - ideal, 1e-6 * std::abs(actual));
+    // More vapour than the stage's separation needs: a deficit that is not negative.
+    EXPECT_GE(r.stage(kTgtHdef, j), -1e-6 * std::abs(actual));
+    EXPECT_NEAR(r.stage(kTgtCarnot, j), 1.0 - kTgtT0 / r.stage(kTgtT, j), 1e-12);
+  }
+  // The curve falls from both ends towards the feed stage (8): its pinch is next to it.
+  Int pinch = 2;
+  for (Int j = 2; j < n; ++j)
+    if (r.stage(kTgtHdef, j) < r.stage(kTgtHdef, pinch)) pinch = j;
+  EXPECT_GE(pinch, 7);
+  EXPECT_LE(pinch, 8);
+  for (Int j = 2; j < pinch; ++j) EXPECT_GT(r.stage(kTgtHdef, j), r.stage(kTgtHdef, j + 1)) << j;
+  for (Int j = pinch + 1; j < n; ++j) EXPECT_LT(r.stage(kTgtHdef, j), r.stage(kTgtHdef, j + 1)) << j;
+  // Underwood's minimum vapour flow for the column's own split of a saturated-liquid feed, with
+  // the relative volatility of the feed stage, is the vapour a pinch at the feed composition
+  // needs. The column's pinch stage holds a liquid a little richer than the feed (its reflux is
+  // above the minimum), so it needs a little less: within 5 % below Underwood's.
+  const TgtStage& f = st[7];
+  const Real alpha = (f.y[0] / f.x[0]) / (f.y[1] / f.x[1]);
+  const Real D = 50.0 / 3600.0, xd = r.comp(kTgtX, 1, 1), xf = 0.5;
+  const Real rmin = (xd / xf - alpha * (1.0 - xd) / (1.0 - xf)) / (alpha - 1.0);
+  const Real underwood = D * (rmin + 1.0);
+  EXPECT_GT(r.comp(kTgtX, 1, pinch), xf);
+  EXPECT_LE(r.stage(kTgtVmin, pinch), underwood);
+  EXPECT_GT(r.stage(kTgtVmin, pinch), 0.95 * underwood);
+  // Reflux 2.5 against the minimum: the column's vapour is above the pinch's minimum.
+  EXPECT_LT(r.stage(kTgtVmin, pinch), r.stage(kTgtVint, pinch + 1));
+}
+
+TEST(ColumnTargeting, ExergyLossesAddUpToTheColumnsEntropyBalance) {
+  kdx::test::HostRun r;
+  tgt_run(tgt_example("benzene-toluene-targeting.toml"), r);
+  ASSERT_EQ(r.b.blkctl[4], 0);
+  const Int n = r.nstg();
+  const auto st = tgt_stages(r);
+  // The column as a whole: entropy out with the two liquid products at their stages, in with the
+  // saturated-liquid feed as given (equimolar, at its bubble point at 1.2 atm), and the heat at each
+  // stage's temperature. The stages see the feed after its valve to the stage pressure, whose own
+  // entropy production is not a stage's: the stages' losses add up to a little less.
+  Real loss = 0.0, made = 0.0;
+  for (Int j = 1; j <= n; ++j) {
+    loss += r.stage(kTgtExloss, j);
+    made -= r.stage(kTgtQ, j) / r.stage(kTgtT, j);
+  }
+  const Real D = 50.0 / 3600.0, B = 50.0 / 3600.0, F = 100.0 / 3600.0, pf = 1.2 * 101325.0;
+  made += D * st[0].l.s + B * st[static_cast<size_t>(n - 1)].l.s;
+  const Real z[2] = {0.5, 0.5};
+  Real lo = 300.0, hi = 420.0, tb = 0.0;
+  for (int it = 0; it < 200; ++it) {  // bubble point: sum z K = 1
+    tb = 0.5 * (lo + hi);
+    Int nc = 2, idx[2] = {1, 2}, level = 0, code = 1, kst = 0;
+    Real k[2], dk[2], y[2] = {0.5, 0.5};
+    DMS_PPENT();
+    PPMON_KVL(&tb, &pf, z, y, &nc, idx, r.b.propopt.data(), &level, &code, k, dk, &kst);
+    DMS_PPEXT();
+    (z[0] * k[0] + z[1] * k[1] > 1.0 ? hi : lo) = tb;
+  }
+  made -= F * tgt_state(r, true, tb, pf, z).s;
+  EXPECT_GT(loss, 0.0);
+  EXPECT_LE(loss, kTgtT0 * made * (1.0 + 1e-9));
+  EXPECT_NEAR(loss, kTgtT0 * made, 0.05 * loss);
+}
+
+TEST(ColumnTargeting, ReportPageAndSummaryRecordsCarryTheThermalAnalysis) {
+  kdx::test::HostRun r;
+  tgt_run(tgt_example("benzene-toluene-targeting.toml"), r);
+  ASSERT_EQ(r.b.blkctl[4], 0);
+  const auto& lines = kdx::rt::buffer(DMS_FLES.i(14));
+  auto find = [&](const std::string& text) {
+    for (size_t k = 0; k < lines.size(); ++k)
+      if (lines[k].find(text) != std::string::npos) return static_cast<Int>(k);
+    return Int{-1};
+  };
+  const Int banner = find("***** COLUMN TARGETING RESULTS *****");
+  ASSERT_GE(banner, 0);
+  EXPECT_EQ(lines[size_t(banner)], std::string(20, ' ') + "***** COLUMN TARGETING RESULTS *****");
+  const Int head = find(" STAGE TEMPERATURE   PRESSURE   ENTHALPY DEFICIT   EXERGY LOSS   CARNOT FACTOR");
+  ASSERT_GT(head, banner);
+  EXPECT_EQ(lines[size_t(head) + 1].substr(0, 11), "       K   ");
+  // The rows of the brief selection: stage number, then five values of 11 characters each.
+  Int rows = 0;
+  for (size_t k = size_t(head) + 2; k < lines.size() && lines[k].size() > 60; ++k, ++rows) {
+    const std::string& l = lines[k];
+    const Int j = std::stoi(l.substr(2, 3));
+    SCOPED_TRACE(l);
+    EXPECT_NEAR(std::stod(l.substr(6, 11)), r.stage(kTgtT, j), 0.01);
+    EXPECT_NEAR(std::stod(l.substr(20, 11)), r.stage(kTgtP, j), 1e-4 * r.stage(kTgtP, j));
+    EXPECT_NEAR(std::stod(l.substr(34, 11)), r.stage(kTgtHdef, j), 1e-4 * std::abs(r.stage(kTgtHdef, j)));
+    EXPECT_NEAR(std::stod(l.substr(51, 11)), r.stage(kTgtExloss, j), 1e-4 * std::abs(r.stage(kTgtExloss, j)) + 0.1);
+    EXPECT_NEAR(std::stod(l.substr(65, 11)), r.stage(kTgtCarnot, j), 1e-4);
+  }
+  EXPECT_GE(rows, 3);
+  // Seven summary columns under "KOL_TARG", each over all fifteen stages.
+  const auto& recs = kdx::report::summary_records();
+  const auto& items = kdx::dms::summary_items();
+  std::vector<size_t> targ;
+  for (size_t k = 0; k < recs.size(); ++k)
+    if (recs[k].key == "KOL_TARG") targ.push_back(k);
+  ASSERT_EQ(targ.size(), 7u);
+  // The enthalpy deficits (third column): a value and its unit item a stage, in stage order.
+  const size_t first = recs[targ[2]].first;
+  EXPECT_EQ(items[first].item, 1);
+  for (Int j = 1; j <= r.nstg(); ++j) {
+    const auto& v = items[first + 1 + 2 * size_t(j - 1)];
+    EXPECT_EQ(v.length, -1);
+    EXPECT_NEAR(v.real, r.stage(kTgtHdef, j), 1e-9 * std::abs(r.stage(kTgtHdef, j)));
+    EXPECT_EQ(items[first + 2 + 2 * size_t(j - 1)].item, 8);
+  }
+  // The key column names benzene the light and toluene the heavy key on every stage.
+  const size_t keys = recs[targ[6]].first;
+  for (Int j = 0; j < r.nstg(); ++j)
+    for (Int c = 0; c < 2; ++c) {
+      const size_t at = keys + 1 + 4 * size_t(2 * j + c);
+      EXPECT_EQ(items[at].text + items[at + 1].text, c == 0 ? "BENZENE " : "TOLUENE ");
+      EXPECT_EQ(items[at + 2].text, c == 0 ? "L" : "H");
+    }
+}
+
+TEST(ColumnTargeting, NotAskedForLeavesTheReportAndStatusAlone) {
+  kdx::test::HostRun r;
+  tgt_run(tgt_example("benzene-toluene.toml"), r);
+  ASSERT_EQ(r.b.blkctl[4], 0);
+  for (const auto& l : kdx::rt::buffer(DMS_FLES.i(14))) EXPECT_EQ(l.find("COLUMN TARGETING"), std::string::npos);
+  for (const auto& rec : kdx::report::summary_records()) EXPECT_NE(rec.key.substr(0, 4), "KOL_");
+}
+
+TEST(ColumnTargeting, RatedPackingWithoutMaximaAtCondenserAndReboilerWarnsAndShowsMinimumFlows) {
+  toml::table t = tgt_example("benzene-toluene-packing-rating.toml");
+  t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
+  kdx::test::HostRun r;
+  tgt_run(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // The packed section covers stages 2 to 14: the condenser and the reboiler have no hydraulic
+  // maximum, so the analysis shows the ideal minimum and actual flows and the block says why.
+  EXPECT_EQ(r.b.blkctl[4], -41);
+  EXPECT_NE(kdx::test::message_text().find("TRAY/PACK RATING SPECIFICATIONS ARE INCOMPLETE. HYDRAULIC"),
+            std::string::npos);
+  const Int n = r.nstg();
+  for (Int j = 2; j <= 14; ++j) {
+    // Maximum flows at flooding: the actual load over the stage's fraction of flooding.
+    const Real frac = r.stage(1360, j);
+    ASSERT_GT(frac, 0.0);
+    ASSERT_LT(frac, 1.0);
+    EXPECT_NEAR(r.stage(1362, j), r.stage(1055, j) / frac, 1e-9 * r.stage(1055, j) / frac);
+    EXPECT_GT(r.stage(1361, j), r.stage(1053, j));
+  }
+  EXPECT_GE(r.stage(1361, 1), DMS_RGLOB.r(kdx::dmsw::RMISS));
+  EXPECT_GE(r.stage(1361, n), DMS_RGLOB.r(kdx::dmsw::RMISS));
+  const auto& lines = kdx::rt::buffer(DMS_FLES.i(14));
+  bool hydraulic = false, two_columns = false;
+  for (const auto& l : lines) {
+    hydraulic = hydraulic || l == "     *** HYDRAULIC ANALYSIS ***";
+    two_columns = two_columns || l == std::string(8, ' ') + "IDEAL MINIMUM" + std::string(8, ' ') + "ACTUAL";
+  }
+  EXPECT_TRUE(hydraulic);
+  EXPECT_TRUE(two_columns);
+  // Mole and mass bases (and standard volume when every component has a standard volume): the
+  // ideal minimum and actual vapour and liquid columns, no maximum column.
+  Int mole = 0;
+  for (const auto& rec : kdx::report::summary_records()) {
+    if (rec.key == "KOL_HYDM") ++mole;
+    EXPECT_NE(rec.key, "");
+  }
+  EXPECT_EQ(mole, 4);
+}
+
+}  // namespace

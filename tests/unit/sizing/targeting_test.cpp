@@ -1,0 +1,153 @@
+// The column targeting pages and summary columns: rows fitted to the page, stages numbered from
+// the bottom, the table forms of the hydraulic analysis and the summary items of one column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/report/report.h"
+#include "engine/report/summary.h"
+#include "core/text.h"
+#include "engine/rt/rt.h"
+#include "src/sizing/sizing.h"
+#include "tests/support/records.h"
+
+namespace kdx {
+namespace {
+
+constexpr Int kTgtuStages = 40;
+Int kTgtuBlock = 1;  // the pointer word of the block the summary records belong to
+
+class TargetingPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::reset_records();
+    dms::reset(1 << 16);
+    DMS_RGLOB.r(1) = dms::kRealMissing;
+    DMS_FLES.i(14) = dms::kReportUnit;
+    rt::open_buffer(dms::kReportUnit);
+    report::reset(80, report::UnitSet::SI);
+    ZREP_RPT.i(report::RPT_PAGE) = 1;
+    for (Int j = 0; j < kTgtuStages; ++j) {
+      t.push_back(300.0 + j);
+      p.push_back(1e5 + 100.0 * j);
+      h.push_back(1e6 - 1e4 * j);
+      e.push_back(1e3 + j);
+      c.push_back(1.0 - 298.15 / t.back());
+      list.push_back(j + 1);
+    }
+    w.assign(4 * kTgtuStages, 0.0);
+  }
+  // The report lines written since `from`.
+  std::vector<std::string> lines(size_t from) const {
+    const auto& all = rt::buffer(dms::kReportUnit);
+    return std::vector<std::string>(all.begin() + static_cast<long>(from), all.end());
+  }
+  std::vector<Real> t, p, h, e, c, w;
+  std::vector<Int> list;
+};
+
+TEST_F(TargetingPages, ThermalRowsFillTheLinesLeftThenStartAPage) {
+  // 80-line page, 38 used: the section stays on the page (12 lines for its banner), which then has
+  // 30 lines left for the first chunk: 28 rows with their heading and unit lines.
+  ZREP_RPT.i(report::RPT_LINES_USED) = 38;
+  const size_t from = rt::buffer(dms::kReportUnit).size();
+  TGTTHP(kTgtuStages, 1, kTgtuStages, list.data(), t.data(), p.data(), h.data(), nullptr, e.data(), c.data(),
+         w.data(), w.data() + kTgtuStages, w.data() + 2 * kTgtuStages, w.data() + 3 * kTgtuStages);
+  const auto out = lines(from);
+  std::vector<size_t> heads;
+  for (size_t k = 0; k < out.size(); ++k)
+    if (out[k] == " STAGE TEMPERATURE   PRESSURE   ENTHALPY DEFICIT   EXERGY LOSS   CARNOT FACTOR") heads.push_back(k);
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(out[0], "");
+  EXPECT_EQ(out[1], "");
+  EXPECT_EQ(out[5], std::string(20, ' ') + "***** COLUMN TARGETING RESULTS *****");
+  EXPECT_EQ(out[9], "     *** THERMAL ANALYSIS ***");
+  // A new page (three header lines) between the two chunks: 28 rows, then the other 12.
+  EXPECT_EQ(heads[1] - heads[0] - 2, 28u + 3u);
+  EXPECT_EQ(out.size() - heads[1] - 2, 12u);
+  // Row layout: stage in 3, then the five values 11 wide with their gaps.
+  const std::string& row = out[heads[0] + 2];
+  EXPECT_EQ(row.substr(0, 5), "    1");
+  EXPECT_DOUBLE_EQ(std::stod(row.substr(6, 11)), 300.0);
+  EXPECT_DOUBLE_EQ(std::stod(row.substr(34, 11)), 1e6);
+  EXPECT_DOUBLE_EQ(std::stod(row.substr(51, 11)), 1e3);
+}
+
+TEST_F(TargetingPages, StagesNumberedFromTheBottomKeepTheirOwnValues) {
+  ZREP_RPT.i(report::RPT_LINES_USED) = 3;
+  const size_t from = rt::buffer(dms::kReportUnit).size();
+  const Int one[1] = {1};
+  TGTTHP(10, -1, 1, one, t.data(), p.data(), h.data(), nullptr, e.data(), c.data(), w.data(), w.data() + 10,
+         w.data() + 20, w.data() + 30);
+  const auto out = lines(from);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back().substr(0, 5), "   10");
+  EXPECT_DOUBLE_EQ(std::stod(out.back().substr(6, 11)), 300.0);
+}
+
+TEST_F(TargetingPages, HydraulicMaximumAloneShowsVapourTablesAndTheirSummaryColumns) {
+  ZREP_RPT.i(report::RPT_LINES_USED) = 3;
+  report::clear_summaries();
+  const size_t from = rt::buffer(dms::kReportUnit).size(), items = dms::summary_items().size();
+  const Int n = 5;
+  const Real* v = h.data();
+  TGTHYP(n, 1, n, list.data(), v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, 0, 0, -1, 0, 1, w.data(),
+         w.data() + n, w.data() + 2 * n);
+  const auto out = lines(from);
+  Int vapour = 0, liquid = 0, forms = 0;
+  for (const auto& l : out) {
+    vapour += l == " STAGE" + std::string(10, ' ') + "VAPOR TO";
+    liquid += l.find("LIQUID FROM") != std::string::npos;
+    forms += l == std::string(8, ' ') + "ACTUAL" + std::string(8, ' ') + "HYDRAULIC MAXIMUM";
+  }
+  // Mole and mass bases (no standard volume), vapour only, each ACTUAL / HYDRAULIC MAXIMUM.
+  EXPECT_EQ(vapour, 2);
+  EXPECT_EQ(liquid, 0);
+  EXPECT_EQ(forms, 2);
+  TGTHYT(&kTgtuBlock, n, 2, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, 0, 0, -1, 0, w.data(), w.data() + n,
+         w.data() + 2 * n);
+  // Property codes of the columns written: 64 and 93 on each basis, nothing of the liquid.
+  std::vector<Int> codes;
+  const auto& all = dms::summary_items();
+  for (size_t k = items + 1; k < all.size(); ++k)
+    if (all[k - 1].text == "PROPERTIES") codes.push_back(all[k].value);
+  EXPECT_EQ(codes, (std::vector<Int>{64, 93, 64, 93}));
+  std::vector<std::string> keys;
+  for (const auto& r : report::summary_records()) keys.push_back(r.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"KOL_HYDM", "KOL_HYDM", "KOL_HYDS", "KOL_HYDS"}));
+}
+
+TEST_F(TargetingPages, KeyColumnLinksTheComponentsAndWritesARowAComponentAndStage) {
+  report::clear_summaries();
+  const size_t items = dms::summary_items().size();
+  DMS_NCOMP.i(dmsw::NCOMP) = 3;
+  const Int n = 2, ncc = 2;
+  const Int a[4] = {pack4("BENZ").i, pack4("TOLU").i, pack4("BENZ").i, pack4("TOLU").i};
+  const Int b[4] = {pack4("ENE").i, pack4("ENE").i, pack4("ENE").i, pack4("ENE").i};
+  const Int k[4] = {pack4("L").i, pack4("H").i, pack4("L").i, pack4("H").i};
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  TGTROW(&kTgtuBlock, n, ncc, 7, 132, imiss, nullptr, a, b, k, 9);
+  const auto& all = dms::summary_items();
+  std::vector<std::string> text;
+  for (size_t j = items; j < all.size(); ++j) text.push_back(all[j].length > 0 ? all[j].text : "");
+  // "*5" instead of a real type, the component set 9 in the list set, four rows of three items.
+  EXPECT_NE(std::find(text.begin(), text.end(), "*5"), text.end());
+  Int rows = 0;
+  for (size_t j = items; j + 2 < all.size(); ++j)
+    if (all[j].item == 7 && all[j + 1].item == 7 && all[j + 2].length == 1 &&
+        (all[j + 2].text == "L" || all[j + 2].text == "H") && all[j + 3].item == DMS_GLOBAL.i(dmsw::IMISS))
+      ++rows;
+  EXPECT_EQ(rows, 4);
+  bool linked = false;
+  for (size_t j = items; j + 1 < all.size(); ++j) linked = linked || (all[j].text == "%ID_" && all[j + 1].value == 9);
+  EXPECT_TRUE(linked);
+  ASSERT_EQ(report::summary_records().size(), 1u);
+  EXPECT_EQ(report::summary_records()[0].key, "KOL_TARG");
+}
+
+}  // namespace
+}  // namespace kdx
