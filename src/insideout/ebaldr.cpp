@@ -32,6 +32,19 @@ struct Saved {
   bool dset = false, bset = false, lset = false;
 };
 
+// The compact component feeds (rows of nctot words, one column per fed stage in stage order) as
+// an nc x ns matrix by stage, zero on the stages without feed.
+RMat feeds_by_stage(const Real* compact, Int nctot, Int nc, Int nfcol, IVec nofeed, RVec space) {
+  RMat out(space.data(), nc, nofeed.size());
+  Int k = 0;
+  for (Int j = 1; j <= nofeed.size(); ++j) {
+    const bool fed = (nofeed(j) & 1) == 0 && k < nfcol;
+    if (fed) ++k;
+    for (Int i = 1; i <= nc; ++i) out(i, j) = fed ? compact[(k - 1) * nctot + (i - 1)] : 0.0;
+  }
+  return out;
+}
+
 }  // namespace
 
 void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Real* q, Real* wl, Real* wv, Int* ldraw,
@@ -120,14 +133,21 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
     for (Int j = 1; j <= ns; ++j) uidx(j) = 0;
   }
   auto w = [&](int word) { return at(ds, KDXR_WUDL03.i(word), ns); };
-  // The Newton path keeps its component feeds by stage, the inside-out path by feed column.
-  const Int fcols = KDXR_RDREA1.on(words::LNEWTN) ? ns : std::max<Int>(nfcol, 1);
-  EMBAL(ns, nc, nfcol, IVec(ids, nc + nsol), r(f, ns), RMat(feed, nc, fcols), IVec(nofeed, ns),
-        r(ftot, nc), r(hf, ns), r(q, ns), r(wl, ns), r(wv, ns), IVec(ldraw, ns), IVec(vdraw, ns), w(8), w(6), w(7),
-        w(93), w(91), w(92), r(tstar, ns), w(2), w(3), w(4), w(5), at(ds, KDXR_RDWORK.i(22), nc), RMat(x, nc, ns),
-        RMat(y, nc, ns), r(t, ns), r(tv, ns), r(a18, ns), L, V, RL, r(rv, ns), w(53), w(9), w(10), w(11), floorflag,
-        bound, w(84), w(85), w(86), w(87), w(89), uidx, r(tu, ncool), r(cu, ncool), r(ua, ncool),
-        at(ds, KDXR_RDCOOL.i(3), ncool), stepb, ds);
+  // The energy balance's Newton path reads the component feeds by stage, the inside-out path by
+  // fed stage; the set-up keeps them compact (one column per fed stage), so the Newton path gets
+  // them spread over the stages (without room for that, the flows stay as they are).
+  const bool newton = KDXR_RDREA1.on(words::LNEWTN), room = !newton || scr.fits(nc * ns);
+  RMat fmat(feed, nc, std::max<Int>(nfcol, 1));
+  if (newton && room)
+    fmat = feeds_by_stage(feed, std::max<Int>(KDXR_RDNSLD.i(words::NCTOT), nc), nc, nfcol, IVec(nofeed, ns),
+                          scr.take(nc * ns));
+  if (room)
+    EMBAL(ns, nc, newton ? ns : nfcol, IVec(ids, nc + nsol), r(f, ns), fmat, IVec(nofeed, ns),
+          r(ftot, nc), r(hf, ns), r(q, ns), r(wl, ns), r(wv, ns), IVec(ldraw, ns), IVec(vdraw, ns), w(8), w(6), w(7),
+          w(93), w(91), w(92), r(tstar, ns), w(2), w(3), w(4), w(5), at(ds, KDXR_RDWORK.i(22), nc), RMat(x, nc, ns),
+          RMat(y, nc, ns), r(t, ns), r(tv, ns), r(a18, ns), L, V, RL, r(rv, ns), w(53), w(9), w(10), w(11), floorflag,
+          bound, w(84), w(85), w(86), w(87), w(89), uidx, r(tu, ncool), r(cu, ncool), r(ua, ncool),
+          at(ds, KDXR_RDCOOL.i(3), ncool), stepb, ds);
 
   // 5. Totals and specifications back.
   if (nsol > 0 && ssflow != nullptr && nsub1 >= 1) {

@@ -274,7 +274,7 @@ void solver_failure(const Driver& d) {
            "      IF THERE ARE ANY."});
 }
 
-enum class Then { energy, components, nothing };
+enum class Then { energy, components };
 void reinitialise(Driver& d, Then then);
 void vary_values(Driver& d, Int mode);
 
@@ -550,10 +550,7 @@ void initialisation(Driver& d) {
     if (KDXR_RDRINI.i(1) == 1) list_profiles(d, "UDL03K - INITIAL PROFILES");
     reference_scales(d);
     if (!newton_solve(d, true)) return;
-    // The energy balance that would follow reads the local K-value model as it was fitted before
-    // this solve (the write-back does not refit it to the solved profiles): its temperatures
-    // would undo the solve, so the next pass's refit and energy balance come first.
-    if (d.restart != 0) reinitialise(d, Then::nothing);
+    if (d.restart != 0) reinitialise(d, Then::energy);
     if (d.failed()) return;
     UU_KDXRC1.i(uurc1::OUTER) = 0;
     if (KDXR_RDRINI.i(1) >= d.max_init || d.restart == 0) return;

@@ -95,16 +95,29 @@ TEST(Ebaldr, WithoutSolidsItIsTheStandardBalanceOnTheDriverArrays) {
   EXPECT_NEAR(c.q[7], kLambda * 1.5, 1e-6);
 }
 
-// The Newton path keeps the component feeds stage by stage (a column of the matrix per stage):
-// the same column with its feed in the feed stage's column gives the same flows and duties.
-TEST(Ebaldr, OnTheNewtonPathTheComponentFeedsAreReadByStage) {
+// Every component's ideal-gas enthalpy the same at every temperature: a feed's ideal-gas part
+// then enters the energy balance of the stage it feeds, and no other.
+constexpr Real kEbaldrIdealGas = 1.0e7;  // J/kmol
+void ebaldr_flat_ideal_gas(Real, Int n, const Int*, Real* h) {
+  for (Int i = 0; i < n; ++i) h[i] = kEbaldrIdealGas;
+}
+
+// The set-up keeps the component feeds compact, one column per fed stage; the Newton path of the
+// energy balance reads them by stage. The column's flows and duties are those of the inside-out
+// path, whatever the words that follow the compact matrix hold: read as the feeds of the other
+// stages, their ideal-gas enthalpy would move every stage's vapour and both end duties.
+TEST(Ebaldr, OnTheNewtonPathTheCompactFeedsAreSpreadOverTheStages) {
   fresh_store();
+  insideout::set_ideal_gas_source(&ebaldr_flat_ideal_gas);
   Column c(8, 4);
-  c.feed.assign(static_cast<size_t>(2 * c.n), 0.0);
-  c.feed[2 * (c.fs - 1)] = c.feed[2 * (c.fs - 1) + 1] = 0.5;
+  c.hf[c.fs - 1] = kEbaldrIdealGas - kLambda;  // saturated liquid: ideal gas less the latent heat
+  KDXR_KDXRC5.r(5) = c.hf[c.fs - 1];
+  c.feed.assign(static_cast<size_t>(2 * c.n), 0.7);  // the words beyond the one fed column
+  c.feed[0] = c.feed[1] = 0.5;
   KDXR_RDREA1.set(words::LNEWTN, true);
   c.run();
   KDXR_RDREA1.set(words::LNEWTN, false);
+  insideout::set_ideal_gas_source(&zero_ideal_gas);
   ASSERT_EQ(c.floorflag, 0);
   for (Int j = 1; j <= 7; ++j) EXPECT_NEAR(c.l[j - 1], j < 4 ? 1.0 : 2.0, 1e-12) << "stage " << j;
   for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(c.v[j - 1], 1.5, 1e-12) << "stage " << j;
