@@ -19,10 +19,12 @@
 #include "engine/ivab/ivab.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
+#include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/thermosyphon.h"
+#include "src/newton3p/rd3sum.h"
 #include "src/records/records.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/not_built.h"
@@ -92,11 +94,12 @@ bool unsupported(const Ctx& c) {
     what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
   else if (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57)
     what = "RESULTS OF A RATE-BASED COLUMN WITH RENUMBERED END STAGES";
-  // Where the reboiler's duty and circulation sit when the reboiler or the subcooled reflux is a
-  // pumparound of its own, or the bottom has a configuration of its own, is not read yet: such a
-  // column's duties would be left out of its results.
-  else if (c.bottom >= 2 || TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(8))
-    what = "RESULTS OF A COLUMN WHOSE REBOILER OR SUBCOOLED REFLUX IS A PUMPAROUND";
+  // Where the duties and flows sit when the subcooled reflux is a pumparound of its own, or the
+  // bottom has a configuration of its own, is not read yet: such a column's results would miss
+  // them.
+  else if (c.bottom >= 2 || PXDN_RDR3X4.on(5) ||
+           TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(8) + (PXDN_RDR3X4.on(4) ? 1 : 0))
+    what = "RESULTS OF A COLUMN WHOSE BOTTOM OR SUBCOOLED REFLUX IS A PUMPAROUND";
   else if (KDXR_RDLTDR.on(1))
     what = "RESULTS OF A COLUMN WITH SIDE DRAWS AND RETURNS";
   else if (c.remap && (!c.u1 || !c.l1n || !c.vn || c.cp < 1 || c.cp > c.npos || c.rb < 1 || c.rb > c.npos))
@@ -104,6 +107,21 @@ bool unsupported(const Ctx& c) {
   if (!what) return false;
   UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03B", what);
   return true;
+}
+
+// A reboiler solved as an item of the network after the stages holds the reboiler's state and
+// duty until they are handed to the bottom stage; the results, the thermosyphon's outlet and the
+// report read them there, as on every other column. Handed over once: the item's duty is 0 after.
+void reboiler_item(Ctx& c) {
+  const Int b = c.reboiler_pos();
+  if (!c.remap || !PXDN_RDR3X4.on(4) || b > c.npos || !c.has_sec(113, b) || c.sec(113, b) == 0.0) return;
+  auto run = [&](int word) {
+    const Int at = UU_KDXC17.i(word);
+    return at >= 1 && at + c.nc - 1 <= c.realv.size() ? &c.realv(at) : nullptr;
+  };
+  const Int off = KDXR_WUDL03.i(50);
+  const Real* beta = off >= 1 && c.rarea ? &c.rarea[off - 1].r : nullptr;
+  RD3SUM(c.x, c.x1, c.x2, c.y, c.l, c.v, beta, c.t, c.p, &c.sec(113, 1), run(7), run(8), run(3), run(4));
 }
 
 }  // namespace
@@ -132,6 +150,16 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
             (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57) || bc >= 2;
   c.cp = c.remap ? KDXR_RDR3X6.i(1) : 1;
   c.rb = c.remap ? KDXR_RDR3X6.i(3) : c.nstg;
+}
+
+bool reboiler_store(const Ctx& c, Int pr) {
+  if ((PXDN_RDR3X4.i(4) & 1) == 0) return false;
+  const Int w47 = KDXR_RDWORK.i(47), w48 = KDXR_RDWORK.i(48);
+  if (c.iarea && w47 >= 1 && w48 >= 1) {
+    const Int m = c.iarea[pr + w47 - 2].i;
+    if (m >= 1 && c.iarea[m + w48 - 1].i == c.nstg) return false;
+  }
+  return true;
 }
 
 Int Ctx::reboiler_pos() const { return TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1; }
@@ -326,10 +354,15 @@ void column_results(Ctx& c) {
   const Int rb = c.bottom_pos();
   const bool reversed = c.remap && (c.bottom == 3 || c.bottom == 6) && n >= 2;
   const Real vb1 = c.remap ? c.VN(n) : c.V(n), vb2 = reversed ? c.VN(n - 1) : 0.0;
-  const Basis mol{c.V(1) + c.top_draw(), c.U(rb), c.reflux(), vb1 + vb2, fwdraw, c.V(1)};
+  // A thermosyphon outlet whose vapour does not return to the bottom stage boils up on its own.
+  const Int yreb = UU_KDXC17.i(4);
+  const bool store = c.rebstore && yreb >= 1 && yreb + c.nc - 1 <= c.realv.size();
+  const Real vb3 = store ? r(109) * r(108) : 0.0;
+  const Basis mol{c.V(1) + c.top_draw(), c.U(rb), c.reflux(), vb1 + vb2 + vb3, fwdraw, c.V(1)};
   auto weighted = [&](Real (Ctx::*avg)(const Real*) const, Real wwater) {
     const Real ay1 = (c.*avg)(c.Y(1)), ax1 = (c.*avg)(c.top_liquid());
-    const Real boil = vb1 * (c.*avg)(c.Y(n)) + (reversed ? vb2 * (c.*avg)(c.Y(n - 1)) : 0.0);
+    const Real boil = vb1 * (c.*avg)(c.Y(n)) + (reversed ? vb2 * (c.*avg)(c.Y(n - 1)) : 0.0) +
+                      (store ? vb3 * (c.*avg)(&c.realv(yreb)) : 0.0);
     return Basis{c.V(1) * ay1 + c.top_draw() * ax1, c.U(rb) * (c.*avg)(c.X(rb)), c.reflux() * ax1, boil,
                  fwdraw * wwater, c.V(1) * ay1};
   };
@@ -388,7 +421,7 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
             Int& nqout, Real* t, Real* tv, Real* p, Int* idx, Real* x, Real* x1, Real* x2, Real* y, Real*, Real* u,
             Real* u1, Real*, Real* w, Int& nstg, Word* nc, Int*, Int* opt, Real* l, Real* l1, Real*, Real* v, Real*,
             Real*, Real* l1n, Real*, Real* vn, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
-            Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real*, Int*, Int*, Word*, Word*, Word* wkarea2,
+            Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real*, Int*, Int*, Word*, Word* wkarea1, Word* wkarea2,
             Word*, Word*, Int* sizreq, Word*, Int&, Real*, Int*, Real* feed_factors, Word* ncomp, Real*, Real*, Int*) {
   using namespace udl03b;
   Ctx c;
@@ -426,9 +459,12 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   c.vrcomp = vrcomp;
   c.outlets = outlets;
   c.rarea = wkarea2;
+  c.iarea = wkarea1;
+  c.rebstore = reboiler_store(c, c.reboiler_pos());
   // A column whose solve is not built yet holds its start, not a solution: nothing to report.
   if (UU_KDXRC1.i(uurc1::STATUS) == kNotBuilt) return;
   if (unsupported(c)) return;
+  reboiler_item(c);
   DMS_PPENT();
   start(c);
   thermosyphon(c, arg2);

@@ -36,6 +36,7 @@ struct Ctx {
   const Int* vrncomp = nullptr;        // component count of each manipulated variable
   const Int* vrcomp = nullptr;         // their component lists, NCOMP words per variable
   const Word* rarea = nullptr;         // the real work area the work records' offsets count in
+  const Word* iarea = nullptr;         // the data store's integer work area
   // Derived.
   Int npos = 0;                    // positions the profiles hold
   Int nsub = 1, mode = 1, imiss = 0;
@@ -48,6 +49,7 @@ struct Ctx {
   // configuration of its own): its ends are read at the positions that stand for them, the
   // condenser position cp and the bottom position rb.
   bool remap = false;
+  bool rebstore = false;           // the reboiler's outlet vapour counts in the boilup
   Int cp = 1, rb = 0;
 
   bool given(Real r) const { return r < missing; }
@@ -116,6 +118,9 @@ void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool rat
 // The arguments every step reads, with the engine's markers and the column's flags (NSTG first).
 void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, const Int* outtab, Int nout,
             Int nqout);
+// Whether the thermosyphon outlet's vapour is a boilup of its own: the reboiler is a position of
+// the network whose vapour does not go back to the bottom stage.
+bool reboiler_store(const Ctx& c, Int pr);
 // Whether the standard-volume results can be formed: a volume-basis entry in the input, or
 // standard volumes for every column component (and, with need_given, one given value).
 bool volume_basis_known(const Ctx& c, bool need_given);

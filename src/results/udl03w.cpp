@@ -98,12 +98,7 @@ void start(Ctx& c) {
   // The integer missing marker is negative: a code is given when it is one of the codes.
   c.thermo = ts >= 1 && ts != c.imiss;
   c.bottom = UU_KDXC17.i(kdxc17::BOTTOM);
-  c.rebstore = (PXDN_RDR3X4.i(4) & 1) != 0;
-  const Int w47 = KDXR_RDWORK.i(47), w48 = KDXR_RDWORK.i(48);
-  if (c.rebstore && c.iarea && w47 >= 1 && w48 >= 1) {
-    const Int m = c.iarea[c.pr + w47 - 2].i;
-    if (m >= 1 && c.iarea[m + w48 - 1].i == c.nstg) c.rebstore = false;
-  }
+  c.rebstore = udl03b::reboiler_store(c, c.pr);
   c.bank2 = 6 * std::max<Int>(0, LLEX_RDNBOP.i(1));
   c.wpmode = c.blkctl[14];
   c.nb = (c.bottom == 3 || c.bottom == 6 || c.bottom <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;

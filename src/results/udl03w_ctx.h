@@ -24,7 +24,6 @@ struct Ctx : udl03b::Ctx {
   Int* xp = nullptr;               // per stage: the extra position the stage owns
   const Int* vrlist = nullptr;     // manipulated-variable list of the run driver
   const Word* key2 = nullptr;      // key components of the second liquid
-  const Word* iarea = nullptr;     // the data store's integer work area
   Real* massfr[4] = {nullptr, nullptr, nullptr, nullptr};  // mass fractions of X, X1, X2, Y
   // Derived.
   Int ndec = 0, npa = 0, pr = 0;   // decanters, pumparounds, the reboiler position
@@ -32,7 +31,6 @@ struct Ctx : udl03b::Ctx {
   bool condrule = false;           // stage-1 values read at PF
   bool newton = false;             // the Newton path or equation-oriented mode
   bool thermo = false;             // thermosyphon reboiler present
-  bool rebstore = false;           // the reboiler's outlet vapour counts in the boilup
   Int bank2 = 0;                   // offset of the second liquid's option records
   Int wpmode = 0;                  // water-phase mode (BLKCTL word 15)
 
