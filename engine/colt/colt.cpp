@@ -155,20 +155,37 @@ void COLT_COLTAR(const Int* nstg, const Int* ncl, const Real* /*vto*/, const Rea
     emin[s] = v * hv[s] - lmin[s] * hl[s];
     eact[s] = V * hv[up - 1] - L * hl[down - 1];
     hdef[s] = eact[s] - emin[s];
-    failed[s] = 0;
+    // A stage that would need more vapour than it has is one where the components other than the
+    // keys do not follow the keys' pinch: the values stand, the check says so.
+    failed[s] = hdef[s] < -1e-6 * std::abs(eact[s]) ? 2 : 0;
     ++points;
   }
   if (points > 0) *skip = 0;
 }
 
-void COLT_KEYERR(const Int* /*imiss*/, const Int* /*nstg*/, const Int* /*iv3*/, const Int* /*iv4*/,
-                 const Int* /*iv5*/, const Int* /*failed*/, const Int* /*w1*/, const Int* /*w2*/, const Int* /*w3*/,
-                 const Int* /*w4*/, Int* skip, const Int* level, const Int* /*fw*/, Real* /*work*/, const Int* w5) {
-  if (*w5 == 0 && *skip == 0) return;
-  *skip = 1;
-  say(2, 1, level,
-      {"      NO LIGHT AND HEAVY KEY COMPONENTS COULD BE FOUND FOR THE COLUMN, OR NO STAGE",
-       "      HAS A MINIMUM-FLOW POINT. COLUMN TARGETING THERMAL ANALYSIS IS SKIPPED."});
+void COLT_KEYERR(const Int* /*imiss*/, const Int* nstg, const Int* /*iv3*/, const Int* /*iv4*/, const Int* /*iv5*/,
+                 const Int* failed, const Int* /*w1*/, const Int* /*w2*/, const Int* /*w3*/, const Int* /*w4*/,
+                 Int* skip, const Int* level, const Int* /*fw*/, Real* /*work*/, const Int* w5) {
+  if (*w5 != 0 || *skip != 0) {
+    *skip = 1;
+    say(2, 1, level,
+        {"      NO LIGHT AND HEAVY KEY COMPONENTS WERE FOUND, OR NO STAGE HAS A",
+         "      MINIMUM-FLOW POINT. COLUMN TARGETING THERMAL ANALYSIS IS SKIPPED."});
+    return;
+  }
+  std::string stages;
+  Int count = 0;
+  for (Int j = 1; j <= *nstg && failed; ++j)
+    if (failed[j - 1] == 2) {
+      if (count < 12) stages += (count ? ", " : "") + std::to_string(j);
+      ++count;
+    }
+  if (count == 0) return;
+  if (count > 12) stages += ", ...";
+  say(3, 2, level,
+      {"      THE KEY-COMPONENT MINIMUM VAPOR FLOW EXCEEDS THE ACTUAL ONE ON STAGE(S)",
+       "      " + stages + ": THE OTHER COMPONENTS DO NOT FOLLOW THE KEYS' PINCH",
+       "      THERE, AND THE ENTHALPY DEFICITS OF THESE STAGES ARE NEGATIVE."});
 }
 
 void COLT_VMINCV(const Int* nstg, const Int* ncl, const Int* idxcl, const Real* comp, const Real* flow,

@@ -54,7 +54,8 @@ void COLT_KEYSEL(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Int* meth
 // entropies, 19 the stage heat duties (added: positive); out: 20 enthalpy deficits, 21 the net
 // enthalpy flow across each stage's cut at the minimum flows (e*), 22 the keys of argument 24 of
 // COLT_KEYSEL, 23 and 24 the minimum liquid and vapour flows, 25 exergy losses, 26 Carnot
-// factors, 27 per stage 1 where the minimum flows could not be formed, 28 the failure flag
+// factors, 27 per stage 1 where the minimum flows could not be formed, 2 where they exceed the
+// actual flows (the values are kept), 28 the failure flag
 // (1: no stage has a curve point), 29 the net enthalpy flow at the actual flows (e), 30 not
 // read, 31 T0 (K). A stage whose values cannot be formed carries the real missing marker.
 void COLT_COLTAR(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Real* vto, const kdx::Real* vout,
@@ -69,7 +70,9 @@ void COLT_COLTAR(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Real* vto
 // Key-selection check, 15 arguments: 1 the integer missing marker, 2 NSTG, 3-5 the third to fifth
 // key vectors of COLT_KEYSEL, 6 the failure vector of COLT_COLTAR, 7-10 the four result words,
 // 11 the targeting status (set to 1 when no key pair was found), 12 the message level, 13 the
-// free-water flag, 14 work, 15 the fifth result word. No key pair: message 1 (level 2).
+// free-water flag, 14 work, 15 the fifth result word. No key pair: message 1 (level 2). Stages
+// whose key-component minimum vapour exceeds the actual vapour (failure vector 2, a negative
+// deficit: the other components do not follow the keys' pinch there): message 2 (level 3).
 void COLT_KEYERR(const kdx::Int* imiss, const kdx::Int* nstg, const kdx::Int* iv3, const kdx::Int* iv4,
                  const kdx::Int* iv5, const kdx::Int* failed, const kdx::Int* w1, const kdx::Int* w2,
                  const kdx::Int* w3, const kdx::Int* w4, kdx::Int* skip, const kdx::Int* level, const kdx::Int* fw,

@@ -1523,6 +1523,9 @@ struct Builder {
     // of every stage; the three key lists of every stage and component.
     for (int w = 1354; w <= 1372; ++w) append_rlist(w, nstg);
     for (int w = 1395; w <= 1397; ++w) append_ilist(w, nstg * std::max<Int>(b.ncomp, 1), 0);
+    // The efficiencies of every stage the results keep: one entry a simulation component.
+    b.intv[1081 - 1] = std::max<Int>(b.ncomp, 1);
+    for (int w : {1083, 1084}) append_rlist(w, nstg * std::max<Int>(b.ncomp, 1));
     for (int w = 1417; w <= 1431; ++w) append_rlist(w, nfeed);
   }
 

@@ -85,6 +85,12 @@ struct Pass {
   IVec fdstgl, fdstgv;
   RMat fdx, fdy;
   bool stage_data = false;
+  // Every feed flash of the stage data as the result summary keeps it: the flashes so far, the
+  // feed of each, and per feed the vapour fraction, temperature, first-liquid share and the
+  // liquid, first-liquid, second-liquid and vapour compositions (feed fastest).
+  Int sm_flashes = 0;
+  std::vector<Int> sm_fed;
+  std::vector<Real> sm_vf, sm_t, sm_l1, sm_x, sm_x1, sm_x2, sm_y;
   bool feed_failure_lines = false;  // the feed-flash failure lines have their page room
 
   // Efficiency tables (NCL x NSTG): two-phase or liquid-1, liquid-2 (three-phase columns); the
@@ -199,6 +205,9 @@ void final_errors(Pass& p);
 // (after the decanter profiles).
 void targeting_data(Pass& p);
 void targeting_reports(Pass& p);
+// The column's result summary tables of the pass (selector 1: stages, components, efficiencies;
+// 2: the streams to each stage), when the engine asks for the profile records.
+void summary_tables(Pass& p, Int selector);
 // What the final-error audit reads, from the pass; false when the column is not audited
 // (pumparounds, three phases, no stage properties). xsub holds the subcooled composition.
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub);

@@ -18,7 +18,9 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "engine/pxdn/records.h"
 #include "src/report/pass.h"
+#include "src/sizing/sizing.h"
 #include "src/shared/feed_split.h"
 
 namespace kdx::report {
@@ -47,6 +49,27 @@ bool carve(Pass& p) {
   const RVec q = p.profile(113, n);
   for (Int j = 1; j <= n; ++j) p.rduty(j) = q.size() > 0 ? q(j) : 0.0;
   return true;
+}
+
+// The result summary's record of the flash just made for feed k.
+void record_flash(Pass& p, Int k) {
+  const size_t nf = static_cast<size_t>(std::max<Int>(p.nfeed, 1)), nc = static_cast<size_t>(std::max<Int>(p.ncl, 1));
+  if (p.sm_fed.size() != nf) {
+    p.sm_flashes = 0;
+    p.sm_fed.assign(nf, 0);
+    for (auto* v : {&p.sm_vf, &p.sm_t, &p.sm_l1}) v->assign(nf, 0.0);
+    for (auto* v : {&p.sm_x, &p.sm_x1, &p.sm_x2, &p.sm_y}) v->assign(nf * nc, 0.0);
+  }
+  if (p.sm_flashes >= static_cast<Int>(nf)) return;
+  ++p.sm_flashes;
+  Int nstg = p.nstg, ncl = p.ncl, zero = 0, nfeed = static_cast<Int>(nf), nin = p.nin, selector = 0;
+  Int fw = p.free_water ? -1 : 0;
+  Real* rarea = &plex(DMS_STWKWK.i(1)).r;
+  Int* iarea = &plex(DMS_STWKWK.i(2)).i;
+  UDL3SM(p.blkptr, nstg, ncl, zero, zero, p.intv, p.lintv, p.realv, p.lrealv, &PXDN_RDR3X4.w[0], p.idxcl_arg,
+         nullptr, p.sm_vf.data(), p.sm_t.data(), p.sm_l1.data(), p.sm_x.data(), p.sm_x1.data(), p.sm_x2.data(),
+         p.sm_y.data(), p.inlets, nin, p.sm_flashes, nfeed, k, p.sm_fed.data(), rarea, iarea, selector, fw, nullptr,
+         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 struct Feed {
@@ -131,6 +154,7 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
         p.fdy(i, k) = plex(rarea + pv + m - 2).r;
       }
   }
+  record_flash(p, k);
   const Real hv = SHS_STWORK.r(flash::stwork::HVAP), hl = SHS_STWORK.r(flash::stwork::HLIQ);
   p.fdhv(k) = hv < p.rmiss ? hv : 0.0;
   p.fdhl(k) = hl < p.rmiss ? hl : 0.0;

@@ -91,6 +91,22 @@ void tgt_exergy_corrections(Pass& p, Real t0, Real* loss) {
   }
   if (p.given(p.rv(109)) && p.rv(109) > 0.0 && p.given(p.rv(110)) && t[n - 1] > 0.0 && p.given(loss[n - 1]))
     loss[n - 1] -= (1.0 - t0 / t[n - 1]) * p.rv(110);
+  // Free water decanted at the top leaves as pure water at the condenser's (or subcooled)
+  // temperature; its exergy is taken at 298.15 K held in single precision.
+  const Real fw90 = p.given(p.rv(90)) ? p.rv(90) : 0.0, fw91 = p.given(p.rv(91)) ? p.rv(91) : 0.0;
+  Int iw = UU_KDXC13.i(uufw::WATERID);
+  if (p.free_water && iw > 0 && (fw90 > p.floor || fw91 > p.floor) && p.given(loss[0])) {
+    const bool sub = p.iv(40) == 0 && (p.given(p.rv(86)) || p.given(p.rv(87))) && p.given(p.rv(94));
+    const Real tw = sub ? p.rv(94) : t[0], one = 1.0;
+    Real hw = 0, dh = 0;
+    Int st = 0;
+    const Int code = 1, single = 1;
+    DMS_PPENT();
+    PPMON_ENTHL(&tw, &pr[0], &one, &single, &iw, p.propopt, &level, &ctrl, &code, &hw, &dh, &st);
+    const Real sw = stage_entropy(true, tw, pr[0], &one, 1, &iw, p.propopt, level, ctrl, p.rmiss);
+    DMS_PPEXT();
+    if (st == 0 && p.given(sw)) loss[0] -= (hw - 298.1499938964844 * sw) * (fw90 + fw91);
+  }
 }
 
 }  // namespace
@@ -181,6 +197,37 @@ void targeting_data(Pass& p) {
       TPSR_VFLOOD(&n, &nc, p.idxcl.data(), flood, ml, &x(1, 1), lmax[0], lmax[1], &volusm, lmax[2]);
     }
   }
+}
+
+void summary_tables(Pass& p, Int selector) {
+  Int n = p.nstg, nc = p.ncl, nd = p.nd, npa = p.npa, nfeed = std::max<Int>(p.nfeed, 1), nin = p.nin;
+  Int fw = p.free_water ? -1 : 0, sel = selector, d = 0;
+  if (n < 1 || DMS_RPTGLB.i(12) != 2) return;
+  std::vector<Real> feeds(static_cast<size_t>(7 * nfeed * std::max<Int>(nc, 1)), 0.0);
+  std::vector<Int> fed(static_cast<size_t>(nfeed), 0);
+  Real* f = feeds.data();
+  // The streams to each stage: the vapour from the stage below and the liquid from the stage
+  // above (none to the bottom stage from below; the top stage's own liquid returns to it).
+  std::vector<Real> yto(static_cast<size_t>(n * std::max<Int>(nc, 1)), 0.0), xto(yto.size(), 0.0);
+  const RMat x = p.comps(123, n), y = p.comps(126, n);
+  Real* tvt = tgt_profile(p, 1052);
+  Real* tlt = tgt_profile(p, 1074);
+  if (selector == 2) {
+    if (!tvt || !tlt || x.cols() == 0 || y.cols() == 0) return;
+    for (Int k = 1; k <= n; ++k)
+      for (Int j = 1; j <= nc; ++j) {
+        const size_t e = static_cast<size_t>((k - 1) * nc + j - 1);
+        yto[e] = k < n ? y(j, k + 1) : 0.0;
+        xto[e] = k > 1 ? x(j, k - 1) : x(j, 1);
+      }
+  }
+  const bool recorded = !p.sm_fed.empty();
+  Int nr = p.sm_flashes;
+  UDL3SM(p.blkptr, n, nc, nd, npa, p.intv, p.lintv, p.realv, p.lrealv, &PXDN_RDR3X4.w[0], p.idxcl_arg, p.opt,
+         recorded ? p.sm_vf.data() : f, recorded ? p.sm_t.data() : f, recorded ? p.sm_l1.data() : f,
+         recorded ? p.sm_x.data() : f, recorded ? p.sm_x1.data() : f, recorded ? p.sm_x2.data() : f,
+         recorded ? p.sm_y.data() : f, p.inlets, nin, nr, nfeed, d, recorded ? p.sm_fed.data() : fed.data(), nullptr,
+         nullptr, sel, fw, nullptr, nullptr, tvt, yto.data(), xto.data(), tlt);
 }
 
 void targeting_reports(Pass& p) {

@@ -417,7 +417,9 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     stage_properties(p);
     final_errors(p);
     const bool targeting = !(rptopt[14 - 1] == 1 && rptopt[15 - 1] == 1);
+    summary_tables(p, 1);
     if (targeting) targeting_data(p);
+    if (p.hydraulics) summary_tables(p, 2);
     profiles(p);
     if (p.npa > 0) RDPARP(p.npa, lintv, lrealv, intv, realv, blkptr);
     Word labels[16]{}, width{};

@@ -173,4 +173,20 @@ void TGTHYT(Int* blkptr, Int nstg, Int ncc, const Real* mvi, const Real* mva, co
             const Real* sli, const Real* sla, const Real* slh, const Real* vli, const Real* vla, const Real* vlh, Int volusm, Int target, Int vmax, Int lmax,
             Real* w1, Real* w2, Real* w3);
 
+
+// The column's result summary tables (udl3sm.cpp), 35 arguments: the block's pointer word, NSTG,
+// NCC, the decanter and side-return counts, INTV, LINTV, REALV, LREALV, PXDN_RDR3X4, the column
+// component list, the stage property records, the feed-flash arrays (vapour fraction,
+// temperature, first-liquid share; liquid, first and second liquid and vapour compositions,
+// feed fastest), the inlet list and count, the recorded flashes NR, the feed count NF, the feed
+// just flashed, the recorded feeds, the stream work area as reals and as integers, the selector
+// (0 record a feed flash, 1 stage, component and efficiency tables, 2 the hydraulic stream
+// table), the free-water switch, the feeds' liquid and vapour enthalpies, the temperature of the
+// vapour to each stage, the compositions of the vapour and of the liquid to each stage (NCC a
+// stage), the temperature of the liquid to each stage.
+void UDL3SM(Int* blkptr, Int& nstg, Int& ncc, Int& ndec, Int& npa, Int* intv, Int& lintv, Real* realv, Int& lrealv,
+            Word* rdr3x4, Int* ids, Int* props, Real* vf, Real* temp, Real* l1, Real* x, Real* x1, Real* x2, Real* y,
+            Int* inlets, Int& nin, Int& nr, Int& nf, Int& d, Int* fed, Real* rarea, Int* iarea, Int& selector,
+            Int& fw, Real* fhl, Real* fhv, Real* tvt, Real* ytostage, Real* xtostage, Real* tlt);
+
 }  // namespace kdx

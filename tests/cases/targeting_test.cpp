@@ -273,3 +273,38 @@ TEST(ColumnTargeting, RatedPackingWithoutMaximaAtCondenserAndReboilerWarnsAndSho
 }
 
 }  // namespace
+
+namespace {
+
+// A multicomponent column where the pinch of the two keys does not hold for every stage: the
+// stages whose minimum vapour exceeds their actual vapour are named, and they are exactly those
+// with a negative deficit. An absorber has no component enriched at its top and at its bottom
+// alike: no keys, no thermal analysis, and the check says why.
+TEST(ColumnTargeting, StagesOutsideTheKeysPinchAreNamedAndColumnsWithoutKeysSkipped) {
+  toml::table t = tgt_example("light-hydrocarbons.toml");
+  t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
+  kdx::test::HostRun r;
+  tgt_run(t, r);
+  ASSERT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
+  std::string named;
+  for (Int j = 1; j <= r.nstg(); ++j) {
+    const Real actual = r.stage(kTgtVint, j < r.nstg() ? j + 1 : j);
+    if (r.stage(kTgtHdef, j) < 0.0) {
+      named += (named.empty() ? "" : ", ") + std::to_string(j);
+      EXPECT_GT(r.stage(kTgtVmin, j), actual) << j;
+    }
+  }
+  ASSERT_FALSE(named.empty());
+  const std::string text = kdx::test::message_text();
+  EXPECT_NE(text.find("      " + named + ": THE OTHER COMPONENTS DO NOT FOLLOW THE KEYS' PINCH"), std::string::npos)
+      << text;
+
+  toml::table a = tgt_example("absorber.toml");
+  a["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
+  kdx::test::HostRun ra;
+  tgt_run(a, ra);
+  EXPECT_NE(kdx::test::message_text().find("COLUMN TARGETING THERMAL ANALYSIS IS SKIPPED."), std::string::npos);
+  for (const auto& l : kdx::rt::buffer(DMS_FLES.i(14))) EXPECT_EQ(l.find("THERMAL ANALYSIS"), std::string::npos);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/flash/records.h"
 #include "engine/report/report.h"
 #include "engine/report/summary.h"
 #include "core/text.h"
@@ -147,6 +148,50 @@ TEST_F(TargetingPages, KeyColumnLinksTheComponentsAndWritesARowAComponentAndStag
   EXPECT_TRUE(linked);
   ASSERT_EQ(report::summary_records().size(), 1u);
   EXPECT_EQ(report::summary_records()[0].key, "KOL_TARG");
+}
+
+}  // namespace
+}  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// A feed flash as the result summary records it: the phase fractions of each column component
+// from the flash's own component list, 0 for one the flash does not carry.
+TEST(ResultSummaryFeedFlash, RecordsTheFlashOfTheFeedByColumnComponent) {
+  test::reset_records();
+  const auto stwork = SHS_STWORK;
+  const auto stwkwk = DMS_STWKWK;
+  DMS_STWKWK.r(stwk::VF) = 0.25;
+  DMS_STWKWK.r(stwk::T) = 350.0;
+  DMS_STWKWK.i(stwk::NLIST) = 2;
+  SHS_STWORK.i(flash::stwork::COMPS) = 1;
+  SHS_STWORK.i(flash::stwork::LIQUID) = 1;
+  SHS_STWORK.i(flash::stwork::VAPOUR) = 3;
+  // The flash knows components 7 and 3 (in that order); the column lists 3, 5 and 7.
+  Int iarea[2] = {7, 3};
+  Real rarea[4] = {0.6, 0.4, 0.8, 0.2};
+  Int ids[3] = {3, 5, 7}, fed[2] = {0, 0};
+  Int nstg = 5, ncc = 3, zero = 0, nin = 2, nr = 1, nf = 2, d = 2, selector = 0, fw = 0, lintv = 0, lrealv = 0;
+  std::vector<Real> vf(2, -1.0), t(2, -1.0), l1(2, -1.0), x(6, -1.0), x1(6, -1.0), x2(6, -1.0), y(6, -1.0);
+  Word rdr3x4[4]{};
+  UDL3SM(nullptr, nstg, ncc, zero, zero, nullptr, lintv, nullptr, lrealv, rdr3x4, ids, nullptr, vf.data(), t.data(),
+         l1.data(), x.data(), x1.data(), x2.data(), y.data(), nullptr, nin, nr, nf, d, fed, rarea, iarea, selector, fw,
+         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(fed[0], 2);
+  EXPECT_EQ(vf[1], 0.25);
+  EXPECT_EQ(t[1], 350.0);
+  EXPECT_EQ(l1[1], -1.0);  // two phases only: no first-liquid share
+  // Element d + (j - 1) NF for feed d = 2: component 3 (flash entry 2), 5 (none), 7 (entry 1).
+  EXPECT_EQ(x[1], 0.4);
+  EXPECT_EQ(y[1], 0.2);
+  EXPECT_EQ(x[3], 0.0);
+  EXPECT_EQ(y[3], 0.0);
+  EXPECT_EQ(x[5], 0.6);
+  EXPECT_EQ(y[5], 0.8);
+  EXPECT_EQ(x[0], -1.0);  // the other feed's entries are not touched
+  SHS_STWORK = stwork;
+  DMS_STWKWK = stwkwk;
 }
 
 }  // namespace
