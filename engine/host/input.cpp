@@ -1601,6 +1601,10 @@ struct Builder {
       b.intv[b.intv[k.number - 1] + j - 2] = entry;
       b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
       if (!rate_based(e, path, entry, at(2269) == 1)) return false;
+      // A rate-based section puts a transfer film on each phase unless its input says otherwise.
+      if (at(2271) == 1)
+        for (int w : {2323, 2324})
+          if (at(w) == miss) at(w) = 1;
       // A rated section that is rate-based gets its companion sentence, numbered as the section.
       if (at(2271) == 1 && at(2270) == 0) {
         const bool packed = at(2269) == 1;

@@ -18,7 +18,7 @@ constexpr int kIntegerArrays[] = {
     3, 39, 46, 61, 62, 63, 82, 85, 92, 95, 99, 108, 111, 121, 122, 123, 139, 145, 146, 147, 148,
     150, 156, 159, 166, 168, 172, 174, 175, 176, 181, 182, 194, 195, 196, 197, 198, 199, 200, 201,
     202, 203, 204, 207, 208, 211, 212, 220, 231, 232, 233, 235, 245, 247, 252, 254, 256, 279, 280,
-    285, 291, 317, 488, 490, 491,
+    285, 291, 317, 424, 425, 488, 490, 491,
 };
 
 // Arrays of the real area. Words 222 and 223 are not here: the solver work at 222 is followed at
@@ -204,6 +204,28 @@ void lay_out_profiles(Block& b) {
   }
 }
 
+// The rate-based profiles of a column in the rigorous rate-based mode, one value (or one row of
+// the column's components) per item: they live in REALV so that the next run can start from
+// them; their per-item flag and film lists in INTV, cleared.
+template <class Place, class PlaceReal>
+void lay_out_rate_based(Block& b, Int items, Place& place, PlaceReal& place_real) {
+  const Int nc = std::max<Int>(counts_of(b).nc, 1);
+  // Unless the input says otherwise, the film model starts from the converged equilibrium column.
+  if (b.intv[1948 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[1948 - 1] = 1;
+  for (int w : {1663, 1664, 1665, 1666, 1667, 1668, 1669, 1670, 1671, 1672, 1673, 1674, 1675, 1676, 1677, 1678,
+                1679, 1895, 1896, 1897, 1898, 1899, 1900, 1912, 1913, 1915, 1916, 1917, 1918, 1919, 1920, 1921,
+                1922, 1923})
+    place_real(w, items);
+  for (int w : {1878, 1879, 1880, 1882, 1883, 1884, 1885, 1886, 1887, 1888, 1889, 1890}) place_real(w, items * nc);
+  for (int w = 1901; w <= 1911; ++w) place(w, items);
+  place(1914, items);
+  // The draws kept from the last run (missing until a run keeps them).
+  place_real(1466, items);
+  place_real(1467, items);
+  // The vapour fraction the film model holds at the bottom and pumparound positions.
+  place_real(1471, items);
+}
+
 // The per-stage code lists of the Newton layout (duty, side draws, feed flows, efficiencies:
 // INTV 1127 to 1130) and its efficiency tables (INTV 1160 to 1163, one entry per simulation
 // component and item): a list the translation did not place gets one at the end of INTV, zero,
@@ -245,6 +267,7 @@ void lay_out_stage_lists(Block& b) {
   const Int width = std::max({DMS_NCOMP.i(dmsw::NCOMP), c.nc, c.nctot, Int{1}});
   for (int w : {intv::GENERATION, intv::GENERATION_BY_STAGE}) place_real(w, items * width, 0.0);
   place_real(intv::GENERATION_TOTAL, width, 0.0);
+  if (b.intv.size() >= 1924 && b.intv[intv::ICMODE - 1] >= 2) lay_out_rate_based(b, items, place, place_real);
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ void reshape(Run& r) {
   for (Int k = 1; k <= nstg; ++k) stages[k - 1] = k;
   Int* flags = iwork(r, KDXR_RDWRK2.i(5));
   for (Int k = 1; k <= n6new; ++k) flags[k - 1] = 0;
+  // The equilibrium algorithm used the no-decanter flags' area for its own work; without
+  // decanters every stage's liquid stays on the column, as the set-up first said.
+  if (TPSR_RD3X1.i(rd3x1::NDEC) == 0 && KDXR_WUDL03.i(1) >= 1) {
+    Int* nodec = iwork(r, KDXR_WUDL03.i(1));
+    for (Int k = 1; k <= nstg; ++k) nodec[k - 1] = -1;
+  }
   call_rdpasu(r, -1);
   call_rdstrd(r);
 }

@@ -9,9 +9,6 @@ namespace kdx {
 
 void VTLOCR(Int&, Word*, Word*, Int*, Int*, Int*, Real*, Int&) {}
 void VTPADJ(Int&, Int&, Int&, Int&, Int*, Real*, Int&, Real*, Int&, Int*, Int*) {}
-void VTINIT(VtDriverArgs&) {
-  UU_KDXRC1.i(uurc1::STATUS) = not_built("VTINIT", "RATE-BASED INITIALISATION");
-}
 void VTF_RD3SLV(VtDriverArgs&) {
   UU_KDXRC1.i(uurc1::STATUS) = not_built("VTRD3SLV", "RATE-BASED NEWTON SOLVE");
 }

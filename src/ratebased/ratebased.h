@@ -72,6 +72,67 @@ void VTCSF2();
 // (at most one per section). No status.
 void VTCSST(Int& m, IVec hyd, IVec rb, IVec intv, RVec realv, IVec scratch);
 
+// ---- Section, mixing-point and reaction look-ups of one position ------------------------------
+
+// What the section table says of one position: its hydraulic section N and its rate-based
+// section P (0: none, with the defaults a position outside every section has) and their group.
+struct SectionLook {
+  Int htype = 0, hnum = 0, hetp1_var = 0;  // from N
+  Real hetp1 = 0;
+  Int rtype = 0, rnum = 0;                 // from P
+  Real areaf = 1.0, frac = 0.0;            // area factor at the position, fraction of the section passed
+  Int areaf_var = 0, areaf2_var = 0;
+  Real lhldf = 1.0, vhldf = 1.0, htfac = 1.0, klfac = 1.0, kvfac = 1.0;
+  Int lhldf_var = 0, vhldf_var = 0, htfac_var = 0, klfac_var = 0, kvfac_var = 0;
+  Int lfc = 0, vfc = 0, lpts = 0, vpts = 0, flow = 1;  // film codes, film points, flow model
+  Int hetp2_var = 0;
+  Real hetp2 = 0;
+  Real gdiam = 0, gbflood = 0.8;           // from the group
+  Int gdiam_var = 0, gdesign = 0, gbflood_var = 0;
+};
+// VTCSLK: the look-up in VT_COLSEC for position `stage` with hydraulic section n and rate-based
+// section p. No status.
+SectionLook VTCSLK(Int n, Int p, Int stage);
+
+// VTSTFL: the liquid and vapour mixing-point flags of a position: more than one stream of the
+// phase enters it, or a feed part of it does (unless the position skips feeds). Arguments: the
+// position, the skip flags, the rate-based stage flags, the feed stages of the feeds' liquid and
+// vapour parts, the liquid and vapour stream pointers (m + 1). No status.
+void VTSTFL(Int stage, IVec skip, IVec transfer, IVec liqfeed, IVec vapfeed, IVec liqptr, IVec vapptr, bool& liqmix,
+            bool& vapmix);
+
+// The reaction counts of a position's reaction set (all 0 and `same` true without a set).
+struct ReactionLook {
+  Int set = 0, vap = 0, liq = 0, neq = 0;  // equilibrium entries by phase and their sum
+  Int block = 0;                           // entries of the set's block (per-position offset step)
+  Int kv = 0, kl = 0, nk = 0;              // rate-controlled: vapour side, liquid side, all
+  Int d7 = 0, e1 = 0, e3 = 0, e7 = 0, ptr = 0;
+  bool same = true;                        // the set's stored data match the current identity
+};
+// VTLOCB over the integer work area iwork (1-based offsets of KDXR_RDREAC). No status.
+ReactionLook VTLOCB(Int stage, const Int* iwork);
+
+// The arrays the position classification reads and writes, over m positions.
+struct CsinArrays {
+  IVec pacode, parec;          // pumparound code list, integer pumparound records
+  IVec hyd, rb;                // each position's hydraulic and rate-based section (0: none)
+  IVec lfc, vfc, lpts, vpts;   // film model codes and film point counts (INTV at VT_VTIDX1 42-45)
+  IVec f37, f38, f39, f40, f41;  // rate-based stage flag, phase flags (logicals -1/0)
+  IVec intv;
+  RVec realv;
+  IVec htype;                  // hydraulic-section type of each position
+  IVec scratch;                // one entry per section at least
+  IVec skip, liqfeed, vapfeed, liqptr, vapptr;  // for the mixing-point flags
+  const Int* iwork = nullptr;  // the block's integer work area (reaction sets)
+};
+// The sizes VTCSIN finds for the rate-based work arrays (VTF_VTPRNT words 8, 9, 10, 13).
+struct CsinSizes {
+  Int extra = 0, rx = 0, filmrx = 0, elec = 0;
+};
+// VTCSIN: the column sections (VTCSST), then per position the rate-based stage and phase flags,
+// film codes and points, the counters of VTF_VTPRNT and KDXR_RDR3X6 word 15. No status.
+CsinSizes VTCSIN(CsinArrays& a);
+
 // The driver's arrays, as it hands them to the initialisation, the solve and the results of the
 // manipulated variables (its own argument list, located once).
 struct VtDriverArgs {

@@ -132,6 +132,8 @@ TEST(RateBasedInput, CorrelationNamesBelongToTheSectionsKind) {
 // for it must end with a failure status that names that step, and the run must not crash on the
 // way (the sizing of its sections once read a vapour-temperature profile that no rate-based set-up
 // had laid out).
+// A packed and a tray section with discretised films start from the equilibrium column and stop,
+// named, at the Newton solve.
 TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_run.toml";
   std::ofstream(p) << kClean;
@@ -140,6 +142,7 @@ TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   kdx::test::run_column(table, r);
   EXPECT_LT(r.status, 0);
   EXPECT_NE(r.messages.find("NOT BUILT YET"), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("VTINIT"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("VTRD3SLV"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("VTINIT"), std::string::npos) << r.messages;
   EXPECT_EQ(r.messages.find("VTDRIV"), std::string::npos) << r.messages;
 }

@@ -9,6 +9,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/records/ratebased.h"
 #include "src/records/records.h"
 
 namespace kdx::test {
@@ -18,6 +19,7 @@ namespace kdx::test {
 inline void reset_records() {
 #define KDX_RECORD(name, n) name.clear();
 #include "src/records/records.def"
+#include "src/records/ratebased.def"
 #include "engine/du/records.def"
 #include "engine/flash/records.def"
 #include "engine/llex/records.def"

@@ -225,10 +225,12 @@ TEST_F(VtDriver, HeatLossesReturnToTheDutiesAndTheSectionTableIsFreed) {
   EXPECT_EQ(VT_COLSEC.i(1), 0);
 }
 
-// A pass whose initialisation cannot prepare the column fails with that step's status and
-// message; it solves nothing, changes no duty, and gives back the words it borrowed.
+// A pass whose initialisation cannot prepare the column (a thermosyphon reboiler's bottom
+// position, which this build does not start) fails with that step's status and message; it
+// solves nothing, changes no duty, and gives back the words it borrowed.
 TEST_F(VtDriver, APassThatCannotInitialiseFailsAndRestoresItsWords) {
   TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
+  PXDN_RDR3X4.i(4) = -1;
   KDXR_RDSPLT.i(14) = 4;
   KDXR_RDRMOL.r(1) = 0.0;
   UU_KDXRC1.i(uurc1::ISCRATCH) = 77;

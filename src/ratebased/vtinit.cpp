@@ -1,0 +1,477 @@
+// VTINIT: everything the rate-based equation system needs before a solve: the split of the
+// components into liquid-phase and vapour-phase lists, the layout of the rate-based work words,
+// the column sections, the retained arrays, and the starting profiles: on a fresh start the bulk
+// of every position from the converged equilibrium column, its interface at the bulk state and
+// its interface transfer rates from the liquid-side balance of that column, so that the first
+// residuals of the rate-based system are those of the equilibrium solution.
+//
+// In:     the driver's arrays (VtDriverArgs); the rate-based records VT_VTGPAR, VT_VTIDX1,
+//         VTF_VTPRNT; the column's counts, stream lists and draw lists of the work records.
+// Out:    VTF_VTFFRM, VT_PSPIDX, VTF_VTFWRK words 16-21 and the lists they locate, VT_COLSEC,
+//         the per-position flags and film lists, the retained arrays, the rate-based profiles,
+//         VTF_VTSCAL, the end words of step 16.
+// Status: word 7 of UU_KDXRC1 only when this build cannot make the start the column asks for
+//         (named, with the not-built status); otherwise none.
+// Kept:   word 8 of UU_KDXRC1 gets its entry value back; word 9 stays advanced past the lists
+//         (the solve driver restores it).
+#include "src/ratebased/vtinit.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/dms/components.h"
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/props/ppmon.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/ratebased/correlations/properties.h"
+#include "src/ratebased/correlations/vtuser.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/not_built.h"
+#include "src/shared/simple_flash.h"
+#include "src/shared/store.h"
+#include "src/shared/work_areas.h"
+
+namespace kdx {
+namespace vtinit {
+
+Real& Column::p(int w, Int i) const { return realv(VT_VTIDX1.i(w) + i - 1); }
+Real& Column::c(int w, Int i, Int k) const { return realv(VT_VTIDX1.i(w) + (i - 1) * nc + k - 1); }
+RVec Column::row(int w, Int i) const { return realv.sub(VT_VTIDX1.i(w) + (i - 1) * nc, nc); }
+Int& Column::f(int w, Int i) const { return intv(VT_VTIDX1.i(w) + i - 1); }
+IVec Column::iw(Int off, Int k) const { return iwork && off >= 1 && k > 0 ? IVec(iwork + off - 1, k) : IVec(); }
+RVec Column::rw(Int off, Int k) const { return rwork && off >= 1 && k > 0 ? RVec(rwork + off - 1, k) : RVec(); }
+IVec Column::ilist(Int word, Int k) const { return k > 0 ? intv.sub(intv(word), k) : IVec(); }
+RVec Column::rlist(Int word, Int k) const { return k > 0 ? realv.sub(intv(word), k) : RVec(); }
+RVec Column::eq(int w, Int k) const { return realv.sub(KDXR_RDINDX.i(w), k); }
+Real& Column::pres(Int i) const { return realv(KDXR_RDINDX.i(rdindx::P) + i - 1); }
+Real& Column::duty(Int i) const { return realv(KDXR_RDINDX.i(rdindx::Q) + i - 1); }
+const Int* Column::propopt(Int i) const { return &intv(KDXR_RDINDX.i(rdindx::PROPREC) + 6 * (i - 1)); }
+const Int* Column::comps() const { return &intv(KDXR_RDINDX.i(rdindx::COMPS)); }
+
+}  // namespace vtinit
+
+namespace {
+
+using vtinit::Column;
+constexpr Int kTrue = -1;
+
+// A thermosyphon reboiler's bottom position and a condenser record after the stages.
+bool tsr() { return PXDN_RDR3X4.on(4); }
+bool cond_record() { return PXDN_RDR3X4.on(5); }
+
+// Step 3.
+void step3_mode(const Column& c) {
+  Int flag = c.eo ? kTrue : 0;
+  if (!c.eo && VT_VTMODE.on(words::VTHYDR)) {
+    const IVec w87 = c.iw(KDXR_RDWORK.i(87), c.nfeed);
+    for (Int k = 1; k <= w87.size(); ++k)
+      if (w87(k) != 0) flag = kTrue;
+  }
+  VT_VTMODE.i(6) = flag;
+}
+
+}  // namespace
+
+// Step 6: the film-form layout and the offsets of the component lists and pressure lists.
+void vtinit::film_form(const Column& c) {
+  const IVec phase = c.iw(KDXR_RDREAC.i(30), c.nc);
+  Int nl = 0, nv = 0;
+  for (Int k = 1; k <= c.nc; ++k) {
+    const Int v = phase.size() ? phase(k) : 0;
+    nl += v <= 0 ? 1 : 0;
+    nv += v >= 0 ? 1 : 0;
+  }
+  const Int nc = c.nc, nb = nl + nv - nc;
+  const Int form[14] = {0, nc, nb, nl, nl + 1, nv, nv + 1, 2, 0, nl, nl + nv, nl + nv + 1, nc + nl + nv + 1,
+                        nc + nl + nv + 2};
+  for (int w = 1; w <= 13; ++w) VTF_VTFFRM.i(w) = form[w];
+  KDXR_RDREA6.i(4) = nv, KDXR_RDREA6.i(5) = nl;
+  KDXR_RDRFRM.i(1) = 2, KDXR_RDRFRM.i(2) = nl + 1, KDXR_RDRFRM.i(3) = nv + 1;
+  const Int f = UU_KDXRC1.i(uurc1::ISCRATCH);
+  for (int k = 0; k < 6; ++k) VTF_VTFWRK.i(vtfwrk::LCOMP + k) = f + k * nc;
+  const Int r = KDXR_RDR3X6.i(5), extra = c.m + r - c.n;
+  const Int p3 = f + 6 * nc, p4 = p3 + r + 1, p5 = p4 + extra, p6 = p5 + r + 1;
+  VT_PSPIDX.i(pspidx::PTS) = p3, VT_PSPIDX.i(pspidx::PTCODE) = p4;
+  VT_PSPIDX.i(pspidx::SECS) = p5, VT_PSPIDX.i(pspidx::SECCODE) = p6;
+  UU_KDXRC1.i(uurc1::ISCRATCH) = p6 + extra;
+}
+
+namespace {
+
+// Step 7: liquid and vapour component lists (identities, list positions, maps).
+void step7_lists(const Column& c) {
+  IVec phase = c.iw(KDXR_RDREAC.i(30), c.nc);
+  std::vector<Int> zero(static_cast<size_t>(c.nc), 0);
+  Int* flags = phase.size() ? phase.data() : zero.data();
+  Int nc = c.nc, ns = 0;
+  Int* ids = const_cast<Int*>(c.comps());
+  auto at = [&](int w) { return c.iwork + VTF_VTFWRK.i(w) - 1; };
+  VTPSL1(flags, nc, ids, ns, at(16));
+  VTPSL3(flags, nc, ids, ns, at(17));
+  VTPSL2(flags, nc, ids, ns, at(20));
+  VTPSL5(flags, nc, ids, ns, at(18));
+  VTPSL7(flags, nc, ids, ns, at(19));
+  VTPSL6(flags, nc, ids, ns, at(21));
+}
+
+// Step 8: a feed without a liquid-part stage enters whole at its vapour-part stage; the stages
+// that receive feeds take part in the mixing.
+void step8_feeds(const Column& c) {
+  const IVec f1 = c.iw(UU_KDXC15.i(1), c.nfeed), f2 = c.iw(UU_KDXC15.i(2), c.nfeed);
+  const IVec skip = c.iw(KDXR_RDWORK.i(6), c.m);
+  for (Int k = 1; k <= f1.size(); ++k) {
+    if (f1(k) == 0) f1(k) = f2(k);
+    for (Int s : {f1(k), f2(k)})
+      if (s >= 1 && s <= skip.size()) skip(s) = 0;
+  }
+}
+
+// Step 9.
+CsinSizes step9_sections(Column& c) {
+  const Int npr = std::max<Int>(c.m - c.nstgd, 0);
+  CsinArrays a;
+  a.pacode = c.ilist(0, 0);
+  if (npr > 0 && KDXR_RDINDX.i(37) >= 1) a.pacode = c.intv.sub(KDXR_RDINDX.i(37), npr);
+  if (npr > 0 && KDXR_RDINDX.i(90) >= 1) a.parec = c.intv.sub(KDXR_RDINDX.i(90), npr * TPSR_RDR3X1.i(4));
+  a.hyd = c.iw(VT_VTIDX1.i(49), c.m), a.rb = c.iw(VT_VTIDX1.i(50), c.m);
+  auto lst = [&](int w) { return c.intv.sub(VT_VTIDX1.i(w), c.m); };
+  a.f37 = lst(37), a.f38 = lst(38), a.f39 = lst(39), a.f40 = lst(40), a.f41 = lst(41);
+  a.lfc = lst(42), a.vfc = lst(43), a.lpts = lst(44), a.vpts = lst(45);
+  a.intv = c.intv, a.realv = c.realv;
+  a.htype = c.iw(KDXR_RDWRK2.i(80), c.m);
+  const Int nsec = std::max<Int>(1, c.intv(525) + c.intv(659));
+  a.scratch = c.iw(UU_KDXRC1.i(uurc1::ISCRATCH), std::max<Int>(nsec, 1));
+  a.skip = c.iw(KDXR_RDWORK.i(6), c.m);
+  a.liqfeed = c.iw(UU_KDXC15.i(1), c.nfeed), a.vapfeed = c.iw(UU_KDXC15.i(2), c.nfeed);
+  a.liqptr = c.iw(KDXR_RDWORK.i(30), c.m + 1), a.vapptr = c.iw(KDXR_RDWORK.i(36), c.m + 1);
+  a.iwork = c.iwork;
+  return VTCSIN(a);
+}
+
+// Draw streams of a pointer list (m + 1 entries).
+Int draws(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) - 1 : 0; }
+
+// Step 10: the retained arrays, by their pointer words after VT_VTIDX1 word 58.
+void step10_retained(Column& c, const CsinSizes& z) {
+  const Int base = VT_VTIDX1.i(58), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  const Int nld = draws(c.iw(KDXR_RDWORK.i(39), c.m + 1)), nvd = draws(c.iw(KDXR_RDWORK.i(47), c.m + 1));
+  const Int len[10] = {0, z.rx, z.filmrx, z.extra, z.extra * ncomp, z.extra * ncomp, z.elec, nld, 0, nvd};
+  const Int one = 1, zero = 0;
+  c.changed = false;
+  DMS_SIMBEAD(&one);
+  for (int k = 1; k <= 9; ++k) {
+    if (k == 8) continue;
+    Int loc = 0, ch = 0;
+    WKLENR(len[k], c.intv(base + k), loc, ch);
+    VT_VTIDX1.i(58 + k) = loc;
+    c.changed = c.changed || ch != 0;
+  }
+  DMS_SIMBEAD(&zero);
+}
+
+// Step 11, fresh start: the rate-based flows from the equilibrium column, the side draws added
+// back into the flows leaving each position.
+void step11_fresh(Column& c) {
+  const RVec le = c.eq(rdindx::L, c.m), ve = c.eq(rdindx::V, c.m);
+  for (Int i = 1; i <= c.m; ++i) c.L(i) = le(i), c.V(i) = ve(i);
+  if (KDXR_RDREA1.on(words::LNEW3P)) return;
+  const RVec dl = c.rw(KDXR_RDWRK2.i(37), c.m), dv = c.rw(KDXR_RDWRK2.i(38), c.m);
+  Int last = c.m;
+  if (cond_record()) {
+    // The condenser record holds the reflux drum: stage 1's liquid with its distillate.
+    const Int m = c.m;
+    if (UU_KDXRC1.i(24) == 0 && dl.size()) {
+      c.L(1) += dl(1);
+      dl(m) = dl(1), dl(1) = 0.0;
+    }
+    c.L(m) = c.L(1), c.V(m) = 0.0;
+    if (dv.size()) dv(m) = 0.0;
+    const Real t94 = c.realv(94);
+    c.p(1, m) = c.given(t94) ? t94 : UU_KDXC10.r(1);
+    c.pres(m) = c.pres(1);
+    for (Int k = 1; k <= c.nc; ++k) c.c(20, m, k) = c.c(20, 1, k), c.c(21, m, k) = c.c(21, 1, k);
+    --last;
+  }
+  for (Int i = 1; i <= last; ++i) {
+    if (dl.size() && i != c.n) c.L(i) += dl(i);
+    if (dv.size() && i != 1) c.V(i) += dv(i);
+  }
+  Int n = c.nc;
+  if (cond_record()) VTVSUM(n, &c.c(20, c.m, 1), &c.c(20, 1, 1)), VTVSUM(n, &c.c(21, c.m, 1), &c.c(21, 1, 1));
+}
+
+// Step 11, stored profiles after the three-phase Newton path: the reflux and boil-up the
+// specifications fix, the liquid draw of the bottom stage as it was saved.
+void step11_stored_3p(Column& c) {
+  const RVec dl = c.rw(KDXR_RDWRK2.i(37), c.m), dv = c.rw(KDXR_RDWRK2.i(38), c.m);
+  if (!dl.size()) return;
+  const Real r = KDXR_KDXRC4.r(kdxrc4::L1), s = KDXR_KDXRC4.r(kdxrc4::VN);
+  const Real d1 = dl(1);
+  const Int m = c.m;
+  if (cond_record()) {
+    if (UU_KDXRC1.i(24) == 0) dl(m) = d1, dl(1) = 0.0;
+    else dl(m) = 0.0;
+    if (c.given(r)) c.L(m) = dl(m) + c.L(1), c.L(1) = dl(1) + c.L(m);
+  } else if (c.given(r)) {
+    c.L(1) = r + d1;
+  }
+  const RVec saved = c.rlist(1466, c.m);
+  if (saved.size()) dl(c.n) = saved(c.n);
+  if (c.given(s) && dv.size()) c.V(c.n) += dv(c.n);
+}
+
+// Step 12: the absorber's inside loop kept the feed enthalpies less the ideal gas's; the film
+// balances need them whole again.
+void step12_feed_enthalpies(const Column& c) {
+  if (!KDXR_KDXRC8.on(kdxrc8::IGBASE)) return;
+  const RVec hl = c.rw(UU_KDXC15.i(5), c.nfeed), hv = c.rw(UU_KDXC15.i(6), c.nfeed);
+  const RVec x = c.rw(UU_KDXC15.i(7), c.nfeed * c.nc), y = c.rw(UU_KDXC15.i(8), c.nfeed * c.nc);
+  std::vector<Real> work(static_cast<size_t>(c.nc));
+  Real d = 0.0;
+  for (Int k = 1; k <= hl.size() && x.size() && y.size(); ++k) {
+    HIDLG(-1, c.nc, c.comps(), UU_KDXRC1.i(uurc1::PLEVEL), &y((k - 1) * c.nc + 1), hv(k), &d, work.data());
+    HIDLG(-1, c.nc, c.comps(), UU_KDXRC1.i(uurc1::PLEVEL), &x((k - 1) * c.nc + 1), hl(k), &d, work.data());
+  }
+  KDXR_KDXRC8.i(kdxrc8::IGBASE) = 0;
+}
+
+// Step 13b: the liquid and vapour draw flows of position i from the saved and equilibrium draws
+// (false: the position keeps its split fractions).
+bool step13b_draws(const Column& c, Int i, bool stored, Real& dlv, Real& dvv) {
+  const RVec dl = c.rw(KDXR_RDWRK2.i(37), c.m), dv = c.rw(KDXR_RDWRK2.i(38), c.m);
+  const RVec sl = c.rlist(1466, c.m), sv = c.rlist(1467, c.m);
+  const bool same = c.m == c.intv(346) && c.n == c.intv(345);
+  const bool x = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
+  const bool w26 = VT_VTGPAR.i(26) == 1;
+  enum { EQ, SAVED, SAVED_EQ, SKIP } how = SAVED_EQ;
+  if (w26) {
+    if (stored) how = (!same && !x) ? SAVED : SAVED_EQ;
+    else how = (same && !x) ? SAVED_EQ : EQ;
+  } else {
+    if (!stored) return false;
+    how = (same || x) ? SAVED_EQ : SAVED;
+  }
+  auto pick = [&](const RVec& eq, const RVec& sv_) {
+    const Real e = eq.size() ? eq(i) : 0.0, s = sv_.size() ? sv_(i) : c.rmiss;
+    if (how == EQ) return e;
+    if (how == SAVED) return s;
+    return c.given(s) ? s : e;
+  };
+  dlv = pick(dl, sl), dvv = pick(dv, sv);
+  return true;
+}
+
+}  // namespace
+
+// Steps 13c-13f for one phase of position i.
+void vtinit::draw_split(const Column& c, const DrawLists& d, Int i, Real draw, Real flow) {
+  if (!d.ptr.size()) return;
+  const Int f = d.ptr(i), l = d.ptr(i + 1) - 1;
+  if (f > l) return;
+  const Real u = c.rmiss;
+  for (Int s = f; s <= l; ++s) d.frac(s) = -1.0;
+  if (d.flag.size() && d.flag(i) == 0) {
+    d.frac(f) = 0.0, d.second(f) = 0.0;
+    if (l - f == 1) d.frac(l) = 1.0, d.second(l) = 1.0;
+    else
+      for (Int s = f + 1; s <= l; ++s) d.second(s) = u;
+  } else {
+    if (flow != 0.0) d.frac(f) = draw / flow;
+    for (Int s = f; s <= l; ++s) d.second(s) = f == l ? 1.0 : u;
+  }
+  // 13d: a pumparound drawn here takes its own flow.
+  const Int npa = c.m - c.nstgd;
+  for (Int j = 1; j <= npa && KDXR_RDINDX.i(35) >= 1 && KDXR_RDINDX.i(47) >= 1; ++j) {
+    const Int from = c.intv(KDXR_RDINDX.i(35) + j - 1), code = c.intv(KDXR_RDINDX.i(47) + j - 1);
+    if (from != i || (code == 1) != (d.pacode_one == 1)) continue;
+    const Int pos = c.nstgd + j;
+    for (Int s = f + 1; s <= l; ++s) {
+      if (d.dest(s) != pos) continue;
+      if (d.second(s) >= u && flow != 0.0) d.frac(s) = (c.L(pos) + c.V(pos)) / flow;
+      break;
+    }
+  }
+  // 13e: what is left is shared by the streams still unknown.
+  Real known = 0.0;
+  Int unknown = 0;
+  for (Int s = f; s <= l; ++s)
+    if (d.frac(s) == -1.0) ++unknown;
+    else known += d.frac(s);
+  const Real share = unknown ? std::max(1.0 - known, 0.0) / Real(unknown) : 0.0;
+  for (Int s = f; s <= l; ++s)
+    if (d.frac(s) == -1.0) d.frac(s) = share;
+}
+
+namespace {
+
+using vtinit::DrawLists;
+
+// Step 13: heat losses out of the stage duties, then the split fractions of the draw streams.
+void step13_draws(Column& c, bool stored) {
+  const RVec ha = c.rw(KDXR_RDHTLS.i(2), c.n), hb = c.rw(KDXR_RDHTLS.i(3), c.n);
+  DrawLists ld{c.iw(KDXR_RDWORK.i(39), c.m + 1), {}, {}, {}, {}, 0};
+  DrawLists vd{c.iw(KDXR_RDWORK.i(47), c.m + 1), {}, {}, {}, {}, 1};
+  const Int nld = draws(ld.ptr), nvd = draws(vd.ptr);
+  ld.dest = c.iw(KDXR_RDWORK.i(40), nld), ld.frac = c.rw(KDXR_RDWORK.i(41), nld), ld.second = c.rw(KDXR_RDWORK.i(42), nld);
+  vd.dest = c.iw(KDXR_RDWORK.i(48), nvd), vd.frac = c.rw(KDXR_RDWORK.i(49), nvd), vd.second = c.rw(KDXR_RDWORK.i(50), nvd);
+  if (KDXR_RDINDX.i(49) >= 1) ld.flag = c.intv.sub(KDXR_RDINDX.i(49), c.m);
+  if (KDXR_RDINDX.i(50) >= 1) vd.flag = c.intv.sub(KDXR_RDINDX.i(50), c.m);
+  if (!(KDXR_RDREA1.on(words::LNEW3P) && KDXR_KDXRC8.on(kdxrc8::NEWCOL))) {
+    for (Int s = 1; s <= ld.frac.size(); ++s) ld.frac(s) = 1.0;
+    for (Int s = 1; s <= vd.frac.size(); ++s) vd.frac(s) = 1.0;
+  }
+  for (Int i = 1; i <= c.m; ++i) {
+    if (i <= c.n && ha.size() && hb.size()) c.duty(i) -= ha(i) + hb(i);
+    Real dl = 0, dv = 0;
+    if (!step13b_draws(c, i, stored, dl, dv)) continue;
+    if (ld.frac.size()) vtinit::draw_split(c, ld, i, dl, c.L(i));
+    if (vd.frac.size()) vtinit::draw_split(c, vd, i, dv, c.V(i));
+  }
+}
+
+// Step 14b: a composition that does not sum to 1 within 0.1 takes its neighbour's.
+void repair(Column& c, int w, Int i) {
+  Real s = 0.0;
+  for (Int k = 1; k <= c.nc; ++k) s += c.c(w, i, k);
+  if (std::abs(s - 1.0) <= 0.1) return;
+  Int from = i == 1 ? 2 : i - 1;
+  if (i > c.n && KDXR_RDINDX.i(35) >= 1 && i > c.nstgd) from = c.intv(KDXR_RDINDX.i(35) + i - c.nstgd - 1);
+  if (from < 1 || from > c.m) return;
+  for (Int k = 1; k <= c.nc; ++k) c.c(w, i, k) = c.c(w, from, k);
+}
+
+// Step 14, fresh start: temperatures, compositions, the interface at the bulk state, the vapour
+// fractions of the special positions, and the liquid-side balance of every position as its
+// starting interface transfer rates.
+void step14_fresh(Column& c) {
+  const RVec ha = c.rw(KDXR_RDHTLS.i(2), c.n);
+  const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
+  const RVec vf = KDXR_RDINDX.i(106) >= 1 ? c.realv.sub(KDXR_RDINDX.i(106), c.m) : RVec();
+  for (Int i = 1; i <= c.m; ++i) {
+    c.p(2, i) = c.p(1, i);
+    c.p(3, i) = 0.2 * c.p(1, i) + 0.8 * c.p(2, i);
+    repair(c, 20, i);
+    repair(c, 21, i);
+    c.p(7, i) = -c.duty(i) - (i <= c.n && ha.size() ? ha(i) : 0.0);
+    for (Int k = 1; k <= c.nc; ++k) {
+      c.c(18, i, k) = c.c(20, i, k), c.c(19, i, k) = c.c(21, i, k);
+      c.c(26, i, k) = 0.0;
+    }
+    const bool both = c.on(38, i) && c.on(40, i);
+    bool special = (i == c.n - 1 && (bottom == 3 || bottom == 6)) || (i == c.n && bottom > 0);
+    if (i > c.nstgd && KDXR_RDINDX.i(90) >= 1) {
+      const Int j = i - c.nstgd;
+      special = special || c.intv(KDXR_RDINDX.i(90) + TPSR_RDR3X1.i(4) * (j - 1) + 3) <= 0;
+    }
+    if (!vf.size()) continue;
+    if (both && special) vf(i) = c.L(i) + c.V(i) > 0.0 ? c.V(i) / (c.L(i) + c.V(i)) : 0.5;
+    else vf(i) = c.rmiss;
+  }
+  // 14d: what the liquid of each position carries out, less what its sources and feeds bring in.
+  const IVec ptr = c.iw(KDXR_RDWORK.i(39), c.m + 1);
+  const Int nld = draws(ptr);
+  const IVec dest = c.iw(KDXR_RDWORK.i(40), nld);
+  const RVec frac = c.rw(KDXR_RDWORK.i(41), nld);
+  Int level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1, st = 0, nc = c.nc;
+  for (Int i = 1; i <= c.m; ++i) {
+    Real t = c.p(1, i), pr = c.pres(i), h = 0, dh = 0;
+    PPMON_ENTHL(&t, &pr, &c.c(20, i, 1), &nc, c.comps(), c.propopt(std::min(i, c.n)), &level, &ctrl, &code, &h, &dh,
+                &st);
+    const Real l = c.L(i);
+    c.p(7, i) += h * l;
+    for (Int k = 1; k <= c.nc; ++k) c.c(26, i, k) += l * c.c(20, i, k);
+    if (!ptr.size()) continue;
+    for (Int s = ptr(i); s <= ptr(i + 1) - 1; ++s) {
+      const Int d = dest(s);
+      if (d < 1) continue;
+      c.p(7, d) -= h * l * frac(s);
+      for (Int k = 1; k <= c.nc; ++k) c.c(26, d, k) -= l * frac(s) * c.c(20, i, k);
+    }
+  }
+  const IVec fstage = c.iw(UU_KDXC15.i(1), c.nfeed);
+  const RVec fflow = c.rw(KDXR_RDWORK.i(4), c.nfeed), fvf = c.rw(UU_KDXC15.i(3), c.nfeed);
+  const RVec fhl = c.rw(UU_KDXC15.i(5), c.nfeed), fx = c.rw(UU_KDXC15.i(7), c.nfeed * c.nc);
+  for (Int k = 1; k <= fstage.size(); ++k) {
+    const Int s = fstage(k);
+    if (s < 1 || s > c.m || !fflow.size()) continue;
+    const Real liq = fflow(k) * (1.0 - fvf(k));
+    c.p(7, s) -= fhl(k) * liq;
+    for (Int j = 1; j <= c.nc; ++j) c.c(26, s, j) -= liq * fx((k - 1) * c.nc + j);
+  }
+}
+
+// Step 16.
+void step16_end(const Column& c, Int scratch) {
+  KDXR_RDREA8.i(2) = kTrue, KDXR_RDREA8.i(3) = kTrue;
+  KDXR_RDREA9.i(8) = 0, KDXR_RDREA9.i(9) = 0;
+  if (KDXR_RDR3X6.i(15) > 0 || VTF_VTPRNT.i(5) > 0) KDXR_RDREA9.i(16) = 2;
+  KDXR_RDREA6.i(2) = 0;
+  VT_PSPIDX.r(pspidx::PBOT) = c.pres(c.n);
+  UU_KDXRC1.i(uurc1::SCRATCH) = scratch;
+  if (!c.eo) {
+    DU_RDREA4.r(5) = 0.01;
+    DU_RDREA4.r(15) = std::max(c.pres(1), c.pres(c.n));
+    DU_RDREA4.r(18) = 1.0;
+  }
+}
+
+}  // namespace
+
+void VTINIT(VtDriverArgs& a) {
+  Column c;
+  c.nc = TPSR_RD3X1.i(rd3x1::NC), c.n = TPSR_RD3X1.i(rd3x1::NSTG), c.m = TPSR_RD3X1.i(rd3x1::NENTRY);
+  c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD), c.nfeed = TPSR_RDR3X1.i(1);
+  c.intv = IVec(a.intv, a.lintv), c.realv = RVec(a.realv, a.lrealv);
+  c.iwork = reinterpret_cast<Int*>(a.iplex), c.rwork = reinterpret_cast<Real*>(a.rplex);
+  c.rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  c.eo = (UU_STEXTR.i(stextr::EO) & 1) != 0;
+  c.lnew3p = KDXR_RDREA1.on(words::LNEW3P);
+  const Int scratch = UU_KDXRC1.i(uurc1::SCRATCH);
+  // A thermosyphon reboiler's bottom position starts from its own reboiler evaluation, which this
+  // build does not make for the rate-based column.
+  if (tsr()) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("VTINIT", "RATE-BASED START OF A THERMOSYPHON REBOILER");
+    return;
+  }
+  // Steps 1-5.
+  VTUARG(a.intv);
+  UU_RDXTRU.i(1) = 0;
+  step3_mode(c);
+  if (c.eo) VT_VTGPAR.i(27) = 2;
+  // Steps 6-10.
+  vtinit::film_form(c);
+  step7_lists(c);
+  step8_feeds(c);
+  const CsinSizes z = step9_sections(c);
+  step10_retained(c, z);
+  // Step 11.
+  const bool stored = VT_VTGPAR.i(27) == 2;
+  if (!stored) step11_fresh(c);
+  else if (c.lnew3p && !KDXR_KDXRC8.on(kdxrc8::NEWCOL)) step11_stored_3p(c);
+  step12_feed_enthalpies(c);
+  // Steps 13-14.
+  step13_draws(c, stored);
+  if (stored) {
+    if (!KDXR_RDREA6.on(13)) {
+      const IVec lp = c.iw(KDXR_RDWORK.i(39), c.m + 1), vp = c.iw(KDXR_RDWORK.i(47), c.m + 1);
+      const RVec lf = c.rw(KDXR_RDWORK.i(41), draws(lp)), vf = c.rw(KDXR_RDWORK.i(49), draws(vp));
+      for (Int s = 1; s <= lf.size() && VT_VTIDX1.i(65) >= 1; ++s) lf(s) = plex(VT_VTIDX1.i(65) + s - 1).r;
+      for (Int s = 1; s <= vf.size() && VT_VTIDX1.i(67) >= 1; ++s) vf(s) = plex(VT_VTIDX1.i(67) + s - 1).r;
+    }
+  } else {
+    step14_fresh(c);
+  }
+  // Step 15.
+  vtinit::evaluate_positions(c, a);
+  // Step 16.
+  step16_end(c, scratch);
+  if (!c.failure.empty()) UU_KDXRC1.i(uurc1::STATUS) = not_built("VTINIT", c.failure.c_str());
+}
+
+}  // namespace kdx

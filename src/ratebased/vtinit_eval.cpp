@@ -1,0 +1,242 @@
+// The second half of the rate-based initialisation: the scale factors of the transfer variable
+// families, each position's transfer quantities at its starting state (interfacial area, film
+// mass- and heat-transfer pre-factors and exponents, through the section's correlations and its
+// correction factors), the flow-model blocks, and a reference component for every rate-based
+// stage. Reacting positions need the chemistry and rate routines of the film model, which this
+// build does not have: such a column is named as not started.
+#include <algorithm>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/ratebased/correlations/properties.h"
+#include "src/ratebased/correlations/vtcorr.h"
+#include "src/ratebased/structure/layout.h"
+#include "src/ratebased/vtinit.h"
+#include "src/records/records.h"
+#include "src/shared/store.h"
+
+namespace kdx::vtinit {
+
+namespace {
+
+// The scale of each transfer family: its profile word and its default.
+struct Scale {
+  int word;
+  Real dflt;
+};
+constexpr Scale kScales[10] = {{0, 0}, {8, 1.0}, {12, 1.0}, {10, 1.0}, {15, 1.0}, {31, 1.0},
+                               {32, 1.0}, {33, 1e-6}, {34, 1e-6}, {4, 1.0}};
+
+void default_scales() {
+  for (int k = 1; k <= 9; ++k) VTF_VTSCAL.r(k) = kScales[k].dflt;
+}
+
+// Step 1: stored profiles give the scales when every stored coefficient and area is usable;
+// one that is not sends the run back to a fresh start.
+void step1_scales(const Column& c) {
+  default_scales();
+  if (VT_VTGPAR.i(27) != 2) return;
+  auto usable = [&](Real v) { return v > 0.0 && c.given(v); };
+  for (Int i = 1; i <= c.m; ++i) {
+    bool ok = true;
+    if (c.f(42, i) > 0) ok = ok && usable(c.p(8, i)) && usable(c.p(12, i));
+    if (c.f(43, i) > 0) ok = ok && usable(c.p(10, i)) && usable(c.p(15, i));
+    if (c.on(37, i)) ok = ok && usable(c.p(4, i));
+    if (!ok) {
+      VT_VTGPAR.i(27) = 1;
+      default_scales();
+      return;
+    }
+  }
+  for (Int i = 1; i <= c.m; ++i)
+    for (int k = 1; k <= 9; ++k) {
+      const int w = kScales[k].word;
+      const bool take = (k <= 2 && c.f(42, i) > 0) || ((k == 3 || k == 4) && c.f(43, i) > 0) || (k >= 5 && k <= 8) ||
+                        (k == 9 && c.on(37, i));
+      if (take && c.given(c.p(w, i))) VTF_VTSCAL.r(k) = std::max(VTF_VTSCAL.r(k), c.p(w, i));
+    }
+}
+
+// The phase lists of the column (liquid, vapour): identities for the property library and the
+// column-list positions.
+struct PhaseList {
+  Int n = 0;
+  std::vector<Int> id, pos;
+};
+PhaseList phase_list(const Column& c, bool vapour) {
+  PhaseList l;
+  const IVec flag = c.iw(KDXR_RDREAC.i(30), c.nc);
+  for (Int k = 1; k <= c.nc; ++k) {
+    const Int f = flag.size() ? flag(k) : 0;
+    if (vapour ? f >= 0 : f <= 0) l.id.push_back(c.comps()[k - 1]), l.pos.push_back(k), ++l.n;
+  }
+  return l;
+}
+
+// Step 2c: the properties the correlations take, at the position's bulk states.
+struct Props {
+  Real viscl = 0, viscv = 0, voll = 0, volv = 0, sigma = 0, cpl = 0, cpv = 0, condl = 0, condv = 0;
+};
+Props step2c_properties(const Column& c, Int i, const PhaseList& pl, const PhaseList& pv) {
+  Props o;
+  Int kopt = 1, ldp = -1, ncf = c.nc, nl = pl.n, nv = pv.n, stage = std::min(i, c.n), liq = 2, vap = 1, two = 2;
+  Int ierr = 0;
+  Real tl = c.p(1, i), tv = c.p(2, i), p = c.pres(i), rel = 1e-6, h = 0;
+  Real* x = &c.c(20, i, 1);
+  Real* y = &c.c(21, i, 1);
+  Int* opt = const_cast<Int*>(c.propopt(stage));
+  Int* idl = const_cast<Int*>(pl.id.data());
+  Int* pol = const_cast<Int*>(pl.pos.data());
+  Int* idv = const_cast<Int*>(pv.id.data());
+  Int* pov = const_cast<Int*>(pv.pos.data());
+  std::vector<Real> d(static_cast<size_t>(ncf + 2) * 2), dd(static_cast<size_t>(ncf + 2) * 2);
+  VTVOLM(kopt, liq, ldp, opt, tl, p, ncf, nullptr, x, o.voll, d.data(), nl, idl, pol, stage, nullptr, nullptr, rel);
+  VTVOLM(kopt, vap, ldp, opt, tv, p, ncf, nullptr, y, o.volv, d.data(), nv, idv, pov, stage, nullptr, nullptr, rel);
+  VTVISC(kopt, liq, ldp, opt, tl, p, ncf, nullptr, x, o.viscl, d.data(), nl, idl, pol, stage, nullptr, nullptr, rel);
+  VTVISC(kopt, vap, ldp, opt, tv, p, ncf, nullptr, y, o.viscv, d.data(), nv, idv, pov, stage, nullptr, nullptr, rel);
+  VTTCON(kopt, liq, ldp, opt, tl, p, ncf, nullptr, x, o.condl, d.data(), nl, idl, pol, stage, nullptr, nullptr, rel,
+         ierr);
+  VTTCON(kopt, vap, ldp, opt, tv, p, ncf, nullptr, y, o.condv, d.data(), nv, idv, pov, stage, nullptr, nullptr, rel,
+         ierr);
+  std::vector<Int> all(c.comps(), c.comps() + c.nc), skip(static_cast<size_t>(c.nc), 0);
+  VTSIGM(kopt, ldp, opt, tl, p, ncf, all.data(), skip.data(), x, y, stage, o.sigma, d.data(), nullptr, rel);
+  // The heat capacities come with the enthalpies.
+  VTENTH(kopt, liq, ldp, two, opt, tl, p, ncf, nullptr, x, h, o.cpl, d.data(), dd.data(), nl, idl, pol, stage, nullptr,
+         nullptr, rel);
+  VTENTH(kopt, vap, ldp, two, opt, tv, p, ncf, nullptr, y, h, o.cpv, d.data(), dd.data(), nv, idv, pov, stage, nullptr,
+         nullptr, rel);
+  return o;
+}
+
+// Step 2d: the section's correlations at the position's state.
+struct Transfer {
+  Real area = 0, kl = 0, nl = 0, kv = 0, nv = 0, hfl = 0, hekl = 0, hedl = 0, hfv = 0, hekv = 0, hedv = 0;
+};
+Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const Props& pr) {
+  Transfer t;
+  Int kstg = i, sectype = s.rtype, id1 = s.rnum, id2 = 0, id3 = 0, nprop = 1, nc = c.nc;
+  const IVec flag = c.iw(KDXR_RDREAC.i(30), c.nc);
+  std::vector<Int> idx(c.comps(), c.comps() + c.nc), flags(static_cast<size_t>(c.nc), 0);
+  for (Int k = 1; k <= flag.size(); ++k) flags[size_t(k - 1)] = flag(k);
+  std::vector<Real> xc, yc, x(size_t(c.nc)), y(size_t(c.nc));
+  for (Int k = 1; k <= c.nc; ++k) {
+    if (flags[size_t(k - 1)] <= 0) xc.push_back(c.c(20, i, k));
+    if (flags[size_t(k - 1)] >= 0) yc.push_back(c.c(21, i, k));
+  }
+  Real a10 = 0, a11 = 0, l = c.L(i), v = c.V(i), tl = c.p(1, i), tv = c.p(2, i), p = c.pres(i);
+  Real* mw = &plex(DMS_IPOFF1.i(dmsw::MW) + 1).r;
+  // The group's diameter and the section's height per stage stand for the section input's.
+  Int nover = 0;
+  Int ocode[2] = {0, 0};
+  Real oval[2] = {0, 0};
+  if (s.gdiam > 0.0 && c.given(s.gdiam)) ocode[nover] = 1, oval[nover++] = s.gdiam;
+  if (s.rtype == 2 && c.given(s.hetp2) && s.hetp2 > 0.0) ocode[nover] = 12, oval[nover++] = s.hetp2;
+  std::vector<Real> refl(size_t(c.nc + 2)), refv(size_t(c.nc + 2));
+  for (Int k = 1; k <= c.nc; ++k) refl[size_t(k - 1)] = c.c(20, i, k), refv[size_t(k - 1)] = c.c(21, i, k);
+  refl[size_t(c.nc)] = tl, refv[size_t(c.nc)] = tv, refl[size_t(c.nc + 1)] = refv[size_t(c.nc + 1)] = p;
+  Props q = pr;
+  std::vector<Real> dz(size_t(c.nc + 2), 0.0);
+  Int ld = 2 * c.nc + 25, diag = 0, basisl = 1, basisv = 1, o = 0, want = 0;
+  std::vector<Real> uref(size_t(ld) * 8, 0.0), ust(size_t(6 * 31), 0.0), uder(size_t(6 * 31), 0.0),
+      work(size_t(std::max<Int>(c.nc, 1)), 0.0);
+  std::vector<Int> optset(c.propopt(std::min(i, c.n)), c.propopt(std::min(i, c.n)) + 6);
+  Real holdl = 0, holdv = 0;
+  VTCORR(kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, v, xc.data(), yc.data(),
+         x.data(), y.data(), tl, tv, p, mw, nover, ocode, oval, c.intv.data(), c.realv.data(), t.area, t.kl, t.nl, t.kv,
+         t.nv, t.hfl, t.hekl, t.hedl, t.hfv, t.hekv, t.hedv, holdl, holdv, refl.data(), refv.data(), q.viscl, dz.data(),
+         q.viscv, dz.data(), q.voll, dz.data(), q.volv, dz.data(), q.sigma, dz.data(), q.cpl, dz.data(), q.cpv,
+         dz.data(), q.condl, dz.data(), q.condv, dz.data(), ld, uref.data(), ust.data(), uder.data(), optset.data(),
+         diag, basisl, basisv, work.data(), o, o, o, o, want, want);
+  return t;
+}
+
+// Steps 2b-2i for position i.
+void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) {
+  const IVec hyd = c.iw(VT_VTIDX1.i(49), c.m), rb = c.iw(VT_VTIDX1.i(50), c.m);
+  const SectionLook s = VTCSLK(hyd(i), rb(i), i);
+  const IVec htype = c.iw(KDXR_RDWRK2.i(80), c.m);
+  if (htype.size()) htype(i) = s.htype;
+  bool m1 = false, m2 = false, m3 = false, st1 = false, st2 = false;
+  vt::VTFLMD(c.on(37, i) ? s.flow : 1, m1, m2, m3);
+  VTSTFL(i, c.iw(KDXR_RDWORK.i(6), c.m), c.intv.sub(VT_VTIDX1.i(37), c.m), c.iw(UU_KDXC15.i(1), c.nfeed),
+         c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(30), c.m + 1), c.iw(KDXR_RDWORK.i(36), c.m + 1), st1, st2);
+  const ReactionLook r = VTLOCB(i, c.iwork);
+  const bool fresh = VT_VTGPAR.i(27) != 2;
+  if (r.set > 0 && (fresh || c.changed)) {
+    c.failure = "RATE-BASED START OF REACTING POSITIONS";
+    return;
+  }
+  if (!fresh) return;
+  // 2b.
+  for (int w : {4, 8, 12, 10, 15, 31, 32, 33, 34, 46, 47}) c.p(w, i) = 0.0;
+  // 2c-2d: transfer quantities of a position in a rate-based section.
+  if (s.rtype >= 1) {
+    const Props pr = step2c_properties(c, i, pl, pv);
+    const Transfer t = step2d_correlations(c, i, s, pr);
+    c.p(4, i) = t.area * s.areaf;
+    if (c.f(42, i) > 0) c.p(8, i) = t.kl * s.klfac, c.p(12, i) = t.hfl * s.htfac;
+    if (c.f(43, i) > 0) c.p(10, i) = t.kv * s.kvfac, c.p(15, i) = t.hfv * s.htfac;
+    c.p(9, i) = t.nl, c.p(11, i) = t.nv;
+    c.p(13, i) = t.hekl, c.p(14, i) = t.hedl, c.p(16, i) = t.hekv, c.p(17, i) = t.hedv;
+  }
+  // 2e: the section hydraulics of the sizing library are not evaluated at the start here; their
+  // two profiles say so rather than read as zero.
+  const bool hydraulics = s.htype >= 2 || (i == s.gdesign && s.rtype >= 1);
+  if (hydraulics) c.p(46, i) = c.rmiss, c.p(47, i) = c.rmiss;
+  // 2h: the flow-model blocks start at the bulk state.
+  if (m1) {
+    if (st1) {
+      c.p(51, i) = c.L(i), c.p(29, i) = c.p(1, i);
+      for (Int k = 1; k <= c.nc; ++k) c.c(24, i, k) = c.c(20, i, k);
+    }
+    c.p(53, i) = c.L(i), c.p(55, i) = c.p(1, i);
+    for (Int k = 1; k <= c.nc; ++k) c.c(22, i, k) = c.c(20, i, k);
+  }
+  if (m2) {
+    if (st2) {
+      c.p(52, i) = c.V(i), c.p(30, i) = c.p(2, i);
+      for (Int k = 1; k <= c.nc; ++k) c.c(25, i, k) = c.c(21, i, k);
+    }
+    c.p(54, i) = c.V(i), c.p(56, i) = c.p(2, i);
+    for (Int k = 1; k <= c.nc; ++k) c.c(23, i, k) = c.c(21, i, k);
+  }
+  if (m3) c.p(57, i) = c.pres(i);
+  // 2i.
+  for (int k = 1; k <= 9; ++k) {
+    const Real v = c.p(kScales[k].word, i);
+    if (c.given(v)) VTF_VTSCAL.r(k) = std::max(VTF_VTSCAL.r(k), v);
+  }
+}
+
+// Step 3: each rate-based stage refers its fluxes to a component present in both phases, the
+// one most abundant in the leaner phase unless the given one qualifies.
+void step3_reference(const Column& c) {
+  const IVec flag = c.iw(KDXR_RDREAC.i(30), c.nc);
+  auto both = [&](Int k) { return k >= 1 && k <= c.nc && (flag.size() ? flag(k) : 0) == 0; };
+  for (Int i = 1; i <= c.m; ++i) {
+    if (!c.on(37, i)) continue;
+    Int& ref = c.f(48, i);
+    if (both(ref)) continue;
+    Real best = -1.0;
+    for (Int k = 1; k <= c.nc; ++k) {
+      const Real v = std::min(c.c(20, i, k), c.c(21, i, k));
+      if (both(k) && v >= 0.0 && v >= best) best = v, ref = k;
+    }
+  }
+}
+
+}  // namespace
+
+void evaluate_positions(Column& c, VtDriverArgs&) {
+  if (!c.eo) {
+    step1_scales(c);
+    const PhaseList pl = phase_list(c, false), pv = phase_list(c, true);
+    for (Int i = 1; i <= c.m && c.failure.empty(); ++i) step2_position(c, i, pl, pv);
+  }
+  step3_reference(c);
+}
+
+}  // namespace kdx::vtinit

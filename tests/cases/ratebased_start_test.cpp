@@ -1,0 +1,126 @@
+// The start of a rate-based column from its converged equilibrium column
+// (examples/benzene-toluene-rate-based.toml): the film model's bulk and interface states, its
+// interface transfer rates from the equilibrium column's balances, and the transfer quantities
+// of the packed stages from their correlations. The run then stops, named, at the rate-based
+// Newton solve, which is not built yet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "tests/support/host_run.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kRbStartSource = KDX_SOURCE_DIR;
+
+class RateBasedStart : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    run_ = new kdx::test::HostRun;
+    auto table = toml::parse_file((kRbStartSource / "examples/benzene-toluene-rate-based.toml").string());
+    kdx::test::run_column(table, *run_);
+    for (int w = 1; w <= 13; ++w) form_[w] = VTF_VTFFRM.i(w);
+  }
+  static void TearDownTestSuite() { delete run_; }
+  static kdx::test::HostRun* run_;
+  static Int form_[14];
+  // Rate-based and equilibrium profiles by the INTV word that holds their REALV position.
+  static Real s(int w, Int j) { return run_->stage(w, j); }
+  static Real c(int w, Int i, Int j) { return run_->comp(w, i, j); }
+};
+kdx::test::HostRun* RateBasedStart::run_ = nullptr;
+Int RateBasedStart::form_[14] = {};
+
+TEST_F(RateBasedStart, StopsNamedAtTheNewtonSolve) {
+  EXPECT_LT(run_->status, 0);
+  EXPECT_NE(run_->messages.find("VTRD3SLV"), std::string::npos) << run_->messages;
+  EXPECT_NE(run_->messages.find("RATE-BASED NEWTON SOLVE IS NOT BUILT YET"), std::string::npos) << run_->messages;
+  EXPECT_EQ(run_->messages.find("VTINIT"), std::string::npos) << run_->messages;
+  // Two components present in both phases.
+  EXPECT_EQ(form_[1], 2);
+  EXPECT_EQ(form_[2], 2);
+  EXPECT_EQ(form_[3], 2);
+  EXPECT_EQ(form_[5], 2);
+  EXPECT_EQ(form_[12], 7);
+}
+
+// Every stage starts with its interface at the bulk state of the equilibrium stage: one
+// temperature for both phases and the interface, interface compositions equal to the bulk ones.
+TEST_F(RateBasedStart, InterfaceStartsAtTheEquilibriumStage) {
+  for (Int j = 1; j <= 15; ++j) {
+    SCOPED_TRACE(j);
+    const Real t = s(107, j);
+    EXPECT_GT(t, 350.0);
+    EXPECT_LT(t, 390.0);
+    EXPECT_EQ(s(1664, j), t);
+    EXPECT_DOUBLE_EQ(s(1665, j), t);
+    Real sx = 0, sy = 0;
+    for (Int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(c(1878, i, j), c(123, i, j));
+      EXPECT_EQ(c(1879, i, j), c(126, i, j));
+      sx += c(1878, i, j), sy += c(1879, i, j);
+    }
+    EXPECT_NEAR(sx, 1.0, 1e-6);
+    EXPECT_NEAR(sy, 1.0, 1e-6);
+  }
+}
+
+// The starting transfer rate of each component into the liquid of an interior stage is what
+// the vapour gives up there in the equilibrium column: V(j+1) y(j+1) - V(j) y(j). Benzene goes
+// to the vapour and toluene to the liquid on every stage of a benzene-toluene splitter, and the
+// two rates cancel on a stage of constant molar overflow within the change of the flows.
+TEST_F(RateBasedStart, TransferRatesCloseTheEquilibriumBalances) {
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    Real net = 0.0;
+    for (Int i = 1; i <= 2; ++i) {
+      const Real given = s(112, j + 1) * c(126, i, j + 1) - s(112, j) * c(126, i, j);
+      EXPECT_NEAR(c(1886, i, j), given, 1e-7 + 1e-5 * std::fabs(given)) << i;
+      net += c(1886, i, j);
+    }
+    EXPECT_LT(c(1886, 1, j), 0.0);
+    EXPECT_GT(c(1886, 2, j), 0.0);
+    EXPECT_NEAR(net, s(112, j + 1) - s(112, j), 1e-7);
+  }
+}
+
+// The packed stages carry the correlations' interfacial area (structured packing of 250 m2/m3
+// in a 1.4 m shell, 0.5 m a stage: at most 192 m2 a stage) and positive film coefficients with
+// the correlations' diffusivity exponents; the condenser and reboiler carry none.
+TEST_F(RateBasedStart, PackedStagesCarryTheirTransferQuantities) {
+  const Real most = 250.0 * 0.5 * M_PI / 4.0 * 1.4 * 1.4;
+  for (Int j = 1; j <= 15; ++j) {
+    SCOPED_TRACE(j);
+    const bool packed = j >= 2 && j <= 14;
+    if (packed) {
+      EXPECT_GT(s(1666, j), 0.1 * most);
+      EXPECT_LT(s(1666, j), most);
+      EXPECT_GT(s(1670, j), 0.0);
+      EXPECT_GT(s(1672, j), 0.0);
+      EXPECT_GT(s(1674, j), 0.0);
+      EXPECT_GT(s(1677, j), 0.0);
+      // Bravo, Rocha and Fair (1985): penetration theory in the liquid, k ~ D^(1/2); a vapour
+      // Sherwood number in Sc^(1/3), k ~ D^(2/3).
+      EXPECT_NEAR(s(1671, j), 0.5, 1e-6);
+      EXPECT_NEAR(s(1673, j), 2.0 / 3.0, 1e-3);
+      // The reference component is the one most abundant in its leaner phase.
+      const Int ref = run_->b.intv[size_t(run_->I(1914) + j - 2)];
+      const Real m1 = std::min(c(123, 1, j), c(126, 1, j)), m2 = std::min(c(123, 2, j), c(126, 2, j));
+      EXPECT_EQ(ref, m1 > m2 ? 1 : 2);
+    } else {
+      EXPECT_EQ(s(1666, j), 0.0);
+      EXPECT_EQ(s(1670, j), 0.0);
+    }
+  }
+}
+
+}  // namespace
