@@ -13,8 +13,10 @@
 #include "engine/du/records.h"
 #include "src/ratebased/residuals/feq.h"
 #include "src/ratebased/residuals/residuals.h"
+#include "src/ratebased/structure/layout.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/unit/ratebased/column_rb.h"
 
 using namespace kdx;
 
@@ -291,5 +293,69 @@ INSTANTIATE_TEST_SUITE_P(
         FqConfig{"liquid_last_region", 2, 3, 0, -1, 0, -1, 1, 0, -1, 0, 2, 4},
         FqConfig{"liquid_region2_two_passes", 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The values VTFEQ2 appends for each film segment of a column, as many as the pattern walk lists
+// for that segment's flux rows: the Jacobian and the pattern agree for films of every kind.
+struct FqRecorder : vt::Sink {
+  std::vector<vt::Item> rows;
+  std::vector<Int> count;
+  void eqn(const vt::Item& e) override { rows.push_back(e), count.push_back(0); }
+  bool wants_entries() const override { return true; }
+  void entry(Int) override { ++count.back(); }
+};
+
+TEST_F(FilmDerivativeBlock, ValuesOfEveryFilmSegmentMatchThePattern) {
+  struct Cfg {
+    Int lfc, vfc;
+    bool sv, pres, elec;
+  };
+  for (const Cfg& g : {Cfg{1, 1, false, false, false}, Cfg{2, 1, false, true, false}, Cfg{1, 2, true, false, true},
+                       Cfg{3, 3, false, true, true}, Cfg{3, 2, true, true, false}, Cfg{2, 3, true, false, true}}) {
+    test::ColumnRB col;
+    col.nc = 4, col.v = {0, -1, 1, 0};
+    col.lfc = g.lfc, col.vfc = g.vfc, col.lfp = g.lfc == 3 ? 3 : 1, col.vfp = g.vfc == 3 ? 3 : 1;
+    col.sv = g.sv, col.pres = g.pres, col.elec = g.elec;
+    col.build();
+    const vt::Layout lay(col.sh, col.ls);
+    FqRecorder rec;
+    lay.variables(rec);
+    lay.equations(rec);
+    Int segments = 0;
+    bool area = false;
+    for (Int j = 1; j <= col.sh.nstg; ++j) {
+      const vt::Seg& s = lay.seg(j);
+      if (!s.f4) continue;
+      const vt::Context cx = lay.context(j);
+      const vt::Block& b = lay.positions().blk[size_t(j)];
+      const bool pvar = (col.sh.rea9[16] > 0 || cx.pa) && (cx.pa ? b.presavg : b.pres) > 0;
+      area = area || cx.areaf > 0;
+      for (Int vapliq : {2, 1}) {
+        const bool liq = vapliq == 2;
+        const Int code = liq ? s.lfc : s.vfc, np = code == 3 ? (liq ? s.lfp : s.vfp) : 1;
+        for (Int u = (code == 3 ? 1 : 0); u <= (code == 3 ? np : 0); ++u) {
+          // The walk's entries of this segment's flux rows.
+          Int walk = 0;
+          for (size_t r = 0; r < rec.rows.size(); ++r) {
+            const vt::Item& it = rec.rows[r];
+            const bool kind = liq ? (it.kind == vt::K::LIQ_FLUX || it.kind == vt::K::LIQ_HFLUX)
+                                  : (it.kind == vt::K::VAP_FLUX || it.kind == vt::K::VAP_HFLUX);
+            if (kind && it.j == j && it.p == u) walk += rec.count[r];
+          }
+          const FqConfig cf{"pattern", vapliq, u, code == 3 ? (u == 1 ? -1 : 0) : -1, code == 3 ? (u == np ? -1 : 0) : -1,
+                            code == 1 ? -1 : 0, pvar ? -1 : 0, cx.areaf > 0 ? 1 : 0, cx.areaf2 > 0 ? 1 : 0,
+                            liq && g.elec ? -1 : 0, 0, 0, 4};
+          FqCase c(cf);
+          std::vector<Real> values;
+          c.rows(true, &values);
+          EXPECT_EQ(Int(values.size()), walk) << "codes " << g.lfc << g.vfc << " sv " << g.sv << " stage " << j
+                                              << (liq ? " liquid" : " vapour") << " region " << u;
+          ++segments;
+        }
+      }
+    }
+    EXPECT_GT(segments, 0);
+    EXPECT_EQ(area, g.sv);  // area-factor unknowns exist with the stream unknowns
+  }
+}
 
 }  // namespace
