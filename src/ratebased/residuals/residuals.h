@@ -31,4 +31,20 @@ void VTPAVG(Int& mode, Int& lpdir, Int& n, Int* map, Int* unused5, Int& m, Int* 
             Real& r, Real& s, Real& eps, Real* unused14, Real* c, Int& code, Real& f, Real* df, Real* zero,
             Real& dfds, Real& dfdq, Real* d, Real* dd, Real& vol, Real* dvol, Real* w26, Real* w27);
 
+// Which properties a stage's reactions need, from the concentration-basis codes of its
+// equilibrium (list 1) and rate-controlled (list 2, read only with LSW) reactions: vapour molar
+// volume, vapour fugacity, liquid molar volume, liquid fugacity, liquid activity, each for list 1
+// then list 2.
+void VTSPCL(Int& k1, Int* list1, Int& k2, Int* list2, Int& lsw, Int& vv1, Int& vv2, Int& fv1, Int& fv2, Int& vl1,
+            Int& vl2, Int& fl1, Int& fl2, Int& ga1, Int& ga2);
+// DST(i) = SRC(INDEX(i)), i = 1..N.
+void VTGATH(Int* unused1, Real* src, Int& n, Int* index, Real* dst);
+// FULL(POS(k)) = PACKED(k), zero elsewhere; PACKED may be FULL itself when POS ascends.
+void VTCPYV(Int& m, Real* packed, Int& n, Int* pos, Real* full);
+// VTENTD's arguments: the flux enthalpy TFLX and its derivatives DTFLX at T + 0.25 REL^(2/3)
+// max(T, 100), differenced against HFLX, DHFLX at T (KOPT odd: the scalar; bit 1: the vector).
+void VTFLMH(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int& ncf, Int* unused8, Real* a,
+            Real* flx, Real& hflx, Real* dhflx, Real& tflx, Real* dtflx, Int& nc, Int* idxp, Int* idxf, Int& stage,
+            Real* xc, Real* am, Real* dh2, Real* wrk, Real& rel);
+
 }  // namespace kdx
