@@ -7,6 +7,8 @@
 // Out:    the rows from RES(NEQ + 1) on; the work vectors, AKD, PHI; AKAVG, ADAVG.
 // Status: none: a reference component that does not cross the film gives NaN rows.
 // Kept:   the work vectors of the template, grown only when a longer list comes.
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "src/ratebased/correlations/filmh.h"
+#include "src/ratebased/correlations/guard.h"
 #include "src/ratebased/residuals/fluxeqn.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
@@ -94,6 +97,73 @@ void VT_FLUXEQN(Int& kstg, Int& krgn, Int& vapliq, Int& kpmode, Int& kref, Real&
     for (Int k = 0; k < nr * nr; ++k) phi[k] = w.phi[size_t(k)];
   if (VT_VTGPAR.i(kDiagLevel) >= kTraceLevel && !VT_VTMODE.on(kQuiet) && kpmode <= 1)
     trace(kstg, krgn, vapliq, ntran, akd, hconv, out.h);
+}
+
+void G_VT_FLUXEQN(Int& g_p_, Int& kstg, Int& krgn, Int& vapliq, Int& kpmode, Int& kref, Real& deta, Real& wpos,
+                  Int& ncomp, Int* idfull, Int* kphas, Int& ntran, Int* idtran, Real& pres, Real* g_pres, Int&,
+                  Real& tfb1, Real* g_tfb1, Int&, Real* xfb1, Real* g_xfb1, Int& ld_xfb1, Real& tfb2, Real* g_tfb2,
+                  Int&, Real* xfb2, Real* g_xfb2, Int& ld_xfb2, Real& tre1, Real* g_tre1, Int&, Real* xre1,
+                  Real* g_xre1, Int& ld_xre1, Real& tre2, Real* g_tre2, Int&, Real* xre2, Real* g_xre2, Int& ld_xre2,
+                  Real* flux, Real* g_flux, Int& ld_flux, Real& eflux, Real* g_eflux, Int&, Real* pref1, Real* pref2,
+                  Real* preft, Real* hrefs, Real* hrefn, Int& lideal, Real* prb1, Real* dprb1, Real* prb2,
+                  Real* dprb2, Real* dbin, Real* ddbin, Int& lhfcor, Real& hconv, Real* dhconv, Real& hcpflx,
+                  Real* dhcpfx, Int& lelec, Real& epot, Real* g_epot, Int&, Real* zchrg, Real& xfloor, Real& prek,
+                  Real* g_prek, Int&, Real& akexp, Real& preh, Real* g_preh, Int&, Real& ahexk, Real& ahexd,
+                  Real& escal, Real& area, Real* g_area, Int&, Int& neq, Real* res, Real* g_res, Int& ld_res,
+                  Real* xprp, Real* g_xprp, Int& ld_xprp, Real* xavg, Real* g_xavg, Int& ld_xavg, Real* dxre,
+                  Real* g_dxre, Int& ld_dxre, Real* flxt, Real* g_flxt, Int& ld_flxt, Real* dfrc, Real* g_dfrc,
+                  Int& ld_dfrc, Real* fric, Real* g_fric, Int& ld_fric, Real* akd, Real* phi, Real* g_phi,
+                  Int& ld_phi, Real& akavg, Real& adavg, Int* itran, Int& llogm) {
+  using ad::Dual;
+  const Int n = ntran, m = ncomp;
+  if (!corr::directions_ok(g_p_, "G_VT_FLUXEQN")) {
+    for (Int e = 1; e <= (krgn <= 1 ? m : n); ++e) res[neq + e - 1] = std::numeric_limits<Real>::quiet_NaN();
+    neq += krgn <= 1 ? m : n;
+    return;
+  }
+  ad::DualScope scope(g_p_);
+  const auto vec = [&](const Real* v, const Real* g, Int ld, Int len) {
+    std::vector<Dual> out(static_cast<size_t>(len));
+    for (Int j = 0; j < len; ++j) out[size_t(j)] = ad::seed(v[j], g + j * ld);
+    return out;
+  };
+  const std::vector<Dual> xs1 = vec(xfb1, g_xfb1, ld_xfb1, n), xs2 = vec(xfb2, g_xfb2, ld_xfb2, n);
+  const std::vector<Dual> xr1 = vec(xre1, g_xre1, ld_xre1, n), xr2 = vec(xre2, g_xre2, ld_xre2, n);
+  const std::vector<Dual> fx = vec(flux, g_flux, ld_flux, m);
+  film::FluxArgs<Dual> a;
+  a.kstg = kstg, a.krgn = krgn, a.vapliq = vapliq, a.kpmode = kpmode, a.kref = kref, a.deta = deta, a.wpos = wpos;
+  a.ncomp = m, a.ntran = n;
+  a.idfull = Vec1<const Int>(idfull, m), a.kphas = Vec1<const Int>(kphas, m);
+  a.idtran = Vec1<const Int>(idtran, n), a.itran = Vec1<const Int>(itran, n);
+  a.pres = ad::seed(pres, g_pres), a.tfb1 = ad::seed(tfb1, g_tfb1), a.tfb2 = ad::seed(tfb2, g_tfb2);
+  a.tre1 = ad::seed(tre1, g_tre1), a.tre2 = ad::seed(tre2, g_tre2);
+  a.xfb1 = Vec1<const Dual>(xs1.data(), n), a.xfb2 = Vec1<const Dual>(xs2.data(), n);
+  a.xre1 = Vec1<const Dual>(xr1.data(), n), a.xre2 = Vec1<const Dual>(xr2.data(), n);
+  a.flux = Vec1<const Dual>(fx.data(), m), a.eflux = ad::seed(eflux, g_eflux);
+  a.pref1 = pref1, a.pref2 = pref2, a.preft = preft, a.hrefs = hrefs, a.hrefn = hrefn;
+  a.lideal = on(lideal), a.prb1 = prb1, a.dprb1 = dprb1, a.prb2 = prb2, a.dprb2 = dprb2;
+  a.dbin = dbin, a.ddbin = ddbin, a.lhfcor = on(lhfcor), a.hconv = hconv, a.dhconv = dhconv;
+  a.hcpflx = hcpflx, a.dhcpfx = dhcpfx, a.lelec = on(lelec), a.epot = ad::seed(epot, g_epot), a.zchrg = zchrg;
+  a.prek = ad::seed(prek, g_prek), a.akexp = akexp, a.preh = ad::seed(preh, g_preh), a.ahexk = ahexk;
+  a.ahexd = ahexd, a.escal = escal, a.area = ad::seed(area, g_area), a.llogm = on(llogm);
+  a.g = VT_VTGPAR.r(kTransferFactor), a.eps = DMS_RGLOB.r(dmsw::FLOOR), a.flow_scale = DU_RDREA4.r(kFlowScale);
+  film::FluxWork<Dual> w;
+  std::vector<Dual> rows(static_cast<size_t>(std::max<Int>(m, 1)));
+  Int cnt = 0;
+  const film::FluxOut<Dual> out = film::flux_rows<Dual>(a, xfloor, w, Vec1<Dual>(rows.data(), m), cnt);
+  xfloor = out.xfloor;
+  if (krgn <= 1) akavg = out.akavg.v, adavg = out.adavg.v;
+  for (Int e = 1; e <= cnt; ++e) ad::store(rows[size_t(e - 1)], res[neq + e - 1], g_res + (neq + e - 1) * ld_res);
+  neq += cnt;
+  for (Int i = 0; i < n; ++i) {
+    const auto k = size_t(i);
+    ad::store(w.xprp[k], xprp[i], g_xprp + i * ld_xprp), ad::store(w.xavg[k], xavg[i], g_xavg + i * ld_xavg);
+    ad::store(w.dxre[k], dxre[i], g_dxre + i * ld_dxre), ad::store(w.flxt[k], flxt[i], g_flxt + i * ld_flxt);
+    ad::store(w.dfrc[k], dfrc[i], g_dfrc + i * ld_dfrc), ad::store(w.fric[k], fric[i], g_fric + i * ld_fric);
+  }
+  for (Int k = 0; k < n * n; ++k) akd[k] = w.akd[size_t(k)];
+  if (on(lhfcor))
+    for (Int k = 0; k < (n - 1) * (n - 1); ++k) ad::store(w.phi[size_t(k)], phi[k], g_phi + k * ld_phi);
 }
 
 void VTLOG2(Int& klog, Int& llog, Real& w, Real& a, Real& b, Real& v, Real& da, Real& db) {

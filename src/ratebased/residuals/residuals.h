@@ -20,6 +20,26 @@ void VT_FLUXEQN(Int& kstg, Int& krgn, Int& vapliq, Int& kpmode, Int& kref, Real&
                 Real* dxre, Real* flxt, Real* dfrc, Real* fric, Real* akd, Real* phi, Real& akavg, Real& adavg,
                 Int* itran, Int& llogm);
 
+// The twin of VT_FLUXEQN: the same rows with their derivatives along G_P_ directions; each active
+// argument is followed by its derivative array (one column per vector entry) and that array's
+// leading dimension. More than 100 directions: NaN rows and message 2901.
+void G_VT_FLUXEQN(Int& g_p_, Int& kstg, Int& krgn, Int& vapliq, Int& kpmode, Int& kref, Real& deta, Real& wpos,
+                  Int& ncomp, Int* idfull, Int* kphas, Int& ntran, Int* idtran, Real& pres, Real* g_pres, Int& ld_pres,
+                  Real& tfb1, Real* g_tfb1, Int& ld_tfb1, Real* xfb1, Real* g_xfb1, Int& ld_xfb1, Real& tfb2,
+                  Real* g_tfb2, Int& ld_tfb2, Real* xfb2, Real* g_xfb2, Int& ld_xfb2, Real& tre1, Real* g_tre1,
+                  Int& ld_tre1, Real* xre1, Real* g_xre1, Int& ld_xre1, Real& tre2, Real* g_tre2, Int& ld_tre2,
+                  Real* xre2, Real* g_xre2, Int& ld_xre2, Real* flux, Real* g_flux, Int& ld_flux, Real& eflux,
+                  Real* g_eflux, Int& ld_eflux, Real* pref1, Real* pref2, Real* preft, Real* hrefs, Real* hrefn,
+                  Int& lideal, Real* prb1, Real* dprb1, Real* prb2, Real* dprb2, Real* dbin, Real* ddbin, Int& lhfcor,
+                  Real& hconv, Real* dhconv, Real& hcpflx, Real* dhcpfx, Int& lelec, Real& epot, Real* g_epot,
+                  Int& ld_epot, Real* zchrg, Real& xfloor, Real& prek, Real* g_prek, Int& ld_prek, Real& akexp,
+                  Real& preh, Real* g_preh, Int& ld_preh, Real& ahexk, Real& ahexd, Real& escal, Real& area,
+                  Real* g_area, Int& ld_area, Int& neq, Real* res, Real* g_res, Int& ld_res, Real* xprp, Real* g_xprp,
+                  Int& ld_xprp, Real* xavg, Real* g_xavg, Int& ld_xavg, Real* dxre, Real* g_dxre, Int& ld_dxre,
+                  Real* flxt, Real* g_flxt, Int& ld_flxt, Real* dfrc, Real* g_dfrc, Int& ld_dfrc, Real* fric,
+                  Real* g_fric, Int& ld_fric, Real* akd, Real* phi, Real* g_phi, Int& ld_phi, Real& akavg,
+                  Real& adavg, Int* itran, Int& llogm);
+
 // VTLOGT's value V with its derivatives DA, DB with respect to the two end values.
 void VTLOG2(Int& klog, Int& llog, Real& w, Real& a, Real& b, Real& v, Real& da, Real& db);
 

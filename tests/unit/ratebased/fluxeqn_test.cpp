@@ -549,4 +549,91 @@ TEST_F(FluxRelations, PairAverageWithoutAPairIsNotANumber) {
   EXPECT_TRUE(std::isnan(p.run()));
 }
 
+TEST_F(FluxRelations, TwinAlongSeededDirections) {
+  // Three directions through every active input, with leading dimensions wider than the count;
+  // each direction of the rows against fourth-order differences of the plain routine.
+  FeCall c = fe_liquid();
+  c.kpmode = 3, c.lhfcor = -1, c.lideal = 0, c.llogm = -1, c.lelec = -1, c.epot = 0.2, c.hcpflx = 40.0;
+  c.zchrg = {1.0, -1.0, 0.0, 2.0}, c.preh = 1.0, c.wpos = 0.4;
+  c.xre1 = {0.28, 0.51, 0.21}, c.xre2 = {0.22, 0.54, 0.24}, c.tre1 = 318.0, c.tre2 = 312.0;
+  c.prb1 = {0.1, -0.2, 0.0, 0.3}, c.prb2 = {0.05, -0.1, 0.0, 0.2};
+  for (size_t k = 0; k < c.dprb1.size(); ++k) c.dprb1[k] = 0.01 * Real(k + 1), c.dprb2[k] = -0.02 * Real(k);
+  for (size_t k = 0; k < c.ddbin.size(); ++k) c.ddbin[k] = 1e-14 * Real(k % 5);
+  for (size_t k = 0; k < c.dhconv.size(); ++k) c.dhconv[k] = 0.3 * Real(k), c.dhcpfx[k] = 0.1 * Real(k);
+  c.pref1.assign(6, 0.3), c.pref2.assign(6, 0.2), c.preft.assign(6, 300.0), c.hrefs.assign(6, 0.25);
+  c.pref1[5] = c.pref2[5] = c.preft[5] = c.hrefs[5] = 0.99e5, c.hrefn.assign(4, 1.0e-5);
+  Int p = 3, ld = 5;
+  // Derivative arrays: one column of ld per entry, directions 1..p filled.
+  const auto seeds = [&](size_t len, Real scale, int salt) {
+    std::vector<Real> g(len * size_t(ld), 0.0);
+    for (size_t j = 0; j < len; ++j)
+      for (Int k = 0; k < p; ++k) g[j * size_t(ld) + size_t(k)] = scale * std::sin(1.0 + Real(salt + 3 * int(j)) + 7.0 * Real(k));
+    return g;
+  };
+  std::vector<Real> gxs1 = seeds(3, 0.01, 1), gxs2 = seeds(3, 0.01, 2), gxr1 = seeds(3, 0.01, 3),
+                    gxr2 = seeds(3, 0.01, 4), gflux = seeds(4, 1e-5, 5), gp = seeds(1, 100.0, 6),
+                    gt1 = seeds(1, 1.0, 7), gt2 = seeds(1, 1.0, 8), gt3 = seeds(1, 1.0, 9), gt4 = seeds(1, 1.0, 10),
+                    gef = seeds(1, 1.0, 11), gep = seeds(1, 0.01, 12), gk = seeds(1, 1e3, 13), gh = seeds(1, 0.1, 14),
+                    ga = seeds(1, 0.1, 15);
+  const auto n = size_t(c.ntran);
+  std::vector<Real> res(6, 0.0), gres(6 * size_t(ld), 0.0), w(6 * n), gw(6 * n * size_t(ld)), akd(n * n), phi(n * n),
+      gphi(n * n * size_t(ld));
+  Int neq = 0;
+  const auto twin = [&](Int dirs) {
+    neq = 0;
+    Real xf = 0.0, akavg = 0, adavg = 0;
+    G_VT_FLUXEQN(dirs, c.kstg, c.krgn, c.vapliq, c.kpmode, c.kref, c.deta, c.wpos, c.ncomp, c.idfull.data(),
+                 c.kphas.data(), c.ntran, c.idtran.data(), c.pres, gp.data(), ld, c.tfb1, gt1.data(), ld, c.xfb1.data(),
+                 gxs1.data(), ld, c.tfb2, gt2.data(), ld, c.xfb2.data(), gxs2.data(), ld, c.tre1, gt3.data(), ld,
+                 c.xre1.data(), gxr1.data(), ld, c.tre2, gt4.data(), ld, c.xre2.data(), gxr2.data(), ld, c.flux.data(),
+                 gflux.data(), ld, c.eflux, gef.data(), ld, c.pref1.data(), c.pref2.data(), c.preft.data(),
+                 c.hrefs.data(), c.hrefn.data(), c.lideal, c.prb1.data(), c.dprb1.data(), c.prb2.data(),
+                 c.dprb2.data(), c.dbin.data(), c.ddbin.data(), c.lhfcor, c.hconv, c.dhconv.data(), c.hcpflx,
+                 c.dhcpfx.data(), c.lelec, c.epot, gep.data(), ld, c.zchrg.data(), xf, c.prek, gk.data(), ld, c.akexp,
+                 c.preh, gh.data(), ld, c.ahexk, c.ahexd, c.escal, c.area, ga.data(), ld, neq, res.data(), gres.data(),
+                 ld, w.data(), gw.data(), ld, w.data() + n, gw.data() + n * size_t(ld), ld, w.data() + 2 * n,
+                 gw.data() + 2 * n * size_t(ld), ld, w.data() + 3 * n, gw.data() + 3 * n * size_t(ld), ld,
+                 w.data() + 4 * n, gw.data() + 4 * n * size_t(ld), ld, w.data() + 5 * n,
+                 gw.data() + 5 * n * size_t(ld), ld, akd.data(), phi.data(), gphi.data(), ld, akavg, adavg,
+                 c.itran.data(), c.llogm);
+  };
+  twin(p);
+  ASSERT_EQ(neq, 4);
+  const std::vector<Real> plain = c.run();
+  for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(res[r], plain[r], 1e-12 * (1 + std::fabs(plain[r])));
+  // Moving every active input along direction k.
+  struct Act {
+    Real* v;
+    const std::vector<Real>* g;
+    size_t entry;
+  };
+  std::vector<Act> act;
+  for (size_t i = 0; i < 3; ++i)
+    act.insert(act.end(), {{&c.xfb1[i], &gxs1, i}, {&c.xfb2[i], &gxs2, i}, {&c.xre1[i], &gxr1, i}, {&c.xre2[i], &gxr2, i}});
+  for (size_t i = 0; i < 4; ++i) act.push_back({&c.flux[i], &gflux, i});
+  act.insert(act.end(), {{&c.pres, &gp, 0}, {&c.tfb1, &gt1, 0}, {&c.tfb2, &gt2, 0}, {&c.tre1, &gt3, 0},
+                         {&c.tre2, &gt4, 0}, {&c.eflux, &gef, 0}, {&c.epot, &gep, 0}, {&c.prek, &gk, 0},
+                         {&c.preh, &gh, 0}, {&c.area, &ga, 0}});
+  for (Int k = 0; k < p; ++k) {
+    const auto at = [&](Real t) {
+      std::vector<Real> keep;
+      for (const Act& a : act) keep.push_back(*a.v), *a.v += t * (*a.g)[a.entry * size_t(ld) + size_t(k)];
+      c.xfloor = 0.0;
+      std::vector<Real> f = c.run();
+      for (size_t q = 0; q < act.size(); ++q) *act[q].v = keep[q];
+      return f;
+    };
+    const Real h = 1e-3;
+    const std::vector<Real> fp = at(h), fm = at(-h), fp2 = at(2 * h), fm2 = at(-2 * h);
+    for (size_t r = 0; r < 4; ++r) {
+      const Real fd = (8.0 * (fp[r] - fm[r]) - (fp2[r] - fm2[r])) / (12.0 * h), an = gres[r * size_t(ld) + size_t(k)];
+      EXPECT_NEAR(an, fd, 1e-5 * (std::fabs(fd) + std::fabs(an)) + 1e-8) << "row " << r + 1 << " direction " << k + 1;
+    }
+  }
+  // More directions than the twin carries: rows that are not numbers, never a stopped process.
+  twin(101);
+  EXPECT_EQ(neq, 4);
+  EXPECT_TRUE(std::isnan(res[0]) && std::isnan(res[3]));
+}
+
 }  // namespace
