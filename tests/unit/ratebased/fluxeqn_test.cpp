@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/dual.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
+#include "engine/rt/rt.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/residuals/fluxeqn.h"
 #include "src/ratebased/residuals/residuals.h"
@@ -634,6 +636,34 @@ TEST_F(FluxRelations, TwinAlongSeededDirections) {
   twin(101);
   EXPECT_EQ(neq, 4);
   EXPECT_TRUE(std::isnan(res[0]) && std::isnan(res[3]));
+}
+
+TEST_F(FluxRelations, DiagnosticTraceOfThePairCoefficients) {
+  rt::open_buffer(DMS_GLOBAL.i(5));
+  const auto lines = [] { return rt::buffer(DMS_GLOBAL.i(5)); };
+  FeCall c = fe_liquid();
+  c.run();
+  EXPECT_TRUE(lines().empty());  // below diagnostic level 9
+  VT_VTGPAR.i(24) = 9;
+  c.run();
+  const std::vector<std::string> h = lines();
+  ASSERT_EQ(h.size(), 7u);
+  EXPECT_EQ(h[0], "");
+  EXPECT_EQ(h[1], " VT_FLUXEQN  KSTG:   7 KRGN:  0 VAPLIQ:2");
+  EXPECT_EQ(h[2].substr(0, 10), "   K & D  ");
+  EXPECT_EQ(h[2].size(), 10u + 3 * 15);
+  EXPECT_EQ(h[3].substr(0, 10), std::string(10, ' '));
+  EXPECT_NE(h[2].find("0.0000000E+00"), std::string::npos);  // the diagonal
+  EXPECT_EQ(h[5].substr(0, 10), "   HConv  ");
+  EXPECT_EQ(h[6].substr(0, 10), "   HTRFC  ");
+  // Not in the derivative mode, nor while the mode word suppresses it.
+  c.kpmode = 3;
+  c.run();
+  c.kpmode = 1;
+  VT_VTMODE.set(4, true);
+  c.run();
+  EXPECT_EQ(lines().size(), 7u);
+  rt::close(DMS_GLOBAL.i(5));
 }
 
 }  // namespace
