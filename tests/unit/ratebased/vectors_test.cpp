@@ -16,6 +16,7 @@
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/unit/ratebased/props_fixture.h"
 
 using namespace kdx;
 
@@ -70,27 +71,15 @@ TEST(ResidualVectors, GatherAndSpread) {
   EXPECT_EQ(out, (std::vector<Real>{2, 0, 0, 3, 0, 1}));
 }
 
-class ResidualFilmEnthalpy : public ::testing::Test {
+class ResidualFilmEnthalpy : public test::RateBasedMixture {
  protected:
   void SetUp() override {
-    dms::reset(1 << 16);
-    test::reset_records();
-    std::string err;
-    ASSERT_EQ(props::load({"ethanol", "water", "methanol"}, "NRTL", m, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(m), props::kOk);
+    test::RateBasedMixture::SetUp();
     // Analytic property derivatives: a difference in temperature of differenced derivatives
     // would measure their noise.
     set_flag(VT_VTGPAR(32), true);
     set_flag(VT_VTGPAR(33), true);
   }
-  void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
-  }
-  props::Mixture m;
 };
 
 TEST_F(ResidualFilmEnthalpy, TemperatureDerivativesOfTheFluxEnthalpy) {

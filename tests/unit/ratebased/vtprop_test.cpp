@@ -18,32 +18,18 @@
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/unit/ratebased/props_fixture.h"
 
 using namespace kdx;
 
 namespace {
 
-class VtProp : public ::testing::Test {
+class VtProp : public test::RateBasedMixture {
  protected:
-  void SetUp() override {
-    dms::reset(1 << 16);
-    test::reset_records();
-    std::string err;
-    ASSERT_EQ(props::load({"ethanol", "water", "methanol"}, "NRTL", m, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(m), props::kOk);
-  }
-  void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
-  }
   void analytic(bool on) {
     set_flag(VT_VTGPAR(32), on);
     set_flag(VT_VTGPAR(33), on);
   }
-  props::Mixture m;
   // The full list has four places; component 3 of the list is absent (IDXF skips it).
   Int ncf = 4, nc = 3, idxp[3] = {1, 2, 3}, idxf[3] = {1, 2, 4}, opt[6] = {0, 0, 0, 0, 0, 0}, stage = 2;
   Real t = 350.0, p = 101325.0, rel = 1e-6;

@@ -1,0 +1,36 @@
+// The ethanol-water-methanol NRTL mixture the rate-based property tests evaluate, published as
+// the current mixture; every engine state it sets is put back afterwards, so no later test in
+// the same process sees it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "engine/ppstub/records.h"
+#include "engine/props/kept.h"
+#include "engine/props/thermo.h"
+#include "tests/support/records.h"
+
+namespace kdx::test {
+
+class RateBasedMixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(1 << 16);
+    reset_records();
+    std::string err;
+    ASSERT_EQ(props::load({"ethanol", "water", "methanol"}, "NRTL", m, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(m), props::kOk);
+  }
+  void TearDown() override {
+    PPSTUB_OLIDDX.i(1) = 0;
+    props::detail::keep_reset();
+    props::clear_current();
+    props::clear_option_sets();
+    dms::reset();
+  }
+  props::Mixture m;
+};
+
+}  // namespace kdx::test
