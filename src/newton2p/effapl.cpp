@@ -95,4 +95,21 @@ void EFFAPL(Int& nstg, Int& ncns, Int& n, Int&, Int& unpack, Int& diff, Real* x,
   if (w.diff) err = n > 0 ? std::sqrt(w.sum) / std::sqrt(static_cast<Real>(n)) : 0.0;
 }
 
+bool effapl_stored(Int nstg, Int nc, Real* rwork, Int* iwork, bool unpack, bool diff) {
+  for (int w : {2, 4, 6, 17, 18, 22, 23, 24, 25})
+    if (KDXR_WUDL03.i(w) < 1) return false;
+  if (bit(UU_KDXEFF.i(4)) && KDXR_WUDL03.i(91) < 1) return false;
+  if (UU_KDXRC1.i(uurc1::VECLEN) < 1 || rwork == nullptr) return false;
+  Int n = nstg, ncns = nc * nstg, len = UU_KDXRC1.i(uurc1::VECLEN), mode = 0;
+  Int up = unpack ? -1 : 0, df = diff ? -1 : 0;
+  const auto at = [&](int w) { return rwork + (KDXR_WUDL03.i(w) - 1); };
+  const auto reac = [&](int w) { return KDXR_RDREAC.i(w) >= 1 ? rwork + (KDXR_RDREAC.i(w) - 1) : at(24); };
+  Int* cool = KDXR_RDCOOL.i(1) >= 1 && iwork != nullptr ? iwork + (KDXR_RDCOOL.i(1) - 1) : nullptr;
+  Real* cp = KDXR_RDCOOL.i(3) >= 1 ? rwork + (KDXR_RDCOOL.i(3) - 1) : nullptr;
+  if (cp == nullptr) cool = nullptr;
+  EFFAPL(n, ncns, len, mode, up, df, at(22), at(24), at(17), at(2), at(4), at(6), reac(5), reac(7), at(18), reac(4),
+         KDXR_WUDL03.i(91) >= 1 ? at(91) : at(24), cool, cp, KDXR_RDREA7.r(1));
+  return true;
+}
+
 }  // namespace kdx

@@ -23,6 +23,10 @@ void UDL03K(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
 void EFFAPL(Int& nstg, Int& ncns, Int& n, Int& mode, Int& unpack, Int& diff, Real* x, Real* d, Real* alpha, Real* hl,
             Real* hv, Real* lnkb, Real* r5, Real* r7, Real* gpar, Real* r4, Real* lnkbv, Int* cool, Real* cp,
             Real& err);
+// EFFAPL over the arrays the work records place in the data store (KDXR_WUDL03, KDXR_RDREAC,
+// KDXR_RDCOOL; x at WUDL03 word 22, d at 24, the outside-loop error into KDXR_RDREA7 word 1):
+// false, with nothing done, when the records do not place them.
+bool effapl_stored(Int nstg, Int nc, Real* rwork, Int* iwork, bool unpack, bool diff);
 // The equation-oriented pass of the same formulation, in the same order.
 void UDL03N(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
             Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv, Real* l, Real* v,

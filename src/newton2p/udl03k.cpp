@@ -562,20 +562,7 @@ void initialisation(Driver& d) {
 // The model parameters to or from the outer-loop vector x (pack, unpack), or their difference
 // from it into d with the outside-loop error (word 1 of KDXR_RDREA7).
 bool outer_vector(Driver& d, bool unpack, bool diff) {
-  for (int w : {2, 4, 6, 17, 18, 22, 23, 24, 25})
-    if (KDXR_WUDL03.i(w) < 1) return false;
-  if (bit(UU_KDXEFF(4)) && KDXR_WUDL03.i(91) < 1) return false;
-  if (UU_KDXRC1.i(uurc1::VECLEN) < 1) return false;
-  Int n = d.n, ncns = d.nc * d.n, len = UU_KDXRC1.i(uurc1::VECLEN), mode = 0;
-  Int up = unpack ? -1 : 0, df = diff ? -1 : 0;
-  auto at = [&](int w) { return d.rwork + (KDXR_WUDL03.i(w) - 1); };
-  auto reac = [&](int w) { return KDXR_RDREAC.i(w) >= 1 ? d.rwork + (KDXR_RDREAC.i(w) - 1) : at(24); };
-  Int* cool = KDXR_RDCOOL.i(1) >= 1 ? d.iwork + (KDXR_RDCOOL.i(1) - 1) : nullptr;
-  Real* cp = KDXR_RDCOOL.i(3) >= 1 ? d.rwork + (KDXR_RDCOOL.i(3) - 1) : nullptr;
-  if (cp == nullptr) cool = nullptr;
-  EFFAPL(n, ncns, len, mode, up, df, at(22), at(24), at(17), at(2), at(4), at(6), reac(5), reac(7), at(18),
-         reac(4), KDXR_WUDL03.i(91) >= 1 ? at(91) : at(24), cool, cp, KDXR_RDREA7.r(1));
-  return true;
+  return effapl_stored(d.n, d.nc, d.rwork, d.iwork, unpack, diff);
 }
 
 void start_of_iterations(Driver& d) {

@@ -227,9 +227,11 @@ void post_process(Run& r) {
 // nothing to add to the Newton solve's own report.
 void not_converged(Run& r) {
   if (!failed()) status() = -100;
-  if (r.pconv) return;
+  if (r.cfg.newton() && r.pconv) return;
   message(name8("UDL3ZR"), r.cfg.ratebased ? 3 : 2, 2, block_level(),
-          {"      PRESSURE LOOP NOT CONVERGED IN " + fmt::I(r.pcount, 3) + " ITERATIONS."});
+          {r.cfg.newton() ? "      PRESSURE LOOP NOT CONVERGED IN " + fmt::I(r.pcount, 3) + " ITERATIONS."
+                          : "      KOLDRAX NOT CONVERGED IN " + fmt::I(UU_KDXRC1.i(uurc1::OUTER), 3) +
+                                " OUTSIDE LOOP ITERATIONS."});
 }
 
 // Step 4.1: a stage whose liquid or vapour sits on its floor after the Newton solve.
@@ -247,12 +249,89 @@ bool dried_up(Run& r) {
 // The outside loop of a Newton algorithm: one outside iteration whose pressure iterations (the
 // hydraulic pressure update or the acid-gas efficiencies) each end with a Newton solve. The
 // design-specification middle loop is not built.
-void outside_loop(Run& r) {
+// Steps 8.3 and 8.4: the time limit and the user's stop; true when the loop ends.
+bool stopped(Run& r) {
+  // Time left for at most twice this iteration's time: stop before the limit does.
+  const Real t = now(), dt = t - r.clock;
+  r.clock = t;
+  if (KDXR_KDXRC8.on(2) && DMS_RGLOB.r(dmsw::TIME_LIMIT) - t <= 2.0 * dt) {
+    status() = -99;
+    not_converged(r);
+    return true;
+  }
+  // The user's stop ends the call without a message.
+  if (const Int w = 0; DMS_IAPCBR(&w) == 1) return status() = -9998, true;
+  return false;
+}
+
+// Step 9.3 without design specifications: the inner tolerance follows the outside error, and a
+// large error halves the step.
+void inner_tolerance(Real e, Real& control1) {
+  KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(6), std::min(UU_KDXRC7.r(3), UU_KDXRC7.r(23) * e));
+  control1 = e > 0.5 ? 0.5 : UU_KDXRC7.r(10);
+}
+
+// The outside loop of an outside-loop algorithm on a column without a second liquid: after each
+// Newton solve the simple models are refitted at the solved column and the outside-loop vector
+// steps towards the refit by the bounded step; the loop has converged when the refit moves the
+// models less than the tolerance. Not built here: the Broyden path of the step, the three-phase
+// vector and the design-specification middle loop (each ends the call not-built).
+void model_loop(Run& r) {
   const Config& c = r.cfg;
-  if (!c.newton()) {
-    status() = not_built("UDL3ZR", "OUTSIDE-LOOP ALGORITHMS ON THE THREE-PHASE NEWTON PATH");
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
+    status() = not_built("NRM3X", "OUTSIDE-LOOP VECTOR OF A THREE-PHASE COLUMN ON THE NEWTON PATH");
     return void(r.ended = true);
   }
+  if (c.nvary > 0) {
+    status() = not_built("UDL3ZR", "DESIGN-SPEC LOOPS OF THE 3P NEWTON PATH");
+    return void(r.ended = true);
+  }
+  // Step 1.
+  DMS_PPITER();
+  r.calls.rd3var(true);
+  if (failed()) return void(r.ended = true);
+  if (!r.calls.outer(0)) {
+    status() = not_built("UDL3ZR", "OUTSIDE-LOOP VECTOR ARRAYS OF THE THREE-PHASE NEWTON PATH");
+    return void(r.ended = true);
+  }
+  Int first = 1;
+  Real control1 = UU_KDXRC7.r(10);
+  const Real control2 = UU_KDXRC7.r(11);
+  for (;;) {
+    // Step 2.
+    ++UU_KDXRC1.i(uurc1::OUTER);
+    KDXR_DL3ERR.r(1) = 0.0;
+    DMS_PPITER();
+    // Steps 3 and 4.
+    KDXR_RDR3X5.i(1) = 1;
+    newton_passes(r, 2);
+    if (r.ended) return;
+    r.dried = dried_up(r) ? r.dried + 1 : 0;
+    r.inner += UU_KDXRC1.i(uurc1::INNER);
+    // Step 6.
+    post_process(r);
+    if (r.ended) return;
+    // Step 7: the refit at the solved column and its distance from the vector.
+    r.calls.rd3var(false);
+    if (failed()) return void(r.ended = true);
+    r.calls.outer(1);
+    const Real e = KDXR_RDREA7.r(1);
+    const Int ol = UU_KDXRC1.i(uurc1::OUTER);
+    if (ol <= 2) KDXR_RFRCRY.r(5) = e, KDXR_RFRCRY.r(6) = Real(ol);
+    // Step 8.
+    if (e < c.tol && !PXDN_RDR3X4.on(2) && r.pconv && KDXR_KDXAIL.i(1) == 0) return;
+    if (r.dried > 2 || stopped(r)) return;
+    if (ol >= c.maxo) return not_converged(r);
+    // Step 9 (bounded path).
+    inner_tolerance(e, control1);
+    if (r.calls.outer_step(first, KDXR_KDXAIL.i(1) == 0 ? 1 : 0, control1, control2) > 0) first = 0;
+    r.calls.outer(2);
+  }
+}
+
+void outside_loop(Run& r) {
+  const Config& c = r.cfg;
+  if (!c.newton()) return model_loop(r);
   if (c.nvary > 0) {
     status() = not_built("UDL3ZR", "DESIGN-SPEC LOOPS OF THE 3P NEWTON PATH");
     return void(r.ended = true);
@@ -278,16 +357,7 @@ void outside_loop(Run& r) {
       KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;
     const bool converged =
         KDXR_RDREA7.r(1) < c.tol && !PXDN_RDR3X4.on(2) && r.pconv && KDXR_KDXAIL.i(1) == 0;
-    if (converged || r.dried > 2) return;
-    // Time left for at most twice this iteration's time: stop before the limit does.
-    const Real t = now(), dt = t - r.clock;
-    r.clock = t;
-    if (KDXR_KDXRC8.on(2) && DMS_RGLOB.r(dmsw::TIME_LIMIT) - t <= 2.0 * dt) {
-      status() = -99;
-      return not_converged(r);
-    }
-    // The user's stop ends the call without a message.
-    if (const Int w = 0; DMS_IAPCBR(&w) == 1) return void(status() = -9998);
+    if (converged || r.dried > 2 || stopped(r)) return;
     if (!r.pconv && ++ploops < c.maxp) continue;
     return not_converged(r);
   }
@@ -362,6 +432,7 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
   c.nvary = active_vary(intv);
   c.tol = UU_KDXRC7.r(1);
   c.maxp = c.alg >= 6 ? std::max<Int>(UU_KDXRC2.i(1), 1) : 1;
+  c.maxo = c.alg >= 6 ? 1 : std::max<Int>(UU_KDXRC2.i(1), 1);
   c.ratebased = VT_VTMODE.i(2) >= 2;
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();

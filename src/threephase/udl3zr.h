@@ -125,6 +125,14 @@ struct Calls {
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
   virtual void profiles(bool) {}            // the profile trace, initial or final
   virtual void prepare_specs() {}           // the specification state from the current column
+  // The outside-loop vector of an outside-loop algorithm (KDXR_WUDL03 word 22, UU_KDXRC1 word 12
+  // entries) and the simple models: 0 packs the models into it, 1 leaves the refitted models'
+  // difference from it at word 24 with the outside error in KDXR_RDREA7 word 1, 2 unpacks it
+  // into the models. False when the records do not place its arrays.
+  virtual bool outer(int /*mode*/) { return false; }
+  // The bounded step of the vector towards vector + difference (words 22 to 25) with the two
+  // step controls; accept (1 after a converged solve) as the step leaves it.
+  virtual Int outer_step(Int /*first*/, Int accept, Real /*control1*/, Real /*control2*/) { return accept; }
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).
@@ -137,6 +145,7 @@ struct Config {
   Int nvary = 0;            // active manipulated variables
   Real tol = 1.0e-4;        // outside tolerance
   Int maxp = 1;             // pressure iterations of a Newton algorithm
+  Int maxo = 1;             // outside iterations of an outside-loop algorithm
   bool ratebased = false;   // rate-based follow-up: the not-converged message is a warning
   bool pressure_update = false, acid_gas = false;
   bool newton() const { return alg >= 6; }

@@ -11,12 +11,14 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/numerics/numerics.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "core/format.h"
 #include "src/driver/run.h"
+#include "src/newton2p/newton2p.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/models.h"
 #include "src/newton3p/newton3p.h"
@@ -146,6 +148,22 @@ class ColumnCalls : public Calls {
  public:
   ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv, Int li, Word* ip, Word* rp)
       : intv_(iv), realv_(rv), lrealv_(lr), t_(tt), l_(ll), v_(vv), lintv_(li), iplex_(ip), rplex_(rp) {}
+
+  // The simple models of the stages as the two-phase outside-loop vector lays them out (volatilities,
+  // enthalpy and base K-value intercepts, with the reaction, vapour-efficiency and coolant
+  // parameters the column has).
+  bool outer(int mode) override {
+    return effapl_stored(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), rwork(), iwork(), mode == 2, mode == 1);
+  }
+
+  Int outer_step(Int first, Int accept, Real control1, Real control2) override {
+    Int n = UU_KDXRC1.i(uurc1::VECLEN);
+    Real work = 0.0, *r = rwork();
+    const auto at = [&](int w) { return r + (KDXR_WUDL03.i(w) - 1); };
+    ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &first, &n, at(22), at(23), at(24), at(25), &work, &accept, &control1,
+                &control2);
+    return accept;
+  }
 
   void rd3var(bool first) override {
     rd3::Var a = rd3::var_args(intv_, realv_);

@@ -1,5 +1,7 @@
 // Columns whose pumparound or thermosyphon reboiler takes them to the simultaneous solve, solved
-// by NEWTON and checked against their own physics with properties evaluated here: every stage's
+// by NEWTON (and the pumparound column by STANDARD, whose outside loop refits the simple models
+// around that solve) and checked against their own physics with properties evaluated here: every
+// stage's
 // component balance, the energy balance of every stage without a duty of its own, Raoult's law on
 // every stage; the pumparound draws stage 4's liquid at its given flow and returns it cooled by its
 // given duty, so that flow x (h(return) - h(stage 4 liquid)) = duty.
@@ -35,16 +37,17 @@ class PumparoundNewton : public kdx::test::HostRun, public ::testing::Test {
   Int n = 0, nc = 0;
   void TearDown() override { kdx::test::reset_records(); }
 
-  // The example `file` solved by NEWTON; `duty`, when given, replaces the pumparound's duty.
-  void solve(const std::string& file, const std::string& duty = "") {
+  // The example `file` solved by `algorithm` to an outside tolerance of 1e-8; `duty`, when given,
+  // replaces the pumparound's duty.
+  void solve(const std::string& file, const std::string& duty = "", const std::string& algorithm = "NEWTON") {
     auto table = toml::parse_file((kPnSource / "examples" / file).string());
     auto& col = *table["COLUMN"].as_table();
-    col.insert_or_assign("ALGORITHM", "NEWTON");
+    col.insert_or_assign("ALGORITHM", algorithm);
     if (!duty.empty()) {
       auto& pa = *col["PUMPAROUNDS"].as_array()->get(0)->as_table();
       pa.insert_or_assign("DUTY", duty);
     }
-    kdx::test::run_column(table, *this);
+    kdx::test::run_column(table, *this, 1e-8);
     ASSERT_NE(status, -1) << messages;
     ASSERT_NE(status, -2) << messages;
     n = nstg();
@@ -93,16 +96,25 @@ struct PnDown {
 
 // The pumparound column at a duty that returns its liquid at a temperature the liquid can have
 // (about 40 K of cooling), and at the example's 0.2 MW, which takes 30 kmol/hr of the stage-4
-// liquid some 200 K down, below benzene's freezing point: the enthalpy there is an extrapolation,
-// but the column must still satisfy its equations with it.
+// liquid some 190 K down, below benzene's freezing point: the enthalpy there is an extrapolation,
+// but the column must still satisfy its equations with it. NEWTON solves with the rigorous
+// properties; STANDARD's outside loop refits the simple models until they are the rigorous ones
+// at its answer, which is then NEWTON's.
+struct PnCase {
+  std::string duty, algorithm;
+  Real q;
+};
 TEST_F(PumparoundNewton, TheColumnAndItsPumparoundSatisfyTheirBalances) {
-  for (const std::string duty : {"-0.05 MW", "-0.2 MW"}) {
-    SCOPED_TRACE(duty);
-    solve("benzene-toluene-pumparound.toml", duty);
+  std::vector<Real> t_newton;
+  for (const PnCase& c : {PnCase{"-0.05 MW", "NEWTON", -0.05e6}, PnCase{"-0.2 MW", "NEWTON", -0.2e6},
+                          PnCase{"-0.2 MW", "STANDARD", -0.2e6}}) {
+    SCOPED_TRACE(c.duty + " " + c.algorithm);
+    solve("benzene-toluene-pumparound.toml", c.duty, c.algorithm);
     if (HasFatalFailure()) return;
     expect_solved();
+    EXPECT_EQ(status, 0) << messages;
     const Int p = n + 1;  // the pumparound node follows the stages
-    const Real fpa = 30.0 / 3600.0, q = (duty == "-0.05 MW" ? -0.05e6 : -0.2e6), d = 50.0 / 3600.0;
+    const Real fpa = 30.0 / 3600.0, q = c.q, d = 50.0 / 3600.0;
     const Real feed = 100.0 / 3600.0;
     // The node: the given flow of stage 4's liquid, cooled by the given duty.
     EXPECT_NEAR(stage(kPnL, p), fpa, 1e-12);
@@ -133,6 +145,14 @@ TEST_F(PumparoundNewton, TheColumnAndItsPumparoundSatisfyTheirBalances) {
       EXPECT_NEAR(in, out, 1e-6 * std::fabs(q)) << "stage " << j;
     }
     expect_equilibrium();
+    // The same column by both algorithms: the same temperatures, the return's too.
+    if (c.duty == "-0.2 MW") {
+      std::vector<Real> t;
+      for (Int j = 1; j <= p; ++j) t.push_back(stage(kPnT, j));
+      if (t_newton.empty()) t_newton = t;
+      else
+        for (size_t j = 0; j < t.size(); ++j) EXPECT_NEAR(t[j], t_newton[j], 1e-4) << "node " << j + 1;
+    }
     kdx::test::reset_records();
   }
 }

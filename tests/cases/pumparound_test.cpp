@@ -1,6 +1,6 @@
 // A splitter with a pumparound gets through its set-up: the pumparound becomes a node of the
 // column that draws the liquid of its draw stage and carries its given flow and duty; the run then
-// goes on to the simultaneous solve that columns with pumparounds take.
+// goes on to the simultaneous solve that columns with pumparounds take, and converges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,13 +59,9 @@ TEST_F(Pumparound, SetUpPlacesThePumparoundNodeAndHandsTheColumnOn) {
   for (const auto& m : kdx::dms::messages()) {
     EXPECT_FALSE(m.routine == "UDL03A" && m.level <= 1) << messages();
   }
-  // The set-up ended without a fault: the run reached the solve, which columns with pumparounds
-  // take on the simultaneous path.
-  bool solve_reached = false;
-  // The driver, or the local-model update that is its first step.
-  for (const auto& m : kdx::dms::messages())
-    solve_reached = solve_reached || m.routine == "UDL3ZR" || m.routine == "RD3VAR";
-  EXPECT_TRUE(solve_reached) << messages();
+  // The set-up ended without a fault and the simultaneous solve that columns with pumparounds
+  // take converged.
+  EXPECT_EQ(b.blkctl[4], 0) << messages();
   const Int n = I(kdx::intv::NSTG), p = n + 1;  // the pumparound node follows the stages
   // The solve holds the node's given flow (30 kmol/hr, in kmol/s) and its cooler's duty.
   EXPECT_NEAR(node(109, p), 30.0 / 3600.0, 1e-12);

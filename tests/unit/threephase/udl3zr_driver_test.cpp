@@ -3,6 +3,7 @@
 // with. A status of 0 only follows a final Newton solve that converged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -83,6 +84,24 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     log.push_back("p");
     if (!changes.empty()) change = changes.front(), changes.pop_front();
     return {change};
+  }
+  // The outside-loop vector: the outside errors the next refits leave; the last repeats.
+  std::deque<Real> errors;
+  Real error = 1.0;
+  bool has_vector = true;
+  bool outer(int mode) override {
+    log.push_back("outer" + std::to_string(mode));
+    if (mode == 1) {
+      if (!errors.empty()) error = errors.front(), errors.pop_front();
+      KDXR_RDREA7.r(1) = error;
+    }
+    return has_vector;
+  }
+  std::vector<Int> accepts;  // what each step was handed
+  Int outer_step(Int, Int accept, Real, Real) override {
+    log.push_back("step");
+    accepts.push_back(accept);
+    return accept;
   }
   bool prepared = false;
   void prepare_specs() override { prepared = log.empty(); }  // before anything else
@@ -309,6 +328,53 @@ TEST_F(Udl3zrDriver, ADriedUpStageEndsTheCallWithItsStatus) {
   EXPECT_EQ(calls.count("slv"), 2);
   EXPECT_TRUE(said("THE FOLLOWING STAGES DRIED UP")) << message_text();
   EXPECT_EQ(KDXR_RDREA6.i(10), 0);
+}
+
+// An outside-loop algorithm (STANDARD sent down this path): each outside iteration solves, refits
+// the simple models at the solved column and steps the outside-loop vector towards the refit; the
+// loop ends when the refit moves the models less than the tolerance, and the call then ends with
+// its final tight solve.
+TEST_F(Udl3zrDriver, AnOutsideLoopAlgorithmRefitsUntilTheModelsSettle) {
+  cfg.alg = 1, cfg.maxo = 10;
+  calls.errors = {1e-2, 1e-3, 1e-5};
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(UU_KDXRC1.i(14), 3);
+  EXPECT_EQ(calls.count("step"), 2);
+  EXPECT_EQ(calls.count("outer2"), 2);
+  EXPECT_EQ(calls.count("outer0"), 1);
+  // Each iteration in its order: solve, duties, refit, difference; then the step and unpacking.
+  const std::vector<std::string> one = {"slv", "mbt2", "var0", "outer1", "step", "outer2"};
+  auto at = std::search(calls.log.begin(), calls.log.end(), one.begin(), one.end());
+  EXPECT_NE(at, calls.log.end());
+  // A step after a converged solve is accepted.
+  EXPECT_EQ(calls.accepts, (std::vector<Int>{1, 1}));
+  EXPECT_EQ(calls.log.back(), "mbt3");
+}
+
+// The loop that reaches its outside-iteration limit ends -100 and says how many it made; a column
+// without the vector's arrays, or with a second liquid, ends not-built before solving again.
+TEST_F(Udl3zrDriver, AnOutsideLoopThatDoesNotSettleSaysSo) {
+  cfg.alg = 1, cfg.maxo = 4;
+  calls.errors = {1e-2};
+  EXPECT_EQ(run(), -100);
+  EXPECT_TRUE(said("KOLDRAX NOT CONVERGED IN   4 OUTSIDE LOOP ITERATIONS.")) << message_text();
+  EXPECT_EQ(calls.count("step"), 3);
+
+  SetUp();
+  calls = Udl3zrDriverCalls{};
+  cfg.alg = 1;
+  calls.has_vector = false;
+  EXPECT_LT(run(), 0);
+  EXPECT_TRUE(said("OUTSIDE-LOOP VECTOR ARRAYS")) << message_text();
+  EXPECT_EQ(calls.count("outer1"), 0);
+
+  SetUp();
+  calls = Udl3zrDriverCalls{};
+  cfg.alg = 1;
+  PXDN_RDR3X4.i(1) = 1;
+  EXPECT_LT(run(), 0);
+  EXPECT_TRUE(said("NRM3X")) << message_text();
+  EXPECT_EQ(calls.count("outer0"), 0);
 }
 
 }  // namespace
