@@ -192,13 +192,7 @@ void COLT_VMINCV(const Int* nstg, const Int* ncl, const Int* idxcl, const Real* 
                  const Int* /*mode*/, Real* mass, Word* volusm, Real* stdvol) {
   const Int n = *nstg, nc = *ncl;
   const Real miss = rmiss();
-  // A component without a standard liquid volume averages to 0 on its own.
-  bool volumes = nc > 0;
-  for (Int i = 0; i < nc && volumes; ++i) {
-    const Int one = 1;
-    const Real unit = 1.0;
-    volumes = PPUTL_AVEVL(&one, &idxcl[i], &unit) > 0.0;
-  }
+  const bool volumes = PPUTL_HASVL(ncl, idxcl) == 1;
   if (volusm) volusm->i = volumes ? 1 : 0;
   for (Int j = 0; j < n; ++j) {
     const Real f = flow[j];

@@ -73,6 +73,13 @@ kdx::Record<4> PPUTL_FLASHD = flashd();
 Real PPUTL_AVEMW(const Int* n, const Int* idx, const Real* x) { return average(kMwWord, n, idx, x); }
 Real PPUTL_AVEVL(const Int* n, const Int* idx, const Real* x) { return average(kVlWord, n, idx, x); }
 
+Int PPUTL_HASVL(const Int* n, const Int* idx) {
+  if (!n || !idx || *n < 1) return 0;
+  for (Int k = 0; k < *n; ++k)
+    if (!(component_value(kVlWord, idx[k]) > 0.0)) return 0;
+  return 1;
+}
+
 Int PPUTL_IDXWAT(const Int* idx, const Int* n, const Int*) {
   if (!has_current() || !idx || !n) return 0;
   const int w = current().water();

@@ -16,6 +16,9 @@ extern kdx::Record<4> PPUTL_FLASHD;
 // DMS_IPOFF1: sum x*value / sum x, 0 for an empty sum.
 kdx::Real PPUTL_AVEMW(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* x);
 kdx::Real PPUTL_AVEVL(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* x);
+// 1 when every component of the list IDX of N components has a standard liquid volume (a
+// standard-volume basis can be formed), else 0.
+kdx::Int PPUTL_HASVL(const kdx::Int* n, const kdx::Int* idx);
 
 // The engine component number of the free-water component (water) when it is on the list IDX
 // of N components, else 0. The third argument (the free-water record) is not read.

@@ -12,12 +12,7 @@ extern "C" void TPSR_VFLOOD(const Int* nstg, const Int* ncl, const Int* idxcl, c
                             const Real* comp, Real* mole_max, Real* mass_max, Word* volusm, Real* stdvol_max) {
   const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   const Int n = *nstg, nc = *ncl;
-  bool volumes = nc > 0;
-  for (Int i = 0; i < nc && volumes; ++i) {
-    const Int one = 1;
-    const Real unit = 1.0;
-    volumes = PPUTL_AVEVL(&one, &idxcl[i], &unit) > 0.0;
-  }
+  const bool volumes = PPUTL_HASVL(ncl, idxcl) == 1;
   if (volusm) volusm->i = volumes ? 1 : 0;
   for (Int j = 0; j < n; ++j) {
     const Real f = flood ? flood[j] : miss, m = mass ? mass[j] : miss;

@@ -18,6 +18,7 @@
 #include "engine/report/report.h"
 #include "engine/report/summary.h"
 #include "engine/streams/shs.h"
+#include "src/results/sumitems.h"
 #include "src/nqcurve/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
@@ -121,13 +122,7 @@ struct Items {
   }
 };
 
-Real conv(Int t, Real v) {
-  Real out = v;
-  Word label[2]{}, text[5]{};
-  const Int format = 10, sixth = 0;
-  ZREP_RCONV1(&t, &v, &out, label, &format, &sixth, text);
-  return out;
-}
+Real conv(Int t, Real v) { return results::summary_value(t, v); }
 
 struct Writer {
   Items it;

@@ -208,6 +208,8 @@ void targeting_reports(Pass& p);
 // The column's result summary tables of the pass (selector 1: stages, components, efficiencies;
 // 2: the streams to each stage), when the engine asks for the profile records.
 void summary_tables(Pass& p, Int selector);
+// The coolant specifications' summary records, when the block has coolant entries.
+void coolant_table(Pass& p);
 // What the final-error audit reads, from the pass; false when the column is not audited
 // (pumparounds, three phases, no stage properties). xsub holds the subcooled composition.
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub);

@@ -230,6 +230,23 @@ void summary_tables(Pass& p, Int selector) {
          nullptr, sel, fw, nullptr, nullptr, tvt, yto.data(), xto.data(), tlt);
 }
 
+void coolant_table(Pass& p) {
+  Int ncool = p.given(p.iv(587)) ? p.iv(587) : 0, n = p.nstg;
+  if (ncool <= 0 || !(DMS_RPTGLB.i(12) == 1 || DMS_RPTGLB.i(12) == 2)) return;
+  auto rl = [&](Int w) -> const Real* {
+    const Int at = p.iv(w);
+    return p.given(at) && at >= 1 && at + ncool - 1 <= p.lrealv ? p.realv + (at - 1) : nullptr;
+  };
+  const Int* il[4] = {tgt_list(p, 562, ncool), tgt_list(p, 563, ncool), tgt_list(p, 564, ncool),
+                      tgt_list(p, 572, ncool)};
+  const Real* r[7] = {rl(571), rl(570), rl(575), rl(576), rl(577), rl(584), rl(574)};
+  for (const Int* l : il)
+    if (!l) return;
+  for (const Real* l : r)
+    if (!l) return;
+  PRPTBL(p.blkptr, ncool, n, p.opt, il[0], il[1], il[2], il[3], r[0], r[1], r[2], r[3], r[4], r[5], r[6]);
+}
+
 void targeting_reports(Pass& p) {
   const Int n = p.nstg, nc = p.ncl;
   if (n < 2 || nc < 1) return;

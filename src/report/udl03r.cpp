@@ -428,6 +428,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     PRTTSR(p.ncl, lintv, intv, lrealv, realv, idx, labels, width, nullptr, ialg);
     decanter_profiles(p);
     if (targeting) targeting_reports(p);
+    coolant_table(p);
   }
   if (p.status >= 0 && TPSR_TPERR.i(1) == 0) sizing_pages(p);
   // Curves the input does not ask for are not made: a word not given counts as none.

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/types.h"
 #include "engine/dms/dms.h"
+#include "engine/report/report.h"
 #include "engine/report/summary.h"
 
 namespace kdx::results {
@@ -18,6 +19,15 @@ struct SummaryProp {
   bool real;
   Int unit;
 };
+
+// A value in report units, as the summary records carry it (the label and text are not kept).
+inline Real summary_value(Int code, Real v) {
+  Real out = v;
+  Word label[2]{}, text[5]{};
+  const Int format = 10, sixth = 0;
+  ZREP_RCONV1(&code, &v, &out, label, &format, &sixth, text);
+  return out;
+}
 
 struct SummaryOut {
   Int scratch = 0, status = 0, imiss = 0;

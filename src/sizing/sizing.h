@@ -189,4 +189,14 @@ void UDL3SM(Int* blkptr, Int& nstg, Int& ncc, Int& ndec, Int& npa, Int* intv, In
             Int* inlets, Int& nin, Int& nr, Int& nf, Int& d, Int* fed, Real* rarea, Int* iarea, Int& selector,
             Int& fw, Real* fhl, Real* fhv, Real* tvt, Real* ytostage, Real* xtostage, Real* tlt);
 
+
+// The coolant specifications as results-summary records (prptbl.cpp): the block's pointer word,
+// NCOOL, NSTG (not read), the stage property-option table (six words a stage, word 1 the stage's
+// default pointer word), then the lists of INTV 562 (stage), 563 (component), 564 (pointer word),
+// 572 (phase, 1 vapour) and REALV 571 (inlet temperature), 570 (pressure), 575, 576, 577 (molar,
+// mass, standard-volume flow), 584 and 574 (heat-transfer coefficient).
+void PRPTBL(Int* blkptr, Int& ncool, Int& nstg, const Int* table, const Int* stage, const Int* comp,
+            const Int* pointer, const Int* phase, const Real* tin, const Real* pres, const Real* mole,
+            const Real* mass, const Real* stdvol, const Real* q584, const Real* u);
+
 }  // namespace kdx

@@ -107,15 +107,6 @@ struct SmLists {
   Int word(Int w) const { return intv[w - 1] != imiss ? intv[w - 1] : 0; }
 };
 
-// A value in report units.
-Real sm_convert(Int code, Real v) {
-  Real out = v;
-  Word label[2]{}, text[5]{};
-  const Int ten = 10, zero = 0;
-  ZREP_RCONV1(&code, &v, &out, label, &ten, &zero, text);
-  return out;
-}
-
 // Selector 0: the flash just made for feed d, as the feed-flash table reads it later.
 void sm_record_feed(Int ncc, const Int* ids, bool three, bool fw, Real* vf, Real* temp, Real* l1, Real* x, Real* x1,
                     Real* x2, Real* y, Int nf, Int nr, Int d, Int* fed, const Real* rarea, const Int* iarea) {
@@ -259,9 +250,9 @@ void UDL3SM(Int* blkptr, Int& nstg, Int& ncc, Int& /*ndec*/, Int& /*npa*/, Int* 
   o.end();
   w.open("R7_DPLS");
   for (Int k = 1; k <= n; ++k) {
-    o.real(0, sm_convert(kSmTemperature, tvt[k - 1]));
+    o.real(0, results::summary_value(kSmTemperature, tvt[k - 1]));
     o.integer(8, u22);
-    o.real(0, three ? 0.0 : sm_convert(kSmTemperature, tlt[k - 1]));
+    o.real(0, three ? 0.0 : results::summary_value(kSmTemperature, tlt[k - 1]));
     o.integer(8, u22);
     for (Int j = 1; j <= ncc; ++j) {
       const size_t e = static_cast<size_t>((k - 1) * ncc + j - 1);

@@ -196,3 +196,54 @@ TEST(ResultSummaryFeedFlash, RecordsTheFlashOfTheFeedByColumnComponent) {
 
 }  // namespace
 }  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// Two coolant entries on one stage: one property set, then a point set, a list set and a record
+// each. The first has its own component and molar flow; the second none, so it is water whose
+// mass flow gives its molar flow, its identifier comes from the stage's default pointer word
+// (none there either: "MISSING"), and its phase code 2 is a liquid.
+TEST(CoolantSummary, EntriesWithAndWithoutTheirOwnData) {
+  test::reset_records();
+  dms::reset(1 << 16);
+  report::clear_summaries();
+  report::reset(60, report::UnitSet::SI);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  Int block = 1, ncool = 2, nstg = 4;
+  std::vector<Int> table(24, 0);
+  for (Int s = 0; s < 4; ++s) table[size_t(6 * s)] = imiss;
+  const Int stage[2] = {3, 3}, comp[2] = {imiss, imiss}, pointer[2] = {imiss, imiss}, phase[2] = {1, 2};
+  const Real tin[2] = {300.0, 290.0}, pres[2] = {2e5, rmiss}, mole[2] = {0.5, rmiss}, mass[2] = {rmiss, 9.00765};
+  const Real stdvol[2] = {rmiss, rmiss}, q[2] = {1.0, 2.0}, u[2] = {500.0, 600.0};
+  const size_t from = dms::summary_items().size();
+  PRPTBL(&block, ncool, nstg, table.data(), stage, comp, pointer, phase, tin, pres, mole, mass, stdvol, q, u);
+  const auto& all = dms::summary_items();
+  Int props = 0, points = 0;
+  for (size_t k = from; k < all.size(); ++k) {
+    props += all[k].text == "PROPERTIES";
+    points += all[k].text == "NPOINTS";
+  }
+  EXPECT_EQ(props, 1);
+  EXPECT_EQ(points, 2);
+  const auto& recs = report::summary_records();
+  ASSERT_EQ(recs.size(), 2u);
+  // Second record: stage, three texts, then five reals each with its unit item.
+  size_t k = recs[1].first;
+  EXPECT_EQ(all[k].item, 1);
+  EXPECT_EQ(all[k].value, 3);
+  EXPECT_EQ(all[k + 1].text, "MISSING ");
+  EXPECT_EQ(all[k + 2].text, "MISSING ");
+  EXPECT_EQ(all[k + 3].text, "LIQUID  ");
+  EXPECT_EQ(all[k + 3].item, 5);
+  EXPECT_DOUBLE_EQ(all[k + 4].real, 290.0);
+  EXPECT_EQ(all[k + 6].real, rmiss);              // pressure not given: written as it is
+  EXPECT_NEAR(all[k + 8].real, 0.5, 1e-12);       // 9.00765 kg/s of water
+  EXPECT_EQ(recs[0].key, "COOL_INP");
+  EXPECT_EQ(all[recs[0].first + 3].text, "VAPOR   ");
+  EXPECT_DOUBLE_EQ(all[recs[0].first + 8].real, 0.5);
+}
+
+}  // namespace
+}  // namespace kdx
