@@ -77,24 +77,6 @@ Real feed_word(const kdx::test::HostRun& r, int slot) {
   return kdx::dms::plex(SHS_LOCATS(&h) + r.b.ncomp + slot - 1).r;
 }
 
-// The report of the run, as written.
-std::vector<std::string> report_lines(kdx::test::HostRun& r) {
-  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
-  kdx::host::report(r.b);
-  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
-  return {all.begin() + static_cast<long>(from), all.end()};
-}
-
-// The report's largest final error of one kind over the stages ("MAXIMUM FINAL RELATIVE ERRORS":
-// "COMPONENT MASS BALANCE", "DEW POINT", "BUBBLE POINT").
-Real report_error(const std::vector<std::string>& lines, const std::string& what = "COMPONENT MASS BALANCE") {
-  for (const std::string& l : lines)
-    if (const size_t p = l.find(what); p != std::string::npos && l.find("ERRORS") == std::string::npos)
-      return std::stod(l.substr(p + what.size()));
-  ADD_FAILURE() << "no final " << what << " error in the report";
-  return 1.0;
-}
-
 const char* const kAlgorithms[] = {"STANDARD", "SUM-RATES", "NEWTON"};
 
 }  // namespace
@@ -147,7 +129,7 @@ TEST(FeedConventions, AboveStageFeedSendsItsVapourToTheStageAbove) {
       EXPECT_NEAR(excess(4), above ? -vf * f : 0.0, 1e-7 * f);
       EXPECT_NEAR(excess(5), above ? -(1.0 - vf) * f : -f, 1e-7 * f);
       for (Int j : {2, 3, 6, 7, 8, 9}) EXPECT_NEAR(excess(j), 0.0, 1e-7 * f) << "stage " << j;
-      EXPECT_LT(std::fabs(report_error(report_lines(r))), 1e-5);
+      EXPECT_LT(std::fabs(kdx::test::report_final_error(kdx::test::report_lines(r), "COMPONENT MASS BALANCE")), 1e-5);
     }
 }
 
@@ -177,9 +159,9 @@ TEST(FeedConventions, AFeedAboveTheStagePressureEntersAsTheColumnWasSolved) {
       };
       EXPECT_NEAR(excess(4), above ? -vf * f : 0.0, 1e-7 * f);
       EXPECT_NEAR(excess(5), above ? -(1.0 - vf) * f : -f, 1e-7 * f);
-      const std::vector<std::string> report = report_lines(r);
-      EXPECT_LT(std::fabs(report_error(report)), 1e-5);
-      EXPECT_LT(std::fabs(report_error(report, "DEW POINT")), 1e-4);
-      EXPECT_LT(std::fabs(report_error(report, "BUBBLE POINT")), 1e-4);
+      const std::vector<std::string> report = kdx::test::report_lines(r);
+      EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "COMPONENT MASS BALANCE")), 1e-5);
+      EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "DEW POINT")), 1e-4);
+      EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "BUBBLE POINT")), 1e-4);
     }
 }

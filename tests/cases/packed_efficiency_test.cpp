@@ -13,8 +13,6 @@
 
 #include "engine/host/block.h"
 #include "engine/props/thermo.h"
-#include "engine/rt/rt.h"
-#include "engine/dms/dms.h"
 #include "tests/support/host_run.h"
 #include "tests/support/raoult.h"
 
@@ -49,13 +47,6 @@ Real packed_eff_ratio(const kdx::test::HostRun& r, Int i, Int j) {
   return r.comp(kPackedEffY, i, j) / (k * r.comp(kPackedEffX, i, j));
 }
 
-std::vector<std::string> packed_eff_report(kdx::test::HostRun& r) {
-  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
-  kdx::host::report(r.b);
-  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
-  return {all.begin() + static_cast<long>(from), all.end()};
-}
-
 }  // namespace
 
 // With P-UPDATE the packed stages 2-7 are equilibrium stages and the trays 8-14 keep 0.7; the run
@@ -70,18 +61,12 @@ TEST(PackedSectionEfficiency, IgnoredOnAPackedSectionThatUpdatesThePressures) {
     for (Int j = 2; j <= 14; ++j)
       for (Int i = 1; i <= 2; ++i)
         EXPECT_NEAR(packed_eff_ratio(r, i, j), update && j <= 7 ? 1.0 : 0.7, 1e-5) << "stage " << j << " comp " << i;
-    const std::vector<std::string> report = packed_eff_report(r);
+    const std::vector<std::string> report = kdx::test::report_lines(r);
     std::string all;
     for (const auto& l : report) all += l + "\n";
     EXPECT_EQ(all.find("P-UPDATE=YES IGNORED") != std::string::npos, update) << all;
-    int seen = 0;
-    for (const std::string what : {"DEW POINT", "BUBBLE POINT"})
-      for (const auto& l : report)
-        if (const size_t p = l.find(what); p != std::string::npos && l.find("ERRORS") == std::string::npos) {
-          EXPECT_LT(std::fabs(std::stod(l.substr(p + what.size()))), 1e-4) << l;
-          ++seen;
-          break;
-        }
-    EXPECT_EQ(seen, 2);
+    // NaN (not listed) fails these too.
+    EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "DEW POINT")), 1e-4);
+    EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "BUBBLE POINT")), 1e-4);
   }
 }

@@ -2,7 +2,10 @@
 // prepare the feeds, run the input check, calculate, and read the stage profiles back by the INTV
 // word that holds each profile's REALV position.
 #pragma once
+#include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -10,6 +13,8 @@
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
+#include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
 #include "tests/support/messages.h"
 
 namespace kdx::test {
@@ -45,6 +50,23 @@ inline void run_column(const toml::table& table, HostRun& r, Real tol = 0.0) {
   host::calculate(r.b);
   r.status = r.b.blkctl[4];
   r.messages = message_text();
+}
+
+// The report of a run, line by line, written now from the block's results.
+inline std::vector<std::string> report_lines(HostRun& r) {
+  const size_t from = rt::buffer(dms::kReportUnit).size();
+  host::report(r.b);
+  const auto& all = rt::buffer(dms::kReportUnit);
+  return {all.begin() + static_cast<long>(from), all.end()};
+}
+
+// One of the report's "MAXIMUM FINAL RELATIVE ERRORS" ("DEW POINT", "BUBBLE POINT", "COMPONENT
+// MASS BALANCE", "ENERGY BALANCE"); NaN when the report does not list it.
+inline Real report_final_error(const std::vector<std::string>& lines, const std::string& what) {
+  for (const std::string& l : lines)
+    if (const size_t p = l.find(what); p != std::string::npos && l.find("ERRORS") == std::string::npos)
+      return std::stod(l.substr(p + what.size()));
+  return std::numeric_limits<Real>::quiet_NaN();
 }
 
 }  // namespace kdx::test
