@@ -153,6 +153,16 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
   return t;
 }
 
+// Step 2h: one flow-model block of position i (its flow, temperature and composition words)
+// from the bulk profiles of the phase (flow, temperature and composition words).
+struct BlockWords {
+  int flow, temp, comp;
+};
+void start_block(const Column& c, Int i, BlockWords b, int flow, int temp, int comp) {
+  c.p(b.flow, i) = c.p(flow, i), c.p(b.temp, i) = c.p(temp, i);
+  for (Int k = 1; k <= c.nc; ++k) c.c(b.comp, i, k) = c.c(comp, i, k);
+}
+
 // Steps 2b-2i for position i.
 void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) {
   const IVec hyd = c.iw(VT_VTIDX1.i(49), c.m), rb = c.iw(VT_VTIDX1.i(50), c.m);
@@ -186,22 +196,15 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   // two profiles say so rather than read as zero.
   const bool hydraulics = s.htype >= 2 || (i == s.gdesign && s.rtype >= 1);
   if (hydraulics) c.p(46, i) = c.rmiss, c.p(47, i) = c.rmiss;
-  // 2h: the flow-model blocks start at the bulk state.
+  // 2h: the flow-model blocks start at the bulk state: flow word, temperature word and
+  // composition word of the XTO block, then of the averaging block, from the phase's bulk.
   if (m1) {
-    if (st1) {
-      c.p(51, i) = c.L(i), c.p(29, i) = c.p(1, i);
-      for (Int k = 1; k <= c.nc; ++k) c.c(24, i, k) = c.c(20, i, k);
-    }
-    c.p(53, i) = c.L(i), c.p(55, i) = c.p(1, i);
-    for (Int k = 1; k <= c.nc; ++k) c.c(22, i, k) = c.c(20, i, k);
+    if (st1) start_block(c, i, {51, 29, 24}, 5, 1, 20);
+    start_block(c, i, {53, 55, 22}, 5, 1, 20);
   }
   if (m2) {
-    if (st2) {
-      c.p(52, i) = c.V(i), c.p(30, i) = c.p(2, i);
-      for (Int k = 1; k <= c.nc; ++k) c.c(25, i, k) = c.c(21, i, k);
-    }
-    c.p(54, i) = c.V(i), c.p(56, i) = c.p(2, i);
-    for (Int k = 1; k <= c.nc; ++k) c.c(23, i, k) = c.c(21, i, k);
+    if (st2) start_block(c, i, {52, 30, 25}, 6, 2, 21);
+    start_block(c, i, {54, 56, 23}, 6, 2, 21);
   }
   if (m3) c.p(57, i) = c.pres(i);
   // 2i.
