@@ -16,6 +16,8 @@
 // - tests/cases/columns/ethanol-water-*.toml: NRTL columns near the azeotrope, on which the
 //   standard method's outside loop, damped at the heaviest level, crept and ended -100: the MILD
 //   level of their files converges them, and so does NONIDEAL at any level.
+// - tests/cases/columns/acetone-water.toml: a steep NRTL splitter on which the Newton steps
+//   stalled and ended -10 at any iteration limit; measured in units-free steps they converge it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
                                            ColumnRobustnessCase{"LongNewton", "ethanol-water-long.toml", "NEWTON", false, 0, 1.0, 60}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A steep nonideal profile: NEWTON needs more than its default iterations (see below).
+INSTANTIATE_TEST_SUITE_P(AcetoneWater, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"Standard", "acetone-water.toml", "STANDARD", false, 0, 1.0},
+                                           ColumnRobustnessCase{"Newton", "acetone-water.toml", "NEWTON", false, 0, 1.0, 60}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Left at the heaviest damping level, the same column creeps and ends -100, and its message names
 // the options that converge it.
 TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
@@ -187,9 +195,11 @@ TEST(ColumnRobustness, NewtonOutOfIterationsSaysWhatRescuesIt) {
   EXPECT_NE(r.messages.find("ITERATIONS: TRY A LARGER MAXIL."), std::string::npos) << r.messages;
 }
 
-// On the acetone-water splitter the Newton steps stall: more iterations end -10 again, so the
-// message also names the inside-out method, which converges the same file.
-TEST(ColumnRobustness, NewtonStalledSaysTheInsideOutMethodConvergesIt) {
+// On the acetone-water splitter the default 25 Newton iterations end short of the answer (-10):
+// the message names a larger MAXIL and, should that not do, the inside-out method. At MAXIL 60
+// NEWTON converges it (the table's AcetoneWater rows check its balances and equilibrium), onto
+// the column the inside-out method finds.
+TEST(ColumnRobustness, NewtonOutOfIterationsOnAcetoneWaterNamesWhatConvergesIt) {
   toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/acetone-water.toml").string());
   t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
   kdx::test::HostRun r;
@@ -198,15 +208,17 @@ TEST(ColumnRobustness, NewtonStalledSaysTheInsideOutMethodConvergesIt) {
   EXPECT_NE(r.messages.find("TRY A LARGER MAXIL."), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\"."), std::string::npos)
       << r.messages;
-  t["COLUMN"].as_table()->insert_or_assign("MAXIL", 60);
-  kdx::test::HostRun more;
-  kdx::test::run_column(t, more);
-  EXPECT_EQ(more.status, -10);
-  t["COLUMN"].as_table()->erase("MAXIL");
-  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "STANDARD");
-  kdx::test::HostRun io;
-  kdx::test::run_column(t, io);
-  EXPECT_EQ(io.status, 0) << io.messages;
+  const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "acetone-water.toml", "NEWTON", false, 0, 1.0, 60}));
+  const Solved io = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "acetone-water.toml", "STANDARD"}));
+  ASSERT_EQ(nt.status, 0) << nt.messages;
+  ASSERT_EQ(io.status, 0) << io.messages;
+  ASSERT_EQ(nt.n, io.n);
+  ASSERT_EQ(nt.products.size(), 2u);
+  ASSERT_EQ(io.products.size(), 2u);
+  for (size_t p = 0; p < 2; ++p)
+    for (size_t k = 0; k < 2; ++k)
+      EXPECT_NEAR(nt.products[p].comp[k], io.products[p].comp[k], 1e-5 * io.products[p].total) << "product " << p;
+  for (Int j = 1; j <= nt.n; ++j) EXPECT_NEAR(nt.T[size_t(j - 1)], io.T[size_t(j - 1)], 1e-3) << "stage " << j;
 }
 
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,

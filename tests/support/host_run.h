@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 
 #include "core/intv_words.h"
+#include "core/realv_words.h"
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
@@ -46,7 +47,9 @@ inline void run_column(const toml::table& table, HostRun& r, Real tol = 0.0) {
     r.status = -2, r.messages = message_text();
     return;
   }
-  if (tol > 0.0) r.b.realv[0] = tol;
+  // One tolerance asked of the column binds both loops: the Newton solve stopped at the looser
+  // default would leave the end-of-run audit, tight for that tolerance, rightly failing it.
+  if (tol > 0.0) r.b.realv[size_t(realv::OLTOL - 1)] = r.b.realv[size_t(realv::NEWTOL - 1)] = tol;
   host::calculate(r.b);
   r.status = r.b.blkctl[4];
   r.messages = message_text();

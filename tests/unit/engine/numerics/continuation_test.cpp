@@ -246,6 +246,54 @@ TEST(Quadpr, MatchesAProjectedGradientSolutionOnALargerProblem) {
   EXPECT_LT(nfree, 4);
 }
 
+// The trust region is measured in the unknowns scaled by the Jacobian's columns: the same
+// problem written with its second unknown in units a million times smaller takes the same steps,
+// though a region measured in the raw unknowns would see a far longer Newton step there.
+TEST(Doglg2, StepsDoNotDependOnTheUnitsOfTheUnknowns) {
+  auto solve = [](Real unit) {
+    kdx::numerics::reset_doglg2();
+    const Int n = 2, nnz = 4;
+    std::vector<Int> rows{1, 1, 2, 2}, cols{1, 2, 1, 2};
+    // Powell's badly scaled function with x2 = unit * y.
+    std::vector<Real> y{0.0, 1.0 / unit}, f(2), jv(4), p(2), s(2), w(4);
+    auto F = [&](const std::vector<Real>& v) {
+      return std::vector<Real>{1e4 * v[0] * unit * v[1] - 1.0, std::exp(-v[0]) + std::exp(-unit * v[1]) - 1.0001};
+    };
+    std::vector<Real> path;
+    Real radius = 0.0;
+    Int counter = 0, accept = 0;
+    for (int it = 0; it < 8; ++it) {
+      f = F(y);
+      jv = {1e4 * unit * y[1], 1e4 * unit * y[0], -std::exp(-y[0]), -unit * std::exp(-unit * y[1])};
+      std::vector<Real> a{jv[0], jv[2], jv[1], jv[3]};
+      std::vector<Int> piv(2);
+      p = {-f[0], -f[1]};
+      ZMTH_LINEQ(a.data(), &n, &n, p.data(), piv.data());
+      Int mode = 1;
+      ZMTH_DOGLG2(&n, &nnz, y.data(), p.data(), s.data(), f.data(), rows.data(), cols.data(), jv.data(), w.data(),
+                  &radius, &counter, &mode, &accept);
+      for (;;) {
+        y[0] += s[0], y[1] += s[1];
+        f = F(y);
+        if (counter >= 5) break;
+        mode = 2;
+        ZMTH_DOGLG2(&n, &nnz, y.data(), p.data(), s.data(), f.data(), rows.data(), cols.data(), jv.data(), w.data(),
+                    &radius, &counter, &mode, &accept);
+        if (accept == 0) break;
+        mode = 3;
+        ZMTH_DOGLG2(&n, &nnz, y.data(), p.data(), s.data(), f.data(), rows.data(), cols.data(), jv.data(),
+                    w.data(), &radius, &counter, &mode, &accept);
+      }
+      path.push_back(y[0]);
+      path.push_back(unit * y[1]);
+    }
+    return path;
+  };
+  const std::vector<Real> a = solve(1.0), b = solve(1.0e6);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(b[k], a[k], 1e-9 * (std::fabs(a[k]) + 1e-12)) << "entry " << k;
+}
+
 TEST(Doglg2, SparseDoglegDrivesAPowellBadlyScaledSystem) {
   // Powell's badly scaled function: 1e4 x1 x2 = 1, exp(-x1) + exp(-x2) = 1.0001.
   kdx::numerics::reset_doglg2();
