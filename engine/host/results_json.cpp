@@ -222,7 +222,7 @@ class Results {
   }
 
   // The model's end-of-run audit of the final profiles (UU_KDXAUD): null when the column was
-  // not audited (a failed solve, pumparounds, rate-based or equation-oriented).
+  // not audited (a failed solve, three phases with pumparounds, rate-based or equation-oriented).
   void audit() {
     static const char* const kRelations[] = {"",           "dew point",      "bubble point",
                                              "component balance", "energy balance", "trivial stage",

@@ -9,6 +9,7 @@
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/props/ppmon.h"
+#include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/report/audit.h"
@@ -84,10 +85,58 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
          in.vt.size() > 0 && in.k2.cols() > 0 && in.hl1.size() > 0 && in.hl2.size() > 0;
 }
 
+// The pumparounds the audit follows, from their input lists and the rows of their positions in
+// the stored profiles (after the stages and decanters: outlet temperature, pressure, liquid and
+// vapour flows, duty); false when the column's further positions are not all plain pumparounds
+// and a thermosyphon reboiler, or a pumparound's rows are not there.
+bool pumparound_input(const Pass& p, ErrorInput& in) {
+  const Int items = TPSR_RDR3X1.i(rdr3x1::NPA), npa = std::max<Int>(p.npa, 0), n = p.nstg;
+  // PXDN_RDR3X4 word 4: the thermosyphon reboiler is a position after the pumparounds; word 5:
+  // the subcooled reflux is one after it.
+  const Int reboiler = PXDN_RDR3X4.on(4) ? 1 : 0;
+  if (p.three_phase || PXDN_RDR3X4.on(5) || items != npa + reboiler) return false;
+  if (npa == 0) return true;
+  const Int rows = p.rows(), row0 = n + p.nd;
+  const RVec t = p.profile(107, rows), pres = p.profile(108, rows), l = p.profile(109, rows),
+             v = p.profile(112, rows), duty = p.profile(113, rows);
+  if (t.size() == 0 || pres.size() == 0 || l.size() == 0 || v.size() == 0 || duty.size() == 0 ||
+      row0 + npa > rows)
+    return false;
+  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
+  for (Int k = 1; k <= npa; ++k) {
+    const Int r = row0 + k;
+    ErrorInput::Pumparound pa;
+    pa.draw = p.list(intv::PA_DRAW_STAGES, k), pa.ret = p.list(intv::PA_RETURN_STAGES, k);
+    pa.vapour = p.list(intv::PA_PHASES, k) == 1;
+    if (pa.draw < 1 || pa.draw > n || pa.ret < 1 || pa.ret > n || !p.given(l(r)) || !p.given(v(r))) return false;
+    pa.flow = l(r) + v(r), pa.duty = p.given(duty(r)) ? duty(r) : 0.0;
+    // The return's own enthalpy is formed where it is one phase; a partly vaporised return is
+    // held by the return stage's balance alone.
+    const bool liquid = v(r) <= 0.0, vapour = l(r) <= 0.0;
+    if ((liquid || vapour) && p.given(t(r)) && p.given(pres(r)) && t(r) > 0) {
+      std::vector<Real> z(static_cast<size_t>(nc));
+      for (Int i = 1; i <= nc; ++i) z[i - 1] = pa.vapour ? in.y(i, pa.draw) : in.x(i, pa.draw);
+      const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
+      Real h = 0, dh = 0;
+      Int st = 0;
+      DMS_PPENT();
+      if (liquid)
+        PPMON_ENTHL(&t(r), &pres(r), z.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+      else
+        PPMON_ENTHV(&t(r), &pres(r), z.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+      DMS_PPEXT();
+      if (st == 0) pa.h_return = h;
+    }
+    in.pumparounds.push_back(pa);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
-  if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 || !p.stage_props) return false;
+  // The report's section leaves columns with further positions out; the audit follows them.
+  if ((TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 && !p.audit) || !p.stage_props) return false;
   const Int n = p.nstg, nc = p.ncl;
   in.nstg = n, in.ncl = nc;
   in.floor = p.floor, in.missing = p.rmiss;
@@ -116,6 +165,7 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
     for (Int i = 1; i <= nc; ++i)
       if (p.idxcl(i) == iw) in.water = i;
   }
+  if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 && !pumparound_input(p, in)) return false;
   subcooling(p, in, xsub);
   for (Int i = 1; i <= nc; ++i) in.ids.push_back(salt_name(p.idxcl(i)));
   return true;

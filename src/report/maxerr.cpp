@@ -153,6 +153,10 @@ StageFlows stage_flows(const ErrorInput& in, Int s) {
       f.fw = in.fw_reflux + in.fw_product;
       f.lout -= in.fw_product;
     }
+    // The stage's flow profiles hold what it passes on to its neighbours; a pumparound's draw
+    // leaves besides.
+    for (const auto& pa : in.pumparounds)
+      if (pa.draw == s) (pa.vapour ? f.vout : f.lout) += pa.flow;
     return f;
   }
   f.lout = in.lt(s), f.vout = in.vt(s), f.l1out = in.l1(s), f.l2out = in.l2(s);
@@ -180,6 +184,14 @@ Real x_out(const ErrorInput& in, Int i, Int s) {
   return lt > 0 ? (in.l1(s) * in.x1(i, s) + in.l2(s) * in.x2(i, s)) / lt : in.x1(i, s);
 }
 
+// Component i of what pumparound pa draws, and the drawn phase's molar enthalpy.
+Real drawn(const ErrorInput& in, const ErrorInput::Pumparound& pa, Int i) {
+  return pa.vapour ? in.y(i, pa.draw) : x_out(in, i, pa.draw);
+}
+Real drawn_enthalpy(const ErrorInput& in, const ErrorInput::Pumparound& pa) {
+  return pa.vapour ? in.hv(pa.draw) : in.hl(pa.draw);
+}
+
 // Step 4 for one stage.
 void mass_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, MaxErrors& m) {
   const Int n = in.nstg;
@@ -197,6 +209,8 @@ void mass_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, Ma
       if (s == 1) extra = f.fw;
       if (s == 2) inflow += in.fw_reflux;
     }
+    for (const auto& pa : in.pumparounds)
+      if (pa.ret == s) inflow += pa.flow * drawn(in, pa, i);
     const Real feed = slot > 0 ? in.rfdcmp(i, slot) : 0.0;
     const Real gen = has(in.gen) ? in.gen(i, s) : 0.0;
     const Real residual = f.lout * xs + f.vout * ys + extra - inflow - gen - feed;
@@ -222,7 +236,13 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
   if (sub1 || sub2) {
     if (!(in.h_subcooled < in.missing)) return;
   }
-  Real out = f.vout * in.hv(s), inflow = s < n ? f.vin * in.hv(s + 1) : 0.0, terms = 0;
+  Real returned = 0;  // what the pumparounds bring back: the drawn enthalpy and their duties
+  for (const auto& pa : in.pumparounds) {
+    if (pa.ret != s) continue;
+    if (!(drawn_enthalpy(in, pa) < in.missing)) return;
+    returned += pa.flow * drawn_enthalpy(in, pa) + pa.duty;
+  }
+  Real out = f.vout * in.hv(s), inflow = (s < n ? f.vin * in.hv(s + 1) : 0.0) + returned, terms = 0;
   if (in.three_phase) {
     out += f.l1out * in.hl1(s) + f.l2out * in.hl2(s);
     if (s > 1) inflow += f.l1in * in.hl1(f.src) + f.l2in * in.hl2(f.src);
@@ -250,6 +270,22 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
   if (std::abs(err) >= m.energy) m.energy = std::abs(err), m.energy_stage = s;
 }
 
+// Each pumparound's own energy balance: its return's enthalpy at the return's temperature and
+// pressure is the drawn phase's plus the duty over the flow. It counts as an energy balance of
+// the stage the pumparound returns to, where a wrong return temperature would show.
+void pumparound_balances(const ErrorInput& in, MaxErrors& m) {
+  Int k = 0;
+  for (const auto& pa : in.pumparounds) {
+    ++k;
+    const Real hd = drawn_enthalpy(in, pa);
+    if (!(pa.flow > in.floor) || !(pa.h_return < in.missing) || !(hd < in.missing)) continue;
+    ++m.pumparounds_checked;
+    const Real err = std::abs(pa.h_return - hd - pa.duty / pa.flow) * kEnergyScale;
+    if (!(m.pumparound > err)) m.pumparound = err, m.pumparound_number = k;
+    if (!(m.energy > err)) m.energy = err, m.energy_stage = pa.ret;
+  }
+}
+
 std::string value_line(const char* label, Real v, Int stage) {
   return fmt::A(std::string("   ") + label, 35) + fmt::E(v, 12, 5) + "  STAGE=" + fmt::I(stage, 3);
 }
@@ -272,6 +308,7 @@ MaxErrors max_final_errors(const ErrorInput& in) {
     mass_balance(in, s, f, slot, m);
     energy_balance(in, s, f, slot, m);
   }
+  if (m.balances) pumparound_balances(in, m);
   return m;
 }
 

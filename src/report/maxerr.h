@@ -52,6 +52,15 @@ struct ErrorInput {
   // Solids: total flow and average enthalpy per stage, solid side products.
   bool solids = false;
   RVec s, hs, prods;
+  // Pumparounds: each takes its flow off the draw stage in the phase it draws and returns it onto
+  // the return stage with the drawn composition and the draw's enthalpy plus its duty.
+  struct Pumparound {
+    Int draw = 0, ret = 0;
+    bool vapour = false;  // the vapour is drawn, else the liquid
+    Real flow = 0, duty = 0;
+    Real h_return = 1e35;  // the return's own enthalpy at its temperature and pressure; missing: not formed
+  };
+  std::vector<Pumparound> pumparounds;
   IVec decanter;  // 1 on a stage whose liquid goes to a decanter (NSTG entries)
   std::vector<Int> decanter_store;  // what `decanter` views
   std::vector<std::string> ids;  // 8-character identifier of each column-list component
@@ -63,6 +72,11 @@ struct MaxErrors {
   std::string mass_comp = std::string(8, ' ');
   Int mass_comp_index = 0;  // its place on the column list
   bool balances = true;  // false when the column's balances are not audited
+  // The pumparounds' own energy balances (return enthalpy against draw enthalpy plus duty over
+  // flow): the worst error, its pumparound, and how many could be formed. The worst also
+  // counts in `energy`, at its return stage.
+  Real pumparound = 0;
+  Int pumparound_number = 0, pumparounds_checked = 0;
 };
 
 MaxErrors max_final_errors(const ErrorInput& in);

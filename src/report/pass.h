@@ -210,8 +210,9 @@ void targeting_reports(Pass& p);
 void summary_tables(Pass& p, Int selector);
 // The coolant specifications' summary records, when the block has coolant entries.
 void coolant_table(Pass& p);
-// What the final-error audit reads, from the pass; false when the column is not audited
-// (pumparounds, three phases, no stage properties). xsub holds the subcooled composition.
+// What the final-error audit reads, from the pass; false when the column is not audited (no
+// stage properties; the report's section leaves out columns with pumparounds, which the
+// end-of-run audit follows). xsub holds the subcooled composition.
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub);
 void profiles(Pass& p);
 
