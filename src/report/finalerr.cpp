@@ -85,6 +85,9 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
          in.vt.size() > 0 && in.k2.cols() > 0 && in.hl1.size() > 0 && in.hl2.size() > 0;
 }
 
+// INTV: position of the list of stages a pumparound's returned vapour enters.
+constexpr Int kPumparoundVapourReturn = 819;
+
 // The pumparounds the audit follows, from their input lists and the rows of their positions in
 // the stored profiles (after the stages and decanters: outlet temperature, pressure, liquid and
 // vapour flows, duty); false when the column's further positions are not all plain pumparounds
@@ -110,9 +113,18 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     pa.vapour = p.list(intv::PA_PHASES, k) == 1;
     if (pa.draw < 1 || pa.draw > n || pa.ret < 1 || pa.ret > n || !p.given(l(r)) || !p.given(v(r))) return false;
     pa.flow = l(r) + v(r), pa.duty = p.given(duty(r)) ? duty(r) : 0.0;
+    // The returned vapour enters the stage above under the above-stage convention, or the stage
+    // given for it; a return onto a decanter's node is not followed.
+    const Int conv = p.list(intv::PA_CONVENTIONS, k), vgiven = p.list(kPumparoundVapourReturn, k);
+    if (conv == 4) return false;
+    const Int vret = std::max<Int>(p.given(vgiven) && vgiven >= 1 ? vgiven : conv == 1 ? pa.ret - 1 : pa.ret, 1);
+    const bool liquid = v(r) <= 0.0, vapour = l(r) <= 0.0;
+    if (vapour) pa.ret = vret;
+    // A return split between two stages needs its phases' compositions, which are not stored.
+    if (!liquid && !vapour && vret != pa.ret) return false;
+    if (pa.ret > n) return false;
     // The return's own enthalpy is formed where it is one phase; a partly vaporised return is
     // held by the return stage's balance alone.
-    const bool liquid = v(r) <= 0.0, vapour = l(r) <= 0.0;
     if ((liquid || vapour) && p.given(t(r)) && p.given(pres(r)) && t(r) > 0) {
       std::vector<Real> z(static_cast<size_t>(nc));
       for (Int i = 1; i <= nc; ++i) z[i - 1] = pa.vapour ? in.y(i, pa.draw) : in.x(i, pa.draw);

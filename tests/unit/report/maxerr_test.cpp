@@ -152,6 +152,73 @@ TEST_F(ConvergedColumnAudit, AShortReboilerDutyShowsOnTheBottomStage) {
   EXPECT_LT(m.mass, 1e-6);
 }
 
+// Part of the liquid stage 3 passes to stage 4 as a pumparound instead: drawn, cooled by its
+// duty and returned onto stage 4 with the drawn composition, stage 4's own duty carrying the
+// cooler's heat back. The column is the same column, so the audit with the pumparound's draw,
+// return and own balance in holds as before; each stored pumparound result disturbed fails the
+// relation it breaks where it shows.
+struct MaxerrPumparound {
+  const char* label;
+  Real flow_times, duty_times, h_add;
+  bool energy_at_return;  // else a component balance of the draw or return stage
+};
+
+class MaxerrPumparoundAudit : public ConvergedColumnAudit,
+                              public ::testing::WithParamInterface<MaxerrPumparound> {
+ protected:
+  static constexpr Int kDraw = 3, kReturn = 4;
+  static constexpr Real kDh = -1e6;  // the cooler's enthalpy change, J/kmol
+  Real flow = 0;
+  void lay_out() {
+    flow = 0.3 * c.l[kDraw - 1];
+    c.l[kDraw - 1] -= flow;
+    c.q[kReturn - 1] -= flow * kDh;
+    ErrorInput::Pumparound pa;
+    pa.draw = kDraw, pa.ret = kReturn, pa.flow = flow, pa.duty = flow * kDh;
+    pa.h_return = a.hl[kDraw - 1] + kDh;
+    a.in.pumparounds = {pa};
+  }
+};
+
+TEST_F(MaxerrPumparoundAudit, PumparoundOfTheSameColumnHolds) {
+  lay_out();
+  const MaxErrors m = report::max_final_errors(a.in);
+  EXPECT_LT(m.mass, 1e-6);
+  EXPECT_LT(m.energy, 1e-6);
+  EXPECT_EQ(m.pumparounds_checked, 1);
+  EXPECT_EQ(m.pumparound_number, 1);
+  EXPECT_LT(m.pumparound, 1e-12);
+  // Without the pumparound the stages' own flows no longer close.
+  a.in.pumparounds.clear();
+  const MaxErrors without = report::max_final_errors(a.in);
+  EXPECT_GT(without.mass, 1e-2);
+  EXPECT_TRUE(without.mass_stage == kDraw || without.mass_stage == kReturn);
+}
+
+TEST_P(MaxerrPumparoundAudit, DisturbedResultFailsWhereItShows) {
+  lay_out();
+  auto& pa = a.in.pumparounds[0];
+  pa.flow *= GetParam().flow_times, pa.duty *= GetParam().duty_times, pa.h_return += GetParam().h_add;
+  const MaxErrors m = report::max_final_errors(a.in);
+  if (GetParam().energy_at_return) {
+    EXPECT_EQ(m.energy_stage, kReturn);
+    EXPECT_GT(m.energy, 1e-3);
+    EXPECT_LT(m.mass, 1e-6);
+    // The own balance: the return's enthalpy against the draw's plus duty over flow.
+    const Real own = std::abs(pa.h_return - a.hl[kDraw - 1] - pa.duty / pa.flow) * 3e-8;
+    EXPECT_NEAR(m.pumparound, own, 1e-9 + 1e-9 * own);
+  } else {
+    EXPECT_GT(m.mass, 1e-2);
+    EXPECT_TRUE(m.mass_stage == kDraw || m.mass_stage == kReturn) << m.mass_stage;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredResults, MaxerrPumparoundAudit,
+                         ::testing::Values(MaxerrPumparound{"ReturnEnthalpy", 1.0, 1.0, 3e5, true},
+                                           MaxerrPumparound{"Duty", 1.0, 1.5, 0.0, true},
+                                           MaxerrPumparound{"Flow", 1.5, 1.0, 0.0, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Hand-built stages: a binary with K-values and compositions chosen so the sums are known.
 struct Bench {
   Int n = 3, nc = 2;
