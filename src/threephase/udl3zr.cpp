@@ -51,7 +51,7 @@ struct Run {
   Calls& calls;
   const Config& cfg;
   Int dried = 0;          // consecutive Newton solves after which a stage was dried up
-  Int inner = 0;          // inner iterations over the call
+  Int inner = 0;          // Newton iterations over the call, every solve's
   bool ended = false;     // a failure sends the call to the end checks
   Real rglob14 = 0.0, dl3err = 0.0;
   Int stextr2i = 0;
@@ -149,6 +149,7 @@ void newton_passes(Run& r, Int mode) {
     }
     r.solved = true;
     r.calls.rd3slv();
+    r.inner += UU_KDXRC1.i(uurc1::INNER);
     r.calls.rd3mbt(mode);
     if (failed()) {
       failure("CMBAL CALCULATIONS FAILURE");
@@ -307,7 +308,6 @@ void model_loop(Run& r) {
     newton_passes(r, 2);
     if (r.ended) return;
     r.dried = dried_up(r) ? r.dried + 1 : 0;
-    r.inner += UU_KDXRC1.i(uurc1::INNER);
     // Step 6.
     post_process(r);
     if (r.ended) return;
@@ -347,7 +347,6 @@ void outside_loop(Run& r) {
     newton_passes(r, 2);
     if (r.ended) return;
     r.dried = dried_up(r) ? r.dried + 1 : 0;
-    r.inner += UU_KDXRC1.i(uurc1::INNER);
     post_process(r);
     if (r.ended) return;
     // Progress of the first iterations, for the run driver.
@@ -373,7 +372,10 @@ void finish(Run& r) {
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
     r.solved = true;
     r.calls.rd3slv();
+    r.inner += UU_KDXRC1.i(uurc1::INNER);
   }
+  // The run counts the Newton iterations of the whole call, not the final pass's check alone.
+  if (r.cfg.newton()) UU_KDXRC1.i(uurc1::INNER) = r.inner;
   // Duties and specification values follow from a solved column only: a call that ended before
   // its first Newton solve would replace given duties by the balances of an unsolved state.
   // The duties are balances over the phase enthalpies; those of the last fit belong to the state

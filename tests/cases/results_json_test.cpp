@@ -480,3 +480,24 @@ TEST(ResultsJsonLayout, JsonIsOnlyAnOptionOfRun) {
 }
 
 }  // namespace
+
+// On the simultaneous network path (a pumparound under NEWTON, two liquids under 3P-NEWTON) the
+// document counts the Newton iterations of every solve of the call; the closing check solve takes
+// none, and its zero once stood for the whole run.
+TEST(ResultsJsonLayout, NetworkNewtonCountsEverySolvesIterations) {
+  for (const auto& [example, algorithm] : {std::pair{"benzene-toluene-pumparound.toml", "NEWTON"},
+                                           std::pair{"water-butanol.toml", "3P-NEWTON"}}) {
+    std::ifstream in(kResultsJsonSource / "examples" / example);
+    std::string text;
+    for (std::string line; std::getline(in, line);)
+      text += (line.rfind("ALGORITHM", 0) == 0 ? std::string("ALGORITHM = \"") + algorithm + "\"" : line) + "\n";
+    const RunOutput r = run_json_text(std::string("network-iterations-") + algorithm, text);
+    Json doc;
+    ASSERT_TRUE(Parser(r.out).parse(doc)) << r.err;
+    ASSERT_EQ(doc["status"].n(), 0.0) << example << r.err;
+    // Each column needs more than one Newton step from its start, and far fewer than the limit
+    // of every solve together.
+    EXPECT_GE(doc["iterations"].n(), 2.0) << example;
+    EXPECT_LE(doc["iterations"].n(), 100.0) << example;
+  }
+}
