@@ -95,7 +95,7 @@ struct PnDown {
 };
 
 // The pumparound column at a duty that returns its liquid at a temperature the liquid can have
-// (about 40 K of cooling), and at the example's 0.2 MW, which takes 30 kmol/hr of the stage-4
+// (about 40 K of cooling; the example's 0.05 MW), and at 0.2 MW, which takes 30 kmol/hr of the stage-4
 // liquid some 190 K down, below benzene's freezing point: the enthalpy there is an extrapolation,
 // but the column must still satisfy its equations with it. NEWTON solves with the rigorous
 // properties; STANDARD's outside loop refits the simple models until they are the rigorous ones

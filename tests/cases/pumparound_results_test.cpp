@@ -25,7 +25,7 @@ using kdx::test::Json;
 using kdx::test::Parser;
 
 const fs::path kPrSource = KDX_SOURCE_DIR;
-constexpr double kPrFlow = 30.0 / 3600, kPrDuty = -2.0e5;  // the example's pumparound
+constexpr double kPrFlow = 30.0 / 3600, kPrDuty = -0.5e5;  // the example's pumparound
 constexpr int kPrDraw = 4, kPrReturn = 2;
 
 struct PrRun {

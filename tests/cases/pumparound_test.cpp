@@ -65,7 +65,7 @@ TEST_F(Pumparound, SetUpPlacesThePumparoundNodeAndHandsTheColumnOn) {
   const Int n = I(kdx::intv::NSTG), p = n + 1;  // the pumparound node follows the stages
   // The solve holds the node's given flow (30 kmol/hr, in kmol/s) and its cooler's duty.
   EXPECT_NEAR(node(109, p), 30.0 / 3600.0, 1e-12);
-  EXPECT_NEAR(node(113, p), -2.0e5, 1e-6);
+  EXPECT_NEAR(node(113, p), -0.5e5, 1e-6);
   // It draws the liquid of stage 4, so a run that ends in success has the same composition on
   // both; an unsettled solve may leave them apart, and must then not report success.
   Real sum = 0.0, apart = 0.0;

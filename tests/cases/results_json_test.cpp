@@ -246,7 +246,7 @@ TEST(ResultsJsonLayout, TwoAlgorithmsAgreeOnTheBinaryColumn) {
 }
 
 // A pumparound's heater or cooler duty is listed with the column's duties: the pumparound of the
-// example is given its duty (0.2 MW taken out), which the column keeps; a column without
+// example is given its duty (0.05 MW taken out), which the column keeps; a column without
 // pumparounds lists none. The pumparound column's solve path is not built yet: until it is, the
 // run fails and its duty is null, never the input's value passed off as a result.
 TEST(ResultsJsonLayout, PumparoundDutiesAreListed) {
@@ -256,7 +256,7 @@ TEST(ResultsJsonLayout, PumparoundDutiesAreListed) {
   const auto& pa = a["duties"]["pumparounds"].arr;
   ASSERT_EQ(pa.size(), 1u);
   if (a["status"].n() == 0.0)
-    EXPECT_NEAR(pa[0].n(), -0.2e6, 1e-6);
+    EXPECT_NEAR(pa[0].n(), -0.05e6, 1e-6);
   else
     EXPECT_EQ(pa[0].kind, Json::Null) << a["status"].n();
   EXPECT_TRUE(b["duties"]["pumparounds"].arr.empty());
