@@ -72,17 +72,7 @@ void stream_set(Pass& p, results::SummaryOut& o, Int props, const char* kind, In
   o.text(3, kind);
   o.integer(3, k);
   o.end();
-  o.text(0, "LSET");
-  o.text(7, "L_");
-  DMS_SUMGLB.i(2) = counter_item(o, 0, 4);
-  o.text(1, " ");
-  o.text(7, "%ID_");
-  o.integer(0, props);
-  o.text(0, "&");
-  o.text(7, "%ID_");
-  o.integer(0, set);
-  o.text(2, " ");
-  o.end();
+  o.spaced_list_set(props, set);
   o.open(p.blkptr, key);
 }
 

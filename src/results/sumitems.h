@@ -100,6 +100,23 @@ struct SummaryOut {
     }
     end();
   }
+  // The list set of two sets written out in full, a blank closing it, after the line in hand;
+  // the next record's list set from here on (DMS_SUMGLB word 2; word 4 advances).
+  void spaced_list_set(Int first, Int second) {
+    const Int l = DMS_SUMGLB.i(4)++;
+    DMS_SUMGLB.i(2) = l;
+    text(0, "LSET");
+    text(7, "L_");
+    integer(0, l);
+    text(1, " ");
+    text(7, "%ID_");
+    integer(0, first);
+    text(0, "&");
+    text(7, "%ID_");
+    integer(0, second);
+    text(2, " ");
+    end();
+  }
   void open(Int* blkptr, const char* key, Int flag = 0) {
     std::string k(key);
     k.resize(16, ' ');
