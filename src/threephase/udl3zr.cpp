@@ -60,7 +60,19 @@ struct Run {
   Int pcount = 0;         // pressure (or efficiency) updates made
   bool pconv = true;      // the last update changed less than the tolerance
   Real change = 0.0;      // the change of the last pressure update
+  // The middle loop of the design specifications.
+  Real inner_tol = 0.0;   // the inner tolerance at the start of the outside iteration
+  Int il = 0;             // Newton iterations over the middle loop of this pressure iteration
+  Int cont = 1;           // the update's continuation: 0 or less once it has nothing more to do
+  bool ds_converged = false;
+  bool ds_step = false;   // the design specifications have been stepped in this pressure iteration
+  bool ds_first = true;   // the update has not been called yet in this outside loop
+  Int ml_starts = 0;      // middle loops begun
+  Real ds_error = 0.0;    // the design-specification error of the last evaluation
 };
+
+Int& ml() { return KDXR_RDR3X5.i(1); }
+bool simultaneous() { return KDXR_RDREA8.on(3); }
 
 // Entry set-up: the shared-record words every call starts from.
 void entry(Run& r) {
@@ -134,12 +146,24 @@ void classes(Run& r) {
 
 // Start pass, step 9 and the inner repeat of the outside loop: Newton solves while the solver
 // ends on a changed phase pattern, at most 21.
+// Step 3.6: the design specifications join the Newton system when the user asked to solve them
+// with the column; the solve then starts again from the specifications of the entry.
+bool switch_to_simultaneous(Run& r) {
+  const Config& c = r.cfg;
+  if (simultaneous() || UU_KDXRC2.i(26) != 2 || c.nvary <= 0 || c.nds <= 0) return false;
+  KDXR_RDREA8.i(3) = 1;
+  r.calls.prepare_specs();
+  KDXR_RDREA6.i(9) = 0;
+  KDXR_RDREA6.i(6) = 1;
+  return true;
+}
+
 void newton_passes(Run& r, Int mode) {
-  const Real tol = KDXR_RDREA7.r(3);
+  const Real tol = mode == 2 ? r.inner_tol : KDXR_RDREA7.r(3);
   for (Int pass = 1;; ++pass) {
     if (mode == 2) {
-      // The inner tolerance of the outside iteration, looser while the design specifications
-      // wait to join the system.
+      // Step 3.1: the inner tolerance of the outside iteration, looser while the design
+      // specifications wait to join the system.
       KDXR_RDREA7.r(3) = KDXR_RDREA6.i(9) != 0 ? std::max(tol, UU_KDXRC7.r(4)) : tol;
       // The solver asked for the energy balances first.
       if (PXDN_RDR3X4.on(2)) {
@@ -150,12 +174,14 @@ void newton_passes(Run& r, Int mode) {
     r.solved = true;
     r.calls.rd3slv();
     r.inner += UU_KDXRC1.i(uurc1::INNER);
+    r.il += UU_KDXRC1.i(uurc1::INNER);
     r.calls.rd3mbt(mode);
     if (failed()) {
       failure("CMBAL CALCULATIONS FAILURE");
       r.ended = true;
       return;
     }
+    if (mode == 2 && pass <= 20 && switch_to_simultaneous(r)) continue;
     if (KDXR_RDREA6.i(6) == 0 || pass > 20) {
       if (pass > 20 && mode == 2 && ZMTH_KDXRC3.i(15) >= 4)
         history("\n      EXITING RD3SLV LOOP DUE TO MXLOOP OF  20.\n      THIS IS POSSIBLY DUE TO EXCESSIVE PHASE CHANGES.");
@@ -247,9 +273,6 @@ bool dried_up(Run& r) {
   return dry;
 }
 
-// The outside loop of a Newton algorithm: one outside iteration whose pressure iterations (the
-// hydraulic pressure update or the acid-gas efficiencies) each end with a Newton solve. The
-// design-specification middle loop is not built.
 // Steps 8.3 and 8.4: the time limit and the user's stop; true when the loop ends.
 bool stopped(Run& r) {
   // Time left for at most twice this iteration's time: stop before the limit does.
@@ -265,26 +288,149 @@ bool stopped(Run& r) {
   return false;
 }
 
-// Step 9.3 without design specifications: the inner tolerance follows the outside error, and a
-// large error halves the step.
-void inner_tolerance(Real e, Real& control1) {
-  KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(6), std::min(UU_KDXRC7.r(3), UU_KDXRC7.r(23) * e));
-  control1 = e > 0.5 ? 0.5 : UU_KDXRC7.r(10);
+// Step 2, at the start of every pressure iteration (one per outside iteration of an outside-loop
+// algorithm): the middle loop starts afresh.
+void begin_pressure_iteration(Run& r) {
+  const Config& c = r.cfg;
+  ml() = 0;
+  r.il = 0;
+  r.cont = 1;
+  r.ds_converged = false;
+  const bool called = !r.ds_first;
+  const Real w4 = UU_KDXRC7.r(4);
+  r.ds_step = c.newton() ? c.nvary > 0 && called
+                         : UU_KDXRC1.i(uurc1::OUTER) > 1 && c.nvary > 0 && called &&
+                               (w4 == 0.0 || KDXR_RDREA7.r(1) <= w4);
+}
+
+// Steps 3 and 4: one middle-loop iteration's Newton solve (repeated while the phase pattern
+// changes) and what follows from it.
+void middle_iteration(Run& r) {
+  ++ml();
+  newton_passes(r, 2);
+  if (r.ended) return;
+  r.dried = dried_up(r) ? r.dried + 1 : 0;
+  if (simultaneous() && r.cfg.nvary > 0) r.ds_converged = KDXR_KDXAIL.i(1) == 0;
+}
+
+// Step 5.2: the design specifications at the solved column. A column whose records do not place
+// them cannot show its specifications met: the call ends not built.
+bool evaluate_specs(Run& r) {
+  if (r.calls.design_functions(r.ds_error)) return true;
+  if (!failed()) status() = not_built("DSFUN3", "DESIGN SPECIFICATIONS OF THE 3P NEWTON PATH");
+  r.ended = true;
+  return false;
+}
+
+// Step 5.3.
+void middle_line(const Run& r) {
+  if (r.cfg.nvary <= 0 || ZMTH_KDXRC3.i(15) < 5) return;
+  if (r.cfg.newton() && ml() == 1 && KDXR_KDXAIL.i(1) != 0) return;
+  history(fmt::X(5) + "*** MIDDLE LOOP ***" + fmt::I(ml(), 5) + fmt::E(r.ds_error, 13, 5));
+}
+
+// Step 5: whether the middle loop updates the manipulated variables after this solve. A converged
+// solve with nothing left to update ends the middle loop (the functions evaluated for the trace).
+bool update_wanted(Run& r) {
+  const Config& c = r.cfg;
+  if (c.nvary <= 0 || simultaneous()) return false;
+  const bool fail = KDXR_KDXAIL.i(1) != 0;
+  if (c.newton()) {
+    if (const Int w = 0; ml() > 1 && DMS_IAPCBR(&w) == 1) return false;
+    if (fail && ml() >= c.maxm) return false;
+  } else {
+    const Real w4 = UU_KDXRC7.r(4);
+    const Int ol = UU_KDXRC1.i(uurc1::OUTER);
+    const bool state = (!fail && r.cont > 0) || (fail && ml() >= 2 && ml() <= c.maxm - 1);
+    const bool close = w4 == 0.0 || (ol == 1 && !KDXR_KDXRC8.on(2)) || (ol > 1 && KDXR_RDREA7.r(1) <= w4);
+    if (!state || !close) return false;
+  }
+  if (!fail && r.cont <= 0) {
+    if (ZMTH_KDXRC3.i(15) >= 5 || ZMTH_KDXRC3.i(23) >= 6) {
+      if (!evaluate_specs(r)) return false;
+      middle_line(r);
+    }
+    return false;
+  }
+  return true;
+}
+
+// Steps 5.1, 5.2, 5.3 and 5.5: the update of the manipulated variables, put into the column.
+void design_update(Run& r) {
+  const Config& c = r.cfg;
+  const bool fail = KDXR_KDXAIL.i(1) != 0;
+  if (ml() == 1 || (c.newton() && KDXR_KDXRC9.i(11) == 0)) ++r.ml_starts;
+  if (!fail && !evaluate_specs(r)) return;
+  middle_line(r);
+  DesignStep d;
+  d.failed = fail, d.first = r.ds_first, d.ml = ml(), d.starts = r.ml_starts, d.cont = r.cont;
+  d.outside = KDXR_RDREA7.r(1), d.error = r.ds_error;
+  if (!r.calls.design_update(d)) {
+    if (!failed()) status() = not_built("DESIGN", "MANIPULATED VARIABLES OF THE 3P NEWTON PATH");
+    r.ended = true;
+    return;
+  }
+  r.cont = d.cont;
+  r.ds_step = true;
+  r.ds_first = false;
+  // Values the column cannot take end the loops with the status that says why.
+  if (failed()) return void(r.ended = true);
+  r.ds_converged = r.cont == 0;
+}
+
+constexpr Int kMiddleGuard = 1000;
+
+// Steps 3 to 5: the middle loop, a Newton solve per iteration and, with nested design
+// specifications, an update of the manipulated variables after each.
+void middle_loop(Run& r) {
+  for (;;) {
+    // The update's own step limits end every middle loop well before this guard.
+    if (ml() >= kMiddleGuard) return;
+    middle_iteration(r);
+    if (r.ended || !update_wanted(r) || r.ended) return;
+    design_update(r);
+    if (r.ended) return;
+  }
+}
+
+// Step 8.1.
+bool converged(const Run& r) {
+  return KDXR_RDREA7.r(1) < r.cfg.tol && !PXDN_RDR3X4.on(2) && r.pconv && KDXR_KDXAIL.i(1) == 0 &&
+         (r.ds_converged || r.cfg.nvary == 0);
+}
+
+// Step 9.3: the inner tolerance follows the outside error, and a large error halves the step;
+// once the design specifications are being met the inner solve is held to its final tolerance.
+void inner_tolerance(const Run& r, Real e, Real& control1) {
+  const Config& c = r.cfg;
+  const Real w4 = UU_KDXRC7.r(4);
+  if (c.nvary == 0 || (w4 > 0.0 && e > w4)) {
+    KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(6), std::min(UU_KDXRC7.r(3), UU_KDXRC7.r(23) * e));
+    control1 = e > 0.5 ? 0.5 : UU_KDXRC7.r(10);
+  } else if (w4 > 0.0) {
+    KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+    control1 = (ml() == 1 || r.ds_converged) && e <= 0.5 ? UU_KDXRC7.r(10) : 0.5;
+  }
+}
+
+// Step 8.7 for an outside-loop algorithm whose models settled while its design specifications
+// did not.
+void specs_not_converged(Run& r) {
+  if (!failed()) status() = -100;
+  message(name8("UDL3ZR"), r.cfg.ratebased ? 3 : 2, 2, block_level(),
+          {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION ",
+           "      (MIDDLE LOOP) FAILED TO CONVERGE."});
 }
 
 // The outside loop of an outside-loop algorithm on a column without a second liquid: after each
-// Newton solve the simple models are refitted at the solved column and the outside-loop vector
+// middle loop the simple models are refitted at the solved column and the outside-loop vector
 // steps towards the refit by the bounded step; the loop has converged when the refit moves the
-// models less than the tolerance. Not built here: the Broyden path of the step, the three-phase
-// vector and the design-specification middle loop (each ends the call not-built).
+// models less than the tolerance and the design specifications are met. Not built here: the
+// Broyden path of the step and the three-phase vector (which ends the call not-built).
 void model_loop(Run& r) {
   const Config& c = r.cfg;
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
     status() = not_built("NRM3X", "OUTSIDE-LOOP VECTOR OF A THREE-PHASE COLUMN ON THE NEWTON PATH");
-    return void(r.ended = true);
-  }
-  if (c.nvary > 0) {
-    status() = not_built("UDL3ZR", "DESIGN-SPEC LOOPS OF THE 3P NEWTON PATH");
     return void(r.ended = true);
   }
   // Step 1.
@@ -295,6 +441,7 @@ void model_loop(Run& r) {
     status() = not_built("UDL3ZR", "OUTSIDE-LOOP VECTOR ARRAYS OF THE THREE-PHASE NEWTON PATH");
     return void(r.ended = true);
   }
+  r.ds_first = true;
   Int first = 1;
   Real control1 = UU_KDXRC7.r(10);
   const Real control2 = UU_KDXRC7.r(11);
@@ -303,11 +450,11 @@ void model_loop(Run& r) {
     ++UU_KDXRC1.i(uurc1::OUTER);
     KDXR_DL3ERR.r(1) = 0.0;
     DMS_PPITER();
-    // Steps 3 and 4.
-    KDXR_RDR3X5.i(1) = 1;
-    newton_passes(r, 2);
+    r.inner_tol = KDXR_RDREA7.r(3);
+    begin_pressure_iteration(r);
+    // Steps 3 to 5.
+    middle_loop(r);
     if (r.ended) return;
-    r.dried = dried_up(r) ? r.dried + 1 : 0;
     // Step 6.
     post_process(r);
     if (r.ended) return;
@@ -319,44 +466,55 @@ void model_loop(Run& r) {
     const Int ol = UU_KDXRC1.i(uurc1::OUTER);
     if (ol <= 2) KDXR_RFRCRY.r(5) = e, KDXR_RFRCRY.r(6) = Real(ol);
     // Step 8.
-    if (e < c.tol && !PXDN_RDR3X4.on(2) && r.pconv && KDXR_KDXAIL.i(1) == 0) return;
+    if (converged(r)) return;
     if (r.dried > 2 || stopped(r)) return;
-    if (ol >= c.maxo) return not_converged(r);
+    if (ol >= c.maxo) {
+      if (e < c.tol && !r.ds_converged && c.nvary > 0) return specs_not_converged(r);
+      return not_converged(r);
+    }
     // Step 9 (bounded path).
-    inner_tolerance(e, control1);
+    inner_tolerance(r, e, control1);
     if (r.calls.outer_step(first, KDXR_KDXAIL.i(1) == 0 ? 1 : 0, control1, control2) > 0) first = 0;
     r.calls.outer(2);
   }
 }
 
+// The outside loop of a Newton algorithm: one outside iteration whose pressure iterations (the
+// hydraulic pressure update or the acid-gas efficiencies) each run a middle loop.
 void outside_loop(Run& r) {
   const Config& c = r.cfg;
   if (!c.newton()) return model_loop(r);
-  if (c.nvary > 0) {
-    status() = not_built("UDL3ZR", "DESIGN-SPEC LOOPS OF THE 3P NEWTON PATH");
-    return void(r.ended = true);
-  }
+  // Step 1.
   DMS_PPITER();
   r.calls.rd3var(true);
   if (failed()) return void(r.ended = true);
+  r.ds_first = true;
+  // Step 2.
   ++UU_KDXRC1.i(uurc1::OUTER);
   KDXR_DL3ERR.r(1) = 0.0;
   DMS_PPITER();
+  r.inner_tol = KDXR_RDREA7.r(3);
   for (Int ploops = 0;;) {
-    KDXR_RDR3X5.i(1) = 1;
-    newton_passes(r, 2);
-    if (r.ended) return;
-    r.dried = dried_up(r) ? r.dried + 1 : 0;
-    post_process(r);
-    if (r.ended) return;
-    // Progress of the first iterations, for the run driver.
-    if (c.pressure_update && r.pcount <= 2)
-      KDXR_RFRCRY.r(5) = r.change, KDXR_RFRCRY.r(6) = Real(r.pcount);
-    else if (!c.pressure_update)
-      KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;
-    const bool converged =
-        KDXR_RDREA7.r(1) < c.tol && !PXDN_RDR3X4.on(2) && r.pconv && KDXR_KDXAIL.i(1) == 0;
-    if (converged || r.dried > 2 || stopped(r)) return;
+    begin_pressure_iteration(r);
+    for (;;) {
+      middle_loop(r);
+      if (r.ended) return;
+      post_process(r);
+      if (r.ended) return;
+      // Step 7: progress of the first iterations, for the run driver.
+      if (c.pressure_update && r.pcount <= 2)
+        KDXR_RFRCRY.r(5) = r.change, KDXR_RFRCRY.r(6) = Real(r.pcount);
+      else if (!c.pressure_update && (c.nvary == 0 || simultaneous()))
+        KDXR_RFRCRY.r(5) = KDXR_RDREA7.r(4), KDXR_RFRCRY.r(6) = 1.0;
+      else if (!c.pressure_update && ml() == 1)
+        KDXR_RFRCRY.r(5) = r.ds_error, KDXR_RFRCRY.r(6) = 1.0;
+      // Step 8.
+      if (converged(r) || r.dried > 2 || stopped(r)) return;
+      // Step 8.5: another middle-loop iteration while the nested update has more to do.
+      const bool more = !simultaneous() && c.nvary > 0 && ml() < c.maxm && r.cont > 0 &&
+                        (ml() > 1 || KDXR_KDXAIL.i(1) == 0);
+      if (!more) break;
+    }
     if (!r.pconv && ++ploops < c.maxp) continue;
     return not_converged(r);
   }
@@ -382,10 +540,24 @@ void finish(Run& r) {
   // the solve started from, so they are taken again at the solved state first.
   if (r.solved && !failed()) r.calls.rd3var(false);
   if (r.solved) r.calls.rd3mbt(3);
+  if (r.solved && simultaneous()) r.calls.vary_read_back();
   if (ZMTH_KDXRC3.i(15) >= 6) r.calls.profiles(true);
   if (r.solved) r.calls.fold();
   Int st = status();
   end_checks(r.calls.end_state(), st);
+  // Step 11: the design specifications at the final column and the manipulated variables.
+  if (r.cfg.nvary > 0) {
+    if (!r.calls.design_functions(r.ds_error) && st == 0)
+      st = not_built("DSFUN3", "DESIGN SPECIFICATIONS OF THE 3P NEWTON PATH");
+    VaryEnd v = r.calls.vary_state();
+    v.simult = simultaneous();
+    v.ratebased = r.cfg.ratebased;
+    v.level = ZMTH_KDXRC3.i(15);
+    v.error = r.ds_error;
+    v.optimum = KDXR_KDXRC9.i(18);
+    v.rmiss = DMS_RGLOB.r(dmsw::RMISS);
+    vary_end(v, st);
+  }
   status() = st;
   UU_STEXTR.i(2) = r.stextr2i;
   DMS_RGLOB.r(14) = r.rglob14;
@@ -417,6 +589,14 @@ Int active_vary(Int* intv) {
   return c;
 }
 
+// The active design specifications, counted alike over INTV words 2192 (position) and 2205.
+Int active_specs(Int* intv) {
+  const Int n = KDXR_KDXC32.i(7), pos = intv[2192 - 1];
+  Int c = 0;
+  for (Int i = 1; pos >= 1 && i <= n; ++i) c += intv[pos + i - 2] == 1 ? 1 : 0;
+  return c;
+}
+
 }  // namespace
 
 void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Real* l, Real*, Real*, Real*, Real*,
@@ -432,6 +612,9 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
   c.start_word = intv[928 - 1];
   c.threshold = std::max<Int>(c.start_word, 2);
   c.nvary = active_vary(intv);
+  c.nds = active_specs(intv);
+  const Int w15 = UU_KDXRC2.i(15);
+  c.maxm = w15 > 0 ? std::min<Int>(5 * w15, 50) : 50;
   c.tol = UU_KDXRC7.r(1);
   c.maxp = c.alg >= 6 ? std::max<Int>(UU_KDXRC2.i(1), 1) : 1;
   c.maxo = c.alg >= 6 ? 1 : std::max<Int>(UU_KDXRC2.i(1), 1);

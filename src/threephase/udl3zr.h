@@ -106,6 +106,16 @@ struct Update {
   Real change = 0.0;
 };
 
+// One update of the manipulated variables by the middle loop. In: whether the Newton solve failed,
+// the first call of the outside loop, the middle-loop count, the middle-loop start count, the
+// outside error and the design-specification error. cont, in and out: the middle loop's
+// continuation (0 or less once it has nothing more to do).
+struct DesignStep {
+  bool failed = false, first = false;
+  Int ml = 0, starts = 0, cont = 1;
+  Real outside = 0.0, error = 0.0;
+};
+
 // The calls the driver makes into the rest of the column. A call reports trouble through the
 // block status (UU_KDXRC1 word 7) as the routines behind it do; the Newton solve also through
 // KDXR_KDXAIL, its exit state (KDXR_RDREA6 word 6) and its iteration count (UU_KDXRC1 word 13).
@@ -133,6 +143,17 @@ struct Calls {
   // The bounded step of the vector towards vector + difference (words 22 to 25) with the two
   // step controls; accept (1 after a converged solve) as the step leaves it.
   virtual Int outer_step(Int /*first*/, Int accept, Real /*control1*/, Real /*control2*/) { return accept; }
+  // The design specifications at the column as it stands: their function and calculated values
+  // into their records, and the error (root mean square of the active scaled errors). False when
+  // the records do not place them.
+  virtual bool design_functions(Real& /*error*/) { return false; }
+  // The middle loop's update: the new manipulated-variable values put into the column. False when
+  // the records do not place its arrays; trouble putting them in sets the block status.
+  virtual bool design_update(DesignStep& /*s*/) { return false; }
+  // The manipulated variables read back from a column solved with its design specifications.
+  virtual void vary_read_back() {}
+  // The manipulated variables as the end check reads them.
+  virtual VaryEnd vary_state() { return {}; }
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).
@@ -143,6 +164,8 @@ struct Config {
   Int threshold = 2;        // start passes before the component-balance sub-solve joins
   Int start_word = 0;       // INTV word 928 as given (the threshold is at least 2)
   Int nvary = 0;            // active manipulated variables
+  Int nds = 0;              // active design specifications
+  Int maxm = 50;            // middle-loop iterations per pressure (outside) iteration
   Real tol = 1.0e-4;        // outside tolerance
   Int maxp = 1;             // pressure iterations of a Newton algorithm
   Int maxo = 1;             // outside iterations of an outside-loop algorithm

@@ -17,7 +17,11 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "core/format.h"
+#include "src/designspec/designspec.h"
 #include "src/driver/run.h"
+#include "src/setup/setup.h"
+#include "src/setup/vary_services.h"
+#include "src/shared/vectors.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/models.h"
@@ -375,6 +379,99 @@ class ColumnCalls : public Calls {
     call_rd3snp(r);
   }
 
+  bool design_functions(Real& error) override {
+    const Int nspec = KDXR_KDXC32.i(kdxc32::NSPEC);
+    if (nspec < 1) return error = 0.0, true;
+    Column c(intv_, realv_);
+    const Int n = c.sh.nstg, nc = c.sh.nc, nit = c.sh.nitem;
+    const rd3::State& st = c.st;
+    const Int* sact = list(2192, 2205);
+    Int *comps = ilist(rdindx::COMPS), *type = ilist(1), *phase = ilist(5), *basis = ilist(6), *bphs = ilist(19), *opt = ilist(20);
+    Real *value = rlist(2), *scale = rlist(3), *weight = rlist(4), *calc = rlist(33);
+    const auto& w = KDXR_RDWORK;
+    Int *stage = iwk(w.i(66)), *comp = iwk(w.i(67)), *prod = iwk(w.i(68)), *bref = iwk(w.i(69)), *prop = iwk(w.i(70));
+    Real *fval = rwk(w.i(71)), *feedf = rwk(w.i(4)), *zfeed = rwk(w.i(5));
+    const IVec nodec = iw(KDXR_WUDL03.i(1), 1);
+    bool ok = comps && sact && type && phase && basis && bphs && opt && value && scale && weight && calc && stage && comp &&
+              prod && bref && prop && fval && feedf && zfeed && nodec.size() == 1 && c.laid();
+    for (const RVec* v : {&st.T, &st.P, &st.Q, &st.L, &st.V, &st.u, &st.w, &st.u1, &st.u2, &st.nl, &st.nv, &st.n1,
+                          &st.n2, &st.sh1, &st.sh2})
+      ok = ok && v->size() >= nit;
+    if (!ok) return false;
+    // Each stage's draws are read at the item that carries them.
+    std::vector<Int> map(size_t(std::max<Int>(n, 1)));
+    for (Int j = 1; j <= n; ++j) map[j - 1] = j <= st.carrier.size() && st.carrier(j) >= 1 ? st.carrier(j) : j;
+    std::vector<Real> work(static_cast<size_t>(nc));
+    const Int zero = 0, one = 1;
+    Word layout{};
+    layout.i = nodec(1);
+    DSFUN3(nspec, nit, n, nc, zero, comps, opt, feedf, zfeed, st.nl.data(), st.L.data(), st.nv.data(),
+           st.V.data(), st.u.data(), st.w.data(), st.xt.data(), st.x1.data(), st.x2.data(), st.y.data(), st.T.data(),
+           st.P.data(), st.Q.data(), st.n1.data(), st.n2.data(), st.u1.data(), st.u2.data(), map.data(), type, value,
+           scale, weight, phase, basis, stage, comp, prod, bref, prop, fval, error, work.data(), calc, bphs,
+           st.sh1.data(), st.sh2.data(), layout, zero, one, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, sact);
+    return true;
+  }
+
+  bool design_update(DesignStep& d) override {
+    const Int nv = KDXR_KDXC32.i(kdxc32::NVARY), ns = KDXR_KDXC32.i(kdxc32::NSPEC);
+    const Int *vact = list(2217, 2236), *sact = list(2192, 2205);
+    Real *value = rlist(64), *lower = rlist(62), *upper = rlist(63);
+    const auto& w = KDXR_RDWORK;
+    Real *dxmax = rwk(w.i(65)), *dfp = rwk(w.i(72)), *fval = rwk(w.i(71));
+    if (nv < 1 || ns < 1 || !vact || !sact || !value || !lower || !upper || !dxmax || !dfp || !fval) return false;
+    for (int k : {26, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 96, 97, 98, 99, 100, 101, 102, 103, 104})
+      if (KDXR_WUDL03.i(k) < 1) return false;
+    const auto wr = [](int k) { return rwork() + (KDXR_WUDL03.i(k) - 1); };
+    Int nva = 0, nda = 0;
+    for (Int i = 0; i < nv; ++i) nva += vact[i] == 1 ? 1 : 0;
+    for (Int i = 0; i < ns; ++i) nda += sact[i] == 1 ? 1 : 0;
+    const auto words = [](Real* a) { return reinterpret_cast<Word*>(a); };
+    const auto vary = [&](Real* full, int k, Int mode) { VPACK(nv, nullptr, words(full), words(wr(k)), vact, mode); };
+    const auto spec = [&](Real* full, int k) { VPACK(ns, nullptr, words(full), words(wr(k)), sact, 1); };
+    // The first update of an outside loop sizes its own perturbations and keeps no moves.
+    if (d.first)
+      for (Int i = 0; i < nv; ++i) wr(34)[i] = DMS_RGLOB.r(dmsw::RMISS), wr(33)[i] = wr(35)[i] = 0.0;
+    vary(value, 96, 1);
+    vary(lower, 97, 1);
+    vary(upper, 98, 1);
+    vary(wr(34), 99, 1);
+    vary(dxmax, 102, 1);
+    vary(wr(33), 103, 1);
+    vary(wr(35), 104, 1);
+    spec(fval, 100);
+    spec(dfp, 101);
+    Word init{};
+    set_flag(init, d.first);
+    const Int fail = d.failed ? 1 : 0;
+    const Real tol = design_tol();
+    Int nxin = UU_KDXRC1.i(11);
+    DESIGN(fail, init, d.ml, d.cont, d.starts, d.outside, d.error, nxin, nva, nda, wr(96), wr(97), wr(98), wr(99),
+           wr(100), wr(101), wr(26), words(wr(31)), wr(32), wr(103), wr(102), wr(104), wr(36), wr(37), wr(38), wr(39),
+           wr(40), wr(44), wr(42), wr(41), wr(43), tol);
+    vary(value, 96, 2);
+    vary(wr(34), 99, 2);
+    vary(wr(33), 103, 2);
+    vary(wr(35), 104, 2);
+    vary_values(2);
+    return true;
+  }
+
+  void vary_read_back() override { vary_values(3); }
+
+  VaryEnd vary_state() override {
+    VaryEnd v;
+    const Int nv = KDXR_KDXC32.i(kdxc32::NVARY);
+    const Int* vact = list(2217, 2236);
+    Real *value = rlist(64), *lower = rlist(62), *upper = rlist(63);
+    if (nv < 1 || !vact || !value || !lower || !upper) return v;
+    v.active = IVec(const_cast<Int*>(vact), nv);
+    v.value = RVec(value, nv), v.lower = RVec(lower, nv), v.upper = RVec(upper, nv);
+    v.tol = design_tol();
+    return v;
+  }
+
   void fold() override {
     FoldRows f;
     f.nstg = TPSR_RD3X1.i(rd3x1::NSTG), f.nsd = TPSR_RD3X1.i(rd3x1::NSTGD), f.nit = TPSR_RD3X1.i(rd3x1::NENTRY);
@@ -388,6 +485,42 @@ class ColumnCalls : public Calls {
   }
 
  private:
+  // INTV (REALV) lists at the position word k of KDXR_RDINDX holds; work-area arrays by offset.
+  Int* ilist(int k) const { return KDXR_RDINDX.i(k) >= 1 ? intv_ + KDXR_RDINDX.i(k) - 1 : nullptr; }
+  Real* rlist(int k) const { return KDXR_RDINDX.i(k) >= 1 ? realv_ + KDXR_RDINDX.i(k) - 1 : nullptr; }
+  static Int* iwk(Int off) { return off >= 1 ? iwork() + off - 1 : nullptr; }
+  static Real* rwk(Int off) { return off >= 1 ? rwork() + off - 1 : nullptr; }
+  // A flag list whose position and length INTV words pos and len hold (null when it does not fit).
+  const Int* list(Int pos, Int len) const {
+    if (pos > lintv_ || len > lintv_) return nullptr;
+    const Int at = intv_[pos - 1], n = intv_[len - 1];
+    return at >= 1 && n >= 1 && at + n - 1 <= lintv_ ? intv_ + at - 1 : nullptr;
+  }
+  // The design-specification tolerance: REALV word 133, or the design loop's own.
+  Real design_tol() const {
+    return lrealv_ >= 133 && realv_[132] < DMS_RGLOB.r(dmsw::RMISS) ? realv_[132] : design_tolerance(UU_KDXRC7.r(1));
+  }
+  // The manipulated variables into the column (2), or read back from it (3).
+  void vary_values(Int mode) {
+    if (lintv_ < 1 || lrealv_ < 1) return;
+    Udl03dArgs a;
+    a.nstg = TPSR_RD3X1.i(rd3x1::NSTG), a.ncc = TPSR_RD3X1.i(rd3x1::NC), a.nfeed = TPSR_RDR3X1.i(1);
+    a.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
+    a.lintv = lintv_, a.lrealv = lrealv_;
+    a.intv = IVec(intv_, lintv_), a.realv = RVec(realv_, lrealv_);
+    a.area1 = reinterpret_cast<Word*>(iwork()), a.area2 = reinterpret_cast<Word*>(rwork());
+    a.comps = ilist(rdindx::COMPS);
+    a.varyvalue = rlist(64);
+    a.location = iwk(KDXR_RDWORK.i(61)), a.effcomps = iwk(KDXR_RDWORK.i(62));
+    const auto at = [&](Int w) -> Int* {
+      const Int p = intv_[w - 1];
+      return p >= 1 && p <= lintv_ ? intv_ + p - 1 : nullptr;
+    };
+    a.first = at(2213), a.last = at(2214);
+    const Int n = a.nstg * a.ncc;
+    if (KDXR_RDWORK.i(53) >= 1 && n > 0) a.efficiency = rwk(KDXR_RDWORK.i(53));
+    cspval_column(a, mode);
+  }
   // The last stage carries an efficiency strictly between 0 and 1 and no efficiency flag of its own.
   bool last_partial(Int ns) const {
     const Int nc = TPSR_RD3X1.i(rd3x1::NC);

@@ -39,13 +39,24 @@ class PumparoundNewton : public kdx::test::HostRun, public ::testing::Test {
 
   // The example `file` solved by `algorithm` to an outside tolerance of 1e-8; `duty`, when given,
   // replaces the pumparound's duty.
-  void solve(const std::string& file, const std::string& duty = "", const std::string& algorithm = "NEWTON") {
+  // dsmeth, when given, adds a distillate of 99.5 % benzene met by the reflux ratio (1 to 10),
+  // solved nested in a middle loop or with the column.
+  void solve(const std::string& file, const std::string& duty = "", const std::string& algorithm = "NEWTON",
+             const std::string& dsmeth = "") {
     auto table = toml::parse_file((kPnSource / "examples" / file).string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", algorithm);
     if (!duty.empty()) {
       auto& pa = *col["PUMPAROUNDS"].as_array()->get(0)->as_table();
       pa.insert_or_assign("DUTY", duty);
+    }
+    if (!dsmeth.empty()) {
+      col.insert_or_assign("DSMETH", dsmeth);
+      toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.995}, {"COMPS", toml::array{"BENZENE"}},
+                       {"STREAMS", toml::array{"DIST"}}};
+      toml::table vary{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}};
+      col.insert_or_assign("SPEC", toml::array{spec});
+      col.insert_or_assign("VARY", toml::array{vary});
     }
     kdx::test::run_column(table, *this, 1e-8);
     ASSERT_NE(status, -1) << messages;
@@ -152,6 +163,57 @@ TEST_F(PumparoundNewton, TheColumnAndItsPumparoundSatisfyTheirBalances) {
       if (t_newton.empty()) t_newton = t;
       else
         for (size_t j = 0; j < t.size(); ++j) EXPECT_NEAR(t[j], t_newton[j], 1e-4) << "node " << j + 1;
+    }
+    kdx::test::reset_records();
+  }
+}
+
+// The pumparound column whose distillate must hold 99.5 % benzene, the reflux ratio free: the
+// middle loop moves the reflux ratio until the distillate (evaluated here from the stage-1 liquid)
+// holds the purity, and the column satisfies every balance and Raoult's law at that reflux. STANDARD
+// and NEWTON find the same column.
+TEST_F(PumparoundNewton, ADistillatePurityIsMetByMovingTheRefluxRatio) {
+  std::vector<Real> t_first;
+  Real l1_first = 0.0;
+  for (const std::string algorithm : {"STANDARD", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    solve("benzene-toluene-pumparound.toml", "", algorithm, "NESTED");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(status, 0) << messages;
+    const Int p = n + 1;
+    const Real fpa = 30.0 / 3600.0, d = 50.0 / 3600.0, feed = 100.0 / 3600.0;
+    // The specification: the distillate is stage 1's liquid.
+    EXPECT_NEAR(HostRun::comp(kPnX, 1, 1), 0.995, 2e-6);
+    // The reflux ratio moved from its given 2.5 and stays inside its bounds; D and B as given.
+    const Real rr = (stage(kPnL, 1) - d) / d;
+    EXPECT_GT(rr, 2.6);
+    EXPECT_LT(rr, 10.0);
+    EXPECT_NEAR(stage(kPnL, n), feed - d, 1e-7 * feed);
+    const PnDown down{d, fpa, 4};
+    for (Int j = 1; j <= n; ++j)
+      for (Int i = 1; i <= nc; ++i) {
+        const Real in = (j > 1 ? down(*this, j - 1) * HostRun::comp(kPnX, i, j - 1) : 0.0) +
+                        (j < n ? stage(kPnV, j + 1) * HostRun::comp(kPnY, i, j + 1) : 0.0) +
+                        (j == 8 ? 0.5 * feed : 0.0) + (j == 2 ? fpa * HostRun::comp(kPnX, i, p) : 0.0);
+        const Real out =
+            stage(kPnL, j) * HostRun::comp(kPnX, i, j) + (j > 1 ? stage(kPnV, j) * HostRun::comp(kPnY, i, j) : 0.0);
+        EXPECT_NEAR(in, out, 1e-7 * feed) << "stage " << j << " component " << i;
+      }
+    for (Int j = 2; j < n; ++j) {
+      if (j == 8) continue;
+      const Real in = down(*this, j - 1) * hl(j - 1) + stage(kPnV, j + 1) * hv(j + 1) + (j == 2 ? fpa * hl(p) : 0.0);
+      const Real out = stage(kPnL, j) * hl(j) + stage(kPnV, j) * hv(j);
+      EXPECT_NEAR(in, out, 1e-8 * in) << "stage " << j;
+    }
+    EXPECT_NEAR(fpa * (hl(p) - hl(4)), -0.05e6, 1e-5 * 0.05e6);
+    expect_equilibrium();
+    std::vector<Real> t;
+    for (Int j = 1; j <= p; ++j) t.push_back(stage(kPnT, j));
+    if (t_first.empty()) {
+      t_first = t, l1_first = stage(kPnL, 1);
+    } else {
+      for (size_t j = 0; j < t.size(); ++j) EXPECT_NEAR(t[j], t_first[j], 1e-4) << "node " << j + 1;
+      EXPECT_NEAR(stage(kPnL, 1), l1_first, 1e-5 * l1_first);
     }
     kdx::test::reset_records();
   }
