@@ -9,9 +9,6 @@ namespace kdx {
 
 void VTLOCR(Int&, Word*, Word*, Int*, Int*, Int*, Real*, Int&) {}
 void VTPADJ(Int&, Int&, Int&, Int&, Int*, Real*, Int&, Real*, Int&, Int*, Int*) {}
-void VTF_RD3SLV(VtDriverArgs&) {
-  UU_KDXRC1.i(uurc1::STATUS) = not_built("VTRD3SLV", "RATE-BASED NEWTON SOLVE");
-}
 // A failure the solve left stays the status of the pass.
 void VTF_RD3MAN(VtDriverArgs&) {
   if (UU_KDXRC1.i(uurc1::STATUS) == 0)

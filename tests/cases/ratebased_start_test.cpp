@@ -1,8 +1,9 @@
 // The start of a rate-based column from its converged equilibrium column
 // (examples/benzene-toluene-rate-based.toml): the film model's bulk and interface states, its
 // interface transfer rates from the equilibrium column's balances, and the transfer quantities
-// of the packed stages from their correlations. The run then stops, named, at the rate-based
-// Newton solve, which is not built yet.
+// of the packed stages from their correlations. The Newton solve then lays out, packs and unpacks
+// the column's unknowns and stops, named, at its first residual evaluation, which is not built
+// yet: the profiles below are the unpacked ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,11 +41,13 @@ class RateBasedStart : public ::testing::Test {
 kdx::test::HostRun* RateBasedStart::run_ = nullptr;
 Int RateBasedStart::form_[14] = {};
 
-TEST_F(RateBasedStart, StopsNamedAtTheNewtonSolve) {
+TEST_F(RateBasedStart, StopsNamedAtTheFirstResidualEvaluation) {
   EXPECT_LT(run_->status, 0);
-  EXPECT_NE(run_->messages.find("VTRD3SLV"), std::string::npos) << run_->messages;
-  EXPECT_NE(run_->messages.find("RATE-BASED NEWTON SOLVE IS NOT BUILT YET"), std::string::npos) << run_->messages;
-  EXPECT_EQ(run_->messages.find("VTINIT"), std::string::npos) << run_->messages;
+  EXPECT_NE(run_->messages.find("VTRD3RES"), std::string::npos) << run_->messages;
+  EXPECT_NE(run_->messages.find("RATE-BASED RESIDUALS IS NOT BUILT YET"), std::string::npos) << run_->messages;
+  // Dimensions, pattern, packing, block marks and unpacking of the gathered column all answered.
+  for (const char* step : {"VTINIT", "VTRD3SET", "VTRD3SPR", "VTRD3VTX", "VTRD3XTV"})
+    EXPECT_EQ(run_->messages.find(step), std::string::npos) << step << "\n" << run_->messages;
   // Two components present in both phases.
   EXPECT_EQ(form_[1], 2);
   EXPECT_EQ(form_[2], 2);
@@ -54,7 +57,8 @@ TEST_F(RateBasedStart, StopsNamedAtTheNewtonSolve) {
 }
 
 // Every stage starts with its interface at the bulk state of the equilibrium stage: one
-// temperature for both phases and the interface, interface compositions equal to the bulk ones.
+// temperature for both phases and the interface, interface compositions equal to the bulk ones
+// (to the last bits: the solve normalises the bulk compositions before it packs them).
 TEST_F(RateBasedStart, InterfaceStartsAtTheEquilibriumStage) {
   for (Int j = 1; j <= 15; ++j) {
     SCOPED_TRACE(j);
@@ -65,8 +69,8 @@ TEST_F(RateBasedStart, InterfaceStartsAtTheEquilibriumStage) {
     EXPECT_DOUBLE_EQ(s(1665, j), t);
     Real sx = 0, sy = 0;
     for (Int i = 1; i <= 2; ++i) {
-      EXPECT_EQ(c(1878, i, j), c(123, i, j));
-      EXPECT_EQ(c(1879, i, j), c(126, i, j));
+      EXPECT_DOUBLE_EQ(c(1878, i, j), c(123, i, j));
+      EXPECT_DOUBLE_EQ(c(1879, i, j), c(126, i, j));
       sx += c(1878, i, j), sy += c(1879, i, j);
     }
     EXPECT_NEAR(sx, 1.0, 1e-6);

@@ -174,6 +174,7 @@ struct Lists {
   std::vector<Int> utstage;           // per utility: its column stage
   std::vector<Int> uttab;             // per utility, 6 words (words 1..6 of its table column)
   std::vector<Int> dsact, dstype, dscode;  // design specifications
+  std::vector<Int> dsbasis;           // per design specification: its flow basis (0 mole, 1 mass, 2 volume)
   std::vector<Int> mvact, mvtype, mvstage;  // manipulated variables: product stage of type 18
   std::vector<Int> basl, basv;        // per column stage: basis codes of the side-draw flows
   std::vector<Int> pend;              // last stage of each pressure section

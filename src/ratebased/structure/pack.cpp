@@ -275,7 +275,7 @@ class Pack : public Sink {
     if (e.kind == K::NET_LIQ_FLOW) return sump_flow(e);
     Real v = 0;
     if (!Packer::built(e.kind) || !p_.get(e, v)) {
-      if (missing.empty()) missing = std::string("THE STATE OF ") + (Packer::built(e.kind) ? "A POSITION UNKNOWN" : "A COLUMN-WIDE UNKNOWN");
+      if (missing.empty()) missing = "THE COLUMN STATE OF " + Namer(lay_).var(e);
       return;
     }
     v = estimate(lay_, st_, e, v, lay_.lists().rmiss);
@@ -322,17 +322,19 @@ class Pack : public Sink {
 
 class Unpack : public Sink {
  public:
-  Unpack(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x) : p_(lay, sc, st), st_(st), nvar_(nvar), x_(x) {}
+  Unpack(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x)
+      : lay_(lay), p_(lay, sc, st), st_(st), nvar_(nvar), x_(x) {}
   void var(const Item& e) override {
     ++n;
     if (n > nvar_) return;
     if (!Packer::built(e.kind) || !st_.set(e, p_.unpack(e, x_(n))))
-      if (missing.empty()) missing = "THE STATE OF AN UNKNOWN";
+      if (missing.empty()) missing = "THE COLUMN STATE OF " + Namer(lay_).var(e);
   }
   Int n = 0;
   std::string missing;
 
  private:
+  const Layout& lay_;
   Packer p_;
   Values& st_;
   Int nvar_;
@@ -351,7 +353,7 @@ Int VTF_RD3VTX(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec
                Int& status) {
   Pack p(lay, sc, st, nvar, x, xupp, xlow, xstp);
   lay.variables(p);
-  if (!p.missing.empty()) return not_built("VTF_RD3VTX", p.missing);
+  if (!p.missing.empty()) return not_built("VTRD3VTX", p.missing);
   if (p.n != nvar) {
     status = 1;
     mismatch("VTRD3VTX", "VTF_RD3VTX", nvar, p.n);
@@ -370,7 +372,7 @@ Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x
     mismatch("VTRD3XTV", "VTF_RD3XTV", nvar, u.n);
     return 0;
   }
-  if (!u.missing.empty()) return not_built("VTF_RD3XTV", u.missing);
+  if (!u.missing.empty()) return not_built("VTRD3XTV", u.missing);
   return 0;
 }
 

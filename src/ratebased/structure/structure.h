@@ -81,9 +81,24 @@ Int VTF_RD3VTX(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec
                Int& status);
 Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x, Int& status);
 
+// The magnitudes the variable records carry: flow, enthalpy, temperature (the reciprocal of the
+// packing's temperature factor), pressure, molar volume, the ratio scales, VTF_VTSCAL words 1-9.
+struct VrScales {
+  Real F = 1, H = 1, T = 1, P = 1, MV = 1, RR = 1, BR = 1;
+  Real S[10] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  static VrScales read();
+};
+// Physical type of a flow in basis b: 11 mole, 10 mass, 12 standard volume (any other basis).
+Int VTVRKD(Int basis);
+// Variable records (request 11): kind, physical type and scale of every unknown in walk order;
+// `realv` (may be null) tells which column specifications are given. Status 1 with the count
+// message when a position's records are out of step or the total differs from NVAR.
+void VTF_RD3VR1(const Layout& lay, const VrScales& sc, const Real* realv, Int nvar, IVec vrkind, IVec vrtype,
+                RVec vrscal, Int& status);
+
 // The column the dispatcher's walking requests serve: its layout, and for packing and unpacking
-// its state and scales. Installed by whoever gathered it (the tests, until the gathering of the
-// column's arrays from the offset records is built); null removes it.
+// its state and scales. A test installs a hand-laid column; without one the dispatcher gathers
+// the block's own (gather.h). Null removes it.
 struct Column {
   const Layout* lay = nullptr;
   Values* values = nullptr;

@@ -3,19 +3,23 @@
 //
 // In:     the 29 arguments of the rate-based solve (structure.h); TPSR_RD3X1 word 6 (NSEG) and
 //         VTF_VTFWRK word 22 (the row-start list in IWORK) for the order vector; the column the
-//         services walk (install_column).
+//         services walk: gathered from the offset records on every call (gather.h), or the one a
+//         test installed (install_column).
 // Out:    what the service of the request writes; request 0 also leaves the row starts of every
 //         position at IWORK[VTF_VTFWRK 22] and the unknown starts at IWORK[KDXR_RDREAC 8].
 // Status: ISTAT 0 on entry and for codes that do nothing (9, negative, above 11); then the
 //         service's: 1 a count disagrees with the dimensions; the not-built status (with its
-//         message) for a service or a column gathering that is not built. Request 10 (scaling),
+//         message) for a service, or a quantity of the column state, that is not built. Request 10 (scaling),
 //         which no solve issues, fails with its message instead of ending the process.
 // Kept:   the installed column; VTF_VTFWRK word 15 (the scratch top) is raised during residual
 //         and Jacobian requests and always has its entry value again on return.
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/du/records.h"
+#include "src/ratebased/structure/gather.h"
 #include "src/ratebased/structure/structure.h"
+#include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -49,10 +53,17 @@ void store_starts(const Layout& lay, const Counts& c, Int* iwork) {
     for (Int k = 1; k <= n; ++k) vars(k) = lay.positions().base.at(size_t(k));
 }
 
-// Requests that walk the column: without an installed column its arrays would have to be
-// gathered from the offset records first.
+// Requests that walk the column.
+// The record arrays of request 11 and the REALV they read.
+struct RecordArgs {
+  Int* kind;
+  Int* type;
+  Real* scale;
+  const Real* realv;
+};
+
 Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
-                   Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, Int* iwork) {
+                   Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, Int* iwork, const RecordArgs& rec) {
   const Layout& lay = *col.lay;
   const auto rv = [](Real* p, Int n) { return p && n > 0 ? RVec(p, n) : RVec(); };
   const auto iv = [](Int* p, Int n) { return p && n > 0 ? IVec(p, n) : IVec(); };
@@ -66,14 +77,43 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
     case kPattern: VTF_RD3SPR(lay, nnz, iv(irow, nnz), iv(jcol, nnz), neqn, st); return st;
     case kPack:
       if (!col.values || !col.scales) return not_built("VTRD3VTX", "THE RATE-BASED COLUMN STATE");
-      VTF_RD3VTX(lay, *col.scales, *col.values, nvar, rv(x, nvar), rv(up, nvar), rv(lo, nvar), rv(step, nvar), st);
+      // A quantity the state cannot give fails the request as surely as a miscount.
+      if (const Int nb =
+              VTF_RD3VTX(lay, *col.scales, *col.values, nvar, rv(x, nvar), rv(up, nvar), rv(lo, nvar), rv(step, nvar), st);
+          nb != 0)
+        return nb;
       return st;
     case kUnpack:
       if (!col.values || !col.scales) return not_built("VTRD3XTV", "THE RATE-BASED COLUMN STATE");
-      VTF_RD3XTV(lay, *col.scales, *col.values, nvar, rv(x, nvar), st);
+      if (const Int nb = VTF_RD3XTV(lay, *col.scales, *col.values, nvar, rv(x, nvar), st); nb != 0) return nb;
       return st;
-    default: return not_built("VTRD3VR1", "RATE-BASED VARIABLE RECORDS");
+    default:
+      VTF_RD3VR1(lay, VrScales::read(), rec.realv, nvar, iv(rec.kind, nvar), iv(rec.type, nvar), rv(rec.scale, nvar), st);
+      return st;
   }
+}
+
+// The column of the block's own arrays, gathered afresh for this call. A ratio scale packing
+// completed is kept in its record, so that unpacking and the next packing use the same one.
+Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
+                     Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, const RecordArgs& rec) {
+  // A block whose rate-based arrays were never laid out (no positions, no position flags) has
+  // no column to walk: an empty system would read as solved.
+  if (TPSR_RD3X1.i(rd3x1::NENTRY) < 1 || VT_VTIDX1.i(37) < 1 || !a.intv || !a.realv || !a.iwork || !a.rwork) {
+    message(name8("VTRD3SET"), 2, 1, block_level(), {"      THE RATE-BASED COLUMN ARRAYS ARE NOT SET UP."});
+    return 1;
+  }
+  Gathered g(a);
+  Column col{g.lay.get(), g.values.get(), &g.scales};
+  const Int st =
+      column_request(col, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol, a.iwork, rec);
+  if (code == kPack) {
+    const Real rmiss = g.ls.rmiss;
+    const auto missing = [rmiss](Real s) { return !(s > 0) || s >= rmiss; };
+    if (missing(DU_RDREA4.r(16)) && g.scales.RR < rmiss) DU_RDREA4.r(16) = g.scales.RR;
+    if (missing(DU_RDREA4.r(17)) && g.scales.BR < rmiss) DU_RDREA4.r(17) = g.scales.BR;
+  }
+  return st;
 }
 
 }  // namespace
@@ -85,8 +125,8 @@ void install_column(Column* c) { installed = c; }
 namespace kdx {
 
 void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam, Int& neqn, Real*, Word* eqnnam,
-                Int& nnz, Int* irow, Int* jcol, Int* iorder, Real*, Int*, Int*, Real*, Int* intv, Real*, Int* iwork,
-                Real*, Int&, Int&, Int&, Real&, Int& icflag, Int& istat, Word*, Word*) {
+                Int& nnz, Int* irow, Int* jcol, Int* iorder, Real*, Int* vrkind, Int* vrtype, Real* vrscal, Int* intv, Real* realv, Int* iwork,
+                Real* rwork, Int&, Int&, Int&, Real&, Int& icflag, Int& istat, Word*, Word*) {
   using namespace vt;
   istat = 0;
   const Int code = icflag;
@@ -113,11 +153,14 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
       message(name8("VTRD3SET"), 2, 1, block_level(), {"vtf_rd3set - ICFLAG=10/Scale is not implemented"});
       istat = 1;
       return;
-    default:
+    default: {
+      const RecordArgs rec{vrkind, vrtype, vrscal, realv};
       istat = installed ? column_request(*installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow,
-                                         jcol, iwork)
-                        : not_built("VTRD3SET", "GATHERING OF THE RATE-BASED COLUMN ARRAYS");
+                                         jcol, iwork, rec)
+                        : gathered_request(Areas{intv, realv, iwork, rwork}, code, nvar, x, up, lo, step, varnam,
+                                           neqn, eqnnam, nnz, irow, jcol, rec);
       break;
+    }
   }
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = top;
 }

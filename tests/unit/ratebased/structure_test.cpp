@@ -332,6 +332,25 @@ TEST_P(Table, DispatcherServesTheWalk) {
     if (e.kind == K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;
     EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << vt::name_text(vn.data(), k);
   }
+  // One record per unknown, in walk order: temperatures carry the temperature type, flows and
+  // fluxes the mole-flow type, fractions the dimensionless type.
+  std::vector<Int> kind(static_cast<size_t>(nvar), -9), type(static_cast<size_t>(nvar), -9);
+  std::vector<Real> scale(static_cast<size_t>(nvar), -9.0);
+  code = 11, st = 5;
+  VTF_RD3SET(nvar, nullptr, nullptr, nullptr, nullptr, nullptr, neqn, nullptr, nullptr, nnz, nullptr, nullptr, nullptr,
+             nullptr, kind.data(), type.data(), scale.data(), nullptr, nullptr, iwork.data(), nullptr, zero, zero,
+             zero, err, code, st, nullptr, nullptr);
+  ASSERT_EQ(st, 0) << message_text();
+  for (Int k = 1; k <= nvar; ++k) {
+    const Item& e = r.vars[size_t(k - 1)];
+    const size_t i = size_t(k - 1);
+    EXPECT_GE(kind[i], 0) << vt::name_text(vn.data(), k);
+    EXPECT_LE(kind[i], 3) << vt::name_text(vn.data(), k);
+    EXPECT_GT(scale[i], 0.0) << vt::name_text(vn.data(), k);
+    if (e.kind == K::TEMP || e.kind == K::TINTF || e.kind == K::VAP_TEMP) EXPECT_EQ(type[i], 22);
+    if (e.kind == K::TLIQ || e.kind == K::TVAP || e.kind == K::FLUX) EXPECT_EQ(type[i], 11);
+    if (e.kind == K::LMFRC || e.kind == K::VMFRC || e.kind == K::XINTF) EXPECT_EQ(type[i], 44);
+  }
   vt::install_column(nullptr);
 }
 

@@ -89,12 +89,13 @@ TEST_F(Rd3setProtocol, ResidualAndJacobianRequestsFailByNameAndGiveTheScratchBac
   }
 }
 
-// Without the column's arrays the walking requests cannot answer: each fails, none returns 0.
-TEST_F(Rd3setProtocol, WalkingRequestsWithoutTheColumnFail) {
+// A block whose rate-based arrays were never laid out has no column to walk: each walking
+// request fails by name; none answers with an empty system.
+TEST_F(Rd3setProtocol, WalkingRequestsWithoutTheColumnArraysFail) {
   for (Int code : {0, 1, 2, 3, 4, 11}) {
     dms::clear_messages();
-    EXPECT_EQ(request(code), kNotBuilt) << code;
-    EXPECT_NE(message_text().find("NOT BUILT YET"), std::string::npos) << code;
+    EXPECT_EQ(request(code), 1) << code;
+    EXPECT_NE(message_text().find("RATE-BASED COLUMN ARRAYS ARE NOT SET UP"), std::string::npos) << code;
   }
 }
 

@@ -1,0 +1,321 @@
+// The rate-based column the dispatcher serves, gathered afresh on every call from the offset
+// records (VT_VTIDX1, KDXR_RDINDX, KDXR_RDWORK, KDXR_RDWRK2, KDXR_RDREAC, KDXR_RDIBAS, UU_KDXC15,
+// KDXR_WUDL03, VT_COLSEC) and the counts of TPSR_RD3X1 / TPSR_RDR3X1: the walk's Shape and Lists,
+// the scales of packing and the column state over the block's profiles.
+//
+// In:     the block's INTV, REALV and work areas; the records above.
+// Out:    Shape, Lists, Scales, ColumnValues (which writes only through set()).
+// Status: none; a list whose offset word is 0 gathers as empty (its reader fails a bounds check
+//         rather than reading a neighbour).
+#include "src/ratebased/structure/gather.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/store.h"
+
+namespace kdx::vt {
+namespace {
+
+bool bit(Int v) { return (v & 1) != 0; }
+
+// A list of n entries at a 1-based offset into an area; empty when the offset or n is not set.
+template <class T>
+std::vector<T> take(const T* base, Int off, Int n) {
+  if (!base || off < 1 || n < 1) return {};
+  return std::vector<T>(base + off - 1, base + off - 1 + n);
+}
+
+struct Reader {
+  const Areas& a;
+  std::vector<Int> iw(Int off, Int n) const { return take(a.iwork, off, n); }
+  std::vector<Real> rw(Int off, Int n) const { return take(a.rwork, off, n); }
+  std::vector<Int> in(Int pos, Int n) const { return take(a.intv, pos, n); }
+  std::vector<Real> rv(Int pos, Int n) const { return take(a.realv, pos, n); }
+  // Entry k of a list, or `dflt` past its end.
+  template <class T>
+  static T of(const std::vector<T>& v, Int k, T dflt) {
+    return k >= 1 && k <= Int(v.size()) ? v[size_t(k - 1)] : dflt;
+  }
+};
+
+// Cumulative draw or source list over NSEG + 1 positions, its entries up to the last pointer.
+void pointer_list(const Reader& r, Int nseg, int wp, int wd, int wx, std::vector<Int>& p, std::vector<Int>& d,
+                  std::vector<Int>* x) {
+  p = r.iw(KDXR_RDWORK.i(wp), nseg + 1);
+  const Int n = p.empty() ? 0 : p.back() - 1;
+  d = r.iw(KDXR_RDWORK.i(wd), n);
+  if (x) *x = r.iw(KDXR_RDWORK.i(wx), n);
+}
+
+Int cs_i(int w, Int s) { return plex(VT_COLSEC.i(w) + s - 1).i; }
+
+// Sections and groups of the section table the initialisation built.
+void sections(Lists& ls) {
+  if (VT_COLSEC.i(colsec::HANDLE) == 0) return;
+  const Int nsec = VT_COLSEC.i(colsec::NSEC), ngrp = VT_COLSEC.i(colsec::NGRP);
+  for (Int s = 1; s <= nsec; ++s) {
+    Section x;
+    x.group = cs_i(colsec::GROUP, s), x.type = cs_i(colsec::TYPE, s), x.flow = cs_i(colsec::FLOW, s);
+    x.kind = cs_i(colsec::MODE, s);
+    x.area2 = cs_i(colsec::AREAF2_POS, s) != 0;
+    x.hetp = cs_i(colsec::HETP_POS, s) != 0;
+    x.first = cs_i(colsec::FIRST, s), x.last = cs_i(colsec::LAST, s);
+    ls.sec.push_back(x);
+  }
+  for (Int g = 1; g <= ngrp; ++g) ls.grp.push_back({.nbf = cs_i(colsec::GDESIGN, g)});
+}
+
+// Reaction sets by the descriptors VTLOCB reads: D1 + D2 equilibrium entries from E1, then the
+// kinetic entries (vapour first) from E3.
+void reaction_sets(const Reader& r, Lists& ls, Int nseg) {
+  const std::vector<Int> set = r.iw(KDXR_RDREAC.i(12), nseg);
+  Int nsets = 0;
+  for (Int s : set) nsets = std::max(nsets, s);
+  const std::vector<Int> d = r.iw(KDXR_RDREAC.i(10), 7 * nsets), e = r.iw(KDXR_RDREAC.i(11), 7 * nsets);
+  Int nrx = 0;
+  for (Int l = 1; l <= nsets && !d.empty() && !e.empty(); ++l) {
+    const auto D = [&](int k) { return d[size_t(7 * (l - 1) + k - 1)]; };
+    const auto E = [&](int k) { return e[size_t(7 * (l - 1) + k - 1)]; };
+    RxSet x{.eq0 = E(1), .neq = D(1) + D(2), .kn0 = E(3), .nkv = D(3), .nkl = D(4) + D(5) + D(6)};
+    nrx = std::max({nrx, x.eq0 + x.neq - 1, x.kn0 + x.nkv + x.nkl - 1});
+    ls.rx.push_back(x);
+  }
+  ls.rxtype = r.iw(KDXR_RDREAC.i(14), nrx);
+  for (Int k = 1; k <= Int(ls.rxtype.size()); ++k) ls.rxnum.push_back(k);
+  ls.stoich = r.rw(KDXR_RDREAC.i(15), TPSR_RD3X1.i(rd3x1::NC) * nrx);
+}
+
+std::string text8(const Word& w) {
+  std::string s(reinterpret_cast<const char*>(&w), 4);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+Shape Shape::read() {
+  Shape s;
+  s.nc = TPSR_RD3X1.i(rd3x1::NC);
+  s.nctot = KDXR_RDNSLD.i(words::NCTOT);
+  s.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+  s.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
+  s.nut = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY) - TPSR_RD3X1.i(rd3x1::NSTGD), 0);
+  s.npa = std::min<Int>(std::max<Int>(TPSR_RDR3X1.i(rdr3x1::NPA), 0), s.nut);
+  s.nin = TPSR_RDR3X1.i(1);
+  s.nout = TPSR_RDR3X1.i(9);
+  s.nqin = KDXR_RDQSTM.i(1);
+  s.nqout = KDXR_RDQSTM.i(2);
+  s.npsec = KDXR_RDR3X6.i(5);
+  s.nds = KDXR_KDXC32.i(kdxc32::NSPEC);
+  s.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
+  s.offs_var = KDXR_RDOFFS.i(1);
+  s.offs_eqn = KDXR_RDOFFS.i(2);
+  s.cc = KDXR_RDREA6.i(3);
+  s.rdv_basis = KDXR_RDIBAS.i(9);
+  for (int w = 1; w <= 12; ++w) s.ibas[w] = KDXR_RDIBAS.i(w);
+  s.sump = UU_KDXC17.i(11);
+  s.key = UU_KDXC13.i(1);
+  s.sv = bit(UU_STEXTR.i(stextr::EO));
+  s.inlets = bit(VT_VTMODE.i(6));
+  s.ffo = bit(KDXR_RDREA8.i(6));
+  s.forma = bit(KDXR_RDREA8.i(8));
+  s.ffvar = bit(KDXR_RDREA8.i(4));
+  s.dsin = bit(KDXR_RDREA8.i(3));
+  s.elec = bit(KDXR_RDELEC.i(1));
+  s.tsr = bit(PXDN_RDR3X4.i(4));
+  s.ipkd = bit(KDXR_RDIPKD.i(2));
+  for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
+  for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
+  s.pv5_prev = bit(KDXR_RDPVAR.i(5));
+  return s;
+}
+
+Lists gather(const Shape& sh, const Areas& a) {
+  const Reader r{a};
+  const Int nseg = sh.nseg(), nc = sh.nc;
+  Lists ls;
+  ls.rmiss = DMS_RGLOB.r(dmsw::RMISS), ls.rsmall = DMS_RGLOB.r(dmsw::FLOOR);
+  ls.v = r.iw(KDXR_RDREAC.i(30), nc);
+  ls.compno = r.in(KDXR_RDINDX.i(rdindx::COMPS), nc);
+  // Per-position flags and codes.
+  const auto flags = [&](int w) { return r.in(VT_VTIDX1.i(w), nseg); };
+  const std::vector<Int> f0 = flags(38), f1 = flags(39), f2 = flags(40), f3 = flags(41), f4 = flags(37);
+  const std::vector<Int> lfc = flags(42), vfc = flags(43), lfp = flags(44), vfp = flags(45), href = flags(48);
+  const std::vector<Int> e = r.in(KDXR_RDINDX.i(48), nseg), dl = r.in(KDXR_RDINDX.i(49), nseg),
+                         dv = r.in(KDXR_RDINDX.i(50), nseg);
+  const std::vector<Real> xv = r.rv(KDXR_RDINDX.i(106), nseg);
+  const std::vector<Int> ffac = r.iw(KDXR_RDREAC.i(31), nseg), skip = r.iw(KDXR_RDWORK.i(6), nseg),
+                         heat = r.iw(KDXR_RDWORK.i(95), nseg), sec1 = r.iw(VT_VTIDX1.i(49), nseg),
+                         sec2 = r.iw(VT_VTIDX1.i(50), nseg), rxset = r.iw(KDXR_RDREAC.i(12), nseg);
+  for (Int j = 1; j <= nseg; ++j) {
+    Seg s;
+    s.f0 = bit(Reader::of<Int>(f0, j, 0)), s.f1 = bit(Reader::of<Int>(f1, j, 0));
+    s.f2 = bit(Reader::of<Int>(f2, j, 0)), s.f3 = bit(Reader::of<Int>(f3, j, 0));
+    s.f4 = bit(Reader::of<Int>(f4, j, 0));
+    s.lfc = Reader::of<Int>(lfc, j, 0), s.vfc = Reader::of<Int>(vfc, j, 0);
+    s.lfp = Reader::of<Int>(lfp, j, 0), s.vfp = Reader::of<Int>(vfp, j, 0);
+    s.href = Reader::of<Int>(href, j, 0);
+    s.e = Reader::of<Int>(e, j, 0), s.dl = Reader::of<Int>(dl, j, 0), s.dv = Reader::of<Int>(dv, j, 0);
+    s.xv = Reader::of<Real>(xv, j, ls.rmiss);
+    s.ffac = std::max<Int>(Reader::of<Int>(ffac, j, 0), 0);
+    s.skip = bit(Reader::of<Int>(skip, j, 0));
+    s.heatlink = bit(Reader::of<Int>(heat, j, 0));
+    s.sec1 = Reader::of<Int>(sec1, j, 0), s.sec2 = Reader::of<Int>(sec2, j, 0);
+    s.rxset = std::max<Int>(Reader::of<Int>(rxset, j, 0), 0);
+    ls.seg.push_back(s);
+  }
+  // Draws and sources.
+  pointer_list(r, nseg, 39, 40, 0, ls.lsd, ls.lsddest, nullptr);
+  pointer_list(r, nseg, 47, 48, 0, ls.vsd, ls.vsddest, nullptr);
+  ls.lsdval = r.rw(KDXR_RDWORK.i(42), Int(ls.lsddest.size()));
+  ls.vsdval = r.rw(KDXR_RDWORK.i(50), Int(ls.vsddest.size()));
+  pointer_list(r, nseg, 30, 31, 32, ls.lsp, ls.lss, &ls.lsx);
+  pointer_list(r, nseg, 36, 37, 38, ls.vsp, ls.vss, &ls.vsx);
+  // Inlets and heat streams.
+  ls.inl = r.iw(UU_KDXC15.i(1), sh.nin), ls.inv = r.iw(UU_KDXC15.i(2), sh.nin);
+  ls.infl = r.iw(KDXR_RDWORK.i(87), sh.nin), ls.inff = r.iw(KDXR_RDREAC.i(32), sh.nin);
+  ls.insg = take(reinterpret_cast<const Int*>(a.realv), KDXR_RDINDX.i(110), sh.nin);
+  if (ls.infl.empty()) ls.infl.assign(size_t(std::max<Int>(sh.nin, 0)), 0);
+  if (ls.insg.empty()) ls.insg.assign(size_t(std::max<Int>(sh.nin, 0)), 0);
+  ls.heatin = r.iw(KDXR_RDWORK.i(93), sh.nqin), ls.heatout = r.iw(KDXR_RDWORK.i(94), sh.nqout);
+  reaction_sets(r, ls, nseg);
+  sections(ls);
+  // Decanters, utilities, specifications.
+  for (Int k : r.iw(KDXR_WUDL03.i(1), sh.nstg)) ls.nodec.push_back(bit(k));
+  ls.deccode = r.iw(KDXR_RDWORK.i(21), sh.ndec);
+  ls.uttype = r.in(KDXR_RDINDX.i(37), sh.nut);
+  const Int cw = TPSR_RDR3X1.i(4);
+  const std::vector<Int> tab = r.in(KDXR_RDINDX.i(90), sh.nut * cw);
+  for (Int l = 1; l <= sh.nut; ++l) {
+    for (Int w = 1; w <= 6; ++w) ls.uttab.push_back(w <= cw ? Reader::of<Int>(tab, (l - 1) * cw + w, 0) : 0);
+    ls.utstage.push_back(Reader::of<Int>(tab, (l - 1) * cw + 1, 0));
+  }
+  ls.dstype = r.in(KDXR_RDINDX.i(1), sh.nds), ls.dscode = r.in(KDXR_RDINDX.i(55), sh.nds);
+  ls.dsact = r.in(KDXR_RDINDX.i(109), sh.nds), ls.dsbasis = r.in(KDXR_RDINDX.i(6), sh.nds);
+  ls.mvtype = r.in(KDXR_RDINDX.i(29), sh.nvary), ls.mvact = r.in(KDXR_RDINDX.i(108), sh.nvary);
+  const std::vector<Int> mvout = r.iw(KDXR_RDWORK.i(61), sh.nvary);
+  Int nmap = sh.nstg;
+  for (Int k : mvout) nmap = std::max(nmap, k);
+  const std::vector<Int> stagemap = r.iw(KDXR_WUDL03.i(63), nmap);
+  for (Int k : mvout) ls.mvstage.push_back(Reader::of<Int>(stagemap, k, 0));
+  ls.basl = r.iw(KDXR_RDIBAS.i(5), sh.nstg), ls.basv = r.iw(KDXR_RDIBAS.i(6), sh.nstg);
+  ls.pend = r.iw(KDXR_RDWRK2.i(55), sh.npsec), ls.psec = r.iw(KDXR_RDWRK2.i(78), sh.nstg);
+  ls.lholdval = r.rw(KDXR_RDREAC.i(22), nseg), ls.vholdval = r.rw(KDXR_RDREAC.i(25), nseg);
+  if (ls.lholdval.empty()) ls.lholdval.assign(size_t(nseg), ls.rmiss);
+  if (ls.vholdval.empty()) ls.vholdval.assign(size_t(nseg), ls.rmiss);
+  ls.bid = text8(DMS_GLOBAL.data()[26]) + text8(DMS_GLOBAL.data()[27]);
+  return ls;
+}
+
+Gathered::Gathered(const Areas& a) : sh(Shape::read()), ls(gather(sh, a)), scales(Scales::read()) {
+  Real fmax = 0;
+  for (Real f : take(a.rwork, KDXR_RDWORK.i(4), sh.nin)) fmax = std::max(fmax, f);
+  scales.fmax = fmax;
+  lay = std::make_unique<Layout>(sh, ls);
+  values = std::make_unique<ColumnValues>(*lay, a);
+}
+
+ColumnValues::ColumnValues(const Layout& lay, const Areas& a) : lay_(lay), a_(a), nc_(lay.shape().nc) {}
+
+// Where one unknown's physical value lives; null when the state does not keep it.
+Real* ColumnValues::at(const Item& it) const {
+  const Int j = it.j;
+  const auto stage = [&](int w) -> Real* {
+    const Int p = VT_VTIDX1.i(w);
+    return p >= 1 && a_.realv ? a_.realv + p - 1 + (j - 1) : nullptr;
+  };
+  const auto comp = [&](int w) -> Real* {
+    const Int p = VT_VTIDX1.i(w);
+    return p >= 1 && a_.realv ? a_.realv + p - 1 + (j - 1) * nc_ + (it.a - 1) : nullptr;
+  };
+  const auto input = [&](int w) -> Real* {
+    const Int p = KDXR_RDINDX.i(w);
+    return p >= 1 && a_.realv ? a_.realv + p - 1 + (j - 1) : nullptr;
+  };
+  switch (it.kind) {
+    case K::LMFRC: return comp(20);
+    case K::VMFRC: return comp(21);
+    case K::TLIQ: return stage(5);
+    case K::TVAP: return stage(6);
+    case K::LIQ_HLD: return stage(31);
+    case K::VAP_HLD: return stage(32);
+    case K::XINTF: return comp(18);
+    case K::YINTF: return comp(19);
+    case K::TINTF: return stage(3);
+    case K::FLUX: return comp(26);
+    case K::HFLUX: return stage(7);
+    case K::AREAIF: return stage(4);
+    case K::PREKL: return stage(8);
+    case K::PREHL: return stage(12);
+    case K::PREKV: return stage(10);
+    case K::PREHV: return stage(15);
+    case K::LF_HLD: return stage(33);
+    case K::VF_HLD: return stage(34);
+    case K::FLUXLB: return comp(27);
+    case K::FLUXVB: return comp(28);
+    case K::VAP_TEMP: return stage(2);
+    case K::TEMP: return stage(1);
+    case K::PRES: return input(rdindx::P);
+    case K::PDROP: return stage(46);
+    case K::FLD_APP: return stage(47);
+    case K::XVFRAC: return input(106);
+    case K::LMIX_MFRAC: return comp(24);
+    case K::VMIX_MFRAC: return comp(25);
+    case K::LMIX_FLOW: return stage(51);
+    case K::VMIX_FLOW: return stage(52);
+    case K::LMIX_TEMP: return stage(29);
+    case K::VMIX_TEMP: return stage(30);
+    case K::LAVG_MFRAC: return comp(22);
+    case K::VAVG_MFRAC: return comp(23);
+    case K::LAVG_FLOW: return stage(53);
+    case K::VAVG_FLOW: return stage(54);
+    case K::LAVG_TEMP: return stage(55);
+    case K::VAVG_TEMP: return stage(56);
+    case K::PRES_AVG: return stage(57);
+    case K::LSDR: case K::VSDR: {
+      const bool liq = it.kind == K::LSDR;
+      const Int off = KDXR_RDWORK.i(liq ? 41 : 49);
+      const Int m = (liq ? lay_.first_ld(j) : lay_.first_vd(j)) + it.a - 1;
+      return off >= 1 && a_.rwork ? a_.rwork + off - 1 + (m - 1) : nullptr;
+    }
+    case K::FFAC: {
+      // The it.a-th inlet of this position whose feed factor is an unknown.
+      const Lists& ls = lay_.lists();
+      const Int off = VTF_VTFWRK.i(8);
+      Int n = 0;
+      for (Int k = 1; k <= lay_.shape().nin && off >= 1 && a_.rwork; ++k) {
+        if (Reader::of<Int>(ls.inff, k, 0) >= 0) continue;
+        const Int l = Reader::of<Int>(ls.inl, k, 0), at = l != 0 ? l : Reader::of<Int>(ls.inv, k, 0);
+        if (at == j && ++n == it.a) return a_.rwork + off - 1 + (k - 1);
+      }
+      return nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+bool ColumnValues::get(const Item& it, Real& v) const {
+  const Real* p = at(it);
+  if (!p) return false;
+  v = *p;
+  return true;
+}
+
+bool ColumnValues::set(const Item& it, Real v) {
+  Real* p = at(it);
+  if (!p) return false;
+  *p = v;
+  return true;
+}
+
+}  // namespace kdx::vt

@@ -1,0 +1,50 @@
+// The rate-based column as the dispatcher finds it on every call: counts and switches from the
+// shared records, the walk's lists from the block's vectors and work areas, and the column state
+// that packing and unpacking move, over the rate-based profiles the offset records locate.
+#pragma once
+#include <memory>
+
+#include "src/ratebased/structure/structure.h"
+
+namespace kdx::vt {
+
+// The block's four areas: INTV, REALV and the integer and real work areas.
+struct Areas {
+  Int* intv = nullptr;
+  Real* realv = nullptr;
+  Int* iwork = nullptr;
+  Real* rwork = nullptr;
+};
+
+// The walk's lists of the column the records describe.
+Lists gather(const Shape& sh, const Areas& a);
+
+// The column state over the block's profiles: bulk, interface and film quantities of every
+// position by their VT_VTIDX1 words, stage pressures and vapour fractions by KDXR_RDINDX, draw
+// fractions and feed factors in the work areas. Quantities the state does not keep yet (reaction
+// extents, film points, potentials, column-wide values) answer false, so the request fails by
+// name instead of packing a made-up value.
+class ColumnValues : public Values {
+ public:
+  ColumnValues(const Layout& lay, const Areas& a);
+  bool get(const Item& it, Real& v) const override;
+  bool set(const Item& it, Real v) override;
+
+ private:
+  Real* at(const Item& it) const;
+  const Layout& lay_;
+  Areas a_;
+  Int nc_;
+};
+
+// One gathering: what the walking requests of one dispatcher call serve.
+struct Gathered {
+  Shape sh;
+  Lists ls;
+  std::unique_ptr<Layout> lay;
+  std::unique_ptr<ColumnValues> values;
+  Scales scales;
+  explicit Gathered(const Areas& a);
+};
+
+}  // namespace kdx::vt

@@ -1,0 +1,477 @@
+// VTF_RD3SLV: the Newton solve of the rate-based column, once the initialisation has filled its
+// profiles. Every question about the system (dimensions, pattern, packing, order, unpacking,
+// residuals, Jacobian) goes to the dispatcher VTF_RD3SET; the solve conditions the start, steps
+// over the homotopy parameter, answers the damped Newton solver by reverse communication, takes
+// the Jacobian analytically or by differences over column groups, and decides the outcome.
+//
+// In:     the driver's arrays (VtDriverArgs); VT_VTGPAR words 5-10, 17-25, 28, 29; VTF_VTPRNT 15;
+//         KDXR_KDXRC5 4, 6, 7; KDXR_KDXRC8 2; UU_KDXC17 11; the offset records the dispatcher reads.
+// Out:    the profiles at the last point; KDXR_RDREA3 1-2, KDXR_RDREA6 6, 8, 12, KDXR_RDREA7 5,
+//         KDXR_RDSGRP 2-6, VT_VTMODE 4, VT_VTGPAR 8, 21-25, DU_RDREA4 3-6, 10, 13, 14, UU_RDREA2 1-2,
+//         UU_KDXRC1 13, 14; VTF_VTFWRK 1-15, 22, 23 (the solve's arrays in the work areas).
+// Status: word 7 of UU_KDXRC1: 0 converged; -47 not converged or not square (with the outcome
+//         message); -46 a request of the dispatcher failed; a request that is not built yet
+//         keeps its own not-built status and message; -9998 the user stopped the run.
+// Kept:   words 8 and 9 of UU_KDXRC1 get their entry values back.
+#include "src/ratebased/vtrd3slv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
+#include "engine/du/records.h"
+#include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/ratebased/ratebased.h"
+#include "src/ratebased/structure/structure.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+
+namespace kdx::vtslv {
+
+void Homotopy::next(Int n, Real start, Int& limit) {
+  if (steps == 0) {
+    lambda = start;
+    f = std::pow(start, -1.0 / Real(n));
+  } else {
+    limit = std::min<Int>(limit, 20);
+    const Real before = lambda;
+    lambda = f * lambda;
+    if (std::fabs(lambda - 1.0) <= 1.0e-6) {
+      lambda = 1.0;
+    } else if ((lambda > 1.0) != (before > 1.0)) {
+      // The last step would overshoot: it ends exactly at 1.0.
+      f = f / lambda;
+      lambda = 1.0;
+    }
+  }
+  ++steps;
+}
+
+bool Homotopy::after(Int q, std::vector<Real>& x, std::vector<Real>& accepted) {
+  if (f == 1.0) return false;
+  if (q != 0) {
+    if (steps == 1 || retries >= 5 || q == -7 || q == -6 || q == -4) return false;
+    x = accepted;
+    lambda = lambda / f;
+    ++retries, successes = 0;
+    f = std::sqrt(f);
+    return true;
+  }
+  if (lambda == 1.0) return false;
+  accepted = x;
+  if (++successes == 4 && retries > 0) --retries, successes = 0, f = f * f;
+  return true;
+}
+
+void VTSLVH(Int nvar, Real* x, Int neqn, Real* f, Real* xs, Real* fs, const Int* group, Int ngroup, const Int* colptr,
+            const Int* rows, Real* jac, Real r, Real s, Int& k) {
+  const auto perturb = [&](Int g) {
+    for (Int j = 0; j < nvar; ++j)
+      if (group[j] == g) x[j] += (x[j] >= 0 ? 1.0 : -1.0) * std::max(std::fabs(x[j]), s) * r;
+  };
+  if (k < 1) {
+    k = 1;
+    return;
+  }
+  if (k == 1) {
+    std::copy(x, x + nvar, xs);
+    std::copy(f, f + neqn, fs);
+    perturb(1);
+    k = 2;
+    return;
+  }
+  for (Int j = 0; j < nvar; ++j) {
+    if (group[j] != k - 1) continue;
+    const Real h = x[j] - xs[j];
+    for (Int e = colptr[j] - 1; e < colptr[j + 1] - 1; ++e) jac[e] = (f[rows[e] - 1] - fs[rows[e] - 1]) / h;
+    x[j] = xs[j];
+  }
+  if (k - 1 >= ngroup) {
+    std::copy(fs, fs + neqn, f);
+    k = -1;
+    return;
+  }
+  perturb(k);
+  ++k;
+}
+
+Int VTSLH2(Int code) { return code >= 0 && code <= 2 ? code : 0; }
+
+void equation_scales(Int neqn, Int nnz, const Int* rows, const Real* jac, Real power, Real* s) {
+  std::fill(s, s + neqn, 0.0);
+  for (Int e = 0; e < nnz; ++e) s[rows[e] - 1] = std::max(s[rows[e] - 1], std::fabs(jac[e]));
+  for (Int i = 0; i < neqn; ++i) s[i] = s[i] == 0.0 ? 1.0 : std::pow(std::max(s[i], 1.0e-6), power);
+}
+
+void split_stoich(Real v, Real floor, Real& a, Real& b) {
+  const Real m = std::fabs(v);
+  if (m < floor) a = b = 0;
+  else if (v < 0) m < 1 ? (a = m + 1, b = 1) : (a = m, b = 0);
+  else v < 1 ? (a = 1, b = v + 1) : (a = 0, b = v);
+}
+
+}  // namespace kdx::vtslv
+
+namespace kdx {
+namespace {
+
+using namespace vtslv;
+
+constexpr Real kPerturb = 1.0e-4, kPerturbFloor = 1.0e-4;
+
+const char* reason(Int q) {
+  switch (q) {
+    case -1: return "ITERATION LIMIT REACHED";
+    case -2: return "ITERATIONS DIVERGE";
+    case -3: return "VARIABLES STAY ON BOUND";
+    case -4: return "IMPROPER JACOBIAN STRUCTURE";
+    case -5: return "NUMERICALLY SINGULAR JACOBIAN";
+    case -6: return "INSUFFICIENT WORK SPACE";
+    case -7: return "STRUCTURALLY SINGULAR JACOBIAN";
+    default: return "";
+  }
+}
+
+class Solve {
+ public:
+  explicit Solve(VtDriverArgs& d)
+      : d_(d), iwork_(reinterpret_cast<Int*>(d.iplex)), rwork_(reinterpret_cast<Real*>(d.rplex)),
+        rmiss_(DMS_RGLOB.r(dmsw::RMISS)), imiss_(DMS_GLOBAL.i(dmsw::IMISS)) {}
+  Int run();
+
+ private:
+  // The dispatcher, with the solve's own vectors; a non-zero status ends the solve.
+  Int request(Int code, Int print = 0);
+  void entry();
+  bool layout();
+  void condition();
+  Int reaction_states();
+  void flows();
+  bool analysis();
+  Int newton();
+  Int jacobian(bool scale);
+  Int outcome(Int q);
+
+  VtDriverArgs& d_;
+  Int* iwork_;
+  Real* rwork_;
+  Real rmiss_;
+  Int imiss_;
+  Int nvar_ = 0, neqn_ = 0, nnz_ = 0, status_ = 0, count_ = 0;
+  bool tsr_ = false, diff_ = false, stopped_ = false;
+  std::vector<Real> x_, up_, lo_, step_, f_, jac_, x0_, accepted_, scales_, work_, xs_, fs_;
+  std::vector<Int> rows_, cols_, order_, group_, colptr_;
+  Int ngroup_ = 0;
+  Int scaling_ = 0;
+  Homotopy h_;
+};
+
+Int Solve::request(Int code, Int print) {
+  Int st = 0, iter = UU_KDXRC1.i(uurc1::INNER);
+  Real err = KDXR_RDREA7.r(5);
+  Word dummy{};
+  const auto rp = [](std::vector<Real>& v) { return v.empty() ? nullptr : v.data(); };
+  const auto ip = [](std::vector<Int>& v) { return v.empty() ? nullptr : v.data(); };
+  VTF_RD3SET(nvar_, rp(x_), rp(up_), rp(lo_), rp(step_), nullptr, neqn_, rp(f_), nullptr, nnz_, ip(rows_), ip(cols_),
+             ip(order_), rp(jac_), nullptr, nullptr, nullptr, d_.intv, d_.realv, iwork_, rwork_, print, count_, iter,
+             err, code, st, d_.arg4, d_.blockid ? d_.blockid : &dummy);
+  status_ = st;
+  return st;
+}
+
+// Step 1 and 2: levels, flags, clears; the temperature step and its reference.
+void Solve::entry() {
+  for (int w : {25, 24})
+    if (VT_VTGPAR.i(w) == imiss_) VT_VTGPAR.i(w) = block_level();
+  const Int bottom = UU_KDXC17.i(11);
+  tsr_ = bottom == 2 || bottom == 5;
+  diff_ = VT_VTGPAR.i(28) == 2 || VT_VTGPAR.i(28) == 3;
+  KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0;
+  KDXR_RDREA7.r(5) = rmiss_;
+  for (int w = 3; w <= 6; ++w) KDXR_RDSGRP.i(w) = 0;
+  scaling_ = VT_VTGPAR.r(9) > 0.0 ? 3 : 0;
+  KDXR_RDSGRP.i(2) = scaling_;
+  VT_VTMODE.i(4) = 0;
+  UU_KDXRC1.i(uurc1::INNER) = 0;
+  UU_KDXRC1.i(uurc1::OUTER) = 1;
+  KDXR_RDREA6.i(8) = VT_VTGPAR.i(19);
+  VT_VTGPAR.i(21) = 0;
+  const Real dt = VT_VTGPAR.r(5), ref = UU_KDXRC7.r(32);
+  DU_RDREA4.r(13) = dt < rmiss_ ? dt : ref < rmiss_ ? std::max(ref, 10.0) : 20.0;
+  DU_RDREA4.r(14) = UU_KDXRC7.r(36);
+}
+
+// Steps 3 and 4: the position-start list in the integer work, dimensions and pattern, then the
+// real arrays the residual services find through VTF_VTFWRK, carved from the first free word.
+bool Solve::layout() {
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  VTF_VTFWRK.i(22) = UU_KDXRC1.i(uurc1::ISCRATCH);
+  VTF_VTFWRK.i(23) = VTF_VTFWRK.i(22) + ns + 1;
+  UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(23);
+  VTF_VTFWRK.i(vtfwrk::SCRATCH) = UU_KDXRC1.i(uurc1::SCRATCH);
+  if (request(0) != 0) return false;
+  UU_RDREA2.i(1) = nvar_, UU_RDREA2.i(2) = nnz_;
+  rows_.assign(size_t(std::max<Int>(nnz_, 0)), 0), cols_ = rows_;
+  if (request(3) != 0) return false;
+  const Int m = KDXR_KDXC32.i(7), r13 = UU_RDREA2.i(13), r17 = UU_RDREA2.i(17);
+  Int at = UU_KDXRC1.i(uurc1::SCRATCH);
+  const auto carve = [&](int w, Int n) { VTF_VTFWRK.i(w) = at, at += std::max<Int>(n, 0); };
+  carve(1, nc * ns), carve(2, nc * ns), carve(3, ns * (nc + 2)), carve(4, ns * (nc + 2)), carve(5, r13);
+  carve(6, r17), carve(7, r17), carve(8, nf), carve(10, ns * m), carve(11, ns * m), carve(12, m), carve(13, m);
+  carve(14, nc * (2 * nc + 4)), carve(9, 9 * nvar_);
+  VTF_VTFWRK.i(vtfwrk::SCRATCH) = at;
+  UU_KDXRC1.i(uurc1::SCRATCH) = KDXR_RDSOLV.i(105) = at;
+  return true;
+}
+
+// Step 9: floors and normalised compositions, and flows only where the position has the phase.
+void Solve::condition() {
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC);
+  const auto flag = [&](int w, Int j) { return (d_.intv[VT_VTIDX1.i(w) + j - 2] & 1) != 0; };
+  const Int* cls = iwork_ + KDXR_RDREAC.i(30) - 1;
+  const Real* xv = KDXR_RDINDX.i(106) >= 1 ? d_.realv + KDXR_RDINDX.i(106) - 1 : nullptr;
+  const Real lmin = KDXR_KDXRC5.r(6), vmin = KDXR_KDXRC5.r(7);
+  for (Int j = 1; j <= ns; ++j) {
+    const bool la = flag(38, j), lb = flag(39, j), va = flag(40, j), vb = flag(41, j);
+    Real* x = d_.x + (j - 1) * nc;
+    Real* y = d_.y + (j - 1) * nc;
+    const auto normalise = [nc](Real* z) {
+      Real s = 0;
+      for (Int i = 0; i < nc; ++i) s += z[i];
+      if (s > 0)
+        for (Int i = 0; i < nc; ++i) z[i] /= s;
+    };
+    for (Int i = 0; i < nc; ++i) {
+      if (cls[i] <= 0 && (la || lb)) x[i] = std::max(x[i], 1.0e-33);
+      if (cls[i] >= 0 && (va || vb)) y[i] = std::max(y[i], 1.0e-33);
+    }
+    if (la || lb) normalise(x);
+    if (va || vb) normalise(y);
+    const bool g = xv && xv[j - 1] < rmiss_ && va && la;
+    Real& l = d_.lflow[j - 1];
+    Real& v = d_.vflow[j - 1];
+    l = la ? std::max(l, g ? 0.0 : lmin) : 0.0;
+    v = va ? std::max(v, g ? 0.0 : vmin) : 0.0;
+  }
+}
+
+// Step 11: the reaction states of the stage reactions.
+Int Solve::reaction_states() {
+  if (UU_RDREA2.i(17) == 0 || TPSR_RD3X1.i(rd3x1::NENTRY) < 1) return 0;
+  return not_built("VTRD3SLV", "THE REACTION STATES OF THE RATE-BASED SOLVE");
+}
+
+// Step 12: component flows, the flow scale and the fixed scales, the feed-flow factors.
+void Solve::flows() {
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  Real* lc = KDXR_WUDL03.i(57) >= 1 ? rwork_ + KDXR_WUDL03.i(57) - 1 : nullptr;
+  Real* vc = KDXR_WUDL03.i(16) >= 1 ? rwork_ + KDXR_WUDL03.i(16) - 1 : nullptr;
+  Real big = 0;
+  for (Int j = 0; j < ns; ++j) {
+    for (Int i = 0; i < nc; ++i) {
+      if (lc) lc[j * nc + i] = d_.x[j * nc + i] * d_.lflow[j];
+      if (vc) vc[j * nc + i] = d_.y[j * nc + i] * d_.vflow[j];
+    }
+    big = std::max({big, d_.lflow[j], d_.vflow[j]});
+  }
+  DU_RDREA4.r(3) = big;
+  DU_RDREA4.r(6) = rmiss_, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(4) = 1.0e8;
+  for (Int k = 0; k < nf; ++k) rwork_[VTF_VTFWRK.i(8) - 1 + k] = 1.0;
+}
+
+// Step 16: block marks, and the column groups of a Jacobian by differences.
+bool Solve::analysis() {
+  if (KDXR_RDREA3.i(1) != 0) return true;
+  order_.assign(size_t(neqn_), 0);
+  if (request(7) != 0) return false;
+  if (diff_) {
+    group_.assign(size_t(nvar_), 0), colptr_.assign(size_t(nvar_ + 1), 0);
+    Int maxrow = 0, st = 0, len = std::max(6 * nvar_, neqn_);
+    std::vector<Int> w1(size_t(len + 1)), w2(size_t(len + 1));
+    ZVOGRP(&neqn_, &nvar_, &nnz_, rows_.data(), cols_.data(), group_.data(), &ngroup_, &maxrow, &st, w1.data(),
+           colptr_.data(), w2.data(), &len);
+    if (st != 0) return status_ = st, false;
+    for (Int j = 1; j <= nvar_; ++j)
+      for (Int e = colptr_[size_t(j - 1)]; e < colptr_[size_t(j)]; ++e) cols_[size_t(e - 1)] = j;
+  }
+  KDXR_RDREA3.i(1) = 1;
+  return true;
+}
+
+// Step 21: the Jacobian at x, analytically or by differences; the equation scales from the
+// first one.
+Int Solve::jacobian(bool scale) {
+  if (!diff_) {
+    if (request(4) != 0) return status_;
+    VT_VTMODE.i(4) = -1;
+    request(6);
+    VT_VTMODE.i(4) = 0;
+    if (status_ != 0) return status_;
+  } else {
+    xs_.assign(size_t(nvar_), 0), fs_.assign(size_t(neqn_), 0);
+    Int k = 1;
+    for (;;) {
+      VTSLVH(nvar_, x_.data(), neqn_, f_.data(), xs_.data(), fs_.data(), group_.data(), ngroup_, colptr_.data(),
+             rows_.data(), jac_.data(), kPerturb, kPerturbFloor, k);
+      VT_VTMODE.i(4) = -1;
+      if (request(4) != 0) break;
+      if (k < 1) break;
+      if (request(5) != 0) break;
+    }
+    VT_VTMODE.i(4) = 0;
+    if (status_ != 0) return status_;
+  }
+  if (scale) equation_scales(neqn_, nnz_, rows_.data(), jac_.data(), VT_VTGPAR.r(9), scales_.data());
+  return 0;
+}
+
+// Steps 19 to 21: one Newton solve at the current lambda; returns the solver's final code.
+Int Solve::newton() {
+  UU_KDXRC1.i(uurc1::INNER) = 0;
+  KDXR_RDREA6.i(6) = 0;
+  count_ = 0;
+  Int q = 1, c = scaling_ == 3 ? 2 : 0, printed = -1;
+  Int limit = VT_VTGPAR.i(17), limit2 = VT_VTGPAR.i(17), five = 5, one = 1, zero = 0;
+  const Int n = VT_VTGPAR.i(20);
+  const Real start = VT_VTGPAR.r(7);
+  const bool step = n > 0 && n != imiss_ && start != 1.0 && (KDXR_KDXRC8.on(2) || n != VTF_VTPRNT.i(15));
+  if (step) {
+    h_.next(n, start, limit);
+    VT_VTGPAR.i(21) = h_.steps;
+    history("");
+    history(kIndent + "HOMOTOPY PARAMETER =" + fmt::G(h_.lambda, 13, 5));
+  } else {
+    h_.lambda = 1.0;
+  }
+  VT_VTGPAR.r(8) = h_.lambda;
+  const Real tol = VT_VTGPAR.r(6), d34 = UU_KDXRC7.r(35), d35 = UU_KDXRC7.r(34), d43 = UU_KDXRC7.r(43);
+  Int work = KDXR_RDREA3.i(3), i45 = 1, i46 = 0, trace = VT_VTGPAR.i(24), i50 = KDXR_RDSGRP.i(3);
+  Int unit = DMS_GLOBAL.i(dmsw::HISTORY), imiss = imiss_, imiss2 = imiss_;
+  Int ia[5] = {};
+  Real r21 = 0, r23 = 0;
+  std::vector<Int> info(20, 0);
+  for (;;) {
+    ZMTH_NSOLVE2(&nvar_, &nnz_, &KDXR_RDSGRP.i(5), &KDXR_RDSGRP.i(4), &KDXR_RDSGRP.i(6), x_.data(), up_.data(),
+                 lo_.data(), step_.data(), work_.data() + nvar_, f_.data(), rows_.data(), cols_.data(), jac_.data(),
+                 order_.data(), &ia[0], &ia[1], &ia[2], &ia[3], &ia[4], &r21, scales_.data(), &r23,
+                 work_.data() + 2 * nvar_, work_.data() + 2 * nvar_, work_.data() + 2 * nvar_, x0_.data(), x0_.data(),
+                 &tol, &d34, &d35, &d43, &KDXR_RDREA7.r(5), &KDXR_RDREA7.r(4), &rmiss_, &work, &limit, &limit2,
+                 &five, &UU_KDXRC1.i(uurc1::INNER), &count_, &VT_VTGPAR.i(18), &KDXR_RDREA6.i(8), &KDXR_RDREA3.i(2),
+                 &i45, &i46, &trace, &one, &scaling_, &i50, &one, &imiss, &unit, &imiss, &q, &imiss2, &VT_VTGPAR.i(10),
+                 info.data());
+    if (UU_KDXRC1.i(uurc1::INNER) > printed && (q <= 0 || q >= 6)) printed = UU_KDXRC1.i(uurc1::INNER);
+    if (q <= 0) break;
+    if (DMS_IAPCBR(&zero) == 1) {
+      stopped_ = true;
+      break;
+    }
+    if (q <= 5) {
+      if (request(4) != 0) break;
+      for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
+      if (request(5) != 0) break;
+      continue;
+    }
+    if (c <= 0) {
+      if (jacobian(false) != 0) break;
+    } else if (c-- == 2) {
+      if (jacobian(true) != 0) break;
+    }
+  }
+  return q;
+}
+
+Int Solve::outcome(Int q) {
+  Int& singular = KDXR_RDREA6.i(12);
+  const Real tol = VT_VTGPAR.r(6);
+  bool failed = false;
+  if (stopped_) {
+    failed = true;
+  } else if (q < 0) {
+    failed = true;
+    if (q == -4 || q <= -6) singular = 0;
+    if (q == -5 && ++singular > 3)
+      message(name8("VTRD3SLV"), 1, 2, block_level(),
+              {kIndent + "JACOBIAN IS NUMERICALLY SINGULAR. CHECK COLUMN/PUMPAROUND",
+               kIndent + "SPECIFICATIONS. USE ALTERNATE SPECIFICATIONS IF NECESSARY."});
+    if (q >= -3) singular = 0;
+  } else if (status_ != 0 || KDXR_RDREA7.r(5) > tol) {
+    failed = true, singular = 0;
+  } else {
+    singular = 0;
+  }
+  if (!failed) return 0;
+  std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE",
+                                 kIndent + "   " + (stopped_ ? "USER INTERVENTION" : reason(q))};
+  const Real r213 = d_.realv[213 - 1];
+  if (!stopped_ && q >= -4 && q <= -1 && tsr_ && r213 < rmiss_ && r213 > -DMS_RGLOB.r(dmsw::FLOOR))
+    lines.push_back(kIndent + "POSSIBLY DUE TO INSUFFICIENT LIQUID FROM THERMOSYPHON REBOILER");
+  message(name8("VTRD3SLV"), 2, 3, block_level(), lines);
+  return stopped_ ? kNotBuilt : -47;
+}
+
+Int Solve::run() {
+  entry();
+  const Int r8 = UU_KDXRC1.i(uurc1::SCRATCH), r9 = UU_KDXRC1.i(uurc1::ISCRATCH);
+  const auto done = [&](Int st) {
+    UU_KDXRC1.i(uurc1::SCRATCH) = r8, UU_KDXRC1.i(uurc1::ISCRATCH) = r9;
+    return st;
+  };
+  // A request that is not built keeps its own status; any other failure of the system is -46.
+  const auto system_failure = [&]() { return done(status_ == kNotBuilt ? kNotBuilt : -46); };
+  if (!layout()) return system_failure();
+  ZMTH_SPOPT2.i(1) = 2;
+  for (int w : {2, 4, 5, 6, 7, 9}) ZMTH_SPOPT2.i(w) = 1;
+  ZMTH_SPOPT2.i(3) = DMS_GLOBAL.i(dmsw::HISTORY), ZMTH_SPOPT2.i(10) = 0, ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
+  ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4, ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
+  DU_RDREA4.r(10) = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)));
+  condition();
+  VT_VTGPAR.i(22) = VTSLH2(VT_VTGPAR.i(22)), VT_VTGPAR.i(23) = VTSLH2(VT_VTGPAR.i(23));
+  if (const Int st = reaction_states(); st != 0) return done(st);
+  flows();
+  if (VT_VTGPAR.i(25) >= 4)
+    history(" X-TRANS =" + fmt::I(VT_VTGPAR.i(22), 4) + "  Y-TRANS =" + fmt::I(VT_VTGPAR.i(23), 4));
+  if (nvar_ != neqn_) {
+    history(" MATERIAL BALANCE (VTF_RD3SLV) : SYSTEM NOT SQUARE.");
+    history(" NUMBER OF VARIABLES = " + fmt::I(nvar_, 7));
+    history(" NUMBER OF EQUATIONS = " + fmt::I(neqn_, 7));
+    return done(outcome(1));
+  }
+  const size_t nv = size_t(nvar_), ne = size_t(neqn_);
+  x_.assign(nv, 0), up_ = lo_ = step_ = x_, f_.assign(ne, 0), jac_.assign(size_t(nnz_), 0);
+  scales_.assign(ne, 1.0), work_.assign(9 * nv + 1, 0);
+  if (request(2) != 0) return system_failure();
+  x0_ = accepted_ = x_;
+  if (!analysis()) return system_failure();
+  // The continuation path is asked by a step count of 50 or more.
+  const Int n = VT_VTGPAR.i(20);
+  if (n >= 50 && n != imiss_) return done(not_built("VTRD3SLV", "THE CONTINUATION PATH OF THE RATE-BASED SOLVE"));
+  Int q = 0;
+  for (;;) {
+    q = newton();
+    if (status_ != 0) return system_failure();
+    if (q == -3) KDXR_RDREA6.i(6) = 3;
+    else if (q == -2) KDXR_RDREA6.i(6) = 2;
+    if (stopped_ || !h_.after(q, x_, accepted_)) break;
+  }
+  VTF_VTPRNT.i(15) = n;
+  return done(outcome(q));
+}
+
+}  // namespace
+
+void VTF_RD3SLV(VtDriverArgs& d) {
+  Solve s(d);
+  UU_KDXRC1.i(uurc1::STATUS) = s.run();
+}
+
+}  // namespace kdx
