@@ -67,4 +67,34 @@ void VTFLMH(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int
             Real* flx, Real& hflx, Real* dhflx, Real& tflx, Real* dtflx, Int& nc, Int* idxp, Int* idxf, Int& stage,
             Real* xc, Real* am, Real* dh2, Real* wrk, Real& rel);
 
+// The built-in power-law kinetics: rates R of NR reactions (NV vapour ones first), generation S
+// (vapour), U (liquid), G = S + U, and with MODE 2 or 3 the rate derivatives D (LD rows; columns
+// own-phase mole fractions, T, P with LPDIR, holdup). A residence time other than the missing
+// marker sets the holdup (written back, basis word 3); a zero holdup counts as 1e-20.
+void VTKINP(Int& nc, Int& nr, Int& nv, Int& nliq, Real& tl, Real& tv, Real& p, Real& fv, Real& fl, Real* x, Real* y,
+            Int* comps, Int* basis, Real* nu, Real* k0, Real* nexp, Real* eact, Real* aexp, Int& kbv, Real& hv,
+            Real& tauv, Int& kbl, Real& hl, Real& taul, Real& vv, Real* dvv, Real& vl, Real* dvl, Int& lvap,
+            Int& lliq, Int& lpdir, Real* r, Real* s, Real* u, Real* g, Int& ld, Real* dmat, Real* t0, Int& mode,
+            Real* gam, Real* dgam);
+
+// ln K (LNK) of the stage's equilibrium reactions, with LSALT its salt reactions too, each at the
+// temperature of its phase (TV for phase codes 11 to 20, TL otherwise), and with MODE 2 or 3 the
+// slopes DLNK from a step of 100 PERT; TL and TV (which may be one word) are put back. Arguments
+// 2, 5 to 7 and 13 are not read.
+void VTCHMK(Int& stage, Int* arg2, Int* count, Real* arg4, Int* unused5, Int* unused6, Int* unused7, Int* tab1,
+            Int* tab2, Int* rxset, Int* phase, Int* salts, Int* unused13, Real* lnk, Real* dlnk, Real* work,
+            Real* stoich, Int* stagerec, Real& tl, Real& tv, Real* word21, Int* comps, Real* arg23, Int* arg24,
+            Int* arg25, Int& lsalt, Real& pert, Int& mode);
+
+// The equilibrium equations of a stage or film point (NQ of them; one whose phase is absent is
+// skipped): with a form code of 1 (ln K - sum nu ln C) / s_eq, otherwise the product form
+// F - R, F and R kept in FSTORE, RSTORE. MODE 0/1 rows, 2 values from the kept terms, 3 both;
+// values per equation: the included compositions of its phase, T, and P when it is an unknown.
+// Arguments 1, 4 and 5 are not read.
+void VTEQRX(Int& unused1, Int& nc, Int& nq, Real& unused4, Real& unused5, Real& p, Int* comps, Real* x, Real* y,
+            Int* kphase, Int* basis, Int* form, Real* lnk, Real* dlnk, Real* nu, Real* alpha, Real* beta, Real* mw,
+            Real& vl, Real* dvl, Real& vv, Real* dvv, Real* gam, Real* dgam, Real* phil, Real* dphil, Real* phiv,
+            Real* dphiv, Int& lliq, Int& lvap, Int& neq, Real* res, Int& inz, Real* aj, Real* fstore, Real* rstore,
+            Int& ipl, Int& ipv, Real* xnewt, Int& mode);
+
 }  // namespace kdx
