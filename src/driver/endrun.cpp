@@ -163,12 +163,7 @@ void pumparound_check(Run& r) {
 // Step 5.3: tray and packing sizing and rating.
 void sizing_and_rating(Run& r) {
   TPSR_RD3X1.i(rd3x1::NDEC) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(64) : 0;
-  UU_KDXC10.r(uufw::TSUB) = r.realv(94);
-  UU_KDXC16.r(kdxc16::P) = r.realv(106);
-  UU_KDXC16.r(kdxc16::TOUT) = r.realv(107);
-  UU_KDXC16.r(kdxc16::VF) = r.realv(108);
-  UU_KDXC16.r(kdxc16::FLOW) = r.realv(109);
-  if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
+  section_words(r.realv);
   const Int nstg = r.intv(intv::NSTG);
   Real* pres = input::at(r.realv, KDXR_RDINDX.i(rdindx::P));
   const std::vector<Real> solved = pres ? std::vector<Real>(pres, pres + nstg) : std::vector<Real>{};

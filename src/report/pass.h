@@ -39,6 +39,8 @@ struct Pass {
   Int* blkptr = nullptr;
   Int* idxcl_arg = nullptr;  // the column component list in INTV
   Int* opt = nullptr;        // per-stage property options, six words a record
+  Word* wkarea1 = nullptr;   // the block's integer and real work areas
+  Word* wkarea2 = nullptr;
   Int lnewtn = 0;
 
   // The prologue's facts.
@@ -204,6 +206,9 @@ void final_errors(Pass& p);
 // the targeting pages print (before the profiles); then the pages themselves with their warnings
 // (after the decanter profiles).
 void targeting_data(Pass& p);
+// The stage hydraulics and the sizing and rating of the converged column again for the report
+// (INTV 848 set when any hydraulic request exists), then the stage summary records.
+void hydraulic_data(Pass& p);
 void targeting_reports(Pass& p);
 // The column's result summary tables of the pass (selector 1: stages, components, efficiencies;
 // 2: the streams to each stage), when the engine asks for the profile records.

@@ -111,17 +111,44 @@ void tgt_exergy_corrections(Pass& p, Real t0, Real* loss) {
 
 }  // namespace
 
-void targeting_data(Pass& p) {
-  p.tgtskp = 1;
-  const Int n = p.nstg, nc = p.ncl;
-  if (n < 2 || nc < 1 || p.three_phase) return;
-  // Step 5: no targeting on a column whose vapour is denser than its liquid somewhere.
-  if (TPSR_TPERR.i(1) < 0) {
+void hydraulic_data(Pass& p) {
+  if (p.hydraulics) p.intv[848 - 1] = 1;
+  for (int k = 1; k <= 3; ++k) TPSR_TPERR.i(k) = p.iv(117 + k);
+  const bool sized = p.iv(848) == 1;
+  const bool quiet = p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1 && p.rptopt[16 - 1] == 1;
+  const bool summary = DMS_RPTGLB.i(12) == 2;
+  // Summary records alone need the stage hydraulics, not the sizing and rating.
+  const Real sizing_switch = !sized && quiet && DMS_JQDYN.i(1) != 1 && summary ? -1e35 : p.rmiss;
+  if (sized || !quiet || summary) {
+    // The flows that pass to the neighbouring stages: without the side products, which leave the
+    // column (the flows with them would send the distillate down to stage 2).
+    Real* la = tgt_profile(p, 839);
+    Real* va = tgt_profile(p, 840);
+    SectionCall c{IVec(p.intv, p.lintv), RVec(p.realv, p.lrealv), p.wkarea1, p.wkarea2,
+                  p.free_water ? 1 : 0, true};
+    c.la = la, c.va = va;
+    if (p.wkarea1 != nullptr && p.wkarea2 != nullptr && la != nullptr && va != nullptr)
+      RPTSAR(c, sizing_switch, p.blkctl);
+  }
+  summary_tables(p, 1);
+  // Step 5 for a column that asked for hydraulics or targeting: the sizing pages and the targeting
+  // are left out, and the user is told why.
+  const bool targeting = !(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1);
+  if (TPSR_TPERR.i(1) < 0 && (p.hydraulics || targeting)) {
     message(name8("UDL03R"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
             {"      DENSITY OF VAPOR IS FOUND TO BE GREATER THAN DENSITY OF LIQUID ",
              "      ON SOME STAGES. TPSAR CALCULATIONS WILL BE SKIPPED."});
     if (p.blkctl[4] == 0) p.blkctl[4] = -29;
-  } else if (!(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1) && p.stage_props && p.rentl.size() > 0) {
+  }
+}
+
+void targeting_data(Pass& p) {
+  p.tgtskp = 1;
+  const Int n = p.nstg, nc = p.ncl;
+  if (n < 2 || nc < 1 || p.three_phase) return;
+  // Step 5: no targeting on a column whose vapour is denser than its liquid somewhere (said by
+  // hydraulic_data).
+  if (TPSR_TPERR.i(1) >= 0 && !(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1) && p.stage_props && p.rentl.size() > 0) {
     // Step 7: keys, then the thermal analysis.
     const RMat x = p.comps(123, n), y = p.comps(126, n);
     Real* t = tgt_profile(p, 107);

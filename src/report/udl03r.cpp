@@ -372,6 +372,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   p.lintv = lintv, p.intv = intv, p.lrealv = lrealv, p.realv = realv;
   p.propopt = propopt, p.engine13 = arg4, p.engine11 = arg6, p.blockid = blockid, p.blkctl = blkctl, p.rptopt = rptopt;
   p.blkptr = blkptr, p.idxcl_arg = idx, p.opt = opt, p.lnewtn = lnewtn;
+  p.wkarea1 = wkarea1, p.wkarea2 = wkarea2;
   // The stage count of INTV: the sizing record's copy is not set when the calculation stopped early.
   p.nstg = intv != nullptr && intv[0] > 0 ? intv[0] : nstg;
   p.ncomp = ncomp[0].i;
@@ -417,7 +418,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     stage_properties(p);
     final_errors(p);
     const bool targeting = !(rptopt[14 - 1] == 1 && rptopt[15 - 1] == 1);
-    summary_tables(p, 1);
+    hydraulic_data(p);
     if (targeting) targeting_data(p);
     if (p.hydraulics) summary_tables(p, 2);
     profiles(p);

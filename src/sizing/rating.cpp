@@ -8,6 +8,7 @@
 #include "core/intv_words.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
 #include "engine/sizing/words.h"
@@ -49,17 +50,18 @@ void hydpar(const Arrays& a, Int level) {
   auto wi = [&](int k) { return a.iv(KDXR_RDTPSR.i(k)); };
   Word unused1{}, unused2{};
   const auto& f15 = UU_KDXC15;
-  Int nmati = TPSR_RDR3X1.i(1), fwater = c.fwater;
+  Int nmati = TPSR_RDR3X1.i(1), fwater = c.fwater, maxit = c.maxit > 0 ? c.maxit : UU_KDXRC2.i(uurc2::MAXFL);
   HYDPAR(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NDEC), TPSR_RD3X1.i(rd3x1::NC), nmati, a.I(rdindx::COMPS),
          a.I(rdindx::PROPREC), c.intv(intv::IALG), level, UU_KDXRC1.i(uurc1::PLEVEL), UU_KDXRC1.i(10), a.R(rdindx::T),
          a.R(rdindx::TV), a.R(rdindx::P), a.R(rdindx::L), a.R(rdindx::L1), a.R(rdindx::L2), a.R(rdindx::V),
-         a.rlist(222), a.rlist(224), a.rlist(225), a.rlist(223), a.W2(KDXR_WUDL03, 61), a.W2(KDXR_WUDL03, 62),
+         a.rlist(222), a.rlist(224), a.rlist(225), a.rlist(223), c.la ? c.la : a.W2(KDXR_WUDL03, 61),
+         c.va ? c.va : a.W2(KDXR_WUDL03, 62),
          a.R(rdindx::X), a.R(rdindx::X1), a.R(rdindx::X2), a.R(rdindx::Y), a.W1(f15, 1), a.W1(f15, 2),
          a.W2(KDXR_RDWORK, 4), a.W2(f15, 3), a.W2(f15, 5), a.W2(f15, 6), a.W2(f15, 7), a.W2(f15, 8), w(1), w(3), ws(4),
          w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13), w(14), w(15), a.W2(UU_KDXRC1, uurc1::SCRATCH),
          UU_KDXC10.r(uufw::TSUB), UU_KDXC16.r(kdxc16::P), UU_KDXC16.r(kdxc16::TOUT), UU_KDXC16.r(kdxc16::VF),
          UU_KDXC16.r(kdxc16::FLOW), a.rlist(394), fwater, UU_KDXC13.i(2), UU_KDXC11.r(uufw::FWP),
-         UU_KDXC11.r(uufw::FWR), UU_KDXRC2.i(uurc2::MAXFL), UU_KDXRC7.r(15), a.R(rdindx::XA), &unused1,
+         UU_KDXC11.r(uufw::FWR), maxit, UU_KDXRC7.r(15), a.R(rdindx::XA), &unused1,
          KDXR_RDREA1.i(words::LREACT), c.intv.data(), c.realv.data(), a.W2(KDXR_WUDL03, 50), w(22), w(40), w(24), w(25),
          w(26), wi(27), wi(28), ws(29), ws(30), a.R(rdindx::TLT), w(32), w(33), w(34), &unused2, a.W2(KDXR_RDWRK2, 71),
          a.W2(KDXR_RDWRK2, 72), a.W2(f15, 9), a.W2(f15, 10), a.W2(KDXR_RDWRK2, 75), a.W2(KDXR_RDWRK2, 76), w(37), w(35),
@@ -123,10 +125,10 @@ Int rate_sections(const SectionCall& c) {
     if (Word* rec = section_records(c.wkarea1, at))
       for (Int k = 0; k < 6 * std::max<Int>(KDXR_RDTPSR.i(count), 0); ++k) rec[k].i = 0;
   hydpar(a, std::min(level, std::max(level - 2, Int(3))));
-  const bool rb = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  VT_VTMODE.set(5, rb);
+  const bool rb = c.report ? VT_VTMODE.on(5) : VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  if (!c.report) VT_VTMODE.set(5, rb);
   Int status = 0;
-  if (!c.always && TPSR_TPERR.i(tperr::HYDRAULICS) != 0) return status;
+  if (!c.size || (!c.always && TPSR_TPERR.i(tperr::HYDRAULICS) != 0)) return status;
   Int nstg = c.intv(intv::NSTG);
   const Int saved35 = c.intv(35);
   if (rb) c.intv(35) = 0;
@@ -152,6 +154,35 @@ Int rate_sections(const SectionCall& c) {
              UU_KDXC16.data(), &zero2, reinterpret_cast<Word*>(&msglevel), &status, &zero3, iwork1, iwork2, sec(22),
              sec(rb ? 23 : 40));
   if (rb) c.intv(35) = saved35;
+  return status;
+}
+
+void section_words(RVec realv) {
+  UU_KDXC10.r(uufw::TSUB) = realv(94);
+  UU_KDXC16.r(kdxc16::P) = realv(106);
+  UU_KDXC16.r(kdxc16::TOUT) = realv(107);
+  UU_KDXC16.r(kdxc16::VF) = realv(108);
+  UU_KDXC16.r(kdxc16::FLOW) = realv(109);
+  if (VT_VTMODE.i(words::VTCALC) >= 2) KDXR_RDINDX.i(rdindx::TV) = VT_VTIDX1.i(2);
+}
+
+Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl) {
+  UU_KDXRC2.i(9) = c.intv(10);
+  UU_KDXRC2.i(16) = c.intv(17);
+  section_words(c.realv);
+  SectionCall call = c;
+  call.report = true;
+  call.size = sizing_switch != -1e35;
+  call.maxit = c.intv(6);
+  if (call.maxit <= 0 || call.maxit >= input::imiss()) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &call.maxit);
+  const Int n = TPSR_RD3X1.i(rd3x1::NSTG);
+  Real* p = input::at(c.realv, KDXR_RDINDX.i(rdindx::P));
+  const bool whole = p != nullptr && n >= 1 && input::at(c.realv, KDXR_RDINDX.i(rdindx::P) + n - 1) != nullptr;
+  const std::vector<Real> solved = whole ? std::vector<Real>(p, p + n) : std::vector<Real>{};
+  const Int status = rate_sections(call);
+  // The report shows the column as it was solved; a pressure-updating rating moves nothing here.
+  if (whole) std::copy(solved.begin(), solved.end(), p);
+  if (blkctl != nullptr && blkctl[4] == 0 && status < 0) blkctl[4] = -22;
   return status;
 }
 

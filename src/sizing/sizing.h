@@ -57,7 +57,18 @@ struct SectionCall {
   Word* wkarea2;
   Int fwater;
   bool always;
+  // The report's call: size false computes the stage hydraulics only; report reads the rate-based
+  // choice the calculation pass left (VT_VTMODE word 5) instead of making it. The alternate liquid
+  // and vapour flows (null: the driver's work vectors) and the flash iteration limit (0: UU_KDXRC2's).
+  bool size = true;
+  bool report = false;
+  Real* la = nullptr;
+  Real* va = nullptr;
+  Int maxit = 0;
 };
+// The working words the stage hydraulics read from REALV (subcooled reflux temperature, the bottom
+// circulation's return) and the vapour temperature profile of a rate-based result.
+void section_words(RVec realv);
 // The sizing library's section record area located by word 18 (packed sizing) or 19 (packed
 // rating) of KDXR_RDTPSR in the integer data store; null when none is laid out.
 Word* section_records(Word* iplex, int word);
@@ -74,6 +85,12 @@ Int rate_sections(const SectionCall& c);
 
 // Whether the pressures now lie where the column was solved: every stage within max(1 Pa, 1e-4 P),
 // the accuracy the outside loops solve the column's K-values to.
+// RPTSAR: the report pass's stage hydraulics of the converged column and, unless the sizing
+// switch holds -1e35, the sizing and rating of its sections, at the pressures the column was
+// solved at (sections that update pressures do not move them here). A library error turns a
+// clean block status (blkctl word 5) into -22. Returns the library's status.
+Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl);
+
 bool pressures_agree(const std::vector<Real>& solved, const Real* now);
 
 // One pressure update of a driver's loop: the sections rated at the column's current state move

@@ -1,0 +1,112 @@
+// The stage hydraulics and the tray and packing ratings of the report pass. A column that asks for
+// its hydraulics without any section has them computed when its report is written (before, the
+// report printed the missing marker for every value with status 0); a column with rated sections
+// is rated again there, at the pressures it was solved at, to the calculation pass's numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/host_run.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+// Result profiles and stage hydraulics lists (position words of INTV): T, P, the flows to the
+// neighbouring stages, compositions; mass flows of the liquid from and to, the vapour from and
+// to each stage; the vapour-to density.
+constexpr int kRhT = 107, kRhP = 108, kRhL = 839, kRhV = 840, kRhX = 123, kRhY = 126;
+constexpr int kRhMLFrom = 1054, kRhMLTo = 1402, kRhMVFrom = 1400, kRhMVTo = 1055, kRhRhoV = 1059;
+constexpr Real kRhR = 8314.462618;           // J/(kmol K)
+constexpr Real kRhMW[2] = {78.114, 92.141};  // benzene, toluene
+
+toml::table rh_example(const char* name) {
+  return toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / name).string());
+}
+
+struct RhColumn {
+  kdx::test::HostRun r;
+  explicit RhColumn(toml::table t) { kdx::test::run_column(t, r, 1e-8); }
+  Real at(int w, Int j) const { return r.stage(w, j); }
+  Real list(int w, Int k) const { return r.b.realv[size_t(r.I(w) + k - 2)]; }
+  Real mw(int w, Int j) const { return kRhMW[0] * r.comp(w, 1, j) + kRhMW[1] * r.comp(w, 2, j); }
+};
+
+TEST(ReportHydraulics, HydraulicRequestAloneIsComputedForTheReport) {
+  toml::table t = rh_example("benzene-toluene.toml");
+  t["COLUMN"].as_table()->insert_or_assign("HYDRAULIC", "YES");
+  RhColumn c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const std::vector<std::string> lines = kdx::test::report_lines(c.r);
+  EXPECT_EQ(c.r.b.blkctl[4], 0);
+  EXPECT_EQ(c.r.I(848), 1);  // the report's sizing request, set by any hydraulic request
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    // The liquid from a tray is its own flow down; the vapour to it rises from the tray below,
+    // an ideal gas at that tray's temperature and pressure.
+    const Real ml = c.at(kRhL, j) * c.mw(kRhX, j), mv = c.at(kRhV, j + 1) * c.mw(kRhY, j + 1);
+    // (the molecular weights here are the databank's to five figures)
+    EXPECT_NEAR(c.at(kRhMLFrom, j), ml, 1e-4 * ml);
+    EXPECT_NEAR(c.at(kRhMVTo, j), mv, 1e-4 * mv);
+    const Real rho = c.at(kRhP, j + 1) * c.mw(kRhY, j + 1) / (kRhR * c.at(kRhT, j + 1));
+    EXPECT_NEAR(c.at(kRhRhoV, j), rho, 1e-4 * rho);
+    // Mass is kept on every tray: in with the liquid from above (and the feed, a saturated
+    // liquid that joins it) and the vapour from below, out with its own liquid and vapour.
+    const Real in = c.at(kRhMLTo, j) + c.at(kRhMVTo, j), out = c.at(kRhMLFrom, j) + c.at(kRhMVFrom, j);
+    EXPECT_NEAR(in, out, 1e-6 * out);
+  }
+  // The liquid to the feed tray is the 100 kmol/hr equimolar feed with the liquid from above.
+  const Real feed = 100.0 / 3600.0 * 0.5 * (kRhMW[0] + kRhMW[1]);
+  EXPECT_NEAR(c.at(kRhMLTo, 8) - c.at(kRhMLFrom, 7), feed, 1e-4 * feed);
+  // The hydraulic pages print numbers, not the missing marker.
+  bool pages = false;
+  for (const std::string& l : lines) {
+    if (l.find("HYDRAULIC PARAMETERS") != std::string::npos) pages = true;
+    if (pages) EXPECT_EQ(l.find("0.10000E+36"), std::string::npos) << l;
+  }
+  EXPECT_TRUE(pages);
+}
+
+// The report rates the sections again from the converged column. A section that updates the
+// pressures leaves them where the column was solved, and every stage's result agrees with the
+// calculation pass's.
+TEST(ReportHydraulics, RatedSectionsAreRatedAgainAtTheSolvedPressures) {
+  struct Case {
+    const char* file;
+    bool p_update;
+    std::vector<int> results;  // per-stage result lists of the section
+  };
+  const Case cases[] = {{"benzene-toluene-packing-rating.toml", true, {552, 553}},
+                        {"benzene-toluene-tray-rating.toml", false, {697, 698}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    toml::table t = rh_example(k.file);
+    if (k.p_update) {
+      t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+      (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("P-UPDATE", "YES");
+    }
+    RhColumn c(t);
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    const Int n = c.r.nstg();
+    std::vector<Real> p(static_cast<size_t>(n)), before;
+    for (Int j = 1; j <= n; ++j) p[size_t(j - 1)] = c.at(kRhP, j);
+    for (int w : k.results)
+      for (Int j = 2; j <= 14; ++j) before.push_back(c.list(w, j));
+    (void)kdx::test::report_lines(c.r);
+    EXPECT_EQ(c.r.b.blkctl[4], 0);
+    for (Int j = 1; j <= n; ++j) EXPECT_EQ(c.at(kRhP, j), p[size_t(j - 1)]) << j;
+    size_t e = 0;
+    for (int w : k.results)
+      for (Int j = 2; j <= 14; ++j, ++e) {
+        EXPECT_GT(before[e], 0.0);
+        EXPECT_NEAR(c.list(w, j), before[e], 1e-9 * before[e]) << w << " " << j;
+      }
+  }
+}
+
+}  // namespace
