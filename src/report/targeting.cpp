@@ -113,9 +113,12 @@ void tgt_exergy_corrections(Pass& p, Real t0, Real* loss) {
 
 void hydraulic_data(Pass& p) {
   if (p.hydraulics) p.intv[848 - 1] = 1;
-  for (int k = 1; k <= 3; ++k) TPSR_TPERR.i(k) = p.iv(117 + k);
+  // A word no calculation pass wrote holds no finding.
+  for (int k = 1; k <= 3; ++k) TPSR_TPERR.i(k) = p.given(p.iv(117 + k)) ? p.iv(117 + k) : 0;
   const bool sized = p.iv(848) == 1;
-  const bool quiet = p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1 && p.rptopt[16 - 1] == 1;
+  // Report option 16 also chooses the short hydraulic page (on by default), so only the thermal
+  // and hydraulic analyses count as a targeting request here.
+  const bool quiet = p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1;
   const bool summary = DMS_RPTGLB.i(12) == 2;
   // Summary records alone need the stage hydraulics, not the sizing and rating.
   const Real sizing_switch = !sized && quiet && DMS_JQDYN.i(1) != 1 && summary ? -1e35 : p.rmiss;
