@@ -422,17 +422,31 @@ void specs_not_converged(Run& r) {
            "      (MIDDLE LOOP) FAILED TO CONVERGE."});
 }
 
-// The outside loop of an outside-loop algorithm on a column without a second liquid: after each
-// middle loop the simple models are refitted at the solved column and the outside-loop vector
-// steps towards the refit by the bounded step; the loop has converged when the refit moves the
-// models less than the tolerance and the design specifications are met. Not built here: the
-// Broyden path of the step and the three-phase vector (which ends the call not-built).
+// Steps 9.5 to 9.8 around the bounded step. A column with two liquids steps its temperatures and
+// compositions: a step that lands well short of where the last solve went (a damped step) leaves
+// liquids no split has tested, so the phase test is turned back on, and the local models are
+// refitted at the point the step reached.
+void outer_step(Run& r, Int& first, Real control1, Real control2) {
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  const bool watch = three && !PXDN_RDR3X4.on(3);
+  if (watch) r.calls.hold_direct();
+  if (r.calls.outer_step(first, KDXR_KDXAIL.i(1) == 0 ? 1 : 0, control1, control2) > 0) first = 0;
+  if (watch && r.calls.direct_gap() > 0.01) PXDN_RDR3X4.i(3) = -1;
+  r.calls.outer(2);
+  if (three) {
+    r.calls.rd3var(false);
+    if (failed()) r.ended = true;
+  }
+}
+
+// The outside loop of an outside-loop algorithm: after each middle loop the outside-loop vector is
+// measured against the solved column (for one liquid the simple models refitted there; for two
+// liquids the stage temperatures and compositions) and steps towards it by the bounded step; the
+// loop has converged when the solve no longer moves it by the tolerance and the design
+// specifications are met. Not built here: the Broyden path of the step.
 void model_loop(Run& r) {
   const Config& c = r.cfg;
-  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
-    status() = not_built("NRM3X", "OUTSIDE-LOOP VECTOR OF A THREE-PHASE COLUMN ON THE NEWTON PATH");
-    return void(r.ended = true);
-  }
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   // Step 1.
   DMS_PPITER();
   r.calls.rd3var(true);
@@ -458,9 +472,11 @@ void model_loop(Run& r) {
     // Step 6.
     post_process(r);
     if (r.ended) return;
-    // Step 7: the refit at the solved column and its distance from the vector.
-    r.calls.rd3var(false);
-    if (failed()) return void(r.ended = true);
+    // Step 7: the solved column (one liquid: the models refitted there) against the vector.
+    if (!three) {
+      r.calls.rd3var(false);
+      if (failed()) return void(r.ended = true);
+    }
     r.calls.outer(1);
     const Real e = KDXR_RDREA7.r(1);
     const Int ol = UU_KDXRC1.i(uurc1::OUTER);
@@ -474,8 +490,8 @@ void model_loop(Run& r) {
     }
     // Step 9 (bounded path).
     inner_tolerance(r, e, control1);
-    if (r.calls.outer_step(first, KDXR_KDXAIL.i(1) == 0 ? 1 : 0, control1, control2) > 0) first = 0;
-    r.calls.outer(2);
+    outer_step(r, first, control1, control2);
+    if (r.ended) return;
   }
 }
 
@@ -541,6 +557,8 @@ void finish(Run& r) {
   if (r.solved && !failed()) r.calls.rd3var(false);
   if (r.solved) r.calls.rd3mbt(3);
   if (r.solved && simultaneous()) r.calls.vary_read_back();
+  // A thermosyphon solved as an item of the network: its results belong to the bottom stage.
+  if (PXDN_RDR3X4.on(4)) r.calls.rd3sum();
   if (ZMTH_KDXRC3.i(15) >= 6) r.calls.profiles(true);
   if (r.solved) r.calls.fold();
   Int st = status();

@@ -131,14 +131,16 @@ struct Calls {
   virtual void rd3mbt(Int mode) = 0;     // duties and specification values
   virtual EndState end_state() = 0;      // what the end checks read
   virtual void fold() {}                 // the per-item result rows (final pass)
+  virtual void rd3sum() {}               // the reboiler item's results handed to the bottom stage
   virtual Update pressure() { return {}; }  // stage hydraulics and the new stage pressures
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
   virtual void profiles(bool) {}            // the profile trace, initial or final
   virtual void prepare_specs() {}           // the specification state from the current column
   // The outside-loop vector of an outside-loop algorithm (KDXR_WUDL03 word 22, UU_KDXRC1 word 12
-  // entries) and the simple models: 0 packs the models into it, 1 leaves the refitted models'
-  // difference from it at word 24 with the outside error in KDXR_RDREA7 word 1, 2 unpacks it
-  // into the models. False when the records do not place its arrays.
+  // entries) and the column: one liquid the simple models, two liquids the stage temperatures
+  // and compositions. 0 packs them into it, 1 leaves their difference from it at word 24 with the
+  // outside error in KDXR_RDREA7 word 1, 2 unpacks it into the column. False when the records do
+  // not place its arrays.
   virtual bool outer(int /*mode*/) { return false; }
   // The bounded step of the vector towards vector + difference (words 22 to 25) with the two
   // step controls; accept (1 after a converged solve) as the step leaves it.
@@ -154,6 +156,10 @@ struct Calls {
   virtual void vary_read_back() {}
   // The manipulated variables as the end check reads them.
   virtual VaryEnd vary_state() { return {}; }
+  // A column with two liquids: hold the direct-substitution point (vector + difference) before
+  // the step, and the root mean square of its distance from the stepped vector after it.
+  virtual void hold_direct() {}
+  virtual Real direct_gap() { return 0.0; }
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).

@@ -26,6 +26,7 @@
 #include "src/newton3p/layout.h"
 #include "src/newton3p/models.h"
 #include "src/newton3p/newton3p.h"
+#include "src/newton3p/rd3sum.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -157,16 +158,32 @@ class ColumnCalls : public Calls {
   // enthalpy and base K-value intercepts, with the reaction, vapour-efficiency and coolant
   // parameters the column has).
   bool outer(int mode) override {
+    if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) return outer_profiles(mode);
+    veclen_ = UU_KDXRC1.i(uurc1::VECLEN);
     return effapl_stored(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), rwork(), iwork(), mode == 2, mode == 1);
   }
 
   Int outer_step(Int first, Int accept, Real control1, Real control2) override {
-    Int n = UU_KDXRC1.i(uurc1::VECLEN);
+    Int n = veclen_;
     Real work = 0.0, *r = rwork();
     const auto at = [&](int w) { return r + (KDXR_WUDL03.i(w) - 1); };
     ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &first, &n, at(22), at(23), at(24), at(25), &work, &accept, &control1,
                 &control2);
     return accept;
+  }
+
+  void hold_direct() override {
+    const RVec x = rw(KDXR_WUDL03.i(22), veclen_), d = rw(KDXR_WUDL03.i(24), veclen_);
+    held_.assign(size_t(x.size()), 0.0);
+    for (Int k = 1; k <= x.size() && k <= d.size(); ++k) held_[size_t(k - 1)] = x(k) + d(k);
+  }
+
+  Real direct_gap() override {
+    const RVec x = rw(KDXR_WUDL03.i(22), veclen_);
+    if (x.size() == 0 || Int(held_.size()) != x.size()) return 0.0;
+    Real sum = 0.0;
+    for (Int k = 1; k <= x.size(); ++k) sum += (held_[size_t(k - 1)] - x(k)) * (held_[size_t(k - 1)] - x(k));
+    return std::sqrt(sum / Real(x.size()));
   }
 
   void rd3var(bool first) override {
@@ -472,6 +489,27 @@ class ColumnCalls : public Calls {
     return v;
   }
 
+  // The reboiler item's state and duty go to the bottom-stage record and the bottom stage; with
+  // the bottom stage's vapour returned through the item, the stage's vapour is the item's.
+  void rd3sum() override {
+    Column c(intv_, realv_);
+    const Int nc = c.sh.nc, ns = c.sh.nstg;
+    const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
+    const rd3::State& st = c.st;
+    if (nc < 1 || b <= ns || st.T.size() < b || st.P.size() < b || st.L.size() < b || st.V.size() < b ||
+        st.Q.size() < b || st.xt.cols() < b || st.x1.cols() < b || st.x2.cols() < b || st.y.cols() < b)
+      return;
+    const auto bottom = [&](int w) {
+      const Int at = UU_KDXC17.i(w);
+      return at >= 1 && at + nc - 1 <= lrealv_ ? realv_ + at - 1 : nullptr;
+    };
+    RD3SUM(st.xt.data(), st.x1.data(), st.x2.data(), st.y.data(), st.L.data(), st.V.data(),
+           st.sh1.size() >= b ? st.sh1.data() : nullptr, st.T.data(), st.P.data(), st.Q.data(), bottom(7), bottom(8),
+           bottom(3), bottom(4));
+    if (KDXR_RDLTRB.on(1))
+      for (Int i = 1; i <= nc; ++i) st.y(i, ns) = st.y(i, b);
+  }
+
   void fold() override {
     FoldRows f;
     f.nstg = TPSR_RD3X1.i(rd3x1::NSTG), f.nsd = TPSR_RD3X1.i(rd3x1::NSTGD), f.nit = TPSR_RD3X1.i(rd3x1::NENTRY);
@@ -533,6 +571,27 @@ class ColumnCalls : public Calls {
         if (e(i, ns) > 0.0 && e(i, ns) < 1.0) return true;
     return false;
   }
+  // The outside-loop vector of a column with two liquids: the temperatures, the overall-liquid
+  // compositions of the stages and decanters, the vapour compositions and, when the stage
+  // hydraulics move them, the pressures. Only as many entries as the column has are stepped.
+  bool outer_profiles(int mode) {
+    Column c(intv_, realv_);
+    const Int ns = c.sh.nstg, m = TPSR_RD3X1.i(rd3x1::NSTGD), nc = c.sh.nc;
+    const Int pflag = KDXR_RDPUPD.on(1) ? -1 : 0;
+    const Int n = nrm3x_length(pflag);
+    const RVec x = rw(KDXR_WUDL03.i(22), n), d = rw(KDXR_WUDL03.i(24), n);
+    const rd3::State& st = c.st;
+    if (n < 1 || n > UU_KDXRC1.i(uurc1::VECLEN) || x.size() < n || d.size() < n || st.T.size() < m ||
+        st.xt.cols() < m || st.xt.rows() < nc || st.y.cols() < ns || st.y.rows() < nc ||
+        (pflag != 0 && st.P.size() < ns))
+      return false;
+    veclen_ = n;
+    const RVec t2 = UU_KDXEFF.on(4) && st.TV.size() >= ns ? st.TV : st.T;
+    const Int pack = mode == 0 ? -1 : 0, unpack = mode == 2 ? -1 : 0, residual = mode == 1 ? -1 : 0;
+    NRM3X(pack, unpack, residual, st.xt, st.y, st.T, t2, x, d, KDXR_RDREA7.r(1), pflag, st.P);
+    return true;
+  }
+
   IVec in(int w, Int n) const {
     return KDXR_RDINDX.i(w) >= 1 && n > 0 ? IVec(intv_ + KDXR_RDINDX.i(w) - 1, n) : IVec();
   }
@@ -547,6 +606,8 @@ class ColumnCalls : public Calls {
   Int lintv_;
   Word *iplex_, *rplex_;
   Scratch sc_;
+  Int veclen_ = 0;             // entries of the outside-loop vector the column steps
+  std::vector<Real> held_;     // the direct-substitution point of the last outer step
 };
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Water, 1-butanol and a little methanol (NRTL) in a ten-stage column whose liquid splits into a
-// water-rich and a butanol-rich liquid, solved by the three-phase inside-out method. Checked
-// against physics on every stage: the component balance of every component and the energy
-// balance (enthalpies of the property method: both liquids and the vapour at the stage's T and
-// P), and the phase equilibrium of the two liquids with each other and with the vapour (equal
-// fugacities of every component in the three phases). The two liquids of the stages that split
-// are held to the water/1-butanol mutual solubilities published by Stephenson and Stuart
-// (J. Chem. Eng. Data 31 (1986) 56-70): near 90 C about 24.5 mass % water in the butanol-rich
-// liquid and 6.5 mass % butanol in the water-rich one, mole fractions of water 0.57 and 0.983.
+// water-rich and a butanol-rich liquid, solved by the three-phase inside-out method and by the
+// outside loop around the Newton solve (3P-NONIDEAL). Checked against physics on every stage: the
+// component balance of every component and the energy balance (enthalpies of the property method:
+// both liquids and the vapour at the stage's T and P), and the phase equilibrium of the two
+// liquids with each other and with the vapour (equal fugacities of every component in the three
+// phases). The two liquids of the stages that split are held to the water/1-butanol mutual
+// solubilities published by Stephenson and Stuart (J. Chem. Eng. Data 31 (1986) 56-70): near 90 C
+// about 24.5 mass % water in the butanol-rich liquid and 6.5 mass % butanol in the water-rich one,
+// mole fractions of water 0.57 and 0.983.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,7 +169,8 @@ TEST_P(ThreePhaseColumn, TheLiquidsSplitAsWaterAndButanolDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseColumn,
-                         ::testing::Values(ThreePhaseColumnCase{"ThreePhase", "3-PHASE"}),
+                         ::testing::Values(ThreePhaseColumnCase{"ThreePhase", "3-PHASE"},
+                                           ThreePhaseColumnCase{"ThreePhaseNonideal", "3P-NONIDEAL"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The naphtha stabiliser two ways: decanting free water at the condenser of a STANDARD column,

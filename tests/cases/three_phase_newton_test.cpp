@@ -81,22 +81,35 @@ ThreePhaseNewtonEnd three_phase_newton_end(const kdx::test::HostRun& r) {
   return e;
 }
 
-// The Newton path's column is the three-phase inside-out path's column: every stage temperature
+// The Newton path's column is the three-phase inside-out path's column, whether the Newton solve
+// takes the rigorous properties (3P-NEWTON) or the local models refitted by the outside loop
+// (3P-NONIDEAL, both methods then held to a tight outside tolerance): every stage temperature
 // within 1e-4 K; the distillate and bottoms, component by component, and the duties within 1e-6
 // relative; the products close the component balance and, with the duties, the energy balance;
-// and the run ends with status 0 and the end-of-run check passed.
-TEST(ThreePhaseNewton, TheWaterButanolColumnIsTheInsideOutColumn) {
+// and the run ends with status 0 and the end-of-run check passed. The products close the balance
+// to the last solve's tolerance: the Newton solve on rigorous properties ends well inside it.
+struct ThreePhaseNewtonCase {
+  const char* label;
+  const char* algorithm;
+  Real tol;      // the outside tolerance of both runs (0: the default)
+  Real closure;  // the products' component balance, a fraction of the feed
+};
+
+class ThreePhaseNewtonPath : public ::testing::TestWithParam<ThreePhaseNewtonCase> {};
+
+TEST_P(ThreePhaseNewtonPath, TheWaterButanolColumnIsTheInsideOutColumn) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
   kdx::test::HostRun io;
-  kdx::test::run_column(table, io);
+  kdx::test::run_column(table, io, GetParam().tol);
   ASSERT_EQ(io.status, 0) << io.messages;
   std::vector<Real> t;
   for (Int j = 1; j <= io.nstg(); ++j) t.push_back(io.stage(kThreePhaseNewtonT, j));
   const ThreePhaseNewtonEnd a = three_phase_newton_end(io);
-  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
   kdx::test::HostRun nt;
-  kdx::test::run_column(table, nt);
+  kdx::test::run_column(table, nt, GetParam().tol);
   ASSERT_EQ(nt.status, 0) << nt.messages;
+  EXPECT_EQ(nt.messages.find("NOT BUILT"), std::string::npos) << nt.messages;
   EXPECT_EQ(nt.messages.find("FINAL CHECK FAILED"), std::string::npos) << nt.messages;
   ASSERT_EQ(nt.nstg(), io.nstg());
   for (Int j = 1; j <= nt.nstg(); ++j)
@@ -116,7 +129,7 @@ TEST(ThreePhaseNewton, TheWaterButanolColumnIsTheInsideOutColumn) {
   }
   for (Int i = 1; i <= nc; ++i) {
     const Real out = b.products[0].comp[size_t(i - 1)] + b.products[1].comp[size_t(i - 1)];
-    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
+    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], GetParam().closure * b.feed.total) << "comp " << i;
   }
   EXPECT_NEAR(b.qc, a.qc, 1e-6 * std::abs(a.qc));
   EXPECT_NEAR(b.qr, a.qr, 1e-6 * std::abs(a.qr));
@@ -124,5 +137,10 @@ TEST(ThreePhaseNewton, TheWaterButanolColumnIsTheInsideOutColumn) {
   const Real hin = b.feed.enthalpy + b.qc + b.qr, hout = b.products[0].enthalpy + b.products[1].enthalpy;
   EXPECT_NEAR(hout, hin, 1e-6 * std::abs(b.qr));
 }
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonPath,
+                         ::testing::Values(ThreePhaseNewtonCase{"Newton", "3P-NEWTON", 0.0, 1e-9},
+                                           ThreePhaseNewtonCase{"OutsideLoop", "3P-NONIDEAL", 1e-7, 1e-8}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

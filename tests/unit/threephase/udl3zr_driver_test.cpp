@@ -103,6 +103,15 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     accepts.push_back(accept);
     return accept;
   }
+  // A column with two liquids: how far each step lands from the direct-substitution point.
+  std::deque<Real> gaps;
+  void hold_direct() override { log.push_back("hold"); }
+  Real direct_gap() override {
+    const Real g = gaps.empty() ? 0.0 : gaps.front();
+    if (!gaps.empty()) gaps.pop_front();
+    return g;
+  }
+  void rd3sum() override { log.push_back("sum"); }
   bool prepared = false;
   void prepare_specs() override { prepared = log.empty(); }  // before anything else
   void profiles(bool final) override { log.push_back(final ? "final profiles" : "initial profiles"); }
@@ -352,7 +361,7 @@ TEST_F(Udl3zrDriver, AnOutsideLoopAlgorithmRefitsUntilTheModelsSettle) {
 }
 
 // The loop that reaches its outside-iteration limit ends -100 and says how many it made; a column
-// without the vector's arrays, or with a second liquid, ends not-built before solving again.
+// without the vector's arrays ends not-built before solving again.
 TEST_F(Udl3zrDriver, AnOutsideLoopThatDoesNotSettleSaysSo) {
   cfg.alg = 1, cfg.maxo = 4;
   calls.errors = {1e-2};
@@ -367,14 +376,55 @@ TEST_F(Udl3zrDriver, AnOutsideLoopThatDoesNotSettleSaysSo) {
   EXPECT_LT(run(), 0);
   EXPECT_TRUE(said("OUTSIDE-LOOP VECTOR ARRAYS")) << message_text();
   EXPECT_EQ(calls.count("outer1"), 0);
+}
 
-  SetUp();
-  calls = Udl3zrDriverCalls{};
-  cfg.alg = 1;
+// A column with two liquids (3P-NONIDEAL): the vector holds the stage temperatures and
+// compositions, so the solved column is measured against it without a refit, and the models are
+// refitted after the step, at the point it reached. A step that lands more than 0.01 from where
+// the solve went turns the liquid-liquid phase test back on; one that lands near it leaves the
+// test as the solve left it.
+TEST_F(Udl3zrDriver, AnOutsideLoopWithTwoLiquidsRefitsWhereTheStepLands) {
+  cfg.alg = 5, cfg.maxo = 10;
   PXDN_RDR3X4.i(1) = 1;
-  EXPECT_LT(run(), 0);
-  EXPECT_TRUE(said("NRM3X")) << message_text();
-  EXPECT_EQ(calls.count("outer0"), 0);
+  calls.errors = {1e-2, 1e-3, 1e-5};
+  calls.gaps = {0.0, 0.05};
+  // Each solve turns the phase test off, as a solve whose pattern settled does.
+  struct Off : Udl3zrDriverCalls {
+    std::vector<Int> seen;  // the phase-test word at each refit after a step
+    void rd3slv() override {
+      Udl3zrDriverCalls::rd3slv();
+      PXDN_RDR3X4.i(3) = 0;
+    }
+    void rd3var(bool first) override {
+      Udl3zrDriverCalls::rd3var(first);
+      if (!first) seen.push_back(PXDN_RDR3X4.i(3));
+    }
+  } off;
+  off.errors = calls.errors, off.gaps = calls.gaps;
+  udl3zr::drive(off, cfg);
+  EXPECT_EQ(UU_KDXRC1.i(7), 0) << message_text();
+  EXPECT_EQ(UU_KDXRC1.i(14), 3);
+  const std::vector<std::string> one = {"slv", "mbt2", "outer1", "hold", "step", "outer2", "var0", "slv"};
+  EXPECT_NE(std::search(off.log.begin(), off.log.end(), one.begin(), one.end()), off.log.end());
+  EXPECT_EQ(off.count("outer0"), 1);
+  EXPECT_EQ(off.count("outer2"), 2);
+  // Refits: the two after the steps and the final pass's at the solved column.
+  ASSERT_EQ(off.seen.size(), 3u);
+  EXPECT_EQ(off.seen[0], 0);
+  EXPECT_EQ(off.seen[1], -1);
+  // Not a thermosyphon column: no bottom-stage hand-over.
+  EXPECT_EQ(off.count("sum"), 0);
+}
+
+// A thermosyphon solved as an item of the network hands its results to the bottom stage once,
+// after the end's duties.
+TEST_F(Udl3zrDriver, AThermosyphonItemIsHandedToTheBottomStageAtTheEnd) {
+  PXDN_RDR3X4.i(4) = 1;
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(calls.count("sum"), 1);
+  const auto mbt3 = std::find(calls.log.begin(), calls.log.end(), "mbt3");
+  ASSERT_NE(mbt3, calls.log.end());
+  EXPECT_EQ(std::find(calls.log.begin(), mbt3, "sum"), mbt3);
 }
 
 }  // namespace
