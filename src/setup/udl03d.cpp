@@ -826,13 +826,25 @@ void csp3x_setup(const Udl03dArgs& a) {
         w2(KDXR_RDWRK2.i(51)), isec(30), w2(rw1.i(101)), isec(108));
 }
 
-// Manipulated-variable types whose column arrays (decanter returns, the utility and pumparound
-// table) the set-up of the simultaneous path does not locate yet. A stage efficiency is moved in
-// the efficiency table by the nested middle loop; the Newton system has no row for it among its
-// own unknowns, so with the specifications solved in the system it is not built.
-bool simultaneous_type_built(Int t, bool efficiencies) {
+// Manipulated-variable types whose column arrays (decanter returns) the set-up of the
+// simultaneous path does not locate yet. A stage efficiency, and a value of a pumparound or of a
+// thermosyphon reboiler (its record in the table after the pumparounds'), is moved in its table
+// by the nested middle loop; the Newton system has no row for it among its own unknowns, so with
+// the specifications solved in the system it is not built.
+bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec) {
   if (t >= 53 && t <= 55) return efficiencies;
-  return !(t == 18 || t == 19 || (t >= 47 && t <= 62));
+  if (t >= 56 && t <= 62) return nested && nrec >= 1;
+  if (t >= 47 && t <= 52) return nested && PXDN_RDR3X4.on(4) && nrec > TPSR_RDR3X1.i(8);
+  return !(t == 18 || t == 19);
+}
+
+// The pumparound table (one record per pumparound, then the thermosyphon reboiler's), and its
+// number of records; null when the work area does not hold it.
+Real* utility_table(const Udl03dArgs& a, Int& nrec) {
+  const Int npa = TPSR_RDR3X1.i(8), len = TPSR_RDR3X1.i(3);
+  nrec = npa + (PXDN_RDR3X4.on(4) ? 1 : 0);
+  if (KDXR_RDWORK.i(75) < 1 || nrec < 1 || len < 5) return nrec = 0, nullptr;
+  return VaryArrays::rw(a, KDXR_RDWORK.i(75));
 }
 
 }  // namespace
@@ -853,8 +865,11 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   if (a.nvary == 0) return;
   VaryArrays r(a);
   if (!r.ok) return;
+  Int nrec = 0;
+  Real* utltab = utility_table(a, nrec);
+  const bool nested = a.intv(27) == 1;
   for (Int k = 1; k <= a.nvary; ++k)
-    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && a.intv(27) == 1)) {
+    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nested, nrec)) {
       UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
       return;
     }
@@ -872,7 +887,7 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
          rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
          reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, a.efficiency,
          eff2, nullptr, zero, nullptr, nullptr, zero, nullptr, nullptr, nullptr, &r.pv(1), &r.pv(1), npv, zero,
-         &r.pv(1), &r.pv(1), &r.pv(1), nullptr, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
+         &r.pv(1), &r.pv(1), &r.pv(1), utltab, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
          rw(KDXR_WUDL03.i(35)), nullptr, zero, zero, zero, zero, nc, &r.qloss(1), &r.ratios(1), &r.ratios(1),
          &r.feedg(1), r.active);
 }

@@ -58,11 +58,22 @@ class PumparoundNewton : public kdx::test::HostRun, public ::testing::Test {
       col.insert_or_assign("SPEC", toml::array{spec});
       col.insert_or_assign("VARY", toml::array{vary});
     }
+    run(table);
+  }
+  void run(toml::table& table) {
     kdx::test::run_column(table, *this, 1e-8);
     ASSERT_NE(status, -1) << messages;
     ASSERT_NE(status, -2) << messages;
     n = nstg();
     nc = b.ncomp;
+  }
+  // An example with its algorithm, nested design specifications and the given changes.
+  toml::table example(const std::string& file, const std::string& algorithm) const {
+    auto table = toml::parse_file((kPnSource / "examples" / file).string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    col.insert_or_assign("DSMETH", "NESTED");
+    return table;
   }
   std::vector<Real> comp(int w, Int j) const {
     std::vector<Real> v;
@@ -217,6 +228,74 @@ TEST_F(PumparoundNewton, ADistillatePurityIsMetByMovingTheRefluxRatio) {
     }
     kdx::test::reset_records();
   }
+}
+
+// The pumparound's duty moved until stage 3 has the temperature the column has at a duty of
+// 0.1 MW: both algorithms find that duty, and the pumparound cools its liquid by it.
+TEST_F(PumparoundNewton, AStageTemperatureIsMetByMovingThePumparoundDuty) {
+  auto base = example("benzene-toluene-pumparound.toml", "NEWTON");
+  base["COLUMN"].as_table()->get("PUMPAROUNDS")->as_array()->get(0)->as_table()->insert_or_assign("DUTY", "-0.1 MW");
+  run(base);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(status, 0) << messages;
+  const Real t3 = stage(kPnT, 3);
+  kdx::test::reset_records();
+  for (const std::string algorithm : {"STANDARD", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    auto table = example("benzene-toluene-pumparound.toml", algorithm);
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "TEMP"}, {"VALUE", t3}, {"STAGE", 3}}});
+    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e4}}});
+    run(table);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(status, 0) << messages;
+    const Int p = n + 1;
+    EXPECT_NEAR(stage(kPnT, 3), t3, 1e-4);
+    EXPECT_NEAR(stage(kPnQ, p), -1.0e5, 2.0);
+    const Real fpa = 30.0 / 3600.0;
+    EXPECT_NEAR(fpa * (hl(p) - hl(4)), stage(kPnQ, p), 1e-5 * 1.0e5);
+    expect_equilibrium();
+    kdx::test::reset_records();
+  }
+}
+
+// The thermosyphon reboiler's outlet vapour fraction moved until the bottom stage sends the
+// circulation it sends at a fraction of 0.4: the middle loop finds 0.4, and with it that column.
+TEST_F(PumparoundNewton, ACirculationIsMetByMovingTheThermosyphonVapourFraction) {
+  auto base = example("benzene-toluene-thermosyphon.toml", "NEWTON");
+  base["COLUMN"].as_table()->get("THERMOSYPHON")->as_table()->insert_or_assign("VFRAC", 0.4);
+  run(base);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(status, 0) << messages;
+  const Real b = 55.0 / 3600.0, circulation = stage(kPnL, n) - b;
+  std::vector<Real> t;
+  for (Int j = 1; j <= n; ++j) t.push_back(stage(kPnT, j));
+  kdx::test::reset_records();
+  auto table = example("benzene-toluene-thermosyphon.toml", "NEWTON");
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("SPEC", toml::array{toml::table{
+                                   {"TYPE", "MOLE-FLOW"}, {"VALUE", circulation}, {"STAGE", n}, {"PHASE", "L"}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "TS-VFRAC"}, {"LB", 0.05}, {"UB", 0.9}}});
+  run(table);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(status, 0) << messages;
+  EXPECT_NEAR(stage(kPnL, n) - b, circulation, 1e-6 * circulation);
+  for (Int j = 1; j <= n; ++j) EXPECT_NEAR(stage(kPnT, j), t[size_t(j - 1)], 1e-5) << "stage " << j;
+  expect_equilibrium();
+}
+
+// Solved with the column, a pumparound's value has no unknown in the Newton system: the run
+// says so and does not end 0.
+TEST_F(PumparoundNewton, APumparoundVariableSolvedWithTheColumnIsRefused) {
+  auto table = example("benzene-toluene-pumparound.toml", "NEWTON");
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("DSMETH", "SIMULT");
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "TEMP"}, {"VALUE", 355.0}, {"STAGE", 3}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e4}}});
+  run(table);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(status, -9998);
+  EXPECT_NE(messages.find("THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH"), std::string::npos) << messages;
 }
 
 // The thermosyphon column: the reboiler's circulation returns to the bottom stage; every stage
