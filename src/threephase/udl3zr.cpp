@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
@@ -422,6 +423,59 @@ void specs_not_converged(Run& r) {
            "      (MIDDLE LOOP) FAILED TO CONVERGE."});
 }
 
+// The outside loop's lines in the history and on the terminal: compact (one table row per outside
+// iteration) or detailed (a labelled row); which, and whether the terminal gets them, follows the
+// history and terminal levels and whether design specifications are active.
+struct Trace {
+  Int l = 0, t = 0;
+  bool detailed = false;       // the history's form
+  bool terminal = false;       // terminal lines at all
+  bool term_detailed = false;  // the terminal's form
+};
+
+Trace trace(const Config& c) {
+  Trace s;
+  s.l = ZMTH_KDXRC3.i(15), s.t = ZMTH_KDXRC3.i(23);
+  s.detailed = s.l >= 6 || (s.l == 5 && c.nvary > 0);
+  s.terminal = s.l >= 6 || KDXR_RDREA6.on(11);
+  s.term_detailed = s.l >= 8 || s.t >= 7 || (c.nvary > 0 && (s.l >= 7 || s.t >= 6));
+  return s;
+}
+
+// Step 1's header.
+void history_header(const Run& r) {
+  const Trace s = trace(r.cfg);
+  const std::vector<std::string> compact = {"", fmt::X(6) + " Convergence iterations:",
+                                            fmt::X(9) + "OL   ML   IL     Err/Tol"};
+  if (s.l >= 4) {
+    const std::vector<std::string> detailed = {"", "  *** ITERATION HISTORY *** ", ""};
+    for (const auto& line : s.detailed ? detailed : compact) history(line);
+  }
+  if (s.terminal && !s.term_detailed) terminal(compact);
+}
+
+// Step 7's line for the outside iteration just measured.
+void history_outer(const Run& r, Real e) {
+  const Trace s = trace(r.cfg);
+  const Int ol = UU_KDXRC1.i(uurc1::OUTER);
+  const std::string counts = fmt::I(ol, 5) + fmt::I(ml(), 5) + fmt::I(r.il, 5);
+  const std::string row = fmt::X(6) + counts + fmt::X(3) + fmt::E(r.cfg.tol > 0.0 ? e / r.cfg.tol : e, 13, 5);
+  const std::vector<std::string> labelled = {"", " *** OUTSIDE LOOP ***" + counts + fmt::E(e, 13, 5)};
+  if (s.l >= 4) {
+    if (s.detailed)
+      for (const auto& line : labelled) history(line);
+    else
+      history(row);
+    if (s.l >= 5) history(" ");
+  }
+  if (!s.terminal) return;
+  if (s.term_detailed)
+    terminal(labelled);
+  else
+    terminal({row});
+  if ((s.l >= 7 || KDXR_RDREA6.on(11)) && DMS_MAXWRK(1).i <= 0) terminal({" "});
+}
+
 // Steps 9.5 to 9.8 around the bounded step. A column with two liquids steps its temperatures and
 // compositions: a step that lands well short of where the last solve went (a damped step) leaves
 // liquids no split has tested, so the phase test is turned back on, and the local models are
@@ -455,6 +509,7 @@ void model_loop(Run& r) {
     status() = not_built("UDL3ZR", "OUTSIDE-LOOP VECTOR ARRAYS OF THE THREE-PHASE NEWTON PATH");
     return void(r.ended = true);
   }
+  history_header(r);
   r.ds_first = true;
   Int first = 1;
   Real control1 = UU_KDXRC7.r(10);
@@ -480,6 +535,7 @@ void model_loop(Run& r) {
     r.calls.outer(1);
     const Real e = KDXR_RDREA7.r(1);
     const Int ol = UU_KDXRC1.i(uurc1::OUTER);
+    history_outer(r, e);
     if (ol <= 2) KDXR_RFRCRY.r(5) = e, KDXR_RFRCRY.r(6) = Real(ol);
     // Step 8.
     if (converged(r)) return;

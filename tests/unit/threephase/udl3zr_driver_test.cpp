@@ -11,6 +11,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/pxdn/records.h"
+#include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/threephase/udl3zr.h"
@@ -414,6 +415,42 @@ TEST_F(Udl3zrDriver, AnOutsideLoopWithTwoLiquidsRefitsWhereTheStepLands) {
   EXPECT_EQ(off.seen[1], -1);
   // Not a thermosyphon column: no bottom-stage hand-over.
   EXPECT_EQ(off.count("sum"), 0);
+}
+
+// The outside loop's iterations in the history: at level 4 a table row per outside iteration
+// (outside, middle-loop and Newton-iteration counts, the outside error over the tolerance); at
+// level 6 the labelled rows with the error itself, each followed by a blank line.
+TEST_F(Udl3zrDriver, TheOutsideIterationsAreListedInTheHistory) {
+  const auto written = [] {
+    std::string h;
+    for (const auto& line : rt::buffer(dms::kHistoryUnit)) h += line + "\n";
+    return h;
+  };
+  rt::close_all();
+  rt::open_buffer(dms::kHistoryUnit);
+  cfg.alg = 5, cfg.maxo = 10;
+  ZMTH_KDXRC3.i(15) = 4;
+  calls.errors = {1e-2, 1e-5};
+  EXPECT_EQ(run(), 0) << message_text();
+  std::string h = written();
+  EXPECT_NE(h.find("\n       Convergence iterations:\n         OL   ML   IL     Err/Tol\n"), std::string::npos) << h;
+  EXPECT_NE(h.find("\n          1    1    4     0.10000E+03\n          2    1    4     0.10000E+00\n"),
+            std::string::npos)
+      << h;
+
+  SetUp();
+  rt::close_all();
+  rt::open_buffer(dms::kHistoryUnit);
+  calls = Udl3zrDriverCalls{};
+  cfg.alg = 5, cfg.maxo = 10;
+  ZMTH_KDXRC3.i(15) = 6;
+  calls.errors = {1e-2, 1e-5};
+  EXPECT_EQ(run(), 0) << message_text();
+  h = written();
+  EXPECT_NE(h.find("  *** ITERATION HISTORY *** \n"), std::string::npos) << h;
+  EXPECT_NE(h.find("\n\n *** OUTSIDE LOOP ***    1    1    4  0.10000E-01\n \n"), std::string::npos) << h;
+  EXPECT_EQ(h.find("Err/Tol"), std::string::npos) << h;
+  rt::close_all();
 }
 
 // A thermosyphon solved as an item of the network hands its results to the bottom stage once,
