@@ -12,6 +12,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -142,5 +143,88 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonPath,
                          ::testing::Values(ThreePhaseNewtonCase{"Newton", "3P-NEWTON", 0.0, 1e-9},
                                            ThreePhaseNewtonCase{"OutsideLoop", "3P-NONIDEAL", 1e-7, 1e-8}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+constexpr int kThreePhaseNewtonP = 108, kThreePhaseNewtonX = 123, kThreePhaseNewtonY = 126;
+
+// The naphtha stabiliser with water: the decanter on its total condenser returns two thirds of the
+// hydrocarbon liquid and none of the water, and water forms a second liquid on the condenser only.
+// Solved by the outside loop around the Newton solve on the local models (3P-NONIDEAL), it is the
+// inside-out column (3-PHASE, both to a tight tolerance): every stage temperature within 1e-4 K,
+// each product's component flows within 1e-6 of the feed, the duties within 1e-5 relative. Against
+// physics: the products close the component and energy balances; the hydrocarbon and water
+// liquids drawn from the decanter are in liquid-liquid equilibrium (equal fugacities of every
+// component at the condenser's T and P); below the condenser every stage's liquid and vapour are
+// in vapour-liquid equilibrium.
+TEST(ThreePhaseNewtonDecanter, TheStabiliserWithItsDecanterIsTheInsideOutColumn) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 1}}});
+  kdx::test::HostRun io;
+  kdx::test::run_column(table, io, 1e-7);
+  ASSERT_EQ(io.status, 0) << io.messages;
+  std::vector<Real> t;
+  for (Int j = 1; j <= io.nstg(); ++j) t.push_back(io.stage(kThreePhaseNewtonT, j));
+  const ThreePhaseNewtonEnd a = three_phase_newton_end(io);
+  col.insert_or_assign("ALGORITHM", "3P-NONIDEAL");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  ASSERT_EQ(n, io.nstg());
+  for (Int j = 1; j <= n; ++j)
+    EXPECT_NEAR(r.stage(kThreePhaseNewtonT, j), t[size_t(j - 1)], 1e-4) << "stage " << j;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  ASSERT_EQ(b.products.size(), 3u);  // LPG, water, naphtha
+  ASSERT_EQ(a.products.size(), 3u);
+  const Real f = b.feed.total;
+  for (size_t k = 0; k < 3; ++k)
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
+          << "product " << k << " comp " << i;
+  EXPECT_NEAR(b.qc, a.qc, 1e-5 * std::abs(a.qc));
+  EXPECT_NEAR(b.qr, a.qr, 1e-5 * std::abs(a.qr));
+  // The water drawn is the decanter's second liquid: nearly pure water, about 0.28 kmol/hr.
+  ASSERT_GT(b.products[1].total, 0.0);
+  EXPECT_GT(b.products[1].comp[size_t(nc - 1)] / b.products[1].total, 0.99);
+  // Balances of the column as a whole, to the tolerance the solves were held to (a fraction of the
+  // feed).
+  Real hout = 0.0;
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], 1e-7 * f) << "comp " << i;
+  }
+  for (const auto& p : b.products) hout += p.enthalpy;
+  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+  // Liquid-liquid equilibrium between the two liquids drawn from the decanter.
+  const auto& mix = kdx::props::current();
+  const Real t1 = r.stage(kThreePhaseNewtonT, 1), p1 = r.stage(kThreePhaseNewtonP, 1);
+  const size_t m = static_cast<size_t>(nc);
+  std::vector<Real> x1(m), x2(m), l1(m), l2(m);
+  for (Int i = 1; i <= nc; ++i) {
+    x1[size_t(i - 1)] = b.products[0].comp[size_t(i - 1)] / b.products[0].total;
+    x2[size_t(i - 1)] = b.products[1].comp[size_t(i - 1)] / b.products[1].total;
+  }
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t1, p1, x1, l1), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t1, p1, x2, l2), 0);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, 1e-4) << "component " << i + 1;
+  // Vapour-liquid equilibrium below the condenser.
+  for (Int j = 2; j <= n; ++j) {
+    std::vector<Real> x(m), y(m), lx(m), ly(m);
+    for (Int i = 1; i <= nc; ++i)
+      x[size_t(i - 1)] = r.comp(kThreePhaseNewtonX, i, j), y[size_t(i - 1)] = r.comp(kThreePhaseNewtonY, i, j);
+    const Real tj = r.stage(kThreePhaseNewtonT, j), pj = r.stage(kThreePhaseNewtonP, j);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, tj, pj, x, lx), 0);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, tj, pj, y, ly), 0);
+    for (size_t i = 0; i < size_t(nc); ++i)
+      EXPECT_NEAR(x[i] * std::exp(lx[i]) / (y[i] * std::exp(ly[i])), 1.0, 1e-4) << "stage " << j << " comp " << i + 1;
+  }
+}
 
 }  // namespace
