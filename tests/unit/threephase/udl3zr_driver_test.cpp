@@ -464,5 +464,139 @@ TEST_F(Udl3zrDriver, AThermosyphonItemIsHandedToTheBottomStageAtTheEnd) {
   EXPECT_EQ(std::find(calls.log.begin(), mbt3, "sum"), mbt3);
 }
 
+// ---- design specifications --------------------------------------------------------------------
+
+// Scripted design specifications: the errors the next evaluations find and the continuation the
+// next updates leave (the last of each repeats); one manipulated variable inside its bounds.
+struct Udl3zrDesignCalls : Udl3zrDriverCalls {
+  std::deque<Real> ds_errors;
+  Real ds_error = 0.0;
+  std::deque<Int> conts;
+  Int cont = 0;
+  bool placed = true;
+  std::vector<bool> firsts;  // the first-call flag each update was handed
+  Int prepares = 0;
+  Int act[1] = {1};
+  Real value[1] = {3.0}, lower[1] = {1.0}, upper[1] = {10.0};
+  bool design_functions(Real& e) override {
+    log.push_back("ds");
+    if (!ds_errors.empty()) ds_error = ds_errors.front(), ds_errors.pop_front();
+    e = ds_error;
+    return placed;
+  }
+  bool design_update(udl3zr::DesignStep& d) override {
+    log.push_back("design");
+    firsts.push_back(d.first);
+    if (!conts.empty()) cont = conts.front(), conts.pop_front();
+    d.cont = cont;
+    return true;
+  }
+  void vary_read_back() override { log.push_back("read back"); }
+  udl3zr::VaryEnd vary_state() override {
+    udl3zr::VaryEnd v;
+    v.active = IVec(act, 1), v.value = RVec(value, 1), v.lower = RVec(lower, 1), v.upper = RVec(upper, 1);
+    v.tol = 1.0e-6;
+    return v;
+  }
+  void prepare_specs() override { ++prepares; }
+};
+
+struct Udl3zrDriverDesign : Udl3zrDriver {
+  Udl3zrDesignCalls ds;
+  void SetUp() override {
+    Udl3zrDriver::SetUp();
+    cfg.nvary = cfg.nds = 1;
+    cfg.maxm = 50;
+  }
+  Int run_design() {
+    udl3zr::drive(ds, cfg);
+    return UU_KDXRC1.i(7);
+  }
+};
+
+// Nested specifications under a Newton algorithm: after each solve the specifications are
+// evaluated and the variables updated, until the update has nothing more to do; the column solved
+// at the last values meets them, and the end evaluates them once more.
+TEST_F(Udl3zrDriverDesign, NestedSpecificationsAreUpdatedUntilTheUpdateIsDone) {
+  ds.conts = {1, 1, 0};
+  ds.ds_errors = {1e-1, 1e-3, 1e-8};
+  EXPECT_EQ(run_design(), 0) << message_text();
+  EXPECT_EQ(ds.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1",        //
+                                              "slv", "mbt2", "ds", "design", "slv", "mbt2", "ds", "design",  //
+                                              "slv", "mbt2", "ds", "design", "slv", "mbt2",                  //
+                                              "slv", "var0", "mbt3", "ds"}));
+  EXPECT_EQ(KDXR_RDR3X5.i(1), 4);  // four middle-loop iterations
+  EXPECT_EQ(ds.firsts, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(KDXR_RDREA8.i(3), 0);
+}
+
+// Specifications still off at the end: -61, or -26 when the update reached an optimum with fewer
+// variables than active; a variable at its bound: -9. Each with its message.
+TEST_F(Udl3zrDriverDesign, SpecificationsNotMetAtTheEndSayWhy) {
+  ds.conts = {0};
+  ds.ds_errors = {1e-2};
+  KDXR_KDXRC9.i(18) = 1;
+  EXPECT_EQ(run_design(), -61);
+  EXPECT_TRUE(said("did not converge to requested tolerance")) << message_text();
+  SetUp();
+  ds = Udl3zrDesignCalls();
+  ds.conts = {0};
+  ds.ds_errors = {1e-2};
+  EXPECT_EQ(run_design(), -26);
+  EXPECT_TRUE(said("REACHED AN OPTIMUM VALUE")) << message_text();
+  SetUp();
+  ds = Udl3zrDesignCalls();
+  ds.conts = {0};
+  ds.ds_errors = {1e-2};
+  ds.value[0] = 10.0;
+  EXPECT_EQ(run_design(), -9);
+  EXPECT_TRUE(said("VARIABLE IS AT ITS BOUND")) << message_text();
+}
+
+// Newton solves that keep failing: the middle loop updates from the failed solves until MAXM,
+// then ends -100; the pressures having settled, the driver adds no message of its own.
+TEST_F(Udl3zrDriverDesign, FailingSolvesStopTheMiddleLoopAtItsLimit) {
+  cfg.maxm = 3;
+  ds.solves = {{}, {true, 0, 0}};
+  ds.conts = {1};
+  EXPECT_EQ(run_design(), -100);
+  EXPECT_EQ(ds.count("design"), 2);
+  EXPECT_EQ(ds.count("slv"), 4);  // the start pass and three middle-loop solves; no final pass
+  EXPECT_FALSE(said("LOOP NOT CONVERGED")) << message_text();
+}
+
+// Specifications the records do not place cannot be shown met: the call ends not built, naming
+// the evaluation.
+TEST_F(Udl3zrDriverDesign, SpecificationsWithoutTheirRecordsEndNotBuilt) {
+  ds.placed = false;
+  EXPECT_EQ(run_design(), -9998);
+  EXPECT_TRUE(said("DSFUN3")) << message_text();
+  EXPECT_EQ(ds.count("design"), 0);
+}
+
+// Asked to solve them with the column, the specifications join the Newton system after its first
+// solve: the specification state is prepared again, the solve repeats, and no update runs; the
+// variables are read back at the end.
+TEST_F(Udl3zrDriverDesign, SimultaneousSpecificationsJoinTheSystemAfterTheFirstSolve) {
+  UU_KDXRC2.i(26) = 2;
+  EXPECT_EQ(run_design(), 0) << message_text();
+  EXPECT_EQ(KDXR_RDREA8.i(3), 1);
+  EXPECT_EQ(ds.prepares, 2);  // at entry and at the switch
+  EXPECT_EQ(ds.count("design"), 0);
+  EXPECT_EQ(ds.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1", "slv", "mbt2", "slv",
+                                              "mbt2", "slv", "var0", "mbt3", "read back", "ds"}));
+}
+
+// An outside-loop algorithm whose models settle while its update gives up: at the outside-loop
+// limit the run ends -100 with the middle-loop message.
+TEST_F(Udl3zrDriverDesign, AnOutsideLoopWhoseSpecificationsDoNotConvergeSaysSo) {
+  cfg.alg = 1, cfg.maxo = 3;
+  ds.errors = {1e-8};
+  ds.conts = {1, -1};
+  EXPECT_EQ(run_design(), -100);
+  EXPECT_TRUE(said("OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION")) << message_text();
+  EXPECT_EQ(UU_KDXRC1.i(14), 3);
+}
+
 }  // namespace
 }  // namespace kdx::test
