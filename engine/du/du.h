@@ -121,4 +121,65 @@ void DU_PRFJDX(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* npair, con
 void DU_PRFADJ(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* map, kdx::Real* prof, kdx::Real* work);
 void DU_XYPADJ(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* nc, const kdx::Int* map, kdx::Real* prof,
                kdx::Real* work);
+
+// One column segment's sizing data, 62 arguments: segment number, its feed count; T, P, X, Y of
+// the design stage (the stage of largest vapour load); the column dimension record (word 1 the
+// component count); the component list; the design stage's property record; the property level;
+// out the segment's block of the size results from its second word (words 2 to 30, below); the
+// design stage's L and V; the option and key-component words; first and last stage F, E; T, P,
+// X, Y of F; of E; the message level; the block ID; a real work array; X1, X2 of the design stage,
+// of F, of E; the algorithm code; L1, L2 of the stage above the design stage; the free-water feed
+// flag; UU_KDXC13; the top stage's free-water flows; the design stage less 1; the column's
+// largest T and P; the segment's stage count; L(F), V(F), L(E), V(E); the feed-point count; T, P,
+// X, Y, X1, X2 of E; the liquid-load flows L and V; the key component's transfer-unit sum; the
+// design stage's second-liquid property record; two words not read. Flows in kmol/s. The tray
+// diameter is Fair's flooding diameter at the sizing library's tray design values.
+void DU_UDLSIZ(const kdx::Int* seg, const kdx::Int* nfeed, const kdx::Real* t, const kdx::Real* p,
+               const kdx::Real* x, const kdx::Real* y, const kdx::Int* dims, const kdx::Int* idx, const kdx::Int* opt,
+               const kdx::Int* plevel, kdx::Real* block, const kdx::Real* l, const kdx::Real* v,
+               const kdx::Int* option, const kdx::Int* key, const kdx::Int* first, const kdx::Int* last,
+               const kdx::Real* tf, const kdx::Real* pf, const kdx::Real* xf, const kdx::Real* yf, const kdx::Real* te,
+               const kdx::Real* pe, const kdx::Real* xe, const kdx::Real* ye, const kdx::Int* level,
+               const kdx::Word* blockid, kdx::Real* rwork, const kdx::Real* x1, const kdx::Real* x2,
+               const kdx::Real* x1f, const kdx::Real* x2f, const kdx::Real* x1e, const kdx::Real* x2e,
+               const kdx::Int* ialg, const kdx::Real* l1a, const kdx::Real* l2a, const kdx::Int* fwfeed,
+               const kdx::Word* kdxc13, const kdx::Real* fw1, const kdx::Real* fw2, const kdx::Int* above,
+               const kdx::Real* tmax, const kdx::Real* pmax, const kdx::Int* nseg, const kdx::Real* lf,
+               const kdx::Real* vf, const kdx::Real* le, const kdx::Real* ve, const kdx::Int* npoints,
+               const kdx::Real* te2, const kdx::Real* pe2, const kdx::Real* xe2, const kdx::Real* ye2,
+               const kdx::Real* x1e2, const kdx::Real* x2e2, const kdx::Real* lload, const kdx::Real* vload,
+               const kdx::Real* ntu, const kdx::Int* opt2, const kdx::Int* a61, const kdx::Int* a62);
 }
+
+// Words of a segment's 30-word block of the size results (word 1 is the run driver's 0).
+namespace kdx::udlsiz {
+constexpr int DESIGN = 2;       // design stage
+constexpr int FIRST = 3;        // first and last stage, stage count
+constexpr int LAST = 4;
+constexpr int STAGES = 5;
+constexpr int FEEDS = 6;        // feeds in the segment, feed points
+constexpr int POINTS = 7;
+constexpr int T = 8;            // design stage: K, Pa
+constexpr int P = 9;
+constexpr int L = 10;           // design vapour-load flows, kmol/s
+constexpr int V = 11;
+constexpr int RHOL = 12;        // kg/m3
+constexpr int RHOV = 13;
+constexpr int MWL = 14;
+constexpr int MWV = 15;
+constexpr int SIGMA = 16;       // N/m
+constexpr int FLV = 17;         // flow parameter (L/V) sqrt(rhoV/rhoL), mass basis
+constexpr int QR = 18;          // vapour load Qv sqrt(rhoV/(rhoL - rhoV)), m3/s
+constexpr int CSB = 19;         // Fair's capacity factor, m/s
+constexpr int UFLOOD = 20;      // flooding velocity on the net area, m/s
+constexpr int DIAMETER = 21;    // tray diameter at the design approach to flooding, m
+constexpr int NTU = 22;         // the key component's transfer-unit sum
+constexpr int LF = 23;          // end flows L(F), V(F), L(E), V(E)
+constexpr int VF = 24;
+constexpr int LE = 25;
+constexpr int VE = 26;
+constexpr int TMAX = 27;        // the column's largest T and P
+constexpr int PMAX = 28;
+constexpr int LLOAD = 29;       // liquid-load flows
+constexpr int VLOAD = 30;
+}  // namespace kdx::udlsiz

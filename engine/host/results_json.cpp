@@ -15,6 +15,7 @@
 #include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/du/du.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 
@@ -406,6 +407,21 @@ class Results {
     const bool cond = iv(761) == 1, reb = iv(762) == 1;
     w_.key("equipment");
     w_.open('{');
+    // The one sizing segment: its design stage's loads and properties and the tray diameter.
+    auto word = [&](int k) { return k <= Int(b_.sizev.size()) ? b_.sizev[size_t(k - 1)] : dms::kRealMissing; };
+    auto stage = [&](int k) { const Real v = word(k); return known(v) ? static_cast<Int>(std::lround(v)) : 0; };
+    namespace u = udlsiz;
+    w_.key("segment");
+    w_.open('{');
+    for (const auto& [key, k] : {std::pair{"first_stage", u::FIRST}, {"last_stage", u::LAST}, {"design_stage", u::DESIGN}})
+      w_.member_int(key, stage(k));
+    for (const auto& [key, k] :
+         {std::pair{"T", u::T}, {"P", u::P}, {"L", u::L}, {"V", u::V}, {"liquid_density", u::RHOL},
+          {"vapour_density", u::RHOV}, {"liquid_mw", u::MWL}, {"vapour_mw", u::MWV}, {"surface_tension", u::SIGMA},
+          {"flow_parameter", u::FLV}, {"vapour_load", u::QR}, {"capacity_factor", u::CSB},
+          {"flooding_velocity", u::UFLOOD}, {"tray_diameter", u::DIAMETER}})
+      w_.member(key, word(k));
+    w_.close('}');
     record("condenser", {{"T_in", 3}, {"T_out", 4}, {"P", 5}, {"duty", 6}}, cond);
     record("reflux_pump", {{"P_in", 9}, {"P_out", 10}, {"volume_flow", 11}, {"density", 12}}, cond);
     record("reboiler", {{"T_in", 15}, {"T_out", 16}, {"P", 17}, {"duty", 18}}, reb);

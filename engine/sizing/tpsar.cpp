@@ -74,7 +74,7 @@ struct Lists {
 
 const Real* real_list(Word* w) { return reinterpret_cast<const Real*>(w); }
 
-constexpr Real kDefaultFlood = 0.8;  // design approach to flooding
+constexpr Real kDefaultFlood = kdx::tpsr::kDesignFlood;
 // Fraction of flooding of every rated stage (INTV 1360), from which the column's hydraulic
 // maximum flows are found; stages of no rated section stay missing.
 constexpr int kFloodProfile = 1360;
@@ -124,7 +124,7 @@ void keep_record(Word* area, Int i, Int number, Int first, Int last, Int kind, I
   rec[kdx::tpsrsec::CONVERGED - 1] = finding == kdx::tpsrsec::kDropNotMet ? -1 : 0;
 }
 
-constexpr Real kDefaultDowncomer = 0.1;
+constexpr Real kDefaultDowncomer = kdx::tpsr::kDowncomerFraction;
 constexpr Int kSieve = 2;
 
 // Fair's correlation is the library's one flooding method: a section that names another is
@@ -150,7 +150,7 @@ void size_trays(const Block& b, const Lists& h) {
   for (Int i = 1; i <= n; ++i) {
     const Int first = b.il(589, i), last = b.il(590, i);
     const Int np = std::clamp<Int>(given(b.il(592, i)) ? b.il(592, i) : 1, 1, 4);
-    const Real ts = b.or_default(593, i, 0.6096), flood = b.or_default(594, i, kDefaultFlood);
+    const Real ts = b.or_default(593, i, kdx::tpsr::kTraySpacing), flood = b.or_default(594, i, kDefaultFlood);
     const Real foam = b.or_default(595, i, 1.0), dmin = b.or_default(596, i, 0.0);
     const Real dcf = std::max(b.or_default(597, i, kDefaultDowncomer), 1e-3);
     // The design values the sizing used, for the report: passes, flooding factor, foaming factor
@@ -239,7 +239,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
     const Int type = b.il(617, i);
-    const Real d = b.or_default(620, i, 0.0), ts = b.or_default(619, i, 0.6096);
+    const Real d = b.or_default(620, i, 0.0), ts = b.or_default(619, i, kdx::tpsr::kTraySpacing);
     const Real foam = b.or_default(621, i, 1.0), dh = b.or_default(643, i, 0.0127);
     const Real open = b.or_default(644, i, 0.1), deck = b.or_default(658, i, 0.0026416);
     // The side downcomer and its weir, completed by the same defaults the rating report shows.

@@ -103,6 +103,11 @@ void TPSR_TPSRER(const kdx::Int* record, const kdx::Int* level, const kdx::Int* 
 namespace kdx::tpsr {
 // A rated tray's side weir height when none is given: 2 in (the usual 50 mm weir).
 inline constexpr double kWeirHeight = 0.0508;
+// A tray design's values when the input leaves them: 24 in spacing, 80 % of flooding, downcomers
+// taking a tenth of the cross-section.
+inline constexpr double kTraySpacing = 0.6096;
+inline constexpr double kDesignFlood = 0.8;
+inline constexpr double kDowncomerFraction = 0.1;
 }
 
 extern "C" {

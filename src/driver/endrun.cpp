@@ -71,6 +71,10 @@ bool return_flash_needed(Int p, const ReturnWords& w, Real miss) {
 
 bool return_phase_found(Int p, Real vf) { return p == 1 ? vf < 0.99999 : vf > 1e-5; }
 
+bool results_path() {
+  return (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1) || KDXR_RDREA1.on(words::LNEW3P);
+}
+
 namespace {
 
 Int* iw(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (off - 1)); }
@@ -95,10 +99,6 @@ Int outlet_table(Run& r) {
     }
   }
   return w;
-}
-
-bool results_path() {
-  return (VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1) || KDXR_RDREA1.on(words::LNEW3P);
 }
 
 // Step 3.3: the thermosyphon reboiler entry folded into or out of the stage profiles.

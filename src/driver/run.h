@@ -68,6 +68,8 @@ Next solve(Run& r);
 void post_solve(Run& r, Next from);
 void end_of_run(Run& r, Next from);
 void segment_sizing(Run& r);
+// The results come from a rate-based pass or the three-phase Newton method.
+bool results_path();
 
 // The outlet filling after a failed set-up or a severe driver status.
 void fill_outlets(Run& r);

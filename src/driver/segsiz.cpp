@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/du/du.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
@@ -77,6 +78,21 @@ Real transfer_unit_term(Real dx, Real dy, Real v, Real l) {
   if (!(lambda > 0.0)) return 0.0;
   if (std::abs(lambda - 1.0) < 1e-12) return 1.0;
   return std::log(lambda) / (lambda - 1.0);
+}
+
+SegmentFeeds segment_feeds(Int f, Int e, Int nstg, const Int* stages, Int nfeed) {
+  SegmentFeeds out;
+  const Int lo = f < 2 ? 0 : f, hi = e == nstg ? nstg + 1 : e;
+  auto inside = [&](Int st) { return st >= lo && st <= hi; };
+  for (Int k = 1; k <= nfeed; ++k) {
+    const Int st = stages[k - 1];
+    if (!inside(st)) continue;
+    ++out.count;
+    bool shared = false;
+    for (Int i = 1; i < k; ++i) shared = shared || (stages[i - 1] == st);
+    if (st == lo || st == hi || !shared) ++out.points;
+  }
+  return out;
 }
 
 namespace {
@@ -152,20 +168,52 @@ void segment_sizing(Run& r) {
     for (Int i = 1; i <= nc; ++i)
       if (comps[i - 1] == r.intv(763)) key = i;
   const Int level = UU_KDXRC1.i(uurc1::PLEVEL);
+  const bool rpath = results_path(), fw = r.blkctl(15) == 1;
+  Real* ld = input::raddr(r.intv, r.realv, 222);
+  Real* vd = input::raddr(r.intv, r.realv, 223);
+  const Real fwl = fw ? (r.realv(90) < input::rmiss() ? r.realv(90) : 0.0) + (r.realv(91) < input::rmiss() ? r.realv(91) : 0.0) : 0.0;
+  // Step 6.3's stage flows: the side draws count where the profiles leave them out, and the top
+  // stage's free water.
+  auto stage_l = [&](Int k) {
+    Real lk = l[k - 1];
+    if (k != nstg && !rpath && ld && ld[k - 1] < input::rmiss()) lk += ld[k - 1];
+    if (k == 1) lk += fwl;
+    return lk;
+  };
+  auto stage_v = [&](Int k) {
+    Real vk = v[k - 1];
+    if (k != 1 && !rpath && vd && vd[k - 1] < input::rmiss()) vk += vd[k - 1];
+    return vk;
+  };
+  static const Int no_options[6] = {0, 0, 0, 0, 0, 0};
+  const Int recpos = KDXR_RDINDX.i(rdindx::PROPREC);
+  auto options = [&](Int k) { return recpos == m || recpos < 1 ? no_options : &r.intv(recpos + 6 * (k - 1)); };
+  const Int k2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
+  Real *x1 = prof(14), *x2 = prof(15), *l1 = prof(17), *l2 = prof(18);
+  std::vector<Real> zeros(static_cast<size_t>(std::max<Int>(nc, 1) * nstg), 0.0);
+  if (!x1) x1 = zeros.data();
+  if (!x2) x2 = zeros.data();
+  if (!l1) l1 = zeros.data();
+  if (!l2) l2 = zeros.data();
+  const Int nfeeds = std::max<Int>(TPSR_RDR3X1.i(1), 0);
+  const Int* fstage = nfeeds > 0 && r.intv(intv::FEED_STAGES) != m ? &r.intv(r.intv(intv::FEED_STAGES)) : nullptr;
+  Int fwfeed = fw && r.intv(105) != m && r.intv(105) >= 1 ? 1 : 0;
+  Real* rwork = reinterpret_cast<Real*>(r.call.wkarea2 + std::max<Int>(UU_KDXRC1.i(uurc1::SCRATCH) - 1, 0));
+  Real tmax = 0.0, pmax = 0.0;
+  for (Int k = 1; k <= nstg; ++k) tmax = std::max(tmax, t[k - 1]), pmax = std::max(pmax, p[k - 1]);
   for (Int j = 1; j <= s.n; ++j) {
     Int f = std::max<Int>(1, std::min(nstg, s.s[j - 1]));
     Int e = std::max<Int>(1, std::min(nstg, s.s[j] - 1));
+    const SegmentFeeds feeds = segment_feeds(f, e, nstg, fstage, fstage ? nfeeds : 0);
+    Int segfeeds = feeds.count, points = feeds.points;
     Real best = 0.0, sum = 0.0;
     Int design = f;
     for (Int k = f; k <= e; ++k) {
-      Real lk = l[k - 1], vk = v[k - 1];
+      const Real lk = stage_l(k), vk = stage_v(k);
       Real mw = PPUTL_AVEMW(&nc, comps, y + (k - 1) * nc);
       Real vol = 0.0, dv = 0.0;
       Int code = 1, st = 0;
-      static const Int no_options[6] = {0, 0, 0, 0, 0, 0};
-      const Int* opt =
-          KDXR_RDINDX.i(rdindx::PROPREC) == m ? no_options : &r.intv(KDXR_RDINDX.i(rdindx::PROPREC) + 6 * (k - 1));
-      PPMON_VOLV(&t[k - 1], &p[k - 1], y + (k - 1) * nc, &nc, comps, opt, &level, &code, &vol, &dv, &st);
+      PPMON_VOLV(&t[k - 1], &p[k - 1], y + (k - 1) * nc, &nc, comps, options(k), &level, &code, &vol, &dv, &st);
       Real load = vk * std::sqrt(std::max(vol * mw, 0.0));
       if (load > best) {
         best = load;
@@ -179,12 +227,29 @@ void segment_sizing(Run& r) {
         sum += transfer_unit_term(dx, dy, vk, lk);
       }
     }
-    // The distillation utility library's segment sizing and the user sizing routine, which fill
-    // the rest of the block from the design stage and the transfer-unit sum, are not part of this
-    // engine yet: the block holds its first word only.
-    (void)design;
-    (void)sum;
+    // Steps 6.4-6.6: the design stage's values to the distillation utility library's segment
+    // sizing. The engine has no user sizing routine, so the design stage is the most loaded one.
+    Real ldes = stage_l(design), vdes = stage_v(design);
+    const Real lf = stage_l(f), vf = stage_v(f), le = stage_l(e), ve = stage_v(e);
+    Real lload = le, vload = ve;
+    // Above the top stage there is no liquid: the design stage's own first and second liquids.
+    const Int ab = design > 1 ? design - 1 : design;
+    Int above = design - 1, nseg = e - f + 1, option = r.intv(764), keyid = r.intv(763), ialg = r.ialg_run;
+    Int plevel = level, msglevel = UU_KDXRC1.i(uurc1::LEVEL), one = 1;
+    Real fw90 = r.realv(90), fw91 = r.realv(91);
+    Int dims = nc;
+    const Int* opt2 = &options(design)[0];
+    if (recpos != m && recpos >= 1 && recpos + 6 * (design + k2) - 1 <= r.intv.size()) opt2 = options(design + k2);
+    auto row = [&](Real* z, Int k) { return z + (k - 1) * nc; };
     r.sizev(30 * (j - 1) + 1) = 0.0;
+    if (30 * j <= r.sizev.size())
+      DU_UDLSIZ(&j, &segfeeds, &t[design - 1], &p[design - 1], row(x, design), row(y, design), &dims, comps,
+                options(design), &plevel, &r.sizev(30 * j - 28), &ldes, &vdes, &option, &keyid, &f, &e, &t[f - 1],
+                &p[f - 1], row(x, f), row(y, f), &t[e - 1], &p[e - 1], row(x, e), row(y, e), &msglevel,
+                r.call.blockid, rwork, row(x1, design), row(x2, design), row(x1, f), row(x2, f), row(x1, e),
+                row(x2, e), &ialg, &l1[ab - 1], &l2[ab - 1], &fwfeed, UU_KDXC13.data(), &fw90, &fw91, &above,
+                &tmax, &pmax, &nseg, &lf, &vf, &le, &ve, &points, &t[e - 1], &p[e - 1], row(x, e), row(y, e),
+                row(x1, e), row(x2, e), &lload, &vload, &sum, opt2, &one, &one);
   }
   // Step 7: the size vector at a high message level.
   if (UU_KDXRC1.i(uurc1::LEVEL) >= 5) {

@@ -271,4 +271,50 @@ TEST(EquipmentVolumes, SizeDataAbsentNoOrUnknownValue) {
   EXPECT_NE(bad.messages.find("SIZE-DATA"), std::string::npos) << bad.messages;
 }
 
+// The one sizing segment of the splitter (stages 2 to 14): its design stage carries the largest
+// vapour load V sqrt(M v) of the segment, its vapour is the ideal gas of that stage, and its tray
+// diameter is Fair's flooding diameter at 24 in spacing and 80 % of flood with a tenth of the area
+// in downcomers, worked out here from the block's own loads and properties.
+TEST(EquipmentVolumes, SegmentIsSizedAtItsMostLoadedStage) {
+  kdx::test::HostRun r;
+  eqv_run(toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string()), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  auto w = [&](int k) { return r.b.sizev[size_t(k - 1)]; };
+  EXPECT_EQ(w(1), 0.0);
+  EXPECT_EQ(w(3), 2.0);   // first stage
+  EXPECT_EQ(w(4), 14.0);  // last stage
+  EXPECT_EQ(w(5), 13.0);
+  EXPECT_EQ(w(6), 1.0);   // the feed on stage 8, entering at a point of its own
+  EXPECT_EQ(w(7), 2.0);
+  Real best = 0.0;
+  Int design = 0;
+  for (Int j = 2; j <= 14; ++j) {
+    const Real mw = eqv_mw(r, kEqvY, j), v = kEqvR * r.stage(kEqvT, j) / r.stage(kEqvP, j);
+    const Real load = r.stage(840, j) * std::sqrt(mw * v);
+    if (load > best) best = load, design = j;
+  }
+  ASSERT_EQ(w(2), static_cast<Real>(design));
+  const Real t = r.stage(kEqvT, design), p = r.stage(kEqvP, design), mwv = eqv_mw(r, kEqvY, design);
+  EXPECT_EQ(w(8), t);
+  EXPECT_EQ(w(9), p);
+  EXPECT_NEAR(w(13), p * mwv / (kEqvR * t), 1e-4 * w(13));
+  EXPECT_NEAR(w(15), mwv, 1e-4 * mwv);
+  // An aromatic liquid near its boiling point.
+  EXPECT_GT(w(12), 750.0);
+  EXPECT_LT(w(12), 850.0);
+  EXPECT_GT(w(16), 0.015);
+  EXPECT_LT(w(16), 0.025);
+  const Real rl = w(12), rv = w(13), l = w(10), v = w(11);
+  const Real flv = (l * w(14)) / (v * w(15)) * std::sqrt(rv / rl);
+  EXPECT_NEAR(w(17), flv, 1e-12);
+  const Real csb = 0.0105 + 8.127e-4 * std::pow(609.6, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
+  const Real uf = csb * std::pow(1000.0 * w(16) / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
+  const Real qv = v * w(15) / rv;
+  const Real d = std::sqrt(4.0 * qv / (0.8 * uf * 0.9 * M_PI));
+  EXPECT_NEAR(w(21), d, 1e-9 * d);
+  // The splitter's 175 kmol/hr of vapour at 1 atm wants a tray of a little over a metre.
+  EXPECT_GT(d, 1.0);
+  EXPECT_LT(d, 1.5);
+}
+
 }  // namespace

@@ -72,4 +72,27 @@ TEST(Segments, TransferUnitTerm) {
   EXPECT_EQ(transfer_unit_term(0.0, 0.2, 1.0, 1.0), 0.0);
 }
 
+// Feeds of segment 2..9 of a 10-stage column: two on one interior stage enter at one point, two on
+// different stages at two; a feed on the segment's end stage or past the column's end adds its own
+// point; a feed outside the segment is not the segment's.
+TEST(Segments, FeedsAndFeedPointsOfASegment) {
+  struct Case {
+    std::vector<Int> stages;
+    Int count, points;
+  };
+  const Case cases[] = {{{5, 5}, 2, 2}, {{4, 6}, 2, 3}, {{2, 5}, 2, 3}, {{12}, 0, 1}, {{}, 0, 1}};
+  for (const Case& c : cases) {
+    const SegmentFeeds f = segment_feeds(2, 9, 10, c.stages.data(), static_cast<Int>(c.stages.size()));
+    EXPECT_EQ(f.count, c.count) << c.stages.size();
+    EXPECT_EQ(f.points, c.points) << c.stages.size();
+  }
+  // The bottom segment reaches past the last stage: a feed to the reboiler's vapour inlet (stage
+  // 11) is its own, and one at stage 1 belongs to a top segment from stage 1.
+  const Int below[] = {11};
+  EXPECT_EQ(segment_feeds(5, 10, 10, below, 1).count, 1);
+  EXPECT_EQ(segment_feeds(5, 10, 10, below, 1).points, 2);
+  const Int top[] = {1, 0};
+  EXPECT_EQ(segment_feeds(1, 4, 10, top, 2).count, 2);
+}
+
 }  // namespace
