@@ -106,6 +106,18 @@ struct Column {
 };
 void install_column(Column* c);
 
+// Residuals and Jacobian values of the rate-based system, over the state the last unpacking
+// left. Until the residual services install theirs, requests 5 and 6 report that they are not
+// built; a test may install a system whose answer it knows.
+struct Equations {
+  virtual ~Equations() = default;
+  // f(1..NEQN) at x(1..NVAR); 0 or a failure status.
+  virtual Int residuals(const Layout& lay, Values& st, RVec x, RVec f) = 0;
+  // values(1..NNZ) at x, entry k for the k-th pair of the pattern.
+  virtual Int jacobian(const Layout& lay, Values& st, RVec x, RVec values) = 0;
+};
+void install_equations(Equations* e);
+
 }  // namespace kdx::vt
 
 namespace kdx {

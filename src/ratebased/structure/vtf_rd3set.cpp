@@ -28,6 +28,7 @@ namespace kdx::vt {
 namespace {
 
 Column* installed = nullptr;
+Equations* equations = nullptr;
 
 enum Request : Int {
   kDims = 0, kNames = 1, kPack = 2, kPattern = 3, kUnpack = 4, kResiduals = 5, kJacobian = 6, kOrder = 7,
@@ -54,12 +55,14 @@ void store_starts(const Layout& lay, const Counts& c, Int* iwork) {
 }
 
 // Requests that walk the column.
-// The record arrays of request 11 and the REALV they read.
+// The solver arrays of requests 5, 6 and 11, and the REALV the records read.
 struct RecordArgs {
   Int* kind;
   Int* type;
   Real* scale;
   const Real* realv;
+  Real* f;
+  Real* ajac;
 };
 
 Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
@@ -87,6 +90,12 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
       if (!col.values || !col.scales) return not_built("VTRD3XTV", "THE RATE-BASED COLUMN STATE");
       if (const Int nb = VTF_RD3XTV(lay, *col.scales, *col.values, nvar, rv(x, nvar), st); nb != 0) return nb;
       return st;
+    case kResiduals:
+      if (!col.values) return not_built("VTRD3RES", "THE RATE-BASED COLUMN STATE");
+      return equations->residuals(lay, *col.values, rv(x, nvar), rv(rec.f, neqn));
+    case kJacobian:
+      if (!col.values) return not_built("VTRD3JAC", "THE RATE-BASED COLUMN STATE");
+      return equations->jacobian(lay, *col.values, rv(x, nvar), rv(rec.ajac, nnz));
     default:
       VTF_RD3VR1(lay, VrScales::read(), rec.realv, nvar, iv(rec.kind, nvar), iv(rec.type, nvar), rv(rec.scale, nvar), st);
       return st;
@@ -119,13 +128,14 @@ Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Rea
 }  // namespace
 
 void install_column(Column* c) { installed = c; }
+void install_equations(Equations* e) { equations = e; }
 
 }  // namespace kdx::vt
 
 namespace kdx {
 
-void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam, Int& neqn, Real*, Word* eqnnam,
-                Int& nnz, Int* irow, Int* jcol, Int* iorder, Real*, Int* vrkind, Int* vrtype, Real* vrscal, Int* intv, Real* realv, Int* iwork,
+void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam, Int& neqn, Real* f, Word* eqnnam,
+                Int& nnz, Int* irow, Int* jcol, Int* iorder, Real* ajac, Int* vrkind, Int* vrtype, Real* vrscal, Int* intv, Real* realv, Int* iwork,
                 Real* rwork, Int&, Int&, Int&, Real&, Int& icflag, Int& istat, Word*, Word*) {
   using namespace vt;
   istat = 0;
@@ -142,25 +152,25 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
     }
     case kResiduals:
       VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + residual_scratch(n);
-      istat = not_built("VTRD3RES", "RATE-BASED RESIDUALS");
       break;
     case kJacobian:
       VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + jacobian_scratch(n, intv);
-      istat = not_built("VTRD3JAC", "RATE-BASED JACOBIAN");
       break;
     case kPrint: not_built("VTIPRT", "RATE-BASED ITERATION PRINT"); return;
     case kScale:
       message(name8("VTRD3SET"), 2, 1, block_level(), {"vtf_rd3set - ICFLAG=10/Scale is not implemented"});
       istat = 1;
       return;
-    default: {
-      const RecordArgs rec{vrkind, vrtype, vrscal, realv};
-      istat = installed ? column_request(*installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow,
-                                         jcol, iwork, rec)
-                        : gathered_request(Areas{intv, realv, iwork, rwork}, code, nvar, x, up, lo, step, varnam,
-                                           neqn, eqnnam, nnz, irow, jcol, rec);
-      break;
-    }
+    default: break;
+  }
+  if ((code == kResiduals || code == kJacobian) && !equations) {
+    istat = code == kResiduals ? not_built("VTRD3RES", "RATE-BASED RESIDUALS") : not_built("VTRD3JAC", "RATE-BASED JACOBIAN");
+  } else {
+    const RecordArgs rec{vrkind, vrtype, vrscal, realv, f, ajac};
+    istat = installed ? column_request(*installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol,
+                                       iwork, rec)
+                      : gathered_request(Areas{intv, realv, iwork, rwork}, code, nvar, x, up, lo, step, varnam, neqn,
+                                         eqnnam, nnz, irow, jcol, rec);
   }
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = top;
 }

@@ -6,8 +6,24 @@
 #include <cmath>
 #include <vector>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "engine/dms/dms.h"
 #include "engine/numerics/numerics.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/ratebased/ratebased.h"
+#include "src/ratebased/structure/structure.h"
 #include "src/ratebased/vtrd3slv.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/shared/not_built.h"
+#include "tests/support/messages.h"
+#include "tests/support/records.h"
+#include "tests/unit/ratebased/column_rb.h"
 
 namespace kdx::test {
 namespace {
@@ -166,6 +182,252 @@ TEST(RateBasedStoichiometry, SplitIntoReactantAndProductParts) {
   EXPECT_EQ(vtslv::VTSLH2(2), 2);
   EXPECT_EQ(vtslv::VTSLH2(3), 0);
   EXPECT_EQ(vtslv::VTSLH2(-1), 0);
+}
+
+
+// ---- The whole solve over a small column with a system whose root is known ------------------
+
+// A state that keeps whatever unpacking writes (a plausible value before).
+struct SlvState : vt::Values {
+  std::map<std::tuple<int, Int, Int, Int, Int>, Real> v;
+  static std::tuple<int, Int, Int, Int, Int> key(const vt::Item& e) { return {int(e.kind), e.j, e.a, e.b, e.p}; }
+  bool get(const vt::Item& e, Real& x) const override {
+    const auto it = v.find(key(e));
+    x = it != v.end() ? it->second : 0.3;
+    if (it == v.end() && (e.kind == vt::K::TEMP || e.kind == vt::K::TINTF || e.kind == vt::K::VAP_TEMP)) x = 360.0;
+    if (it == v.end() && (e.kind == vt::K::TLIQ || e.kind == vt::K::TVAP)) x = 50.0;
+    return true;
+  }
+  bool set(const vt::Item& e, Real x) override { return v[key(e)] = x, true; }
+};
+
+// F(x) = A (x - r) + 0.1 (x - r)^2 on the matched entries, over the system's own pattern: each
+// row's matched column (a perfect matching of the pattern) weighs 1, every other entry of the
+// pattern 0, so A is a permutation and the root r the only one near the start, whatever the
+// magnitudes of the unknowns.
+struct SlvSystem : vt::Equations {
+  std::vector<Int> rows, cols, match;  // match(row) = the pattern entry of its matched column
+  std::vector<Real> root;
+  Int calls = 0;
+  bool analytic = true;
+  void prepare(const vt::Layout& lay) {
+    Int nvar = 0, neqn = 0, nnz = 0, st = 0;
+    vt::VTF_RD3DIM(lay, nvar, neqn, nnz, false);
+    rows.assign(size_t(nnz), 0), cols = rows;
+    vt::VTF_RD3SPR(lay, nnz, IVec(rows.data(), nnz), IVec(cols.data(), nnz), neqn, st);
+    // Augmenting paths: row i takes column j, or moves the row that holds j elsewhere.
+    std::vector<std::vector<Int>> by_row(static_cast<size_t>(neqn));
+    for (Int e = 0; e < nnz; ++e) by_row[size_t(rows[size_t(e)] - 1)].push_back(e);
+    std::vector<Int> owner(size_t(nvar), -1);
+    match.assign(size_t(neqn), -1);
+    for (Int i = 0; i < neqn; ++i) {
+      std::vector<char> seen(size_t(nvar), 0);
+      std::function<bool(Int)> place = [&](Int r) {
+        for (Int e : by_row[size_t(r)]) {
+          const Int j = cols[size_t(e)] - 1;
+          if (seen[size_t(j)]) continue;
+          seen[size_t(j)] = 1;
+          if (owner[size_t(j)] < 0 || place(owner[size_t(j)])) {
+            owner[size_t(j)] = r, match[size_t(r)] = e;
+            return true;
+          }
+        }
+        return false;
+      };
+      place(i);
+    }
+  }
+  Real a(Int e) const { return match[size_t(rows[size_t(e)] - 1)] == e ? 1.0 : 0.0; }
+  Int residuals(const vt::Layout&, vt::Values&, RVec x, RVec f) override {
+    ++calls;
+    for (Int i = 1; i <= f.size(); ++i) f(i) = 0;
+    for (size_t e = 0; e < rows.size(); ++e) {
+      const Int j = cols[e];
+      const Real d = x(j) - root[size_t(j - 1)];
+      f(rows[e]) += a(Int(e)) * d + (a(Int(e)) == 1.0 ? 0.1 * d * d : 0.0);
+    }
+    return 0;
+  }
+  Int jacobian(const vt::Layout&, vt::Values&, RVec x, RVec values) override {
+    if (!analytic) return not_built("VTRD3JAC", "RATE-BASED JACOBIAN");
+    for (size_t e = 0; e < rows.size(); ++e) {
+      const Int j = cols[e];
+      values(Int(e + 1)) = a(Int(e)) + (a(Int(e)) == 1.0 ? 0.2 * (x(j) - root[size_t(j - 1)]) : 0.0);
+    }
+    return 0;
+  }
+};
+
+class RateBasedSolve : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(1 << 14);
+    dms::clear_messages();
+    reset_records();
+    UU_KDXRC1.i(5) = 5;
+    col.build();
+    lay = std::make_unique<vt::Layout>(col.sh, col.ls);
+    Fill fill{state};
+    lay->variables(fill);
+    sc.F = 10, sc.H = 1000, sc.RT = 0.01, sc.P = 1.0e5;
+    column = vt::Column{lay.get(), &state, &sc};
+    vt::install_column(&column);
+    vt::install_equations(&sys);
+    const Int ns = col.sh.nseg(), nc = col.sh.nc;
+    TPSR_RD3X1.i(1) = nc, TPSR_RD3X1.i(2) = col.nstg, TPSR_RD3X1.i(6) = ns;
+    // Stage flags (both bulk phases), compositions and flows for the start's conditioning.
+    intv.assign(200, 0);
+    for (int w = 38; w <= 41; ++w) VT_VTIDX1.i(w) = 10 + 20 * (w - 38);
+    for (Int j = 0; j < ns; ++j) intv[size_t(10 + j - 1)] = intv[size_t(50 + j - 1)] = -1;
+    x.assign(size_t(nc * ns), 1.0 / Real(nc)), y = x;
+    lflow.assign(size_t(ns), 40.0), vflow.assign(size_t(ns), 50.0);
+    iwork.assign(4000, 0), rwork.assign(40000, 0.0), realv.assign(400, 1.0e35);
+    KDXR_RDREAC.i(30) = 3000;  // phase classes, all 0
+    UU_KDXRC1.i(uurc1::SCRATCH) = 1, UU_KDXRC1.i(uurc1::ISCRATCH) = 1;
+    VT_VTGPAR.r(6) = 1.0e-8;
+    VT_VTGPAR.i(17) = 30;
+    VT_VTGPAR.i(24) = VT_VTGPAR.i(25) = 0;
+    VT_VTGPAR.r(7) = 1.0;
+    UU_KDXRC7.r(35) = 1.0e10, UU_KDXRC7.r(34) = 1.0e-8, UU_KDXRC7.r(43) = 1.0;
+    VTF_VTFWRK.i(vtfwrk::SCRATCH) = 1;
+  }
+  void TearDown() override {
+    vt::install_column(nullptr);
+    vt::install_equations(nullptr);
+    reset_records();
+  }
+  // Lays out the system once to find its packed start and puts the root a little away from it,
+  // inside every bound.
+  void choose_root() {
+    sys.prepare(*lay);
+    Int nvar = 0, neqn = 0, nnz = 0, st = 0;
+    vt::VTF_RD3DIM(*lay, nvar, neqn, nnz, false);
+    std::vector<Real> p(static_cast<size_t>(nvar)), up(p), lo(p), stp(p);
+    SlvState copy = state;
+    vt::Scales s = sc;
+    vt::VTF_RD3VTX(*lay, s, copy, nvar, RVec(p.data(), nvar), RVec(up.data(), nvar), RVec(lo.data(), nvar),
+                   RVec(stp.data(), nvar), st);
+    sys.root.resize(size_t(nvar));
+    for (Int k = 0; k < nvar; ++k) {
+      const size_t i = size_t(k);
+      const Real room = std::min(stp[i], 0.25 * std::max(up[i] - p[i], p[i] - lo[i]));
+      sys.root[i] = up[i] - p[i] >= p[i] - lo[i] ? p[i] + 0.3 * room : p[i] - 0.3 * room;
+    }
+  }
+  Int solve() {
+    Int lintv = Int(intv.size()), lrealv = Int(realv.size()), nmati = 0;
+    VtDriverArgs d{nullptr, &nmati, nullptr, nullptr, vflow.data(), lflow.data(), y.data(), x.data(), nullptr,
+                   lintv, intv.data(), lrealv, realv.data(), nullptr, reinterpret_cast<Word*>(iwork.data()),
+                   reinterpret_cast<Word*>(rwork.data()), nullptr, nullptr, nullptr};
+    VTF_RD3SLV(d);
+    return UU_KDXRC1.i(uurc1::STATUS);
+  }
+  struct Fill : vt::Sink {
+    SlvState& m;
+    explicit Fill(SlvState& s) : m(s) {}
+    void var(const vt::Item& e) override {
+      Real v = 0;
+      m.get(e, v);
+      m.set(e, v);
+    }
+  };
+  ColumnRB col;
+  std::unique_ptr<vt::Layout> lay;
+  SlvState state;
+  vt::Scales sc;
+  vt::Column column;
+  SlvSystem sys;
+  std::vector<Int> intv, iwork;
+  std::vector<Real> x, y, lflow, vflow, rwork, realv;
+};
+
+// The packed state the solve left, for comparing with the root.
+std::vector<Real> slv_packed_state(const vt::Layout& lay, SlvState st, vt::Scales sc) {
+  Int nvar = 0, neqn = 0, nnz = 0, status = 0;
+  vt::VTF_RD3DIM(lay, nvar, neqn, nnz, false);
+  std::vector<Real> p(static_cast<size_t>(nvar)), up(p), lo(p), stp(p);
+  vt::VTF_RD3VTX(lay, sc, st, nvar, RVec(p.data(), nvar), RVec(up.data(), nvar), RVec(lo.data(), nvar),
+                 RVec(stp.data(), nvar), status);
+  return p;
+}
+
+// Analytic Jacobian, no scaling, no stepping: the solve converges to the root, leaves the state
+// there, status 0; the work words it borrowed are given back.
+TEST_F(RateBasedSolve, ConvergesOnTheAnalyticJacobian) {
+  choose_root();
+  EXPECT_EQ(solve(), 0) << message_text();
+  EXPECT_LE(KDXR_RDREA7.r(5), VT_VTGPAR.r(6));
+  const std::vector<Real> p = slv_packed_state(*lay, state, sc);
+  for (size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], sys.root[k], 1e-6 * (1 + std::fabs(sys.root[k]))) << k;
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::SCRATCH), 1);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::ISCRATCH), 1);
+  EXPECT_EQ(VT_VTMODE.i(4), 0);
+  EXPECT_EQ(KDXR_RDREA3.i(1), 1);
+}
+
+// By differences over column groups with equation scaling: the same root; each Jacobian costs
+// one residual evaluation per group, far fewer than one per unknown.
+TEST_F(RateBasedSolve, ConvergesByDifferencesOverColumnGroups) {
+  choose_root();
+  VT_VTGPAR.i(28) = 2;
+  VT_VTGPAR.r(9) = 0.5;
+  sys.analytic = false;
+  EXPECT_EQ(solve(), 0) << message_text();
+  const std::vector<Real> p = slv_packed_state(*lay, state, sc);
+  for (size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], sys.root[k], 1e-5 * (1 + std::fabs(sys.root[k]))) << k;
+  EXPECT_EQ(KDXR_RDSGRP.i(2), 3);
+  EXPECT_LT(sys.calls, Int(p.size()));
+}
+
+// Four homotopy steps from 0.1: five solves, the parameter ends at 1.
+TEST_F(RateBasedSolve, HomotopyStepsEndAtOne) {
+  choose_root();
+  VT_VTGPAR.i(20) = 4, VT_VTGPAR.r(7) = 0.1;
+  VTF_VTPRNT.i(15) = 0;
+  EXPECT_EQ(solve(), 0) << message_text();
+  EXPECT_EQ(VT_VTGPAR.i(21), 5);
+  EXPECT_EQ(VT_VTGPAR.r(8), 1.0);
+}
+
+// One iteration is not enough: the solve says why and the status is -47, never 0.
+TEST_F(RateBasedSolve, IterationLimitFailsNamed) {
+  choose_root();
+  VT_VTGPAR.i(17) = 1;
+  EXPECT_EQ(solve(), -47);
+  const std::string text = message_text();
+  EXPECT_NE(text.find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << text;
+  EXPECT_NE(text.find("ITERATION LIMIT REACHED"), std::string::npos) << text;
+}
+
+// A Jacobian service that is not built stops the solve with its own status and message; the
+// continuation path, not built either, stops by name before any solve.
+TEST_F(RateBasedSolve, MissingPiecesStopByName) {
+  choose_root();
+  sys.analytic = false;
+  EXPECT_EQ(solve(), kNotBuilt);
+  EXPECT_NE(message_text().find("RATE-BASED JACOBIAN IS NOT BUILT YET"), std::string::npos) << message_text();
+  dms::clear_messages();
+  VT_VTGPAR.i(20) = 50;
+  const Int calls = sys.calls;
+  EXPECT_EQ(solve(), kNotBuilt);
+  EXPECT_NE(message_text().find("CONTINUATION PATH"), std::string::npos) << message_text();
+  EXPECT_EQ(sys.calls, calls);
+}
+
+// A system with more unknowns than rows is not solved: the three history lines, the outcome
+// message with a blank reason, status -47.
+TEST_F(RateBasedSolve, NotSquareIsNotSolved) {
+  col.rea9[16] = -1;  // stage pressures unknowns without their rows
+  col.build();
+  lay = std::make_unique<vt::Layout>(col.sh, col.ls);
+  column = vt::Column{lay.get(), &state, &sc};
+  vt::install_column(&column);
+  Int nvar = 0, neqn = 0, nnz = 0;
+  vt::VTF_RD3DIM(*lay, nvar, neqn, nnz, false);
+  ASSERT_NE(nvar, neqn);
+  EXPECT_EQ(solve(), -47);
+  EXPECT_NE(message_text().find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << message_text();
+  EXPECT_EQ(sys.calls, 0);
 }
 
 }  // namespace
