@@ -14,7 +14,9 @@
 #include "src/ratebased/residuals/film.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
+#include "src/ratebased/structure/layout.h"
 #include "tests/support/dense_solve.h"
+#include "tests/unit/ratebased/column_rb.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
 using namespace kdx;
@@ -33,7 +35,7 @@ struct FmCase {
   bool lelec = false, ldp = false, llm = false;
   std::vector<Real> zchg{1.0, -1.0, 0.0};
   // One liquid or vapour kinetic reaction 1 -> 2, first order in component 1.
-  Int nkin = 0, nkl = 0, nkv = 0, neqr = 0, neql = 0, neqv = 0;
+  Int nkin = 0, nkl = 0, nkv = 0, neqr = 0, neql = 0, neqv = 0, kceq = 2, kckin = 1;
   std::vector<Int> basis{2}, krtyp{2};
   // Column 1 the kinetic reaction, column 2 the equilibrium 1 <=> 3 (ln K = A + B/T).
   std::vector<Real> stoi{-1.0, 1.0, 0.0, -1.0, 0.0, 1.0}, k0{0.6}, nexp{0.0}, eact{0.0}, t0{0.0}, aexp{1.0, 0.0, 0.0};
@@ -49,6 +51,7 @@ struct FmCase {
   Int iparea = 0;
   std::vector<Real> savg;
   std::vector<Int> kopset = std::vector<Int>(6, 0), kgam = std::vector<Int>(2, 0);
+  Int kstg_ = 2;
 
   FmCase() {
     dbin.assign(9, 0.0), ddbin.assign(9 * 5, 0.0);
@@ -95,14 +98,14 @@ struct FmCase {
     savg[3] = ti + wavg * (tb - ti), savg[4] = p;
     if (Int(ext.size()) < std::max<Int>(nrgn, 1) * per_region()) ext.resize(size_t(std::max<Int>(nrgn, 1) * per_region()), 0.0);
     vt::FilmCall a;
-    a.kstg = 2, a.nstg = 5, a.ncf = ncf, a.vapliq = vapliq, a.nc = Int(idxp.size());
+    a.kstg = kstg_, a.nstg = 5, a.ncf = ncf, a.vapliq = vapliq, a.nc = Int(idxp.size());
     a.idxp_full = comp.data(), a.idxp = idxp.data(), a.idxf = idxf.data(), a.kphcl = kphcl.data();
     a.kopset = kopset.data(), a.p = p, a.ti = ti, a.tb = tb, a.tpt = tpt.data();
     a.xliq = xl.data(), a.xvap = xv.data(), a.xint = xi.data(), a.xbulk = xb.data(), a.xpt = xpt.data();
     a.fluxi = ni.data(), a.fluxb = nb.data(), a.fluxpt = npt.data(), a.savg = savg.data();
     a.ifilm = ifilm, a.ithcor = ithcor, a.ieslot = ieslot, a.nrgn = nrgn, a.wavg = wavg, a.wrxn = wrxn;
     a.rgnfr = rgnfr.data(), a.lelec = lelec, a.llmavg = a.llmrxn = llm, a.kgam = kgam.data(), a.zchg = zchg.data();
-    a.neqr = neqr, a.neql = neql, a.neqv = neqv, a.nkin = nkin, a.nkl = nkl, a.nkv = nkv, a.kceq = 2, a.kckin = 1;
+    a.neqr = neqr, a.neql = neql, a.neqv = neqv, a.nkin = nkin, a.nkl = nkl, a.nkv = nkv, a.kceq = kceq, a.kckin = kckin;
     a.krtyp = krtyp.data(), a.stoi = stoi.data();
     a.kin.basis = basis.data(), a.kin.k0 = k0.data(), a.kin.nexp = nexp.data(), a.kin.eact = eact.data();
     a.kin.t0 = t0.data(), a.kin.aexp = aexp.data();
@@ -568,5 +571,66 @@ INSTANTIATE_TEST_SUITE_P(
                       FmConfig{"LiquidEquilibriumRegions", 2, 3, 3, 0, true, true, false, false, false, 2, 1},
                       FmConfig{"VapourNoFilmLog", 1, 0, 1, 2, false, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The rows of the films of a reacting stage of a small column and their values, as many as the
+// rate-based pattern lists for them, for every film option of both films: the film's Jacobian and
+// the system's pattern agree.
+struct FmRecorder : vt::Sink {
+  std::vector<vt::Item> rows;
+  std::vector<Int> count;
+  void eqn(const vt::Item& e) override { rows.push_back(e), count.push_back(0); }
+  bool wants_entries() const override { return true; }
+  void entry(Int) override { ++count.back(); }
+};
+
+TEST_F(FilmRows, RowsAndValuesOfEveryFilmMatchThePattern) {
+  struct Cfg {
+    Int lfc, vfc;
+    bool pres, elec;
+  };
+  for (const Cfg& g : {Cfg{1, 1, false, false}, Cfg{2, 2, true, true}, Cfg{3, 3, true, true}, Cfg{0, 2, false, true},
+                       Cfg{2, 3, false, false}, Cfg{3, 0, true, false}}) {
+    test::ColumnRB col;
+    col.reactions = true, col.elec = g.elec, col.pres = g.pres;
+    col.lfc = g.lfc, col.vfc = g.vfc, col.lfp = g.lfc == 3 ? 3 : 1, col.vfp = g.vfc == 3 ? 2 : 1;
+    col.build();
+    const vt::Layout lay(col.sh, col.ls);
+    FmRecorder rec;
+    lay.variables(rec);
+    lay.equations(rec);
+    const Int j = 3;  // the reacting stage
+    for (Int vapliq : {2, 1}) {
+      const bool liq = vapliq == 2;
+      Int rows = 0, entries = 0;
+      for (size_t r = 0; r < rec.rows.size(); ++r) {
+        const vt::K k = rec.rows[r].kind;
+        const bool film = liq ? (k == vt::K::LIQ_FLUX || k == vt::K::LIQ_HFLUX || k == vt::K::LIQ_FLUX_DIFF ||
+                                 k == vt::K::LF_RXNEQ || k == vt::K::LF_KNEXT_EQ || k == vt::K::ENEUTRAL)
+                              : (k == vt::K::VAP_FLUX || k == vt::K::VAP_HFLUX || k == vt::K::VAP_FLUX_DIFF ||
+                                 k == vt::K::VF_RXNEQ || k == vt::K::VF_KNEXT_EQ);
+        if (film && rec.rows[r].j == j) ++rows, entries += rec.count[r];
+      }
+      // The same film: one liquid equilibrium reaction, one vapour and one liquid kinetic one,
+      // each turning component 1 into component 2.
+      FmCase c;
+      c.vapliq = vapliq, c.ifilm = liq ? g.lfc : g.vfc, c.ieslot = 1, c.ldp = g.pres, c.lelec = g.elec;
+      c.zchg = {1.0, 0.0, -1.0};
+      c.stoi = {-1, 1, 0, -1, 1, 0, -1, 1, 0}, c.kceq = 1, c.kckin = 2;
+      c.nkin = 2, c.nkv = 1, c.nkl = 1, c.basis = {12, 2}, c.k0 = {0.5, 0.6}, c.nexp = {0, 0}, c.eact = {0, 0};
+      c.t0 = {0, 0}, c.aexp = {1, 0, 0, 1, 0, 0};
+      c.neqr = 1, c.neql = 1, c.krtyp = {0}, c.eqbasis = {2}, c.eqform = {1}, c.eqphase = {2};
+      c.alpha = {1, 0, 0}, c.beta = {0, 1, 0}, c.tab2 = {1, 0, 0, 0, 0, 0, 0}, c.rxset = {0, 0, 1, 0, 0};
+      c.links = {0.1, 0, 0, 0}, c.kstg_ = j;
+      if (c.ifilm == 3) c.divide(liq ? col.lfp : col.vfp);
+      KDXR_RDPVAR.i(6) = g.pres ? -1 : 0;
+      vt::FilmCall a = c.call();
+      std::vector<Real> aj(4000, 0.0), x(4000, 0.5);
+      a.ljac = true, a.aj = aj.data(), a.x = x.data(), a.kpxi = a.kpxb = a.kppt = a.kpext = 1;
+      vt::VTFILM(a);
+      EXPECT_EQ(a.r, rows) << "codes " << g.lfc << g.vfc << (liq ? " liquid" : " vapour");
+      EXPECT_EQ(a.inz, entries) << "codes " << g.lfc << g.vfc << (liq ? " liquid" : " vapour");
+    }
+  }
+}
 
 }  // namespace
