@@ -9,10 +9,12 @@
 // Out:    the residual rows as a by-product, DFEQ (directions by rows), the Jacobian values.
 // Status: none.
 // Kept:   VT_FEQ, rewritten whole by every VTFEQ1 call (the correction's column 0 when it is off,
-//         so a later reader cannot take the last call's).
+//         so a later reader cannot take the last call's); VTFEQ2's dual work, grown when a longer
+//         list comes.
 #include "src/ratebased/residuals/feq.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "core/dual.h"
@@ -98,10 +100,13 @@ void VTFEQ2(Int& kstg, Int& krgn, Int& vapliq, Int&, Int& kref, Real& deta, Real
   const int form = vap ? sc.tv : sc.tl;
   const Real skp = sc.S[vap ? 3 : 1], shp = sc.S[vap ? 4 : 2];
   RMat dm(dfeq, nd, nres);
-  std::vector<Dual> rows(size_t(std::max<Int>(nres, 1)));
+  // Kept between calls: a film's duals are some hundred kilobytes, allocated once.
+  static std::vector<Dual> rows, xs1, xs2, xr1, xr2, fx;
+  static film::FluxWork<Dual> work;
   const auto un = static_cast<size_t>(n);
-  std::vector<Dual> xs1(un), xs2(un), xr1(un), xr2(un), fx(static_cast<size_t>(m));
-  film::FluxWork<Dual> work;
+  rows.resize(size_t(std::max<Int>(nres, 1)));
+  for (auto* v : {&xs1, &xs2, &xr1, &xr2}) v->resize(un);
+  fx.resize(static_cast<size_t>(m));
   film::FluxOut<Dual> out;
   for (Int f = 1; f <= nd; f += width) {
     const Int p = std::min(nd - f + 1, width);

@@ -112,4 +112,13 @@ struct ColumnRB {
   }
 };
 
+// The rows of one walk with the number of entries the pattern lists for each.
+struct RowEntryCounts : vt::Sink {
+  std::vector<vt::Item> rows;
+  std::vector<Int> count;
+  void eqn(const vt::Item& e) override { rows.push_back(e), count.push_back(0); }
+  bool wants_entries() const override { return true; }
+  void entry(Int) override { ++count.back(); }
+};
+
 }  // namespace kdx::test

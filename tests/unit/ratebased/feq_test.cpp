@@ -296,14 +296,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The values VTFEQ2 appends for each film segment of a column, as many as the pattern walk lists
 // for that segment's flux rows: the Jacobian and the pattern agree for films of every kind.
-struct FqRecorder : vt::Sink {
-  std::vector<vt::Item> rows;
-  std::vector<Int> count;
-  void eqn(const vt::Item& e) override { rows.push_back(e), count.push_back(0); }
-  bool wants_entries() const override { return true; }
-  void entry(Int) override { ++count.back(); }
-};
-
 TEST_F(FilmDerivativeBlock, ValuesOfEveryFilmSegmentMatchThePattern) {
   struct Cfg {
     Int lfc, vfc;
@@ -317,7 +309,7 @@ TEST_F(FilmDerivativeBlock, ValuesOfEveryFilmSegmentMatchThePattern) {
     col.sv = g.sv, col.pres = g.pres, col.elec = g.elec;
     col.build();
     const vt::Layout lay(col.sh, col.ls);
-    FqRecorder rec;
+    test::RowEntryCounts rec;
     lay.variables(rec);
     lay.equations(rec);
     Int segments = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/props/pputl.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/thermo.h"
@@ -31,6 +32,23 @@ class RateBasedMixture : public ::testing::Test {
     dms::reset();
   }
   props::Mixture m;
+};
+
+// The same mixture with the gas constant the rate laws read (J/kmol K), put back afterwards.
+class RateBasedReacting : public RateBasedMixture {
+ protected:
+  void SetUp() override {
+    RateBasedMixture::SetUp();
+    saved_gas_constant_ = PPUTL_PPGLOB.r(3);
+    PPUTL_PPGLOB.r(3) = 8314.46;
+  }
+  void TearDown() override {
+    PPUTL_PPGLOB.r(3) = saved_gas_constant_;
+    RateBasedMixture::TearDown();
+  }
+
+ private:
+  Real saved_gas_constant_ = 0.0;
 };
 
 }  // namespace kdx::test

@@ -69,7 +69,7 @@ struct FmCase {
   }
   // Film points evenly between the ends (compositions, temperatures and fluxes linear).
   void divide(Int regions) {
-    nrgn = regions, rgnfr.assign(size_t(regions), 1.0 / Real(regions));
+    nrgn = regions, rgnfr.assign(size_t(regions), 1.0 / Real(regions)), epot.resize(size_t(regions), 0.0);
     tpt.clear(), xpt.clear(), npt.clear();
     for (Int p1 = 1; p1 < regions; ++p1) {
       const Real f = Real(p1) / Real(regions);
@@ -131,23 +131,16 @@ struct FmCase {
   }
 };
 
-class FilmRows : public test::RateBasedMixture {
+class FilmRows : public test::RateBasedReacting {
  protected:
   void SetUp() override {
-    test::RateBasedMixture::SetUp();
+    test::RateBasedReacting::SetUp();
     VT_VTGPAR.r(8) = 1.0;    // transfer factor
     VT_VTGPAR.r(12) = 0.01;  // ratio floor of the logarithmic profile
     DU_RDREA4.r(2) = 1.0, DU_RDREA4.r(3) = 1.0, DU_RDREA4.r(5) = 1.0, DU_RDREA4.r(15) = 1.0;
     for (int k = 1; k <= 9; ++k) VTF_VTSCAL.r(k) = 1.0;
     VT_VTGPAR.i(22) = VT_VTGPAR.i(23) = 0;
-    saved_r_ = PPUTL_PPGLOB.r(3);
-    PPUTL_PPGLOB.r(3) = 8314.46;
   }
-  void TearDown() override {
-    PPUTL_PPGLOB.r(3) = saved_r_;
-    test::RateBasedMixture::TearDown();
-  }
-  Real saved_r_ = 0.0;
 };
 
 // Taylor and Krishna, Example 2.2.1: acetone (1) and methanol (2) evaporating through air (3) in a
@@ -575,14 +568,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The rows of the films of a reacting stage of a small column and their values, as many as the
 // rate-based pattern lists for them, for every film option of both films: the film's Jacobian and
 // the system's pattern agree.
-struct FmRecorder : vt::Sink {
-  std::vector<vt::Item> rows;
-  std::vector<Int> count;
-  void eqn(const vt::Item& e) override { rows.push_back(e), count.push_back(0); }
-  bool wants_entries() const override { return true; }
-  void entry(Int) override { ++count.back(); }
-};
-
 TEST_F(FilmRows, RowsAndValuesOfEveryFilmMatchThePattern) {
   struct Cfg {
     Int lfc, vfc;
@@ -595,7 +580,7 @@ TEST_F(FilmRows, RowsAndValuesOfEveryFilmMatchThePattern) {
     col.lfc = g.lfc, col.vfc = g.vfc, col.lfp = g.lfc == 3 ? 3 : 1, col.vfp = g.vfc == 3 ? 2 : 1;
     col.build();
     const vt::Layout lay(col.sh, col.ls);
-    FmRecorder rec;
+    test::RowEntryCounts rec;
     lay.variables(rec);
     lay.equations(rec);
     const Int j = 3;  // the reacting stage

@@ -18,19 +18,7 @@ using namespace kdx;
 
 namespace {
 
-class Kinetics : public test::RateBasedMixture {
- protected:
-  void SetUp() override {
-    test::RateBasedMixture::SetUp();
-    saved_ = PPUTL_PPGLOB.r(3);
-    PPUTL_PPGLOB.r(3) = 8314.46;
-  }
-  void TearDown() override {
-    PPUTL_PPGLOB.r(3) = saved_;
-    test::RateBasedMixture::TearDown();
-  }
-  Real saved_ = 0.0;
-};
+class Kinetics : public test::RateBasedReacting {};
 
 // Two reactions (one vapour, one liquid) over ethanol (1), water (2), methanol (3), with a
 // molar volume and activity coefficients of a small model of the test's own, so the derivative
