@@ -1,7 +1,8 @@
 // The film flux relations of a 30-stage, 6-component packed column whose films are divided into 5
 // regions: their residual rows, and their Jacobian values in the scaled unknowns. The rest of the
-// rate-based residual and Jacobian (stage rows, film reactions, specifications) and a whole
-// rate-based solve are not built yet and are not measured here.
+// rate-based residual and Jacobian (stage rows, specifications; the film routine around these
+// relations, with its reactions, is built but needs the column's gathered film inputs) and a
+// whole rate-based solve are not built yet and are not measured here.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
