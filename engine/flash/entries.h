@@ -90,7 +90,8 @@ void FLSH_LLSHYB(const kdx::Int* nc, const kdx::Real* T, const kdx::Real* P, kdx
                  kdx::Real* w30, kdx::Real* w31, kdx::Real* w32, kdx::Real* w33, kdx::Real* w34,
                  const kdx::Int* l2flags, const kdx::Real* a47);
 
-// Chemistry queries: this engine has no chemistry, so every count and position is 0.
+// Chemistry queries over the simulation components (engine/flash/chminf.h): counts and data-store
+// positions of a described chemistry's lists, 0 for any other.
 void FLSH_CHMINF(const kdx::Int* id, kdx::Int* a2, kdx::Int* a3, kdx::Int* nreac, kdx::Int* saltcomps,
                  kdx::Int* saltcoefs, kdx::Int* nsalt);
 void FLSH_CHMINF_KSTOIC(const kdx::Int* id, kdx::Int* pos);

@@ -3,9 +3,10 @@
 #include "core/types.h"
 
 extern "C" {
-// Chemistry links of a block taken from its property options: count, and the links in the third
-// of three lists (a chemistry is linked as minus its number). This engine's blocks have at most
-// the one chemistry of property-option word 3; the first two lists are left 0.
+// Chemistry links of a block taken from its property options: count, and the first stages, last
+// stages and links in the three lists (a chemistry is linked as minus its number). This engine's
+// blocks have at most the one chemistry of property-option word 3, on every stage (1 to INTV
+// word 1).
 void IVAB_KDXCHM(const kdx::Int* intv, const kdx::Int* propopt, kdx::Int* count, kdx::Int* list1, kdx::Int* list2,
                  kdx::Int* list3);
 // Registers the block's algorithm map from INTV (mode 2: from the block's own input). This

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/flash/chminf.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/thermo.h"
 
@@ -19,7 +20,7 @@ extern "C" void PPSTUB_CHMINF_NLNK(kdx::Int* a, kdx::Int* b) {
 }
 
 extern "C" void PPSTUB_KRXN2(const kdx::Real* t, const kdx::Int* nr, const kdx::Int*, const kdx::Int*,
-                             const kdx::Real* nu, const kdx::Real* data, const kdx::Int*, const kdx::Int* n,
+                             const kdx::Real* nu, const kdx::Real* data, const kdx::Int* codes, const kdx::Int* n,
                              const kdx::Int* comp, const kdx::Real*, const kdx::Int*, const kdx::Int*, kdx::Real*,
                              const kdx::Int*, const kdx::Int*, const kdx::Int*, const kdx::Int*,
                              const kdx::Real* link, kdx::Real* lnk, const kdx::Real*, kdx::Real*, const kdx::Real*,
@@ -29,7 +30,8 @@ extern "C" void PPSTUB_KRXN2(const kdx::Real* t, const kdx::Int* nr, const kdx::
   const Real T = *t, miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   for (Int r = 0; r < *nr; ++r) {
     if (!link) {
-      lnk[r] = data ? data[r] : 0.0;
+      // A chemistry's salt names the position of its own temperature law in its option.
+      if (!kdx::flash::salt_law(codes ? codes[r] : 0, T, lnk[r])) lnk[r] = data ? data[r] : 0.0;
       continue;
     }
     const Real* c = link + r * kdx::ppstub::kLinks;

@@ -463,6 +463,10 @@ void PPMON_FUGV(const Real* t, const Real* p, const Real* y, const Int* n, const
 void PPMON_FUGL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
                 const Int*, const Int* code, Real* phi, Real* dphidt, Int* status) {
   fug_entry(Phase::Liquid, t, p, x, n, idx, opt, code, phi, dphidt, status);
+  // The saved chemistry state of a stage takes its species values from here (item 24).
+  kdx::props::detail::keep_clear(24);
+  for (Int k = 0; phi && n && k < *n; ++k)
+    if (phi[k] > 0.0) kdx::props::detail::keep(24, k + 1, std::log(phi[k]));
 }
 
 void PPMON_LMTHMY(const Real* t, const Real* p, const Real* x, const Real*, const Int* n, const Int* idx,

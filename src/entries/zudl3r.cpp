@@ -136,10 +136,9 @@ Paragraph read_chemistry(Int id, Int ncomp) {
   p.chemistry = true;
   Int a2 = 0, a3 = 0, nreac = 0, saltcomps = 0, saltcoefs = 0;
   FLSH_CHMINF(&id, &a2, &a3, &nreac, &saltcomps, &saltcoefs, &p.nsalt);
-  Int stoic = 0, salt = 0, basis = 0;
+  Int stoic = 0, basis = 0;
   Real k = DMS_RGLOB.r(dmsw::RMISS);
   FLSH_CHMINF_KSTOIC(&id, &stoic);
-  FLSH_CHMINF_KSALT(&id, &salt);
   FLSH_CHMINF_PARAM(&id, &basis, &k);
   for (Int r = 1; r <= nreac; ++r) {
     Reaction x;
@@ -150,7 +149,8 @@ Paragraph read_chemistry(Int id, Int ncomp) {
   }
   for (Int s = 1; s <= p.nsalt; ++s) {
     std::vector<Real> coef;
-    for (Int c = 1; c <= ncomp; ++c) coef.push_back(salt > 0 ? plex(salt + (s - 1) * ncomp + c - 1).r : 0.0);
+    for (Int c = 1; c <= ncomp; ++c)
+      coef.push_back(saltcoefs > 0 ? plex(saltcoefs + (s - 1) * ncomp + c - 1).r : 0.0);
     p.salts.push_back(coef);
   }
   return p;

@@ -11,7 +11,7 @@
 //      and 5, KDXR_RDREA3 words 1-4 and 6, UU_RDREA2 (sizes and counts), UU_KDXRC1 words 12
 //      and 28, the changed-configuration flag; the arrays of the data store.
 // Status: word 7 of UU_KDXRC1: -3 when the work space exceeds MAX-SIZE or a molal basis meets a
-//      column without water; -9998 for a chemistry that carries reactions (none of this engine's do).
+//      column without water.
 // The reaction blocks are read through their records in the data store (docs/engine.md, "Reaction
 // paragraphs"). A conversion reaction fills the last class: its key component (the first
 // component it consumes) and its four conversion coefficients, and on every stage its conversion
@@ -30,6 +30,7 @@
 #include "src/shared/store.h"
 #include "engine/ivab/ivab.h"
 #include "engine/flash/entries.h"
+#include "engine/ppstub/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
@@ -37,7 +38,6 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
-#include "src/shared/not_built.h"
 #include "src/shared/work_areas.h"
 #include "src/records/words.h"
 
@@ -52,7 +52,7 @@ constexpr int kActivityBasis = 0, kNodeSet = 4, kVapourKind = 17, kVapourValue =
 // Row arrays of the reactions.
 constexpr int kSetHandle = 1, kAccepted = 2, kStarts = 3, kRowBasis = 5, kRowParam = 7, kRowK = 8, kRowNu = 9,
               kRate1 = 10, kRate3 = 11, kRate2 = 12, kRowExp = 13, kSetValue = 14, kKey = 15, kConvCoef = 16,
-              kConvFlag = 27, kConvFixed = 28, kRowId = 29;
+              kConvFlag = 27, kConvFixed = 28, kRowId = 29, kSaltPosition = 6;
 // Per-set class arrays.
 constexpr int kClasses = 7;
 
@@ -304,10 +304,11 @@ Block locate_block(Int id) {
 }
 
 // Step 11: the basis code of an equilibrium or rate-controlled row, with the flags it sets.
-Int basis_code(State& s, const Block& k, Int type, Int phase, Int own, bool kgiven) {
+// `deflt` is the set's default code for the reaction's type.
+Int basis_code(State& s, Int deflt, Int type, Int phase, Int own, bool kgiven) {
   const Dims& d = s.d;
   const bool eq = type == 1;
-  Int c = own != s.imiss ? own : plex(k.b + (eq ? 14 : 15)).i;
+  Int c = own != s.imiss ? own : deflt;
   if (c == 11) c = 6;
   else if (phase != 1 && c == 7) c = 0;
   if (eq) {
@@ -519,7 +520,7 @@ void read_block(State& s, Int id, Int r) {
       if (accepted) ++accepted[at(cls)];
       ++UU_RDREA2.i(8);
       if (cls != 7) {
-        const Int code = basis_code(s, k, type, phase, I(w + 2), kgiven);
+        const Int code = basis_code(s, I(k.b + (type == 1 ? 14 : 15)), type, phase, I(w + 2), kgiven);
         if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
         basis_flags(s, type, code);
         molal_check(s, code);
@@ -530,6 +531,142 @@ void read_block(State& s, Int id, Int r) {
   if (firstconv > 0)
     if (Int* a = s.ia(kSetValue)) a[r - 1] = I(k.b + 15);
   s.split = std::max(s.split, candidates ? candidates[at(3)] + candidates[at(4)] + candidates[at(5)] + candidates[at(6)] : 0);
+}
+
+// ---- chemistries of the flash library ----
+
+// The flags a salt row sets (flag table), and the words that follow them after each salt.
+void salt_flags(State& s, Int c) {
+  const Dims& d = s.d;
+  if (c == 0 || c == 1) {
+    KDXR_RDREA1.set(5, true);
+    KDXR_RDREA1.set(8, true);
+    KDXR_RDR3X3.set(1, true);
+    if (d.ialg == intv::THREE_P_NEWTON || (d.eo && d.extended)) KDXR_RDR3X3.set(2, true);
+  }
+  KDXR_RDR3X3.set(5, KDXR_RDREA1.on(5));
+  if (d.threephase) KDXR_RDR3X3.set(6, KDXR_RDR3X3.on(6) || KDXR_RDREA1.on(5));
+}
+
+// Step 9 for a row of NCOMP coefficients at data-store position p: the row over the column
+// components, and whether every component the row touches is on the column list.
+bool column_row(const State& s, Int p, Int ncomp, std::vector<Real>& nu) {
+  const Int nc = s.d.nc;
+  nu.assign(static_cast<size_t>(nc), 0.0);
+  if (p <= 0) return false;
+  Int all = 0, on_column = 0;
+  for (Int c = 1; c <= ncomp; ++c) all += std::fabs(plex(p + c - 1).r) > s.floor ? 1 : 0;
+  for (Int i = 1; i <= nc; ++i) {
+    const Int c = s.a.complist ? s.a.complist[i - 1] : i;
+    if (c < 1 || c > ncomp) continue;
+    nu[static_cast<size_t>(i - 1)] = plex(p + c - 1).r;
+    on_column += std::fabs(nu[static_cast<size_t>(i - 1)]) > s.floor ? 1 : 0;
+  }
+  return on_column == all;
+}
+
+// Position of a salt's component among the extra (solid) components that follow the NC column
+// components on the column list, NC + 1 onwards; 0 when it is not there.
+Int extra_position(const State& s, Int comp) {
+  if (!s.a.complist) return 0;
+  for (Int k = s.d.nc + 1; k <= s.d.nctot; ++k)
+    if (s.a.complist[k - 1] == comp) return k;
+  return 0;
+}
+
+// Steps 8 to 11 for chemistry `chem` (the absolute identifier), read as set r: its reactions are
+// liquid equilibrium reactions (class 1), its salts class 2; nothing else of a chemistry is taken.
+void read_chemistry(State& s, Int chem, Int r) {
+  Int* accepted = s.ia(kAccepted);
+  Int* starts = s.ia(kStarts);
+  Int* candidates = s.a.a44 ? &s.a.a44->i : nullptr;
+  Int* position = s.a.a45 ? &s.a.a45->i : nullptr;
+  if (Int* handles = s.ia(kSetHandle)) handles[r - 1] = -chem;
+  auto at = [&](int c) { return kClasses * (r - 1) + c - 1; };
+  for (int c = 1; c <= kClasses; ++c) {
+    if (accepted) accepted[at(c)] = 0;
+    if (candidates) candidates[at(c)] = 0;
+  }
+  // Step 8.1: the chemistry's counts and lists.
+  Int types = 0, phases = 0, nreac = 0, saltcomps = 0, saltcoefs = 0, nsalt = 0, stoic = 0, lnk = 0, deflt = 0;
+  Real param = 0.0;
+  FLSH_CHMINF(&chem, &types, &phases, &nreac, &saltcomps, &saltcoefs, &nsalt);
+  FLSH_CHMINF_KSTOIC(&chem, &stoic);
+  FLSH_CHMINF_STOIC_DATA(&chem, &lnk);
+  FLSH_CHMINF_PARAM(&chem, &deflt, &param);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nc = s.d.nc;
+  const Int nkc = std::max<Int>(s.a.nkc, 1);
+  // Step 8.2.
+  if (nsalt > 0 && KDXR_DL3ERR.i(dl3err::SALT) != 0) {
+    message(name8("RXINIT"), 5, 4, UU_KDXRC1.i(uurc1::LEVEL), {"SALT REACTIONS WILL BE IGNORED."});
+    nsalt = 0;
+  }
+  // Step 8.3.
+  const Int first_row = UU_RDREA2.i(8) + 1;
+  for (Int q = first_row; q < first_row + nreac + nsalt; ++q) {
+    if (Real* kc = s.ra(kRowK)) std::fill(kc + (q - 1) * nkc, kc + q * nkc, s.rmiss);
+    if (Real* nu = s.ra(kRowNu)) std::fill(nu + (q - 1) * nc, nu + q * nc, 0.0);
+  }
+  const Real value = s.given(param) ? param : 0.0;
+  // A row's constant coefficients, n of them from position p; false when the first is missing.
+  auto constants = [&](Int q, Int p, Int n) {
+    Real* kc = s.ra(kRowK);
+    for (Int w = 1; w <= std::min(n, nkc) && p > 0; ++w)
+      if (kc) kc[(q - 1) * nkc + w - 1] = plex(p + w - 1).r;
+    return p > 0 && n >= 1 && s.given(plex(p).r);
+  };
+  Int row = first_row - 1, cand = 0;
+  std::vector<Real> nu;
+  // Class 1: the equilibrium reactions (a chemistry's other types are not taken).
+  if (starts) starts[at(1)] = first_row;
+  for (Int m = 1; m <= nreac; ++m) {
+    const Int type = types > 0 ? plex(types + m - 1).i : 1;
+    if (type != 1 && type != s.imiss) continue;
+    ++cand;
+    if (candidates) ++candidates[at(1)];
+    if (!column_row(s, stoic > 0 ? stoic + (m - 1) * ncomp : 0, ncomp, nu)) continue;
+    const Int q = ++row;
+    if (Real* a = s.ra(kRowNu)) std::copy(nu.begin(), nu.end(), a + (q - 1) * nc);
+    if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(m);
+    if (position) position[q - 1] = cand;
+    if (Real* a = s.ra(kRowParam)) a[q - 1] = value;
+    const bool kgiven = constants(q, lnk > 0 ? lnk + (m - 1) * ppstub::kLinks : 0, s.a.nkr);
+    ++UU_RDREA2.i(4);
+    ++UU_RDREA2.i(8);
+    if (accepted) ++accepted[at(1)];
+    const Int code = basis_code(s, deflt, 1, 2, s.imiss, kgiven);
+    if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
+    basis_flags(s, 1, code);
+    molal_check(s, code);
+  }
+  // Class 2: the salts whose ions are all on the column list and whose solid is an extra component.
+  if (starts) starts[at(2)] = row + 1;
+  for (Int k = 1; k <= nsalt; ++k) {
+    ++cand;
+    if (candidates) ++candidates[at(2)];
+    if (!column_row(s, saltcoefs > 0 ? saltcoefs + (k - 1) * ncomp : 0, ncomp, nu)) continue;
+    const Int solid = extra_position(s, saltcomps > 0 ? plex(saltcomps + k - 1).i : 0);
+    if (solid == 0) continue;
+    const Int q = ++row;
+    if (Real* a = s.ra(kRowNu)) std::copy(nu.begin(), nu.end(), a + (q - 1) * nc);
+    if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(k);
+    if (position) position[q - 1] = cand;
+    if (Real* a = s.ra(kRowParam)) a[q - 1] = value;
+    if (Int* a = s.ia(kSaltPosition)) a[q - 1] = solid;
+    const bool kgiven = constants(q, lnk > 0 ? lnk + (nreac + k - 1) * ppstub::kLinks : 0, s.a.nks);
+    ++UU_RDREA2.i(15);
+    ++UU_RDREA2.i(8);
+    if (accepted) ++accepted[at(2)];
+    // Step 11.6: a salt without constants has code 0.
+    Int code = deflt;
+    if (code == 11 && kgiven) code = 6;
+    if (!kgiven) code = 0;
+    if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
+    salt_flags(s, code);
+    molal_check(s, code);
+  }
+  for (int c = 3; c <= kClasses; ++c)
+    if (starts) starts[at(c)] = row + 1;
 }
 
 // Work-space terms of one reaction entry over ls stages of its set r (two-phase forms: the
@@ -590,15 +727,11 @@ void conversions(State& s) {
   }
 }
 
-// Steps 7 and 8: nodes take their entry's set; each set is read once. A chemistry of this engine
-// carries no reactions and no salts (FLSH_CHMINF), so its classes stay empty; the reaction blocks
-// the engine would describe are not built.
+// Steps 7 and 8: nodes take their entry's set; each set is read once, a reaction block from its
+// record, a chemistry through the flash library's queries.
 void read_sets(State& s) {
   Int* nodeset = s.ia(kNodeSet);
   std::vector<bool> read(static_cast<size_t>(s.nsets) + 1, false);
-  Int* accepted = s.a.arrays8to37[2] ? &s.a.arrays8to37[2]->i : nullptr;
-  Int* starts = s.a.arrays8to37[3] ? &s.a.arrays8to37[3]->i : nullptr;
-  Int* candidates = s.a.a44 ? &s.a.a44->i : nullptr;
   for (size_t k = 0; k < s.id.size(); ++k) {
     auto [lo, hi] = range(s, k);
     for (Int j = lo; nodeset && j <= hi; ++j) nodeset[j - 1] = s.set[k];
@@ -608,24 +741,9 @@ void read_sets(State& s) {
       continue;
     }
     read[r] = true;
-    if (s.id[k] > 0) {
-      read_block(s, s.id[k], r);
-      entry_terms(s, r, hi - lo + 1);
-      continue;
-    }
-    Int a2 = 0, a3 = 0, nreac = 0, saltcomps = 0, saltcoefs = 0, nsalt = 0;
-    const Int chem = -s.id[k];
-    FLSH_CHMINF(&chem, &a2, &a3, &nreac, &saltcomps, &saltcoefs, &nsalt);
-    if (nreac + nsalt > 0) {
-      s.status() = not_built("RXINIT", "REACTIONS OF A CHEMISTRY");
-      continue;
-    }
-    for (int c = 1; c <= kClasses; ++c) {
-      const Int at = kClasses * (r - 1) + c - 1;
-      if (accepted) accepted[at] = 0;
-      if (candidates) candidates[at] = 0;
-      if (starts) starts[at] = UU_RDREA2.i(8) + 1;
-    }
+    if (s.id[k] > 0) read_block(s, s.id[k], r);
+    else read_chemistry(s, -s.id[k], r);
+    entry_terms(s, r, hi - lo + 1);
   }
 }
 

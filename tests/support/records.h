@@ -10,6 +10,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/ratebased.h"
+#include "src/records/electrolyte.h"
 #include "src/records/records.h"
 
 namespace kdx::test {
@@ -20,6 +21,7 @@ inline void reset_records() {
 #define KDX_RECORD(name, n) name.clear();
 #include "src/records/records.def"
 #include "src/records/ratebased.def"
+#include "src/records/electrolyte.def"
 #include "engine/du/records.def"
 #include "engine/flash/records.def"
 #include "engine/llex/records.def"

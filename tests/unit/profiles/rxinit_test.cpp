@@ -7,6 +7,8 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/flash/chminf.h"
+#include "engine/props/electrolyte.h"
 #include "engine/pxdn/records.h"
 #include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
@@ -462,4 +464,118 @@ TEST_F(KineticBlock, RowsCarryTheirRateLaws) {
   // Basis codes: a vapour mole-fraction basis is 12, a liquid one 2.
   EXPECT_EQ(iarr(5, 1), 12);
   EXPECT_EQ(iarr(5, 2), 2);
+}
+
+// A true-species sour-water chemistry of the property method on every stage: water, ammonia and
+// hydrogen sulphide with their ions and the calcium and sulphate ions on the column list, gypsum
+// the one extra (solid) component behind them. Three dissociations and the gypsum salt.
+struct ChemistrySet : ChemistryColumn {
+  static constexpr Int kCols = 9, kAll = 10, kChem = 4;
+  std::vector<Int> list{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  void SetUp() override {
+    ChemistryColumn::SetUp();
+    flash::forget_chemistries();
+    const std::vector<std::string> names = {"WATER", "AMMONIA", "HYDROGEN SULFIDE", "H+", "OH-",
+                                            "NH4+",  "HS-",     "CA++",             "SO4--", "GYPSUM"};
+    props::Chemistry c;
+    c.reactions = {
+        {"WATER", {{"WATER", -1}, {"H+", 1}, {"OH-", 1}}, {140.932, -13445.9, -22.4773, 0.0}, ""},
+        {"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, -0.0370566}, ""},
+        {"H2S", {{"HYDROGEN SULFIDE", -1}, {"H+", 1}, {"HS-", 1}}, {218.599, -12995.4, -33.5471, 0.0}, ""},
+    };
+    c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-10.546, 0, 0, 0}, "GYPSUM"}};
+    std::string why;
+    ASSERT_EQ(flash::describe_chemistry(kChem, c, names, why).nsalt, 1) << why;
+    TPSR_RD3X1.i(1) = kCols;
+    KDXR_RDNSLD.i(1) = kAll;
+    DMS_NCOMP.i(1) = kAll;
+    intv[intv::NSTG - 1] = kNstg;
+    a.complist = list.data();
+    // Charges of the components.
+    Int len = kAll, h = 0, off = 0;
+    DMS_ALLOCR(&len, &h, &off);
+    DMS_IPOFF1.i(14) = off - 1;
+    const Real q[kAll] = {0, 0, 0, 1, -1, 1, -1, 2, -2, 0};
+    for (Int i = 0; i < kAll; ++i) dms::plex(off + i).r = q[i];
+    propopt[2] = kChem, propopt[3] = 1;
+    a.nkc = 4, a.nkr = 4, a.nks = 4;
+    newton();
+  }
+  void TearDown() override { flash::forget_chemistries(); }
+  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
+  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
+};
+
+// Every stage takes the chemistry; its three dissociations are class 1 rows 1-3 and gypsum the
+// class 2 row 4 at extra position 10, all on the molality-scale activity basis; every row
+// conserves charge over the column list; the liquid-activity flags are set.
+TEST_F(ChemistrySet, DissociationsAndSaltTakeTheirRows) {
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(KDXR_RDREA6.i(4), 3);  // water, ammonia, hydrogen sulphide are molecular
+  for (Int i = 1; i <= kCols; ++i) EXPECT_EQ(iarr(23, i), i <= 3 ? 0 : -1) << i;
+  for (Int j = 1; j <= kNstg; ++j) EXPECT_EQ(iarr(4, j), 1) << j;
+  EXPECT_EQ(iarr(1, 1), -kChem);
+  const Int acc[7] = {3, 1, 0, 0, 0, 0, 0}, first[7] = {1, 4, 5, 5, 5, 5, 5};
+  for (int c = 1; c <= 7; ++c) {
+    EXPECT_EQ(iarr(2, c), acc[c - 1]) << c;
+    EXPECT_EQ(iarr(3, c), first[c - 1]) << c;
+  }
+  EXPECT_EQ(UU_RDREA2.i(4), 3);
+  EXPECT_EQ(UU_RDREA2.i(15), 1);
+  EXPECT_EQ(UU_RDREA2.i(8), 4);
+  EXPECT_EQ(UU_RDREA2.i(10), 3 * kNstg);
+  EXPECT_EQ(UU_RDREA2.i(16), kNstg);
+  const Real z[kCols] = {0, 0, 0, 1, -1, 1, -1, 2, -2};
+  for (Int q = 1; q <= 4; ++q) {
+    Real charge = 0.0;
+    for (Int i = 1; i <= kCols; ++i) charge += rarr(9, (q - 1) * kCols + i) * z[i - 1];
+    EXPECT_EQ(charge, 0.0) << q;
+    EXPECT_EQ(iarr(5, q), flash::kChemistryBasis) << q;
+    EXPECT_EQ(rarr(29, q), q <= 3 ? Real(q) : 1.0) << q;  // number within its set
+  }
+  // Ammonia's row and constants; gypsum's row (two waters, one of each ion) and constant.
+  EXPECT_EQ(rarr(9, kCols + 1), -1.0);
+  EXPECT_EQ(rarr(9, kCols + 2), -1.0);
+  EXPECT_EQ(rarr(9, kCols + 6), 1.0);
+  EXPECT_EQ(rarr(8, 4 + 1), 2.76);
+  EXPECT_EQ(rarr(8, 4 + 4), -0.0370566);
+  EXPECT_EQ(rarr(9, 3 * kCols + 1), 2.0);
+  EXPECT_EQ(rarr(9, 3 * kCols + 8), 1.0);
+  EXPECT_EQ(rarr(9, 3 * kCols + 9), 1.0);
+  EXPECT_EQ(rarr(8, 3 * 4 + 1), -10.546);
+  EXPECT_EQ(iarr(6, 4), kAll);
+  EXPECT_TRUE(KDXR_RDREA1.on(5));
+  EXPECT_TRUE(KDXR_RDREA1.on(8));
+  EXPECT_TRUE(KDXR_RDR3X3.on(1));
+  EXPECT_EQ(UU_KDXRC1.i(28), 0);  // every reaction has its constants
+}
+
+// What the column list cannot hold is a candidate that takes no row: gypsum when it is not an
+// extra component, the dissociations when the ions are not column components. With the salt
+// check asked for, the salts are dropped with a message.
+TEST_F(ChemistrySet, RowsOffTheColumnListAreCandidatesOnly) {
+  KDXR_RDNSLD.i(1) = kCols;  // no solid behind the column components
+  RXINIT(a);
+  EXPECT_EQ(iarr(2, 1), 3);
+  EXPECT_EQ(iarr(2, 2), 0);
+  EXPECT_EQ(a44[1].i, 1);
+  EXPECT_EQ(UU_RDREA2.i(15), 0);
+
+  KDXR_RDNSLD.i(1) = kAll;
+  TPSR_RD3X1.i(1) = 3;  // water, ammonia and hydrogen sulphide alone
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(iarr(2, 1), 0);
+  EXPECT_EQ(a44[0].i, 3);
+  EXPECT_EQ(UU_RDREA2.i(8), 0);
+
+  TPSR_RD3X1.i(1) = kCols;
+  KDXR_DL3ERR.i(2) = 2;  // the salt-check option
+  UU_KDXRC1.i(5) = 5;  // the message's level
+  RXINIT(a);
+  EXPECT_EQ(iarr(2, 1), 3);
+  EXPECT_EQ(iarr(2, 2), 0);
+  EXPECT_EQ(a44[1].i, 0);
+  EXPECT_NE(find(4), nullptr);
 }

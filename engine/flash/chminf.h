@@ -1,0 +1,44 @@
+// The chemistries the flash library describes to the column through FLSH_CHMINF and its family.
+// A chemistry is described over the simulation components: its true species are components (ions
+// carry their charge in the component data), its dissociations are liquid equilibrium reactions
+// and its salts are solid components that dissolve into their ions. A chemistry whose ions are
+// not components is the property method's own (apparent components, speciated inside every
+// property call): the column sees no reactions and no salts of it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "engine/props/electrolyte.h"
+
+namespace kdx::flash {
+
+// Basis code of every chemistry reaction and salt: activities on the molality scale (gamma x,
+// water by its mole fraction), the scale of the chemistry's constants.
+constexpr Int kChemistryBasis = 1;
+
+// What the queries report for one chemistry (lists over the NCOMP simulation components).
+struct ChemistryDescription {
+  Int ncomp = 0;
+  Int nreac = 0, nsalt = 0;
+  std::vector<Real> stoich;    // nreac x NCOMP, products positive
+  std::vector<Real> lnk;       // four ln K coefficients a row: reactions, then salts
+  std::vector<Int> saltcomp;   // component of each salt (the solid)
+  std::vector<Real> saltcoef;  // nsalt x NCOMP: the ions a salt gives per mole (the solid left out)
+};
+
+// Describes `chem` as chemistry `id` (>= 1) over the simulation components `components` (names in
+// component order, matched without regard to case). A species that is no component makes the
+// chemistry the property method's own: nothing is described and the reason goes to `why`.
+// Returns the description registered (empty when apparent).
+const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& chem,
+                                               const std::vector<std::string>& components, std::string& why);
+// The registered description of chemistry id, or nullptr.
+const ChemistryDescription* chemistry_description(Int id);
+// When `pos` is the position a described chemistry gives as a salt's option (the salt data),
+// ln K of that salt at T from its temperature law, and true; otherwise false.
+bool salt_law(Int pos, Real T, Real& lnk);
+// Forgets every chemistry (a fixture or a new run).
+void forget_chemistries();
+
+}  // namespace kdx::flash

@@ -1,0 +1,20 @@
+// PRPCHM: the stage's saved chemistry state during a liquid-flow perturbation loop of the
+// equation-oriented electrolyte column. Before each perturbed liquid evaluation it moves the
+// saved species fractions to those of the perturbed liquid (the added moles staying as the
+// perturbed species) and refreshes the saved per-species values; the restore call (mode true)
+// puts the base state back.
+#pragma once
+#include "core/types.h"
+
+namespace kdx {
+
+// t, p: the stage's temperature and pressure; rec: its six-word property-option record (words
+// 4 and 6 are set for the evaluation and put back); c: the perturbed component (0 in the
+// restore call); l: the liquid flow before the step, d: the step; first: true (-1) on the
+// loop's first call; mode: true (-1) for the restore call; rw: 4n reals, iw: 2n integers and one
+// per component number (n = PPSTUB_IXTSAV word 2). Acts only with the equation-oriented flag
+// and the electrolyte switch (KDXR_RDELEC word 3) both set.
+void PRPCHM(const Real& t, const Real& p, Int* rec, const Int& c, const Real& l, const Real& d, const Int& first,
+            const Int& mode, Real* rw, Int* iw);
+
+}  // namespace kdx
