@@ -112,6 +112,10 @@ void tgt_exergy_corrections(Pass& p, Real t0, Real* loss) {
 }  // namespace
 
 void hydraulic_data(Pass& p) {
+  // Stage hydraulics already in their lists were computed by the calculation pass, which said
+  // what its rating found: the report's rating repeats it silently.
+  const RVec done = p.profile(1054, 1);
+  const bool rated = done.size() > 0 && p.given(done(1));
   if (p.hydraulics) p.intv[848 - 1] = 1;
   // A word no calculation pass wrote holds no finding.
   for (int k = 1; k <= 3; ++k) TPSR_TPERR.i(k) = p.given(p.iv(117 + k)) ? p.iv(117 + k) : 0;
@@ -129,7 +133,7 @@ void hydraulic_data(Pass& p) {
     Real* va = tgt_profile(p, 840);
     SectionCall c{IVec(p.intv, p.lintv), RVec(p.realv, p.lrealv), p.wkarea1, p.wkarea2,
                   p.free_water ? 1 : 0, true};
-    c.la = la, c.va = va;
+    c.la = la, c.va = va, c.quiet = rated;
     if (p.wkarea1 != nullptr && p.wkarea2 != nullptr && la != nullptr && va != nullptr)
       RPTSAR(c, sizing_switch, p.blkctl);
   }

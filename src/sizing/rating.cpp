@@ -124,7 +124,7 @@ Int rate_sections(const SectionCall& c) {
   for (const auto [count, at] : {std::pair{16, 18}, std::pair{17, 19}})
     if (Word* rec = section_records(c.wkarea1, at))
       for (Int k = 0; k < 6 * std::max<Int>(KDXR_RDTPSR.i(count), 0); ++k) rec[k].i = 0;
-  hydpar(a, std::min(level, std::max(level - 2, Int(3))));
+  hydpar(a, c.quiet ? 0 : std::min(level, std::max(level - 2, Int(3))));
   const bool rb = c.report ? VT_VTMODE.on(5) : VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   if (!c.report) VT_VTMODE.set(5, rb);
   Int status = 0;
@@ -143,7 +143,7 @@ Int rate_sections(const SectionCall& c) {
   const int wsec[11] = {5, rb ? 35 : 6, 7, rb ? 36 : 8, 9, rb ? 42 : 10, 11, rb ? 44 : 12, 13, 14, 15};
   Word* s[11];
   for (int k = 0; k < 11; ++k) s[k] = sec(wsec[k]);
-  Int lintv = c.intv.size(), lrealv = c.realv.size(), msglevel = level;
+  Int lintv = c.intv.size(), lrealv = c.realv.size(), msglevel = c.quiet ? 0 : level;
   Word zero1{}, zero2{}, zero3{};
   Word* rwork = c.wkarea2 + (UU_KDXRC1.i(uurc1::SCRATCH) - 1);
   Word* iwork1 = section_records(c.wkarea1, 18);

@@ -65,6 +65,8 @@ struct SectionCall {
   Real* la = nullptr;
   Real* va = nullptr;
   Int maxit = 0;
+  // No messages: the calculation pass already said what this rating finds.
+  bool quiet = false;
 };
 // The working words the stage hydraulics read from REALV (subcooled reflux temperature, the bottom
 // circulation's return) and the vapour temperature profile of a rate-based result.

@@ -4,11 +4,13 @@
 // is rated again there, at the pressures it was solved at, to the calculation pass's numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +109,24 @@ TEST(ReportHydraulics, RatedSectionsAreRatedAgainAtTheSolvedPressures) {
         EXPECT_NEAR(c.list(w, j), before[e], 1e-9 * before[e]) << w << " " << j;
       }
   }
+}
+
+// A rated section above its flooding limit is warned about once: the report's rating repeats the
+// calculation pass's silently.
+TEST(ReportHydraulics, RatingFindingIsSaidOnce) {
+  toml::table t = rh_example("benzene-toluene-tray-rating.toml");
+  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("DIAM", 1.1);
+  RhColumn c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  (void)kdx::test::report_lines(c.r);
+  int warnings = 0;
+  for (const auto& m : kdx::dms::messages())
+    if (m.routine.rfind("TPSAR", 0) == 0 && m.number == 1) ++warnings;
+  EXPECT_EQ(warnings, 1);
+  // The 1.1 m trays run above their flooding capacity somewhere.
+  Real fmax = 0.0;
+  for (Int j = 2; j <= 14; ++j) fmax = std::max(fmax, c.list(697, j));
+  EXPECT_GT(fmax, 0.8);
 }
 
 }  // namespace
