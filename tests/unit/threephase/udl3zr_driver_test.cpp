@@ -532,25 +532,26 @@ TEST_F(Udl3zrDriverDesign, NestedSpecificationsAreUpdatedUntilTheUpdateIsDone) {
 
 // Specifications still off at the end: -61, or -26 when the update reached an optimum with fewer
 // variables than active; a variable at its bound: -9. Each with its message.
+struct Udl3zrUnmetCase {
+  Int optimum;
+  Real value;
+  Int status;
+  const char* text;
+};
 TEST_F(Udl3zrDriverDesign, SpecificationsNotMetAtTheEndSayWhy) {
-  ds.conts = {0};
-  ds.ds_errors = {1e-2};
-  KDXR_KDXRC9.i(18) = 1;
-  EXPECT_EQ(run_design(), -61);
-  EXPECT_TRUE(said("did not converge to requested tolerance")) << message_text();
-  SetUp();
-  ds = Udl3zrDesignCalls();
-  ds.conts = {0};
-  ds.ds_errors = {1e-2};
-  EXPECT_EQ(run_design(), -26);
-  EXPECT_TRUE(said("REACHED AN OPTIMUM VALUE")) << message_text();
-  SetUp();
-  ds = Udl3zrDesignCalls();
-  ds.conts = {0};
-  ds.ds_errors = {1e-2};
-  ds.value[0] = 10.0;
-  EXPECT_EQ(run_design(), -9);
-  EXPECT_TRUE(said("VARIABLE IS AT ITS BOUND")) << message_text();
+  for (const Udl3zrUnmetCase& c : {Udl3zrUnmetCase{1, 3.0, -61, "did not converge to requested tolerance"},
+                                   Udl3zrUnmetCase{0, 3.0, -26, "REACHED AN OPTIMUM VALUE"},
+                                   Udl3zrUnmetCase{1, 10.0, -9, "VARIABLE IS AT ITS BOUND"}}) {
+    SCOPED_TRACE(c.text);
+    SetUp();
+    ds = Udl3zrDesignCalls();
+    ds.conts = {0};
+    ds.ds_errors = {1e-2};
+    ds.value[0] = c.value;
+    KDXR_KDXRC9.i(18) = c.optimum;
+    EXPECT_EQ(run_design(), c.status);
+    EXPECT_TRUE(said(c.text)) << message_text();
+  }
 }
 
 // Newton solves that keep failing: the middle loop updates from the failed solves until MAXM,
