@@ -139,6 +139,43 @@ TEST_P(ThreePhaseNewtonPath, TheWaterButanolColumnIsTheInsideOutColumn) {
   EXPECT_NEAR(hout, hin, 1e-6 * std::abs(b.qr));
 }
 
+// The distillate rate moved by the nested middle loop until the bottoms carry the methanol
+// fraction the inside-out column has at 22 kmol/hr of distillate: the Newton path finds 22 kmol/hr
+// and that column.
+TEST(ThreePhaseNewtonDesign, ABottomsSpecificationIsMetByMovingTheDistillate) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col["COL-SPECS"].as_table()->insert_or_assign("D", "22 kmol/hr");
+  kdx::test::HostRun io;
+  kdx::test::run_column(table, io, 0.0);
+  ASSERT_EQ(io.status, 0) << io.messages;
+  const ThreePhaseNewtonEnd a = three_phase_newton_end(io);
+  ASSERT_EQ(a.products.size(), 2u);
+  const Real target = a.products[1].comp[2] / a.products[1].total;  // methanol in the bottoms
+  std::vector<Real> t;
+  for (Int j = 1; j <= io.nstg(); ++j) t.push_back(io.stage(kThreePhaseNewtonT, j));
+  col["COL-SPECS"].as_table()->insert_or_assign("D", "20 kmol/hr");
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("DSMETH", "NESTED");
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", target},
+                                                       {"COMPS", toml::array{"METHANOL"}},
+                                                       {"STREAMS", toml::array{"BTMS"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-D"}, {"LB", 10.0 / 3600.0}, {"UB", 30.0 / 3600.0}}});
+  kdx::test::HostRun nt;
+  kdx::test::run_column(table, nt, 0.0);
+  ASSERT_EQ(nt.status, 0) << nt.messages;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(nt);
+  ASSERT_EQ(b.products.size(), 2u);
+  EXPECT_NEAR(b.products[1].comp[2] / b.products[1].total, target, 1e-6 * target);
+  EXPECT_NEAR(b.products[0].total, 22.0 / 3600.0, 1e-5 * 22.0 / 3600.0);
+  for (Int j = 1; j <= nt.nstg(); ++j)
+    EXPECT_NEAR(nt.stage(kThreePhaseNewtonT, j), t[size_t(j - 1)], 1e-3) << "stage " << j;
+  for (Int i = 1; i <= nt.b.ncomp; ++i) {
+    const Real out = b.products[0].comp[size_t(i - 1)] + b.products[1].comp[size_t(i - 1)];
+    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonPath,
                          ::testing::Values(ThreePhaseNewtonCase{"Newton", "3P-NEWTON", 0.0, 1e-9},
                                            ThreePhaseNewtonCase{"OutsideLoop", "3P-NONIDEAL", 1e-7, 1e-8}),
