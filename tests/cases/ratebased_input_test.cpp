@@ -133,7 +133,7 @@ TEST(RateBasedInput, CorrelationNamesBelongToTheSectionsKind) {
 // way (the sizing of its sections once read a vapour-temperature profile that no rate-based set-up
 // had laid out).
 // A packed and a tray section with discretised films start from the equilibrium column and stop,
-// named, where the Newton solve packs the film points, whose state is not kept yet.
+// named, at the Newton solve's first residual evaluation.
 TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_run.toml";
   std::ofstream(p) << kClean;
@@ -142,11 +142,10 @@ TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   kdx::test::run_column(table, r);
   EXPECT_LT(r.status, 0);
   EXPECT_NE(r.messages.find("NOT BUILT YET"), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("VTRD3VTX"), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("THE COLUMN STATE OF"), std::string::npos) << r.messages;
-  // The solve stops at the packing that failed: nothing is unpacked or evaluated after it.
+  // The film points pack and unpack; the first residual evaluation is what is missing.
+  EXPECT_NE(r.messages.find("VTRD3RES"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("VTRD3VTX"), std::string::npos) << r.messages;
   EXPECT_EQ(r.messages.find("VTRD3XTV"), std::string::npos) << r.messages;
-  EXPECT_EQ(r.messages.find("VTRD3RES"), std::string::npos) << r.messages;
   EXPECT_EQ(r.messages.find("VTINIT"), std::string::npos) << r.messages;
   EXPECT_EQ(r.messages.find("VTDRIV"), std::string::npos) << r.messages;
 }

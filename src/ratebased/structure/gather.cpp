@@ -225,7 +225,57 @@ Gathered::Gathered(const Areas& a) : sh(Shape::read()), ls(gather(sh, a)), scale
   values = std::make_unique<ColumnValues>(*lay, a);
 }
 
-ColumnValues::ColumnValues(const Layout& lay, const Areas& a) : lay_(lay), a_(a), nc_(lay.shape().nc) {}
+namespace {
+
+// The counters packing keeps over the data-store lists: the stage extents advance over every
+// reaction of a position's set, packed or not; film extents, film points and potentials only
+// over what is packed.
+class Counters : public Sink {
+ public:
+  Counters(const Layout& lay, std::map<std::tuple<int, Int, Int, Int>, Int>& e) : lay_(lay), e_(e) {}
+  void seg(Int j) override {
+    if (j < 1 || j > lay_.shape().nseg()) return;
+    const Context c = lay_.context(j);
+    first_ = stage_;
+    eq0_ = c.eq0, neq_ = c.neq, kn0_ = c.kn0;
+    stage_ += c.neq + c.kv + c.kl;
+  }
+  void var(const Item& it) override {
+    switch (it.kind) {
+      case K::EQEXT: e_[{int(it.kind), it.j, it.a, 0}] = first_ + it.a - eq0_ + 1; break;
+      case K::KNEXT: e_[{int(it.kind), it.j, it.a, 0}] = first_ + neq_ + it.a - kn0_ + 1; break;
+      case K::LF_EQEXT: case K::LF_KNEXT: case K::VF_EQEXT: case K::VF_KNEXT:
+        e_[{int(it.kind), it.j, it.a, it.p}] = ++film_;
+        break;
+      case K::LF_MFRAC: case K::VF_MFRAC: case K::LF_FLUX: case K::VF_FLUX: case K::LF_TEMP: case K::VF_TEMP: {
+        const bool liq = it.kind == K::LF_MFRAC || it.kind == K::LF_FLUX || it.kind == K::LF_TEMP;
+        const auto key = std::tuple<int, Int, Int, Int>{liq ? -1 : -2, it.j, 0, it.p};
+        if (!e_.count(key)) e_[key] = ++point_;
+        break;
+      }
+      case K::EPOTEN: e_[{int(it.kind), it.j, 0, it.p}] = ++potential_; break;
+      default: break;
+    }
+  }
+
+ private:
+  const Layout& lay_;
+  std::map<std::tuple<int, Int, Int, Int>, Int>& e_;
+  Int stage_ = 0, first_ = 0, film_ = 0, point_ = 0, potential_ = 0;
+  Int eq0_ = 1, neq_ = 0, kn0_ = 1;
+};
+
+}  // namespace
+
+ColumnValues::ColumnValues(const Layout& lay, const Areas& a) : lay_(lay), a_(a), nc_(lay.shape().nc) {
+  Counters c(lay, entry_);
+  lay.variables(c);
+}
+
+Real* ColumnValues::store(int w, Int k) const {
+  const Int base = VT_VTIDX1.i(w);
+  return base >= 1 && k >= 1 ? &plex(base + k - 1).r : nullptr;
+}
 
 // Where one unknown's physical value lives; null when the state does not keep it.
 Real* ColumnValues::at(const Item& it) const {
@@ -241,6 +291,10 @@ Real* ColumnValues::at(const Item& it) const {
   const auto input = [&](int w) -> Real* {
     const Int p = KDXR_RDINDX.i(w);
     return p >= 1 && a_.realv ? a_.realv + p - 1 + (j - 1) : nullptr;
+  };
+  const auto work = [&](Int off, Int k) -> Real* { return off >= 1 && k >= 1 && a_.rwork ? a_.rwork + off - 2 + k : nullptr; };
+  const auto section = [&](int w, Int k) -> Real* {
+    return VT_COLSEC.i(colsec::HANDLE) != 0 && VT_COLSEC.i(w) >= 1 && k >= 1 ? &plex(VT_COLSEC.i(w) + k - 1).r : nullptr;
   };
   switch (it.kind) {
     case K::LMFRC: return comp(20);
@@ -300,6 +354,44 @@ Real* ColumnValues::at(const Item& it) const {
       }
       return nullptr;
     }
+    case K::EQEXT: case K::KNEXT: case K::LF_EQEXT: case K::LF_KNEXT: case K::VF_EQEXT: case K::VF_KNEXT: {
+      const bool stagewise = it.kind == K::EQEXT || it.kind == K::KNEXT;
+      const auto e = entry_.find({int(it.kind), j, it.a, stagewise ? 0 : it.p});
+      return e == entry_.end() ? nullptr : store(stagewise ? 59 : 60, e->second);
+    }
+    case K::LF_MFRAC: case K::VF_MFRAC: case K::LF_FLUX: case K::VF_FLUX: case K::LF_TEMP: case K::VF_TEMP: {
+      const bool liq = it.kind == K::LF_MFRAC || it.kind == K::LF_FLUX || it.kind == K::LF_TEMP;
+      const auto e = entry_.find({liq ? -1 : -2, j, 0, it.p});
+      if (e == entry_.end()) return nullptr;
+      if (it.kind == K::LF_TEMP || it.kind == K::VF_TEMP) return store(61, e->second);
+      const bool frac = it.kind == K::LF_MFRAC || it.kind == K::VF_MFRAC;
+      return store(frac ? 62 : 63, (e->second - 1) * nc_ + it.a);
+    }
+    case K::EPOTEN: {
+      const auto e = entry_.find({int(it.kind), j, 0, it.p});
+      return e == entry_.end() ? nullptr : store(64, e->second);
+    }
+    // Column-wide quantities.
+    case K::PSPEC: return work(KDXR_RDWRK2.i(57), it.a);
+    case K::PDROP_SEC: return work(KDXR_RDWRK2.i(54), it.a);
+    case K::PRES_BOT: return &VT_PSPIDX.r(pspidx::PBOT);
+    case K::PRESSURE_1: return &KDXR_KDXDP.r(1);
+    case K::PDROP_COND: return &KDXR_KDXDP.r(2);
+    case K::PDROP_STAG: return &KDXR_KDXDP.r(lay_.shape().variable(12) ? 3 : 4);
+    case K::LIQ_SDFLOW: return work(KDXR_RDIBAS.i(7), j);
+    case K::VAP_SDFLOW: return work(KDXR_RDIBAS.i(8), j);
+    case K::DUTY: return input(rdindx::Q);
+    case K::PRDROP: return work(KDXR_RDWRK2.i(56), it.a);
+    case K::DIAM_SEC: return section(colsec::GDIAM, it.a);
+    case K::BFLOOD: return section(colsec::GBFLOOD, it.a);
+    case K::AREAF_SEC: return section(colsec::AREAF, it.a);
+    case K::AREAF2_SEC: return section(colsec::AREAF2, it.a);
+    case K::HTFAC_SEC: return section(colsec::HTFAC, it.a);
+    case K::KLFAC_SEC: return section(colsec::KLFAC, it.a);
+    case K::KVFAC_SEC: return section(colsec::KVFAC, it.a);
+    case K::LHLDUPF_SEC: return section(colsec::LHLDF, it.a);
+    case K::VHLDUPF_SEC: return section(colsec::VHLDF, it.a);
+    case K::HETP_SEC: return section(colsec::HETP, it.a);
     default: return nullptr;
   }
 }

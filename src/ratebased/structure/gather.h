@@ -2,7 +2,9 @@
 // shared records, the walk's lists from the block's vectors and work areas, and the column state
 // that packing and unpacking move, over the rate-based profiles the offset records locate.
 #pragma once
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "src/ratebased/structure/structure.h"
 
@@ -21,9 +23,12 @@ Lists gather(const Shape& sh, const Areas& a);
 
 // The column state over the block's profiles: bulk, interface and film quantities of every
 // position by their VT_VTIDX1 words, stage pressures and vapour fractions by KDXR_RDINDX, draw
-// fractions and feed factors in the work areas. Quantities the state does not keep yet (reaction
-// extents, film points, potentials, column-wide values) answer false, so the request fails by
-// name instead of packing a made-up value.
+// fractions and feed factors in the work areas; reaction extents, film points and potentials in
+// the data-store lists of VT_VTIDX1 words 59-64, by their running counters; pressures, pressure
+// drops, side-draw flows, duties and section factors where the column keeps them. Quantities the
+// state does not keep (column specifications, utility and decanter values, design-specification
+// and hold-up unknowns, the condenser-duty sum) answer false, so the request fails by name
+// instead of packing a made-up value.
 class ColumnValues : public Values {
  public:
   ColumnValues(const Layout& lay, const Areas& a);
@@ -32,9 +37,13 @@ class ColumnValues : public Values {
 
  private:
   Real* at(const Item& it) const;
+  Real* store(int w, Int k) const;
   const Layout& lay_;
   Areas a_;
   Int nc_;
+  // Running counters of the data-store lists: the entry of each extent, film point and
+  // potential unknown, in walk order.
+  std::map<std::tuple<int, Int, Int, Int>, Int> entry_;
 };
 
 // One gathering: what the walking requests of one dispatcher call serve.
