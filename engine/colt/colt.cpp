@@ -108,7 +108,7 @@ void COLT_KEYSEL(const Int* nstg, const Int* ncl, const Int* method, const Int* 
 
 void COLT_COLTAR(const Int* nstg, const Int* ncl, const Real* /*vto*/, const Real* vout, const Real* /*yw*/,
                  const Real* y, const Real* /*marker*/, const Real* lout, const Real* x, const Real* t,
-                 const Real* lint, const Real* hv, const Real* vint, const Real* hl, const Real* hfeed,
+                 const Real* lint, const Real* hv, const Real* vint, const Real* hl, const Real* /*hfeed*/,
                  const Real* sv, const Real* sfeed, const Real* sl, const Real* q, Real* hdef, Real* emin,
                  const Int* keys, Real* lmin, Real* vmin, Real* exloss, Real* carnot, Int* failed, Int* skip,
                  Real* eact, const Real* /*qsub*/, const Real* t0) {
