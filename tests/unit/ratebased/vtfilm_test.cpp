@@ -271,6 +271,21 @@ TEST_F(FilmRows, ReactingFilmRowsFollowTheReactions) {
   }
 }
 
+// A non-ideal liquid film drives its fluxes by the fugacity coefficients of its ends as well:
+// ethanol-water at these compositions is far from ideal, so the mass rows move; the energy
+// relation does not.
+TEST_F(FilmRows, NonIdealLiquidFilmMovesItsDrivingForces) {
+  FmCase c;
+  c.ifilm = 1, c.ieslot = 3;
+  const std::vector<Real> ideal = c.rows();
+  c.ithcor = 1;
+  const std::vector<Real> real = c.rows();
+  ASSERT_EQ(ideal.size(), real.size());
+  EXPECT_GT(std::fabs(real[0] - ideal[0]), 1e-3 * std::fabs(ideal[0]));
+  EXPECT_GT(std::fabs(real[1] - ideal[1]), 1e-3 * std::fabs(ideal[1]));
+  EXPECT_EQ(real[2], ideal[2]);  // the energy relation has no driving force of compositions
+}
+
 // A film divided into a single region spans the whole film: its rows are those of the undivided
 // reacting film (there is no interior point to end at).
 TEST_F(FilmRows, SingleRegionFilmIsTheWholeFilm) {
@@ -295,6 +310,7 @@ struct FmConfig {
   Int vapliq, ifilm, nrgn, form;
   bool absent, kinetic, ldp, elec, area;
   Int eqbasis = -1, eqform = 1;  // an equilibrium reaction on this basis (-1 none), in this form
+  bool nonideal = false;         // fugacity coefficients in the driving force
 };
 
 class FilmJacobian : public FilmRows, public ::testing::WithParamInterface<FmConfig> {};
@@ -312,7 +328,7 @@ struct FmJac {
   Int regions() const { return cf.ifilm == 3 ? std::max<Int>(c.nrgn, 1) : 1; }
 
   explicit FmJac(const FmConfig& g) : cf(g) {
-    c.vapliq = g.vapliq, c.ifilm = g.ifilm, c.ldp = g.ldp, c.lelec = g.elec;
+    c.vapliq = g.vapliq, c.ifilm = g.ifilm, c.ldp = g.ldp, c.lelec = g.elec, c.ithcor = g.nonideal ? 1 : 0;
     KDXR_RDPVAR.i(6) = g.ldp ? -1 : 0;  // the pressure unknown, as the equilibrium rows read it
     if (g.absent) c.kphcl = vap() ? std::vector<Int>{0, -1, 0} : std::vector<Int>{0, 1, 0};
     c.ieslot = 3, c.preh = 40.0, c.eflux = 0.02, c.escal = 3.0, c.prek = 80.0, c.area = 1.3;
@@ -499,9 +515,10 @@ struct FmJac {
   }
 };
 
-// The energy relation carries the enthalpy of the film flux, whose derivatives the property
-// routines take by differences (steps of REL^(2/3)): its values agree to 1e-4 of the row's
-// largest derivative; every other value is exact to the differences' accuracy.
+// The energy relation carries the enthalpy of the film flux, and a non-ideal film the fugacity
+// coefficients of its ends, whose derivatives the property routines take by differences (steps
+// of REL^(2/3) and 1e-6): those rows agree to 1e-4 of the row's largest derivative; every other
+// value is exact to the differences' accuracy.
 TEST_P(FilmJacobian, EveryValueAgainstCentralDifferences) {
   const FmConfig& cf = GetParam();
   DU_RDREA4.r(2) = 2.0, DU_RDREA4.r(3) = 2.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e-5;
@@ -534,7 +551,7 @@ TEST_P(FilmJacobian, EveryValueAgainstCentralDifferences) {
   for (size_t r = 0; r < cols.size(); ++r) {
     Real scale = 0.0;
     for (Real v : fd[r]) scale = std::max(scale, std::fabs(v));
-    const Real tol = (energy[r] ? 1.0e-4 : 1.0e-6) * scale;
+    const Real tol = (energy[r] || cf.nonideal ? 1.0e-4 : 1.0e-6) * scale;
     std::vector<bool> listed(size_t(j.L.size), false);
     for (Int col : cols[r]) {
       listed[size_t(col - 1)] = true;
@@ -562,7 +579,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FmConfig{"LiquidEquilibriumProduct", 2, 2, 1, 0, false, false, false, false, false, 2, 2},
                       FmConfig{"VapourEquilibriumPressureRegions", 1, 3, 2, 2, false, true, true, false, false, 19, 2},
                       FmConfig{"LiquidEquilibriumRegions", 2, 3, 3, 0, true, true, false, false, false, 2, 1},
-                      FmConfig{"VapourNoFilmLog", 1, 0, 1, 2, false, false, false, false, false}),
+                      FmConfig{"VapourNoFilmLog", 1, 0, 1, 2, false, false, false, false, false},
+                      FmConfig{"LiquidFilmNonIdeal", 2, 1, 1, 0, false, false, true, false, false, -1, 1, true},
+                      FmConfig{"VapourRegionsNonIdeal", 1, 3, 2, 0, false, false, false, false, false, -1, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rows of the films of a reacting stage of a small column and their values, as many as the
