@@ -22,6 +22,9 @@ using kdx::Real;
 namespace kdx::flash {
 namespace {
 
+// kg/kmol: the molality scale's kilogram of water.
+constexpr Real kWaterMw = 18.01528;
+
 // Marks the first word of a laid-out block, so that a block of an earlier store is not taken for it.
 constexpr Int kTag = 7104213;
 
@@ -121,6 +124,8 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
   d.ncomp = static_cast<Int>(components.size());
   std::vector<std::string> names;
   for (const auto& c : components) names.push_back(upper(c));
+  for (size_t i = 0; i < names.size() && d.water == 0; ++i)
+    if (names[i] == "WATER" || names[i] == "H2O") d.water = static_cast<Int>(i) + 1;
   std::vector<Real> row;
   why.clear();
   for (const auto& q : chem.reactions) {
@@ -158,6 +163,9 @@ bool salt_law(Int pos, Real T, Real& lnk) {
     if (pos < first || pos >= first + 4 * e.d.nsalt || (pos - first) % 4 != 0) continue;
     const Real* k = &e.d.lnk[size_t(pos - e.lnk)];
     lnk = k[0] + k[1] / T + k[2] * std::log(T) + k[3] * T;
+    const Int s = (pos - first) / 4, nc = e.d.ncomp;
+    for (Int c = 1; c <= nc; ++c)
+      if (c != e.d.water) lnk -= e.d.saltcoef[size_t(s * nc + c - 1)] * std::log(1000.0 / kWaterMw);
     return true;
   }
   return false;

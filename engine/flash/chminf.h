@@ -25,6 +25,7 @@ struct ChemistryDescription {
   std::vector<Real> lnk;       // four ln K coefficients a row: reactions, then salts
   std::vector<Int> saltcomp;   // component of each salt (the solid)
   std::vector<Real> saltcoef;  // nsalt x NCOMP: the ions a salt gives per mole (the solid left out)
+  Int water = 0;               // water's component number (0: none)
 };
 
 // Describes `chem` as chemistry `id` (>= 1) over the simulation components `components` (names in
@@ -36,7 +37,9 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
 // The registered description of chemistry id, or nullptr.
 const ChemistryDescription* chemistry_description(Int id);
 // When `pos` is the position a described chemistry gives as a salt's option (the salt data),
-// ln K of that salt at T from its temperature law, and true; otherwise false.
+// ln K of that salt at T from its temperature law, and true; otherwise false. The salt check
+// forms its activities from mole fractions, so the constant is handed over on that scale: every
+// solute of the salt's row takes ln(1000/MW_w) off ln K (water enters both scales alike).
 bool salt_law(Int pos, Real T, Real& lnk);
 // Forgets every chemistry (a fixture or a new run).
 void forget_chemistries();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/flash/chminf.h"
+#include "engine/props/electrolyte.h"
 #include "engine/rt/rt.h"
 #include "core/text.h"
 #include "src/shared/chkslt.h"
@@ -144,6 +146,41 @@ TEST_F(SaltFixture, ColumnWithoutSaltsInItsChemistryQualifiesNowhere) {
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(dms::messages().empty());
   }
+}
+
+// Gypsum on the true-species path: water, the solid, Ca++ and SO4-- as components, its
+// solubility product log10 Ksp = -4.58 at 25 C (Lide, CRC Handbook) on the molality scale. With
+// ideal activities the liquid saturates at m = 10^-2.29 mol/kg: twice that is an index of about 4
+// and is reported, half of it about 1/4 and is not.
+TEST_F(SaltFixture, GypsumSaturatesAtItsSolubilityProduct) {
+  kdx::flash::forget_chemistries();
+  kdx::props::Chemistry c;
+  c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-4.58 * std::log(10.0), 0, 0, 0}, "GYPSUM"}};
+  std::string why;
+  ASSERT_EQ(kdx::flash::describe_chemistry(7, c, {"WATER", "GYPSUM", "CA++", "SO4--"}, why).nsalt, 1) << why;
+  const Real msat = std::pow(10.0, -2.29), mw = 1000.0 / 18.01528;
+  const Int nstg = 2, nc = 3;
+  std::vector<Int> idx{1, 3, 4};
+  std::vector<Real> t(nstg, 298.15), p(nstg, 101325.0), x, x2;
+  for (Real m : {2.0 * msat, 0.5 * msat}) {
+    const Real tot = mw + 2.0 * m;
+    for (Real v : {mw / tot, m / tot, m / tot}) x.push_back(v);
+  }
+  x2 = x;
+  std::vector<Int> propsec(6 * nstg, 0);
+  for (Int v = 1; v <= nstg; ++v) propsec[6 * (v - 1) + 2] = 7;
+  Int result = 0, level = 4, plev = 0, a = 0, b = 0, mode = 2;
+  Real lim = 1.0;
+  kdx::CHKSLT(nstg, t.data(), p.data(), x.data(), x2.data(), idx.data(), nc, propsec.data(), level, plev, lim, mode,
+              a, b, result);
+  kdx::flash::forget_chemistries();
+  EXPECT_EQ(result, 1);
+  auto h = hist();
+  ASSERT_EQ(h.size(), 1u);  // stage 1 only
+  EXPECT_EQ(h[0].rfind("      STAGE:    1 SALT: NACL", 0), 0u);  // component 2's name in this table
+  const Real index = std::stod(h[0].substr(h[0].find('=') + 1));
+  const Real xw = mw / (mw + 4.0 * msat);
+  EXPECT_NEAR(index, 4.0 * std::pow(xw, 4), 1e-3);
 }
 
 }  // namespace

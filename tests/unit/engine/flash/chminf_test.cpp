@@ -101,7 +101,8 @@ TEST_F(ChemistryQueries, TrueSpeciesChemistryIsDescribedOverTheComponents) {
   std::vector<Real> nu(gyp, gyp + 10);
   PPSTUB_KRXN2(&t, &one, &zero, &one, nu.data(), &data, &option, &nc, nullptr, nullptr, nullptr, nullptr, nullptr,
                nullptr, nullptr, &level, &one, nullptr, &lnK, &pref, scratch, zeros, &mode);
-  EXPECT_NEAR(lnK, -4.58 * std::log(10.0), 1e-12);
+  // On the mole-fraction scale of the check: two solutes at 55.508 mol/kg of water.
+  EXPECT_NEAR(lnK, -4.58 * std::log(10.0) - 2.0 * std::log(1000.0 / 18.01528), 1e-12);
   // Kw at 25 C from the water row: pKw 14.00 (Harris, Quantitative Chemical Analysis).
   const Real T = 298.15, a = dms::plex(lnk).r, b = dms::plex(lnk + 1).r, cc = dms::plex(lnk + 2).r;
   EXPECT_NEAR(-(a + b / T + cc * std::log(T)) / std::log(10.0), 14.0, 0.02);
