@@ -189,22 +189,18 @@ extern "C" void FLSH_CHMINF(const Int* id, Int* a2, Int* a3, Int* nreac, Int* sa
   put(saltcoefs, e ? e->saltcoef : 0);
   put(nsalt, e ? e->d.nsalt : 0);
 }
-extern "C" void FLSH_CHMINF_KSTOIC(const Int* id, Int* pos) {
+namespace {
+// One position of chemistry id's lists into *pos (0 for a chemistry not described).
+void answer(const Int* id, Int kdx::flash::Entry::*list, Int* pos) {
   const Entry* e = kdx::flash::entry(id);
-  if (pos) *pos = e ? e->stoich : 0;
+  if (pos) *pos = e ? e->*list : 0;
 }
-extern "C" void FLSH_CHMINF_KSALT(const Int* id, Int* pos) {
-  const Entry* e = kdx::flash::entry(id);
-  if (pos) *pos = e ? e->listed : 0;
-}
-extern "C" void FLSH_CHMINF_STOIC_DATA(const Int* id, Int* pos) {
-  const Entry* e = kdx::flash::entry(id);
-  if (pos) *pos = e ? e->lnk : 0;
-}
-extern "C" void FLSH_CHMINF_SALT_DATA(const Int* id, Int* pos) {
-  const Entry* e = kdx::flash::entry(id);
-  if (pos) *pos = e ? e->saltdata : 0;
-}
+}  // namespace
+
+extern "C" void FLSH_CHMINF_KSTOIC(const Int* id, Int* pos) { answer(id, &Entry::stoich, pos); }
+extern "C" void FLSH_CHMINF_KSALT(const Int* id, Int* pos) { answer(id, &Entry::listed, pos); }
+extern "C" void FLSH_CHMINF_STOIC_DATA(const Int* id, Int* pos) { answer(id, &Entry::lnk, pos); }
+extern "C" void FLSH_CHMINF_SALT_DATA(const Int* id, Int* pos) { answer(id, &Entry::saltdata, pos); }
 extern "C" void FLSH_CHMINF_PARAM(const Int* id, Int* basis, Real* value) {
   const Entry* e = kdx::flash::entry(id);
   if (basis) *basis = e ? kdx::flash::kChemistryBasis : 0;
