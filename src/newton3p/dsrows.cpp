@@ -32,7 +32,7 @@ Int Rows::ds_basis(Int k) const {
 }
 
 // The item a stream or stage of phase code pc stands for: its liquid item for a liquid.
-Int Rows::ds_item(Int ref, Int pc) const { return pc == 1 ? ref : lay_.code(ls_.stagemap, ref); }
+Int Rows::ds_item(Int ref, Int pc) const { return pc == 1 ? ref : lay_.liquid_item(ref); }
 
 // Component selection of a row: the listed column components, or all of them.
 std::vector<char> Rows::ds_select(Int n, const std::function<Int(Int)>& comp) const {
@@ -141,7 +141,7 @@ void Rows::design_spec(Int k) {
     Int r = ref, p = pc, c = 2;
     if (!stage) r = ds(ls_.dsl1, k, 1), p = ds(ls_.dsl1, k, 2);
     else c = std::max<Int>(-n1, 1);
-    const Int q = (p == 1 || c == 1) ? r : lay_.code(ls_.stagemap, r);
+    const Int q = (p == 1 || c == 1) ? r : lay_.liquid_item(r);
     const Int kind = (p == 0 && !(!sh_.three && sh_.fw && r == 1)) ? c : 1;
     num = ds_phases(r, p, q, kind, basis, comps, w);
     den = ds_phases(r, p, q, kind, basis, base, -tgt * w);
@@ -163,7 +163,7 @@ void Rows::design_spec(Int k) {
       }
     } else {
       const Int kk = n1 == 0 ? 3 : -n1;
-      const Int q = (pc == 1 || kk == 1 || n1 > 0) ? ref : lay_.code(ls_.stagemap, ref);
+      const Int q = (pc == 1 || kk == 1 || n1 > 0) ? ref : lay_.liquid_item(ref);
       Int kind = kk;
       if (kk == 3 && ((pc == 1 && q == 1) || (pc != 1 && q == sh_.nstg))) kind = 2;
       num = ds_phases(ref, pc, q, std::clamp<Int>(kind, 1, 3), basis, comps, w);
@@ -171,7 +171,7 @@ void Rows::design_spec(Int k) {
     num -= tgt;
     add(own, -1.0);
   } else {  // ratios: types 4, 24, 25, 29
-    const Int q = pc == 1 ? ref : lay_.code(ls_.stagemap, ref);
+    const Int q = pc == 1 ? ref : lay_.liquid_item(ref);
     num = ds_phases(ref, pc, q, end_kind(q, pc), basis, comps, w);
     const Int form = ds(ls_.dsl2, k, 2), nb = ds(ls_.dsl2, k, 1);
     const std::vector<char> base = ds_select(ds(ls_.dsl2, k, 3), [&](Int s) { return ds(ls_.dsl2, k, 3 * s + 3); });
@@ -185,7 +185,7 @@ void Rows::design_spec(Int k) {
       if (sh_.sv) return mark("the feed terms of the design specifications in the stream-variable form");
       for (Int s = 1; s <= nb && nb != ls_.imiss; ++s) den += ds_feed(ds(ls_.dsl2, k, 3 * s + 1), basis, base, wb);
     } else {
-      const Int p2 = lay_.code(ls_.dspc2, k), q2 = p2 == 1 ? nb : lay_.code(ls_.stagemap, nb);
+      const Int p2 = lay_.code(ls_.dspc2, k), q2 = p2 == 1 ? nb : lay_.liquid_item(nb);
       den = ds_phases(nb, p2, q2, end_kind(q2, p2), basis, base, wb);
     }
   }

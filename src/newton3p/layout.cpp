@@ -1258,7 +1258,7 @@ void SpecRows::draws(Int q, Sel s, Int r) {
 }
 
 Int SpecRows::fw_phase(Int ph, Int ref) const { return (ph == 0 && !sh.three && sh.fw && ref == 1) ? 2 : ph; }
-Int SpecRows::item_of(Int ref, Int ph) const { return ph == 1 ? ref : L.code(ls.stagemap, ref); }
+Int SpecRows::item_of(Int ref, Int ph) const { return ph == 1 ? ref : L.liquid_item(ref); }
 Int SpecRows::end_rank(Int q, Int ph) const { return ((q == 1 && ph == 1) || (q == sh.nstg && ph != 1)) ? 1 : 2; }
 
 void SpecRows::stream_cols(Int s, Int comp) {
@@ -1313,14 +1313,14 @@ void SpecRows::design_entries(Int a, Int t) {
       return;
     }
     const Int ph = fw_phase(L.code(ls.dspc, a), ref);
-    const Int q = (ph == 1 || n1 == -1 || n1 > 0) ? ref : L.code(ls.stagemap, ref);
+    const Int q = (ph == 1 || n1 == -1 || n1 > 0) ? ref : L.liquid_item(ref);
     const Int rank = (n1 == 0 || n1 == -3) ? end_rank(q, ph) : 1;
     const Sel s = sel(q, ph);
     runs(q, s), draws(q, s, rank);
     return;
   }
   if (t == 4 || t == 24 || t == 25 || t == 29) {
-    const Int pc = L.code(ls.dspc, a), ph = fw_phase(pc, ref), q = pc == 1 ? ref : L.code(ls.stagemap, ref);
+    const Int pc = L.code(ls.dspc, a), ph = fw_phase(pc, ref), q = pc == 1 ? ref : L.liquid_item(ref);
     const Sel s = sel(q, ph);
     runs(q, s), draws(q, s, end_rank(q, ph));
     // A denominator run the numerator already holds on the same item is not written twice.
@@ -1353,7 +1353,7 @@ void SpecRows::design_entries(Int a, Int t) {
           if (sh.sf) E((f - 1) * (sh.nc + 5) + 1);
         }
     } else {
-      const Int pc2 = L.code(ls.dspc2, a), p2 = fw_phase(pc2, n2), q2 = pc2 == 1 ? n2 : L.code(ls.stagemap, n2);
+      const Int pc2 = L.code(ls.dspc2, a), p2 = fw_phase(pc2, n2), q2 = pc2 == 1 ? n2 : L.liquid_item(n2);
       if (!(q2 == q && p2 == ph)) {
         const Sel s2 = less(q2, sel(q2, p2));
         runs(q2, s2), draws(q2, s2, end_rank(q2, p2));
@@ -1410,7 +1410,7 @@ void SpecRows::design_entries(Int a, Int t) {
     r = m(ls.dsl1, a, 1), ph = m(ls.dsl1, a, 2), q = item_of(r, ph);
   } else {
     const Int d = -n1;
-    q = (ph == 1 || d < 2) ? r : L.code(ls.stagemap, r);
+    q = (ph == 1 || d < 2) ? r : L.liquid_item(r);
     rank = d == 3 ? 2 : 1;
   }
   ph = fw_phase(ph, r);

@@ -188,6 +188,12 @@ class Layout {
   Int duty_code(Int j) const;
   static constexpr Int kNone = -99;    // code of an item a list does not describe
   Int code(const IVec& v, Int j) const { return (j >= 1 && j <= v.size()) ? v(j) : kNone; }
+  // The item that holds stage j's liquid: the map's entry, or the stage itself where the map
+  // leaves it unset (a stage whose liquid no decanter takes), as the solve's own unpacking reads it.
+  Int liquid_item(Int j) const {
+    const Int i = code(ls_.stagemap, j);
+    return i >= 1 ? i : j;
+  }
   Int nd1(Int j) const { return count(ls_.dp1, j); }
   Int nd2(Int j) const { return count(ls_.dp2, j); }
   Int ndv(Int j) const { return count(ls_.dpv, j); }

@@ -139,10 +139,12 @@ TEST_P(ThreePhaseNewtonPath, TheWaterButanolColumnIsTheInsideOutColumn) {
   EXPECT_NEAR(hout, hin, 1e-6 * std::abs(b.qr));
 }
 
-// The distillate rate moved by the nested middle loop until the bottoms carry the methanol
-// fraction the inside-out column has at 22 kmol/hr of distillate: the Newton path finds 22 kmol/hr
-// and that column.
-TEST(ThreePhaseNewtonDesign, ABottomsSpecificationIsMetByMovingTheDistillate) {
+// The distillate rate moved until the bottoms carry the methanol fraction the inside-out column has
+// at 22 kmol/hr of distillate, by the nested middle loop or solved with the column (whose
+// specification row reads the bottom stage's liquid): the Newton path finds 22 kmol/hr and that
+// column.
+class ThreePhaseNewtonDesign : public ::testing::TestWithParam<const char*> {};
+TEST_P(ThreePhaseNewtonDesign, ABottomsSpecificationIsMetByMovingTheDistillate) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
   auto& col = *table["COLUMN"].as_table();
   col["COL-SPECS"].as_table()->insert_or_assign("D", "22 kmol/hr");
@@ -156,7 +158,7 @@ TEST(ThreePhaseNewtonDesign, ABottomsSpecificationIsMetByMovingTheDistillate) {
   for (Int j = 1; j <= io.nstg(); ++j) t.push_back(io.stage(kThreePhaseNewtonT, j));
   col["COL-SPECS"].as_table()->insert_or_assign("D", "20 kmol/hr");
   col.insert_or_assign("ALGORITHM", "3P-NEWTON");
-  col.insert_or_assign("DSMETH", "NESTED");
+  col.insert_or_assign("DSMETH", GetParam());
   col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", target},
                                                        {"COMPS", toml::array{"METHANOL"}},
                                                        {"STREAMS", toml::array{"BTMS"}}}});
@@ -175,6 +177,9 @@ TEST(ThreePhaseNewtonDesign, ABottomsSpecificationIsMetByMovingTheDistillate) {
     EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, ThreePhaseNewtonDesign, ::testing::Values("NESTED", "SIMULT"),
+                         [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonPath,
                          ::testing::Values(ThreePhaseNewtonCase{"Newton", "3P-NEWTON", 0.0, 1e-9},
