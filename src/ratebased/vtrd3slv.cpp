@@ -9,9 +9,10 @@
 // Out:    the profiles at the last point; KDXR_RDREA3 1-2, KDXR_RDREA6 6, 8, 12, KDXR_RDREA7 5,
 //         KDXR_RDSGRP 2-6, VT_VTMODE 4, VT_VTGPAR 8, 21-25, DU_RDREA4 3-6, 10, 13, 14, UU_RDREA2 1-2,
 //         UU_KDXRC1 13, 14; VTF_VTFWRK 1-15, 22, 23 (the solve's arrays in the work areas).
-// Status: word 7 of UU_KDXRC1: 0 converged; -47 not converged or not square (with the outcome
-//         message); -46 a request of the dispatcher failed; a request that is not built yet
-//         keeps its own not-built status and message; -9998 the user stopped the run.
+// Status: word 7 of UU_KDXRC1: 0 converged; -55 / -56 converged while the last evaluation reset
+//         a mass-transfer / hold-up correlation variable; -47 not converged or not square (with
+//         the outcome message); -46 a request of the dispatcher failed; a request that is not
+//         built yet keeps its own not-built status and message; -9998 the user stopped the run.
 // Kept:   words 8 and 9 of UU_KDXRC1 get their entry values back.
 #include "src/ratebased/vtrd3slv.h"
 
@@ -33,8 +34,10 @@
 #include "src/ratebased/structure/structure.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/store.h"
 
 namespace kdx::vtslv {
 
@@ -113,6 +116,23 @@ void equation_scales(Int neqn, Int nnz, const Int* rows, const Real* jac, Real p
   for (Int i = 0; i < neqn; ++i) s[i] = s[i] == 0.0 ? 1.0 : std::pow(std::max(s[i], 1.0e-6), power);
 }
 
+Int VTSGNC(Int d, Int m, Int n, Int w, const Real* a, Real t, Int* c) {
+  Int most = 0;
+  for (Int j = 1; j <= m; ++j) {
+    Int run = 0, longest = 0, prev = 0;
+    for (Int k = 1; k <= n - d; ++k) {
+      const Real g = d == 0 ? a[(k - 1) * w + j - 1] : a[k * w + j - 1] - a[(k - 1) * w + j - 1];
+      const Int sign = g > t ? 1 : g < -t ? -1 : 0;
+      run = prev != 0 && prev == -sign ? run + 1 : 0;
+      longest = std::max(longest, run);
+      prev = sign;
+    }
+    if (c) c[j - 1] = longest;
+    most = std::max(most, longest);
+  }
+  return most;
+}
+
 void split_stoich(Real v, Real floor, Real& a, Real& b) {
   const Real m = std::fabs(v);
   if (m < floor) a = b = 0;
@@ -161,6 +181,9 @@ class Solve {
   Int newton();
   Int jacobian(bool scale);
   Int outcome(Int q);
+  Int reset_status(Int st) const;
+  void profile_checks();
+  void reboiler_duty();
 
   VtDriverArgs& d_;
   Int* iwork_;
@@ -419,11 +442,72 @@ Int Solve::outcome(Int q) {
   return stopped_ ? kNotBuilt : -47;
 }
 
+// Step 7: a converged solve whose last evaluation reset a mass-transfer or hold-up correlation
+// variable is marked; a failure keeps its own status.
+Int Solve::reset_status(Int st) const {
+  if (st != 0) return st;
+  Int mass = 0, hold = 0;
+  for (int w = 1; w <= 12; ++w) mass += std::min<Int>(VT_CORERR.i(w), 0);
+  for (int w = 14; w <= 24; ++w) hold += std::min<Int>(VT_CORERR.i(w), 0);
+  return mass < 0 ? -55 : hold < 0 ? -56 : 0;
+}
+
+// Step 6: zig-zags of four sign alternations or more in the solved profiles are reported.
+void Solve::profile_checks() {
+  constexpr Int kThreshold = 4;
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+  const std::vector<std::string> advice{kIndent + "PLEASE DOUBLE CHECK THE SOLUTION AND/OR ADJUST FLOW MODEL,",
+                                        kIndent + "TRANSFER/REACTION CONDITION NUMBERS, PACKING HEIGHT/NSTAGE, ..."};
+  const auto say = [&](const std::string& first) {
+    std::vector<std::string> lines{kIndent + first};
+    lines.insert(lines.end(), advice.begin(), advice.end());
+    message(name8("VTRD3SLV"), 3, 5, block_level(), lines);
+  };
+  const auto profile = [&](int w) -> const Real* {
+    return VT_VTIDX1.i(w) >= 1 ? d_.realv + VT_VTIDX1.i(w) - 1 : nullptr;
+  };
+  const Int* comps = KDXR_RDINDX.i(rdindx::COMPS) >= 1 ? d_.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1 : nullptr;
+  const auto composition = [&](const char* name, const Real* a) {
+    if (!a || nc < 1) return;
+    std::vector<Int> c(size_t(nc), 0);
+    if (VTSGNC(1, nc, nstg, nc, a, 1.0e-10, c.data()) < kThreshold) return;
+    std::string label;
+    for (Int i = 1; i <= nc; ++i) {
+      if (c[size_t(i - 1)] < kThreshold) continue;
+      const std::string id = comps ? component_id(comps[i - 1]) : std::to_string(i);
+      if (label.size() + id.size() + 1 > 72) {
+        label += " ...";
+        break;
+      }
+      label += (label.empty() ? "" : " ") + id;
+    }
+    say(std::string("UNUSUAL ") + name + " PROFILE FOR COMP " + label + ".");
+  };
+  composition("LIQUID MOLEFRAC", d_.x);
+  composition("INTERFACE LIQUID MOLEFRAC", profile(18));
+  composition("INTERFACE MASS TRANSFER", profile(26));
+  if (const Real* q = profile(7)) {
+    Real big = 1000;
+    for (Int k = 0; k < nstg; ++k) big = std::max(big, std::fabs(q[k]));
+    if (VTSGNC(0, 1, nstg, 1, q, 1.0e-5 * big, nullptr) >= kThreshold) say("UNUSUAL INTERFACE HEAT TRANSFER PROFILE.");
+  }
+  if (d_.tl && VTSGNC(1, 1, nstg, 1, d_.tl, 0.01, nullptr) >= kThreshold) say("UNUSUAL LIQUID TEMPERATURE PROFILE.");
+  if (d_.tv && VTSGNC(1, 1, nstg, 1, d_.tv, 0.01, nullptr) >= kThreshold) say("UNUSUAL VAPOR TEMPERATURE PROFILE.");
+}
+
+// Step 11.
+void Solve::reboiler_duty() {
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+  if (d_.q && nstg >= 1 && d_.q[nstg - 1] < 0.0)
+    message(name8("VTRD3SLV"), 4, 4, block_level(), {kIndent + "CALCULATED REBOILER DUTY IS NEGATIVE."});
+}
+
 Int Solve::run() {
   entry();
   const Int r8 = UU_KDXRC1.i(uurc1::SCRATCH), r9 = UU_KDXRC1.i(uurc1::ISCRATCH);
   const auto done = [&](Int st) {
     UU_KDXRC1.i(uurc1::SCRATCH) = r8, UU_KDXRC1.i(uurc1::ISCRATCH) = r9;
+    reboiler_duty();
     return st;
   };
   // A request that is not built keeps its own status; any other failure of the system is -46.
@@ -464,7 +548,9 @@ Int Solve::run() {
     if (stopped_ || !h_.after(q, x_, accepted_)) break;
   }
   VTF_VTPRNT.i(15) = n;
-  return done(outcome(q));
+  const Int st = reset_status(outcome(q));
+  profile_checks();
+  return done(st);
 }
 
 }  // namespace

@@ -39,4 +39,10 @@ void equation_scales(Int neqn, Int nnz, const Int* rows, const Real* jac, Real p
 // both 0 below the floor.
 void split_stoich(Real v, Real floor, Real& a, Real& b);
 
+// VTSGNC: the longest run of sign alternations in each of m columns of an n-row matrix (row
+// stride w), of the values (d = 0) or of their differences down the rows (d = 1); a value within
+// t of 0 breaks a run. Returns the largest run (0 without columns); c (may be null) gets each
+// column's.
+Int VTSGNC(Int d, Int m, Int n, Int w, const Real* a, Real t, Int* c);
+
 }  // namespace kdx::vtslv

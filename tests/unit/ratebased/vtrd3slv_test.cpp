@@ -168,6 +168,27 @@ TEST(RateBasedEquationScales, LargestRowEntryRaisedToThePower) {
   EXPECT_EQ(s[3], 1.0);            // a row without entries
 }
 
+// Sign alternations: of the values 1, -1, 1, -1, 1, -1 five, of their differences four; a rising
+// profile none; a value within the tolerance breaks the run; six zig-zagging stages reach the
+// reporting threshold of four, five do not.
+TEST(RateBasedProfileCheck, RunsOfSignAlternations) {
+  const std::vector<Real> zig{1, -1, 1, -1, 1, -1};
+  EXPECT_EQ(vtslv::VTSGNC(0, 1, 6, 1, zig.data(), 0.5, nullptr), 5);
+  EXPECT_EQ(vtslv::VTSGNC(1, 1, 6, 1, zig.data(), 0.5, nullptr), 4);
+  EXPECT_EQ(vtslv::VTSGNC(1, 1, 5, 1, zig.data(), 0.5, nullptr), 3);
+  const std::vector<Real> rising{1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(vtslv::VTSGNC(1, 1, 7, 1, rising.data(), 0.0, nullptr), 0);
+  const std::vector<Real> broken{1, -1, 1, 0.1, 1, -1};
+  EXPECT_EQ(vtslv::VTSGNC(0, 1, 6, 1, broken.data(), 0.5, nullptr), 2);
+  // Two columns with a row stride of 2: the second column alone zig-zags.
+  const std::vector<Real> two{0.1, 0.5, 0.2, 0.3, 0.3, 0.5, 0.4, 0.3, 0.5, 0.5, 0.6, 0.3};
+  std::vector<Int> c(2, -1);
+  EXPECT_EQ(vtslv::VTSGNC(1, 2, 6, 2, two.data(), 1e-10, c.data()), 4);
+  EXPECT_EQ(c[0], 0);
+  EXPECT_EQ(c[1], 4);
+  EXPECT_EQ(vtslv::VTSGNC(1, 0, 6, 2, two.data(), 1e-10, nullptr), 0);
+}
+
 TEST(RateBasedStoichiometry, SplitIntoReactantAndProductParts) {
   struct Case {
     Real v, a, b;
@@ -210,6 +231,7 @@ struct SlvSystem : vt::Equations {
   std::vector<Real> root;
   Int calls = 0;
   bool analytic = true;
+  std::vector<int> resets;  // correlation-reset words the residual evaluation sets
   void prepare(const vt::Layout& lay) {
     Int nvar = 0, neqn = 0, nnz = 0, st = 0;
     vt::VTF_RD3DIM(lay, nvar, neqn, nnz, false);
@@ -240,6 +262,7 @@ struct SlvSystem : vt::Equations {
   Real a(Int e) const { return match[size_t(rows[size_t(e)] - 1)] == e ? 1.0 : 0.0; }
   Int residuals(const vt::Layout&, vt::Values&, RVec x, RVec f) override {
     ++calls;
+    for (int w : resets) VT_CORERR.i(w) = -1;
     for (Int i = 1; i <= f.size(); ++i) f(i) = 0;
     for (size_t e = 0; e < rows.size(); ++e) {
       const Int j = cols[e];
@@ -428,6 +451,27 @@ TEST_F(RateBasedSolve, NotSquareIsNotSolved) {
   EXPECT_EQ(solve(), -47);
   EXPECT_NE(message_text().find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << message_text();
   EXPECT_EQ(sys.calls, 0);
+}
+
+// A converged solve whose last residual evaluation reset a hold-up correlation variable ends
+// with -56, a mass-transfer one with -55; a negative reboiler duty is reported.
+TEST_F(RateBasedSolve, CorrelationResetsMarkAConvergedSolve) {
+  choose_root();
+  sys.resets = {14};
+  EXPECT_EQ(solve(), -56) << message_text();
+  sys.resets = {14, 3};
+  EXPECT_EQ(solve(), -55) << message_text();
+  sys.resets.clear();
+  std::vector<Real> q(size_t(col.sh.nseg()), 1.0e6);
+  q[size_t(col.nstg - 1)] = -5.0;
+  Int lintv = Int(intv.size()), lrealv = Int(realv.size()), nmati = 0;
+  VtDriverArgs d{nullptr, &nmati, nullptr, nullptr, vflow.data(), lflow.data(), y.data(), x.data(), q.data(),
+                 lintv, intv.data(), lrealv, realv.data(), nullptr, reinterpret_cast<Word*>(iwork.data()),
+                 reinterpret_cast<Word*>(rwork.data()), nullptr, nullptr, nullptr};
+  dms::clear_messages();
+  VTF_RD3SLV(d);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << message_text();
+  EXPECT_NE(message_text().find("CALCULATED REBOILER DUTY IS NEGATIVE."), std::string::npos) << message_text();
 }
 
 }  // namespace
