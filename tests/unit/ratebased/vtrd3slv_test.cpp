@@ -299,7 +299,7 @@ class RateBasedSolve : public ::testing::Test {
     const Int ns = col.sh.nseg(), nc = col.sh.nc;
     TPSR_RD3X1.i(1) = nc, TPSR_RD3X1.i(2) = col.nstg, TPSR_RD3X1.i(6) = ns;
     // Stage flags (both bulk phases), compositions and flows for the start's conditioning.
-    intv.assign(200, 0);
+    intv.assign(600, 0);  // the Jacobian request reads INTV word 587
     for (int w = 38; w <= 41; ++w) VT_VTIDX1.i(w) = 10 + 20 * (w - 38);
     for (Int j = 0; j < ns; ++j) intv[size_t(10 + j - 1)] = intv[size_t(50 + j - 1)] = -1;
     x.assign(size_t(nc * ns), 1.0 / Real(nc)), y = x;
