@@ -474,7 +474,7 @@ void Solve::profile_checks() {
     std::string label;
     for (Int i = 1; i <= nc; ++i) {
       if (c[size_t(i - 1)] < kThreshold) continue;
-      const std::string id = comps ? component_id(comps[i - 1]) : std::to_string(i);
+      const std::string id = comps ? component_id(comps[i - 1]) : fmt::I(i, 0);
       if (label.size() + id.size() + 1 > 72) {
         label += " ...";
         break;
