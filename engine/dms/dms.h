@@ -105,6 +105,10 @@ constexpr Int kGlobalPointer = 2;          // DMS_LOCATI(2): the engine's global
 // store; its addresses never move while it grows, so work-area addresses stay valid.
 void reset(Int capacity_words = Int(1) << 26);
 Word& plex(Int k);                  // checked 1-based access
+// The simulation option that the flowsheet is solved by the engine's own equation solver (the
+// global block's word 199 holds the options record; its word 65 the option's one-word record).
+// A block's equation-oriented pass runs only with it on.
+void set_external_solver(bool on);
 Int store_used();                   // high-water mark in words
 Int store_capacity();
 

@@ -165,6 +165,7 @@ Word& plex(Int k) {
   return DMS_PLEX[k - 1];
 }
 
+
 Int store_used() { return store().used; }
 Int store_capacity() { return store().capacity; }
 
@@ -173,6 +174,23 @@ Int locate(Int pointer) {
   if (auto f = s.fixed.find(pointer); f != s.fixed.end()) return f->second;
   auto it = s.by_handle.find(pointer);
   return it == s.by_handle.end() ? 0 : it->second.offset;
+}
+
+void set_external_solver(bool on) {
+  const Int global = locate(kGlobalPointer);
+  if (global == 0) return;
+  Int options = plex(global + 199 - 1).i, flag = 0, off = 0;
+  if (options == 0 || locate(options) == 0) {
+    if (place(65, options, off) != 0) return;
+    plex(global + 199 - 1).i = options;
+  }
+  const Int at = locate(options);
+  flag = plex(at + 65 - 1).i;
+  if (flag == 0 || locate(flag) == 0) {
+    if (place(1, flag, off) != 0) return;
+    plex(locate(options) + 65 - 1).i = flag;
+  }
+  plex(locate(flag)).i = on ? 1 : 0;
 }
 
 Int length_of(Int handle) {

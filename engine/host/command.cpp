@@ -39,6 +39,9 @@ const char* kUsage =
     "                progress and messages go to standard error\n"
     "  check FILE    check the column input FILE and print the messages\n"
     "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
+    "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
+    "                the way an equation-oriented flowsheet does; --json prints the variable names\n"
+    "                and values, the equation residuals and the results\n"
     "  --help        this text\n";
 
 int usage_error(const std::string& what) {
@@ -267,6 +270,7 @@ int main_command(const std::vector<std::string>& args) {
     return 0;
   }
   if (cmd == "flash") return flash_command({args.begin() + 1, args.end()});
+  if (cmd == "eo") return eo_command({args.begin() + 1, args.end()});
   if (cmd == "run" || cmd == "check") {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     bool json = false;

@@ -11,4 +11,8 @@ int main_command(const std::vector<std::string>& args);
 // `koldrax flash ...`: one flash of a mixture with the property system.
 int flash_command(const std::vector<std::string>& args);
 
+// `koldrax eo [--json] FILE`: the converged column's Newton system solved as an open equation
+// system by the engine (docs/usage.md).
+int eo_command(const std::vector<std::string>& args);
+
 }  // namespace kdx::host

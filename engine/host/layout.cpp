@@ -58,7 +58,7 @@ constexpr Sized kSized[] = {
     {74, Shape::Jacobian}, {105, Shape::Broyden}, {286, Shape::Pair}, {227, Shape::PaRecord},
     {412, Shape::StageTable}, {175, Shape::StageTable}, {176, Shape::StageTable}, {146, Shape::SetClass}, {147, Shape::SetClass}, {490, Shape::SetClass},
     {293, Shape::NewtonVars}, {294, Shape::NewtonVars}, {295, Shape::NewtonVars}, {296, Shape::NewtonVars},
-    {297, Shape::NewtonVars}, {298, Shape::NewtonVars}, {299, Shape::NewtonVars}, {300, Shape::NewtonVars}, {301, Shape::NewtonVars},
+    {297, Shape::NewtonVars}, {298, Shape::NewtonNames}, {299, Shape::NewtonVars}, {300, Shape::NewtonNames}, {301, Shape::NewtonVars},
     {302, Shape::NewtonNnz}, {303, Shape::NewtonNnz}, {304, Shape::NewtonNnz}, {305, Shape::NewtonVars},
     {306, Shape::NewtonVars}, {307, Shape::NewtonVars},
 };
@@ -138,6 +138,7 @@ Int shape_size(Shape s, const Counts& c) {
     case Shape::SetClass: return 7 * (c.nrxent + c.nstg + 1);
     case Shape::NewtonVars: return nvars;
     case Shape::NewtonNnz: return nnz;
+    case Shape::NewtonNames: return 8 * nvars;  // eight words of packed text a name
     case Shape::SolverWork: return 4 * nnz + 4 * nvars + 1024;
     case Shape::FreeInt: return 8 * grid + 4096;
     case Shape::FreeReal: return 32 * grid + 8 * outer + 16384;

@@ -35,6 +35,7 @@ enum class Shape {
   SetClass,     // seven class words for every reaction set
   NewtonVars,   // a vector of the Newton system's variables
   NewtonNnz,    // a list of the Newton Jacobian's non-zeros
+  NewtonNames,  // the names of the Newton unknowns or equations, eight words each
   SolverWork,   // the sparse solver's work, followed at once by the next array
   FreeInt,      // the free integer space the utility library carves from
   FreeReal,     // the free real space (the model's scratch region)

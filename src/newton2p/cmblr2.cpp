@@ -1,10 +1,11 @@
 // CMBLR2: the two-phase Newton system as a service of an engine that solves the flowsheet itself.
-// Inputs: the column arrays CMBCLN locates (contract order), the engine's request words in
+// Inputs: the column arrays CMBCLN locates (in the order of the argument list), the engine's request words in
 // UU_STEXTR (4 names, 11 attributes, 6 unknowns out, 7 pattern, 8 residuals, 9 Jacobian, 10 final
 // unknowns in). Outputs: the answers in the solver vectors; KDXR_RDSLV2 (this service's layout of
 // the work space); with word 10 the repaired column state and the values that follow from it
 // (reaction totals, specification values, duties, side draws, subcooling). Status: word 7 of
-// UU_KDXRC1 -36 when a repair is reported; the dispatcher's own status is not inspected. Kept
+// UU_KDXRC1 -36 when a repair is reported, or the failure status of a request the system could
+// not answer (when none is set yet). Kept
 // state: none (the end stages' draw factors are put back before it returns).
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,9 @@ struct Requests {
     CMBSET(KDXR_RDEXT1(3).i, x, lo, hi, sc, vnames, KDXR_RDEXT1(2).i, f, enames, UU_RDREA2(2).i, rows, cols, &s13,
            jac, xkind, xtype, xfac, intv, realv, iwork, rwork, &ZMTH_KDXRC3(1), &w23, &iter, &w25, code, status, kin1,
            kin2);
+    // A request the system could not answer (a service not built yet) has left the engine
+    // vectors unfilled: the block must not report them as an answer.
+    if (status < 0 && UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = status;
   }
 };
 

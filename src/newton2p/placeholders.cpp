@@ -6,13 +6,5 @@
 
 namespace kdx {
 
-void UDL03N(Int&, Int&, Int&, Int&, Int&, Int&, Word*, Word*, Int*, Real*, Real*, Real*, Int*, Int*, Real*, Real*,
-            Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Int*, Real*,
-            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Real*, Real*, Real*, Int*, Real*, Int*, Real*, Real*,
-            Real*, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Int&, Real*, Int*, Int*, Real*, Real*, Real*,
-            Int*, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*, Int&, Int*,
-            Int&, Real*, Word*, Int*, Word*, Word*) {
-  UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03N", "NEWTON EQUATION-ORIENTED PASS");
-}
 
 }  // namespace kdx

@@ -36,6 +36,8 @@
 #include "src/records/records.h"
 #include "src/setup/vary_services.h"
 #include "src/shared/acid_gas.h"
+#include "src/shared/column_state.h"
+#include "engine/props/pputl.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/setup_arrays.h"
@@ -212,6 +214,32 @@ void basis_state(Driver& d) {
          sec(109));
 }
 
+// The chemistry scale: the largest ln K of the stages' equilibrium reactions (brought to the
+// current temperatures first), at least 1.
+Real chemistry_scale(const Driver& d) {
+  Real scale = 1.0;
+  const Int ninst = UU_RDREA2.i(17), nrow = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
+  auto iw = [&](const auto& rec, int w) -> Int* { return rec.i(w) >= 1 ? d.iwork + (rec.i(w) - 1) : nullptr; };
+  auto rw = [&](const auto& rec, int w) -> Real* { return rec.i(w) >= 1 ? d.rwork + (rec.i(w) - 1) : nullptr; };
+  Int* counts = iw(KDXR_RDREAC, 10);
+  Int* starts = iw(KDXR_RDREAC, 11);
+  Int* set = iw(KDXR_RDREAC, 12);
+  Int* codes = iw(KDXR_RDREAC, 14);
+  Real* nu = rw(KDXR_RDREAC, 15);
+  Real* lnk = rw(KDXR_RDREAC, 28);
+  Real* temps = KDXR_RDINDX.i(8) >= 1 ? d.realv + (KDXR_RDINDX.i(8) - 1) : nullptr;
+  Int* comps = KDXR_RDINDX.i(7) >= 1 ? d.intv + (KDXR_RDINDX.i(7) - 1) : nullptr;
+  if (ninst <= 0 || nrow <= 0 || !counts || !starts || !set || !codes || !nu || !lnk || !temps || !comps) return scale;
+  std::vector<Real> work(size_t(4 * nc + 8), 0.0);
+  std::vector<Int> iwk(size_t(4 * nc + 8), 0);
+  const Int zero = 0;
+  RDCHMK(d.n, nc, nullptr, nullptr, nrow, zero, counts, starts, set, codes, iw(KDXR_RDWRK2, 15), zero, lnk,
+         rw(KDXR_RDREAC, 26), nu, nullptr, temps, nullptr, comps, work.data(), iwk.data(), UU_KDXRC1.i(uurc1::LEVEL),
+         nullptr);
+  for (Int k = 0; k < ninst; ++k) scale = std::max(scale, std::fabs(lnk[k]));
+  return scale;
+}
+
 // Reference scales of the Newton unknowns that the driver owns.
 void reference_scales(const Driver& d) {
   Real h = 0.0;
@@ -233,27 +261,7 @@ void reference_scales(const Driver& d) {
     for (Int j = 0; j < d.n; ++j)
       if (const Real v = d.rwork[KDXR_RDREAC.i(7) - 1 + j]; v > 0.0) s8 = std::max(s8, std::fabs(std::log(v)));
   DU_RDREA4.r(7) = s7, DU_RDREA4.r(8) = s8;
-  // The chemistry scale: the largest ln K of the stages' equilibrium reactions, at least 1.
-  DU_RDREA4.r(2) = 1.0;
-  const Int ninst = UU_RDREA2.i(17), nrow = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
-  auto iw = [&](const auto& rec, int w) -> Int* { return rec.i(w) >= 1 ? d.iwork + (rec.i(w) - 1) : nullptr; };
-  auto rw = [&](const auto& rec, int w) -> Real* { return rec.i(w) >= 1 ? d.rwork + (rec.i(w) - 1) : nullptr; };
-  Int* counts = iw(KDXR_RDREAC, 10);
-  Int* starts = iw(KDXR_RDREAC, 11);
-  Int* set = iw(KDXR_RDREAC, 12);
-  Int* codes = iw(KDXR_RDREAC, 14);
-  Real* nu = rw(KDXR_RDREAC, 15);
-  Real* lnk = rw(KDXR_RDREAC, 28);
-  Real* temps = KDXR_RDINDX.i(8) >= 1 ? d.realv + (KDXR_RDINDX.i(8) - 1) : nullptr;
-  Int* comps = KDXR_RDINDX.i(7) >= 1 ? d.intv + (KDXR_RDINDX.i(7) - 1) : nullptr;
-  if (ninst <= 0 || nrow <= 0 || !counts || !starts || !set || !codes || !nu || !lnk || !temps || !comps) return;
-  std::vector<Real> work(size_t(4 * nc + 8), 0.0);
-  std::vector<Int> iwk(size_t(4 * nc + 8), 0);
-  const Int zero = 0;
-  RDCHMK(d.n, nc, nullptr, nullptr, nrow, zero, counts, starts, set, codes, iw(KDXR_RDWRK2, 15), zero, lnk,
-         rw(KDXR_RDREAC, 26), nu, nullptr, temps, nullptr, comps, work.data(), iwk.data(), UU_KDXRC1.i(uurc1::LEVEL),
-         nullptr);
-  for (Int k = 0; k < ninst; ++k) DU_RDREA4.r(2) = std::max(DU_RDREA4.r(2), std::fabs(lnk[k]));
+  DU_RDREA4.r(2) = chemistry_scale(d);
 }
 
 // ---- the Newton solve ------------------------------------------------------------------------
@@ -1007,11 +1015,12 @@ std::string vary_row(Int i, Real value, Real lo, Real up) {
 
 // Step 10: the design specifications at the final column; manipulated variables outside their
 // bounds, or targets left unmet.
-void design_report(Driver& d) {
-  if (d.nva < 1 || d.value.size() < d.nv) return;
-  evaluate_specs(d);
+// Whether an active manipulated variable with both bounds given lies on or outside them; `table`:
+// every active variable has both bounds, so the bounds can be listed.
+bool outside_bounds(const Driver& d, bool& table) {
   const Real miss = missing();
-  bool outside = false, table = true;
+  bool outside = false;
+  table = true;
   const Int at = d.intv[2217 - 1];
   for (Int i = 1; i <= d.nv; ++i) {
     const bool active = at >= 1 && d.intv[at + i - 2] == 1;
@@ -1023,6 +1032,23 @@ void design_report(Driver& d) {
       table = false;
     }
   }
+  return outside;
+}
+
+// The manipulated variables' final values to the history, with their bounds when all have both.
+void history_vary(const Driver& d, bool table) {
+  history("      RESULTS FOR MANIPULATED VARIABLES:");
+  history(table ? "      VARIABLE     FINAL VALUE    LOWER BOUND    UPPER BOUND" : "      VARIABLE     FINAL VALUE");
+  for (Int i = 1; i <= d.nv; ++i)
+    history(table ? vary_row(i, d.value(i), d.lower(i), d.upper(i)) : X(6) + I(i, 4) + X(8) + G(d.value(i), 12, 5));
+}
+
+void design_report(Driver& d) {
+  if (d.nva < 1 || d.value.size() < d.nv) return;
+  evaluate_specs(d);
+  const Real miss = missing();
+  bool table = true;
+  const bool outside = outside_bounds(d, table);
   const Int h = ZMTH_KDXRC3.i(15);
   const bool simult = bit(KDXR_RDREA8(3));
   if (outside && !d.rbstart) {
@@ -1044,12 +1070,7 @@ void design_report(Driver& d) {
   } else {
     unmet_report(d);
   }
-  if (h >= 4) {
-    history("      RESULTS FOR MANIPULATED VARIABLES:");
-    history(table ? "      VARIABLE     FINAL VALUE    LOWER BOUND    UPPER BOUND" : "      VARIABLE     FINAL VALUE");
-    for (Int i = 1; i <= d.nv; ++i)
-      history(table ? vary_row(i, d.value(i), d.lower(i), d.upper(i)) : X(6) + I(i, 4) + X(8) + G(d.value(i), 12, 5));
-  }
+  if (h >= 4) history_vary(d, table);
 }
 
 void end_of_run(Driver& d) {
@@ -1139,16 +1160,161 @@ void run(Driver& d) {
   SPLFRE();
 }
 
-}  // namespace
+// ---- the equation-oriented pass ----------------------------------------------------------------
+// The engine solves the flowsheet itself and has the block answer its requests (UU_STEXTR): the
+// pass prepares the column state the Newton system reads and writes, and runs no iteration.
 
-void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20, Real* q,
-            Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv, Real* l, Real* v, Real*,
-            Int* work6, Real* f, Real* uf, Real* rl, Real* rv, Real*, Real* work7, Int* idx, Real* z, Real*, Int*,
-            Real* x, Real* y, Real*, Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower, Real* work65,
-            Int*, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6, Int* i5, Int* work66, Int* work67,
-            Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real*, Int*, Int*, Real* eff, Real* r33, Real*,
-            Int* i19, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*, Real*, Real*, Int*, Real*, Real*,
-            Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
+// Step 2: the Newton system in its rigorous form, as the solve leaves it; the design
+// specifications are rows of the system when the column has both them and their variables.
+void eo_settings(Driver& d) {
+  KDXR_KDXC14.r(13) = 0.8;
+  KDXR_RDREA5.i(1) = 1;
+  UU_RDXTRU.i(1) = 0;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
+  d.status() = 0;
+  KDXR_RDREA6.i(2) = 0;
+  if (KDXR_RDREA9.i(7) != 0) KDXR_RDREA6.i(3) = 2;
+  KDXR_RDREA6.i(1) = 0;
+  KDXR_RDREA8.set(3, d.nva > 0 && d.nda > 0);
+  KDXR_RDREA8.i(4) = 0;
+  KDXR_RDREA8.set(2, true);
+  KDXR_RDREA1.set(words::LNEWTN, true);
+}
+
+// Step 4.1: a distillate vapour fraction the condenser handling specifies is taken again from the
+// input, in the basis it was given in.
+void eo_distillate_fraction(const Driver& d) {
+  const Int code = KDXR_RDREA9.i(7);
+  if (code != -1 && code != 2) return;
+  switch (KDXR_RDIBAS.i(9)) {
+    case 0: KDXR_KDXRC4.r(kdxrc4::RDV) = d.realv[210 - 1]; break;
+    case 1: KDXR_RDRBAS.r(9) = d.realv[211 - 1]; break;
+    case 2: KDXR_RDRBAS.r(10) = d.realv[212 - 1]; break;
+    default: break;
+  }
+}
+
+// Step 4.3: stages on a utility take the exchanger duty at their temperature; the end stages'
+// duties are the condenser's and the reboiler's.
+void eo_utility_duties(Driver& d) {
+  if (d.q.size() == 0 || d.t.size() == 0) return;
+  colstate::utility_duties(d.n, d.t, d.q, IVec(d.intv, d.lintv), RVec(d.realv, d.lrealv), d.iwork, d.rwork);
+  if (KDXR_RDCOOL.i(1) < 1) return;
+  if (d.iwork[KDXR_RDCOOL.i(1) - 1] != 0) KDXR_KDXRC4.r(kdxrc4::Q1) = d.q(1);
+  if (d.iwork[KDXR_RDCOOL.i(1) - 1 + d.n - 1] != 0) KDXR_KDXRC4.r(kdxrc4::QN) = d.q(d.n);
+}
+
+// Step 4.6: the reference scales of the unknowns, each only while the engine or an earlier call
+// has not given it.
+void eo_reference_scales(const Driver& d) {
+  const Real miss = missing();
+  auto unless_given = [&](int w, auto value) {
+    if (DU_RDREA4.r(w) >= miss) DU_RDREA4.r(w) = value();
+  };
+  auto largest = [&](Int at, Int len) {
+    Real m = 0.0;
+    for (Int k = 0; at >= 1 && k < len; ++k) m = std::max(m, std::fabs(d.rwork[at - 1 + k]));
+    return m;
+  };
+  unless_given(2, [&] {
+    if (UU_RDREA2.i(17) == 0) return 1.0;
+    return chemistry_scale(d);
+  });
+  unless_given(4, [&] { return std::max(1.0e5, largest(KDXR_WUDL03.i(2), d.n)); });
+  unless_given(3, [&] {
+    Real f = 0.0;
+    for (Int j = 1; j <= d.n; ++j) f = std::max({f, d.l(j), d.v(j)});
+    return std::max(f, largest(KDXR_RDREAC.i(1), d.n));
+  });
+  unless_given(5, [] { return 0.001; });
+  unless_given(15, [&] { return d.p.size() ? std::max(d.p(1), d.p(d.n)) : 0.0; });
+  unless_given(10, [] { return std::min(1.0e-5 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)); });
+  if (KDXR_RDREA8.on(8))
+    unless_given(18, [&] {
+      Real m = 0.0;
+      for (Int j = 1; j <= d.n && d.p.size(); ++j) m = std::max(m, d.t(j) * PPUTL_PPGLOB.r(3) / d.p(j));
+      return m;
+    });
+  unless_given(19, [] { return 1000.0; });
+  unless_given(20, [] { return 0.01; });
+  unless_given(21, [] { return 0.01; });
+  unless_given(22, [] { return 0.1; });
+}
+
+// Step 4: the column state the engine's unknowns are packed from.
+void eo_variables_out(Driver& d) {
+  eo_distillate_fraction(d);
+  DMS_PPITER();
+  if (!refit_models(d)) return;
+  eo_utility_duties(d);
+  if (KDXR_RDNSLD.i(words::NSOLID) == 0) mass_balance(d);
+  if (d.failed() || !energy_balance(d)) return;
+  eo_reference_scales(d);
+}
+
+// Step 7.5: manipulated variables the engine moved on or past their bounds. The message buffer
+// holds ten lines: the table shows the first six variables.
+void eo_bounds(Driver& d) {
+  bool table = true;
+  if (!outside_bounds(d, table)) return;
+  set_unless(d, -9);
+  std::vector<std::string> lines{"      FINAL VALUE OF ONE OR MORE MANIPULATED VARIABLE LIES OUTSIDE",
+                                 "      USER-SPECIFIED BOUNDS.  BOUNDS FOR MANIPULATED VARIABLES ARE",
+                                 "      NOT USED FOR DSMETH=SIMULT."};
+  const Real miss = missing();
+  if (ZMTH_KDXRC3.i(15) < 4) {
+    lines.push_back("      VARIABLE     FINAL VALUE    LOWER BOUND    UPPER BOUND");
+    for (Int i = 1; i <= d.nv && lines.size() < 10; ++i)
+      lines.push_back(vary_row(i, d.value(i), d.lower.size() >= i ? d.lower(i) : miss,
+                               d.upper.size() >= i ? d.upper(i) : miss));
+  }
+  message(name8("UDL03N"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL), lines);
+  if (ZMTH_KDXRC3.i(15) >= 4) history_vary(d, table);
+}
+
+// Step 7: the engine handed the unknowns in; what depends on them follows.
+void eo_results(Driver& d) {
+  side_draws(d);
+  if (d.nv > 0 || d.ds.ns > 0) vary_values(d, 2);
+  if (d.nda > 0) evaluate_specs(d);
+  if (d.nva > 0 && d.value.size() >= d.nv) eo_bounds(d);
+  if (d.q.size() && d.q(d.n) < 0.0 && VT_VTMODE.i(words::VTCALC) == 0)
+    message(name8("UDL03N"), 4, 2, UU_KDXRC1.i(uurc1::LEVEL), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+  if (bit(UU_KDXEFF(2)) && !bit(UU_KDXEFF(5)) && d.eff.size() >= d.nc * d.n) {
+    bool partial = false;
+    for (Int i = 1; i <= d.nc; ++i) {
+      const Real e = d.eff((d.n - 1) * d.nc + i);
+      partial = partial || (e > 0.0 && e < 1.0);
+    }
+    if (partial)
+      message(name8("UDL03N"), 3, 3, UU_KDXRC1.i(uurc1::LEVEL), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
+  }
+}
+
+void eo_pass(Driver& d) {
+  eo_settings(d);
+  SPLALC(d.nc);
+  d.rglob14 = DMS_RGLOB.r(dmsw::TLOWER);
+  if (d.z.size() >= d.nc) CPPAVG(d.nc, &d.ids(1), &d.z(1));
+  if (bit(UU_STEXTR(6))) eo_variables_out(d);
+  CMBCLN(d.intv, d.realv, d.iwork, d.rwork, d.kin1, d.kin2);
+  if (bit(UU_STEXTR(10))) eo_results(d);
+  DMS_RGLOB.r(dmsw::TLOWER) = d.rglob14;
+  SPLFRE();
+}
+
+// The driver's call bound to one Driver: the solve (UDL03K) or the equation-oriented pass (UDL03N).
+void newton_entry(bool eo, Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int& nspec, Word* arg4, Word* blockid,
+                  Int* i20, Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv,
+                  Real* l, Real* v, Real*, Int* work6, Real* f, Real* uf, Real* rl, Real* rv, Real*,
+                  Real* work7, Int* idx, Real* z, Real*, Int*, Real* x, Real* y, Real*, Real* work4,
+                  Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower,
+                  Real* work65, Int*, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72,
+                  Int* i6, Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70,
+                  Real* work71, Int&, Real*, Int*, Int*, Real* eff, Real* r33, Real*,
+                  Int* i19, Real*, Real*, Int*, Int*, Int*, Real*, Real*, Int*,
+                  Real*, Real*, Int*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv,
+                  Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
   Driver d;
   d.n = nstg, d.nc = nc, d.nv = nvary, d.nmati = nmati, d.lintv = lintv, d.lrealv = lrealv;
   d.rigorous = UU_KDXRC2.i(3) == 6;
@@ -1183,12 +1349,51 @@ void UDL03K(Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int& nspec, Word* 
   if (d.t.size() == 0 || d.l.size() == 0 || d.v.size() == 0 || d.ids.size() == 0 || d.tref.size() == 0 ||
       d.opt.size() == 0 || d.x.rows() == 0 || d.iwork == nullptr ||
       d.rwork == nullptr || intv == nullptr || realv == nullptr) {
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03K", "STAGE ARRAYS OF THE NEWTON DRIVER");
+    UU_KDXRC1.i(uurc1::STATUS) = not_built(eo ? "UDL03N" : "UDL03K", "STAGE ARRAYS OF THE NEWTON DRIVER");
     return;
   }
   DMS_PPENT();
-  run(d);
+  if (eo)
+    eo_pass(d);
+  else
+    run(d);
   DMS_PPEXT();
+}
+
+}  // namespace
+
+void UDL03K(Int& nstg, Int& nc, Int& nmati, Int& a4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
+            Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv, Real* l, Real* v,
+            Real* a20, Int* work6, Real* f, Real* uf, Real* rl, Real* rv, Real* a26, Real* work7, Int* idx,
+            Real* z, Real* a30, Int* a31, Real* x, Real* y, Real* a34, Real* work4, Real* work5, Real* work3,
+            Real* a38, Real* a39, Int* vrtype, Real* vrupper, Real* vrlower, Real* work65, Int* a44,
+            Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6, Int* i5, Int* work66,
+            Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int& a59, Real* a60, Int* a61,
+            Int* a62, Real* eff, Real* r33, Real* a65, Int* i19, Real* a67, Real* a68, Int* a69, Int* a70,
+            Int* a71, Real* a72, Real* a73, Int* a74, Real* a75, Real* a76, Int* a77, Real* a78, Real* a79,
+            Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* a84, Int* a85, Word* iplex, Word* rplex) {
+  newton_entry(false, nstg, nc, nmati, a4, nvary, nspec, arg4, blockid, i20, q, wv, wl, wrk235, wrk236, p, t, tv, l, v,
+               a20, work6, f, uf, rl, rv, a26, work7, idx, z, a30, a31, x, y, a34, work4, work5, work3, a38, a39,
+               vrtype, vrupper, vrlower, work65, a44, vrvalue, i1, r2, r3, r4, work72, i6, i5, work66, work67,
+               work68, work69, work70, work71, a59, a60, a61, a62, eff, r33, a65, i19, a67, a68, a69, a70, a71,
+               a72, a73, a74, a75, a76, a77, a78, a79, lintv, intv, lrealv, realv, a84, a85, iplex, rplex);
+}
+
+void UDL03N(Int& nstg, Int& nc, Int& nmati, Int& a4, Int& nvary, Int& nspec, Word* arg4, Word* blockid, Int* i20,
+            Real* q, Real* wv, Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* tv, Real* l, Real* v,
+            Real* a20, Int* work6, Real* f, Real* uf, Real* rl, Real* rv, Real* a26, Real* work7, Int* idx,
+            Real* z, Real* a30, Int* a31, Real* x, Real* y, Real* a34, Real* work4, Real* work5, Real* work3,
+            Real* a38, Real* a39, Int* vrtype, Real* vrupper, Real* vrlower, Real* work65, Int* a44,
+            Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real* work72, Int* i6, Int* i5, Int* work66,
+            Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int& a59, Real* a60, Int* a61,
+            Int* a62, Real* eff, Real* r33, Real* a65, Int* i19, Real* a67, Real* a68, Int* a69, Int* a70,
+            Int* a71, Real* a72, Real* a73, Int* a74, Real* a75, Real* a76, Int* a77, Real* a78, Real* a79,
+            Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* a84, Int* a85, Word* iplex, Word* rplex) {
+  newton_entry(true, nstg, nc, nmati, a4, nvary, nspec, arg4, blockid, i20, q, wv, wl, wrk235, wrk236, p, t, tv, l, v,
+               a20, work6, f, uf, rl, rv, a26, work7, idx, z, a30, a31, x, y, a34, work4, work5, work3, a38, a39,
+               vrtype, vrupper, vrlower, work65, a44, vrvalue, i1, r2, r3, r4, work72, i6, i5, work66, work67,
+               work68, work69, work70, work71, a59, a60, a61, a62, eff, r33, a65, i19, a67, a68, a69, a70, a71,
+               a72, a73, a74, a75, a76, a77, a78, a79, lintv, intv, lrealv, realv, a84, a85, iplex, rplex);
 }
 
 }  // namespace kdx

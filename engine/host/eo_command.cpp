@@ -1,0 +1,326 @@
+// `koldrax eo FILE`: the column as an open equation system. The engine asks the block (in its
+// equation-oriented mode) for the names, values, pattern, residuals and Jacobian of the Newton
+// system of the column it converged, solves that system itself with a sparse Newton method, and
+// hands the solution back for the block's results. A user sees the system the column satisfies
+// and that the open solve lands on the column's own answer.
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/host/block.h"
+#include "engine/host/command.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+#include "engine/host/input_file.h"
+#include "engine/host/results_json.h"
+#include "engine/numerics/sparse_lu.h"
+#include "engine/rt/rt.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+
+namespace kdx::host {
+
+namespace {
+
+// The block's answers to one call.
+struct Requests {
+  bool names = false, values_out = false, pattern = false, residuals = false, jacobian = false, final_in = false;
+  bool modular = false;  // the block solves the column itself (no equation-oriented mode)
+};
+
+// The engine hands its equation-oriented mode and requests to the block in INTV: word 1111 the
+// mode, words 1112 to 1120 the requests the block reads into UU_STEXTR words 3 to 11 (4 names,
+// 5 solve first, 6 unknowns out, 7 pattern, 8 residuals, 9 Jacobian, 10 final unknowns in).
+void set_requests(Block& b, const Requests& q) {
+  auto word = [&](int stextr_word, bool on) { b.intv[size_t(1112 + stextr_word - 3 - 1)] = on ? 1 : 0; };
+  b.intv[1111 - 1] = q.modular ? 0 : 1;
+  word(3, false);
+  word(4, q.names);
+  word(5, false);
+  word(6, q.values_out);
+  word(7, q.pattern);
+  word(8, q.residuals);
+  word(9, q.jacobian);
+  word(10, q.final_in);
+  word(11, false);
+}
+
+// The Newton system's vectors in the block's work areas (their positions are the work-space
+// words the host laid out).
+struct Vectors {
+  Block& b;
+  Real* real(int word) const {
+    const Int at = b.wkoffv[size_t(word - 1)];
+    return at >= 1 ? &dms::plex(DMS_WORK.i(dmsw::RAREA) + at - 1).r : nullptr;
+  }
+  Int* integer(int word) const {
+    const Int at = b.wkoffv[size_t(word - 1)];
+    return at >= 1 ? &dms::plex(DMS_WORK.i(dmsw::IAREA) + at - 1).i : nullptr;
+  }
+  Real* x() const { return real(294); }
+  Real* lower() const { return real(295); }
+  Real* upper() const { return real(296); }
+  Word* vnames() const { return reinterpret_cast<Word*>(real(298)); }
+  Real* f() const { return real(299); }
+  Word* enames() const { return reinterpret_cast<Word*>(real(300)); }
+  Int* rows() const { return integer(302); }
+  Int* cols() const { return integer(303); }
+  Real* jac() const { return real(304); }
+};
+
+// The system as the block describes it. The first `held` unknowns are the block's inlet streams
+// (feeds and inlet heat streams): the flowsheet fixes them, so the open system holds them at
+// their values with one row each.
+struct System {
+  Int nvar = 0, neqn = 0, nnz = 0, held = 0;
+  std::vector<std::string> vnames, enames;
+  std::vector<Real> x, lower, upper, f, jac, inlet;
+  std::vector<Int> rows, cols;
+  bool have_values = false, have_residuals = false;
+};
+
+// A name is 64 characters in eight words, blank-padded (a name never written reads empty).
+std::string name_at(const Word* list, Int k) {
+  const char* c = reinterpret_cast<const char*>(list + 8 * (k - 1));
+  std::string s(c, c + 64);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// One call of the block with the given requests, the unknowns handed in when the requests read
+// them. Answers are taken only from a call that succeeded; the names also from one that did not.
+Int call_block(Block& b, const Requests& q, System& s) {
+  set_requests(b, q);
+  if ((q.residuals || q.jacobian || q.final_in) && s.have_values) {
+    // The work space is laid out again by the call; its positions do not move while the column
+    // does not, so the unknowns are written where the call reads them.
+    Vectors v{b};
+    if (v.x()) std::copy(s.x.begin(), s.x.end(), v.x());
+  }
+  calculate(b);
+  const Int status = b.blkctl[4];
+  if (q.modular) return status;
+  s.nvar = KDXR_RDEXT1.i(3), s.neqn = KDXR_RDEXT1.i(2), s.nnz = UU_RDREA2.i(2), s.held = KDXR_RDEXT1.i(4);
+  Vectors v{b};
+  if (q.names && v.vnames() && v.enames()) {
+    s.vnames.clear(), s.enames.clear();
+    for (Int k = 1; k <= s.nvar; ++k) s.vnames.push_back(name_at(v.vnames(), k));
+    for (Int k = 1; k <= s.neqn; ++k) s.enames.push_back(name_at(v.enames(), k));
+  }
+  if (status < 0) return status;
+  if (q.values_out && v.x()) {
+    s.x.assign(v.x(), v.x() + s.nvar);
+    s.lower.assign(v.lower(), v.lower() + s.nvar);
+    s.upper.assign(v.upper(), v.upper() + s.nvar);
+    s.inlet.assign(s.x.begin(), s.x.begin() + std::clamp<Int>(s.held, 0, s.nvar));
+    s.have_values = true;
+  }
+  if (q.pattern && v.rows() && v.cols()) {
+    s.rows.assign(v.rows(), v.rows() + s.nnz);
+    s.cols.assign(v.cols(), v.cols() + s.nnz);
+  }
+  if ((q.residuals || q.final_in) && v.f()) s.f.assign(v.f(), v.f() + s.neqn), s.have_residuals = true;
+  if (q.jacobian && v.jac()) s.jac.assign(v.jac(), v.jac() + s.nnz);
+  return status;
+}
+
+// The largest residual of the open system: the block's rows and the held inlet unknowns.
+Real max_norm(const System& s) {
+  Real m = 0.0;
+  for (Real v : s.f) m = std::max(m, std::fabs(v));
+  for (size_t k = 0; k < s.inlet.size(); ++k) m = std::max(m, std::fabs(s.x[k] - s.inlet[k]));
+  return m;
+}
+
+struct Outcome {
+  bool converged = false;
+  int iterations = 0;
+  std::string why;
+};
+
+constexpr Real kEoTolerance = 1.0e-9;
+constexpr int kEoIterations = 30;
+
+// The open system solved by Newton's method on the block's residuals and Jacobian, each step cut
+// back to keep the unknowns inside their bounds.
+Outcome newton(Block& b, System& s) {
+  Outcome o;
+  Requests both;
+  both.residuals = both.jacobian = true;
+  numerics::SparseLu lu;
+  for (;; ++o.iterations) {
+    if (const Int st = call_block(b, both, s); st < 0) {
+      o.why = "the block could not evaluate its residuals (status " + std::to_string(st) + ")";
+      return o;
+    }
+    if (max_norm(s) <= kEoTolerance) return o.converged = true, o;
+    if (o.iterations >= kEoIterations) {
+      o.why = "no convergence in " + std::to_string(kEoIterations) + " Newton steps";
+      return o;
+    }
+    const Int n = s.nvar, held = static_cast<Int>(s.inlet.size());
+    if (s.neqn + held != n) {
+      o.why = "the open system is not square: " + std::to_string(n) + " unknowns, " + std::to_string(s.neqn) +
+              " equations and " + std::to_string(held) + " held inlet unknowns";
+      return o;
+    }
+    std::vector<Int> rows = s.rows, cols = s.cols;
+    std::vector<Real> vals = s.jac, dx(size_t(n), 0.0);
+    for (Int k = 1; k <= held; ++k) rows.push_back(s.neqn + k), cols.push_back(k), vals.push_back(1.0);
+    for (Int k = 0; k < s.neqn; ++k) dx[size_t(k)] = -s.f[size_t(k)];
+    for (Int k = 0; k < held; ++k) dx[size_t(s.neqn + k)] = s.inlet[size_t(k)] - s.x[size_t(k)];
+    auto st = lu.analyse_factor(n, static_cast<Int>(rows.size()), rows.data(), cols.data(), vals.data(), 0.1);
+    if (st == numerics::LuStatus::ok) st = lu.solve(dx.data());
+    if (st != numerics::LuStatus::ok) {
+      o.why = "the Jacobian of the open system is singular";
+      return o;
+    }
+    Real t = 1.0;
+    for (Int k = 0; k < n; ++k) {
+      const Real x = s.x[size_t(k)], d = dx[size_t(k)];
+      if (d < 0.0 && x + d < s.lower[size_t(k)]) t = std::min(t, 0.9 * (s.lower[size_t(k)] - x) / d);
+      if (d > 0.0 && x + d > s.upper[size_t(k)]) t = std::min(t, 0.9 * (s.upper[size_t(k)] - x) / d);
+    }
+    t = std::max(t, 0.0);
+    for (Int k = 0; k < n; ++k) s.x[size_t(k)] += t * dx[size_t(k)];
+  }
+}
+
+std::string json_text(const std::string& v) {
+  std::string out = "\"";
+  for (char c : v) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string number(Real v) {
+  if (!std::isfinite(v)) return "null";
+  std::ostringstream o;
+  o << std::setprecision(17) << v;
+  return o.str();
+}
+
+// Why the block's last call failed, in its own words when it left some.
+std::string block_failure(const char* what, Int status) {
+  std::string why = std::string(what) + " (status " + std::to_string(status) + ")";
+  if (!uu::last_block_message().text.empty()) why += ": " + uu::last_block_message().text;
+  return why;
+}
+
+std::string json_document(const Block& b, const System& s, Int status, const std::string& why, const Outcome& o,
+                          Real norm, const std::string& results) {
+  std::ostringstream j;
+  j << "{\"block\":" << json_text(b.id) << ",\"status\":" << status << ",\"message\":" << json_text(why)
+    << ",\"variable_count\":" << s.nvar << ",\"equation_count\":" << s.neqn << ",\"held_inlet_unknowns\":" << s.held
+    << ",\"iterations\":" << o.iterations << ",\"residual_norm\":" << number(norm) << ",\"variables\":[";
+  for (size_t k = 0; k < s.vnames.size(); ++k)
+    j << (k ? "," : "") << "{\"name\":" << json_text(s.vnames[k])
+      << ",\"value\":" << (s.have_values && k < s.x.size() ? number(s.x[k]) : "null") << "}";
+  j << "],\"equations\":[";
+  for (size_t k = 0; k < s.enames.size(); ++k)
+    j << (k ? "," : "") << "{\"name\":" << json_text(s.enames[k])
+      << ",\"residual\":" << (s.have_residuals && k < s.f.size() ? number(s.f[k]) : "null") << "}";
+  j << "],\"results\":" << (results.empty() ? "null" : results) << "}\n";
+  return j.str();
+}
+
+}  // namespace
+
+int eo_command(const std::vector<std::string>& args) {
+  bool json = false;
+  std::vector<std::string> rest;
+  for (const auto& a : args) {
+    if (a == "--json")
+      json = true;
+    else
+      rest.push_back(a);
+  }
+  if (rest.size() != 1) {
+    std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] FILE\n";
+    return 2;
+  }
+  std::ostream& say = json ? std::cerr : std::cout;
+  toml::table input;
+  std::string problem;
+  if (!read_input_file(rest[0], input, problem)) {
+    std::cerr << "koldrax: " << problem << "\n";
+    return 2;
+  }
+  start_engine("", "", false);
+  Block b;
+  Translation t;
+  InputError err;
+  if (!translate(input, b, t, err) || !prepare_feeds(b, t, err)) {
+    std::cerr << "koldrax: " << rest[0] << ": " << err.key << ": " << err.problem << "\n";
+    rt::close_all();
+    return 2;
+  }
+  if (json)
+    rt::open_stderr(dms::kTerminalUnit);
+  else
+    rt::open_stdout(dms::kTerminalUnit);
+  if (check(b) > 0) {
+    say << "block " << b.id << " is not calculated: its input has errors\n";
+    discard(b);
+    rt::close_all();
+    return 1;
+  }
+  // The flowsheet first solves the block as a unit (its own column method), then takes over
+  // the block's equations with its own solver.
+  dms::set_external_solver(true);
+  System s;
+  Outcome o;
+  std::string why, results;
+  Requests modular;
+  modular.modular = true;
+  Int status = call_block(b, modular, s);
+  if (status < 0) why = block_failure("the column did not converge", status);
+  if (why.empty()) {
+    Requests first;
+    first.names = first.values_out = first.pattern = true;
+    status = call_block(b, first, s);
+    if (status < 0) why = block_failure("the block could not describe its equation system", status);
+    else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
+  }
+  if (why.empty()) {
+    o = newton(b, s);
+    if (!o.converged) why = o.why, status = status < 0 ? status : -1;
+  }
+  if (why.empty()) {
+    // The solution handed back: the block writes its results from it.
+    Requests last;
+    last.final_in = true;
+    status = call_block(b, last, s);
+    if (status < 0) why = block_failure("the block's results failed", status);
+    else if (!(max_norm(s) <= kEoTolerance)) why = "the residuals at the handed-back solution are " + number(max_norm(s)), status = -1;
+    else results = results_json(b, t);
+  }
+  const Real norm = s.have_residuals ? max_norm(s) : NAN;
+  if (json) {
+    std::cout << json_document(b, s, status, why, o, norm, results) << std::flush;
+  } else {
+    say << "equation-oriented system of block " << b.id << ": " << s.nvar << " unknowns (" << s.held
+        << " of them the inlet streams the flowsheet holds), " << s.neqn << " equations, " << s.nnz
+        << " Jacobian entries\n";
+    if (s.have_residuals) say << "open Newton solve: " << o.iterations << " step(s), largest residual " << number(norm) << "\n";
+    for (size_t k = 0; k < s.vnames.size(); ++k)
+      say << "  " << std::left << std::setw(40) << s.vnames[k] << " "
+          << (s.have_values && k < s.x.size() ? number(s.x[k]) : "-") << "\n";
+    say << "block " << b.id << " status " << status << (why.empty() ? "" : ": " + why) << "\n";
+  }
+  discard(b);
+  rt::close_all();
+  return why.empty() ? 0 : 1;
+}
+
+}  // namespace kdx::host
