@@ -17,6 +17,7 @@
 #include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
+#include "engine/host/eo.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
@@ -30,28 +31,7 @@ namespace kdx::host {
 
 namespace {
 
-// The block's answers to one call.
-struct Requests {
-  bool names = false, values_out = false, pattern = false, residuals = false, jacobian = false, final_in = false;
-  bool modular = false;  // the block solves the column itself (no equation-oriented mode)
-};
-
-// The engine hands its equation-oriented mode and requests to the block in INTV: word 1111 the
-// mode, words 1112 to 1120 the requests the block reads into UU_STEXTR words 3 to 11 (4 names,
-// 5 solve first, 6 unknowns out, 7 pattern, 8 residuals, 9 Jacobian, 10 final unknowns in).
-void set_requests(Block& b, const Requests& q) {
-  auto word = [&](int stextr_word, bool on) { b.intv[size_t(1112 + stextr_word - 3 - 1)] = on ? 1 : 0; };
-  b.intv[1111 - 1] = q.modular ? 0 : 1;
-  word(3, false);
-  word(4, q.names);
-  word(5, false);
-  word(6, q.values_out);
-  word(7, q.pattern);
-  word(8, q.residuals);
-  word(9, q.jacobian);
-  word(10, q.final_in);
-  word(11, false);
-}
+using Requests = EoRequests;
 
 // The Newton system's vectors in the block's work areas (their positions are the work-space
 // words the host laid out).
@@ -98,7 +78,7 @@ std::string name_at(const Word* list, Int k) {
 // One call of the block with the given requests, the unknowns handed in when the requests read
 // them. Answers are taken only from a call that succeeded; the names also from one that did not.
 Int call_block(Block& b, const Requests& q, System& s) {
-  set_requests(b, q);
+  set_eo_requests(b, q);
   if ((q.residuals || q.jacobian || q.final_in) && s.have_values) {
     // The work space is laid out again by the call; its positions do not move while the column
     // does not, so the unknowns are written where the call reads them.
@@ -236,6 +216,19 @@ std::string json_document(const Block& b, const System& s, Int status, const std
 
 }  // namespace
 
+void set_eo_requests(Block& b, const EoRequests& q) {
+  auto word = [&](int stextr_word, bool on) { b.intv[size_t(1112 + stextr_word - 3 - 1)] = on ? 1 : 0; };
+  b.intv[1111 - 1] = q.modular ? 0 : 1;
+  for (int w = 3; w <= 11; ++w) word(w, false);
+  word(4, q.names);
+  word(6, q.values_out);
+  word(7, q.pattern);
+  word(8, q.residuals);
+  word(9, q.jacobian);
+  word(10, q.final_in);
+  if (!q.modular) dms::set_external_solver(true);
+}
+
 int eo_command(const std::vector<std::string>& args) {
   bool json = false;
   std::vector<std::string> rest;
@@ -277,7 +270,6 @@ int eo_command(const std::vector<std::string>& args) {
   }
   // The flowsheet first solves the block as a unit (its own column method), then takes over
   // the block's equations with its own solver.
-  dms::set_external_solver(true);
   System s;
   Outcome o;
   std::string why, results;

@@ -12,6 +12,7 @@
 #include "core/intv_words.h"
 #include "core/realv_words.h"
 #include "engine/host/block.h"
+#include "engine/host/eo.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/dms/dms.h"
@@ -50,6 +51,15 @@ inline void run_column(const toml::table& table, HostRun& r, Real tol = 0.0) {
   // One tolerance asked of the column binds both loops: the Newton solve stopped at the looser
   // default would leave the end-of-run audit, tight for that tolerance, rightly failing it.
   if (tol > 0.0) r.b.realv[size_t(realv::OLTOL - 1)] = r.b.realv[size_t(realv::NEWTOL - 1)] = tol;
+  host::calculate(r.b);
+  r.status = r.b.blkctl[4];
+  r.messages = message_text();
+}
+
+// One more calculation pass of the block `run_column` converged, now in the engine's
+// equation-oriented mode with the given requests: the block answers them without solving.
+inline void eo_call(HostRun& r, const host::EoRequests& q) {
+  host::set_eo_requests(r.b, q);
   host::calculate(r.b);
   r.status = r.b.blkctl[4];
   r.messages = message_text();

@@ -72,6 +72,28 @@ TEST_F(DataStore, GlobalsHoldTheEngineValues) {
   EXPECT_GT(DMS_LOCATI(&two), 0);
 }
 
+// The run driver reads the solver option through the global block: word 199 the options record,
+// its word 65 the option's one-word record. Setting it twice reuses the records.
+TEST_F(DataStore, ExternalSolverOptionIsWhereTheRunDriverReadsIt) {
+  auto option = [] {
+    Int global = dms::kGlobalPointer;
+    const Int g = DMS_LOCATI(&global);
+    Int options = dms::plex(g + 199 - 1).i;
+    if (options == 0) return Int(-1);
+    Int flag = dms::plex(DMS_LOCATI(&options) + 65 - 1).i;
+    return flag == 0 ? Int(-1) : dms::plex(DMS_LOCATI(&flag)).i;
+  };
+  EXPECT_EQ(option(), -1);
+  dms::set_external_solver(true);
+  EXPECT_EQ(option(), 1);
+  const Int used = dms::store_used();
+  dms::set_external_solver(false);
+  EXPECT_EQ(option(), 0);
+  dms::set_external_solver(true);
+  EXPECT_EQ(option(), 1);
+  EXPECT_EQ(dms::store_used(), used);
+}
+
 TEST_F(DataStore, MessageLevelFilterAndExactLines) {
   rt::open_buffer(dms::kHistoryUnit);
   Name8 n = name8("UDL3II");

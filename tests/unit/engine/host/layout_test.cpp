@@ -107,6 +107,8 @@ TEST_P(Layouts, NewtonArraysHoldTheSetUpEstimate) {
   for (int w : {293, 294, 295, 296, 297, 298, 299, 300, 301, 305, 306, 307})
     EXPECT_GE(l.length[w], i) << "WKOFFV " << w;
   for (int w : {302, 303, 304}) EXPECT_GE(l.length[w], r) << "WKOFFV " << w;
+  // The names of the unknowns and equations take eight words each.
+  for (int w : {298, 300}) EXPECT_GE(l.length[w], 8 * l.length[294]) << "WKOFFV " << w;
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, Layouts, ::testing::ValuesIn(kConfigs),

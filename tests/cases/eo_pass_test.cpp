@@ -1,0 +1,120 @@
+// The Newton column in the engine's equation-oriented mode, on example columns the block first
+// converged on its own: the system it describes is the column's (its unknowns are the
+// equations plus the inlet streams the flowsheet holds), the reference scales are filled only
+// where nothing was given, and a request the system cannot answer yet fails the block instead
+// of handing the engine unfilled vectors under status 0. `koldrax eo` says so too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/records.h"
+#include "engine/host/command.h"
+#include "engine/host/eo.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "tests/support/host_run.h"
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+const fs::path kEoPassSource = KDX_SOURCE_DIR;
+constexpr int kEoPassPressure = 108;  // INTV word of the stage pressure profile's REALV position
+const char* const kEoPassExamples[] = {"examples/ethanol-water.toml", "examples/benzene-toluene-bubble-point.toml",
+                                       "examples/sour-water-stripper.toml"};
+
+// The example converged by its own NEWTON solve, then handed to the engine's mode.
+void eo_pass_converged(const char* file, kdx::test::HostRun& r) {
+  const toml::table table = toml::parse_file((kEoPassSource / file).string());
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << file << "\n" << r.messages;
+}
+
+}  // namespace
+
+// A names request alone is answered: one name per unknown and per equation, and the unknowns are
+// the column's equations plus the feed and inlet-heat-stream unknowns, so the open system the
+// engine adds its inlet specifications to is square.
+TEST(EoPass, NamesDescribeASquareOpenSystem) {
+  for (const char* file : kEoPassExamples) {
+    kdx::test::HostRun r;
+    eo_pass_converged(file, r);
+    kdx::host::EoRequests q;
+    q.names = true;
+    kdx::test::eo_call(r, q);
+    EXPECT_EQ(r.status, 0) << file << "\n" << r.messages;
+    const Int nvar = KDXR_RDEXT1.i(3), neqn = KDXR_RDEXT1.i(2), held = KDXR_RDEXT1.i(4);
+    const Int nc = r.b.ncomp, nstg = r.nstg();
+    // Each stage carries at least its component flows in both phases and its temperature.
+    EXPECT_GE(neqn, nstg * (2 * nc + 1)) << file;
+    // A feed in mole-fraction form: flow, temperature, pressure, enthalpy, volume and the fractions.
+    EXPECT_EQ(held, nc + 5) << file;
+    EXPECT_EQ(nvar, neqn + held) << file;
+  }
+}
+
+// Asking for the unknowns prepares the column state first: every reference scale nobody gave is
+// set from the converged column, and the not-yet-built stream unknowns then fail the block with
+// their named status rather than leave the engine's vector unfilled under status 0.
+TEST(EoPass, ValuesRequestSetsMissingScalesAndFailsWhereNotBuilt) {
+  kdx::test::HostRun r;
+  eo_pass_converged("examples/ethanol-water.toml", r);
+  const Int n = r.nstg();
+  // The block keeps its scales in REALV from call to call: cleared there, one given.
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  for (int w : {158, 159, 160, 162, 163, 164, 169, 170, 171, 172}) r.b.realv[size_t(w - 1)] = miss;
+  r.b.realv[170 - 1] = 0.5;  // word 20, given by the engine
+  kdx::host::EoRequests q;
+  q.values_out = true;
+  kdx::test::eo_call(r, q);
+  // The flow scale is the largest stage flow of the column the pass prepared.
+  Real lmax = 0.0;
+  for (Int j = 1; j <= n; ++j) lmax = std::max({lmax, r.stage(kdx::intv::L_PROFILE, j), r.stage(kdx::intv::V_PROFILE, j)});
+  EXPECT_EQ(r.status, -9998);
+  EXPECT_NE(r.messages.find("EQUATION-ORIENTED STREAM UNKNOWNS IS NOT BUILT YET."), std::string::npos) << r.messages;
+  EXPECT_EQ(DU_RDREA4.r(2), 1.0);  // no chemistry
+  EXPECT_GE(DU_RDREA4.r(4), 1.0e5);
+  EXPECT_NEAR(DU_RDREA4.r(3), lmax, 1e-9 * lmax);
+  EXPECT_EQ(DU_RDREA4.r(5), 0.001);
+  const Real pmax = std::max(r.stage(kEoPassPressure, 1), r.stage(kEoPassPressure, n));
+  EXPECT_NEAR(DU_RDREA4.r(15), pmax, 1e-6 * pmax);
+  EXPECT_EQ(DU_RDREA4.r(19), 1000.0);
+  EXPECT_EQ(DU_RDREA4.r(20), 0.5);
+  EXPECT_EQ(DU_RDREA4.r(21), 0.01);
+  EXPECT_EQ(DU_RDREA4.r(22), 0.1);
+  EXPECT_GT(DU_RDREA4.r(10), 0.0);
+}
+
+// The command converges the column, asks for its system and stops where the block cannot answer:
+// exit 1 and the block's failure status, never a status 0 without a solved open system.
+TEST(EoPass, CommandFailsWhereTheSystemCannotBeAnswered) {
+  const std::string file = (kEoPassSource / "examples/ethanol-water.toml").string();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int rc = kdx::host::main_command({"eo", "--json", file});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("\"status\":-9998"), std::string::npos) << out.substr(0, 400);
+  // Two components: the feed's flow, temperature, pressure, enthalpy, volume and two fractions.
+  EXPECT_NE(out.find("\"held_inlet_unknowns\":7"), std::string::npos) << out.substr(0, 400);
+  const size_t at = out.find("\"variable_count\":");
+  ASSERT_NE(at, std::string::npos);
+  const long nvar = std::stol(out.substr(at + 17));
+  long named = 0;
+  for (size_t p = out.find("\"value\":"); p != std::string::npos; p = out.find("\"value\":", p + 1)) ++named;
+  EXPECT_EQ(named, nvar);
+  EXPECT_NE(out.find("\"name\":\"EW.BLK.TEMP_1\""), std::string::npos);
+  EXPECT_EQ(out.find("\"status\":0"), std::string::npos);
+  EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
+}
