@@ -195,10 +195,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
       return 2;
     }
   }
-  if (json)
-    rt::open_stderr(dms::kTerminalUnit);
-  else
-    rt::open_stdout(dms::kTerminalUnit);
+  open_terminal(json);
   const size_t first = dms::messages().size();
   const size_t first_line = calculate_too ? 0 : rt::buffer(dms::kHistoryUnit).size();
   Int errors = check(b);
@@ -261,6 +258,13 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
 }
 
 }  // namespace
+
+void open_terminal(bool json) {
+  if (json)
+    rt::open_stderr(dms::kTerminalUnit);
+  else
+    rt::open_stdout(dms::kTerminalUnit);
+}
 
 int main_command(const std::vector<std::string>& args) {
   if (args.empty()) return usage_error("no command given");

@@ -5,6 +5,10 @@
 
 namespace kdx::host {
 
+// The terminal unit of the engine's messages: standard error when standard output carries a JSON
+// document, else standard output.
+void open_terminal(bool json);
+
 // Runs the command line (without the program name); returns the exit status.
 int main_command(const std::vector<std::string>& args);
 

@@ -5,6 +5,7 @@
 // and that the open solve lands on the column's own answer.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -258,10 +259,9 @@ int eo_command(const std::vector<std::string>& args) {
     rt::close_all();
     return 2;
   }
-  if (json)
-    rt::open_stderr(dms::kTerminalUnit);
-  else
-    rt::open_stdout(dms::kTerminalUnit);
+  // Files that belong to the block (its specification flags) are looked for beside its input.
+  uu::set_block_file_folder(std::filesystem::path(rest[0]).parent_path().string());
+  open_terminal(json);
   if (check(b) > 0) {
     say << "block " << b.id << " is not calculated: its input has errors\n";
     discard(b);
