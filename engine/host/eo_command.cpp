@@ -26,7 +26,7 @@
 #include "engine/numerics/sparse_lu.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
-#include "src/records/records.h"
+#include "src/koldrax.h"
 
 namespace kdx::host {
 
@@ -89,7 +89,12 @@ Int call_block(Block& b, const Requests& q, System& s) {
   calculate(b);
   const Int status = b.blkctl[4];
   if (q.modular) return status;
-  s.nvar = KDXR_RDEXT1.i(3), s.neqn = KDXR_RDEXT1.i(2), s.nnz = UU_RDREA2.i(2), s.held = KDXR_RDEXT1.i(4);
+  // The sizes the block writes back on request (INTV 1101-1103); the inlet streams' unknowns end
+  // where the last inlet's span does.
+  s.nvar = b.intv[1101 - 1], s.neqn = b.intv[1102 - 1], s.nnz = b.intv[1103 - 1];
+  Int nin = static_cast<Int>(b.inlets.size()), first = 0, last = 0;
+  if (nin > 0) KDXRUTL_SIN_VLOC(&b.pointer, &nin, &first, &last);
+  s.held = last;
   Vectors v{b};
   if (q.names && v.vnames() && v.enames()) {
     s.vnames.clear(), s.enames.clear();
@@ -221,6 +226,7 @@ void set_eo_requests(Block& b, const EoRequests& q) {
   auto word = [&](int stextr_word, bool on) { b.intv[size_t(1112 + stextr_word - 3 - 1)] = on ? 1 : 0; };
   b.intv[1111 - 1] = q.modular ? 0 : 1;
   for (int w = 3; w <= 11; ++w) word(w, false);
+  word(3, !q.modular);  // the sizes written back
   word(4, q.names);
   word(6, q.values_out);
   word(7, q.pattern);

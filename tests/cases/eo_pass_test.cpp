@@ -19,7 +19,7 @@
 #include "engine/host/command.h"
 #include "engine/host/eo.h"
 #include "engine/uu/uu.h"
-#include "src/records/records.h"
+#include "src/koldrax.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +53,9 @@ TEST(EoPass, NamesDescribeASquareOpenSystem) {
     q.names = true;
     kdx::test::eo_call(r, q);
     EXPECT_EQ(r.status, 0) << file << "\n" << r.messages;
-    const Int nvar = KDXR_RDEXT1.i(3), neqn = KDXR_RDEXT1.i(2), held = KDXR_RDEXT1.i(4);
+    const Int nvar = r.I(1101), neqn = r.I(1102);
+    Int nin = static_cast<Int>(r.b.inlets.size()), first = 0, held = 0;
+    KDXRUTL_SIN_VLOC(&r.b.pointer, &nin, &first, &held);
     const Int nc = r.b.ncomp, nstg = r.nstg();
     // Each stage carries at least its component flows in both phases and its temperature.
     EXPECT_GE(neqn, nstg * (2 * nc + 1)) << file;
