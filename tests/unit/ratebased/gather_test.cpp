@@ -18,9 +18,6 @@
 namespace kdx::test {
 namespace {
 
-using vt::Item;
-using vt::K;
-
 class GatherState : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,14 +49,14 @@ TEST_F(GatherState, EveryUnknownHasItsOwnPlace) {
   const vt::Areas a{intv.data(), realv.data(), iwork.data(), rwork.data()};
   vt::ColumnValues st(lay, a);
   struct Items : vt::Sink {
-    std::vector<Item> v;
-    void var(const Item& e) override { v.push_back(e); }
+    std::vector<vt::Item> v;
+    void var(const vt::Item& e) override { v.push_back(e); }
   } items;
   lay.variables(items);
   std::set<const Real*> seen;
   Real next = 1.0;
   int extents = 0, points = 0, potentials = 0;
-  for (const Item& e : items.v) {
+  for (const vt::Item& e : items.v) {
     Real v = 0;
     ASSERT_TRUE(st.get(e, v)) << int(e.kind) << " at " << e.j;
     ASSERT_TRUE(st.set(e, next));
@@ -73,16 +70,16 @@ TEST_F(GatherState, EveryUnknownHasItsOwnPlace) {
     st.get(e, back);
     EXPECT_EQ(back, -before);
     st.set(e, before);
-    extents += e.kind == K::EQEXT || e.kind == K::KNEXT;
-    points += e.kind == K::LF_TEMP || e.kind == K::VF_TEMP;
-    potentials += e.kind == K::EPOTEN;
+    extents += e.kind == vt::K::EQEXT || e.kind == vt::K::KNEXT;
+    points += e.kind == vt::K::LF_TEMP || e.kind == vt::K::VF_TEMP;
+    potentials += e.kind == vt::K::EPOTEN;
   }
   EXPECT_GT(extents, 0);
   EXPECT_GT(points, 0);
   EXPECT_GT(potentials, 0);
   // Every value written is still where it was written: no two unknowns share a place.
   Real expect = 1.0;
-  for (const Item& e : items.v) {
+  for (const vt::Item& e : items.v) {
     Real v = 0;
     st.get(e, v);
     EXPECT_EQ(v, expect) << int(e.kind) << " at " << e.j << " component " << e.a << " point " << e.p;
@@ -90,20 +87,20 @@ TEST_F(GatherState, EveryUnknownHasItsOwnPlace) {
   }
   // Bulk liquid fraction of component 2 on position 3: NC values a position from word 20.
   Real x = 0;
-  st.get({K::LMFRC, 3, 2}, x);
+  st.get({vt::K::LMFRC, 3, 2}, x);
   EXPECT_EQ(realv[size_t(VT_VTIDX1.i(20) - 1 + 2 * nc + 1)], x);
   // The first stage extent of the reacting position is the first entry of its list; its first
   // kinetic extent follows the set's equilibrium entries.
   Real e1 = 0, k1 = 0;
-  st.get({K::EQEXT, 3, 1}, e1);
-  st.get({K::KNEXT, 3, 2}, k1);
+  st.get({vt::K::EQEXT, 3, 1}, e1);
+  st.get({vt::K::KNEXT, 3, 2}, k1);
   EXPECT_EQ(plex(VT_VTIDX1.i(59)).r, e1);
   EXPECT_EQ(plex(VT_VTIDX1.i(59) + 1).r, k1);
   // Film point 1 of position 2's liquid film is the first point: its temperature the first
   // entry, its fractions the first NC entries.
   Real t = 0, f = 0;
-  st.get({K::LF_TEMP, 2, 0, 0, 1}, t);
-  st.get({K::LF_MFRAC, 2, 3, 0, 1}, f);
+  st.get({vt::K::LF_TEMP, 2, 0, 0, 1}, t);
+  st.get({vt::K::LF_MFRAC, 2, 3, 0, 1}, f);
   EXPECT_EQ(plex(VT_VTIDX1.i(61)).r, t);
   EXPECT_EQ(plex(VT_VTIDX1.i(62) + 2).r, f);
 }

@@ -23,18 +23,15 @@
 namespace kdx::test {
 namespace {
 
-using vt::Item;
-using vt::K;
-
 // Records every unknown and row of a walk with its position and its entries.
 struct Recorder : vt::Sink {
-  std::vector<Item> vars, rows;
+  std::vector<vt::Item> vars, rows;
   std::vector<std::vector<Int>> entries;
   std::vector<Int> var_seg, row_seg;
   Int j = 0;
   void seg(Int s) override { j = s; }
-  void var(const Item& e) override { vars.push_back(e), var_seg.push_back(j); }
-  void eqn(const Item& e) override { rows.push_back(e), row_seg.push_back(j), entries.emplace_back(); }
+  void var(const vt::Item& e) override { vars.push_back(e), var_seg.push_back(j); }
+  void eqn(const vt::Item& e) override { rows.push_back(e), row_seg.push_back(j), entries.emplace_back(); }
   bool wants_entries() const override { return true; }
   void entry(Int c) override { entries.back().push_back(c); }
 };
@@ -65,38 +62,38 @@ class Structure : public ::testing::Test {
 // A column state with a plausible physical value for every unknown the walk lays out.
 struct MapValues : vt::Values {
   std::map<std::tuple<int, Int, Int, Int, Int>, Real> v;
-  static std::tuple<int, Int, Int, Int, Int> key(const Item& e) { return {int(e.kind), e.j, e.a, e.b, e.p}; }
-  static Real guess(const Item& e) {
+  static std::tuple<int, Int, Int, Int, Int> key(const vt::Item& e) { return {int(e.kind), e.j, e.a, e.b, e.p}; }
+  static Real guess(const vt::Item& e) {
     switch (e.kind) {
-      case K::LMFRC: case K::VMFRC: case K::XINTF: case K::YINTF: case K::LF_MFRAC: case K::VF_MFRAC:
-      case K::LMIX_MFRAC: case K::VMIX_MFRAC: case K::LAVG_MFRAC: case K::VAVG_MFRAC: return 0.1 * Real(e.a) + 0.05;
-      case K::TLIQ: case K::TVAP: case K::LMIX_FLOW: case K::VMIX_FLOW: case K::LAVG_FLOW: case K::VAVG_FLOW: return 40.0 + Real(e.j);
-      case K::TEMP: case K::VAP_TEMP: case K::TINTF: case K::LF_TEMP: case K::VF_TEMP: case K::LMIX_TEMP:
-      case K::VMIX_TEMP: case K::LAVG_TEMP: case K::VAVG_TEMP: case K::PCOND_TEMP: return 350.0 + Real(e.j);
-      case K::PRES: case K::PRES_AVG: case K::PSPEC: case K::PRES_BOT: return 1.0e5 + 1000.0 * Real(e.j);
-      case K::PDROP: case K::PDROP_SEC: return 700.0;
-      case K::FLUX: case K::FLUXLB: case K::FLUXVB: case K::LF_FLUX: case K::VF_FLUX: return 0.3;
-      case K::HFLUX: return 20.0;
-      case K::EQEXT: case K::KNEXT: case K::LF_EQEXT: case K::LF_KNEXT: case K::VF_EQEXT: case K::VF_KNEXT: return 0.01;
-      case K::LSDR: case K::VSDR: case K::XVFRAC: case K::RATIO_DVAP: return 0.5;
-      case K::EPOTEN: return -0.02;
-      case K::FLD_APP: return 0.7;
+      case vt::K::LMFRC: case vt::K::VMFRC: case vt::K::XINTF: case vt::K::YINTF: case vt::K::LF_MFRAC: case vt::K::VF_MFRAC:
+      case vt::K::LMIX_MFRAC: case vt::K::VMIX_MFRAC: case vt::K::LAVG_MFRAC: case vt::K::VAVG_MFRAC: return 0.1 * Real(e.a) + 0.05;
+      case vt::K::TLIQ: case vt::K::TVAP: case vt::K::LMIX_FLOW: case vt::K::VMIX_FLOW: case vt::K::LAVG_FLOW: case vt::K::VAVG_FLOW: return 40.0 + Real(e.j);
+      case vt::K::TEMP: case vt::K::VAP_TEMP: case vt::K::TINTF: case vt::K::LF_TEMP: case vt::K::VF_TEMP: case vt::K::LMIX_TEMP:
+      case vt::K::VMIX_TEMP: case vt::K::LAVG_TEMP: case vt::K::VAVG_TEMP: case vt::K::PCOND_TEMP: return 350.0 + Real(e.j);
+      case vt::K::PRES: case vt::K::PRES_AVG: case vt::K::PSPEC: case vt::K::PRES_BOT: return 1.0e5 + 1000.0 * Real(e.j);
+      case vt::K::PDROP: case vt::K::PDROP_SEC: return 700.0;
+      case vt::K::FLUX: case vt::K::FLUXLB: case vt::K::FLUXVB: case vt::K::LF_FLUX: case vt::K::VF_FLUX: return 0.3;
+      case vt::K::HFLUX: return 20.0;
+      case vt::K::EQEXT: case vt::K::KNEXT: case vt::K::LF_EQEXT: case vt::K::LF_KNEXT: case vt::K::VF_EQEXT: case vt::K::VF_KNEXT: return 0.01;
+      case vt::K::LSDR: case vt::K::VSDR: case vt::K::XVFRAC: case vt::K::RATIO_DVAP: return 0.5;
+      case vt::K::EPOTEN: return -0.02;
+      case vt::K::FLD_APP: return 0.7;
       default: return 2.0;
     }
   }
-  bool get(const Item& e, Real& x) const override {
+  bool get(const vt::Item& e, Real& x) const override {
     const auto it = v.find(key(e));
     if (it != v.end()) return x = it->second, true;
     return x = guess(e), true;
   }
-  bool set(const Item& e, Real x) override { return v[key(e)] = x, true; }
+  bool set(const vt::Item& e, Real x) override { return v[key(e)] = x, true; }
 };
 
 // Takes a guessed value for every unknown of the walk into the state.
 struct Fill : vt::Sink {
   MapValues& m;
   explicit Fill(MapValues& mv) : m(mv) {}
-  void var(const Item& e) override { m.v[MapValues::key(e)] = MapValues::guess(e); }
+  void var(const vt::Item& e) override { m.v[MapValues::key(e)] = MapValues::guess(e); }
 };
 
 struct Config {
@@ -167,8 +164,8 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
   const vt::Namer namer(lay);
   for (Int k = 1; k <= nvar; ++k) {
     const Int j = r.var_seg[size_t(k - 1)];
-    const Item& e = r.vars[size_t(k - 1)];
-    if (j > nseg || e.kind == K::RATIO_DVAP) continue;
+    const vt::Item& e = r.vars[size_t(k - 1)];
+    if (j > nseg || e.kind == vt::K::RATIO_DVAP) continue;
     EXPECT_NE(vt::name_text(vn.data(), k).find("_" + namer.label(j)), std::string::npos) << vt::name_text(vn.data(), k);
   }
 
@@ -197,32 +194,32 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
   // Block index: each kind is the position of its group's first unknown.
   const vt::BlockIndex ix = vt::VTIXIN(lay);
   for (Int j = 1; j <= nseg; ++j) {
-    const auto first = [&](K k) -> Int {
+    const auto first = [&](vt::K k) -> Int {
       for (size_t n = 0; n < r.vars.size(); ++n)
         if (r.var_seg[n] == j && r.vars[n].kind == k) return Int(n) + 1;
       return 0;
     };
     const vt::Seg& s = col.ls.seg[size_t(j - 1)];
     EXPECT_EQ(vt::VTIXOF(ix, j, 1), base[size_t(j)]);
-    if (first(K::VMFRC)) {
-      EXPECT_EQ(vt::VTIXOF(ix, j, 2), first(K::VMFRC));
+    if (first(vt::K::VMFRC)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 2), first(vt::K::VMFRC));
     }
-    EXPECT_EQ(vt::VTIXOF(ix, j, 8), first(K::TEMP));
-    EXPECT_EQ(vt::VTIXOF(ix, j, 7), s.f4 ? first(K::VAP_TEMP) : first(K::TEMP));
+    EXPECT_EQ(vt::VTIXOF(ix, j, 8), first(vt::K::TEMP));
+    EXPECT_EQ(vt::VTIXOF(ix, j, 7), s.f4 ? first(vt::K::VAP_TEMP) : first(vt::K::TEMP));
     if (s.f4) {
-      EXPECT_EQ(vt::VTIXOF(ix, j, 4), first(K::XINTF));
+      EXPECT_EQ(vt::VTIXOF(ix, j, 4), first(vt::K::XINTF));
     }
-    if (first(K::EQEXT)) {
-      EXPECT_EQ(vt::VTIXOF(ix, j, 3), first(K::EQEXT));
+    if (first(vt::K::EQEXT)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 3), first(vt::K::EQEXT));
     }
-    if (first(K::LSDR)) {
-      EXPECT_EQ(vt::VTIXOF(ix, j, 9), first(K::LSDR));
+    if (first(vt::K::LSDR)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 9), first(vt::K::LSDR));
     }
-    if (first(K::VSDR)) {
-      EXPECT_EQ(vt::VTIXOF(ix, j, 10), first(K::VSDR));
+    if (first(vt::K::VSDR)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 10), first(vt::K::VSDR));
     }
-    if (first(K::FFAC)) {
-      EXPECT_EQ(vt::VTIXOF(ix, j, 11), first(K::FFAC));
+    if (first(vt::K::FFAC)) {
+      EXPECT_EQ(vt::VTIXOF(ix, j, 11), first(vt::K::FFAC));
     }
   }
 
@@ -247,10 +244,10 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
     MapValues back;
     ASSERT_EQ(vt::VTF_RD3XTV(lay, sc, back, nvar, RVec(x.data(), nvar), st), 0);
     for (Int k = 1; k <= nvar; ++k) {
-      const Item& e = r.vars[size_t(k - 1)];
+      const vt::Item& e = r.vars[size_t(k - 1)];
       Real a = 0, b = 0;
       packed.get(e, a), back.get(e, b);
-      if (e.kind == K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;  // a one-phase component transfers nothing
+      if (e.kind == vt::K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;  // a one-phase component transfers nothing
       EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << vt::name_text(vn.data(), k) << " transform " << t;
     }
   }
@@ -326,10 +323,10 @@ TEST_P(Table, DispatcherServesTheWalk) {
   ASSERT_EQ(st, 0);
   const Recorder r = record(lay);
   for (Int k = 1; k <= nvar; ++k) {
-    const Item& e = r.vars[size_t(k - 1)];
+    const vt::Item& e = r.vars[size_t(k - 1)];
     Real a = 0, b = 0;
     packed.get(e, a), state.get(e, b);
-    if (e.kind == K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;
+    if (e.kind == vt::K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;
     EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << vt::name_text(vn.data(), k);
   }
   // One record per unknown, in walk order: temperatures carry the temperature type, flows and
@@ -342,14 +339,14 @@ TEST_P(Table, DispatcherServesTheWalk) {
              zero, err, code, st, nullptr, nullptr);
   ASSERT_EQ(st, 0) << message_text();
   for (Int k = 1; k <= nvar; ++k) {
-    const Item& e = r.vars[size_t(k - 1)];
+    const vt::Item& e = r.vars[size_t(k - 1)];
     const size_t i = size_t(k - 1);
     EXPECT_GE(kind[i], 0) << vt::name_text(vn.data(), k);
     EXPECT_LE(kind[i], 3) << vt::name_text(vn.data(), k);
     EXPECT_GT(scale[i], 0.0) << vt::name_text(vn.data(), k);
-    if (e.kind == K::TEMP || e.kind == K::TINTF || e.kind == K::VAP_TEMP) EXPECT_EQ(type[i], 22);
-    if (e.kind == K::TLIQ || e.kind == K::TVAP || e.kind == K::FLUX) EXPECT_EQ(type[i], 11);
-    if (e.kind == K::LMFRC || e.kind == K::VMFRC || e.kind == K::XINTF) EXPECT_EQ(type[i], 44);
+    if (e.kind == vt::K::TEMP || e.kind == vt::K::TINTF || e.kind == vt::K::VAP_TEMP) EXPECT_EQ(type[i], 22);
+    if (e.kind == vt::K::TLIQ || e.kind == vt::K::TVAP || e.kind == vt::K::FLUX) EXPECT_EQ(type[i], 11);
+    if (e.kind == vt::K::LMFRC || e.kind == vt::K::VMFRC || e.kind == vt::K::XINTF) EXPECT_EQ(type[i], 44);
   }
   vt::install_column(nullptr);
 }
@@ -371,14 +368,14 @@ TEST_F(Structure, DividedSumpCarriesTheNetFlowBetweenTheSumps) {
   const Int n = col.nstg, cold = n - 1;
   const auto& blk = lay.positions().blk;
   const Int f = lay.positions().base[size_t(lay.shape().nseg() + 1)];
-  ASSERT_EQ(r.vars[size_t(f - 1)].kind, K::NET_LIQ_FLOW);
+  ASSERT_EQ(r.vars[size_t(f - 1)].kind, vt::K::NET_LIQ_FLOW);
   EXPECT_EQ(KDXR_RVFLOW.i(2), f);
   EXPECT_EQ(KDXR_RVFLOW.i(3), cold);
   EXPECT_EQ(KDXR_RVFLOW.i(4), n);
   // The balances: the sump's total liquid flow, its draw fraction to the other sump, the net flow.
   std::vector<std::vector<Int>> balances;
   for (size_t k = 0; k < r.rows.size(); ++k)
-    if (r.rows[k].kind == K::RVF_BAL) balances.push_back(r.entries[k]);
+    if (r.rows[k].kind == vt::K::RVF_BAL) balances.push_back(r.entries[k]);
   ASSERT_EQ(balances.size(), 2u);
   EXPECT_EQ(balances[0], (std::vector<Int>{blk[size_t(cold)].tliq, blk[size_t(cold)].lsdr, f}));
   EXPECT_EQ(balances[1], (std::vector<Int>{blk[size_t(n)].tliq, blk[size_t(n)].lsdr + 1, f}));
@@ -395,10 +392,10 @@ TEST_F(Structure, DividedSumpCarriesTheNetFlowBetweenTheSumps) {
   EXPECT_EQ(neqn - neqn0, 1);
 
   MapValues state;
-  state.v[MapValues::key({K::TLIQ, cold})] = 60.0;
-  state.v[MapValues::key({K::LSDR, cold, 1})] = 1.0;
-  state.v[MapValues::key({K::TLIQ, n})] = 80.0;
-  state.v[MapValues::key({K::LSDR, n, 2})] = 0.25;
+  state.v[MapValues::key({vt::K::TLIQ, cold})] = 60.0;
+  state.v[MapValues::key({vt::K::LSDR, cold, 1})] = 1.0;
+  state.v[MapValues::key({vt::K::TLIQ, n})] = 80.0;
+  state.v[MapValues::key({vt::K::LSDR, n, 2})] = 0.25;
   vt::Scales sc;
   sc.F = 10;
   std::vector<Real> x(static_cast<size_t>(nvar)), up(static_cast<size_t>(nvar)), lo(static_cast<size_t>(nvar)), stp(static_cast<size_t>(nvar));
@@ -440,13 +437,13 @@ TEST_F(Structure, FeedFlashRowsHoldTheFlashUnknowns) {
     const Recorder r = record(lay);
     std::vector<Int> flash;
     for (size_t k = 0; k < r.vars.size(); ++k)
-      if (r.vars[k].kind == K::FLASH) flash.push_back(Int(k) + 1);
+      if (r.vars[k].kind == vt::K::FLASH) flash.push_back(Int(k) + 1);
     const Int m = single ? 1 : col.nc;
     ASSERT_EQ(Int(flash.size()), 2 * m + 5);
     std::set<Int> used;
     Int rows = 0;
     for (size_t k = 0; k < r.rows.size(); ++k) {
-      if (r.rows[k].kind != K::FLASHEQ) continue;
+      if (r.rows[k].kind != vt::K::FLASHEQ) continue;
       ++rows;
       EXPECT_FALSE(r.entries[k].empty()) << "row " << rows;
       used.insert(r.entries[k].begin(), r.entries[k].end());
@@ -470,17 +467,17 @@ TEST_F(Structure, HeatStreamRowHoldsTheStageDutyAndTheStream) {
   col.sh.nqout = 1, col.ls.heatout = {5}, col.ls.seg[4].heatlink = true;
   const vt::Layout lay(col.sh, col.ls);
   const Recorder r = record(lay);
-  const auto var = [&](K kind, Int j, Int a) {
+  const auto var = [&](vt::K kind, Int j, Int a) {
     for (size_t k = 0; k < r.vars.size(); ++k)
       if (r.vars[k].kind == kind && r.vars[k].j == j && r.vars[k].a == a) return Int(k) + 1;
     return Int(0);
   };
   std::map<Int, std::vector<Int>> rows;
   for (size_t k = 0; k < r.rows.size(); ++k)
-    if (r.rows[k].kind == K::HSTRBAL) rows[r.rows[k].a] = r.entries[k];
+    if (r.rows[k].kind == vt::K::HSTRBAL) rows[r.rows[k].a] = r.entries[k];
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1], (std::vector<Int>{var(K::DUTY, 1, 0), var(K::HEATIN, 0, 1)}));
-  EXPECT_EQ(rows[5], (std::vector<Int>{var(K::DUTY, 5, 0), var(K::HEATOUT, 0, 1)}));
+  EXPECT_EQ(rows[1], (std::vector<Int>{var(vt::K::DUTY, 1, 0), var(vt::K::HEATIN, 0, 1)}));
+  EXPECT_EQ(rows[5], (std::vector<Int>{var(vt::K::DUTY, 5, 0), var(vt::K::HEATOUT, 0, 1)}));
 }
 
 // The positions of the hand examples: an equilibrium position of two components in both phases,
@@ -526,9 +523,9 @@ TEST_F(Structure, HandCountsOfOnePosition) {
   Int film = 0, sums = 0;
   for (size_t r = 0; r < rc.rows.size(); ++r) {
     if (rc.row_seg[r] != 3) continue;
-    const K k = rc.rows[r].kind;
-    film += (k == K::LIQ_FLUX || k == K::LIQ_HFLUX || k == K::LIQ_FLUX_DIFF) ? 1 : 0;
-    sums += k == K::LF_SUMX ? 1 : 0;
+    const vt::K k = rc.rows[r].kind;
+    film += (k == vt::K::LIQ_FLUX || k == vt::K::LIQ_HFLUX || k == vt::K::LIQ_FLUX_DIFF) ? 1 : 0;
+    sums += k == vt::K::LF_SUMX ? 1 : 0;
   }
   EXPECT_EQ(film, 12);
   EXPECT_EQ(sums, 1);
@@ -558,12 +555,12 @@ TEST_F(Structure, NamesFollowTheEquationOrientedPattern) {
   col.build();
   const vt::Layout lay(col.sh, col.ls);
   const vt::Namer n(lay);
-  EXPECT_EQ(n.var({K::LMFRC, 3, 1}), "B1.BLK.LMFRC_3.C1");
-  EXPECT_EQ(n.var({K::LF_MFRAC, 3, 2, 0, 1}), "B1.BLK.LF-MFRAC_1_3.C2");
-  EXPECT_EQ(n.eqn({K::LIQ_CMBAL, 3, 1}), "B1.BLKEQN_LIQ_CMBAL_3_C1");
-  EXPECT_EQ(n.eqn({K::LIQ_FLUX, 3, 1, 0, 2}), "B1.BLKEQN_LF-FLUX_2_3_C1");
-  EXPECT_EQ(n.eqn({K::ENERGBL, 1}), "B1.BLKEQN_CONDHDT");
-  EXPECT_EQ(n.eqn({K::ENERGBL, 5}), "B1.BLKEQN_REBLHDT");
+  EXPECT_EQ(n.var({vt::K::LMFRC, 3, 1}), "B1.BLK.LMFRC_3.C1");
+  EXPECT_EQ(n.var({vt::K::LF_MFRAC, 3, 2, 0, 1}), "B1.BLK.LF-MFRAC_1_3.C2");
+  EXPECT_EQ(n.eqn({vt::K::LIQ_CMBAL, 3, 1}), "B1.BLKEQN_LIQ_CMBAL_3_C1");
+  EXPECT_EQ(n.eqn({vt::K::LIQ_FLUX, 3, 1, 0, 2}), "B1.BLKEQN_LF-FLUX_2_3_C1");
+  EXPECT_EQ(n.eqn({vt::K::ENERGBL, 1}), "B1.BLKEQN_CONDHDT");
+  EXPECT_EQ(n.eqn({vt::K::ENERGBL, 5}), "B1.BLKEQN_REBLHDT");
   EXPECT_EQ(n.label(3), "3");
 }
 
@@ -605,7 +602,7 @@ TEST_F(Structure, SpecificationRowsRepeatPerBasis) {
   const Recorder r = record(lay);
   std::vector<size_t> rows;
   for (size_t k = 0; k < r.rows.size(); ++k)
-    if (r.rows[k].kind == K::SPECEQ) rows.push_back(k);
+    if (r.rows[k].kind == vt::K::SPECEQ) rows.push_back(k);
   ASSERT_EQ(rows.size(), 3u);
   const Int own = lay.positions().grp[1];
   for (size_t m = 0; m < 3; ++m) {
@@ -629,9 +626,9 @@ TEST_F(Structure, PackingFormsStayFinite) {
   const Recorder r = record(lay);
   const Int nvar = lay.positions().nvar;
   MapValues mv;
-  mv.set({K::SPEC, 0, 3, 1}, 0.0);
-  mv.set({K::LMFRC, 3, 1}, -1.0e-3);
-  mv.set({K::PRDROP, 0, 1}, -0.5e5);
+  mv.set({vt::K::SPEC, 0, 3, 1}, 0.0);
+  mv.set({vt::K::LMFRC, 3, 1}, -1.0e-3);
+  mv.set({vt::K::PRDROP, 0, 1}, -0.5e5);
   vt::Scales sc;
   sc.RR = 1.0e35, sc.tl = 1, sc.P = 1.0e5;
   std::vector<Real> x(static_cast<size_t>(nvar)), u(static_cast<size_t>(nvar)), l(static_cast<size_t>(nvar)), s(static_cast<size_t>(nvar));
@@ -643,8 +640,8 @@ TEST_F(Structure, PackingFormsStayFinite) {
     ASSERT_TRUE(std::isfinite(x[size_t(k - 1)]));
     EXPECT_LE(l[size_t(k - 1)], u[size_t(k - 1)]);
     EXPECT_GT(s[size_t(k - 1)], 0);
-    const Item& e = r.vars[size_t(k - 1)];
-    if (e.kind == K::LMFRC && e.j == 3 && e.a == 1) {
+    const vt::Item& e = r.vars[size_t(k - 1)];
+    if (e.kind == vt::K::LMFRC && e.j == 3 && e.a == 1) {
       EXPECT_EQ(x[size_t(k - 1)], 0.0);
     }
   }

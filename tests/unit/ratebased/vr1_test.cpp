@@ -15,9 +15,6 @@
 namespace kdx::test {
 namespace {
 
-using vt::Item;
-using vt::K;
-
 class Vr1Records : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,14 +27,14 @@ class Vr1Records : public ::testing::Test {
   struct Out {
     std::vector<Int> kind, type;
     std::vector<Real> scale;
-    std::vector<Item> items;
+    std::vector<vt::Item> items;
     Int status = 0;
   };
   static Out records(const ColumnRB& col, const std::vector<Real>& realv, Int nvar_given = -1) {
     const vt::Layout lay(col.sh, col.ls);
     struct Items : vt::Sink {
-      std::vector<Item> v;
-      void var(const Item& e) override { v.push_back(e); }
+      std::vector<vt::Item> v;
+      void var(const vt::Item& e) override { v.push_back(e); }
     } it;
     lay.variables(it);
     const Int nvar = nvar_given >= 0 ? nvar_given : Int(it.v.size());
@@ -69,7 +66,7 @@ TEST_F(Vr1Records, GivenSpecificationIsFixedInItsBasis) {
     ASSERT_EQ(o.status, 0) << message_text();
     std::vector<size_t> at;
     for (size_t k = 0; k < o.items.size(); ++k)
-      if (o.items[k].kind == K::SPEC) at.push_back(k);
+      if (o.items[k].kind == vt::K::SPEC) at.push_back(k);
     ASSERT_EQ(at.size(), 3u);
     EXPECT_EQ(o.type[at[0]], 11);
     EXPECT_EQ(o.type[at[1]], 10);
@@ -91,14 +88,14 @@ TEST_F(Vr1Records, SideDrawsAndScales) {
   ASSERT_EQ(o.status, 0) << message_text();
   int draws = 0;
   for (size_t k = 0; k < o.items.size(); ++k) {
-    const Item& e = o.items[k];
-    if (e.kind == K::LIQ_SDFLOW) {
+    const vt::Item& e = o.items[k];
+    if (e.kind == vt::K::LIQ_SDFLOW) {
       ++draws;
       EXPECT_EQ(o.kind[k], e.j == 1 ? 2 : 3) << e.j;
       EXPECT_EQ(o.type[k], 11);
     }
-    if (e.kind == K::TEMP) EXPECT_EQ(o.scale[k], 100.0);
-    if (e.kind == K::AREAIF) EXPECT_EQ(o.type[k], 1);
+    if (e.kind == vt::K::TEMP) EXPECT_EQ(o.scale[k], 100.0);
+    if (e.kind == vt::K::AREAIF) EXPECT_EQ(o.type[k], 1);
   }
   EXPECT_EQ(draws, 2);
   EXPECT_EQ(vt::VTVRKD(0), 11);
