@@ -32,6 +32,7 @@ struct SetupBlock : ::testing::Test {
     KDXR_RDRBAS.clear();
     KDXR_RDCALS.clear();
     KDXR_RDREA1.clear();
+    KDXR_RDNSLD.clear();
     UU_KDXRC1.clear();
     UU_KDXRC2.clear();
     UU_KDXC11.clear();

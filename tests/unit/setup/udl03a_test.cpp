@@ -5,6 +5,7 @@
 #include "engine/streams/shs.h"
 #include "src/driver/driver.h"
 #include "src/setup/setup.h"
+#include "tests/support/weights.h"
 #include "tests/unit/setup/fixture.h"
 
 using namespace kdx;
@@ -27,7 +28,8 @@ struct Udl03a : test::SetupBlock {
     KDXR_RDIPKD.clear();
     layout();
     // The block's two outlets are real streams, as the engine always hands them over.
-    DMS_NCOMP.i(1) = ncc;
+    // The feed mass reads the component weights: the block's own, not a layout another test left.
+    test::set_weights({16.04, 30.07}, {0.0378, 0.0554});
     for (Int& o : outlets) o = shs::new_material_stream(ncc);
     // Stage sections of REALV: T, P, L, V, Q, then the lists of the input.
     for (int w = 8; w <= 12; ++w) KDXR_RDINDX.i(w) = 1000 + (w - 8) * 10;
