@@ -121,7 +121,7 @@ Int rate_sections(const SectionCall& c) {
   }
   // The section records describe this rating only: a rating skipped below must not leave an
   // earlier pass's (or another block's) records for the end checks to read.
-  for (const auto [count, at] : {std::pair{16, 18}, std::pair{17, 19}})
+  for (const auto& [count, at] : {std::pair{16, 18}, std::pair{17, 19}})
     if (Word* rec = section_records(c.wkarea1, at))
       for (Int k = 0; k < 6 * std::max<Int>(KDXR_RDTPSR.i(count), 0); ++k) rec[k].i = 0;
   hydpar(a, c.quiet ? 0 : std::min(level, std::max(level - 2, Int(3))));

@@ -69,7 +69,9 @@ TEST(ReportHydraulics, HydraulicRequestAloneIsComputedForTheReport) {
   bool pages = false;
   for (const std::string& l : lines) {
     if (l.find("HYDRAULIC PARAMETERS") != std::string::npos) pages = true;
-    if (pages) EXPECT_EQ(l.find("0.10000E+36"), std::string::npos) << l;
+    if (pages) {
+      EXPECT_EQ(l.find("0.10000E+36"), std::string::npos) << l;
+    }
   }
   EXPECT_TRUE(pages);
 }
