@@ -199,7 +199,18 @@ Name declaredName(const std::vector<Token>& head, bool body) {
   if (k >= head.size()) return {};
   const std::string& first = head[k].text;
   if (first == "using") {
-    if (k + 2 >= head.size() || head[k + 2].text != "=") return {};
+    if (k + 1 < head.size() && head[k + 1].text == "namespace") return {};
+    if (k + 2 < head.size() && head[k + 2].text != "=") {
+      // A using-declaration brings its last name into the namespace: two files bringing one name
+      // from two places clash in a batch, the same one twice does not.
+      std::size_t last = head.size() - 1;
+      while (last > k && !isIdent(head[last].text)) --last;
+      if (last == k) return {};
+      std::string from;
+      for (std::size_t j = k + 1; j <= last; ++j) from += head[j].text;
+      return {&head[last], "alias", from};
+    }
+    if (k + 2 >= head.size()) return {};
     // One alias repeated for one type is allowed.
     std::string type;
     for (std::size_t j = k + 3; j < head.size(); ++j) type += head[j].text + " ";
