@@ -597,11 +597,13 @@ void evaluate_specs(Driver& d) {
   insideout::evaluate_design_specs(d, d.m);
 }
 
-// The design specifications the middle loop left short of their tolerance: -26 when the middle
-// loop settled on an optimum it could not leave, -61 otherwise.
+// The design specifications left short of their tolerance: -26 when the nested middle loop
+// settled on an optimum it could not leave, -61 otherwise.
 void unmet_report(Driver& d) {
   if (d.failed() || d.rbstart || !(d.m > d.ds.tol)) return;
-  if (KDXR_KDXRC9.i(18) < d.nva) {
+  // Solved with the column (DSMETH=SIMULT), the middle loop never ran and its free-variable count
+  // is not this run's: only a nested loop can have settled on an optimum.
+  if (!KDXR_RDREA8.on(3) && KDXR_KDXRC9.i(18) < d.nva) {
     d.status() = -26;
     message(me(), 3, 8, UU_KDXRC1.i(uurc1::LEVEL),
             {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",

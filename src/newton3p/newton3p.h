@@ -102,6 +102,9 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* real
 // and PXDN_RDR3X4 word 2 cleared; PXDN_RDR3X4 word 3 (phase test) off only when the solve is to
 // restore its start.
 void solve_entry(const Int* intv);
+// After a solve over the column: counts the consecutive solves ending -5 (numerically singular
+// Jacobian) in KDXR_RDREA6 word 12; the fourth sets the block status -6 with its message.
+void singular_exits(Int ending);
 
 // The column arrays of the work records, gathered for the walk (the dispatcher's view).
 Lists gather(const Shape& sh, Int* intv, Real* realv);

@@ -150,6 +150,22 @@ void solve_entry(const Int* intv) {
   PXDN_RDR3X4.i(3) = restore ? 0 : -1;
 }
 
+// Consecutive solves that ended on a numerically singular Jacobian (KDXR_RDREA6 word 12): the
+// fourth in a row fails the block with -6, as no refit between them has moved the column off
+// the singular point; any other ending starts the count again.
+void singular_exits(Int ending) {
+  Int& count = KDXR_RDREA6.i(12);
+  if (ending != -5) {
+    count = 0;
+    return;
+  }
+  if (++count < 4) return;
+  if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
+  message(name8("RD3SLV"), 1, 2, block_level(),
+          {"      JACOBIAN IS NUMERICALLY SINGULAR. CHECK COLUMN/PUMPAROUND",
+           "      SPECIFICATIONS. USE ALTERNATE SPECIFICATIONS IF NECESSARY."});
+}
+
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
   return solve(lay, maxit, tol, installed_values(), installed_equations());
 }
@@ -176,6 +192,7 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* real
   const SolveResult r =
       solve(lay, maxit, tol, v ? v : &own_values, e ? e : &own_eq, intv, realv, v ? nullptr : column_phase_test);
   if (!v) post_solve(st, lay.lists(), sh.nitem, sh.nstg);
+  singular_exits(r.status);
   return r;
 }
 

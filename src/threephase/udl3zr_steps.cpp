@@ -166,7 +166,10 @@ void vary_end(const VaryEnd& v, Int& status) {
   } else if (status == 0 && v.error > v.tol && !v.ratebased) {
     Int active = 0;
     for (Int i = 1; i <= n; ++i) active += v.active(i) == 1 ? 1 : 0;
-    if (v.optimum < active) {
+    // Solved with the column, no middle loop ran: the free-variable count is the design loop's
+    // starting one (every variable free), whatever an earlier run left in the word.
+    const Int free = v.simult ? active : v.optimum;
+    if (free < active) {
       status = -26;
       message(name8(v.routine), 3, 7, block_level(),
               {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",

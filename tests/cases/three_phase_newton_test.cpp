@@ -270,3 +270,20 @@ TEST(ThreePhaseNewtonDecanter, TheStabiliserWithItsDecanterIsTheInsideOutColumn)
 }
 
 }  // namespace
+
+namespace {
+
+// The same stabiliser with water allowed as a second liquid on every stage, under 3P-NONIDEAL:
+// its start lands on a column with free water on stages 2 to 4 whose stage-4 water empties under
+// every Newton solve, and each solve ends on a singular Jacobian. The run must not pass for
+// converged: after the fourth singular solve in a row it stops with -6 and says why.
+TEST(ThreePhaseNewtonDecanter, TheStabiliserWithWaterOnEveryStageStopsOnTheSingularJacobian) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NONIDEAL");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_EQ(r.status, -6) << r.messages;
+  EXPECT_NE(r.messages.find("JACOBIAN IS NUMERICALLY SINGULAR"), std::string::npos) << r.messages;
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/uu/uu.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/column3.h"
 
@@ -191,6 +192,26 @@ TEST_F(SolveSplit, WithoutResidualsTheSolveSaysTheyAreNotBuilt) {
   const rd3::SolveResult r = rd3::RD3SLV(lay, 30, 1e-13);
   EXPECT_LT(r.status, 0);
   EXPECT_NE(message_text().find("NOT BUILT"), std::string::npos) << message_text();
+}
+
+// Singular endings in a row: three leave the status to the driver, the fourth fails the block
+// with -6 and the singular-Jacobian message; another ending starts the count again, and a failure
+// already standing is kept.
+TEST_F(SolveSplit, TheFourthSingularEndingInARowFailsTheBlock) {
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  for (int k = 1; k <= 3; ++k) rd3::singular_exits(-5);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  EXPECT_EQ(message_text().find("SINGULAR"), std::string::npos) << message_text();
+  rd3::singular_exits(-1);
+  for (int k = 1; k <= 3; ++k) rd3::singular_exits(-5);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << "the count starts again after another ending";
+  rd3::singular_exits(-5);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_NE(message_text().find("JACOBIAN IS NUMERICALLY SINGULAR. CHECK COLUMN/PUMPAROUND"), std::string::npos)
+      << message_text();
+  UU_KDXRC1.i(uurc1::STATUS) = -8;
+  rd3::singular_exits(-5);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -8);
 }
 
 }  // namespace

@@ -254,19 +254,24 @@ TEST_F(Udl3zrVary, AVariableAtItsBoundIsReportedWithTheRowsThatFit) {
   EXPECT_EQ(status, -8);
 }
 
-// Within the bounds but short of the specifications: -26 when the middle loop settled on an
-// optimum, -61 otherwise; a specification met leaves 0.
+// Within the bounds but short of the specifications: -26 when the nested middle loop settled on
+// an optimum, -61 otherwise; solved with the column no middle loop ran, so whatever free-variable
+// count the word holds (0 here, as no design loop of the run wrote it) the end is -61, never the
+// optimum's text; a specification met leaves 0.
 TEST_F(Udl3zrVary, SpecificationsNotMetAtTheEndAreAFailure) {
   vars(2);
   v.error = 1.0e-3;
-  for (const auto& [optimum, code] : {std::pair<Int, Int>{1, -26}, std::pair<Int, Int>{2, -61}}) {
-    v.optimum = optimum;
+  for (const auto& [optimum, simult, code] :
+       {std::tuple<Int, bool, Int>{1, false, -26}, {2, false, -61}, {0, true, -61}}) {
+    v.optimum = optimum, v.simult = simult;
     Int status = 0;
     udl3zr::vary_end(v, status);
-    EXPECT_EQ(status, code);
+    EXPECT_EQ(status, code) << "optimum " << optimum << " simult " << simult;
     ASSERT_NE(find(7), nullptr) << message_text();
+    EXPECT_EQ(find(7)->lines.size(), code == -26 ? 2u : 3u);
     dms::clear_messages();
   }
+  v.simult = false;
   v.error = 1.0e-7;
   Int status = 0;
   udl3zr::vary_end(v, status);
