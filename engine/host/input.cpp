@@ -76,6 +76,9 @@ const std::vector<const char*> kInternalsKind = {"TRAYS", "PACKING"};
 const std::vector<const char*> kInternalsMode = {"RATING", "SIZING"};
 const std::vector<const char*> kTrayTypes = {"BUBBLE-CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT-VALVE"};
 const std::vector<const char*> kCalcMode = {"EQUILIBRIUM", "SIMPLE-RATE", "RIG-RATE"};
+// The rate-based solve's Jacobian: analytic, analytic over numerical property derivatives,
+// by differences over column groups, the same without property derivatives (codes 0 to 3).
+const std::vector<const char*> kRbJacobian = {"ANALYTIC", "ANALYTIC-NUMPROP", "NUMERIC", "NUMERIC-NUMPROP"};
 
 // Rate-based correlations of a section: the names by code (gaps between codes left blank).
 std::vector<const char*> coded(std::initializer_list<std::pair<int, const char*>> names) {
@@ -200,6 +203,12 @@ std::vector<Key> make_keys() {
        .fills = "INTV 13, damping level of the outside loop (0..3)"},
       {.path = "COLUMN.CALC-MODE", .kind = Kind::Keyword, .intv_word = intv::ICMODE, .words = kCalcMode,
        .fills = "ICMODE: equilibrium stages or the rigorous rate-based model"},
+      {.path = "COLUMN.RB-JACOBIAN", .kind = Kind::Keyword, .intv_word = 1958, .words = kRbJacobian,
+       .fills = "INTV 1958, the Jacobian of the rate-based solve (0..3)"},
+      {.path = "COLUMN.RB-TOL", .kind = Kind::Real, .realv_word = 254,
+       .fills = "REALV 254, the convergence tolerance of the rate-based solve"},
+      {.path = "COLUMN.RB-MAXIT", .kind = Kind::Int, .intv_word = 1949,
+       .fills = "INTV 1949, the iteration limit of the rate-based solve"},
       {.path = "COLUMN.DISC-INCR", .kind = Kind::Real, .realv_word = 260,
        .fills = "film discretisation increment of the rate-based sections"},
       {.path = "COLUMN.MAXOL", .kind = Kind::Int, .intv_word = intv::MAXOL, .fills = "MAXOL"},
@@ -725,6 +734,31 @@ constexpr RealDefault kSolverDefaults[] = {
     {35, 1e10},   // residual norm above which the solve falls back to its best point
     {43, 1.0},    // first trust radius of the dogleg step, as a multiple of |x|
 };
+// The rate-based solve's parameters (REALV 249-263, INTV 1948-1963) as the input language sets
+// them when the file gives none: left missing, the solve would read a tolerance of 1e35 (any
+// start "converged"), no iteration limit, and the averaging ramp would overflow.
+constexpr RealDefault kRateBasedReals[] = {
+    {250, 0.5},   // reaction condition factor
+    {251, 0.5},   // flux composition factor
+    {254, 1e-6},  // convergence tolerance of the rate-based solve
+    {255, 1.0},   // starting value of the homotopy parameter: none
+    {256, 0.0},   // row scaling: off
+    {259, 0.01},  // clip ratio of the logarithmic interpolation
+    {261, 0.5},   // averaging weights at the top and at the bottom of a section
+    {262, 0.5},
+    {263, 0.0},   // averaging ramp: none
+};
+struct IntDefault {
+  int word;
+  Int value;
+};
+constexpr IntDefault kRateBasedInts[] = {
+    {1949, 50},  // rate-based iterations
+    {1950, 0}, {1951, 0},  // stabilization: none, dogleg
+    {1952, 0}, {1953, 0},  // composition unknowns: the mole fractions themselves
+    {1954, 0},             // homotopy steps: none
+    {1957, 0}, {1958, 0}, {1959, 0}, {1960, 0}, {1961, 0}, {1962, 0}, {1963, 0},
+};
 constexpr Int kDefaultAbsorberIterations = 30;  // INTV 21: temperature iterations of the absorber balance
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  48,  49,  64,  70,   78,   131,  135,  139,  143,  220,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
@@ -1174,6 +1208,10 @@ struct Builder {
     if (!targeting(*col)) return false;
     for (const auto& d : kSolverDefaults)
       if (!(b.realv[d.word - 1] < DMS_RGLOB.r(dmsw::RMISS))) b.realv[d.word - 1] = d.value;
+    for (const auto& d : kRateBasedReals)
+      if (!(b.realv[d.word - 1] < DMS_RGLOB.r(dmsw::RMISS))) b.realv[d.word - 1] = d.value;
+    for (const auto& d : kRateBasedInts)
+      if (b.intv[d.word - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[d.word - 1] = d.value;
 
     // Inlets: the FEEDS entries, in order, with their streams.
     auto* st = in["STREAMS"].as_table();

@@ -2,8 +2,8 @@
 // (examples/benzene-toluene-rate-based.toml): the film model's bulk and interface states, its
 // interface transfer rates from the equilibrium column's balances, and the transfer quantities
 // of the packed stages from their correlations. The Newton solve then lays out, packs and unpacks
-// the column's unknowns and stops, named, at its first residual evaluation, which is not built
-// yet: the profiles below are the unpacked ones.
+// the column's unknowns, evaluates its residuals and stops, named, at its first analytic
+// Jacobian, which is not built yet: the profiles below are the unpacked ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,12 +41,13 @@ class RateBasedStart : public ::testing::Test {
 kdx::test::HostRun* RateBasedStart::run_ = nullptr;
 Int RateBasedStart::form_[14] = {};
 
-TEST_F(RateBasedStart, StopsNamedAtTheFirstResidualEvaluation) {
-  EXPECT_LT(run_->status, 0);
-  EXPECT_NE(run_->messages.find("VTRD3RES"), std::string::npos) << run_->messages;
-  EXPECT_NE(run_->messages.find("RATE-BASED RESIDUALS IS NOT BUILT YET"), std::string::npos) << run_->messages;
-  // Dimensions, pattern, packing, block marks and unpacking of the gathered column all answered.
-  for (const char* step : {"VTINIT", "VTRD3SET", "VTRD3SPR", "VTRD3VTX", "VTRD3XTV"})
+TEST_F(RateBasedStart, StopsNamedAtTheFirstAnalyticJacobian) {
+  EXPECT_EQ(run_->status, -9998);
+  EXPECT_NE(run_->messages.find("VTRD3JAC"), std::string::npos) << run_->messages;
+  EXPECT_NE(run_->messages.find("RATE-BASED ANALYTIC JACOBIAN IS NOT BUILT YET"), std::string::npos) << run_->messages;
+  // Dimensions, pattern, packing, block marks, unpacking and residuals of the gathered column all
+  // answered.
+  for (const char* step : {"VTINIT", "VTRD3SET", "VTRD3SPR", "VTRD3VTX", "VTRD3XTV", "VTRD3RES"})
     EXPECT_EQ(run_->messages.find(step), std::string::npos) << step << "\n" << run_->messages;
   // Two components present in both phases.
   EXPECT_EQ(form_[1], 2);

@@ -107,8 +107,9 @@ struct Column {
 void install_column(Column* c);
 
 // Residuals and Jacobian values of the rate-based system, over the state the last unpacking
-// left. Until the residual services install theirs, requests 5 and 6 report that they are not
-// built; a test may install a system whose answer it knows.
+// left. The block's residuals are read from its own arrays (residuals/vtrd3res.h); the analytic
+// Jacobian is not built, so request 6 reports it. A test may install a system whose answer it
+// knows, which then answers both requests.
 struct Equations {
   virtual ~Equations() = default;
   // f(1..NEQN) at x(1..NVAR); 0 or a failure status.

@@ -17,6 +17,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
+#include "src/ratebased/residuals/vtrd3res.h"
 #include "src/ratebased/structure/gather.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/ratebased.h"
@@ -66,7 +67,8 @@ struct RecordArgs {
 };
 
 Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
-                   Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, Int* iwork, const RecordArgs& rec) {
+                   Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, Int* iwork, const RecordArgs& rec,
+                   const Areas* areas = nullptr) {
   const Layout& lay = *col.lay;
   const auto rv = [](Real* p, Int n) { return p && n > 0 ? RVec(p, n) : RVec(); };
   const auto iv = [](Int* p, Int n) { return p && n > 0 ? IVec(p, n) : IVec(); };
@@ -92,7 +94,10 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
       return st;
     case kResiduals:
       if (!col.values) return not_built("VTRD3RES", "THE RATE-BASED COLUMN STATE");
-      return equations->residuals(lay, *col.values, rv(x, nvar), rv(rec.f, neqn));
+      // A test's own equations stand in for the block's; the block's are read from its arrays.
+      if (equations) return equations->residuals(lay, *col.values, rv(x, nvar), rv(rec.f, neqn));
+      if (areas) return VTF_RD3RES(lay, *areas, neqn, rv(x, nvar), rv(rec.f, neqn));
+      return not_built("VTRD3RES", "RATE-BASED RESIDUALS OF A COLUMN WITHOUT BLOCK ARRAYS");
     case kJacobian:
       if (!col.values) return not_built("VTRD3JAC", "THE RATE-BASED COLUMN STATE");
       return equations->jacobian(lay, *col.values, rv(x, nvar), rv(rec.ajac, nnz));
@@ -115,7 +120,7 @@ Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Rea
   Gathered g(a);
   Column col{g.lay.get(), g.values.get(), &g.scales};
   const Int st =
-      column_request(col, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol, a.iwork, rec);
+      column_request(col, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol, a.iwork, rec, &a);
   if (code == kPack) {
     const Real rmiss = g.ls.rmiss;
     const auto missing = [rmiss](Real s) { return !(s > 0) || s >= rmiss; };
@@ -163,8 +168,8 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
       return;
     default: break;
   }
-  if ((code == kResiduals || code == kJacobian) && !equations) {
-    istat = code == kResiduals ? not_built("VTRD3RES", "RATE-BASED RESIDUALS") : not_built("VTRD3JAC", "RATE-BASED JACOBIAN");
+  if (code == kJacobian && !equations) {
+    istat = not_built("VTRD3JAC", "RATE-BASED ANALYTIC JACOBIAN");
   } else {
     const RecordArgs rec{vrkind, vrtype, vrscal, realv, f, ajac};
     istat = installed ? column_request(*installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol,

@@ -72,17 +72,18 @@ TEST_F(Rd3setProtocol, OrderVectorMarksTheEndOfEveryBlock) {
   }
 }
 
-// The residual and Jacobian services are not built yet: the requests fail by name, and the scratch
-// top they would have borrowed is back where it was.
+// The analytic Jacobian is not built yet: its request fails by name; the residuals of a block
+// without rate-based arrays fail as every walking request does. Either way the scratch top they
+// borrowed is back where it was.
 TEST_F(Rd3setProtocol, ResidualAndJacobianRequestsFailByNameAndGiveTheScratchBack) {
   TPSR_RD3X1.i(1) = 3;
   const struct {
-    Int code;
+    Int code, status;
     const char* routine;
-  } cases[] = {{5, "VTRD3RES"}, {6, "VTRD3JAC"}};
+  } cases[] = {{5, 1, "VTRD3SET"}, {6, kNotBuilt, "VTRD3JAC"}};
   for (const auto& c : cases) {
     dms::clear_messages();
-    EXPECT_EQ(request(c.code), kNotBuilt);
+    EXPECT_EQ(request(c.code), c.status);
     EXPECT_EQ(VTF_VTFWRK.i(vtfwrk::SCRATCH), 500);
     ASSERT_FALSE(dms::messages().empty());
     EXPECT_EQ(dms::messages().back().routine, c.routine);
@@ -92,7 +93,7 @@ TEST_F(Rd3setProtocol, ResidualAndJacobianRequestsFailByNameAndGiveTheScratchBac
 // A block whose rate-based arrays were never laid out has no column to walk: each walking
 // request fails by name; none answers with an empty system.
 TEST_F(Rd3setProtocol, WalkingRequestsWithoutTheColumnArraysFail) {
-  for (Int code : {0, 1, 2, 3, 4, 11}) {
+  for (Int code : {0, 1, 2, 3, 4, 5, 11}) {
     dms::clear_messages();
     EXPECT_EQ(request(code), 1) << code;
     EXPECT_NE(message_text().find("RATE-BASED COLUMN ARRAYS ARE NOT SET UP"), std::string::npos) << code;

@@ -1,0 +1,892 @@
+// VTF_RD3RES: the residual vector of the rate-based Newton system at the state the last unpacking
+// left in the block's arrays. The row order is the layout walk's (every row kind of the walk is
+// evaluated by name here), so the dimensions, names, pattern and residuals share one order.
+//
+// Per position: the state in force (bulk, or averaged where the flow model averages a phase), the
+// fugacity coefficients (at the interface of a rate-based stage, in the bulk of an equilibrium
+// stage), on rate-based stages the transport properties, diffusivities and the section's
+// correlations, then the stage rows, the film rows of VTFILM (liquid film, then vapour film), the
+// flow-model, draw and split rows. After the positions: the column-specification and pressure
+// rows.
+//
+// In:     the layout; the block's INTV, REALV and work areas through the offset records
+//         (VT_VTIDX1, KDXR_RDINDX, KDXR_RDWORK, UU_KDXC15, KDXR_RDWRK2, KDXR_RDHTLS, VTF_VTFWRK,
+//         KDXR_RDIBAS); the scales of DU_RDREA4 and VTF_VTSCAL; VT_VTGPAR.
+// Out:    F(1..NEQN); the stage enthalpies (KDXR_RDWORK 23, 25), the K-values, molar volumes,
+//         correlation exponents and section factors of the report profiles, the mixed-inlet
+//         profiles of single-inlet averaged phases, the generation profiles (cleared: the rows
+//         that add to them are not built); words 25-26 of VT_CORERR; word 1 of UU_RDXTRU.
+// Status: 0; 1 with the count message when the rows written differ from NEQN; the not-built
+//         status, named, for a row kind this build does not evaluate (reactions, divided films,
+//         stage hydraulics, the design-specification, pumparound, decanter, feed-ratio, sump-flow
+//         and outlet rows) so that no column carrying them can end converged; 1 with message
+//         1201 (vapour) or 1202 (liquid) when the property system cannot give a film's binary
+//         diffusivities; 1 when an array the rows read is not located. Nothing is written past
+//         NEQN.
+// Kept:   nothing between calls.
+#include "src/ratebased/residuals/vtrd3res.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/ratebased/correlations/properties.h"
+#include "src/ratebased/correlations/vtcorr.h"
+#include "src/ratebased/ratebased.h"
+#include "src/ratebased/residuals/film.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/store.h"
+#include "src/shared/weights.h"
+
+namespace kdx::vt {
+namespace {
+
+constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
+
+bool bit(Int v) { return (v & 1) != 0; }
+
+// A phase's component list for the property routines: identities and column positions.
+struct PhaseList {
+  std::vector<Int> id, pos;
+  Int n() const { return Int(id.size()); }
+};
+
+// Properties of one state, values only.
+struct Work {
+  std::vector<Real> phi, dphi, gam, dgam, lngam, phiw, wrk, xc, d2, dd2, dif, ddif, difw;
+  explicit Work(Int nc) {
+    const auto n = size_t(std::max<Int>(nc, 1));
+    for (auto* v : {&phi, &gam, &lngam, &phiw, &xc}) v->assign(n, 0.0);
+    for (auto* v : {&dphi, &dgam}) v->assign(n * (n + 2), 0.0);
+    wrk.assign(4 * n * (n + 2) + 64, 0.0);
+    d2.assign(2 * (n + 2), 0.0), dd2.assign(2 * (n + 2), 0.0);
+    dif.assign(n * n, 0.0), ddif.assign(n * n * (n + 2), 0.0), difw.assign(n * n, 0.0);
+  }
+};
+
+// The block's arrays as the rows read them.
+class Arrays {
+ public:
+  Arrays(const Layout& lay, const Areas& a) : lay_(lay), a_(a), nc_(lay.shape().nc) {}
+  // REALV profile of VT_VTIDX1 word w: per position, or NC per position.
+  Real& s(int w, Int j) const { return at_realv(VT_VTIDX1.i(w), j, "profile"); }
+  Real& c(int w, Int i, Int j) const { return at_realv(VT_VTIDX1.i(w), (j - 1) * nc_ + i, "composition profile"); }
+  Real* cp(int w, Int j) const { return &c(w, 1, j); }
+  Real& in(int w, Int j) const { return at_realv(KDXR_RDINDX.i(w), j, "input profile"); }
+  Real& rw(Int off, Int k) const {
+    if (off < 1 || !a_.rwork || k < 1) return fail("work array");
+    return a_.rwork[off + k - 2];
+  }
+  Int iw(Int off, Int k, Int dflt = 0) const { return off >= 1 && a_.iwork && k >= 1 ? a_.iwork[off + k - 2] : dflt; }
+  const Int* comps() const { return a_.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1; }
+  Int* kopset(Int j) const {
+    const Int n = lay_.shape().nstg;
+    return a_.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1 + 6 * (std::clamp<Int>(j, 1, std::max<Int>(n, 1)) - 1);
+  }
+  const std::string& missing() const { return missing_; }
+
+ private:
+  Real& at_realv(Int off, Int k, const char* what) const {
+    if (off < 1 || !a_.realv || k < 1) return fail(what);
+    return a_.realv[off + k - 2];
+  }
+  Real& fail(const char* what) const {
+    if (missing_.empty()) missing_ = std::string("THE RATE-BASED ") + what;
+    sink_ = kNaN;
+    return sink_;
+  }
+  const Layout& lay_;
+  Areas a_;
+  Int nc_;
+  mutable std::string missing_;
+  mutable Real sink_ = kNaN;
+};
+
+// Row kinds whose evaluation this build lacks, by name.
+const char* unbuilt_kind(K k) {
+  switch (k) {
+    case K::RXNEQ: case K::E_KNEXT: case K::LHOLDUP: case K::VHOLDUP: case K::LF_HOLDUP: case K::VF_HOLDUP:
+    case K::LF_RXNEQ: case K::LF_KNEXT_EQ: case K::VF_RXNEQ: case K::VF_KNEXT_EQ:
+      return "RATE-BASED REACTION ROWS";
+    case K::ENEUTRAL: return "RATE-BASED ELECTROLYTE FILM ROWS";
+    case K::DPSTG: case K::FAP: return "RATE-BASED STAGE HYDRAULIC ROWS";
+    case K::RVF_LINK: case K::RVF_BAL: return "RATE-BASED SUMP-FLOW ROWS";
+    case K::DSEQ: case K::VARYEQ: return "RATE-BASED DESIGN-SPECIFICATION ROWS";
+    case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ:
+      return "RATE-BASED OUTLET AND FEED ROWS";
+    default: return nullptr;
+  }
+}
+
+bool film_row(K k, bool& liquid) {
+  switch (k) {
+    case K::LIQ_FLUX: case K::LIQ_HFLUX: case K::LIQ_FLUX_DIFF: liquid = true; return true;
+    case K::VAP_FLUX: case K::VAP_HFLUX: case K::VAP_FLUX_DIFF: liquid = false; return true;
+    default: return false;
+  }
+}
+
+class Residuals : public Sink {
+ public:
+  Residuals(const Layout& lay, const Areas& a, RVec x, RVec f)
+      : L(lay), sh(lay.shape()), ls(lay.lists()), A(lay, a), a_(a), x_(x), f_(f), nc_(sh.nc), w_(sh.nc),
+        sc_(Scales::read()) {
+    se_ = sc_.F * sc_.H;
+    rmiss_ = ls.rmiss;
+    for (Int i = 1; i <= nc_; ++i) {
+      if (L.v(i) <= 0) pl_.id.push_back(A.comps()[i - 1]), pl_.pos.push_back(i);
+      if (L.v(i) >= 0) pv_.id.push_back(A.comps()[i - 1]), pv_.pos.push_back(i);
+      cls_.push_back(L.v(i));
+    }
+    const Real r = VT_VTGPAR.r(8), rend = VT_VTGPAR.r(7);
+    if (!(r <= 0 || r >= rmiss_ || r == 1.0) && rend != 1.0) ba_ = 0.99 * (r - 1) / (rend - 1), bb_ = 1 - ba_;
+    const Real rs = std::fabs(VT_VTGPAR.r(16)) * Real(sh.nstg);
+    ns_ = Int(rs), g_ = 1.0 / (rs + 1e-5);
+    VT_CORERR.i(25) = VT_CORERR.i(26) = 0;
+  }
+  void enthalpies();
+  void seg(Int j) override;
+  void eqn(const Item& it) override;
+  Int rows() const { return r_; }
+  const std::string& missing() const { return A.missing(); }
+  std::string unbuilt;
+  std::string film_mismatch;
+  std::string diffusivity_failure;  // the phase whose diffusivities the property system refused
+
+ private:
+  // Values the rows read.
+  Real T(Int j) const { return A.s(1, j); }
+  Real Tv(Int j) const { return L.seg(j).f4 ? A.s(2, j) : A.s(1, j); }
+  Real Lf(Int j) const { return A.s(5, j); }
+  Real Vf(Int j) const { return A.s(6, j); }
+  Real X(Int i, Int j) const { return A.c(20, i, j); }
+  Real Y(Int i, Int j) const { return A.c(21, i, j); }
+  Real P(Int j) const { return A.in(rdindx::P, j); }
+  Real sL(Int m) const { return A.rw(KDXR_RDWORK.i(41), m); }
+  Real sV(Int m) const { return A.rw(KDXR_RDWORK.i(49), m); }
+  Real hloss(int w, Int j) const { return KDXR_RDHTLS.i(w) >= 1 ? A.rw(KDXR_RDHTLS.i(w), j) : 0.0; }
+  // Basis flow of stage j's liquid or vapour: 1 mole, 2 mass, 3 standard volume.
+  Real basis_flow(bool liquid, Int j, Int basis) const {
+    const Real tot = liquid ? Lf(j) : Vf(j);
+    if (basis != 2 && basis != 3) return tot;
+    std::vector<Real> n(static_cast<size_t>(nc_), 0.0);
+    for (Int i = 1; i <= nc_; ++i) n[size_t(i - 1)] = (liquid ? X(i, j) : Y(i, j)) * tot;
+    return basis == 2 ? RDMWSM(nc_, A.comps(), n.data()) : RDVLSM(nc_, A.comps(), n.data());
+  }
+  void put(Real v) {
+    ++r_;
+    if (r_ <= f_.size()) f_(r_) = v;
+  }
+  // Stage preparation.
+  void state(Int j);
+  void feeds_and_inflows(Int j);
+  void properties(Int j);
+  void correlations(Int j);
+  void film(bool liquid);
+  // Rows.
+  void equilibrium_rows(const Item& it);
+  void transfer_rows(const Item& it);
+  void flow_rows(const Item& it);
+  void draw_rows(const Item& it);
+  void column_rows(const Item& it);
+  void spec_row(const Item& it);
+  void decanter_row(const Item& it);
+  void utility_row(const Item& it);
+  void pressure_rows(const Item& it);
+  Real weight_out() const;
+
+  const Layout& L;
+  const Shape& sh;
+  const Lists& ls;
+  Arrays A;
+  Areas a_;
+  RVec x_, f_;
+  Int nc_;
+  Work w_;
+  Scales sc_;
+  Real se_ = 1, rmiss_ = 1e35, ba_ = 0, bb_ = 1, g_ = 1;
+  Int ns_ = 0, r_ = 0, j_ = 0;
+  PhaseList pl_, pv_;
+  std::vector<Int> cls_;
+  std::vector<Real> hl_, hv_;
+  // The stage in preparation.
+  Context c_;
+  SectionLook sl_;
+  bool rb_ = false;
+  Real lc_ = 0, vc_ = 0, tlc_ = 0, tvc_ = 0, pc_ = 0;
+  std::vector<Real> xc_, yc_, phil_, phiv_, sav3_, sav4_;
+  std::vector<Real> fl_, fv_, lin_, vin_;
+  Real fltot_ = 0, fvtot_ = 0, hfl_ = 0, hfv_ = 0, ltot_ = 0, vtot_ = 0, hlin_ = 0, hvin_ = 0;
+  Real vol_l_ = 0, vol_v_ = 0, visc_l_ = 0, visc_v_ = 0, sigma_ = 0, cond_l_ = 0, cond_v_ = 0, cp_l_ = 0, cp_v_ = 0;
+  Real area_ = 0, kl_ = 0, nl_ = 0, kv_ = 0, nv_ = 0, hcl_ = 0, hekl_ = 0, hedl_ = 0, hcv_ = 0, hekv_ = 0, hedv_ = 0;
+  std::vector<Real> filmrows_[2];
+  size_t filmpos_[2] = {0, 0};
+  bool filmdone_[2] = {false, false};
+};
+
+// Step 1: the molar enthalpies of every position's bulk phases, which the inflow terms of the
+// positions they feed read.
+void Residuals::enthalpies() {
+  const Int m = sh.nseg();
+  hl_.assign(size_t(m + 1), 0.0), hv_.assign(size_t(m + 1), 0.0);
+  Int kopt = 1, ldp = 0, khopt = 1, ncf = nc_, liq = 2, vap = 1;
+  Real rel = 1e-6, hx = 0;
+  for (Int j = 1; j <= m; ++j) {
+    const Seg& s = L.seg(j);
+    Int stage = std::min(j, sh.nstg), nl = pl_.n(), nv = pv_.n();
+    Real p = P(j);
+    if (s.f0) {
+      Real t = T(j);
+      VTENTH(kopt, liq, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(20, j), hl_[size_t(j)], hx, w_.d2.data(),
+             w_.dd2.data(), nl, pl_.id.data(), pl_.pos.data(), stage, nullptr, nullptr, rel);
+      if (KDXR_RDWORK.i(23) >= 1) A.rw(KDXR_RDWORK.i(23), j) = hl_[size_t(j)];
+    }
+    if (s.f2) {
+      Real t = Tv(j);
+      VTENTH(kopt, vap, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(21, j), hv_[size_t(j)], hx, w_.d2.data(),
+             w_.dd2.data(), nv, pv_.id.data(), pv_.pos.data(), stage, nullptr, nullptr, rel);
+      if (KDXR_RDWORK.i(25) >= 1) A.rw(KDXR_RDWORK.i(25), j) = hv_[size_t(j)];
+    }
+    // The rows that add reaction generation are not built: the profiles carry none.
+    if (VT_VTIDX1.i(68) >= 1 && VT_VTIDX1.i(69) >= 1)
+      for (Int i = 1; i <= nc_; ++i) A.c(68, i, j) = A.c(69, i, j) = 0.0;
+  }
+  UU_RDXTRU.i(1) += 1;
+}
+
+// Step 2.3: the state in force on position j.
+void Residuals::state(Int j) {
+  xc_.assign(size_t(nc_), 0.0), yc_ = xc_;
+  lc_ = c_.pl ? A.s(53, j) : Lf(j);
+  tlc_ = c_.pl ? A.s(55, j) : T(j);
+  vc_ = c_.pv ? A.s(54, j) : Vf(j);
+  tvc_ = c_.pv ? A.s(56, j) : Tv(j);
+  pc_ = c_.pa ? A.s(57, j) : P(j);
+  for (Int i = 1; i <= nc_; ++i) {
+    xc_[size_t(i - 1)] = c_.pl ? A.c(22, i, j) : X(i, j);
+    yc_[size_t(i - 1)] = c_.pv ? A.c(23, i, j) : Y(i, j);
+  }
+}
+
+// Feed and inflow terms of position j's balances.
+void Residuals::feeds_and_inflows(Int j) {
+  const Seg& s = L.seg(j);
+  fl_.assign(size_t(nc_), 0.0), fv_ = fl_, lin_ = fl_, vin_ = fl_;
+  fltot_ = fvtot_ = hfl_ = hfv_ = ltot_ = vtot_ = hlin_ = hvin_ = 0;
+  const Int nt = std::max<Int>(sh.nctot, nc_);
+  if (!s.skip)
+    for (Int f = 1; f <= sh.nin; ++f) {
+      const bool lq = f <= Int(ls.inl.size()) && ls.inl[size_t(f - 1)] == j;
+      const bool vp = f <= Int(ls.inv.size()) && ls.inv[size_t(f - 1)] == j;
+      if (!lq && !vp) continue;
+      const Real flow = (KDXR_RDWORK.i(101) >= 1 ? A.rw(KDXR_RDWORK.i(101), f) : A.rw(KDXR_RDWORK.i(4), f)) *
+                        (VTF_VTFWRK.i(8) >= 1 ? A.rw(VTF_VTFWRK.i(8), f) : 1.0);
+      const Real c = std::clamp(A.rw(UU_KDXC15.i(3), f), 0.0, 1.0);
+      if (lq) {
+        const Real fl = flow * (1 - c);
+        fltot_ += fl, hfl_ += fl * A.rw(UU_KDXC15.i(5), f);
+        for (Int i = 1; i <= nc_; ++i) fl_[size_t(i - 1)] += fl * A.rw(UU_KDXC15.i(7), (f - 1) * nt + i);
+      }
+      if (vp) {
+        const Real fv = flow * c;
+        fvtot_ += fv, hfv_ += fv * A.rw(UU_KDXC15.i(6), f);
+        for (Int i = 1; i <= nc_; ++i) fv_[size_t(i - 1)] += fv * A.rw(UU_KDXC15.i(8), (f - 1) * nt + i);
+      }
+    }
+  for (Int n = ls.lsp.at(size_t(j - 1)); n < ls.lsp.at(size_t(j)); ++n) {
+    const Int k = ls.lss.at(size_t(n - 1));
+    if (!L.seg(k).f0) continue;
+    const Real l = sL(ls.lsx.at(size_t(n - 1))) * Lf(k);
+    ltot_ += l, hlin_ += l * hl_[size_t(k)];
+    for (Int i = 1; i <= nc_; ++i) lin_[size_t(i - 1)] += l * X(i, k);
+  }
+  for (Int n = ls.vsp.at(size_t(j - 1)); n < ls.vsp.at(size_t(j)); ++n) {
+    const Int k = ls.vss.at(size_t(n - 1));
+    if (!L.seg(k).f2) continue;
+    const Real v = sV(ls.vsx.at(size_t(n - 1))) * Vf(k);
+    vtot_ += v, hvin_ += v * hv_[size_t(k)];
+    for (Int i = 1; i <= nc_; ++i) vin_[size_t(i - 1)] += v * Y(i, k);
+  }
+}
+
+// Step 2.5: fugacity coefficients; on rate-based positions the transport properties too.
+void Residuals::properties(Int j) {
+  const Seg& s = L.seg(j);
+  Int kopt = 1, llogd = 0, ldp = 0, stage = std::min(j, sh.nstg), ncf = nc_, lgam = 0, nv = pv_.n();
+  Int kgam[2] = {0, 0};
+  Real rel = 1e-6;
+  phil_.assign(size_t(nc_), 1.0), phiv_ = phil_;
+  const auto liquid = [&](Real t, Real* x, Real* y) {
+    VTFUGL(kopt, llogd, ldp, stage, ncf, t, pc_, x, y, const_cast<Int*>(A.comps()), A.kopset(j), cls_.data(),
+           phil_.data(), w_.dphi.data(), nullptr, lgam, kgam, w_.gam.data(), w_.dgam.data(), w_.phiw.data(), nullptr,
+           w_.lngam.data(), w_.wrk.data(), rel);
+  };
+  const auto vapour = [&](Real t, Real* y) {
+    VTFUGC(kopt, llogd, ldp, stage, ncf, t, pc_, y, nullptr, A.kopset(j), phiv_.data(), w_.dphi.data(), nullptr, nv,
+           pv_.id.data(), pv_.pos.data(), w_.xc.data(), w_.phiw.data(), nullptr, w_.wrk.data(), rel);
+  };
+  if (!rb_) {
+    if (s.f0 || s.f1) liquid(tlc_, xc_.data(), yc_.data());
+    if (s.f2 || s.f3) vapour(tvc_, yc_.data());
+    return;
+  }
+  Real ti = A.s(3, j);
+  liquid(ti, A.cp(18, j), A.cp(19, j));
+  vapour(ti, A.cp(19, j));
+  const bool report = !bit(VT_VTMODE.i(4));
+  Int liq = 2, vap = 1, two = 2, nl = pl_.n(), ierr = 0;
+  Real h = 0;
+  Int* opt = A.kopset(j);
+  VTVOLM(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), vol_l_, w_.d2.data(), nl, pl_.id.data(),
+         pl_.pos.data(), stage, nullptr, nullptr, rel);
+  VTVOLM(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), vol_v_, w_.d2.data(), nv, pv_.id.data(),
+         pv_.pos.data(), stage, nullptr, nullptr, rel);
+  if (report) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
+  VTVISC(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), visc_l_, w_.d2.data(), nl, pl_.id.data(),
+         pl_.pos.data(), stage, nullptr, nullptr, rel);
+  VTVISC(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), visc_v_, w_.d2.data(), nv, pv_.id.data(),
+         pv_.pos.data(), stage, nullptr, nullptr, rel);
+  std::vector<Int> skip(size_t(nc_), 0);
+  VTSIGM(kopt, ldp, opt, tlc_, pc_, ncf, const_cast<Int*>(A.comps()), skip.data(), xc_.data(), yc_.data(), stage,
+         sigma_, w_.d2.data(), nullptr, rel);
+  VTTCON(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), cond_l_, w_.d2.data(), nl, pl_.id.data(),
+         pl_.pos.data(), stage, nullptr, nullptr, rel, ierr);
+  if (ierr < 0) VT_CORERR.i(26) = ierr;
+  VTTCON(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), cond_v_, w_.d2.data(), nv, pv_.id.data(),
+         pv_.pos.data(), stage, nullptr, nullptr, rel, ierr);
+  if (ierr < 0) VT_CORERR.i(26) = ierr;
+  VTENTH(kopt, liq, ldp, two, opt, tlc_, pc_, ncf, nullptr, xc_.data(), h, cp_l_, w_.d2.data(), w_.dd2.data(), nl,
+         pl_.id.data(), pl_.pos.data(), stage, nullptr, nullptr, rel);
+  VTENTH(kopt, vap, ldp, two, opt, tvc_, pc_, ncf, nullptr, yc_.data(), h, cp_v_, w_.d2.data(), w_.dd2.data(), nv,
+         pv_.id.data(), pv_.pos.data(), stage, nullptr, nullptr, rel);
+  // The film-average states: each film's interface and bulk ends blended at the film position.
+  const Real wf = VT_VTGPAR.r(1);
+  Int klog = 1, llog = VT_VTGPAR.i(31) >= 2 ? -1 : 0;
+  sav3_.assign(size_t(nc_ + 2), 0.0), sav4_ = sav3_;
+  for (Int i = 1; i <= nc_; ++i) {
+    Real w = wf, xi = A.c(18, i, j), yi = A.c(19, i, j);
+    VTLOGT(klog, llog, w, xi, xc_[size_t(i - 1)], sav3_[size_t(i - 1)]);
+    w = wf;
+    VTLOGT(klog, llog, w, yi, yc_[size_t(i - 1)], sav4_[size_t(i - 1)]);
+  }
+  sav3_[size_t(nc_)] = wf * tlc_ + (1 - wf) * ti, sav4_[size_t(nc_)] = wf * tvc_ + (1 - wf) * ti;
+  sav3_[size_t(nc_ + 1)] = sav4_[size_t(nc_ + 1)] = pc_;
+}
+
+// Step 2.8: the section's correlations at the state in force.
+void Residuals::correlations(Int j) {
+  Int kstg = j, sectype = sl_.rtype, id1 = sl_.rnum, id2 = 0, id3 = 0, nprop = 1, nc = nc_;
+  std::vector<Int> idx(A.comps(), A.comps() + nc_), flags = cls_;
+  std::vector<Real> xcomp, ycomp;
+  for (Int i = 1; i <= nc_; ++i) {
+    if (cls_[size_t(i - 1)] <= 0) xcomp.push_back(xc_[size_t(i - 1)]);
+    if (cls_[size_t(i - 1)] >= 0) ycomp.push_back(yc_[size_t(i - 1)]);
+  }
+  Real a10 = 0, a11 = 0, l = lc_, v = vc_, tl = tlc_, tv = tvc_, p = pc_;
+  Real* mw = &plex(DMS_IPOFF1.i(dmsw::MW) + 1).r;
+  Int nover = 0, ocode[2] = {0, 0};
+  Real oval[2] = {0, 0};
+  if (sl_.gdiam > 0.0 && sl_.gdiam < rmiss_) ocode[nover] = 1, oval[nover++] = sl_.gdiam;
+  if (sl_.rtype == 2 && sl_.hetp2 > 0.0 && sl_.hetp2 < rmiss_) ocode[nover] = 12, oval[nover++] = sl_.hetp2;
+  std::vector<Real> refl(size_t(nc_ + 2)), refv(size_t(nc_ + 2));
+  for (Int i = 1; i <= nc_; ++i) refl[size_t(i - 1)] = xc_[size_t(i - 1)], refv[size_t(i - 1)] = yc_[size_t(i - 1)];
+  refl[size_t(nc_)] = tl, refv[size_t(nc_)] = tv, refl[size_t(nc_ + 1)] = refv[size_t(nc_ + 1)] = p;
+  std::vector<Real> dz(size_t(nc_ + 2), 0.0);
+  Int ld = 2 * nc_ + 25, diag = 0, basisl = 1, basisv = 1, o = 0, wantl = c_.kl, wantv = c_.kv;
+  std::vector<Real> uref(size_t(ld) * 8, 0.0), ust(size_t(6 * 31), 0.0), uder(size_t(6 * 31), 0.0),
+      work(size_t(std::max<Int>(nc_, 1)) * 20, 0.0);
+  std::vector<Int> optset(A.kopset(j), A.kopset(j) + 6);
+  Real holdl = 0, holdv = 0;
+  for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
+  VTCORR(kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, v, xcomp.data(),
+         ycomp.data(), xc_.data(), yc_.data(), tl, tv, p, mw, nover, ocode, oval, a_.intv, a_.realv, area_, kl_, nl_,
+         kv_, nv_, hcl_, hekl_, hedl_, hcv_, hekv_, hedv_, holdl, holdv, refl.data(), refv.data(), visc_l_, dz.data(),
+         visc_v_, dz.data(), vol_l_, dz.data(), vol_v_, dz.data(), sigma_, dz.data(), cp_l_, dz.data(), cp_v_, dz.data(),
+         cond_l_, dz.data(), cond_v_, dz.data(), ld, uref.data(), ust.data(), uder.data(), optset.data(), diag, basisl,
+         basisv, work.data(), o, o, o, o, wantl, wantv);
+  // The exponents go with the factors into the profiles the film and the report read.
+  A.s(9, j) = nl_, A.s(11, j) = nv_, A.s(13, j) = hekl_, A.s(14, j) = hedl_, A.s(16, j) = hekv_, A.s(17, j) = hedv_;
+}
+
+// Step 2.12: the rows of one film of the position, written once into the film's buffer, which the
+// film's rows of the walk then read in order.
+void Residuals::film(bool liquid) {
+  const Int j = j_, side = liquid ? 0 : 1;
+  const Seg& s = L.seg(j);
+  const Int code = liquid ? s.lfc : s.vfc;
+  filmdone_[side] = true;
+  filmpos_[side] = 0;
+  std::vector<Real>& buf = filmrows_[side];
+  if (code >= 3) {
+    if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
+    buf.clear();
+    return;
+  }
+  const PhaseList& ph = liquid ? pl_ : pv_;
+  std::vector<Real>& sav = liquid ? sav3_ : sav4_;
+  Int kopt = 1, iph = liquid ? 2 : 1, ldp = 0, ncf = nc_, stage = std::min(j, sh.nstg), ierr = 0;
+  Real rel = 1e-6, t = sav[size_t(nc_)], p = pc_;
+  std::fill(w_.dif.begin(), w_.dif.end(), 0.0);
+  if (code > 0) {
+    VTDIFF(kopt, iph, ldp, A.kopset(j), t, p, ncf, const_cast<Int*>(A.comps()), cls_.data(), sav.data(), stage,
+           w_.dif.data(), w_.ddif.data(), w_.difw.data(), rel, ierr);
+    if (ierr < 0) VT_CORERR.i(25) = ierr;
+    // Without diffusivities the film's rows mean nothing: the evaluation fails, named, whatever
+    // the property method and the message level.
+    if (ierr > 0 && diffusivity_failure.empty()) diffusivity_failure = liquid ? "LIQUID" : "VAPOR";
+  }
+  Int kgam[2] = {0, 0};
+  FilmCall a;
+  a.kstg = j, a.nstg = sh.nseg(), a.ncf = nc_, a.vapliq = liquid ? 2 : 1, a.nc = ph.n();
+  a.idxp_full = A.comps(), a.idxp = ph.id.data(), a.idxf = ph.pos.data(), a.kphcl = cls_.data();
+  a.kopset = A.kopset(j), a.p = pc_;
+  a.ti = A.s(3, j), a.tb = liquid ? tlc_ : tvc_;
+  a.xliq = xc_.data(), a.xvap = yc_.data();
+  a.xint = A.cp(liquid ? 18 : 19, j), a.xbulk = liquid ? xc_.data() : yc_.data();
+  a.fluxi = A.cp(26, j), a.fluxb = code >= 2 ? A.cp(liquid ? 27 : 28, j) : A.cp(26, j);
+  a.savg = sav.data();
+  a.ifilm = code, a.ithcor = 0, a.ieslot = s.href, a.nrgn = 1;
+  a.wavg = VT_VTGPAR.r(1), a.wrxn = VT_VTGPAR.r(2);
+  a.lelec = sh.elec, a.tflux = bit(VT_VTGPAR.i(34));
+  a.llmavg = VT_VTGPAR.i(31) >= 2, a.llmrxn = VT_VTGPAR.i(31) >= 1;
+  a.kgam = kgam;
+  a.tr.dbin = w_.dif.data(), a.tr.ddbin = w_.ddif.data();
+  a.tr.prek = A.s(liquid ? 8 : 10, j), a.tr.akexp = liquid ? nl_ : nv_;
+  a.tr.preh = A.s(liquid ? 12 : 15, j), a.tr.ahexk = liquid ? hekl_ : hekv_, a.tr.ahexd = liquid ? hedl_ : hedv_;
+  a.tr.escal = se_, a.tr.area = A.s(4, j), a.tr.eflux = A.s(7, j);
+  a.x = x_.size() ? &x_(1) : nullptr, a.rel = rel;
+  buf.assign(size_t(4 * nc_ + 8), kNaN);
+  a.f = buf.data(), a.r = 0;
+  VTFILM(a);
+  buf.resize(size_t(a.r));
+  if (ierr > 0) std::fill(buf.begin(), buf.end(), kNaN);
+}
+
+// The weight of the position's own outlet state in its averaged state.
+Real Residuals::weight_out() const {
+  const Int j = j_, n = sh.nstg;
+  if (bit(VT_VTGPAR.i(36)) && j != 1 && j != n && !L.seg(j).skip) return 1.0;
+  const Real w14 = VT_VTGPAR.r(14), w15 = VT_VTGPAR.r(15), w16 = VT_VTGPAR.r(16);
+  Real e = 0.5;
+  if (j > n || w16 == 0) return e;
+  if (w16 < 0) {
+    if (j - 1 <= ns_) e = std::max(w14, 0.5);
+    if (n - j <= ns_) e = std::max(w15, e);
+  } else {
+    if (j - 1 <= ns_) e = std::max(0.5, w14 + (0.5 - w14) * g_ * Real(j - 1));
+    if (n - j <= ns_) e = std::max(e, w15 + (0.5 - w15) * g_ * Real(n - j));
+  }
+  return e;
+}
+
+void Residuals::seg(Int j) {
+  for (int side = 0; side < 2; ++side)
+    if (filmdone_[side] && filmpos_[side] != filmrows_[side].size() && film_mismatch.empty())
+      film_mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
+  filmdone_[0] = filmdone_[1] = false;
+  j_ = j;
+  if (j < 1 || j > sh.nseg()) return;
+  const Seg& s = L.seg(j);
+  c_ = L.context(j);
+  rb_ = s.f4;
+  sl_ = VTCSLK(s.sec1, s.sec2, j);
+  if (!bit(VT_VTMODE.i(4)))
+    for (auto [w, v] : {std::pair{77, sl_.areaf}, {85, sl_.htfac}, {78, sl_.lhldf}, {79, sl_.vhldf}})
+      if (VT_VTIDX1.i(w) >= 1) A.s(w, j) = v;
+  state(j);
+  feeds_and_inflows(j);
+  properties(j);
+  if (rb_) correlations(j);
+}
+
+void Residuals::eqn(const Item& it) {
+  if (const char* u = unbuilt_kind(it.kind)) {
+    if (unbuilt.empty()) unbuilt = u;
+    return put(kNaN);
+  }
+  bool liquid = false;
+  if (film_row(it.kind, liquid)) {
+    const int side = liquid ? 0 : 1;
+    if (!filmdone_[side]) film(liquid);
+    const std::vector<Real>& buf = filmrows_[side];
+    if (filmpos_[side] < buf.size()) return put(buf[filmpos_[side]++]);
+    if (film_mismatch.empty()) film_mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
+    return put(kNaN);
+  }
+  switch (it.kind) {
+    case K::CMBAL: case K::VFRACDEF: case K::ENERGBL: return equilibrium_rows(it);
+    case K::PHSEQBL: case K::SUMX: case K::SUMY:
+      return rb_ ? transfer_rows(it) : equilibrium_rows(it);
+    case K::E_AREAIF: case K::E_PREKL: case K::E_PREHL: case K::E_PREKV: case K::E_PREHV: case K::LIQ_CMBAL:
+    case K::VAP_CMBAL: case K::SUM_XINTF: case K::SUM_YINTF: case K::LF_SUMX: case K::VF_SUMX: case K::LIQ_EBAL:
+    case K::VAP_EBAL:
+      return transfer_rows(it);
+    case K::BASE_FLOOD: return put(A.s(47, it.j) - sl_.gbflood);
+    case K::LMIX_CFLOWBL: case K::LMIX_TFLOWBL: case K::LMIX_TEMPBL: case K::LAVG_MFRACBL: case K::LAVG_TFLOWBL:
+    case K::LAVG_TEMPBL: case K::VMIX_CFLOWBL: case K::VMIX_TFLOWBL: case K::VMIX_TEMPBL: case K::VAVG_MFRACBL:
+    case K::VAVG_TFLOWBL: case K::VAVG_TEMPBL: case K::E_PRES_AVG:
+      return flow_rows(it);
+    case K::RDVSPEC: case K::LQSDRBL: case K::VPSDRBL: case K::LSDRSPC: case K::LSDRSUM: case K::VSDRSPC:
+    case K::VSDRSUM:
+      return draw_rows(it);
+    case K::SPECEQ: case K::PCONDEQ: return spec_row(it);
+    case K::DECAN_TEMP: return decanter_row(it);
+    case K::UTILEQ: return utility_row(it);
+    case K::PPOINTEQ: case K::PSECEQ: case K::PDECEQ: case K::PUTILEQ: case K::PLINKEQ: return pressure_rows(it);
+    default:
+      if (unbuilt.empty()) unbuilt = "RATE-BASED RESIDUAL ROWS OF THIS KIND";
+      return put(kNaN);
+  }
+}
+
+// Rows of an equilibrium position: total component balances, phase equilibrium, the vapour
+// fraction, summations and the energy balance.
+void Residuals::equilibrium_rows(const Item& it) {
+  const Int j = it.j;
+  const Seg& s = L.seg(j);
+  // The vapour-fraction case decides the summations too.
+  Real beta = rmiss_;
+  int forced = 0;  // 1 liquid-forced, 2 vapour-forced
+  if (L.xvfrac(j)) {
+    beta = s.xv;
+    Real sz = 0, skz = 0, szk = 0;
+    for (Int i = 1; i <= nc_; ++i) {
+      const Real z = X(i, j) * Lf(j) + Y(i, j) * Vf(j), k = phil_[size_t(i - 1)] / phiv_[size_t(i - 1)];
+      sz += z, skz += k * z, szk += z / k;
+    }
+    if (skz < sz && beta < 1e-5) forced = 1;
+    else if (szk < sz && beta > 0.99999) forced = 2;
+  }
+  const Real bu = forced == 1 ? 0.0 : forced == 2 ? 1.0 : beta;
+  switch (it.kind) {
+    case K::CMBAL: {
+      const Int i = it.a;
+      Real v = fl_[size_t(i - 1)] + fv_[size_t(i - 1)] + lin_[size_t(i - 1)] + vin_[size_t(i - 1)];
+      if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(4))) v -= X(i, j) * Lf(j);
+      if (s.f2 && !(j == 1 && sh.cc == 0)) v -= Y(i, j) * Vf(j);
+      return put(v / sc_.F);
+    }
+    case K::PHSEQBL: {
+      const Int i = it.a;
+      if (!bit(VT_VTMODE.i(4)) && VT_VTIDX1.i(80) >= 1)
+        for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
+      return put(phil_[size_t(i - 1)] * xc_[size_t(i - 1)] - phiv_[size_t(i - 1)] * yc_[size_t(i - 1)]);
+    }
+    case K::VFRACDEF: {
+      const Real tot = Lf(j) + Vf(j);
+      return put(((tot == 0 ? 1e-10 : tot) * bu - Vf(j)) / sc_.F);
+    }
+    case K::SUMX: case K::SUMY: {
+      const bool liq = it.kind == K::SUMX;
+      Real v = -1;
+      for (Int i = 1; i <= nc_; ++i) v += liq ? xc_[size_t(i - 1)] : yc_[size_t(i - 1)];
+      if (liq && forced == 2) v += beta - 1;
+      if (!liq && forced == 1) v -= beta;
+      return put(v);
+    }
+    default: {  // ENERGBL
+      Real v = A.in(rdindx::Q, j) + hfl_ + hfv_ + hlin_ + hvin_;
+      if (j <= sh.nstg) v += hloss(2, j) + hloss(3, j);
+      if (s.f0) v -= Lf(j) * hl_[size_t(j)];
+      if (s.f2) v -= Vf(j) * hv_[size_t(j)];
+      return put(v / se_);
+    }
+  }
+}
+
+// Rows of a rate-based position: transfer definitions, phase balances, interface equilibrium,
+// summations and the two energy balances.
+void Residuals::transfer_rows(const Item& it) {
+  const Int j = it.j;
+  const Seg& s = L.seg(j);
+  switch (it.kind) {
+    case K::E_AREAIF: return put((A.s(4, j) - area_ * sl_.areaf) / sc_.S[9]);
+    case K::E_PREKL: return put((A.s(8, j) - kl_ * sl_.klfac) / sc_.S[1]);
+    case K::E_PREHL: return put((A.s(12, j) - hcl_ * sl_.htfac) / sc_.S[2]);
+    case K::E_PREKV: return put((A.s(10, j) - kv_ * sl_.kvfac) / sc_.S[3]);
+    case K::E_PREHV: return put((A.s(15, j) - hcv_ * sl_.htfac) / sc_.S[4]);
+    case K::LIQ_CMBAL: {
+      const Int i = it.a;
+      const Real n = s.lfc < 2 ? A.c(26, i, j) : A.c(27, i, j);
+      return put((fl_[size_t(i - 1)] - X(i, j) * Lf(j) + n + lin_[size_t(i - 1)]) / sc_.F);
+    }
+    case K::VAP_CMBAL: {
+      const Int i = it.a;
+      const Real n = s.vfc < 2 ? A.c(26, i, j) : A.c(28, i, j);
+      return put((fv_[size_t(i - 1)] - Y(i, j) * Vf(j) - n + vin_[size_t(i - 1)]) / sc_.F);
+    }
+    case K::PHSEQBL: {
+      const Int i = it.a;
+      if (!bit(VT_VTMODE.i(4)) && VT_VTIDX1.i(80) >= 1)
+        for (Int k = 1; k <= nc_; ++k) A.c(80, k, j) = phil_[size_t(k - 1)] / phiv_[size_t(k - 1)];
+      return put(phil_[size_t(i - 1)] * A.c(18, i, j) - phiv_[size_t(i - 1)] * A.c(19, i, j));
+    }
+    case K::SUMX: case K::SUMY: case K::SUM_XINTF: case K::SUM_YINTF: {
+      Real v = -1;
+      for (Int i = 1; i <= nc_; ++i)
+        v += it.kind == K::SUMX ? xc_[size_t(i - 1)] : it.kind == K::SUMY ? yc_[size_t(i - 1)]
+                                                                             : A.c(it.kind == K::SUM_XINTF ? 18 : 19, i, j);
+      return put(v);
+    }
+    case K::LF_SUMX: case K::VF_SUMX: {
+      if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
+      return put(kNaN);
+    }
+    case K::LIQ_EBAL: {
+      Real v = A.in(rdindx::Q, j) + A.s(7, j) + hfl_ - Lf(j) * hl_[size_t(j)] + hlin_;
+      if (j <= sh.nstg) v += hloss(2, j);
+      return put(v / se_);
+    }
+    default: {  // VAP_EBAL
+      Real v = -A.s(7, j) + hfv_ - Vf(j) * hv_[size_t(j)] + hvin_;
+      if (j <= sh.nstg) v += hloss(3, j);
+      return put(v / se_);
+    }
+  }
+}
+
+// Mixed-inlet and averaged-state rows of the flow model.
+void Residuals::flow_rows(const Item& it) {
+  const Int j = it.j, n = sh.nstg;
+  const bool liq = it.kind == K::LMIX_CFLOWBL || it.kind == K::LMIX_TFLOWBL || it.kind == K::LMIX_TEMPBL ||
+                   it.kind == K::LAVG_MFRACBL || it.kind == K::LAVG_TFLOWBL || it.kind == K::LAVG_TEMPBL;
+  const Real e = weight_out(), co = bb_ * e + ba_, ci = bb_ * (1 - e);
+  Real pv = P(j);
+  if (j < n) pv = P(j + 1);
+  else if (j == n && VT_PSPIDX.i(2) > 0) pv = VT_PSPIDX.r(pspidx::PBOT);
+  const int wm = liq ? 24 : 25, wf = liq ? 51 : 52, wt = liq ? 29 : 30;  // mixed inlet
+  const int wa = liq ? 22 : 23, waf = liq ? 53 : 54, wat = liq ? 55 : 56;  // averaged state
+  const auto own_t = [&]() { return liq ? T(j) : Tv(j); };
+  const auto own_f = [&]() { return liq ? Lf(j) : Vf(j); };
+  const auto own_x = [&](Int i) { return liq ? X(i, j) : Y(i, j); };
+  // Without a mixing block the single inflow is the inlet: its state becomes the mixed-inlet
+  // profile; a position no stream of the phase enters averages its outlet with itself.
+  if ((it.kind == K::LAVG_MFRACBL || it.kind == K::VAVG_MFRACBL) && !(liq ? c_.ml : c_.mv)) {
+    const auto& sp = liq ? ls.lsp : ls.vsp;
+    const Int m0 = sp.at(size_t(j - 1)) < sp.at(size_t(j)) ? sp.at(size_t(j - 1)) : 0;
+    const Int k = m0 > 0 ? (liq ? ls.lss : ls.vss).at(size_t(m0 - 1)) : 0;
+    const bool has = k > 0 && (liq ? L.seg(k).f0 : L.seg(k).f2);
+    for (Int i = 1; i <= nc_; ++i) A.c(wm, i, j) = has ? (liq ? X(i, k) : Y(i, k)) : own_x(i);
+    A.s(wf, j) = has ? (liq ? sL(ls.lsx.at(size_t(m0 - 1))) * Lf(k) : sV(ls.vsx.at(size_t(m0 - 1))) * Vf(k)) : own_f();
+    A.s(wt, j) = has ? (liq ? T(k) : Tv(k)) : own_t();
+  }
+  switch (it.kind) {
+    case K::LMIX_CFLOWBL: case K::VMIX_CFLOWBL: {
+      const Int i = it.a;
+      const Real v = (liq ? fl_ : fv_)[size_t(i - 1)] + (liq ? lin_ : vin_)[size_t(i - 1)] - A.c(wm, i, j) * A.s(wf, j);
+      return put(v / sc_.F);
+    }
+    case K::LMIX_TFLOWBL: case K::VMIX_TFLOWBL:
+      return put(((liq ? fltot_ + ltot_ : fvtot_ + vtot_) - A.s(wf, j)) / sc_.F);
+    case K::LMIX_TEMPBL: case K::VMIX_TEMPBL: {
+      Int kopt = 1, iph = liq ? 2 : 1, ldp = 0, khopt = 1, ncf = nc_, stage = std::min(j, n);
+      Int np = liq ? pl_.n() : pv_.n();
+      Real t = A.s(wt, j), p = liq ? P(j) : pv, h = 0, hx = 0, rel = 1e-6;
+      const PhaseList& ph = liq ? pl_ : pv_;
+      VTENTH(kopt, iph, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(wm, j), h, hx, w_.d2.data(), w_.dd2.data(),
+             np, const_cast<Int*>(ph.id.data()), const_cast<Int*>(ph.pos.data()), stage, nullptr, nullptr, rel);
+      const Real v = (liq ? hfl_ + hlin_ : hfv_ + hvin_) - h * A.s(wf, j);
+      return put(v / se_);
+    }
+    case K::LAVG_MFRACBL: case K::VAVG_MFRACBL: {
+      const Int i = it.a;
+      return put(A.c(wm, i, j) * ci + own_x(i) * co - A.c(wa, i, j));
+    }
+    case K::LAVG_TFLOWBL: case K::VAVG_TFLOWBL: return put((A.s(wf, j) * ci - A.s(waf, j) + own_f() * co) / sc_.F);
+    case K::LAVG_TEMPBL: case K::VAVG_TEMPBL: return put((A.s(wt, j) * ci - A.s(wat, j) + own_t() * co) * sc_.RT);
+    default: return put((pv * ci + P(j) * co - A.s(57, j)) / sc_.P);  // E_PRES_AVG
+  }
+}
+
+// The condenser's distillate split, side draws and outlet splits.
+void Residuals::draw_rows(const Item& it) {
+  const Int j = it.j;
+  const Seg& s = L.seg(j);
+  const auto code = [](Int b) { return b == 0 ? 1 : b == 1 ? 2 : 3; };  // draw basis to basis_flow's
+  switch (it.kind) {
+    case K::RDVSPEC: {
+      const Int m = sh.r3x6[1], b = sh.rdv_basis;
+      const Real f = b == 1 ? KDXR_RDRBAS.r(9) : b == 2 ? KDXR_RDRBAS.r(10) : KDXR_RDRMOL.r(1);
+      const Int w = b == 1 ? 2 : b == 2 ? 3 : 1;
+      Real v = (1 - f) * sV(1) * basis_flow(false, 1, w);
+      if (m >= 1 && m <= sh.nseg() && L.seg(m).f0) v -= f * sL(L.first_ld(m)) * basis_flow(true, m, w);
+      return put(v / sc_.F);
+    }
+    case K::LQSDRBL: case K::VPSDRBL: {
+      const bool liq = it.kind == K::LQSDRBL;
+      const Int first = liq ? L.first_ld(j) : L.first_vd(j);
+      const Real frac = liq ? sL(first) : sV(first);
+      if ((liq ? s.dl : s.dv) <= 0) return put(frac);
+      const Int b = A.iw(KDXR_RDIBAS.i(liq ? 5 : 6), j);
+      const Real dg = A.rw(KDXR_RDIBAS.i(liq ? 7 : 8), j);
+      return put((frac * basis_flow(liq, j, code(b)) - dg) / sc_.F);
+    }
+    case K::LSDRSPC: return put(sL(L.first_ld(j) + it.a - 1) - L.ldval(L.first_ld(j) + it.a - 1));
+    case K::VSDRSPC: return put(sV(L.first_vd(j) + it.a - 1) - L.vdval(L.first_vd(j) + it.a - 1));
+    case K::LSDRSUM: {
+      Real v = -1;
+      for (Int m = 0; m < L.nld(j); ++m) v += sL(L.first_ld(j) + m);
+      return put(v);
+    }
+    default: {  // VSDRSUM
+      Real v = -1;
+      for (Int m = 0; m < L.nvd(j); ++m) v += sV(L.first_vd(j) + m);
+      return put(v);
+    }
+  }
+}
+
+// Column specifications: distillate, bottoms, reflux ratio, reflux, boil-up ratio, boil-up, the
+// feed ratios; and the condenser temperature.
+void Residuals::spec_row(const Item& it) {
+  if (it.kind == K::PCONDEQ) {
+    if (KDXR_RDT1SP.on(1)) return put(0.0);
+    return put((T(1) - KDXR_RDRMOL.r(10)) * sc_.RT);
+  }
+  static constexpr int kCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
+  static constexpr int kIbas[9] = {0, 1, 2, 10, 3, 11, 4, 12, 12};
+  static constexpr int kMole[9] = {0, 6, 7, 2, 4, 3, 5, 13, 14};
+  static constexpr int kMass[9] = {0, 1, 3, 11, 5, 13, 7, 15, 16};
+  static constexpr int kStdv[9] = {0, 2, 4, 12, 6, 14, 8, 17, 18};
+  const int r = int(it.a);
+  if (r >= 7) {
+    if (unbuilt.empty()) unbuilt = "RATE-BASED FEED-RATIO SPECIFICATION ROWS";
+    return put(kNaN);
+  }
+  const Int basis = (sh.r3x6[kCount[r]] == 1 ? KDXR_RDIBAS.i(kIbas[r]) : sh.rea9[24 + it.b]) + 1;
+  const Real S = basis == 2 ? KDXR_RDRBAS.r(kMass[r]) : basis == 3 ? KDXR_RDRBAS.r(kStdv[r]) : KDXR_RDRMOL.r(kMole[r]);
+  const Int b = basis == 2 || basis == 3 ? basis : 1;
+  const Int n1 = sh.r3x6[1], n3 = sh.r3x6[3];
+  const auto ok = [&](Int j) { return j >= 1 && j <= sh.nseg(); };
+  const auto liquid = [&](Int j, Real m, Int p) { return ok(j) && L.seg(j).f0 ? m * sL(p) * basis_flow(true, j, b) : 0.0; };
+  const auto top = [&](Real m) { return sh.cc != 0 && L.seg(1).f2 ? m * sV(1) * basis_flow(false, 1, b) : 0.0; };
+  const Int mb = (sh.sump == 3 || sh.sump == 6) ? sh.nstg - 2 : sh.nstg - 1;
+  const auto boilup = [&]() {
+    Real v = 0;
+    if (!ok(mb)) return v;
+    for (Int n = ls.vsp.at(size_t(mb - 1)); n < ls.vsp.at(size_t(mb)); ++n) {
+      const Int k = ls.vss.at(size_t(n - 1));
+      if (L.seg(k).f2) v += sV(ls.vsx.at(size_t(n - 1))) * basis_flow(false, k, b);
+    }
+    return v;
+  };
+  Real v = 0;
+  switch (r) {
+    case 1: v = -S + (sh.cc != 1 && ok(n1) ? liquid(n1, 1, L.first_ld(n1)) : 0.0) + top(1); break;
+    case 2: v = -S + (ok(n3) ? liquid(n3, 1, L.first_ld(n3)) : 0.0); break;
+    case 3: {
+      v = top(S);
+      if (ok(n1) && L.seg(n1).f0 && L.nld(n1) >= 2 && ls.lsddest.at(size_t(L.first_ld(n1))) == sh.r3x6[2]) {
+        const Int p = L.first_ld(n1);
+        v += (S * sL(p) - sL(p + 1)) * basis_flow(true, n1, b);
+      }
+      break;
+    }
+    case 4: v = -S + (ok(n1) && L.nld(n1) >= 2 ? liquid(n1, 1, L.first_ld(n1) + 1) : 0.0); break;
+    case 5: v = -boilup() + (ok(n3) ? liquid(n3, S, L.first_ld(n3)) : 0.0); break;
+    default: v = -S + boilup(); break;
+  }
+  return put(v / sc_.F);
+}
+
+// The temperature of decanter d: given (code 1) or below its stage's (code 2).
+void Residuals::decanter_row(const Item& it) {
+  const Int d = it.a;
+  Int stage = 0, k = 0;
+  for (Int j = 1; j <= sh.nstg && k < d; ++j)
+    if (!(j <= Int(ls.nodec.size()) && ls.nodec[size_t(j - 1)])) ++k, stage = j;
+  const Int code = d <= Int(ls.deccode.size()) ? ls.deccode[size_t(d - 1)] : 0;
+  const Real value = A.rw(KDXR_WUDL03.i(75), d), td = T(sh.nstg + d);
+  return put((code == 2 ? T(stage) - td - value : td - value) * sc_.RT);
+}
+
+// The specification rows of pumparound l: flow in its basis, vapour fraction, temperature and
+// temperature change.
+void Residuals::utility_row(const Item& it) {
+  const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(3);
+  const Seg& s = L.seg(p);
+  const auto R = [&](Int w) { return A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + w); };
+  switch (it.b) {
+    case 3: {
+      const Int b = ls.uttab.at(size_t((l - 1) * 6 + 1)) + 1;
+      const Int w = b == 2 || b == 3 ? b : 1;
+      Real v = -R(1);
+      if (s.f0) v += basis_flow(true, p, w);
+      if (s.f2) v += basis_flow(false, p, w);
+      return put(v / sc_.F);
+    }
+    case 4: return put(((1 - R(3)) * Vf(p) - R(3) * Lf(p)) / sc_.F);
+    case 5: return put((T(p) - R(4)) * sc_.RT);
+    default: return put((T(p) - T(ls.utstage.at(size_t(l - 1))) - R(5)) * sc_.RT);
+  }
+}
+
+// The pressure profile and the links of the stage pressure drops to it.
+void Residuals::pressure_rows(const Item& it) {
+  const auto ps = [&](Int k) { return A.rw(KDXR_RDWRK2.i(57), k); };
+  const auto dq = [&](Int k) { return A.rw(KDXR_RDWRK2.i(54), k); };
+  const auto pend = [&](Int k) { return ls.pend.at(size_t(k - 1)); };
+  switch (it.kind) {
+    case K::PPOINTEQ: return put((P(it.a == 1 ? 1 : pend(it.a - 1)) - ps(it.a)) / sc_.P);
+    case K::PSECEQ: {
+      const Int k = it.a, f = k == 1 ? 1 : pend(k - 1), e = pend(k), st = it.b;
+      return put((P(st + 1) - P(f) - Real(st + 1 - f) * dq(k) / Real(e - f)) / sc_.P);
+    }
+    case K::PDECEQ: return put((P(sh.nstg + it.a) - P(it.b) - dq(sh.npsec + it.a)) / sc_.P);
+    case K::PUTILEQ: {
+      const Int l = it.a;
+      return put((P(sh.ub() + l) - P(ls.utstage.at(size_t(l - 1))) - dq(sh.npsec + sh.ndec + l)) / sc_.P);
+    }
+    default: {  // PLINKEQ
+      const Int j = it.a;
+      if (j < sh.nstg) return put((A.s(46, j) - dq(ls.psec.at(size_t(j - 1)))) / sc_.P);
+      return put((VT_PSPIDX.r(pspidx::PBOT) - P(j) - A.s(46, j)) / sc_.P);
+    }
+  }
+}
+
+bool sh_elec(const Layout& lay) { return lay.shape().elec; }
+
+}  // namespace
+
+Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int* rows) {
+  Residuals res(lay, a, x, f);
+  res.enthalpies();
+  lay.equations(res);
+  if (rows) *rows = res.rows();
+  if (!res.unbuilt.empty()) return not_built("VTRD3RES", res.unbuilt);
+  // A profile the offset records do not locate leaves rows that mean nothing.
+  if (!res.missing().empty()) {
+    message(name8("VTRD3RES"), 2, 1, block_level(), {"      " + res.missing() + " ARRAYS ARE NOT SET UP."});
+    return 1;
+  }
+  if (!res.film_mismatch.empty()) return not_built("VTRD3RES", res.film_mismatch + " AS THE LAYOUT COUNTS THEM");
+  if (!res.diffusivity_failure.empty()) {
+    const std::string oli = sh_elec(lay) ? " IN OLI." : ".";
+    message(name8("VTRD3RES"), 0, res.diffusivity_failure == "LIQUID" ? 1202 : 1201, block_level(),
+            {"      THE CALCULATION OF " + res.diffusivity_failure + " DIFFUSIVITY FAILED" + oli});
+    return 1;
+  }
+  if (res.rows() != neqn) {
+    message(name8("VTRD3RES"), 2, 1, block_level(),
+            {"      Vantrel dimensions mismatch", "         VTF_RD3DIM:   NEQN =" + fmt::I(neqn, 6),
+             "         VTF_RD3RES:   NEQN =" + fmt::I(res.rows(), 6)});
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kdx::vt

@@ -1,0 +1,19 @@
+// VTF_RD3RES: the residuals of the rate-based Newton system over the block's own arrays, row by
+// row in the order of the layout walk (structure/layout.h), so that the residuals cannot drift
+// from the dimensions, the names and the pattern.
+#pragma once
+#include <string>
+
+#include "core/types.h"
+#include "core/views.h"
+#include "src/ratebased/structure/gather.h"
+
+namespace kdx::vt {
+
+// F(1..NEQN) at the state the last unpacking left in the block's arrays (X is read for the
+// reaction extents only). Returns 0; status 1 with the three-line count message when the rows
+// written differ from NEQN; the not-built status, with its message, for a row kind whose
+// evaluation this build lacks. `rows` (may be null) gets the number of rows the walk wrote.
+Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int* rows = nullptr);
+
+}  // namespace kdx::vt
