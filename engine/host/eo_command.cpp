@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -233,6 +234,13 @@ void set_eo_requests(Block& b, const EoRequests& q) {
   word(8, q.residuals);
   word(9, q.jacobian);
   word(10, q.final_in);
+  // The form of the open system where the input leaves it open: streams as flow, temperature,
+  // pressure, enthalpy, volume and fractions; feeds split by the column, no open feed flashes,
+  // no variable bases, no condenser-duty result unknown.
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const std::pair<int, Int> form[] = {{1303, 0}, {1304, 2}, {1305, 0}, {1306, 0}, {1307, 0}};
+  for (const auto& [w, v] : form)
+    if (b.intv[size_t(w - 1)] == imiss) b.intv[size_t(w - 1)] = v;
   if (!q.modular) dms::set_external_solver(true);
 }
 

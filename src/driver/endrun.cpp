@@ -218,7 +218,9 @@ void profile_store(Run& r) {
 // equations ends as its driver ends an unconverged column (-100 and the driver's
 // non-convergence message), followed by the relation that failed and where.
 void audit(Run& r) {
-  if (r.blkctl(5) != 0 || r.eo_mode() || VT_VTMODE.i(words::VTCALC) != 0) return;
+  // In equation-oriented mode the engine solves the column: the profiles are the column's own
+  // only when the engine hands its solution back (word 10 of UU_STEXTR).
+  if (r.blkctl(5) != 0 || (r.eo_mode() && !UU_STEXTR.on(10)) || VT_VTMODE.i(words::VTCALC) != 0) return;
   report::AuditCall c;
   c.nin = r.nin, c.nout = r.nout, c.nqin = r.nqin, c.nqout = r.nqout, c.inlets = r.inlets, c.outlets = r.outlets;
   c.lintv = r.intv.size(), c.lrealv = r.realv.size(), c.intv = r.intv.data(), c.realv = r.realv.data();

@@ -12,7 +12,6 @@
 #include "src/newton2p/equations.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
-#include "src/shared/not_built.h"
 
 namespace kdx {
 namespace {
@@ -39,8 +38,9 @@ void CMBALF(Real* x, Real* f, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Rea
             Int* iwork, Real* rwork, Real*, Int& status, Word*, Word*) {
   const cmb::Shape sh = cmb::Shape::read();
   if (KDXR_RDEXT1.i(1) == 6) {
-    // The equation-oriented pre-step of the Jacobian request.
-    status = not_built("CMBALF", "NEWTON EQUATION-ORIENTED ROWS");
+    // The equation-oriented pre-step of the Jacobian request: the Jacobian evaluates the stage
+    // properties of its own point, and the residuals the engine holds are left as they are
+    // (writing the reaction rows from the first entry would overwrite the stage balances).
     return;
   }
   const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));

@@ -3,9 +3,11 @@
 // reaction extents, efficiencies, feed factors, the column lists), INTV and REALV; the scales of
 // DU_RDREA4 and the switches of the shared records. Outputs: x, xlb, xub, xsc for every unknown
 // in the layout's order; the floored stage flows and the zeroed vapour flows of components held
-// out of the vapour, written back; KDXR_KDXRC5 word 12 under subcooling. Status: 1 with a
-// message when the count differs from the dimensions; the not-built status for the stream and
-// column-level unknowns of equation-oriented mode. Kept state: the subcooled reflux temperature.
+// out of the vapour, written back; KDXR_KDXRC5 word 12 under subcooling; in equation-oriented
+// mode also the stream unknowns, with the products' states and the outlet heat duties stored.
+// Status: 1 with a message when the count differs from the dimensions; the not-built status for
+// open feed flashes, free water and solids in equation-oriented mode. Kept state: the subcooled
+// reflux temperature.
 #include <algorithm>
 #include <vector>
 
@@ -88,20 +90,30 @@ void CMBVTX(Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rdibas_7
 
   subcooling(s.T, s.fL);
 
-  // The stream and column-level unknowns of equation-oriented mode are not packed yet.
+  // The streams of equation-oriented mode: the open feed flashes, free water and solids are not
+  // packed yet, and a column that has them fails here rather than pack a partial system.
+  cmb::StreamState ss;
+  Real flb = 0.0;
   if (sh.eo) {
-    status = not_built("CMBVTX", "EQUATION-ORIENTED STREAM UNKNOWNS");
-    return;
+    ss = cmb::stream_state(sh, intv);
+    ss.Q = view(rdindx_12, ns), ss.loss = view(rdhtls_1, ns);
+    if (sh.flashes || sh.fw || sh.nsolid > 0 || !cmb::streams_complete(sh, ss)) {
+      status = not_built("CMBVTX", "EQUATION-ORIENTED OPEN FEEDS, FREE WATER AND SOLIDS");
+      return;
+    }
+    flb = cmb::feed_flow_bound(sh, ss);
   }
 
   // Count check, before anything is written: the vectors hold the dimensions' count.
   const Int nvar = KDXR_RDEXT1.i(3);
   if (!cmb::counts_agree("CMBVTX", lay, intv, realv, status)) return;
 
-  // Stage block (the walk keeps the positions of every other unknown), then the hold-ups.
+  // Streams, stage block (each walk keeps the positions of every other unknown), then the
+  // column-level unknowns and the hold-ups.
   const cmb::Vectors out{view(x, nvar), view(xlb, nvar), view(xub, nvar), view(xsc, nvar)};
+  if (sh.eo) cmb::pack_streams(lay, sh, s, ss, out, st.tsub);
   Int k = 0;
-  if (ns >= 1) k = cmb::pack_stages(lay, sh, ls, s, out, 0.0);
+  if (ns >= 1) k = cmb::pack_stages(lay, sh, ls, s, out, flb);
   cmb::ColumnState cs;
   cs.Q = view(rdindx_12, ns), cs.loss = view(rdhtls_1, ns), cs.lsdv = view(rdibas_7, ns);
   cs.vsdv = view(rdibas_8, ns), cs.secp = view(rdwrk2_57, sh.nsec + 1), cs.secdp = view(rdwrk2_54, sh.nsec);

@@ -5,8 +5,9 @@
 // duties, the stage feed totals and slots after a feed-factor change, the interpolated
 // efficiencies, the top-temperature switch); outside equation-oriented mode the floors, the
 // temperature step limit and the fixed draw factors, written back into x as well. Status: 1 with
-// a message when the count differs from the dimensions (nothing is read then); the not-built
-// status for the stream and column-level unknowns of equation-oriented mode. Kept state: none.
+// a message when the count differs from the dimensions (nothing is read then); in
+// equation-oriented mode the streams, the feed split and the stage feed totals and slots, and the
+// not-built status for open feed flashes, free water and solids. Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -55,6 +56,8 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   cmb::ListArgs la;
   la.rxcnt = rdreac_10, la.rxfirst = rdreac_11, la.rxset = rdreac_12, la.compcode = rdreac_30;
   la.complist = rdindx_7, la.duty = rdindx_48, la.lsd = rdindx_49, la.vsd = rdindx_50;
+  // The stages whose duty leaves as a heat stream (read in stream mode only).
+  if (KDXR_RDWORK.i(95) >= 1 && iwork) la.hbal = iwork + (KDXR_RDWORK.i(95) - 1);
   la.ffcount = rdreac_31, la.ffcode = rdreac_32, la.fs1 = kdxc15_1, la.fs2 = kdxc15_2, la.fflash = rdwork_87;
   la.fshort = rdindx_110, la.effcount = rdindx_51, la.effflag = rdindx_52, la.dstype = rdindx_1;
   la.dsvar = rdindx_55, la.dsact = rdindx_109, la.hycode = rdwrk2_80, la.hycount = rdtpsr_72;
@@ -62,15 +65,21 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   const cmb::Lists ls = cmb::unknown_lists(sh, la, intv, realv);
   const cmb::Layout lay(sh, ls);
 
+  cmb::StreamState ss;
   if (sh.eo) {
-    status = not_built("CMBXTV", "EQUATION-ORIENTED STREAM UNKNOWNS");
-    return;
+    ss = cmb::stream_state(sh, intv);
+    if (sh.flashes || sh.fw || sh.nsolid > 0 || !cmb::streams_complete(sh, ss)) {
+      status = not_built("CMBXTV", "EQUATION-ORIENTED OPEN FEEDS, FREE WATER AND SOLIDS");
+      return;
+    }
   }
 
   // Count check, before anything is read: x holds the dimensions' count.
   const Int nvar = KDXR_RDEXT1.i(3);
   if (!cmb::counts_agree("CMBXTV", lay, intv, realv, status)) return;
   if (ns < 1) return;
+  // The streams come first; they clear the stage feed totals the feeds then fill again.
+  if (sh.eo) cmb::unpack_streams(lay, sh, ss, view(x, nvar));
 
   cmb::StageState s;
   s.T = view(rdindx_8, ns), s.TV = view(rdindx_91, ns), s.P = view(rdindx_9, ns);
@@ -117,6 +126,9 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
       if (s.ffac(k) != ffac0[static_cast<size_t>(k - 1)])
         colstate::feed_factor_change(sh.nstg, sh.nctot, fa, k, (s.ffac(k) - ffac0[static_cast<size_t>(k - 1)]) * fa.fb(k));
   }
+
+  // The feeds split again at the new state and brought onto their stages.
+  if (sh.eo) cmb::distribute_feeds(sh, ss, s.P);
 
   // Top temperature reached by a distillate wholly liquid or wholly vapour.
   if (cmb::variable(7) && KDXR_RDREA9.i(18) >= 1) {

@@ -81,6 +81,9 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   ls.size_component_table(nd, first(67));
   ls.size_design_tables(nd, first(68), first(69));
   ls.dsprop = at(iwork, KDXR_RDWORK.i(70), 15 * nd);
+  // The streams of equation-oriented mode: products' stages and kinds, heat streams' stages.
+  ls.prodstage = at(iwork, KDXR_RDWORK.i(79), sh.nprod), ls.prodtype = at(iwork, KDXR_RDWORK.i(80), sh.nprod);
+  ls.hqin = at(iwork, KDXR_RDWORK.i(93), sh.nqin), ls.hqout = at(iwork, KDXR_RDWORK.i(94), sh.nqout);
   ls.rfeeds = at(iwork, KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
   ls.rcomps = at(iwork, KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
   return ls;

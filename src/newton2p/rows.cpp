@@ -19,6 +19,7 @@
 #include "engine/du/records.h"
 #include "engine/numerics/records.h"
 #include "engine/ppstub/records.h"
+#include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/kinetics.h"
@@ -141,7 +142,7 @@ class Rows : public Sink {
   // Rows of a stage are built for a column outside stream mode without reactions on the stage,
   // pressure unknowns, flow factors, free water or an unknown subcooled reflux.
   bool stage_built(Int j) {
-    if (sh_.eo) return why_ = 9, false;
+    if (sh_.eo && !stream_stage_built(j)) return why_ = 9, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
@@ -160,12 +161,16 @@ class Rows : public Sink {
       case K::LQSDRBL: return stage_built(e.s) && side_draw(e.s, true);
       case K::VPSDRBL: return stage_built(e.s) && side_draw(e.s, false);
       case K::FREEWEQ: return why_ = 6, false;
-      case K::SPECEQ: return stage_built(1) && column_spec(e.a, e.b);
+      // The ratio-to-feed rows and the recovery and flow-ratio specifications read the feeds,
+      // which are unknowns in stream mode: not built there.
+      case K::SPECEQ: return stage_built(1) && !(sh_.eo && e.a >= 7 && (why_ = 9)) && column_spec(e.a, e.b);
       case K::PCOND_TEMPEQ: return stage_built(1) && top_temperature();
-      case K::DSEQ: return stage_built(1) && design_spec(e.a);
+      case K::DSEQ: return stage_built(1) && !(sh_.eo && reads_feeds(e.a) && (why_ = 9)) && design_spec(e.a);
       case K::RXNEQ: return stage_built(e.s) && equilibrium_row(e.s, e.a);
       case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
-      default: return why_ = 0, false;
+      case K::PRODREL: return stream_rows_built() && product_row(e.a, e.b);
+      case K::HSTRBAL: return stream_rows_built() && heat_stream_row(e.s);
+      default: return why_ = 9, false;
     }
   }
 
@@ -401,6 +406,9 @@ class Rows : public Sink {
         put(col, [&] { return nu / sf; });
       }
     }
+    if (sh_.eo && !bit0(ls_.excl(j)))
+      for (Int f = 1; f <= sh_.nfeed; ++f)
+        if (ls_.fs1(f) == j || ls_.fs2(f) == j) feed_component_entries(f, j, i);
     return true;
   }
 
@@ -826,6 +834,9 @@ class Rows : public Sink {
     for (Int f = 1; f <= sh_.nfeed; ++f)
       if (factor_feed(f, j)) put(pff(f), [&] { return dfeed_enthalpy(f, j) / sc; });
     if (lay_.duty_code(j) == 2) put(pos_.of(K::DUTY, j), [&] { return 1.0; });
+    if (sh_.eo && !bit0(ls_.excl(j)))
+      for (Int f = 1; f <= sh_.nfeed; ++f)
+        if (ls_.fs1(f) == j || ls_.fs2(f) == j) feed_enthalpy_entries(f, j);
     return true;
   }
 
@@ -1277,6 +1288,216 @@ class Rows : public Sink {
   bool rig_ = true, nb_ = false;
   Int r_ = 0, k_ = 0;
   int why_ = 0;
+  // ---- equation-oriented stream mode ----
+  bool reads_feeds(Int k) const {
+    switch (ls_.dstype(k)) {
+      case 2: case 20: case 21: case 27: case 4: case 24: case 25: case 29: return true;
+      default: return false;
+    }
+  }
+  // The stage rows take the feeds as unknowns where a feed enters whole (a feed the column
+  // flashes, and a Murphree stage reading the feed's vapour, are not built in this mode); the
+  // product and heat-stream rows are built for columns without pressure unknowns, free water,
+  // solids or a subcooled reflux.
+  bool stream_stage_built(Int j) const {
+    if (UU_KDXEFF.on(2) || sh_.fw || sh_.nsolid > 0) return false;
+    if (bit0(ls_.excl(j))) return true;
+    for (Int f = 1; f <= sh_.nfeed; ++f)
+      if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f))) return false;
+    return true;
+  }
+  bool stream_rows_built() {
+    if (sh_.pv[6] || sh_.fw || sh_.nsolid > 0 || UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return why_ = 9, false;
+    return true;
+  }
+  Int pstream(K kind, Int k, Int slot) const { return pos_.of(kind, 0, k, slot); }
+  Real xat(Int col) const { return st->X.size() >= col && col >= 1 ? st->X(col) : 0.0; }
+  // The share of a feed entering whole that reaches stage j: its liquid at the liquid stage, its
+  // vapour at the vapour stage.
+  Real feed_share(Int f, Int j) const {
+    const Real v = std::clamp(ls_.fvf(f), 0.0, 1.0);
+    return (ls_.fs1(f) == j ? 1.0 - v : 0.0) + (ls_.fs2(f) == j ? v : 0.0);
+  }
+  // Sum of a feed's fraction unknowns (fraction form) or component-flow unknowns.
+  Real feed_sum(Int f) const {
+    Real s = 0.0;
+    const Int n = sh_.frac ? sh_.nc : sh_.nctot, first = sh_.frac ? 5 : 0;
+    for (Int k = 1; k <= n; ++k) s += xat(pstream(K::FEED, f, first + k));
+    return s;
+  }
+  // A feed's component flow on the stage is share x flow x fraction (x SF in the flow form), so
+  // the scaled row has the unknowns' products as its entries.
+  void feed_component_entries(Int f, Int j, Int i) {
+    if (sh_.frac) {
+      const Int pf = pstream(K::FEED, f, 1), pz = pstream(K::FEED, f, 5 + i);
+      put(pf, [&] { return feed_share(f, j) * xat(pz); });
+      put(pz, [&] { return feed_share(f, j) * xat(pf); });
+    } else {
+      put(pstream(K::FEED, f, i), [&] { return feed_share(f, j); });
+    }
+  }
+  // The feed's enthalpy flow is share x flow x molar enthalpy; the flow carries the fractions' sum.
+  void feed_enthalpy_entries(Int f, Int j) {
+    if (sh_.frac) {
+      const Int pf = pstream(K::FEED, f, 1), ph = pstream(K::FEED, f, 4);
+      put(pf, [&] { return feed_share(f, j) * feed_sum(f) * xat(ph); });
+      for (Int k = 1; k <= sh_.nctot; ++k)
+        put(pstream(K::FEED, f, 5 + k), [&] { return feed_share(f, j) * xat(pf) * xat(ph); });
+      put(ph, [&] { return feed_share(f, j) * xat(pf) * feed_sum(f); });
+    } else {
+      const Int ph = pstream(K::FEED, f, sh_.nctot + 2);
+      for (Int k = 1; k <= sh_.nctot; ++k) put(pstream(K::FEED, f, k), [&] { return feed_share(f, j) * xat(ph); });
+      put(ph, [&] { return feed_share(f, j) * feed_sum(f); });
+    }
+  }
+
+  // Molar volume of stage j's liquid or vapour at temperature t for the flows u (NC), from the
+  // property monitor with the stage's option record.
+  Real phase_volume(bool vap, Int j, Real t, const std::vector<Real>& u) const {
+    const Int nc = sh_.nc;
+    Real sum = 0.0;
+    for (Int i = 0; i < nc; ++i) sum += u[size_t(i)];
+    std::vector<Real> z(size_t(nc), 0.0);
+    for (Int i = 0; i < nc; ++i) z[size_t(i)] = sum > 0.0 ? u[size_t(i)] / sum : 0.0;
+    Int n = nc, level = UU_KDXRC1.i(uurc1::PLEVEL), code = 1, status = 0;
+    Real v = 0.0, dv = 0.0, p = st->P(j);
+    std::vector<Int> none(6, 0);
+    const Int* opt = st->popt.size() >= 6 * j ? &st->popt(6 * (j - 1) + 1) : none.data();
+    if (vap) PPMON_VOLV(&t, &p, z.data(), &n, ls_.complist.data(), opt, &level, &code, &v, &dv, &status);
+    else PPMON_VOLL(&t, &p, z.data(), &n, ls_.complist.data(), opt, &level, &code, &v, &dv, &status);
+    return v;
+  }
+  std::vector<Real> phase_flows(bool vap, Int j) const {
+    std::vector<Real> u(size_t(sh_.nc), 0.0);
+    for (Int i = 1; i <= sh_.nc; ++i) u[size_t(i - 1)] = vap ? st->v(i, j) : st->l(i, j);
+    return u;
+  }
+  // Central differences of the phase volume in one flow and in the temperature: the property
+  // monitor gives no composition derivatives of a volume.
+  Real dvolume_dflow(bool vap, Int j, Real t, Int m) const {
+    std::vector<Real> u = phase_flows(vap, j);
+    Real tot = 0.0;
+    for (Real a : u) tot += a;
+    const Real h = std::max(1.0e-6 * std::fabs(u[size_t(m - 1)]), 1.0e-8 * std::max(tot, 1.0e-30));
+    u[size_t(m - 1)] += h;
+    const Real up = phase_volume(vap, j, t, u);
+    u[size_t(m - 1)] -= 2.0 * h;
+    const Real down = phase_volume(vap, j, t, u);
+    return (up - down) / (2.0 * h);
+  }
+  Real dvolume_dt(bool vap, Int j, Real t) const {
+    const std::vector<Real> u = phase_flows(vap, j);
+    const Real h = 1.0e-3;
+    return (phase_volume(vap, j, t + h, u) - phase_volume(vap, j, t - h, u)) / (2.0 * h);
+  }
+
+  // Product p's relations: its component flows, total, molar enthalpy and pressure (and in the
+  // fraction form its temperature and molar volume) are those of the share of the stage's phase
+  // it draws. slot follows the product's unknowns.
+  bool product_row(Int p, Int slot) {
+    const Int t = ls_.prodtype(p), kind = t >= 10 ? t - 10 : t, b = ls_.prodstage(p), n = sh_.nstg;
+    if (kind == 3) return why_ = 9, false;
+    const bool vap = kind == 1, whole = t >= 10;
+    const bool draw = !whole && (vap ? b > 1 : b < n);
+    const Int ncmp = sh_.frac ? sh_.nc : sh_.nctot;
+    const Real sf = sf_, sc = sf_ * sh_scale_;
+    auto factor = [&] { return draw ? (vap ? st->fV(b) : st->fL(b)) - 1.0 : 1.0; };
+    auto pflow = [&](Int m) { return vap ? pv(m, b) : pl(m, b); };
+    auto has_flow = [&](Int m) { return vap ? code(m) >= 0 : code(m) <= 0; };
+    auto flow = [&](Int m) { return vap ? st->v(m, b) : st->l(m, b); };
+    auto total = [&] { return vap ? st->Vs(b) : st->Ls(b); };
+    const Int pdraw = draw ? (vap ? pfV(b) : pfL(b)) : 0;
+    // The phase's temperature: the vapour's own when it has one.
+    const Int ptb = vap && sh_.tv ? pTV(b) : pT(b);
+    auto tb = [&] { return vap && sh_.tv ? st->TV(b) : st->T(b); };
+    const Int pF = pstream(K::PROD, p, sh_.frac ? 1 : ncmp + 1);
+    auto g = [&](Real v) { return v < 0.0 ? std::min(v, -1.0e-8) : std::max(v, 1.0e-8); };
+    auto flows_of_phase = [&](auto&& d) {
+      for (Int m = 1; m <= sh_.nc; ++m)
+        if (has_flow(m)) put(pflow(m), [&] { return d(m) * chain(pflow(m), flow(m)); });
+    };
+    if (slot <= ncmp) {
+      const Int i = slot;
+      if (sh_.frac) {
+        const Int pz = pstream(K::PROD, p, 5 + i);
+        if (mode_ == Mode::Residual) res(factor() * flow(i) / sf - xat(pF) * xat(pz));
+        put(pF, [&] { return -xat(pz); });
+        put(pz, [&] { return -g(xat(pF)); });
+      } else {
+        const Int pc = pstream(K::PROD, p, i);
+        if (mode_ == Mode::Residual) res(factor() * flow(i) / sf - xat(pc));
+        put(pc, [&] { return -1.0; });
+      }
+      if (has_flow(i)) put(pflow(i), [&] { return factor() * chain(pflow(i), flow(i)) / sf; });
+      if (draw) put(pdraw, [&] { return flow(i) / sf; });
+      return true;
+    }
+    const Int r = slot - ncmp;
+    if (r == 1) {  // total flow
+      if (mode_ == Mode::Residual) res(factor() * total() / sf - xat(pF));
+      put(pF, [&] { return -1.0; });
+      flows_of_phase([&](Int) { return factor() / sf; });
+      if (draw) put(pdraw, [&] { return total() / sf; });
+      return true;
+    }
+    if (r == 2) {  // molar enthalpy
+      const Int ph = pstream(K::PROD, p, sh_.frac ? 4 : ncmp + 2);
+      auto hs = [&] { return vap ? st->hV(b) : st->hL(b); };
+      if (mode_ == Mode::Residual) res(factor() * hs() * total() / sc - xat(ph) * xat(pF));
+      put(pF, [&] { return -xat(ph); });
+      put(ph, [&] { return -g(xat(pF)); });
+      flows_of_phase([&](Int m) { return factor() * (vap ? d->hvp(m, b) : d->hlp(m, b)) / sc; });
+      put(ptb, [&] {
+        const Real dh = vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
+        return factor() * total() * dh / (sc * st_);
+      });
+      if (draw) put(pdraw, [&] { return hs() * total() / sc; });
+      return true;
+    }
+    if (r == 3) {  // pressure: the stage's, which is no unknown here
+      const Int pp = pstream(K::PROD, p, sh_.frac ? 3 : ncmp + 3);
+      if (mode_ == Mode::Residual) res(st->P(b) / DU_RDREA4.r(15) - xat(pp));
+      put(pp, [&] { return -1.0; });
+      return true;
+    }
+    if (r == 4) {  // temperature
+      const Int pt = pstream(K::PROD, p, 2);
+      if (mode_ == Mode::Residual) res(tb() * st_ - xat(pt));
+      put(pt, [&] { return -1.0; });
+      put(ptb, [&] { return 1.0; });
+      return true;
+    }
+    // molar volume
+    const Real svs = DU_RDREA4.r(18);
+    const Int pvol = pstream(K::PROD, p, 5);
+    if (mode_ == Mode::Residual) res(phase_volume(vap, b, tb(), phase_flows(vap, b)) / svs - xat(pvol));
+    put(pvol, [&] { return -1.0; });
+    flows_of_phase([&](Int m) { return dvolume_dflow(vap, b, tb(), m) / svs; });
+    put(ptb, [&] { return dvolume_dt(vap, b, tb()) / (svs * st_); });
+    return true;
+  }
+
+  // Stage s's duty is what its inlet heat streams bring less what its outlet heat streams take.
+  bool heat_stream_row(Int s) {
+    const Int pq = pos_.of(K::DUTY, s);
+    if (pq == 0) return why_ = 9, false;
+    if (mode_ == Mode::Residual) {
+      // The stage duty with its heat loss, as the duty unknown stands for it.
+      Real r = st->Q(s) / (sf_ * sh_scale_);
+      for (Int h = 1; h <= sh_.nqin; ++h)
+        if (ls_.hqin(h) == s) r -= xat(pstream(K::HEATIN, h, 1));
+      for (Int h = 1; h <= sh_.nqout; ++h)
+        if (ls_.hqout(h) == s) r += xat(pstream(K::HEATOUT, h, 1));
+      res(r);
+    }
+    put(pq, [&] { return 1.0; });
+    for (Int h = 1; h <= sh_.nqin; ++h)
+      if (ls_.hqin(h) == s) put(pstream(K::HEATIN, h, 1), [&] { return -1.0; });
+    for (Int h = 1; h <= sh_.nqout; ++h)
+      if (ls_.hqout(h) == s) put(pstream(K::HEATOUT, h, 1), [&] { return 1.0; });
+    return true;
+  }
+
   // The stage whose conversion production is in hand, and that production with its derivatives.
   Int cj_ = 0;
   std::vector<Real> cg_, cdn_, cdt_;

@@ -49,6 +49,42 @@ void pack_column(const Layout& lay, const Shape& sh, const Lists& ls, StageState
                  const Vectors& out);
 void unpack_column(const Layout& lay, const Shape& sh, const Lists& ls, StageState& st, ColumnState& cs, RVec x);
 
+// The streams of equation-oriented mode: feeds (z NCTOT x NF) with their state, heat streams with
+// their stages, products (component rows NCTOT x NP) with their state, the feed split and the
+// stage feed totals and slots it fills, the stage option records and the component list.
+struct StreamState {
+  RVec F, Tf, Pf, hf, Vf, FB;
+  RMat z;
+  RVec qin, qout;
+  IVec qinst, qoutst, hbal;
+  IVec ptype, pstage;
+  RVec pF, ph, pP, pT, pV;
+  RMat pc;
+  RVec vf, hl, hv;
+  RMat xf, yf;
+  IVec sl, sv, fflash;
+  RVec ftot, hfeed;
+  RMat slots;
+  IVec noslot, sid, opt, ids;
+  RVec Q, loss;
+};
+// The stream arrays located through the work records (INTV for the option records and components).
+StreamState stream_state(const Shape& sh, IVec intv);
+// Whether every stream array the packing and unpacking read has a position.
+bool streams_complete(const Shape& sh, const StreamState& ss);
+// Packs the stream unknowns (feeds, inlet heat, products from the stages they leave, outlet heat);
+// the products' flows and states and the outlet heat duties are stored as they are packed. tsub:
+// the subcooled reflux temperature. Q must hold the stage duties.
+void pack_streams(const Layout& lay, const Shape& sh, const StageState& s, StreamState& ss, const Vectors& out,
+                  Real tsub);
+// Lower bound of the component flows of a column whose streams are unknowns: a small negative
+// share of the largest feed, so that a vanishing flow is not pinned.
+Real feed_flow_bound(const Shape& sh, const StreamState& ss);
+// Unpacks the stream unknowns, clearing the stage feed totals and slots first.
+void unpack_streams(const Layout& lay, const Shape& sh, StreamState& ss, RVec x);
+// Splits every feed at the stage pressures p and adds its parts to the stage feed totals and slots.
+void distribute_feeds(const Shape& sh, StreamState& ss, RVec p);
+
 // Reaction extents of the whole column (the length of the extents array).
 Int extent_count(const Lists& ls, Int nstg);
 // Unknowns of the walk with the hold-ups after them: the count the dimensions stored.

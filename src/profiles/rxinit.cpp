@@ -936,6 +936,9 @@ void changed_configuration(State& s) {
   for (int k = 0; k < 5; ++k) differs = differs || UU_RDREA2.i(counts[k]) != s.iv(419 + k);
   const Int entries = static_cast<Int>(s.id.size());
   differs = differs || entries != s.iv(424);
+  // Lists the block never stored (no position yet) are a changed configuration, not a read.
+  for (int w : {442, 443, 444})
+    differs = differs || (entries > 0 && (s.iv(w) < 1 || s.iv(w) + entries - 1 > s.a.intv.size()));
   for (Int k = 1; !differs && k <= entries; ++k) {
     auto stored = [&](int w) { return s.a.intv(s.iv(w) + k - 1); };
     differs = s.first[k - 1] != stored(442) || s.last[k - 1] != stored(443) || s.id[k - 1] != stored(444);

@@ -204,6 +204,26 @@ void summary(Int k, const Lists& ls, const Feed& f) {
 
 }  // namespace
 
+namespace {
+
+// In equation-oriented evaluation the feed is a stream of the system: its temperature, pressure,
+// molar enthalpy and molar volume as the stream holds them, and whether the column flashes it at
+// its stage (the stream's unknowns then reach the stage through that flash).
+void eo_feed_state(const Column& c, const Lists& ls, Int k, const Real* sv, bool split, const Feed& f) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3], rho = sv[ls.ncomp + 7];
+  auto put = [&](Int pos, Real v) {
+    if (pos >= 1) c.rarr(pos, k)(k) = v;
+  };
+  put(KDXR_RDWRK2.i(63), f.t);
+  put(KDXR_RDWORK.i(89), f.p);
+  put(KDXR_RDWORK.i(88), hm < miss && mw < miss ? hm * mw : 0.0);
+  put(KDXR_RDWRK2.i(64), mw < miss && rho < miss && rho > 0.0 ? mw / rho : 0.0);
+  if (KDXR_RDWORK.i(87) >= 1) c.iarr(KDXR_RDWORK.i(87), k)(k) = split ? -1 : 0;
+}
+
+}  // namespace
+
 void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), e0 = DMS_RGLOB.r(dmsw::FLOOR);
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg, nodes = std::max(n, TPSR_RD3X1.i(rd3x1::NENTRY));
@@ -305,7 +325,9 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       f.code = 5;
 
     // Steps 3 and 4: split by a flash, or entered whole on its stage.
-    if (flashed(c, f, pj)) {
+    const bool split_by_flash = flashed(c, f, pj);
+    if (eo_eval) eo_feed_state(c, ls, k, sv, split_by_flash, f);
+    if (split_by_flash) {
       flash(c, ls, sv, len, id, f, fs);
     } else {
       const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];

@@ -66,9 +66,9 @@ TEST(EoPass, NamesDescribeASquareOpenSystem) {
 }
 
 // Asking for the unknowns prepares the column state first: every reference scale nobody gave is
-// set from the converged column, and the not-yet-built stream unknowns then fail the block with
-// their named status rather than leave the engine's vector unfilled under status 0.
-TEST(EoPass, ValuesRequestSetsMissingScalesAndFailsWhereNotBuilt) {
+// set from the converged column, and the streams are packed as the column holds them: the feed
+// as given, the distillate as the share of stage 1's liquid the reflux ratio leaves.
+TEST(EoPass, ValuesRequestSetsMissingScalesAndPacksTheStreams) {
   kdx::test::HostRun r;
   eo_pass_converged("examples/ethanol-water.toml", r);
   const Int n = r.nstg();
@@ -79,11 +79,10 @@ TEST(EoPass, ValuesRequestSetsMissingScalesAndFailsWhereNotBuilt) {
   kdx::host::EoRequests q;
   q.values_out = true;
   kdx::test::eo_call(r, q);
+  ASSERT_EQ(r.status, 0) << r.messages;
   // The flow scale is the largest stage flow of the column the pass prepared.
   Real lmax = 0.0;
   for (Int j = 1; j <= n; ++j) lmax = std::max({lmax, r.stage(kdx::intv::L_PROFILE, j), r.stage(kdx::intv::V_PROFILE, j)});
-  EXPECT_EQ(r.status, -9998);
-  EXPECT_NE(r.messages.find("EQUATION-ORIENTED STREAM UNKNOWNS IS NOT BUILT YET."), std::string::npos) << r.messages;
   EXPECT_EQ(DU_RDREA4.r(2), 1.0);  // no chemistry
   EXPECT_GE(DU_RDREA4.r(4), 1.0e5);
   EXPECT_NEAR(DU_RDREA4.r(3), lmax, 1e-9 * lmax);
@@ -95,19 +94,32 @@ TEST(EoPass, ValuesRequestSetsMissingScalesAndFailsWhereNotBuilt) {
   EXPECT_EQ(DU_RDREA4.r(21), 0.01);
   EXPECT_EQ(DU_RDREA4.r(22), 0.1);
   EXPECT_GT(DU_RDREA4.r(10), 0.0);
+  // The unknowns: the feed block (flow, temperature, pressure, enthalpy, volume, fractions), then
+  // the distillate's block.
+  const Int at = r.b.wkoffv[294 - 1];
+  ASSERT_GE(at, 1);
+  const Real* x = &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + at - 1).r;
+  const Real sf = DU_RDREA4.r(3), sp = DU_RDREA4.r(15), feed = 100.0 / 3600.0, dist = 8.0 / 3600.0;
+  EXPECT_NEAR(x[0] * sf, feed, 1e-12);
+  EXPECT_NEAR(x[2] * sp, 1.2 * 101325.0, 1e-6);
+  EXPECT_NEAR(x[5], 0.1, 1e-12);
+  EXPECT_NEAR(x[6], 0.9, 1e-12);
+  EXPECT_NEAR(x[7] * sf, dist, 1e-6 * dist);
+  EXPECT_NEAR(x[12], r.comp(kdx::intv::X_PROFILE, 1, 1), 1e-9);
 }
 
-// The command converges the column, asks for its system and stops where the block cannot answer:
-// exit 1 and the block's failure status, never a status 0 without a solved open system.
-TEST(EoPass, CommandFailsWhereTheSystemCannotBeAnswered) {
+// The command converges the column and solves its open system: exit 0 with the residual norm of
+// the solution; a column whose open system is not built yet (free water) ends with the block's
+// failure status and exit 1, never a status 0 without a solved open system.
+TEST(EoPass, CommandSolvesOrFailsNamed) {
   const std::string file = (kEoPassSource / "examples/ethanol-water.toml").string();
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   const int rc = kdx::host::main_command({"eo", "--json", file});
   const std::string out = ::testing::internal::GetCapturedStdout();
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(rc, 1);
-  EXPECT_NE(out.find("\"status\":-9998"), std::string::npos) << out.substr(0, 400);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
   // Two components: the feed's flow, temperature, pressure, enthalpy, volume and two fractions.
   EXPECT_NE(out.find("\"held_inlet_unknowns\":7"), std::string::npos) << out.substr(0, 400);
   const size_t at = out.find("\"variable_count\":");
@@ -117,6 +129,16 @@ TEST(EoPass, CommandFailsWhereTheSystemCannotBeAnswered) {
   for (size_t p = out.find("\"value\":"); p != std::string::npos; p = out.find("\"value\":", p + 1)) ++named;
   EXPECT_EQ(named, nvar);
   EXPECT_NE(out.find("\"name\":\"EW.BLK.TEMP_1\""), std::string::npos);
-  EXPECT_EQ(out.find("\"status\":0"), std::string::npos);
+  // The feed and component names come from the set-up.
+  EXPECT_NE(out.find("\"name\":\"EW.FEED.STR.ETHANOL\""), std::string::npos) << out.substr(0, 800);
+
+  const std::string fw = (kEoPassSource / "examples/stabiliser-free-water.toml").string();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int rc2 = kdx::host::main_command({"eo", "--json", fw});
+  const std::string out2 = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc2, 1);
+  EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }

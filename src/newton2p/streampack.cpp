@@ -1,0 +1,375 @@
+// Packing and unpacking of the stream unknowns of the two-phase Newton system in equation-oriented
+// mode: the feeds, inlet heat streams, products and outlet heat streams the flowsheet connects to
+// the column, and the feed split that follows from the feeds. The products' states are evaluated
+// here from the stages they leave, so that the packed point satisfies the product relations.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/records.h"
+#include "engine/props/ppmon.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/feed_split.h"
+#include "src/newton2p/stagepack.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+
+namespace kdx::cmb {
+namespace {
+
+Real sf() { return DU_RDREA4.r(3); }
+Real sh_w4() { return DU_RDREA4.r(4); }
+Real sfh() { return DU_RDREA4.r(3) * DU_RDREA4.r(4); }
+Real st() { return DU_RDREA4.r(5); }
+Real sp() { return DU_RDREA4.r(15); }
+Real sv() { return DU_RDREA4.r(18); }
+Real tmax() { return DMS_RGLOB.r(dmsw::TUPPER); }
+Real tmin() { return DMS_RGLOB.r(dmsw::TLOWER); }
+
+template <class T>
+Vec1<T> at(T* base, Int pos, Int n) {
+  return (base != nullptr && pos >= 1 && n > 0) ? Vec1<T>(base + (pos - 1), n) : Vec1<T>();
+}
+RMat mat(RVec v, Int rows, Int cols) { return v.size() >= rows * cols && rows > 0 ? RMat(v.data(), rows, cols) : RMat(); }
+IVec inl(IVec intv, int w, Int n) {
+  const Int p = KDXR_RDINDX.i(w);
+  return (p >= 1 && n > 0 && p + n - 1 <= intv.size()) ? intv.sub(p, n) : IVec();
+}
+bool bit0(Int v) { return (v & 1) != 0; }
+
+// Kind of a product type code (a whole-stream draw carries 10 more) and whether it is whole.
+Int kind_of(Int t) { return t >= 10 ? t - 10 : t; }
+bool whole(Int t) { return t >= 10; }
+
+// The molar enthalpy or volume of a phase of the column components at T, P and fractions z, with
+// the stage's property-option record.
+Real phase_property(bool vapour, bool volume, Real t, Real p, const Real* z, const StreamState& ss, Int stage) {
+  Int n = ss.ids.size(), level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1, status = 0;
+  Real v = 0.0, dv = 0.0;
+  const Int* opt = ss.opt.size() >= 6 * stage ? &ss.opt(6 * (stage - 1) + 1) : nullptr;
+  std::vector<Int> none(6, 0);
+  if (opt == nullptr) opt = none.data();
+  if (volume) {
+    if (vapour) PPMON_VOLV(&t, &p, z, &n, ss.ids.data(), opt, &level, &code, &v, &dv, &status);
+    else PPMON_VOLL(&t, &p, z, &n, ss.ids.data(), opt, &level, &code, &v, &dv, &status);
+  } else {
+    if (vapour) PPMON_ENTHV(&t, &p, z, &n, ss.ids.data(), opt, &level, &ctrl, &code, &v, &dv, &status);
+    else PPMON_ENTHL(&t, &p, z, &n, ss.ids.data(), opt, &level, &ctrl, &code, &v, &dv, &status);
+  }
+  return v;
+}
+
+// Product p's draw factor: the whole stream, or the share of the stage's flow its draw ratio takes.
+Real draw_factor(const Shape& sh, const StageState& s, const StreamState& ss, Int p) {
+  const Int t = ss.ptype(p), k = kind_of(t), j = ss.pstage(p);
+  if (k == 1) return (j == 1 || whole(t)) ? 1.0 : s.fV(j) - 1.0;
+  return (j == sh.nstg || whole(t)) ? 1.0 : s.fL(j) - 1.0;
+}
+
+// Each product's flow, component row and state from the stage it leaves.
+void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real tsub) {
+  const Int nc = sh.nc;
+  const bool frac = sh.frac;
+  for (Int p = 1; p <= sh.nprod; ++p) {
+    const Int t = ss.ptype(p), k = kind_of(t), j = ss.pstage(p);
+    const Real f = draw_factor(sh, s, ss, p);
+    for (Int i = 1; i <= sh.nctot; ++i) ss.pc(i, p) = 0.0;
+    if (k == 1) {
+      const Real tv = sh.tv ? s.TV(j) : s.T(j);
+      ss.pF(p) = f * s.Vt(j);
+      ss.ph(p) = phase_property(true, false, tv, s.P(j), &s.y(1, j), ss, j);
+      if (frac) ss.pV(p) = phase_property(true, true, tv, s.P(j), &s.y(1, j), ss, j);
+      ss.pT(p) = tv;
+      for (Int i = 1; i <= nc; ++i) ss.pc(i, p) = f * s.v(i, j);
+    } else {
+      const bool sub = j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && UU_KDXRC1.i(24) == 0;
+      const Real tl = sub ? tsub : s.T(j);
+      ss.pF(p) = f * s.Lt(j);
+      ss.ph(p) = phase_property(false, false, tl, s.P(j), &s.x(1, j), ss, j);
+      if (frac) ss.pV(p) = phase_property(false, true, tl, s.P(j), &s.x(1, j), ss, j);
+      ss.pT(p) = tl;
+      for (Int i = 1; i <= nc; ++i) ss.pc(i, p) = f * s.l(i, j);
+    }
+    ss.pP(p) = s.P(j);
+  }
+}
+
+struct Packer : Sink {
+  const Shape& sh;
+  const StageState& s;
+  StreamState& ss;
+  const Vectors& out;
+  Int n = 0;
+  Real fmax = 0.0, fpmax = 0.0, flb = 0.0;
+  Packer(const Shape& h, const StageState& t, StreamState& c, const Vectors& o) : sh(h), s(t), ss(c), out(o) {}
+
+  void put(Real x, Real lo, Real hi, Real sc) { out.x(n) = x, out.lo(n) = lo, out.hi(n) = hi, out.scale(n) = sc; }
+  void temperature(Real t) {
+    const Real x = st() * std::max(tmin(), std::min(tmax(), t));
+    put(x, std::max(0.1 * x, st() * tmin()), std::min(10.0 * x, st() * tmax()), 100.0 * st());
+  }
+  void pressure(Real p, bool feed) {
+    const Real x = p / sp();
+    put(x, std::max(1.0, std::min(0.01 * p, 100.0)) / sp(), feed ? 1000.0 * p / sp() : 1000.0 * std::fabs(x),
+        0.1 * x);
+  }
+  void enthalpy(Real h) {
+    const Real x = h / sh_w4();
+    put(x, -1000.0 * std::fabs(x), 1000.0 * std::fabs(x), 0.1);
+  }
+
+  void feed(Int k, Int slot) {
+    const Real big = 1000.0 * fmax / sf(), sc = 0.5 * fmax / sf();
+    if (sh.frac) {
+      switch (slot) {
+        case 1: put(ss.F(k) / sf(), 0.0, big, sc); break;
+        case 2: temperature(ss.Tf.size() ? ss.Tf(k) : 0.0); break;
+        case 3: pressure(ss.Pf(k), true); break;
+        case 4: enthalpy(ss.hf(k)); break;
+        case 5: {
+          const Real x = std::max(1.0e-6 / sv(), (ss.Vf.size() ? ss.Vf(k) : 0.0) / sv());
+          put(x, 1.0e-6 / sv(), std::max(1.0e6 * x, 10.0), std::max(100.0 * x, 1.0));
+          break;
+        }
+        default: put(ss.z(slot - 5, k), 0.0, 1.0, 0.2); break;
+      }
+      return;
+    }
+    if (slot <= sh.nctot) return put(ss.z(slot, k) * ss.F(k) / sf(), flb, big, sc);
+    if (slot == sh.nctot + 1) return put(ss.F(k) / sf(), 0.0, big, sc);
+    if (slot == sh.nctot + 2) return enthalpy(ss.hf(k));
+    pressure(ss.Pf(k), true);
+  }
+
+  void product(Int p, Int slot) {
+    const Real big = 1000.0 * fpmax / sf(), sc = 0.5 * fpmax / sf();
+    if (sh.frac) {
+      switch (slot) {
+        case 1: put(ss.pF(p) / sf(), 0.0, big, sc); break;
+        case 2: temperature(ss.pT(p)); break;
+        case 3: pressure(ss.pP(p), false); break;
+        case 4: enthalpy(ss.ph(p)); break;
+        case 5: {
+          const Real x = ss.pV(p) / sv();
+          put(x, 1.0e-6 / sv(), 1.0e6 * x, 100.0 * x);
+          break;
+        }
+        default: {
+          const Int i = slot - 5, j = ss.pstage(p);
+          Real z = 0.0;
+          if (ss.pF(p) > 0.0) z = ss.pc(i, p) / ss.pF(p);
+          else z = kind_of(ss.ptype(p)) == 1 ? s.y(i, j) : s.x(i, j);
+          put(z, 0.0, 1.0, 0.2);
+          break;
+        }
+      }
+      return;
+    }
+    if (slot <= sh.nctot) return put(ss.pc(slot, p) / sf(), flb, big, sc);
+    if (slot == sh.nctot + 1) return put(ss.pF(p) / sf(), 0.0, big, sc);
+    if (slot == sh.nctot + 2) return enthalpy(ss.ph(p));
+    pressure(ss.pP(p), false);
+  }
+
+  void var(const Item& it) override {
+    ++n;
+    switch (it.kind) {
+      case K::FEED: feed(it.a, it.b); break;
+      case K::HEATIN: put(ss.qin(it.a) / sfh(), -1000.0, 1000.0, 0.1); break;
+      case K::PROD: product(it.a, it.b); break;
+      case K::HEATOUT: {
+        const Int j = ss.qoutst(it.a);
+        Real q = 0.0;
+        // What leaves as a heat stream is the stage's heat less what inlet heat streams bring.
+        if (j >= 1 && j <= sh.nstg && bit0(ss.hbal(j))) {
+          q = -ss.Q(j);
+          for (Int h = 1; h <= sh.nqin; ++h)
+            if (ss.qinst(h) == j) q += ss.qin(h);
+        }
+        ss.qout(it.a) = q;
+        Real x = q / sfh();
+        if (j == 1 && bit0(ss.hbal(1)) && UU_KDXRC1.i(uurc1::SUBCOOL) > 0) x -= KDXR_KDXRC5.r(12);
+        put(x, -1000.0, 1000.0, 0.1);
+        break;
+      }
+      default: break;
+    }
+  }
+};
+
+struct Unpacker : Sink {
+  const Shape& sh;
+  StreamState& ss;
+  RVec x;
+  Int n = 0;
+  std::vector<Real> fz;  // a feed's unpacked fractions, normalised when its block is complete
+  Unpacker(const Shape& h, StreamState& c, RVec v) : sh(h), ss(c), x(v) {}
+
+  void feed(Int k, Int slot, Real v) {
+    if (sh.frac) {
+      switch (slot) {
+        case 1: ss.F(k) = sf() * v; break;
+        case 2: if (ss.Tf.size()) ss.Tf(k) = v / st(); break;
+        case 3: ss.Pf(k) = sp() * v; break;
+        case 4: ss.hf(k) = sh_w4() * v; break;
+        case 5: if (ss.Vf.size()) ss.Vf(k) = sv() * v; break;
+        default: ss.z(slot - 5, k) = v; break;
+      }
+      if (slot == sh.nsv) {
+        // The flow carries the fractions' sum, so that the component flows are flow times fraction
+        // whatever the fractions add up to.
+        Real s = 0.0;
+        for (Int i = 1; i <= sh.nc; ++i) s += ss.z(i, k);
+        if (sh.flashes) {
+          ss.FB(k) = ss.F(k);
+        } else if (s > 0.0) {
+          for (Int i = 1; i <= sh.nc; ++i) ss.z(i, k) /= s;
+          ss.F(k) *= s;
+        }
+      }
+      return;
+    }
+    if (slot <= sh.nctot) {
+      ss.z(slot, k) = v;
+      if (slot == sh.nctot) {
+        Real s = 0.0;
+        for (Int i = 1; i <= sh.nctot; ++i) s += ss.z(i, k);
+        if (s > 0.0)
+          for (Int i = 1; i <= sh.nctot; ++i) ss.z(i, k) /= s;
+        ss.F(k) = sf() * s;
+        if (sh.flashes) ss.FB(k) = ss.F(k);
+      }
+      return;
+    }
+    if (slot == sh.nctot + 2) ss.hf(k) = sh_w4() * v;
+    if (slot == sh.nctot + 3) ss.Pf(k) = sp() * v;
+  }
+
+  void product(Int p, Int slot, Real v) {
+    if (sh.frac) {
+      switch (slot) {
+        case 1: ss.pF(p) = sf() * v; break;
+        case 2: ss.pT(p) = v / st(); break;
+        case 3: ss.pP(p) = sp() * v; break;
+        case 4: ss.ph(p) = sh_w4() * v; break;
+        case 5: ss.pV(p) = sv() * v; break;
+        default: ss.pc(slot - 5, p) = ss.pF(p) * v; break;
+      }
+      return;
+    }
+    if (slot <= sh.nctot) ss.pc(slot, p) = sf() * v;
+    else if (slot == sh.nctot + 1) ss.pF(p) = sf() * v;
+    else if (slot == sh.nctot + 2) ss.ph(p) = sh_w4() * v;
+    else ss.pP(p) = sp() * v;
+  }
+
+  void var(const Item& it) override {
+    ++n;
+    const Real v = x(n);
+    switch (it.kind) {
+      case K::FEED: feed(it.a, it.b, v); break;
+      case K::HEATIN: ss.qin(it.a) = sfh() * v; break;
+      case K::PROD: product(it.a, it.b, v); break;
+      case K::HEATOUT: ss.qout(it.a) = sfh() * v; break;
+      default: break;
+    }
+  }
+};
+
+}  // namespace
+
+StreamState stream_state(const Shape& sh, IVec intv) {
+  StreamState ss;
+  Real* rwork = DMS_WORK.i(dmsw::RAREA) >= 1 ? &DMS_PLEX[DMS_WORK.i(dmsw::RAREA) - 1].r : nullptr;
+  Int* iwork = DMS_WORK.i(dmsw::IAREA) >= 1 ? &DMS_PLEX[DMS_WORK.i(dmsw::IAREA) - 1].i : nullptr;
+  const Int nf = sh.nfeed, np = sh.nprod, ns = sh.nstg, nct = sh.nctot;
+  auto rw = [&](const auto& rec, int w, Int n) { return at(rwork, rec.i(w), n); };
+  auto iw = [&](const auto& rec, int w, Int n) { return at(iwork, rec.i(w), n); };
+  ss.F = rw(KDXR_RDWORK, 4, nf), ss.z = mat(rw(KDXR_RDWORK, 5, nct * nf), nct, nf);
+  ss.Tf = rw(KDXR_RDWRK2, 63, nf), ss.Pf = rw(KDXR_RDWORK, 89, nf), ss.hf = rw(KDXR_RDWORK, 88, nf);
+  ss.Vf = rw(KDXR_RDWRK2, 64, nf), ss.FB = rw(KDXR_RDWORK, 101, nf);
+  ss.qin = rw(KDXR_RDWORK, 73, sh.nqin), ss.qinst = iw(KDXR_RDWORK, 93, sh.nqin);
+  ss.qout = rw(KDXR_RDWORK, 92, sh.nqout), ss.qoutst = iw(KDXR_RDWORK, 94, sh.nqout);
+  ss.hbal = iw(KDXR_RDWORK, 95, ns);
+  ss.ptype = iw(KDXR_RDWORK, 80, np), ss.pstage = iw(KDXR_RDWORK, 79, np);
+  ss.pF = rw(KDXR_RDWORK, 78, np), ss.ph = rw(KDXR_RDWORK, 81, np), ss.pP = rw(KDXR_RDWORK, 82, np);
+  ss.pT = rw(KDXR_RDWRK2, 65, np), ss.pV = rw(KDXR_RDWRK2, 66, np);
+  ss.pc = mat(rw(KDXR_RDWORK, 77, nct * np), nct, np);
+  ss.vf = rw(UU_KDXC15, 3, nf), ss.hl = rw(UU_KDXC15, 5, nf), ss.hv = rw(UU_KDXC15, 6, nf);
+  ss.xf = mat(rw(UU_KDXC15, 7, nct * nf), nct, nf), ss.yf = mat(rw(UU_KDXC15, 8, nct * nf), nct, nf);
+  ss.sl = iw(UU_KDXC15, 1, nf), ss.sv = iw(UU_KDXC15, 2, nf), ss.fflash = iw(KDXR_RDWORK, 87, nf);
+  ss.ftot = rw(KDXR_RDWORK, 1, ns), ss.hfeed = rw(KDXR_RDWORK, 2, ns), ss.noslot = iw(KDXR_RDWORK, 6, ns);
+  const Int rows = KDXR_KDXC32.i(4);
+  ss.slots = mat(rw(KDXR_RDWORK, 3, nct * std::max<Int>(rows, 1)), nct, std::max<Int>(rows, 1));
+  ss.sid = iw(KDXR_RDWORK, 83, 2 * (nf + sh.nqin));
+  ss.opt = inl(intv, 20, 6 * ns), ss.ids = inl(intv, 7, sh.nc);
+  return ss;
+}
+
+bool streams_complete(const Shape& sh, const StreamState& ss) {
+  const bool feeds = sh.nfeed < 1 || (ss.F.size() && ss.z.rows() && ss.Pf.size() && ss.hf.size() && ss.FB.size() &&
+                                      ss.vf.size() && ss.xf.rows() && ss.yf.rows() && ss.hl.size() &&
+                                      ss.hv.size() && ss.sl.size() && ss.sv.size() && ss.fflash.size());
+  const bool prods = sh.nprod < 1 || (ss.ptype.size() && ss.pstage.size() && ss.pF.size() && ss.ph.size() &&
+                                      ss.pP.size() && ss.pc.rows() && (!sh.frac || (ss.pT.size() && ss.pV.size())));
+  const bool heat = (sh.nqin < 1 || (ss.qin.size() && ss.qinst.size())) &&
+                    (sh.nqout < 1 || (ss.qout.size() && ss.qoutst.size()));
+  return feeds && prods && heat && ss.ftot.size() && ss.hfeed.size() && ss.noslot.size() && ss.ids.size();
+}
+
+Real feed_flow_bound(const Shape& sh, const StreamState& ss) {
+  Real fmax = 0.0;
+  for (Int k = 1; k <= sh.nfeed; ++k) fmax = std::max(fmax, ss.F(k));
+  return -1.0e-4 * fmax / sf();
+}
+
+void pack_streams(const Layout& lay, const Shape& sh, const StageState& s, StreamState& ss, const Vectors& out,
+                  Real tsub) {
+  product_states(sh, s, ss, tsub);
+  Packer p(sh, s, ss, out);
+  for (Int k = 1; k <= sh.nfeed; ++k) p.fmax = std::max(p.fmax, ss.F(k));
+  for (Int k = 1; k <= sh.nprod; ++k) p.fpmax = std::max(p.fpmax, ss.pF(k));
+  p.flb = -1.0e-4 * p.fmax / sf();
+  lay.variables(p);
+}
+
+void unpack_streams(const Layout& lay, const Shape& sh, StreamState& ss, RVec x) {
+  for (Int j = 1; j <= sh.nstg; ++j) ss.ftot(j) = 0.0, ss.hfeed(j) = 0.0;
+  for (Int k = 1; k <= ss.slots.rows() * ss.slots.cols(); ++k) ss.slots.data()[k - 1] = 0.0;
+  Unpacker u(sh, ss, x);
+  lay.variables(u);
+}
+
+void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
+  const Int nf = sh.nfeed, nct = sh.nctot;
+  if (nf < 1) return;
+  Real d = 0.0;
+  const Real pert = DU_RDREA4.r(14);
+  const Int values = 0;
+  auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
+  const IVec none;
+  RFDFLS(ss.opt, ss.ids, p, ss.F, RVec(ss.z.data(), nct * nf), ss.sl, ss.sv, ss.vf, RVec(ss.xf.data(), nct * nf),
+         RVec(ss.yf.data(), nct * nf), ss.hl, ss.hv, ss.hf, ss.fflash, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d,
+         none, none, RVec(&d, 1), RVec(&d, 1), area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)), pert,
+         values, ss.FB, RVec(), ss.sid);
+  for (Int k = 1; k <= nf; ++k) {
+    const Real v = std::clamp(ss.vf(k), 0.0, 1.0), fv = ss.FB(k) * v, fl = ss.FB(k) * (1.0 - v);
+    const Int sl = ss.sl(k), sv2 = ss.sv(k);
+    if (sl >= 1 && sl <= sh.nstg) ss.ftot(sl) += fl, ss.hfeed(sl) += fl * ss.hl(k);
+    if (sv2 >= 1 && sv2 <= sh.nstg) ss.ftot(sv2) += fv, ss.hfeed(sv2) += fv * ss.hv(k);
+    Int row = 0;
+    for (Int j = 1; j <= sh.nstg; ++j) {
+      if (bit0(ss.noslot(j))) continue;
+      ++row;
+      if (row > ss.slots.cols()) break;
+      for (Int i = 1; i <= nct; ++i) {
+        if (j == sl) ss.slots(i, row) += fl * ss.xf(i, k);
+        if (j == sv2) ss.slots(i, row) += fv * ss.yf(i, k);
+      }
+    }
+  }
+}
+
+}  // namespace kdx::cmb

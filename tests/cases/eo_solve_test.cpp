@@ -1,0 +1,182 @@
+// The open equation system of a Newton column solved by the engine: `koldrax eo` on the examples
+// lands on the column the closed NEWTON solve finds at a tight tolerance, its streams close the
+// column's component and energy balances, and the block's Jacobian of the open system (streams,
+// product relations, feed terms of the stages) is the derivative of its residuals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/records.h"
+#include "engine/host/command.h"
+#include "engine/host/eo.h"
+#include "src/records/records.h"
+#include "tests/support/host_run.h"
+#include "tests/support/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kdx::Int;
+using kdx::Real;
+
+const fs::path kEoSolveSource = KDX_SOURCE_DIR;
+
+// The command's JSON document for arguments args (its exit code in rc).
+kdx::test::Json eo_solve_command(const std::vector<std::string>& args, int& rc) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  rc = kdx::host::main_command(args);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  kdx::test::Json j;
+  EXPECT_TRUE(kdx::test::Parser(out).parse(j)) << out.substr(0, 400);
+  return j;
+}
+
+// The example with its outside-loop tolerance tightened, written where the tests write.
+std::string eo_solve_tight_copy(const std::string& example) {
+  toml::table t = toml::parse_file((kEoSolveSource / example).string());
+  t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path out = fs::path(dir ? dir : "/tmp") / ("eo-tight-" + fs::path(example).filename().string());
+  std::ofstream(out) << t;
+  return out.string();
+}
+
+Real eo_solve_rel(Real a, Real b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-30); }
+
+}  // namespace
+
+class EoSolve : public ::testing::TestWithParam<const char*> {};
+
+// The open solve starts from the NEWTON answer at the example's own tolerance and ends on the
+// column that NEWTON finds at a tolerance a thousand times tighter.
+TEST_P(EoSolve, OpenSolveLandsOnTheTightNewtonColumn) {
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo = eo_solve_command({"eo", "--json", (kEoSolveSource / GetParam()).string()}, rc);
+  const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_tight_copy(GetParam())}, rc_run);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  ASSERT_EQ(rc_run, 0);
+  EXPECT_EQ(eo["status"].n(), 0);
+  EXPECT_GE(eo["iterations"].n(), 1);  // the example's own tolerance leaves work for the open solve
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  const kdx::test::Json& res = eo["results"];
+  ASSERT_EQ(res["stages"].arr.size(), run["stages"].arr.size());
+  for (size_t j = 0; j < res["stages"].arr.size(); ++j)
+    EXPECT_NEAR(res["stages"].arr[j]["T"].n(), run["stages"].arr[j]["T"].n(), 1e-6) << "stage " << j + 1;
+  for (const char* d : {"condenser", "reboiler"})
+    EXPECT_LT(eo_solve_rel(res["duties"][d].n(), run["duties"][d].n()), 1e-7) << d;
+
+  // The streams close the column's balances: each component, and the energy with the duties.
+  std::map<std::string, Real> in, out;
+  Real h = 0.0;
+  for (size_t k = 0; k < res["streams"].arr.size(); ++k) {
+    const kdx::test::Json& s = res["streams"].arr[k], &r = run["streams"].arr[k];
+    const bool feed = s["kind"].str == "feed";
+    EXPECT_LT(eo_solve_rel(s["flow"].n(), r["flow"].n()), 1e-8) << s["id"].str;
+    for (const auto& [c, f] : s["flows"].obj) {
+      (feed ? in : out)[c] += f.n();
+      EXPECT_NEAR(s["x"][c].n(), r["x"][c].n(), 1e-9) << s["id"].str << " " << c;
+    }
+    h += (feed ? 1.0 : -1.0) * s["flow"].n() * s["enthalpy"].n();
+  }
+  for (const auto& [c, f] : in) EXPECT_LT(eo_solve_rel(out[c], f), 1e-10) << c;
+  const Real qc = res["duties"]["condenser"].n(), qr = res["duties"]["reboiler"].n();
+  EXPECT_LT(std::fabs(h + qc + qr), 1e-8 * std::fabs(qc));
+  // Every stage's balances and equilibrium, as the end-of-run audit reads them.
+  const kdx::test::Json& a = res["audit"];
+  EXPECT_TRUE(a["passed"].b);
+  for (const char* e : {"dew_point", "bubble_point", "component_balance", "energy_balance", "component_equilibrium"})
+    EXPECT_LT(std::fabs(a[e]["error"].n()), 1e-9) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
+                         ::testing::Values("examples/ethanol-water.toml", "examples/benzene-toluene-bubble-point.toml"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return i.index == 0 ? std::string("EthanolWater") : std::string("BenzeneTolueneBubblePoint");
+                         });
+
+namespace {
+
+// The block's equation-oriented vectors in its work areas.
+Real* eo_solve_real(kdx::test::HostRun& r, int word) {
+  const Int at = r.b.wkoffv[size_t(word - 1)];
+  return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + at - 1).r : nullptr;
+}
+Int* eo_solve_int(kdx::test::HostRun& r, int word) {
+  const Int at = r.b.wkoffv[size_t(word - 1)];
+  return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i : nullptr;
+}
+
+// Residuals of the open system's block rows at x.
+std::vector<Real> eo_solve_residuals(kdx::test::HostRun& r, const std::vector<Real>& x, Int neqn) {
+  kdx::host::EoRequests q;
+  q.residuals = true;
+  std::copy(x.begin(), x.end(), eo_solve_real(r, 294));
+  kdx::test::eo_call(r, q);
+  EXPECT_EQ(r.status, 0) << r.messages;
+  const Real* f = eo_solve_real(r, 299);
+  return std::vector<Real>(f, f + neqn);
+}
+
+}  // namespace
+
+// Every Jacobian entry against central differences of the residuals, on the ethanol-water column
+// moved off its solution (so that no row is at a stationary point). The volume rows of the
+// products take their composition and temperature slopes by differences themselves.
+TEST(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(toml::parse_file((kEoSolveSource / "examples/ethanol-water.toml").string()), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::EoRequests first;
+  first.names = first.values_out = first.pattern = true;
+  kdx::test::eo_call(r, first);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
+  std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
+  const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
+  const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
+  // Off the solution: every unknown moved by a part in a thousand (fractions and flows alike).
+  for (Int k = 0; k < nvar; ++k) x[size_t(k)] *= 1.0 + 1e-3 * std::sin(Real(k + 1));
+  kdx::host::EoRequests both;
+  both.residuals = both.jacobian = true;
+  std::copy(x.begin(), x.end(), eo_solve_real(r, 294));
+  kdx::test::eo_call(r, both);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const std::vector<Real> jac(eo_solve_real(r, 304), eo_solve_real(r, 304) + nnz);
+  // Columns by their entries.
+  std::vector<std::vector<Int>> by_col(static_cast<size_t>(nvar), std::vector<Int>{});
+  for (Int e = 0; e < nnz; ++e) {
+    ASSERT_GE(cols[size_t(e)], 1);
+    ASSERT_LE(cols[size_t(e)], nvar);
+    ASSERT_GE(rows[size_t(e)], 1);
+    ASSERT_LE(rows[size_t(e)], neqn);
+    by_col[size_t(cols[size_t(e)] - 1)].push_back(e);
+  }
+  Int checked = 0;
+  for (Int c = 1; c <= nvar; ++c) {
+    if (by_col[size_t(c - 1)].empty()) continue;
+    const Real h = 1e-6 * std::max(std::fabs(x[size_t(c - 1)]), 1e-2);
+    std::vector<Real> up = x, down = x;
+    up[size_t(c - 1)] += h, down[size_t(c - 1)] -= h;
+    const std::vector<Real> fu = eo_solve_residuals(r, up, neqn), fd = eo_solve_residuals(r, down, neqn);
+    for (Int e : by_col[size_t(c - 1)]) {
+      const Int i = rows[size_t(e)];
+      const Real fdv = (fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), a = jac[size_t(e)];
+      EXPECT_NEAR(a, fdv, 1e-5 + 1e-4 * std::fabs(fdv)) << "row " << i << " column " << c;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, nnz);
+}
