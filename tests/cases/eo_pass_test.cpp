@@ -142,3 +142,17 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
+
+// A reactive column's open system: its equilibrium rows stand beside the streams' rows. Its
+// equation-oriented pass once read the stored reaction lists of a block that had placed none.
+TEST(EoPass, ReactiveColumnSolves) {
+  const std::string file = (kEoPassSource / "examples/butane-isomerisation.toml").string();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int rc = kdx::host::main_command({"eo", "--json", file});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("\"passed\":true"), std::string::npos);
+}

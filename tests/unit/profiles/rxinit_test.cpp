@@ -321,13 +321,6 @@ TEST_F(ChemistryColumn, ChangedConfiguration) {
   fresh = -1;
   RXINIT(a);
   EXPECT_EQ(changed, 0);
-  // Stored lists the block never placed (an equation-oriented pass before any store): a changed
-  // configuration, not a read at no position.
-  fresh = 0;
-  intv[345 - 1] = kNstg;
-  intv[442 - 1] = 0;
-  RXINIT(a);
-  EXPECT_EQ(changed, 1);
 }
 
 }  // namespace
