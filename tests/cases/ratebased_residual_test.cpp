@@ -71,6 +71,16 @@ class RateBasedResidualSolve : public ::testing::Test {
     for (Int j = 2; j <= 14; ++j)
       for (Int i = 1; i <= 2; ++i)
         prof_.K5[j][i] = kdx::test::raoult_k(kdx::props::current(), i - 1, prof_.TI[j], prof_.P[j]);
+    // The same column with its distillate given as half the feed.
+    toml::table r = rbres_table();
+    r["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
+    r["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
+    r["COLUMN"]["COL-SPECS"].as_table()->erase("D");
+    r["COLUMN"]["COL-SPECS"].as_table()->insert_or_assign("D:F", 0.5);
+    kdx::test::HostRun ratio;
+    kdx::test::run_column(r, ratio);
+    ratio_status_ = ratio.status, ratio_messages_ = ratio.messages;
+    for (Int j = 1; j <= 15; ++j) ratio_l_[j] = rbres_s(ratio, 5, j), ratio_x1_[j] = rbres_c(ratio, 20, 1, j);
     xd_eq15_ = rbres_equilibrium_xd(15, 8);
     xd_eq14_ = rbres_equilibrium_xd(14, 7);
   }
@@ -82,6 +92,9 @@ class RateBasedResidualSolve : public ::testing::Test {
   static kdx::test::HostRun* run_;
   static Profiles prof_;
   static Real xd_eq15_, xd_eq14_;
+  static inline Int ratio_status_ = 0;
+  static inline std::string ratio_messages_;
+  static inline Real ratio_l_[16] = {}, ratio_x1_[16] = {};
 };
 kdx::test::HostRun* RateBasedResidualSolve::run_ = nullptr;
 RateBasedResidualSolve::Profiles RateBasedResidualSolve::prof_;
@@ -124,6 +137,17 @@ TEST_F(RateBasedResidualSolve, SeparatesBetweenTheEquilibriumColumns) {
   const Real xd = prof_.x[1][1];
   EXPECT_LT(xd, xd_eq15_);
   EXPECT_GT(xd, xd_eq14_);
+}
+
+// A distillate given as half the 100 kmol/h feed is the 50 kmol/h distillate of the example: the
+// ratio row finds the same column.
+TEST_F(RateBasedResidualSolve, ADistillateToFeedRatioFindsTheSameColumn) {
+  EXPECT_EQ(ratio_status_, -9998);
+  EXPECT_NE(ratio_messages_.find("VTRD3MAN"), std::string::npos) << ratio_messages_;
+  for (Int j = 1; j <= 15; ++j) {
+    EXPECT_NEAR(ratio_l_[j], prof_.L[j], 1e-9) << j;
+    EXPECT_NEAR(ratio_x1_[j], prof_.x[j][1], 1e-8) << j;
+  }
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 //         that add to them are not built); words 25-26 of VT_CORERR; word 1 of UU_RDXTRU.
 // Status: 0; 1 with the count message when the rows written differ from NEQN; the not-built
 //         status, named, for a row kind this build does not evaluate (reactions, divided films,
-//         stage hydraulics, the design-specification, pumparound, decanter, feed-ratio, sump-flow
-//         and outlet rows) so that no column carrying them can end converged; 1 with message
+//         electrolyte films, stage hydraulics, the design-specification, sump-flow and outlet
+//         rows) so that no column carrying them can end converged; 1 with message
 //         1201 (vapour) or 1202 (liquid) when the property system cannot give a film's binary
 //         diffusivities; 1 when an array the rows read is not located. Nothing is written past
 //         NEQN.
@@ -207,6 +207,7 @@ class Residuals : public Sink {
   void utility_row(const Item& it);
   void pressure_rows(const Item& it);
   Real weight_out() const;
+  Real feed_ratio_basis(Int basis) const;
 
   const Layout& L;
   const Shape& sh;
@@ -509,7 +510,10 @@ void Residuals::seg(Int j) {
   state(j);
   feeds_and_inflows(j);
   properties(j);
-  if (rb_) correlations(j);
+  area_ = kl_ = nl_ = kv_ = nv_ = hcl_ = hekl_ = hedl_ = hcv_ = hekv_ = hedv_ = 0;
+  // A stage without a transfer section has no correlations to call: its transfer quantities are
+  // held at 0 by their rows.
+  if (rb_ && sl_.rtype >= 1) correlations(j);
 }
 
 void Residuals::eqn(const Item& it) {
@@ -762,10 +766,6 @@ void Residuals::spec_row(const Item& it) {
   static constexpr int kMass[9] = {0, 1, 3, 11, 5, 13, 7, 15, 16};
   static constexpr int kStdv[9] = {0, 2, 4, 12, 6, 14, 8, 17, 18};
   const int r = int(it.a);
-  if (r >= 7) {
-    if (unbuilt.empty()) unbuilt = "RATE-BASED FEED-RATIO SPECIFICATION ROWS";
-    return put(kNaN);
-  }
   const Int basis = (sh.r3x6[kCount[r]] == 1 ? KDXR_RDIBAS.i(kIbas[r]) : sh.rea9[24 + it.b]) + 1;
   const Real S = basis == 2 ? KDXR_RDRBAS.r(kMass[r]) : basis == 3 ? KDXR_RDRBAS.r(kStdv[r]) : KDXR_RDRMOL.r(kMole[r]);
   const Int b = basis == 2 || basis == 3 ? basis : 1;
@@ -797,9 +797,44 @@ void Residuals::spec_row(const Item& it) {
     }
     case 4: v = -S + (ok(n1) && L.nld(n1) >= 2 ? liquid(n1, 1, L.first_ld(n1) + 1) : 0.0); break;
     case 5: v = -boilup() + (ok(n3) ? liquid(n3, S, L.first_ld(n3)) : 0.0); break;
-    default: v = -S + boilup(); break;
+    case 6: v = -S + boilup(); break;
+    case 7: v = (sh.cc != 1 && ok(n1) ? liquid(n1, 1, L.first_ld(n1)) : 0.0) - S * feed_ratio_basis(b); break;
+    default: v = (ok(n3) ? liquid(n3, 1, L.first_ld(n3)) : 0.0) - S * feed_ratio_basis(b); break;
   }
+  if (r == 7 && sh.cc != 0) v += sV(1) * basis_flow(false, 1, b);
   return put(v / sc_.F);
+}
+
+// The feed term of the distillate-to-feed and bottoms-to-feed ratios: the listed feeds' flows of
+// the listed components (all of either when the input lists none), in the basis of the row.
+Real Residuals::feed_ratio_basis(Int basis) const {
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), nt = std::max<Int>(sh.nctot, nc_);
+  const Int* in = a_.intv;
+  std::vector<Int> comps, feeds;
+  const Int ncomp = in[211 - 1], nfeed = in[213 - 1];
+  if (ncomp != im && ncomp > 0) {
+    for (Int k = 1; k <= ncomp; ++k)
+      for (Int i = 1; i <= nc_; ++i)
+        if (A.comps()[i - 1] == in[in[212 - 1] + k - 2]) comps.push_back(i);
+  } else {
+    for (Int i = 1; i <= nc_; ++i) comps.push_back(i);
+  }
+  if (nfeed != im && nfeed > 0) {
+    for (Int k = 1; k <= nfeed; ++k) feeds.push_back(in[in[214 - 1] + k - 2]);
+  } else {
+    for (Int f = 1; f <= sh.nin; ++f) feeds.push_back(f);
+  }
+  Real phi = 0;
+  for (Int f : feeds) {
+    if (f < 1 || f > sh.nin) continue;
+    const Real flow = A.rw(KDXR_RDWORK.i(4), f);
+    for (Int i : comps) {
+      const Int c = A.comps()[i - 1];
+      const Real w = basis == 2 ? CMPMW(c) : basis == 3 ? CMPVLS(c) : 1.0;
+      phi += flow * A.rw(KDXR_RDWORK.i(5), (f - 1) * nt + i) * w;
+    }
+  }
+  return phi;
 }
 
 // The temperature of decanter d: given (code 1) or below its stage's (code 2).

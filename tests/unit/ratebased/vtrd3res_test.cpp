@@ -1,0 +1,235 @@
+// The residuals of the rate-based system on a hand-made five-stage column (equilibrium condenser
+// and reboiler, three stages with liquid and vapour films, a liquid feed on stage 3) whose flows
+// and interface fluxes are laid out so that every component balance closes: the residual walk
+// writes one row per row the layout counts, its balance rows vanish, and a flux, an interface
+// heat flux or a flow moved by hand moves exactly the rows it enters, by its scaled size. Rows this
+// build does not evaluate stop the evaluation by name; a walk longer than NEQN writes nothing past
+// it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/ratebased/residuals/vtrd3res.h"
+#include "src/ratebased/structure/layout.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/not_built.h"
+#include "tests/support/messages.h"
+#include "tests/unit/ratebased/column_rb.h"
+#include "tests/unit/ratebased/props_fixture.h"
+
+namespace kdx::test {
+namespace {
+
+constexpr Int kRsNc = 3, kRsN = 5;
+constexpr Real kRsSf = 0.1, kRsH = 1.0e7;
+
+// The block's areas of the hand-made column: one area of 100 words a profile word.
+struct RsBlock {
+  std::vector<Real> realv = std::vector<Real>(12000, 0.0), rwork = std::vector<Real>(600, 0.0);
+  std::vector<Int> intv = std::vector<Int>(400, 0), iwork = std::vector<Int>(50, 0);
+  vt::Areas areas() { return {intv.data(), realv.data(), iwork.data(), rwork.data()}; }
+  Real& s(int w, Int j) { return realv[size_t(VT_VTIDX1.i(w) + j - 2)]; }
+  Real& c(int w, Int i, Int j) { return realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kRsNc + i - 2)]; }
+};
+
+class RateBasedResiduals : public RateBasedMixture {
+ protected:
+  void SetUp() override {
+    RateBasedMixture::SetUp();
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;
+    for (int w = 1; w <= 89; ++w) VT_VTIDX1.i(w) = 100 * w;
+    KDXR_RDINDX.i(rdindx::P) = 9001, KDXR_RDINDX.i(rdindx::Q) = 9101;
+    KDXR_RDINDX.i(rdindx::COMPS) = 1, KDXR_RDINDX.i(rdindx::PROPREC) = 11;
+    for (Int i = 1; i <= kRsNc; ++i) b.intv[size_t(i - 1)] = i;
+    // Work areas: split fractions, enthalpies, the feed.
+    KDXR_RDWORK.i(41) = 1, KDXR_RDWORK.i(49) = 21, KDXR_RDWORK.i(23) = 41, KDXR_RDWORK.i(25) = 61;
+    KDXR_RDWORK.i(101) = 81, KDXR_RDWORK.i(4) = 81, VTF_VTFWRK.i(8) = 85;
+    UU_KDXC15.i(3) = 91, UU_KDXC15.i(5) = 95, UU_KDXC15.i(6) = 99, UU_KDXC15.i(7) = 103, UU_KDXC15.i(8) = 113;
+    DU_RDREA4.r(3) = kRsSf, DU_RDREA4.r(4) = kRsH, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
+    for (int k = 1; k <= 9; ++k) VTF_VTSCAL.r(k) = 1.0;
+    VT_VTGPAR.r(1) = VT_VTGPAR.r(2) = 0.5, VT_VTGPAR.r(7) = VT_VTGPAR.r(8) = 1.0;
+    VT_VTGPAR.r(14) = VT_VTGPAR.r(15) = 0.5, VT_VTGPAR.r(16) = 0.0;
+    col.nc = kRsNc, col.nstg = kRsN, col.feed = 3;
+    col.build();
+    // No sections; the components by their mixture numbers, the first one the energy slot.
+    for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
+    col.ls.sec.clear(), col.ls.grp.clear();
+    col.ls.compno = {1, 2, 3};
+    state();
+  }
+  void TearDown() override {
+    reset_records();
+    RateBasedMixture::TearDown();
+  }
+  // Flows by component, top down: the overhead vapour condenses whole and returns; each film stage
+  // moves N(i, j) into its liquid; the feed is liquid on stage 3; the bottoms leave the reboiler.
+  void state() {
+    const Real v2[kRsNc] = {0.020, 0.010, 0.015}, feed[kRsNc] = {0.010, 0.020, 0.005};
+    const Real n[kRsN + 1][kRsNc] = {{}, {}, {-1.0e-3, 2.0e-3, -5.0e-4}, {-2.0e-3, 3.0e-3, -1.0e-3},
+                                     {-1.5e-3, 2.5e-3, -4.0e-4}, {}};
+    Real l[kRsN + 1][kRsNc] = {}, v[kRsN + 1][kRsNc] = {};
+    for (Int i = 0; i < kRsNc; ++i) {
+      v[2][i] = v2[i], l[1][i] = v2[i];
+      for (Int j = 2; j <= 4; ++j) {
+        l[j][i] = l[j - 1][i] + (j == 3 ? feed[i] : 0.0) + n[j][i];
+        v[j + 1][i] = v[j][i] + n[j][i];
+      }
+      l[5][i] = l[4][i] - v[5][i];
+    }
+    for (Int j = 1; j <= kRsN; ++j) {
+      Real lt = 0, vt = 0;
+      for (Int i = 0; i < kRsNc; ++i) lt += l[j][i], vt += v[j][i];
+      b.s(5, j) = lt, b.s(6, j) = vt;
+      b.s(1, j) = b.s(2, j) = b.s(3, j) = 350.0 + 2.0 * Real(j);
+      b.realv[size_t(9001 + j - 2)] = 1.0e5;
+      for (Int i = 1; i <= kRsNc; ++i) {
+        b.c(20, i, j) = l[j][i - 1] / lt, b.c(21, i, j) = vt > 0 ? v[j][i - 1] / vt : 1.0 / 3.0;
+        b.c(18, i, j) = b.c(20, i, j), b.c(19, i, j) = b.c(21, i, j);
+        b.c(26, i, j) = n[j][i - 1];
+      }
+      // Transfer quantities of the film stages (no section correlates them here).
+      if (j >= 2 && j <= 4) b.s(4, j) = 20.0, b.s(8, j) = b.s(10, j) = 50.0, b.s(12, j) = b.s(15, j) = 1.0e3;
+    }
+    for (Int m = 1; m <= 20; ++m) b.rwork[size_t(m - 1)] = b.rwork[size_t(20 + m - 1)] = 1.0;
+    Real ft = 0;
+    for (Int i = 0; i < kRsNc; ++i) ft += feed[i];
+    b.rwork[80] = ft, b.rwork[84] = 1.0, b.rwork[90] = 0.0;
+    for (Int i = 0; i < kRsNc; ++i) b.rwork[size_t(102 + i)] = feed[i] / ft;
+  }
+  // One evaluation of NEQN rows; its status.
+  Int evaluate(std::vector<Real>& f, Int neqn = 0) {
+    lay_ = std::make_unique<vt::Layout>(col.sh, col.ls);
+    const vt::Counts c = vt::count(*lay_);
+    if (neqn == 0) neqn = c.neqn;
+    f.assign(size_t(c.neqn + 1), kSentinel);
+    std::vector<Real> x(size_t(std::max<Int>(c.nvar, 1)), 0.0);
+    return vt::VTF_RD3RES(*lay_, b.areas(), neqn, RVec(x.data(), Int(x.size())), RVec(f.data(), neqn), &rows_);
+  }
+  // Rows of one walk.
+  std::vector<vt::Item> items() {
+    RowEntryCounts w;
+    vt::Layout(col.sh, col.ls).equations(w);
+    return w.rows;
+  }
+  static constexpr Real kSentinel = -777.0;
+  ColumnRB col;
+  RsBlock b;
+  std::unique_ptr<vt::Layout> lay_;
+  Int rows_ = 0;
+};
+
+Int rs_row(const std::vector<vt::Item>& it, vt::K k, Int j, Int a = 0) {
+  for (size_t r = 0; r < it.size(); ++r)
+    if (it[r].kind == k && it[r].j == j && (a == 0 || it[r].a == a)) return Int(r);
+  return -1;
+}
+
+// One row per row the layout counts; the component balances of the hand-made flows close on every
+// stage, as do the summations of its normalised compositions.
+TEST_F(RateBasedResiduals, WritesTheLayoutsRowsAndTheBalancesClose) {
+  std::vector<Real> f;
+  ASSERT_EQ(evaluate(f), 0) << message_text();
+  const std::vector<vt::Item> it = items();
+  EXPECT_EQ(rows_, Int(it.size()));
+  EXPECT_EQ(f.back(), kSentinel);
+  Int balances = 0;
+  for (size_t r = 0; r < it.size(); ++r) {
+    EXPECT_TRUE(std::isfinite(f[r])) << r << " kind " << int(it[r].kind) << " stage " << it[r].j;
+    switch (it[r].kind) {
+      case vt::K::CMBAL: case vt::K::LIQ_CMBAL: case vt::K::VAP_CMBAL:
+        EXPECT_NEAR(f[r], 0.0, 1e-13) << "stage " << it[r].j << " component " << it[r].a;
+        ++balances;
+        break;
+      case vt::K::SUMX: case vt::K::SUMY: case vt::K::SUM_XINTF: case vt::K::SUM_YINTF:
+        EXPECT_NEAR(f[r], 0.0, 1e-14) << it[r].j;
+        break;
+      default: break;
+    }
+  }
+  // Two equilibrium stages of three balances, three film stages of three liquid and three vapour.
+  EXPECT_EQ(balances, 2 * 3 + 3 * 6);
+}
+
+// A flux, the interface heat flux and a liquid flow of stage 3 moved by hand move the rows they
+// enter and no other balance row.
+TEST_F(RateBasedResiduals, MovedQuantitiesMoveTheirRows) {
+  std::vector<Real> f0, f;
+  ASSERT_EQ(evaluate(f0), 0) << message_text();
+  const std::vector<vt::Item> it = items();
+  const Real dn = 1.0e-5, dq = 40.0, dl = 2.0e-4;
+  const auto changes = [&](vt::K k, Int j, Int a = 0) {
+    const Int r = rs_row(it, k, j, a);
+    return r < 0 ? std::nan("") : f[size_t(r)] - f0[size_t(r)];
+  };
+  b.c(26, 2, 3) += dn;
+  ASSERT_EQ(evaluate(f), 0);
+  EXPECT_NEAR(changes(vt::K::LIQ_CMBAL, 3, 2), dn / kRsSf, 1e-13);
+  EXPECT_NEAR(changes(vt::K::VAP_CMBAL, 3, 2), -dn / kRsSf, 1e-13);
+  for (Int j : {2, 4}) EXPECT_EQ(changes(vt::K::LIQ_CMBAL, j, 2), 0.0);
+  b.c(26, 2, 3) -= dn;
+  b.s(7, 3) += dq;
+  ASSERT_EQ(evaluate(f), 0);
+  EXPECT_NEAR(changes(vt::K::LIQ_EBAL, 3), dq / (kRsSf * kRsH), 1e-15);
+  EXPECT_NEAR(changes(vt::K::VAP_EBAL, 3), -dq / (kRsSf * kRsH), 1e-15);
+  EXPECT_EQ(changes(vt::K::LIQ_CMBAL, 3, 1), 0.0);
+  b.s(7, 3) -= dq;
+  b.s(5, 3) += dl;
+  ASSERT_EQ(evaluate(f), 0);
+  for (Int i = 1; i <= kRsNc; ++i) {
+    EXPECT_NEAR(changes(vt::K::LIQ_CMBAL, 3, i), -b.c(20, i, 3) * dl / kRsSf, 1e-13) << i;
+    EXPECT_NEAR(changes(vt::K::LIQ_CMBAL, 4, i), b.c(20, i, 3) * dl / kRsSf, 1e-13) << i;
+  }
+  EXPECT_NEAR(changes(vt::K::LIQ_EBAL, 3), -changes(vt::K::LIQ_EBAL, 4), 1e-13);
+  EXPECT_NE(changes(vt::K::LIQ_EBAL, 3), 0.0);
+}
+
+// Columns whose rows this build cannot evaluate stop the evaluation by name, never with rows that
+// would let a solve converge.
+TEST_F(RateBasedResiduals, RowsNotBuiltStopTheEvaluationByName) {
+  struct Case {
+    const char* what;
+    bool reactions;
+    Int lfc, lfp;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"stage reactions", true, 1, 1, "RATE-BASED REACTION ROWS IS NOT BUILT YET"},
+      {"a film divided into regions", false, 3, 3, "RATE-BASED DIVIDED-FILM ROWS IS NOT BUILT YET"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    dms::clear_messages();
+    col.reactions = k.reactions, col.lfc = k.lfc, col.lfp = k.lfp;
+    col.build();
+    for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
+    col.ls.sec.clear(), col.ls.grp.clear();
+    col.ls.compno = {1, 2, 3};
+    std::vector<Real> f;
+    EXPECT_EQ(evaluate(f), kNotBuilt);
+    EXPECT_NE(message_text().find(k.named), std::string::npos) << message_text();
+  }
+}
+
+// Handed one row fewer than the walk writes, the evaluation fails with the count message and
+// leaves the word past NEQN as it was.
+TEST_F(RateBasedResiduals, ACountMismatchWritesNothingPastNeqn) {
+  std::vector<Real> f;
+  ASSERT_EQ(evaluate(f), 0);
+  const Int n = rows_;
+  dms::clear_messages();
+  EXPECT_EQ(evaluate(f, n - 1), 1);
+  EXPECT_EQ(f[size_t(n - 1)], kSentinel);
+  EXPECT_NE(message_text().find("Vantrel dimensions mismatch"), std::string::npos) << message_text();
+}
+
+}  // namespace
+}  // namespace kdx::test
