@@ -112,7 +112,9 @@ class Rows : public Sink {
                                   "FREE-WATER",
                                   "COLUMN-SPECIFICATION",
                                   "DESIGN-SPECIFICATION",
-                                  "STREAM-MODE"};
+                                  "STREAM-MODE",
+                                  "STREAM-MODE FLASHED-FEED/MURPHREE/FREE-WATER",
+                                  "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -142,7 +144,7 @@ class Rows : public Sink {
   // Rows of a stage are built for a column outside stream mode without reactions on the stage,
   // pressure unknowns, flow factors, free water or an unknown subcooled reflux.
   bool stage_built(Int j) {
-    if (sh_.eo && !stream_stage_built(j)) return why_ = 9, false;
+    if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
@@ -170,7 +172,7 @@ class Rows : public Sink {
       case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
       case K::PRODREL: return stream_rows_built() && product_row(e.a, e.b);
       case K::HSTRBAL: return stream_rows_built() && heat_stream_row(e.s);
-      default: return why_ = 9, false;
+      default: return why_ = 11, false;
     }
   }
 

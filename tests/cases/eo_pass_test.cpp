@@ -40,6 +40,16 @@ void eo_pass_converged(const char* file, kdx::test::HostRun& r) {
   ASSERT_EQ(r.status, 0) << file << "\n" << r.messages;
 }
 
+// The command's standard output for arguments args (its exit code in rc).
+std::string eo_pass_command(const std::vector<std::string>& args, int& rc) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  rc = kdx::host::main_command(args);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  return out;
+}
+
 }  // namespace
 
 // A names request alone is answered: one name per unknown and per equation, and the unknowns are
@@ -113,11 +123,8 @@ TEST(EoPass, ValuesRequestSetsMissingScalesAndPacksTheStreams) {
 // failure status and exit 1, never a status 0 without a solved open system.
 TEST(EoPass, CommandSolvesOrFailsNamed) {
   const std::string file = (kEoPassSource / "examples/ethanol-water.toml").string();
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int rc = kdx::host::main_command({"eo", "--json", file});
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
+  int rc = 0;
+  const std::string out = eo_pass_command({"eo", "--json", file}, rc);
   EXPECT_EQ(rc, 0);
   EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
   // Two components: the feed's flow, temperature, pressure, enthalpy, volume and two fractions.
@@ -133,11 +140,8 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_NE(out.find("\"name\":\"EW.FEED.STR.ETHANOL\""), std::string::npos) << out.substr(0, 800);
 
   const std::string fw = (kEoPassSource / "examples/stabiliser-free-water.toml").string();
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int rc2 = kdx::host::main_command({"eo", "--json", fw});
-  const std::string out2 = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
+  int rc2 = 0;
+  const std::string out2 = eo_pass_command({"eo", "--json", fw}, rc2);
   EXPECT_EQ(rc2, 1);
   EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
@@ -147,11 +151,8 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
 // equation-oriented pass once read the stored reaction lists of a block that had placed none.
 TEST(EoPass, ReactiveColumnSolves) {
   const std::string file = (kEoPassSource / "examples/butane-isomerisation.toml").string();
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int rc = kdx::host::main_command({"eo", "--json", file});
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
+  int rc = 0;
+  const std::string out = eo_pass_command({"eo", "--json", file}, rc);
   EXPECT_EQ(rc, 0);
   EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
   EXPECT_NE(out.find("\"passed\":true"), std::string::npos);
