@@ -131,7 +131,12 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
   for (const auto& q : chem.reactions) {
     if (!over_components(q, names, row, why)) return e.d;
     d.stoich.insert(d.stoich.end(), row.begin(), row.end());
-    push_lnk(d, q.lnk);
+    // The column's rows take activities on the mole-fraction scale (x gamma, as the salt check
+    // does): every solute of the row moves ln K by ln(MW_w/1000), water enters both scales alike.
+    props::LnK k = q.lnk;
+    for (size_t c = 0; c < row.size(); ++c)
+      if (Int(c) + 1 != d.water) k.a -= row[c] * std::log(1000.0 / kWaterMw);
+    push_lnk(d, k);
     ++d.nreac;
   }
   for (const auto& q : chem.salts) {

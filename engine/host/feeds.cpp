@@ -6,6 +6,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/flash/flash.h"
+#include "engine/props/ions.h"
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
 #include "core/text.h"
@@ -88,11 +89,25 @@ void outlet_start_flows(Block& b, const props::Mixture& mix) {
 
 }  // namespace
 
+namespace {
+bool true_species(const props::Mixture& m) {
+  for (int i = 0; i < m.nc(); ++i)
+    if (props::is_ion(m, i)) return true;
+  return false;
+}
+}  // namespace
+
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   props::Mixture mix;
   std::string error;
   if (props::load(t.components, t.method, t.parameters, mix, error) != props::kOk) {
     err = {"COMPONENTS", error};
+    return false;
+  }
+  // The property method's chemistry speciates apparent components; with ions among the
+  // components it would count them twice.
+  if (t.chemistry_given && true_species(mix)) {
+    err = {"CHEMISTRY", "the ions are components: a chemistry over them is not taken by the column yet"};
     return false;
   }
   if (t.chemistry_given && props::attach_chemistry(mix, t.chemistry, error) != props::kOk) {
@@ -110,6 +125,11 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   }
   component_area(306, mw);
   component_area(457, vstd);
+  // Component charges: the column holds a charged component out of the vapour and treats the
+  // column as an electrolyte column.
+  std::vector<double> charges(nc, 0.0);
+  for (int i = 0; i < nc; ++i) charges[i] = props::charge(mix, i);
+  component_area(14, charges);
   props::publish_ids(mix);
 
   MixtureThermo thermo(props::current());
@@ -125,6 +145,20 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     if (!(F > 0.0)) continue;
     std::vector<double> z(nc);
     for (int i = 0; i < nc; ++i) z[i] = w(i + 1) / F;
+    // A salt solid is a product of saturation only: streams of this engine carry no solid phase.
+    for (int i = 0; i < nc; ++i)
+      if (props::is_solid(mix, i) && z[i] > 0) {
+        err = {key, "the feed carries the solid " + mix.name(i) + ": feeds bring salts dissolved, as their ions"};
+        return false;
+      }
+    // Ions come in neutral salts: a charged feed has no state, and no column could balance it.
+    double charge = 0, scale = 0;
+    for (int i = 0; i < nc; ++i) charge += props::charge(mix, i) * z[i], scale += std::abs(props::charge(mix, i)) * z[i];
+    if (std::abs(charge) > 1e-6 * std::max(scale, 1e-12) && scale > 0) {
+      err = {key, "the feed's ions do not balance in charge (net " + std::to_string(charge) +
+                      " per mole of feed)"};
+      return false;
+    }
     flash::Spec s;
     s.P = w(nc + shs::PRES);
     if (w(nc + shs::TEMP) < missing) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cctype>
+#include <deque>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -310,6 +312,76 @@ class JsonPairs {
   }
 };
 
+// Ions and salt solids (data/electrolytes/species.txt), read once. Their pseudo-critical constants
+// only keep the start estimates that read them finite and the species in the liquid. Their
+// "vapour pressure" is a constant: K near 1e-8 at 1 bar keeps them out of the vapour (parts per
+// billion), yet leaves their traces above a feed within what double precision resolves, so that
+// y = K x still holds there (a K far smaller leaves the vapour's trace at round-off level, and a
+// dew-point check divides it by K).
+constexpr double kIonPsat = 1e-3;  // N/m2
+
+struct Species {
+  std::once_flag once;
+  std::deque<Compound> list;        // stable addresses
+  std::map<std::string, const Compound*> index;
+  std::map<std::pair<std::string, std::string>, double> pairs;
+};
+
+Compound species_compound(const std::string& name, Compound::Kind kind, int z, double mw, double dhf, double dgf,
+                          double s, double cp, double v) {
+  Compound k;
+  k.name = name;
+  k.cas = name;
+  k.formula = name;
+  k.kind = kind;
+  k.charge = z;
+  k.mw = mw;
+  k.hform = dhf * 1e6;  // kJ/mol -> J/kmol
+  k.gform = dgf * 1e6;
+  k.sabs = s * 1e3;
+  k.cp0 = cp * 1e3;
+  k.tc = 2000.0, k.pc = 1e5, k.omega = 0.0, k.tb = 1500.0, k.zc = 0.29;
+  k.psat.eq = 101, k.psat.c[0] = std::log(kIonPsat), k.psat.tmin = 1.0, k.psat.tmax = 1e4, k.psat.tc = k.tc;
+  k.rhol.eq = 100, k.rhol.c[0] = 1.0 / (v * 1e-3), k.rhol.tmin = 1.0, k.rhol.tmax = 1e4, k.rhol.tc = k.tc;
+  return k;
+}
+
+Species& species() {
+  static Species sp;
+  std::call_once(sp.once, [] {
+    std::ifstream in(data_dir() + "/electrolytes/species.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (const auto h = line.find('#'); h != std::string::npos) line.erase(h);
+      std::istringstream is(line);
+      std::string tag, name;
+      if (!(is >> tag >> name)) continue;
+      for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (tag == "ION") {
+        int z = 0;
+        double mw, dhf, dgf, s, cp, v, b, d;
+        if (!(is >> z >> mw >> dhf >> dgf >> s >> cp >> v >> b >> d)) continue;
+        Compound k = species_compound(name, Compound::Kind::Ion, z, mw, dhf, dgf, s, cp, v);
+        k.bromley_b = b, k.bromley_d = d;
+        sp.list.push_back(k);
+      } else if (tag == "SOLID") {
+        double mw, dhf, dgf, s, cp, v;
+        if (!(is >> mw >> dhf >> dgf >> s >> cp >> v)) continue;
+        sp.list.push_back(species_compound(name, Compound::Kind::Solid, 0, mw, dhf, dgf, s, cp, v));
+      } else if (tag == "PAIR") {
+        std::string other;
+        double b;
+        if (!(is >> other >> b)) continue;
+        for (auto& ch : other) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        sp.pairs[{name, other}] = b;
+        sp.pairs[{other, name}] = b;
+      }
+    }
+    for (const auto& k : sp.list) sp.index[k.name] = &k;
+  });
+  return sp;
+}
+
 struct Tables {
   std::mutex m;
   std::map<std::string, PairTable> tables;
@@ -354,10 +426,22 @@ const Compound* find_compound(const std::string& key) {
   k.erase(k.find_last_not_of(" \t") + 1);
   auto it = b.index.find(lower(k));
   if (it == b.index.end()) it = b.index.find(k);
-  if (it == b.index.end()) return nullptr;
+  if (it == b.index.end()) {
+    std::string u = k;
+    for (auto& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const auto& idx = species().index;
+    const auto at = idx.find(u);
+    return at == idx.end() ? nullptr : at->second;
+  }
   const auto pos = static_cast<size_t>(it->second);
   std::lock_guard<std::mutex> lock(b.m);
   return parse_compound(b, pos) ? &b.compounds[pos] : nullptr;
+}
+
+double bromley_pair(const Compound& a, const Compound& b) {
+  const auto& pairs = species().pairs;
+  if (const auto it = pairs.find({a.name, b.name}); it != pairs.end()) return it->second;
+  return a.bromley_b + b.bromley_b + a.bromley_d * b.bromley_d;
 }
 
 const PairTable* pair_table(const std::string& file, std::string* error) {

@@ -38,6 +38,13 @@ struct Compound {
   double rackett = 0, uq_r = 0, uq_q = 0, fuller = 0, lj_sigma = 0, lj_eps = 0, dipole = 0;
   double parachor = 0, wilson_v = 0, hfus = 0, tm = 0;
   Correlation psat, hvap, rhol, cpl, cpig, visl, visv, tcl, tcv, sigma, rhos;
+  // Aqueous ions and salt solids (data/electrolytes): an ion's enthalpy and entropy are its
+  // standard partial molar values in water, a solid's those of the crystal, both with a constant
+  // heat capacity cp0 (J/kmol-K, may be negative for an ion). Bromley's individual-ion B and delta.
+  enum class Kind { Molecule, Ion, Solid } kind = Kind::Molecule;
+  int charge = 0;
+  double cp0 = 0, bromley_b = 0, bromley_d = 0;
+  bool molecule() const { return kind == Kind::Molecule; }
 };
 
 // The pure-component databank, read once (thread-safe) from KDX_DATA_DIR/chemsep.
@@ -47,6 +54,10 @@ const std::vector<Compound>* databank(std::string* error = nullptr);
 bool databank_readable(std::string* error = nullptr);
 // Case-insensitive name or CAS number; nullptr when unknown.
 const Compound* find_compound(const std::string& key);
+
+// Bromley's B of a cation-anion pair (kg/mol, log10 basis): the salt's fitted value when
+// data/electrolytes gives one, else B+ + B- + delta+ delta-.
+double bromley_pair(const Compound& a, const Compound& b);
 
 // Binary parameters of one method file: "CAS_i CAS_j" -> {key -> value}.
 using PairTable = std::map<std::string, std::map<std::string, double>>;

@@ -21,6 +21,11 @@ struct MixtureData {
   std::vector<double> pa, pb, alpha;         // NRTL tau_ij = a + b/T; Wilson/UNIQUAC ln(Lambda|tau)_ij = a + b/T
   std::vector<double> kij;                   // cubic equations of state
   std::shared_ptr<const ElecData> elec;      // attached chemistry: the liquid is speciated
+  // Ions among the components (ionic.cpp): the water's position and Bromley's pair coefficients
+  // lambda_ij = ln 10 B_ij ((|z_i| + |z_j|) / 2)^2 of every cation-anion pair, row-major.
+  int water = -1;
+  std::vector<double> lambda;
+  bool ionic() const { return !lambda.empty(); }
   int nc() const { return static_cast<int>(c.size()); }
   bool activity() const {
     return method == Method::Nrtl || method == Method::Wilson || method == Method::Uniquac;
@@ -31,6 +36,14 @@ struct MixtureData {
 // ln gamma, d/dT, d/dn_j (column-major nc*nc: [i + j * nc] = d ln gamma_i / d n_j at 1 kmol);
 // x normalised. Any output may be null.
 void activity(const MixtureData& m, double T, const double* x, double* lng, double* dT, double* dn);
+// Ions among the components: checks the list (water present, no solid in a liquid model of its
+// own) and fills water and lambda. Returns 0 or a negative status with a line in `error`.
+int ionic_setup(MixtureData& m, std::string& error);
+// ln gamma of the liquid with d/dT and d/dn_j as activity(): the molecular model over the
+// molecular species alone (the ions left out of their mole fractions), and with ions present the
+// extended Debye-Hueckel law with Bromley's pair terms on the molality scale (ionic.cpp).
+void liquid_activity(const MixtureData& m, double T, const double* x, double* lng, double* dT, double* dn);
+
 // Excess enthalpy -R T^2 sum x_i d ln(gamma_i)/dT (J/kmol) and its temperature derivative.
 void excess_enthalpy(const MixtureData& m, double T, const double* x, double& hE, double& hE_T);
 

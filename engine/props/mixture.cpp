@@ -65,7 +65,8 @@ int read_pairs(MixtureData& d, const UserParameters& user, std::string& error) {
     for (int j = i + 1; j < n; ++j) {
       const auto& ci = *d.c[i];
       const auto& cj = *d.c[j];
-      if (ci.cas == cj.cas || user_gives(user, i, j)) continue;
+      // Ions and solids take no part in the molecular model (ionic.cpp).
+      if (ci.cas == cj.cas || user_gives(user, i, j) || !ci.molecule() || !cj.molecule()) continue;
       auto ij = table->find(ci.cas + " " + cj.cas);
       auto ji = table->find(cj.cas + " " + ci.cas);
       if (ij == table->end() && ji == table->end()) {
@@ -145,6 +146,18 @@ int check(const MixtureData* d, double T, double P, std::span<const double> x, s
 bool too_small(std::span<double> s, size_t n) { return !s.empty() && s.size() < n; }
 
 double xlogx(double x) { return x > 0 ? x * std::log(x) : 0.0; }
+
+// The molecular species' mole fractions among themselves (ions and solids 0) and their share of x.
+double molecular_fractions(const MixtureData& d, const std::vector<double>& x, std::vector<double>& xm) {
+  const int n = d.nc();
+  xm.assign(size_t(n), 0.0);
+  double X = 0;
+  for (int i = 0; i < n; ++i)
+    if (d.c[i]->molecule()) X += x[size_t(i)];
+  if (X > 0)
+    for (int i = 0; i < n; ++i) xm[size_t(i)] = d.c[i]->molecule() ? x[size_t(i)] / X : 0.0;
+  return X;
+}
 
 }  // namespace
 
@@ -245,7 +258,11 @@ int load(const std::vector<std::string>& components, const std::string& method, 
       error = "component '" + name + "' lacks critical constants or molecular weight in the databank";
       return kNoData;
     }
-    if (d->method == Method::Uniquac && !(c->uq_r > 0 && c->uq_q > 0)) {
+    if (!c->molecule() && d->eos()) {
+      error = "component '" + name + "' is an ion or a salt: use IDEAL or an activity method";
+      return kBadComposition;
+    }
+    if (d->method == Method::Uniquac && c->molecule() && !(c->uq_r > 0 && c->uq_q > 0)) {
       error = "component '" + name + "' has no UNIQUAC r and q in the databank";
       return kNoData;
     }
@@ -257,6 +274,7 @@ int load(const std::vector<std::string>& components, const std::string& method, 
     const double ts = c->tb > 0 ? std::min(288.15, c->tb) : 288.15;
     d->vstd.push_back(detail::vliq(*c, ts));
   }
+  if (int st = detail::ionic_setup(*d, error); st != kOk) return st;
   if (int st = read_pairs(*d, user, error); st != kOk) return st;
   if (int st = apply_user_pairs(*d, user, error); st != kOk) return st;
   out.d_ = std::move(d);
@@ -268,12 +286,12 @@ int Mixture::lngamma(double T, std::span<const double> x, std::span<double> out,
   if (int st = check(d_.get(), T, kPref, x, xn); st != kOk) return st;
   const size_t n = static_cast<size_t>(nc());
   if (out.size() < n || too_small(dT, n)) return kBadSize;
-  if (!d_->activity()) {
+  if (!d_->activity() && !d_->ionic()) {
     std::fill_n(out.begin(), n, 0.0);
     if (!dT.empty()) std::fill_n(dT.begin(), n, 0.0);
     return kOk;
   }
-  detail::activity(*d_, T, xn.data(), out.data(), dT.empty() ? nullptr : dT.data(), nullptr);
+  detail::liquid_activity(*d_, T, xn.data(), out.data(), dT.empty() ? nullptr : dT.data(), nullptr);
   return kOk;
 }
 
@@ -295,8 +313,8 @@ int Mixture::lnphi(Phase ph, double T, double P, std::span<const double> x, std:
     if (pn) std::fill_n(pn, n * n, 0.0);
     return kOk;
   }
-  if (d_->activity()) {
-    detail::activity(*d_, T, xn.data(), out.data(), pT, pn);
+  if (d_->activity() || d_->ionic()) {
+    detail::liquid_activity(*d_, T, xn.data(), out.data(), pT, pn);
   } else {
     std::fill_n(out.begin(), n, 0.0);
     if (pT) std::fill_n(pT, n, 0.0);
@@ -343,13 +361,18 @@ int Mixture::enthalpy(Phase ph, double T, double P, std::span<const double> x, d
       for (int i = 0; i < n; ++i) dx[i] = hi[i] - kR * T * T * lpT[i];
     }
   } else if (ph == Phase::Liquid) {
-    std::vector<double> lgT(n, 0.0);
+    std::vector<double> lgT(n, 0.0), xm;
     if (d_->activity()) {
+      // With ions the molecular model sees the molecular species alone (their share X of the
+      // liquid); the ions' enthalpies are their standard partial molar ones.
+      const double X = molecular_fractions(*d_, xn, xm);
       double hE = 0, hE_T = 0;
-      detail::excess_enthalpy(*d_, T, xn.data(), hE, hE_T);
-      hh += hE;
-      cp += hE_T;
-      if (!dx.empty()) detail::activity(*d_, T, xn.data(), nullptr, lgT.data(), nullptr);
+      if (X > 0) detail::excess_enthalpy(*d_, T, xm.data(), hE, hE_T);
+      hh += X * hE;
+      cp += X * hE_T;
+      if (!dx.empty() && X > 0) detail::activity(*d_, T, xm.data(), nullptr, lgT.data(), nullptr);
+      for (int i = 0; i < n; ++i)
+        if (!d_->c[i]->molecule()) lgT[i] = 0.0;
     }
     for (int i = 0; i < n; ++i) {
       double dhv = 0;
@@ -398,14 +421,15 @@ int Mixture::entropy(Phase ph, double T, double P, std::span<const double> x, do
       ss += xn[i] * detail::s_liq(*d_->c[i], T) - kR * xlogx(xn[i]);
       ds += xn[i] * (cp - dhv) / T;
     }
-    if (d_->activity()) {
-      std::vector<double> lg(n);
-      detail::activity(*d_, T, xn.data(), lg.data(), nullptr, nullptr);
+    if (d_->activity() || d_->ionic()) {
+      std::vector<double> lg(n), xm;
+      detail::liquid_activity(*d_, T, xn.data(), lg.data(), nullptr, nullptr);
       double gE = 0, hE = 0, hE_T = 0;
       for (int i = 0; i < n; ++i) gE += kR * T * xn[i] * lg[i];
-      detail::excess_enthalpy(*d_, T, xn.data(), hE, hE_T);
-      ss += (hE - gE) / T;
-      ds += hE_T / T;
+      const double X = molecular_fractions(*d_, xn, xm);
+      if (d_->activity() && X > 0) detail::excess_enthalpy(*d_, T, xm.data(), hE, hE_T);
+      ss += (X * hE - gE) / T;
+      ds += X * hE_T / T;
     }
   }
   s = ss;

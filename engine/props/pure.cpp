@@ -164,6 +164,8 @@ double remembered(const Compound& c, double T, F f) {
 }  // namespace
 
 double cp_ig(const Compound& c, double T) {
+  // An ion or a solid keeps its standard heat capacity (an ion's is often negative).
+  if (!c.molecule()) return c.cp0;
   if (!c.cpig.present()) return kCpFallback;
   const double cp = c.cpig.eval(T);
   return cp > 0 ? cp : kCpFallback;
@@ -171,6 +173,7 @@ double cp_ig(const Compound& c, double T) {
 
 double h_ig(const Compound& c, double T, double* cp) {
   if (cp) *cp = cp_ig(c, T);
+  if (!c.molecule()) return c.hform + c.cp0 * (T - kTref);
   if (!c.cpig.present()) return c.hform + kCpFallback * (T - kTref);
   return remembered<0>(c, T, [&] {
     return c.hform + cp_integral(c, kTref, T, false);
@@ -178,6 +181,7 @@ double h_ig(const Compound& c, double T, double* cp) {
 }
 
 double s_ig(const Compound& c, double T) {
+  if (!c.molecule()) return c.sabs + c.cp0 * std::log(T / kTref);
   if (!c.cpig.present()) return c.sabs + kCpFallback * std::log(T / kTref);
   return remembered<1>(c, T, [&] {
     return c.sabs + cp_integral(c, kTref, T, true);
@@ -188,6 +192,7 @@ double s_liq(const Compound& c, double T) {
   // From the saturated liquid at the normal boiling point, s_ig(Tb) - hvap(Tb)/Tb, along the
   // liquid heat capacity cp_ig - dhvap/dT; integrated by parts this is the form below, whose
   // temperature slope is exactly (cp_ig - dhvap/dT) / T.
+  if (!c.molecule()) return s_ig(c, T);
   return remembered<2>(c, T, [&] {
     const double tb = c.tb > 0 ? c.tb : T;
     auto f = [&c](double t) { return hvap(c, t) / (t * t); };

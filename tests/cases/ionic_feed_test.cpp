@@ -1,0 +1,86 @@
+// Feeds whose salts are given as ions: a neutral brine is flashed with its ions in the liquid and
+// the components' charges published for the column; a charged feed, a feed carrying a solid and
+// a property chemistry over ions that are components are refused with one line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <toml++/toml.h>
+
+#include "engine/dms/dms.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
+
+namespace {
+
+// A brine stripper's input: water with sodium and chloride ions (mole fractions na, cl) and
+// the extra lines given.
+toml::table ionic_feed_input(const std::string& na, const std::string& cl, const std::string& extra = "") {
+  const std::string text = std::string(R"K(
+COMPONENTS = ["WATER", "NA+", "CL-", "NACL(S)"]
+PROPERTIES = "IDEAL"
+[STREAMS.BRINE]
+TEMP = "90 C"
+PRES = "1 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { WATER = 0.96, "NA+" = )K") + na + R"K(, "CL-" = )K" + cl + R"K( }
+[COLUMN]
+ID = "EVAP"
+NSTAGE = 5
+CONDENSER = "NONE"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "BRINE", STAGE = 1 }]
+PRODUCTS = [{ STREAM = "STEAM", STAGE = 1, PHASE = "V" }, { STREAM = "CONC", STAGE = 5, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+[COLUMN.COL-SPECS]
+B = "60 kmol/hr"
+)K" + extra;
+  return toml::parse(text);
+}
+
+bool ionic_feed_prepared(const toml::table& table, kdx::host::Block& b, kdx::host::InputError& err) {
+  kdx::host::start_engine("", "", false);
+  kdx::host::Translation t;
+  return kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err);
+}
+
+}  // namespace
+
+TEST(IonicFeed, NeutralBrineFlashesWithItsIonsInTheLiquidAndPublishesCharges) {
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  ASSERT_TRUE(ionic_feed_prepared(ionic_feed_input("0.02", "0.02"), b, err)) << err.key << ": " << err.problem;
+  // Charges per simulation component where the column reads them (word 14 of DMS_IPOFF1).
+  const kdx::Int off = DMS_IPOFF1.i(14);
+  ASSERT_GT(off, 0);
+  EXPECT_EQ(kdx::dms::plex(off + 1).r, 0.0);
+  EXPECT_EQ(kdx::dms::plex(off + 2).r, 1.0);
+  EXPECT_EQ(kdx::dms::plex(off + 3).r, -1.0);
+  EXPECT_EQ(kdx::dms::plex(off + 4).r, 0.0);
+  // 90 C at 1 atm is below the boiling point of a 1.2 mol/kg brine: all liquid.
+  kdx::Int h = b.inlets[0];
+  const kdx::Int s = DMS_LOCATI(&h);
+  EXPECT_EQ(kdx::dms::plex(s + 4 + 4).r, 0.0);  // vapour fraction, word NCOMP + 5
+}
+
+TEST(IonicFeed, ChargedFeedsSolidsInFeedsAndAChemistryOverComponentIonsAreRefused) {
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  EXPECT_FALSE(ionic_feed_prepared(ionic_feed_input("0.03", "0.01"), b, err));
+  EXPECT_EQ(err.key, "STREAMS.BRINE");
+  EXPECT_NE(err.problem.find("charge"), std::string::npos) << err.problem;
+
+  auto solid = ionic_feed_input("0.02", "0.02");
+  solid["STREAMS"]["BRINE"].as_table()->insert_or_assign(
+      "MOLE-FRAC", toml::table{{"WATER", 0.95}, {"NA+", 0.02}, {"CL-", 0.02}, {"NACL(S)", 0.01}});
+  EXPECT_FALSE(ionic_feed_prepared(solid, b, err));
+  EXPECT_NE(err.problem.find("solid"), std::string::npos) << err.problem;
+
+  const std::string chem = R"(
+[CHEMISTRY]
+DISSOCIATE = [{ ID = "W", COEF = { WATER = -1, "NA+" = 1, "CL-" = 1 }, LNK = [-30.0] }]
+)";
+  EXPECT_FALSE(ionic_feed_prepared(ionic_feed_input("0.02", "0.02", chem), b, err));
+  EXPECT_EQ(err.key, "CHEMISTRY");
+}

@@ -1,0 +1,167 @@
+// Ions and salts as components: sodium chloride solutions against Robinson and Stokes'
+// "Electrolyte Solutions" (2nd ed., 1959, Appendix 8.10: mean activity coefficient and osmotic
+// coefficient of NaCl at 25 C), its heat of solution and solubility, the activity model's
+// Gibbs-Duhem consistency and its derivatives against central differences.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/props/ions.h"
+#include "engine/props/thermo.h"
+
+namespace kdx::props {
+
+namespace {
+
+constexpr double kIonicTestMwWater = 18.01528;
+
+Mixture ionic_mixture(const std::vector<std::string>& comps, const std::string& method = "IDEAL") {
+  Mixture m;
+  std::string err;
+  EXPECT_EQ(load(comps, method, m, err), kOk) << err;
+  return m;
+}
+
+// Mole fractions of a solution of `mol` mol/kg NaCl (water, NA+, CL-).
+std::vector<double> ionic_brine(double mol) {
+  const double nw = 1000.0 / kIonicTestMwWater, t = nw + 2 * mol;
+  return {nw / t, mol / t, mol / t};
+}
+
+// Mean molality-scale activity coefficient of NaCl: an ion's molality-scale activity is
+// x gamma 1000 / MW_w.
+double ionic_mean_gamma(const Mixture& m, double mol, double T = 298.15) {
+  const auto x = ionic_brine(mol);
+  std::vector<double> lg(3);
+  EXPECT_EQ(m.lngamma(T, x, lg), kOk);
+  const double c = 1000.0 / kIonicTestMwWater;
+  const double a_na = x[1] * c * std::exp(lg[1]), a_cl = x[2] * c * std::exp(lg[2]);
+  return std::sqrt(a_na * a_cl) / mol;
+}
+
+}  // namespace
+
+TEST(IonicComponents, LoadWithTheirChargesAndRefuseWhatCannotHoldThem) {
+  const Mixture m = ionic_mixture({"WATER", "NA+", "CL-", "NACL(S)"});
+  ASSERT_EQ(m.nc(), 4);
+  EXPECT_EQ(charge(m, 1), 1);
+  EXPECT_EQ(charge(m, 2), -1);
+  EXPECT_TRUE(is_ion(m, 1) && is_ion(m, 2) && !is_ion(m, 0) && !is_ion(m, 3));
+  EXPECT_TRUE(is_solid(m, 3));
+  EXPECT_NEAR(m.mw(3), m.mw(1) + m.mw(2), 1e-9);  // dissolving conserves mass
+  Mixture bad;
+  std::string err;
+  EXPECT_NE(load({"METHANOL", "NA+", "CL-"}, "IDEAL", bad, err), kOk);
+  EXPECT_NE(err.find("WATER"), std::string::npos) << err;
+  EXPECT_NE(load({"WATER", "NA+", "CL-"}, "PENG-ROB", bad, err), kOk);
+  EXPECT_NE(err.find("ion"), std::string::npos) << err;
+}
+
+TEST(IonicComponents, SodiumChlorideActivityAndOsmoticCoefficientsMatchMeasurements) {
+  const Mixture m = ionic_mixture({"WATER", "NA+", "CL-"});
+  // Robinson and Stokes: gamma+- 0.778 (0.1 m), 0.657 (1 m), 0.986 (6 m). The constant Bromley B
+  // leaves out his small low-strength term: a few per cent low near 1 m.
+  EXPECT_NEAR(ionic_mean_gamma(m, 0.1), 0.778, 0.03);
+  EXPECT_NEAR(ionic_mean_gamma(m, 1.0), 0.657, 0.03);
+  EXPECT_NEAR(ionic_mean_gamma(m, 6.0), 0.986, 0.03);
+  // Water activity at 6 m: osmotic coefficient 1.271, ln a_w = -phi 2 m MW_w / 1000.
+  const auto x = ionic_brine(6.0);
+  std::vector<double> lg(3);
+  ASSERT_EQ(m.lngamma(298.15, x, lg), kOk);
+  const double aw = x[0] * std::exp(lg[0]);
+  EXPECT_NEAR(aw, std::exp(-1.271 * 12.0 * kIonicTestMwWater / 1000.0), 0.015);
+  // Dilute limit: the Debye-Hueckel limiting law, ln gamma+- = -1.1749 sqrt(m) at 25 C.
+  EXPECT_NEAR(std::log(ionic_mean_gamma(m, 1e-4)), -1.1749 * 1e-2, 2e-4);
+}
+
+TEST(IonicComponents, HeatOfSolutionAndSolubilityOfSodiumChloride) {
+  const Mixture m = ionic_mixture({"WATER", "NA+", "CL-", "NACL(S)"});
+  const Mixture brine = ionic_mixture({"WATER", "NA+", "CL-"});
+  const double T = 298.15;
+  // Heat of solution at infinite dilution: +3.88 kJ/mol measured.
+  const double dh = m.h_ig(1, T) + m.h_ig(2, T) - m.h_ig(3, T);
+  EXPECT_NEAR(dh / 1e6, 3.88, 0.02);
+  // Solubility product from the Gibbs energies, then the molality where the activity product
+  // meets it: 6.15 mol/kg measured (36.0 g per 100 g of water).
+  double dg = 0;
+  for (int i : {1, 2}) dg += m.h_ig(i, T) - T * m.s_ig(i, T);
+  dg -= m.h_ig(3, T) - T * m.s_ig(3, T);
+  const double lnksp = -dg / (kR * T);
+  EXPECT_NEAR(lnksp, 3.63, 0.05);
+  auto excess = [&](double mol) { return 2 * std::log(mol * ionic_mean_gamma(brine, mol)) - lnksp; };
+  double lo = 3.0, hi = 9.0;
+  ASSERT_LT(excess(lo), 0.0);
+  ASSERT_GT(excess(hi), 0.0);
+  for (int k = 0; k < 60; ++k) (excess(0.5 * (lo + hi)) > 0 ? hi : lo) = 0.5 * (lo + hi);
+  EXPECT_NEAR(0.5 * (lo + hi), 6.15, 0.2);
+}
+
+TEST(IonicComponents, IonsStayInTheLiquid) {
+  const Mixture m = ionic_mixture({"WATER", "NA+", "CL-"});
+  const auto x = ionic_brine(1.0);
+  std::vector<double> lp(3);
+  ASSERT_EQ(m.lnphi(Phase::Liquid, 373.15, 101325.0, x, lp), kOk);
+  // K = phiL / phiV with an ideal gas: water near 1 at its boiling point, ions below 1e-7.
+  EXPECT_NEAR(std::exp(lp[0]), 0.97, 0.05);
+  EXPECT_LT(std::exp(lp[1]), 1e-7);
+  EXPECT_LT(std::exp(lp[2]), 1e-7);
+}
+
+// Gibbs-Duhem (sum x_i d ln gamma_i / dn_k = 0) and every derivative against central differences,
+// with a molecular model and a molecular solute beside two salts' ions.
+TEST(IonicComponents, ActivityDerivativesAreExactAndObeyGibbsDuhem) {
+  const std::vector<std::string> comps = {"WATER", "METHANOL", "NA+", "CL-", "CA++"};
+  for (const std::string method : {"IDEAL", "NRTL"}) {
+    const Mixture m = ionic_mixture(comps, method);
+    const int n = m.nc();
+    const std::vector<double> x = {0.86, 0.04, 0.03, 0.05, 0.02};
+    const double T = 330.0;
+    std::vector<double> lg(n), dT(n), dn(size_t(n) * n);
+    ASSERT_EQ(m.lnphi(Phase::Liquid, T, 2e5, x, lg, dT, {}, dn), kOk);
+    for (int k = 0; k < n; ++k) {
+      double gd = 0;
+      for (int i = 0; i < n; ++i) gd += x[size_t(i)] * dn[size_t(i) + size_t(k) * n];
+      EXPECT_NEAR(gd, 0.0, 1e-10) << method << " k " << k;
+      // d/dn_k at one kmol: raise n_k by h and renormalise.
+      const double h = 1e-6;
+      std::vector<double> up = x, dw = x, lu(n), ld(n);
+      up[size_t(k)] += h, dw[size_t(k)] -= h;
+      for (auto* v : {&up, &dw}) {
+        double s = 0;
+        for (double e : *v) s += e;
+        for (double& e : *v) e /= s;
+      }
+      ASSERT_EQ(m.lnphi(Phase::Liquid, T, 2e5, up, lu), kOk);
+      ASSERT_EQ(m.lnphi(Phase::Liquid, T, 2e5, dw, ld), kOk);
+      for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(dn[size_t(i) + size_t(k) * n], (lu[size_t(i)] - ld[size_t(i)]) / (2 * h), 2e-5)
+            << method << " d ln phi_" << i << " / dn_" << k;
+    }
+    std::vector<double> lu(n), ld(n);
+    ASSERT_EQ(m.lnphi(Phase::Liquid, T + 0.01, 2e5, x, lu), kOk);
+    ASSERT_EQ(m.lnphi(Phase::Liquid, T - 0.01, 2e5, x, ld), kOk);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(dT[size_t(i)], (lu[size_t(i)] - ld[size_t(i)]) / 0.02, 1e-6) << method << i;
+  }
+}
+
+// The liquid's enthalpy: an ion's partial molar enthalpy is its own standard one, and the total is
+// the sum of the partial ones (Euler), with the molecular model's excess for the molecules alone.
+TEST(IonicComponents, LiquidEnthalpyIsTheSumOfItsPartialEnthalpies) {
+  const Mixture m = ionic_mixture({"WATER", "METHANOL", "NA+", "CL-"}, "NRTL");
+  const std::vector<double> x = {0.88, 0.06, 0.03, 0.03};
+  double h = 0, hT = 0;
+  std::vector<double> hbar(4);
+  ASSERT_EQ(m.enthalpy(Phase::Liquid, 340.0, 2e5, x, h, &hT, hbar), kOk);
+  double euler = 0;
+  for (int i = 0; i < 4; ++i) euler += x[size_t(i)] * hbar[size_t(i)];
+  EXPECT_NEAR(euler, h, 1e-6 * std::fabs(h));
+  EXPECT_NEAR(hbar[2], m.h_ig(2, 340.0), 1e-6 * std::fabs(hbar[2]));
+  double hu = 0, hd = 0;
+  ASSERT_EQ(m.enthalpy(Phase::Liquid, 340.01, 2e5, x, hu), kOk);
+  ASSERT_EQ(m.enthalpy(Phase::Liquid, 339.99, 2e5, x, hd), kOk);
+  EXPECT_NEAR(hT, (hu - hd) / 0.02, 1e-4 * std::fabs(hT));
+}
+
+}  // namespace kdx::props
