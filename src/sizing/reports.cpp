@@ -20,6 +20,7 @@
 #include "src/report/pass.h"
 #include "src/shared/message.h"
 #include "src/sizing/report_lines.h"
+#include "src/sizing/gencorr.h"
 #include "src/sizing/sizing.h"
 
 namespace kdx {
@@ -612,7 +613,7 @@ void specifications_block(PackedSection p, const Lists& l) {
 
 }  // namespace
 
-void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
+void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
             Real* v2, Real* v3, Real* v4, Real* v5) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   auto count = [&](int w) { return intv[w - 1] == imiss ? Int(0) : intv[w - 1]; };
@@ -684,6 +685,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int
     packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i));
     flood_warning(blockid, l.il(494, i), l.rl(536, i));
   }
+  packing_correlation_summary(intv, lintv, realv);
 }
 
 }  // namespace kdx

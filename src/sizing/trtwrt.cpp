@@ -18,6 +18,7 @@
 #include "src/driver/tszaux.h"
 #include "src/records/records.h"
 #include "src/sizing/report_lines.h"
+#include "src/sizing/gencorr.h"
 #include "src/sizing/sizing.h"
 
 namespace kdx {
@@ -707,6 +708,7 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
     nm.section = s.entry > 0 ? two_words(r, r.word(985) + 2 * (s.entry - 1)) : std::string(8, ' ');
     warnings(x, nm, s.number);
   }
+  tray_correlation_summary(intv, lintv, realv);
 }
 
 }  // namespace kdx

@@ -298,5 +298,53 @@ TEST(TrayRatingReport, RateBasedSpecifications) {
   EXPECT_NE(line_with(lines, "HOLE PITCH").find("0.1503"), std::string::npos) << line_with(lines, "HOLE PITCH");
 }
 
+// A section whose mass transfer is generalized correlation 7 (vapour Sherwood 0.8 Re^0.7 Re_L^-0.5
+// Sc^0.33, no orifice term): one page with the mass-transfer groups and formulas only.
+Block generalized_section(Int uses) {
+  Block b = section();
+  b.intv[1800 - 1] = 1;
+  b.ival(1746, 1), b.ival(1747, 1), b.ival(1748, 1), b.ival(1749, 1), b.ival(1750, 0), b.ival(1751, 1);
+  b.ival(1752, 99), b.ival(1753, 1), b.ival(1754, 2), b.ival(1755, 1), b.ival(1777, 1), b.ival(1780, uses);
+  b.rval(1756, 1.0);
+  b.ival(1766, 0);
+  b.panels(1767, {});
+  b.intv[2079 - 1] = 1;
+  b.ival(2029, 7);
+  b.ival(2030, 3);
+  const Real c[27] = {0.8, 0.7, -0.5, 0.33, 0.0, 2.5, 0.6, 0.0, 0.5, 0.1, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                      1.0, 1.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0};
+  for (int k = 1; k <= 27; ++k) b.rval(2031 + k, c[k - 1]);
+  return b;
+}
+
+TEST(TrayRatingReport, GeneralizedCorrelationPageOfTheKindsInUse) {
+  Block b = generalized_section(7);
+  const auto lines = b.report();
+  ASSERT_TRUE(has(lines, "*****  GENERALIZED CORRELATIONS   *****"));
+  // Definitions start in column 37; mass transfer alone needs the Sherwood, Schmidt and orifice
+  // groups but neither the Webber, Nusselt nor surface-tension ones.
+  const std::string sh = line_with(lines, "VAPOR SHERWOOD NUMBER");
+  ASSERT_GE(sh.size(), 37u);
+  EXPECT_EQ(sh.substr(36), "SHV = KV*D/DV");
+  EXPECT_EQ(line_with(lines, "    ORI   ").substr(36), "ORIFICE RATIO");
+  for (const char* absent : {"WEBBER", "NUSSELT", "SIGMA", "INTERFACIAL AREA", "HEAT TRANSFER"})
+    EXPECT_FALSE(has(lines, absent)) << absent;
+  EXPECT_NE(line_with(lines, "CHARACTERISTIC LENGTH  ").find("COLUMN-DIA"), std::string::npos);
+  EXPECT_NE(line_with(lines, "LIQUID VELOCITY OPTION").find("SUPERFICIAL"), std::string::npos);
+  // The vapour formula: its coefficient from column 37, a factor line per non-zero exponent, the
+  // negative one in parentheses; the liquid one leaves out its zero Reynolds exponent.
+  EXPECT_NE(line_with(lines, "      SHV=").substr(36).find("0.80000"), std::string::npos);
+  EXPECT_NE(line_with(lines, "* REL**(").find("-0.50000"), std::string::npos);
+  EXPECT_NE(line_with(lines, "* REL**(").find(")"), std::string::npos);
+  int factors = 0;
+  for (const auto& l : lines) factors += l.rfind(std::string(36, ' ') + "* ", 0) == 0;
+  EXPECT_EQ(factors, 3 + 3);  // vapour: REV, REL, SCV; liquid: REV, SCL, FRL
+}
+
+TEST(TrayRatingReport, GeneralizedCorrelationNoSectionUsesHasNoPage) {
+  Block b = generalized_section(8);
+  EXPECT_FALSE(has(b.report(), "GENERALIZED CORRELATIONS"));
+}
+
 }  // namespace
 }  // namespace kdx
