@@ -22,6 +22,8 @@
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
 #include "engine/host/results_json.h"
+#include "engine/host/summary_file.h"
+#include "engine/report/summary.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "core/intv_words.h"
@@ -37,6 +39,9 @@ const char* kUsage =
     "  run --json FILE\n"
     "                the same, printing the results as JSON on standard output (docs/results.md);\n"
     "                progress and messages go to standard error\n"
+    "  run --summary FILE\n"
+    "                also write the block's results-summary records (stage, efficiency,\n"
+    "                equipment, hydraulic, targeting and coolant tables) to FILE's name with .sum\n"
     "  check FILE    check the column input FILE and print the messages\n"
     "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
     "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
@@ -168,7 +173,7 @@ bool finish_run_files(std::vector<RunFile>& files, std::string& report_text) {
 
 // With `json` the results go to standard output as one JSON document and everything the
 // terminal would show goes to standard error, so a script reads the output as it stands.
-int run_file(const std::string& path, bool calculate_too, bool json = false) {
+int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false) {
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   if (!read_input(path, input)) return 2;
@@ -226,7 +231,27 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
   const std::string results = json ? results_json(b, t) : std::string();
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
+  // Summary records are the engine's report mode 2; the equipment tables come with its request
+  // for dynamic data.
+  const size_t first_item = dms::summary_items().size();
+  const Int mode = DMS_RPTGLB.i(12), dynamic = DMS_JQDYN.i(1);
+  if (summary) DMS_RPTGLB.i(12) = 2, DMS_JQDYN.i(1) = 1;
   report(b);
+  DMS_RPTGLB.i(12) = mode, DMS_JQDYN.i(1) = dynamic;
+  bool summary_written = true;
+  if (summary) {
+    const std::string sum = stem + ".sum", temp = temp_name(sum);
+    std::ofstream f(temp, std::ios::binary);
+    f << summary_text(first_item);
+    f.close();
+    std::error_code ec;
+    if (f) std::filesystem::rename(temp, sum, ec);
+    summary_written = f && !ec;
+    if (!summary_written) {
+      std::cerr << "koldrax: cannot write " << sum << "\n";
+      std::filesystem::remove(temp, ec);
+    }
+  }
   // Input the check found missing or reset (level 2) does not stop the calculation, but the
   // column was then not the one the file asked for: the run fails as the check does, and the
   // report says why.
@@ -252,9 +277,10 @@ int run_file(const std::string& path, bool calculate_too, bool json = false) {
   if (b.blkctl[4] != status) say << "block " << b.id << " status after its report " << b.blkctl[4] << "\n";
   if (!reset.empty()) say << reset << " (see the messages above)\n";
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
+  if (summary && summary_written) say << "summary: " << stem << ".sum\n";
   discard(b);
   rt::close_all();
-  return failed || !written || !reset.empty() ? 1 : 0;
+  return failed || !written || !summary_written || !reset.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -277,16 +303,18 @@ int main_command(const std::vector<std::string>& args) {
   if (cmd == "eo") return eo_command({args.begin() + 1, args.end()});
   if (cmd == "run" || cmd == "check") {
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    bool json = false;
+    bool json = false, summary = false;
     if (cmd == "run")
-      for (auto it = rest.begin(); it != rest.end(); ++it)
-        if (*it == "--json") {
-          json = true;
-          rest.erase(it);
-          break;
+      for (auto it = rest.begin(); it != rest.end();) {
+        if (*it == "--json" || *it == "--summary") {
+          (*it == "--json" ? json : summary) = true;
+          it = rest.erase(it);
+        } else {
+          ++it;
         }
+      }
     if (rest.size() != 1) return usage_error(cmd + " takes one input file");
-    return run_file(rest[0], cmd == "run", json);
+    return run_file(rest[0], cmd == "run", json, summary);
   }
   return usage_error("unknown command '" + cmd + "'");
 }

@@ -61,6 +61,7 @@ constexpr Quantity kQuantities[] = {
     {26, {{{"N-SEC/SQM", 1, 0}, {"CP", 1e-3, 0}, {"CP", 1e-3, 0}}}},                   // viscosity
     {27, {{{"KMOL", 1, 0}, {"KMOL", 1, 0}, {"LBMOL", kLb, 0}}}},                       // hold-up, mole
     {31, {{{"K", 1, 0}, {"C", 1, 0}, {"F", kRankine, 0}}}},                            // difference
+    {37, {{{"KMOL/CUM", 1, 0}, {"MOL/CC", 1e3, 0}, {"LBMOL/CU", kLb / kFt3, 0}}}},        // molar density
     {38, {{{"KG/CUM", 1, 0}, {"GM/CC", 1e3, 0}, {"LB/CUFT", kLb / kFt3, 0}}}},           // mass density
     {39, {{{"J/KMOL", 1, 0}, {"CAL/MOL", kCal * 1e3, 0}, {"BTU/LBMO", kBtu / kLb, 0}}}},
     {40, {{{"J/KG", 1, 0}, {"CAL/GM", kCal * 1e3, 0}, {"BTU/LB", kBtu / kLb, 0}}}},

@@ -3,7 +3,9 @@
 // three-phase algorithms, liquid split), then its flow, temperature and heater or cooler duty.
 //   In: the pumparound entries of the stage profiles (INTV words 107-113; after the NSTG stage
 //   and INTV word 64 decanter entries), the lists at INTV words 802, 803, 805, 980/981, IALG.
-//   Out: report lines. Status: none. Kept state: none.
+//   In summary mode also the records "ICSTRM" (the returned streams' conditions) and "ICS-CON"
+//   (draw and return stages), with the flows the results stored (INTV words 1036, 1032).
+//   Out: report lines; summary items. Status: none. Kept state: none.
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "engine/report/report.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
+#include "src/results/sumitems.h"
+#include "src/shared/store.h"
 
 namespace kdx {
 
@@ -38,9 +42,100 @@ std::string pad_to(std::string l, int col) {
 
 constexpr const char* kPhases[4] = {"L   ", "V   ", "L1  ", "L2  "};
 
+// What the summary records read of one pumparound's returned stream.
+struct ReturnedStream {
+  Real t, p, vfrac, mole, mass, q, beta;
+  Int draw, back;
+};
+
+// The records of the returned streams: their set (by ID or by count), the property set, then
+// one "ICSTRM" record of every stream's conditions and one "ICS-CON" of its stages.
+void pumparound_summary(Int* blkptr, const std::vector<ReturnedStream>& r, bool three,
+                        const std::vector<std::string>& ids) {
+  results::SummaryOut o;
+  o.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int npa = static_cast<Int>(r.size());
+  auto header = [&](Int count_word_value, const char* kind) {
+    o.text(0, "IDSET");
+    o.text(7, "ID_");
+    o.integer(0, count_word_value);
+    o.text(3, kind);
+  };
+  auto link = [&](Int a, Int b) {
+    DMS_SUMGLB.i(2) = DMS_SUMGLB.i(4)++;
+    o.text(0, "LSET");
+    o.text(7, "L_");
+    o.integer(0, DMS_SUMGLB.i(2));
+    o.text(1, " ");
+    o.text(7, "%ID_");
+    o.integer(0, a);
+    o.text(0, "&");
+    o.text(7, "%ID_");
+    o.integer(2, b);
+    o.end();
+  };
+  const Int c1 = DMS_SUMGLB.i(3)++;
+  header(c1, "ICSTRM");
+  o.text(1, " ");
+  if (!ids.empty()) {
+    for (const std::string& id : ids) o.text(0, id);
+    o.text(0, ")");
+  } else {
+    o.text(7, "#");
+    o.integer(2, npa);
+  }
+  o.end();
+  const Int c2 = DMS_SUMGLB.i(3)++;
+  header(c2, "PROPERTIES");
+  const Int props[6][2] = {{31, 22}, {32, 20}, {2, 0}, {63, 11}, {202, 10}, {62, 13}};
+  for (int k = 0; k < 6; ++k) {
+    o.integer(k == 0 ? 1 : 0, props[k][0]);
+    o.text(0, "*2");
+    if (props[k][1] != 0) o.unit(props[k][1]);
+  }
+  if (three) {
+    o.integer(0, 7005);
+    o.text(0, "*2");
+  }
+  o.text(2, " ");
+  o.end();
+  link(c2, c1);
+  const Int b = DMS_LOCATI(&DMS_SUMGLB.i(1));
+  auto unit = [&](Int q) { o.unit(b > 0 ? plex(b + q - 1).i : q); };
+  auto value = [&](Real v, Int q) { o.real(0, results::summary_value(q, v)); };
+  o.open(blkptr, "ICSTRM");
+  o.text(1, " ");
+  const Real scale = report::scale();
+  for (const ReturnedStream& s : r) {
+    value(s.t, 22), unit(22);
+    value(s.p, 20), unit(20);
+    value(s.vfrac, 0);
+    value(s.mole * scale, 11), unit(11);
+    value(s.mass * scale, 10), unit(10);
+    value(s.q * scale, 13), unit(13);
+    if (three) value(s.beta, 0);
+  }
+  o.text(2, " ");
+  o.end();
+  const Int c3 = DMS_SUMGLB.i(3)++;
+  header(c3, "PROPERTIES");
+  o.integer(1, 123);
+  o.text(0, "*1");
+  o.integer(0, 124);
+  o.text(2, "*1");
+  o.end();
+  link(c3, c1);
+  o.open(blkptr, "ICS-CON");
+  for (Int i = 1; i <= npa; ++i) {
+    o.integer(i == 1 ? 1 : 0, r[i - 1].draw);
+    o.integer(i == npa ? 2 : 0, r[i - 1].back);
+  }
+  o.end();
+}
+
 }  // namespace
 
-void RDPARP(Int& npa, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, Int* /*blkptr*/) {
+void RDPARP(Int& npa, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, Int* blkptr) {
   if (npa < 1) return;
   auto iv = [&](Int w) { return intv[w - 1]; };
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
@@ -51,14 +146,14 @@ void RDPARP(Int& npa, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, I
   auto prof = [&](Int word, Int i) { return iv(word) >= 1 ? realv[iv(word) + row0 + i - 2] : DMS_RGLOB.r(dmsw::RMISS); };
   auto ilist = [&](Int word, Int i) { return iv(word) >= 1 ? intv[iv(word) + i - 2] : imiss; };
   const bool ids = iv(980) > 0 && iv(980) != imiss;
-  auto who = [&](Int i) {
-    if (!ids) return " " + fmt::I(i, 4);
+  auto id8 = [&](Int i) {
     const Int at = iv(981);
     Word w[2];
     w[0].i = intv[at + 2 * i - 3];
     w[1].i = intv[at + 2 * i - 2];
-    return " " + fmt::A(unpack_words(w, 2), 8);
+    return fmt::A(unpack_words(w, 2), 8);
   };
+  auto who = [&](Int i) { return ids ? " " + id8(i) : " " + fmt::I(i, 4); };
   report::section(npa + 8);
   put({"", "", "   ****   PUMPAROUND STREAM CONDITIONS (AT HEATER/COOLER OUTLET)   **** ", "",
        "          SOURCE   DRAW   DESTINATION"});
@@ -91,6 +186,19 @@ void RDPARP(Int& npa, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, I
     put(pad_to(pad_to(pad_to(who(i), 11) + f.text, 24) + t.text, 39) + q.text);
   }
   put(std::vector<std::string>{"", ""});
+  if (DMS_RPTGLB.i(12) != 2) return;
+  std::vector<ReturnedStream> r;
+  std::vector<std::string> names;
+  for (Int i = 1; i <= npa; ++i) {
+    const Real l = prof(109, i), v = prof(112, i);
+    auto flow = [&](Int w) { return iv(w) >= 1 ? realv[iv(w) + i - 2] : DMS_RGLOB.r(dmsw::RMISS); };
+    // A returned stream without flow has no vapour fraction: it shows none.
+    r.push_back({prof(107, i), prof(108, i), l + v > 0 ? v / (l + v) : 0.0, flow(1036), flow(1032), prof(113, i),
+                 l > 0 ? prof(110, i) / l : 0.0, ilist(802, i), ilist(803, i)});
+    // The record names the streams by their IDs whenever the input says they have them.
+    if (iv(980) != 0 && iv(980) != imiss) names.push_back(id8(i));
+  }
+  pumparound_summary(blkptr, r, three, names);
 }
 
 }  // namespace kdx

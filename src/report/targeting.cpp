@@ -261,7 +261,8 @@ void summary_tables(Pass& p, Int selector) {
          recorded ? p.sm_vf.data() : f, recorded ? p.sm_t.data() : f, recorded ? p.sm_l1.data() : f,
          recorded ? p.sm_x.data() : f, recorded ? p.sm_x1.data() : f, recorded ? p.sm_x2.data() : f,
          recorded ? p.sm_y.data() : f, p.inlets, nin, nr, nfeed, d, recorded ? p.sm_fed.data() : fed.data(), nullptr,
-         nullptr, sel, fw, nullptr, nullptr, tvt, yto.data(), xto.data(), tlt);
+         nullptr, sel, fw, p.fdhl.size() >= nfeed ? p.fdhl.data() : nullptr,
+         p.fdhv.size() >= nfeed ? p.fdhv.data() : nullptr, tvt, yto.data(), xto.data(), tlt);
 }
 
 void coolant_table(Pass& p) {

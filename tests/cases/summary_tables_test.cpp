@@ -90,6 +90,10 @@ TEST(ResultSummaryTables, EfficiencyTablesHoldEveryStageAndEverySegment) {
   Int nstage = 0;
   for (const auto& it : items) nstage += it.text == "NSTAGE  ";
   EXPECT_EQ(nstage, 1);  // no hydraulics asked: no table of the streams to each stage
+  // Without the engine's dynamic-data request, none of the equipment tables.
+  for (const auto& rec : kdx::report::summary_records())
+    for (const char* key : {"R1_DPLS", "R2_DPLS", "R3_DPLS", "R4_DPLS", "R5_DPLS", "R8_DPLS"})
+      EXPECT_NE(rec.key, key);
 }
 
 TEST(ResultSummaryTables, StreamsToEachStageComeFromItsNeighbours) {
