@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -41,6 +42,17 @@ std::string pad_to(std::string l, int col) {
 }
 
 constexpr const char* kPhases[4] = {"L   ", "V   ", "L1  ", "L2  "};
+
+// The mass flow of the liquid l and vapour v at profile row `row`: each times the molecular weight
+// of its composition (INTV words 123 and 126; the column's components at INTV word 116).
+Real returned_mass(const Int* intv, const Real* realv, Int row, Real l, Real v) {
+  Int nc = intv[103 - 1];
+  if (nc < 1 || intv[116 - 1] < 1 || intv[123 - 1] < 1 || intv[126 - 1] < 1) return DMS_RGLOB.r(dmsw::RMISS);
+  const Int* ids = intv + (intv[116 - 1] - 1);
+  const Real* x = realv + (intv[123 - 1] - 1) + (row - 1) * nc;
+  const Real* y = realv + (intv[126 - 1] - 1) + (row - 1) * nc;
+  return (l > 0.0 ? l * PPUTL_AVEMW(&nc, ids, x) : 0.0) + (v > 0.0 ? v * PPUTL_AVEMW(&nc, ids, y) : 0.0);
+}
 
 // What the summary records read of one pumparound's returned stream.
 struct ReturnedStream {
@@ -191,9 +203,14 @@ void RDPARP(Int& npa, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, I
   std::vector<std::string> names;
   for (Int i = 1; i <= npa; ++i) {
     const Real l = prof(109, i), v = prof(112, i);
-    auto flow = [&](Int w) { return iv(w) >= 1 ? realv[iv(w) + i - 2] : DMS_RGLOB.r(dmsw::RMISS); };
+    const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+    auto flow = [&](Int w) { return iv(w) >= 1 ? realv[iv(w) + i - 2] : miss; };
+    // Flows the results did not store are the returned stream's own, from its profile entries.
+    Real mole = flow(1036), mass = flow(1032);
+    if (!(mole < miss)) mole = l + v;
+    if (!(mass < miss)) mass = returned_mass(intv, realv, row0 + i, l, v);
     // A returned stream without flow has no vapour fraction: it shows none.
-    r.push_back({prof(107, i), prof(108, i), l + v > 0 ? v / (l + v) : 0.0, flow(1036), flow(1032), prof(113, i),
+    r.push_back({prof(107, i), prof(108, i), l + v > 0 ? v / (l + v) : 0.0, mole, mass, prof(113, i),
                  l > 0 ? prof(110, i) / l : 0.0, ilist(802, i), ilist(803, i)});
     // The record names the streams by their IDs whenever the input says they have them.
     if (iv(980) != 0 && iv(980) != imiss) names.push_back(id8(i));

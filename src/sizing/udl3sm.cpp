@@ -353,7 +353,12 @@ void sm_returns(SmWriter& w, const SmLists& l, const SmEquipment& e, const SmPro
   w.open("R2_DPLS");
   for (Int j = 1; j <= e.npa; ++j) {
     const Int s = z + j;
-    const Real t = l.r(107, s), p = l.r(108, s), vf = l.r(1035, j), b = l.r(1039, j);
+    const Real t = l.r(107, s), p = l.r(108, s);
+    // Without the results' own vapour fraction and liquid split of the return, its flows say them.
+    const Real lf = l.r(109, s), vflow = l.r(112, s), l1f = l.r(110, s);
+    Real vf = l.r(1035, j), b = l.r(1039, j);
+    if (!(vf < pp.rmiss) && lf < pp.rmiss && vflow < pp.rmiss && lf + vflow > 0.0) vf = vflow / (lf + vflow);
+    if (!(b < pp.rmiss) && lf < pp.rmiss && l1f < pp.rmiss) b = lf > 0.0 ? l1f / lf : 1.0;
     const std::vector<Real> x = l.comps(123, s, e.ncc), x1 = l.comps(124, s, e.ncc), x2 = l.comps(125, s, e.ncc),
                             y = l.comps(126, s, e.ncc);
     const bool all_vapour = std::abs(vf - 1.0) < pp.floor, no_vapour = vf < 1e-20;

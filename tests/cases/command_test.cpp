@@ -192,6 +192,7 @@ TEST(Command, ReportIsWrittenWholeOrTheRunSaysItIsNot) {
   EXPECT_NE(r.out.find("block BT status 0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("report: " + (dir / "bt").string() + ".rep"), std::string::npos) << r.out;
   EXPECT_NE(text_of(dir / "bt.rep").find("BLOCK: BT"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "bt.sum"));  // summary records only when asked for
   EXPECT_EQ(leftovers(dir), 0);
 
   // The report's name is taken by a folder: the run cannot put its report there.
@@ -240,4 +241,27 @@ TEST(Command, HistoryHoldsTheSetUpTablesAndTheBlocksOwnStatus) {
   std::ofstream(dir / "quiet.toml") << column;
   run_file((dir / "quiet.toml").string());
   EXPECT_EQ(text_of(dir / "quiet.his").find("COL-SPECS FOR"), std::string::npos);
+}
+
+// The results-summary records a user asks for land beside the input, one statement a line: the
+// stage sets and the stage-1 and per-stage density records of the splitter, with the closing line
+// naming the file.
+TEST(Command, SummaryRecordsGoToTheirOwnFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kdx_summary_file";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "bt.toml") << text_of(fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = main_command({"run", "--summary", (dir / "bt.toml").string()});
+  const std::string err = ::testing::internal::GetCapturedStderr(), out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_NE(out.find("summary: " + (dir / "bt").string() + ".sum"), std::string::npos) << out;
+  const std::string sum = text_of(dir / "bt.sum");
+  EXPECT_NE(sum.find("IDSET ID_"), std::string::npos) << sum;
+  EXPECT_NE(sum.find("(NSTAGE)"), std::string::npos) << sum;
+  for (const char* key : {"\nRECORD R6_DPLS", "\nRECORD R8_DPLS"})
+    EXPECT_NE(sum.find(key), std::string::npos) << key;
+  EXPECT_EQ(leftovers(dir), 0);
 }

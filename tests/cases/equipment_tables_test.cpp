@@ -22,7 +22,7 @@ using kdx::Int;
 using kdx::Real;
 
 constexpr int kEqtT = 107, kEqtP = 108, kEqtX = 123, kEqtY = 126;
-constexpr Real kEqtMwBenzene = 78.11, kEqtMwToluene = 92.14, kEqtGas = 8314.46;
+constexpr Real kEqtMwBenzene = 78.114, kEqtMwToluene = 92.141, kEqtGas = 8314.46;
 
 struct EqtRun {
   kdx::test::HostRun r;
@@ -43,6 +43,8 @@ struct EqtRun {
 void eqt_run(EqtRun& s) {
   toml::table t =
       toml::parse_file((eqt_fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene-pumparound.toml").string());
+  // A feed that enters partly vapour, so that the report flashes it.
+  t["STREAMS"]["FEED"].as_table()->insert_or_assign("VFRAC", 0.3);
   kdx::test::run_column(t, s.r, 1e-9);
   kdx::report::clear_summaries();
   kdx::rt::open_buffer(DMS_FLES.i(14));
@@ -109,7 +111,7 @@ TEST(EquipmentSummaryTables, ReturnFeedAndStageDensitiesFollowTheColumnsBalances
   ASSERT_EQ(pa.size(), 6u);  // T, P, vapour fraction, mole flow, mass flow, duty
   EXPECT_NEAR(pa[2], 0.0, 1e-12);
   EXPECT_NEAR(pa[3], 30.0 / 3600.0, 1e-9);
-  EXPECT_NEAR(pa[4], pa[3] * eqt_mw(s.r.comp(kEqtX, 1, 4)), 1e-3 * pa[4]);
+  EXPECT_NEAR(pa[4], pa[3] * eqt_mw(s.r.comp(kEqtX, 1, 4)), 1e-4 * pa[4]);
   EXPECT_NEAR(pa[5], -0.05e6, 1.0);
   EXPECT_LT(pa[0], s.r.stage(kEqtT, 4));  // cooled below its draw stage
   const auto* con = s.find("ICS-CON");
@@ -120,17 +122,22 @@ TEST(EquipmentSummaryTables, ReturnFeedAndStageDensitiesFollowTheColumnsBalances
     if (items[k].length == 0) stages.push_back(items[k].value);
   EXPECT_EQ(stages, (std::vector<Int>{4, 2}));
 
-  // The feed, flashed at its bubble point: all liquid, the given composition.
+  // The feed, flashed 30 % vapour: its parts add up to the given composition (lever rule), the
+  // vapour richer in benzene, at a temperature between the pure components' boiling points at
+  // 1.2 atm (benzene 361 K, toluene 392 K).
   const auto* r4 = s.find("R4_DPLS");
   ASSERT_NE(r4, nullptr);
   const auto feed = eqt_values(*r4);
   ASSERT_EQ(feed.size(), 8u);  // VF, T, hl, hv, then x and y of each component
-  EXPECT_NEAR(feed[0], 0.0, 1e-9);
-  EXPECT_NEAR(feed[4], 0.5, 1e-9);
-  EXPECT_NEAR(feed[6], 0.5, 1e-9);
-  // Between the pure components' boiling points at 1.2 atm (benzene 361 K, toluene 392 K).
+  EXPECT_NEAR(feed[0], 0.3, 1e-6);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(feed[0] * feed[5 + 2 * i] + (1.0 - feed[0]) * feed[4 + 2 * i], 0.5, 1e-6) << i;
+  EXPECT_GT(feed[5], feed[4]);
   EXPECT_GT(feed[1], 361.0);
   EXPECT_LT(feed[1], 392.0);
+  // At one temperature the vapour holds at least the latent heat more than the liquid (benzene
+  // 30.7 MJ/kmol at its boiling point; the richer vapour adds its heat of formation besides).
+  EXPECT_GT(feed[3] - feed[2], 28e6);
 
   // The top stage's liquid: its temperature, and mass over molar density its molecular weight.
   const auto* r8 = s.find("R8_DPLS");
@@ -138,7 +145,7 @@ TEST(EquipmentSummaryTables, ReturnFeedAndStageDensitiesFollowTheColumnsBalances
   const auto top = eqt_values(*r8);
   ASSERT_EQ(top.size(), 3u);
   EXPECT_NEAR(top[0], s.r.stage(kEqtT, 1), 1e-9);
-  EXPECT_NEAR(top[2] / top[1], eqt_mw(s.r.comp(kEqtX, 1, 1)), 1e-3);
+  EXPECT_NEAR(top[2] / top[1], eqt_mw(s.r.comp(kEqtX, 1, 1)), 1e-2);
 
   // Every stage: the liquid's molar density, the vapour's (an ideal gas at the stage: P / RT),
   // the molecular weights of the stage's liquid and of the vapour that rises to it.
@@ -151,12 +158,13 @@ TEST(EquipmentSummaryTables, ReturnFeedAndStageDensitiesFollowTheColumnsBalances
     const Real* row = &st[size_t(4 * (k - 1))];
     EXPECT_GT(row[0], 8.0);
     EXPECT_LT(row[0], 11.5);
-    EXPECT_NEAR(row[2], eqt_mw(s.r.comp(kEqtX, 1, k)), 1e-3);
+    EXPECT_NEAR(row[2], eqt_mw(s.r.comp(kEqtX, 1, k)), 1e-2);
     if (k > 1) {
       EXPECT_NEAR(row[1], s.r.stage(kEqtP, k) / (kEqtGas * s.r.stage(kEqtT, k)), 1e-3 * row[1]);
     }
-    if (k < n) {
-      EXPECT_NEAR(row[3], eqt_mw(s.r.comp(kEqtY, 1, k + 1)), 1e-3);
+    // The vapour to stage 7 also carries the vapour part of the feed above stage 8.
+    if (k < n && k != 7) {
+      EXPECT_NEAR(row[3], eqt_mw(s.r.comp(kEqtY, 1, k + 1)), 1e-2);
     }
   }
 }

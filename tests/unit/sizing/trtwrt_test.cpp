@@ -3,6 +3,7 @@
 // tables of multi-pass trays, the rate-based block, and the warnings at and just above 80 %.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -319,8 +320,12 @@ Block generalized_section(Int uses) {
 
 TEST(TrayRatingReport, GeneralizedCorrelationPageOfTheKindsInUse) {
   Block b = generalized_section(7);
-  const auto lines = b.report();
-  ASSERT_TRUE(has(lines, "*****  GENERALIZED CORRELATIONS   *****"));
+  const auto all = b.report();
+  // The page follows the section's own lines, which name its correlations too.
+  auto at = std::find_if(all.begin(), all.end(),
+                         [](const std::string& l) { return l.find("GENERALIZED CORRELATIONS") != std::string::npos; });
+  ASSERT_NE(at, all.end());
+  const std::vector<std::string> lines(at, all.end());
   // Definitions start in column 37; mass transfer alone needs the Sherwood, Schmidt and orifice
   // groups but neither the Webber, Nusselt nor surface-tension ones.
   const std::string sh = line_with(lines, "VAPOR SHERWOOD NUMBER");
