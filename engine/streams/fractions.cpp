@@ -1,4 +1,4 @@
-// SHS_MASFRC and SHS_SLVFRC: mass and standard-liquid-volume fractions of a mole-fraction
+// SHS_MASFRC and SHS_SLVFRC (and the attribute update SHS_CAUPDT): mass and standard-liquid-volume fractions of a mole-fraction
 // composition over a component list, from the components' molecular weights and standard
 // liquid volumes (the property utility library's per-component values).
 #include "engine/props/pputl.h"
@@ -33,4 +33,6 @@ void SHS_SLVFRC(const Real* x, const Int* idx, const Int* n, Real* result) {
   const Real unit = 1.0;
   fractions(x, idx, n, result, [&](Int c) { return PPUTL_AVEVL(&one, &c, &unit); });
 }
+
+void SHS_CAUPDT(kdx::Word*, const Int*, const Int*, const Int*) {}
 }
