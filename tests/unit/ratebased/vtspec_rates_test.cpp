@@ -1,6 +1,6 @@
 // Reaction rates of the rate-based model through their dispatcher: a published first-order
-// Arrhenius law (N2O5 decomposition) on the built-in path, the same results as the power law
-// itself, and a reaction set that names a user kinetics routine stopping by name.
+// Arrhenius law (N2O5 decomposition) on the built-in path, the same law as a user kinetics
+// routine with its derivatives by differences, and a user routine the engine does not have.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +8,10 @@
 
 #include "engine/dms/dms.h"
 #include "engine/rxn/rxn.h"
+#include "engine/rxn/userkin.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/records.h"
-#include "src/shared/not_built.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
 namespace kdx {
@@ -78,7 +78,40 @@ TEST_F(RateDispatch, NoReactionRecordMeansTheBuiltInLaw) {
   EXPECT_GT(a.r[0], 0.0);
 }
 
-TEST_F(RateDispatch, UserKineticsStopByName) {
+// The same first-order law written as a user kinetics routine: rate 1 of the paragraph.
+void n2o5_user_law(const rxn::KineticsState& s, Real* gen, Real* rates) {
+  const Real k = 4.94e13 * std::exp(-1.034e8 / (8314.46 * s.tv));
+  rates[0] = k * s.hv * s.y[0];
+  const Real nu[3] = {-2.0, 4.0, 1.0};
+  for (Int i = 0; i < s.nc; ++i) gen[i] = nu[i] * rates[0];
+}
+
+TEST_F(RateDispatch, UserKineticsMatchTheBuiltInLawTheyRestate) {
+  N2o5Rate builtin, user;
+  builtin.run();
+  rxn::register_user_kinetics("N2O5LAW", n2o5_user_law);
+  rxn::Paragraph p;
+  p.user_kinetics = "N2O5LAW";
+  p.reactions.resize(1);
+  user.rxptr = rxn::store(p, 3);
+  // The routine writes its rates from work entry 5; the stage's reaction 1 is the list's 5.
+  user.irate = 5, user.igen = 10, user.list = {5}, user.base = 0;
+  user.run();
+  EXPECT_FALSE(KDXR_RDPWLW.on(1));
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  EXPECT_NEAR(user.r[0], builtin.r[0], 1e-12 * builtin.r[0]);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(user.g[i], builtin.g[i], 1e-12 * std::fabs(builtin.r[0]) * 4);
+  // Forward differences against the analytic derivatives: y1, T and the holdup; the rate does
+  // not depend on the pressure.
+  for (Int col : {1, 4, 6}) {
+    const Real a = builtin.d[size_t(col - 1)], f = user.d[size_t(col - 1)];
+    EXPECT_NEAR(f, a, 1e-4 * std::fabs(a)) << "column " << col;
+  }
+  EXPECT_EQ(user.d[4], 0.0);
+  rxn::clear_user_kinetics();
+}
+
+TEST_F(RateDispatch, AnUnknownUserRoutineFailsByName) {
   N2o5Rate c;
   rxn::Paragraph p;
   p.user_kinetics = "MYRATE";
@@ -86,9 +119,8 @@ TEST_F(RateDispatch, UserKineticsStopByName) {
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   c.run();
   EXPECT_FALSE(KDXR_RDPWLW.on(1));
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kNotBuilt);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -1);
   EXPECT_EQ(c.r[0], 0.0);
-  for (Real v : c.d) EXPECT_EQ(v, 0.0);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
 }
 
