@@ -106,7 +106,7 @@ class Property {
     st[nct_] = flow;
     for (Int w = nct_ + 2; w <= nct_ + 9; ++w) st[w - 1] = 1.0;
     for (Int i = 1; i <= nc_; ++i) st[nct_ + 9 + i - 1] = st[2 * nct_ + 9 + i - 1] = z[size_t(i - 1)];
-    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, imiss = DMS_GLOBAL.i(8);
+    const Int three = 3, one = 1, minus = -1, two = 2, imiss = DMS_GLOBAL.i(8);
     const Int set = tab(a_.proptab, side == 1 ? 1 : 2);
     const Int oa = tab(a_.proptab, side == 1 ? 3 : 5) == 1 ? -1 : 0, ob = tab(a_.proptab, side == 1 ? 4 : 6) == 1 ? -1 : 0;
     const Int further = tab(a_.proptab, side == 1 ? 9 : 10);
