@@ -183,7 +183,8 @@ class Outlets {
     d.z = (vap ? a_.ys : a_.xs) + (s - 1) * a_.nc;
     d.c = (vap ? a_.cv : a_.cl) + (s - 1) * a_.nc;
     d.dh = (vap ? a_.dhv : a_.dhl) + (s - 1) * (a_.nc + 2);
-    d.first = vap ? vt::VTIXOF(*a_.bix, s, 2) : a_.ipl[s - 1];
+    // Positions matter only for square-root unknowns, whose entries carry 2u.
+    if (jac_ && (vap ? w_.formV : w_.formL) == 1) d.first = vap ? vt::VTIXOF(*a_.bix, s, 2) : a_.ipl[s - 1];
     return d;
   }
 
