@@ -2,6 +2,7 @@
 // composition over a component list, from the components' molecular weights and standard
 // liquid volumes (the property utility library's per-component values).
 #include "engine/props/pputl.h"
+#include "engine/streams/caupdt.h"
 #include "engine/streams/shs.h"
 
 namespace {

@@ -66,10 +66,6 @@ void SHS_TOTENT(const kdx::Real* vec, const kdx::Int* nsub, const kdx::Int* pos,
 // n components; all zero when no component has a weight (volume).
 void SHS_MASFRC(const kdx::Real* x, const kdx::Int* idx, const kdx::Int* n, kdx::Real* result);
 void SHS_SLVFRC(const kdx::Real* x, const kdx::Int* idx, const kdx::Int* n, kdx::Real* result);
-// Brings the stream attributes of a polymer or component-attribute paragraph up to date after a
-// property evaluation (data store, a count, the paragraph's word, a flag). This engine's streams
-// carry no component attributes, so there is nothing to update.
-void SHS_CAUPDT(kdx::Word* plex, const kdx::Int* count, const kdx::Int* paragraph, const kdx::Int* flag);
 }
 
 extern "C" {

@@ -8,8 +8,13 @@
 // counter R (a row is F(R + 1), then R = R + 1) and, in their Jacobian modes, the entry counter
 // with the values in the pattern's order.
 #pragma once
+#include "core/record.h"
 #include "core/types.h"
 #include "src/ratebased/structure/structure.h"
+
+// Word 1 (logical): the kinetics of the last reaction set VTRXRT saw are the built-in power law
+// (false: a user routine). Written by VTRXRT on every call, before anything reads it.
+extern "C" __attribute__((visibility("default"))) kdx::Record<1> KDXR_RDPWLW;
 
 namespace kdx {
 

@@ -20,7 +20,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
-#include "engine/streams/shs.h"
+#include "engine/streams/caupdt.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/records.h"

@@ -19,9 +19,10 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/ratebased/residuals/vtspec.h"
-#include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
+
+kdx::Record<1> KDXR_RDPWLW;
 
 namespace kdx {
 namespace {

@@ -187,10 +187,12 @@ DspecKnob dspec_none() {
 TEST_F(DesignRows, JacobianValuesAreTheDerivativesOfTheRows) {
   DspecColumn base;
   base.target[0] = 0.6, base.target[3] = 1.2, base.target[1] *= 0.9;  // off the solution
+  base.eqflag[1] = 2;  // the recovery's target an unknown too
   base.run(3);
   std::vector<std::vector<DspecKnob>> rows = {
       {dspec_comp(1, false, 1), dspec_comp(1, false, 2), dspec_comp(1, false, 3), dspec_flow(1, false), dspec_frac(1)},
-      {dspec_comp(3, false, 1), dspec_comp(3, false, 2), dspec_comp(3, false, 3), dspec_flow(3, false), dspec_frac(5)},
+      {dspec_comp(3, false, 1), dspec_comp(3, false, 2), dspec_comp(3, false, 3), dspec_flow(3, false), dspec_frac(5),
+       dspec_target(2, 1.0)},
       {dspec_comp(2, true, 1), dspec_comp(2, true, 2), dspec_comp(2, true, 3), dspec_flow(2, true), dspec_none()},
       {dspec_comp(1, false, 1), dspec_comp(1, false, 2), dspec_comp(1, false, 3), dspec_flow(1, false), dspec_frac(2),
        dspec_frac(1), dspec_target(4, 1.0)},
@@ -318,6 +320,34 @@ TEST_F(DesignRows, PropertyDifferenceOfTwoStageTemperatures) {
   c.tl[1] += 1.0;
   c.run(1);
   EXPECT_NEAR(c.F[5], 1.0 / 10.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// A PROP specification on the liquid enthalpy of stage 2: its temperature entry is the
+// derivative of the row (a step of a tenth of a kelvin or less, not of 100 K).
+TEST_F(DesignRows, PropertyTemperatureEntryIsTheRowsDerivative) {
+  DspecColumn c;
+  const Int set = upp::define({{upp::HMX, upp::LIQUID}});
+  ASSERT_GT(set, 0);
+  c.type[5] = 6, c.stage[5] = 2, c.eqflag[5] = 1, c.target[5] = -1.0e6, c.sigma[5] = 1.0e5;
+  c.T(c.strlist, 6, 1) = 0;
+  const auto prop = [&](Int col) -> Int& { return c.proptab[size_t((col - 1) * kDspecNds + 5)]; };
+  prop(1) = set, prop(13) = 2, prop(15) = 0;
+  c.run(3);
+  ASSERT_EQ(c.nrow, 8);
+  ASSERT_LT(std::fabs(c.rb[15]), 1.0e8);  // an enthalpy came back
+  const Real h = 1e-3;
+  DspecColumn up = c, dn = c;
+  up.tl[1] += h / 0.01, dn.tl[1] -= h / 0.01;
+  up.run(1), dn.run(1);
+  const Real fd = (up.F[5] - dn.F[5]) / (2 * h);
+  EXPECT_GT(std::fabs(fd), 1e-4);
+  EXPECT_NEAR(c.AJ[size_t(24 + 10)], fd, 1e-3 * std::fabs(fd));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "engine/rxn/userkin.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/residuals/vtspec.h"
-#include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
