@@ -9,12 +9,12 @@ namespace kdx::rxn {
 
 // What a user kinetics routine sees of one stage or film segment.
 struct KineticsState {
-  Int stage = 0, nc = 0, nr = 0;  // NR: the reactions of the paragraph, in its order
-  Real tl = 0, tv = 0, p = 0;     // K, K, N/m2
-  Real vfrac = 0, lfrac = 0, ftot = 0;  // phase fractions and total flow (kmol/s)
-  Real hv = 0, hl = 0;            // holdups (kmol)
+  Int stage = 0, nc = 0, nr = 0;          // NR: the reactions of the paragraph, in its order
+  Real tl = 0, tv = 0, p = 0;             // K, K, N/m2
+  Real vfrac = 0, lfrac = 0, ftot = 0;    // phase fractions and total flow (kmol/s)
+  Real hv = 0, hl = 0;                    // holdups (kmol)
   const Real *x = nullptr, *y = nullptr;  // liquid and vapour mole fractions (NC)
-  const Int* comps = nullptr;     // simulation component numbers (NC)
+  const Int* comps = nullptr;             // simulation component numbers (NC)
 };
 // Writes the component generation gen (NC, kmol/s) and the rate of every reaction (NR).
 using UserKinetics = void (*)(const KineticsState& s, Real* gen, Real* rates);
@@ -34,13 +34,11 @@ extern "C" {
 // rates are then left as they were).
 void RXN_RXNUSR(const kdx::Int* handle, const kdx::Int* stage, const kdx::Int* nc, const kdx::Real* tl,
                 const kdx::Real* tv, const kdx::Real* p, const kdx::Real* fracs, const kdx::Real* ftot,
-                const kdx::Real* x, const kdx::Real* x1, const kdx::Real* x2, const kdx::Real* y,
-                const kdx::Int* comps, const kdx::Real* holdups, kdx::Real* gen, kdx::Real* rates,
-                kdx::Int* status);
+                const kdx::Real* x, const kdx::Real* x1, const kdx::Real* x2, const kdx::Real* y, const kdx::Int* comps,
+                const kdx::Real* holdups, kdx::Real* gen, kdx::Real* rates, kdx::Int* status);
 // The same for two-liquid-phase paragraphs (kind 100); this engine runs them alike.
 void RXN_URXDST(const kdx::Int* handle, const kdx::Int* stage, const kdx::Int* nc, const kdx::Real* tl,
                 const kdx::Real* tv, const kdx::Real* p, const kdx::Real* fracs, const kdx::Real* ftot,
-                const kdx::Real* x, const kdx::Real* x1, const kdx::Real* x2, const kdx::Real* y,
-                const kdx::Int* comps, const kdx::Real* holdups, kdx::Real* gen, kdx::Real* rates,
-                kdx::Int* status);
+                const kdx::Real* x, const kdx::Real* x1, const kdx::Real* x2, const kdx::Real* y, const kdx::Int* comps,
+                const kdx::Real* holdups, kdx::Real* gen, kdx::Real* rates, kdx::Int* status);
 }

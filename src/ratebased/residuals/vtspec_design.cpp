@@ -76,7 +76,7 @@ struct Stream {
 
 // Everything VTDSPC was handed, by name.
 struct DsArgs {
-  Int *iv;
+  Int* iv;
   Real* x;
   Int* comps;
   Real *fq, *fm, *fz;
@@ -111,8 +111,10 @@ class Design {
     Stream s;
     s.side = side, s.k = k;
     s.p = (side == kLiquid && !(stage_stream && k <= 1)) ? Q(j) : j;
-    if (side == kVapour) s.jr = s.p == w_.sb ? w_.sb2 : j - 1;
-    else s.jr = s.p == w_.sc ? w_.sc2 : j + 1;
+    if (side == kVapour)
+      s.jr = s.p == w_.sb ? w_.sb2 : j - 1;
+    else
+      s.jr = s.p == w_.sc ? w_.sc2 : j + 1;
     return s;
   }
   Int end_kind(Int j, Int side) const {
@@ -143,8 +145,8 @@ class Design {
     if (s.side == 0) return 0.0;
     Int j = s.p, jr = s.jr, h = s.side, k = s.k, bb = b, n = ncs, mode = 0;
     Real val = 0.0, ds = 0.0;
-    VTAVMW(j, jr, h, k, bb, a_.iv, a_.x, val, nullptr, ds, n, mask, a_.comps, a_.xs, a_.ys, a_.fl, a_.fv, a_.cl,
-           a_.cv, a_.lsp, a_.lsd, a_.lsf, a_.vsp, a_.vsd, a_.vsf, a_.lf1, a_.lf2, a_.vf1, a_.kphase, mode);
+    VTAVMW(j, jr, h, k, bb, a_.iv, a_.x, val, nullptr, ds, n, mask, a_.comps, a_.xs, a_.ys, a_.fl, a_.fv, a_.cl, a_.cv,
+           a_.lsp, a_.lsd, a_.lsf, a_.vsp, a_.vsd, a_.vsf, a_.lf1, a_.lf2, a_.vf1, a_.kphase, mode);
     return val;
   }
   // Its derivatives: DER over the side's composition variables, DS over the phase flow.
@@ -156,9 +158,7 @@ class Design {
     return ds;
   }
   Int nvars(Int side) const { return side == kLiquid ? KDXR_RDREA6.i(5) : KDXR_RDREA6.i(4); }
-  bool has_block(const Stream& s) const {
-    return (s.side == kLiquid && lf1(s.p)) || (s.side == kVapour && vf1(s.p));
-  }
+  bool has_block(const Stream& s) const { return (s.side == kLiquid && lf1(s.p)) || (s.side == kVapour && vf1(s.p)); }
   Real draw_fraction(const Stream& s) const {
     if (s.k <= 1 || s.k > 3) return 1.0;
     return s.side == kLiquid ? a_.lsf[a_.lsp[s.p - 1] + s.k - 2 - 1] : a_.vsf[a_.vsp[s.p - 1] + s.k - 2 - 1];
@@ -303,7 +303,8 @@ class Design {
       for (const Stream& s : numerator(k)) p += value(s, b, n1, a_.mask1);
       const Int n2 = ratio_base_comps(k);
       Real bs = 0.0;
-      if (base_kind(k) == 3) bs = feeds(k, tab(a_.baslist, k, 1), 1, b, a_.mask2);
+      if (base_kind(k) == 3)
+        bs = feeds(k, tab(a_.baslist, k, 1), 1, b, a_.mask2);
       else
         for (const Stream& s : base_streams(k)) bs += value(s, b, n2, a_.mask2);
       z = p / std::max(bs, w_.eps), g = (p - t * bs) / w_.sf;
@@ -325,8 +326,8 @@ class Design {
     Int& counter = inz ? *inz : dummy;
     Real scratch_word = 0.0;
     VTRXNT(kk, a_.iv, a_.x, g, counter, aj ? aj : &scratch_word, a_.comps, a_.xs, a_.ys, a_.fl, a_.fv, a_.cl, a_.cv,
-           a_.lsp, a_.lsf, a_.vsp, a_.vsf, a_.tl, a_.tv, a_.p, a_.lf1, a_.lf2, a_.vf1, a_.rbflag, a_.lpos,
-           a_.kopset, a_.target, a_.stage, a_.strlist, a_.baslist, a_.proptab, a_.eqflag, a_.kphase,
+           a_.lsp, a_.lsf, a_.vsp, a_.vsf, a_.tl, a_.tv, a_.p, a_.lf1, a_.lf2, a_.vf1, a_.rbflag, a_.lpos, a_.kopset,
+           a_.target, a_.stage, a_.strlist, a_.baslist, a_.proptab, a_.eqflag, a_.kphase,
            a_.side1 + (k - 1) * TPSR_RD3X1.i(rd3x1::NENTRY), a_.side2 + (k - 1) * TPSR_RD3X1.i(rd3x1::NENTRY),
            a_.last1[k - 1], a_.last2[k - 1], a_.sigma[k - 1], tcoef, a_.scratch, a_.rel, z, m);
     if (KDXR_RDPOLY.i(2) != 0) {
@@ -381,8 +382,10 @@ class Design {
         const Real fs = t.c * phase_flow(u) * S / w_.sf;
         if (u.k >= 2 && u.k <= 3) {
           auto it = std::find_if(fracs.begin(), fracs.end(), [&](const auto& q) { return q.first == u.k; });
-          if (it == fracs.end()) fracs.push_back({u.k, fs});
-          else it->second += fs;
+          if (it == fracs.end())
+            fracs.push_back({u.k, fs});
+          else
+            it->second += fs;
         } else if (zero_whole && fracs.empty()) {
           fracs.push_back({1, 0.0});
         }
@@ -426,7 +429,8 @@ class Design {
       if (base_kind(k) == 3) feed_entries(k, tab(a_.baslist, k, 1), b, a_.mask2, t, put);
       if (e == 2) {
         Real bs = 0.0;
-        if (base_kind(k) == 3) bs = feeds(k, tab(a_.baslist, k, 1), 1, b, a_.mask2);
+        if (base_kind(k) == 3)
+          bs = feeds(k, tab(a_.baslist, k, 1), 1, b, a_.mask2);
         else
           for (const Stream& s : base) bs += value(s, b, n2, a_.mask2);
         put(-bs / w_.sf);
@@ -539,20 +543,19 @@ void VTAVMW(Int& j, Int& jr, Int& h, Int& k, Int& b, Int* iv, Real* x, Real& val
 }
 
 void VTDSPC(Int* iv, Real* x, Int& r, Real* f, Int& inz, Real* aj, Int* comps, Real* fq, Real* fm, Real* fz,
-            Int* /*unused11*/, Int* /*unused12*/, Int* fvar, Int* /*unused14*/, Real* xs, Real* ys, Real* fl,
-            Real* fv, Real* cl, Real* cv, Int* lsp, Int* lsd, Real* lsf, Real* rho, Int* vsp, Int* vsd, Real* vsf,
-            Real* tl, Real* tv, Real* p, Int* lf1, Int* lf2, Int* vf1, Int* rbflag, Int* lpos, Int* kopset,
-            Int* type, Real* target, Int* phase, Int* basis, Int* stage, Int* complist, Int* strlist,
-            Int* baslist, Int* proptab, Int* basphase, Int* vtype, Int* vstage, Int* eqflag, Int* kphase,
-            Real* side1, Real* side2, Real* last1, Real* last2, Real* sigma, Int* mask1, Int* mask2,
-            Real* scratch, Int* /*unused59*/, Real& rel, Int* /*unused61*/, Real* rb, Int& mode, Int* vact,
-            Int* dact) {
+            Int* /*unused11*/, Int* /*unused12*/, Int* fvar, Int* /*unused14*/, Real* xs, Real* ys, Real* fl, Real* fv,
+            Real* cl, Real* cv, Int* lsp, Int* lsd, Real* lsf, Real* rho, Int* vsp, Int* vsd, Real* vsf, Real* tl,
+            Real* tv, Real* p, Int* lf1, Int* lf2, Int* vf1, Int* rbflag, Int* lpos, Int* kopset, Int* type,
+            Real* target, Int* phase, Int* basis, Int* stage, Int* complist, Int* strlist, Int* baslist, Int* proptab,
+            Int* basphase, Int* vtype, Int* vstage, Int* eqflag, Int* kphase, Real* side1, Real* side2, Real* last1,
+            Real* last2, Real* sigma, Int* mask1, Int* mask2, Real* scratch, Int* /*unused59*/, Real& rel,
+            Int* /*unused61*/, Real* rb, Int& mode, Int* vact, Int* dact) {
   const DsWords w = DsWords::read();
-  DsArgs a{iv,  x,  comps, fq,     fm,     fz,      fvar,   xs,     ys,     fl,      fv,      cl,       cv,
-           lsp, lsd, lsf,  rho,    vsp,    vsd,     vsf,    tl,     tv,     p,       lf1,     lf2,      vf1,
-           rbflag, lpos, kopset, type, target, phase, basis, stage, complist, strlist, baslist, proptab,
-           basphase, vtype, vstage, eqflag, kphase, side1, side2, last1, last2, sigma, mask1, mask2, scratch, rel,
-           rb, vact, dact};
+  DsArgs a{iv,    x,        comps,   fq,      fm,      fz,       fvar,    xs,     ys,     fl,     fv,
+           cl,    cv,       lsp,     lsd,     lsf,     rho,      vsp,     vsd,    vsf,    tl,     tv,
+           p,     lf1,      lf2,     vf1,     rbflag,  lpos,     kopset,  type,   target, phase,  basis,
+           stage, complist, strlist, baslist, proptab, basphase, vtype,   vstage, eqflag, kphase, side1,
+           side2, last1,    last2,   sigma,   mask1,   mask2,    scratch, rel,    rb,     vact,   dact};
   Design d(a, w);
   const Int store = KDXR_RDINDX.i(33);
   if (mode == 1 || mode == 3) {

@@ -175,8 +175,10 @@ class Outlets {
     d.f12 = d.f1 || on(vap ? a_.vf2[s - 1] : a_.lf2[s - 1]);
     const Int start = vap ? a_.vsp[s - 1] : a_.lsp[s - 1];
     const Real* fr = vap ? a_.vsf : a_.lsf;
-    if (d.f1 && off == -2) d.frac = 1.0;
-    else if (d.f1 && off >= 0) d.frac = fr[start + off - 1], d.var = true;
+    if (d.f1 && off == -2)
+      d.frac = 1.0;
+    else if (d.f1 && off >= 0)
+      d.frac = fr[start + off - 1], d.var = true;
     d.flow = (vap ? a_.fv : a_.fl)[s - 1];
     d.h = (vap ? a_.hv : a_.hl)[s - 1];
     d.temp = (vap ? a_.tv : a_.tl)[s - 1];
@@ -197,8 +199,8 @@ class Outlets {
     Real t = d.temp, pr = a_.p[s - 1], v = 0.0;
     dv.assign(size_t(a_.nc + 2), 0.0);
     std::vector<Real> z(d.z, d.z + a_.nc);
-    VTVOLM(kopt, iph, ldp, a_.kopset + 6 * (s - 1), t, pr, ncf, &zero, z.data(), v, dv.data(), n, ip, ix, stg,
-           a_.w1, a_.w2, a_.rel);
+    VTVOLM(kopt, iph, ldp, a_.kopset + 6 * (s - 1), t, pr, ncf, &zero, z.data(), v, dv.data(), n, ip, ix, stg, a_.w1,
+           a_.w2, a_.rel);
     return v;
   }
 
@@ -209,9 +211,12 @@ class Outlets {
            IVec(a_.intv, std::numeric_limits<Int>::max() / 2), s, code, pseudo, partner, above, pl, p2, pv, source);
     const Side L = side(s, false, pl), V = side(s, true, pv);
     const bool vf1 = V.f1, lf1 = L.f1;
-    if (code == -1 && lf1 && vf1) two_phase(k, s, L, V);
-    else if (code == 1 || (code == -1 && vf1 && !lf1)) one_phase(k, s, V);
-    else one_phase(k, s, L);
+    if (code == -1 && lf1 && vf1)
+      two_phase(k, s, L, V);
+    else if (code == 1 || (code == -1 && vf1 && !lf1))
+      one_phase(k, s, V);
+    else
+      one_phase(k, s, L);
   }
 
   Real& OZ(Int i, Int k) const { return a_.oz[(k - 1) * a_.nct + i - 1]; }
@@ -224,13 +229,16 @@ class Outlets {
     // 1. Compositions.
     Int m = 0;
     for (Int i = 1; i <= nct; ++i) {
-      if (frac) row(i <= nc ? d.z[i - 1] - OZ(i, k) : -OZ(i, k));
-      else row(i <= nc ? (fk * d.c[i - 1] - OF(i, k)) / w_.sf : -OF(i, k) / w_.sf);
+      if (frac)
+        row(i <= nc ? d.z[i - 1] - OZ(i, k) : -OZ(i, k));
+      else
+        row(i <= nc ? (fk * d.c[i - 1] - OF(i, k)) / w_.sf : -OF(i, k) / w_.sf);
       if (!jac_) continue;
       put(-1.0);
       if (i > nc) continue;
       if (frac) {
-        if (d.vap ? admitted_vapour(i, s) : admitted_liquid(i, s)) ++m, put(t_factor(d.vap, d.first + m - 1, d.z[i - 1]));
+        if (d.vap ? admitted_vapour(i, s) : admitted_liquid(i, s))
+          ++m, put(t_factor(d.vap, d.first + m - 1, d.z[i - 1]));
       } else if ((d.vap ? a_.kphase[i - 1] >= 0 : a_.kphase[i - 1] <= 0) && d.f1) {
         ++m;
         put(fk * d.flow / w_.sf * t_factor(d.vap, d.first + m - 1, d.z[i - 1]));
@@ -254,15 +262,10 @@ class Outlets {
       if (d.f12) derivative_entries(s, d, d.dh, w_.sh);
     }
     // 4. Pressure.
-    row((a_.p[s - 1] - a_.op[k - 1]) / w_.sp);
-    if (jac_) {
-      put(-1.0);
-      if (w_.pvar) put(1.0);
-    }
+    pressure_row(k, s);
     if (!frac) return;
     // 5. Temperature and molar volume.
-    row((d.temp - a_.ot[k - 1]) * w_.st);
-    if (jac_) put(-1.0), put(1.0);
+    temperature_row(k, d.temp);
     std::vector<Real> dv;
     const Real v = d.f12 ? volume(s, d, dv) : 0.0;
     row(d.f12 ? (v - a_.om[k - 1]) / w_.sv : -a_.om[k - 1] / w_.sv);
@@ -270,6 +273,18 @@ class Outlets {
       put(-1.0);
       if (d.f12) derivative_entries(s, d, dv.data(), w_.sv);
     }
+  }
+
+  // An outlet's pressure and temperature rows against the stage's.
+  void pressure_row(Int k, Int s) {
+    row((a_.p[s - 1] - a_.op[k - 1]) / w_.sp);
+    if (!jac_) return;
+    put(-1.0);
+    if (w_.pvar) put(1.0);
+  }
+  void temperature_row(Int k, Real t) {
+    row((t - a_.ot[k - 1]) * w_.st);
+    if (jac_) put(-1.0), put(1.0);
   }
 
   // The composition, temperature and pressure entries of a stage property over a scale.
@@ -303,8 +318,10 @@ class Outlets {
       const Real fi = frac ? OZ(i, k) * Fk : OF(i, k);
       row(i <= nc ? (L.frac * L.c[i - 1] + V.frac * V.c[i - 1] - fi) / w_.sf : -fi / w_.sf);
       if (!jac_) continue;
-      if (frac) put(-Fk / w_.sf), put(-OZ(i, k));
-      else put(-1.0);
+      if (frac)
+        put(-Fk / w_.sf), put(-OZ(i, k));
+      else
+        put(-1.0);
       if (i > nc) continue;
       comp_side(L, i, ml);
       comp_side(V, i, mv);
@@ -319,14 +336,9 @@ class Outlets {
     }
     row((L.frac * L.flow * L.h + V.frac * V.flow * V.h - Fk * a_.oh[k - 1]) / w_.se);
     if (jac_) mixed_entries(k, L, V, L.dh, V.dh, L.h, V.h, a_.oh[k - 1], w_.sh);
-    row((a_.p[s - 1] - a_.op[k - 1]) / w_.sp);
-    if (jac_) {
-      put(-1.0);
-      if (w_.pvar) put(1.0);
-    }
+    pressure_row(k, s);
     if (!frac) return;
-    row((L.temp - a_.ot[k - 1]) * w_.st);
-    if (jac_) put(-1.0), put(1.0);
+    temperature_row(k, L.temp);
     std::vector<Real> dvl, dvv;
     const Real vl = L.frac != 0.0 ? volume(s, L, dvl) : 0.0;
     const Real vv = V.frac != 0.0 ? volume(s, V, dvv) : 0.0;
@@ -366,7 +378,8 @@ class Outlets {
     const Int nc = a_.nc, nct = a_.nct, q = feed_stage(k);
     const bool single = on(a_.fsingle[k - 1]), frac = w_.fraction;
     std::vector<Int> adm;
-    if (single) adm.push_back(UU_KDXC13.i(1));
+    if (single)
+      adm.push_back(UU_KDXC13.i(1));
     else
       for (Int i = 1; i <= nc; ++i) adm.push_back(i);
     const Real phi = a_.fphi[k - 1], pc = std::min(std::max(phi, 0.0), 1.0), g = (pc > 0.0 && pc < 1.0) ? 1.0 : 0.0;
@@ -460,22 +473,21 @@ class Outlets {
 }  // namespace
 
 void VTOSPC(Int* ipl, Real* x, Int& r, Real* f, Int& inz, Real* aj, Int& nc, Int& nct, Int* comps, Int* kphase,
-            Int* kopset, Int* lf1, Int* vf1, Int* /*unused14*/, Int* /*unused15*/, Int* qrow, Int* fflash,
-            Int* fsingle, Int* fstgl, Int* fstgv, Real* fphi, Real* fflow, Real* fz, Real* fx, Real* fy, Real* ft,
-            Real* fp, Real* fh, Real* fhl, Real* fhv, Real* fpres, Real* fdp, Real* phil, Real* phiv, Real* dphil,
-            Real* dphiv, Real* dhlf, Real* dhvf, Real* oz, Real* of, Real* oflow, Int* /*unused42*/,
-            Int* /*unused43*/, Real* oh, Real* op, Real* ot, Real* om, Int* lsp, Int* lsx, Real* lsf, Int* vsp,
-            Int* vsx, Real* vsf, Real* xs, Real* ys, Real* fl, Real* fv, Real* cl, Real* cv, Real* hl, Real* dhl,
-            Real* hv, Real* dhv, Real* dvol, Real* p, Real* tl, Real* tv, Int* lf2, Int* vf2,
-            const vt::BlockIndex& bix, Real* q, Real* qin, Real* qout, Int* qinloc, Int* qoutloc,
-            Int* /*unused76*/, Int& ncl, Int* idxpl, Int* idxfl, Int& ncv, Int* idxpv, Int* idxfv, Real* w1,
-            Real* w2, Int& ldp, Int& mode, Real& rel, Int* iwork, Int* intv) {
-  OsArgs a{ipl,  x,    nc,    nct,  comps, kphase, kopset, lf1,  vf1,  qrow, fflash, fsingle, fstgl, fstgv,
-           fphi, fflow, fz,   fx,   fy,    ft,     fp,     fh,   fhl,  fhv,  fpres,  fdp,     phil,  phiv,
-           dphil, dphiv, dhlf, dhvf, oz,   of,     oflow,  oh,   op,   ot,   om,     lsp,     lsx,   lsf,
-           vsp,  vsx,  vsf,   xs,   ys,    fl,     fv,     cl,   cv,   hl,   dhl,    hv,      dhv,   dvol,
-           p,    tl,   tv,    lf2,  vf2,   &bix,   q,      qin,  qout, qinloc, qoutloc, ncl,   idxpl, idxfl,
-           ncv,  idxpv, idxfv, w1,  w2,    ldp,    rel,    iwork, intv};
+            Int* kopset, Int* lf1, Int* vf1, Int* /*unused14*/, Int* /*unused15*/, Int* qrow, Int* fflash, Int* fsingle,
+            Int* fstgl, Int* fstgv, Real* fphi, Real* fflow, Real* fz, Real* fx, Real* fy, Real* ft, Real* fp, Real* fh,
+            Real* fhl, Real* fhv, Real* fpres, Real* fdp, Real* phil, Real* phiv, Real* dphil, Real* dphiv, Real* dhlf,
+            Real* dhvf, Real* oz, Real* of, Real* oflow, Int* /*unused42*/, Int* /*unused43*/, Real* oh, Real* op,
+            Real* ot, Real* om, Int* lsp, Int* lsx, Real* lsf, Int* vsp, Int* vsx, Real* vsf, Real* xs, Real* ys,
+            Real* fl, Real* fv, Real* cl, Real* cv, Real* hl, Real* dhl, Real* hv, Real* dhv, Real* dvol, Real* p,
+            Real* tl, Real* tv, Int* lf2, Int* vf2, const vt::BlockIndex& bix, Real* q, Real* qin, Real* qout,
+            Int* qinloc, Int* qoutloc, Int* /*unused76*/, Int& ncl, Int* idxpl, Int* idxfl, Int& ncv, Int* idxpv,
+            Int* idxfv, Real* w1, Real* w2, Int& ldp, Int& mode, Real& rel, Int* iwork, Int* intv) {
+  OsArgs a{ipl,   x,     nc,    nct,  comps, kphase, kopset, lf1,   vf1,  qrow,   fflash,  fsingle, fstgl, fstgv,
+           fphi,  fflow, fz,    fx,   fy,    ft,     fp,     fh,    fhl,  fhv,    fpres,   fdp,     phil,  phiv,
+           dphil, dphiv, dhlf,  dhvf, oz,    of,     oflow,  oh,    op,   ot,     om,      lsp,     lsx,   lsf,
+           vsp,   vsx,   vsf,   xs,   ys,    fl,     fv,     cl,    cv,   hl,     dhl,     hv,      dhv,   dvol,
+           p,     tl,    tv,    lf2,  vf2,   &bix,   q,      qin,   qout, qinloc, qoutloc, ncl,     idxpl, idxfl,
+           ncv,   idxpv, idxfv, w1,   w2,    ldp,    rel,    iwork, intv};
   const OsWords w = OsWords::read();
   Outlets o(a, w, r, f, inz, aj, mode != 0);
   if (w.streams) {

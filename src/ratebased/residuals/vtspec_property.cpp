@@ -67,8 +67,10 @@ class Property {
     }
     for (Int m = 1; m <= c1; ++m) {
       const Int j = tab(list, w * m + 1), kind = tab(list, w * m + 2);
-      if (kind == 1) out.push_back({2, j, 0});
-      else if (kind == 0 || kind == 2) out.push_back({1, a_.lpos[j - 1], 0});
+      if (kind == 1)
+        out.push_back({2, j, 0});
+      else if (kind == 0 || kind == 2)
+        out.push_back({1, a_.lpos[j - 1], 0});
     }
     return out;
   }
@@ -108,17 +110,17 @@ class Property {
     for (Int i = 1; i <= nc_; ++i) st[nct_ + 9 + i - 1] = st[2 * nct_ + 9 + i - 1] = z[size_t(i - 1)];
     const Int three = 3, one = 1, minus = -1, two = 2, imiss = DMS_GLOBAL.i(8);
     const Int set = tab(a_.proptab, side == 1 ? 1 : 2);
-    const Int oa = tab(a_.proptab, side == 1 ? 3 : 5) == 1 ? -1 : 0, ob = tab(a_.proptab, side == 1 ? 4 : 6) == 1 ? -1 : 0;
+    const Int oa = tab(a_.proptab, side == 1 ? 3 : 5) == 1 ? -1 : 0,
+              ob = tab(a_.proptab, side == 1 ? 4 : 6) == 1 ? -1 : 0;
     const Int further = tab(a_.proptab, side == 1 ? 9 : 10);
     const Int level = UU_KDXRC1.i(5), plevel = UU_KDXRC1.i(6), ncol = nc_;
     const Real lf = 1.0 - vf, unit = 1.0, nil = 0.0, rmiss = DMS_RGLOB.r(1), pr = a_.p[j - 1];
     Int w8 = 0, w25 = 0, work2[2] = {0, 0};
     Real result = rmiss, w41 = 0, w42 = 0;
     Word last{};
-    UPP_UPACKI(&three, &one, &set, &oa, &ob, &one, &one, &w8, &minus, &one, &t, &pr, &vf, &lf, &unit,
-               &nil, st, work2, &one, &one, &one, a_.kopset + 6 * (j - 1), &two, &further, &w25, &imiss, &rmiss,
-               &level, &plevel, &ncol, a_.comps, st + nct_ + 9, st + 2 * nct_ + 9, x, x, y, &nil, &unit, &one, &result,
-               &w41, &w42, &last);
+    UPP_UPACKI(&three, &one, &set, &oa, &ob, &one, &one, &w8, &minus, &one, &t, &pr, &vf, &lf, &unit, &nil, st, work2,
+               &one, &one, &one, a_.kopset + 6 * (j - 1), &two, &further, &w25, &imiss, &rmiss, &level, &plevel, &ncol,
+               a_.comps, st + nct_ + 9, st + 2 * nct_ + 9, x, x, y, &nil, &unit, &one, &result, &w41, &w42, &last);
     return result;
   }
 
@@ -175,32 +177,23 @@ class Property {
       for (const PropStream& s : here) {
         const bool liq = s.kind == 1 || (s.kind == 0 && s.code != 1);
         const bool vap = s.kind == 2 || (s.kind == 0 && s.code != 2);
-        if (liq && lf1) {
+        // One phase's unknowns: its mole fractions, its flow and a product's draw fraction.
+        const auto phase = [&](bool vapour, Int comp, Int flow, Int frac) {
           Int m = 0;
           for (Int i = 1; i <= nc_; ++i) {
-            if (a_.kphase[i - 1] > 0) continue;
-            Real& z = a_.xs[(j - 1) * nc_ + i - 1];
-            diff(z, std::max(std::fabs(z), 1e-4) * rel, lcomp + m++);
+            if (vapour ? a_.kphase[i - 1] < 0 : a_.kphase[i - 1] > 0) continue;
+            Real& z = (vapour ? a_.ys : a_.xs)[(j - 1) * nc_ + i - 1];
+            diff(z, std::max(std::fabs(z), 1e-4) * rel, comp + m++);
           }
-          diff(a_.fl[j - 1], std::max(std::fabs(a_.fl[j - 1]), 1e-6) * rel, lflow);
-          if (s.kind == 1) {
-            Real& f = a_.lsf[a_.lsp[j - 1] - 1];
-            diff(f, std::max(std::fabs(f), 1e-6) * rel, lfrac);
+          Real& F = (vapour ? a_.fv : a_.fl)[j - 1];
+          diff(F, std::max(std::fabs(F), 1e-6) * rel, flow);
+          if (s.kind == (vapour ? 2 : 1)) {
+            Real& f = vapour ? a_.vsf[a_.vsp[j - 1] - 1] : a_.lsf[a_.lsp[j - 1] - 1];
+            diff(f, std::max(std::fabs(f), 1e-6) * rel, frac);
           }
-        }
-        if (vap && vf1) {
-          Int m = 0;
-          for (Int i = 1; i <= nc_; ++i) {
-            if (a_.kphase[i - 1] < 0) continue;
-            Real& z = a_.ys[(j - 1) * nc_ + i - 1];
-            diff(z, std::max(std::fabs(z), 1e-4) * rel, vcomp + m++);
-          }
-          diff(a_.fv[j - 1], std::max(std::fabs(a_.fv[j - 1]), 1e-6) * rel, vflow);
-          if (s.kind == 2) {
-            Real& f = a_.vsf[a_.vsp[j - 1] - 1];
-            diff(f, std::max(std::fabs(f), 1e-6) * rel, vfrac);
-          }
-        }
+        };
+        if (liq && lf1) phase(false, lcomp, lflow, lfrac);
+        if (vap && vf1) phase(true, vcomp, vflow, vfrac);
         // A vapour stream of a rate-based stage has its own temperature; every other stream the
         // liquid's. The steps are relative to the value with a floor, like every other step.
         const bool own = (s.kind == 2 || (s.kind == 0 && s.code == 1)) && rb;
@@ -249,14 +242,14 @@ class Property {
 
 }  // namespace
 
-void VTRXNT(Int& k, Int* iv, Real* x, Real& g, Int& inz, Real* aj, Int* comps, Real* xs, Real* ys, Real* fl,
-            Real* fv, Real* cl, Real* cv, Int* lsp, Real* lsf, Int* vsp, Real* vsf, Real* tl, Real* tv, Real* p,
-            Int* lf1, Int* lf2, Int* vf1, Int* rbflag, Int* lpos, Int* kopset, Real* target, Int* stage,
-            Int* strlist, Int* baslist, Int* proptab, Int* eqflag, Int* kphase, Real* side1, Real* side2, Real& s1,
-            Real& s2, Real& sigma, Real& tcoef, Real* stream, Real& rel, Real& z, Int& mode) {
-  PropArgs a{k,  iv,     x,      comps, xs,     ys,     fl,      fv,      cl,      cv,     lsp,    lsf,
-             vsp, vsf,   tl,     tv,    p,      lf1,    lf2,     vf1,     rbflag,  lpos,   kopset, target,
-             stage, strlist, baslist, proptab, eqflag, kphase, side1, side2, stream};
+void VTRXNT(Int& k, Int* iv, Real* x, Real& g, Int& inz, Real* aj, Int* comps, Real* xs, Real* ys, Real* fl, Real* fv,
+            Real* cl, Real* cv, Int* lsp, Real* lsf, Int* vsp, Real* vsf, Real* tl, Real* tv, Real* p, Int* lf1,
+            Int* lf2, Int* vf1, Int* rbflag, Int* lpos, Int* kopset, Real* target, Int* stage, Int* strlist,
+            Int* baslist, Int* proptab, Int* eqflag, Int* kphase, Real* side1, Real* side2, Real& s1, Real& s2,
+            Real& sigma, Real& tcoef, Real* stream, Real& rel, Real& z, Int& mode) {
+  PropArgs a{k,      iv,     x,     comps,   xs,      ys,      fl,     fv,     cl,    cv,     lsp,
+             lsf,    vsp,    vsf,   tl,      tv,      p,       lf1,    lf2,    vf1,   rbflag, lpos,
+             kopset, target, stage, strlist, baslist, proptab, eqflag, kphase, side1, side2,  stream};
   Property pr(a);
   const Int c = pr.combination();
   const Real t = target[k - 1], eps = DMS_RGLOB.r(2), mr = DMS_RGLOB.r(1);

@@ -69,11 +69,12 @@ void user_kinetics(Int stage, Int nc, Int nr, Int nv, Real& tl, Real& tv, Real& 
                    Int ld, Real* d, Real* work, Real eps, const Int* kphsw, Int mode, Int igen, Int irate, Int base,
                    const Int* list) {
   const Int b = DMS_LOCATI(&rxptr);
-  UserCall c{rxptr, stage, nc, tl, tv, p, hv, hl, {0, 0, 0}, fv + fl, {}, {}, {}, {}, comps,
-             DMS_PLEX[b + rxn::kKind - 1].i == 100};
+  UserCall c{rxptr,     stage,   nc, tl, tv, p,  hv,    hl,
+             {0, 0, 0}, fv + fl, {}, {}, {}, {}, comps, DMS_PLEX[b + rxn::kKind - 1].i == 100};
   c.fracs[0] = c.ftot > 0.0 ? fv / c.ftot : 0.0, c.fracs[1] = 1.0 - c.fracs[0], c.fracs[2] = 0.0;
   c.x.assign(x, x + nc), c.y.assign(y, y + nc), c.gen.assign(size_t(nc), 0.0);
-  c.rates.assign(size_t(std::max<Int>(DMS_PLEX[rxn::count_block(b) + rxn::kNreac - 1].i, nr)), 0.0);
+  const auto at = [](Int w) -> Word& { return DMS_PLEX[w - 1]; };
+  c.rates.assign(size_t(std::max<Int>(DMS_PLEX[rxn::count_block(at, b) + rxn::kNreac - 1].i, nr)), 0.0);
   const auto fail = [&] {
     for (Int j = 0; j < nr; ++j) r[j] = 0.0;
     for (Int i = 0; i < nc; ++i) g[i] = 0.0;
@@ -123,14 +124,13 @@ void user_kinetics(Int stage, Int nc, Int nr, Int nv, Real& tl, Real& tv, Real& 
 
 }  // namespace
 
-void VTRXRT(Int& stage, Int& nc, Int& nr, Int& nv, Int& nliq, Real& tl, Real& tv, Real& p, Real& fv, Real& fl,
-            Real* x, Real* y, Int* comps, Int* /*stagerec*/, Int* basis, Real* nu, Real* k0, Real* nexp, Real* eact,
-            Real* aexp, Int& kbv, Real& hv, Real& tauv, Int& kbl, Real& hl, Real& taul, Real& vv, Real* dvv,
-            Real& vl, Real* dvl, Int& rxptr, Int& lvap, Int& lliq, Int& lpdir, Real* r, Real* s, Real* u, Real* g,
-            Int& ld, Real* d, Real* work, Int& /*nipar*/, Int* /*ipar*/, Int& /*nrpar*/, Real* /*rpar*/,
-            Int& /*niwk*/, Int* /*iwk*/, Int& /*nrwk*/, Real* /*rwk*/, Real& eps, Real* t0, Int* kphsw, Int& mode,
-            Real* gam, Real* dgam, Int& igen, Int& irate, Int* /*arg58*/, Int& base, Int* list, Int* /*arg61*/,
-            Int* /*arg62*/) {
+void VTRXRT(Int& stage, Int& nc, Int& nr, Int& nv, Int& nliq, Real& tl, Real& tv, Real& p, Real& fv, Real& fl, Real* x,
+            Real* y, Int* comps, Int* /*stagerec*/, Int* basis, Real* nu, Real* k0, Real* nexp, Real* eact, Real* aexp,
+            Int& kbv, Real& hv, Real& tauv, Int& kbl, Real& hl, Real& taul, Real& vv, Real* dvv, Real& vl, Real* dvl,
+            Int& rxptr, Int& lvap, Int& lliq, Int& lpdir, Real* r, Real* s, Real* u, Real* g, Int& ld, Real* d,
+            Real* work, Int& /*nipar*/, Int* /*ipar*/, Int& /*nrpar*/, Real* /*rpar*/, Int& /*niwk*/, Int* /*iwk*/,
+            Int& /*nrwk*/, Real* /*rwk*/, Real& eps, Real* t0, Int* kphsw, Int& mode, Real* gam, Real* dgam, Int& igen,
+            Int& irate, Int* /*arg58*/, Int& base, Int* list, Int* /*arg61*/, Int* /*arg62*/) {
   if (!names_user_kinetics(rxptr)) {
     KDXR_RDPWLW.set(1, true);
     VTKINP(nc, nr, nv, nliq, tl, tv, p, fv, fl, x, y, comps, basis, nu, k0, nexp, eact, aexp, kbv, hv, tauv, kbl, hl,

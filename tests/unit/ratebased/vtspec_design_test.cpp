@@ -49,7 +49,7 @@ struct DspecColumn {
   std::vector<Real> target;
   std::vector<Int> complist, strlist, baslist, proptab = std::vector<Int>(size_t(kDspecNds * 15), 0);
   std::vector<Int> vtype{18}, vstage{4}, vact{1};
-  std::vector<Real> side = std::vector<Real>(size_t(8 * kDspecNds), 0.0), last = std::vector<Real>(kDspecNds, 0.0);
+  std::vector<Real> side = std::vector<Real>(size_t(8 * kDspecNds), 0.0), last = std::vector<Real>(2 * kDspecNds, 0.0);
   std::vector<Real> sigma = std::vector<Real>(kDspecNds, kDspecMr), scratch = std::vector<Real>(64, 0.0);
   std::vector<Int> mask1{0, 0, 0}, mask2{0, 0, 0};
   std::vector<Real> rb = std::vector<Real>(40, 0.0);
@@ -61,7 +61,8 @@ struct DspecColumn {
     l.assign(12, 0.0), v.assign(12, 0.0);
     for (Int j = 0; j < 4; ++j)
       for (Int i = 0; i < 3; ++i)
-        l[size_t(3 * j + i)] = x[size_t(3 * j + i)] * L[size_t(j)], v[size_t(3 * j + i)] = y[size_t(3 * j + i)] * V[size_t(j)];
+        l[size_t(3 * j + i)] = x[size_t(3 * j + i)] * L[size_t(j)],
+                         v[size_t(3 * j + i)] = y[size_t(3 * j + i)] * V[size_t(j)];
   }
   Real mw(Int i) const { return CMPMW(i); }
 
@@ -90,8 +91,15 @@ struct DspecColumn {
     // 4: reflux to distillate (the stage-1 liquid on to stage 2 over the distillate product).
     T(baslist, 4, 1) = 1, T(baslist, 4, 2) = 2, T(baslist, 4, 3) = kDspecMi, T(baslist, 4, 4) = 1, T(baslist, 4, 5) = 0;
     const Real mws[3] = {mw(1), mw(2), mw(3)};
-    target = {x[0], lsf[4] * l[7] * mws[1] / (fq[0] * fz[1] * mws[1]),
-              v[3] * mws[0] + v[4] * mws[1] + v[5] * mws[2], 1.5, tl[1], 0, 0, 0, 0};
+    target = {x[0],
+              lsf[4] * l[7] * mws[1] / (fq[0] * fz[1] * mws[1]),
+              v[3] * mws[0] + v[4] * mws[1] + v[5] * mws[2],
+              1.5,
+              tl[1],
+              0,
+              0,
+              0,
+              0};
   }
 
   void run(Int mode) {
@@ -101,11 +109,11 @@ struct DspecColumn {
     VTDSPC(iv.data(), X.data(), r, F.data(), inz, AJ.data(), comps.data(), fq.data(), fm.data(), fz.data(), &z, &z,
            fvar.data(), &z, x.data(), y.data(), L.data(), V.data(), l.data(), v.data(), lsp.data(), lsd.data(),
            lsf.data(), rho.data(), vsp.data(), vsd.data(), vsf.data(), tl.data(), tv.data(), p.data(), lf1.data(),
-           lf2.data(), vf1.data(), rbflag.data(), lpos.data(), kopset.data(), type.data(), target.data(),
-           phase.data(), basis.data(), stage.data(), complist.data(), strlist.data(), baslist.data(),
-           proptab.data(), basphase.data(), vtype.data(), vstage.data(), eqflag.data(), kphase.data(), side.data(),
-           side.data() + 4 * kDspecNds, last.data(), last.data(), sigma.data(), mask1.data(), mask2.data(),
-           scratch.data(), &z, rel, &z, rb.data(), mode, vact.data(), dact.data());
+           lf2.data(), vf1.data(), rbflag.data(), lpos.data(), kopset.data(), type.data(), target.data(), phase.data(),
+           basis.data(), stage.data(), complist.data(), strlist.data(), baslist.data(), proptab.data(), basphase.data(),
+           vtype.data(), vstage.data(), eqflag.data(), kphase.data(), side.data(), side.data() + 4 * kDspecNds,
+           last.data(), last.data() + kDspecNds, sigma.data(), mask1.data(), mask2.data(), scratch.data(), &z, rel, &z,
+           rb.data(), mode, vact.data(), dact.data());
     nrow = r, nent = inz;
   }
 };
@@ -133,14 +141,14 @@ TEST_F(DesignRows, SpecificationsThatHoldGiveZeroRowsAndTheirValues) {
   ASSERT_EQ(c.nrow, 7);
   for (Int r = 0; r < 7; ++r) EXPECT_NEAR(c.F[size_t(r)], 0.0, 1e-12) << "row " << r + 1;
   const Real* z = c.rb.data() + 10;
-  EXPECT_NEAR(z[0], 0.70, 1e-14);                          // distillate ethanol mole fraction
-  EXPECT_NEAR(z[3], 0.6 / 0.4, 1e-14);                     // reflux over distillate
+  EXPECT_NEAR(z[0], 0.70, 1e-14);       // distillate ethanol mole fraction
+  EXPECT_NEAR(z[3], 0.6 / 0.4, 1e-14);  // reflux over distillate
   EXPECT_NEAR(z[4], 355.0, 1e-12);
   // MOLE-RR: the reflux over the distillate, which includes the 10 % vapour product of stage 1.
   EXPECT_NEAR(z[5], 5.0 * 0.6 / (5.0 * 0.4 + 3.0 * 0.1), 1e-14);
-  EXPECT_EQ(z[6], kDspecMr);                               // no such type code
+  EXPECT_EQ(z[6], kDspecMr);  // no such type code
   EXPECT_NEAR(z[7], 0.4 * RDMWSM(3, c.comps.data(), c.l.data()) + 0.1 * RDMWSM(3, c.comps.data(), c.v.data()), 1e-10);
-  EXPECT_EQ(z[8], kDspecMr);                               // "QN" has no value here
+  EXPECT_EQ(z[8], kDspecMr);  // "QN" has no value here
 }
 
 TEST_F(DesignRows, MovedTargetsGiveTheResidualsOfTheirDefinitions) {
@@ -187,7 +195,7 @@ DspecKnob dspec_none() {
 TEST_F(DesignRows, JacobianValuesAreTheDerivativesOfTheRows) {
   DspecColumn base;
   base.target[0] = 0.6, base.target[3] = 1.2, base.target[1] *= 0.9;  // off the solution
-  base.eqflag[1] = 2;  // the recovery's target an unknown too
+  base.eqflag[1] = 2;                                                 // the recovery's target an unknown too
   base.run(3);
   std::vector<std::vector<DspecKnob>> rows = {
       {dspec_comp(1, false, 1), dspec_comp(1, false, 2), dspec_comp(1, false, 3), dspec_flow(1, false), dspec_frac(1)},
@@ -212,7 +220,8 @@ TEST_F(DesignRows, JacobianValuesAreTheDerivativesOfTheRows) {
       rows[r][m](up, h), rows[r][m](dn, -h);
       up.run(1), dn.run(1);
       const Real fd = (up.F[r] - dn.F[r]) / (2 * h);
-      EXPECT_NEAR(base.AJ[size_t(at)], fd, 1e-6 * std::max(1.0, std::fabs(fd))) << "row " << r + 1 << " entry " << m + 1;
+      EXPECT_NEAR(base.AJ[size_t(at)], fd, 1e-6 * std::max(1.0, std::fabs(fd)))
+          << "row " << r + 1 << " entry " << m + 1;
     }
 }
 
@@ -249,31 +258,27 @@ TEST_F(DesignRows, StreamTermsEdgeCases) {
   Real val = -1.0, ds = -1.0;
   std::vector<Real> der(3, -1.0);
   // The stage-1 liquid goes on to stage 2, not 3: nothing, and no derivatives.
-  VTAVMW(j, jr, h, k, b, c.iv.data(), c.X.data(), val, der.data(), ds, ncs, c.mask1.data(), c.comps.data(),
-         c.x.data(), c.y.data(), c.L.data(), c.V.data(), c.l.data(), c.v.data(), c.lsp.data(), c.lsd.data(),
-         c.lsf.data(), c.vsp.data(), c.vsd.data(), c.vsf.data(), c.lf1.data(), c.lf2.data(), c.vf1.data(),
-         c.kphase.data(), mode);
+  VTAVMW(j, jr, h, k, b, c.iv.data(), c.X.data(), val, der.data(), ds, ncs, c.mask1.data(), c.comps.data(), c.x.data(),
+         c.y.data(), c.L.data(), c.V.data(), c.l.data(), c.v.data(), c.lsp.data(), c.lsd.data(), c.lsf.data(),
+         c.vsp.data(), c.vsd.data(), c.vsf.data(), c.lf1.data(), c.lf2.data(), c.vf1.data(), c.kphase.data(), mode);
   EXPECT_EQ(val, 0.0);
-  VTAVMW(j, jr, h, k, b, c.iv.data(), c.X.data(), val, der.data(), ds, ncs, c.mask1.data(), c.comps.data(),
-         c.x.data(), c.y.data(), c.L.data(), c.V.data(), c.l.data(), c.v.data(), c.lsp.data(), c.lsd.data(),
-         c.lsf.data(), c.vsp.data(), c.vsd.data(), c.vsf.data(), c.lf1.data(), c.lf2.data(), c.vf1.data(),
-         c.kphase.data(), one);
+  VTAVMW(j, jr, h, k, b, c.iv.data(), c.X.data(), val, der.data(), ds, ncs, c.mask1.data(), c.comps.data(), c.x.data(),
+         c.y.data(), c.L.data(), c.V.data(), c.l.data(), c.v.data(), c.lsp.data(), c.lsd.data(), c.lsf.data(),
+         c.vsp.data(), c.vsd.data(), c.vsf.data(), c.lf1.data(), c.lf2.data(), c.vf1.data(), c.kphase.data(), one);
   EXPECT_EQ(ds, 0.0);
   for (Real d : der) EXPECT_EQ(d, 0.0);
   // Every component on the molar basis: the derivative is the phase flow's alone.
   jr = 2, k = 2;
-  VTAVMW(j, jr, h, k, b, c.iv.data(), c.X.data(), val, der.data(), ds, ncs, c.mask1.data(), c.comps.data(),
-         c.x.data(), c.y.data(), c.L.data(), c.V.data(), c.l.data(), c.v.data(), c.lsp.data(), c.lsd.data(),
-         c.lsf.data(), c.vsp.data(), c.vsd.data(), c.vsf.data(), c.lf1.data(), c.lf2.data(), c.vf1.data(),
-         c.kphase.data(), one);
+  VTAVMW(j, jr, h, k, b, c.iv.data(), c.X.data(), val, der.data(), ds, ncs, c.mask1.data(), c.comps.data(), c.x.data(),
+         c.y.data(), c.L.data(), c.V.data(), c.l.data(), c.v.data(), c.lsp.data(), c.lsd.data(), c.lsf.data(),
+         c.vsp.data(), c.vsd.data(), c.vsf.data(), c.lf1.data(), c.lf2.data(), c.vf1.data(), c.kphase.data(), one);
   EXPECT_EQ(ds, 1.0);
   for (Real d : der) EXPECT_EQ(d, 0.0);
   // A vapour term at the decanter position, which has no vapour, is 0.
   j = 4, h = 1, k = 1;
-  VTAVMW(j, jr, h, k, b, c.iv.data(), c.X.data(), val, der.data(), ds, ncs, c.mask1.data(), c.comps.data(),
-         c.x.data(), c.y.data(), c.L.data(), c.V.data(), c.l.data(), c.v.data(), c.lsp.data(), c.lsd.data(),
-         c.lsf.data(), c.vsp.data(), c.vsd.data(), c.vsf.data(), c.lf1.data(), c.lf2.data(), c.vf1.data(),
-         c.kphase.data(), mode);
+  VTAVMW(j, jr, h, k, b, c.iv.data(), c.X.data(), val, der.data(), ds, ncs, c.mask1.data(), c.comps.data(), c.x.data(),
+         c.y.data(), c.L.data(), c.V.data(), c.l.data(), c.v.data(), c.lsp.data(), c.lsd.data(), c.lsf.data(),
+         c.vsp.data(), c.vsd.data(), c.vsf.data(), c.lf1.data(), c.lf2.data(), c.vf1.data(), c.kphase.data(), mode);
   EXPECT_EQ(val, 0.0);
 }
 

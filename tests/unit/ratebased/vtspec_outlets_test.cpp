@@ -40,7 +40,8 @@ struct OutletColumn {
   std::vector<Real> xs{0.6, 0.3, 0.1, 0.4, 0.5, 0.1, 0.1, 0.85, 0.05}, ys{0.7, 0.2, 0.1, 0.6, 0.3, 0.1, 0.3, 0.6, 0.1};
   std::vector<Real> fl{5.0, 4.0, 6.0}, fv{3.0, 4.5, 3.5}, cl, cv;
   std::vector<Real> hl{-2.7e8, -2.8e8, -2.85e8}, hv{-2.3e8, -2.35e8, -2.4e8};
-  std::vector<Real> dhl = std::vector<Real>(15, 0.0), dhv = std::vector<Real>(15, 0.0), dvol = std::vector<Real>(15, 0.0);
+  std::vector<Real> dhl = std::vector<Real>(15, 0.0), dhv = std::vector<Real>(15, 0.0),
+                    dvol = std::vector<Real>(15, 0.0);
   std::vector<Real> p{1.0e5, 1.01325e5, 1.02e5}, tl{351, 355, 365}, tv{352, 356, 366};
   std::vector<Int> lf1{-1, -1, -1}, vf1{-1, -1, -1}, lf2{0, 0, 0}, vf2{0, 0, 0};
   std::vector<Int> lsp{1, 3, 5, 7}, lsx{0, 2, 0, 3, 0, 0}, vsp{1, 3, 5, 7}, vsx{0, 0, 0, 1, 0, 2};
@@ -108,9 +109,9 @@ struct OutletColumn {
            dhlf.data(), dhvf.data(), oz.data(), of.data(), oflow.data(), u.data(), u.data(), oh.data(), op.data(),
            ot.data(), om.data(), lsp.data(), lsx.data(), lsf.data(), vsp.data(), vsx.data(), vsf.data(), xs.data(),
            ys.data(), fl.data(), fv.data(), cl.data(), cv.data(), hl.data(), dhl.data(), hv.data(), dhv.data(),
-           dvol.data(), p.data(), tl.data(), tv.data(), lf2.data(), vf2.data(), bix, q.data(), qin.data(),
-           qout.data(), qinloc.data(), qoutloc.data(), u.data(), ncl, idx.data(), idx.data(), ncv, idx.data(),
-           idx.data(), w1.data(), w2.data(), ldp, mode, rel, iwork.data(), intv.data());
+           dvol.data(), p.data(), tl.data(), tv.data(), lf2.data(), vf2.data(), bix, q.data(), qin.data(), qout.data(),
+           qinloc.data(), qoutloc.data(), u.data(), ncl, idx.data(), idx.data(), ncv, idx.data(), idx.data(), w1.data(),
+           w2.data(), ldp, mode, rel, iwork.data(), intv.data());
     nrow = r, nent = inz;
   }
 };
@@ -200,7 +201,8 @@ TEST_F(OutletRows, FlashJacobianValuesAreTheDerivativesOfItsRows) {
   const OutletKnob H = [](OutletColumn& c, Real h) { c.fh[0] += h * 1.0e7; };
   const OutletKnob PS = [](OutletColumn& c, Real h) { c.p[1] += h * 1.0e5; };
   std::vector<std::vector<OutletKnob>> rows;
-  for (Int i = 0; i < 3; ++i) rows.push_back({feedflow[0], feedflow[1], feedflow[2], xk[size_t(i)], yk[size_t(i)], phi});
+  for (Int i = 0; i < 3; ++i)
+    rows.push_back({feedflow[0], feedflow[1], feedflow[2], xk[size_t(i)], yk[size_t(i)], phi});
   for (Int i = 0; i < 3; ++i) rows.push_back({xk[0], xk[1], xk[2], yk[0], yk[1], yk[2], T, P});
   rows.push_back({xk[0], xk[1], xk[2], yk[0], yk[1], yk[2], phi});
   rows.push_back({H, phi, HL, HV});
@@ -217,7 +219,8 @@ TEST_F(OutletRows, FlashJacobianValuesAreTheDerivativesOfItsRows) {
       const size_t row = size_t(10 + r);
       const Real fd = (up.F[row] - dn.F[row]) / (2 * h);
       // The property derivatives are themselves differences: a looser tolerance for them.
-      EXPECT_NEAR(base.AJ[size_t(at)], fd, 2e-4 * std::max(1.0, std::fabs(fd))) << "flash row " << r + 1 << " entry " << m + 1;
+      EXPECT_NEAR(base.AJ[size_t(at)], fd, 2e-4 * std::max(1.0, std::fabs(fd)))
+          << "flash row " << r + 1 << " entry " << m + 1;
     }
   EXPECT_EQ(at, base.nent);
 }

@@ -37,12 +37,11 @@ struct N2o5Rate {
   std::vector<Real> r{-7.0}, s{0, 0, 0}, u{0, 0, 0}, g{0, 0, 0}, d = std::vector<Real>(6, -7.0);
 
   void run() {
-    VTRXRT(stage, nc, nr, nv, nliq, tl, tv, p, fv, fl, x.data(), y.data(), comps.data(), stagerec.data(),
-           basis.data(), nu.data(), k0.data(), nexp.data(), eact.data(), aexp.data(), kbv, hv, tauv, kbl, hl, taul,
-           vv, dvv.data(), vl, dvl.data(), rxptr, lvap, lliq, lpdir, r.data(), s.data(), u.data(), g.data(), ld,
-           d.data(), work.data(), nip, ip.data(), nrp, rp.data(), niw, iw.data(), nrw, rw.data(), eps, t0.data(),
-           kph.data(), mode, gam.data(), dgam.data(), igen, irate, ip.data(), base, list.data(), ip.data(),
-           ip.data());
+    VTRXRT(stage, nc, nr, nv, nliq, tl, tv, p, fv, fl, x.data(), y.data(), comps.data(), stagerec.data(), basis.data(),
+           nu.data(), k0.data(), nexp.data(), eact.data(), aexp.data(), kbv, hv, tauv, kbl, hl, taul, vv, dvv.data(),
+           vl, dvl.data(), rxptr, lvap, lliq, lpdir, r.data(), s.data(), u.data(), g.data(), ld, d.data(), work.data(),
+           nip, ip.data(), nrp, rp.data(), niw, iw.data(), nrw, rw.data(), eps, t0.data(), kph.data(), mode, gam.data(),
+           dgam.data(), igen, irate, ip.data(), base, list.data(), ip.data(), ip.data());
   }
 };
 
