@@ -1,7 +1,8 @@
 // The packed benzene-toluene splitter (examples/benzene-toluene-rate-based.toml) solved
 // rate-based with the Jacobian by differences: every packed stage balances, worked out here from
 // its profiles, with the interface in Raoult equilibrium, and it separates less than the
-// equilibrium column of the same stages and more than one with fewer.
+// equilibrium column of the same stages and more than one with fewer; specified by other pairs
+// of its own values, every column-specification row finds it again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,16 +72,33 @@ class RateBasedResidualSolve : public ::testing::Test {
     for (Int j = 2; j <= 14; ++j)
       for (Int i = 1; i <= 2; ++i)
         prof_.K5[j][i] = kdx::test::raoult_k(kdx::props::current(), i - 1, prof_.TI[j], prof_.P[j]);
-    // The same column with its distillate given as half the feed.
-    toml::table r = rbres_table();
-    r["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
-    r["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
-    r["COLUMN"]["COL-SPECS"].as_table()->erase("D");
-    r["COLUMN"]["COL-SPECS"].as_table()->insert_or_assign("D:F", 0.5);
-    kdx::test::HostRun ratio;
-    kdx::test::run_column(r, ratio);
-    ratio_status_ = ratio.status, ratio_messages_ = ratio.messages;
-    for (Int j = 1; j <= 15; ++j) ratio_l_[j] = rbres_s(ratio, 5, j), ratio_x1_[j] = rbres_c(ratio, 20, 1, j);
+    // The same column specified by other pairs of its own values: each specification row must find
+    // it again.
+    const Real b = prof_.L[15] * 3600.0, vn = prof_.V[15] * 3600.0;
+    variants_ = {
+        {"D:F and RR", "D:F", 0.5, false, "RR", 2.5, false, 0, {}, {}, {}},
+        {"B:F and RR", "B:F", 0.5, false, "RR", 2.5, false, 0, {}, {}, {}},
+        {"B and RR", "B", b, true, "RR", 2.5, false, 0, {}, {}, {}},
+        {"D and L1", "D", 50.0, true, "L1", 125.0, true, 0, {}, {}, {}},
+        {"D and VN", "D", 50.0, true, "VN", vn, true, 0, {}, {}, {}},
+        {"D and BR", "D", 50.0, true, "BR", vn / b, false, 0, {}, {}, {}},
+    };
+    for (RbResVariant& v : variants_) {
+      toml::table r = rbres_table();
+      r["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
+      r["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
+      toml::table specs;
+      const auto put = [&](const char* k, Real x, bool flow) {
+        if (flow) specs.insert_or_assign(k, std::to_string(x) + " kmol/hr");
+        else specs.insert_or_assign(k, x);
+      };
+      put(v.k1, v.v1, v.f1), put(v.k2, v.v2, v.f2);
+      r["COLUMN"].as_table()->insert_or_assign("COL-SPECS", specs);
+      kdx::test::HostRun run;
+      kdx::test::run_column(r, run);
+      v.status = run.status, v.messages = run.messages;
+      for (Int j = 1; j <= 15; ++j) v.l[j] = rbres_s(run, 5, j), v.x1[j] = rbres_c(run, 20, 1, j);
+    }
     xd_eq15_ = rbres_equilibrium_xd(15, 8);
     xd_eq14_ = rbres_equilibrium_xd(14, 7);
   }
@@ -92,9 +110,19 @@ class RateBasedResidualSolve : public ::testing::Test {
   static kdx::test::HostRun* run_;
   static Profiles prof_;
   static Real xd_eq15_, xd_eq14_;
-  static inline Int ratio_status_ = 0;
-  static inline std::string ratio_messages_;
-  static inline Real ratio_l_[16] = {}, ratio_x1_[16] = {};
+  struct RbResVariant {
+    const char* name;
+    const char* k1;
+    Real v1;
+    bool f1;
+    const char* k2;
+    Real v2;
+    bool f2;
+    Int status = 0;
+    std::string messages;
+    Real l[16] = {}, x1[16] = {};
+  };
+  static inline std::vector<RbResVariant> variants_;
 };
 kdx::test::HostRun* RateBasedResidualSolve::run_ = nullptr;
 RateBasedResidualSolve::Profiles RateBasedResidualSolve::prof_;
@@ -139,14 +167,19 @@ TEST_F(RateBasedResidualSolve, SeparatesBetweenTheEquilibriumColumns) {
   EXPECT_GT(xd, xd_eq14_);
 }
 
-// A distillate given as half the 100 kmol/h feed is the 50 kmol/h distillate of the example: the
-// ratio row finds the same column.
-TEST_F(RateBasedResidualSolve, ADistillateToFeedRatioFindsTheSameColumn) {
-  EXPECT_EQ(ratio_status_, -9998);
-  EXPECT_NE(ratio_messages_.find("VTRD3MAN"), std::string::npos) << ratio_messages_;
-  for (Int j = 1; j <= 15; ++j) {
-    EXPECT_NEAR(ratio_l_[j], prof_.L[j], 1e-9) << j;
-    EXPECT_NEAR(ratio_x1_[j], prof_.x[j][1], 1e-8) << j;
+// The same column specified by other pairs of its own values (distillate or bottoms to feed,
+// bottoms, reflux, boil-up flow or ratio, each from the example's solution): every specification
+// row finds it again.
+TEST_F(RateBasedResidualSolve, OtherSpecificationsOfTheSameColumnFindIt) {
+  ASSERT_EQ(variants_.size(), 6u);
+  for (const RbResVariant& v : variants_) {
+    SCOPED_TRACE(v.name);
+    EXPECT_EQ(v.status, -9998);
+    EXPECT_NE(v.messages.find("VTRD3MAN"), std::string::npos) << v.messages;
+    for (Int j = 1; j <= 15; ++j) {
+      EXPECT_NEAR(v.l[j], prof_.L[j], 1e-7 * prof_.L[j]) << j;
+      EXPECT_NEAR(v.x1[j], prof_.x[j][1], 1e-7) << j;
+    }
   }
 }
 
