@@ -240,3 +240,61 @@ TEST_F(OutletRows, WithoutStreamUnknownsOnlyTheFlashIsWritten) {
 
 }  // namespace
 }  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// A two-phase outlet (the whole stage 2 leaving as one stream) in the fraction form: its rows
+// close on the mixed stream, and its composition, flow and enthalpy-flow rows have the central
+// differences of the rows as their values in the stage's flows, fractions and compositions.
+TEST_F(OutletRows, TwoPhaseOutletInTheFractionForm) {
+  UU_STEXTR.i(2) = -1, KDXR_RDREA8.i(8) = -1, KDXR_RDREA8.i(6) = 0;
+  KDXR_RDREA9.i(30) = 0, KDXR_RDREA9.i(17) = 0;
+  OutletColumn c;
+  c.qrow = {0, 0, 0};
+  c.iwork[10] = -1;  // both phases
+  const auto close = [](OutletColumn& o) {
+    const Real fl = o.lsf[2] * o.fl[1], fv = o.vsf[2] * o.fv[1];
+    o.oflow[0] = fl + fv;
+    for (size_t i = 0; i < 3; ++i) o.oz[i] = (fl * o.xs[3 + i] + fv * o.ys[3 + i]) / o.oflow[0];
+    o.oh[0] = (fl * o.hl[1] + fv * o.hv[1]) / o.oflow[0];
+    o.op[0] = o.p[1], o.ot[0] = o.tl[1];
+  };
+  c.vsf[2] = 0.3;
+  close(c);
+  c.run(0);
+  ASSERT_EQ(c.nrow, 8);
+  for (Int r = 0; r < 6; ++r) EXPECT_NEAR(c.F[size_t(r)], 0.0, 1e-12) << "row " << r + 1;
+  // The molar volume row against a stream volume of 0: the phases' volume flow, nearly all the
+  // vapour's, which at 356 K and 1 atm is close to the ideal gas's RT/P.
+  const Real vrow = c.F[7];
+  const Real ideal = 8314.46 * c.tv[1] / c.p[1];
+  EXPECT_NEAR(vrow * 0.05 * 0.5 / (0.3 * c.fv[1]), ideal, 0.03 * ideal);
+  c.om[0] = 1.0;
+  c.run(0);
+  EXPECT_NEAR(c.F[7], vrow - c.oflow[0] * 1.0 / (0.05 * 0.5), 1e-9 * std::fabs(vrow) + 1e-12);
+  c.om[0] = 0.0;
+  // Entries of the composition row 1: -F/sF (z1), -z1 (F), then the liquid side (x1, L, fL)
+  // and the vapour side (y1, V, fV).
+  c.run(1);
+  using Move = std::function<void(OutletColumn&, Real)>;
+  const std::vector<Move> row1 = {
+      [](OutletColumn& o, Real h) { o.oz[0] += h; },
+      [](OutletColumn& o, Real h) { o.oflow[0] += h * 0.5; },
+      [](OutletColumn& o, Real h) { o.xs[3] += h, o.flows(); },
+      [](OutletColumn& o, Real h) { o.fl[1] += h * 0.5, o.flows(); },
+      [](OutletColumn& o, Real h) { o.lsf[2] += h; },
+      [](OutletColumn& o, Real h) { o.ys[3] += h, o.flows(); },
+      [](OutletColumn& o, Real h) { o.fv[1] += h * 0.5, o.flows(); },
+      [](OutletColumn& o, Real h) { o.vsf[2] += h; },
+  };
+  for (size_t m = 0; m < row1.size(); ++m) {
+    OutletColumn up = c, dn = c;
+    row1[m](up, 1e-6), row1[m](dn, -1e-6);
+    up.run(0), dn.run(0);
+    EXPECT_NEAR(c.AJ[m], (up.F[0] - dn.F[0]) / 2e-6, 1e-6) << "entry " << m + 1;
+  }
+}
+
+}  // namespace
+}  // namespace kdx
