@@ -61,79 +61,50 @@ struct GcFormula {
   std::vector<GcFactor> factors;
 };
 
-// The groups both kinds of internals share, before and after their own lines.
-const std::vector<GcDefinition> kGcTrayDefinitions = {
-    {kMassOrHeat, "VAPOR SHERWOOD NUMBER", "SHV = KV*D/DV"},
-    {kMassOrHeat, "LIQUID SHERWOOD NUMBER", "SHL = KL*D/DL"},
-    {kAlways, "VAPOR REYNOLDS NUMBER", "REV = RHOV*UV*D/MUV"},
-    {kAlways, "LIQUID REYNOLDS NUMBER", "REL = RHOL*UL*D/MUL"},
-    {kMassOrHeat, "VAPOR SCHMIDT NUMBER", "SCV = MUV/RHOV/DV"},
-    {kMassOrHeat, "LIQUID SCHMIDT NUMBER", "SCL = MUL/RHOL/DL"},
-    {kArea, "LIQUID WEBBER NUMBER", "WEL = RHOL*UL**2*D/SIGMA"},
-    {kArea, "LIQUID FROUDE NUMBER", "FRL = UL**2/G/D"},
-    {kHeat, "VAPOR NUSSELT NUMBER", "NUV = HV*D/LAMBDAV"},
-    {kHeat, "LIQUID NUSSELT NUMBER", "NUL = HL*D/LAMBDAL"},
-    {kHeat, "VAPOR PRANDTL NUMBER", "PRV = CPV*MUV/LAMBDAV"},
-    {kHeat, "LIQUID PRANDTL NUMBER", "PRL = CPL*MUL/LAMBDAL"},
-    {kArea, "A", "INTERFACIAL AREA PER BUBBLING AREA"},
-    {kHeat, "CPL", "LIQUID HEAT CAPACITY (J/KG-K)"},
-    {kHeat, "CPV", "VAPOR HEAT CAPACITY (J/KG-K)"},
-    {kAlways, "D", "CHARACTERISTIC LENGTH (METER)"},
-    {kMassOrHeat, "DL", "LIQUID DIFFUSIVITY (SQM/SEC)"},
-    {kMassOrHeat, "DV", "VAPOR DIFFUSIVITY (SQM/SEC)"},
-    {kArea, "G", "GRAVITATIONAL CONSTANT (9.81 M/SQSEC)"},
-    {kHeat, "HL", "LIQUID HEAT TRANSFER COEFF. (W/SQM-K)"},
-    {kHeat, "HV", "VAPOR HEAT TRANSFER COEFF. (W/SQM-K)"},
-    {kMassOrHeat, "KL", "LIQUID MASS TRANSFER COEFF. (M/SEC)"},
-    {kMassOrHeat, "KV", "VAPOR MASS TRANSFER COEFF. (M/SEC)"},
-    {kHeat, "LAMBDAL", "LIQUID THERMAL CONDUCTIVITY (W/M-K)"},
-    {kHeat, "LAMBDAV", "VAPOR THERMAL CONDUCTIVITY (W/M-K)"},
-    {kAlways, "MUL", "LIQUID VISCOSITY (PA-S)"},
-    {kAlways, "MUV", "VAPOR VISCOSITY (PA-S)"},
-    {kMassOrArea, "ORI", "ORIFICE RATIO"},
-    {kAlways, "RHOL", "LIQUID MASS DENSITY (KG/CUM)"},
-    {kAlways, "RHOV", "VAPOR MASS DENSITY (KG/CUM)"},
-    {kArea, "SIGMA", "LIQUID SURFACE TENSION (N/M)"},
-    {kAlways, "UL", "LIQUID VELOCITY (M/SEC)"},
-    {kAlways, "UV", "VAPOR VELOCITY (M/SEC)"},
-};
-
-const std::vector<GcDefinition> kGcPackingDefinitions = {
-    {kMassOrHeat, "VAPOR SHERWOOD NUMBER", "SHV = KV*D/DV"},
-    {kMassOrHeat, "LIQUID SHERWOOD NUMBER", "SHL = KL*D/DL"},
-    {kAlways, "VAPOR REYNOLDS NUMBER", "REV = RHOV*UV*D/MUV"},
-    {kAlways, "LIQUID REYNOLDS NUMBER", "REL = RHOL*UL*D/MUL"},
-    {kMassOrHeat, "VAPOR SCHMIDT NUMBER", "SCV = MUV/RHOV/DV"},
-    {kMassOrHeat, "LIQUID SCHMIDT NUMBER", "SCL = MUL/RHOL/DL"},
-    {kArea, "LIQUID WEBBER NUMBER", "WEL = RHOL*UL**2*D/SIGMA"},
-    {kArea, "LIQUID FROUDE NUMBER", "FRL = UL**2/G/D"},
-    {kHeat, "VAPOR NUSSELT NUMBER", "NUV = HV*D/LAMBDAV"},
-    {kHeat, "LIQUID NUSSELT NUMBER", "NUL = HL*D/LAMBDAL"},
-    {kHeat, "VAPOR PRANDTL NUMBER", "PRV = CPV*MUV/LAMBDAV"},
-    {kHeat, "LIQUID PRANDTL NUMBER", "PRL = CPL*MUL/LAMBDAL"},
-    {kArea, "AI", "INTERFACIAL AREA (SQM/CUM)"},
-    {kArea, "AP", "PACKING SPECIFIC AREA (SQM/CUM)"},
-    {kHeat, "CPL", "LIQUID HEAT CAPACITY (J/KG-K)"},
-    {kHeat, "CPV", "VAPOR HEAT CAPACITY (J/KG-K)"},
-    {kAlways, "D", "CHARACTERISTIC LENGTH (METER)"},
-    {kMassOrHeat, "DL", "LIQUID DIFFUSIVITY (SQM/SEC)"},
-    {kMassOrHeat, "DV", "VAPOR DIFFUSIVITY (SQM/SEC)"},
-    {kMassOrArea, "EPS", "PACKING VOID FRACTION"},
-    {kArea, "G", "GRAVITATIONAL CONSTANT (9.81 M/SQSEC)"},
-    {kHeat, "HL", "LIQUID HEAT TRANSFER COEFF. (W/SQM-K)"},
-    {kHeat, "HV", "VAPOR HEAT TRANSFER COEFF. (W/SQM-K)"},
-    {kMassOrHeat, "KL", "LIQUID MASS TRANSFER COEFF. (M/SEC)"},
-    {kMassOrHeat, "KV", "VAPOR MASS TRANSFER COEFF. (M/SEC)"},
-    {kHeat, "LAMBDAL", "LIQUID THERMAL CONDUCTIVITY (W/M-K)"},
-    {kHeat, "LAMBDAV", "VAPOR THERMAL CONDUCTIVITY (W/M-K)"},
-    {kAlways, "MUL", "LIQUID VISCOSITY (PA-S)"},
-    {kAlways, "MUV", "VAPOR VISCOSITY (PA-S)"},
-    {kAlways, "RHOL", "LIQUID MASS DENSITY (KG/CUM)"},
-    {kAlways, "RHOV", "VAPOR MASS DENSITY (KG/CUM)"},
-    {kArea, "SIGMA", "LIQUID SURFACE TENSION (N/M)"},
-    {kAlways, "UL", "LIQUID VELOCITY (M/SEC)"},
-    {kAlways, "UV", "VAPOR VELOCITY (M/SEC)"},
-};
+// The definitions of a tray (packed) correlation: the groups, then the symbols in alphabetical
+// order, the area symbols and the orifice ratio (void fraction) being the internals' own.
+std::vector<GcDefinition> gc_definition_list(bool packed) {
+  std::vector<GcDefinition> d = {
+      {kMassOrHeat, "VAPOR SHERWOOD NUMBER", "SHV = KV*D/DV"},
+      {kMassOrHeat, "LIQUID SHERWOOD NUMBER", "SHL = KL*D/DL"},
+      {kAlways, "VAPOR REYNOLDS NUMBER", "REV = RHOV*UV*D/MUV"},
+      {kAlways, "LIQUID REYNOLDS NUMBER", "REL = RHOL*UL*D/MUL"},
+      {kMassOrHeat, "VAPOR SCHMIDT NUMBER", "SCV = MUV/RHOV/DV"},
+      {kMassOrHeat, "LIQUID SCHMIDT NUMBER", "SCL = MUL/RHOL/DL"},
+      {kArea, "LIQUID WEBBER NUMBER", "WEL = RHOL*UL**2*D/SIGMA"},
+      {kArea, "LIQUID FROUDE NUMBER", "FRL = UL**2/G/D"},
+      {kHeat, "VAPOR NUSSELT NUMBER", "NUV = HV*D/LAMBDAV"},
+      {kHeat, "LIQUID NUSSELT NUMBER", "NUL = HL*D/LAMBDAL"},
+      {kHeat, "VAPOR PRANDTL NUMBER", "PRV = CPV*MUV/LAMBDAV"},
+      {kHeat, "LIQUID PRANDTL NUMBER", "PRL = CPL*MUL/LAMBDAL"}};
+  auto add = [&](std::initializer_list<GcDefinition> more) { d.insert(d.end(), more); };
+  if (packed)
+    add({{kArea, "AI", "INTERFACIAL AREA (SQM/CUM)"}, {kArea, "AP", "PACKING SPECIFIC AREA (SQM/CUM)"}});
+  else
+    add({{kArea, "A", "INTERFACIAL AREA PER BUBBLING AREA"}});
+  add({{kHeat, "CPL", "LIQUID HEAT CAPACITY (J/KG-K)"},
+       {kHeat, "CPV", "VAPOR HEAT CAPACITY (J/KG-K)"},
+       {kAlways, "D", "CHARACTERISTIC LENGTH (METER)"},
+       {kMassOrHeat, "DL", "LIQUID DIFFUSIVITY (SQM/SEC)"},
+       {kMassOrHeat, "DV", "VAPOR DIFFUSIVITY (SQM/SEC)"}});
+  if (packed) add({{kMassOrArea, "EPS", "PACKING VOID FRACTION"}});
+  add({{kArea, "G", "GRAVITATIONAL CONSTANT (9.81 M/SQSEC)"},
+       {kHeat, "HL", "LIQUID HEAT TRANSFER COEFF. (W/SQM-K)"},
+       {kHeat, "HV", "VAPOR HEAT TRANSFER COEFF. (W/SQM-K)"},
+       {kMassOrHeat, "KL", "LIQUID MASS TRANSFER COEFF. (M/SEC)"},
+       {kMassOrHeat, "KV", "VAPOR MASS TRANSFER COEFF. (M/SEC)"},
+       {kHeat, "LAMBDAL", "LIQUID THERMAL CONDUCTIVITY (W/M-K)"},
+       {kHeat, "LAMBDAV", "VAPOR THERMAL CONDUCTIVITY (W/M-K)"},
+       {kAlways, "MUL", "LIQUID VISCOSITY (PA-S)"},
+       {kAlways, "MUV", "VAPOR VISCOSITY (PA-S)"}});
+  if (!packed) add({{kMassOrArea, "ORI", "ORIFICE RATIO"}});
+  add({{kAlways, "RHOL", "LIQUID MASS DENSITY (KG/CUM)"},
+       {kAlways, "RHOV", "VAPOR MASS DENSITY (KG/CUM)"},
+       {kArea, "SIGMA", "LIQUID SURFACE TENSION (N/M)"},
+       {kAlways, "UL", "LIQUID VELOCITY (M/SEC)"},
+       {kAlways, "UV", "VAPOR VELOCITY (M/SEC)"}});
+  return d;
+}
 
 // Mass transfer, interfacial area, heat transfer, in that order.
 const std::vector<GcFormula> kGcTrayFormulas = {
@@ -243,10 +214,11 @@ void tray_correlation_summary(Int* intv, Int lintv, Real* realv) {
     Int length = 0, velocity = 0, rc = 0;
     std::array<Real, 27> c{};
     VT_TRAYGC(&number, intv, realv, &mt, &ht, &ia, &ho, &length, &velocity, c.data(), &rc);
+    const std::vector<GcDefinition> defs = gc_definition_list(false);
     Int definitions = 0;
-    for (const GcDefinition& d : kGcTrayDefinitions) definitions += gc_shows(d.when, k) ? 1 : 0;
+    for (const GcDefinition& d : defs) definitions += gc_shows(d.when, k) ? 1 : 0;
     reserve(5 + 6 + 3 + definitions, 0);
-    gc_definitions(number, kGcTrayDefinitions, k);
+    gc_definitions(number, defs, k);
     reserve(5 + 2 * ((k.mt ? 2 : 0) + (k.ia ? 1 : 0) + (k.ht ? 2 : 0)) + gc_factor_lines(kGcTrayFormulas, k, c.data()),
             0);
     blank();
@@ -272,7 +244,7 @@ void packing_correlation_summary(Int* intv, Int lintv, Real* realv) {
     // The definitions page's lines by the kinds shown: [mass][heat][area].
     constexpr Int kLines[2][2][2] = {{{23, 30}, {41, 48}}, {{32, 38}, {42, 48}}};
     reserve(kLines[k.mt][k.ht][k.ia], 0);
-    gc_definitions(number, kGcPackingDefinitions, k);
+    gc_definitions(number, gc_definition_list(true), k);
     reserve(4 + (k.mt ? 4 : 0) + (k.ia ? 2 : 0) + (k.ht ? 4 : 0) + gc_factor_lines(kGcPackingFormulas, k, c.data()), 0);
     blank();
     put("    INPUT DATA");
