@@ -17,6 +17,7 @@
 // Kept state: none; the search lives within one call.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,10 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
   // Step 3.
   for (Int j = 1; j <= n; ++j) cap(j) = 1000.0 * KDXR_KDXRC5.r(kdxrc5::FTOT);
   const Int lvl = ZMTH_KDXRC3.i(1);
+  // The search keeps the scale whose product rate came closest: a trial scale that empties a
+  // stage is a failed point of the search, not the column's state.
+  Real best_lnsb = 0.0, best_err = std::numeric_limits<Real>::infinity(), evaluated = 0.0;
+  bool redo = false;
   for (Int step = 1;; ++step) {
     // Steps 4 to 6.
     LKFREW(nstg, ncomp, a3, a4, feed, nofeed, rl, rv, wv, s, alpha, ftot, l, v, w1, w2, w3, lt, cap, t, tstar);
@@ -231,19 +236,31 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
       for (Int i = 1; i <= ncomp; ++i) v(i, 1) = alpha(i, 1) * s(1) * l(i, 1);
     }
     // Steps 7 to 10.
-    if (!totals(c)) {
+    const bool flows = totals(c);
+    if (!flows && (redo || state <= 0 || !std::isfinite(best_err))) {
       traces(c, t);
       return -1;
     }
-    fractions_and_draws(c);
-    if (state <= 0) break;
+    if (flows) fractions_and_draws(c);
+    if (redo || state <= 0) break;
     // Steps 11 to 13.
-    const Real err = search_error(c, lbasis, vbasis, lrate, vrate) / KDXR_KDXRC5.r(kdxrc5::FTOT);
+    Real err = std::numeric_limits<Real>::quiet_NaN();
+    if (flows) {
+      err = search_error(c, lbasis, vbasis, lrate, vrate) / KDXR_KDXRC5.r(kdxrc5::FTOT);
+      if (std::abs(err) < best_err) best_err = std::abs(err), best_lnsb = lnsb;
+    }
+    evaluated = lnsb;
     ZMTH_ROOTFM(&state, &lnsb, &err, params);
     if (lvl >= 5)
       history(" SB ITERATION:  ITER=" + fmt::I(step, 3) + "  SBL=" + fmt::F(lnsb, 12, 5) + "  ERROR=" +
               fmt::F(err, 12, 5));
-    if (state <= 0 || step >= kSearchSteps) break;
+    const bool done = state <= 0 || step >= kSearchSteps;
+    if (done) {
+      // The profile in hand is the last point evaluated; take the best one when it is not.
+      if (flows && evaluated == best_lnsb) break;
+      lnsb = best_lnsb;
+      redo = true;
+    }
     for (Int j = 1; j <= n; ++j) s(j) = s0(j) * std::exp(lnsb);
     if (c.liquid_top) s(1) = 0.0;
   }

@@ -9,6 +9,8 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
+#include "engine/dms/words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
@@ -17,6 +19,25 @@
 #include "src/records/records.h"
 
 namespace kdx::insideout {
+
+// Elapsed run time in seconds, as the engine's clock gives it.
+inline Real elapsed_seconds() {
+  const Int code = 1;
+  Real now = 0, total = 0;
+  DMS_TIMINT(&code, &now, &total);
+  return total;
+}
+
+// The engine's stop request: answers true when it is set, after naming the stopped block to the
+// engine (words 3 and 4 of DMS_MAXWRK).
+inline bool engine_stop_requested(const Word* blockid) {
+  if (DMS_IAPCBR(&DMS_INITV.i(2)) != 1) return false;
+  if (blockid) {
+    DMS_MAXWRK(3) = blockid[0];
+    DMS_MAXWRK(4) = blockid[1];
+  }
+  return true;
+}
 
 // A list of INTV entries whose position and length are held in INTV words: null when either word
 // is unset (or lies past INTV) or the list would run past INTV.

@@ -411,26 +411,19 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
 
 // ---- time and stop checks ------------------------------------------------------------------
 
-Real elapsed() {
-  const Int code = 1;
-  Real now = 0, total = 0;
-  DMS_TIMINT(&code, &now, &total);
-  return total;
-}
-
 // A cold start that would meet the run's time limit within 5 seconds stops before the outside
 // loop (-98); one whose next outside iteration would not finish in the time left stops after this
 // one (-99), leaving a column the user can restart from.
 bool time_left_for_first(Driver& d) {
   if (!d.cold) return true;
-  d.clock = elapsed();
+  d.clock = insideout::elapsed_seconds();
   if (DMS_RGLOB.r(dmsw::TIME_LIMIT) - d.clock > 5.0) return true;
   d.status() = -98;
   return false;
 }
 
 bool time_left_for_next(Driver& d) {
-  const Real now = elapsed(), iteration = now - d.clock;
+  const Real now = insideout::elapsed_seconds(), iteration = now - d.clock;
   d.clock = now;
   if (!d.cold || 2.0 * iteration < DMS_RGLOB.r(dmsw::TIME_LIMIT) - now) return true;
   d.status() = -99;
@@ -439,11 +432,7 @@ bool time_left_for_next(Driver& d) {
 
 // The engine's stop request ends the run where it stands; the engine learns which block stopped.
 bool stop_requested(Driver& d) {
-  if (DMS_IAPCBR(&DMS_INITV.i(2)) != 1) return false;
-  if (d.blockid) {
-    DMS_MAXWRK(3) = d.blockid[0];
-    DMS_MAXWRK(4) = d.blockid[1];
-  }
+  if (!insideout::engine_stop_requested(d.blockid)) return false;
   d.status() = -9998;
   return true;
 }

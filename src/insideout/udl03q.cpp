@@ -19,8 +19,10 @@
 // Out: the column state in the stage arrays, Q of the stages without an energy equation, the
 //      varied feeds, the final values of the manipulated variables, the history and terminal
 //      lines.
-// Status: word 7 of UU_KDXRC1: 0, -4, -8, -9, -16, -100, or a not-built status for what this
-//      driver cannot run yet (see refuse_unbuilt).
+// Status: word 7 of UU_KDXRC1: 0, -4, -8 (also where the Jacobian would be taken about a column
+//      without flow on a stage), -9, -16, -98/-99 (the run's time limit), -100, -9998 (the
+//      engine's stop request), or a not-built status for what this driver cannot run yet (see
+//      refuse_unbuilt).
 // Kept state: none between calls; the loops' state lives in one Driver for the call.
 #include <algorithm>
 #include <cmath>
@@ -109,6 +111,8 @@ struct Driver {
   // Options and loop state.
   Real tol = 0.0, tmin = 0.0, tau = 0.0, phi = 0.0, e = 1.0, fref = 0.0, best = 0.0, prev = 0.0, saved = 0.0,
        h = 0.0;
+  // The last evaluation found a stage without flow (its residuals only say "far off").
+  bool no_profile = false;
   bool cold = false, nq = false, subex = false, single = false, narrow = false, rate_based = false,
        inside_fail = false, build = false, new_jac = false, repeat = false, broyden = false, broyden_ok = false,
        near = false, large = false;
@@ -116,6 +120,8 @@ struct Driver {
       selected = 0, cutting = 0, cuts = 0, rc = 1, nnz = 0, worklen = 0;
   Int kdxc17_entry = 0;
   Real dl3err_entry = 0.0;
+  const Word* blockid = nullptr;
+  Real clock = 0.0;  // elapsed run time at the last time check, seconds
   // Rated sections that update the pressures: the whole input vectors and work areas the rating
   // reads, and whether the last rating left the pressures where the column was solved.
   bool hydraulic = false, pressures_settled = true;
@@ -306,7 +312,8 @@ void design_residuals(Driver& d, Int& count) {
 Int evaluate(Driver& d) {
   Int nr = 0;
   specq(d, false, nr);
-  if (component_balance(d, d.l, d.v) != 0) {
+  d.no_profile = component_balance(d, d.l, d.v) != 0;
+  if (d.no_profile) {
     // A flow fell to nothing: no profile to measure, so the point counts as far off.
     for (Int i = 1; i <= d.ni; ++i) d.fi(i) = kNoProfile;
     return d.ni;
@@ -460,6 +467,35 @@ void start(Driver& d, Int nq_pass) {
   d.worklen = d.ni * (2 * d.ni + 11);
 }
 
+// ---- time and stop checks ----------------------------------------------------------------------
+
+// A cold start within 5 seconds of the run's time limit stops before the outside loop (-98).
+bool time_left_for_first(Driver& d) {
+  d.clock = insideout::elapsed_seconds();
+  if (!d.cold || DMS_RGLOB.r(dmsw::TIME_LIMIT) - d.clock > 5.0) return true;
+  d.status() = -98;
+  return false;
+}
+
+// A cold start whose next outside iteration would not finish in the time left stops after this
+// one (-99), its error and iteration count kept for a restart.
+bool time_left_for_next(Driver& d) {
+  const Real now = insideout::elapsed_seconds(), iteration = now - d.clock;
+  d.clock = now;
+  if (!d.cold || 2.0 * iteration <= DMS_RGLOB.r(dmsw::TIME_LIMIT) - now) return true;
+  d.status() = -99;
+  KDXR_RFRCRY.r(7) = d.e;
+  KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
+  return false;
+}
+
+// The engine's stop request ends the run where it stands; the engine learns which block stopped.
+bool stop_requested(Driver& d) {
+  if (!insideout::engine_stop_requested(d.blockid)) return false;
+  d.status() = -9998;
+  return true;
+}
+
 // ---- initial passes (step 2) and preparation (step 3) ------------------------------------------
 
 // Narrow-boiling when the volatility spread over the middle stage's feed composition is small.
@@ -544,7 +580,10 @@ void initial_passes(Driver& d) {
       if (d.subex) UU_KDXC11.r(15) = d.wl(1) + d.l(1);
       if (pass == 1 && d.cold && dried_start(d) && specification_vapour(d, l0, v0)) first_pass_flows(d);
     }
-    if (pass == 1) profile_print(d, "UDL03Q - INITIAL PROFILE");
+    if (pass == 1) {
+      profile_print(d, "UDL03Q - INITIAL PROFILE");
+      if (!time_left_for_first(d)) return;
+    }
     UU_KDXRC1.i(uurc1::OUTER) = 0;
     d.s(1) = d.kb(1) / first_stage_liquid(d);
     if (KDXR_KDXRC4.r(kdxrc4::RDV) > DMS_RGLOB.r(dmsw::FLOOR)) d.s(1) *= d.v(1);
@@ -605,9 +644,29 @@ void singular(Driver& d) {
            "      PLEASE REVIEW COLUMN AND/OR DESIGN SPECIFICATIONS."});
 }
 
+// The column has no flow on some stage where the Jacobian is to be taken: named as a flow tending
+// to disappear (status -8), the first stage whose liquid or vapour total fell below the floor.
+void dried_up(Driver& d) {
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+  const bool liquid_top = KDXR_KDXRC4.r(kdxrc4::RDV) < floor;
+  Int stage = 1;
+  for (Int j = 1; j <= d.n; ++j)
+    if (d.l(j) < floor || (d.v(j) < floor && !(j == 1 && liquid_top))) {
+      stage = j;
+      break;
+    }
+  DCIXIL(stage, &d.xpcode(1), d.ni, d.n, d.inlets, 0, UU_KDXRC1.i(uurc1::LEVEL), d.status());
+}
+
 // Step 6: the Jacobian by one perturbed unknown per evaluation. Answers false when the driver
 // must stop (insensitive rows, or a system that is not square).
 bool jacobian(Driver& d) {
+  if (d.no_profile) {
+    // Differences about a point without flow are all zero: every row would read as
+    // insensitive and the column as wrongly specified, where it has dried up.
+    dried_up(d);
+    return false;
+  }
   const Int invert = d.method == Method::Step ? -1 : 0, one = 1, two = 2;
   Int build = -1, insensitive = 0;
   d.k = 0;
@@ -791,6 +850,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   // Step 10: convergence first, then the limits.
   // A column whose sections still move its pressures is not yet solved at them.
   if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2) && d.pressures_settled) return Next::Done;
+  if (stop_requested(d) || !time_left_for_next(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;
     KDXR_RFRCRY.r(7) = d.e;
@@ -988,7 +1048,7 @@ Int insideout::recall_while_jacobian_asked(const std::function<Int()>& step, Int
   }
 }
 
-void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word*, Word*, Int* i20, Real* q, Real* wv,
+void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word*, Word* blockid, Int* i20, Real* q, Real* wv,
             Real* wl, Int* wrk235, Int* wrk236, Real* p, Real* t, Real* l, Real* v, Int* work6, Real* f, Real* uf,
             Real* rl, Real* rv, Real* s, Real* tref, Int* idx, Real* z, Real* work22, Int*, Real* x, Real* y,
             Real* work4, Real* work5, Real* work3, Real*, Real*, Int* vrtype, Real* vrupper, Real* vrlower, Real*,
@@ -999,6 +1059,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
             Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
             Real* wrk289, Real* wrk290, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vrsub) {
   Driver d;
+  d.blockid = blockid;
   d.n = nstg;
   d.nc = nc;
   d.nsc = nstg * nc;
@@ -1059,7 +1120,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   // The run's reboiler code is in place from here on.
   insideout::bind_paired_outlet(d, reb_x, reb_y, mwoff);
   initial_passes(d);
-  prepare_outside_loop(d);
+  if (!d.failed()) prepare_outside_loop(d);
   if (d.method == Method::Solver && !(xlower && xupper && wrk287 && wrk288 && wrk289 && wrk290)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "SOLVER WORK ARRAYS OF THE SUM-RATES DRIVER");
   }

@@ -11,6 +11,9 @@
 // - tests/cases/columns/acetone-methanol-water-draws.toml: a liquid and a vapour side draw, on
 //   which SUM-RATES shut the column at its first energy balance and, because of the draws, kept
 //   the shut flows (-4, every row insensitive).
+// - tests/cases/columns/acetone-methanol-extractive.toml: extractive distillation with a cold
+//   water solvent, on which SUM-RATES ended -4 ("INPUT ERROR") before its first outside iteration:
+//   its start's distillate search kept a scale at which no vapour reached the top.
 // - tests/cases/columns/reboiled-stripper.toml: a stripper specified by its bottoms rate, whose
 //   SUM-RATES inside loop crawled on the Jacobian its solver was given once and ended -100.
 // - tests/cases/columns/ethanol-water-*.toml: NRTL columns near the azeotrope, on which the
@@ -138,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(Depropaniser, ColumnRobustness,
 INSTANTIATE_TEST_SUITE_P(SideDraws, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"SumRates", "acetone-methanol-water-draws.toml", "SUM-RATES", false, 0, 1.0},
                                            ColumnRobustnessCase{"Newton", "acetone-methanol-water-draws.toml", "NEWTON", false, 0, 1.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(Extractive, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"SumRates", "acetone-methanol-extractive.toml", "SUM-RATES", false, 0, 1.0},
+                                           ColumnRobustnessCase{"Nonideal", "acetone-methanol-extractive.toml", "NONIDEAL", false, 0, 1.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(Stripper, ColumnRobustness,

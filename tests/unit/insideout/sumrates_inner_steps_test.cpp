@@ -100,6 +100,57 @@ TEST(SumRatesComponentBalance, SearchMeetsTheDistillateRate) {
   EXPECT_NEAR(c.s[1] / c.s0[1], c.s[2] / c.s0[2], 1e-12);  // one factor scales every stage
 }
 
+// Twenty stages fed at the bottom with a vapour distillate: at every scale near 1 the light
+// component goes up whole, so the distillate rate does not move and the root finder probes far
+// down, where no vapour reaches the top stages at all. That probe is a failed point of the
+// search, not the column's state: the search steps back and still meets the rate.
+struct SumratesSearchColumn {
+  static constexpr Int n = 20, nc = 2;
+  std::vector<Real> feed{0.5, 0.5}, alpha, ftot{0.5, 0.5}, rl = std::vector<Real>(n, 1.0), rv = rl, s = rl;
+  std::vector<Real> kb = std::vector<Real>(n, 0.0), l = std::vector<Real>(nc * n, 0.0), v = l, x = l, y = l;
+  std::vector<Real> lt = kb, vt = kb, wl = kb, wv = kb, xr = std::vector<Real>(nc, 0.0);
+  std::vector<Real> tstar = std::vector<Real>(n, 340.0), t = tstar, a = kb, b = std::vector<Real>(n, -4000.0);
+  std::vector<Real> s0 = kb, zero = std::vector<Real>(nc * n, 0.0);
+  std::vector<Int> nofeed = std::vector<Int>(n, -1), fl = std::vector<Int>(n, 0), fv = fl, ids{1, 2}, basis = fl;
+
+  SumratesSearchColumn() {
+    fresh_store();
+    for (Int j = 0; j < n; ++j) alpha.insert(alpha.end(), {4.0, 0.25});
+    nofeed[n - 1] = 0;
+    fl[0] = fl[n - 1] = -1;
+    KDXR_KDXRC4.r(1) = 1.0;  // vapour distillate
+    KDXR_KDXRC4.r(6) = 0.3;  // its rate
+    KDXR_KDXRC5.r(4) = 1.0;
+    UU_KDXRC1.i(2) = 1;
+  }
+  Int run() {
+    const Int a3 = nc * n, a4 = 1, search = -1;
+    RVec z(zero.data(), n);
+    return CMBALQ(n, nc, a3, a4, IVec(ids.data(), nc), RMat(feed.data(), nc, 1), IVec(nofeed.data(), n),
+                  RMat(alpha.data(), nc, n), IVec(fl.data(), n), IVec(fv.data(), n), RVec(rl.data(), n),
+                  RVec(rv.data(), n), RVec(s.data(), n), RVec(kb.data(), n), RMat(l.data(), nc, n),
+                  RMat(v.data(), nc, n), RMat(x.data(), nc, n), RMat(y.data(), nc, n), z, z, RVec(lt.data(), n),
+                  RVec(vt.data(), n), RVec(wl.data(), n), RVec(wv.data(), n), RVec(ftot.data(), nc),
+                  RVec(tstar.data(), n), z, RVec(t.data(), n), RVec(xr.data(), nc), search, RVec(a.data(), n),
+                  RVec(b.data(), n), RVec(s0.data(), n), z, IVec(basis.data(), n), IVec(basis.data(), n), z, z);
+  }
+};
+
+TEST(SumRatesComponentBalance, SearchStepsBackFromAScaleThatEmptiesTheTop) {
+  SumratesSearchColumn c;
+  ASSERT_EQ(c.run(), 0);
+  EXPECT_NEAR(c.wv[0], 0.3, 2e-5);
+  // The profile is the one of the scale kept: every stage has flow and the stage factors it
+  // was solved with, and the light component's balance closes.
+  for (Int j = 1; j <= c.n; ++j) {
+    const size_t k = static_cast<size_t>(j - 1);
+    EXPECT_GT(c.lt[k], 1e-12) << j;
+    EXPECT_GT(c.vt[k], 1e-12) << j;
+    EXPECT_NEAR(c.kb[k] * c.vt[k] / c.lt[k], c.s[k], 1e-9 * c.s[k]) << j;
+  }
+  EXPECT_NEAR(c.wv[0] * c.y[0] + c.wl[c.n - 1] * c.x[static_cast<size_t>(2 * (c.n - 1))], 0.5, 1e-10);
+}
+
 // An all-liquid distillate: no vapour leaves stage 1.
 TEST(SumRatesComponentBalance, AllLiquidDistillateHasNoTopVapour) {
   SumratesInnerStepsColumn c;
