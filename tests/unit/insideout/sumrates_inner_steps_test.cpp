@@ -28,6 +28,21 @@ void fresh_store() {
   UU_KDXRC1.i(8) = 1;
 }
 
+// CMBALQ on a hand-made column's arrays (one feed column), with or without the SB search.
+template <class Column>
+Int sumrates_balance_of(Column& c, Int search) {
+  const Int n = Column::n, nc = Column::nc, a3 = nc * n, a4 = 1;
+  RVec z(c.zero.data(), n);
+  return CMBALQ(n, nc, a3, a4, IVec(c.ids.data(), nc), RMat(c.feed.data(), nc, 1), IVec(c.nofeed.data(), n),
+                RMat(c.alpha.data(), nc, n), IVec(c.fl.data(), n), IVec(c.fv.data(), n), RVec(c.rl.data(), n),
+                RVec(c.rv.data(), n), RVec(c.s.data(), n), RVec(c.kb.data(), n), RMat(c.l.data(), nc, n),
+                RMat(c.v.data(), nc, n), RMat(c.x.data(), nc, n), RMat(c.y.data(), nc, n), z, z,
+                RVec(c.lt.data(), n), RVec(c.vt.data(), n), RVec(c.wl.data(), n), RVec(c.wv.data(), n),
+                RVec(c.ftot.data(), nc), RVec(c.tstar.data(), n), z, RVec(c.t.data(), n), RVec(c.xr.data(), nc),
+                search, RVec(c.a.data(), n), RVec(c.b.data(), n), RVec(c.s0.data(), n), z,
+                IVec(c.basis.data(), n), IVec(c.basis.data(), n), z, z);
+}
+
 // Three stages, two components (light first), one feed of 1 on stage 2.
 struct SumratesInnerStepsColumn {
   static constexpr Int n = 3, nc = 2;
@@ -46,17 +61,7 @@ struct SumratesInnerStepsColumn {
     KDXR_KDXRC5.r(4) = 1.0;
     UU_KDXRC1.i(2) = 13;
   }
-  Int run() {
-    const Int a3 = nc * n, a4 = 1;
-    RVec z(zero.data(), n);
-    return CMBALQ(n, nc, a3, a4, IVec(ids.data(), nc), RMat(feed.data(), nc, 1), IVec(nofeed.data(), n),
-                  RMat(alpha.data(), nc, n), IVec(fl.data(), n), IVec(fv.data(), n), RVec(rl.data(), n),
-                  RVec(rv.data(), n), RVec(s.data(), n), RVec(kb.data(), n), RMat(l.data(), nc, n),
-                  RMat(v.data(), nc, n), RMat(x.data(), nc, n), RMat(y.data(), nc, n), z, z, RVec(lt.data(), n),
-                  RVec(vt.data(), n), RVec(wl.data(), n), RVec(wv.data(), n), RVec(ftot.data(), nc),
-                  RVec(tstar.data(), n), z, RVec(t.data(), n), RVec(xr.data(), nc), search, RVec(a.data(), n),
-                  RVec(b.data(), n), RVec(s0.data(), n), z, IVec(basis.data(), n), IVec(basis.data(), n), z, z);
-  }
+  Int run() { return sumrates_balance_of(*this, search); }
 };
 
 // Component balances close; draws from the totals; the base K reproduces the stripping factor;
@@ -123,17 +128,7 @@ struct SumratesSearchColumn {
     KDXR_KDXRC5.r(4) = 1.0;
     UU_KDXRC1.i(2) = 1;
   }
-  Int run() {
-    const Int a3 = nc * n, a4 = 1, search = -1;
-    RVec z(zero.data(), n);
-    return CMBALQ(n, nc, a3, a4, IVec(ids.data(), nc), RMat(feed.data(), nc, 1), IVec(nofeed.data(), n),
-                  RMat(alpha.data(), nc, n), IVec(fl.data(), n), IVec(fv.data(), n), RVec(rl.data(), n),
-                  RVec(rv.data(), n), RVec(s.data(), n), RVec(kb.data(), n), RMat(l.data(), nc, n),
-                  RMat(v.data(), nc, n), RMat(x.data(), nc, n), RMat(y.data(), nc, n), z, z, RVec(lt.data(), n),
-                  RVec(vt.data(), n), RVec(wl.data(), n), RVec(wv.data(), n), RVec(ftot.data(), nc),
-                  RVec(tstar.data(), n), z, RVec(t.data(), n), RVec(xr.data(), nc), search, RVec(a.data(), n),
-                  RVec(b.data(), n), RVec(s0.data(), n), z, IVec(basis.data(), n), IVec(basis.data(), n), z, z);
-  }
+  Int run() { return sumrates_balance_of(*this, -1); }
 };
 
 TEST(SumRatesComponentBalance, SearchStepsBackFromAScaleThatEmptiesTheTop) {
