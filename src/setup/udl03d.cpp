@@ -826,16 +826,18 @@ void csp3x_setup(const Udl03dArgs& a) {
         w2(KDXR_RDWRK2.i(51)), isec(30), w2(rw1.i(101)), isec(108));
 }
 
-// Manipulated-variable types whose column arrays (decanter returns) the set-up of the
-// simultaneous path does not locate yet. A stage efficiency, and a value of a pumparound or of a
-// thermosyphon reboiler (its record in the table after the pumparounds'), is moved in its table
+// Manipulated-variable types the simultaneous path can move. A stage efficiency, and a value of a
+// pumparound or of a thermosyphon reboiler (its record in the table after the pumparounds'), is moved in its table
 // by the nested middle loop; the Newton system has no row for it among its own unknowns, so with
 // the specifications solved in the system it is not built.
 bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec) {
   if (t >= 53 && t <= 55) return efficiencies;
   if (t >= 56 && t <= 62) return nested && nrec >= 1;
   if (t >= 47 && t <= 52) return nested && PXDN_RDR3X4.on(4) && nrec > TPSR_RDR3X1.i(8);
-  return !(t == 18 || t == 19);
+  // A decanter's returned fraction is a Newton unknown of its own, closed by the specification's
+  // row; the middle loop's value would be overwritten by the solve.
+  if (t == 18 || t == 19) return !nested;
+  return true;
 }
 
 // The pumparound table (one record per pumparound, then the thermosyphon reboiler's), and its
@@ -859,6 +861,46 @@ static void feed_flow_factors(const Udl03dArgs& a) {
   for (Int k = 0; k < a.nfeed; ++k) factor[k] = 1.0;
 }
 
+// The routing lists of the liquids leaving the items of a three-phase column (stages, then
+// decanters), the return weights of the decanter lists, and the stage-to-item map that names the
+// decanter of a stage.
+struct DecanterLists {
+  const Int *p1 = nullptr, *p2 = nullptr, *map = nullptr;
+  Real *r1 = nullptr, *r2 = nullptr;
+  const Real *w1 = nullptr, *w2 = nullptr;
+  explicit DecanterLists(const Udl03dArgs& a) {
+    const auto& w = KDXR_RDWORK;
+    if (TPSR_RD3X1.i(rd3x1::NDEC) < 1) return;
+    for (Int off : {w.i(39), w.i(41), w.i(43), w.i(45), w.i(51), w.i(52), KDXR_WUDL03.i(63)})
+      if (off < 1) return;
+    p1 = VaryArrays::iw(a, w.i(39)), p2 = VaryArrays::iw(a, w.i(43)), map = VaryArrays::iw(a, KDXR_WUDL03.i(63));
+    r1 = VaryArrays::rw(a, w.i(41)), r2 = VaryArrays::rw(a, w.i(45));
+    w1 = VaryArrays::rw(a, w.i(51)), w2 = VaryArrays::rw(a, w.i(52));
+  }
+  // Before the column is first routed the decanter's lists are empty (all zero): they take the
+  // decanter's given fraction as the routing would, so that the variable starts from its input.
+  void seed(const Udl03dArgs& a, Int t, Int j) const {
+    const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), item = map[j - 1], d = item - nstg;
+    const Int* p = t == 18 ? p1 : p2;
+    Real* ret = t == 18 ? r1 : r2;
+    const Real* wt = t == 18 ? w1 : w2;
+    const Int at = a.intv(t == 18 ? 57 : 52);
+    if (at < 1) return;
+    const Real g = a.realv(at + d - 1);
+    if (!(g < DMS_RGLOB.r(dmsw::RMISS))) return;
+    for (Int e = p[item - 1]; e < p[item]; ++e)
+      if (ret[e - 1] != 0.0) return;
+    const Int first = p[item - 1], base = p[nstg] - 1;
+    ret[first - 1] = 1.0 - g;
+    for (Int e = first + 1; e < p[item]; ++e) ret[e - 1] = g * wt[e - base - 1];
+  }
+  // A decanter sits on stage j: its item follows the stages.
+  bool holds(Int j) const {
+    const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+    return map && j >= 1 && j <= nstg && map[j - 1] > nstg && map[j - 1] <= TPSR_RD3X1.i(rd3x1::NSTGD);
+  }
+};
+
 void cspval_setup(const Udl03dArgs& a) { cspval_column(a, 1); }
 
 void cspval_column(const Udl03dArgs& a, Int mode) {
@@ -877,6 +919,15 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   const auto& rw1 = KDXR_RDWORK;
   const auto& rw2 = KDXR_RDWRK2;
   const auto& f15 = UU_KDXC15;
+  const DecanterLists dec(a);
+  for (Int k = 1; k <= a.nvary; ++k)
+    if ((r.type[k - 1] == 18 || r.type[k - 1] == 19) && !dec.holds(a.location[k - 1])) {
+      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "A DECANTER VARIABLE WITHOUT A DECANTER ON ITS STAGE");
+      return;
+    }
+  if (mode == 1)
+    for (Int k = 1; k <= a.nvary; ++k)
+      if (r.type[k - 1] == 18 || r.type[k - 1] == 19) dec.seed(a, r.type[k - 1], a.location[k - 1]);
   auto rw = [&](Int off) { return VaryArrays::rw(a, off); };
   auto iw = [&](Int off) { return VaryArrays::iw(a, off); };
   const Int zero = 0, npv = 0;
@@ -886,9 +937,9 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
          rw(rw1.i(91)), rw(rw1.i(73)), a.varyvalue, r.type, a.location, r.hpos, iw(f15.i(1)), iw(f15.i(2)),
          rw(f15.i(3)), &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
          reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, a.efficiency,
-         eff2, nullptr, zero, nullptr, nullptr, zero, nullptr, nullptr, nullptr, &r.pv(1), &r.pv(1), npv, zero,
+         eff2, dec.p1, zero, dec.r1, dec.p2, zero, dec.r2, dec.w1, dec.w2, &r.pv(1), &r.pv(1), npv, zero,
          &r.pv(1), &r.pv(1), &r.pv(1), utltab, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
-         rw(KDXR_WUDL03.i(35)), nullptr, zero, zero, zero, zero, nc, &r.qloss(1), &r.ratios(1), &r.ratios(1),
+         rw(KDXR_WUDL03.i(35)), dec.map, zero, zero, zero, zero, nc, &r.qloss(1), &r.ratios(1), &r.ratios(1),
          &r.feedg(1), r.active);
 }
 

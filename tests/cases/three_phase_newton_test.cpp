@@ -287,3 +287,66 @@ TEST(ThreePhaseNewtonDecanter, TheStabiliserWithWaterOnEveryStageStopsOnTheSingu
 }
 
 }  // namespace
+
+namespace {
+
+// The stabiliser's decanter returning the share of the hydrocarbon liquid that a specification on
+// the overhead asks for: the isopentane fraction of the LPG that a run with three quarters
+// returned makes. Solved with the column (SIMULT) from the example's two thirds, the run ends 0
+// with the specification met, the returned share found to be the three quarters, the products
+// those of the run given that share, and the balances closed. The middle loop cannot move the
+// share (the solve owns it): that run ends not built, never 0.
+TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOverheadSpecification) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 1}}});
+  const auto decanter = [&](Real l1) {
+    col.insert_or_assign("DECANTERS", toml::array{toml::table{{"STAGE", 1}, {"L1-SPEC", l1}, {"L2-SPEC", 0.0}}});
+  };
+  decanter(0.75);
+  kdx::test::HostRun fixed;
+  kdx::test::run_column(table, fixed, 1e-7);
+  ASSERT_EQ(fixed.status, 0) << fixed.messages;
+  const ThreePhaseNewtonEnd a = three_phase_newton_end(fixed);
+  ASSERT_EQ(a.products.size(), 3u);  // LPG, water, naphtha
+  const Int ic5 = 4, nc = fixed.b.ncomp;
+  const Real target = a.products[0].comp[size_t(ic5 - 1)] / a.products[0].total;
+
+  decanter(0.6667);
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", target},
+                                                       {"COMPS", toml::array{"ISOPENTANE"}},
+                                                       {"STREAMS", toml::array{"LPG"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "L1-SPEC"}, {"STAGE", 1}, {"LB", 0.5}, {"UB", 0.9}}});
+  col.insert_or_assign("DSMETH", "SIMULT");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  ASSERT_EQ(b.products.size(), 3u);
+  EXPECT_NEAR(b.products[0].comp[size_t(ic5 - 1)] / b.products[0].total, target, 1e-6 * target);
+  EXPECT_NEAR(r.b.realv[size_t(r.I(2241) - 1)], 0.75, 1e-5);
+  const Real f = b.feed.total;
+  for (size_t k = 0; k < 3; ++k)
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
+          << "product " << k << " comp " << i;
+  Real hout = 0.0;
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], 1e-7 * f) << "comp " << i;
+  }
+  for (const auto& p : b.products) hout += p.enthalpy;
+  // The energy balance to the solve's tolerance, a fraction of the enthalpy the feed carries.
+  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.feed.enthalpy));
+  EXPECT_NEAR(b.qc, a.qc, 1e-5 * std::abs(a.qc));
+  EXPECT_NEAR(b.qr, a.qr, 1e-5 * std::abs(a.qr));
+
+  col.insert_or_assign("DSMETH", "NESTED");
+  kdx::test::HostRun nested;
+  kdx::test::run_column(table, nested, 1e-7);
+  EXPECT_EQ(nested.status, -9998) << nested.messages;
+}
+
+}  // namespace
