@@ -344,9 +344,15 @@ TEST_P(Table, DispatcherServesTheWalk) {
     EXPECT_GE(kind[i], 0) << vt::name_text(vn.data(), k);
     EXPECT_LE(kind[i], 3) << vt::name_text(vn.data(), k);
     EXPECT_GT(scale[i], 0.0) << vt::name_text(vn.data(), k);
-    if (e.kind == vt::K::TEMP || e.kind == vt::K::TINTF || e.kind == vt::K::VAP_TEMP) EXPECT_EQ(type[i], 22);
-    if (e.kind == vt::K::TLIQ || e.kind == vt::K::TVAP || e.kind == vt::K::FLUX) EXPECT_EQ(type[i], 11);
-    if (e.kind == vt::K::LMFRC || e.kind == vt::K::VMFRC || e.kind == vt::K::XINTF) EXPECT_EQ(type[i], 44);
+    if (e.kind == vt::K::TEMP || e.kind == vt::K::TINTF || e.kind == vt::K::VAP_TEMP) {
+      EXPECT_EQ(type[i], 22);
+    }
+    if (e.kind == vt::K::TLIQ || e.kind == vt::K::TVAP || e.kind == vt::K::FLUX) {
+      EXPECT_EQ(type[i], 11);
+    }
+    if (e.kind == vt::K::LMFRC || e.kind == vt::K::VMFRC || e.kind == vt::K::XINTF) {
+      EXPECT_EQ(type[i], 44);
+    }
   }
   vt::install_column(nullptr);
 }

@@ -94,8 +94,12 @@ TEST_F(Vr1Records, SideDrawsAndScales) {
       EXPECT_EQ(o.kind[k], e.j == 1 ? 2 : 3) << e.j;
       EXPECT_EQ(o.type[k], 11);
     }
-    if (e.kind == vt::K::TEMP) EXPECT_EQ(o.scale[k], 100.0);
-    if (e.kind == vt::K::AREAIF) EXPECT_EQ(o.type[k], 1);
+    if (e.kind == vt::K::TEMP) {
+      EXPECT_EQ(o.scale[k], 100.0);
+    }
+    if (e.kind == vt::K::AREAIF) {
+      EXPECT_EQ(o.type[k], 1);
+    }
   }
   EXPECT_EQ(draws, 2);
   EXPECT_EQ(vt::VTVRKD(0), 11);
