@@ -4,11 +4,14 @@
 // With W = x_w MW_w / 1000 (kg of water per kmol of liquid), m_i = x_i / W, I = 1/2 sum z_i^2 m_i,
 // the excess Gibbs energy per kmol of liquid is
 //   G/RT = W [Phi(I) + sum over cation-anion pairs lambda_ij m_i m_j]  (Debye-Hueckel and Bromley)
-//        - (x_S + x_w) ln x_w - x_S                                    (molality scale)
-// with Phi' = 2 f, f(I) = -alpha sqrt(I) / (1 + sqrt(I)), alpha = ln 10 A(T), x_S the ions' share.
-// The last line turns the mole-fraction ideal solution into the molality one: an ion's activity
-// x_i gamma_i (1000 / MW_w) is m_i times its Debye-Hueckel-Bromley coefficient, and water's
-// activity falls by exp(-sum m MW_w / 1000) in the dilute limit. Every ln gamma is a derivative of
+//        - x_M ln x_M - x_S ln x_w - x_S                               (molality scale)
+// with Phi' = 2 f, f(I) = -alpha sqrt(I) / (1 + sqrt(I)), alpha = ln 10 A(T), x_S the ions' share,
+// x_M = 1 - x_S the rest's. The last line turns the mole-fraction ideal solution into the
+// molality one for the ions and the ion-free one for the molecules: an ion's activity
+// x_i gamma_i (1000 / MW_w) is m_i times its Debye-Hueckel-Bromley coefficient, a molecule's is
+// its ion-free fraction times the molecular model's coefficient, and water's activity falls
+// further by exp(-sum m MW_w / 1000) in the dilute limit. Without ions every term vanishes, so
+// listing ions that the liquid does not carry leaves the molecular mixture exactly as it was. Every ln gamma is a derivative of
 // the one G, so the whole obeys Gibbs-Duhem. Bromley's B is taken at its high-ionic-strength
 // limit (a constant per pair); without a published B the pair gives the Debye-Hueckel law alone.
 // Without water no ion is dissolved: every ionic term is zero (the reference of an ion's own
@@ -118,16 +121,18 @@ void liquid_activity(const MixtureData& m, double T, const double* x, double* ln
       if (ion(j)) P[size_t(i)] += m.lambda[size_t(i) * n + j] * x[j] / W;
     Q += 0.5 * x[i] / W * P[size_t(i)];
   }
-  const double q = xs + xw, R = xs / xw;
+  // The share of the non-ions from the ions' own, so that x_M + x_S is one to round-off.
+  const double X = 1 - xs, R = xs / xw;
+  if (!(X > 1e-12)) return;
   for (int i = 0; i < n; ++i) {
-    double g = q - 1;
+    double g = ion(i) ? 0.0 : -std::log(X);
     double gT = 0;
     if (ion(i)) {
       const double z2 = m.c[i]->charge * m.c[i]->charge;
       g += z2 * f + P[size_t(i)] - std::log(xw);
       gT = z2 * f / a * aT;
     } else if (i == w) {
-      g += c * (Phi - 2 * I * f - Q) - std::log(xw) - R;
+      g += c * (Phi - 2 * I * f - Q) - R;
       gT = c * (Phi - 2 * I * f) / a * aT;
     }
     if (lng) lng[i] += g;
@@ -137,20 +142,21 @@ void liquid_activity(const MixtureData& m, double T, const double* x, double* ln
   // Derivatives with respect to n_k at one kmol of liquid.
   for (int k = 0; k < n; ++k) {
     const bool kion = ion(k), kw = k == w;
+    // d ln x_M / d n_k and d ln x_w / d n_k.
+    const double dlX = (kion ? 0.0 : 1 / X) - 1, dlxw = (kw ? 1 / xw : 0.0) - 1;
     if (!kion && !kw) {
-      // A molecular solute moves q and x_w alone.
-      for (int i = 0; i < n; ++i) dn[i + size_t(k) * n] += -q + (ion(i) || i == w ? 1.0 : 0.0);
+      // A molecular solute moves x_M and x_w alone (I, the molalities and R stay).
+      for (int i = 0; i < n; ++i) dn[i + size_t(k) * n] += ion(i) ? -dlxw : -dlX;
       continue;
     }
     const double dI = kion ? 0.5 * m.c[k]->charge * m.c[k]->charge / W : -I * c / W;
-    const double dq = 1 - q, dlxw = (kw ? 1 / xw : 0.0) - 1;
     const double dR = kion ? 1 / xw : -xs / (xw * xw);
     // d m_j / d n_k: 1/W for j = k (ion), -m_j c / W for water.
     double dQ = 0;
     if (kion) dQ = P[size_t(k)] / W;
     else dQ = -2 * Q * c / W;
     for (int i = 0; i < n; ++i) {
-      double d = dq;
+      double d = ion(i) ? 0.0 : -dlX;
       if (ion(i)) {
         const double z2 = m.c[i]->charge * m.c[i]->charge;
         double dP = 0;
@@ -158,7 +164,7 @@ void liquid_activity(const MixtureData& m, double T, const double* x, double* ln
         else dP = -P[size_t(i)] * c / W;
         d += z2 * fp * dI + dP - dlxw;
       } else if (i == w) {
-        d += c * (-2 * I * fp * dI - dQ) - dlxw - dR;
+        d += c * (-2 * I * fp * dI - dQ) - dR;
       }
       dn[i + size_t(k) * n] += d;
     }

@@ -109,6 +109,31 @@ TEST(IonicComponents, IonsStayInTheLiquid) {
   EXPECT_LT(std::exp(lp[2]), 1e-7);
 }
 
+// Ions on the list but not in the liquid change nothing of the molecules: with IDEAL their
+// coefficients stay 1 (Raoult's law) and with NRTL they are the ion-free mixture's, derivatives too.
+TEST(IonicComponents, IonsAtZeroFractionLeaveTheMoleculesAsWithoutThem) {
+  for (const std::string method : {"IDEAL", "NRTL"}) {
+    const Mixture with = ionic_mixture({"WATER", "METHANOL", "NA+", "CL-"}, method);
+    const Mixture without = ionic_mixture({"WATER", "METHANOL"}, method);
+    for (const double xw : {0.95, 0.34, 0.05}) {
+      const std::vector<double> x4 = {xw, 1 - xw, 0.0, 0.0}, x2 = {xw, 1 - xw};
+      std::vector<double> l4(4), t4(4), n4(16), l2(2), t2(2), n2(4);
+      ASSERT_EQ(with.lnphi(Phase::Liquid, 345.0, 111457.0, x4, l4, t4, {}, n4), kOk);
+      ASSERT_EQ(without.lnphi(Phase::Liquid, 345.0, 111457.0, x2, l2, t2, {}, n2), kOk);
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(l4[size_t(i)], l2[size_t(i)], 1e-12) << method << " xw " << xw << " i " << i;
+        if (method == "IDEAL") {
+          EXPECT_NEAR(l4[size_t(i)], std::log(with.psat(i, 345.0) / 111457.0), 1e-12) << "xw " << xw;
+        }
+        EXPECT_NEAR(t4[size_t(i)], t2[size_t(i)], 1e-12) << method << " xw " << xw << " i " << i;
+        for (int k = 0; k < 2; ++k)
+          EXPECT_NEAR(n4[size_t(i) + size_t(k) * 4], n2[size_t(i) + size_t(k) * 2], 1e-12)
+              << method << " xw " << xw << " d/dn_" << k << " of " << i;
+      }
+    }
+  }
+}
+
 // Gibbs-Duhem (sum x_i d ln gamma_i / dn_k = 0) and every derivative against central differences,
 // with a molecular model and a molecular solute beside two salts' ions.
 TEST(IonicComponents, ActivityDerivativesAreExactAndObeyGibbsDuhem) {

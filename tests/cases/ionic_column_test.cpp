@@ -1,0 +1,132 @@
+// A methanol-water stripper (NRTL, NEWTON) with sodium and chloride ions as components:
+// - with the ions listed at zero fraction the column is the ion-free one, and every stage sits at
+//   the bubble point of its liquid worked out here with the ion-free water-methanol model;
+// - with a 1 mol/kg brine feed every stage sits at the bubble point of its liquid under the
+//   property method at the reported T, P and x, and the salt raises the bottoms' boiling point by
+//   what the ebullioscopic law gives for its molality.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/props/thermo.h"
+#include "tests/support/reactive_profiles.h"
+
+using kdx::Int;
+using kdx::Real;
+
+namespace {
+
+// The stripper with the given component list, feed fractions and extra column lines.
+toml::table ionic_column_input(const std::string& comps, const std::string& frac, const std::string& extra = "") {
+  return toml::parse(std::string(R"K(
+COMPONENTS = [)K") + comps + R"K(]
+PROPERTIES = "NRTL"
+[STREAMS.RICH]
+TEMP = "60 C"
+PRES = "1.5 atm"
+TOTAL-FLOW = "1000 kmol/hr"
+MOLE-FRAC = { )K" + frac + R"K( }
+[COLUMN]
+ID = "MEOH"
+NSTAGE = 16
+ALGORITHM = "NEWTON"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "RICH", STAGE = 7 }]
+PRODUCTS = [{ STREAM = "MEOH", STAGE = 1, PHASE = "L" }, { STREAM = "WATER", STAGE = 16, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1.1 atm" }]
+DP-COL = "0.15 atm"
+)K" + extra + R"K(
+[COLUMN.COL-SPECS]
+RR = 1.5
+D = "165 kmol/hr"
+)K");
+}
+
+kdx::props::Mixture ionic_column_mixture(const std::vector<std::string>& names) {
+  kdx::props::Mixture m;
+  std::string err;
+  EXPECT_EQ(kdx::props::load(names, "NRTL", m, err), kdx::props::kOk) << err;
+  return m;
+}
+
+// sum x K - 1 of liquid x at T, P, K from the mixture's liquid (vapour ideal gas) alone.
+Real ionic_column_bubble_sum(const kdx::props::Mixture& m, const std::vector<Real>& x, Real T, Real P) {
+  std::vector<Real> lp(x.size());
+  if (m.lnphi(kdx::props::Phase::Liquid, T, P, x, lp) != kdx::props::kOk) return NAN;
+  Real s = 0;
+  for (size_t i = 0; i < x.size(); ++i) s += x[i] * std::exp(lp[i]);
+  return s - 1;
+}
+
+// The bubble temperature of liquid x at P by bisection between 300 and 450 K.
+Real ionic_column_bubble_t(const kdx::props::Mixture& m, const std::vector<Real>& x, Real P) {
+  Real lo = 300, hi = 450;
+  for (int it = 0; it < 100; ++it) {
+    const Real mid = 0.5 * (lo + hi);
+    (ionic_column_bubble_sum(m, x, mid, P) > 0 ? hi : lo) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// The first two entries of x (water and methanol), renormalised.
+std::vector<Real> ionic_column_salt_free(const std::vector<Real>& x) {
+  const Real s = x[0] + x[1];
+  return {x[0] / s, x[1] / s};
+}
+
+}  // namespace
+
+TEST(IonicColumn, IonsListedAtZeroFractionLeaveTheColumnAsWithoutThem) {
+  const auto plain = kdx::test::solve_reactive(
+      ionic_column_input(R"("WATER", "METHANOL")", "WATER = 0.835, METHANOL = 0.165"));
+  const auto ions = kdx::test::solve_reactive(ionic_column_input(
+      R"("WATER", "METHANOL", "NA+", "CL-")", R"(WATER = 0.835, METHANOL = 0.165, "NA+" = 0.0, "CL-" = 0.0)"));
+  ASSERT_EQ(plain.status, 0) << plain.messages;
+  ASSERT_EQ(ions.status, 0) << ions.messages;
+  ASSERT_EQ(ions.n, plain.n);
+  ASSERT_GE(ions.nc, 2);
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL"});
+  for (Int j = 1; j <= ions.n; ++j) {
+    const auto& x = ions.x[size_t(j - 1)];
+    for (Int i = 3; i <= ions.nc; ++i) EXPECT_LT(x[size_t(i - 1)], 1e-30) << "stage " << j;
+    const Real tb = ionic_column_bubble_t(mix, ionic_column_salt_free(x), ions.P[size_t(j - 1)]);
+    EXPECT_NEAR(ions.T[size_t(j - 1)], tb, 1e-3) << "stage " << j;
+    EXPECT_NEAR(ions.T[size_t(j - 1)], plain.T[size_t(j - 1)], 1e-5) << "stage " << j;
+    EXPECT_NEAR(x[1], plain.x[size_t(j - 1)][1], 1e-7) << "stage " << j;
+  }
+  // Methanol leaves overhead: the top is near methanol's boiling point, the bottom near water's.
+  EXPECT_LT(ions.T[0], 345.0);
+  EXPECT_GT(ions.T[size_t(ions.n - 1)], 373.0);
+}
+
+TEST(IonicColumn, BrineFeedStagesSitAtTheirBubblePointsAndTheSaltRaisesTheBottoms) {
+  // About 1 mol/kg of sodium chloride in the feed's water. The start needs temperatures: the
+  // ions' vapour pressure gives no dew point to interpolate towards.
+  const auto s = kdx::test::solve_reactive(ionic_column_input(
+      R"("WATER", "METHANOL", "NA+", "CL-")", R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)",
+      R"(T-EST = [{ STAGE = 1, TEMP = "68 C" }, { STAGE = 16, TEMP = "105 C" }])"));
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.nc, 4);
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+  for (Int j = 1; j <= s.n; ++j) {
+    const auto& x = s.x[size_t(j - 1)];
+    EXPECT_NEAR(ionic_column_bubble_sum(mix, x, s.T[size_t(j - 1)], s.P[size_t(j - 1)]), 0.0, 1e-6) << "stage " << j;
+    // The ions stay below the feed (their K near 1e-8 carries traces up) and balance in charge.
+    if (j < 7) {
+      EXPECT_LT(x[2] + x[3], 1e-8) << "stage " << j;
+    }
+    EXPECT_NEAR(x[2], x[3], 1e-9) << "stage " << j;
+  }
+  // The bottoms against its salt-free liquid: dT = Kb nu m phi, Kb = R Tb^2 MW_w / (1000 dHvap)
+  // of water (0.51 K kg/mol at 1 atm, 0.54 at the column's 1.27 bar), nu = 2, phi of NaCl 0.93.
+  const auto& xb = s.x[size_t(s.n - 1)];
+  const Real molality = xb[2] / (xb[0] * 18.015 / 1000.0);
+  const Real rise = s.T[size_t(s.n - 1)] -
+                    ionic_column_bubble_t(ionic_column_mixture({"WATER", "METHANOL"}), ionic_column_salt_free(xb),
+                                          s.P[size_t(s.n - 1)]);
+  EXPECT_GT(molality, 0.9);
+  EXPECT_NEAR(rise, 0.54 * 2 * molality * 0.93, 0.15) << "molality " << molality;
+}
