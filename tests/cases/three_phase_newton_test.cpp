@@ -82,6 +82,19 @@ ThreePhaseNewtonEnd three_phase_newton_end(const kdx::test::HostRun& r) {
   return e;
 }
 
+// The products close each component's balance to a fraction cf of the feed; returns the enthalpy
+// they carry out, for the energy balance.
+Real three_phase_newton_closure(const ThreePhaseNewtonEnd& b, Int nc, Real cf) {
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], cf * b.feed.total) << "comp " << i;
+  }
+  Real hout = 0.0;
+  for (const auto& p : b.products) hout += p.enthalpy;
+  return hout;
+}
+
 // The Newton path's column is the three-phase inside-out path's column, whether the Newton solve
 // takes the rigorous properties (3P-NEWTON) or the local models refitted by the outside loop
 // (3P-NONIDEAL, both methods then held to a tight outside tolerance): every stage temperature
@@ -235,13 +248,7 @@ TEST(ThreePhaseNewtonDecanter, TheStabiliserWithItsDecanterIsTheInsideOutColumn)
   EXPECT_GT(b.products[1].comp[size_t(nc - 1)] / b.products[1].total, 0.99);
   // Balances of the column as a whole, to the tolerance the solves were held to (a fraction of the
   // feed).
-  Real hout = 0.0;
-  for (Int i = 1; i <= nc; ++i) {
-    Real out = 0.0;
-    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
-    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], 1e-7 * f) << "comp " << i;
-  }
-  for (const auto& p : b.products) hout += p.enthalpy;
+  const Real hout = three_phase_newton_closure(b, nc, 1e-7);
   EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
   // Liquid-liquid equilibrium between the two liquids drawn from the decanter.
   const auto& mix = kdx::props::current();
@@ -331,13 +338,7 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOver
     for (Int i = 1; i <= nc; ++i)
       EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
           << "product " << k << " comp " << i;
-  Real hout = 0.0;
-  for (Int i = 1; i <= nc; ++i) {
-    Real out = 0.0;
-    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
-    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)], 1e-7 * f) << "comp " << i;
-  }
-  for (const auto& p : b.products) hout += p.enthalpy;
+  const Real hout = three_phase_newton_closure(b, nc, 1e-7);
   // The energy balance to the solve's tolerance, a fraction of the enthalpy the feed carries.
   EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.feed.enthalpy));
   EXPECT_NEAR(b.qc, a.qc, 1e-5 * std::abs(a.qc));
