@@ -119,7 +119,8 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
                           const Real* l, const Real* v, const Real* feedl, const Real* feedv, const Real* feedu,
                           const Real* prodl, const Real* prodv, const Int* idxcl, const Real* x, const Real* y,
                           const Real* k, const Int* ptable, const Int* rowlen, const Word* headings,
-                          const Real* values, const Real* l1, const Real* l2, const Real* x1, const Real* x2) {
+                          const Real* values, const Real* l1, const Real* l2, const Real* x1, const Real* x2,
+                          const Word* basis_labels, const Real* mass, const Real* stdvol) {
   const Int n = *nprint, nc = *ncl;
   if (n <= 0) return;
   table(n, stages,
@@ -138,6 +139,22 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
          {"PRODUCT RATE", "VAPOR", slot(labels, 11), prodv}});
   if (l1 && l2)
     table(n, stages, {{"FLOW RATE", "LIQUID1", slot(labels, 6), l1}, {"FLOW RATE", "LIQUID2", slot(labels, 6), l2}});
+  const struct {
+    const Real* v;
+    const char* title;
+    int label;
+  } bases[2] = {{mass, "MASS FLOW PROFILES", 1}, {stdvol, "STDVOL FLOW PROFILES", 2}};
+  for (const auto& b : bases) {
+    if (!b.v || !basis_labels) continue;
+    const std::string unit = slot(basis_labels, b.label);
+    table(n, stages,
+          {{"FLOW RATE", "LIQUID", unit, b.v},
+           {"FLOW RATE", "VAPOR", unit, b.v + n},
+           {"FEED RATE", "", unit, b.v + 2 * n},
+           {"PRODUCT RATE", "LIQUID", unit, b.v + 3 * n},
+           {"PRODUCT RATE", "VAPOR", unit, b.v + 4 * n}},
+          b.title);
+  }
   if (nc > 0) {
     using kdx::du::component_table;
     component_table("MOLE-X-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return x[r * nc + i]; });

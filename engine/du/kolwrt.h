@@ -20,6 +20,10 @@ extern "C" {
 // printed five columns to a block under "PROPERTY SETS". A column of two liquids hands their
 // flows (l1, l2, in the liquid flow's unit) and mole fractions (x1, x2): each stage's first and
 // second liquid follow its flows and its liquid's mole fractions; null for one liquid.
+// `mass` and `stdvol` (null: not printed) hold five blocks of nprint values in report units: the
+// liquid and vapour flows, the feed, the liquid and vapour products of the stage on that basis,
+// printed under "MASS FLOW PROFILES" and "STDVOL FLOW PROFILES" with the units of slots 1 and 2 of
+// `basis_labels` (four words a slot).
 void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::Int* ncl, const kdx::Int* stages,
                const kdx::Word* labels, const kdx::Real* t, const kdx::Real* p, const kdx::Real* hl,
                const kdx::Real* hv, const kdx::Real* duty, const kdx::Real* l, const kdx::Real* v,
@@ -27,7 +31,8 @@ void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::I
                const kdx::Real* prodv, const kdx::Int* idxcl, const kdx::Real* x, const kdx::Real* y,
                const kdx::Real* k, const kdx::Int* ptable, const kdx::Int* rowlen, const kdx::Word* headings,
                const kdx::Real* values, const kdx::Real* l1, const kdx::Real* l2, const kdx::Real* x1,
-               const kdx::Real* x2);
+               const kdx::Real* x2, const kdx::Word* basis_labels, const kdx::Real* mass,
+               const kdx::Real* stdvol);
 }
 
 namespace kdx::du {

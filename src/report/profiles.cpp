@@ -1,6 +1,7 @@
 // profiles: the PROFILES section: the stage profiles converted into report units, the section
 // title and its note on the column's flow form, then each profile set's printed stages (all,
-// listed ranges or the brief selection of the interesting stages) handed to the profile writer.
+// listed ranges or the brief selection of the interesting stages) handed to the profile writer,
+// with their flows on the mass and standard-volume bases.
 //   In: the pass (stored profiles, stage data and stage properties of the report, profile-set
 //   input in INTV). Out: report lines; the stage data arrays of the pass are left in report
 //   units. Status: none; the selection message of a set without ranges. Kept state: none.
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/du/kolwrt.h"
+#include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "engine/uu/uu.h"
 #include "src/report/pass.h"
@@ -24,6 +26,11 @@ constexpr int kSlots = 26;
 struct Profiles {
   RVec t, p, l, v, hl, hv, l1, l2;
   Word labels[4 * kSlots]{};
+  // Mass and standard-volume flows of every stage: liquid, vapour, feed, liquid and vapour
+  // product, one stage a word in each block of five; the standard volumes only when every
+  // component has a standard liquid volume. Their unit labels, mass then standard volume.
+  std::vector<Real> mass, stdvol;
+  Word basis_labels[8]{};
 };
 
 // Converts n values of `in` into `out` (which may be `in`), the unit label into slot k.
@@ -49,6 +56,54 @@ void efficiency_out_of_k(Pass& p) {
       if (p.rkval(i, j) < p.rmiss && p.refftb(i, j) != 0.0) p.rkval(i, j) /= p.refftb(i, j);
 }
 
+// The flows of a stage on the mass and standard-volume bases, taken from the mole flows (internal
+// units) and the compositions of the streams: the side products carry the stage's liquid, or the
+// two liquids of a three-phase stage; free water decanted at the condenser is water alone.
+void mass_and_volume(Pass& p, Profiles& c, bool total) {
+  const Int n = p.nstg, nc = p.ncl;
+  const RVec l = p.profile(total ? 109 : 839, n), v = p.profile(total ? 112 : 840, n);
+  const RMat x = p.comps(123, n), y = p.comps(126, n);
+  if (n < 1 || nc < 1 || l.size() < n || v.size() < n || x.cols() < n || y.cols() < n) return;
+  const RMat x1 = p.three_phase ? p.comps(124, n) : RMat{}, x2 = p.three_phase ? p.comps(125, n) : RMat{};
+  const RVec a = p.three_phase ? p.profile(110, n) : RVec{}, b = p.three_phase ? p.profile(111, n) : RVec{};
+  const bool split = p.three_phase && x1.cols() >= n && x2.cols() >= n && a.size() >= n && b.size() >= n;
+  const bool volumes = PPUTL_HASVL(&nc, p.idxcl.data()) == 1;
+  const Int* idx = p.idxcl.data();
+  const Int water = PPUTL_IDXWAT(idx, &nc, nullptr);
+  for (int basis = 0; basis < (volumes ? 2 : 1); ++basis) {
+    auto avg = [&](const Real* z) { return basis == 0 ? PPUTL_AVEMW(&nc, idx, z) : PPUTL_AVEVL(&nc, idx, z); };
+    auto pure = [&](Int comp) {
+      const Int one = 1;
+      const Real unit = 1.0;
+      return basis == 0 ? PPUTL_AVEMW(&one, &comp, &unit) : PPUTL_AVEVL(&one, &comp, &unit);
+    };
+    std::vector<Real>& out = basis == 0 ? c.mass : c.stdvol;
+    out.assign(static_cast<size_t>(5 * n), 0.0);
+    for (Int s = 1; s <= n; ++s) {
+      const auto at = [&](int k) -> Real& { return out[static_cast<size_t>(k * n + s - 1)]; };
+      const Real liquid_unit = avg(&x(1, s));
+      Real ul = p.rprodl(s) * liquid_unit;
+      if (split && a(s) + b(s) > 0.0) {
+        // Each liquid at its own composition, in the proportion the results split the stage's liquid.
+        const Real f1 = a(s) / (a(s) + b(s)), m1 = avg(&x1(1, s)), m2 = avg(&x2(1, s));
+        at(0) = p.given(l(s)) ? l(s) * (f1 * m1 + (1.0 - f1) * m2) : p.rmiss;
+        if (p.rprodl1(s) + p.rprodl2(s) > 0.0) ul = p.rprodl1(s) * m1 + p.rprodl2(s) * m2;
+      } else {
+        at(0) = p.given(l(s)) ? l(s) * liquid_unit : p.rmiss;
+      }
+      at(1) = p.given(v(s)) ? v(s) * avg(&y(1, s)) : p.rmiss;
+      for (Int i = 1; i <= nc; ++i) at(2) += p.rfeedc(i, s) * pure(idx[i - 1]);
+      const Real fw = p.rv(91);
+      if (!p.three_phase && p.free_water && s == 1 && water > 0 && p.given(fw) && fw > 0.0 && p.rprodl(1) >= fw)
+        ul = (p.rprodl(1) - fw) * liquid_unit + fw * pure(water);
+      at(3) = ul;
+      at(4) = p.rprodv(s) * avg(&y(1, s));
+    }
+    Int code = basis == 0 ? 10 : 12, count = 5 * n;
+    ZREP_VCONV1(&code, &count, out.data(), out.data(), c.basis_labels + 4 * basis);
+  }
+}
+
 bool convert_profiles(Pass& p, Profiles& c) {
   const Int n = p.nstg;
   const bool total = (p.flow1 & 1) || (p.flow2 & 1);
@@ -58,6 +113,7 @@ bool convert_profiles(Pass& p, Profiles& c) {
   c.hl = p.stage_props ? p.rhl : missing_vector(p, n);
   c.hv = p.stage_props ? p.rhv : missing_vector(p, n);
   if (p.scratch.exceeded()) return false;
+  mass_and_volume(p, c, total);
   convert(22, t, c.t, c.labels, 1);
   convert(20, pr, c.p, c.labels, 2);
   convert(39, c.hl, c.hl, c.labels, 3);
@@ -184,6 +240,15 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
     x1 = gather_comps(p.comps(124, n)), x2 = gather_comps(p.comps(125, n));
   }
   auto or_null = [](const std::vector<Real>& a) { return a.empty() ? nullptr : a.data(); };
+  // The five blocks of a basis (liquid, vapour, feed, liquid and vapour product) for the printed stages.
+  auto gather_basis = [&](const std::vector<Real>& all) {
+    std::vector<Real> out;
+    if (all.size() != static_cast<size_t>(5 * n)) return out;
+    for (Int b = 0; b < 5; ++b)
+      for (Int k = 0; k < np; ++k) out.push_back(all[static_cast<size_t>(b * n + internal[k] - 1)]);
+    return out;
+  };
+  const auto mass = gather_basis(c.mass), stdvol = gather_basis(c.stdvol);
   // Each set's table lives until the next set lays out its own.
   const Int used = p.scratch.used, needed = p.scratch.needed;
   PropertyTable table;
@@ -193,7 +258,7 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
     DU_KOLWRT(&form, &np, &nc, stages.data(), c.labels, t.data(), pr.data(), hl.data(), hv.data(), q.data(), l.data(),
               v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
               k.data(), &table.flag, &table.rowlen, table.headings, table.values.data(), or_null(l1), or_null(l2),
-              or_null(x1), or_null(x2));
+              or_null(x1), or_null(x2), c.basis_labels, or_null(mass), or_null(stdvol));
   if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
 }
 
