@@ -120,7 +120,8 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
                           const Real* prodl, const Real* prodv, const Int* idxcl, const Real* x, const Real* y,
                           const Real* k, const Int* ptable, const Int* rowlen, const Word* headings,
                           const Real* values, const Real* l1, const Real* l2, const Real* x1, const Real* x2,
-                          const Word* basis_labels, const Real* mass, const Real* stdvol) {
+                          const Word* basis_labels, const Real* mass, const Real* stdvol, const Real* mx,
+                          const Real* my, const Real* mx1, const Real* mx2) {
   const Int n = *nprint, nc = *ncl;
   if (n <= 0) return;
   table(n, stages,
@@ -164,6 +165,12 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
     }
     component_table("MOLE-Y-PROFILE", n, nc, stages, idxcl, [&](Int r, Int i) { return y[r * nc + i]; });
     component_table("K-VALUES", n, nc, stages, idxcl, [&](Int r, Int i) { return k[r * nc + i]; });
+    const struct {
+      const Real* z;
+      const char* title;
+    } fractions[4] = {{mx, "MASS-X-PROFILE"}, {mx1, "MASS-X1-PROFILE"}, {mx2, "MASS-X2-PROFILE"}, {my, "MASS-Y-PROFILE"}};
+    for (const auto& f : fractions)
+      if (f.z) component_table(f.title, n, nc, stages, idxcl, [&](Int r, Int i) { return f.z[r * nc + i]; });
   }
   if (ptable && *ptable == 1 && rowlen && *rowlen > 1 && headings && values)
     property_table(n, stages, *rowlen, headings, values);

@@ -23,7 +23,9 @@ extern "C" {
 // `mass` and `stdvol` (null: not printed) hold five blocks of nprint values in report units: the
 // liquid and vapour flows, the feed, the liquid and vapour products of the stage on that basis,
 // printed under "MASS FLOW PROFILES" and "STDVOL FLOW PROFILES" with the units of slots 1 and 2 of
-// `basis_labels` (four words a slot).
+// `basis_labels` (four words a slot). `mx`, `mx1`, `mx2` and `my` (null: not printed) are the
+// mass fractions of x, x1, x2 and y, laid out like them, printed after the K-values under
+// "MASS-X-PROFILE", "MASS-X1-PROFILE", "MASS-X2-PROFILE" and "MASS-Y-PROFILE".
 void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::Int* ncl, const kdx::Int* stages,
                const kdx::Word* labels, const kdx::Real* t, const kdx::Real* p, const kdx::Real* hl,
                const kdx::Real* hv, const kdx::Real* duty, const kdx::Real* l, const kdx::Real* v,
@@ -32,7 +34,8 @@ void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::I
                const kdx::Real* k, const kdx::Int* ptable, const kdx::Int* rowlen, const kdx::Word* headings,
                const kdx::Real* values, const kdx::Real* l1, const kdx::Real* l2, const kdx::Real* x1,
                const kdx::Real* x2, const kdx::Word* basis_labels, const kdx::Real* mass,
-               const kdx::Real* stdvol);
+               const kdx::Real* stdvol, const kdx::Real* mx, const kdx::Real* my, const kdx::Real* mx1,
+               const kdx::Real* mx2);
 }
 
 namespace kdx::du {

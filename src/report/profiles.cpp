@@ -12,6 +12,7 @@
 #include "engine/du/kolwrt.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
+#include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
@@ -249,6 +250,18 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
     return out;
   };
   const auto mass = gather_basis(c.mass), stdvol = gather_basis(c.stdvol);
+  // Mass fractions of the gathered mole fractions, stage by stage; a stage without its
+  // composition stays missing.
+  auto mass_fractions = [&](const std::vector<Real>& z) {
+    std::vector<Real> out(z.size(), p.rmiss);
+    for (Int k = 0; k < np && !z.empty(); ++k) {
+      const Real* row = z.data() + k * nc;
+      if (std::all_of(row, row + nc, [&](Real v) { return p.given(v); }))
+        SHS_MASFRC(row, p.idxcl.data(), &nc, out.data() + k * nc);
+    }
+    return out;
+  };
+  const auto mx = mass_fractions(x), my = mass_fractions(y), mx1 = mass_fractions(x1), mx2 = mass_fractions(x2);
   // Each set's table lives until the next set lays out its own.
   const Int used = p.scratch.used, needed = p.scratch.needed;
   PropertyTable table;
@@ -258,7 +271,8 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
     DU_KOLWRT(&form, &np, &nc, stages.data(), c.labels, t.data(), pr.data(), hl.data(), hv.data(), q.data(), l.data(),
               v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
               k.data(), &table.flag, &table.rowlen, table.headings, table.values.data(), or_null(l1), or_null(l2),
-              or_null(x1), or_null(x2), c.basis_labels, or_null(mass), or_null(stdvol));
+              or_null(x1), or_null(x2), c.basis_labels, or_null(mass), or_null(stdvol), mx.data(), my.data(), or_null(mx1),
+              or_null(mx2));
   if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
 }
 

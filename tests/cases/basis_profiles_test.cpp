@@ -1,6 +1,6 @@
 // The profile tables on the mass and standard-volume bases: every stage's flows are its mole flows
-// times the molecular weight (or standard liquid volume) of the stream's own composition, and the
-// column's mass balance closes in the mass table.
+// times the molecular weight (or standard liquid volume) of the stream's own composition, its mass
+// fractions follow from its mole fractions, and the column's mass balance closes in the mass table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,18 +26,20 @@ struct Row {
   std::vector<double> v;  // liquid, vapour, feed, liquid product, vapour product
 };
 
-// The rows of the table under `title`: a stage number, then five values.
-std::vector<Row> rows(const std::vector<std::string>& lines, const std::string& title) {
+// The rows of the table under `title` (its first row `skip` lines below): a stage number, then
+// `count` values.
+std::vector<Row> rows(const std::vector<std::string>& lines, const std::string& title, size_t skip = 6,
+                      size_t count = 5) {
   std::vector<Row> out;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].find(title) == std::string::npos) continue;
-    for (size_t j = i + 6; j < lines.size(); ++j) {
+    for (size_t j = i + skip; j < lines.size(); ++j) {
       std::istringstream in(lines[j]);
       Row r;
       if (!(in >> r.stage)) break;
       double x;
       while (in >> x) r.v.push_back(x);
-      if (r.v.size() != 5) break;
+      if (r.v.size() != count) break;
       out.push_back(r);
     }
     break;
@@ -56,9 +58,12 @@ TEST(BasisProfiles, MassAndStandardVolumeFlowsFollowTheStageCompositions) {
   const auto lines = kdx::test::report_lines(r);
   const auto mass = bpt::rows(lines, "**** MASS FLOW PROFILES ****");
   const auto vol = bpt::rows(lines, "**** STDVOL FLOW PROFILES ****");
+  const auto wx = bpt::rows(lines, "**** MASS-X-PROFILE ****", 3, 2), wy = bpt::rows(lines, "**** MASS-Y-PROFILE ****", 3, 2);
   const kdx::Int n = r.nstg();
   ASSERT_EQ(static_cast<kdx::Int>(mass.size()), n);
   ASSERT_EQ(static_cast<kdx::Int>(vol.size()), n);
+  ASSERT_EQ(static_cast<kdx::Int>(wx.size()), n);
+  ASSERT_EQ(static_cast<kdx::Int>(wy.size()), n);
 
   // Reported flows leave each stage without its side product: liquid at word 839, vapour at 840.
   double feed_mass = 0, product_mass = 0, feed_vol = 0, product_vol = 0;
@@ -71,6 +76,12 @@ TEST(BasisProfiles, MassAndStandardVolumeFlowsFollowTheStageCompositions) {
       mwx += r.comp(123, i, s) * bpt::kMw[i - 1], mwy += r.comp(126, i, s) * bpt::kMw[i - 1];
       vlx += r.comp(123, i, s) * bpt::kMw[i - 1] / bpt::kRhoStd[i - 1];
       vly += r.comp(126, i, s) * bpt::kMw[i - 1] / bpt::kRhoStd[i - 1];
+    }
+    // Mass fractions: each component's share of the stream's mass.
+    for (int i = 1; i <= 2; ++i) {
+      const double w = r.comp(123, i, s) * bpt::kMw[i - 1] / mwx, u = r.comp(126, i, s) * bpt::kMw[i - 1] / mwy;
+      EXPECT_NEAR(wx[static_cast<size_t>(s - 1)].v[static_cast<size_t>(i - 1)], w, 1e-4 * w + 1e-7) << "stage " << s;
+      EXPECT_NEAR(wy[static_cast<size_t>(s - 1)].v[static_cast<size_t>(i - 1)], u, 1e-4 * u + 1e-7) << "stage " << s;
     }
     const double l = r.stage(839, s), v = r.stage(840, s);
     EXPECT_NEAR(m.v[0], l * mwx, 2e-4 * l * mwx) << "stage " << s;
