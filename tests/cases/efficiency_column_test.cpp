@@ -388,7 +388,8 @@ TEST(EfficiencyColumns, ReportPrintsThePropertyMethodsKValues) {
                          [](const std::string& l) { return l.find("**** K-VALUES ****") != std::string::npos; });
   ASSERT_NE(at, c.report.end());
   int rows = 0;
-  for (auto l = at + 1; l != c.report.end() && rows < c.n; ++l) {
+  // The K-value table ends where the next table's title begins.
+  for (auto l = at + 1; l != c.report.end() && rows < c.n && l->find("****") == std::string::npos; ++l) {
     std::istringstream in(*l);
     Int j = 0;
     Real k1 = 0, k2 = 0;
