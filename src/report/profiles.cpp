@@ -68,6 +68,13 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
   const RMat x1 = p.three_phase ? p.comps(124, n) : RMat{}, x2 = p.three_phase ? p.comps(125, n) : RMat{};
   const RVec a = p.three_phase ? p.profile(110, n) : RVec{}, b = p.three_phase ? p.profile(111, n) : RVec{};
   const bool split = p.three_phase && x1.cols() >= n && x2.cols() >= n && a.size() >= n && b.size() >= n;
+  // A decanter's product leaves with the liquids the decanter returns (entries after the stages).
+  const RMat d1 = split && p.nd > 0 ? p.comps(124, n + p.nd) : RMat{}, d2 = split && p.nd > 0 ? p.comps(125, n + p.nd) : RMat{};
+  auto decanter_of = [&](Int s) {
+    for (Int k = 1; k <= p.nd && d1.cols() >= n + p.nd && d2.cols() >= n + p.nd; ++k)
+      if (p.list(50, k) == s) return n + k;
+    return Int{0};
+  };
   const bool volumes = PPUTL_HASVL(&nc, p.idxcl.data()) == 1;
   const Int* idx = p.idxcl.data();
   const Int water = PPUTL_IDXWAT(idx, &nc, nullptr);
@@ -88,7 +95,11 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
         // Each liquid at its own composition, in the proportion the results split the stage's liquid.
         const Real f1 = a(s) / (a(s) + b(s)), m1 = avg(&x1(1, s)), m2 = avg(&x2(1, s));
         at(0) = p.given(l(s)) ? l(s) * (f1 * m1 + (1.0 - f1) * m2) : p.rmiss;
-        if (p.rprodl1(s) + p.rprodl2(s) > 0.0) ul = p.rprodl1(s) * m1 + p.rprodl2(s) * m2;
+        if (p.rprodl1(s) + p.rprodl2(s) > 0.0) {
+          const Int e = decanter_of(s);
+          ul = e > 0 ? p.rprodl1(s) * avg(&d1(1, e)) + p.rprodl2(s) * avg(&d2(1, e))
+                     : p.rprodl1(s) * m1 + p.rprodl2(s) * m2;
+        }
       } else {
         at(0) = p.given(l(s)) ? l(s) * liquid_unit : p.rmiss;
       }

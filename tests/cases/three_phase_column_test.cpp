@@ -359,6 +359,22 @@ TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
   const size_t w = size_t(water - 1);
   EXPECT_NEAR(b[1].total, a[1].total, 0.2 * a[1].total);
   EXPECT_NEAR(b[0].comp[w] + b[1].comp[w], a[0].comp[w] + a[1].comp[w], 0.05 * (a[0].comp[w] + a[1].comp[w]));
+  // The report's mass table: the decanter stage's liquid product is the LPG and the water drawn,
+  // each at its own composition (published molecular weights, kg/kmol).
+  const Real mw[7] = {44.097, 58.123, 58.123, 72.150, 72.150, 86.177, 18.015};
+  Real top = 0;
+  for (size_t q : {size_t(0), size_t(1)})
+    for (size_t i = 0; i < 7; ++i) top += b[q].comp[i] * mw[i];
+  const auto rep = kdx::test::report_lines(dec);
+  size_t at = 0;
+  while (at < rep.size() && rep[at].find("**** MASS FLOW PROFILES ****") == std::string::npos) ++at;
+  ASSERT_LT(at + 6, rep.size());
+  std::istringstream row(rep[at + 6]);
+  Int stage = 0;
+  Real liquid = 0, vapour = 0, fed = 0, product = 0;
+  ASSERT_TRUE(row >> stage >> liquid >> vapour >> fed >> product) << rep[at + 6];
+  EXPECT_EQ(stage, 1);
+  EXPECT_NEAR(product, top, 2e-4 * top);
 }
 
 // The stabiliser with water as a second liquid, its stages 2 to 11 a packed bed rated with the
