@@ -27,6 +27,9 @@ namespace {
 constexpr double kInnerTol = 1e-11;     // on ln K
 constexpr int kInnerMax = 400;
 constexpr double kLnKLimit = 700.0;
+// The ionic activity model is fitted to brines below about 6 mol/kg; far beyond that a liquid
+// left as nearly pure salt has ions at no physical activity, so such a state is no answer.
+constexpr double kIonicStrengthMax = 20.0;  // mol/kg of water
 
 // The components present in the feed, so that the iterations never see a zero fraction.
 class Sub {
@@ -35,9 +38,13 @@ class Sub {
     for (int i = 0; i < t.nc(); ++i)
       if (zfull[i] > 0) idx_.push_back(i);
     water_ = -1;
-    for (size_t k = 0; k < idx_.size(); ++k)
+    for (size_t k = 0; k < idx_.size(); ++k) {
       if (idx_[k] == t.water_index()) water_ = int(k);
+      fixed_.push_back(t.nonvolatile(idx_[k]));
+    }
   }
+  // Whether the vapour may hold component k at all.
+  bool nonvolatile(int k) const { return fixed_[size_t(k)]; }
   int n() const { return int(idx_.size()); }
   int full(int k) const { return idx_[k]; }
   int water() const { return water_; }
@@ -71,6 +78,7 @@ class Sub {
   }
   const Thermo& t_;
   std::vector<int> idx_;
+  std::vector<bool> fixed_;
   int water_;
   mutable std::vector<double> full_;
 };
@@ -158,7 +166,8 @@ bool next_lnK(const Sub& sub, double T, double P, const std::vector<double>& z, 
     std::fill(out[1].begin(), out[1].end(), -std::numeric_limits<double>::infinity());
   } else {
     if (!sub.lnphi(Phase::Vapour, T, P, e.c[1], f1)) return false;
-    for (int i = 0; i < n; ++i) out[1][i] = f0[i] - f1[i];
+    for (int i = 0; i < n; ++i)
+      out[1][i] = sub.nonvolatile(i) ? -std::numeric_limits<double>::infinity() : f0[i] - f1[i];
   }
   if (e.np == 3) {
     if (e.free_water) {
@@ -227,6 +236,10 @@ bool newton_step(const Sub& sub, double T, double P, const std::vector<double>& 
 
 // Converges e at T, P from its current ln K.
 int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z, Equil& e, int& iters) {
+  // Every start (Wilson's, the model's, a trial's) is kept from putting the nonvolatile
+  // species in the vapour: with a K near 1 there the first splits are far from the answer.
+  for (int i = 0; i < sub.n(); ++i)
+    if (sub.nonvolatile(i)) e.lnK[1][i] = -std::numeric_limits<double>::infinity();
   std::vector<std::vector<double>> nk, prev_step;
   double prev_err = 0, damp = 1.0;
   for (int it = 1; it <= kInnerMax; ++it) {
@@ -436,6 +449,10 @@ int settle_merged(Problem& pb, double T, bool& single) {
   }
   if (failed != OK) return failed;
   const bool vapour = vap.stationary != liq.stationary ? liq.stationary : vapour_like(sub, T, P, pb.z);
+  // A feed holding nonvolatile species always keeps a liquid: no two-phase answer means the
+  // model found none, not that the whole feed boils.
+  for (int k = 0; k < n && vapour; ++k)
+    if (sub.nonvolatile(k)) return NO_SOLUTION;
   pb.two = whole_feed(pb.z, vapour ? 1.0 : 0.0);
   pb.two.trivial = true;
   pb.two.s = vapour ? std::max(1.0, 2.0 - (liq.stationary ? liq.sum : 0.0))
@@ -588,14 +605,19 @@ Equil whole_feed(const std::vector<double>& z, double beta_v) {
 // Start temperature when the caller gave none: Wilson's bubble and dew points of the feed,
 // weighted by the vapour fraction asked for; 300 K when the model has no critical constants.
 double start_temperature(const Sub& sub, const std::vector<double>& z, const Spec& s, double vf) {
+  // Nonvolatile species have no dew point: the ends are those of the volatile part.
+  double zv = 0;
+  for (int k = 0; k < sub.n(); ++k)
+    if (!sub.nonvolatile(k)) zv += z[k];
   auto sum = [&](double T, bool bubble) {
     std::vector<double> lk = wilson_lnK(sub, T, s.P);
     double r = 0;
-    for (int k = 0; k < sub.n(); ++k) r += z[k] * (bubble ? std::exp(lk[k]) : 1.0 / std::exp(lk[k]));
+    for (int k = 0; k < sub.n(); ++k)
+      if (!sub.nonvolatile(k)) r += z[k] / zv * (bubble ? std::exp(lk[k]) : 1.0 / std::exp(lk[k]));
     return r;
   };
-  bool have = true;
-  for (int k = 0; k < sub.n(); ++k) have = have && sub.thermo().tc(sub.full(k)) > 0;
+  bool have = zv > 0;
+  for (int k = 0; k < sub.n(); ++k) have = have && (sub.nonvolatile(k) || sub.thermo().tc(sub.full(k)) > 0);
   if (!have) return std::clamp(300.0, s.T_min, s.T_max);
   auto root = [&](bool bubble) {
     double lo = std::max(s.T_min, 20.0), hi = std::min(s.T_max, 2000.0);
@@ -694,6 +716,17 @@ int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& 
   }
   best = std::fabs(lo.f) < std::fabs(hi.f) ? lo : hi;
   return std::fabs(best.f) <= ftol ? OK : NOT_CONVERGED;
+}
+
+// Ionic strength (mol/kg of water) of a liquid of mole fractions x (every component); 0 without
+// ions, infinite when ions are held without water.
+double ionic_strength(const Thermo& t, const std::vector<double>& x) {
+  double s = 0;
+  for (int i = 0; i < t.nc(); ++i) s += 0.5 * t.charge(i) * t.charge(i) * x[size_t(i)];
+  if (s == 0) return 0;
+  const int w = t.water_index();
+  const double kg = w >= 0 ? x[size_t(w)] * t.mw(w) / 1000.0 : 0.0;
+  return kg > 0 ? s / kg : std::numeric_limits<double>::infinity();
 }
 
 // Returns whether the liquids were swapped to put the water-rich one second.
@@ -847,6 +880,16 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     if (swapped) std::swap(r.hL1, r.hL2);
     r.code = code;
     r.iterations = pb.iters;
+    const double strength = std::max(r.beta1 > 0 ? ionic_strength(t, r.x1) : 0.0, r.beta2 > 0 ? ionic_strength(t, r.x2) : 0.0);
+    if ((code == OK || code == WARNING) && strength > kIonicStrengthMax) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "the liquid at %.6g K would hold its ions at an ionic strength of %.3g mol/kg, beyond the "
+                    "%.3g mol/kg the activity model covers",
+                    T, strength, kIonicStrengthMax);
+      r.code = PROPERTY_FAILED;
+      r.message = text;
+    }
     return r;
   };
 
@@ -858,6 +901,12 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       r.code = code;
       r.T = s.T;
       r.iterations = pb.iters;
+      if (code == NO_SOLUTION) {
+        char text[160];
+        std::snprintf(text, sizeof text, "no liquid is left to hold the nonvolatile species at %.6g K and %.6g N/m2",
+                      s.T, s.P);
+        r.message = text;
+      }
       return r;
     }
     return finish(s.T, e, code);
@@ -871,8 +920,29 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       r.code = NO_SOLUTION;
       return r;
     }
+    // The feed without its nonvolatile species, and whether it is all vapour at T.
+    std::vector<double> zvol(zfull);
+    bool salted = false;
+    for (int i = 0; i < nf; ++i)
+      if (t.nonvolatile(i) && zvol[size_t(i)] > 0) zvol[size_t(i)] = 0, salted = true;
+    auto beyond_volatile_dew = [&](double T) {
+      if (!salted) return false;
+      Spec v = s;
+      v.kind = Kind::TP;
+      v.T = T;
+      const Result rv = flash(t, zvol, v);
+      return rv.converged() && rv.vf >= 1.0;
+    };
     auto eval = [&](Point& p) {
       int c = state_at(p.T, p.e);
+      if (c != OK && c != WARNING && beyond_volatile_dew(p.T)) {
+        // Past the dew point of its volatile part a feed with salt keeps, at most, a film of
+        // brine no model here describes: that side of the curve is vapour, never an answer.
+        p.e = whole_feed(z, 1.0);
+        p.e.trivial = true;
+        p.e.s = 1.0 + 1e-3;
+        c = OK;
+      }
       p.f = p.e.s - s.vf;
       if (sub.n() == 1 && c == OK) {
         // One component boils where its K is 1; ln K is the smooth measure of that. Where the

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "engine/props/ions.h"
 #include "engine/props/thermo.h"
 
 namespace kdx::flash {
@@ -45,6 +46,8 @@ class PropsThermo : public Thermo {
         return i;
     return -1;
   }
+  bool nonvolatile(int i) const override { return props::is_ion(*m_, i) || props::is_solid(*m_, i); }
+  int charge(int i) const override { return props::charge(*m_, i); }
 
  private:
   const props::Mixture* m_;

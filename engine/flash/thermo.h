@@ -35,6 +35,11 @@ class Thermo {
   virtual bool phase_identity(double, double, const double*, Phase&) const { return false; }
   // Index of water, -1 when it is not among the components (free water, second-liquid labels).
   virtual int water_index() const { return -1; }
+  // Species that never enter the vapour (dissolved ions, salt solids): the flash gives them no
+  // vapour K at all, since a model's tiny but finite volatility lets a hot flash boil them off.
+  virtual bool nonvolatile(int) const { return false; }
+  // Charge of a dissolved ion (0 for a molecule), for the liquid's ionic strength.
+  virtual int charge(int) const { return 0; }
 };
 
 // The model the engine's entries flash with: the one a test or the command installed, else the

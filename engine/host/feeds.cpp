@@ -37,6 +37,8 @@ class MixtureThermo : public flash::Thermo {
       if (m_.cas(i) == "7732-18-5") return i;
     return -1;
   }
+  bool nonvolatile(int i) const override { return props::is_ion(m_, i) || props::is_solid(m_, i); }
+  int charge(int i) const override { return props::charge(m_, i); }
 
  private:
   static props::Phase phase(flash::Phase p) { return p == flash::Phase::Vapour ? props::Phase::Vapour : props::Phase::Liquid; }

@@ -1,9 +1,10 @@
 // A methanol-water stripper (NRTL, NEWTON) with sodium and chloride ions as components:
 // - with the ions listed at zero fraction the column is the ion-free one, and every stage sits at
 //   the bubble point of its liquid worked out here with the ion-free water-methanol model;
-// - with a 1 mol/kg brine feed every stage sits at the bubble point of its liquid under the
-//   property method at the reported T, P and x, and the salt raises the bottoms' boiling point by
-//   what the ebullioscopic law gives for its molality.
+// - with a 1 mol/kg brine feed, started with and without temperature estimates, every stage sits
+//   at the bubble point of its liquid under the property method at the reported T, P and x, and
+//   the salt raises the bottoms' boiling point by what the ebullioscopic law gives for its
+//   molality.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,13 +104,21 @@ TEST(IonicColumn, IonsListedAtZeroFractionLeaveTheColumnAsWithoutThem) {
 }
 
 TEST(IonicColumn, BrineFeedStagesSitAtTheirBubblePointsAndTheSaltRaisesTheBottoms) {
-  // About 1 mol/kg of sodium chloride in the feed's water. The start needs temperatures: the
-  // ions' vapour pressure gives no dew point to interpolate towards.
-  const auto s = kdx::test::solve_reactive(ionic_column_input(
-      R"("WATER", "METHANOL", "NA+", "CL-")", R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)",
-      R"(T-EST = [{ STAGE = 1, TEMP = "68 C" }, { STAGE = 16, TEMP = "105 C" }])"));
+  // About 1 mol/kg of sodium chloride in the feed's water, started from its own feed flash and
+  // from given temperatures: both must reach the one column.
+  const std::string comps = R"("WATER", "METHANOL", "NA+", "CL-")";
+  const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
+  const auto s = kdx::test::solve_reactive(ionic_column_input(comps, feed));
+  const auto est = kdx::test::solve_reactive(
+      ionic_column_input(comps, feed, R"(T-EST = [{ STAGE = 1, TEMP = "68 C" }, { STAGE = 16, TEMP = "105 C" }])"));
   ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(est.status, 0) << est.messages;
   ASSERT_EQ(s.nc, 4);
+  ASSERT_EQ(est.n, s.n);
+  for (Int j = 1; j <= s.n; ++j) {
+    EXPECT_NEAR(s.T[size_t(j - 1)], est.T[size_t(j - 1)], 1e-5) << "stage " << j;
+    EXPECT_NEAR(s.x[size_t(j - 1)][2], est.x[size_t(j - 1)][2], 1e-8) << "stage " << j;
+  }
   const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
   for (Int j = 1; j <= s.n; ++j) {
     const auto& x = s.x[size_t(j - 1)];
