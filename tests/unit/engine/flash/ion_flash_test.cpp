@@ -50,6 +50,11 @@ TEST(IonFlash, IonsStayInTheLiquidOrTheFlashFails) {
   }
   // Subcooled, two-phase and concentrated brines all have an answer.
   EXPECT_GE(answered, 4);
+  // Near 422 K the brine left would pass 20 mol/kg of ionic strength (NaCl saturates near 6): the
+  // activity model has no meaning there, and the flash says so instead of answering.
+  const auto dense = kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::tp(422.5, 107000.0));
+  EXPECT_FALSE(dense.converged());
+  EXPECT_NE(dense.message.find("ionic strength"), std::string::npos) << dense.message;
   // Far above water's boiling point at 1 bar nothing liquid is left for the salt.
   EXPECT_FALSE(kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::tp(500.0, 107000.0)).converged());
 }
