@@ -1,7 +1,7 @@
 // VTRXNT: the property design specifications of the rate-based Newton system (PROP, PROP-DIFF,
 // PROP-RATIO): one or two property values of column streams from the property-set facility,
-// combined as the specification says, with the row's Jacobian values by forward differences over
-// the unknowns of every stage that carries one of the streams.
+// taken alone, as a difference or as a ratio by the target's kind, with the row's Jacobian values
+// by forward differences over the unknowns of every stage that carries one of the streams.
 //
 // In:     spec k's property table row, stream and base lists, target and scale; the stage
 //         profiles; TPSR_RD3X1, DMS_NCOMP, DU_RDREA4, KDXR_RDREA6, VTF_VTFFRM, VT_VTGPAR, KDXR_RDPVAR.
