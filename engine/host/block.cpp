@@ -219,6 +219,7 @@ void calculate(Block& b) {
   // The engine's request for sizing data holds for this block's pass only.
   const Int sizing_before = DMS_GLOBAL.i(dmsw::SIZING);
   if (b.sizing_data) DMS_GLOBAL.i(dmsw::SIZING) = 1;
+  b.first_message = dms::messages().size();
   call(b);
   // NQ curves are the engine's second calculation pass (run mode 2): the block starts again from
   // the column the first pass converged, generates its curves and converges its own column last.
@@ -233,8 +234,27 @@ void calculate(Block& b) {
   // The history closes the run with the block's own status (the end-of-block message names the
   // status as the message table folds it).
   std::string line = " BLOCK " + b.id + " STATUS " + fmt::I(b.blkctl[4], 0);
-  if (b.blkctl[4] != 0 && !uu::last_block_message().text.empty()) line += ": " + uu::last_block_message().text;
+  if (b.blkctl[4] != 0 && !status_text(b).empty()) line += ": " + status_text(b);
   rt::write(DMS_GLOBAL.i(dmsw::HISTORY), line);
+}
+
+std::string status_text(const Block& b) {
+  const std::string& text = uu::last_block_message().text;
+  const Int status = b.blkctl.size() > 4 ? b.blkctl[4] : 0;
+  if (!text.empty() || status >= 0) return text;
+  const auto& all = dms::messages();
+  for (std::size_t k = all.size(); k > b.first_message; --k) {
+    const dms::Message& m = all[k - 1];
+    if (m.level != 1) continue;
+    std::string joined;
+    for (const auto& l : m.lines) {
+      const std::string t = rtrim(l);
+      const auto first = t.find_first_not_of(' ');
+      if (first != std::string::npos) joined += (joined.empty() ? "" : " ") + t.substr(first);
+    }
+    return joined.empty() ? m.routine : m.routine + ": " + joined;
+  }
+  return text;
 }
 
 void discard(Block& b) {

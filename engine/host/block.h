@@ -39,6 +39,7 @@ struct Block {
   Int intv_area = 0, realv_area = 0;  // data-store handles of the vectors during engine calls
   Int work_handle[5]{};  // data-store handles of work areas 1 to 4 (integer, real, third, fourth)
   Word blockid[2]{};
+  std::size_t first_message = 0;  // the engine's messages before this block's calculation pass
 };
 
 // A block with its input vectors preset to the missing markers, its record and four work
@@ -53,6 +54,10 @@ Int check(Block& b);
 // and report pass.
 void calculate(Block& b);
 void report(Block& b);
+// What the block's status means: the status table's text, or for a failure the table has no text
+// for (an unbuilt path, an engine failure) the last error the block's calculation issued, as
+// "ROUTINE: its lines".
+std::string status_text(const Block& b);
 // The engine's initialisation library keeps the block's stage profiles (temperature, flows,
 // duties, compositions) under its ID, and each product's flows by phase and composition under
 // the product's, for a later run that asks to start from them (BLKCTL word 22).

@@ -270,7 +270,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   else if (written)
     say << report_text << "\n";
   say << "block " << b.id << " status " << status;
-  if (!uu::last_block_message().text.empty()) say << ": " << uu::last_block_message().text;
+  if (!status_text(b).empty()) say << ": " << status_text(b);
   say << "\n";
   // The report's own findings (column targeting) may change the status the engine shows after
   // it; the column's solution is what the calculation pass left.

@@ -109,7 +109,7 @@ class Results {
     w_.open('{');
     w_.member_text("block", b_.id);
     w_.member_int("status", b_.blkctl.size() > 4 ? b_.blkctl[4] : 0);
-    w_.member_text("message", uu::last_block_message().text);
+    w_.member_text("message", status_text(b_));
     // The Newton method has one outside pass; its own iterations are the count that says how the
     // solve went (the run keeps the last solve's in the inside-iteration word).
     const bool newton = iv(intv::IALG) >= intv::NEWTON;

@@ -45,3 +45,23 @@ TEST(HostBlock, DiscardReturnsTheAreasTheBlockRetained) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failure the status table has no words for is named by the block's own last error, never by
+// a message an earlier block issued; warnings do not name it.
+TEST(HostBlock, StatusTextOfAFailureWithoutTableTextIsTheBlocksLastError) {
+  host::start_engine("", "", false);
+  host::Block b = host::make_block("B1", 2);
+  b.blkctl[4] = -9998;
+  dms::message("EARLIER", 1, 1, 4, {"      AN EARLIER BLOCK'S ERROR."});
+  b.first_message = dms::messages().size();
+  EXPECT_EQ(host::status_text(b), "");
+  dms::message("VTRD3JAC", 1, 9998, 4, {"      RATE-BASED ANALYTIC JACOBIAN", "      IS NOT BUILT YET."});
+  dms::message("LATER", 2, 5, 4, {"      A WARNING AFTER IT."});
+  EXPECT_EQ(host::status_text(b), "VTRD3JAC: RATE-BASED ANALYTIC JACOBIAN IS NOT BUILT YET.");
+  b.blkctl[4] = 0;
+  EXPECT_EQ(host::status_text(b), "");
+}
+
+}  // namespace
