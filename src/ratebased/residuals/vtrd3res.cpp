@@ -6,8 +6,8 @@
 // fugacity coefficients (at the interface of a rate-based stage, in the bulk of an equilibrium
 // stage), on rate-based stages the transport properties, diffusivities and the section's
 // correlations, then the stage rows, the film rows of VTFILM (liquid film, then vapour film), the
-// flow-model, draw and split rows. After the positions: the column-specification and pressure
-// rows.
+// flow-model, draw and split rows. After the positions: the column-specification rows, the
+// design-specification and split-preservation rows of VTDSPC, and the pressure rows.
 //
 // In:     the layout; the block's INTV, REALV and work areas through the offset records
 //         (VT_VTIDX1, KDXR_RDINDX, KDXR_RDWORK, UU_KDXC15, KDXR_RDWRK2, KDXR_RDHTLS, VTF_VTFWRK,
@@ -18,8 +18,9 @@
 //         that add to them are not built); words 25-26 of VT_CORERR; word 1 of UU_RDXTRU.
 // Status: 0; 1 with the count message when the rows written differ from NEQN; the not-built
 //         status, named, for a row kind this build does not evaluate (reactions, divided films,
-//         electrolyte films, stage hydraulics, the design-specification, sump-flow and outlet
-//         rows) so that no column carrying them can end converged; 1 with message
+//         electrolyte films, stage hydraulics, property design specifications, sump-flow and
+//         outlet rows) so that no column carrying them can end converged; the not-built status
+//         too when VTDSPC writes another number of rows than the walk counts; 1 with message
 //         1201 (vapour) or 1202 (liquid) when the property system cannot give a film's binary
 //         diffusivities; 1 when an array the rows read is not located. Nothing is written past
 //         NEQN.
@@ -43,6 +44,7 @@
 #include "src/ratebased/correlations/vtcorr.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/residuals/film.h"
+#include "src/ratebased/residuals/vtspec.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -124,7 +126,6 @@ const char* unbuilt_kind(K k) {
     case K::ENEUTRAL: return "RATE-BASED ELECTROLYTE FILM ROWS";
     case K::DPSTG: case K::FAP: return "RATE-BASED STAGE HYDRAULIC ROWS";
     case K::RVF_LINK: case K::RVF_BAL: return "RATE-BASED SUMP-FLOW ROWS";
-    case K::DSEQ: case K::VARYEQ: return "RATE-BASED DESIGN-SPECIFICATION ROWS";
     case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ:
       return "RATE-BASED OUTLET AND FEED ROWS";
     default: return nullptr;
@@ -163,7 +164,7 @@ class Residuals : public Sink {
   Int rows() const { return r_; }
   const std::string& missing() const { return A.missing(); }
   std::string unbuilt;
-  std::string film_mismatch;
+  std::string mismatch;
   std::string diffusivity_failure;  // the phase whose diffusivities the property system refused
 
  private:
@@ -206,6 +207,8 @@ class Residuals : public Sink {
   void decanter_row(const Item& it);
   void utility_row(const Item& it);
   void pressure_rows(const Item& it);
+  void design_rows();
+  void design_block();
   Real weight_out() const;
   Real feed_ratio_basis(Int basis) const;
 
@@ -236,6 +239,13 @@ class Residuals : public Sink {
   std::vector<Real> filmrows_[2];
   size_t filmpos_[2] = {0, 0};
   bool filmdone_[2] = {false, false};
+  std::vector<Real> dsrows_;  // the design-specification block's rows, written once
+  size_t dspos_ = 0;
+  bool dsdone_ = false;
+
+ public:
+  // The block's rows the walk has not taken (checked after the walk).
+  bool design_left() const { return dsdone_ && dspos_ != dsrows_.size(); }
 };
 
 // Step 1: the molar enthalpies of every position's bulk phases, which the inflow terms of the
@@ -495,8 +505,8 @@ Real Residuals::weight_out() const {
 
 void Residuals::seg(Int j) {
   for (int side = 0; side < 2; ++side)
-    if (filmdone_[side] && filmpos_[side] != filmrows_[side].size() && film_mismatch.empty())
-      film_mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
+    if (filmdone_[side] && filmpos_[side] != filmrows_[side].size() && mismatch.empty())
+      mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
   filmdone_[0] = filmdone_[1] = false;
   j_ = j;
   if (j < 1 || j > sh.nseg()) return;
@@ -527,7 +537,7 @@ void Residuals::eqn(const Item& it) {
     if (!filmdone_[side]) film(liquid);
     const std::vector<Real>& buf = filmrows_[side];
     if (filmpos_[side] < buf.size()) return put(buf[filmpos_[side]++]);
-    if (film_mismatch.empty()) film_mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
+    if (mismatch.empty()) mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
     return put(kNaN);
   }
   switch (it.kind) {
@@ -550,6 +560,7 @@ void Residuals::eqn(const Item& it) {
     case K::DECAN_TEMP: return decanter_row(it);
     case K::UTILEQ: return utility_row(it);
     case K::PPOINTEQ: case K::PSECEQ: case K::PDECEQ: case K::PUTILEQ: case K::PLINKEQ: return pressure_rows(it);
+    case K::DSEQ: case K::VARYEQ: return design_rows();
     default:
       if (unbuilt.empty()) unbuilt = "RATE-BASED RESIDUAL ROWS OF THIS KIND";
       return put(kNaN);
@@ -893,6 +904,72 @@ void Residuals::pressure_rows(const Item& it) {
   }
 }
 
+// The design-specification and split-preservation rows: VTDSPC writes the whole block once, at its
+// first row, which the walk's rows then take in order.
+void Residuals::design_rows() {
+  if (!dsdone_) design_block();
+  if (dspos_ < dsrows_.size()) return put(dsrows_[dspos_++]);
+  if (mismatch.empty()) mismatch = "THE DESIGN-SPECIFICATION ROWS";
+  return put(kNaN);
+}
+
+void Residuals::design_block() {
+  dsdone_ = true;
+  const Int m = sh.nseg(), nd = sh.nds;
+  // Lists the block's areas may lack (a column without manipulated splits or property
+  // specifications) stand in as zeros of the length the block reads.
+  std::vector<std::vector<Int>> ikeep;
+  std::vector<std::vector<Real>> rkeep;
+  const auto ip = [&](Int* base, Int off, Int n) -> Int* {
+    if (base && off >= 1) return base + off - 1;
+    ikeep.emplace_back(size_t(std::max<Int>(n, 1)), 0);
+    return ikeep.back().data();
+  };
+  const auto rp = [&](Real* base, Int off, Int n) -> Real* {
+    if (base && off >= 1) return base + off - 1;
+    rkeep.emplace_back(size_t(std::max<Int>(n, 1)), 0.0);
+    return rkeep.back().data();
+  };
+  Int* IB = a_.intv;
+  Int* IW = a_.iwork;
+  Real* RB = a_.realv;
+  Real* RW = a_.rwork;
+  const Int nt = std::max<Int>(sh.nctot, nc_), nlist = Int(ls.lsddest.size()) + Int(ls.vsddest.size()) + 1;
+  // The component flows and vapour temperatures of the state in force: the stored component flows
+  // are filled once before the solve, and an equilibrium stage's vapour is at the stage
+  // temperature.
+  std::vector<Real> cl(size_t(nc_ * m), 0.0), cv(size_t(nc_ * m), 0.0), tv(size_t(m), 0.0);
+  for (Int j = 1; j <= m; ++j) {
+    for (Int i = 1; i <= nc_; ++i)
+      cl[size_t((j - 1) * nc_ + i - 1)] = X(i, j) * Lf(j), cv[size_t((j - 1) * nc_ + i - 1)] = Y(i, j) * Vf(j);
+    tv[size_t(j - 1)] = Tv(j);
+  }
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
+  std::vector<Real> side1(size_t(std::max<Int>(ns * nd, 1))), side2 = side1, last1(size_t(std::max<Int>(nd, 1))),
+      last2 = last1, scratch(size_t(4 * nc_ + 8));
+  std::vector<Int> mask1(size_t(nc_), 0), mask2(size_t(nc_), 0);
+  dsrows_.assign(size_t(nd + sh.nvary * nlist + 1), kNaN);
+  Int r = 0, inz = 0, mode = 1, idum = 0;
+  Real ajdum = 0, rel = DU_RDREA4.r(14);
+  VTDSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, dsrows_.data(), inz, &ajdum,
+         const_cast<Int*>(A.comps()), rp(RW, VTF_VTFWRK.i(8), sh.nin), rp(RW, KDXR_RDWORK.i(4), sh.nin),
+         rp(RW, KDXR_RDWORK.i(5), nt * sh.nin), &idum, &idum, ip(IW, KDXR_RDREAC.i(32), sh.nin), &idum,
+         A.cp(20, 1), A.cp(21, 1), &A.s(5, 1), &A.s(6, 1), cl.data(), cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1),
+         ip(IW, KDXR_RDWORK.i(40), nlist), rp(RW, KDXR_RDWORK.i(41), nlist), rp(RW, KDXR_RDWORK.i(51), nlist),
+         ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nlist), rp(RW, KDXR_RDWORK.i(49), nlist),
+         &A.s(1, 1), tv.data(), &A.in(rdindx::P, 1), ip(IB, VT_VTIDX1.i(38), m), ip(IB, VT_VTIDX1.i(39), m),
+         ip(IB, VT_VTIDX1.i(40), m), ip(IB, VT_VTIDX1.i(37), m), ip(IW, KDXR_WUDL03.i(63), m),
+         A.kopset(1), ip(IB, KDXR_RDINDX.i(1), nd), rp(RB, KDXR_RDINDX.i(2), nd), ip(IB, KDXR_RDINDX.i(5), nd),
+         ip(IB, KDXR_RDINDX.i(6), nd), ip(IW, KDXR_RDWORK.i(66), nd), ip(IW, KDXR_RDWORK.i(67), nd * ls.dscols[0]),
+         ip(IW, KDXR_RDWORK.i(68), nd * ls.dscols[1]), ip(IW, KDXR_RDWORK.i(69), nd * ls.dscols[2]),
+         ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(19), nd), ip(IB, KDXR_RDINDX.i(29), sh.nvary),
+         ip(IW, KDXR_RDWORK.i(61), sh.nvary), ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(),
+         side2.data(), last1.data(), last2.data(), rp(RB, KDXR_RDINDX.i(85), nd), mask1.data(), mask2.data(),
+         scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
+         ip(IB, KDXR_RDINDX.i(109), nd));
+  dsrows_.resize(size_t(std::min<Int>(r, Int(dsrows_.size()))));
+}
+
 bool sh_elec(const Layout& lay) { return lay.shape().elec; }
 
 }  // namespace
@@ -908,7 +985,8 @@ Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int*
     message(name8("VTRD3RES"), 2, 1, block_level(), {"      " + res.missing() + " ARRAYS ARE NOT SET UP."});
     return 1;
   }
-  if (!res.film_mismatch.empty()) return not_built("VTRD3RES", res.film_mismatch + " AS THE LAYOUT COUNTS THEM");
+  if (res.mismatch.empty() && res.design_left()) res.mismatch = "THE DESIGN-SPECIFICATION ROWS";
+  if (!res.mismatch.empty()) return not_built("VTRD3RES", res.mismatch + " AS THE LAYOUT COUNTS THEM");
   if (!res.diffusivity_failure.empty()) {
     const std::string oli = sh_elec(lay) ? " IN OLI." : ".";
     message(name8("VTRD3RES"), 0, res.diffusivity_failure == "LIQUID" ? 1202 : 1201, block_level(),

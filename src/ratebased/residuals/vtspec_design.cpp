@@ -159,8 +159,14 @@ class Design {
   }
   Int nvars(Int side) const { return side == kLiquid ? KDXR_RDREA6.i(5) : KDXR_RDREA6.i(4); }
   bool has_block(const Stream& s) const { return (s.side == kLiquid && lf1(s.p)) || (s.side == kVapour && vf1(s.p)); }
+  // The stage's number of draws of the stream's side.
+  Int draws(const Stream& s) const {
+    const Int* ptr = s.side == kLiquid ? a_.lsp : a_.vsp;
+    return ptr[s.p] - ptr[s.p - 1];
+  }
   Real draw_fraction(const Stream& s) const {
     if (s.k <= 1 || s.k > 3) return 1.0;
+    if (s.k - 1 > draws(s)) return 0.0;
     return s.side == kLiquid ? a_.lsf[a_.lsp[s.p - 1] + s.k - 2 - 1] : a_.vsf[a_.vsp[s.p - 1] + s.k - 2 - 1];
   }
   Real phase_flow(const Stream& s) const { return s.side == kLiquid ? a_.fl[s.p - 1] : a_.fv[s.p - 1]; }
@@ -381,12 +387,14 @@ class Design {
         flow += t.c * draw_fraction(u) * S;
         const Real fs = t.c * phase_flow(u) * S / w_.sf;
         if (u.k >= 2 && u.k <= 3) {
+          // A draw kind past the stage's draws names no draw unknown.
+          if (u.k - 1 > draws(u)) continue;
           auto it = std::find_if(fracs.begin(), fracs.end(), [&](const auto& q) { return q.first == u.k; });
           if (it == fracs.end())
             fracs.push_back({u.k, fs});
           else
             it->second += fs;
-        } else if (zero_whole && fracs.empty()) {
+        } else if (zero_whole && fracs.empty() && draws(u) >= 1) {
           fracs.push_back({1, 0.0});
         }
       }
@@ -487,10 +495,11 @@ void VTAVMW(Int& j, Int& jr, Int& h, Int& k, Int& b, Int* iv, Real* x, Real& val
   const Real* frac = vap ? vsf : lsf;
   const Real* z = (vap ? ys : xs) + (j - 1) * nc;
   const Real flow = present ? (vap ? fv : fl)[j - 1] : 0.0;
-  const Int e = present ? ptr[j - 1] : 0;
-  // The flow on to JR counts only when the stage's second outlet goes there.
-  const bool elsewhere = present && k == 3 && dest[e + 1 - 1] != jr;
-  const Real phi = k == 2 ? (present ? frac[e - 1] : 0.0) : k == 3 ? (present ? frac[e + 1 - 1] : 0.0) : 1.0;
+  const Int e = present ? ptr[j - 1] : 0, nd = present ? ptr[j] - e : 0;
+  // The flow on to JR counts only when the stage's second outlet goes there; a draw kind past the
+  // stage's outlets names no flow.
+  const bool elsewhere = present && ((k == 3 && (nd < 2 || dest[e + 1 - 1] != jr)) || (k == 2 && nd < 1));
+  const Real phi = elsewhere ? 0.0 : k == 2 ? (present ? frac[e - 1] : 0.0) : k == 3 ? (present ? frac[e + 1 - 1] : 0.0) : 1.0;
   const auto weight = [&](Int i) { return basis_weight(b, comps[i - 1]); };
   const auto selected = [&](Int i) { return ncs == nc || on(sel[i - 1]); };
   if (mode != 1) {

@@ -37,7 +37,10 @@ struct OsWords {
     w.sf = DU_RDREA4.r(3), w.sh = DU_RDREA4.r(4), w.st = DU_RDREA4.r(5), w.sp = DU_RDREA4.r(15);
     w.sv = DU_RDREA4.r(18), w.se = w.sf * w.sh;
     w.streams = on(UU_STEXTR.i(2)), w.flashes = on(KDXR_RDREA8.i(6)), w.fraction = on(KDXR_RDREA8.i(8));
-    w.pvar = on(KDXR_RDPVAR.i(6)), w.dpvar = on(KDXR_RDPVAR.i(5)), w.tsr = on(PXDN_RDR3X4.i(4));
+    // A stage pressure is an unknown when the stage pressures are (word 5 of KDXR_RDPVAR), as the
+    // layout places them; the feed pressure drops when their status word is -1 or 2.
+    w.pvar = on(KDXR_RDPVAR.i(5)), w.dpvar = KDXR_RDREA9.i(17) == -1 || KDXR_RDREA9.i(17) == 2;
+    w.tsr = on(PXDN_RDR3X4.i(4));
     w.formL = VT_VTGPAR.i(22), w.formV = VT_VTGPAR.i(23);
     return w;
   }
@@ -132,8 +135,8 @@ class Outlets {
       row((a_.fpres[k - 1] - a_.fdp[k - 1] - a_.p[q - 1]) / w_.sp);
       if (!jac_) continue;
       put(1.0);
+      if (w_.pvar) put(-1.0);
       if (w_.dpvar) put(-1.0);
-      put(-1.0);
     }
   }
 

@@ -140,6 +140,34 @@ Shape Shape::read() {
   return s;
 }
 
+// The design specifications' descriptions and tables. A table's width follows from the largest
+// count any of its rows holds, as the set-up sized it.
+void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vector<Int>& stagemap) {
+  const Int nd = sh.nds;
+  ls.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  ls.dsphase = r.in(KDXR_RDINDX.i(5), nd), ls.dsbphase = r.in(KDXR_RDINDX.i(19), nd);
+  ls.dsstage = r.iw(KDXR_RDWORK.i(66), nd);
+  const auto width = [&](const std::vector<Int>& first, Int per, Int extra) {
+    Int c = 0;
+    for (Int k : first)
+      if (k != ls.imiss) c = std::max(c, std::abs(k));
+    return per * c + extra;
+  };
+  const std::vector<Int> c1 = r.iw(KDXR_RDWORK.i(67), nd), s1 = r.iw(KDXR_RDWORK.i(68), nd),
+                         b1 = r.iw(KDXR_RDWORK.i(69), 3 * nd);
+  ls.dscols[0] = width(c1, 1, 1);
+  // A product-form purity keeps a stage number, not a count, in its first column.
+  ls.dscols[1] = std::max<Int>(width(s1, 2, 2), 4);
+  Int c2 = width(std::vector<Int>(b1.begin(), b1.begin() + std::min<Int>(nd, Int(b1.size()))), 1, 0);
+  for (Int k = 1; k <= nd && 2 * nd + k <= Int(b1.size()); ++k)
+    if (const Int m = b1[size_t(2 * nd + k - 1)]; m != ls.imiss) c2 = std::max(c2, m);
+  ls.dscols[2] = 3 * c2 + 3;
+  ls.dscomp = r.iw(KDXR_RDWORK.i(67), nd * ls.dscols[0]);
+  ls.dsstr = r.iw(KDXR_RDWORK.i(68), nd * ls.dscols[1]);
+  ls.dsbase = r.iw(KDXR_RDWORK.i(69), nd * ls.dscols[2]);
+  ls.prodstage = stagemap;
+}
+
 Lists gather(const Shape& sh, const Areas& a) {
   const Reader r{a};
   const Int nseg = sh.nseg(), nc = sh.nc;
@@ -208,6 +236,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   for (Int k : mvout) nmap = std::max(nmap, k);
   const std::vector<Int> stagemap = r.iw(KDXR_WUDL03.i(63), nmap);
   for (Int k : mvout) ls.mvstage.push_back(Reader::of<Int>(stagemap, k, 0));
+  design_tables(r, sh, ls, stagemap);
   ls.basl = r.iw(KDXR_RDIBAS.i(5), sh.nstg), ls.basv = r.iw(KDXR_RDIBAS.i(6), sh.nstg);
   ls.pend = r.iw(KDXR_RDWRK2.i(55), sh.npsec), ls.psec = r.iw(KDXR_RDWRK2.i(78), sh.nstg);
   ls.lholdval = r.rw(KDXR_RDREAC.i(22), nseg), ls.vholdval = r.rw(KDXR_RDREAC.i(25), nseg);

@@ -175,6 +175,20 @@ struct Lists {
   std::vector<Int> uttab;             // per utility, 6 words (words 1..6 of its table column)
   std::vector<Int> dsact, dstype, dscode;  // design specifications
   std::vector<Int> dsbasis;           // per design specification: its flow basis (0 mole, 1 mass, 2 volume)
+  // Per design specification: phase code of its stream (1 vapour, 0 or 2 liquid), its stage (the
+  // integer missing marker when it names product streams), the phase code of a ratio's base.
+  std::vector<Int> dsphase, dsstage, dsbphase;
+  // Its component, stream and base tables, one row per specification (column-major, NDS rows,
+  // `dscols` columns each): counts and component indices; a negated draw kind or product
+  // references (stage, kind) from column 3; counts and (stage or feed, kind, component) triples
+  // from column 4.
+  std::vector<Int> dscomp, dsstr, dsbase;
+  Int dscols[3] = {0, 0, 0};
+  std::vector<Int> prodstage;         // liquid position of each stage or product reference
+  Int imiss = -2147483647;            // word 8 of DMS_GLOBAL
+  // Per material outlet: its stage, phase kind (0 liquid, 1 vapour, -1 both) and the offsets of
+  // its liquid and vapour draws among the stage's draws (-2 the whole phase, below that none).
+  std::vector<Int> outstage, outkind, outl, outv;
   std::vector<Int> mvact, mvtype, mvstage;  // manipulated variables: product stage of type 18
   std::vector<Int> basl, basv;        // per column stage: basis codes of the side-draw flows
   std::vector<Int> pend;              // last stage of each pressure section

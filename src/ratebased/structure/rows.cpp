@@ -64,6 +64,7 @@ class Rows {
   void flow_rows(Int j, const Context& c);
   void draw_rows(Int j);
   void column_specs();
+  void design_row(Int i, Int dsvar);
   void utility_rows(Int l);
   void stream_rows();
   void flash_rows(Int s, Int q);
@@ -773,10 +774,13 @@ void Rows::column() {
   for (Int l = 1; l <= sh.nut; ++l) utility_rows(l);
   if (sh.nut > 0) out_.trace("After pumparound spec", 1);
   if (sh.dsin) {
+    Int dsvar = P.grp[16];
     for (Int i = 1; i <= sh.nds; ++i) {
-      const Int t = ls.dstype.at(size_t(i - 1));
-      if (ls.dsact.at(size_t(i - 1)) == 1 && t >= 1 && t <= 29 && ls.dscode.at(size_t(i - 1)) > 0 && !(t >= 9 && t <= 17))
-        row({K::DSEQ, 0, i}), out_.unbuilt("DESIGN SPECIFICATION ROWS");
+      const Int t = ls.dstype.at(size_t(i - 1)), code = ls.dscode.at(size_t(i - 1));
+      const bool active = ls.dsact.at(size_t(i - 1)) == 1;
+      if (active && t >= 1 && t <= 29 && code > 0 && !(t >= 9 && t <= 17)) design_row(i, code == 2 ? dsvar : 0);
+      // The specification unknowns are numbered as the variable walk lays them out.
+      if (active && (code == -1 || code == 2)) ++dsvar;
     }
     out_.trace("After design spec", 1);
     for (Int i = 1; i <= sh.nvary; ++i) {
@@ -843,7 +847,8 @@ Int Rows::duty_col(Int j) const {
 // the feed pressure drops and the feed flashes.
 void Rows::stream_rows() {
   if (sh.sv) {
-    const Int n = sh.forma ? sh.nc + 5 : sh.nctot + 3;
+    // One composition row per component of the whole component list in either form.
+    const Int n = sh.forma ? sh.nctot + 5 : sh.nctot + 3;
     for (Int s = 1; s <= sh.nout; ++s)
       for (Int r = 1; r <= n; ++r) row({K::MATOUT, 0, s, r}), out_.unbuilt("OUTLET STREAM ROWS");
     out_.trace("After material-out spec", 1);
@@ -859,9 +864,13 @@ void Rows::stream_rows() {
     }
     out_.trace("After heat-out spec", 1);
   }
-  if (sh.rea9[30] != 0) {
+  // The total condenser duty ties stream unknowns to the column: without them its unknown would
+  // stand alone, so such a column stops by name.
+  if (sh.rea9[30] != 0 && sh.sv) {
     row({K::TCONDEQ}), col(P.grp[30]), col(P.grp[12]);
     if (P.tcond > 0) col(duty_col(P.tcond));
+  } else if (sh.rea9[30] != 0) {
+    out_.unbuilt("CONDENSER-DUTY ROW WITHOUT STREAM UNKNOWNS");
   }
   if (sh.rea9[17] > 0)
     for (Int s = 1; s <= sh.nin; ++s) {
@@ -975,6 +984,182 @@ void Rows::column_specs() {
     if (sh.variable(7)) col(B(1).ratio);
     if (sh.rea9[18] == 2) col(P.grp[18]);
   }
+}
+
+namespace {
+
+// One stream term of a design specification: its position, side and draw kind (1 the whole
+// phase, 2 the product draw, 3 the flow on to the next stage).
+struct DsTerm {
+  Int p = 0;
+  bool liquid = false, valid = false;
+  Int k = 1;
+  bool same(const DsTerm& o) const { return valid && o.valid && p == o.p && liquid == o.liquid; }
+};
+
+// The stream terms of the design-specification tables, as the specification rows take them.
+class DsRefs {
+ public:
+  DsRefs(const Shape& sh, const Lists& ls) : sh_(sh), ls_(ls) {}
+  Int tab(int t, Int i, Int c) const {
+    const std::vector<Int>& v = t == 0 ? ls_.dscomp : t == 1 ? ls_.dsstr : ls_.dsbase;
+    const size_t at = size_t((c - 1) * sh_.nds + (i - 1));
+    return c >= 1 && c <= ls_.dscols[t] && at < v.size() ? v[at] : 0;
+  }
+  Int Q(Int j) const { return j >= 1 && j <= Int(ls_.prodstage.size()) ? ls_.prodstage[size_t(j - 1)] : j; }
+  static int side(Int kind) { return kind == 1 ? 1 : (kind == 0 || kind == 2) ? 2 : 0; }
+  // A term at stage j: the liquid's position is mapped, except for a stage stream counted whole.
+  DsTerm term(Int j, int side, Int k, bool stage_stream) const {
+    DsTerm t;
+    if (side == 0) return t;
+    t.valid = true, t.liquid = side == 2, t.k = k;
+    t.p = (t.liquid && !(stage_stream && k <= 1)) ? Q(j) : j;
+    return t;
+  }
+  Int end_kind(Int j, int side) const {
+    if (side == 1) return j == 1 ? 2 : 3;
+    const Int p = Q(j);
+    return (p == sh_.nstg || (sh_.nstg == 1 && p == 1)) ? 2 : 3;
+  }
+  bool staged(Int i) const { return ls_.dsstage.at(size_t(i - 1)) != ls_.imiss; }
+  Int stage(Int i) const { return ls_.dsstage.at(size_t(i - 1)); }
+  Int phase(Int i) const { return ls_.dsphase.at(size_t(i - 1)); }
+  std::vector<DsTerm> products(Int i) const {
+    std::vector<DsTerm> out;
+    for (Int m = 1; m <= tab(1, i, 1); ++m)
+      if (const int sd = side(tab(1, i, 2 * m + 2))) out.push_back(term(tab(1, i, 2 * m + 1), sd, 2, false));
+    return out;
+  }
+  DsTerm purity(Int i) const {
+    if (staged(i)) return term(stage(i), side(phase(i)), std::max<Int>(1, -tab(1, i, 1)), true);
+    return term(tab(1, i, 1), side(tab(1, i, 2)), 2, false);
+  }
+  // A flow's stage stream: a positive first entry counts the phase whole at the stage itself.
+  DsTerm flow_stage(Int i) const {
+    const int sd = side(phase(i));
+    const Int j = stage(i), k0 = -tab(1, i, 1);
+    if (k0 < 0) {
+      DsTerm t = term(j, sd, 1, true);
+      t.p = j;
+      return t;
+    }
+    return term(j, sd, (k0 == 1 || k0 == 2) ? k0 : end_kind(j, sd), true);
+  }
+  std::vector<DsTerm> flows(Int i) const { return staged(i) ? std::vector<DsTerm>{flow_stage(i)} : products(i); }
+  DsTerm ratio_stage(Int j, Int ph) const {
+    const int sd = side(ph);
+    return sd == 0 ? DsTerm{} : term(j, sd, end_kind(j, sd), true);
+  }
+  std::vector<DsTerm> numerator(Int i) const {
+    return staged(i) ? std::vector<DsTerm>{ratio_stage(stage(i), phase(i))} : products(i);
+  }
+  Int base_kind(Int i) const {
+    const Int c = tab(2, i, 2);
+    return (c == 2 || c == 3) ? c : 1;
+  }
+  std::vector<DsTerm> bases(Int i) const {
+    std::vector<DsTerm> out;
+    if (base_kind(i) == 2) {
+      for (Int m = 1; m <= tab(2, i, 1); ++m)
+        if (const int sd = side(tab(2, i, 3 * m + 2))) out.push_back(term(tab(2, i, 3 * m + 1), sd, 2, false));
+    } else if (base_kind(i) == 1) {
+      out.push_back(ratio_stage(tab(2, i, 1), ls_.dsbphase.at(size_t(i - 1))));
+    }
+    return out;
+  }
+  // The selected components in component order: the count, then entries from column c0 at a
+  // stride (a count at the integer missing marker selects every component).
+  std::vector<Int> comps(int t, Int i, Int count, Int c0, Int stride) const {
+    std::vector<bool> on(size_t(sh_.nc), count == ls_.imiss);
+    if (count != ls_.imiss)
+      for (Int m = 1; m <= count; ++m) {
+        const Int c = tab(t, i, c0 + stride * m);
+        if (c >= 1 && c <= sh_.nc) on[size_t(c - 1)] = true;
+      }
+    std::vector<Int> out;
+    for (Int c = 1; c <= sh_.nc; ++c)
+      if (on[size_t(c - 1)]) out.push_back(c);
+    return out;
+  }
+
+ private:
+  const Shape& sh_;
+  const Lists& ls_;
+};
+
+}  // namespace
+
+// The row of design specification i: the stream blocks of its terms (the phase's composition
+// and flow unknowns, then one draw-fraction column per draw kind the block's terms use), feed
+// columns, and its own unknown `dsvar` (0 when the target is fixed). The order is the one the
+// specification rows' Jacobian writes its values in.
+void Rows::design_row(Int i, Int dsvar) {
+  const DsRefs d(sh, ls);
+  const Int t = ls.dstype.at(size_t(i - 1));
+  const auto block = [&](const DsTerm& s, const std::vector<Int>& kinds, bool zero_whole) {
+    if (!s.valid || s.p < 1 || s.p > sh.nseg() || !(s.liquid ? L.seg(s.p).f0 : L.seg(s.p).f2)) return;
+    const Block& b = B(s.p);
+    s.liquid ? run(b.lm, L.nl() + 1) : run(b.vm, L.nv() + 1);
+    const Int draw = s.liquid ? b.lsdr : b.vsdr, nd = s.liquid ? L.nld(s.p) : L.nvd(s.p);
+    // A draw kind past the stage's draws names no draw: no column.
+    std::vector<Int> seen;
+    for (Int k : kinds) {
+      if (k == 2 || k == 3) {
+        if (k - 1 <= nd && std::find(seen.begin(), seen.end(), k) == seen.end()) seen.push_back(k), col(draw + k - 2);
+      } else if (zero_whole && seen.empty() && nd >= 1) {
+        seen.push_back(1), col(draw);
+      }
+    }
+  };
+  // Feed columns: feed-factor unknowns, then in equation-oriented use the feeds' own unknowns.
+  const auto feeds = [&](const std::vector<Int>& comps) {
+    const Int nf = d.tab(2, i, 1);
+    if (sh.ffvar)
+      for (Int m = 1; m <= nf; ++m) {
+        const Int f = d.tab(2, i, 3 * m + 1);
+        if (f < 1 || f > sh.nin || ls.inff.at(size_t(f - 1)) >= 0) continue;
+        const Int hl = ls.inl.at(size_t(f - 1)) != 0 ? ls.inl.at(size_t(f - 1)) : ls.inv.at(size_t(f - 1));
+        Int before = 0;
+        for (Int g = 1; g < f; ++g) {
+          const Int h = ls.inl.at(size_t(g - 1)) != 0 ? ls.inl.at(size_t(g - 1)) : ls.inv.at(size_t(g - 1));
+          if (ls.inff.at(size_t(g - 1)) < 0 && h == hl) ++before;
+        }
+        if (hl >= 1) col(B(hl).ffac + before);
+      }
+    if (sh.sv)
+      for (Int m = 1; m <= nf; ++m) {
+        const Int f = d.tab(2, i, 3 * m + 1);
+        for (Int c : comps) col(stream_col(0, f, sh.forma ? 5 + c : c));
+        if (sh.forma) col(stream_col(0, f, 1));
+      }
+  };
+  row({K::DSEQ, 0, i});
+  if (t == 1 || t == 18 || t == 19 || t == 26) {
+    const DsTerm s = d.purity(i);
+    block(s, {s.k}, false);
+  } else if (t == 2 || t == 20 || t == 21 || t == 27 || t == 3 || t == 22 || t == 23 || t == 28) {
+    for (const DsTerm& s : d.flows(i)) block(s, {s.k}, true);
+    if (t == 2 || t == 20 || t == 21 || t == 27) feeds(d.comps(0, i, d.tab(0, i, 1), 1, 1));
+  } else if (t == 4 || t == 24 || t == 25 || t == 29) {
+    const std::vector<DsTerm> base = d.bases(i);
+    // A base term of the numerator's stream shares its block.
+    std::vector<bool> folded(base.size(), false);
+    for (const DsTerm& s : d.numerator(i)) {
+      std::vector<Int> kinds{s.k};
+      for (size_t m = 0; m < base.size(); ++m)
+        if (!folded[m] && base[m].same(s)) folded[m] = true, kinds.push_back(base[m].k);
+      block(s, kinds, true);
+    }
+    for (size_t m = 0; m < base.size(); ++m)
+      if (!folded[m]) block(base[m], {base[m].k}, true);
+    if (d.base_kind(i) == 3) feeds(d.comps(2, i, d.tab(2, i, 3), 3, 3));
+  } else if (t == 5) {
+    const Int j = d.stage(i);
+    if (j >= 1 && j <= sh.nseg()) col(d.phase(i) == 1 ? kind7(j) : B(j).temp);
+  } else {
+    out_.unbuilt("PROPERTY DESIGN-SPECIFICATION ROWS");
+  }
+  col(dsvar);
 }
 
 // The specification rows of utility l (flow, vapour fraction, temperature, temperature change).

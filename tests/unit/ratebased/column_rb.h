@@ -20,6 +20,7 @@ struct ColumnRB {
   Int sec_type = 4, flow = 1, nbf = 0;
   bool sv = false, elec = false, pres = false, xv = false, reactions = false, sidedraw = false, ffac = false;
   bool sump = false;                  // divided sump: the hot sump's liquid also returns to the cold
+  bool designs = false;               // design specifications solved with the column
   Int cc = 0;                         // condenser distillate code
   Int rea9[32] = {};
   Int r3x6[16] = {};
@@ -106,9 +107,38 @@ struct ColumnRB {
     ls.outid = {"D", "B", "S"};
     ls.lholdval.assign(size_t(nstg), ls.rmiss);
     ls.vholdval.assign(size_t(nstg), ls.rmiss);
+    if (designs) design_specs();
     ls.psec.assign(size_t(nstg), 1);
     ls.pend = {nstg};
     sh.npsec = 1;
+  }
+
+  // A distillate-vapour purity, the bottoms flow, a recovery of the bottoms, a ratio of the top
+  // vapour to itself, a vapour temperature of stage 3 and a column quantity (no row); the product
+  // references are the stages themselves.
+  void design_specs() {
+    const Int n = 6, cols = 12, mi = ls.imiss;
+    sh.dsin = true, sh.nds = n;
+    ls.dstype = {19, 23, 21, 25, 5, 12};
+    ls.dsact.assign(size_t(n), 1);
+    ls.dscode.assign(size_t(n), 1);
+    ls.dsbasis.assign(size_t(n), 2);
+    ls.dsphase = {1, 2, 0, 1, 1, 0};
+    ls.dsstage = {mi, nstg, mi, 1, 3, mi};
+    ls.dsbphase = {0, 0, 0, 1, 0, 0};
+    ls.dscomp.assign(size_t(n * cols), 0), ls.dsstr = ls.dsbase = ls.dscomp;
+    const auto T = [&](std::vector<Int>& t, Int k, Int c) -> Int& { return t[size_t((c - 1) * n + k - 1)]; };
+    for (Int k = 1; k <= n; ++k) T(ls.dscomp, k, 1) = mi, T(ls.dsbase, k, 3) = mi;
+    T(ls.dsstr, 1, 1) = 1, T(ls.dsstr, 1, 2) = 1;
+    T(ls.dscomp, 1, 1) = 1, T(ls.dscomp, 1, 2) = 1;
+    T(ls.dsbase, 1, 1) = mi;
+    T(ls.dsstr, 2, 1) = 0;
+    T(ls.dsstr, 3, 1) = 1, T(ls.dsstr, 3, 3) = nstg, T(ls.dsstr, 3, 4) = 0;
+    T(ls.dscomp, 3, 1) = 1, T(ls.dscomp, 3, 2) = 2;
+    T(ls.dsbase, 3, 1) = 1, T(ls.dsbase, 3, 4) = 1;
+    T(ls.dsbase, 4, 1) = 1, T(ls.dsbase, 4, 2) = 1;
+    ls.dscols[0] = ls.dscols[1] = ls.dscols[2] = cols;
+    for (Int j = 1; j <= nstg; ++j) ls.prodstage.push_back(j);
   }
 };
 

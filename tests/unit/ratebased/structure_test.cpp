@@ -123,6 +123,8 @@ const Config kConfigs[] = {
     {"specifications", [](ColumnRB& c) { c.rea9[3] = 2, c.r3x6[8] = 1, c.rea9[6] = 1, c.r3x6[11] = 1, c.rea9[18] = 2; }, false},
     {"liquid_only_component", [](ColumnRB& c) { c.nc = 4, c.v = {0, 0, -1, 1}; }, true},
     {"divided_sump", [](ColumnRB& c) { c.sump = true; }, false},
+    {"design_specifications", [](ColumnRB& c) { c.designs = true; }, false},
+    {"design_specifications_feed_factor", [](ColumnRB& c) { c.designs = true, c.ffac = true; }, false},
 };
 
 class Table : public Structure, public ::testing::WithParamInterface<Config> {};

@@ -357,3 +357,105 @@ TEST_F(DesignRows, PropertyTemperatureEntryIsTheRowsDerivative) {
 
 }  // namespace
 }  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// The same column laid out for the rate-based walk: every position an equilibrium position with
+// its draws, the specifications and the decanter split as the block's tables hold them.
+struct DspecLayout {
+  vt::Shape sh;
+  vt::Lists ls;
+  explicit DspecLayout(const DspecColumn& c) {
+    sh.nc = sh.nctot = 3, sh.nstg = 3, sh.ndec = 1, sh.nds = kDspecNds, sh.nvary = 1, sh.dsin = true;
+    sh.r3x6[1] = 1, sh.r3x6[2] = 2, sh.r3x6[3] = 3, sh.r3x6[4] = 2;
+    ls.v = c.kphase, ls.compno = c.comps, ls.compid = {"ETOH", "H2O", "MEOH"}, ls.bid = "B1";
+    for (Int j = 1; j <= 4; ++j) {
+      vt::Seg s;
+      s.f0 = on(c.lf1[size_t(j - 1)]), s.f2 = on(c.vf1[size_t(j - 1)]), s.e = 1;
+      ls.seg.push_back(s);
+    }
+    ls.lsd = c.lsp, ls.lsddest = c.lsd, ls.vsd = c.vsp, ls.vsddest = c.vsd;
+    ls.lsdval.assign(c.lsd.size(), ls.rmiss), ls.vsdval.assign(c.vsd.size(), ls.rmiss);
+    ls.lsp.push_back(1), ls.vsp.push_back(1);
+    for (Int j = 1; j <= 4; ++j) {
+      for (Int k = 1; k <= 4; ++k) {
+        for (Int m = ls.lsd[size_t(k - 1)]; m < ls.lsd[size_t(k)]; ++m)
+          if (ls.lsddest[size_t(m - 1)] == j) ls.lss.push_back(k), ls.lsx.push_back(m);
+        for (Int m = ls.vsd[size_t(k - 1)]; m < ls.vsd[size_t(k)]; ++m)
+          if (ls.vsddest[size_t(m - 1)] == j) ls.vss.push_back(k), ls.vsx.push_back(m);
+      }
+      ls.lsp.push_back(Int(ls.lss.size()) + 1), ls.vsp.push_back(Int(ls.vss.size()) + 1);
+    }
+    ls.nodec = {true, false, true}, ls.deccode = {0};
+    ls.lholdval.assign(4, ls.rmiss), ls.vholdval.assign(4, ls.rmiss);
+    ls.dstype = c.type, ls.dsact = c.dact, ls.dscode = c.eqflag, ls.dsbasis = c.basis;
+    ls.dsphase = c.phase, ls.dsstage = c.stage, ls.dsbphase = c.basphase;
+    ls.dscomp = c.complist, ls.dsstr = c.strlist, ls.dsbase = c.baslist;
+    ls.dscols[0] = ls.dscols[1] = ls.dscols[2] = kDspecCols;
+    ls.prodstage = c.lpos, ls.imiss = kDspecMi;
+    ls.mvact = c.vact, ls.mvtype = c.vtype, ls.mvstage = {c.lpos[size_t(c.vstage[0] - 1)]};
+  }
+};
+
+// Every unknown of a walk by its column, and the columns of every row.
+struct DspecWalk : vt::Sink {
+  std::vector<vt::Item> vars, rows;
+  std::vector<std::vector<Int>> cols;
+  void var(const vt::Item& e) override { vars.push_back(e); }
+  void eqn(const vt::Item& e) override { rows.push_back(e), cols.emplace_back(); }
+  bool wants_entries() const override { return true; }
+  void entry(Int c) override { cols.back().push_back(c); }
+};
+
+// The pattern of every specification row and split row lists exactly as many entries as the rows'
+// Jacobian writes values, each on an unknown the row reads.
+TEST_F(DesignRows, PatternHoldsTheEntriesTheJacobianWrites) {
+  DspecColumn c;
+  c.eqflag[1] = 2;
+  const DspecLayout d(c);
+  const vt::Layout lay(d.sh, d.ls);
+  DspecWalk w;
+  lay.variables(w);
+  lay.equations(w);
+  std::vector<size_t> spec_rows, split_rows;
+  for (size_t n = 0; n < w.rows.size(); ++n) {
+    if (w.rows[n].kind == vt::K::DSEQ) spec_rows.push_back(n);
+    if (w.rows[n].kind == vt::K::VARYEQ) split_rows.push_back(n);
+  }
+  ASSERT_EQ(spec_rows.size(), 5u);
+  ASSERT_EQ(split_rows.size(), 2u);
+  // Each row alone: the entries its Jacobian pass writes.
+  for (size_t r = 0; r < spec_rows.size(); ++r) {
+    const Int k = w.rows[spec_rows[r]].a;
+    DspecColumn one = c;
+    for (Int m = 1; m <= kDspecNds; ++m) one.dact[size_t(m - 1)] = m == k ? 1 : 0;
+    one.vact[0] = 0;
+    one.run(3);
+    ASSERT_EQ(one.nrow, 1) << "specification " << k;
+    EXPECT_EQ(Int(w.cols[spec_rows[r]].size()), one.nent) << "specification " << k;
+  }
+  DspecColumn split = c;
+  for (Int& a : split.dact) a = 0;
+  split.run(3);
+  ASSERT_EQ(split.nrow, 2);
+  EXPECT_EQ(Int(w.cols[split_rows[0]].size() + w.cols[split_rows[1]].size()), split.nent);
+  // The unknowns each row reads: the purity of the distillate draw reads stage 1's liquid and its
+  // first draw; the temperature its stage's temperature and its own target unknown.
+  const auto kinds = [&](size_t row) {
+    std::vector<vt::K> out;
+    for (Int col : w.cols[row]) out.push_back(w.vars.at(size_t(col - 1)).kind);
+    return out;
+  };
+  using vt::K;
+  EXPECT_EQ(kinds(spec_rows[0]), (std::vector<K>{K::LMFRC, K::LMFRC, K::LMFRC, K::TLIQ, K::LSDR}));
+  EXPECT_EQ(kinds(spec_rows[4]), (std::vector<K>{K::TEMP, K::DSVAR}));
+  for (Int col : w.cols[spec_rows[0]]) EXPECT_EQ(w.vars.at(size_t(col - 1)).j, 1);
+  EXPECT_EQ(w.vars.at(size_t(w.cols[spec_rows[4]][0] - 1)).j, 2);
+  // The recovery's and the ratio's own unknowns are the first and second specification unknowns.
+  EXPECT_EQ(w.vars.at(size_t(w.cols[spec_rows[1]].back() - 1)).a, 2);
+  EXPECT_EQ(w.vars.at(size_t(w.cols[spec_rows[3]].back() - 1)).a, 4);
+}
+
+}  // namespace
+}  // namespace kdx

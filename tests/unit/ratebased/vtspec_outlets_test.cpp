@@ -126,7 +126,7 @@ class OutletRows : public test::RateBasedMixture {
     UU_STEXTR.i(2) = -1;
     KDXR_RDREA8.i(6) = -1, KDXR_RDREA8.i(8) = 0;
     KDXR_RDPVAR.i(6) = -1, KDXR_RDPVAR.i(5) = -1;
-    KDXR_RDREA9.i(30) = 1, KDXR_RDREA9.i(31) = 3, KDXR_RDREA9.i(17) = 1;
+    KDXR_RDREA9.i(30) = 1, KDXR_RDREA9.i(31) = 3, KDXR_RDREA9.i(17) = 2;  // feed pressure drops are unknowns
     KDXR_KDXRC5.r(16) = 2.5e6;
     KDXR_RDQSTM.i(1) = 2, KDXR_RDQSTM.i(2) = 1;
     DU_RDREA4.r(3) = 0.5, DU_RDREA4.r(4) = 1.0e7, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;

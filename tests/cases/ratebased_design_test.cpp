@@ -1,0 +1,91 @@
+// The packed benzene-toluene splitter (examples/benzene-toluene-rate-based.toml) solved rate-based
+// with a design specification: a distillate of 98.5 mol % benzene at 50 kmol/hr, the reflux ratio
+// free. The solved column meets the purity, balances benzene over the column and every packed
+// stage, and needs more reflux than the 2.5 that gives it 98.2 %.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/dms/dms.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "tests/support/host_run.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+const std::filesystem::path kRbDsSource = KDX_SOURCE_DIR;
+
+class RateBasedDesignSpec : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    run_ = new kdx::test::HostRun;
+    toml::table t = toml::parse_file((kRbDsSource / "examples/benzene-toluene-rate-based.toml").string());
+    toml::table& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("RB-JACOBIAN", "NUMERIC");
+    col.insert_or_assign("RB-TOL", 1e-10);
+    toml::table spec, vary;
+    spec.insert_or_assign("TYPE", "MOLE-FRAC");
+    spec.insert_or_assign("VALUE", 0.985);
+    spec.insert_or_assign("COMPS", toml::array{"BENZENE"});
+    spec.insert_or_assign("STREAMS", toml::array{"DIST"});
+    vary.insert_or_assign("TYPE", "MOLE-RR");
+    vary.insert_or_assign("LB", 1.0);
+    vary.insert_or_assign("UB", 10.0);
+    col.insert_or_assign("SPEC", toml::array{spec});
+    col.insert_or_assign("VARY", toml::array{vary});
+    kdx::test::run_column(t, *run_);
+  }
+  static void TearDownTestSuite() { delete run_; }
+  static Real s(int w, Int j) { return run_->b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; }
+  static Real c(int w, Int i, Int j) { return run_->b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * 2 + i - 2)]; }
+  static kdx::test::HostRun* run_;
+};
+kdx::test::HostRun* RateBasedDesignSpec::run_ = nullptr;
+
+// The solve converges with the specification row in the system; the manipulated-variable results
+// that follow it are not built, and the run says so.
+TEST_F(RateBasedDesignSpec, ConvergesWithTheSpecificationRow) {
+  EXPECT_EQ(run_->status, -9998) << run_->messages;
+  EXPECT_NE(run_->messages.find("VTRD3MAN"), std::string::npos) << run_->messages;
+  EXPECT_EQ(run_->messages.find("FAILED TO CONVERGE"), std::string::npos) << run_->messages;
+  EXPECT_EQ(run_->messages.find("VTRD3RES"), std::string::npos) << run_->messages;
+}
+
+// The distillate (the total condenser's liquid) carries the specified purity, and the stored value
+// of the specification is that purity.
+TEST_F(RateBasedDesignSpec, DistillateMeetsThePurity) {
+  EXPECT_NEAR(c(20, 1, 1), 0.985, 1e-9);
+  EXPECT_NEAR(run_->b.realv[size_t(KDXR_RDINDX.i(33) - 1)], c(20, 1, 1), 1e-12);
+}
+
+// Benzene balances over the column with the 50 kmol/hr distillate: the bottoms carry the rest of
+// the feed's 50 kmol/hr; and the reflux ratio that buys the purity is above 2.5.
+TEST_F(RateBasedDesignSpec, ColumnBalancesAndTheRefluxRises) {
+  const Real f = 100.0 / 3600.0, d = 50.0 / 3600.0, b = f - d;
+  EXPECT_NEAR(s(5, 15), b, 1e-9);
+  EXPECT_NEAR(d * c(20, 1, 1) + b * c(20, 1, 15), 0.5 * f, 1e-10);
+  const Real rr = (s(5, 1) - d) / d;
+  EXPECT_GT(rr, 2.6);
+  EXPECT_LT(rr, 10.0);
+}
+
+// Every packed stage below the reflux's stage balances each component with its interface flux:
+// the liquid of stage j - 1 and the vapour of stage j + 1 enter whole, the saturated-liquid feed
+// (half of each component) enters stage 8's liquid.
+TEST_F(RateBasedDesignSpec, EveryPackedStageBalances) {
+  for (Int j = 3; j <= 14; ++j)
+    for (Int i = 1; i <= 2; ++i) {
+      const Real feed = j == 8 ? 0.5 * 100.0 / 3600.0 : 0.0;
+      const Real lin = s(5, j - 1) * c(20, i, j - 1) + feed, vin = s(6, j + 1) * c(21, i, j + 1);
+      EXPECT_NEAR(lin + c(26, i, j) - s(5, j) * c(20, i, j), 0.0, 1e-10) << "stage " << j << " component " << i;
+      EXPECT_NEAR(vin - c(26, i, j) - s(6, j) * c(21, i, j), 0.0, 1e-10) << "stage " << j << " component " << i;
+    }
+}
+
+}  // namespace
