@@ -732,6 +732,10 @@ constexpr RealDefault kSolverDefaults[] = {
     // never pass the bound) and the step test of convergence would always pass.
     {34, 1e-4},   // largest RMS relative step of a converged Newton iteration
     {35, 1e10},   // residual norm above which the solve falls back to its best point
+    // Relative step of the Newton systems' difference derivatives (the feed flashes of the
+    // equation-oriented system, the three-phase property slopes). Left missing, the step is 1e35
+    // times the quantity: every perturbed flash fails.
+    {36, 1e-6},
     {43, 1.0},    // first trust radius of the dogleg step, as a multiple of |x|
 };
 // The rate-based solve's parameters (REALV 249-263, INTV 1948-1963) as the input language sets

@@ -10,6 +10,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/newton2p.h"
+#include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
 
@@ -42,6 +43,17 @@ void CMBALJ(Real* x, Real* jac, Real*, Int*, Int*, Real*, Real*, Real*, Real*, R
   if (s != 0) {
     status = s;
     return;
+  }
+  // The feeds the column flashes reach their stages through that flash: the stage rows read how
+  // its parts move with the feed's unknowns.
+  if (sh.eo && !sh.flashes && sh.nfeed > 0) {
+    const Int before = UU_KDXRC1.i(uurc1::STATUS);
+    cmb::StreamState ss = cmb::stream_state(sh, intv);
+    cmb::feed_split_derivatives(sh, ss, es.P, d.feed);
+    if (before == 0 && UU_KDXRC1.i(uurc1::STATUS) != 0) {
+      status = UU_KDXRC1.i(uurc1::STATUS);
+      return;
+    }
   }
   const cmb::WalkResult r = cmb::jacobian(lay, sh, ls, es, d, RVec(jac, UU_RDREA2.i(2)));
   if (r.status != 0) status = r.status;

@@ -147,6 +147,26 @@ struct EqState {
   RVec Vm, Vl, vav, vbv;
 };
 
+// How the liquid and vapour parts of each feed the column flashes at its stage move with the
+// feed (equation-oriented mode): their component flows and enthalpy flows differentiated with
+// respect to the feed's component flows (at fixed molar enthalpy), its molar enthalpy and its
+// stage's pressure, in the layout the feed split writes (nct = NCTOT, nf feeds).
+struct FeedSplitDerivs {
+  Int nct = 0, nf = 0;
+  std::vector<Real> lcdf, lcdh, lcdp, vcdf, vcdh, vcdp, lqdf, lqdh, lqdp, vqdf, vqdh, vqdp;
+  void size(Int n_ct, Int n_f);
+  bool ready() const { return nf > 0 && !lcdf.empty(); }
+  // d(part's flow of component k)/d(feed's flow of component m), feed f.
+  Real dcdf(bool vap, Int k, Int m, Int f) const {
+    return (vap ? vcdf : lcdf)[size_t((k - 1) + nct * (m - 1) + nct * nct * (f - 1))];
+  }
+  // d(part's flow of component k)/d(feed's molar enthalpy).
+  Real dcdh(bool vap, Int k, Int f) const { return (vap ? vcdh : lcdh)[size_t((k - 1) + nct * (f - 1))]; }
+  // d(part's enthalpy flow)/d(feed's flow of component m), and /d(feed's molar enthalpy).
+  Real dqdf(bool vap, Int m, Int f) const { return (vap ? vqdf : lqdf)[size_t((f - 1) + nf * (m - 1))]; }
+  Real dqdh(bool vap, Int f) const { return (vap ? vqdh : lqdh)[size_t(f - 1)]; }
+};
+
 // Stage-property derivatives of every stage, written by the Jacobian's property pass.
 struct StageDerivs {
   Int nc = 0, nstg = 0;
@@ -169,6 +189,8 @@ struct StageDerivs {
   // Of the volume pass: the partial molar volumes of the vapour and the liquid (nc x nstg) and the
   // temperature and pressure slopes of the molar volumes (nstg).
   std::vector<Real> vbarV, vbarL, dVmdT, dVmdP, dVldT, dVldP;
+  // Of the feed split, in equation-oriented mode.
+  FeedSplitDerivs feed;
   void size(Int n_c, Int n_stg);
   // Every array emptied with its storage kept, so that the next Jacobian's property pass sizes
   // them again without allocating (several MB a Newton iteration on a wide column).

@@ -22,6 +22,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/shared/hldvar.h"
 #include "src/newton2p/kinetics.h"
 #include "src/newton2p/propspec.h"
 #include "src/records/words.h"
@@ -45,12 +46,25 @@ void StageDerivs::size(Int n_c, Int n_stg) {
 
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
-  static_assert(sizeof(StageDerivs) == 27 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + sizeof(Real));
+  static_assert(sizeof(StageDerivs) ==
+                27 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
                   &dcudt, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
   nc = 0, nstg = 0, dhsubdT = 0.0;
+  feed.nct = feed.nf = 0;
+  for (auto* a : {&feed.lcdf, &feed.lcdh, &feed.lcdp, &feed.vcdf, &feed.vcdh, &feed.vcdp, &feed.lqdf, &feed.lqdh,
+                  &feed.lqdp, &feed.vqdf, &feed.vqdh, &feed.vqdp})
+    a->clear();
+}
+
+void FeedSplitDerivs::size(Int n_ct, Int n_f) {
+  nct = n_ct, nf = n_f;
+  const size_t m = size_t(nct * nct * nf), v = size_t(nct * nf), s = size_t(nf);
+  for (auto* a : {&lcdf, &vcdf}) a->assign(m, 0.0);
+  for (auto* a : {&lcdh, &lcdp, &vcdh, &vcdp, &lqdf, &vqdf}) a->assign(v, 0.0);
+  for (auto* a : {&lqdh, &lqdp, &vqdh, &vqdp}) a->assign(s, 0.0);
 }
 
 // The reflux's temperature: fixed (option 1) or the condenser's temperature less the degrees of
@@ -113,8 +127,9 @@ class Rows : public Sink {
                                   "COLUMN-SPECIFICATION",
                                   "DESIGN-SPECIFICATION",
                                   "STREAM-MODE",
-                                  "STREAM-MODE FLASHED-FEED/MURPHREE/FREE-WATER",
-                                  "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC"};
+                                  "STREAM-MODE OPEN-FEED-FLASH/MURPHREE/FREE-WATER",
+                                  "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
+                                  "STREAM-MODE HOLD-UP"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -145,6 +160,7 @@ class Rows : public Sink {
   // pressure unknowns, flow factors, free water or an unknown subcooled reflux.
   bool stage_built(Int j) {
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
+    if (sh_.eo && holdup_unknowns(j)) return why_ = 12, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
@@ -1297,16 +1313,25 @@ class Rows : public Sink {
       default: return false;
     }
   }
-  // The stage rows take the feeds as unknowns where a feed enters whole (a feed the column
-  // flashes, and a Murphree stage reading the feed's vapour, are not built in this mode); the
-  // product and heat-stream rows are built for columns without pressure unknowns, free water,
-  // solids or a subcooled reflux.
+  // The stage rows take the feeds as unknowns, whole or through the flash the column makes of
+  // them (a feed whose flash is itself part of the system, and a Murphree stage reading the
+  // feed's vapour, are not built in this mode); the product and heat-stream rows are built for
+  // columns without pressure unknowns, free water, solids or a subcooled reflux.
   bool stream_stage_built(Int j) const {
     if (UU_KDXEFF.on(2) || sh_.fw || sh_.nsolid > 0) return false;
     if (bit0(ls_.excl(j))) return true;
     for (Int f = 1; f <= sh_.nfeed; ++f)
-      if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f))) return false;
+      if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f)) && sh_.flashes) return false;
     return true;
+  }
+  // A kinetic stage's hold-ups are unknowns of the open system; their entries in the stage's
+  // balances and the rows that fix them are not built.
+  bool holdup_unknowns(Int j) const {
+    const Int nv = kinetic_vapour(ls_, j), nl = kinetic_liquid(ls_, j);
+    if (nv + nl == 0) return false;
+    Int pv = 0, pl = 0;
+    HLDCNT(j, KDXR_RDEXT2.i(31), ls_.intv, nullptr, nullptr, nullptr, nullptr, nv, nl, pv, pl, ls_.realv);
+    return pv >= 1 || pl >= 1;
   }
   bool stream_rows_built() {
     if (sh_.pv[6] || sh_.fw || sh_.nsolid > 0 || UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return why_ = 9, false;
@@ -1330,6 +1355,7 @@ class Rows : public Sink {
   // A feed's component flow on the stage is share x flow x fraction (x SF in the flow form), so
   // the scaled row has the unknowns' products as its entries.
   void feed_component_entries(Int f, Int j, Int i) {
+    if (column_flashes(f)) return flashed_feed_component_entries(f, j, i);
     if (sh_.frac) {
       const Int pf = pstream(K::FEED, f, 1), pz = pstream(K::FEED, f, 5 + i);
       put(pf, [&] { return feed_share(f, j) * xat(pz); });
@@ -1340,6 +1366,7 @@ class Rows : public Sink {
   }
   // The feed's enthalpy flow is share x flow x molar enthalpy; the flow carries the fractions' sum.
   void feed_enthalpy_entries(Int f, Int j) {
+    if (column_flashes(f)) return flashed_feed_enthalpy_entries(f, j);
     if (sh_.frac) {
       const Int pf = pstream(K::FEED, f, 1), ph = pstream(K::FEED, f, 4);
       put(pf, [&] { return feed_share(f, j) * feed_sum(f) * xat(ph); });
@@ -1350,6 +1377,66 @@ class Rows : public Sink {
       const Int ph = pstream(K::FEED, f, sh_.nctot + 2);
       for (Int k = 1; k <= sh_.nctot; ++k) put(pstream(K::FEED, f, k), [&] { return feed_share(f, j) * xat(ph); });
       put(ph, [&] { return feed_share(f, j) * feed_sum(f); });
+    }
+  }
+
+  // A feed the column flashes at its stage (its split is no unknown): its parts follow the feed's
+  // unknowns through that flash. The feed's component flows are SF x flow x fraction (flow x SF in
+  // the component-flow form); the flash is homogeneous in them at fixed molar enthalpy, so the
+  // flow's entry is the part's own flow over the flow.
+  bool column_flashes(Int f) const { return bit0(ls_.fflash(f)) && !sh_.flashes; }
+  bool at_liquid(Int f, Int j) const { return ls_.fs1(f) == j; }
+  bool at_vapour(Int f, Int j) const { return ls_.fs2(f) == j; }
+  Real split_dc(Int f, Int j, Int i, Int m) const {
+    const FeedSplitDerivs& fd = d->feed;
+    return (at_liquid(f, j) ? fd.dcdf(false, i, m, f) : 0.0) + (at_vapour(f, j) ? fd.dcdf(true, i, m, f) : 0.0);
+  }
+  Real split_dh(Int f, Int j, Int i) const {
+    const FeedSplitDerivs& fd = d->feed;
+    return (at_liquid(f, j) ? fd.dcdh(false, i, f) : 0.0) + (at_vapour(f, j) ? fd.dcdh(true, i, f) : 0.0);
+  }
+  Real split_qf(Int f, Int j, Int m) const {
+    const FeedSplitDerivs& fd = d->feed;
+    return (at_liquid(f, j) ? fd.dqdf(false, m, f) : 0.0) + (at_vapour(f, j) ? fd.dqdf(true, m, f) : 0.0);
+  }
+  Real split_qh(Int f, Int j) const {
+    const FeedSplitDerivs& fd = d->feed;
+    return (at_liquid(f, j) ? fd.dqdh(false, f) : 0.0) + (at_vapour(f, j) ? fd.dqdh(true, f) : 0.0);
+  }
+  // The share of the feed's flow that brings component i (or its enthalpy) to stage j, as the
+  // split left it.
+  Real split_share(Int f, Int j, Int i) const {
+    const Real bt = std::clamp(ls_.fvf(f), 0.0, 1.0);
+    return (at_liquid(f, j) ? (1.0 - bt) * st->xf(i, f) : 0.0) + (at_vapour(f, j) ? bt * st->yf(i, f) : 0.0);
+  }
+  Real split_heat_share(Int f, Int j) const {
+    const Real bt = std::clamp(ls_.fvf(f), 0.0, 1.0);
+    return (at_liquid(f, j) ? (1.0 - bt) * st->hlf(f) : 0.0) + (at_vapour(f, j) ? bt * st->hvf(f) : 0.0);
+  }
+  void flashed_feed_component_entries(Int f, Int j, Int i) {
+    const Real sh = sh_scale_, sf = sf_;
+    if (sh_.frac) {
+      const Int pf = pstream(K::FEED, f, 1);
+      auto xf = [&] { return xat(pf); };
+      put(pf, [&] { return split_share(f, j, i) * (xf() > 0.0 ? st->FB(f) / (xf() * sf) : 1.0); });
+      for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, 5 + m), [&] { return split_dc(f, j, i, m) * xf(); });
+      put(pstream(K::FEED, f, 4), [&] { return split_dh(f, j, i) * sh / sf; });
+    } else {
+      for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, m), [&] { return split_dc(f, j, i, m); });
+      put(pstream(K::FEED, f, sh_.nctot + 2), [&] { return split_dh(f, j, i) * sh / sf; });
+    }
+  }
+  void flashed_feed_enthalpy_entries(Int f, Int j) {
+    const Real sh = sh_scale_, sf = sf_;
+    if (sh_.frac) {
+      const Int pf = pstream(K::FEED, f, 1);
+      auto xf = [&] { return xat(pf); };
+      put(pf, [&] { return split_heat_share(f, j) / sh * (xf() > 0.0 ? st->FB(f) / (xf() * sf) : 1.0); });
+      for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, 5 + m), [&] { return split_qf(f, j, m) * xf() / sh; });
+      put(pstream(K::FEED, f, 4), [&] { return split_qh(f, j) / sf; });
+    } else {
+      for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, m), [&] { return split_qf(f, j, m) / sh; });
+      put(pstream(K::FEED, f, sh_.nctot + 2), [&] { return split_qh(f, j) / sf; });
     }
   }
 

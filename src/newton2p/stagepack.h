@@ -9,6 +9,8 @@
 
 namespace kdx::cmb {
 
+struct FeedSplitDerivs;
+
 // The column variables the stage unknowns stand for. Stage arrays have NSTG entries; x, y, l, v
 // and E are NC x NSTG, s is NSOLID x NSTG; ffac has one entry per feed; ext holds the reaction
 // extents one after the other over the stages that have them.
@@ -84,6 +86,10 @@ Real feed_flow_bound(const Shape& sh, const StreamState& ss);
 void unpack_streams(const Layout& lay, const Shape& sh, StreamState& ss, RVec x);
 // Splits every feed at the stage pressures p and adds its parts to the stage feed totals and slots.
 void distribute_feeds(const Shape& sh, StreamState& ss, RVec p);
+// The derivatives of every feed's split at the stage pressures p (unit entries for a feed entering
+// whole, perturbed flashes for one the column flashes). The flashes start from the feeds'
+// temperatures.
+void feed_split_derivatives(const Shape& sh, StreamState& ss, RVec p, FeedSplitDerivs& d);
 
 // Reaction extents of the whole column (the length of the extents array).
 Int extent_count(const Lists& ls, Int nstg);

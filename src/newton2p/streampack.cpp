@@ -11,6 +11,7 @@
 #include "engine/du/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
 #include "src/newton2p/feed_split.h"
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
@@ -370,6 +371,22 @@ void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
       }
     }
   }
+}
+
+void feed_split_derivatives(const Shape& sh, StreamState& ss, RVec p, FeedSplitDerivs& d) {
+  const Int nf = sh.nfeed, nct = sh.nctot;
+  d.size(nct, std::max<Int>(nf, 0));
+  if (nf < 1) return;
+  Real none = 0.0;
+  std::vector<Real> work(size_t(nct), 0.0);
+  const Int derivs = 1;
+  auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
+  const IVec empty;
+  RFDFLS(ss.opt, ss.ids, p, ss.F, RVec(ss.z.data(), nct * nf), ss.sl, ss.sv, ss.vf, RVec(), RVec(), RVec(), RVec(),
+         ss.hf, ss.fflash, d.lcdf.data(), d.lcdh.data(), d.lcdp.data(), d.vcdf.data(), d.vcdh.data(), d.vcdp.data(),
+         d.lqdf.data(), d.lqdh.data(), d.lqdp.data(), d.vqdf.data(), d.vqdh.data(), d.vqdp.data(), empty, empty,
+         RVec(&none, 1), RVec(work.data(), nct), area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)),
+         DU_RDREA4.r(14), derivs, RVec(), ss.Tf, ss.sid);
 }
 
 }  // namespace kdx::cmb

@@ -44,12 +44,28 @@ kdx::test::Json eo_solve_command(const std::vector<std::string>& args, int& rc) 
   return j;
 }
 
-// The example with its outside-loop tolerance tightened, written where the tests write.
-std::string eo_solve_tight_copy(const std::string& example) {
-  toml::table t = toml::parse_file((kEoSolveSource / example).string());
-  t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
+// A column of the solve tests: an example as it stands, or with its feeds entering on their stage,
+// where the column flashes them (the feed's unknowns then reach the stage through that flash).
+struct EoSolveColumn {
+  const char* label;
+  const char* example;
+  bool on_stage;
+};
+
+toml::table eo_solve_input(const EoSolveColumn& c) {
+  toml::table t = toml::parse_file((kEoSolveSource / c.example).string());
+  if (c.on_stage)
+    t["COLUMN"]["FEEDS"].as_array()->for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
+  return t;
+}
+
+// The column's input written where the tests write, with its outside-loop tolerance tightened
+// when asked.
+std::string eo_solve_copy(const EoSolveColumn& c, bool tight) {
+  toml::table t = eo_solve_input(c);
+  if (tight) t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
   const char* dir = std::getenv("TEST_TMPDIR");
-  const fs::path out = fs::path(dir ? dir : "/tmp") / ("eo-tight-" + fs::path(example).filename().string());
+  const fs::path out = fs::path(dir ? dir : "/tmp") / (std::string(tight ? "eo-tight-" : "eo-") + c.label + ".toml");
   std::ofstream(out) << t;
   return out.string();
 }
@@ -58,14 +74,14 @@ Real eo_solve_rel(Real a, Real b) { return std::fabs(a - b) / std::max(std::fabs
 
 }  // namespace
 
-class EoSolve : public ::testing::TestWithParam<const char*> {};
+class EoSolve : public ::testing::TestWithParam<EoSolveColumn> {};
 
 // The open solve starts from the NEWTON answer at the example's own tolerance and ends on the
 // column that NEWTON finds at a tolerance a thousand times tighter.
 TEST_P(EoSolve, OpenSolveLandsOnTheTightNewtonColumn) {
   int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = eo_solve_command({"eo", "--json", (kEoSolveSource / GetParam()).string()}, rc);
-  const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_tight_copy(GetParam())}, rc_run);
+  const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(GetParam(), false)}, rc);
+  const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
   ASSERT_EQ(rc, 0) << eo["message"].str;
   ASSERT_EQ(rc_run, 0);
   EXPECT_EQ(eo["status"].n(), 0);
@@ -102,10 +118,11 @@ TEST_P(EoSolve, OpenSolveLandsOnTheTightNewtonColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
-                         ::testing::Values("examples/ethanol-water.toml", "examples/benzene-toluene-bubble-point.toml"),
-                         [](const ::testing::TestParamInfo<const char*>& i) {
-                           return i.index == 0 ? std::string("EthanolWater") : std::string("BenzeneTolueneBubblePoint");
-                         });
+                         ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml", false},
+                                           EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml", true},
+                                           EoSolveColumn{"BenzeneTolueneBubblePoint",
+                                                         "examples/benzene-toluene-bubble-point.toml", false}),
+                         [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
 
@@ -132,12 +149,15 @@ std::vector<Real> eo_solve_residuals(kdx::test::HostRun& r, const std::vector<Re
 
 }  // namespace
 
+class EoSolveJacobian : public ::testing::TestWithParam<EoSolveColumn> {};
+
 // Every Jacobian entry against central differences of the residuals, on the ethanol-water column
 // moved off its solution (so that no row is at a stationary point). The volume rows of the
-// products take their composition and temperature slopes by differences themselves.
-TEST(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
+// products take their composition and temperature slopes by differences themselves; so do the
+// entries of a feed the column flashes (forward differences over its flash).
+TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   kdx::test::HostRun r;
-  kdx::test::run_column(toml::parse_file((kEoSolveSource / "examples/ethanol-water.toml").string()), r);
+  kdx::test::run_column(eo_solve_input(GetParam()), r);
   ASSERT_EQ(r.status, 0) << r.messages;
   kdx::host::EoRequests first;
   first.names = first.values_out = first.pattern = true;
@@ -187,3 +207,8 @@ TEST(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   EXPECT_EQ(checked + vanishing, nnz);
   EXPECT_LT(vanishing, nnz / 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
+                         ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml", false},
+                                           EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml", true}),
+                         [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
