@@ -9,11 +9,6 @@ namespace kdx {
 
 void VTLOCR(Int&, Word*, Word*, Int*, Int*, Int*, Real*, Int&) {}
 void VTPADJ(Int&, Int&, Int&, Int&, Int*, Real*, Int&, Real*, Int&, Int*, Int*) {}
-// A failure the solve left stays the status of the pass.
-void VTF_RD3MAN(VtDriverArgs&) {
-  if (UU_KDXRC1.i(uurc1::STATUS) == 0)
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("VTRD3MAN", "RATE-BASED MANIPULATED-VARIABLE RESULTS");
-}
 void VTFINL(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
             Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*, Word*, Word*) {

@@ -154,4 +154,54 @@ void VTF_RD3SLV(VtDriverArgs& a);
 // Results of the manipulated variables after the solve; keeps a failure the solve left.
 void VTF_RD3MAN(VtDriverArgs& a);
 
+// The arrays the manipulated-variable results read and write, in the order of their argument
+// list (arrays not read are left out). Positions run 1..np (stages, decanters, pumparounds).
+struct ManArrays {
+  IVec comps;                         // the column's component list (nc)
+  RVec ld, vd;                        // liquid and vapour draw products by position
+  RVec l, v;                          // liquid and vapour flows by position
+  RVec q;                             // duty profile (written where the duty flag is 0 or below)
+  IVec dutyflag;
+  RVec hl, hv, tl;                    // molar enthalpies and liquid temperature by position
+  RVec final;                         // final value of each manipulated variable (written)
+  IVec type, target;                  // manipulated variables
+  RVec feedflow, feedvf;              // per feed
+  IVec feed1, feed2;                  // stage of each feed's liquid and vapour part
+  RMat feedz;                         // feed mole fractions, nctot rows by feed
+  RVec efeed;                         // feed enthalpy entering each position (written)
+  RVec hfl, hfv;                      // liquid-part and vapour-part feed molar enthalpies
+  IVec ratio_feeds, ratio_comps;      // the feeds and components of the feed ratios
+  IVec lptr, ldest;                   // liquid draw streams: pointers by position (np + 1), destinations
+  RVec lfrac;                         //   and fractions
+  IVec liptr, lisrc, lient;           // liquid inflows: pointers (np + 1), source, source's stream
+  IVec vptr;                          // vapour draw streams
+  RVec vfrac;
+  IVec viptr, visrc, vient;           // vapour inflows
+  RVec pareal;                        // real pumparound records
+  IVec paint, pacode, paref;          // integer records, codes, reference stages
+  RVec upper, lower;
+  RMat x, y, xl, yv;                  // compositions and component flows, nc rows by position
+  RVec lfrac2, vfrac2;                // copies of the draw fractions (written)
+  RVec xlast;                         // liquid composition of the last position (written)
+  IVec rateflag;                      // bit 0: a rate-based stage
+  RVec u1, u2, w;                     // heat terms of the duty profile; interfacial heat rate
+  IVec active;
+};
+// The end of a rate-based solve: normalised compositions, draw and component flows, the flows
+// each position passes on, the copies the results and the next run read (`unsolvable`: the
+// system could not be set up, so no component production is formed and the state says so).
+void vtslv_results(VtDriverArgs& d, bool unsolvable);
+// The warnings of the correlation resets the last residual evaluation made (VT_CORERR).
+void vtslv_reset_warnings();
+// The reaction set of each position kept in INTV for the next run.
+void vtslv_reaction_lists(VtDriverArgs& d);
+// VTSLNH: the scaling words of the solve kept in (mode 1) or taken back from (other modes) the
+// block's input vectors.
+void VTSLNH(Int mode, IVec intv, RVec realv);
+
+// The manipulated-variable results over located arrays: duties, column quantities that were
+// manipulated, pumparound results, the final value of each manipulated variable and its bounds
+// (-50 in word 7 of UU_KDXRC1 and the warning when an active one lies outside them).
+void vtf_rd3man(const ManArrays& a);
+
 }  // namespace kdx

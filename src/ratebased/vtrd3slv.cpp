@@ -184,6 +184,9 @@ class Solve {
   Int reset_status(Int st) const;
   void profile_checks();
   void reboiler_duty();
+  void analysis_reset() const;
+  Int wrap_up(Int st);
+  Int unsolvable(Int st);
 
   VtDriverArgs& d_;
   Int* iwork_;
@@ -196,6 +199,7 @@ class Solve {
   std::vector<Int> rows_, cols_, order_, group_, colptr_;
   Int ngroup_ = 0;
   Int scaling_ = 0;
+  Int r8_ = 0, r9_ = 0, r105_ = 0;  // the work marks on entry
   Homotopy h_;
 };
 
@@ -502,16 +506,34 @@ void Solve::reboiler_duty() {
     message(name8("VTRD3SLV"), 4, 4, block_level(), {kIndent + "CALCULATED REBOILER DUTY IS NEGATIVE."});
 }
 
+// Step 5: a solve left above its tolerance repeats its analysis next time when asked to.
+void Solve::analysis_reset() const {
+  if (KDXR_KDXRC8.on(2) && UU_KDXRC1.i(uurc1::OUTER) <= 0 && KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3))
+    KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
+}
+
+// Steps 8 to 11, after every ending: the scaling words kept with the block, the work marks put
+// back, the reaction sets kept, the reboiler duty looked at.
+Int Solve::wrap_up(Int st) {
+  VTSLNH(1, IVec(d_.intv, d_.lintv), RVec(d_.realv, d_.lrealv));
+  UU_KDXRC1.i(uurc1::SCRATCH) = r8_, UU_KDXRC1.i(uurc1::ISCRATCH) = r9_, KDXR_RDSOLV.i(105) = r105_;
+  vtslv_reaction_lists(d_);
+  reboiler_duty();
+  return st;
+}
+
+// A system that could not be set up or evaluated: its profiles are the start's, handed on as
+// such, and neither its outcome nor its profiles are judged. A request that is not built keeps
+// its own status; any other failure of the system is -46.
+Int Solve::unsolvable(Int st) {
+  vtslv_results(d_, true);
+  return wrap_up(st);
+}
+
 Int Solve::run() {
   entry();
-  const Int r8 = UU_KDXRC1.i(uurc1::SCRATCH), r9 = UU_KDXRC1.i(uurc1::ISCRATCH);
-  const auto done = [&](Int st) {
-    UU_KDXRC1.i(uurc1::SCRATCH) = r8, UU_KDXRC1.i(uurc1::ISCRATCH) = r9;
-    reboiler_duty();
-    return st;
-  };
-  // A request that is not built keeps its own status; any other failure of the system is -46.
-  const auto system_failure = [&]() { return done(status_ == kNotBuilt ? kNotBuilt : -46); };
+  r8_ = UU_KDXRC1.i(uurc1::SCRATCH), r9_ = UU_KDXRC1.i(uurc1::ISCRATCH), r105_ = KDXR_RDSOLV.i(105);
+  const auto system_failure = [&]() { return unsolvable(status_ == kNotBuilt ? kNotBuilt : -46); };
   if (!layout()) return system_failure();
   ZMTH_SPOPT2.i(1) = 2;
   for (int w : {2, 4, 5, 6, 7, 9}) ZMTH_SPOPT2.i(w) = 1;
@@ -520,37 +542,40 @@ Int Solve::run() {
   DU_RDREA4.r(10) = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)));
   condition();
   VT_VTGPAR.i(22) = VTSLH2(VT_VTGPAR.i(22)), VT_VTGPAR.i(23) = VTSLH2(VT_VTGPAR.i(23));
-  if (const Int st = reaction_states(); st != 0) return done(st);
+  if (const Int st = reaction_states(); st != 0) return unsolvable(st);
   flows();
   if (VT_VTGPAR.i(25) >= 4)
     history(" X-TRANS =" + fmt::I(VT_VTGPAR.i(22), 4) + "  Y-TRANS =" + fmt::I(VT_VTGPAR.i(23), 4));
+  const Int n = VT_VTGPAR.i(20);
+  Int q = 1;
   if (nvar_ != neqn_) {
     history(" MATERIAL BALANCE (VTF_RD3SLV) : SYSTEM NOT SQUARE.");
     history(" NUMBER OF VARIABLES = " + fmt::I(nvar_, 7));
     history(" NUMBER OF EQUATIONS = " + fmt::I(neqn_, 7));
-    return done(outcome(1));
+  } else {
+    const size_t nv = size_t(nvar_), ne = size_t(neqn_);
+    x_.assign(nv, 0), up_ = lo_ = step_ = x_, f_.assign(ne, 0), jac_.assign(size_t(nnz_), 0);
+    scales_.assign(ne, 1.0), work_.assign(9 * nv + 1, 0);
+    if (request(2) != 0) return system_failure();
+    x0_ = accepted_ = x_;
+    if (!analysis()) return system_failure();
+    // The continuation path is asked by a step count of 50 or more.
+    if (n >= 50 && n != imiss_) return unsolvable(not_built("VTRD3SLV", "THE CONTINUATION PATH OF THE RATE-BASED SOLVE"));
+    for (;;) {
+      q = newton();
+      if (status_ != 0) return system_failure();
+      if (q == -3) KDXR_RDREA6.i(6) = 3;
+      else if (q == -2) KDXR_RDREA6.i(6) = 2;
+      if (stopped_ || !h_.after(q, x_, accepted_)) break;
+    }
   }
-  const size_t nv = size_t(nvar_), ne = size_t(neqn_);
-  x_.assign(nv, 0), up_ = lo_ = step_ = x_, f_.assign(ne, 0), jac_.assign(size_t(nnz_), 0);
-  scales_.assign(ne, 1.0), work_.assign(9 * nv + 1, 0);
-  if (request(2) != 0) return system_failure();
-  x0_ = accepted_ = x_;
-  if (!analysis()) return system_failure();
-  // The continuation path is asked by a step count of 50 or more.
-  const Int n = VT_VTGPAR.i(20);
-  if (n >= 50 && n != imiss_) return done(not_built("VTRD3SLV", "THE CONTINUATION PATH OF THE RATE-BASED SOLVE"));
-  Int q = 0;
-  for (;;) {
-    q = newton();
-    if (status_ != 0) return system_failure();
-    if (q == -3) KDXR_RDREA6.i(6) = 3;
-    else if (q == -2) KDXR_RDREA6.i(6) = 2;
-    if (stopped_ || !h_.after(q, x_, accepted_)) break;
-  }
-  VTF_VTPRNT.i(15) = n;
-  const Int st = reset_status(outcome(q));
+  vtslv_results(d_, false);
+  vtslv_reset_warnings();
+  Int st = outcome(q);
+  analysis_reset();
   profile_checks();
-  return done(st);
+  st = reset_status(st);
+  return wrap_up(st);
 }
 
 }  // namespace

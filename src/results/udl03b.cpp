@@ -92,8 +92,6 @@ bool unsupported(const Ctx& c) {
   const char* what = nullptr;
   if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0)
     what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
-  else if (VT_VTMODE.i(words::VTCALC) >= 2 && UU_KDXRC1.i(uurc1::STATUS) != -57)
-    what = "RESULTS OF A RATE-BASED COLUMN WITH RENUMBERED END STAGES";
   // Where the duties and flows sit when the subcooled reflux is a pumparound of its own, or the
   // bottom has a configuration of its own, is not read yet: such a column's results would miss
   // them.

@@ -1,10 +1,13 @@
 // The packed benzene-toluene splitter (examples/benzene-toluene-rate-based.toml) solved
-// rate-based with the Jacobian by differences: every packed stage balances, worked out here from
-// its profiles, with the interface in Raoult equilibrium, and it separates less than the
-// equilibrium column of the same stages and more than one with fewer; specified by other pairs
-// of its own values, every column-specification row finds it again.
+// rate-based with the Jacobian by differences ends with status 0: every stage balances its
+// components and its energy, worked out here from the reported flows, compositions, temperatures
+// and duties with enthalpies of the property system, the interface is in Raoult equilibrium, the
+// products meet the column's specifications, and it separates less than the equilibrium column
+// of the same stages and more than one with fewer; specified by other pairs of its own values,
+// every column-specification row finds it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -18,6 +21,7 @@
 #include "src/records/words.h"
 #include "tests/support/host_run.h"
 #include "tests/support/raoult.h"
+#include "tests/support/streams.h"
 
 namespace {
 
@@ -62,7 +66,9 @@ class RateBasedResidualSolve : public ::testing::Test {
     // The profiles the checks read, before another column runs.
     for (Int j = 1; j <= 15; ++j) {
       prof_.L[j] = rbres_s(*run_, 5, j), prof_.V[j] = rbres_s(*run_, 6, j), prof_.TI[j] = rbres_s(*run_, 3, j);
+      prof_.TL[j] = rbres_s(*run_, 1, j), prof_.TV[j] = rbres_s(*run_, 2, j);
       prof_.P[j] = run_->b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::P) + j - 2)];
+      prof_.Q[j] = run_->b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::Q) + j - 2)];
       for (Int i = 1; i <= 2; ++i) {
         prof_.x[j][i] = rbres_c(*run_, 20, i, j), prof_.y[j][i] = rbres_c(*run_, 21, i, j);
         prof_.xi[j][i] = rbres_c(*run_, 18, i, j), prof_.yi[j][i] = rbres_c(*run_, 19, i, j);
@@ -72,6 +78,15 @@ class RateBasedResidualSolve : public ::testing::Test {
     for (Int j = 2; j <= 14; ++j)
       for (Int i = 1; i <= 2; ++i)
         prof_.K5[j][i] = kdx::test::raoult_k(kdx::props::current(), i - 1, prof_.TI[j], prof_.P[j]);
+    // Each phase's molar enthalpy at its own temperature, from the property system.
+    const auto& mix = kdx::props::current();
+    for (Int j = 1; j <= 15; ++j) {
+      mix.enthalpy(kdx::props::Phase::Liquid, prof_.TL[j], prof_.P[j], {&prof_.x[j][1], 2}, prof_.hL[j]);
+      mix.enthalpy(kdx::props::Phase::Vapour, prof_.TV[j], prof_.P[j], {&prof_.y[j][1], 2}, prof_.hV[j]);
+    }
+    prof_.feed = kdx::test::read_stream(run_->b.inlets[0], 2);
+    prof_.dist = kdx::test::read_stream(run_->b.outlets[0], 2);
+    prof_.btms = kdx::test::read_stream(run_->b.outlets[1], 2);
     // The same column specified by other pairs of its own values: each specification row must find
     // it again.
     const Real b = prof_.L[15] * 3600.0, vn = prof_.V[15] * 3600.0;
@@ -106,6 +121,8 @@ class RateBasedResidualSolve : public ::testing::Test {
   struct Profiles {
     Real L[16] = {}, V[16] = {}, TI[16] = {}, P[16] = {};
     Real x[16][3] = {}, y[16][3] = {}, xi[16][3] = {}, yi[16][3] = {}, n[16][3] = {}, K5[16][3] = {};
+    Real TL[16] = {}, TV[16] = {}, Q[16] = {}, hL[16] = {}, hV[16] = {};
+    kdx::test::StreamFlow feed, dist, btms;
   };
   static kdx::test::HostRun* run_;
   static Profiles prof_;
@@ -128,13 +145,59 @@ kdx::test::HostRun* RateBasedResidualSolve::run_ = nullptr;
 RateBasedResidualSolve::Profiles RateBasedResidualSolve::prof_;
 Real RateBasedResidualSolve::xd_eq15_ = 0, RateBasedResidualSolve::xd_eq14_ = 0;
 
-// The solve converges; the results of the manipulated variables that follow it are not built,
-// and the run says so instead of reporting the column.
-TEST_F(RateBasedResidualSolve, ConvergesAndStopsNamedAfterTheSolve) {
-  EXPECT_EQ(run_->status, -9998);
-  EXPECT_NE(run_->messages.find("VTRD3MAN"), std::string::npos) << run_->messages;
+// The solve converges and the run ends with status 0: the column is reported.
+TEST_F(RateBasedResidualSolve, ConvergesToAReportedColumn) {
+  EXPECT_EQ(run_->status, 0) << run_->messages;
   EXPECT_EQ(run_->messages.find("FAILED TO CONVERGE"), std::string::npos) << run_->messages;
-  EXPECT_EQ(run_->messages.find("VTRD3RES"), std::string::npos) << run_->messages;
+  EXPECT_EQ(run_->messages.find("NOT BUILT"), std::string::npos) << run_->messages;
+}
+
+// Every stage, condenser and reboiler included, worked out from the reported profiles: the liquid
+// of the stage above (the reflux, the condenser's liquid less the distillate, for stage 2), the
+// vapour of the stage below and the feed (a liquid at its bubble point, on stage 8) come in; the
+// stage's liquid and vapour leave, the distillate with the condenser's liquid and the bottoms as
+// the reboiler's; the duty closes the energy balance with each phase at its own temperature.
+TEST_F(RateBasedResidualSolve, EveryStageBalancesItsComponentsAndItsEnergy) {
+  const Real d = prof_.dist.total;
+  Real hscale = 0;
+  for (Int j = 1; j <= 15; ++j) hscale = std::max({hscale, std::fabs(prof_.L[j] * prof_.hL[j]), std::fabs(prof_.V[j] * prof_.hV[j])});
+  for (Int j = 1; j <= 15; ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    const Real lin = j == 2 ? prof_.L[1] - d : j > 2 ? prof_.L[j - 1] : 0.0;
+    const Real vin = j < 15 ? prof_.V[j + 1] : 0.0;
+    for (Int i = 1; i <= 2; ++i) {
+      Real in = (j > 1 ? lin * prof_.x[j - 1][i] : 0.0) + (j < 15 ? vin * prof_.y[j + 1][i] : 0.0);
+      if (j == 8) in += prof_.feed.comp[size_t(i - 1)];
+      const Real out = prof_.L[j] * prof_.x[j][i] + prof_.V[j] * prof_.y[j][i];
+      EXPECT_NEAR(in, out, 1e-9) << i;
+    }
+    Real hin = (j > 1 ? lin * prof_.hL[j - 1] : 0.0) + (j < 15 ? vin * prof_.hV[j + 1] : 0.0) + prof_.Q[j];
+    if (j == 8) hin += prof_.feed.enthalpy;
+    const Real hout = prof_.L[j] * prof_.hL[j] + prof_.V[j] * prof_.hV[j];
+    EXPECT_NEAR(hin, hout, 1e-7 * hscale);
+  }
+  // The condenser takes heat out, the reboiler puts it in; no other stage has a duty.
+  EXPECT_LT(prof_.Q[1], 0.0);
+  EXPECT_GT(prof_.Q[15], 0.0);
+  for (Int j = 2; j <= 14; ++j) EXPECT_EQ(prof_.Q[j], 0.0) << j;
+}
+
+// The products are the end stages' liquids and meet the specifications: 50 kmol/h of distillate
+// at a reflux ratio of 2.5; together they carry the feed's components and enthalpy with the duties.
+TEST_F(RateBasedResidualSolve, ProductsMeetTheSpecificationsAndCloseTheColumn) {
+  const Real d = prof_.dist.total, b = prof_.btms.total;
+  EXPECT_NEAR(d * 3600.0, 50.0, 1e-6);
+  EXPECT_NEAR((prof_.L[1] - d) / d, 2.5, 1e-7);
+  EXPECT_NEAR(b, prof_.L[15], 1e-12);
+  for (Int i = 1; i <= 2; ++i) {
+    EXPECT_NEAR(prof_.dist.comp[size_t(i - 1)], d * prof_.x[1][i], 1e-12) << i;
+    EXPECT_NEAR(prof_.btms.comp[size_t(i - 1)], b * prof_.x[15][i], 1e-12) << i;
+    EXPECT_NEAR(prof_.feed.comp[size_t(i - 1)], prof_.dist.comp[size_t(i - 1)] + prof_.btms.comp[size_t(i - 1)],
+                1e-10)
+        << i;
+  }
+  EXPECT_NEAR(prof_.feed.enthalpy + prof_.Q[1] + prof_.Q[15], prof_.dist.enthalpy + prof_.btms.enthalpy,
+              1e-6 * std::fabs(prof_.Q[1]));
 }
 
 // Worked out from the profiles: every packed stage's liquid and vapour balances close with its
@@ -174,8 +237,7 @@ TEST_F(RateBasedResidualSolve, OtherSpecificationsOfTheSameColumnFindIt) {
   ASSERT_EQ(variants_.size(), 6u);
   for (const RbResVariant& v : variants_) {
     SCOPED_TRACE(v.name);
-    EXPECT_EQ(v.status, -9998);
-    EXPECT_NE(v.messages.find("VTRD3MAN"), std::string::npos) << v.messages;
+    EXPECT_EQ(v.status, 0) << v.messages;
     for (Int j = 1; j <= 15; ++j) {
       EXPECT_NEAR(v.l[j], prof_.L[j], 1e-7 * prof_.L[j]) << j;
       EXPECT_NEAR(v.x1[j], prof_.x[j][1], 1e-7) << j;
