@@ -48,12 +48,14 @@ class RateBasedDesignSpec : public ::testing::Test {
 };
 kdx::test::HostRun* RateBasedDesignSpec::run_ = nullptr;
 
-// The solve converges with the specification row in the system; the manipulated-variable results
-// that follow it are not built, and the run says so.
+// The solve converges with the specification row in the system and the run ends with status 0;
+// the manipulated reflux ratio's final value is the ratio the column runs at: the condenser's
+// liquid less the distillate, over the distillate.
 TEST_F(RateBasedDesignSpec, ConvergesWithTheSpecificationRow) {
-  EXPECT_EQ(run_->status, -9998) << run_->messages;
-  EXPECT_NE(run_->messages.find("VTRD3MAN"), std::string::npos) << run_->messages;
+  EXPECT_EQ(run_->status, 0) << run_->messages;
   EXPECT_EQ(run_->messages.find("FAILED TO CONVERGE"), std::string::npos) << run_->messages;
+  const Real d = 50.0 / 3600.0;
+  EXPECT_NEAR(run_->b.realv[size_t(KDXR_RDINDX.i(64) - 1)], (s(5, 1) - d) / d, 1e-9);
   EXPECT_EQ(run_->messages.find("VTRD3RES"), std::string::npos) << run_->messages;
 }
 
