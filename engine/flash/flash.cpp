@@ -880,6 +880,20 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     if (swapped) std::swap(r.hL1, r.hL2);
     r.code = code;
     r.iterations = pb.iters;
+    // Without a solid phase, a liquid past a salt's solubility product is no equilibrium state.
+    std::string salt;
+    double excess = 0;
+    if ((code == OK || code == WARNING) && ((r.beta1 > 0 && t.supersaturated(T, r.x1.data(), salt, excess)) ||
+                                            (r.beta2 > 0 && t.supersaturated(T, r.x2.data(), salt, excess)))) {
+      char text[240];
+      std::snprintf(text, sizeof text,
+                    "the liquid at %.6g K would be supersaturated in %s (its ion activity product %.4g times the "
+                    "solubility product); the flash has no solid phase",
+                    T, salt.c_str(), std::exp(excess));
+      r.code = PROPERTY_FAILED;
+      r.message = text;
+      return r;
+    }
     const double strength = std::max(r.beta1 > 0 ? ionic_strength(t, r.x1) : 0.0, r.beta2 > 0 ? ionic_strength(t, r.x2) : 0.0);
     if ((code == OK || code == WARNING) && strength > kIonicStrengthMax) {
       char text[200];

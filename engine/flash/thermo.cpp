@@ -48,6 +48,9 @@ class PropsThermo : public Thermo {
   }
   bool nonvolatile(int i) const override { return props::is_ion(*m_, i) || props::is_solid(*m_, i); }
   int charge(int i) const override { return props::charge(*m_, i); }
+  bool supersaturated(double T, const double* x, std::string& salt, double& excess) const override {
+    return props::supersaturated(*m_, T, std::span<const double>(x, size_t(m_->nc())), salt, excess);
+  }
 
  private:
   const props::Mixture* m_;

@@ -40,6 +40,10 @@ class Thermo {
   virtual bool nonvolatile(int) const { return false; }
   // Charge of a dissolved ion (0 for a molecule), for the liquid's ionic strength.
   virtual int charge(int) const { return 0; }
+  // Whether the liquid x at T holds a salt past its solubility product (the flash has no solid
+  // phase to put it in); `salt` names the most supersaturated one and `excess` its
+  // ln(ion activity product / Ksp).
+  virtual bool supersaturated(double, const double*, std::string&, double&) const { return false; }
 };
 
 // The model the engine's entries flash with: the one a test or the command installed, else the

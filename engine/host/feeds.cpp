@@ -39,6 +39,9 @@ class MixtureThermo : public flash::Thermo {
   }
   bool nonvolatile(int i) const override { return props::is_ion(m_, i) || props::is_solid(m_, i); }
   int charge(int i) const override { return props::charge(m_, i); }
+  bool supersaturated(double T, const double* x, std::string& salt, double& excess) const override {
+    return props::supersaturated(m_, T, std::span<const double>(x, size_t(m_.nc())), salt, excess);
+  }
 
  private:
   static props::Phase phase(flash::Phase p) { return p == flash::Phase::Vapour ? props::Phase::Vapour : props::Phase::Liquid; }

@@ -228,7 +228,7 @@ class Results {
     static const char* const kRelations[] = {"",           "dew point",      "bubble point",
                                              "component balance", "energy balance", "trivial stage",
                                              "column specification", "design specification",
-                                             "component equilibrium"};
+                                             "component equilibrium", "salt saturation"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -243,6 +243,12 @@ class Results {
       w_.member_text("failed", kRelations[rel]);
       w_.member_text("specification", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
       w_.member_int("number", a.i(uuaud::STAGE));
+      w_.member("error", a.r(uuaud::ERROR));
+    } else if (rel == 9) {
+      // A stage liquid past a salt's solubility product: the salt, and ln(IAP / Ksp).
+      w_.member_text("failed", kRelations[rel]);
+      w_.member_int("stage", a.i(uuaud::STAGE));
+      w_.member_text("salt", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
       w_.member("error", a.r(uuaud::ERROR));
     } else if ((rel >= 1 && rel <= 5) || rel == 8) {
       w_.member_text("failed", kRelations[rel]);

@@ -368,6 +368,16 @@ Species& species() {
         double mw, dhf, dgf, s, cp, v;
         if (!(is >> mw >> dhf >> dgf >> s >> cp >> v)) continue;
         sp.list.push_back(species_compound(name, Compound::Kind::Solid, 0, mw, dhf, dgf, s, cp, v));
+      } else if (tag == "DISSOLVE") {
+        std::string ion;
+        double nu;
+        std::vector<std::pair<std::string, double>> ions;
+        while (is >> ion >> nu) {
+          for (auto& ch : ion) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+          ions.emplace_back(ion, nu);
+        }
+        for (auto& k : sp.list)
+          if (k.name == name && k.kind == Compound::Kind::Solid) k.dissolves = ions;
       } else if (tag == "PAIR") {
         std::string other;
         double b;
@@ -436,6 +446,13 @@ const Compound* find_compound(const std::string& key) {
   const auto pos = static_cast<size_t>(it->second);
   std::lock_guard<std::mutex> lock(b.m);
   return parse_compound(b, pos) ? &b.compounds[pos] : nullptr;
+}
+
+std::vector<const Compound*> salt_solids() {
+  std::vector<const Compound*> out;
+  for (const auto& k : species().list)
+    if (k.kind == Compound::Kind::Solid && !k.dissolves.empty()) out.push_back(&k);
+  return out;
 }
 
 double bromley_pair(const Compound& a, const Compound& b) {

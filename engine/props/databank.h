@@ -2,6 +2,7 @@
 // number, and binary interaction parameters keyed by the two CAS numbers.
 #pragma once
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct Compound {
   enum class Kind { Molecule, Ion, Solid } kind = Kind::Molecule;
   int charge = 0;
   double cp0 = 0, bromley_b = 0, bromley_d = 0;
+  // A solid's dissolution: the ions it gives, by name, with their coefficients.
+  std::vector<std::pair<std::string, double>> dissolves;
   bool molecule() const { return kind == Kind::Molecule; }
 };
 
@@ -54,6 +57,9 @@ const std::vector<Compound>* databank(std::string* error = nullptr);
 bool databank_readable(std::string* error = nullptr);
 // Case-insensitive name or CAS number; nullptr when unknown.
 const Compound* find_compound(const std::string& key);
+
+// The salt solids of data/electrolytes, whether or not a component list names them.
+std::vector<const Compound*> salt_solids();
 
 // Bromley's B of a cation-anion pair (kg/mol, log10 basis): the salt's fitted value when
 // data/electrolytes gives one, else B+ + B- + delta+ delta-.

@@ -16,7 +16,9 @@
 // limit (a constant per pair); without a published B the pair gives the Debye-Hueckel law alone.
 // Without water no ion is dissolved: every ionic term is zero (the reference of an ion's own
 // fugacity).
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/props/electrolyte.h"
@@ -193,6 +195,68 @@ bool is_ion(const Mixture& m, int i) {
 bool is_solid(const Mixture& m, int i) {
   const auto* c = ionic_compound(m, i);
   return c && c->kind == detail::Compound::Kind::Solid;
+}
+
+double SaltLaw::lnk(double T) const { return a + b / T + c * std::log(T) + d * T; }
+
+std::vector<SaltLaw> salt_laws(const Mixture& m) {
+  std::vector<SaltLaw> out;
+  const detail::MixtureData* md = m.data();
+  if (md == nullptr || md->water < 0) return out;
+  constexpr double T0 = 298.15;
+  for (const detail::Compound* s : detail::salt_solids()) {
+    SaltLaw law;
+    law.solid = s->name;
+    // Dissolution's standard enthalpy, entropy and heat capacity at T0 (J/kmol, J/kmol-K).
+    double dh = -s->hform, ds = -s->sabs, dcp = -s->cp0;
+    for (const auto& [name, nu] : s->dissolves) {
+      int at = -1;
+      for (int i = 0; i < md->nc() && at < 0; ++i)
+        if (md->c[size_t(i)]->kind == detail::Compound::Kind::Ion && md->c[size_t(i)]->name == name) at = i;
+      if (at < 0) break;
+      const detail::Compound& ion = *md->c[size_t(at)];
+      dh += nu * ion.hform, ds += nu * ion.sabs, dcp += nu * ion.cp0;
+      law.ions.emplace_back(at, nu);
+    }
+    if (law.ions.size() != s->dissolves.size()) continue;
+    // ln K = -dG/RT with dH(T) = dh + dcp (T - T0) and dS(T) = ds + dcp ln(T/T0).
+    law.a = (ds - dcp - dcp * std::log(T0)) / kR;
+    law.b = (dcp * T0 - dh) / kR;
+    law.c = dcp / kR;
+    out.push_back(std::move(law));
+  }
+  return out;
+}
+
+bool saturation(const Mixture& m, const std::vector<SaltLaw>& laws, double T, std::span<const double> x,
+                std::vector<double>& out) {
+  out.assign(laws.size(), -std::numeric_limits<double>::infinity());
+  if (laws.empty()) return true;
+  const int n = m.nc(), w = m.water();
+  std::vector<double> lg(size_t(n), 0.0);
+  if (w < 0 || !(x[size_t(w)] > 0.0) || m.lngamma(T, x, lg) != kOk) return false;
+  // An ion's activity on the molality scale is x gamma 1000 / MW_w.
+  const double scale = std::log(1000.0 / m.mw(w));
+  for (size_t k = 0; k < laws.size(); ++k) {
+    double iap = 0.0;
+    bool present = true;
+    for (const auto& [i, nu] : laws[k].ions) {
+      present = present && x[size_t(i)] > 0.0;
+      if (present) iap += nu * (std::log(x[size_t(i)]) + lg[size_t(i)] + scale);
+    }
+    if (present) out[k] = iap - laws[k].lnk(T);
+  }
+  return true;
+}
+
+bool supersaturated(const Mixture& m, double T, std::span<const double> x, std::string& salt, double& excess) {
+  const std::vector<SaltLaw> laws = salt_laws(m);
+  std::vector<double> si;
+  if (laws.empty() || !saturation(m, laws, T, x, si)) return false;
+  const size_t k = size_t(std::max_element(si.begin(), si.end()) - si.begin());
+  if (!(si[k] > kSupersaturated)) return false;
+  salt = laws[k].solid, excess = si[k];
+  return true;
 }
 
 }  // namespace kdx::props

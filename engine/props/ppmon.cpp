@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/mixdata.h"
+#include "engine/props/ions.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/thermo.h"
 
@@ -416,6 +418,31 @@ int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double*
 }  // namespace
 
 extern "C" {
+
+void PPMON_SALTSI(const Real* t, const Real* x, const Int* n, const Int* idx, const Int* opt, Real* si, Int* name,
+                  Int* status) {
+  Ctx c;
+  int st = prepare(n, idx, x, opt, c);
+  *si = -1e35;
+  name[0] = kdx::pack4("").i, name[1] = kdx::pack4("").i;
+  std::vector<kdx::props::SaltLaw> laws;
+  std::vector<double> excess;
+  if (st == kOk) laws = kdx::props::salt_laws(*c.m);
+  double total = 0;
+  for (const double v : c.x) total += v;
+  if (st == kOk && !laws.empty() && total > 0) {
+    for (double& v : c.x) v /= total;
+    if (!kdx::props::saturation(*c.m, laws, *t, c.x, excess)) st = kBadComposition;
+  }
+  for (size_t k = 0; k < excess.size(); ++k)
+    if (excess[k] > *si) {
+      *si = excess[k];
+      const std::string& s = laws[k].solid;
+      name[0] = kdx::pack4(s.substr(0, std::min<size_t>(4, s.size()))).i;
+      name[1] = kdx::pack4(s.size() > 4 ? s.substr(4) : "").i;
+    }
+  put(status, st);
+}
 
 void PPMON_KVL(const Real* t, const Real* p, const Real* x, const Real* y, const Int* n, const Int* idx,
                const Int* opt, const Int*, const Int* code, Real* k, Real* dkdt, Int* status) {

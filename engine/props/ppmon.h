@@ -30,6 +30,13 @@ void PPMON_KVL(const kdx::Real* t, const kdx::Real* p, const kdx::Real* x, const
                const kdx::Int* idx, const kdx::Int* opt, const kdx::Int* level, const kdx::Int* code, kdx::Real* k,
                kdx::Real* dkdt, kdx::Int* status);
 
+// Salt saturation of a liquid: T, x, N, IDX, option record; out the largest ln(ion activity
+// product / solubility product) over the salts the listed ions can form (docs/properties.md, "Ions
+// and salts as components"; -1e35 when they form none), the salt's name in two packed words
+// (blank without one), status.
+void PPMON_SALTSI(const kdx::Real* t, const kdx::Real* x, const kdx::Int* n, const kdx::Int* idx, const kdx::Int* opt,
+                  kdx::Real* si, kdx::Int* name, kdx::Int* status);
+
 // Liquid fugacity coefficients: T, P, x, y (not used), N, IDX, option record, level, code,
 // phi (N) out, dphi/dT (N) out, status.
 void PPMON_FUGLY(const kdx::Real* t, const kdx::Real* p, const kdx::Real* x, const kdx::Real* y, const kdx::Int* n,

@@ -251,6 +251,13 @@ void audit(Run& r) {
     UU_KDXRC1.i(uurc1::STATUS) = -61;
     return;
   }
+  // A converged column whose liquid should have dropped a salt: the lines say why it fails.
+  if (a.failed == report::Relation::Saturation) {
+    message(name8(name), 2, 2, block_level(), report::audit_lines(a));
+    r.blkctl(5) = -100;
+    UU_KDXRC1.i(uurc1::STATUS) = -100;
+    return;
+  }
   const std::string n = fmt::I(UU_KDXRC1.i(uurc1::OUTER), 3);
   std::vector<std::string> lines{kIndent + (d == SolveDriver::UDL03Q ? "KOLDRAX DID NOT CONVERGE IN " + n
                                                                   : "KOLDRAX NOT CONVERGED IN " + n) +

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
@@ -101,6 +102,30 @@ void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) 
       const Real e = std::fabs(std::log(y / (k * x)));
       if (!(e < a.equilibrium)) a.equilibrium = e, a.equilibrium_stage = j, a.equilibrium_comp = i;
     }
+  }
+}
+
+// A stage liquid past a salt's solubility product: the column has no solid phase, so the salt that
+// should have left the liquid is nowhere in the balances and the stage is no equilibrium state.
+// The worst such stage, by ln(ion activity product / solubility product).
+void salt_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) {
+  if (in.three_phase || p.ncl < 2) return;
+  const Int n = p.nstg, nc = p.ncl;
+  const RVec t = p.profile(107, n);
+  if (t.size() < n || in.x.cols() < n) return;
+  for (Int j = 1; j <= n; ++j) {
+    Real sum = 0;
+    for (Int i = 1; i <= nc; ++i) sum += in.x(i, j);
+    if (!(sum > p.floor)) continue;
+    const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
+    Real si = 0;
+    Int name[2] = {0, 0}, st = 0;
+    PPMON_SALTSI(&t(j), &in.x(1, j), &nc, p.idxcl.data(), opt, &si, name, &st);
+    if (st != 0 || !(si > a.limit) || (a.failed == Relation::Saturation && !(si > a.error))) continue;
+    a.failed = Relation::Saturation, a.stage = j, a.error = si;
+    Word w[2];
+    w[0].i = name[0], w[1].i = name[1];
+    a.spec = rtrim(unpack_words(w, 2));
   }
 }
 
@@ -281,6 +306,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
       if (a.passed()) {
         if (const Int s = trivial_stage(p, in); s > 0) a.failed = Relation::Trivial, a.stage = s, a.error = 1;
       }
+      if (a.passed()) salt_saturation(p, in, a);
       // The specifications are judged on a column whose equations hold.
       if (a.passed()) specifications_hold(c, a);
     }
@@ -325,7 +351,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 8 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 9 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -348,6 +374,7 @@ std::string relation_name(Relation r) {
     case Relation::ColumnSpec: return "COLUMN SPECIFICATION";
     case Relation::DesignSpec: return "DESIGN SPECIFICATION";
     case Relation::Equilibrium: return "COMPONENT EQUILIBRIUM";
+    case Relation::Saturation: return "SALT SATURATION";
     case Relation::None: break;
   }
   return "";
@@ -359,6 +386,11 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
   if (a.failed == Relation::Trivial)
     return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " HAS K = 1 FOR EVERY COMPONENT,",
             six + "ITS LIQUID EQUAL TO ITS VAPOUR (A TRIVIAL SOLUTION, NOT A COLUMN)."};
+  if (a.failed == Relation::Saturation)
+    return {six + "FINAL CHECK FAILED: THE LIQUID OF STAGE" + fmt::I(a.stage, 4) + " IS SUPERSATURATED IN " + a.spec +
+                ":",
+            six + "LN(ION ACTIVITY PRODUCT/SOLUBILITY PRODUCT) =" + fmt::E(a.error, 12, 5) + ", AND THE COLUMN",
+            six + "HAS NO SOLID PHASE TO TAKE THE SALT OUT OF THE LIQUID."};
   if (a.failed == Relation::ColumnSpec || a.failed == Relation::DesignSpec) {
     const std::string what = a.failed == Relation::ColumnSpec ? "COLUMN SPECIFICATION " + a.spec : a.spec;
     return {six + "FINAL CHECK FAILED: " + what + " MISSED BY" + fmt::E(a.error, 12, 5),

@@ -30,14 +30,14 @@ struct AuditCall {
 };
 
 enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
-                      Equilibrium = 8 };
+                      Equilibrium = 8, Saturation = 9 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
   Relation failed = Relation::None;
   Real error = 0, limit = 0;
   Int stage = 0;  // a specification's kind (column) or number (design) for the spec relations
-  std::string spec;  // the failing specification's label, as the report names it
+  std::string spec;  // the failing specification's label, as the report names it (a salt's name)
   Int component = 0;  // the failing component's number on the simulation's list, 0 for none
   std::string component_id;
   MaxErrors m;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/props/ions.h"
 #include "engine/props/thermo.h"
 #include "tests/support/reactive_profiles.h"
 
@@ -20,7 +21,8 @@ using kdx::Real;
 namespace {
 
 // The stripper with the given component list, feed fractions and extra column lines.
-toml::table ionic_column_input(const std::string& comps, const std::string& frac, const std::string& extra = "") {
+toml::table ionic_column_input(const std::string& comps, const std::string& frac, const std::string& extra = "",
+                               const std::string& distillate = "165 kmol/hr") {
   return toml::parse(std::string(R"K(
 COMPONENTS = [)K") + comps + R"K(]
 PROPERTIES = "NRTL"
@@ -42,7 +44,7 @@ DP-COL = "0.15 atm"
 )K" + extra + R"K(
 [COLUMN.COL-SPECS]
 RR = 1.5
-D = "165 kmol/hr"
+D = ")K" + distillate + R"K("
 )K");
 }
 
@@ -138,4 +140,32 @@ TEST(IonicColumn, BrineFeedStagesSitAtTheirBubblePointsAndTheSaltRaisesTheBottom
                                           s.P[size_t(s.n - 1)]);
   EXPECT_GT(molality, 0.9);
   EXPECT_NEAR(rise, 0.54 * 2 * molality * 0.93, 0.15) << "molality " << molality;
+}
+
+// The brine stripper driven to boil off most of the water with the methanol: its bottoms
+// concentrate the salt by the balance (15 kmol/h of NaCl in what water is left). Below NaCl's
+// solubility (about 6.7 mol/kg at the reboiler's 105-110 C) the column stands, its bottoms
+// below the solubility product; past it the liquid would have to drop salt the column has no
+// solid phase for, and the run must fail saying so, not report the supersaturated brine.
+TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
+  const std::string comps = R"("WATER", "METHANOL", "NA+", "CL-")";
+  const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+  const auto laws = kdx::props::salt_laws(mix);
+  ASSERT_EQ(laws.size(), 1u);
+  auto molality = [](const std::vector<Real>& x) { return x[2] / (x[0] * 18.015 / 1000.0); };
+
+  const auto ok = kdx::test::solve_reactive(ionic_column_input(comps, feed, "", "800 kmol/hr"));
+  ASSERT_EQ(ok.status, 0) << ok.messages;
+  const auto& xb = ok.x[size_t(ok.n - 1)];
+  // 200 kmol/h of bottoms hold the feed's 30 kmol/h of ions and about 170 of water.
+  EXPECT_NEAR(ok.products[1].comp[2], 15.0 / 3600.0, 1e-9);
+  EXPECT_NEAR(molality(xb), 15.0 / (170.0 * 18.015e-3), 0.3);
+  std::vector<Real> si;
+  ASSERT_TRUE(kdx::props::saturation(mix, laws, ok.T[size_t(ok.n - 1)], xb, si));
+  EXPECT_LT(si[0], -0.1) << "bottoms at " << molality(xb) << " mol/kg";
+
+  const auto past = kdx::test::solve_reactive(ionic_column_input(comps, feed, "", "860 kmol/hr"));
+  EXPECT_NE(past.status, 0);
+  EXPECT_NE(past.messages.find("SUPERSATURATED IN NACL(S)"), std::string::npos) << past.messages;
 }

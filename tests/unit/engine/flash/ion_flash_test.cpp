@@ -48,13 +48,14 @@ TEST(IonFlash, IonsStayInTheLiquidOrTheFlashFails) {
     for (int i = 0; i < 4; ++i)
       EXPECT_NEAR(r.vf * r.y[size_t(i)] + (1.0 - r.vf) * r.x[size_t(i)], kIonFlashFeed[size_t(i)], 1e-12) << T;
   }
-  // Subcooled, two-phase and concentrated brines all have an answer.
-  EXPECT_GE(answered, 4);
-  // Near 422 K the brine left would pass 20 mol/kg of ionic strength (NaCl saturates near 6): the
-  // activity model has no meaning there, and the flash says so instead of answering.
+  // Subcooled and two-phase brines have an answer while their liquid holds the salt below its
+  // solubility (at 390 K nine tenths of the feed is vapour and the brine left would be past it).
+  EXPECT_GE(answered, 3);
+  // Near 422 K the brine left would hold far more salt than water dissolves: with no solid phase
+  // the flash says so instead of answering.
   const auto dense = kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::tp(422.5, 107000.0));
   EXPECT_FALSE(dense.converged());
-  EXPECT_NE(dense.message.find("ionic strength"), std::string::npos) << dense.message;
+  EXPECT_NE(dense.message.find("supersaturated in NACL(S)"), std::string::npos) << dense.message;
   // Far above water's boiling point at 1 bar nothing liquid is left for the salt.
   EXPECT_FALSE(kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::tp(500.0, 107000.0)).converged());
 }
@@ -73,7 +74,7 @@ TEST(IonFlash, VapourFractionFlashAgreesWithTheTemperatureFlash) {
   EXPECT_NEAR(sum, 1.0, 1e-7);
   EXPECT_EQ(kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::tp(bub.T - 0.05, P)).vf, 0.0);
   EXPECT_GT(kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::tp(bub.T + 0.05, P)).vf, 0.0);
-  for (double vf : {0.3, 0.5, 0.9}) {
+  for (double vf : {0.3, 0.5, 0.7}) {
     const auto r = kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::vfp(vf, P));
     ASSERT_TRUE(r.converged()) << vf << " " << r.message;
     EXPECT_GT(r.T, bub.T) << vf;
@@ -82,6 +83,10 @@ TEST(IonFlash, VapourFractionFlashAgreesWithTheTemperatureFlash) {
     EXPECT_NEAR(back.vf, vf, 1e-6) << vf;
     EXPECT_EQ(r.y[2] + r.y[3], 0.0) << vf;
   }
+  // At nine tenths vapour the brine left would hold about 12 mol/kg of NaCl, twice its solubility.
+  const auto dry = kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::vfp(0.9, P));
+  EXPECT_FALSE(dry.converged());
+  EXPECT_NE(dry.message.find("supersaturated in NACL(S)"), std::string::npos) << dry.message;
   // More vapour than the volatile part of the feed cannot be made.
   EXPECT_FALSE(kdx::flash::flash(*t, kIonFlashFeed, kdx::flash::fixture::vfp(1.0, P)).converged());
 }
@@ -113,4 +118,36 @@ TEST(IonFlash, IonTracesLeaveTheBubblePointOfTheSolvent) {
     ASSERT_TRUE(r.converged()) << trace << " " << r.message;
     EXPECT_NEAR(r.T, clean.T, 1e-3) << trace;
   }
+}
+
+// A brine is an answer up to its salt's solubility (NaCl about 6.2 mol/kg at 25 C, 6.7 at 100 C)
+// and no answer past it, at any temperature and for either flash kind: the flash has no solid
+// phase, so the salt that should have left a supersaturated liquid cannot be accounted for.
+TEST(IonFlash, BrinePastItsSaltsSolubilityHasNoAnswer) {
+  const auto m = ion_flash_mixture({"WATER", "NA+", "CL-"});
+  const auto t = kdx::flash::thermo_of(m);
+  auto brine = [](double molality) {
+    const double xs = molality * 18.015 / 1000.0;
+    return std::vector<double>{1.0, xs, xs};
+  };
+  for (const double T : {298.15, 350.0}) {
+    const auto below = kdx::flash::flash(*t, brine(5.5), kdx::flash::fixture::tp(T, 5 * kIonFlashAtm));
+    EXPECT_TRUE(below.converged()) << T << " " << below.message;
+    const auto past = kdx::flash::flash(*t, brine(7.5), kdx::flash::fixture::tp(T, 5 * kIonFlashAtm));
+    EXPECT_FALSE(past.converged()) << T;
+    EXPECT_NE(past.message.find("supersaturated in NACL(S)"), std::string::npos) << past.message;
+  }
+  // Boiling a 3 mol/kg brine down: half its water gone leaves 6 mol/kg, still a brine; two
+  // thirds gone would leave 9 mol/kg, past saturation.
+  const auto feed = brine(3.0);
+  const double volatile_share = 1.0 / (1.0 + 2 * feed[1]);
+  const auto half = kdx::flash::flash(*t, feed, kdx::flash::fixture::vfp(0.5 * volatile_share, kIonFlashAtm));
+  ASSERT_TRUE(half.converged()) << half.message;
+  EXPECT_NEAR(half.x[1] / (half.x[0] * 18.015e-3), 6.0, 1e-6);
+  const auto two_thirds = kdx::flash::flash(*t, feed, kdx::flash::fixture::vfp(2.0 / 3.0 * volatile_share, kIonFlashAtm));
+  EXPECT_FALSE(two_thirds.converged());
+  // Sodium hydroxide has no solid in the data: its brine is not held to a solubility.
+  const auto soda = ion_flash_mixture({"WATER", "NA+", "OH-"});
+  const auto ts = kdx::flash::thermo_of(soda);
+  EXPECT_TRUE(kdx::flash::flash(*ts, brine(9.0), kdx::flash::fixture::tp(298.15, kIonFlashAtm)).converged());
 }

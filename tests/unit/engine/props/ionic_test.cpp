@@ -98,6 +98,63 @@ TEST(IonicComponents, HeatOfSolutionAndSolubilityOfSodiumChloride) {
   EXPECT_NEAR(0.5 * (lo + hi), 6.15, 0.2);
 }
 
+// Molality at which a solution of the salt (its ions alone in water, 1:1) reaches its solubility
+// product at T, by bisection on the saturation the flash tests.
+double ionic_solubility(const std::vector<std::string>& comps, double T) {
+  const Mixture m = ionic_mixture(comps);
+  const auto laws = salt_laws(m);
+  EXPECT_EQ(laws.size(), 1u);
+  if (laws.size() != 1) return 0;
+  auto excess = [&](double mol) {
+    std::vector<double> si;
+    EXPECT_TRUE(saturation(m, laws, T, ionic_brine(mol), si));
+    return si.empty() ? 0.0 : si[0];
+  };
+  double lo = 1.0, hi = 12.0;
+  EXPECT_LT(excess(lo), 0.0);
+  EXPECT_GT(excess(hi), 0.0);
+  for (int k = 0; k < 60; ++k) (excess(0.5 * (lo + hi)) > 0 ? hi : lo) = 0.5 * (lo + hi);
+  return 0.5 * (lo + hi);
+}
+
+// The solubility products the flash tests against: the tables' Gibbs energy of dissolution at any
+// temperature (the components' own enthalpies and entropies), and with the activity model the
+// measured solubilities (CRC Handbook, "Aqueous solubility of inorganic compounds"): NaCl 36.0 g
+// and 39.2 g per 100 g of water at 25 and 100 C (6.16 and 6.71 mol/kg), KCl 35.5 g at 25 C
+// (4.76 mol/kg; the tables' Ksp of KCl lies above the one its measured solubility and
+// activity coefficient give, so the model's solubility is about a tenth high).
+TEST(IonicComponents, SaltSolubilityProductsFollowTheTablesAndMeetMeasuredSolubilities) {
+  const Mixture m = ionic_mixture({"WATER", "NA+", "CL-", "NACL(S)"});
+  const auto laws = salt_laws(m);
+  ASSERT_EQ(laws.size(), 1u);
+  EXPECT_EQ(laws[0].solid, "NACL(S)");
+  ASSERT_EQ(laws[0].ions.size(), 2u);
+  for (const double T : {273.15, 298.15, 373.15, 420.0}) {
+    double dg = 0;
+    for (int i : {1, 2}) dg += m.h_ig(i, T) - T * m.s_ig(i, T);
+    dg -= m.h_ig(3, T) - T * m.s_ig(3, T);
+    EXPECT_NEAR(laws[0].lnk(T), -dg / (kR * T), 1e-9) << T;
+  }
+  EXPECT_NEAR(ionic_solubility({"WATER", "NA+", "CL-"}, 298.15), 6.16, 0.2);
+  EXPECT_NEAR(ionic_solubility({"WATER", "NA+", "CL-"}, 373.15), 6.71, 0.3);
+  EXPECT_NEAR(ionic_solubility({"WATER", "K+", "CL-"}, 298.15), 4.76, 0.55);
+  // A salt needs every one of its ions, and water to dissolve in.
+  EXPECT_TRUE(salt_laws(ionic_mixture({"WATER", "NA+", "OH-"})).empty());
+  EXPECT_EQ(salt_laws(ionic_mixture({"WATER", "NA+", "K+", "CL-"})).size(), 2u);
+  // An ion at zero fraction makes no salt: its activity product is zero.
+  std::vector<double> si;
+  ASSERT_TRUE(saturation(m, laws, 298.15, std::vector<double>{0.9, 0.1, 0.0, 0.0}, si));
+  EXPECT_TRUE(std::isinf(si[0]) && si[0] < 0);
+  std::string salt;
+  double excess = 0;
+  EXPECT_FALSE(supersaturated(m, 298.15, std::vector<double>{0.9, 0.05, 0.05, 0.0}, salt, excess));
+  auto rich = ionic_brine(8.0);
+  rich.push_back(0.0);
+  EXPECT_TRUE(supersaturated(m, 298.15, rich, salt, excess));
+  EXPECT_EQ(salt, "NACL(S)");
+  EXPECT_GT(excess, 0.1);
+}
+
 TEST(IonicComponents, IonsStayInTheLiquid) {
   const Mixture m = ionic_mixture({"WATER", "NA+", "CL-"});
   const auto x = ionic_brine(1.0);
