@@ -2,8 +2,9 @@
 // (examples/benzene-toluene-rate-based.toml): the film model's bulk and interface states, its
 // interface transfer rates from the equilibrium column's balances, and the transfer quantities
 // of the packed stages from their correlations. The Newton solve then lays out, packs and unpacks
-// the column's unknowns, evaluates its residuals and stops, named, at its first analytic
-// Jacobian, which is not built yet: the profiles below are the unpacked ones.
+// the column's unknowns, evaluates its residuals and stops, named, in its first analytic Jacobian,
+// at the correlation rows of the packed stages, whose derivatives are not built yet: the profiles
+// below are the unpacked ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,7 +45,9 @@ Int RateBasedStart::form_[14] = {};
 TEST_F(RateBasedStart, StopsNamedAtTheFirstAnalyticJacobian) {
   EXPECT_EQ(run_->status, -9998);
   EXPECT_NE(run_->messages.find("VTRD3JAC"), std::string::npos) << run_->messages;
-  EXPECT_NE(run_->messages.find("RATE-BASED ANALYTIC JACOBIAN IS NOT BUILT YET"), std::string::npos) << run_->messages;
+  EXPECT_NE(run_->messages.find("RATE-BASED CORRELATION ROWS OF THE ANALYTIC JACOBIAN IS NOT BUILT YET"),
+            std::string::npos)
+      << run_->messages;
   // Dimensions, pattern, packing, block marks, unpacking and residuals of the gathered column all
   // answered.
   for (const char* step : {"VTINIT", "VTRD3SET", "VTRD3SPR", "VTRD3VTX", "VTRD3XTV", "VTRD3RES"})

@@ -44,6 +44,7 @@
 #include "src/ratebased/correlations/vtcorr.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/residuals/film.h"
+#include "src/ratebased/residuals/rd3eval.h"
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -53,69 +54,7 @@
 #include "src/shared/store.h"
 #include "src/shared/weights.h"
 
-namespace kdx::vt {
-namespace {
-
-constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
-
-bool bit(Int v) { return (v & 1) != 0; }
-
-// A phase's component list for the property routines: identities and column positions.
-struct PhaseList {
-  std::vector<Int> id, pos;
-  Int n() const { return Int(id.size()); }
-};
-
-// Properties of one state, values only.
-struct Work {
-  std::vector<Real> phi, dphi, gam, dgam, lngam, phiw, wrk, xc, d2, dd2, dif, ddif, difw;
-  explicit Work(Int nc) {
-    const auto n = size_t(std::max<Int>(nc, 1));
-    for (auto* v : {&phi, &gam, &lngam, &phiw, &xc}) v->assign(n, 0.0);
-    for (auto* v : {&dphi, &dgam}) v->assign(n * (n + 2), 0.0);
-    wrk.assign(4 * n * (n + 2) + 64, 0.0);
-    d2.assign(2 * (n + 2), 0.0), dd2.assign(2 * (n + 2), 0.0);
-    dif.assign(n * n, 0.0), ddif.assign(n * n * (n + 2), 0.0), difw.assign(n * n, 0.0);
-  }
-};
-
-// The block's arrays as the rows read them.
-class Arrays {
- public:
-  Arrays(const Layout& lay, const Areas& a) : lay_(lay), a_(a), nc_(lay.shape().nc) {}
-  // REALV profile of VT_VTIDX1 word w: per position, or NC per position.
-  Real& s(int w, Int j) const { return at_realv(VT_VTIDX1.i(w), j, "profile"); }
-  Real& c(int w, Int i, Int j) const { return at_realv(VT_VTIDX1.i(w), (j - 1) * nc_ + i, "composition profile"); }
-  Real* cp(int w, Int j) const { return &c(w, 1, j); }
-  Real& in(int w, Int j) const { return at_realv(KDXR_RDINDX.i(w), j, "input profile"); }
-  Real& rw(Int off, Int k) const {
-    if (off < 1 || !a_.rwork || k < 1) return fail("work array");
-    return a_.rwork[off + k - 2];
-  }
-  Int iw(Int off, Int k, Int dflt = 0) const { return off >= 1 && a_.iwork && k >= 1 ? a_.iwork[off + k - 2] : dflt; }
-  const Int* comps() const { return a_.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1; }
-  Int* kopset(Int j) const {
-    const Int n = lay_.shape().nstg;
-    return a_.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1 + 6 * (std::clamp<Int>(j, 1, std::max<Int>(n, 1)) - 1);
-  }
-  const std::string& missing() const { return missing_; }
-
- private:
-  Real& at_realv(Int off, Int k, const char* what) const {
-    if (off < 1 || !a_.realv || k < 1) return fail(what);
-    return a_.realv[off + k - 2];
-  }
-  Real& fail(const char* what) const {
-    if (missing_.empty()) missing_ = std::string("THE RATE-BASED ") + what;
-    sink_ = kNaN;
-    return sink_;
-  }
-  const Layout& lay_;
-  Areas a_;
-  Int nc_;
-  mutable std::string missing_;
-  mutable Real sink_ = kNaN;
-};
+namespace kdx::vt::rd3res {
 
 // Row kinds whose evaluation this build lacks, by name.
 const char* unbuilt_kind(K k) {
@@ -140,120 +79,15 @@ bool film_row(K k, bool& liquid) {
   }
 }
 
-class Residuals : public Sink {
- public:
-  Residuals(const Layout& lay, const Areas& a, RVec x, RVec f)
-      : L(lay), sh(lay.shape()), ls(lay.lists()), A(lay, a), a_(a), x_(x), f_(f), nc_(sh.nc), w_(sh.nc),
-        sc_(Scales::read()) {
-    se_ = sc_.F * sc_.H;
-    rmiss_ = ls.rmiss;
-    for (Int i = 1; i <= nc_; ++i) {
-      if (L.v(i) <= 0) pl_.id.push_back(A.comps()[i - 1]), pl_.pos.push_back(i);
-      if (L.v(i) >= 0) pv_.id.push_back(A.comps()[i - 1]), pv_.pos.push_back(i);
-      cls_.push_back(L.v(i));
-    }
-    const Real r = VT_VTGPAR.r(8), rend = VT_VTGPAR.r(7);
-    if (!(r <= 0 || r >= rmiss_ || r == 1.0) && rend != 1.0) ba_ = 0.99 * (r - 1) / (rend - 1), bb_ = 1 - ba_;
-    const Real rs = std::fabs(VT_VTGPAR.r(16)) * Real(sh.nstg);
-    ns_ = Int(rs), g_ = 1.0 / (rs + 1e-5);
-    VT_CORERR.i(25) = VT_CORERR.i(26) = 0;
-  }
-  void enthalpies();
-  void seg(Int j) override;
-  void eqn(const Item& it) override;
-  Int rows() const { return r_; }
-  const std::string& missing() const { return A.missing(); }
-  std::string unbuilt;
-  std::string mismatch;
-  std::string diffusivity_failure;  // the phase whose diffusivities the property system refused
-
- private:
-  // Values the rows read.
-  Real T(Int j) const { return A.s(1, j); }
-  Real Tv(Int j) const { return L.seg(j).f4 ? A.s(2, j) : A.s(1, j); }
-  Real Lf(Int j) const { return A.s(5, j); }
-  Real Vf(Int j) const { return A.s(6, j); }
-  Real X(Int i, Int j) const { return A.c(20, i, j); }
-  Real Y(Int i, Int j) const { return A.c(21, i, j); }
-  Real P(Int j) const { return A.in(rdindx::P, j); }
-  Real sL(Int m) const { return A.rw(KDXR_RDWORK.i(41), m); }
-  Real sV(Int m) const { return A.rw(KDXR_RDWORK.i(49), m); }
-  Real hloss(int w, Int j) const { return KDXR_RDHTLS.i(w) >= 1 ? A.rw(KDXR_RDHTLS.i(w), j) : 0.0; }
-  // Basis flow of stage j's liquid or vapour: 1 mole, 2 mass, 3 standard volume.
-  Real basis_flow(bool liquid, Int j, Int basis) const {
-    const Real tot = liquid ? Lf(j) : Vf(j);
-    if (basis != 2 && basis != 3) return tot;
-    std::vector<Real> n(static_cast<size_t>(nc_), 0.0);
-    for (Int i = 1; i <= nc_; ++i) n[size_t(i - 1)] = (liquid ? X(i, j) : Y(i, j)) * tot;
-    return basis == 2 ? RDMWSM(nc_, A.comps(), n.data()) : RDVLSM(nc_, A.comps(), n.data());
-  }
-  void put(Real v) {
-    ++r_;
-    if (r_ <= f_.size()) f_(r_) = v;
-  }
-  // Stage preparation.
-  void state(Int j);
-  void feeds_and_inflows(Int j);
-  void properties(Int j);
-  void correlations(Int j);
-  void film(bool liquid);
-  // Rows.
-  void equilibrium_rows(const Item& it);
-  void transfer_rows(const Item& it);
-  void flow_rows(const Item& it);
-  void draw_rows(const Item& it);
-  void column_rows(const Item& it);
-  void spec_row(const Item& it);
-  void decanter_row(const Item& it);
-  void utility_row(const Item& it);
-  void pressure_rows(const Item& it);
-  void design_rows();
-  void design_block();
-  Real weight_out() const;
-  Real feed_ratio_basis(Int basis) const;
-
-  const Layout& L;
-  const Shape& sh;
-  const Lists& ls;
-  Arrays A;
-  Areas a_;
-  RVec x_, f_;
-  Int nc_;
-  Work w_;
-  Scales sc_;
-  Real se_ = 1, rmiss_ = 1e35, ba_ = 0, bb_ = 1, g_ = 1;
-  Int ns_ = 0, r_ = 0, j_ = 0;
-  PhaseList pl_, pv_;
-  std::vector<Int> cls_;
-  std::vector<Real> hl_, hv_;
-  // The stage in preparation.
-  Context c_;
-  SectionLook sl_;
-  bool rb_ = false;
-  Real lc_ = 0, vc_ = 0, tlc_ = 0, tvc_ = 0, pc_ = 0;
-  std::vector<Real> xc_, yc_, phil_, phiv_, sav3_, sav4_;
-  std::vector<Real> fl_, fv_, lin_, vin_;
-  Real fltot_ = 0, fvtot_ = 0, hfl_ = 0, hfv_ = 0, ltot_ = 0, vtot_ = 0, hlin_ = 0, hvin_ = 0;
-  Real vol_l_ = 0, vol_v_ = 0, visc_l_ = 0, visc_v_ = 0, sigma_ = 0, cond_l_ = 0, cond_v_ = 0, cp_l_ = 0, cp_v_ = 0;
-  Real area_ = 0, kl_ = 0, nl_ = 0, kv_ = 0, nv_ = 0, hcl_ = 0, hekl_ = 0, hedl_ = 0, hcv_ = 0, hekv_ = 0, hedv_ = 0;
-  std::vector<Real> filmrows_[2];
-  size_t filmpos_[2] = {0, 0};
-  bool filmdone_[2] = {false, false};
-  std::vector<Real> dsrows_;  // the design-specification block's rows, written once
-  size_t dspos_ = 0;
-  bool dsdone_ = false;
-
- public:
-  // The block's rows the walk has not taken (checked after the walk).
-  bool design_left() const { return dsdone_ && dspos_ != dsrows_.size(); }
-};
 
 // Step 1: the molar enthalpies of every position's bulk phases, which the inflow terms of the
 // positions they feed read.
 void Residuals::enthalpies() {
   const Int m = sh.nseg();
   hl_.assign(size_t(m + 1), 0.0), hv_.assign(size_t(m + 1), 0.0);
-  Int kopt = 1, ldp = 0, khopt = 1, ncf = nc_, liq = 2, vap = 1;
+  // The Jacobian takes every enthalpy's derivatives along with it.
+  Int kopt = jac_ ? 3 : 1, ldp = jac_ && sh.variable(16) ? -1 : 0, khopt = 1, ncf = nc_, liq = 2, vap = 1;
+  if (jac_) dhl_.assign(size_t(m + 1), std::vector<Real>(size_t(nc_ + 2), 0.0)), dhv_ = dhl_;
   Real rel = 1e-6, hx = 0;
   for (Int j = 1; j <= m; ++j) {
     const Seg& s = L.seg(j);
@@ -261,14 +95,16 @@ void Residuals::enthalpies() {
     Real p = P(j);
     if (s.f0) {
       Real t = T(j);
-      VTENTH(kopt, liq, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(20, j), hl_[size_t(j)], hx, w_.d2.data(),
-             w_.dd2.data(), nl, pl_.id.data(), pl_.pos.data(), stage, nullptr, nullptr, rel);
+      VTENTH(kopt, liq, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(20, j), hl_[size_t(j)], hx,
+             jac_ ? dhl_[size_t(j)].data() : w_.d2.data(), w_.dd2.data(), nl, pl_.id.data(), pl_.pos.data(), stage,
+             nullptr, nullptr, rel);
       if (KDXR_RDWORK.i(23) >= 1) A.rw(KDXR_RDWORK.i(23), j) = hl_[size_t(j)];
     }
     if (s.f2) {
       Real t = Tv(j);
-      VTENTH(kopt, vap, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(21, j), hv_[size_t(j)], hx, w_.d2.data(),
-             w_.dd2.data(), nv, pv_.id.data(), pv_.pos.data(), stage, nullptr, nullptr, rel);
+      VTENTH(kopt, vap, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(21, j), hv_[size_t(j)], hx,
+             jac_ ? dhv_[size_t(j)].data() : w_.d2.data(), w_.dd2.data(), nv, pv_.id.data(), pv_.pos.data(), stage,
+             nullptr, nullptr, rel);
       if (KDXR_RDWORK.i(25) >= 1) A.rw(KDXR_RDWORK.i(25), j) = hv_[size_t(j)];
     }
     // The rows that add reaction generation are not built: the profiles carry none.
@@ -336,17 +172,21 @@ void Residuals::feeds_and_inflows(Int j) {
 // Step 2.5: fugacity coefficients; on rate-based positions the transport properties too.
 void Residuals::properties(Int j) {
   const Seg& s = L.seg(j);
-  Int kopt = 1, llogd = 0, ldp = 0, stage = std::min(j, sh.nstg), ncf = nc_, lgam = 0, nv = pv_.n();
+  // The Jacobian asks for the fugacity coefficients' derivatives too.
+  Int kfug = jac_ ? 3 : 1, kopt = 1, llogd = 0, ldp = 0, stage = std::min(j, sh.nstg), ncf = nc_, lgam = 0,
+      nv = pv_.n();
+  Int ldpf = jac_ && sh.variable(16) ? -1 : 0;
   Int kgam[2] = {0, 0};
   Real rel = 1e-6;
   phil_.assign(size_t(nc_), 1.0), phiv_ = phil_;
+  dphil_.assign(size_t(nc_ * (nc_ + 2)), 0.0), dphiv_ = dphil_;
   const auto liquid = [&](Real t, Real* x, Real* y) {
-    VTFUGL(kopt, llogd, ldp, stage, ncf, t, pc_, x, y, const_cast<Int*>(A.comps()), A.kopset(j), cls_.data(),
-           phil_.data(), w_.dphi.data(), nullptr, lgam, kgam, w_.gam.data(), w_.dgam.data(), w_.phiw.data(), nullptr,
+    VTFUGL(kfug, llogd, ldpf, stage, ncf, t, pc_, x, y, const_cast<Int*>(A.comps()), A.kopset(j), cls_.data(),
+           phil_.data(), dphil_.data(), nullptr, lgam, kgam, w_.gam.data(), w_.dgam.data(), w_.phiw.data(), nullptr,
            w_.lngam.data(), w_.wrk.data(), rel);
   };
   const auto vapour = [&](Real t, Real* y) {
-    VTFUGC(kopt, llogd, ldp, stage, ncf, t, pc_, y, nullptr, A.kopset(j), phiv_.data(), w_.dphi.data(), nullptr, nv,
+    VTFUGC(kfug, llogd, ldpf, stage, ncf, t, pc_, y, nullptr, A.kopset(j), phiv_.data(), dphiv_.data(), nullptr, nv,
            pv_.id.data(), pv_.pos.data(), w_.xc.data(), w_.phiw.data(), nullptr, w_.wrk.data(), rel);
   };
   if (!rb_) {
@@ -448,7 +288,8 @@ void Residuals::film(bool liquid) {
   }
   const PhaseList& ph = liquid ? pl_ : pv_;
   std::vector<Real>& sav = liquid ? sav3_ : sav4_;
-  Int kopt = 1, iph = liquid ? 2 : 1, ldp = 0, ncf = nc_, stage = std::min(j, sh.nstg), ierr = 0;
+  Int kopt = jac_ ? 3 : 1, iph = liquid ? 2 : 1, ldp = jac_ && sh.variable(16) ? -1 : 0, ncf = nc_,
+      stage = std::min(j, sh.nstg), ierr = 0;
   Real rel = 1e-6, t = sav[size_t(nc_)], p = pc_;
   std::fill(w_.dif.begin(), w_.dif.end(), 0.0);
   if (code > 0) {
@@ -479,6 +320,24 @@ void Residuals::film(bool liquid) {
   a.tr.preh = A.s(liquid ? 12 : 15, j), a.tr.ahexk = liquid ? hekl_ : hekv_, a.tr.ahexd = liquid ? hedl_ : hedv_;
   a.tr.escal = se_, a.tr.area = A.s(4, j), a.tr.eflux = A.s(7, j);
   a.x = x_.size() ? &x_(1) : nullptr, a.rel = rel;
+  if (jac_) {
+    // The film writes its rows' values itself, in the pattern's order; the walk's entries then
+    // read them back one by one.
+    const Block& b = L.positions().blk[size_t(j)];
+    const Int o = sh.offs_var;
+    a.ljac = true;
+    a.kpxi = (liquid ? b.xintf : b.yintf) - o;
+    a.kpxb = (liquid ? (c_.pl ? b.lavg : b.lm) : (c_.pv ? b.vavg : b.vm)) - o;
+    a.kppt = (liquid ? b.lpt : b.vpt) - o;
+    a.ldp = sh.rea9[16] > 0 || c_.pa;
+    a.tr.iparea = c_.areaf != 0 ? 1 : 0, a.tr.nasplt = c_.areaf2 != 0 ? 1 : 0;
+    buf.assign(size_t((4 * nc_ + 8) * (8 * nc_ + 24)), kNaN);
+    a.aj = buf.data(), a.inz = 0, a.r = 0;
+    VTFILM(a);
+    buf.resize(size_t(a.inz));
+    if (ierr > 0) std::fill(buf.begin(), buf.end(), kNaN);
+    return;
+  }
   buf.assign(size_t(4 * nc_ + 8), kNaN);
   a.f = buf.data(), a.r = 0;
   VTFILM(a);
@@ -527,6 +386,7 @@ void Residuals::seg(Int j) {
 }
 
 void Residuals::eqn(const Item& it) {
+  if (jac_) return jac_row(it);
   if (const char* u = unbuilt_kind(it.kind)) {
     if (unbuilt.empty()) unbuilt = u;
     return put(kNaN);
@@ -972,9 +832,12 @@ void Residuals::design_block() {
 
 bool sh_elec(const Layout& lay) { return lay.shape().elec; }
 
-}  // namespace
+}  // namespace kdx::vt::rd3res
+
+namespace kdx::vt {
 
 Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int* rows) {
+  using namespace rd3res;
   Residuals res(lay, a, x, f);
   res.enthalpies();
   lay.equations(res);

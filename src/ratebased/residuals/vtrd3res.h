@@ -16,4 +16,10 @@ namespace kdx::vt {
 // evaluation this build lacks. `rows` (may be null) gets the number of rows the walk wrote.
 Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int* rows = nullptr);
 
+// The Jacobian's values AJ(1..NNZ) at X, in the order of the pattern, from the same rows at the
+// state the last unpacking left. Returns 0; 1 with the count message when the rows or entries
+// written differ from NEQN/NNZ, or with its message when a row has a derivative outside its
+// pattern; the not-built status, named, for a row kind whose derivatives this build lacks.
+Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVec aj);
+
 }  // namespace kdx::vt

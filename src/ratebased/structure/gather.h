@@ -34,6 +34,9 @@ class ColumnValues : public Values {
   ColumnValues(const Layout& lay, const Areas& a);
   bool get(const Item& it, Real& v) const override;
   bool set(const Item& it, Real v) override;
+  // Where the state keeps item it (null: not kept), so a reader of the profiles can tell which
+  // unknown a value it reads belongs to.
+  const Real* address(const Item& it) const { return at(it); }
 
  private:
   Real* at(const Item& it) const;

@@ -235,6 +235,19 @@ class Packer {
       default: return x;
     }
   }
+  // The slope of unpack() at x.
+  Real slope(const Item& e, Real x) const {
+    bool liq;
+    int sk;
+    const Form f = form(e, liq, sk);
+    switch (f) {
+      case Form::Frac: {
+        const int t = liq ? sc_.tl : sc_.tv;
+        return t == 0 ? 1.0 : t == 1 ? 2.0 * x : std::exp(x);
+      }
+      default: return unpack(e, 1.0) - unpack(e, 0.0);
+    }
+  }
 
  private:
   const Layout& L;
@@ -374,6 +387,10 @@ Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x
   }
   if (!u.missing.empty()) return not_built("VTRD3XTV", u.missing);
   return 0;
+}
+
+Real unpack_slope(const Layout& lay, const Scales& sc, const Values& st, const Item& e, Real x) {
+  return Packer(lay, sc, st).slope(e, x);
 }
 
 }  // namespace kdx::vt

@@ -352,13 +352,14 @@ void Rows::energy_row(Int j, const Context&) {
     const Int k = ls.vss.at(size_t(n - 1));
     if (L.seg(k).f2) run(B(k).vm, L.nv()), col(B(k).tvap), col(vdraw(k, n));
   }
-  // Positions whose second or later draw comes here bring their own temperature and pressure.
+  // Positions whose draws come here bring their own temperature and pressure: the enthalpy each
+  // draw carries in is taken at its source's state, the first draw's as much as any other.
   for (Int k = 1; k <= sh.nseg(); ++k) {
     bool a = false, bb = false;
     if (L.seg(k).f0)
-      for (Int m = L.first_ld(k) + 1; m < L.first_ld(k) + L.nld(k); ++m) a = a || ls.lsddest.at(size_t(m - 1)) == j;
+      for (Int m = L.first_ld(k); m < L.first_ld(k) + L.nld(k); ++m) a = a || ls.lsddest.at(size_t(m - 1)) == j;
     if (L.seg(k).f2)
-      for (Int m = L.first_vd(k) + 1; m < L.first_vd(k) + L.nvd(k); ++m) bb = bb || ls.vsddest.at(size_t(m - 1)) == j;
+      for (Int m = L.first_vd(k); m < L.first_vd(k) + L.nvd(k); ++m) bb = bb || ls.vsddest.at(size_t(m - 1)) == j;
     if (a) {
       col(B(k).temp);
       if (pv5) col(pres(k)), due = due && k != j, other = other && k != j + 1;

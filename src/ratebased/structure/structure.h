@@ -80,6 +80,9 @@ struct Scales {
 Int VTF_RD3VTX(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec xupp, RVec xlow, RVec xstp,
                Int& status);
 Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x, Int& status);
+// How fast unpacking moves item e's physical value at the packed value x (the chain factor of a
+// derivative in the unknown).
+Real unpack_slope(const Layout& lay, const Scales& sc, const Values& st, const Item& e, Real x);
 
 // The magnitudes the variable records carry: flow, enthalpy, temperature (the reciprocal of the
 // packing's temperature factor), pressure, molar volume, the ratio scales, VTF_VTSCAL words 1-9.
@@ -107,9 +110,8 @@ struct Column {
 void install_column(Column* c);
 
 // Residuals and Jacobian values of the rate-based system, over the state the last unpacking
-// left. The block's residuals are read from its own arrays (residuals/vtrd3res.h); the analytic
-// Jacobian is not built, so request 6 reports it. A test may install a system whose answer it
-// knows, which then answers both requests.
+// left. The block's are read from its own arrays (residuals/vtrd3res.h). A test may install a
+// system whose answer it knows, which then answers both requests.
 struct Equations {
   virtual ~Equations() = default;
   // f(1..NEQN) at x(1..NVAR); 0 or a failure status.

@@ -100,7 +100,9 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
       return not_built("VTRD3RES", "RATE-BASED RESIDUALS OF A COLUMN WITHOUT BLOCK ARRAYS");
     case kJacobian:
       if (!col.values) return not_built("VTRD3JAC", "THE RATE-BASED COLUMN STATE");
-      return equations->jacobian(lay, *col.values, rv(x, nvar), rv(rec.ajac, nnz));
+      if (equations) return equations->jacobian(lay, *col.values, rv(x, nvar), rv(rec.ajac, nnz));
+      if (areas) return VTF_RD3JAC(lay, *areas, neqn, nnz, rv(x, nvar), rv(rec.ajac, nnz));
+      return not_built("VTRD3JAC", "A RATE-BASED JACOBIAN OF A COLUMN WITHOUT BLOCK ARRAYS");
     default:
       VTF_RD3VR1(lay, VrScales::read(), rec.realv, nvar, iv(rec.kind, nvar), iv(rec.type, nvar), rv(rec.scale, nvar), st);
       return st;
@@ -168,9 +170,7 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
       return;
     default: break;
   }
-  if (code == kJacobian && !equations) {
-    istat = not_built("VTRD3JAC", "RATE-BASED ANALYTIC JACOBIAN");
-  } else {
+  {
     const RecordArgs rec{vrkind, vrtype, vrscal, realv, f, ajac};
     istat = installed ? column_request(*installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol,
                                        iwork, rec)

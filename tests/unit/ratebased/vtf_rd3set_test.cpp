@@ -72,15 +72,14 @@ TEST_F(Rd3setProtocol, OrderVectorMarksTheEndOfEveryBlock) {
   }
 }
 
-// The analytic Jacobian is not built yet: its request fails by name; the residuals of a block
-// without rate-based arrays fail as every walking request does. Either way the scratch top they
-// borrowed is back where it was.
+// The residuals and the Jacobian of a block without rate-based arrays fail as every walking
+// request does, and the scratch top they borrowed is back where it was.
 TEST_F(Rd3setProtocol, ResidualAndJacobianRequestsFailByNameAndGiveTheScratchBack) {
   TPSR_RD3X1.i(1) = 3;
   const struct {
     Int code, status;
     const char* routine;
-  } cases[] = {{5, 1, "VTRD3SET"}, {6, kNotBuilt, "VTRD3JAC"}};
+  } cases[] = {{5, 1, "VTRD3SET"}, {6, 1, "VTRD3SET"}};
   for (const auto& c : cases) {
     dms::clear_messages();
     EXPECT_EQ(request(c.code), c.status);

@@ -17,6 +17,8 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/ratebased/residuals/vtrd3res.h"
+#include "src/ratebased/structure/gather.h"
+#include "src/ratebased/structure/structure.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -229,6 +231,128 @@ TEST_F(RateBasedResiduals, ACountMismatchWritesNothingPastNeqn) {
   EXPECT_EQ(evaluate(f, n - 1), 1);
   EXPECT_EQ(f[size_t(n - 1)], kSentinel);
   EXPECT_NE(message_text().find("Vantrel dimensions mismatch"), std::string::npos) << message_text();
+}
+
+// The analytic Jacobian of the hand-made column against central differences of the residuals
+// taken through the unpacking, over every unknown and every row (so a derivative the pattern has
+// no column for shows as well as a wrong value). The fugacity coefficients and enthalpies come
+// with the property library's own derivatives; the composition derivatives of the NRTL liquid are
+// taken by it as differences, so those entries carry its step's error: the tolerance is set for
+// them.
+struct RsDense {
+  Int n = 0, m = 0;
+  std::vector<Real> a;
+  RsDense(Int rows, Int cols) : n(rows), m(cols), a(size_t(rows * cols), 0.0) {}
+  Real& at(Int r, Int c) { return a[size_t((r - 1) * m + (c - 1))]; }
+};
+
+std::vector<vt::Item> rs_unknowns(const vt::Layout& lay) {
+  struct Vars : vt::Sink {
+    std::vector<vt::Item> v;
+    void var(const vt::Item& e) override { v.push_back(e); }
+  } w;
+  lay.variables(w);
+  return w.v;
+}
+
+// The entries whose derivatives the property routines form by differences of their own: the
+// molar enthalpies' and fugacity coefficients' composition and temperature derivatives, in the
+// energy balances, the films' heat-flux rows (whose convective term carries the fluxes' partial
+// enthalpies, themselves a difference along the fluxes) and the phase equilibria.
+bool rs_approximated(vt::K row, vt::K col) {
+  const bool energy = row == vt::K::ENERGBL || row == vt::K::LIQ_EBAL || row == vt::K::VAP_EBAL ||
+                      row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX || row == vt::K::PHSEQBL;
+  const bool state = col == vt::K::LMFRC || col == vt::K::VMFRC || col == vt::K::XINTF || col == vt::K::YINTF ||
+                     col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::TINTF;
+  const bool carried = (row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX) &&
+                       (col == vt::K::FLUX || col == vt::K::FLUXLB || col == vt::K::FLUXVB);
+  return (energy && state) || carried;
+}
+
+class RateBasedJacobian : public RateBasedResiduals {
+ protected:
+  // Packs the column, evaluates the analytic values and the central differences; returns the
+  // analytic status.
+  Int compare(RsDense& analytic, RsDense& numeric, std::vector<vt::Item>& rows) {
+    lay_ = std::make_unique<vt::Layout>(col.sh, col.ls);
+    const vt::Counts c = vt::count(*lay_);
+    vt::ColumnValues st(*lay_, b.areas());
+    vt::Scales sc = vt::Scales::read();
+    const Int n = c.nvar;
+    std::vector<Real> x(static_cast<size_t>(n)), up = x, lo = x, stp = x;
+    Int status = 0;
+    EXPECT_EQ(vt::VTF_RD3VTX(*lay_, sc, st, n, RVec(x.data(), n), RVec(up.data(), n), RVec(lo.data(), n),
+                             RVec(stp.data(), n), status),
+              0);
+    EXPECT_EQ(status, 0) << message_text();
+    const auto unpack = [&](std::vector<Real>& xx) {
+      Int s = 0;
+      EXPECT_EQ(vt::VTF_RD3XTV(*lay_, sc, st, n, RVec(xx.data(), n), s), 0);
+      EXPECT_EQ(s, 0);
+    };
+    const auto residual = [&](std::vector<Real>& xx, std::vector<Real>& f) {
+      unpack(xx);
+      f.assign(size_t(c.neqn), 0.0);
+      EXPECT_EQ(vt::VTF_RD3RES(*lay_, b.areas(), c.neqn, RVec(xx.data(), n), RVec(f.data(), c.neqn)), 0)
+          << message_text();
+    };
+    unpack(x);
+    std::vector<Real> aj(size_t(c.nnz), 0.0);
+    std::vector<Int> irow(size_t(c.nnz)), jcol(size_t(c.nnz));
+    const Int js = vt::VTF_RD3JAC(*lay_, b.areas(), c.neqn, c.nnz, RVec(x.data(), n), RVec(aj.data(), c.nnz));
+    Int ps = 0;
+    vt::VTF_RD3SPR(*lay_, c.nnz, IVec(irow.data(), c.nnz), IVec(jcol.data(), c.nnz), c.neqn, ps);
+    EXPECT_EQ(ps, 0);
+    analytic = RsDense(c.neqn, n), numeric = RsDense(c.neqn, n);
+    for (Int k = 0; k < c.nnz; ++k) analytic.at(irow[size_t(k)], jcol[size_t(k)]) += aj[size_t(k)];
+    std::vector<Real> fp, fm;
+    for (Int k = 1; k <= n; ++k) {
+      const Real h = 1e-6 * std::max(1.0, std::fabs(x[size_t(k - 1)])), x0 = x[size_t(k - 1)];
+      x[size_t(k - 1)] = x0 + h, residual(x, fp);
+      x[size_t(k - 1)] = x0 - h, residual(x, fm);
+      x[size_t(k - 1)] = x0;
+      for (Int r = 1; r <= c.neqn; ++r) numeric.at(r, k) = (fp[size_t(r - 1)] - fm[size_t(r - 1)]) / (2 * h);
+    }
+    unpack(x);
+    rows = items();
+    return js;
+  }
+};
+
+TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
+  struct Case {
+    const char* what;
+    Int lfc, vfc;
+  };
+  const Case cases[] = {{"films with resistance", 1, 1}, {"films with their own bulk fluxes", 2, 2},
+                        {"no film resistance", 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    col.lfc = k.lfc, col.vfc = k.vfc;
+    col.build();
+    for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
+    col.ls.sec.clear(), col.ls.grp.clear();
+    col.ls.compno = {1, 2, 3};
+    state();
+    RsDense a(1, 1), d(1, 1);
+    std::vector<vt::Item> rows;
+    ASSERT_EQ(compare(a, d, rows), 0) << message_text();
+    Int checked = 0;
+    const vt::Namer names(*lay_);
+    const std::vector<vt::Item> vars = rs_unknowns(*lay_);
+    for (Int r = 1; r <= a.n; ++r) {
+      Real big = 0;
+      for (Int c = 1; c <= a.m; ++c) big = std::max(big, std::fabs(d.at(r, c)));
+      for (Int c = 1; c <= a.m; ++c) {
+        const Real want = d.at(r, c), got = a.at(r, c);
+        const bool approx = rs_approximated(rows[size_t(r - 1)].kind, vars[size_t(c - 1)].kind);
+        EXPECT_NEAR(got, want, (approx ? 2e-4 : 1e-8) * std::max(big, 1.0))
+            << names.eqn(rows[size_t(r - 1)]) << " on " << names.var(vars[size_t(c - 1)]);
+        checked += want != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,508 @@
+// VTF_RD3JAC: the analytic Jacobian of the rate-based Newton system, one more action over the
+// layout walk. The stage preparation of the residuals runs with derivatives (fugacity coefficients,
+// enthalpies, diffusivities); each row then forms its derivatives in the physical quantities the
+// residual row reads, keyed by where the unpacking keeps each unknown, and the walk's entries take
+// them in the pattern's order, times the slope of the unpacking (scales and composition
+// transforms). The film rows take the values the film routine writes in the pattern's order.
+//
+// In:     the layout, the block's areas, NEQN and NNZ of the dimension request, the unknowns X
+//         (the last unpacking must have brought the profiles to X).
+// Out:    AJ(1..NNZ) in the order of VTF_RD3SPR; the per-position enthalpies and K-values the
+//         residual pass also leaves; words 25-26 of VT_CORERR.
+// Status: 0; 1 with "VANTREL dimensions mismatch" and the two count lines when the rows or
+//         entries written differ from NEQN/NNZ (nothing is written past NNZ); 1 with its message
+//         when a row has a derivative its pattern lacks a column for (a Newton step on such a
+//         matrix would be wrong); the not-built status, named, for a row kind whose derivatives
+//         this build lacks; the residual's diffusivity and array failures.
+// Kept:   the call counter of the history trace.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/ratebased/residuals/rd3eval.h"
+#include "src/ratebased/residuals/vtrd3res.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/shared/weights.h"
+
+namespace kdx::vt::rd3res {
+
+namespace {
+// The unknowns in walk order.
+struct VarList : Sink {
+  std::vector<Item> items;
+  void var(const Item& e) override { items.push_back(e); }
+};
+}  // namespace
+
+void Residuals::jacobian(const Values& st, const Scales& sc, RVec aj, const kdx::rd3::Tracer* tracer) {
+  jac_ = true, aj_ = aj, nz_ = 0, tracer_ = tracer;
+  VarList v;
+  L.variables(v);
+  const auto* cv = dynamic_cast<const ColumnValues*>(&st);
+  slope_.assign(v.items.size() + 1, 0.0);
+  for (size_t k = 1; k <= v.items.size(); ++k) {
+    const Item& e = v.items[k - 1];
+    const Int col = sh.offs_var + Int(k);
+    coli_[e] = col;
+    if (cv)
+      if (const Real* p = cv->address(e)) colof_[p] = col;
+    slope_[k] = Int(k) <= x_.size() ? unpack_slope(L, sc, st, e, x_(Int(k))) : 0.0;
+  }
+}
+
+void Residuals::d(const Real& q, Real v) {
+  const auto f = colof_.find(&q);
+  if (f != colof_.end()) grad_.push_back({f->second, v * slope_[size_t(f->second - sh.offs_var)]});
+}
+
+void Residuals::di(const Item& e, Real v) {
+  const auto f = coli_.find(e);
+  if (f != coli_.end()) grad_.push_back({f->second, v * slope_[size_t(f->second - sh.offs_var)]});
+}
+
+void Residuals::entry(Int c) {
+  Real v = 0;
+  if (film_jac_) {
+    const int side = film_side_;
+    if (filmpos_[side] < filmrows_[side].size()) v = filmrows_[side][filmpos_[side]++];
+    else if (mismatch.empty()) mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
+  } else {
+    for (auto& g : grad_)
+      if (g.first == c) v += g.second, g.first = 0;
+  }
+  ++nz_;
+  if (nz_ <= aj_.size()) aj_(nz_) = v;
+}
+
+// A derivative left over after the row's columns has no place in the matrix.
+void Residuals::close_row() {
+  for (const auto& g : grad_)
+    if (g.first != 0 && g.second != 0 && outside.empty())
+      outside = Namer(L).eqn(row_) + " ON " + Namer(L).var(items_at(g.first));
+  grad_.clear();
+}
+
+Item Residuals::items_at(Int col) const {
+  for (const auto& [e, c] : coli_)
+    if (c == col) return e;
+  return Item{K::TEMP};
+}
+
+Real& Residuals::xs(Int i) const { return c_.pl ? A.c(22, i, j_) : A.c(20, i, j_); }
+Real& Residuals::ys(Int i) const { return c_.pv ? A.c(23, i, j_) : A.c(21, i, j_); }
+Real& Residuals::ps() const { return c_.pa ? A.s(57, j_) : A.in(rdindx::P, j_); }
+Real& Residuals::tls() const { return c_.pl ? A.s(55, j_) : A.s(1, j_); }
+Real& Residuals::tvs() const { return c_.pv ? A.s(56, j_) : L.seg(j_).f4 ? A.s(2, j_) : A.s(1, j_); }
+
+// w times the derivatives of position k's molar enthalpy of one phase.
+void Residuals::d_enthalpy(bool liquid, Int k, Real w) {
+  const std::vector<Real>& dh = liquid ? dhl_[size_t(k)] : dhv_[size_t(k)];
+  for (Int i = 1; i <= nc_; ++i) d(liquid ? A.c(20, i, k) : A.c(21, i, k), w * dh[size_t(i - 1)]);
+  d(liquid || !L.seg(k).f4 ? A.s(1, k) : A.s(2, k), w * dh[size_t(nc_)]);
+  d(A.in(rdindx::P, k), w * dh[size_t(nc_ + 1)]);
+}
+
+// w times the derivatives of position k's flow of one phase in basis 1 mole, 2 mass, 3 volume.
+void Residuals::d_flow(bool liquid, Int k, Real w, Int basis) {
+  Real& tot = liquid ? A.s(5, k) : A.s(6, k);
+  if (basis != 2 && basis != 3) return d(tot, w);
+  Real sum = 0;
+  for (Int i = 1; i <= nc_; ++i) {
+    const Real m = basis == 2 ? CMPMW(A.comps()[i - 1]) : CMPVLS(A.comps()[i - 1]);
+    Real& x = liquid ? A.c(20, i, k) : A.c(21, i, k);
+    sum += x * m;
+    d(x, w * tot * m);
+  }
+  d(tot, w * sum);
+}
+
+// The inflow terms of position j's balances: component i (0 the total flow, -1 the enthalpy)
+// of every stream entering by draw, times w.
+void Residuals::d_inflows(bool liquid, Int i, Real w) {
+  const Int j = j_;
+  const auto& sp = liquid ? ls.lsp : ls.vsp;
+  const auto& ss = liquid ? ls.lss : ls.vss;
+  const auto& sx = liquid ? ls.lsx : ls.vsx;
+  for (Int n = sp.at(size_t(j - 1)); n < sp.at(size_t(j)); ++n) {
+    const Int k = ss.at(size_t(n - 1));
+    if (!(liquid ? L.seg(k).f0 : L.seg(k).f2)) continue;
+    Real& s = A.rw(KDXR_RDWORK.i(liquid ? 41 : 49), sx.at(size_t(n - 1)));
+    Real& f = liquid ? A.s(5, k) : A.s(6, k);
+    const Real q = i > 0 ? (liquid ? A.c(20, i, k) : A.c(21, i, k)) : i == 0 ? 1.0
+                                                                             : (liquid ? hl_ : hv_)[size_t(k)];
+    d(s, w * f * q), d(f, w * s * q);
+    if (i > 0) d(liquid ? A.c(20, i, k) : A.c(21, i, k), w * s * f);
+    if (i == -1) d_enthalpy(liquid, k, w * s * f);
+  }
+}
+
+void Residuals::jac_row(const Item& it) {
+  close_row();
+  row_ = it, film_jac_ = false;
+  ++r_;
+  if (const char* u = unbuilt_kind(it.kind)) {
+    if (unbuilt.empty()) unbuilt = u;
+    return;
+  }
+  bool liquid = false;
+  if (film_row(it.kind, liquid)) {
+    const int side = liquid ? 0 : 1;
+    if (!filmdone_[side]) film(liquid);
+    film_jac_ = true, film_side_ = side;
+    return;
+  }
+  // Feeds whose flows are unknowns (inlet streams, feed factors) enter rows this build does not
+  // differentiate.
+  if ((sh.inlets || sh.ffvar) && unbuilt.empty()) unbuilt = "RATE-BASED JACOBIAN OF INLET-STREAM AND FEED-FACTOR UNKNOWNS";
+  switch (it.kind) {
+    case K::CMBAL: case K::VFRACDEF: case K::ENERGBL: return jac_equilibrium(it);
+    case K::PHSEQBL: case K::SUMX: case K::SUMY: return rb_ ? jac_transfer(it) : jac_equilibrium(it);
+    case K::LIQ_CMBAL: case K::VAP_CMBAL: case K::SUM_XINTF: case K::SUM_YINTF: case K::LIQ_EBAL: case K::VAP_EBAL:
+      return jac_transfer(it);
+    case K::RDVSPEC: case K::LQSDRBL: case K::VPSDRBL: case K::LSDRSPC: case K::LSDRSUM: case K::VSDRSPC:
+    case K::VSDRSUM:
+      return jac_draw(it);
+    case K::SPECEQ: case K::PCONDEQ: return jac_spec(it);
+    case K::DECAN_TEMP: case K::UTILEQ: case K::PPOINTEQ: case K::PSECEQ: case K::PDECEQ: case K::PUTILEQ:
+    case K::PLINKEQ:
+      return jac_column(it);
+    case K::E_AREAIF: case K::E_PREKL: case K::E_PREHL: case K::E_PREKV: case K::E_PREHV: {
+      // Without a transfer section the quantities are held at zero by their own unknowns alone.
+      if (sl_.rtype >= 1) {
+        if (unbuilt.empty()) unbuilt = "RATE-BASED CORRELATION ROWS OF THE ANALYTIC JACOBIAN";
+        return;
+      }
+      const Int j = it.j;
+      switch (it.kind) {
+        case K::E_AREAIF: return d(A.s(4, j), 1 / sc_.S[9]);
+        case K::E_PREKL: return d(A.s(8, j), 1 / sc_.S[1]);
+        case K::E_PREHL: return d(A.s(12, j), 1 / sc_.S[2]);
+        case K::E_PREKV: return d(A.s(10, j), 1 / sc_.S[3]);
+        default: return d(A.s(15, j), 1 / sc_.S[4]);
+      }
+    }
+    case K::LF_SUMX: case K::VF_SUMX:
+      if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
+      return;
+    case K::DSEQ: case K::VARYEQ:
+      if (unbuilt.empty()) unbuilt = "RATE-BASED DESIGN-SPECIFICATION ROWS OF THE ANALYTIC JACOBIAN";
+      return;
+    case K::LMIX_CFLOWBL: case K::LMIX_TFLOWBL: case K::LMIX_TEMPBL: case K::LAVG_MFRACBL: case K::LAVG_TFLOWBL:
+    case K::LAVG_TEMPBL: case K::VMIX_CFLOWBL: case K::VMIX_TFLOWBL: case K::VMIX_TEMPBL: case K::VAVG_MFRACBL:
+    case K::VAVG_TFLOWBL: case K::VAVG_TEMPBL: case K::E_PRES_AVG:
+      if (unbuilt.empty()) unbuilt = "RATE-BASED FLOW-MODEL ROWS OF THE ANALYTIC JACOBIAN";
+      return;
+    default:
+      if (unbuilt.empty()) unbuilt = "RATE-BASED JACOBIAN ROWS OF THIS KIND";
+      return;
+  }
+}
+
+// Derivatives of the rows of an equilibrium position.
+void Residuals::jac_equilibrium(const Item& it) {
+  const Int j = it.j;
+  const Seg& s = L.seg(j);
+  const Real F = sc_.F;
+  Real beta = rmiss_;
+  int forced = 0;
+  if (L.xvfrac(j)) {
+    beta = s.xv;
+    Real sz = 0, skz = 0, szk = 0;
+    for (Int i = 1; i <= nc_; ++i) {
+      const Real z = X(i, j) * Lf(j) + Y(i, j) * Vf(j), k = phil_[size_t(i - 1)] / phiv_[size_t(i - 1)];
+      sz += z, skz += k * z, szk += z / k;
+    }
+    if (skz < sz && beta < 1e-5) forced = 1;
+    else if (szk < sz && beta > 0.99999) forced = 2;
+  }
+  const auto DL = [&](Int i, Int k) { return dphil_[size_t((i - 1) + (k - 1) * nc_)]; };
+  const auto DV = [&](Int i, Int k) { return dphiv_[size_t((i - 1) + (k - 1) * nc_)]; };
+  switch (it.kind) {
+    case K::CMBAL: {
+      const Int i = it.a;
+      d_inflows(true, i, 1 / F), d_inflows(false, i, 1 / F);
+      if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(4))) d(A.c(20, i, j), -Lf(j) / F), d(A.s(5, j), -X(i, j) / F);
+      if (s.f2 && !(j == 1 && sh.cc == 0)) d(A.c(21, i, j), -Vf(j) / F), d(A.s(6, j), -Y(i, j) / F);
+      return;
+    }
+    case K::PHSEQBL: {
+      const Int i = it.a;
+      const Real xi = xs(i), yi = ys(i);
+      d(xs(i), phil_[size_t(i - 1)]), d(ys(i), -phiv_[size_t(i - 1)]);
+      for (Int k = 1; k <= nc_; ++k) d(xs(k), xi * DL(i, k)), d(ys(k), -yi * DV(i, k));
+      d(tls(), xi * DL(i, nc_ + 1)), d(tvs(), -yi * DV(i, nc_ + 1));
+      d(ps(), xi * DL(i, nc_ + 2) - yi * DV(i, nc_ + 2));
+      return;
+    }
+    case K::VFRACDEF: {
+      const Real tot = Lf(j) + Vf(j), bu = forced == 1 ? 0.0 : forced == 2 ? 1.0 : beta;
+      if (tot != 0) d(A.s(5, j), bu / F), d(A.s(6, j), bu / F);
+      d(A.s(6, j), -1 / F);
+      if (forced == 0) di({K::XVFRAC, j}, (tot == 0 ? 1e-10 : tot) / F);
+      return;
+    }
+    case K::SUMX: case K::SUMY: {
+      const bool liq = it.kind == K::SUMX;
+      for (Int i = 1; i <= nc_; ++i) d(liq ? xs(i) : ys(i), 1.0);
+      if (liq && forced == 2) di({K::XVFRAC, j}, 1.0);
+      if (!liq && forced == 1) di({K::XVFRAC, j}, -1.0);
+      return;
+    }
+    default: {  // ENERGBL
+      const Real se = se_;
+      d(A.in(rdindx::Q, j), 1 / se);
+      d_inflows(true, -1, 1 / se), d_inflows(false, -1, 1 / se);
+      if (s.f0) d(A.s(5, j), -hl_[size_t(j)] / se), d_enthalpy(true, j, -Lf(j) / se);
+      if (s.f2) d(A.s(6, j), -hv_[size_t(j)] / se), d_enthalpy(false, j, -Vf(j) / se);
+      return;
+    }
+  }
+}
+
+// Derivatives of the balance, interface and energy rows of a rate-based position.
+void Residuals::jac_transfer(const Item& it) {
+  const Int j = it.j;
+  const Seg& s = L.seg(j);
+  const Real F = sc_.F;
+  switch (it.kind) {
+    case K::LIQ_CMBAL: {
+      const Int i = it.a;
+      d(s.lfc < 2 ? A.c(26, i, j) : A.c(27, i, j), 1 / F);
+      d(A.c(20, i, j), -Lf(j) / F), d(A.s(5, j), -X(i, j) / F);
+      return d_inflows(true, i, 1 / F);
+    }
+    case K::VAP_CMBAL: {
+      const Int i = it.a;
+      d(s.vfc < 2 ? A.c(26, i, j) : A.c(28, i, j), -1 / F);
+      d(A.c(21, i, j), -Vf(j) / F), d(A.s(6, j), -Y(i, j) / F);
+      return d_inflows(false, i, 1 / F);
+    }
+    case K::PHSEQBL: {
+      const Int i = it.a;
+      const auto DL = [&](Int k, Int c) { return dphil_[size_t((k - 1) + (c - 1) * nc_)]; };
+      const auto DV = [&](Int k, Int c) { return dphiv_[size_t((k - 1) + (c - 1) * nc_)]; };
+      const Real xi = A.c(18, i, j), yi = A.c(19, i, j);
+      d(A.c(18, i, j), phil_[size_t(i - 1)]), d(A.c(19, i, j), -phiv_[size_t(i - 1)]);
+      for (Int k = 1; k <= nc_; ++k) d(A.c(18, k, j), xi * DL(i, k)), d(A.c(19, k, j), -yi * DV(i, k));
+      d(A.s(3, j), xi * DL(i, nc_ + 1) - yi * DV(i, nc_ + 1));
+      d(ps(), xi * DL(i, nc_ + 2) - yi * DV(i, nc_ + 2));
+      return;
+    }
+    case K::SUMX: case K::SUMY: case K::SUM_XINTF: case K::SUM_YINTF:
+      for (Int i = 1; i <= nc_; ++i)
+        d(it.kind == K::SUMX ? xs(i) : it.kind == K::SUMY ? ys(i) : A.c(it.kind == K::SUM_XINTF ? 18 : 19, i, j), 1.0);
+      return;
+    case K::LIQ_EBAL:
+      d(A.in(rdindx::Q, j), 1 / se_), d(A.s(7, j), 1 / se_);
+      d(A.s(5, j), -hl_[size_t(j)] / se_), d_enthalpy(true, j, -Lf(j) / se_);
+      return d_inflows(true, -1, 1 / se_);
+    default:  // VAP_EBAL
+      d(A.s(7, j), -1 / se_);
+      d(A.s(6, j), -hv_[size_t(j)] / se_), d_enthalpy(false, j, -Vf(j) / se_);
+      return d_inflows(false, -1, 1 / se_);
+  }
+}
+
+// Derivatives of the draw and split rows.
+void Residuals::jac_draw(const Item& it) {
+  const Int j = it.j;
+  const Seg& s = L.seg(j);
+  const Real F = sc_.F;
+  const auto sl = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(41), m); };
+  const auto sv = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(49), m); };
+  const auto code = [](Int b) { return b == 0 ? 1 : b == 1 ? 2 : 3; };
+  switch (it.kind) {
+    case K::RDVSPEC:
+      if (unbuilt.empty()) unbuilt = "RATE-BASED DISTILLATE VAPOUR-FRACTION ROW OF THE ANALYTIC JACOBIAN";
+      return;
+    case K::LQSDRBL: case K::VPSDRBL: {
+      const bool liq = it.kind == K::LQSDRBL;
+      const Int first = liq ? L.first_ld(j) : L.first_vd(j);
+      Real& frac = liq ? sl(first) : sv(first);
+      if ((liq ? s.dl : s.dv) <= 0) return d(frac, 1.0);
+      const Int b = code(A.iw(KDXR_RDIBAS.i(liq ? 5 : 6), j));
+      d(frac, basis_flow(liq, j, b) / F);
+      d_flow(liq, j, frac / F, b);
+      return d(A.rw(KDXR_RDIBAS.i(liq ? 7 : 8), j), -1 / F);
+    }
+    case K::LSDRSPC: return d(sl(L.first_ld(j) + it.a - 1), 1.0);
+    case K::VSDRSPC: return d(sv(L.first_vd(j) + it.a - 1), 1.0);
+    case K::LSDRSUM:
+      for (Int m = 0; m < L.nld(j); ++m) d(sl(L.first_ld(j) + m), 1.0);
+      return;
+    default:  // VSDRSUM
+      for (Int m = 0; m < L.nvd(j); ++m) d(sv(L.first_vd(j) + m), 1.0);
+      return;
+  }
+}
+
+// Derivatives of the column specifications and the condenser temperature.
+void Residuals::jac_spec(const Item& it) {
+  if (it.kind == K::PCONDEQ) {
+    if (!KDXR_RDT1SP.on(1)) d(A.s(1, 1), sc_.RT);
+    return;
+  }
+  static constexpr int kCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
+  static constexpr int kIbas[9] = {0, 1, 2, 10, 3, 11, 4, 12, 12};
+  static constexpr int kMole[9] = {0, 6, 7, 2, 4, 3, 5, 13, 14};
+  static constexpr int kMass[9] = {0, 1, 3, 11, 5, 13, 7, 15, 16};
+  static constexpr int kStdv[9] = {0, 2, 4, 12, 6, 14, 8, 17, 18};
+  const int r = int(it.a);
+  const Int basis = (sh.r3x6[kCount[r]] == 1 ? KDXR_RDIBAS.i(kIbas[r]) : sh.rea9[24 + it.b]) + 1;
+  const Real S = basis == 2 ? KDXR_RDRBAS.r(kMass[r]) : basis == 3 ? KDXR_RDRBAS.r(kStdv[r]) : KDXR_RDRMOL.r(kMole[r]);
+  const Int b = basis == 2 || basis == 3 ? basis : 1;
+  const Int n1 = sh.r3x6[1], n3 = sh.r3x6[3];
+  const Real w = 1 / sc_.F;
+  const auto ok = [&](Int j) { return j >= 1 && j <= sh.nseg(); };
+  const auto sl = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(41), m); };
+  const auto sv = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(49), m); };
+  // m times the draw at list place p of position j's liquid.
+  const auto liquid = [&](Int j, Real m, Int p) {
+    if (!ok(j) || !L.seg(j).f0) return;
+    d(sl(p), w * m * basis_flow(true, j, b)), d_flow(true, j, w * m * sl(p), b);
+  };
+  const auto top = [&](Real m) {
+    if (sh.cc == 0 || !L.seg(1).f2) return;
+    d(sv(1), w * m * basis_flow(false, 1, b)), d_flow(false, 1, w * m * sv(1), b);
+  };
+  const Int mb = (sh.sump == 3 || sh.sump == 6) ? sh.nstg - 2 : sh.nstg - 1;
+  const auto boilup = [&](Real m) {
+    if (!ok(mb)) return;
+    for (Int n = ls.vsp.at(size_t(mb - 1)); n < ls.vsp.at(size_t(mb)); ++n) {
+      const Int k = ls.vss.at(size_t(n - 1));
+      if (!L.seg(k).f2) continue;
+      Real& f = sv(ls.vsx.at(size_t(n - 1)));
+      d(f, w * m * basis_flow(false, k, b)), d_flow(false, k, w * m * f, b);
+    }
+  };
+  switch (r) {
+    case 1: if (sh.cc != 1) liquid(n1, 1, ok(n1) ? L.first_ld(n1) : 0); top(1); break;
+    case 2: liquid(n3, 1, ok(n3) ? L.first_ld(n3) : 0); break;
+    case 3:
+      top(S);
+      if (ok(n1) && L.seg(n1).f0 && L.nld(n1) >= 2 && ls.lsddest.at(size_t(L.first_ld(n1))) == sh.r3x6[2]) {
+        const Int p = L.first_ld(n1);
+        liquid(n1, S, p), liquid(n1, -1, p + 1);
+      }
+      break;
+    case 4: if (ok(n1) && L.nld(n1) >= 2) liquid(n1, 1, L.first_ld(n1) + 1); break;
+    case 5: boilup(-1), liquid(n3, S, ok(n3) ? L.first_ld(n3) : 0); break;
+    case 6: boilup(1); break;
+    case 7: if (sh.cc != 1) liquid(n1, 1, ok(n1) ? L.first_ld(n1) : 0); break;
+    default: liquid(n3, 1, ok(n3) ? L.first_ld(n3) : 0); break;
+  }
+  if (r == 7 && sh.cc != 0) d(sv(1), w * basis_flow(false, 1, b)), d_flow(false, 1, w * sv(1), b);
+}
+
+// Derivatives of the decanter, pumparound and pressure rows.
+void Residuals::jac_column(const Item& it) {
+  const Real RT = sc_.RT, Pinv = 1 / sc_.P;
+  const auto T = [&](Int j) -> Real& { return A.s(1, j); };
+  const auto P = [&](Int j) -> Real& { return A.in(rdindx::P, j); };
+  const auto pend = [&](Int k) { return ls.pend.at(size_t(k - 1)); };
+  const auto ps = [&](Int k) -> Real& { return A.rw(KDXR_RDWRK2.i(57), k); };
+  const auto dq = [&](Int k) -> Real& { return A.rw(KDXR_RDWRK2.i(54), k); };
+  switch (it.kind) {
+    case K::DECAN_TEMP: {
+      const Int dn = it.a;
+      Int stage = 0, k = 0;
+      for (Int j = 1; j <= sh.nstg && k < dn; ++j)
+        if (!(j <= Int(ls.nodec.size()) && ls.nodec[size_t(j - 1)])) ++k, stage = j;
+      const Int code = dn <= Int(ls.deccode.size()) ? ls.deccode[size_t(dn - 1)] : 0;
+      d(T(sh.nstg + dn), code == 2 ? -RT : RT);
+      if (code == 2) d(T(stage), RT);
+      return;
+    }
+    case K::UTILEQ: {
+      const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(3);
+      const Seg& s = L.seg(p);
+      const Real R3 = A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + 3);
+      switch (it.b) {
+        case 3: {
+          const Int bb = ls.uttab.at(size_t((l - 1) * 6 + 1)) + 1, w = bb == 2 || bb == 3 ? bb : 1;
+          if (s.f0) d_flow(true, p, 1 / sc_.F, w);
+          if (s.f2) d_flow(false, p, 1 / sc_.F, w);
+          return;
+        }
+        case 4: d(A.s(6, p), (1 - R3) / sc_.F), d(A.s(5, p), -R3 / sc_.F); return;
+        case 5: d(T(p), RT); return;
+        default: d(T(p), RT), d(T(ls.utstage.at(size_t(l - 1))), -RT); return;
+      }
+    }
+    case K::PPOINTEQ: d(P(it.a == 1 ? 1 : pend(it.a - 1)), Pinv), d(ps(it.a), -Pinv); return;
+    case K::PSECEQ: {
+      const Int k = it.a, f = k == 1 ? 1 : pend(k - 1), e = pend(k), st = it.b;
+      d(P(st + 1), Pinv), d(P(f), -Pinv), d(dq(k), -Real(st + 1 - f) / Real(e - f) * Pinv);
+      return;
+    }
+    case K::PDECEQ: d(P(sh.nstg + it.a), Pinv), d(P(it.b), -Pinv), d(dq(sh.npsec + it.a), -Pinv); return;
+    case K::PUTILEQ: {
+      const Int l = it.a;
+      d(P(sh.ub() + l), Pinv), d(P(ls.utstage.at(size_t(l - 1))), -Pinv), d(dq(sh.npsec + sh.ndec + l), -Pinv);
+      return;
+    }
+    default: {  // PLINKEQ
+      const Int j = it.a;
+      if (j < sh.nstg) {
+        d(A.s(46, j), Pinv), d(dq(ls.psec.at(size_t(j - 1))), -Pinv);
+      } else {
+        d(VT_PSPIDX.r(pspidx::PBOT), Pinv), d(P(j), -Pinv), d(A.s(46, j), -Pinv);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace kdx::vt::rd3res
+
+namespace kdx::vt {
+
+Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVec aj) {
+  using namespace rd3res;
+  static Int calls = 0;
+  const kdx::rd3::Tracer tr("VTF_RD3JAC", calls);
+  ColumnValues st(lay, a);
+  const Scales sc = Scales::read();
+  Residuals jac(lay, a, x, RVec());
+  jac.jacobian(st, sc, aj, &tr);
+  jac.enthalpies();
+  lay.equations(jac);
+  jac.close_row();
+  if (!jac.unbuilt.empty()) return not_built("VTRD3JAC", jac.unbuilt);
+  if (!jac.missing().empty()) {
+    message(name8("VTRD3JAC"), 2, 1, block_level(), {"      " + jac.missing() + " ARRAYS ARE NOT SET UP."});
+    return 1;
+  }
+  if (!jac.mismatch.empty()) return not_built("VTRD3JAC", jac.mismatch + " AS THE PATTERN COUNTS THEM");
+  if (!jac.diffusivity_failure.empty()) {
+    const std::string oli = sh_elec(lay) ? " IN OLI." : ".";
+    message(name8("VTRD3JAC"), 1, jac.diffusivity_failure == "LIQUID" ? 1202 : 1201, block_level(),
+            {"      THE CALCULATION OF " + jac.diffusivity_failure + " DIFFUSIVITY FAILED" + oli});
+    return 1;
+  }
+  if (jac.rows() != neqn || jac.entries() != nnz) {
+    message(name8("VTRD3JAC"), 2, 1, block_level(),
+            {"      VANTREL dimensions mismatch",
+             "         VTF_RD3DIM:   NEQN =" + fmt::I(neqn, 6) + "  NNZ =" + fmt::I(nnz, 7),
+             "         VTF_RD3JAC:   NEQN =" + fmt::I(jac.rows(), 6) + "  NNZ =" + fmt::I(jac.entries(), 7)});
+    return 1;
+  }
+  // A derivative the pattern has no place for would make every Newton step of this matrix wrong.
+  if (!jac.outside.empty()) {
+    message(name8("VTRD3JAC"), 2, 2, block_level(),
+            {"      THE JACOBIAN HAS A DERIVATIVE OUTSIDE THE PATTERN:", "      " + jac.outside});
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kdx::vt
