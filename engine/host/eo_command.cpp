@@ -241,7 +241,9 @@ void set_eo_requests(Block& b, const EoRequests& q) {
   const std::pair<int, Int> form[] = {{1303, 0}, {1304, 2}, {1305, 0}, {1306, 0}, {1307, 0}};
   for (const auto& [w, v] : form)
     if (b.intv[size_t(w - 1)] == imiss) b.intv[size_t(w - 1)] = v;
-  if (!q.modular) dms::set_external_solver(true);
+  // The flowsheet's own solver is there from the first call: the block's unit solve then sets up
+  // the Newton system's bases from the column it converged, whatever its method.
+  dms::set_external_solver(true);
 }
 
 int eo_command(const std::vector<std::string>& args) {

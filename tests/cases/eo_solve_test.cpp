@@ -1,5 +1,5 @@
-// The open equation system of a Newton column solved by the engine: `koldrax eo` on the examples
-// lands on the column the closed NEWTON solve finds at a tight tolerance, its streams close the
+// The open equation system of a column solved by the engine: `koldrax eo` on the examples lands on
+// the column the closed solve (NEWTON, or inside-out) finds at a tight tolerance, its streams close the
 // column's component and energy balances, and the block's Jacobian of the open system (streams,
 // product relations, feed terms of the stages) is the derivative of its residuals.
 #include <gtest/gtest.h>
@@ -76,9 +76,10 @@ Real eo_solve_rel(Real a, Real b) { return std::fabs(a - b) / std::max(std::fabs
 
 class EoSolve : public ::testing::TestWithParam<EoSolveColumn> {};
 
-// The open solve starts from the NEWTON answer at the example's own tolerance and ends on the
-// column that NEWTON finds at a tolerance a thousand times tighter.
-TEST_P(EoSolve, OpenSolveLandsOnTheTightNewtonColumn) {
+// The open solve starts from the column's own answer at the example's tolerance (NEWTON's, or
+// the inside-out method's) and ends on the column that method finds at a tolerance a thousand
+// times tighter.
+TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   int rc = 0, rc_run = 0;
   const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(GetParam(), false)}, rc);
   const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
@@ -121,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                          ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml", false},
                                            EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml", true},
                                            EoSolveColumn{"BenzeneTolueneBubblePoint",
-                                                         "examples/benzene-toluene-bubble-point.toml", false}),
+                                                         "examples/benzene-toluene-bubble-point.toml", false},
+                                           EoSolveColumn{"BenzeneTolueneInsideOut", "examples/benzene-toluene.toml", false}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
