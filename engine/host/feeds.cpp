@@ -175,7 +175,9 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     }
     flash::Result r = flash::flash(thermo, z, s);
     if (!r.converged()) {
-      err = {key, "the feed does not flash at its conditions (flash code " + std::to_string(r.code) + ")"};
+      // The flash's own reason (a brine past its salt's solubility, say) tells the user what to change.
+      err = {key, "the feed does not flash at its conditions (flash code " + std::to_string(r.code) + ")" +
+                      (r.message.empty() ? std::string() : ": " + r.message)};
       return false;
     }
     double m = 0.0;

@@ -1,6 +1,7 @@
 // Feeds whose salts are given as ions: a neutral brine is flashed with its ions in the liquid and
 // the components' charges published for the column; a charged feed, a feed carrying a solid and
-// a property chemistry over ions that are components are refused with one line.
+// a property chemistry over ions that are components are refused with one line, and a brine past
+// its salt's solubility with the flash's reason.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,4 +84,17 @@ DISSOCIATE = [{ ID = "W", COEF = { WATER = -1, "NA+" = 1, "CL-" = 1 }, LNK = [-3
 )";
   EXPECT_FALSE(ionic_feed_prepared(ionic_feed_input("0.02", "0.02", chem), b, err));
   EXPECT_EQ(err.key, "CHEMISTRY");
+}
+
+// About 8.8 mol/kg of NaCl at 90 C, well past its solubility (6.6 mol/kg): the feed has no state
+// without a solid, and the line says which salt.
+TEST(IonicFeed, BrinePastItsSolubilityIsRefusedNamingTheSalt) {
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  auto rich = ionic_feed_input("0.02", "0.02");
+  rich["STREAMS"]["BRINE"].as_table()->insert_or_assign("MOLE-FRAC",
+                                                         toml::table{{"WATER", 0.76}, {"NA+", 0.12}, {"CL-", 0.12}});
+  EXPECT_FALSE(ionic_feed_prepared(rich, b, err));
+  EXPECT_EQ(err.key, "STREAMS.BRINE");
+  EXPECT_NE(err.problem.find("supersaturated in NACL(S)"), std::string::npos) << err.problem;
 }
