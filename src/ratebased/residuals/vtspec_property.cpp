@@ -135,6 +135,8 @@ class Property {
   Real evaluate_side(int side, Real* store) const {
     Real sum = 0.0;
     for (const PropStream& s : streams(side)) {
+      // A list that names no stage (a count of 0 for the second side) carries no stream.
+      if (s.j < 1 || s.j > ns_) continue;
       const Real v = value(side, s);
       store[s.j - 1] += v;
       sum += v;
@@ -146,7 +148,8 @@ class Property {
   // pattern lists them, each the combined derivative of the row, before the scaling.
   void stage_block(Int j, Real a, Real b, Real t, Int c, std::vector<Real>& blk, Real rel) {
     const bool lf1 = on(a_.lf1[j - 1]), vf1 = on(a_.vf1[j - 1]), rb = on(a_.rbflag[j - 1]);
-    const bool pvar = on(KDXR_RDPVAR.i(6));
+    // A stage pressure is an unknown when the stage pressures are (word 5).
+    const bool pvar = on(KDXR_RDPVAR.i(5));
     const Int nvl = KDXR_RDREA6.i(5), nvv = KDXR_RDREA6.i(4);
     // Entry positions inside the block.
     Int n = 0;
@@ -272,7 +275,7 @@ void VTRXNT(Int& k, Int* iv, Real* x, Real& g, Int& inz, Real* aj, Int* comps, R
   }
   std::vector<Real> blk;
   for (Int j : pr.carrying(c)) {
-    if (!on(lf1[j - 1]) && !on(vf1[j - 1])) continue;
+    if (j < 1 || j > pr.ns() || (!on(lf1[j - 1]) && !on(vf1[j - 1]))) continue;
     pr.stage_block(j, s1, s2, t, c, blk, rel);
     for (Real v : blk) aj[inz++] = v / sigma;
   }

@@ -165,6 +165,7 @@ void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vecto
   ls.dscomp = r.iw(KDXR_RDWORK.i(67), nd * ls.dscols[0]);
   ls.dsstr = r.iw(KDXR_RDWORK.i(68), nd * ls.dscols[1]);
   ls.dsbase = r.iw(KDXR_RDWORK.i(69), nd * ls.dscols[2]);
+  ls.dsprop = r.iw(KDXR_RDWORK.i(70), nd * 15);
   ls.prodstage = stagemap;
 }
 

@@ -184,6 +184,7 @@ struct Lists {
   // from column 4.
   std::vector<Int> dscomp, dsstr, dsbase;
   Int dscols[3] = {0, 0, 0};
+  std::vector<Int> dsprop;            // property table, NDS rows of 15 columns (column 15: how the sides combine)
   std::vector<Int> prodstage;         // liquid position of each stage or product reference
   Int imiss = -2147483647;            // word 8 of DMS_GLOBAL
   // Per material outlet: its stage, phase kind (0 liquid, 1 vapour, -1 both) and the offsets of

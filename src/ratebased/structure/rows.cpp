@@ -1002,10 +1002,11 @@ struct DsTerm {
 class DsRefs {
  public:
   DsRefs(const Shape& sh, const Lists& ls) : sh_(sh), ls_(ls) {}
+  // Entry (i, c) of table t: 0 components, 1 streams, 2 bases, 3 properties.
   Int tab(int t, Int i, Int c) const {
-    const std::vector<Int>& v = t == 0 ? ls_.dscomp : t == 1 ? ls_.dsstr : ls_.dsbase;
+    const std::vector<Int>& v = t == 0 ? ls_.dscomp : t == 1 ? ls_.dsstr : t == 2 ? ls_.dsbase : ls_.dsprop;
     const size_t at = size_t((c - 1) * sh_.nds + (i - 1));
-    return c >= 1 && c <= ls_.dscols[t] && at < v.size() ? v[at] : 0;
+    return c >= 1 && c <= (t == 3 ? 15 : ls_.dscols[t]) && at < v.size() ? v[at] : 0;
   }
   Int Q(Int j) const { return j >= 1 && j <= Int(ls_.prodstage.size()) ? ls_.prodstage[size_t(j - 1)] : j; }
   static int side(Int kind) { return kind == 1 ? 1 : (kind == 0 || kind == 2) ? 2 : 0; }
@@ -1158,7 +1159,33 @@ void Rows::design_row(Int i, Int dsvar) {
     const Int j = d.stage(i);
     if (j >= 1 && j <= sh.nseg()) col(d.phase(i) == 1 ? kind7(j) : B(j).temp);
   } else {
-    out_.unbuilt("PROPERTY DESIGN-SPECIFICATION ROWS");
+    // A property specification reads every stage that carries one of its streams, in stage order.
+    const Int comb = d.tab(3, i, 15);
+    std::vector<Int> js;
+    for (int side = 1; side <= (comb != 0 ? 2 : 1); ++side) {
+      const int t = side == 1 ? 1 : 2;
+      const Int c1 = d.tab(t, i, 1), w = side == 1 ? 2 : 3;
+      if (c1 < 1) {
+        js.push_back(side == 1 ? d.stage(i) : -c1);
+        continue;
+      }
+      for (Int m = 1; m <= c1; ++m) {
+        const Int j = d.tab(t, i, w * m + 1), kind = d.tab(t, i, w * m + 2);
+        if (kind == 1) js.push_back(j);
+        else if (kind == 0 || kind == 2) js.push_back(d.Q(j));
+      }
+    }
+    std::sort(js.begin(), js.end());
+    js.erase(std::unique(js.begin(), js.end()), js.end());
+    for (Int j : js) {
+      if (j < 1 || j > sh.nseg() || !(L.seg(j).f0 || L.seg(j).f2)) continue;
+      const Block& b = B(j);
+      if (L.seg(j).f0) run(b.lm, L.nl() + 1), col(b.lsdr);
+      if (L.seg(j).f2) run(b.vm, L.nv() + 1), col(b.vsdr);
+      col(b.temp);
+      if (L.seg(j).f4) col(b.vtemp);
+      col(b.pres);
+    }
   }
   col(dsvar);
 }

@@ -457,5 +457,38 @@ TEST_F(DesignRows, PatternHoldsTheEntriesTheJacobianWrites) {
   EXPECT_EQ(w.vars.at(size_t(w.cols[spec_rows[3]].back() - 1)).a, 4);
 }
 
+// A property specification's row holds the unknowns of every stage carrying its stream, as many
+// as its Jacobian writes: stage 2's liquid and first draw, its vapour and first draw, its
+// temperature.
+TEST_F(DesignRows, PropertyPatternHoldsTheEntriesTheJacobianWrites) {
+  DspecColumn c;
+  const Int set = upp::define({{upp::HMX, upp::LIQUID}});
+  ASSERT_GT(set, 0);
+  c.type[5] = 6, c.stage[5] = 2, c.eqflag[5] = 1, c.target[5] = -1.0e6, c.sigma[5] = 1.0e5;
+  c.T(c.strlist, 6, 1) = 0;
+  c.proptab[size_t(0 * kDspecNds + 5)] = set, c.proptab[size_t(12 * kDspecNds + 5)] = 2;
+  for (Int m = 1; m <= kDspecNds; ++m) c.dact[size_t(m - 1)] = m == 6 ? 1 : 0;
+  c.vact[0] = 0;
+  c.rbflag = {0, 0, 0, 0};  // equilibrium stages, as the layout lays them out
+  DspecLayout d(c);
+  d.ls.dsprop = c.proptab;
+  const vt::Layout lay(d.sh, d.ls);
+  DspecWalk w;
+  lay.variables(w);
+  lay.equations(w);
+  size_t row = w.rows.size();
+  for (size_t n = 0; n < w.rows.size(); ++n)
+    if (w.rows[n].kind == vt::K::DSEQ) row = n;
+  ASSERT_LT(row, w.rows.size());
+  c.run(3);
+  ASSERT_EQ(c.nrow, 1);
+  EXPECT_EQ(Int(w.cols[row].size()), c.nent);
+  using vt::K;
+  std::vector<K> kinds;
+  for (Int col : w.cols[row]) kinds.push_back(w.vars.at(size_t(col - 1)).kind);
+  EXPECT_EQ(kinds, (std::vector<K>{K::LMFRC, K::LMFRC, K::LMFRC, K::TLIQ, K::LSDR, K::VMFRC, K::VMFRC, K::VMFRC,
+                                   K::TVAP, K::VSDR, K::TEMP}));
+}
+
 }  // namespace
 }  // namespace kdx
