@@ -173,6 +173,7 @@ class Residuals : public Sink {
   void pressure_rows(const Item& it);
   void design_rows();
   void design_block();
+  void sump_rows(const Item& it);
   Real weight_out() const;
   Real feed_ratio_basis(Int basis) const;
   // Derivative rows (vtrd3jac.cpp).

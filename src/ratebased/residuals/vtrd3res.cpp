@@ -6,8 +6,9 @@
 // fugacity coefficients (at the interface of a rate-based stage, in the bulk of an equilibrium
 // stage), on rate-based stages the transport properties, diffusivities and the section's
 // correlations, then the stage rows, the film rows of VTFILM (liquid film, then vapour film), the
-// flow-model, draw and split rows. After the positions: the column-specification rows, the
-// design-specification and split-preservation rows of VTDSPC, and the pressure rows.
+// flow-model, draw, sump-link and split rows. After the positions: the sump-flow balances, the
+// column-specification rows, the design-specification and split-preservation rows of VTDSPC, and
+// the pressure rows.
 //
 // In:     the layout; the block's INTV, REALV and work areas through the offset records
 //         (VT_VTIDX1, KDXR_RDINDX, KDXR_RDWORK, UU_KDXC15, KDXR_RDWRK2, KDXR_RDHTLS, VTF_VTFWRK,
@@ -18,9 +19,9 @@
 //         that add to them are not built); words 25-26 of VT_CORERR; word 1 of UU_RDXTRU.
 // Status: 0; 1 with the count message when the rows written differ from NEQN; the not-built
 //         status, named, for a row kind this build does not evaluate (reactions, divided films,
-//         electrolyte films, stage hydraulics, property design specifications, sump-flow and
-//         outlet rows) so that no column carrying them can end converged; the not-built status
-//         too when VTDSPC writes another number of rows than the walk counts; 1 with message
+//         electrolyte films, stage hydraulics, outlet rows) so that no column carrying them can
+//         end converged; the not-built status too when VTDSPC writes another number of rows
+//         than the walk counts; 1 with message
 //         1201 (vapour) or 1202 (liquid) when the property system cannot give a film's binary
 //         diffusivities; 1 when an array the rows read is not located. Nothing is written past
 //         NEQN.
@@ -51,6 +52,7 @@
 #include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/rvflow.h"
 #include "src/shared/store.h"
 #include "src/shared/weights.h"
 
@@ -64,7 +66,6 @@ const char* unbuilt_kind(K k) {
       return "RATE-BASED REACTION ROWS";
     case K::ENEUTRAL: return "RATE-BASED ELECTROLYTE FILM ROWS";
     case K::DPSTG: case K::FAP: return "RATE-BASED STAGE HYDRAULIC ROWS";
-    case K::RVF_LINK: case K::RVF_BAL: return "RATE-BASED SUMP-FLOW ROWS";
     case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ:
       return "RATE-BASED OUTLET AND FEED ROWS";
     default: return nullptr;
@@ -421,6 +422,7 @@ void Residuals::eqn(const Item& it) {
     case K::UTILEQ: return utility_row(it);
     case K::PPOINTEQ: case K::PSECEQ: case K::PDECEQ: case K::PUTILEQ: case K::PLINKEQ: return pressure_rows(it);
     case K::DSEQ: case K::VARYEQ: return design_rows();
+    case K::RVF_LINK: case K::RVF_BAL: return sump_rows(it);
     default:
       if (unbuilt.empty()) unbuilt = "RATE-BASED RESIDUAL ROWS OF THIS KIND";
       return put(kNaN);
@@ -828,6 +830,23 @@ void Residuals::design_block() {
          scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
          ip(IB, KDXR_RDINDX.i(109), nd));
   dsrows_.resize(size_t(std::min<Int>(r, Int(dsrows_.size()))));
+}
+
+// The reversible flow between the two halves of a divided sump: the sump stage's liquid fractions
+// to the other sump agree (a stage where two liquids take part), and the draws to the other sump
+// carry the net flow forward and backward. The pieces are where the layout placed them; the net
+// flow is the one the unpacking left.
+void Residuals::sump_rows(const Item& it) {
+  rvflow::Words w = L.positions().sump;
+  w.f = KDXR_RVFLOW.r(rvflow::F);
+  const Int m = sh.nseg(), nl = Int(ls.lsddest.size());
+  if (nl < 1 || KDXR_RDWORK.i(41) < 1 || !a_.rwork) return put(kNaN);
+  const RVec phi(&A.rw(KDXR_RDWORK.i(41), 1), nl), flow(&A.s(5, 1), m);
+  if (it.kind == K::RVF_LINK) {
+    const bool hot = it.j == w.w[rvflow::HOT];
+    return put(phi(w.w[hot ? rvflow::H1ENT : rvflow::C1ENT]) - phi(w.w[hot ? rvflow::H2ENT : rvflow::C2ENT]));
+  }
+  return put(rvflow::rvf_balance(w, int(it.a), flow, flow, phi, phi, w.f).r / sc_.F);
 }
 
 bool sh_elec(const Layout& lay) { return lay.shape().elec; }

@@ -21,6 +21,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/rvflow.h"
 #include "src/shared/store.h"
 
 namespace kdx::vt {
@@ -405,6 +406,7 @@ Real* ColumnValues::at(const Item& it) const {
     case K::PSPEC: return work(KDXR_RDWRK2.i(57), it.a);
     case K::PDROP_SEC: return work(KDXR_RDWRK2.i(54), it.a);
     case K::PRES_BOT: return &VT_PSPIDX.r(pspidx::PBOT);
+    case K::NET_LIQ_FLOW: return &KDXR_RVFLOW.r(rvflow::F);
     case K::PRESSURE_1: return &KDXR_KDXDP.r(1);
     case K::PDROP_COND: return &KDXR_KDXDP.r(2);
     case K::PDROP_STAG: return &KDXR_KDXDP.r(lay_.shape().variable(12) ? 3 : 4);

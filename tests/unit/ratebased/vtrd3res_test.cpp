@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/ratebased/residuals/vtrd3res.h"
@@ -24,6 +26,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/not_built.h"
+#include "src/shared/rvflow.h"
 #include "tests/support/messages.h"
 #include "tests/unit/ratebased/column_rb.h"
 #include "tests/unit/ratebased/props_fixture.h"
@@ -379,6 +382,86 @@ TEST_F(RateBasedJacobian, CountMismatchAndADerivativeOutsideThePatternFail) {
   EXPECT_EQ(run(0), 1);
   EXPECT_NE(message_text().find("OUTSIDE THE PATTERN"), std::string::npos) << message_text();
   EXPECT_NE(message_text().find("_CONDHDT ON B1.BLK.VAP-TEMP_2"), std::string::npos) << message_text();
+}
+
+// A purity specification on the condenser's liquid, through the block's specification tables: its
+// row is the specification's residual worked out by hand, (P - t B) / Sf with P the draw's
+// component-1 flow and B its whole flow, and its current value is stored for the report.
+TEST_F(RateBasedResiduals, DesignSpecificationRowIsItsResidual) {
+  const Int mi = DMS_GLOBAL.i(dmsw::IMISS), cols = 12;
+  b.intv.assign(6000, 0), b.iwork.assign(400, 0);
+  for (Int i = 1; i <= kRsNc; ++i) b.intv[size_t(i - 1)] = i;
+  // Stage flags, draw lists and the liquid positions the specification rows read.
+  for (Int j = 1; j <= kRsN; ++j) {
+    const vt::Seg& g = col.ls.seg[size_t(j - 1)];
+    b.intv[size_t(3800 + j - 2)] = g.f0, b.intv[size_t(3900 + j - 2)] = g.f1, b.intv[size_t(4000 + j - 2)] = g.f2;
+    b.intv[size_t(3700 + j - 2)] = g.f4;
+    b.iwork[size_t(140 + j - 1)] = j;
+  }
+  const auto list = [&](int w, Int at, const std::vector<Int>& v) {
+    KDXR_RDWORK.i(w) = at;
+    for (size_t k = 0; k < v.size(); ++k) b.iwork[size_t(at - 1) + k] = v[k];
+  };
+  list(39, 101, col.ls.lsd), list(40, 111, col.ls.lsddest), list(47, 121, col.ls.vsd), list(48, 131, col.ls.vsddest);
+  KDXR_WUDL03.i(63) = 141;
+  // One MOLE-FRAC specification of component 1 in the stage-1 liquid product, over all three.
+  std::vector<Int> comp(size_t(cols), 0), str(size_t(cols), 0), base(size_t(cols), 0), prop(15, 0);
+  comp[0] = 1, comp[1] = 1, str[0] = 1, str[1] = 0, base[0] = 3, base[3] = 1, base[6] = 2, base[9] = 3;
+  list(66, 151, {mi}), list(67, 161, comp), list(68, 181, str), list(69, 201, base), list(70, 221, prop);
+  const Real target = 0.4;
+  const auto in = [&](int w, Int at, Int v) { KDXR_RDINDX.i(w) = at, b.intv[size_t(at - 1)] = v; };
+  in(1, 4601, 19), in(5, 4611, 0), in(6, 4621, 2), in(19, 4631, 0), in(29, 4641, 0), in(55, 4651, 1);
+  in(108, 4661, 0), in(109, 4671, 1);
+  KDXR_RDINDX.i(2) = 11001, b.realv[11000] = target;
+  KDXR_RDINDX.i(33) = 11101, KDXR_RDINDX.i(85) = 11201, b.realv[11200] = DMS_RGLOB.r(dmsw::RMISS);
+  KDXR_KDXC32.i(7) = 1, KDXR_KDXC32.i(6) = 0;
+  TPSR_RD3X1.i(rd3x1::NC) = kRsNc, TPSR_RD3X1.i(rd3x1::NSTG) = kRsN, TPSR_RD3X1.i(rd3x1::NENTRY) = kRsN;
+  KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = kRsN, KDXR_RDR3X6.i(4) = kRsN - 1;
+  // The walk's own copy of the tables.
+  col.sh.dsin = true, col.sh.nds = 1;
+  col.ls.dstype = {19}, col.ls.dsact = {1}, col.ls.dscode = {1}, col.ls.dsbasis = {2};
+  col.ls.dsphase = {0}, col.ls.dsstage = {mi}, col.ls.dsbphase = {0};
+  col.ls.dscomp = comp, col.ls.dsstr = str, col.ls.dsbase = base, col.ls.dsprop = prop;
+  col.ls.dscols[0] = col.ls.dscols[1] = col.ls.dscols[2] = cols;
+  col.ls.prodstage = {1, 2, 3, 4, 5}, col.ls.imiss = mi;
+  std::vector<Real> f;
+  ASSERT_EQ(evaluate(f), 0) << message_text();
+  const Int r = rs_row(items(), vt::K::DSEQ, 0, 1);
+  ASSERT_GE(r, 0);
+  const Real phi = b.rwork[0], p = phi * b.s(5, 1) * b.c(20, 1, 1), whole = phi * b.s(5, 1);
+  EXPECT_NEAR(f[size_t(r)], (p - target * whole) / kRsSf, 1e-13);
+  EXPECT_NEAR(b.realv[11100], p / whole, 1e-14);
+  // A target the column meets gives a zero row.
+  b.realv[11000] = p / whole;
+  ASSERT_EQ(evaluate(f), 0) << message_text();
+  EXPECT_NEAR(f[size_t(r)], 0.0, 1e-15);
+}
+
+// A divided sump: the draws between the two sump halves carry the net flow the unpacking left,
+// forward (cold to hot) and backward, each row the draw's flow less its share of the net flow.
+TEST_F(RateBasedResiduals, SumpFlowRowsCarryTheNetFlow) {
+  col.sump = true;
+  col.build();
+  for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
+  col.ls.sec.clear(), col.ls.grp.clear();
+  col.ls.compno = {1, 2, 3};
+  // Global draw entries: stage 4's to the hot sump is entry 4, the hot sump's back is entry 6.
+  b.rwork[3] = 0.8, b.rwork[5] = 0.25;
+  const Real net = 0.01;
+  KDXR_RVFLOW.r(rvflow::F) = net;
+  std::vector<Real> f;
+  ASSERT_EQ(evaluate(f), 0) << message_text();
+  const std::vector<vt::Item> it = items();
+  const Int fwd = rs_row(it, vt::K::RVF_BAL, 0, 1), bwd = rs_row(it, vt::K::RVF_BAL, 0, 2);
+  ASSERT_GE(fwd, 0);
+  ASSERT_GE(bwd, 0);
+  EXPECT_NEAR(f[size_t(fwd)], (0.8 * b.s(5, 4) - net) / kRsSf, 1e-14);
+  EXPECT_NEAR(f[size_t(bwd)], 0.25 * b.s(5, 5) / kRsSf, 1e-14);
+  // Flowing back instead, the forward draw carries nothing of it.
+  KDXR_RVFLOW.r(rvflow::F) = -net;
+  ASSERT_EQ(evaluate(f), 0) << message_text();
+  EXPECT_NEAR(f[size_t(fwd)], 0.8 * b.s(5, 4) / kRsSf, 1e-14);
+  EXPECT_NEAR(f[size_t(bwd)], (0.25 * b.s(5, 5) - net) / kRsSf, 1e-14);
 }
 
 }  // namespace
