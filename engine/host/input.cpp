@@ -199,6 +199,9 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.DSMETH", .kind = Kind::Keyword, .intv_word = intv::IDSM, .words = kDsm, .first_code = 1,
        .fills = "IDSM"},
       {.path = "COLUMN.IL-METHOD", .kind = Kind::Keyword, .intv_word = intv::IILM, .words = kIlm, .fills = "IILM"},
+      {.path = "COLUMN.L2-LOCAL-GAMMA", .kind = Kind::Keyword, .intv_word = 38, .words = kNy,
+       .fills = "INTV 38: under 3P-NONIDEAL the second liquid's local activity model follows its composition "
+                "as the first liquid's does (YES) or is ideal (NO, the default)"},
       {.path = "COLUMN.DAMPING", .kind = Kind::Keyword, .intv_word = 13, .words = kDamping,
        .fills = "INTV 13, damping level of the outside loop (0..3)"},
       {.path = "COLUMN.CALC-MODE", .kind = Kind::Keyword, .intv_word = intv::ICMODE, .words = kCalcMode,

@@ -24,6 +24,8 @@ constexpr Int kResNewton = 3;   // residuals at the full (bounded) Newton step
 constexpr Int kResSearch = 4;   // residuals at a shortened step of the line search
 constexpr Int kResDogleg = 5;   // residuals at a dogleg trial, or again at the point kept
 constexpr Int kJacobian = 6;
+// The most trial points an iteration's line search takes.
+constexpr Int kMaxTrials = 5;
 // Endings.
 constexpr Int kConverged = 0, kIterLimit = -1, kDiverge = -2, kOnBound = -3, kBadStructure = -4,
               kNumSingular = -5, kNoStorage = -6, kStructSingular = -7;
@@ -340,7 +342,9 @@ Int judge(Solve& s, const Args& a) {
   s.nres += 1;
   const Real e = finite_vec(a.f, a.n) ? error_of(s, a.f) : HUGE_VAL;
   if (std::isfinite(e)) remember_best(s, a, e);
-  const int limit = static_cast<int>(a.maxtrials > 0 ? a.maxtrials : 5);
+  // More than five trials would only try steps shorter than about a thirtieth of Newton's, which
+  // cost more than a new Jacobian where the step is better: a larger count asks for no more.
+  const int limit = static_cast<int>(a.maxtrials > 0 ? std::min<Int>(a.maxtrials, kMaxTrials) : kMaxTrials);
   if (s.phase == Phase::dogleg_trial) {
     const Real actual = s.eb * s.eb * s.n - e * e * s.n;
     const Real step = norm(s.sdog);

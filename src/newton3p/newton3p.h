@@ -83,25 +83,44 @@ void RD3VTX(const Layout& lay, Values& v, RVec x, RVec upper, RVec lower, RVec s
 void RD3XTV(const Layout& lay, Values& v, RVec x, Int nvar, Int& status);
 
 // The Newton solve of the system through the dispatcher and the sparse nonlinear solver.
-// Returns 0 when the residual norm met the tolerance; otherwise the solver's ending (negative)
-// or a service's status, with a message.
+// status: 0 when the error measure met the tolerance; otherwise the solver's ending (negative)
+// or a service's status, with a message (none for the phase test's 8, a new phase pattern).
 struct SolveResult {
   Int status = 0, iterations = 0;
-  Int exit = 0;              // 1: the closing phase test changed the phases (a repeat is due)
+  Int exit = 0;      // exit state: 1 a service asked for a repeat (a new phase pattern in Newton
+                     // mode, a flow transform to change); 2 diverged, 3 held on bounds (repeat)
+  Int ending = 1;    // the solver's last request R (0, -1 normal ends; -2 and below failures)
+  Int service = 0;   // the services' status S that ended the loop
+  bool restored = false;  // the failed inside-loop solve was put back to its start
   Real error = 0.0;
   std::vector<Real> norms;   // residual norm at each Jacobian evaluation
 };
+// The solver's controls of one call: iteration limit K, trial points B, bound count A, mode M
+// and flag Z (the solver's 37th to 39th, 42nd and 45th arguments), the phase-test interval T and
+// ratio threshold, Newton mode (else the inside loop of an outside-loop algorithm), the
+// configuration in which a failed inside-loop solve is put back, and whether the solve runs over
+// the column (phase tests, counts kept in the records).
+struct Control {
+  Int K = 50, B = 5, A = 5, M = 5, Z = 0;
+  Int interval = 5;
+  Real theta = 0.005;
+  bool newton = true, restore = false, column = false;
+};
+// Over the installed state and equations (tests): K = maxit, the other controls as Control has them.
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol);
-// The same over the column state the work records and input vectors locate, unless a state and
-// equations are installed.
-SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* realv);
+// Over the column state the work records and input vectors locate, unless a state and equations
+// are installed, with the controls solve_entry chooses. Leaves KDXR_RDREA6 word 6 (exit state),
+// KDXR_KDXAIL word 1 (failure flag), UU_KDXRC1 words 7 (-6 on a structural failure) and 13
+// (iterations), KDXR_RDREA7 word 5 (error), PXDN_RDR3X4 words 2 and 3.
+SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv);
 
 // The set-up words of a solve over the column (intv: the block integer vector, for the active
-// manipulated variables): KDXR_RDREA3 words 1, 2, 6 cleared after a changed phase pattern;
-// UU_KDXRC1 word 13 zeroed for a fresh solve (exit state 0), kept for a repeat; the exit state
-// and PXDN_RDR3X4 word 2 cleared; PXDN_RDR3X4 word 3 (phase test) off only when the solve is to
-// restore its start.
-void solve_entry(const Int* intv);
+// manipulated variables and the solver mode of word 932): KDXR_RDREA3 words 1, 2, 6 cleared after
+// a changed phase pattern; UU_KDXRC1 word 13 zeroed and KDXR_RDR3X5 word 2 set to T for a fresh
+// solve (exit state 0), kept for a repeat; TPSR_RDR3X1 word 5 := T; the exit state and
+// PXDN_RDR3X4 word 2 cleared; PXDN_RDR3X4 word 3 (phase test) off only when the solve is to
+// restore its start. Returns the controls of the call.
+Control solve_entry(const Int* intv);
 // After a solve over the column: counts the consecutive solves ending -5 (numerically singular
 // Jacobian) in KDXR_RDREA6 word 12; the fourth sets the block status -6 with its message.
 void singular_exits(Int ending);

@@ -1,22 +1,34 @@
 // RD3SLV: the Newton solve of the three-phase system.
-// Inputs: the layout; the iteration limit and the tolerance on the error measure
-// E = sqrt(sum f^2 / NEQN); the installed column values and equations, else the column state the
-// records locate, which is first brought to agree with its phases (floors, shares, component
-// flows, the flow scale) and after the solve has its floors taken back.
-// Outputs: the column state at the last point (unpacked), the iterations and E, the error
-// measure at each Jacobian; DU_RDREA4 words 3, 5, 6, 10, 13, 14.
+// Inputs: the layout; the tolerance on the error measure E = sqrt(sum f^2 / NEQN); the solver's
+// controls (over the column chosen by solve_entry from the algorithm, the outside-loop count and
+// the last solve; a test's installed system gives its iteration limit); the installed column
+// values and equations, else the column state the records locate, which is first brought to agree
+// with its phases (floors, shares, component flows, the flow scale) and after the solve has its
+// floors taken back.
+// Loop: the sparse solver by reverse communication; between iterations the liquid-liquid phase
+// test when due, in Newton mode once more at the end; the engine's stop request.
+// Outputs: the column state at the last point (unpacked, or put back to the start after a failed
+// inside-loop solve in the restore configuration), the iterations and E, the error measure at each
+// Jacobian; over the column the exit state, failure flag, singular count and block status of a
+// structural failure (KDXR_RDREA6 6, 12; KDXR_KDXAIL 1; UU_KDXRC1 7, 13), the phase-test words
+// (PXDN_RDR3X4 2, 3; KDXR_RDR3X5 2; TPSR_RDR3X1 5) and DU_RDREA4 words 3, 5, 6, 10, 13, 14.
 // Status: 0 only when E met the tolerance; otherwise the service's status or the solver's ending
-// (negative), with a message naming it. Kept state: none (the solver keeps its own).
+// (negative), with a message naming it (none when a new phase pattern ended the loop).
+// Kept state: none (the solver keeps its own; the records carry what a repeat call continues).
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
 #include "engine/dms/words.h"
 #include "engine/numerics/numerics.h"
 #include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
+#include "engine/sizing/records.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
 #include "src/newton3p/rows.h"
@@ -49,8 +61,7 @@ void fail(const std::string& why, Real e) {
 
 namespace {
 
-// The closing phase test of a Newton-mode solve over the column: the phases of the solved state,
-// unpacked again so the column follows them; status 8 when they changed.
+// The phase test of the column: status 8 when the pattern of present phases changed.
 using PhaseTest = Int (*)(Int* intv, Real* realv);
 Int column_phase_test(Int* intv, Real* realv) {
   Pha a = pha_args(intv, realv);
@@ -58,96 +69,249 @@ Int column_phase_test(Int* intv, Real* realv) {
   return a.status;
 }
 
-SolveResult solve(const Layout& lay, Int maxit, Real tol, Values* values, Equations* eq, Int* intv = nullptr,
-                  Real* realv = nullptr, PhaseTest test = nullptr) {
+// Where a solve's services are: the state behind the unknowns, the equations and, over the
+// column, the phase test with the block vectors it reads.
+struct Services {
+  Values* values = nullptr;
+  Equations* eq = nullptr;
+  PhaseTest test = nullptr;
+  Int* intv = nullptr;
+  Real* realv = nullptr;
+};
+
+// What the loop leaves for the exit: the solver's last request R, the services' status S and
+// whether the phase test's status 8 ended it.
+struct Loop {
+  Int R = 1, S = 0;
+  bool pattern_changed = false;
+};
+
+Int unpack(const Layout& lay, Values& v, std::vector<Real>& x, Int nvar) {
+  Int s = 0;
+  RD3XTV(lay, v, RVec(x.data(), Int(x.size())), nvar, s);
+  return s;
+}
+
+// Step 7 of the loop: the phase test, due again T iterations on; a pattern that stands is
+// unpacked again, so that the column follows the liquids the test split.
+Int phase_test(const Layout& lay, const Services& sv, std::vector<Real>& x, Int nvar, Int it, const Control& c,
+               Int& due, Loop& lp) {
+  due = it + c.interval;
+  if (c.column) KDXR_RDR3X5.i(2) = due;
+  if (!sv.test) return 0;
+  const Int s = sv.test(sv.intv, sv.realv);
+  if (s != 0) {
+    lp.pattern_changed = s == 8;
+    return s;
+  }
+  return unpack(lay, *sv.values, x, nvar);
+}
+
+// The reverse-communication loop around the sparse solver. Between iterations: the phase test
+// when it is due (every T iterations, or once the error fell below theta of where it stood at the
+// last Jacobian of the start or the last test), and in Newton mode once more when the solver has
+// finished; the engine may stop the run. The iteration print is not written.
+struct Arrays {
+  std::vector<Int> rows, cols, order;
+  std::vector<Real> x, hi, lo, step, f, jac, w;
+};
+
+Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv, Arrays& a, Int nvar, Int nnz,
+              Int& it, Real& e, std::vector<Real>& norms) {
+  Loop lp;
+  Int zero = 0, one = 1, two = 2, i41 = 0, reuse = 0, sparse = 1, i43 = 0, i45 = c.Z;
+  Int K = c.K, B = c.B, A = c.A, M = c.M;
+  Int ph[8] = {};
+  Real rph[3] = {}, zr = 0.0, big = 1.0e10, radius = 0.1;
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), unit = DMS_GLOBAL.i(dmsw::HISTORY);
+  const Int J = it;
+  Int L = J, due = c.column ? KDXR_RDR3X5.i(2) : std::numeric_limits<Int>::max();
+  Real e0 = 0.0, q = 1.0;
+  enum class Next { report, check, idle, interrupt, test, evaluate, residuals };
+  for (;;) {
+    i41 = J;
+    ZMTH_NSOLVE(&nvar, &nnz, &zero, &zero, &zero, a.x.data(), a.hi.data(), a.lo.data(), a.step.data(),
+                a.w.data(), a.f.data(), a.rows.data(), a.cols.data(), a.jac.data(), a.order.data(), &ph[0], &ph[1],
+                &ph[2], &ph[3], &ph[4], &rph[0], &rph[1], &rph[2], a.w.data() + nvar, a.w.data() + nvar,
+                a.w.data() + nvar, a.w.data(), a.w.data(), &tol, &big, &tol, &radius, &e, &zr,
+                &DMS_RGLOB.r(dmsw::RMISS), &zero, &K, &B, &A, &it, &i41, &M, &i43, &reuse, &i45, &zero, &one,
+                &sparse, &zero, &zero, &two, &imiss, &unit, &imiss, &lp.R);
+    const Int R = lp.R;
+    // Step 2: what the solver's return asks of the loop.
+    Next n;
+    if (it == J) {
+      if (R >= 6) {
+        e0 = e;
+        n = it > L ? Next::report : Next::check;
+      } else {
+        n = it <= L ? Next::idle : (R <= 0 ? Next::report : Next::interrupt);
+      }
+    } else if (it <= L) {
+      n = R < 6 ? Next::idle : Next::check;
+    } else {
+      n = (R <= 0 || R >= 6) ? Next::report : Next::interrupt;
+    }
+    if (n == Next::report) {  // step 3
+      q = e0 > 0.0 ? e / e0 : 1.0;
+      L = it;
+      n = R < 6 ? Next::idle : Next::check;
+    }
+    if (n == Next::check) n = (it >= due || q < c.theta) ? Next::test : Next::interrupt;  // step 4
+    if (n == Next::idle) {  // step 5
+      if (!c.newton) {
+        if (R <= 0) break;
+        n = Next::residuals;
+      } else {
+        n = R <= 0 ? Next::test : Next::interrupt;
+      }
+    }
+    if (n == Next::test) {  // step 7
+      if ((lp.S = phase_test(lay, sv, a.x, nvar, it, c, due, lp)) != 0) break;
+      e0 = e;
+      if (R <= 0) break;
+      n = Next::interrupt;
+    }
+    if (n == Next::interrupt) {  // step 6
+      if (c.column && c.newton && UU_KDXRC1.i(uurc1::OUTER) >= 1 && !KDXR_RDREA6.on(10)) {
+        const Int w = DMS_INITV.i(2);
+        if (DMS_IAPCBR(&w) == 1) break;
+      }
+      n = Next::evaluate;
+    }
+    if (n == Next::evaluate && R >= 6) {  // step 8
+      norms.push_back(e);
+      if ((lp.S = sv.eq->jacobian(lay, RVec(a.x.data(), nvar), RVec(a.jac.data(), nnz))) != 0) break;
+      continue;
+    }
+    // Step 9.
+    if ((lp.S = unpack(lay, *sv.values, a.x, nvar)) != 0) break;
+    if ((lp.S = sv.eq->residuals(lay, RVec(a.x.data(), nvar), RVec(a.f.data(), nvar))) != 0) break;
+  }
+  return lp;
+}
+
+SolveResult solve(const Layout& lay, const Control& c, Real tol, const Services& sv, Int& it, Real& e) {
   SolveResult out;
   // Set-up: dimensions, pattern, row blocks, unknowns.
   Int nvar = 0, neqn = 0, nnz = 0;
   if ((out.status = RD3DIM(lay, nvar, neqn, nnz, IVec(), IVec())) != 0) return out;
   if (nvar != neqn || nvar < 1) {
-    out.status = -6;
+    out.status = out.ending = -6;
     fail("THE SYSTEM IS NOT SQUARE: NVAR =" + fmt::I(nvar, 6) + "  NEQN =" + fmt::I(neqn, 6), 0.0);
     return out;
   }
-  if (!values) return out.status = not_built("RD3SLV", "the three-phase column state behind the unknowns"), out;
-  if (!eq) return out.status = not_built("RD3SLV", "the residuals of the three-phase Newton system"), out;
+  if (!sv.values) return out.status = not_built("RD3SLV", "the three-phase column state behind the unknowns"), out;
+  if (!sv.eq) return out.status = not_built("RD3SLV", "the residuals of the three-phase Newton system"), out;
   const size_t nv = size_t(nvar), ne = size_t(neqn), nz = size_t(nnz);
-  std::vector<Int> rows(nz), cols(nz), order(ne);
-  std::vector<Real> x(nv), hi(nv), lo(nv), step(nv), f(ne), jac(nz), x0(nv), w(2 * nv);
+  Arrays a;
+  a.rows.assign(nz, 0), a.cols.assign(nz, 0), a.order.assign(ne, 0);
+  for (auto* v : {&a.x, &a.hi, &a.lo, &a.step}) v->assign(nv, 0.0);
+  a.f.assign(ne, 0.0), a.jac.assign(nz, 0.0), a.w.assign(2 * nv, 0.0);
   const auto iv = [](std::vector<Int>& v) { return IVec(v.data(), Int(v.size())); };
   const auto rv = [](std::vector<Real>& v) { return RVec(v.data(), Int(v.size())); };
-  RD3SPR(lay, iv(rows), iv(cols), nnz, neqn, out.status);
+  RD3SPR(lay, iv(a.rows), iv(a.cols), nnz, neqn, out.status);
   if (out.status != 0) return out;
-  RD3ORD(lay, iv(order));
-  RD3VTX(lay, *values, rv(x), rv(hi), rv(lo), rv(step), nvar, out.status);
+  RD3ORD(lay, iv(a.order));
+  RD3VTX(lay, *sv.values, rv(a.x), rv(a.hi), rv(a.lo), rv(a.step), nvar, out.status);
   if (out.status != 0) return out;
-  x0 = x;
-
-  // The loop: the solver asks, the services answer.
-  Int zero = 0, one = 1, two = 2, five = 5, i41 = 0, reuse = 0, sparse = 1, mode = 5;
-  Int ph[8] = {};
-  Real rph[3] = {}, zr = 0.0, big = 1.0e10, radius = 0.1, e = 0.0;
-  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), unit = DMS_GLOBAL.i(dmsw::HISTORY);
-  Int r = 1, s = 0;
-  for (;;) {
-    ZMTH_NSOLVE(&nvar, &nnz, &zero, &zero, &zero, x.data(), hi.data(), lo.data(), step.data(), x0.data(), f.data(),
-                rows.data(), cols.data(), jac.data(), order.data(), &ph[0], &ph[1], &ph[2], &ph[3], &ph[4], &rph[0],
-                &rph[1], &rph[2], w.data(), w.data() + nvar, w.data() + nvar, w.data(), w.data(), &tol, &big, &tol,
-                &radius, &e, &zr, &DMS_RGLOB.r(dmsw::RMISS), &zero, &maxit, &five, &five, &out.iterations, &i41, &mode,
-                &zero, &reuse, &zero, &zero, &one, &sparse, &zero, &zero, &two, &imiss, &unit, &imiss, &r);
-    if (r <= 0) break;
-    RD3XTV(lay, *values, rv(x), nvar, s);
-    if (s != 0) break;
-    if (r >= 6) {
-      out.norms.push_back(e);
-      s = eq->jacobian(lay, rv(x), rv(jac));
-    } else {
-      s = eq->residuals(lay, rv(x), rv(f));
-    }
-    if (s != 0) break;
-  }
+  // The state the solve started from, which a failed inside-loop solve may be put back to.
+  const std::vector<Real> saved = a.x;
+  const Int J = it;
+  const Loop lp = run_loop(lay, c, tol, sv, a, nvar, nnz, it, e, out.norms);
+  out.iterations = it - J;
   out.error = e;
-  // In Newton mode the solved state is tested for its phases; a changed pattern asks the caller
-  // for a repeat on the new phases.
-  if (s == 0 && r <= 0 && r >= -1 && e <= tol && test && KDXR_RDREA8.on(2) && PXDN_RDR3X4.on(3)) {
-    if (test(intv, realv) == 8) {
-      RD3XTV(lay, *values, rv(x), nvar, s);
-      if (s == 0) {
-        out.exit = 1;
-        return out;
-      }
-    }
+  out.ending = lp.R;
+  out.service = lp.S;
+  // Exit step 1: a service asked for a repeat; outside Newton mode a changed phase pattern is
+  // left to the outside loop.
+  if (lp.S >= 1 && lp.R >= 0 && (c.newton || lp.S != 8)) out.exit = 1;
+  // Step 2: a diverging or bound-held solve is tried again from where it stopped.
+  if (!c.restore) {
+    if (lp.R == -2 && c.newton) out.exit = 2;
+    if (lp.R == -3) out.exit = 3;
   }
-  if (s != 0) {
-    out.status = s;
-    fail("A SERVICE OF THE SYSTEM RETURNED STATUS" + fmt::I(s, 6), e);
-  } else if (r >= -1 && e <= tol) {
+  const bool well = lp.R >= -1 && lp.S == 0 && e <= tol;
+  // Step 3: a failed inside-loop solve is put back to its start. A solve ended by a new phase
+  // pattern is not: its start no longer fits the system of the new phases.
+  if (!c.newton && c.restore && UU_KDXRC7.r(4) >= KDXR_RDREA7.r(1) && out.exit == 0 && !well &&
+      !lp.pattern_changed) {
+    a.x = saved;
+    Int s = unpack(lay, *sv.values, a.x, nvar);
+    if (s == 0) s = sv.eq->residuals(lay, rv(a.x), rv(a.f));
+    out.restored = s == 0;
+  }
+  if (out.exit != 0) {
+    out.status = lp.S >= 1 ? lp.S : lp.R;
+    return out;
+  }
+  if (lp.S != 0) {
+    out.status = lp.S;
+    if (!lp.pattern_changed) fail("A SERVICE OF THE SYSTEM RETURNED STATUS" + fmt::I(lp.S, 6), e);
+  } else if (well) {
     out.status = 0;
   } else {
-    out.status = r < 0 ? r : -1;
-    fail(r < 0 ? ending(r) : "TOLERANCE NOT MET", e);
+    out.status = lp.R < 0 ? lp.R : -1;
+    fail(lp.R < 0 ? ending(lp.R) : "TOLERANCE NOT MET", e);
   }
   return out;
 }
 
 }  // namespace
 
-// Set-up words of a call: a phase pattern the last call's phase test changed rebuilds the
-// structure; a fresh solve counts its iterations from 0, a repeat goes on; the exit state and
-// the phase-change flag start clear; the phase test runs unless the solve restores its start.
-void solve_entry(const Int* intv) {
-  if (PXDN_RDR3X4.on(2)) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
-  if (KDXR_RDREA6.i(6) == 0) UU_KDXRC1.i(uurc1::INNER) = 0;
-  KDXR_RDREA6.i(6) = 0;
-  PXDN_RDR3X4.i(2) = 0;
+// Set-up words and solver controls of a call over the column. A phase pattern the last call's
+// phase test changed rebuilds the structure; a fresh solve counts its iterations from 0 and
+// starts its phase-test mark at T, a repeat goes on; the exit state and the phase-change flag
+// start clear; the phase test runs unless the solve restores its start.
+Control solve_entry(const Int* intv) {
+  Control c;
+  c.column = true;
+  c.newton = KDXR_RDREA8.on(2);
+  const bool changed = PXDN_RDR3X4.on(2), fresh = KDXR_KDXRC8.on(2);
+  if (changed) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
   const Int ol = UU_KDXRC1.i(uurc1::OUTER);
   // The active manipulated variables: flags equal to 1 in the list INTV word 2217 locates.
   Int active = 0;
   const Int pos = intv ? intv[2217 - 1] : 0;
   for (Int i = 1; pos >= 1 && i <= KDXR_KDXC32.i(6); ++i) active += intv[pos + i - 2] == 1 ? 1 : 0;
-  const bool restore = !KDXR_RDREA8.on(2) && !KDXR_RDREA8.on(3) && ol >= 2 && active >= 1 && KDXR_RDR3X5.i(1) >= 2 &&
-                       UU_KDXRC7.r(4) >= KDXR_RDREA7.r(1);
-  PXDN_RDR3X4.i(3) = restore ? 0 : -1;
+  // The solver flag and mode: the first passes of a fresh start may take the dogleg; later
+  // outside iterations take full steps unless the last solve failed or changed the phases.
+  c.Z = (fresh && ol <= 1) || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || KDXR_RDREA6.on(9) ? 0 : 1;
+  const Int given = intv ? intv[932 - 1] : DMS_GLOBAL.i(dmsw::IMISS);
+  if (given != DMS_GLOBAL.i(dmsw::IMISS))
+    c.M = given;
+  else if (ol <= 0)
+    c.M = fresh ? 5 : 2;
+  else if (ol == 1)
+    c.M = fresh ? 2 : 0;
+  else
+    c.M = KDXR_KDXAIL.i(1) != 0 || changed ? 2 : 0;
+  // Iteration limit K, bound count A and trial points B.
+  const Int alg = UU_KDXRC2.i(3), k = UU_KDXRC2.i(2);
+  if (alg >= 6 && ol <= 0 && (!fresh || UU_KDXRC2.i(24) == 4)) {
+    c.K = 1, c.A = 2;
+  } else if (KDXR_RDREA6.on(10) && !KDXR_RDPUPD.on(1)) {
+    c.K = 5, c.A = 6;
+  } else if (ol <= 0) {
+    c.K = std::min<Int>(k, 10), c.A = 3;
+  } else {
+    c.K = k, c.A = c.newton || KDXR_RDREA7.r(1) <= 0.01 ? 5 : 3;
+  }
+  c.B = c.newton && ol >= 1 ? c.A : c.K;
+  // The phase-test interval: a fresh start's passes test once per solve.
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  c.interval = fresh && three && ol <= 0 && KDXR_RDRINI.i(1) <= KDXR_RDRINI.i(2) ? c.K : (c.newton ? 3 : 5);
+  TPSR_RDR3X1.i(5) = c.interval;
+  if (KDXR_RDREA6.i(6) == 0) {
+    UU_KDXRC1.i(uurc1::INNER) = 0;
+    KDXR_RDR3X5.i(2) = c.interval;
+  }
+  c.theta = c.newton ? 0.05 : 0.005;
+  KDXR_RDREA6.i(6) = 0;
+  PXDN_RDR3X4.i(2) = 0;
+  c.restore = !KDXR_RDREA8.on(3) && ol >= 2 && active >= 1 && KDXR_RDR3X5.i(1) >= 2;
+  const bool restore_mode = !c.newton && c.restore && UU_KDXRC7.r(4) >= KDXR_RDREA7.r(1);
+  PXDN_RDR3X4.i(3) = restore_mode ? 0 : -1;
+  return c;
 }
 
 // Consecutive solves that ended on a numerically singular Jacobian (KDXR_RDREA6 word 12): the
@@ -166,17 +330,51 @@ void singular_exits(Int ending) {
            "      SPECIFICATIONS. USE ALTERNATE SPECIFICATIONS IF NECESSARY."});
 }
 
-SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
-  return solve(lay, maxit, tol, installed_values(), installed_equations());
+namespace {
+
+// Exit steps 7 to 12 over the column: the failure flag, the block status of a structural failure,
+// the phase test of the next call, the rebuild a fresh start's failed pass asks for, and the
+// flow scale of the energy rows as it stood before the call.
+void column_exit(const SolveResult& r, Real tol, Real scale) {
+  KDXR_RDREA6.i(8) = 0;
+  KDXR_RDREA6.i(6) = r.exit;
+  const bool well = r.ending >= -1 && r.service == 0 && r.error <= tol;
+  KDXR_KDXAIL.i(1) = well ? 0 : 1;
+  if (r.status < 0 && r.status != r.ending) {
+    // A service's own failure (a dimension mismatch, a state the records do not place).
+    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = r.status == kNotBuilt ? r.status : -6;
+  } else if (r.ending == -4 || r.ending <= -6) {
+    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
+  }
+  singular_exits(r.ending);
+  PXDN_RDR3X4.i(3) = PXDN_RDR3X4.on(3) && PXDN_RDR3X4.on(2) ? 0 : -1;
+  if (KDXR_KDXRC8.on(2) && UU_KDXRC1.i(uurc1::OUTER) <= 0 && r.error > tol && !PXDN_RDR3X4.on(2)) {
+    PXDN_RDR3X4.i(2) = -1;
+    KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
+  }
+  DU_RDREA4.r(4) = scale;
 }
 
-SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* realv) {
-  solve_entry(intv);
+}  // namespace
+
+SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
+  Control c;
+  c.K = maxit;
+  Int it = 0;
+  Real e = 0.0;
+  Services sv;
+  sv.values = installed_values(), sv.eq = installed_equations();
+  return solve(lay, c, tol, sv, it, e);
+}
+
+SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
+  const Control c = solve_entry(intv);
   State st = locate(lay.shape(), lay.lists(), intv, realv);
-  Values* v = installed_values();
-  Equations* e = installed_equations();
+  Services sv;
+  sv.values = installed_values(), sv.eq = installed_equations();
+  const bool own = !sv.values;
   const Shape& sh = lay.shape();
-  if (!v) {
+  if (own) {
     Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
     const RVec feedtot = KDXR_RDWORK.i(3) >= 1 && sh.nitem > 0 ? RVec(rw + KDXR_RDWORK.i(3) - 1, sh.nitem) : RVec();
     condition(st, lay.lists(), sh.nitem, sh.nstg, feedtot);
@@ -184,15 +382,17 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol, Int* intv, Real* real
   // The scales the unknowns and rows are measured in.
   DU_RDREA4.r(13) = UU_KDXRC7.r(32), DU_RDREA4.r(14) = UU_KDXRC7.r(36);
   DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(6) = DMS_RGLOB.r(dmsw::RMISS);
+  const Real scale = DU_RDREA4.r(4);
   const Settings se = Settings::read(lay.shape(), lay.lists().realv);
   // A pumparound cooled or heated far from its draw temperature starts where its duty puts it.
-  if (!v) settle_returns(lay, st, se);
+  if (own) settle_returns(lay, st, se);
   ColumnValues own_values(lay, st, se);
   ColumnEquations own_eq(st, se);
-  const SolveResult r =
-      solve(lay, maxit, tol, v ? v : &own_values, e ? e : &own_eq, intv, realv, v ? nullptr : column_phase_test);
-  if (!v) post_solve(st, lay.lists(), sh.nitem, sh.nstg);
-  singular_exits(r.status);
+  if (own) sv.values = &own_values, sv.test = column_phase_test, sv.intv = intv, sv.realv = realv;
+  if (!sv.eq) sv.eq = &own_eq;
+  const SolveResult r = solve(lay, c, tol, sv, UU_KDXRC1.i(uurc1::INNER), KDXR_RDREA7.r(5));
+  if (own) post_solve(st, lay.lists(), sh.nitem, sh.nstg);
+  column_exit(r, tol, scale);
   return r;
 }
 

@@ -174,8 +174,8 @@ void newton_passes(Run& r, Int mode) {
     }
     r.solved = true;
     r.calls.rd3slv();
-    r.inner += UU_KDXRC1.i(uurc1::INNER);
-    r.il += UU_KDXRC1.i(uurc1::INNER);
+    r.inner += r.calls.solve_iterations();
+    r.il += r.calls.solve_iterations();
     r.calls.rd3mbt(mode);
     if (failed()) {
       failure("CMBAL CALCULATIONS FAILURE");
@@ -602,7 +602,7 @@ void finish(Run& r) {
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
     r.solved = true;
     r.calls.rd3slv();
-    r.inner += UU_KDXRC1.i(uurc1::INNER);
+    r.inner += r.calls.solve_iterations();
   }
   // The run counts the Newton iterations of the whole call, not the final pass's check alone.
   if (r.cfg.newton()) UU_KDXRC1.i(uurc1::INNER) = r.inner;
@@ -649,6 +649,8 @@ void drive(Calls& calls, const Config& cfg) {
   if (!r.ended) outside_loop(r);
   finish(r);
 }
+
+Int Calls::solve_iterations() const { return UU_KDXRC1.i(uurc1::INNER); }
 
 }  // namespace udl3zr
 

@@ -128,6 +128,8 @@ struct Calls {
   virtual void eb3slv() = 0;             // energy-balance sub-solve
   virtual void cb3slv() = 0;             // component-balance sub-solve
   virtual void rd3slv() = 0;             // the Newton solve
+  // Iterations of the last solve alone (a repeat goes on counting in UU_KDXRC1 word 13).
+  virtual Int solve_iterations() const;
   virtual void rd3mbt(Int mode) = 0;     // duties and specification values
   virtual EndState end_state() = 0;      // what the end checks read
   virtual void fold() {}                 // the per-item result rows (final pass)

@@ -272,16 +272,12 @@ class ColumnCalls : public Calls {
     const Shape sh = Shape::read();
     const Lists ls = gather(sh, intv_, realv_);
     const Layout lay(sh, ls);
-    const SolveResult s =
-        RD3SLV(lay, UU_KDXRC2.i(2) > 0 ? UU_KDXRC2.i(2) : 50, KDXR_RDREA7.r(3), intv_, realv_);
-    KDXR_RDREA6.i(6) = s.exit;
-    UU_KDXRC1.i(uurc1::INNER) = s.iterations;
-    KDXR_RDREA7.r(5) = s.error;
-    KDXR_KDXAIL.i(1) = s.status == 0 ? 0 : 1;
-    // The first failure stands.
-    if (!failed() && (s.status == -6 || s.status == -4 || s.status < -6))
-      status() = s.status == kNotBuilt ? s.status : -6;
+    // The solve leaves its exit state, failure flag, iterations, error and any structural
+    // failure in the records.
+    last_iterations_ = RD3SLV(lay, KDXR_RDREA7.r(3), intv_, realv_).iterations;
   }
+
+  Int solve_iterations() const override { return last_iterations_; }
 
   void rd3mbt(Int mode) override {
     Column c(intv_, realv_);
@@ -607,6 +603,7 @@ class ColumnCalls : public Calls {
   Word *iplex_, *rplex_;
   Scratch sc_;
   Int veclen_ = 0;             // entries of the outside-loop vector the column steps
+  Int last_iterations_ = 0;    // iterations of the last Newton solve
   std::vector<Real> held_;     // the direct-substitution point of the last outer step
 };
 

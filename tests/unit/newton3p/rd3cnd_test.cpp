@@ -5,11 +5,14 @@
 // the largest flow; after it the floor is taken back and the flows agree with the totals again.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/values.h"
@@ -169,6 +172,64 @@ TEST(Rd3cndEntry, ASolveStartsFromClearFlagsAndTestsThePhasesUnlessItRestores) {
   EXPECT_EQ(PXDN_RDR3X4.i(3), -1);
   dms::reset();
 }
+
+// The solver's controls a call chooses from the algorithm, the outside-loop count and the last
+// solve: iteration limit K, bound count A, trial points B, mode M, phase-test interval T and the
+// ratio threshold; a fresh solve puts the phase-test mark at T, a repeat keeps it.
+struct Rd3cndControlCase {
+  const char* label;
+  Int alg, maxil, ol;
+  bool fresh, newton, failed;
+  Int K, A, B, M, T;
+};
+
+class Rd3cndControl : public ::testing::TestWithParam<Rd3cndControlCase> {};
+
+TEST_P(Rd3cndControl, TheCallChoosesItsSolverControls) {
+  const Rd3cndControlCase& c = GetParam();
+  dms::reset(1 << 12);
+  reset_records();
+  std::vector<Int> intv(2300, 0);
+  DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
+  intv[932 - 1] = DMS_GLOBAL.i(dmsw::IMISS);
+  UU_KDXRC2.i(3) = c.alg, UU_KDXRC2.i(2) = c.maxil, UU_KDXRC1.i(uurc1::OUTER) = c.ol;
+  KDXR_KDXRC8.i(2) = c.fresh ? -1 : 0;
+  KDXR_RDREA8.i(2) = c.newton ? -1 : 0;
+  KDXR_KDXAIL.i(1) = c.failed ? 1 : 0;
+  PXDN_RDR3X4.i(1) = -1;
+  KDXR_RDRINI.i(1) = 1, KDXR_RDRINI.i(2) = 2, KDXR_RDREA7.r(1) = 0.5;
+  KDXR_RDREA6.i(6) = 0, KDXR_RDR3X5.i(2) = 99;
+  const rd3::Control k = rd3::solve_entry(intv.data());
+  EXPECT_EQ(k.K, c.K);
+  EXPECT_EQ(k.A, c.A);
+  EXPECT_EQ(k.B, c.B);
+  EXPECT_EQ(k.M, c.M);
+  EXPECT_EQ(k.interval, c.T);
+  EXPECT_EQ(TPSR_RDR3X1.i(5), c.T);
+  EXPECT_EQ(KDXR_RDR3X5.i(2), c.T) << "a fresh solve's first phase test is due at T";
+  EXPECT_DOUBLE_EQ(k.theta, c.newton ? 0.05 : 0.005);
+  // A repeat goes on from the mark the last call left.
+  KDXR_RDR3X5.i(2) = 17, KDXR_RDREA6.i(6) = 1;
+  rd3::solve_entry(intv.data());
+  EXPECT_EQ(KDXR_RDR3X5.i(2), 17);
+  // A mode given in the input stands.
+  intv[932 - 1] = 3;
+  EXPECT_EQ(rd3::solve_entry(intv.data()).M, 3);
+  dms::reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rd3cndControl,
+    ::testing::Values(
+        // A Newton algorithm restarted from an earlier result takes one step before its outside loop.
+        Rd3cndControlCase{"NewtonRestartStart", 7, 25, -1, false, true, false, 1, 2, 1, 2, 3},
+        // The inside loop of a fresh start: at most ten iterations, the phase test once per solve.
+        Rd3cndControlCase{"InsideLoopFreshStart", 5, 25, 0, true, false, false, 10, 3, 10, 5, 10},
+        Rd3cndControlCase{"InsideLoopFirstOuter", 5, 25, 1, true, false, false, 25, 3, 25, 2, 5},
+        Rd3cndControlCase{"InsideLoopLaterOuter", 5, 25, 3, true, false, false, 25, 3, 25, 0, 5},
+        Rd3cndControlCase{"InsideLoopAfterAFailure", 5, 25, 3, true, false, true, 25, 3, 25, 2, 5},
+        Rd3cndControlCase{"NewtonOuter", 7, 25, 2, true, true, false, 25, 5, 5, 0, 3}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace kdx::test
