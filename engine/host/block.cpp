@@ -266,7 +266,8 @@ void report(Block& b) {
   DMS_RPTGLB.i(dmsw::REPORT_PASS) = 1;
   // The run driver reads word 9 of the record in either pass: it keeps the sizing request's.
   b.rptopt = b.sizreq;
-  b.rptopt.resize(20, 0);
+  // Words 17 to 27 switch the items of a rate-based column's report (0: printed).
+  b.rptopt.resize(32, 0);
   // The mass and energy balance with its component table, the input echo and the results.
   b.rptopt[2 - 1] = 1;
   b.rptopt[3 - 1] = 1;

@@ -765,6 +765,8 @@ constexpr IntDefault kRateBasedInts[] = {
     {1952, 0}, {1953, 0},  // composition unknowns: the mole fractions themselves
     {1954, 0},             // homotopy steps: none
     {1957, 0}, {1958, 0}, {1959, 0}, {1960, 0}, {1961, 0}, {1962, 0}, {1963, 0},
+    {1927, 1}, {1928, 1},  // the report's Murphree, component and stage efficiencies
+    {1930, 0}, {1932, 0},  // of every component
 };
 constexpr Int kDefaultAbsorberIterations = 30;  // INTV 21: temperature iterations of the absorber balance
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  48,  49,  64,  70,   78,   131,  135,  139,  143,  220,

@@ -19,6 +19,7 @@ constexpr int kIntegerArrays[] = {
     150, 156, 159, 166, 168, 172, 174, 175, 176, 181, 182, 194, 195, 196, 197, 198, 199, 200, 201,
     202, 203, 204, 207, 208, 211, 212, 220, 231, 232, 233, 235, 245, 247, 252, 254, 256, 279, 280,
     285, 291, 317, 424, 425, 488, 490, 491,
+    470, 471, 472, 473,  // the rate-based report's stage and component lists
 };
 
 // Arrays of the real area. Words 222 and 223 are not here: the solver work at 222 is followed at
@@ -29,6 +30,10 @@ constexpr int kRealArrays[] = {
     161, 162, 165, 167, 169, 173, 205, 206, 209, 210, 213, 214, 215, 216, 217, 227, 237, 238, 239,
     240, 241, 242, 246, 251, 255, 292, 313, 314, 318, 319, 320, 321, 322, 341, 342, 343, 350, 351,
     489,
+    // The rate-based report's result arrays.
+    431, 432, 433, 434, 435, 436, 437, 438, 441, 442, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 455, 456,
+    457, 458, 459, 460, 461, 462, 463, 464, 465, 466, 467, 468, 469, 474, 475, 476, 477, 478, 479, 480, 481, 482,
+    483, 484, 485, 486, 487,
 };
 
 // Arrays whose area is not fixed by every reader yet: the same words are kept in both areas.
@@ -61,6 +66,9 @@ constexpr Sized kSized[] = {
     {297, Shape::NewtonVars}, {298, Shape::NewtonNames}, {299, Shape::NewtonVars}, {300, Shape::NewtonNames}, {301, Shape::NewtonVars},
     {302, Shape::NewtonNnz}, {303, Shape::NewtonNnz}, {304, Shape::NewtonNnz}, {305, Shape::NewtonVars},
     {306, Shape::NewtonVars}, {307, Shape::NewtonVars},
+    // The rate-based report's component-pair matrices of one stage.
+    {435, Shape::Pairs}, {436, Shape::Pairs}, {437, Shape::Pairs}, {438, Shape::Pairs},
+    {475, Shape::Pairs}, {476, Shape::Pairs}, {477, Shape::Pairs}, {478, Shape::Pairs},
 };
 
 constexpr int kSolverWork = 222, kAfterSolverWork = 223;
@@ -133,6 +141,7 @@ Int shape_size(Shape s, const Counts& c) {
     case Shape::Jacobian: return (2 * items + 8) * (2 * items + 8);
     case Shape::Broyden: return std::min(outer, kBroydenMost) * std::min(outer, kBroydenMost);
     case Shape::Pair: return 2 * grid;
+    case Shape::Pairs: return std::max(grid, c.nctot * c.nctot);
     case Shape::PaRecord: return (c.npa + 2) * 32;
     case Shape::StageTable: return 12 * (nodes + 2);
     case Shape::SetClass: return 7 * (c.nrxent + c.nstg + 1);
@@ -215,7 +224,7 @@ void lay_out_rate_based(Block& b, Int items, Place& place, PlaceReal& place_real
   if (b.intv[1948 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[1948 - 1] = 1;
   for (int w : {1663, 1664, 1665, 1666, 1667, 1668, 1669, 1670, 1671, 1672, 1673, 1674, 1675, 1676, 1677, 1678,
                 1679, 1895, 1896, 1897, 1898, 1899, 1900, 1912, 1913, 1915, 1916, 1917, 1918, 1919, 1920, 1921,
-                1922, 1923})
+                1922, 1923, 2081, 2082, 2083, 2084})
     place_real(w, items);
   for (int w : {1878, 1879, 1880, 1882, 1883, 1884, 1885, 1886, 1887, 1888, 1889, 1890}) place_real(w, items * nc);
   for (int w = 1901; w <= 1911; ++w) place(w, items);

@@ -30,6 +30,7 @@ enum class Shape {
   Jacobian,     // the inside loop's square matrix
   Broyden,      // the outside loop's square update matrix over its selected variables (at most 400)
   Pair,         // two words for every component and node
+  Pairs,        // a value for every pair of components (at least a grid)
   PaRecord,     // one record of values for every pumparound (with the two items the run appends)
   StageTable,   // six-word records, two for every node
   SetClass,     // seven class words for every reaction set

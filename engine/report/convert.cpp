@@ -46,11 +46,14 @@ struct Quantity {
 constexpr Quantity kQuantities[] = {
     {0,  {{{"", 1, 0}, {"", 1, 0}, {"", 1, 0}}}},                                    // dimensionless
     {1,  {{{"SQM", 1, 0}, {"SQM", 1, 0}, {"SQFT", kFt * kFt, 0}}}},                    // area
+    {4,  {{{"SQM/SEC", 1, 0}, {"SQCM/SEC", 1e-4, 0}, {"SQFT/HR", kFt * kFt / kHour, 0}}}},  // diffusivity
     {10, {{{"KG/SEC", 1, 0}, {"KG/HR", 1 / kHour, 0}, {"LB/HR", kLb / kHour, 0}}}},     // mass flow
     {11, {{{"KMOL/SEC", 1, 0}, {"KMOL/HR", 1 / kHour, 0}, {"LBMOL/HR", kLb / kHour, 0}}}},
     {12, {{{"CUM/SEC", 1, 0}, {"CUM/HR", 1 / kHour, 0}, {"CUFT/HR", kFt3 / kHour, 0}}}},  // std. volume
     {13, {{{"WATT", 1, 0}, {"CAL/SEC", kCal, 0}, {"BTU/HR", kBtu / kHour, 0}}}},      // duty
     {15, {{{"J/KMOL-K", 1, 0}, {"CAL/MOLK", kCal * 1e3, 0}, {"BTU/LBMR", kBtu / kLb / kRankine, 0}}}},
+    {16, {{{"W/SQM-K", 1, 0}, {"W/SQM-K", 1, 0},                                       // heat-transfer coefficient
+           {"BTU/HSFR", kBtu / kHour / (kFt * kFt) / kRankine, 0}}}},
     {17, {{{"METER", 1, 0}, {"METER", 1, 0}, {"FT", kFt, 0}}}},                        // length
     {18, {{{"KG", 1, 0}, {"KG", 1, 0}, {"LB", kLb, 0}}}},                              // hold-up, mass
     {20, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSIA", kPsi, 0}}}},

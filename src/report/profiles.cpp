@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/du/kolwrt.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "src/ratebased/vtreport.h"
+#include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
 
@@ -221,6 +224,27 @@ void select(const Pass& p, const Profiles& c, Int set, bool bottom_up, std::vect
   if (option == 0) brief(p, c, mask);
 }
 
+// The rate-based column's report calculations, summary records and report section for the
+// printed stages of a profile set.
+void rate_based_reports(Pass& p, std::vector<Int>& internal, bool bottom_up) {
+  if (!p.rb_results) return;
+  Int nout = p.nout, lintv = p.lintv, lrealv = p.lrealv, nc = p.ncl, nstg = p.nstg, zero = 0;
+  VT_REPCAL(nout, p.outlets, lintv, p.intv, lrealv, p.realv, p.engine11, p.blkctl, nullptr, p.rptopt, nc, nstg,
+            p.idxcl_arg, p.opt, p.wkarea1, p.wkarea2, nullptr, nullptr);
+  Int rxn = p.chemistry ? 1 : 0;
+  if (DMS_RPTGLB.i(12) == 2)
+    VTSUMW(p.blkptr, lintv, p.intv, lrealv, p.realv, nstg, nout, p.outlets, nullptr, p.blkctl, nullptr, p.rptopt,
+           p.idxcl_arg, p.opt, p.wkarea1, p.wkarea2, nullptr, nullptr, nc, rxn);
+  std::vector<Int> rb;
+  const Int flags = VT_VTIDX1.i(37);
+  for (Int s : internal)
+    if (flags >= 1 && flags + s - 1 <= p.lintv && p.iv(flags + s - 1) != 0) rb.push_back(s);
+  Int reversed = bottom_up ? -1 : 1, nrep = static_cast<Int>(internal.size()), nrb = static_cast<Int>(rb.size());
+  VTREPT(p.blkptr, lintv, p.intv, lrealv, p.realv, nstg, nout, p.outlets, nullptr, p.blkctl, nullptr, p.rptopt,
+         p.idxcl_arg, p.opt, p.wkarea1, p.wkarea2, nullptr, nullptr, nc, reversed, nrep, internal.data(), nrb,
+         rb.empty() ? &zero : rb.data(), rxn);
+}
+
 // One profile set: the printed stages gathered in order and handed to the profile writer.
 void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bottom_up, Int set, Int forms) {
   const Int n = p.nstg, nc = p.ncl;
@@ -228,7 +252,8 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
   for (Int s = 1; s <= n; ++s)
     if (mask[static_cast<size_t>(s - 1)] == 1) internal.push_back(s), stages.push_back(bottom_up ? n + 1 - s : s);
   const Int np = static_cast<Int>(internal.size());
-  if (np == 0 || ZREP_RPT.i(RPT_PAGE_LENGTH) <= 0) return;
+  if (np == 0) return;
+  if (ZREP_RPT.i(RPT_PAGE_LENGTH) <= 0) return rate_based_reports(p, internal, bottom_up);
   auto gather = [&](const RVec& from) {
     std::vector<Real> out(static_cast<size_t>(np), p.rmiss);
     for (Int k = 0; k < np; ++k)
@@ -285,6 +310,7 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
               or_null(x1), or_null(x2), c.basis_labels, or_null(mass), or_null(stdvol), mx.data(), my.data(), or_null(mx1),
               or_null(mx2));
   if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
+  rate_based_reports(p, internal, bottom_up);
 }
 
 }  // namespace

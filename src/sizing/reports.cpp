@@ -397,7 +397,7 @@ PackedRateBased packed_rate_based(const Lists& l, Int number, PackingCodes& code
   if (last >= first) r.nl = holdup_inputs(l, first, last, 31), r.nv = holdup_inputs(l, first, last, 32);
   for (int m = 0; m < 3; ++m) r.corr[m] = l.rl(1715 + m, k);
   if (codes.t >= 100 && codes.t != imiss) {
-    Real record[8], work1 = 0.0, work2[2] = {0.0, 0.0};
+    Real record[11], work1 = 0.0, work2[2] = {0.0, 0.0};  // the library fills words 6-8 and 11
     std::fill(std::begin(record), std::end(record), DMS_RGLOB.r(dmsw::RMISS));
     for (int m = 0; m < 3; ++m) record[5 + m] = r.corr[m];
     VT_RTRSPP(&codes.t, &codes.v, &codes.m, &codes.s, &work1, record, work2);

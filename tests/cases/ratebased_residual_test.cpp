@@ -2,9 +2,9 @@
 // rate-based with the Jacobian by differences ends with status 0: every stage balances its
 // components and its energy, worked out here from the reported flows, compositions, temperatures
 // and duties with enthalpies of the property system, the interface is in Raoult equilibrium, the
-// products meet the column's specifications, and it separates less than the equilibrium column
-// of the same stages and more than one with fewer; specified by other pairs of its own values,
-// every column-specification row finds it again.
+// products meet the column's specifications, and it separates as its segments' transfer units
+// say against equilibrium columns; specified by other pairs of its own values, every
+// column-specification row finds it again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,8 +114,8 @@ class RateBasedResidualSolve : public ::testing::Test {
       v.status = run.status, v.messages = run.messages;
       for (Int j = 1; j <= 15; ++j) v.l[j] = rbres_s(run, 5, j), v.x1[j] = rbres_c(run, 20, 1, j);
     }
-    xd_eq15_ = rbres_equilibrium_xd(15, 8);
-    xd_eq14_ = rbres_equilibrium_xd(14, 7);
+    xd_eq10_ = rbres_equilibrium_xd(10, 5);
+    xd_eq9_ = rbres_equilibrium_xd(9, 5);
   }
   static void TearDownTestSuite() { delete run_; }
   struct Profiles {
@@ -126,7 +126,7 @@ class RateBasedResidualSolve : public ::testing::Test {
   };
   static kdx::test::HostRun* run_;
   static Profiles prof_;
-  static Real xd_eq15_, xd_eq14_;
+  static Real xd_eq10_, xd_eq9_;
   struct RbResVariant {
     const char* name;
     const char* k1;
@@ -143,7 +143,7 @@ class RateBasedResidualSolve : public ::testing::Test {
 };
 kdx::test::HostRun* RateBasedResidualSolve::run_ = nullptr;
 RateBasedResidualSolve::Profiles RateBasedResidualSolve::prof_;
-Real RateBasedResidualSolve::xd_eq15_ = 0, RateBasedResidualSolve::xd_eq14_ = 0;
+Real RateBasedResidualSolve::xd_eq10_ = 0, RateBasedResidualSolve::xd_eq9_ = 0;
 
 // The solve converges and the run ends with status 0: the column is reported.
 TEST_F(RateBasedResidualSolve, ConvergesToAReportedColumn) {
@@ -221,13 +221,15 @@ TEST_F(RateBasedResidualSolve, EveryPackedStageBalancesAndItsInterfaceIsInEquili
   }
 }
 
-// Thirteen 0.5 m segments of Mellapak 250Y, whose HETP for benzene-toluene at 1 atm is about
-// 0.5 m, are worth fewer than the 13 theoretical stages between condenser and reboiler of the
-// equilibrium column, and more than 12.
+// Thirteen 0.5 m segments of Mellapak 250Y, each a stage whose two phases are well mixed: with
+// the film capacities of the Bravo-Rocha-Fair correlation a segment has about 1.4 overall vapour
+// transfer units, so a Murphree efficiency NTU/(1 + NTU) of about 0.58, and the thirteen are
+// worth 7 to 8 theoretical stages: the column separates between the equilibrium columns of 9 and
+// 10 stages (condenser and reboiler being stages of both).
 TEST_F(RateBasedResidualSolve, SeparatesBetweenTheEquilibriumColumns) {
   const Real xd = prof_.x[1][1];
-  EXPECT_LT(xd, xd_eq15_);
-  EXPECT_GT(xd, xd_eq14_);
+  EXPECT_LT(xd, xd_eq10_);
+  EXPECT_GT(xd, xd_eq9_);
 }
 
 // The same column specified by other pairs of its own values (distillate or bottoms to feed,

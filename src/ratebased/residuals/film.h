@@ -83,6 +83,9 @@ struct FilmCall {
   Int r = 0, inz = 0;
   Real* f = nullptr;
   Real* aj = nullptr;
+  // Out: the film's mean binary mass-transfer coefficient and mean diffusivity (first region),
+  // the bases of its heat-transfer coefficient.
+  Real akavg = 0.0, adavg = 0.0;
 };
 
 // The rows of one film (residuals), or their derivative values in the pattern's order (LJAC).

@@ -161,6 +161,7 @@ class Residuals : public Sink {
   void properties(Int j);
   void correlations(Int j);
   void film(bool liquid);
+  void keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg);
   // Rows.
   void equilibrium_rows(const Item& it);
   void transfer_rows(const Item& it);

@@ -225,6 +225,7 @@ void Film::flux_relations(Int krgn, Real deta, const End& l, const End& r, bool 
                w_.db.data(), dbin, ddbin, lhfcor, hflx, w_.dhflx.data(), tflx, w_.dtflx.data(), lelec, epot, zchg,
                xfloor, prek, akexp, preh, ahexk, ahexd, escal, area, a_.r, a_.f, fw, fw + n6, fw + 2 * n6,
                fw + 3 * n6, fw + 4 * n6, fw + 5 * n6, w_.akd.data(), w_.phimat.data(), akavg, adavg, idxf, llogm);
+    if (krgn <= 1) a_.akavg = akavg, a_.adavg = adavg;
     return;
   }
   Int lend1 = first ? -1 : 0, lend2 = last ? -1 : 0, lpvar = ldp, iparea = a_.tr.iparea;

@@ -319,7 +319,9 @@ void Residuals::film(bool liquid) {
   a.tr.dbin = w_.dif.data(), a.tr.ddbin = w_.ddif.data();
   a.tr.prek = A.s(liquid ? 8 : 10, j), a.tr.akexp = liquid ? nl_ : nv_;
   a.tr.preh = A.s(liquid ? 12 : 15, j), a.tr.ahexk = liquid ? hekl_ : hekv_, a.tr.ahexd = liquid ? hedl_ : hedv_;
-  a.tr.escal = se_, a.tr.area = A.s(4, j), a.tr.eflux = A.s(7, j);
+  // The correlations' transfer factors already hold the stage's interfacial area; the film scales
+  // its driving forces and conduction by the section's area factor alone.
+  a.tr.escal = se_, a.tr.area = sl_.areaf, a.tr.eflux = A.s(7, j);
   a.x = x_.size() ? &x_(1) : nullptr, a.rel = rel;
   if (jac_) {
     // The film writes its rows' values itself, in the pattern's order; the walk's entries then
@@ -344,6 +346,17 @@ void Residuals::film(bool liquid) {
   VTFILM(a);
   buf.resize(size_t(a.r));
   if (ierr > 0) std::fill(buf.begin(), buf.end(), kNaN);
+  if (!bit(VT_VTMODE.i(4)) && ierr <= 0) keep_transfer_bases(liquid, j, a.akavg, a.adavg);
+}
+
+// The film's mean binary transfer term (kmol/s: the stage's transfer capacity) and mean
+// diffusivity at the state of a residual evaluation (never a difference step): the bases from
+// which the report forms the transfer units and the heat-transfer products.
+void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) {
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const auto laid = [&](int w) { return VT_VTIDX1.i(w) >= 1 && VT_VTIDX1.i(w) != imiss; };
+  if (laid(liquid ? 86 : 87)) A.s(liquid ? 86 : 87, j) = akavg;
+  if (laid(liquid ? 88 : 89)) A.s(liquid ? 88 : 89, j) = adavg;
 }
 
 // The weight of the position's own outlet state in its averaged state.

@@ -1,0 +1,180 @@
+// What the user of a rate-based column reads, checked against physics: the packed benzene-toluene
+// splitter (examples/benzene-toluene-rate-based.toml, Jacobian by differences) solved once, its
+// report written with the results-summary records. The interface the records show is in Raoult
+// equilibrium; the transfer rates the report prints are the change of each phase's component
+// flow over the stage; each well-mixed segment's Murphree efficiency is what its transfer units
+// give, NTU/(1 + NTU); the packing's HETP is that of Mellapak 250Y.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/props/thermo.h"
+#include "engine/report/summary.h"
+#include "engine/rt/rt.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "tests/support/host_run.h"
+#include "tests/support/raoult.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+// The values of every record under `key` with property `prop`, in order (reals only).
+struct RbRepRecord {
+  std::string key;
+  std::vector<Real> values;
+};
+
+class RateBasedReport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    run_ = new kdx::test::HostRun;
+    toml::table t =
+        toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-toluene-rate-based.toml").string());
+    t["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
+    t["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
+    kdx::test::run_column(t, *run_);
+    kdx::report::clear_summaries();
+    const Int mode = DMS_RPTGLB.i(12);
+    DMS_RPTGLB.i(12) = 2;
+    lines_ = kdx::test::report_lines(*run_);
+    DMS_RPTGLB.i(12) = mode;
+    const auto& items = kdx::dms::summary_items();
+    for (const auto& rec : kdx::report::summary_records()) {
+      RbRepRecord r{rec.key, {}};
+      for (size_t k = rec.first; k < items.size() && !(items[k].item == 2 && items[k].text == " "); ++k)
+        if (items[k].length == -1) r.values.push_back(items[k].real);
+      records_.push_back(r);
+    }
+    const auto s = [&](int w, Int j) { return run_->b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; };
+    const auto c = [&](int w, Int i, Int j) { return run_->b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * 2 + i - 2)]; };
+    for (Int j = 1; j <= 15; ++j) {
+      p_.L[j] = s(5, j), p_.V[j] = s(6, j), p_.T[j] = s(1, j), p_.TI[j] = s(3, j), p_.kl[j] = s(86, j);
+      p_.kv[j] = s(87, j);
+      p_.P[j] = run_->b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::P) + j - 2)];
+      for (Int i = 1; i <= 2; ++i) p_.x[j][i] = c(20, i, j), p_.y[j][i] = c(21, i, j);
+    }
+  }
+  static void TearDownTestSuite() { delete run_; }
+  // The n-th record under `key` (0 first).
+  static const RbRepRecord* record(const std::string& key, size_t n = 0) {
+    for (const RbRepRecord& r : records_)
+      if (r.key == key && n-- == 0) return &r;
+    return nullptr;
+  }
+  // The rows of the report table whose title contains `title`: stage and its values.
+  static std::vector<std::vector<Real>> table(const std::string& title) {
+    std::vector<std::vector<Real>> rows;
+    size_t k = 0;
+    while (k < lines_.size() && lines_[k].find(title) == std::string::npos) ++k;
+    for (++k; k < lines_.size(); ++k) {
+      const std::string& l = lines_[k];
+      if (l.find("****") != std::string::npos) break;
+      std::istringstream in(l);
+      std::vector<Real> v;
+      Real x;
+      while (in >> x) v.push_back(x);
+      if (v.size() >= 2 && in.eof()) rows.push_back(v);
+    }
+    return rows;
+  }
+  struct Profiles {
+    Real L[16] = {}, V[16] = {}, T[16] = {}, TI[16] = {}, P[16] = {}, kl[16] = {}, kv[16] = {};
+    Real x[16][3] = {}, y[16][3] = {};
+  };
+  static kdx::test::HostRun* run_;
+  static std::vector<std::string> lines_;
+  static std::vector<RbRepRecord> records_;
+  static Profiles p_;
+};
+kdx::test::HostRun* RateBasedReport::run_ = nullptr;
+std::vector<std::string> RateBasedReport::lines_;
+std::vector<RbRepRecord> RateBasedReport::records_;
+RateBasedReport::Profiles RateBasedReport::p_;
+
+// The interface of every packed stage, as the summary records give it (interface temperature,
+// interface K-values and compositions), is in Raoult equilibrium at that temperature.
+TEST_F(RateBasedReport, RecordsShowTheInterfaceInEquilibrium) {
+  const RbRepRecord* ti = record("VNTL_PRO", 1);
+  const RbRepRecord* k = record("TR_I_B_K");
+  const RbRepRecord* xi = record("VNTL_PR2", 0);
+  const RbRepRecord* yi = record("VNTL_PR2", 1);
+  ASSERT_TRUE(ti && k && xi && yi);
+  ASSERT_EQ(ti->values.size(), 15u);
+  ASSERT_EQ(k->values.size(), 2u * 13u);  // the packed stages 2 to 14
+  ASSERT_EQ(xi->values.size(), 2u * 15u);
+  for (Int j = 2; j <= 14; ++j)
+    for (Int i = 1; i <= 2; ++i) {
+      SCOPED_TRACE(testing::Message() << "stage " << j << " component " << i);
+      const Real kr = kdx::test::raoult_k(kdx::props::current(), i - 1, ti->values[size_t(j - 1)], p_.P[j]);
+      EXPECT_NEAR(k->values[size_t(2 * (j - 2) + i - 1)], kr, 1e-6 * kr);
+      const size_t at = size_t(2 * (j - 1) + i - 1);
+      EXPECT_NEAR(yi->values[at], kr * xi->values[at], 1e-7);
+    }
+}
+
+// The liquid-side transfer rates the report prints are what the liquid gains over the stage
+// (the liquid of the stage above in, the stage's liquid out, the feed's liquid on stage 8).
+TEST_F(RateBasedReport, PrintedTransferRatesAreTheLiquidsChangeOverTheStage) {
+  const auto rows = table("LIQUID MASS TRANSFER RATES, KMOL/SEC");
+  ASSERT_GE(rows.size(), 4u);
+  const Real feed = 100.0 / 3600.0;
+  for (const auto& r : rows) {
+    ASSERT_EQ(r.size(), 3u);
+    const Int j = Int(r[0]);
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    // The condenser's liquid profile holds the distillate beside the reflux.
+    if (j < 3) continue;
+    for (Int i = 1; i <= 2; ++i) {
+      const Real gain = p_.L[j] * p_.x[j][i] - p_.L[j - 1] * p_.x[j - 1][i] - (j == 8 ? 0.5 * feed : 0.0);
+      EXPECT_NEAR(r[size_t(i)], gain, 1e-4 * std::fabs(gain) + 1e-9);
+    }
+  }
+}
+
+// A segment whose liquid and vapour are each well mixed has a Murphree vapour efficiency of
+// NTU/(1 + NTU), NTU its overall vapour transfer units 1/(V (1/kV + K/kL)) from the film
+// capacities; the efficiencies the records give lie between 0 and 1 and follow that.
+TEST_F(RateBasedReport, MurphreeEfficiencyIsThatOfTheSegmentsTransferUnits) {
+  const RbRepRecord* e = record("COMP_EFF");
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->values.size(), 2u * 15u);
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    const Real em = e->values[size_t(2 * (j - 1))];
+    EXPECT_GT(em, 0.0);
+    EXPECT_LT(em, 1.0);
+    const Real k = kdx::test::raoult_k(kdx::props::current(), 0, p_.T[j], p_.P[j]);
+    const Real ntu = 1.0 / (p_.V[j] * (1.0 / p_.kv[j] + k / p_.kl[j]));
+    EXPECT_NEAR(em, ntu / (1.0 + ntu), 0.03);
+  }
+  // The condenser and reboiler are no segments, and the last stage has no efficiency.
+  EXPECT_GE(e->values[0], 1e30);
+  EXPECT_GE(e->values[size_t(2 * 14)], 1e30);
+}
+
+// Mellapak 250Y's HETP for aromatics at atmospheric pressure and moderate load is 0.3 to 0.5 m;
+// the report gives every packed stage's and no other.
+TEST_F(RateBasedReport, PackingHetpIsThatOfTheStructuredPacking) {
+  const RbRepRecord* h = record("PAC_HETP");
+  ASSERT_TRUE(h);
+  ASSERT_EQ(h->values.size(), 15u);
+  EXPECT_GE(h->values[0], 1e30);
+  EXPECT_GE(h->values[14], 1e30);
+  for (Int j = 2; j <= 14; ++j) {
+    EXPECT_GT(h->values[size_t(j - 1)], 0.25) << j;
+    EXPECT_LT(h->values[size_t(j - 1)], 0.55) << j;
+  }
+  const auto rows = table("PACKING HETP");
+  EXPECT_EQ(rows.size(), 13u);
+}
+
+}  // namespace
