@@ -343,6 +343,58 @@ void unpack_streams(const Layout& lay, const Shape& sh, StreamState& ss, RVec x)
   lay.variables(u);
 }
 
+namespace {
+
+// The feeds the column flashes are flashed at their own pressure, as the set-up splits them for the
+// column's own methods and as the report and the end-of-run audit read them; at the pressure of
+// their stage a feed above it would flash harder in the open system than in the column the block
+// describes (its vapour reaching the stage above). The split reads one pressure a stage, so
+// flashed feeds sharing a stage at different pressures go in rounds: round(k) is the call that
+// splits feed k (0: a feed entering whole, split in the first call).
+struct FeedRounds {
+  std::vector<Int> round;
+  Int count = 1;
+};
+
+Int flash_stage(const StreamState& ss, Int k) { return ss.sl(k) >= 1 ? ss.sl(k) : ss.sv(k); }
+
+FeedRounds feed_rounds(const Shape& sh, const StreamState& ss) {
+  FeedRounds fr;
+  fr.round.assign(size_t(sh.nfeed), 0);
+  for (Int k = 1; k <= sh.nfeed; ++k) {
+    if (!bit0(ss.fflash(k)) || flash_stage(ss, k) < 1) continue;
+    Int r = 1;
+    for (bool clash = true; clash;) {
+      clash = false;
+      for (Int m = 1; m < k && !clash; ++m)
+        clash = fr.round[size_t(m - 1)] == r && flash_stage(ss, m) == flash_stage(ss, k) && ss.Pf(m) != ss.Pf(k);
+      if (clash) ++r;
+    }
+    fr.round[size_t(k - 1)] = r;
+    fr.count = std::max(fr.count, r);
+  }
+  return fr;
+}
+
+// The stage pressures and flash switches of round r: its feeds flashed at their own pressure.
+void round_inputs(const Shape& sh, const StreamState& ss, RVec p, const FeedRounds& fr, Int r, std::vector<Real>& pr,
+                  std::vector<Int>& flags) {
+  pr.assign(p.data(), p.data() + p.size());
+  flags.assign(size_t(sh.nfeed), 0);
+  for (Int k = 1; k <= sh.nfeed; ++k) {
+    const Int q = fr.round[size_t(k - 1)];
+    if (q == r) {
+      flags[size_t(k - 1)] = ss.fflash(k);
+      const Int j = flash_stage(ss, k);
+      if (j >= 1 && j <= p.size()) pr[size_t(j - 1)] = ss.Pf(k);
+    } else if (q == 0) {
+      flags[size_t(k - 1)] = ss.fflash(k);
+    }
+  }
+}
+
+}  // namespace
+
 void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
   const Int nf = sh.nfeed, nct = sh.nctot;
   if (nf < 1) return;
@@ -351,10 +403,34 @@ void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
   const Int values = 0;
   auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
   const IVec none;
-  RFDFLS(ss.opt, ss.ids, p, ss.F, RVec(ss.z.data(), nct * nf), ss.sl, ss.sv, ss.vf, RVec(ss.xf.data(), nct * nf),
-         RVec(ss.yf.data(), nct * nf), ss.hl, ss.hv, ss.hf, ss.fflash, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d,
-         none, none, RVec(&d, 1), RVec(&d, 1), area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)), pert,
-         values, ss.FB, RVec(), ss.sid);
+  const FeedRounds fr = feed_rounds(sh, ss);
+  const std::vector<Real> vf0(ss.vf.data(), ss.vf.data() + nf);
+  const size_t n1 = size_t(nf), n2 = size_t(nct * nf);
+  std::vector<Real> pr, vf(n1, 0.0), xf(n2, 0.0), yf(n2, 0.0), hl(n1, 0.0), hv(n1, 0.0), fb(n1, 0.0);
+  std::vector<Int> flags;
+  for (Int r = 1; r <= fr.count; ++r) {
+    round_inputs(sh, ss, p, fr, r, pr, flags);
+    // The first round writes in place; a later one into scratch, of which its own feeds are kept.
+    const bool first = r == 1;
+    if (!first) vf = vf0, xf.assign(xf.size(), 0.0), yf.assign(yf.size(), 0.0);
+    RVec v = first ? ss.vf : RVec(vf.data(), nf);
+    RVec x = first ? RVec(ss.xf.data(), nct * nf) : RVec(xf.data(), nct * nf);
+    RVec y = first ? RVec(ss.yf.data(), nct * nf) : RVec(yf.data(), nct * nf);
+    RVec l = first ? ss.hl : RVec(hl.data(), nf), h = first ? ss.hv : RVec(hv.data(), nf);
+    RVec b = first ? ss.FB : RVec(fb.data(), nf);
+    RFDFLS(ss.opt, ss.ids, RVec(pr.data(), p.size()), ss.F, RVec(ss.z.data(), nct * nf), ss.sl, ss.sv, v, x, y, l, h,
+           ss.hf, IVec(flags.data(), nf), &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, none, none, RVec(&d, 1),
+           RVec(&d, 1), area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)), pert, values, b, RVec(),
+           ss.sid);
+    if (first) continue;
+    for (Int k = 1; k <= nf; ++k) {
+      if (fr.round[size_t(k - 1)] != r) continue;
+      ss.vf(k) = vf[size_t(k - 1)], ss.hl(k) = hl[size_t(k - 1)], ss.hv(k) = hv[size_t(k - 1)];
+      ss.FB(k) = fb[size_t(k - 1)];
+      for (Int i = 1; i <= nct; ++i)
+        ss.xf(i, k) = xf[size_t((k - 1) * nct + i - 1)], ss.yf(i, k) = yf[size_t((k - 1) * nct + i - 1)];
+    }
+  }
   for (Int k = 1; k <= nf; ++k) {
     const Real v = std::clamp(ss.vf(k), 0.0, 1.0), fv = ss.FB(k) * v, fl = ss.FB(k) * (1.0 - v);
     const Int sl = ss.sl(k), sv2 = ss.sv(k);
@@ -382,11 +458,38 @@ void feed_split_derivatives(const Shape& sh, StreamState& ss, RVec p, FeedSplitD
   const Int derivs = 1;
   auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
   const IVec empty;
-  RFDFLS(ss.opt, ss.ids, p, ss.F, RVec(ss.z.data(), nct * nf), ss.sl, ss.sv, ss.vf, RVec(), RVec(), RVec(), RVec(),
-         ss.hf, ss.fflash, d.lcdf.data(), d.lcdh.data(), d.lcdp.data(), d.vcdf.data(), d.vcdh.data(), d.vcdp.data(),
-         d.lqdf.data(), d.lqdh.data(), d.lqdp.data(), d.vqdf.data(), d.vqdh.data(), d.vqdp.data(), empty, empty,
-         RVec(&none, 1), RVec(work.data(), nct), area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)),
-         DU_RDREA4.r(14), derivs, RVec(), ss.Tf, ss.sid);
+  const FeedRounds fr = feed_rounds(sh, ss);
+  FeedSplitDerivs later;
+  later.size(nct, nf);
+  std::vector<Real> pr;
+  std::vector<Int> flags;
+  for (Int r = 1; r <= fr.count; ++r) {
+    round_inputs(sh, ss, p, fr, r, pr, flags);
+    FeedSplitDerivs& o = r == 1 ? d : later;
+    RFDFLS(ss.opt, ss.ids, RVec(pr.data(), p.size()), ss.F, RVec(ss.z.data(), nct * nf), ss.sl, ss.sv, ss.vf, RVec(),
+           RVec(), RVec(), RVec(), ss.hf, IVec(flags.data(), nf), o.lcdf.data(), o.lcdh.data(), o.lcdp.data(),
+           o.vcdf.data(), o.vcdh.data(), o.vcdp.data(), o.lqdf.data(), o.lqdh.data(), o.lqdp.data(), o.vqdf.data(),
+           o.vqdh.data(), o.vqdp.data(), empty, empty, RVec(&none, 1), RVec(work.data(), nct),
+           area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)), DU_RDREA4.r(14), derivs, RVec(), ss.Tf,
+           ss.sid);
+    if (r == 1) continue;
+    // A later round's feeds take their slices of the derivative arrays.
+    for (Int k = 1; k <= nf; ++k) {
+      if (fr.round[size_t(k - 1)] != r) continue;
+      const size_t a = size_t(nct * nct * (k - 1)), b = size_t(nct * (k - 1)), c = size_t(k - 1);
+      for (size_t e = 0; e < size_t(nct * nct); ++e) d.lcdf[a + e] = later.lcdf[a + e], d.vcdf[a + e] = later.vcdf[a + e];
+      for (size_t e = 0; e < size_t(nct); ++e) {
+        for (auto [to, from] : {std::pair{&d.lcdh, &later.lcdh}, {&d.lcdp, &later.lcdp}, {&d.vcdh, &later.vcdh},
+                                {&d.vcdp, &later.vcdp}})
+          (*to)[b + e] = (*from)[b + e];
+        const size_t q = c + size_t(nf) * e;
+        d.lqdf[q] = later.lqdf[q], d.vqdf[q] = later.vqdf[q];
+      }
+      for (auto [to, from] : {std::pair{&d.lqdh, &later.lqdh}, {&d.lqdp, &later.lqdp}, {&d.vqdh, &later.vqdh},
+                              {&d.vqdp, &later.vqdp}})
+        (*to)[c] = (*from)[c];
+    }
+  }
 }
 
 }  // namespace kdx::cmb

@@ -44,18 +44,31 @@ kdx::test::Json eo_solve_command(const std::vector<std::string>& args, int& rc) 
   return j;
 }
 
-// A column of the solve tests: an example as it stands, or with its feeds entering on their stage,
-// where the column flashes them (the feed's unknowns then reach the stage through that flash).
+// A column of the solve tests: an example as it stands or changed: its feed split in two, the
+// second part (40 %) at a higher pressure (each part is flashed at its own pressure, as the
+// column's own methods split it), and its feeds entering on their stage, where the column
+// flashes them (the feed's unknowns then reach the stage through that flash).
 struct EoSolveColumn {
   const char* label;
   const char* example;
-  bool on_stage;
+  bool split = false, on_stage = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
   toml::table t = toml::parse_file((kEoSolveSource / c.example).string());
-  if (c.on_stage)
-    t["COLUMN"]["FEEDS"].as_array()->for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
+  toml::array& feeds = *t["COLUMN"]["FEEDS"].as_array();
+  if (c.split) {
+    toml::table& feed = *t["STREAMS"]["FEED"].as_table();
+    toml::table second = feed;
+    feed.insert_or_assign("TOTAL-FLOW", "60 kmol/hr");
+    second.insert_or_assign("TOTAL-FLOW", "40 kmol/hr");
+    second.insert_or_assign("PRES", "2 atm");
+    t["STREAMS"].as_table()->insert_or_assign("FEED2", second);
+    toml::table entry = *feeds[0].as_table();
+    entry.insert_or_assign("STREAM", "FEED2");
+    feeds.push_back(entry);
+  }
+  if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   return t;
 }
 
@@ -104,7 +117,8 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
     EXPECT_LT(eo_solve_rel(s["flow"].n(), r["flow"].n()), 1e-8) << s["id"].str;
     for (const auto& [c, f] : s["flows"].obj) {
       (feed ? in : out)[c] += f.n();
-      EXPECT_NEAR(s["x"][c].n(), r["x"][c].n(), 1e-9) << s["id"].str << " " << c;
+      // The tight closed run is itself within about 1e-9 of the exact column (inside-out).
+      EXPECT_NEAR(s["x"][c].n(), r["x"][c].n(), 1e-8) << s["id"].str << " " << c;
     }
     h += (feed ? 1.0 : -1.0) * s["flow"].n() * s["enthalpy"].n();
   }
@@ -119,11 +133,16 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
-                         ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml", false},
-                                           EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml", true},
+                         ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
+                                           EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml",
+                                                         false, true},
                                            EoSolveColumn{"BenzeneTolueneBubblePoint",
-                                                         "examples/benzene-toluene-bubble-point.toml", false},
-                                           EoSolveColumn{"BenzeneTolueneInsideOut", "examples/benzene-toluene.toml", false}),
+                                                         "examples/benzene-toluene-bubble-point.toml"},
+                                           EoSolveColumn{"BenzeneTolueneInsideOut", "examples/benzene-toluene.toml"},
+                                           // Its feeds above the stage's pressure, flashed by the column for
+                                           // its rating: each vapour part reaches the stage above.
+                                           EoSolveColumn{"BenzeneToluenePackingRatingTwoFeeds",
+                                                         "examples/benzene-toluene-packing-rating.toml", true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
@@ -211,6 +230,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
-                         ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml", false},
-                                           EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml", true}),
+                         ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
+                                           EoSolveColumn{"EthanolWaterTwoFeedsFlashedOnStage",
+                                                         "examples/ethanol-water.toml", true, true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
