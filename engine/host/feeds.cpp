@@ -9,6 +9,7 @@
 #include "engine/props/ions.h"
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
+#include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/words.h"
 
@@ -114,6 +115,22 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   if (t.chemistry_given && true_species(mix)) {
     err = {"CHEMISTRY", "the ions are components: a chemistry over them is not taken by the column yet"};
     return false;
+  }
+  // The ionic model refers the ions to the water alone, with no ion-solvent term: in two liquids
+  // it would give the organic liquid the aqueous one's molality of salt, and a free-water phase
+  // would leave the ions in the organic liquid. Neither answer is a brine's.
+  if (true_species(mix)) {
+    const Int alg = b.intv.size() >= size_t(intv::IALG) ? b.intv[intv::IALG - 1] : 0;
+    if (alg == intv::THREE_PHASE || alg == intv::THREE_P_NONIDEAL || alg == intv::THREE_P_NEWTON) {
+      err = {"COLUMN.ALGORITHM", "ions as components need a two-phase algorithm: the ionic model would give a "
+                                 "second liquid the aqueous liquid's molality of salt"};
+      return false;
+    }
+    if (b.blkctl.size() > 14 && b.blkctl[14] != 0) {
+      err = {"COLUMN.FREE-WATER", "ions as components cannot go with free water: the ionic model would leave "
+                                  "them in the organic liquid"};
+      return false;
+    }
   }
   if (t.chemistry_given && props::attach_chemistry(mix, t.chemistry, error) != props::kOk) {
     err = {"CHEMISTRY", error};

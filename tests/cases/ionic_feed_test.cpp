@@ -1,7 +1,8 @@
 // Feeds whose salts are given as ions: a neutral brine is flashed with its ions in the liquid and
 // the components' charges published for the column; a charged feed, a feed carrying a solid and
 // a property chemistry over ions that are components are refused with one line, and a brine past
-// its salt's solubility with the flash's reason.
+// its salt's solubility with the flash's reason; so are ions in a column with two liquids or free
+// water, which the ionic model cannot share between the liquids.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,4 +98,28 @@ TEST(IonicFeed, BrinePastItsSolubilityIsRefusedNamingTheSalt) {
   EXPECT_FALSE(ionic_feed_prepared(rich, b, err));
   EXPECT_EQ(err.key, "STREAMS.BRINE");
   EXPECT_NE(err.problem.find("supersaturated in NACL(S)"), std::string::npos) << err.problem;
+}
+
+// The ionic model refers the ions to the water alone: a butanol-rich liquid would carry the same
+// molality of NaCl as the aqueous one (NaCl hardly dissolves in butanol), and free water would leave
+// the ions in the organic liquid. Such columns are refused, naming the key.
+TEST(IonicFeed, IonsInAColumnWithTwoLiquidsOrFreeWaterAreRefused) {
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  for (const char* alg : {"3-PHASE", "3P-NONIDEAL", "3P-NEWTON"}) {
+    auto three = ionic_feed_input("0.02", "0.02");
+    three["COLUMN"].as_table()->insert_or_assign("ALGORITHM", alg);
+    EXPECT_FALSE(ionic_feed_prepared(three, b, err)) << alg;
+    EXPECT_EQ(err.key, "COLUMN.ALGORITHM") << alg << ": " << err.problem;
+  }
+  auto fw = ionic_feed_input("0.02", "0.02");
+  fw["COLUMN"].as_table()->insert_or_assign("FREE-WATER", "YES");
+  EXPECT_FALSE(ionic_feed_prepared(fw, b, err));
+  EXPECT_EQ(err.key, "COLUMN.FREE-WATER") << err.problem;
+  // The same column of molecules alone is taken.
+  auto plain = ionic_feed_input("0.0", "0.0");
+  plain.insert_or_assign("COMPONENTS", toml::array{"WATER", "METHANOL"});
+  plain["STREAMS"]["BRINE"].as_table()->insert_or_assign("MOLE-FRAC", toml::table{{"WATER", 0.9}, {"METHANOL", 0.1}});
+  plain["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3-PHASE");
+  EXPECT_TRUE(ionic_feed_prepared(plain, b, err)) << err.key << ": " << err.problem;
 }
