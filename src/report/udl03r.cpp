@@ -24,6 +24,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
+#include "src/ratebased/ratebased.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
@@ -248,6 +249,15 @@ void end_of_pass(Pass& p) {
 
 }  // namespace
 
+// The rate-based arrays a rigorous rate-based column keeps between runs are read by the pass in
+// the column's component order (mode 0) and put back in the flowsheet's at its end (mode 1).
+void rate_based_order(Pass& p, Int mode) {
+  if (VT_VTMODE.i(words::VTCALC) < 2 || p.idxcl_arg == nullptr) return;
+  Int rows = p.rows();
+  std::vector<Int> map(static_cast<size_t>(std::max<Int>(p.ncomp, 1)), 0);
+  VTLOCR(rows, TPSR_RD3X1.data(), DMS_NCOMP.data(), p.idxcl_arg, map.data(), p.intv, p.realv, mode);
+}
+
 // Step 16: the wide layout of the report when the block asks for it.
 Int report_width(const Pass& p) {
   const Int at = p.iv(246);
@@ -381,6 +391,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   flags(p);
   components(p);
   remap_profiles(p, 0);
+  rate_based_order(p, 0);
   zero_vapour_distillate(p);
   scratch(p, wkoffv, wkarea2);
   p.status = report_status(blkctl[4], p.ncl);
@@ -446,6 +457,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
              "      LOAD STREAM RESULTS MAY NOT BE CONSISTENT WITH COLUMN RESULTS."});
   message_buffer(p);
   nq_reports(p);
+  rate_based_order(p, 1);
   end_of_pass(p);
 }
 
