@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
@@ -21,6 +22,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/nwtidx.h"
 #include "src/shared/rvflow.h"
 #include "src/shared/store.h"
 
@@ -170,6 +172,22 @@ void design_tables(const Reader& r, const Shape& sh, Lists& ls, const std::vecto
   ls.prodstage = stagemap;
 }
 
+// Each material outlet's stage, kind and draw offsets, from the outlet index the outlet rows use.
+void outlets(const Areas& a, const Shape& sh, Lists& ls) {
+  const Int nseg = sh.nseg();
+  const auto ip = [&](Int* base, Int off) -> const Int* { return base && off >= 1 ? base + off - 1 : nullptr; };
+  const Int *lf1 = ip(a.intv, VT_VTIDX1.i(38)), *vf1 = ip(a.intv, VT_VTIDX1.i(40));
+  const Int *lsp = ip(a.iwork, KDXR_RDWORK.i(39)), *lsd = ip(a.iwork, KDXR_RDWORK.i(40));
+  const Int *vsp = ip(a.iwork, KDXR_RDWORK.i(47)), *vsd = ip(a.iwork, KDXR_RDWORK.i(48));
+  if (!lf1 || !vf1 || !lsp || !lsd || !vsp || !vsd || !a.iwork || !a.intv || nseg < 1) return;
+  for (Int k = 1; k <= sh.nout; ++k) {
+    Int s = 0, code = 0, pseudo = 0, partner = 0, above = 0, pl = 0, p2 = 0, pv = 0, source = 0;
+    NWTIDX(k, lf1, lsp, lsd, vf1, vsp, vsd, vf1, vsp, vsd, a.iwork,
+           IVec(a.intv, std::numeric_limits<Int>::max() / 2), s, code, pseudo, partner, above, pl, p2, pv, source);
+    ls.outstage.push_back(s), ls.outkind.push_back(code), ls.outl.push_back(pl), ls.outv.push_back(pv);
+  }
+}
+
 Lists gather(const Shape& sh, const Areas& a) {
   const Reader r{a};
   const Int nseg = sh.nseg(), nc = sh.nc;
@@ -245,6 +263,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   if (ls.lholdval.empty()) ls.lholdval.assign(size_t(nseg), ls.rmiss);
   if (ls.vholdval.empty()) ls.vholdval.assign(size_t(nseg), ls.rmiss);
   ls.bid = text8(DMS_GLOBAL.data()[26]) + text8(DMS_GLOBAL.data()[27]);
+  if (sh.sv) outlets(a, sh, ls);
   return ls;
 }
 

@@ -68,6 +68,7 @@ class Rows {
   void utility_rows(Int l);
   void stream_rows();
   void flash_rows(Int s, Int q);
+  void outlet_rows(Int k);
   Int stream_col(int block, Int s, Int i) const;
   Int duty_col(Int j) const;
   // Working states.
@@ -848,10 +849,7 @@ Int Rows::duty_col(Int j) const {
 // the feed pressure drops and the feed flashes.
 void Rows::stream_rows() {
   if (sh.sv) {
-    // One composition row per component of the whole component list in either form.
-    const Int n = sh.forma ? sh.nctot + 5 : sh.nctot + 3;
-    for (Int s = 1; s <= sh.nout; ++s)
-      for (Int r = 1; r <= n; ++r) row({K::MATOUT, 0, s, r}), out_.unbuilt("OUTLET STREAM ROWS");
+    for (Int k = 1; k <= sh.nout; ++k) outlet_rows(k);
     out_.trace("After material-out spec", 1);
     for (Int p = 1; p <= sh.nseg(); ++p) {
       if (!L.seg(p).heatlink) continue;
@@ -891,6 +889,81 @@ void Rows::stream_rows() {
       q += ls.insg.at(size_t(s - 1)) != 0 ? 7 : 2 * sh.nc + 5;
     }
   }
+}
+
+// The rows of material outlet k: one composition row per component of the whole component list,
+// the total flow, the molar enthalpy, the pressure and, in the fraction form, the temperature and
+// the molar volume, each over the outlet's own unknown and the stage quantities it is taken from:
+// the outlet's side (liquid, vapour, or both for a mixed draw) with its composition, flow and draw
+// fraction (when the draw is an unknown), the stage temperature and pressure.
+void Rows::outlet_rows(Int k) {
+  const Int S = ls.outstage.at(size_t(k - 1)), kind = ls.outkind.at(size_t(k - 1));
+  const Int ol = ls.outl.at(size_t(k - 1)), ov = ls.outv.at(size_t(k - 1));
+  const bool ok = S >= 1 && S <= sh.nseg();
+  const bool lf = ok && L.seg(S).f0, vf = ok && L.seg(S).f2;
+  const bool lany = ok && (L.seg(S).f0 || L.seg(S).f1), vany = ok && (L.seg(S).f2 || L.seg(S).f3);
+  const Block* b = ok ? &B(S) : nullptr;
+  const Int ld = lf && ol >= 0 ? b->lsdr + ol : 0, vd = vf && ov >= 0 ? b->vsdr + ov : 0;
+  const Int nc = sh.nc, nct = sh.nctot;
+  const bool fa = sh.forma;
+  const auto own = [&](Int i) { return stream_col(2, k, i); };
+  const bool two = kind == -1 && lf && vf, vap = !two && (kind == 1 || (kind == -1 && vf && !lf));
+  const auto cls_ok = [&](bool v, Int i) { return v ? L.v(i) >= 0 : L.v(i) <= 0; };
+  const auto frac = [&](bool v, Int i) { return ok ? (v ? vrank(S, i) : lrank(S, i)) : 0; };
+  const auto temp = [&](bool v) { return ok ? (v ? kind7(S) : b->temp) : 0; };
+  // The fractions the side's block holds, its temperature and the stage pressure.
+  const auto state = [&](bool v) {
+    for (Int i = 1; i <= nc; ++i) col(frac(v, i));
+    col(temp(v)), col(pres(S));
+  };
+  // One side of a mixed draw: its fractions, its flow and its draw fraction.
+  const auto part = [&](bool v, bool comps) {
+    if (!(v ? vf : lf)) return;
+    if (comps)
+      for (Int i = 1; i <= nc; ++i)
+        if (cls_ok(v, i)) col(frac(v, i));
+    col(v ? b->tvap : b->tliq), col(v ? vd : ld);
+  };
+  Int r = 0;
+  if (!two) {
+    const bool has = vap ? vf : lf, any = vap ? vany : lany;
+    for (Int i = 1; i <= nct; ++i) {
+      row({K::MATOUT, 0, k, ++r}), col(own(fa ? 5 + i : i));
+      if (i > nc) continue;
+      if (fa) col(frac(vap, i));
+      else if (cls_ok(vap, i) && has) col(frac(vap, i)), col(vap ? b->tvap : b->tliq), col(vap ? vd : ld);
+    }
+    row({K::MATOUT, 0, k, ++r}), col(own(fa ? 1 : nct + 1));
+    if (has) col(vap ? b->tvap : b->tliq), col(vap ? vd : ld);
+    row({K::MATOUT, 0, k, ++r}), col(own(fa ? 4 : nct + 2));
+    if (any) state(vap);
+    row({K::MATOUT, 0, k, ++r}), col(own(fa ? 3 : nct + 3)), col(pres(S));
+    if (!fa) return;
+    row({K::MATOUT, 0, k, ++r}), col(own(2)), col(temp(vap));
+    row({K::MATOUT, 0, k, ++r}), col(own(5));
+    if (any) state(vap);
+    return;
+  }
+  for (Int i = 1; i <= nct; ++i) {
+    row({K::MATOUT, 0, k, ++r});
+    if (fa) col(own(5 + i)), col(own(1));
+    else col(own(i));
+    if (i > nc) continue;
+    if (cls_ok(false, i)) col(frac(false, i)), col(b->tliq), col(ld);
+    if (cls_ok(true, i)) col(frac(true, i)), col(b->tvap), col(vd);
+  }
+  row({K::MATOUT, 0, k, ++r}), col(own(fa ? 1 : nct + 1)), part(false, false), part(true, false);
+  // The enthalpy and volume rows: the outlet's property and flow, each side, one temperature.
+  const auto mixed = [&](Int prop) {
+    row({K::MATOUT, 0, k, ++r}), col(own(prop)), col(own(fa ? 1 : nct + 1));
+    part(false, true), part(true, true);
+    col(b->temp), col(pres(S));
+  };
+  mixed(fa ? 4 : nct + 2);
+  row({K::MATOUT, 0, k, ++r}), col(own(fa ? 3 : nct + 3)), col(pres(S));
+  if (!fa) return;
+  row({K::MATOUT, 0, k, ++r}), col(own(2)), col(b->temp);
+  mixed(5);
 }
 
 // The flash of inlet s, whose unknowns follow position q: m liquid and m vapour fractions, the

@@ -105,6 +105,8 @@ struct ColumnRB {
       ls.inid.push_back("F" + std::to_string(s));
     }
     ls.outid = {"D", "B", "S"};
+    // The products: stage 1's liquid, the last stage's liquid, the side draw (stage 2's second).
+    ls.outstage = {1, nstg, 2}, ls.outkind = {0, 0, 0}, ls.outl = {0, 0, 1}, ls.outv = {0, 0, 0};
     ls.lholdval.assign(size_t(nstg), ls.rmiss);
     ls.vholdval.assign(size_t(nstg), ls.rmiss);
     if (designs) design_specs();

@@ -298,3 +298,80 @@ TEST_F(OutletRows, TwoPhaseOutletInTheFractionForm) {
 
 }  // namespace
 }  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// The outlet column laid out for the rate-based walk in equation-oriented use: three equilibrium
+// stages with both phases, the feed and heat streams as stream unknowns, one material outlet on
+// stage 2 of the given kind.
+struct OutletLayout {
+  vt::Shape sh;
+  vt::Lists ls;
+  OutletLayout(const OutletColumn& c, Int kind, bool fraction) {
+    sh.nc = sh.nctot = 3, sh.nstg = 3, sh.nin = 1, sh.nout = 1, sh.nqin = 2, sh.nqout = 1;
+    sh.sv = true, sh.forma = fraction;
+    sh.rea9[16] = 2;  // the stage pressures are unknowns, as the rows' pressure flag says
+    ls.v = c.kphase, ls.compno = c.comps, ls.compid = {"ETOH", "H2O", "MEOH"}, ls.bid = "B1";
+    for (Int j = 1; j <= 3; ++j) {
+      vt::Seg g;
+      g.f0 = on(c.lf1[size_t(j - 1)]), g.f2 = on(c.vf1[size_t(j - 1)]), g.e = 1;
+      ls.seg.push_back(g);
+    }
+    ls.lsd = c.lsp, ls.lsddest = c.lsx, ls.vsd = c.vsp, ls.vsddest = c.vsx;
+    ls.lsdval.assign(c.lsx.size(), ls.rmiss), ls.vsdval.assign(c.vsx.size(), ls.rmiss);
+    ls.lsp.push_back(1), ls.vsp.push_back(1);
+    for (Int j = 1; j <= 3; ++j) {
+      for (Int k = 1; k <= 3; ++k) {
+        for (Int m = ls.lsd[size_t(k - 1)]; m < ls.lsd[size_t(k)]; ++m)
+          if (ls.lsddest[size_t(m - 1)] == j) ls.lss.push_back(k), ls.lsx.push_back(m);
+        for (Int m = ls.vsd[size_t(k - 1)]; m < ls.vsd[size_t(k)]; ++m)
+          if (ls.vsddest[size_t(m - 1)] == j) ls.vss.push_back(k), ls.vsx.push_back(m);
+      }
+      ls.lsp.push_back(Int(ls.lss.size()) + 1), ls.vsp.push_back(Int(ls.vss.size()) + 1);
+    }
+    ls.inl = {2}, ls.inv = {0}, ls.infl = {0}, ls.insg = {0}, ls.inff = {0}, ls.inid = {"F1"};
+    ls.heatin = c.qinloc, ls.heatout = c.qoutloc, ls.outid = {"S"};
+    ls.lholdval.assign(3, ls.rmiss), ls.vholdval.assign(3, ls.rmiss);
+    ls.outstage = {2}, ls.outkind = {kind}, ls.outl = {0}, ls.outv = {0};
+  }
+};
+
+struct OutletWalk : vt::Sink {
+  std::vector<vt::Item> vars;
+  Int rows = 0, entries = 0;
+  bool outlet = false;
+  void var(const vt::Item& e) override { vars.push_back(e); }
+  void eqn(const vt::Item& e) override {
+    outlet = e.kind == vt::K::MATOUT;
+    rows += outlet ? 1 : 0;
+  }
+  bool wants_entries() const override { return true; }
+  void entry(Int) override { entries += outlet ? 1 : 0; }
+};
+
+// A liquid, a vapour and a mixed outlet, in the flow and the fraction form: the pattern lays out as
+// many outlet rows as the outlet rows write, and as many entries as their Jacobian writes values.
+TEST_F(OutletRows, PatternHoldsTheEntriesTheJacobianWrites) {
+  KDXR_RDREA8.i(6) = 0, KDXR_RDREA9.i(30) = 0, KDXR_RDREA9.i(17) = 0;
+  for (bool fraction : {false, true})
+    for (Int kind : {0, 1, -1}) {
+      SCOPED_TRACE(testing::Message() << (fraction ? "fraction form" : "flow form") << ", kind " << kind);
+      OutletColumn c;
+      c.qrow = {0, 0, 0};
+      c.iwork[10] = kind;
+      KDXR_RDREA8.i(8) = fraction ? -1 : 0;
+      c.run(1);
+      const OutletLayout d(c, kind, fraction);
+      const vt::Layout lay(d.sh, d.ls);
+      OutletWalk w;
+      lay.variables(w);
+      lay.equations(w);
+      EXPECT_EQ(w.rows, fraction ? 3 + 5 : 3 + 3);
+      EXPECT_EQ(w.rows, c.nrow);
+      EXPECT_EQ(w.entries, c.nent);
+    }
+}
+
+}  // namespace
+}  // namespace kdx
