@@ -721,6 +721,10 @@ class Rows : public Sink {
             const Real g = feed_vapour(f) / (s->phi.size() >= f ? s->phi(f) : 1.0);
             return w * g * (s->yf(i, f) - ye) / D;
           });
+    // In stream mode the vapour parts of the feeds the column flashes follow the feeds' unknowns.
+    if (em() && fed && sh_.eo)
+      for (Int f = 1; f <= sh_.nfeed; ++f)
+        if (ls_.fs2(f) == j && column_flashes(f)) murphree_feed_entries(f, i, D > 0.0 ? w / D : 0.0, ye);
     if (em() && j < n) {
       // The vapour from below in the entering fraction; with component flows alone its total is
       // their sum. The feeds' vapour is fixed outside the equation-oriented mode.
@@ -1315,13 +1319,15 @@ class Rows : public Sink {
   }
   // The stage rows take the feeds as unknowns, whole or through the flash the column makes of
   // them (a feed whose flash is itself part of the system, and a Murphree stage reading the
-  // feed's vapour, are not built in this mode); the product and heat-stream rows are built for
-  // columns without pressure unknowns, free water, solids or a subcooled reflux.
+  // vapour of a feed entering whole, are not built in this mode); the product and heat-stream
+  // rows are built for columns without pressure unknowns, free water, solids or a subcooled reflux.
   bool stream_stage_built(Int j) const {
-    if (UU_KDXEFF.on(2) || sh_.fw || sh_.nsolid > 0) return false;
+    if (sh_.fw || sh_.nsolid > 0) return false;
     if (bit0(ls_.excl(j))) return true;
-    for (Int f = 1; f <= sh_.nfeed; ++f)
+    for (Int f = 1; f <= sh_.nfeed; ++f) {
       if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f)) && sh_.flashes) return false;
+      if (em() && ls_.fs2(f) == j && !bit0(ls_.fflash(f)) && ls_.fvf(f) > 0.0) return false;
+    }
     return true;
   }
   // A kinetic stage's hold-ups are unknowns of the open system; their entries in the stage's
@@ -1424,6 +1430,38 @@ class Rows : public Sink {
     } else {
       for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, m), [&] { return split_dc(f, j, i, m); });
       put(pstream(K::FEED, f, sh_.nctot + 2), [&] { return split_dh(f, j, i) * sh / sf; });
+    }
+  }
+  // The entering vapour fraction ye = (vapour from below + the feeds' vapour parts)/D moves with
+  // a feed's vapour part: each of its component flows n by hv ([n = i] - ye), hv = (1 - E)/D.
+  void murphree_feed_entries(Int f, Int i, Real hv, Real ye) {
+    const Real sh = sh_scale_, sf = sf_;
+    auto weight = [&](Int n) { return hv * ((n == i ? 1.0 : 0.0) - ye); };
+    auto by_flow = [&](Int m) {
+      Real t = 0.0;
+      for (Int n = 1; n <= sh_.nctot; ++n) t += d->feed.dcdf(true, n, m, f) * weight(n);
+      return t;
+    };
+    auto by_enthalpy = [&] {
+      Real t = 0.0;
+      for (Int n = 1; n <= sh_.nctot; ++n) t += d->feed.dcdh(true, n, f) * weight(n);
+      return t * sh;
+    };
+    if (sh_.frac) {
+      const Int pf = pstream(K::FEED, f, 1);
+      auto xf = [&] { return xat(pf); };
+      put(pf, [&] {
+        // The vapour part is homogeneous in the feed's flow.
+        const Real bt = std::clamp(ls_.fvf(f), 0.0, 1.0);
+        Real t = 0.0;
+        for (Int n = 1; n <= sh_.nctot; ++n) t += bt * st->yf(n, f) * weight(n);
+        return xf() > 0.0 ? t * st->FB(f) / xf() : t * sf;
+      });
+      for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, 5 + m), [&] { return by_flow(m) * sf * xf(); });
+      put(pstream(K::FEED, f, 4), by_enthalpy);
+    } else {
+      for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, m), [&] { return by_flow(m) * sf; });
+      put(pstream(K::FEED, f, sh_.nctot + 2), by_enthalpy);
     }
   }
   void flashed_feed_enthalpy_entries(Int f, Int j) {

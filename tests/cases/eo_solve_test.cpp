@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{"BenzeneTolueneBubblePoint",
                                                          "examples/benzene-toluene-bubble-point.toml"},
                                            EoSolveColumn{"BenzeneTolueneInsideOut", "examples/benzene-toluene.toml"},
+                                           // Murphree trays: the feed's vapour part enters stage 7's efficiency.
+                                           EoSolveColumn{"BenzeneTolueneMurphree", "examples/benzene-toluene-efficiency.toml"},
                                            // Its feeds above the stage's pressure, flashed by the column for
                                            // its rating: each vapour part reaches the stage above.
                                            EoSolveColumn{"BenzeneToluenePackingRatingTwoFeeds",
@@ -179,6 +181,12 @@ class EoSolveJacobian : public ::testing::TestWithParam<EoSolveColumn> {};
 TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   kdx::test::HostRun r;
   kdx::test::run_column(eo_solve_input(GetParam()), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // The unit solve again with the flowsheet's solver there, as `koldrax eo` makes it: the Newton
+  // bases of an inside-out column are set from it.
+  kdx::host::EoRequests unit;
+  unit.modular = true;
+  kdx::test::eo_call(r, unit);
   ASSERT_EQ(r.status, 0) << r.messages;
   kdx::host::EoRequests first;
   first.names = first.values_out = first.pattern = true;
@@ -232,5 +240,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
 INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                          ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
                                            EoSolveColumn{"EthanolWaterTwoFeedsFlashedOnStage",
-                                                         "examples/ethanol-water.toml", true, true}),
+                                                         "examples/ethanol-water.toml", true, true},
+                                           EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
+                                                         "examples/benzene-toluene-efficiency.toml", true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
