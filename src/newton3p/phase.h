@@ -50,4 +50,22 @@ void RD3PHF(Pha& a, Int i, Int src, Int phase, Int nphase, Int rc);
 // the dispatcher's request 9 and the local-model update pass).
 Pha pha_args(Int* intv, Real* realv);
 
+// RD3WRT: the iteration print of the Newton solve (the banner, a line per iteration, at the
+// highest level a dump of the column) under the solve's name. level: word 1 of ZMTH_KDXRC3; j0 the
+// iteration count the solve started at, it the current count, e the error measure. Views left
+// empty are lists the column does not have (not printed).
+struct Wrt {
+  Int level = 0, j0 = 0, it = 0;
+  Real e = 0.0;
+  Int nc = 0, n = 0, nstg = 0;
+  IVec ip1, ip2, ipv, dd1, dd2;  // draw index lists (N+1) and liquid draw destinations
+  RVec f1, f2, fv;               // draw fractions
+  RVec L1, L2, L, V, T, T2, share;
+  RMat x1, x2, x, y;
+  IVec idx;
+  Real* realv = nullptr;         // the block real vector (words 213, 214: the sump flow)
+};
+void RD3WRT(const Wrt& a);
+Wrt wrt_args(Int* intv, Real* realv, Int j0, Int it, Real e);
+
 }  // namespace kdx::rd3

@@ -144,7 +144,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
 
 void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varnames, Int* neqn, Real* f,
             Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void*, void*, void*, Int* intv,
-            Real* realv, Int*, Real*, Word*, Int*, Int*, Real*, Int* request, Int* status, void*, void*) {
+            Real* realv, Int*, Real*, Word*, Int* it0, Int* it, Real* err, Int* request, Int* status, void*, void*) {
   using namespace rd3;
   *status = 0;
   const Int code = *request;
@@ -191,7 +191,7 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
       RD3SCL(lay, wi(KDXR_RDWRK2(27), *neqn), wi(KDXR_RDWRK2(28), *nvar), a, b, c, d);
       break;
     }
-    case 8: *status = not_built("RD3PRT", "the iteration print of the three-phase Newton system"); break;
+    case 8: RD3WRT(wrt_args(intv, realv, *it0, *it, *err)); break;
     case 9: {
       Pha a = pha_args(intv, realv);
       RD3PHA(a);

@@ -69,12 +69,17 @@ Int column_phase_test(Int* intv, Real* realv) {
   return a.status;
 }
 
+// The iteration print of the column.
+using Print = void (*)(Int* intv, Real* realv, Int j0, Int it, Real e);
+void column_print(Int* intv, Real* realv, Int j0, Int it, Real e) { RD3WRT(wrt_args(intv, realv, j0, it, e)); }
+
 // Where a solve's services are: the state behind the unknowns, the equations and, over the
 // column, the phase test with the block vectors it reads.
 struct Services {
   Values* values = nullptr;
   Equations* eq = nullptr;
   PhaseTest test = nullptr;
+  Print print = nullptr;
   Int* intv = nullptr;
   Real* realv = nullptr;
 };
@@ -110,7 +115,7 @@ Int phase_test(const Layout& lay, const Services& sv, std::vector<Real>& x, Int 
 // The reverse-communication loop around the sparse solver. Between iterations: the phase test
 // when it is due (every T iterations, or once the error fell below theta of where it stood at the
 // last Jacobian of the start or the last test), and in Newton mode once more when the solver has
-// finished; the engine may stop the run. The iteration print is not written.
+// finished; the engine may stop the run; each new iteration is printed.
 struct Arrays {
   std::vector<Int> rows, cols, order;
   std::vector<Real> x, hi, lo, step, f, jac, w;
@@ -152,6 +157,7 @@ Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv,
       n = (R <= 0 || R >= 6) ? Next::report : Next::interrupt;
     }
     if (n == Next::report) {  // step 3
+      if (sv.print) sv.print(sv.intv, sv.realv, J, it, e);
       q = e0 > 0.0 ? e / e0 : 1.0;
       L = it;
       n = R < 6 ? Next::idle : Next::check;
@@ -388,7 +394,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   if (own) settle_returns(lay, st, se);
   ColumnValues own_values(lay, st, se);
   ColumnEquations own_eq(st, se);
-  if (own) sv.values = &own_values, sv.test = column_phase_test, sv.intv = intv, sv.realv = realv;
+  if (own) sv.values = &own_values, sv.test = column_phase_test, sv.print = column_print, sv.intv = intv, sv.realv = realv;
   if (!sv.eq) sv.eq = &own_eq;
   const SolveResult r = solve(lay, c, tol, sv, UU_KDXRC1.i(uurc1::INNER), KDXR_RDREA7.r(5));
   if (own) post_solve(st, lay.lists(), sh.nitem, sh.nstg);

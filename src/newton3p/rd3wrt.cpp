@@ -1,0 +1,151 @@
+// RD3WRT: the iteration print of the three-phase Newton solve (request 8 of RD3SET).
+// In:     Wrt (the counts, the error measure and the column state); ZMTH_KDXRC3 15, 23;
+//         KDXR_KDXC32 7; KDXR_RDREA8 2; KDXR_RDREA6 10, 11; UU_KDXRC1 14; UU_KDXRC2 26;
+//         KDXR_RDREA7 6; UU_KDXEFF 4; PXDN_RDR3X4 1; KDXR_RVFLOW 1-4.
+// Out:    the banner and a line per iteration in the history file and on the terminal, and at
+//         the highest level a dump of the profiles, draw fractions and sump flow, all under the
+//         solve's name RD3SLV; REALV words 213 and 214 (RVFSLN, during the dump).
+// Status: none. Kept: nothing.
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/column.h"
+#include "engine/numerics/records.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton3p/phase.h"
+#include "src/records/records.h"
+#include "src/shared/message.h"
+#include "src/shared/rvflow.h"
+
+namespace kdx::rd3 {
+namespace {
+
+// 1P,G14.6: fixed form inside [0.1, 1e6), else one digit before the point.
+std::string g1p(Real v) {
+  const Real a = v < 0 ? -v : v;
+  return a == 0.0 || (a >= 0.1 && a < 1.0e6) ? fmt::G(v, 14, 6) : fmt::ES(v, 14, 6);
+}
+
+const std::string kName = "RD3SLV  ";
+
+void iteration_lines(const Wrt& a) {
+  const Int d15 = ZMTH_KDXRC3.i(15), d23 = ZMTH_KDXRC3.i(23);
+  const bool specs = KDXR_KDXC32.i(7) != 0;
+  const bool verbose_h = (specs && d15 >= 5) || d15 >= 6;
+  const bool verbose_t = (specs && (d15 >= 7 || d23 >= 6)) || d15 >= 8 || d23 >= 7;
+  const bool blank = UU_KDXRC2.i(26) == 2 && specs;
+  if (KDXR_RDREA8.on(2)) {
+    if (a.it != 0 && a.it <= a.j0) return;
+    const std::string v = fmt::X(10) + "*** ITERATION ***" + fmt::I(a.it, 5) + fmt::G(a.e, 13, 5);
+    const Real tol = KDXR_RDREA7.r(6);
+    const std::string c = fmt::X(10) + fmt::I(a.it, 5) + fmt::X(3) + fmt::G(tol != 0.0 ? a.e / tol : a.e, 13, 5);
+    const auto lines = [&](bool verbose) {
+      if (!verbose) return std::vector<std::string>{c};
+      return blank ? std::vector<std::string>{"", v} : std::vector<std::string>{v};
+    };
+    if (d15 >= 4)
+      for (const auto& l : lines(verbose_h)) history(l);
+    if (d15 >= 6 || KDXR_RDREA6.on(11) || a.level >= 5) terminal(lines(verbose_t));
+    return;
+  }
+  if (a.it <= a.j0) return;
+  const std::string l = fmt::X(10) + "*** INSIDE LOOP ***" + fmt::I(a.it, 5) + fmt::G(a.e, 13, 5);
+  if (d15 >= 6) history(l);
+  if (d15 >= 8 || d23 >= 7 || a.level >= 5) terminal({l});
+}
+
+void vprint(const RVec& v, Int n, Int code) {
+  if (v.size() < n || n < 1) return;
+  const Name8 nm = name8("RD3SLV");
+  DU_VPRINT(nm.w, v.data(), &n, &code);
+}
+
+void cprint(const Wrt& a, const char* label, const RMat& m) {
+  if (m.rows() < a.nc || m.cols() < a.n || a.idx.size() < a.nc) return;
+  const Name8 nm = name8("RD3SLV");
+  Int nc = a.nc, n = a.n;
+  DU_CPRINT(nm.w, label, m.data(), &nc, &n, a.idx.data());
+}
+
+Int entries(const IVec& ip, Int n) { return ip.size() > n ? ip(n + 1) - 1 : 0; }
+
+void dump(const Wrt& a) {
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  vprint(a.T, a.n, 1);
+  if (UU_KDXEFF.on(4)) vprint(a.T2, a.nstg, 111);
+  if (three) vprint(a.L1, a.n, 35), vprint(a.L2, a.n, 36);
+  vprint(a.L, a.n, 3), vprint(a.V, a.n, 4);
+  if (a.realv) {
+    const Int n1 = entries(a.ip1, a.n), n2 = entries(a.ip2, a.n);
+    RVFSLN(a.ip1, a.ip2, a.dd1, a.dd2, RVec(a.f1.data(), std::min(n1, a.f1.size())),
+           RVec(a.f2.data(), std::min(n2, a.f2.size())), a.L1, a.L2, a.nc, a.idx, a.x, RVec(a.realv, 214));
+  }
+  if (KDXR_RVFLOW.i(2) != 0) {
+    history("");
+    history(" " + kName + "SUMP FLOW (from" + fmt::I(KDXR_RVFLOW.i(3), 4) + " to" + fmt::I(KDXR_RVFLOW.i(4), 4) +
+            ") =" + g1p(KDXR_RVFLOW.r(1)));
+  } else if (a.realv && a.realv[213 - 1] != DMS_RGLOB.r(dmsw::RMISS)) {
+    history("");
+    history(" " + kName + "COLD SUMP TO HOT SUMP FLOW =" + g1p(a.realv[213 - 1]) + " (<0 for HOT TO COLD)");
+  }
+  vprint(a.share, a.n, 34);
+  if (three) cprint(a, "XI1", a.x1), cprint(a, "XI2", a.x2);
+  cprint(a, "XI", a.x), cprint(a, "YI", a.y);
+  if (three) {
+    vprint(a.f1, entries(a.ip1, a.n), 86), vprint(a.f2, entries(a.ip2, a.n), 87);
+  } else {
+    vprint(a.f1, entries(a.ip1, a.n), 17);
+  }
+  vprint(a.fv, entries(a.ipv, a.n), 18);
+}
+
+}  // namespace
+
+void RD3WRT(const Wrt& a) {
+  if (a.level >= 5 && ((KDXR_RDREA8.on(2) && a.it == 0) || (!KDXR_RDREA8.on(2) && a.it == 1)))
+    terminal({"", fmt::X(5) + "*** MATERIAL & ENERGY BALANCE ***", ""});
+  if (a.level < 5 && (KDXR_RDREA6.on(10) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
+  iteration_lines(a);
+  if (a.level >= 8) dump(a);
+}
+
+namespace {
+IVec ilist(Int* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? IVec(base + pos - 1, n) : IVec(); }
+RVec rlist(Real* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? RVec(base + pos - 1, n) : RVec(); }
+RMat rmat(Real* base, Int pos, Int rows, Int cols) {
+  return base && pos >= 1 && rows > 0 && cols > 0 ? RMat(base + pos - 1, rows, cols) : RMat();
+}
+}  // namespace
+
+Wrt wrt_args(Int* intv, Real* realv, Int j0, Int it, Real e) {
+  Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  Wrt a;
+  a.level = ZMTH_KDXRC3.i(1), a.j0 = j0, a.it = it, a.e = e;
+  a.nc = TPSR_RD3X1.i(rd3x1::NC), a.n = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 0);
+  a.nstg = std::max<Int>(TPSR_RD3X1.i(rd3x1::NSTG), 0);
+  const auto ix = [&](int w) { return KDXR_RDINDX.i(w); };
+  const auto draws = [&](int wi, int wf, IVec& ip, RVec& f) {
+    ip = ilist(iw, KDXR_RDWORK.i(wi), a.n + 1);
+    f = rlist(rw, KDXR_RDWORK.i(wf), entries(ip, a.n));
+  };
+  draws(39, 41, a.ip1, a.f1), draws(43, 45, a.ip2, a.f2), draws(47, 49, a.ipv, a.fv);
+  a.dd1 = ilist(iw, KDXR_RDWORK.i(40), entries(a.ip1, a.n));
+  a.dd2 = ilist(iw, KDXR_RDWORK.i(44), entries(a.ip2, a.n));
+  a.L1 = rlist(realv, ix(17), a.n), a.L2 = rlist(realv, ix(18), a.n);
+  a.L = rlist(realv, ix(10), a.n), a.V = rlist(realv, ix(11), a.n);
+  a.x1 = rmat(realv, ix(14), a.nc, a.n), a.x2 = rmat(realv, ix(15), a.nc, a.n);
+  a.x = rmat(realv, ix(13), a.nc, a.n), a.y = rmat(realv, ix(16), a.nc, a.n);
+  a.T = rlist(realv, ix(8), a.n), a.T2 = rlist(realv, ix(91), a.nstg);
+  a.share = rlist(rw, KDXR_WUDL03.i(50), a.n);
+  a.idx = ilist(intv, ix(7), a.nc);
+  a.realv = realv;
+  return a;
+}
+
+}  // namespace kdx::rd3
