@@ -18,6 +18,13 @@ void RFDFLS(IVec opt, IVec ids, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec v
             Real* d22, Real* d23, Real* d24, Real* d25, Real* d26, IVec s27, IVec s28, RVec row29, RVec row30,
             Word* wk31, Word* wk32, const Real& pert, const Int& mode, RVec fb, RVec v36, IVec sid);
 
+// RFDFLS's split under the name of the routine that reports its negative feeds.
+void feed_split(const char* routine, IVec opt, IVec ids, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf, RVec xf,
+                RVec yf, RVec hl, RVec hv, RVec h, IVec flash, Real* d15, Real* d16, Real* d17, Real* d18, Real* d19,
+                Real* d20, Real* d21, Real* d22, Real* d23, Real* d24, Real* d25, Real* d26, IVec s27, IVec s28,
+                RVec row29, RVec row30, Word* wk31, Word* wk32, const Real& pert, const Int& mode, RVec fb, RVec v36,
+                IVec sid);
+
 // One feed's component flows (F times z, as magnitudes) into the dummy stream at data-store word
 // loc, substream by substream; t1 the word of the last type-1 substream's total (0 without one).
 void RFDCFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, const Real* z, const Real& p,

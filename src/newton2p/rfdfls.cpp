@@ -101,7 +101,7 @@ Int feed_stage(IVec sl, IVec sv, Int i) { return sl(i) >= 1 ? sl(i) : (sv.size()
 
 // ---- mode 0 --------------------------------------------------------------------------------
 
-void negative_feeds(const Flash& fl, RVec f, RVec z, IVec sid) {
+void negative_feeds(const char* routine, const Flash& fl, RVec f, RVec z, IVec sid) {
   const Int nf = TPSR_RDR3X1.i(1);
   const Real ctol = KDXR_KDXRC9.r(9), ftol = KDXR_KDXRC9.r(10);
   std::vector<std::string> ids;
@@ -124,7 +124,7 @@ void negative_feeds(const Flash& fl, RVec f, RVec z, IVec sid) {
   if (count > 7) ids[6] = "...     ";
   std::string line = "         ";
   for (const auto& id : ids) line += id + " ";
-  message(name8("RFDFLS"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
+  message(name8(routine), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      FOLLOWING COLUMN FEEDS HAVE NEGATIVE FLOW/COMPOSITION", line});
 }
 
@@ -343,13 +343,22 @@ void RFDFLS(IVec opt, IVec ids, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec v
             RVec hv, RVec h, IVec flash, Real* d15, Real* d16, Real* d17, Real* d18, Real* d19, Real* d20, Real* d21,
             Real* d22, Real* d23, Real* d24, Real* d25, Real* d26, IVec s27, IVec s28, RVec row29, RVec row30,
             Word* wk31, Word* wk32, const Real& pert, const Int& mode, RVec fb, RVec v36, IVec sid) {
+  feed_split("RFDFLS", opt, ids, p, f, z, sl, sv, vf, xf, yf, hl, hv, h, flash, d15, d16, d17, d18, d19, d20, d21,
+             d22, d23, d24, d25, d26, s27, s28, row29, row30, wk31, wk32, pert, mode, fb, v36, sid);
+}
+
+void feed_split(const char* routine, IVec opt, IVec ids, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf, RVec xf,
+                RVec yf, RVec hl, RVec hv, RVec h, IVec flash, Real* d15, Real* d16, Real* d17, Real* d18, Real* d19,
+                Real* d20, Real* d21, Real* d22, Real* d23, Real* d24, Real* d25, Real* d26, IVec s27, IVec s28,
+                RVec row29, RVec row30, Word* wk31, Word* wk32, const Real& pert, const Int& mode, RVec fb, RVec v36,
+                IVec sid) {
   const Int entry = UU_KDXRC1.i(uurc1::STATUS);
   Flash fl = setup(opt, ids, s27, s28, row29, wk31, wk32);
   if (mode == 1) {
     Derivs d{d15, d16, d17, d18, d19, d20, d21, d22, d23, d24, d25, d26, fl.nctot, TPSR_RDR3X1.i(1)};
     derivatives(fl, d, p, f, z, sl, sv, vf, h, flash, row30, pert, v36);
   } else {
-    negative_feeds(fl, f, z, sid);
+    negative_feeds(routine, fl, f, z, sid);
     values(fl, p, f, z, sl, sv, vf, xf, yf, hl, hv, h, flash, fb);
   }
   // A failed flash is not hidden by a later one that succeeds, nor does a feed flash clear a

@@ -97,4 +97,18 @@ void VTEQRX(Int& unused1, Int& nc, Int& nq, Real& unused4, Real& unused5, Real& 
             Real* dphiv, Int& lliq, Int& lvap, Int& neq, Real* res, Int& inz, Real* aj, Real* fstore, Real* rstore,
             Int& ipl, Int& ipv, Real* xnewt, Int& mode);
 
+// The split of every column feed into the liquid and vapour parts that enter its stage (27
+// arguments): stage option records, component positions, stage pressures, feed flows F,
+// compositions z (NCTOT rows), feed stages, a word not read, vapour fractions (in/out), part
+// compositions and molar enthalpies (out), feed molar enthalpies, the active switches, the liquid
+// and vapour derivative blocks, the flash stream's substream counts, types and (out) phase words, a
+// work vector, the stream library's two work areas, the smallest relative step, the request (1
+// derivatives, else the split), the flashed totals (out), the feed temperatures, the feed
+// identifiers. Each derivative block, one per feed, has NCTOT + 1 rows (the part's component flows,
+// its enthalpy flow) and NCTOT + 2 columns (the feed's component flows at constant molar enthalpy,
+// its molar enthalpy, its stage's pressure), column by column.
+void VTRFDFLS(Int* opt, Int* ids, Real* p, Real* f, Real* z, Int* stage, Int* unused7, Real* vf, Real* xf, Real* yf,
+              Real* hl, Real* hv, Real* h, Int* active, Real* dl, Real* dv, Int* nxsub, Int* tysub, Real* locsub,
+              Real* work, Word* wk21, Word* wk22, Real& epsmin, Int& mode, Real* ftotal, Real* t, Int* sid);
+
 }  // namespace kdx
