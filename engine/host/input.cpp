@@ -680,6 +680,9 @@ std::vector<Key> make_keys() {
        .fills = "the stages the profile set prints (list 237; default BRIEF)"},
       {.path = "COLUMN.PROFILES[].NUMBERING", .kind = Kind::Keyword, .intv_word = 239, .list = true,
        .words = {"TOP", "BOTTOM"}, .first_code = 0, .fills = "stages numbered from the top or the bottom (list 239)"},
+      {.path = "COLUMN.PROFILES[].BUB-DEW", .kind = Kind::Keyword, .intv_word = 249, .list = true,
+       .words = {"NO", "YES"}, .first_code = 0,
+       .fills = "the rate-based report's bubble and dew points of the stage phases (list 249; default NO)"},
       {.path = "COLUMN.PROFILES[].PROP-SETS", .kind = Kind::Text,
        .fills = "property sets of [PROP-SETS] tabulated with the profiles (count and list at INTV 236)"},
       {.path = "COLUMN.INCL-TRAYS[].STAGE1", .kind = Kind::Int, .intv_word = 198, .list = true,
@@ -1449,11 +1452,11 @@ struct Builder {
     }
     b.intv[251 - 1] = ns;
     if (ns == 0) return true;
-    for (int w : {237, 238, 239, 242, 248}) append_ilist(w, ns, 0);
+    for (int w : {237, 238, 239, 242, 248, 249}) append_ilist(w, ns, 0);
     const Int run = append_ilist(236, 2 * ns, 0);
     for (size_t i = 0; i < sets.size(); ++i) {
       const std::string path = "COLUMN.PROFILES[" + std::to_string(i + 1) + "]";
-      for (const char* key : {"STAGES", "NUMBERING"})
+      for (const char* key : {"STAGES", "NUMBERING", "BUB-DEW"})
         if (!list_entry("PROFILES", i, static_cast<Int>(i) + 1, *sets[i], key)) return false;
       auto* n = sets[i]->get("PROP-SETS");
       if (!n) continue;

@@ -1,9 +1,10 @@
 // What the user of a rate-based column reads, checked against physics: the packed benzene-toluene
 // splitter (examples/benzene-toluene-rate-based.toml, Jacobian by differences) solved once, its
-// report written with the results-summary records. The interface the records show is in Raoult
-// equilibrium; the transfer rates the report prints are the change of each phase's component
-// flow over the stage; each well-mixed segment's Murphree efficiency is what its transfer units
-// give, NTU/(1 + NTU); the packing's HETP is that of Mellapak 250Y.
+// report written for every stage with the results-summary records. The interface the records show
+// is in Raoult equilibrium, and so are the bubble and dew points; the transfer rates the report
+// prints are the change of each phase's component flow over the stage; each well-mixed segment's
+// Murphree efficiency is what its transfer units give, NTU/(1 + NTU); the packing's HETP is that
+// of Mellapak 250Y.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,6 +42,7 @@ class RateBasedReport : public ::testing::Test {
         toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-toluene-rate-based.toml").string());
     t["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
     t["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
+    t["COLUMN"].as_table()->insert_or_assign("PROFILES", toml::array{toml::table{{"STAGES", "ALL"}, {"BUB-DEW", "YES"}}});
     kdx::test::run_column(t, *run_);
     kdx::report::clear_summaries();
     const Int mode = DMS_RPTGLB.i(12);
@@ -159,6 +161,31 @@ TEST_F(RateBasedReport, MurphreeEfficiencyIsThatOfTheSegmentsTransferUnits) {
   // The condenser and reboiler are no segments, and the last stage has no efficiency.
   EXPECT_GE(e->values[0], 1e30);
   EXPECT_GE(e->values[size_t(2 * 14)], 1e30);
+}
+
+// The bubble point of every stage's bulk liquid and the dew point of its bulk vapour, as the
+// records give them, are those of Raoult's law at the stage pressure.
+TEST_F(RateBasedReport, BubbleAndDewPointsAreRaoults) {
+  const RbRepRecord* bp = record("BPDP", 0);
+  const RbRepRecord* dp = record("BPDP", 1);
+  ASSERT_TRUE(bp && dp);
+  ASSERT_EQ(bp->values.size(), 15u);
+  ASSERT_EQ(dp->values.size(), 15u);
+  const auto& m = kdx::props::current();
+  for (Int j = 1; j <= 15; ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    const Real tb = kdx::test::bubble_temperature(m, {p_.x[j][1], p_.x[j][2]}, p_.P[j]);
+    EXPECT_NEAR(bp->values[size_t(j - 1)], tb, 1e-3);
+    // The dew point: the vapour's mole fractions over their K-values sum to 1.
+    Real lo = 250, hi = 600;
+    for (int it = 0; it < 200; ++it) {
+      const Real mid = 0.5 * (lo + hi);
+      Real sum = 0;
+      for (Int i = 1; i <= 2; ++i) sum += p_.y[j][i] / kdx::test::raoult_k(m, i - 1, mid, p_.P[j]);
+      (sum > 1 ? lo : hi) = mid;
+    }
+    EXPECT_NEAR(dp->values[size_t(j - 1)], 0.5 * (lo + hi), 1e-3);
+  }
 }
 
 // Mellapak 250Y's HETP for aromatics at atmospheric pressure and moderate load is 0.3 to 0.5 m;
