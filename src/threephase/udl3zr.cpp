@@ -610,7 +610,15 @@ void finish(Run& r) {
   // its first Newton solve would replace given duties by the balances of an unsolved state.
   // The duties are balances over the phase enthalpies; those of the last fit belong to the state
   // the solve started from, so they are taken again at the solved state first.
-  if (r.solved && !failed()) r.calls.rd3var(false);
+  // The refit keeps the solved liquids: a phase test here would split them again at their
+  // rigorous equilibrium after the last solve, and the products would no longer close the
+  // balances the solve met.
+  if (r.solved && !failed()) {
+    const Int test = PXDN_RDR3X4.i(3);
+    PXDN_RDR3X4.i(3) = 0;
+    r.calls.rd3var(false);
+    PXDN_RDR3X4.i(3) = test;
+  }
   if (r.solved) r.calls.rd3mbt(3);
   if (r.solved && simultaneous()) r.calls.vary_read_back();
   // A thermosyphon solved as an item of the network: its results belong to the bottom stage.
