@@ -1,10 +1,7 @@
-// The start of a rate-based column from its converged equilibrium column
-// (examples/benzene-toluene-rate-based.toml): the film model's bulk and interface states, its
-// interface transfer rates from the equilibrium column's balances, and the transfer quantities
-// of the packed stages from their correlations. The Newton solve then lays out, packs and unpacks
-// the column's unknowns, evaluates its residuals and stops, named, in its first analytic Jacobian,
-// at the correlation rows of the packed stages, whose derivatives are not built yet: the profiles
-// below are the unpacked ones.
+// The rate-based column of examples/benzene-toluene-rate-based.toml, started from its converged
+// equilibrium column and solved on the analytic Jacobian: every service of the Newton system
+// answers, the film model's interface lies between its bulk phases, its transfer rates close the
+// balances, and the packed stages carry the transfer quantities of their correlations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,14 +24,23 @@ const fs::path kRbStartSource = KDX_SOURCE_DIR;
 class RateBasedStart : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    run_ = new kdx::test::HostRun;
     auto table = toml::parse_file((kRbStartSource / "examples/benzene-toluene-rate-based.toml").string());
+    // The equilibrium column the film model starts from, solved alone: the results of the
+    // rate-based run replace its profiles.
+    toml::table eq = table;
+    eq["COLUMN"].as_table()->insert_or_assign("CALC-MODE", "EQUILIBRIUM");
+    kdx::test::HostRun start;
+    kdx::test::run_column(eq, start);
+    for (Int j = 1; j <= 15; ++j)
+      for (Int i = 1; i <= 2; ++i) eqx_[j][i] = start.comp(123, i, j), eqy_[j][i] = start.comp(126, i, j);
+    run_ = new kdx::test::HostRun;
     kdx::test::run_column(table, *run_);
     for (int w = 1; w <= 13; ++w) form_[w] = VTF_VTFFRM.i(w);
   }
   static void TearDownTestSuite() { delete run_; }
   static kdx::test::HostRun* run_;
   static Int form_[14];
+  static inline Real eqx_[16][3] = {}, eqy_[16][3] = {};  // the equilibrium column's x and y
   // Rate-based and equilibrium profiles by the INTV word that holds their REALV position.
   static Real s(int w, Int j) { return run_->stage(w, j); }
   static Real c(int w, Int i, Int j) { return run_->comp(w, i, j); }
@@ -42,15 +48,11 @@ class RateBasedStart : public ::testing::Test {
 kdx::test::HostRun* RateBasedStart::run_ = nullptr;
 Int RateBasedStart::form_[14] = {};
 
-TEST_F(RateBasedStart, StopsNamedAtTheFirstAnalyticJacobian) {
-  EXPECT_EQ(run_->status, -9998);
-  EXPECT_NE(run_->messages.find("VTRD3JAC"), std::string::npos) << run_->messages;
-  EXPECT_NE(run_->messages.find("RATE-BASED CORRELATION ROWS OF THE ANALYTIC JACOBIAN IS NOT BUILT YET"),
-            std::string::npos)
-      << run_->messages;
-  // Dimensions, pattern, packing, block marks, unpacking and residuals of the gathered column all
-  // answered.
-  for (const char* step : {"VTINIT", "VTRD3SET", "VTRD3SPR", "VTRD3VTX", "VTRD3XTV", "VTRD3RES"})
+TEST_F(RateBasedStart, EveryServiceAnswersAndTheRunEndsReported) {
+  EXPECT_EQ(run_->status, 0) << run_->messages;
+  // Dimensions, pattern, packing, block marks, unpacking, residuals and Jacobian of the gathered
+  // column all answered.
+  for (const char* step : {"VTINIT", "VTRD3SET", "VTRD3SPR", "VTRD3VTX", "VTRD3XTV", "VTRD3RES", "VTRD3JAC"})
     EXPECT_EQ(run_->messages.find(step), std::string::npos) << step << "\n" << run_->messages;
   // Two components present in both phases.
   EXPECT_EQ(form_[1], 2);
@@ -60,25 +62,23 @@ TEST_F(RateBasedStart, StopsNamedAtTheFirstAnalyticJacobian) {
   EXPECT_EQ(form_[12], 7);
 }
 
-// Every stage starts with its interface at the bulk state of the equilibrium stage: one
-// temperature for both phases and the interface, interface compositions equal to the bulk ones
-// (to the last bits: the solve normalises the bulk compositions before it packs them).
-TEST_F(RateBasedStart, InterfaceStartsAtTheEquilibriumStage) {
-  for (Int j = 1; j <= 15; ++j) {
+// The solve starts every stage with its interface at the bulk state of the equilibrium stage and
+// moves the packed stages' films apart: at the converged column the heat that crosses a film
+// runs from the hotter bulk phase through the interface to the cooler one, so each packed stage's
+// interface temperature lies between its two bulk temperatures, and its interface compositions
+// sum to one.
+TEST_F(RateBasedStart, InterfaceLiesBetweenItsBulkPhases) {
+  for (Int j = 2; j <= 14; ++j) {
     SCOPED_TRACE(j);
-    const Real t = s(107, j);
-    EXPECT_GT(t, 350.0);
-    EXPECT_LT(t, 390.0);
-    EXPECT_EQ(s(1664, j), t);
-    EXPECT_DOUBLE_EQ(s(1665, j), t);
+    const Real tl = s(1663, j), tv = s(1664, j), ti = s(1665, j);
+    EXPECT_GT(ti, 350.0);
+    EXPECT_LT(ti, 390.0);
+    EXPECT_GE(ti, std::min(tl, tv) - 1e-9);
+    EXPECT_LE(ti, std::max(tl, tv) + 1e-9);
     Real sx = 0, sy = 0;
-    for (Int i = 1; i <= 2; ++i) {
-      EXPECT_DOUBLE_EQ(c(1878, i, j), c(123, i, j));
-      EXPECT_DOUBLE_EQ(c(1879, i, j), c(126, i, j));
-      sx += c(1878, i, j), sy += c(1879, i, j);
-    }
-    EXPECT_NEAR(sx, 1.0, 1e-6);
-    EXPECT_NEAR(sy, 1.0, 1e-6);
+    for (Int i = 1; i <= 2; ++i) sx += c(1878, i, j), sy += c(1879, i, j);
+    EXPECT_NEAR(sx, 1.0, 1e-8);
+    EXPECT_NEAR(sy, 1.0, 1e-8);
   }
 }
 
@@ -120,9 +120,10 @@ TEST_F(RateBasedStart, PackedStagesCarryTheirTransferQuantities) {
       // Sherwood number in Sc^(1/3), k ~ D^(2/3).
       EXPECT_NEAR(s(1671, j), 0.5, 1e-6);
       EXPECT_NEAR(s(1673, j), 2.0 / 3.0, 1e-3);
-      // The reference component is the one most abundant in its leaner phase.
+      // The reference component is the one most abundant in its leaner phase of the column the
+      // film model starts from.
       const Int ref = run_->b.intv[size_t(run_->I(1914) + j - 2)];
-      const Real m1 = std::min(c(123, 1, j), c(126, 1, j)), m2 = std::min(c(123, 2, j), c(126, 2, j));
+      const Real m1 = std::min(eqx_[j][1], eqy_[j][1]), m2 = std::min(eqx_[j][2], eqy_[j][2]);
       EXPECT_EQ(ref, m1 > m2 ? 1 : 2);
     } else {
       EXPECT_EQ(s(1666, j), 0.0);

@@ -118,6 +118,8 @@ class Residuals : public Sink {
   // to AJ in the pattern's order as the walk names each row's columns.
   void jacobian(const Values& st, const Scales& sc, RVec aj, const kdx::rd3::Tracer* tracer);
   void trace(const char* label, int level) override {
+    // The walk's closing label names the service that walks it.
+    if (label && std::string(label) == "At end of VTF_RD3DIM") label = "At end of VTF_RD3JAC";
     if (tracer_) tracer_->show(j_, label, level, r_, nz_);
   }
   bool wants_entries() const override { return jac_; }
@@ -184,7 +186,10 @@ class Residuals : public Sink {
   void d_flow(bool liquid, Int k, Real w, Int basis);
   void d_inflows(bool liquid, Int i, Real w);
   Item items_at(Int col) const;
+  void dc(Int col, Real v);
+  void d_correlation(int k, Real w);
   void jac_row(const Item& it);
+  void jac_correlation(const Item& it);
   void jac_equilibrium(const Item& it);
   void jac_transfer(const Item& it);
   void jac_draw(const Item& it);
@@ -235,6 +240,13 @@ class Residuals : public Sink {
   const kdx::rd3::Tracer* tracer_ = nullptr;
   std::vector<Real> dphil_, dphiv_;    // fugacity-coefficient derivatives, NC x (NC + 2)
   std::vector<std::vector<Real>> dhl_, dhv_;  // enthalpy derivatives per position, NC + 2
+  // Property derivatives of the stage (liquid and vapour viscosity, molar volume, the surface
+  // tension, heat capacities, conductivities), NC + 2 each; the correlations' derivatives along
+  // their directions (area, liquid and vapour mass-transfer, liquid and vapour heat-transfer
+  // prefactors) and the override codes of the last directions.
+  std::vector<Real> dprop_[9];
+  std::vector<Real> dcorr_[5];
+  std::vector<Int> corr_codes_;
   size_t filmpos_[2] = {0, 0};
   bool filmdone_[2] = {false, false};
   std::vector<Real> dsrows_;  // the design-specification block's rows, written once

@@ -175,21 +175,8 @@ void Residuals::jac_row(const Item& it) {
     case K::DECAN_TEMP: case K::UTILEQ: case K::PPOINTEQ: case K::PSECEQ: case K::PDECEQ: case K::PUTILEQ:
     case K::PLINKEQ:
       return jac_column(it);
-    case K::E_AREAIF: case K::E_PREKL: case K::E_PREHL: case K::E_PREKV: case K::E_PREHV: {
-      // Without a transfer section the quantities are held at zero by their own unknowns alone.
-      if (sl_.rtype >= 1) {
-        if (unbuilt.empty()) unbuilt = "RATE-BASED CORRELATION ROWS OF THE ANALYTIC JACOBIAN";
-        return;
-      }
-      const Int j = it.j;
-      switch (it.kind) {
-        case K::E_AREAIF: return d(A.s(4, j), 1 / sc_.S[9]);
-        case K::E_PREKL: return d(A.s(8, j), 1 / sc_.S[1]);
-        case K::E_PREHL: return d(A.s(12, j), 1 / sc_.S[2]);
-        case K::E_PREKV: return d(A.s(10, j), 1 / sc_.S[3]);
-        default: return d(A.s(15, j), 1 / sc_.S[4]);
-      }
-    }
+    case K::E_AREAIF: case K::E_PREKL: case K::E_PREHL: case K::E_PREKV: case K::E_PREHV:
+      return jac_correlation(it);
     case K::LF_SUMX: case K::VF_SUMX:
       if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
       return;
@@ -310,6 +297,59 @@ void Residuals::jac_transfer(const Item& it) {
       d(A.s(6, j), -hv_[size_t(j)] / se_), d_enthalpy(false, j, -Vf(j) / se_);
       return d_inflows(false, -1, 1 / se_);
   }
+}
+
+// Derivatives of the correlation rows: unknown - factor times the correlation, over the row's
+// scale. Without a transfer section the quantities are held at zero by their own unknowns alone.
+void Residuals::jac_correlation(const Item& it) {
+  const Int j = it.j;
+  const bool section = sl_.rtype >= 1;
+  // A section whose area depends on two factors splits the area derivative between them.
+  if (section && c_.areaf2 != 0) {
+    if (unbuilt.empty()) unbuilt = "RATE-BASED AREA ROWS OF A SECTION WITH TWO AREA FACTORS";
+    return;
+  }
+  struct Row {
+    int w, k, scale;
+    Real value, factor;
+    Int fcol;
+  };
+  Row r{};
+  switch (it.kind) {
+    case K::E_AREAIF: r = {4, 0, 9, area_, sl_.areaf, c_.areaf}; break;
+    case K::E_PREKL: r = {8, 1, 1, kl_, sl_.klfac, c_.klfac}; break;
+    case K::E_PREHL: r = {12, 3, 2, hcl_, sl_.htfac, c_.htfac}; break;
+    case K::E_PREKV: r = {10, 2, 3, kv_, sl_.kvfac, c_.kvfac}; break;
+    default: r = {15, 4, 4, hcv_, sl_.htfac, c_.htfac}; break;
+  }
+  const Real s = sc_.S[r.scale];
+  d(A.s(r.w, j), 1 / s);
+  if (!section) return;
+  d_correlation(r.k, -r.factor / s);
+  if (r.fcol != 0) dc(r.fcol, -r.value / s);
+}
+
+// w times the derivatives of correlation result k along the stage's directions.
+void Residuals::d_correlation(int k, Real w) {
+  const std::vector<Real>& g = dcorr_[k];
+  const Int ncl = pl_.n(), ncv = pv_.n(), j = j_;
+  Int at = 0;
+  const auto next = [&]() { return g[size_t(at++)] * w; };
+  for (Int m = 0; m < ncl; ++m) d(xs(pl_.pos[size_t(m)]), next());
+  d(c_.pl ? A.s(53, j) : A.s(5, j), next());
+  for (Int m = 0; m < ncv; ++m) d(ys(pv_.pos[size_t(m)]), next());
+  d(c_.pv ? A.s(54, j) : A.s(6, j), next());
+  d(tls(), next()), d(tvs(), next()), d(ps(), next());
+  for (Int code : corr_codes_) {
+    const Real v = next();
+    const Int col = code == 1 ? c_.diam : c_.hetp2;
+    if (col != 0) dc(col, v);
+  }
+}
+
+void Residuals::dc(Int col, Real v) {
+  if (col > sh.offs_var && size_t(col - sh.offs_var) < slope_.size())
+    grad_.push_back({col, v * slope_[size_t(col - sh.offs_var)]});
 }
 
 // Derivatives of the draw and split rows.

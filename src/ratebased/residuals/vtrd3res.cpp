@@ -202,27 +202,31 @@ void Residuals::properties(Int j) {
   Int liq = 2, vap = 1, two = 2, nl = pl_.n(), ierr = 0;
   Real h = 0;
   Int* opt = A.kopset(j);
-  VTVOLM(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), vol_l_, w_.d2.data(), nl, pl_.id.data(),
+  // The correlations' derivatives carry these properties' derivatives with them.
+  if (jac_) kopt = 3, ldp = -1;
+  for (auto& v : dprop_) v.assign(size_t(nc_ + 2), 0.0);
+  const auto dp = [&](int k) { return jac_ ? dprop_[k].data() : w_.d2.data(); };
+  VTVOLM(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), vol_l_, dp(2), nl, pl_.id.data(),
          pl_.pos.data(), stage, nullptr, nullptr, rel);
-  VTVOLM(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), vol_v_, w_.d2.data(), nv, pv_.id.data(),
+  VTVOLM(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), vol_v_, dp(3), nv, pv_.id.data(),
          pv_.pos.data(), stage, nullptr, nullptr, rel);
   if (report) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
-  VTVISC(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), visc_l_, w_.d2.data(), nl, pl_.id.data(),
+  VTVISC(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), visc_l_, dp(0), nl, pl_.id.data(),
          pl_.pos.data(), stage, nullptr, nullptr, rel);
-  VTVISC(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), visc_v_, w_.d2.data(), nv, pv_.id.data(),
+  VTVISC(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), visc_v_, dp(1), nv, pv_.id.data(),
          pv_.pos.data(), stage, nullptr, nullptr, rel);
   std::vector<Int> skip(size_t(nc_), 0);
   VTSIGM(kopt, ldp, opt, tlc_, pc_, ncf, const_cast<Int*>(A.comps()), skip.data(), xc_.data(), yc_.data(), stage,
-         sigma_, w_.d2.data(), nullptr, rel);
-  VTTCON(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), cond_l_, w_.d2.data(), nl, pl_.id.data(),
+         sigma_, dp(4), nullptr, rel);
+  VTTCON(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), cond_l_, dp(7), nl, pl_.id.data(),
          pl_.pos.data(), stage, nullptr, nullptr, rel, ierr);
   if (ierr < 0) VT_CORERR.i(26) = ierr;
-  VTTCON(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), cond_v_, w_.d2.data(), nv, pv_.id.data(),
+  VTTCON(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), cond_v_, dp(8), nv, pv_.id.data(),
          pv_.pos.data(), stage, nullptr, nullptr, rel, ierr);
   if (ierr < 0) VT_CORERR.i(26) = ierr;
-  VTENTH(kopt, liq, ldp, two, opt, tlc_, pc_, ncf, nullptr, xc_.data(), h, cp_l_, w_.d2.data(), w_.dd2.data(), nl,
+  VTENTH(kopt, liq, ldp, two, opt, tlc_, pc_, ncf, nullptr, xc_.data(), h, cp_l_, w_.d2.data(), dp(5), nl,
          pl_.id.data(), pl_.pos.data(), stage, nullptr, nullptr, rel);
-  VTENTH(kopt, vap, ldp, two, opt, tvc_, pc_, ncf, nullptr, yc_.data(), h, cp_v_, w_.d2.data(), w_.dd2.data(), nv,
+  VTENTH(kopt, vap, ldp, two, opt, tvc_, pc_, ncf, nullptr, yc_.data(), h, cp_v_, w_.d2.data(), dp(6), nv,
          pv_.id.data(), pv_.pos.data(), stage, nullptr, nullptr, rel);
   // The film-average states: each film's interface and bulk ends blended at the film position.
   const Real wf = VT_VTGPAR.r(1);
@@ -263,12 +267,46 @@ void Residuals::correlations(Int j) {
   std::vector<Int> optset(A.kopset(j), A.kopset(j) + 6);
   Real holdl = 0, holdv = 0;
   for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
+  if (jac_) {
+    // Forward-mode derivatives of the dispatcher, in strips of at most 100 directions: the
+    // liquid-list fractions, the liquid flow, the vapour-list fractions, the vapour flow, the two
+    // temperatures, the pressure and the overrides; the properties follow the state by their own
+    // derivatives (property mode 3).
+    const Int ncl = Int(xcomp.size()), ncv = Int(ycomp.size()), n = ncl + ncv + 5 + nover;
+    const Int W = std::min<Int>(n, 100), cols = n + 2 * nc_ + 7;
+    std::vector<Real> g(size_t(W * cols), 0.0);
+    const auto gc = [&](Int pos) { return g.data() + (pos - 1) * W; };
+    nprop = 3;
+    Int ldw = W;
+    corr_codes_.assign(ocode, ocode + nover);
+    for (auto& v : dcorr_) v.assign(size_t(n), 0.0);
+    for (Int s = 1; s <= n; s += W) {
+      Int width = std::min(n - s + 1, W);
+      std::fill(g.begin(), g.end(), 0.0);
+      for (Int i = 1; i <= width; ++i) gc(s + i - 1)[i - 1] = 1.0;
+      G_VTCORR(width, kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, gc(ncl + 1), ldw,
+               v, gc(ncl + ncv + 2), ldw, xcomp.data(), gc(1), ldw, ycomp.data(), gc(ncl + 2), ldw, xc_.data(),
+               gc(n + 8), ldw, yc_.data(), gc(n + nc_ + 8), ldw, tl, gc(ncl + ncv + 3), ldw, tv, gc(ncl + ncv + 4), ldw,
+               p, gc(ncl + ncv + 5), ldw, mw, nover, ocode, oval, gc(ncl + ncv + 6), ldw, a_.intv, a_.realv, area_,
+               gc(n + 1), ldw, kl_, gc(n + 2), ldw, nl_, kv_, gc(n + 4), ldw, nv_, hcl_, gc(n + 3), ldw, hekl_, hedl_,
+               hcv_, gc(n + 5), ldw, hekv_, hedv_, holdl, gc(n + 6), ldw, holdv, gc(n + 7), ldw, refl.data(),
+               refv.data(), visc_l_, dprop_[0].data(), visc_v_, dprop_[1].data(), vol_l_, dprop_[2].data(), vol_v_,
+               dprop_[3].data(), sigma_, dprop_[4].data(), cp_l_, dprop_[5].data(), cp_v_, dprop_[6].data(), cond_l_,
+               dprop_[7].data(), cond_v_, dprop_[8].data(), ld, uref.data(), ust.data(), uder.data(), optset.data(),
+               diag, basisl, basisv, work.data(), o, o, o, o, wantl, wantv);
+      // Area, liquid and vapour mass-transfer prefactors, liquid and vapour heat-transfer prefactors.
+      const Int res[5] = {n + 1, n + 2, n + 4, n + 3, n + 5};
+      for (int k = 0; k < 5; ++k)
+        for (Int i = 1; i <= width; ++i) dcorr_[k][size_t(s + i - 2)] = gc(res[k])[i - 1];
+    }
+  } else {
   VTCORR(kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, v, xcomp.data(),
          ycomp.data(), xc_.data(), yc_.data(), tl, tv, p, mw, nover, ocode, oval, a_.intv, a_.realv, area_, kl_, nl_,
          kv_, nv_, hcl_, hekl_, hedl_, hcv_, hekv_, hedv_, holdl, holdv, refl.data(), refv.data(), visc_l_, dz.data(),
          visc_v_, dz.data(), vol_l_, dz.data(), vol_v_, dz.data(), sigma_, dz.data(), cp_l_, dz.data(), cp_v_, dz.data(),
          cond_l_, dz.data(), cond_v_, dz.data(), ld, uref.data(), ust.data(), uder.data(), optset.data(), diag, basisl,
          basisv, work.data(), o, o, o, o, wantl, wantv);
+  }
   // The exponents go with the factors into the profiles the film and the report read.
   A.s(9, j) = nl_, A.s(11, j) = nv_, A.s(13, j) = hekl_, A.s(14, j) = hedl_, A.s(16, j) = hekv_, A.s(17, j) = hedv_;
 }

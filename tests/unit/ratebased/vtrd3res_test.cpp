@@ -18,6 +18,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "src/ratebased/residuals/rd3eval.h"
 #include "src/ratebased/residuals/vtrd3res.h"
 #include "src/ratebased/structure/gather.h"
 #include "src/ratebased/structure/structure.h"
@@ -25,6 +26,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/store.h"
 #include "src/shared/not_built.h"
 #include "src/shared/rvflow.h"
 #include "tests/support/messages.h"
@@ -259,17 +261,37 @@ std::vector<vt::Item> rs_unknowns(const vt::Layout& lay) {
 }
 
 // The entries whose derivatives the property routines form by differences of their own: the
-// molar enthalpies' and fugacity coefficients' composition and temperature derivatives, in the
-// energy balances, the films' heat-flux rows (whose convective term carries the fluxes' partial
-// enthalpies, themselves a difference along the fluxes) and the phase equilibria.
+// composition and temperature derivatives of the molar enthalpies, fugacity coefficients and
+// transport properties, in the energy balances, the films' heat-flux rows (whose convective term
+// carries the fluxes' partial enthalpies, themselves a difference along the fluxes), the phase
+// equilibria and the correlation rows.
 bool rs_approximated(vt::K row, vt::K col) {
   const bool energy = row == vt::K::ENERGBL || row == vt::K::LIQ_EBAL || row == vt::K::VAP_EBAL ||
-                      row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX || row == vt::K::PHSEQBL;
+                      row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX || row == vt::K::PHSEQBL ||
+                      row == vt::K::E_AREAIF || row == vt::K::E_PREKL || row == vt::K::E_PREHL ||
+                      row == vt::K::E_PREKV || row == vt::K::E_PREHV || row == vt::K::LIQ_FLUX || row == vt::K::VAP_FLUX;
   const bool state = col == vt::K::LMFRC || col == vt::K::VMFRC || col == vt::K::XINTF || col == vt::K::YINTF ||
                      col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::TINTF;
   const bool carried = (row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX) &&
                        (col == vt::K::FLUX || col == vt::K::FLUXLB || col == vt::K::FLUXVB);
   return (energy && state) || carried;
+}
+
+// A film's diffusivities are evaluated at its film-average state, between the interface and the
+// bulk; the film's derivatives move them with the bulk-side state alone, as the flux relations'
+// property updates do. So a film row's split between an interface unknown and its bulk twin is
+// the algorithm's, and only their sum is the residual's: the bulk twin of an interface unknown.
+vt::Item rs_bulk_twin(const vt::Item& e, vt::K row) {
+  const bool film = row == vt::K::LIQ_FLUX || row == vt::K::VAP_FLUX || row == vt::K::LIQ_HFLUX ||
+                    row == vt::K::VAP_HFLUX;
+  if (!film) return {vt::K::CMBAL};
+  const bool liquid = row == vt::K::LIQ_FLUX || row == vt::K::LIQ_HFLUX;
+  switch (e.kind) {
+    case vt::K::XINTF: return liquid ? vt::Item{vt::K::LMFRC, e.j, e.a} : vt::Item{vt::K::CMBAL};
+    case vt::K::YINTF: return liquid ? vt::Item{vt::K::CMBAL} : vt::Item{vt::K::VMFRC, e.j, e.a};
+    case vt::K::TINTF: return {liquid ? vt::K::TEMP : vt::K::VAP_TEMP, e.j};
+    default: return {vt::K::CMBAL};
+  }
 }
 
 class RateBasedJacobian : public RateBasedResiduals {
@@ -320,15 +342,51 @@ class RateBasedJacobian : public RateBasedResiduals {
     rows = items();
     return js;
   }
+  // Stages 2 to 4 become one rated packed section: 25-mm metal Pall rings (Billet and Schultes'
+  // data), 1 m across, 1.5 m of packing, with their correlations behind the transfer rows.
+  void packed_section() {
+    const Int imiss = DMS_GLOBAL.i(8), base = 10000;
+    const Real rmiss = DMS_RGLOB.r(1);
+    b.intv.resize(12000, imiss), b.realv.resize(12000, 0.0);
+    for (Int k = 41; k <= 12000; ++k) b.intv[size_t(k - 1)] = imiss;
+    Int next = base;
+    const auto I = [&](Int w) -> Int& { return b.intv[size_t(w - 1)]; };
+    for (int w : {494, 614}) I(w) = next, next += 4;
+    for (int w = 2267; w <= 2447; ++w) I(w) = next, next += 4;
+    for (Int k = base; k < next; ++k) b.realv[size_t(k - 1)] = rmiss;
+    const auto il = [&](int w, Int e) -> Int& { return b.intv[size_t(I(w) + e - 2)]; };
+    const auto rl = [&](int w, Int e) -> Real& { return b.realv[size_t(I(w) + e - 2)]; };
+    I(525) = 1, I(659) = 1, I(941) = 0;
+    il(494, 1) = 1;
+    il(2267, 1) = 2, il(2268, 1) = 4, il(2359, 1) = 15, il(2362, 1) = 114;
+    rl(2276, 1) = 1.0, rl(2366, 1) = 1.5;
+    Int len = 120, h = 0, off = 0;
+    DMS_ALLOCM(&len, &h, &off);
+    for (Int k = 0; k < len; ++k) plex(off + k).i = 0;
+    VT_COLSEC.i(colsec::HANDLE) = h;
+    for (int w = 4; w <= 51; ++w) VT_COLSEC.i(w) = off + (w - 4);
+    VT_COLSEC.i(colsec::NSEC) = 1, VT_COLSEC.i(colsec::NGRP) = 1;
+    const auto ci = [](int w) -> Int& { return plex(VT_COLSEC.i(w)).i; };
+    const auto cr = [](int w) -> Real& { return plex(VT_COLSEC.i(w)).r; };
+    ci(colsec::MODE) = colsec::RATE_BASED, ci(colsec::TYPE) = colsec::PACKED, ci(colsec::KNUM) = 1;
+    ci(colsec::LFILM) = col.lfc, ci(colsec::VFILM) = col.vfc, ci(colsec::FLOW) = 1;
+    ci(colsec::FIRST) = 2, ci(colsec::LAST) = 4;
+    for (int w : {colsec::AREAF, colsec::LHLDF, colsec::VHLDF, colsec::HTFAC, colsec::KLFAC, colsec::KVFAC}) cr(w) = 1.0;
+    vt::Section sec;
+    sec.type = colsec::PACKED, sec.flow = 1, sec.first = 2, sec.last = 4;
+    col.ls.sec = {sec};
+    for (Int j = 2; j <= 4; ++j) col.ls.seg[size_t(j - 1)].sec2 = 1;
+  }
 };
 
 TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
   struct Case {
     const char* what;
     Int lfc, vfc;
+    bool packed;
   };
-  const Case cases[] = {{"films with resistance", 1, 1}, {"films with their own bulk fluxes", 2, 2},
-                        {"no film resistance", 0, 0}};
+  const Case cases[] = {{"films with resistance", 1, 1, false}, {"films with their own bulk fluxes", 2, 2, false},
+                        {"no film resistance", 0, 0, false}, {"a packed section's correlations", 1, 1, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     col.lfc = k.lfc, col.vfc = k.vfc;
@@ -336,25 +394,46 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
     col.ls.sec.clear(), col.ls.grp.clear();
     col.ls.compno = {1, 2, 3};
+    if (k.packed) packed_section();
     state();
     RsDense a(1, 1), d(1, 1);
     std::vector<vt::Item> rows;
     ASSERT_EQ(compare(a, d, rows), 0) << message_text();
-    Int checked = 0;
+    Int checked = 0, correlated = 0;
     const vt::Namer names(*lay_);
     const std::vector<vt::Item> vars = rs_unknowns(*lay_);
+    const auto column_of = [&](const vt::Item& e) {
+      for (size_t c = 0; c < vars.size(); ++c)
+        if (vt::rd3res::item_less(vars[c], e) == vt::rd3res::item_less(e, vars[c])) return Int(c + 1);
+      return Int(0);
+    };
     for (Int r = 1; r <= a.n; ++r) {
       Real big = 0;
       for (Int c = 1; c <= a.m; ++c) big = std::max(big, std::fabs(d.at(r, c)));
+      std::vector<Int> twin(size_t(a.m + 1), 0);
       for (Int c = 1; c <= a.m; ++c) {
-        const Real want = d.at(r, c), got = a.at(r, c);
+        const Int t = column_of(rs_bulk_twin(vars[size_t(c - 1)], rows[size_t(r - 1)].kind));
+        if (t > 0) twin[size_t(c)] = t, twin[size_t(t)] = -1;
+      }
+      for (Int c = 1; c <= a.m; ++c) {
+        if (twin[size_t(c)] < 0) continue;  // checked with its interface unknown
+        const Int t = twin[size_t(c)];
+        const Real want = d.at(r, c) + (t > 0 ? d.at(r, t) : 0.0), got = a.at(r, c) + (t > 0 ? a.at(r, t) : 0.0);
         const bool approx = rs_approximated(rows[size_t(r - 1)].kind, vars[size_t(c - 1)].kind);
         EXPECT_NEAR(got, want, (approx ? 2e-4 : 1e-8) * std::max(big, 1.0))
-            << names.eqn(rows[size_t(r - 1)]) << " on " << names.var(vars[size_t(c - 1)]);
+            << names.eqn(rows[size_t(r - 1)]) << " on " << names.var(vars[size_t(c - 1)]) << (t > 0 ? " and its twin" : "");
         checked += want != 0 ? 1 : 0;
+        const vt::K rk = rows[size_t(r - 1)].kind;
+        const bool corr = rk == vt::K::E_AREAIF || rk == vt::K::E_PREKL || rk == vt::K::E_PREHL ||
+                          rk == vt::K::E_PREKV || rk == vt::K::E_PREHV;
+        correlated += corr && want != 0 ? 1 : 0;
       }
     }
     EXPECT_GT(checked, 100);
+    // Without a section each correlation row holds only its own unknown; the packing's rows
+    // depend on the stage's state as well.
+    if (k.packed) EXPECT_GT(correlated, 3 * 5 * 6);
+    else EXPECT_EQ(correlated, 3 * (1 + (k.lfc > 0 ? 2 : 0) + (k.vfc > 0 ? 2 : 0)));
   }
 }
 

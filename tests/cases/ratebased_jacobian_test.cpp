@@ -1,0 +1,57 @@
+// The packed benzene-toluene splitter (examples/benzene-toluene-rate-based.toml) on its default,
+// analytic Jacobian converges, ends with status 0 and is the column the difference Jacobian
+// finds: solved to a scaled error of 1e-10, every temperature, flow, composition, interface
+// state, transfer quantity and flux agrees, and so do the duties.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "tests/support/host_run.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+const std::filesystem::path kRbJacSource = KDX_SOURCE_DIR;
+
+// The example solved tightly, on the difference Jacobian when asked.
+toml::table rbjac_table(bool numeric) {
+  toml::table t = toml::parse_file((kRbJacSource / "examples/benzene-toluene-rate-based.toml").string());
+  if (numeric) t["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
+  t["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
+  return t;
+}
+
+// The rate-based profiles of a run by their VT_VTIDX1 words: per stage the temperatures, flows,
+// heat flux and transfer quantities, per component and stage the compositions and fluxes, and
+// the condenser and reboiler duties in MW.
+std::vector<Real> rbjac_profiles(const kdx::test::HostRun& r) {
+  std::vector<Real> v;
+  for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 15})
+    for (Int j = 1; j <= 15; ++j) v.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]);
+  for (int w : {18, 19, 20, 21, 26})
+    for (Int k = 1; k <= 30; ++k) v.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + k - 2)]);
+  for (Int j : {1, 15}) v.push_back(r.b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::Q) + j - 2)] * 1e-6);
+  return v;
+}
+
+TEST(RateBasedAnalyticJacobian, ConvergesToTheColumnOfTheDifferenceJacobian) {
+  kdx::test::HostRun numeric, analytic;
+  kdx::test::run_column(rbjac_table(true), numeric);
+  const std::vector<Real> n = rbjac_profiles(numeric);
+  kdx::test::run_column(rbjac_table(false), analytic);
+  const std::vector<Real> a = rbjac_profiles(analytic);
+  EXPECT_EQ(numeric.status, 0) << numeric.messages;
+  EXPECT_EQ(analytic.status, 0) << analytic.messages;
+  ASSERT_EQ(a.size(), n.size());
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], n[k], 1e-8 * std::max(1.0, std::fabs(n[k]))) << k;
+}
+
+}  // namespace
