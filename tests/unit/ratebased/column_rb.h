@@ -10,6 +10,23 @@
 
 namespace kdx::test {
 
+// The source lists of positions 1..n from their draw lists: who draws into each position, in the
+// order of the drawing positions and their draws.
+inline void rb_sources_from_draws(vt::Lists& ls, Int n) {
+  ls.lsp.assign(1, 1), ls.vsp.assign(1, 1);
+  ls.lss.clear(), ls.lsx.clear(), ls.vss.clear(), ls.vsx.clear();
+  for (Int j = 1; j <= n; ++j) {
+    for (Int k = 1; k <= n; ++k)
+      for (Int m = ls.lsd[size_t(k - 1)]; m < ls.lsd[size_t(k)]; ++m)
+        if (ls.lsddest[size_t(m - 1)] == j) ls.lss.push_back(k), ls.lsx.push_back(m);
+    ls.lsp.push_back(Int(ls.lss.size()) + 1);
+    for (Int k = 1; k <= n; ++k)
+      for (Int m = ls.vsd[size_t(k - 1)]; m < ls.vsd[size_t(k)]; ++m)
+        if (ls.vsddest[size_t(m - 1)] == j) ls.vss.push_back(k), ls.vsx.push_back(m);
+    ls.vsp.push_back(Int(ls.vss.size()) + 1);
+  }
+}
+
 struct ColumnRB {
   std::string label;
   Int nc = 3, nstg = 5, nin = 1, feed = 3;
@@ -87,18 +104,7 @@ struct ColumnRB {
       ls.vsddest.push_back(j > 1 ? j - 1 : 0), ls.vsdval.push_back(ls.rmiss);
       ls.vsd.push_back(Int(ls.vsddest.size()) + 1);
     }
-    // Sources from the draws.
-    ls.lsp.push_back(1), ls.vsp.push_back(1);
-    for (Int j = 1; j <= nstg; ++j) {
-      for (Int k = 1; k <= nstg; ++k)
-        for (Int m = ls.lsd[size_t(k - 1)]; m < ls.lsd[size_t(k)]; ++m)
-          if (ls.lsddest[size_t(m - 1)] == j) ls.lss.push_back(k), ls.lsx.push_back(m);
-      ls.lsp.push_back(Int(ls.lss.size()) + 1);
-      for (Int k = 1; k <= nstg; ++k)
-        for (Int m = ls.vsd[size_t(k - 1)]; m < ls.vsd[size_t(k)]; ++m)
-          if (ls.vsddest[size_t(m - 1)] == j) ls.vss.push_back(k), ls.vsx.push_back(m);
-      ls.vsp.push_back(Int(ls.vss.size()) + 1);
-    }
+    rb_sources_from_draws(ls, nstg);
     for (Int s = 1; s <= nin; ++s) {
       ls.inl.push_back(feed), ls.inv.push_back(feed), ls.infl.push_back(0), ls.insg.push_back(0);
       ls.inff.push_back(ffac ? -1 : 0);

@@ -17,6 +17,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/shared/weights.h"
+#include "tests/unit/ratebased/column_rb.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
 namespace kdx {
@@ -377,16 +378,7 @@ struct DspecLayout {
     }
     ls.lsd = c.lsp, ls.lsddest = c.lsd, ls.vsd = c.vsp, ls.vsddest = c.vsd;
     ls.lsdval.assign(c.lsd.size(), ls.rmiss), ls.vsdval.assign(c.vsd.size(), ls.rmiss);
-    ls.lsp.push_back(1), ls.vsp.push_back(1);
-    for (Int j = 1; j <= 4; ++j) {
-      for (Int k = 1; k <= 4; ++k) {
-        for (Int m = ls.lsd[size_t(k - 1)]; m < ls.lsd[size_t(k)]; ++m)
-          if (ls.lsddest[size_t(m - 1)] == j) ls.lss.push_back(k), ls.lsx.push_back(m);
-        for (Int m = ls.vsd[size_t(k - 1)]; m < ls.vsd[size_t(k)]; ++m)
-          if (ls.vsddest[size_t(m - 1)] == j) ls.vss.push_back(k), ls.vsx.push_back(m);
-      }
-      ls.lsp.push_back(Int(ls.lss.size()) + 1), ls.vsp.push_back(Int(ls.vss.size()) + 1);
-    }
+    test::rb_sources_from_draws(ls, 4);
     ls.nodec = {true, false, true}, ls.deccode = {0};
     ls.lholdval.assign(4, ls.rmiss), ls.vholdval.assign(4, ls.rmiss);
     ls.dstype = c.type, ls.dsact = c.dact, ls.dscode = c.eqflag, ls.dsbasis = c.basis;

@@ -16,6 +16,7 @@
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/records.h"
+#include "tests/unit/ratebased/column_rb.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
 namespace kdx {
@@ -320,16 +321,7 @@ struct OutletLayout {
     }
     ls.lsd = c.lsp, ls.lsddest = c.lsx, ls.vsd = c.vsp, ls.vsddest = c.vsx;
     ls.lsdval.assign(c.lsx.size(), ls.rmiss), ls.vsdval.assign(c.vsx.size(), ls.rmiss);
-    ls.lsp.push_back(1), ls.vsp.push_back(1);
-    for (Int j = 1; j <= 3; ++j) {
-      for (Int k = 1; k <= 3; ++k) {
-        for (Int m = ls.lsd[size_t(k - 1)]; m < ls.lsd[size_t(k)]; ++m)
-          if (ls.lsddest[size_t(m - 1)] == j) ls.lss.push_back(k), ls.lsx.push_back(m);
-        for (Int m = ls.vsd[size_t(k - 1)]; m < ls.vsd[size_t(k)]; ++m)
-          if (ls.vsddest[size_t(m - 1)] == j) ls.vss.push_back(k), ls.vsx.push_back(m);
-      }
-      ls.lsp.push_back(Int(ls.lss.size()) + 1), ls.vsp.push_back(Int(ls.vss.size()) + 1);
-    }
+    test::rb_sources_from_draws(ls, 3);
     ls.inl = {2}, ls.inv = {0}, ls.infl = {0}, ls.insg = {0}, ls.inff = {0}, ls.inid = {"F1"};
     ls.heatin = c.qinloc, ls.heatout = c.qoutloc, ls.outid = {"S"};
     ls.lholdval.assign(3, ls.rmiss), ls.vholdval.assign(3, ls.rmiss);
