@@ -308,11 +308,17 @@ void stage_tables(const Rept& r) {
     const IVec keep = a.ires(iw, a.nstg);
     const RVec v = a.res(w, a.nstg);
     if (v.size() < a.nstg || keep.size() < a.nstg) return;
-    // Compacted in place: entry k comes from a stage at k or below.
-    for (size_t k = 0; k < st.size(); ++k) keep(Int(k + 1)) = st[k], v(Int(k + 1)) = v(st[k]);
+    // The stage efficiencies are compacted in place (entry k comes from a stage at k or below);
+    // the HETP stays whole for the packing rating pages, its report values go to scratch.
+    std::vector<Real> out;
+    for (size_t k = 0; k < st.size(); ++k) {
+      keep(Int(k + 1)) = st[k];
+      out.push_back(code == 0 ? v(st[k]) : conv(code, v(st[k])));
+      if (code == 0) v(Int(k + 1)) = v(st[k]);
+    }
     const std::vector<std::string> head = {"", title(t), "", "   STAGE"};
     own_table(head, static_cast<Int>(st.size()), [&](Int k) {
-      return fmt::X(4) + fmt::I(keep(k), 3) + "   " + fmt::G(code == 0 ? v(k) : conv(code, v(k)), 12, 5);
+      return fmt::X(4) + fmt::I(keep(k), 3) + "   " + fmt::G(out[size_t(k - 1)], 12, 5);
     });
   };
   if (VT_VTIDXR.i(43) != 0 && VT_VTIDXR.i(37) != 0 && a.iv(1800) > 0)

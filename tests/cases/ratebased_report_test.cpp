@@ -189,7 +189,7 @@ TEST_F(RateBasedReport, BubbleAndDewPointsAreRaoults) {
 }
 
 // Mellapak 250Y's HETP for aromatics at atmospheric pressure and moderate load is 0.3 to 0.5 m;
-// the report gives every packed stage's and no other.
+// the report gives every packed stage's and no other, and leaves them for the rating pages.
 TEST_F(RateBasedReport, PackingHetpIsThatOfTheStructuredPacking) {
   const RbRepRecord* h = record("PAC_HETP");
   ASSERT_TRUE(h);
@@ -202,6 +202,9 @@ TEST_F(RateBasedReport, PackingHetpIsThatOfTheStructuredPacking) {
   }
   const auto rows = table("PACKING HETP");
   EXPECT_EQ(rows.size(), 13u);
+  // The array the packing rating pages read after the report keeps every stage's value.
+  const kdx::Word* w = DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1) + (VT_VTIDXR.i(35) - 1);
+  for (Int j = 1; j <= 15; ++j) EXPECT_EQ(w[j - 1].r, h->values[size_t(j - 1)]) << j;
 }
 
 }  // namespace
