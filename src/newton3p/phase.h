@@ -46,6 +46,12 @@ void RD3PHA(Pha& a);
 // (0 for decanters).
 void RD3PHF(Pha& a, Int i, Int src, Int phase, Int nphase, Int rc);
 
+// The list (or NC x N matrix) that starts at the 1-based position pos of a block vector or work
+// area; empty when the base or the position is not set.
+IVec at_list(Int* base, Int pos, Int n);
+RVec at_list(Real* base, Int pos, Int n);
+RMat at_matrix(Real* base, Int pos, Int rows, Int cols);
+
 // The arguments of the phase test over the column arrays the work records locate (the views
 // the dispatcher's request 9 and the local-model update pass).
 Pha pha_args(Int* intv, Real* realv);

@@ -410,15 +410,12 @@ void RD3PHA(Pha& a) {
 }  // namespace kdx::rd3
 
 namespace kdx::rd3 {
-namespace {
 
-IVec ilist(Int* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? IVec(base + pos - 1, n) : IVec(); }
-RVec rlist(Real* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? RVec(base + pos - 1, n) : RVec(); }
-RMat rmat(Real* base, Int pos, Int rows, Int cols) {
+IVec at_list(Int* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? IVec(base + pos - 1, n) : IVec(); }
+RVec at_list(Real* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? RVec(base + pos - 1, n) : RVec(); }
+RMat at_matrix(Real* base, Int pos, Int rows, Int cols) {
   return base && pos >= 1 && rows > 0 && cols > 0 ? RMat(base + pos - 1, rows, cols) : RMat();
 }
-
-}  // namespace
 
 Pha pha_args(Int* intv, Real* realv) {
   Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
@@ -428,30 +425,30 @@ Pha pha_args(Int* intv, Real* realv) {
   const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), nsets = std::max<Int>(KDXR_KDXKLL.i(1), 0);
   const auto ix = [&](int w) { return KDXR_RDINDX.i(w); };
   Pha a;
-  a.x1 = rmat(realv, ix(14), nc, ni), a.x2 = rmat(realv, ix(15), nc, ni);
-  a.x = rmat(realv, ix(13), nc, ni), a.y = rmat(realv, ix(16), nc, ni);
-  a.sc = rmat(realv, ix(43), nsol, ni);
-  a.L = rlist(realv, ix(10), ni), a.V = rlist(realv, ix(11), ni);
-  a.idx = ilist(intv, ix(7), KDXR_RDNSLD.i(1) > nc ? KDXR_RDNSLD.i(1) : nc);
-  a.kops = ilist(intv, ix(20), 6 * (ni + std::max<Int>(LLEX_RDNBOP.i(1), 0)));
-  a.P = rlist(realv, ix(9), ni), a.T = rlist(realv, ix(8), ni);
-  a.b1 = rlist(rw, KDXR_WUDL03.i(50), ni), a.b2 = rlist(rw, KDXR_WUDL03.i(51), ni);
-  a.e1 = rmat(rw, KDXR_RDWORK.i(53), nc, ni), a.e2 = rmat(rw, KDXR_RDWORK.i(54), nc, ni);
-  a.l2stg = ilist(iw, KDXR_RDWORK.i(76), ni), a.l2comp = ilist(iw, KDXR_WUDL03.i(71), nc);
-  a.kllcof = rlist(rw, KDXR_RDWRK2.i(7), 4 * nc * std::max<Int>(nsets, 1));
-  a.kllint = ilist(intv, KDXR_KDXKLL.i(4), 1), a.kllreal = rlist(realv, KDXR_KDXKLL.i(5), 1);
-  a.kllset = ilist(iw, KDXR_RDWRK2.i(5), ni), a.kllsetint = ilist(iw, KDXR_RDWRK2.i(6), std::max<Int>(nsets, 1));
-  a.pl1 = ilist(intv, ix(79), ni), a.pl2 = ilist(intv, ix(80), ni), a.pv = ilist(intv, ix(81), ni);
-  a.ps = ilist(intv, ix(82), ni), a.ps2 = ilist(intv, ix(83), ni);
-  a.keep1 = ilist(intv, ix(88), ni), a.keep2 = ilist(intv, ix(89), ni);
-  a.sw1 = ilist(iw, KDXR_RDWRK2.i(1), ni), a.sw2 = ilist(iw, KDXR_RDWRK2.i(2), ni);
-  a.swl = ilist(iw, KDXR_RDWRK2.i(3), ni);
-  a.nofeed = ilist(iw, KDXR_RDWORK.i(6), ni), a.nodec = ilist(iw, KDXR_WUDL03.i(1), ns);
-  a.pasrc = ilist(intv, ix(35), npa), a.padraw = ilist(intv, ix(47), npa), a.panph = ilist(intv, ix(37), npa);
-  a.paint = ilist(intv, ix(90), npa * TPSR_RDR3X1.i(4));
-  a.pareal = rlist(rw, KDXR_RDWORK.i(75), npa * TPSR_RDR3X1.i(3));
-  a.rxblk = ilist(iw, KDXR_RDREAC.i(12), ni);
-  a.proppair = ilist(iw, UU_KDXRC1.i(9), 12);
+  a.x1 = at_matrix(realv, ix(14), nc, ni), a.x2 = at_matrix(realv, ix(15), nc, ni);
+  a.x = at_matrix(realv, ix(13), nc, ni), a.y = at_matrix(realv, ix(16), nc, ni);
+  a.sc = at_matrix(realv, ix(43), nsol, ni);
+  a.L = at_list(realv, ix(10), ni), a.V = at_list(realv, ix(11), ni);
+  a.idx = at_list(intv, ix(7), KDXR_RDNSLD.i(1) > nc ? KDXR_RDNSLD.i(1) : nc);
+  a.kops = at_list(intv, ix(20), 6 * (ni + std::max<Int>(LLEX_RDNBOP.i(1), 0)));
+  a.P = at_list(realv, ix(9), ni), a.T = at_list(realv, ix(8), ni);
+  a.b1 = at_list(rw, KDXR_WUDL03.i(50), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(51), ni);
+  a.e1 = at_matrix(rw, KDXR_RDWORK.i(53), nc, ni), a.e2 = at_matrix(rw, KDXR_RDWORK.i(54), nc, ni);
+  a.l2stg = at_list(iw, KDXR_RDWORK.i(76), ni), a.l2comp = at_list(iw, KDXR_WUDL03.i(71), nc);
+  a.kllcof = at_list(rw, KDXR_RDWRK2.i(7), 4 * nc * std::max<Int>(nsets, 1));
+  a.kllint = at_list(intv, KDXR_KDXKLL.i(4), 1), a.kllreal = at_list(realv, KDXR_KDXKLL.i(5), 1);
+  a.kllset = at_list(iw, KDXR_RDWRK2.i(5), ni), a.kllsetint = at_list(iw, KDXR_RDWRK2.i(6), std::max<Int>(nsets, 1));
+  a.pl1 = at_list(intv, ix(79), ni), a.pl2 = at_list(intv, ix(80), ni), a.pv = at_list(intv, ix(81), ni);
+  a.ps = at_list(intv, ix(82), ni), a.ps2 = at_list(intv, ix(83), ni);
+  a.keep1 = at_list(intv, ix(88), ni), a.keep2 = at_list(intv, ix(89), ni);
+  a.sw1 = at_list(iw, KDXR_RDWRK2.i(1), ni), a.sw2 = at_list(iw, KDXR_RDWRK2.i(2), ni);
+  a.swl = at_list(iw, KDXR_RDWRK2.i(3), ni);
+  a.nofeed = at_list(iw, KDXR_RDWORK.i(6), ni), a.nodec = at_list(iw, KDXR_WUDL03.i(1), ns);
+  a.pasrc = at_list(intv, ix(35), npa), a.padraw = at_list(intv, ix(47), npa), a.panph = at_list(intv, ix(37), npa);
+  a.paint = at_list(intv, ix(90), npa * TPSR_RDR3X1.i(4));
+  a.pareal = at_list(rw, KDXR_RDWORK.i(75), npa * TPSR_RDR3X1.i(3));
+  a.rxblk = at_list(iw, KDXR_RDREAC.i(12), ni);
+  a.proppair = at_list(iw, UU_KDXRC1.i(9), 12);
   return a;
 }
 

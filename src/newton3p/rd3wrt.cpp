@@ -114,14 +114,6 @@ void RD3WRT(const Wrt& a) {
   if (a.level >= 8) dump(a);
 }
 
-namespace {
-IVec ilist(Int* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? IVec(base + pos - 1, n) : IVec(); }
-RVec rlist(Real* base, Int pos, Int n) { return base && pos >= 1 && n > 0 ? RVec(base + pos - 1, n) : RVec(); }
-RMat rmat(Real* base, Int pos, Int rows, Int cols) {
-  return base && pos >= 1 && rows > 0 && cols > 0 ? RMat(base + pos - 1, rows, cols) : RMat();
-}
-}  // namespace
-
 Wrt wrt_args(Int* intv, Real* realv, Int j0, Int it, Real e) {
   Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
   Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
@@ -131,19 +123,19 @@ Wrt wrt_args(Int* intv, Real* realv, Int j0, Int it, Real e) {
   a.nstg = std::max<Int>(TPSR_RD3X1.i(rd3x1::NSTG), 0);
   const auto ix = [&](int w) { return KDXR_RDINDX.i(w); };
   const auto draws = [&](int wi, int wf, IVec& ip, RVec& f) {
-    ip = ilist(iw, KDXR_RDWORK.i(wi), a.n + 1);
-    f = rlist(rw, KDXR_RDWORK.i(wf), entries(ip, a.n));
+    ip = at_list(iw, KDXR_RDWORK.i(wi), a.n + 1);
+    f = at_list(rw, KDXR_RDWORK.i(wf), entries(ip, a.n));
   };
   draws(39, 41, a.ip1, a.f1), draws(43, 45, a.ip2, a.f2), draws(47, 49, a.ipv, a.fv);
-  a.dd1 = ilist(iw, KDXR_RDWORK.i(40), entries(a.ip1, a.n));
-  a.dd2 = ilist(iw, KDXR_RDWORK.i(44), entries(a.ip2, a.n));
-  a.L1 = rlist(realv, ix(17), a.n), a.L2 = rlist(realv, ix(18), a.n);
-  a.L = rlist(realv, ix(10), a.n), a.V = rlist(realv, ix(11), a.n);
-  a.x1 = rmat(realv, ix(14), a.nc, a.n), a.x2 = rmat(realv, ix(15), a.nc, a.n);
-  a.x = rmat(realv, ix(13), a.nc, a.n), a.y = rmat(realv, ix(16), a.nc, a.n);
-  a.T = rlist(realv, ix(8), a.n), a.T2 = rlist(realv, ix(91), a.nstg);
-  a.share = rlist(rw, KDXR_WUDL03.i(50), a.n);
-  a.idx = ilist(intv, ix(7), a.nc);
+  a.dd1 = at_list(iw, KDXR_RDWORK.i(40), entries(a.ip1, a.n));
+  a.dd2 = at_list(iw, KDXR_RDWORK.i(44), entries(a.ip2, a.n));
+  a.L1 = at_list(realv, ix(17), a.n), a.L2 = at_list(realv, ix(18), a.n);
+  a.L = at_list(realv, ix(10), a.n), a.V = at_list(realv, ix(11), a.n);
+  a.x1 = at_matrix(realv, ix(14), a.nc, a.n), a.x2 = at_matrix(realv, ix(15), a.nc, a.n);
+  a.x = at_matrix(realv, ix(13), a.nc, a.n), a.y = at_matrix(realv, ix(16), a.nc, a.n);
+  a.T = at_list(realv, ix(8), a.n), a.T2 = at_list(realv, ix(91), a.nstg);
+  a.share = at_list(rw, KDXR_WUDL03.i(50), a.n);
+  a.idx = at_list(intv, ix(7), a.nc);
   a.realv = realv;
   return a;
 }

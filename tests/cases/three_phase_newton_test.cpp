@@ -208,6 +208,16 @@ constexpr int kThreePhaseNewtonP = 108, kThreePhaseNewtonX = 123, kThreePhaseNew
 constexpr int kThreePhaseNewtonL2 = 111;
 constexpr int kThreePhaseNewtonX1 = 124, kThreePhaseNewtonX2 = 125;
 
+// Two liquids at T and P in liquid-liquid equilibrium: equal fugacities of every component.
+void three_phase_newton_lle(Real t, Real p, const std::vector<Real>& x1, const std::vector<Real>& x2, Real tol) {
+  const auto& mix = kdx::props::current();
+  std::vector<Real> l1(x1.size()), l2(x2.size());
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x2, l2), 0);
+  for (size_t i = 0; i < x1.size(); ++i)
+    EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, tol) << "component " << i + 1;
+}
+
 // The naphtha stabiliser with water: the decanter on its total condenser returns two thirds of the
 // hydrocarbon liquid and none of the water, and water forms a second liquid on the condenser only.
 // Solved by the outside loop around the Newton solve on the local models (3P-NONIDEAL), it is the
@@ -257,15 +267,12 @@ TEST(ThreePhaseNewtonDecanter, TheStabiliserWithItsDecanterIsTheInsideOutColumn)
   const auto& mix = kdx::props::current();
   const Real t1 = r.stage(kThreePhaseNewtonT, 1), p1 = r.stage(kThreePhaseNewtonP, 1);
   const size_t m = static_cast<size_t>(nc);
-  std::vector<Real> x1(m), x2(m), l1(m), l2(m);
+  std::vector<Real> x1(m), x2(m);
   for (Int i = 1; i <= nc; ++i) {
     x1[size_t(i - 1)] = b.products[0].comp[size_t(i - 1)] / b.products[0].total;
     x2[size_t(i - 1)] = b.products[1].comp[size_t(i - 1)] / b.products[1].total;
   }
-  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t1, p1, x1, l1), 0);
-  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t1, p1, x2, l2), 0);
-  for (size_t i = 0; i < size_t(nc); ++i)
-    EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, 1e-4) << "component " << i + 1;
+  three_phase_newton_lle(t1, p1, x1, x2, 1e-4);
   // Vapour-liquid equilibrium below the condenser.
   for (Int j = 2; j <= n; ++j) {
     std::vector<Real> x(m), y(m), lx(m), ly(m);
@@ -353,21 +360,6 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOver
   EXPECT_EQ(nested.status, -9998) << nested.messages;
 }
 
-// Liquid-liquid equilibrium of a stage's two liquids at its T and P: equal fugacities.
-void three_phase_newton_lle(const kdx::test::HostRun& r, Int j, Real tol) {
-  const auto& mix = kdx::props::current();
-  const Int nc = r.b.ncomp;
-  const size_t m = static_cast<size_t>(nc);
-  std::vector<Real> x1(m), x2(m), l1(m), l2(m);
-  for (Int i = 1; i <= nc; ++i)
-    x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
-  const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
-  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
-  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x2, l2), 0);
-  for (size_t i = 0; i < m; ++i)
-    EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, tol) << "stage " << j << " comp " << i + 1;
-}
-
 // The stabiliser with water allowed on every stage under 3P-NONIDEAL, the water liquid's local
 // model following its composition as the hydrocarbon liquid's does (L2-LOCAL-GAMMA). Its outside
 // loop settles near the inside-out column (water on the condenser and stage 2 only) but not on it:
@@ -404,7 +396,13 @@ TEST(ThreePhaseNewtonDecanter, WithTheWaterLiquidsOwnLocalModelTheStabiliserIsTh
       EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-5 * f)
           << "product " << k << " comp " << i;
   for (Int j = 1; j <= n; ++j) EXPECT_EQ(r.stage(kThreePhaseNewtonL2, j) > 1e-9, j <= 2) << "stage " << j;
-  for (Int j = 1; j <= 2; ++j) three_phase_newton_lle(r, j, 1e-4);
+  for (Int j = 1; j <= 2; ++j) {
+    std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i)
+      x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
+    SCOPED_TRACE("stage " + std::to_string(j));
+    three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, 1e-4);
+  }
 }
 
 }  // namespace
