@@ -1340,8 +1340,16 @@ class Rows : public Sink {
     return pv >= 1 || pl >= 1;
   }
   bool stream_rows_built() {
-    if (sh_.pv[6] || sh_.fw || sh_.nsolid > 0 || UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return why_ = 9, false;
+    if (sh_.pv[6] || sh_.fw || sh_.nsolid > 0) return why_ = 9, false;
+    // A subcooled reflux is built for its draw; the subcooling duty's heat-balance terms are not.
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
+      for (Int h = 1; h <= sh_.nqout; ++h)
+        if (ls_.hqout(h) == 1) return why_ = 9, false;
     return true;
+  }
+  // The liquid drawn from a condenser that subcools its reflux leaves at the subcooled state.
+  bool subcooled_draw(Int b, Int kind) const {
+    return b == 1 && (kind == 0 || kind == 2) && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && UU_KDXRC1.i(24) == 0;
   }
   Int pstream(K kind, Int k, Int slot) const { return pos_.of(kind, 0, k, slot); }
   Real xat(Int col) const { return st->X.size() >= col && col >= 1 ? st->X(col) : 0.0; }
@@ -1538,6 +1546,7 @@ class Rows : public Sink {
     const Int ptb = vap && sh_.tv ? pTV(b) : pT(b);
     auto tb = [&] { return vap && sh_.tv ? st->TV(b) : st->T(b); };
     const Int pF = pstream(K::PROD, p, sh_.frac ? 1 : ncmp + 1);
+    const bool sub = subcooled_draw(b, kind);
     auto g = [&](Real v) { return v < 0.0 ? std::min(v, -1.0e-8) : std::max(v, 1.0e-8); };
     auto flows_of_phase = [&](auto&& d) {
       for (Int m = 1; m <= sh_.nc; ++m)
@@ -1569,13 +1578,15 @@ class Rows : public Sink {
     }
     if (r == 2) {  // molar enthalpy
       const Int ph = pstream(K::PROD, p, sh_.frac ? 4 : ncmp + 2);
-      auto hs = [&] { return vap ? st->hV(b) : st->hL(b); };
+      auto hs = [&] { return sub ? UU_KDXC10.r(6) : vap ? st->hV(b) : st->hL(b); };
       if (mode_ == Mode::Residual) res(factor() * hs() * total() / sc - xat(ph) * xat(pF));
       put(pF, [&] { return -xat(ph); });
       put(ph, [&] { return -g(xat(pF)); });
-      flows_of_phase([&](Int m) { return factor() * (vap ? d->hvp(m, b) : d->hlp(m, b)) / sc; });
+      flows_of_phase([&](Int m) {
+        return factor() * (sub ? d->hsubp[size_t(m - 1)] : vap ? d->hvp(m, b) : d->hlp(m, b)) / sc;
+      });
       put(ptb, [&] {
-        const Real dh = vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
+        const Real dh = sub ? d->dhsubdT : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
         return factor() * total() * dh / (sc * st_);
       });
       if (draw) put(pdraw, [&] { return hs() * total() / sc; });
@@ -1587,20 +1598,24 @@ class Rows : public Sink {
       put(pp, [&] { return -1.0; });
       return true;
     }
-    if (r == 4) {  // temperature
+    if (r == 4) {  // temperature: a subcooled draw's follows the condenser's only by given degrees
       const Int pt = pstream(K::PROD, p, 2);
-      if (mode_ == Mode::Residual) res(tb() * st_ - xat(pt));
+      if (mode_ == Mode::Residual) res((sub ? UU_KDXC10.r(uufw::TSUB) : tb()) * st_ - xat(pt));
       put(pt, [&] { return -1.0; });
-      put(ptb, [&] { return 1.0; });
+      if (!sub || UU_KDXRC1.i(uurc1::SUBCOOL) == 2) put(ptb, [&] { return 1.0; });
       return true;
     }
-    // molar volume
+    // molar volume; a subcooled draw's at its own temperature, which follows the condenser's
+    // only for a reflux given by degrees of subcooling
     const Real svs = DU_RDREA4.r(18);
     const Int pvol = pstream(K::PROD, p, 5);
-    if (mode_ == Mode::Residual) res(phase_volume(vap, b, tb(), phase_flows(vap, b)) / svs - xat(pvol));
+    auto tv = [&] { return sub ? UU_KDXC10.r(uufw::TSUB) : tb(); };
+    if (mode_ == Mode::Residual) res(phase_volume(vap, b, tv(), phase_flows(vap, b)) / svs - xat(pvol));
     put(pvol, [&] { return -1.0; });
-    flows_of_phase([&](Int m) { return dvolume_dflow(vap, b, tb(), m) / svs; });
-    put(ptb, [&] { return dvolume_dt(vap, b, tb()) / (svs * st_); });
+    flows_of_phase([&](Int m) { return dvolume_dflow(vap, b, tv(), m) / svs; });
+    put(ptb, [&] {
+      return sub && UU_KDXRC1.i(uurc1::SUBCOOL) != 2 ? 0.0 : dvolume_dt(vap, b, tv()) / (svs * st_);
+    });
     return true;
   }
 

@@ -47,11 +47,13 @@ kdx::test::Json eo_solve_command(const std::vector<std::string>& args, int& rc) 
 // A column of the solve tests: an example as it stands or changed: its feed split in two, the
 // second part (40 %) at a higher pressure (each part is flashed at its own pressure, as the
 // column's own methods split it), and its feeds entering on their stage, where the column
-// flashes them (the feed's unknowns then reach the stage through that flash).
+// flashes them (the feed's unknowns then reach the stage through that flash); or with its
+// reflux and distillate subcooled (1: to 70 C, 2: by 5 K).
 struct EoSolveColumn {
   const char* label;
   const char* example;
   bool split = false, on_stage = false;
+  int subcool = 0;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -69,6 +71,13 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     feeds.push_back(entry);
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
+  if (c.subcool != 0) {
+    toml::table sc;
+    if (c.subcool == 1) sc.insert("TEMP", "70 C");
+    else sc.insert("DEGSUB", "5 C");
+    sc.insert("OPTION", 0);  // the distillate leaves subcooled with the reflux
+    t["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", sc);
+  }
   return t;
 }
 
@@ -107,6 +116,10 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
     EXPECT_NEAR(res["stages"].arr[j]["T"].n(), run["stages"].arr[j]["T"].n(), 1e-6) << "stage " << j + 1;
   for (const char* d : {"condenser", "reboiler"})
     EXPECT_LT(eo_solve_rel(res["duties"][d].n(), run["duties"][d].n()), 1e-7) << d;
+  // A subcooled distillate leaves 5 K below the condenser's boiling temperature.
+  if (GetParam().subcool == 2)
+    for (const auto& s : res["streams"].arr)
+      if (s["id"].str == "DIST") EXPECT_NEAR(s["T"].n(), res["stages"].arr[0]["T"].n() - 5.0, 1e-9);
 
   // The streams close the column's balances: each component, and the energy with the duties.
   std::map<std::string, Real> in, out;
@@ -136,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                          ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
                                            EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml",
                                                          false, true},
+                                           EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
+                                                         false, false, 2},
                                            EoSolveColumn{"BenzeneTolueneBubblePoint",
                                                          "examples/benzene-toluene-bubble-point.toml"},
                                            EoSolveColumn{"BenzeneTolueneInsideOut", "examples/benzene-toluene.toml"},
@@ -242,5 +257,9 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{"EthanolWaterTwoFeedsFlashedOnStage",
                                                          "examples/ethanol-water.toml", true, true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
-                                                         "examples/benzene-toluene-efficiency.toml", true}),
+                                                         "examples/benzene-toluene-efficiency.toml", true},
+                                           EoSolveColumn{"EthanolWaterSubcooledToATemperature",
+                                                         "examples/ethanol-water.toml", false, false, 1},
+                                           EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
+                                                         false, false, 2}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
