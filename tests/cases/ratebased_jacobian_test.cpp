@@ -54,4 +54,37 @@ TEST(RateBasedAnalyticJacobian, ConvergesToTheColumnOfTheDifferenceJacobian) {
   for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], n[k], 1e-8 * std::max(1.0, std::fabs(n[k]))) << k;
 }
 
+// The column with a design specification, a distillate of 95 mol % benzene with the reflux ratio
+// free: the specification row and its manipulated reflux ratio solved on the analytic Jacobian
+// give the difference Jacobian's column and reflux ratio.
+TEST(RateBasedAnalyticJacobian, DesignSpecificationFindsTheColumnOfTheDifferenceJacobian) {
+  const auto with_spec = [](bool numeric) {
+    toml::table t = rbjac_table(numeric);
+    toml::table spec, vary;
+    spec.insert_or_assign("TYPE", "MOLE-FRAC");
+    spec.insert_or_assign("VALUE", 0.95);
+    spec.insert_or_assign("COMPS", toml::array{"BENZENE"});
+    spec.insert_or_assign("STREAMS", toml::array{"DIST"});
+    vary.insert_or_assign("TYPE", "MOLE-RR");
+    vary.insert_or_assign("LB", 1.0);
+    vary.insert_or_assign("UB", 10.0);
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{spec});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{vary});
+    return t;
+  };
+  kdx::test::HostRun numeric, analytic;
+  kdx::test::run_column(with_spec(true), numeric);
+  const std::vector<Real> n = rbjac_profiles(numeric);
+  const Real rrn = numeric.b.realv[size_t(KDXR_RDINDX.i(64) - 1)];
+  kdx::test::run_column(with_spec(false), analytic);
+  const std::vector<Real> a = rbjac_profiles(analytic);
+  const Real rra = analytic.b.realv[size_t(KDXR_RDINDX.i(64) - 1)];
+  EXPECT_EQ(numeric.status, 0) << numeric.messages;
+  EXPECT_EQ(analytic.status, 0) << analytic.messages;
+  EXPECT_GT(rra, 2.5);
+  EXPECT_NEAR(rra, rrn, 1e-8 * rrn);
+  ASSERT_EQ(a.size(), n.size());
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], n[k], 1e-8 * std::max(1.0, std::fabs(n[k]))) << k;
+}
+
 }  // namespace

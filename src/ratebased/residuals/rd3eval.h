@@ -235,8 +235,10 @@ class Residuals : public Sink {
   std::vector<Real> slope_;            // d(physical value)/dX per column
   std::vector<std::pair<Int, Real>> grad_;
   Item row_{K::CMBAL};
-  bool film_jac_ = false;              // the current row's values come from the film buffer
-  int film_side_ = 0;
+  // The current row's values come from a block that wrote them in the pattern's order (a film,
+  // the design-specification block): its values and the place of the next.
+  const std::vector<Real>* buffered_ = nullptr;
+  size_t* bufpos_ = nullptr;
   const kdx::rd3::Tracer* tracer_ = nullptr;
   std::vector<Real> dphil_, dphiv_;    // fugacity-coefficient derivatives, NC x (NC + 2)
   std::vector<std::vector<Real>> dhl_, dhv_;  // enthalpy derivatives per position, NC + 2
@@ -250,12 +252,16 @@ class Residuals : public Sink {
   size_t filmpos_[2] = {0, 0};
   bool filmdone_[2] = {false, false};
   std::vector<Real> dsrows_;  // the design-specification block's rows, written once
+  std::vector<Real> dsjac_;   // and its Jacobian values
+  size_t dsjpos_ = 0;
   size_t dspos_ = 0;
   bool dsdone_ = false;
 
  public:
   // The block's rows the walk has not taken (checked after the walk).
   bool design_left() const { return dsdone_ && dspos_ != dsrows_.size(); }
+  // The block's Jacobian values the walk has not taken.
+  bool design_values_left() const { return dsdone_ && dsjpos_ != dsjac_.size(); }
 };
 
 }  // namespace kdx::vt::rd3res

@@ -71,10 +71,9 @@ void Residuals::di(const Item& e, Real v) {
 
 void Residuals::entry(Int c) {
   Real v = 0;
-  if (film_jac_) {
-    const int side = film_side_;
-    if (filmpos_[side] < filmrows_[side].size()) v = filmrows_[side][filmpos_[side]++];
-    else if (mismatch.empty()) mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
+  if (buffered_) {
+    if (*bufpos_ < buffered_->size()) v = (*buffered_)[(*bufpos_)++];
+    else if (mismatch.empty()) mismatch = "THE BLOCK ROWS OF POSITION" + fmt::I(j_, 5);
   } else {
     for (auto& g : grad_)
       if (g.first == c) v += g.second, g.first = 0;
@@ -147,7 +146,7 @@ void Residuals::d_inflows(bool liquid, Int i, Real w) {
 
 void Residuals::jac_row(const Item& it) {
   close_row();
-  row_ = it, film_jac_ = false;
+  row_ = it, buffered_ = nullptr, bufpos_ = nullptr;
   ++r_;
   if (const char* u = unbuilt_kind(it.kind)) {
     if (unbuilt.empty()) unbuilt = u;
@@ -157,7 +156,7 @@ void Residuals::jac_row(const Item& it) {
   if (film_row(it.kind, liquid)) {
     const int side = liquid ? 0 : 1;
     if (!filmdone_[side]) film(liquid);
-    film_jac_ = true, film_side_ = side;
+    buffered_ = &filmrows_[side], bufpos_ = &filmpos_[side];
     return;
   }
   // Feeds whose flows are unknowns (inlet streams, feed factors) enter rows this build does not
@@ -181,7 +180,8 @@ void Residuals::jac_row(const Item& it) {
       if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
       return;
     case K::DSEQ: case K::VARYEQ:
-      if (unbuilt.empty()) unbuilt = "RATE-BASED DESIGN-SPECIFICATION ROWS OF THE ANALYTIC JACOBIAN";
+      if (!dsdone_) design_block();
+      buffered_ = &dsjac_, bufpos_ = &dsjpos_;
       return;
     case K::LMIX_CFLOWBL: case K::LMIX_TFLOWBL: case K::LMIX_TEMPBL: case K::LAVG_MFRACBL: case K::LAVG_TFLOWBL:
     case K::LAVG_TEMPBL: case K::VMIX_CFLOWBL: case K::VMIX_TFLOWBL: case K::VMIX_TEMPBL: case K::VAVG_MFRACBL:
@@ -522,6 +522,7 @@ Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVe
     message(name8("VTRD3JAC"), 2, 1, block_level(), {"      " + jac.missing() + " ARRAYS ARE NOT SET UP."});
     return 1;
   }
+  if (jac.mismatch.empty() && jac.design_values_left()) jac.mismatch = "THE DESIGN-SPECIFICATION ROWS";
   if (!jac.mismatch.empty()) return not_built("VTRD3JAC", jac.mismatch + " AS THE PATTERN COUNTS THEM");
   if (!jac.diffusivity_failure.empty()) {
     const std::string oli = sh_elec(lay) ? " IN OLI." : ".";

@@ -862,9 +862,12 @@ void Residuals::design_block() {
       last2 = last1, scratch(size_t(4 * nc_ + 8));
   std::vector<Int> mask1(size_t(nc_), 0), mask2(size_t(nc_), 0);
   dsrows_.assign(size_t(nd + sh.nvary * nlist + 1), kNaN);
-  Int r = 0, inz = 0, mode = 1, idum = 0;
+  // The Jacobian takes the block's values with its rows, in the pattern's order.
+  Int r = 0, inz = 0, mode = jac_ ? 3 : 1, idum = 0;
   Real ajdum = 0, rel = DU_RDREA4.r(14);
-  VTDSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, dsrows_.data(), inz, &ajdum,
+  if (jac_) dsjac_.assign(dsrows_.size() * std::max<size_t>(x_.size(), 1), kNaN);
+  VTDSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, dsrows_.data(), inz,
+         jac_ ? dsjac_.data() : &ajdum,
          const_cast<Int*>(A.comps()), rp(RW, VTF_VTFWRK.i(8), sh.nin), rp(RW, KDXR_RDWORK.i(4), sh.nin),
          rp(RW, KDXR_RDWORK.i(5), nt * sh.nin), &idum, &idum, ip(IW, KDXR_RDREAC.i(32), sh.nin), &idum,
          A.cp(20, 1), A.cp(21, 1), &A.s(5, 1), &A.s(6, 1), cl.data(), cv.data(), ip(IW, KDXR_RDWORK.i(39), m + 1),
@@ -881,6 +884,7 @@ void Residuals::design_block() {
          scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
          ip(IB, KDXR_RDINDX.i(109), nd));
   dsrows_.resize(size_t(std::min<Int>(r, Int(dsrows_.size()))));
+  if (jac_) dsjac_.resize(size_t(std::min<Int>(inz, Int(dsjac_.size()))));
 }
 
 // The reversible flow between the two halves of a divided sump: the sump stage's liquid fractions
