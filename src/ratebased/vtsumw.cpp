@@ -292,7 +292,7 @@ void step13_reactions(Writer& w) {
   // Holdups: the first stage with a value decides the basis of the record.
   static const Int kCodes[4][3] = {{41076, 41075, 41077}, {41073, 41072, 41074}, {41163, 41095, 41165},
                                    {41164, 41096, 41166}};
-  const int profile[4] = {31, 32, 33, 34}, basis[4] = {35, 35, 36, 36};
+  const int profile[4] = {31, 32, 33, 34}, basis[4] = {35, 36, 35, 36};
   for (int k = 0; k < 4; ++k) {
     const RVec h = a.stage(profile[k]);
     const Int at = VT_VTIDX1.i(basis[k]);
