@@ -9,10 +9,12 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/props/thermo.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "tests/support/host_run.h"
+#include "tests/support/raoult.h"
 
 namespace {
 
@@ -88,6 +90,33 @@ TEST_F(RateBasedDesignSpec, EveryPackedStageBalances) {
       EXPECT_NEAR(lin + c(26, i, j) - s(5, j) * c(20, i, j), 0.0, 1e-10) << "stage " << j << " component " << i;
       EXPECT_NEAR(vin - c(26, i, j) - s(6, j) * c(21, i, j), 0.0, 1e-10) << "stage " << j << " component " << i;
     }
+}
+
+// The distillate's bubble point as the target (a property specification through the property
+// sets, whose scale the block does not give): the column solves, and the condenser's liquid, at
+// its bubble point, boils by Raoult's law at the specified 354.5 K at the stage's pressure.
+TEST(RateBasedPropertySpec, DistillateBoilsAtItsTarget) {
+  toml::table t = toml::parse_file((kRbDsSource / "examples/benzene-toluene-rate-based.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("RB-JACOBIAN", "NUMERIC");
+  col.insert_or_assign("RB-TOL", 1e-10);
+  toml::table set, sets, spec, vary;
+  set.insert_or_assign("PROPERTY", "TBUBBLE"), set.insert_or_assign("PHASE", "L");
+  sets.insert_or_assign("TB", set);
+  t.insert_or_assign("PROP-SETS", sets);
+  spec.insert_or_assign("TYPE", "PROP"), spec.insert_or_assign("VALUE", "354.5 K");
+  spec.insert_or_assign("PROP-SET", "TB"), spec.insert_or_assign("STREAMS", toml::array{"DIST"});
+  vary.insert_or_assign("TYPE", "MOLE-RR"), vary.insert_or_assign("LB", 1.0), vary.insert_or_assign("UB", 10.0);
+  col.insert_or_assign("SPEC", toml::array{spec});
+  col.insert_or_assign("VARY", toml::array{vary});
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const auto at = [&](int w, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; };
+  const Real x1 = r.b.realv[size_t(VT_VTIDX1.i(20) - 1)], p1 = r.b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::P) - 1)];
+  EXPECT_NEAR(kdx::test::bubble_temperature(kdx::props::current(), {x1, 1.0 - x1}, p1), 354.5, 1e-4);
+  EXPECT_NEAR(at(1, 1), 354.5, 1e-4);
+  EXPECT_NEAR(r.b.realv[size_t(KDXR_RDINDX.i(33) - 1)], 354.5, 1e-6);
 }
 
 }  // namespace

@@ -861,6 +861,10 @@ void Residuals::design_block() {
   std::vector<Real> side1(size_t(std::max<Int>(ns * nd, 1))), side2 = side1, last1(size_t(std::max<Int>(nd, 1))),
       last2 = last1, scratch(size_t(4 * nc_ + 8));
   std::vector<Int> mask1(size_t(nc_), 0), mask2(size_t(nc_), 0);
+  // A block without its property-specification scales lets each take its default from its target
+  // (a scale of zero would make the row infinite).
+  std::vector<Real> sigma(size_t(std::max<Int>(nd, 1)), rmiss_);
+  Real* scales = KDXR_RDINDX.i(85) >= 1 && RB ? RB + KDXR_RDINDX.i(85) - 1 : sigma.data();
   dsrows_.assign(size_t(nd + sh.nvary * nlist + 1), kNaN);
   // The Jacobian takes the block's values with its rows, in the pattern's order.
   Int r = 0, inz = 0, mode = jac_ ? 3 : 1, idum = 0;
@@ -880,7 +884,7 @@ void Residuals::design_block() {
          ip(IW, KDXR_RDWORK.i(68), nd * ls.dscols[1]), ip(IW, KDXR_RDWORK.i(69), nd * ls.dscols[2]),
          ip(IW, KDXR_RDWORK.i(70), 15 * nd), ip(IB, KDXR_RDINDX.i(19), nd), ip(IB, KDXR_RDINDX.i(29), sh.nvary),
          ip(IW, KDXR_RDWORK.i(61), sh.nvary), ip(IB, KDXR_RDINDX.i(55), nd), cls_.data(), side1.data(),
-         side2.data(), last1.data(), last2.data(), rp(RB, KDXR_RDINDX.i(85), nd), mask1.data(), mask2.data(),
+         side2.data(), last1.data(), last2.data(), scales, mask1.data(), mask2.data(),
          scratch.data(), &idum, rel, &idum, RB, mode, ip(IB, KDXR_RDINDX.i(108), sh.nvary),
          ip(IB, KDXR_RDINDX.i(109), nd));
   dsrows_.resize(size_t(std::min<Int>(r, Int(dsrows_.size()))));
