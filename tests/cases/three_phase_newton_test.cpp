@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonPath,
 namespace {
 
 constexpr int kThreePhaseNewtonP = 108, kThreePhaseNewtonX = 123, kThreePhaseNewtonY = 126;
-// The liquid-2 flow profile and the two liquids' compositions.
-constexpr int kThreePhaseNewtonL2 = 111;
+// The liquid, liquid-1, liquid-2 and vapour flow profiles and the two liquids' compositions.
+constexpr int kThreePhaseNewtonL = 109, kThreePhaseNewtonL1 = 110, kThreePhaseNewtonL2 = 111, kThreePhaseNewtonV = 112;
 constexpr int kThreePhaseNewtonX1 = 124, kThreePhaseNewtonX2 = 125;
 
 // Two liquids at T and P in liquid-liquid equilibrium: equal fugacities of every component.
@@ -403,6 +403,88 @@ TEST(ThreePhaseNewtonDecanter, WithTheWaterLiquidsOwnLocalModelTheStabiliserIsTh
     SCOPED_TRACE("stage " + std::to_string(j));
     three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, 1e-4);
   }
+}
+
+// The liquid (both liquids) or vapour enthalpy flow leaving stage j, W.
+Real three_phase_newton_hflow(const kdx::test::HostRun& r, Int j, bool vapour) {
+  const auto& mix = kdx::props::current();
+  const Int nc = r.b.ncomp;
+  const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
+  const auto one = [&](kdx::props::Phase ph, int xw, Real flow) {
+    if (flow <= 0.0) return 0.0;
+    std::vector<Real> x(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(xw, i, j);
+    Real h = 0.0;
+    EXPECT_EQ(mix.enthalpy(ph, t, p, x, h), 0);
+    return flow * h;
+  };
+  if (vapour) return one(kdx::props::Phase::Vapour, kThreePhaseNewtonY, r.stage(kThreePhaseNewtonV, j));
+  return one(kdx::props::Phase::Liquid, kThreePhaseNewtonX1, r.stage(kThreePhaseNewtonL1, j)) +
+         one(kdx::props::Phase::Liquid, kThreePhaseNewtonX2, r.stage(kThreePhaseNewtonL2, j));
+}
+
+// The same stabiliser with water allowed on every stage, solved on rigorous properties by the
+// Newton path (3P-NEWTON), is the inside-out column (both to a tight tolerance): water splits out
+// on the condenser and stage 2 only, in the same amounts (liquid-2 flows within 1e-5 relative),
+// every stage temperature within 1e-4 K, each product within 1e-6 of the feed, the duties within
+// 1e-6. Against physics: on both three-phase stages the two liquids are in liquid-liquid
+// equilibrium; stages 3 to 11 (no draw, no duty; the feed on stage 5) balance every component and
+// their enthalpy; the products close the column's balances.
+TEST(ThreePhaseNewtonDecanter, OnRigorousPropertiesTheStabiliserWithWaterOnEveryStageIsTheInsideOutColumn) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  kdx::test::HostRun io;
+  kdx::test::run_column(table, io, 1e-7);
+  ASSERT_EQ(io.status, 0) << io.messages;
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  ASSERT_EQ(n, io.nstg());
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_NEAR(r.stage(kThreePhaseNewtonT, j), io.stage(kThreePhaseNewtonT, j), 1e-4) << "stage " << j;
+    const Real l2 = io.stage(kThreePhaseNewtonL2, j);
+    EXPECT_EQ(l2 > 1e-9, j <= 2) << "stage " << j;
+    EXPECT_NEAR(r.stage(kThreePhaseNewtonL2, j), l2, 1e-5 * l2 + 1e-15) << "stage " << j;
+  }
+  const ThreePhaseNewtonEnd a = three_phase_newton_end(io), b = three_phase_newton_end(r);
+  ASSERT_EQ(b.products.size(), 3u);
+  ASSERT_EQ(a.products.size(), 3u);
+  const Real f = b.feed.total;
+  for (size_t k = 0; k < 3; ++k)
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
+          << "product " << k << " comp " << i;
+  EXPECT_NEAR(b.qc, a.qc, 1e-6 * std::abs(a.qc));
+  EXPECT_NEAR(b.qr, a.qr, 1e-6 * std::abs(a.qr));
+  for (Int j = 1; j <= 2; ++j) {
+    std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i)
+      x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
+    SCOPED_TRACE("stage " + std::to_string(j));
+    three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, 1e-5);
+  }
+  // Stage balances: liquid from above, vapour from below and the feed in; the stage's liquid and
+  // vapour out.
+  const Int fs = 5;
+  for (Int j = 3; j <= n - 1; ++j) {
+    for (Int i = 1; i <= nc; ++i) {
+      Real in = r.stage(kThreePhaseNewtonL, j - 1) * r.comp(kThreePhaseNewtonX, i, j - 1) +
+                r.stage(kThreePhaseNewtonV, j + 1) * r.comp(kThreePhaseNewtonY, i, j + 1);
+      if (j == fs) in += b.feed.comp[size_t(i - 1)];
+      const Real out = r.stage(kThreePhaseNewtonL, j) * r.comp(kThreePhaseNewtonX, i, j) +
+                       r.stage(kThreePhaseNewtonV, j) * r.comp(kThreePhaseNewtonY, i, j);
+      EXPECT_NEAR(out, in, 1e-9 * f) << "stage " << j << " comp " << i;
+    }
+    Real hin = three_phase_newton_hflow(r, j - 1, false) + three_phase_newton_hflow(r, j + 1, true);
+    if (j == fs) hin += b.feed.enthalpy;
+    const Real hout = three_phase_newton_hflow(r, j, false) + three_phase_newton_hflow(r, j, true);
+    EXPECT_NEAR(hout, hin, 1e-6 * std::abs(b.qr)) << "stage " << j;
+  }
+  const Real hout = three_phase_newton_closure(b, nc, 1e-9);
+  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
 }
 
 }  // namespace
