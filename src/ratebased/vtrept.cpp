@@ -64,11 +64,11 @@ void component_table(const Rept& r, const std::string& t, const std::vector<Real
   Int nstg = r.a.nstg, cols = r.a.nc, n = static_cast<Int>(rows.size()), one = 1, wide = r.wide, mode = 0;
   VTRHDR(nstg, cols, n, values.data(), r.clist, numbering, rows.data(), one, wide, mode);
 }
-// An NC x NC table of component rows.
-void pair_table(const Rept& r, const std::string& t, const std::vector<Real>& values) {
+// An NC x NC table of component rows, its title indented by `indent`.
+void pair_table(const Rept& r, const std::string& t, const std::vector<Real>& values, int indent) {
   rbrep::page_rows(1, 5, 5);
   put("");
-  put(fmt::X(3) + t);
+  put(fmt::X(indent) + t);
   Int nstg = r.a.nstg, cols = r.a.nc, n = r.a.nc, one = 1, wide = r.wide, mode = 1, num = 0;
   std::vector<Int> rows(static_cast<size_t>(n));
   for (Int k = 1; k <= n; ++k) rows[size_t(k - 1)] = k;
@@ -351,12 +351,12 @@ void binary_tables(const Rept& r) {
     put("");
     put(" ****   STAGE " + fmt::I(s, 3) + " BINARY DIFFUSIVITIES & MASS TRANSFER COEFFICIENTS   ****");
     if (r.on(20)) {
-      pair_table(r, "****   LIQUID BINARY DIFFUSIVITIES, " + ud + "   ****", dl);
-      pair_table(r, "****   VAPOR BINARY DIFFUSIVITIES, " + ud + "   ****", dv);
+      pair_table(r, "****   LIQUID BINARY DIFFUSIVITIES, " + ud + "   ****", dl, 9);
+      pair_table(r, "****   VAPOR BINARY DIFFUSIVITIES, " + ud + "   ****", dv, 9);
     }
     if (r.on(22)) {
-      pair_table(r, "****   LIQUID BINARY MASS TRANSFER COEFFICIENTS, " + uk + "   ****", kl);
-      pair_table(r, "****   VAPOR BINARY MASS TRANSFER COEFFICIENTS, " + uk + "   ****", kv);
+      pair_table(r, "****   LIQUID BINARY MASS TRANSFER COEFFICIENTS, " + uk + "   ****", kl, 9);
+      pair_table(r, "****   VAPOR BINARY MASS TRANSFER COEFFICIENTS, " + uk + "   ****", kv, 9);
     }
   }
 }
@@ -421,10 +421,10 @@ void dimensionless(const Rept& r) {
         scl[p] = nul / dl[p], scv[p] = nuv / dv[p];
         shl[p] = bl * c8 * std::pow(dl[p], e9 - 1.0), shv[p] = bv * c10 * std::pow(dv[p], e11 - 1.0);
       }
-    pair_table(r, "LIQUID SCHMIDT NUMBER :", scl);
-    pair_table(r, "VAPOR SCHMIDT NUMBER :", scv);
-    pair_table(r, "LIQUID SHERWOOD NUMBER :", shl);
-    pair_table(r, "VAPOR SHERWOOD NUMBER :", shv);
+    pair_table(r, "LIQUID SCHMIDT NUMBER :", scl, 3);
+    pair_table(r, "VAPOR SCHMIDT NUMBER :", scv, 3);
+    pair_table(r, "LIQUID SHERWOOD NUMBER :", shl, 3);
+    pair_table(r, "VAPOR SHERWOOD NUMBER :", shv, 3);
   }
 }
 
