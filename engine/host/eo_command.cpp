@@ -26,6 +26,7 @@
 #include "engine/host/results_json.h"
 #include "engine/numerics/sparse_lu.h"
 #include "engine/rt/rt.h"
+#include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
 
@@ -67,6 +68,16 @@ struct System {
   std::vector<Real> x, lower, upper, f, jac, inlet;
   std::vector<Int> rows, cols;
   bool have_values = false, have_residuals = false;
+  // Inlet unknowns the flowsheet leaves free: a feed's flow the column varies to meet a design
+  // specification (its row in the block takes the place of the held one); the entry is the
+  // feed's place among the inlets plus 1, 0 for a held unknown.
+  std::vector<Int> freed;
+  bool is_held(size_t k) const { return k < inlet.size() && !(k < freed.size() && freed[k]); }
+  Int held_count() const {
+    Int n = 0;
+    for (size_t k = 0; k < inlet.size(); ++k) n += is_held(k);
+    return n;
+  }
 };
 
 // A name is 64 characters in eight words, blank-padded (a name never written reads empty).
@@ -123,7 +134,8 @@ Int call_block(Block& b, const Requests& q, System& s) {
 Real max_norm(const System& s) {
   Real m = 0.0;
   for (Real v : s.f) m = std::max(m, std::fabs(v));
-  for (size_t k = 0; k < s.inlet.size(); ++k) m = std::max(m, std::fabs(s.x[k] - s.inlet[k]));
+  for (size_t k = 0; k < s.inlet.size(); ++k)
+    if (s.is_held(k)) m = std::max(m, std::fabs(s.x[k] - s.inlet[k]));
   return m;
 }
 
@@ -153,7 +165,7 @@ Outcome newton(Block& b, System& s) {
       o.why = "no convergence in " + std::to_string(kEoIterations) + " Newton steps";
       return o;
     }
-    const Int n = s.nvar, held = static_cast<Int>(s.inlet.size());
+    const Int n = s.nvar, held = s.held_count();
     if (s.neqn + held != n) {
       o.why = "the open system is not square: " + std::to_string(n) + " unknowns, " + std::to_string(s.neqn) +
               " equations and " + std::to_string(held) + " held inlet unknowns";
@@ -161,9 +173,12 @@ Outcome newton(Block& b, System& s) {
     }
     std::vector<Int> rows = s.rows, cols = s.cols;
     std::vector<Real> vals = s.jac, dx(size_t(n), 0.0);
-    for (Int k = 1; k <= held; ++k) rows.push_back(s.neqn + k), cols.push_back(k), vals.push_back(1.0);
     for (Int k = 0; k < s.neqn; ++k) dx[size_t(k)] = -s.f[size_t(k)];
-    for (Int k = 0; k < held; ++k) dx[size_t(s.neqn + k)] = s.inlet[size_t(k)] - s.x[size_t(k)];
+    for (Int k = 0, r = s.neqn; k < Int(s.inlet.size()); ++k) {
+      if (!s.is_held(size_t(k))) continue;
+      rows.push_back(++r), cols.push_back(k + 1), vals.push_back(1.0);
+      dx[size_t(r - 1)] = s.inlet[size_t(k)] - s.x[size_t(k)];
+    }
     auto st = lu.analyse_factor(n, static_cast<Int>(rows.size()), rows.data(), cols.data(), vals.data(), 0.1);
     if (st == numerics::LuStatus::ok) st = lu.solve(dx.data());
     if (st != numerics::LuStatus::ok) {
@@ -178,6 +193,43 @@ Outcome newton(Block& b, System& s) {
     }
     t = std::max(t, 0.0);
     for (Int k = 0; k < n; ++k) s.x[size_t(k)] += t * dx[size_t(k)];
+  }
+}
+
+// A feed whose flow the column varies (VARY FEED-FLOW) is the flowsheet's to free: the design
+// specification the column meets with it fixes it instead. The feed's flow unknown is its MOLES.
+void free_varied_feeds(const toml::table& input, const Block& b, System& s) {
+  s.freed.assign(s.inlet.size(), 0);
+  const toml::array* vary = input["COLUMN"]["VARY"].as_array();
+  if (vary == nullptr) return;
+  const toml::array* feeds = input["COLUMN"]["FEEDS"].as_array();
+  for (const auto& v : *vary) {
+    const toml::table* t = v.as_table();
+    if (t == nullptr || t->get_as<std::string>("TYPE") == nullptr || t->get_as<std::string>("STREAM") == nullptr) continue;
+    if (t->get_as<std::string>("TYPE")->get() != "FEED-FLOW") continue;
+    const std::string stream = t->get_as<std::string>("STREAM")->get();
+    // The inlets are the FEEDS entries in order.
+    Int place = 0;
+    for (size_t q = 0; feeds != nullptr && q < feeds->size() && place == 0; ++q)
+      if (const toml::table* f = (*feeds)[q].as_table(); f && f->get_as<std::string>("STREAM") &&
+                                                         f->get_as<std::string>("STREAM")->get() == stream)
+        place = Int(q) + 1;
+    const std::string name = b.id + "." + stream + ".STR.MOLES";
+    for (size_t k = 0; k < s.inlet.size() && k < s.vnames.size(); ++k)
+      if (s.vnames[k] == name && place >= 1) s.freed[k] = place;
+  }
+}
+
+// The flowsheet's streams take the solved flows of the feeds it left free: the block's results,
+// report and audit read its inlets from them.
+void write_freed_feeds(Block& b, const System& s) {
+  for (size_t k = 0; k < s.freed.size(); ++k) {
+    const Int place = s.freed[k];
+    if (place < 1 || size_t(place) > b.inlets.size() || !(s.inlet[k] > 0.0)) continue;
+    const Real r = s.x[k] / s.inlet[k];
+    const Int at = SHS_LOCATS(&b.inlets[size_t(place - 1)]);
+    if (at < 1) continue;
+    for (Int i = 1; i <= b.ncomp + shs::TOTAL; ++i) dms::plex(at + i - 1).r *= r;
   }
 }
 
@@ -208,7 +260,7 @@ std::string json_document(const Block& b, const System& s, Int status, const std
                           Real norm, const std::string& results) {
   std::ostringstream j;
   j << "{\"block\":" << json_text(b.id) << ",\"status\":" << status << ",\"message\":" << json_text(why)
-    << ",\"variable_count\":" << s.nvar << ",\"equation_count\":" << s.neqn << ",\"held_inlet_unknowns\":" << s.held
+    << ",\"variable_count\":" << s.nvar << ",\"equation_count\":" << s.neqn << ",\"held_inlet_unknowns\":" << s.held_count()
     << ",\"iterations\":" << o.iterations << ",\"residual_norm\":" << number(norm) << ",\"variables\":[";
   for (size_t k = 0; k < s.vnames.size(); ++k)
     j << (k ? "," : "") << "{\"name\":" << json_text(s.vnames[k])
@@ -300,11 +352,13 @@ int eo_command(const std::vector<std::string>& args) {
     if (status < 0) why = block_failure("the block could not describe its equation system", status);
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
   }
+  if (why.empty()) free_varied_feeds(input, b, s);
   if (why.empty()) {
     o = newton(b, s);
     if (!o.converged) why = o.why, status = status < 0 ? status : -1;
   }
   if (why.empty()) {
+    write_freed_feeds(b, s);
     // The solution handed back: the block writes its results from it.
     Requests last;
     last.final_in = true;
@@ -317,7 +371,7 @@ int eo_command(const std::vector<std::string>& args) {
   if (json) {
     std::cout << json_document(b, s, status, why, o, norm, results) << std::flush;
   } else {
-    say << "equation-oriented system of block " << b.id << ": " << s.nvar << " unknowns (" << s.held
+    say << "equation-oriented system of block " << b.id << ": " << s.nvar << " unknowns (" << s.held_count()
         << " of them the inlet streams the flowsheet holds), " << s.neqn << " equations, " << s.nnz
         << " Jacobian entries\n";
     if (s.have_residuals) say << "open Newton solve: " << o.iterations << " step(s), largest residual " << number(norm) << "\n";

@@ -183,7 +183,7 @@ class Rows : public Sink {
       // which are unknowns in stream mode: not built there.
       case K::SPECEQ: return stage_built(1) && !(sh_.eo && e.a >= 7 && (why_ = 9)) && column_spec(e.a, e.b);
       case K::PCOND_TEMPEQ: return stage_built(1) && top_temperature();
-      case K::DSEQ: return stage_built(1) && !(sh_.eo && reads_feeds(e.a) && (why_ = 9)) && design_spec(e.a);
+      case K::DSEQ: return stage_built(1) && design_spec(e.a);
       case K::RXNEQ: return stage_built(e.s) && equilibrium_row(e.s, e.a);
       case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
       case K::PRODREL: return stream_rows_built() && product_row(e.a, e.b);
@@ -1164,6 +1164,23 @@ class Rows : public Sink {
       return s->F(f) * phi * r;
     };
     DsEntries out;
+    // In stream mode a feed of the denominator is an unknown stream: its listed components' flows
+    // are SF x flow x fraction (SF x component flow), times its flow factor.
+    auto stream_part = [&](Int f, const std::vector<Int>& list) {
+      const Real phi = v ? factor(f) : 0.0;
+      if (sh_.frac) {
+        const Int pf = pstream(K::FEED, f, 1);
+        const Real xf = v ? xat(pf) : 0.0;
+        Real part = 0;
+        for (Int c : list) {
+          out.add(pstream(K::FEED, f, 5 + c), v ? -tgt * phi * wt(c) * xf * sf_ / w3 : 0.0, false);
+          if (v) part += wt(c) * xat(pstream(K::FEED, f, 5 + c));
+        }
+        out.add(pf, v ? -tgt * phi * part * sf_ / w3 : 0.0, false);
+      } else {
+        for (Int c : list) out.add(pstream(K::FEED, f, c), v ? -tgt * phi * wt(c) * sf_ / w3 : 0.0, false);
+      }
+    };
     // Values of the flow unknowns of stage j's phase: coef(i) w(i) times the chain factor.
     auto comps = [&](Int j, Int ph, auto&& coef, bool merge) {
       for (Int i = 1; i <= nc; ++i) {
@@ -1205,6 +1222,12 @@ class Rows : public Sink {
         }
         if (const Int f = recovery_factor_feed(sh_, ls_, k, j))
           out.add(pff(f), v ? -tgt * feed(f, listed) / factor(f) / w3 : 0.0, false);
+      }
+      if (sh_.eo && feeds >= 1) {
+        if (ncount == imiss) return why_ = 9, false;
+        std::vector<Int> list;
+        for (Int c = 1; c <= ncount; ++c) list.push_back(cell(ls_.dscomp, k, c + 1));
+        for (Int m = 1; m <= feeds; ++m) stream_part(cell(ls_.dstab2, k, 3 * m + 1), list);
       }
       own = -den / w3;
     } else if (t == 3 || t == 22 || t == 23 || t == 28) {  // flow
@@ -1267,6 +1290,11 @@ class Rows : public Sink {
           // A feed whose flow factor is an unknown: the denominator is linear in the factor.
           if (sh_.ffac && f >= 1 && f <= sh_.nfeed && ls_.ffcode(f) < 0)
             out.add(pff(f), v ? -tgt * part / factor(f) / w3 : 0.0, false);
+        }
+        if (sh_.eo) {
+          std::vector<Int> list;
+          for (Int m = 1; m <= (nden == imiss ? nc : nden); ++m) list.push_back(nden == imiss ? m : cell(ls_.dstab2, k, 3 * m + 3));
+          for (Int m = 1; m <= cell(ls_.dstab2, k, 1); ++m) stream_part(cell(ls_.dstab2, k, 3 * m + 1), list);
         }
       } else {
         const Int j2 = cell(ls_.dstab2, k, 1), ph2 = ls_.dsph2(k);

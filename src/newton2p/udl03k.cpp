@@ -1277,6 +1277,10 @@ void eo_bounds(Driver& d) {
 // Step 7: the engine handed the unknowns in; what depends on them follows.
 void eo_results(Driver& d) {
   side_draws(d);
+  // The manipulated variables take the values of the column the engine solved first: a feed's
+  // flow the column varies is a stream of the flowsheet here, and writing the stored value back
+  // would move the feed off the solution.
+  if (d.nv > 0) vary_values(d, 3);
   if (d.nv > 0 || d.ds.ns > 0) vary_values(d, 2);
   if (d.nda > 0) evaluate_specs(d);
   if (d.nva > 0 && d.value.size() >= d.nv) eo_bounds(d);

@@ -48,12 +48,14 @@ kdx::test::Json eo_solve_command(const std::vector<std::string>& args, int& rc) 
 // second part (40 %) at a higher pressure (each part is flashed at its own pressure, as the
 // column's own methods split it), and its feeds entering on their stage, where the column
 // flashes them (the feed's unknowns then reach the stage through that flash); or with its
-// reflux and distillate subcooled (1: to 70 C, 2: by 5 K).
+// reflux and distillate subcooled (1: to 70 C, 2: by 5 K). The closed run it is compared with
+// converges to `tight`; its Jacobian entries are held to `jac_rel` of their size.
 struct EoSolveColumn {
   const char* label;
   const char* example;
   bool split = false, on_stage = false;
   int subcool = 0;
+  Real tight = 1e-8, jac_rel = 1e-4;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -85,7 +87,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
 // when asked.
 std::string eo_solve_copy(const EoSolveColumn& c, bool tight) {
   toml::table t = eo_solve_input(c);
-  if (tight) t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
+  if (tight) t["COLUMN"].as_table()->insert_or_assign("TOL-OL", c.tight);
   const char* dir = std::getenv("TEST_TMPDIR");
   const fs::path out = fs::path(dir ? dir : "/tmp") / (std::string(tight ? "eo-tight-" : "eo-") + c.label + ".toml");
   std::ofstream(out) << t;
@@ -123,7 +125,7 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
 
   // The streams close the column's balances: each component, and the energy with the duties.
   std::map<std::string, Real> in, out;
-  Real h = 0.0;
+  Real h = 0.0, hsize = 0.0;
   for (size_t k = 0; k < res["streams"].arr.size(); ++k) {
     const kdx::test::Json& s = res["streams"].arr[k], &r = run["streams"].arr[k];
     const bool feed = s["kind"].str == "feed";
@@ -134,10 +136,12 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
       EXPECT_NEAR(s["x"][c].n(), r["x"][c].n(), 1e-8) << s["id"].str << " " << c;
     }
     h += (feed ? 1.0 : -1.0) * s["flow"].n() * s["enthalpy"].n();
+    hsize = std::max(hsize, std::fabs(s["flow"].n() * s["enthalpy"].n()));
   }
   for (const auto& [c, f] : in) EXPECT_LT(eo_solve_rel(out[c], f), 1e-10) << c;
   const Real qc = res["duties"]["condenser"].n(), qr = res["duties"]["reboiler"].n();
-  EXPECT_LT(std::fabs(h + qc + qr), 1e-8 * std::fabs(qc));
+  // (an absorber has no duties: its streams' enthalpy flows give the scale)
+  EXPECT_LT(std::fabs(h + qc + qr), 1e-8 * std::max(std::fabs(qc), 1e-3 * hsize));
   // Every stage's balances and equilibrium, as the end-of-run audit reads them.
   const kdx::test::Json& a = res["audit"];
   EXPECT_TRUE(a["passed"].b);
@@ -159,7 +163,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            // Its feeds above the stage's pressure, flashed by the column for
                                            // its rating: each vapour part reaches the stage above.
                                            EoSolveColumn{"BenzeneToluenePackingRatingTwoFeeds",
-                                                         "examples/benzene-toluene-packing-rating.toml", true}),
+                                                         "examples/benzene-toluene-packing-rating.toml", true},
+                                           // The oil's flow meets the propane recovery: the flowsheet leaves
+                                           // it free; SUM-RATES needs a tighter tolerance to come as close.
+                                           EoSolveColumn{"AbsorberRecoveryVaryingTheOil",
+                                                         "examples/absorber-recovery-sumrates.toml", false, false, 0,
+                                                         1e-10}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
@@ -244,7 +253,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     for (Int e : by_col[size_t(c - 1)]) {
       const Int i = rows[size_t(e)];
       const Real fdv = (fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), a = jac[size_t(e)];
-      EXPECT_NEAR(a, fdv, 1e-5 + 1e-4 * std::fabs(fdv)) << "row " << i << " column " << c;
+      EXPECT_NEAR(a, fdv, 1e-5 + GetParam().jac_rel * std::fabs(fdv)) << "row " << i << " column " << c;
       ++checked;
     }
   }
@@ -261,5 +270,10 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
                                                          "examples/ethanol-water.toml", false, false, 1},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
-                                                         false, false, 2}),
+                                                         false, false, 2},
+                                           // The recovery row's entries for the gas feed's unknowns. The
+                                           // equation of state's K-value slopes of the nearly absent heavy
+                                           // components on the top stage agree to 2e-4 only.
+                                           EoSolveColumn{"AbsorberRecovery", "examples/absorber-recovery-sumrates.toml",
+                                                         false, false, 0, 1e-8, 3e-4}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
