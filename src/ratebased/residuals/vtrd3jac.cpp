@@ -24,6 +24,7 @@
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/residuals/rd3eval.h"
 #include "src/ratebased/residuals/vtrd3res.h"
 #include "src/records/ratebased.h"
@@ -186,8 +187,7 @@ void Residuals::jac_row(const Item& it) {
     case K::LMIX_CFLOWBL: case K::LMIX_TFLOWBL: case K::LMIX_TEMPBL: case K::LAVG_MFRACBL: case K::LAVG_TFLOWBL:
     case K::LAVG_TEMPBL: case K::VMIX_CFLOWBL: case K::VMIX_TFLOWBL: case K::VMIX_TEMPBL: case K::VAVG_MFRACBL:
     case K::VAVG_TFLOWBL: case K::VAVG_TEMPBL: case K::E_PRES_AVG:
-      if (unbuilt.empty()) unbuilt = "RATE-BASED FLOW-MODEL ROWS OF THE ANALYTIC JACOBIAN";
-      return;
+      return jac_flow(it);
     default:
       if (unbuilt.empty()) unbuilt = "RATE-BASED JACOBIAN ROWS OF THIS KIND";
       return;
@@ -352,6 +352,78 @@ void Residuals::dc(Int col, Real v) {
     grad_.push_back({col, v * slope_[size_t(col - sh.offs_var)]});
 }
 
+// Derivatives of the mixed-inlet and averaged-state rows of the flow model. A phase without its
+// own mixing block takes its single inflow as its mixed inlet (the residual copies that stream's
+// state into the mixed-inlet profile), so those derivatives go to the inflow's unknowns.
+void Residuals::jac_flow(const Item& it) {
+  const Int j = it.j, n = sh.nstg;
+  const bool liq = it.kind == K::LMIX_CFLOWBL || it.kind == K::LMIX_TFLOWBL || it.kind == K::LMIX_TEMPBL ||
+                   it.kind == K::LAVG_MFRACBL || it.kind == K::LAVG_TFLOWBL || it.kind == K::LAVG_TEMPBL;
+  const Real e = weight_out(), co = bb_ * e + ba_, ci = bb_ * (1 - e), F = sc_.F, RT = sc_.RT;
+  Real* pv = &A.in(rdindx::P, j);
+  if (j < n) pv = &A.in(rdindx::P, j + 1);
+  else if (j == n && VT_PSPIDX.i(2) > 0) pv = &VT_PSPIDX.r(pspidx::PBOT);
+  const int wm = liq ? 24 : 25, wf = liq ? 51 : 52, wt = liq ? 29 : 30;
+  const int wa = liq ? 22 : 23, waf = liq ? 53 : 54, wat = liq ? 55 : 56;
+  const auto tref = [&](Int k) -> Real& { return liq || !L.seg(k).f4 ? A.s(1, k) : A.s(2, k); };
+  const auto fref = [&](Int k) -> Real& { return liq ? A.s(5, k) : A.s(6, k); };
+  const auto xref = [&](Int i, Int k) -> Real& { return liq ? A.c(20, i, k) : A.c(21, i, k); };
+  const bool mixing = liq ? c_.ml : c_.mv;
+  const auto& sp = liq ? ls.lsp : ls.vsp;
+  const Int m0 = sp.at(size_t(j - 1)) < sp.at(size_t(j)) ? sp.at(size_t(j - 1)) : 0;
+  const Int k = m0 > 0 ? (liq ? ls.lss : ls.vss).at(size_t(m0 - 1)) : 0;
+  const bool has = k > 0 && (liq ? L.seg(k).f0 : L.seg(k).f2);
+  Real* split = has ? &A.rw(KDXR_RDWORK.i(liq ? 41 : 49), (liq ? ls.lsx : ls.vsx).at(size_t(m0 - 1))) : nullptr;
+  const auto dm_x = [&](Int i, Real w) {
+    if (mixing) d(A.c(wm, i, j), w);
+    else d(has ? xref(i, k) : xref(i, j), w);
+  };
+  const auto dm_f = [&](Real w) {
+    if (mixing) return d(A.s(wf, j), w);
+    if (!has) return d(fref(j), w);
+    d(*split, w * fref(k)), d(fref(k), w * *split);
+  };
+  const auto dm_t = [&](Real w) {
+    if (mixing) d(A.s(wt, j), w);
+    else d(has ? tref(k) : tref(j), w);
+  };
+  switch (it.kind) {
+    case K::LMIX_CFLOWBL: case K::VMIX_CFLOWBL: {
+      const Int i = it.a;
+      d_inflows(liq, i, 1 / F);
+      d(A.c(wm, i, j), -A.s(wf, j) / F), d(A.s(wf, j), -A.c(wm, i, j) / F);
+      return;
+    }
+    case K::LMIX_TFLOWBL: case K::VMIX_TFLOWBL: d_inflows(liq, 0, 1 / F), d(A.s(wf, j), -1 / F); return;
+    case K::LMIX_TEMPBL: case K::VMIX_TEMPBL: {
+      Int kopt = 3, iph = liq ? 2 : 1, ldp = -1, khopt = 1, ncf = nc_, stage = std::min(j, n);
+      Int np = liq ? pl_.n() : pv_.n();
+      Real t = A.s(wt, j), p = liq ? A.in(rdindx::P, j) : *pv, h = 0, hx = 0, rel = 1e-6;
+      const PhaseList& ph = liq ? pl_ : pv_;
+      std::vector<Real> dh(size_t(nc_ + 2), 0.0);
+      VTENTH(kopt, iph, ldp, khopt, A.kopset(j), t, p, ncf, nullptr, A.cp(wm, j), h, hx, dh.data(), w_.dd2.data(), np,
+             const_cast<Int*>(ph.id.data()), const_cast<Int*>(ph.pos.data()), stage, nullptr, nullptr, rel);
+      const Real f = A.s(wf, j);
+      d_inflows(liq, -1, 1 / se_);
+      d(A.s(wf, j), -h / se_);
+      for (Int i = 1; i <= nc_; ++i) d(A.c(wm, i, j), -f * dh[size_t(i - 1)] / se_);
+      d(A.s(wt, j), -f * dh[size_t(nc_)] / se_);
+      d(liq ? A.in(rdindx::P, j) : *pv, -f * dh[size_t(nc_ + 1)] / se_);
+      return;
+    }
+    case K::LAVG_MFRACBL: case K::VAVG_MFRACBL: {
+      const Int i = it.a;
+      dm_x(i, ci), d(xref(i, j), co), d(A.c(wa, i, j), -1.0);
+      return;
+    }
+    case K::LAVG_TFLOWBL: case K::VAVG_TFLOWBL: dm_f(ci / F), d(A.s(waf, j), -1 / F), d(fref(j), co / F); return;
+    case K::LAVG_TEMPBL: case K::VAVG_TEMPBL: dm_t(ci * RT), d(A.s(wat, j), -RT), d(tref(j), co * RT); return;
+    default:  // E_PRES_AVG
+      d(*pv, ci / sc_.P), d(A.in(rdindx::P, j), co / sc_.P), d(A.s(57, j), -1 / sc_.P);
+      return;
+  }
+}
+
 // Derivatives of the draw and split rows.
 void Residuals::jac_draw(const Item& it) {
   const Int j = it.j;
@@ -361,9 +433,17 @@ void Residuals::jac_draw(const Item& it) {
   const auto sv = [&](Int m) -> Real& { return A.rw(KDXR_RDWORK.i(49), m); };
   const auto code = [](Int b) { return b == 0 ? 1 : b == 1 ? 2 : 3; };
   switch (it.kind) {
-    case K::RDVSPEC:
-      if (unbuilt.empty()) unbuilt = "RATE-BASED DISTILLATE VAPOUR-FRACTION ROW OF THE ANALYTIC JACOBIAN";
+    case K::RDVSPEC: {
+      const Int m = sh.r3x6[1], b = sh.rdv_basis;
+      const Real f = b == 1 ? KDXR_RDRBAS.r(9) : b == 2 ? KDXR_RDRBAS.r(10) : KDXR_RDRMOL.r(1);
+      const Int w = b == 1 ? 2 : b == 2 ? 3 : 1;
+      d(sv(1), (1 - f) * basis_flow(false, 1, w) / F), d_flow(false, 1, (1 - f) * sv(1) / F, w);
+      if (m >= 1 && m <= sh.nseg() && L.seg(m).f0) {
+        Real& q = sl(L.first_ld(m));
+        d(q, -f * basis_flow(true, m, w) / F), d_flow(true, m, -f * q / F, w);
+      }
       return;
+    }
     case K::LQSDRBL: case K::VPSDRBL: {
       const bool liq = it.kind == K::LQSDRBL;
       const Int first = liq ? L.first_ld(j) : L.first_vd(j);

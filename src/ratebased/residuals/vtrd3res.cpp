@@ -176,7 +176,7 @@ void Residuals::properties(Int j) {
   // The Jacobian asks for the fugacity coefficients' derivatives too.
   Int kfug = jac_ ? 3 : 1, kopt = 1, llogd = 0, ldp = 0, stage = std::min(j, sh.nstg), ncf = nc_, lgam = 0,
       nv = pv_.n();
-  Int ldpf = jac_ && sh.variable(16) ? -1 : 0;
+  Int ldpf = jac_ && (sh.variable(16) || c_.pa) ? -1 : 0;
   Int kgam[2] = {0, 0};
   Real rel = 1e-6;
   phil_.assign(size_t(nc_), 1.0), phiv_ = phil_;
@@ -327,7 +327,7 @@ void Residuals::film(bool liquid) {
   }
   const PhaseList& ph = liquid ? pl_ : pv_;
   std::vector<Real>& sav = liquid ? sav3_ : sav4_;
-  Int kopt = jac_ ? 3 : 1, iph = liquid ? 2 : 1, ldp = jac_ && sh.variable(16) ? -1 : 0, ncf = nc_,
+  Int kopt = jac_ ? 3 : 1, iph = liquid ? 2 : 1, ldp = jac_ && (sh.variable(16) || c_.pa) ? -1 : 0, ncf = nc_,
       stage = std::min(j, sh.nstg), ierr = 0;
   Real rel = 1e-6, t = sav[size_t(nc_)], p = pc_;
   std::fill(w_.dif.begin(), w_.dif.end(), 0.0);

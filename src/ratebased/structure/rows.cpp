@@ -123,7 +123,9 @@ Rows::Work Rows::work(Int j, const Context& c) const {
   else w.lx = b.lm, w.lf = b.tliq, w.lt = b.temp;
   if (c.pv) w.vx = b.vavg, w.vf = b.vavg + L.nv(), w.vt = b.vavg + L.nv() + 1;
   else w.vx = b.vm, w.vf = b.tvap, w.vt = kind7(j);
-  w.pc = sh.rea9[16] > 0 ? (c.pa ? b.presavg : b.pres) : 0;
+  // An averaged pressure is an unknown whenever the flow model averages it, whatever the stage
+  // pressures are: the properties at the state in force depend on it.
+  w.pc = c.pa ? b.presavg : sh.rea9[16] > 0 ? b.pres : 0;
   return w;
 }
 
@@ -411,7 +413,7 @@ void Rows::transfer_balances(Int j, const Context& c) {
   for (Int i = 1; i <= sh.nc; ++i) {
     if (L.v(i) != 0) continue;
     row({K::PHSEQBL, j, i}), run(b.xintf, L.nl()), run(b.yintf, L.nv()), col(b.tintf);
-    if (pv5) col(c.pa ? b.presavg : b.pres);
+    if (pv5 || c.pa) col(c.pa ? b.presavg : b.pres);
   }
   row({K::SUMX, j}), run(w.lx, L.nl());
   row({K::SUMY, j}), run(w.vx, L.nv());

@@ -267,11 +267,15 @@ std::vector<vt::Item> rs_unknowns(const vt::Layout& lay) {
 // equilibria and the correlation rows.
 bool rs_approximated(vt::K row, vt::K col) {
   const bool energy = row == vt::K::ENERGBL || row == vt::K::LIQ_EBAL || row == vt::K::VAP_EBAL ||
+                      row == vt::K::LMIX_TEMPBL || row == vt::K::VMIX_TEMPBL ||
                       row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX || row == vt::K::PHSEQBL ||
                       row == vt::K::E_AREAIF || row == vt::K::E_PREKL || row == vt::K::E_PREHL ||
                       row == vt::K::E_PREKV || row == vt::K::E_PREHV || row == vt::K::LIQ_FLUX || row == vt::K::VAP_FLUX;
   const bool state = col == vt::K::LMFRC || col == vt::K::VMFRC || col == vt::K::XINTF || col == vt::K::YINTF ||
-                     col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::TINTF;
+                     col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::TINTF || col == vt::K::LAVG_MFRAC ||
+                     col == vt::K::VAVG_MFRAC || col == vt::K::LAVG_TEMP || col == vt::K::VAVG_TEMP ||
+                     col == vt::K::LMIX_MFRAC || col == vt::K::VMIX_MFRAC || col == vt::K::LMIX_TEMP ||
+                     col == vt::K::VMIX_TEMP || col == vt::K::PRES || col == vt::K::PRES_AVG;
   const bool carried = (row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX) &&
                        (col == vt::K::FLUX || col == vt::K::FLUXLB || col == vt::K::FLUXVB);
   return (energy && state) || carried;
@@ -280,16 +284,21 @@ bool rs_approximated(vt::K row, vt::K col) {
 // A film's diffusivities are evaluated at its film-average state, between the interface and the
 // bulk; the film's derivatives move them with the bulk-side state alone, as the flux relations'
 // property updates do. So a film row's split between an interface unknown and its bulk twin is
-// the algorithm's, and only their sum is the residual's: the bulk twin of an interface unknown.
-vt::Item rs_bulk_twin(const vt::Item& e, vt::K row) {
+// the algorithm's, and only their sum is the residual's: the bulk twin of an interface unknown
+// (the averaged state's, where the flow model averages the phase).
+vt::Item rs_bulk_twin(const vt::Item& e, vt::K row, bool averaged) {
   const bool film = row == vt::K::LIQ_FLUX || row == vt::K::VAP_FLUX || row == vt::K::LIQ_HFLUX ||
                     row == vt::K::VAP_HFLUX;
   if (!film) return {vt::K::CMBAL};
   const bool liquid = row == vt::K::LIQ_FLUX || row == vt::K::LIQ_HFLUX;
   switch (e.kind) {
-    case vt::K::XINTF: return liquid ? vt::Item{vt::K::LMFRC, e.j, e.a} : vt::Item{vt::K::CMBAL};
-    case vt::K::YINTF: return liquid ? vt::Item{vt::K::CMBAL} : vt::Item{vt::K::VMFRC, e.j, e.a};
-    case vt::K::TINTF: return {liquid ? vt::K::TEMP : vt::K::VAP_TEMP, e.j};
+    case vt::K::XINTF:
+      return liquid ? vt::Item{averaged ? vt::K::LAVG_MFRAC : vt::K::LMFRC, e.j, e.a} : vt::Item{vt::K::CMBAL};
+    case vt::K::YINTF:
+      return liquid ? vt::Item{vt::K::CMBAL} : vt::Item{averaged ? vt::K::VAVG_MFRAC : vt::K::VMFRC, e.j, e.a};
+    case vt::K::TINTF:
+      if (averaged) return {liquid ? vt::K::LAVG_TEMP : vt::K::VAVG_TEMP, e.j};
+      return {liquid ? vt::K::TEMP : vt::K::VAP_TEMP, e.j};
     default: return {vt::K::CMBAL};
   }
 }
@@ -344,7 +353,7 @@ class RateBasedJacobian : public RateBasedResiduals {
   }
   // Stages 2 to 4 become one rated packed section: 25-mm metal Pall rings (Billet and Schultes'
   // data), 1 m across, 1.5 m of packing, with their correlations behind the transfer rows.
-  void packed_section() {
+  void packed_section(Int flow = 1) {
     const Int imiss = DMS_GLOBAL.i(8), base = 10000;
     const Real rmiss = DMS_RGLOB.r(1);
     b.intv.resize(12000, imiss), b.realv.resize(12000, 0.0);
@@ -369,13 +378,25 @@ class RateBasedJacobian : public RateBasedResiduals {
     const auto ci = [](int w) -> Int& { return plex(VT_COLSEC.i(w)).i; };
     const auto cr = [](int w) -> Real& { return plex(VT_COLSEC.i(w)).r; };
     ci(colsec::MODE) = colsec::RATE_BASED, ci(colsec::TYPE) = colsec::PACKED, ci(colsec::KNUM) = 1;
-    ci(colsec::LFILM) = col.lfc, ci(colsec::VFILM) = col.vfc, ci(colsec::FLOW) = 1;
+    ci(colsec::LFILM) = col.lfc, ci(colsec::VFILM) = col.vfc, ci(colsec::FLOW) = flow;
     ci(colsec::FIRST) = 2, ci(colsec::LAST) = 4;
     for (int w : {colsec::AREAF, colsec::LHLDF, colsec::VHLDF, colsec::HTFAC, colsec::KLFAC, colsec::KVFAC}) cr(w) = 1.0;
     vt::Section sec;
-    sec.type = colsec::PACKED, sec.flow = 1, sec.first = 2, sec.last = 4;
+    sec.type = colsec::PACKED, sec.flow = flow, sec.first = 2, sec.last = 4;
     col.ls.sec = {sec};
     for (Int j = 2; j <= 4; ++j) col.ls.seg[size_t(j - 1)].sec2 = 1;
+  }
+  // The averaged and mixed-inlet states of a plug-flow section start at the stages' own.
+  void flow_states() {
+    for (Int j = 1; j <= kRsN; ++j) {
+      for (Int i = 1; i <= kRsNc; ++i) {
+        b.c(22, i, j) = b.c(24, i, j) = b.c(20, i, j);
+        b.c(23, i, j) = b.c(25, i, j) = b.c(21, i, j);
+      }
+      b.s(53, j) = b.s(51, j) = b.s(5, j), b.s(54, j) = b.s(52, j) = b.s(6, j);
+      b.s(55, j) = b.s(29, j) = b.s(1, j) - 0.5, b.s(56, j) = b.s(30, j) = b.s(2, j) + 0.5;
+      b.s(57, j) = 1.0e5 - 50.0;
+    }
   }
 };
 
@@ -384,9 +405,13 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     const char* what;
     Int lfc, vfc;
     bool packed;
+    Int flow;
   };
-  const Case cases[] = {{"films with resistance", 1, 1, false}, {"films with their own bulk fluxes", 2, 2, false},
-                        {"no film resistance", 0, 0, false}, {"a packed section's correlations", 1, 1, true}};
+  const Case cases[] = {{"films with resistance", 1, 1, false, 1},
+                        {"films with their own bulk fluxes", 2, 2, false, 1},
+                        {"no film resistance", 0, 0, false, 1},
+                        {"a packed section's correlations", 1, 1, true, 1},
+                        {"plug flow of both phases with an averaged pressure", 1, 1, true, 2}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     col.lfc = k.lfc, col.vfc = k.vfc;
@@ -394,8 +419,9 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
     col.ls.sec.clear(), col.ls.grp.clear();
     col.ls.compno = {1, 2, 3};
-    if (k.packed) packed_section();
+    if (k.packed) packed_section(k.flow);
     state();
+    if (k.flow != 1) flow_states();
     RsDense a(1, 1), d(1, 1);
     std::vector<vt::Item> rows;
     ASSERT_EQ(compare(a, d, rows), 0) << message_text();
@@ -412,7 +438,9 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
       for (Int c = 1; c <= a.m; ++c) big = std::max(big, std::fabs(d.at(r, c)));
       std::vector<Int> twin(size_t(a.m + 1), 0);
       for (Int c = 1; c <= a.m; ++c) {
-        const Int t = column_of(rs_bulk_twin(vars[size_t(c - 1)], rows[size_t(r - 1)].kind));
+        const vt::Item& e = vars[size_t(c - 1)];
+        const bool averaged = column_of({vt::K::LAVG_TEMP, e.j}) > 0 || column_of({vt::K::VAVG_TEMP, e.j}) > 0;
+        const Int t = column_of(rs_bulk_twin(e, rows[size_t(r - 1)].kind, averaged));
         if (t > 0) twin[size_t(c)] = t, twin[size_t(t)] = -1;
       }
       for (Int c = 1; c <= a.m; ++c) {
@@ -432,6 +460,15 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     EXPECT_GT(checked, 100);
     // Without a section each correlation row holds only its own unknown; the packing's rows
     // depend on the stage's state as well.
+    if (k.flow != 1) {
+      Int averaged = 0;
+      for (const vt::Item& e : rows)
+        averaged += e.kind == vt::K::LAVG_MFRACBL || e.kind == vt::K::VAVG_TEMPBL || e.kind == vt::K::LMIX_TEMPBL ||
+                            e.kind == vt::K::E_PRES_AVG
+                        ? 1
+                        : 0;
+      EXPECT_GT(averaged, 3 * 3);
+    }
     if (k.packed) EXPECT_GT(correlated, 3 * 5 * 6);
     else EXPECT_EQ(correlated, 3 * (1 + (k.lfc > 0 ? 2 : 0) + (k.vfc > 0 ? 2 : 0)));
   }
