@@ -207,4 +207,45 @@ TEST_F(RateBasedReport, PackingHetpIsThatOfTheStructuredPacking) {
   for (Int j = 1; j <= 15; ++j) EXPECT_EQ(w[j - 1].r, h->values[size_t(j - 1)]) << j;
 }
 
+// The splitter on rate-based sieve trays: each tray's stage efficiency is the point efficiency
+// 1 - exp(-NTU) of its transfer units, and the Murphree efficiency of the tray (liquid and vapour
+// well mixed, as the stage model holds them) is NTU/(1 + NTU) of the same NTU.
+TEST(RateBasedTrayReport, StageAndMurphreeEfficienciesShareTheTraysTransferUnits) {
+  toml::table t =
+      toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-toluene-rate-based.toml").string());
+  auto* col = t["COLUMN"].as_table();
+  col->insert_or_assign("RB-JACOBIAN", "NUMERIC");
+  col->insert_or_assign("RB-TOL", 1e-10);
+  toml::table tray{{"STAGE1", 2},          {"STAGE2", 14},      {"KIND", "TRAYS"},     {"MODE", "RATING"},
+                   {"TRAYTYPE", "SIEVE"},  {"DIAM", 1.4},       {"TRAY-SPACE", 0.6},   {"WEIR-HT", 0.05},
+                   {"DC-CLEAR", 0.038},    {"HOLE-DIAM", 0.0127}, {"HOLE-AREA", 0.1},  {"RATE-BASED", "YES"}};
+  col->insert_or_assign("INTERNALS", toml::array{tray});
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::report::clear_summaries();
+  const Int mode = DMS_RPTGLB.i(12);
+  DMS_RPTGLB.i(12) = 2;
+  kdx::test::report_lines(r);
+  DMS_RPTGLB.i(12) = mode;
+  std::vector<Real> eff, murphree;
+  const auto& items = kdx::dms::summary_items();
+  for (const auto& rec : kdx::report::summary_records()) {
+    std::vector<Real>* into = rec.key == "STAGE_EF" ? &eff : rec.key == "COMP_EFF" ? &murphree : nullptr;
+    for (size_t k = rec.first; into && k < items.size() && !(items[k].item == 2 && items[k].text == " "); ++k)
+      if (items[k].length == -1) into->push_back(items[k].real);
+  }
+  ASSERT_EQ(eff.size(), 15u);
+  ASSERT_EQ(murphree.size(), 30u);
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(testing::Message() << "tray " << j);
+    const Real e = eff[size_t(j - 1)];
+    ASSERT_GT(e, 0.0);
+    ASSERT_LT(e, 1.0);
+    const Real ntu = -std::log(1.0 - e);
+    const Real em = 0.5 * (murphree[size_t(2 * (j - 1))] + murphree[size_t(2 * (j - 1) + 1)]);
+    EXPECT_NEAR(em, ntu / (1.0 + ntu), 0.04);
+  }
+}
+
 }  // namespace
