@@ -19,6 +19,7 @@ constexpr int RAREA = 1;         // DMS_WORK: offset of the real work area
 constexpr int IAREA = 2;         // DMS_WORK: offset of the integer work area
 constexpr int RAREA_LEN = 3;     // DMS_WORK: length of the real work area
 constexpr int STORE_USED = 3;    // DMS_DMS: words of the data store handed out so far (its high-water mark)
+constexpr int NONMOLECULAR = 1452;  // DMS_IPOFF1: 1.0 for a salt solid, a component that is neither molecular nor volatile
 constexpr int MW = 306;          // DMS_IPOFF1: offset of the molecular weights (component i at + i)
 constexpr int VLSTD = 457;       // DMS_IPOFF1: offset of the standard liquid volumes
 }  // namespace kdx::dmsw

@@ -137,6 +137,9 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     return false;
   }
   props::set_current(mix);
+  // Ions as components are the true-species approach: the column's chemistry then runs over them
+  // (a salt reaction over ions is taken as the column's own).
+  b.propopt[3] = true_species(mix) ? 1 : 0;
   // The engine says whether water is among the simulation's components.
   DMS_NCOMP.i(dmsw::WATER) = mix.water() >= 0 ? 1 : 0;
   const int nc = mix.nc();
@@ -152,6 +155,9 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   std::vector<double> charges(nc, 0.0);
   for (int i = 0; i < nc; ++i) charges[i] = props::charge(mix, i);
   component_area(14, charges);
+  std::vector<double> solids(nc, 0.0);
+  for (int i = 0; i < nc; ++i) solids[i] = props::is_solid(mix, i) ? 1.0 : 0.0;
+  component_area(dmsw::NONMOLECULAR, solids);
   props::publish_ids(mix);
 
   MixtureThermo thermo(props::current());

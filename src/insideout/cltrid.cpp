@@ -30,7 +30,7 @@ bool has_vapour_top() {
 
 // Per-component vectors of the property system that hold a component out of the vapour, by
 // their words in the offset table (component i at offset + i): a non-zero entry of the first,
-// an entry 1 of the second.
+// an entry 1 (integer or real) of the second.
 constexpr int kNonVolatileWord = 14;
 constexpr int kNoVapourWord = 1452;
 
@@ -44,7 +44,7 @@ bool held_out_of_vapour(Int id) {
   const Word* nv = component_entry(kNonVolatileWord, id);
   if (nv && std::fabs(nv->r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
   const Word* nov = component_entry(kNoVapourWord, id);
-  return nov && nov->i == 1;
+  return nov && (nov->i == 1 || nov->r == 1.0);
 }
 
 // Absorption factor of component i on stage j, and the efficiency coupling c(j) to the vapour

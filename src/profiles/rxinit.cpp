@@ -38,6 +38,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
+#include "src/shared/not_built.h"
 #include "src/shared/work_areas.h"
 #include "src/records/words.h"
 
@@ -106,7 +107,7 @@ void prologue(State& s) {
 void classify(State& s) {
   const Int* list = s.a.complist;
   Int* cls = s.ia(kComponentClass);
-  const Int qoff = DMS_IPOFF1.i(14), ioff = DMS_IPOFF1.i(1452);
+  const Int qoff = DMS_IPOFF1.i(14), ioff = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
   s.d.nmol = 0;
   for (Int i = 1; i <= s.d.nc; ++i) {
     const Int c = list ? list[i - 1] : i;
@@ -424,6 +425,31 @@ void rate_parameters(State& s, const Block& k, Int m, Int q, const std::vector<R
   if (Real* a = s.ra(kRowExp)) std::copy(expo.begin(), expo.end(), a + (q - 1) * s.d.nc);
 }
 
+// A salt or dissociation of a reaction block whose components other than the solid are all on
+// the column list: the column has no rows for them yet (a salt would need the solid carried
+// behind the column components), and an answer without them could stand past a salt's
+// solubility product or off a dissociation's equilibrium, so the set-up stops instead.
+void stop_on_rowless_relations(State& s, const Block& k, bool salts) {
+  const Int solid_at = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
+  const Int ndiss = plex(k.h + rxn::kNdiss).i;
+  auto at = [](Int w) -> Word& { return plex(w); };
+  for (Int m = salts ? 1 : k.nsalt + 1; m <= k.nsalt + ndiss; ++m) {
+    const Int p = rxn::salt_word(at, k.b, m) + 1;
+    Int listed = 0, off = 0;
+    for (Int c = 1; c <= k.ncomp; ++c) {
+      if (std::fabs(plex(p + c - 1).r) <= s.floor) continue;
+      if (solid_at > 0 && plex(solid_at + c).r == 1.0) continue;
+      bool on = false;
+      for (Int i = 1; i <= s.d.nc && !on; ++i) on = (s.a.complist ? s.a.complist[i - 1] : i) == c;
+      ++(on ? listed : off);
+    }
+    if (listed == 0 || off != 0) continue;
+    s.status() = not_built("RXINIT", m > k.nsalt ? "A DISSOCIATION OF A REACTIONS PARAGRAPH IN THE COLUMN"
+                                                 : "PRECIPITATION OF A SALT ON THE STAGES (THE COLUMN CARRIES NO SOLID)");
+    return;
+  }
+}
+
 // Steps 8 to 11 for reaction block `id`, read as set r.
 void read_block(State& s, Int id, Int r) {
   const Block k = locate_block(id);
@@ -448,8 +474,7 @@ void read_block(State& s, Int id, Int r) {
   }
   auto I = [&](Int w) { return plex(w).i; };
   auto R = [&](Int w) { return plex(w).r; };
-  // Salts of the set: this engine has no salt components among the extra components, so they
-  // are candidates that no row takes.
+  // Salts of the set: candidates that no row takes (the column carries no solid yet).
   const bool salts = k.nsalt > 0 && KDXR_DL3ERR.i(dl3err::SALT) == 0;
   if (k.nsalt > 0 && !salts)
     message(name8("RXINIT"), 5, 4, UU_KDXRC1.i(uurc1::LEVEL), {"SALT REACTIONS WILL BE IGNORED."});
@@ -466,6 +491,7 @@ void read_block(State& s, Int id, Int r) {
     if (starts) starts[at(cls)] = start;
     if (cls == 2) {
       if (candidates && salts) candidates[at(2)] = k.nsalt;
+      stop_on_rowless_relations(s, k, salts);
       continue;
     }
     for (Int m = 1; m <= k.nr; ++m) {

@@ -15,7 +15,7 @@ bool held_out_of_vapour(Int c) {
   const Int a = DMS_IPOFF1.i(14), b = DMS_IPOFF1.i(1452);
   if (c < 1) return false;
   if (a > 0 && std::fabs(DMS_PLEX[a + c - 1].r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
-  return b > 0 && DMS_PLEX[b + c - 1].i == 1;
+  return b > 0 && (DMS_PLEX[b + c - 1].i == 1 || DMS_PLEX[b + c - 1].r == 1.0);
 }
 
 // Solids of a stage: the substreams' flows and the fractions within them from the component

@@ -169,3 +169,25 @@ TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
   EXPECT_NE(past.status, 0);
   EXPECT_NE(past.messages.find("SUPERSATURATED IN NACL(S)"), std::string::npos) << past.messages;
 }
+
+// A salt or a dissociation of a reactions paragraph over the column's ions is a relation the
+// answer must meet. Here the salt's solubility product (ln K = -5, about 0.08 mol/kg) lies far
+// below the brine's 1 mol/kg, which the column without it carries at status 0: the stages would
+// have to precipitate NaCl, and since the column carries no solid the run stops saying so rather
+// than leaving the salt out. Ions as components are the true-species approach, so the input
+// check takes the paragraph (it no longer calls the approach apparent).
+TEST(IonicColumn, SaltsAndDissociationsOverTheColumnsIonsStopTheRunRatherThanBeingLeftOut) {
+  const std::string comps = R"C("WATER", "METHANOL", "NA+", "CL-", "NACL(S)")C";
+  const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
+  auto paragraph = [](const std::string& sentence) {
+    return "REAC-STAGES = [{ STAGE1 = 7, STAGE2 = 16, REACTIONS = \"BRINE\" }]\n[REACTIONS.BRINE]\n" + sentence +
+           " = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = -5.0 }]\n";
+  };
+  for (const auto& [sentence, why] : {std::pair<std::string, std::string>{"SALT", "PRECIPITATION OF A SALT"},
+                                      {"DISSOCIATE", "A DISSOCIATION OF A REACTIONS PARAGRAPH"}}) {
+    const auto r = kdx::test::solve_reactive(ionic_column_input(comps, feed, paragraph(sentence), "700 kmol/hr"));
+    EXPECT_EQ(r.status, -9998) << sentence << "\n" << r.messages;
+    EXPECT_NE(r.messages.find(why), std::string::npos) << r.messages;
+    EXPECT_EQ(r.messages.find("APPARENT"), std::string::npos) << r.messages;
+  }
+}

@@ -60,6 +60,10 @@ TEST(IonicFeed, NeutralBrineFlashesWithItsIonsInTheLiquidAndPublishesCharges) {
   EXPECT_EQ(kdx::dms::plex(off + 2).r, 1.0);
   EXPECT_EQ(kdx::dms::plex(off + 3).r, -1.0);
   EXPECT_EQ(kdx::dms::plex(off + 4).r, 0.0);
+  // The salt solid alone is marked neither molecular nor volatile (word 1452).
+  const kdx::Int solid = DMS_IPOFF1.i(1452);
+  ASSERT_GT(solid, 0);
+  for (kdx::Int c = 1; c <= 4; ++c) EXPECT_EQ(kdx::dms::plex(solid + c).r, c == 4 ? 1.0 : 0.0) << c;
   // 90 C at 1 atm is below the boiling point of a 1.2 mol/kg brine: all liquid.
   kdx::Int h = b.inlets[0];
   const kdx::Int s = DMS_LOCATI(&h);
