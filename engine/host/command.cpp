@@ -62,27 +62,6 @@ bool read_input(const std::string& path, toml::table& out) {
   return false;
 }
 
-// Counts of the input check's findings by level, for the closing line: level 1 errors stop the
-// block; level 2 is input missing or reset (an underspecified column, say), which the check
-// does not pass either; levels 3 and up are warnings and advice.
-struct Tally {
-  Int errors = 0, incomplete = 0, warnings = 0;
-};
-
-Tally tally(size_t from) {
-  Tally t;
-  const auto& m = dms::messages();
-  for (size_t k = from; k < m.size(); ++k) {
-    if (m[k].level <= 1)
-      ++t.errors;
-    else if (m[k].level == 2)
-      ++t.incomplete;
-    else if (m[k].level == 3)
-      ++t.warnings;
-  }
-  return t;
-}
-
 // The history lines of the input check that are not messages (the terminal has shown those):
 // its notes, among them the checks that are not built yet, so that a file whose checks were
 // skipped does not look fully checked. Each message sits in the history as its header line
@@ -204,7 +183,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   const size_t first = dms::messages().size();
   const size_t first_line = calculate_too ? 0 : rt::buffer(dms::kHistoryUnit).size();
   Int errors = check(b);
-  Tally n = tally(first);
+  const InputCheck n = input_check_tally(first);
   if (!calculate_too) {
     const auto notes = history_notes(first_line, first);
     if (!notes.empty()) say << "history of the input check:\n";
@@ -212,8 +191,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   }
   say << "input check of block " << b.id << ": " << n.errors << " error(s), " << n.incomplete
         << " missing or reset input(s), " << n.warnings << " warning(s)";
-  if (!calculate_too) say << (n.errors + n.incomplete > 0 ? ": not passed" : ": passed");
-  say << "\n";
+  say << (n.passed() ? ": passed" : ": not passed") << "\n";
   if (errors > 0) {
     if (calculate_too) say << "block " << b.id << " is not calculated: its input has errors\n";
     discard(b);
@@ -228,7 +206,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
     return n.incomplete > 0 ? 1 : 0;
   }
   calculate(b);
-  const std::string results = json ? results_json(b, t) : std::string();
+  const std::string results = json ? results_json(b, t, &n) : std::string();
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
   // Summary records are the engine's report mode 2; the equipment tables come with its request
@@ -255,9 +233,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   // Input the check found missing or reset (level 2) does not stop the calculation, but the
   // column was then not the one the file asked for: the run fails as the check does, and the
   // report says why.
-  const std::string reset = n.incomplete > 0 ? "input check not passed: " + std::to_string(n.incomplete) +
-                                                   " input(s) missing or reset, the run went on without them"
-                                             : std::string();
+  const std::string reset = input_check_not_passed(n);
   if (!reset.empty()) {
     rt::write(dms::kReportUnit, "");
     rt::write(dms::kReportUnit, " " + upper_case(reset) + " (SEE THE HISTORY FILE).");
@@ -284,6 +260,26 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
 }
 
 }  // namespace
+
+InputCheck input_check_tally(size_t from) {
+  InputCheck t;
+  const auto& m = dms::messages();
+  for (size_t k = from; k < m.size(); ++k) {
+    if (m[k].level <= 1)
+      ++t.errors;
+    else if (m[k].level == 2)
+      ++t.incomplete;
+    else if (m[k].level == 3)
+      ++t.warnings;
+  }
+  return t;
+}
+
+std::string input_check_not_passed(const InputCheck& c) {
+  if (c.passed()) return {};
+  return "input check not passed: " + std::to_string(c.incomplete) +
+         " input(s) missing or reset, the run went on without them";
+}
 
 void open_terminal(bool json) {
   if (json)

@@ -1,9 +1,24 @@
 // The `koldrax` command's verbs, callable from tests.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace kdx::host {
+
+// Counts of the input check's findings by level: level 1 errors stop the block; level 2 is input
+// missing or reset (an underspecified column, say), which the check does not pass either; level 3
+// warnings. Every command that calculates a block gives the same verdict from them.
+struct InputCheck {
+  long long errors = 0, incomplete = 0, warnings = 0;
+  bool passed() const { return errors + incomplete == 0; }
+};
+
+// The findings among the messages issued from position `first_message` on.
+InputCheck input_check_tally(std::size_t first_message);
+
+// The closing line of a calculation whose input check did not pass; empty when it passed.
+std::string input_check_not_passed(const InputCheck& c);
 
 // The terminal unit of the engine's messages: standard error when standard output carries a JSON
 // document, else standard output.

@@ -330,7 +330,10 @@ int eo_command(const std::vector<std::string>& args) {
   // Files that belong to the block (its specification flags) are looked for beside its input.
   uu::set_block_file_folder(std::filesystem::path(rest[0]).parent_path().string());
   open_terminal(json);
-  if (check(b) > 0) {
+  const size_t first_message = dms::messages().size();
+  const Int errors = check(b);
+  const InputCheck found = input_check_tally(first_message);
+  if (errors > 0) {
     say << "block " << b.id << " is not calculated: its input has errors\n";
     discard(b);
     rt::close_all();
@@ -365,7 +368,7 @@ int eo_command(const std::vector<std::string>& args) {
     status = call_block(b, last, s);
     if (status < 0) why = block_failure("the block's results failed", status);
     else if (!(max_norm(s) <= kEoTolerance)) why = "the residuals at the handed-back solution are " + number(max_norm(s)), status = -1;
-    else results = results_json(b, t);
+    else results = results_json(b, t, &found);
   }
   const Real norm = s.have_residuals ? max_norm(s) : NAN;
   if (json) {
@@ -380,9 +383,13 @@ int eo_command(const std::vector<std::string>& args) {
           << (s.have_values && k < s.x.size() ? number(s.x[k]) : "-") << "\n";
     say << "block " << b.id << " status " << status << (why.empty() ? "" : ": " + why) << "\n";
   }
+  // Input the check set aside leaves a system that is not the file's column: the command fails as
+  // `run` does.
+  const std::string reset = input_check_not_passed(found);
+  if (!reset.empty()) say << reset << " (see the messages above)\n";
   discard(b);
   rt::close_all();
-  return why.empty() ? 0 : 1;
+  return why.empty() && reset.empty() ? 0 : 1;
 }
 
 }  // namespace kdx::host

@@ -96,7 +96,7 @@ class Writer {
 
 class Results {
  public:
-  Results(const Block& b, const Translation& t) : b_(b), t_(t) {
+  Results(const Block& b, const Translation& t, const InputCheck* check) : b_(b), t_(t), check_(check) {
     nstg_ = b.intv.empty() ? 0 : b.intv[0];
     column_components();
     // The results pass always sets the condenser's duty word (a column without a condenser
@@ -114,6 +114,7 @@ class Results {
     // solve went (the run keeps the last solve's in the inside-iteration word).
     const bool newton = iv(intv::IALG) >= intv::NEWTON;
     w_.member_int("iterations", newton ? UU_KDXRC1.i(13) : UU_KDXRC1.i(uurc1::OUTER));
+    input_check();
     units();
     w_.key("components");
     w_.open('[');
@@ -131,8 +132,22 @@ class Results {
   }
 
  private:
+  // A status 0 with input set aside is not the column the file asked for: a script reading the
+  // document alone must see that the check did not pass.
+  void input_check() {
+    if (!check_) return;
+    w_.key("input_check");
+    w_.open('{');
+    w_.member("passed", check_->passed() ? "true" : "false");
+    w_.member_int("errors", check_->errors);
+    w_.member_int("missing_or_reset", check_->incomplete);
+    w_.member_int("warnings", check_->warnings);
+    w_.close('}');
+  }
+
   const Block& b_;
   const Translation& t_;
+  const InputCheck* check_;
   Writer w_;
   Int nstg_ = 0;
   bool results_ = false;
@@ -596,6 +611,8 @@ class Results {
 
 }  // namespace
 
-std::string results_json(const Block& b, const Translation& t) { return Results(b, t).document(); }
+std::string results_json(const Block& b, const Translation& t, const InputCheck* check) {
+  return Results(b, t, check).document();
+}
 
 }  // namespace kdx::host

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "engine/host/block.h"
+#include "engine/host/command.h"
 #include "engine/host/input.h"
 
 namespace kdx::host {
 
 // Taken right after the calculation pass, before the report pass may touch the block's words.
-std::string results_json(const Block& b, const Translation& t);
+// `check`, the input check's findings before the calculation, when the caller made one.
+std::string results_json(const Block& b, const Translation& t, const InputCheck* check = nullptr);
 
 }  // namespace kdx::host

@@ -21,6 +21,7 @@
 #include "engine/host/input.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
+#include "tests/support/json.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -74,9 +75,32 @@ TEST(InputErrorFiles, ARunWhoseCheckDidNotPassFailsAndSaysSo) {
   EXPECT_EQ(run, 1) << out;
   EXPECT_NE(out.find("block T1 status 0"), std::string::npos) << out;
   EXPECT_NE(out.find("input check not passed: 1 input(s) missing or reset"), std::string::npos) << out;
+  // The run's count line gives the check's own verdict.
+  EXPECT_NE(out.find("0 error(s), 1 missing or reset input(s), 0 warning(s): not passed"), std::string::npos) << out;
   std::ifstream rep(dir / "c.rep");
   const std::string report((std::istreambuf_iterator<char>(rep)), std::istreambuf_iterator<char>());
   EXPECT_NE(report.find("INPUT CHECK NOT PASSED: 1 INPUT(S) MISSING OR RESET"), std::string::npos);
+
+  // A script reading the results document alone sees the status 0 beside a check that did not
+  // pass; the open-system command fails as the run does.
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  const int json_run = main_command({"run", "--json", (dir / "c.toml").string()});
+  const std::string doc_text = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(json_run, 1);
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(doc_text).parse(doc)) << doc_text;
+  EXPECT_EQ(doc["status"].n(), 0.0);
+  EXPECT_EQ(doc["input_check"]["passed"].kind, kdx::test::Json::Bool);
+  EXPECT_FALSE(doc["input_check"]["passed"].b);
+  EXPECT_EQ(doc["input_check"]["missing_or_reset"].n(), 1.0);
+  EXPECT_EQ(doc["input_check"]["errors"].n(), 0.0);
+  testing::internal::CaptureStdout();
+  const int eo = main_command({"eo", (dir / "c.toml").string()});
+  const std::string eo_out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(eo, 1) << eo_out;
+  EXPECT_NE(eo_out.find("input check not passed: 1 input(s) missing or reset"), std::string::npos) << eo_out;
 }
 
 TEST(InputErrorFiles, AnErrorStopsBeforeTheCalculation) {

@@ -100,6 +100,7 @@ TEST_P(ResultsJson, BalancesCloseFromTheDocumentAlone) {
   EXPECT_EQ(doc["status"].n(), 0.0);
   EXPECT_EQ(doc["block"].kind, Json::String);
   EXPECT_GE(doc["iterations"].n(), 1.0);
+  EXPECT_TRUE(doc["input_check"]["passed"].b);
   const auto& comps = doc["components"].arr;
   ASSERT_GE(comps.size(), 2u);
 
