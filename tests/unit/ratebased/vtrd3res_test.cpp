@@ -474,17 +474,19 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
   }
 }
 
-// Handed one entry more than the walk writes, the Jacobian fails with the dimension message; a
-// pattern that lacks a column a row depends on (here the condenser's energy balance is told the
-// vapour from stage 2 goes elsewhere while it still arrives) fails the request by name instead of
-// handing the solve a matrix that cannot see it.
+// Handed one entry more or one fewer than the walk writes, the Jacobian fails with the dimension
+// message and writes nothing past NNZ; a pattern that lacks a column a row depends on (here the
+// condenser's energy balance is told the vapour from stage 2 goes elsewhere while it still
+// arrives) fails the request by name instead of handing the solve a matrix that cannot see it.
 TEST_F(RateBasedJacobian, CountMismatchAndADerivativeOutsideThePatternFail) {
+  std::vector<Real> aj;
   const auto run = [&](Int extra) {
     lay_ = std::make_unique<vt::Layout>(col.sh, col.ls);
     const vt::Counts c = vt::count(*lay_);
     vt::ColumnValues st(*lay_, b.areas());
     vt::Scales sc = vt::Scales::read();
-    std::vector<Real> x(static_cast<size_t>(c.nvar)), up = x, lo = x, stp = x, aj(size_t(c.nnz + 1), 0.0);
+    std::vector<Real> x(static_cast<size_t>(c.nvar)), up = x, lo = x, stp = x;
+    aj.assign(size_t(c.nnz + 1), kSentinel);
     Int status = 0;
     vt::VTF_RD3VTX(*lay_, sc, st, c.nvar, RVec(x.data(), c.nvar), RVec(up.data(), c.nvar), RVec(lo.data(), c.nvar),
                    RVec(stp.data(), c.nvar), status);
@@ -494,6 +496,9 @@ TEST_F(RateBasedJacobian, CountMismatchAndADerivativeOutsideThePatternFail) {
   };
   EXPECT_EQ(run(1), 1);
   EXPECT_NE(message_text().find("VANTREL dimensions mismatch"), std::string::npos) << message_text();
+  EXPECT_EQ(run(-1), 1);
+  EXPECT_NE(message_text().find("VANTREL dimensions mismatch"), std::string::npos) << message_text();
+  EXPECT_EQ(aj[aj.size() - 2], kSentinel);
   col.ls.vsddest[1] = 0;
   EXPECT_EQ(run(0), 1);
   EXPECT_NE(message_text().find("OUTSIDE THE PATTERN"), std::string::npos) << message_text();
