@@ -126,6 +126,7 @@ class Residuals : public Sink {
   void entry(Int c) override;
   void close_row();
   Int entries() const { return nz_; }
+  Int walk_failure(const char* routine, const char* counted, int level);
   std::string outside;  // the first row with a derivative its pattern has no column for
   Int rows() const { return r_; }
   const std::string& missing() const { return A.missing(); }

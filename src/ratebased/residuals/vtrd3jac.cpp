@@ -597,19 +597,7 @@ Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVe
   jac.enthalpies();
   lay.equations(jac);
   jac.close_row();
-  if (!jac.unbuilt.empty()) return not_built("VTRD3JAC", jac.unbuilt);
-  if (!jac.missing().empty()) {
-    message(name8("VTRD3JAC"), 2, 1, block_level(), {"      " + jac.missing() + " ARRAYS ARE NOT SET UP."});
-    return 1;
-  }
-  if (jac.mismatch.empty() && jac.design_values_left()) jac.mismatch = "THE DESIGN-SPECIFICATION ROWS";
-  if (!jac.mismatch.empty()) return not_built("VTRD3JAC", jac.mismatch + " AS THE PATTERN COUNTS THEM");
-  if (!jac.diffusivity_failure.empty()) {
-    const std::string oli = sh_elec(lay) ? " IN OLI." : ".";
-    message(name8("VTRD3JAC"), 1, jac.diffusivity_failure == "LIQUID" ? 1202 : 1201, block_level(),
-            {"      THE CALCULATION OF " + jac.diffusivity_failure + " DIFFUSIVITY FAILED" + oli});
-    return 1;
-  }
+  if (const Int st = jac.walk_failure("VTRD3JAC", " AS THE PATTERN COUNTS THEM", 1); st != 0) return st;
   if (jac.rows() != neqn || jac.entries() != nnz) {
     message(name8("VTRD3JAC"), 2, 1, block_level(),
             {"      VANTREL dimensions mismatch",

@@ -910,6 +910,27 @@ void Residuals::sump_rows(const Item& it) {
 
 bool sh_elec(const Layout& lay) { return lay.shape().elec; }
 
+// The failures a walk of the rows can end with, in the order they are reported: rows this build
+// does not evaluate; profiles the offset records do not locate (their rows would mean nothing); a
+// block that wrote another number of rows or values than the walk took; a film whose
+// diffusivities the property system refused (whatever the message level lets through).
+Int Residuals::walk_failure(const char* routine, const char* counted, int level) {
+  if (!unbuilt.empty()) return not_built(routine, unbuilt);
+  if (!missing().empty()) {
+    message(name8(routine), 2, 1, block_level(), {"      " + missing() + " ARRAYS ARE NOT SET UP."});
+    return 1;
+  }
+  if (mismatch.empty() && (jac_ ? design_values_left() : design_left())) mismatch = "THE DESIGN-SPECIFICATION ROWS";
+  if (!mismatch.empty()) return not_built(routine, mismatch + counted);
+  if (!diffusivity_failure.empty()) {
+    const std::string oli = sh_elec(L) ? " IN OLI." : ".";
+    message(name8(routine), level, diffusivity_failure == "LIQUID" ? 1202 : 1201, block_level(),
+            {"      THE CALCULATION OF " + diffusivity_failure + " DIFFUSIVITY FAILED" + oli});
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace kdx::vt::rd3res
 
 namespace kdx::vt {
@@ -920,20 +941,7 @@ Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int*
   res.enthalpies();
   lay.equations(res);
   if (rows) *rows = res.rows();
-  if (!res.unbuilt.empty()) return not_built("VTRD3RES", res.unbuilt);
-  // A profile the offset records do not locate leaves rows that mean nothing.
-  if (!res.missing().empty()) {
-    message(name8("VTRD3RES"), 2, 1, block_level(), {"      " + res.missing() + " ARRAYS ARE NOT SET UP."});
-    return 1;
-  }
-  if (res.mismatch.empty() && res.design_left()) res.mismatch = "THE DESIGN-SPECIFICATION ROWS";
-  if (!res.mismatch.empty()) return not_built("VTRD3RES", res.mismatch + " AS THE LAYOUT COUNTS THEM");
-  if (!res.diffusivity_failure.empty()) {
-    const std::string oli = sh_elec(lay) ? " IN OLI." : ".";
-    message(name8("VTRD3RES"), 0, res.diffusivity_failure == "LIQUID" ? 1202 : 1201, block_level(),
-            {"      THE CALCULATION OF " + res.diffusivity_failure + " DIFFUSIVITY FAILED" + oli});
-    return 1;
-  }
+  if (const Int st = res.walk_failure("VTRD3RES", " AS THE LAYOUT COUNTS THEM", 0); st != 0) return st;
   if (res.rows() != neqn) {
     message(name8("VTRD3RES"), 2, 1, block_level(),
             {"      Vantrel dimensions mismatch", "         VTF_RD3DIM:   NEQN =" + fmt::I(neqn, 6),
