@@ -180,6 +180,7 @@ class Residuals : public Sink {
   void sump_rows(const Item& it);
   Real weight_out() const;
   Real feed_ratio_basis(Int basis) const;
+  Real spec_target(const Item& it, Int& b) const;
   // Derivative rows (vtrd3jac.cpp).
   void d(const Real& q, Real v);
   void di(const Item& e, Real v);

@@ -471,15 +471,9 @@ void Residuals::jac_spec(const Item& it) {
     if (!KDXR_RDT1SP.on(1)) d(A.s(1, 1), sc_.RT);
     return;
   }
-  static constexpr int kCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
-  static constexpr int kIbas[9] = {0, 1, 2, 10, 3, 11, 4, 12, 12};
-  static constexpr int kMole[9] = {0, 6, 7, 2, 4, 3, 5, 13, 14};
-  static constexpr int kMass[9] = {0, 1, 3, 11, 5, 13, 7, 15, 16};
-  static constexpr int kStdv[9] = {0, 2, 4, 12, 6, 14, 8, 17, 18};
   const int r = int(it.a);
-  const Int basis = (sh.r3x6[kCount[r]] == 1 ? KDXR_RDIBAS.i(kIbas[r]) : sh.rea9[24 + it.b]) + 1;
-  const Real S = basis == 2 ? KDXR_RDRBAS.r(kMass[r]) : basis == 3 ? KDXR_RDRBAS.r(kStdv[r]) : KDXR_RDRMOL.r(kMole[r]);
-  const Int b = basis == 2 || basis == 3 ? basis : 1;
+  Int b = 1;
+  const Real S = spec_target(it, b);
   const Int n1 = sh.r3x6[1], n3 = sh.r3x6[3];
   const Real w = 1 / sc_.F;
   const auto ok = [&](Int j) { return j >= 1 && j <= sh.nseg(); };

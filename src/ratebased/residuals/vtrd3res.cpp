@@ -684,15 +684,9 @@ void Residuals::spec_row(const Item& it) {
     if (KDXR_RDT1SP.on(1)) return put(0.0);
     return put((T(1) - KDXR_RDRMOL.r(10)) * sc_.RT);
   }
-  static constexpr int kCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
-  static constexpr int kIbas[9] = {0, 1, 2, 10, 3, 11, 4, 12, 12};
-  static constexpr int kMole[9] = {0, 6, 7, 2, 4, 3, 5, 13, 14};
-  static constexpr int kMass[9] = {0, 1, 3, 11, 5, 13, 7, 15, 16};
-  static constexpr int kStdv[9] = {0, 2, 4, 12, 6, 14, 8, 17, 18};
   const int r = int(it.a);
-  const Int basis = (sh.r3x6[kCount[r]] == 1 ? KDXR_RDIBAS.i(kIbas[r]) : sh.rea9[24 + it.b]) + 1;
-  const Real S = basis == 2 ? KDXR_RDRBAS.r(kMass[r]) : basis == 3 ? KDXR_RDRBAS.r(kStdv[r]) : KDXR_RDRMOL.r(kMole[r]);
-  const Int b = basis == 2 || basis == 3 ? basis : 1;
+  Int b = 1;
+  const Real S = spec_target(it, b);
   const Int n1 = sh.r3x6[1], n3 = sh.r3x6[3];
   const auto ok = [&](Int j) { return j >= 1 && j <= sh.nseg(); };
   const auto liquid = [&](Int j, Real m, Int p) { return ok(j) && L.seg(j).f0 ? m * sL(p) * basis_flow(true, j, b) : 0.0; };
@@ -727,6 +721,20 @@ void Residuals::spec_row(const Item& it) {
   }
   if (r == 7 && sh.cc != 0) v += sV(1) * basis_flow(false, 1, b);
   return put(v / sc_.F);
+}
+
+// The specified value of column-specification row (r = it.a, copy it.b) and its flow basis b (1
+// mole, 2 mass, 3 standard volume).
+Real Residuals::spec_target(const Item& it, Int& b) const {
+  static constexpr int kCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
+  static constexpr int kIbas[9] = {0, 1, 2, 10, 3, 11, 4, 12, 12};
+  static constexpr int kMole[9] = {0, 6, 7, 2, 4, 3, 5, 13, 14};
+  static constexpr int kMass[9] = {0, 1, 3, 11, 5, 13, 7, 15, 16};
+  static constexpr int kStdv[9] = {0, 2, 4, 12, 6, 14, 8, 17, 18};
+  const int r = int(it.a);
+  const Int basis = (sh.r3x6[kCount[r]] == 1 ? KDXR_RDIBAS.i(kIbas[r]) : sh.rea9[24 + it.b]) + 1;
+  b = basis == 2 || basis == 3 ? basis : 1;
+  return basis == 2 ? KDXR_RDRBAS.r(kMass[r]) : basis == 3 ? KDXR_RDRBAS.r(kStdv[r]) : KDXR_RDRMOL.r(kMole[r]);
 }
 
 // The feed term of the distillate-to-feed and bottoms-to-feed ratios: the listed feeds' flows of
