@@ -230,6 +230,29 @@ TEST_F(PumparoundNewton, ADistillatePurityIsMetByMovingTheRefluxRatio) {
   }
 }
 
+// The same purity met by the reflux ratio solved with the column. From the column at the given
+// reflux the Newton step toward the purity leaves second-order misfits in every balance far larger
+// than the one specification row it corrects, so the line search takes a few per cent of each step
+// and the solve runs out of iterations well short of the reflux the purity needs (about 7.8). The
+// run may end 0 only with the purity met on a column in equilibrium; otherwise it names the
+// iteration limit.
+TEST_F(PumparoundNewton, APuritySolvedWithTheColumnEndsZeroOnlyWhenMet) {
+  solve("benzene-toluene-pumparound.toml", "", "NEWTON", "SIMULT");
+  if (HasFatalFailure()) return;
+  if (status == 0) {
+    expect_solved();
+    EXPECT_NEAR(HostRun::comp(kPnX, 1, 1), 0.995, 2e-6);
+    const Real d = 50.0 / 3600.0, rr = (stage(kPnL, 1) - d) / d;
+    EXPECT_GT(rr, 2.6);
+    EXPECT_LT(rr, 10.0);
+    expect_equilibrium();
+  } else {
+    EXPECT_EQ(status, -100) << messages;
+    EXPECT_NE(messages.find("ITERATION LIMIT REACHED"), std::string::npos) << messages;
+    EXPECT_LT(HostRun::comp(kPnX, 1, 1), 0.995);
+  }
+}
+
 // The pumparound's duty moved until stage 3 has the temperature the column has at a duty of
 // 0.1 MW: both algorithms find that duty, and the pumparound cools its liquid by it.
 TEST_F(PumparoundNewton, AStageTemperatureIsMetByMovingThePumparoundDuty) {
