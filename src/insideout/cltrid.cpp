@@ -12,6 +12,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
+#include "src/shared/column_state.h"
 #include "src/records/records.h"
 
 namespace kdx {
@@ -26,25 +27,6 @@ bool has_vapour_top() {
     case 2: return KDXR_RDRBAS.r(10) > floor;
     default: return true;
   }
-}
-
-// Per-component vectors of the property system that hold a component out of the vapour, by
-// their words in the offset table (component i at offset + i): a non-zero entry of the first,
-// an entry 1 (integer or real) of the second.
-constexpr int kNonVolatileWord = 14;
-constexpr int kNoVapourWord = 1452;
-
-const Word* component_entry(int word, Int id) {
-  const Int off = DMS_IPOFF1.i(word);
-  if (off <= 0 || id < 1) return nullptr;
-  return &DMS_PLEX[off + id - 1];
-}
-
-bool held_out_of_vapour(Int id) {
-  const Word* nv = component_entry(kNonVolatileWord, id);
-  if (nv && std::fabs(nv->r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
-  const Word* nov = component_entry(kNoVapourWord, id);
-  return nov && (nov->i == 1 || nov->r == 1.0);
 }
 
 // Absorption factor of component i on stage j, and the efficiency coupling c(j) to the vapour
@@ -130,7 +112,7 @@ void CLTRID(const Int& nstg, const Int& ncomp, const Int& /*ldf*/, RMat f, IVec 
     Real ls = 0, vs = 0;
     for (Int i = 1; i <= nc; ++i) {
       ls += l(i, j);
-      if (held_out_of_vapour(ids(i))) v(i, j) = 0.0;
+      if (colstate::held_out_of_vapour(ids(i))) v(i, j) = 0.0;
       vs += v(i, j);
     }
     lt(j) = ls;

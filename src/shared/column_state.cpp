@@ -11,11 +11,14 @@
 
 namespace kdx::colstate {
 
+// Per-component vectors of the property system that hold a component out of the vapour, by
+// their words in the offset table (component c at offset + c): a non-zero entry of the first,
+// an entry 1 (integer or real) of the second.
 bool held_out_of_vapour(Int c) {
-  const Int a = DMS_IPOFF1.i(14), b = DMS_IPOFF1.i(1452);
+  const Int nonvolatile = DMS_IPOFF1.i(14), no_vapour = DMS_IPOFF1.i(1452);
   if (c < 1) return false;
-  if (a > 0 && std::fabs(DMS_PLEX[a + c - 1].r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
-  return b > 0 && (DMS_PLEX[b + c - 1].i == 1 || DMS_PLEX[b + c - 1].r == 1.0);
+  if (nonvolatile > 0 && std::fabs(DMS_PLEX[nonvolatile + c - 1].r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
+  return no_vapour > 0 && (DMS_PLEX[no_vapour + c - 1].i == 1 || DMS_PLEX[no_vapour + c - 1].r == 1.0);
 }
 
 // Solids of a stage: the substreams' flows and the fractions within them from the component
