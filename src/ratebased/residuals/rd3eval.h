@@ -193,6 +193,7 @@ class Residuals : public Sink {
   void jac_row(const Item& it);
   void jac_correlation(const Item& it);
   void jac_flow(const Item& it);
+  void jac_sump(const Item& it);
   void jac_equilibrium(const Item& it);
   void jac_transfer(const Item& it);
   void jac_draw(const Item& it);

@@ -180,6 +180,7 @@ void Residuals::jac_row(const Item& it) {
     case K::LF_SUMX: case K::VF_SUMX:
       if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
       return;
+    case K::RVF_LINK: case K::RVF_BAL: return jac_sump(it);
     case K::DSEQ: case K::VARYEQ:
       if (!dsdone_) design_block();
       buffered_ = &dsjac_, bufpos_ = &dsjpos_;
@@ -422,6 +423,32 @@ void Residuals::jac_flow(const Item& it) {
       d(*pv, ci / sc_.P), d(A.in(rdindx::P, j), co / sc_.P), d(A.s(57, j), -1 / sc_.P);
       return;
   }
+}
+
+// Derivatives of the reversible sump-flow rows: the linking row's two draw fractions, and each
+// balance row's flow, draw fraction and net flow from the shared balance pieces.
+void Residuals::jac_sump(const Item& it) {
+  rvflow::Words w = L.positions().sump;
+  w.f = KDXR_RVFLOW.r(rvflow::F);
+  const Int m = sh.nseg(), nl = Int(ls.lsddest.size());
+  if (nl < 1 || KDXR_RDWORK.i(41) < 1 || !a_.rwork) return;
+  const auto phi = [&](Int e) -> Real& { return A.rw(KDXR_RDWORK.i(41), e); };
+  if (it.kind == K::RVF_LINK) {
+    const bool hot = it.j == w.w[rvflow::HOT];
+    d(phi(w.w[hot ? rvflow::H1ENT : rvflow::C1ENT]), 1.0), d(phi(w.w[hot ? rvflow::H2ENT : rvflow::C2ENT]), -1.0);
+    return;
+  }
+  const RVec ph(&phi(1), nl), flow(&A.s(5, 1), m);
+  const rvflow::Balance b = rvflow::rvf_balance(w, int(it.a), flow, flow, ph, ph, w.f);
+  const bool fwd = it.a == 1;
+  const Int stage = w.w[fwd ? rvflow::COLD : rvflow::HOT];
+  const Int e1 = w.w[fwd ? rvflow::C1ENT : rvflow::H1ENT], e2 = w.w[fwd ? rvflow::C2ENT : rvflow::H2ENT];
+  // One liquid in a rate-based column: both liquids' pieces fall on the stage's liquid.
+  for (int k = 1; k <= 2; ++k) {
+    if (!b.has[k]) continue;
+    d(A.s(5, stage), b.dflow[k] / sc_.F), d(phi(k == 1 ? e1 : e2), b.dfrac[k] / sc_.F);
+  }
+  d(KDXR_RVFLOW.r(rvflow::F), b.dF / sc_.F);
 }
 
 // Derivatives of the draw and split rows.

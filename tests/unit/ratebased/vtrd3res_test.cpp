@@ -406,15 +406,17 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     Int lfc, vfc;
     bool packed;
     Int flow;
+    bool sump = false;
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
                         {"no film resistance", 0, 0, false, 1},
                         {"a packed section's correlations", 1, 1, true, 1},
-                        {"plug flow of both phases with an averaged pressure", 1, 1, true, 2}};
+                        {"plug flow of both phases with an averaged pressure", 1, 1, true, 2},
+                        {"a divided sump whose halves pass liquid either way", 1, 1, false, 1, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    col.lfc = k.lfc, col.vfc = k.vfc;
+    col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump;
     col.build();
     for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
     col.ls.sec.clear(), col.ls.grp.clear();
@@ -468,6 +470,11 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         ? 1
                         : 0;
       EXPECT_GT(averaged, 3 * 3);
+    }
+    if (k.sump) {
+      Int balances = 0;
+      for (const vt::Item& e : rows) balances += e.kind == vt::K::RVF_BAL ? 1 : 0;
+      EXPECT_EQ(balances, 2);
     }
     if (k.packed) EXPECT_GT(correlated, 3 * 5 * 6);
     else EXPECT_EQ(correlated, 3 * (1 + (k.lfc > 0 ? 2 : 0) + (k.vfc > 0 ? 2 : 0)));
