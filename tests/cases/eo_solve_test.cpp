@@ -119,9 +119,13 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   for (const char* d : {"condenser", "reboiler"})
     EXPECT_LT(eo_solve_rel(res["duties"][d].n(), run["duties"][d].n()), 1e-7) << d;
   // A subcooled distillate leaves 5 K below the condenser's boiling temperature.
-  if (GetParam().subcool == 2)
-    for (const auto& s : res["streams"].arr)
-      if (s["id"].str == "DIST") EXPECT_NEAR(s["T"].n(), res["stages"].arr[0]["T"].n() - 5.0, 1e-9);
+  if (GetParam().subcool == 2) {
+    for (const auto& s : res["streams"].arr) {
+      if (s["id"].str == "DIST") {
+        EXPECT_NEAR(s["T"].n(), res["stages"].arr[0]["T"].n() - 5.0, 1e-9);
+      }
+    }
+  }
 
   // The streams close the column's balances: each component, and the energy with the duties.
   std::map<std::string, Real> in, out;
