@@ -3,12 +3,14 @@
 // properties, the flow parameter, QR, the reduced F-factor and the Marangoni index; for every feed
 // its liquid and vapour parts.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
+#include "engine/llex/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/ppstub/records.h"
@@ -47,10 +49,11 @@ struct Ctx {
     return n;
   }
   Real mw(const Real* x) const { return PPUTL_AVEMW(&ncc, ids, x); }
-  Real voll(Real t, Real p, const Real* x, Int s) {
+  Real voll(Real t, Real p, const Real* x, Int s) { return voll_with(t, p, x, rec(s)); }
+  Real voll_with(Real t, Real p, const Real* x, Int* r) {
     Int n = reduce(x), one = 1, st = 0;
     Real v = 0.0, dv = 0.0;
-    if (n > 0) PPMON_VOLL(&t, &p, xr.data(), &n, idx.data(), rec(s), &level, &one, &v, &dv, &st);
+    if (n > 0) PPMON_VOLL(&t, &p, xr.data(), &n, idx.data(), r, &level, &one, &v, &dv, &st);
     return v;
   }
   Real volv(Real t, Real p, const Real* y, Int s) {
@@ -140,6 +143,27 @@ Real mixture_temperature(Ctx& c, Real* stream, const Mix& m, Real mw, Real p, bo
   return test;
 }
 
+// The molar volumes of the two liquids of slot s at (t, p): the first liquid with the slot's
+// record, the second with its second-liquid record, which takes the free-water record (its word 5)
+// when the second liquid is the free water alone.
+struct TwoLiquids {
+  Real v1 = 0.0, v2 = 0.0;
+};
+TwoLiquids two_liquid_volumes(Ctx& c, Real t, Real p, const Real* x1, const Real* x2, Int s, bool fwater) {
+  TwoLiquids r;
+  r.v1 = c.voll(t, p, x1 + (s - 1) * c.ncc, s);
+  Int* rec2 = c.rec(s + LLEX_RDNBOP.i(1));
+  const Int iwc = UU_KDXC13.i(uufw::WATER);
+  const Real* x2s = x2 + (s - 1) * c.ncc;
+  std::array<Int, kPropWords> scratch{};
+  std::copy_n(rec2, kPropWords, scratch.begin());
+  if (fwater && iwc >= 1 && iwc <= c.ncc && std::abs(x2s[iwc - 1] - 1.0) < c.floor) scratch[0] = scratch[4];
+  r.v2 = c.voll_with(t, p, x2s, scratch.data());
+  return r;
+}
+
+Real inverse(Real v, Real miss) { return v > 0.0 ? 1.0 / v : miss; }
+
 // A liquid side draw the input leaves at the missing marker draws nothing.
 Real side_draw(const Real* ld, Int j, Real miss) { return (ld != nullptr && ld[j - 1] < miss) ? ld[j - 1] : 0.0; }
 
@@ -149,15 +173,15 @@ void put(Real* v, Int j, Real x) {
 
 }  // namespace
 
-void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& /*ialg*/, Int& flevel, Int& /*propkey*/,
+void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& ialg, Int& flevel, Int& /*propkey*/,
             Int& hopt, Real* t, Real* tv, Real* p, Real* l, Real* /*l1*/, Real* /*l2*/, Real* v, Real* ld,
-            Real* /*d1*/, Real* /*d2*/, Real* /*a21*/, Real* la, Real* va, Real* x, Real* /*x1*/, Real* /*x2*/,
+            Real* /*d1*/, Real* /*d2*/, Real* /*a21*/, Real* la, Real* va, Real* x, Real* x1, Real* x2,
             Real* y, Int* fsl, Int* fsv, Real* ff, Real* fvf, Real* fhl, Real* fhv, Real* fxl, Real* fyv, Real* w1,
             Real* w3, Real* w4, Real* w5, Real* w6, Real* w7, Real* w8, Real* w9, Real* w10, Real* w11, Real* w12,
             Real* w13, Real* w14, Real* w15, Real* stream, Real& tsub, Real& /*pb*/, Real& /*tb*/, Real& /*vfb*/,
-            Real& fb, Real* /*yb*/, Int& /*fwater*/, Int& /*iw*/, Real& /*fw1*/, Real& /*fw2*/, Int& maxit,
+            Real& fb, Real* /*yb*/, Int& fwater, Int& iw, Real& /*fw1*/, Real& /*fw2*/, Int& maxit,
             Real& tol, Real* /*xa*/, Word* /*a64*/, Int& /*lreact*/, Int* intv, Real* realv, Real* /*fl1*/,
-            Real* w22, Real* w40, Real* /*w24*/, Real* /*w25*/, Real* w26, Int* fcode, Int* fstg, Real* w29,
+            Real* w22, Real* w40, Real* w24, Real* w25, Real* w26, Int* fcode, Int* fstg, Real* w29,
             Real* w30, Real* tlt, Real* /*xb*/, Real* w33, Real* w34, Word* /*a82*/, Real* hvt, Real* hlt,
             Real* ftemp, Real* fpres, Real* svt, Real* slt, Real* w37, Real* w35, Real* w38, Real* w36, Real* w41,
             Real* w42, Real* w43, Real* w44, Real* w45, Real* w39, Real* w23, Real* w46, Real* w47, Real* w48,
@@ -192,6 +216,22 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   if (!newton && fb > floor && fb < miss && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
   const bool ownp = intv[929 - 1] == 1;
   const Int w5pos = TPSR_RD3X1.i(rd3x1::NSTGD);
+  // The two liquids of a three-phase column; in a two-phase column the free water of the top
+  // stage is the second liquid, pure water under the record's free-water method (word 5).
+  const bool three = on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) && x1 != nullptr && x2 != nullptr;
+  const Int top_slot = on(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP))
+                           ? w5pos + npa + (on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)) ? 2 : 1)
+                           : 0;
+  const Int iwc = UU_KDXC13.i(uufw::WATER);
+  const bool fw = !three && fwater != 0 && (ialg == 1 || ialg == 4) && iw != 0 && iwc >= 1 && iwc <= ncc;
+  std::vector<Real> water_x(static_cast<size_t>(ncc), 0.0);
+  std::array<Int, kPropWords> water_rec{};
+  if (fw) {
+    water_x[iwc - 1] = 1.0;
+    std::copy_n(c.rec(1), kPropWords, water_rec.begin());
+    water_rec[0] = water_rec[4];
+    water_rec[5] = 3;
+  }
   // Scratch for the data-store lists the caller may not have located.
   std::vector<Real> flt_local(static_cast<size_t>(nstg)), zl_local(static_cast<size_t>(nstg * ncc)),
       zv_local(static_cast<size_t>(nstg * ncc));
@@ -338,15 +378,46 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
     if (c.full) {
       vl = c.voll(tl, p[j - 1], xj, j);
       rhol = vl > 0.0 ? mwl / vl : miss;
+      // The top stage's liquids may be held in their own slot.
+      const Int s = (j == 1 && top_slot > 0) ? top_slot : j;
+      const Real ps = given(p[s - 1]) ? p[s - 1] : p[j - 1];
+      if (three) {
+        const TwoLiquids v2 = two_liquid_volumes(c, tl, ps, x1, x2, s, fwater != 0);
+        put(w24, j, inverse(v2.v1, miss));
+        put(w25, j, inverse(v2.v2, miss));
+      } else if (fw && j == 1) {
+        put(w24, j, inverse(vl, miss));
+        put(w25, j, inverse(c.voll_with(tl, p[0], water_x.data(), water_rec.data()), miss));
+      }
       if (j == 1 && realv != nullptr) {
         realv[282] = t1;
         const Real vt = tl == t1 ? vl : c.voll(t1, p[0], xj, 1);
         realv[283] = vt > 0.0 ? 1.0 / vt : miss;
         realv[284] = vt > 0.0 ? mwl / vt : miss;
+        // The two liquids of the top stage at its own temperature (a subcooled reflux aside).
+        if (three) {
+          const TwoLiquids v2 = two_liquid_volumes(c, t1, ps, x1, x2, s, fwater != 0);
+          realv[285] = inverse(v2.v1, miss);
+          realv[286] = inverse(v2.v2, miss);
+          realv[287] = v2.v1 > 0.0 ? c.mw(x1 + (s - 1) * ncc) / v2.v1 : miss;
+          realv[288] = v2.v2 > 0.0 ? c.mw(x2 + (s - 1) * ncc) / v2.v2 : miss;
+        } else if (fw) {
+          const Real vw = c.voll_with(t1, p[0], water_x.data(), water_rec.data());
+          realv[285] = inverse(vt, miss);
+          realv[286] = inverse(vw, miss);
+          realv[287] = vt > 0.0 ? mwl / vt : miss;
+          realv[288] = vw > 0.0 ? c.mw(water_x.data()) / vw : miss;
+        }
       }
-    } else if (j == 1 && realv != nullptr) {
-      realv[282] = t1;
-      std::fill(realv + 283, realv + 289, miss);
+    } else {
+      if (three || (fw && j == 1)) {
+        put(w24, j, miss);
+        put(w25, j, miss);
+      }
+      if (j == 1 && realv != nullptr) {
+        realv[282] = t1;
+        std::fill(realv + 283, realv + 289, miss);
+      }
     }
     put(w9, j, rhol);
     // Step 11: densities, flows and volume flows.
