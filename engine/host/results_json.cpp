@@ -238,12 +238,13 @@ class Results {
   }
 
   // The model's end-of-run audit of the final profiles (UU_KDXAUD): null when the column was
-  // not audited (a failed solve, three phases with pumparounds, rate-based or equation-oriented).
+  // not audited (a failed solve, three phases with pumparounds, or equation-oriented).
   void audit() {
     static const char* const kRelations[] = {"",           "dew point",      "bubble point",
                                              "component balance", "energy balance", "trivial stage",
                                              "column specification", "design specification",
-                                             "component equilibrium", "salt saturation"};
+                                             "component equilibrium", "salt saturation",
+                                             "interface equilibrium"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -265,7 +266,7 @@ class Results {
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member_text("salt", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
       w_.member("error", a.r(uuaud::ERROR));
-    } else if ((rel >= 1 && rel <= 5) || rel == 8) {
+    } else if ((rel >= 1 && rel <= 5) || rel == 8 || rel == 10) {
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member("component", a.i(uuaud::COMP) > 0 ? quoted(name(a.i(uuaud::COMP))) : "null");
@@ -278,7 +279,8 @@ class Results {
                                                                  {"bubble_point", {uuaud::BUBBLE, uuaud::BUBBLE_STAGE}},
                                                                  {"component_balance", {uuaud::MASS, uuaud::MASS_STAGE}},
                                                                  {"energy_balance", {uuaud::ENERGY, uuaud::ENERGY_STAGE}},
-                                                                 {"component_equilibrium", {uuaud::EQUIL, uuaud::EQUIL_STAGE}}};
+                                                                 {"component_equilibrium", {uuaud::EQUIL, uuaud::EQUIL_STAGE}},
+                                                                 {"interface_equilibrium", {uuaud::INTERFACE, uuaud::INTERFACE_STAGE}}};
     for (const auto& [label, w] : worst) {
       w_.key(label);
       w_.open('{');

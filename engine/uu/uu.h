@@ -114,7 +114,8 @@ constexpr int AUDITED = 1;   // logical: the final profiles were audited
 constexpr int RELATION = 2;  // 0 passed; else the failing relation: 1 dew point, 2 bubble point,
                              //   3 component balance, 4 energy balance, 5 trivial stage,
                              //   6 column specification, 7 design specification,
-                             //   8 component equilibrium
+                             //   8 component equilibrium, 9 salt saturation, 10 interface
+                             //   equilibrium (rate-based)
 constexpr int STAGE = 3;     // where it failed (a specification: its kind, or its number)
 constexpr int COMP = 4;      // the failing component's number on the simulation's list, 0 for none
 constexpr int ERROR = 5;     // its relative error (real)
@@ -131,6 +132,8 @@ constexpr int LABEL = 15;    // words 15-22: the failing specification's label, 
 constexpr int LABEL_WORDS = 8;
 constexpr int EQUIL = 23;        // the worst component equilibrium error (real) and its stage
 constexpr int EQUIL_STAGE = 24;
+constexpr int INTERFACE = 25;    // the worst interface equilibrium error of a rate-based column
+constexpr int INTERFACE_STAGE = 26;
 }  // namespace kdx::uuaud
 
 namespace kdx::stextr {  // UU_STEXTR

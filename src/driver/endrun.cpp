@@ -220,7 +220,11 @@ void profile_store(Run& r) {
 void audit(Run& r) {
   // In equation-oriented mode the engine solves the column: the profiles are the column's own
   // only when the engine hands its solution back (word 10 of UU_STEXTR).
-  if (r.blkctl(5) != 0 || (r.eo_mode() && !UU_STEXTR.on(10)) || VT_VTMODE.i(words::VTCALC) != 0) return;
+  // A rate-based column is audited as the rate-based pass left it: its balances, its equilibrium
+  // end stages and its interfaces; the simple rate-based mode has no such profiles.
+  const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  if (r.blkctl(5) != 0 || (r.eo_mode() && !UU_STEXTR.on(10)) || (VT_VTMODE.i(words::VTCALC) != 0 && !rate_based))
+    return;
   report::AuditCall c;
   c.nin = r.nin, c.nout = r.nout, c.nqin = r.nqin, c.nqout = r.nqout, c.inlets = r.inlets, c.outlets = r.outlets;
   c.lintv = r.intv.size(), c.lrealv = r.realv.size(), c.intv = r.intv.data(), c.realv = r.realv.data();
@@ -232,6 +236,15 @@ void audit(Run& r) {
   const report::AuditResult a = report::end_of_run_audit(c);
   report::keep_audit(a);
   if (!a.audited || a.passed()) return;
+  if (rate_based) {
+    // The rate-based solve's own ending for a column that does not satisfy its equations.
+    std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE"};
+    for (const auto& l : report::audit_lines(a)) lines.push_back(l);
+    message(name8("VTRD3SLV"), 2, 3, block_level(), lines);
+    r.blkctl(5) = -47;
+    UU_KDXRC1.i(uurc1::STATUS) = -47;
+    return;
+  }
   const SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P),
                                       PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), r.intv(intv::IALG));
   const char* name = d == SolveDriver::UDL03Q   ? "UDL03Q"

@@ -16,6 +16,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
+#include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/chkslt.h"
@@ -70,11 +71,13 @@ Pass pass_of(const AuditCall& c) {
   return p;
 }
 
+bool rate_stage(const ErrorInput& in, Int j) { return j >= 1 && j <= in.rate.size() && (in.rate(j) & 1) != 0; }
+
 // A stage holding both phases whose phases are one: K = 1 and x = y for every component.
 Int trivial_stage(const Pass& p, const ErrorInput& in) {
   if (p.ncl < 2) return 0;
   for (Int j = 1; j <= p.nstg; ++j) {
-    if (!(in.l(j) > p.floor && in.v(j) > p.floor)) continue;
+    if (!(in.l(j) > p.floor && in.v(j) > p.floor) || rate_stage(in, j)) continue;
     bool one = true;
     for (Int i = 1; i <= p.ncl && one; ++i)
       one = std::abs(in.k(i, j) - 1) < kTrivialK && std::abs(in.x(i, j) - in.y(i, j)) < kTrivialX;
@@ -95,7 +98,7 @@ constexpr Real kMajor = 1e-3;
 void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
   if (in.three_phase || in.leffmu || p.lefftm || p.chemistry || p.ncl < 2) return;
   for (Int j = 1; j <= p.nstg; ++j) {
-    if (!(in.l(j) > p.floor && in.v(j) > p.floor)) continue;
+    if (!(in.l(j) > p.floor && in.v(j) > p.floor) || rate_stage(in, j)) continue;
     for (Int i = 1; i <= p.ncl; ++i) {
       const Real x = in.x(i, j), y = in.y(i, j), k = in.k(i, j);
       if (!(x >= kMajor && y >= kMajor) || !(k > p.floor && k < in.missing)) continue;
@@ -126,6 +129,53 @@ void salt_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) {
     Word w[2];
     w[0].i = name[0], w[1].i = name[1];
     a.spec = rtrim(unpack_words(w, 2));
+  }
+}
+
+// A rate-based column's stages whose phases meet at an interface (bit 0 of the flags at
+// VT_VTIDX1 word 37); none outside an active rate-based pass.
+IVec rate_flags(const Pass& p) {
+  const Int at = VT_VTIDX1.i(37);
+  if (!p.rate_based || VT_VTMODE.i(words::VTACTV) != 1 || at < 1 || at + p.nstg - 1 > p.lintv) return IVec();
+  return IVec(p.intv + at - 1, p.nstg);
+}
+
+// The interface of every rate-based stage in equilibrium: y_I = K(T_I, P, x_I, y_I) x_I for each
+// component that makes up at least kMajor of both interface phases, as |ln(y_I / K x_I)|. The
+// stored interface compositions are rows of the simulation's components (the stored order).
+void interface_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
+  const Int n = p.nstg, nc = p.ncl, ncomp = p.ncomp;
+  const auto at = [&](int w, Int len) -> const Real* {
+    const Int pos = VT_VTIDX1.i(w);
+    return pos >= 1 && pos + len - 1 <= p.lrealv ? p.realv + pos - 1 : nullptr;
+  };
+  const Real *ti = at(3, n), *xi = at(18, ncomp * n), *yi = at(19, ncomp * n);
+  const RVec pr = p.profile(108, n);
+  if (!ti || !xi || !yi || pr.size() == 0 || nc < 1) return;
+  std::vector<Real> x(size_t(nc), 0.0), y(size_t(nc), 0.0), k(size_t(nc), 0.0), dk(size_t(nc), 0.0);
+  const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), code = 1;
+  for (Int j = 1; j <= n; ++j) {
+    if (!rate_stage(in, j)) continue;
+    for (Int i = 1; i <= nc; ++i) {
+      const Int c = ncomp == nc ? i : p.idxcl(i);
+      x[size_t(i - 1)] = xi[(j - 1) * ncomp + c - 1], y[size_t(i - 1)] = yi[(j - 1) * ncomp + c - 1];
+    }
+    const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
+    Int st = 0;
+    DMS_PPENT();
+    PPMON_KVL(&ti[j - 1], &pr(j), x.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(),
+              &st);
+    DMS_PPEXT();
+    if (st != 0) {
+      a.interface = 1e300, a.interface_stage = j, a.interface_comp = 0;
+      continue;
+    }
+    for (Int i = 1; i <= nc; ++i) {
+      const Real xv = x[size_t(i - 1)], yv = y[size_t(i - 1)], kv = k[size_t(i - 1)];
+      if (!(xv >= kMajor && yv >= kMajor) || !(kv > p.floor)) continue;
+      const Real e = std::fabs(std::log(yv / (kv * xv)));
+      if (!(e < a.interface)) a.interface = e, a.interface_stage = j, a.interface_comp = i;
+    }
   }
 }
 
@@ -288,6 +338,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
     std::vector<Real> xsub;
     if (!p.scratch.exceeded() && error_input(p, in, xsub)) {
       a.audited = true;
+      in.rate = rate_flags(p);
       a.m = max_final_errors(in);
       a.limit = std::max(kAuditMultiple * c.tol, kAuditFloor);
       judge(a.m, a);
@@ -301,6 +352,14 @@ AuditResult end_of_run_audit(const AuditCall& c) {
         a.component = p.idxcl(a.equilibrium_comp);
         a.component_id = a.equilibrium_comp <= static_cast<Int>(in.ids.size())
                              ? in.ids[static_cast<size_t>(a.equilibrium_comp - 1)]
+                             : std::string(8, ' ');
+      }
+      if (in.rate.size()) interface_equilibrium(p, in, a);
+      if (a.passed() && !(a.interface <= a.limit)) {
+        a.failed = Relation::Interface, a.error = a.interface, a.stage = a.interface_stage;
+        a.component = a.interface_comp > 0 ? p.idxcl(a.interface_comp) : 0;
+        a.component_id = a.interface_comp >= 1 && a.interface_comp <= static_cast<Int>(in.ids.size())
+                             ? in.ids[static_cast<size_t>(a.interface_comp - 1)]
                              : std::string(8, ' ');
       }
       if (a.passed()) {
@@ -341,6 +400,7 @@ void keep_audit(const AuditResult& a) {
   k.r(uuaud::MASS) = a.m.mass, k.i(uuaud::MASS_STAGE) = a.m.mass_stage;
   k.r(uuaud::ENERGY) = a.m.energy, k.i(uuaud::ENERGY_STAGE) = a.m.energy_stage;
   k.r(uuaud::EQUIL) = a.equilibrium, k.i(uuaud::EQUIL_STAGE) = a.equilibrium_stage;
+  k.r(uuaud::INTERFACE) = a.interface, k.i(uuaud::INTERFACE_STAGE) = a.interface_stage;
   for (int q = 0; q < uuaud::LABEL_WORDS; ++q)
     k(uuaud::LABEL + q) = pack4(4 * size_t(q) < a.spec.size() ? std::string_view(a.spec).substr(4 * size_t(q), 4) : "");
 }
@@ -351,7 +411,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 9 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 10 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -361,6 +421,7 @@ AuditResult kept_audit() {
   a.m.mass = k.r(uuaud::MASS), a.m.mass_stage = k.i(uuaud::MASS_STAGE);
   a.m.energy = k.r(uuaud::ENERGY), a.m.energy_stage = k.i(uuaud::ENERGY_STAGE);
   a.equilibrium = k.r(uuaud::EQUIL), a.equilibrium_stage = k.i(uuaud::EQUIL_STAGE);
+  a.interface = k.r(uuaud::INTERFACE), a.interface_stage = k.i(uuaud::INTERFACE_STAGE);
   return a;
 }
 
@@ -375,6 +436,7 @@ std::string relation_name(Relation r) {
     case Relation::DesignSpec: return "DESIGN SPECIFICATION";
     case Relation::Equilibrium: return "COMPONENT EQUILIBRIUM";
     case Relation::Saturation: return "SALT SATURATION";
+    case Relation::Interface: return "INTERFACE EQUILIBRIUM";
     case Relation::None: break;
   }
   return "";

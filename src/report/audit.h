@@ -30,7 +30,8 @@ struct AuditCall {
 };
 
 enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
-                      Equilibrium = 8, Saturation = 9 };
+                      Equilibrium = 8, Saturation = 9,
+                      Interface = 10 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
@@ -43,6 +44,8 @@ struct AuditResult {
   MaxErrors m;
   Real equilibrium = 0;  // the worst component equilibrium error, and its stage
   Int equilibrium_stage = 0, equilibrium_comp = 0;  // comp: its place on the column list
+  Real interface = 0;  // a rate-based column: the worst interface equilibrium error, its stage
+  Int interface_stage = 0, interface_comp = 0;
   bool passed() const { return failed == Relation::None; }
 };
 

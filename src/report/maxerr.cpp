@@ -16,6 +16,8 @@ namespace kdx::report {
 
 namespace {
 
+bool rate_stage(const ErrorInput& in, Int s) { return s >= 1 && s <= in.rate.size() && (in.rate(s) & 1) != 0; }
+
 constexpr Real kEnergyScale = 3e-8;   // a molar enthalpy of ~3e7 J/kmol to 1
 constexpr Real kTinyK = 1e-8, kHugeK = 1e8;
 constexpr Real kMinFraction = 1e-6;
@@ -298,10 +300,13 @@ MaxErrors max_final_errors(const ErrorInput& in) {
   std::vector<Real> yin;
   for (Int s = 1; s <= in.nstg; ++s) {
     const bool eff = entering_vapour(in, s, yin);
-    if (in.three_phase)
-      equilibrium_three_phase(in, s, eff, yin, m);
-    else
-      equilibrium_two_phase(in, s, eff, yin, m);
+    // The phases of a rate-based stage meet at its interface, held to equilibrium apart.
+    if (!rate_stage(in, s)) {
+      if (in.three_phase)
+        equilibrium_three_phase(in, s, eff, yin, m);
+      else
+        equilibrium_two_phase(in, s, eff, yin, m);
+    }
     if (!m.balances) continue;
     const StageFlows f = stage_flows(in, s);
     const Int slot = feed_slot(in, s);

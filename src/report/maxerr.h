@@ -39,6 +39,7 @@ struct ErrorInput {
   RMat rfdcmp;
   RVec rfdhls;
   RMat gen;           // component generation per stage (chemistry or reactions), empty without
+  IVec rate;          // rate-based stages (bit 0): bulk phases apart, no equilibrium relation
   // Free water at the condenser: reflux and product flows, molar enthalpy.
   Real fw_reflux = 0, fw_product = 0, hfwat = 0;
   // Condenser subcooling: duty given, share of the reflux, and the subcooled-reflux treatment

@@ -119,7 +119,8 @@ void stage_properties(Pass& p) {
   }
   const Int n = p.nstg, nc = p.ncl;
   const RVec t = p.profile(107, n), pr = p.profile(108, n);
-  const RVec tv = p.lefftm ? p.profile(1459, n) : t;
+  // A rate-based column's vapour leaves each stage at its own temperature.
+  const RVec tv = p.rate_based ? p.profile(1664, n) : p.lefftm ? p.profile(1459, n) : t;
   const RMat x = p.comps(123, n), y = p.comps(126, n);
   if (t.size() == 0 || pr.size() == 0 || tv.size() == 0 || x.cols() == 0 || y.cols() == 0) return;
   p.rhv = p.scratch.reals(n);

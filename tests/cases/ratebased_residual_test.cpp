@@ -16,6 +16,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/props/thermo.h"
+#include "engine/uu/uu.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -84,6 +85,9 @@ class RateBasedResidualSolve : public ::testing::Test {
       mix.enthalpy(kdx::props::Phase::Liquid, prof_.TL[j], prof_.P[j], {&prof_.x[j][1], 2}, prof_.hL[j]);
       mix.enthalpy(kdx::props::Phase::Vapour, prof_.TV[j], prof_.P[j], {&prof_.y[j][1], 2}, prof_.hV[j]);
     }
+    audit_ = {UU_KDXAUD.on(kdx::uuaud::AUDITED), UU_KDXAUD.i(kdx::uuaud::RELATION), UU_KDXAUD.r(kdx::uuaud::INTERFACE),
+              UU_KDXAUD.i(kdx::uuaud::INTERFACE_STAGE), UU_KDXAUD.r(kdx::uuaud::ENERGY),
+              UU_KDXAUD.i(kdx::uuaud::EQUIL_STAGE)};
     prof_.feed = kdx::test::read_stream(run_->b.inlets[0], 2);
     prof_.dist = kdx::test::read_stream(run_->b.outlets[0], 2);
     prof_.btms = kdx::test::read_stream(run_->b.outlets[1], 2);
@@ -126,6 +130,17 @@ class RateBasedResidualSolve : public ::testing::Test {
   };
   static kdx::test::HostRun* run_;
   static Profiles prof_;
+  // The end-of-run audit of the run: whether it ran, the failed relation, the worst interface
+  // error and its stage, the worst energy error, the stage of the worst equilibrium error.
+  struct Audit {
+    bool audited;
+    Int relation;
+    Real interface;
+    Int interface_stage;
+    Real energy;
+    Int equilibrium_stage;
+  };
+  static inline Audit audit_{};
   static Real xd_eq10_, xd_eq9_;
   struct RbResVariant {
     const char* name;
@@ -150,6 +165,19 @@ TEST_F(RateBasedResidualSolve, ConvergesToAReportedColumn) {
   EXPECT_EQ(run_->status, 0) << run_->messages;
   EXPECT_EQ(run_->messages.find("FAILED TO CONVERGE"), std::string::npos) << run_->messages;
   EXPECT_EQ(run_->messages.find("NOT BUILT"), std::string::npos) << run_->messages;
+}
+
+// The end-of-run audit held the column to its own equations and it passed: the balances of every
+// stage, equilibrium on the condenser and the reboiler only (the packed stages' bulk phases are
+// apart), and the interface of every packed stage.
+TEST_F(RateBasedResidualSolve, TheEndOfRunAuditHoldsTheColumnToItsEquations) {
+  EXPECT_TRUE(audit_.audited);
+  EXPECT_EQ(audit_.relation, 0);
+  EXPECT_LT(audit_.energy, 1e-6);
+  EXPECT_TRUE(audit_.equilibrium_stage == 1 || audit_.equilibrium_stage == 15) << audit_.equilibrium_stage;
+  EXPECT_GE(audit_.interface_stage, 2);
+  EXPECT_LE(audit_.interface_stage, 14);
+  EXPECT_LT(audit_.interface, 1e-4);
 }
 
 // Every stage, condenser and reboiler included, worked out from the reported profiles: the liquid
