@@ -146,6 +146,25 @@ struct VtDriverArgs {
   Word *arg2, *iplex, *rplex, *arg4, *blockid;
   Int* blkctl;
 };
+// The block's arrays as the driver finds them: INTV and REALV by position, the work areas by the
+// offsets of the work records; an array that is not placed (or would run past its vector) is empty.
+struct VtArrays {
+  VtDriverArgs& d;
+  Int* iw() const { return reinterpret_cast<Int*>(d.iplex); }
+  Real* rw() const { return reinterpret_cast<Real*>(d.rplex); }
+  IVec in(Int pos, Int n) const {
+    return pos >= 1 && n > 0 && pos + n - 1 <= d.lintv ? IVec(d.intv + pos - 1, n) : IVec();
+  }
+  RVec rv(Int pos, Int n) const {
+    return pos >= 1 && n > 0 && pos + n - 1 <= d.lrealv ? RVec(d.realv + pos - 1, n) : RVec();
+  }
+  IVec iwk(Int off, Int n) const { return d.iplex && off >= 1 && n > 0 ? IVec(iw() + off - 1, n) : IVec(); }
+  RVec rwk(Int off, Int n) const { return d.rplex && off >= 1 && n > 0 ? RVec(rw() + off - 1, n) : RVec(); }
+  RMat rmat(const RVec& v, Int rows) const { return rows > 0 ? RMat(v.data(), rows, v.size() / rows) : RMat(); }
+  static RVec view(Real* p, Int n) { return p && n > 0 ? RVec(p, n) : RVec(); }
+};
+// Entries of a routing list whose pointers (one per position and one past the last) start at 1.
+inline Int routed_count(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) - 1 : 0; }
 // Rate-based initialisation: sections, retained arrays, starting profiles, per-position values.
 // Leaves a failure in word 7 of UU_KDXRC1 when it cannot prepare the column.
 void VTINIT(VtDriverArgs& a);

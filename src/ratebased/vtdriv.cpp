@@ -23,24 +23,6 @@
 namespace kdx {
 namespace {
 
-// The column's lists as this pass finds them: INTV and REALV by their KDXR_RDINDX positions, the
-// work areas by the offsets of the work records. A list that is not placed is empty.
-struct Areas {
-  Int* intv;
-  Int lintv;
-  Real* realv;
-  Int lrealv;
-  Int* iwork;
-  Real* rwork;
-  IVec in(Int pos, Int n) const { return pos >= 1 && n > 0 && pos + n - 1 <= lintv ? IVec(intv + pos - 1, n) : IVec(); }
-  RVec rv(Int pos, Int n) const {
-    return pos >= 1 && n > 0 && pos + n - 1 <= lrealv ? RVec(realv + pos - 1, n) : RVec();
-  }
-  IVec iw(Int off, Int n) const { return iwork && off >= 1 && n > 0 ? IVec(iwork + off - 1, n) : IVec(); }
-  RVec rw(Int off, Int n) const { return rwork && off >= 1 && n > 0 ? RVec(rwork + off - 1, n) : RVec(); }
-};
-
-RVec view(Real* p, Int n) { return p && n > 0 ? RVec(p, n) : RVec(); }
 
 struct Sizes {
   Int nc, n, m, nvary, nspec, nfeed, nrec;
@@ -51,37 +33,38 @@ struct Sizes {
 };
 
 // Draw pointers by position (m + 1 entries); the last entry less one is the number of draws.
-Int draws(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) - 1 : 0; }
 
 // Step 4 (and the equation-oriented pass): solve mode and draw flags.
-void solve_mode(const Areas& a, const Sizes& s, bool keep) {
+constexpr auto view = &VtArrays::view;
+
+void solve_mode(const VtArrays& a, const Sizes& s, bool keep) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
-  VTSMOD(a.in(ix(29), s.nvary), keep, a.in(ix(49), s.m), a.in(ix(50), s.m), a.rw(KDXR_RDIBAS.i(7), s.m),
-         a.rw(KDXR_RDIBAS.i(8), s.m), a.in(ix(108), s.nvary), a.iw(KDXR_RDWORK.i(39), s.m + 1),
-         a.iw(KDXR_RDWORK.i(47), s.m + 1));
+  VTSMOD(a.in(ix(29), s.nvary), keep, a.in(ix(49), s.m), a.in(ix(50), s.m), a.rwk(KDXR_RDIBAS.i(7), s.m),
+         a.rwk(KDXR_RDIBAS.i(8), s.m), a.in(ix(108), s.nvary), a.iwk(KDXR_RDWORK.i(39), s.m + 1),
+         a.iwk(KDXR_RDWORK.i(47), s.m + 1));
 }
 
 // Step 6: specification status.
-void spec_status(const Areas& a, const Sizes& s, Real* q, bool keep) {
+void spec_status(const VtArrays& a, const Sizes& s, Real* q, bool keep) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
   PiniArrays p;
-  p.lptr = a.iw(KDXR_RDWORK.i(39), s.m + 1), p.vptr = a.iw(KDXR_RDWORK.i(47), s.m + 1);
-  p.ld1 = a.rw(KDXR_RDWORK.i(41), draws(p.lptr)), p.ld2 = a.rw(KDXR_RDWORK.i(42), draws(p.lptr));
-  p.vd1 = a.rw(KDXR_RDWORK.i(49), draws(p.vptr)), p.vd2 = a.rw(KDXR_RDWORK.i(50), draws(p.vptr));
-  p.feed1 = a.iw(UU_KDXC15.i(1), s.nfeed), p.feed2 = a.iw(UU_KDXC15.i(2), s.nfeed);
+  p.lptr = a.iwk(KDXR_RDWORK.i(39), s.m + 1), p.vptr = a.iwk(KDXR_RDWORK.i(47), s.m + 1);
+  p.ld1 = a.rwk(KDXR_RDWORK.i(41), routed_count(p.lptr)), p.ld2 = a.rwk(KDXR_RDWORK.i(42), routed_count(p.lptr));
+  p.vd1 = a.rwk(KDXR_RDWORK.i(49), routed_count(p.vptr)), p.vd2 = a.rwk(KDXR_RDWORK.i(50), routed_count(p.vptr));
+  p.feed1 = a.iwk(UU_KDXC15.i(1), s.nfeed), p.feed2 = a.iwk(UU_KDXC15.i(2), s.nfeed);
   p.q = view(q, s.m);
   p.dstype = a.in(ix(1), s.nspec), p.dsval = a.rv(ix(2), s.nspec), p.dsstat = a.in(ix(55), s.nspec);
   p.dsact = a.in(ix(109), s.nspec);
-  p.mvtype = a.in(ix(29), s.nvary), p.mvtarget = a.iw(KDXR_RDWORK.i(61), s.nvary);
+  p.mvtype = a.in(ix(29), s.nvary), p.mvtarget = a.iwk(KDXR_RDWORK.i(61), s.nvary);
   p.mvqual = a.in(ix(30), s.nvary), p.mvact = a.in(ix(108), s.nvary);
   p.duty = a.in(ix(48), s.m), p.ldraw = a.in(ix(49), s.m), p.vdraw = a.in(ix(50), s.m);
-  p.feedflag = a.iw(KDXR_RDREAC.i(32), s.nfeed), p.feedcount = a.iw(KDXR_RDREAC.i(31), s.m);
-  p.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(4)), p.pareal = a.rw(KDXR_RDWORK.i(75), s.nrec * TPSR_RDR3X1.i(3));
+  p.feedflag = a.iwk(KDXR_RDREAC.i(32), s.nfeed), p.feedcount = a.iwk(KDXR_RDREAC.i(31), s.m);
+  p.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(4)), p.pareal = a.rwk(KDXR_RDWORK.i(75), s.nrec * TPSR_RDR3X1.i(3));
   VTPINI(p, keep);
 }
 
 // Step 9: the thermosyphon reboiler's bottom position for the sizing routines.
-void bottom_results(const Areas& a, const Sizes& s, VtDriverArgs& d, Real* p, Real* wudl16) {
+void bottom_results(const VtArrays& a, const Sizes& s, VtDriverArgs& d, Real* p, Real* wudl16) {
   if (!PXDN_RDR3X4.on(4)) return;
   const Int nm = s.nc * s.m;
   const RVec x = view(d.x, nm);
@@ -91,8 +74,8 @@ void bottom_results(const Areas& a, const Sizes& s, VtDriverArgs& d, Real* p, Re
 }
 
 // Step 10: the reported duties carry the heat losses again; the section table goes.
-void duties_and_sections(const Areas& a, const Sizes& s, Real* q) {
-  const RVec la = a.rw(KDXR_RDHTLS.i(2), s.n), lb = a.rw(KDXR_RDHTLS.i(3), s.n);
+void duties_and_sections(const VtArrays& a, const Sizes& s, Real* q) {
+  const RVec la = a.rwk(KDXR_RDHTLS.i(2), s.n), lb = a.rwk(KDXR_RDHTLS.i(3), s.n);
   if (q && la.size() && lb.size()) VTSUM3(view(q, s.n), la, lb);
   else VTCSF2();
 }
@@ -103,10 +86,10 @@ void VTDRIV(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vfl
             Real* wudl16, Real*, Real* q, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv,
             Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex, Word* arg4, Word* blockid) {
-  const Areas a{intv, lintv, realv, lrealv, reinterpret_cast<Int*>(iplex), reinterpret_cast<Real*>(rplex)};
   const Sizes s = Sizes::read();
   VtDriverArgs d{tpsr, &nmati, tl, tv, vflow, lflow, y, x, q, lintv, intv, lrealv, realv, arg2, iplex, rplex,
                  arg4, blockid, blkctl};
+  const VtArrays a{d};
   const Int iscratch = UU_KDXRC1.i(uurc1::ISCRATCH);
   SPLALC(s.nc);
   const Int rea9_16 = KDXR_RDREA9.i(16);

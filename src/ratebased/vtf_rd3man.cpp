@@ -304,25 +304,6 @@ void final_values(const Column& c) {
   DMS_ERRPRT(&lines);
 }
 
-// The column's arrays as the driver finds them: INTV and REALV by their KDXR_RDINDX and
-// VT_VTIDX1 positions, the work areas by the offsets of the work records; absent ones empty.
-struct Locate {
-  VtDriverArgs& d;
-  Int* iw() const { return reinterpret_cast<Int*>(d.iplex); }
-  Real* rw() const { return reinterpret_cast<Real*>(d.rplex); }
-  IVec in(Int pos, Int n) const {
-    return pos >= 1 && n > 0 && pos + n - 1 <= d.lintv ? IVec(d.intv + pos - 1, n) : IVec();
-  }
-  RVec rv(Int pos, Int n) const {
-    return pos >= 1 && n > 0 && pos + n - 1 <= d.lrealv ? RVec(d.realv + pos - 1, n) : RVec();
-  }
-  IVec iwk(Int off, Int n) const { return d.iplex && off >= 1 && n > 0 ? IVec(iw() + off - 1, n) : IVec(); }
-  RVec rwk(Int off, Int n) const { return d.rplex && off >= 1 && n > 0 ? RVec(rw() + off - 1, n) : RVec(); }
-  RMat rmat(const RVec& v, Int rows) const { return rows > 0 ? RMat(v.data(), rows, v.size() / rows) : RMat(); }
-  static RVec view(Real* p, Int n) { return p && n > 0 ? RVec(p, n) : RVec(); }
-};
-
-Int draw_count(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) - 1 : 0; }
 
 }  // namespace
 
@@ -357,7 +338,7 @@ void VTF_RD3MAN(VtDriverArgs& d) {
   // The profiles of a failed solve are its last iterate, not a column: nothing is worked out
   // from them, and the failure stays the status of the pass.
   if (UU_KDXRC1.i(uurc1::STATUS) != 0) return;
-  const Locate at{d};
+  const VtArrays at{d};
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
   const auto vt = [](int w) { return VT_VTIDX1.i(w); };
   const auto wk = [](int w) { return KDXR_RDWORK.i(w); };
@@ -366,10 +347,10 @@ void VTF_RD3MAN(VtDriverArgs& d) {
   ManArrays a;
   a.comps = at.in(ix(rdindx::COMPS), nc);
   a.ld = at.rwk(KDXR_RDWRK2.i(37), np), a.vd = at.rwk(KDXR_RDWRK2.i(38), np);
-  a.l = Locate::view(d.lflow, np), a.v = Locate::view(d.vflow, np);
-  a.q = Locate::view(d.q, np);
+  a.l = VtArrays::view(d.lflow, np), a.v = VtArrays::view(d.vflow, np);
+  a.q = VtArrays::view(d.q, np);
   a.dutyflag = at.in(ix(48), np);
-  a.hl = at.rwk(wk(23), np), a.hv = at.rwk(wk(25), np), a.tl = Locate::view(d.tl, np);
+  a.hl = at.rwk(wk(23), np), a.hv = at.rwk(wk(25), np), a.tl = VtArrays::view(d.tl, np);
   a.final = at.rv(ix(64), m);
   a.type = at.in(ix(29), m), a.target = at.iwk(wk(61), m);
   a.feedflow = at.rwk(wk(4), nf), a.feedvf = at.rwk(UU_KDXC15.i(3), nf);
@@ -380,10 +361,10 @@ void VTF_RD3MAN(VtDriverArgs& d) {
   a.ratio_feeds = at.iwk(KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
   a.ratio_comps = at.iwk(KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
   a.lptr = at.iwk(wk(39), np + 1), a.vptr = at.iwk(wk(47), np + 1);
-  const Int nld = draw_count(a.lptr), nvd = draw_count(a.vptr);
+  const Int nld = routed_count(a.lptr), nvd = routed_count(a.vptr);
   a.ldest = at.iwk(wk(40), nld), a.lfrac = at.rwk(wk(41), nld);
   a.liptr = at.iwk(wk(30), np + 1), a.viptr = at.iwk(wk(36), np + 1);
-  const Int nli = draw_count(a.liptr), nvi = draw_count(a.viptr);
+  const Int nli = routed_count(a.liptr), nvi = routed_count(a.viptr);
   a.lisrc = at.iwk(wk(31), nli), a.lient = at.iwk(wk(32), nli);
   a.vfrac = at.rwk(wk(49), nvd);
   a.visrc = at.iwk(wk(37), nvi), a.vient = at.iwk(wk(38), nvi);

@@ -30,22 +30,6 @@
 namespace kdx {
 namespace {
 
-// The block's arrays by their positions; an array that is not placed is empty.
-struct Where {
-  VtDriverArgs& d;
-  Int* iw() const { return reinterpret_cast<Int*>(d.iplex); }
-  Real* rw() const { return reinterpret_cast<Real*>(d.rplex); }
-  IVec in(Int pos, Int n) const {
-    return pos >= 1 && n > 0 && pos + n - 1 <= d.lintv ? IVec(d.intv + pos - 1, n) : IVec();
-  }
-  RVec rv(Int pos, Int n) const {
-    return pos >= 1 && n > 0 && pos + n - 1 <= d.lrealv ? RVec(d.realv + pos - 1, n) : RVec();
-  }
-  IVec iwk(Int off, Int n) const { return d.iplex && off >= 1 && n > 0 ? IVec(iw() + off - 1, n) : IVec(); }
-  RVec rwk(Int off, Int n) const { return d.rplex && off >= 1 && n > 0 ? RVec(rw() + off - 1, n) : RVec(); }
-};
-
-Int last_entry(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) - 1 : 0; }
 
 // A routing list by position: pointers (ns + 1), targets and fractions; entry ptr(k) is the
 // product's share, the entries after it the shares sent to other positions.
@@ -82,7 +66,7 @@ void normalise(const Counts& n, RMat x, RMat y) {
 // An equilibrium position (condenser, reboiler, a stage outside the rate-based sections) has one
 // temperature, its liquid's: its vapour temperature is no unknown of the system and still holds
 // the start's value, which the results would report as the vapour product's.
-void equilibrium_temperatures(const Counts& n, const Where& at, VtDriverArgs& d) {
+void equilibrium_temperatures(const Counts& n, const VtArrays& at, VtDriverArgs& d) {
   const IVec rate = at.in(VT_VTIDX1.i(37), n.ns);
   if (!d.tl || !d.tv || !rate.size()) return;
   for (Int s = 1; s <= n.nstg; ++s)  // the vapour temperatures run over the stages
@@ -90,7 +74,7 @@ void equilibrium_temperatures(const Counts& n, const Where& at, VtDriverArgs& d)
 }
 
 // Step 2: pumparound vapour fractions not given, draw flows and component flows by position.
-void draws_and_component_flows(const Counts& n, const Where& at, RVec l, RVec v, RMat x, RMat y, const Routing& lr,
+void draws_and_component_flows(const Counts& n, const VtArrays& at, RVec l, RVec v, RMat x, RMat y, const Routing& lr,
                                const Routing& vr) {
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
   const Int extra = n.ns - n.nstgd, nreal = TPSR_RDR3X1.i(3);
@@ -123,7 +107,7 @@ void draws_and_component_flows(const Counts& n, const Where& at, RVec l, RVec v,
 // Step 3: the flows each position passes on to the next one (draws excluded), as the results of
 // a column solved as a network read them. The vapour of a stage rises to the stage above it
 // (the bottom's to the position of word 4 of KDXR_RDR3X6).
-void routed_flows(const Counts& n, const Where& at, RVec l, RVec v, const Routing& lr, const Routing& vr) {
+void routed_flows(const Counts& n, const VtArrays& at, RVec l, RVec v, const Routing& lr, const Routing& vr) {
   const RVec ln = at.rwk(KDXR_WUDL03.i(61), n.ns), l1n = at.rwk(KDXR_WUDL03.i(64), n.ns);
   const RVec vn = at.rwk(KDXR_WUDL03.i(62), n.ns);
   const IVec map = at.iwk(KDXR_WUDL03.i(63), n.nstg);
@@ -148,7 +132,7 @@ void routed_flows(const Counts& n, const Where& at, RVec l, RVec v, const Routin
 }
 
 // Step 4, first part: the results' copies, component production and the state words.
-void copies(const Counts& n, const Where& at, RMat x, const Routing& lr, const Routing& vr, bool unsolvable) {
+void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, const Routing& vr, bool unsolvable) {
   const RVec x1 = at.rv(KDXR_RDINDX.i(rdindx::X1), n.nc * n.ns);
   if (x1.size())
     for (Int k = 1; k <= n.nc * n.ns; ++k) x1(k) = x.data()[k - 1];
@@ -161,7 +145,8 @@ void copies(const Counts& n, const Where& at, RMat x, const Routing& lr, const R
       for (Int s = 1; s <= n.ns; ++s)
         for (Int i = 1; i <= n.nc; ++i) prod((s - 1) * n.nctot + i) = r1((s - 1) * n.nc + i) + r2((s - 1) * n.nc + i);
   }
-  const RVec lkeep = at.rwk(VT_VTIDX1.i(65), last_entry(lr.ptr)), vkeep = at.rwk(VT_VTIDX1.i(67), last_entry(vr.ptr));
+  const RVec lkeep = at.rwk(VT_VTIDX1.i(65), routed_count(lr.ptr));
+  const RVec vkeep = at.rwk(VT_VTIDX1.i(67), routed_count(vr.ptr));
   for (Int e = 1; e <= lkeep.size(); ++e) lkeep(e) = lr.frac(e);
   for (Int e = 1; e <= vkeep.size(); ++e) vkeep(e) = vr.frac(e);
   VTF_VTPRNT.i(15) = VT_VTGPAR.i(20);
@@ -170,10 +155,10 @@ void copies(const Counts& n, const Where& at, RMat x, const Routing& lr, const R
   for (Int k = 1; k <= state.size(); ++k) state(k) = VTF_VTPRNT.i(k);
 }
 
-Routing routing(const Where& at, Int ns, int ptr, int to, int frac) {
+Routing routing(const VtArrays& at, Int ns, int ptr, int to, int frac) {
   Routing r;
   r.ptr = at.iwk(KDXR_RDWORK.i(ptr), ns + 1);
-  const Int m = last_entry(r.ptr);
+  const Int m = routed_count(r.ptr);
   r.to = at.iwk(KDXR_RDWORK.i(to), m), r.frac = at.rwk(KDXR_RDWORK.i(frac), m);
   return r;
 }
@@ -234,7 +219,7 @@ void vtslv_results(VtDriverArgs& d, bool unsolvable) {
   const Counts n{TPSR_RD3X1.i(rd3x1::NC), TPSR_RD3X1.i(rd3x1::NENTRY), TPSR_RD3X1.i(rd3x1::NSTG),
                  TPSR_RD3X1.i(rd3x1::NSTGD), KDXR_RDNSLD.i(words::NCTOT)};
   if (n.nc < 1 || n.ns < 1 || !d.x || !d.y || !d.lflow || !d.vflow) return;
-  const Where at{d};
+  const VtArrays at{d};
   const RMat x(d.x, n.nc, n.ns), y(d.y, n.nc, n.ns);
   const RVec l(d.lflow, n.ns), v(d.vflow, n.ns);
   const Routing lr = routing(at, n.ns, 39, 40, 41), vr = routing(at, n.ns, 47, 48, 49);
@@ -282,7 +267,7 @@ void VTSLNH(Int mode, IVec intv, RVec realv) {
 }
 
 void vtslv_reaction_lists(VtDriverArgs& d) {
-  const Where at{d};
+  const VtArrays at{d};
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   const IVec a = at.in(VT_VTIDX1.i(35), ns), b = at.in(VT_VTIDX1.i(36), ns);
   const IVec sa = at.iwk(KDXR_RDREAC.i(23), ns), sb = at.iwk(KDXR_RDREAC.i(20), ns);
