@@ -167,6 +167,9 @@ class Residuals : public Sink {
   void keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg);
   // Rows.
   void equilibrium_rows(const Item& it);
+  // The vapour fraction of an equilibrium position whose vapour fraction is an unknown (else the
+  // missing marker), and whether the feed composition forces it: 1 all liquid, 2 all vapour, 0 not.
+  int forced_phase(Int j, Real& beta) const;
   void transfer_rows(const Item& it);
   void flow_rows(const Item& it);
   void draw_rows(const Item& it);

@@ -201,17 +201,7 @@ void Residuals::jac_equilibrium(const Item& it) {
   const Seg& s = L.seg(j);
   const Real F = sc_.F;
   Real beta = rmiss_;
-  int forced = 0;
-  if (L.xvfrac(j)) {
-    beta = s.xv;
-    Real sz = 0, skz = 0, szk = 0;
-    for (Int i = 1; i <= nc_; ++i) {
-      const Real z = X(i, j) * Lf(j) + Y(i, j) * Vf(j), k = phil_[size_t(i - 1)] / phiv_[size_t(i - 1)];
-      sz += z, skz += k * z, szk += z / k;
-    }
-    if (skz < sz && beta < 1e-5) forced = 1;
-    else if (szk < sz && beta > 0.99999) forced = 2;
-  }
+  const int forced = forced_phase(j, beta);
   const auto DL = [&](Int i, Int k) { return dphil_[size_t((i - 1) + (k - 1) * nc_)]; };
   const auto DV = [&](Int i, Int k) { return dphiv_[size_t((i - 1) + (k - 1) * nc_)]; };
   switch (it.kind) {

@@ -480,6 +480,20 @@ void Residuals::eqn(const Item& it) {
   }
 }
 
+int Residuals::forced_phase(Int j, Real& beta) const {
+  beta = rmiss_;
+  if (!L.xvfrac(j)) return 0;
+  beta = L.seg(j).xv;
+  Real sz = 0, skz = 0, szk = 0;
+  for (Int i = 1; i <= nc_; ++i) {
+    const Real z = X(i, j) * Lf(j) + Y(i, j) * Vf(j), k = phil_[size_t(i - 1)] / phiv_[size_t(i - 1)];
+    sz += z, skz += k * z, szk += z / k;
+  }
+  if (skz < sz && beta < 1e-5) return 1;
+  if (szk < sz && beta > 0.99999) return 2;
+  return 0;
+}
+
 // Rows of an equilibrium position: total component balances, phase equilibrium, the vapour
 // fraction, summations and the energy balance.
 void Residuals::equilibrium_rows(const Item& it) {
@@ -487,17 +501,7 @@ void Residuals::equilibrium_rows(const Item& it) {
   const Seg& s = L.seg(j);
   // The vapour-fraction case decides the summations too.
   Real beta = rmiss_;
-  int forced = 0;  // 1 liquid-forced, 2 vapour-forced
-  if (L.xvfrac(j)) {
-    beta = s.xv;
-    Real sz = 0, skz = 0, szk = 0;
-    for (Int i = 1; i <= nc_; ++i) {
-      const Real z = X(i, j) * Lf(j) + Y(i, j) * Vf(j), k = phil_[size_t(i - 1)] / phiv_[size_t(i - 1)];
-      sz += z, skz += k * z, szk += z / k;
-    }
-    if (skz < sz && beta < 1e-5) forced = 1;
-    else if (szk < sz && beta > 0.99999) forced = 2;
-  }
+  const int forced = forced_phase(j, beta);
   const Real bu = forced == 1 ? 0.0 : forced == 2 ? 1.0 : beta;
   switch (it.kind) {
     case K::CMBAL: {
