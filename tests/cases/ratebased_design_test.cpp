@@ -15,6 +15,7 @@
 #include "src/records/words.h"
 #include "tests/support/host_run.h"
 #include "tests/support/raoult.h"
+#include "tests/support/rate_based.h"
 
 namespace {
 
@@ -27,21 +28,7 @@ class RateBasedDesignSpec : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     run_ = new kdx::test::HostRun;
-    toml::table t = toml::parse_file((kRbDsSource / "examples/benzene-toluene-rate-based.toml").string());
-    toml::table& col = *t["COLUMN"].as_table();
-    col.insert_or_assign("RB-JACOBIAN", "NUMERIC");
-    col.insert_or_assign("RB-TOL", 1e-10);
-    toml::table spec, vary;
-    spec.insert_or_assign("TYPE", "MOLE-FRAC");
-    spec.insert_or_assign("VALUE", 0.95);
-    spec.insert_or_assign("COMPS", toml::array{"BENZENE"});
-    spec.insert_or_assign("STREAMS", toml::array{"DIST"});
-    vary.insert_or_assign("TYPE", "MOLE-RR");
-    vary.insert_or_assign("LB", 1.0);
-    vary.insert_or_assign("UB", 10.0);
-    col.insert_or_assign("SPEC", toml::array{spec});
-    col.insert_or_assign("VARY", toml::array{vary});
-    kdx::test::run_column(t, *run_);
+    kdx::test::run_column(kdx::test::rate_based_purity_example(kRbDsSource, true), *run_);
   }
   static void TearDownTestSuite() { delete run_; }
   static Real s(int w, Int j) { return run_->b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; }

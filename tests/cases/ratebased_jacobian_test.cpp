@@ -13,6 +13,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "tests/support/host_run.h"
+#include "tests/support/rate_based.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ using kdx::Real;
 const std::filesystem::path kRbJacSource = KDX_SOURCE_DIR;
 
 // The example solved tightly, on the difference Jacobian when asked.
-toml::table rbjac_table(bool numeric) {
-  toml::table t = toml::parse_file((kRbJacSource / "examples/benzene-toluene-rate-based.toml").string());
-  if (numeric) t["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
-  t["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
-  return t;
-}
+toml::table rbjac_table(bool numeric) { return kdx::test::rate_based_example(kRbJacSource, numeric); }
 
 // The rate-based profiles of a run by their VT_VTIDX1 words: per stage the temperatures, flows,
 // heat flux and transfer quantities, per component and stage the compositions and fluxes, and
@@ -58,20 +54,7 @@ TEST(RateBasedAnalyticJacobian, ConvergesToTheColumnOfTheDifferenceJacobian) {
 // free: the specification row and its manipulated reflux ratio solved on the analytic Jacobian
 // give the difference Jacobian's column and reflux ratio.
 TEST(RateBasedAnalyticJacobian, DesignSpecificationFindsTheColumnOfTheDifferenceJacobian) {
-  const auto with_spec = [](bool numeric) {
-    toml::table t = rbjac_table(numeric);
-    toml::table spec, vary;
-    spec.insert_or_assign("TYPE", "MOLE-FRAC");
-    spec.insert_or_assign("VALUE", 0.95);
-    spec.insert_or_assign("COMPS", toml::array{"BENZENE"});
-    spec.insert_or_assign("STREAMS", toml::array{"DIST"});
-    vary.insert_or_assign("TYPE", "MOLE-RR");
-    vary.insert_or_assign("LB", 1.0);
-    vary.insert_or_assign("UB", 10.0);
-    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{spec});
-    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{vary});
-    return t;
-  };
+  const auto with_spec = [](bool numeric) { return kdx::test::rate_based_purity_example(kRbJacSource, numeric); };
   kdx::test::HostRun numeric, analytic;
   kdx::test::run_column(with_spec(true), numeric);
   const std::vector<Real> n = rbjac_profiles(numeric);
