@@ -80,14 +80,21 @@ Real brf92_holdup(Real s, Real theta, Real eps, Real mul, Real rhol, Real rhov, 
   return 0.05;
 }
 
+// A section's entry in the rate-based section lists (their count at INTV word `count`, the
+// section identifiers in list `ids`, the rate-based flags in list `flags`); 0 or -1 when the
+// section is not found or not rate-based.
+Int rate_based_entry(const Arrays& a, Int id, Int count, Int ids, Int flags) {
+  const Int nrb = a.iv(count);
+  for (Int k = 1; nrb != a.imiss && k <= nrb; ++k)
+    if (a.list(ids, k) == id) return a.list(flags, k) != 0 && a.list(flags, k) != a.imiss ? k : -1;
+  return 0;
+}
+
 // Packed sections.
 void packed(const Arrays& a, Numbers& n) {
   const Int nsec = a.iv(525);
   for (Int s = 1; nsec != a.imiss && s <= nsec; ++s) {
-    const Int id = a.list(494, s), nrb = a.iv(1745);
-    Int m = 0;
-    for (Int k = 1; nrb != a.imiss && k <= nrb && m == 0; ++k)
-      if (a.list(1684, k) == id) m = a.list(1685, k) != 0 && a.list(1685, k) != a.imiss ? k : -1;
+    const Int id = a.list(494, s), m = rate_based_entry(a, id, 1745, 1684, 1685);
     if (m <= 0) continue;
     Int sectype = 2, zero = 0, first = 0, last = 0, ptype = a.imiss, vendor = a.imiss, material = a.imiss,
         size = a.imiss, hvb = 0, hlb = 0, mt = a.imiss, ht = a.imiss, ia = a.imiss, hc = a.imiss, gckey = a.imiss;
@@ -150,10 +157,7 @@ void packed(const Arrays& a, Numbers& n) {
 void trays(const Arrays& a, Numbers& n) {
   const Int nsec = a.iv(659);
   for (Int s = 1; nsec != a.imiss && s <= nsec; ++s) {
-    const Int id = a.list(614, s), nrb = a.iv(1800);
-    Int m = 0;
-    for (Int k = 1; nrb != a.imiss && k <= nrb && m == 0; ++k)
-      if (a.list(1746, k) == id) m = a.list(1747, k) != 0 && a.list(1747, k) != a.imiss ? k : -1;
+    const Int id = a.list(614, s), m = rate_based_entry(a, id, 1800, 1746, 1747);
     if (m <= 0) continue;
     Int sectype = 4, zero = 0, first = 0, last = 0, type = a.imiss, npass = 1, hvb = 0, hlb = 0, mt = a.imiss,
         ht = a.imiss, ia = a.imiss, hc = a.imiss, gckey = a.imiss;
