@@ -834,9 +834,6 @@ bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec) {
   if (t >= 53 && t <= 55) return efficiencies;
   if (t >= 56 && t <= 62) return nested && nrec >= 1;
   if (t >= 47 && t <= 52) return nested && PXDN_RDR3X4.on(4) && nrec > TPSR_RDR3X1.i(8);
-  // A decanter's returned fraction is a Newton unknown of its own, closed by the specification's
-  // row; the middle loop's value would be overwritten by the solve.
-  if (t == 18 || t == 19) return !nested;
   return true;
 }
 
@@ -868,14 +865,27 @@ struct DecanterLists {
   const Int *p1 = nullptr, *p2 = nullptr, *map = nullptr;
   Real *r1 = nullptr, *r2 = nullptr;
   const Real *w1 = nullptr, *w2 = nullptr;
+  Real *g1 = nullptr, *g2 = nullptr;  // the given fractions of the lists
   explicit DecanterLists(const Udl03dArgs& a) {
     const auto& w = KDXR_RDWORK;
     if (TPSR_RD3X1.i(rd3x1::NDEC) < 1) return;
-    for (Int off : {w.i(39), w.i(41), w.i(43), w.i(45), w.i(51), w.i(52), KDXR_WUDL03.i(63)})
+    for (Int off : {w.i(39), w.i(41), w.i(42), w.i(43), w.i(45), w.i(46), w.i(51), w.i(52), KDXR_WUDL03.i(63)})
       if (off < 1) return;
     p1 = VaryArrays::iw(a, w.i(39)), p2 = VaryArrays::iw(a, w.i(43)), map = VaryArrays::iw(a, KDXR_WUDL03.i(63));
     r1 = VaryArrays::rw(a, w.i(41)), r2 = VaryArrays::rw(a, w.i(45));
+    g1 = VaryArrays::rw(a, w.i(42)), g2 = VaryArrays::rw(a, w.i(46));
     w1 = VaryArrays::rw(a, w.i(51)), w2 = VaryArrays::rw(a, w.i(52));
+  }
+  // The Newton solve routes a decanter's liquid by the list's given fractions, not by the routing
+  // the variable wrote: a value the middle loop applies becomes the given fractions too, or the
+  // next solve would put the input's share back and the variable would move nothing.
+  void give(Int t, Int j) const {
+    const Int item = map[j - 1];
+    const Int* p = t == 18 ? p1 : p2;
+    const Real* ret = t == 18 ? r1 : r2;
+    Real* g = t == 18 ? g1 : g2;
+    for (Int e = p[item - 1]; e < p[item]; ++e)
+      if (std::fabs(g[e - 1]) < DMS_RGLOB.r(dmsw::RMISS)) g[e - 1] = ret[e - 1];
   }
   // Before the column is first routed the decanter's lists are empty (all zero): they take the
   // decanter's given fraction as the routing would, so that the variable starts from its input.
@@ -941,6 +951,9 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
          &r.pv(1), &r.pv(1), &r.pv(1), utltab, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
          rw(KDXR_WUDL03.i(35)), dec.map, zero, zero, zero, zero, nc, &r.qloss(1), &r.ratios(1), &r.ratios(1),
          &r.feedg(1), r.active);
+  if (mode == 2)
+    for (Int k = 1; k <= a.nvary; ++k)
+      if ((r.type[k - 1] == 18 || r.type[k - 1] == 19) && r.active[k - 1] == 1) dec.give(r.type[k - 1], a.location[k - 1]);
 }
 
 void vary_service(const Udl03dArgs& a) {

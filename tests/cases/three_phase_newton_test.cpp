@@ -309,10 +309,12 @@ namespace {
 
 // The stabiliser's decanter returning the share of the hydrocarbon liquid that a specification on
 // the overhead asks for: the isopentane fraction of the LPG that a run with three quarters
-// returned makes. Solved with the column (SIMULT) from the example's two thirds, the run ends 0
-// with the specification met, the returned share found to be the three quarters, the products
-// those of the run given that share, and the balances closed. The middle loop cannot move the
-// share (the solve owns it): that run ends not built, never 0.
+// returned makes. Solved with the column (SIMULT) and by the middle loop (NESTED), each from the
+// example's two thirds, the run ends 0 with the specification met, the returned share found to be
+// the three quarters, the products those of the run given that share, and the balances closed.
+// The middle loop is given the tight tolerance on the outside loop alone: with the Newton solves
+// held to it as well, a last step of the share moves the residuals by less than it and the solve
+// takes no step, so the run rightly ends with the specification short of its tolerance.
 TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOverheadSpecification) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
   auto& col = *table["COLUMN"].as_table();
@@ -335,29 +337,29 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOver
                                                        {"COMPS", toml::array{"ISOPENTANE"}},
                                                        {"STREAMS", toml::array{"LPG"}}}});
   col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "L1-SPEC"}, {"STAGE", 1}, {"LB", 0.5}, {"UB", 0.9}}});
-  col.insert_or_assign("DSMETH", "SIMULT");
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r, 1e-7);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
-  ASSERT_EQ(b.products.size(), 3u);
-  EXPECT_NEAR(b.products[0].comp[size_t(ic5 - 1)] / b.products[0].total, target, 1e-6 * target);
-  EXPECT_NEAR(r.b.realv[size_t(r.I(2241) - 1)], 0.75, 1e-5);
-  const Real f = b.feed.total;
-  for (size_t k = 0; k < 3; ++k)
-    for (Int i = 1; i <= nc; ++i)
-      EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
-          << "product " << k << " comp " << i;
-  const Real hout = three_phase_newton_closure(b, nc, 1e-7);
-  // The energy balance to the solve's tolerance, a fraction of the enthalpy the feed carries.
-  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.feed.enthalpy));
-  EXPECT_NEAR(b.qc, a.qc, 1e-5 * std::abs(a.qc));
-  EXPECT_NEAR(b.qr, a.qr, 1e-5 * std::abs(a.qr));
-
-  col.insert_or_assign("DSMETH", "NESTED");
-  kdx::test::HostRun nested;
-  kdx::test::run_column(table, nested, 1e-7);
-  EXPECT_EQ(nested.status, -9998) << nested.messages;
+  for (const char* method : {"SIMULT", "NESTED"}) {
+    SCOPED_TRACE(method);
+    col.insert_or_assign("DSMETH", method);
+    const bool nested = std::string(method) == "NESTED";
+    if (nested) col.insert_or_assign("TOL-OL", 1e-7);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r, nested ? 0.0 : 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+    ASSERT_EQ(b.products.size(), 3u);
+    EXPECT_NEAR(b.products[0].comp[size_t(ic5 - 1)] / b.products[0].total, target, 1e-6 * target);
+    EXPECT_NEAR(r.b.realv[size_t(r.I(2241) - 1)], 0.75, 1e-5);
+    const Real f = b.feed.total;
+    for (size_t k = 0; k < 3; ++k)
+      for (Int i = 1; i <= nc; ++i)
+        EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
+            << "product " << k << " comp " << i;
+    const Real hout = three_phase_newton_closure(b, nc, 1e-7);
+    // The energy balance to the solve's tolerance, a fraction of the enthalpy the feed carries.
+    EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.feed.enthalpy));
+    EXPECT_NEAR(b.qc, a.qc, 1e-5 * std::abs(a.qc));
+    EXPECT_NEAR(b.qr, a.qr, 1e-5 * std::abs(a.qr));
+  }
 }
 
 // The stabiliser with water allowed on every stage under 3P-NONIDEAL, the water liquid's local
