@@ -1,10 +1,12 @@
 #include "engine/du/column.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/rt/rt.h"
 #include "engine/rxn/rxn.h"
 #include "engine/streams/shs.h"
@@ -14,6 +16,41 @@
 using kdx::Int;
 using kdx::Real;
 
+namespace {
+
+// The solids the column's reaction blocks can precipitate: the solid (the component marked
+// non-molecular at DMS_IPOFF1 word 1452) of every salt whose other components are all on the
+// column list, once each, in the order the blocks name them. A salt over ions the column does
+// not carry cannot form on its stages.
+std::vector<Int> column_solids(const std::vector<Int>& blocks, const std::vector<Int>& list) {
+  std::vector<Int> solids;
+  const Int mark = DMS_IPOFF1.i(kdx::dmsw::NONMOLECULAR);
+  if (mark <= 0) return solids;
+  auto on_list = [&](Int c) { return std::find(list.begin(), list.end(), c) != list.end(); };
+  for (Int b : blocks) {
+    const Int rc = kdx::dms::plex(b + 3).i, nsalt = kdx::dms::plex(kdx::rxn::count_block(b) + kdx::rxn::kNsalt).i;
+    for (Int m = 1; m <= nsalt; ++m) {
+      const Int w = kdx::rxn::salt_word(b, m) + 1;
+      Int solid = 0;
+      bool others = true, any = false;
+      for (Int c = 1; c <= rc && c <= DMS_NCOMP.i(1); ++c) {
+        if (std::fabs(kdx::dms::plex(w + c - 1).r) <= DMS_RGLOB.r(2)) continue;
+        if (kdx::dms::plex(mark + c).r == 1.0) {
+          solid = c;
+        } else {
+          any = true;
+          others = others && on_list(c);
+        }
+      }
+      if (solid > 0 && any && others && !on_list(solid) && std::find(solids.begin(), solids.end(), solid) == solids.end())
+        solids.push_back(solid);
+    }
+  }
+  return solids;
+}
+
+}  // namespace
+
 extern "C" {
 
 void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listpos, const Int*, Int* ncol,
@@ -21,11 +58,13 @@ void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listp
   Int ncomp = DMS_NCOMP.i(1);
   // Components the column's reaction blocks use or make belong to the column as well.
   std::vector<bool> reacting(static_cast<size_t>(ncomp) + 1, false);
+  std::vector<Int> blocks;
   const Int entries = intv[367 - 1], miss = DMS_GLOBAL.i(8);
   for (Int k = 1; entries != miss && k <= entries; ++k) {
     Int id = intv[intv[366 - 1] + k - 2];
     const Int b = id > 0 ? DMS_LOCATI(&id) : 0;
     if (b <= 0) continue;
+    blocks.push_back(b);
     const Int nr = kdx::dms::plex(kdx::rxn::count_block(b) + kdx::rxn::kNreac).i;
     const Int rc = kdx::dms::plex(b + 3).i, nb = kdx::dms::plex(b + kdx::rxn::kPhaseBlocks).i;
     for (Int r = 1; r <= nr; ++r)
@@ -47,8 +86,13 @@ void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listp
     if (total > DMS_RGLOB.r(2) || reacting[static_cast<size_t>(c)]) intv[*listpos + n++ - 1] = c;
   }
   *ncol = n;
-  *nctot = n;
-  *nsolid = 0;
+  const std::vector<Int> solids = column_solids(blocks, std::vector<Int>(intv + *listpos - 1, intv + *listpos - 1 + n));
+  for (size_t k = 0; k < solids.size(); ++k) intv[*listpos + n + static_cast<Int>(k) - 1] = solids[k];
+  *nsolid = static_cast<Int>(solids.size());
+  *nctot = n + *nsolid;
+  // The solids precipitate on the stages and belong to the one (mixed) substream of this
+  // engine's streams: it lists them, and no feed brings a salt of its own (w5 = 0).
+  if (intv[889 - 1] != miss && intv[889 - 1] >= 1) intv[intv[889 - 1] - 1] = *nsolid;
   *w5 = 0;
 }
 

@@ -7,9 +7,12 @@ extern "C" {
 // Column component list from the material inlets: the simulation components (ascending) whose
 // total flow over the inlets is above the floor (word 2 of DMS_RGLOB), and those a reaction
 // block of the column (REAC-STAGES, INTV 366/367) uses or makes, written into INTV from
-// the 1-based position *listpos. ncol gets their count, nctot the count with the solid
-// components, nsolid the solid count and w5 the stage-solids word (streams of this engine carry
-// no solid substreams: nctot = ncol, nsolid = 0, w5 = 0). flashopt is accepted as given. work
+// the 1-based position *listpos; behind them the solids those blocks' salts can precipitate (the
+// component marked 1.0 at DMS_IPOFF1 word 1452 in a salt whose other components are all on the
+// list), which the one substream's solid count (the first entry of the INTV 889 list) then
+// counts. ncol gets the column components' count, nctot the count with the solids, nsolid the
+// solids' count and w5 the count of salts fed with the inlets (none: a feed carries no solid in
+// this engine, w5 = 0). flashopt is accepted as given. work
 // points at the five integer work arrays the caller sized for the chemistry links' species and
 // salts (this engine's chemistries have none, so they are not written).
 void DU_CCPKRF2(const kdx::Int* nmati, const kdx::Int* inlets, kdx::Int* intv, const kdx::Int* listpos,

@@ -2329,6 +2329,14 @@ struct Builder {
     // companions), one entry per stage, decanter, pumparound and the two pseudo-stages.
     const Int rows = nstg + b.intv[64 - 1] + npa + 2;
     for (int w = 107; w <= 113; ++w) append_rlist(w, rows);
+    // Solids of the stages, whatever the column turns out to precipitate: the flows of each
+    // substream's solids and their total (two words a row: our streams have one substream),
+    // and the solids' composition, as wide as the full substream so that the run can keep it
+    // packed or expanded in place.
+    for (auto [w, width] : {std::pair<int, Int>{882, 2}, {886, nc}}) {
+      const Int at = append_rlist(w, rows * width);
+      std::fill(b.realv.begin() + at - 1, b.realv.end(), 0.0);
+    }
     // INTERNALS work space: empty without INTERNALS sections.
     b.intv[2487 - 1] = static_cast<Int>(b.intv.size()) + 1;
   }

@@ -129,7 +129,8 @@ class Rows : public Sink {
                                   "STREAM-MODE",
                                   "STREAM-MODE OPEN-FEED-FLASH/MURPHREE/FREE-WATER",
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
-                                  "STREAM-MODE HOLD-UP"};
+                                  "STREAM-MODE HOLD-UP",
+                                  "SALT-PRECIPITATION (SOLID BALANCE AND SOLUBILITY)"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -161,6 +162,7 @@ class Rows : public Sink {
   bool stage_built(Int j) {
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (sh_.eo && holdup_unknowns(j)) return why_ = 12, false;
+    if (ls_.rxset.size() && ls_.rxset(j) > 0 && rxcount(j, 2) != 0) return why_ = 13, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
@@ -205,15 +207,15 @@ class Rows : public Sink {
   // Reactions whose rows are built: conversion reactions, kinetic reactions at the built-in power
   // law in a basis that needs no activity coefficients, and equilibrium reactions whose
   // concentrations are mole or mass fractions, activities, fugacities, partial pressures, (with
-  // water on the column) molalities, or per volume; salts are not built. The bases per volume read
-  // the volume pass, which runs for the phases the set-up flagged.
+  // water on the column) molalities, or per volume; a stage with salts stops before this. The
+  // bases per volume read the volume pass, which runs for the phases the set-up flagged.
   bool volume_ready(Int c) const {
     if (c == 14 || c == 16) return KDXR_RDREA1.on(volw::VAPVOL);
     if (c == 4 || c == 6) return KDXR_RDREA1.on(volw::LIQVOL);
     return true;
   }
   bool reactions_built(Int j) const {
-    if (rxcount(j, 2) != 0 || !kinetics_built(ls_, j)) return false;
+    if (!kinetics_built(ls_, j)) return false;
     const Int ne = rxcount(j, 1), first = ne > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 1) : 0;
     for (Int r = first; r < first + ne; ++r) {
       switch (ls_.rxtype(r)) {

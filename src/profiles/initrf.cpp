@@ -796,8 +796,10 @@ void INITRF(const InitrfArgs& a) {
   if (c.r >= 1 && !c.known) repair_step(c);
   if (c.r == 0) feed_type_step(c);
   if (!c.known) stage_composition_step(c);
-  if (c.r >= 1 && c.flashed && has_salts(c))
-    status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH OF SALTS");
+  // A set of salts alone needs no reactive flash: the start keeps the salts dissolved, as the
+  // composite flash leaves them, and the solve's saturation test decides where solid forms.
+  if (c.r >= 1 && c.flashed && has_salts(c) && has_equilibrium(c))
+    status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH OF SALTS WITH EQUILIBRIUM REACTIONS");
   else if (c.r >= 1 && c.flashed && has_equilibrium(c))
     reactive_flash_step(c), reactive_feed_type_step(c);
   solids_step(c);

@@ -425,15 +425,36 @@ void rate_parameters(State& s, const Block& k, Int m, Int q, const std::vector<R
   if (Real* a = s.ra(kRowExp)) std::copy(expo.begin(), expo.end(), a + (q - 1) * s.d.nc);
 }
 
-// A salt or dissociation of a reaction block whose components other than the solid are all on
-// the column list: the column has no rows for them yet (a salt would need the solid carried
-// behind the column components), and an answer without them could stand past a salt's
-// solubility product or off a dissociation's equilibrium, so the set-up stops instead.
-void stop_on_rowless_relations(State& s, const Block& k, bool salts) {
+// The flags a salt row sets (flag table), and the words that follow them after each salt.
+void salt_flags(State& s, Int c) {
+  const Dims& d = s.d;
+  if (c == 0 || c == 1) {
+    KDXR_RDREA1.set(5, true);
+    KDXR_RDREA1.set(8, true);
+    KDXR_RDR3X3.set(1, true);
+    if (d.ialg == intv::THREE_P_NEWTON || (d.eo && d.extended)) KDXR_RDR3X3.set(2, true);
+  }
+  KDXR_RDR3X3.set(5, KDXR_RDREA1.on(5));
+  if (d.threephase) KDXR_RDR3X3.set(6, KDXR_RDR3X3.on(6) || KDXR_RDREA1.on(5));
+}
+
+// Position of a salt's component among the extra (solid) components that follow the NC column
+// components on the column list, NC + 1 onwards; 0 when it is not there.
+Int extra_position(const State& s, Int comp) {
+  if (!s.a.complist) return 0;
+  for (Int k = s.d.nc + 1; k <= s.d.nctot; ++k)
+    if (s.a.complist[k - 1] == comp) return k;
+  return 0;
+}
+
+// A dissociation of a reaction block whose components other than a solid are all on the column
+// list: the column has no rows for it, and an answer without them could stand off its equilibrium, so the set-up
+// stops instead.
+void stop_on_rowless_dissociations(State& s, const Block& k) {
   const Int solid_at = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
   const Int ndiss = plex(k.h + rxn::kNdiss).i;
   auto at = [](Int w) -> Word& { return plex(w); };
-  for (Int m = salts ? 1 : k.nsalt + 1; m <= k.nsalt + ndiss; ++m) {
+  for (Int m = k.nsalt + 1; m <= k.nsalt + ndiss; ++m) {
     const Int p = rxn::salt_word(at, k.b, m) + 1;
     Int listed = 0, off = 0;
     for (Int c = 1; c <= k.ncomp; ++c) {
@@ -444,9 +465,62 @@ void stop_on_rowless_relations(State& s, const Block& k, bool salts) {
       ++(on ? listed : off);
     }
     if (listed == 0 || off != 0) continue;
-    s.status() = not_built("RXINIT", m > k.nsalt ? "A DISSOCIATION OF A REACTIONS PARAGRAPH IN THE COLUMN"
-                                                 : "PRECIPITATION OF A SALT ON THE STAGES (THE COLUMN CARRIES NO SOLID)");
+    s.status() = not_built("RXINIT", "A DISSOCIATION OF A REACTIONS PARAGRAPH IN THE COLUMN");
     return;
+  }
+}
+
+// Class 2 of a reaction block: each salt whose solid (the component marked non-molecular) is an
+// extra component of the column and whose other components are all column components takes a
+// row: its coefficients over the column components, its ln K as the constant term of the law,
+// and the solid's position among the extra components. A salt over ions the column does not
+// carry is a candidate that takes no row.
+void block_salts(State& s, const Block& k, Int& row, Int& cand, Int* accepted, Int* candidates, Int* position,
+                 Int at2) {
+  const Int solid_at = DMS_IPOFF1.i(dmsw::NONMOLECULAR), nc = s.d.nc;
+  const Int nkc = std::max<Int>(s.a.nkc, 4);
+  auto at = [](Int w) -> Word& { return plex(w); };
+  for (Int m = 1; m <= k.nsalt; ++m) {
+    ++cand;
+    if (candidates) ++candidates[at2];
+    const Int w = rxn::salt_word(at, k.b, m), p = w + 1;
+    Int solid = 0, all = 0, on_column = 0;
+    std::vector<Real> nu(static_cast<size_t>(nc), 0.0);
+    for (Int c = 1; c <= k.ncomp; ++c) {
+      if (std::fabs(plex(p + c - 1).r) <= s.floor) continue;
+      if (solid_at > 0 && plex(solid_at + c).r == 1.0 && solid == 0) {
+        solid = c;
+        continue;
+      }
+      ++all;
+    }
+    for (Int i = 1; i <= nc; ++i) {
+      const Int c = s.a.complist ? s.a.complist[i - 1] : i;
+      if (c < 1 || c > k.ncomp || c == solid) continue;
+      nu[static_cast<size_t>(i - 1)] = plex(p + c - 1).r;
+      on_column += std::fabs(nu[static_cast<size_t>(i - 1)]) > s.floor ? 1 : 0;
+    }
+    const Int extra = solid > 0 ? extra_position(s, solid) : 0;
+    if (all == 0 || on_column != all || extra == 0) continue;
+    const Int q = ++row;
+    if (Real* a = s.ra(kRowNu)) std::copy(nu.begin(), nu.end(), a + (q - 1) * nc);
+    if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(m);
+    if (position) position[q - 1] = cand;
+    if (Real* a = s.ra(kRowParam)) a[q - 1] = 0.0;
+    if (Int* a = s.ia(kSaltPosition)) a[q - 1] = extra;
+    // The paragraph gives the salt's ln K as a constant: A of ln K = A + B/T + C ln T + D T.
+    if (Real* a = s.ra(kRowK)) {
+      a[(q - 1) * nkc] = plex(w).r;
+      for (Int c = 2; c <= 4; ++c) a[(q - 1) * nkc + c - 1] = 0.0;
+    }
+    ++UU_RDREA2.i(15);
+    ++UU_RDREA2.i(8);
+    if (accepted) ++accepted[at2];
+    Int code = plex(k.b + rxn::kDefaultKbasis).i;
+    if (code == 11) code = 6;
+    if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
+    salt_flags(s, code);
+    molal_check(s, code);
   }
 }
 
@@ -474,7 +548,7 @@ void read_block(State& s, Int id, Int r) {
   }
   auto I = [&](Int w) { return plex(w).i; };
   auto R = [&](Int w) { return plex(w).r; };
-  // Salts of the set: candidates that no row takes (the column carries no solid yet).
+  // Salts of the set, unless the block asks for them to be ignored.
   const bool salts = k.nsalt > 0 && KDXR_DL3ERR.i(dl3err::SALT) == 0;
   if (k.nsalt > 0 && !salts)
     message(name8("RXINIT"), 5, 4, UU_KDXRC1.i(uurc1::LEVEL), {"SALT REACTIONS WILL BE IGNORED."});
@@ -490,8 +564,9 @@ void read_block(State& s, Int id, Int r) {
   for (int cls = 1; cls <= kClasses; ++cls) {
     if (starts) starts[at(cls)] = start;
     if (cls == 2) {
-      if (candidates && salts) candidates[at(2)] = k.nsalt;
-      stop_on_rowless_relations(s, k, salts);
+      if (salts) block_salts(s, k, row, cand, accepted, candidates, position, at(2));
+      stop_on_rowless_dissociations(s, k);
+      start = row + 1;
       continue;
     }
     for (Int m = 1; m <= k.nr; ++m) {
@@ -561,19 +636,6 @@ void read_block(State& s, Int id, Int r) {
 
 // ---- chemistries of the flash library ----
 
-// The flags a salt row sets (flag table), and the words that follow them after each salt.
-void salt_flags(State& s, Int c) {
-  const Dims& d = s.d;
-  if (c == 0 || c == 1) {
-    KDXR_RDREA1.set(5, true);
-    KDXR_RDREA1.set(8, true);
-    KDXR_RDR3X3.set(1, true);
-    if (d.ialg == intv::THREE_P_NEWTON || (d.eo && d.extended)) KDXR_RDR3X3.set(2, true);
-  }
-  KDXR_RDR3X3.set(5, KDXR_RDREA1.on(5));
-  if (d.threephase) KDXR_RDR3X3.set(6, KDXR_RDR3X3.on(6) || KDXR_RDREA1.on(5));
-}
-
 // Step 9 for a row of NCOMP coefficients at data-store position p: the row over the column
 // components, and whether every component the row touches is on the column list.
 bool column_row(const State& s, Int p, Int ncomp, std::vector<Real>& nu) {
@@ -589,15 +651,6 @@ bool column_row(const State& s, Int p, Int ncomp, std::vector<Real>& nu) {
     on_column += std::fabs(nu[static_cast<size_t>(i - 1)]) > s.floor ? 1 : 0;
   }
   return on_column == all;
-}
-
-// Position of a salt's component among the extra (solid) components that follow the NC column
-// components on the column list, NC + 1 onwards; 0 when it is not there.
-Int extra_position(const State& s, Int comp) {
-  if (!s.a.complist) return 0;
-  for (Int k = s.d.nc + 1; k <= s.d.nctot; ++k)
-    if (s.a.complist[k - 1] == comp) return k;
-  return 0;
 }
 
 // Steps 8 to 11 for chemistry `chem` (the absolute identifier), read as set r: its reactions are

@@ -176,6 +176,10 @@ TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
 // have to precipitate NaCl, and since the column carries no solid the run stops saying so rather
 // than leaving the salt out. Ions as components are the true-species approach, so the input
 // check takes the paragraph (it no longer calls the approach apparent).
+// A salt over the column's ions puts its solid on the column list behind the column components
+// (NACL(S), number 5: NCTOT = NC + 1, the one substream lists one solid), the set-up carries it
+// down the column, and the run then stops at the Newton rows a stage with a salt needs (not built)
+// rather than answering without the solid. A dissociation over the column's ions stops the set-up.
 TEST(IonicColumn, SaltsAndDissociationsOverTheColumnsIonsStopTheRunRatherThanBeingLeftOut) {
   const std::string comps = R"C("WATER", "METHANOL", "NA+", "CL-", "NACL(S)")C";
   const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
@@ -183,11 +187,20 @@ TEST(IonicColumn, SaltsAndDissociationsOverTheColumnsIonsStopTheRunRatherThanBei
     return "REAC-STAGES = [{ STAGE1 = 7, STAGE2 = 16, REACTIONS = \"BRINE\" }]\n[REACTIONS.BRINE]\n" + sentence +
            " = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = -5.0 }]\n";
   };
-  for (const auto& [sentence, why] : {std::pair<std::string, std::string>{"SALT", "PRECIPITATION OF A SALT"},
-                                      {"DISSOCIATE", "A DISSOCIATION OF A REACTIONS PARAGRAPH"}}) {
-    const auto r = kdx::test::solve_reactive(ionic_column_input(comps, feed, paragraph(sentence), "700 kmol/hr"));
+  for (const auto& [sentence, why] :
+       {std::pair<std::string, std::string>{"SALT", "NEWTON SALT-PRECIPITATION (SOLID BALANCE AND SOLUBILITY) ROWS"},
+        {"DISSOCIATE", "A DISSOCIATION OF A REACTIONS PARAGRAPH"}}) {
+    kdx::test::HostRun r;
+    kdx::test::run_column(ionic_column_input(comps, feed, paragraph(sentence), "700 kmol/hr"), r, 1e-8);
     EXPECT_EQ(r.status, -9998) << sentence << "\n" << r.messages;
     EXPECT_NE(r.messages.find(why), std::string::npos) << r.messages;
     EXPECT_EQ(r.messages.find("APPARENT"), std::string::npos) << r.messages;
+    if (sentence != "SALT") continue;
+    const Int nc = r.I(103);
+    EXPECT_EQ(nc, 4);
+    EXPECT_EQ(r.I(1176), 1);
+    EXPECT_EQ(r.I(1175), nc + 1);
+    EXPECT_EQ(r.I(r.I(116) + nc), 5);  // the solid follows the column components
+    EXPECT_EQ(r.I(r.I(889)), 1);
   }
 }

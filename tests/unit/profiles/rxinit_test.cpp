@@ -581,3 +581,84 @@ TEST_F(ChemistrySet, RowsOffTheColumnListAreCandidatesOnly) {
   EXPECT_EQ(a44[1].i, 0);
   EXPECT_NE(find(4), nullptr);
 }
+
+// A brine block on stages 3 to 5 over water, the sodium and chloride ions (the column list) and
+// the NaCl solid behind them (the one extra component, number 4); a second salt, KCl, dissolves
+// into potassium, which the column does not carry.
+struct BrineBlock : ChemistryColumn {
+  static constexpr Int kBrineAll = 6;
+  std::vector<Int> brine_list{1, 2, 3, 4};
+  Int handle = 0;
+  void SetUp() override {
+    ChemistryColumn::SetUp();
+    DMS_NCOMP.i(1) = kBrineAll;
+    KDXR_RDNSLD.i(1) = kNc + 1;
+    KDXR_RDNSLD.i(2) = 1;
+    a.complist = brine_list.data();
+    // Charges and the solid marks of water, NA+, CL-, NACL(S), K+, KCL(S).
+    const Real q[kBrineAll] = {0, 1, -1, 0, 1, 0}, solid[kBrineAll] = {0, 0, 0, 1, 0, 1};
+    for (auto [word, v] : {std::pair<int, const Real*>{14, q}, {1452, solid}}) {
+      Int len = kBrineAll, h = 0, off = 0;
+      DMS_ALLOCR(&len, &h, &off);
+      DMS_IPOFF1.i(word) = off - 1;
+      for (Int i = 0; i < kBrineAll; ++i) dms::plex(off + i).r = v[i];
+    }
+    rxn::Paragraph p;
+    p.salts = {{-5.0, {0.0, 1.0, 1.0, -1.0, 0.0, 0.0}}, {-3.0, {0.0, 0.0, 1.0, 0.0, 1.0, -1.0}}};
+    handle = rxn::store(p, kBrineAll);
+    ASSERT_GT(handle, 0);
+    intv[367 - 1] = 1;
+    intv[364 - 1] = 2001, intv[365 - 1] = 2002, intv[366 - 1] = 2003;
+    intv[2001 - 1] = 3, intv[2002 - 1] = 5, intv[2003 - 1] = handle;
+    a.nkc = 4;
+    newton();
+  }
+  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
+  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
+};
+
+// NaCl takes the one class-2 row: its ions' coefficients over the column list (the solid is not
+// a column component), its ln K as the constant term of the law, the solid's position 4 among
+// the extra components and the block's mole-fraction basis; KCl is a candidate only. The stages
+// of the block carry the set and the salt's instances.
+TEST_F(BrineBlock, SaltTakesItsRowWithTheSolidAmongTheExtraComponents) {
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  for (Int j = 1; j <= kNstg; ++j) EXPECT_EQ(iarr(4, j), j >= 3 && j <= 5 ? 1 : 0) << j;
+  const Int acc[7] = {0, 1, 0, 0, 0, 0, 0}, first[7] = {1, 1, 2, 2, 2, 2, 2};
+  for (int c = 1; c <= 7; ++c) {
+    EXPECT_EQ(iarr(2, c), acc[c - 1]) << c;
+    EXPECT_EQ(iarr(3, c), first[c - 1]) << c;
+  }
+  EXPECT_EQ(a44[1].i, 2);
+  EXPECT_EQ(UU_RDREA2.i(8), 1);
+  EXPECT_EQ(UU_RDREA2.i(15), 1);
+  EXPECT_EQ(UU_RDREA2.i(16), 3);  // three stages of one salt
+  const Real nu[kNc] = {0.0, 1.0, 1.0};
+  for (Int i = 1; i <= kNc; ++i) EXPECT_EQ(rarr(9, i), nu[i - 1]) << i;
+  EXPECT_EQ(rarr(8, 1), -5.0);
+  for (Int c = 2; c <= 4; ++c) EXPECT_EQ(rarr(8, c), 0.0) << c;
+  EXPECT_EQ(iarr(6, 1), 4);
+  EXPECT_EQ(iarr(5, 1), 2);
+  EXPECT_EQ(rarr(29, 1), 1.0);
+}
+
+// Without the solid behind the column list the salt has no row; a dissociation over the column's
+// ions stops the set-up, since the column has no rows for it.
+TEST_F(BrineBlock, SaltWithoutItsSolidIsACandidateAndADissociationStops) {
+  KDXR_RDNSLD.i(1) = kNc;
+  KDXR_RDNSLD.i(2) = 0;
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(iarr(2, 2), 0);
+  EXPECT_EQ(a44[1].i, 2);
+  EXPECT_EQ(UU_RDREA2.i(8), 0);
+
+  rxn::Paragraph p;
+  p.dissociations = {{-30.0, {0.0, 1.0, 1.0, 0.0, 0.0, 0.0}}};
+  Int other = rxn::store(p, kBrineAll);
+  ASSERT_GT(other, 0);
+  intv[2003 - 1] = other;
+  RXINIT(a);
+  EXPECT_EQ(status(), -9998);
+}
