@@ -116,10 +116,11 @@ extern "C" {
 void DU_PRFJDX(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* npair, const kdx::Int* newst,
                const kdx::Int* oldst, kdx::Int* map, kdx::Real* w1, kdx::Real* w2, kdx::Int* fail, kdx::Int* work);
 // A profile of one value a stage (DU_PRFADJ) or nc values a stage (DU_XYPADJ) moved along the
-// map from n0 stages onto n; stages the map leaves out hold the real missing marker. work: n0
-// (nc x n0) reals of scratch.
-void DU_PRFADJ(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* map, kdx::Real* prof, kdx::Real* work);
-void DU_XYPADJ(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* nc, const kdx::Int* map, kdx::Real* prof,
+// map from n0 stages onto n; stages the map leaves out hold the real missing marker. A map whose
+// first word is below 1 (marked -1) is first built from the end stages alone (DU_PRFJDX without
+// pairs) and kept for the following calls. work: n0 (nc x n0) reals of scratch.
+void DU_PRFADJ(const kdx::Int* n, const kdx::Int* n0, kdx::Int* map, kdx::Real* prof, kdx::Real* work);
+void DU_XYPADJ(const kdx::Int* n, const kdx::Int* n0, const kdx::Int* nc, kdx::Int* map, kdx::Real* prof,
                kdx::Real* work);
 
 // One column segment's sizing data, 62 arguments: segment number, its feed count; T, P, X, Y of

@@ -55,14 +55,24 @@ void move(Int n, Int n0, Int width, const Int* map, Real* prof, Real* work) {
       prof[(j - 1) * width + i] = map[j - 1] >= 1 && map[j - 1] <= n0 ? work[(map[j - 1] - 1) * width + i] : missing;
 }
 
+// A map marked -1 (or never built: its first word always holds 1 once built) is built here from
+// the two end stages alone, so a caller can mark it once and adjust any number of profiles.
+void ensure_map(Int n, Int n0, Int* map) {
+  if (map[0] >= 1) return;
+  Int none = 0, fail = 0;
+  DU_PRFJDX(&n, &n0, &none, nullptr, nullptr, map, nullptr, nullptr, &fail, nullptr);
+}
+
 }  // namespace
 
-extern "C" void DU_PRFADJ(const Int* n, const Int* n0, const Int* map, Real* prof, Real* work) {
-  if (*n < 1 || *n0 < 1 || prof == nullptr || work == nullptr) return;
+extern "C" void DU_PRFADJ(const Int* n, const Int* n0, Int* map, Real* prof, Real* work) {
+  if (*n < 1 || *n0 < 1 || map == nullptr || prof == nullptr || work == nullptr) return;
+  ensure_map(*n, *n0, map);
   move(*n, *n0, 1, map, prof, work);
 }
 
-extern "C" void DU_XYPADJ(const Int* n, const Int* n0, const Int* nc, const Int* map, Real* prof, Real* work) {
-  if (*n < 1 || *n0 < 1 || *nc < 1 || prof == nullptr || work == nullptr) return;
+extern "C" void DU_XYPADJ(const Int* n, const Int* n0, const Int* nc, Int* map, Real* prof, Real* work) {
+  if (*n < 1 || *n0 < 1 || *nc < 1 || map == nullptr || prof == nullptr || work == nullptr) return;
+  ensure_map(*n, *n0, map);
   move(*n, *n0, *nc, map, prof, work);
 }

@@ -7,8 +7,6 @@
 
 namespace kdx {
 
-void VTLOCR(Int&, Word*, Word*, Int*, Int*, Int*, Real*, Int&) {}
-void VTPADJ(Int&, Int&, Int&, Int&, Int*, Real*, Int&, Real*, Int&, Int*, Int*) {}
 void VTFINL(Word*, Int&, Int&, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*,
             Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Int&, Int*, Int&, Real*, Word*, Int*, Word*, Word*, Word*, Word*) {

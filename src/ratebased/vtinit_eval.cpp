@@ -215,18 +215,26 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
 }
 
 // Step 3: each rate-based stage refers its fluxes to a component present in both phases, the
-// one most abundant in the leaner phase unless the given one qualifies.
+// one most abundant in the leaner phase unless the given one qualifies. The reference is a
+// flowsheet component number, as the film rows compare it: with a component left off the
+// column's list the place on the list is another component.
 void step3_reference(const Column& c) {
   const IVec flag = c.iw(KDXR_RDREAC.i(30), c.nc);
+  const Int* comps = c.comps();
   auto both = [&](Int k) { return k >= 1 && k <= c.nc && (flag.size() ? flag(k) : 0) == 0; };
+  auto place = [&](Int ref) {
+    for (Int k = 1; k <= c.nc; ++k)
+      if (comps[k - 1] == ref) return k;
+    return Int{0};
+  };
   for (Int i = 1; i <= c.m; ++i) {
     if (!c.on(37, i)) continue;
     Int& ref = c.f(48, i);
-    if (both(ref)) continue;
+    if (both(place(ref))) continue;
     Real best = -1.0;
     for (Int k = 1; k <= c.nc; ++k) {
       const Real v = std::min(c.c(20, i, k), c.c(21, i, k));
-      if (both(k) && v >= 0.0 && v >= best) best = v, ref = k;
+      if (both(k) && v >= 0.0 && v >= best) best = v, ref = comps[k - 1];
     }
   }
 }
