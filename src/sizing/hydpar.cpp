@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -50,6 +51,8 @@ struct Ctx {
   }
   Real mw(const Real* x) const { return PPUTL_AVEMW(&ncc, ids, x); }
   Real voll(Real t, Real p, const Real* x, Int s) { return voll_with(t, p, x, rec(s)); }
+  Real viscl(Real t, Real p, const Real* x, Int s) { return viscl_with(t, p, x, rec(s)); }
+  Real sigma(Real t, Real p, const Real* x, const Real* y, Int s) { return sigma_with(t, p, x, y, rec(s)); }
   Real voll_with(Real t, Real p, const Real* x, Int* r) {
     Int n = reduce(x), one = 1, st = 0;
     Real v = 0.0, dv = 0.0;
@@ -62,10 +65,10 @@ struct Ctx {
     if (n > 0) PPMON_VOLV(&t, &p, xr.data(), &n, idx.data(), rec(s), &level, &one, &v, &dv, &st);
     return v;
   }
-  Real viscl(Real t, Real p, const Real* x, Int s) {
+  Real viscl_with(Real t, Real p, const Real* x, Int* r) {
     Int n = reduce(x), st = 0;
     Real v = miss;
-    if (n > 0) PPMON_VISCL(&t, &p, xr.data(), &n, idx.data(), rec(s), &level, &v, &st);
+    if (n > 0) PPMON_VISCL(&t, &p, xr.data(), &n, idx.data(), r, &level, &v, &st);
     return v;
   }
   Real viscv(Real t, Real p, const Real* y, Int s) {
@@ -74,12 +77,12 @@ struct Ctx {
     if (n > 0) PPMON_VISCV(&t, &p, xr.data(), &n, idx.data(), rec(s), &level, &v, &st);
     return v;
   }
-  Real sigma(Real t, Real p, const Real* x, const Real* y, Int s) {
+  Real sigma_with(Real t, Real p, const Real* x, const Real* y, Int* r) {
     Int n = 0, st = 0;
     CMPCT2(ncc, ids, x, y, n, idx.data(), xr.data(), yr.data());
     Real v = 0.0;
     PPSTUB_SRFAPC.i(1) = 1;
-    if (n > 0) PPMON_SRFTNY(&t, &p, xr.data(), yr.data(), &n, idx.data(), rec(s), &level, &v, &st);
+    if (n > 0) PPMON_SRFTNY(&t, &p, xr.data(), yr.data(), &n, idx.data(), r, &level, &v, &st);
     return v;
   }
   // Molar enthalpy and second property of a liquid or a vapour.
@@ -143,23 +146,84 @@ Real mixture_temperature(Ctx& c, Real* stream, const Mix& m, Real mw, Real p, bo
   return test;
 }
 
-// The molar volumes of the two liquids of slot s at (t, p): the first liquid with the slot's
-// record, the second with its second-liquid record, which takes the free-water record (its word 5)
-// when the second liquid is the free water alone.
+// The liquid leaving a stage when it is two liquids: the two liquids of a three-phase stage, or
+// the top stage's liquid with the free water beside it (the second liquid pure water under the
+// record's free-water method). Each liquid is evaluated with its own composition and record and
+// the stage's values are their mixture by the first liquid's molar share.
 struct TwoLiquids {
-  Real v1 = 0.0, v2 = 0.0;
+  Real share1 = 1.0;
+  Real p = 0.0;
+  const Real* x1 = nullptr;
+  const Real* x2 = nullptr;
+  Int* rec1 = nullptr;
+  std::array<Int, kPropWords> rec2{};
+  // The second liquid's surface tension is taken against this second composition.
+  const Real* y2 = nullptr;
+  Real mix(Real a, Real b) const { return share1 * a + (1.0 - share1) * b; }
 };
-TwoLiquids two_liquid_volumes(Ctx& c, Real t, Real p, const Real* x1, const Real* x2, Int s, bool fwater) {
+
+// Slot s of a three-phase column: the second liquid's record takes the free-water record (its
+// word 5) when the second liquid is the free water alone.
+TwoLiquids three_phase_liquids(Ctx& c, Real share1, Real p, const Real* x1, const Real* x2, const Real* y, Int s,
+                               bool fwater) {
   TwoLiquids r;
-  r.v1 = c.voll(t, p, x1 + (s - 1) * c.ncc, s);
-  Int* rec2 = c.rec(s + LLEX_RDNBOP.i(1));
+  r.share1 = share1;
+  r.p = p;
+  r.x1 = x1 + (s - 1) * c.ncc;
+  r.x2 = x2 + (s - 1) * c.ncc;
+  r.rec1 = c.rec(s);
+  std::copy_n(c.rec(s + LLEX_RDNBOP.i(1)), kPropWords, r.rec2.begin());
   const Int iwc = UU_KDXC13.i(uufw::WATER);
-  const Real* x2s = x2 + (s - 1) * c.ncc;
-  std::array<Int, kPropWords> scratch{};
-  std::copy_n(rec2, kPropWords, scratch.begin());
-  if (fwater && iwc >= 1 && iwc <= c.ncc && std::abs(x2s[iwc - 1] - 1.0) < c.floor) scratch[0] = scratch[4];
-  r.v2 = c.voll_with(t, p, x2s, scratch.data());
+  if (fwater && iwc >= 1 && iwc <= c.ncc && std::abs(r.x2[iwc - 1] - 1.0) < c.floor) r.rec2[0] = r.rec2[4];
+  r.y2 = y;
   return r;
+}
+
+// The top stage's liquid of a two-phase column with the free water beside it, share1 the
+// liquid's molar share of the two.
+TwoLiquids free_water_liquids(Ctx& c, Real share1, Real p, const Real* x, const Real* water,
+                              const std::array<Int, kPropWords>& water_rec) {
+  TwoLiquids r;
+  r.share1 = share1;
+  r.p = p;
+  r.x1 = x;
+  r.x2 = water;
+  r.rec1 = c.rec(1);
+  r.rec2 = water_rec;
+  r.y2 = water;
+  return r;
+}
+
+struct LiquidVolumes {
+  Real v1 = 0.0, v2 = 0.0, mixed = 0.0;
+};
+// A liquid the property library cannot evaluate (no composition) leaves the other to stand for
+// the stage.
+Real mix_present(const TwoLiquids& two, Real a, bool a_ok, Real b, bool b_ok, Real miss) {
+  if (a_ok && b_ok) return two.mix(a, b);
+  if (a_ok) return a;
+  if (b_ok) return b;
+  return miss;
+}
+LiquidVolumes liquid_volumes(Ctx& c, const TwoLiquids& two, Real t) {
+  LiquidVolumes r;
+  r.v1 = c.voll_with(t, two.p, two.x1, two.rec1);
+  std::array<Int, kPropWords> rec2 = two.rec2;
+  r.v2 = c.voll_with(t, two.p, two.x2, rec2.data());
+  r.mixed = mix_present(two, r.v1, r.v1 > 0.0, r.v2, r.v2 > 0.0, 0.0);
+  return r;
+}
+// Step 12's liquid viscosity and surface tension of two liquids, each tension floored first.
+Real liquid_viscosity(Ctx& c, const TwoLiquids& two, Real t) {
+  std::array<Int, kPropWords> rec2 = two.rec2;
+  const Real a = c.viscl_with(t, two.p, two.x1, two.rec1), b = c.viscl_with(t, two.p, two.x2, rec2.data());
+  return mix_present(two, a, a < c.miss, b, b < c.miss, c.miss);
+}
+Real surface_tension(Ctx& c, const TwoLiquids& two, Real t, const Real* y) {
+  std::array<Int, kPropWords> rec2 = two.rec2;
+  const Real a = std::max(c.sigma_with(t, two.p, two.x1, y, two.rec1), kSigmaFloor);
+  const Real b = std::max(c.sigma_with(t, two.p, two.x2, two.y2, rec2.data()), kSigmaFloor);
+  return two.mix(a, b);
 }
 
 Real inverse(Real v, Real miss) { return v > 0.0 ? 1.0 / v : miss; }
@@ -174,13 +238,13 @@ void put(Real* v, Int j, Real x) {
 }  // namespace
 
 void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& ialg, Int& flevel, Int& /*propkey*/,
-            Int& hopt, Real* t, Real* tv, Real* p, Real* l, Real* /*l1*/, Real* /*l2*/, Real* v, Real* ld,
+            Int& hopt, Real* t, Real* tv, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* ld,
             Real* /*d1*/, Real* /*d2*/, Real* /*a21*/, Real* la, Real* va, Real* x, Real* x1, Real* x2,
             Real* y, Int* fsl, Int* fsv, Real* ff, Real* fvf, Real* fhl, Real* fhv, Real* fxl, Real* fyv, Real* w1,
             Real* w3, Real* w4, Real* w5, Real* w6, Real* w7, Real* w8, Real* w9, Real* w10, Real* w11, Real* w12,
             Real* w13, Real* w14, Real* w15, Real* stream, Real& tsub, Real& /*pb*/, Real& /*tb*/, Real& /*vfb*/,
-            Real& fb, Real* /*yb*/, Int& fwater, Int& iw, Real& /*fw1*/, Real& /*fw2*/, Int& maxit,
-            Real& tol, Real* /*xa*/, Word* /*a64*/, Int& /*lreact*/, Int* intv, Real* realv, Real* /*fl1*/,
+            Real& fb, Real* /*yb*/, Int& fwater, Int& iw, Real& fw1, Real& fw2, Int& maxit,
+            Real& tol, Real* /*xa*/, Word* /*a64*/, Int& /*lreact*/, Int* intv, Real* realv, Real* fl1,
             Real* w22, Real* w40, Real* w24, Real* w25, Real* w26, Int* fcode, Int* fstg, Real* w29,
             Real* w30, Real* tlt, Real* /*xb*/, Real* w33, Real* w34, Word* /*a82*/, Real* hvt, Real* hlt,
             Real* ftemp, Real* fpres, Real* svt, Real* slt, Real* w37, Real* w35, Real* w38, Real* w36, Real* w41,
@@ -232,6 +296,22 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
     water_rec[0] = water_rec[4];
     water_rec[5] = 3;
   }
+  // The top stage's whole liquid with free water: its liquid and side draw and the free water's
+  // reflux and product; fwshare the water's molar share of it.
+  Real qt = 0.0, fwshare = 0.0;
+  if (fw) {
+    const Real water = (given(fw1) ? fw1 : 0.0) + (given(fw2) ? fw2 : 0.0);
+    qt = water + l[0] + side_draw(ld, 1, miss);
+    fwshare = qt > 0.0 ? water / qt : 0.0;
+  }
+  // The first liquid's molar share of a three-phase stage's liquid; without the solve's split,
+  // the two liquids' flows.
+  auto first_share = [&](Int j) {
+    if (fl1 != nullptr && fl1[j - 1] >= 0.0 && fl1[j - 1] <= 1.0) return fl1[j - 1];
+    const Real a = l1 != nullptr && given(l1[j - 1]) ? l1[j - 1] : 0.0;
+    const Real b = l2 != nullptr && given(l2[j - 1]) ? l2[j - 1] : 0.0;
+    return a + b > 0.0 ? a / (a + b) : 1.0;
+  };
   // Scratch for the data-store lists the caller may not have located.
   std::vector<Real> flt_local(static_cast<size_t>(nstg)), zl_local(static_cast<size_t>(nstg * ncc)),
       zv_local(static_cast<size_t>(nstg * ncc));
@@ -373,44 +453,59 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
     put(w23, j, mwv);
     put(w39, j, mwlt);
     put(w40, j, mwvt);
-    // Step 10: the liquid from the stage.
+    // Step 10: the liquid from the stage; with two liquids (three phases, or the free water beside
+    // the top stage's liquid) their volumes mix ideally.
+    const Real lj = (alt || j == nstg) ? l[j - 1] : (fw && j == 1) ? qt : l[j - 1] + side_draw(ld, j, miss);
+    std::optional<TwoLiquids> two;
+    if (three) {
+      const Int s = (j == 1 && top_slot > 0) ? top_slot : j;
+      two = three_phase_liquids(c, first_share(j), given(p[s - 1]) ? p[s - 1] : p[j - 1], x1, x2, yj, s,
+                                fwater != 0);
+    } else if (fw && j == 1) {
+      two = free_water_liquids(c, 1.0 - fwshare, p[0], xj, water_x.data(), water_rec);
+    }
+    // The molecular weight of the liquid leaving: with free water the mixture's (w22 keeps the
+    // stage liquid's own).
+    const Real mwlf = (two && !three) ? two->mix(mwl, c.mw(water_x.data())) : mwl;
     Real vl = 0.0, rhol = miss;
     if (c.full) {
-      vl = c.voll(tl, p[j - 1], xj, j);
-      rhol = vl > 0.0 ? mwl / vl : miss;
-      // The top stage's liquids may be held in their own slot.
-      const Int s = (j == 1 && top_slot > 0) ? top_slot : j;
-      const Real ps = given(p[s - 1]) ? p[s - 1] : p[j - 1];
-      if (three) {
-        const TwoLiquids v2 = two_liquid_volumes(c, tl, ps, x1, x2, s, fwater != 0);
-        put(w24, j, inverse(v2.v1, miss));
-        put(w25, j, inverse(v2.v2, miss));
-      } else if (fw && j == 1) {
-        put(w24, j, inverse(vl, miss));
-        put(w25, j, inverse(c.voll_with(tl, p[0], water_x.data(), water_rec.data()), miss));
+      LiquidVolumes lv;
+      if (two) {
+        lv = liquid_volumes(c, *two, tl);
+        vl = lv.mixed;
+        put(w24, j, inverse(lv.v1, miss));
+        put(w25, j, inverse(lv.v2, miss));
+      } else {
+        vl = c.voll(tl, p[j - 1], xj, j);
       }
+      rhol = vl > 0.0 ? mwlf / vl : miss;
       if (j == 1 && realv != nullptr) {
+        // The top stage's liquid at its own temperature (a subcooled reflux aside), with the
+        // stage's own compositions.
         realv[282] = t1;
-        const Real vt = tl == t1 ? vl : c.voll(t1, p[0], xj, 1);
-        realv[283] = vt > 0.0 ? 1.0 / vt : miss;
-        realv[284] = vt > 0.0 ? mwl / vt : miss;
-        // The two liquids of the top stage at its own temperature (a subcooled reflux aside).
-        if (three) {
-          const TwoLiquids v2 = two_liquid_volumes(c, t1, ps, x1, x2, s, fwater != 0);
-          realv[285] = inverse(v2.v1, miss);
-          realv[286] = inverse(v2.v2, miss);
-          realv[287] = v2.v1 > 0.0 ? c.mw(x1 + (s - 1) * ncc) / v2.v1 : miss;
-          realv[288] = v2.v2 > 0.0 ? c.mw(x2 + (s - 1) * ncc) / v2.v2 : miss;
-        } else if (fw) {
-          const Real vw = c.voll_with(t1, p[0], water_x.data(), water_rec.data());
-          realv[285] = inverse(vt, miss);
-          realv[286] = inverse(vw, miss);
-          realv[287] = vt > 0.0 ? mwl / vt : miss;
-          realv[288] = vw > 0.0 ? c.mw(water_x.data()) / vw : miss;
+        std::optional<TwoLiquids> two1 = two;
+        LiquidVolumes at1 = lv;
+        Real vt = vl;
+        if (tl != t1) {
+          if (three) two1 = three_phase_liquids(c, first_share(1), p[0], x1, x2, yj, 1, fwater != 0);
+          if (two1) {
+            at1 = liquid_volumes(c, *two1, t1);
+            vt = at1.mixed;
+          } else {
+            vt = c.voll(t1, p[0], xj, 1);
+          }
+        }
+        realv[283] = inverse(vt, miss);
+        realv[284] = vt > 0.0 ? mwlf / vt : miss;
+        if (two1) {
+          realv[285] = inverse(at1.v1, miss);
+          realv[286] = inverse(at1.v2, miss);
+          realv[287] = at1.v1 > 0.0 ? c.mw(two1->x1) / at1.v1 : miss;
+          realv[288] = at1.v2 > 0.0 ? c.mw(two1->x2) / at1.v2 : miss;
         }
       }
     } else {
-      if (three || (fw && j == 1)) {
+      if (two) {
         put(w24, j, miss);
         put(w25, j, miss);
       }
@@ -433,7 +528,6 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
         rhov = vvt > 0.0 ? mwvt / vvt : miss;
       }
       put(w10, j, rhov);
-      const Real lj = (alt || j == nstg) ? l[j - 1] : l[j - 1] + side_draw(ld, j, miss);
       put(w36, j, v[j - 1] * vvf);
       qv = nov ? 0.0 : vvt * mv.flow;
       put(w8, j, qv);
@@ -442,8 +536,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
     } else {
       for (Real* w : {w41, w42, w26, w10, w7, w8, w36, w38}) put(w, j, miss);
     }
-    const Real lj = (alt || j == nstg) ? l[j - 1] : l[j - 1] + side_draw(ld, j, miss);
-    const Real mvj = nov ? 0.0 : mwvt * mv.flow, mlj = mwl * lj, mvf = mwv * v[j - 1];
+    const Real mvj = nov ? 0.0 : mwvt * mv.flow, mlj = mwlf * lj, mvf = mwv * v[j - 1];
     put(w6, j, mvj);
     put(w35, j, mvf);
     put(w5, j, mlj);
@@ -453,11 +546,12 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       for (Real* w : {w11, w12, w13, w14, w15, w33, w34, w43, w44, w45}) put(w, j, miss);
       continue;
     }
-    put(w11, j, c.viscl(tl, p[j - 1], xj, j));
+    put(w11, j, two ? liquid_viscosity(c, *two, tl) : c.viscl(tl, p[j - 1], xj, j));
     put(w43, j, nol ? miss : c.viscl(tltj, plt, zlj, j));
     put(w12, j, nov ? miss : c.viscv(tvt, pvt, zvj, j));
     put(w44, j, c.viscv(tv[j - 1], p[j - 1], yj, j));
-    const Real sig = std::max(c.sigma(tl, p[j - 1], xj, yj, j), kSigmaFloor);
+    const Real sig =
+        two ? surface_tension(c, *two, tl, yj) : std::max(c.sigma(tl, p[j - 1], xj, yj, j), kSigmaFloor);
     put(w13, j, sig);
     const Real sigto = nol ? miss : c.sigma(tltj, plt, zlj, y + (std::max<Int>(j - 1, 1) - 1) * ncc, j);
     put(w45, j, sigto);

@@ -51,6 +51,9 @@ void hydpar(const Arrays& a, Int level) {
   Word unused1{}, unused2{};
   const auto& f15 = UU_KDXC15;
   Int nmati = TPSR_RDR3X1.i(1), fwater = c.fwater, maxit = c.maxit > 0 ? c.maxit : UU_KDXRC2.i(uurc2::MAXFL);
+  // The top stage's free-water product and reflux: the solve's words while calculating, the
+  // stored results in the report (the solve's words may belong to another block by then).
+  Real fwp = c.report ? c.realv(91) : UU_KDXC11.r(uufw::FWP), fwr = c.report ? c.realv(90) : UU_KDXC11.r(uufw::FWR);
   HYDPAR(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NDEC), TPSR_RD3X1.i(rd3x1::NC), nmati, a.I(rdindx::COMPS),
          a.I(rdindx::PROPREC), c.intv(intv::IALG), level, UU_KDXRC1.i(uurc1::PLEVEL), UU_KDXRC1.i(10), a.R(rdindx::T),
          a.R(rdindx::TV), a.R(rdindx::P), a.R(rdindx::L), a.R(rdindx::L1), a.R(rdindx::L2), a.R(rdindx::V),
@@ -60,8 +63,7 @@ void hydpar(const Arrays& a, Int level) {
          a.W2(KDXR_RDWORK, 4), a.W2(f15, 3), a.W2(f15, 5), a.W2(f15, 6), a.W2(f15, 7), a.W2(f15, 8), w(1), w(3), ws(4),
          w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13), w(14), w(15), a.W2(UU_KDXRC1, uurc1::SCRATCH),
          UU_KDXC10.r(uufw::TSUB), UU_KDXC16.r(kdxc16::P), UU_KDXC16.r(kdxc16::TOUT), UU_KDXC16.r(kdxc16::VF),
-         UU_KDXC16.r(kdxc16::FLOW), a.rlist(394), fwater, UU_KDXC13.i(2), UU_KDXC11.r(uufw::FWP),
-         UU_KDXC11.r(uufw::FWR), maxit, UU_KDXRC7.r(15), a.R(rdindx::XA), &unused1,
+         UU_KDXC16.r(kdxc16::FLOW), a.rlist(394), fwater, UU_KDXC13.i(2), fwp, fwr, maxit, UU_KDXRC7.r(15), a.R(rdindx::XA), &unused1,
          KDXR_RDREA1.i(words::LREACT), c.intv.data(), c.realv.data(), a.W2(KDXR_WUDL03, 50), w(22), w(40), w(24), w(25),
          w(26), wi(27), wi(28), ws(29), ws(30), a.R(rdindx::TLT), w(32), w(33), w(34), &unused2, a.W2(KDXR_RDWRK2, 71),
          a.W2(KDXR_RDWRK2, 72), a.W2(f15, 9), a.W2(f15, 10), a.W2(KDXR_RDWRK2, 75), a.W2(KDXR_RDWRK2, 76), w(37), w(35),

@@ -21,6 +21,9 @@ using kdx::Int;
 using kdx::Real;
 
 constexpr int kTldT = 107, kTldX1 = 124, kTldX2 = 125, kTldRho1 = 1067, kTldRho2 = 1068;
+// Stage flows of the two liquids; the hydraulics' mass flow and volume flow of the liquid from
+// each stage, its mass density and the mass flow of the vapour to it.
+constexpr int kTldL1 = 110, kTldL2 = 111, kTldMl = 1054, kTldMv = 1055, kTldQl = 1056, kTldRhol = 1058;
 
 // Saturated-liquid densities, kg/m3, at 20, 40, ..., 120 C (water from the steam tables; methanol
 // and 1-butanol from the usual handbook tables, pressurised above their boiling points).
@@ -92,6 +95,23 @@ TEST(TwoLiquidDensities, WaterButanolLiquidsFollowTheirComponentsDensities) {
   EXPECT_GT(mass1, 0.98 * tld_density(kTldButanol, t10));
   EXPECT_LT(mass1, 0.81e3);
 
+  // The liquid leaving each stage, both liquids together, has the mass density of ideal mixing
+  // of the pure liquids at the overall composition, and its volume flow carries its mass flow.
+  for (Int j = 1; j <= n; ++j) {
+    SCOPED_TRACE(j);
+    const Real t = r.stage(kTldT, j), l1 = r.stage(kTldL1, j), l2 = r.stage(kTldL2, j);
+    const Real f1 = l1 + l2 > 0.0 ? l1 / (l1 + l2) : 1.0;
+    const auto x1 = tld_comp(r, kTldX1, j), x2 = tld_comp(r, kTldX2, j);
+    std::array<Real, 3> x{};
+    for (size_t i = 0; i < 3; ++i) x[i] = f1 * x1[i] + (1.0 - f1) * x2[i];
+    const Real ideal = tld_mw(x) * tld_ideal_molar_density(x, t);
+    EXPECT_NEAR(r.stage(kTldRhol, j), ideal, 0.03 * ideal);
+    // The same mixing from the two liquids' own molar densities.
+    const Real v = f1 / r.stage(kTldRho1, j) + (1.0 - f1) / r.stage(kTldRho2, j);
+    EXPECT_NEAR(r.stage(kTldRhol, j), tld_mw(x) / v, 1e-3 * ideal);
+    EXPECT_NEAR(r.stage(kTldQl, j) * r.stage(kTldRhol, j), r.stage(kTldMl, j), 1e-9 * r.stage(kTldMl, j));
+  }
+
   // The top stage at its own temperature: molar density times molecular weight is the mass
   // density, for each liquid.
   const auto& rv = r.b.realv;
@@ -114,13 +134,23 @@ TEST(TwoLiquidDensities, FreeWaterOfTheTopStageIsPureWater) {
   EXPECT_NEAR(rv[286], water / kTldMw[0], 0.005 * water / kTldMw[0]);
   EXPECT_NEAR(rv[288], water, 0.005 * water);
   EXPECT_NEAR(r.stage(kTldRho2, 1), rv[286], 1e-9 * rv[286]);
-  // The hydrocarbon liquid is the stage's own liquid (words 284 and 285), far lighter than water
-  // (light hydrocarbons 500-650 kg/m3).
-  EXPECT_NEAR(rv[285], rv[283], 1e-9 * rv[283]);
-  EXPECT_NEAR(rv[287], rv[284], 1e-9 * rv[284]);
+  // The hydrocarbon liquid is far lighter than water (light hydrocarbons 500-650 kg/m3).
   EXPECT_NEAR(r.stage(kTldRho1, 1), rv[285], 1e-9 * rv[285]);
   EXPECT_GT(rv[287], 450.0);
   EXPECT_LT(rv[287], 700.0);
+  // The top stage's whole liquid (words 284 and 285) is the hydrocarbon liquid and the free water
+  // mixed ideally: a little denser than the hydrocarbon, and its mass-weighted specific volume.
+  // Everything the total condenser receives leaves it as liquid: the vapour to the top stage and
+  // the liquid from it (hydrocarbon and free water) carry the same mass.
+  EXPECT_NEAR(r.stage(kTldMl, 1), r.stage(kTldMv, 1), 2e-4 * r.stage(kTldMv, 1));
+  const Real mw_liquid = rv[284] / rv[283], mw_hc = rv[287] / rv[285];
+  const Real fw = (mw_hc - mw_liquid) / (mw_hc - kTldMw[0]);  // molar share of the free water
+  EXPECT_GT(fw, 0.0);
+  EXPECT_LT(fw, 0.05);
+  const Real mass_w = fw * kTldMw[0] / mw_liquid;
+  EXPECT_NEAR(1.0 / rv[284], (1.0 - mass_w) / rv[287] + mass_w / rv[288], 1e-6 / rv[284]);
+  EXPECT_GT(rv[284], rv[287]);
+  EXPECT_NEAR(r.stage(kTldRhol, 1), rv[284], 1e-9 * rv[284]);
 }
 
 }  // namespace
