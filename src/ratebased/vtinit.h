@@ -20,6 +20,8 @@ struct Column {
   bool lnew3p = false;    // the three-phase Newton path converged the equilibrium column
   bool changed = false;   // a retained array was (re)allocated
   std::string failure;    // a start this build cannot make, named
+  Int rx_cursor = 0;      // reaction values placed so far (VT_VTIDX1 word 59's area)
+  Int kin_cursor = 0;     // rate-controlled reactions passed so far (the equilibrium column's rates)
 
   bool given(Real v) const { return v < rmiss; }
   // REALV profile of VT_VTIDX1 word w: one value per position, or one row of NC per position.

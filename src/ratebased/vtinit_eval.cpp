@@ -1,9 +1,10 @@
 // The second half of the rate-based initialisation: the scale factors of the transfer variable
 // families, each position's transfer quantities at its starting state (interfacial area, film
 // mass- and heat-transfer pre-factors and exponents, through the section's correlations and its
-// correction factors), the flow-model blocks, and a reference component for every rate-based
-// stage. Reacting positions need the chemistry and rate routines of the film model, which this
-// build does not have: such a column is named as not started.
+// correction factors), the reaction hold-ups and the extents of the rate-controlled reactions
+// (taken from the equilibrium column, or the rates at the start state), the flow-model blocks,
+// and a reference component for every rate-based stage. Equilibrium reactions and reacting films
+// have no rows in this build: such a column is named as not started.
 #include <algorithm>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/correlations/vtcorr.h"
+#include "src/ratebased/residuals/kinetics.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/ratebased/vtinit.h"
 #include "src/records/records.h"
@@ -114,8 +116,10 @@ Props step2c_properties(const Column& c, Int i, const PhaseList& pl, const Phase
 // Step 2d: the section's correlations at the position's state.
 struct Transfer {
   Real area = 0, kl = 0, nl = 0, kv = 0, nv = 0, hfl = 0, hekl = 0, hedl = 0, hfv = 0, hekv = 0, hedv = 0;
+  Real holdl = 0, holdv = 0;
 };
-Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const Props& pr) {
+Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const Props& pr, Int wantl, Int wantv,
+                             Int basisl, Int basisv) {
   Transfer t;
   Int kstg = i, sectype = s.rtype, id1 = s.rnum, id2 = 0, id3 = 0, nprop = 1, nc = c.nc;
   const IVec flag = c.iw(KDXR_RDREAC.i(30), c.nc);
@@ -139,17 +143,16 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
   refl[size_t(c.nc)] = tl, refv[size_t(c.nc)] = tv, refl[size_t(c.nc + 1)] = refv[size_t(c.nc + 1)] = p;
   Props q = pr;
   std::vector<Real> dz(size_t(c.nc + 2), 0.0);
-  Int ld = 2 * c.nc + 25, diag = 0, basisl = 1, basisv = 1, o = 0, want = 0;
+  Int ld = 2 * c.nc + 25, diag = 0, o = 0;
   std::vector<Real> uref(size_t(ld) * 8, 0.0), ust(size_t(6 * 31), 0.0), uder(size_t(6 * 31), 0.0),
       work(size_t(std::max<Int>(c.nc, 1)), 0.0);
   std::vector<Int> optset(c.propopt(std::min(i, c.n)), c.propopt(std::min(i, c.n)) + 6);
-  Real holdl = 0, holdv = 0;
   VTCORR(kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, v, xc.data(), yc.data(),
          x.data(), y.data(), tl, tv, p, mw, nover, ocode, oval, c.intv.data(), c.realv.data(), t.area, t.kl, t.nl, t.kv,
-         t.nv, t.hfl, t.hekl, t.hedl, t.hfv, t.hekv, t.hedv, holdl, holdv, refl.data(), refv.data(), q.viscl, dz.data(),
+         t.nv, t.hfl, t.hekl, t.hedl, t.hfv, t.hekv, t.hedv, t.holdl, t.holdv, refl.data(), refv.data(), q.viscl, dz.data(),
          q.viscv, dz.data(), q.voll, dz.data(), q.volv, dz.data(), q.sigma, dz.data(), q.cpl, dz.data(), q.cpv,
          dz.data(), q.condl, dz.data(), q.condv, dz.data(), ld, uref.data(), ust.data(), uder.data(), optset.data(),
-         diag, basisl, basisv, work.data(), o, o, o, o, want, want);
+         diag, basisl, basisv, work.data(), o, o, o, o, wantl, wantv);
   return t;
 }
 
@@ -161,6 +164,36 @@ struct BlockWords {
 void start_block(const Column& c, Int i, BlockWords b, int flow, int temp, int comp) {
   c.p(b.flow, i) = c.p(flow, i), c.p(b.temp, i) = c.p(temp, i);
   for (Int k = 1; k <= c.nc; ++k) c.c(b.comp, i, k) = c.c(comp, i, k);
+}
+
+// Step 2f: the extents of position i's rate-controlled reactions, after its equilibrium entries
+// in the area of word 59; the liquid-side interface rates of the start lose what the reactions
+// make, so that the first residuals keep the equilibrium column's balances.
+void step2f_kinetics(Column& c, Int i, const ReactionLook& r) {
+  const Int at = c.rx_cursor + r.block;
+  c.rx_cursor += r.block + r.nk;
+  const Int eqrates = c.lnew3p ? KDXR_RDSOLV.i(16) : KDXR_RDSLV2.i(18);
+  const Int first = c.kin_cursor;
+  c.kin_cursor += r.nk;
+  if (r.nk < 1 || VT_VTIDX1.i(59) < 1) return;
+  const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e3 + r.nk - 1));
+  const bool liquid = c.on(38, i) || c.on(39, i);
+  if (VT_VTGPAR.i(26) == 1 && eqrates >= 1 && c.rwork) {
+    for (Int k = 1; k <= r.nk; ++k) {
+      const Real v = c.rwork[eqrates + first + k - 2];
+      plex(VT_VTIDX1.i(59) + at + k - 1).r = v;
+      if (k <= r.kv || !liquid || !stoich.size()) continue;
+      for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= stoich((r.e3 + k - 2) * c.nc + n) * v;
+    }
+    return;
+  }
+  vt::KineticState s;
+  s.j = i, s.stage = std::min(i, c.n), s.tl = c.p(1, i), s.tv = c.p(2, i), s.p = c.pres(i);
+  s.lflow = c.L(i), s.vflow = c.V(i), s.hl = c.p(31, i), s.hv = c.p(32, i);
+  s.x = &c.c(20, i, 1), s.y = &c.c(21, i, 1), s.kopset = const_cast<Int*>(c.propopt(s.stage));
+  const vt::KineticRates k = vt::position_kinetics(c.iwork, c.rwork, c.comps(), c.nc, r.e3, r.kv, r.kl, s, false);
+  for (Int q = 1; q <= r.nk; ++q) plex(VT_VTIDX1.i(59) + at + q - 1).r = k.r[size_t(q - 1)];
+  for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= k.gv[size_t(n - 1)] + k.gl[size_t(n - 1)];
 }
 
 // Steps 2b-2i for position i.
@@ -175,17 +208,38 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
          c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(30), c.m + 1), c.iw(KDXR_RDWORK.i(36), c.m + 1), st1, st2);
   const ReactionLook r = VTLOCB(i, c.iwork);
   const bool fresh = VT_VTGPAR.i(27) != 2;
+  const Int lfc = c.f(42, i), vfc = c.f(43, i);
   if (r.set > 0 && (fresh || c.changed)) {
-    c.failure = "RATE-BASED START OF REACTING POSITIONS";
-    return;
+    const char* unbuilt = r.block > 0                     ? "RATE-BASED START OF EQUILIBRIUM REACTIONS"
+                          : c.on(37, i) && (lfc >= 2 || vfc >= 2) ? "RATE-BASED START OF REACTING FILMS"
+                          : !fresh                        ? "RATE-BASED RESTART OF REACTING POSITIONS"
+                                                          : nullptr;
+    if (unbuilt) {
+      c.failure = unbuilt;
+      return;
+    }
   }
   if (!fresh) return;
-  // 2b.
+  // 2b: the reaction hold-ups a phase with rate-controlled reactions is given.
   for (int w : {4, 8, 12, 10, 15, 31, 32, 33, 34, 46, 47}) c.p(w, i) = 0.0;
+  const bool rl = r.kl > 0 && (c.on(38, i) || c.on(39, i)), rv = r.kv > 0 && (c.on(40, i) || c.on(41, i));
+  const auto given = [&](int time, int hold, Real flow) {
+    const RVec t = c.rw(KDXR_RDREAC.i(time), c.m), h = c.rw(KDXR_RDREAC.i(hold), c.m);
+    if (t.size() && c.given(t(i))) return flow * t(i);
+    return h.size() ? h(i) : 0.0;
+  };
+  const Real hl0 = rl ? given(25, 24, c.L(i)) : 0.0, hv0 = rv ? given(22, 21, c.V(i)) : 0.0;
   // 2c-2d: transfer quantities of a position in a rate-based section.
-  if (s.rtype >= 1) {
+  if (s.rtype < 1) {
+    if (rl) c.p(31, i) = hl0 * s.lhldf;
+    if (rv) c.p(32, i) = hv0 * s.vhldf;
+  } else {
     const Props pr = step2c_properties(c, i, pl, pv);
-    const Transfer t = step2d_correlations(c, i, s, pr);
+    const IVec kl = c.iw(KDXR_RDREAC.i(23), c.m), kv = c.iw(KDXR_RDREAC.i(20), c.m);
+    const Transfer t = step2d_correlations(c, i, s, pr, rl ? r.kl : 0, rv ? r.kv : 0,
+                                           vt::holdup_basis(kl.size() ? kl(i) : 1), vt::holdup_basis(kv.size() ? kv(i) : 1));
+    if (rl) c.p(31, i) = t.holdl * s.lhldf;
+    if (rv) c.p(32, i) = t.holdv * s.vhldf;
     c.p(4, i) = t.area * s.areaf;
     if (c.f(42, i) > 0) c.p(8, i) = t.kl * s.klfac, c.p(12, i) = t.hfl * s.htfac;
     if (c.f(43, i) > 0) c.p(10, i) = t.kv * s.kvfac, c.p(15, i) = t.hfv * s.htfac;
@@ -196,6 +250,8 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   // two profiles say so rather than read as zero.
   const bool hydraulics = s.htype >= 2 || (i == s.gdesign && s.rtype >= 1);
   if (hydraulics) c.p(46, i) = c.rmiss, c.p(47, i) = c.rmiss;
+  // 2f.
+  if (r.set > 0) step2f_kinetics(c, i, r);
   // 2h: the flow-model blocks start at the bulk state: flow word, temperature word and
   // composition word of the XTO block, then of the averaging block, from the phase's bulk.
   if (m1) {

@@ -144,6 +144,11 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
     if (nr > 0 && prod.size() && r1.size() && r2.size())
       for (Int s = 1; s <= n.ns; ++s)
         for (Int i = 1; i <= n.nc; ++i) prod((s - 1) * n.nctot + i) = r1((s - 1) * n.nc + i) + r2((s - 1) * n.nc + i);
+    // The block's generation profile is the rate-based column's now, not the equilibrium start's:
+    // the results, the report and the end-of-run balances read it.
+    const RVec gen = at.rv(KDXR_RDINDX.i(27), n.nctot * n.ns);
+    if (nr > 0 && prod.size() && gen.size())
+      for (Int k = 1; k <= gen.size(); ++k) gen(k) = prod(k);
   }
   const RVec lkeep = at.rwk(VT_VTIDX1.i(65), routed_count(lr.ptr));
   const RVec vkeep = at.rwk(VT_VTIDX1.i(67), routed_count(vr.ptr));

@@ -15,6 +15,7 @@
 #include "src/newton3p/trace.h"
 #include "src/ratebased/correlations/vtcorr.h"
 #include "src/ratebased/ratebased.h"
+#include "src/ratebased/residuals/kinetics.h"
 #include "src/ratebased/structure/gather.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -66,6 +67,8 @@ class Arrays {
     return a_.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1 + 6 * (std::clamp<Int>(j, 1, std::max<Int>(n, 1)) - 1);
   }
   const std::string& missing() const { return missing_; }
+  // An array the rows need that the offset records do not locate.
+  void absent(const char* what) const { fail(what); }
 
  private:
   Real& at_realv(Int off, Int k, const char* what) const {
@@ -181,6 +184,16 @@ class Residuals : public Sink {
   void design_rows();
   void design_block();
   void sump_rows(const Item& it);
+  // Reactions: the position's kinetics at the state in force, its extents and their generation,
+  // the hold-up and kinetic-extent rows.
+  void reactions(Int j);
+  Real& extent(Int k) const;  // kinetic reaction k (1..kv+kl) of the position
+  bool kinetic_active(Int k) const;
+  Real nu(Int i, Int k) const;
+  Real generation(Int i, bool liquid, bool vapour) const;
+  Real given_holdup(bool liquid, Real& per_flow) const;
+  void holdup_row(const Item& it);
+  void kinetic_row(const Item& it);
   Real weight_out() const;
   Real feed_ratio_basis(Int basis) const;
   Real spec_target(const Item& it, Int& b) const;
@@ -202,6 +215,9 @@ class Residuals : public Sink {
   void jac_draw(const Item& it);
   void jac_spec(const Item& it);
   void jac_column(const Item& it);
+  void jac_holdup(const Item& it);
+  void jac_kinetic(const Item& it);
+  void d_generation(Int i, bool liquid, bool vapour, Real w);
   Real& xs(Int i) const;  // the states in force, by reference: their columns
   Real& ys(Int i) const;
   Real& ps() const;
@@ -232,6 +248,9 @@ class Residuals : public Sink {
   Real fltot_ = 0, fvtot_ = 0, hfl_ = 0, hfv_ = 0, ltot_ = 0, vtot_ = 0, hlin_ = 0, hvin_ = 0;
   Real vol_l_ = 0, vol_v_ = 0, visc_l_ = 0, visc_v_ = 0, sigma_ = 0, cond_l_ = 0, cond_v_ = 0, cp_l_ = 0, cp_v_ = 0;
   Real area_ = 0, kl_ = 0, nl_ = 0, kv_ = 0, nv_ = 0, hcl_ = 0, hekl_ = 0, hedl_ = 0, hcv_ = 0, hekv_ = 0, hedv_ = 0;
+  Real hold_l_ = 0, hold_v_ = 0;  // the correlations' liquid and vapour hold-ups
+  KineticRates kin_;             // the position's kinetic rates at the state in force
+  Int rx_first_ = 0;             // the position's first entry in the reaction values
   std::vector<Real> filmrows_[2];
   // The Jacobian's side.
   bool jac_ = false;
@@ -252,9 +271,9 @@ class Residuals : public Sink {
   // Property derivatives of the stage (liquid and vapour viscosity, molar volume, the surface
   // tension, heat capacities, conductivities), NC + 2 each; the correlations' derivatives along
   // their directions (area, liquid and vapour mass-transfer, liquid and vapour heat-transfer
-  // prefactors) and the override codes of the last directions.
+  // prefactors, liquid and vapour hold-ups) and the override codes of the last directions.
   std::vector<Real> dprop_[9];
-  std::vector<Real> dcorr_[5];
+  std::vector<Real> dcorr_[7];
   std::vector<Int> corr_codes_;
   size_t filmpos_[2] = {0, 0};
   bool filmdone_[2] = {false, false};

@@ -177,6 +177,8 @@ void Residuals::jac_row(const Item& it) {
       return jac_column(it);
     case K::E_AREAIF: case K::E_PREKL: case K::E_PREHL: case K::E_PREKV: case K::E_PREHV:
       return jac_correlation(it);
+    case K::LHOLDUP: case K::VHOLDUP: return jac_holdup(it);
+    case K::E_KNEXT: return jac_kinetic(it);
     case K::LF_SUMX: case K::VF_SUMX:
       if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
       return;
@@ -207,7 +209,7 @@ void Residuals::jac_equilibrium(const Item& it) {
   switch (it.kind) {
     case K::CMBAL: {
       const Int i = it.a;
-      d_inflows(true, i, 1 / F), d_inflows(false, i, 1 / F);
+      d_inflows(true, i, 1 / F), d_inflows(false, i, 1 / F), d_generation(i, true, true, 1 / F);
       if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(4))) d(A.c(20, i, j), -Lf(j) / F), d(A.s(5, j), -X(i, j) / F);
       if (s.f2 && !(j == 1 && sh.cc == 0)) d(A.c(21, i, j), -Vf(j) / F), d(A.s(6, j), -Y(i, j) / F);
       return;
@@ -256,12 +258,14 @@ void Residuals::jac_transfer(const Item& it) {
       const Int i = it.a;
       d(s.lfc < 2 ? A.c(26, i, j) : A.c(27, i, j), 1 / F);
       d(A.c(20, i, j), -Lf(j) / F), d(A.s(5, j), -X(i, j) / F);
+      d_generation(i, true, false, 1 / F);
       return d_inflows(true, i, 1 / F);
     }
     case K::VAP_CMBAL: {
       const Int i = it.a;
       d(s.vfc < 2 ? A.c(26, i, j) : A.c(28, i, j), -1 / F);
       d(A.c(21, i, j), -Vf(j) / F), d(A.s(6, j), -Y(i, j) / F);
+      d_generation(i, false, true, 1 / F);
       return d_inflows(false, i, 1 / F);
     }
     case K::PHSEQBL: {
@@ -318,6 +322,41 @@ void Residuals::jac_correlation(const Item& it) {
   if (!section) return;
   d_correlation(r.k, -r.factor / s);
   if (r.fcol != 0) dc(r.fcol, -r.value / s);
+}
+
+// The hold-up rows: the unknown, the given hold-up's flow when a residence time gives it, and on
+// a rate-based position the correlated hold-up along the stage's directions with its factor.
+void Residuals::jac_holdup(const Item& it) {
+  const Int j = it.j;
+  const bool liquid = it.kind == K::LHOLDUP;
+  const Real s = sc_.S[liquid ? 5 : 6], a = rb_ ? ba_ : 1.0;
+  Real tau = 0;
+  given_holdup(liquid, tau);
+  d(A.s(liquid ? 31 : 32, j), 1 / s);
+  if (tau != 0) d(liquid ? (c_.pl ? A.s(53, j) : A.s(5, j)) : (c_.pv ? A.s(54, j) : A.s(6, j)), -a * tau / s);
+  if (!rb_ || sl_.rtype < 1) return;
+  const Real f = liquid ? sl_.lhldf : sl_.vhldf;
+  d_correlation(liquid ? 5 : 6, -bb_ * f / s);
+  const Int fcol = liquid ? c_.lhldf : c_.vhldf;
+  if (fcol != 0) dc(fcol, -bb_ * (liquid ? hold_l_ : hold_v_) / s);
+}
+
+// Extent minus rate: the rate moves with its phase's state in force and hold-up.
+void Residuals::jac_kinetic(const Item& it) {
+  const Int j = it.j, k = it.a - c_.kn0 + 1;
+  const bool vap = k <= c_.kv;
+  d(extent(k), 1.0);
+  for (Int i = 1; i <= nc_; ++i) d(vap ? ys(i) : xs(i), -kin_.d(k, i));
+  d(vap ? tvs() : tls(), -kin_.d(k, nc_ + 1));
+  d(ps(), -kin_.d(k, nc_ + 2));
+  d(A.s(vap ? 32 : 31, j), -kin_.d(k, nc_ + 3));
+}
+
+// w times the derivatives of the generation of component i by the position's active kinetic
+// reactions of the phases asked for.
+void Residuals::d_generation(Int i, bool liquid, bool vapour, Real w) {
+  for (Int k = 1; k <= c_.kv + c_.kl; ++k)
+    if (kinetic_active(k) && (k <= c_.kv ? vapour : liquid)) d(extent(k), w * nu(i, k));
 }
 
 // w times the derivatives of correlation result k along the stage's directions.

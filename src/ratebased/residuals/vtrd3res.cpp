@@ -15,10 +15,11 @@
 //         KDXR_RDIBAS); the scales of DU_RDREA4 and VTF_VTSCAL; VT_VTGPAR.
 // Out:    F(1..NEQN); the stage enthalpies (KDXR_RDWORK 23, 25), the K-values, molar volumes,
 //         correlation exponents and section factors of the report profiles, the mixed-inlet
-//         profiles of single-inlet averaged phases, the generation profiles (cleared: the rows
-//         that add to them are not built); words 25-26 of VT_CORERR; word 1 of UU_RDXTRU.
+//         profiles of single-inlet averaged phases, the generation profiles of the kinetic
+//         reactions; words 25-26 of VT_CORERR; word 1 of UU_RDXTRU.
 // Status: 0; 1 with the count message when the rows written differ from NEQN; the not-built
-//         status, named, for a row kind this build does not evaluate (reactions, divided films,
+//         status, named, for a row kind this build does not evaluate (equilibrium reactions,
+//         film reactions, divided films,
 //         electrolyte films, stage hydraulics, outlet rows) so that no column carrying them can
 //         end converged; the not-built status too when VTDSPC writes another number of rows
 //         than the walk counts; 1 with message
@@ -61,9 +62,10 @@ namespace kdx::vt::rd3res {
 // Row kinds whose evaluation this build lacks, by name.
 const char* unbuilt_kind(K k) {
   switch (k) {
-    case K::RXNEQ: case K::E_KNEXT: case K::LHOLDUP: case K::VHOLDUP: case K::LF_HOLDUP: case K::VF_HOLDUP:
-    case K::LF_RXNEQ: case K::LF_KNEXT_EQ: case K::VF_RXNEQ: case K::VF_KNEXT_EQ:
-      return "RATE-BASED REACTION ROWS";
+    case K::RXNEQ: return "RATE-BASED EQUILIBRIUM-REACTION ROWS";
+    case K::LF_HOLDUP: case K::VF_HOLDUP: case K::LF_RXNEQ: case K::LF_KNEXT_EQ: case K::VF_RXNEQ:
+    case K::VF_KNEXT_EQ:
+      return "RATE-BASED FILM REACTION ROWS";
     case K::ENEUTRAL: return "RATE-BASED ELECTROLYTE FILM ROWS";
     case K::DPSTG: case K::FAP: return "RATE-BASED STAGE HYDRAULIC ROWS";
     case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ:
@@ -108,7 +110,7 @@ void Residuals::enthalpies() {
              nullptr, nullptr, rel);
       if (KDXR_RDWORK.i(25) >= 1) A.rw(KDXR_RDWORK.i(25), j) = hv_[size_t(j)];
     }
-    // The rows that add reaction generation are not built: the profiles carry none.
+    // The reactions of each position add their generation when the position is evaluated.
     if (VT_VTIDX1.i(68) >= 1 && VT_VTIDX1.i(69) >= 1)
       for (Int i = 1; i <= nc_; ++i) A.c(68, i, j) = A.c(69, i, j) = 0.0;
   }
@@ -261,11 +263,15 @@ void Residuals::correlations(Int j) {
   for (Int i = 1; i <= nc_; ++i) refl[size_t(i - 1)] = xc_[size_t(i - 1)], refv[size_t(i - 1)] = yc_[size_t(i - 1)];
   refl[size_t(nc_)] = tl, refv[size_t(nc_)] = tv, refl[size_t(nc_ + 1)] = refv[size_t(nc_ + 1)] = p;
   std::vector<Real> dz(size_t(nc_ + 2), 0.0);
-  Int ld = 2 * nc_ + 25, diag = 0, basisl = 1, basisv = 1, o = 0, wantl = c_.kl, wantv = c_.kv;
+  // The hold-ups come in the basis of the reactions' given hold-ups, which the rate constants expect.
+  Int basisl = vt::holdup_basis(A.iw(KDXR_RDREAC.i(23), j, 1)), basisv = vt::holdup_basis(A.iw(KDXR_RDREAC.i(20), j, 1));
+  Int ld = 2 * nc_ + 25, diag = 0, o = 0, wantl = c_.hl ? c_.kl : 0, wantv = c_.hv ? c_.kv : 0;
   std::vector<Real> uref(size_t(ld) * 8, 0.0), ust(size_t(6 * 31), 0.0), uder(size_t(6 * 31), 0.0),
       work(size_t(std::max<Int>(nc_, 1)) * 20, 0.0);
   std::vector<Int> optset(A.kopset(j), A.kopset(j) + 6);
-  Real holdl = 0, holdv = 0;
+  Real& holdl = hold_l_;
+  Real& holdv = hold_v_;
+  holdl = holdv = 0;
   for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
   if (jac_) {
     // Forward-mode derivatives of the dispatcher, in strips of at most 100 directions: the
@@ -294,9 +300,10 @@ void Residuals::correlations(Int j) {
                dprop_[3].data(), sigma_, dprop_[4].data(), cp_l_, dprop_[5].data(), cp_v_, dprop_[6].data(), cond_l_,
                dprop_[7].data(), cond_v_, dprop_[8].data(), ld, uref.data(), ust.data(), uder.data(), optset.data(),
                diag, basisl, basisv, work.data(), o, o, o, o, wantl, wantv);
-      // Area, liquid and vapour mass-transfer prefactors, liquid and vapour heat-transfer prefactors.
-      const Int res[5] = {n + 1, n + 2, n + 4, n + 3, n + 5};
-      for (int k = 0; k < 5; ++k)
+      // Area, liquid and vapour mass-transfer prefactors, liquid and vapour heat-transfer
+      // prefactors, liquid and vapour hold-ups.
+      const Int res[7] = {n + 1, n + 2, n + 4, n + 3, n + 5, n + 6, n + 7};
+      for (int k = 0; k < 7; ++k)
         for (Int i = 1; i <= width; ++i) dcorr_[k][size_t(s + i - 2)] = gc(res[k])[i - 1];
     }
   } else {
@@ -435,6 +442,77 @@ void Residuals::seg(Int j) {
   // A stage without a transfer section has no correlations to call: its transfer quantities are
   // held at 0 by their rows.
   if (rb_ && sl_.rtype >= 1) correlations(j);
+  reactions(j);
+}
+
+// The position's kinetic rates at the state in force and, in a residual pass, the generation
+// profiles its extents give each phase.
+void Residuals::reactions(Int j) {
+  rx_first_ = 0;
+  for (Int k = 1; k < j; ++k) {
+    const Context c = L.context(k);
+    rx_first_ += c.neq + c.kv + c.kl;
+  }
+  kin_ = KineticRates{};
+  if (c_.kv + c_.kl < 1) return;
+  KineticState s;
+  s.j = j, s.stage = std::min(j, sh.nstg), s.tl = tlc_, s.tv = tvc_, s.p = pc_, s.lflow = lc_, s.vflow = vc_;
+  s.hl = A.s(31, j), s.hv = A.s(32, j), s.x = xc_.data(), s.y = yc_.data(), s.kopset = A.kopset(j);
+  s.pdir = jac_ && (sh.variable(16) || c_.pa);
+  kin_ = position_kinetics(a_.iwork, a_.rwork, A.comps(), nc_, c_.kn0, c_.kv, c_.kl, s, jac_);
+  if (!kin_.located) A.absent("REACTION DATA");
+  if (jac_ || VT_VTIDX1.i(68) < 1 || VT_VTIDX1.i(69) < 1) return;
+  for (Int i = 1; i <= nc_; ++i) A.c(68, i, j) += generation(i, true, false), A.c(69, i, j) += generation(i, false, true);
+}
+
+Real& Residuals::extent(Int k) const {
+  static Real none = kNaN;
+  const Int base = VT_VTIDX1.i(59);
+  if (base < 1 || !kin_.located) return none = kNaN;
+  return plex(base + rx_first_ + c_.neq + k - 1).r;
+}
+
+// A kinetic reaction has an extent (and a row) only when its phase is on the position.
+bool Residuals::kinetic_active(Int k) const {
+  const Seg& s = L.seg(j_);
+  return k <= c_.kv ? (s.f2 || s.f3) : (s.f0 || s.f1);
+}
+
+Real Residuals::nu(Int i, Int k) const { return ls.stoich.at(size_t((c_.kn0 + k - 2) * nc_ + i - 1)); }
+
+// What the position's active kinetic reactions make of component i, in the liquid and/or vapour.
+Real Residuals::generation(Int i, bool liquid, bool vapour) const {
+  Real g = 0;
+  for (Int k = 1; k <= c_.kv + c_.kl; ++k)
+    if (kinetic_active(k) && (k <= c_.kv ? vapour : liquid)) g += nu(i, k) * extent(k);
+  return g;
+}
+
+// The hold-up a phase's reactions are given: flow times residence time (per_flow the time), or
+// the hold-up itself (per_flow 0).
+Real Residuals::given_holdup(bool liquid, Real& per_flow) const {
+  const Int j = j_;
+  const Int wt = KDXR_RDREAC.i(liquid ? 25 : 22), wh = KDXR_RDREAC.i(liquid ? 24 : 21);
+  const Real tau = wt >= 1 ? A.rw(wt, j) : rmiss_;
+  per_flow = 0;
+  if (tau < rmiss_) return (per_flow = tau) * (liquid ? lc_ : vc_);
+  return wh >= 1 ? A.rw(wh, j) : 0.0;
+}
+
+// The hold-up rows: a rate-based position blends the given hold-up with the correlated one; an
+// equilibrium position holds the given one.
+void Residuals::holdup_row(const Item& it) {
+  const bool liquid = it.kind == K::LHOLDUP;
+  Real tau = 0;
+  const Real given = given_holdup(liquid, tau);
+  const Real target = rb_ ? ba_ * given + bb_ * (liquid ? hold_l_ * sl_.lhldf : hold_v_ * sl_.vhldf) : given;
+  return put((A.s(liquid ? 31 : 32, it.j) - target) / sc_.S[liquid ? 5 : 6]);
+}
+
+// Extent minus rate of kinetic reaction it.a (its reaction-set row).
+void Residuals::kinetic_row(const Item& it) {
+  const Int k = it.a - c_.kn0 + 1;
+  return put(extent(k) - kin_.r.at(size_t(k - 1)));
 }
 
 void Residuals::eqn(const Item& it) {
@@ -461,6 +539,8 @@ void Residuals::eqn(const Item& it) {
     case K::VAP_EBAL:
       return transfer_rows(it);
     case K::BASE_FLOOD: return put(A.s(47, it.j) - sl_.gbflood);
+    case K::LHOLDUP: case K::VHOLDUP: return holdup_row(it);
+    case K::E_KNEXT: return kinetic_row(it);
     case K::LMIX_CFLOWBL: case K::LMIX_TFLOWBL: case K::LMIX_TEMPBL: case K::LAVG_MFRACBL: case K::LAVG_TFLOWBL:
     case K::LAVG_TEMPBL: case K::VMIX_CFLOWBL: case K::VMIX_TFLOWBL: case K::VMIX_TEMPBL: case K::VAVG_MFRACBL:
     case K::VAVG_TFLOWBL: case K::VAVG_TEMPBL: case K::E_PRES_AVG:
@@ -506,7 +586,8 @@ void Residuals::equilibrium_rows(const Item& it) {
   switch (it.kind) {
     case K::CMBAL: {
       const Int i = it.a;
-      Real v = fl_[size_t(i - 1)] + fv_[size_t(i - 1)] + lin_[size_t(i - 1)] + vin_[size_t(i - 1)];
+      Real v = fl_[size_t(i - 1)] + fv_[size_t(i - 1)] + lin_[size_t(i - 1)] + vin_[size_t(i - 1)] +
+               generation(i, true, true);
       if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(4))) v -= X(i, j) * Lf(j);
       if (s.f2 && !(j == 1 && sh.cc == 0)) v -= Y(i, j) * Vf(j);
       return put(v / sc_.F);
@@ -553,12 +634,12 @@ void Residuals::transfer_rows(const Item& it) {
     case K::LIQ_CMBAL: {
       const Int i = it.a;
       const Real n = s.lfc < 2 ? A.c(26, i, j) : A.c(27, i, j);
-      return put((fl_[size_t(i - 1)] - X(i, j) * Lf(j) + n + lin_[size_t(i - 1)]) / sc_.F);
+      return put((fl_[size_t(i - 1)] - X(i, j) * Lf(j) + generation(i, true, false) + n + lin_[size_t(i - 1)]) / sc_.F);
     }
     case K::VAP_CMBAL: {
       const Int i = it.a;
       const Real n = s.vfc < 2 ? A.c(26, i, j) : A.c(28, i, j);
-      return put((fv_[size_t(i - 1)] - Y(i, j) * Vf(j) - n + vin_[size_t(i - 1)]) / sc_.F);
+      return put((fv_[size_t(i - 1)] - Y(i, j) * Vf(j) + generation(i, false, true) - n + vin_[size_t(i - 1)]) / sc_.F);
     }
     case K::PHSEQBL: {
       const Int i = it.a;

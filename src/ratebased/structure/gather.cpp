@@ -259,7 +259,8 @@ Lists gather(const Shape& sh, const Areas& a) {
   design_tables(r, sh, ls, stagemap);
   ls.basl = r.iw(KDXR_RDIBAS.i(5), sh.nstg), ls.basv = r.iw(KDXR_RDIBAS.i(6), sh.nstg);
   ls.pend = r.iw(KDXR_RDWRK2.i(55), sh.npsec), ls.psec = r.iw(KDXR_RDWRK2.i(78), sh.nstg);
-  ls.lholdval = r.rw(KDXR_RDREAC.i(22), nseg), ls.vholdval = r.rw(KDXR_RDREAC.i(25), nseg);
+  // The residence times: the liquid's at word 25, the vapour's at word 22.
+  ls.lholdval = r.rw(KDXR_RDREAC.i(25), nseg), ls.vholdval = r.rw(KDXR_RDREAC.i(22), nseg);
   if (ls.lholdval.empty()) ls.lholdval.assign(size_t(nseg), ls.rmiss);
   if (ls.vholdval.empty()) ls.vholdval.assign(size_t(nseg), ls.rmiss);
   ls.bid = text8(DMS_GLOBAL.data()[26]) + text8(DMS_GLOBAL.data()[27]);

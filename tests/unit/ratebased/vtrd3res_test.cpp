@@ -209,7 +209,7 @@ TEST_F(RateBasedResiduals, RowsNotBuiltStopTheEvaluationByName) {
     const char* named;
   };
   const Case cases[] = {
-      {"stage reactions", true, 1, 1, "RATE-BASED REACTION ROWS IS NOT BUILT YET"},
+      {"stage equilibrium reactions", true, 1, 1, "RATE-BASED EQUILIBRIUM-REACTION ROWS IS NOT BUILT YET"},
       {"a film divided into regions", false, 3, 3, "RATE-BASED DIVIDED-FILM ROWS IS NOT BUILT YET"},
   };
   for (const Case& k : cases) {
@@ -270,7 +270,8 @@ bool rs_approximated(vt::K row, vt::K col) {
                       row == vt::K::LMIX_TEMPBL || row == vt::K::VMIX_TEMPBL ||
                       row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX || row == vt::K::PHSEQBL ||
                       row == vt::K::E_AREAIF || row == vt::K::E_PREKL || row == vt::K::E_PREHL ||
-                      row == vt::K::E_PREKV || row == vt::K::E_PREHV || row == vt::K::LIQ_FLUX || row == vt::K::VAP_FLUX;
+                      row == vt::K::E_PREKV || row == vt::K::E_PREHV || row == vt::K::LIQ_FLUX || row == vt::K::VAP_FLUX ||
+                      row == vt::K::LHOLDUP || row == vt::K::VHOLDUP;
   const bool state = col == vt::K::LMFRC || col == vt::K::VMFRC || col == vt::K::XINTF || col == vt::K::YINTF ||
                      col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::TINTF || col == vt::K::LAVG_MFRAC ||
                      col == vt::K::VAVG_MFRAC || col == vt::K::LAVG_TEMP || col == vt::K::VAVG_TEMP ||
@@ -386,6 +387,41 @@ class RateBasedJacobian : public RateBasedResiduals {
     col.ls.sec = {sec};
     for (Int j = 2; j <= 4; ++j) col.ls.seg[size_t(j - 1)].sec2 = 1;
   }
+  // A liquid isomerisation 1 -> 2, first order in component 1's mole fraction with an Arrhenius
+  // constant, on film stage 3 (hold-up from the section's correlation) and in the reboiler (its
+  // hold-up the liquid flow times a residence time of 60 s); the extents start at 1e-4 kmol/s.
+  void kinetic_reaction() {
+    for (vt::Seg& s : col.ls.seg) s.rxset = 0;
+    col.ls.seg[2].rxset = col.ls.seg[size_t(kRsN - 1)].rxset = 1;
+    col.ls.rx = {{.eq0 = 1, .neq = 0, .kn0 = 1, .nkv = 0, .nkl = 1}};
+    col.ls.rxtype = {2}, col.ls.rxnum = {1};
+    col.ls.stoich = {-1.0, 1.0, 0.0};
+    b.iwork.resize(400, 0), b.rwork.resize(1200, 0.0);
+    const Real rmiss = DMS_RGLOB.r(1);
+    KDXR_RDREAC.i(14) = 301, b.iwork[300] = 2;
+    KDXR_RDREAC.i(15) = 701, b.rwork[700] = -1.0, b.rwork[701] = 1.0, b.rwork[702] = 0.0;
+    KDXR_RDREAC.i(16) = 711, b.rwork[710] = 5.0e3;   // k0, 1/s
+    KDXR_RDREAC.i(17) = 712, b.rwork[711] = 0.0;     // temperature exponent
+    KDXR_RDREAC.i(18) = 713, b.rwork[712] = 3.0e7;   // activation energy, J/kmol
+    KDXR_RDREAC.i(19) = 721, b.rwork[720] = 1.0;     // order in component 1
+    KDXR_RDWRK2.i(53) = 731, b.rwork[730] = rmiss;
+    KDXR_RDREAC.i(20) = 311, KDXR_RDREAC.i(23) = 321;
+    for (Int j = 1; j <= kRsN; ++j) b.iwork[size_t(310 + j - 1)] = b.iwork[size_t(320 + j - 1)] = 1;
+    KDXR_RDREAC.i(21) = 741, KDXR_RDREAC.i(22) = 751, KDXR_RDREAC.i(24) = 761, KDXR_RDREAC.i(25) = 771;
+    for (Int j = 1; j <= kRsN; ++j)
+      b.rwork[size_t(750 + j - 1)] = b.rwork[size_t(770 + j - 1)] = rmiss, b.rwork[size_t(760 + j - 1)] = 2.0;
+    b.rwork[size_t(770 + kRsN - 1)] = 60.0;
+    col.ls.lholdval.assign(size_t(kRsN), rmiss), col.ls.vholdval = col.ls.lholdval;
+    col.ls.lholdval[size_t(kRsN - 1)] = 60.0;
+    Int len = 8, h = 0, off = 0;
+    DMS_ALLOCM(&len, &h, &off);
+    VT_VTIDX1.i(59) = off;
+    plex(off).r = plex(off + 1).r = 1.0e-4;
+  }
+  // The hold-up unknowns start near the values their rows ask for.
+  void kinetic_state() {
+    b.s(31, 3) = 0.05, b.s(31, kRsN) = b.s(5, kRsN) * 60.0;
+  }
   // The averaged and mixed-inlet states of a plug-flow section start at the stages' own.
   void flow_states() {
     for (Int j = 1; j <= kRsN; ++j) {
@@ -407,13 +443,15 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool packed;
     Int flow;
     bool sump = false;
+    bool kinetic = false;
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
                         {"no film resistance", 0, 0, false, 1},
                         {"a packed section's correlations", 1, 1, true, 1},
                         {"plug flow of both phases with an averaged pressure", 1, 1, true, 2},
-                        {"a divided sump whose halves pass liquid either way", 1, 1, false, 1, true}};
+                        {"a divided sump whose halves pass liquid either way", 1, 1, false, 1, true},
+                        {"a liquid kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump;
@@ -422,8 +460,10 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     col.ls.sec.clear(), col.ls.grp.clear();
     col.ls.compno = {1, 2, 3};
     if (k.packed) packed_section(k.flow);
+    if (k.kinetic) kinetic_reaction();
     state();
     if (k.flow != 1) flow_states();
+    if (k.kinetic) kinetic_state();
     RsDense a(1, 1), d(1, 1);
     std::vector<vt::Item> rows;
     ASSERT_EQ(compare(a, d, rows), 0) << message_text();
@@ -475,6 +515,25 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
       Int balances = 0;
       for (const vt::Item& e : rows) balances += e.kind == vt::K::RVF_BAL ? 1 : 0;
       EXPECT_EQ(balances, 2);
+    }
+    if (k.kinetic) {
+      // Two extent rows and two hold-up rows, each moving with the state it reads.
+      Int kinetic = 0, held = 0;
+      for (Int r = 1; r <= a.n; ++r) {
+        const vt::K rk = rows[size_t(r - 1)].kind;
+        Int nz = 0;
+        for (Int c = 1; c <= a.m; ++c) nz += d.at(r, c) != 0 ? 1 : 0;
+        if (rk == vt::K::E_KNEXT) {
+          ++kinetic;
+          EXPECT_GE(nz, 4);
+        }
+        if (rk == vt::K::LHOLDUP) {
+          ++held;
+          EXPECT_GE(nz, 2);
+        }
+      }
+      EXPECT_EQ(kinetic, 2);
+      EXPECT_EQ(held, 2);
     }
     if (k.packed) EXPECT_GT(correlated, 3 * 5 * 6);
     else EXPECT_EQ(correlated, 3 * (1 + (k.lfc > 0 ? 2 : 0) + (k.vfc > 0 ? 2 : 0)));
