@@ -1,0 +1,157 @@
+// The kinetic butane isomerisation column solved rate-based
+// (examples/butane-isomerisation-rate-based.toml): n-butane isomerises in the liquid the packing
+// holds on stages 4 to 8. Checked against physics from the solved column alone: every reacting
+// stage's extent is the rate law at that stage's liquid temperature, n-butane fraction and
+// hold-up; the generation the results keep is those extents through the stoichiometry; the
+// liquid bulk of every reacting stage balances each component with its interface rate and its
+// generation; the column turns n-butane into isobutane mole for mole and mass for mass. With the
+// equilibrium column's hold-ups and a hundred times the packing (transfer far faster than the
+// reaction), the column makes what the reactive equilibrium-stage column makes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <toml++/toml.h>
+
+#include "core/intv_words.h"
+#include "engine/props/pputl.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/shared/store.h"
+#include "tests/support/host_run.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+const std::filesystem::path kRbKinSource = KDX_SOURCE_DIR;
+constexpr Int kRbKinNc = 3, kRbKinN = 12, kRbKinFirst = 4, kRbKinLast = 8, kRbKinFeed = 6;
+constexpr Real kRbKinK0 = 50.0, kRbKinE = 3.0e7;                   // 1/s, J/kmol
+constexpr Real kRbKinF = 100.0 / 3600.0, kRbKinD = 60.0 / 3600.0;  // kmol/s
+const Real kRbKinZ[kRbKinNc] = {0.0, 0.6, 0.4};                     // isobutane, n-butane, n-pentane
+
+toml::table rb_kinetic_table(bool fast) {
+  toml::table t = toml::parse_file((kRbKinSource / "examples/butane-isomerisation-rate-based.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("RB-TOL", 1e-10);
+  if (fast) {
+    toml::table& sec = *col["INTERNALS"].as_array()->get(0)->as_table();
+    sec.insert_or_assign("PACK-HT", 500.0);
+    sec.insert_or_assign("MOLE-LHLDP", 2.0);
+  }
+  return t;
+}
+
+// What the checks read of a solved column, taken as soon as it is solved: the rate-based
+// profiles are located by shared records that the next column's run moves.
+struct RbKineticColumn {
+  Int status = 0;
+  std::string messages;
+  Real T[kRbKinN + 1] = {}, L[kRbKinN + 1] = {}, H[kRbKinN + 1] = {}, ext[kRbKinN + 1] = {};
+  Real x[kRbKinN + 1][kRbKinNc] = {}, flux[kRbKinN + 1][kRbKinNc] = {}, gen[kRbKinN + 1][kRbKinNc] = {};
+};
+
+RbKineticColumn rb_kinetic_solve(bool fast) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(rb_kinetic_table(fast), r, 1e-8);
+  RbKineticColumn k;
+  k.status = r.status, k.messages = r.messages;
+  if (k.status != 0) return k;
+  const auto s = [&](int w, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; };
+  const auto c = [&](int w, Int i, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kRbKinNc + i - 2)]; };
+  for (Int j = 1; j <= kRbKinN; ++j) {
+    k.T[j] = s(1, j), k.L[j] = s(5, j), k.H[j] = s(31, j);
+    // The reacting stages hold one reaction value each, in stage order.
+    if (j >= kRbKinFirst && j <= kRbKinLast) k.ext[j] = kdx::plex(VT_VTIDX1.i(59) + j - kRbKinFirst).r;
+    for (Int i = 1; i <= kRbKinNc; ++i)
+      k.x[j][i - 1] = c(20, i, j), k.flux[j][i - 1] = c(26, i, j),
+      k.gen[j][i - 1] = r.comp(kdx::intv::GENERATION, i, j);
+  }
+  return k;
+}
+
+class RateBasedKinetic : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { col_ = new RbKineticColumn(rb_kinetic_solve(false)); }
+  static void TearDownTestSuite() { delete col_; }
+  static RbKineticColumn* col_;
+};
+RbKineticColumn* RateBasedKinetic::col_ = nullptr;
+
+// Each reacting stage's extent is k0 exp(-E/RT) H x(n-butane) at its own liquid; the hold-up is
+// the packing's (well below the 2 kmol given to the equilibrium column, above nothing).
+TEST_F(RateBasedKinetic, ExtentsFollowTheRateLawAtEachStage) {
+  const RbKineticColumn& k = *col_;
+  ASSERT_EQ(k.status, 0) << k.messages;
+  const Real R = PPUTL_PPGLOB.r(3);
+  for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) {
+    const Real h = k.H[j];
+    EXPECT_GT(h, 0.02) << "stage " << j;
+    EXPECT_LT(h, 1.0) << "stage " << j;
+    const Real law = kRbKinK0 * std::exp(-kRbKinE / (R * k.T[j])) * h * k.x[j][1];
+    EXPECT_NEAR(k.ext[j], law, 1e-9 * law) << "stage " << j;
+  }
+}
+
+// The generation the results keep is the extents through the stoichiometry, and each reacting
+// stage's liquid bulk balances: what enters from above and the feed, what crosses the interface
+// and what the reaction makes leave with its liquid.
+TEST_F(RateBasedKinetic, ReactingStagesBalanceWithTheirGeneration) {
+  const RbKineticColumn& k = *col_;
+  ASSERT_EQ(k.status, 0) << k.messages;
+  const Real nu[kRbKinNc] = {1.0, -1.0, 0.0};
+  for (Int j = 1; j <= kRbKinN; ++j)
+    for (Int i = 1; i <= kRbKinNc; ++i) {
+      const Real g = nu[i - 1] * k.ext[j];
+      EXPECT_NEAR(k.gen[j][i - 1], g, 1e-14) << "stage " << j << " component " << i;
+      if (j < kRbKinFirst || j > kRbKinLast) continue;
+      const Real feed = j == kRbKinFeed ? kRbKinF * kRbKinZ[i - 1] : 0.0;
+      const Real in = k.L[j - 1] * k.x[j - 1][i - 1] + feed + k.flux[j][i - 1] + g;
+      EXPECT_NEAR(in - k.L[j] * k.x[j][i - 1], 0.0, 1e-11) << "stage " << j << " component " << i;
+    }
+}
+
+// Over the column: isobutane leaves as fast as the stages make it, n-butane as fast as the feed
+// brings it less what they convert, n-pentane passes; the total flow and the mass are conserved.
+TEST_F(RateBasedKinetic, ColumnConvertsMoleForMole) {
+  const RbKineticColumn& k = *col_;
+  ASSERT_EQ(k.status, 0) << k.messages;
+  Real made = 0;
+  for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) made += k.ext[j];
+  EXPECT_GT(made, 1e-4);
+  const Real b = k.L[kRbKinN];
+  EXPECT_NEAR(b, kRbKinF - kRbKinD, 1e-12);
+  const Real nu[kRbKinNc] = {1.0, -1.0, 0.0};
+  for (Int i = 1; i <= kRbKinNc; ++i) {
+    const Real out = kRbKinD * k.x[1][i - 1] + b * k.x[kRbKinN][i - 1];
+    EXPECT_NEAR(out, kRbKinF * kRbKinZ[i - 1] + nu[i - 1] * made, 1e-11) << "component " << i;
+  }
+}
+
+// Transfer a hundred times faster than the packing's (50 m of packing a stage) with the 2 kmol
+// hold-ups of the equilibrium column: the column makes the reactive equilibrium-stage column's
+// isobutane and distillate, and far more than the real packing's small hold-up allows.
+TEST_F(RateBasedKinetic, VeryFastTransferGivesTheEquilibriumStageColumn) {
+  const RbKineticColumn& k = *col_;
+  ASSERT_EQ(k.status, 0) << k.messages;
+  Real packed = 0, made = 0;
+  for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) packed += k.ext[j];
+  const RbKineticColumn fast = rb_kinetic_solve(true);
+  ASSERT_EQ(fast.status, 0) << fast.messages;
+  for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) made += fast.gen[j][0];
+  kdx::test::HostRun eq;
+  kdx::test::run_column(toml::parse_file((kRbKinSource / "examples/butane-isomerisation-kinetic.toml").string()), eq,
+                        1e-8);
+  ASSERT_EQ(eq.status, 0) << eq.messages;
+  Real eqmade = 0;
+  for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) eqmade += eq.comp(kdx::intv::GENERATION, 1, j);
+  EXPECT_NEAR(made, eqmade, 5e-3 * eqmade);
+  for (Int i = 1; i <= kRbKinNc; ++i)
+    EXPECT_NEAR(fast.x[1][i - 1], eq.comp(123, i, 1), 2e-3) << "component " << i;
+  EXPECT_GT(made, 4.0 * packed);
+}
+
+}  // namespace
