@@ -68,11 +68,11 @@ void say(Int level, Int number, const Int* levelword, const std::vector<std::str
 extern "C" {
 
 void COLT_KEYSEL(const Int* nstg, const Int* ncl, const Int* method, const Int* idxcl, const Real* rkval,
-                 const Real* /*rkvl2*/, Real* /*work1*/, const Real* /*p1049*/, const Real* x, const Real* /*yw*/,
+                 const Real* /*rkvl2*/, Real* work1, const Real* /*p1049*/, const Real* x, const Real* yw,
                  const Real* /*r217*/, const Real* /*r218*/, const Int* /*prodstg*/, const Real* /*p844*/,
                  const Int* /*i1349*/, const Int* /*l1345*/, const Int* /*l1346*/, const Int* /*i1347*/,
                  const Int* /*i1348*/, const Int* /*l1347*/, const Int* /*i277*/, const Int* /*i1350*/, Int* iv1,
-                 Int* iv2, Int* iv3, Int* iv4, Int* /*iv5*/, Int* w1, Int* w2, Int* w3, Int* w4, const Word* /*rdr3x4*/,
+                 Int* iv2, Int* iv3, Int* iv4, Int* /*iv5*/, Int* w1, Int* w2, Int* w3, Int* w4, const Word* rdr3x4,
                  const Int* /*fw*/, const Int* userkeys, const Real* /*r219*/, Int* keys1, Int* keys2, Int* keys3,
                  Int* w5, Real* /*rwork*/) {
   const Int n = *nstg, nc = *ncl;
@@ -80,12 +80,19 @@ void COLT_KEYSEL(const Int* nstg, const Int* ncl, const Int* method, const Int* 
   *w4 = *method;
   *w5 = 1;
   if (n < 1 || nc < 1 || rkval == nullptr || x == nullptr) return;
+  // Two liquids: the K-values over either one rank the components by that liquid alone; the
+  // stage's split is between the vapour and the whole liquid.
+  const Real* k = rkval;
+  if (rdr3x4 != nullptr && (rdr3x4[0].i & 1) != 0 && yw != nullptr && work1 != nullptr) {
+    for (Int e = 0; e < n * nc; ++e) work1[e] = x[e] > 0.0 && given(x[e]) && given(yw[e]) ? yw[e] / x[e] : rmiss();
+    k = work1;
+  }
   Int lk = 0, hk = 0;
   if (*method != 3 && userkeys != nullptr && userkeys[0] >= 2) {
     lk = userkeys[1], hk = userkeys[2];
     if (lk < 1 || lk > nc || hk < 1 || hk > nc || lk == hk) lk = hk = 0;
   } else {
-    own_keys(n, nc, rkval, x, lk, hk);
+    own_keys(n, nc, k, x, lk, hk);
   }
   Int with = 0;
   for (Int j = 1; j <= n; ++j) {

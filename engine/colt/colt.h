@@ -23,7 +23,8 @@ extern "C" {
 // Key components of the column, 40 arguments: 1 NSTG, 2 NCL, 3 selection method (3: the
 // library's own choice, else the user list of argument 34), 4 the column component list, 5 the
 // K-values (NCL a stage), 6 K-values of the second liquid (not read), 7 work, 8 not read, 9 the
-// liquid compositions (NCL a stage), 10 vapour compositions (not read), 11-22 not read,
+// liquid compositions (NCL a stage), 10 vapour compositions (read for three phases only), 11-22
+// not read,
 // 23-27 five integer work vectors of NSTG words (27: 2 NSTG) filled with the keys:
 //   23 light key per stage, 24 light and heavy key of stage j at words 2j - 1 and 2j,
 //   25 heavy key per stage, 26 1 where the stage has no usable key pair, 27 not written;
@@ -34,7 +35,8 @@ extern "C" {
 // fifth result word (0 keys found, 1 none), 40 real work (not read).
 // The library chooses as light key the least volatile component enriched at the top (top liquid
 // mole fraction above the bottom one) and as heavy key the most volatile one enriched at the
-// bottom, volatility taken from the K-values of the middle stage.
+// bottom, volatility taken from the K-values of the middle stage; in a three-phase column
+// (PXDN_RDR3X4 word 1) from y / x over the stage's whole liquid, as the thermal analysis sees it.
 void COLT_KEYSEL(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Int* method, const kdx::Int* idxcl,
                  const kdx::Real* rkval, const kdx::Real* rkvl2, kdx::Real* work1, const kdx::Real* p1049,
                  const kdx::Real* x, const kdx::Real* yw, const kdx::Real* r217, const kdx::Real* r218,

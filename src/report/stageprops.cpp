@@ -57,6 +57,8 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
   p.rhl2 = p.scratch.reals(rows);
   p.rkval = p.scratch.matrix(nc, n);
   p.rkvl2 = p.scratch.matrix(nc, n);
+  p.rentv = p.scratch.reals(n);
+  p.rentl = p.scratch.reals(n);
   if (p.scratch.exceeded()) return;
   std::vector<Real> k(static_cast<size_t>(nc)), dk(static_cast<size_t>(nc));
   auto liquid = [&](Int j, const Real* x, const Int* opt) {
@@ -88,6 +90,12 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
       p.rhv(j) = st == 0 ? h : p.rmiss;
       kvalues(j, &x1(1, j), opt, p.rkval);
       kvalues(j, &x2(1, j), opt, p.rkvl2);
+      // The two liquids are separate phases: the stage liquid's entropy is their sum.
+      const Int* ids = p.idxcl.data();
+      const Real s1 = stage_entropy(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, p.rmiss);
+      const Real s2 = stage_entropy(true, t(j), pr(j), &x2(1, j), nc, ids, opt, level, ctrl, p.rmiss);
+      p.rentl(j) = p.given(s1) && p.given(s2) ? b * s1 + (1.0 - b) * s2 : p.rmiss;
+      p.rentv(j) = stage_entropy(false, t(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, p.rmiss);
     }
     DMS_PPEXT();
   }

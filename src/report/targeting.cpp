@@ -152,7 +152,7 @@ void hydraulic_data(Pass& p) {
 void targeting_data(Pass& p) {
   p.tgtskp = 1;
   const Int n = p.nstg, nc = p.ncl;
-  if (n < 2 || nc < 1 || p.three_phase) return;
+  if (n < 2 || nc < 1) return;
   // Step 5: no targeting on a column whose vapour is denser than its liquid somewhere (said by
   // hydraulic_data).
   if (TPSR_TPERR.i(1) >= 0 && !(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1) && p.stage_props && p.rentl.size() > 0) {
@@ -188,7 +188,8 @@ void targeting_data(Pass& p) {
         if (l) userkeys[1] = l[0], userkeys[2] = l[1];
       }
       std::vector<Real> work(static_cast<size_t>(n * nc), 0.0);
-      COLT_KEYSEL(&n, &nc, &method, p.idxcl.data(), &p.rkval(1, 1), nullptr, work.data(), nullptr, &x(1, 1),
+      Real* k2 = p.three_phase && p.rkvl2.cols() > 0 ? &p.rkvl2(1, 1) : nullptr;
+      COLT_KEYSEL(&n, &nc, &method, p.idxcl.data(), &p.rkval(1, 1), k2, work.data(), nullptr, &x(1, 1),
                   &y(1, 1), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                   nullptr, nullptr, iv1, iv2, iv3, iv4, iv5, &w1, &w2, &w3, &w4, &PXDN_RDR3X4.w[0], &fw,
                   userkeys.data(), nullptr, keys1, keys2, keys3, &w5, work.data());

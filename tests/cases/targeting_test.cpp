@@ -17,6 +17,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/report/summary.h"
 #include "engine/rt/rt.h"
+#include "core/text.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -305,6 +306,87 @@ TEST(ColumnTargeting, StagesOutsideTheKeysPinchAreNamedAndColumnsWithoutKeysSkip
   tgt_run(a, ra);
   EXPECT_NE(kdx::test::message_text().find("COLUMN TARGETING THERMAL ANALYSIS IS SKIPPED."), std::string::npos);
   for (const auto& l : kdx::rt::buffer(DMS_FLES.i(14))) EXPECT_EQ(l.find("THERMAL ANALYSIS"), std::string::npos);
+}
+
+// A three-phase column (water-butanol with methanol, two liquids on most stages): the analysis
+// sees each stage's whole liquid. Its keys are enriched where the column takes them, each stage's
+// minimum flows are the keys' pinch with the stage's overall liquid, and the deficits use the
+// enthalpy of the two liquids together.
+TEST(ColumnTargeting, ThreePhaseColumnsAreTargetedOnTheirWholeLiquid) {
+  toml::table t = tgt_example("water-butanol.toml");
+  t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
+  kdx::test::HostRun r;
+  tgt_run(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
+  const Int n = r.nstg(), nc = 3;
+  // The key marks of the middle stage ("L", "H").
+  const Int keys = r.I(1397) + (n / 2) * nc - 1;
+  Int lk = 0, hk = 0;
+  for (Int i = 1; i <= nc; ++i) {
+    const std::string mark = kdx::unpack4(kdx::Word{r.b.intv[size_t(keys + i - 1)]});
+    if (mark[0] == 'L') lk = i;
+    if (mark[0] == 'H') hk = i;
+  }
+  ASSERT_GT(lk, 0);
+  ASSERT_GT(hk, 0);
+  EXPECT_GT(r.comp(kTgtX, lk, 1), r.comp(kTgtX, lk, n));
+  EXPECT_LT(r.comp(kTgtX, hk, 1), r.comp(kTgtX, hk, n));
+  // The whole liquid of a stage: its two liquids by their flows, enthalpies added.
+  auto whole_liquid_h = [&](Int j) {
+    const Real l1 = r.stage(110, j), l2 = r.stage(111, j), b = l1 / (l1 + l2);
+    Real x1[3], x2[3];
+    for (Int i = 1; i <= nc; ++i) x1[i - 1] = r.comp(124, i, j), x2[i - 1] = r.comp(125, i, j);
+    Int idx[3] = {1, 2, 3}, level = 0, ctrl = 0, code = 1, st = 0, m = nc;
+    const Real tj = r.stage(kTgtT, j), pj = r.stage(kTgtP, j);
+    Real h1 = 0, h2 = 0, dh = 0;
+    DMS_PPENT();
+    PPMON_ENTHL(&tj, &pj, x1, &m, idx, r.b.propopt.data(), &level, &ctrl, &code, &h1, &dh, &st);
+    PPMON_ENTHL(&tj, &pj, x2, &m, idx, r.b.propopt.data(), &level, &ctrl, &code, &h2, &dh, &st);
+    DMS_PPEXT();
+    return b * h1 + (1.0 - b) * h2;
+  };
+  auto vapour_h = [&](Int j) {
+    Real y[3];
+    for (Int i = 1; i <= nc; ++i) y[i - 1] = r.comp(kTgtY, i, j);
+    Int idx[3] = {1, 2, 3}, level = 0, ctrl = 0, code = 1, st = 0, m = nc;
+    const Real tj = r.stage(kTgtT, j), pj = r.stage(kTgtP, j);
+    Real h = 0, dh = 0;
+    DMS_PPENT();
+    PPMON_ENTHV(&tj, &pj, y, &m, idx, r.b.propopt.data(), &level, &ctrl, &code, &h, &dh, &st);
+    DMS_PPEXT();
+    return h;
+  };
+  Int points = 0;
+  for (Int j = 1; j <= n; ++j) {
+    SCOPED_TRACE(j);
+    if (!(r.stage(kTgtVmin, j) < 1e30)) continue;
+    ++points;
+    const Int up = j < n ? j + 1 : j, down = j < n ? j : j - 1;
+    const Real V = r.stage(kTgtVint, up), L = r.stage(kTgtLint, down);
+    Real d[3], net = 0.0;
+    for (Int i = 1; i <= nc; ++i) {
+      d[i - 1] = V * r.comp(kTgtY, i, up) - L * r.comp(kTgtX, i, down);
+      net += d[i - 1];
+    }
+    // The keys' pinch on the stage's whole liquid (Dhole and Linnhoff): the least vapour that
+    // carries both key flows across the cut with a liquid in equilibrium with it, the liquid by
+    // the total balance.
+    const Real xl = r.comp(kTgtX, lk, j), xh = r.comp(kTgtX, hk, j);
+    const Real kl = r.comp(kTgtY, lk, j) / xl, kh = r.comp(kTgtY, hk, j) / xh;
+    const Real vpinch = std::max({(d[lk - 1] / xl - d[hk - 1] / xh) / (kl - kh), net, 0.0});
+    const Real vmin = r.stage(kTgtVmin, j), lmin = r.stage(kTgtLmin, j);
+    EXPECT_NEAR(vmin, vpinch, 1e-9 * V);
+    EXPECT_NEAR(lmin, vmin - net, 1e-9 * V);
+    const Real actual = V * vapour_h(up) - L * whole_liquid_h(down);
+    const Real ideal = vmin * vapour_h(j) - lmin * whole_liquid_h(j);
+    EXPECT_NEAR(r.stage(kTgtHdef, j), actual - ideal, 1e-6 * std::abs(actual));
+    EXPECT_TRUE(r.stage(kTgtExloss, j) < 1e30);
+  }
+  EXPECT_GE(points, n - 1);
+  bool page = false;
+  for (const auto& l : kdx::rt::buffer(DMS_FLES.i(14))) page = page || l.find("*** THERMAL ANALYSIS ***") != std::string::npos;
+  EXPECT_TRUE(page);
 }
 
 }  // namespace
