@@ -10,7 +10,7 @@ namespace {
 constexpr Real kFluxToLbFt2h = 737.338;     // kg/(m2 s) -> lb/(ft2 h)
 constexpr Real kDensityToLbFt3 = 0.062428;  // kg/m3 -> lb/ft3
 constexpr Real kPerFoot = 0.3048;           // 1/m -> 1/ft
-constexpr Real kInH2oPerFt = 817.245;       // in H2O/ft -> Pa/m (249.089 Pa / 0.3048 m)
+constexpr Real kInH2oPerFt = 249.089 / 0.3048;  // in H2O/ft -> Pa/m
 }  // namespace
 
 Real fair_capacity_factor(Real spacing, Real flv) {

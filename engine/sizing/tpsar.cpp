@@ -536,6 +536,129 @@ extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word
   if (!trays || !packs) *status = -1;
 }
 
+// ---- Stage hydraulics of a rate-based column (TPSR_EOTPSR2) --------------------------------------
+
+namespace {
+
+// The scalars one stage's pressure drop and flooding approach depend on; the derivative blocks
+// chain their partials with the property derivatives the caller hands in.
+enum Input : int { kL, kV, kMwl, kMwv, kVml, kVmv, kMul, kMuv, kSig, kDiam, kHeight, kInputs };
+
+struct StageResult {
+  Real dp = 0.0, fap = 0.0;
+  bool ok = false;
+};
+
+// Loads of the stage from molar flows and molar volumes (kmol/s, m3/kmol): mass and volume flows
+// and densities, as the rating tables above take them.
+Stage stage_loads(const Real* q) {
+  Stage s{};
+  s.ml = q[kL] * q[kMwl], s.mv = q[kV] * q[kMwv];
+  s.ql = q[kL] * q[kVml], s.qv = q[kV] * q[kVmv];
+  s.rhol = q[kVml] > 0.0 ? q[kMwl] / q[kVml] : 0.0;
+  s.rhov = q[kVmv] > 0.0 ? q[kMwv] / q[kVmv] : 0.0;
+  s.mul = q[kMul], s.muv = q[kMuv], s.sigma = q[kSig];
+  return s;
+}
+
+// The same correlations and section data the rating of the section uses, so that a rate-based
+// stage and the rated section report one pressure drop for one load.
+StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
+  StageResult r;
+  const Stage s = stage_loads(q);
+  const Real d = q[kDiam];
+  if (!s.usable() || !(d > 0.0)) return r;
+  if (kind == 2) {
+    const Packing pk = packing_data(b, k, 497, 498, 500, 502, 503, 538);
+    const Real area = 0.25 * sz::kPi * d * d, foam = b.or_default(504, k, 1.0);
+    if (!(pk.fpd > 0.0) || !(q[kHeight] > 0.0)) return r;
+    const Real gf = foam * flood_flux(s, pk);
+    if (!(gf > 0.0)) return r;
+    r.dp = bed_drop(s, pk, area) * q[kHeight];
+    r.fap = (s.mv / area) / gf;
+    r.ok = true;
+    return r;
+  }
+  const Int np = given(b.il(618, k)) ? b.il(618, k) : 1;
+  if (np != 1) return r;
+  const Int type = b.il(617, k);
+  const Real ts = b.or_default(619, k, kdx::tpsr::kTraySpacing), foam = b.or_default(621, k, 1.0);
+  const Real dh = b.or_default(643, k, 0.0127), open = b.or_default(644, k, 0.1);
+  const Real deck = b.or_default(658, k, 0.0026416);
+  Real weir[4], clearance[4], top[4];
+  for (int m = 0; m < 4; ++m) weir[m] = clearance[m] = top[m] = rmiss();
+  weir[0] = b.or_default(623, k, kdx::tpsr::kWeirHeight);
+  clearance[0] = b.rl(627, k);
+  top[0] = b.rl(630, k);
+  TPSR_DC_CLEARANCE_DEF(&np, clearance, weir);
+  TPSR_TOPDCWIDTH_DEF(&np, top, &d);
+  const TrayResult t = rate_tray(s, type, d, ts, foam, weir[0], given(clearance[0]) ? clearance[0] : 0.038,
+                                 given(top[0]) ? top[0] : 0.0, dh, open, deck);
+  if (!t.drop || !given(t.flood)) return r;
+  r.dp = t.dp, r.fap = t.flood, r.ok = true;
+  return r;
+}
+
+}  // namespace
+
+extern "C" void TPSR_EOTPSR2(const Int* kind, const Int* code, const Int* /*stage*/, const Int* /*ratebased*/,
+                             const Int* /*nstg*/, const Real* /*pres*/, const Real* lflow, const Real* vflow,
+                             const Int* nc, const Int* idx, const Real* mw, const Real* x, const Real* y,
+                             const Real* /*rmiss*/, const Real* vml, const Real* dvml, const Real* vmv,
+                             const Real* dvmv, const Real* mul, const Real* dmul, const Real* muv, const Real* dmuv,
+                             const Real* sigma, const Real* dsigma, const Int* lintv, const Int* lrealv, Int* intv,
+                             Real* realv, const Int* level, Word* /*iw19*/, Word* /*iw18*/, const Int* /*w70*/,
+                             const Int* mode, const Real* diam, const Real* height, Real* dp, Real* fap,
+                             Real* deriv, Int* status) {
+  *status = -1;
+  *dp = *fap = rmiss();
+  if (intv == nullptr || lintv == nullptr || kind == nullptr || *kind < 2 || *kind > 4) return;
+  g_level = level ? *level : 0;
+  const Block b{1, intv, *lintv, realv, lrealv ? *lrealv : 0};
+  const Int n = *nc;
+  Real q[kInputs];
+  q[kL] = *lflow, q[kV] = *vflow, q[kMwl] = 0.0, q[kMwv] = 0.0;
+  for (Int i = 0; i < n; ++i) q[kMwl] += x[i] * mw[idx[i] - 1], q[kMwv] += y[i] * mw[idx[i] - 1];
+  q[kVml] = *vml, q[kVmv] = *vmv, q[kMul] = *mul, q[kMuv] = *muv, q[kSig] = *sigma;
+  q[kDiam] = *diam, q[kHeight] = height ? *height : 0.0;
+  const StageResult r = stage_hydraulics(b, *kind, *code, q);
+  if (!r.ok) return;
+  *dp = r.dp, *fap = r.fap, *status = 0;
+  if (mode == nullptr || *mode != 2 || deriv == nullptr) return;
+  // Partials by central differences: the flooding flux comes from a bisection, which has no
+  // derivative of its own. The properties' own derivatives then carry them to x, y, T and P.
+  Real gd[kInputs], gf[kInputs];
+  for (int k = 0; k < kInputs; ++k) {
+    const Real h = 1e-6 * std::max(std::fabs(q[k]), 1e-8);
+    Real up[kInputs], dn[kInputs];
+    std::copy(q, q + kInputs, up), std::copy(q, q + kInputs, dn);
+    up[k] += h, dn[k] -= h;
+    const StageResult a = stage_hydraulics(b, *kind, *code, up), c = stage_hydraulics(b, *kind, *code, dn);
+    gd[k] = a.ok && c.ok ? (a.dp - c.dp) / (2 * h) : 0.0;
+    gf[k] = a.ok && c.ok ? (a.fap - c.fap) / (2 * h) : 0.0;
+  }
+  // Blocks D (pressure drop) at 1..2NC+7 and F (flooding approach) at 2NC+11..4NC+17, each over
+  // x(1..NC), y(1..NC), L, TL, V, TV, P, the diameter and the packed height per stage.
+  const auto fill = [&](Real* o, const Real* g) {
+    for (Int i = 0; i < n; ++i) {
+      const Real m = mw[idx[i] - 1];
+      o[i] = g[kMwl] * m + g[kVml] * dvml[i] + g[kMul] * dmul[i] + g[kSig] * dsigma[i];
+      o[n + i] = g[kMwv] * m + g[kVmv] * dvmv[i] + g[kMuv] * dmuv[i];
+    }
+    o[2 * n] = g[kL];
+    o[2 * n + 1] = g[kVml] * dvml[n] + g[kMul] * dmul[n] + g[kSig] * dsigma[n];
+    o[2 * n + 2] = g[kV];
+    o[2 * n + 3] = g[kVmv] * dvmv[n] + g[kMuv] * dmuv[n];
+    o[2 * n + 4] = g[kVml] * dvml[n + 1] + g[kMul] * dmul[n + 1] + g[kSig] * dsigma[n + 1] +
+                   g[kVmv] * dvmv[n + 1] + g[kMuv] * dmuv[n + 1];
+    o[2 * n + 5] = g[kDiam];
+    o[2 * n + 6] = g[kHeight];
+  };
+  std::fill(deriv, deriv + 4 * n + 17, 0.0);
+  fill(deriv, gd);
+  fill(deriv + 2 * n + 10, gf);
+}
+
 extern "C" void TPSR_TPSRER(const Int* record, const Int* level, const Int* kind, const Int* finding,
                             const Int* first, const Int* last, Int* flag) {
   namespace sec = kdx::tpsrsec;

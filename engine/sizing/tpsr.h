@@ -122,3 +122,31 @@ void TPSR_VFLOOD(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Int* idxc
                  const kdx::Real* mass, const kdx::Real* comp, kdx::Real* mole_max, kdx::Real* mass_max,
                  kdx::Word* volusm, kdx::Real* stdvol_max);
 }
+
+extern "C" {
+// Stage hydraulics of a rate-based column: the pressure drop (Pa) and the flooding approach of
+// stage `stage` in section `code` of `kind` (2 a packed rating section, 3 or 4 a tray rating
+// section: the code-th PACK-RATE or TRAY-RATE sentence), from the stage's molar flows (kmol/s),
+// its phases' mole fractions (nc, over the component numbers idx; mw the molecular weights by
+// component number), molar volumes (m3/kmol), viscosities (Pa.s) and the surface tension (N/m),
+// the section's diameter and, for packings, the packed height the stage takes (m). The
+// correlations are those the section's rating uses: Robbins' pressure drop with Kister and
+// Gill's flood pressure drop for packings, Fair's flooding and the sieve-deck pressure drop for
+// trays. Mode 2 also fills deriv (4 nc + 17 words): the pressure drop's derivatives at 1 to
+// 2 nc + 7 and the flooding approach's at 2 nc + 11 to 4 nc + 17, each in the order x(1..nc),
+// y(1..nc), L, TL, V, TV, P, diameter, height, from the properties' derivative vectors (nc + 2
+// each: mole fractions, temperature, pressure; the surface tension's over the liquid). Status 0;
+// -1 when the stage's loads or the section's data give no pressure drop (a tray that is not a
+// one-pass sieve deck, a packing without a packing factor or height, no vapour); dp and fap then
+// hold the missing marker. The stage, pressure, work-array and level words are not read.
+void TPSR_EOTPSR2(const kdx::Int* kind, const kdx::Int* code, const kdx::Int* stage, const kdx::Int* ratebased,
+                  const kdx::Int* nstg, const kdx::Real* pres, const kdx::Real* lflow, const kdx::Real* vflow,
+                  const kdx::Int* nc, const kdx::Int* idx, const kdx::Real* mw, const kdx::Real* x,
+                  const kdx::Real* y, const kdx::Real* rmiss, const kdx::Real* vml, const kdx::Real* dvml,
+                  const kdx::Real* vmv, const kdx::Real* dvmv, const kdx::Real* mul, const kdx::Real* dmul,
+                  const kdx::Real* muv, const kdx::Real* dmuv, const kdx::Real* sigma, const kdx::Real* dsigma,
+                  const kdx::Int* lintv, const kdx::Int* lrealv, kdx::Int* intv, kdx::Real* realv,
+                  const kdx::Int* level, kdx::Word* iw19, kdx::Word* iw18, const kdx::Int* w70, const kdx::Int* mode,
+                  const kdx::Real* diam, const kdx::Real* height, kdx::Real* dp, kdx::Real* fap, kdx::Real* deriv,
+                  kdx::Int* status);
+}

@@ -11,6 +11,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/sizing/records.h"
+#include "engine/sizing/tpsr.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/correlations/vtcorr.h"
@@ -156,6 +157,27 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
   return t;
 }
 
+// Step 2e: the stage's pressure drop and flooding approach from the sizing library, with the
+// section that rates the position, else the transfer section on its base-flooding position. A
+// stage the library cannot rate keeps the cleared values (its residual rows then fail by name).
+void step2e_hydraulics(const Column& c, Int i, const SectionLook& s, const Props& pr) {
+  const bool own = s.htype >= 2;
+  Int kind = own ? s.htype : s.rtype, code = own ? s.hnum : s.rnum, stage = i, nstg = c.n, nc = c.nc, mode = 1,
+      st = 0, level = UU_KDXRC1.i(5), w70 = KDXR_RDTPSR.i(70), lintv = c.intv.size(), lrealv = c.realv.size();
+  Int rbflag = c.on(37, i) ? -1 : 0;
+  Real l = c.L(i), v = c.V(i), p = c.pres(i), rmiss = c.rmiss, diam = s.gdiam, height = own ? s.hetp1 : s.hetp2;
+  Real vml = pr.voll, vmv = pr.volv, mul = pr.viscl, muv = pr.viscv, sig = pr.sigma, dp = 0, fap = 0;
+  std::vector<Real> dz(size_t(c.nc + 2), 0.0);
+  const Real* mw = &plex(DMS_IPOFF1.i(dmsw::MW) + 1).r;
+  TPSR_EOTPSR2(&kind, &code, &stage, &rbflag, &nstg, &p, &l, &v, &nc, c.comps(), mw, &c.c(20, i, 1), &c.c(21, i, 1),
+               &rmiss, &vml, dz.data(), &vmv, dz.data(), &mul, dz.data(), &muv, dz.data(), &sig, dz.data(), &lintv,
+               &lrealv, c.intv.data(), c.realv.data(), &level, nullptr, nullptr, &w70, &mode, &diam, &height, &dp, &fap,
+               nullptr, &st);
+  if (st != 0) return;
+  if (s.htype > 1) c.p(46, i) = dp;
+  if (kind >= 2 && kind <= 4) c.p(47, i) = fap;
+}
+
 // Step 2h: one flow-model block of position i (its flow, temperature and composition words)
 // from the bulk profiles of the phase (flow, temperature and composition words).
 struct BlockWords {
@@ -230,11 +252,12 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   };
   const Real hl0 = rl ? given(25, 24, c.L(i)) : 0.0, hv0 = rv ? given(22, 21, c.V(i)) : 0.0;
   // 2c-2d: transfer quantities of a position in a rate-based section.
+  const bool hydraulics = s.htype >= 2 || (i == s.gdesign && s.rtype >= 1);
+  const Props pr = s.rtype >= 1 || hydraulics ? step2c_properties(c, i, pl, pv) : Props{};
   if (s.rtype < 1) {
     if (rl) c.p(31, i) = hl0 * s.lhldf;
     if (rv) c.p(32, i) = hv0 * s.vhldf;
   } else {
-    const Props pr = step2c_properties(c, i, pl, pv);
     const IVec kl = c.iw(KDXR_RDREAC.i(23), c.m), kv = c.iw(KDXR_RDREAC.i(20), c.m);
     const Transfer t = step2d_correlations(c, i, s, pr, rl ? r.kl : 0, rv ? r.kv : 0,
                                            vt::holdup_basis(kl.size() ? kl(i) : 1), vt::holdup_basis(kv.size() ? kv(i) : 1));
@@ -246,10 +269,7 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
     c.p(9, i) = t.nl, c.p(11, i) = t.nv;
     c.p(13, i) = t.hekl, c.p(14, i) = t.hedl, c.p(16, i) = t.hekv, c.p(17, i) = t.hedv;
   }
-  // 2e: the section hydraulics of the sizing library are not evaluated at the start here; their
-  // two profiles say so rather than read as zero.
-  const bool hydraulics = s.htype >= 2 || (i == s.gdesign && s.rtype >= 1);
-  if (hydraulics) c.p(46, i) = c.rmiss, c.p(47, i) = c.rmiss;
+  if (hydraulics) step2e_hydraulics(c, i, s, pr);
   // 2f.
   if (r.set > 0) step2f_kinetics(c, i, r);
   // 2h: the flow-model blocks start at the bulk state: flow word, temperature word and

@@ -2,6 +2,7 @@
 // INTERNALS sections, what they translate into, and one file per finding of the rate-based check.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,10 +13,14 @@
 #include "engine/host/block.h"
 #include "engine/host/command.h"
 #include "engine/host/input.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/store.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
+using kdx::Real;
 using kdx::host::main_command;
 
 namespace {
@@ -128,24 +133,46 @@ TEST(RateBasedInput, CorrelationNamesBelongToTheSectionsKind) {
 
 }  // namespace
 
-// The rigorous rate-based pass stops where its initialisation is not built yet: a column that asks
-// for it must end with a failure status that names that step, and the run must not crash on the
-// way (the sizing of its sections once read a vapour-temperature profile that no rate-based set-up
-// had laid out).
-// A packed and a tray section with discretised films start from the equilibrium column and stop,
-// named, at the Newton solve's first residual evaluation.
+// A packed and a tray section with discretised films and a packed base-flooding stage (stage 4:
+// the section group's diameter is solved so that stage 4 runs at its base flooding, 0.8) run the
+// whole rate-based pass. Without a packed height the packing's correlations give no transfer
+// coefficient (VTCORR 2901): the solve cannot converge and the run ends with its failure, named,
+// without crashing on the way (the sizing of its sections once read a vapour-temperature profile
+// that no rate-based set-up had laid out) and without a structure step failing.
 TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_run.toml";
   std::ofstream(p) << kClean;
   auto table = toml::parse_file(p.string());
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
-  EXPECT_LT(r.status, 0);
-  EXPECT_NE(r.messages.find("NOT BUILT YET"), std::string::npos) << r.messages;
-  // The film points pack and unpack; the first residual evaluation is what is missing.
-  EXPECT_NE(r.messages.find("VTRD3RES"), std::string::npos) << r.messages;
-  EXPECT_EQ(r.messages.find("VTRD3VTX"), std::string::npos) << r.messages;
-  EXPECT_EQ(r.messages.find("VTRD3XTV"), std::string::npos) << r.messages;
-  EXPECT_EQ(r.messages.find("VTINIT"), std::string::npos) << r.messages;
-  EXPECT_EQ(r.messages.find("VTDRIV"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.status, -47);
+  EXPECT_NE(r.messages.find("VTCORR 2901"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("NOT BUILT YET"), std::string::npos) << r.messages;
+  for (const char* step : {"VTRD3RES", "VTRD3VTX", "VTRD3XTV", "VTINIT", "VTDRIV"})
+    EXPECT_EQ(r.messages.find(step), std::string::npos) << step << "\n" << r.messages;
+}
+
+// The same column with its 6 packed stages in 3 m of packing converges (status 0) with the
+// diameter of the packed group solved: the base-flooding stage runs at exactly 0.8 of flooding,
+// and since the flooding approach of a stage is its gas flux over the flooding flux at its L/G,
+// the diameter is the given 1.2 m widened by sqrt(approach at 1.2 m / 0.8), the approach at
+// 1.2 m being the one the section's rating reports (at 1.2 m, the diameter the input gives it).
+TEST(RateBasedInput, ABaseFloodingStageSizesTheSectionForItsFloodingApproach) {
+  std::string text = kClean;
+  text.replace(text.find("DIAM = 1.2, RATE-BASED"), 22, "DIAM = 1.2, PACK-HT = 3.0, RATE-BASED");
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_base.toml";
+  std::ofstream(p) << text;
+  auto table = toml::parse_file(p.string());
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const auto s = [&](int w, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; };
+  EXPECT_NEAR(s(47, 4), 0.8, 1e-8);
+  // The packed rating section's flooding fraction of stage 4 (list 552, NSTG a section).
+  const Real rated = r.b.realv[size_t(r.b.intv[552 - 1] + 4 - 2)];
+  ASSERT_GT(rated, 0.8);
+  ASSERT_LT(rated, 1.0);
+  const Real diam = kdx::plex(VT_COLSEC.i(kdx::colsec::GDIAM)).r;
+  EXPECT_NEAR(diam, 1.2 * std::sqrt(rated / 0.8), 5e-3 * diam);
 }

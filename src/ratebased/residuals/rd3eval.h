@@ -136,6 +136,7 @@ class Residuals : public Sink {
   std::string unbuilt;
   std::string mismatch;
   std::string diffusivity_failure;  // the phase whose diffusivities the property system refused
+  std::string hydraulic_failure;    // the first stage whose hydraulics the sizing library could not give
 
  private:
   // Values the rows read.
@@ -165,6 +166,10 @@ class Residuals : public Sink {
   void state(Int j);
   void feeds_and_inflows(Int j);
   void properties(Int j);
+  void hydraulic_properties(Int j);
+  bool hydraulic_stage(Int j) const;
+  void hydraulics(Int j);
+  void hydraulic_rows(const Item& it);
   void correlations(Int j);
   void film(bool liquid);
   void keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg);
@@ -218,6 +223,7 @@ class Residuals : public Sink {
   void jac_holdup(const Item& it);
   void jac_kinetic(const Item& it);
   void d_generation(Int i, bool liquid, bool vapour, Real w);
+  void jac_hydraulic(const Item& it);
   Real& xs(Int i) const;  // the states in force, by reference: their columns
   Real& ys(Int i) const;
   Real& ps() const;
@@ -252,6 +258,10 @@ class Residuals : public Sink {
   KineticRates kin_;             // the position's kinetic rates at the state in force
   Int rx_first_ = 0;             // the position's first entry in the reaction values
   std::vector<Real> filmrows_[2];
+  // The stage's hydraulics: done, pressure drop, flooding approach and their derivative blocks.
+  bool hyddone_ = false;
+  Real hdp_ = 0, hfap_ = 0;
+  std::vector<Real> hder_;
   // The Jacobian's side.
   bool jac_ = false;
   RVec aj_;

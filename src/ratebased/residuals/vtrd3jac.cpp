@@ -183,6 +183,7 @@ void Residuals::jac_row(const Item& it) {
       if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
       return;
     case K::RVF_LINK: case K::RVF_BAL: return jac_sump(it);
+    case K::DPSTG: case K::FAP: case K::BASE_FLOOD: return jac_hydraulic(it);
     case K::DSEQ: case K::VARYEQ:
       if (!dsdone_) design_block();
       buffered_ = &dsjac_, bufpos_ = &dsjpos_;
@@ -194,6 +195,35 @@ void Residuals::jac_row(const Item& it) {
     default:
       if (unbuilt.empty()) unbuilt = "RATE-BASED JACOBIAN ROWS OF THIS KIND";
       return;
+  }
+}
+
+// The hydraulic rows: the unknown against the library's value, whose derivative blocks run over
+// the state in force (x, y, L, TL, V, TV, P), the group's diameter and the section's height per
+// stage. The pressure-drop row is scaled by the pressure scale, the flooding rows are not.
+void Residuals::jac_hydraulic(const Item& it) {
+  const Int j = it.j, n = nc_;
+  const Seg& s = L.seg(j);
+  if (it.kind == K::BASE_FLOOD) {
+    d(A.s(47, j), 1.0);
+    if (s.sec2 >= 1 || s.sec1 >= 1) di({K::BFLOOD, 0, ls.sec.at(size_t((s.sec2 >= 1 ? s.sec2 : s.sec1) - 1)).group}, -1.0);
+    return;
+  }
+  if (!hyddone_) hydraulics(j);
+  const bool drop = it.kind == K::DPSTG;
+  const Real w = drop ? -1.0 / sc_.P : -1.0;
+  const Real* g = hder_.data() + (drop ? 0 : 2 * n + 10);
+  d(A.s(drop ? 46 : 47, j), drop ? 1.0 / sc_.P : 1.0);
+  for (Int i = 1; i <= n; ++i) d(xs(i), w * g[i - 1]), d(ys(i), w * g[n + i - 1]);
+  d(c_.pl ? A.s(53, j) : A.s(5, j), w * g[2 * n]);
+  d(tls(), w * g[2 * n + 1]);
+  d(c_.pv ? A.s(54, j) : A.s(6, j), w * g[2 * n + 2]);
+  d(tvs(), w * g[2 * n + 3]);
+  d(ps(), w * g[2 * n + 4]);
+  const Int sec = sl_.htype >= 2 ? s.sec1 : s.sec2;
+  if (sec >= 1) {
+    di({K::DIAM_SEC, 0, ls.sec.at(size_t(sec - 1)).group}, w * g[2 * n + 5]);
+    if (sl_.htype >= 2) di({K::HETP_SEC, 0, sec}, w * g[2 * n + 6]);
   }
 }
 

@@ -19,10 +19,10 @@
 //         reactions; words 25-26 of VT_CORERR; word 1 of UU_RDXTRU.
 // Status: 0; 1 with the count message when the rows written differ from NEQN; the not-built
 //         status, named, for a row kind this build does not evaluate (equilibrium reactions,
-//         film reactions, divided films,
-//         electrolyte films, stage hydraulics, outlet rows) so that no column carrying them can
-//         end converged; the not-built status too when VTDSPC writes another number of rows
-//         than the walk counts; 1 with message
+//         film reactions, divided films, electrolyte films, outlet rows) so that no column
+//         carrying them can end converged; the not-built status too when VTDSPC writes another
+//         number of rows than the walk counts; 1 with message 2 when the sizing library cannot
+//         rate a stage whose pressure drop or flooding approach is an unknown; 1 with message
 //         1201 (vapour) or 1202 (liquid) when the property system cannot give a film's binary
 //         diffusivities; 1 when an array the rows read is not located. Nothing is written past
 //         NEQN.
@@ -40,6 +40,7 @@
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
+#include "engine/sizing/tpsr.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/ratebased/correlations/properties.h"
@@ -67,7 +68,6 @@ const char* unbuilt_kind(K k) {
     case K::VF_KNEXT_EQ:
       return "RATE-BASED FILM REACTION ROWS";
     case K::ENEUTRAL: return "RATE-BASED ELECTROLYTE FILM ROWS";
-    case K::DPSTG: case K::FAP: return "RATE-BASED STAGE HYDRAULIC ROWS";
     case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ:
       return "RATE-BASED OUTLET AND FEED ROWS";
     default: return nullptr;
@@ -195,31 +195,20 @@ void Residuals::properties(Int j) {
   if (!rb_) {
     if (s.f0 || s.f1) liquid(tlc_, xc_.data(), yc_.data());
     if (s.f2 || s.f3) vapour(tvc_, yc_.data());
+    // A stage rated by a section without films still needs its loads for the hydraulics.
+    if (hydraulic_stage(j)) hydraulic_properties(j);
     return;
   }
   Real ti = A.s(3, j);
   liquid(ti, A.cp(18, j), A.cp(19, j));
   vapour(ti, A.cp(19, j));
-  const bool report = !bit(VT_VTMODE.i(4));
   Int liq = 2, vap = 1, two = 2, nl = pl_.n(), ierr = 0;
   Real h = 0;
   Int* opt = A.kopset(j);
   // The correlations' derivatives carry these properties' derivatives with them.
   if (jac_) kopt = 3, ldp = -1;
-  for (auto& v : dprop_) v.assign(size_t(nc_ + 2), 0.0);
+  hydraulic_properties(j);
   const auto dp = [&](int k) { return jac_ ? dprop_[k].data() : w_.d2.data(); };
-  VTVOLM(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), vol_l_, dp(2), nl, pl_.id.data(),
-         pl_.pos.data(), stage, nullptr, nullptr, rel);
-  VTVOLM(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), vol_v_, dp(3), nv, pv_.id.data(),
-         pv_.pos.data(), stage, nullptr, nullptr, rel);
-  if (report) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
-  VTVISC(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), visc_l_, dp(0), nl, pl_.id.data(),
-         pl_.pos.data(), stage, nullptr, nullptr, rel);
-  VTVISC(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), visc_v_, dp(1), nv, pv_.id.data(),
-         pv_.pos.data(), stage, nullptr, nullptr, rel);
-  std::vector<Int> skip(size_t(nc_), 0);
-  VTSIGM(kopt, ldp, opt, tlc_, pc_, ncf, const_cast<Int*>(A.comps()), skip.data(), xc_.data(), yc_.data(), stage,
-         sigma_, dp(4), nullptr, rel);
   VTTCON(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), cond_l_, dp(7), nl, pl_.id.data(),
          pl_.pos.data(), stage, nullptr, nullptr, rel, ierr);
   if (ierr < 0) VT_CORERR.i(26) = ierr;
@@ -242,6 +231,63 @@ void Residuals::properties(Int j) {
   }
   sav3_[size_t(nc_)] = wf * tlc_ + (1 - wf) * ti, sav4_[size_t(nc_)] = wf * tvc_ + (1 - wf) * ti;
   sav3_[size_t(nc_ + 1)] = sav4_[size_t(nc_ + 1)] = pc_;
+}
+
+// The molar volumes, viscosities and surface tension of the state in force (with their
+// derivatives for the Jacobian): the correlations' and the hydraulics' loads.
+void Residuals::hydraulic_properties(Int j) {
+  Int kopt = jac_ ? 3 : 1, ldp = jac_ ? -1 : 0, liq = 2, vap = 1, stage = std::min(j, sh.nstg), ncf = nc_,
+      nl = pl_.n(), nv = pv_.n();
+  Real rel = 1e-6;
+  Int* opt = A.kopset(j);
+  for (auto& v : dprop_) v.assign(size_t(nc_ + 2), 0.0);
+  const auto dp = [&](int k) { return jac_ ? dprop_[k].data() : w_.d2.data(); };
+  VTVOLM(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), vol_l_, dp(2), nl, pl_.id.data(),
+         pl_.pos.data(), stage, nullptr, nullptr, rel);
+  VTVOLM(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), vol_v_, dp(3), nv, pv_.id.data(),
+         pv_.pos.data(), stage, nullptr, nullptr, rel);
+  if (rb_ && !bit(VT_VTMODE.i(4))) A.s(70, j) = vol_l_, A.s(71, j) = vol_v_;
+  VTVISC(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), visc_l_, dp(0), nl, pl_.id.data(),
+         pl_.pos.data(), stage, nullptr, nullptr, rel);
+  VTVISC(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), visc_v_, dp(1), nv, pv_.id.data(),
+         pv_.pos.data(), stage, nullptr, nullptr, rel);
+  std::vector<Int> skip(size_t(nc_), 0);
+  VTSIGM(kopt, ldp, opt, tlc_, pc_, ncf, const_cast<Int*>(A.comps()), skip.data(), xc_.data(), yc_.data(), stage,
+         sigma_, dp(4), nullptr, rel);
+}
+
+// Whether stage j calls the sizing library's hydraulics: its pressure-drop section rates it, or
+// it is the base-flooding stage of a transfer section.
+bool Residuals::hydraulic_stage(Int j) const {
+  return c_.t1 >= 2 || (c_.nbf > 0 && j == c_.nbf && c_.t2 >= 1);
+}
+
+// Row 1 of the stage's closing rows: the stage pressure drop and flooding approach from the
+// sizing library, once per stage, with the section that rates the stage (else the transfer
+// section on its base-flooding stage). The Jacobian takes the two derivative blocks along.
+void Residuals::hydraulics(Int j) {
+  hyddone_ = true;
+  const bool own = sl_.htype >= 2;
+  Int kind = own ? sl_.htype : sl_.rtype, code = own ? sl_.hnum : sl_.rnum, stage = j, nstg = sh.nstg,
+      rbflag = rb_ ? -1 : 0, nc = nc_, mode = jac_ ? 2 : 1, level = UU_KDXRC1.i(5), st = 0, w70 = KDXR_RDTPSR.i(70);
+  Int lintv = KDXR_RDREA3.i(8), lrealv = KDXR_RDREA3.i(9);
+  Real lc = lc_, vc = vc_, p = pc_, rmiss = rmiss_, diam = sl_.gdiam, height = own ? sl_.hetp1 : sl_.hetp2;
+  const Real* mw = &plex(DMS_IPOFF1.i(dmsw::MW) + 1).r;
+  hder_.assign(size_t(4 * nc_ + 17), 0.0);
+  Word* iw19 = KDXR_RDTPSR.i(19) >= 1 ? &plex(KDXR_RDTPSR.i(19)) : nullptr;
+  Word* iw18 = KDXR_RDTPSR.i(18) >= 1 ? &plex(KDXR_RDTPSR.i(18)) : nullptr;
+  TPSR_EOTPSR2(&kind, &code, &stage, &rbflag, &nstg, &p, &lc, &vc, &nc, A.comps(), mw, xc_.data(), yc_.data(),
+               &rmiss, &vol_l_, dprop_[2].data(), &vol_v_, dprop_[3].data(), &visc_l_, dprop_[0].data(), &visc_v_,
+               dprop_[1].data(), &sigma_, dprop_[4].data(), &lintv, &lrealv, a_.intv, a_.realv, &level, iw19, iw18,
+               &w70, &mode, &diam, &height, &hdp_, &hfap_, hder_.data(), &st);
+  if (st != 0 && hydraulic_failure.empty()) hydraulic_failure = fmt::I(j, 5);
+}
+
+// Rows 1a-1b: the stage's pressure-drop and flooding-approach unknowns against the library's.
+void Residuals::hydraulic_rows(const Item& it) {
+  if (!hyddone_) hydraulics(it.j);
+  if (it.kind == K::DPSTG) return put((A.s(46, it.j) - hdp_) / sc_.P);
+  return put(A.s(47, it.j) - hfap_);
 }
 
 // Step 2.8: the section's correlations at the state in force.
@@ -426,6 +472,7 @@ void Residuals::seg(Int j) {
     if (filmdone_[side] && filmpos_[side] != filmrows_[side].size() && mismatch.empty())
       mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
   filmdone_[0] = filmdone_[1] = false;
+  hyddone_ = false;
   j_ = j;
   if (j < 1 || j > sh.nseg()) return;
   const Seg& s = L.seg(j);
@@ -541,6 +588,7 @@ void Residuals::eqn(const Item& it) {
     case K::BASE_FLOOD: return put(A.s(47, it.j) - sl_.gbflood);
     case K::LHOLDUP: case K::VHOLDUP: return holdup_row(it);
     case K::E_KNEXT: return kinetic_row(it);
+    case K::DPSTG: case K::FAP: return hydraulic_rows(it);
     case K::LMIX_CFLOWBL: case K::LMIX_TFLOWBL: case K::LMIX_TEMPBL: case K::LAVG_MFRACBL: case K::LAVG_TFLOWBL:
     case K::LAVG_TEMPBL: case K::VMIX_CFLOWBL: case K::VMIX_TFLOWBL: case K::VMIX_TEMPBL: case K::VAVG_MFRACBL:
     case K::VAVG_TFLOWBL: case K::VAVG_TEMPBL: case K::E_PRES_AVG:
@@ -1015,6 +1063,11 @@ Int Residuals::walk_failure(const char* routine, const char* counted, int level)
   }
   if (mismatch.empty() && (jac_ ? design_values_left() : design_left())) mismatch = "THE DESIGN-SPECIFICATION ROWS";
   if (!mismatch.empty()) return not_built(routine, mismatch + counted);
+  if (!hydraulic_failure.empty()) {
+    message(name8(routine), 2, 2, block_level(),
+            {"      THE SIZING LIBRARY GIVES NO PRESSURE DROP OR FLOODING APPROACH AT STAGE" + hydraulic_failure + "."});
+    return 1;
+  }
   if (!diffusivity_failure.empty()) {
     const std::string oli = sh_elec(L) ? " IN OLI." : ".";
     message(name8(routine), level, diffusivity_failure == "LIQUID" ? 1202 : 1201, block_level(),

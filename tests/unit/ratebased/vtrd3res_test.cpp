@@ -279,7 +279,10 @@ bool rs_approximated(vt::K row, vt::K col) {
                      col == vt::K::VMIX_TEMP || col == vt::K::PRES || col == vt::K::PRES_AVG;
   const bool carried = (row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX) &&
                        (col == vt::K::FLUX || col == vt::K::FLUXLB || col == vt::K::FLUXVB);
-  return (energy && state) || carried;
+  // The sizing library takes its hydraulics' partials by central differences (its flooding flux
+  // comes from a bisection) and chains them with the transport properties' own derivatives.
+  const bool hydraulic = row == vt::K::DPSTG || row == vt::K::FAP;
+  return (energy && state) || carried || hydraulic;
 }
 
 // A film's diffusivities are evaluated at its film-average state, between the interface and the
@@ -422,6 +425,28 @@ class RateBasedJacobian : public RateBasedResiduals {
   void kinetic_state() {
     b.s(31, 3) = 0.05, b.s(31, kRsN) = b.s(5, kRsN) * 60.0;
   }
+  // The packed section is also rated for its pressure drop (P-UPDATE): its stages carry the
+  // sizing library's pressure-drop and flooding-approach rows, at 0.5 m of packing a stage in the
+  // group's 1 m shell; the rings' data as the rating sentence gives them (Billet and Schultes:
+  // 223.5 m2/m3, void fraction 0.954).
+  void rated_section() {
+    const auto I = [&](Int w) -> Int& { return b.intv[size_t(w - 1)]; };
+    Int next = 11000;
+    for (int w : {497, 498, 500, 502, 503, 504, 538}) {
+      I(w) = next;
+      b.intv[size_t(next - 1)] = DMS_GLOBAL.i(8), b.realv[size_t(next - 1)] = DMS_RGLOB.r(1);
+      next += 4;
+    }
+    b.realv[size_t(I(502) - 1)] = 223.5, b.realv[size_t(I(503) - 1)] = 0.954;
+    KDXR_RDREA3.i(8) = Int(b.intv.size()), KDXR_RDREA3.i(9) = Int(b.realv.size());
+    const auto ci = [](int w) -> Int& { return plex(VT_COLSEC.i(w)).i; };
+    const auto cr = [](int w) -> Real& { return plex(VT_COLSEC.i(w)).r; };
+    ci(colsec::MODE) = colsec::BOTH, ci(colsec::GROUP) = 1;
+    cr(colsec::HETP) = 0.5, cr(colsec::GDIAM) = 1.0, cr(colsec::GBFLOOD) = 0.8;
+    col.ls.sec[0].group = 1;
+    col.ls.grp = {vt::Group{}};
+    for (Int j = 2; j <= 4; ++j) col.ls.seg[size_t(j - 1)].sec1 = 1;
+  }
   // The averaged and mixed-inlet states of a plug-flow section start at the stages' own.
   void flow_states() {
     for (Int j = 1; j <= kRsN; ++j) {
@@ -444,6 +469,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     Int flow;
     bool sump = false;
     bool kinetic = false;
+    bool rated = false;
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -451,7 +477,8 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"a packed section's correlations", 1, 1, true, 1},
                         {"plug flow of both phases with an averaged pressure", 1, 1, true, 2},
                         {"a divided sump whose halves pass liquid either way", 1, 1, false, 1, true},
-                        {"a liquid kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true}};
+                        {"a liquid kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true},
+                        {"a packed section rated for its pressure drop", 1, 1, true, 1, false, false, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump;
@@ -461,6 +488,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     col.ls.compno = {1, 2, 3};
     if (k.packed) packed_section(k.flow);
     if (k.kinetic) kinetic_reaction();
+    if (k.rated) rated_section();
     state();
     if (k.flow != 1) flow_states();
     if (k.kinetic) kinetic_state();
@@ -510,6 +538,11 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         ? 1
                         : 0;
       EXPECT_GT(averaged, 3 * 3);
+    }
+    if (k.rated) {
+      Int hydraulic = 0;
+      for (const vt::Item& e : rows) hydraulic += e.kind == vt::K::DPSTG || e.kind == vt::K::FAP ? 1 : 0;
+      EXPECT_EQ(hydraulic, 2 * 3);
     }
     if (k.sump) {
       Int balances = 0;

@@ -303,3 +303,169 @@ TEST(SizingStandIn, NothingToSizeWithoutSections) {
 }
 
 }  // namespace
+
+// ---- Stage hydraulics of a rate-based column --------------------------------------------------
+
+namespace {
+
+// The rate-based column's section kind of a tray rating section (2 is a packed one).
+constexpr Int kEoTrayKind = 4;
+
+// One stage's hydraulics call: two components (benzene and toluene molecular weights) whose
+// transport properties follow simple linear laws in x, T and P, so that the derivative vectors
+// the caller hands in are exact.
+struct EoStage {
+  Int kind = 2, code = 1, mode = 1, status = 99;
+  Real l = 0.04, v = 0.07, p = 1.0e5, tl = 360.0, tv = 365.0, diam = 1.6, height = 1.0;
+  std::vector<Real> x = {0.4, 0.6}, y = {0.6, 0.4};
+  std::vector<Int> idx = {1, 2};
+  std::vector<Real> mw = {78.11, 92.14};
+  Real dp = 0, fap = 0;
+  std::vector<Real> deriv = std::vector<Real>(4 * 2 + 17, 0.0);
+  // Linear property laws over (x1, x2, T, P): value and its derivative vector.
+  struct Law {
+    Real c1, c2, ct, cp;
+    Real at(const std::vector<Real>& z, Real t, Real pr) const {
+      return c1 * z[0] + c2 * z[1] + ct * (t - 350.0) + cp * (pr - 1.0e5);
+    }
+    std::vector<Real> grad() const { return {c1, c2, ct, cp}; }
+  };
+  Law vml{0.089, 0.106, 1.2e-4, -1e-12}, vmv{29.0, 29.5, 0.08, -2.9e-4}, mul{0.30e-3, 0.28e-3, -3e-6, 0.0},
+      muv{0.9e-5, 0.85e-5, 2.5e-8, 0.0}, sig{0.021, 0.0205, -1.2e-4, 0.0};
+  Int call(Block& b) {
+    Int nstg = NSTG, stage = 3, rb = -1, nc = 2, level = 0, w70 = 0;
+    Int lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
+    Real rmiss = b.rmiss;
+    Real vl = vml.at(x, tl, p), vv = vmv.at(y, tv, p), ml = mul.at(x, tl, p), mv = muv.at(y, tv, p),
+         sg = sig.at(x, tl, p);
+    const auto g = [](const Law& w) { return w.grad(); };
+    std::vector<Real> dvl = g(vml), dvv = g(vmv), dml = g(mul), dmv = g(muv), dsg = g(sig);
+    TPSR_EOTPSR2(&kind, &code, &stage, &rb, &nstg, &p, &l, &v, &nc, idx.data(), mw.data(), x.data(), y.data(), &rmiss,
+                 &vl, dvl.data(), &vv, dvv.data(), &ml, dml.data(), &mv, dmv.data(), &sg, dsg.data(), &lintv, &lrealv,
+                 b.intv.data(), b.realv.data(), &level, nullptr, nullptr, &w70, &mode, &diam, &height, &dp, &fap,
+                 deriv.data(), &status);
+    return status;
+  }
+};
+
+// The stage's loads as the rating library's stage hydraulics lists carry them.
+Hydraulics eo_loads(EoStage& s) {
+  Hydraulics h;
+  Real mwl = 0, mwv = 0;
+  for (int i = 0; i < 2; ++i) mwl += s.x[size_t(i)] * s.mw[size_t(i)], mwv += s.y[size_t(i)] * s.mw[size_t(i)];
+  const Real vl = s.vml.at(s.x, s.tl, s.p), vv = s.vmv.at(s.y, s.tv, s.p);
+  for (Int j = 0; j < NSTG; ++j) {
+    h.ml[size_t(j)] = s.l * mwl, h.mv[size_t(j)] = s.v * mwv, h.ql[size_t(j)] = s.l * vl, h.qv[size_t(j)] = s.v * vv;
+    h.rhol[size_t(j)] = mwl / vl, h.rhov[size_t(j)] = mwv / vv;
+    h.mul[size_t(j)] = s.mul.at(s.x, s.tl, s.p), h.sigma[size_t(j)] = s.sig.at(s.x, s.tl, s.p);
+  }
+  return h;
+}
+
+}  // namespace
+
+// A rate-based packed stage gets the pressure drop and flooding approach its rated section reports
+// for the same loads; Robbins' correlation in the units it was published in (lb/(ft2 h), lb/ft3,
+// cP, 1/ft, in H2O/ft) gives the same drop; and loaded to its flooding point (L and V scaled
+// together, so L/V stays) the bed's drop per metre is Kister and Gill's flood drop 0.12 Fp^0.7.
+TEST(RateBasedHydraulics, PackedStageAgreesWithItsRatingAndFloodsAtKisterAndGillsDrop) {
+  EoStage s;
+  Block b = packing(false, s.diam);
+  Hydraulics h = eo_loads(s);
+  ASSERT_EQ(run(b, h), 0);
+  ASSERT_EQ(s.call(b), 0);
+  EXPECT_NEAR(s.dp, b.r(553, 3), 1e-10 * s.dp);
+  EXPECT_NEAR(s.fap, b.r(552, 3), 1e-10 * s.fap);
+  EXPECT_GT(s.fap, 0.2);
+  EXPECT_LT(s.fap, 1.0);
+
+  const Real area = 0.25 * sizing::kPi * s.diam * s.diam;
+  const Real g = h.mv[2] / area * 737.338, lq = h.ml[2] / area * 737.338;
+  const Real rg = h.rhov[2] * 0.062428, rl = h.rhol[2] * 0.062428, fpd = 205.0 / std::pow(0.94, 3) * 0.3048;
+  const Real gf = g * std::sqrt(0.075 / rg) * std::sqrt(fpd / 20.0);
+  const Real lf = lq * (62.4 / rl) * std::sqrt(fpd / 20.0) * std::pow(h.mul[2] * 1000.0, 0.1);
+  const Real base = 7.4e-8 * gf * gf * std::pow(10.0, 2.7e-5 * lf);
+  const Real inch_per_ft = base + 0.4 * std::pow(lf / 20000.0, 0.1) * std::pow(base, 4.0);
+  EXPECT_NEAR(s.dp, inch_per_ft * 249.089 / 0.3048 * s.height, 1e-4 * s.dp);
+
+  const Real f0 = s.fap;
+  s.l /= f0, s.v /= f0;
+  ASSERT_EQ(s.call(b), 0);
+  EXPECT_NEAR(s.fap, 1.0, 1e-9);
+  EXPECT_NEAR(s.dp / s.height, 0.12 * std::pow(fpd, 0.7) * 249.089 / 0.3048, 1e-6 * s.dp);
+}
+
+// A rate-based sieve tray: the rating's tray pressure drop and fraction of flooding.
+TEST(RateBasedHydraulics, SieveTrayAgreesWithItsRating) {
+  EoStage s;
+  s.kind = kEoTrayKind;
+  Block b = tray_rating(s.diam, 2, 0);
+  for (int w : {697, 698}) b.list(w, NSTG);
+  Hydraulics h = eo_loads(s);
+  ASSERT_EQ(run(b, h), 0);
+  ASSERT_EQ(s.call(b), 0);
+  EXPECT_NEAR(s.dp, b.r(698, 3), 1e-10 * s.dp);
+  EXPECT_NEAR(s.fap, b.r(697, 3), 1e-10 * s.fap);
+  EXPECT_GT(s.dp, 300.0);  // a few cm of liquid
+}
+
+// The two derivative blocks against central differences of the whole chain: every input moved
+// in turn, the properties recomputed from their laws at the moved state.
+TEST(RateBasedHydraulics, DerivativeBlocksAgreeWithCentralDifferences) {
+  for (Int kind : {Int(2), kEoTrayKind}) {
+    SCOPED_TRACE(kind);
+    EoStage s;
+    s.kind = kind;
+    Block b = kind == 2 ? packing(false, s.diam) : tray_rating(s.diam, 2, 0);
+    s.mode = 2;
+    ASSERT_EQ(s.call(b), 0);
+    const std::vector<Real> d = s.deriv;
+    const Int n = 2;
+    // Inputs in block order: x1, x2, y1, y2, L, TL, V, TV, P, diameter, height.
+    const auto input = [&](EoStage& e, Int k) -> Real& {
+      if (k < n) return e.x[size_t(k)];
+      if (k < 2 * n) return e.y[size_t(k - n)];
+      Real* r[] = {&e.l, &e.tl, &e.v, &e.tv, &e.p, &e.diam, &e.height};
+      return *r[k - 2 * n];
+    };
+    for (Int k = 0; k < 2 * n + 7; ++k) {
+      if (kind != 2 && k == 2 * n + 6) continue;  // trays take no packed height
+      EoStage up = s, dn = s;
+      up.mode = dn.mode = 1;
+      const Real h = 1e-5 * std::max(std::fabs(input(s, k)), 1e-3);
+      input(up, k) += h, input(dn, k) -= h;
+      ASSERT_EQ(up.call(b), 0);
+      ASSERT_EQ(dn.call(b), 0);
+      const Real ddp = (up.dp - dn.dp) / (2 * h), dfap = (up.fap - dn.fap) / (2 * h);
+      EXPECT_NEAR(d[size_t(k)], ddp, 1e-5 * std::max(std::fabs(ddp), s.dp * 1e-3)) << "pressure drop, input " << k;
+      EXPECT_NEAR(d[size_t(2 * n + 10 + k)], dfap, 1e-5 * std::max(std::fabs(dfap), 1e-3)) << "flooding, input " << k;
+    }
+    // The vapour load drives both results up.
+    EXPECT_GT(d[size_t(2 * n + 2)], 0.0);
+    EXPECT_GT(d[size_t(2 * n + 10 + 2 * n + 2)], 0.0);
+  }
+}
+
+// Stages the library cannot rate fail with the missing marker in both results, never with a zero
+// drop a solve could converge on: bubble caps (no deck pressure drop here), a packing without a
+// packed height, a stage without vapour, a kind that is neither packing nor trays.
+TEST(RateBasedHydraulics, StagesItCannotRateFail) {
+  struct Case {
+    const char* what;
+    Int kind, tray;
+    Real height, v;
+  };
+  const Case cases[] = {{"bubble caps", kEoTrayKind, 1, 1.0, 0.07},
+                        {"no packed height", 2, 0, 0.0, 0.07},
+                        {"no vapour", 2, 0, 1.0, 0.0},
+                        {"an unknown kind", 5, 0, 1.0, 0.07}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EoStage s;
+    s.kind = k.kind, s.height = k.height, s.v = k.v;
+    Block b = k.tray > 0 ? tray_rating(s.diam, k.tray, 0) : packing(false, s.diam);
+    EXPECT_EQ(s.call(b), -1);
+    EXPECT_EQ(s.dp, b.rmiss);
+    EXPECT_EQ(s.fap, b.rmiss);
+  }
+}
