@@ -181,14 +181,34 @@ void packing_banner(const char* text, Int lines_new, Int lines_same) {
   put(fmt::X(20) + std::string(39, '*') + " ");
 }
 
-void flood_warning(const Word* blockid, Int number, Real frac) {
+// The two packed words at INTV position at, blanks past the vector.
+std::string intv_words(const Int* intv, Int lintv, Int at) {
+  if (at < 1 || at + 1 > lintv) return std::string(8, ' ');
+  Word w[2];
+  w[0].i = intv[at - 1];
+  w[1].i = intv[at];
+  return unpack_words(w, 2);
+}
+
+// A rated section above 80 % of its capacity. A column with named sections names the option and
+// the section that starts on the rated section's first stage; a rated section no named section
+// starts on is named by its number (never by an earlier section's name).
+void flood_warning(const Word* blockid, const Lists& l, Int lintv, Int i, Int number, Real frac) {
   if (!(frac > 0.8)) return;
   const Name8 who = name8("PCKWRT");
   const Int level = 4, msg = 8172, zero = 0, two = 2;
   if (DMS_IRRCHK(who.w, &level, &msg, &DMS_GLOBAL.i(6), &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0) return;
   const std::string id = blockid ? unpack_words(blockid, 2) : std::string(8, ' ');
-  set_errout(1, fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2) + " FLOOD IN " + "COLUMN " +
-                         fmt::A(id, 8) + ", SECTION " + fmt::I(number, 3) + " EXCEEDS 80%.");
+  const std::string pct = fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2);
+  const Int k = detail_entry(l, l.il(495, i));
+  if (k > 0) {
+    set_errout(1, pct + " FLOOD IN COLUMN " + fmt::A(id, 8) + ", OPTION " + intv_words(l.intv, lintv, 1264) + ",");
+    set_errout(2, fmt::X(6) + "SECTION " + intv_words(l.intv, lintv, l.intv[985 - 1] + 2 * (k - 1)) +
+                      " EXCEEDS 80%.");
+    DMS_ERRPRT(&two);
+    return;
+  }
+  set_errout(1, pct + " FLOOD IN " + "COLUMN " + fmt::A(id, 8) + ", SECTION " + fmt::I(number, 3) + " EXCEEDS 80%.");
   const Int one = 1;
   DMS_ERRPRT(&one);
 }
@@ -683,7 +703,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
     const Real d = l.rl(1484, i) < miss ? l.rl(1484, i) : l.rl(509, i);
     packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i));
     packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i));
-    flood_warning(blockid, l.il(494, i), l.rl(536, i));
+    flood_warning(blockid, l, lintv, i, l.il(494, i), l.rl(536, i));
   }
   packing_correlation_summary(intv, lintv, realv);
 }

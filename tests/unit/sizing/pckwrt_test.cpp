@@ -1,0 +1,120 @@
+// The packing rating page's flood warning: one line with the section number, or, in a column
+// with named sections, two lines with the option and the name of the section that starts on the
+// rated section's first stage; a rated section no named section starts on keeps its number.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/report/report.h"
+#include "engine/rt/rt.h"
+#include "src/records/records.h"
+#include "src/sizing/sizing.h"
+
+namespace kdx {
+namespace {
+
+constexpr Int kPckNstg = 10;
+
+// One PACK-RATE section on stages 3 to 6; every list the page reads that the test does not set
+// points at one run of missing values.
+struct PckBlock {
+  bool markers = [] {
+    DMS_RGLOB.r(1) = dms::kRealMissing;
+    DMS_GLOBAL.i(8) = dms::kIntMissing;
+    DMS_GLOBAL.i(6) = 4;
+    DMS_FLES.i(14) = dms::kReportUnit;
+    ZREP_RPT.i(report::RPT_PAGE_LENGTH) = 60;
+    ZREP_RPT.i(report::RPT_LINES_USED) = 0;
+    for (int w : {31, 32}) VT_VTIDX1.i(w) = 0;
+    rt::open_buffer(dms::kReportUnit);
+    dms::clear_messages();
+    return true;
+  }();
+  std::vector<Int> intv = std::vector<Int>(2600, 0);
+  std::vector<Real> realv = std::vector<Real>(2600, 0.0);
+  PckBlock() {
+    const Int filler = static_cast<Int>(intv.size()) + 1;
+    intv.resize(intv.size() + 4 * kPckNstg, dms::kIntMissing);
+    realv.resize(intv.size(), dms::kRealMissing);
+    for (int w = 459; w <= 2600; ++w) intv[w - 1] = filler;
+    intv[493 - 1] = 0;
+    intv[525 - 1] = 1;
+    intv[984 - 1] = 0;
+    intv[1941 - 1] = 0;
+    for (int w : {1264, 1265}) intv[w - 1] = pack4(w == 1264 ? "OPT1" : "").i;
+    ival(494, 1), ival(495, 3), ival(496, 6);
+    rval(536, 0.85);
+  }
+  void ival(int w, Int v) {
+    intv[w - 1] = static_cast<Int>(intv.size()) + 1;
+    intv.push_back(v);
+    realv.resize(intv.size(), dms::kRealMissing);
+  }
+  void rval(int w, Real v) {
+    intv[w - 1] = static_cast<Int>(intv.size()) + 1;
+    intv.push_back(0);
+    realv.resize(intv.size(), dms::kRealMissing);
+    realv.back() = v;
+  }
+  // Named sections: their start stages and their two-word names.
+  void named(const std::vector<Int>& stages, const std::vector<std::string>& names) {
+    intv[984 - 1] = static_cast<Int>(stages.size());
+    intv[2267 - 1] = static_cast<Int>(intv.size()) + 1;
+    intv.insert(intv.end(), stages.begin(), stages.end());
+    intv[985 - 1] = static_cast<Int>(intv.size()) + 1;
+    for (const std::string& n : names) intv.push_back(pack4(n.substr(0, 4)).i), intv.push_back(pack4(n.substr(4)).i);
+    realv.resize(intv.size(), dms::kRealMissing);
+  }
+  const dms::Message* warning() {
+    Int nstg = kPckNstg, li = static_cast<Int>(intv.size()), lr = static_cast<Int>(realv.size());
+    std::vector<Real> w(5 * kPckNstg, 0.0);
+    Word id[2] = {pack4("COL1"), pack4("")};
+    PCKWRT(id, nstg, li, lr, intv.data(), realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
+           w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg);
+    for (const auto& m : dms::messages())
+      if (m.number == 8172) return &m;
+    return nullptr;
+  }
+};
+
+TEST(PackingReportWarning, NamesTheSectionThatStartsOnTheRatedStages) {
+  {
+    PckBlock b;
+    const dms::Message* m = b.warning();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->lines.size(), 1u);
+    EXPECT_NE(m->lines[0].find("   85.00%   FLOOD IN COLUMN COL1    , SECTION   1 EXCEEDS 80%."), std::string::npos)
+        << m->lines[0];
+  }
+  {
+    PckBlock b;
+    b.named({1, 3}, {"TOP     ", "STRIP-A "});
+    const dms::Message* m = b.warning();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->lines.size(), 2u);
+    EXPECT_NE(m->lines[0].find("   85.00%   FLOOD IN COLUMN COL1    , OPTION OPT1    ,"), std::string::npos)
+        << m->lines[0];
+    EXPECT_NE(m->lines[1].find("      SECTION STRIP-A  EXCEEDS 80%."), std::string::npos) << m->lines[1];
+  }
+  {
+    // Named sections, none starting on stage 3: the section keeps its number.
+    PckBlock b;
+    b.named({1, 7}, {"TOP     ", "BOTTOM  "});
+    const dms::Message* m = b.warning();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->lines.size(), 1u);
+    EXPECT_NE(m->lines[0].find("SECTION   1 EXCEEDS 80%."), std::string::npos) << m->lines[0];
+  }
+  {
+    // 80 % itself is no warning.
+    PckBlock b;
+    b.realv[b.intv[536 - 1] - 1] = 0.8;
+    EXPECT_EQ(b.warning(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace kdx
