@@ -26,6 +26,11 @@ constexpr Int kResDogleg = 5;   // residuals at a dogleg trial, or again at the 
 constexpr Int kJacobian = 6;
 // The most trial points an iteration's line search takes.
 constexpr Int kMaxTrials = 5;
+// The watchdog: the most the first trusted full step may raise the error, the full steps it
+// trusts before one must fall below the base it left, and the iterations it waits after a watch
+// that failed.
+constexpr Real kWatchRise = 100.0;
+constexpr int kWatchSteps = 4, kWatchWait = 3;
 // Endings.
 constexpr Int kConverged = 0, kIterLimit = -1, kDiverge = -2, kOnBound = -3, kBadStructure = -4,
               kNumSingular = -5, kNoStorage = -6, kStructSingular = -7;
@@ -45,7 +50,7 @@ struct Args {
   Int* info = nullptr;             // ZMTH_NSOLVE2 information block
 };
 
-enum class Phase { idle, start, jacobian, newton_trial, search_trial, dogleg_trial, reevaluate, back_to_base };
+enum class Phase { idle, start, jacobian, newton_trial, search_trial, dogleg_trial, reevaluate, back_to_base, watch_back };
 
 struct Solve {
   Phase phase = Phase::idle;
@@ -56,6 +61,12 @@ struct Solve {
   Real eb = 0, ebest = 0, lambda = 1, radius = 0, pred = 0;
   bool radius_set = false, clipped = false, best_clipped = false, scale_fixed = false;
   int trials = 0, stuck = 0;
+  // The watchdog: full steps taken on trust while the line search crawled, and the base they
+  // left, to which the solve returns unless they come back below it.
+  bool watch = false;
+  int watch_wait = 0, watch_count = 0;
+  Real last_lambda = 1, we = 0;
+  std::vector<Real> wx;
   std::vector<Int> jr, jc;   // pattern of the kept Jacobian (1-based)
   std::vector<Real> jval;    // its values, for the dogleg
   std::unique_ptr<SparseLu> lu = std::make_unique<SparseLu>();
@@ -139,6 +150,8 @@ Int start(Solve& s, const Args& a) {
 // Step 2: the point whose residuals were just evaluated becomes the base of the next
 // iteration; judge convergence, then ask for the Jacobian there.
 Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
+  s.last_lambda = s.phase == Phase::search_trial ? s.lambda : s.phase == Phase::reevaluate ? 0.0 : 1.0;
+  if (counts_iteration && !s.watch && s.watch_wait > 0) --s.watch_wait;
   s.xprev.swap(s.xb);
   s.fprev.swap(s.fb);
   s.xb.assign(a.x, a.x + a.n);
@@ -358,8 +371,34 @@ Int judge(Solve& s, const Args& a) {
     if (++s.trials > 2 * limit || s.radius <= 1e-14 * std::max(1.0, norm(s.xb))) return give_up_or_best(s, a);
     return dogleg_trial(s, a);
   }
+  if (s.watch) {
+    // Each trusted full step must lower the error from the last; within kWatchSteps one must fall
+    // below the base the watch left. Otherwise the solve goes back there and searches as before.
+    s.watch = false;
+    if (std::isfinite(e) && e <= (1.0 - 1e-4) * s.we) return accept_point(s, a, true);
+    if (std::isfinite(e) && e < s.eb && ++s.watch_count < kWatchSteps) {
+      s.watch = true;
+      return accept_point(s, a, true);
+    }
+    s.watch_wait = kWatchWait;
+    for (Int i = 0; i < a.n; ++i) a.x[i] = s.wx[i];
+    s.clipped = false;
+    return ask(s, a, Phase::watch_back, kResDogleg);
+  }
   // Newton or line-search trial: sufficient decrease of the scaled error.
   if (std::isfinite(e) && e <= (1.0 - 1e-4 * s.lambda) * s.eb) return accept_point(s, a, true);
+  const Int maxit = a.maxit > 0 ? a.maxit : 50;
+  if (a.mode >= 2 && s.phase == Phase::newton_trial && s.watch_wait == 0 && s.last_lambda <= 0.1 &&
+      std::isfinite(e) && e <= kWatchRise * s.eb && !s.clipped && *a.iter - s.it0 + kWatchSteps < maxit) {
+    // The line search took a small part of the last step and the full step raises the error:
+    // curvature far from the root (bilinear balances) rather than a wrong direction, so that the
+    // search would crawl on steps of a few per cent. The full steps are taken on trust.
+    s.watch = true;
+    s.watch_count = 0;
+    s.wx = s.xb;
+    s.we = s.eb;
+    return accept_point(s, a, true);
+  }
   if (a.mode <= 1) {
     // Full steps only: a non-finite or worse point is still halved, never accepted blindly.
     if (std::isfinite(e) && e < 10.0 * s.eb) return accept_point(s, a, true);
@@ -408,6 +447,16 @@ Int run(const Args& a) {
       s.nres += 1;
       if (!finite_vec(a.f, a.n)) return give_up_or_best(s, a);
       return accept_point(s, a, true);
+    case Phase::watch_back:
+      // Back at the base the watch left: an ordinary iteration from there, its search untouched.
+      s.nres += 1;
+      if (!finite_vec(a.f, a.n)) {
+        *a.err = HUGE_VAL;
+        return finish(s, a, kDiverge);
+      }
+      s.phase = Phase::search_trial;
+      s.lambda = 0.0;
+      return accept_point(s, a, false);
     case Phase::back_to_base:
       s.nres += 1;
       *a.err = finite_vec(a.f, a.n) ? error_of(s, a.f) : HUGE_VAL;

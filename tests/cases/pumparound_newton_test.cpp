@@ -182,13 +182,17 @@ TEST_F(PumparoundNewton, TheColumnAndItsPumparoundSatisfyTheirBalances) {
 // The pumparound column whose distillate must hold 99.5 % benzene, the reflux ratio free: the
 // middle loop moves the reflux ratio until the distillate (evaluated here from the stage-1 liquid)
 // holds the purity, and the column satisfies every balance and Raoult's law at that reflux. STANDARD
-// and NEWTON find the same column.
+// and NEWTON find the same column, and so does NEWTON with the reflux ratio solved with the column
+// (SIMULT): from the column at the given reflux the Newton step toward the purity leaves
+// second-order misfits in every balance far larger than the one specification row it corrects,
+// which a search that accepts only a lower error would follow on steps of a few per cent.
 TEST_F(PumparoundNewton, ADistillatePurityIsMetByMovingTheRefluxRatio) {
   std::vector<Real> t_first;
   Real l1_first = 0.0;
-  for (const std::string algorithm : {"STANDARD", "NEWTON"}) {
-    SCOPED_TRACE(algorithm);
-    solve("benzene-toluene-pumparound.toml", "", algorithm, "NESTED");
+  const std::pair<const char*, const char*> runs[] = {{"STANDARD", "NESTED"}, {"NEWTON", "NESTED"}, {"NEWTON", "SIMULT"}};
+  for (const auto& [algorithm, dsmeth] : runs) {
+    SCOPED_TRACE(std::string(algorithm) + " " + dsmeth);
+    solve("benzene-toluene-pumparound.toml", "", algorithm, dsmeth);
     if (HasFatalFailure()) return;
     EXPECT_EQ(status, 0) << messages;
     const Int p = n + 1;
@@ -227,29 +231,6 @@ TEST_F(PumparoundNewton, ADistillatePurityIsMetByMovingTheRefluxRatio) {
       EXPECT_NEAR(stage(kPnL, 1), l1_first, 1e-5 * l1_first);
     }
     kdx::test::reset_records();
-  }
-}
-
-// The same purity met by the reflux ratio solved with the column. From the column at the given
-// reflux the Newton step toward the purity leaves second-order misfits in every balance far larger
-// than the one specification row it corrects, so the line search takes a few per cent of each step
-// and the solve runs out of iterations well short of the reflux the purity needs (about 7.8). The
-// run may end 0 only with the purity met on a column in equilibrium; otherwise it names the
-// iteration limit.
-TEST_F(PumparoundNewton, APuritySolvedWithTheColumnEndsZeroOnlyWhenMet) {
-  solve("benzene-toluene-pumparound.toml", "", "NEWTON", "SIMULT");
-  if (HasFatalFailure()) return;
-  if (status == 0) {
-    expect_solved();
-    EXPECT_NEAR(HostRun::comp(kPnX, 1, 1), 0.995, 2e-6);
-    const Real d = 50.0 / 3600.0, rr = (stage(kPnL, 1) - d) / d;
-    EXPECT_GT(rr, 2.6);
-    EXPECT_LT(rr, 10.0);
-    expect_equilibrium();
-  } else {
-    EXPECT_EQ(status, -100) << messages;
-    EXPECT_NE(messages.find("ITERATION LIMIT REACHED"), std::string::npos) << messages;
-    EXPECT_LT(HostRun::comp(kPnX, 1, 1), 0.995);
   }
 }
 

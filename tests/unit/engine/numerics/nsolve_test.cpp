@@ -367,3 +367,27 @@ TEST_F(Nsolve, AKeptJacobianIsUpdatedAlongTheSteps) {
     EXPECT_LE(o.iterations, 30) << (keep ? "kept" : "fresh");
   }
 }
+
+// Rosenbrock's equations scaled a thousandfold: from (-1.2, 1) every full Newton step lands on the
+// valley's far side, the error up tenfold and more, so a line search that only ever accepts a
+// decrease creeps along the valley on steps of a few per cent. Trusting the full steps for a few
+// iterations, each lowering the error from the last, reaches the root at once. (A watch that does
+// not come back below its base returns to it: the rootless system of the test above still ends at
+// a point the caller evaluated last.)
+TEST_F(Nsolve, FullStepsTakenOnTrustEndACrawlOfTheLineSearch) {
+  Problem p;
+  p.n = 2;
+  p.f = [](const std::vector<Real>& x, std::vector<Real>& f) { f = {1000.0 * (x[1] - x[0] * x[0]), 1.0 - x[0]}; };
+  p.jac = [](const std::vector<Real>& x, std::vector<Real>& j) { j = {-2000.0 * x[0], -1.0, 1000.0, 0.0}; };
+  for (Int mode : {2, 5}) {
+    kdx::numerics::reset_nsolve();
+    Driver d(p, {-1.2, 1.0});
+    d.mode = mode;
+    d.maxit = 12;
+    const Outcome o = d.run();
+    ASSERT_EQ(o.code, 0) << "mode " << mode;
+    EXPECT_NEAR(d.x[0], 1.0, 1e-12) << "mode " << mode;
+    EXPECT_NEAR(d.x[1], 1.0, 1e-12) << "mode " << mode;
+    EXPECT_TRUE(o.jacobian_at_evaluated_point) << "mode " << mode;
+  }
+}
