@@ -23,6 +23,15 @@ void VTDRIV(Word* tpsr, Int& nmati, Int& nqin, Real* a4, Real* a5, Real* p, Real
             Real* work4, Real* work5, Real* vrupper, Real* vrlower, Real* vrvalue, Real* r27, Real* wrk270, Real* r65,
             Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex,
             Word* arg4, Word* blockid);
+// The rate-based progress print (request 8 of VTF_RD3SET): print mode, a word not read, the
+// iteration count, the scaled error, the routing lists and the located rate-based arrays in the
+// dispatcher's order, the component list, the liquid routing targets and REALV. No status.
+void VTIPRT(Int& mode, Int& spare, Int& iter, Real& err, Int* lptr, Real* lfrac, Int* vptr, Real* vfrac, Real* lflow,
+            Real* vflow, Real* x, Real* y, Real* xi, Real* yi, Real* tl, Real* tv, Real* ti, Real* flux, Real* qi,
+            Real* area, Real* prekl, Real* prehl, Real* prekv, Real* prehv, Real* a25, Real* xto, Real* a27, Real* a28,
+            Real* yto, Real* a30, Real* a31, Real* xavg, Real* tdl, Real* a34, Real* yavg, Real* tdv, Real* pd,
+            Real* hl, Real* hv, Real* kvl, Real* fluxlb, Real* fluxvb, Real* s43, Real* s44, Real* s45, Real* s46,
+            Real* s47, Real* s48, Int* clist, Int* ldest, Real* realv);
 // The rate-based equation-oriented pass, in the order of VTDRIV with 0 in place 41.
 void VTFINL(Word* tpsr, Int& nmati, Int& nqin, Real* a4, Real* a5, Real* p, Real* a7, Real* a8, Real* a9, Real* a10,
             Real* wudl16, Real* wudl57, Real* q, Real* work2, Int* work6, Int* wudl1, Int* idx, Int* i20, Int* a19,

@@ -24,6 +24,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/du/column.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -187,6 +188,8 @@ class Solve {
   void analysis_reset() const;
   Int wrap_up(Int st);
   Int unsolvable(Int st);
+  void profiles(const std::string& heading, Int mode);
+  void final_profiles();
 
   VtDriverArgs& d_;
   Int* iwork_;
@@ -396,7 +399,10 @@ Int Solve::newton() {
                  &five, &UU_KDXRC1.i(uurc1::INNER), &count_, &VT_VTGPAR.i(18), &KDXR_RDREA6.i(8), &KDXR_RDREA3.i(2),
                  &i45, &i46, &trace, &one, &scaling_, &i50, &one, &imiss, &unit, &imiss, &q, &imiss2, &VT_VTGPAR.i(10),
                  info.data());
-    if (UU_KDXRC1.i(uurc1::INNER) > printed && (q <= 0 || q >= 6)) printed = UU_KDXRC1.i(uurc1::INNER);
+    if (UU_KDXRC1.i(uurc1::INNER) > printed && (q <= 0 || q >= 6)) {
+      request(8, VT_VTGPAR.i(24));
+      printed = UU_KDXRC1.i(uurc1::INNER);
+    }
     if (q <= 0) break;
     if (DMS_IAPCBR(&zero) == 1) {
       stopped_ = true;
@@ -522,11 +528,34 @@ Int Solve::wrap_up(Int st) {
   return st;
 }
 
+// The history dump of the initial, homotopy and final profiles: the heading, the four stage
+// profiles every dump shows, then the rate-based arrays through the print request.
+void Solve::profiles(const std::string& heading, Int mode) {
+  history("");
+  history(heading);
+  Int ns = TPSR_RD3X1.i(rd3x1::NENTRY);
+  if (ns >= 1) {
+    const Name8 name = name8("VTRD3SLV");
+    const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
+    const Real* four[4] = {work(KDXR_RDWORK.i(2)), d_.q, work(KDXR_RDWRK2.i(37)), work(KDXR_RDWRK2.i(38))};
+    const Int codes[4] = {9, 5, 6, 7};
+    for (int k = 0; k < 4; ++k)
+      if (four[k] != nullptr) DU_VPRINT(name.w, four[k], &ns, &codes[k]);
+  }
+  request(8, mode);
+}
+
+// The final profiles at print level 5 and above.
+void Solve::final_profiles() {
+  if (VT_VTGPAR.i(25) >= 5) profiles("  FINAL PROFILES:", -2);
+}
+
 // A system that could not be set up or evaluated: its profiles are the start's, handed on as
 // such, and neither its outcome nor its profiles are judged. A request that is not built keeps
 // its own status; any other failure of the system is -46.
 Int Solve::unsolvable(Int st) {
   vtslv_results(d_, true);
+  final_profiles();
   return wrap_up(st);
 }
 
@@ -546,6 +575,7 @@ Int Solve::run() {
   flows();
   if (VT_VTGPAR.i(25) >= 4)
     history(" X-TRANS =" + fmt::I(VT_VTGPAR.i(22), 4) + "  Y-TRANS =" + fmt::I(VT_VTGPAR.i(23), 4));
+  if (VT_VTGPAR.i(25) >= 5) profiles("  INITIAL PROFILES:", -1);
   const Int n = VT_VTGPAR.i(20);
   Int q = 1;
   if (nvar_ != neqn_) {
@@ -566,10 +596,14 @@ Int Solve::run() {
       if (status_ != 0) return system_failure();
       if (q == -3) KDXR_RDREA6.i(6) = 3;
       else if (q == -2) KDXR_RDREA6.i(6) = 2;
-      if (stopped_ || !h_.after(q, x_, accepted_)) break;
+      if (stopped_ || h_.f == 1.0) break;
+      if (VT_VTGPAR.i(25) >= 8)
+        profiles(" HOMOTOPY PROFILES: PARAMETER =" + fmt::G(h_.lambda, 13, 5) + " ISOLVE =" + fmt::I(q, 4), -2);
+      if (!h_.after(q, x_, accepted_)) break;
     }
   }
   vtslv_results(d_, false);
+  final_profiles();
   vtslv_reset_warnings();
   Int st = outcome(q);
   analysis_reset();

@@ -3,15 +3,20 @@
 // (benzene, toluene), the flowsheet's three components long. The run ends 0 and every rate-based
 // array kept with the block holds each component in its flowsheet place: the interface is in
 // Raoult equilibrium component by component, the fluxes close every packed stage's balances,
-// cyclohexane is nowhere, and the report pass leaves the kept arrays as it found them.
+// cyclohexane is nowhere, and the report pass leaves the kept arrays as it found them. At message
+// level 8 the solve's progress print shows its errors falling below the tolerance and dumps the
+// final profiles the block keeps.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/props/thermo.h"
+#include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -30,6 +35,7 @@ class RateBasedShortComponentList : public ::testing::Test {
   static void SetUpTestSuite() {
     toml::table t = kdx::test::rate_based_example(KDX_SOURCE_DIR, false);
     t.insert_or_assign("COMPONENTS", toml::array{"CYCLOHEXANE", "BENZENE", "TOLUENE"});
+    t["COLUMN"].as_table()->insert_or_assign("MSG-LEVEL", 8);
     shortlist_run_ = new kdx::test::HostRun;
     kdx::test::run_column(t, *shortlist_run_);
     audited_ = UU_KDXAUD.on(kdx::uuaud::AUDITED);
@@ -37,6 +43,7 @@ class RateBasedShortComponentList : public ::testing::Test {
     for (int w : {1, 3, 5, 6, 18, 19, 20, 21, 26}) pos_[w] = VT_VTIDX1.i(w);
     ppos_ = KDXR_RDINDX.i(kdx::rdindx::P);
     kept_ = shortlist_run_->b.realv;
+    history_ = kdx::rt::buffer(kdx::dms::kHistoryUnit);
     report_ = kdx::test::report_lines(*shortlist_run_);
   }
   static void TearDownTestSuite() { delete shortlist_run_; }
@@ -51,7 +58,17 @@ class RateBasedShortComponentList : public ::testing::Test {
   static inline Int relation_ = -1;
   static inline Int pos_[90] = {}, ppos_ = 0;
   static inline std::vector<Real> kept_;
-  static inline std::vector<std::string> report_;
+  static inline std::vector<std::string> report_, history_;
+  // The rows of the dump captioned `caption` that follows the last line holding `heading`.
+  static std::vector<std::string> dumped(const std::string& heading, const std::string& caption, Int rows) {
+    size_t k = history_.size();
+    for (size_t i = 0; i < history_.size(); ++i)
+      if (history_[i].find(heading) != std::string::npos) k = i;
+    for (; k < history_.size(); ++k)
+      if (history_[k].find("RD3SLV   PROFILE " + caption) != std::string::npos)
+        return {history_.begin() + long(k + 1), history_.begin() + long(std::min(history_.size(), k + 1 + size_t(rows)))};
+    return {};
+  }
 };
 
 TEST_F(RateBasedShortComponentList, ConvergesAndPassesTheAudit) {
@@ -104,6 +121,36 @@ TEST_F(RateBasedShortComponentList, TheReportPassLeavesTheKeptArraysAsTheyWere) 
       EXPECT_EQ(report_[k + 2].find("CYCLOHEXANE"), std::string::npos) << report_[k + 2];
     }
   EXPECT_TRUE(table);
+}
+
+// The iteration lines of the solve: the scaled error falls from the start to below the tolerance
+// (Err/Tol under 1) at the last, as a converged column must.
+TEST_F(RateBasedShortComponentList, TheProgressPrintShowsTheErrorFallingBelowTheTolerance) {
+  std::vector<Real> ratio;
+  for (const auto& l : history_)
+    if (const size_t p = l.find("Err/Tol ="); p != std::string::npos && l.find("Vantrel Iter:") != std::string::npos)
+      ratio.push_back(std::strtod(l.c_str() + p + 9, nullptr));
+  ASSERT_GE(ratio.size(), 2u);
+  EXPECT_GT(ratio.front(), 1.0);
+  EXPECT_LT(ratio.back(), 1.0);
+}
+
+// The final dump is the column the block keeps: the liquid temperature of every position, and
+// the interface liquid of every stage under the flowsheet numbers of the column's components
+// (2 benzene, 3 toluene), to the dump's six digits.
+TEST_F(RateBasedShortComponentList, TheFinalDumpShowsTheKeptProfiles) {
+  const std::vector<std::string> t = dumped("FINAL PROFILES:", " 113", 15), xi = dumped("FINAL PROFILES:", "XINTF", 15);
+  ASSERT_EQ(t.size(), 15u);
+  ASSERT_EQ(xi.size(), 15u);
+  for (Int j = 1; j <= 15; ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j << ": " << t[size_t(j - 1)] << " / " << xi[size_t(j - 1)]);
+    EXPECT_NEAR(std::strtod(t[size_t(j - 1)].c_str() + 6, nullptr), s(1, j), 1e-5 * s(1, j));
+    const std::string& l = xi[size_t(j - 1)];
+    EXPECT_EQ(std::atoi(l.substr(6, 4).c_str()), 2);
+    EXPECT_EQ(std::atoi(l.substr(25, 4).c_str()), 3);
+    EXPECT_NEAR(std::strtod(l.c_str() + 10, nullptr), c(18, 2, j), 1e-5);
+    EXPECT_NEAR(std::strtod(l.c_str() + 29, nullptr), c(18, 3, j), 1e-5);
+  }
 }
 
 }  // namespace

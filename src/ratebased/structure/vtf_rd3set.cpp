@@ -14,16 +14,20 @@
 // Kept:   the installed column; VTF_VTFWRK word 15 (the scratch top) is raised during residual
 //         and Jacobian requests and always has its entry value again on return.
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
+#include "src/ratebased/ratebased.h"
 #include "src/ratebased/residuals/vtrd3res.h"
 #include "src/ratebased/structure/gather.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/store.h"
 
 namespace kdx::vt {
 namespace {
@@ -132,6 +136,21 @@ Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Rea
   return st;
 }
 
+// Request 8: the progress print over the block's located arrays.
+void print_request(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& mode, Int& spare, Int& iter, Real& err) {
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const auto at = [imiss](Int pos) { return pos >= 1 && pos != imiss; };
+  const auto iw = [&](int w) { return iwork && at(KDXR_RDWORK.i(w)) ? iwork + KDXR_RDWORK.i(w) - 1 : nullptr; };
+  const auto rw = [&](int w) { return rwork && at(KDXR_RDWORK.i(w)) ? rwork + KDXR_RDWORK.i(w) - 1 : nullptr; };
+  const auto rv = [&](int w) { return realv && at(VT_VTIDX1.i(w)) ? realv + VT_VTIDX1.i(w) - 1 : nullptr; };
+  const auto store = [&](int w) { return at(VT_VTIDX1.i(w)) ? &plex(VT_VTIDX1.i(w)).r : nullptr; };
+  Int* clist = intv && at(KDXR_RDINDX.i(kdx::rdindx::COMPS)) ? intv + KDXR_RDINDX.i(kdx::rdindx::COMPS) - 1 : nullptr;
+  VTIPRT(mode, spare, iter, err, iw(39), rw(41), iw(47), rw(49), rv(5), rv(6), rv(20), rv(21), rv(18), rv(19), rv(1),
+         rv(2), rv(3), rv(26), rv(7), rv(4), rv(8), rv(12), rv(10), rv(15), rv(51), rv(24), rv(29), rv(52), rv(25),
+         rv(30), rv(53), rv(22), rv(55), rv(54), rv(23), rv(56), rv(57), rw(23), rw(25), rv(80), rv(27), rv(28),
+         store(61), store(62), store(63), store(59), store(60), store(64), clist, iw(40), realv);
+}
+
 }  // namespace
 
 void install_column(Column* c) { installed = c; }
@@ -143,7 +162,7 @@ namespace kdx {
 
 void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam, Int& neqn, Real* f, Word* eqnnam,
                 Int& nnz, Int* irow, Int* jcol, Int* iorder, Real* ajac, Int* vrkind, Int* vrtype, Real* vrscal, Int* intv, Real* realv, Int* iwork,
-                Real* rwork, Int&, Int&, Int&, Real&, Int& icflag, Int& istat, Word*, Word*) {
+                Real* rwork, Int& trace, Int& spare, Int& iter, Real& err, Int& icflag, Int& istat, Word*, Word*) {
   using namespace vt;
   istat = 0;
   const Int code = icflag;
@@ -163,7 +182,7 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
     case kJacobian:
       VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + jacobian_scratch(n, intv);
       break;
-    case kPrint: not_built("VTIPRT", "RATE-BASED ITERATION PRINT"); return;
+    case kPrint: print_request(intv, realv, iwork, rwork, trace, spare, iter, err); return;
     case kScale:
       message(name8("VTRD3SET"), 2, 1, block_level(), {"vtf_rd3set - ICFLAG=10/Scale is not implemented"});
       istat = 1;
