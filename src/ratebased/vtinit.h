@@ -22,6 +22,8 @@ struct Column {
   std::string failure;    // a start this build cannot make, named
   Int rx_cursor = 0;      // reaction values placed so far (VT_VTIDX1 word 59's area)
   Int kin_cursor = 0;     // rate-controlled reactions passed so far (the equilibrium column's rates)
+  Int eq_cursor = 0;      // equilibrium reactions passed so far (the equilibrium column's extents)
+  bool scaled_eq = false; // the equilibrium rows' scale has been started at this pass
 
   bool given(Real v) const { return v < rmiss; }
   // REALV profile of VT_VTIDX1 word w: one value per position, or one row of NC per position.

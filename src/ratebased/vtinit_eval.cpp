@@ -2,14 +2,16 @@
 // families, each position's transfer quantities at its starting state (interfacial area, film
 // mass- and heat-transfer pre-factors and exponents, through the section's correlations and its
 // correction factors), the reaction hold-ups and the extents of the rate-controlled reactions
-// (taken from the equilibrium column, or the rates at the start state), the flow-model blocks,
-// and a reference component for every rate-based stage. Equilibrium reactions and reacting films
-// have no rows in this build: such a column is named as not started.
+// (taken from the equilibrium column, or the rates at the start state) and of the equilibrium
+// reactions, the flow-model blocks, and a reference component for every rate-based stage.
+// Reacting films have no rows in this build: such a column is named as not started.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/du/records.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
 #include "engine/uu/uu.h"
@@ -188,12 +190,41 @@ void start_block(const Column& c, Int i, BlockWords b, int flow, int temp, int c
   for (Int k = 1; k <= c.nc; ++k) c.c(b.comp, i, k) = c.c(comp, i, k);
 }
 
+// Step 2f, equilibrium entries: ln K at the position's temperatures sets the scale of the
+// equilibrium rows (the largest |ln K| of the column, at least 1); the extents are the equilibrium
+// column's and the liquid-phase ones leave the start's interface rates, or start at 0.
+void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at) {
+  const Int first = c.eq_cursor;
+  c.eq_cursor += r.block;
+  if (r.block < 1 || VT_VTIDX1.i(59) < 1) return;
+  std::vector<Real> lnk, dlnk;
+  if (vt::position_equilibrium_constants(c.iwork, c.rwork, c.comps(), c.nc, i, c.p(1, i), c.p(2, i), false, lnk,
+                                         dlnk)) {
+    if (!c.scaled_eq) DU_RDREA4.r(2) = 1.0, c.scaled_eq = true;
+    for (Int e = 1; e <= std::min<Int>(r.block, Int(lnk.size())); ++e)
+      DU_RDREA4.r(2) = std::max(DU_RDREA4.r(2), std::fabs(lnk[size_t(e - 1)]));
+  }
+  const Int eqext = KDXR_RDREAC.i(29);
+  const bool taken = VT_VTGPAR.i(26) == 1 && eqext >= 1 && c.rwork;
+  const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e1 + r.block - 1));
+  const IVec types = c.iw(KDXR_RDREAC.i(14), r.e1 + r.block - 1);
+  const bool liquid = c.on(38, i) || c.on(39, i);
+  for (Int e = 1; e <= r.block; ++e) {
+    const Real v = taken ? c.rwork[eqext + first + e - 2] : 0.0;
+    plex(VT_VTIDX1.i(59) + at + e - 1).r = v;
+    const Int t = types.size() ? types(r.e1 + e - 1) : 0;
+    if (v == 0.0 || (t >= 10 && t <= 19) || !liquid || !stoich.size()) continue;
+    for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= stoich((r.e1 + e - 2) * c.nc + n) * v;
+  }
+}
+
 // Step 2f: the extents of position i's rate-controlled reactions, after its equilibrium entries
 // in the area of word 59; the liquid-side interface rates of the start lose what the reactions
 // make, so that the first residuals keep the equilibrium column's balances.
 void step2f_kinetics(Column& c, Int i, const ReactionLook& r) {
   const Int at = c.rx_cursor + r.block;
   c.rx_cursor += r.block + r.nk;
+  step2f_equilibria(c, i, r, at - r.block);
   const Int eqrates = c.lnew3p ? KDXR_RDSOLV.i(16) : KDXR_RDSLV2.i(18);
   const Int first = c.kin_cursor;
   c.kin_cursor += r.nk;
@@ -232,10 +263,9 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   const bool fresh = VT_VTGPAR.i(27) != 2;
   const Int lfc = c.f(42, i), vfc = c.f(43, i);
   if (r.set > 0 && (fresh || c.changed)) {
-    const char* unbuilt = r.block > 0                     ? "RATE-BASED START OF EQUILIBRIUM REACTIONS"
-                          : c.on(37, i) && (lfc >= 2 || vfc >= 2) ? "RATE-BASED START OF REACTING FILMS"
-                          : !fresh                        ? "RATE-BASED RESTART OF REACTING POSITIONS"
-                                                          : nullptr;
+    const char* unbuilt = c.on(37, i) && (lfc >= 2 || vfc >= 2) ? "RATE-BASED START OF REACTING FILMS"
+                          : !fresh                                ? "RATE-BASED RESTART OF REACTING POSITIONS"
+                                                                  : nullptr;
     if (unbuilt) {
       c.failure = unbuilt;
       return;

@@ -295,10 +295,12 @@ void Solve::condition() {
   }
 }
 
-// Step 11: the reaction states of the stage reactions.
+// Step 11: the reaction states of the stage reactions. The rows hold every stage reaction active
+// (state 1): a solve that asks for every one inactive cannot be given that column.
 Int Solve::reaction_states() {
   if (UU_RDREA2.i(17) == 0 || TPSR_RD3X1.i(rd3x1::NENTRY) < 1) return 0;
-  return not_built("VTRD3SLV", "THE REACTION STATES OF THE RATE-BASED SOLVE");
+  if (VT_VTGPAR.i(29) == 2) return not_built("VTRD3SLV", "INACTIVE REACTIONS OF THE RATE-BASED SOLVE");
+  return 0;
 }
 
 // Step 12: component flows, the flow scale and the fixed scales, the feed-flow factors.

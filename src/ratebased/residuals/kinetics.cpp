@@ -8,7 +8,9 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "src/ratebased/correlations/properties.h"
+#include "src/ratebased/residuals/residuals.h"
 #include "src/ratebased/residuals/vtspec.h"
+#include "engine/uu/uu.h"
 #include "src/records/records.h"
 
 namespace kdx::vt {
@@ -102,6 +104,32 @@ KineticRates position_kinetics(const Int* iwork, Real* rwork, const Int* comps, 
       for (Int i = 1; i <= nc; ++i) (r <= nv ? k.gv : k.gl)[size_t(i - 1)] += nu[(r - 1) * nc + i - 1] * k.r[size_t(r - 1)];
   }
   return k;
+}
+
+bool position_equilibrium_constants(const Int* iwork, Real* rwork, const Int* comps, Int nc, Int j, Real tl, Real tv,
+                                    bool slopes, std::vector<Real>& lnk, std::vector<Real>& dlnk) {
+  Int* tab1 = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(10), 1));
+  Int* tab2 = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(11), 1));
+  Int* sets = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(12), 1));
+  Int* phase = const_cast<Int*>(iat(iwork, KDXR_RDREAC.i(14), 1));
+  Real* stoich = rat(rwork, KDXR_RDREAC.i(15), 1);
+  Real* link = rat(rwork, KDXR_RDREAC.i(26), 1);
+  if (!tab1 || !tab2 || !sets || !phase || !stoich || !link) return false;
+  const Int set = sets[j - 1], nq = set >= 1 ? tab1[7 * (set - 1)] : 0, first = set >= 1 ? tab2[7 * (set - 1)] : 1;
+  lnk.assign(size_t(std::max<Int>(nq, 1)), 0.0), dlnk = lnk;
+  if (nq < 1) return true;
+  // The tables the property stub reads beside the reaction's own data: the component list (twice
+  // its length), per-reaction words and stage records of zeros, the message level.
+  std::vector<Int> count(8, 0), list(size_t(2 * nc), 0), recs(size_t(6 * j), 0), salts(1, 0);
+  count[0] = nc;
+  for (Int i = 0; i < nc; ++i) list[size_t(i)] = list[size_t(nc + i)] = comps[i];
+  std::vector<Real> words(size_t(first + nq), 0.0), scratch(size_t(4 * nc + 64), 0.0);
+  Int stage = j, level = UU_KDXRC1.i(uurc1::LEVEL), nosalt = 0, mode = slopes ? 3 : 1;
+  Real pert = 1e-6, t_l = tl, t_v = tv;
+  VTCHMK(stage, nullptr, count.data(), nullptr, nullptr, nullptr, nullptr, tab1, tab2, sets, phase, salts.data(),
+         nullptr, lnk.data(), dlnk.data(), link, stoich, recs.data(), t_l, t_v, words.data(), list.data(),
+         scratch.data(), &level, nullptr, nosalt, pert, mode);
+  return true;
 }
 
 }  // namespace kdx::vt

@@ -42,4 +42,10 @@ struct KineticRates {
 KineticRates position_kinetics(const Int* iwork, Real* rwork, const Int* comps, Int nc, Int kn0, Int nv, Int nl,
                                const KineticState& s, bool deriv);
 
+// ln K of position j's equilibrium reactions (its set's first kind, in set order) at the liquid
+// and vapour temperatures, through VTCHMK over the chemistry set-up's tables; with slopes also
+// d ln K/dT. False when the tables are not set up (nothing evaluated).
+bool position_equilibrium_constants(const Int* iwork, Real* rwork, const Int* comps, Int nc, Int j, Real tl, Real tv,
+                                    bool slopes, std::vector<Real>& lnk, std::vector<Real>& dlnk);
+
 }  // namespace kdx::vt

@@ -195,6 +195,11 @@ class Residuals : public Sink {
   Real& extent(Int k) const;  // kinetic reaction k (1..kv+kl) of the position
   bool kinetic_active(Int k) const;
   Real nu(Int i, Int k) const;
+  Real& eq_extent(Int e) const;  // equilibrium reaction e (1..neq) of the position
+  bool eq_active(Int e) const;
+  Real eq_nu(Int i, Int e) const;
+  void equilibrium_reactions();
+  void equilibrium_row();
   Real generation(Int i, bool liquid, bool vapour) const;
   Real given_holdup(bool liquid, Real& per_flow) const;
   void holdup_row(const Item& it);
@@ -256,6 +261,11 @@ class Residuals : public Sink {
   Real area_ = 0, kl_ = 0, nl_ = 0, kv_ = 0, nv_ = 0, hcl_ = 0, hekl_ = 0, hedl_ = 0, hcv_ = 0, hekv_ = 0, hedv_ = 0;
   Real hold_l_ = 0, hold_v_ = 0;  // the correlations' liquid and vapour hold-ups
   KineticRates kin_;             // the position's kinetic rates at the state in force
+  // The position's equilibrium-reaction rows (and in the Jacobian their values), written once at
+  // its first such row, which the walk's rows then take in order.
+  std::vector<Real> eqrows_, eqjac_;
+  size_t eqpos_ = 0, eqjpos_ = 0;
+  bool eqdone_ = false;
   Int rx_first_ = 0;             // the position's first entry in the reaction values
   std::vector<Real> filmrows_[2];
   // The stage's hydraulics: done, pressure drop, flooding approach and their derivative blocks.

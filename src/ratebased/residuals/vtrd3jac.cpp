@@ -179,6 +179,10 @@ void Residuals::jac_row(const Item& it) {
       return jac_correlation(it);
     case K::LHOLDUP: case K::VHOLDUP: return jac_holdup(it);
     case K::E_KNEXT: return jac_kinetic(it);
+    case K::RXNEQ:
+      if (!eqdone_) equilibrium_reactions();
+      buffered_ = &eqjac_, bufpos_ = &eqjpos_;
+      return;
     case K::LF_SUMX: case K::VF_SUMX:
       if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
       return;
@@ -385,6 +389,10 @@ void Residuals::jac_kinetic(const Item& it) {
 // w times the derivatives of the generation of component i by the position's active kinetic
 // reactions of the phases asked for.
 void Residuals::d_generation(Int i, bool liquid, bool vapour, Real w) {
+  for (Int e = 1; e <= c_.neq; ++e) {
+    const Int t = ls.rxtype.at(size_t(c_.eq0 + e - 2));
+    if (eq_active(e) && (t >= 10 && t <= 19 ? vapour : liquid)) d(eq_extent(e), w * eq_nu(i, e));
+  }
   for (Int k = 1; k <= c_.kv + c_.kl; ++k)
     if (kinetic_active(k) && (k <= c_.kv ? vapour : liquid)) d(extent(k), w * nu(i, k));
 }

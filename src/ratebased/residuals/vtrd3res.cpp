@@ -15,11 +15,11 @@
 //         KDXR_RDIBAS); the scales of DU_RDREA4 and VTF_VTSCAL; VT_VTGPAR.
 // Out:    F(1..NEQN); the stage enthalpies (KDXR_RDWORK 23, 25), the K-values, molar volumes,
 //         correlation exponents and section factors of the report profiles, the mixed-inlet
-//         profiles of single-inlet averaged phases, the generation profiles of the kinetic
+//         profiles of single-inlet averaged phases, the generation profiles of the stage
 //         reactions; words 25-26 of VT_CORERR; word 1 of UU_RDXTRU.
 // Status: 0; 1 with the count message when the rows written differ from NEQN; the not-built
-//         status, named, for a row kind this build does not evaluate (equilibrium reactions,
-//         film reactions, divided films, electrolyte films, outlet rows) so that no column
+//         status, named, for a row kind this build does not evaluate (film reactions,
+//         divided films, electrolyte films, outlet rows) so that no column
 //         carrying them can end converged; the not-built status too when VTDSPC writes another
 //         number of rows than the walk counts; 1 with message 2 when the sizing library cannot
 //         rate a stage whose pressure drop or flooding approach is an unknown; 1 with message
@@ -48,6 +48,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/residuals/film.h"
 #include "src/ratebased/residuals/rd3eval.h"
+#include "src/ratebased/residuals/residuals.h"
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -63,7 +64,6 @@ namespace kdx::vt::rd3res {
 // Row kinds whose evaluation this build lacks, by name.
 const char* unbuilt_kind(K k) {
   switch (k) {
-    case K::RXNEQ: return "RATE-BASED EQUILIBRIUM-REACTION ROWS";
     case K::LF_HOLDUP: case K::VF_HOLDUP: case K::LF_RXNEQ: case K::LF_KNEXT_EQ: case K::VF_RXNEQ:
     case K::VF_KNEXT_EQ:
       return "RATE-BASED FILM REACTION ROWS";
@@ -471,8 +471,11 @@ void Residuals::seg(Int j) {
   for (int side = 0; side < 2; ++side)
     if (filmdone_[side] && filmpos_[side] != filmrows_[side].size() && mismatch.empty())
       mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);
+  if (eqdone_ && mismatch.empty() && (jac_ ? eqjpos_ != eqjac_.size() : eqpos_ != eqrows_.size()))
+    mismatch = "THE EQUILIBRIUM-REACTION ROWS OF POSITION" + fmt::I(j_, 5);
   filmdone_[0] = filmdone_[1] = false;
   hyddone_ = false;
+  eqdone_ = false, eqpos_ = eqjpos_ = 0;
   j_ = j;
   if (j < 1 || j > sh.nseg()) return;
   const Seg& s = L.seg(j);
@@ -501,15 +504,123 @@ void Residuals::reactions(Int j) {
     rx_first_ += c.neq + c.kv + c.kl;
   }
   kin_ = KineticRates{};
-  if (c_.kv + c_.kl < 1) return;
+  if (c_.kv + c_.kl + c_.neq < 1) return;
   KineticState s;
   s.j = j, s.stage = std::min(j, sh.nstg), s.tl = tlc_, s.tv = tvc_, s.p = pc_, s.lflow = lc_, s.vflow = vc_;
   s.hl = A.s(31, j), s.hv = A.s(32, j), s.x = xc_.data(), s.y = yc_.data(), s.kopset = A.kopset(j);
   s.pdir = jac_ && (sh.variable(16) || c_.pa);
   kin_ = position_kinetics(a_.iwork, a_.rwork, A.comps(), nc_, c_.kn0, c_.kv, c_.kl, s, jac_);
+  // The equilibrium reactions read the chemistry's tables and law columns.
+  const bool tables = KDXR_RDREAC.i(10) >= 1 && KDXR_RDREAC.i(11) >= 1 && KDXR_RDREAC.i(12) >= 1 &&
+                      KDXR_RDREAC.i(14) >= 1 && KDXR_RDREAC.i(15) >= 1 && KDXR_RDREAC.i(26) >= 1 && a_.iwork &&
+                      a_.rwork;
+  if (c_.neq > 0 && !tables) kin_.located = false;
   if (!kin_.located) A.absent("REACTION DATA");
   if (jac_ || VT_VTIDX1.i(68) < 1 || VT_VTIDX1.i(69) < 1) return;
   for (Int i = 1; i <= nc_; ++i) A.c(68, i, j) += generation(i, true, false), A.c(69, i, j) += generation(i, false, true);
+}
+
+Real& Residuals::eq_extent(Int e) const {
+  static Real none = kNaN;
+  const Int base = VT_VTIDX1.i(59);
+  if (base < 1 || !kin_.located) return none = kNaN;
+  return plex(base + rx_first_ + e - 1).r;
+}
+
+bool Residuals::eq_active(Int e) const {
+  const Seg& s = L.seg(j_);
+  const Int t = ls.rxtype.at(size_t(c_.eq0 + e - 2));
+  return t >= 10 && t <= 19 ? (s.f2 || s.f3) : (s.f0 || s.f1);
+}
+
+Real Residuals::eq_nu(Int i, Int e) const { return ls.stoich.at(size_t((c_.eq0 + e - 2) * nc_ + i - 1)); }
+
+// The position's equilibrium-reaction rows: ln K of each at its phase's temperature in force
+// (VTCHMK) and the rows of VTEQRX at the state in force, with their values in the pattern's order
+// in a Jacobian pass. Forms and exponents are the chemistry set-up's (the logarithmic form and
+// mass action where it keeps none); the rows read no fugacity or activity coefficients, molar
+// volumes or water amount they do not need.
+void Residuals::equilibrium_reactions() {
+  eqdone_ = true, eqpos_ = eqjpos_ = 0;
+  const Int j = j_, nq = c_.neq;
+  eqrows_.assign(size_t(std::max<Int>(nq, 1)), kNaN), eqjac_.clear();
+  std::vector<Real> lnk, dlnk;
+  if (!position_equilibrium_constants(a_.iwork, a_.rwork, A.comps(), nc_, j, tlc_, tvc_, jac_, lnk, dlnk)) {
+    A.absent("REACTION DATA");
+    return;
+  }
+  const Int nrow = Int(ls.rxtype.size()), off = c_.eq0 - 1;
+  // Forms by reaction instance (the stage reactions counted over the positions before this one).
+  std::vector<Int> basis(size_t(std::max<Int>(nq, 1)), 2), form(size_t(std::max<Int>(nq, 1)), 1);
+  Int before = 0;
+  for (Int k = 1; k < j; ++k) before += L.context(k).neq;
+  for (Int e = 1; e <= nq; ++e) {
+    basis[size_t(e - 1)] = ls.rxtype.at(size_t(off + e - 1));
+    if (KDXR_RDWORK.i(57) >= 1) form[size_t(e - 1)] = A.iw(KDXR_RDWORK.i(57), before + e, 1);
+  }
+  std::vector<Real> al(size_t(nc_ * std::max<Int>(nq, 1)), 0.0), be = al, nu = al;
+  const Int xo = KDXR_RDREAC.i(27);
+  for (Int e = 1; e <= nq; ++e)
+    for (Int i = 1; i <= nc_; ++i) {
+      const Real n = eq_nu(i, e);
+      const size_t at = size_t((e - 1) * nc_ + i - 1);
+      nu[at] = n;
+      al[at] = xo >= 1 ? A.rw(xo, (off + e - 1) * nc_ + i) : std::max(-n, 0.0);
+      be[at] = xo >= 1 ? A.rw(xo, nc_ * nrow + (off + e - 1) * nc_ + i) : std::max(n, 0.0);
+    }
+  // Molar volumes, activity and fugacity coefficients of the bulk state in force, with the
+  // logarithmic fugacity derivatives the rows take.
+  const size_t n2 = size_t(nc_ + 2);
+  std::vector<Real> dvl(n2, 0.0), dvv(n2, 0.0), gam(size_t(nc_), 1.0), dgam(size_t(nc_) * n2, 0.0);
+  std::vector<Real> phl(size_t(nc_), 1.0), dphl(size_t(nc_) * n2, 0.0), phv = phl, dphv = dphl;
+  Real vl = 1.0, vv = 1.0, rel = 1e-6;
+  Int kopt = jac_ ? 3 : 1, ldp = jac_ && (sh.variable(16) || c_.pa) ? -1 : 0, stage = std::min(j, sh.nstg),
+      ncf = nc_, llogd = -1, lgam = -1, kgam[2] = {0, 0}, liq = 2, vap = 1, nl = pl_.n(), nv = pv_.n();
+  bool vols = false, fug = false;
+  for (Int e = 1; e <= nq; ++e) {
+    const Int b = basis[size_t(e - 1)];
+    vols = vols || b == 4 || b == 6 || b == 14 || b == 16;
+    fug = fug || b <= 1 || b == 7 || b == 8 || b == 10 || b == 17 || b == 18 || b == 20;
+  }
+  if (vols) {
+    VTVOLM(kopt, liq, ldp, A.kopset(j), tlc_, pc_, ncf, nullptr, xc_.data(), vl, dvl.data(), nl, pl_.id.data(),
+           pl_.pos.data(), stage, nullptr, nullptr, rel);
+    VTVOLM(kopt, vap, ldp, A.kopset(j), tvc_, pc_, ncf, nullptr, yc_.data(), vv, dvv.data(), nv, pv_.id.data(),
+           pv_.pos.data(), stage, nullptr, nullptr, rel);
+  }
+  if (fug) {
+    VTFUGL(kopt, llogd, ldp, stage, ncf, tlc_, pc_, xc_.data(), yc_.data(), const_cast<Int*>(A.comps()), A.kopset(j),
+           cls_.data(), phl.data(), dphl.data(), nullptr, lgam, kgam, gam.data(), dgam.data(), w_.phiw.data(), nullptr,
+           w_.lngam.data(), w_.wrk.data(), rel);
+    VTFUGC(kopt, llogd, ldp, stage, ncf, tvc_, pc_, yc_.data(), nullptr, A.kopset(j), phv.data(), dphv.data(), nullptr,
+           nv, pv_.id.data(), pv_.pos.data(), w_.xc.data(), w_.phiw.data(), nullptr, w_.wrk.data(), rel);
+  }
+  std::vector<Real> mw(size_t(std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), 1)), 0.0);
+  if (const Int o = DMS_IPOFF1.i(306); o > 0)
+    for (Int k = 1; k <= Int(mw.size()); ++k) mw[size_t(k - 1)] = plex(o + k).r;
+  const Seg& s = L.seg(j);
+  Int one = 1, ncc = nc_, nqq = nq, lliq = (s.f0 || s.f1) ? 1 : 0, lvap = (s.f2 || s.f3) ? 1 : 0, neq = 0, inz = 0;
+  Int mode = jac_ ? 3 : 1;
+  const Block& b = L.positions().blk[size_t(j)];
+  Int ipl = (c_.pl ? b.lavg : b.lm) - sh.offs_var, ipv = (c_.pv ? b.vavg : b.vm) - sh.offs_var;
+  std::vector<Real> fs(size_t(std::max<Int>(nq, 1)), 0.0), rs = fs;
+  if (jac_) eqjac_.assign(size_t(std::max<Int>(nq, 1) * (nc_ + 2)), kNaN);
+  Real p = pc_, t1 = tlc_, t2 = tvc_, dum = 0;
+  VTEQRX(one, ncc, nqq, t1, t2, p, const_cast<Int*>(A.comps()), xc_.data(), yc_.data(), cls_.data(), basis.data(),
+         form.data(), lnk.data(), dlnk.data(), nu.data(), al.data(), be.data(), mw.data(), vl, dvl.data(), vv,
+         dvv.data(), gam.data(), dgam.data(), phl.data(), dphl.data(), phv.data(), dphv.data(), lliq, lvap, neq,
+         eqrows_.data(), inz, jac_ ? eqjac_.data() : &dum, fs.data(), rs.data(), ipl, ipv,
+         x_.size() ? &x_(1) : &dum, mode);
+  eqrows_.resize(size_t(neq));
+  if (jac_) eqjac_.resize(size_t(inz));
+}
+
+// One equilibrium-reaction row of the position, from its block.
+void Residuals::equilibrium_row() {
+  if (!eqdone_) equilibrium_reactions();
+  if (eqpos_ < eqrows_.size()) return put(eqrows_[eqpos_++]);
+  if (mismatch.empty()) mismatch = "THE EQUILIBRIUM-REACTION ROWS OF POSITION" + fmt::I(j_, 5);
+  return put(kNaN);
 }
 
 Real& Residuals::extent(Int k) const {
@@ -530,6 +641,10 @@ Real Residuals::nu(Int i, Int k) const { return ls.stoich.at(size_t((c_.kn0 + k 
 // What the position's active kinetic reactions make of component i, in the liquid and/or vapour.
 Real Residuals::generation(Int i, bool liquid, bool vapour) const {
   Real g = 0;
+  for (Int e = 1; e <= c_.neq; ++e) {
+    const Int t = ls.rxtype.at(size_t(c_.eq0 + e - 2));
+    if (eq_active(e) && (t >= 10 && t <= 19 ? vapour : liquid)) g += eq_nu(i, e) * eq_extent(e);
+  }
   for (Int k = 1; k <= c_.kv + c_.kl; ++k)
     if (kinetic_active(k) && (k <= c_.kv ? vapour : liquid)) g += nu(i, k) * extent(k);
   return g;
@@ -589,6 +704,7 @@ void Residuals::eqn(const Item& it) {
     case K::LHOLDUP: case K::VHOLDUP: return holdup_row(it);
     case K::E_KNEXT: return kinetic_row(it);
     case K::DPSTG: case K::FAP: return hydraulic_rows(it);
+    case K::RXNEQ: return equilibrium_row();
     case K::LMIX_CFLOWBL: case K::LMIX_TFLOWBL: case K::LMIX_TEMPBL: case K::LAVG_MFRACBL: case K::LAVG_TFLOWBL:
     case K::LAVG_TEMPBL: case K::VMIX_CFLOWBL: case K::VMIX_TFLOWBL: case K::VMIX_TEMPBL: case K::VAVG_MFRACBL:
     case K::VAVG_TFLOWBL: case K::VAVG_TEMPBL: case K::E_PRES_AVG:

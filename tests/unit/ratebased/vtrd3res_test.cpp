@@ -209,7 +209,7 @@ TEST_F(RateBasedResiduals, RowsNotBuiltStopTheEvaluationByName) {
     const char* named;
   };
   const Case cases[] = {
-      {"stage equilibrium reactions", true, 1, 1, "RATE-BASED EQUILIBRIUM-REACTION ROWS IS NOT BUILT YET"},
+      {"reactions in a film", true, 2, 1, "RATE-BASED FILM REACTION ROWS IS NOT BUILT YET"},
       {"a film divided into regions", false, 3, 3, "RATE-BASED DIVIDED-FILM ROWS IS NOT BUILT YET"},
   };
   for (const Case& k : cases) {
@@ -282,7 +282,9 @@ bool rs_approximated(vt::K row, vt::K col) {
   // The sizing library takes its hydraulics' partials by central differences (its flooding flux
   // comes from a bisection) and chains them with the transport properties' own derivatives.
   const bool hydraulic = row == vt::K::DPSTG || row == vt::K::FAP;
-  return (energy && state) || carried || hydraulic;
+  // The temperature slope of ln K is a forward difference of the chemistry's law.
+  const bool lnk = row == vt::K::RXNEQ && (col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::LAVG_TEMP);
+  return (energy && state) || carried || hydraulic || lnk;
 }
 
 // A film's diffusivities are evaluated at its film-average state, between the interface and the
@@ -421,6 +423,29 @@ class RateBasedJacobian : public RateBasedResiduals {
     VT_VTIDX1.i(59) = off;
     plex(off).r = plex(off + 1).r = 1.0e-4;
   }
+  // The liquid isomerisation 1 <-> 2 at equilibrium instead, x2 / x1 = K with ln K = -1 + 700/T, on
+  // film stage 3 and in the reboiler; the extents start at 1e-4 kmol/s.
+  void equilibrium_reaction() {
+    for (vt::Seg& s : col.ls.seg) s.rxset = 0;
+    col.ls.seg[2].rxset = col.ls.seg[size_t(kRsN - 1)].rxset = 1;
+    col.ls.rx = {{.eq0 = 1, .neq = 1, .kn0 = 2, .nkv = 0, .nkl = 0}};
+    col.ls.rxtype = {2}, col.ls.rxnum = {1};
+    col.ls.stoich = {-1.0, 1.0, 0.0};
+    b.iwork.resize(400, 0), b.rwork.resize(1200, 0.0);
+    KDXR_RDREAC.i(10) = 331, b.iwork[330] = 1;  // one equilibrium reaction in set 1
+    KDXR_RDREAC.i(11) = 341, b.iwork[340] = 1;  // from reaction 1
+    KDXR_RDREAC.i(12) = 351;
+    b.iwork[352] = b.iwork[size_t(350 + kRsN - 1)] = 1;
+    KDXR_RDREAC.i(14) = 361, b.iwork[360] = 2;
+    KDXR_RDREAC.i(15) = 801, b.rwork[800] = -1.0, b.rwork[801] = 1.0, b.rwork[802] = 0.0;
+    KDXR_RDREAC.i(26) = 811, b.rwork[810] = -1.0, b.rwork[811] = 700.0, b.rwork[812] = b.rwork[813] = 0.0;
+    KDXR_RDREAC.i(27) = 0, KDXR_RDWORK.i(57) = 0;
+    DU_RDREA4.r(2) = 1.0;
+    Int len = 8, h = 0, off = 0;
+    DMS_ALLOCM(&len, &h, &off);
+    VT_VTIDX1.i(59) = off;
+    plex(off).r = plex(off + 1).r = 1.0e-4;
+  }
   // The hold-up unknowns start near the values their rows ask for.
   void kinetic_state() {
     b.s(31, 3) = 0.05, b.s(31, kRsN) = b.s(5, kRsN) * 60.0;
@@ -470,6 +495,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool sump = false;
     bool kinetic = false;
     bool rated = false;
+    bool equilibrium = false;
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -478,7 +504,9 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"plug flow of both phases with an averaged pressure", 1, 1, true, 2},
                         {"a divided sump whose halves pass liquid either way", 1, 1, false, 1, true},
                         {"a liquid kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true},
-                        {"a packed section rated for its pressure drop", 1, 1, true, 1, false, false, true}};
+                        {"a packed section rated for its pressure drop", 1, 1, true, 1, false, false, true},
+                        {"a liquid equilibrium reaction on a film stage and the reboiler", 1, 1, false, 1, false, false,
+                         false, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump;
@@ -489,6 +517,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     if (k.packed) packed_section(k.flow);
     if (k.kinetic) kinetic_reaction();
     if (k.rated) rated_section();
+    if (k.equilibrium) equilibrium_reaction();
     state();
     if (k.flow != 1) flow_states();
     if (k.kinetic) kinetic_state();
@@ -567,6 +596,18 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
       }
       EXPECT_EQ(kinetic, 2);
       EXPECT_EQ(held, 2);
+    }
+    if (k.equilibrium) {
+      // Two equilibrium rows, each on its stage's liquid and temperature.
+      Int rows_eq = 0;
+      for (Int r = 1; r <= a.n; ++r) {
+        if (rows[size_t(r - 1)].kind != vt::K::RXNEQ) continue;
+        ++rows_eq;
+        Int nz = 0;
+        for (Int c = 1; c <= a.m; ++c) nz += d.at(r, c) != 0 ? 1 : 0;
+        EXPECT_GE(nz, 3);
+      }
+      EXPECT_EQ(rows_eq, 2);
     }
     if (k.packed) EXPECT_GT(correlated, 3 * 5 * 6);
     else EXPECT_EQ(correlated, 3 * (1 + (k.lfc > 0 ? 2 : 0) + (k.vfc > 0 ? 2 : 0)));

@@ -6,7 +6,11 @@
 // liquid bulk of every reacting stage balances each component with its interface rate and its
 // generation; the column turns n-butane into isobutane mole for mole and mass for mass. With the
 // equilibrium column's hold-ups and a hundred times the packing (transfer far faster than the
-// reaction), the column makes what the reactive equilibrium-stage column makes.
+// reaction), the column makes what the reactive equilibrium-stage column makes. The same column
+// with the isomerisation at equilibrium (examples/butane-isomerisation-equilibrium.toml on the
+// same packing): every reacting stage's liquid holds x(isobutane)/x(n-butane) = K(T), the
+// balances close with the extents, and with a hundred times the packing it is the
+// equilibrium-stage column.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,9 +58,20 @@ struct RbKineticColumn {
   Real x[kRbKinN + 1][kRbKinNc] = {}, flux[kRbKinN + 1][kRbKinNc] = {}, gen[kRbKinN + 1][kRbKinNc] = {};
 };
 
-RbKineticColumn rb_kinetic_solve(bool fast) {
+// The equilibrium-reaction column on the kinetic example's packing.
+toml::table rb_equilibrium_table(bool fast) {
+  toml::table t = toml::parse_file((kRbKinSource / "examples/butane-isomerisation-equilibrium.toml").string());
+  const toml::table rb = rb_kinetic_table(fast);
+  toml::table& col = *t["COLUMN"].as_table();
+  col.erase("ALGORITHM");
+  for (const char* k : {"CALC-MODE", "RB-TOL", "INTERNALS"}) col.insert_or_assign(k, *rb["COLUMN"][k].node());
+  if (fast) col["INTERNALS"].as_array()->get(0)->as_table()->erase("MOLE-LHLDP");
+  return t;
+}
+
+RbKineticColumn rb_kinetic_solve(const toml::table& table) {
   kdx::test::HostRun r;
-  kdx::test::run_column(rb_kinetic_table(fast), r, 1e-8);
+  kdx::test::run_column(table, r, 1e-8);
   RbKineticColumn k;
   k.status = r.status, k.messages = r.messages;
   if (k.status != 0) return k;
@@ -75,7 +90,7 @@ RbKineticColumn rb_kinetic_solve(bool fast) {
 
 class RateBasedKinetic : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { col_ = new RbKineticColumn(rb_kinetic_solve(false)); }
+  static void SetUpTestSuite() { col_ = new RbKineticColumn(rb_kinetic_solve(rb_kinetic_table(false))); }
   static void TearDownTestSuite() { delete col_; }
   static RbKineticColumn* col_;
 };
@@ -139,7 +154,7 @@ TEST_F(RateBasedKinetic, VeryFastTransferGivesTheEquilibriumStageColumn) {
   ASSERT_EQ(k.status, 0) << k.messages;
   Real packed = 0, made = 0;
   for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) packed += k.ext[j];
-  const RbKineticColumn fast = rb_kinetic_solve(true);
+  const RbKineticColumn fast = rb_kinetic_solve(rb_kinetic_table(true));
   ASSERT_EQ(fast.status, 0) << fast.messages;
   for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) made += fast.gen[j][0];
   kdx::test::HostRun eq;
@@ -152,6 +167,40 @@ TEST_F(RateBasedKinetic, VeryFastTransferGivesTheEquilibriumStageColumn) {
   for (Int i = 1; i <= kRbKinNc; ++i)
     EXPECT_NEAR(fast.x[1][i - 1], eq.comp(123, i, 1), 2e-3) << "component " << i;
   EXPECT_GT(made, 4.0 * packed);
+}
+
+// The isomerisation at equilibrium: each reacting stage's liquid at K(T) = exp(-1 + 700/T) of its
+// own temperature, the generation the extents', the column balance with them; a hundred times the
+// packing gives the equilibrium-stage column's distillate.
+TEST(RateBasedEquilibriumReaction, ReactingLiquidsAtEquilibriumAndTheFastLimit) {
+  const RbKineticColumn k = rb_kinetic_solve(rb_equilibrium_table(false));
+  ASSERT_EQ(k.status, 0) << k.messages;
+  const Real nu[kRbKinNc] = {1.0, -1.0, 0.0};
+  Real made = 0;
+  for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) {
+    const Real K = std::exp(-1.0 + 700.0 / k.T[j]);
+    EXPECT_NEAR(k.x[j][0] / k.x[j][1], K, 1e-8 * K) << "stage " << j;
+    made += k.ext[j];
+    for (Int i = 1; i <= kRbKinNc; ++i) EXPECT_NEAR(k.gen[j][i - 1], nu[i - 1] * k.ext[j], 1e-14);
+  }
+  EXPECT_GT(made, 0.01);
+  const Real b = k.L[kRbKinN];
+  for (Int i = 1; i <= kRbKinNc; ++i)
+    EXPECT_NEAR(kRbKinD * k.x[1][i - 1] + b * k.x[kRbKinN][i - 1], kRbKinF * kRbKinZ[i - 1] + nu[i - 1] * made, 1e-11)
+        << "component " << i;
+  const RbKineticColumn fast = rb_kinetic_solve(rb_equilibrium_table(true));
+  ASSERT_EQ(fast.status, 0) << fast.messages;
+  kdx::test::HostRun eq;
+  kdx::test::run_column(toml::parse_file((kRbKinSource / "examples/butane-isomerisation-equilibrium.toml").string()),
+                        eq, 1e-8);
+  ASSERT_EQ(eq.status, 0) << eq.messages;
+  for (Int i = 1; i <= kRbKinNc; ++i) {
+    EXPECT_NEAR(fast.x[1][i - 1], eq.comp(123, i, 1), 2e-3) << "component " << i;
+    // The real packing separates less: its distillate carries more n-pentane.
+    if (i == 3) {
+      EXPECT_GT(k.x[1][i - 1], 2.0 * eq.comp(123, i, 1));
+    }
+  }
 }
 
 }  // namespace
