@@ -87,18 +87,31 @@ struct Ctx {
   }
   // Molar enthalpy and second property of a liquid or a vapour.
   void thermo(bool liquid, Real t, Real p, const Real* x, Int s, Real& h, Real& s2) {
+    thermo_with(liquid, t, p, x, rec(s), h, s2);
+  }
+  void thermo_with(bool liquid, Real t, Real p, const Real* x, Int* r, Real& h, Real& s2) {
     Int n = reduce(x), zero = 0, one = 1, st = 0;
     Real g = 0.0, v = 0.0, dh = 0.0, ds = 0.0, dg = 0.0, dv = 0.0;
     h = s2 = 0.0;
     if (n == 0) return;
     std::vector<Real> dphi(static_cast<size_t>(n));
     if (liquid)
-      PPMON_LMTHMY(&t, &p, xr.data(), xr.data(), &n, idx.data(), rec(s), &level, &hopt, &zero, &one, &one, &zero,
+      PPMON_LMTHMY(&t, &p, xr.data(), xr.data(), &n, idx.data(), r, &level, &hopt, &zero, &one, &one, &zero,
                    &zero, phi.data(), &h, &s2, &g, &v, dphi.data(), &dh, &ds, &dg, &dv, &st);
     else
-      PPMON_VMTHRM(&t, &p, xr.data(), &n, idx.data(), rec(s), &level, &hopt, &zero, &one, &one, &zero, &zero,
+      PPMON_VMTHRM(&t, &p, xr.data(), &n, idx.data(), r, &level, &hopt, &zero, &one, &one, &zero, &zero,
                    phi.data(), &h, &s2, &g, &v, dphi.data(), &dh, &ds, &dg, &dv, &st);
   }
+};
+
+// One liquid of the decanters' returns: its return count, stage and fraction lists (INTV words),
+// its draws, flows and compositions, and the shift from a slot's record to the liquid's.
+struct DecanterLiquid {
+  int count, stages, fractions;
+  const Real* d;
+  const Real* l;
+  const Real* x;
+  Int record_shift;
 };
 
 // A stream assembled on a stage from its sources: flow, composition, enthalpy and second property.
@@ -239,14 +252,14 @@ void put(Real* v, Int j, Real x) {
 
 void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& ialg, Int& flevel, Int& /*propkey*/,
             Int& hopt, Real* t, Real* tv, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* ld,
-            Real* /*d1*/, Real* /*d2*/, Real* /*a21*/, Real* la, Real* va, Real* x, Real* x1, Real* x2,
+            Real* d1, Real* d2, Real* /*a21*/, Real* la, Real* va, Real* x, Real* x1, Real* x2,
             Real* y, Int* fsl, Int* fsv, Real* ff, Real* fvf, Real* fhl, Real* fhv, Real* fxl, Real* fyv, Real* w1,
             Real* w3, Real* w4, Real* w5, Real* w6, Real* w7, Real* w8, Real* w9, Real* w10, Real* w11, Real* w12,
-            Real* w13, Real* w14, Real* w15, Real* stream, Real& tsub, Real& /*pb*/, Real& /*tb*/, Real& /*vfb*/,
-            Real& fb, Real* /*yb*/, Int& fwater, Int& iw, Real& fw1, Real& fw2, Int& maxit,
+            Real* w13, Real* w14, Real* w15, Real* stream, Real& tsub, Real& pb, Real& tb, Real& vfb,
+            Real& fb, Real* yb, Int& fwater, Int& iw, Real& fw1, Real& fw2, Int& maxit,
             Real& tol, Real* /*xa*/, Word* /*a64*/, Int& /*lreact*/, Int* intv, Real* realv, Real* fl1,
             Real* w22, Real* w40, Real* w24, Real* w25, Real* w26, Int* fcode, Int* fstg, Real* w29,
-            Real* w30, Real* tlt, Real* /*xb*/, Real* w33, Real* w34, Word* /*a82*/, Real* hvt, Real* hlt,
+            Real* w30, Real* tlt, Real* xb, Real* w33, Real* w34, Word* /*a82*/, Real* hvt, Real* hlt,
             Real* ftemp, Real* fpres, Real* svt, Real* slt, Real* w37, Real* w35, Real* w38, Real* w36, Real* w41,
             Real* w42, Real* w43, Real* w44, Real* w45, Real* w39, Real* w23, Real* w46, Real* w47, Real* w48,
             Real* w49, Real* w50, Real* w51, Real* w53, Real* w52, Real* w55, Real* w54, Real* w57, Real* w56,
@@ -279,6 +292,19 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   // it the flow word holds the missing marker).
   if (!newton && fb > floor && fb < miss && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
   const bool ownp = intv[929 - 1] == 1;
+  // The bottom circulation (thermosyphon reboiler) returns to the column: its liquid to the last
+  // stage, its vapour to the next-to-last stage (INTV 386 = 1) or to the last one, where the solved
+  // column's bottom vapour rises from (2, and when the input leaves the word missing).
+  const bool bc = fb > floor && given(fb) && (on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) ? 1 : 0) + npa == nvr;
+  const Int bc_vapour_stage = intv[386 - 1] == 1 ? nstg - 1 : nstg;
+  // The stages whose liquid the alternate flows pass on out of order: (S1, S2) sends stage S1's
+  // liquid to S2 (a three-phase column's decanter stage W6 and stage 2, or stage 1 and W6).
+  Int s1 = 1, s2 = 2;
+  if (on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE))) {
+    const Int w6 = TPSR_RD3X1.i(6);
+    if (intv[40 - 1] == 0) s1 = w6;
+    else s2 = w6;
+  }
   const Int w5pos = TPSR_RD3X1.i(rd3x1::NSTGD);
   // The two liquids of a three-phase column; in a two-phase column the free water of the top
   // stage is the second liquid, pure water under the record's free-water method (word 5).
@@ -323,6 +349,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   if (tv == nullptr) tv = t;
   // Entry k of a side-return list; a list the block does not hold names no stage.
   auto ret = [&](int w, Int k) { return intv[w - 1] >= 1 ? intv[intv[w - 1] + k - 2] : Int(0); };
+  auto rentry = [&](int w, Int k) { return intv[w - 1] >= 1 && realv != nullptr ? realv[intv[w - 1] + k - 2] : miss; };
 
 
   for (Int j = 1; j <= nstg; ++j) {
@@ -366,11 +393,19 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       mv.mixed = true;
       mv.add(q, y + (s - 1) * ncc, ncc, h, s2);
     }
+    if (bc && given(vfb) && vfb != 0.0 && yb != nullptr && j == bc_vapour_stage) {
+      const Real q = vfb * fb;
+      Real h = 0.0, s2v = 0.0;
+      c.thermo(false, tb, pb, yb, nstg, h, s2v);
+      mv.mixed = true;
+      mv.add(q, yb, ncc, h, s2v);
+    }
     if (j < nstg) {
-      const Real q = alt ? va[j] : v[j];
-      Real h = 0.0, s2 = 0.0;
-      c.thermo(false, tv[j], p[j], y + j * ncc, j + 1, h, s2);
-      mv.add(q, y + j * ncc, ncc, h, s2);
+      // The vapour of the bottom circulation's slot rises to the next-to-last stage in its place.
+      const Real q = (j == nstg - 1 && on(KDXR_RDLTRB.i(1))) ? v[nstg + ndec + npa] : alt ? va[j] : v[j];
+      Real h = 0.0, s2v = 0.0;
+      c.thermo(false, tv[j], p[j], y + j * ncc, j + 1, h, s2v);
+      mv.add(q, y + j * ncc, ncc, h, s2v);
       tvt = tv[j];
       pvt = p[j];
     }
@@ -409,15 +444,60 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       ml.mixed = true;
       ml.add(q, x + (s - 1) * ncc, ncc, h, s2);
     }
+    if (j == nstg && bc && given(vfb) && vfb != 1.0 && xb != nullptr) {
+      const Real q = (1.0 - vfb) * fb;
+      Real h = 0.0, s2l = 0.0;
+      c.thermo(true, tb, pb, xb, nstg, h, s2l);
+      ml.mixed = true;
+      ml.add(q, xb, ncc, h, s2l);
+    }
     if (j >= 2) {
       tltj = t[j - 2];
       plt = p[j - 2];
-      const Int i = j - 1;
-      const Real q = alt ? la[i - 1] : l[i - 1];
+      // A three-phase column's decanters return their liquids to the stages the input names.
+      bool returned = false;
+      if (three)
+        for (Int d = 1; d <= ndec; ++d)
+          for (const DecanterLiquid& dl : {DecanterLiquid{858, 856, 857, d1, l1, x1, 0},
+                                           DecanterLiquid{862, 860, 861, d2, l2, x2, LLEX_RDNBOP.i(1)}}) {
+            const Int sd = ret(50, d), s = nstg + d;
+            if (sd < 1 || sd > nstg) continue;
+            Real g = 0.0;
+            for (Int e = 1; e <= std::max<Int>(intv[dl.count - 1], 0); ++e) {
+              const Real fr = rentry(dl.fractions, (e - 1) * nstg + sd);
+              if (ret(dl.stages, e) == j && given(fr)) {
+                g = fr;
+                break;
+              }
+            }
+            if (g <= 0.0 && sd == j - 1) g = 1.0;
+            if (!(g > 0.0) || dl.l == nullptr || dl.x == nullptr) continue;
+            ml.mixed = true;
+            returned = true;
+            tltj = t[s - 1];
+            plt = p[s - 1];
+            // The draw lists hold the stages only: the decanter stage's draw is the decanter's.
+            const Real drawn = dl.d != nullptr && given(dl.d[sd - 1]) && dl.d[sd - 1] > 0.0 ? dl.d[sd - 1] : 0.0;
+            const Real q = g * (dl.l[sd - 1] - drawn);
+            if (!(q > 0.0)) continue;
+            const Real* xs = dl.x + (s - 1) * ncc;
+            Real h = 0.0, s2l = 0.0;
+            c.thermo_with(true, t[s - 1], p[s - 1], xs, c.rec(s + dl.record_shift), h, s2l);
+            ml.add(q, xs, ncc, h, s2l);
+          }
+      // The liquid from the stage above.
+      Int i = j - 1;
+      Real q = l[j - 2];
+      if (three && !newton) {
+        q = returned ? 0.0 : l[j - 2] - side_draw(ld, j - 1, miss);
+      } else if (alt) {
+        i = j == s2 ? s1 : j - 1;
+        q = la[i - 1];
+      }
       if (q > 0.0) {
-        Real h = 0.0, s2 = 0.0;
-        c.thermo(true, t[i - 1], p[i - 1], x + (i - 1) * ncc, i, h, s2);
-        ml.add(q, x + (i - 1) * ncc, ncc, h, s2);
+        Real h = 0.0, s2l = 0.0;
+        c.thermo(true, t[i - 1], p[i - 1], x + (i - 1) * ncc, i, h, s2l);
+        ml.add(q, x + (i - 1) * ncc, ncc, h, s2l);
       }
     }
     // Step 8: liquid-to result.

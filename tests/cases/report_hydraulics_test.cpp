@@ -76,6 +76,30 @@ TEST(ReportHydraulics, HydraulicRequestAloneIsComputedForTheReport) {
   EXPECT_TRUE(pages);
 }
 
+// Mass is kept on every stage's four streams, the ends included, where the column's other
+// streams join them: a thermosyphon reboiler's return (its vapour and liquid to the last stage,
+// which also sends the circulation to the reboiler: before, the last stage had no vapour to it
+// and only the liquid from above) and a decanter's returns to the stage below it.
+TEST(ReportHydraulics, EveryStageKeepsItsMassWithReturnsAndCirculation) {
+  for (const char* example : {"benzene-toluene-thermosyphon.toml", "stabiliser-decanter.toml"}) {
+    SCOPED_TRACE(example);
+    toml::table t = rh_example(example);
+    t["COLUMN"].as_table()->insert_or_assign("HYDRAULIC", "YES");
+    RhColumn c(t);
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    const Int n = c.r.nstg();
+    for (Int j = 1; j <= n; ++j) {
+      SCOPED_TRACE(j);
+      const Real in = c.at(kRhMLTo, j) + c.at(kRhMVTo, j), out = c.at(kRhMLFrom, j) + c.at(kRhMVFrom, j);
+      EXPECT_NEAR(in, out, 1e-4 * out);
+    }
+    // The thermosyphon's return brings the vapour that rises from the last stage.
+    if (std::string(example).find("thermosyphon") != std::string::npos) {
+      EXPECT_NEAR(c.at(kRhMVTo, n), c.at(kRhMVFrom, n), 1e-2 * c.at(kRhMVFrom, n));
+    }
+  }
+}
+
 // The report rates the sections again from the converged column. A section that updates the
 // pressures leaves them where the column was solved, and every stage's result agrees with the
 // calculation pass's.
