@@ -391,3 +391,21 @@ TEST_F(Nsolve, FullStepsTakenOnTrustEndACrawlOfTheLineSearch) {
     EXPECT_TRUE(o.jacobian_at_evaluated_point) << "mode " << mode;
   }
 }
+
+// atan x from x = 10: the line search crawls in from the far tail, and the full steps the watch
+// then takes land ever further out on the other side (the error rising), so the watch goes back to
+// the point it left; from there the search reaches the root as it would have without the watch.
+TEST_F(Nsolve, AWatchThatDoesNotComeBackReturnsToItsBase) {
+  Problem p;
+  p.n = 1;
+  p.rows = {1};
+  p.cols = {1};
+  p.f = [](const std::vector<Real>& x, std::vector<Real>& f) { f = {std::atan(x[0])}; };
+  p.jac = [](const std::vector<Real>& x, std::vector<Real>& j) { j = {1.0 / (1.0 + x[0] * x[0])}; };
+  Driver d(p, {10.0});
+  d.maxit = 20;
+  const Outcome o = d.run();
+  ASSERT_EQ(o.code, 0);
+  EXPECT_NEAR(d.x[0], 0.0, 1e-10);
+  EXPECT_TRUE(o.jacobian_at_evaluated_point);
+}
