@@ -25,6 +25,7 @@ namespace {
 
 constexpr Real kExpCap = 82.893;
 constexpr Real kLogFloor = 1.0e-100, kProductFloor = 1.0e-25;
+constexpr Real kWaterFloor = 1.0e-5;  // kg of water per kmol of liquid
 
 bool liquid_basis(Int code) { return code <= 11; }
 
@@ -114,7 +115,13 @@ void VTEQRX(Int&, Int& nc, Int& nq, Real&, Real&, Real& p, Int* comps, Real* x, 
   const bool liq = lliq != 0, vap = lvap != 0;
   if (liq) e.mwl = PPUTL_AVEMW(&nc, comps, x);
   if (vap) e.mwv = PPUTL_AVEMW(&nc, comps, y);
-  if (e.water > 0) e.w = mw[UU_KDXC13.i(uufw::WATERID) - 1] * x[e.water - 1] / 1000.0;
+  // The water of a molality basis is floored as the kinetics floor it: a liquid that loses its
+  // water would otherwise divide every molality by zero. On the floor the water amount is fixed.
+  bool floored = false;
+  if (e.water > 0) {
+    e.w = mw[UU_KDXC13.i(uufw::WATERID) - 1] * x[e.water - 1] / 1000.0;
+    if (!(e.w >= kWaterFloor)) e.w = kWaterFloor, floored = true;
+  }
   Int count = 0;
   for (Int j = 1; j <= nq; ++j) {
     e.code = basis[j - 1];
@@ -162,14 +169,15 @@ void VTEQRX(Int&, Int& nc, Int& nq, Real&, Real&, Real& p, Int* comps, Real* x, 
       if (logform) {
         const Real ck = std::copysign(std::max(std::fabs(c[k - 1]), kLogFloor), c[k - 1]);
         Real g = (std::fabs(NU(k, j)) >= eps ? NU(k, j) / ck : 0.0) + asum * e.common(k);
-        if (e.code == 3 && k == e.water) g -= (asum - NU(k, j)) / c[k - 1];
+        if (e.code == 3 && k == e.water && !floored) g -= (asum - NU(k, j)) / c[k - 1];
         for (Int i = 1; i <= nc; ++i)
           if (included(i) && std::fabs(NU(i, j)) >= eps) g += NU(i, j) * e.own(i, k);
         v = -g / seq;
       } else {
         const Real ck = std::max(c[k - 1], kProductFloor);
         Real gf = AL(k, j) / ck + fsum * e.common(k), gr = BE(k, j) / ck + bsum * e.common(k);
-        if (e.code == 3 && k == e.water) gf -= (fsum - AL(k, j)) / c[k - 1], gr -= (bsum - BE(k, j)) / c[k - 1];
+        if (e.code == 3 && k == e.water && !floored)
+          gf -= (fsum - AL(k, j)) / c[k - 1], gr -= (bsum - BE(k, j)) / c[k - 1];
         for (Int i = 1; i <= nc; ++i)
           if (included(i) && (AL(i, j) >= eps || BE(i, j) >= eps))
             gf += AL(i, j) * e.own(i, k), gr += BE(i, j) * e.own(i, k);

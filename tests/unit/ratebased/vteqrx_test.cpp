@@ -105,4 +105,34 @@ TEST_F(Equilibria, MolalityRowsAndValuesAgainstCentralDifferences) {
   EXPECT_EQ(e.inz, 0);
 }
 
+// A liquid whose water is gone: the molalities take the floored water amount (1e-5 kg a kmol),
+// the rows stay finite, and their values, in which the water no longer moves the molalities, agree
+// with central differences.
+TEST_F(Equilibria, MolalityWithoutWaterStaysFinite) {
+  UU_KDXC13.i(uufw::WATER) = 2, UU_KDXC13.i(uufw::WATERID) = 2;
+  EqSet e;
+  e.x = {0.4, 1.0e-9, 0.6 - 1.0e-9};
+  const std::vector<Real> base = e.run();
+  ASSERT_EQ(base.size(), 2u);
+  const Real w = 1.0e-5;
+  EXPECT_NEAR(base[0], -2.0 - (-std::log(0.4 / w) + std::log(1.0e-9) + std::log((0.6 - 1.0e-9) / w)), 1e-9);
+  for (Real v : base) EXPECT_TRUE(std::isfinite(v));
+  const std::vector<Real> aj = e.aj;
+  for (Int k : {1, 3}) {
+    const Real h = 1e-7;
+    EqSet a = e, b = e;
+    a.x[size_t(k - 1)] += h, b.x[size_t(k - 1)] -= h;
+    const std::vector<Real> fa = a.run(), fb = b.run();
+    for (size_t r = 0; r < 2; ++r) {
+      const Real fd = (fa[r] - fb[r]) / (2 * h), an = aj[r * 4 + size_t(k - 1)];
+      EXPECT_NEAR(an, fd, 1e-6 * std::fabs(fd) + 1e-6) << "row " << r + 1 << " component " << k;
+    }
+  }
+  // The water's own column: its fraction alone (the log row's 1/x term), the floor fixing W.
+  EXPECT_NEAR(aj[1], -1.0 / 1.0e-9, 1e-3);
+  // No water at all: finite rows still (the molalities divided by zero before).
+  e.x = {0.4, 0.0, 0.6};
+  for (Real v : e.run()) EXPECT_TRUE(std::isfinite(v));
+}
+
 }  // namespace

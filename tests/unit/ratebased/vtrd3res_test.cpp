@@ -395,15 +395,16 @@ class RateBasedJacobian : public RateBasedResiduals {
   // A liquid isomerisation 1 -> 2, first order in component 1's mole fraction with an Arrhenius
   // constant, on film stage 3 (hold-up from the section's correlation) and in the reboiler (its
   // hold-up the liquid flow times a residence time of 60 s); the extents start at 1e-4 kmol/s.
-  void kinetic_reaction() {
+  // With `vapour` the same reaction runs in the vapour (its mole fraction basis, its hold-ups).
+  void kinetic_reaction(bool vapour = false) {
     for (vt::Seg& s : col.ls.seg) s.rxset = 0;
     col.ls.seg[2].rxset = col.ls.seg[size_t(kRsN - 1)].rxset = 1;
-    col.ls.rx = {{.eq0 = 1, .neq = 0, .kn0 = 1, .nkv = 0, .nkl = 1}};
-    col.ls.rxtype = {2}, col.ls.rxnum = {1};
+    col.ls.rx = {{.eq0 = 1, .neq = 0, .kn0 = 1, .nkv = vapour ? 1 : 0, .nkl = vapour ? 0 : 1}};
+    col.ls.rxtype = {vapour ? 12 : 2}, col.ls.rxnum = {1};
     col.ls.stoich = {-1.0, 1.0, 0.0};
     b.iwork.resize(400, 0), b.rwork.resize(1200, 0.0);
     const Real rmiss = DMS_RGLOB.r(1);
-    KDXR_RDREAC.i(14) = 301, b.iwork[300] = 2;
+    KDXR_RDREAC.i(14) = 301, b.iwork[300] = vapour ? 12 : 2;
     KDXR_RDREAC.i(15) = 701, b.rwork[700] = -1.0, b.rwork[701] = 1.0, b.rwork[702] = 0.0;
     KDXR_RDREAC.i(16) = 711, b.rwork[710] = 5.0e3;   // k0, 1/s
     KDXR_RDREAC.i(17) = 712, b.rwork[711] = 0.0;     // temperature exponent
@@ -414,10 +415,11 @@ class RateBasedJacobian : public RateBasedResiduals {
     for (Int j = 1; j <= kRsN; ++j) b.iwork[size_t(310 + j - 1)] = b.iwork[size_t(320 + j - 1)] = 1;
     KDXR_RDREAC.i(21) = 741, KDXR_RDREAC.i(22) = 751, KDXR_RDREAC.i(24) = 761, KDXR_RDREAC.i(25) = 771;
     for (Int j = 1; j <= kRsN; ++j)
-      b.rwork[size_t(750 + j - 1)] = b.rwork[size_t(770 + j - 1)] = rmiss, b.rwork[size_t(760 + j - 1)] = 2.0;
-    b.rwork[size_t(770 + kRsN - 1)] = 60.0;
+      b.rwork[size_t(750 + j - 1)] = b.rwork[size_t(770 + j - 1)] = rmiss,
+                             b.rwork[size_t(760 + j - 1)] = b.rwork[size_t(740 + j - 1)] = 2.0;
+    b.rwork[size_t((vapour ? 750 : 770) + kRsN - 1)] = 60.0;
     col.ls.lholdval.assign(size_t(kRsN), rmiss), col.ls.vholdval = col.ls.lholdval;
-    col.ls.lholdval[size_t(kRsN - 1)] = 60.0;
+    (vapour ? col.ls.vholdval : col.ls.lholdval)[size_t(kRsN - 1)] = 60.0;
     Int len = 8, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
     VT_VTIDX1.i(59) = off;
@@ -425,7 +427,8 @@ class RateBasedJacobian : public RateBasedResiduals {
   }
   // The liquid isomerisation 1 <-> 2 at equilibrium instead, x2 / x1 = K with ln K = -1 + 700/T, on
   // film stage 3 and in the reboiler; the extents start at 1e-4 kmol/s.
-  void equilibrium_reaction() {
+  // With `product` each equation takes the product form, K x1 = x2, in place of the logarithms.
+  void equilibrium_reaction(bool product = false) {
     for (vt::Seg& s : col.ls.seg) s.rxset = 0;
     col.ls.seg[2].rxset = col.ls.seg[size_t(kRsN - 1)].rxset = 1;
     col.ls.rx = {{.eq0 = 1, .neq = 1, .kn0 = 2, .nkv = 0, .nkl = 0}};
@@ -440,6 +443,7 @@ class RateBasedJacobian : public RateBasedResiduals {
     KDXR_RDREAC.i(15) = 801, b.rwork[800] = -1.0, b.rwork[801] = 1.0, b.rwork[802] = 0.0;
     KDXR_RDREAC.i(26) = 811, b.rwork[810] = -1.0, b.rwork[811] = 700.0, b.rwork[812] = b.rwork[813] = 0.0;
     KDXR_RDREAC.i(27) = 0, KDXR_RDWORK.i(57) = 0;
+    if (product) KDXR_RDWORK.i(57) = 371, b.iwork[370] = b.iwork[371] = 2;
     DU_RDREA4.r(2) = 1.0;
     Int len = 8, h = 0, off = 0;
     DMS_ALLOCM(&len, &h, &off);
@@ -447,8 +451,9 @@ class RateBasedJacobian : public RateBasedResiduals {
     plex(off).r = plex(off + 1).r = 1.0e-4;
   }
   // The hold-up unknowns start near the values their rows ask for.
-  void kinetic_state() {
-    b.s(31, 3) = 0.05, b.s(31, kRsN) = b.s(5, kRsN) * 60.0;
+  void kinetic_state(bool vapour) {
+    const int w = vapour ? 32 : 31;
+    b.s(w, 3) = 0.05, b.s(w, kRsN) = b.s(vapour ? 6 : 5, kRsN) * 60.0;
   }
   // The packed section is also rated for its pressure drop (P-UPDATE): its stages carry the
   // sizing library's pressure-drop and flooding-approach rows, at 0.5 m of packing a stage in the
@@ -496,6 +501,8 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool kinetic = false;
     bool rated = false;
     bool equilibrium = false;
+    bool vapour = false;   // the kinetic reaction runs in the vapour
+    bool product = false;  // the equilibrium equations take the product form
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -506,7 +513,11 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"a liquid kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true},
                         {"a packed section rated for its pressure drop", 1, 1, true, 1, false, false, true},
                         {"a liquid equilibrium reaction on a film stage and the reboiler", 1, 1, false, 1, false, false,
-                         false, true}};
+                         false, true},
+                        {"a vapour kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true, false,
+                         false, true},
+                        {"equilibrium reactions in product form", 1, 1, false, 1, false, false, false, true, false,
+                         true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump;
@@ -515,12 +526,12 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     col.ls.sec.clear(), col.ls.grp.clear();
     col.ls.compno = {1, 2, 3};
     if (k.packed) packed_section(k.flow);
-    if (k.kinetic) kinetic_reaction();
+    if (k.kinetic) kinetic_reaction(k.vapour);
     if (k.rated) rated_section();
-    if (k.equilibrium) equilibrium_reaction();
+    if (k.equilibrium) equilibrium_reaction(k.product);
     state();
     if (k.flow != 1) flow_states();
-    if (k.kinetic) kinetic_state();
+    if (k.kinetic) kinetic_state(k.vapour);
     RsDense a(1, 1), d(1, 1);
     std::vector<vt::Item> rows;
     ASSERT_EQ(compare(a, d, rows), 0) << message_text();
@@ -589,7 +600,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
           ++kinetic;
           EXPECT_GE(nz, 4);
         }
-        if (rk == vt::K::LHOLDUP) {
+        if (rk == (k.vapour ? vt::K::VHOLDUP : vt::K::LHOLDUP)) {
           ++held;
           EXPECT_GE(nz, 2);
         }
