@@ -492,6 +492,8 @@ std::vector<Key> make_keys() {
        .fills = "generalized-correlation sentence (2355, 2409)"},
       {.path = "COLUMN.INTERNALS[].HTRFC-CORR", .kind = Kind::Keyword, .intv_word = 2328, .list = true,
        .words = kHt, .fills = "heat-transfer correlation (2328)"},
+      {.path = "COLUMN.INTERNALS[].AREA-FACTOR", .kind = Kind::Real, .intv_word = 2331, .list = true,
+       .real_list = true, .fills = "interfacial area factor (2331)"},
       {.path = "COLUMN.INTERNALS[].MOLE-VHLDP", .kind = Kind::Real, .intv_word = 2332, .list = true,
        .real_list = true, .fills = "vapour hold-up, kmol (2332)"},
       {.path = "COLUMN.INTERNALS[].MOLE-LHLDP", .kind = Kind::Real, .intv_word = 2333, .list = true,

@@ -547,9 +547,31 @@ class Results {
         w_.member(name(c), ok ? y / x : dms::kRealMissing);
       }
       w_.close('}');
+      if (rate_based_stage(j)) interface(j);
       w_.close('}');
     }
     w_.close(']');
+  }
+
+  // A stage the rigorous rate-based model computed with its films (its flag in the list at
+  // INTV 1903); the film model keeps its profiles in REALV between runs.
+  bool rate_based_stage(Int j) const {
+    if (!results_ || iv(intv::ICMODE) < 2) return false;
+    const Int at = iv(1903);
+    return at >= 1 && given(at) && at + j - 1 <= Int(b_.intv.size()) && (b_.intv[size_t(at + j - 2)] & 1) != 0;
+  }
+
+  // The film model's state of a rate-based stage: the vapour's own temperature, the interface
+  // temperature and compositions, and each component's transfer from the vapour into the liquid.
+  void interface(Int j) {
+    w_.key("rate_based");
+    w_.open('{');
+    w_.member("TV", result(sec(1664, j)));
+    w_.member("T_interface", result(sec(1665, j)));
+    composition("x_interface", 1878, j);
+    composition("y_interface", 1879, j);
+    composition("transfer", 1886, j);
+    w_.close('}');
   }
 
   // Sized and rated tray and packed sections: their stage range and the results the sizing and

@@ -171,6 +171,7 @@ TEST_P(ResultsJson, BalancesCloseFromTheDocumentAlone) {
     EXPECT_NEAR(sy, 1.0, 1e-6) << "stage " << st["stage"].n();
     EXPECT_GT(st["T"].n(), 0.0);
     EXPECT_GT(st["P"].n(), 0.0);
+    EXPECT_FALSE(st.has("rate_based")) << "an equilibrium stage has no film";
   }
   for (const auto& s : doc["streams"].arr)
     if (s["kind"].str == "product") {
@@ -187,6 +188,40 @@ INSTANTIATE_TEST_SUITE_P(Examples, ResultsJson,
                            s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
                            return s;
                          });
+
+// A rate-based column's stage rows carry the film model's state: the liquid of every segment
+// gains, from the document alone, what its transfer rates carry across the interface (the lean
+// oil enters the top segment's liquid), and each interface phase is a whole composition.
+TEST(ResultsJsonRateBased, SegmentsBalanceWithTheirTransferRatesFromTheDocument) {
+  const RunOutput r = run_json("absorber-rate-based.toml");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Json doc;
+  Parser p(r.out);
+  ASSERT_TRUE(p.parse(doc)) << "parse error at " << p.at();
+  const auto& comps = doc["components"].arr;
+  const auto& stages = doc["stages"].arr;
+  ASSERT_EQ(stages.size(), 8u);
+  const Json* oil = nullptr;
+  for (const auto& s : doc["streams"].arr)
+    if (s["id"].str == "OIL") oil = &s;
+  ASSERT_NE(oil, nullptr);
+  for (size_t j = 0; j < stages.size(); ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j + 1);
+    const auto& st = stages[j];
+    ASSERT_TRUE(st.has("rate_based"));
+    const auto& rb = st["rate_based"];
+    double sx = 0, sy = 0;
+    for (const auto& c : comps) {
+      const double lin = j == 0 ? (*oil)["flows"][c.str].n() : stages[j - 1]["L"].n() * stages[j - 1]["x"][c.str].n();
+      EXPECT_NEAR(lin + rb["transfer"][c.str].n(), st["L"].n() * st["x"][c.str].n(), 1e-6 * st["L"].n()) << c.str;
+      sx += rb["x_interface"][c.str].n(), sy += rb["y_interface"][c.str].n();
+    }
+    EXPECT_NEAR(sx, 1.0, 1e-6);
+    EXPECT_NEAR(sy, 1.0, 1e-6);
+    EXPECT_GT(rb["TV"].n(), 200.0);
+    EXPECT_GT(rb["T_interface"].n(), 200.0);
+  }
+}
 
 // The document of the binary column names what the users read: the block, both
 // components in file order, the feed and both products with their stages and phases, and the

@@ -1,0 +1,153 @@
+// The rate-based lean-oil absorber (examples/absorber-rate-based.toml: a 4 m bed of Mellapak 250Y
+// at 30 bar, eight segments, Peng-Robinson) converges from its equilibrium column and ends 0. Its
+// interface is in phase equilibrium by the equation of state's fugacities, every segment closes
+// its balances with the transfer rates, the products carry the feeds' components and enthalpy, and
+// it absorbs less than the eight-stage equilibrium column; with the interfacial area (and so every
+// transfer rate) a thousand times larger it absorbs as the equilibrium column does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "engine/props/thermo.h"
+#include "engine/uu/uu.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "tests/support/host_run.h"
+#include "tests/support/streams.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+constexpr Int kAbsNc = 5, kAbsNstg = 8;
+
+toml::table rbabs_table(const char* mode, Real area) {
+  toml::table t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/absorber-rate-based.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("CALC-MODE", mode);
+  col.insert_or_assign("RB-TOL", 1e-10);
+  col.insert_or_assign("TOL-OL", 1e-9);
+  (*col["INTERNALS"].as_array())[0].as_table()->insert_or_assign("AREA-FACTOR", area);
+  return t;
+}
+
+// What a run leaves: its status, the feeds (oil, gas) and products (lean gas, rich oil), and the
+// fraction of each component of the gas that the oil takes up.
+struct RbAbsColumn {
+  Int status = -1;
+  bool audit_passed = false;
+  kdx::test::StreamFlow oil, gas, lean, rich;
+  Real absorbed[kAbsNc] = {};
+};
+
+RbAbsColumn rbabs_run(const toml::table& t, kdx::test::HostRun& r) {
+  kdx::test::run_column(t, r);
+  RbAbsColumn c;
+  c.status = r.status;
+  c.audit_passed = UU_KDXAUD.on(kdx::uuaud::AUDITED) && UU_KDXAUD.i(kdx::uuaud::RELATION) == 0;
+  c.oil = kdx::test::read_stream(r.b.inlets[0], kAbsNc);
+  c.gas = kdx::test::read_stream(r.b.inlets[1], kAbsNc);
+  c.lean = kdx::test::read_stream(r.b.outlets[0], kAbsNc);
+  c.rich = kdx::test::read_stream(r.b.outlets[1], kAbsNc);
+  for (Int i = 0; i < kAbsNc - 1; ++i) c.absorbed[i] = 1.0 - c.lean.comp[size_t(i)] / c.gas.comp[size_t(i)];
+  return c;
+}
+
+// The film model's profiles of the example, by stage (from 1) and component (from 0), with the
+// ln fugacity coefficients of its interface phases.
+struct RbAbsProfiles {
+  Real L[kAbsNstg + 1] = {}, V[kAbsNstg + 1] = {}, TI[kAbsNstg + 1] = {}, P[kAbsNstg + 1] = {};
+  Real x[kAbsNstg + 1][kAbsNc] = {}, y[kAbsNstg + 1][kAbsNc] = {}, xi[kAbsNstg + 1][kAbsNc] = {};
+  Real yi[kAbsNstg + 1][kAbsNc] = {}, n[kAbsNstg + 1][kAbsNc] = {};
+  Real lnphil[kAbsNstg + 1][kAbsNc] = {}, lnphiv[kAbsNstg + 1][kAbsNc] = {};
+};
+
+class RateBasedAbsorber : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kdx::test::HostRun r;
+    rb_ = rbabs_run(rbabs_table("RIG-RATE", 1.0), r);
+    // The film model's profiles, before the next column runs.
+    const auto s = [&](int w, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; };
+    const auto c = [&](int w, Int i, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kAbsNc + i - 2)]; };
+    for (Int j = 1; j <= kAbsNstg; ++j) {
+      prof_.L[j] = s(5, j), prof_.V[j] = s(6, j), prof_.TI[j] = s(3, j);
+      prof_.P[j] = r.b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::P) + j - 2)];
+      for (Int i = 1; i <= kAbsNc; ++i) {
+        prof_.x[j][i - 1] = c(20, i, j), prof_.y[j][i - 1] = c(21, i, j);
+        prof_.xi[j][i - 1] = c(18, i, j), prof_.yi[j][i - 1] = c(19, i, j), prof_.n[j][i - 1] = c(26, i, j);
+      }
+      std::vector<Real> lx(kAbsNc), ly(kAbsNc);
+      const auto& mix = kdx::props::current();
+      mix.lnphi(kdx::props::Phase::Liquid, prof_.TI[j], prof_.P[j], {prof_.xi[j], kAbsNc}, lx);
+      mix.lnphi(kdx::props::Phase::Vapour, prof_.TI[j], prof_.P[j], {prof_.yi[j], kAbsNc}, ly);
+      for (Int i = 0; i < kAbsNc; ++i) prof_.lnphil[j][i] = lx[size_t(i)], prof_.lnphiv[j][i] = ly[size_t(i)];
+    }
+    kdx::test::HostRun r10, rbig, req;
+    rb10_ = rbabs_run(rbabs_table("RIG-RATE", 10.0), r10);
+    rbbig_ = rbabs_run(rbabs_table("RIG-RATE", 1000.0), rbig);
+    eq_ = rbabs_run(rbabs_table("EQUILIBRIUM", 1.0), req);
+  }
+  static inline RbAbsProfiles prof_;
+  static inline RbAbsColumn rb_, rb10_, rbbig_, eq_;
+};
+
+TEST_F(RateBasedAbsorber, EveryColumnConvergesAndPassesTheAudit) {
+  for (const RbAbsColumn* c : {&rb_, &rb10_, &rbbig_, &eq_}) {
+    EXPECT_EQ(c->status, 0);
+    EXPECT_TRUE(c->audit_passed);
+  }
+}
+
+// The interface of every segment is in phase equilibrium: equal fugacities x phi_L = y phi_V of
+// each component at the interface temperature and the segment's pressure.
+TEST_F(RateBasedAbsorber, TheInterfaceIsInPhaseEquilibrium) {
+  for (Int j = 1; j <= kAbsNstg; ++j)
+    for (Int i = 0; i < kAbsNc; ++i) {
+      SCOPED_TRACE(testing::Message() << "stage " << j << " component " << i + 1);
+      EXPECT_NEAR(std::log(prof_.xi[j][i]) + prof_.lnphil[j][i], std::log(prof_.yi[j][i]) + prof_.lnphiv[j][i], 1e-6);
+    }
+}
+
+// Each segment's liquid gains what crosses the interface (the lean oil enters the top segment's
+// liquid), its vapour loses it (the gas enters the bottom segment's vapour).
+TEST_F(RateBasedAbsorber, EverySegmentBalancesWithItsTransferRates) {
+  for (Int j = 1; j <= kAbsNstg; ++j)
+    for (Int i = 0; i < kAbsNc; ++i) {
+      SCOPED_TRACE(testing::Message() << "stage " << j << " component " << i + 1);
+      const Real lin = j == 1 ? rb_.oil.comp[size_t(i)] : prof_.L[j - 1] * prof_.x[j - 1][i];
+      const Real vin = j == kAbsNstg ? rb_.gas.comp[size_t(i)] : prof_.V[j + 1] * prof_.y[j + 1][i];
+      EXPECT_NEAR(lin + prof_.n[j][i], prof_.L[j] * prof_.x[j][i], 1e-11);
+      EXPECT_NEAR(vin - prof_.n[j][i], prof_.V[j] * prof_.y[j][i], 1e-11);
+    }
+  // The oil takes up the light components throughout the bed.
+  for (Int j = 1; j <= kAbsNstg; ++j) EXPECT_GT(prof_.n[j][3], 0.0) << j;
+}
+
+// The products carry every component of the feeds and their enthalpy: the column has no duty.
+TEST_F(RateBasedAbsorber, TheProductsCloseTheColumn) {
+  for (Int i = 0; i < kAbsNc; ++i) {
+    const Real in = rb_.oil.comp[size_t(i)] + rb_.gas.comp[size_t(i)];
+    EXPECT_NEAR(rb_.lean.comp[size_t(i)] + rb_.rich.comp[size_t(i)], in, 1e-10 * (rb_.oil.total + rb_.gas.total)) << i;
+  }
+  EXPECT_NEAR(rb_.lean.enthalpy + rb_.rich.enthalpy, rb_.oil.enthalpy + rb_.gas.enthalpy, 1e-7 * std::fabs(rb_.gas.enthalpy));
+}
+
+// The bed absorbs less than the eight equilibrium stages (n-butane 85 % against 90 %); as the
+// interfacial area grows the absorption rises to the equilibrium column's.
+TEST_F(RateBasedAbsorber, SeparationApproachesTheEquilibriumColumnAsTransferGrows) {
+  EXPECT_LT(rb_.absorbed[3], eq_.absorbed[3] - 0.03);
+  EXPECT_LT(rb_.absorbed[2], eq_.absorbed[2]);
+  for (Int i = 1; i < kAbsNc - 1; ++i) {
+    SCOPED_TRACE(testing::Message() << "component " << i + 1);
+    EXPECT_LT(rb_.absorbed[i], rb10_.absorbed[i]);
+    EXPECT_LT(rb10_.absorbed[i], rbbig_.absorbed[i] + 1e-9);
+    EXPECT_NEAR(rbbig_.absorbed[i], eq_.absorbed[i], 2e-4);
+  }
+}
+
+}  // namespace
