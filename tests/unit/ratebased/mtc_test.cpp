@@ -131,26 +131,33 @@ class MtcTwin : public ::testing::TestWithParam<TwinCase> {
   }
 };
 
-TEST_P(MtcTwin, MatchesCentralDifferences) {
-  const TwinCase& c = GetParam();
-  MtcArgs a = c.isect == 1 ? MtcArgs::packing(c.icorr) : MtcArgs::tray(c.icorr);
-  a.larea = c.larea, a.iptype = c.iptype, a.ilchar = c.ilchar, a.ivelb = c.ivelb;
-  const auto base = a.plain(c.vapour);
+// The twin's value is the plain routine's and its gradient the central differences of the plain
+// routine in every active argument; nothing is written beyond the live directions.
+void mtc_twin_matches_differences(const MtcArgs& a, bool vapour) {
+  const auto base = a.plain(vapour);
   ASSERT_TRUE(std::isfinite(base.k)) << test::message_text();
   EXPECT_GT(base.k, 0.0);
   std::vector<Real> gk;
-  const auto tw = a.twin(c.vapour, test::NACTIVE, gk);
+  MtcArgs t = a;
+  const auto tw = t.twin(vapour, test::NACTIVE, gk);
   EXPECT_EQ(tw.k, base.k);
   EXPECT_EQ(tw.n, base.n);
   for (int k = 0; k < test::NACTIVE; ++k) {
     MtcArgs up = a, dn = a;
     const Real h = 1e-6 * (a.x[k] != 0.0 ? std::fabs(a.x[k]) : 1.0);
     up.x[k] += h, dn.x[k] -= h;
-    const Real fd = (up.plain(c.vapour).k - dn.plain(c.vapour).k) / (2 * h);
+    const Real fd = (up.plain(vapour).k - dn.plain(vapour).k) / (2 * h);
     const Real scale = std::fabs(base.k) / (a.x[k] != 0.0 ? std::fabs(a.x[k]) : 1.0);
     EXPECT_NEAR(gk[k], fd, 1e-5 * scale + 1e-6 * std::fabs(fd)) << "direction " << k;
   }
-  EXPECT_EQ(gk[test::NACTIVE], -7.0);  // nothing beyond the live directions
+  EXPECT_EQ(gk[test::NACTIVE], -7.0);
+}
+
+TEST_P(MtcTwin, MatchesCentralDifferences) {
+  const TwinCase& c = GetParam();
+  MtcArgs a = c.isect == 1 ? MtcArgs::packing(c.icorr) : MtcArgs::tray(c.icorr);
+  a.larea = c.larea, a.iptype = c.iptype, a.ilchar = c.ilchar, a.ivelb = c.ivelb;
+  mtc_twin_matches_differences(a, c.vapour);
   for (int w = 1; w <= 28; ++w) EXPECT_EQ(VT_CORERR.i(w), 0) << "word " << w;  // ordinary conditions
 }
 
@@ -220,6 +227,9 @@ TEST_P(MtcReset, IsCountedAndStaysPositive) {
   EXPECT_EQ(t.k, o.k);
   EXPECT_EQ(VT_CORERR.i(c.word), -2);
   EXPECT_EQ(VT_CORERR.i(corerr::FAILED), 0);
+  // On the replaced branch the twin still differentiates what the plain routine computes: a
+  // constant replacement contributes nothing, an expression its own slope.
+  mtc_twin_matches_differences(a, c.vapour);
 }
 
 const ResetCase kResetCases[] = {
