@@ -221,6 +221,9 @@ struct ManArrays {
 void vtslv_results(VtDriverArgs& d, bool unsolvable);
 // The warnings of the correlation resets the last residual evaluation made (VT_CORERR).
 void vtslv_reset_warnings();
+// Clears the reset words an evaluation counts into (1-24 and the transfer-unit floor), so that
+// what is reported and marked is the last evaluation's alone.
+void vtslv_clear_resets();
 // The reaction set of each position kept in INTV for the next run.
 void vtslv_reaction_lists(VtDriverArgs& d);
 // VTSLNH: the scaling words of the solve kept in (mode 1) or taken back from (other modes) the

@@ -412,7 +412,7 @@ Int Solve::newton() {
     }
     if (q <= 5) {
       if (request(4) != 0) break;
-      for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
+      vtslv_clear_resets();
       if (request(5) != 0) break;
       continue;
     }
@@ -460,6 +460,7 @@ Int Solve::reset_status(Int st) const {
   if (st != 0) return st;
   Int mass = 0, hold = 0;
   for (int w = 1; w <= 12; ++w) mass += std::min<Int>(VT_CORERR.i(w), 0);
+  mass += std::min<Int>(VT_CORERR.i(corerr::TU_FLOOR), 0);
   for (int w = 14; w <= 24; ++w) hold += std::min<Int>(VT_CORERR.i(w), 0);
   return mass < 0 ? -55 : hold < 0 ? -56 : 0;
 }

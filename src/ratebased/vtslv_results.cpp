@@ -216,6 +216,10 @@ const ResetText kResets[] = {
                                  "MIGHT BE TOO SMALL."}},
     {25, 5900, nullptr, {"THE CALCULATED DIFFUSIVITY IS NEGATIVE."}},
     {26, 6000, nullptr, {"THE CALCULATED THERMAL CONDUCTIVITY IS NEGATIVE."}},
+    {corerr::TU_FLOOR, 2706, nullptr,
+     {"AICHE-58 OR TRAY CODE 91/92. THE F-FACTOR TERM DROVE A ",
+      "TRANSFER-UNIT BRACKET TO ZERO OR BELOW; IT IS RESET TO 10% OF ITS ",
+      "LOAD-INDEPENDENT PART. THE COLUMN DIAMETER MIGHT BE TOO SMALL."}},
 };
 
 }  // namespace
@@ -237,6 +241,11 @@ void vtslv_results(VtDriverArgs& d, bool unsolvable) {
   copies(n, at, x, lr, vr, unsolvable);
 }
 
+void vtslv_clear_resets() {
+  for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
+  VT_CORERR.i(corerr::TU_FLOOR) = 0;
+}
+
 void vtslv_reset_warnings() {
   for (const ResetText& r : kResets) {
     if (VT_CORERR.i(r.word) >= 0) continue;
@@ -244,6 +253,8 @@ void vtslv_reset_warnings() {
     if (r.word <= 7) lines.push_back(kIndent + "VARIABLE RESET ENCOUNTERED IN LIQUID MASS TRANSFER CORRELATION");
     else if (r.word <= 12) lines.push_back(kIndent + "VARIABLE RESET ENCOUNTERED IN VAPOR MASS TRANSFER CORRELATION");
     else if (r.holdup) lines.push_back(kIndent + "VARIABLE RESET ENCOUNTERED IN HOLDUP CORRELATION " + r.holdup);
+    else if (r.word == corerr::TU_FLOOR)
+      lines.push_back(kIndent + "VARIABLE RESET ENCOUNTERED IN TRAY MASS TRANSFER CORRELATION");
     for (const char* t : r.lines) lines.push_back(kIndent + t);
     message(name8("VTRD3SLV"), 2, r.number, block_level(), lines);
   }

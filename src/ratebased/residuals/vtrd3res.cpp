@@ -318,7 +318,7 @@ void Residuals::correlations(Int j) {
   Real& holdl = hold_l_;
   Real& holdv = hold_v_;
   holdl = holdv = 0;
-  for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
+  vtslv_clear_resets();
   if (jac_) {
     // Forward-mode derivatives of the dispatcher, in strips of at most 100 directions: the
     // liquid-list fractions, the liquid flow, the vapour-list fractions, the vapour flow, the two

@@ -454,13 +454,19 @@ TEST_F(RateBasedSolve, NotSquareIsNotSolved) {
 }
 
 // A converged solve whose last residual evaluation reset a hold-up correlation variable ends
-// with -56, a mass-transfer one with -55; a negative reboiler duty is reported.
+// with -56, a mass-transfer one with -55 (the transfer-unit floor of the tray correlations too,
+// reported as 2706); a negative reboiler duty is reported.
 TEST_F(RateBasedSolve, CorrelationResetsMarkAConvergedSolve) {
   choose_root();
   sys.resets = {14};
   EXPECT_EQ(solve(), -56) << message_text();
   sys.resets = {14, 3};
   EXPECT_EQ(solve(), -55) << message_text();
+  dms::clear_messages();
+  sys.resets = {corerr::TU_FLOOR};
+  EXPECT_EQ(solve(), -55) << message_text();
+  EXPECT_NE(message_text().find("2706"), std::string::npos) << message_text();
+  EXPECT_NE(message_text().find("TRANSFER-UNIT BRACKET"), std::string::npos) << message_text();
   sys.resets.clear();
   std::vector<Real> q(size_t(col.sh.nseg()), 1.0e6);
   q[size_t(col.nstg - 1)] = -5.0;
