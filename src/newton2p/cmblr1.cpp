@@ -1,4 +1,5 @@
-// CMBLR1: the simultaneous-correction solve of the two-phase Newton system.
+// CMBLR1: the simultaneous-correction solve of the two-phase Newton system; with salts on the
+// stages, solved again while the saturation test after a solve changes a salt's state.
 // Inputs: the column arrays CMBCLR locates, the four bases, conv (read at entry), the controls
 // of the shared records. Outputs: the solved column profiles (written back after the loop), the
 // unknown vector and its residuals, KDXR_RDSLV2 (the layout of the solve's work space),
@@ -18,6 +19,7 @@
 #include "engine/numerics/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton2p/profiles.h"
@@ -154,6 +156,84 @@ void not_square(Int nvar, Int neqn, Int& conv) {
   conv = 1;
 }
 
+// The salts' states did not settle (or their test failed): the column is not solved.
+void salt_states_failed(Int status) {
+  message(name8("CMBLR1"), 1, 3, UU_KDXRC1.i(uurc1::LEVEL),
+          {"      THE SALTS ON THE STAGES DID NOT SETTLE: A SALT KEPT CHANGING BETWEEN",
+           "      PRECIPITATING AND DISSOLVED FROM ONE SOLVE TO THE NEXT."});
+  UU_KDXRC1.i(uurc1::STATUS) = status < 0 ? status : -6;
+}
+
+// The layout's unknowns and equations in order, as items.
+struct SaltItems : cmb::Sink {
+  std::vector<cmb::Item> vars, eqns;
+  void var(const cmb::Item& it) override { vars.push_back(it); }
+  void eqn(const cmb::Item& it) override { eqns.push_back(it); }
+};
+
+// The salts' states after a converged solve at x. An absent salt whose stage liquid would be
+// supersaturated (its solubility row, written for the test, short of ln K by more than the
+// tolerance) becomes present; a present salt whose solid came out negative (the liquid would
+// dissolve more than the stage holds) becomes absent. Returns the number of salts that changed
+// state (the column is then solved again), or a negative status.
+Int salt_states(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* rwork) {
+  const cmb::Shape sh = cmb::Shape::read();
+  const Int ninst = UU_RDREA2.i(17);
+  if (sh.nsolid < 1 || UU_RDREA2.i(16) == 0 || ninst < 1 || KDXR_RDWORK.i(57) < 1) return 0;
+  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));
+  SaltItems o;
+  const cmb::Layout lay(sh, ls);
+  lay.variables(o);
+  lay.equations(o);
+  Int* form = iwork + (KDXR_RDWORK.i(57) - 1);
+  auto count = [&](Int j, Int k) {
+    const Int set = ls.rxset.size() >= j ? ls.rxset(j) : 0;
+    return set > 0 ? ls.rxcnt(7 * (set - 1) + k) : 0;
+  };
+  // Instance of stage j's reaction row r, and whether the row is a salt's.
+  auto instance = [&](Int j, Int r, bool& salt) {
+    Int base = 0;
+    for (Int q = 1; q < j; ++q) base += count(q, 1) + count(q, 2);
+    const Int first = ls.rxfirst(7 * (ls.rxset(j) - 1) + 1);
+    salt = r >= first + count(j, 1);
+    return base + (r - first) + 1;
+  };
+  // Every salt row written as its solubility, for the test.
+  const std::vector<Int> kept(form, form + ninst);
+  std::vector<Int> rows;
+  for (size_t q = 0; q < o.eqns.size(); ++q) {
+    const cmb::Item& e = o.eqns[q];
+    if (e.kind != cmb::K::RXNEQ) continue;
+    bool salt = false;
+    const Int inst = instance(e.s, e.a, salt);
+    if (salt) form[inst - 1] = std::max<Int>(form[inst - 1], 1), rows.push_back(Int(q));
+  }
+  const Int status = col.evaluate(x);
+  std::copy(kept.begin(), kept.end(), form);
+  if (status < 0) return status;
+  const Real s2 = DU_RDREA4.r(2) != 0.0 ? DU_RDREA4.r(2) : 1.0, tol = 1.0e-6;
+  Int changed = 0;
+  for (Int q : rows) {
+    const cmb::Item& e = o.eqns[size_t(q)];
+    bool salt = false;
+    const Int inst = instance(e.s, e.a, salt);
+    const Real si = -col.f[q] * s2;
+    if (form[inst - 1] == 0) {
+      if (si > tol) form[inst - 1] = 1, ++changed;
+      continue;
+    }
+    const Int k = ls.saltrx(e.a) - sh.nc;
+    for (size_t v = 0; v < o.vars.size(); ++v)
+      if (o.vars[v].kind == cmb::K::CSLD && o.vars[v].s == e.s && o.vars[v].a == k && x[v] < 0.0) {
+        form[inst - 1] = 0, ++changed;
+        break;
+      }
+  }
+  // The residuals of the solved column as its forms now stand.
+  const Int again = col.evaluate(x);
+  return again < 0 ? again : changed;
+}
+
 }  // namespace
 
 void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*, Real*,
@@ -241,31 +321,45 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   if (intv != nullptr && intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(8) = intv[932];
   DU_RDREA4.r(5) = cls == 2 ? 0.1 : cls == 1 ? 0.01 : 0.001;
 
-  // 5. The column state into the unknowns.
-  if (const Int s = col.pack(); s < 0) {
-    // Nothing was solved: the end stages keep their draw factors.
-    p.fl(ns) = st.rln, p.fv(1) = st.rv1;
-    UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : -6;
-    conv = 1;
-    return;
-  }
-  Real* best = rwork + (KDXR_RDSLV2.i(90) - 1);
-  std::copy(xv, xv + nvar, best);
-  if (x0 != nullptr) std::copy(xv, xv + nvar, x0);
+  // 5. The column state into the unknowns; a salt that changes state after a solve brings the
+  // solve back here, a bounded number of times.
+  const Int most = 2 * nsol * ns + 2;
+  for (Int pass = 1;; ++pass) {
+    if (const Int s = col.pack(); s < 0) {
+      // Nothing was solved: the end stages keep their draw factors.
+      p.fl(ns) = st.rln, p.fv(1) = st.rv1;
+      UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : -6;
+      conv = 1;
+      return;
+    }
+    Real* best = rwork + (KDXR_RDSLV2.i(90) - 1);
+    std::copy(xv, xv + nvar, best);
+    if (x0 != nullptr) std::copy(xv, xv + nvar, x0);
 
-  // 6.-9. The Newton iteration.
-  cmb::SolveArrays a;
-  a.nvar = nvar, a.nnz = nnz, a.len = KDXR_RDREA3.i(3);
-  a.nofull = intv != nullptr ? intv[931] : DMS_GLOBAL.i(dmsw::IMISS);
-  a.x = xv, a.lo = xlo, a.hi = xhi, a.x0 = x0, a.f = f, a.jac = jac, a.rows = irow, a.cols = jcol;
-  a.swr = swr, a.swi = swi;
-  a.best = best, a.prevbest = rwork + (KDXR_RDSLV2.i(19) - 1);
-  a.saved = rwork + (KDXR_RDSLV2.i(58) - 1), a.step = rwork + (KDXR_RDSLV2.i(36) - 1);
-  a.crossing = iwork + (UU_KDXRC1.i(uurc1::ISCRATCH) - 1);
-  if (cmb::newton(col, a, conv) < 0) {
-    // Nothing of the failed solve is written back, but the end stages keep their draw factors.
-    p.fl(ns) = st.rln, p.fv(1) = st.rv1;
-    return;
+    // 6.-9. The Newton iteration.
+    cmb::SolveArrays a;
+    a.nvar = nvar, a.nnz = nnz, a.len = KDXR_RDREA3.i(3);
+    a.nofull = intv != nullptr ? intv[931] : DMS_GLOBAL.i(dmsw::IMISS);
+    a.x = xv, a.lo = xlo, a.hi = xhi, a.x0 = x0, a.f = f, a.jac = jac, a.rows = irow, a.cols = jcol;
+    a.swr = swr, a.swi = swi;
+    a.best = best, a.prevbest = rwork + (KDXR_RDSLV2.i(19) - 1);
+    a.saved = rwork + (KDXR_RDSLV2.i(58) - 1), a.step = rwork + (KDXR_RDSLV2.i(36) - 1);
+    a.crossing = iwork + (UU_KDXRC1.i(uurc1::ISCRATCH) - 1);
+    if (cmb::newton(col, a, conv) < 0) {
+      // Nothing of the failed solve is written back, but the end stages keep their draw factors.
+      p.fl(ns) = st.rln, p.fv(1) = st.rv1;
+      return;
+    }
+    if (conv != 0 || nsol < 1) break;
+    // The input vectors as the request dispatcher views them (their lengths are the block's).
+    constexpr Int open = Int(1) << 24;
+    const Int changed = salt_states(col, xv, IVec(intv, intv ? open : 0), RVec(realv, realv ? open : 0), iwork, rwork);
+    if (changed == 0) break;
+    if (changed < 0 || pass >= most) {
+      salt_states_failed(changed < 0 ? changed : 0);
+      conv = 1;
+      return;
+    }
   }
 
   // 10. Write-back.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/props/ppmon.h"
 #include "engine/ppstub/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
@@ -33,6 +34,37 @@ RVec rin(RVec realv, int w, Int n) {
 }
 RMat mat(RVec v, Int rows, Int cols) {
   return v.size() >= rows * cols && rows > 0 ? RMat(v.data(), rows, cols) : RMat();
+}
+
+// The solids' enthalpy of every stage, each solid pure at the stage temperature (the crystal's
+// heat of formation and heat capacity from the property monitor): hS is the mean over the stage's
+// solid flows (their first solid's where the stage has none, as the flows' entries read it), with
+// its temperature slope.
+Int solid_enthalpies(const Shape& sh, IVec intv, EqState& st, StageDerivs* d) {
+  if (sh.nsolid < 1 || st.hS.size() < sh.nstg) return 0;
+  const IVec all = in_list(intv, 7, sh.nctot);
+  if (all.size() < sh.nctot) return not_built("CMBALF", "NEWTON SOLIDS LIST");
+  const Int one = 1, code = 3, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0;
+  const Real pure = 1.0;
+  for (Int j = 1; j <= sh.nstg; ++j) {
+    const Int* o = st.popt.size() >= 6 * j ? &st.popt(6 * (j - 1) + 1) : nullptr;
+    Real sum = 0, h = 0, dh = 0;
+    for (Int k = 1; k <= sh.nsolid; ++k) {
+      Real hk = 0, dhk = 0;
+      Int status = 0;
+      PPMON_ENTHS(&st.T(j), &st.P(j), &pure, &one, &all(sh.nc + k), o, &level, &ctrl, &code, &hk, &dhk, &status);
+      if (status != 0) return status < 0 ? status : -status;
+      const Real w = st.s.rows() >= k ? std::max(st.s(k, j), 0.0) : 0.0;
+      if (k == 1) h = hk, dh = dhk;
+      if (w > 0) {
+        if (sum == 0) h = dh = 0;
+        h += w * hk, dh += w * dhk, sum += w;
+      }
+    }
+    st.hS(j) = sum > 0 ? h / sum : h;
+    if (d) d->dhSdT[size_t(j - 1)] = sum > 0 ? dh / sum : dh;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -209,12 +241,14 @@ Int evaluate_stages(const char* routine, const Shape& sh, IVec intv, RVec realv,
   if (KDXR_RDREA8.on(2)) {
     const IVec opt = in_list(intv, 20, 6 * sh.nstg);
     Int s = stage_properties(sh, opt, ids, st, d);
+    if (s == 0) s = solid_enthalpies(sh, intv, st, d);
     if (s == 0 && activities) s = activity_properties(sh, opt, ids, nullptr, st, d);
     return s == 0 ? volume_properties(sh, opt, ids, nullptr, st, d) : s;
   }
   LocalModel lm;
   if (!local_model(sh, rwork, lm)) return not_built(routine, "NEWTON LOCAL MODEL ARRAYS");
   Int s = local_properties(sh, ids, lm, st, d);
+  if (s == 0) s = solid_enthalpies(sh, intv, st, d);
   if (s == 0 && activities) s = activity_properties(sh, IVec(), ids, &lm, st, d);
   return s == 0 ? volume_properties(sh, IVec(), ids, &lm, st, d) : s;
 }

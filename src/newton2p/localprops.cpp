@@ -4,7 +4,7 @@
 // Jacobian their derivatives with respect to the stage flows and temperatures.
 //
 // Inputs: the column state, the model's parameters, the component numbers. Outputs: Ls, Vs, x,
-// y, K, KV, hL, hV, hS (0) of every stage, gamma and the base K-values, the subcooled reflux's
+// y, K, KV, hL, hV, hS (0: the solids' pass follows) of every stage, gamma and the base K-values, the subcooled reflux's
 // temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives, the StageDerivs. Status: 0, or the ideal-gas routine's negative status. Kept state: none.
 #include <cmath>
 #include <vector>
@@ -13,7 +13,6 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/records/records.h"
-#include "src/shared/not_built.h"
 
 namespace kdx::cmb {
 namespace {
@@ -58,7 +57,6 @@ Int subcooled_reflux(Int nc, IVec ids, const LocalModel& lm, EqState& st, StageD
 
 Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc;
-  if (sh.nsolid > 0 && sh.nstg > 0) return not_built("CMBALF", "NEWTON SOLIDS ENTHALPIES");
   if (d) d->size(nc, sh.nstg);
   const Int ncrec[1] = {nc}, zero = 0, one = 1, form = sh.kform;
   const size_t ncs = static_cast<size_t>(nc);

@@ -129,8 +129,7 @@ class Rows : public Sink {
                                   "STREAM-MODE",
                                   "STREAM-MODE OPEN-FEED-FLASH/MURPHREE/FREE-WATER",
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
-                                  "STREAM-MODE HOLD-UP",
-                                  "SALT-PRECIPITATION (SOLID BALANCE AND SOLUBILITY)"};
+                                  "STREAM-MODE HOLD-UP"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -162,7 +161,6 @@ class Rows : public Sink {
   bool stage_built(Int j) {
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (sh_.eo && holdup_unknowns(j)) return why_ = 12, false;
-    if (ls_.rxset.size() && ls_.rxset(j) > 0 && rxcount(j, 2) != 0) return why_ = 13, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
@@ -207,8 +205,8 @@ class Rows : public Sink {
   // Reactions whose rows are built: conversion reactions, kinetic reactions at the built-in power
   // law in a basis that needs no activity coefficients, and equilibrium reactions whose
   // concentrations are mole or mass fractions, activities, fugacities, partial pressures, (with
-  // water on the column) molalities, or per volume; a stage with salts stops before this. The
-  // bases per volume read the volume pass, which runs for the phases the set-up flagged.
+  // water on the column) molalities, or per volume, and salts (their solubility rows). The bases
+  // per volume read the volume pass, which runs for the phases the set-up flagged.
   bool volume_ready(Int c) const {
     if (c == 14 || c == 16) return KDXR_RDREA1.on(volw::VAPVOL);
     if (c == 4 || c == 6) return KDXR_RDREA1.on(volw::LIQVOL);
@@ -410,18 +408,21 @@ class Rows : public Sink {
       put(pT(j), [&] {
         return ((reacts ? cdt_[size_t(i - 1)] : 0.0) + (kin ? kin_.dgdt[size_t(i - 1)] : 0.0)) / (sf * st_);
       });
-    // Equilibrium reactions: the stage produces nu x extent, the extents being unknowns.
-    if (!solid && rxcount(j, 1) > 0) {
-      const Int first = ls_.rxfirst(7 * (set_of(j) - 1) + 1), ne = rxcount(j, 1);
+    // Equilibrium reactions and salts: the stage produces nu x extent, the extents being unknowns;
+    // a salt's extent dissolves its solid (the solid's coefficient -1, behind the column list).
+    if (rxcount(j, 1) + rxcount(j, 2) > 0) {
+      const Int first = ls_.rxfirst(7 * (set_of(j) - 1) + 1), ne = rxcount(j, 1), nrx = ne + rxcount(j, 2);
       const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
-      for (Int r = first; r < first + ne; ++r) {
-        const Real nu = ls_.stoich((r - 1) * nc + i);
+      for (Int r = first; r < first + nrx; ++r) {
+        const bool salt = r >= first + ne;
+        if (solid && !(salt && ls_.saltrx.size() >= r && ls_.saltrx(r) == i)) continue;
+        const Real nu = solid ? -1.0 : ls_.stoich((r - 1) * nc + i);
         if (std::fabs(nu) < eps) continue;
         const Int col = pos_.of(K::REXT, j, r);
         if (mode_ == Mode::Residual && st->X.size() >= col) {
           out(r_) += nu * st->X(col) / sf;
           // The stage's production for the results, after the conversion reactions' share.
-          if (st->G3.rows() == nc) st->G3(i, j) += nu * st->X(col);
+          if (!solid && st->G3.rows() == nc) st->G3(i, j) += nu * st->X(col);
         }
         put(col, [&] { return nu / sf; });
       }
@@ -452,7 +453,7 @@ class Rows : public Sink {
     auto eval = [&](Real dt, std::vector<Real>& out) {
       for (Int j = 1; j <= ns; ++j) t[size_t(j - 1)] = st->T(j) + dt;
       RDCHMK(ns, nc, nullptr, nullptr, nmax, zero, ls_.rxcnt.data(), ls_.rxfirst.data(), ls_.rxset.data(),
-             ls_.rxtype.data(), ls_.saltcomp.size() ? ls_.saltcomp.data() : nullptr, zero, out.data(), link,
+             ls_.rxtype.data(), ls_.saltrx.size() ? ls_.saltrx.data() : nullptr, zero, out.data(), link,
              ls_.stoich.data(), nullptr, t.data(), nullptr, ls_.complist.data(), work.data(), iw.data(), level,
              nullptr);
     };
@@ -472,10 +473,10 @@ class Rows : public Sink {
     if (ej_ == j) return;
     ej_ = j;
     equilibrium_constants();
-    const Int nc = sh_.nc, ne = rxcount(j, 1), se = ls_.rxfirst(7 * (set_of(j) - 1) + 1);
+    const Int nc = sh_.nc, ne = rxcount(j, 1), ns = rxcount(j, 2), se = ls_.rxfirst(7 * (set_of(j) - 1) + 1);
     Int o = 0;
     for (Int k = 1; k < j; ++k) o += rxcount(k, 1) + rxcount(k, 2);
-    const Int ninst = Int(lnk_.size()), nrow = std::max<Int>(UU_RDREA2.i(8), se + ne - 1);
+    const Int ninst = Int(lnk_.size()), nrow = std::max<Int>(UU_RDREA2.i(8), se + ne + ns - 1);
     std::vector<Int> form(size_t(ninst), 1);
     for (Int k = 1; k <= st->rxform.size() && k <= ninst; ++k) form[size_t(k - 1)] = st->rxform(k);
     // Exponents: the column's, else mass action (reactants forward, products reverse).
@@ -506,18 +507,20 @@ class Rows : public Sink {
     if (sh_.kform >= 2) u[size_t(nliq)] = var(pLt(j), st->Lt(j));
     for (Int i = 1; i <= nc; ++i)
       if (code(i) >= 0) ++b, u[size_t(b - 1)] = var(pv(i, j), st->v(i, j));
-    eqf_.assign(size_t(ne), 0.0), eqj_.assign(size_t(ne * (nc + 3)), 0.0);
+    eqf_.assign(size_t(ne + ns), 0.0), eqj_.assign(size_t((ne + ns) * (nc + 4)), 0.0);
     std::vector<Real> lnf(size_t(ninst), 0.0), lnr(size_t(ninst), 0.0);
     Int row = 0, pos = 0;
     const Int zero = 0, bl = 0, mode = mode_ == Mode::Jacobian ? 3 : 1;
     const StageActivities ac = activities(j);
     const StageVolumes vo = volumes(j);
-    RXTERM(j, ne, zero, u.data(), bl, row, eqf_.data(), pos, eqj_.data(), st->T(j), st->P(j), st->Ls(j), st->Vs(j),
-           &st->l(1, j), &st->v(1, j), nullptr, &st->x(1, j), &st->y(1, j), ls_.complist.data(), ls_.rxtype.data(),
-           nullptr, ls_.stoich.data(), lnk_.data(), dlnk_.data(), ac.phiL, ac.dphiL, ac.phiLT, nullptr, ac.phiV.data(),
-           ac.dphiV, ac.phiVT, nullptr, ac.gam, ac.dgam, ac.gamT, nullptr, ac.gamL, &st->K(1, j), ac.dK, ac.KT, nullptr, vo.vv,
-           vo.vvbar, vo.vvt, vo.vvp, vo.vl, vo.vlbar, vo.vlt, vo.vlp, ex.data(), ex.data() + nc * nrow, lnf.data(), lnr.data(),
-           form.data(), ls_.compcode.data(), se, o, se, o, mode);
+    const Real* salts = ns > 0 && st->s.rows() == sh_.nsolid ? &st->s(1, j) : nullptr;
+    const Int* saltc = ns > 0 && ls_.saltrx.size() ? ls_.saltrx.data() : nullptr;
+    RXTERM(j, ne, salts && saltc ? ns : zero, u.data(), bl, row, eqf_.data(), pos, eqj_.data(), st->T(j), st->P(j),
+           st->Ls(j), st->Vs(j), &st->l(1, j), &st->v(1, j), salts, &st->x(1, j), &st->y(1, j), ls_.complist.data(),
+           ls_.rxtype.data(), saltc, ls_.stoich.data(), lnk_.data(), dlnk_.data(), ac.phiL, ac.dphiL, ac.phiLT, nullptr,
+           ac.phiV.data(), ac.dphiV, ac.phiVT, nullptr, ac.gam, ac.dgam, ac.gamT, nullptr, ac.gamL, &st->K(1, j), ac.dK,
+           ac.KT, nullptr, vo.vv, vo.vvbar, vo.vvt, vo.vvp, vo.vl, vo.vlbar, vo.vlt, vo.vlp, ex.data(),
+           ex.data() + nc * nrow, lnf.data(), lnr.data(), form.data(), ls_.compcode.data(), se, o, se, o, mode);
   }
   // Stage j's activity and fugacity coefficients and their derivatives as the reaction rows read
   // them: K stands for the liquid's fugacity factor of the local model, whose vapour keeps the
@@ -568,26 +571,36 @@ class Rows : public Sink {
     }
     return a;
   }
+  // A salt row carries the total-liquid entry on the activity and mass-fraction bases alone.
+  bool salt_total_liquid_entry(Int c) const { return sh_.kliqsq && (c <= 1 || c == 6); }
   bool equilibrium_row(Int j, Int r) {
-    const Int se = ls_.rxfirst(7 * (set_of(j) - 1) + 1), m = r - se;
-    const bool vap = ls_.rxtype(r) >= 10;
+    const Int se = ls_.rxfirst(7 * (set_of(j) - 1) + 1), m = r - se, ne = rxcount(j, 1);
+    auto is_salt = [&](Int q) { return q >= se + ne; };
+    const bool salt = is_salt(r), vap = !salt && ls_.rxtype(r) >= 10;
     if (values()) equilibrium_stage(j);
     if (mode_ == Mode::Residual) res(eqf_[size_t(m)]);
     // Entries before this row: each earlier row holds its phase's flows, the total liquid where it
-    // has that entry, and the temperature.
+    // has that entry, a salt row its solid, and the temperature.
     Int nliq = 0, nvap = 0;
     for (Int i = 1; i <= sh_.nc; ++i) nliq += code(i) <= 0, nvap += code(i) >= 0;
+    auto tl = [&](Int q) {
+      return is_salt(q) ? salt_total_liquid_entry(ls_.rxtype(q)) : total_liquid_entry(ls_.rxtype(q));
+    };
     Int k = 0;
     for (Int q = se; q < r; ++q)
-      k += (ls_.rxtype(q) >= 10 ? nvap : nliq + (total_liquid_entry(ls_.rxtype(q)) ? 1 : 0)) + 1;
+      k += (!is_salt(q) && ls_.rxtype(q) >= 10 ? nvap : nliq + (tl(q) ? 1 : 0)) + (is_salt(q) ? 1 : 0) + 1;
     for (Int i = 1; i <= sh_.nc; ++i)
       if (vap ? code(i) >= 0 : code(i) <= 0) {
         const Int at = k++;
         put(vap ? pv(i, j) : pl(i, j), [&] { return eqj_[size_t(at)]; });
       }
-    if (!vap && total_liquid_entry(ls_.rxtype(r))) {
+    if (!vap && tl(r)) {
       const Int at = k++;
       put(pLt(j), [&] { return eqj_[size_t(at)]; });
+    }
+    if (salt) {
+      const Int at = k++;
+      put(ps(ls_.saltrx(r) - sh_.nc, j), [&] { return eqj_[size_t(at)]; });
     }
     const Int at = k;
     put(pT(j), [&] { return eqj_[size_t(at)]; });

@@ -118,8 +118,10 @@ struct Packer : Sink {
       case K::CVAP: put_flow(st.v(it.a, j), mv, uv, tiny); break;
       case K::TVAP: put_total(st.Vt(j), mv, uv); break;
       case K::CSLD: {
+        // A salt's solid may go negative in a solve: the saturation test after it then takes the
+        // salt out rather than the bound pinning the solid at zero against its solubility.
         const Real ms = std::max(1.0e-5, st.S(j)), hi = 1000.0 * ms;
-        put(std::max(std::min(st.s(it.a, j), hi), 1.0e-30 * ms), 1.0e-30 * ms, hi, 0.5 * ms);
+        put(std::max(std::min(st.s(it.a, j), hi), -hi), -hi, hi, 0.5 * ms);
         break;
       }
       case K::REXT: {

@@ -4,10 +4,10 @@
 // component flows and temperatures, all from the property monitor's property sets.
 //
 // Inputs: the column state (flows, T, TV, P), the stage property-option records, the component
-// numbers. Outputs: Ls, Vs, x, y, K, KV, hL, hV, hS of every stage, the subcooled reflux's
+// numbers. Outputs: Ls, Vs, x, y, K, KV, hL, hV (hS 0: the solids' pass follows) of every stage, the subcooled reflux's
 // temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives, the StageDerivs (and
 // the slopes of the utilities' heat capacities). Status: 0, or the first failed evaluation's status (a failed property is a failed
-// request, never a silent value); kNotBuilt for solids. Kept state: none.
+// request, never a silent value). Kept state: none.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -18,7 +18,6 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
-#include "src/shared/not_built.h"
 
 namespace kdx::cmb {
 namespace {
@@ -85,7 +84,6 @@ void utility_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
 
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc;
-  if (sh.nsolid > 0 && sh.nstg > 0) return not_built("PRPDH", "NEWTON SOLIDS ENTHALPIES");
   if (d) d->size(nc, sh.nstg);
   std::vector<Real> x(static_cast<size_t>(nc)), y(static_cast<size_t>(nc));
   for (Int j = 1; j <= sh.nstg; ++j) {

@@ -772,6 +772,25 @@ void entry_terms(State& s, Int r, Int ls) {
   }
 }
 
+// The form word of every salt instance (each node's class-2 rows follow its class-1 rows): a
+// salt starts absent, its solid zero, and the solve's saturation test makes it present where the
+// liquid would be supersaturated. Started present, a salt on a stage whose liquid stays below
+// its solubility would ask for a negative solid.
+void salts_start_absent(State& s) {
+  Int* form = s.ia(kOnes);
+  const Int* nodeset = s.ia(kNodeSet);
+  const Int* accepted = s.ia(kAccepted);
+  if (!form || !nodeset || !accepted) return;
+  Int base = 0;
+  for (Int j = 1; j <= s.d.nstg; ++j) {
+    const Int r = nodeset[j - 1];
+    if (r <= 0) continue;
+    const Int ne = accepted[kClasses * (r - 1)], ns = accepted[kClasses * (r - 1) + 1];
+    for (Int k = 1; k <= ns && base + ne + k <= UU_RDREA2.i(17); ++k) form[base + ne + k - 1] = 0;
+    base += ne + ns;
+  }
+}
+
 // Step 14: the conversion of every (node, conversion row) pair: from the row's temperature law
 // (flag -1) unless its coefficients make it a constant or the column's table gives the stage one.
 void conversions(State& s) {
@@ -1058,6 +1077,7 @@ void RXINIT(const RxinitArgs& a) {
   }
   UU_RDREA2.i(17) = UU_RDREA2.i(10) + UU_RDREA2.i(16);
   if (Int* ones = s.ia(kOnes)) std::fill(ones, ones + UU_RDREA2.i(17), 1);
+  salts_start_absent(s);
   if (!s.id.empty()) conversions(s), holdups(s);
   rate_based_holdups(s);
   move_top_holdup(s);

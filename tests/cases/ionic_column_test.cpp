@@ -177,9 +177,9 @@ TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
 // than leaving the salt out. Ions as components are the true-species approach, so the input
 // check takes the paragraph (it no longer calls the approach apparent).
 // A salt over the column's ions puts its solid on the column list behind the column components
-// (NACL(S), number 5: NCTOT = NC + 1, the one substream lists one solid), the set-up carries it
-// down the column, and the run then stops at the Newton rows a stage with a salt needs (not built)
-// rather than answering without the solid. A dissociation over the column's ions stops the set-up.
+// (NACL(S), number 5: NCTOT = NC + 1, the one substream lists one solid) and the column is solved
+// with it; the products of a column with solids are not built, so the run ends there rather than
+// answering without the solid. A dissociation over the column's ions stops the set-up.
 TEST(IonicColumn, SaltsAndDissociationsOverTheColumnsIonsStopTheRunRatherThanBeingLeftOut) {
   const std::string comps = R"C("WATER", "METHANOL", "NA+", "CL-", "NACL(S)")C";
   const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
@@ -188,7 +188,7 @@ TEST(IonicColumn, SaltsAndDissociationsOverTheColumnsIonsStopTheRunRatherThanBei
            " = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = -5.0 }]\n";
   };
   for (const auto& [sentence, why] :
-       {std::pair<std::string, std::string>{"SALT", "NEWTON SALT-PRECIPITATION (SOLID BALANCE AND SOLUBILITY) ROWS"},
+       {std::pair<std::string, std::string>{"SALT", "SOLIDS AND SALTS IN TWO-PHASE RESULTS IS NOT BUILT"},
         {"DISSOCIATE", "A DISSOCIATION OF A REACTIONS PARAGRAPH"}}) {
     kdx::test::HostRun r;
     kdx::test::run_column(ionic_column_input(comps, feed, paragraph(sentence), "700 kmol/hr"), r, 1e-8);
@@ -203,4 +203,38 @@ TEST(IonicColumn, SaltsAndDissociationsOverTheColumnsIonsStopTheRunRatherThanBei
     EXPECT_EQ(r.I(r.I(116) + nc), 5);  // the solid follows the column components
     EXPECT_EQ(r.I(r.I(889)), 1);
   }
+}
+
+// Boiled down to 140 kmol/h of bottoms, the brine would pass the paragraph's solubility product
+// (x(NA+) x(CL-) = exp(-5) on mole fractions, about 0.082 of each ion) on the reboiler stage
+// alone: there the solve precipitates the salt and leaves the liquid saturated, every stage above
+// stays below saturation without solid, and the feed's sodium leaves in the bottoms' liquid and
+// solid. The products of a column with solids are not built yet: the run ends with that status,
+// its stage profiles those of the solve.
+TEST(IonicColumn, BrinePastTheParagraphsSolubilityPrecipitatesOnTheReboilerStage) {
+  const std::string comps = R"C("WATER", "METHANOL", "NA+", "CL-", "NACL(S)")C";
+  const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
+  const std::string salt =
+      "REAC-STAGES = [{ STAGE1 = 7, STAGE2 = 16, REACTIONS = \"BRINE\" }]\n[REACTIONS.BRINE]\n"
+      "SALT = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = -5.0 }]\n";
+  kdx::test::HostRun r;
+  kdx::test::run_column(ionic_column_input(comps, feed, salt, "860 kmol/hr"), r, 1e-8);
+  EXPECT_EQ(r.status, -9998);
+  EXPECT_NE(r.messages.find("SOLIDS AND SALTS IN TWO-PHASE RESULTS"), std::string::npos) << r.messages;
+  // INTV words of the liquid flow and composition profiles and of the stage solids.
+  constexpr int kL = 839, kX = 123, kSolids = 882;
+  const Int n = r.nstg();
+  ASSERT_EQ(n, 16);
+  for (Int j = 7; j < n; ++j) {
+    EXPECT_LT(std::log(r.comp(kX, 3, j) * r.comp(kX, 4, j)), -5.1) << j;
+    EXPECT_EQ(r.stage(kSolids, 2 * j), 0.0) << j;
+  }
+  const Real na = r.comp(kX, 3, n), solid = r.stage(kSolids, 2 * n);
+  EXPECT_NEAR(na, r.comp(kX, 4, n), 1e-12);
+  EXPECT_NEAR(std::log(na * r.comp(kX, 4, n)), -5.0, 1e-6);
+  EXPECT_GT(solid, 0.0);
+  EXPECT_EQ(r.stage(kSolids, 2 * n - 1), solid);  // the one substream's solids are all of them
+  // Sodium fed: 15 kmol/h, none of it overhead.
+  EXPECT_LT(r.comp(kX, 3, 1), 1e-20);
+  EXPECT_NEAR(r.stage(kL, n) * na + solid, 15.0 / 3600.0, 1e-9);
 }

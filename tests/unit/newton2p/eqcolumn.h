@@ -191,6 +191,25 @@ inline void equilibrium_reactions(NewtonColumn& c) {
   KDXR_RDRFRM.i(2) = 3, KDXR_RDRFRM.i(3) = 3;
 }
 
+// Stages 2 to 4 take one salt: a solid (the extra component 4) dissolving into the first and
+// third components (mole fractions, ln K -4), present (its solubility row) on stage 3 and absent
+// (its solid held at zero) on stages 2 and 4; the solid flows down with the liquid.
+inline void salt_rows(NewtonColumn& c) {
+  c.nsolid = 1;
+  c.rxset = {0, 1, 1, 1, 0};
+  c.rxcnt = {0, 1, 0, 0, 0, 0, 0};
+  c.rxfirst = {1, 1, 2, 2, 2, 2, 2};
+  c.rxhandle = {0};
+  c.rxtype = {2};
+  c.stoich = {1.0, 0.0, 1.0};
+  c.saltrx = {4};
+  c.rxlink = {-4.0, 0.0, 0.0, 0.0};
+  c.rxform = {0, 1, 0};
+  UU_RDREA2.i(8) = 1, UU_RDREA2.i(17) = 3;
+  DU_RDREA4.r(2) = 3.0;
+  KDXR_RDRFRM.i(2) = 3, KDXR_RDRFRM.i(3) = 3;
+}
+
 // Stages 2 to 4 carry a vapour-phase and a liquid-phase power-law reaction (rates of the order
 // of the flows) in the bases given, with hold-ups or residence times.
 // The two equilibrium reactions on other bases (stored codes): activities, fugacities of either
@@ -454,8 +473,7 @@ inline const std::vector<Case>& cases() {
       // Appended: the dispatcher's tests pick configurations by their place in this table.
       {"KineticReactions", 0, [](NewtonColumn& c) { kinetic_reactions(c, 12, 2, false); }},
       {"KineticReactionsPartialPressuresMolality", 2, [](NewtonColumn& c) { kinetic_reactions(c, 19, 3, false); }},
-      {"KineticReactionsMassFractionsResidenceTimes", 0,
-       [](NewtonColumn& c) { kinetic_reactions(c, 15, 5, true); }},
+      {"KineticReactionsMassFractionsResidenceTimes", 0, [](NewtonColumn& c) { kinetic_reactions(c, 15, 5, true); }},
       {"KineticReactionsTotalFlowFormNoBottomLiquid", 1,
        [](NewtonColumn& c) {
          kinetic_reactions(c, 12, 2, true);
@@ -533,6 +551,13 @@ inline const std::vector<Case>& cases() {
        [](NewtonColumn& c) {
          volume_equilibria(c, 4, 16);
          c.rxform = {2, 2, 2, 1, 1, 2};
+       }},
+      {"SaltRows", 0, salt_rows},
+      {"SaltRowsTotalFlowFormSquareRootFlows", 1,
+       [](NewtonColumn& c) {
+         salt_rows(c);
+         c.rxtype = {0};  // activities: the total-liquid entry
+         c.kform = 2;
        }},
   };
   return t;
@@ -669,6 +694,9 @@ class EqColumn {
       }
     }
     for (size_t k = 0; k < Ff.size(); ++k) Ff[k] = 0.001 * Real(1 + k % 4);
+    // Solids carried down the column, a little of each on every stage.
+    for (size_t k = 0; c.nsolid > 0 && k < s.size(); ++k) s[k] = 0.0004 * Real(1 + k % 3);
+    solid_totals();
     const size_t nf = c.fs1.size(), nct = size_t(c.nc + c.nsolid);
     F.assign(nf, 0.0), phi.assign(nf, 0.0), zf.assign(nct * nf, 0.0), FB.assign(nf, 0.0), yf.assign(nct * nf, 0.0);
     for (size_t f = 0; f < nf; ++f) {
@@ -761,6 +789,14 @@ class EqColumn {
     return e;
   }
 
+  // Each stage's solids total from its solid flows.
+  void solid_totals() {
+    for (Int j = 1; j <= n && c.nsolid > 0; ++j) {
+      Real t = 0;
+      for (Int k = 1; k <= c.nsolid; ++k) t += s[size_t((j - 1) * c.nsolid + k - 1)];
+      S[size_t(j - 1)] = t;
+    }
+  }
   // The unknowns as the packing writes them, and back.
   Real to_x(Real f) const { return KDXR_RDREA6.i(2) == 1 ? std::sqrt(f) : KDXR_RDREA6.i(2) == 2 ? std::log(f) : f; }
   Real from_x(Real u) const { return KDXR_RDREA6.i(2) == 1 ? u * u : KDXR_RDREA6.i(2) == 2 ? std::exp(u) : u; }
@@ -770,6 +806,7 @@ class EqColumn {
   }
   void unpack() {
     walk(false);
+    solid_totals();
     move_feeds();
     follow_anchors();
     utility_duties();
@@ -866,6 +903,7 @@ class EqColumn {
       if (it.kind == K::DUTY) plain = &Q[j];
       if (it.kind == K::EFF) plain = &E[at(it.a, it.s)];
       if (it.kind == K::FFAC) plain = &phi[size_t(it.a - 1)];
+      if (it.kind == K::CSLD) plain = &s[size_t(it.a - 1) + j * size_t(c.nsolid)];
       if (flow) {
         if (in)
           X[k] = to_x(*flow);

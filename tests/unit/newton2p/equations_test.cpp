@@ -415,6 +415,37 @@ TEST_F(SpecificationRows, ZeroPropertyScaleIsReplacedLikeAMissingOne) {
 
 // Distillate and bottoms over the listed feed, in mole and in mass basis: the rows vanish at the
 // column's own ratios.
+// A salt present on stage 3: its row is the solubility product on the stage's mole fractions,
+// ln K - ln(x1 x3), over the reaction scale; absent on stages 2 and 4, its row holds the stage's
+// solid at zero over the salt scale. The solid's balance on stage 3 loses what the salt's extent
+// dissolves, one for one, and each dissolved component gains it.
+TEST_F(SpecificationRows, SaltRowsHoldTheSolubilityProductOrTheSolidAtZero) {
+  build(salt_rows);
+  const Real s2 = DU_RDREA4.r(2), s3 = DU_RDREA4.r(3), sf = DU_RDREA4.r(3);
+  auto x = [&](Int i, Int j) {
+    Real t = 0;
+    for (Int m = 1; m <= 3; ++m) t += l(m, j);
+    return l(i, j) / t;
+  };
+  std::map<Int, Real> r = rows(cmb::K::RXNEQ);
+  EXPECT_NEAR(r[3010], (-4.0 - std::log(x(1, 3) * x(3, 3))) / s2, 1e-12);
+  for (Int j : {2, 4}) EXPECT_NEAR(r[j * 1000 + 10], e.s[size_t(j - 1)] / s3, 1e-12) << j;
+  // Stage 3's liquid exactly saturated: its row vanishes.
+  const Real k = std::exp(-4.0), t3 = l(1, 3) + l(2, 3) + l(3, 3);
+  e.l[e.at(1, 3)] = std::sqrt(k) * t3, e.l[e.at(3, 3)] = std::sqrt(k) * t3;
+  e.l[e.at(2, 3)] = t3 * (1 - 2 * std::sqrt(k));
+  e.pack();
+  EXPECT_NEAR(rows(cmb::K::RXNEQ)[3010], 0.0, 1e-12);
+  // An extent of 0.002 on stage 3.
+  const std::map<Int, Real> b0 = rows(cmb::K::CMASSBL);
+  for (size_t q = 0; q < e.vars.size(); ++q)
+    if (e.vars[q].kind == cmb::K::REXT && e.vars[q].s == 3) e.X[q] += 0.002;
+  const std::map<Int, Real> b1 = rows(cmb::K::CMASSBL);
+  const Real d[4] = {1.0, 0.0, 1.0, -1.0};
+  for (Int i = 1; i <= 4; ++i)
+    EXPECT_NEAR(b1.at(3000 + 10 * i) - b0.at(3000 + 10 * i), 0.002 * d[i - 1] / sf, 1e-9) << i;
+}
+
 TEST_F(SpecificationRows, FeedRatiosVanishAtTheColumnsRatios) {
   build(feed_ratios);
   const Real mw[4] = {0, CMPMW(1), CMPMW(2), CMPMW(3)};

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
+#include "engine/ppstub/records.h"
 #include "engine/props/ions.h"
+#include "engine/props/kept.h"
+#include "engine/props/ppmon.h"
 #include "engine/props/thermo.h"
 
 namespace kdx::props {
@@ -244,6 +248,33 @@ TEST(IonicComponents, LiquidEnthalpyIsTheSumOfItsPartialEnthalpies) {
   ASSERT_EQ(m.enthalpy(Phase::Liquid, 340.01, 2e5, x, hu), kOk);
   ASSERT_EQ(m.enthalpy(Phase::Liquid, 339.99, 2e5, x, hd), kOk);
   EXPECT_NEAR(hT, (hu - hd) / 0.02, 1e-4 * std::fabs(hT));
+}
+
+// The solid's enthalpy the column carries with a precipitated salt: the monitor's solid of NaCl
+// is the crystal's, NBS tables (Wagman et al. 1982): -411.153 kJ/mol at 25 C with a heat
+// capacity of 50.50 J/mol K, so -407.37 kJ/mol at 100 C; dissolving it at infinite dilution
+// takes the measured +3.88 kJ/mol.
+TEST(IonicComponents, SolidSodiumChlorideEnthalpyIsTheCrystals) {
+  dms::reset(1 << 16);
+  Mixture m = ionic_mixture({"WATER", "NA+", "CL-", "NACL(S)"});
+  ASSERT_EQ(publish(m), kOk);
+  Int one = 1, solid = 4, opt[6] = {0, 0, 0, 0, 0, 0}, lvl = 0, ctl = 0, code = 3, st = 1;
+  const Real pure = 1.0, P = 101325.0;
+  for (const auto& [T, kj] : {std::pair<Real, Real>{298.15, -411.153}, {373.15, -411.153 + 50.50 * 75.0 / 1000.0}}) {
+    Real h = 0, dh = 0;
+    PPMON_ENTHS(&T, &P, &pure, &one, &solid, opt, &lvl, &ctl, &code, &h, &dh, &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_NEAR(h / 1e6, kj, 1e-3) << T;
+    EXPECT_NEAR(dh / 1e3, 50.50, 1e-3) << T;
+    if (T == 298.15) {
+      EXPECT_NEAR((m.h_ig(1, T) + m.h_ig(2, T) - h) / 1e6, 3.88, 0.02);
+    }
+  }
+  PPSTUB_OLIDDX.i(1) = 0;
+  detail::keep_reset();
+  clear_current();
+  clear_option_sets();
+  dms::reset();
 }
 
 }  // namespace kdx::props
