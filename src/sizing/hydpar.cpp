@@ -292,6 +292,14 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   // it the flow word holds the missing marker).
   if (!newton && fb > floor && fb < miss && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
   const bool ownp = intv[929 - 1] == 1;
+  // The absorber form keeps the feeds' enthalpies without their ideal-gas part (outside the
+  // Newton inside loop and equation-oriented use); the streams to a stage take it back.
+  const bool idlg = UU_KDXRC2.i(16) > 0 && UU_KDXRC2.i(9) != 3 && c.rec(1)[2] == 0 && !on(UU_STEXTR.i(1)) && !alt;
+  std::vector<Real> idlg_work(static_cast<size_t>(ncc));
+  auto feed_enthalpy = [&](Real h, const Real* z) {
+    if (idlg) HIDLG(-1, ncc, ids, UU_KDXRC1.i(uurc1::PLEVEL), z, h, nullptr, idlg_work.data());
+    return h;
+  };
   // The bottom circulation (thermosyphon reboiler) returns to the column: its liquid to the last
   // stage, its vapour to the next-to-last stage (INTV 386 = 1) or to the last one, where the solved
   // column's bottom vapour rises from (2, and when the input leaves the word missing).
@@ -366,7 +374,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       if (fsv[f - 1] == j && fvf[f - 1] > floor && !top_liquid_only) {
         const Real q = fvf[f - 1] * ff[f - 1];
         mv.mixed = true;
-        mv.add(q, yf, ncc, fhv[f - 1], fsv2 ? fsv2[f - 1] : 0.0);
+        mv.add(q, yf, ncc, feed_enthalpy(fhv[f - 1], yf), fsv2 ? fsv2[f - 1] : 0.0);
       }
       if (fsl[f - 1] == j && std::abs(1.0 - fvf[f - 1]) > floor && fstg[f - 1] != nstg + 1) {
         const Real q = (1.0 - fvf[f - 1]) * ff[f - 1];
@@ -377,7 +385,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
         ml.mixed = true;
         ml.flow += qc;
         for (Int i = 0; i < ncc; ++i) ml.z[i] += q * xf[i];
-        ml.h += fhl[f - 1] * qc;
+        ml.h += feed_enthalpy(fhl[f - 1], xf) * qc;
         ml.s2 += q * (fsl2 ? fsl2[f - 1] : 0.0);
       }
     }

@@ -100,6 +100,21 @@ TEST(ReportHydraulics, EveryStageKeepsItsMassWithReturnsAndCirculation) {
   }
 }
 
+// The absorber form holds its feeds' enthalpies without their ideal-gas part; the streams to a
+// stage take it back, so a stage fed by one feed alone sees that feed at its own temperature
+// (the lean oil was 838 K and the gas 1320 K on their stages).
+TEST(ReportHydraulics, AbsorberFeedsReachTheirStagesAtTheirOwnTemperatures) {
+  toml::table t = rh_example("absorber.toml");
+  t["COLUMN"].as_table()->insert_or_assign("HYDRAULIC", "YES");
+  RhColumn c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  kdx::test::report_lines(c.r);
+  const Int n = c.r.nstg();
+  constexpr int kRhTVTo = 1052, kRhTLTo = 1074;
+  EXPECT_NEAR(c.at(kRhTLTo, 1), 298.15, 0.05);  // the oil, 25 C, is the only liquid to stage 1
+  EXPECT_NEAR(c.at(kRhTVTo, n), 303.15, 0.05);  // the gas, 30 C, is the only vapour to stage n
+}
+
 // The report rates the sections again from the converged column. A section that updates the
 // pressures leaves them where the column was solved, and every stage's result agrees with the
 // calculation pass's.
