@@ -183,6 +183,7 @@ class Solve {
   Int jacobian(bool scale);
   Int outcome(Int q);
   Int reset_status(Int st) const;
+  Int condenser_temperature(Int st) const;
   void profile_checks();
   void reboiler_duty();
   void analysis_reset() const;
@@ -508,6 +509,26 @@ void Solve::profile_checks() {
   if (d_.tv && VTSGNC(1, 1, nstg, 1, d_.tv, 0.01, nullptr) >= kThreshold) say("UNUSUAL VAPOR TEMPERATURE PROFILE.");
 }
 
+// A condenser temperature the converged column does not keep: its distillate ratio reached 0 or 1
+// (the temperature row then held the ratio), so the top stage sits at its bubble or dew point. As
+// the equilibrium Newton solve does, the column is reported at that point with its own status,
+// never as a column that met its specifications.
+Int Solve::condenser_temperature(Int st) const {
+  const Real tc = KDXR_KDXRC4.r(10);
+  if (st != 0 || !(tc < rmiss_) || VT_VTIDX1.i(1) < 1) return st;
+  const Real t1 = d_.realv[VT_VTIDX1.i(1) - 1];
+  if (std::fabs(tc - t1) <= 0.001) return st;
+  const bool below = tc < t1;
+  const std::string tt = "(" + fmt::G(tc, 14, 7) + " K) ", tp = "(" + fmt::G(t1, 14, 7) + " K).";
+  message(name8("VTRD3SLV"), 2, 6, block_level(),
+          {kIndent + "SPECIFIED CONDENSER TEMPERATURE " + tt,
+           below ? kIndent + "IS LESS THAN BUBBLE POINT TEMPERATURE " + tp
+                 : kIndent + "IS GREATER THAN DEW POINT TEMPERATURE " + tp,
+           below ? kIndent + "FINAL RESULTS ARE COMPUTED AT BUBBLE POINT TEMPERATURE."
+                 : kIndent + "FINAL RESULTS ARE COMPUTED AT DEW POINT TEMPERATURE."});
+  return below ? -24 : -25;
+}
+
 // Step 11.
 void Solve::reboiler_duty() {
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
@@ -611,7 +632,7 @@ Int Solve::run() {
   Int st = outcome(q);
   analysis_reset();
   profile_checks();
-  st = reset_status(st);
+  st = condenser_temperature(reset_status(st));
   return wrap_up(st);
 }
 

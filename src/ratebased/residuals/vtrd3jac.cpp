@@ -529,14 +529,19 @@ void Residuals::jac_draw(const Item& it) {
   switch (it.kind) {
     case K::RDVSPEC: {
       const Int m = sh.r3x6[1], b = sh.rdv_basis;
-      const Real f = b == 1 ? KDXR_RDRBAS.r(9) : b == 2 ? KDXR_RDRBAS.r(10) : KDXR_RDRMOL.r(1);
+      // The ratio is an unknown (a condenser temperature given instead) or the given value: one
+      // storage either way, so the ratio's column reads the same word the row does.
+      Real& f = b == 1 ? KDXR_RDRBAS.r(9) : b == 2 ? KDXR_RDRBAS.r(10) : KDXR_RDRMOL.r(1);
       const Int w = b == 1 ? 2 : b == 2 ? 3 : 1;
+      const Real top = sv(1) * basis_flow(false, 1, w);
       d(sv(1), (1 - f) * basis_flow(false, 1, w) / F), d_flow(false, 1, (1 - f) * sv(1) / F, w);
+      Real drawn = 0;
       if (m >= 1 && m <= sh.nseg() && L.seg(m).f0) {
         Real& q = sl(L.first_ld(m));
+        drawn = q * basis_flow(true, m, w);
         d(q, -f * basis_flow(true, m, w) / F), d_flow(true, m, -f * q / F, w);
       }
-      return;
+      return d(f, -(top + drawn) / F);
     }
     case K::LQSDRBL: case K::VPSDRBL: {
       const bool liq = it.kind == K::LQSDRBL;
@@ -562,8 +567,10 @@ void Residuals::jac_draw(const Item& it) {
 // Derivatives of the column specifications and the condenser temperature.
 void Residuals::jac_spec(const Item& it) {
   if (it.kind == K::PCONDEQ) {
-    if (!KDXR_RDT1SP.on(1)) d(A.s(1, 1), sc_.RT);
-    return;
+    // A condenser temperature the distillate ratio could not reach (the ratio at 0 or 1) is
+    // replaced by holding the ratio: the row's residual is 0 and its step leaves the ratio.
+    if (!KDXR_RDT1SP.on(1)) return d(A.s(1, 1), sc_.RT);
+    return di({K::RATIO_DVAP, 1}, 1.0);
   }
   const int r = int(it.a);
   Int b = 1;

@@ -374,6 +374,11 @@ Real* ColumnValues::at(const Item& it) const {
     case K::PDROP: return stage(46);
     case K::FLD_APP: return stage(47);
     case K::XVFRAC: return input(106);
+    case K::RATIO_DVAP: {
+      // The distillate vapour ratio on the condenser's basis: where the set-up keeps it given.
+      const Int b = lay_.shape().rdv_basis;
+      return b == 1 ? &KDXR_RDRBAS.r(9) : b == 2 ? &KDXR_RDRBAS.r(10) : &KDXR_RDRMOL.r(1);
+    }
     case K::LMIX_MFRAC: return comp(24);
     case K::VMIX_MFRAC: return comp(25);
     case K::LMIX_FLOW: return stage(51);

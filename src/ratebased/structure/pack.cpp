@@ -20,6 +20,7 @@
 
 #include "core/format.h"
 #include "src/ratebased/structure/structure.h"
+#include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
@@ -342,11 +343,21 @@ class Unpack : public Sink {
     if (n > nvar_) return;
     if (!Packer::built(e.kind) || !st_.set(e, p_.unpack(e, x_(n))))
       if (missing.empty()) missing = "THE COLUMN STATE OF " + Namer(lay_).var(e);
+    if (e.kind == K::RATIO_DVAP) condenser_temperature(p_.unpack(e, x_(n)));
   }
   Int n = 0;
   std::string missing;
 
  private:
+  // A distillate ratio at 0 with the top stage at or above the condenser temperature asked for
+  // (or at 1 with the top stage at or below it) cannot meet that temperature: its row then holds
+  // the ratio instead.
+  void condenser_temperature(Real r) {
+    Real t = 0;
+    if (lay_.shape().rea9[18] <= 0 || !st_.get({K::TEMP, 1}, t)) return;
+    const Real spec = KDXR_RDRMOL.r(10);
+    if ((std::fabs(r) < 1e-8 && t >= spec) || (std::fabs(1 - r) < 1e-8 && spec >= t)) KDXR_RDT1SP.set(1, true);
+  }
   const Layout& lay_;
   Packer p_;
   Values& st_;
@@ -378,6 +389,9 @@ Int VTF_RD3VTX(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec
 }
 
 Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x, Int& status) {
+  // The condenser temperature is released only by this unpacking's ratio, never by one before it
+  // (an earlier solve of the column may have left the switch set).
+  KDXR_RDT1SP.set(1, false);
   Unpack u(lay, sc, st, nvar, x);
   lay.variables(u);
   if (u.n != nvar) {

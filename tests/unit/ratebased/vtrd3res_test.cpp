@@ -503,6 +503,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool equilibrium = false;
     bool vapour = false;   // the kinetic reaction runs in the vapour
     bool product = false;  // the equilibrium equations take the product form
+    bool ratio = false;    // the distillate vapour ratio is an unknown
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -517,10 +518,16 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"a vapour kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true, false,
                          false, true},
                         {"equilibrium reactions in product form", 1, 1, false, 1, false, false, false, true, false,
-                         true}};
+                         true},
+                        {"a partial condenser whose distillate vapour ratio is an unknown", 1, 1, false, 1, false,
+                         false, false, false, false, false, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump;
+    // Both distillates leave the condenser, their ratio an unknown (a condenser temperature given
+    // in its place); the row reads the ratio where the set-up keeps the given one.
+    col.cc = k.ratio ? 2 : 0, col.rea9[7] = k.ratio ? -1 : 0, col.r3x6[1] = k.ratio ? 1 : 0;
+    KDXR_RDRMOL.r(1) = 0.3;
     col.build();
     for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
     col.ls.sec.clear(), col.ls.grp.clear();
@@ -578,6 +585,12 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         ? 1
                         : 0;
       EXPECT_GT(averaged, 3 * 3);
+    }
+    if (k.ratio) {
+      const Int r = rs_row(rows, vt::K::RDVSPEC, 1), c = column_of({vt::K::RATIO_DVAP, 1});
+      ASSERT_GE(r, 0);
+      ASSERT_GT(c, 0);
+      EXPECT_LT(d.at(r + 1, c), 0.0);  // more vapour asked of the same distillate
     }
     if (k.rated) {
       Int hydraulic = 0;
