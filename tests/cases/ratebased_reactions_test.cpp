@@ -169,6 +169,22 @@ TEST_F(RateBasedKinetic, VeryFastTransferGivesTheEquilibriumStageColumn) {
   EXPECT_GT(made, 4.0 * packed);
 }
 
+// The difference Jacobian over column groups lands on the same column: the analytic hold-up,
+// extent and balance entries take the solve where the residuals alone take it.
+TEST_F(RateBasedKinetic, TheDifferenceJacobianFindsTheSameColumn) {
+  const RbKineticColumn& k = *col_;
+  ASSERT_EQ(k.status, 0) << k.messages;
+  toml::table t = rb_kinetic_table(false);
+  t["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
+  const RbKineticColumn n = rb_kinetic_solve(t);
+  ASSERT_EQ(n.status, 0) << n.messages;
+  for (Int j = 1; j <= kRbKinN; ++j) {
+    EXPECT_NEAR(n.T[j], k.T[j], 1e-6) << "stage " << j;
+    EXPECT_NEAR(n.ext[j], k.ext[j], 1e-8 * std::fabs(k.ext[j]) + 1e-14) << "stage " << j;
+    EXPECT_NEAR(n.H[j], k.H[j], 1e-8 * std::fabs(k.H[j]) + 1e-14) << "stage " << j;
+  }
+}
+
 // The isomerisation at equilibrium: each reacting stage's liquid at K(T) = exp(-1 + 700/T) of its
 // own temperature, the generation the extents', the column balance with them; a hundred times the
 // packing gives the equilibrium-stage column's distillate.

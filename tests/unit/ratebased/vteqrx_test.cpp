@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -77,6 +78,20 @@ struct EqSet {
   }
 };
 
+// The values of both rows in the liquid fractions `ks` against central differences of the rows.
+void eqset_columns_agree(const EqSet& e, const std::vector<Real>& aj, std::initializer_list<Int> ks) {
+  for (Int k : ks) {
+    const Real h = 1e-7;
+    EqSet a = e, b = e;
+    a.x[size_t(k - 1)] += h, b.x[size_t(k - 1)] -= h;
+    const std::vector<Real> fa = a.run(), fb = b.run();
+    for (size_t r = 0; r < 2; ++r) {
+      const Real fd = (fa[r] - fb[r]) / (2 * h), an = aj[r * 4 + size_t(k - 1)];
+      EXPECT_NEAR(an, fd, 1e-6 * std::fabs(fd) + 1e-6) << "row " << r + 1 << " component " << k;
+    }
+  }
+}
+
 TEST_F(Equilibria, MolalityRowsAndValuesAgainstCentralDifferences) {
   UU_KDXC13.i(uufw::WATER) = 2, UU_KDXC13.i(uufw::WATERID) = 2;
   EqSet e;
@@ -87,16 +102,7 @@ TEST_F(Equilibria, MolalityRowsAndValuesAgainstCentralDifferences) {
   const Real w = 18.0 * 0.95 / 1000.0;
   EXPECT_NEAR(base[0], -2.0 - (-std::log(0.02 / w) + std::log(0.95) + std::log(0.03 / w)), 1e-12);
   const std::vector<Real> aj = e.aj;
-  for (Int k = 1; k <= 3; ++k) {
-    const Real h = 1e-7;
-    EqSet a = e, b = e;
-    a.x[size_t(k - 1)] += h, b.x[size_t(k - 1)] -= h;
-    const std::vector<Real> fa = a.run(), fb = b.run();
-    for (size_t r = 0; r < 2; ++r) {
-      const Real fd = (fa[r] - fb[r]) / (2 * h), an = aj[r * 4 + size_t(k - 1)];
-      EXPECT_NEAR(an, fd, 1e-6 * std::fabs(fd) + 1e-6) << "row " << r + 1 << " component " << k;
-    }
-  }
+  eqset_columns_agree(e, aj, {1, 2, 3});
   // The temperature values carry the slope of ln K alone here (no temperature in C).
   EXPECT_NEAR(aj[3], 0.01 / 1.0 / 0.01, 1e-12);
   // No liquid: no rows, no values, counters untouched.
@@ -118,16 +124,7 @@ TEST_F(Equilibria, MolalityWithoutWaterStaysFinite) {
   EXPECT_NEAR(base[0], -2.0 - (-std::log(0.4 / w) + std::log(1.0e-9) + std::log((0.6 - 1.0e-9) / w)), 1e-9);
   for (Real v : base) EXPECT_TRUE(std::isfinite(v));
   const std::vector<Real> aj = e.aj;
-  for (Int k : {1, 3}) {
-    const Real h = 1e-7;
-    EqSet a = e, b = e;
-    a.x[size_t(k - 1)] += h, b.x[size_t(k - 1)] -= h;
-    const std::vector<Real> fa = a.run(), fb = b.run();
-    for (size_t r = 0; r < 2; ++r) {
-      const Real fd = (fa[r] - fb[r]) / (2 * h), an = aj[r * 4 + size_t(k - 1)];
-      EXPECT_NEAR(an, fd, 1e-6 * std::fabs(fd) + 1e-6) << "row " << r + 1 << " component " << k;
-    }
-  }
+  eqset_columns_agree(e, aj, {1, 3});
   // The water's own column: its fraction alone (the log row's 1/x term), the floor fixing W.
   EXPECT_NEAR(aj[1], -1.0 / 1.0e-9, 1e-3);
   // No water at all: finite rows still (the molalities divided by zero before).
