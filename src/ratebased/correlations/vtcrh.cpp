@@ -79,14 +79,22 @@ void G_VTCRH0(Int& g_p_, Real& f, Real* g_f, Int&, Int& nc, Real* x, Real* g_x, 
 void VTCRH1(Int* flag, Int& nc, Int*, Real* src, Real* dst) { crh_plain(false, flag, nc, src, dst); }
 void VTCRH2(Int* flag, Int& nc, Int*, Real* src, Real* dst) { crh_plain(true, flag, nc, src, dst); }
 
+// Too many directions leaves NaN in the expanded composition: the caller's vector would
+// otherwise keep whatever an earlier stage left there.
+static bool crh_directions_ok(Int p, const char* routine, Int nc, Real* dst) {
+  if (corr::directions_ok(p, routine)) return true;
+  for (Int i = 0; i < nc; ++i) dst[i] = kNaN;
+  return false;
+}
+
 void G_VTCRH1(Int& g_p_, Int* flag, Int& nc, Int*, Real* src, Real* g_src, Int& ldg_src, Real* dst, Real* g_dst,
               Int& ldg_dst) {
-  if (!corr::directions_ok(g_p_, "G_VTCRH1")) return;
+  if (!crh_directions_ok(g_p_, "G_VTCRH1", nc, dst)) return;
   crh_twin(false, g_p_, flag, nc, src, g_src, ldg_src, dst, g_dst, ldg_dst);
 }
 void G_VTCRH2(Int& g_p_, Int* flag, Int& nc, Int*, Real* src, Real* g_src, Int& ldg_src, Real* dst, Real* g_dst,
               Int& ldg_dst) {
-  if (!corr::directions_ok(g_p_, "G_VTCRH2")) return;
+  if (!crh_directions_ok(g_p_, "G_VTCRH2", nc, dst)) return;
   crh_twin(true, g_p_, flag, nc, src, g_src, ldg_src, dst, g_dst, ldg_dst);
 }
 

@@ -5,6 +5,7 @@
 // published equations, never from the code's constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -226,6 +227,56 @@ TEST_F(MtcSheetFilms, Brf85RestsOnTheFallingFilm) {
   EXPECT_GT(ule, 0.01);
   EXPECT_LT(ule, 0.2);
   EXPECT_LT(delta, 1e-3);
+}
+
+// Billet & Schultes, Chem. Eng. Technol. 16 (1993) 370, effective area of random packings below
+// the loading point: ae/a = 1.5 (a dh)^-0.5 ReL^-0.2 WeL^0.75 FrL^-0.45 with ReL = uL dh rhoL/muL,
+// WeL = uL^2 rhoL dh/sigma, FrL = uL^2/(g dh); the correlation was fitted on surface tensions of
+// 0.03 N/m and more, and below that takes 0.03 in the Weber number.
+TEST_F(MtcSheetFilms, BilletSchultesAreaAsPrinted) {
+  for (const Real sig : {0.05, 0.02}) {
+    MtcArgs a = MtcArgs::packing(3);
+    a.x[ta::SIGMA] = sig;
+    const auto& x = a.x;
+    const Real rhol = x[ta::AMWL] * x[ta::RHOML], ul = x[ta::FLOWL] / x[ta::ACOL] / x[ta::RHOML];
+    const Real at = a.pkarea, dh = 4.0 * a.eps / at, g = 9.81, sw = std::max(sig, 0.03);
+    const Real ae = at * 1.5 * std::pow(at * dh, -0.5) * std::pow(ul * dh * rhol / x[ta::VISCL], -0.2) *
+                    std::pow(ul * ul * rhol * dh / sw, 0.75) * std::pow(ul * ul / (g * dh), -0.45);
+    // The liquid coefficient on the correlation's own area is the one on the given area scaled
+    // by the areas' ratio.
+    MtcArgs given = a;
+    given.larea = -1;
+    const Real own = a.plain(false).k, on_given = given.plain(false).k;
+    EXPECT_NEAR(own / on_given, ae / x[ta::AINT], 1e-7 * ae / x[ta::AINT]) << sig;
+    // An ordinary wetted fraction at this load.
+    EXPECT_GT(ae / at, 0.1) << sig;
+    EXPECT_LT(ae / at, 1.5) << sig;
+  }
+}
+
+// Beyond the flood point the BRF-92 pair has no holdup: both films then take 0.75 of the bed, so
+// the two coefficients of a stage describe one hydraulic state, and the vapour side counts it.
+TEST_F(MtcSheetFilms, BrfFloodedBedGivesBothFilmsOneHoldup) {
+  MtcArgs a = MtcArgs::packing(12);
+  a.larea = -1;
+  a.x[ta::FLOWV] = 0.5;  // 13 m/s of vapour: a dry-bed gradient of several kPa/m, past the 1025 Pa/m flood
+  const auto& x = a.x;
+  const Real rhov = x[ta::AMWV] * x[ta::RHOMV];
+  const Real ul = x[ta::FLOWL] / x[ta::ACOL] / x[ta::RHOML], uv = x[ta::FLOWV] / x[ta::ACOL] / x[ta::RHOMV];
+  const Real s = a.pkdata[6], eps = a.eps, c10 = a.pkdata[9], sth = std::sin(a.pkdata[10] * M_PI / 180.0);
+  const Real vol = x[ta::ACOL] * x[ta::HSEG], ai = x[ta::AINT];
+  const auto l = a.plain(false);
+  EXPECT_EQ(VT_CORERR.i(kdx::corerr::BRF92V_HOLDUP), 0);
+  const auto v = a.plain(true);
+  EXPECT_EQ(VT_CORERR.i(kdx::corerr::BRF92V_HOLDUP), -1);
+  const Real hl = 0.75;
+  const Real ule = ul / (eps * hl * sth);
+  const Real kl = 2.0 * std::sqrt(kMtcuDl * ule / (M_PI * s * c10));
+  EXPECT_NEAR(l.k * std::pow(kMtcuDl, l.n) / (kl * ai * vol * x[ta::RHOML]), 1.0, 1e-6);
+  const Real uge = uv / (eps * (1.0 - hl) * sth);
+  const Real rev = s * rhov * (uge + ule) / x[ta::VISCV];
+  const Real kv = 0.054 * kMtcuDv / s * std::pow(rev, 0.8) * std::cbrt(x[ta::VISCV] / (rhov * kMtcuDv));
+  EXPECT_NEAR(v.k * std::pow(kMtcuDv, v.n) / (kv * ai * vol * x[ta::RHOMV]), 1.0, 1e-6);
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ TEST(Vtcrh, ExpandsTheCompressedCompositionsByPhaseFlag) {
   EXPECT_EQ((std::array<Real, 6>{gl[0], gl[1], gl[4], gl[5], gl[8], gl[9]}), (std::array<Real, 6>{1, 2, 0, 0, 3, 4}));
   EXPECT_EQ((std::array<Real, 6>{gv[0], gv[1], gv[4], gv[5], gv[8], gv[9]}), (std::array<Real, 6>{1, 2, 3, 4, 0, 0}));
   EXPECT_EQ(gl[2], 9.0);  // only the live directions of a column are written
+  // More directions than a twin carries: no expansion, NaN instead of the last one's values.
+  Int many = 101;
+  G_VTCRH1(many, flag.data(), nc, idx.data(), src.data(), gsrc.data(), ld, liq.data(), gl.data(), ld);
+  G_VTCRH2(many, flag.data(), nc, idx.data(), src.data(), gsrc.data(), ld, vap.data(), gv.data(), ld);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(liq[size_t(i)]) && std::isnan(vap[size_t(i)])) << i;
 }
 
 // The update is the linear model around the reference state; its twin's gradient is that model's
