@@ -43,5 +43,26 @@ TEST(HydraulicReport, ShortPagesStillPrintEveryStageOnce) {
   }
 }
 
+// A column of one stage has no stage 2 to decide the Marangoni column by: none is shown, and
+// its one row is printed in each table.
+TEST(HydraulicReport, OneStageColumnShowsNoMarangoniColumn) {
+  DMS_RGLOB.r(1) = dms::kRealMissing;
+  DMS_FLES.i(14) = dms::kReportUnit;
+  rt::open_buffer(dms::kReportUnit);
+  ZREP_RPT.i(report::RPT_PAGE_LENGTH) = 60;
+  ZREP_RPT.i(report::RPT_LINES_USED) = 0;
+  Real v = 1.0, t = 300.0, miss = dms::kRealMissing, tsub = dms::kRealMissing;
+  Int nstg = 1, dir = 1, nsel = 1, sel = 1;
+  const size_t from = rt::buffer(dms::kReportUnit).size();
+  HYDRPT(nstg, dir, nsel, &sel, &t, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &miss, &v, &t, tsub);
+  const auto& all = rt::buffer(dms::kReportUnit);
+  Int rows = 0;
+  for (size_t k = from; k < all.size(); ++k) {
+    EXPECT_EQ(all[k].find("MARANGONI"), std::string::npos) << all[k];
+    if (all[k].rfind("    1 ", 0) == 0) ++rows;
+  }
+  EXPECT_EQ(rows, 4);
+}
+
 }  // namespace
 }  // namespace kdx

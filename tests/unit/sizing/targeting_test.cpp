@@ -245,5 +245,26 @@ TEST(CoolantSummary, EntriesWithAndWithoutTheirOwnData) {
   EXPECT_DOUBLE_EQ(all[recs[0].first + 8].real, 0.5);
 }
 
+// An entry for which none of the three flows is given (the input check has said so) writes the
+// missing marker as its molar flow, never a value made up from nothing.
+TEST(CoolantSummary, EntryWithoutAnyFlowWritesTheMissingMarker) {
+  test::reset_records();
+  dms::reset(1 << 16);
+  report::clear_summaries();
+  report::reset(60, report::UnitSet::SI);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  Int block = 1, ncool = 1, nstg = 2;
+  std::vector<Int> table(12, imiss);
+  const Int stage[1] = {2}, comp[1] = {imiss}, pointer[1] = {imiss}, phase[1] = {2};
+  const Real tin[1] = {300.0}, pres[1] = {2e5}, mole[1] = {rmiss}, mass[1] = {rmiss}, stdvol[1] = {rmiss};
+  const Real q[1] = {1.0}, u[1] = {500.0};
+  PRPTBL(&block, ncool, nstg, table.data(), stage, comp, pointer, phase, tin, pres, mole, mass, stdvol, q, u);
+  const auto& all = dms::summary_items();
+  const auto& recs = report::summary_records();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(all[recs[0].first + 8].real, rmiss);
+}
+
 }  // namespace
 }  // namespace kdx
