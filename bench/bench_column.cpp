@@ -24,7 +24,7 @@ using kdx::Int;
 const std::filesystem::path kSource = KDX_SOURCE_DIR;
 
 // One solve of a column described by its input table; false when the host refuses it.
-bool solve(const toml::table& in, benchmark::State& state, Int& outer, Int& status) {
+bool solve(const toml::table& in, benchmark::State& state, Int& outer, Int& status, Int* inner = nullptr) {
   state.PauseTiming();
   kdx::host::start_engine("", "", false);
   kdx::host::Block b;
@@ -35,7 +35,8 @@ bool solve(const toml::table& in, benchmark::State& state, Int& outer, Int& stat
   if (!ok) return false;
   kdx::host::calculate(b);
   state.PauseTiming();
-  outer = UU_KDXRC1.i(14);
+  outer = UU_KDXRC1.i(kdx::uurc1::OUTER);
+  if (inner) *inner = UU_KDXRC1.i(kdx::uurc1::INNER);
   status = b.blkctl[4];
   state.ResumeTiming();
   return true;
@@ -85,6 +86,62 @@ void scaled(benchmark::State& state) {
   run(state, generated(nstg, nc));
   state.counters["stages_x_components"] = static_cast<double>(nstg * nc);
 }
+
+// Rate-based columns from their equilibrium start (the equilibrium solve is timed too: the
+// rate-based pass starts from it): the packed benzene-toluene example (15 stages, 2 components)
+// and a 30-stage splitter of 6 hydrocarbons on 14 m of Mellapak 250Y, each film divided at 5
+// points, each on the analytic Jacobian and on differences by column groups. Counters: the
+// rate-based Newton steps (the last solve's inside count) and the block status.
+toml::table rate_based_column(bool big, bool numeric) {
+  toml::table t;
+  if (!big) {
+    t = toml::parse_file((kSource / "examples/benzene-toluene-rate-based.toml").string());
+  } else {
+    t = toml::parse(R"(COMPONENTS = ["N-PENTANE", "N-HEXANE", "BENZENE", "N-HEPTANE", "TOLUENE", "N-OCTANE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1.2 atm"
+MOLE-FLOW = { N-PENTANE = "20 kmol/hr", N-HEXANE = "20 kmol/hr", BENZENE = "15 kmol/hr", N-HEPTANE = "15 kmol/hr", TOLUENE = "15 kmol/hr", N-OCTANE = "15 kmol/hr" }
+[COLUMN]
+ID = "RB30"
+NSTAGE = 30
+CALC-MODE = "RIG-RATE"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 15, FEED-CONV = "ABOVE-STAGE" }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 30, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+DP-STAGE = "0.05 psi"
+INTERNALS = [
+  { STAGE1 = 2, STAGE2 = 29, KIND = "PACKING", MODE = "RATING", PACK-TYPE = 250, DIAM = 1.6, PACK-HT = 14.0, RATE-BASED = "YES", MTRFC-CORR = "BRF-85", NLPOINTS = 5, NVPOINTS = 5 },
+]
+[COLUMN.COL-SPECS]
+RR = 2.0
+D = "55 kmol/hr"
+)");
+  }
+  if (numeric) t["COLUMN"].as_table()->insert_or_assign("RB-JACOBIAN", "NUMERIC");
+  t["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
+  return t;
+}
+
+void rate_based(benchmark::State& state, bool big, bool numeric) {
+  const toml::table in = rate_based_column(big, numeric);
+  Int outer = 0, status = 0, newton = 0;
+  for (auto _ : state)
+    if (!solve(in, state, outer, status, &newton)) {
+      state.SkipWithError("the host refused the column");
+      return;
+    }
+  state.counters["newton"] = static_cast<double>(newton);
+  state.counters["status"] = static_cast<double>(status);
+}
+
+BENCHMARK_CAPTURE(rate_based, example_analytic, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rate_based, example_differences, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rate_based, stages30_comps6_points5_analytic, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rate_based, stages30_comps6_points5_differences, true, true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(scaled)->Args({20, 5})->Args({100, 5})->Args({50, 20})->Args({100, 20})->ArgNames({"stages", "components"})->Unit(
     benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // The film flux relations of a 30-stage, 6-component packed column whose films are divided into 5
-// regions: their residual rows, and their Jacobian values in the scaled unknowns. The rest of the
-// rate-based residual and Jacobian (stage rows, specifications; the film routine around these
-// relations, with its reactions, is built but needs the column's gathered film inputs) and a
-// whole rate-based solve are not built yet and are not measured here.
+// regions: their residual rows, and their Jacobian values in the scaled unknowns. Whole
+// rate-based solves (residuals, analytic or difference Jacobian, Newton steps) of the example and
+// of a 30-stage, 6-component packed column with 5 film points go through the host in
+// bench_column.cpp (rate_based).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
