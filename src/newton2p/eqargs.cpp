@@ -193,6 +193,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   // What the conversion and equilibrium reactions produce on each stage, for the results.
   if (UU_RDREA2.i(8) > 0 && (UU_RDREA2.i(14) > 0 || UU_RDREA2.i(17) > 0))
     st.G3 = mat(rw(KDXR_RDSLV2, 33, nc * ns), nc, ns);
+  if (sh.nsolid > 0 && UU_RDREA2.i(16) > 0) st.Gs = mat(rw(KDXR_RDSLV2, 35, sh.nsolid * ns), sh.nsolid, ns);
   // Kinetic reactions: rows of rate data, hold-ups of the stages.
   if (const Int rows = UU_RDREA2.i(8), entries = UU_RDREA2.i(13); rows > 0 && entries > 0) {
     st.kk0 = rw(KDXR_RDREAC, 16, rows), st.ktn = rw(KDXR_RDREAC, 17, rows), st.kea = rw(KDXR_RDREAC, 18, rows);

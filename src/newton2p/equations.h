@@ -116,6 +116,8 @@ struct EqState {
   IVec cvflag;
   RVec cvcoef, cvfixed, cvext, cvconv;
   RMat G3;
+  // What the salts make of each solid on each stage (NSOLID x NSTG), for the results.
+  RMat Gs;
   // Equilibrium reactions: per reaction position its link column (the four coefficients of ln K)
   // and its forward and reverse exponents (NC per position, the reverse ones after all forward
   // ones); per reaction instance (stage by stage) its form code (1 logarithmic row, other values

@@ -423,6 +423,7 @@ class Rows : public Sink {
           out(r_) += nu * st->X(col) / sf;
           // The stage's production for the results, after the conversion reactions' share.
           if (!solid && st->G3.rows() == nc) st->G3(i, j) += nu * st->X(col);
+          if (solid && st->Gs.rows() == sh_.nsolid) st->Gs(i - nc, j) += nu * st->X(col);
         }
         put(col, [&] { return nu / sf; });
       }

@@ -237,4 +237,11 @@ TEST(IonicColumn, BrinePastTheParagraphsSolubilityPrecipitatesOnTheReboilerStage
   // Sodium fed: 15 kmol/h, none of it overhead.
   EXPECT_LT(r.comp(kX, 3, 1), 1e-20);
   EXPECT_NEAR(r.stage(kL, n) * na + solid, 15.0 / 3600.0, 1e-9);
+  // The stage's generation by reaction (a row of NCTOT a stage): the ions go into the solid.
+  const Int nct = r.I(1175);
+  auto gen = [&](Int i, Int j) { return r.b.realv[size_t(r.I(358) + (j - 1) * nct + i - 2)]; };
+  EXPECT_NEAR(gen(3, n), -solid, 1e-12);
+  EXPECT_NEAR(gen(4, n), -solid, 1e-12);
+  EXPECT_NEAR(gen(5, n), solid, 1e-12);
+  EXPECT_NEAR(gen(5, n - 1), 0.0, 1e-15);
 }

@@ -72,6 +72,15 @@ struct ChemistryColumn : ::testing::Test {
     KDXR_RDREA1.set(words::LNEWTN, true);
   }
   Int status() const { return UU_KDXRC1.i(7); }
+  // REAC-STAGES: one entry, reaction paragraph `handle` on stages 3 to 5.
+  void reac_stages(Int handle) {
+    intv[367 - 1] = 1;
+    intv[364 - 1] = 2001, intv[365 - 1] = 2002, intv[366 - 1] = 2003;
+    intv[2001 - 1] = 3, intv[2002 - 1] = 5, intv[2003 - 1] = handle;
+  }
+  // The set-up's arrays 8 to 37, word `at` of array k (0-based from argument 8).
+  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
+  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
   const dms::Message* find(Int number) const {
     for (const auto& m : dms::messages())
       if (m.number == number && m.routine == "RXINIT") return &m;
@@ -344,15 +353,10 @@ struct ReactionBlock : ChemistryColumn {
     p.reactions = {eq, cv, off};
     handle = rxn::store(p, 4);
     ASSERT_GT(handle, 0);
-    // REAC-STAGES: one entry, stages 3 to 5.
-    intv[367 - 1] = 1;
-    intv[364 - 1] = 2001, intv[365 - 1] = 2002, intv[366 - 1] = 2003;
-    intv[2001 - 1] = 3, intv[2002 - 1] = 5, intv[2003 - 1] = handle;
+    reac_stages(handle);
     a.nkc = 4;
     newton();
   }
-  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
-  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
 };
 
 TEST_F(ReactionBlock, RowsByClassWithTheirData) {
@@ -429,15 +433,11 @@ struct KineticBlock : ChemistryColumn {
     p.powers = {{1, 1, 1.0}, {2, 2, 0.5}, {2, 3, 1.5}, {3, 4, 1.0}};
     handle = rxn::store(p, 4);
     ASSERT_GT(handle, 0);
-    intv[367 - 1] = 1;
-    intv[364 - 1] = 2001, intv[365 - 1] = 2002, intv[366 - 1] = 2003;
-    intv[2001 - 1] = 3, intv[2002 - 1] = 5, intv[2003 - 1] = handle;
+    reac_stages(handle);
     a.nkc = 4;
     a.a41 = t0.data();
     newton();
   }
-  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
-  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
 };
 
 TEST_F(KineticBlock, RowsCarryTheirRateLaws) {
@@ -503,8 +503,6 @@ struct ChemistrySet : ChemistryColumn {
     newton();
   }
   void TearDown() override { flash::forget_chemistries(); }
-  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
-  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
 };
 
 // Every stage takes the chemistry; its three dissociations are class 1 rows 1-3 and gypsum the
@@ -607,14 +605,10 @@ struct BrineBlock : ChemistryColumn {
     p.salts = {{-5.0, {0.0, 1.0, 1.0, -1.0, 0.0, 0.0}}, {-3.0, {0.0, 0.0, 1.0, 0.0, 1.0, -1.0}}};
     handle = rxn::store(p, kBrineAll);
     ASSERT_GT(handle, 0);
-    intv[367 - 1] = 1;
-    intv[364 - 1] = 2001, intv[365 - 1] = 2002, intv[366 - 1] = 2003;
-    intv[2001 - 1] = 3, intv[2002 - 1] = 5, intv[2003 - 1] = handle;
+    reac_stages(handle);
     a.nkc = 4;
     newton();
   }
-  Int iarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].i; }
-  Real rarr(int k, Int at) const { return arrays[size_t(k)][size_t(at - 1)].r; }
 };
 
 // NaCl takes the one class-2 row: its ions' coefficients over the column list (the solid is not
