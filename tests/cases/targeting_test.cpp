@@ -46,6 +46,13 @@ void tgt_run(const toml::table& t, kdx::test::HostRun& r) {
   DMS_RPTGLB.i(12) = summary;
 }
 
+// An example that asks for the targeting analyses, calculated and reported.
+void tgt_run_targeted(const char* name, kdx::test::HostRun& r) {
+  toml::table t = tgt_example(name);
+  t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
+  tgt_run(t, r);
+}
+
 // Molar enthalpy (J/kmol) and entropy (J/kmol-K) of a liquid or vapour of the two components.
 struct TgtState {
   Real h, s;
@@ -234,10 +241,8 @@ TEST(ColumnTargeting, NotAskedForLeavesTheReportAndStatusAlone) {
 }
 
 TEST(ColumnTargeting, RatedPackingWithoutMaximaAtCondenserAndReboilerWarnsAndShowsMinimumFlows) {
-  toml::table t = tgt_example("benzene-toluene-packing-rating.toml");
-  t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
   kdx::test::HostRun r;
-  tgt_run(t, r);
+  tgt_run_targeted("benzene-toluene-packing-rating.toml", r);
   ASSERT_EQ(r.status, 0) << r.messages;
   // The packed section covers stages 2 to 14: the condenser and the reboiler have no hydraulic
   // maximum, so the analysis shows the ideal minimum and actual flows and the block says why.
@@ -282,10 +287,8 @@ namespace {
 // with a negative deficit. An absorber has no component enriched at its top and at its bottom
 // alike: no keys, no thermal analysis, and the check says why.
 TEST(ColumnTargeting, StagesOutsideTheKeysPinchAreNamedAndColumnsWithoutKeysSkipped) {
-  toml::table t = tgt_example("light-hydrocarbons.toml");
-  t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
   kdx::test::HostRun r;
-  tgt_run(t, r);
+  tgt_run_targeted("light-hydrocarbons.toml", r);
   ASSERT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
   std::string named;
   for (Int j = 1; j <= r.nstg(); ++j) {
@@ -300,10 +303,8 @@ TEST(ColumnTargeting, StagesOutsideTheKeysPinchAreNamedAndColumnsWithoutKeysSkip
   EXPECT_NE(text.find("      " + named + ": THE OTHER COMPONENTS DO NOT FOLLOW THE KEYS' PINCH"), std::string::npos)
       << text;
 
-  toml::table a = tgt_example("absorber.toml");
-  a["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
   kdx::test::HostRun ra;
-  tgt_run(a, ra);
+  tgt_run_targeted("absorber.toml", ra);
   EXPECT_NE(kdx::test::message_text().find("COLUMN TARGETING THERMAL ANALYSIS IS SKIPPED."), std::string::npos);
   for (const auto& l : kdx::rt::buffer(DMS_FLES.i(14))) EXPECT_EQ(l.find("THERMAL ANALYSIS"), std::string::npos);
 }
@@ -313,10 +314,8 @@ TEST(ColumnTargeting, StagesOutsideTheKeysPinchAreNamedAndColumnsWithoutKeysSkip
 // minimum flows are the keys' pinch with the stage's overall liquid, and the deficits use the
 // enthalpy of the two liquids together.
 TEST(ColumnTargeting, ThreePhaseColumnsAreTargetedOnTheirWholeLiquid) {
-  toml::table t = tgt_example("water-butanol.toml");
-  t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
   kdx::test::HostRun r;
-  tgt_run(t, r);
+  tgt_run_targeted("water-butanol.toml", r);
   ASSERT_EQ(r.status, 0) << r.messages;
   ASSERT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
   const Int n = r.nstg(), nc = 3;

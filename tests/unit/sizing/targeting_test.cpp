@@ -200,15 +200,20 @@ TEST(ResultSummaryFeedFlash, RecordsTheFlashOfTheFeedByColumnComponent) {
 namespace kdx {
 namespace {
 
+// A clean engine and an empty results summary, SI report units.
+void coolant_reset() {
+  test::reset_records();
+  dms::reset(1 << 16);
+  report::clear_summaries();
+  report::reset(60, report::UnitSet::SI);
+}
+
 // Two coolant entries on one stage: one property set, then a point set, a list set and a record
 // each. The first has its own component and molar flow; the second none, so it is water whose
 // mass flow gives its molar flow, its identifier comes from the stage's default pointer word
 // (none there either: "MISSING"), and its phase code 2 is a liquid.
 TEST(CoolantSummary, EntriesWithAndWithoutTheirOwnData) {
-  test::reset_records();
-  dms::reset(1 << 16);
-  report::clear_summaries();
-  report::reset(60, report::UnitSet::SI);
+  coolant_reset();
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   Int block = 1, ncool = 2, nstg = 4;
@@ -248,10 +253,7 @@ TEST(CoolantSummary, EntriesWithAndWithoutTheirOwnData) {
 // An entry for which none of the three flows is given (the input check has said so) writes the
 // missing marker as its molar flow, never a value made up from nothing.
 TEST(CoolantSummary, EntryWithoutAnyFlowWritesTheMissingMarker) {
-  test::reset_records();
-  dms::reset(1 << 16);
-  report::clear_summaries();
-  report::reset(60, report::UnitSet::SI);
+  coolant_reset();
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   Int block = 1, ncool = 1, nstg = 2;
