@@ -110,7 +110,8 @@ TEST_F(RateBasedShortComponentList, FluxesCloseEveryPackedStageByComponent) {
 }
 
 // The report pass works on the arrays in the column's order and puts them back: nothing kept
-// with the block changes, and the interface table names the column's two components.
+// with the block changes, and the interface table shows the column's two components with the
+// values the block keeps.
 TEST_F(RateBasedShortComponentList, TheReportPassLeavesTheKeptArraysAsTheyWere) {
   EXPECT_EQ(shortlist_run_->b.realv, kept_);
   bool table = false;
@@ -119,6 +120,13 @@ TEST_F(RateBasedShortComponentList, TheReportPassLeavesTheKeptArraysAsTheyWere) 
       table = true;
       EXPECT_NE(report_[k + 2].find("BENZENE"), std::string::npos) << report_[k + 2];
       EXPECT_EQ(report_[k + 2].find("CYCLOHEXANE"), std::string::npos) << report_[k + 2];
+      // The first row, stage 2: its benzene and toluene as the block keeps them.
+      const std::string& row = report_[k + 3];
+      char* end = nullptr;
+      EXPECT_EQ(std::strtol(row.c_str(), &end, 10), 2) << row;
+      const Real xb = std::strtod(end, &end), xt = std::strtod(end, nullptr);
+      EXPECT_NEAR(xb, c(18, 2, 2), 1e-4) << row;
+      EXPECT_NEAR(xt, c(18, 3, 2), 1e-4) << row;
     }
   EXPECT_TRUE(table);
 }

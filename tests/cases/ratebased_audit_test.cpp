@@ -1,0 +1,78 @@
+// A rate-based column restarted from the profiles it stored (the packed benzene-toluene example,
+// converged to a scaled error of 1e-10). Restarted to the same tolerance it converges to the same
+// column, also when its component list is shorter than the flowsheet's (the stored arrays are in
+// flowsheet order and the film model works in the column's). Restarted with a tolerance so loose
+// that the solve takes its start as it stands (the stored film profiles with the duties of the
+// equilibrium column just converged), the end-of-run audit finds the condenser out of energy
+// balance and the run ends -47 with the failed check named, never 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/uu/uu.h"
+#include "src/records/ratebased.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+#include "tests/support/host_run.h"
+#include "tests/support/rate_based.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+// The same block calculated again, started from its stored rate-based profiles, to the given
+// tolerance of the rate-based solve.
+void rbaudit_restart(kdx::test::HostRun& r, Real rbtol) {
+  r.b.intv[1948 - 1] = 2;
+  r.b.realv[254 - 1] = rbtol;
+  kdx::host::calculate(r.b);
+  r.status = r.b.blkctl[4];
+  r.messages = kdx::test::message_text();
+}
+
+// The film model's liquid temperatures and interface liquid of every stage, as stored.
+std::vector<Real> rbaudit_profiles(const kdx::test::HostRun& r) {
+  std::vector<Real> p;
+  const Int nc = r.b.ncomp;
+  for (Int j = 1; j <= 15; ++j) {
+    p.push_back(r.b.realv[size_t(VT_VTIDX1.i(1) + j - 2)]);
+    for (Int i = 1; i <= nc; ++i) p.push_back(r.b.realv[size_t(VT_VTIDX1.i(18) + (j - 1) * nc + i - 2)]);
+  }
+  return p;
+}
+
+TEST(RateBasedRestart, FromItsStoredProfilesTheColumnConvergesToItself) {
+  for (bool short_list : {false, true}) {
+    SCOPED_TRACE(short_list ? "cyclohexane listed, carried by no feed" : "the example");
+    toml::table t = kdx::test::rate_based_example(KDX_SOURCE_DIR, false);
+    if (short_list) t.insert_or_assign("COMPONENTS", toml::array{"CYCLOHEXANE", "BENZENE", "TOLUENE"});
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const std::vector<Real> first = rbaudit_profiles(r);
+    rbaudit_restart(r, 1e-10);
+    EXPECT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+    const std::vector<Real> again = rbaudit_profiles(r);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1.0, std::fabs(first[k]))) << k;
+  }
+}
+
+TEST(RateBasedRestart, AStartTakenAsItStandsFailsTheAuditWithMinus47) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(kdx::test::rate_based_example(KDX_SOURCE_DIR, false), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  rbaudit_restart(r, 1.0);
+  EXPECT_EQ(r.status, -47);
+  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 4);  // the energy balance
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::STAGE), 1);
+  EXPECT_NE(r.messages.find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("FINAL CHECK FAILED: ENERGY BALANCE ERROR"), std::string::npos) << r.messages;
+}
+
+}  // namespace
