@@ -30,14 +30,16 @@ struct State {
 };
 State st;
 
-// Subcooled reflux temperature and the subcooling duty in its scaled form.
+// Subcooled reflux temperature and the subcooling duty of everything the condenser subcools
+// (the reflux alone, or reflux and distillate: the reflux's duty times the draw factor). The
+// duty stays in watts, as the unpacking and the heat-balance and subcooling rows read it; only
+// its unknown is scaled.
 void subcooling(RVec t, RVec fl) {
   const Int opt = UU_KDXRC1.i(uurc1::SUBCOOL);
   if (opt == 0) return;
   st.tsub = opt == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
-  const Real sfh = DU_RDREA4.r(3) * DU_RDREA4.r(4);
   const Real q = UU_KDXC10.r(5);
-  KDXR_KDXRC5.r(12) = UU_KDXRC1.i(24) != 0 ? q / sfh : q * fl(1) / sfh;
+  KDXR_KDXRC5.r(12) = UU_KDXRC1.i(24) != 0 ? q : q * fl(1);
 }
 
 }  // namespace

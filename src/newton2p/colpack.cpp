@@ -211,10 +211,10 @@ struct Packer : Sink {
         put(x, -m, m, sts() * st());
         break;
       }
-      case K::SCDUTY: put(KDXR_KDXRC5.r(12), -1000.0, 1000.0, 0.1); break;
+      case K::SCDUTY: put(KDXR_KDXRC5.r(12) / sfh(), -1000.0, 1000.0, 0.1); break;
       case K::TCOND_HDUTY: {
         Real qb = c.Q(1);
-        if (KDXR_RDREA9.i(15) != 0 && UU_KDXRC1.i(uurc1::SUBCOOL) > 0) qb += KDXR_KDXRC5.r(12) * sfh();
+        if (KDXR_RDREA9.i(15) != 0 && UU_KDXRC1.i(uurc1::SUBCOOL) > 0) qb += KDXR_KDXRC5.r(12);
         KDXR_KDXRC5.r(16) = qb;
         put(qb / sfh(), -1000.0, 1000.0, 0.1);
         break;
@@ -288,7 +288,14 @@ struct Unpacker : Sink {
       case K::PDROP_SEC: c.secdp(++dsec) = sp() * v; break;
       case K::SCTEMP: KDXR_KDXRC5.r(kdxrc5::TSUB) = v / st(), UU_KDXC10.r(uufw::TSUB) = KDXR_KDXRC5.r(kdxrc5::TSUB); break;
       case K::DEGSUB: KDXR_KDXRC5.r(kdxrc5::DTSUB) = v / st(); break;
-      case K::SCDUTY: KDXR_KDXRC5.r(12) = UU_KDXC10.r(5) = sfh() * v; break;
+      case K::SCDUTY: {
+        // The unknown subcools reflux and distillate when both leave subcooled; the stored duty is
+        // the reflux's, as the packing reads it back.
+        KDXR_KDXRC5.r(12) = sfh() * v;
+        const Real g = UU_KDXRC1.i(24) != 0 || s.fL.size() == 0 || s.fL(1) == 0.0 ? 1.0 : s.fL(1);
+        UU_KDXC10.r(5) = KDXR_KDXRC5.r(12) / g;
+        break;
+      }
       case K::TCOND_HDUTY: KDXR_KDXRC5.r(16) = sfh() * v; break;
       case K::PRDROP: c.fdp(it.a) = sp() * v; break;
       case K::DSVAR: design(it.a, v); break;

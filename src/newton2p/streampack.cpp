@@ -190,9 +190,9 @@ struct Packer : Sink {
             if (ss.qinst(h) == j) q += ss.qin(h);
         }
         ss.qout(it.a) = q;
-        Real x = q / sfh();
-        if (j == 1 && bit0(ss.hbal(1)) && UU_KDXRC1.i(uurc1::SUBCOOL) > 0) x -= KDXR_KDXRC5.r(12);
-        put(x, -1000.0, 1000.0, 0.1);
+        // The condenser's stream carries its duty less the subcooling duty (watts).
+        if (j == 1 && bit0(ss.hbal(1)) && UU_KDXRC1.i(uurc1::SUBCOOL) > 0) q -= KDXR_KDXRC5.r(12);
+        put(q / sfh(), -1000.0, 1000.0, 0.1);
         break;
       }
       default: break;

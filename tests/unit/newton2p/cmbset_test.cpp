@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/du/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "src/newton2p/newton2p.h"
 #include "tests/unit/newton2p/column.h"
 
@@ -377,6 +379,39 @@ TEST_F(Dispatched, UtilityDutyBalancesTheStageAgainstTheUtility) {
   EXPECT_GT(tout, 300.0);
   EXPECT_LT(tout, t3);
   EXPECT_EQ(rv(12, 5), 0.0);
+}
+
+// A total condenser subcooling reflux and distillate (scope 0, draw factor 1.5): the reflux gives up
+// 200 kW, so the condensate 300 kW; the condenser's duty is 1 MW before subcooling. With SF·SH =
+// 1000 W the subcooling-duty unknown is -300 and the condenser heat-balance unknown -1300; the
+// unknowns unpack to the same watts and pack again to themselves.
+TEST_F(Dispatched, SubcoolingDutyUnknownIsTheCondensateSubcoolingInScaledWatts) {
+  c.ktop = 0;
+  specs(c);
+  KDXR_RDREA9.i(15) = 2, KDXR_RDREA9.i(30) = 1;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 1, UU_KDXRC1.i(24) = 0;
+  DU_RDREA4.r(4) = 1000.0;
+  place();
+  KDXR_KDXRC5.r(kdxrc5::TSUB) = 330.0;
+  UU_KDXC10.r(5) = -2.0e5;
+  rv(12, 1) = -1.0e6;
+  call(0);
+  call(2);
+  ASSERT_EQ(status, 0);
+  const size_t sc = static_cast<size_t>(KDXR_RDEXT2.i(17) + 1), qb = static_cast<size_t>(KDXR_RDEXT2.i(30) - 1);
+  ASSERT_LT(qb, x.size());
+  EXPECT_NEAR(x[sc], -300.0, 1e-9);
+  EXPECT_NEAR(x[qb], -1300.0, 1e-9);
+  const std::vector<Real> packed = x;
+  UU_KDXC10.r(5) = 0.0, KDXR_KDXRC5.r(12) = 0.0;
+  call(4);
+  ASSERT_EQ(status, 0);
+  EXPECT_NEAR(UU_KDXC10.r(5), -2.0e5, 1e-6);      // the reflux's share, as the inside loop keeps it
+  EXPECT_NEAR(KDXR_KDXRC5.r(12), -3.0e5, 1e-6);   // the condensate's, as the subcooling row reads it
+  EXPECT_NEAR(KDXR_KDXRC5.r(16), -1.3e6, 1e-6);
+  call(2);
+  EXPECT_NEAR(x[sc], packed[sc], 1e-12);
+  EXPECT_NEAR(x[qb], packed[qb], 1e-12);
 }
 
 TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDispatcher) {
