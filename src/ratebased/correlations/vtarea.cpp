@@ -63,7 +63,10 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
       case 6: a = corr::tsai_area(s); return true;
       case 11: a = S(s.pkarea); return true;
       case 12:
-        if (!corr::positive(s.pkw(corr::pk::SIDE), rt, "CORRUGATION SIDE")) return false;
+        // Ft divides by the corrugation's sine: flat sheets have no such area.
+        if (!corr::positive(s.pkw(corr::pk::SIDE), rt, "CORRUGATION SIDE") ||
+            !corr::positive(std::sin(s.theta()), rt, "SINE OF THE CORRUGATION ANGLE"))
+          return false;
         a = s.pkarea * s.pkw(corr::pk::FSE) * corr::brf_ft(s, corr::kG);
         return true;
       case 20:

@@ -163,6 +163,13 @@ TEST_F(Area, UnknownCodesFail) {
     EXPECT_TRUE(std::isnan(a.plain())) << isect << " " << code;
   }
   EXPECT_EQ(VT_CORERR.i(corerr::FAILED), -4);
+  // Sheets at a corrugation angle of 0: Ft would be infinite, so no area, as for the
+  // mass-transfer side of the same packing.
+  AreaArgs flat(MtcArgs::packing(12));
+  flat.pkdata[10] = 0.0;
+  EXPECT_TRUE(std::isnan(flat.plain()));
+  EXPECT_TRUE(std::isnan(flat.MtcArgs::plain(false).k));
+  EXPECT_EQ(VT_CORERR.i(corerr::FAILED), -6);
 }
 
 // Heat transfer of one phase: the phase's properties beside the stage's.
