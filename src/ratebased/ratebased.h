@@ -80,6 +80,11 @@ void VTCSF2();
 // HETP and sized-diameter slots of REALV back; scratch holds one entry per group number issued
 // (at most one per section). No status.
 void VTCSST(Int& m, IVec hyd, IVec rb, IVec intv, RVec realv, IVec scratch);
+// After a converged rate-based solve outside equation-oriented use: a section group sized for its
+// base-flooding stage solved its diameter with the column, which then goes into the diameter and
+// sized-diameter lists of the group's sections, so that the rating and the report describe the
+// column that was solved.
+void VTCSDB(IVec intv, RVec realv);
 
 // ---- Section, mixing-point and reaction look-ups of one position ------------------------------
 

@@ -237,6 +237,22 @@ void step6_group(Ctx& c, Int g) {
 
 }  // namespace
 
+void VTCSDB(IVec intv, RVec realv) {
+  Ctx c{IVec(), IVec(), intv, IVec(), realv};
+  c.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  c.rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  if ((UU_STEXTR.i(stextr::EO) & 1) != 0 || VT_COLSEC.i(colsec::HANDLE) == 0) return;
+  for (Int s = 1; s <= VT_COLSEC.i(colsec::NSEC); ++s) {
+    const Int g = ci(colsec::GROUP, s);
+    if (g < 1 || ci(colsec::GDESIGN, g) <= 0) continue;
+    const KindInput& in = ci(colsec::TYPE, s) == colsec::PACKED ? kPacked : kTray;
+    const Real d = cr(colsec::GDIAM, g);
+    const Int k = ci(colsec::KNUM, s);
+    for (Int pos : {rpos(c, in.diam, k), ci(colsec::DIAM_POS, s)})
+      if (pos > 0 && pos <= realv.size()) realv(pos) = d;
+  }
+}
+
 void VTCSST(Int& m, IVec hyd, IVec rb, IVec intv, RVec realv, IVec scratch) {
   Ctx c{hyd, rb, intv, scratch, realv};
   c.imiss = DMS_GLOBAL.i(dmsw::IMISS);

@@ -633,6 +633,7 @@ Int Solve::run() {
   analysis_reset();
   profile_checks();
   st = condenser_temperature(reset_status(st));
+  if (st == 0) VTCSDB(IVec(d_.intv, d_.lintv), RVec(d_.realv, d_.lrealv));
   return wrap_up(st);
 }
 

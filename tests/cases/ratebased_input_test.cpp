@@ -155,24 +155,31 @@ TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
 
 // The same column with its 6 packed stages in 3 m of packing converges (status 0) with the
 // diameter of the packed group solved: the base-flooding stage runs at exactly 0.8 of flooding,
-// and since the flooding approach of a stage is its gas flux over the flooding flux at its L/G,
-// the diameter is the given 1.2 m widened by sqrt(approach at 1.2 m / 0.8), the approach at
-// 1.2 m being the one the section's rating reports (at 1.2 m, the diameter the input gives it).
+// and the section's rating (the report's) is of that column: its diameter, its stage 4 at 0.8.
+// Since a stage's flooding approach is its gas flux over the flooding flux at its L/G, the
+// diameter is the given 1.2 m widened by sqrt(approach at 1.2 m / 0.8), the approach at 1.2 m
+// being the rating's of the same column without the base stage.
 TEST(RateBasedInput, ABaseFloodingStageSizesTheSectionForItsFloodingApproach) {
-  std::string text = kClean;
-  text.replace(text.find("DIAM = 1.2, RATE-BASED"), 22, "DIAM = 1.2, PACK-HT = 3.0, RATE-BASED");
-  const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_base.toml";
-  std::ofstream(p) << text;
-  auto table = toml::parse_file(p.string());
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const auto s = [&](int w, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; };
-  EXPECT_NEAR(s(47, 4), 0.8, 1e-8);
-  // The packed rating section's flooding fraction of stage 4 (list 552, NSTG a section).
-  const Real rated = r.b.realv[size_t(r.b.intv[552 - 1] + 4 - 2)];
-  ASSERT_GT(rated, 0.8);
-  ASSERT_LT(rated, 1.0);
-  const Real diam = kdx::plex(VT_COLSEC.i(kdx::colsec::GDIAM)).r;
-  EXPECT_NEAR(diam, 1.2 * std::sqrt(rated / 0.8), 5e-3 * diam);
+  const auto run = [](bool base, kdx::test::HostRun& r) {
+    std::string text = kClean;
+    text.replace(text.find("DIAM = 1.2, RATE-BASED"), 22, "DIAM = 1.2, PACK-HT = 3.0, RATE-BASED");
+    if (!base) text.replace(text.find(", BASE-STAGE = 4"), 16, "");
+    const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_base.toml";
+    std::ofstream(p) << text;
+    kdx::test::run_column(toml::parse_file(p.string()), r);
+  };
+  kdx::test::HostRun sized, given;
+  run(true, sized);
+  run(false, given);
+  ASSERT_EQ(sized.status, 0) << sized.messages;
+  ASSERT_EQ(given.status, 0) << given.messages;
+  const auto rl = [](const kdx::test::HostRun& r, int w, Int k) { return r.b.realv[size_t(r.b.intv[size_t(w - 1)] + k - 2)]; };
+  // The packed rating section's diameter (list 509) and its stage 4's flooding fraction (list 552,
+  // NSTG words a section).
+  const Real diam = rl(sized, 509, 1), at12 = rl(given, 552, 4);
+  EXPECT_NEAR(rl(sized, 552, 4), 0.8, 1e-6);
+  EXPECT_NEAR(rl(given, 509, 1), 1.2, 1e-12);
+  ASSERT_GT(at12, 0.8);
+  ASSERT_LT(at12, 1.0);
+  EXPECT_NEAR(diam, 1.2 * std::sqrt(at12 / 0.8), 5e-3 * diam);
 }
