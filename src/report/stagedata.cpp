@@ -76,6 +76,8 @@ struct Feed {
   Int kc = 0, js = 0, jv = 0;
   Real f = 0, vf = 0, mw = 0, h = 0;
   Real v = 0, l = 0;
+  // The set-up flashed it for the column's hydraulics: its phases at the stage were in doubt.
+  bool split_for_hydraulics = false;
 };
 
 bool placed(Pass& p, Int k, Feed& fd);
@@ -114,8 +116,10 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int* opt = p.opt ? p.opt + 6 * (js - 1) : p.propopt;
   DMS_PPENT();
   Real own_t = sv[p.ncomp + shs::TEMP - 1], own_p = sv[p.ncomp + shs::PRES - 1];
-  // At its bubble or dew point an above-stage feed is its one phase, as the set-up takes it.
-  if (own && feed_at_phase_boundary(fd.vf, p.floor, p.rmiss)) return one_phase(p, sv, k, fd);
+  // At its bubble or dew point an above-stage feed is its one phase, as the set-up takes it
+  // unless the hydraulics had it flashed.
+  if (own && feed_at_phase_boundary(fd.vf, p.floor, p.rmiss) && !fd.split_for_hydraulics)
+    return one_phase(p, sv, k, fd);
   FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &own_t, &own_p, &test,
              &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
@@ -226,6 +230,7 @@ void feeds(Pass& p) {
     bool flashed = false;
     const bool need = p.hydraulics || p.leffmu || DMS_RPTGLB.i(12) == 2;
     const bool uncertain = feed_phases_uncertain(fd.vf, p.fdpres(k), ps, p.floor, p.rmiss);
+    fd.split_for_hydraulics = p.hydraulics && uncertain && fd.kc < 4;
     if (fd.kc == 1 || ((fd.kc == 2 || fd.kc == 3) && need && uncertain)) flashed = flash(p, sv, len, k, fd);
     if (!flashed) {
       if (fd.kc == 4) {

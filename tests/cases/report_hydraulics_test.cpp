@@ -79,9 +79,12 @@ TEST(ReportHydraulics, HydraulicRequestAloneIsComputedForTheReport) {
 // Mass is kept on every stage's four streams, the ends included, where the column's other
 // streams join them: a thermosyphon reboiler's return (its vapour and liquid to the last stage,
 // which also sends the circulation to the reboiler: before, the last stage had no vapour to it
-// and only the liquid from above) and a decanter's returns to the stage below it.
+// and only the liquid from above) and a decanter's returns to the stage below it. The
+// water-butanol column's feed, flashed into two liquids and a little vapour for the hydraulics,
+// is audited as it was placed (it ended -100: the report took it as one liquid).
 TEST(ReportHydraulics, EveryStageKeepsItsMassWithReturnsAndCirculation) {
-  for (const char* example : {"benzene-toluene-thermosyphon.toml", "stabiliser-decanter.toml"}) {
+  for (const char* example :
+       {"benzene-toluene-thermosyphon.toml", "stabiliser-decanter.toml", "water-butanol.toml"}) {
     SCOPED_TRACE(example);
     toml::table t = rh_example(example);
     t["COLUMN"].as_table()->insert_or_assign("HYDRAULIC", "YES");
