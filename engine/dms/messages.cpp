@@ -5,6 +5,7 @@
 
 #include "engine/dms/docall.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/progress.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/store.h"
 #include "engine/rt/rt.h"
@@ -33,11 +34,19 @@ struct State {
   StatusRecord status;
   std::vector<Int> bound_options;
   std::vector<std::string> block_buffer;  // lines captured between DMS_MBUFL and DMS_MBUFR
+  std::vector<ProgressRecord> progress;
 };
 
 State& state() {
   static State s;
   return s;
+}
+
+// Whether a monitor follows the runs by their progress records; it outlives the resets between
+// runs, as the engine's own attachment would.
+bool& monitor() {
+  static bool on = false;
+  return on;
 }
 
 std::string line_of(const char (&l)[80]) {
@@ -102,6 +111,7 @@ void reset(Int capacity_words) {
   allocate_fixed(kGlobalPointer, 200);
   clear_errout();
   std::memset(DMS_MAXWRT.line, ' ', sizeof DMS_MAXWRT.line);
+  DMS_MAXWRK.i(1) = monitor() ? 1 : 0;
   State& s = state();
   s = State{};
 }
@@ -111,6 +121,11 @@ void clear_messages() { state().messages.clear(); }
 const std::vector<SummaryItem>& summary_items() { return state().summary; }
 const StatusRecord& status_record() { return state().status; }
 const std::vector<Int>& bound_options() { return state().bound_options; }
+const std::vector<ProgressRecord>& progress_records() { return state().progress; }
+void set_progress_monitor(bool on) {
+  monitor() = on;
+  DMS_MAXWRK.i(1) = on ? 1 : 0;
+}
 
 void set_errout(int line, const std::string& text) {
   KDX_BOUNDS("message line", line, 10);
@@ -160,6 +175,15 @@ void DMS_WRTTRM(const Int* nlines) {
   Int n = *nlines < 0 ? 0 : (*nlines > 20 ? 20 : *nlines);
   for (Int k = 0; k < n; ++k) kdx::rt::write(dms::kTerminalUnit, dms::line_of(DMS_MAXWRT.line[k]));
   std::memset(DMS_MAXWRT.line, ' ', sizeof DMS_MAXWRT.line);
+}
+
+void DMS_WRTTR2(const Int*, const Int* kind, const Int* handle, const Int*, const Int* nints, const Int* ints,
+                const Int* nreals, const Real* reals, const Int*, const char*, const Int*) {
+  dms::ProgressRecord r;
+  r.kind = *kind, r.handle = *handle;
+  if (*nints > 0) r.ints.assign(ints, ints + *nints);
+  if (*nreals > 0) r.reals.assign(reals, reals + *nreals);
+  dms::state().progress.push_back(std::move(r));
 }
 
 void DMS_BLKENT() {}

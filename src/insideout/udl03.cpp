@@ -25,6 +25,7 @@
 #include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/progress.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
 #include "engine/du/du.h"
@@ -95,6 +96,7 @@ struct Driver {
   Word* iplex = nullptr;
   Word* rplex = nullptr;
   const Word* blockid = nullptr;
+  Int handle = 0;  // the block's handle for its progress records
   // Model and loop arrays of the work area.
   // The stage stripping factors S travel in the call's own array; the inside vector holds them
   // relative to the base factor SB (which the component balance finds), as ln(S/SB).
@@ -175,6 +177,17 @@ Levels levels(const Driver& d) {
   return lv;
 }
 
+// A progress record of the iteration for the engine's monitor, while it asks for them.
+bool progress_wanted() { return DMS_MAXWRK.i(1) >= 1; }
+
+void progress(const Driver& d, Int kind, const std::vector<Int>& ints, const std::vector<Real>& reals) {
+  if (!progress_wanted()) return;
+  static const std::string blank(80, ' ');
+  const Int code = 12, one = 1, nints = static_cast<Int>(ints.size()), nreals = static_cast<Int>(reals.size()),
+            none = 0;
+  DMS_WRTTR2(&code, &kind, &d.handle, &one, &nints, ints.data(), &nreals, reals.data(), &none, blank.data(), &none);
+}
+
 void history_header(const Driver& d) {
   const Levels lv = levels(d);
   const std::vector<std::string> lines = {"", X(6) + " Convergence iterations:", X(9) + "OL   ML   IL     Err/Tol"};
@@ -198,25 +211,36 @@ void history_outside(const Driver& d) {
     else for (const auto& s : outside_banner(d)) history(s);
   }
   if (lv.h >= 6 || lv.t5) {
+    progress(d, 270, {UU_KDXRC1.i(uurc1::OUTER), d.k, d.ilsum}, {d.e});
     if (lv.term_compact) terminal({outside_compact(d)});
     else terminal(outside_banner(d));
   }
   if (lv.h >= 5) history(" ");
-  if (lv.h >= 7 || lv.t5) terminal({" "});
+  // The monitor marks the end of the iteration where the terminal would get a blank line.
+  if (lv.h >= 7 || lv.t5) {
+    if (progress_wanted()) progress(d, 260, {}, {});
+    else terminal({" "});
+  }
 }
 
 void history_inside(const Driver& d, Int j) {
   const Levels lv = levels(d);
   const std::string line = X(8) + "** INSIDE LOOP **" + I(j, 5) + G(d.eps, 13, 5);
   if (lv.in_banner) history(line);
-  if (lv.term_in) terminal({line});
+  if (lv.term_in) {
+    progress(d, 250, {j}, {d.eps});
+    terminal({line});
+  }
 }
 
 void history_middle(const Driver& d) {
   const Levels lv = levels(d);
   const std::string line = X(4) + "** MIDDLE LOOP **" + I(d.k, 5) + G(d.m, 13, 5);
   if (lv.mid_banner) history(line);
-  if (lv.term_mid) terminal({line});
+  if (lv.term_mid) {
+    progress(d, 280, {d.k}, {d.m});
+    terminal({line});
+  }
 }
 
 // ---- calls of the inner and outer routines ----------------------------------------------------
@@ -405,6 +429,7 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
   }
   d.hydraulic = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   d.acid = GETFLG();
+  if (d.blockid != nullptr) DMS_FIBLK(d.blockid, &d.handle);
   repeat = UU_KDXRC2.i(uurc2::IINIT) == uurc2::CRUDE && !d.absorber && d.cold;
   d.hfit = d.absorber && d.cold ? 0 : 1;
 }

@@ -198,8 +198,8 @@ void history_outside(const Driver& d) {
     else terminal({compact});
   }
   if (lv.l >= 5) history(" ");
-  // The engine keeps no blank-line switch of its own terminal: the blank line always goes.
-  if (lv.l >= 7 || lv.term) terminal({" "});
+  // An engine that follows the run by progress records marks the iteration's end itself.
+  if ((lv.l >= 7 || lv.term) && DMS_MAXWRK.i(1) <= 0) terminal({" "});
 }
 
 void history_inside(Int count, Real err) {
