@@ -250,9 +250,11 @@ std::string number(Real v) {
 }
 
 // Why the block's last call failed, in its own words when it left some.
-std::string block_failure(const char* what, Int status) {
+// The failure named as `run` names it: the status table's text, else the block's last error (a
+// step not built yet has no text in the table).
+std::string block_failure(const Block& b, const char* what, Int status) {
   std::string why = std::string(what) + " (status " + std::to_string(status) + ")";
-  if (!uu::last_block_message().text.empty()) why += ": " + uu::last_block_message().text;
+  if (const std::string text = status_text(b); !text.empty()) why += ": " + text;
   return why;
 }
 
@@ -347,12 +349,12 @@ int eo_command(const std::vector<std::string>& args) {
   Requests modular;
   modular.modular = true;
   Int status = call_block(b, modular, s);
-  if (status < 0) why = block_failure("the column did not converge", status);
+  if (status < 0) why = block_failure(b, "the column did not converge", status);
   if (why.empty()) {
     Requests first;
     first.names = first.values_out = first.pattern = true;
     status = call_block(b, first, s);
-    if (status < 0) why = block_failure("the block could not describe its equation system", status);
+    if (status < 0) why = block_failure(b, "the block could not describe its equation system", status);
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
   }
   if (why.empty()) free_varied_feeds(input, b, s);
@@ -366,7 +368,7 @@ int eo_command(const std::vector<std::string>& args) {
     Requests last;
     last.final_in = true;
     status = call_block(b, last, s);
-    if (status < 0) why = block_failure("the block's results failed", status);
+    if (status < 0) why = block_failure(b, "the block's results failed", status);
     else if (!(max_norm(s) <= kEoTolerance)) why = "the residuals at the handed-back solution are " + number(max_norm(s)), status = -1;
     else results = results_json(b, t, &found);
   }

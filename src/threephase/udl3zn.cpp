@@ -258,8 +258,11 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   Pass s{intv, lintv, realv, lrealv, t, p, v, l, *calls, nc, nstg, TPSR_RD3X1.i(rd3x1::NENTRY)};
   // 2. Preparation for the engine's requests.
   if (UU_STEXTR.on(3) || UU_STEXTR.on(6)) prepare(s);
-  // 3. The requests.
-  if (!failed()) status() = not_built("RD3SLN", "EQUATION-ORIENTED REQUESTS OF THE THREE-PHASE NEWTON SYSTEM");
+  // 3. The requests. They cannot be answered yet whatever the preparation found, and that is the
+  //    reason to give: the preparation's energy-balance start fails on its own in this mode (not
+  //    square), which named a convergence failure the column never had.
+  if (status() != kNotBuilt)
+    status() = not_built("RD3SLN", "EQUATION-ORIENTED REQUESTS OF THE THREE-PHASE NEWTON SYSTEM");
   // 4. Results, from a column whose requests were answered: results of an unanswered one would
   //    replace given duties and specifications by the balances of an unsolved state.
   if (UU_STEXTR.on(10) && status() != kNotBuilt) results(s, A, D);
