@@ -221,7 +221,7 @@ bool packing_mtc(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
     case 2: return onda(ph, s, m, rt);
     case 3: return billet(ph, s, m);
     case 4:
-    case 5: return mtc_fail(rt, "RASCHIG AND BILLET-99 MASS TRANSFER NEED THE RASCHIG PACKING ROUTINES, WHICH THIS ENGINE LACKS.");
+    case 5: return mtc_fail(rt, "RASCHIG AND BILLET-99 MASS TRANSFER (CODES 4 AND 5) ARE NOT BUILT YET; CHOOSE ANOTHER CORRELATION.");
     case 11: return brf85(ph, s, m, rt);
     case 12: return brf92(ph, s, m, rt);
     case 20:

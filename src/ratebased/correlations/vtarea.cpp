@@ -83,7 +83,7 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
         return true;
       }
       case 4:
-      case 5: return area_fail(rt, "THE RASCHIG AREA NEEDS THE RASCHIG PACKING ROUTINES, WHICH THIS ENGINE LACKS.");
+      case 5: return area_fail(rt, "THE RASCHIG AND BILLET-99 AREAS (CODES 4 AND 5) ARE NOT BUILT YET; CHOOSE ANOTHER CORRELATION.");
       default: return area_fail(rt, "UNKNOWN PACKING AREA CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
     }
   }

@@ -136,7 +136,7 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
       return true;
     case 5:
     case 6:
-    case 7: return hold_fail(rt, "THIS HOLDUP CORRELATION NEEDS PACKING ROUTINES THIS ENGINE LACKS.");
+    case 7: return hold_fail(rt, "THE RASCHIG, BILLET-99 AND MONTZ HOLDUPS (CODES 5 TO 7) ARE NOT BUILT YET; CHOOSE ANOTHER CORRELATION.");
     default: return hold_fail(rt, "UNKNOWN PACKING HOLDUP CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
   o.hl = h * vol;

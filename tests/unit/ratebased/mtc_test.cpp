@@ -294,7 +294,7 @@ const FailCase kFailCases[] = {
     {"unknown packing code", 1, 13, [](MtcArgs&) {}},
     {"unknown tray code", 2, 3, [](MtcArgs&) {}},
     {"unknown section kind", 3, 1, [](MtcArgs&) {}},
-    {"RASCHIG without its routines", 1, 4, [](MtcArgs&) {}},
+    {"RASCHIG not built", 1, 4, [](MtcArgs&) {}},
     {"zero column area", 1, 1, [](MtcArgs& a) { a.x[test::ACOL] = 0.0; }},
     {"zero void fraction", 1, 3, [](MtcArgs& a) { a.eps = 0.0; }},
     {"zero liquid viscosity", 1, 12, [](MtcArgs& a) { a.x[test::VISCL] = 0.0; }},
@@ -307,6 +307,26 @@ const FailCase kFailCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(All, MtcFail, ::testing::ValuesIn(kFailCases),
                          [](const auto& info) { return test::test_name(info.param.label); });
+
+// A failure's reason reaches the user whole: long texts go on over several lines of the message
+// width instead of being cut.
+TEST_F(Mtc, FailureTextIsNotCut) {
+  UU_KDXRC1.i(5) = 4;  // warnings through
+  MtcArgs a = MtcArgs::packing(5);
+  EXPECT_TRUE(std::isnan(a.plain(false).k));
+  a.icorr = 1;
+  a.x[test::VISCV] = -1.0;
+  EXPECT_TRUE(std::isnan(a.plain(true).k));
+  const std::string text = test::message_text();
+  EXPECT_NE(text.find("CHOOSE ANOTHER CORRELATION."), std::string::npos) << text;
+  EXPECT_NE(text.find("DENSITY OR SURFACE TENSION IS NOT\n      POSITIVE; NO TRANSFER COEFFICIENT."), std::string::npos) << text;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+    start = end + 1;
+  }
+}
 
 // More directions than a twin carries is a failure of that call, not an exit of the process;
 // exactly 100 is served.
