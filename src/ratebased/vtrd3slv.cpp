@@ -569,9 +569,20 @@ void Solve::profiles(const std::string& heading, Int mode) {
   request(8, mode);
 }
 
-// The final profiles at print level 5 and above.
+// The final profiles at print level 5 and above, with the reaction rates and each position's
+// production by reaction of a reacting column.
 void Solve::final_profiles() {
-  if (VT_VTGPAR.i(25) >= 5) profiles("  FINAL PROFILES:", -2);
+  if (VT_VTGPAR.i(25) < 5) return;
+  profiles("  FINAL PROFILES:", -2);
+  const Name8 name = name8("VTRD3SLV");
+  const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
+  Int nrates = UU_RDREA2.i(17), code67 = 67;
+  if (UU_RDREA2.i(4) != 0 && nrates > 0)
+    if (const Real* rates = work(KDXR_RDREAC.i(28))) DU_VPRINT(name.w, rates, &nrates, &code67);
+  Int nctot = KDXR_RDNSLD.i(words::NCTOT), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
+  const Int list = KDXR_RDINDX.i(rdindx::COMPS);
+  if (UU_RDREA2.i(8) > 0 && nctot > 0 && ns > 0 && list >= 1 && list != imiss_)
+    if (const Real* prod = work(KDXR_RDWRK2.i(70))) DU_CPRINT(name.w, "PRODUCTN", prod, &nctot, &ns, d_.intv + list - 1);
 }
 
 // A system that could not be set up or evaluated: its profiles are the start's, handed on as
