@@ -14,6 +14,7 @@
 #include "engine/uu/uu.h"
 #include "src/report/audit.h"
 #include "src/report/maxerr.h"
+#include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/chkslt.h"
 
@@ -146,6 +147,34 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
 
 }  // namespace
 
+// Solids on the stages: each stage's total (the last of its row of the solids profile) and their
+// enthalpy, each solid the crystal at the stage's state weighted by the stage's packed composition.
+bool solids_input(Pass& p, ErrorInput& in) {
+  const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(4);
+  if (ns < 1 || w < 1) return true;
+  const RMat rows = p.profile(882, w, n), comp = p.profile(886, ns, n);
+  const RVec t = p.profile(107, n), pr = p.profile(108, n);
+  if (rows.cols() < n || comp.cols() < n || t.size() < n || pr.size() < n) return false;
+  in.solids = true;
+  in.s = p.scratch.reals(n), in.hs = p.scratch.reals(n), in.prods = p.scratch.reals(n);
+  if (p.scratch.exceeded()) return false;
+  const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
+  const Real pure = 1.0;
+  for (Int j = 1; j <= n; ++j) {
+    in.s(j) = rows(w, j), in.hs(j) = 0.0, in.prods(j) = 0.0;
+    for (Int k = 1; k <= ns; ++k) {
+      const Int id = p.iv(p.iv(116) + p.ncl + k - 1);
+      Real h = 0, dh = 0;
+      Int st = 0;
+      PPMON_ENTHS(&t(j), &pr(j), &pure, &one, &id, p.opt ? p.opt + 6 * (j - 1) : p.propopt, &level, &ctrl, &code, &h,
+                  &dh, &st);
+      if (st != 0) return false;
+      in.hs(j) += (ns == 1 ? 1.0 : comp(k, j)) * h;
+    }
+  }
+  return true;
+}
+
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   // The report's section leaves columns with further positions out; the audit follows them.
   if ((TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 && !p.audit) || !p.stage_props) return false;
@@ -166,7 +195,9 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   in.u = p.rprodl, in.w = p.rprodv;
   in.fdstgv = p.fdstgv, in.fdflow = p.fdflow, in.fdvfrc = p.fdvfrc, in.fdy = p.fdy;
   in.rfdstg = p.rfdstg, in.rfdcmp = p.rfdcmp, in.rfdhls = p.rfdhls;
-  if (p.chemistry) in.gen = p.comps(intv::GENERATION, n);
+  // A row of the generation per stage holds the column components and the solids behind them.
+  if (p.chemistry) in.gen = p.profile(intv::GENERATION, std::max(p.nctot, nc), n);
+  if (!solids_input(p, in)) return false;
   if (p.three_phase && !three_phase_input(p, in)) return false;
   if (p.free_water) {
     in.free_water = true;

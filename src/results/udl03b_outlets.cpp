@@ -12,6 +12,7 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/numerics/records.h"
+#include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
@@ -19,6 +20,7 @@
 #include "src/records/records.h"
 #include "src/results/flsfail.h"
 #include "src/results/udl03b_ctx.h"
+#include "src/shared/weights.h"
 
 namespace kdx::udl03b {
 
@@ -212,6 +214,35 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
   }
 }
 
+// The solids of the bottom stage leave with its liquid product: each solid's flow (the stage's
+// solids total over their packed composition), the stream's total, weight and enthalpy with the
+// crystal's enthalpy at the stage's state, and its liquid fraction the liquid's share.
+Int bottom_solids(const Ctx& c, Real* sv) {
+  const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(4);
+  if (ns < 1 || w < 1 || !c.has_sec(882, w * n) || !c.has_sec(886, ns * n)) return 0;
+  const Real total = c.sec(882, w * (n - 1) + w);
+  if (!(total > 0.0)) return 0;
+  const Int nk = c.ncomp, one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
+  const Real liquid = sv[nk], pure = 1.0, t = c.T(n), p = c.P(n);
+  Real mass = liquid * sv[nk + shs::MW - 1], heat = mass * sv[nk + shs::HMASS - 1];
+  for (Int k = 1; k <= ns; ++k) {
+    const Int id = c.list(116, c.nc + k);
+    const Real f = total * c.sec(886, ns * (n - 1) + k);
+    Real h = 0, dh = 0;
+    Int st = 0;
+    PPMON_ENTHS(&t, &p, &pure, &one, &id, c.OPT(n), &level, &ctrl, &code, &h, &dh, &st);
+    if (st != 0) return st < 0 ? st : -st;
+    sv[id - 1] += f;
+    sv[nk] += f;
+    mass += f * CMPMW(id);
+    heat += f * h;
+  }
+  sv[nk + shs::MW - 1] = sv[nk] > 0 ? mass / sv[nk] : 0.0;
+  sv[nk + shs::HMASS - 1] = mass > 0 ? heat / mass : 0.0;
+  sv[nk + shs::LFRAC - 1] = sv[nk] > 0 ? liquid / sv[nk] : 1.0;
+  return 0;
+}
+
 }  // namespace
 
 void material_outlets(Ctx& c) {
@@ -227,6 +258,13 @@ void material_outlets(Ctx& c) {
     sv[c.ncomp] = s.flow;
     if (s.flow >= c.floor) phase_step(c, s, sv);
     else sv[c.ncomp] = 0.0;
+    if ((s.c == 0 || s.c == 5) && std::min(s.j, c.nstg) == c.nstg && sv[c.ncomp] >= c.floor) {
+      if (const Int st = bottom_solids(c, sv); st != 0) {
+        UU_KDXRC1.i(uurc1::STATUS) = -28;
+        results::flash_failure("UDL03B", "THE SOLIDS' ENTHALPY OF THE BOTTOM PRODUCT FAILED.", 2, 1,
+                               UU_KDXRC1.i(uurc1::LEVEL));
+      }
+    }
   }
   ZMTH_PPSCLR.i(60) = 0;
 }

@@ -94,10 +94,12 @@ void chemistry_results(Ctx& c) {
   const Int row = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : c.nc;
   if (!c.has_sec(intv::GENERATION, n * row) || !c.has_sec(intv::GENERATION_TOTAL, c.ncomp)) return;
   for (Int g = 1; g <= c.ncomp; ++g) c.sec(intv::GENERATION_TOTAL, g) = 0.0;
+  // A row's column components and, with solids, those the one substream lists behind them.
+  const Int used = c.nc + (KDXR_RDNSLD.i(words::NSOLID) > 0 ? c.list(889, 1) - KDXR_RDNSLD.i(5) : 0);
   for (Int j = 1; j <= n; ++j)
-    for (Int i = 1; i <= c.nc; ++i) {
+    for (Int i = 1; i <= std::min(used, row); ++i) {
       const Real v = c.sec(intv::GENERATION, (j - 1) * row + i);
-      const Int g = c.idx[i - 1];
+      const Int g = i <= c.nc ? c.idx[i - 1] : c.list(116, i);
       c.sec(intv::GENERATION_TOTAL, g) += v;
       if (c.has_sec(intv::GENERATION_BY_STAGE, n * width)) c.sec(intv::GENERATION_BY_STAGE, (j - 1) * width + g) = v;
     }

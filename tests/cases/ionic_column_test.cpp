@@ -177,71 +177,73 @@ TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
 // than leaving the salt out. Ions as components are the true-species approach, so the input
 // check takes the paragraph (it no longer calls the approach apparent).
 // A salt over the column's ions puts its solid on the column list behind the column components
-// (NACL(S), number 5: NCTOT = NC + 1, the one substream lists one solid) and the column is solved
-// with it; the products of a column with solids are not built, so the run ends there rather than
-// answering without the solid. A dissociation over the column's ions stops the set-up.
-TEST(IonicColumn, SaltsAndDissociationsOverTheColumnsIonsStopTheRunRatherThanBeingLeftOut) {
+// (NACL(S), number 5: NCTOT = NC + 1, the one substream lists one solid); with 300 kmol/h of
+// bottoms every stage stays below the paragraph's solubility product and no solid forms. A
+// dissociation over the column's ions stops the set-up rather than being left out.
+TEST(IonicColumn, SaltsOverTheColumnsIonsJoinTheColumnAndDissociationsStopTheRun) {
   const std::string comps = R"C("WATER", "METHANOL", "NA+", "CL-", "NACL(S)")C";
   const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
   auto paragraph = [](const std::string& sentence) {
     return "REAC-STAGES = [{ STAGE1 = 7, STAGE2 = 16, REACTIONS = \"BRINE\" }]\n[REACTIONS.BRINE]\n" + sentence +
            " = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = -5.0 }]\n";
   };
-  for (const auto& [sentence, why] :
-       {std::pair<std::string, std::string>{"SALT", "SOLIDS AND SALTS IN TWO-PHASE RESULTS IS NOT BUILT"},
-        {"DISSOCIATE", "A DISSOCIATION OF A REACTIONS PARAGRAPH"}}) {
-    kdx::test::HostRun r;
-    kdx::test::run_column(ionic_column_input(comps, feed, paragraph(sentence), "700 kmol/hr"), r, 1e-8);
-    EXPECT_EQ(r.status, -9998) << sentence << "\n" << r.messages;
-    EXPECT_NE(r.messages.find(why), std::string::npos) << r.messages;
-    EXPECT_EQ(r.messages.find("APPARENT"), std::string::npos) << r.messages;
-    if (sentence != "SALT") continue;
-    const Int nc = r.I(103);
-    EXPECT_EQ(nc, 4);
-    EXPECT_EQ(r.I(1176), 1);
-    EXPECT_EQ(r.I(1175), nc + 1);
-    EXPECT_EQ(r.I(r.I(116) + nc), 5);  // the solid follows the column components
-    EXPECT_EQ(r.I(r.I(889)), 1);
+  kdx::test::HostRun r;
+  kdx::test::run_column(ionic_column_input(comps, feed, paragraph("SALT"), "700 kmol/hr"), r, 1e-8);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.messages.find("APPARENT"), std::string::npos) << r.messages;
+  const Int nc = r.I(103), n = r.nstg();
+  EXPECT_EQ(nc, 4);
+  EXPECT_EQ(r.I(1176), 1);
+  EXPECT_EQ(r.I(1175), nc + 1);
+  EXPECT_EQ(r.I(r.I(116) + nc), 5);  // the solid follows the column components
+  EXPECT_EQ(r.I(r.I(889)), 1);
+  // INTV words of the liquid composition profile and of the stage solids.
+  constexpr int kX = 123, kSolids = 882;
+  for (Int j = 7; j <= n; ++j) {
+    EXPECT_LT(std::log(r.comp(kX, 3, j) * r.comp(kX, 4, j)), -5.0) << j;
+    EXPECT_LT(std::fabs(r.stage(kSolids, 2 * j)), 1e-15) << j;
   }
+
+  kdx::test::HostRun d;
+  kdx::test::run_column(ionic_column_input(comps, feed, paragraph("DISSOCIATE"), "700 kmol/hr"), d, 1e-8);
+  EXPECT_EQ(d.status, -9998) << d.messages;
+  EXPECT_NE(d.messages.find("A DISSOCIATION OF A REACTIONS PARAGRAPH"), std::string::npos) << d.messages;
 }
 
 // Boiled down to 140 kmol/h of bottoms, the brine would pass the paragraph's solubility product
 // (x(NA+) x(CL-) = exp(-5) on mole fractions, about 0.082 of each ion) on the reboiler stage
 // alone: there the solve precipitates the salt and leaves the liquid saturated, every stage above
-// stays below saturation without solid, and the feed's sodium leaves in the bottoms' liquid and
-// solid. The products of a column with solids are not built yet: the run ends with that status,
-// its stage profiles those of the solve.
+// stays below saturation without solid, and the bottoms carry the solid. The feed's sodium and
+// chloride leave in the bottoms' liquid and solid, the stage generation records the ions going
+// into the solid, and the column's energy balance closes with the solid's enthalpy.
 TEST(IonicColumn, BrinePastTheParagraphsSolubilityPrecipitatesOnTheReboilerStage) {
   const std::string comps = R"C("WATER", "METHANOL", "NA+", "CL-", "NACL(S)")C";
   const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
   const std::string salt =
       "REAC-STAGES = [{ STAGE1 = 7, STAGE2 = 16, REACTIONS = \"BRINE\" }]\n[REACTIONS.BRINE]\n"
       "SALT = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = -5.0 }]\n";
-  kdx::test::HostRun r;
-  kdx::test::run_column(ionic_column_input(comps, feed, salt, "860 kmol/hr"), r, 1e-8);
-  EXPECT_EQ(r.status, -9998);
-  EXPECT_NE(r.messages.find("SOLIDS AND SALTS IN TWO-PHASE RESULTS"), std::string::npos) << r.messages;
-  // INTV words of the liquid flow and composition profiles and of the stage solids.
-  constexpr int kL = 839, kX = 123, kSolids = 882;
-  const Int n = r.nstg();
+  const auto r = kdx::test::solve_reactive(ionic_column_input(comps, feed, salt, "860 kmol/hr"));
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.n;
   ASSERT_EQ(n, 16);
-  for (Int j = 7; j < n; ++j) {
-    EXPECT_LT(std::log(r.comp(kX, 3, j) * r.comp(kX, 4, j)), -5.1) << j;
-    EXPECT_EQ(r.stage(kSolids, 2 * j), 0.0) << j;
-  }
-  const Real na = r.comp(kX, 3, n), solid = r.stage(kSolids, 2 * n);
-  EXPECT_NEAR(na, r.comp(kX, 4, n), 1e-12);
-  EXPECT_NEAR(std::log(na * r.comp(kX, 4, n)), -5.0, 1e-6);
+  auto x = [&](Int i, Int j) { return r.x[size_t(j - 1)][size_t(i - 1)]; };
+  for (Int j = 7; j < n; ++j) EXPECT_LT(std::log(x(3, j) * x(4, j)), -5.1) << j;
+  EXPECT_NEAR(x(3, n), x(4, n), 1e-12);
+  EXPECT_NEAR(std::log(x(3, n) * x(4, n)), -5.0, 1e-6);
+  // The bottoms: the stage's liquid and the solid.
+  const auto& b = r.products[1];
+  const auto& d = r.products[0];
+  const Real solid = b.comp[4];
   EXPECT_GT(solid, 0.0);
-  EXPECT_EQ(r.stage(kSolids, 2 * n - 1), solid);  // the one substream's solids are all of them
-  // Sodium fed: 15 kmol/h, none of it overhead.
-  EXPECT_LT(r.comp(kX, 3, 1), 1e-20);
-  EXPECT_NEAR(r.stage(kL, n) * na + solid, 15.0 / 3600.0, 1e-9);
-  // The stage's generation by reaction (a row of NCTOT a stage): the ions go into the solid.
-  const Int nct = r.I(1175);
-  auto gen = [&](Int i, Int j) { return r.b.realv[size_t(r.I(358) + (j - 1) * nct + i - 2)]; };
-  EXPECT_NEAR(gen(3, n), -solid, 1e-12);
-  EXPECT_NEAR(gen(4, n), -solid, 1e-12);
-  EXPECT_NEAR(gen(5, n), solid, 1e-12);
-  EXPECT_NEAR(gen(5, n - 1), 0.0, 1e-15);
+  EXPECT_NEAR(b.comp[2], r.L[size_t(n - 1)] * x(3, n), 1e-12);
+  for (Int i : {3, 4}) {
+    EXPECT_NEAR(b.comp[size_t(i - 1)] + solid + d.comp[size_t(i - 1)], 15.0 / 3600.0, 1e-12) << i;
+    EXPECT_NEAR(r.gen[size_t(n - 1)][size_t(i - 1)], -solid, 1e-12) << i;
+  }
+  EXPECT_NEAR(r.gen[size_t(n - 1)][4], solid, 1e-12);
+  for (Int j = 1; j < n; ++j) EXPECT_NEAR(r.gen[size_t(j - 1)][4], 0.0, 1e-15) << j;
+  // Energy: the feed and the two duties make the products, the bottoms' solid at the crystal's
+  // enthalpy.
+  const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back(), out = d.enthalpy + b.enthalpy;
+  EXPECT_NEAR(out, in, 1e-7 * std::fabs(in));
 }
