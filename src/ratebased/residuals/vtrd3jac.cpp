@@ -333,11 +333,6 @@ void Residuals::jac_transfer(const Item& it) {
 void Residuals::jac_correlation(const Item& it) {
   const Int j = it.j;
   const bool section = sl_.rtype >= 1;
-  // A section whose area depends on two factors splits the area derivative between them.
-  if (section && c_.areaf2 != 0) {
-    if (unbuilt.empty()) unbuilt = "RATE-BASED AREA ROWS OF A SECTION WITH TWO AREA FACTORS";
-    return;
-  }
   struct Row {
     int w, k, scale;
     Real value, factor;
@@ -355,7 +350,11 @@ void Residuals::jac_correlation(const Item& it) {
   d(A.s(r.w, j), 1 / s);
   if (!section) return;
   d_correlation(r.k, -r.factor / s);
-  if (r.fcol != 0) dc(r.fcol, -r.value / s);
+  // The area factor of a section with a second (last-stage) factor is interpolated between the
+  // two by the stage's place in the section: its derivative splits between them by that place.
+  const bool split = it.kind == K::E_AREAIF && c_.areaf2 != 0;
+  if (r.fcol != 0) dc(r.fcol, -r.value * (split ? 1.0 - sl_.frac : 1.0) / s);
+  if (split) dc(c_.areaf2, -r.value * sl_.frac / s);
 }
 
 // The hold-up rows: the unknown, the given hold-up's flow when a residence time gives it, and on

@@ -424,7 +424,9 @@ void Residuals::film(bool liquid) {
     a.kpxb = (liquid ? (c_.pl ? b.lavg : b.lm) : (c_.pv ? b.vavg : b.vm)) - o;
     a.kppt = (liquid ? b.lpt : b.vpt) - o;
     a.ldp = sh.rea9[16] > 0 || c_.pa;
-    a.tr.iparea = c_.areaf != 0 ? 1 : 0, a.tr.nasplt = c_.areaf2 != 0 ? 1 : 0;
+    // The film splits its area derivative between the section's two area factors by the stage's
+    // place in the section, as the interpolated factor is formed.
+    a.tr.iparea = c_.areaf != 0 ? 1 : 0, a.tr.nasplt = c_.areaf2 != 0 ? 1 : 0, a.tr.wasplt = sl_.frac;
     buf.assign(size_t((4 * nc_ + 8) * (8 * nc_ + 24)), kNaN);
     a.aj = buf.data(), a.inz = 0, a.r = 0;
     VTFILM(a);

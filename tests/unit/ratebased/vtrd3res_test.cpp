@@ -638,6 +638,57 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
   }
 }
 
+// A packed section whose interfacial-area factor runs from a top value to a last-stage value (both
+// unknowns in equation-oriented use): each stage's factor is interpolated by its place in the
+// section, so the area row's and the films' derivatives split between the two factors by that
+// place: the section's first stage's area is all the top factor's, its last stage's all the
+// last-stage factor's. The block's streams
+// are left out (no inlet or outlet streams), so that only the section factors join the stages.
+TEST_F(RateBasedJacobian, TwoAreaFactorsShareTheAreaDerivativeByTheStagesPlace) {
+  col.sv = true;
+  col.build();
+  for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
+  col.ls.sec.clear(), col.ls.grp.clear();
+  col.ls.compno = {1, 2, 3};
+  col.sh.inlets = false, col.sh.nin = 0, col.sh.nout = 0, col.sh.nqin = col.sh.nqout = 0;
+  packed_section();
+  col.ls.sec[0].kind = 2, col.ls.sec[0].area2 = true;
+  const auto ci = [](int w) -> Int& { return plex(VT_COLSEC.i(w)).i; };
+  const auto cr = [](int w) -> Real& { return plex(VT_COLSEC.i(w)).r; };
+  cr(colsec::AREAF) = 0.8, cr(colsec::AREAF2) = 1.3, ci(colsec::AREAF2_POS) = 1;
+  state();
+  RsDense a(1, 1), d(1, 1);
+  std::vector<vt::Item> rows;
+  ASSERT_EQ(compare(a, d, rows), 0) << message_text();
+  const std::vector<vt::Item> vars = rs_unknowns(*lay_);
+  Int c1 = 0, c2 = 0;
+  for (size_t c = 0; c < vars.size(); ++c) {
+    if (vars[c].kind == vt::K::AREAF_SEC) c1 = Int(c + 1);
+    if (vars[c].kind == vt::K::AREAF2_SEC) c2 = Int(c + 1);
+  }
+  ASSERT_GT(c1, 0);
+  ASSERT_GT(c2, 0);
+  const vt::Namer names(*lay_);
+  Int checked = 0;
+  for (Int r = 1; r <= a.n; ++r) {
+    const vt::K k = rows[size_t(r - 1)].kind;
+    const bool area = k == vt::K::E_AREAIF || k == vt::K::LIQ_FLUX || k == vt::K::VAP_FLUX || k == vt::K::LIQ_HFLUX ||
+                      k == vt::K::VAP_HFLUX;
+    if (!area) continue;
+    for (Int c : {c1, c2}) {
+      EXPECT_NEAR(a.at(r, c), d.at(r, c), 1e-6 * std::max(1.0, std::fabs(d.at(r, c))))
+          << names.eqn(rows[size_t(r - 1)]) << " on " << names.var(vars[size_t(c - 1)]);
+      checked += d.at(r, c) != 0 ? 1 : 0;
+    }
+    // Stage 2 opens the section: all of its area is the top factor's; stage 4 closes it: all of
+    // its area is the last-stage factor's.
+    if (rows[size_t(r - 1)].j == 2) EXPECT_EQ(d.at(r, c2), 0.0) << names.eqn(rows[size_t(r - 1)]);
+    if (rows[size_t(r - 1)].j == 4) EXPECT_EQ(d.at(r, c1), 0.0) << names.eqn(rows[size_t(r - 1)]);
+  }
+  // The area rows of stages 2 and 3 on the top factor, of stages 3 and 4 on the last-stage one.
+  EXPECT_EQ(checked, 4);
+}
+
 // Handed one entry more or one fewer than the walk writes, the Jacobian fails with the dimension
 // message and writes nothing past NNZ; a pattern that lacks a column a row depends on (here the
 // condenser's energy balance is told the vapour from stage 2 goes elsewhere while it still
