@@ -3,7 +3,8 @@
 // every outside iteration gives one record with its number, its last middle pass, its inside
 // iterations and its error, closed by an end mark, after one record per inside iteration and per
 // middle-loop evaluation, all under the block's handle; the last outside error is the converged
-// column's, below the tolerance. Without the request the run writes none.
+// column's, below the tolerance. Without the request the run writes none. The end mark takes the
+// place of the blank terminal line after each outside iteration, under SUM-RATES too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/realv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/progress.h"
+#include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
 
@@ -20,12 +22,24 @@ using kdx::Real;
 
 namespace {
 
-toml::table progress_purity_column() {
-  auto t =
-      toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene-purity.toml").string());
+toml::table progress_column(const char* file) {
+  auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples" / file).string());
   // Level 7 puts the outside, middle and inside lines on the terminal, where the records go too.
   t["COLUMN"].as_table()->insert_or_assign("MSG-LEVEL", 7);
   return t;
+}
+
+toml::table progress_purity_column() { return progress_column("benzene-toluene-purity.toml"); }
+
+// Terminal lines holding only blanks right after an outside iteration's banner line.
+Int progress_blank_lines_after_outside_lines() {
+  const auto& lines = kdx::rt::buffer(kdx::dms::kTerminalUnit);
+  Int n = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k)
+    if (lines[k].find("*** OUTSIDE LOOP ***") != std::string::npos &&
+        lines[k + 1].find_first_not_of(' ') == std::string::npos)
+      ++n;
+  return n;
 }
 
 }  // namespace
@@ -91,4 +105,20 @@ TEST(ProgressRecords, NoneUnlessTheEngineAsks) {
   kdx::test::run_column(progress_purity_column(), r);
   ASSERT_EQ(r.status, 0) << r.messages;
   EXPECT_TRUE(kdx::dms::progress_records().empty());
+}
+
+TEST(ProgressRecords, EndMarkTakesThePlaceOfTheBlankTerminalLine) {
+  for (const char* file : {"benzene-toluene-purity.toml", "benzene-toluene-sumrates.toml"}) {
+    for (const bool monitor : {false, true}) {
+      SCOPED_TRACE(testing::Message() << file << (monitor ? " with" : " without") << " a monitor");
+      kdx::test::HostRun r;
+      kdx::dms::set_progress_monitor(monitor);
+      kdx::test::run_column(progress_column(file), r);
+      kdx::dms::set_progress_monitor(false);
+      ASSERT_EQ(r.status, 0) << r.messages;
+      const Int outside = UU_KDXRC1.i(14);
+      ASSERT_GE(outside, 1);
+      EXPECT_EQ(progress_blank_lines_after_outside_lines(), monitor ? 0 : outside);
+    }
+  }
 }
