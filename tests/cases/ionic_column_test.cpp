@@ -247,3 +247,34 @@ TEST(IonicColumn, BrinePastTheParagraphsSolubilityPrecipitatesOnTheReboilerStage
   const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back(), out = d.enthalpy + b.enthalpy;
   EXPECT_NEAR(out, in, 1e-7 * std::fabs(in));
 }
+
+// examples/brine-salt-stripper.toml: the same stripper with the salt's law from the NBS tables on
+// the rows' activity basis. The reboiler's liquid ends at sodium chloride's solubility (the
+// activity model's saturation index at its own temperature within 0.05 of zero, below it: the
+// salt law is taken at 390 K, 1.5 K above the reboiler, and the rows read the activity
+// coefficients of the solve's stage model; 6.3-7.0 mol/kg, the measured 6.71 mol/kg at 100 C and
+// a little more above), the crystals leave with the bottoms, the sodium and chloride fed leave as dissolved
+// ions and crystals, and the feed and duties make the products' enthalpy, crystals included.
+TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility) {
+  const auto r =
+      kdx::test::solve_reactive(toml::parse_file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml"));
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.n;
+  const auto& x = r.x[size_t(n - 1)];
+  const Real molality = x[2] / (x[0] * 18.01528e-3);
+  EXPECT_GT(molality, 6.3);
+  EXPECT_LT(molality, 7.0);
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+  const auto laws = kdx::props::salt_laws(mix);
+  ASSERT_EQ(laws.size(), 1u);
+  std::vector<double> si;
+  ASSERT_TRUE(kdx::props::saturation(mix, laws, r.T[size_t(n - 1)], std::vector<double>(x.begin(), x.begin() + 4), si));
+  EXPECT_LT(si[0], 0.0);
+  EXPECT_GT(si[0], -0.05);
+  const auto &d = r.products[0], &b = r.products[1];
+  const Real crystals = b.comp[4];
+  EXPECT_GT(crystals, 0.0);
+  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
+  const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back(), out = d.enthalpy + b.enthalpy;
+  EXPECT_NEAR(out, in, 1e-7 * std::fabs(in));
+}
