@@ -33,6 +33,8 @@ bool variable(Int w) {
   return v == -1 || v == 2;
 }
 
+bool subcooling_duty_unknown() { return variable(15) && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1; }
+
 Int feed_home(const Lists& ls, Int f) { return ls.fs1(f) != 0 ? ls.fs1(f) : ls.fs2(f); }
 
 Int recovery_factor_feed(const Shape& sh, const Lists& ls, Int k, Int j) {
@@ -291,7 +293,7 @@ void Layout::column_vars(Sink& out) const {
   if (variable(15)) {
     out.var({K::SCTEMP});
     out.var({K::DEGSUB});
-    if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) out.var({K::SCDUTY});
+    if (subcooling_duty_unknown()) out.var({K::SCDUTY});
   }
   out.group(30);
   if (KDXR_RDREA9.i(30) != 0) out.var({K::TCOND_HDUTY});

@@ -120,6 +120,8 @@ struct Shape {
 
 // A switch of KDXR_RDREA9 that makes a quantity an unknown (-1 or 2).
 bool variable(Int w);
+// Whether the condenser's subcooling duty is an unknown of the system.
+bool subcooling_duty_unknown();
 
 // Feeds whose flow is scaled by an unknown factor. The factor belongs to the feed's home stage
 // (the stage taking its liquid part, or its vapour part when it has no liquid stage).

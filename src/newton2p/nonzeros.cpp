@@ -402,12 +402,13 @@ Int Nonzeros::product(Int p) const {
   return c;
 }
 
+// The condenser's balance takes the subcooling duty once, however many heat streams carry its
+// duty away, and as an entry only where the duty is an unknown.
 Int Nonzeros::heat_stream(Int st) const {
-  Int n = 1;
+  Int n = 1, out = 0;
   for (Int h = 1; h <= sh_.nqin; ++h) n += ls_.hqin(h) == st;
-  for (Int h = 1; h <= sh_.nqout; ++h)
-    if (ls_.hqout(h) == st) n += 1 + ((st == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) ? 1 : 0);
-  return n;
+  for (Int h = 1; h <= sh_.nqout; ++h) out += ls_.hqout(h) == st;
+  return n + out + (st == 1 && out > 0 && subcooling_duty_unknown() ? 1 : 0);
 }
 
 // Two entries for each section-end pressure row, three for each stage-drop row.

@@ -1664,9 +1664,14 @@ class Rows : public Sink {
   }
 
   // Stage s's duty is what its inlet heat streams bring less what its outlet heat streams take.
+  // The condenser's outlet heat streams carry its duty less the subcooling duty, which the
+  // balance adds back once (not once a stream).
   bool heat_stream_row(Int s) {
     const Int pq = pos_.of(K::DUTY, s);
     if (pq == 0) return why_ = 9, false;
+    bool out = false;
+    for (Int h = 1; h <= sh_.nqout; ++h) out = out || ls_.hqout(h) == s;
+    const bool sub = s == 1 && out && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1;
     if (mode_ == Mode::Residual) {
       // The stage duty with its heat loss, as the duty unknown stands for it.
       Real r = st->Q(s) / (sf_ * sh_scale_);
@@ -1674,6 +1679,7 @@ class Rows : public Sink {
         if (ls_.hqin(h) == s) r -= xat(pstream(K::HEATIN, h, 1));
       for (Int h = 1; h <= sh_.nqout; ++h)
         if (ls_.hqout(h) == s) r += xat(pstream(K::HEATOUT, h, 1));
+      if (sub) r += KDXR_KDXRC5.r(12) / (sf_ * sh_scale_);
       res(r);
     }
     put(pq, [&] { return 1.0; });
@@ -1681,6 +1687,7 @@ class Rows : public Sink {
       if (ls_.hqin(h) == s) put(pstream(K::HEATIN, h, 1), [&] { return -1.0; });
     for (Int h = 1; h <= sh_.nqout; ++h)
       if (ls_.hqout(h) == s) put(pstream(K::HEATOUT, h, 1), [&] { return 1.0; });
+    if (sub && subcooling_duty_unknown()) put(pos_.of(K::SCDUTY), [&] { return 1.0; });
     return true;
   }
 

@@ -1,7 +1,10 @@
 // Shape of the two-phase Newton system: positions of the unknown blocks, counts of unknowns,
 // equations and structural nonzeros, over a table of column configurations.
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/uu/uu.h"
 #include "tests/unit/newton2p/column.h"
 
 namespace kdx::test {
@@ -137,6 +140,26 @@ TEST_F(Dim, StreamModeHeatStreamStageGetsDutyAndBalanceWithoutTouchingTheInput) 
   c.eo = false;
   c.dim();
   EXPECT_EQ(c.nvar, v0);
+}
+
+// The condenser's heat balance holds its duty, each heat stream carrying it away and, where it is
+// an unknown, the subcooling duty once: a second stream adds its own entry only.
+TEST_F(Dim, CondenserHeatBalanceTakesTheSubcoolingDutyOnce) {
+  c.eo = true;
+  c.dim();
+  c.hbal[0] = -1;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 1;
+  auto entries = [&](std::vector<Int> out) {
+    c.hqout = std::move(out);
+    c.dim();
+    return c.nnz;
+  };
+  // The subcooling duty fixed: no entry of its own.
+  EXPECT_EQ(entries({1}) - entries({}), 1);
+  KDXR_RDREA9.i(15) = 2;
+  const Int one = entries({1});
+  EXPECT_EQ(one - entries({}), 2);
+  EXPECT_EQ(entries({1, 1}) - one, 1);
 }
 
 TEST_F(Dim, EfficiencySwitchFollowsTheStageCounts) {
