@@ -232,17 +232,37 @@ TrayResult rate_tray(const Stage& s, Int type, Real d, Real ts, Real foam, Real 
   return r;
 }
 
+// The deck and side downcomer of one-pass tray section i of diameter d, completed by the same
+// defaults the rating report shows.
+struct TrayDeck {
+  Int type;
+  Real ts, foam, dh, open, deck, hw, clear, dcw;
+};
+TrayDeck tray_deck(const Block& b, Int i, Real d) {
+  TrayDeck t{b.il(617, i), b.or_default(619, i, kdx::tpsr::kTraySpacing), b.or_default(621, i, 1.0),
+             b.or_default(643, i, 0.0127), b.or_default(644, i, 0.1), b.or_default(658, i, 0.0026416), 0, 0, 0};
+  const Int np = 1;
+  Real weir[4], clearance[4], top[4];
+  for (int k = 0; k < 4; ++k) weir[k] = clearance[k] = top[k] = rmiss();
+  weir[0] = b.or_default(623, i, kdx::tpsr::kWeirHeight);
+  clearance[0] = b.rl(627, i);
+  top[0] = b.rl(630, i);
+  TPSR_DC_CLEARANCE_DEF(&np, clearance, weir);
+  TPSR_TOPDCWIDTH_DEF(&np, top, &d);
+  t.hw = weir[0], t.clear = given(clearance[0]) ? clearance[0] : 0.038, t.dcw = given(top[0]) ? top[0] : 0.0;
+  return t;
+}
+TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d) {
+  return rate_tray(s, t.type, d, t.ts, t.foam, t.hw, t.clear, t.dcw, t.dh, t.open, t.deck);
+}
+
 // Returns false when a section that must update the pressures cannot give its pressure drops.
 bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
   bool ok = true;
   const Int n = b.word(659);
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
-    const Int type = b.il(617, i);
-    const Real d = b.or_default(620, i, 0.0), ts = b.or_default(619, i, kdx::tpsr::kTraySpacing);
-    const Real foam = b.or_default(621, i, 1.0), dh = b.or_default(643, i, 0.0127);
-    const Real open = b.or_default(644, i, 0.1), deck = b.or_default(658, i, 0.0026416);
-    // The side downcomer and its weir, completed by the same defaults the rating report shows.
+    const Real d = b.or_default(620, i, 0.0);
     const Int np = std::clamp<Int>(given(b.il(618, i)) ? b.il(618, i) : 1, 1, 4);
     // Trays of two or more passes split their liquid over panels and downcomers this library does
     // not lay out: rated as one pass they would carry all the liquid over one weir.
@@ -252,15 +272,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
       ok = false;
       continue;
     }
-    Real weir[4], clearance[4], top[4];
-    for (int k = 0; k < 4; ++k) weir[k] = clearance[k] = top[k] = rmiss();
-    weir[0] = b.or_default(623, i, kdx::tpsr::kWeirHeight);
-    clearance[0] = b.rl(627, i);
-    top[0] = b.rl(630, i);
-    TPSR_DC_CLEARANCE_DEF(&np, clearance, weir);
-    TPSR_TOPDCWIDTH_DEF(&np, top, &d);
-    const Real hw = weir[0], clear = given(clearance[0]) ? clearance[0] : 0.038;
-    const Real dcw = given(top[0]) ? top[0] : 0.0;
+    const TrayDeck deck = tray_deck(b, i, d);
     fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
     const bool update = update_all && !(given(upd) && upd != 1);
@@ -273,7 +285,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         drops = false;
         continue;
       }
-      const TrayResult r = rate_tray(s, type, d, ts, foam, hw, clear, dcw, dh, open, deck);
+      const TrayResult r = rate_tray(s, deck, d);
       // The stage table of the side panel and its downcomer: flooding factor, tray pressure drop,
       // downcomer velocity, backup over tray spacing, backup, and the hole Froude number of a
       // sieve deck (weeping below 0.5).
@@ -281,7 +293,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
       b.set(kFloodProfile, j, r.flood);
       b.stage(698, i, j, r.drop ? r.dp : rmiss());
       b.stage(699, i, j, r.dcvel);
-      b.stage(700, i, j, r.drop && ts > 0.0 ? r.backup / ts : rmiss());
+      b.stage(700, i, j, r.drop && deck.ts > 0.0 ? r.backup / deck.ts : rmiss());
       b.stage(701, i, j, r.drop ? r.backup : rmiss());
       b.stage(702, i, j, r.drop ? r.froude : rmiss());
       if (given(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
@@ -310,7 +322,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(680, i, fmax);
     b.set(681, i, drops ? total : rmiss());
     b.set(682, i, drops ? bmax : rmiss());
-    b.set(683, i, drops && ts > 0.0 ? bmax / ts : rmiss());
+    b.set(683, i, drops && deck.ts > 0.0 ? bmax / deck.ts : rmiss());
     b.set(684, i, vmax);
     b.set(685, i, rmiss());
     b.set(751, i, wmax);
@@ -581,19 +593,7 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
   }
   const Int np = given(b.il(618, k)) ? b.il(618, k) : 1;
   if (np != 1) return r;
-  const Int type = b.il(617, k);
-  const Real ts = b.or_default(619, k, kdx::tpsr::kTraySpacing), foam = b.or_default(621, k, 1.0);
-  const Real dh = b.or_default(643, k, 0.0127), open = b.or_default(644, k, 0.1);
-  const Real deck = b.or_default(658, k, 0.0026416);
-  Real weir[4], clearance[4], top[4];
-  for (int m = 0; m < 4; ++m) weir[m] = clearance[m] = top[m] = rmiss();
-  weir[0] = b.or_default(623, k, kdx::tpsr::kWeirHeight);
-  clearance[0] = b.rl(627, k);
-  top[0] = b.rl(630, k);
-  TPSR_DC_CLEARANCE_DEF(&np, clearance, weir);
-  TPSR_TOPDCWIDTH_DEF(&np, top, &d);
-  const TrayResult t = rate_tray(s, type, d, ts, foam, weir[0], given(clearance[0]) ? clearance[0] : 0.038,
-                                 given(top[0]) ? top[0] : 0.0, dh, open, deck);
+  const TrayResult t = rate_tray(s, tray_deck(b, k, d), d);
   if (!t.drop || !given(t.flood)) return r;
   r.dp = t.dp, r.fap = t.flood, r.ok = true;
   return r;

@@ -66,12 +66,16 @@ class RateBasedResiduals : public RateBasedMixture {
     VT_VTGPAR.r(1) = VT_VTGPAR.r(2) = 0.5, VT_VTGPAR.r(7) = VT_VTGPAR.r(8) = 1.0;
     VT_VTGPAR.r(14) = VT_VTGPAR.r(15) = 0.5, VT_VTGPAR.r(16) = 0.0;
     col.nc = kRsNc, col.nstg = kRsN, col.feed = 3;
+    rebuild();
+    state();
+  }
+  // The hand-made column built afresh: no sections, the components by their mixture numbers, the
+  // first one the energy slot.
+  void rebuild() {
     col.build();
-    // No sections; the components by their mixture numbers, the first one the energy slot.
     for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
     col.ls.sec.clear(), col.ls.grp.clear();
     col.ls.compno = {1, 2, 3};
-    state();
   }
   void TearDown() override {
     reset_records();
@@ -216,10 +220,7 @@ TEST_F(RateBasedResiduals, RowsNotBuiltStopTheEvaluationByName) {
     SCOPED_TRACE(k.what);
     dms::clear_messages();
     col.reactions = k.reactions, col.lfc = k.lfc, col.lfp = k.lfp;
-    col.build();
-    for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
-    col.ls.sec.clear(), col.ls.grp.clear();
-    col.ls.compno = {1, 2, 3};
+    rebuild();
     std::vector<Real> f;
     EXPECT_EQ(evaluate(f), kNotBuilt);
     EXPECT_NE(message_text().find(k.named), std::string::npos) << message_text();
@@ -528,10 +529,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     // in its place); the row reads the ratio where the set-up keeps the given one.
     col.cc = k.ratio ? 2 : 0, col.rea9[7] = k.ratio ? -1 : 0, col.r3x6[1] = k.ratio ? 1 : 0;
     KDXR_RDRMOL.r(1) = 0.3;
-    col.build();
-    for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
-    col.ls.sec.clear(), col.ls.grp.clear();
-    col.ls.compno = {1, 2, 3};
+    rebuild();
     if (k.packed) packed_section(k.flow);
     if (k.kinetic) kinetic_reaction(k.vapour);
     if (k.rated) rated_section();
@@ -646,10 +644,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
 // are left out (no inlet or outlet streams), so that only the section factors join the stages.
 TEST_F(RateBasedJacobian, TwoAreaFactorsShareTheAreaDerivativeByTheStagesPlace) {
   col.sv = true;
-  col.build();
-  for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
-  col.ls.sec.clear(), col.ls.grp.clear();
-  col.ls.compno = {1, 2, 3};
+  rebuild();
   col.sh.inlets = false, col.sh.nin = 0, col.sh.nout = 0, col.sh.nqin = col.sh.nqout = 0;
   packed_section();
   col.ls.sec[0].kind = 2, col.ls.sec[0].area2 = true;
@@ -777,10 +772,7 @@ TEST_F(RateBasedResiduals, DesignSpecificationRowIsItsResidual) {
 // forward (cold to hot) and backward, each row the draw's flow less its share of the net flow.
 TEST_F(RateBasedResiduals, SumpFlowRowsCarryTheNetFlow) {
   col.sump = true;
-  col.build();
-  for (vt::Seg& s : col.ls.seg) s.sec1 = s.sec2 = 0, s.href = s.f4 ? 1 : 0;
-  col.ls.sec.clear(), col.ls.grp.clear();
-  col.ls.compno = {1, 2, 3};
+  rebuild();
   // Global draw entries: stage 4's to the hot sump is entry 4, the hot sump's back is entry 6.
   b.rwork[3] = 0.8, b.rwork[5] = 0.25;
   const Real net = 0.01;
