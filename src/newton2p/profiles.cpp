@@ -354,6 +354,12 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   // C6. Stage 1's free water.
   b.fw0 = UU_KDXC11.r(6);
   free_water(p);
+  // C7. A solve that missed a specified condenser temperature restarts the distillate's vapour
+  // fraction from the side the temperature lies on: nearly all vapour above the top stage's
+  // temperature, nearly all liquid below it.
+  const Real tcond = KDXR_KDXRC4.r(10);
+  if (UU_KDXRC1.i(uurc1::OUTER) > 0 && !converged && tcond < missing())
+    KDXR_KDXRC4.r(1) = tcond > p.t(1) ? std::max(KDXR_KDXRC4.r(1), 0.99) : std::min(KDXR_KDXRC4.r(1), 0.01);
   // C8 (flows from the solved fractions).
   for (Int j = ns; j >= 1; --j)
     for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);

@@ -154,6 +154,28 @@ TEST_F(NewtonProfiles, NegativeFreeWaterReturnsToTheTopLiquidAndSwitchesFreeWate
   EXPECT_FALSE(UU_KDXC12.on(2));
 }
 
+// A specified condenser temperature the solve did not meet: the distillate's vapour fraction
+// starts again nearly all vapour when the temperature lies above the top stage's, nearly all
+// liquid below it; a converged solve, or one of the start passes, leaves it alone.
+TEST_F(NewtonProfiles, MissedCondenserTemperaturePushesTheDistillateVapourFraction) {
+  const Real miss = DMS_RGLOB.r(1);
+  struct Case {
+    Int outer;
+    bool converged;
+    Real tcond, rdv, expected;
+  };
+  const Case cases[] = {{2, false, 345.0, 0.5, 0.99}, {2, false, 330.0, 0.5, 0.01}, {2, false, 345.0, 1.0, 1.0},
+                        {2, false, 330.0, 0.0, 0.0},  {2, true, 345.0, 0.5, 0.5},   {0, false, 345.0, 0.5, 0.5},
+                        {2, false, miss, 0.5, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "outer " << c.outer << " converged " << c.converged << " T " << c.tcond);
+    UU_KDXRC1.i(14) = c.outer;
+    KDXR_KDXRC4.r(10) = c.tcond, KDXR_KDXRC4.r(1) = c.rdv;
+    cmb::write_back(p, r, c.converged, 1.0, 1.0);
+    EXPECT_EQ(KDXR_KDXRC4.r(1), c.expected);
+  }
+}
+
 // Stage 2 reacts: one equilibrium reaction A <-> B in the liquid and one other reaction 6 A -> B.
 struct NewtonReactions : NewtonProfiles {
   std::vector<Int> set{0, 1, 0}, counts{1, 1, 0, 0, 0, 0, 0}, firsts{1, 0, 0, 0, 0, 0, 0}, type{1, 1};
