@@ -11,10 +11,12 @@
 
 #include "engine/dms/dms.h"
 #include "engine/du/kolwrt.h"
+#include "engine/du/sumpro.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "src/ratebased/ratebased.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
@@ -224,6 +226,99 @@ void select(const Pass& p, const Profiles& c, Int set, bool bottom_up, std::vect
   if (option == 0) brief(p, c, mask);
 }
 
+// The results summary's stage profiles (the values the PROFILES section prints, every stage) and,
+// when hydraulics were asked for, the stage hydraulics the hydraulic-parameter report prints.
+void summary_profiles(Pass& p, const Profiles& c) {
+  Int n = p.nstg, nc = p.ncl;
+  if (DMS_RPTGLB.i(12) != 2 || n < 1) return;
+  const RMat x = p.comps(123, n), y = p.comps(126, n);
+  const bool comps = nc >= 1 && x.cols() >= n && y.cols() >= n;
+  const RMat x1 = p.three_phase ? p.comps(124, n) : RMat{}, x2 = p.three_phase ? p.comps(125, n) : RMat{};
+  const bool three = p.three_phase && x1.cols() >= n && x2.cols() >= n && c.l1.size() >= n && c.l2.size() >= n;
+  // Mass fractions of every stage's compositions; a stage without its composition stays missing.
+  auto mass_fractions = [&](const RMat& z) {
+    std::vector<Real> out(static_cast<size_t>(n * nc), p.rmiss);
+    for (Int j = 1; j <= n && z.cols() >= n; ++j) {
+      const Real* row = &z(1, j);
+      if (std::all_of(row, row + nc, [&](Real v) { return p.given(v); }))
+        SHS_MASFRC(row, p.idxcl.data(), &nc, out.data() + (j - 1) * nc);
+    }
+    return out;
+  };
+  const auto mx = comps ? mass_fractions(x) : std::vector<Real>{}, my = comps ? mass_fractions(y) : std::vector<Real>{};
+  const auto mx1 = three ? mass_fractions(x1) : std::vector<Real>{}, mx2 = three ? mass_fractions(x2) : std::vector<Real>{};
+  // The two liquids' side products and enthalpies in report units, as the two flows are.
+  std::vector<Real> u1, u2, h1, h2;
+  if (three) {
+    Word unused[8]{};
+    auto conv = [&](Int code, const RVec& in) {
+      std::vector<Real> out(static_cast<size_t>(n), p.rmiss);
+      if (in.size() >= n) ZREP_VCONV1(&code, &n, in.data(), out.data(), unused);
+      return out;
+    };
+    u1 = conv(11, p.rprodl1), u2 = conv(11, p.rprodl2);
+    if (p.stage_props) h1 = conv(39, p.rhl1), h2 = conv(39, p.rhl2);
+  }
+  auto d = [](const std::vector<Real>& v) { return v.empty() ? nullptr : v.data(); };
+  auto rv = [](const RVec& v, Int n) { return v.size() >= n ? v.data() : nullptr; };
+  // The five blocks of the mass and standard-volume flows: liquid, vapour, feed (kept whole, as
+  // the mixed part), liquid and vapour side products.
+  auto block = [&](const std::vector<Real>& all, int b) {
+    return all.size() == static_cast<size_t>(5 * n) ? all.data() + b * n : nullptr;
+  };
+  const Real* k = p.stage_props && p.rkval.cols() >= n ? &p.rkval(1, 1) : nullptr;
+  const Real* k2 = three && p.stage_props && p.rkvl2.cols() >= n ? &p.rkvl2(1, 1) : nullptr;
+  Int one = 1, ialg = p.iv(4), zero = 0, nsub1 = p.nsub + 1;
+  DU_SUMPRO(p.blkptr, &n, &nc, &one, &ialg, rv(c.t, n), rv(c.p, n), rv(c.hl, n), rv(c.hv, n), rv(p.rduty, n),
+            rv(c.l, n), three ? c.l1.data() : nullptr, three ? c.l2.data() : nullptr, d(h1), d(h2), rv(c.v, n),
+            rv(p.rfeedl, n), rv(p.rfeedv, n), rv(p.rprodl, n), rv(p.rprodv, n), rv(p.rfeedu, n),
+            comps ? &x(1, 1) : nullptr, three ? &x1(1, 1) : nullptr, three ? &x2(1, 1) : nullptr,
+            comps ? &y(1, 1) : nullptr, comps ? k : nullptr, k2, nullptr, p.idxcl.data(), nullptr, &zero, p.intv,
+            &p.lintv, p.realv, &p.lrealv, d(u1), d(u2), &p.nsolid, &nsub1, nullptr, nullptr, nullptr, &p.nin,
+            p.inlets, nullptr, &p.nout, p.outlets, &zero, block(c.mass, 0), block(c.stdvol, 0), nullptr, nullptr,
+            nullptr, nullptr, block(c.mass, 1), block(c.stdvol, 1), block(c.mass, 3), block(c.mass, 4),
+            block(c.stdvol, 3), block(c.stdvol, 4), d(mx), d(mx1), d(mx2), d(my), nullptr, nullptr,
+            block(c.mass, 2), nullptr, nullptr, block(c.stdvol, 2), &zero, nullptr, &zero, nullptr, nullptr, &zero,
+            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr, nullptr);
+  if (!p.hydraulics) return;
+  auto r = [&](Int w) {
+    return p.given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + n - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr;
+  };
+  const Int nf = std::max<Int>(0, p.nfeed);
+  auto fr = [&](Int w) {
+    return nf > 0 && p.given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + nf - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1)
+                                                                                       : nullptr;
+  };
+  std::vector<Int> fstage(static_cast<size_t>(std::max<Int>(nf, 1)), 0);
+  for (Int f = 1; f <= nf; ++f) {
+    const Int st = p.list(42, f);
+    fstage[static_cast<size_t>(f - 1)] = p.given(st) ? std::min(st, n) : n;
+  }
+  // The rate-based model's vapour temperatures when it calculated them.
+  const Int vat = VT_VTIDX1.i(2);
+  Real* t2 = VT_VTMODE.i(words::VTCALC) >= 2 && vat >= 1 && vat + n - 1 <= p.lrealv ? p.realv + (vat - 1) : nullptr;
+  Real* t = r(107);
+  if (t == nullptr) return;
+  // A subcooled reflux leaves the top stage at its own temperature: the summary's stage-1 liquid
+  // carries it, as the hydraulic report prints it, and the profile gets its own value back.
+  const bool subcooled = UU_KDXRC1.i(4) != 0 && p.given(p.rv(94));
+  const Real t1 = t[0];
+  if (subcooled) t[0] = p.rv(94);
+  std::vector<Real> work(static_cast<size_t>(15 * n), 0.0);
+  std::vector<Int> iwork(static_cast<size_t>(n), 0);
+  auto w = [&](int j) { return work.data() + j * n; };
+  Int rpt16 = p.rptopt[16 - 1], nfeed = nf;
+  DU_SUMHYD(p.blkptr, &n, r(1052), r(1053), r(1054), r(1055), r(1056), r(1057), r(1058), r(1059), r(1060), r(1061),
+            r(1062), r(1063), r(1064), r(1065), r(1066), r(1070), r(1071), &zero, r(1402), r(1403), r(1400),
+            r(1401), r(1405), r(1404), r(1407), r(1406), r(1408), r(1409), r(1410), fr(1417), fr(1418), fr(1419),
+            fr(1420), fr(1421), fr(1422), fr(1423), fr(1424), fr(1425), fr(1426), fr(1427), fr(1428), fr(1429),
+            fr(1430), fr(1431), &rpt16, &nfeed, fstage.data(), &zero, &p.nin, p.inlets, iwork.data(), w(0), w(1),
+            w(2), w(3), w(4), w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13), w(14), t, fstage.data(),
+            r(1074), t2);
+  if (subcooled) t[0] = t1;
+}
+
 // The rate-based column's report calculations, summary records and report section for the
 // printed stages of a profile set.
 void rate_based_reports(Pass& p, std::vector<Int>& internal, bool bottom_up) {
@@ -320,6 +415,7 @@ void profiles(Pass& p) {
   efficiency_out_of_k(p);
   Profiles c;
   if (!convert_profiles(p, c)) return;
+  summary_profiles(p, c);
   title(p);
   std::vector<int> mask(static_cast<size_t>(p.nstg), 0);
   const Int sets = p.iv(251) > 0 ? p.iv(251) : 0;
