@@ -332,4 +332,61 @@ TEST(EosFlash, SweepGivesRealAnswersOrFailures) {
   EXPECT_GT(answers, failures);
 }
 
+// Close-boiling pairs keep a two-phase band a few hundredths of a kelvin wide up to near their
+// critical pressure (propylene-propane about 44 bar, ethane-propane about 50 bar on these
+// equations with no interaction parameter): the bubble and dew points are found there up to 90 %
+// of it. At each the incipient phase is z*K (bubble) or z/K (dew), its amounts sum to 1, its
+// fugacities equal the feed's, and the points lie between the pure components' boiling points.
+TEST(EosFlash, CloseBoilingPairsSaturateNearTheirCriticalPressure) {
+  const struct {
+    std::vector<std::string> names;
+    std::vector<double> z;
+    std::vector<double> bars;
+  } pairs[] = {
+      {{"propylene", "propane"}, {0.5, 0.5}, {15.0, 25.0, 35.0, 40.0}},
+      {{"propylene", "propane"}, {0.9, 0.1}, {15.0, 30.0, 40.0}},
+      {{"propylene", "propane"}, {0.1, 0.9}, {15.0, 30.0, 38.0}},
+      {{"ethane", "propane"}, {0.5, 0.5}, {15.0, 30.0, 40.0, 45.0}},
+  };
+  for (const char* method : {"PENG-ROB", "RK-SOAVE"}) {
+    for (const auto& pr : pairs) {
+      Loaded l = load(pr.names, method);
+      Loaded a = load({pr.names[0]}, method), b = load({pr.names[1]}, method);
+      for (double bar : pr.bars) {
+        const double P = bar * kBar;
+        const std::string where = std::string(method) + " " + pr.names[0] + " " + std::to_string(pr.z[0]) + " at " +
+                                  std::to_string(bar) + " bar";
+        // The pure components' boiling points (their flash is checked against the reference
+        // above); above the heavy one's critical pressure its critical temperature bounds instead.
+        const Result ra = flash(*a.t, {1.0}, vfp(0.0, P)), rb = flash(*b.t, {1.0}, vfp(0.0, P));
+        ASSERT_EQ(ra.code, OK) << where;
+        const double t_light = ra.T, t_heavy = P < b.m.pc(0) ? rb.T : b.m.tc(0);
+        ASSERT_TRUE(P >= b.m.pc(0) || rb.code == OK) << where;
+        ASSERT_GT(t_heavy, t_light) << where;
+        double t_sat[2] = {0, 0};
+        for (const bool bubble : {true, false}) {
+          Result r = flash(*l.t, pr.z, vfp(bubble ? 0.0 : 1.0, P));
+          ASSERT_EQ(r.code, OK) << where << (bubble ? " bubble: " : " dew: ") << r.message;
+          t_sat[bubble ? 0 : 1] = r.T;
+          EXPECT_GT(max_abs_lnK(r, pr.z), 1e-3) << where << " every K is 1";
+          std::vector<double> w(2), fz(2), fw(2);
+          double sum = 0;
+          for (size_t i = 0; i < 2; ++i) sum += w[i] = bubble ? pr.z[i] * r.K[i] : pr.z[i] / r.K[i];
+          EXPECT_NEAR(sum, 1.0, 1e-8) << where << (bubble ? " bubble" : " dew");
+          for (double& v : w) v /= sum;
+          const Phase feed = bubble ? Phase::Liquid : Phase::Vapour, other = bubble ? Phase::Vapour : Phase::Liquid;
+          ASSERT_TRUE(l.t->lnphi(feed, r.T, P, pr.z.data(), fz.data()));
+          ASSERT_TRUE(l.t->lnphi(other, r.T, P, w.data(), fw.data()));
+          for (size_t i = 0; i < 2; ++i)
+            EXPECT_NEAR(std::log(pr.z[i]) + fz[i], std::log(w[i]) + fw[i], 1e-8)
+                << where << (bubble ? " bubble" : " dew") << " component " << i;
+        }
+        EXPECT_GT(t_sat[0], t_light) << where;
+        EXPECT_LT(t_sat[0], t_sat[1]) << where;
+        EXPECT_LT(t_sat[1], t_heavy) << where;
+      }
+    }
+  }
+}
+
 }  // namespace kdx::flash
