@@ -6,9 +6,11 @@
 // Inputs: the column state, the model's parameters, the component numbers. Outputs: Ls, Vs, x,
 // y, K, KV, hL, hV, hS (0: the solids' pass follows) of every stage, gamma and the base K-values, the subcooled reflux's
 // temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives, the StageDerivs. Status: 0, or the ideal-gas routine's negative status. Kept state: none.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/du/records.h"
 #include "engine/props/ppbase.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
@@ -94,6 +96,20 @@ Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, Sta
       if (d) d->hlp(i, j) = hc;
     }
     st.hL(j) = hl;
+    // The free water of stage 1 by the outside loop's lines: ln Kw = a + b (1/T - 1/Tref) and the
+    // pure water's departure c + e (T - Tref) per unit of the weight on its ideal-gas enthalpy.
+    if (j == 1 && sh.fw) {
+      const Int iw = UU_KDXC13.i(uufw::WATER);
+      if (iw < 1 || iw > nc) return -1;
+      const Real kw = std::exp(UU_KDXC11.r(1) + UU_KDXC11.r(2) * (1 / t - 1 / tref));
+      DU_RDREA4.r(11) = kw;
+      DU_RDREA4.r(12) = lm.w(iw) * (UU_KDXC11.r(3) + UU_KDXC11.r(4) * (t - tref)) + hig[size_t(iw - 1)];
+      if (d) {
+        d->dKwdT = -kw * UU_KDXC11.r(2) / (t * t);
+        d->dhWdT = lm.w(iw) * UU_KDXC11.r(4) + cp[size_t(iw - 1)];
+        std::fill(d->dKwdl.begin(), d->dKwdl.end(), 0.0);
+      }
+    }
     if (sh.tv && ideal_gas(st.TV(j), nc, ids, hig, cp) != 0) return -1;
     // Without vapour temperatures of their own the vapour is at the stage temperature.
     const Real dv = lm.aV(j) + lm.bV(j) * ((sh.tv ? st.TV(j) : t) - tref);

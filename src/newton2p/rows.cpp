@@ -41,18 +41,19 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt}) a->assign(v, 0.0);
   for (auto* a : {&dhLdT, &dhVdT, &dhSdT}) a->assign(s, 0.0);
   hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0;
+  dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0;
   dcudt.clear();
 }
 
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                27 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + sizeof(Real) + sizeof(FeedSplitDerivs));
+                28 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 3 * sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
-                  &dcudt, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &vbarV, &vbarL, &dVmdT, &dVmdP,
+                  &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
-  nc = 0, nstg = 0, dhsubdT = 0.0;
+  nc = 0, nstg = 0, dhsubdT = 0.0, dKwdT = 0.0, dhWdT = 0.0;
   feed.nct = feed.nf = 0;
   for (auto* a : {&feed.lcdf, &feed.lcdh, &feed.lcdp, &feed.vcdf, &feed.vcdh, &feed.vcdp, &feed.lqdf, &feed.lqdh,
                   &feed.lqdp, &feed.vqdf, &feed.vqdh, &feed.vqdp})
@@ -123,7 +124,7 @@ class Rows : public Sink {
                                   "EFFICIENCY",
                                   "FEED-FACTOR",
                                   "SUBCOOLING",
-                                  "FREE-WATER",
+                                  "FREE-WATER WITH A SUBCOOLED REFLUX OR PRESSURE UNKNOWNS",
                                   "COLUMN-SPECIFICATION",
                                   "DESIGN-SPECIFICATION",
                                   "STREAM-MODE",
@@ -157,14 +158,16 @@ class Rows : public Sink {
 
   // ---- what is built ----
   // Rows of a stage are built for a column outside stream mode without reactions on the stage,
-  // pressure unknowns, flow factors, free water or an unknown subcooled reflux.
+  // pressure unknowns, flow factors, free water with a subcooled reflux or pressure unknowns, or an
+  // unknown subcooled reflux.
   bool stage_built(Int j) {
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (sh_.eo && holdup_unknowns(j)) return why_ = 12, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6]) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
-    if (sh_.fw) return why_ = 6, false;
+    // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
+    if (sh_.fw && (sh_.pv[2] || sh_.pv[5] || UU_KDXRC1.i(uurc1::SUBCOOL) != 0)) return why_ = 6, false;
     return true;
   }
 
@@ -178,7 +181,7 @@ class Rows : public Sink {
       case K::RDVSPEC: return stage_built(1) && top_ratio();
       case K::LQSDRBL: return stage_built(e.s) && side_draw(e.s, true);
       case K::VPSDRBL: return stage_built(e.s) && side_draw(e.s, false);
-      case K::FREEWEQ: return why_ = 6, false;
+      case K::FREEWEQ: return stage_built(1) && free_water_row();
       // The ratio-to-feed rows and the recovery and flow-ratio specifications read the feeds,
       // which are unknowns in stream mode: not built there.
       case K::SPECEQ: return stage_built(1) && !(sh_.eo && e.a >= 7 && (why_ = 9)) && column_spec(e.a, e.b);
@@ -318,6 +321,34 @@ class Rows : public Sink {
     return st->FB(f) * d;
   }
 
+  // ---- free water ----
+  // The water decanted on stage 1: the product W (UU_KDXC11 word 6) leaves and the part returned
+  // with the reflux, R = W times word 7, enters stage 2; both at the free water's enthalpy.
+  bool fw_stage(Int j) const { return sh_.fw && (j == 1 || (j == 2 && sh_.nstg >= 2)); }
+  bool water_at(Int i, Int j) const { return fw_stage(j) && i == UU_KDXC13.i(uufw::WATER); }
+  Int pW() const { return pos_.of(K::FREEW, 1); }
+  // Free water gained by stage j, and its derivative with respect to W.
+  Real fw_flow(Int j) const { return j == 1 ? -(UU_KDXC11.r(6) + UU_KDXC11.r(5)) : UU_KDXC11.r(5); }
+  Real fw_slope(Int j) const { return j == 1 ? -(1.0 + UU_KDXC11.r(7)) : UU_KDXC11.r(7); }
+  // With free water present the condenser liquid holds water at its saturation, Kw x(water) = 1;
+  // without it the decanted flow is held at zero.
+  bool free_water_row() {
+    const Int iw = UU_KDXC13.i(uufw::WATER);
+    const bool sat = UU_KDXC12.on(2);
+    const EqState* s = st;
+    if (values()) res(sat ? (DU_RDREA4.r(11) * s->l(iw, 1) - s->Ls(1)) / sf_ : UU_KDXC11.r(6));
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (code(m) <= 0)
+        put(pl(m, 1), [&] {
+          if (!sat) return 0.0;
+          const Real v = (m == iw ? DU_RDREA4.r(11) : 0.0) + s->l(iw, 1) * d->dKwdl[size_t(m - 1)] - 1.0;
+          return v * chain(pl(m, 1), s->l(m, 1)) / sf_;
+        });
+    put(pW(), [&] { return sat ? 0.0 : 1.0; });
+    put(pT(1), [&] { return sat ? s->l(iw, 1) * d->dKwdT / (sf_ * st_) : 0.0; });
+    return true;
+  }
+
   // ---- component balances ----
   bool component_balance(Int j, Int i) {
     const Int n = sh_.nstg, nc = sh_.nc;
@@ -338,6 +369,7 @@ class Rows : public Sink {
         if (j > 1) r += s.s(k, j - 1);
       }
       r += feed(i, j);
+      if (!solid && water_at(i, j)) r += fw_flow(j);
       if (!solid && (rxcount(j, 7) > 0 || st->G3.rows() == nc)) {
         convert(j);
         r += cg_[size_t(i - 1)];
@@ -397,6 +429,7 @@ class Rows : public Sink {
           for (Int k : key) d += dgk(k) * dfeed(f, j, k);
           return d / sf;
         });
+    if (!solid && water_at(i, j)) put(pW(), [&] { return fw_slope(j) / sf; });
     if (j < n && vap) put(pv(i, j + 1), [&] { return (1.0 + dgk(i)) * chain(pv(i, j + 1), st->v(i, j + 1)) / sf; });
     for (Int k : key)
       if (j > 1 && liq && k != i && code(k) <= 0)
@@ -831,6 +864,7 @@ class Rows : public Sink {
       if (outv) r -= s->fV(j) * s->Vs(j) * s->hV(j);
       if (j > 1) r += s->Ls(j - 1) * (sub ? UU_KDXC10.r(6) : s->hL(j - 1)) + (ns >= 1 ? s->S(j - 1) * s->hS(j - 1) : 0.0);
       if (j < n) r += s->Vs(j + 1) * s->hV(j + 1);
+      if (fw_stage(j)) r += fw_flow(j) * DU_RDREA4.r(12);
       res(r / sc);
     }
     if (j > 1) {
@@ -842,7 +876,8 @@ class Rows : public Sink {
       for (Int k = 1; k <= ns; ++k) put(ps(k, j - 1), [&] { return s->hS(j - 1) / sc; });
       put(pT(j - 1), [&] {
         const Real dh = sub ? d->dhsubdT : d->dhLdT[size_t(j - 2)];
-        return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0)) / (sc * st_);
+        const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdT : 0.0;
+        return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0) + w) / (sc * st_);
       });
     }
     if (outl)
@@ -858,8 +893,10 @@ class Rows : public Sink {
       if (outl)
         v -= s->fL(j) * (s->Ls(j) * d->dhLdT[size_t(j - 1)] + (ns > 0 ? s->S(j) * d->dhSdT[size_t(j - 1)] : 0.0));
       if (!sh_.tv && outv) v -= s->fV(j) * s->Vs(j) * d->dhVdT[size_t(j - 1)];
+      if (j == 1 && fw_stage(j)) v += fw_flow(j) * d->dhWdT;
       return (v + utility_slope(j)) / (sc * st_);
     });
+    if (fw_stage(j)) put(pW(), [&] { return fw_slope(j) * DU_RDREA4.r(12) / sc; });
     if (sh_.tv && outv) put(pTV(j), [&] { return -d->dhVdT[size_t(j - 1)] * s->fV(j) * s->Vs(j) / (sc * st_); });
     if (j < n) put(pfL(j), [&] { return -(s->Ls(j) * s->hL(j) + (ns > 0 ? s->S(j) * s->hS(j) : 0.0)) / sc; });
     if (j > 1) put(pfV(j), [&] { return -s->Vs(j) * s->hV(j) / sc; });

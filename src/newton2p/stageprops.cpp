@@ -80,6 +80,32 @@ void utility_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
   }
 }
 
+// The free water of stage 1: Kw = phiL(water)/phi(pure water), the reciprocal of water's
+// saturation fraction in the condenser liquid, and hW, the molar enthalpy of the pure free
+// water, both with the free-water property method (word 5 of the stage's option record) as the
+// outside loop's fit takes them.
+Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls, StageDerivs* d) {
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  if (iw < 1 || iw > nc || !o) return -1;
+  Int fwopt[6];
+  std::copy(o, o + 6, fwopt);
+  if (o[4] != 0) fwopt[0] = o[4];
+  const Int wid = UU_KDXC13.i(2);
+  PhaseSet W;
+  if (Int s = evaluate(t, p, {1.0}, 1, &wid, fwopt, true, d != nullptr, W); s != 0) return s;
+  const Real phil = L.phi[size_t(iw - 1)], phiw = W.phi[0];
+  if (!(phil > 0.0) || !(phiw > 0.0)) return -1;
+  const Real kw = phil / phiw;
+  DU_RDREA4.r(11) = kw;
+  DU_RDREA4.r(12) = W.h;
+  if (!d) return 0;
+  for (Int m = 1; m <= nc; ++m)
+    d->dKwdl[size_t(m - 1)] = ls > 0 ? kw * L.dphidn[size_t((m - 1) * nc + (iw - 1))] / (ls * phil) : 0.0;
+  d->dKwdT = kw * (L.dphidt[size_t(iw - 1)] / phil - W.dphidt[0] / phiw);
+  d->dhWdT = W.dhdt;
+  return 0;
+}
+
 }  // namespace
 
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d) {
@@ -118,6 +144,9 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
       UU_KDXC10.r(uufw::TSUB) = tsc;
       if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, deriv, SC); s2 != 0) return s2;
       UU_KDXC10.r(6) = SC.h;
+    }
+    if (j == 1 && sh.fw) {
+      if (Int s3 = free_water(t, p, nc, o, L, ls, d); s3 != 0) return s3;
     }
     if (!d) continue;
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {

@@ -290,7 +290,7 @@ void vary_values(Driver& d, Int mode);
 bool newton_solve(Driver& d, bool initial) {
   const bool fw = bit(UU_KDXC12(1));
   for (int again = 0;; ++again) {
-    const bool sign = UU_KDXC11.r(6) < 0.0;
+    const bool sign = UU_KDXC11.r(6) < 0.0, present = UU_KDXC12.on(2);
     if (bit(KDXR_RDREA6(9))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
     d.conv = 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
@@ -325,6 +325,14 @@ bool newton_solve(Driver& d, bool initial) {
         KDXR_RDREA6.i(6) = 1;
         continue;
       }
+    }
+    // The solve's end takes a negative free water back into the condenser liquid, or decants the
+    // water a liquid without free water holds past its saturation: a column whose free-water
+    // condition so changed no longer meets its equations and is solved again under the new one.
+    if (fw && d.conv == 0 && UU_KDXC12.on(2) != present) {
+      d.restart = 1;
+      KDXR_RDREA6.i(6) = 1;
+      continue;
     }
     if (initial) return true;
     // 5.5 Dried stages.

@@ -3,7 +3,8 @@
 // pure-water draw (or, with no draw named, with the liquid distillate). Checked against physics:
 // every component and the enthalpy balance over the whole column, products and decanted water
 // included, and the condenser's hydrocarbon liquid saturated with water (the partial pressure of
-// water over it is pure water's vapour pressure at the stage temperature).
+// water over it is pure water's vapour pressure at the stage temperature). The Newton method
+// solves the same column.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "core/intv_words.h"
+#include "engine/host/results_json.h"
 #include "engine/props/thermo.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 #include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +156,74 @@ TEST(FreeWater, SumRatesDecantsTheSameWater) {
     for (size_t i = 0; i < io.products[k].comp.size(); ++i)
       EXPECT_NEAR(sr.products[k].comp[i], io.products[k].comp[i], 1e-3 * io.products[k].total + 1e-9)
           << "product " << k + 1 << " component " << i + 1;
+}
+
+// The Newton method solves the same column: its stages, decanted water and products agree with
+// the inside-out answer to the tolerance both converge to. Its condenser liquid holds water at
+// saturation: water's fugacity there is pure liquid water's at the stage's T and P, and water's
+// partial pressure in the vapour is its vapour pressure. Read from the results document as a
+// user's script reads it, the products carry every component fed and the feed's enthalpy with the
+// duties.
+TEST(FreeWater, NewtonAgreesWithInsideOut) {
+  Stabiliser io, nw;
+  solve(true, io);
+  solve(true, nw, "NEWTON");
+  ASSERT_EQ(io.r.status, 0) << io.r.messages;
+  ASSERT_EQ(nw.r.status, 0) << nw.r.messages;
+  const Int nc = nw.r.b.ncomp, n = nw.r.nstg(), w = nw.water;
+  ASSERT_GE(w, 1);
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_NEAR(nw.r.stage(kFreeWaterColumnT, j), io.r.stage(kFreeWaterColumnT, j), 1e-4) << "stage " << j;
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(nw.r.comp(kFreeWaterColumnX, i, j), io.r.comp(kFreeWaterColumnX, i, j), 1e-6)
+          << "stage " << j << " component " << i;
+  }
+  const Real fw = io.r.b.realv[kFreeWaterDraw - 1];
+  ASSERT_GT(fw, 0.0);
+  EXPECT_NEAR(nw.r.b.realv[kFreeWaterDraw - 1], fw, 1e-5 * fw);
+  ASSERT_EQ(nw.products.size(), io.products.size());
+  for (size_t k = 0; k < io.products.size(); ++k)
+    for (size_t i = 0; i < io.products[k].comp.size(); ++i)
+      EXPECT_NEAR(nw.products[k].comp[i], io.products[k].comp[i], 1e-6 * io.products[k].total)
+          << "product " << k + 1 << " component " << i + 1;
+  EXPECT_NEAR(nw.r.stage(kFreeWaterColumnQ, 1), io.r.stage(kFreeWaterColumnQ, 1),
+              1e-5 * std::fabs(io.r.stage(kFreeWaterColumnQ, 1)));
+
+  const auto& mix = kdx::props::current();
+  const Real t = nw.r.stage(kFreeWaterColumnT, 1), p = nw.r.stage(kFreeWaterColumnP, 1);
+  const size_t m = static_cast<size_t>(nc), iw = size_t(w - 1);
+  std::vector<Real> x(m), pure(m, 0.0), ll(m), lw(m);
+  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = nw.r.comp(kFreeWaterColumnX, i, 1);
+  pure[iw] = 1.0;
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, ll), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lw), 0);
+  EXPECT_NEAR(x[iw] * std::exp(ll[iw] - lw[iw]), 1.0, 1e-6);
+  EXPECT_NEAR(nw.r.comp(kFreeWaterColumnY, w, 1) * p / mix.psat(int(iw), t), 1.0, 0.03);
+
+  kdx::host::Translation tr;
+  for (Int i = 1; i <= nc; ++i) {
+    std::string name = mix.name(int(i - 1));
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    tr.components.push_back(name);
+  }
+  const std::string out = kdx::host::results_json(nw.r.b, tr);
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(out).parse(doc)) << out;
+  ASSERT_EQ(doc["status"].n(), 0.0);
+  double h_in = 0, h_out = 0, q = 0, decanted = 0;
+  std::vector<double> in(m, 0.0), leaving(m, 0.0);
+  for (const auto& st : doc["streams"].arr) {
+    const bool feed = st["kind"].str == "feed";
+    (feed ? h_in : h_out) += st["flow"].n() * st["enthalpy"].n();
+    for (size_t i = 0; i < m; ++i) (feed ? in : leaving)[i] += st["flows"][tr.components[i]].n();
+    if (st["id"].str == "H2O") decanted = st["flow"].n();
+  }
+  EXPECT_NEAR(decanted, fw, 1e-5 * fw);
+  for (size_t i = 0; i < m; ++i) EXPECT_NEAR(leaving[i], in[i], 1e-10 * in[i]) << tr.components[i];
+  for (const auto& row : doc["stages"].arr) q += row["Q"].n();
+  const double qc = doc["duties"]["condenser"].n();
+  ASSERT_LT(qc, 0.0);
+  EXPECT_LT(std::fabs(h_in + q - h_out), 1e-7 * std::fabs(qc)) << "in " << h_in << " heat " << q << " out " << h_out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, FreeWater, ::testing::Values(true, false),

@@ -296,6 +296,15 @@ inline void property_specs(NewtonColumn& c) {
   DU_RDREA4.r(14) = 1.0e-6;
 }
 
+inline void free_water(NewtonColumn& c, bool present) {
+  c.fw = true;
+  UU_KDXC12.set(2, present);
+  UU_KDXC13.i(uufw::WATER) = 3, UU_KDXC13.i(uufw::WATERID) = 3;
+  UU_KDXC11.r(6) = 0.0008, UU_KDXC11.r(7) = 0.5, UU_KDXC11.r(5) = 0.0004;
+  // The local model's lines: ln Kw and the free water's departure.
+  UU_KDXC11.r(1) = 2.0, UU_KDXC11.r(2) = -1500.0, UU_KDXC11.r(3) = -2.2e6, UU_KDXC11.r(4) = 4.0e3;
+}
+
 inline const std::vector<Case>& cases() {
   static const std::vector<Case> t = {
       {"TotalCondenser", 0, [](NewtonColumn& c) { c.ktop = 0; }},
@@ -559,6 +568,16 @@ inline const std::vector<Case>& cases() {
          c.rxtype = {0};  // activities: the total-liquid entry
          c.kform = 2;
        }},
+      // Free water decanted in the condenser (the third component taken for the water), half of
+      // it returned with the reflux: present (the condenser liquid saturated), or absent (held
+      // at zero).
+      {"FreeWaterPresent", 0, [](NewtonColumn& c) { free_water(c, true); }},
+      {"FreeWaterPresentTotalFlowFormLogFlows", 2,
+       [](NewtonColumn& c) {
+         free_water(c, true);
+         c.kform = 2;
+       }},
+      {"FreeWaterAbsentSquareRootFlows", 1, [](NewtonColumn& c) { free_water(c, false); }},
   };
   return t;
 }
@@ -806,6 +825,8 @@ class EqColumn {
   }
   void unpack() {
     walk(false);
+    // The free water returned with the reflux follows the decanted flow.
+    if (sh.fw) UU_KDXC11.r(5) = UU_KDXC11.r(6) * UU_KDXC11.r(7);
     solid_totals();
     move_feeds();
     follow_anchors();
@@ -904,6 +925,7 @@ class EqColumn {
       if (it.kind == K::EFF) plain = &E[at(it.a, it.s)];
       if (it.kind == K::FFAC) plain = &phi[size_t(it.a - 1)];
       if (it.kind == K::CSLD) plain = &s[size_t(it.a - 1) + j * size_t(c.nsolid)];
+      if (it.kind == K::FREEW) plain = &UU_KDXC11(6).r;
       if (flow) {
         if (in)
           X[k] = to_x(*flow);
