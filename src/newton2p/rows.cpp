@@ -168,6 +168,7 @@ class Rows : public Sink {
     if (variable(15)) return why_ = 5, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
     if (sh_.fw && (sh_.pv[2] || sh_.pv[5] || UU_KDXRC1.i(uurc1::SUBCOOL) != 0)) return why_ = 6, false;
+    if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 6, false;
     return true;
   }
 

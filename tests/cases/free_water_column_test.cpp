@@ -65,6 +65,15 @@ void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD") {
   }
 }
 
+// Each product of column b carries each component as column a's does, to a share of a's product.
+void expect_same_products(const Stabiliser& a, const Stabiliser& b, Real share, Real floor) {
+  ASSERT_EQ(b.products.size(), a.products.size());
+  for (size_t k = 0; k < a.products.size(); ++k)
+    for (size_t i = 0; i < a.products[k].comp.size(); ++i)
+      EXPECT_NEAR(b.products[k].comp[i], a.products[k].comp[i], share * a.products[k].total + floor)
+          << "product " << k + 1 << " component " << i + 1;
+}
+
 class FreeWater : public ::testing::TestWithParam<bool> {};
 
 // Each component fed leaves in the products, the decanted water counted; the feed's enthalpy and
@@ -151,11 +160,7 @@ TEST(FreeWater, SumRatesDecantsTheSameWater) {
   ASSERT_EQ(sr.r.status, 0) << sr.r.messages;
   EXPECT_NEAR(sr.r.b.realv[kFreeWaterDraw - 1], io.r.b.realv[kFreeWaterDraw - 1],
               0.01 * io.r.b.realv[kFreeWaterDraw - 1]);
-  ASSERT_EQ(sr.products.size(), io.products.size());
-  for (size_t k = 0; k < io.products.size(); ++k)
-    for (size_t i = 0; i < io.products[k].comp.size(); ++i)
-      EXPECT_NEAR(sr.products[k].comp[i], io.products[k].comp[i], 1e-3 * io.products[k].total + 1e-9)
-          << "product " << k + 1 << " component " << i + 1;
+  expect_same_products(io, sr, 1e-3, 1e-9);
 }
 
 // The Newton method solves the same column: its stages, decanted water and products agree with
@@ -181,11 +186,7 @@ TEST(FreeWater, NewtonAgreesWithInsideOut) {
   const Real fw = io.r.b.realv[kFreeWaterDraw - 1];
   ASSERT_GT(fw, 0.0);
   EXPECT_NEAR(nw.r.b.realv[kFreeWaterDraw - 1], fw, 1e-5 * fw);
-  ASSERT_EQ(nw.products.size(), io.products.size());
-  for (size_t k = 0; k < io.products.size(); ++k)
-    for (size_t i = 0; i < io.products[k].comp.size(); ++i)
-      EXPECT_NEAR(nw.products[k].comp[i], io.products[k].comp[i], 1e-6 * io.products[k].total)
-          << "product " << k + 1 << " component " << i + 1;
+  expect_same_products(io, nw, 1e-6, 0.0);
   EXPECT_NEAR(nw.r.stage(kFreeWaterColumnQ, 1), io.r.stage(kFreeWaterColumnQ, 1),
               1e-5 * std::fabs(io.r.stage(kFreeWaterColumnQ, 1)));
 

@@ -274,7 +274,12 @@ inline const std::vector<Config>& configs() {
        c.lsd = {0, 0, 0, 1, 0};
        c.fs1 = {3, 2}, c.fs2 = {3, 2};
      }},
-    {"FreeWater", true, [](NewtonColumn& c) { specs(c); c.fw = true; }},
+    {"FreeWater", true,
+     [](NewtonColumn& c) {
+       specs(c);
+       c.fw = true;
+       UU_KDXC13.i(uufw::WATER) = 3;
+     }},
     {"TotalFlowForm", true, [](NewtonColumn& c) { specs(c); c.kform = 2; }},
     {"VapourTemperatures", true, [](NewtonColumn& c) { specs(c); c.tv = true; }},
     {"NonVolatileComponent", true, [](NewtonColumn& c) { specs(c); c.code = {0, 0, -1}; }},

@@ -79,8 +79,8 @@ TEST_P(PatternConfigs, BuiltBlocksHoldTheCountedNonzeros) {
     EXPECT_EQ(r.status, kNotBuilt);
   }
   // The stage rows of the configurations without stream, reaction, pressure or flow-factor
-  // unknowns and without free water are all built.
-  const bool plain = !sh.eo && !sh.fw && !sh.ffac && !sh.pv[6] &&
+  // unknowns are all built.
+  const bool plain = !sh.eo && !sh.ffac && !sh.pv[6] &&
                      std::all_of(c.rxset.begin(), c.rxset.end(), [](Int s) { return s == 0; });
   if (plain) {
     EXPECT_EQ(stage_blocks_built, stage_blocks);
