@@ -18,6 +18,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/words.h"
+#include "engine/streams/caupdt.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -154,6 +155,11 @@ Real mixture_temperature(Ctx& c, Real* stream, const Mix& m, Real mw, Real p, bo
              &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &minus1, rwork, iwork, &status);
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) KDXR_DL3ERR.i(dl3err::FLASH) = 1;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
+  // A feed mix with component attributes gets them brought up to date for the mixed stream.
+  if (KDXR_RDPOLY.i(2) != 0) {
+    Int poly = KDXR_RDPOLY.i(1);
+    SHS_CAUPDT(DMS_PLEX, &one, &poly, &one);
+  }
   const Int zero2 = 0;
   if (FLSH_FLSTAT(&zero2, &status) == 1 || !std::isfinite(test)) return start;
   return test;
