@@ -1183,7 +1183,8 @@ Int Residuals::walk_failure(const char* routine, const char* counted, int level)
   if (!mismatch.empty()) return not_built(routine, mismatch + counted);
   if (!hydraulic_failure.empty()) {
     message(name8(routine), 2, 2, block_level(),
-            {"      THE SIZING LIBRARY GIVES NO PRESSURE DROP OR FLOODING APPROACH AT STAGE" + hydraulic_failure + "."});
+            {"      THE SIZING LIBRARY GIVES NO PRESSURE DROP OR FLOODING APPROACH",
+             "      AT STAGE" + hydraulic_failure + "."});
     return 1;
   }
   if (!diffusivity_failure.empty()) {

@@ -636,6 +636,21 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
   }
 }
 
+// A rated packed section whose stages have no packed height gives the sizing library nothing to
+// rate: the residuals fail, naming the first such stage, rather than hand the solve a drop of 0.
+TEST_F(RateBasedJacobian, AStageTheSizingLibraryCannotRateFailsTheResidualsByName) {
+  rebuild();
+  packed_section();
+  rated_section();
+  plex(VT_COLSEC.i(colsec::HETP)).r = 0.0;
+  state();
+  dms::clear_messages();
+  std::vector<Real> f;
+  EXPECT_EQ(evaluate(f), 1);
+  EXPECT_NE(message_text().find("NO PRESSURE DROP OR FLOODING APPROACH\n      AT STAGE    2."), std::string::npos)
+      << message_text();
+}
+
 // A packed section whose interfacial-area factor runs from a top value to a last-stage value (both
 // unknowns in equation-oriented use): each stage's factor is interpolated by its place in the
 // section, so the area row's and the films' derivatives split between the two factors by that
