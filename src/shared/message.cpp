@@ -29,6 +29,27 @@ bool message(const Name8& routine, Int level, Int number, Int levelword,
   return true;
 }
 
+std::vector<std::string> indented_lines(std::string_view text) {
+  const std::size_t width = 80 - kIndent.size();
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(kIndent + line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(kIndent + line);
+  return lines;
+}
+
 bool block_message(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
   std::vector<std::string> lines;
   lines.reserve(text.size());

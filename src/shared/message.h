@@ -18,6 +18,10 @@ bool message(const Name8& routine, Int level, Int number, Int levelword,
 // under its heading.
 inline const std::string kIndent = "      ";
 
+// `text` as indented message lines of at most 80 characters, broken between words, so that a
+// long reason is never cut at the line's end.
+std::vector<std::string> indented_lines(std::string_view text);
+
 // `routine`'s message `number` at `level` through the block message level, each line of `text`
 // indented; returns whether it was written.
 bool block_message(const char* routine, Int level, Int number, const std::vector<std::string>& text);

@@ -16,26 +16,10 @@
 
 namespace kdx::corr {
 
-// The text in lines that fit the message width (80 with the indent), broken between words.
+// The reason is written whole, over as many lines as it needs.
 void fail(std::string_view routine, const std::string& what) {
   VT_CORERR.i(corerr::FAILED) -= 1;
-  constexpr std::size_t kWidth = 74;
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at < what.size()) {
-    std::size_t end = what.find(' ', at);
-    if (end == std::string::npos) end = what.size();
-    const std::string word = what.substr(at, end - at);
-    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
-      lines.push_back("      " + line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    at = end + 1;
-  }
-  if (!line.empty() || lines.empty()) lines.push_back("      " + line);
-  message(name8(routine), 2, 2901, block_level(), lines);
+  message(name8(routine), 2, 2901, block_level(), indented_lines(what));
 }
 
 bool directions_ok(Int p, std::string_view routine) {
