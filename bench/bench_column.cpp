@@ -143,8 +143,15 @@ BENCHMARK_CAPTURE(rate_based, example_differences, false, true)->Unit(benchmark:
 BENCHMARK_CAPTURE(rate_based, stages30_comps6_points5_analytic, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(rate_based, stages30_comps6_points5_differences, true, true)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(scaled)->Args({20, 5})->Args({100, 5})->Args({50, 20})->Args({100, 20})->ArgNames({"stages", "components"})->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(scaled)
+    ->Args({20, 5})
+    ->Args({100, 5})
+    ->Args({100, 10})
+    ->Args({50, 20})
+    ->Args({100, 20})
+    ->Args({200, 20})
+    ->ArgNames({"stages", "components"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -201,7 +201,14 @@ toml::table generated(Int nstg, Int nc) {
 }
 
 void column(benchmark::State& state) { run(state, generated(state.range(0), state.range(1))); }
-BENCHMARK(column)->Args({20, 5})->Args({50, 10})->Args({100, 20})->Unit(benchmark::kMillisecond);
+BENCHMARK(column)
+    ->Args({20, 5})
+    ->Args({50, 10})
+    ->Args({100, 10})
+    ->Args({50, 20})
+    ->Args({100, 20})
+    ->Args({200, 20})
+    ->Unit(benchmark::kMillisecond);
 
 // The generated splitter solved first by the inside-out method (untimed, MAXOL 50), its profiles
 // stored, then restarted under NEWTON from them: the Newton solve from the inside-out start.
