@@ -179,25 +179,34 @@ void interface_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) 
   }
 }
 
-// The worst relation beyond its limit, measured by how far beyond.
-void judge(const MaxErrors& m, AuditResult& a) {
+}  // namespace
+
+// The worst relation beyond its limit, measured by how far beyond; the balances have their own,
+// tighter limit, and a failing balance reports it.
+void judge_final_errors(const MaxErrors& m, Real tol, AuditResult& a) {
   struct Candidate {
     Relation r;
     Real e;
     Int stage;
+    Real multiple;
   };
-  const Candidate all[] = {{Relation::Mass, m.balances ? m.mass : 0.0, m.mass_stage},
-                           {Relation::Energy, m.balances ? m.energy : 0.0, m.energy_stage},
-                           {Relation::Dew, m.dew, m.dew_stage},
-                           {Relation::Bubble, m.bubble, m.bubble_stage}};
-  Real worst = 1;
+  const Candidate all[] = {{Relation::Mass, m.balances ? m.mass : 0.0, m.mass_stage, kBalanceMultiple},
+                           {Relation::Energy, m.balances ? m.energy : 0.0, m.energy_stage, kBalanceMultiple},
+                           {Relation::Dew, m.dew, m.dew_stage, kAuditMultiple},
+                           {Relation::Bubble, m.bubble, m.bubble_stage, kAuditMultiple}};
+  Real worst = 1, limit = a.limit;
   for (const auto& c : all) {
+    const Real lim = std::max(c.multiple * tol, kAuditFloor);
     // An error that is not a number fails as surely as a large one.
-    const bool bad = !(c.e <= a.limit);
-    const Real ratio = std::isfinite(c.e) ? c.e / a.limit : 1e300;
-    if (bad && ratio >= worst) worst = ratio, a.failed = c.r, a.error = c.e, a.stage = c.stage;
+    const bool bad = !(c.e <= lim);
+    const Real ratio = std::isfinite(c.e) ? c.e / lim : 1e300;
+    if (bad && ratio >= worst)
+      worst = ratio, a.failed = c.r, a.error = c.e, a.stage = c.stage, limit = lim, a.multiple = c.multiple;
   }
+  a.limit = limit;
 }
+
+namespace {
 
 // ---- specifications ----------------------------------------------------------------------------
 
@@ -341,7 +350,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
       in.rate = rate_flags(p);
       a.m = max_final_errors(in);
       a.limit = std::max(kAuditMultiple * c.tol, kAuditFloor);
-      judge(a.m, a);
+      judge_final_errors(a.m, c.tol, a);
       if (a.failed == Relation::Mass) {
         a.component = p.idxcl(a.m.mass_comp_index);
         a.component_id = a.m.mass_comp;
@@ -416,6 +425,7 @@ AuditResult kept_audit() {
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
   a.error = k.r(uuaud::ERROR), a.limit = k.r(uuaud::LIMIT);
+  a.multiple = a.failed == Relation::Mass || a.failed == Relation::Energy ? kBalanceMultiple : kAuditMultiple;
   a.m.dew = k.r(uuaud::DEW), a.m.dew_stage = k.i(uuaud::DEW_STAGE);
   a.m.bubble = k.r(uuaud::BUBBLE), a.m.bubble_stage = k.i(uuaud::BUBBLE_STAGE);
   a.m.mass = k.r(uuaud::MASS), a.m.mass_stage = k.i(uuaud::MASS_STAGE);
@@ -466,7 +476,7 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
     where += ", COMPONENT " + id;
   }
   return {six + "FINAL CHECK FAILED: " + relation_name(a.failed) + " ERROR" + fmt::E(a.error, 12, 5) + " " + where,
-          six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" + fmt::I(static_cast<Int>(kAuditMultiple), 0) +
+          six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" + fmt::I(static_cast<Int>(a.multiple), 0) +
               " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
 }
 

@@ -37,6 +37,7 @@ struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
   Relation failed = Relation::None;
   Real error = 0, limit = 0;
+  Real multiple = 100;  // the limit over the tolerance, as the failure message states it
   Int stage = 0;  // a specification's kind (column) or number (design) for the spec relations
   std::string spec;  // the failing specification's label, as the report names it (a salt's name)
   Int component = 0;  // the failing component's number on the simulation's list, 0 for none
@@ -53,9 +54,17 @@ struct AuditResult {
 // (never below kAuditFloor, which no driver's own convergence test resolves more finely).
 constexpr Real kAuditMultiple = 100.0;
 constexpr Real kAuditFloor = 1e-5;
+// The component and energy balances are judged at kBalanceMultiple times the tolerance: every
+// driver closes them by its own inner solve, far below what the outside loop's models settle, so
+// a wider allowance would let a column that loses a fraction of a per cent of a component pass.
+constexpr Real kBalanceMultiple = 5.0;
 
 // Leaves every input word and engine record as it found them; writes no report line or message.
 AuditResult end_of_run_audit(const AuditCall& c);
+
+// The worst of the summations and balances beyond its limit at tolerance `tol` into `a` (failed,
+// error, stage, limit and multiple; a.limit keeps the general limit when none fails).
+void judge_final_errors(const MaxErrors& m, Real tol, AuditResult& a);
 
 // The column's given specifications and active design specifications against the values the
 // results step and the last design-specification evaluation stored from the final profiles

@@ -5,6 +5,8 @@
 // report names it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,56 @@ INSTANTIATE_TEST_SUITE_P(
         Miss{"manipulated reflux, purity missed", [](AuditSpecColumn& c) { c.vary_reflux(), c.r(184) = 6.61, c.r(3002) = 0.99; },
              Relation::DesignSpec, "DESIGN SPECIFICATION  1"}),
     [](const auto& info) { return test::test_name(info.param.label); });
+
+}  // namespace
+}  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// The limits the final errors are judged by: the balances at 5 times the tolerance, the dew and
+// bubble sums at 100 times, neither below 1e-5; a balance that fails reports its own limit and
+// multiple. A stage losing 0.07 % of a component at the default tolerance fails (it passed at 100).
+struct LimitCase {
+  const char* name;
+  double mass, energy, dew, bubble, tol;
+  report::Relation failed;
+  double limit, multiple;
+};
+
+class FinalErrorLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(FinalErrorLimits, EachRelationAgainstItsOwnLimit) {
+  const LimitCase& c = GetParam();
+  report::MaxErrors m;
+  m.balances = true;
+  m.mass = c.mass, m.energy = c.energy, m.dew = c.dew, m.bubble = c.bubble;
+  m.mass_stage = 3, m.energy_stage = 4, m.dew_stage = 1, m.bubble_stage = 2;
+  report::AuditResult a;
+  a.limit = std::max(report::kAuditMultiple * c.tol, report::kAuditFloor);
+  report::judge_final_errors(m, c.tol, a);
+  EXPECT_EQ(a.failed, c.failed);
+  EXPECT_DOUBLE_EQ(a.limit, c.limit);
+  if (c.failed == report::Relation::None) return;
+  EXPECT_DOUBLE_EQ(a.multiple, c.multiple);
+  const auto lines = report::audit_lines(a);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string times = "(" + std::to_string(static_cast<int>(c.multiple)) + " TIMES";
+  EXPECT_NE(lines[1].find(times), std::string::npos) << lines[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Judged, FinalErrorLimits,
+    ::testing::Values(
+        LimitCase{"ConvergedColumnPasses", 2e-5, 1.1e-4, 2.1e-3, 3e-4, 1e-4, report::Relation::None, 1e-2, 0},
+        LimitCase{"StageLosingAComponent", 7e-4, 0, 0, 0, 1e-4, report::Relation::Mass, 5e-4, 5},
+        LimitCase{"EnergyBalanceMissed", 0, 6e-4, 0, 0, 1e-4, report::Relation::Energy, 5e-4, 5},
+        LimitCase{"DewSumStillAtItsOwnLimit", 0, 0, 7e-3, 0, 1e-4, report::Relation::None, 1e-2, 0},
+        LimitCase{"BubbleSumBeyondIt", 0, 0, 0, 2e-2, 1e-4, report::Relation::Bubble, 1e-2, 100},
+        LimitCase{"WorstRatioWins", 1e-3, 0, 0, 1.5e-2, 1e-4, report::Relation::Mass, 5e-4, 5},
+        LimitCase{"TightToleranceKeepsTheFloor", 2e-5, 0, 0, 0, 1e-9, report::Relation::Mass, 1e-5, 5},
+        LimitCase{"NotANumberFails", 0, std::nan(""), 0, 0, 1e-4, report::Relation::Energy, 5e-4, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kdx
