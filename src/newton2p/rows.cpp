@@ -1138,12 +1138,16 @@ class Rows : public Sink {
     return true;
   }
 
-  // Top-stage temperature held at its value (or at an unknown value).
+  // Top-stage temperature held at its value (or at an unknown value). Once the distillate has
+  // turned wholly vapour below the temperature (or wholly liquid above it) no split can reach it:
+  // the row then holds the vapour fraction where it is, and the end check reports the temperature
+  // the column could keep.
   bool top_temperature() {
-    if (values()) res((st->T(1) - KDXR_KDXRC4.r(10)) * st_);
-    put(pT(1), [] { return 1.0; });
-    if (variable(7)) put(pos_.of(K::RDV, 1), [] { return 0.0; });
-    if (KDXR_RDREA9.i(18) == 2) put(pos_.of(K::PCOND_TEMP), [] { return -1.0; });
+    const bool released = KDXR_RDT1SP.on(1);
+    if (values()) res(released ? 0.0 : (st->T(1) - KDXR_KDXRC4.r(10)) * st_);
+    put(pT(1), [released] { return released ? 0.0 : 1.0; });
+    if (variable(7)) put(pos_.of(K::RDV, 1), [released] { return released ? 1.0 : 0.0; });
+    if (KDXR_RDREA9.i(18) == 2) put(pos_.of(K::PCOND_TEMP), [released] { return released ? 0.0 : -1.0; });
     return true;
   }
 
