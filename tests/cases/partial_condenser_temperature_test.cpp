@@ -13,6 +13,7 @@
 
 #include "engine/props/thermo.h"
 #include "tests/support/host_run.h"
+#include "tests/support/partial_condenser.h"
 #include "tests/support/raoult.h"
 #include "tests/support/streams.h"
 
@@ -28,14 +29,8 @@ constexpr Real kTopSpecHour = 3600.0;
 
 toml::table pc_splitter(const std::string& algorithm, Real t1) {
   toml::table t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-toluene.toml").string());
-  toml::table& col = *t["COLUMN"].as_table();
-  col.insert_or_assign("ALGORITHM", algorithm);
-  col.insert_or_assign("CONDENSER", "PARTIAL-V-L");
-  toml::array products{toml::table{{"STREAM", "DIST"}, {"STAGE", 1}, {"PHASE", "L"}},
-                       toml::table{{"STREAM", "VDIST"}, {"STAGE", 1}, {"PHASE", "V"}},
-                       toml::table{{"STREAM", "BTMS"}, {"STAGE", 15}, {"PHASE", "L"}}};
-  col.insert_or_assign("PRODUCTS", products);
-  col["COL-SPECS"].as_table()->insert_or_assign("T1", t1);
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  kdx::test::make_partial_condenser(t, t1);
   return t;
 }
 

@@ -14,6 +14,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "tests/support/host_run.h"
+#include "tests/support/partial_condenser.h"
 #include "tests/support/raoult.h"
 #include "tests/support/rate_based.h"
 
@@ -25,13 +26,7 @@ using kdx::Real;
 // The splitter with the partial condenser at t1 (K), on the analytic or difference Jacobian.
 toml::table rb_partial_condenser(Real t1, bool numeric) {
   toml::table t = kdx::test::rate_based_example(KDX_SOURCE_DIR, numeric);
-  toml::table& col = *t["COLUMN"].as_table();
-  col.insert_or_assign("CONDENSER", "PARTIAL-V-L");
-  toml::array products{toml::table{{"STREAM", "DIST"}, {"STAGE", 1}, {"PHASE", "L"}},
-                       toml::table{{"STREAM", "VDIST"}, {"STAGE", 1}, {"PHASE", "V"}},
-                       toml::table{{"STREAM", "BTMS"}, {"STAGE", 15}, {"PHASE", "L"}}};
-  col.insert_or_assign("PRODUCTS", products);
-  col["COL-SPECS"].as_table()->insert_or_assign("T1", t1);
+  kdx::test::make_partial_condenser(t, t1);
   return t;
 }
 
