@@ -244,7 +244,7 @@ class Results {
                                              "component balance", "energy balance", "trivial stage",
                                              "column specification", "design specification",
                                              "component equilibrium", "salt saturation",
-                                             "interface equilibrium"};
+                                             "interface equilibrium", "rate-based equations"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -270,6 +270,10 @@ class Results {
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member("component", a.i(uuaud::COMP) > 0 ? quoted(name(a.i(uuaud::COMP))) : "null");
+      w_.member("error", a.r(uuaud::ERROR));
+    } else if (rel == 11) {
+      // The rate-based solve's scaled residual error at the final state: no stage of its own.
+      w_.member_text("failed", kRelations[rel]);
       w_.member("error", a.r(uuaud::ERROR));
     } else {
       w_.member("failed", "null");

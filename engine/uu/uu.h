@@ -115,7 +115,8 @@ constexpr int RELATION = 2;  // 0 passed; else the failing relation: 1 dew point
                              //   3 component balance, 4 energy balance, 5 trivial stage,
                              //   6 column specification, 7 design specification,
                              //   8 component equilibrium, 9 salt saturation, 10 interface
-                             //   equilibrium (rate-based)
+                             //   equilibrium (rate-based), 11 the rate-based equations' scaled
+                             //   residual error at the final state
 constexpr int STAGE = 3;     // where it failed (a specification: its kind, or its number)
 constexpr int COMP = 4;      // the failing component's number on the simulation's list, 0 for none
 constexpr int ERROR = 5;     // its relative error (real)

@@ -179,6 +179,16 @@ void interface_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) 
   }
 }
 
+// A rate-based column's own equations (film transfer rates, heat fluxes, interface and bulk
+// balances) at the final state: the rate-based solve's scaled residual error at the point it
+// handed on. The balances and the interface equilibrium above hold on the equilibrium start as
+// well; only the film rate equations tell the start from the solution.
+void rate_equations(AuditResult& a) {
+  const Real tol = VT_VTGPAR.r(6), e = KDXR_RDREA7.r(5);
+  a.rate_limit = std::isfinite(tol) && tol > 0 ? std::min(kAuditMultiple * tol, kRateEquationsCap) : kRateEquationsCap;
+  a.rate_error = std::isfinite(e) && e >= 0 ? e : 1e300;
+}
+
 }  // namespace
 
 // The worst relation beyond its limit, measured by how far beyond; the balances have their own,
@@ -371,6 +381,11 @@ AuditResult end_of_run_audit(const AuditCall& c) {
                              ? in.ids[static_cast<size_t>(a.interface_comp - 1)]
                              : std::string(8, ' ');
       }
+      if (in.rate.size()) {
+        rate_equations(a);
+        if (a.passed() && !(a.rate_error <= a.rate_limit))
+          a.failed = Relation::RateEquations, a.error = a.rate_error, a.limit = a.rate_limit, a.stage = 0;
+      }
       if (a.passed()) {
         if (const Int s = trivial_stage(p, in); s > 0) a.failed = Relation::Trivial, a.stage = s, a.error = 1;
       }
@@ -420,7 +435,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 10 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 11 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -447,6 +462,7 @@ std::string relation_name(Relation r) {
     case Relation::Equilibrium: return "COMPONENT EQUILIBRIUM";
     case Relation::Saturation: return "SALT SATURATION";
     case Relation::Interface: return "INTERFACE EQUILIBRIUM";
+    case Relation::RateEquations: return "RATE-BASED EQUATIONS";
     case Relation::None: break;
   }
   return "";
@@ -469,6 +485,10 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
             six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" + fmt::I(static_cast<Int>(kAuditMultiple), 0) +
                 " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
   }
+  if (a.failed == Relation::RateEquations)
+    return {six + "FINAL CHECK FAILED: RATE-BASED EQUATIONS ERROR" + fmt::E(a.error, 12, 5),
+            six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (THE FILM RATE EQUATIONS DO NOT HOLD,",
+            six + "WHATEVER THE RATE-BASED TOLERANCE)."};
   std::string where = "AT STAGE" + fmt::I(a.stage, 4);
   if (a.component != 0) {
     std::string id = a.component_id;

@@ -31,7 +31,7 @@ struct AuditCall {
 
 enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
                       Equilibrium = 8, Saturation = 9,
-                      Interface = 10 };
+                      Interface = 10, RateEquations = 11 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
@@ -47,6 +47,7 @@ struct AuditResult {
   Int equilibrium_stage = 0, equilibrium_comp = 0;  // comp: its place on the column list
   Real interface = 0;  // a rate-based column: the worst interface equilibrium error, its stage
   Int interface_stage = 0, interface_comp = 0;
+  Real rate_error = 0, rate_limit = 0;  // a rate-based column: its scaled residual error, and the limit
   bool passed() const { return failed == Relation::None; }
 };
 
@@ -58,6 +59,10 @@ constexpr Real kAuditFloor = 1e-5;
 // driver closes them by its own inner solve, far below what the outside loop's models settle, so
 // a wider allowance would let a column that loses a fraction of a per cent of a component pass.
 constexpr Real kBalanceMultiple = 5.0;
+// A rate-based column's scaled residual error at its final state is held to kAuditMultiple times
+// the rate-based tolerance, but never above this: a loose tolerance may stop the solve early,
+// it may not let a start that never met the film rate equations pass as a solution.
+constexpr Real kRateEquationsCap = 1e-4;
 
 // Leaves every input word and engine record as it found them; writes no report line or message.
 AuditResult end_of_run_audit(const AuditCall& c);
