@@ -79,8 +79,11 @@ Balance balance(Int nin, const Int* inlets, Int nout, const Int* outlets, bool c
     for (Int i = 1; i <= nc; ++i) accumulate(comp[static_cast<size_t>(i - 1)], plexr(o + i - 1));
     const Real f = plexr(o + nc), mw = plexr(o + nc + 8), hm = plexr(o + nc + 3);
     accumulate(mole, f);
-    accumulate(mass, known(f) && known(mw) ? f * mw : miss);
-    accumulate(h, known(f) && known(mw) && known(hm) ? f * mw * hm : miss);
+    // An empty stream carries no mass and no heat, though no flash ever gave it properties (a
+    // partial condenser's liquid distillate once the whole distillate leaves as vapour).
+    const bool empty = known(f) && f == 0.0;
+    accumulate(mass, empty ? 0.0 : known(f) && known(mw) ? f * mw : miss);
+    accumulate(h, empty ? 0.0 : known(f) && known(mw) && known(hm) ? f * mw * hm : miss);
   };
   for (Int k = 0; k < nin - nqin; ++k) add(inlets[k], b.in, b.mole_in, b.mass_in, b.h_in);
   for (Int k = 0; k < nout - nqout; ++k) add(outlets[k], b.out, b.mole_out, b.mass_out, b.h_out);

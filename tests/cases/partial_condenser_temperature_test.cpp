@@ -7,6 +7,7 @@
 // converge while it chases a split beyond all vapour.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,6 +99,22 @@ TEST_P(PartialCondenserTemperature, AboveEveryDewPointNamesTheSpecificationAndEn
   for (Int i = 0; i < 2; ++i) dew += c.y[i] / kdx::test::raoult_k(m, i, c.t, c.p);
   EXPECT_NEAR(dew, 1.0, 1e-6);
   EXPECT_NEAR(c.dv.comp[0] / c.dv.total, c.y[0], 1e-9);
+  // The report's block balance counts the empty liquid distillate as carrying nothing: mass and
+  // heat close rather than print as missing.
+  const std::vector<std::string> lines = kdx::test::report_lines(r);
+  for (const char* what : {"MASS(", "ENTHALPY("}) {
+    bool seen = false;
+    for (const std::string& l : lines) {
+      if (l.find(what) == std::string::npos || l.find("BALANCE") != std::string::npos) continue;
+      seen = true;
+      EXPECT_EQ(l.find("MISSING"), std::string::npos) << l;
+      const size_t last = l.find_last_not_of(' ');
+      const size_t from = l.find_last_of(' ', last);
+      EXPECT_LT(std::fabs(std::stod(l.substr(from + 1))), 1e-6) << l;
+      break;
+    }
+    EXPECT_TRUE(seen) << what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, PartialCondenserTemperature,
