@@ -247,7 +247,9 @@ TEST(ResultSummaryTables, ProfilesAndHydraulicsCarryWhatTheReportPrints) {
       const int order[2][4] = {{kHyTLF, kHyTLT, -1, kHyTVT}, {kHyMLF, kHyMLT, kHyMVF, kHyMVT}};
       for (int c = 0; c < 4; ++c) {
         const int m = order[first == kHyTLF ? 0 : 1][c];
-        if (m >= 0) EXPECT_NEAR(row[size_t(c)], H(j, m), 5e-5 * std::abs(H(j, m)) + 1e-4);
+        if (m >= 0) {
+          EXPECT_NEAR(row[size_t(c)], H(j, m), 5e-5 * std::abs(H(j, m)) + 1e-4);
+        }
       }
     }
   }

@@ -19,7 +19,7 @@
 namespace kdx::test {
 namespace {
 
-constexpr Real kMiss = 1.0e35;
+constexpr Real kSnpMiss = 1.0e35;
 
 // Five stages, no decanter, one pumparound (item 6) from stage 3 with its duty given, the reboiler
 // carried as a second pumparound record; a distillate rate and a mass reflux ratio given;
@@ -27,8 +27,8 @@ constexpr Real kMiss = 1.0e35;
 struct Snap {
   Int n = 6, nstg = 5, nds = 2, nvary = 3;
   std::vector<Int> st1{1, 2, 3, 5, 6, 7, 8}, st2{1, 1, 1, 1, 1, 1, 1}, stv{1, 2, 4, 6, 8, 10, 10};
-  std::vector<Real> fr1{1.0, 0.5, 0.5, 1.0, 0.4, 0.3, 0.3}, sp1{kMiss, 0.5, kMiss, kMiss, kMiss, 0.3, kMiss};
-  std::vector<Real> frv{1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0}, spv{kMiss, 0.0, kMiss, 0.0, kMiss, 0.0, kMiss, 0.0, kMiss};
+  std::vector<Real> fr1{1.0, 0.5, 0.5, 1.0, 0.4, 0.3, 0.3}, sp1{kSnpMiss, 0.5, kSnpMiss, kSnpMiss, kSnpMiss, 0.3, kSnpMiss};
+  std::vector<Real> frv{1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0}, spv{kSnpMiss, 0.0, kSnpMiss, 0.0, kSnpMiss, 0.0, kSnpMiss, 0.0, kSnpMiss};
   std::vector<Real> none{0.0};
   std::vector<Int> fs{3}, fs2{0};
   std::vector<Real> q{-1.0e6, 0, 0, 0, 1.2e6, -2.0e5}, sd1, sd2, sdl, sdv;
@@ -40,13 +40,13 @@ struct Snap {
   std::vector<Real> decval{0.0};
   std::vector<Int> padraw{3}, patype{1};
   std::vector<Int> parec{0, 0, -1, 0, 2, 0, 0, 0, 0, 0, 0, 0};  // pumparound 1, then the reboiler's record
-  std::vector<Real> pareal{30.0, -2.0e5, kMiss, kMiss, kMiss, kMiss, 0, 0, 0, 0, 0, 0};
+  std::vector<Real> pareal{30.0, -2.0e5, kSnpMiss, kSnpMiss, kSnpMiss, kSnpMiss, 0, 0, 0, 0, 0, 0};
   std::vector<Int> ostage{1, 5}, ocode{2, 2}, mvact{0, 0, 0}, dsact{1, 1};
   Int a67 = 0, a68 = 0, a69 = 0;
 
   Snap() {
     for (auto* v : {&duty, &f1, &f2, &fl, &fv, &fcount, &n1, &n2, &req1, &req2}) v->assign(size_t(n), 7);
-    for (auto* v : {&sd1, &sd2, &sdl, &sdv}) v->assign(size_t(n), kMiss);
+    for (auto* v : {&sd1, &sd2, &sdl, &sdv}) v->assign(size_t(n), kSnpMiss);
     for (auto* v : {&c1, &c1o, &c1x, &c1c, &c2, &c2o, &c2x, &c2c}) v->assign(size_t(n * 2), 5);
     reset_records();
     dms::reset(1 << 12);
@@ -58,8 +58,8 @@ struct Snap {
     KDXR_KDXC32.i(7) = nds, KDXR_KDXC32.i(6) = nvary;
     KDXR_RDR3X6.i(3) = nstg;
     UU_KDXRC1.i(15) = nstg - 1;
-    for (int w = 1; w <= 14; ++w) KDXR_RDRMOL.r(w) = kMiss;
-    for (int w = 1; w <= 18; ++w) KDXR_RDRBAS.r(w) = kMiss;
+    for (int w = 1; w <= 14; ++w) KDXR_RDRMOL.r(w) = kSnpMiss;
+    for (int w = 1; w <= 18; ++w) KDXR_RDRBAS.r(w) = kSnpMiss;
     KDXR_RDRMOL.r(6) = 50.0, KDXR_RDRBAS.r(11) = 2.4;  // D, mass reflux ratio
     KDXR_RDRMOL.r(8) = -1.0e6, KDXR_RDRMOL.r(9) = 1.2e6;  // Q1, QN
     KDXR_RDRMOL.r(1) = 0.0;                               // no vapour distillate

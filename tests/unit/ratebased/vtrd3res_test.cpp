@@ -692,8 +692,12 @@ TEST_F(RateBasedJacobian, TwoAreaFactorsShareTheAreaDerivativeByTheStagesPlace) 
     }
     // Stage 2 opens the section: all of its area is the top factor's; stage 4 closes it: all of
     // its area is the last-stage factor's.
-    if (rows[size_t(r - 1)].j == 2) EXPECT_EQ(d.at(r, c2), 0.0) << names.eqn(rows[size_t(r - 1)]);
-    if (rows[size_t(r - 1)].j == 4) EXPECT_EQ(d.at(r, c1), 0.0) << names.eqn(rows[size_t(r - 1)]);
+    if (rows[size_t(r - 1)].j == 2) {
+      EXPECT_EQ(d.at(r, c2), 0.0) << names.eqn(rows[size_t(r - 1)]);
+    }
+    if (rows[size_t(r - 1)].j == 4) {
+      EXPECT_EQ(d.at(r, c1), 0.0) << names.eqn(rows[size_t(r - 1)]);
+    }
   }
   // The area rows of stages 2 and 3 on the top factor, of stages 3 and 4 on the last-stage one.
   EXPECT_EQ(checked, 4);
