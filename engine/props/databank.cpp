@@ -2,6 +2,10 @@
 #include "engine/props/databank.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <cctype>
 #include <deque>
@@ -54,14 +58,17 @@ Correlation correlation_of(const pugi::xml_node& c, const char* tag, Extrap mode
   return r;
 }
 
-// The databank is indexed once by name and CAS number straight from the file's text; a compound
-// is parsed only when asked for: a run needs a handful of the ~430 compounds, and building the
-// whole document was most of a small column's run time.
+// The databank is indexed once by name and CAS number; a compound is parsed only when asked for:
+// a run needs a handful of the ~430 compounds, and building the whole document was most of a
+// small column's run time. Scanning the text for the index was then most of what was left, so
+// the index is kept in a binary file beside the XML (see databank_index).
 struct Bank {
   std::once_flag once;
   std::mutex m;                      // guards the parsing of compounds on demand
+  std::string path;
   std::string_view text;             // the file, mapped
-  std::vector<std::pair<size_t, size_t>> spans;  // each compound's element in the text
+  FileStamp stamp;
+  DatabankIndex idx;
   std::vector<Compound> compounds;   // sized once indexed; an entry is filled when parsed
   std::vector<char> parsed;
   std::unordered_map<std::string, int> index;   // lower-case name and CAS -> position
@@ -117,68 +124,219 @@ Compound compound_of(const pugi::xml_node& c) {
 
 // The value attribute of the first element `tag` in text[from, to), with the XML character
 // entities decoded; empty when there is none.
-std::string attribute_value(std::string_view text, size_t from, size_t to, const std::string& tag) {
-  const size_t at = text.find("<" + tag, from);
-  if (at == std::string::npos || at >= to) return {};
-  const size_t close = text.find('>', at);
-  const size_t v = text.find(" value=\"", at);
+std::string attribute_value(std::string_view text, size_t from, size_t to, std::string_view tag) {
+  const std::string_view part = text.substr(from, to - from);
+  size_t at = 0;
+  for (;; ++at) {
+    at = part.find(tag, at);
+    if (at == std::string::npos) return {};
+    if (at > 0 && part[at - 1] == '<') break;
+  }
+  const size_t close = part.find('>', at);
+  const size_t v = part.find(" value=\"", at);
   if (v == std::string::npos || v > close) return {};
-  const size_t b = v + 8, e = text.find('"', b);
+  const size_t b = v + 8, e = part.find('"', b);
   if (e == std::string::npos || e > close) return {};
+  const std::string_view raw = part.substr(b, e - b);
+  if (raw.find('&') == std::string::npos) return std::string(raw);
   pugi::xml_document one;  // decodes &amp; and the like as the full parse would
-  const std::string element = "<v a=\"" + std::string(text.substr(b, e - b)) + "\"/>";
+  const std::string element = "<v a=\"" + std::string(raw) + "\"/>";
   if (!one.load_buffer(element.data(), element.size())) return {};
   return one.child("v").attribute("a").as_string();
 }
 
+// ---- the index cache ---------------------------------------------------------------------------
+// Layout (native byte order; a cache is never moved between machines): the magic, the stamp of
+// the XML it was built from, the counts, the payload's length and its checksum, then the payload:
+// per compound its span (two 8-byte offsets) and its name and CAS number (2-byte length, bytes).
+// A reader accepts the file only when magic, stamp, lengths and checksum all agree; anything else
+// sends it back to the XML. A writer writes a fresh file under a name of its own and renames it
+// into place, so a reader never sees a partly written cache.
+
+constexpr char kCacheMagic[8] = {'K', 'D', 'X', 'I', 'D', 'X', '0', '1'};
+
+struct CacheHead {
+  char magic[8];
+  std::uint64_t size, mtime_s, mtime_ns, ctime_s, ctime_ns, inode, device;
+  std::uint64_t count, payload, checksum;
+};
+
+std::uint64_t checksum_of(const char* p, size_t n) {
+  std::uint64_t h = 1469598103934665603ull;   // FNV-1a
+  for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<unsigned char>(p[k])) * 1099511628211ull;
+  return h;
+}
+
+template <class T>
+void put(std::string& out, T v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+bool take(std::string_view& in, void* v, size_t n) {
+  if (in.size() < n) return false;
+  std::memcpy(v, in.data(), n);
+  in.remove_prefix(n);
+  return true;
+}
+
+bool take_text(std::string_view& in, std::string& s) {
+  std::uint16_t len = 0;
+  if (!take(in, &len, sizeof len) || in.size() < len) return false;
+  s.assign(in.data(), len);
+  in.remove_prefix(len);
+  return true;
+}
+
+bool read_cache(const std::string& file, const FileStamp& stamp, size_t text_size, DatabankIndex& idx) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  CacheHead h{};
+  if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
+  if (std::memcmp(h.magic, kCacheMagic, sizeof kCacheMagic) != 0 || h.size != stamp.size ||
+      h.mtime_s != stamp.mtime_s || h.mtime_ns != stamp.mtime_ns || h.ctime_s != stamp.ctime_s ||
+      h.ctime_ns != stamp.ctime_ns || h.inode != stamp.inode ||
+      h.device != stamp.device || h.payload > (64u << 20) || h.count == 0 || h.count > h.payload / 20)
+    return false;
+  std::string body(static_cast<size_t>(h.payload), '\0');
+  if (!in.read(body.data(), static_cast<std::streamsize>(body.size())) || in.peek() != std::char_traits<char>::eof())
+    return false;
+  if (checksum_of(body.data(), body.size()) != h.checksum) return false;
+  std::string_view rest(body);
+  std::vector<IndexEntry> entries(static_cast<size_t>(h.count));
+  for (auto& e : entries) {
+    std::uint64_t from = 0, to = 0;
+    if (!take(rest, &from, sizeof from) || !take(rest, &to, sizeof to) || !take_text(rest, e.name) ||
+        !take_text(rest, e.cas))
+      return false;
+    if (!(from < to && to <= text_size) || e.name.empty()) return false;
+    e.from = static_cast<size_t>(from), e.to = static_cast<size_t>(to);
+  }
+  if (!rest.empty()) return false;
+  idx.entries = std::move(entries);
+  return true;
+}
+
+}  // namespace
+
+// Best effort: a folder that cannot be written to only costs the next run its scan.
+void write_databank_cache(const std::string& file, const FileStamp& stamp, const DatabankIndex& idx) {
+  std::string body;
+  for (const auto& e : idx.entries) {
+    if (e.name.size() > 0xffff || e.cas.size() > 0xffff) return;
+    put<std::uint64_t>(body, e.from);
+    put<std::uint64_t>(body, e.to);
+    put<std::uint16_t>(body, static_cast<std::uint16_t>(e.name.size()));
+    body += e.name;
+    put<std::uint16_t>(body, static_cast<std::uint16_t>(e.cas.size()));
+    body += e.cas;
+  }
+  CacheHead h{};
+  std::memcpy(h.magic, kCacheMagic, sizeof kCacheMagic);
+  h.size = stamp.size, h.mtime_s = stamp.mtime_s, h.mtime_ns = stamp.mtime_ns, h.inode = stamp.inode;
+  h.ctime_s = stamp.ctime_s, h.ctime_ns = stamp.ctime_ns;
+  h.device = stamp.device, h.count = idx.entries.size(), h.payload = body.size();
+  h.checksum = checksum_of(body.data(), body.size());
+  static std::atomic<unsigned> serial{0};
+  const std::string tmp = file + ".new." + std::to_string(::getpid()) + "." + std::to_string(serial++) + "." +
+                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  bool ok = false;
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    out.write(body.data(), static_cast<std::streamsize>(body.size()));
+    out.close();
+    ok = !out.fail();
+  }
+  if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) std::remove(tmp.c_str());
+}
+
+namespace {
+
+// The index straight from the XML text: every <compound> element with its name and CAS number.
+bool scan_text(std::string_view text, DatabankIndex& idx, std::string& error) {
+  const std::string_view open = "<compound>", close = "</compound>";
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    const size_t end = text.find(close, at);
+    if (end == std::string::npos) {
+      error = "ends inside a compound";
+      return false;
+    }
+    IndexEntry e;
+    e.name = attribute_value(text, at, end, "CompoundID");
+    e.cas = attribute_value(text, at, end, "CAS");
+    e.from = at, e.to = end + close.size();
+    if (!e.name.empty()) idx.entries.push_back(std::move(e));
+    at = end + close.size();
+  }
+  if (idx.entries.empty()) {
+    error = "holds no compound";
+    return false;
+  }
+  return true;
+}
+
+// Every span of a cached index delimits, in the text as it is now, one compound element with the
+// name and CAS number the index gives, in file order: a cache whose stamp survived a change of the
+// XML is caught here. The compounds themselves are always parsed from the XML.
+bool index_matches_text(const DatabankIndex& idx, std::string_view text) {
+  size_t last = 0;
+  for (const auto& e : idx.entries) {
+    if (e.from < last || e.to > text.size()) return false;
+    const std::string_view part = text.substr(e.from, e.to - e.from);
+    if (!part.starts_with("<compound>") || !part.ends_with("</compound>")) return false;
+    if (attribute_value(text, e.from, e.to, "CompoundID") != e.name) return false;
+    // The CAS number closes an element: looked for from its end.
+    const size_t cas = part.rfind("<CAS");
+    const std::string found = cas == std::string::npos ? std::string() : attribute_value(text, e.from + cas, e.to, "CAS");
+    if (found != e.cas) return false;
+    last = e.to;
+  }
+  return true;
+}
+
+void use_index(Bank& b) {
+  for (size_t pos = 0; pos < b.idx.entries.size(); ++pos) {
+    const auto& e = b.idx.entries[pos];
+    b.index.emplace(lower(e.name), static_cast<int>(pos));
+    if (!e.cas.empty()) b.index.emplace(e.cas, static_cast<int>(pos));
+  }
+  b.compounds.assign(b.idx.entries.size(), Compound{});
+  b.parsed.assign(b.idx.entries.size(), 0);
+}
+
 void read_bank(Bank& b) {
-  const std::string path = data_dir() + "/chemsep/ChemSep8.32.xml";
+  b.path = data_dir() + "/chemsep/ChemSep8.32.xml";
   // Mapped rather than read: copying the file into fresh memory cost more than the rest of a
   // small column's run. The mapping stays for the life of the process.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(b.path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   void* map = MAP_FAILED;
   if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0)
-    map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   if (fd >= 0) ::close(fd);
   if (map == MAP_FAILED) {
-    b.error = "cannot read the component databank " + path;
+    b.error = "cannot read the component databank " + b.path;
     return;
   }
   b.text = std::string_view(static_cast<const char*>(map), static_cast<size_t>(st.st_size));
-  const std::string_view open = "<compound>", close = "</compound>";
-  for (size_t at = b.text.find(open); at != std::string::npos; at = b.text.find(open, at)) {
-    const size_t end = b.text.find(close, at);
-    if (end == std::string::npos) {
-      b.error = "the component databank " + path + " ends inside a compound";
-      return;
-    }
-    const std::string name = attribute_value(b.text, at, end, "CompoundID");
-    const std::string cas = attribute_value(b.text, at, end, "CAS");
-    const size_t stop = end + close.size();
-    if (!name.empty()) {
-      const int pos = static_cast<int>(b.spans.size());
-      b.index.emplace(lower(name), pos);
-      if (!cas.empty()) b.index.emplace(cas, pos);
-      b.spans.emplace_back(at, stop);
-    }
-    at = stop;
-  }
-  if (b.spans.empty()) {
-    b.error = "the component databank " + path + " holds no compound";
+  b.stamp = stamp_of(st);
+  std::string why;
+  b.idx = databank_index(b.path, b.text, b.stamp, &why);
+  if (b.idx.entries.empty()) {
+    b.error = "the component databank " + b.path + " " + why;
     return;
   }
-  b.compounds.resize(b.spans.size());
-  b.parsed.assign(b.spans.size(), 0);
+  use_index(b);
   b.ok = true;
 }
 
 // Compound `pos` parsed from its element; false when the element does not parse.
 bool parse_compound(Bank& b, size_t pos) {
   if (b.parsed[pos]) return true;
-  const auto [from, to] = b.spans[pos];
+  const auto& e = b.idx.entries[pos];
   pugi::xml_document doc;
-  if (!doc.load_buffer(b.text.data() + from, to - from)) return false;
+  if (!doc.load_buffer(b.text.data() + e.from, e.to - e.from)) return false;
   b.compounds[pos] = compound_of(doc.child("compound"));
   b.parsed[pos] = 1;
   return true;
@@ -407,6 +565,40 @@ Tables& tables() {
 
 std::string data_dir() { return KDX_DATA_DIR; }
 
+FileStamp stamp_of(const struct stat& st) {
+  FileStamp s;
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.mtime_s = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+  s.mtime_ns = static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  s.ctime_s = static_cast<std::uint64_t>(st.st_ctim.tv_sec);
+  s.ctime_ns = static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
+  s.inode = static_cast<std::uint64_t>(st.st_ino);
+  s.device = static_cast<std::uint64_t>(st.st_dev);
+  return s;
+}
+
+std::string databank_cache_path(const std::string& xml_path) { return xml_path + ".kdxidx"; }
+
+DatabankIndex databank_index(const std::string& xml_path, std::string_view text, const FileStamp& stamp,
+                             std::string* error) {
+  DatabankIndex idx;
+  const std::string cache = databank_cache_path(xml_path);
+  if (read_cache(cache, stamp, text.size(), idx) && index_matches_text(idx, text)) {
+    idx.source = DatabankIndex::Source::Cache;
+    return idx;
+  }
+  idx.entries.clear();
+  std::string why;
+  if (!scan_text(text, idx, why)) {
+    if (error) *error = why;
+    idx.entries.clear();
+    return idx;
+  }
+  idx.source = DatabankIndex::Source::Xml;
+  write_databank_cache(cache, stamp, idx);
+  return idx;
+}
+
 bool databank_readable(std::string* error) {
   const Bank& b = indexed_bank();
   if (!b.ok && error) *error = b.error;
@@ -420,9 +612,9 @@ const std::vector<Compound>* databank(std::string* error) {
     return nullptr;
   }
   std::lock_guard<std::mutex> lock(b.m);
-  for (size_t pos = 0; pos < b.spans.size(); ++pos)
+  for (size_t pos = 0; pos < b.idx.entries.size(); ++pos)
     if (!parse_compound(b, pos)) {
-      if (error) *error = "the component databank holds a compound that does not parse: " + b.compounds[pos].name;
+      if (error) *error = "the component databank holds a compound that does not parse: " + b.idx.entries[pos].name;
       return nullptr;
     }
   return &b.compounds;
@@ -436,16 +628,16 @@ const Compound* find_compound(const std::string& key) {
   k.erase(k.find_last_not_of(" \t") + 1);
   auto it = b.index.find(lower(k));
   if (it == b.index.end()) it = b.index.find(k);
-  if (it == b.index.end()) {
-    std::string u = k;
-    for (auto& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    const auto& idx = species().index;
-    const auto at = idx.find(u);
-    return at == idx.end() ? nullptr : at->second;
+  if (it != b.index.end()) {
+    const auto pos = static_cast<size_t>(it->second);
+    std::lock_guard<std::mutex> lock(b.m);
+    return parse_compound(b, pos) ? &b.compounds[pos] : nullptr;
   }
-  const auto pos = static_cast<size_t>(it->second);
-  std::lock_guard<std::mutex> lock(b.m);
-  return parse_compound(b, pos) ? &b.compounds[pos] : nullptr;
+  std::string u = k;
+  for (auto& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const auto& idx = species().index;
+  const auto at = idx.find(u);
+  return at == idx.end() ? nullptr : at->second;
 }
 
 std::vector<const Compound*> salt_solids() {

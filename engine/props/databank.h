@@ -1,10 +1,15 @@
 // Component databank: pure-component constants, temperature correlations by DIPPR equation
 // number, and binary interaction parameters keyed by the two CAS numbers.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <string>
 #include <vector>
+
+struct stat;
 
 namespace kdx::props::detail {
 
@@ -69,6 +74,30 @@ double bromley_pair(const Compound& a, const Compound& b);
 using PairTable = std::map<std::string, std::map<std::string, double>>;
 // file: "nrtl", "wilson", "uniquac", "pr". nullptr when the file cannot be read.
 const PairTable* pair_table(const std::string& file, std::string* error = nullptr);
+
+// The compound index of the XML databank: each compound's element (a byte span of the file) with
+// its name and CAS number. Kept in a binary file beside the XML (databank_cache_path) and used
+// only while it describes the XML as the file now is (size, modification and change times, inode,
+// device), its own length and checksum hold and every span it gives delimits, in the text, the
+// compound it names; otherwise built from the XML and the cache rewritten.
+struct FileStamp {
+  std::uint64_t size = 0, mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0, inode = 0, device = 0;
+};
+FileStamp stamp_of(const struct stat& st);
+struct IndexEntry {
+  std::string name, cas;
+  size_t from = 0, to = 0;
+};
+struct DatabankIndex {
+  enum class Source { None, Cache, Xml } source = Source::None;
+  std::vector<IndexEntry> entries;   // empty: the XML holds no usable compound (error says why)
+};
+std::string databank_cache_path(const std::string& xml_path);
+// Writes `cache` under a name of its own and renames it into place; best effort.
+void write_databank_cache(const std::string& cache, const FileStamp& stamp, const DatabankIndex& idx);
+// `text` is the XML file's content and `stamp` the file's, both taken from one open file.
+DatabankIndex databank_index(const std::string& xml_path, std::string_view text, const FileStamp& stamp,
+                             std::string* error = nullptr);
 
 // The data folder (KDX_DATA_DIR, overridable by the KDX_DATA_DIR environment variable).
 std::string data_dir();

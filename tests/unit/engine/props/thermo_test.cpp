@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/props/databank.h"
 #include "engine/props/mixdata.h"
 #include "engine/props/thermo.h"
 
@@ -200,4 +207,126 @@ TEST(PropsPure, EveryDatabankCompoundBoilsAtOneAtmosphere) {
   EXPECT_GT(checked, 380);
   EXPECT_GE(close, checked * 9 / 10);
   EXPECT_EQ(forms, (std::set<int>{10, 101, 200}));   // every vapour-pressure form of the file
+}
+
+namespace {
+
+namespace dbfs = std::filesystem;
+
+// A small databank in a folder of its own, read as the bank reads its file.
+struct BankFiles {
+  dbfs::path dir, xml;
+  explicit BankFiles(const std::string& tag) {
+    dir = dbfs::path(testing::TempDir()) / ("kdx-bank-" + tag + "-" + std::to_string(::getpid()));
+    dbfs::remove_all(dir);
+    dbfs::create_directories(dir);
+    xml = dir / "bank.xml";
+  }
+  ~BankFiles() { dbfs::remove_all(dir); }
+  static std::string element(const std::string& name, const std::string& cas) {
+    return "<compound>\n<CompoundID name=\"Name\"  value=\"" + name + "\" />\n<MolecularWeight value=\"10\" />\n"
+           "<CAS name=\"CAS number\"  value=\"" + cas + "\" />\n</compound>\n";
+  }
+  void write_xml(const std::string& body) const {
+    std::ofstream(xml, std::ios::binary) << "<compounds>\n" << body << "</compounds>\n";
+  }
+  std::string read(const dbfs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  kdx::props::detail::DatabankIndex index() const {
+    const std::string text = read(xml);
+    struct stat st {};
+    EXPECT_EQ(::stat(xml.c_str(), &st), 0);
+    return kdx::props::detail::databank_index(xml.string(), text, kdx::props::detail::stamp_of(st));
+  }
+  dbfs::path cache() const { return kdx::props::detail::databank_cache_path(xml.string()); }
+};
+
+std::vector<std::string> bank_names(const kdx::props::detail::DatabankIndex& idx) {
+  std::vector<std::string> out;
+  for (const auto& e : idx.entries) out.push_back(e.name + " " + e.cas);
+  return out;
+}
+
+}  // namespace
+
+// The compound index is kept in a binary file beside the XML. It is used only while it describes
+// the XML as the file now is: an edited XML, a truncated, altered or foreign cache all send the
+// reader back to the XML, whose answer is then the truth and is cached afresh. No temporary file of
+// the writer is left behind.
+TEST(PropsPure, DatabankIndexCacheIsUsedOnlyWhileItDescribesTheXml) {
+  using Source = kdx::props::detail::DatabankIndex::Source;
+  BankFiles b("cache");
+  b.write_xml(BankFiles::element("Alpha", "1-1-1") + BankFiles::element("Beta &amp; Co", "2-2-2") +
+              BankFiles::element("Gamma", "3-3-3"));
+  const std::vector<std::string> first = {"Alpha 1-1-1", "Beta & Co 2-2-2", "Gamma 3-3-3"};
+  auto idx = b.index();
+  EXPECT_EQ(idx.source, Source::Xml);
+  EXPECT_EQ(bank_names(idx), first);
+  ASSERT_TRUE(dbfs::exists(b.cache()));
+  idx = b.index();
+  EXPECT_EQ(idx.source, Source::Cache);
+  EXPECT_EQ(bank_names(idx), first);
+  const std::string text = b.read(b.xml);
+  for (const auto& e : idx.entries) EXPECT_TRUE(text.substr(e.from, e.to - e.from).starts_with("<compound>"));
+
+  // An edited XML (another size and time).
+  b.write_xml(BankFiles::element("Alpha", "1-1-1") + BankFiles::element("Delta", "4-4-4"));
+  idx = b.index();
+  EXPECT_EQ(idx.source, Source::Xml);
+  EXPECT_EQ(bank_names(idx), (std::vector<std::string>{"Alpha 1-1-1", "Delta 4-4-4"}));
+  EXPECT_EQ(b.index().source, Source::Cache);
+
+  // A cache whose stamp is the file's but whose entries are not (names exchanged, a span moved):
+  // every span is checked against the text itself.
+  struct stat st {};
+  ASSERT_EQ(::stat(b.xml.c_str(), &st), 0);
+  const auto stamp = kdx::props::detail::stamp_of(st);
+  const auto right = b.index();
+  ASSERT_EQ(right.source, Source::Cache);
+  auto swapped = right, moved = right;
+  std::swap(swapped.entries[0].name, swapped.entries[1].name);
+  moved.entries[1].from += 1;
+  for (const auto* lie : {&swapped, &moved}) {
+    kdx::props::detail::write_databank_cache(b.cache().string(), stamp, *lie);
+    idx = b.index();
+    EXPECT_EQ(idx.source, Source::Xml);
+    EXPECT_EQ(bank_names(idx), (std::vector<std::string>{"Alpha 1-1-1", "Delta 4-4-4"}));
+  }
+
+  // Damaged caches: cut short, one byte of the names changed, extended, empty.
+  const std::string good = b.read(b.cache());
+  ASSERT_EQ(b.index().source, Source::Cache);
+  const std::string damaged[] = {good.substr(0, good.size() / 2), good.substr(0, good.size() - 1),
+                                 [&] { std::string s = good; s[s.size() - 3] ^= 0x20; return s; }(), good + "x", ""};
+  for (const std::string& bad : damaged) {
+    std::ofstream(b.cache(), std::ios::binary | std::ios::trunc) << bad;
+    idx = b.index();
+    EXPECT_EQ(idx.source, Source::Xml) << bad.size();
+    EXPECT_EQ(bank_names(idx), (std::vector<std::string>{"Alpha 1-1-1", "Delta 4-4-4"}));
+  }
+
+  // The cache of another databank file.
+  BankFiles other("other");
+  other.write_xml(BankFiles::element("Alpha", "1-1-1") + BankFiles::element("Delta", "4-4-4"));
+  dbfs::copy_file(b.cache(), other.cache(), dbfs::copy_options::overwrite_existing);
+  EXPECT_EQ(other.index().source, Source::Xml);
+
+  // Nothing but the XML and its cache is left in the folder.
+  int files = 0;
+  for (const auto& e : dbfs::directory_iterator(b.dir)) {
+    ++files;
+    EXPECT_TRUE(e.path() == b.xml || e.path() == b.cache()) << e.path();
+  }
+  EXPECT_EQ(files, 2);
+
+  // An XML with no compound gives an empty index and says why.
+  b.write_xml("");
+  std::string why;
+  const std::string empty = b.read(b.xml);
+  ASSERT_EQ(::stat(b.xml.c_str(), &st), 0);
+  EXPECT_TRUE(kdx::props::detail::databank_index(b.xml.string(), empty, kdx::props::detail::stamp_of(st), &why)
+                  .entries.empty());
+  EXPECT_FALSE(why.empty());
 }
