@@ -37,6 +37,8 @@ const std::vector<const char*> kIlm = {"BROYDEN", "WEGSTEIN", "COMBINED", "NEWTO
 const std::vector<const char*> kDamping = {"NONE", "MILD", "MEDIUM", "SEVERE"};
 const std::vector<const char*> kIni = {"STANDARD", "CRUDE", "CHEMICAL", "AZEOTROPIC", "CRYOGENIC"};
 const std::vector<const char*> kNy = {"NO", "YES"};
+// Film-resistance models of a rate-based section's liquid and vapour films, codes from 0.
+const std::vector<const char*> kFilmRes = {"NOFILM", "FILM", "FILMRXN", "DISCRXN"};
 const std::vector<const char*> kDsm = {"NESTED", "SIMULT"};
 const std::vector<const char*> kCond = {"NONE", "TOTAL", "PARTIAL-V", "PARTIAL-V-L"};
 const std::vector<const char*> kReb = {"NONE", "KETTLE", "THERMOSIPHON"};
@@ -510,6 +512,10 @@ std::vector<Key> make_keys() {
        .real_list = true, .fills = "vapour hold-up, percent of the packed volume (2382)"},
       {.path = "COLUMN.INTERNALS[].PERCENT-LHLDP", .kind = Kind::Real, .intv_word = 2383, .list = true,
        .real_list = true, .fills = "liquid hold-up, percent of the packed volume (2383)"},
+      {.path = "COLUMN.INTERNALS[].LFILM-RES", .kind = Kind::Keyword, .intv_word = 2323, .list = true,
+       .words = kFilmRes, .fills = "film model of the liquid film (2323)"},
+      {.path = "COLUMN.INTERNALS[].VFILM-RES", .kind = Kind::Keyword, .intv_word = 2324, .list = true,
+       .words = kFilmRes, .fills = "film model of the vapour film (2324)"},
       {.path = "COLUMN.INTERNALS[].NLPOINTS", .kind = Kind::Int, .intv_word = 2341, .list = true,
        .fills = "discretisation points of the liquid film (2341)"},
       {.path = "COLUMN.INTERNALS[].NVPOINTS", .kind = Kind::Int, .intv_word = 2343, .list = true,

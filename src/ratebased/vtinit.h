@@ -23,6 +23,8 @@ struct Column {
   Int rx_cursor = 0;      // reaction values placed so far (VT_VTIDX1 word 59's area)
   Int kin_cursor = 0;     // rate-controlled reactions passed so far (the equilibrium column's rates)
   Int eq_cursor = 0;      // equilibrium reactions passed so far (the equilibrium column's extents)
+  Int film_cursor = 0;    // film reaction values placed so far (VT_VTIDX1 word 60's area)
+  Int point_cursor = 0;   // interior film points placed so far (words 61-63)
   bool scaled_eq = false; // the equilibrium rows' scale has been started at this pass
 
   bool given(Real v) const { return v < rmiss; }

@@ -3,8 +3,8 @@
 // mass- and heat-transfer pre-factors and exponents, through the section's correlations and its
 // correction factors), the reaction hold-ups and the extents of the rate-controlled reactions
 // (taken from the equilibrium column, or the rates at the start state) and of the equilibrium
-// reactions, the flow-model blocks, and a reference component for every rate-based stage.
-// Reacting films have no rows in this build: such a column is named as not started.
+// reactions, the film hold-ups, extents and interior points of reacting films, the flow-model
+// blocks, and a reference component for every rate-based stage.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,7 +17,9 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/correlations/vtcorr.h"
+#include "src/ratebased/residuals/film.h"
 #include "src/ratebased/residuals/kinetics.h"
+#include "src/ratebased/residuals/residuals.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/ratebased/vtinit.h"
 #include "src/records/records.h"
@@ -249,6 +251,72 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r) {
   for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= k.gv[size_t(n - 1)] + k.gl[size_t(n - 1)];
 }
 
+// Step 2d, a reacting film: its hold-up at the start, from the film-average state between the
+// interface and the bulk, as the film hold-up rows form it.
+Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int kind) {
+  const Int n = c.nc;
+  std::vector<Real> sav(size_t(n + 2), 0.0);
+  const Real wf = VT_VTGPAR.r(1), ti = c.p(3, i), tb = c.p(liquid ? 1 : 2, i);
+  Int klog = 1, llog = VT_VTGPAR.i(31) >= 2 ? -1 : 0;
+  for (Int k = 1; k <= n; ++k) {
+    Real w = wf, xi = c.c(liquid ? 18 : 19, i, k), xb = c.c(liquid ? 20 : 21, i, k);
+    VTLOGT(klog, llog, w, xi, xb, sav[size_t(k - 1)]);
+  }
+  sav[size_t(n)] = wf * tb + (1 - wf) * ti, sav[size_t(n + 1)] = c.pres(i);
+  const IVec flag = c.iw(KDXR_RDREAC.i(30), n);
+  std::vector<Int> cls(size_t(n), 0);
+  for (Int k = 1; k <= flag.size(); ++k) cls[size_t(k - 1)] = flag(k);
+  vt::FilmHoldupIn in;
+  in.liquid = liquid, in.stage = std::min(i, c.n), in.nc = n, in.comps = c.comps(), in.cls = cls.data();
+  in.kopset = const_cast<Int*>(c.propopt(in.stage)), in.sav = sav.data(), in.p = c.pres(i);
+  in.q = c.p(liquid ? 8 : 10, i), in.r = exponent, in.s = c.p(4, i), in.code = vt::holdup_basis(kind);
+  Real dqds = 0, dqdq = 0;
+  Int ierr = 0;
+  const Real q = vt::film_holdup_value(in, nullptr, dqds, dqdq, ierr);
+  return std::isfinite(q) ? q : 0.0;
+}
+
+// Step 2g: a reacting film starts with its bulk-side rates at the interface's, each region with
+// its share of the position's reaction values (by the film's share of the phase's hold-up where
+// the phase's reactions have one), and its interior points at the bulk state. The values follow
+// the unknowns' order: the liquid film's regions, then the vapour film's, each region's
+// equilibrium entries before its kinetic ones. AT is the position's first reaction value.
+void step2g_films(Column& c, Int i, const ReactionLook& r, Int at, bool rl, bool rv) {
+  const IVec types = c.iw(KDXR_RDREAC.i(14), std::max<Int>(r.e1 + r.block - 1, r.e3 + r.nk - 1));
+  const auto value = [&](Int k) { return VT_VTIDX1.i(59) >= 1 ? plex(VT_VTIDX1.i(59) + at + k - 1).r : 0.0; };
+  for (int side = 0; side < 2; ++side) {
+    const bool liquid = side == 0;
+    const Int code = c.f(liquid ? 42 : 43, i), np = std::max<Int>(c.f(liquid ? 44 : 45, i), 1);
+    if (code < 2) continue;
+    for (Int k = 1; k <= c.nc; ++k) c.c(liquid ? 27 : 28, i, k) = c.c(26, i, k);
+    const bool held = liquid ? rl : rv;
+    const Real bulk = c.p(liquid ? 31 : 32, i), film = c.p(liquid ? 33 : 34, i);
+    const std::vector<Real> phi = vt::film_region_fractions(np);
+    for (Int p = 1; p <= np; ++p) {
+      const Real share = held && bulk > 0 ? 0.8 * phi[size_t(p - 1)] * film / bulk : 0.05 * phi[size_t(p - 1)];
+      const auto put = [&](Real v) {
+        if (VT_VTIDX1.i(60) >= 1) plex(VT_VTIDX1.i(60) + c.film_cursor).r = share * v;
+        ++c.film_cursor;
+      };
+      for (Int e = 1; e <= r.block; ++e) {
+        const Int t = types.size() ? types(r.e1 + e - 1) : 0;
+        if ((t >= 10 && t <= 19) != liquid) put(value(e));
+      }
+      for (Int k = liquid ? r.kv + 1 : 1; k <= (liquid ? r.kv + r.kl : r.kv); ++k) put(value(r.block + k));
+    }
+    if (code < 3) continue;
+    for (Int p = 1; p < np; ++p) {
+      ++c.point_cursor;
+      if (VT_VTIDX1.i(61) >= 1) plex(VT_VTIDX1.i(61) + c.point_cursor - 1).r = c.p(liquid ? 1 : 2, i);
+      for (Int k = 1; k <= c.nc; ++k) {
+        const Int w = (c.point_cursor - 1) * c.nc + k;
+        if (VT_VTIDX1.i(62) >= 1) plex(VT_VTIDX1.i(62) + w - 1).r = c.c(liquid ? 20 : 21, i, k);
+        if (VT_VTIDX1.i(63) >= 1) plex(VT_VTIDX1.i(63) + w - 1).r = c.c(26, i, k);
+      }
+    }
+  }
+}
+
 // Steps 2b-2i for position i.
 void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) {
   const IVec hyd = c.iw(VT_VTIDX1.i(49), c.m), rb = c.iw(VT_VTIDX1.i(50), c.m);
@@ -261,15 +329,9 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
          c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(30), c.m + 1), c.iw(KDXR_RDWORK.i(36), c.m + 1), st1, st2);
   const ReactionLook r = VTLOCB(i, c.iwork);
   const bool fresh = VT_VTGPAR.i(27) != 2;
-  const Int lfc = c.f(42, i), vfc = c.f(43, i);
-  if (r.set > 0 && (fresh || c.changed)) {
-    const char* unbuilt = c.on(37, i) && (lfc >= 2 || vfc >= 2) ? "RATE-BASED START OF REACTING FILMS"
-                          : !fresh                                ? "RATE-BASED RESTART OF REACTING POSITIONS"
-                                                                  : nullptr;
-    if (unbuilt) {
-      c.failure = unbuilt;
-      return;
-    }
+  if (r.set > 0 && !fresh && c.changed) {
+    c.failure = "RATE-BASED RESTART OF REACTING POSITIONS";
+    return;
   }
   if (!fresh) return;
   // 2b: the reaction hold-ups a phase with rate-controlled reactions is given.
@@ -298,10 +360,16 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
     if (c.f(43, i) > 0) c.p(10, i) = t.kv * s.kvfac, c.p(15, i) = t.hfv * s.htfac;
     c.p(9, i) = t.nl, c.p(11, i) = t.nv;
     c.p(13, i) = t.hekl, c.p(14, i) = t.hedl, c.p(16, i) = t.hekv, c.p(17, i) = t.hedv;
+    if (rl && c.f(42, i) >= 2) c.p(33, i) = step2d_film_holdup(c, i, true, t.nl, kl.size() ? kl(i) : 1) * s.lhldf / s.areaf;
+    if (rv && c.f(43, i) >= 2) c.p(34, i) = step2d_film_holdup(c, i, false, t.nv, kv.size() ? kv(i) : 1) * s.vhldf / s.areaf;
   }
   if (hydraulics) step2e_hydraulics(c, i, s, pr);
   // 2f.
-  if (r.set > 0) step2f_kinetics(c, i, r);
+  if (r.set > 0) {
+    const Int at = c.rx_cursor;
+    step2f_kinetics(c, i, r);
+    if (c.on(37, i)) step2g_films(c, i, r, at, rl, rv);
+  }
   // 2h: the flow-model blocks start at the bulk state: flow word, temperature word and
   // composition word of the XTO block, then of the averaging block, from the phase's bulk.
   if (m1) {

@@ -1,6 +1,8 @@
 // The equations of one film of one stage (VTFILM): what the residual and Jacobian drivers hand it,
 // by name. Vectors are the caller's storage, full length (NCF) unless marked; nothing is owned.
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 
 namespace kdx::vt {
@@ -90,5 +92,26 @@ struct FilmCall {
 
 // The rows of one film (residuals), or their derivative values in the pattern's order (LJAC).
 void VTFILM(FilmCall& a);
+
+// The relative thickness of each region of a film divided into NRGN regions, interface first
+// (they sum to one).
+std::vector<Real> film_region_fractions(Int nrgn);
+
+// The hold-up of a film (its volume, the interfacial area S times the film thickness D / k, in
+// the basis CODE of VTPAVG: 3 moles, 2 mass, else volume) from the pair-averaged binary
+// diffusivities, the molar volume and the pair weights of the film-average state SAV (NC + 2:
+// composition, temperature, pressure), the transfer factor Q (k = Q D^R) and the area. With DQ:
+// its derivatives in SAV (components by column place, temperature, pressure), in S and in Q.
+// IERR is the diffusivities' status; a failure gives NaN.
+struct FilmHoldupIn {
+  bool liquid = true, ldp = false;
+  Int stage = 1, nc = 0, code = 3;
+  const Int* comps = nullptr;
+  Int* cls = nullptr;  // phase class by column place
+  Int* kopset = nullptr;
+  const Real* sav = nullptr;
+  Real p = 0, q = 0, r = 0, s = 0;
+};
+Real film_holdup_value(const FilmHoldupIn& in, std::vector<Real>* dq, Real& dqds, Real& dqdq, Int& ierr);
 
 }  // namespace kdx::vt

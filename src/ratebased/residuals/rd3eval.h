@@ -14,6 +14,7 @@
 #include "engine/uu/words.h"
 #include "src/newton3p/trace.h"
 #include "src/ratebased/correlations/vtcorr.h"
+#include "src/ratebased/residuals/film.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/residuals/kinetics.h"
 #include "src/ratebased/structure/gather.h"
@@ -27,6 +28,14 @@ namespace kdx::vt::rd3res {
 constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 
 inline bool bit(Int v) { return (v & 1) != 0; }
+
+// What a reacting film's equilibrium rows hand the chemistry besides the reaction data the set-up
+// keeps: per-row bases, forms and exponents, and the tables the chemistry constants read.
+struct FilmChemistry {
+  std::vector<Int> basis, form, count, list, recs, salts;
+  std::vector<Real> alpha, beta, words, scratch;
+  Int level = 0;
+};
 
 // A phase's component list for the property routines: identities and column positions.
 struct PhaseList {
@@ -173,6 +182,18 @@ class Residuals : public Sink {
   void correlations(Int j);
   void film(bool liquid);
   void keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg);
+  // Reacting and divided films (vtrd3film.cpp).
+  void film_reactions(FilmCall& a, bool liquid, FilmChemistry& q);
+  void film_points(FilmCall& a, bool liquid);
+  Int film_row_room(const FilmCall& a) const;
+  void film_generation(const FilmCall& a, bool liquid);
+  Int first_film_point(bool liquid) const;
+  Real* film_point(int w, bool liquid, Int p, Int i = 0) const;
+  Real film_holdup(bool liquid, std::vector<Real>* dq, Real& dqds, Real& dqdq);
+  void film_holdup_row(const Item& it);
+  void film_sum_row(const Item& it);
+  void jac_film_holdup(const Item& it);
+  void jac_film_sum(const Item& it);
   // Rows.
   void equilibrium_rows(const Item& it);
   // The vapour fraction of an equilibrium position whose vapour fraction is an unknown (else the
@@ -268,6 +289,7 @@ class Residuals : public Sink {
   bool eqdone_ = false;
   Int rx_first_ = 0;             // the position's first entry in the reaction values
   std::vector<Real> filmrows_[2];
+  std::vector<Real> rgnfr_[2];   // each film's region fractions, interface first
   // The stage's hydraulics: done, pressure drop, flooding approach and their derivative blocks.
   bool hyddone_ = false;
   Real hdp_ = 0, hfap_ = 0;

@@ -183,9 +183,8 @@ void Residuals::jac_row(const Item& it) {
       if (!eqdone_) equilibrium_reactions();
       buffered_ = &eqjac_, bufpos_ = &eqjpos_;
       return;
-    case K::LF_SUMX: case K::VF_SUMX:
-      if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
-      return;
+    case K::LF_SUMX: case K::VF_SUMX: return jac_film_sum(it);
+    case K::LF_HOLDUP: case K::VF_HOLDUP: return jac_film_holdup(it);
     case K::RVF_LINK: case K::RVF_BAL: return jac_sump(it);
     case K::DPSTG: case K::FAP: case K::BASE_FLOOD: return jac_hydraulic(it);
     case K::DSEQ: case K::VARYEQ:

@@ -64,9 +64,6 @@ namespace kdx::vt::rd3res {
 // Row kinds whose evaluation this build lacks, by name.
 const char* unbuilt_kind(K k) {
   switch (k) {
-    case K::LF_HOLDUP: case K::VF_HOLDUP: case K::LF_RXNEQ: case K::LF_KNEXT_EQ: case K::VF_RXNEQ:
-    case K::VF_KNEXT_EQ:
-      return "RATE-BASED FILM REACTION ROWS";
     case K::ENEUTRAL: return "RATE-BASED ELECTROLYTE FILM ROWS";
     case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ:
       return "RATE-BASED OUTLET AND FEED ROWS";
@@ -76,8 +73,12 @@ const char* unbuilt_kind(K k) {
 
 bool film_row(K k, bool& liquid) {
   switch (k) {
-    case K::LIQ_FLUX: case K::LIQ_HFLUX: case K::LIQ_FLUX_DIFF: liquid = true; return true;
-    case K::VAP_FLUX: case K::VAP_HFLUX: case K::VAP_FLUX_DIFF: liquid = false; return true;
+    case K::LIQ_FLUX: case K::LIQ_HFLUX: case K::LIQ_FLUX_DIFF: case K::LF_RXNEQ: case K::LF_KNEXT_EQ:
+      liquid = true;
+      return true;
+    case K::VAP_FLUX: case K::VAP_HFLUX: case K::VAP_FLUX_DIFF: case K::VF_RXNEQ: case K::VF_KNEXT_EQ:
+      liquid = false;
+      return true;
     default: return false;
   }
 }
@@ -373,8 +374,9 @@ void Residuals::film(bool liquid) {
   filmdone_[side] = true;
   filmpos_[side] = 0;
   std::vector<Real>& buf = filmrows_[side];
-  if (code >= 3) {
-    if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
+  // An electrolyte film needs the charges and potentials this build does not hand the film.
+  if (sh.elec) {
+    if (unbuilt.empty()) unbuilt = "RATE-BASED ELECTROLYTE FILM ROWS";
     buf.clear();
     return;
   }
@@ -414,6 +416,9 @@ void Residuals::film(bool liquid) {
   // its driving forces and conduction by the section's area factor alone.
   a.tr.escal = se_, a.tr.area = sl_.areaf, a.tr.eflux = A.s(7, j);
   a.x = x_.size() ? &x_(1) : nullptr, a.rel = rel;
+  FilmChemistry chem;
+  if (code >= 2) film_reactions(a, liquid, chem);
+  if (code >= 3) film_points(a, liquid);
   if (jac_) {
     // The film writes its rows' values itself, in the pattern's order; the walk's entries then
     // read them back one by one.
@@ -427,17 +432,18 @@ void Residuals::film(bool liquid) {
     // The film splits its area derivative between the section's two area factors by the stage's
     // place in the section, as the interpolated factor is formed.
     a.tr.iparea = c_.areaf != 0 ? 1 : 0, a.tr.nasplt = c_.areaf2 != 0 ? 1 : 0, a.tr.wasplt = sl_.frac;
-    buf.assign(size_t((4 * nc_ + 8) * (8 * nc_ + 24)), kNaN);
+    buf.assign(size_t(film_row_room(a) * (8 * nc_ + 24 + 2 * (a.neqr + a.nkin))), kNaN);
     a.aj = buf.data(), a.inz = 0, a.r = 0;
     VTFILM(a);
     buf.resize(size_t(a.inz));
     if (ierr > 0) std::fill(buf.begin(), buf.end(), kNaN);
     return;
   }
-  buf.assign(size_t(4 * nc_ + 8), kNaN);
+  buf.assign(size_t(film_row_room(a)), kNaN);
   a.f = buf.data(), a.r = 0;
   VTFILM(a);
   buf.resize(size_t(a.r));
+  if (code >= 2 && ierr <= 0) film_generation(a, liquid);
   if (ierr > 0) std::fill(buf.begin(), buf.end(), kNaN);
   if (!bit(VT_VTMODE.i(4)) && ierr <= 0) keep_transfer_bases(liquid, j, a.akavg, a.adavg);
 }
@@ -704,6 +710,7 @@ void Residuals::eqn(const Item& it) {
       return transfer_rows(it);
     case K::BASE_FLOOD: return put(A.s(47, it.j) - sl_.gbflood);
     case K::LHOLDUP: case K::VHOLDUP: return holdup_row(it);
+    case K::LF_HOLDUP: case K::VF_HOLDUP: return film_holdup_row(it);
     case K::E_KNEXT: return kinetic_row(it);
     case K::DPSTG: case K::FAP: return hydraulic_rows(it);
     case K::RXNEQ: return equilibrium_row();
@@ -820,10 +827,7 @@ void Residuals::transfer_rows(const Item& it) {
                                                                              : A.c(it.kind == K::SUM_XINTF ? 18 : 19, i, j);
       return put(v);
     }
-    case K::LF_SUMX: case K::VF_SUMX: {
-      if (unbuilt.empty()) unbuilt = "RATE-BASED DIVIDED-FILM ROWS";
-      return put(kNaN);
-    }
+    case K::LF_SUMX: case K::VF_SUMX: return film_sum_row(it);
     case K::LIQ_EBAL: {
       Real v = A.in(rdindx::Q, j) + A.s(7, j) + hfl_ - Lf(j) * hl_[size_t(j)] + hlin_;
       if (j <= sh.nstg) v += hloss(2, j);

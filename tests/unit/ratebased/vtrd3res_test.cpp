@@ -208,18 +208,16 @@ TEST_F(RateBasedResiduals, MovedQuantitiesMoveTheirRows) {
 TEST_F(RateBasedResiduals, RowsNotBuiltStopTheEvaluationByName) {
   struct Case {
     const char* what;
-    bool reactions;
-    Int lfc, lfp;
+    bool elec;
     const char* named;
   };
   const Case cases[] = {
-      {"reactions in a film", true, 2, 1, "RATE-BASED FILM REACTION ROWS IS NOT BUILT YET"},
-      {"a film divided into regions", false, 3, 3, "RATE-BASED DIVIDED-FILM ROWS IS NOT BUILT YET"},
+      {"an electrolyte liquid film", true, "RATE-BASED ELECTROLYTE FILM ROWS IS NOT BUILT YET"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     dms::clear_messages();
-    col.reactions = k.reactions, col.lfc = k.lfc, col.lfp = k.lfp;
+    col.elec = k.elec;
     rebuild();
     std::vector<Real> f;
     EXPECT_EQ(evaluate(f), kNotBuilt);
@@ -272,19 +270,26 @@ bool rs_approximated(vt::K row, vt::K col) {
                       row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX || row == vt::K::PHSEQBL ||
                       row == vt::K::E_AREAIF || row == vt::K::E_PREKL || row == vt::K::E_PREHL ||
                       row == vt::K::E_PREKV || row == vt::K::E_PREHV || row == vt::K::LIQ_FLUX || row == vt::K::VAP_FLUX ||
-                      row == vt::K::LHOLDUP || row == vt::K::VHOLDUP;
+                      row == vt::K::LHOLDUP || row == vt::K::VHOLDUP || row == vt::K::LF_HOLDUP ||
+                      row == vt::K::VF_HOLDUP;
   const bool state = col == vt::K::LMFRC || col == vt::K::VMFRC || col == vt::K::XINTF || col == vt::K::YINTF ||
                      col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::TINTF || col == vt::K::LAVG_MFRAC ||
                      col == vt::K::VAVG_MFRAC || col == vt::K::LAVG_TEMP || col == vt::K::VAVG_TEMP ||
                      col == vt::K::LMIX_MFRAC || col == vt::K::VMIX_MFRAC || col == vt::K::LMIX_TEMP ||
-                     col == vt::K::VMIX_TEMP || col == vt::K::PRES || col == vt::K::PRES_AVG;
+                     col == vt::K::VMIX_TEMP || col == vt::K::PRES || col == vt::K::PRES_AVG ||
+                     col == vt::K::LF_MFRAC || col == vt::K::VF_MFRAC || col == vt::K::LF_TEMP ||
+                     col == vt::K::VF_TEMP;
   const bool carried = (row == vt::K::LIQ_HFLUX || row == vt::K::VAP_HFLUX) &&
-                       (col == vt::K::FLUX || col == vt::K::FLUXLB || col == vt::K::FLUXVB);
+                       (col == vt::K::FLUX || col == vt::K::FLUXLB || col == vt::K::FLUXVB || col == vt::K::LF_FLUX ||
+                        col == vt::K::VF_FLUX);
   // The sizing library takes its hydraulics' partials by central differences (its flooding flux
   // comes from a bisection) and chains them with the transport properties' own derivatives.
   const bool hydraulic = row == vt::K::DPSTG || row == vt::K::FAP;
   // The temperature slope of ln K is a forward difference of the chemistry's law.
-  const bool lnk = row == vt::K::RXNEQ && (col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::LAVG_TEMP);
+  // A film's equilibrium rows take ln K at their region's interface-side temperature.
+  const bool lnk = (row == vt::K::RXNEQ && (col == vt::K::TEMP || col == vt::K::VAP_TEMP || col == vt::K::LAVG_TEMP)) ||
+                   ((row == vt::K::LF_RXNEQ || row == vt::K::VF_RXNEQ) &&
+                    (col == vt::K::TINTF || col == vt::K::LF_TEMP || col == vt::K::VF_TEMP));
   return (energy && state) || carried || hydraulic || lnk;
 }
 
@@ -478,6 +483,32 @@ class RateBasedJacobian : public RateBasedResiduals {
     col.ls.grp = {vt::Group{}};
     for (Int j = 2; j <= 4; ++j) col.ls.seg[size_t(j - 1)].sec1 = 1;
   }
+  // Film stage 3's liquid film reacts (its film code and regions the column's): the film's
+  // hold-up and its extents (one a region); every film stage's interior points lie between its
+  // interface and its bulk, off the straight line, and its bulk-side fluxes near the interface's.
+  void reacting_film() {
+    const Int regions = std::max<Int>(col.lfp, 1), inner = col.lfc >= 3 ? regions - 1 : 0, films = 3;
+    Int len = 4 * (regions + films * inner * (1 + 2 * kRsNc)) + 8, h = 0, off = 0;
+    DMS_ALLOCM(&len, &h, &off);
+    VT_VTIDX1.i(60) = off, VT_VTIDX1.i(61) = off + regions;
+    VT_VTIDX1.i(62) = VT_VTIDX1.i(61) + films * inner, VT_VTIDX1.i(63) = VT_VTIDX1.i(62) + films * inner * kRsNc;
+    for (Int p = 1; p <= regions; ++p) plex(off + p - 1).r = 2.0e-5 * Real(p);
+    for (Int j = 2; j <= 4; ++j) {
+      for (Int i = 1; i <= kRsNc; ++i) b.c(27, i, j) = b.c(26, i, j) * 0.9, b.c(18, i, j) += i == 1 ? 0.004 : -0.002;
+      b.s(1, j) -= 0.3;
+      for (Int q = 1; q <= inner; ++q) {
+        const Real f = Real(q) / Real(regions);
+        const Int pt = (j - 2) * inner + q;
+        plex(VT_VTIDX1.i(61) + pt - 1).r = b.s(3, j) + f * (b.s(1, j) - b.s(3, j)) + 0.05;
+        for (Int i = 1; i <= kRsNc; ++i) {
+          const Int at = (pt - 1) * kRsNc + i - 1;
+          plex(VT_VTIDX1.i(62) + at).r = b.c(18, i, j) + f * (b.c(20, i, j) - b.c(18, i, j)) + (i == 1 ? 0.002 : -0.001);
+          plex(VT_VTIDX1.i(63) + at).r = b.c(26, i, j) * (1.0 - 0.1 * f);
+        }
+      }
+    }
+    b.s(33, 3) = 2.0e-3;
+  }
   // The averaged and mixed-inlet states of a plug-flow section start at the stages' own.
   void flow_states() {
     for (Int j = 1; j <= kRsN; ++j) {
@@ -505,6 +536,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool vapour = false;   // the kinetic reaction runs in the vapour
     bool product = false;  // the equilibrium equations take the product form
     bool ratio = false;    // the distillate vapour ratio is an unknown
+    Int lfp = 1;           // regions of a divided liquid film
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -521,10 +553,15 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"equilibrium reactions in product form", 1, 1, false, 1, false, false, false, true, false,
                          true},
                         {"a partial condenser whose distillate vapour ratio is an unknown", 1, 1, false, 1, false,
-                         false, false, false, false, false, true}};
+                         false, false, false, false, false, true},
+                        {"a liquid kinetic reaction in the packing's reacting liquid film", 2, 1, true, 1, false, true},
+                        {"a liquid kinetic reaction in a liquid film divided into three regions", 3, 1, true, 1, false,
+                         true, false, false, false, false, false, 3},
+                        {"a liquid equilibrium reaction in a divided liquid film", 3, 1, false, 1, false, false, false,
+                         true, false, false, false, 2}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump;
+    col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump, col.lfp = k.lfp;
     // Both distillates leave the condenser, their ratio an unknown (a condenser temperature given
     // in its place); the row reads the ratio where the set-up keeps the given one.
     col.cc = k.ratio ? 2 : 0, col.rea9[7] = k.ratio ? -1 : 0, col.r3x6[1] = k.ratio ? 1 : 0;
@@ -537,6 +574,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     state();
     if (k.flow != 1) flow_states();
     if (k.kinetic) kinetic_state(k.vapour);
+    if (k.lfc >= 2) reacting_film();
     RsDense a(1, 1), d(1, 1);
     std::vector<vt::Item> rows;
     ASSERT_EQ(compare(a, d, rows), 0) << message_text();
@@ -630,6 +668,27 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
         EXPECT_GE(nz, 3);
       }
       EXPECT_EQ(rows_eq, 2);
+    }
+    if (k.lfc >= 2 && (k.kinetic || k.equilibrium)) {
+      // Stage 3's reacting film: one reaction row a region, its hold-up row when its reaction is
+      // kinetic (moving with the film-average state, the area and the transfer factor), and the
+      // summations of every divided film's interior points.
+      const Int regions = k.lfc >= 3 ? k.lfp : 1;
+      Int reacting = 0, held = 0, sums = 0;
+      for (Int r = 1; r <= a.n; ++r) {
+        const vt::K rk = rows[size_t(r - 1)].kind;
+        Int nz = 0;
+        for (Int c = 1; c <= a.m; ++c) nz += d.at(r, c) != 0 ? 1 : 0;
+        reacting += rk == vt::K::LF_KNEXT_EQ || rk == vt::K::LF_RXNEQ ? 1 : 0;
+        sums += rk == vt::K::LF_SUMX ? 1 : 0;
+        if (rk == vt::K::LF_HOLDUP) {
+          ++held;
+          EXPECT_GE(nz, 2 * kRsNc + 4);
+        }
+      }
+      EXPECT_EQ(reacting, regions);
+      EXPECT_EQ(held, k.kinetic ? 1 : 0);
+      EXPECT_EQ(sums, 3 * (regions - 1));
     }
     if (k.packed) EXPECT_GT(correlated, 3 * 5 * 6);
     else EXPECT_EQ(correlated, 3 * (1 + (k.lfc > 0 ? 2 : 0) + (k.vfc > 0 ? 2 : 0)));
