@@ -27,6 +27,10 @@ struct Collect : Sink {
   void var(const Item& it) override { v.push_back(it); }
 };
 
+// Below this share of an item's liquid, a liquid beside another is fading out: its equilibrium
+// rows are scaled by its component flows (Rows::scaled).
+constexpr Real kFadingShare = 1.0e-4;
+
 const char* row_group(K k) {
   switch (k) {
     case K::RXNEQBL: case K::SALTEQ: return "the chemical and salt equilibrium rows";
@@ -461,7 +465,10 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
   const std::vector<Real>& dknv = one ? a.dk1nv : a.dk2nv;
   const Real e = efficiency(one, j, i), k = kv[size_t(i - 1)], x = flow(comp, j, i) / total(ph, j), ex = e * x;
   f.back() = e * k * x - st_.v(i, j) / total(3, j);
-  if (!jac_) return;
+  if (!jac_) {
+    if (scaled(ph, j)) scale_row(comp, j, i);
+    return;
+  }
   dfrac(ph, j, i, e * k);
   dfrac(3, j, i, -1.0);
   for (Int c = 1; c <= n; ++c) {
@@ -472,6 +479,25 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
   add(col(K::TEMP, j), ex * (one ? a.dk1t : a.dk2t)[size_t(i - 1)] / se_.t0);
   add(col(K::PRES, j), ex * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] * se_.p0);
   deff(one, j, i, k * x);
+  if (scaled(ph, j)) scale_row(comp, j, i);
+}
+
+// Whether liquid ph's equilibrium rows of item j are multiplied by its component flows: while the
+// liquid fades out beside the other one (its share of the item's liquid below kFadingShare), so
+// that its vanishing is a root of its rows and their entries no longer grow as 1/L. Free water
+// keeps a unit composition whatever its flow and is never scaled.
+bool Rows::scaled(int ph, Int j) const {
+  if (sh_.fw || !(lay_.L1(j) && lay_.L2(j)) || st_.sh1.size() < j || st_.sh2.size() < j) return false;
+  return (ph == 1 ? st_.sh1(j) : st_.sh2(j)) < kFadingShare;
+}
+
+// The open row times the flow of component i of the phase comp: the product rule on its gradient.
+void Rows::scale_row(K comp, Int j, Int i) {
+  const Real w = flow(comp, j, i), t = f.back();
+  f.back() = t * w;
+  if (!jac_) return;
+  for (auto& [c, v] : grad_) v *= w;
+  dflow(comp, j, i, t);
 }
 
 // Liquid-liquid row of component i: K3 x1 - x2, in the basis of the item's expression set (mole;
@@ -502,7 +528,11 @@ void Rows::liquid_liquid(Int j, Int i) {
   const Real b = beta(i), c1 = e1 * b / m1, c2 = e2 * b / m2;
   const Real k = a.xk3[size_t(i - 1)], x1 = st_.l1(i, j) / total(1, j), u = k * x1, v = st_.l2(i, j) / total(2, j);
   f.back() = c1 * u - c2 * v;
-  if (!jac_) return;
+  const bool sc1 = scaled(1, j), sc2 = !sc1 && scaled(2, j);
+  if (!jac_) {
+    if (sc1 || sc2) scale_row(sc1 ? K::CLQ1 : K::CLQ2, j, i);
+    return;
+  }
   dfrac(1, j, i, c1 * k);
   dfrac(2, j, i, -c2);
   for (Int c = 1; c <= n; ++c) {
@@ -516,7 +546,10 @@ void Rows::liquid_liquid(Int j, Int i) {
   add(col(K::TEMP, j), c1 * x1 * a.dk3t[size_t(i - 1)] / se_.t0);
   add(col(K::PRES, j), c1 * x1 * a.dk3p[size_t(i - 1)] * se_.p0);
   // The pattern carries no efficiency unknowns in these rows: their entries are left out.
-  if (basis == 0) return;
+  if (basis == 0) {
+    if (sc1 || sc2) scale_row(sc1 ? K::CLQ1 : K::CLQ2, j, i);
+    return;
+  }
   // The mean weights move with the fractions, flow / sum of the liquid's flows.
   Real s1 = 0.0, s2 = 0.0;
   for (Int c = 1; c <= n; ++c) s1 += st_.l1(c, j), s2 += st_.l2(c, j);
@@ -524,6 +557,7 @@ void Rows::liquid_liquid(Int j, Int i) {
     if (s1 > 0.0) dflow(K::CLQ1, j, c, -c1 * u / m1 * (beta(c) - m1) / s1);
     if (s2 > 0.0) dflow(K::CLQ2, j, c, c2 * v / m2 * (beta(c) - m2) / s2);
   }
+  if (sc1 || sc2) scale_row(sc1 ? K::CLQ1 : K::CLQ2, j, i);
 }
 
 // The enthalpies of item j's phases at the state (with component enthalpies and slopes for the

@@ -90,6 +90,8 @@ class Rows : public Sink {
   void deff(bool one, Int j, Int i, Real w);
   void vapour_liquid(Int j, Int i, int ph);
   void liquid_liquid(Int j, Int i);
+  bool scaled(int ph, Int j) const;
+  void scale_row(K comp, Int j, Int i);
   void vapour_temperature(Int j);
   // Specification rows (specrows.cpp).
   Real factor(Int basis, Int i);

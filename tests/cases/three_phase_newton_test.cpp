@@ -290,23 +290,6 @@ TEST(ThreePhaseNewtonDecanter, TheStabiliserWithItsDecanterIsTheInsideOutColumn)
 
 namespace {
 
-// The same stabiliser with water allowed as a second liquid on every stage, under 3P-NONIDEAL with
-// an ideal local model of the water liquid: its start passes land on columns whose stage water
-// empties under the Newton solve, and the solves end on singular Jacobians. The run must not pass
-// for converged: after the fourth singular solve in a row it stops with -6 and says why.
-TEST(ThreePhaseNewtonDecanter, TheStabiliserWithWaterOnEveryStageStopsOnTheSingularJacobian) {
-  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
-  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NONIDEAL");
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r);
-  EXPECT_EQ(r.status, -6) << r.messages;
-  EXPECT_NE(r.messages.find("JACOBIAN IS NUMERICALLY SINGULAR"), std::string::npos) << r.messages;
-}
-
-}  // namespace
-
-namespace {
-
 // The stabiliser's decanter returning the share of the hydrocarbon liquid that a specification on
 // the overhead asks for: the isopentane fraction of the LPG that a run with three quarters
 // returned makes. Solved with the column (SIMULT) and by the middle loop (NESTED), each from the
@@ -425,20 +408,35 @@ Real three_phase_newton_hflow(const kdx::test::HostRun& r, Int j, bool vapour) {
          one(kdx::props::Phase::Liquid, kThreePhaseNewtonX2, r.stage(kThreePhaseNewtonL2, j));
 }
 
-// The same stabiliser with water allowed on every stage, solved on rigorous properties by the
-// Newton path (3P-NEWTON), is the inside-out column (both to a tight tolerance): water splits out
-// on the condenser and stage 2 only, in the same amounts (liquid-2 flows within 1e-5 relative),
+// The same stabiliser with water allowed on every stage is the inside-out column (both to a tight
+// tolerance), solved by the Newton path on rigorous properties (3P-NEWTON) or on the local models
+// the outside loop refits (3P-NONIDEAL, ideal water model): water splits out on the condenser and
+// stage 2 only, in the same amounts (liquid-2 flows within a relative tolerance of the case),
 // every stage temperature within 1e-4 K, each product within 1e-6 of the feed, the duties within
 // 1e-6. Against physics: on both three-phase stages the two liquids are in liquid-liquid
 // equilibrium; stages 3 to 11 (no draw, no duty; the feed on stage 5) balance every component and
-// their enthalpy; the products close the column's balances.
-TEST(ThreePhaseNewtonDecanter, OnRigorousPropertiesTheStabiliserWithWaterOnEveryStageIsTheInsideOutColumn) {
+// their enthalpy; the products close the column's balances. Under the local models the water
+// liquid of stages 3 and 4 fades out within the Newton solves of the start and the first outside
+// passes (the local models and the rigorous split disagree there until the fit settles): the run
+// used to end -6 on the singular Jacobians of a liquid at its floor.
+struct ThreePhaseStabiliserCase {
+  const char* label;
+  const char* algorithm;
+  Real l2;   // the liquid-2 flows, relative to the inside-out column's
+  Real lle;  // the two liquids' fugacity ratios, from 1
+  Real balance;  // stage and column component balances, a fraction of the feed: the last solve's
+                 // tolerance (a Newton solve on rigorous properties ends well inside it)
+};
+
+class ThreePhaseNewtonStabiliser : public ::testing::TestWithParam<ThreePhaseStabiliserCase> {};
+
+TEST_P(ThreePhaseNewtonStabiliser, WithWaterOnEveryStageItIsTheInsideOutColumn) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
   auto& col = *table["COLUMN"].as_table();
   kdx::test::HostRun io;
   kdx::test::run_column(table, io, 1e-7);
   ASSERT_EQ(io.status, 0) << io.messages;
-  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("ALGORITHM", GetParam().algorithm);
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-7);
   ASSERT_EQ(r.status, 0) << r.messages;
@@ -449,7 +447,7 @@ TEST(ThreePhaseNewtonDecanter, OnRigorousPropertiesTheStabiliserWithWaterOnEvery
     EXPECT_NEAR(r.stage(kThreePhaseNewtonT, j), io.stage(kThreePhaseNewtonT, j), 1e-4) << "stage " << j;
     const Real l2 = io.stage(kThreePhaseNewtonL2, j);
     EXPECT_EQ(l2 > 1e-9, j <= 2) << "stage " << j;
-    EXPECT_NEAR(r.stage(kThreePhaseNewtonL2, j), l2, 1e-5 * l2 + 1e-15) << "stage " << j;
+    EXPECT_NEAR(r.stage(kThreePhaseNewtonL2, j), l2, GetParam().l2 * l2 + 1e-15) << "stage " << j;
   }
   const ThreePhaseNewtonEnd a = three_phase_newton_end(io), b = three_phase_newton_end(r);
   ASSERT_EQ(b.products.size(), 3u);
@@ -466,7 +464,7 @@ TEST(ThreePhaseNewtonDecanter, OnRigorousPropertiesTheStabiliserWithWaterOnEvery
     for (Int i = 1; i <= nc; ++i)
       x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
     SCOPED_TRACE("stage " + std::to_string(j));
-    three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, 1e-5);
+    three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, GetParam().lle);
   }
   // Stage balances: liquid from above, vapour from below and the feed in; the stage's liquid and
   // vapour out.
@@ -478,15 +476,20 @@ TEST(ThreePhaseNewtonDecanter, OnRigorousPropertiesTheStabiliserWithWaterOnEvery
       if (j == fs) in += b.feed.comp[size_t(i - 1)];
       const Real out = r.stage(kThreePhaseNewtonL, j) * r.comp(kThreePhaseNewtonX, i, j) +
                        r.stage(kThreePhaseNewtonV, j) * r.comp(kThreePhaseNewtonY, i, j);
-      EXPECT_NEAR(out, in, 1e-9 * f) << "stage " << j << " comp " << i;
+      EXPECT_NEAR(out, in, GetParam().balance * f) << "stage " << j << " comp " << i;
     }
     Real hin = three_phase_newton_hflow(r, j - 1, false) + three_phase_newton_hflow(r, j + 1, true);
     if (j == fs) hin += b.feed.enthalpy;
     const Real hout = three_phase_newton_hflow(r, j, false) + three_phase_newton_hflow(r, j, true);
     EXPECT_NEAR(hout, hin, 1e-6 * std::abs(b.qr)) << "stage " << j;
   }
-  const Real hout = three_phase_newton_closure(b, nc, 1e-9);
+  const Real hout = three_phase_newton_closure(b, nc, GetParam().balance);
   EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
 }
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonStabiliser,
+                         ::testing::Values(ThreePhaseStabiliserCase{"Newton", "3P-NEWTON", 1e-5, 1e-5, 1e-9},
+                                           ThreePhaseStabiliserCase{"OutsideLoop", "3P-NONIDEAL", 1e-3, 1e-5, 1e-6}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

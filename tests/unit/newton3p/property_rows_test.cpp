@@ -210,6 +210,56 @@ TEST(EquilibriumRows, VanishWhereTheModelsPutThePhasesInEquilibrium) {
   EXPECT_EQ(seen, 14);
 }
 
+// A liquid beside another that is fading out (stage 2's liquid 2 at 1e-5 of its flows, a share of
+// the stage's liquid near 6e-6) has its vapour-liquid-2 and liquid-liquid rows multiplied by its
+// component flows: the same composition gives the rows the column had before, each times the
+// component's liquid-2 flow now, and the other rows are unchanged. Their entries (the product
+// rule through the flows' transform) against central differences, for both flow formulations,
+// under the root and logarithm transforms (whose unknowns a step of 1e-6 moves by a small part of
+// so small a flow).
+class FadingLiquidRows : public ::testing::TestWithParam<std::tuple<Int, Int>> {
+ protected:
+  void SetUp() override { Column3::clear_records(); }
+};
+
+TEST_P(FadingLiquidRows, AreTheRowsTimesItsComponentFlows) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  Fixture fx(form, transform, false);
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows before = fx.rows(x, false);
+  constexpr Int kStage = 2;
+  constexpr Real kFade = 1e-5;
+  const Int nc = fx.c.nc;
+  for (Int i = 1; i <= nc; ++i) fx.o->l2[size_t((kStage - 1) * nc + i - 1)] *= kFade;
+  fx.o->derive();
+  ASSERT_LT(fx.o->st.sh2(kStage), 1e-5);
+  Int status = -1;
+  fx.p = pack(*fx.lay, *fx.val, status);
+  ASSERT_EQ(status, 0) << message_text();
+  x = fx.p.x;
+  const rd3::Rows after = fx.rows(x, false);
+  ASSERT_EQ(after.rows.size(), before.rows.size());
+  Int scaled = 0;
+  for (size_t k = 0; k < after.rows.size(); ++k) {
+    const Item& r = after.rows[k];
+    if (!equilibrium(r.kind)) continue;
+    const bool fading = r.j == kStage && (r.kind == K::L2VEQBL || r.kind == K::LLEQBL);
+    const Real w = fading ? fx.o->st.l2(r.a, kStage) : 1.0;
+    scaled += fading ? 1 : 0;
+    EXPECT_NEAR(after.f[k], before.f[k] * w, 1e-12 * std::fabs(before.f[k] * w) + 1e-300) << "row " << k + 1;
+  }
+  EXPECT_EQ(scaled, 2 * 2);  // both components, both families
+  central_differences(fx, 1e-6, "fading liquid 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsTransforms, FadingLiquidRows,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(1, 2)),
+                         [](const auto& i) {
+                           return "form" + std::to_string(std::get<0>(i.param)) + "_transform" +
+                                  std::to_string(std::get<1>(i.param));
+                         });
+
 // Summed over the items, the energy rows leave the feed enthalpy and the duties against the
 // enthalpy the products carry off (draws to destination 0): the column's overall energy balance.
 TEST(EnergyRows, SumToTheOverallEnergyBalance) {
