@@ -146,6 +146,36 @@ struct Column : cmb::SolveIo {
   }
 };
 
+// The stages' local K-value model in the work records (unbound when an array is missing).
+cmb::LocalK local_model(Int nc, Int ns, Real* alpha, Real* kval, Real* tv, Real* tref, Real* rwork) {
+  cmb::LocalK m;
+  auto line = [&](const auto& rec, int w) { return rec.i(w) >= 1 ? RVec(rwork + (rec.i(w) - 1), ns) : RVec(); };
+  auto area = [&](const auto& rec, int w) { return rec.i(w) >= 1 ? RMat(rwork + (rec.i(w) - 1), nc, ns) : RMat(); };
+  if (!alpha || !kval || !tref || nc < 1 || ns < 1) return m;
+  m.a = line(KDXR_WUDL03, 6), m.b = line(KDXR_WUDL03, 7), m.kb = line(KDXR_WUDL03, 8);
+  m.tref = RVec(tref, ns);
+  if (tv && UU_KDXEFF.on(4)) m.tv = RVec(tv, ns);
+  m.alpha = RMat(alpha, nc, ns), m.k = RMat(kval, nc, ns), m.gam = area(KDXR_RDSLV2, 2);
+  m.ga = area(KDXR_WUDL03, 18), m.gc = area(KDXR_WUDL03, 19), m.gb = area(KDXR_WUDL03, 82);
+  m.model = KDXR_RDREA5.i(1), m.form = KDXR_RDRFRM.i(1);
+  return m;
+}
+
+// Whether the solve that just failed puts the column back where the call began: the local model's
+// nested design-specification loop past its first pass, close to the outside loop's end, with
+// the solve not stopped early to change its unknowns' transformation.
+bool back_to_start(const Int* intv, Int conv) {
+  if (conv == 0 || intv == nullptr || KDXR_RDREA8.on(2) || KDXR_RDREA8.on(3) || UU_KDXRC1.i(uurc1::OUTER) <= 1 ||
+      KDXR_RDR3X5.i(1) <= 1 || UU_KDXRC7.r(4) < KDXR_RDREA7.r(1) || KDXR_RDREA6.i(6) != 0)
+    return false;
+  // The active manipulated variables: the entries 1 of the flag list INTV 2217 locates.
+  const Int at = intv[2217 - 1], len = intv[2236 - 1];
+  if (at < 1 || len < 1 || len == DMS_GLOBAL.i(dmsw::IMISS) || at == DMS_GLOBAL.i(dmsw::IMISS)) return false;
+  for (Int k = 0; k < len; ++k)
+    if (intv[at - 1 + k] == 1) return true;
+  return false;
+}
+
 void not_square(Int nvar, Int neqn, Int& conv) {
   for (const std::string& l :
        {std::string("          SYSTEM ERROR IN CMBLR1:"),
@@ -236,11 +266,11 @@ Int salt_states(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* r
 
 }  // namespace
 
-void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*, Real*,
-            Real* fhu, Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real*, Real*, Real*,
-            Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas, Real* vsdval, Real* fv,
-            Real* l, Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real*, Real*, Real*, Real*,
-            Real* prod, Real*, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
+void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*,
+            Real*, Real* fhu, Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real* alpha,
+            Real* kval, Real*, Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas,
+            Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real* tv,
+            Real* tref, Real*, Real*, Real* prod, Real*, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
             Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol, Real* jac,
             Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb, Word* kin1,
             Word* kin2) {
@@ -286,7 +316,9 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   if (nsol > 0 && xs) p.xs = RMat(xs, nsol, ns);
   if (nsol > 0 && sprof && KDXR_RDNSLD.i(4) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(4), ns);
   p.code = view(compcode, nc), p.subcnt = view(subcnt, KDXR_RDNSLD.i(3));
-  cmb::prepare(p, w14, opt2, st.rv1, st.rln);
+  cmb::LocalK model = local_model(nc, ns, alpha, kval, tv, tref, rwork);
+  model.ids = view(complist, nc);
+  cmb::prepare(p, w14, opt2, st.rv1, st.rln, &model);
   {
     cmb::Reactions r;
     const auto ilist = [&](Int pos, Int n) { return (pos >= 1 && n > 0) ? IVec(iwork + (pos - 1), n) : IVec(); };
@@ -362,7 +394,9 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     }
   }
 
-  // 10. Write-back.
+  // 10. Write-back, from where the call began when a later pass of the design-specification loop
+  // failed to converge: the loop retreats from its move, and the column must be the one it moved.
+  if (back_to_start(intv, conv) && x0 != nullptr) col.evaluate(x0);
   const Int nct = KDXR_RDNSLD.i(words::NCTOT), nf = TPSR_RDR3X1.i(1);
   auto area = [&](int w, Int rows, Int cols) {
     const Int at = KDXR_RDSLV2.i(w);
@@ -387,6 +421,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   r.rk = area(17, nc, ns), r.rc = area(33, nc, ns), r.rp = area(34, nc, ns), r.rs = area(35, nsol, ns);
   r.ff = view(ff, nf), r.fb = view(fb, nf), r.fh = view(fhu, nf), r.ffcode = view(ffcode, nf), r.ffac = line(23, nf);
   if (KDXR_RDWORK.i(5) >= 1 && nf > 0) r.fz = RMat(rwork + (KDXR_RDWORK.i(5) - 1), nct, nf);
+  r.model = &model;
   cmb::write_back(p, r, KDXR_RDREA7.r(5) <= KDXR_RDREA7.r(3), st.rv1, st.rln);
 }
 

@@ -11,7 +11,9 @@
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 #include "src/shared/weights.h"
 
 namespace kdx::cmb {
@@ -43,6 +45,27 @@ Real basis_sum(const Profiles& p, const Results& b, RMat m, Int j, Int basis, bo
   }
   return sum;
 }
+
+Real clamp_temperature(Real t) {
+  return std::clamp(t, DMS_RGLOB.r(dmsw::TLOWER), std::max(DMS_RGLOB.r(dmsw::TLOWER), DMS_RGLOB.r(dmsw::TUPPER)));
+}
+
+// Sum over the components with a vapour of x alpha gamma: the stage's bubble-point sum over Kb.
+Real bubble_sum(const Profiles& p, const LocalK& m, Int j) {
+  Real sum = 0.0;
+  for (Int i = 1; i <= p.nc; ++i)
+    if (!p.code.size() || p.code(i) >= 0) sum += p.x(i, j) * m.alpha(i, j) * m.gam(i, j);
+  return sum;
+}
+
+// The temperature at which the local model's base K-value is kb (0: the line has no slope).
+Real model_temperature(const LocalK& m, Int j, Real kb) {
+  if (m.b(j) == 0.0 || !(kb > 0.0) || m.tref(j) <= 0.0) return 0.0;
+  const Real inv = 1.0 / m.tref(j) + (std::log(kb) - m.a(j)) / m.b(j);
+  return inv > 0.0 ? clamp_temperature(1.0 / inv) : 0.0;
+}
+
+Real condenser_temperature() { return KDXR_KDXRC4.r(10); }
 
 // A stage's liquid with its solids.
 Real liquid_with_solids(const Profiles& p, Int j) {
@@ -185,7 +208,54 @@ void duties(const Profiles& p, const Results& b) {
 
 }  // namespace
 
-void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln) {
+void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2) {
+  const bool late = w14 >= 0 || UU_KDXRC2.i(24) == 4;
+  const bool move_t = opt2 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN) && !late;
+  const bool vapour = !KDXR_KDXRC8.on(kdxrc8::XYGIVEN) && !late;
+  const Int ncrec[1] = {p.nc}, values = 0;
+  for (Int j = 1; j <= p.ns; ++j) {
+    CMBCOF(j, ncrec, p.t(j), m.tref(j), &p.l(1, j), p.lt(j), &m.ga(1, j), &m.gc(1, j), &m.gb(1, j), &m.gam(1, j),
+           nullptr, nullptr, nullptr, values, m.model, m.form);
+    const Real sumk = bubble_sum(p, m, j);
+    for (Int i = 1; i <= p.nc; ++i)
+      if (!p.code.size() || p.code(i) >= 0) m.k(i, j) = m.kb(j) * m.alpha(i, j) * m.gam(i, j);
+    if (!move_t) {
+      m.kb(j) = std::exp(m.a(j) + m.b(j) * (1.0 / p.t(j) - 1.0 / m.tref(j)));
+      if (!opt2) continue;
+    } else if (sumk > 0.0) {
+      // Halfway in ln Kb: a full step to the bubble point overshoots on a rough start.
+      m.kb(j) = std::sqrt(m.kb(j) / sumk);
+      if (j == 1 && condenser_temperature() < missing()) {
+        p.t(1) = condenser_temperature();
+      } else if (const Real t = model_temperature(m, j, m.kb(j)); t > 0.0) {
+        p.t(j) = t;
+      }
+      if (UU_KDXEFF.on(4) && m.tv.size() >= j) m.tv(j) = p.t(j);
+    }
+    if (!vapour) continue;
+    // Ions and salts keep no vapour, whatever the fitted model's tiny K-values give them.
+    for (Int i = 1; i <= p.nc; ++i)
+      if ((!p.code.size() || p.code(i) >= 0) && !(m.ids.size() >= i && colstate::held_out_of_vapour(m.ids(i))))
+        p.y(i, j) = m.k(i, j) * p.x(i, j);
+    normalise_row(p.y, j);
+  }
+}
+
+void local_refit(const Profiles& p, LocalK& m) {
+  const Real step = 5.0 * UU_KDXRC7.r(32);
+  for (Int j = p.ns; j >= 1; --j) {
+    const Real sumk = bubble_sum(p, m, j);
+    if (j == 1 && condenser_temperature() < missing()) {
+      p.t(1) = condenser_temperature();
+    } else if (sumk > 0.0 && m.kb(j) > 0.0) {
+      m.kb(j) = std::cbrt(std::exp(m.a(j)) * m.kb(j) / sumk);
+      if (const Real t = model_temperature(m, j, m.kb(j)); t > 0.0) p.t(j) += std::clamp(t - p.t(j), -step, step);
+    }
+    m.kb(j) = std::exp(m.a(j) + (1.0 / p.t(j) - 1.0 / m.tref(j)) * m.b(j));
+  }
+}
+
+void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK* model) {
   // A0. The end stages' outer draw factors are 1 during the solve.
   rv1 = p.fv(1), rln = p.fl(p.ns);
   p.fv(1) = 1.0, p.fl(p.ns) = 1.0;
@@ -205,7 +275,10 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln) {
       if (c >= 0) p.y(i, j) = std::max(p.y(i, j), 1.0e-33);
     }
     normalise_row(p.x, j), normalise_row(p.y, j);
+    for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
   }
+  // A5. The local model's start (not once the solve works on rigorous properties).
+  if (model && model->bound() && !KDXR_RDREA8.on(2)) local_start(p, *model, w14, opt2);
   // A6. Minimum flow, the fixed bottoms flow, component flows and the flow scale.
   const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)));
   DU_RDREA4.r(10) = fmin;
@@ -360,7 +433,14 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   const Real tcond = KDXR_KDXRC4.r(10);
   if (UU_KDXRC1.i(uurc1::OUTER) > 0 && !converged && tcond < missing())
     KDXR_KDXRC4.r(1) = tcond > p.t(1) ? std::max(KDXR_KDXRC4.r(1), 0.99) : std::min(KDXR_KDXRC4.r(1), 0.01);
-  // C8 (flows from the solved fractions).
+  // C8. After a start pass that did not converge, the local model's temperatures refitted; the
+  // flows from the fractions. A converged column keeps the phases it was solved for: its rows
+  // hold the efficiencies already, and recomputing y from K x would only move the solve's
+  // tolerance from the equilibrium into the component balances.
+  if (!converged && UU_KDXRC1.i(uurc1::OUTER) < 1 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(2) &&
+      b.model && b.model->bound() &&
+      (UU_KDXRC2.i(3) != 6 || (UU_KDXRC2.i(24) != 4 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN))))
+    local_refit(p, *b.model);
   for (Int j = ns; j >= 1; --j)
     for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
   // C9. Empty solids.

@@ -16,6 +16,21 @@ struct Profiles {
   IVec code, subcnt;
 };
 
+// The local K-value model of the stages: K(i, j) = alpha(i, j) Kb(j) gamma(i, j) with
+// ln Kb(j) = a(j) + b(j) (1/T(j) - 1/tref(j)); the activity model's parameters ga, gc, gb, its
+// code and the amount form; tv the vapour temperatures kept beside the stage ones (empty without
+// them).
+struct LocalK {
+  RVec a, b, kb, tref, tv;
+  IVec ids;  // the column's components by their numbers in the simulation
+  RMat alpha, k, gam, ga, gc, gb;
+  Int model = 0, form = 0;
+  bool bound() const {
+    return a.size() && b.size() && kb.size() && tref.size() && alpha.rows() && k.rows() && gam.rows() && ga.rows() &&
+           gc.rows() && gb.rows();
+  }
+};
+
 // What the write-back reads and writes besides the profiles.
 struct Results {
   RVec ls, vs;                // total flows of the total-flow form
@@ -33,6 +48,8 @@ struct Results {
   IVec ffcode;
   RMat fz;
   Real fw0 = 0.0;  // stage 1's free water at the start of the write-back
+  // The local model, refitted after an unconverged start pass (null: none).
+  LocalK* model = nullptr;
 };
 
 // The reactions of the stages: set of each stage (0 none), the sets' seven-word count and
@@ -46,8 +63,17 @@ struct Reactions {
   Int forced = 0;
 };
 
-// Before the iteration (the end stages' outer draw factors are saved into rv1, rln and set to 1).
-void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln);
+// Before the iteration (the end stages' outer draw factors are saved into rv1, rln and set to 1);
+// with the local model (null: none) at a cold start, the stages' temperatures and vapours start
+// from it.
+void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK* model = nullptr);
+// The local model's start of each stage: at a cold start the temperature halfway (in ln Kb) to
+// the bubble point of the stage's liquid, and the vapour in equilibrium with that liquid.
+void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2);
+// After a start pass that did not converge: each stage's temperature moved (by at most five
+// temperature steps) towards the one the local model gives its liquid's bubble point.
+void local_refit(const Profiles& p, LocalK& m);
+
 // Reaction switches before the iteration, with chemistry in the system: a reaction whose
 // participant has all but vanished from its phase is marked (and the next sparse solve analyses
 // afresh); at a cold start a solid-forming reaction without its solid is switched off.

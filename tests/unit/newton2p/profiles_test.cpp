@@ -4,6 +4,8 @@
 // the flows, component inputs from the feeds, free water returned to the top liquid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -174,6 +176,118 @@ TEST_F(NewtonProfiles, MissedCondenserTemperaturePushesTheDistillateVapourFracti
     cmb::write_back(p, r, c.converged, 1.0, 1.0);
     EXPECT_EQ(KDXR_KDXRC4.r(1), c.expected);
   }
+}
+
+// The local K-value model of the three stages: ideal liquid (gamma 1), relative volatilities 2.5
+// and 1, ln Kb = A + B (1/T - 1/Tref) with B = -4000 K; the stages start at their reference
+// temperatures, where Kb = exp(A).
+struct NewtonLocalStart : NewtonProfiles {
+  std::vector<Real> a{std::log(0.3), std::log(0.5), std::log(3.0)}, b{-4000, -4000, -4000}, kb{0.3, 0.5, 3.0};
+  std::vector<Real> tref{340, 350, 360}, alpha{2.5, 1.0, 2.5, 1.0, 2.5, 1.0}, k = std::vector<Real>(6);
+  std::vector<Real> gam = std::vector<Real>(6, 1.0), zeros = std::vector<Real>(6);
+  cmb::LocalK m;
+  Real tlower = 0, tupper = 0, rmiss = 0;
+  void SetUp() override {
+    NewtonProfiles::SetUp();
+    KDXR_RDREA8.clear(), UU_KDXRC2.clear(), UU_KDXRC7.clear(), UU_KDXEFF.clear();
+    tlower = DMS_RGLOB.r(dmsw::TLOWER), tupper = DMS_RGLOB.r(dmsw::TUPPER), rmiss = DMS_RGLOB.r(dmsw::RMISS);
+    DMS_RGLOB.r(dmsw::TLOWER) = 100.0, DMS_RGLOB.r(dmsw::TUPPER) = 1000.0, DMS_RGLOB.r(dmsw::RMISS) = 1.0e35;
+    KDXR_KDXRC4.r(10) = DMS_RGLOB.r(dmsw::RMISS);
+    m.a = RVec(a.data(), 3), m.b = RVec(b.data(), 3), m.kb = RVec(kb.data(), 3), m.tref = RVec(tref.data(), 3);
+    m.alpha = RMat(alpha.data(), 2, 3), m.k = RMat(k.data(), 2, 3), m.gam = RMat(gam.data(), 2, 3);
+    m.ga = RMat(zeros.data(), 2, 3), m.gc = m.ga, m.gb = m.ga;
+    m.model = 1, m.form = 1;
+    for (Int j = 1; j <= 3; ++j)
+      for (Int i = 1; i <= 2; ++i) l[size_t(2 * (j - 1) + i - 1)] = x[size_t(2 * (j - 1) + i - 1)] * lt[size_t(j - 1)];
+  }
+  void TearDown() override {
+    DMS_RGLOB.r(dmsw::TLOWER) = tlower, DMS_RGLOB.r(dmsw::TUPPER) = tupper, DMS_RGLOB.r(dmsw::RMISS) = rmiss;
+  }
+  Real relvol_sum(Int j) const { return 2.5 * x[size_t(2 * j - 2)] + x[size_t(2 * j - 1)]; }
+  // The stage's bubble point under the model: Kb(T) x sum of alpha x = 1.
+  Real bubble(Int j) const {
+    const size_t s = size_t(j - 1);
+    return 1.0 / (1.0 / tref[s] + (std::log(1.0 / relvol_sum(j)) - a[s]) / b[s]);
+  }
+};
+
+// At a cold start every stage moves halfway (in 1/T, where ln Kb is linear) to the bubble point
+// of its liquid and takes the vapour in equilibrium with it; a specified condenser temperature
+// holds stage 1; given temperatures stay and get equilibrium vapours; later passes and warm
+// starts keep the profiles.
+TEST_F(NewtonLocalStart, ColdStartMovesHalfwayToTheBubblePointWithTheEquilibriumVapour) {
+  struct Case {
+    const char* label;
+    Int w14;
+    bool opt2, tgiven;
+    Real t1;  // specified condenser temperature (0: none)
+    bool moves, equilibrium;
+  };
+  const Case cases[] = {{"cold", -1, true, false, 0.0, true, true},
+                        {"condenser temperature", -1, true, false, 338.0, true, true},
+                        {"temperatures given", -1, true, true, 0.0, false, true},
+                        {"later pass", 0, true, false, 0.0, false, false},
+                        {"warm start", -1, false, false, 0.0, false, false}};
+  const std::vector<Real> x0 = x, y0 = y, t0 = t, kb0 = kb;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    x = x0, y = y0, t = t0, kb = kb0;
+    KDXR_KDXRC8.set(kdxrc8::TGIVEN, c.tgiven);
+    KDXR_KDXRC4.r(10) = c.t1 > 0.0 ? c.t1 : DMS_RGLOB.r(dmsw::RMISS);
+    cmb::local_start(p, m, c.w14, c.opt2);
+    for (Int j = 1; j <= 3; ++j) {
+      const size_t s = size_t(j - 1);
+      SCOPED_TRACE(testing::Message() << "stage " << j);
+      if (c.moves && j == 1 && c.t1 > 0.0) {
+        EXPECT_EQ(t[s], c.t1);
+      } else if (c.moves) {
+        EXPECT_NEAR(1.0 / t[s], 0.5 * (1.0 / t0[s] + 1.0 / bubble(j)), 1e-12 / t0[s]);
+        // The bubble-point sum's logarithm is halved.
+        EXPECT_NEAR(std::log(kb[s] * relvol_sum(j)), 0.5 * std::log(kb0[s] * relvol_sum(j)), 1e-12);
+      } else {
+        EXPECT_EQ(t[s], t0[s]);
+      }
+      // The base K-value is the model's at the stage temperature (stage 1 held at a specified
+      // temperature keeps the one its bubble point asks for).
+      if (!(c.moves && j == 1 && c.t1 > 0.0))
+        EXPECT_NEAR(kb[s], std::exp(a[s] + b[s] * (1.0 / t[s] - 1.0 / tref[s])), 1e-12 * kb[s]);
+      for (Int i = 1; i <= 2; ++i) {
+        const size_t e = size_t(2 * (j - 1) + i - 1);
+        const Real expected = c.equilibrium ? (i == 1 ? 2.5 : 1.0) * x[e] / relvol_sum(j) : y0[e];
+        EXPECT_NEAR(y[e], expected, 1e-15);
+        EXPECT_EQ(x[e], x0[e]);
+      }
+    }
+  }
+}
+
+// A start pass that did not converge moves each stage towards the temperature whose base K-value
+// is the geometric mean of those at the reference temperature, at the stage temperature and at
+// the bubble point (in 1/T the mean of the three), by at most five temperature steps; a
+// converged pass, or given temperatures under the rigorous method, leave the stages alone.
+TEST_F(NewtonLocalStart, UnconvergedStartPassRefitsTheTemperaturesInBoundedSteps) {
+  UU_KDXRC7.r(32) = 1.0;  // five kelvin at most
+  KDXR_KDXRC8.set(kdxrc8::NEWCOL, true);
+  UU_KDXRC1.i(14) = 0;
+  UU_KDXRC2.i(3) = 6;
+  r.model = &m;
+  const std::vector<Real> t0 = t;
+  cmb::write_back(p, r, true, 1.0, 1.0);
+  EXPECT_EQ(t, t0) << "a converged pass";
+  KDXR_KDXRC8.set(kdxrc8::TGIVEN, true);
+  cmb::write_back(p, r, false, 1.0, 1.0);
+  EXPECT_EQ(t, t0) << "temperatures given";
+  KDXR_KDXRC8.set(kdxrc8::TGIVEN, false);
+  cmb::write_back(p, r, false, 1.0, 1.0);
+  for (Int j = 1; j <= 3; ++j) {
+    const size_t s = size_t(j - 1);
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    const Real target = 3.0 / (1.0 / tref[s] + 1.0 / t0[s] + 1.0 / bubble(j));
+    EXPECT_NEAR(t[s], t0[s] + std::clamp(target - t0[s], -5.0, 5.0), 1e-9);
+    EXPECT_NEAR(kb[s], std::exp(a[s] + b[s] * (1.0 / t[s] - 1.0 / tref[s])), 1e-12 * kb[s]);
+  }
+  // At least one stage is further than five kelvin from its target: the step bound is seen.
+  EXPECT_NEAR(std::fabs(t[2] - t0[2]), 5.0, 1e-9);
 }
 
 // Stage 2 reacts: one equilibrium reaction A <-> B in the liquid and one other reaction 6 A -> B.
