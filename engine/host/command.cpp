@@ -46,7 +46,8 @@ const char* kUsage =
     "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
     "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
     "                the way an equation-oriented flowsheet does; --json prints the variable names\n"
-    "                and values, the equation residuals and the results\n"
+    "                and values, the equation residuals and the results; --open-feeds makes the\n"
+    "                split of every feed the column flashes part of the system (its flash equations)\n"
     "  --help        this text\n";
 
 int usage_error(const std::string& what) {

@@ -301,16 +301,18 @@ void set_eo_requests(Block& b, const EoRequests& q) {
 }
 
 int eo_command(const std::vector<std::string>& args) {
-  bool json = false;
+  bool json = false, open_feeds = false;
   std::vector<std::string> rest;
   for (const auto& a : args) {
     if (a == "--json")
       json = true;
+    else if (a == "--open-feeds")
+      open_feeds = true;
     else
       rest.push_back(a);
   }
   if (rest.size() != 1) {
-    std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] FILE\n";
+    std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] [--open-feeds] FILE\n";
     return 2;
   }
   std::ostream& say = json ? std::cerr : std::cout;
@@ -341,6 +343,9 @@ int eo_command(const std::vector<std::string>& args) {
     rt::close_all();
     return 1;
   }
+  // With open feeds the flowsheet solves the split of every feed the column flashes with the
+  // column (its flash equations join the system) instead of leaving it to the block.
+  if (open_feeds) b.intv[1303 - 1] = 1;
   // The flowsheet first solves the block as a unit (its own column method), then takes over
   // the block's equations with its own solver.
   System s;

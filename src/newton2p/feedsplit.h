@@ -12,4 +12,16 @@ namespace kdx {
 Real RDVFRC(const Int& n, const Word& fw, const Int& w, Real* z, const Real* phil, const Real* phiv, const Real& phiw,
             const Real& v, const Real& wf, Real& vout, Real& wout, Real& lout, Real& vflag, Real& wflag);
 
+// PRPLVD: fugacity coefficients and molar enthalpies of a liquid (component flows fl) and a vapour
+// (fv) at t and p, and of pure free water when fw bit 0 is set (the liquid's water entry then
+// holds water's coefficient in the hydrocarbon liquid); wonly bit 0: the liquid is free water
+// alone. code 1 values, 3 values with their temperature, flow and pressure derivatives, 2 the
+// flow and pressure derivatives of values already in hand. Derivative matrices are n x n by
+// columns (column k: d/d flow k). work holds n (n + 2) + 1 words. x, y receive the fractions.
+void PRPLVD(const Int& n, const Real& t, const Real& p, Real* fl, Real* fv, Real* x, Real* y, const Int* ids, Int* opt,
+            Real* phil, Real* phiv, Real& phiw, Real& hl, Real& hv, Real& hw, Real* dphildn, Real* dphildt,
+            Real* dphildp, Real* dphivdn, Real* dphivdt, Real* dphivdp, Real& dphiwdt, Real& dphiwdp, Real* dhldn,
+            Real& dhldt, Real& dhldp, Real* dhvdn, Real& dhvdt, Real& dhvdp, Real& dhwdt, Real& dhwdp, Real* work,
+            const Word& fw, const Word& wonly, const Int& level, const Int& code, const Real& pert);
+
 }  // namespace kdx

@@ -163,7 +163,7 @@ bool Layout::section_flagged(int f, Int i) const { return ls_.intv(ls_.intv(kFam
 Int Layout::section_number(int f, Int i) const { return ls_.intv(ls_.intv(kFam[f].number) + i - 1); }
 
 bool Layout::flash_part(Int f, Int i) const {
-  if (!bit0(ls_.fshort(f))) return true;
+  if (!ls_.short_feed(f)) return true;
   // The short form holds the free-water component alone; a column without one keeps the first.
   const Int w = UU_KDXC13.i(uufw::WATER);
   return (w >= 1 && w <= sh_.nc) ? i == w : i == 1;

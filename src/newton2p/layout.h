@@ -90,6 +90,9 @@ struct Lists {
   IVec intv;
   RVec realv;
 
+  // Whether feed f's flash is in the short form (free water alone); a column without the list has
+  // none.
+  bool short_feed(Int f) const { return fshort.size() >= f && (fshort(f) & 1) != 0; }
   // Views over the reaction lists sized from the stage reaction sets (rxset set first).
   void size_reactions(Int nstg, Int nc, Int* cnt, Int* first, Int* handle, Int* type, Real* st, Int* srx, Int* scomp);
   // Views over the two design-specification stage tables sized from their counts.

@@ -80,7 +80,7 @@ Int Nonzeros::component_balances() const {
         n += s.nctot + (s.frac ? s.nc : 0);
       } else if (s.flashes) {
         n += s.frac ? 2 * s.nc : s.nc * (s.nc + 1);
-        n += (bit0(ls_.fshort(k)) ? 1 : s.nc) * (Int(at1) + Int(at2));
+        n += (ls_.short_feed(k) ? 1 : s.nc) * (Int(at1) + Int(at2));
         if (s.fw && at1) n += s.nc;
       } else {
         n += s.nctot * (s.nctot + 1) + (s.frac ? s.nc : 0);
@@ -144,7 +144,7 @@ Int Nonzeros::phase_equilibria() const {
       if (!bit0(ls_.fflash(k)))
         n += v + (s.frac ? v : 0);
       else if (s.flashes)
-        n += (s.frac ? 2 * v : v * (s.nc + 1)) + (bit0(ls_.fshort(k)) ? 1 : v);
+        n += (s.frac ? 2 * v : v * (s.nc + 1)) + (ls_.short_feed(k) ? 1 : v);
       else
         n += v * (s.nctot + 1) + (s.frac ? v : 0);
     }
@@ -435,11 +435,14 @@ Int Nonzeros::feed_pressure_terms(Int f, bool) const {
 Int Nonzeros::feed_flash(Int f) const {
   const Shape& s = sh_;
   Int n = 0;
-  if (bit0(ls_.fshort(f)))
+  if (ls_.short_feed(f))
     n = (s.frac ? 22 : s.nc + 21) + (s.fw ? 7 : 0);
   else
     n = s.nc * (2 * s.nc + 9) + 12 + (s.frac ? s.nc : s.nc * s.nc) + (s.fw ? 2 * s.nc + 5 : 0);
-  return n + feed_pressure_terms(f, true);
+  // The pressure row holds the flash at the feed's own pressure, as the set-up splits the feed for
+  // the column's own methods: the flash pressure and the feed's pressure.
+  (void)f;
+  return n + 1;
 }
 
 Int Nonzeros::hydraulics(Int st) const {
@@ -454,7 +457,7 @@ Int Nonzeros::hydraulics(Int st) const {
       if (!bit0(ls_.fflash(k))) {
         n += nv + 1 + (s.frac ? nv + 1 : 0) + ((s.frac && s.flashes) ? 0 : s.nctot);
       } else if (s.flashes) {
-        n += (s.frac ? nv + 1 : (nv + 1) * s.nc) + nv + 2 + (bit0(ls_.fshort(k)) ? 1 : nv);
+        n += (s.frac ? nv + 1 : (nv + 1) * s.nc) + nv + 2 + (ls_.short_feed(k) ? 1 : nv);
       } else {
         n += (nv + 1) * (s.nctot + 1) + (s.frac ? nv + 1 : 0);
       }

@@ -22,6 +22,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/newton2p/feedsplit.h"
 #include "src/shared/hldvar.h"
 #include "src/newton2p/kinetics.h"
 #include "src/newton2p/propspec.h"
@@ -192,6 +193,9 @@ class Rows : public Sink {
       case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
       case K::PRODREL: return stream_rows_built() && product_row(e.a, e.b);
       case K::HSTRBAL: return stream_rows_built() && heat_stream_row(e.s);
+      case K::FL_CMASSBL: return stream_rows_built() && open_material_row(e.a, e.b);
+      case K::FL_PHSEQBL: return stream_rows_built() && open_equilibrium_row(e.a, e.b);
+      case K::FL_XEQ: return stream_rows_built() && open_flash_row(e.a, e.b);
       default: return why_ = 11, false;
     }
   }
@@ -1403,15 +1407,15 @@ class Rows : public Sink {
       default: return false;
     }
   }
-  // The stage rows take the feeds as unknowns, whole or through the flash the column makes of
-  // them (a feed whose flash is itself part of the system, and a Murphree stage reading the
-  // vapour of a feed entering whole, are not built in this mode); the product and heat-stream
+  // The stage rows take the feeds as unknowns, whole, through the flash the column makes of them,
+  // or through the split the open feeds' own unknowns hold (a Murphree stage reading the vapour
+  // of an open feed or of a feed entering whole is not built in this mode); the product and heat-stream
   // rows are built for columns without pressure unknowns, free water, solids or a subcooled reflux.
   bool stream_stage_built(Int j) const {
     if (sh_.fw || sh_.nsolid > 0) return false;
     if (bit0(ls_.excl(j))) return true;
     for (Int f = 1; f <= sh_.nfeed; ++f) {
-      if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f)) && sh_.flashes) return false;
+      if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f)) && sh_.flashes && em()) return false;
       if (em() && ls_.fs2(f) == j && !bit0(ls_.fflash(f)) && ls_.fvf(f) > 0.0) return false;
     }
     return true;
@@ -1456,6 +1460,7 @@ class Rows : public Sink {
   // the scaled row has the unknowns' products as its entries.
   void feed_component_entries(Int f, Int j, Int i) {
     if (column_flashes(f)) return flashed_feed_component_entries(f, j, i);
+    if (open_feed(f)) return open_feed_component_entries(f, j, i);
     if (sh_.frac) {
       const Int pf = pstream(K::FEED, f, 1), pz = pstream(K::FEED, f, 5 + i);
       put(pf, [&] { return feed_share(f, j) * xat(pz); });
@@ -1467,6 +1472,14 @@ class Rows : public Sink {
   // The feed's enthalpy flow is share x flow x molar enthalpy; the flow carries the fractions' sum.
   void feed_enthalpy_entries(Int f, Int j) {
     if (column_flashes(f)) return flashed_feed_enthalpy_entries(f, j);
+    if (open_feed(f)) return open_feed_enthalpy_entries(f, j);
+    if (sh_.frac && sh_.flashes) {
+      // With open feeds a feed's flow is not scaled by its fractions' sum.
+      const Int pf = pstream(K::FEED, f, 1), ph = pstream(K::FEED, f, 4);
+      put(pf, [&] { return feed_share(f, j) * xat(ph); });
+      put(ph, [&] { return feed_share(f, j) * xat(pf); });
+      return;
+    }
     if (sh_.frac) {
       const Int pf = pstream(K::FEED, f, 1), ph = pstream(K::FEED, f, 4);
       put(pf, [&] { return feed_share(f, j) * feed_sum(f) * xat(ph); });
@@ -1569,6 +1582,220 @@ class Rows : public Sink {
     } else {
       for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, m), [&] { return split_qf(f, j, m) / sh; });
       put(pstream(K::FEED, f, sh_.nctot + 2), [&] { return split_qh(f, j) / sf; });
+    }
+  }
+
+  // ---- open feeds ----
+  // A feed whose split is part of the system: its liquid (fractions xf) and vapour (yf) parts,
+  // vapour fraction v, part enthalpies, flash temperature and pressure are unknowns, tied to the
+  // feed by the flash rows. Its flow reaches the stages as FB (1 - b) xf and FB b yf, b = v
+  // limited to [0, 1].
+  bool open_feed(Int f) const { return bit0(ls_.fflash(f)) && sh_.flashes; }
+  Int pxl(Int f, Int i) const { return pos_.of(K::FL_LMFRC, 0, f, i); }
+  Int pyv(Int f, Int i) const { return pos_.of(K::FL_VMFRC, 0, f, i); }
+  Int pfl(Int f, Int slot) const { return pos_.of(K::FL_X, 0, f, slot); }
+  Int pfeed_flow(Int f) const { return pstream(K::FEED, f, sh_.frac ? 1 : sh_.nctot + 1); }
+  Real open_b(Int f) const { return std::clamp(xat(pfl(f, 1)), 0.0, 1.0); }
+  bool open_inside(Int f) const {
+    const Real v = xat(pfl(f, 1));
+    return v > 0.0 && v < 1.0;
+  }
+  // The feed's flow entries: one on the total flow (fraction form), one on each component flow.
+  template <class F>
+  void feed_flow_entries(Int f, F&& value) {
+    if (sh_.frac) return put(pstream(K::FEED, f, 1), value);
+    for (Int m = 1; m <= sh_.nc; ++m) put(pstream(K::FEED, f, m), value);
+  }
+  void open_feed_component_entries(Int f, Int j, Int i) {
+    const Real sf = sf_;
+    const bool l = at_liquid(f, j), v = at_vapour(f, j);
+    auto fb = [&] { return st->FB(f); };
+    feed_flow_entries(f, [&] {
+      return (l ? (1.0 - open_b(f)) * xat(pxl(f, i)) : 0.0) + (v ? open_b(f) * xat(pyv(f, i)) : 0.0);
+    });
+    if (l) put(pxl(f, i), [&] { return (1.0 - open_b(f)) * fb() / sf; });
+    if (v) put(pyv(f, i), [&] { return open_b(f) * fb() / sf; });
+    put(pfl(f, 1), [&] {
+      if (!open_inside(f)) return 0.0;
+      return ((l ? -xat(pxl(f, i)) : 0.0) + (v ? xat(pyv(f, i)) : 0.0)) * fb() / sf;
+    });
+  }
+  void open_feed_enthalpy_entries(Int f, Int j) {
+    const Real sf = sf_, sh = sh_scale_;
+    const bool l = at_liquid(f, j), v = at_vapour(f, j);
+    auto fb = [&] { return st->FB(f); };
+    // The part enthalpies' unknowns are h/SH, so the enthalpy flows read them as they stand.
+    auto hl = [&] { return xat(pfl(f, 3)); };
+    auto hv = [&] { return xat(pfl(f, 4)); };
+    feed_flow_entries(f, [&] { return (l ? (1.0 - open_b(f)) * hl() : 0.0) + (v ? open_b(f) * hv() : 0.0); });
+    put(pfl(f, 1), [&] {
+      if (!open_inside(f)) return 0.0;
+      return ((l ? -hl() : 0.0) + (v ? hv() : 0.0)) * fb() / sf;
+    });
+    if (l) put(pfl(f, 3), [&] { return (1.0 - open_b(f)) * fb() / sf; });
+    if (v) put(pfl(f, 4), [&] { return open_b(f) * fb() / sf; });
+    (void)sh;
+  }
+
+  // The open feed's flash, evaluated once a walk per feed: the phases' fugacity coefficients and
+  // enthalpies at the flash temperature and pressure (with derivatives in the Jacobian walk), and
+  // whether its vapour fraction is free or pinned.
+  struct OpenFlash {
+    bool ready = false;
+    std::vector<Real> x, y, phil, phiv, dpldn, dpldt, dpldp, dpvdn, dpvdt, dpvdp, dhldn, dhvdn, work;
+    Real phiw = 0, hl = 0, hv = 0, hw = 0, dpwdt = 0, dpwdp = 0, dhldt = 0, dhldp = 0, dhvdt = 0, dhvdp = 0;
+    Real dhwdt = 0, dhwdp = 0;
+    Real v = 0, w = 0, l = 0, vflag = 0, wflag = 0;
+  };
+  std::vector<OpenFlash> of_;
+  // The feed's mole fraction i: an unknown in the fraction form, f(i)/sum(f) in the flow form.
+  Real open_z(Int f, Int i) const {
+    if (sh_.frac) return xat(pstream(K::FEED, f, 5 + i));
+    const Real s = feed_sum(f);
+    return s > 0.0 ? xat(pstream(K::FEED, f, i)) / s : 0.0;
+  }
+  OpenFlash& open_flash(Int f) {
+    if (of_.size() < size_t(sh_.nfeed)) of_.resize(size_t(sh_.nfeed));
+    OpenFlash& o = of_[size_t(f - 1)];
+    if (o.ready) return o;
+    const Int n = sh_.nc, nn = n * n;
+    for (auto* v : {&o.x, &o.y, &o.phil, &o.phiv, &o.dpldt, &o.dpldp, &o.dpvdt, &o.dpvdp, &o.dhldn, &o.dhvdn})
+      v->assign(size_t(n), 0.0);
+    o.dpldn.assign(size_t(nn), 0.0), o.dpvdn.assign(size_t(nn), 0.0), o.work.assign(size_t(n * (n + 2) + 1), 0.0);
+    std::vector<Real> fl(static_cast<size_t>(n), 0.0), fv(fl), z(fl);
+    for (Int i = 1; i <= n; ++i)
+      fl[size_t(i - 1)] = xat(pxl(f, i)), fv[size_t(i - 1)] = xat(pyv(f, i)), z[size_t(i - 1)] = open_z(f, i);
+    const Real t = xat(pfl(f, 5)) / st_, p = DU_RDREA4.r(15) * xat(pfl(f, 6));
+    const Int j = ls_.fs1(f) >= 1 ? ls_.fs1(f) : ls_.fs2(f);
+    std::vector<Int> opt(6, 0);
+    if (j >= 1 && st->popt.size() >= 6 * j)
+      for (int w = 0; w < 6; ++w) opt[size_t(w)] = st->popt(6 * (j - 1) + 1 + w);
+    const Word fw{.i = 0}, wonly{.i = 0};
+    const Int level = UU_KDXRC1.i(uurc1::PLEVEL), code = mode_ == Mode::Jacobian ? 3 : 1;
+    const Real pert = DU_RDREA4.r(14);
+    PRPLVD(n, t, p, fl.data(), fv.data(), o.x.data(), o.y.data(), ls_.complist.data(), opt.data(), o.phil.data(),
+           o.phiv.data(), o.phiw, o.hl, o.hv, o.hw, o.dpldn.data(), o.dpldt.data(), o.dpldp.data(), o.dpvdn.data(),
+           o.dpvdt.data(), o.dpvdp.data(), o.dpwdt, o.dpwdp, o.dhldn.data(), o.dhldt, o.dhldp, o.dhvdn.data(), o.dhvdt,
+           o.dhvdp, o.dhwdt, o.dhwdp, o.work.data(), fw, wonly, level, code, pert);
+    const Int iw = UU_KDXC13.i(uufw::WATER);
+    RDVFRC(n, fw, iw, z.data(), o.phil.data(), o.phiv.data(), o.phiw, xat(pfl(f, 1)), 0.0, o.v, o.w, o.l, o.vflag,
+           o.wflag);
+    o.ready = true;
+    return o;
+  }
+  // The feed's mole fraction i as a row entry: its own unknown, or each component flow's share.
+  void open_z_entries(Int f, Int i) {
+    if (sh_.frac) return put(pstream(K::FEED, f, 5 + i), [] { return 1.0; });
+    for (Int m = 1; m <= sh_.nc; ++m)
+      put(pstream(K::FEED, f, m), [&, m] {
+        const Real s = feed_sum(f);
+        return s > 0.0 ? ((m == i ? 1.0 : 0.0) - open_z(f, i)) / s : 0.0;
+      });
+  }
+  // z(i) = V y(i) + L x(i).
+  bool open_material_row(Int f, Int i) {
+    if (values()) {
+      const OpenFlash& o = open_flash(f);
+      res(open_z(f, i) - o.v * xat(pyv(f, i)) - o.l * xat(pxl(f, i)));
+    }
+    open_z_entries(f, i);
+    put(pxl(f, i), [&] { return -open_flash(f).l; });
+    put(pyv(f, i), [&] { return -open_flash(f).v; });
+    put(pfl(f, 1), [&] { return (xat(pxl(f, i)) - xat(pyv(f, i))) * open_flash(f).vflag; });
+    return true;
+  }
+  // Equal fugacities: x(i) phiL(i) = y(i) phiV(i) at the flash temperature and pressure.
+  bool open_equilibrium_row(Int f, Int i) {
+    const Int n = sh_.nc;
+    const size_t a = size_t(i - 1);
+    if (values()) {
+      const OpenFlash& o = open_flash(f);
+      res(xat(pxl(f, i)) * o.phil[a] - xat(pyv(f, i)) * o.phiv[a]);
+    }
+    for (Int m = 1; m <= n; ++m)
+      put(pxl(f, m), [&, m] {
+        const OpenFlash& o = open_flash(f);
+        return (m == i ? o.phil[a] : 0.0) + xat(pxl(f, i)) * o.dpldn[size_t((m - 1) * n) + a];
+      });
+    for (Int m = 1; m <= n; ++m)
+      put(pyv(f, m), [&, m] {
+        const OpenFlash& o = open_flash(f);
+        return -((m == i ? o.phiv[a] : 0.0) + xat(pyv(f, i)) * o.dpvdn[size_t((m - 1) * n) + a]);
+      });
+    put(pfl(f, 5), [&] {
+      const OpenFlash& o = open_flash(f);
+      return (xat(pxl(f, i)) * o.dpldt[a] - xat(pyv(f, i)) * o.dpvdt[a]) / st_;
+    });
+    put(pfl(f, 6), [&] {
+      const OpenFlash& o = open_flash(f);
+      return (xat(pxl(f, i)) * o.dpldp[a] - xat(pyv(f, i)) * o.dpvdp[a]) * DU_RDREA4.r(15);
+    });
+    return true;
+  }
+  // The flash's other rows, by slot: 1 the fractions' sums, 3 the feed's enthalpy shared by the
+  // parts, 4 and 5 each part's enthalpy its own, 6 the flash pressure the feed's (the set-up, the
+  // report and the audit split a feed at its own pressure).
+  bool open_flash_row(Int f, Int slot) {
+    const Int n = sh_.nc;
+    const Real s4 = sh_scale_, sp = DU_RDREA4.r(15);
+    switch (slot) {
+      case 1: {
+        if (values()) {
+          Real sx = 0.0, sy = 0.0;
+          for (Int i = 1; i <= n; ++i) sx += xat(pxl(f, i)), sy += xat(pyv(f, i));
+          res(sy - sx - xat(pfl(f, 1)) + open_flash(f).v);
+        }
+        for (Int i = 1; i <= n; ++i) put(pxl(f, i), [] { return -1.0; });
+        for (Int i = 1; i <= n; ++i) put(pyv(f, i), [] { return 1.0; });
+        put(pfl(f, 1), [&] { return open_flash(f).vflag - 1.0; });
+        return true;
+      }
+      case 3: {
+        const Int ph = pstream(K::FEED, f, sh_.frac ? 4 : sh_.nctot + 2);
+        if (values()) {
+          const OpenFlash& o = open_flash(f);
+          res(xat(ph) - o.v * xat(pfl(f, 4)) - (1.0 - o.v) * xat(pfl(f, 3)));
+        }
+        put(ph, [] { return 1.0; });
+        put(pfl(f, 3), [&] { return open_flash(f).v - 1.0; });
+        put(pfl(f, 4), [&] { return -open_flash(f).v; });
+        put(pfl(f, 1), [&] { return (xat(pfl(f, 3)) - xat(pfl(f, 4))) * open_flash(f).vflag; });
+        return true;
+      }
+      case 4:
+      case 5: {
+        const bool vap = slot == 5;
+        const Int ppart = pfl(f, vap ? 4 : 3);
+        if (values()) {
+          const OpenFlash& o = open_flash(f);
+          res(xat(ppart) - (vap ? o.hv : o.hl) / s4);
+        }
+        put(ppart, [] { return 1.0; });
+        for (Int m = 1; m <= n; ++m)
+          put(vap ? pyv(f, m) : pxl(f, m), [&, m] {
+            const OpenFlash& o = open_flash(f);
+            return -(vap ? o.dhvdn : o.dhldn)[size_t(m - 1)] / s4;
+          });
+        put(pfl(f, 5), [&] {
+          const OpenFlash& o = open_flash(f);
+          return -(vap ? o.dhvdt : o.dhldt) / (s4 * st_);
+        });
+        put(pfl(f, 6), [&] {
+          const OpenFlash& o = open_flash(f);
+          return -(vap ? o.dhvdp : o.dhldp) * sp / s4;
+        });
+        return true;
+      }
+      case 6: {
+        const Int pp = pstream(K::FEED, f, sh_.frac ? 3 : sh_.nctot + 3);
+        if (values()) res(xat(pfl(f, 6)) - xat(pp));
+        put(pfl(f, 6), [] { return 1.0; });
+        put(pp, [] { return -1.0; });
+        return true;
+      }
+      default:
+        // The free-water row: the open feeds of a column with free water are not built.
+        return why_ = 10, false;
     }
   }
 

@@ -65,6 +65,9 @@ struct StreamState {
   RVec vf, hl, hv;
   RMat xf, yf;
   IVec sl, sv, fflash;
+  // Open feeds (their split is unknown): the flash's temperature and pressure, the sums of the
+  // liquid's and the vapour's fractions.
+  RVec tfl, pfl, sx, sy;
   RVec ftot, hfeed;
   RMat slots;
   IVec noslot, sid, opt, ids;
@@ -84,8 +87,12 @@ void pack_streams(const Layout& lay, const Shape& sh, const StageState& s, Strea
 Real feed_flow_bound(const Shape& sh, const StreamState& ss);
 // Unpacks the stream unknowns, clearing the stage feed totals and slots first.
 void unpack_streams(const Layout& lay, const Shape& sh, StreamState& ss, RVec x);
-// Splits every feed at the stage pressures p and adds its parts to the stage feed totals and slots.
+// Splits every feed at the stage pressures p and adds its parts to the stage feed totals and slots
+// (open feeds keep the split unpacked with their unknowns).
 void distribute_feeds(const Shape& sh, StreamState& ss, RVec p);
+// The stage whose property-option record an open feed's flash reads: its liquid stage, else its
+// vapour stage.
+Int open_feed_stage(const StreamState& ss, Int k);
 // The derivatives of every feed's split at the stage pressures p (unit entries for a feed entering
 // whole, perturbed flashes for one the column flashes). The flashes start from the feeds'
 // temperatures.

@@ -9,10 +9,12 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/feed_split.h"
+#include "src/newton2p/feedsplit.h"
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -95,6 +97,58 @@ void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real 
     }
     ss.pP(p) = s.P(j);
   }
+}
+
+// An open feed's flash where the column's state leaves it: the phase the set-up's flash did not
+// find gets its incipient composition at the flash's temperature and pressure (its vapour
+// fraction then says how far the feed is from that phase boundary), an overshoot of the sums is
+// settled by a flash at the K-values in hand, and the phases' enthalpies are evaluated.
+void open_feed_flash(const Shape& sh, StreamState& ss, Int k) {
+  const Int nc = sh.nc;
+  const Int j = open_feed_stage(ss, k);
+  std::vector<Int> opt(6, 0);
+  if (j >= 1 && ss.opt.size() >= 6 * j)
+    for (int w = 0; w < 6; ++w) opt[size_t(w)] = ss.opt(6 * (j - 1) + 1 + w);
+  std::vector<Real> xl(static_cast<size_t>(nc), 0.0), yl(xl), xw(xl), yw(xl), pl(xl), pv(xl);
+  for (Int i = 1; i <= nc; ++i) xl[size_t(i - 1)] = ss.xf(i, k), yl[size_t(i - 1)] = ss.yf(i, k);
+  Real sx = 1.0, sy = 1.0, phiw = 0.0, hl = 0.0, hv = 0.0, hw = 0.0, d = 0.0;
+  std::vector<Real> scratch(size_t(nc * (nc + 2) + 1), 0.0);
+  const Word fw{.i = 0}, wonly{.i = 0};
+  const Int level = UU_KDXRC1.i(uurc1::PLEVEL), values = 1;
+  const Real t = ss.tfl(k), p = ss.pfl(k);
+  Real last = 0.0;
+  for (int e = 0; e < 11; ++e) {
+    Real* sc = scratch.data();
+    PRPLVD(nc, t, p, xl.data(), yl.data(), xw.data(), yw.data(), ss.ids.data(), opt.data(), pl.data(), pv.data(), phiw,
+           hl, hv, hw, sc, sc, sc, sc, sc, sc, d, d, sc, d, d, sc, d, d, d, d, sc, fw, wonly, level, values, d);
+    Real change = 0.0;
+    const Real v = ss.vf(k);
+    if (v <= 0.0) {
+      Real s = 0.0;
+      for (Int i = 0; i < nc; ++i) yl[size_t(i)] = pl[size_t(i)] * xl[size_t(i)] / std::max(pv[size_t(i)], 1.0e-35), s += yl[size_t(i)];
+      ss.vf(k) = std::min(s - 1.0, 0.0), sy = s, change = s - last, last = s;
+    } else if (v >= 1.0) {
+      Real s = 0.0;
+      for (Int i = 0; i < nc; ++i) xl[size_t(i)] = pv[size_t(i)] * yl[size_t(i)] / std::max(pl[size_t(i)], 1.0e-35), s += xl[size_t(i)];
+      ss.vf(k) = std::max(2.0 - s, 1.0), sx = s, change = s - last, last = s;
+    } else {
+      sx = sy = 1.0;
+    }
+    if (std::fabs(change) <= 1.0e-7) break;
+  }
+  if ((ss.vf(k) <= 0.0 && sy > 1.0) || (ss.vf(k) >= 1.0 && sx > 1.0)) {
+    const bool liquid = ss.vf(k) <= 0.0;
+    std::vector<Real> z = liquid ? xl : yl, kv(xl.size(), 0.0);
+    for (Int i = 0; i < nc; ++i) kv[size_t(i)] = pl[size_t(i)] / std::max(pv[size_t(i)], 1.0e-20 * pl[size_t(i)]);
+    (liquid ? sy : sx) = 1.0;
+    Real vf = std::clamp(ss.vf(k), 0.0, 1.0), lf = 1.0 - vf;
+    const Real tol = 1.0e-6;
+    FLSH_KFLASH(&nc, z.data(), kv.data(), &vf, &lf, &tol, xl.data(), yl.data());
+    ss.vf(k) = vf;
+  }
+  for (Int i = 1; i <= nc; ++i) ss.xf(i, k) = xl[size_t(i - 1)], ss.yf(i, k) = yl[size_t(i - 1)];
+  ss.hl(k) = hl, ss.hv(k) = hv;
+  ss.sx(k) = sx, ss.sy(k) = sy;
 }
 
 struct Packer : Sink {
@@ -195,7 +249,21 @@ struct Packer : Sink {
         put(q / sfh(), -1000.0, 1000.0, 0.1);
         break;
       }
+      case K::FL_LMFRC: put(ss.xf(it.b, it.a), 0.0, 1.0, 0.5); break;
+      case K::FL_VMFRC: put(ss.yf(it.b, it.a), 0.0, 1.0, 0.5); break;
+      case K::FL_X: flash_item(it.a, it.b); break;
       default: break;
+    }
+  }
+
+  void flash_item(Int k, Int slot) {
+    switch (slot) {
+      case 1: put(ss.vf(k), -1000.0, 1000.0, 0.2); break;
+      case 2: put(0.0, -1000.0, 1.0, 0.2); break;
+      case 3: enthalpy(ss.hl(k)); break;
+      case 4: enthalpy(ss.hv(k)); break;
+      case 5: temperature(ss.tfl(k)); break;
+      default: pressure(ss.pfl(k), false); break;
     }
   }
 };
@@ -274,7 +342,27 @@ struct Unpacker : Sink {
       case K::HEATIN: ss.qin(it.a) = sfh() * v; break;
       case K::PROD: product(it.a, it.b, v); break;
       case K::HEATOUT: ss.qout(it.a) = sfh() * v; break;
+      case K::FL_LMFRC: ss.xf(it.b, it.a) = v; break;
+      case K::FL_VMFRC: ss.yf(it.b, it.a) = v; break;
+      case K::FL_X: flash_item(it.a, it.b, v); break;
       default: break;
+    }
+  }
+
+  void flash_item(Int k, Int slot, Real v) {
+    switch (slot) {
+      case 1: {
+        ss.vf(k) = v;
+        Real a = 0.0, b = 0.0;
+        for (Int i = 1; i <= sh.nc; ++i) a += ss.xf(i, k), b += ss.yf(i, k);
+        ss.sx(k) = a, ss.sy(k) = b;
+        break;
+      }
+      case 2: break;
+      case 3: ss.hl(k) = sh_w4() * v; break;
+      case 4: ss.hv(k) = sh_w4() * v; break;
+      case 5: ss.tfl(k) = v / st(); break;
+      default: ss.pfl(k) = sp() * v; break;
     }
   }
 };
@@ -301,6 +389,8 @@ StreamState stream_state(const Shape& sh, IVec intv) {
   ss.vf = rw(UU_KDXC15, 3, nf), ss.hl = rw(UU_KDXC15, 5, nf), ss.hv = rw(UU_KDXC15, 6, nf);
   ss.xf = mat(rw(UU_KDXC15, 7, nct * nf), nct, nf), ss.yf = mat(rw(UU_KDXC15, 8, nct * nf), nct, nf);
   ss.sl = iw(UU_KDXC15, 1, nf), ss.sv = iw(UU_KDXC15, 2, nf), ss.fflash = iw(KDXR_RDWORK, 87, nf);
+  ss.tfl = rw(KDXR_RDWRK2, 60, nf), ss.pfl = rw(KDXR_RDWRK2, 61, nf);
+  ss.sx = rw(KDXR_RDWRK2, 58, nf), ss.sy = rw(KDXR_RDWRK2, 59, nf);
   ss.ftot = rw(KDXR_RDWORK, 1, ns), ss.hfeed = rw(KDXR_RDWORK, 2, ns), ss.noslot = iw(KDXR_RDWORK, 6, ns);
   const Int rows = KDXR_KDXC32.i(4);
   ss.slots = mat(rw(KDXR_RDWORK, 3, nct * std::max<Int>(rows, 1)), nct, std::max<Int>(rows, 1));
@@ -312,7 +402,8 @@ StreamState stream_state(const Shape& sh, IVec intv) {
 bool streams_complete(const Shape& sh, const StreamState& ss) {
   const bool feeds = sh.nfeed < 1 || (ss.F.size() && ss.z.rows() && ss.Pf.size() && ss.hf.size() && ss.FB.size() &&
                                       ss.vf.size() && ss.xf.rows() && ss.yf.rows() && ss.hl.size() &&
-                                      ss.hv.size() && ss.sl.size() && ss.sv.size() && ss.fflash.size());
+                                      ss.hv.size() && ss.sl.size() && ss.sv.size() && ss.fflash.size() &&
+                                      (!sh.flashes || (ss.tfl.size() && ss.pfl.size() && ss.sx.size() && ss.sy.size())));
   const bool prods = sh.nprod < 1 || (ss.ptype.size() && ss.pstage.size() && ss.pF.size() && ss.ph.size() &&
                                       ss.pP.size() && ss.pc.rows() && (!sh.frac || (ss.pT.size() && ss.pV.size())));
   const bool heat = (sh.nqin < 1 || (ss.qin.size() && ss.qinst.size())) &&
@@ -329,6 +420,9 @@ Real feed_flow_bound(const Shape& sh, const StreamState& ss) {
 void pack_streams(const Layout& lay, const Shape& sh, const StageState& s, StreamState& ss, const Vectors& out,
                   Real tsub) {
   product_states(sh, s, ss, tsub);
+  if (sh.flashes)
+    for (Int k = 1; k <= sh.nfeed; ++k)
+      if (bit0(ss.fflash(k))) open_feed_flash(sh, ss, k);
   Packer p(sh, s, ss, out);
   for (Int k = 1; k <= sh.nfeed; ++k) p.fmax = std::max(p.fmax, ss.F(k));
   for (Int k = 1; k <= sh.nprod; ++k) p.fpmax = std::max(p.fpmax, ss.pF(k));
@@ -395,9 +489,28 @@ void round_inputs(const Shape& sh, const StreamState& ss, RVec p, const FeedRoun
 
 }  // namespace
 
+Int open_feed_stage(const StreamState& ss, Int k) { return flash_stage(ss, k); }
+
+namespace {
+void bring_feeds(const Shape& sh, StreamState& ss);
+}  // namespace
+
 void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
   const Int nf = sh.nfeed, nct = sh.nctot;
   if (nf < 1) return;
+  if (sh.flashes) {
+    // Open feeds keep the split their unknowns hold; every other feed enters whole as one phase,
+    // all liquid unless it has vapour (its vapour fraction goes to 0 or 1 with it: a fraction
+    // between would bring only that share of a feed held in one phase).
+    for (Int k = 1; k <= nf; ++k) {
+      if (bit0(ss.fflash(k))) continue;
+      const bool vapour = ss.vf(k) > 0.0;
+      ss.vf(k) = vapour ? 1.0 : 0.0;
+      for (Int i = 1; i <= nct; ++i) ss.xf(i, k) = vapour ? 0.0 : ss.z(i, k), ss.yf(i, k) = vapour ? ss.z(i, k) : 0.0;
+      ss.hl(k) = vapour ? 0.0 : ss.hf(k), ss.hv(k) = vapour ? ss.hf(k) : 0.0;
+    }
+    return bring_feeds(sh, ss);
+  }
   Real d = 0.0;
   const Real pert = DU_RDREA4.r(14);
   const Int values = 0;
@@ -431,6 +544,14 @@ void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
         ss.xf(i, k) = xf[size_t((k - 1) * nct + i - 1)], ss.yf(i, k) = yf[size_t((k - 1) * nct + i - 1)];
     }
   }
+  bring_feeds(sh, ss);
+}
+
+namespace {
+
+// Each feed's parts onto the stage feed totals and slots, as the split left them.
+void bring_feeds(const Shape& sh, StreamState& ss) {
+  const Int nf = sh.nfeed, nct = sh.nctot;
   for (Int k = 1; k <= nf; ++k) {
     const Real v = std::clamp(ss.vf(k), 0.0, 1.0), fv = ss.FB(k) * v, fl = ss.FB(k) * (1.0 - v);
     const Int sl = ss.sl(k), sv2 = ss.sv(k);
@@ -448,6 +569,8 @@ void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
     }
   }
 }
+
+}  // namespace
 
 void feed_split_derivatives(const Shape& sh, StreamState& ss, RVec p, FeedSplitDerivs& d) {
   const Int nf = sh.nfeed, nct = sh.nctot;

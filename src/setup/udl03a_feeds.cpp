@@ -219,6 +219,9 @@ void eo_feed_state(const Column& c, const Lists& ls, Int k, const Real* sv, bool
   put(KDXR_RDWORK.i(89), f.p);
   put(KDXR_RDWORK.i(88), hm < miss && mw < miss ? hm * mw : 0.0);
   put(KDXR_RDWRK2.i(64), mw < miss && rho < miss && rho > 0.0 ? mw / rho : 0.0);
+  // A feed whose split is part of the system starts its flash at its own temperature and pressure.
+  put(KDXR_RDWRK2.i(60), f.t);
+  put(KDXR_RDWRK2.i(61), f.p);
   if (KDXR_RDWORK.i(87) >= 1) c.iarr(KDXR_RDWORK.i(87), k)(k) = split ? -1 : 0;
 }
 

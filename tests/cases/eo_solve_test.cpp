@@ -56,6 +56,11 @@ struct EoSolveColumn {
   bool split = false, on_stage = false;
   int subcool = 0;
   Real tight = 1e-8, jac_rel = 1e-4;
+  // With open feeds the split of every feed the column flashes is solved in the open system (its
+  // flash rows); the feed's state may be given as a vapour fraction or a temperature instead.
+  bool open_feeds = false;
+  Real vfrac = -1.0;
+  const char* temp = nullptr;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -71,6 +76,12 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table entry = *feeds[0].as_table();
     entry.insert_or_assign("STREAM", "FEED2");
     feeds.push_back(entry);
+  }
+  if (c.vfrac >= 0.0 || c.temp != nullptr) {
+    toml::table& feed = *t["STREAMS"]["FEED"].as_table();
+    feed.erase("VFRAC"), feed.erase("TEMP");
+    if (c.temp != nullptr) feed.insert("TEMP", c.temp);
+    else feed.insert("VFRAC", c.vfrac);
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.subcool != 0) {
@@ -105,7 +116,9 @@ class EoSolve : public ::testing::TestWithParam<EoSolveColumn> {};
 // times tighter.
 TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(GetParam(), false)}, rc);
+  std::vector<std::string> args = {"eo", "--json", eo_solve_copy(GetParam(), false)};
+  if (GetParam().open_feeds) args.insert(args.begin() + 1, "--open-feeds");
+  const kdx::test::Json eo = eo_solve_command(args, rc);
   const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
   ASSERT_EQ(rc, 0) << eo["message"].str;
   ASSERT_EQ(rc_run, 0);
@@ -129,6 +142,32 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
         EXPECT_NEAR(s["T"].n(), res["stages"].arr[0]["T"].n() - 5.0, 1e-9);
       }
     }
+  }
+
+  // An open feed's flash is the feed's own: at its temperature and pressure, with the vapour
+  // fraction the engine's flash of the stream finds there (beyond 0 or 1 by as much as the feed
+  // is from its bubble or dew point), and its parts in balance with it.
+  if (GetParam().open_feeds) {
+    std::map<std::string, Real> v;
+    for (const auto& u : eo["variables"].arr) v[u["name"].str] = u["value"].n();
+    const std::string b = eo["block"].str + ".BLK.";
+    Int open = 0;
+    for (const auto& s : res["streams"].arr) {
+      if (s["kind"].str != "feed" || !v.count(b + s["id"].str + ".FL_VFRAC")) continue;
+      ++open;
+      const std::string f = b + s["id"].str + ".";
+      const Real vf = v[f + "FL_VFRAC"], bt = std::clamp(vf, 0.0, 1.0);
+      // (the flash's temperature and pressure are scaled as the feed stream's own)
+      const std::string str = eo["block"].str + "." + s["id"].str + ".STR.";
+      ASSERT_TRUE(v.count(str + "TEMP") && v.count(str + "PRES")) << str;
+      EXPECT_LT(eo_solve_rel(v[f + "FL_TEMP"], v[str + "TEMP"]), 1e-9) << s["id"].str;
+      EXPECT_LT(eo_solve_rel(v[f + "FL_PRES"], v[str + "PRES"]), 1e-12) << s["id"].str;
+      if (s["vf"].n() > 1e-6 && s["vf"].n() < 1.0 - 1e-6) EXPECT_NEAR(vf, s["vf"].n(), 1e-7) << s["id"].str;
+      else EXPECT_TRUE(s["vf"].n() < 0.5 ? vf <= 1e-9 : vf >= 1.0 - 1e-9) << s["id"].str << " " << vf;
+      for (const auto& [c, z] : s["x"].obj)
+        EXPECT_NEAR(bt * v[f + c + ".FL_VMFRC"] + (1.0 - bt) * v[f + c + ".FL_LMFRC"], z.n(), 1e-9) << c;
+    }
+    EXPECT_GE(open, 1);
   }
 
   // The streams close the column's balances: each component, and the energy with the duties.
@@ -176,7 +215,19 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            // it free; SUM-RATES needs a tighter tolerance to come as close.
                                            EoSolveColumn{"AbsorberRecoveryVaryingTheOil",
                                                          "examples/absorber-recovery-sumrates.toml", false, false, 0,
-                                                         1e-10}),
+                                                         1e-10},
+                                           // Open feeds: a two-phase feed above its stage (its vapour part
+                                           // reaches the stage above), a subcooled liquid and a superheated
+                                           // vapour on their stage, and two feeds at two pressures.
+                                           EoSolveColumn{"OpenTwoPhaseFeed", "examples/benzene-toluene.toml", false,
+                                                         false, 0, 1e-9, 1e-4, true, 0.4},
+                                           EoSolveColumn{"OpenSubcooledFeedOnStage", "examples/benzene-toluene.toml",
+                                                         false, true, 0, 1e-9, 1e-4, true, -1.0, "60 C"},
+                                           EoSolveColumn{"OpenSuperheatedFeedOnStage", "examples/benzene-toluene.toml",
+                                                         false, true, 0, 1e-9, 1e-4, true, -1.0, "140 C"},
+                                           EoSolveColumn{"OpenFeedsAtTwoPressures",
+                                                         "examples/benzene-toluene-packing-rating.toml", true, false, 0,
+                                                         1e-8, 1e-4, true, 0.3}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
@@ -214,6 +265,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   kdx::test::HostRun r;
   kdx::test::run_column(eo_solve_input(GetParam()), r);
   ASSERT_EQ(r.status, 0) << r.messages;
+  if (GetParam().open_feeds) r.b.intv[1303 - 1] = 1;
   // The unit solve again with the flowsheet's solver there, as `koldrax eo` makes it: the Newton
   // bases of an inside-out column are set from it.
   kdx::host::EoRequests unit;
@@ -225,6 +277,12 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   kdx::test::eo_call(r, first);
   ASSERT_EQ(r.status, 0) << r.messages;
   const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
+  if (GetParam().open_feeds) {
+    // The open feeds' flash unknowns are in the system (names of 64 characters).
+    const char* names = reinterpret_cast<const char*>(eo_solve_real(r, 298));
+    ASSERT_NE(names, nullptr);
+    EXPECT_NE(std::string(names, names + 64 * size_t(nvar)).find("FL_VFRAC"), std::string::npos);
+  }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
   const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
   const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
@@ -283,5 +341,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // equation of state's K-value slopes of the nearly absent heavy
                                            // components on the top stage agree to 2e-4 only.
                                            EoSolveColumn{"AbsorberRecovery", "examples/absorber-recovery-sumrates.toml",
-                                                         false, false, 0, 1e-8, 3e-4}),
+                                                         false, false, 0, 1e-8, 3e-4},
+                                           // The flash rows and the stages' entries of open feeds: two
+                                           // two-phase feeds (fraction form), and a subcooled one whose
+                                           // vapour fraction is pinned.
+                                           EoSolveColumn{"OpenTwoPhaseFeedsAtTwoPressures",
+                                                         "examples/benzene-toluene.toml", true, false, 0, 1e-8, 1e-4,
+                                                         true, 0.4},
+                                           EoSolveColumn{"OpenSubcooledFeedOnStage", "examples/ethanol-water.toml",
+                                                         false, true, 0, 1e-8, 1e-4, true, -1.0, "50 C"}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });

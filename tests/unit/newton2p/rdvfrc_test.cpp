@@ -1,13 +1,20 @@
 // The feed split of the equation-oriented feed rows: a vapour or free-water fraction is pinned to
 // its bound only when the current value and the Rachford-Rice Newton estimate both lie beyond it;
 // the free-water bound of the vapour fraction follows the water balance; a pure-water feed whose
-// vapour over free water is all water keeps a finite bound.
+// vapour over free water is all water keeps a finite bound. The phase properties of the open
+// feed's flash (PRPLVD): derivatives of the values, an empty phase.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
+#include "engine/props/thermo.h"
 #include "src/newton2p/feedsplit.h"
+#include "src/records/records.h"
+#include "tests/support/records.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -103,4 +110,105 @@ TEST(Rdvfrc, SingleComponentTestsBoundsOnly) {
   s = rdvfrc_split({1.0}, {1.0}, 0.0, -0.1, 0.5);
   EXPECT_EQ(s.w, 0.0);
   EXPECT_EQ(s.wflag, 0.0);
+}
+
+// ---- PRPLVD: the open feed's phase properties ----
+
+
+namespace {
+
+// Both phases of a propane, n-butane, n-pentane feed under Peng-Robinson at 340 K and 10 bar.
+struct PrplvdPhases {
+  kdx::props::Mixture mix;
+  Int n = 3;
+  std::vector<Int> ids{1, 2, 3}, opt{0, 0, 0, 0, 0, 0};
+  std::vector<Real> fl{0.2, 0.35, 0.45}, fv{0.5, 0.3, 0.2};
+  std::vector<Real> x, y, phil, phiv, dpl, dplt, dplp, dpv, dpvt, dpvp, dhl, dhv, work;
+  Real phiw = 0, hl = 0, hv = 0, hw = 0, dpwt = 0, dpwp = 0, dhlt = 0, dhlp = 0, dhvt = 0, dhvp = 0, dhwt = 0,
+       dhwp = 0;
+  bool start() {
+    kdx::dms::reset(Int(1) << 20);
+    kdx::test::reset_records();
+    std::string err;
+    return kdx::props::load({"propane", "n-butane", "n-pentane"}, "PENG-ROB", mix, err) == kdx::props::kOk &&
+           kdx::props::publish(mix) == kdx::props::kOk;
+  }
+  void call(Real t, Real p, Int code, Word wonly = Word{}) {
+    for (auto* v : {&x, &y, &phil, &phiv, &dplt, &dplp, &dpvt, &dpvp, &dhl, &dhv}) v->assign(size_t(n), -7.0);
+    dpl.assign(size_t(n * n), -7.0), dpv.assign(size_t(n * n), -7.0), work.assign(size_t(n * (n + 2) + 1), 0.0);
+    const Word fw{};
+    kdx::PRPLVD(n, t, p, fl.data(), fv.data(), x.data(), y.data(), ids.data(), opt.data(), phil.data(), phiv.data(),
+                phiw, hl, hv, hw, dpl.data(), dplt.data(), dplp.data(), dpv.data(), dpvt.data(), dpvp.data(), dpwt,
+                dpwp, dhl.data(), dhlt, dhlp, dhv.data(), dhvt, dhvp, dhwt, dhwp, work.data(), fw, wonly, 0, code,
+                1e-6);
+  }
+};
+
+}  // namespace
+
+// Every derivative against central differences of the values, on the difference route and on the
+// property monitor's named derivatives; the flows are handed back as they came.
+TEST(Prplvd, DerivativesAreThoseOfTheValues) {
+  PrplvdPhases a;
+  ASSERT_TRUE(a.start());
+  const Real t = 340.0, p = 1.0e6;
+  for (bool analytic : {false, true}) {
+    KDXR_RDREA8.set(7, analytic);
+    const std::vector<Real> fl0 = a.fl, fv0 = a.fv;
+    a.call(t, p, 3);
+    EXPECT_EQ(a.fl, fl0);
+    EXPECT_EQ(a.fv, fv0);
+    PrplvdPhases b = a, c = a;
+    const auto near = [&](Real got, Real want, const std::string& what) {
+      EXPECT_NEAR(got, want, 1e-4 * std::fabs(want) + 1e-7) << what << (analytic ? " analytic" : " differences");
+    };
+    for (Int k = 0; k < a.n; ++k) {
+      for (bool liq : {true, false}) {
+        b.fl = c.fl = fl0, b.fv = c.fv = fv0;
+        const Real h = 1e-5;
+        (liq ? b.fl : b.fv)[size_t(k)] += h, (liq ? c.fl : c.fv)[size_t(k)] -= h;
+        b.call(t, p, 1), c.call(t, p, 1);
+        for (Int i = 0; i < a.n; ++i) {
+          const Real d = liq ? (b.phil[size_t(i)] - c.phil[size_t(i)]) / (2 * h) : (b.phiv[size_t(i)] - c.phiv[size_t(i)]) / (2 * h);
+          near((liq ? a.dpl : a.dpv)[size_t(k * a.n + i)], d, "dphi/dn");
+        }
+        near((liq ? a.dhl : a.dhv)[size_t(k)], liq ? (b.hl - c.hl) / (2 * h) : (b.hv - c.hv) / (2 * h), "dh/dn");
+      }
+    }
+    b.fl = c.fl = fl0, b.fv = c.fv = fv0;
+    b.call(t, p + 10.0, 1), c.call(t, p - 10.0, 1);
+    for (Int i = 0; i < a.n; ++i) {
+      near(a.dplp[size_t(i)], (b.phil[size_t(i)] - c.phil[size_t(i)]) / 20.0, "dphiL/dP");
+      near(a.dpvp[size_t(i)], (b.phiv[size_t(i)] - c.phiv[size_t(i)]) / 20.0, "dphiV/dP");
+    }
+    near(a.dhlp, (b.hl - c.hl) / 20.0, "dhL/dP");
+    near(a.dhvp, (b.hv - c.hv) / 20.0, "dhV/dP");
+    b.call(t + 1e-3, p, 1), c.call(t - 1e-3, p, 1);
+    for (Int i = 0; i < a.n; ++i) near(a.dplt[size_t(i)], (b.phil[size_t(i)] - c.phil[size_t(i)]) / 2e-3, "dphiL/dT");
+    near(a.dhvt, (b.hv - c.hv) / 2e-3, "dhV/dT");
+  }
+  KDXR_RDREA8.set(7, false);
+}
+
+// A phase with no flow has no composition to move: its flow derivatives are zero on both routes
+// (the named derivatives are per mole of the phase and were divided by its empty total; a step
+// from nothing made it a pure component). A water-only call leaves the option record as it was.
+TEST(Prplvd, AnEmptyPhaseHasNoFlowDerivatives) {
+  PrplvdPhases a;
+  ASSERT_TRUE(a.start());
+  a.fv.assign(3, 0.0);
+  for (bool analytic : {false, true}) {
+    KDXR_RDREA8.set(7, analytic);
+    a.call(340.0, 1.0e6, 3);
+    for (Real d : a.dpv) EXPECT_EQ(d, 0.0) << (analytic ? "analytic" : "differences");
+    for (Real d : a.dhv) EXPECT_EQ(d, 0.0);
+    for (Real d : a.dpl) EXPECT_TRUE(std::isfinite(d));
+  }
+  KDXR_RDREA8.set(7, false);
+  a.opt = {1, 2, 3, 4, 5, 6};
+  Word wonly{};
+  wonly.i = -1;
+  a.call(340.0, 1.0e6, 3, wonly);
+  EXPECT_EQ(a.opt, (std::vector<Int>{1, 2, 3, 4, 5, 6}));
+  for (Real d : a.dpl) EXPECT_EQ(d, 0.0);
 }
