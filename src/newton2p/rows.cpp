@@ -184,9 +184,7 @@ class Rows : public Sink {
       case K::LQSDRBL: return stage_built(e.s) && side_draw(e.s, true);
       case K::VPSDRBL: return stage_built(e.s) && side_draw(e.s, false);
       case K::FREEWEQ: return stage_built(1) && free_water_row();
-      // The ratio-to-feed rows and the recovery and flow-ratio specifications read the feeds,
-      // which are unknowns in stream mode: not built there.
-      case K::SPECEQ: return stage_built(1) && !(sh_.eo && e.a >= 7 && (why_ = 9)) && column_spec(e.a, e.b);
+      case K::SPECEQ: return stage_built(1) && column_spec(e.a, e.b);
       case K::PCOND_TEMPEQ: return stage_built(1) && top_temperature();
       case K::DSEQ: return stage_built(1) && design_spec(e.a);
       case K::RXNEQ: return stage_built(e.s) && equilibrium_row(e.s, e.a);
@@ -1033,6 +1031,29 @@ class Rows : public Sink {
     return t;
   }
 
+  // In stream mode the feeds are unknowns: the counted flow of feed f, component i, is
+  // SF x flow x fraction (fraction form) or SF x the component's flow unknown, so the row
+  // -target x counted feed / SF takes those products' derivatives.
+  void feed_total_entries(Int basis, Real target) {
+    for (Int a = 1; a <= ls_.rfeeds.size(); ++a) {
+      const Int f = ls_.rfeeds(a);
+      if (sh_.frac) {
+        const Int pf = pstream(K::FEED, f, 1);
+        put(pf, [&] {
+          Real t = 0.0;
+          for (Int q = 1; q <= ls_.rcomps.size(); ++q)
+            t += weight(basis, ls_.rcomps(q)) * xat(pstream(K::FEED, f, 5 + ls_.rcomps(q)));
+          return -target * t;
+        });
+        for (Int q = 1; q <= ls_.rcomps.size(); ++q)
+          put(pstream(K::FEED, f, 5 + ls_.rcomps(q)), [&, q] { return -target * weight(basis, ls_.rcomps(q)) * xat(pf); });
+      } else {
+        for (Int q = 1; q <= ls_.rcomps.size(); ++q)
+          put(pstream(K::FEED, f, ls_.rcomps(q)), [&, q] { return -target * weight(basis, ls_.rcomps(q)); });
+      }
+    }
+  }
+
   bool column_spec(Int kind, Int item) {
     if (kind < 1 || kind > 8) return why_ = 7, false;
     const Spec& sp = kSpecs[kind - 1];
@@ -1131,11 +1152,13 @@ class Rows : public Sink {
       case 7:  // distillate over the feed
         if (values()) res((distillate() - target * feed_total(basis)) / sf), own = -feed_total(basis) / sf;
         distillate_entries();
+        if (sh_.eo) feed_total_entries(basis, target);
         break;
       default:  // bottoms over the feed
         if (values()) res((L(n) + W(n) - target * feed_total(basis)) / sf), own = -feed_total(basis) / sf;
         liq(n, one);
         sol(n, one);
+        if (sh_.eo) feed_total_entries(basis, target);
         break;
     }
     if (flag == 2) put(pos_.of(K::SPEC, 0, kind, item), [&] { return own; });

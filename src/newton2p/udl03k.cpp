@@ -1305,8 +1305,27 @@ void eo_results(Driver& d) {
   }
 }
 
+// Step 1.1: a distillate or bottoms given as a share of the feeds is held as that share, its row
+// in place of the rate's the set-up derived from it: the flowsheet may move the feeds, and the
+// derived rate would stay where it was.
+void eo_feed_ratios() {
+  const Real m = missing();
+  auto given = [&](Real a, Real b, Real c) { return a < m || b < m || c < m; };
+  if (KDXR_RDREA9.i(1) >= 1 && given(KDXR_RDRMOL.r(13), KDXR_RDRBAS.r(15), KDXR_RDRBAS.r(17))) {
+    KDXR_RDREA9.i(28) = KDXR_RDREA9.i(1);
+    KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(6);
+    KDXR_RDREA9.i(1) = 0;
+  }
+  if (KDXR_RDREA9.i(2) >= 1 && given(KDXR_RDRMOL.r(14), KDXR_RDRBAS.r(16), KDXR_RDRBAS.r(18))) {
+    KDXR_RDREA9.i(29) = KDXR_RDREA9.i(2);
+    KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(7);
+    KDXR_RDREA9.i(2) = 0;
+  }
+}
+
 void eo_pass(Driver& d) {
   eo_settings(d);
+  eo_feed_ratios();
   SPLALC(d.nc);
   d.rglob14 = DMS_RGLOB.r(dmsw::TLOWER);
   if (d.z.size() >= d.nc) CPPAVG(d.nc, &d.ids(1), &d.z(1));

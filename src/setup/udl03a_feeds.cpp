@@ -283,6 +283,15 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   }
   KDXR_RDR3X6.i(12) = std::count(dffeed.begin(), dffeed.end(), true);
   KDXR_RDR3X6.i(13) = static_cast<Int>(dfcomps.size());
+  // The rows that hold a distillate or bottoms as a share of the feeds read which feeds and which
+  // column components that share counts.
+  if (KDXR_RDWRK2.i(73) >= 1 && KDXR_RDWRK2.i(74) >= 1 && KDXR_RDR3X6.i(12) > 0 && KDXR_RDR3X6.i(13) > 0) {
+    IVec lf = c.iarr(KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12)), lc = c.iarr(KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
+    Int a = 0;
+    for (Int k = 1; k <= c.nfeed; ++k)
+      if (dffeed[static_cast<size_t>(k - 1)]) lf(++a) = k;
+    for (Int q = 1; q <= lc.size(); ++q) lc(q) = dfcomps[static_cast<size_t>(q - 1)];
+  }
 
   if (print) {
     for (int k = 0; k < 4; ++k) history("");

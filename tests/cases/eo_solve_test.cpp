@@ -1,7 +1,9 @@
 // The open equation system of a column solved by the engine: `koldrax eo` on the examples lands on
 // the column the closed solve (NEWTON, or inside-out) finds at a tight tolerance, its streams close the
 // column's component and energy balances, and the block's Jacobian of the open system (streams,
-// product relations, feed terms of the stages) is the derivative of its residuals.
+// product relations, feed terms of the stages) is the derivative of its residuals. Open feeds
+// (their flash solved in the system) split at their own temperature and pressure as the engine's
+// flash of the stream does; a distillate given as a share of the feed moves with a moved feed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "engine/du/records.h"
 #include "engine/host/command.h"
 #include "engine/host/eo.h"
+#include "engine/numerics/sparse_lu.h"
 #include "src/records/records.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
@@ -61,6 +64,8 @@ struct EoSolveColumn {
   bool open_feeds = false;
   Real vfrac = -1.0;
   const char* temp = nullptr;
+  // The distillate given as half the feed (D:F) in place of its rate.
+  bool df = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -82,6 +87,11 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     feed.erase("VFRAC"), feed.erase("TEMP");
     if (c.temp != nullptr) feed.insert("TEMP", c.temp);
     else feed.insert("VFRAC", c.vfrac);
+  }
+  if (c.df) {
+    toml::table& specs = *t["COLUMN"]["COL-SPECS"].as_table();
+    specs.erase("D");
+    specs.insert("D:F", 0.5);
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.subcool != 0) {
@@ -349,5 +359,102 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          "examples/benzene-toluene.toml", true, false, 0, 1e-8, 1e-4,
                                                          true, 0.4},
                                            EoSolveColumn{"OpenSubcooledFeedOnStage", "examples/ethanol-water.toml",
-                                                         false, true, 0, 1e-8, 1e-4, true, -1.0, "50 C"}),
+                                                         false, true, 0, 1e-8, 1e-4, true, -1.0, "50 C"},
+                                           // The distillate's share of the two feeds: its row's entries for
+                                           // their unknowns.
+                                           EoSolveColumn{"DistillateShareOfTwoFeeds", "examples/benzene-toluene.toml",
+                                                         true, false, 0, 1e-8, 1e-4, false, -1.0, nullptr, true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
+
+namespace {
+
+// The names the block wrote into one of its name areas (64 characters each).
+std::vector<std::string> eo_ratio_names(kdx::test::HostRun& r, int word, Int n) {
+  const char* c = reinterpret_cast<const char*>(eo_solve_real(r, word));
+  std::vector<std::string> out;
+  for (Int k = 0; k < n && c != nullptr; ++k) {
+    std::string s(c + 64 * k, c + 64 * (k + 1));
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A distillate given as a share of the feed (D:F) is a row of the open system, not the rate the
+// set-up derived from the feed: when the flowsheet moves the feed by a fifth, the open system's
+// solution moves the distillate with it (a held rate would keep it), and the streams still close
+// the column's component balances.
+TEST(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
+  toml::table t = toml::parse_file((kEoSolveSource / "examples/benzene-toluene.toml").string());
+  toml::table& specs = *t["COLUMN"]["COL-SPECS"].as_table();
+  specs.erase("D");
+  specs.insert("D:F", 0.5);
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::EoRequests unit, first, both;
+  unit.modular = true;
+  kdx::test::eo_call(r, unit);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  first.names = first.values_out = first.pattern = true;
+  kdx::test::eo_call(r, first);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
+  const std::vector<std::string> vn = eo_ratio_names(r, 298, nvar), en = eo_ratio_names(r, 300, neqn);
+  auto has = [&](const std::string& part) {
+    return std::any_of(en.begin(), en.end(), [&](const std::string& e) { return e.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("D:F"));
+  EXPECT_FALSE(has("SPCEQN_DISTILL"));
+  auto at = [&](const std::string& name) {
+    const auto it = std::find(vn.begin(), vn.end(), name);
+    EXPECT_NE(it, vn.end()) << name;
+    return size_t(it - vn.begin());
+  };
+  const size_t pf = at("BT.FEED.STR.MOLES"), pd = at("BT.DIST.STR.MOLES"), pb = at("BT.BTMS.STR.MOLES");
+  std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
+  const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
+  const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
+  EXPECT_NEAR(x[pd] / x[pf], 0.5, 1e-6);
+  const Real d0 = x[pd];
+  // The flowsheet holds the feed's unknowns, its flow now a fifth larger.
+  std::vector<size_t> held;
+  for (size_t k = 0; k < vn.size(); ++k)
+    if (vn[k].rfind("BT.FEED.STR.", 0) == 0) held.push_back(k);
+  ASSERT_EQ(Int(held.size()) + neqn, nvar);
+  std::vector<Real> target(x);
+  target[pf] *= 1.2;
+  both.residuals = both.jacobian = true;
+  Real worst = 1.0;
+  for (int it = 0; it < 20 && worst > 1e-10; ++it) {
+    std::copy(x.begin(), x.end(), eo_solve_real(r, 294));
+    kdx::test::eo_call(r, both);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    std::vector<Real> dx(eo_solve_real(r, 299), eo_solve_real(r, 299) + neqn);
+    std::vector<Real> vals(eo_solve_real(r, 304), eo_solve_real(r, 304) + nnz);
+    std::vector<Int> ir = rows, jc = cols;
+    worst = 0.0;
+    for (Real& f : dx) worst = std::max(worst, std::fabs(f)), f = -f;
+    for (size_t k : held) {
+      ir.push_back(Int(dx.size()) + 1), jc.push_back(Int(k) + 1), vals.push_back(1.0);
+      dx.push_back(target[k] - x[k]);
+      worst = std::max(worst, std::fabs(dx.back()));
+    }
+    kdx::numerics::SparseLu lu;
+    ASSERT_EQ(lu.analyse_factor(nvar, Int(ir.size()), ir.data(), jc.data(), vals.data(), 0.1), kdx::numerics::LuStatus::ok);
+    ASSERT_EQ(lu.solve(dx.data()), kdx::numerics::LuStatus::ok);
+    for (Int k = 0; k < nvar; ++k) x[size_t(k)] += dx[size_t(k)];
+  }
+  EXPECT_LE(worst, 1e-10);
+  EXPECT_NEAR(x[pd] / x[pf], 0.5, 1e-9);
+  EXPECT_NEAR(x[pd] / d0, 1.2, 1e-6);
+  // Each component: feed = distillate + bottoms (flows times fractions).
+  for (const char* c : {"BENZENE", "TOLUENE"}) {
+    const Real in = x[pf] * x[at(std::string("BT.FEED.STR.") + c)];
+    const Real out = x[pd] * x[at(std::string("BT.DIST.STR.") + c)] + x[pb] * x[at(std::string("BT.BTMS.STR.") + c)];
+    EXPECT_NEAR(out, in, 1e-9 * in) << c;
+  }
+}
