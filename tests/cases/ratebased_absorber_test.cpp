@@ -3,11 +3,14 @@
 // interface is in phase equilibrium by the equation of state's fugacities, every segment closes
 // its balances with the transfer rates, the products carry the feeds' components and enthalpy, and
 // it absorbs less than the eight-stage equilibrium column; with the interfacial area (and so every
-// transfer rate) a thousand times larger it absorbs as the equilibrium column does.
+// transfer rate) a thousand times larger it absorbs as the equilibrium column does. With n-butane
+// reacting in the oil, a liquid film divided into reacting regions enhances the absorption as film
+// theory says, and without the reaction it is the plain film.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/props/thermo.h"
@@ -147,6 +150,115 @@ TEST_F(RateBasedAbsorber, SeparationApproachesTheEquilibriumColumnAsTransferGrow
     EXPECT_LT(rb_.absorbed[i], rb10_.absorbed[i]);
     EXPECT_LT(rb10_.absorbed[i], rbbig_.absorbed[i] + 1e-9);
     EXPECT_NEAR(rbbig_.absorbed[i], eq_.absorbed[i], 2e-4);
+  }
+}
+
+
+// The reacting absorber (examples/absorber-reacting-film-rate-based.toml): the same absorber with
+// n-butane isomerising in the oil (first order in its mole fraction, k1 = 20 1/s on a kmol
+// hold-up) on every segment; its liquid film either a plain film (FILM) or a reacting film divided
+// into ten regions (DISCRXN), with the reaction or without it (k1 = 0). n-Butane is dilute in the
+// oil and the reaction keeps its bulk fraction at a few percent of its interface fraction: film
+// theory's pseudo-first-order case.
+constexpr Int kRxAbsNc = 6, kRxAbsNc4 = 4;
+constexpr Real kRxAbsK1 = 20.0;
+
+toml::table rxabs_table(const char* film, Real k1) {
+  toml::table t = toml::parse_file(
+      (std::filesystem::path(KDX_SOURCE_DIR) / "examples/absorber-reacting-film-rate-based.toml").string());
+  toml::table& rate = *(*t["REACTIONS"]["ISOM"]["RATE-CON"].as_array())[0].as_table();
+  rate.insert_or_assign("PRE-EXP", k1);
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("RB-TOL", 1e-10);
+  col.insert_or_assign("TOL-OL", 1e-9);
+  (*col["INTERNALS"].as_array())[0].as_table()->insert_or_assign("LFILM-RES", film);
+  return t;
+}
+
+// What the checks read of one solved column, by stage: n-butane's interface and bulk fractions,
+// its interface rate and the rate at the film's bulk side (into the oil), the film's hold-up; the
+// products' n-butane and isobutane.
+struct RxAbsColumn {
+  Int status = -1;
+  bool audit_passed = false;
+  Real xi[kAbsNstg + 1] = {}, xb[kAbsNstg + 1] = {}, ni[kAbsNstg + 1] = {}, nb[kAbsNstg + 1] = {};
+  Real hf[kAbsNstg + 1] = {}, all[kAbsNstg + 1][kRxAbsNc] = {};
+  Real fed = 0, left = 0, made = 0;
+};
+
+RxAbsColumn rxabs_run(const char* film, Real k1) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(rxabs_table(film, k1), r);
+  RxAbsColumn c;
+  c.status = r.status;
+  c.audit_passed = UU_KDXAUD.on(kdx::uuaud::AUDITED) && UU_KDXAUD.i(kdx::uuaud::RELATION) == 0;
+  if (c.status != 0) return c;
+  const auto s = [&](int w, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]; };
+  const auto x = [&](int w, Int i, Int j) { return r.b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kRxAbsNc + i - 2)]; };
+  for (Int j = 1; j <= kAbsNstg; ++j) {
+    c.xi[j] = x(18, kRxAbsNc4, j), c.xb[j] = x(20, kRxAbsNc4, j), c.ni[j] = x(26, kRxAbsNc4, j);
+    c.nb[j] = std::string(film) == "FILM" ? c.ni[j] : x(27, kRxAbsNc4, j);
+    c.hf[j] = s(33, j);
+    for (Int i = 1; i <= kRxAbsNc; ++i) c.all[j][i - 1] = x(26, i, j);
+  }
+  const auto gas = kdx::test::read_stream(r.b.inlets[1], kRxAbsNc);
+  const auto lean = kdx::test::read_stream(r.b.outlets[0], kRxAbsNc), rich = kdx::test::read_stream(r.b.outlets[1], kRxAbsNc);
+  c.fed = gas.comp[kRxAbsNc4 - 1];
+  c.left = lean.comp[kRxAbsNc4 - 1] + rich.comp[kRxAbsNc4 - 1];
+  c.made = lean.comp[kRxAbsNc4] + rich.comp[kRxAbsNc4];
+  return c;
+}
+
+class RateBasedReactingFilm : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    film0_ = rxabs_run("FILM", 0.0), disc0_ = rxabs_run("DISCRXN", 0.0);
+    film_ = rxabs_run("FILM", kRxAbsK1), disc_ = rxabs_run("DISCRXN", kRxAbsK1);
+  }
+  static inline RxAbsColumn film0_, disc0_, film_, disc_;
+};
+
+TEST_F(RateBasedReactingFilm, EveryColumnConvergesPassesTheAuditAndTurnsButaneIntoIsobutane) {
+  for (const RxAbsColumn* c : {&film0_, &disc0_, &film_, &disc_}) {
+    ASSERT_EQ(c->status, 0);
+    EXPECT_TRUE(c->audit_passed);
+    // Mole for mole: what leaves as isobutane is the n-butane the column lost.
+    EXPECT_NEAR(c->made, c->fed - c->left, 1e-9 * c->fed);
+  }
+  EXPECT_NEAR(film0_.made, 0.0, 1e-12);
+  EXPECT_GT(disc_.made, 0.9 * disc_.fed);
+}
+
+// Without a reaction a film divided into regions carries what the whole film carries: the same
+// transfer rates of every component on every segment.
+TEST_F(RateBasedReactingFilm, WithoutAReactionTheDividedFilmIsThePlainFilm) {
+  for (Int j = 1; j <= kAbsNstg; ++j)
+    for (Int i = 0; i < kRxAbsNc; ++i) {
+      SCOPED_TRACE(testing::Message() << "stage " << j << " component " << i + 1);
+      EXPECT_NEAR(disc0_.all[j][i], film0_.all[j][i], 1e-3 * std::fabs(film0_.all[j][i]) + 1e-12);
+    }
+}
+
+// A reaction in the liquid film raises the absorption over the plain film at the same driving
+// force: the enhancement E = [N / (xi - xb)] of the reacting film over the plain film's. Film theory
+// for a pseudo-first-order reaction with Ha^2 = k1 D / kL^2 = k1 Hf / K (the film's hold-up Hf is
+// its area times its thickness D / kL; K the plain film's N / (xi - xb)) gives
+//   N at the interface  = K Ha (xi cosh Ha - xb) / sinh Ha,
+//   N into the bulk     = K Ha (xi - xb cosh Ha) / sinh Ha,
+// so E tends to Ha / tanh Ha (about sqrt(k1 D) / kL once Ha passes 2) as xb falls to 0.
+TEST_F(RateBasedReactingFilm, AReactingFilmEnhancesTheAbsorptionAsFilmTheorySays) {
+  for (Int j = 1; j <= kAbsNstg; ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    const Real k = film_.ni[j] / (film_.xi[j] - film_.xb[j]);
+    const Real ha = std::sqrt(kRxAbsK1 * disc_.hf[j] / k), xi = disc_.xi[j], xb = disc_.xb[j];
+    ASSERT_GT(k, 0.0);
+    EXPECT_GT(ha, 1.0);
+    EXPECT_LT(xb, 0.05 * xi);
+    const Real e = disc_.ni[j] / (xi - xb) / k;
+    EXPECT_GT(e, 1.5);
+    EXPECT_NEAR(e, ha * (std::cosh(ha) - xb / xi) / (std::sinh(ha) * (1.0 - xb / xi)), 0.02 * e);
+    EXPECT_NEAR(disc_.ni[j], k * ha * (xi * std::cosh(ha) - xb) / std::sinh(ha), 0.02 * disc_.ni[j]);
+    EXPECT_NEAR(disc_.nb[j], k * ha * (xi - xb * std::cosh(ha)) / std::sinh(ha), 0.03 * disc_.nb[j]);
   }
 }
 
