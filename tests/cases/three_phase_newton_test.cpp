@@ -345,6 +345,59 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOver
   }
 }
 
+// The decanter's returned share of the water liquid, varied until the decanted water is what a run
+// returning half of it decants: water may form a second liquid on every stage (on rigorous
+// properties, 3P-NEWTON), and the distillate rate counts the decanted water, so the water returned
+// moves the split between the water and the LPG. Solved with the column and by the middle loop,
+// each from three tenths: status 0, the decanted water met, the share found to be the half, the
+// products those of the run given it, and the balances closed.
+TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheWaterLiquidMeetsTheDecantedWater) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  const auto decanter = [&](Real l2) {
+    col.insert_or_assign("DECANTERS", toml::array{toml::table{{"STAGE", 1}, {"L1-SPEC", 0.6667}, {"L2-SPEC", l2}}});
+  };
+  decanter(0.5);
+  kdx::test::HostRun fixed;
+  kdx::test::run_column(table, fixed, 1e-7);
+  ASSERT_EQ(fixed.status, 0) << fixed.messages;
+  const ThreePhaseNewtonEnd a = three_phase_newton_end(fixed);
+  ASSERT_EQ(a.products.size(), 3u);  // LPG, water, naphtha
+  const Int nc = fixed.b.ncomp;
+  const Real target = a.products[1].comp[size_t(nc - 1)];  // the water decanted, kmol/s
+  // Returning half the water leaves less of it to decant than returning none (about 0.24 kmol/hr).
+  EXPECT_LT(target, 0.2 / 3600.0);
+
+  decanter(0.3);
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FLOW"}, {"VALUE", target},
+                                                       {"COMPS", toml::array{"WATER"}},
+                                                       {"STREAMS", toml::array{"H2O"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "L2-SPEC"}, {"STAGE", 1}, {"LB", 0.1}, {"UB", 0.9}}});
+  for (const char* method : {"SIMULT", "NESTED"}) {
+    SCOPED_TRACE(method);
+    col.insert_or_assign("DSMETH", method);
+    const bool nested = std::string(method) == "NESTED";
+    if (nested) col.insert_or_assign("TOL-OL", 1e-7);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r, nested ? 0.0 : 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+    ASSERT_EQ(b.products.size(), 3u);
+    EXPECT_NEAR(b.products[1].comp[size_t(nc - 1)], target, 1e-6 * target);
+    EXPECT_NEAR(r.b.realv[size_t(r.I(2241) - 1)], 0.5, 1e-5);
+    const Real f = b.feed.total;
+    for (size_t k = 0; k < 3; ++k)
+      for (Int i = 1; i <= nc; ++i)
+        EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
+            << "product " << k << " comp " << i;
+    const Real hout = three_phase_newton_closure(b, nc, 1e-7);
+    EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.feed.enthalpy));
+    EXPECT_NEAR(b.qc, a.qc, 1e-5 * std::abs(a.qc));
+    EXPECT_NEAR(b.qr, a.qr, 1e-5 * std::abs(a.qr));
+  }
+}
+
 // The stabiliser with water allowed on every stage under 3P-NONIDEAL, the water liquid's local
 // model following its composition as the hydrocarbon liquid's does (L2-LOCAL-GAMMA). Its outside
 // loop settles near the inside-out column (water on the condenser and stage 2 only) but not on it:
