@@ -98,14 +98,15 @@ bool one_phase(Pass& p, const Real* sv, Int k, Feed& fd) {
   return placed(p, k, fd);
 }
 
-// Flash of the feed's copy at its own temperature and pressure: the split the column was set up
-// and solved with (a flash at the stage pressure would place different parts from the ones the
-// stage balances hold). False when it failed.
+// Flash of the feed's copy at its own temperature and pressure (in a three-phase column at its
+// pressure and own enthalpy, with two liquids): the split the column was set up and solved with
+// (a flash at the stage pressure would place different parts from the ones the stage balances
+// hold). False when it failed.
 bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int js = fd.js;
   std::vector<Real> copy(sv, sv + len);
   const bool own = fd.kc == 1;
-  const Int nsub = 1, pos = 1, type = 1, kind = 2, one = 0;
+  const Int nsub = 1, pos = 1, type = 1, kind = p.three_phase ? 1 : 2, one = 0;
   const Int lv = UU_KDXRC1.i(uurc1::LEVEL), level = std::min(lv, std::max<Int>(lv - 2, 3));
   const Int w15 = p.blkctl[14];
   const Int phase = p.three_phase && w15 == 0 ? 3 : 10 * w15 + 2;
@@ -120,7 +121,9 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   // unless the hydraulics had it flashed.
   if (own && feed_at_phase_boundary(fd.vf, p.floor, p.rmiss) && !fd.split_for_hydraulics)
     return one_phase(p, sv, k, fd);
-  FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &own_t, &own_p, &test,
+  Real spec1 = p.three_phase ? own_p : own_t, spec2 = p.three_phase ? 0.0 : own_p;
+  if (p.three_phase) test = own_t;
+  FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &spec1, &spec2, &test,
              &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
   const Int three = 3, zero = 0;

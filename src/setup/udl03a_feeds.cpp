@@ -144,20 +144,24 @@ void flash_message(const std::string& text, Int level, Int number, const char* r
 
 namespace {
 
-// Flash of the feed at its own temperature and pressure, on a copy of its stream.
+// Flash of the feed on a copy of its stream: at its own temperature and pressure; in a
+// three-phase column, with two liquids, at its pressure and its own enthalpy (duty 0), since a
+// stream the engine flashed for one liquid and re-flashed with two at the same temperature would
+// bring the column another enthalpy than the stream carries.
 void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std::string& id, Feed& f,
            FeedState& fs) {
   std::vector<Real> copy(sv, sv + len);
-  const Int nsub = 1, pos = 1, type = 1, kind = 2, one = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
+  const Int nsub = 1, pos = 1, type = 1, kind = c.three ? 1 : 2, one = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
   const Int phase = c.three ? three_phase_code(f) : UU_KDXC12.on(uufw::FWON) ? 12 : 2;
   const Int maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15);
-  Real test = DMS_RGLOB.r(dmsw::RMISS);
+  Real spec1 = c.three ? f.p : f.t, spec2 = c.three ? 0.0 : f.p;
+  Real test = c.three ? f.t : DMS_RGLOB.r(dmsw::RMISS);
   Int st = 0;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   DMS_PPENT();
-  FLSH_FLASH(copy.data(), &nsub, &pos, &type, c.propopt, &kind, &phase, &one, &maxit, &tol, &f.t, &f.p, &test, &level,
-             &level, nullptr, nullptr, nullptr, nullptr, &st);
+  FLSH_FLASH(copy.data(), &nsub, &pos, &type, c.propopt, &kind, &phase, &one, &maxit, &tol, &spec1, &spec2, &test,
+             &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
     KDXR_DL3ERR.i(dl3err::FLASH) = 1;
@@ -167,6 +171,7 @@ void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std:
   const Int answer = FLSH_FLSTAT(&k0, &st);
   if (answer != 0 && answer != 3) flash_failure(f, id, st, fs);
   f.vf = std::clamp(copy[static_cast<size_t>(ls.ncomp) + 4], 0.0, 1.0);
+  if (c.three && (answer == 0 || answer == 3)) f.t = copy[static_cast<size_t>(ls.ncomp) + 1];
   f.hv = SHS_STWORK.r(flash::stwork::HVAP);
   f.hl = SHS_STWORK.r(flash::stwork::HLIQ);
   phases(ls, f);

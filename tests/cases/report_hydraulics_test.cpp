@@ -12,6 +12,7 @@
 
 #include "engine/dms/dms.h"
 #include "tests/support/host_run.h"
+#include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -81,7 +82,10 @@ TEST(ReportHydraulics, HydraulicRequestAloneIsComputedForTheReport) {
 // which also sends the circulation to the reboiler: before, the last stage had no vapour to it
 // and only the liquid from above) and a decanter's returns to the stage below it. The
 // water-butanol column's feed, flashed into two liquids and a little vapour for the hydraulics,
-// is audited as it was placed (it ended -100: the report took it as one liquid).
+// is audited as it was placed (it ended -100: the report took it as one liquid). Energy is kept
+// by the block: its feed's enthalpy and the duties leave with the products. The water-butanol
+// feed, a bubble-point stream of one liquid, flashed into two liquids at its own temperature
+// brought 2.2 kW (0.25 % of the reboiler duty) the stream does not carry.
 TEST(ReportHydraulics, EveryStageKeepsItsMassWithReturnsAndCirculation) {
   for (const char* example :
        {"benzene-toluene-thermosyphon.toml", "stabiliser-decanter.toml", "water-butanol.toml"}) {
@@ -96,6 +100,12 @@ TEST(ReportHydraulics, EveryStageKeepsItsMassWithReturnsAndCirculation) {
       const Real in = c.at(kRhMLTo, j) + c.at(kRhMVTo, j), out = c.at(kRhMLFrom, j) + c.at(kRhMVFrom, j);
       EXPECT_NEAR(in, out, 1e-4 * out);
     }
+    const Int nc = c.r.b.ncomp;
+    Real hin = c.r.b.realv[88 - 1] + c.r.b.realv[89 - 1], hout = 0.0;
+    for (const auto& s : c.r.b.inlets) hin += kdx::test::read_stream(s, nc).enthalpy;
+    for (size_t k = 0; k + size_t(c.r.b.nqout) < c.r.b.outlets.size(); ++k)
+      hout += kdx::test::read_stream(c.r.b.outlets[k], nc).enthalpy;
+    EXPECT_NEAR(hout, hin, 1e-6 * std::abs(c.r.b.realv[89 - 1]));
     // The thermosyphon's return brings the vapour that rises from the last stage.
     if (std::string(example).find("thermosyphon") != std::string::npos) {
       EXPECT_NEAR(c.at(kRhMVTo, n), c.at(kRhMVFrom, n), 1e-2 * c.at(kRhMVFrom, n));
