@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "engine/props/mixdata.h"
 
@@ -71,6 +73,168 @@ double poly_integral(const double p[5], double u, double v, bool over_t) {
   return s;
 }
 
+// ---- heat-capacity forms without an elementary integral ----------------------------------------
+// cp = A + exp(B/T + C + D T + E T^2) (the databank's usual ideal-gas form) has no closed-form
+// integral, and quadrature at every call was a quarter of a Newton iteration on a wide column. Its
+// range is cut into pieces of kPieceWidth K laid from the reference temperature; on first use a
+// piece gets the Chebyshev interpolant of degree kDegree of cp and of cp/T at its nodes, whose
+// integrals are closed form. The form is analytic away from T = 0, so on pieces at 50 K and above
+// the interpolant's error is far below 1e-13 of cp (checked on each piece from its trailing
+// coefficients: a piece that does not meet it is integrated by quadrature instead).
+constexpr int kDegree = 16;
+constexpr double kPieceWidth = 50.0;
+
+struct Piece {
+  bool fitted = false, usable = false;
+  double a = 0, b = 0;
+  double h[kDegree + 2] = {}, s[kDegree + 2] = {};   // Chebyshev series of the antiderivatives (0 at a)
+  double hfull = 0, sfull = 0;                       // the integrals over the whole piece
+};
+
+// Chebyshev coefficients (first one halved in the sum) of f on [a, b] from its values at the
+// Chebyshev nodes, then those of its antiderivative in T that vanishes at a.
+struct ChebyshevNodes {
+  static constexpr int n = kDegree + 1;
+  double x[n];          // the nodes on [-1, 1]
+  double cosine[n][n];  // T_k at node j
+  ChebyshevNodes() {
+    for (int j = 0; j < n; ++j) x[j] = std::cos(M_PI * (j + 0.5) / n);
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j) cosine[k][j] = std::cos(M_PI * k * (j + 0.5) / n);
+  }
+};
+const ChebyshevNodes& nodes() {
+  static const ChebyshevNodes cn;
+  return cn;
+}
+
+void antiderivative_series(const double* f, double a, double b, double* out) {
+  constexpr int n = kDegree + 1;
+  const ChebyshevNodes& cn = nodes();
+  double c[n + 2] = {};
+  for (int k = 0; k < n; ++k) {
+    double sum = 0;
+    for (int j = 0; j < n; ++j) sum += f[j] * cn.cosine[k][j];
+    c[k] = 2.0 * sum / n;
+  }
+  const double half = 0.5 * (b - a);
+  double at_a = 0;   // the series at x = -1
+  for (int k = 1; k <= n; ++k) {
+    out[k] = half * (c[k - 1] - c[k + 1]) / (2.0 * k);
+    at_a += (k % 2 ? -1.0 : 1.0) * out[k];
+  }
+  out[0] = -2.0 * at_a;
+}
+
+// sum' c_k T_k(x) (first term halved), Clenshaw.
+double chebyshev_sum(const double* c, double x) {
+  double b1 = 0, b2 = 0;
+  for (int k = kDegree + 1; k >= 1; --k) {
+    const double t = 2.0 * x * b1 - b2 + c[k];
+    b2 = b1;
+    b1 = t;
+  }
+  return x * b1 - b2 + 0.5 * c[0];
+}
+
+bool converged_series(const double* c) {
+  double scale = 0;
+  for (int k = 0; k <= kDegree + 1; ++k) scale = std::max(scale, std::fabs(c[k]));
+  return std::fabs(c[kDegree + 1]) + std::fabs(c[kDegree]) <= 1e-14 * scale;
+}
+
+// The pieces of one compound's correlation, per thread (properties are evaluated on the caller's
+// thread, and a piece is filled on first use).
+struct PieceTable {
+  const Compound* c = nullptr;
+  double r0 = 0, r1 = 0;   // the correlation's range, over which the pieces lie
+  int k0 = 0;              // index of the first piece (relative to the reference temperature)
+  std::vector<Piece> pieces;
+};
+
+double raw_cp(const Correlation& k, double t, bool* ok) {
+  bool good = true;
+  const double y = k.raw(t, nullptr, &good);
+  *ok = *ok && good && y > 0 && std::isfinite(y);
+  return y;
+}
+
+void fit_piece(const Correlation& k, Piece& p) {
+  constexpr int n = kDegree + 1;
+  double fh[n], fs[n];
+  bool ok = true;
+  for (int j = 0; j < n; ++j) {
+    const double t = 0.5 * (p.a + p.b) + 0.5 * (p.b - p.a) * nodes().x[j];
+    fh[j] = raw_cp(k, t, &ok);
+    fs[j] = fh[j] / t;
+  }
+  p.fitted = true;
+  if (!ok) return;
+  antiderivative_series(fh, p.a, p.b, p.h);
+  antiderivative_series(fs, p.a, p.b, p.s);
+  // The trailing coefficients of the antiderivative are those of the interpolant over k: checked
+  // on cp's own series through them.
+  if (!converged_series(p.h) || !converged_series(p.s)) return;
+  p.hfull = chebyshev_sum(p.h, 1.0);
+  p.sfull = chebyshev_sum(p.s, 1.0);
+  p.usable = true;
+}
+
+PieceTable& piece_table(const Compound& c) {
+  thread_local std::vector<std::unique_ptr<PieceTable>> tables;
+  thread_local PieceTable* last = nullptr;
+  if (last && last->c == &c) return *last;
+  for (auto& t : tables)
+    if (t->c == &c) return *(last = t.get());
+  auto t = std::make_unique<PieceTable>();
+  t->c = &c;
+  t->r0 = c.cpig.lo(), t->r1 = c.cpig.hi();
+  t->k0 = static_cast<int>(std::floor((t->r0 - kTref) / kPieceWidth));
+  const int k1 = static_cast<int>(std::ceil((t->r1 - kTref) / kPieceWidth));
+  t->pieces.resize(static_cast<size_t>(std::max(k1 - t->k0, 1)));
+  for (size_t i = 0; i < t->pieces.size(); ++i) {
+    Piece& p = t->pieces[i];
+    p.a = std::max(t->r0, kTref + kPieceWidth * (t->k0 + static_cast<int>(i)));
+    p.b = std::min(t->r1, kTref + kPieceWidth * (t->k0 + static_cast<int>(i) + 1));
+  }
+  tables.push_back(std::move(t));
+  return *(last = tables.back().get());
+}
+
+// Integral of cp (over_t false) or cp/T over [u, v] inside the correlation's range, u < v, from
+// the pieces: those wholly between u and v, then the parts of the two end pieces. False when a
+// piece it needs could not be fitted.
+bool piecewise_integral(const Compound& c, double u, double v, bool over_t, double& out) {
+  PieceTable& t = piece_table(c);
+  if (u < t.r0 || v > t.r1) return false;
+  const int top = static_cast<int>(t.pieces.size()) - 1;
+  auto index = [&](double at) {   // a boundary belongs to the piece above; the range's top to the last
+    return std::clamp(static_cast<int>(std::floor((at - kTref) / kPieceWidth)) - t.k0, 0, top);
+  };
+  auto piece = [&](int i) -> const Piece* {
+    Piece& p = t.pieces[static_cast<size_t>(i)];
+    if (!p.fitted) fit_piece(c.cpig, p);
+    return p.usable ? &p : nullptr;
+  };
+  auto from_start = [&](const Piece& p, double at) {
+    if (at == p.a) return 0.0;   // the reference temperature starts a piece
+    const double x = std::clamp((2.0 * at - p.a - p.b) / (p.b - p.a), -1.0, 1.0);
+    return chebyshev_sum(over_t ? p.s : p.h, x);
+  };
+  const int iu = index(u), iv = index(v);
+  double total = 0;
+  for (int i = iu; i < iv; ++i) {
+    const Piece* p = piece(i);
+    if (!p) return false;
+    total += over_t ? p->sfull : p->hfull;
+  }
+  const Piece* pu = piece(iu);
+  const Piece* pv = piece(iv);
+  if (!pu || !pv) return false;
+  out = total + from_start(*pv, v) - from_start(*pu, u);
+  return true;
+}
+
 // Ideal-gas heat capacity when the databank has none: a monatomic-like floor that keeps
 // enthalpies finite (the compound's heat balance is then approximate).
 constexpr double kCpFallback = 4.0 * kR;
@@ -101,6 +265,8 @@ double cp_integral(const Compound& c, double a, double b, bool over_t) {
       const int terms = k.eq <= 5 && k.eq != 1 ? k.eq - 1 : k.eq == 1 ? 0 : 4;
       for (int j = 1; j <= terms; ++j) p[j] = k.c[j];
       total += poly_integral(p, u, v, over_t);
+    } else if (double part = 0; piecewise_integral(c, u, v, over_t, part)) {
+      total += part;
     } else {
       total += integrate(k, f, u, v);
     }
@@ -136,7 +302,7 @@ double cp_integral(const Compound& c, double a, double b, bool over_t) {
   return sign * total;
 }
 
-// The quadratures are the cost of an enthalpy or entropy call; the same component is asked at the
+// The integrals are the cost of an enthalpy or entropy call; the same component is asked at the
 // same temperature many times over (both phases of a stage, then its K-values), so the last
 // results are remembered per thread in a direct-mapped table, large enough to hold every stage of a
 // hundred-stage, twenty-component column between its residuals and its Jacobian at one point.

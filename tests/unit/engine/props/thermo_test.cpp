@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -329,4 +330,75 @@ TEST(PropsPure, DatabankIndexCacheIsUsedOnlyWhileItDescribesTheXml) {
   EXPECT_TRUE(kdx::props::detail::databank_index(b.xml.string(), empty, kdx::props::detail::stamp_of(st), &why)
                   .entries.empty());
   EXPECT_FALSE(why.empty());
+}
+
+namespace {
+
+// 10-point Gauss-Legendre of cp (and cp/T) from a to b, in pieces of at most 20 K and at most a
+// fifth of the temperature they start from (1/T near 1 K).
+void cp_reference(const kdx::props::detail::Compound& c, double a, double b, double& h, double& s) {
+  static const double xs[5] = {0.1488743389816312, 0.4333953941292472, 0.6794095682990244, 0.8650633666889845,
+                               0.9739065285171717};
+  static const double ws[5] = {0.2955242247147529, 0.2692667193099963, 0.2190863625159820, 0.1494513491505806,
+                               0.0666713443086881};
+  h = s = 0;
+  const double sign = b >= a ? 1.0 : -1.0;
+  for (double u = std::min(a, b), end = std::max(a, b); u < end;) {
+    const double v = std::min(end, u + std::min(20.0, 0.2 * u));
+    const double m = 0.5 * (u + v), r = 0.5 * (v - u);
+    for (int k = 0; k < 5; ++k)
+      for (double t : {m - r * xs[k], m + r * xs[k]}) {
+        const double cp = kdx::props::detail::cp_ig(c, t);
+        h += sign * ws[k] * r * cp;
+        s += sign * ws[k] * r * cp / t;
+      }
+    u = v;
+  }
+}
+
+}  // namespace
+
+// The ideal-gas enthalpy and entropy of every compound of the databank, whatever its heat-capacity
+// form, are the integrals of cp and cp/T from 298.15 K: against fine quadrature, to 1e-10 of the
+// integral over the correlation's range (the reference is accumulated from one temperature to the
+// next, cut where the correlation's range ends).
+TEST(PropsPure, IdealGasEnthalpyAndEntropyAreTheHeatCapacityIntegrals) {
+  namespace pd = kdx::props::detail;
+  const auto* bank = pd::databank();
+  ASSERT_NE(bank, nullptr);
+  std::set<int> forms;
+  for (const auto& c : *bank) {
+    if (!c.cpig.present()) continue;
+    forms.insert(c.cpig.eq);
+    const double lo = c.cpig.lo(), hi = c.cpig.hi();
+    std::vector<double> ts;
+    for (int k = 0; k <= 60; ++k) ts.push_back(lo + (hi - lo) * k / 60.0);
+    for (double t : {lo + 1e-3, 298.15 - 0.7, 298.15 + 0.3, 349.0, 1000.0 / 3.0, hi - 1e-3})
+      if (t > lo && t < hi) ts.push_back(t);
+    std::sort(ts.begin(), ts.end());
+    // From the reference temperature up, then down.
+    double href = 0, sref = 0, at = 298.15;
+    std::vector<double> up, down;
+    for (double t : ts) (t >= 298.15 ? up : down).push_back(t);
+    std::reverse(down.begin(), down.end());
+    for (const auto* side : {&up, &down}) {
+      href = sref = 0, at = 298.15;
+      for (double t : *side) {
+        // The cut where the range ends, so that no quadrature piece straddles the kink there.
+        for (double cut : {lo, hi})
+          if ((at < cut && cut < t) || (t < cut && cut < at)) {
+            double dh, ds;
+            cp_reference(c, at, cut, dh, ds);
+            href += dh, sref += ds, at = cut;
+          }
+        double dh, ds;
+        cp_reference(c, at, t, dh, ds);
+        href += dh, sref += ds, at = t;
+        if (std::fabs(t - 298.15) < 0.1) continue;
+        EXPECT_NEAR(pd::h_ig(c, t) - c.hform, href, 1e-10 * std::fabs(href)) << c.name << " form " << c.cpig.eq << " " << t;
+        EXPECT_NEAR(pd::s_ig(c, t) - c.sabs, sref, 1e-10 * std::fabs(sref)) << c.name << " form " << c.cpig.eq << " " << t;
+      }
+    }
+  }
+  EXPECT_EQ(forms, (std::set<int>{1, 16, 100}));   // every ideal-gas heat-capacity form of the file
 }
