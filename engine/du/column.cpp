@@ -30,7 +30,7 @@ std::vector<Int> column_solids(const std::vector<Int>& blocks, const std::vector
   for (Int b : blocks) {
     const Int rc = kdx::dms::plex(b + 3).i, nsalt = kdx::dms::plex(kdx::rxn::count_block(b) + kdx::rxn::kNsalt).i;
     for (Int m = 1; m <= nsalt; ++m) {
-      const Int w = kdx::rxn::salt_word(b, m) + 1;
+      const Int w = kdx::rxn::salt_coef_word(b, m);
       Int solid = 0;
       bool others = true, any = false;
       for (Int c = 1; c <= rc && c <= DMS_NCOMP.i(1); ++c) {

@@ -121,7 +121,8 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
                           const Real* k, const Int* ptable, const Int* rowlen, const Word* headings,
                           const Real* values, const Real* l1, const Real* l2, const Real* x1, const Real* x2,
                           const Word* basis_labels, const Real* mass, const Real* stdvol, const Real* mx,
-                          const Real* my, const Real* mx1, const Real* mx2) {
+                          const Real* my, const Real* mx1, const Real* mx2, const Real* solids,
+                          const Real* solid_products, const Real* solid_enthalpy) {
   const Int n = *nprint, nc = *ncl;
   if (n <= 0) return;
   table(n, stages,
@@ -140,6 +141,12 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
          {"PRODUCT RATE", "VAPOR", slot(labels, 11), prodv}});
   if (l1 && l2)
     table(n, stages, {{"FLOW RATE", "LIQUID1", slot(labels, 6), l1}, {"FLOW RATE", "LIQUID2", slot(labels, 6), l2}});
+  if (solids && solid_products && solid_enthalpy)
+    table(n, stages,
+          {{"FLOW RATE", "SOLID", slot(labels, 20), solids},
+           {"PRODUCT RATE", "SOLID", slot(labels, 20), solid_products},
+           {"ENTHALPY", "SOLID", slot(labels, 23), solid_enthalpy}},
+          "SOLIDS PROFILE");
   const struct {
     const Real* v;
     const char* title;

@@ -25,7 +25,10 @@ extern "C" {
 // printed under "MASS FLOW PROFILES" and "STDVOL FLOW PROFILES" with the units of slots 1 and 2 of
 // `basis_labels` (four words a slot). `mx`, `mx1`, `mx2` and `my` (null: not printed) are the
 // mass fractions of x, x1, x2 and y, laid out like them, printed after the K-values under
-// "MASS-X-PROFILE", "MASS-X1-PROFILE", "MASS-X2-PROFILE" and "MASS-Y-PROFILE".
+// "MASS-X-PROFILE", "MASS-X1-PROFILE", "MASS-X2-PROFILE" and "MASS-Y-PROFILE". A column that
+// carries solids hands, per printed stage (null: none), the solids leaving with its liquid, the
+// part of them its products take (both in the unit of slot 20) and their average molar enthalpy
+// (slot 23), printed after the flows under "SOLIDS PROFILE".
 void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::Int* ncl, const kdx::Int* stages,
                const kdx::Word* labels, const kdx::Real* t, const kdx::Real* p, const kdx::Real* hl,
                const kdx::Real* hv, const kdx::Real* duty, const kdx::Real* l, const kdx::Real* v,
@@ -35,7 +38,8 @@ void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::I
                const kdx::Real* values, const kdx::Real* l1, const kdx::Real* l2, const kdx::Real* x1,
                const kdx::Real* x2, const kdx::Word* basis_labels, const kdx::Real* mass,
                const kdx::Real* stdvol, const kdx::Real* mx, const kdx::Real* my, const kdx::Real* mx1,
-               const kdx::Real* mx2);
+               const kdx::Real* mx2, const kdx::Real* solids, const kdx::Real* solid_products,
+               const kdx::Real* solid_enthalpy);
 }
 
 namespace kdx::du {

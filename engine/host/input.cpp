@@ -645,7 +645,7 @@ std::vector<Key> make_keys() {
       {.path = "REACTIONS.*.STOIC[].K-STOIC", .kind = Kind::Real,
        .fills = "[A, B, C, D] of ln K = A + B/T + C ln T + D T"},
       {.path = "REACTIONS.*.SALT[].COEF", .kind = Kind::Real, .fills = "coefficients of a salt dissolution"},
-      {.path = "REACTIONS.*.SALT[].LNK", .kind = Kind::Real, .fills = "ln K of the salt"},
+      {.path = "REACTIONS.*.SALT[].LNK", .kind = Kind::Real, .fills = "ln K of the salt: a constant or [A, B, C, D]"},
       {.path = "REACTIONS.*.DISSOCIATE[].COEF", .kind = Kind::Real, .fills = "coefficients of a dissociation"},
       {.path = "REACTIONS.*.DISSOCIATE[].LNK", .kind = Kind::Real, .fills = "ln K of the dissociation"},
       {.path = "REACTIONS.*.RATE-CON[].REACNO", .kind = Kind::Int, .fills = "kinetic reaction of the rate constant"},
@@ -2179,7 +2179,16 @@ struct Builder {
         const std::string path = p + name + "[" + std::to_string(i + 1) + "]";
         rxn::Salt sx;
         if (!coefficients((*list)[i]->get("COEF"), path + ".COEF", sx.coef, 0)) return false;
-        if (auto* n = (*list)[i]->get("LNK"); n && !quantity(*n, path + ".LNK", Dim::None, sx.lnk)) return false;
+        // LNK: a constant ln K, or [A, B, C, D] of ln K = A + B/T + C ln T + D T (fewer: the rest 0).
+        if (auto* n = (*list)[i]->get("LNK")) {
+          if (auto* arr = n->as_array()) {
+            if (arr->empty() || arr->size() > 4) return fail(path + ".LNK", "expected a number or a list of 1 to 4 numbers");
+            for (size_t m = 0; m < arr->size(); ++m)
+              if (!quantity((*arr)[m], path + ".LNK[" + std::to_string(m + 1) + "]", Dim::None, sx.lnk[m])) return false;
+          } else if (!quantity(*n, path + ".LNK", Dim::None, sx.lnk[0])) {
+            return false;
+          }
+        }
         out->push_back(sx);
       }
     for (size_t i = 0; i < rate.size(); ++i) {

@@ -153,6 +153,7 @@ class Results {
   bool results_ = false;
   Real subcooling_ = 0.0;  // the subcooled reflux's duty, which the stage-1 duty profile leaves out
   std::vector<Int> ccomp_;  // component numbers of the column's components
+  std::vector<Int> solids_;  // the solids the column carries behind them (salts it precipitates)
 
   Int iv(Int k) const { return k >= 1 && k <= Int(b_.intv.size()) ? b_.intv[size_t(k - 1)] : 0; }
   Real rv(Int k) const { return k >= 1 && k <= Int(b_.realv.size()) ? b_.realv[size_t(k - 1)] : dms::kRealMissing; }
@@ -310,6 +311,12 @@ class Results {
       }
     if (ccomp_.empty())
       for (Int c = 1; c <= b_.ncomp; ++c) ccomp_.push_back(c);
+    // The run writes its solid count into INTV 1176 and lists the solids after the column's
+    // components.
+    const Int ns = iv(1176), ncl = Int(ccomp_.size());
+    if (given(ns) && ns >= 1 && ncl + ns <= b_.ncomp)
+      for (Int k = 1; k <= ns; ++k)
+        if (const Int c = list(116, ncl + k); c >= 1 && c <= b_.ncomp) solids_.push_back(c);
   }
 
   void units() {
@@ -368,6 +375,12 @@ class Results {
     w_.member("enthalpy", ok_mw && h_mass < dms::kRealMissing ? h_mass * mw : dms::kRealMissing);
     w_.member("mass_enthalpy", h_mass);
     w_.member("entropy", sv(nc + 7));
+    if (!solids_.empty()) {
+      // The crystals the stream carries, part of its flow.
+      Real solid = 0.0;
+      for (Int c : solids_) solid += known(sv(c)) ? sv(c) : 0.0;
+      w_.member("solid_flow", known(flow) ? solid : dms::kRealMissing);
+    }
     w_.key("flows");
     w_.open('{');
     for (Int c = 1; c <= nc; ++c) w_.member(name(c), sv(c));
@@ -543,6 +556,7 @@ class Results {
         composition("x1", 124, j);
         composition("x2", 125, j);
       }
+      if (!solids_.empty()) stage_solids(j);
       w_.key("K");
       w_.open('{');
       for (Int c : ccomp_) {
@@ -555,6 +569,21 @@ class Results {
       w_.close('}');
     }
     w_.close(']');
+  }
+
+  // The solids leaving a stage with its liquid: their total (the last of the stage's two words at
+  // INTV 882, one substream and the total) and each solid's flow from their composition at INTV
+  // 886, which the run leaves as the profiles are stored: a full component row a stage.
+  void stage_solids(Int j) {
+    const Real total = sec(882, 2 * j);
+    w_.member("S", result(total));
+    w_.key("solids");
+    w_.open('{');
+    for (Int c : solids_) {
+      const Real z = comp(886, c, j);
+      w_.member(name(c), known(total) && known(z) ? result(total * z) : dms::kRealMissing);
+    }
+    w_.close('}');
   }
 
   // A stage the rigorous rate-based model computed with its films (its flag in the list at

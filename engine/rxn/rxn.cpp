@@ -34,6 +34,7 @@ Int blocks_of(Int kind) { return kind == 100 ? 2 : 1; }
 Int count_block(Int b) { return count_block(dms::plex, b); }
 Int reaction_word(Int b, Int r) { return reaction_word(dms::plex, b, r); }
 Int salt_word(Int b, Int s) { return salt_word(dms::plex, b, s); }
+Int salt_coef_word(Int b, Int s) { return salt_coef_word(dms::plex, b, s); }
 Int kinetic_word(Int b, Int i) { return kinetic_word(dms::plex, b, i); }
 Int exponent_word(Int b, Int i) { return exponent_word(dms::plex, b, i); }
 
@@ -43,7 +44,7 @@ Int store(const Paragraph& p, Int ncomp) {
   const Int ns = static_cast<Int>(p.salts.size() + p.dissociations.size());
   const Int c1 = static_cast<Int>(p.rates.size());
   const Int nk = std::max(c1, p.exponents);
-  const Int len = kReactions + nr * (kReactionWords + nb * ncomp) + ns * (1 + ncomp) + nk * kKineticWords +
+  const Int len = kReactions + nr * (kReactionWords + nb * ncomp) + ns * (kSaltLawWords + ncomp) + nk * kKineticWords +
                   p.exponents * kExponentWords + 4 * nr;
   Int handle = 0, b = 0;
   if (DMS_ALLOCI(&len, &handle, &b) != 0) return 0;
@@ -92,10 +93,10 @@ Int store(const Paragraph& p, Int ncomp) {
   Int s = 0;
   for (const auto* list : {&p.salts, &p.dissociations})
     for (const Salt& x : *list) {
-      const Int w = salt_word(b, ++s);
-      R(w) = x.lnk;
+      const Int w = salt_word(b, ++s), cw = salt_coef_word(b, s);
+      for (Int k = 0; k < kSaltLawWords; ++k) R(w + k) = x.lnk[static_cast<size_t>(k)];
       for (Int c = 0; c < ncomp; ++c)
-        R(w + 1 + c) = c < static_cast<Int>(x.coef.size()) ? x.coef[static_cast<size_t>(c)] : 0.0;
+        R(cw + c) = c < static_cast<Int>(x.coef.size()) ? x.coef[static_cast<size_t>(c)] : 0.0;
     }
   for (Int i = 1; i <= nk; ++i) {
     const Int w = kinetic_word(b, i);

@@ -24,8 +24,9 @@
 //              paragraph's default), 1 when equilibrium-constant coefficients are given, the four
 //              coefficients of ln K = A + B/T + C ln T + D T (reals), then the stoichiometric
 //              coefficients (reals), one block of NCOMP per phase block
-//   then       the salt reactions and the dissociations, 1 + NCOMP words each: ln K (real), then
-//              the coefficients
+//   then       the salt reactions and the dissociations, kSaltLawWords + NCOMP words each: the four
+//              coefficients of ln K = A + B/T + C ln T + D T (reals; a constant law has B, C, D 0),
+//              then the coefficients
 //   then       max(C1, C2) kinetic entries of kKineticWords words: reaction number, the
 //              pre-exponential factor and the activation energy (reals; the real missing marker
 //              when not given or past the C1 rate-constant entries)
@@ -56,6 +57,7 @@ constexpr Int kReactions = 100;
 constexpr Int kReactionWords = 8;
 constexpr Int kKineticWords = 3;
 constexpr Int kExponentWords = 3;
+constexpr Int kSaltLawWords = 4;
 
 // Offsets inside the count block h.
 constexpr Int kNreac = 7, kNsalt = 17, kNdiss = 27, kNrate = 59, kNexp = 63;
@@ -76,8 +78,8 @@ struct Reaction {
 };
 
 struct Salt {
-  Real lnk = 0.0;
-  std::vector<Real> coef;   // NCOMP
+  std::array<Real, 4> lnk{};  // A, B, C, D of ln K = A + B/T + C ln T + D T
+  std::vector<Real> coef;     // NCOMP
 };
 
 struct Kinetic {
@@ -112,7 +114,8 @@ Int store(const Paragraph& p, Int ncomp);
 // Offset h of a record's count block, and the first word of reaction r (1-based).
 Int count_block(Int b);
 Int reaction_word(Int b, Int r);
-Int salt_word(Int b, Int s);         // salt reactions, then dissociations after them
+Int salt_word(Int b, Int s);         // salt reactions, then dissociations after them: their law
+Int salt_coef_word(Int b, Int s);    // the first of their NCOMP coefficients
 Int kinetic_word(Int b, Int i);
 Int exponent_word(Int b, Int i);     // power-law exponent entry i (1-based)
 
@@ -129,7 +132,11 @@ Int reaction_word(At at, Int b, Int r) {
 }
 template <class At>
 Int salt_word(At at, Int b, Int s) {
-  return reaction_word(at, b, at(count_block(at, b) + kNreac).i + 1) + (s - 1) * (1 + at(b + 3).i);
+  return reaction_word(at, b, at(count_block(at, b) + kNreac).i + 1) + (s - 1) * (kSaltLawWords + at(b + 3).i);
+}
+template <class At>
+Int salt_coef_word(At at, Int b, Int s) {
+  return salt_word(at, b, s) + kSaltLawWords;
 }
 template <class At>
 Int kinetic_word(At at, Int b, Int i) {

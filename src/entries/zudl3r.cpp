@@ -124,7 +124,7 @@ Paragraph read_paragraph(Int b, Int ncomp) {
   }
   for (Int s = 1; s <= p.nsalt; ++s) {
     std::vector<Real> coef;
-    for (Int c = 1; c <= ncomp; ++c) coef.push_back(plex(rxn::salt_word(plex, b, s) + c).r);
+    for (Int c = 1; c <= ncomp; ++c) coef.push_back(plex(rxn::salt_coef_word(plex, b, s) + c - 1).r);
     p.salts.push_back(coef);
   }
   return p;

@@ -455,7 +455,7 @@ void stop_on_rowless_dissociations(State& s, const Block& k) {
   const Int ndiss = plex(k.h + rxn::kNdiss).i;
   auto at = [](Int w) -> Word& { return plex(w); };
   for (Int m = k.nsalt + 1; m <= k.nsalt + ndiss; ++m) {
-    const Int p = rxn::salt_word(at, k.b, m) + 1;
+    const Int p = rxn::salt_coef_word(at, k.b, m);
     Int listed = 0, off = 0;
     for (Int c = 1; c <= k.ncomp; ++c) {
       if (std::fabs(plex(p + c - 1).r) <= s.floor) continue;
@@ -472,7 +472,7 @@ void stop_on_rowless_dissociations(State& s, const Block& k) {
 
 // Class 2 of a reaction block: each salt whose solid (the component marked non-molecular) is an
 // extra component of the column and whose other components are all column components takes a
-// row: its coefficients over the column components, its ln K as the constant term of the law,
+// row: its coefficients over the column components, the four coefficients of its ln K law,
 // and the solid's position among the extra components. A salt over ions the column does not
 // carry is a candidate that takes no row.
 void block_salts(State& s, const Block& k, Int& row, Int& cand, Int* accepted, Int* candidates, Int* position,
@@ -483,7 +483,7 @@ void block_salts(State& s, const Block& k, Int& row, Int& cand, Int* accepted, I
   for (Int m = 1; m <= k.nsalt; ++m) {
     ++cand;
     if (candidates) ++candidates[at2];
-    const Int w = rxn::salt_word(at, k.b, m), p = w + 1;
+    const Int w = rxn::salt_word(at, k.b, m), p = rxn::salt_coef_word(at, k.b, m);
     Int solid = 0, all = 0, on_column = 0;
     std::vector<Real> nu(static_cast<size_t>(nc), 0.0);
     for (Int c = 1; c <= k.ncomp; ++c) {
@@ -508,11 +508,9 @@ void block_salts(State& s, const Block& k, Int& row, Int& cand, Int* accepted, I
     if (position) position[q - 1] = cand;
     if (Real* a = s.ra(kRowParam)) a[q - 1] = 0.0;
     if (Int* a = s.ia(kSaltPosition)) a[q - 1] = extra;
-    // The paragraph gives the salt's ln K as a constant: A of ln K = A + B/T + C ln T + D T.
-    if (Real* a = s.ra(kRowK)) {
-      a[(q - 1) * nkc] = plex(w).r;
-      for (Int c = 2; c <= 4; ++c) a[(q - 1) * nkc + c - 1] = 0.0;
-    }
+    // The salt's law ln K = A + B/T + C ln T + D T, as the paragraph gives it.
+    if (Real* a = s.ra(kRowK))
+      for (Int c = 1; c <= rxn::kSaltLawWords; ++c) a[(q - 1) * nkc + c - 1] = plex(w + c - 1).r;
     ++UU_RDREA2.i(15);
     ++UU_RDREA2.i(8);
     if (accepted) ++accepted[at2];

@@ -147,8 +147,27 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
 
 }  // namespace
 
+// The average molar enthalpy of stage j's solids: each solid the crystal at the stage's state,
+// weighted by the stage's packed composition (comp, one row a solid). False when the property
+// call fails.
+bool stage_solids_enthalpy(const Pass& p, Int j, Real t, Real pr, const RMat& comp, Real& hs) {
+  const Int ns = p.nsolid, one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
+  const Real pure = 1.0;
+  hs = 0.0;
+  for (Int k = 1; k <= ns; ++k) {
+    const Int id = p.iv(p.iv(116) + p.ncl + k - 1);
+    Real h = 0, dh = 0;
+    Int st = 0;
+    PPMON_ENTHS(&t, &pr, &pure, &one, &id, p.opt ? p.opt + 6 * (j - 1) : p.propopt, &level, &ctrl, &code, &h, &dh,
+                &st);
+    if (st != 0) return false;
+    hs += (ns == 1 ? 1.0 : comp(k, j)) * h;
+  }
+  return true;
+}
+
 // Solids on the stages: each stage's total (the last of its row of the solids profile) and their
-// enthalpy, each solid the crystal at the stage's state weighted by the stage's packed composition.
+// enthalpy.
 bool solids_input(Pass& p, ErrorInput& in) {
   const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(4);
   if (ns < 1 || w < 1) return true;
@@ -158,19 +177,9 @@ bool solids_input(Pass& p, ErrorInput& in) {
   in.solids = true;
   in.s = p.scratch.reals(n), in.hs = p.scratch.reals(n), in.prods = p.scratch.reals(n);
   if (p.scratch.exceeded()) return false;
-  const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
-  const Real pure = 1.0;
   for (Int j = 1; j <= n; ++j) {
-    in.s(j) = rows(w, j), in.hs(j) = 0.0, in.prods(j) = 0.0;
-    for (Int k = 1; k <= ns; ++k) {
-      const Int id = p.iv(p.iv(116) + p.ncl + k - 1);
-      Real h = 0, dh = 0;
-      Int st = 0;
-      PPMON_ENTHS(&t(j), &pr(j), &pure, &one, &id, p.opt ? p.opt + 6 * (j - 1) : p.propopt, &level, &ctrl, &code, &h,
-                  &dh, &st);
-      if (st != 0) return false;
-      in.hs(j) += (ns == 1 ? 1.0 : comp(k, j)) * h;
-    }
+    in.s(j) = rows(w, j), in.prods(j) = 0.0;
+    if (!stage_solids_enthalpy(p, j, t(j), pr(j), comp, in.hs(j))) return false;
   }
   return true;
 }

@@ -219,6 +219,8 @@ void coolant_table(Pass& p);
 // stage properties; the report's section leaves out columns with pumparounds, which the
 // end-of-run audit follows). xsub holds the subcooled composition.
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub);
+// The average molar enthalpy of stage j's solids at (t, pr), comp their packed composition.
+bool stage_solids_enthalpy(const Pass& p, Int j, Real t, Real pr, const RMat& comp, Real& hs);
 void profiles(Pass& p);
 
 }  // namespace kdx::report

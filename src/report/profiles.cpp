@@ -37,6 +37,9 @@ struct Profiles {
   // component has a standard liquid volume. Their unit labels, mass then standard volume.
   std::vector<Real> mass, stdvol;
   Word basis_labels[8]{};
+  // Solids of every stage (empty without solids): the flow leaving with the liquid, the part of
+  // it the stage's products take, and their average molar enthalpy.
+  std::vector<Real> solids, solid_products, solid_enthalpy;
 };
 
 // Converts n values of `in` into `out` (which may be `in`), the unit label into slot k.
@@ -121,6 +124,28 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
   }
 }
 
+// The stage solids in report units: the total of each stage's row of the solids profile (one
+// substream, so a flow on the mole basis), the products' solids and the solids' enthalpy, with
+// their labels in the solid slots (flows 20, enthalpies 23).
+void solids_profile(Pass& p, Profiles& c) {
+  const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(4);
+  if (ns < 1 || w < 1 || n < 1) return;
+  const RMat rows = p.profile(882, w, n), comp = p.profile(886, ns, n);
+  const RVec t = p.profile(107, n), pr = p.profile(108, n);
+  if (rows.cols() < n || comp.cols() < n || t.size() < n || pr.size() < n || p.rprods.size() < n) return;
+  c.solids.assign(size_t(n), 0.0), c.solid_products.assign(size_t(n), 0.0), c.solid_enthalpy.assign(size_t(n), 0.0);
+  for (Int j = 1; j <= n; ++j) {
+    c.solids[size_t(j - 1)] = rows(w, j), c.solid_products[size_t(j - 1)] = p.rprods(j);
+    // A stage without solids keeps 0; one whose crystals have no enthalpy shows it missing.
+    Real& hs = c.solid_enthalpy[size_t(j - 1)];
+    if (rows(w, j) > 0.0 && !stage_solids_enthalpy(p, j, t(j), pr(j), comp, hs)) hs = p.rmiss;
+  }
+  Int flow = 11, enthalpy = 39, count = n;
+  ZREP_VCONV1(&flow, &count, c.solids.data(), c.solids.data(), c.labels + 4 * 19);
+  ZREP_VCONV1(&flow, &count, c.solid_products.data(), c.solid_products.data(), c.labels + 4 * 19);
+  ZREP_VCONV1(&enthalpy, &count, c.solid_enthalpy.data(), c.solid_enthalpy.data(), c.labels + 4 * 22);
+}
+
 bool convert_profiles(Pass& p, Profiles& c) {
   const Int n = p.nstg;
   const bool total = (p.flow1 & 1) || (p.flow2 & 1);
@@ -131,6 +156,7 @@ bool convert_profiles(Pass& p, Profiles& c) {
   c.hv = p.stage_props ? p.rhv : missing_vector(p, n);
   if (p.scratch.exceeded()) return false;
   mass_and_volume(p, c, total);
+  solids_profile(p, c);
   convert(22, t, c.t, c.labels, 1);
   convert(20, pr, c.p, c.labels, 2);
   convert(39, c.hl, c.hl, c.labels, 3);
@@ -393,6 +419,13 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
     return out;
   };
   const auto mx = mass_fractions(x), my = mass_fractions(y), mx1 = mass_fractions(x1), mx2 = mass_fractions(x2);
+  std::vector<Real> sf, su, sh;
+  if (!c.solids.empty()) {
+    for (Int s : internal) {
+      sf.push_back(c.solids[size_t(s - 1)]), su.push_back(c.solid_products[size_t(s - 1)]);
+      sh.push_back(c.solid_enthalpy[size_t(s - 1)]);
+    }
+  }
   // Each set's table lives until the next set lays out its own.
   const Int used = p.scratch.used, needed = p.scratch.needed;
   PropertyTable table;
@@ -403,7 +436,7 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
               v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
               k.data(), &table.flag, &table.rowlen, table.headings, table.values.data(), or_null(l1), or_null(l2),
               or_null(x1), or_null(x2), c.basis_labels, or_null(mass), or_null(stdvol), mx.data(), my.data(), or_null(mx1),
-              or_null(mx2));
+              or_null(mx2), or_null(sf), or_null(su), or_null(sh));
   if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
   rate_based_reports(p, internal, bottom_up);
 }

@@ -282,6 +282,8 @@ void products(Pass& p) {
       p.rprodv(jp) += f;
     else
       p.rprodl(jp) += f;
+    // The stream's total beyond its column components is the solids it carries.
+    if (p.nsolid > 0 && sv[p.ncomp] < p.rmiss) p.rprods(jp) += std::max(sv[p.ncomp] - f, 0.0);
     if (!p.three_phase) continue;
     if (ph == 2) p.rprodl1(jp) += f;
     if (ph == 3) p.rprodl2(jp) += f;

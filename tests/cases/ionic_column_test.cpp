@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/props/ions.h"
 #include "engine/props/thermo.h"
+#include "tests/support/json.h"
 #include "tests/support/reactive_profiles.h"
 
 using kdx::Int;
@@ -255,9 +257,12 @@ TEST(IonicColumn, BrinePastTheParagraphsSolubilityPrecipitatesOnTheReboilerStage
 // coefficients of the solve's stage model; 6.3-7.0 mol/kg, the measured 6.71 mol/kg at 100 C and
 // a little more above), the crystals leave with the bottoms, the sodium and chloride fed leave as dissolved
 // ions and crystals, and the feed and duties make the products' enthalpy, crystals included.
+// The example's salt law is the NBS tables' at every temperature, so the reboiler's liquid sits
+// at the solubility the tables give at its own temperature. The crystals show in the report's
+// solids profile and in the results document, where the sodium balance closes with them.
 TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility) {
-  const auto r =
-      kdx::test::solve_reactive(toml::parse_file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml"));
+  const auto r = kdx::test::solve_reactive(
+      toml::parse_file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml"), true);
   ASSERT_EQ(r.status, 0) << r.messages;
   const Int n = r.n;
   const auto& x = r.x[size_t(n - 1)];
@@ -269,12 +274,51 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
   ASSERT_EQ(laws.size(), 1u);
   std::vector<double> si;
   ASSERT_TRUE(kdx::props::saturation(mix, laws, r.T[size_t(n - 1)], std::vector<double>(x.begin(), x.begin() + 4), si));
-  EXPECT_LT(si[0], 0.0);
-  EXPECT_GT(si[0], -0.05);
+  // ln(IAP / Ksp) against the tables' own law gives the ion activity product on the molality
+  // scale; on the rows' x gamma basis it meets the file's law at the reboiler's temperature. (The
+  // file's law comes from the tables' dG, the databank's from their dH and S: 0.025 apart.)
+  const Real t = r.T[size_t(n - 1)];
+  const Real lniap = si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3);
+  EXPECT_NEAR(lniap, 110.336 - 5504.15 / t - 16.8983 * std::log(t), 1e-4);
   const auto &d = r.products[0], &b = r.products[1];
   const Real crystals = b.comp[4];
   EXPECT_GT(crystals, 0.0);
   for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
   const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back(), out = d.enthalpy + b.enthalpy;
   EXPECT_NEAR(out, in, 1e-7 * std::fabs(in));
+
+  // Report: the reboiler's line of the solids profile carries the crystals, all of them leaving
+  // with the bottoms, at the crystal's enthalpy (NBS: -411.153 kJ/mol at 25 C, Cp 50.50 J/mol-K).
+  std::vector<std::string> rows;
+  bool in_table = false;
+  for (const auto& line : r.report) {
+    if (line.find("**** SOLIDS PROFILE ****") != std::string::npos) in_table = true, rows.clear();
+    else if (in_table && line.find("****") != std::string::npos) in_table = false;
+    else if (in_table && line.size() > 7 && line.compare(0, 7, std::string(7 - std::to_string(n).size(), ' ') + std::to_string(n)) == 0)
+      rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 1u);
+  std::istringstream row(rows[0]);
+  Real stage = 0, flow = 0, product = 0, enthalpy = 0;
+  row >> stage >> flow >> product >> enthalpy;
+  EXPECT_NEAR(flow, crystals, 1e-4 * crystals);
+  EXPECT_NEAR(product, crystals, 1e-4 * crystals);
+  EXPECT_NEAR(enthalpy, (-411.153e3 + 50.50 * (r.T[size_t(n - 1)] - 298.15)) * 1e3, 1e-4 * 4.1e8);
+
+  // Results: the crystals leave the reboiler stage with the bottoms, no other stage holds any,
+  // and sodium fed leaves dissolved or as crystals.
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  const auto& stages = doc["stages"].arr;
+  ASSERT_EQ(stages.size(), size_t(n));
+  for (Int j = 1; j < n; ++j) EXPECT_EQ(stages[size_t(j - 1)]["S"].n(), 0.0) << j;
+  EXPECT_NEAR(stages[size_t(n - 1)]["S"].n(), crystals, 1e-12);
+  EXPECT_NEAR(stages[size_t(n - 1)]["solids"]["NACL(S)"].n(), crystals, 1e-12);
+  Real sodium_out = 0;
+  for (const auto& st : doc["streams"].arr) {
+    if (st["kind"].str != "product") continue;
+    sodium_out += st["flows"]["NA+"].n() + st["solid_flow"].n();
+    if (st["id"].str == "SLURRY") EXPECT_NEAR(st["solid_flow"].n(), crystals, 1e-12);
+  }
+  EXPECT_NEAR(sodium_out, doc["streams"].arr[0]["flows"]["NA+"].n(), 1e-12);
 }

@@ -115,6 +115,11 @@ TEST(ReactionInput, ParagraphsAndSentencesBecomeTheirWordsAndRecords) {
   EXPECT_EQ(kdx::dms::plex(h + kdx::rxn::kNsalt).i, 1);
   EXPECT_EQ(kdx::dms::plex(h + kdx::rxn::kNrate).i, 1);
   EXPECT_EQ(kdx::dms::plex(h + kdx::rxn::kNexp).i, 1);
+  // The salt's law, a constant here (B, C, D 0), then its coefficients: propane alone.
+  const Int s1 = kdx::rxn::salt_word(b, 1), c1 = kdx::rxn::salt_coef_word(b, 1);
+  for (Int k = 0; k < kdx::rxn::kSaltLawWords; ++k) EXPECT_DOUBLE_EQ(kdx::dms::plex(s1 + k).r, k == 0 ? -2.0 : 0.0) << k;
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(c1).r, 1.0);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(c1 + 1).r, 0.0);
   // The second reaction: kinetic, liquid, on molarity, propane to n-butane (components 1 and 3).
   const Int r2 = kdx::rxn::reaction_word(b, 2);
   EXPECT_EQ(kdx::dms::plex(r2).i, 2);
@@ -133,6 +138,20 @@ TEST(ReactionInput, ParagraphsAndSentencesBecomeTheirWordsAndRecords) {
   EXPECT_EQ(x.Il(893, 1), 3);
   EXPECT_DOUBLE_EQ(x.b.realv[x.I(894) + 3 - 1], 0.25);  // stage 4 of the first specification
   EXPECT_DOUBLE_EQ(x.b.realv[x.I(894) + 6 - 1], 0.5);
+  // A law of temperature takes all four words.
+  Translated lx;
+  std::string law = kReactionInputClean;
+  law.replace(law.find("LNK = -2.0"), 10, "LNK = [3.5, -1200.0, 0.25]");
+  ASSERT_TRUE(translate_text(law, lx, err)) << err.key << ": " << err.problem;
+  Int lb = 0;
+  const Int lid = lx.Il(366, 1);
+  DMS_LOCATM(&lid, &lb, &b2, &b3);
+  const Int ls = kdx::rxn::salt_word(lb, 1);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(ls).r, 3.5);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(ls + 1).r, -1200.0);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(ls + 2).r, 0.25);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(ls + 3).r, 0.0);
+  EXPECT_DOUBLE_EQ(kdx::dms::plex(kdx::rxn::salt_coef_word(lb, 1)).r, 1.0);
 }
 
 TEST(ReactionInput, ACompleteReactingColumnPassesTheReactionCheck) {
@@ -231,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"exponent_of_no_component", "COMP = \"PROPANE\"", "COMP = \"PROPENE\"",
                 "REACTIONS.ISOM.POWLAW-EXP[1].COMP"},
         Refused{"conversion_twice", "{ STAGE = 7, REACNO = 3, CONV = 0.5 }", "{ STAGE = 4, REACNO = 3, CONV = 0.5 }",
-                "COLUMN.CONVERSION[2]"}),
+                "COLUMN.CONVERSION[2]"},
+        Refused{"salt_law_of_five_terms", "LNK = -2.0", "LNK = [1.0, 2.0, 3.0, 4.0, 5.0]", "REACTIONS.ISOM.SALT[1].LNK"},
+        Refused{"salt_law_term_not_a_number", "LNK = -2.0", "LNK = [1.0, \"B\"]", "REACTIONS.ISOM.SALT[1].LNK[2]"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

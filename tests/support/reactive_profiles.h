@@ -2,7 +2,7 @@
 // host for the whole-column checks of its balances: stage temperatures, flows, duties and
 // compositions, each stream's component flows, total, enthalpy flow and molecular weight, the
 // generation by reaction the results keep per stage and over the column, and on request the
-// block's report; and the stage, column and energy balance checks of a column with one reaction.
+// block's report with the results document; and the stage, column and energy balance checks of a column with one reaction.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
+#include "engine/host/results_json.h"
 #include "engine/props/ppbase.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
@@ -33,6 +34,7 @@ struct ReactiveProfiles {
   std::vector<Real> gen_total;         // its sum over the column as the results keep it
   std::vector<ColumnStream> feeds, products;
   std::vector<std::string> report;     // the report's lines, when asked for
+  std::string json;                    // and the results document before them
   std::string messages;
 
   // Component i entering stage j from its neighbours and from a feed on stage feed_stage.
@@ -91,6 +93,10 @@ inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_repor
   for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k) s.feeds.push_back(stream(b.inlets[k]));
   for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k) s.products.push_back(stream(b.outlets[k]));
   if (with_report) {
+    host::Translation tr;
+    if (const auto* comps = table["COMPONENTS"].as_array())
+      for (const auto& c : *comps) tr.components.push_back(c.value_or(std::string()));
+    s.json = host::results_json(r.b, tr);
     const size_t from = rt::buffer(dms::kReportUnit).size();
     host::report(r.b);
     const auto& all = rt::buffer(dms::kReportUnit);

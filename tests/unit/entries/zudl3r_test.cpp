@@ -339,7 +339,7 @@ TEST(ReactionChecks, IonsAndSaltsUnderTheApparentApproach) {
   DMS_IPOFF1.i(14) = off;
   rxn::Paragraph p;
   p.reactions = {reaction(1, 2, {-1, 0, 1})};
-  p.salts = {rxn::Salt{0.0, {1, 0, -1}}, rxn::Salt{0.0, {-1, 0, 1}}};
+  p.salts = {rxn::Salt{{}, {1, 0, -1}}, rxn::Salt{{}, {-1, 0, 1}}};
   c.section(rxn::store(p, kNcomp), 1, 10);
   c.run();
   DMS_IPOFF1.i(14) = 0;
@@ -380,7 +380,7 @@ TEST(SaltFlag, RaisedByAParagraphWithSaltsOfEitherKind) {
     rxn::Paragraph none, salty;
     none.kind = salty.kind = kind;
     none.reactions = salty.reactions = {reaction(1, 2, {-1, 1, 0})};
-    salty.salts = {rxn::Salt{0.0, {1, -1, 0}}};
+    salty.salts = {rxn::Salt{{}, {1, -1, 0}}};
     c.I(367) = 2;
     c.I(364) = Column::MISC + 40;
     c.I(365) = Column::MISC + 42;
@@ -403,7 +403,7 @@ TEST(SaltFlag, ParagraphsWithoutSaltsLeaveItAlone) {
     rxn::Paragraph p;
     p.kind = kind;
     p.reactions = {reaction(1, 2, {-1, 1, 0})};
-    p.dissociations = {rxn::Salt{0.0, {1, -1, 0}}};
+    p.dissociations = {rxn::Salt{{}, {1, -1, 0}}};
     c.I(367) = 1;
     c.I(364) = Column::MISC + 40;
     c.I(365) = Column::MISC + 42;

@@ -602,7 +602,7 @@ struct BrineBlock : ChemistryColumn {
       for (Int i = 0; i < kBrineAll; ++i) dms::plex(off + i).r = v[i];
     }
     rxn::Paragraph p;
-    p.salts = {{-5.0, {0.0, 1.0, 1.0, -1.0, 0.0, 0.0}}, {-3.0, {0.0, 0.0, 1.0, 0.0, 1.0, -1.0}}};
+    p.salts = {{{-5.0}, {0.0, 1.0, 1.0, -1.0, 0.0, 0.0}}, {{-3.0}, {0.0, 0.0, 1.0, 0.0, 1.0, -1.0}}};
     handle = rxn::store(p, kBrineAll);
     ASSERT_GT(handle, 0);
     reac_stages(handle);
@@ -649,7 +649,7 @@ TEST_F(BrineBlock, SaltWithoutItsSolidIsACandidateAndADissociationStops) {
   EXPECT_EQ(UU_RDREA2.i(8), 0);
 
   rxn::Paragraph p;
-  p.dissociations = {{-30.0, {0.0, 1.0, 1.0, 0.0, 0.0, 0.0}}};
+  p.dissociations = {{{-30.0}, {0.0, 1.0, 1.0, 0.0, 0.0, 0.0}}};
   Int other = rxn::store(p, kBrineAll);
   ASSERT_GT(other, 0);
   intv[2003 - 1] = other;

@@ -159,6 +159,42 @@ TEST(IonicComponents, SaltSolubilityProductsFollowTheTablesAndMeetMeasuredSolubi
   EXPECT_GT(excess, 0.1);
 }
 
+// A user's temperature law for NaCl's solubility product, ln K = A + B/T + C ln T, written as a
+// reaction paragraph's SALT takes it: A, B, C from the NBS tables' dHf, dGf and Cp of the crystal
+// and the ions (Wagman et al. 1982: dH 3.874 kJ/mol, dG -8.995 kJ/mol, dCp -140.5 J/mol-K of
+// dissolution at 25 C, the heat capacity held constant), moved to the rows' x gamma basis by
+// 2 ln(0.01801528). The engine evaluates it as it does every salt's law; where the activity
+// product of a NaCl brine meets it is the solubility, against the measured curve (Perry's
+// Chemical Engineers' Handbook, solubility of inorganic compounds in water: 35.9, 36.4, 37.1,
+// 38.0 and 39.2 g per 100 g of water at 20, 40, 60, 80 and 100 C). The activity model, whose
+// Bromley pair term keeps its 25 C value, leaves it within 4 % (3.4 % high at 60 C).
+TEST(IonicComponents, SodiumChlorideTemperatureLawMeetsTheMeasuredSolubilityCurve) {
+  dms::reset();  // the missing marker that tells a given law from none
+  const Mixture brine = ionic_mixture({"WATER", "NA+", "CL-"});
+  const Real law[ppstub::kLinks] = {110.336, -5504.15, -16.8983, 0.0};
+  const Int one = 1;
+  const struct {
+    double celsius, grams;
+  } curve[] = {{20, 35.9}, {40, 36.4}, {60, 37.1}, {80, 38.0}, {100, 39.2}};
+  for (const auto& c : curve) {
+    const double T = 273.15 + c.celsius, measured = c.grams * 10.0 / 58.443;
+    Real lnk = 0.0;
+    PPSTUB_KRXN2(&T, &one, nullptr, nullptr, nullptr, nullptr, nullptr, &one, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, law, &lnk, nullptr, nullptr, nullptr, nullptr);
+    auto excess = [&](double mol) {
+      const auto x = ionic_brine(mol);
+      std::vector<double> lg(3);
+      EXPECT_EQ(brine.lngamma(T, x, lg), kOk);
+      return std::log(x[1]) + lg[1] + std::log(x[2]) + lg[2] - lnk;
+    };
+    double lo = 3.0, hi = 10.0;
+    ASSERT_LT(excess(lo), 0.0) << c.celsius;
+    ASSERT_GT(excess(hi), 0.0) << c.celsius;
+    for (int k = 0; k < 60; ++k) (excess(0.5 * (lo + hi)) > 0 ? hi : lo) = 0.5 * (lo + hi);
+    EXPECT_NEAR(0.5 * (lo + hi) / measured, 1.0, 0.04) << c.celsius << " C: measured " << measured << " mol/kg";
+  }
+}
+
 TEST(IonicComponents, IonsStayInTheLiquid) {
   const Mixture m = ionic_mixture({"WATER", "NA+", "CL-"});
   const auto x = ionic_brine(1.0);
