@@ -815,6 +815,8 @@ struct Builder {
   Translation& t;
   InputError& err;
   Int nstg = 0;
+  // Reactions and salts of each REACTIONS paragraph, by its handle.
+  std::map<Int, Int> paragraph_rows{};
 
   bool fail(const std::string& key, const std::string& problem) {
     err = {key, problem};
@@ -2219,6 +2221,7 @@ struct Builder {
     }
     x.exponents = static_cast<Int>(expo.size());
     handle = rxn::store(x, b.ncomp);
+    paragraph_rows[handle] = static_cast<Int>(stoic.size() + salt.size() + diss.size());
     return handle != 0 || fail("REACTIONS." + id, "the data store is full");
   }
 
@@ -2268,6 +2271,16 @@ struct Builder {
       auto it = ids.find(upper(*id));
       if (it == ids.end()) return fail(path + ".REACTIONS", "paragraph " + *id + " is not defined under REACTIONS");
       b.intv[b.intv[366 - 1] + j - 2] = it->second;
+    }
+    // The stages' equilibrium extents the block keeps from one calculation to the next: room on
+    // every stage for every reaction and salt of the largest paragraph the stages name.
+    if (nr > 0) {
+      Int most = 0;
+      for (Int j = 1; j <= nr; ++j) most = std::max(most, paragraph_rows[b.intv[b.intv[366 - 1] + j - 2]]);
+      if (most > 0) {
+        const Int at = append_rlist(853, nstg * most);
+        std::fill(b.realv.begin() + at - 1, b.realv.end(), 0.0);
+      }
     }
     if (nh > 0) {
       for (int w : {368, 369}) append_ilist(w, nh, miss);

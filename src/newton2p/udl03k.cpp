@@ -41,6 +41,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/setup_arrays.h"
+#include "src/shared/stage_streams.h"
 #include "src/shared/vectors.h"
 #include "src/shared/work_areas.h"
 #include "src/sizing/sizing.h"
@@ -1091,6 +1092,7 @@ void end_of_run(Driver& d) {
   // 4.
   side_draws(d);
   if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv && !d.failed()) read_back_vary(d);
+  stage_extents(0, d.realv, d.lrealv, d.iwork, d.rwork);
   // 5.
   list_profiles(d, "UDL03K - FINAL PROFILES");
   // 6. The last solve failed.
@@ -1290,6 +1292,7 @@ void eo_results(Driver& d) {
   // would move the feed off the solution.
   if (d.nv > 0) vary_values(d, 3);
   if (d.nv > 0 || d.ds.ns > 0) vary_values(d, 2);
+  stage_extents(0, d.realv, d.lrealv, d.iwork, d.rwork);
   if (d.nda > 0) evaluate_specs(d);
   if (d.nva > 0 && d.value.size() >= d.nv) eo_bounds(d);
   if (d.q.size() && d.q(d.n) < 0.0 && VT_VTMODE.i(words::VTCALC) == 0)

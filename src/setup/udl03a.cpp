@@ -27,6 +27,7 @@
 #include "src/insideout/simple.h"
 #include "src/profiles/profiles.h"
 #include "src/shared/setup_arrays.h"
+#include "src/shared/stage_streams.h"
 #include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
@@ -256,6 +257,10 @@ void chemistry(Setup& s, Int lintv, Int lrealv) {
   Int changed = 0;
   a.changed = &changed;
   RXINIT(a);
+  // A column calculated again starts its stages' equilibrium extents where the last run left them.
+  if (s.status() >= 0 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && s.realv.size() > 0)
+    stage_extents(1, s.realv.data(), s.realv.size(), reinterpret_cast<const Int*>(s.area1),
+                  reinterpret_cast<Real*>(s.area2));
 }
 
 // Step 16, after a failed end-duty check: the products get first estimates instead of the run

@@ -1,6 +1,8 @@
 // Per-stage reaction quantities between the packed vector (the entries each stage's reaction set
 // carries) and the full per-stage layout of the sets' leading blocks.
+#include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
 #include "src/shared/stage_streams.h"
 #include "src/records/records.h"
 
@@ -31,6 +33,33 @@ void DRVAX2(Int mode, Real* a, Real* b, const Int* iplex) {
     oa += na;
     ob += nb;
   }
+}
+
+namespace {
+
+// Words of the full layout over the stages: each stage with a reaction set holds its set's
+// leading block.
+Int full_length(const Int* iplex) {
+  auto ip = [iplex](Int k) { return iplex[k - 1]; };
+  Int len = 0;
+  for (Int j = 1; j <= TPSR_RD3X1.i(rd3x1::NENTRY); ++j)
+    if (const Int r = ip(KDXR_RDREAC.i(12) + j - 1); r > 0) {
+      const Int lay = KDXR_RDREAC.i(33) + 7 * (r - 1);
+      len += ip(lay) + ip(lay + 1);
+    }
+  return len;
+}
+
+}  // namespace
+
+void stage_extents(Int mode, Real* realv, Int lrealv, const Int* iwork, Real* rwork) {
+  const Int pos = KDXR_RDINDX.i(28), packed = KDXR_RDREAC.i(29);
+  if (UU_RDREA2.i(17) == 0 || realv == nullptr || iwork == nullptr || rwork == nullptr || packed < 1 ||
+      KDXR_RDREAC.i(12) < 1 || KDXR_RDREAC.i(33) < 1 || KDXR_RDREAC.i(34) < 1 || pos < 1 ||
+      pos == DMS_GLOBAL.i(dmsw::IMISS) || pos > lrealv)
+    return;
+  if (full_length(iwork) > lrealv - pos + 1) return;
+  DRVAX2(mode, rwork + (packed - 1), realv + (pos - 1), iwork);
 }
 
 }  // namespace kdx

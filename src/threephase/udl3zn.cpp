@@ -204,6 +204,7 @@ void results(Pass& s, Int A, Int D) {
   if ((A > 0 || D > 0) && !failed())
     status() = not_built("UDL3ZN", "SIMULTANEOUS DESIGN SPECIFICATIONS OF THE 3P EQUATION-ORIENTED PASS");
   if (PXDN_RDR3X4.on(4)) s.calls.rd3sum();
+  s.calls.store_extents();
   s.calls.fold();
   if (A > 0) {
     udl3zr::VaryEnd ve;

@@ -624,6 +624,7 @@ void finish(Run& r) {
   // A thermosyphon solved as an item of the network: its results belong to the bottom stage.
   if (PXDN_RDR3X4.on(4)) r.calls.rd3sum();
   if (ZMTH_KDXRC3.i(15) >= 6) r.calls.profiles(true);
+  r.calls.store_extents();
   if (r.solved) r.calls.fold();
   Int st = status();
   end_checks(r.calls.end_state(), st);

@@ -133,6 +133,7 @@ struct Calls {
   virtual void rd3mbt(Int mode) = 0;     // duties and specification values
   virtual EndState end_state() = 0;      // what the end checks read
   virtual void fold() {}                 // the per-item result rows (final pass)
+  virtual void store_extents() {}        // the stages' equilibrium extents into the block's profile
   virtual void rd3sum() {}               // the reboiler item's results handed to the bottom stage
   virtual Update pressure() { return {}; }  // stage hydraulics and the new stage pressures
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies

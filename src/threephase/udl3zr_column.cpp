@@ -32,6 +32,7 @@
 #include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/stage_streams.h"
 #include "src/sizing/sizing.h"
 #include "src/threephase/cmbsys.h"
 #include "src/threephase/ebsys.h"
@@ -505,6 +506,8 @@ class ColumnCalls : public Calls {
     if (KDXR_RDLTRB.on(1))
       for (Int i = 1; i <= nc; ++i) st.y(i, ns) = st.y(i, b);
   }
+
+  void store_extents() override { stage_extents(0, realv_, lrealv_, iwork(), rwork()); }
 
   void fold() override {
     FoldRows f;

@@ -161,6 +161,22 @@ TEST_P(ReactiveResults, BlockBalanceShowsTheGenerationThatClosesIt) {
   }
 }
 
+// The block keeps each reacting stage's equilibrium extent for its next calculation: at
+// equilibrium it is what the stage generates of the isomer (coefficient 1); the other columns
+// react by conversion or rate and keep no equilibrium extents.
+TEST_P(ReactiveResults, KeptEquilibriumExtentsAreTheStagesGeneration) {
+  const Solved& s = column();
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.extents.size(), size_t(s.n));
+  const bool equilibrium = std::string(GetParam().label) == "Equilibrium";
+  const Int reacting = kReactiveResultsLast - kReactiveResultsFirst + 1;
+  for (Int k = 1; k <= s.n; ++k) {
+    const Int j = kReactiveResultsFirst + k - 1;
+    const Real expected = equilibrium && k <= reacting ? gen(s, kReactiveResultsIso, j) : 0.0;
+    EXPECT_NEAR(s.extents[size_t(k - 1)], expected, 1e-12 * s.feeds[0].total) << "entry " << k;
+  }
+}
+
 // A column calculated a second time (from its converged profiles) keeps its generation over the
 // column once: the results sum the stages afresh instead of adding to what the first run left.
 TEST(ReactiveResultsAgain, RecalculatedColumnCountsItsGenerationOnce) {

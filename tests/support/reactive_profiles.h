@@ -32,6 +32,9 @@ struct ReactiveProfiles {
   std::vector<std::vector<Real>> x, y;
   std::vector<std::vector<Real>> gen;  // generation of each component on each stage, kmol/s
   std::vector<Real> gen_total;         // its sum over the column as the results keep it
+  // The equilibrium extents the block keeps (kmol/s), each reacting stage's set of equilibrium
+  // reactions and salts in turn, as many words as stages (empty when the block keeps none).
+  std::vector<Real> extents;
   std::vector<ColumnStream> feeds, products;
   std::vector<std::string> report;     // the report's lines, when asked for
   std::string json;                    // and the results document before them
@@ -81,6 +84,9 @@ inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_repor
   }
   for (Int i = 1; i <= s.nc && r.I(intv::GENERATION_TOTAL) >= 1; ++i)
     s.gen_total.push_back(r.stage(intv::GENERATION_TOTAL, i));
+  constexpr int kExtents = 853;  // INTV word holding the REALV position of the kept extents
+  if (r.I(kExtents) >= 1 && r.I(kExtents) != DMS_GLOBAL.i(dmsw::IMISS))
+    for (Int k = 1; k <= s.n; ++k) s.extents.push_back(r.stage(kExtents, k));
   auto stream = [&](Int handle) {
     const Int off = SHS_LOCATS(&handle);
     ColumnStream p;
