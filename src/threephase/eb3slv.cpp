@@ -249,10 +249,19 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG);
     PHSAPP(nc, nstg, s.ll, s.pl1, s.pl2, s.key2, s.xt, s.y, s.f1, s.f2, s.x1, s.x2);
   }
-  // Step 4: the equation-oriented pass's call carries no column specification rows.
+  // Step 4: the equation-oriented pass's call carries no column specification rows. Their place is
+  // taken by the energy balances of the stages whose duties those specifications left free: the
+  // converged column's duties are known there, and without them the system would lack a row for
+  // every specification it dropped.
   Int saved[9] = {};
-  if (keep)
+  std::vector<Int> ebf_saved;
+  if (keep) {
     for (int i = 0; i < 9; ++i) saved[i] = KDXR_RDREA9.i(kSpecWords[i]), KDXR_RDREA9.i(kSpecWords[i]) = 0;
+    const Int nstg = std::min<Int>(TPSR_RD3X1.i(rd3x1::NSTG), s.ebf.size());
+    ebf_saved.assign(s.ebf.data(), s.ebf.data() + s.ebf.size());
+    for (Int m = 1; m <= nstg; ++m)
+      if (s.ebf(m) <= 0) s.ebf(m) = 1;
+  }
   // Step 5.
   Int nvar = 0, neqn = 0, nnz = 0;
   const Int setup = EB3DIM(s, nvar, neqn, nnz);
@@ -298,8 +307,10 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   }
   // Steps 17-20.
   final_pass(s);
-  if (keep)
+  if (keep) {
     for (int i = 0; i < 9; ++i) KDXR_RDREA9.i(kSpecWords[i]) = saved[i];
+    std::copy(ebf_saved.begin(), ebf_saved.end(), s.ebf.data());
+  }
   dumps(s);
   for (int w : {1, 2, 6}) KDXR_RDREA3.i(w) = 0;
   return out;

@@ -663,6 +663,29 @@ TEST_F(Eb3, TheEquationOrientedCallCarriesNoColumnSpecifications) {
   EXPECT_NEAR(c.V[0], 5.0, 1e-8);
 }
 
+// The distillate rate fixed in place of the reboiler's duty: the equation-oriented pass's call
+// drops the rate's row, and the reboiler's energy balance at the duty the converged column has
+// takes its place (before, 23 rows for 24 unknowns and the pass ended -6). From a wrong start it
+// finds the column's flows again; the stage's code is the caller's again afterwards.
+TEST_F(Eb3, TheEquationOrientedCallBalancesTheStagesTheSpecificationsLeftFree) {
+  Eb3Col c = Eb3Col::with_distillate();
+  c.build();
+  KDXR_RDREA6.i(3) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
+  for (size_t m = 0; m < 3; ++m) c.L[m] *= 1.35, c.V[m] *= 0.7;
+  const EbOutcome out = EB3SLV(c.s, true);
+  ASSERT_EQ(out.status, 0) << message_text() << history_text();
+  EXPECT_EQ(out.nvar, out.neqn);
+  EXPECT_LE(out.error, 1e-10);
+  for (size_t m = 0; m < 3; ++m) {
+    EXPECT_NEAR(c.L1[m], c.it[m].L1, 1e-8) << "stage " << m + 1;
+    EXPECT_NEAR(c.L2[m], c.it[m].L2, 1e-8) << "stage " << m + 1;
+    EXPECT_NEAR(c.V[m], c.it[m].V, 1e-8) << "stage " << m + 1;
+  }
+  EXPECT_NEAR(c.plf[0], 5.0, 1e-8);  // the distillate the dropped row fixed
+  EXPECT_EQ(c.s.ebf(3), 0);
+  EXPECT_EQ(KDXR_RDREA9.i(1), 1);
+}
+
 // A condenser cooled by a coolant stream takes the duty the coolant can carry: UA times the
 // difference between the coolant's mean temperature and the stage, the coolant warming by
 // Q / (F Cp) on its way. The sub-solve balances the column with that duty.
