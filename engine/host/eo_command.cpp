@@ -104,6 +104,10 @@ Int call_block(Block& b, const Requests& q, System& s) {
   // The sizes the block writes back on request (INTV 1101-1103); the inlet streams' unknowns end
   // where the last inlet's span does.
   s.nvar = b.intv[1101 - 1], s.neqn = b.intv[1102 - 1], s.nnz = b.intv[1103 - 1];
+  // Sizes the block did not write (missing, or none at all) describe no system.
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  for (Int* n : {&s.nvar, &s.neqn, &s.nnz})
+    if (*n < 0 || *n == imiss) s.nvar = s.neqn = s.nnz = 0;
   Int nin = static_cast<Int>(b.inlets.size()), first = 0, last = 0;
   if (nin > 0) KDXRUTL_SIN_VLOC(&b.pointer, &nin, &first, &last);
   s.held = last;

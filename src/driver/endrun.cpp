@@ -359,10 +359,12 @@ void end_of_run(Run& r, Next from) {
     pumparound_check(r);
     UU_KDXRC1.i(uurc1::ISCRATCH) = w;
     // The second pass keeps the status its NQ curves left, but results that failed on the column
-    // it converged last must not end the block as a success.
+    // it converged last must not end the block as a success, nor may an equation-oriented pass
+    // that could not answer the engine's requests.
     const Int results_status = UU_KDXRC1.i(uurc1::STATUS);
+    const bool failed_here = results_status != before_results || r.eo_mode();
     if (mode != 2) r.blkctl(5) = results_status;
-    else if (results_status < 0 && results_status != before_results && r.blkctl(5) >= 0) r.blkctl(5) = results_status;
+    else if (results_status < 0 && failed_here && r.blkctl(5) >= 0) r.blkctl(5) = results_status;
     if (!skip_results) {
       if (PPBASE_IREFGL.i(5) != 0) SHS_STRPLC(&r.nin, &r.nqin, r.inlets, &r.nout, &r.nqout, r.outlets);
       if (r.iword(2484) > 0) r.lszreq = true;

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,24 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_NE(out3.find("THREE-PHASE NEWTON SYSTEM"), std::string::npos) << out3.substr(0, 400);
   EXPECT_EQ(out3.find("NO CONVERGENCE"), std::string::npos) << out3.substr(0, 400);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
+}
+
+// A column with an NQ curve reruns its drivers in every pass the engine makes; its open form (the
+// three-phase system) is not built. The block once ended such a pass 0 with no sizes written (the
+// NQ rerun's status standing over the pass's failure), and the command read the missing sizes
+// as counts and crashed. Now: exit 1, the stop named, no sizes taken.
+TEST(EoPass, AnNqCurveColumnWhoseOpenFormIsNotBuiltFailsNamed) {
+  toml::table t = toml::parse_file((kEoPassSource / "examples/water-butanol-nq-curve.toml").string());
+  (*t["COLUMN"]["NQ-CURVE"].as_array())[0].as_table()->insert_or_assign("LOWER", 12);  // one point
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-pass-nq-one-point.toml";
+  std::ofstream(file) << t;
+  int rc = 0;
+  const std::string out = eo_pass_command({"eo", "--json", file.string()}, rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("\"status\":-9998"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("RD3SLN"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("\"variable_count\":0,"), std::string::npos) << out.substr(0, 400);
 }
 
 // A reactive column's open system: its equilibrium rows stand beside the streams' rows. Its
