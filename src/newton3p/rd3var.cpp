@@ -318,9 +318,13 @@ void activity(Var& a, Item& it, int q, Sums& sums, bool first) {
   const Real tstar = at(a.tref, j, spare);
   std::vector<Real> lt;
   if (const Int st = ln_gamma(a, j, q, tstar, xt, lt); st != 0 && a.status == 0) a.status = st;
+  // The model is taken at the liquid's own composition, not the trial one: with a component above
+  // the cap the two differ, and a trace in a nearly pure liquid (ln gamma near 10) would get a
+  // K-value some 20 % off the rigorous one at the very state the models are fitted to.
   for (Int i = 1; i <= nc; ++i) {
     const Real f = std::max((1.0 - xt[size_t(i - 1)]) * (1.0 - xt[size_t(i - 1)]), 1.0e-30);
-    const Real coef = clip(lt[size_t(i - 1)] / f, kCoefCap), d = coef * f;
+    const Real coef = clip(lt[size_t(i - 1)] / f, kCoefCap);
+    const Real d = coef * std::max((1.0 - x(i, j)) * (1.0 - x(i, j)), 1.0e-30);
     if (has(cg, j)) cg(i, j) = coef;
     if (m == 3) {
       g[size_t(i - 1)] = std::exp(d);

@@ -398,51 +398,6 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheWaterLiquidMeetsTheDecantedW
   }
 }
 
-// The stabiliser with water allowed on every stage under 3P-NONIDEAL, the water liquid's local
-// model following its composition as the hydrocarbon liquid's does (L2-LOCAL-GAMMA). Its outside
-// loop settles near the inside-out column (water on the condenser and stage 2 only) but not on it:
-// the stage-2 liquids the local models split are off their rigorous equilibrium, which the
-// end-of-run check finds (a bubble point some per cent off). Whatever the ending, the products
-// are the solved column's, so they close every component's balance; the run ends 0 only as the
-// inside-out column (products within 1e-5 of the feed, the same stages with water, the two
-// liquids of both in equilibrium), else with a failure that names its check.
-TEST(ThreePhaseNewtonDecanter, WithTheWaterLiquidsOwnLocalModelTheStabiliserIsTheInsideOutColumnOrFails) {
-  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
-  auto& col = *table["COLUMN"].as_table();
-  kdx::test::HostRun io;
-  kdx::test::run_column(table, io);
-  ASSERT_EQ(io.status, 0) << io.messages;
-  col.insert_or_assign("ALGORITHM", "3P-NONIDEAL");
-  col.insert_or_assign("L2-LOCAL-GAMMA", "YES");
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r);
-  EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
-  const Int n = r.nstg(), nc = r.b.ncomp;
-  ASSERT_EQ(n, io.nstg());
-  const ThreePhaseNewtonEnd a = three_phase_newton_end(io), b = three_phase_newton_end(r);
-  ASSERT_EQ(b.products.size(), 3u);
-  ASSERT_EQ(a.products.size(), 3u);
-  three_phase_newton_closure(b, nc, 1e-9);
-  if (r.status != 0) {
-    EXPECT_LT(r.status, 0);
-    EXPECT_NE(r.messages.find("FINAL CHECK FAILED"), std::string::npos) << r.messages;
-    return;
-  }
-  const Real f = b.feed.total;
-  for (size_t k = 0; k < 3; ++k)
-    for (Int i = 1; i <= nc; ++i)
-      EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-5 * f)
-          << "product " << k << " comp " << i;
-  for (Int j = 1; j <= n; ++j) EXPECT_EQ(r.stage(kThreePhaseNewtonL2, j) > 1e-9, j <= 2) << "stage " << j;
-  for (Int j = 1; j <= 2; ++j) {
-    std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
-    for (Int i = 1; i <= nc; ++i)
-      x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
-    SCOPED_TRACE("stage " + std::to_string(j));
-    three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, 1e-4);
-  }
-}
-
 // The liquid (both liquids) or vapour enthalpy flow leaving stage j, W.
 Real three_phase_newton_hflow(const kdx::test::HostRun& r, Int j, bool vapour) {
   const auto& mix = kdx::props::current();
@@ -463,7 +418,8 @@ Real three_phase_newton_hflow(const kdx::test::HostRun& r, Int j, bool vapour) {
 
 // The same stabiliser with water allowed on every stage is the inside-out column (both to a tight
 // tolerance), solved by the Newton path on rigorous properties (3P-NEWTON) or on the local models
-// the outside loop refits (3P-NONIDEAL, ideal water model): water splits out on the condenser and
+// the outside loop refits (3P-NONIDEAL, with the ideal water model or the water liquid's own
+// composition-dependent one, L2-LOCAL-GAMMA): water splits out on the condenser and
 // stage 2 only, in the same amounts (liquid-2 flows within a relative tolerance of the case),
 // every stage temperature within 1e-4 K, each product within 1e-6 of the feed, the duties within
 // 1e-6. Against physics: on both three-phase stages the two liquids are in liquid-liquid
@@ -471,10 +427,14 @@ Real three_phase_newton_hflow(const kdx::test::HostRun& r, Int j, bool vapour) {
 // their enthalpy; the products close the column's balances. Under the local models the water
 // liquid of stages 3 and 4 fades out within the Newton solves of the start and the first outside
 // passes (the local models and the rigorous split disagree there until the fit settles): the run
-// used to end -6 on the singular Jacobians of a liquid at its floor.
+// used to end -6 on the singular Jacobians of a liquid at its floor. The water liquid's own model,
+// fitted at a trial composition that holds the water at its cap (0.99), gave the traces in the
+// nearly pure water liquid K-values 20 % off the rigorous ones at the liquid itself: the outside
+// loop settled off the column and the end-of-run check failed it (-100) on stage 2's bubble point.
 struct ThreePhaseStabiliserCase {
   const char* label;
   const char* algorithm;
+  const char* water_model;  // L2-LOCAL-GAMMA under 3P-NONIDEAL
   Real l2;   // the liquid-2 flows, relative to the inside-out column's
   Real lle;  // the two liquids' fugacity ratios, from 1
   Real balance;  // stage and column component balances, a fraction of the feed: the last solve's
@@ -490,6 +450,7 @@ TEST_P(ThreePhaseNewtonStabiliser, WithWaterOnEveryStageItIsTheInsideOutColumn) 
   kdx::test::run_column(table, io, 1e-7);
   ASSERT_EQ(io.status, 0) << io.messages;
   col.insert_or_assign("ALGORITHM", GetParam().algorithm);
+  col.insert_or_assign("L2-LOCAL-GAMMA", GetParam().water_model);
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-7);
   ASSERT_EQ(r.status, 0) << r.messages;
@@ -541,8 +502,10 @@ TEST_P(ThreePhaseNewtonStabiliser, WithWaterOnEveryStageItIsTheInsideOutColumn) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonStabiliser,
-                         ::testing::Values(ThreePhaseStabiliserCase{"Newton", "3P-NEWTON", 1e-5, 1e-5, 1e-9},
-                                           ThreePhaseStabiliserCase{"OutsideLoop", "3P-NONIDEAL", 1e-3, 1e-5, 1e-6}),
+                         ::testing::Values(ThreePhaseStabiliserCase{"Newton", "3P-NEWTON", "NO", 1e-5, 1e-5, 1e-9},
+                                           ThreePhaseStabiliserCase{"OutsideLoop", "3P-NONIDEAL", "NO", 1e-3, 1e-5, 1e-6},
+                                           ThreePhaseStabiliserCase{"OutsideLoopWaterModel", "3P-NONIDEAL", "YES", 1e-3,
+                                                                    1e-5, 1e-6}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

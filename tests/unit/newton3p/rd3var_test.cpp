@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -154,11 +155,15 @@ TEST_F(Rd3var, GivenWeightsAndSlopesAreKept) {
   (void)b1;
 }
 
-// The refit of one stage at the flash state, for each local activity model of both liquids.
-class Rd3varModels : public Rd3var, public ::testing::WithParamInterface<Int> {};
+// The refit of one stage at the flash state, for each local activity model of both liquids, with
+// the trial composition's cap above every fraction and below the water liquid's water: the models
+// are fitted at a capped trial composition then, and still reproduce the rigorous K-values at the
+// liquids themselves (taken at the trial composition, the water liquid's butanol K was off).
+class Rd3varModels : public Rd3var, public ::testing::WithParamInterface<std::tuple<Int, Real>> {};
 
 TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) {
-  const Int code = GetParam();
+  const auto [code, cap] = GetParam();
+  ASSERT_GT(wet_[0], 0.9);
   const Real t = two_.T;
   TPSR_RD3X1.i(rd3x1::NC) = kVarNc, TPSR_RD3X1.i(rd3x1::NSTG) = 1;
   TPSR_RD3X1.i(rd3x1::NSTGD) = 1, TPSR_RD3X1.i(rd3x1::NENTRY) = 1;
@@ -167,7 +172,7 @@ TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) 
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = code;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   UU_KDXRC2.i(10) = 2, UU_KDXRC2.i(14) = 1;
-  UU_KDXRC7.r(18) = 0.999, UU_KDXRC7.r(25) = -1000.0;
+  UU_KDXRC7.r(18) = cap, UU_KDXRC7.r(25) = -1000.0;
   const Int n = kVarNc;
   Reals x = two_.x, x1 = vec(n), x2 = vec(n), y = two_.y, T = {t}, P = {101325.0}, b1 = {0}, b2 = {0}, L = {1}, V = {1};
   Reals tref = {t}, mw = kVarMw, phv = vec(n), a1 = vec(n), a2 = vec(n), al = vec(n), k1 = vec(n), k2 = vec(n),
@@ -247,7 +252,12 @@ TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) 
   EXPECT_NEAR(hv, e.hv, 1e-5 * std::fabs(e.hv));
 }
 
-INSTANTIATE_TEST_SUITE_P(ActivityModels, Rd3varModels, ::testing::Values<Int>(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(ActivityModels, Rd3varModels,
+                         ::testing::Combine(::testing::Values<Int>(1, 2, 3, 4), ::testing::Values(0.999, 0.9)),
+                         [](const auto& i) {
+                           return "model" + std::to_string(std::get<0>(i.param)) +
+                                  (std::get<1>(i.param) < 0.95 ? "_capped" : "_free");
+                         });
 
 }  // namespace
 }  // namespace kdx::test
