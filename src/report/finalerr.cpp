@@ -178,7 +178,8 @@ bool solids_input(Pass& p, ErrorInput& in) {
   in.s = p.scratch.reals(n), in.hs = p.scratch.reals(n), in.prods = p.scratch.reals(n);
   if (p.scratch.exceeded()) return false;
   for (Int j = 1; j <= n; ++j) {
-    in.s(j) = rows(w, j), in.prods(j) = 0.0;
+    // The crystals the stage's products take (a side draw's share; the bottoms' all of them).
+    in.s(j) = rows(w, j), in.prods(j) = p.rprods.size() >= n ? p.rprods(j) : 0.0;
     if (!stage_solids_enthalpy(p, j, t(j), pr(j), comp, in.hs(j))) return false;
   }
   return true;

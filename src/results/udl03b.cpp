@@ -83,15 +83,13 @@ PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt) { re
 
 namespace {
 
-// Whether a stage above the bottom one holds solid and draws a liquid product, which would take
-// part of the solid with it.
-bool solids_in_a_side_draw(const Ctx& c) {
+// Whether the top stage holds solid and draws a liquid product: the distillate and reflux words
+// would have to count the crystals the distillate and the reflux take.
+bool solids_in_the_top_draw(const Ctx& c) {
   const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(4);
   if (ns < 1) return false;
   if (w < 1 || !c.has_sec(882, w * c.nstg)) return true;
-  for (Int j = 1; j < c.nstg; ++j)
-    if (c.sec(882, w * (j - 1) + w) > c.floor && c.U(j) > c.floor) return true;
-  return false;
+  return c.sec(882, w) > c.floor && c.U(1) > c.floor;
 }
 
 // Columns whose results need what is not built yet: a message naming it, and the not-built
@@ -102,9 +100,9 @@ bool unsupported(const Ctx& c) {
   // it keeps are those results, within the column's tolerance.
   const char* what = nullptr;
   if (c.nsub > 1 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
-  // Solids leave with the bottom liquid; what a side draw would take of them is not read yet.
-  else if (solids_in_a_side_draw(c))
-    what = "SOLIDS IN A LIQUID SIDE DRAW IN TWO-PHASE RESULTS";
+  // Solids leave with the bottom liquid and the liquid side draws; the top stage's are not read.
+  else if (solids_in_the_top_draw(c))
+    what = "SOLIDS IN THE TOP STAGE'S LIQUID PRODUCT IN TWO-PHASE RESULTS";
   // Where the duties and flows sit when the subcooled reflux is a pumparound of its own, or the
   // bottom has a configuration of its own, is not read yet: such a column's results would miss
   // them.

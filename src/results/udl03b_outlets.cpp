@@ -214,23 +214,26 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
   }
 }
 
-// The solids of the bottom stage leave with its liquid product: each solid's flow (the stage's
-// solids total over their packed composition), the stream's total, weight and enthalpy with the
-// crystal's enthalpy at the stage's state, and its liquid fraction the liquid's share.
-Int bottom_solids(const Ctx& c, Real* sv) {
+// The solids of stage j that leave with its liquid product: the bottom product takes all of them,
+// a side draw the share of its draw in the liquid the stage sends down (the solids profile holds
+// the crystals that go down with that liquid, and the draw is the same slurry). Each solid's flow
+// (the share of the stage's solids total over their packed composition), the stream's total,
+// weight and enthalpy with the crystal's enthalpy at the stage's state, and its liquid fraction
+// the liquid's share.
+Int product_solids(const Ctx& c, Real* sv, Int j, Real share) {
   const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(4);
   if (ns < 1 || w < 1 || !c.has_sec(882, w * n) || !c.has_sec(886, ns * n)) return 0;
-  const Real total = c.sec(882, w * (n - 1) + w);
+  const Real total = share * c.sec(882, w * (j - 1) + w);
   if (!(total > 0.0)) return 0;
   const Int nk = c.ncomp, one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
-  const Real liquid = sv[nk], pure = 1.0, t = c.T(n), p = c.P(n);
+  const Real liquid = sv[nk], pure = 1.0, t = c.T(j), p = c.P(j);
   Real mass = liquid * sv[nk + shs::MW - 1], heat = mass * sv[nk + shs::HMASS - 1];
   for (Int k = 1; k <= ns; ++k) {
     const Int id = c.list(116, c.nc + k);
-    const Real f = total * c.sec(886, ns * (n - 1) + k);
+    const Real f = total * c.sec(886, ns * (j - 1) + k);
     Real h = 0, dh = 0;
     Int st = 0;
-    PPMON_ENTHS(&t, &p, &pure, &one, &id, c.OPT(n), &level, &ctrl, &code, &h, &dh, &st);
+    PPMON_ENTHS(&t, &p, &pure, &one, &id, c.OPT(j), &level, &ctrl, &code, &h, &dh, &st);
     if (st != 0) return st < 0 ? st : -st;
     sv[id - 1] += f;
     sv[nk] += f;
@@ -258,10 +261,13 @@ void material_outlets(Ctx& c) {
     sv[c.ncomp] = s.flow;
     if (s.flow >= c.floor) phase_step(c, s, sv);
     else sv[c.ncomp] = 0.0;
-    if ((s.c == 0 || s.c == 5) && std::min(s.j, c.nstg) == c.nstg && sv[c.ncomp] >= c.floor) {
-      if (const Int st = bottom_solids(c, sv); st != 0) {
+    const Int j = std::min(s.j, c.nstg);
+    const bool bottom = (s.c == 0 || s.c == 5) && j == c.nstg, side = s.c == 0 && j > 1 && j < c.nstg;
+    if ((bottom || side) && sv[c.ncomp] >= c.floor) {
+      const Real share = bottom ? 1.0 : (c.L(j) > c.floor ? s.flow / c.L(j) : 0.0);
+      if (const Int st = product_solids(c, sv, j, share); st != 0) {
         UU_KDXRC1.i(uurc1::STATUS) = -28;
-        results::flash_failure("UDL03B", "THE SOLIDS' ENTHALPY OF THE BOTTOM PRODUCT FAILED.", 2, 1,
+        results::flash_failure("UDL03B", "THE SOLIDS' ENTHALPY OF A LIQUID PRODUCT FAILED.", 2, 1,
                                UU_KDXRC1.i(uurc1::LEVEL));
       }
     }

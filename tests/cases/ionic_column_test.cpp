@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -321,4 +322,60 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
     if (st["id"].str == "SLURRY") EXPECT_NEAR(st["solid_flow"].n(), crystals, 1e-12);
   }
   EXPECT_NEAR(sodium_out, doc["streams"].arr[0]["flows"]["NA+"].n(), 1e-12);
+}
+
+// The example's brine with 24.62 MW put into stage 15 by a heater: the stage boils its liquid
+// down past saturation and crystals form there too; a 20 kmol/h liquid side draw from it takes
+// the stage's slurry, crystals in the same proportion to liquid as the slurry the stage sends down.
+// Sodium and chloride close with the crystals of both products, and the energy with the heater.
+TEST(IonicColumn, SideDrawFromAStageWithCrystalsTakesItsSlurry) {
+  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml");
+  std::stringstream whole;
+  whole << file.rdbuf();
+  std::string text = whole.str();
+  auto swap = [&](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  swap("[REACTIONS.NACL]", "[STREAMS.HEAT]\nDUTY = \"24.62 MW\"\n\n[REACTIONS.NACL]");
+  swap("FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]",
+       "FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }, { STREAM = \"HEAT\", STAGE = 15 }]");
+  swap("{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }]",
+       "{ STREAM = \"SIDE\", STAGE = 15, PHASE = \"L\", MOLE-FLOW = \"20 kmol/hr\" }, "
+       "{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }]");
+  const auto r = kdx::test::solve_reactive(toml::parse(text), true);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  ASSERT_TRUE(doc["audit"]["passed"].b);
+  const auto& st15 = doc["stages"].arr.at(14);
+  const Real crystals15 = st15["S"].n();
+  ASSERT_GT(crystals15, 1e-5);
+  ASSERT_EQ(r.products.size(), 3u);
+  const auto &feed = r.feeds[0], &top = r.products[0], &side = r.products[1], &bottoms = r.products[2];
+  // The draw's liquid is the stage's liquid; its crystals stand to it as the stage's crystals to
+  // the liquid the stage sends down (its total liquid less the draw's).
+  const Real side_liquid = side.total - side.comp[4];
+  EXPECT_NEAR(side.total, 20.0 / 3600.0, 1e-12);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(side.comp[i] / side_liquid, r.x[14][i], 1e-9) << i;
+  const Real down = st15["L"].n() - side_liquid;
+  EXPECT_NEAR(side.comp[4] / side_liquid, crystals15 / down, 1e-9);
+  for (size_t i : {2, 3})
+    EXPECT_NEAR(top.comp[i] + side.comp[i] + bottoms.comp[i] + side.comp[4] + bottoms.comp[4], feed.comp[i], 1e-12)
+        << i;
+  const Real in = feed.enthalpy + r.Q.front() + r.Q[14] + r.Q.back();
+  EXPECT_NEAR(top.enthalpy + side.enthalpy + bottoms.enthalpy, in, 1e-7 * std::fabs(in));
+  // The report's solids profile gives stage 15's crystals and the draw's share of them.
+  bool seen = false;
+  for (const auto& line : r.report) {
+    if (line.rfind("     15 ", 0) != 0) continue;
+    std::istringstream row(line);
+    Real stage = 0, flow = 0, product = 0;
+    row >> stage >> flow >> product;
+    if (std::fabs(flow - crystals15) > 1e-4 * crystals15) continue;
+    seen = true;
+    EXPECT_NEAR(product, side.comp[4], 1e-4 * side.comp[4]);
+  }
+  EXPECT_TRUE(seen);
 }
