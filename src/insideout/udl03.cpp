@@ -539,8 +539,10 @@ Inside inside_loop(Driver& d, Int& spent) {
     }
     d.first_inside = false;
     component_balance(d);
+    // A later pass of a design step that fails its balance, in either form, is the step's
+    // failure: the middle loop retreats from the move instead of the outside loop giving up.
+    if (d.outcome >= 1 && d.dsmode && d.k >= 2) return Inside::Failed;
     if (d.outcome == 2) return Inside::BalanceFailed;
-    if (d.outcome == 1 && d.dsmode && d.k >= 2) return Inside::Failed;
     reboiler_duty(d);
     energy_balance(d);
     if (d.floorflag < 0) return Inside::BalanceFailed;
