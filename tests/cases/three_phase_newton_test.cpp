@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,36 +291,25 @@ TEST(ThreePhaseNewtonDecanter, TheStabiliserWithItsDecanterIsTheInsideOutColumn)
 
 namespace {
 
-// The stabiliser's decanter returning the share of the hydrocarbon liquid that a specification on
-// the overhead asks for: the isopentane fraction of the LPG that a run with three quarters
-// returned makes. Solved with the column (SIMULT) and by the middle loop (NESTED), each from the
-// example's two thirds, the run ends 0 with the specification met, the returned share found to be
-// the three quarters, the products those of the run given that share, and the balances closed.
-// The middle loop is given the tight tolerance on the outside loop alone: with the Newton solves
-// held to it as well, a last step of the share moves the residuals by less than it and the solve
-// takes no step, so the run rightly ends with the specification short of its tolerance.
-TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOverheadSpecification) {
-  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
-  auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
-  col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 1}}});
-  const auto decanter = [&](Real l1) {
-    col.insert_or_assign("DECANTERS", toml::array{toml::table{{"STAGE", 1}, {"L1-SPEC", l1}, {"L2-SPEC", 0.0}}});
-  };
-  decanter(0.75);
+// The stabiliser's run with the decanter's shares given, to the tight tolerance the varied runs
+// are held to: what they must reproduce.
+ThreePhaseNewtonEnd three_phase_newton_fixed_share(const toml::table& table) {
   kdx::test::HostRun fixed;
   kdx::test::run_column(table, fixed, 1e-7);
-  ASSERT_EQ(fixed.status, 0) << fixed.messages;
-  const ThreePhaseNewtonEnd a = three_phase_newton_end(fixed);
-  ASSERT_EQ(a.products.size(), 3u);  // LPG, water, naphtha
-  const Int ic5 = 4, nc = fixed.b.ncomp;
-  const Real target = a.products[0].comp[size_t(ic5 - 1)] / a.products[0].total;
+  EXPECT_EQ(fixed.status, 0) << fixed.messages;
+  return fixed.status == 0 ? three_phase_newton_end(fixed) : ThreePhaseNewtonEnd{};
+}
 
-  decanter(0.6667);
-  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", target},
-                                                       {"COMPS", toml::array{"ISOPENTANE"}},
-                                                       {"STREAMS", toml::array{"LPG"}}}});
-  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "L1-SPEC"}, {"STAGE", 1}, {"LB", 0.5}, {"UB", 0.9}}});
+// The stabiliser with a decanter's returned share varied (the column's SPEC and VARY already set)
+// from another start, solved with the column and by the middle loop: each ends 0 with the
+// specification met (`measured` of its products at `target`), the share found (`share`, the
+// manipulated variable's result), the products and duties of the run `a` given that share, and the
+// balances closed. The middle loop is given the tight tolerance on the outside loop alone: with the
+// Newton solves held to it as well, a last step of the share moves the residuals by less than it
+// and the solve takes no step, so the run rightly ends with the specification short of it.
+void three_phase_newton_varied_share(toml::table& table, const ThreePhaseNewtonEnd& a, Real share,
+                                     const std::function<Real(const ThreePhaseNewtonEnd&)>& measured, Real target) {
+  auto& col = *table["COLUMN"].as_table();
   for (const char* method : {"SIMULT", "NESTED"}) {
     SCOPED_TRACE(method);
     col.insert_or_assign("DSMETH", method);
@@ -330,9 +320,10 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOver
     ASSERT_EQ(r.status, 0) << r.messages;
     const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
     ASSERT_EQ(b.products.size(), 3u);
-    EXPECT_NEAR(b.products[0].comp[size_t(ic5 - 1)] / b.products[0].total, target, 1e-6 * target);
-    EXPECT_NEAR(r.b.realv[size_t(r.I(2241) - 1)], 0.75, 1e-5);
+    EXPECT_NEAR(measured(b), target, 1e-6 * target);
+    EXPECT_NEAR(r.b.realv[size_t(r.I(2241) - 1)], share, 1e-5);
     const Real f = b.feed.total;
+    const Int nc = r.b.ncomp;
     for (size_t k = 0; k < 3; ++k)
       for (Int i = 1; i <= nc; ++i)
         EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
@@ -343,6 +334,35 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOver
     EXPECT_NEAR(b.qc, a.qc, 1e-5 * std::abs(a.qc));
     EXPECT_NEAR(b.qr, a.qr, 1e-5 * std::abs(a.qr));
   }
+}
+
+// The stabiliser's decanter returning the share of the hydrocarbon liquid that a specification on
+// the overhead asks for: the isopentane fraction of the LPG that a run with three quarters
+// returned makes. Solved with the column (SIMULT) and by the middle loop (NESTED), each from the
+// example's two thirds, the run ends 0 with the specification met, the returned share found to be
+// the three quarters, the products those of the run given that share, and the balances closed.
+TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheHydrocarbonLiquidMeetsAnOverheadSpecification) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 1}}});
+  const auto decanter = [&](Real l1) {
+    col.insert_or_assign("DECANTERS", toml::array{toml::table{{"STAGE", 1}, {"L1-SPEC", l1}, {"L2-SPEC", 0.0}}});
+  };
+  decanter(0.75);
+  const ThreePhaseNewtonEnd a = three_phase_newton_fixed_share(table);
+  ASSERT_EQ(a.products.size(), 3u);  // LPG, water, naphtha
+  const Int ic5 = 4;
+  const Real target = a.products[0].comp[size_t(ic5 - 1)] / a.products[0].total;
+
+  decanter(0.6667);
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", target},
+                                                       {"COMPS", toml::array{"ISOPENTANE"}},
+                                                       {"STREAMS", toml::array{"LPG"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "L1-SPEC"}, {"STAGE", 1}, {"LB", 0.5}, {"UB", 0.9}}});
+  three_phase_newton_varied_share(
+      table, a, 0.75, [&](const ThreePhaseNewtonEnd& b) { return b.products[0].comp[size_t(ic5 - 1)] / b.products[0].total; },
+      target);
 }
 
 // The decanter's returned share of the water liquid, varied until the decanted water is what a run
@@ -359,13 +379,10 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheWaterLiquidMeetsTheDecantedW
     col.insert_or_assign("DECANTERS", toml::array{toml::table{{"STAGE", 1}, {"L1-SPEC", 0.6667}, {"L2-SPEC", l2}}});
   };
   decanter(0.5);
-  kdx::test::HostRun fixed;
-  kdx::test::run_column(table, fixed, 1e-7);
-  ASSERT_EQ(fixed.status, 0) << fixed.messages;
-  const ThreePhaseNewtonEnd a = three_phase_newton_end(fixed);
+  const ThreePhaseNewtonEnd a = three_phase_newton_fixed_share(table);
   ASSERT_EQ(a.products.size(), 3u);  // LPG, water, naphtha
-  const Int nc = fixed.b.ncomp;
-  const Real target = a.products[1].comp[size_t(nc - 1)];  // the water decanted, kmol/s
+  const size_t water = a.feed.comp.size() - 1;
+  const Real target = a.products[1].comp[water];  // the water decanted, kmol/s
   // Returning half the water leaves less of it to decant than returning none (about 0.24 kmol/hr).
   EXPECT_LT(target, 0.2 / 3600.0);
 
@@ -374,28 +391,8 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheWaterLiquidMeetsTheDecantedW
                                                        {"COMPS", toml::array{"WATER"}},
                                                        {"STREAMS", toml::array{"H2O"}}}});
   col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "L2-SPEC"}, {"STAGE", 1}, {"LB", 0.1}, {"UB", 0.9}}});
-  for (const char* method : {"SIMULT", "NESTED"}) {
-    SCOPED_TRACE(method);
-    col.insert_or_assign("DSMETH", method);
-    const bool nested = std::string(method) == "NESTED";
-    if (nested) col.insert_or_assign("TOL-OL", 1e-7);
-    kdx::test::HostRun r;
-    kdx::test::run_column(table, r, nested ? 0.0 : 1e-7);
-    ASSERT_EQ(r.status, 0) << r.messages;
-    const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
-    ASSERT_EQ(b.products.size(), 3u);
-    EXPECT_NEAR(b.products[1].comp[size_t(nc - 1)], target, 1e-6 * target);
-    EXPECT_NEAR(r.b.realv[size_t(r.I(2241) - 1)], 0.5, 1e-5);
-    const Real f = b.feed.total;
-    for (size_t k = 0; k < 3; ++k)
-      for (Int i = 1; i <= nc; ++i)
-        EXPECT_NEAR(b.products[k].comp[size_t(i - 1)], a.products[k].comp[size_t(i - 1)], 1e-6 * f)
-            << "product " << k << " comp " << i;
-    const Real hout = three_phase_newton_closure(b, nc, 1e-7);
-    EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.feed.enthalpy));
-    EXPECT_NEAR(b.qc, a.qc, 1e-5 * std::abs(a.qc));
-    EXPECT_NEAR(b.qr, a.qr, 1e-5 * std::abs(a.qr));
-  }
+  three_phase_newton_varied_share(
+      table, a, 0.5, [&](const ThreePhaseNewtonEnd& b) { return b.products[1].comp[water]; }, target);
 }
 
 // The liquid (both liquids) or vapour enthalpy flow leaving stage j, W.
