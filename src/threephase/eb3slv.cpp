@@ -182,6 +182,14 @@ void dumps(const EbSystem& s) {
   dump(s.plf, s.nit, 6), dump(s.pvf, s.nit, 7);
 }
 
+// The items that carry the column's end duties: the reboiler (a thermosyphon reboiler's item,
+// the pumparound after the user's, when the column has one) and the condenser.
+std::vector<Int> free_duty_ends() {
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  const Int reboiler = PXDN_RDR3X4.on(4) ? nsd + TPSR_RDR3X1.i(8) + 1 : nstg;
+  return {reboiler, 1};
+}
+
 void not_square(Int nvar, Int neqn) {
   UU_KDXRC1.i(uurc1::STATUS) = -6;
   history("");
@@ -250,17 +258,20 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     PHSAPP(nc, nstg, s.ll, s.pl1, s.pl2, s.key2, s.xt, s.y, s.f1, s.f2, s.x1, s.x2);
   }
   // Step 4: the equation-oriented pass's call carries no column specification rows. Their place is
-  // taken by the energy balances of the stages whose duties those specifications left free: the
-  // converged column's duties are known there, and without them the system would lack a row for
-  // every specification it dropped.
+  // taken by the energy balances of the ends whose duties those specifications left free (the
+  // reboiler's, then the condenser's): the converged column's duties are known there, and without
+  // them the system would lack a row for every specification it dropped.
   Int saved[9] = {};
   std::vector<Int> ebf_saved;
   if (keep) {
-    for (int i = 0; i < 9; ++i) saved[i] = KDXR_RDREA9.i(kSpecWords[i]), KDXR_RDREA9.i(kSpecWords[i]) = 0;
-    const Int nstg = std::min<Int>(TPSR_RD3X1.i(rd3x1::NSTG), s.ebf.size());
+    Int dropped = 0;
+    for (int i = 0; i < 9; ++i) {
+      saved[i] = KDXR_RDREA9.i(kSpecWords[i]), KDXR_RDREA9.i(kSpecWords[i]) = 0;
+      if (kSpecWords[i] <= 6 && saved[i] > 0) ++dropped;
+    }
     ebf_saved.assign(s.ebf.data(), s.ebf.data() + s.ebf.size());
-    for (Int m = 1; m <= nstg; ++m)
-      if (s.ebf(m) <= 0) s.ebf(m) = 1;
+    for (Int m : free_duty_ends())
+      if (dropped > 0 && m <= s.ebf.size() && s.ebf(m) <= 0) s.ebf(m) = 1, --dropped;
   }
   // Step 5.
   Int nvar = 0, neqn = 0, nnz = 0;
