@@ -129,9 +129,10 @@ class Rows : public Sink {
                                   "COLUMN-SPECIFICATION",
                                   "DESIGN-SPECIFICATION",
                                   "STREAM-MODE",
-                                  "STREAM-MODE OPEN-FEED-FLASH/MURPHREE/FREE-WATER",
+                                  "STREAM-MODE MURPHREE FEED-VAPOUR",
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
-                                  "STREAM-MODE HOLD-UP"};
+                                  "STREAM-MODE HOLD-UP",
+                                  "STREAM-MODE FREE-WATER/SOLIDS"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -162,6 +163,7 @@ class Rows : public Sink {
   // pressure unknowns, flow factors, free water with a subcooled reflux or pressure unknowns, or an
   // unknown subcooled reflux.
   bool stage_built(Int j) {
+    if (sh_.eo && (sh_.fw || sh_.nsolid > 0)) return why_ = 13, false;
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (sh_.eo && holdup_unknowns(j)) return why_ = 12, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
@@ -1818,7 +1820,7 @@ class Rows : public Sink {
       }
       default:
         // The free-water row: the open feeds of a column with free water are not built.
-        return why_ = 10, false;
+        return why_ = 13, false;
     }
   }
 

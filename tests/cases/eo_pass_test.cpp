@@ -146,6 +146,7 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   const std::string out2 = eo_pass_command({"eo", "--json", fw}, rc2);
   EXPECT_EQ(rc2, 1);
   EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
+  EXPECT_NE(out2.find("FREE-WATER"), std::string::npos) << out2.substr(0, 400);
   // A pumparound column goes through the three-phase system, whose open form is not built: the
   // stop names it rather than a convergence failure the column never had.
   const std::string pa = (kEoPassSource / "examples/benzene-toluene-pumparound.toml").string();
