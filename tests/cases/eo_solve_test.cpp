@@ -66,6 +66,8 @@ struct EoSolveColumn {
   const char* temp = nullptr;
   // The distillate given as half the feed (D:F) in place of its rate.
   bool df = false;
+  // Streams as component flows (INTV 1304 = 0) rather than flow and fractions.
+  bool flow_form = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -172,8 +174,11 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
       ASSERT_TRUE(v.count(str + "TEMP") && v.count(str + "PRES")) << str;
       EXPECT_LT(eo_solve_rel(v[f + "FL_TEMP"], v[str + "TEMP"]), 1e-9) << s["id"].str;
       EXPECT_LT(eo_solve_rel(v[f + "FL_PRES"], v[str + "PRES"]), 1e-12) << s["id"].str;
-      if (s["vf"].n() > 1e-6 && s["vf"].n() < 1.0 - 1e-6) EXPECT_NEAR(vf, s["vf"].n(), 1e-7) << s["id"].str;
-      else EXPECT_TRUE(s["vf"].n() < 0.5 ? vf <= 1e-9 : vf >= 1.0 - 1e-9) << s["id"].str << " " << vf;
+      if (s["vf"].n() > 1e-6 && s["vf"].n() < 1.0 - 1e-6) {
+        EXPECT_NEAR(vf, s["vf"].n(), 1e-7) << s["id"].str;
+      } else {
+        EXPECT_TRUE(s["vf"].n() < 0.5 ? vf <= 1e-9 : vf >= 1.0 - 1e-9) << s["id"].str << " " << vf;
+      }
       for (const auto& [c, z] : s["x"].obj)
         EXPECT_NEAR(bt * v[f + c + ".FL_VMFRC"] + (1.0 - bt) * v[f + c + ".FL_LMFRC"], z.n(), 1e-9) << c;
     }
@@ -276,6 +281,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   kdx::test::run_column(eo_solve_input(GetParam()), r);
   ASSERT_EQ(r.status, 0) << r.messages;
   if (GetParam().open_feeds) r.b.intv[1303 - 1] = 1;
+  if (GetParam().flow_form) r.b.intv[1304 - 1] = 0;
   // The unit solve again with the flowsheet's solver there, as `koldrax eo` makes it: the Newton
   // bases of an inside-out column are set from it.
   kdx::host::EoRequests unit;
@@ -287,11 +293,16 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   kdx::test::eo_call(r, first);
   ASSERT_EQ(r.status, 0) << r.messages;
   const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
-  if (GetParam().open_feeds) {
-    // The open feeds' flash unknowns are in the system (names of 64 characters).
+  {
+    // The open feeds' flash unknowns are in the system; the component-flow form has no stream
+    // temperatures (names of 64 characters).
     const char* names = reinterpret_cast<const char*>(eo_solve_real(r, 298));
     ASSERT_NE(names, nullptr);
-    EXPECT_NE(std::string(names, names + 64 * size_t(nvar)).find("FL_VFRAC"), std::string::npos);
+    const std::string all(names, names + 64 * size_t(nvar));
+    if (GetParam().open_feeds) {
+      EXPECT_NE(all.find("FL_VFRAC"), std::string::npos);
+    }
+    EXPECT_EQ(all.find(".STR.TEMP") == std::string::npos, GetParam().flow_form);
   }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
   const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
@@ -363,7 +374,12 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // The distillate's share of the two feeds: its row's entries for
                                            // their unknowns.
                                            EoSolveColumn{"DistillateShareOfTwoFeeds", "examples/benzene-toluene.toml",
-                                                         true, false, 0, 1e-8, 1e-4, false, -1.0, nullptr, true}),
+                                                         true, false, 0, 1e-8, 1e-4, false, -1.0, nullptr, true},
+                                           // The same open feeds and share with the streams as component
+                                           // flows.
+                                           EoSolveColumn{"OpenFeedsAndShareAsComponentFlows",
+                                                         "examples/benzene-toluene.toml", true, false, 0, 1e-8, 1e-4,
+                                                         true, 0.4, nullptr, true, true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
