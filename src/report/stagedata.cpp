@@ -76,8 +76,6 @@ struct Feed {
   Int kc = 0, js = 0, jv = 0;
   Real f = 0, vf = 0, mw = 0, h = 0;
   Real v = 0, l = 0;
-  // The set-up flashed it for the column's hydraulics: its phases at the stage were in doubt.
-  bool split_for_hydraulics = false;
 };
 
 bool placed(Pass& p, Int k, Feed& fd);
@@ -105,7 +103,6 @@ bool one_phase(Pass& p, const Real* sv, Int k, Feed& fd) {
 bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int js = fd.js;
   std::vector<Real> copy(sv, sv + len);
-  const bool own = fd.kc == 1;
   const Int nsub = 1, pos = 1, type = 1, kind = p.three_phase ? 1 : 2, one = 0;
   const Int lv = UU_KDXRC1.i(uurc1::LEVEL), level = std::min(lv, std::max<Int>(lv - 2, 3));
   const Int w15 = p.blkctl[14];
@@ -116,11 +113,7 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   Int st = 0;
   const Int* opt = p.opt ? p.opt + 6 * (js - 1) : p.propopt;
   DMS_PPENT();
-  Real own_t = sv[p.ncomp + shs::TEMP - 1], own_p = sv[p.ncomp + shs::PRES - 1];
-  // At its bubble or dew point an above-stage feed is its one phase, as the set-up takes it
-  // unless the hydraulics had it flashed.
-  if (own && feed_at_phase_boundary(fd.vf, p.floor, p.rmiss) && !fd.split_for_hydraulics)
-    return one_phase(p, sv, k, fd);
+  const Real own_t = sv[p.ncomp + shs::TEMP - 1], own_p = sv[p.ncomp + shs::PRES - 1];
   Real spec1 = p.three_phase ? own_p : own_t, spec2 = p.three_phase ? 0.0 : own_p;
   if (p.three_phase) test = own_t;
   FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &spec1, &spec2, &test,
@@ -230,11 +223,18 @@ void feeds(Pass& p) {
     // The stage pressures the column was solved at, as the set-up compared the feed with them.
     const RVec pres = p.profile(108, n);
     const Real ps = pres.size() > 0 ? pres(fd.js) : p.fdpres(k);
+    // The set-up's decision, with the report's own pages that show a feed's phases; an
+    // above-stage feed at its bubble or dew point is flashed only where the hydraulics had it
+    // flashed for the solve.
+    FeedSplitCase q;
+    q.code = fd.kc, q.flow = fd.f, q.vf = fd.vf, q.pfeed = p.fdpres(k), q.pstage = ps;
+    q.floor = p.floor, q.miss = p.rmiss;
+    q.phases_needed = p.hydraulics || p.leffmu || DMS_RPTGLB.i(12) == 2;
+    q.boundary_phases_needed = p.hydraulics;
+    const FeedSplit split = feed_split(q);
     bool flashed = false;
-    const bool need = p.hydraulics || p.leffmu || DMS_RPTGLB.i(12) == 2;
-    const bool uncertain = feed_phases_uncertain(fd.vf, p.fdpres(k), ps, p.floor, p.rmiss);
-    fd.split_for_hydraulics = p.hydraulics && uncertain && fd.kc < 4;
-    if (fd.kc == 1 || ((fd.kc == 2 || fd.kc == 3) && need && uncertain)) flashed = flash(p, sv, len, k, fd);
+    if (split == FeedSplit::flash) flashed = flash(p, sv, len, k, fd);
+    if (split == FeedSplit::one_phase) flashed = one_phase(p, sv, k, fd);
     if (!flashed) {
       if (fd.kc == 4) {
         // A decanter feed adds to what other feeds already brought to the stage.

@@ -73,18 +73,15 @@ bool hydraulics(const Column& c) {
 }
 
 // Whether the feed must be split by a flash at its own conditions: the stage models that see a
-// feed's phases (rate-based stages, efficiencies, hydraulics) need them; an equilibrium stage
-// mixes the feed whole.
+// feed's phases (rate-based stages, stage extras, efficiencies, hydraulics) need them; an
+// equilibrium stage mixes the feed whole.
 bool flashed(const Column& c, const Feed& f, Real pstage) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS), e = DMS_RGLOB.r(dmsw::FLOOR);
-  if (VT_VTMODE.i(words::VTCALC) >= 2 && f.code < 5) return true;
-  if (UU_STEXTR.on(1) && f.code == 2) return true;
-  // An above-stage feed sends its vapour to the stage above: a flash finds that part, and the
-  // report places the feed's parts by the same flash. At its bubble or dew point it is its one
-  // phase already (above_stage_one_phase).
-  if (f.code == 1 && f.flow > e && !feed_at_phase_boundary(f.vf, e, miss)) return true;
-  if (f.code >= 4 || !(UU_KDXEFF.on(2) || hydraulics(c))) return false;
-  return feed_phases_uncertain(f.vf, f.p, pstage, e, miss);
+  FeedSplitCase q;
+  q.code = f.code, q.flow = f.flow, q.vf = f.vf, q.pfeed = f.p, q.pstage = pstage;
+  q.floor = DMS_RGLOB.r(dmsw::FLOOR), q.miss = DMS_RGLOB.r(dmsw::RMISS);
+  q.always = (VT_VTMODE.i(words::VTCALC) >= 2 && f.code < 5) || (UU_STEXTR.on(1) && f.code == 2);
+  q.phases_needed = q.boundary_phases_needed = UU_KDXEFF.on(2) || hydraulics(c);
+  return feed_split(q) == FeedSplit::flash;
 }
 
 // Phases a three-phase column's feed flash may find: two liquids beside the vapour, unless the
