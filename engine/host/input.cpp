@@ -37,6 +37,7 @@ const std::vector<const char*> kIlm = {"BROYDEN", "WEGSTEIN", "COMBINED", "NEWTO
 const std::vector<const char*> kDamping = {"NONE", "MILD", "MEDIUM", "SEVERE"};
 const std::vector<const char*> kIni = {"STANDARD", "CRUDE", "CHEMICAL", "AZEOTROPIC", "CRYOGENIC"};
 const std::vector<const char*> kNy = {"NO", "YES"};
+const std::vector<const char*> kKllBasis = {"MOLE", "MASS", "STDVOL"};
 // Film-resistance models of a rate-based section's liquid and vapour films, codes from 0.
 const std::vector<const char*> kFilmRes = {"NOFILM", "FILM", "FILMRXN", "DISCRXN"};
 const std::vector<const char*> kDsm = {"NESTED", "SIMULT"};
@@ -415,6 +416,15 @@ std::vector<Key> make_keys() {
   };
   k.insert(k.end(), liquid_and_returns.begin(), liquid_and_returns.end());
   k.insert(k.end(), nq_curves.begin(), nq_curves.end());
+  k.push_back({.path = "COLUMN.KLL[].ID", .kind = Kind::Int, .fills = "number of the liquid-liquid K-value set"});
+  k.push_back({.path = "COLUMN.KLL[].BASIS", .kind = Kind::Keyword, .words = kKllBasis,
+               .fills = "basis of the set's fractions (MOLE default; sets go to INTV 774-780, 781-787, 788-794)"});
+  k.push_back({.path = "COLUMN.KLL[].COEF", .kind = Kind::Real,
+               .fills = "per component A, B, C, D of ln KLL = A + B/T + C ln T + D T (KLL = x2/x1, T in K)"});
+  k.push_back({.path = "COLUMN.KLL-STAGES[].STAGE1", .kind = Kind::Int,
+               .fills = "first stage whose liquids split by the set (stage-range arrays at INTV 865)"});
+  k.push_back({.path = "COLUMN.KLL-STAGES[].STAGE2", .kind = Kind::Int, .fills = "last stage (not given: the first alone)"});
+  k.push_back({.path = "COLUMN.KLL-STAGES[].ID", .kind = Kind::Int, .fills = "the set's number (INTV list 863; count 866)"});
   k.push_back({.path = "COLUMN.L2-STAGES[].TRAY1", .kind = Kind::Int, .intv_word = 216, .list = true,
                .fills = "first stage of each range where a second liquid may form"});
   k.push_back({.path = "COLUMN.L2-STAGES[].TRAY2", .kind = Kind::Int, .intv_word = 217, .list = true,
@@ -1170,6 +1180,7 @@ struct Builder {
             {"COLUMN.FEEDS",     "COLUMN.PRODUCTS",     "COLUMN.P-SPEC",      "COLUMN.T-EST",       "COLUMN.COL-SPECS",
              "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS",   "COLUMN.L1-RETURN",
              "COLUMN.L2-RETURN", "COLUMN.L2-STAGES",    "COLUMN.L2-COMPS",    "COLUMN.SPEC",        "COLUMN.VARY",
+             "COLUMN.KLL",       "COLUMN.KLL-STAGES",
              "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
              "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS"}))
       return false;
@@ -1209,6 +1220,7 @@ struct Builder {
       if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
           key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" ||
           key == "L1-RETURN" || key == "L2-RETURN" || key == "L2-STAGES" || key == "L2-COMPS" || key == "SPEC" ||
+          key == "KLL" || key == "KLL-STAGES" ||
           key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
           key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
           sentence(key))
@@ -1328,7 +1340,8 @@ struct Builder {
     }
     for (const auto& e : kEffSentences)
       if (!efficiencies(*col, e)) return false;
-    if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col) || !l2_comps(*col) || !internals(*col))
+    if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col) || !l2_comps(*col) || !kll_sets(*col) ||
+        !internals(*col))
       return false;
     hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
     if (!design_specs(*col, sids, products)) return false;
@@ -1723,6 +1736,93 @@ struct Builder {
       for (const char* key : {"TRAY1", "TRAY2"})
         if (!entry_stage(*es[i], path, key, s) || !list_entry("L2-STAGES", i, static_cast<Int>(i) + 1, *es[i], key))
           return false;
+    }
+    return true;
+  }
+
+  // Liquid-liquid K-value sets, ln KLL = A + B/T + C ln T + D T per component (KLL the second
+  // liquid's fraction over the first's), by basis: their numbers (INTV lists 774, 781, 788), four
+  // REALV sections of one value per simulation component and set (776-779, 783-786, 790-793)
+  // and their counts (780, 787, 794); a component left out keeps the missing marker, which drops
+  // the set with a warning at the run. The stage ranges that split by a set instead of the
+  // rigorous equilibrium: their set numbers (list 863), one array of NSTAGE words each (865: the
+  // range's last stage at its first stage, the missing marker elsewhere) and their count (866).
+  bool kll_sets(const toml::table& col) {
+    std::vector<const toml::table*> sets, ranges;
+    if (!entries(col, "KLL", sets) || !entries(col, "KLL-STAGES", ranges)) return false;
+    const Int miss = DMS_GLOBAL.i(dmsw::IMISS), nc = b.ncomp;
+    const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+    struct Set {
+      Int id = 0;
+      std::vector<Real> coef;  // four per simulation component, coefficient-major
+    };
+    std::vector<Set> by[3];
+    std::vector<Int> numbers;
+    for (size_t i = 0; i < sets.size(); ++i) {
+      const toml::table& e = *sets[i];
+      const std::string path = "COLUMN.KLL[" + std::to_string(i + 1) + "]";
+      Set x;
+      auto* id = e.get("ID");
+      if (!id) return fail(path + ".ID", "missing");
+      if (!integer(*id, path + ".ID", x.id)) return false;
+      if (x.id < 1) return fail(path + ".ID", "expected a set number of 1 or more");
+      if (std::find(numbers.begin(), numbers.end(), x.id) != numbers.end())
+        return fail(path + ".ID", "set " + std::to_string(x.id) + " given twice");
+      numbers.push_back(x.id);
+      Int basis = 0;
+      if (auto* n = e.get("BASIS"); n && !keyword(*n, path + ".BASIS", *row("COLUMN.KLL[].BASIS"), basis)) return false;
+      auto* cn = e.get("COEF");
+      auto* ct = cn ? cn->as_table() : nullptr;
+      if (!ct) return fail(path + ".COEF", cn ? "expected a table of components" : "missing");
+      x.coef.assign(static_cast<size_t>(4 * nc), rmiss);
+      for (const auto& [name, v] : *ct) {
+        const std::string cp = path + ".COEF." + std::string(name.str());
+        const Int c = component_index(std::string(name.str()));
+        if (c == 0) return fail(cp, "unknown component (not in COMPONENTS)");
+        auto* arr = v.as_array();
+        if (!arr || arr->empty() || arr->size() > 4) return fail(cp, "expected a list of 1 to 4 numbers A, B, C, D");
+        for (size_t k = 0; k < 4; ++k) {
+          double a = 0.0;
+          if (k < arr->size() && !quantity((*arr)[k], cp + "[" + std::to_string(k + 1) + "]", Dim::None, a)) return false;
+          x.coef[k * static_cast<size_t>(nc) + static_cast<size_t>(c - 1)] = a;
+        }
+      }
+      by[basis].push_back(x);
+    }
+    const int kWords[3][6] = {{774, 776, 777, 778, 779, 780}, {781, 783, 784, 785, 786, 787},
+                              {788, 790, 791, 792, 793, 794}};
+    for (int k = 0; k < 3; ++k) {
+      const Int n = static_cast<Int>(by[k].size());
+      b.intv[kWords[k][5] - 1] = n;
+      if (n == 0) continue;
+      const Int ids = append_ilist(kWords[k][0], n, miss);
+      for (Int l = 0; l < n; ++l) b.intv[ids + l - 1] = by[k][size_t(l)].id;
+      for (int m = 0; m < 4; ++m) {
+        const Int at = append_rlist(kWords[k][1 + m], n * nc);
+        for (Int l = 0; l < n; ++l)
+          for (Int c = 0; c < nc; ++c)
+            b.realv[at + l * nc + c - 1] = by[k][size_t(l)].coef[size_t(m * nc + c)];
+      }
+    }
+    const Int nr = static_cast<Int>(ranges.size());
+    b.intv[866 - 1] = nr;
+    if (nr == 0) return true;
+    const Int ids = append_ilist(863, nr, miss), arrays = append_ilist(865, nr * nstg, miss);
+    for (Int r = 0; r < nr; ++r) {
+      const toml::table& e = *ranges[size_t(r)];
+      const std::string path = "COLUMN.KLL-STAGES[" + std::to_string(r + 1) + "]";
+      Int s1 = 0, s2 = 0, id = 0;
+      if (!entry_stage(e, path, "STAGE1", s1)) return false;
+      s2 = s1;
+      if (e.contains("STAGE2") && !entry_stage(e, path, "STAGE2", s2)) return false;
+      if (s2 < s1) return fail(path + ".STAGE2", "the range ends above its first stage");
+      auto* n = e.get("ID");
+      if (!n) return fail(path + ".ID", "missing");
+      if (!integer(*n, path + ".ID", id)) return false;
+      if (std::find(numbers.begin(), numbers.end(), id) == numbers.end())
+        return fail(path + ".ID", "no KLL set has number " + std::to_string(id));
+      b.intv[ids + r - 1] = id;
+      b.intv[arrays + r * nstg + s1 - 2] = s2;
     }
     return true;
   }

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/props/ppmon.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/records/ratebased.h"
@@ -333,6 +334,19 @@ void design_specs_hold(const Words& w, AuditResult& a) {
   }
 }
 
+// The liquid-liquid K-value sets the three-phase set-up left in the work area: the stage
+// properties then give each such stage's second liquid the ratio it was solved with.
+void kll_sets_of_the_run(Pass& p) {
+  const Int at_code = KDXR_RDWRK2.i(5), at_basis = KDXR_RDWRK2.i(6), at_coef = KDXR_RDWRK2.i(7);
+  const Int sets = KDXR_KDXKLL.i(1), items = TPSR_RD3X1.i(rd3x1::NENTRY), nc = p.ncl;
+  if (!p.three_phase || sets < 1 || at_code < 1 || at_basis < 1 || at_coef < 1 || items < 1 || nc < 1) return;
+  const Int* iw = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  const Real* rw = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  p.kllcode.assign(iw + at_code - 1, iw + at_code - 1 + items);
+  p.kllbasis.assign(iw + at_basis - 1, iw + at_basis - 1 + sets);
+  p.kllcoef.assign(rw + at_coef - 1, rw + at_coef - 1 + 4 * nc * sets);
+}
+
 }  // namespace
 
 AuditResult end_of_run_audit(const AuditCall& c) {
@@ -352,6 +366,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
     p.scratch.length = 20 * (n + nf + 4) + 6 * nc * (n + nf + 4);
     stage_data(p);
     if (p.stage_data) efficiency_tables(p);
+    kll_sets_of_the_run(p);
     stage_properties(p);
     ErrorInput in;
     std::vector<Real> xsub;

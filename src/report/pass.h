@@ -106,6 +106,10 @@ struct Pass {
   Real hfwat = 0;  // molar enthalpy of the free water decanted at the condenser
   RMat rkval, rkvl2;
   bool stage_props = false;
+  // The liquid-liquid K-value sets of a three-phase column: each stage's set (0: the rigorous
+  // split), each set's basis and its four coefficients per column component.
+  std::vector<Int> kllcode, kllbasis;
+  std::vector<Real> kllcoef;
 
   // INTV word k, and the REALV profile whose position INTV word k holds (rows entries; empty when
   // the position is not given or the profile does not fit REALV).

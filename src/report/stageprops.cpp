@@ -7,10 +7,13 @@
 //   liquids in their proportion. A value whose evaluation failed is the real missing marker.
 //   Status: none. Kept state: none.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
+#include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/report/pass.h"
@@ -39,6 +42,25 @@ void free_water_enthalpy(Pass& p, Real t1, Real p1, Int level, Int ctrl) {
   PPMON_ENTHL(&t, &p1, &comp, &one, &iw, opt, &level, &ctrl, &code, &h, &dh, &st);
   DMS_PPEXT();
   p.hfwat = st == 0 ? h : p.rmiss;
+}
+
+// A stage whose liquids split by a liquid-liquid K-value set: its second liquid's K-values are the
+// first's over the set's ratio (on its basis), as the column was solved, not the rigorous ones.
+void split_by_set(Pass& p, Int j, Real t, const Real* x1, const Real* x2) {
+  const Int nc = p.ncl;
+  if (size_t(j) > p.kllcode.size() || p.kllcode[size_t(j - 1)] < 1) return;
+  const Int set = p.kllcode[size_t(j - 1)];
+  if (p.kllcoef.size() < size_t(4 * nc * set) || p.kllbasis.size() < size_t(set)) return;
+  std::vector<Real> kll(size_t(nc), 1.0);
+  const Int one = 1;
+  FLSH_KLLEXP(&nc, &t, p.kllcoef.data() + 4 * nc * (set - 1), kll.data(), nullptr, &one);
+  Real f = 1.0;
+  const Int basis = p.kllbasis[size_t(set - 1)];
+  if (basis == 1) f = PPUTL_AVEMW(&nc, p.idxcl.data(), x2) / PPUTL_AVEMW(&nc, p.idxcl.data(), x1);
+  if (basis == 2) f = PPUTL_AVEVL(&nc, p.idxcl.data(), x2) / PPUTL_AVEVL(&nc, p.idxcl.data(), x1);
+  if (!(f > 0.0) || !std::isfinite(f)) f = 1.0;
+  for (Int i = 1; i <= nc; ++i)
+    if (p.rkval(i, j) < p.rmiss && kll[size_t(i - 1)] > 0.0) p.rkvl2(i, j) = p.rkval(i, j) / (kll[size_t(i - 1)] * f);
 }
 
 // The three-phase stages and decanters (rows past NSTG): the vapour of each stage, each liquid
@@ -90,6 +112,7 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
       p.rhv(j) = st == 0 ? h : p.rmiss;
       kvalues(j, &x1(1, j), opt, p.rkval);
       kvalues(j, &x2(1, j), opt, p.rkvl2);
+      split_by_set(p, j, t(j), &x1(1, j), &x2(1, j));
       // The two liquids are separate phases: the stage liquid's entropy is their sum.
       const Int* ids = p.idxcl.data();
       const Real s1 = stage_entropy(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, p.rmiss);

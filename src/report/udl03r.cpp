@@ -30,6 +30,7 @@
 #include "src/report/pass.h"
 #include "src/results/results.h"
 #include "src/shared/message.h"
+#include "src/threephase/threephase.h"
 
 namespace kdx {
 
@@ -231,6 +232,22 @@ void scratch(Pass& p, Int* wkoffv, Word* wk2) {
   p.scratch.length = std::max<Int>(length, 0);
 }
 
+// A three-phase column's liquid-liquid K-value sets, read from the input afresh and printed,
+// whatever the report options say.
+void kll_expressions(Pass& p) {
+  if (p.opt == nullptr || p.idxcl_arg == nullptr || p.ncl < 1) return;
+  Int sets = 0;
+  for (int w : {780, 787, 794}) sets += std::max<Int>(p.intv[w - 1], 0);
+  const Int items = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 1), nstg = std::max<Int>(p.nstg, 1);
+  std::vector<Int> ids(size_t(sets + 1), 0), work(size_t(nstg), 0);
+  p.kllcode.assign(size_t(items), 0), p.kllbasis.assign(size_t(sets + 1), 0);
+  p.kllcoef.assign(size_t(4 * p.ncl * (sets + 1)), 0.0);
+  KLLRF(p.intv, p.realv, p.opt, p.idxcl_arg, p.kllcode.data(), p.kllbasis.data(), p.kllcoef.data(), ids.data(),
+        work.data());
+  Int nc = p.ncl;
+  PRTKLL(nc, p.idxcl_arg, p.kllcoef.data(), p.kllbasis.data(), KDXR_KDXKLL.data(), ids.data());
+}
+
 // The end of the pass: input words the prologue replaced go back, the thermosyphon duty returns
 // to its own word, and a scratch need past the work limit is said in the report.
 void end_of_pass(Pass& p) {
@@ -420,6 +437,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     reaction_echo(p);
     heaters_and_profiles(p);
   }
+  if (p.three_phase) kll_expressions(p);
   if (p.status >= 0 && rptopt[4] != 0) {
     Word label[2]{}, flag{}, work{};
     PRTRES(p.nin, p.inlets, p.lintv, p.intv, p.lrealv, nullptr, &DMS_NCOMP.i(dmsw::NCOMP), p.ncl, p.idxcl_arg, p.outlets, &flag,

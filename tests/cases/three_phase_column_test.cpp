@@ -10,6 +10,7 @@
 // mole fractions of water 0.57 and 0.983.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -324,6 +325,83 @@ TEST(ThreePhaseReport, StageProfilesShowBothLiquids) {
     for (Int j = 1; j <= r.nstg(); ++j)
       for (Int i = 1; i <= r.b.ncomp; ++i)
         EXPECT_NEAR(x[size_t(j - 1)][size_t(i)], r.comp(word, i, j), 1e-4) << title << " stage " << j;
+  }
+}
+
+// Liquid-liquid K-value sets (ln KLL = A + B/T + C ln T + D T, KLL = x2/x1) on stages 6 to 8 of
+// the water-butanol column: there the two liquids hold the set's ratio at each stage's own
+// temperature, the other stages keep the rigorous split, the balances still close, a set short
+// of a component is dropped with its warning, and the report lists the kept set.
+TEST(ThreePhaseKllSets, StagesOfASetSplitByItsRatioAndTheReportListsIt) {
+  // Near the rigorous ratios of stage 7 (366.6 K), with a temperature dependence of their own.
+  const Real b[3] = {300.0, -500.0, 0.0}, k7[3] = {1.6352, 0.051447, 0.54362}, t7 = 366.555;
+  Real a[3];
+  for (int i = 0; i < 3; ++i) a[i] = std::log(k7[i]) - b[i] / t7;
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+  const char* names[3] = {"WATER", "1-BUTANOL", "METHANOL"};
+  toml::table coef;
+  for (int i = 0; i < 3; ++i) coef.insert(names[i], toml::array{a[i], b[i]});
+  toml::table kept{{"ID", 7}, {"BASIS", "MOLE"}, {"COEF", coef}};
+  // No methanol: the run drops this set and says so.
+  toml::table short_set{{"ID", 8}, {"BASIS", "MASS"},
+                        {"COEF", toml::table{{"WATER", toml::array{0.5}}, {"1-BUTANOL", toml::array{-3.0}}}}};
+  table["COLUMN"].as_table()->insert_or_assign("KLL", toml::array{kept, short_set});
+  table["COLUMN"].as_table()->insert_or_assign("KLL-STAGES",
+                                               toml::array{toml::table{{"STAGE1", 6}, {"STAGE2", 8}, {"ID", 7}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_NE(r.messages.find("MASS-KLL MUST BE SPECIFIED FOR ALL COMPONENTS."), std::string::npos) << r.messages;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  for (Int j = 2; j <= n; ++j) {
+    const Real t = r.stage(kThreePhaseColumnT, j);
+    for (Int i = 1; i <= nc; ++i) {
+      const Real ratio = r.comp(kX2, i, j) / r.comp(kX1, i, j), kll = std::exp(a[i - 1] + b[i - 1] / t);
+      if (j >= 6 && j <= 8)
+        EXPECT_NEAR(ratio / kll, 1.0, 1e-7) << "stage " << j << " component " << i;
+      else if (j <= 3)
+        EXPECT_GT(std::fabs(ratio / kll - 1.0), 0.02) << "stage " << j << " component " << i;
+    }
+  }
+  // Component balance of every stage, as the rigorous column has it.
+  const Real l1 = r.stage(kL, 1);
+  for (Int j = 1; j <= n; ++j)
+    for (Int i = 1; i <= nc; ++i) {
+      Real in = j == kFeedStage ? kFeed * kZ[i - 1] : 0.0;
+      if (j > 1) in += (j == 2 ? l1 - kD : r.stage(kL, j - 1)) * r.comp(kThreePhaseColumnX, i, j - 1);
+      if (j < n) in += r.stage(kV, j + 1) * r.comp(kY, i, j + 1);
+      const Real out = r.stage(kL, j) * r.comp(kThreePhaseColumnX, i, j) + r.stage(kV, j) * r.comp(kY, i, j);
+      EXPECT_NEAR(out - in, 0.0, 1e-6 * kFeed) << "component " << i << ", stage " << j;
+    }
+  // The report: the kept set with its number, basis and coefficients, the dropped one absent.
+  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+  kdx::host::report(r.b);
+  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+  const std::vector<std::string> rep(all.begin() + long(from), all.end());
+  size_t head = rep.size();
+  Int sets = 0;
+  for (size_t k = 0; k < rep.size(); ++k) {
+    if (rep[k].find("****  KLL-EXPRESSION  ****") != std::string::npos) head = k;
+    if (rep[k].find("KLL-ID =") != std::string::npos) ++sets;
+  }
+  ASSERT_LT(head, rep.size());
+  EXPECT_EQ(sets, 1);
+  const auto id = std::find_if(rep.begin() + long(head), rep.end(),
+                               [](const std::string& l) { return l.find("KLL-ID =    7") != std::string::npos; });
+  ASSERT_NE(id, rep.end());
+  EXPECT_NE(id->find("BASIS = MOLE"), std::string::npos) << *id;
+  const char* shown[3] = {"WATER", "1-BUTANO", "METHANOL"};
+  for (int i = 0; i < 3; ++i) {
+    const auto row = std::find_if(id, rep.end(), [&](const std::string& l) { return l.rfind(std::string("    ") + shown[i], 0) == 0; });
+    ASSERT_NE(row, rep.end()) << shown[i];
+    std::istringstream in(row->substr(12));
+    Real c[4] = {};
+    in >> c[0] >> c[1] >> c[2] >> c[3];
+    ASSERT_FALSE(in.fail()) << *row;
+    EXPECT_NEAR(c[0], a[i], 1e-4 * std::fabs(a[i])) << *row;
+    EXPECT_NEAR(c[1], b[i], 1e-4 * std::fabs(b[i])) << *row;
+    EXPECT_EQ(c[2], 0.0) << *row;
+    EXPECT_EQ(c[3], 0.0) << *row;
   }
 }
 
