@@ -423,8 +423,10 @@ std::vector<Key> make_keys() {
                .fills = "per component A, B, C, D of ln KLL = A + B/T + C ln T + D T (KLL = x2/x1, T in K)"});
   k.push_back({.path = "COLUMN.KLL-STAGES[].STAGE1", .kind = Kind::Int,
                .fills = "first stage whose liquids split by the set (stage-range arrays at INTV 865)"});
-  k.push_back({.path = "COLUMN.KLL-STAGES[].STAGE2", .kind = Kind::Int, .fills = "last stage (not given: the first alone)"});
-  k.push_back({.path = "COLUMN.KLL-STAGES[].ID", .kind = Kind::Int, .fills = "the set's number (INTV list 863; count 866)"});
+  k.push_back({.path = "COLUMN.KLL-STAGES[].STAGE2", .kind = Kind::Int,
+               .fills = "last stage (not given: the first alone)"});
+  k.push_back({.path = "COLUMN.KLL-STAGES[].ID", .kind = Kind::Int,
+               .fills = "the set's number (INTV list 863; count 866)"});
   k.push_back({.path = "COLUMN.L2-STAGES[].TRAY1", .kind = Kind::Int, .intv_word = 216, .list = true,
                .fills = "first stage of each range where a second liquid may form"});
   k.push_back({.path = "COLUMN.L2-STAGES[].TRAY2", .kind = Kind::Int, .intv_word = 217, .list = true,
@@ -1783,7 +1785,8 @@ struct Builder {
         if (!arr || arr->empty() || arr->size() > 4) return fail(cp, "expected a list of 1 to 4 numbers A, B, C, D");
         for (size_t k = 0; k < 4; ++k) {
           double a = 0.0;
-          if (k < arr->size() && !quantity((*arr)[k], cp + "[" + std::to_string(k + 1) + "]", Dim::None, a)) return false;
+          const std::string at = cp + "[" + std::to_string(k + 1) + "]";
+          if (k < arr->size() && !quantity((*arr)[k], at, Dim::None, a)) return false;
           x.coef[k * static_cast<size_t>(nc) + static_cast<size_t>(c - 1)] = a;
         }
       }

@@ -76,6 +76,17 @@ const Real kZ[3] = {0.65, 0.30, 0.05};
 constexpr Int kFeedStage = 5;
 constexpr Real kD = 20.0 / 3600.0;
 
+// Component i's balance over stage j of the water-butanol column, out less in: the liquid from
+// above (stage 1's less the distillate), the vapour from below and the feed in; the stage's own
+// liquid and vapour out.
+Real three_phase_column_imbalance(const kdx::test::HostRun& r, Int i, Int j) {
+  const Int n = r.nstg();
+  Real in = j == kFeedStage ? kFeed * kZ[i - 1] : 0.0;
+  if (j > 1) in += (j == 2 ? r.stage(kL, 1) - kD : r.stage(kL, j - 1)) * r.comp(kThreePhaseColumnX, i, j - 1);
+  if (j < n) in += r.stage(kV, j + 1) * r.comp(kY, i, j + 1);
+  return r.stage(kL, j) * r.comp(kThreePhaseColumnX, i, j) + r.stage(kV, j) * r.comp(kY, i, j) - in;
+}
+
 TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
   ASSERT_EQ(r.status, 0) << r.messages;
   // The run's own final check looked at the same relations before the status stood.
@@ -117,17 +128,10 @@ TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
     EXPECT_NEAR(btms.comp[size_t(i - 1)], (kFeed - kD) * r.comp(kThreePhaseColumnX, i, n), 1e-9 * kFeed) << "bottoms, component " << i;
   }
   EXPECT_NEAR((dist.enthalpy + btms.enthalpy - hfeed - r.stage(kThreePhaseColumnQ, 1) - r.stage(kThreePhaseColumnQ, n)) / scale, 0.0, 1e-5);
-  // Component balance of every stage: the liquid from above (stage 1's less the distillate), the
-  // vapour from below and the feed in; the stage's own liquid and vapour out.
-  for (Int j = 1; j <= n; ++j) {
-    for (Int i = 1; i <= nc; ++i) {
-      Real in = j == kFeedStage ? kFeed * kZ[i - 1] : 0.0;
-      if (j > 1) in += (j == 2 ? l1 - kD : r.stage(kL, j - 1)) * r.comp(kThreePhaseColumnX, i, j - 1);
-      if (j < n) in += r.stage(kV, j + 1) * r.comp(kY, i, j + 1);
-      const Real out = r.stage(kL, j) * r.comp(kThreePhaseColumnX, i, j) + r.stage(kV, j) * r.comp(kY, i, j);
-      EXPECT_NEAR(out - in, 0.0, 1e-6 * kFeed) << "component " << i << ", stage " << j;
-    }
-  }
+  // Component balance of every stage.
+  for (Int j = 1; j <= n; ++j)
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(three_phase_column_imbalance(r, i, j), 0.0, 1e-6 * kFeed) << "component " << i << ", stage " << j;
 }
 
 TEST_P(ThreePhaseColumn, TheLiquidsAndTheVapourAreInEquilibrium) {
@@ -357,22 +361,17 @@ TEST(ThreePhaseKllSets, StagesOfASetSplitByItsRatioAndTheReportListsIt) {
     const Real t = r.stage(kThreePhaseColumnT, j);
     for (Int i = 1; i <= nc; ++i) {
       const Real ratio = r.comp(kX2, i, j) / r.comp(kX1, i, j), kll = std::exp(a[i - 1] + b[i - 1] / t);
-      if (j >= 6 && j <= 8)
+      if (j >= 6 && j <= 8) {
         EXPECT_NEAR(ratio / kll, 1.0, 1e-7) << "stage " << j << " component " << i;
-      else if (j <= 3)
+      } else if (j <= 3) {
         EXPECT_GT(std::fabs(ratio / kll - 1.0), 0.02) << "stage " << j << " component " << i;
+      }
     }
   }
   // Component balance of every stage, as the rigorous column has it.
-  const Real l1 = r.stage(kL, 1);
   for (Int j = 1; j <= n; ++j)
-    for (Int i = 1; i <= nc; ++i) {
-      Real in = j == kFeedStage ? kFeed * kZ[i - 1] : 0.0;
-      if (j > 1) in += (j == 2 ? l1 - kD : r.stage(kL, j - 1)) * r.comp(kThreePhaseColumnX, i, j - 1);
-      if (j < n) in += r.stage(kV, j + 1) * r.comp(kY, i, j + 1);
-      const Real out = r.stage(kL, j) * r.comp(kThreePhaseColumnX, i, j) + r.stage(kV, j) * r.comp(kY, i, j);
-      EXPECT_NEAR(out - in, 0.0, 1e-6 * kFeed) << "component " << i << ", stage " << j;
-    }
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(three_phase_column_imbalance(r, i, j), 0.0, 1e-6 * kFeed) << "component " << i << ", stage " << j;
   // The report: the kept set with its number, basis and coefficients, the dropped one absent.
   const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
   kdx::host::report(r.b);
@@ -392,7 +391,8 @@ TEST(ThreePhaseKllSets, StagesOfASetSplitByItsRatioAndTheReportListsIt) {
   EXPECT_NE(id->find("BASIS = MOLE"), std::string::npos) << *id;
   const char* shown[3] = {"WATER", "1-BUTANO", "METHANOL"};
   for (int i = 0; i < 3; ++i) {
-    const auto row = std::find_if(id, rep.end(), [&](const std::string& l) { return l.rfind(std::string("    ") + shown[i], 0) == 0; });
+    const std::string lead = std::string("    ") + shown[i];
+    const auto row = std::find_if(id, rep.end(), [&](const std::string& l) { return l.rfind(lead, 0) == 0; });
     ASSERT_NE(row, rep.end()) << shown[i];
     std::istringstream in(row->substr(12));
     Real c[4] = {};
