@@ -149,7 +149,7 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
   Props q = pr;
   std::vector<Real> dz(size_t(c.nc + 2), 0.0);
   Int ld = 2 * c.nc + 25, diag = 0, o = 0;
-  std::vector<Real> uref(size_t(ld) * 8, 0.0), ust(size_t(6 * 31), 0.0), uder(size_t(6 * 31), 0.0),
+  std::vector<Real> uref(size_t(ld) * 8, 0.0), ust(size_t(ld) * 8, 0.0), uder(size_t(ld) * 8, 0.0),
       work(size_t(std::max<Int>(c.nc, 1)), 0.0);
   std::vector<Int> optset(c.propopt(std::min(i, c.n)), c.propopt(std::min(i, c.n)) + 6);
   VTCORR(kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, v, xc.data(), yc.data(),

@@ -11,8 +11,9 @@
 //         holdups (38, 39) on request; the twin their derivatives.
 // Status: none of its own. A correlation that cannot give a result writes NaN and counts in
 //         VT_CORERR word 27 (message 2901); so does a packed stage without a packed height, a
-//         user correlation code (100 and above: no user routines in this build) and a twin
-//         asked for more than 100 directions.
+//         user routine that gives no result and a twin asked for more than 100 directions.
+//         User correlations (codes of 100 and above) in the twin follow their first-order model
+//         about the reference in the caller's slots (evaluation mode 2 and above).
 // Kept:   the stage block of each entry, rebuilt by every call of section type 2, 3 or 4; a call
 //         of another section type runs on the codes and parameters of the previous one.
 #include <algorithm>
@@ -52,6 +53,9 @@ struct Block {
        pl = 0, kf = 1, pitch = 0, fhole = 0, x25 = 0, dctime = 0, hweir = 0;
   Real pkdata[20] = {};
   Real gencor[48] = {};
+  // Exponents of the user mass- and heat-transfer slots 2 to 5 (heat: eK at slot - 1, eD at
+  // slot + 5) from the latest call of the user routine.
+  Real uexp[11] = {};
   Word x[33] = {};  // exchange words X1 to X32 of the parameter routines
 };
 
@@ -285,108 +289,193 @@ void call_hold(Block<Dual>& b, Args<Dual>& g) {
 
 // ---- Calls of the user routines ------------------------------------------------------------------
 
-// The user routines have no twins here: the twin's stage fails.
-template <class S>
-bool no_user_twin(Int code, const char* what, S& out) {
-  corr::fail("G_VTCORR", std::string("USER ") + what + " CORRELATION " + fmt::I(code, 0) +
-                             " HAS NO DERIVATIVE FORM; THE ANALYTIC JACOBIAN CANNOT USE IT.");
-  out = S(kNaN);
-  return false;
-}
-
+// The user argument lists, built alike for the plain block and the twin's (where the active
+// quantities are duals and the mole fractions come as `x`, `y`).
 // The user arguments common to the area and mass-transfer lists: 1 to 20.
-struct UserHead {
-  void* p[20];
-};
-UserHead user_head(Block<Real>& b, Args<Real>& g) {
-  return {{&g.kstg, &g.nc, g.idx, g.optset, &g.diag,  g.x,   &b.L,     g.y,      &b.V,  &g.p,
-           &g.tl,   &g.tv, &b.ML, &b.MV,    &b.viscl, &b.cl, &b.sigma, &b.viscv, &b.cv, &b.a}};
+template <class S>
+void user_head(Block<S>& b, Args<S>& g, void* x, void* y, void** at) {
+  void* v[20] = {&g.kstg, &g.nc, g.idx,    g.optset, &g.diag,  x,        &b.L,     y,      &b.V, &g.p,
+                 &g.tl,   &g.tv, &b.ML,    &b.MV,    &b.viscl, &b.cl,    &b.sigma, &b.viscv, &b.cv, &b.a};
+  for (int i = 0; i < 20; ++i) at[i] = v[i];
 }
 // Cross-section to hole pitch: area positions 23 to 48, mass transfer 25 to 50.
-void user_geometry(Block<Real>& b, void** at) {
+template <class S>
+void user_geometry(Block<S>& b, void** at) {
   void* v[26] = {&b.acol,  &b.diam,  &b.hseg,   &b.dnom,   &b.pkarea, &b.sigc,  &b.x3, b.pkdata, &b.eps,
                  &b.imiss, &b.ptype, &b.pcode4, &b.pcode3, &b.pcode2, &b.hweir, &b.g5, &b.aact,  &b.g6,
                  &b.npass, &b.wlen,  &b.g4,     &b.g1,     &b.fhole,  &b.g2,    &b.g3, &b.pitch};
   for (int i = 0; i < 26; ++i) at[i] = v[i];
 }
+template <class S>
+void user_list_area(Block<S>& b, Args<S>& g, void* x, void* y, void** u) {
+  user_head(b, g, x, y, u);
+  u[20] = &b.kind, u[21] = &b.ia;
+  user_geometry(b, u + 22);
+}
+template <class S>
+void user_list_mtc(Block<S>& b, Args<S>& g, void* x, void* y, S& k, Real& n, Int& phase, void** u) {
+  user_head(b, g, x, y, u);
+  u[20] = &k, u[21] = &n, u[22] = &b.kind, u[23] = &b.mt;
+  user_geometry(b, u + 24);
+  u[50] = &phase;
+}
+template <class S>
+void user_list_htc(Block<S>& b, Args<S>& g, void* x, void* y, bool vapour, S& f, Real& ek, Real& ed, Int& phase,
+                   void** u) {
+  void* v[30] = {&g.kstg,    &g.nc,     g.idx,     g.optset,
+                 &g.diag,    x,         &b.L,      y,
+                 &b.V,       &g.p,      &g.tl,     &g.tv,
+                 vapour ? &b.MV : &b.ML,           vapour ? &b.viscv : &b.viscl,
+                 vapour ? &b.cv : &b.cl,           vapour ? &b.cpv : &b.cpl,
+                 vapour ? &b.condv : &b.condl,     &f,
+                 &ek,        &ed,       &b.kind,   &b.ht,
+                 &b.diam,    &b.imiss,  &b.ptype,  &b.pcode4,
+                 &b.pcode3,  &b.pcode2, &b.g2,     &phase};
+  for (int i = 0; i < 30; ++i) u[i] = v[i];
+}
+template <class S>
+void user_list_hold(Block<S>& b, void** u) {
+  void* v[43] = {&b.L,      &b.V,      &b.ML,     &b.MV,    &b.viscl, &b.cl,   &b.sigma, &b.viscv, &b.cv,
+                 &b.h1,     &b.h2,     &b.h3,     &b.kind,  &b.hc,    &b.acol, &b.diam,  &b.hseg,  &b.dnom,
+                 &b.pkarea, &b.sigc,   &b.x3,     b.pkdata, &b.eps,   &b.pl,   &b.pv,    &b.imiss, &b.ptype,
+                 &b.pcode4, &b.pcode3, &b.pcode2, &b.hweir, &b.g5,    &b.aact, &b.g6,    &b.npass, &b.wlen,
+                 &b.g4,     &b.g1,     &b.fhole,  &b.g2,    &b.g3,    &b.pitch};
+  for (int i = 0; i < 42; ++i) u[i + 1] = v[i];
+}
 Real* slot(Real* base, Int ld, int k) { return base + (k - 1) * ld; }
+
+// The plain interface of each kind with the caller's reference slot; the slots' exponents are
+// kept in the block, since a first-order evaluation with a reference present calls nothing.
+template <class S>
+void run_user(int kind, Block<S>& b, Args<S>& g, void* const* u, int c) {
+  switch (kind) {
+    case kUserMass:
+      VTUMTC(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref[c - 1], slot(g.ustate, g.ld, c), slot(g.uderiv, g.ld, c),
+             g.flag, g.work);
+      break;
+    case kUserHeat:
+      VTUHTC(u, g.intv, g.realv, g.nprop, g.uref[c - 1], slot(g.ustate, g.ld, c), slot(g.uderiv, g.ld, c), g.flag,
+             g.work);
+      break;
+    case kUserArea:
+      VTUARE(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref[c - 1], slot(g.ustate, g.ld, c), slot(g.uderiv, g.ld, c),
+             g.flag, g.work);
+      break;
+    default:
+      VTUHLD(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref + c - 1, slot(g.ustate, g.ld, c), slot(g.uderiv, g.ld, c));
+  }
+}
 
 bool call_user_area(Block<Real>& b, Args<Real>& g) {
   void* u[48];
-  const UserHead h = user_head(b, g);
-  for (int i = 0; i < 20; ++i) u[i] = h.p[i];
-  u[20] = &b.kind, u[21] = &b.ia;
-  user_geometry(b, u + 22);
-  VTUARE(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref[0], slot(g.ustate, g.ld, 1), slot(g.uderiv, g.ld, 1), g.flag,
-         g.work);
+  user_list_area(b, g, g.x, g.y, u);
+  run_user(kUserArea, b, g, u, 1);
   return true;
 }
 bool call_user_mtc(Block<Real>& b, Args<Real>& g, bool vapour, Real& k, Real& n) {
   void* u[51];
-  const UserHead h = user_head(b, g);
-  for (int i = 0; i < 20; ++i) u[i] = h.p[i];
   Int phase = vapour ? 1 : 0;
-  u[20] = &k, u[21] = &n, u[22] = &b.kind, u[23] = &b.mt;
-  user_geometry(b, u + 24);
-  u[50] = &phase;
   const int c = vapour ? 4 : 2;
-  VTUMTC(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref[c - 1], slot(g.ustate, g.ld, c), slot(g.uderiv, g.ld, c), g.flag,
-         g.work);
+  n = b.uexp[c - 1];
+  user_list_mtc(b, g, g.x, g.y, k, n, phase, u);
+  run_user(kUserMass, b, g, u, c);
+  b.uexp[c - 1] = n;
   return true;
 }
 bool call_user_htc(Block<Real>& b, Args<Real>& g, bool vapour, Real& f, Real& ek, Real& ed) {
+  void* u[30];
   Int phase = vapour ? 1 : 0;
-  void* u[30] = {&g.kstg,
-                 &g.nc,
-                 g.idx,
-                 g.optset,
-                 &g.diag,
-                 g.x,
-                 &b.L,
-                 g.y,
-                 &b.V,
-                 &g.p,
-                 &g.tl,
-                 &g.tv,
-                 vapour ? &b.MV : &b.ML,
-                 vapour ? &b.viscv : &b.viscl,
-                 vapour ? &b.cv : &b.cl,
-                 vapour ? &b.cpv : &b.cpl,
-                 vapour ? &b.condv : &b.condl,
-                 &f,
-                 &ek,
-                 &ed,
-                 &b.kind,
-                 &b.ht,
-                 &b.diam,
-                 &b.imiss,
-                 &b.ptype,
-                 &b.pcode4,
-                 &b.pcode3,
-                 &b.pcode2,
-                 &b.g2,
-                 &phase};
   const int c = vapour ? 5 : 3;
-  VTUHTC(u, g.intv, g.realv, g.nprop, g.uref[c - 1], slot(g.ustate, g.ld, c), slot(g.uderiv, g.ld, c), g.flag, g.work);
+  ek = b.uexp[c - 1], ed = b.uexp[c + 5];
+  user_list_htc(b, g, g.x, g.y, vapour, f, ek, ed, phase, u);
+  run_user(kUserHeat, b, g, u, c);
+  b.uexp[c - 1] = ek, b.uexp[c + 5] = ed;
   return true;
 }
 bool call_user_hold(Block<Real>& b, Args<Real>& g) {
-  void* u[43] = {&g.kstg,  &b.L,      &b.V,      &b.ML,     &b.MV,    &b.viscl, &b.cl,   &b.sigma, &b.viscv,
-                 &b.cv,    &b.h1,     &b.h2,     &b.h3,     &b.kind,  &b.hc,    &b.acol, &b.diam,  &b.hseg,
-                 &b.dnom,  &b.pkarea, &b.sigc,   &b.x3,     b.pkdata, &b.eps,   &b.pl,   &b.pv,    &b.imiss,
-                 &b.ptype, &b.pcode4, &b.pcode3, &b.pcode2, &b.hweir, &b.g5,    &b.aact, &b.g6,    &b.npass,
-                 &b.wlen,  &b.g4,     &b.g1,     &b.fhole,  &b.g2,    &b.g3,    &b.pitch};
-  VTUHLD(u, g.intv, g.realv, g.nprop, b.dgiven, g.uref + 5, slot(g.ustate, g.ld, 6), slot(g.uderiv, g.ld, 6));
+  void* u[43];
+  u[0] = &g.kstg;
+  user_list_hold(b, u);
+  run_user(kUserHoldup, b, g, u, 6);
   return true;
 }
-bool call_user_area(Block<Dual>& b, Args<Dual>&) { return no_user_twin(b.ia, "AREA", b.a); }
-bool call_user_mtc(Block<Dual>& b, Args<Dual>&, bool, Dual& k, Real&) { return no_user_twin(b.mt, "MASS-TRANSFER", k); }
-bool call_user_htc(Block<Dual>& b, Args<Dual>&, bool, Dual& f, Real&, Real&) {
-  return no_user_twin(b.ht, "HEAT-TRANSFER", f);
+
+// The twin of a user correlation: the plain interface on the values of the dual list `du`, which
+// gives the values and, in the first-order modes, the reference; the derivatives are those of the
+// first-order model, its difference quotients times the derivatives of its variables.
+void twin_user(int kind, Block<Dual>& b, Args<Dual>& g, void* const* du, int nuser, int c) {
+  const Int sect = b.kind;
+  const std::vector<UserModelEntry> model = user_model(kind, sect, kind == kUserHoldup ? 0 : g.nc);
+  constexpr int kOuts[4][3] = {{21, 0, 0}, {18, 0, 0}, {20, 0, 0}, {11, 12, 13}};
+  void* ru[51];
+  Real vals[51];
+  std::copy(du, du + nuser, ru);
+  const auto to_value = [&](int pos) {
+    vals[pos - 1] = static_cast<Dual*>(du[pos - 1])->v;
+    ru[pos - 1] = &vals[pos - 1];
+  };
+  for (const UserModelEntry& e : model)
+    if (e.fraction == 0) to_value(e.arg);
+  for (int q = 0; q < 3 && kOuts[kind][q] != 0; ++q) to_value(kOuts[kind][q]);
+  Block<Real> unused_block;  // the plain interface reads only the arguments handed to it
+  Args<Real> pg{};
+  pg.intv = g.intv, pg.realv = g.realv, pg.nprop = g.nprop, pg.uref = g.uref, pg.ustate = g.ustate;
+  pg.uderiv = g.uderiv, pg.ld = g.ld, pg.flag = g.flag, pg.work = g.work;
+  unused_block.dgiven = b.dgiven;
+  run_user(kind, unused_block, pg, ru, c);
+  const TwinArgs& t = *twin_args;
+  const Real* deriv = slot(g.uderiv, g.ld, c);
+  const size_t m = model.size();
+  const int live = ad::live_dirs();
+  for (int q = 0; q < 3 && kOuts[kind][q] != 0; ++q) {
+    Dual out(vals[kOuts[kind][q] - 1]);
+    if (g.nprop >= 2 && !std::isnan(out.v)) {
+      for (size_t e = 0; e < m; ++e) {
+        const UserModelEntry& me = model[e];
+        const Real w = deriv[size_t(q) * m + e];
+        if (w == 0.0) continue;
+        const Real* gv = me.fraction == 1   ? t.g_x + me.index * t.ldx
+                         : me.fraction == 2 ? t.g_y + me.index * t.ldy
+                                            : static_cast<Dual*>(du[me.arg - 1])->d;
+        for (int k = 0; k < live; ++k) out.d[k] += w * gv[k];
+      }
+    }
+    *static_cast<Dual*>(du[kOuts[kind][q] - 1]) = out;
+  }
 }
-bool call_user_hold(Block<Dual>& b, Args<Dual>&) {
-  b.h2 = b.h3 = Dual(kNaN);
-  return no_user_twin(b.hc, "HOLDUP", b.h1);
+
+bool call_user_area(Block<Dual>& b, Args<Dual>& g) {
+  void* u[48];
+  user_list_area(b, g, g.x, g.y, u);
+  twin_user(kUserArea, b, g, u, 48, 1);
+  return true;
+}
+bool call_user_mtc(Block<Dual>& b, Args<Dual>& g, bool vapour, Dual& k, Real& n) {
+  void* u[51];
+  Int phase = vapour ? 1 : 0;
+  const int c = vapour ? 4 : 2;
+  n = b.uexp[c - 1];
+  user_list_mtc(b, g, g.x, g.y, k, n, phase, u);
+  twin_user(kUserMass, b, g, u, 51, c);
+  b.uexp[c - 1] = n;
+  return true;
+}
+bool call_user_htc(Block<Dual>& b, Args<Dual>& g, bool vapour, Dual& f, Real& ek, Real& ed) {
+  void* u[30];
+  Int phase = vapour ? 1 : 0;
+  const int c = vapour ? 5 : 3;
+  ek = b.uexp[c - 1], ed = b.uexp[c + 5];
+  user_list_htc(b, g, g.x, g.y, vapour, f, ek, ed, phase, u);
+  twin_user(kUserHeat, b, g, u, 30, c);
+  b.uexp[c - 1] = ek, b.uexp[c + 5] = ed;
+  return true;
+}
+bool call_user_hold(Block<Dual>& b, Args<Dual>& g) {
+  void* u[43];
+  u[0] = &g.kstg;
+  user_list_hold(b, u);
+  twin_user(kUserHoldup, b, g, u, 43, 6);
+  return true;
 }
 
 // ---- The algorithm --------------------------------------------------------------------------------

@@ -313,8 +313,12 @@ void Residuals::correlations(Int j) {
   // The hold-ups come in the basis of the reactions' given hold-ups, which the rate constants expect.
   Int basisl = vt::holdup_basis(A.iw(KDXR_RDREAC.i(23), j, 1)), basisv = vt::holdup_basis(A.iw(KDXR_RDREAC.i(20), j, 1));
   Int ld = 2 * nc_ + 25, diag = 0, o = 0, wantl = c_.hl ? c_.kl : 0, wantv = c_.hv ? c_.kv : 0;
-  std::vector<Real> uref(size_t(ld) * 8, 0.0), ust(size_t(6 * 31), 0.0), uder(size_t(6 * 31), 0.0),
+  // Six user-correlation reference slots of ld words; the holdup slot's 3 x 15 derivatives need
+  // up to three slots' length.
+  std::vector<Real> uref(size_t(ld) * 8, 0.0), ust(size_t(ld) * 8, 0.0), uder(size_t(ld) * 8, 0.0),
       work(size_t(std::max<Int>(nc_, 1)) * 20, 0.0);
+  // A fresh reference at this state: the first strip builds it, later strips reuse it.
+  for (int k = 0; k < 6; ++k) uder[size_t(k * ld)] = DMS_RGLOB.r(dmsw::RMISS);
   std::vector<Int> optset(A.kopset(j), A.kopset(j) + 6);
   Real& holdl = hold_l_;
   Real& holdv = hold_v_;

@@ -1,7 +1,7 @@
 // The stage correlation dispatcher and the section parameter routines it calls: the packing
 // data and tray layout against their published values and geometry, the dispatcher's flows,
-// compositions, overrides, property updates and holdup bases, user codes as failures, and the
-// twin against central differences of the dispatcher.
+// compositions, overrides, property updates and holdup bases, user routines and their first-order
+// models, and the twins against central differences of the dispatcher.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -247,8 +247,8 @@ struct StageCall {
   std::array<std::array<Real, kNc + 2>, 9> dprop{};
   std::array<Real, kNc + 2> refl{}, refv{};
   Int ld = 2 * kNc + 25, diag = 0, basisl = 1, basisv = 1, o = 0, wantl = 1, wantv = 1;
-  std::vector<Real> uref = std::vector<Real>(8, 0.0), ust = std::vector<Real>(6 * 31, 0.0),
-                    uder = std::vector<Real>(6 * 31, 0.0), work = std::vector<Real>(kNc, 0.0);
+  std::vector<Real> uref = std::vector<Real>(8, 0.0), ust = std::vector<Real>(8 * 31, 0.0),
+                    uder = std::vector<Real>(8 * 31, 0.0), work = std::vector<Real>(kNc, 0.0);
   std::array<Int, 6> optset{};
 
   struct Out {
@@ -620,14 +620,199 @@ TEST_F(StageDispatcher, UserRoutinesOfEveryKind) {
   EXPECT_TRUE(std::isnan(c.plain().kl));
   EXPECT_NE(test::message_text().find("NO TABLE OF USER ROUTINES"), std::string::npos);
   FLSH_DYNLNK.i(1) = table;
+}
+
+// Smooth user routines of the four kinds, for the first-order model: every result moves with
+// the flows, temperatures, pressure, properties and (unless told not to) both compositions.
+struct SmoothUser {
+  int calls[4] = {};
+  bool vapour_blind = false;  // the mass-transfer routine ignores the vapour composition
+  bool fail_perturbed = false;  // the holdup routine leaves its result unset off the base point
+  Real base_flow = 0.0;
+};
+SmoothUser smooth;
+Real smooth_composition(const Real* x, const Real* y) {
+  const Real liq = 1.0 + 0.4 * x[0] - 0.3 * x[1] * x[1];
+  return smooth.vapour_blind ? liq : liq * (1.0 + 0.2 * y[1] + 0.1 * y[0] * (1.0 + y[2]));
+}
+void smooth_user_mtc(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  ++smooth.calls[0];
+  const Int ph = word(a[50]);
+  real(a[20]) = (ph + 1) * std::pow(real(a[ph == 0 ? 6 : 8]), 0.7) * std::pow(real(a[10]) / 300.0, 1.5) *
+                std::pow(real(a[9]) / 1e5, -0.2) * std::pow(real(a[14]) / 3e-4, -0.3) * std::sqrt(real(a[19])) *
+                std::pow(real(a[24]), 0.2) * smooth_composition(&real(a[5]), &real(a[7]));
+  real(a[21]) = 0.5;
+}
+void smooth_user_htc(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  ++smooth.calls[1];
+  real(a[17]) = 7.0 * std::pow(real(a[6]), 0.3) * std::pow(real(a[15]), 0.5) * std::pow(real(a[22]), 0.1) *
+                (1.0 + real(a[5])) * (real(a[11]) / 350.0);
+  real(a[18]) = 1.0, real(a[19]) = 0.5;
+}
+void smooth_user_area(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  ++smooth.calls[2];
+  real(a[19]) = 100.0 * (1.0 + 0.3 * real(a[5])) * std::pow(real(a[6]) / real(a[8]), 0.2) *
+                std::pow(real(a[16]) / 0.02, -0.1);
+}
+void smooth_user_hold(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  ++smooth.calls[3];
+  if (smooth.fail_perturbed && real(a[1]) != smooth.base_flow) return;
+  real(a[10]) = 0.01 * std::sqrt(real(a[1]) / 0.02) * std::pow(real(a[5]) / 3e-4, 0.2);
+  real(a[11]) = 0.02 * std::pow(real(a[2]) / 0.025, 0.3);
+  real(a[12]) = 0.03 * real(a[9]) / 0.1 * std::pow(real(a[16]), 0.1);
+}
+
+// A packed stage whose four correlations are the smooth user routines.
+void install_smooth_routines(StageCall& c) {
+  smooth = SmoothUser{};
+  c.s.il(2406, 1) = 101, c.s.il(2328, 1) = 102, c.s.il(2407, 1) = 100, c.s.il(2408, 1) = 103;
+  Int len = 21, handle = 0, table = 0;
+  DMS_ALLOCI(&len, &handle, &table);
+  FLSH_DYNLNK.i(1) = table;
+  KdxUserRoutine rs[4] = {smooth_user_mtc, smooth_user_htc, smooth_user_area, smooth_user_hold};
+  for (int k = 0; k < 4; ++k) DMS_PLEX[table + 10 + k - 1].i = dms::register_user_routine(rs[k]);
+  for (int b : {1824, 1832, 1840, 1848}) c.s.I(b) = 0, c.s.I(b + 1) = 0, c.s.I(b + 5) = 0, c.s.I(b + 7) = 0;
+  VTUARG(c.s.intv.data());
+}
+// Every reference slot of the call marked missing: the next first-order call builds afresh.
+void forget_references(StageCall& c) {
+  for (int k = 0; k < 6; ++k) c.uder[size_t(k * c.ld)] = DMS_RGLOB.r(1);
+}
+
+// In the first-order modes a user correlation is evaluated once at a reference point, with one
+// difference quotient per variable it depends on; later calls follow the linear model and call
+// nothing. At the reference point the model gives the routine's own values.
+TEST_F(StageDispatcher, UserCorrelationFirstOrderModel) {
+  StageCall c;
+  install_smooth_routines(c);
+  const auto direct = c.plain();
+  ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+  EXPECT_EQ(smooth.calls[0], 2);  // mode 1: one call per side, nothing built
+  EXPECT_EQ(c.uder[0], 0.0);
   c.nprop = 2;
-  std::fill(c.uder.begin(), c.uder.end(), 1.0);  // a reference present: the first-order path
-  EXPECT_TRUE(std::isnan(c.plain().kv));
+  forget_references(c);
+  smooth = SmoothUser{};
+  const auto built = c.plain();
+  ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+  for (int o = 0; o < StageCall::kOutputs; ++o) EXPECT_EQ(built[o], direct[o]) << "output " << o;
+  EXPECT_EQ(built.nl, 0.5);
+  EXPECT_EQ(built.hekl, 1.0);
+  // Per side: the base call, two composition trials, the six mole fractions and the thirteen
+  // other variables without a given diameter (flows, temperatures, pressure, properties, area).
+  EXPECT_EQ(smooth.calls[0], 2 * (1 + 2 + 6 + 13));
+  // The reference state is the stage's state; every perturbed argument was put back.
+  const Real* st = c.ust.data() + c.ld;  // the liquid mass-transfer slot
+  for (int i = 0; i < StageCall::kNc; ++i) {
+    EXPECT_EQ(st[i], c.in[DX1 + i]);
+    EXPECT_EQ(built.x[i], c.in[DX1 + i]);
+  }
+  EXPECT_EQ(st[3], c.in[DTL]);
+  EXPECT_EQ(st[4], c.in[DP]);
+  EXPECT_EQ(st[8], c.in[DTV]);
+  // The difference quotient of the area per unit against the liquid flow (entry 2NC+5) is the
+  // routine's derivative 0.2 a / L.
+  const Real* da = c.uder.data();
+  const Real a0 = direct.area / (0.5 * 0.25 * kPi);
+  EXPECT_NEAR(da[10], 0.2 * a0 / c.in[DL], 1e-5 * 0.2 * a0 / c.in[DL]);
+  // No diameter given: the geometry entries stay 0.
+  for (int e = 19; e < 22; ++e) EXPECT_EQ(c.uder[size_t(c.ld + e)], 0.0) << e;
+  // With the reference present: no call; a move of the liquid flow by d moves the area by
+  // exactly its quotient times d, and the first-order value lies within the curvature of the
+  // routine's own.
+  smooth = SmoothUser{};
+  auto moved = c.in;
+  const Real d = 0.001;
+  moved[DL] += d;
+  const auto model = c.plain(moved);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(smooth.calls[k], 0) << k;
+  EXPECT_NEAR(model.area / (0.5 * 0.25 * kPi), a0 + da[10] * d, 1e-12 * a0);
+  EXPECT_EQ(model.nl, 0.5);  // the exponents stay as the base call gave them
+  EXPECT_EQ(model.hedv, 0.5);
   c.nprop = 1;
-  std::array<std::array<Real, NDIR>, StageCall::kOutputs> g{};
-  std::array<std::array<Real, NDIR>, StageCall::kNc> gx{}, gy{};
-  EXPECT_TRUE(std::isnan(c.twin(NDIR, g, gx, gy).kl));
-  EXPECT_NE(test::message_text().find("NO DERIVATIVE FORM"), std::string::npos);
+  const auto truth = c.plain(moved);
+  // The area goes as L^0.2: the model's error is the second-order term 0.08 (d/L)^2 a.
+  EXPECT_NEAR(model.area, truth.area, 1.2 * 0.08 * (d / c.in[DL]) * (d / c.in[DL]) * direct.area);
+  EXPECT_GT(std::fabs(model.area - truth.area), 0.8 * 0.08 * (d / c.in[DL]) * (d / c.in[DL]) * direct.area);
+  // A routine that ignores the vapour composition shows it in the trial: no vapour quotients.
+  c.nprop = 2;
+  forget_references(c);
+  smooth = SmoothUser{};
+  smooth.vapour_blind = true;
+  c.plain();
+  EXPECT_EQ(smooth.calls[0], 2 * (1 + 2 + 3 + 13));
+  for (int i = 0; i < StageCall::kNc; ++i) EXPECT_EQ(c.uder[size_t(c.ld + 5 + i)], 0.0) << i;
+  // A component absent from the liquid has no liquid quotient but keeps its vapour one; a zero
+  // mole fraction is stepped by the floor.
+  StageCall f;
+  install_smooth_routines(f);
+  f.flag = {1, 0, 0};
+  f.in[DX2] = 0.6, f.in[DX3] = 0.4, f.in[DY3] = 0.0;
+  f.nprop = 2;
+  forget_references(f);
+  f.plain();
+  ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+  const Real* dk = f.uder.data() + f.ld;
+  EXPECT_EQ(dk[0], 0.0);
+  EXPECT_NE(dk[5], 0.0);  // vapour mole fraction of component 1
+  EXPECT_NE(dk[7], 0.0);  // component 3's vapour fraction of 0, stepped by the floor
+  // The holdup's three results share one state; a routine that gives nothing at a perturbed
+  // point fails the stage and leaves no reference behind.
+  // Holdup quotients, one column of 12 per result: HL rises with the liquid flow (entry 2), the
+  // first vapour term does not see it.
+  EXPECT_GT(f.uder[size_t(5 * f.ld) + 1], 0.0);
+  EXPECT_EQ(f.uder[size_t(5 * f.ld) + 12 + 1], 0.0);
+  EXPECT_GT(f.uder[size_t(5 * f.ld) + 12 + 0], 0.0);
+  forget_references(f);
+  UU_KDXRC1.i(5) = 4;  // the block's messages printed
+  smooth.fail_perturbed = true;
+  smooth.base_flow = f.in[DL];
+  const auto bad = f.plain();
+  EXPECT_TRUE(std::isnan(bad.holdl));
+  EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
+  EXPECT_EQ(f.uder[size_t(5 * f.ld)], DMS_RGLOB.r(1));
+  EXPECT_NE(test::message_text().find("PERTURBED"), std::string::npos);
+}
+
+// The twins of the user correlations are the derivatives of their first-order models, which at
+// the reference point are the routines' own up to the difference quotients' error.
+TEST_F(StageDispatcher, UserCorrelationTwinsMatchCentralDifferences) {
+  for (Int nover : {0, 2}) {
+    SCOPED_TRACE(nover);
+    dms::reset();
+    test::reset_records();
+    StageCall c;
+    install_smooth_routines(c);
+    c.nprop = 3, c.nover = nover;
+    std::array<std::array<Real, NDIR>, StageCall::kOutputs> g{};
+    std::array<std::array<Real, NDIR>, StageCall::kNc> gx{}, gy{};
+    forget_references(c);
+    const auto t = c.twin(NDIR, g, gx, gy);
+    ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+    forget_references(c);
+    const auto p = c.plain();
+    for (int o = 0; o < StageCall::kOutputs; ++o) EXPECT_EQ(t[o], p[o]) << "output " << o;
+    EXPECT_EQ(t.nl, 0.5);
+    EXPECT_EQ(t.hedl, 0.5);
+    for (int d = 0; d < NDIR; ++d) {
+      if ((d == DO1 && nover < 1) || (d == DO2 && nover < 2)) continue;
+      const Real h = 1e-5 * std::max(std::fabs(c.in[d]), 1e-3);
+      auto up = c.in, dn = c.in;
+      up[d] += h, dn[d] -= h;
+      forget_references(c);
+      const auto fu = c.plain(up);
+      forget_references(c);
+      const auto fd = c.plain(dn);
+      for (int o = 0; o < StageCall::kOutputs; ++o) {
+        const Real fdv = (fu[o] - fd[o]) / (2 * h);
+        EXPECT_NEAR(g[o][d], fdv, 2e-5 * (std::fabs(fdv) + std::fabs(p[o]) / std::max(std::fabs(c.in[d]), 1e-3)))
+            << "output " << o << " direction " << d;
+      }
+    }
+  }
 }
 
 TEST_F(StageDispatcher, TwinRefusesMoreThanAHundredDirections) {
