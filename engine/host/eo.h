@@ -9,12 +9,13 @@ namespace kdx::host {
 // solves its column itself.
 struct EoRequests {
   bool names = false, values_out = false, pattern = false, residuals = false, jacobian = false, final_in = false;
+  bool records = false;  // the unknowns' records (kind, type, scale)
   bool modular = false;
 };
 
 // The block reads the mode from INTV word 1111 and the requests from words 1112 to 1120 (into
 // UU_STEXTR words 3 to 11: 4 names, 5 solve first, 6 unknowns out, 7 pattern, 8 residuals,
-// 9 Jacobian, 10 final unknowns in); the engine's solver option goes on with the mode.
+// 9 Jacobian, 10 final unknowns in, 11 records); the engine's solver option goes on with the mode.
 void set_eo_requests(Block& b, const EoRequests& q);
 
 }  // namespace kdx::host

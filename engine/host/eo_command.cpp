@@ -55,24 +55,30 @@ struct Vectors {
   Real* f() const { return real(299); }
   Word* enames() const { return reinterpret_cast<Word*>(real(300)); }
   Int* rows() const { return integer(302); }
+  Int* kinds() const { return integer(305); }
   Int* cols() const { return integer(303); }
   Real* jac() const { return real(304); }
 };
 
 // The system as the block describes it. The first `held` unknowns are the block's inlet streams
 // (feeds and inlet heat streams): the flowsheet fixes them, so the open system holds them at
-// their values with one row each.
+// their values with one row each. So it holds every other unknown the block's records call an
+// input or a given quantity (kind 1 or 3: a section's area factor, a given diameter).
 struct System {
   Int nvar = 0, neqn = 0, nnz = 0, held = 0;
   std::vector<std::string> vnames, enames;
   std::vector<Real> x, lower, upper, f, jac, inlet;
-  std::vector<Int> rows, cols;
+  std::vector<Int> rows, cols, kind;
   bool have_values = false, have_residuals = false;
   // Inlet unknowns the flowsheet leaves free: a feed's flow the column varies to meet a design
   // specification (its row in the block takes the place of the held one); the entry is the
   // feed's place among the inlets plus 1, 0 for a held unknown.
   std::vector<Int> freed;
-  bool is_held(size_t k) const { return k < inlet.size() && !(k < freed.size() && freed[k]); }
+  bool is_held(size_t k) const {
+    if (k >= inlet.size()) return false;
+    if (Int(k) < held) return !(k < freed.size() && freed[k]);
+    return k < kind.size() && (kind[k] == 1 || kind[k] == 3);
+  }
   Int held_count() const {
     Int n = 0;
     for (size_t k = 0; k < inlet.size(); ++k) n += is_held(k);
@@ -122,9 +128,10 @@ Int call_block(Block& b, const Requests& q, System& s) {
     s.x.assign(v.x(), v.x() + s.nvar);
     s.lower.assign(v.lower(), v.lower() + s.nvar);
     s.upper.assign(v.upper(), v.upper() + s.nvar);
-    s.inlet.assign(s.x.begin(), s.x.begin() + std::clamp<Int>(s.held, 0, s.nvar));
+    s.inlet = s.x;
     s.have_values = true;
   }
+  if (q.records && v.kinds()) s.kind.assign(v.kinds(), v.kinds() + s.nvar);
   if (q.pattern && v.rows() && v.cols()) {
     s.rows.assign(v.rows(), v.rows() + s.nnz);
     s.cols.assign(v.cols(), v.cols() + s.nnz);
@@ -172,7 +179,7 @@ Outcome newton(Block& b, System& s) {
     const Int n = s.nvar, held = s.held_count();
     if (s.neqn + held != n) {
       o.why = "the open system is not square: " + std::to_string(n) + " unknowns, " + std::to_string(s.neqn) +
-              " equations and " + std::to_string(held) + " held inlet unknowns";
+              " equations and " + std::to_string(held) + " unknowns the flowsheet holds";
       return o;
     }
     std::vector<Int> rows = s.rows, cols = s.cols;
@@ -197,6 +204,9 @@ Outcome newton(Block& b, System& s) {
     }
     t = std::max(t, 0.0);
     for (Int k = 0; k < n; ++k) s.x[size_t(k)] += t * dx[size_t(k)];
+    // A held unknown keeps its value exactly (the solve's round-off would show as a negative trace).
+    for (size_t k = 0; k < s.inlet.size(); ++k)
+      if (s.is_held(k)) s.x[k] = s.inlet[k];
   }
 }
 
@@ -292,6 +302,7 @@ void set_eo_requests(Block& b, const EoRequests& q) {
   word(8, q.residuals);
   word(9, q.jacobian);
   word(10, q.final_in);
+  word(11, q.records);
   // The form of the open system where the input leaves it open: streams as flow, temperature,
   // pressure, enthalpy, volume and fractions; feeds split by the column, no open feed flashes,
   // no variable bases, no condenser-duty result unknown.
@@ -361,7 +372,7 @@ int eo_command(const std::vector<std::string>& args) {
   if (status < 0) why = block_failure(b, "the column did not converge", status);
   if (why.empty()) {
     Requests first;
-    first.names = first.values_out = first.pattern = true;
+    first.names = first.values_out = first.pattern = first.records = true;
     status = call_block(b, first, s);
     if (status < 0) why = block_failure(b, "the block could not describe its equation system", status);
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
@@ -386,7 +397,7 @@ int eo_command(const std::vector<std::string>& args) {
     std::cout << json_document(b, s, status, why, o, norm, results) << std::flush;
   } else {
     say << "equation-oriented system of block " << b.id << ": " << s.nvar << " unknowns (" << s.held_count()
-        << " of them the inlet streams the flowsheet holds), " << s.neqn << " equations, " << s.nnz
+        << " of them held by the flowsheet: inlet streams and given quantities), " << s.neqn << " equations, " << s.nnz
         << " Jacobian entries\n";
     if (s.have_residuals) say << "open Newton solve: " << o.iterations << " step(s), largest residual " << number(norm) << "\n";
     for (size_t k = 0; k < s.vnames.size(); ++k)

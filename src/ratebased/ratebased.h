@@ -186,6 +186,23 @@ void VTINIT(VtDriverArgs& a);
 void VTF_RD3SLV(VtDriverArgs& a);
 // Results of the manipulated variables after the solve; keeps a failure the solve left.
 void VTF_RD3MAN(VtDriverArgs& a);
+// The engine's requests on the rate-based system (equation-oriented use), answered over the
+// vectors of KDXR_RDWRKE without a Newton step; the results request repairs and keeps the
+// engine's solution (-36 in word 7 of UU_KDXRC1 when a repair is reported).
+void VTF_RD3SLN(VtDriverArgs& a);
+
+// The arrays the equation-oriented specification status reads and marks (its other arguments
+// are not read). Positions run 1..m.
+struct FinhArrays {
+  IVec feedcount, feedflag;      // manipulated-feed counts by position, flags by feed (cleared)
+  IVec dstype, dsstat, dsact;    // design specifications: type, status (written), active flag
+  IVec lflag;                    // liquid-present flags
+  IVec lptr, ldest, vptr, vdest; // draw pointers (m + 1) and destinations
+  IVec duty, log95, log96;       // duty flags and the two per-position logical arrays
+  IVec parec;                    // integer pumparound records
+};
+// VTFINH: the specification status when the engine solves the system. No status.
+void VTFINH(const FinhArrays& a);
 
 // The arrays the manipulated-variable results read and write, in the order of their argument
 // list (arrays not read are left out). Positions run 1..np (stages, decanters, pumparounds).
@@ -224,8 +241,12 @@ struct ManArrays {
 // each position passes on, the copies the results and the next run read (`unsolvable`: the
 // system could not be set up, so no component production is formed and the state says so).
 void vtslv_results(VtDriverArgs& d, bool unsolvable);
-// The warnings of the correlation resets the last residual evaluation made (VT_CORERR).
-void vtslv_reset_warnings();
+// The state section kept with the block: whether the profiles the solve leaves are a start the
+// next run may reuse (only those of a solve that converged are).
+void vtslv_keep_state(IVec intv, bool reusable);
+// The warnings of the correlation resets the last residual evaluation made (VT_CORERR); `eo`:
+// as the equation-oriented pass reports them.
+void vtslv_reset_warnings(bool eo = false);
 // Clears the reset words an evaluation counts into (1-24 and the transfer-unit floor), so that
 // what is reported and marked is the last evaluation's alone.
 void vtslv_clear_resets();

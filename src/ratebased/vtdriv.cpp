@@ -1,7 +1,8 @@
 // VTDRIV: the rate-based pass of a calculation run, entered after the equilibrium algorithm has
 // converged the column: solve mode, initialisation from the equilibrium solution, specification
 // status, Newton solve, results of the manipulated variables and of the bottom position, and the
-// heat losses added back into the duties.
+// heat losses added back into the duties. VTFINL: the same preparation from the stored rate-based
+// profiles when the engine solves the column itself, its requests answered in place of the solve.
 //
 // In:     the run driver's 45 arguments (ratebased.h); the counts of TPSR_RD3X1 and TPSR_RDR3X1,
 //         the offsets of KDXR_RDINDX, KDXR_RDWORK, KDXR_RDIBAS, KDXR_RDREAC, UU_KDXC15, KDXR_RDHTLS.
@@ -9,7 +10,8 @@
 // Status: word 7 of UU_KDXRC1: the solve's (-46 the system cannot be set up, -47 not converged),
 //         or the initialisation's failure, in which case nothing that needs the initialised
 //         profiles runs (no solve, no results written from unset profiles, no duties changed).
-// Kept:   none; word 9 of UU_KDXRC1 and word 16 of KDXR_RDREA9 get their entry values back.
+//         VTFINL: the request service's (-36 a repaired solution).
+// Kept:   none; word 9 of UU_KDXRC1 and word 16 of KDXR_RDREA9 (VTDRIV) get their entry values back.
 #include "engine/dms/dms.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -80,7 +82,54 @@ void duties_and_sections(const VtArrays& a, const Sizes& s, Real* q) {
   else VTCSF2();
 }
 
+// Step 6 of the equation-oriented pass: the specification status as the engine holds it.
+void engine_status(const VtArrays& a, const Sizes& s) {
+  const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
+  FinhArrays f;
+  f.feedcount = a.iwk(KDXR_RDREAC.i(31), s.m), f.feedflag = a.iwk(KDXR_RDREAC.i(32), s.nfeed);
+  f.dstype = a.in(ix(1), s.nspec), f.dsstat = a.in(ix(55), s.nspec), f.dsact = a.in(ix(109), s.nspec);
+  f.lflag = a.in(VT_VTIDX1.i(38), s.m);
+  f.lptr = a.iwk(KDXR_RDWORK.i(39), s.m + 1), f.ldest = a.iwk(KDXR_RDWORK.i(40), routed_count(f.lptr));
+  f.vptr = a.iwk(KDXR_RDWORK.i(47), s.m + 1), f.vdest = a.iwk(KDXR_RDWORK.i(48), routed_count(f.vptr));
+  f.duty = a.in(ix(48), s.m), f.log95 = a.iwk(KDXR_RDWORK.i(95), s.m), f.log96 = a.iwk(KDXR_RDWORK.i(96), s.m);
+  f.parec = a.in(ix(90), s.nrec * TPSR_RDR3X1.i(4));
+  VTFINH(f);
+}
+
 }  // namespace
+
+void VTFINL(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vflow, Real* lflow, Real* y, Real* x,
+            Real* wudl16, Real*, Real* q, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*,
+            Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv,
+            Real* realv, Word* arg2, Int* blkctl, Word* iplex, Word* rplex, Word* arg4, Word* blockid) {
+  const Sizes s = Sizes::read();
+  VtDriverArgs d{tpsr, &nmati, tl, tv, vflow, lflow, y, x, q, lintv, intv, lrealv, realv, arg2, iplex, rplex,
+                 arg4, blockid, blkctl};
+  const VtArrays a{d};
+  const Int iscratch = UU_KDXRC1.i(uurc1::ISCRATCH);
+  SPLALC(s.nc);
+  // The side-draw flags stay as the solve pass left them: only the solve mode is recomputed.
+  solve_mode(a, s, true);
+  const Int before = UU_KDXRC1.i(uurc1::STATUS);
+  VTINIT(d);
+  // A column the initialisation could not prepare has no system to describe.
+  if (UU_KDXRC1.i(uurc1::STATUS) != before && UU_KDXRC1.i(uurc1::STATUS) < 0) {
+    VTCSF2();
+    UU_KDXRC1.i(uurc1::ISCRATCH) = iscratch;
+    SPLFRE();
+    return;
+  }
+  spec_status(a, s, q, true);
+  engine_status(a, s);
+  VTF_RD3SLN(d);
+  if (UU_STEXTR.on(10)) {
+    VTF_RD3MAN(d);
+    bottom_results(a, s, d, p, wudl16);
+  }
+  duties_and_sections(a, s, q);
+  UU_KDXRC1.i(uurc1::ISCRATCH) = iscratch;
+  SPLFRE();
+}
 
 void VTDRIV(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vflow, Real* lflow, Real* y, Real* x,
             Real* wudl16, Real*, Real* q, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*,

@@ -155,9 +155,7 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
   for (Int e = 1; e <= lkeep.size(); ++e) lkeep(e) = lr.frac(e);
   for (Int e = 1; e <= vkeep.size(); ++e) vkeep(e) = vr.frac(e);
   VTF_VTPRNT.i(15) = VT_VTGPAR.i(20);
-  VTF_VTPRNT.i(16) = unsolvable ? 1 : 2;
-  const IVec state = at.in(VT_VTIDX1.i(82), 16);
-  for (Int k = 1; k <= state.size(); ++k) state(k) = VTF_VTPRNT.i(k);
+  vtslv_keep_state(IVec(at.d.intv, at.d.lintv), !unsolvable);
 }
 
 Routing routing(const VtArrays& at, Int ns, int ptr, int to, int frac) {
@@ -241,14 +239,23 @@ void vtslv_results(VtDriverArgs& d, bool unsolvable) {
   copies(n, at, x, lr, vr, unsolvable);
 }
 
+void vtslv_keep_state(IVec intv, bool reusable) {
+  VTF_VTPRNT.i(16) = reusable ? 2 : 1;
+  const Int at = VT_VTIDX1.i(82);
+  if (at >= 1 && at + 15 <= intv.size())
+    for (Int k = 1; k <= 16; ++k) intv(at + k - 1) = VTF_VTPRNT.i(k);
+}
+
 void vtslv_clear_resets() {
   for (int w = 1; w <= 24; ++w) VT_CORERR.i(w) = 0;
   VT_CORERR.i(corerr::TU_FLOOR) = 0;
 }
 
-void vtslv_reset_warnings() {
+void vtslv_reset_warnings(bool eo) {
   for (const ResetText& r : kResets) {
     if (VT_CORERR.i(r.word) >= 0) continue;
+    // The equation-oriented pass numbers the two negative-property warnings as its own.
+    const Int number = eo && r.word >= 25 && r.word <= 26 ? r.number - 200 : r.number;
     std::vector<std::string> lines;
     if (r.word <= 7) lines.push_back(kIndent + "VARIABLE RESET ENCOUNTERED IN LIQUID MASS TRANSFER CORRELATION");
     else if (r.word <= 12) lines.push_back(kIndent + "VARIABLE RESET ENCOUNTERED IN VAPOR MASS TRANSFER CORRELATION");
@@ -256,7 +263,7 @@ void vtslv_reset_warnings() {
     else if (r.word == corerr::TU_FLOOR)
       lines.push_back(kIndent + "VARIABLE RESET ENCOUNTERED IN TRAY MASS TRANSFER CORRELATION");
     for (const char* t : r.lines) lines.push_back(kIndent + t);
-    message(name8("VTRD3SLV"), 2, r.number, block_level(), lines);
+    message(name8(eo ? "RD3SLN" : "VTRD3SLV"), 2, number, block_level(), lines);
   }
 }
 

@@ -68,6 +68,10 @@ struct EoSolveColumn {
   bool df = false;
   // Streams as component flows (INTV 1304 = 0) rather than flow and fractions.
   bool flow_form = false;
+  // Only the entries that tie the streams to the column are checked: every entry in a stream
+  // unknown's column, and every entry of an outlet row (a long column's every column would cost
+  // a block call each way).
+  bool streams_only = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -111,6 +115,9 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
 std::string eo_solve_copy(const EoSolveColumn& c, bool tight) {
   toml::table t = eo_solve_input(c);
   if (tight) t["COLUMN"].as_table()->insert_or_assign("TOL-OL", c.tight);
+  // A rate-based column's own solve has its own tolerance.
+  if (tight && t["COLUMN"]["CALC-MODE"].value_or(std::string()) == "RIG-RATE")
+    t["COLUMN"].as_table()->insert_or_assign("RB-TOL", c.tight);
   const char* dir = std::getenv("TEST_TMPDIR");
   const fs::path out = fs::path(dir ? dir : "/tmp") / (std::string(tight ? "eo-tight-" : "eo-") + c.label + ".toml");
   std::ofstream(out) << t;
@@ -209,6 +216,18 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   EXPECT_TRUE(a["passed"].b);
   for (const char* e : {"dew_point", "bubble_point", "component_balance", "energy_balance", "component_equilibrium"})
     EXPECT_LT(std::fabs(a[e]["error"].n()), audit_limit) << e;
+  // A rate-based column: its interfaces in equilibrium, and its film rates as the run has them.
+  if (a.obj.count("interface_equilibrium")) {
+    EXPECT_LT(std::fabs(a["interface_equilibrium"]["error"].n()), 1e-9);
+    for (size_t j = 0; j < res["stages"].arr.size(); ++j) {
+      const kdx::test::Json &e = res["stages"].arr[j], &c = run["stages"].arr[j];
+      if (!e.obj.count("rate_based")) continue;
+      for (const auto& [comp, n] : e["rate_based"]["transfer"].obj)
+        EXPECT_NEAR(n.n(), c["rate_based"]["transfer"][comp].n(), 1e-9 + 1e-5 * std::fabs(n.n()))
+            << "stage " << j + 1 << " " << comp;
+      EXPECT_NEAR(e["rate_based"]["T_interface"].n(), c["rate_based"]["T_interface"].n(), 1e-6) << "stage " << j + 1;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
@@ -242,7 +261,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          false, true, 0, 1e-9, 1e-4, true, -1.0, "140 C"},
                                            EoSolveColumn{"OpenFeedsAtTwoPressures",
                                                          "examples/benzene-toluene-packing-rating.toml", true, false, 0,
-                                                         1e-8, 1e-4, true, 0.3}),
+                                                         1e-8, 1e-4, true, 0.3},
+                                           // Packed rate-based columns: streams, films and interfaces.
+                                           EoSolveColumn{"RateBasedBenzeneToluene",
+                                                         "examples/benzene-toluene-rate-based.toml"},
+                                           EoSolveColumn{"RateBasedAbsorber", "examples/absorber-rate-based.toml"}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
@@ -255,6 +278,14 @@ Real* eo_solve_real(kdx::test::HostRun& r, int word) {
 Int* eo_solve_int(kdx::test::HostRun& r, int word) {
   const Int at = r.b.wkoffv[size_t(word - 1)];
   return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i : nullptr;
+}
+
+// The name of unknown (word 298) or equation (word 300) k: eight words of packed text.
+std::string eo_solve_name(kdx::test::HostRun& r, int word, Int k) {
+  const char* c = reinterpret_cast<const char*>(eo_solve_real(r, word) + 8 * (k - 1));
+  std::string s(c, c + 64);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
 }
 
 // Residuals of the open system's block rows at x.
@@ -327,8 +358,22 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   // Unknowns that vanish (the vapour a total condenser does not make, held at its floor) are left
   // out: a difference step on them crosses zero flow, where the rows have no derivative.
   Int checked = 0, vanishing = 0;
+  const bool only = GetParam().streams_only;
+  std::vector<std::string> names, rows_named;
+  if (only) {
+    for (Int k = 1; k <= nvar; ++k) names.push_back(eo_solve_name(r, 298, k));
+    for (Int k = 1; k <= neqn; ++k) rows_named.push_back(eo_solve_name(r, 300, k));
+  }
+  const auto stream = [&](Int c) { return names[size_t(c - 1)].find(".STR.") != std::string::npos; };
+  const auto outlet = [&](Int i) { return rows_named[size_t(i - 1)].find(".STREQN") != std::string::npos; };
+  const auto kept = [&](Int c) {
+    if (!only || stream(c)) return true;
+    for (Int e : by_col[size_t(c - 1)])
+      if (outlet(rows[size_t(e)])) return true;
+    return false;
+  };
   for (Int c = 1; c <= nvar; ++c) {
-    if (by_col[size_t(c - 1)].empty()) continue;
+    if (by_col[size_t(c - 1)].empty() || !kept(c)) continue;
     if (std::fabs(x[size_t(c - 1)]) < 1e-8) {
       vanishing += Int(by_col[size_t(c - 1)].size());
       continue;
@@ -339,12 +384,17 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     const std::vector<Real> fu = eo_solve_residuals(r, up, neqn), fd = eo_solve_residuals(r, down, neqn);
     for (Int e : by_col[size_t(c - 1)]) {
       const Int i = rows[size_t(e)];
+      if (only && !stream(c) && !outlet(i)) continue;
       const Real fdv = (fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), a = jac[size_t(e)];
-      EXPECT_NEAR(a, fdv, 1e-5 + GetParam().jac_rel * std::fabs(fdv)) << "row " << i << " column " << c;
+      EXPECT_NEAR(a, fdv, 1e-5 + GetParam().jac_rel * std::fabs(fdv))
+          << "row " << i << " column " << c << (only ? " " + rows_named[size_t(i - 1)] + " on " + names[size_t(c - 1)] : "");
       ++checked;
     }
   }
-  EXPECT_EQ(checked + vanishing, nnz);
+  if (!only) {
+    EXPECT_EQ(checked + vanishing, nnz);
+  }
+  EXPECT_GT(checked, 0);
   EXPECT_LT(vanishing, nnz / 50);
 }
 
@@ -379,7 +429,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // flows.
                                            EoSolveColumn{"OpenFeedsAndShareAsComponentFlows",
                                                          "examples/benzene-toluene.toml", true, false, 0, 1e-8, 1e-4,
-                                                         true, 0.4, nullptr, true, true}),
+                                                         true, 0.4, nullptr, true, true},
+                                           // The products' rows and the feed's way into its stage (its
+                                           // columns by differences of the split). The reboiler's liquid
+                                           // enthalpy and volume slopes in its fractions, as the
+                                           // rate-based property routines give them, agree to 1e-3.
+                                           EoSolveColumn{.label = "RateBasedBenzeneToluene",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .jac_rel = 1e-3, .streams_only = true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {

@@ -209,6 +209,10 @@ class Residuals : public Sink {
   void pressure_rows(const Item& it);
   void design_rows();
   void design_block();
+  // The block's outlet streams, heat-stream balances, condenser duty and feed pressures tied to
+  // the column (VTOSPC, written once at the first such row; in the Jacobian its values).
+  void outlet_rows();
+  void outlet_block();
   void sump_rows(const Item& it);
   // Reactions: the position's kinetics at the state in force, its extents and their generation,
   // the hold-up and kinetic-extent rows.
@@ -320,6 +324,9 @@ class Residuals : public Sink {
   size_t filmpos_[2] = {0, 0};
   bool filmdone_[2] = {false, false};
   std::vector<Real> dsrows_;  // the design-specification block's rows, written once
+  std::vector<Real> osrows_, osjac_;  // the outlet block's rows and Jacobian values, written once
+  size_t ospos_ = 0, osjpos_ = 0;
+  bool osdone_ = false;
   std::vector<Real> dsjac_;   // and its Jacobian values
   size_t dsjpos_ = 0;
   size_t dspos_ = 0;

@@ -160,9 +160,14 @@ void Residuals::jac_row(const Item& it) {
     buffered_ = &filmrows_[side], bufpos_ = &filmpos_[side];
     return;
   }
-  // Feeds whose flows are unknowns (inlet streams, feed factors) enter rows this build does not
-  // differentiate.
-  if ((sh.inlets || sh.ffvar) && unbuilt.empty()) unbuilt = "RATE-BASED JACOBIAN OF INLET-STREAM AND FEED-FACTOR UNKNOWNS";
+  // Feed factors as unknowns enter rows this build does not differentiate. The inlet streams'
+  // columns are differenced by the dispatcher once this walk has written the rest.
+  if (sh.ffvar && unbuilt.empty()) unbuilt = "RATE-BASED JACOBIAN OF FEED-FACTOR UNKNOWNS";
+  if (it.kind == K::MATOUT || it.kind == K::HSTRBAL || it.kind == K::TCONDEQ || it.kind == K::PRDROPEQ) {
+    if (!osdone_) outlet_block();
+    buffered_ = &osjac_, bufpos_ = &osjpos_;
+    return;
+  }
   switch (it.kind) {
     case K::CMBAL: case K::VFRACDEF: case K::ENERGBL: return jac_equilibrium(it);
     case K::PHSEQBL: case K::SUMX: case K::SUMY: return rb_ ? jac_transfer(it) : jac_equilibrium(it);

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/format.h"
@@ -65,8 +66,7 @@ namespace kdx::vt::rd3res {
 const char* unbuilt_kind(K k) {
   switch (k) {
     case K::ENEUTRAL: return "RATE-BASED ELECTROLYTE FILM ROWS";
-    case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ:
-      return "RATE-BASED OUTLET AND FEED ROWS";
+    case K::FLASHEQ: return "RATE-BASED FEED-FLASH ROWS";
     default: return nullptr;
   }
 }
@@ -730,6 +730,7 @@ void Residuals::eqn(const Item& it) {
     case K::UTILEQ: return utility_row(it);
     case K::PPOINTEQ: case K::PSECEQ: case K::PDECEQ: case K::PUTILEQ: case K::PLINKEQ: return pressure_rows(it);
     case K::DSEQ: case K::VARYEQ: return design_rows();
+    case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: return outlet_rows();
     case K::RVF_LINK: case K::RVF_BAL: return sump_rows(it);
     default:
       if (unbuilt.empty()) unbuilt = "RATE-BASED RESIDUAL ROWS OF THIS KIND";
@@ -1084,6 +1085,19 @@ void Residuals::pressure_rows(const Item& it) {
   }
 }
 
+// A list of the block's areas at an offset, or zeros of the length a block routine reads where the
+// areas lack it.
+struct StandIns {
+  std::vector<std::vector<Int>> ik;
+  std::vector<std::vector<Real>> rk;
+  template <class T>
+  T* at(T* base, Int off, Int n) {
+    if (base && off >= 1) return base + off - 1;
+    if constexpr (std::is_same_v<T, Int>) return ik.emplace_back(size_t(std::max<Int>(n, 1)), 0).data();
+    else return rk.emplace_back(size_t(std::max<Int>(n, 1)), 0.0).data();
+  }
+};
+
 // The design-specification and split-preservation rows: VTDSPC writes the whole block once, at its
 // first row, which the walk's rows then take in order.
 void Residuals::design_rows() {
@@ -1098,18 +1112,9 @@ void Residuals::design_block() {
   const Int m = sh.nseg(), nd = sh.nds;
   // Lists the block's areas may lack (a column without manipulated splits or property
   // specifications) stand in as zeros of the length the block reads.
-  std::vector<std::vector<Int>> ikeep;
-  std::vector<std::vector<Real>> rkeep;
-  const auto ip = [&](Int* base, Int off, Int n) -> Int* {
-    if (base && off >= 1) return base + off - 1;
-    ikeep.emplace_back(size_t(std::max<Int>(n, 1)), 0);
-    return ikeep.back().data();
-  };
-  const auto rp = [&](Real* base, Int off, Int n) -> Real* {
-    if (base && off >= 1) return base + off - 1;
-    rkeep.emplace_back(size_t(std::max<Int>(n, 1)), 0.0);
-    return rkeep.back().data();
-  };
+  StandIns keep;
+  const auto ip = [&](Int* base, Int off, Int n) { return keep.at(base, off, n); };
+  const auto rp = [&](Real* base, Int off, Int n) { return keep.at(base, off, n); };
   Int* IB = a_.intv;
   Int* IW = a_.iwork;
   Real* RB = a_.realv;
@@ -1156,6 +1161,69 @@ void Residuals::design_block() {
          ip(IB, KDXR_RDINDX.i(109), nd));
   dsrows_.resize(size_t(std::min<Int>(r, Int(dsrows_.size()))));
   if (jac_) dsjac_.resize(size_t(std::min<Int>(inz, Int(dsjac_.size()))));
+}
+
+void Residuals::outlet_rows() {
+  if (!osdone_) outlet_block();
+  if (ospos_ < osrows_.size()) return put(osrows_[ospos_++]);
+  if (mismatch.empty()) mismatch = "THE OUTLET-STREAM ROWS";
+  return put(kNaN);
+}
+
+void Residuals::outlet_block() {
+  osdone_ = true;
+  const Int m = sh.nseg(), nt = std::max<Int>(sh.nctot, nc_);
+  // Lists the block's areas may lack stand in as zeros of the length the block reads.
+  StandIns keep;
+  const auto ip = [&](Int* base, Int off, Int n) { return keep.at(base, off, n); };
+  const auto rp = [&](Real* base, Int off, Int n) { return keep.at(base, off, n); };
+  Int* IB = a_.intv;
+  Int* IW = a_.iwork;
+  Real* RW = a_.rwork;
+  const Int nin = std::max<Int>(sh.nin, 1), nout = std::max<Int>(sh.nout, 1), nl = Int(ls.lsddest.size()) + 1,
+            nv = Int(ls.vsddest.size()) + 1;
+  // The stage quantities of the state in force: component flows, enthalpies with their
+  // derivatives (NC + 2 a position), vapour temperatures.
+  std::vector<Real> cl(size_t(nc_ * m), 0.0), cv = cl, tv(size_t(m), 0.0), dhl(size_t((nc_ + 2) * m), 0.0), dhv = dhl;
+  for (Int j = 1; j <= m; ++j) {
+    for (Int i = 1; i <= nc_; ++i)
+      cl[size_t((j - 1) * nc_ + i - 1)] = X(i, j) * Lf(j), cv[size_t((j - 1) * nc_ + i - 1)] = Y(i, j) * Vf(j);
+    tv[size_t(j - 1)] = Tv(j);
+    if (jac_)
+      for (Int k = 0; k < nc_ + 2; ++k)
+        dhl[size_t((j - 1) * (nc_ + 2) + k)] = dhl_[size_t(j)][size_t(k)],
+                                          dhv[size_t((j - 1) * (nc_ + 2) + k)] = dhv_[size_t(j)][size_t(k)];
+  }
+  const BlockIndex bix = VTIXIN(L);
+  std::vector<Real> phil(size_t(nc_), 0.0), phiv = phil, w1(size_t(4 * nc_ * (nc_ + 2) + 64), 0.0), w2 = w1,
+                                              dvol(size_t((nc_ + 2) * m), 0.0);
+  std::vector<Int> single(size_t(nin), 0);
+  osrows_.assign(f_.size() + 1, kNaN);
+  if (jac_) osjac_.assign(aj_.size() + 1, kNaN);
+  Int r = 0, inz = 0, mode = jac_ ? 3 : 0, idum = 0, ldp = 0, ncl = pl_.n(), ncv = pv_.n();
+  Int nc = nc_, nct = sh.nctot;
+  Real ajdum = 0, rel = DU_RDREA4.r(14);
+  VTOSPC(ip(IW, KDXR_RDREAC.i(8), m), x_.size() ? &x_(1) : &ajdum, r, osrows_.data(), inz,
+         jac_ ? osjac_.data() : &ajdum, nc, nct, const_cast<Int*>(A.comps()), cls_.data(), A.kopset(1),
+         ip(IB, VT_VTIDX1.i(38), m), ip(IB, VT_VTIDX1.i(40), m), &idum, &idum, ip(IW, KDXR_RDWORK.i(95), m),
+         ip(IW, KDXR_RDWORK.i(87), nin), single.data(), ip(IW, UU_KDXC15.i(1), nin), ip(IW, UU_KDXC15.i(2), nin),
+         rp(RW, UU_KDXC15.i(3), nin), rp(RW, KDXR_RDWORK.i(4), nin), rp(RW, KDXR_RDWORK.i(5), nt * nin),
+         rp(RW, UU_KDXC15.i(7), nt * nin), rp(RW, UU_KDXC15.i(8), nt * nin), rp(RW, KDXR_RDWRK2.i(60), nin),
+         rp(RW, KDXR_RDWRK2.i(61), nin), rp(RW, KDXR_RDWORK.i(88), nin), rp(RW, UU_KDXC15.i(5), nin),
+         rp(RW, UU_KDXC15.i(6), nin), rp(RW, KDXR_RDWORK.i(89), nin), rp(RW, KDXR_RDWRK2.i(56), nin), phil.data(),
+         phiv.data(), nullptr, nullptr, nullptr, nullptr, rp(RW, KDXR_RDWORK.i(100), nt * nout), rp(RW, KDXR_RDWORK.i(77), nt * nout),
+         rp(RW, KDXR_RDWORK.i(78), nout), &idum, &idum, rp(RW, KDXR_RDWORK.i(81), nout),
+         rp(RW, KDXR_RDWORK.i(82), nout), rp(RW, KDXR_RDWRK2.i(65), nout), rp(RW, KDXR_RDWRK2.i(66), nout),
+         ip(IW, KDXR_RDWORK.i(39), m + 1), ip(IW, KDXR_RDWORK.i(40), nl), rp(RW, KDXR_RDWORK.i(41), nl),
+         ip(IW, KDXR_RDWORK.i(47), m + 1), ip(IW, KDXR_RDWORK.i(48), nv), rp(RW, KDXR_RDWORK.i(49), nv), A.cp(20, 1),
+         A.cp(21, 1), &A.s(5, 1), &A.s(6, 1), cl.data(), cv.data(), hl_.data() + 1, dhl.data(), hv_.data() + 1,
+         dhv.data(), dvol.data(), &A.in(rdindx::P, 1), &A.s(1, 1), tv.data(), ip(IB, VT_VTIDX1.i(39), m),
+         ip(IB, VT_VTIDX1.i(41), m), bix, &A.in(rdindx::Q, 1), rp(RW, KDXR_RDWORK.i(73), std::max<Int>(sh.nqin, 1)),
+         rp(RW, KDXR_RDWORK.i(92), std::max<Int>(sh.nqout, 1)), ip(IW, KDXR_RDWORK.i(93), std::max<Int>(sh.nqin, 1)),
+         ip(IW, KDXR_RDWORK.i(94), std::max<Int>(sh.nqout, 1)), &idum, ncl, pl_.id.data(), pl_.pos.data(), ncv,
+         pv_.id.data(), pv_.pos.data(), w1.data(), w2.data(), ldp, mode, rel, IW, IB);
+  osrows_.resize(size_t(std::clamp<Int>(r, 0, Int(osrows_.size()))));
+  if (jac_) osjac_.resize(size_t(std::clamp<Int>(inz, 0, Int(osjac_.size()))));
 }
 
 // The reversible flow between the two halves of a divided sump: the sump stage's liquid fractions

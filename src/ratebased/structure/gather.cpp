@@ -264,7 +264,18 @@ Lists gather(const Shape& sh, const Areas& a) {
   if (ls.lholdval.empty()) ls.lholdval.assign(size_t(nseg), ls.rmiss);
   if (ls.vholdval.empty()) ls.vholdval.assign(size_t(nseg), ls.rmiss);
   ls.bid = text8(DMS_GLOBAL.data()[26]) + text8(DMS_GLOBAL.data()[27]);
-  if (sh.sv) outlets(a, sh, ls);
+  if (sh.sv) {
+    outlets(a, sh, ls);
+    // The streams' identifiers, two words each, name the stream unknowns as the engine knows them.
+    const auto ids = [&](Int off, Int n) {
+      std::vector<std::string> v;
+      for (Int k = 1; k <= n && off >= 1 && a.iwork; ++k)
+        v.push_back(text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 3)) +
+                    text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 2)));
+      return v;
+    };
+    ls.inid = ids(KDXR_RDWORK.i(83), sh.nin + sh.nqin), ls.outid = ids(KDXR_RDWORK.i(84), sh.nout + sh.nqout);
+  }
   return ls;
 }
 
@@ -449,11 +460,15 @@ Real* ColumnValues::at(const Item& it) const {
     case K::LHLDUPF_SEC: return section(colsec::LHLDF, it.a);
     case K::VHLDUPF_SEC: return section(colsec::VHLDF, it.a);
     case K::HETP_SEC: return section(colsec::HETP, it.a);
+    case K::STRIN: case K::STROUT: case K::HEATIN: case K::HEATOUT: return stream_address(lay_, a_, it);
     default: return nullptr;
   }
 }
 
+bool stream_kind(K k) { return k == K::STRIN || k == K::STROUT || k == K::HEATIN || k == K::HEATOUT; }
+
 bool ColumnValues::get(const Item& it, Real& v) const {
+  if (stream_kind(it.kind)) return stream_get(lay_, a_, it, v);
   const Real* p = at(it);
   if (!p) return false;
   v = *p;
@@ -461,6 +476,7 @@ bool ColumnValues::get(const Item& it, Real& v) const {
 }
 
 bool ColumnValues::set(const Item& it, Real v) {
+  if (stream_kind(it.kind)) return stream_set(lay_, a_, it, v);
   Real* p = at(it);
   if (!p) return false;
   *p = v;

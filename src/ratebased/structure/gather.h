@@ -49,6 +49,19 @@ class ColumnValues : public Values {
   std::map<std::tuple<int, Int, Int, Int>, Int> entry_;
 };
 
+// The block's streams as unknowns (streams.cpp): where a stream unknown lives (null: it is made
+// of others, or the form is not kept), its value and its setting (an inlet's composition and
+// flow follow from its component flows, set first).
+Real* stream_address(const Layout& lay, const Areas& a, const Item& it);
+bool stream_get(const Layout& lay, const Areas& a, const Item& it, Real& v);
+bool stream_set(const Layout& lay, const Areas& a, const Item& it, Real v);
+// The outlet streams and outlet heat duties from the stage profiles, before they are packed;
+// returns the largest outlet flow.
+Real outlet_states(const Layout& lay, const Areas& a);
+// The feeds' split into the parts entering their stages, from the inlet unknowns just unpacked
+// (when the inlets are unknowns and the system does not flash them itself).
+void inlet_split(const Layout& lay, const Areas& a);
+
 // One gathering: what the walking requests of one dispatcher call serve.
 struct Gathered {
   Shape sh;

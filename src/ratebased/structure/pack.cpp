@@ -44,7 +44,8 @@ Packed sound(Packed p) {
 
 // The unknown's form: how a physical value maps to the packed one and back.
 enum class Form { Frac, FracLin, Flow, FeedRatio, Temp, TempFree, Pres, PresDrop, Scaled, Ext, Kin, Flux, HFlux, Fixed01,
-                  Unit, Potential, FldApp, Duty, Ratio, Section, Hold };
+                  Unit, Potential, FldApp, Duty, Ratio, Section, Hold, InFlow, OutFlow, Enthalpy, Heat, StreamT,
+                  StreamV, StreamFrac };
 
 class Packer {
  public:
@@ -87,6 +88,19 @@ class Packer {
       case K::FFAC: return Form::Scaled;
       case K::DUTY: case K::TCOND_HDUTY: return Form::Duty;
       case K::SPEC: return (e.a == 3 || e.a == 5) ? Form::Ratio : (e.a >= 7 ? Form::FeedRatio : Form::Flow);
+      case K::STRIN: case K::STROUT: {
+        const Form flow = e.kind == K::STRIN ? Form::InFlow : Form::OutFlow;
+        if (sh.forma) {
+          static constexpr Form kA[6] = {Form::Fixed01, Form::Fixed01, Form::StreamT, Form::Pres, Form::Enthalpy,
+                                         Form::StreamV};
+          return e.b == 1 ? flow : e.b <= 5 ? kA[e.b] : Form::StreamFrac;
+        }
+        const Int n = sh.nctot;
+        if (e.b == n + 2) return Form::Enthalpy;
+        if (e.b == n + 3) return Form::Pres;
+        return flow;
+      }
+      case K::HEATIN: case K::HEATOUT: return Form::Heat;
       case K::DIAM_SEC: case K::BFLOOD: case K::AREAF_SEC: case K::AREAF2_SEC: case K::HTFAC_SEC: case K::LHLDUPF_SEC:
       case K::VHLDUPF_SEC: case K::KLFAC_SEC: case K::KVFAC_SEC: case K::HETP_SEC: return Form::Section;
       default: return Form::Fixed01;
@@ -95,8 +109,7 @@ class Packer {
   // Whether the form of e is built (quantities whose packing needs more of the column than the
   // walk knows are reported instead of packed with a made-up form).
   static bool built(K k) {
-    return k != K::STRIN && k != K::STROUT && k != K::HEATIN && k != K::HEATOUT && k != K::FLASH &&
-           k != K::UTIL && k != K::DSVAR && k != K::HOLDUP;
+    return k != K::FLASH && k != K::UTIL && k != K::DSVAR && k != K::HOLDUP;
   }
 
   Real floor(bool liquid) const {
@@ -180,7 +193,8 @@ class Packer {
       case Form::Pres: {
         const Real x = v / sc_.P;
         const Real lo = std::max(1.0, std::min(0.01 * v, 100.0)) / sc_.P;
-        p = e.kind == K::PRES || e.kind == K::PRES_AVG ? Packed{x, lo, 1000 * std::fabs(x), 0.1 * x}
+        const bool own = e.kind == K::PRES || e.kind == K::PRES_AVG || e.kind == K::STRIN || e.kind == K::STROUT;
+        p = own ? Packed{x, lo, 1000 * std::fabs(x), 0.1 * x}
                                                         : Packed{x, lo, 1000 * std::max(std::fabs(x), 1.0), 0.1 * x};
         break;
       }
@@ -212,6 +226,35 @@ class Packer {
         break;
       }
       case Form::Section: p = {v, 0.01 * v, 100 * v, 0.25 * v}; break;
+      // Stream unknowns: the inlets' flows may go slightly negative, the outlets' not.
+      case Form::InFlow: {
+        const Real m = sc_.fmax / sc_.F;
+        p = {v / sc_.F, -1.0e-4 * m, 1000 * m, 0.5 * m};
+        break;
+      }
+      case Form::OutFlow: {
+        const Real m = sc_.omax / sc_.F;
+        p = {v / sc_.F, 0, 1000 * m, 0.5 * m};
+        break;
+      }
+      case Form::Enthalpy: {
+        const Real x = v / sc_.H;
+        p = {x, -1000 * std::fabs(x), 1000 * std::fabs(x), 0.1};
+        break;
+      }
+      case Form::Heat: p = {v / Q, -1000, 1000, 0.1}; break;
+      case Form::StreamT: {
+        const Real x = std::min(std::max(v, sc_.tmin), sc_.tmax) * sc_.RT;
+        p = {x, std::max(0.1 * x, sc_.tmin * sc_.RT), std::min(10 * x, sc_.tmax * sc_.RT), 100 * sc_.RT};
+        break;
+      }
+      case Form::StreamV: {
+        const Real x = std::max(v / sc_.MV, 1.0e-6 / sc_.MV);
+        p = e.kind == K::STRIN ? Packed{x, 1.0e-6 / sc_.MV, std::max(1.0e6 * x, 10.0), std::max(100 * x, 1.0)}
+                               : Packed{x, 1.0e-6 / sc_.MV, 1.0e6 * x, 100 * x};
+        break;
+      }
+      case Form::StreamFrac: p = {v, 0, 1, 0.2}; break;
     }
     return sound(p);
   }
@@ -226,7 +269,11 @@ class Packer {
         const int t = liq ? sc_.tl : sc_.tv;
         return t == 0 ? x : t == 1 ? x * x : std::exp(x);
       }
-      case Form::Flow: case Form::Flux: return x * sc_.F;
+      case Form::Flow: case Form::Flux: case Form::InFlow: case Form::OutFlow: return x * sc_.F;
+      case Form::Enthalpy: return x * sc_.H;
+      case Form::Heat: return x * Q;
+      case Form::StreamT: return x / sc_.RT;
+      case Form::StreamV: return x * sc_.MV;
       case Form::Hold: return x * sc_.S[sk];
       case Form::Temp: case Form::TempFree: return x / sc_.RT;
       case Form::HFlux: case Form::Duty: return x * Q;

@@ -72,7 +72,7 @@ Scales Scales::read() {
   // A scale that is 0 or not given would divide by zero: such a scale is 1.
   const auto usable = [&](Real v) { return v > 0 && v < miss ? v : 1.0; };
   s.F = usable(DU_RDREA4.r(3)), s.H = usable(DU_RDREA4.r(4)), s.RT = usable(DU_RDREA4.r(5));
-  s.DT = usable(DU_RDREA4.r(13)), s.P = usable(DU_RDREA4.r(15));
+  s.DT = usable(DU_RDREA4.r(13)), s.P = usable(DU_RDREA4.r(15)), s.MV = usable(DU_RDREA4.r(18));
   s.RR = DU_RDREA4.r(16) > 0 ? DU_RDREA4.r(16) : miss;
   s.BR = DU_RDREA4.r(17) > 0 ? DU_RDREA4.r(17) : miss;
   for (int k = 1; k <= 9; ++k) s.S[k] = usable(VTF_VTSCAL.r(k));

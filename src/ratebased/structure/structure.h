@@ -65,13 +65,14 @@ struct Values {
 };
 // Scales and limits of the packed unknowns.
 struct Scales {
-  Real F = 1, H = 1, RT = 1, DT = 10, P = 1, RR = 1, BR = 1;
+  Real F = 1, H = 1, RT = 1, DT = 10, P = 1, RR = 1, BR = 1, MV = 1;
   Real S[10] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // VTF_VTSCAL words 1..9
   Real tmin = 10, tmax = 5000;
   Real ex = 1000, kx = 1.0e6;                    // extent bounds
   int tl = 0, tv = 0;                            // composition transforms (0, 1, 2)
   bool floor_l = false, floor_v = false;         // VTF_VTPRNT words 11, 12 positive
   Real fmax = 0;                                 // largest inlet flow
+  Real omax = 0;                                 // largest outlet flow (stream unknowns)
   static Scales read();
 };
 // Packing (request 2) and unpacking (request 4). Status 1 with the count message on a count

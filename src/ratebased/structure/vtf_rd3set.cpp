@@ -13,6 +13,10 @@
 //         which no solve issues, fails with its message instead of ending the process.
 // Kept:   the installed column; VTF_VTFWRK word 15 (the scratch top) is raised during residual
 //         and Jacobian requests and always has its entry value again on return.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/sizing/records.h"
@@ -113,6 +117,43 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
   }
 }
 
+// The columns of the inlet streams' unknowns by central differences of the residuals: a feed
+// reaches the balances through its split at the stage, which only a flash of the perturbed feed
+// gives. Every other entry stays the analytic one; the state is put back at x.
+Int inlet_columns(Gathered& g, const Areas& a, Int nvar, Int neqn, Int nnz, Real* x, Real* ajac) {
+  const Layout& lay = *g.lay;
+  const Shape& sh = g.sh;
+  const Int per = sh.forma ? sh.nc + 5 : sh.nctot + 3, first = sh.offs_var + 1, last = sh.offs_var + sh.nin * per;
+  if (!sh.sv || !sh.inlets || sh.nin < 1 || !x || !ajac || nvar < 1 || neqn < 1) return 0;
+  std::vector<Int> rows(size_t(nnz), 0), cols(size_t(nnz), 0);
+  Int st = 0;
+  VTF_RD3SPR(lay, nnz, IVec(rows.data(), nnz), IVec(cols.data(), nnz), neqn, st);
+  if (st != 0) return st;
+  const RVec xv(x, nvar);
+  std::vector<Real> fp(static_cast<size_t>(neqn), 0.0), fm = fp;
+  const auto eval = [&](std::vector<Real>& f) {
+    Int s2 = 0;
+    if (const Int nb = VTF_RD3XTV(lay, g.scales, *g.values, nvar, xv, s2); nb != 0 || s2 != 0) return nb ? nb : s2;
+    inlet_split(lay, a);
+    return VTF_RD3RES(lay, a, neqn, xv, RVec(f.data(), neqn));
+  };
+  for (Int c = first; c <= last; ++c) {
+    const Int k = c - sh.offs_var;
+    if (std::none_of(cols.begin(), cols.end(), [c](Int v) { return v == c; })) continue;
+    const Real x0 = xv(k), h = 1.0e-4 * std::max(std::fabs(x0), 0.01);
+    xv(k) = x0 + h;
+    st = eval(fp);
+    xv(k) = x0 - h;
+    if (st == 0) st = eval(fm);
+    xv(k) = x0;
+    if (st != 0) break;
+    for (Int e = 0; e < nnz; ++e)
+      if (cols[size_t(e)] == c) ajac[e] = (fp[size_t(rows[size_t(e)] - 1)] - fm[size_t(rows[size_t(e)] - 1)]) / (2 * h);
+  }
+  const Int back = eval(fp);
+  return st != 0 ? st : back;
+}
+
 // The column of the block's own arrays, gathered afresh for this call. A ratio scale packing
 // completed is kept in its record, so that unpacking and the next packing use the same one.
 Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
@@ -125,8 +166,12 @@ Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Rea
   }
   Gathered g(a);
   Column col{g.lay.get(), g.values.get(), &g.scales};
+  // The outlet streams are packed as the stage profiles make them.
+  if (code == kPack && g.sh.sv) g.scales.omax = outlet_states(*g.lay, a);
   const Int st =
       column_request(col, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol, a.iwork, rec, &a);
+  if (code == kUnpack && st == 0) inlet_split(*g.lay, a);
+  if (code == kJacobian && st == 0 && !equations) return inlet_columns(g, a, nvar, neqn, nnz, x, rec.ajac);
   if (code == kPack) {
     const Real rmiss = g.ls.rmiss;
     const auto missing = [rmiss](Real s) { return !(s > 0) || s >= rmiss; };
