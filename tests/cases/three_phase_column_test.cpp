@@ -347,7 +347,7 @@ TEST(ThreePhaseKllSets, StagesOfASetSplitByItsRatioAndTheReportListsIt) {
   for (int i = 0; i < 3; ++i) coef.insert(names[i], toml::array{a[i], b[i]});
   toml::table kept{{"ID", 7}, {"BASIS", "MOLE"}, {"COEF", coef}};
   // No methanol: the run drops this set and says so.
-  toml::table short_set{{"ID", 8}, {"BASIS", "MASS"},
+  toml::table short_set{{"ID", 8}, {"BASIS", "MOLE"},
                         {"COEF", toml::table{{"WATER", toml::array{0.5}}, {"1-BUTANOL", toml::array{-3.0}}}}};
   table["COLUMN"].as_table()->insert_or_assign("KLL", toml::array{kept, short_set});
   table["COLUMN"].as_table()->insert_or_assign("KLL-STAGES",
@@ -355,7 +355,9 @@ TEST(ThreePhaseKllSets, StagesOfASetSplitByItsRatioAndTheReportListsIt) {
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-7);
   ASSERT_EQ(r.status, 0) << r.messages;
-  EXPECT_NE(r.messages.find("MASS-KLL MUST BE SPECIFIED FOR ALL COMPONENTS."), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("MOLE-KLL MUST BE SPECIFIED FOR ALL COMPONENTS."), std::string::npos) << r.messages;
+  // One basis for all sets: the input check has nothing to say.
+  EXPECT_EQ(r.messages.find("ZUDL03"), std::string::npos) << r.messages;
   const Int n = r.nstg(), nc = r.b.ncomp;
   for (Int j = 2; j <= n; ++j) {
     const Real t = r.stage(kThreePhaseColumnT, j);
