@@ -13,7 +13,7 @@ using namespace kdx::flash;
 
 namespace {
 
-bool given(Real v) { return std::isfinite(v) && std::fabs(v) < DMS_RGLOB.r(dmsw::RMISS); }
+bool xflash_given(Real v) { return std::isfinite(v) && std::fabs(v) < DMS_RGLOB.r(dmsw::RMISS); }
 
 // Feed-weighted mean ln K at T with the phase compositions held: the base volatility.
 bool base_lnK(const Thermo& t, double T, double P, const Result& r, const std::vector<double>& z, double& out) {
@@ -64,8 +64,8 @@ extern "C" void FLSH_XFLASH(const Int* nc, const Int* idx, const Real* z, Real* 
     s.T = *T;
   } else if (*code == 3) {
     s.kind = Kind::VfP;
-    s.vf = given(*vf) ? *vf : 0.5;
-    if (given(*T) && *T > 0) s.T_estimate = *T;
+    s.vf = xflash_given(*vf) ? *vf : 0.5;
+    if (xflash_given(*T) && *T > 0) s.T_estimate = *T;
   } else {
     return fail(BAD_INPUT);
   }

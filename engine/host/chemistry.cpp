@@ -16,12 +16,12 @@ namespace kdx::host {
 
 namespace {
 
-std::string upper(std::string s) {
+std::string chemistry_upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
-struct Reader {
+struct ChemistryReader {
   const std::vector<std::string>& components;
   const std::vector<std::string>& ions;
   InputError& err;
@@ -32,9 +32,9 @@ struct Reader {
   }
 
   bool known(const std::string& name) const {
-    const std::string u = upper(name);
+    const std::string u = chemistry_upper(name);
     for (const auto& c : components)
-      if (upper(c) == u) return true;
+      if (chemistry_upper(c) == u) return true;
     return std::find(ions.begin(), ions.end(), u) != ions.end();
   }
 
@@ -107,7 +107,7 @@ bool read_chemistry(const toml::table& in, const std::vector<std::string>& compo
   auto* node = in.get("CHEMISTRY");
   if (!node) return true;
   std::vector<std::string> ions;
-  Reader r{components, ions, err};
+  ChemistryReader r{components, ions, err};
   auto* t = node->as_table();
   if (!t) return r.fail("CHEMISTRY", "expected a table");
   if (!r.keys(*t, "CHEMISTRY", {"ID", "IONS", "DISSOCIATE", "SALT", "HENRY"})) return false;
@@ -152,9 +152,10 @@ bool read_chemistry(const toml::table& in, const std::vector<std::string>& compo
     if (!r.keys(*henry[i], path, {"COMP", "LNH"})) return false;
     auto s = henry[i]->get("COMP") ? henry[i]->get("COMP")->value_exact<std::string>() : std::nullopt;
     if (!s) return r.fail(path + ".COMP", "expected a component name");
-    if (std::none_of(components.begin(), components.end(), [&](const std::string& c) { return upper(c) == upper(*s); }))
+    if (std::none_of(components.begin(), components.end(),
+                     [&](const std::string& c) { return chemistry_upper(c) == chemistry_upper(*s); }))
       return r.fail(path + ".COMP", "unknown component \"" + *s + "\" (not in COMPONENTS)");
-    if (!solutes.insert(upper(*s)).second) return r.fail(path + ".COMP", "Henry constant given twice");
+    if (!solutes.insert(chemistry_upper(*s)).second) return r.fail(path + ".COMP", "Henry constant given twice");
     props::Henry h;
     h.component = *s;
     if (!r.four(*henry[i], path, "LNH", h.lnh)) return false;

@@ -28,7 +28,7 @@ const Section kSections[] = {
     {"UNIQUAC", "PAIRS", {"AIJ", "AJI", "BIJ", "BJI"}},
 };
 
-std::string upper(std::string s) {
+std::string parameters_upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -45,7 +45,7 @@ struct Reader {
   // 0-based position of a component named in COMPONENTS, or -1.
   int position(const std::string& name) const {
     for (size_t i = 0; i < components.size(); ++i)
-      if (upper(components[i]) == upper(name)) return static_cast<int>(i);
+      if (parameters_upper(components[i]) == parameters_upper(name)) return static_cast<int>(i);
     return -1;
   }
 
@@ -129,7 +129,7 @@ bool read_parameters(const toml::table& in, const std::vector<std::string>& comp
   auto* all = node->as_table();
   if (!all) return r.fail("PARAMETERS", "expected a table of property methods");
   for (const auto& [k, v] : *all) {
-    const std::string name = upper(std::string(k.str()));
+    const std::string name = parameters_upper(std::string(k.str()));
     const std::string path = "PARAMETERS." + std::string(k.str());
     const Section* s = nullptr;
     for (const auto& c : kSections)
@@ -139,7 +139,7 @@ bool read_parameters(const toml::table& in, const std::vector<std::string>& comp
     if (!t) return r.fail(path, "expected a table");
     props::UserParameters p;
     if (!r.section(*s, *t, path, p)) return false;
-    if (name == upper(method)) out = std::move(p);
+    if (name == parameters_upper(method)) out = std::move(p);
   }
   return true;
 }

@@ -42,7 +42,7 @@ std::string quoted(const std::string& s) {
   return out + "\"";
 }
 
-std::string number(Real v) {
+std::string json_number(Real v) {
   if (!std::isfinite(v) || v >= dms::kRealMissing) return "null";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.17g", v);
@@ -80,7 +80,7 @@ class Writer {
     key(k);
     raw(raw_value);
   }
-  void member(const std::string& k, Real v) { member(k, number(v)); }
+  void member(const std::string& k, Real v) { member(k, json_number(v)); }
   void member_int(const std::string& k, Int v) { member(k, std::to_string(v)); }
   void member_text(const std::string& k, const std::string& v) { member(k, quoted(v)); }
   const std::string& text() const { return s_; }
@@ -189,7 +189,7 @@ class Results {
     const Int points_in_use = given(iv(1561)) ? iv(1561) : 0;
     auto ilist = [&](int w, Int k) { return list(w, k); };
     auto rlist = [&](int w, Int k) { return sec(w, k); };
-    auto value = [&](Real v) { return known(v) ? number(v) : std::string("null"); };
+    auto value = [&](Real v) { return known(v) ? json_number(v) : std::string("null"); };
     static const char* const kObjectives[] = {"QR-QC", "QC", "QR", "MOLE-RR", "MASS-RR", "STDV-RR"};
     w_.key("nq_curves");
     w_.open('[');
@@ -511,7 +511,7 @@ class Results {
     const Int npa = given(iv(22)) && iv(22) > 0 ? iv(22) : 0, nd = given(iv(64)) && iv(64) > 0 ? iv(64) : 0;
     w_.key("pumparounds");
     w_.open('[');
-    for (Int p = 1; p <= npa; ++p) w_.raw(number(result(sec(113, nstg_ + nd + p))));
+    for (Int p = 1; p <= npa; ++p) w_.raw(json_number(result(sec(113, nstg_ + nd + p))));
     w_.close(']');
     w_.close('}');
   }

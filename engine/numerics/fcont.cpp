@@ -32,11 +32,10 @@ namespace {
 
 constexpr Int kUnset = 99999999;  // integer parameter value meaning "not set"
 
-enum class Phase { idle, start, tangent, report_limit, predict, correct_f, correct_j, accepted,
-                   final_f, final_j };
+enum class FcontPhase { idle, start, tangent, report_limit, predict, correct_f, correct_j, accepted, final_f, final_j };
 
 struct Fcont {
-  Phase phase = Phase::idle;
+  FcontPhase phase = FcontPhase::idle;
   Int n = 0, nnz = 0, maxpoint = 1000;
   std::vector<Real> f0, y, t, yp, yk, rk, lo, hi;  // y = (x, lam); rk: residual at yk
   Real h = 0, hmin = 0, hmax = 0, tol = 0, prev_res = 0;
@@ -82,7 +81,7 @@ Int fail_code(LuStatus st) {
 }
 
 Int done(Fcont& s, Int* req, Int code) {
-  s.phase = Phase::idle;
+  s.phase = FcontPhase::idle;
   *req = code;
   g_info_nfun = s.nfun;
   g_info_njac = s.njac;
@@ -90,7 +89,7 @@ Int done(Fcont& s, Int* req, Int code) {
   return code;
 }
 
-Int ask(Fcont& s, Int* req, Phase next, Int code) {
+Int ask(Fcont& s, Int* req, FcontPhase next, Int code) {
   s.phase = next;
   *req = code;
   if (code == -2) ++s.nfun;
@@ -113,7 +112,7 @@ Int predict(Fcont& s, Int* req, Real* x, Real* lam) {
     s.yk[s.n] = 1.0;
     s.final_it = 0;
     put_x(s, x, lam, s.yk);
-    return ask(s, req, Phase::final_f, -2);
+    return ask(s, req, FcontPhase::final_f, -2);
   }
   s.yp.assign(s.n + 1, 0.0);
   for (Int i = 0; i <= s.n; ++i) s.yp[i] = s.y[i] + s.h * s.t[i];
@@ -121,7 +120,7 @@ Int predict(Fcont& s, Int* req, Real* x, Real* lam) {
   s.corr_it = 0;
   s.prev_res = HUGE_VAL;
   put_x(s, x, lam, s.yk);
-  return ask(s, req, Phase::correct_f, -2);
+  return ask(s, req, FcontPhase::correct_f, -2);
 }
 
 Int shrink(Fcont& s, Int* req, Real* x, Real* lam) {
@@ -168,9 +167,9 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
                             const Real* lower, const Real* upper, Real* /*w22*/, Real* /*w23*/, Real* /*r24*/,
                             Real* /*r25*/, Real* /*r26*/, Real* /*r27*/, Real* /*r28*/, Real* /*r29*/,
                             Real* /*r30*/, Int* /*iview*/, const Int* /*worklen*/, Real* /*work*/) {
-  if (*req == -1 || g_fcp->phase == Phase::idle) g_fcp = std::make_unique<Fcont>();
+  if (*req == -1 || g_fcp->phase == FcontPhase::idle) g_fcp = std::make_unique<Fcont>();
   Fcont& s = *g_fcp;
-  if (s.phase == Phase::idle) {
+  if (s.phase == FcontPhase::idle) {
     s.n = *np;
     s.nnz = *nnzp;
     if (s.n < 1 || s.nnz < 1) { done(s, req, 16); *result = *req; return; }
@@ -186,13 +185,13 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
       if (upper && upper[i] >= s.lo[i]) s.hi[i] = upper[i];
     }
     *lam = 0.0;
-    ask(s, req, Phase::start, -2);
+    ask(s, req, FcontPhase::start, -2);
     *result = 0;
     return;
   }
   const Int n = s.n;
   switch (s.phase) {
-    case Phase::start: {
+    case FcontPhase::start: {
       s.f0.assign(f, f + n);
       if (!std::all_of(s.f0.begin(), s.f0.end(), [](Real v) { return std::isfinite(v); })) { done(s, req, 6); break; }
       s.y.assign(x, x + n);
@@ -204,10 +203,10 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
       s.tol = 1e-10 * std::max(1.0, inf_norm(s.f0, n));
       s.t.assign(n + 1, 0.0);
       s.t[n] = 1.0;  // the first tangent is oriented towards increasing lam
-      ask(s, req, Phase::tangent, -3);
+      ask(s, req, FcontPhase::tangent, -3);
       break;
     }
-    case Phase::tangent: {
+    case FcontPhase::tangent: {
       // Tangent: [J F0; t_prev'] z = [0; 1], normalised and oriented along t_prev.
       std::vector<Real> tprev = s.t;
       const LuStatus st = factor(s, jv, true);
@@ -225,12 +224,15 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
       for (Int i = 0; i <= n; ++i) s.t[i] = sign * z[i] / nz;
       const bool turned = s.have_prev_t && (s.t[n] > 0) != (tprev[n] > 0) && s.t[n] != 0 && tprev[n] != 0;
       s.have_prev_t = true;
-      if (turned) { ask(s, req, Phase::report_limit, -5); break; }
+      if (turned) {
+        ask(s, req, FcontPhase::report_limit, -5);
+        break;
+      }
       predict(s, req, x, lam);
       break;
     }
-    case Phase::report_limit: predict(s, req, x, lam); break;
-    case Phase::correct_f: {
+    case FcontPhase::report_limit: predict(s, req, x, lam); break;
+    case FcontPhase::correct_f: {
       // Corrector residual at yk (x as the caller left it).
       for (Int i = 0; i < n; ++i) s.yk[i] = x[i];
       std::vector<Real> r(n);
@@ -249,16 +251,16 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
         // Step length for the next point from the effort this one took.
         if (s.corr_it <= 2) s.h = std::min(2.0 * s.h, s.hmax);
         else if (s.corr_it > 4) s.h *= 0.7;
-        ask(s, req, Phase::accepted, -6);
+        ask(s, req, FcontPhase::accepted, -6);
         break;
       }
       if (s.corr_it >= 8 || (s.corr_it >= 2 && res > 2.0 * s.prev_res)) { shrink(s, req, x, lam); break; }
       s.prev_res = res;
       s.rk = r;
-      ask(s, req, Phase::correct_j, -3);
+      ask(s, req, FcontPhase::correct_j, -3);
       break;
     }
-    case Phase::correct_j: {
+    case FcontPhase::correct_j: {
       // Newton on [H; t'(y - yp)] with the bordered matrix at yk.
       const LuStatus st = factor(s, jv, true);
       if (st != LuStatus::ok) { shrink(s, req, x, lam); break; }
@@ -272,14 +274,14 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
       for (Int i = 0; i <= n; ++i) s.yk[i] += d[i];
       s.corr_it += 1;
       put_x(s, x, lam, s.yk);
-      ask(s, req, Phase::correct_f, -2);
+      ask(s, req, FcontPhase::correct_f, -2);
       break;
     }
-    case Phase::accepted:
+    case FcontPhase::accepted:
       // The accepted point's F was the last evaluated: its Jacobian gives the next tangent.
-      ask(s, req, Phase::tangent, -3);
+      ask(s, req, FcontPhase::tangent, -3);
       break;
-    case Phase::final_f: {
+    case FcontPhase::final_f: {
       for (Int i = 0; i < n; ++i) s.yk[i] = x[i];
       std::vector<Real> r(f, f + n);
       if (!std::all_of(r.begin(), r.end(), [](Real v) { return std::isfinite(v); })) {
@@ -294,10 +296,10 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
       }
       if (s.final_it >= 20) { done(s, req, 2); break; }
       s.rk = r;
-      ask(s, req, Phase::final_j, -3);
+      ask(s, req, FcontPhase::final_j, -3);
       break;
     }
-    case Phase::final_j: {
+    case FcontPhase::final_j: {
       const LuStatus st = factor(s, jv, false);
       if (st != LuStatus::ok) { done(s, req, fail_code(st)); break; }
       std::vector<Real> d(n);
@@ -306,7 +308,7 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
       for (Int i = 0; i < n; ++i) s.yk[i] += d[i];
       s.final_it += 1;
       put_x(s, x, lam, s.yk);
-      ask(s, req, Phase::final_f, -2);
+      ask(s, req, FcontPhase::final_f, -2);
       break;
     }
     default: break;

@@ -50,10 +50,20 @@ struct Args {
   Int* info = nullptr;             // ZMTH_NSOLVE2 information block
 };
 
-enum class Phase { idle, start, jacobian, newton_trial, search_trial, dogleg_trial, reevaluate, back_to_base, watch_back };
+enum class NsolvePhase {
+  idle,
+  start,
+  jacobian,
+  newton_trial,
+  search_trial,
+  dogleg_trial,
+  reevaluate,
+  back_to_base,
+  watch_back
+};
 
 struct Solve {
-  Phase phase = Phase::idle;
+  NsolvePhase phase = NsolvePhase::idle;
   Int n = 0, nnz = 0, it0 = 0;
   bool dense = false;
   std::vector<Real> xb, fb, dx, scale, xbest, sdog, grad, cauchy;
@@ -93,7 +103,7 @@ Real error_of(const Solve& s, const Real* f) {
 }
 
 Int finish(Solve& s, const Args& a, Int code) {
-  s.phase = Phase::idle;
+  s.phase = NsolvePhase::idle;
   *a.request = code;
   if (a.info) {
     a.info[0] = *a.iter - s.it0;
@@ -107,7 +117,7 @@ Int finish(Solve& s, const Args& a, Int code) {
   return code;
 }
 
-Int ask(Solve& s, const Args& a, Phase next, Int code) {
+Int ask(Solve& s, const Args& a, NsolvePhase next, Int code) {
   s.phase = next;
   *a.request = code;
   return code;
@@ -144,13 +154,13 @@ Int start(Solve& s, const Args& a) {
     s.scale_fixed = true;
   }
   for (Int i = 0; i < a.n; ++i) a.x[i] = std::min(std::max(a.x[i], a.lo[i]), a.hi[i] >= a.lo[i] ? a.hi[i] : a.x[i]);
-  return ask(s, a, Phase::start, kResStart);
+  return ask(s, a, NsolvePhase::start, kResStart);
 }
 
 // Step 2: the point whose residuals were just evaluated becomes the base of the next
 // iteration; judge convergence, then ask for the Jacobian there.
 Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
-  s.last_lambda = s.phase == Phase::search_trial ? s.lambda : s.phase == Phase::reevaluate ? 0.0 : 1.0;
+  s.last_lambda = s.phase == NsolvePhase::search_trial ? s.lambda : s.phase == NsolvePhase::reevaluate ? 0.0 : 1.0;
   if (counts_iteration && !s.watch && s.watch_wait > 0) --s.watch_wait;
   s.xprev.swap(s.xb);
   s.fprev.swap(s.fb);
@@ -169,7 +179,7 @@ Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
   if (a.bound_limit > 0 && s.stuck >= a.bound_limit) return finish(s, a, kOnBound);
   const Int maxit = a.maxit > 0 ? a.maxit : 50;
   if (*a.iter - s.it0 >= maxit) return finish(s, a, kIterLimit);
-  return ask(s, a, Phase::jacobian, kJacobian);
+  return ask(s, a, NsolvePhase::jacobian, kJacobian);
 }
 
 // A Jacobian handed back as it was factorised last (a caller that keeps the one it built) is
@@ -260,7 +270,7 @@ Int newton_step(Solve& s, const Args& a) {
     for (Int i = 0; i < a.n; ++i) moved = std::max(moved, std::fabs(a.x[i] - s.xb[i]) / std::max(1.0, std::fabs(s.xb[i])));
     if (moved <= 1e-15) return finish(s, a, kOnBound);
   }
-  return ask(s, a, Phase::newton_trial, kResNewton);
+  return ask(s, a, NsolvePhase::newton_trial, kResNewton);
 }
 
 void remember_best(Solve& s, const Args& a, Real e) {
@@ -333,7 +343,7 @@ Int dogleg_trial(Solve& s, const Args& a) {
   s.pred = f0 - f1;
   s.ndog += 1;
   s.clipped = place(a, s.xb, s.sdog, 1.0);
-  return ask(s, a, Phase::dogleg_trial, kResDogleg);
+  return ask(s, a, NsolvePhase::dogleg_trial, kResDogleg);
 }
 
 // Step 4: no trial was good enough: fall back to the best point seen, if it improved at all.
@@ -341,13 +351,13 @@ Int give_up_or_best(Solve& s, const Args& a) {
   if (!s.xbest.empty() && s.ebest < s.eb) {
     for (Int i = 0; i < a.n; ++i) a.x[i] = s.xbest[i];
     s.clipped = s.best_clipped;
-    return ask(s, a, Phase::reevaluate, kResDogleg);
+    return ask(s, a, NsolvePhase::reevaluate, kResDogleg);
   }
   // Back to the last accepted point, evaluated once more so that the caller's state (which
   // followed the last trial) belongs to the x it is left with.
   for (Int i = 0; i < a.n; ++i) a.x[i] = s.xb[i];
   *a.err = s.eb;
-  return ask(s, a, Phase::back_to_base, kResDogleg);
+  return ask(s, a, NsolvePhase::back_to_base, kResDogleg);
 }
 
 // Step 5: judge a trial point (its residuals just evaluated, x as the caller left it).
@@ -358,7 +368,7 @@ Int judge(Solve& s, const Args& a) {
   // More than five trials would only try steps shorter than about a thirtieth of Newton's, which
   // cost more than a new Jacobian where the step is better: a larger count asks for no more.
   const int limit = static_cast<int>(a.maxtrials > 0 ? std::min<Int>(a.maxtrials, kMaxTrials) : kMaxTrials);
-  if (s.phase == Phase::dogleg_trial) {
+  if (s.phase == NsolvePhase::dogleg_trial) {
     const Real actual = s.eb * s.eb * s.n - e * e * s.n;
     const Real step = norm(s.sdog);
     if (std::isfinite(e) && s.pred > 0 && actual >= 1e-4 * s.pred) {
@@ -383,12 +393,12 @@ Int judge(Solve& s, const Args& a) {
     s.watch_wait = kWatchWait;
     for (Int i = 0; i < a.n; ++i) a.x[i] = s.wx[i];
     s.clipped = false;
-    return ask(s, a, Phase::watch_back, kResDogleg);
+    return ask(s, a, NsolvePhase::watch_back, kResDogleg);
   }
   // Newton or line-search trial: sufficient decrease of the scaled error.
   if (std::isfinite(e) && e <= (1.0 - 1e-4 * s.lambda) * s.eb) return accept_point(s, a, true);
   const Int maxit = a.maxit > 0 ? a.maxit : 50;
-  if (a.mode >= 2 && s.phase == Phase::newton_trial && s.watch_wait == 0 && s.last_lambda <= 0.1 &&
+  if (a.mode >= 2 && s.phase == NsolvePhase::newton_trial && s.watch_wait == 0 && s.last_lambda <= 0.1 &&
       std::isfinite(e) && e <= kWatchRise * s.eb && !s.clipped && *a.iter - s.it0 + kWatchSteps < maxit) {
     // The line search took a small part of the last step and the full step raises the error:
     // curvature far from the root (bilinear balances) rather than a wrong direction, so that the
@@ -424,14 +434,14 @@ Int judge(Solve& s, const Args& a) {
   s.trials += 1;
   s.nsearch += 1;
   s.clipped = place(a, s.xb, s.dx, s.lambda);
-  return ask(s, a, Phase::search_trial, kResSearch);
+  return ask(s, a, NsolvePhase::search_trial, kResSearch);
 }
 
 Int run(const Args& a) {
   Solve& s = *g_solve;
-  if (*a.request == 1 || s.phase == Phase::idle) return start(s, a);
+  if (*a.request == 1 || s.phase == NsolvePhase::idle) return start(s, a);
   switch (s.phase) {
-    case Phase::start:
+    case NsolvePhase::start:
       s.nres += 1;
       if (!finite_vec(a.f, a.n)) {
         *a.err = HUGE_VAL;
@@ -439,29 +449,29 @@ Int run(const Args& a) {
       }
       s.eb = 0;
       return accept_point(s, a, false);
-    case Phase::jacobian: return newton_step(s, a);
-    case Phase::newton_trial:
-    case Phase::search_trial:
-    case Phase::dogleg_trial: return judge(s, a);
-    case Phase::reevaluate:
+    case NsolvePhase::jacobian: return newton_step(s, a);
+    case NsolvePhase::newton_trial:
+    case NsolvePhase::search_trial:
+    case NsolvePhase::dogleg_trial: return judge(s, a);
+    case NsolvePhase::reevaluate:
       s.nres += 1;
       if (!finite_vec(a.f, a.n)) return give_up_or_best(s, a);
       return accept_point(s, a, true);
-    case Phase::watch_back:
+    case NsolvePhase::watch_back:
       // Back at the base the watch left: an ordinary iteration from there, its search untouched.
       s.nres += 1;
       if (!finite_vec(a.f, a.n)) {
         *a.err = HUGE_VAL;
         return finish(s, a, kDiverge);
       }
-      s.phase = Phase::search_trial;
+      s.phase = NsolvePhase::search_trial;
       s.lambda = 0.0;
       return accept_point(s, a, false);
-    case Phase::back_to_base:
+    case NsolvePhase::back_to_base:
       s.nres += 1;
       *a.err = finite_vec(a.f, a.n) ? error_of(s, a.f) : HUGE_VAL;
       return finish(s, a, kDiverge);
-    case Phase::idle: break;
+    case NsolvePhase::idle: break;
   }
   return start(s, a);
 }

@@ -35,7 +35,7 @@ Kept& kept() {
 constexpr int kWidth = 80;
 constexpr int kBannerLines = 2;
 
-void write(const std::string& line) { rt::write(DMS_FLES.i(14), line); }
+void page_write(const std::string& line) { rt::write(DMS_FLES.i(14), line); }
 
 Int& used() { return ZREP_RPT(RPT_LINES_USED).i; }
 
@@ -48,10 +48,10 @@ void new_page() {
   std::string left = " KOLDRAX COLUMN MODEL REPORT";
   std::string right = "PAGE " + fmt::I(page, 5);
   std::string line = left + std::string(std::max<size_t>(1, kWidth - left.size() - right.size()), ' ') + right;
-  write(line);
-  write(" BLOCK: " + (kept().block_id.empty() ? std::string("-") : kept().block_id) +
-        "    REPORT UNITS: " + unit_set_name(units()));
-  write("");
+  page_write(line);
+  page_write(" BLOCK: " + (kept().block_id.empty() ? std::string("-") : kept().block_id) +
+             "    REPORT UNITS: " + unit_set_name(units()));
+  page_write("");
   used() = kHeaderLines;
   ZREP_RPT(RPT_LINES_TOTAL).i += kHeaderLines;
 }
@@ -90,8 +90,8 @@ extern "C" void ZREP_UOSHDR(const Int*, const kdx::Word* blockid) {
   namespace r = kdx::report;
   r::kept().block_id = kdx::rtrim(kdx::unpack_words(blockid, 2));
   r::reserve(r::kBannerLines, false);
-  r::write("");
-  r::write(" BLOCK:  " + r::kept().block_id + "    MODEL: KOLDRAX");
+  r::page_write("");
+  r::page_write(" BLOCK:  " + r::kept().block_id + "    MODEL: KOLDRAX");
 }
 
 extern "C" void ZREP_RPTHDR(const Int* lines, const Int* newpage, const Int*, const Int*) {

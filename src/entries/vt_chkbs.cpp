@@ -25,7 +25,7 @@ bool overlap(Int a1, Int b1, Int a2, Int b2) {
   return VTOVLP(&a1, &b1, &a2, &b2, &no, &lo, &hi);
 }
 
-void report(Int number, Int kind, Int id) {
+void chkbs_report(Int number, Int kind, Int id) {
   const std::string k = kind == 1 ? "PACK-RATE" : "TRAY-RATE";
   const std::string tail = "(\"" + k + "\" SECTION: " + fmt::I(id, 12) + ")";
   if (number < 2000)
@@ -94,8 +94,8 @@ void VT_CHKBS(const Int* n1, const Int* n2, Int* nc, const Int* lo1, const Int* 
     Int l = 0;
     while (l < t && !(clo[l] <= lo2[v] && lo2[v] <= chi[l])) ++l;
     if (l == t) continue;
-    if (bases[v] < clo[l] || bases[v] > chi[l]) report(1001, kinds[v], ids[v]);
-    if (nbase[l] > 1) report(2001, kinds[v], ids[v]);
+    if (bases[v] < clo[l] || bases[v] > chi[l]) chkbs_report(1001, kinds[v], ids[v]);
+    if (nbase[l] > 1) chkbs_report(2001, kinds[v], ids[v]);
   }
 }
 

@@ -44,7 +44,7 @@ struct Coolant {
   Real uaeff(Int m) const { return ua(m) / (ua(m) / (2.0 * fc(m) * cpc(m)) + 1.0); }
 };
 
-struct Stage {
+struct EmbabsStage {
   Real hl = 0, hv = 0, sl = 0, sv = 0, hlp = 0, hvp = 0, tp = 0, step = 0;
   Int mode = 3;
   bool evaluated = false;
@@ -60,14 +60,14 @@ struct Ctx {
   bool refs = false;
   Real sc = 1.0;
   std::vector<Real> zl, zv, gl, gv, qin, tlo, thi, r, outflow;
-  std::vector<Stage> st;
+  std::vector<EmbabsStage> st;
   // Free water leaving stage 1 (reflux to stage 2 and product) and its enthalpy and slope.
   bool fw = false;
   Real fwr = 0, fwp = 0, hw = 0, gw = 0;
 
   Real lout(Int j) const { return l(j) + (on(ldraw(j)) && j < n ? wl(j) : 0.0); }
   Real vout(Int j) const { return v(j) + (on(vdraw(j)) && j > 1 ? wv(j) : 0.0); }
-  Stage& s(Int j) { return st[static_cast<size_t>(j - 1)]; }
+  EmbabsStage& s(Int j) { return st[static_cast<size_t>(j - 1)]; }
   Real& at(std::vector<Real>& a, Int j) const { return a[static_cast<size_t>(j - 1)]; }
 };
 
@@ -112,7 +112,7 @@ void free_water(Ctx& c) {
 void enthalpies(Ctx& c) {
   std::vector<Real> scratch(static_cast<size_t>(c.nc));
   for (Int j = 1; j <= c.n; ++j) {
-    Stage& s = c.s(j);
+    EmbabsStage& s = c.s(j);
     const Int mode = s.evaluated ? s.mode : 3;
     RVec hc(&c.work(1), c.nc), dhc(&c.work(c.nc + 1), c.nc);
     RVec xj(&c.x(1, j), c.nc), yj(&c.y(1, j), c.nc);
@@ -238,7 +238,7 @@ void EMBABS(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat,
   c.cool = Coolant{kc, tc, cpc, ua, fc};
   const size_t sn = static_cast<size_t>(n);
   for (auto* vec : {&c.zl, &c.zv, &c.gl, &c.gv, &c.qin, &c.tlo, &c.thi, &c.r, &c.outflow}) vec->assign(sn, 0.0);
-  c.st.assign(sn, Stage{});
+  c.st.assign(sn, EmbabsStage{});
   const Int lvl = ZMTH_KDXRC3.i(7);
   // Ideal-gas options: relative to the reference state whenever the column's feeds were put so.
   c.refs = KDXR_KDXRC8.on(kdxrc8::IGBASE);

@@ -119,7 +119,7 @@ struct Requests {
 
 // One repair reported: under the routine's name at level 1, with the block's status set when the
 // message goes out.
-void report(Int number, Int stage, const char* what, const char* then) {
+void cmblr2_report(Int number, Int stage, const char* what, const char* then) {
   std::vector<std::string> lines{"      " + std::string(what) + fmt::I(stage, 4) + ")."};
   if (then[0] == '\0')
     lines[0] = "      " + std::string(what) + fmt::I(stage, 4) + "). FLOW IS SET TO ZERO.";
@@ -132,9 +132,12 @@ void report(Int number, Int stage, const char* what, const char* then) {
 void repair_stages(const cmb::Profiles& p, RVec pres) {
   const Real threshold = KDXR_KDXRC9.r(9);
   for (Int j = 1; j <= p.ns; ++j) {
-    if (p.t(j) < 0.0) p.t(j) = std::fabs(p.t(j)), report(1001, j, "TEMPERATURE IS NEGATIVE ON TRAY (", "RESET TO ABSOLUTE VALUE.");
+    if (p.t(j) < 0.0)
+      p.t(j) = std::fabs(p.t(j)),
+      cmblr2_report(1001, j, "TEMPERATURE IS NEGATIVE ON TRAY (", "RESET TO ABSOLUTE VALUE.");
     if (pres.size() >= j && pres(j) < 0.0)
-      pres(j) = std::fabs(pres(j)), report(1002, j, "PRESSURE IS NEGATIVE ON TRAY (", "RESET TO ABSOLUTE VALUE.");
+      pres(j) = std::fabs(pres(j)),
+      cmblr2_report(1002, j, "PRESSURE IS NEGATIVE ON TRAY (", "RESET TO ABSOLUTE VALUE.");
     bool xneg = false, yneg = false, xlow = false, ylow = false;
     for (Int i = 1; i <= p.nc; ++i) {
       if (p.x(i, j) < 0.0) xneg = true, xlow = xlow || p.x(i, j) < threshold, p.x(i, j) = std::fabs(p.x(i, j));
@@ -144,11 +147,12 @@ void repair_stages(const cmb::Profiles& p, RVec pres) {
     if (xneg) ZMTH_NORM1(&n, &p.x(1, j));
     if (yneg) ZMTH_NORM1(&n, &p.y(1, j));
     if (xlow)
-      report(1003, j, "LIQUID MOLEFRACTION IS NEGATIVE ON TRAY (", "RESET TO ABSOLUTE VALUE AND RENORMALIZED.");
-    if (ylow) report(1004, j, "VAPOR MOLEFRACTION IS NEGATIVE ON TRAY (", "RESET TO ABSOLUTE VALUE AND RENORMALIZED.");
+      cmblr2_report(1003, j, "LIQUID MOLEFRACTION IS NEGATIVE ON TRAY (", "RESET TO ABSOLUTE VALUE AND RENORMALIZED.");
+    if (ylow)
+      cmblr2_report(1004, j, "VAPOR MOLEFRACTION IS NEGATIVE ON TRAY (", "RESET TO ABSOLUTE VALUE AND RENORMALIZED.");
     const bool lneg = p.lt(j) < 0.0, vneg = p.vt(j) < 0.0;
-    if (lneg) p.lt(j) = 0.0, report(1005, j, "LIQUID PHASE DISAPPEARS ON STAGE (", "");
-    if (vneg) p.vt(j) = 0.0, report(1006, j, "VAPOR PHASE DISAPPEARS ON STAGE (", "");
+    if (lneg) p.lt(j) = 0.0, cmblr2_report(1005, j, "LIQUID PHASE DISAPPEARS ON STAGE (", "");
+    if (vneg) p.vt(j) = 0.0, cmblr2_report(1006, j, "VAPOR PHASE DISAPPEARS ON STAGE (", "");
     if (xneg || lneg)
       for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j);
     if (yneg || vneg)

@@ -230,12 +230,12 @@ void store(Word* list, Int n, const std::string& text) {
 }
 
 // Writes names while they fit the list.
-struct Writer : cmb::Sink {
+struct CmbnamWriter : cmb::Sink {
   const Namer& nm;
   Word* vlist;
   Word* elist;
   Int room_v, room_e, nv = 0, ne = 0;
-  Writer(const Namer& n, Word* v, Word* e, Int rv, Int re) : nm(n), vlist(v), elist(e), room_v(rv), room_e(re) {}
+  CmbnamWriter(const Namer& n, Word* v, Word* e, Int rv, Int re) : nm(n), vlist(v), elist(e), room_v(rv), room_e(re) {}
   void var(const Item& it) override {
     if (++nv <= room_v && vlist) store(vlist, nv, nm.var(it));
   }
@@ -294,7 +294,7 @@ void CMBNAM(Int* rxcnt, Int* rxfirst, Int* rxset, Int*, Int* complist, Int* comp
   const Int countv = cnt.nv + nhold, counte = cnt.ne;
 
   // 3.-5. Variable names, hold-up names, equation names.
-  Writer w(nm, varnames, eqnnames, dimv, dime);
+  CmbnamWriter w(nm, varnames, eqnnames, dimv, dime);
   lay.variables(w);
   if (countv <= dimv && varnames) {
     const std::string pre = nm.id + ".BLK.";

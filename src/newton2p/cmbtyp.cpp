@@ -29,7 +29,7 @@ bool flag(Int w) { return w == -1 || w == 2; }  // a switch of KDXR_RDREA9 that 
 Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
 Int basis_type(Int b) { return b == 0 ? 11 : b == 1 ? 10 : 12; }
 
-struct Out {
+struct CmbtypOut {
   Int nvar = 0;
   Int* kind = nullptr;
   Int* type = nullptr;
@@ -51,7 +51,7 @@ Int E(int w) { return KDXR_RDEXT2.i(w); }
 Int count(int w) { return KDXR_RDR3X6.i(w); }
 
 // A column-specification block: its unknown at B, or at B + basis when it holds several.
-void mark_block(const Out& o, int e, int cword, int bword, Int code) {
+void mark_block(const CmbtypOut& o, int e, int cword, int bword, Int code) {
   const Int c = count(cword);
   o.k(c == 1 ? E(e) : E(e) + KDXR_RDIBAS.i(bword), code);
 }
@@ -80,7 +80,7 @@ Int efficiency_start(const Int* sstart, const Int* ffc, const Int* effn, Int s) 
 }
 
 // Part A: kinds.
-void kinds(Out& o, const Int* sstart, const Int* duty, const Int* lsd, const Int* vsd, const Int* ffc,
+void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, const Int* vsd, const Int* ffc,
            const Int* effn, const Int* dstype, const Int* dsvar, const Int* vrtype, const Int* vrstage,
            const Int* efftarget, const Int* hycode, const Int* hyentry, const IVec& intv, const Int* w96) {
   const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
@@ -278,7 +278,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
   const bool eo = bit(UU_STEXTR.i(stextr::EO)), frac = bit(KDXR_RDREA8.i(8)), fw = bit(UU_KDXC12.i(uufw::FWON));
   auto w9 = [](int w) { return KDXR_RDREA9.i(w); };
   auto set = [&](int w) { return flag(w9(w)); };
-  Out o;
+  CmbtypOut o;
   o.nvar = nvar, o.kind = xkind, o.type = xtype, o.fac = xfac;
 
   kinds(o, sstart, duty, lsd, vsd, ffc, effn, dstype, dsvar, vrtype, vrstage, efftarget, hycode, hyentry, intv, w96);

@@ -26,14 +26,14 @@ namespace {
 struct Kept {
   Int chem = 0;  // the chemistry location word, taken out before the flash and put back after it
 };
-Kept& kept() {
+Kept& rfdqfl_kept() {
   static Kept k;
   return k;
 }
 
 }  // namespace
 
-void rfdqfl_reset() { kept() = Kept{}; }
+void rfdqfl_reset() { rfdqfl_kept() = Kept{}; }
 
 void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, const Real* z, const Real& p, Real& q,
             const Int& nsub, const Int& loc, const Int* types, const Int* pos, const Int* nx, const Int& t1,
@@ -51,7 +51,7 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
     return;
   }
   // Step 1-3: the flash, with the chemistry location around it.
-  if (chem) CHMLOC(stream, prop, 1, kept().chem);
+  if (chem) CHMLOC(stream, prop, 1, rfdqfl_kept().chem);
   const Int kind = tp ? 2 : 1;
   const Real missing = DMS_RGLOB.r(dmsw::RMISS);
   const Real s1 = tp ? t : p, s2 = tp ? p : q;
@@ -71,7 +71,7 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
     const Int a = FLSH_FLSTAT(&k0, &st);
     UU_KDXRC1.i(uurc1::STATUS) = (a == 0 || a == 3) ? 0 : -1;
   }
-  if (chem) CHMLOC(stream, prop, 2, kept().chem);
+  if (chem) CHMLOC(stream, prop, 2, rfdqfl_kept().chem);
 
   // Step 6: the phase totals of the type-1 substream.
   const Real f1 = word(t1);

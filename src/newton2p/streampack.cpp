@@ -25,7 +25,7 @@ namespace {
 Real sf() { return DU_RDREA4.r(3); }
 Real sh_w4() { return DU_RDREA4.r(4); }
 Real sfh() { return DU_RDREA4.r(3) * DU_RDREA4.r(4); }
-Real st() { return DU_RDREA4.r(5); }
+Real pack_state() { return DU_RDREA4.r(5); }
 Real sp() { return DU_RDREA4.r(15); }
 Real sv() { return DU_RDREA4.r(18); }
 Real tmax() { return DMS_RGLOB.r(dmsw::TUPPER); }
@@ -162,8 +162,8 @@ struct Packer : Sink {
 
   void put(Real x, Real lo, Real hi, Real sc) { out.x(n) = x, out.lo(n) = lo, out.hi(n) = hi, out.scale(n) = sc; }
   void temperature(Real t) {
-    const Real x = st() * std::max(tmin(), std::min(tmax(), t));
-    put(x, std::max(0.1 * x, st() * tmin()), std::min(10.0 * x, st() * tmax()), 100.0 * st());
+    const Real x = pack_state() * std::max(tmin(), std::min(tmax(), t));
+    put(x, std::max(0.1 * x, pack_state() * tmin()), std::min(10.0 * x, pack_state() * tmax()), 100.0 * pack_state());
   }
   void pressure(Real p, bool feed) {
     const Real x = p / sp();
@@ -280,7 +280,9 @@ struct Unpacker : Sink {
     if (sh.frac) {
       switch (slot) {
         case 1: ss.F(k) = sf() * v; break;
-        case 2: if (ss.Tf.size()) ss.Tf(k) = v / st(); break;
+        case 2:
+          if (ss.Tf.size()) ss.Tf(k) = v / pack_state();
+          break;
         case 3: ss.Pf(k) = sp() * v; break;
         case 4: ss.hf(k) = sh_w4() * v; break;
         case 5: if (ss.Vf.size()) ss.Vf(k) = sv() * v; break;
@@ -320,7 +322,7 @@ struct Unpacker : Sink {
     if (sh.frac) {
       switch (slot) {
         case 1: ss.pF(p) = sf() * v; break;
-        case 2: ss.pT(p) = v / st(); break;
+        case 2: ss.pT(p) = v / pack_state(); break;
         case 3: ss.pP(p) = sp() * v; break;
         case 4: ss.ph(p) = sh_w4() * v; break;
         case 5: ss.pV(p) = sv() * v; break;
@@ -361,7 +363,7 @@ struct Unpacker : Sink {
       case 2: break;
       case 3: ss.hl(k) = sh_w4() * v; break;
       case 4: ss.hv(k) = sh_w4() * v; break;
-      case 5: ss.tfl(k) = v / st(); break;
+      case 5: ss.tfl(k) = v / pack_state(); break;
       default: ss.pfl(k) = sp() * v; break;
     }
   }

@@ -23,11 +23,11 @@ namespace kdx {
 namespace rd3 {
 namespace {
 
-struct State {
+struct Rd3setState {
   Equations* eq = nullptr;
   Values* values = nullptr;
 };
-State st;
+Rd3setState st;
 
 // INTV and REALV come as bare addresses and carry lists past their fixed words.
 constexpr Int kOpen = Int(1) << 24;

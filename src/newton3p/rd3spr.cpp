@@ -14,10 +14,10 @@
 namespace kdx::rd3 {
 namespace {
 
-struct State {
+struct Rd3sprState {
   Int calls = 0;
 };
-State st;
+Rd3sprState st;
 
 class Writer : public Sink {
  public:

@@ -55,7 +55,7 @@ SearchState& search() {
 }
 
 // The column as the search sees it: its arrays through the records.
-struct Column {
+struct FtroptColumn {
   const NqBlock& b;
   Int n;  // current stage count
   Int* iw(Int off) const { return off >= 1 ? reinterpret_cast<Int*>(b.wk1 + (off - 1)) : nullptr; }
@@ -98,7 +98,7 @@ void heading(const NqContext& ctx, Int n) {
 }
 
 // Entry step 6: every column component has its standard liquid volume.
-bool standard_volumes(const Column& c) {
+bool standard_volumes(const FtroptColumn& c) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), base = DMS_IPOFF1.i(457);
   const Int* ids = c.iv(rdindx::COMPS);
   if (base == 0 || ids == nullptr) return false;
@@ -121,7 +121,7 @@ Int item_stage(Int opt, Int e, Int t, Int b, Int n, Int nn) {
   return static_cast<Int>(t + 0.5 + static_cast<Real>(e - b) * (n - t - 1) / std::max<Int>(nn - b - 1, 1));
 }
 
-void place_feeds(const Column& c, const nq::Lists& L, const NqContext& ctx, Search& s, Int& t) {
+void place_feeds(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Search& s, Int& t) {
   const NqBlock& b = c.b;
   Int* fs = c.iw(UU_KDXC15.i(1));
   Int* fv = c.iw(UU_KDXC15.i(2));
@@ -148,7 +148,7 @@ void place_feeds(const Column& c, const nq::Lists& L, const NqContext& ctx, Sear
 }
 
 // Trial steps 4-5: feedless flags and the stage feed totals.
-void distribute_feeds(const Column& c, bool totals) {
+void distribute_feeds(const FtroptColumn& c, bool totals) {
   const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = c.b.nfeed;
   Int* flags = c.iw(KDXR_RDWORK.i(6));
   const Int* fs = c.iw(UU_KDXC15.i(1));
@@ -186,7 +186,7 @@ void distribute_feeds(const Column& c, bool totals) {
 }
 
 // Trial step 6: products that move with the feed take their stage-indexed entries along.
-void move_products(const Column& c, const nq::Lists& L, const NqContext& ctx, Int t) {
+void move_products(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Int t) {
   const NqBlock& b = c.b;
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS), nn = b.intv(intv::NSTG);
   IMat opt = L.options(9, b.nprod);
@@ -220,7 +220,7 @@ void move_products(const Column& c, const nq::Lists& L, const NqContext& ctx, In
 
 // Trial step 6: decanters of a three-phase column that move with the feed, from their base
 // stages; the decanter's stage flag and code go with it.
-void move_decanters(const Column& c, const nq::Lists& L, const NqContext& ctx, Int t, Int p) {
+void move_decanters(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Int t, Int p) {
   const Int nd = TPSR_RD3X1.i(rd3x1::NDEC), nn = c.b.intv(intv::NSTG);
   if (!PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || nd <= 0) return;
   IMat opt = L.options(48, nd), d51 = L.items(51, nd);
@@ -248,7 +248,7 @@ void move_decanters(const Column& c, const nq::Lists& L, const NqContext& ctx, I
 }
 
 // Trial step 6: pumparounds that move with the feed.
-void move_pumparounds(const Column& c, const nq::Lists& L, const NqContext& ctx, Int t, Int p) {
+void move_pumparounds(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Int t, Int p) {
   const Int npa = TPSR_RDR3X1.i(8), nn = c.b.intv(intv::NSTG);
   if (npa <= 0) return;
   IMat opt = L.options(47, npa);
@@ -272,7 +272,7 @@ void move_pumparounds(const Column& c, const nq::Lists& L, const NqContext& ctx,
 }
 
 // Trial step 8: the items that stay in place bound the search.
-void range(const Column& c, const nq::Lists& L, const NqContext& ctx, Search& s) {
+void range(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Search& s) {
   const NqBlock& b = c.b;
   auto bound = [&](Int st) {
     const Int d = st - s.fs0;
@@ -308,7 +308,7 @@ struct Values {
 
 Real ratio(Real r, Real d) { return d > 0.0 ? r / d : rmiss(); }
 
-Values evaluate(const Column& c, bool volumes) {
+Values evaluate(const FtroptColumn& c, bool volumes) {
   Values v;
   const Real* q = c.rv(rdindx::Q);
   const Real* l = c.rv(rdindx::L);
@@ -380,7 +380,7 @@ Real objective(Int code, Real weight, const Values& v, Real previous) {
 // component's feed leaves in the products (the vapour off stage 1, the liquid and vapour draws
 // of the stages, the bottoms). Returns the worst imbalance relative to the total feed; 0 for
 // columns whose products are not all stage draws (pumparounds, two liquids, solids, reactions).
-Real overall_imbalance(const Column& c) {
+Real overall_imbalance(const FtroptColumn& c) {
   if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) ||
       KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDREA1.on(words::LREACT))
     return 0.0;
@@ -410,7 +410,7 @@ Real balance_limit() { return std::max(report::kAuditMultiple * UU_KDXRC7.r(1), 
 
 // Whether the trial meets its design specifications: a driver may end without an error while its
 // middle loop stopped short of them, and such a column is not the point's column.
-bool specifications_met(const Column& c) {
+bool specifications_met(const FtroptColumn& c) {
   report::AuditCall call;
   call.lintv = c.b.intv.size(), call.intv = c.b.intv.data();
   call.lrealv = c.b.realv.size(), call.realv = c.b.realv.data();
@@ -421,7 +421,7 @@ bool specifications_met(const Column& c) {
 }
 
 // Store of a new best into slot p.
-void store(const Column& c, const nq::Lists& L, const NqContext& ctx, Int p, Int t, const Values& v) {
+void store(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Int p, Int t, const Values& v) {
   const NqBlock& b = c.b;
   L.pi(23)(p) = ctx.feed;
   L.pi(24)(p) = t;
@@ -485,7 +485,8 @@ void curve_update(const nq::Lists& L, NqContext& ctx, Int p, Real o, const Value
   L.ci(19)(c) = p;
 }
 
-void new_best(const Column& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o, const Values& v) {
+void new_best(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o,
+              const Values& v) {
   s.best = o;
   s.stored = true;
   store(c, L, ctx, p, t, v);
@@ -493,7 +494,8 @@ void new_best(const Column& c, const nq::Lists& L, NqContext& ctx, Search& s, In
 }
 
 // Search rules, mode 1 (unit steps).
-End unit_step(const Column& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o, const Values& v) {
+End unit_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o,
+              const Values& v) {
   if (s.k == 1) {
     if (s.best >= o) s.plus_not_worse = true;
     if (o > s.best) {
@@ -515,7 +517,7 @@ End unit_step(const Column& c, const nq::Lists& L, NqContext& ctx, Search& s, In
 }
 
 // Search rules, mode 2 (the library's one-dimensional search).
-End library_step(const Column& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o,
+End library_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o,
                  const Values& v) {
   SearchState& z = search();
   if (z.mode == 0) z.scale = std::max(1.0, known(o) ? o : 1.0);
@@ -592,7 +594,7 @@ RefluxRatios stage_draw_reflux(Int s, Int nc, const Int* ids, Real v1, const Rea
 void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
   const nq::Lists L = nq::lists(b.intv.data(), b.intv.size(), b.realv.data(), b.realv.size());
   const Int n = TPSR_RD3X1.i(rd3x1::NSTG);
-  Column c{b, n};
+  FtroptColumn c{b, n};
   heading(ctx, n);
   // Entry steps 2-7.
   ctx.failed = false;

@@ -28,7 +28,7 @@ namespace {
 
 bool lg(const Int* v, Int j) { return v != nullptr && (v[j - 1] & 1) != 0; }
 
-struct Ctx {
+struct IniflpCtx {
   Int n, nc, print, code;
   const Int* complist;
   const Int* propopt;
@@ -39,7 +39,7 @@ struct Ctx {
 };
 
 // The feed `feed` flashed at P with the flash code of the cascade; a failure marks the status.
-void xflash(Ctx& c, const Real* feed, Real& T, const Real& P, Real vf) {
+void xflash(IniflpCtx& c, const Real* feed, Real& T, const Real& P, Real vf) {
   Int fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0, fwcomp = UU_KDXC13.i(uufw::WATER), maxit = UU_KDXRC2.i(uurc2::MAXFL),
       st = 0;
   const Real tol = UU_KDXRC7.r(15);
@@ -52,7 +52,7 @@ void xflash(Ctx& c, const Real* feed, Real& T, const Real& P, Real vf) {
   if (FLSH_FLSTAT(&kind, &st) == 1) c.status = -1;
 }
 
-void to_stage(Ctx& c, Real* x, Real* y, Int j) {
+void to_stage(IniflpCtx& c, Real* x, Real* y, Int j) {
   for (Int i = 0; i < c.nc; ++i) {
     x[(j - 1) * c.nc + i] = c.xo[i];
     y[(j - 1) * c.nc + i] = c.yo[i];
@@ -66,7 +66,7 @@ void INIFLP(const Int& nstg, const Int& nc, const Int& pair, const Int& level, c
             const Real* vrate, const Int* propopt, Real* t, const Real* p, Real* twork, Real* x, Real* y, Real* xo,
             Real* yo, Real* z, const Real* f, const Real& bottoms, Int* order, const Int& test, Int& status,
             const Int* nofeed, const Real* q) {
-  Ctx c{nstg, nc, 0, 0, complist, propopt, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), xo, yo, status};
+  IniflpCtx c{nstg, nc, 0, 0, complist, propopt, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), xo, yo, status};
   const bool given = (test & 1) != 0;
   const Int n = nstg;
   Real ftot = 0;

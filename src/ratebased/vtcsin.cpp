@@ -20,8 +20,6 @@ namespace {
 
 constexpr Int kTrue = -1;
 
-bool on(Int w) { return (w & 1) != 0; }
-
 // Step 2: a top or bottom stage the input keeps out of the rate-based model.
 bool stage_allowed(const CsinArrays& a, Int q, Int n) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);

@@ -73,7 +73,7 @@ void pdrop(const Pass& p) {
   }
 }
 
-void components(Pass& p, Int count_word, Int stage_word, Int value_word, Int kind) {
+void heater_components(Pass& p, Int count_word, Int stage_word, Int value_word, Int kind) {
   Int n = count(p, count_word);
   if (n == 0) return;
   const Int pos = p.iv(value_word);
@@ -133,21 +133,21 @@ void heaters_and_profiles(Pass& p) {
     section(n + 1);
     stage_values(p, {47, 45, 0, 46}, " TEMP-EST        STAGE ", "  TEMP, ", 22, false, true);
   }
-  components(p, 131, 128, 130, 1);
+  heater_components(p, 131, 128, 130, 1);
   if (p.three_phase) {
-    components(p, 135, 132, 134, 3);
-    components(p, 139, 136, 138, 4);
+    heater_components(p, 135, 132, 134, 3);
+    heater_components(p, 139, 136, 138, 4);
   }
-  components(p, 143, 140, 142, 2);
+  heater_components(p, 143, 140, 142, 2);
   const Int type = p.iv(23);
-  components(p, 255, 252, 254, type == 1 ? 7 : 5);
+  heater_components(p, 255, 252, 254, type == 1 ? 7 : 5);
   efficiencies(p, {258, 256, 0, 257}, 0);
   efficiencies(p, {1225, 1222, 1223, 1224}, 0);
   if (!p.three_phase) return;
-  components(p, 827, 824, 826, type == 1 ? 9 : 8);
+  heater_components(p, 827, 824, 826, type == 1 ? 9 : 8);
   efficiencies(p, {830, 828, 0, 829}, 1);
   efficiencies(p, {1236, 1233, 1234, 1235}, 1);
-  components(p, 834, 831, 833, type == 1 ? 11 : 10);
+  heater_components(p, 834, 831, 833, type == 1 ? 11 : 10);
   efficiencies(p, {837, 835, 0, 836}, 2);
   efficiencies(p, {1241, 1238, 1239, 1240}, 2);
 }

@@ -43,7 +43,7 @@ struct Profiles {
 };
 
 // Converts n values of `in` into `out` (which may be `in`), the unit label into slot k.
-void convert(Int code, const RVec& in, RVec& out, Word* labels, int k) {
+void convert_profile(Int code, const RVec& in, RVec& out, Word* labels, int k) {
   Int n = std::min(in.size(), out.size());
   if (n <= 0) return;
   ZREP_VCONV1(&code, &n, in.data(), out.data(), labels + 4 * (k - 1));
@@ -157,18 +157,18 @@ bool convert_profiles(Pass& p, Profiles& c) {
   if (p.scratch.exceeded()) return false;
   mass_and_volume(p, c, total);
   solids_profile(p, c);
-  convert(22, t, c.t, c.labels, 1);
-  convert(20, pr, c.p, c.labels, 2);
-  convert(39, c.hl, c.hl, c.labels, 3);
-  convert(39, c.hv, c.hv, c.labels, 4);
-  convert(13, p.rduty, p.rduty, c.labels, 5);
-  convert(11, l, c.l, c.labels, 6);
-  convert(11, v, c.v, c.labels, 7);
-  convert(11, p.rfeedl, p.rfeedl, c.labels, 8);
-  convert(11, p.rfeedv, p.rfeedv, c.labels, 9);
-  convert(11, p.rprodl, p.rprodl, c.labels, 10);
-  convert(11, p.rprodv, p.rprodv, c.labels, 11);
-  convert(11, p.rfeedu, p.rfeedu, c.labels, 8);
+  convert_profile(22, t, c.t, c.labels, 1);
+  convert_profile(20, pr, c.p, c.labels, 2);
+  convert_profile(39, c.hl, c.hl, c.labels, 3);
+  convert_profile(39, c.hv, c.hv, c.labels, 4);
+  convert_profile(13, p.rduty, p.rduty, c.labels, 5);
+  convert_profile(11, l, c.l, c.labels, 6);
+  convert_profile(11, v, c.v, c.labels, 7);
+  convert_profile(11, p.rfeedl, p.rfeedl, c.labels, 8);
+  convert_profile(11, p.rfeedv, p.rfeedv, c.labels, 9);
+  convert_profile(11, p.rprodl, p.rprodl, c.labels, 10);
+  convert_profile(11, p.rprodv, p.rprodv, c.labels, 11);
+  convert_profile(11, p.rfeedu, p.rfeedu, c.labels, 8);
   // Two liquids: the reported liquid of each stage split as the results split the stage's liquid,
   // so that the two add up to it in either flow form.
   if (p.three_phase) {

@@ -24,8 +24,6 @@ namespace kdx {
 
 namespace {
 
-using report::put;
-
 std::string num(Real v) { return fmt::G(v, 12, 5); }
 
 // A value in SI converted to the report unit of quantity `code`; the unit's label in `label`.
@@ -72,16 +70,16 @@ void composition_table(const char* title, Int nd, Int ncl, const Int* printed, c
   for (Int first = 0; first < ncl; first += kPerBlock) {
     const Int last = std::min(ncl, first + kPerBlock);
     report::section(nd + 5);
-    put("");
-    put(std::string(16, ' ') + "**** " + title + " ****");
+    report::put("");
+    report::put(std::string(16, ' ') + "**** " + title + " ****");
     std::string h = "  STAGE";
     for (Int i = first; i < last; ++i) h += head(component_id(idx[i]));
-    put(h);
-    put("");
+    report::put(h);
+    report::put("");
     for (Int k = 0; k < nd; ++k) {
       std::string line = fmt::I(printed[k], 7);
       for (Int i = first; i < last; ++i) line += cell(a[k * ncl + i]);
-      put(line);
+      report::put(line);
     }
   }
 }
@@ -122,25 +120,33 @@ void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Rea
     std::string label;
     to_report(b.code, 0.0, &label);
     const std::string flow = b.code == 11 ? slot(4) : fmt::A(label, 8);
-    chunks(nd, 9, [&](Int) {
-      put({"", "", "", b.title, ""});
-      put(" STAGE TEMPERATURE   PRESSURE   LIQUID RATE   PRODUCT RATE   HEAT DUTY");
-      put(fmt::X(11) + slot(1) + fmt::X(2) + slot(2) + fmt::X(6) + flow + fmt::X(6) + flow + fmt::X(6) + slot(3));
-    }, [&](Int i) {
-      const Real lr = b.code == 11 ? l[i - 1] : rate(l1[i - 1], x1, i) + rate(l2[i - 1], x2, i);
-      const Real pr = b.code == 11 ? r[i - 1] : rate(r1[i - 1], x1, i) + rate(r2[i - 1], x2, i);
-      put(" " + fmt::I(stage(i), 3) + fmt::X(4) + num(t[i - 1]) + " " + num(p[i - 1]) + " " + num(lr) + " " + num(pr) +
-          " " + num(q[i - 1]));
-    });
-    chunks(nd, 5, [&](Int) {
-      put({"", fmt::X(20) + "FLOW RATE" + fmt::X(23) + "PRODUCT RATE"});
-      put(fmt::X(21) + flow + fmt::X(26) + flow);
-      put(" STAGE" + fmt::X(8) + "LIQUID1" + fmt::X(7) + "LIQUID2" + fmt::X(13) + "LIQUID1" + fmt::X(7) + "LIQUID2");
-    }, [&](Int i) {
-      put(" " + fmt::I(stage(i), 3) + fmt::X(8) + num(rate(l1[i - 1], x1, i)) + fmt::X(2) +
-          num(rate(l2[i - 1], x2, i)) + fmt::X(8) + num(rate(r1[i - 1], x1, i)) + fmt::X(2) +
-          num(rate(r2[i - 1], x2, i)));
-    });
+    chunks(
+        nd, 9,
+        [&](Int) {
+          report::put({"", "", "", b.title, ""});
+          report::put(" STAGE TEMPERATURE   PRESSURE   LIQUID RATE   PRODUCT RATE   HEAT DUTY");
+          report::put(fmt::X(11) + slot(1) + fmt::X(2) + slot(2) + fmt::X(6) + flow + fmt::X(6) + flow + fmt::X(6) +
+                      slot(3));
+        },
+        [&](Int i) {
+          const Real lr = b.code == 11 ? l[i - 1] : rate(l1[i - 1], x1, i) + rate(l2[i - 1], x2, i);
+          const Real pr = b.code == 11 ? r[i - 1] : rate(r1[i - 1], x1, i) + rate(r2[i - 1], x2, i);
+          report::put(" " + fmt::I(stage(i), 3) + fmt::X(4) + num(t[i - 1]) + " " + num(p[i - 1]) + " " + num(lr) +
+                      " " + num(pr) + " " + num(q[i - 1]));
+        });
+    chunks(
+        nd, 5,
+        [&](Int) {
+          report::put({"", fmt::X(20) + "FLOW RATE" + fmt::X(23) + "PRODUCT RATE"});
+          report::put(fmt::X(21) + flow + fmt::X(26) + flow);
+          report::put(" STAGE" + fmt::X(8) + "LIQUID1" + fmt::X(7) + "LIQUID2" + fmt::X(13) + "LIQUID1" + fmt::X(7) +
+                      "LIQUID2");
+        },
+        [&](Int i) {
+          report::put(" " + fmt::I(stage(i), 3) + fmt::X(8) + num(rate(l1[i - 1], x1, i)) + fmt::X(2) +
+                      num(rate(l2[i - 1], x2, i)) + fmt::X(8) + num(rate(r1[i - 1], x1, i)) + fmt::X(2) +
+                      num(rate(r2[i - 1], x2, i)));
+        });
   }
   std::vector<Int> printed(static_cast<size_t>(nd));
   for (Int i = 1; i <= nd; ++i) printed[static_cast<size_t>(i - 1)] = stage(i);

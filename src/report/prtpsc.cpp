@@ -17,15 +17,15 @@ namespace kdx {
 
 namespace {
 
-std::string words(Int at) { return unpack4(plex(at)) + unpack4(plex(at + 1)); }
+std::string prtpsc_words(Int at) { return unpack4(plex(at)) + unpack4(plex(at + 1)); }
 
 bool pointer(Int p, Int imiss) { return p != imiss && p > 0; }
 
 // The name of a named block: the two words at its offset.
-std::string named(Int p, Int imiss) {
+std::string prtpsc_named(Int p, Int imiss) {
   if (!pointer(p, imiss)) return std::string(8, ' ');
   const Int loc = DMS_LOCATI(&p);
-  return loc >= 1 ? words(loc) : std::string(8, ' ');
+  return loc >= 1 ? prtpsc_words(loc) : std::string(8, ' ');
 }
 
 // The Henry-component set whose pointer word is h, from the simulation's list of sets (the last
@@ -41,7 +41,7 @@ std::string henry_set(Int h, Int imiss) {
   Int at = 0;
   for (Int e = 0; e < plex(i2).i; ++e)
     if (plex(i2 + 3 * e + 3).i == h) at = i2 + 3 * e;
-  return at > 0 ? words(at + 1) : std::string(8, ' ');
+  return at > 0 ? prtpsc_words(at + 1) : std::string(8, ' ');
 }
 
 std::string stage_code(Int code) {
@@ -74,17 +74,17 @@ void PRTPSC(Int& n, Int* first, Int* last, Int* optset, Int* henry, Int* chem, I
                fmt::X(1) + "STG1" + fmt::X(1) + "STG2" + fmt::X(6) + "SET" + fmt::X(7) + "COMP-ID" + fmt::X(3) + "ID" +
                    fmt::X(8) + "APPARENT" + fmt::X(2) + "WATER" + fmt::X(5) + "WATER" + fmt::X(3) + "FLAG"});
   for (Int i = 0; i < n; ++i) {
-    const std::string opt = named(optset[i], imiss), hen = henry_set(henry[i], imiss);
+    const std::string opt = prtpsc_named(optset[i], imiss), hen = henry_set(henry[i], imiss);
     std::string chid(8, ' '), ta(8, ' ');
     if (pointer(chem[i], imiss)) {
       Int c = chem[i];
       const Int loc = DMS_LOCATI(&c);
       if (loc >= 1) {
-        chid = words(loc + 3);
+        chid = prtpsc_words(loc + 3);
         if (trueapp[i] != imiss) ta = trueapp[i] == 1 ? "TRUE    " : "APPARENT";
       }
     }
-    const std::string fw = named(fwset[i], imiss);
+    const std::string fw = prtpsc_named(fwset[i], imiss);
     const Int code = solu[i] == imiss ? 3 : solu[i];
     const std::string texts = fmt::A(opt, 8) + fmt::X(2) + fmt::A(hen, 8) + fmt::X(2) + fmt::A(chid, 8) + fmt::X(2) +
                               fmt::A(ta, 8) + fmt::X(2) + fmt::A(fw, 8) + fmt::X(2) + fmt::I(code, 4) + fmt::X(4) +

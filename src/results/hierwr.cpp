@@ -22,13 +22,13 @@ namespace kdx {
 
 namespace {
 
-enum Group { kAll, kType2, kCustom, kPacked, kTray };
+enum HierwrGroup { kAll, kType2, kCustom, kPacked, kTray };
 // What a key receives: the section's name, first or last stage, a real or integer of a section
 // (stage) list, a real list times the section area, the diameter, the area, a placeholder text
 // (not written), the sizing mode, the stage number; RI an integer key given a real list.
 enum class Op { NAME, FIRST, LAST, R, I, RA, RI, DIAM, AREA, TEST, MODE, STAGE };
 struct Item {
-  Group group;
+  HierwrGroup group;
   const char* key;
   Op op;
   Int word;

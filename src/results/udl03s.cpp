@@ -106,7 +106,7 @@ void hierarchy(const S& s, Int* blkptr, const std::vector<Real>& v) {
   JWRELEASE(&h);
 }
 
-using Out = results::SummaryOut;
+using Udl03sOut = results::SummaryOut;
 
 Int outlet_kind(Int z, Int u, Int n, Int imiss) {
   if (z == imiss) return 7;
@@ -115,7 +115,7 @@ Int outlet_kind(Int z, Int u, Int n, Int imiss) {
   return 3;
 }
 
-void ports(const S& s, Int* blkptr, Out& o) {
+void ports(const S& s, Int* blkptr, Udl03sOut& o) {
   Int w[6];
   UU_SUMPRT(blkptr, w);
   const Int n = s.intv(1);
@@ -149,7 +149,7 @@ void ports(const S& s, Int* blkptr, Out& o) {
 }
 
 // The key duties and the subcooled reflux temperature, in report units.
-void resd(const S& s, Int* blkptr, Out& o) {
+void resd(const S& s, Int* blkptr, Udl03sOut& o) {
   const Int types[4] = {13, 13, 13, 22};
   o.list_set(o.properties({{8, true, 13}, {7, true, 13}, {149, true, 13}, {187, true, 22}}));
   const Int l = DMS_LOCATI(&DMS_SUMGLB.i(1));
@@ -195,7 +195,7 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& n
   }
   const Int n = 47, one = 1, three = 3;
   ZREP_SUMVEC(names.data(), flags.data(), units.data(), work.data(), v.data(), &n, &one, &three);
-  Out o;
+  Udl03sOut o;
   o.imiss = s.imiss;
   results::SummaryIn in{blkptr, s.intv, s.realv, ncl, idx, wk2, ialg, s.missing, s.scale, s.imiss};
   if (VT_VTMODE.i(2) >= 2) results::summary_input_tables(o, in);

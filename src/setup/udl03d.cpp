@@ -58,7 +58,7 @@ std::string cid(Int comp) { return salt_name(comp); }
 
 // Entry k of an output array the caller may not have asked for.
 template <class T, class V>
-void put(T* arr, Int k, V value) {
+void udl03d_put(T* arr, Int k, V value) {
   if (arr) arr[k - 1] = static_cast<T>(value);
 }
 
@@ -190,9 +190,9 @@ bool Validator::vary(Int k) {
   if (intv(27) == 1 || var.three) {
     // Without both bounds there is no range to take a step from.
     if (given < miss)
-      put(a.step, k, given);
+      udl03d_put(a.step, k, given);
     else
-      put(a.step, k, lo < miss && hi < miss ? 0.1 * (hi - lo) : 0.0);
+      udl03d_put(a.step, k, lo < miss && hi < miss ? 0.1 * (hi - lo) : 0.0);
   }
   // Step 3.2.
   if (t == 15 || t == 16 || (t >= 64 && t <= 67)) KDXR_KDXRC8.set(8, true);
@@ -210,10 +210,10 @@ bool Validator::vary(Int k) {
   if (g == Group::stage) {
     const Int st = iword(2211, k);
     if (st == im) {
-      put(a.location, k, im);
+      udl03d_put(a.location, k, im);
       return fail(-2, 5, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
     }
-    put(a.location, k, std::min(st, a.nstg));
+    udl03d_put(a.location, k, std::min(st, a.nstg));
     const bool bottom_ok = var.three ? !(t == 1 || t == 3 || t == 41 || t == 43 || t == 45)
                                      : (t == 2 || t == 42 || t == 44 || t == 46);
     if (st >= a.nstg && !bottom_ok)
@@ -227,18 +227,18 @@ bool Validator::vary(Int k) {
       if (s < 1 || s > a.nfeed) return illegal();
       if (!var.three && !(a.feedflow && a.feedflow[s - 1] > e))
         return fail(-2, 12, {"STREAM ENTERED FOR SKW=VARY \"VARY-ID=" + I(iword(2206, k), 6) + "\" HAS ZERO FLOW."});
-      put(a.location, k, s);
+      udl03d_put(a.location, k, s);
     } else {
       // Only an inlet heat stream of the block has a stage.
       if (s <= a.nfeed || s > a.nfeed + a.nheat) return illegal();
       const Int st = std::min(iword(42, s), a.nstg);
       bool refused = (st == 1 && !a.top_vary) || (st == a.nstg && !a.bottom_vary);
       for (Int m = 0; m < a.nrefused && a.refused; ++m) refused = refused || a.refused[m] == st;
-      put(a.location, k, st);
+      udl03d_put(a.location, k, st);
       if (refused) return illegal();
     }
   } else if (g == Group::colspec) {
-    put(a.location, k, im);
+    udl03d_put(a.location, k, im);
     if (on) {
       const ColSpec cs = colspec(t);
       const bool missing = cs.word > 0 && !(realv(cs.word) < miss);
@@ -253,8 +253,8 @@ bool Validator::vary(Int k) {
     const Int first = iword(2213, k);
     Int last = intv(2214) != im ? iword(2214, k) : im;
     if (last == im) last = first;
-    put(a.first, k, first);
-    put(a.last, k, last);
+    udl03d_put(a.first, k, first);
+    udl03d_put(a.last, k, last);
     const Int listed = pair_count(2215, k);
     std::vector<Int> kept;
     for (Int m = 1; m <= listed; ++m) {
@@ -266,7 +266,7 @@ bool Validator::vary(Int k) {
     }
     if (listed > 0 && kept.empty())
       return fail(-3, 33, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", "SKW=VARY  VARY-ID=" + vid(k)});
-    put(a.location, k, static_cast<Int>(kept.size()));
+    udl03d_put(a.location, k, static_cast<Int>(kept.size()));
     for (size_t m = 0; m < kept.size() && a.effcomps; ++m) a.effcomps[(k - 1) * a.ncc + static_cast<Int>(m)] = kept[m];
     if (a.efficiency && first != im && first >= 1 && last <= a.nstg) {
       RMat eff(const_cast<Real*>(a.efficiency), a.ncc, a.nstg);
@@ -287,13 +287,13 @@ bool Validator::vary(Int k) {
                        "COLUMN SEGMENT IN WHICH MURPHREE EFFICIENCYIS MANIPULATED.", "SKW=VARY  VARY-ID=" + vid(k)});
     }
   } else if (g == Group::pumparound) {
-    put(a.location, k, iword(2216, k));
+    udl03d_put(a.location, k, iword(2216, k));
   } else if (g == Group::product) {
     // A side draw to feed ratio names a product of the block.
     const Int p = product(iword(2212, k));
     if (p == 0) return fail(-3, 8, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=SID   VARY-ID=" + vid(k)});
-    put(a.location, k, iword(269, p));
-    put(a.first, k, iword(270, p));
+    udl03d_put(a.location, k, iword(269, p));
+    udl03d_put(a.first, k, iword(270, p));
   }
   return true;
 }
@@ -405,12 +405,12 @@ bool Validator::spec(Int j, bool& solids) {
   Real& sc = rref(2178, j);
   if (!(sc < miss)) sc = std::abs(x) > e ? std::abs(x) : t == 5 ? 100.0 : (t == 15 || t == 16) ? 1.0e6 : 1.0;
   const Int st = iword(2182, j);
-  put(a.stage, j, st != im ? std::min(st, a.nstg) : im);
+  udl03d_put(a.stage, j, st != im ? std::min(st, a.nstg) : im);
   stream(1, 1, 0);
   stream(2, 1, 0);
   for (Int r = 1; r <= 3; ++r) base(r, 1, 0);
   if (g == SpecGroup::refused) return fail(-4, 13, {"INVALID DESIGN SPEC FOR ALGOPT = 1 OR 2 ", id});
-  if (spec_basis(t) >= 0) put(a.basis, j, spec_basis(t));
+  if (spec_basis(t) >= 0) udl03d_put(a.basis, j, spec_basis(t));
 
   // Step 6.3: the tolerance, as a magnitude so that a negative target can still be met.
   const Real s = sc, wt = rword(2179, j), w = wt < miss && wt >= 0.0 ? std::sqrt(wt) : 1.0;
@@ -433,7 +433,7 @@ bool Validator::spec(Int j, bool& solids) {
     case SpecGroup::property: tol = x != 0.0 ? 0.01 * std::abs(x) * w / s : 0.01 * w; break;
     default: tol = x != 0.0 ? 0.01 * std::abs(x) * w / s : 0.01 * s; break;
   }
-  put(a.tolerance, j, std::abs(tol));
+  udl03d_put(a.tolerance, j, std::abs(tol));
 
   // Step 6.4.
   const bool out = x < 0.0 || x > 1.0;

@@ -40,7 +40,7 @@ using setup::Setup;
 
 namespace {
 
-void issue(Int level, Int number, const std::vector<std::string>& text) {
+void udl03y_issue(Int level, Int number, const std::vector<std::string>& text) {
   block_message("UDL03Y", level, number, text);
 }
 
@@ -121,11 +121,11 @@ void second_liquid(Setup& s) {
   if (UU_KDXC12.on(uufw::FWON) || UU_KDXC12.on(4) || (nkeys != s.imiss && nkeys > 0)) return;
   s.status() = -2;
   if (code != 0)
-    issue(1, 7040,
-          {"LIQUID PHASE 2 IS NOT DEFINED BECAUSE WATER IS NOT PRESENT IN ",
-           "THE FEED STREAM(S).  PLEASE CHECK \"FREE-WATER\" AND \"L2-COMPS\" ", "SPECIFICATIONS."});
+    udl03y_issue(1, 7040,
+                 {"LIQUID PHASE 2 IS NOT DEFINED BECAUSE WATER IS NOT PRESENT IN ",
+                  "THE FEED STREAM(S).  PLEASE CHECK \"FREE-WATER\" AND \"L2-COMPS\" ", "SPECIFICATIONS."});
   else
-    issue(1, 7020, {"SKW=L2-COMPS IS REQUIRED."});
+    udl03y_issue(1, 7020, {"SKW=L2-COMPS IS REQUIRED."});
 }
 
 // Step 6: temperature estimates.
@@ -168,7 +168,7 @@ void temperature_estimates(Setup& s) {
 }
 
 // Step 8.
-bool column_specs(Setup& s) {
+bool udl03y_column_specs(Setup& s) {
   std::vector<Real> none(static_cast<size_t>(s.nstg), 0.0);
   RVec l = s.section(10, s.nstg), v = s.section(11, s.nstg);
   RVec u(none.data(), s.nstg);
@@ -364,20 +364,23 @@ bool key_checks(Setup& s) {
   for (Int i = 1; i <= s.ncc; ++i) set += on(key(i)) ? 1 : 0;
   if (set == s.ncc) {
     s.status() = -2;
-    issue(1, 7700, {"LIQUID PHASE I IS NOT DEFINED BECAUSE ALL COMPONENTS HAVE BEEN ",
-                    "ENTERED IN THE \"L2-COMPS\" STATEMENT."});
+    udl03y_issue(
+        1, 7700,
+        {"LIQUID PHASE I IS NOT DEFINED BECAUSE ALL COMPONENTS HAVE BEEN ", "ENTERED IN THE \"L2-COMPS\" STATEMENT."});
     return false;
   }
   if (set == 0) {
     s.status() = -2;
-    issue(1, 7720, {"LIQUID PHASE II IS NOT DEFINED BECAUSE ALL COMPONENTS ENTERED ",
-                    "IN THE \"L2-COMPS\" STATEMENT ARE NOT PRESENT IN THE FEED STREAM(S)."});
+    udl03y_issue(1, 7720,
+                 {"LIQUID PHASE II IS NOT DEFINED BECAUSE ALL COMPONENTS ENTERED ",
+                  "IN THE \"L2-COMPS\" STATEMENT ARE NOT PRESENT IN THE FEED STREAM(S)."});
     return false;
   }
   const Int w = UU_KDXC13.i(uufw::WATER);
   if (UU_KDXRC1.i(28) == 1 && w >= 1 && (!UU_STEXTR.on(stextr::EO) || UU_STEXTR.on(10)) && on(key(w))) {
-    issue(2, 6, {"AQUEOUS PHASE SHOULD BE THE 1ST LIQUID PHASE FOR 3-PHASE ELECTROLYTE",
-                 "COLUMN WITH COMPUTED EQUILIBRIUM REACTION CONSTANT(S)."});
+    udl03y_issue(2, 6,
+                 {"AQUEOUS PHASE SHOULD BE THE 1ST LIQUID PHASE FOR 3-PHASE ELECTROLYTE",
+                  "COLUMN WITH COMPUTED EQUILIBRIUM REACTION CONSTANT(S)."});
     UU_KDXRC1.i(26) = -68;
   }
   return true;
@@ -434,7 +437,7 @@ bool decanters(Setup& s, Int& c1) {
         // A top decanter without either return fraction has no specification to solve with:
         // the set-up stops whether or not the message level lets the text through.
         s.status() = -3;
-        issue(2, 7740, {"L1 AND/OR L2 RETURN FRACTIONS FOR STAGE 1 DECANTERMUST BE SPECIFIED."});
+        udl03y_issue(2, 7740, {"L1 AND/OR L2 RETURN FRACTIONS FOR STAGE 1 DECANTERMUST BE SPECIFIED."});
         return false;
       } else if (g1 && g2) {
         if (TPSR_RD3X1.i(22) < 1) {
@@ -619,7 +622,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     if (s.status() < 0) return;
     temperature_estimates(s);
     TPSR_RD3X1.set(7, KDXR_KDXRC8.on(4));
-    if (!column_specs(s)) return;
+    if (!udl03y_column_specs(s)) return;
     setup::three_phase_specs(s, st.spec);
     if (s.status() < 0) return;
     const setup::Column c = setup::column(s, nmato);

@@ -14,12 +14,12 @@ namespace kdx {
 
 namespace {
 
-struct Pass {
+struct AgsavePass {
   Int nsec_word, secno, first, last, ncomp_word, csec, cflag, cpar1, cpar2, kind;
   bool packing;
 };
-const Pass kPasses[2] = {{525, 494, 495, 496, 1745, 1684, 1685, 1686, 1687, 2, true},
-                         {659, 614, 615, 616, 1800, 1746, 1747, 1748, 1749, 4, false}};
+const AgsavePass kPasses[2] = {{525, 494, 495, 496, 1745, 1684, 1685, 1686, 1687, 2, true},
+                               {659, 614, 615, 616, 1800, 1746, 1747, 1748, 1749, 4, false}};
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void AGSTGI(Int nstg, Int n6, bool cap, IVec intv, RVec realv, Int* a, Int* b) {
   const Real miss = input::rmiss();
   for (Int k = 0; k < n6; ++k) a[k] = b[k] = 0;
   auto count = [&](Int w) { Int v = w <= intv.size() ? intv(w) : m; return v == m ? 0 : v; };
-  for (const Pass& p : kPasses) {
+  for (const AgsavePass& p : kPasses) {
     const Int nsec = count(p.nsec_word), ncomp = count(p.ncomp_word);
     for (Int z = 1; z <= nsec; ++z) {
       Int match = 0;

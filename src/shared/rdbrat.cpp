@@ -20,7 +20,7 @@ struct Avg {
 
 // A zero average or a zero vapour fraction would give an infinite result: the value is left as
 // it stood, as for a mole-basis code.
-inline void put(Real& out, Real num, Real den) {
+inline void rdbrat_put(Real& out, Real num, Real den) {
   if (den != 0.0) out = num / den;
 }
 
@@ -44,17 +44,17 @@ void RDBRAT(Int n, Int j, Int b2, Int b3, Real& r2, Real m2, Real v2, Real& r3, 
       if (v == 0.0) return;
       Real ax = a(x, 1);
       if (ax == 0.0) return;
-      put(f, 1.0, (1.0 / v - 1.0) * a(y, 1) / ax + 1.0);
+      rdbrat_put(f, 1.0, (1.0 / v - 1.0) * a(y, 1) / ax + 1.0);
       break;
     }
-    case 2: put(r2, v, (1.0 - f) * a(x, 1) + f * a(y, 1)); break;
-    case 3: put(r3, v, a(x, j)); break;
-    case 4: put(r4, v, a(x, 1)); break;
-    case 5: put(r5, v, a(y, j)); break;
-    case 6: put(r6, v * (f * a(y, 1) + (1.0 - f) * a(x, 1)), a(x, 1)); break;
-    case 7: put(r7, v * a(x, j), a(y, j)); break;
-    case 8: put(r8, v, a(x, k)); break;
-    case 9: put(r9, v, a(y, k)); break;
+    case 2: rdbrat_put(r2, v, (1.0 - f) * a(x, 1) + f * a(y, 1)); break;
+    case 3: rdbrat_put(r3, v, a(x, j)); break;
+    case 4: rdbrat_put(r4, v, a(x, 1)); break;
+    case 5: rdbrat_put(r5, v, a(y, j)); break;
+    case 6: rdbrat_put(r6, v * (f * a(y, 1) + (1.0 - f) * a(x, 1)), a(x, 1)); break;
+    case 7: rdbrat_put(r7, v * a(x, j), a(y, j)); break;
+    case 8: rdbrat_put(r8, v, a(x, k)); break;
+    case 9: rdbrat_put(r9, v, a(y, k)); break;
   }
 }
 

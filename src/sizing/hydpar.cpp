@@ -34,7 +34,7 @@ constexpr int kPropWords = 6;
 constexpr Real kSigmaFloor = 1e-6;
 constexpr Real kNoHydraulics = -1e35;  // first liquid-to flow on entry: densities and properties not wanted
 
-struct Ctx {
+struct HydparCtx {
   Int nstg, ncc, nctot, nfeed, level, hopt;
   const Int* ids;
   Int* pr;
@@ -131,7 +131,7 @@ struct Mix {
 
 // Step 13: the temperature of a mixed stream at pressure p and its mean enthalpy; fallback when
 // the flash fails.
-Real mixture_temperature(Ctx& c, Real* stream, const Mix& m, Real mw, Real p, bool vapour, Real start, Int s,
+Real mixture_temperature(HydparCtx& c, Real* stream, const Mix& m, Real mw, Real p, bool vapour, Real start, Int s,
                          Int maxit, Real tol) {
   const Int ncomp = DMS_NCOMP.i(1);
   for (Int k = 0; k < ncomp; ++k) stream[k] = 0.0;
@@ -183,7 +183,7 @@ struct TwoLiquids {
 
 // Slot s of a three-phase column: the second liquid's record takes the free-water record (its
 // word 5) when the second liquid is the free water alone.
-TwoLiquids three_phase_liquids(Ctx& c, Real share1, Real p, const Real* x1, const Real* x2, const Real* y, Int s,
+TwoLiquids three_phase_liquids(HydparCtx& c, Real share1, Real p, const Real* x1, const Real* x2, const Real* y, Int s,
                                bool fwater) {
   TwoLiquids r;
   r.share1 = share1;
@@ -200,7 +200,7 @@ TwoLiquids three_phase_liquids(Ctx& c, Real share1, Real p, const Real* x1, cons
 
 // The top stage's liquid of a two-phase column with the free water beside it, share1 the
 // liquid's molar share of the two.
-TwoLiquids free_water_liquids(Ctx& c, Real share1, Real p, const Real* x, const Real* water,
+TwoLiquids free_water_liquids(HydparCtx& c, Real share1, Real p, const Real* x, const Real* water,
                               const std::array<Int, kPropWords>& water_rec) {
   TwoLiquids r;
   r.share1 = share1;
@@ -224,7 +224,7 @@ Real mix_present(const TwoLiquids& two, Real a, bool a_ok, Real b, bool b_ok, Re
   if (b_ok) return b;
   return miss;
 }
-LiquidVolumes liquid_volumes(Ctx& c, const TwoLiquids& two, Real t) {
+LiquidVolumes liquid_volumes(HydparCtx& c, const TwoLiquids& two, Real t) {
   LiquidVolumes r;
   r.v1 = c.voll_with(t, two.p, two.x1, two.rec1);
   std::array<Int, kPropWords> rec2 = two.rec2;
@@ -233,12 +233,12 @@ LiquidVolumes liquid_volumes(Ctx& c, const TwoLiquids& two, Real t) {
   return r;
 }
 // Step 12's liquid viscosity and surface tension of two liquids, each tension floored first.
-Real liquid_viscosity(Ctx& c, const TwoLiquids& two, Real t) {
+Real liquid_viscosity(HydparCtx& c, const TwoLiquids& two, Real t) {
   std::array<Int, kPropWords> rec2 = two.rec2;
   const Real a = c.viscl_with(t, two.p, two.x1, two.rec1), b = c.viscl_with(t, two.p, two.x2, rec2.data());
   return mix_present(two, a, a < c.miss, b, b < c.miss, c.miss);
 }
-Real surface_tension(Ctx& c, const TwoLiquids& two, Real t, const Real* y) {
+Real surface_tension(HydparCtx& c, const TwoLiquids& two, Real t, const Real* y) {
   std::array<Int, kPropWords> rec2 = two.rec2;
   const Real a = std::max(c.sigma_with(t, two.p, two.x1, y, two.rec1), kSigmaFloor);
   const Real b = std::max(c.sigma_with(t, two.p, two.x2, two.y2, rec2.data()), kSigmaFloor);
@@ -270,8 +270,8 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
             Real* w42, Real* w43, Real* w44, Real* w45, Real* w39, Real* w23, Real* w46, Real* w47, Real* w48,
             Real* w49, Real* w50, Real* w51, Real* w53, Real* w52, Real* w55, Real* w54, Real* w57, Real* w56,
             Real* w58, Real* w59, Real* w60, Real* fsl2, Real* fsv2, Int& nctot) {
-  Ctx c{nstg, ncc, nctot, nfeed, flevel, hopt, ids, pr, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(2), true, true,
-        {}, {}, {}, {}};
+  HydparCtx c{nstg,           ncc,  nctot, nfeed, flevel, hopt, ids, pr, DMS_RGLOB.r(dmsw::RMISS),
+              DMS_RGLOB.r(2), true, true,  {},    {},     {},   {}};
   c.idx.resize(static_cast<size_t>(std::max<Int>(nctot, ncc)));
   c.xr.resize(c.idx.size());
   c.yr.resize(c.idx.size());

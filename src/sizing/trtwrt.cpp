@@ -88,7 +88,7 @@ struct Read {
 };
 
 // One rating section's input, after its tray-detail entry has replaced what it holds.
-struct Section {
+struct TrtwrtSection {
   Int number = 0, first = 0, last = 0, type = 0, np = 1, method = 0, valve = 0, material = 0;
   Real spacing = 0, diam = 0, foam = 0, peak = 0, efficiency = 0;
   Real weir[4], clear[4], top[4], bottom[4], height[4];
@@ -104,8 +104,8 @@ struct Section {
   Real rated_diam = 0;
 };
 
-Section load(const Read& r, Int i) {
-  Section s;
+TrtwrtSection load(const Read& r, Int i) {
+  TrtwrtSection s;
   s.number = r.il(614, i), s.first = r.il(615, i), s.last = r.il(616, i), s.type = r.il(617, i);
   s.np = std::clamp<Int>(present(r.il(618, i)) ? r.il(618, i) : 1, 1, 4);
   s.spacing = r.rl(619, i), s.diam = r.rl(620, i), s.foam = r.rl(621, i), s.peak = r.rl(622, i);
@@ -173,7 +173,7 @@ std::string count_line(const std::string& s, Int a, const Int* b = nullptr) {
 
 // ---- Tray specifications and layout ------------------------------------------------------------
 
-void tray_specifications(const Section& s) {
+void tray_specifications(const TrtwrtSection& s) {
   reserve(s.np >= 3 ? 12 : 11, 0);
   blank();
   put("    TRAY SPECIFICATIONS");
@@ -216,7 +216,7 @@ void layout_heading(const char* a, const char* b, bool caption) {
 }
 
 // The layout blocks of the section's passes (valves: the valve lines; else the cap lines).
-void layout_blocks(const Section& s, const std::vector<LayoutLine>& lines, bool valves) {
+void layout_blocks(const TrtwrtSection& s, const std::vector<LayoutLine>& lines, bool valves) {
   reserve(static_cast<Int>(3 + 2 * lines.size()) + (s.np >= 3 ? 3 : 0), 0);
   if (s.np == 1) {
     blank();
@@ -245,7 +245,7 @@ void layout_blocks(const Section& s, const std::vector<LayoutLine>& lines, bool 
   }
 }
 
-void tray_layout(Section& s) {
+void tray_layout(TrtwrtSection& s) {
   if (s.lattice || s.type < 1 || s.type > 5) return;
   if (s.type >= 3) {
     put(key_line("VALVE TYPE", fmt::A(row(kValveTypes, 14, s.valve), 4)));
@@ -280,7 +280,7 @@ void tray_layout(Section& s) {
 
 // Absent weir heights: the side weir of a bubble-cap tray follows its cap size; every other weir
 // an np-pass tray uses is 2 in.
-void default_weirs(Section& s) {
+void default_weirs(TrtwrtSection& s) {
   if (!present(s.weir[0])) {
     if (s.type == kCaps)
       s.weir[0] = s.capd <= 0.0762 + 0.001 ? 0.06985 : (s.capd <= 0.1016 + 0.001 ? 0.0762 : 0.08255);
@@ -310,7 +310,7 @@ std::string dc_line(const std::string& s, const Real* v, std::initializer_list<i
   return line;
 }
 
-void downcomer_dimensions(Section& s, const Read& r, Int i) {
+void downcomer_dimensions(TrtwrtSection& s, const Read& r, Int i) {
   reserve(s.np >= 3 ? 16 : 9, 0);
   if (s.type == kCustom && !s.lattice) return;
   blank();
@@ -396,7 +396,7 @@ Int rate_based_entry(const Read& r, Int number) {
 }
 
 // Stages of the section with a positive hold-up specification at the position word w of VT_VTIDX1.
-Int holdup_stages(const Read& r, const Section& s, int w) {
+Int holdup_stages(const Read& r, const TrtwrtSection& s, int w) {
   const Int base = VT_VTIDX1.i(w);
   Int n = 0;
   if (base < 1) return 0;
@@ -434,7 +434,7 @@ void holdup_lines(const Read& r, Int j, Int stages, const char* text, const int 
   if (present(r.rl(wscale, j))) put(ratio_line(scale_text, r.rl(wscale, j)));
 }
 
-void rate_based_specifications(const Read& r, const Section& s, Int j) {
+void rate_based_specifications(const Read& r, const TrtwrtSection& s, Int j) {
   Int type = s.type, mt = r.il(1752, j), ht = r.il(1753, j), ia = r.il(1754, j), ho = r.il(1755, j);
   VT_TRCORRDEF(&type, &mt, &ht, &ia, &ho);
   const Int flag = r.il(1747, j);
@@ -511,7 +511,7 @@ struct Results {
   Int approach_stage;
 };
 
-Results results(const Read& r, Int i) {
+Results trtwrt_results(const Read& r, Int i) {
   Results x{};
   x.jf = r.il(677, i), x.jb = r.il(678, i), x.jv = r.il(679, i), x.jw = r.il(750, i);
   x.flood = r.rl(680, i), x.dp = r.rl(681, i), x.backup = r.rl(682, i), x.ratio = r.rl(683, i);
@@ -524,7 +524,7 @@ Results results(const Read& r, Int i) {
   return x;
 }
 
-void rating_results(const Section& s, const Results& x, Int nstg, const std::string& backup_text) {
+void rating_results(const TrtwrtSection& s, const Results& x, Int nstg, const std::string& backup_text) {
   reserve(s.rating_type <= 2 ? 15 : 16, 0);
   blank(2);
   put(fmt::X(22) + "***** RATING RESULTS *****");
@@ -578,7 +578,7 @@ void rating_results(const Section& s, const Results& x, Int nstg, const std::str
 
 // ---- Stage tables ------------------------------------------------------------------------------
 
-void stage_tables(const Read& r, const Section& s, Int i, Int nstg, Real* const* w) {
+void stage_tables(const Read& r, const TrtwrtSection& s, Int i, Int nstg, Real* const* w) {
   const Int first = s.first, last = s.last, n = last - first + 1;
   if (n < 1 || first < 1 || last > nstg) return;
   const Int k = nstg * (i - 1) + first;
@@ -683,7 +683,7 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
   nm.option = two_words(r, 1264);
   nm.detailed = present(r.word(984)) && r.word(984) > 0;
   for (Int i = 1; i <= nsec; ++i) {
-    Section s = load(r, i);
+    TrtwrtSection s = load(r, i);
     const Int j = rate_based_entry(r, s.number);
     if (i >= 2) {
       reserve(13, 0);
@@ -702,7 +702,7 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
     if (s.type != kCustom) tray_layout(s);
     downcomer_dimensions(s, r, i);
     if (j > 0) rate_based_specifications(r, s, j);
-    const Results x = results(r, i);
+    const Results x = trtwrt_results(r, i);
     rating_results(s, x, nstg, s.entry > 0 ? "(TSPC+WHT)" : "TRAY SPACE");
     stage_tables(r, s, i, nstg, work);
     nm.section = s.entry > 0 ? two_words(r, r.word(985) + 2 * (s.entry - 1)) : std::string(8, ' ');

@@ -70,7 +70,7 @@ struct Equipment {
 
 // A record of the array at positions from `at` on; the trace follows it at message level 5.
 // One that would pass the end of the array is not written, and answers false.
-bool put(Equipment& e, Int at, const std::vector<Real>& rec, const char* banner) {
+bool put_equipment(Equipment& e, Int at, const std::vector<Real>& rec, const char* banner) {
   if (at < 1 || at + static_cast<Int>(rec.size()) - 1 > e.out.size()) return false;
   for (size_t k = 0; k < rec.size(); ++k) e.out(at + static_cast<Int>(k)) = rec[k];
   if (e.level >= 5) {
@@ -102,11 +102,11 @@ void reflux_liquid(const Equipment& e, Real& vm, Real& f) {
 }
 
 void condenser(Equipment& e, Int b0) {
-  put(e, b0 + 1, {0.0, 1.0, e.T(2), e.T(1), e.P(1), e.q[0]}, "** CONDENSER **");
+  put_equipment(e, b0 + 1, {0.0, 1.0, e.T(2), e.T(1), e.P(1), e.q[0]}, "** CONDENSER **");
   Real vm = 0.0, f = 0.0;
   reflux_liquid(e, vm, f);
-  put(e, b0 + 7, {0.0, 1.0, e.P(1), e.P(2), f, vm != e.rmiss ? e.ratio(e.mw(e.x, 1), vm) : e.rmiss},
-      "** CONDENSER REFLUX PUMP **");
+  put_equipment(e, b0 + 7, {0.0, 1.0, e.P(1), e.P(2), f, vm != e.rmiss ? e.ratio(e.mw(e.x, 1), vm) : e.rmiss},
+                "** CONDENSER REFLUX PUMP **");
 }
 
 void reboiler(Equipment& e, Int b0) {
@@ -114,9 +114,9 @@ void reboiler(Equipment& e, Int b0) {
   const Real circ = e.realv(106);
   const bool given = circ != e.rmiss;
   if (!given)
-    put(e, b0 + 13, {0.0, -Real(n), e.T(n - 1), e.T(n), e.P(n), e.q[n - 1]}, "** REBOILER **");
+    put_equipment(e, b0 + 13, {0.0, -Real(n), e.T(n - 1), e.T(n), e.P(n), e.q[n - 1]}, "** REBOILER **");
   else
-    put(e, b0 + 13, {0.0, -Real(n), e.T(n), e.realv(107), circ, e.q[n - 1]}, "** REBOILER **");
+    put_equipment(e, b0 + 13, {0.0, -Real(n), e.T(n), e.realv(107), circ, e.q[n - 1]}, "** REBOILER **");
   Real vm = 0.0, f = 0.0, pa = 0.0, pb = 0.0, mw = 0.0;
   if (!given) {
     const Int s = n - 1;
@@ -142,7 +142,8 @@ void reboiler(Equipment& e, Int b0) {
     f = vm != e.rmiss ? e.realv(109) * vm : e.rmiss;
     mw = e.mw(e.x, n);
   }
-  put(e, b0 + 19, {0.0, -Real(n), pa, pb, f, vm != e.rmiss ? e.ratio(mw, vm) : e.rmiss}, "** REBOILER PUMP **");
+  put_equipment(e, b0 + 19, {0.0, -Real(n), pa, pb, f, vm != e.rmiss ? e.ratio(mw, vm) : e.rmiss},
+                "** REBOILER PUMP **");
 }
 
 void accumulator(Equipment& e, Int b0) {
@@ -162,10 +163,10 @@ void accumulator(Equipment& e, Int b0) {
       f += vw * w;
     }
   }
-  put(e, b0 + 25,
-      {0.0, 1.0, e.P(1), vv * e.v[0], f, e.ratio(e.mw(e.y, 1), vv),
-       vm != e.rmiss ? e.ratio(e.mw(e.x, 1), vm) : e.rmiss, e.T(1)},
-      "** ACUMULATOR **");
+  put_equipment(e, b0 + 25,
+                {0.0, 1.0, e.P(1), vv * e.v[0], f, e.ratio(e.mw(e.y, 1), vv),
+                 vm != e.rmiss ? e.ratio(e.mw(e.x, 1), vm) : e.rmiss, e.T(1)},
+                "** ACUMULATOR **");
 }
 
 void heaters(Equipment& e) {
@@ -174,7 +175,7 @@ void heaters(Equipment& e) {
     if (q == 0.0) continue;
     const std::vector<Real> rec{0.0, Real(i), e.P(i), e.P(i), q < 0.0 ? e.T(i + 1) : e.T(i - 1), e.T(i), e.rmiss,
                                 e.rmiss, q};
-    if (put(e, e.used + 1, rec, "** INTERSTAGED HEATERS **")) e.used += 9;
+    if (put_equipment(e, e.used + 1, rec, "** INTERSTAGED HEATERS **")) e.used += 9;
   }
 }
 
@@ -190,7 +191,7 @@ void decanters(Equipment& e) {
     PPMON_VOLC(&e.t[m - 1], &e.p[m - 1], &zero, &one, &b1, &zero, &n, e.X(e.y, m), e.X(e.x, m), &st, e.X(e.x1, m),
                e.X(e.x2, m), e.ids, e.PR(m), &e.level, &vd);
     const std::vector<Real> rec{0.0, Real(m), e.P(m), 0.0, vd, e.rmiss, e.ratio(e.L(m) * e.mw(e.x, m), vd), e.T(m)};
-    if (put(e, e.used + 1, rec, "** DECANTERS **")) e.used += 8;
+    if (put_equipment(e, e.used + 1, rec, "** DECANTERS **")) e.used += 8;
   }
 }
 

@@ -24,19 +24,19 @@ namespace kdx {
 namespace {
 
 // The single column words the types address, by their word of KDXR_RD3X2.
-struct Words {
+struct Csp3xWords {
   Real &r22, &r1, &r2, &r23, &r3, &r24, &r25, &r6, &r8, &r11, &r12, &r13, &r21, &r26, &r27, &r28, &r4, &target2;
 };
 
 // The stage arrays of the types.
-struct Arrays {
+struct Csp3xArrays {
   Real *p, *q, *h, *hq, *frac1, *frac2, *hloss, *w, *x, *work4;
   const Int* phase;
   Int nstg, nfeed;
 };
 
 // One variable: fetch reads its column value into v, apply writes v into the column.
-void act(bool fetch, Int type, Int s, Int s2, Real& v, Words& c, const Arrays& a, Int spec) {
+void act(bool fetch, Int type, Int s, Int s2, Real& v, Csp3xWords& c, const Csp3xArrays& a, Int spec) {
   const Real z = DMS_RGLOB.r(dmsw::FLOOR);
   const Int n = a.nstg;
   auto flow = [&](Real* arr) {
@@ -175,7 +175,7 @@ void act(bool fetch, Int type, Int s, Int s2, Real& v, Words& c, const Arrays& a
 }
 
 // Type 63 (a stage's draw given as a ratio) and the codes from 64 after the reduction by 62.
-void act_high(bool fetch, Int type, Int s, Int phase, Real& v, Words& c, const Arrays& a) {
+void act_high(bool fetch, Int type, Int s, Int phase, Real& v, Csp3xWords& c, const Csp3xArrays& a) {
   if (type == 1) {  // 63
     const bool liquid = phase == 1 || phase == 5;
     Real* ratio = liquid ? a.x : a.w;
@@ -238,8 +238,8 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
     }
   }
   // Step 4.
-  Words c{r22, r1, r2, r23, r3, r24, r25, r6, r8, r11, r12, r13, r21, r26, r27, r28, r4, target2};
-  const Arrays a{p, q, h, hq, frac1, frac2, hloss, w, x, work4, phase, nstg, nfeed};
+  Csp3xWords c{r22, r1, r2, r23, r3, r24, r25, r6, r8, r11, r12, r13, r21, r26, r27, r28, r4, target2};
+  const Csp3xArrays a{p, q, h, hq, frac1, frac2, hloss, w, x, work4, phase, nstg, nfeed};
   for (Int i = 0; i < n; ++i) {
     const bool fetch = fetch_mode && (given || value[i] >= rmiss);
     if (!fetch && !(apply && apply[i] == 1)) continue;

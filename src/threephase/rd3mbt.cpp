@@ -21,8 +21,6 @@
 namespace kdx {
 namespace {
 
-bool on(Int w) { return (w & 1) != 0; }
-
 struct Net {
   const Rd3mbtArgs& a;
   Int nc, nstg, nsd, nunit, nsolid, srows;

@@ -25,7 +25,7 @@ using ad::Dual;
 using ad::seed;
 using corr::Stage;
 
-constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
+constexpr Real kHeatNaN = std::numeric_limits<Real>::quiet_NaN();
 
 // One phase's properties beside the stage's flows and dimensions.
 template <class S>
@@ -114,7 +114,7 @@ void plain(bool vapour, const char* rt, const Stage<Real>& s, const PhaseProps<R
            Real& expd) {
   Htc<Real> h;
   if (!heat_transfer(vapour, s, p, h, rt)) {
-    fhtc = expk = expd = kNaN;
+    fhtc = expk = expd = kHeatNaN;
     return;
   }
   fhtc = h.fh, expk = h.ek, expd = h.ed;
@@ -155,9 +155,9 @@ void twin(bool vapour, const char* rt, Int g_p_, Stage<Dual>& s, const PhaseProp
           Real& expk, Real& expd) {
   Htc<Dual> h;
   if (!heat_transfer(vapour, s, p, h, rt)) {
-    h.fh = Dual(kNaN);
-    for (int k = 0; k < ad::live_dirs(); ++k) h.fh.d[k] = kNaN;
-    h.ek = h.ed = kNaN;
+    h.fh = Dual(kHeatNaN);
+    for (int k = 0; k < ad::live_dirs(); ++k) h.fh.d[k] = kHeatNaN;
+    h.ek = h.ed = kHeatNaN;
   }
   (void)g_p_;
   ad::store(h.fh, fhtc, g_fhtc);
@@ -172,7 +172,7 @@ void G_VTHTCL(KDX_G_HTC_COMMON(amwl, viscl, rhoml, cpml, condl), Int& ivelb, Rea
   (void)ldg_aint, (void)ldg_fhtc, (void)ldg_acol, (void)ldg_diam, (void)ldg_hseg, (void)ldg_aact, (void)ldg_wlen;
   (void)imiss, (void)iptype, (void)itraux;
   if (!corr::directions_ok(g_p_, "G_VTHTCL")) {
-    fhtc = expk = expd = kNaN;
+    fhtc = expk = expd = kHeatNaN;
     return;
   }
   ad::DualScope scope(g_p_);
@@ -191,7 +191,7 @@ void G_VTHTCV(KDX_G_HTC_COMMON(amwv, viscv, rhomv, cpmv, condv), Real* gencor) {
   (void)ldg_aint, (void)ldg_fhtc, (void)ldg_acol, (void)ldg_diam, (void)ldg_hseg, (void)ldg_aact, (void)ldg_wlen;
   (void)imiss, (void)iptype, (void)itraux;
   if (!corr::directions_ok(g_p_, "G_VTHTCV")) {
-    fhtc = expk = expd = kNaN;
+    fhtc = expk = expd = kHeatNaN;
     return;
   }
   ad::DualScope scope(g_p_);

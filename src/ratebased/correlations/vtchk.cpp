@@ -202,11 +202,11 @@ Real drand(Int& seed) {
 }
 
 // The set-up's two perturbation work areas.
-struct Areas {
+struct VtchkAreas {
   Int ihandle = 0, rhandle = 0, ilen = 0, rlen = 0;
 };
-Areas& areas() {
-  static Areas a;
+VtchkAreas& areas() {
+  static VtchkAreas a;
   return a;
 }
 
@@ -303,7 +303,7 @@ struct Work {
   Int *llist, *lpos, *lmap, *vlist, *vpos, *vmap, *iz;
 };
 
-struct Check {
+struct VtchkCheck {
   Int& n;
   Real &t, &p;
   Int *comps, *flags;
@@ -319,7 +319,7 @@ struct Check {
 };
 
 // Property checks 1 to 13: each evaluation with analytic, then numeric derivatives, by rule A.
-void property_checks(Check& k) {
+void property_checks(VtchkCheck& k) {
   Work& w = k.w;
   const Int ncol = k.n + 2;
   for (int prop = 1; prop <= 7; ++prop)
@@ -381,7 +381,7 @@ void property_checks(Check& k) {
 }
 
 // Enthalpy-flux checks: zero fluxes, then the given ones; vapour, then liquid.
-void flux_checks(Check& k) {
+void flux_checks(VtchkCheck& k) {
   Work& w = k.w;
   for (int pass = 0; pass < 2; ++pass) {
     for (Int i = 0; i < k.n; ++i) w.w1[i] = pass == 0 ? 0.0 : k.flux[i];
@@ -395,7 +395,7 @@ void flux_checks(Check& k) {
 }
 
 // Fugacity checks: liquid fugacity and activity coefficients, vapour fugacity coefficients.
-void fugacity_checks(Check& k) {
+void fugacity_checks(VtchkCheck& k) {
   Work& w = k.w;
   const Int ncol = k.n + 2;
   std::fill(w.iz, w.iz + k.n, 0);
@@ -419,7 +419,7 @@ void fugacity_checks(Check& k) {
   rule_c(label16("VAP FUGACITY"), k.n, ncol, k.level, k.count, w.fa, w.dfa, w.fn, w.dfn, k.tol);
 }
 
-void summary(Check& k) {
+void summary(VtchkCheck& k) {
   if (!(k.level >= 6 || (k.level == 5 && k.count >= 1))) return;
   history("");
   history(" Derivative columns for T & P are" + fmt::I(k.n + 1, 5) + fmt::I(k.n + 2, 5));
@@ -436,7 +436,7 @@ void summary(Check& k) {
 
 void VTCHKD(Int& n, Real& t, Real& p, Int* comps, Int* flags, Int& stage, Real* x, Real* y, Real* flux, Int* opt,
             Int& level, Real& tol, Int& count, const Work& work) {
-  Check k{n, t, p, comps, flags, stage, x, y, flux, opt, level, tol, count, work};
+  VtchkCheck k{n, t, p, comps, flags, stage, x, y, flux, opt, level, tol, count, work};
   count = 0;
   Int unused = 0;
   VTPSL1(flags, n, comps, k.nl, work.llist);
@@ -456,7 +456,7 @@ void VTCHKD(Int& n, Real& t, Real& p, Int* comps, Int* flags, Int& stage, Real* 
 extern "C" void VT_SETPROP(kdx::Int* mode, kdx::Int* n, kdx::Int* comps, kdx::Real* a, kdx::Real* b, kdx::Int* basis,
                            kdx::Int* status, kdx::Int* flags, kdx::Real* vals) {
   using namespace kdx;
-  Areas& ar = areas();
+  VtchkAreas& ar = areas();
   if (*mode == 0) {
     for (Int* h : {&ar.ihandle, &ar.rhandle})
       if (*h != 0) DMS_ATFREE(h), *h = 0;

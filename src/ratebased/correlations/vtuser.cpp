@@ -38,7 +38,7 @@
 namespace kdx {
 namespace {
 
-constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
+constexpr Real kVtuserNaN = std::numeric_limits<Real>::quiet_NaN();
 
 struct KindLayout {
   const char* routine;
@@ -67,7 +67,7 @@ Real& real_at(void* const* a, int pos, Int index = 0) { return static_cast<Real*
 bool fail_results(const KindLayout& k, void* const* user, const std::string& why) {
   corr::fail(k.routine, why);
   for (int r = 0; r < 3; ++r)
-    if (k.outs[r] != 0) real_at(user, k.outs[r]) = kNaN;
+    if (k.outs[r] != 0) real_at(user, k.outs[r]) = kVtuserNaN;
   return false;
 }
 
@@ -84,7 +84,7 @@ void docall(const Word& entry, void** a) {
 // false when it leaves one of them unset.
 bool call_into(const KindLayout& k, const Word& entry, void** a, Real* outs) {
   void* saved[3];
-  for (int q = 0; q < k.nexpand; ++q) saved[q] = a[k.outs[q] - 1], outs[q] = kNaN, a[k.outs[q] - 1] = &outs[q];
+  for (int q = 0; q < k.nexpand; ++q) saved[q] = a[k.outs[q] - 1], outs[q] = kVtuserNaN, a[k.outs[q] - 1] = &outs[q];
   docall(entry, a);
   bool ok = true;
   for (int q = 0; q < k.nexpand; ++q) a[k.outs[q] - 1] = saved[q], ok = ok && !std::isnan(outs[q]);
@@ -200,7 +200,7 @@ void call_user(int kind, void* const* user, Int* intv, Real* realv, Int mode, bo
   for (int i = 0; i < k.nuser; ++i) a[i] = user[i];
   a[k.code - 1] = &number;
   for (int r = 0; r < 3; ++r)
-    if (k.outs[r] != 0 && k.real_out[r]) real_at(a, k.outs[r]) = kNaN;
+    if (k.outs[r] != 0 && k.real_out[r]) real_at(a, k.outs[r]) = kVtuserNaN;
   // The parameters in place; a position the input never set refers to the dummy word.
   void* dummy = &DMS_INITV.i(2);
   const int g = usrarg::GROUP + 4 * kind;
