@@ -79,7 +79,7 @@ STREAMS = ["BTMS"]
 BASE-STREAMS = ["DIST"]
 )";
 
-struct Column {
+struct PropertyTargetColumn {
   HostRun r;
   Int n = 0, nc = 2;
   std::vector<Real> T, P;
@@ -90,8 +90,8 @@ struct Column {
 // The tolerance goes in as a user gives it, so that the set-up derives the column-equations
 // tolerance from it: set after the check, it would leave the Newton solve at the default's 1e-7,
 // which allows the distillate's bubble point some 2e-5 K off its target.
-Column solve(const std::string& algorithm, const char* spec) {
-  Column c;
+PropertyTargetColumn solve(const std::string& algorithm, const char* spec) {
+  PropertyTargetColumn c;
   toml::table t = splitter(algorithm, spec);
   t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-9);
   run_column(t, c.r);
@@ -126,10 +126,10 @@ Real saturation(const std::vector<Real>& z, Real p, bool dew) {
 // NEWTON with the target solved with the column and STANDARD with its middle loop reach the same
 // column, whose distillate boils at the target by Raoult's law.
 TEST(PropertyTargetColumn, DistillateBubblePointMetByNewtonAndByTheInsideOutMethod) {
-  const Column nm = solve("NEWTON", kDistillateBubblePoint);
+  const PropertyTargetColumn nm = solve("NEWTON", kDistillateBubblePoint);
   ASSERT_EQ(nm.r.status, 0) << nm.r.messages;
   EXPECT_NEAR(saturation(nm.x[0], nm.P[0], false), 353.6, 1e-6);
-  const Column io = solve("STANDARD", kDistillateBubblePoint);
+  const PropertyTargetColumn io = solve("STANDARD", kDistillateBubblePoint);
   ASSERT_EQ(io.r.status, 0) << io.r.messages;
   EXPECT_NEAR(saturation(io.x[0], io.P[0], false), 353.6, 1e-5);
   ASSERT_EQ(nm.n, io.n);
@@ -145,15 +145,15 @@ TEST(PropertyTargetColumn, DistillateBubblePointMetByNewtonAndByTheInsideOutMeth
 // A difference of two stage properties: the dew point of stage 3's vapour less the bubble point
 // of stage 10's liquid, both worked out again from the converged stages.
 TEST(PropertyTargetColumn, DewBubbleDifferenceMetByNewtonAndByTheInsideOutMethod) {
-  const Column nm = solve("NEWTON", kDewBubbleDifference);
+  const PropertyTargetColumn nm = solve("NEWTON", kDewBubbleDifference);
   ASSERT_EQ(nm.r.status, 0) << nm.r.messages;
-  auto difference = [](const Column& c) {
+  auto difference = [](const PropertyTargetColumn& c) {
     return saturation(c.y[2], c.P[2], true) - saturation(c.x[9], c.P[9], false);
   };
   // The last Newton step moves the stages by less than the tolerance after the target row was
   // evaluated: met to a few 1e-7 K, as the inside-out method's to 1e-5 K.
   EXPECT_NEAR(difference(nm), -21.0, 1e-5);
-  const Column io = solve("STANDARD", kDewBubbleDifference);
+  const PropertyTargetColumn io = solve("STANDARD", kDewBubbleDifference);
   ASSERT_EQ(io.r.status, 0) << io.r.messages;
   EXPECT_NEAR(difference(io), -21.0, 1e-5);
   for (Int j = 0; j < nm.n; ++j) EXPECT_NEAR(nm.x[size_t(j)][0], io.x[size_t(j)][0], 1e-6) << "stage " << j + 1;
@@ -186,15 +186,15 @@ TEST(PropertyTargetColumn, ExampleFileConvergesAtATightTolerance) {
 // A ratio of two product properties: the molecular weights of the two liquid products, worked out
 // again from their compositions and the databank's molecular weights.
 TEST(PropertyTargetColumn, ProductMolecularWeightRatioMetByNewtonAndByTheInsideOutMethod) {
-  const Column nm = solve("NEWTON", kMolecularWeightRatio);
+  const PropertyTargetColumn nm = solve("NEWTON", kMolecularWeightRatio);
   ASSERT_EQ(nm.r.status, 0) << nm.r.messages;
   const props::Mixture& m = props::current();
-  auto ratio = [&](const Column& c) {
+  auto ratio = [&](const PropertyTargetColumn& c) {
     auto mw = [&](const std::vector<Real>& x) { return x[0] * m.mw(0) + x[1] * m.mw(1); };
     return mw(c.x[size_t(c.n - 1)]) / mw(c.x[0]);
   };
   EXPECT_NEAR(ratio(nm), 1.17, 1e-8);
-  const Column io = solve("STANDARD", kMolecularWeightRatio);
+  const PropertyTargetColumn io = solve("STANDARD", kMolecularWeightRatio);
   ASSERT_EQ(io.r.status, 0) << io.r.messages;
   EXPECT_NEAR(ratio(io), 1.17, 1e-7);
   for (Int j = 0; j < nm.n; ++j) EXPECT_NEAR(nm.x[size_t(j)][0], io.x[size_t(j)][0], 1e-6) << "stage " << j + 1;

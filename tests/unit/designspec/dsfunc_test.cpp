@@ -42,7 +42,7 @@ using test::sp;
 using test::Spec;
 using test::with_base;
 
-struct Record : test::SpecRecord {
+struct DsfuncRecord : test::SpecRecord {
   using SpecRecord::SpecRecord;
   Real run(Profile& p) {
     Int nspec = ns, nc = DsfuncNC, n = DsfuncN, zero = 0, one = 1;
@@ -73,7 +73,7 @@ class SpecValues : public DesignFunctions, public ::testing::WithParamInterface<
 
 TEST_P(SpecValues, CalculatedValueMatchesTheHandCalculation) {
   const Spec& s = GetParam();
-  Record r({s});
+  DsfuncRecord r({s});
   r.run(prof);
   EXPECT_NEAR(r.calc[0], s.expected, 1e-12 * std::max(1.0, std::abs(s.expected))) << s.label;
 }
@@ -116,7 +116,7 @@ TEST_F(DesignFunctions, RatioOverBaseProductComponents) {
   Spec s = at_stage(sp("vapour of 1 on stage 3 over 1 in the liquid distillate", 25, 2, 2.0 / 0.9), 3, 1, {1});
   s.base_kind = 2;
   s.base_products = {{1, 0}};
-  Record r({s});
+  DsfuncRecord r({s});
   r.ratio_base_comps(1, {1});
   r.run(prof);
   EXPECT_NEAR(r.calc[0], 2.0 / 0.9, 1e-12);
@@ -149,7 +149,7 @@ TEST_F(DesignFunctions, PropertyPointsAndTheirOperators) {
        16.0 / 13.0},
   };
   for (const Case& c : cases) {
-    Record r({c.spec});
+    DsfuncRecord r({c.spec});
     r.value = {2.0 * c.expected};
     r.run(prof);
     EXPECT_NEAR(r.calc[0], c.expected, 1e-12 * std::abs(c.expected)) << c.spec.label;
@@ -160,8 +160,9 @@ TEST_F(DesignFunctions, PropertyPointsAndTheirOperators) {
 // ---- error forms and the norm -------------------------------------------------------------------
 
 TEST_F(DesignFunctions, ErrorFormsWeightsAndTheNormOfTheActiveSpecifications) {
-  Record r({at_stage(sp("purity", 1, 2, 0.6), 1, 0, {1}), sp("reflux ratio", 13, 2, 1.0),
-            at_stage(sp("partial flow", 3, 2, 1.4), 3, 0, {2}), at_stage(sp("zero target", 1, 2, 0.6), 1, 0, {1})});
+  DsfuncRecord r({at_stage(sp("purity", 1, 2, 0.6), 1, 0, {1}), sp("reflux ratio", 13, 2, 1.0),
+                  at_stage(sp("partial flow", 3, 2, 1.4), 3, 0, {2}),
+                  at_stage(sp("zero target", 1, 2, 0.6), 1, 0, {1})});
   r.value = {0.5, 1.5, 2.8, 0.0};
   r.scale = {9.0, 0.25, 9.0, 2.0};
   r.weight = {4.0, 1.0, 1.0, 9.0};
@@ -179,7 +180,7 @@ TEST_F(DesignFunctions, ErrorFormsWeightsAndTheNormOfTheActiveSpecifications) {
 }
 
 TEST_F(DesignFunctions, TopTemperatureAndUnknownCodesAreNeitherEvaluatedNorCounted) {
-  Record r({sp("top temperature", 17, 2, 0.0), sp("unknown code", 48, 2, 0.0), sp("mole bottoms", 10, 2, 1.0)});
+  DsfuncRecord r({sp("top temperature", 17, 2, 0.0), sp("unknown code", 48, 2, 0.0), sp("mole bottoms", 10, 2, 1.0)});
   r.value = {300.0, 1.0, 2.0};
   const Real rms = r.run(prof);
   for (int i = 0; i < 2; ++i) {
@@ -190,14 +191,14 @@ TEST_F(DesignFunctions, TopTemperatureAndUnknownCodesAreNeitherEvaluatedNorCount
 }
 
 TEST_F(DesignFunctions, NoActiveSpecificationLeavesTheNormAtZeroButEvaluatesAll) {
-  Record r({sp("mole bottoms", 10, 2, 1.0)});
+  DsfuncRecord r({sp("mole bottoms", 10, 2, 1.0)});
   r.actv = {0};
   EXPECT_EQ(r.run(prof), 0.0);
   EXPECT_EQ(r.calc[0], 1.0);
 }
 
 TEST_F(DesignFunctions, CodesOutsideTheTableAreLeftUntouched) {
-  Record r({sp("unknown", 48, 2, 0.0), sp("zero", 0, 2, 0.0)});
+  DsfuncRecord r({sp("unknown", 48, 2, 0.0), sp("zero", 0, 2, 0.0)});
   EXPECT_EQ(r.run(prof), 0.0);
   for (Int i = 0; i < 2; ++i) {
     EXPECT_EQ(r.calc[static_cast<size_t>(i)], -7.0);
@@ -207,7 +208,7 @@ TEST_F(DesignFunctions, CodesOutsideTheTableAreLeftUntouched) {
 
 TEST_F(DesignFunctions, LogFormOfAVanishedComponentIsFloored) {
   prof.x[0] = 0.0;
-  Record r({at_stage(sp("purity", 1, 2, 0.0), 1, 0, {1})});
+  DsfuncRecord r({at_stage(sp("purity", 1, 2, 0.0), 1, 0, {1})});
   r.value = {0.5};
   r.run(prof);
   EXPECT_NEAR(r.fval[0], std::log(1e-30), 1e-9);
@@ -220,10 +221,10 @@ TEST_F(DesignFunctions, FreeWaterDrawJoinsTheLiquidDistillateOnly) {
   UU_KDXC11.r(uufw::FWP) = 0.25;
   UU_KDXC13.i(uufw::WATER) = 2;  // column position of the water component
   UU_KDXC13.i(2) = 2;            // its simulation index
-  Record r({on_products(sp("mass total of the liquid distillate", 22, 1, 0.0), {{1, 0}}, {}),
-            on_products(sp("water in the liquid distillate", 23, 2, 0.0), {{1, 0}}, {2}),
-            on_products(sp("component 1 in the liquid distillate", 23, 2, 0.0), {{1, 0}}, {1}),
-            on_products(sp("vapour distillate", 23, 2, 0.0), {{1, 1}}, {})});
+  DsfuncRecord r({on_products(sp("mass total of the liquid distillate", 22, 1, 0.0), {{1, 0}}, {}),
+                  on_products(sp("water in the liquid distillate", 23, 2, 0.0), {{1, 0}}, {2}),
+                  on_products(sp("component 1 in the liquid distillate", 23, 2, 0.0), {{1, 0}}, {1}),
+                  on_products(sp("vapour distillate", 23, 2, 0.0), {{1, 1}}, {})});
   r.run(prof);
   EXPECT_NEAR(r.calc[0], 1.5 * 16.0 + 0.25 * 20.0, 1e-12);
   EXPECT_NEAR(r.calc[1], 1.5 * 0.3 + 0.25, 1e-12);
@@ -238,9 +239,9 @@ TEST_F(DesignFunctions, EmptyBasesGiveFiniteValues) {
   prof.v[0] = 0.0;
   prof.feedf = {0.0, 0.0};
   prof.v[3] = 0.0;
-  Record r({sp("reflux ratio without distillate", 13, 2, 1.0), sp("mass reflux ratio", 40, 2, 1.0),
-            with_base(on_products(sp("recovery from empty feeds", 2, 2, 0.9), {{1, 0}}, {1}), {1, 2}),
-            ratio_base_stage(at_stage(sp("over an empty vapour", 4, 2, 1.0), 2, 0, {}), 4, 1)});
+  DsfuncRecord r({sp("reflux ratio without distillate", 13, 2, 1.0), sp("mass reflux ratio", 40, 2, 1.0),
+                  with_base(on_products(sp("recovery from empty feeds", 2, 2, 0.9), {{1, 0}}, {1}), {1, 2}),
+                  ratio_base_stage(at_stage(sp("over an empty vapour", 4, 2, 1.0), 2, 0, {}), 4, 1)});
   r.run(prof);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_TRUE(std::isfinite(r.calc[i])) << i;

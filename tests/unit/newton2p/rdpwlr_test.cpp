@@ -45,7 +45,7 @@ struct Props {
   Real V = 0, L = 0, vmv = 0, vml = 0, dvmvdt = 0, dvmvdp = 0, dvmldt = 0, dvmldp = 0;
 };
 
-Props props(const State& s) {
+Props rdpwlr_props(const State& s) {
   const Real A[kNc] = {0.9, 0.4, 1.3}, B[kNc] = {40.0, -25.0, 10.0}, C[kNc] = {1e-7, -2e-7, 3e-7},
              D[kNc] = {0.2, -0.5, 0.1};
   const Real bv[kNc] = {24.0, 25.0, 23.0}, bl[kNc] = {0.018, 0.058, 0.10}, cv = -4e-7, cl = 2e-8;
@@ -90,7 +90,7 @@ Out run(const std::vector<Rx>& rx, const State& s, Int mode, Out* in = nullptr) 
     code.push_back(r.code), k0.push_back(r.k0), tn.push_back(r.n), ea.push_back(r.e), t0.push_back(r.t0);
     nu.insert(nu.end(), r.nu.begin(), r.nu.end()), a.insert(a.end(), r.a.begin(), r.a.end());
   }
-  const Props p = props(s);
+  const Props p = rdpwlr_props(s);
   Out o = in ? *in : Out{};
   if (!in) {
     o.rate.assign(size_t(std::max<Int>(nr, 1)), 0.0);
@@ -228,7 +228,7 @@ TEST_F(PowerLawStage, FirstOrderLiquidRateIsTheArrheniusConstantTimesHoldupTimes
   Rx r;  // water -> ethanol, first order in water, mole-fraction basis
   State s;
   const Out o = run({r}, s, 0);
-  const Props p = props(s);
+  const Props p = rdpwlr_props(s);
   const Real k = r.k0 * std::exp(-r.e / (R() * s.T));
   EXPECT_NEAR(o.rate[0], k * s.hl * p.x[0], 1e-12 * o.rate[0]);
   EXPECT_NEAR(o.gl[0], -o.rate[0], 1e-15);
@@ -258,13 +258,13 @@ TEST_F(PowerLawStage, ReferenceTemperatureFormsMatchTheirLaws) {
   Rx r;
   r.n = 1.5, r.t0 = 320.0;
   const Real k = r.k0 * std::pow(s.T / r.t0, r.n) * std::exp(-r.e / R() * (1 / s.T - 1 / r.t0));
-  EXPECT_NEAR(run({r}, s, 0).rate[0], k * s.hl * props(s).x[0], 1e-10 * k);
+  EXPECT_NEAR(run({r}, s, 0).rate[0], k * s.hl * rdpwlr_props(s).x[0], 1e-10 * k);
   // Without a reference temperature (0 or missing): k0 T^n exp(-E/RT).
   const Real k2 = r.k0 * std::pow(s.T, r.n) * std::exp(-r.e / (R() * s.T));
   for (Real t0 : {0.0, DMS_RGLOB.r(dmsw::RMISS)}) {
     r.t0 = t0;
     const Out o = run({r}, s, 1);
-    EXPECT_NEAR(o.rate[0], k2 * s.hl * props(s).x[0], 1e-10 * o.rate[0]);
+    EXPECT_NEAR(o.rate[0], k2 * s.hl * rdpwlr_props(s).x[0], 1e-10 * o.rate[0]);
     // d ln k / dT = E/(R T^2) + n/T in either form.
     EXPECT_NEAR(o.dgdt[1], o.rate[0] * (r.e / (R() * s.T * s.T) + r.n / s.T), 1e-12 * o.rate[0]);
   }
@@ -282,7 +282,7 @@ TEST_F(PowerLawStage, EdgeCasesOfTheRateLaw) {
   EXPECT_DOUBLE_EQ(run({r}, s, 0).rate[0], -fwd);
   // ln k is capped.
   r.k0 = 1e300, r.e = 0.0;
-  EXPECT_NEAR(run({r}, s, 0).rate[0], std::exp(82.893) * s.hl * props(s).x[0], 1e-9 * std::exp(82.893));
+  EXPECT_NEAR(run({r}, s, 0).rate[0], std::exp(82.893) * s.hl * rdpwlr_props(s).x[0], 1e-9 * std::exp(82.893));
   // A zero fraction with an exponent (even a negative one) stops the reaction; below the floor
   // the exponent leaves the component out.
   r = Rx();
@@ -314,7 +314,7 @@ TEST_F(PowerLawStage, MolalityTakesTheFlooredWaterMass) {
   State s;
   s.l = {1e-7, 0.9, 0.4};
   Rx r = liq(3, {0, -1, 1}, {0, 1, 0});
-  const Props p = props(s);
+  const Props p = rdpwlr_props(s);
   ASSERT_LT(kMw[0] * p.x[0] / 1000, 1e-5);
   EXPECT_NEAR(run({r}, s, 0).rate[0], r.k0 * std::exp(-r.e / (R() * s.T)) * s.hl * p.x[1] / 1e-5,
               1e-10 * run({r}, s, 0).rate[0]);
@@ -327,7 +327,7 @@ TEST_F(PowerLawStage, AResidenceTimeLeavesTheHoldupInputAsGiven) {
   const Rx b = vap(2, {-1, 1, 0}, {1, 0, 0});
   const Out o = run({r, b}, s, 1);
   // The rate uses flow x time as the hold-up ...
-  const Props p = props(s);
+  const Props p = rdpwlr_props(s);
   const Real k = r.k0 * std::exp(-r.e / (R() * s.T));
   EXPECT_NEAR(o.rate[1], k * p.L * s.taul * p.x[0], 1e-12 * o.rate[1]);
   // ... and the user's hold-up input and its basis stay as they were.

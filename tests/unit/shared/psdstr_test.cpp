@@ -15,7 +15,7 @@ using namespace kdx;
 namespace {
 
 constexpr Real kMiss = dms::kRealMissing;
-constexpr Real kR = 8314.46;  // J/kmol-K
+constexpr Real kPsdstrR = 8314.46;  // J/kmol-K
 // Molecular weights of ethanol, water, methanol (kg/kmol).
 constexpr Real kPsdstrMw[3] = {46.069, 18.015, 32.042};
 
@@ -151,7 +151,7 @@ TEST_F(Pseudo, VapourWithoutKeptVolumeGetsTheIdealGasDensity) {
   ASSERT_EQ(shs::define_pseudo(9, 1, 2, &p, {}), 0);
   ASSERT_EQ(run(9, 1.0), 0);
   const Real m = mw(p.y);
-  EXPECT_NEAR(sv_[10], m * p.P / (kR * p.T), 1e-3 * m * p.P / (kR * p.T));
+  EXPECT_NEAR(sv_[10], m * p.P / (kPsdstrR * p.T), 1e-3 * m * p.P / (kPsdstrR * p.T));
   EXPECT_TRUE(std::isfinite(sv_[6]));
   EXPECT_NE(sv_[6], 0.0);
   EXPECT_EQ(sv_[9], kMiss);
