@@ -2,6 +2,8 @@
 # The test-name check finds the names three small files would clash on in one batch, and only
 # those: overloads, one alias for one type, another namespace's class, an undefined macro, names
 # in comments, raw strings and function bodies pass; files in different batches never clash.
+# Three more files and a header they include show the header's names meeting a batch's
+# file-local ones, and a using-directive bringing two files' names together.
 set -uo pipefail
 tool=$1
 cd "$(dirname "$0")/test_names"
@@ -22,4 +24,18 @@ want="Case NAMES_SHARED_MACRO Reals example kRed kSource kTall "
 grep -q '`kSource` in first.cpp:8 and second.cpp:11' <<<"$out" || { echo "no file and line:"; echo "$out"; exit 1; }
 out=$("$tool" "$stamp" 1 first.cpp second.cpp third.cpp 2>&1) && [ -e "$stamp" ] ||
   { echo "files in separate batches clashed:"; echo "$out"; exit 1; }
+rm -f "$stamp"
+# A header included by one file of a batch: its names meet the batch's file-local ones, a class it
+# declares or a constant it declares extern may be defined by a file, a using-directive brings
+# two namespaces' names together, and locals of extern "C" bodies never meet.
+out=$("$tool" -I . "$stamp" groups a=fourth.cpp a=fifth.cpp a=sixth.cpp 2>&1)
+[ $? -eq 1 ] && [ ! -e "$stamp" ] || { echo "a batch with a header's clashes passed:"; echo "$out"; exit 1; }
+found=$(grep -o '^test name clash: `[A-Za-z_:]*`' <<<"$out" | sed 's/.*`\(.*\)`/\1/' | sort | tr '\n' ' ')
+want="given kdx::emit kdx::test::kShared kdx::words "
+[ "$found" = "$want" ] || { echo "header clashes found: $found"; echo "header clashes wanted: $want"; exit 1; }
+grep -q '`kdx::test::kShared` in shared.h:11 and fifth.cpp:18' <<<"$out" &&
+  grep -q '`given` in fourth.cpp:5 and sixth.cpp:4, which `using namespace` at sixth.cpp:1' <<<"$out" ||
+  { echo "no files and lines:"; echo "$out"; exit 1; }
+out=$("$tool" -I . -k source "$stamp" groups a=fourth.cpp b=fifth.cpp c=sixth.cpp 2>&1) && [ -e "$stamp" ] ||
+  { echo "a header's names clashed across batches:"; echo "$out"; exit 1; }
 rm -f "$stamp"

@@ -1,21 +1,31 @@
-// Fails when two test files of one test binary declare the same file-local name: a name in an
-// anonymous namespace, a static or const name at namespace scope, a class defined at namespace
-// scope, or a macro. The CI build compiles the test files in batches of several files, where such
-// a name is seen by the rest of its batch: the batch stops compiling, or, worse, a call silently
-// picks the other file's overload. The file-by-file build never shows it, so this runs in every
-// build, before the test files compile.
+// Fails when two files of one target declare the same file-local name: a name in an anonymous
+// namespace, a static or const name at namespace scope, a class defined at namespace scope, or a
+// macro. The CI build compiles the test files, the model, the engine and the host in batches of
+// several files, where such a name is seen by the rest of its batch: the batch stops compiling,
+// or, worse, a call silently picks the other file's overload. The file-by-file build never shows
+// it, so this runs in every build, before the target compiles.
 //
-// Usage: test_names STAMP BATCH FILE...   (writes STAMP when the names are unique)
-// The files are those of one test binary in its build order, BATCH files to a batch as the
+// A project header one file of a batch includes is seen by the files after it too: its names (all
+// of them, not only its file-local ones) clash with the batch's file-local names wherever another
+// file sees it (a file-local function hides the header's overloads from the later files' anonymous
+// namespaces), and its file-local names with another header's that no one file includes beside it.
+// A using-directive brings its namespace's names beside its scope's for the rest of the batch.
+//
+// Usage: test_names [-I DIR]... [-k LABEL] STAMP BATCH FILE...   (writes STAMP when the names are
+// unique). The files are those of one target in its build order, BATCH files to a batch as the
 // batched build groups them (0: all files as one batch). With BATCH `groups` each FILE is
 // GROUP=PATH and the files of one group are one batch, as the build's named groups are.
+// `#include "..."` is looked up beside the including file, then in each DIR. LABEL (default
+// "test") names the files in the messages.
 //
 // It reads the files as tokens, not as C++: enough for declarations at namespace scope, the only
-// ones that batch together. Function names count as clashing even with different parameters.
+// ones that batch together. Overloads with different parameters do not count as clashing.
 #include <cctype>
 #include <fstream>
 #include <iostream>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,16 +39,20 @@ struct Token {
 
 struct Declared {
   std::string where;  // file:line
-  std::string kind;   // "function", "alias", "macro" or "name"
+  std::string kind;   // "function", "alias", "macro", "class", "forward" (a class declared), "namespace"
+                      // or "name"
   std::string what;   // a function's parameter types, an alias's type
+  bool local = true;  // file-local; a header's other names are seen wherever it is included
+  bool hidden = true;  // in an anonymous namespace or static: never another file's entity
 };
 
 bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isIdent(const std::string& t) { return !t.empty() && identStart(t[0]); }
 
-// Comments and literals dropped (a literal becomes one placeholder token), macros collected.
-std::vector<Token> tokenize(const std::string& s, std::vector<Token>& macros) {
+// Comments and literals dropped (a literal becomes one placeholder token), macros and the quoted
+// includes collected.
+std::vector<Token> tokenize(const std::string& s, std::vector<Token>& macros, std::vector<std::string>& includes) {
   std::vector<Token> out;
   int line = 1;
   bool lineStart = true;
@@ -68,6 +82,8 @@ std::vector<Token> tokenize(const std::string& s, std::vector<Token>& macros) {
         std::size_t k = 0;
         while (k < name.size() && identChar(name[k])) ++k;
         macros.push_back({name.substr(0, k), line});
+      } else if (word == "include" && name.size() > 2 && name.front() == '"') {
+        includes.push_back(name.substr(1, name.find('"', 1) - 1));
       } else if (word == "undef") {
         // A macro undefined in its own file does not reach the next file of the batch.
         std::erase_if(macros, [&](const Token& m) { return m.text == name; });
@@ -196,6 +212,9 @@ Name declaredName(const std::vector<Token>& head, bool body) {
     }
     ++k;
   }
+  // `extern` and `extern "C"` only say where a header's name lives.
+  if (k < head.size() && head[k].text == "extern") ++k;
+  if (k < head.size() && head[k].text == "\"\"") ++k;
   if (k >= head.size()) return {};
   const std::string& first = head[k].text;
   if (first == "using") {
@@ -216,7 +235,7 @@ Name declaredName(const std::vector<Token>& head, bool body) {
     for (std::size_t j = k + 3; j < head.size(); ++j) type += head[j].text + " ";
     return {&head[k + 1], "alias", type};
   }
-  if (first == "namespace" || first == "extern" || first == "static_assert") return {};
+  if (first == "namespace" || first == "static_assert") return {};
   // A statement that opens with an upper-case call is a macro: TEST_F(...), INSTANTIATE_...
   bool macro = k + 1 < head.size() && head[k + 1].text == "(";
   for (char c : first) macro = macro && (std::isupper(static_cast<unsigned char>(c)) || c == '_' || std::isdigit(static_cast<unsigned char>(c)));
@@ -226,15 +245,21 @@ Name declaredName(const std::vector<Token>& head, bool body) {
     if (t == "struct" || t == "class" || t == "union" || t == "enum") {
       std::size_t m = j + 1;
       if (m < head.size() && (head[m].text == "class" || head[m].text == "struct")) ++m;
+      // `struct SparseLu::Klu { ... }` defines a member its class declared.
+      if (m + 1 < head.size() && head[m + 1].text == "::") return {};
       // A class mentioned by an elaborated type (`struct tm t;`) is not declared here.
       bool defines = body || (m + 1 < head.size() && head[m + 1].text == ";");
-      if (m < head.size() && isIdent(head[m].text) && defines && j == k) return {&head[m], "name", ""};
+      if (m < head.size() && isIdent(head[m].text) && defines && j == k) return {&head[m], "class", ""};
       if (j == k && body) return {};  // an unnamed class or enum
+      // `class Mixture;` names a class defined elsewhere, which it never clashes with.
+      if (j == k && m + 1 == head.size() && isIdent(head[m].text)) return {&head[m], "forward", ""};
       break;
     }
     if (t == "(" || t == "=" || t == "[" || t == ";" || t == "{") {
       if (t == "(" && j > 0 && head[j - 1].text == "operator") return {};
       if (j == k || !isIdent(head[j - 1].text)) return {};
+      // A qualified name (`Stage::height(`) defines what its class or namespace declared.
+      if (j >= 2 && head[j - 2].text == "::") return {};
       if (t == "(") return {&head[j - 1], "function", parameterTypes(head, j)};
       return {&head[j - 1], "name", ""};
     }
@@ -245,28 +270,41 @@ Name declaredName(const std::vector<Token>& head, bool body) {
 // The names a file declares, keyed by their namespace and name.
 using Names = std::map<std::string, std::vector<Declared>>;
 
+// `using namespace T;` in namespace `scope` (a key prefix, "" or "kdx::"): from there on, in this
+// file and the rest of its batch, T's names meet the scope's own. `into` holds the namespaces T may
+// name, the innermost first.
+struct Directive {
+  std::string scope;
+  std::vector<std::string> into;
+  std::string where;
+};
+
 struct Open {
   Scope kind;
   std::string name;  // a named namespace's name
 };
 
-void scan(const std::string& file, Names& names) {
+// The names a file declares at namespace scope: its file-local ones, and with `header` the others
+// too. `includes` gets its quoted includes as written.
+void scan(const std::string& file, bool header, Names& names, std::vector<std::string>& includes,
+          std::vector<Directive>& directives) {
   std::ifstream in(file);
   std::stringstream buf;
   buf << in.rdbuf();
   std::vector<Token> macros;
-  const std::vector<Token> tokens = tokenize(buf.str(), macros);
+  const std::vector<Token> tokens = tokenize(buf.str(), macros, includes);
   std::vector<Open> scopes;
   // Anonymous namespaces of one enclosing namespace are one namespace in a batch, so only the
   // named ones make the key.
   auto key = [&](const std::string& name) {
     std::string k;
     for (const Open& o : scopes)
-      if (o.kind == Scope::Named) k += o.name + "::";
+      if (o.kind == Scope::Named && !o.name.empty()) k += o.name + "::";
     return k + name;
   };
-  auto add = [&](const Token& t, const std::string& kind, const std::string& what) {
-    names[key(t.text)].push_back({file + ":" + std::to_string(t.line), kind, what});
+  bool hidden = false;
+  auto add = [&](const Token& t, const std::string& kind, const std::string& what, bool local = true) {
+    names[key(t.text)].push_back({file + ":" + std::to_string(t.line), kind, what, local, hidden});
   };
   for (const Token& m : macros) names[m.text].push_back({file + ":" + std::to_string(m.line), "macro", ""});
 
@@ -285,13 +323,32 @@ void scan(const std::string& file, Names& names) {
   auto declare = [&](bool body) {
     if (head.empty() || !atNamespaceScope()) return;
     const std::string& first = head[0].text;
-    const bool local = inAnonymous() || has(head, "static") || has(head, "constexpr") ||
-                       (first == "const" && !has(head, "extern")) || has(head, "inline");
+    // `const` at namespace scope makes a variable file-local, not a function returning const.
+    const bool local = inAnonymous() || has(head, "static") || has(head, "constexpr") || has(head, "inline") ||
+                       (first == "const" && !has(head, "extern") && declaredName(head, body).kind != "function");
     const bool classDefinition =
         body && (first == "struct" || first == "class" || first == "enum" || first == "union");
-    if (!local && !classDefinition) return;
+    hidden = inAnonymous() || has(head, "static");
+    if (first == "using" && head.size() > 2 && head[1].text == "namespace") {
+      std::string target;
+      for (std::size_t j = 2; j < head.size(); ++j) target += head[j].text;
+      const std::string scope = key("");
+      Directive d{scope, {}, file + ":" + std::to_string(head[0].line)};
+      if (target.starts_with("::")) {
+        d.into.push_back(target.substr(2));
+      } else {
+        // A relative name is looked up from the scope outwards.
+        std::vector<std::string> outwards{""};
+        for (const Open& o : scopes)
+          if (o.kind == Scope::Named && !o.name.empty()) outwards.push_back(outwards.back() + o.name + "::");
+        for (auto o = outwards.rbegin(); o != outwards.rend(); ++o) d.into.push_back(*o + target);
+      }
+      directives.push_back(d);
+      return;
+    }
+    if (!local && !classDefinition && !header) return;
     const Name n = declaredName(head, body);
-    if (n.token) add(*n.token, n.kind, n.what);
+    if (n.token) add(*n.token, n.kind, n.what, local || classDefinition);
     if (n.token && n.kind == "name" && !classDefinition) {
       // `constexpr Int kA = 1, kB = 2;` declares every name after a top-level comma too.
       int depth = 0;
@@ -301,7 +358,7 @@ void scan(const std::string& file, Names& names) {
         if (t == ")" || t == "]" || t == "}") --depth;
         if (depth != 0 || t != "," || j + 1 >= head.size() || !isIdent(head[j + 1].text)) continue;
         const std::string next = j + 2 < head.size() ? head[j + 2].text : ";";
-        if (next == "=" || next == "," || next == "[" || next == ";") add(head[j + 1], "name", "");
+        if (next == "=" || next == "," || next == "[" || next == ";") add(head[j + 1], "name", "", local);
       }
     }
   };
@@ -314,7 +371,8 @@ void scan(const std::string& file, Names& names) {
         head.clear();
       } else if (isIdent(t.text) && (tokens[i - 1].text == "{" || tokens[i - 1].text == ",")) {
         scopes.pop_back();
-        if (atNamespaceScope() && inAnonymous()) add(t, "name", "");
+        hidden = inAnonymous();
+        if (atNamespaceScope() && (inAnonymous() || header)) add(t, "name", "", inAnonymous());
         scopes.push_back({Scope::Enum, ""});
       }
       continue;
@@ -331,8 +389,14 @@ void scan(const std::string& file, Names& names) {
         const std::string& first = head[0].text;
         if (first == "namespace" && head.size() == 1) open.kind = Scope::Anonymous;
         if (first == "namespace" && head.size() > 1) open.kind = Scope::Named;
-        for (std::size_t j = 1; first == "namespace" && j < head.size(); ++j) open.name += head[j].text;
-        if (first == "extern") open.kind = Scope::Named;  // extern "C" { ... }: no name
+        for (std::size_t j = 1; first == "namespace" && j < head.size(); ++j) {
+          open.name += head[j].text;
+          // A namespace's name clashes with a file-local name it meets (`words(at)` and `kdx::words`).
+          if (isIdent(head[j].text))
+            names[key(open.name)].push_back({file + ":" + std::to_string(head[j].line), "namespace", "", false, false});
+        }
+        // extern "C" { ... } holds declarations; extern "C" void F(...) { ... } is a body.
+        if (first == "extern" && head.size() == 2) open.kind = Scope::Named;
         const bool scoped = head.size() > 1 && (head[1].text == "class" || head[1].text == "struct");
         if (first == "enum" && !scoped) open.kind = Scope::Enum;
       }
@@ -358,26 +422,159 @@ void scan(const std::string& file, Names& names) {
 // Two files' declarations of one name clash unless both are overloads of a function with
 // different parameters or both alias one type.
 bool clash(const Declared& a, const Declared& b) {
+  if (a.kind == "namespace" || b.kind == "namespace") return a.kind != b.kind;
+  const auto isClass = [](const Declared& d) { return d.kind == "class" || d.kind == "forward"; };
+  if (a.kind == "forward" || b.kind == "forward") return !isClass(a) || !isClass(b);
   if (a.kind == "function" && b.kind == "function") return a.what == b.what;
   if (a.kind == "alias" && b.kind == "alias") return a.what != b.what;
   return true;
 }
 
+// The project headers the files include, each read once, with the headers each file sees.
+class Headers {
+ public:
+  explicit Headers(std::vector<std::string> dirs) : dirs_(std::move(dirs)) {}
+
+  // Every header `file` includes, directly or through another header.
+  const std::set<std::string>& seenBy(const std::string& file, const std::vector<std::string>& includes) {
+    auto [it, added] = seen_.emplace(file, std::set<std::string>{});
+    if (!added) return it->second;
+    std::set<std::string> all;
+    for (const std::string& inc : includes) {
+      const std::string h = resolve(file, inc);
+      if (h.empty() || all.count(h)) continue;
+      all.insert(h);
+      const std::set<std::string>& deeper = seenBy(h, header(h).includes);
+      all.insert(deeper.begin(), deeper.end());
+    }
+    return seen_[file] = std::move(all);
+  }
+
+  const Names& names(const std::string& h) { return header(h).names; }
+  const std::vector<Directive>& directives(const std::string& h) { return header(h).directives; }
+
+ private:
+  struct Read {
+    Names names;
+    std::vector<std::string> includes;
+    std::vector<Directive> directives;
+  };
+
+  Read& header(const std::string& h) {
+    auto [it, added] = read_.emplace(h, Read{});
+    if (added) scan(h, true, it->second.names, it->second.includes, it->second.directives);
+    return it->second;
+  }
+
+  // Beside the including file first, then in the include directories; "" when not a project file.
+  std::string resolve(const std::string& from, const std::string& inc) const {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> tries{fs::path(from).parent_path() / inc};
+    for (const std::string& d : dirs_) tries.push_back(fs::path(d) / inc);
+    for (const fs::path& p : tries)
+      if (fs::is_regular_file(p)) return p.lexically_normal().string();
+    return "";
+  }
+
+  std::vector<std::string> dirs_;
+  std::map<std::string, Read> read_;
+  std::map<std::string, std::set<std::string>> seen_;
+};
+
+std::string fileOf(const Declared& d) { return d.where.substr(0, d.where.rfind(':')); }
+
+// Two declarations a using-directive brings into one lookup clash unless an alias names the other
+// (`using kdx::Word;`, `using Int = kdx::Int;`): the nearer of two functions hides the farther
+// whatever their parameters, so a file-local overload takes the call meant for the namespace's.
+bool meet(const Declared& a, const Declared& b, const std::string& name, bool seen = false) {
+  // A namespace's name meets a function only in a call from outside the anonymous namespace,
+  // which the function's file, seeing the namespace, already compiles.
+  if (seen && (a.kind == "namespace" || b.kind == "namespace") && (a.kind == "function" || b.kind == "function"))
+    return false;
+  const auto same = [&](const Declared& d) {
+    std::string to;
+    for (char c : d.what)
+      if (c != ' ') to += c;
+    return d.kind == "alias" && (to == name || to.ends_with("::" + name));
+  };
+  if (a.kind == "alias" && b.kind == "alias") return false;
+  if (same(a) || same(b)) return false;
+  // GoogleTest finds a test's PrintTo by the argument's namespace, never by ordinary lookup.
+  if (a.kind == "function" && b.kind == "function") return name != "PrintTo" && !name.ends_with("::PrintTo");
+  return clash(a, b);
+}
+
+// False where a file's declaration outside any anonymous namespace meets a header's that is not
+// file-local: the file defines what the header declared (`const ColumnSpec kColumnSpec[9] = ...`).
+bool apart(const Declared& header, const Declared& mine) { return header.local || mine.hidden; }
+
+// How two files' declarations of one name are compared: as two file-local ones (`clash`), as two
+// headers' (only where one is file-local), or as names in nested scopes, where the nearer hides.
+enum class Rule { Local, Headers, Hides };
+
+// Reports the first clash between two lists of one name's declarations.
+int report(const std::string& label, const std::string& name, const std::vector<Declared>& a,
+           const std::vector<Declared>& b, Rule rule = Rule::Local, bool seen = false) {
+  for (const Declared& x : a)
+    for (const Declared& y : b)
+      if ((rule != Rule::Headers || x.local || y.local) && (rule != Rule::Hides || apart(x, y)) &&
+          (rule == Rule::Hides ? meet(x, y, name, seen) : clash(x, y))) {
+        std::cerr << label << " name clash: `" << name << "` in " << x.where << " and " << y.where << "\n";
+        return 1;
+      }
+  return 0;
+}
+
+// The names a using-directive brings together: a name of its namespace and the same name of the
+// scope it stands in, from two files, one of them file-local. A file's own pair compiled alone;
+// two aliases are taken to name one type (`using Int = kdx::Int;`), which does not clash.
+int meetings(const std::string& label, const std::vector<Directive>& directives, const Names& seen) {
+  int found = 0;
+  std::set<std::string> reported;
+  for (const Directive& d : directives)
+    for (const std::string& into : d.into) {
+      if (into + "::" == d.scope) continue;
+      const std::string prefix = into + "::";
+      for (auto it = seen.lower_bound(prefix); it != seen.end() && it->first.starts_with(prefix); ++it) {
+        const std::string name = it->first.substr(prefix.size());
+        if (name.find("::") != std::string::npos) continue;
+        auto mine = seen.find(d.scope + name);
+        if (mine == seen.end() || !reported.insert(d.scope + name + " " + it->first).second) continue;
+        bool met = false;
+        for (const Declared& a : it->second)
+          for (const Declared& b : mine->second)
+            if (!met && (a.local || b.local) && fileOf(a) != fileOf(b) && meet(a, b, name)) {
+              met = true;
+              std::cerr << label << " name clash: `" << name << "` in " << a.where << " and " << b.where
+                        << ", which `using namespace` at " << d.where << " brings together\n";
+            }
+        found += met;
+      }
+    }
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: test_names STAMP BATCH|groups FILE...\n";
+  std::vector<std::string> dirs;
+  std::string label = "test";
+  int a0 = 1;
+  for (; a0 + 1 < argc && (std::string(argv[a0]) == "-I" || std::string(argv[a0]) == "-k"); a0 += 2)
+    (std::string(argv[a0]) == "-I" ? dirs.push_back(argv[a0 + 1]) : void(label = argv[a0 + 1]));
+  if (argc - a0 < 2) {
+    std::cerr << "usage: test_names [-I DIR]... [-k LABEL] STAMP BATCH|groups FILE...\n";
     return 2;
   }
+  const char* stamp = argv[a0];
   // The batches as lists of paths, in build order.
   std::vector<std::vector<std::string>> batches;
-  const std::string mode = argv[2];
-  const int files = argc - 3;
+  const std::string mode = argv[a0 + 1];
+  const int first = a0 + 2, files = argc - first;
   if (mode == "groups") {
     std::map<std::string, std::size_t> index;
     for (int a = 0; a < files; ++a) {
-      const std::string arg = argv[3 + a];
+      const std::string arg = argv[first + a];
       const std::size_t eq = arg.find('=');
       const std::string group = eq == std::string::npos ? std::string() : arg.substr(0, eq);
       auto [it, added] = index.emplace(group, batches.size());
@@ -387,39 +584,73 @@ int main(int argc, char** argv) {
   } else {
     const int batch = std::stoi(mode);
     const int size = batch > 0 ? batch : files;
-    for (int first = 0; first < files; first += size) {
+    for (int f = 0; f < files; f += size) {
       batches.emplace_back();
-      for (int a = first; a < first + size && a < files; ++a) batches.back().push_back(argv[3 + a]);
+      for (int a = f; a < f + size && a < files; ++a) batches.back().push_back(argv[first + a]);
     }
   }
+  Headers headers(dirs);
   int clashes = 0;
   for (const std::vector<std::string>& paths : batches) {
-    std::map<std::string, std::vector<Declared>> batchNames;
-    for (const std::string& path : paths) {
-      Names one;
-      scan(path, one);
+    Names batchNames;
+    std::vector<Names> own(paths.size());
+    std::vector<const std::set<std::string>*> sees(paths.size());
+    std::set<std::string> batchHeaders;
+    std::vector<Directive> directives;
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+      std::vector<std::string> includes;
+      scan(paths[f], false, own[f], includes, directives);
+      sees[f] = &headers.seenBy(paths[f], includes);
+      batchHeaders.insert(sees[f]->begin(), sees[f]->end());
       // A file's own repeats (overloads, a declaration before its definition) are its own business.
-      for (auto& [name, where] : one) {
+      for (auto& [name, where] : own[f]) {
         std::vector<Declared>& all = batchNames[name];
-        bool reported = false;
-        for (const Declared& earlier : all)
-          for (const Declared& d : where)
-            if (!reported && clash(earlier, d)) {
-              ++clashes;
-              reported = true;
-              std::cerr << "test name clash: `" << name << "` in " << earlier.where << " and "
-                        << d.where << "\n";
-            }
+        clashes += report(label, name, all, where);
         all.insert(all.end(), where.begin(), where.end());
       }
     }
+    // A header's names against the batch's file-local names, the including file's too, wherever
+    // another file sees the header: a file-local function hides the header's from the calls in the
+    // anonymous namespaces of the later files, and meets it in a call from the enclosing namespace.
+    for (const std::string& h : batchHeaders)
+      for (std::size_t f = 0; f < paths.size(); ++f) {
+        // Alone with its own include, a file compiles as it does in the file-by-file build.
+        bool others = false;
+        for (std::size_t g = 0; g < paths.size(); ++g) others = others || (g != f && sees[g]->count(h));
+        if (!others) continue;
+        for (const auto& [name, where] : headers.names(h)) {
+          auto mine = own[f].find(name);
+          if (mine != own[f].end()) clashes += report(label, name, where, mine->second, Rule::Hides, sees[f]->count(h));
+        }
+      }
+    // Two headers' names where no file of the batch includes both.
+    for (auto h1 = batchHeaders.begin(); h1 != batchHeaders.end(); ++h1)
+      for (auto h2 = std::next(h1); h2 != batchHeaders.end(); ++h2) {
+        bool together = false;
+        for (const auto* s : sees) together = together || (s->count(*h1) && s->count(*h2));
+        if (together) continue;
+        const Names& n2 = headers.names(*h2);
+        for (const auto& [name, where] : headers.names(*h1)) {
+          auto other = n2.find(name);
+          if (other != n2.end()) clashes += report(label, name, where, other->second, Rule::Headers);
+        }
+      }
+    // A using-directive makes its namespace's names meet its scope's own in every later file.
+    Names seen = batchNames;
+    for (const std::string& h : batchHeaders) {
+      for (const auto& [name, where] : headers.names(h))
+        seen[name].insert(seen[name].end(), where.begin(), where.end());
+      directives.insert(directives.end(), headers.directives(h).begin(), headers.directives(h).end());
+    }
+    clashes += meetings(label, directives, seen);
   }
   if (clashes > 0) {
-    std::cerr << clashes << " file-local names repeat in a batch of test files. The CI build "
-                 "compiles the test files in batches, where such names clash: give each the "
-                 "file's own subject (docs/conventions.md, Running the tests).\n";
+    std::cerr << clashes << " file-local names repeat in a batch of " << label
+              << " files. The CI build "
+                 "compiles the files in batches, where such names clash: give each the file's own "
+                 "subject (docs/conventions.md, Running the tests).\n";
     return 1;
   }
-  std::ofstream(argv[1]) << "ok\n";
+  std::ofstream(stamp) << "ok\n";
   return 0;
 }
