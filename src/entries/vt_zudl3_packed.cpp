@@ -148,6 +148,12 @@ void packed_section(Check& c, Section& s) {
          "USED FOR STRUCTURED PACKINGS." + tail});
   if (hc == 2 && need && p.random())
     say(2, 1050, {"LIQUID HOLDUP CORRELATION \"BRF-92\" CAN ONLY BE USED FOR ", "STRUCTURED PACKINGS." + tail});
+  // Correlations this build cannot evaluate are refused before the run, instead of failing every
+  // stage of it under a convergence headline.
+  if (in(mt, {4, 5}) || in(ia, {4, 5}) || (need && in(hc, {5, 6, 7})))
+    finding(s, 1, 9998,
+            {"THE RASCHIG AND BILLET-99 CORRELATIONS AND THE MONTZ HOLDUP",
+             "ARE NOT BUILT YET; CHOOSE ANOTHER CORRELATION."});
   // 9. The data the correlations need.
   const char* absent = "IT IS NOT AVAILABLE IN THE BUILT-IN DATABANK AND HAS NOT BEEN";
   if (!given(p.size) && p.random() && in(mt, {1, 2}))
