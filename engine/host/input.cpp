@@ -2293,6 +2293,9 @@ struct Builder {
           } else if (!quantity(*n, path + ".LNK", Dim::None, sx.lnk[0])) {
             return false;
           }
+        } else {
+          // Left out, the law would read ln K = 0: an equilibrium nobody gave.
+          return fail(path + ".LNK", "missing (a salt or a dissociation needs its ln K)");
         }
         out->push_back(sx);
       }

@@ -252,7 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"conversion_twice", "{ STAGE = 7, REACNO = 3, CONV = 0.5 }", "{ STAGE = 4, REACNO = 3, CONV = 0.5 }",
                 "COLUMN.CONVERSION[2]"},
         Refused{"salt_law_of_five_terms", "LNK = -2.0", "LNK = [1.0, 2.0, 3.0, 4.0, 5.0]", "REACTIONS.ISOM.SALT[1].LNK"},
-        Refused{"salt_law_term_not_a_number", "LNK = -2.0", "LNK = [1.0, \"B\"]", "REACTIONS.ISOM.SALT[1].LNK[2]"}),
+        Refused{"salt_law_term_not_a_number", "LNK = -2.0", "LNK = [1.0, \"B\"]", "REACTIONS.ISOM.SALT[1].LNK[2]"},
+        // Without its law a salt would be held at ln K = 0, a solubility product of 1 nobody gave.
+        Refused{"salt_without_its_law", ", LNK = -2.0", "", "REACTIONS.ISOM.SALT[1].LNK"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
