@@ -28,6 +28,7 @@
 #include "src/report/audit.h"
 #include "src/shared/message.h"
 #include "core/intv_words.h"
+#include "src/ratebased/ratebased.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
 #include "engine/dms/words.h"
@@ -243,6 +244,8 @@ void audit(Run& r) {
     message(name8("VTRD3SLV"), 2, 3, block_level(), lines);
     r.blkctl(5) = -47;
     UU_KDXRC1.i(uurc1::STATUS) = -47;
+    // Its profiles are no start for the next run, which begins afresh from an equilibrium solution.
+    vtslv_keep_state(r.intv, false);
     return;
   }
   const SolveDriver d = choose_driver(KDXR_RDREA1.on(words::LNEWTN), KDXR_RDREA1.on(words::LNEW3P),

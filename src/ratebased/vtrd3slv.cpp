@@ -645,6 +645,9 @@ Int Solve::run() {
   profile_checks();
   st = condenser_temperature(reset_status(st));
   if (st == 0) VTCSDB(IVec(d_.intv, d_.lintv), RVec(d_.realv, d_.lrealv));
+  // The profiles of a solve that did not converge are no start for the next run: it starts
+  // afresh from an equilibrium solution.
+  if (st != 0 && st != -55 && st != -56 && st != -24 && st != -25) vtslv_keep_state(IVec(d_.intv, d_.lintv), false);
   return wrap_up(st);
 }
 

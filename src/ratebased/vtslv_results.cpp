@@ -6,7 +6,7 @@
 // In:     the driver's arrays (VtDriverArgs); the routing lists of KDXR_RDWORK 39-41, 47-49; the
 //         stage map (KDXR_WUDL03 63); KDXR_RDR3X6 1-4; VT_VTIDX1 positions; VT_CORERR.
 // Out:    see each routine; REALV at INTV 1466/1467 and KDXR_RDINDX 14; KDXR_RDWRK2 37, 38, 70;
-//         KDXR_WUDL03 16, 57, 61, 62, 64, 66; the real work arrays at VT_VTIDX1 65, 67;
+//         KDXR_WUDL03 16, 57, 61, 62, 64, 66; the data-store arrays at VT_VTIDX1 65, 67;
 //         VTF_VTPRNT 15, 16 and its copy in INTV.
 // Status: none: the warnings are level-2 messages; the statuses they imply are the solve's.
 // Kept:   the scaling save area and the state section in INTV and REALV, with the block.
@@ -26,6 +26,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
+#include "src/shared/store.h"
 
 namespace kdx {
 namespace {
@@ -150,10 +151,11 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
     if (nr > 0 && prod.size() && gen.size())
       for (Int k = 1; k <= gen.size(); ++k) gen(k) = prod(k);
   }
-  const RVec lkeep = at.rwk(VT_VTIDX1.i(65), routed_count(lr.ptr));
-  const RVec vkeep = at.rwk(VT_VTIDX1.i(67), routed_count(vr.ptr));
-  for (Int e = 1; e <= lkeep.size(); ++e) lkeep(e) = lr.frac(e);
-  for (Int e = 1; e <= vkeep.size(); ++e) vkeep(e) = vr.frac(e);
+  // The draw fractions kept for the next run live in the data store, where the initialisation
+  // takes them back from (not in the real work area at that offset).
+  const Int lkeep = VT_VTIDX1.i(65), vkeep = VT_VTIDX1.i(67);
+  for (Int e = 1; lkeep >= 1 && e <= routed_count(lr.ptr); ++e) plex(lkeep + e - 1).r = lr.frac(e);
+  for (Int e = 1; vkeep >= 1 && e <= routed_count(vr.ptr); ++e) plex(vkeep + e - 1).r = vr.frac(e);
   VTF_VTPRNT.i(15) = VT_VTGPAR.i(20);
   vtslv_keep_state(IVec(at.d.intv, at.d.lintv), !unsolvable);
 }

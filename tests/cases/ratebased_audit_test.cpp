@@ -4,13 +4,16 @@
 // flowsheet order and the film model works in the column's). Restarted with a tolerance so loose
 // that the solve takes its start as it stands (the stored film profiles with the duties of the
 // equilibrium column just converged), the end-of-run audit finds the condenser out of energy
-// balance and the run ends -47 with the failed check named, never 0.
+// balance and the run ends -47 with the failed check named, never 0. A rerun after that failure
+// starts afresh and converges to the column, and the draw shares a converged column keeps for
+// its next run are where that run takes them back.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -27,6 +30,15 @@ using kdx::Real;
 // tolerance of the rate-based solve.
 void rbaudit_restart(kdx::test::HostRun& r, Real rbtol) {
   r.b.intv[1948 - 1] = 2;
+  r.b.realv[254 - 1] = rbtol;
+  kdx::host::calculate(r.b);
+  r.status = r.b.blkctl[4];
+  r.messages = kdx::test::message_text();
+}
+
+// The same block calculated again as a user reruns it, with another tolerance of the rate-based
+// solve and the start the run itself chooses.
+void rbaudit_rerun(kdx::test::HostRun& r, Real rbtol) {
   r.b.realv[254 - 1] = rbtol;
   kdx::host::calculate(r.b);
   r.status = r.b.blkctl[4];
@@ -73,6 +85,35 @@ TEST(RateBasedRestart, AStartTakenAsItStandsFailsTheAuditWithMinus47) {
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::STAGE), 1);
   EXPECT_NE(r.messages.find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("FINAL CHECK FAILED: ENERGY BALANCE ERROR"), std::string::npos) << r.messages;
+}
+
+// A user who reruns a column after its rate-based solve failed gets the column, not the failure's
+// leftovers: the failed solve's profiles are no start to reuse (the state kept with the block
+// says so), and the rerun converges to the column the first run found.
+TEST(RateBasedRestart, ARerunAfterAFailedSolveConvergesToTheColumn) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(kdx::test::rate_based_example(KDX_SOURCE_DIR, false), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const std::vector<Real> first = rbaudit_profiles(r);
+  EXPECT_EQ(VTF_VTPRNT.i(16), 2);  // a converged solve's profiles are a start
+  rbaudit_rerun(r, 1.0);
+  ASSERT_EQ(r.status, -47);
+  EXPECT_EQ(VTF_VTPRNT.i(16), 1);  // a failed one's are not
+  rbaudit_rerun(r, 1e-10);
+  EXPECT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(VTF_VTPRNT.i(16), 2);
+  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  const std::vector<Real> again = rbaudit_profiles(r);
+  ASSERT_EQ(again.size(), first.size());
+  for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1.0, std::fabs(first[k]))) << k;
+  // The draw shares kept in the data store for the next run: the condenser's first liquid stream
+  // is the distillate's share of its liquid (D / (D + reflux) = 1/3.5 at the example's reflux
+  // ratio of 2.5), the internal stages' first streams carry nothing out.
+  const Int at = VT_VTIDX1.i(65);
+  ASSERT_GE(at, 1);
+  EXPECT_NEAR(kdx::dms::plex(at).r, 1.0 / 3.5, 1e-9);
+  EXPECT_NEAR(kdx::dms::plex(at + 2).r, 0.0, 1e-12);
 }
 
 }  // namespace
