@@ -202,6 +202,11 @@ Int check(Block& b) {
                 nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, &spare[1], &spare[2],
                 &spare[3], &spare[4], &spare[5]);
   }
+  // The input check fills the property-section table from the block's options; the salt check's
+  // chemistry goes into word 3 of each stage's record of its first half.
+  const Int at = b.intv.size() >= 412 ? b.intv[406 - 1] : 0, records = at >= 1 ? b.intv[412 - 1] / 2 : 0;
+  for (Int r = 0; b.salt_chemistry != 0 && r < records && at - 1 + 6 * r + 2 < Int(b.intv.size()); ++r)
+    b.intv[size_t(at - 1 + 6 * r + 2)] = b.salt_chemistry;
   Int errors = 0;
   const auto& m = dms::messages();
   for (size_t k = before; k < m.size(); ++k)

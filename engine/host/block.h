@@ -33,6 +33,9 @@ struct Block {
   // The input asks for the column's sizing data: the calculation pass then has the engine ask for
   // it, and the equipment volumetric records follow the one segment block in sizev.
   bool sizing_data = false;
+  // The chemistry whose salts the salt check tests the stage liquids against (0: none); the
+  // stages' property records name it once the input check has filled them.
+  Int salt_chemistry = 0;
   bool targeting = false;  // the report's column targeting analyses
   std::vector<Int> propopt;
   Word arg2{}, arg4{}, arg6{}, arg8{}, arg20{};

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/flash/chminf.h"
 #include "engine/flash/flash.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/ions.h"
 #include "engine/props/thermo.h"
+#include "engine/rxn/rxn.h"
 #include "engine/streams/shs.h"
 #include "core/intv_words.h"
 #include "core/text.h"
@@ -103,6 +106,79 @@ bool true_species(const props::Mixture& m) {
 }
 }  // namespace
 
+namespace {
+
+// The chemistry that names the salt check's salts to the stages.
+constexpr Int kSaltCheckChemistry = 1;
+
+// The salt check's salts: the SALT entries of the reaction paragraphs the column names, described
+// as a chemistry (its laws on the molality scale) that every stage's property record names in its
+// word 3 (the host writes it there after the input check). The set-up then keeps them out of the column's rows, and after the solve the stage
+// liquids are tested against them. A paragraph's law is on its KBASIS: GAMMA-MOLE (an ion's
+// x gamma) moves to the molality scale by ln(1000/MW_w) an ion; GAMMA-MOLAL is that scale.
+bool salt_check_salts(Block& b, const Translation& t, const props::Mixture& mix, InputError& err) {
+  if (b.intv.size() < 1939 || b.intv[1939 - 1] != 2) return true;
+  const std::string key = "COLUMN.SALT-CHECK";
+  if (!true_species(mix) || mix.water() < 0) {
+    err = {key, "the check tests salts over ions that are components: list them (NA+, CL-, ...) with WATER"};
+    return false;
+  }
+  const Real shift = std::log(1000.0 / mix.mw(mix.water())), floor = DMS_RGLOB.r(dmsw::FLOOR);
+  props::Chemistry chem;
+  chem.name = "SALT-CHECK";
+  std::vector<Int> seen;
+  const Int entries = b.intv[367 - 1], list = b.intv[366 - 1];
+  for (Int e = 1; e <= entries && list >= 1; ++e) {
+    Int handle = b.intv[size_t(list + e - 2)], base = 0, b2 = 0, b3 = 0;
+    if (std::find(seen.begin(), seen.end(), handle) != seen.end()) continue;
+    seen.push_back(handle);
+    DMS_LOCATM(&handle, &base, &b2, &b3);
+    if (base < 1) continue;
+    const Int nsalt = dms::plex(rxn::count_block(base) + rxn::kNsalt).i, kbasis = dms::plex(base + rxn::kDefaultKbasis).i;
+    const Int ncomp = std::min<Int>(dms::plex(base + 3).i, mix.nc());
+    for (Int m = 1; m <= nsalt; ++m) {
+      props::Equilibrium q;
+      q.id = "SALT" + std::to_string(chem.salts.size() + 1);
+      Real ions = 0.0;
+      for (Int c = 1; c <= ncomp; ++c) {
+        const Real nu = dms::plex(rxn::salt_coef_word(base, m) + c - 1).r;
+        if (std::fabs(nu) <= floor) continue;
+        if (props::is_solid(mix, int(c - 1))) {
+          q.solid = mix.name(int(c - 1));
+        } else {
+          q.coef.emplace_back(mix.name(int(c - 1)), nu);
+          if (int(c - 1) != mix.water()) ions += nu;
+        }
+      }
+      if (q.solid.empty()) continue;
+      const Int w = rxn::salt_word(base, m);
+      q.lnk = {dms::plex(w).r, dms::plex(w + 1).r, dms::plex(w + 2).r, dms::plex(w + 3).r};
+      if (kbasis == 0) {
+        q.lnk.a += ions * shift;
+      } else if (kbasis != 1) {
+        err = {key, "the check reads a salt's law on the GAMMA-MOLE or GAMMA-MOLAL basis (KBASIS of its paragraph)"};
+        return false;
+      }
+      chem.salts.push_back(q);
+    }
+  }
+  if (chem.salts.empty()) {
+    err = {key, "no SALT of the column's reaction paragraphs (REAC-STAGES) over its ions and their solid to check"};
+    return false;
+  }
+  std::string why;
+  if (flash::describe_chemistry(kSaltCheckChemistry, chem, t.components, why).nsalt == 0 || !why.empty()) {
+    err = {key, why.empty() ? "the salts could not be described" : why};
+    return false;
+  }
+  b.salt_chemistry = kSaltCheckChemistry;
+  Real& limit = b.realv[246 - 1];
+  if (!(limit < DMS_RGLOB.r(dmsw::RMISS))) limit = 1.0;
+  return true;
+}
+
+}  // namespace
+
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   props::Mixture mix;
   std::string error;
@@ -140,6 +216,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   // Ions as components are the true-species approach: the column's chemistry then runs over them
   // (a salt reaction over ions is taken as the column's own).
   b.propopt[3] = true_species(mix) ? 1 : 0;
+  if (!salt_check_salts(b, t, mix, err)) return false;
   // The engine says whether water is among the simulation's components.
   DMS_NCOMP.i(dmsw::WATER) = mix.water() >= 0 ? 1 : 0;
   const int nc = mix.nc();

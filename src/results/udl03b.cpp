@@ -26,7 +26,9 @@
 #include "src/insideout/thermosyphon.h"
 #include "src/newton3p/rd3sum.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/results/udl03b_ctx.h"
+#include "src/shared/chkslt.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
 
@@ -424,6 +426,20 @@ void pressure_words(Ctx& c) {
   if (c.given(r(85))) r(209) = -static_cast<Real>(n) * c.heat_loss(1);
 }
 
+// The salt check after the product flashes: with the run's salt-check mode (2 solubility
+// index, 3 flash) the stage liquids are tested against the salts of their chemistry; salts that
+// may form leave -1 in the mode word, which ends a clean run with -58.
+void salt_check(const Ctx& c) {
+  const Int mode = KDXR_DL3ERR.i(dl3err::SALT);
+  if (mode != 2 && mode != 3) return;
+  const Real limit = c.realv(246);
+  Int result = 0;
+  const Int nc = c.nc;
+  CHKSLT(c.nstg, c.t, c.p, c.x, c.y, c.idx, nc, c.opt, UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL), limit,
+         mode, UU_KDXRC2.i(5), UU_KDXRC7.i(15), result);
+  if (result != 0) KDXR_DL3ERR.i(dl3err::SALT) = -1;
+}
+
 }  // namespace udl03b
 
 void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* intv, Int* outlet_table, Int& nout,
@@ -484,6 +500,7 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   material_outlets(c);
   DMS_PPEXT();
   product_flashes(c);
+  salt_check(c);
   inlet_heat_values(c);
   draw_and_flow_profiles(c);
   flash_options(c);

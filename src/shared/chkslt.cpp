@@ -168,6 +168,8 @@ void by_index(const Chemistry& c, Int stage, Real t, Real p, const Real* x, cons
       lng(static_cast<size_t>(nc), 0.0);
   Int code = 1, st = 0;
   PPMON_FUGLY(&t, &p, x, x2, &nc, idx, opt, &proplevel, &code, lnphi.data(), dphi.data(), &st);
+  // The property monitor gives the coefficients themselves; the activity routine takes their logs.
+  for (Real& v : lnphi) v = v > 0.0 ? std::log(v) : 0.0;
   FLSH_ZGAMMA(&t, &p, &nc, idx, x, opt, lnphi.data(), lng.data(), &st);
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Real f0 = DMS_RGLOB.r(dmsw::FLOOR);

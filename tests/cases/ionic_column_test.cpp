@@ -379,3 +379,51 @@ TEST(IonicColumn, SideDrawFromAStageWithCrystalsTakesItsSlurry) {
   }
   EXPECT_TRUE(seen);
 }
+
+// The salt check: the example's brine boiled to D = 800 kmol/h (the bottoms near 4.9 mol/kg, below
+// NaCl's solubility) with its SALT left to the check rather than to the column's rows. The
+// reboiler's liquid stands at a solubility index (ion activity product over the file's law at its
+// temperature) of about 0.4: past a limit of 0.3 the run says salts may form there and ends -58,
+// naming the salt, the stage and the index, which an independent activity product confirms.
+TEST(IonicColumn, SaltCheckReportsALiquidPastItsSaturationLimit) {
+  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml");
+  std::stringstream whole;
+  whole << file.rdbuf();
+  std::string text = whole.str();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"D = \"860 kmol/hr\"", "D = \"800 kmol/hr\""},
+                                 {"DP-COL = \"0.15 atm\"", "DP-COL = \"0.15 atm\"\nSALT-CHECK = \"SOLINDEX\"\nSAT-LIMIT = 0.3"}}) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  const auto r = kdx::test::solve_reactive(toml::parse(text));
+  ASSERT_EQ(r.status, -58) << r.messages;
+  const Int n = r.n;
+  EXPECT_EQ(r.products[1].comp[4], 0.0);  // no crystals: the salt is the check's, not the column's
+  const auto& x = r.x[size_t(n - 1)];
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+  const auto laws = kdx::props::salt_laws(mix);
+  std::vector<double> si;
+  ASSERT_TRUE(kdx::props::saturation(mix, laws, r.T[size_t(n - 1)], std::vector<double>(x.begin(), x.begin() + 4), si));
+  const Real t = r.T[size_t(n - 1)];
+  const Real index = std::exp(si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3) -
+                              (110.336 - 5504.15 / t - 16.8983 * std::log(t)));
+  ASSERT_GT(index, 0.3);
+  ASSERT_LT(index, 1.0);
+  const kdx::dms::Message* m = nullptr;
+  for (const auto& k : kdx::dms::messages())
+    if (k.routine == "CHKSLT") m = &k;
+  ASSERT_NE(m, nullptr) << r.messages;
+  EXPECT_EQ(m->number, 1);
+  ASSERT_EQ(m->lines.size(), 3u);
+  EXPECT_EQ(m->lines[0], "      SALTS MAY FORM ON SOME STAGES");
+  EXPECT_NE(m->lines[1].find("\"NACL(S) \" HAS THE HIGHEST SOLUBILITY INDEX ("), std::string::npos) << m->lines[1];
+  EXPECT_EQ(m->lines[2].rfind("      ON STAGE \" 16\" EXCEEDING THE SATURATION LIMIT (", 0), 0u) << m->lines[2];
+  std::vector<std::string> listed;
+  const auto& h = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  for (size_t k = 0; k < h.size(); ++k)
+    if (h[k].rfind("      STAGE: ", 0) == 0 && h[k].find("SOLINDEX") != std::string::npos) listed.push_back(h[k]);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].rfind("      STAGE:   16 SALT: NACL(S)  SOLINDEX = ", 0), 0u) << listed[0];
+  EXPECT_NEAR(std::stod(listed[0].substr(listed[0].find('=') + 1)), index, 1e-4 * index);
+}
