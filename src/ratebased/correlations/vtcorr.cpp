@@ -366,40 +366,6 @@ void run_user(int kind, Block<S>& b, Args<S>& g, void* const* u, int c) {
   }
 }
 
-bool call_user_area(Block<Real>& b, Args<Real>& g) {
-  void* u[48];
-  user_list_area(b, g, g.x, g.y, u);
-  run_user(kUserArea, b, g, u, 1);
-  return true;
-}
-bool call_user_mtc(Block<Real>& b, Args<Real>& g, bool vapour, Real& k, Real& n) {
-  void* u[51];
-  Int phase = vapour ? 1 : 0;
-  const int c = vapour ? 4 : 2;
-  n = b.uexp[c - 1];
-  user_list_mtc(b, g, g.x, g.y, k, n, phase, u);
-  run_user(kUserMass, b, g, u, c);
-  b.uexp[c - 1] = n;
-  return true;
-}
-bool call_user_htc(Block<Real>& b, Args<Real>& g, bool vapour, Real& f, Real& ek, Real& ed) {
-  void* u[30];
-  Int phase = vapour ? 1 : 0;
-  const int c = vapour ? 5 : 3;
-  ek = b.uexp[c - 1], ed = b.uexp[c + 5];
-  user_list_htc(b, g, g.x, g.y, vapour, f, ek, ed, phase, u);
-  run_user(kUserHeat, b, g, u, c);
-  b.uexp[c - 1] = ek, b.uexp[c + 5] = ed;
-  return true;
-}
-bool call_user_hold(Block<Real>& b, Args<Real>& g) {
-  void* u[43];
-  u[0] = &g.kstg;
-  user_list_hold(b, u);
-  run_user(kUserHoldup, b, g, u, 6);
-  return true;
-}
-
 // The twin of a user correlation: the plain interface on the values of the dual list `du`, which
 // gives the values and, in the first-order modes, the reference; the derivatives are those of the
 // first-order model, its difference quotients times the derivatives of its variables.
@@ -444,37 +410,46 @@ void twin_user(int kind, Block<Dual>& b, Args<Dual>& g, void* const* du, int nus
   }
 }
 
-bool call_user_area(Block<Dual>& b, Args<Dual>& g) {
+void user_call(int kind, Block<Real>& b, Args<Real>& g, void* const* u, int, int c) { run_user(kind, b, g, u, c); }
+void user_call(int kind, Block<Dual>& b, Args<Dual>& g, void* const* u, int nuser, int c) {
+  twin_user(kind, b, g, u, nuser, c);
+}
+
+template <class S>
+bool call_user_area(Block<S>& b, Args<S>& g) {
   void* u[48];
   user_list_area(b, g, g.x, g.y, u);
-  twin_user(kUserArea, b, g, u, 48, 1);
+  user_call(kUserArea, b, g, u, 48, 1);
   return true;
 }
-bool call_user_mtc(Block<Dual>& b, Args<Dual>& g, bool vapour, Dual& k, Real& n) {
+template <class S>
+bool call_user_mtc(Block<S>& b, Args<S>& g, bool vapour, S& k, Real& n) {
   void* u[51];
   Int phase = vapour ? 1 : 0;
   const int c = vapour ? 4 : 2;
   n = b.uexp[c - 1];
   user_list_mtc(b, g, g.x, g.y, k, n, phase, u);
-  twin_user(kUserMass, b, g, u, 51, c);
+  user_call(kUserMass, b, g, u, 51, c);
   b.uexp[c - 1] = n;
   return true;
 }
-bool call_user_htc(Block<Dual>& b, Args<Dual>& g, bool vapour, Dual& f, Real& ek, Real& ed) {
+template <class S>
+bool call_user_htc(Block<S>& b, Args<S>& g, bool vapour, S& f, Real& ek, Real& ed) {
   void* u[30];
   Int phase = vapour ? 1 : 0;
   const int c = vapour ? 5 : 3;
   ek = b.uexp[c - 1], ed = b.uexp[c + 5];
   user_list_htc(b, g, g.x, g.y, vapour, f, ek, ed, phase, u);
-  twin_user(kUserHeat, b, g, u, 30, c);
+  user_call(kUserHeat, b, g, u, 30, c);
   b.uexp[c - 1] = ek, b.uexp[c + 5] = ed;
   return true;
 }
-bool call_user_hold(Block<Dual>& b, Args<Dual>& g) {
+template <class S>
+bool call_user_hold(Block<S>& b, Args<S>& g) {
   void* u[43];
   u[0] = &g.kstg;
   user_list_hold(b, u);
-  twin_user(kUserHoldup, b, g, u, 43, 6);
+  user_call(kUserHoldup, b, g, u, 43, 6);
   return true;
 }
 

@@ -571,6 +571,18 @@ void user_hold(KDX_USER_PARAMS) {
   real(a[10]) = 0.01, real(a[11]) = 0.02, real(a[12]) = 0.03;
 }
 
+// The packed section's four correlations set to user codes 101, 102, 100, 103, and the block's
+// dynamic-link table (an area of the store whose words after its first hold slots 1 to 20) with
+// the routines of the four kinds in slots 10 to 13.
+Int install_user_table(StageCall& c, std::array<KdxUserRoutine, 4> rs) {
+  c.s.il(2406, 1) = 101, c.s.il(2328, 1) = 102, c.s.il(2407, 1) = 100, c.s.il(2408, 1) = 103;
+  Int len = 21, handle = 0, table = 0;
+  DMS_ALLOCI(&len, &handle, &table);
+  FLSH_DYNLNK.i(1) = table;
+  for (int k = 0; k < 4; ++k) DMS_PLEX[table + 10 + k - 1].i = dms::register_user_routine(rs[size_t(k)]);
+  return table;
+}
+
 // Codes of 100 and more reach the block's user routines: the correlation number code - 100, the
 // phase of the call, the parameters in place, the dummy word beyond the list; their answers
 // become the stage's quantities as the built-in ones would.
@@ -578,13 +590,7 @@ TEST_F(StageDispatcher, UserRoutinesOfEveryKind) {
   for (auto& h : handed) h = Handed{};
   StageCall c;
   UU_KDXRC1.i(5) = 4;
-  c.s.il(2406, 1) = 101, c.s.il(2328, 1) = 102, c.s.il(2407, 1) = 100, c.s.il(2408, 1) = 103;
-  // The dynamic-link table: an area of the store whose words after its first hold slots 1 to 20.
-  Int len = 21, handle = 0, table = 0;
-  DMS_ALLOCI(&len, &handle, &table);
-  FLSH_DYNLNK.i(1) = table;
-  KdxUserRoutine rs[4] = {user_mtc, user_htc, user_area, user_hold};
-  for (int k = 0; k < 4; ++k) DMS_PLEX[table + 10 + k - 1].i = dms::register_user_routine(rs[k]);
+  const Int table = install_user_table(c, {user_mtc, user_htc, user_area, user_hold});
   // Mass transfer: two integer parameters at INTV 3500 and one real at REALV 3600.
   c.s.I(1824) = 2, c.s.I(1829) = 3500, c.s.I(1825) = 1, c.s.I(1831) = 3600;
   c.s.I(3500) = 42, c.s.R(3600) = 2.5;
@@ -630,14 +636,14 @@ struct SmoothUser {
   bool fail_perturbed = false;  // the holdup routine leaves its result unset off the base point
   Real base_flow = 0.0;
 };
-SmoothUser smooth;
+SmoothUser smooth_user_state;
 Real smooth_composition(const Real* x, const Real* y) {
   const Real liq = 1.0 + 0.4 * x[0] - 0.3 * x[1] * x[1];
-  return smooth.vapour_blind ? liq : liq * (1.0 + 0.2 * y[1] + 0.1 * y[0] * (1.0 + y[2]));
+  return smooth_user_state.vapour_blind ? liq : liq * (1.0 + 0.2 * y[1] + 0.1 * y[0] * (1.0 + y[2]));
 }
 void smooth_user_mtc(KDX_USER_PARAMS) {
   void* a[80] = {KDX_USER_ARGS};
-  ++smooth.calls[0];
+  ++smooth_user_state.calls[0];
   const Int ph = word(a[50]);
   real(a[20]) = (ph + 1) * std::pow(real(a[ph == 0 ? 6 : 8]), 0.7) * std::pow(real(a[10]) / 300.0, 1.5) *
                 std::pow(real(a[9]) / 1e5, -0.2) * std::pow(real(a[14]) / 3e-4, -0.3) * std::sqrt(real(a[19])) *
@@ -646,21 +652,21 @@ void smooth_user_mtc(KDX_USER_PARAMS) {
 }
 void smooth_user_htc(KDX_USER_PARAMS) {
   void* a[80] = {KDX_USER_ARGS};
-  ++smooth.calls[1];
+  ++smooth_user_state.calls[1];
   real(a[17]) = 7.0 * std::pow(real(a[6]), 0.3) * std::pow(real(a[15]), 0.5) * std::pow(real(a[22]), 0.1) *
                 (1.0 + real(a[5])) * (real(a[11]) / 350.0);
   real(a[18]) = 1.0, real(a[19]) = 0.5;
 }
 void smooth_user_area(KDX_USER_PARAMS) {
   void* a[80] = {KDX_USER_ARGS};
-  ++smooth.calls[2];
+  ++smooth_user_state.calls[2];
   real(a[19]) = 100.0 * (1.0 + 0.3 * real(a[5])) * std::pow(real(a[6]) / real(a[8]), 0.2) *
                 std::pow(real(a[16]) / 0.02, -0.1);
 }
 void smooth_user_hold(KDX_USER_PARAMS) {
   void* a[80] = {KDX_USER_ARGS};
-  ++smooth.calls[3];
-  if (smooth.fail_perturbed && real(a[1]) != smooth.base_flow) return;
+  ++smooth_user_state.calls[3];
+  if (smooth_user_state.fail_perturbed && real(a[1]) != smooth_user_state.base_flow) return;
   real(a[10]) = 0.01 * std::sqrt(real(a[1]) / 0.02) * std::pow(real(a[5]) / 3e-4, 0.2);
   real(a[11]) = 0.02 * std::pow(real(a[2]) / 0.025, 0.3);
   real(a[12]) = 0.03 * real(a[9]) / 0.1 * std::pow(real(a[16]), 0.1);
@@ -668,13 +674,8 @@ void smooth_user_hold(KDX_USER_PARAMS) {
 
 // A packed stage whose four correlations are the smooth user routines.
 void install_smooth_routines(StageCall& c) {
-  smooth = SmoothUser{};
-  c.s.il(2406, 1) = 101, c.s.il(2328, 1) = 102, c.s.il(2407, 1) = 100, c.s.il(2408, 1) = 103;
-  Int len = 21, handle = 0, table = 0;
-  DMS_ALLOCI(&len, &handle, &table);
-  FLSH_DYNLNK.i(1) = table;
-  KdxUserRoutine rs[4] = {smooth_user_mtc, smooth_user_htc, smooth_user_area, smooth_user_hold};
-  for (int k = 0; k < 4; ++k) DMS_PLEX[table + 10 + k - 1].i = dms::register_user_routine(rs[k]);
+  smooth_user_state = SmoothUser{};
+  install_user_table(c, {smooth_user_mtc, smooth_user_htc, smooth_user_area, smooth_user_hold});
   for (int b : {1824, 1832, 1840, 1848}) c.s.I(b) = 0, c.s.I(b + 1) = 0, c.s.I(b + 5) = 0, c.s.I(b + 7) = 0;
   VTUARG(c.s.intv.data());
 }
@@ -691,11 +692,11 @@ TEST_F(StageDispatcher, UserCorrelationFirstOrderModel) {
   install_smooth_routines(c);
   const auto direct = c.plain();
   ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
-  EXPECT_EQ(smooth.calls[0], 2);  // mode 1: one call per side, nothing built
+  EXPECT_EQ(smooth_user_state.calls[0], 2);  // mode 1: one call per side, nothing built
   EXPECT_EQ(c.uder[0], 0.0);
   c.nprop = 2;
   forget_references(c);
-  smooth = SmoothUser{};
+  smooth_user_state = SmoothUser{};
   const auto built = c.plain();
   ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
   for (int o = 0; o < StageCall::kOutputs; ++o) EXPECT_EQ(built[o], direct[o]) << "output " << o;
@@ -703,7 +704,7 @@ TEST_F(StageDispatcher, UserCorrelationFirstOrderModel) {
   EXPECT_EQ(built.hekl, 1.0);
   // Per side: the base call, two composition trials, the six mole fractions and the thirteen
   // other variables without a given diameter (flows, temperatures, pressure, properties, area).
-  EXPECT_EQ(smooth.calls[0], 2 * (1 + 2 + 6 + 13));
+  EXPECT_EQ(smooth_user_state.calls[0], 2 * (1 + 2 + 6 + 13));
   // The reference state is the stage's state; every perturbed argument was put back.
   const Real* st = c.ust.data() + c.ld;  // the liquid mass-transfer slot
   for (int i = 0; i < StageCall::kNc; ++i) {
@@ -723,12 +724,12 @@ TEST_F(StageDispatcher, UserCorrelationFirstOrderModel) {
   // With the reference present: no call; a move of the liquid flow by d moves the area by
   // exactly its quotient times d, and the first-order value lies within the curvature of the
   // routine's own.
-  smooth = SmoothUser{};
+  smooth_user_state = SmoothUser{};
   auto moved = c.in;
   const Real d = 0.001;
   moved[DL] += d;
   const auto model = c.plain(moved);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(smooth.calls[k], 0) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(smooth_user_state.calls[k], 0) << k;
   EXPECT_NEAR(model.area / (0.5 * 0.25 * kPi), a0 + da[10] * d, 1e-12 * a0);
   EXPECT_EQ(model.nl, 0.5);  // the exponents stay as the base call gave them
   EXPECT_EQ(model.hedv, 0.5);
@@ -740,10 +741,10 @@ TEST_F(StageDispatcher, UserCorrelationFirstOrderModel) {
   // A routine that ignores the vapour composition shows it in the trial: no vapour quotients.
   c.nprop = 2;
   forget_references(c);
-  smooth = SmoothUser{};
-  smooth.vapour_blind = true;
+  smooth_user_state = SmoothUser{};
+  smooth_user_state.vapour_blind = true;
   c.plain();
-  EXPECT_EQ(smooth.calls[0], 2 * (1 + 2 + 3 + 13));
+  EXPECT_EQ(smooth_user_state.calls[0], 2 * (1 + 2 + 3 + 13));
   for (int i = 0; i < StageCall::kNc; ++i) EXPECT_EQ(c.uder[size_t(c.ld + 5 + i)], 0.0) << i;
   // A component absent from the liquid has no liquid quotient but keeps its vapour one; a zero
   // mole fraction is stepped by the floor.
@@ -768,8 +769,8 @@ TEST_F(StageDispatcher, UserCorrelationFirstOrderModel) {
   EXPECT_GT(f.uder[size_t(5 * f.ld) + 12 + 0], 0.0);
   forget_references(f);
   UU_KDXRC1.i(5) = 4;  // the block's messages printed
-  smooth.fail_perturbed = true;
-  smooth.base_flow = f.in[DL];
+  smooth_user_state.fail_perturbed = true;
+  smooth_user_state.base_flow = f.in[DL];
   const auto bad = f.plain();
   EXPECT_TRUE(std::isnan(bad.holdl));
   EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
