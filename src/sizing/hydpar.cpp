@@ -254,9 +254,52 @@ void put(Real* v, Int j, Real x) {
   if (v != nullptr) v[j - 1] = x;
 }
 
+// Step 4, a feed's liquid part: the components outside the column list leave the part with their
+// flow and their own enthalpy (at the feed's temperature and the stage's pressure), so the
+// column-list part keeps the enthalpy it brings. Returns the column-list flow; hc its molar
+// enthalpy.
+Real column_liquid_part(const Ctx& c, const Real* xf, Real q, Real h, Real tfeed, Real pstage, Int* record, Real* area,
+                        Int& key, Int& hctl, Real& hc) {
+  hc = h;
+  if (c.ncc >= c.nctot) return q;
+  FeedLiquidGroups g = feed_liquid_groups(c.ncc, c.nctot, c.ids, DMS_NCOMP.i(1), c.floor, xf, q);
+  Real hb = 0.0, ha = 0.0;
+  if (!g.idb.empty() || !g.ida.empty()) {
+    Int nb = static_cast<Int>(g.idb.size()), na = static_cast<Int>(g.ida.size()), st = 0;
+    PPMON_ENTHMS(&tfeed, &pstage, &nb, g.idb.data(), g.xb.data(), &g.qb, &hb, &na, g.ida.data(), g.xa.data(), &g.qa,
+                 &ha, area, record, &key, &hctl, &st);
+  }
+  if (g.qc > 0.0) hc = (q * h - g.qb * hb - g.qa * ha) / g.qc;
+  return g.qc;
+}
+
 }  // namespace
 
-void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& ialg, Int& flevel, Int& /*propkey*/,
+FeedLiquidGroups feed_liquid_groups(Int ncc, Int nctot, const Int* ids, Int ncomp, Real floor, const Real* xf, Real q) {
+  FeedLiquidGroups g;
+  Real s = 0.0, sb = 0.0, sa = 0.0;
+  for (Int i = 0; i < ncc; ++i) s += xf[i];
+  for (Int i = ncc; i < nctot; ++i) {
+    if (xf[i] < floor) continue;
+    if (ids[i] > ncomp) {
+      g.ida.push_back(ids[i] - ncomp);
+      g.xa.push_back(xf[i]);
+      sa += xf[i];
+    } else {
+      g.idb.push_back(ids[i]);
+      g.xb.push_back(xf[i]);
+      sb += xf[i];
+    }
+  }
+  g.qc = s * q;
+  g.qb = sb * q;
+  g.qa = sa > 0.0 ? q - g.qc - g.qb : 0.0;
+  for (Real& v : g.xb) v /= sb;
+  for (Real& v : g.xa) v /= sa;
+  return g;
+}
+
+void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& ialg, Int& flevel, Int& propkey,
             Int& hopt, Real* t, Real* tv, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* ld,
             Real* d1, Real* d2, Real* /*a21*/, Real* la, Real* va, Real* x, Real* x1, Real* x2,
             Real* y, Int* fsl, Int* fsv, Real* ff, Real* fvf, Real* fhl, Real* fhv, Real* fxl, Real* fyv, Real* w1,
@@ -384,14 +427,17 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       }
       if (fsl[f - 1] == j && std::abs(1.0 - fvf[f - 1]) > floor && fstg[f - 1] != nstg + 1) {
         const Real q = (1.0 - fvf[f - 1]) * ff[f - 1];
-        // Components outside the column list leave the liquid with their share of the flow.
-        Real s = 0.0;
-        for (Int i = 0; i < ncc; ++i) s += xf[i];
-        const Real qc = ncc >= nctot ? q : s * q;
+        // The split-off components' enthalpy at the feed's own temperature: the list the input
+        // may give, else the temperature the feed's parts were evaluated at.
+        const Real fte = given(rentry(1336, f)) ? rentry(1336, f) : ftemp ? ftemp[f - 1] : t[j - 1];
+        Real* area = KDXR_RDINDX.i(46) >= 1 && realv != nullptr ? realv + KDXR_RDINDX.i(46) - 1 : nullptr;
+        Real hc = 0.0;
+        const Real qc = column_liquid_part(c, xf, q, feed_enthalpy(fhl[f - 1], xf), fte, p[j - 1], c.rec(j), area,
+                                           propkey, hopt, hc);
         ml.mixed = true;
         ml.flow += qc;
         for (Int i = 0; i < ncc; ++i) ml.z[i] += q * xf[i];
-        ml.h += feed_enthalpy(fhl[f - 1], xf) * qc;
+        ml.h += hc * qc;
         ml.s2 += q * (fsl2 ? fsl2[f - 1] : 0.0);
       }
     }

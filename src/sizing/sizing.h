@@ -9,6 +9,18 @@
 
 namespace kdx {
 
+// A feed's liquid part split by kind of component: the column-list flow qc, the conventional
+// components outside the list (flow qb) and the solids (flow qa; ids past the simulation's ncomp
+// components, given as their solid index). Entries below the floor are left out; each group's
+// fractions are normalised; qa is 0 when no solid is present. xf holds nctot fractions in the
+// order of ids; q is the part's flow.
+struct FeedLiquidGroups {
+  Real qc = 0, qb = 0, qa = 0;
+  std::vector<Int> idb, ida;
+  std::vector<Real> xb, xa;
+};
+FeedLiquidGroups feed_liquid_groups(Int ncc, Int nctot, const Int* ids, Int ncomp, Real floor, const Real* xf, Real q);
+
 // HYDPAR: the four streams that meet on every stage (liquid and vapour from it, liquid and vapour
 // to it) and every feed's two parts, with flows, densities, viscosities, surface tensions and the
 // hydraulic parameters the sizing library reads. Every argument by reference, no status: the

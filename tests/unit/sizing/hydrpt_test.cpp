@@ -64,5 +64,42 @@ TEST(HydraulicReport, OneStageColumnShowsNoMarangoniColumn) {
   EXPECT_EQ(rows, 4);
 }
 
+// A feed's liquid part carrying components outside the column list: what leaves with them and
+// what stays for the column add up to the part (flows and fractions), solids go apart from the
+// conventional extras with their solid index, and traces below the floor are no part at all.
+TEST(HydraulicFeedParts, ComponentsOutsideTheColumnListLeaveWithTheirShare) {
+  constexpr Int ncomp = 5, ncc = 2, nctot = 4;
+  const Int ids[nctot] = {1, 2, 4, ncomp + 1};
+  struct Case {
+    const char* what;
+    Real x[nctot];
+    Real qc, qb, qa;
+  };
+  const Case cases[] = {
+      {"both groups", {0.5, 0.3, 0.15, 0.05}, 1.6, 0.3, 0.1},
+      {"conventional extra only", {0.6, 0.3, 0.1, 0.0}, 1.8, 0.2, 0.0},
+      {"traces below the floor", {0.7, 0.3, 1e-20, 1e-20}, 2.0, 0.0, 0.0},
+  };
+  const Real q = 2.0, floor = 1e-15;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FeedLiquidGroups g = feed_liquid_groups(ncc, nctot, ids, ncomp, floor, c.x, q);
+    EXPECT_NEAR(g.qc, c.qc, 1e-12);
+    EXPECT_NEAR(g.qb, c.qb, 1e-12);
+    EXPECT_NEAR(g.qa, c.qa, 1e-12);
+    EXPECT_NEAR(g.qc + g.qb + g.qa, q, 1e-12);
+    EXPECT_EQ(g.idb.size(), c.qb > 0 ? 1u : 0u);
+    EXPECT_EQ(g.ida.size(), c.qa > 0 ? 1u : 0u);
+    if (c.qb > 0) {
+      EXPECT_EQ(g.idb[0], 4);
+      EXPECT_NEAR(g.xb[0], 1.0, 1e-12);
+    }
+    if (c.qa > 0) {
+      EXPECT_EQ(g.ida[0], 1);
+      EXPECT_NEAR(g.xa[0], 1.0, 1e-12);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kdx
