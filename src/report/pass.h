@@ -104,7 +104,7 @@ struct Pass {
   RVec rhv, rhl, rhl1, rhl2;
   RVec rentv, rentl;  // vapour and liquid molar entropies (two-phase columns)
   Real hfwat = 0;  // molar enthalpy of the free water decanted at the condenser
-  RMat rkval, rkvl2;
+  RMat rkval, rkvl2, rkvll;  // three-phase: vapour over liquid 1, over liquid 2, liquid 1 over 2
   bool stage_props = false;
   // The liquid-liquid K-value sets of a three-phase column: each stage's set (0: the rigorous
   // split), each set's basis and its four coefficients per column component.
@@ -201,6 +201,9 @@ void decanter_profiles(Pass& p);
 void stage_data(Pass& p);
 void efficiency_tables(Pass& p);
 void stage_properties(Pass& p);
+// The liquid-liquid K-value's bound, ln 1e36: the ratio of the two liquids stays a finite real.
+constexpr Real kLnKLiquidLiquidMax = 82.893063;
+
 // Molar entropy of a liquid or a vapour at T, P (J/kmol-K) with a stage's option record; the
 // missing value when the property call fails.
 Real stage_entropy(bool liquid, Real t, Real pres, const Real* z, Int nc, const Int* idx, const Int* opt, Int level,

@@ -6,6 +6,7 @@
 //   input in INTV). Out: report lines; the stage data arrays of the pass are left in report
 //   units. Status: none; the selection message of a set without ranges. Kept state: none.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,21 @@ RVec missing_vector(Pass& p, Int n) {
 }
 
 // The stage properties carry the vaporization efficiency in K for the audit of the balances; the
-// profiles show the property method's K-value, so it is taken out again.
+// profiles show the property method's K-value, so it is taken out again (each liquid's by its own
+// table), and the liquid-liquid K formed again from what is left.
 void efficiency_out_of_k(Pass& p) {
   const Int n = p.nstg, nc = p.ncl;
   if (!p.leffvp || !p.stage_props || n * nc <= 0 || p.refftb.cols() != n || p.rkval.cols() != n) return;
+  const bool three = p.three_phase && p.refft2.cols() == n && p.rkvl2.cols() == n && p.rkvll.cols() == n;
   for (Int j = 1; j <= n; ++j)
-    for (Int i = 1; i <= nc; ++i)
+    for (Int i = 1; i <= nc; ++i) {
       if (p.rkval(i, j) < p.rmiss && p.refftb(i, j) != 0.0) p.rkval(i, j) /= p.refftb(i, j);
+      if (!three) continue;
+      if (p.rkvl2(i, j) < p.rmiss && p.refft2(i, j) != 0.0) p.rkvl2(i, j) /= p.refft2(i, j);
+      const Real k = p.rkval(i, j), k2 = p.rkvl2(i, j);
+      if (k < p.rmiss && k2 < p.rmiss && k > 0.0 && k2 > 0.0)
+        p.rkvll(i, j) = std::exp(std::min(std::log(k) - std::log(k2), kLnKLiquidLiquidMax));
+    }
 }
 
 // The flows of a stage on the mass and standard-volume bases, taken from the mole flows (internal
@@ -294,12 +303,13 @@ void summary_profiles(Pass& p, const Profiles& c) {
   };
   const Real* k = p.stage_props && p.rkval.cols() >= n ? &p.rkval(1, 1) : nullptr;
   const Real* k2 = three && p.stage_props && p.rkvl2.cols() >= n ? &p.rkvl2(1, 1) : nullptr;
+  const Real* kll = three && p.stage_props && p.rkvll.cols() >= n ? &p.rkvll(1, 1) : nullptr;
   Int one = 1, ialg = p.iv(4), zero = 0, nsub1 = p.nsub + 1;
   DU_SUMPRO(p.blkptr, &n, &nc, &one, &ialg, rv(c.t, n), rv(c.p, n), rv(c.hl, n), rv(c.hv, n), rv(p.rduty, n),
             rv(c.l, n), three ? c.l1.data() : nullptr, three ? c.l2.data() : nullptr, d(h1), d(h2), rv(c.v, n),
             rv(p.rfeedl, n), rv(p.rfeedv, n), rv(p.rprodl, n), rv(p.rprodv, n), rv(p.rfeedu, n),
             comps ? &x(1, 1) : nullptr, three ? &x1(1, 1) : nullptr, three ? &x2(1, 1) : nullptr,
-            comps ? &y(1, 1) : nullptr, comps ? k : nullptr, k2, nullptr, p.idxcl.data(), nullptr, &zero, p.intv,
+            comps ? &y(1, 1) : nullptr, comps ? k : nullptr, k2, kll, p.idxcl.data(), nullptr, &zero, p.intv,
             &p.lintv, p.realv, &p.lrealv, d(u1), d(u2), &p.nsolid, &nsub1, nullptr, nullptr, nullptr, &p.nin,
             p.inlets, nullptr, &p.nout, p.outlets, &zero, block(c.mass, 0), block(c.stdvol, 0), nullptr, nullptr,
             nullptr, nullptr, block(c.mass, 1), block(c.stdvol, 1), block(c.mass, 3), block(c.mass, 4),

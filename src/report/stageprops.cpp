@@ -12,6 +12,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
+#include "engine/llex/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
@@ -60,12 +61,69 @@ void split_by_set(Pass& p, Int j, Real t, const Real* x1, const Real* x2) {
   if (basis == 2) f = PPUTL_AVEVL(&nc, p.idxcl.data(), x2) / PPUTL_AVEVL(&nc, p.idxcl.data(), x1);
   if (!(f > 0.0) || !std::isfinite(f)) f = 1.0;
   for (Int i = 1; i <= nc; ++i)
-    if (p.rkval(i, j) < p.rmiss && kll[size_t(i - 1)] > 0.0) p.rkvl2(i, j) = p.rkval(i, j) / (kll[size_t(i - 1)] * f);
+    if (p.rkval(i, j) < p.rmiss && kll[size_t(i - 1)] > 0.0) {
+      p.rkvl2(i, j) = p.rkval(i, j) / (kll[size_t(i - 1)] * f);
+      p.rkvll(i, j) = std::exp(std::min(std::log(kll[size_t(i - 1)] * f), kLnKLiquidLiquidMax));
+    }
+}
+
+// The second liquid's option record of row j: record j + N2 of the list; with free water on a
+// row whose second liquid is nearly pure water, its free-water option set (word 5) in word 1 and,
+// on a stage, the water form (3) in word 6.
+void second_liquid_record(const Pass& p, Int j, Int n, Real l2, const Real* x2, Int out[6]) {
+  const Int n2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
+  const Int* own = p.opt ? p.opt + 6 * (j - 1 + n2) : p.propopt;
+  for (int w = 0; w < 6; ++w) out[w] = own ? own[w] : 0;
+  const Int iwc = UU_KDXC13.i(uufw::WATER);
+  if (!p.free_water || !(l2 > 0.0) || iwc < 1 || iwc > p.ncl || !(std::abs(x2[iwc - 1] - 1.0) < p.floor)) return;
+  out[0] = out[4];
+  if (j <= n) out[5] = 3;
+}
+
+// Fugacity coefficients of a phase (liquid or vapour) at t, p with the record; false when the
+// property system could not evaluate them.
+bool fugacities(bool liquid, Real t, Real pres, const Real* z, Int nc, const Int* idx, const Int* opt, Int level,
+                Int ctrl, std::vector<Real>& phi) {
+  const Int no = 0, yes = 1;
+  Real unused = 0;
+  std::vector<Real> dphi(phi.size());
+  Int st = 0;
+  if (liquid)
+    PPMON_LMTHMY(&t, &pres, z, z, &nc, idx, opt, &level, &ctrl, &yes, &no, &no, &no, &no, phi.data(), &unused,
+                 &unused, &unused, &unused, dphi.data(), &unused, &unused, &unused, &unused, &st);
+  else
+    PPMON_VMTHRM(&t, &pres, z, &nc, idx, opt, &level, &ctrl, &yes, &no, &no, &no, &no, phi.data(), &unused, &unused,
+                 &unused, &unused, dphi.data(), &unused, &unused, &unused, &unused, &st);
+  return st == 0;
+}
+
+// The K-values of a three-phase stage from the phases' fugacity coefficients: the vapour over
+// each liquid present (times the liquid's vaporization efficiency), and the liquid-liquid K of
+// the two; with free water only the water has a second-liquid K. Missing where not formed.
+void three_phase_kvalues(Pass& p, Int j, bool l1_on, bool l2_on, const std::vector<Real>& fv,
+                         const std::vector<Real>& f1, const std::vector<Real>& f2) {
+  const Int n = p.nstg, iwc = UU_KDXC13.i(uufw::WATER);
+  for (Int i = 1; i <= p.ncl; ++i) {
+    const size_t a = static_cast<size_t>(i - 1);
+    p.rkval(i, j) = p.rkvl2(i, j) = p.rkvll(i, j) = p.rmiss;
+    const bool v_ok = fv[a] > 0.0;
+    if (l1_on && v_ok) {
+      const Real e = p.leffvp && p.refftb.cols() == n ? p.refftb(i, j) : 1.0;
+      p.rkval(i, j) = e * f1[a] / fv[a];
+    }
+    if (p.free_water && i != iwc) continue;
+    if (!l2_on) continue;
+    if (v_ok) {
+      const Real e = p.leffvp && p.refft2.cols() == n ? p.refft2(i, j) : 1.0;
+      p.rkvl2(i, j) = e * f2[a] / fv[a];
+    }
+    if (l1_on && f1[a] > 0.0 && f2[a] > 0.0)
+      p.rkvll(i, j) = std::exp(std::min(std::log(f1[a]) - std::log(f2[a]), kLnKLiquidLiquidMax));
+  }
 }
 
 // The three-phase stages and decanters (rows past NSTG): the vapour of each stage, each liquid
-// with its own composition, and the vapour's K-values over each liquid. Both liquids are
-// evaluated with the row's own option record.
+// with its own composition and option record, and the K-values of the stage.
 void three_phase_properties(Pass& p, Int level, Int ctrl) {
   const Int n = p.nstg, rows = n + std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0), nc = p.ncl, code = 1;
   const RVec t = p.profile(107, rows), pr = p.profile(108, rows), l1 = p.profile(110, rows), l2 = p.profile(111, rows);
@@ -79,44 +137,46 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
   p.rhl2 = p.scratch.reals(rows);
   p.rkval = p.scratch.matrix(nc, n);
   p.rkvl2 = p.scratch.matrix(nc, n);
+  p.rkvll = p.scratch.matrix(nc, n);
   p.rentv = p.scratch.reals(n);
   p.rentl = p.scratch.reals(n);
   if (p.scratch.exceeded()) return;
-  std::vector<Real> k(static_cast<size_t>(nc)), dk(static_cast<size_t>(nc));
+  const size_t ncs = static_cast<size_t>(nc);
+  std::vector<Real> fv(ncs), f1(ncs), f2(ncs);
   auto liquid = [&](Int j, const Real* x, const Int* opt) {
     Real h = 0, dh = 0;
     Int st = 0;
     PPMON_ENTHL(&t(j), &pr(j), x, &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
     return st == 0 ? h : p.rmiss;
   };
-  auto kvalues = [&](Int j, const Real* x, const Int* opt, RMat out) {
-    Int st = 0;
-    PPMON_KVL(&t(j), &pr(j), x, &y(1, j), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
-    for (Int i = 1; i <= nc; ++i) {
-      const Real e = p.leffvp && p.refftb.cols() == n ? p.refftb(i, j) : 1.0;
-      out(i, j) = st == 0 ? e * k[static_cast<size_t>(i - 1)] : p.rmiss;
-    }
-  };
   for (Int j = 1; j <= rows; ++j) {
     const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
+    Int opt2[6];
+    second_liquid_record(p, j, n, l2(j), &x2(1, j), opt2);
     DMS_PPENT();
     p.rhl1(j) = liquid(j, &x1(1, j), opt);
-    p.rhl2(j) = liquid(j, &x2(1, j), opt);
+    p.rhl2(j) = liquid(j, &x2(1, j), opt2);
+    // The stage's liquid is its first liquid's unless there is liquid to share between the two.
     const Real lt = l1(j) + l2(j), b = lt > 0.0 ? l1(j) / lt : 1.0;
-    p.rhl(j) = p.rhl1(j) < p.rmiss && p.rhl2(j) < p.rmiss ? b * p.rhl1(j) + (1.0 - b) * p.rhl2(j) : p.rmiss;
+    p.rhl(j) = p.rhl1(j);
+    if (lt > 0.0 && l2(j) > 0.0)
+      p.rhl(j) = p.rhl1(j) < p.rmiss && p.rhl2(j) < p.rmiss ? b * p.rhl1(j) + (1.0 - b) * p.rhl2(j) : p.rmiss;
     p.rhv(j) = p.rmiss;
     if (j <= n) {
       Real h = 0, dh = 0;
       Int st = 0;
-      PPMON_ENTHV(&t(j), &pr(j), &y(1, j), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+      const Int* ids = p.idxcl.data();
+      PPMON_ENTHV(&t(j), &pr(j), &y(1, j), &nc, ids, opt, &level, &ctrl, &code, &h, &dh, &st);
       p.rhv(j) = st == 0 ? h : p.rmiss;
-      kvalues(j, &x1(1, j), opt, p.rkval);
-      kvalues(j, &x2(1, j), opt, p.rkvl2);
+      const bool v_ok = fugacities(false, t(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, fv);
+      const bool l1_ok = fugacities(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, f1);
+      const bool l2_ok = fugacities(true, t(j), pr(j), &x2(1, j), nc, ids, opt2, level, ctrl, f2);
+      if (!v_ok) std::fill(fv.begin(), fv.end(), 0.0);
+      three_phase_kvalues(p, j, l1(j) != 0.0 && l1_ok, l2(j) != 0.0 && l2_ok, fv, f1, f2);
       split_by_set(p, j, t(j), &x1(1, j), &x2(1, j));
       // The two liquids are separate phases: the stage liquid's entropy is their sum.
-      const Int* ids = p.idxcl.data();
       const Real s1 = stage_entropy(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, p.rmiss);
-      const Real s2 = stage_entropy(true, t(j), pr(j), &x2(1, j), nc, ids, opt, level, ctrl, p.rmiss);
+      const Real s2 = stage_entropy(true, t(j), pr(j), &x2(1, j), nc, ids, opt2, level, ctrl, p.rmiss);
       p.rentl(j) = p.given(s1) && p.given(s2) ? b * s1 + (1.0 - b) * s2 : p.rmiss;
       p.rentv(j) = stage_entropy(false, t(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, p.rmiss);
     }

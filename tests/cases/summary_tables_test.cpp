@@ -30,6 +30,8 @@ struct SmtRun {
   std::vector<std::string> report;  // the report written with the summary
 };
 
+void smt_summarise(SmtRun& s, const toml::table& t, Real tol);
+
 // The splitter with its Murphree efficiencies in two segments, or its rated sieve trays (with a
 // reflux subcooled by `subcool` K when positive).
 void smt_run(SmtRun& s, bool trays = false, Real subcool = 0.0) {
@@ -46,7 +48,13 @@ void smt_run(SmtRun& s, bool trays = false, Real subcool = 0.0) {
     col->insert_or_assign("SEG-STAGE-EFF", seg);
   }
   if (subcool > 0.0) col->insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", subcool}});
-  kdx::test::run_column(t, s.r, 1e-9);
+  smt_summarise(s, t, 1e-9);
+}
+
+// The column of `t` solved (`tol` its tolerance when positive) and reported in summary mode 2:
+// its summary records and report lines.
+void smt_summarise(SmtRun& s, const toml::table& t, Real tol) {
+  kdx::test::run_column(t, s.r, tol);
   kdx::report::clear_summaries();
   kdx::rt::open_buffer(DMS_FLES.i(14));
   const Int mode = DMS_RPTGLB.i(12);
@@ -253,6 +261,55 @@ TEST(ResultSummaryTables, ProfilesAndHydraulicsCarryWhatTheReportPrints) {
       }
     }
   }
+}
+
+// Members of a three-phase column's composition record: the two-phase ones, then each liquid's
+// composition and mass fractions, the vapour-over-liquid-2 and the liquid-liquid K-values.
+enum SmtComp3 { kP3X, kP3Y, kP3K, kP3XM, kP3YM, kP3X1, kP3X2, kP3X1M, kP3X2M, kP3K2, kP3KLL, kP3Count };
+
+// The water-butanol column with a vaporization efficiency of 0.8 on its trays (2 to 9; the
+// condenser holds one liquid). The summary's K-values are the property method's, each liquid's
+// with its own record and efficiency taken out: the solved trays hold y = E K1 x1 = E K2 x2, and
+// the liquid-liquid K, K1 / K2, is x2 / x1 (the two liquids in equilibrium with each other).
+TEST(ResultSummaryTables, ThreePhaseKValuesAreEachLiquidsOwn) {
+  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "water-butanol.toml").string());
+  auto* col = t["COLUMN"].as_table();
+  const Real e = 0.8;
+  col->insert_or_assign("EFF", "VAPORIZATION");
+  toml::array trays;
+  for (Int j = 2; j <= 9; ++j) trays.push_back(toml::table{{"STAGE", j}, {"EFF", e}});
+  col->insert_or_assign("STAGE-EFF", trays);
+  SmtRun s;
+  smt_summarise(s, t, 0.0);
+  ASSERT_EQ(s.r.status, 0) << s.r.messages;
+  const Int n = s.r.nstg(), nc = 3;
+  ASSERT_EQ(s.comps.size(), 1u);
+  const auto pc = smt_reals(*s.comps[0]);
+  ASSERT_EQ(pc.size(), size_t(kP3Count * nc * n));
+  auto C = [&](Int j, Int i, int m) { return pc[size_t(kP3Count * (nc * (j - 1) + i - 1) + m)]; };
+  const Real miss = DMS_RGLOB.r(1);
+  int two_liquid = 0;
+  for (Int j = 1; j <= n; ++j) {
+    SCOPED_TRACE(j);
+    const Real ej = j >= 2 && j <= 9 ? e : 1.0;
+    const bool second = s.r.stage(111, j) > 1e-9;
+    two_liquid += second ? 1 : 0;
+    for (Int i = 1; i <= nc; ++i) {
+      SCOPED_TRACE(i);
+      const Real x1 = s.r.comp(124, i, j), x2 = s.r.comp(125, i, j), y = s.r.comp(kSmtY, i, j);
+      EXPECT_NEAR(C(j, i, kP3X1), x1, 1e-12);
+      EXPECT_NEAR(ej * C(j, i, kP3K) * x1, y, 2e-5 * y + 1e-9);
+      if (!second) {
+        EXPECT_GE(C(j, i, kP3K2), miss);
+        EXPECT_GE(C(j, i, kP3KLL), miss);
+        continue;
+      }
+      EXPECT_NEAR(ej * C(j, i, kP3K2) * x2, y, 2e-5 * y + 1e-9);
+      EXPECT_NEAR(C(j, i, kP3KLL), x2 / x1, 2e-5 * x2 / x1);
+      EXPECT_NEAR(C(j, i, kP3KLL), C(j, i, kP3K) / C(j, i, kP3K2), 1e-9 * C(j, i, kP3KLL));
+    }
+  }
+  EXPECT_GE(two_liquid, 5);
 }
 
 }  // namespace
