@@ -70,7 +70,7 @@ void split_by_set(Pass& p, Int j, Real t, const Real* x1, const Real* x2) {
 // The second liquid's option record of row j: record j + N2 of the list; with free water on a
 // row whose second liquid is nearly pure water, its free-water option set (word 5) in word 1 and,
 // on a stage, the water form (3) in word 6.
-void second_liquid_record(const Pass& p, Int j, Int n, Real l2, const Real* x2, Int out[6]) {
+void stage_second_liquid_record(const Pass& p, Int j, Int n, Real l2, const Real* x2, Int out[6]) {
   const Int n2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
   const Int* own = p.opt ? p.opt + 6 * (j - 1 + n2) : p.propopt;
   for (int w = 0; w < 6; ++w) out[w] = own ? own[w] : 0;
@@ -82,8 +82,8 @@ void second_liquid_record(const Pass& p, Int j, Int n, Real l2, const Real* x2, 
 
 // Fugacity coefficients of a phase (liquid or vapour) at t, p with the record; false when the
 // property system could not evaluate them.
-bool fugacities(bool liquid, Real t, Real pres, const Real* z, Int nc, const Int* idx, const Int* opt, Int level,
-                Int ctrl, std::vector<Real>& phi) {
+bool stage_phase_fugacities(bool liquid, Real t, Real pres, const Real* z, Int nc, const Int* idx, const Int* opt,
+                            Int level, Int ctrl, std::vector<Real>& phi) {
   const Int no = 0, yes = 1;
   Real unused = 0;
   std::vector<Real> dphi(phi.size());
@@ -152,7 +152,7 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
   for (Int j = 1; j <= rows; ++j) {
     const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
     Int opt2[6];
-    second_liquid_record(p, j, n, l2(j), &x2(1, j), opt2);
+    stage_second_liquid_record(p, j, n, l2(j), &x2(1, j), opt2);
     DMS_PPENT();
     p.rhl1(j) = liquid(j, &x1(1, j), opt);
     p.rhl2(j) = liquid(j, &x2(1, j), opt2);
@@ -168,9 +168,9 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
       const Int* ids = p.idxcl.data();
       PPMON_ENTHV(&t(j), &pr(j), &y(1, j), &nc, ids, opt, &level, &ctrl, &code, &h, &dh, &st);
       p.rhv(j) = st == 0 ? h : p.rmiss;
-      const bool v_ok = fugacities(false, t(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, fv);
-      const bool l1_ok = fugacities(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, f1);
-      const bool l2_ok = fugacities(true, t(j), pr(j), &x2(1, j), nc, ids, opt2, level, ctrl, f2);
+      const bool v_ok = stage_phase_fugacities(false, t(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, fv);
+      const bool l1_ok = stage_phase_fugacities(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, f1);
+      const bool l2_ok = stage_phase_fugacities(true, t(j), pr(j), &x2(1, j), nc, ids, opt2, level, ctrl, f2);
       if (!v_ok) std::fill(fv.begin(), fv.end(), 0.0);
       three_phase_kvalues(p, j, l1(j) != 0.0 && l1_ok, l2(j) != 0.0 && l2_ok, fv, f1, f2);
       split_by_set(p, j, t(j), &x1(1, j), &x2(1, j));

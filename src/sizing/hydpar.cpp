@@ -258,8 +258,8 @@ void put(Real* v, Int j, Real x) {
 // flow and their own enthalpy (at the feed's temperature and the stage's pressure), so the
 // column-list part keeps the enthalpy it brings. Returns the column-list flow; hc its molar
 // enthalpy.
-Real column_liquid_part(const Ctx& c, const Real* xf, Real q, Real h, Real tfeed, Real pstage, Int* record, Real* area,
-                        Int& key, Int& hctl, Real& hc) {
+Real column_liquid_part(const HydparCtx& c, const Real* xf, Real q, Real h, Real tfeed, Real pstage, Int* record,
+                        Real* area, Int& key, Int& hctl, Real& hc) {
   hc = h;
   if (c.ncc >= c.nctot) return q;
   FeedLiquidGroups g = feed_liquid_groups(c.ncc, c.nctot, c.ids, DMS_NCOMP.i(1), c.floor, xf, q);
