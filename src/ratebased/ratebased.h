@@ -99,6 +99,7 @@ struct SectionLook {
   Real lhldf = 1.0, vhldf = 1.0, htfac = 1.0, klfac = 1.0, kvfac = 1.0;
   Int lhldf_var = 0, vhldf_var = 0, htfac_var = 0, klfac_var = 0, kvfac_var = 0;
   Int lfc = 0, vfc = 0, lpts = 0, vpts = 0, flow = 1;  // film codes, film points, flow model
+  Int ldisc = 0, vdisc = 0;                // REALV positions of the films' listed points (0: even)
   Int hetp2_var = 0;
   Real hetp2 = 0;
   Real gdiam = 0, gbflood = 0.8;           // from the group

@@ -42,6 +42,8 @@ SectionLook VTCSLK(Int n, Int p, Int stage) {
     o.vhldf = cr(VHLDF, p), o.vhldf_var = ci(VHLDF_VAR, p);
     o.lfc = ci(LFILM, p), o.vfc = ci(VFILM, p), o.lpts = ci(LPTS, p), o.vpts = ci(VPTS, p);
     o.flow = ci(FLOW, p);
+    // A table laid out without the listed-point words lists no points.
+    if (VT_COLSEC.i(LDISC_POS) >= 1) o.ldisc = ci(LDISC_POS, p), o.vdisc = ci(VDISC_POS, p);
     o.htfac = cr(HTFAC, p), o.htfac_var = ci(HTFAC_VAR, p);
     o.hetp2_var = ci(HETP_VAR, p), o.hetp2 = cr(HETP, p);
     o.klfac = cr(KLFAC, p), o.klfac_var = ci(KLFAC_VAR, p);

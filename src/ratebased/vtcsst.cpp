@@ -22,19 +22,19 @@ namespace {
 struct KindInput {
   Int type;  // section type of the kind (tray sections may become type 3)
   Int count, id, first, last, diam, sized, hyd, tray, hetp_slot, hetp, height;
-  Int nrb, rbid, rbswitch, lfilm, vfilm, lpts, vpts, design, flow;
+  Int nrb, rbid, rbswitch, lfilm, vfilm, lpts, vpts, ldisc, vdisc, design, flow;
   Int bflood, areaf, areaf2, htfac, klfac, kvfac, vhldf, lhldf;
 };
 constexpr KindInput kPacked{colsec::PACKED, 525, 494, 495, 496, 509, 1484, 516, 0, 1486, 507, 506,
-                            1745, 1684, 1685, 1686, 1687, 1705, 1707, 1709, 1724,
+                            1745, 1684, 1685, 1686, 1687, 1705, 1707, 1706, 1708, 1709, 1724,
                             1710, 1694, 1736, 1733, 1734, 1735, 1703, 1704};
 constexpr KindInput kTray{colsec::TRAY, 659, 614, 615, 616, 620, 1495, 639, 656, 0, 0, 0,
-                          1800, 1746, 1747, 1748, 1749, 1766, 1768, 1770, 1777,
+                          1800, 1746, 1747, 1748, 1749, 1766, 1768, 1767, 1769, 1770, 1777,
                           1771, 1756, 1789, 1786, 1787, 1788, 1764, 1765};
 
 // The table's arrays in the order they lie in the work area.
 constexpr int kIntArrays[] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 20, 21, 23, 24, 26,
-                              27, 29, 36, 38, 39, 40, 41, 31, 32, 34, 33, 44, 45, 47, 48, 50, 51};
+                              27, 29, 36, 38, 39, 40, 41, 31, 32, 34, 33, 44, 45, 47, 48, 50, 51, 52, 53};
 constexpr int kRealArrays[] = {16, 18, 19, 30, 22, 25, 28, 35, 37, 42, 43, 46, 49};
 
 Int& ci(int w, Int s) { return plex(VT_COLSEC.i(w) + s - 1).i; }
@@ -63,7 +63,7 @@ Real rval(const Ctx& c, Int pos) { return pos > 0 ? c.realv(pos) : c.rmiss; }
 
 // Step 3: one mixed area holding every array for up to s sections (and as many groups).
 void step3_allocate(Int s) {
-  const Int ni = std::max<Int>(35 * s, 1), nr = std::max<Int>(13 * s, 1);
+  const Int ni = std::max<Int>(37 * s, 1), nr = std::max<Int>(13 * s, 1);
   Int len = ni + nr, handle = 0, off = 0;
   DMS_ALLOCM(&len, &handle, &off);
   VT_COLSEC.i(colsec::HANDLE) = handle;
@@ -80,6 +80,22 @@ Int step4a_entry(const Ctx& c, const KindInput& in, Int k) {
   for (Int j = 1; j <= nrb && nrb != c.imiss; ++j)
     if (ient(c, in.rbid, j) == id) e = j;
   return e;
+}
+
+// The REALV position of a film's listed points when the entry lists all NP of them, each given,
+// rising and inside the film (the input check reports any other list; the film is then divided
+// evenly); 0 otherwise.
+Int listed_points(const Ctx& c, Int w, Int e, Int np) {
+  if (e < 1 || np < 1 || w < 1 || c.intv(w) < 1) return 0;
+  const Int n = c.intv(c.intv(w) + 2 * e - 2), pos = c.intv(c.intv(w) + 2 * e - 1);
+  if (n != np || pos < 1) return 0;
+  Real prev = 0.0;
+  for (Int k = 0; k < n; ++k) {
+    const Real x = c.realv(pos + k);
+    if (!given(c, x) || x - prev < 1e-14 || 1.0 - x < 1e-14) return 0;
+    prev = x;
+  }
+  return pos;
 }
 
 // Step 4f: HETP of a packed section; an HETP found is written back into its slot.
@@ -155,6 +171,8 @@ void step4_section(Ctx& c, const KindInput& in, Int k, bool b36, Int nstg) {
   ci(colsec::VFILM, s) = vfilm;
   ci(colsec::LPTS, s) = e >= 1 ? ient_or(c, in.lpts, e, 0) : 0;
   ci(colsec::VPTS, s) = e >= 1 ? ient_or(c, in.vpts, e, 0) : 0;
+  ci(colsec::LDISC_POS, s) = listed_points(c, in.ldisc, e, ci(colsec::LPTS, s));
+  ci(colsec::VDISC_POS, s) = listed_points(c, in.vdisc, e, ci(colsec::VPTS, s));
   ci(colsec::FLOW, s) = e >= 1 ? ient_or(c, in.flow, e, 1) : 1;
   ci(colsec::DESIGN, s) = e >= 1 ? ient_or(c, in.design, e, 0) : 0;
   ci(colsec::FIRST, s) = x;

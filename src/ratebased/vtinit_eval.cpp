@@ -281,7 +281,7 @@ Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int 
 // the phase's reactions have one), and its interior points at the bulk state. The values follow
 // the unknowns' order: the liquid film's regions, then the vapour film's, each region's
 // equilibrium entries before its kinetic ones. AT is the position's first reaction value.
-void step2g_films(Column& c, Int i, const ReactionLook& r, Int at, bool rl, bool rv) {
+void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r, Int at, bool rl, bool rv) {
   const IVec types = c.iw(KDXR_RDREAC.i(14), std::max<Int>(r.e1 + r.block - 1, r.e3 + r.nk - 1));
   const auto value = [&](Int k) { return VT_VTIDX1.i(59) >= 1 ? plex(VT_VTIDX1.i(59) + at + k - 1).r : 0.0; };
   for (int side = 0; side < 2; ++side) {
@@ -291,7 +291,8 @@ void step2g_films(Column& c, Int i, const ReactionLook& r, Int at, bool rl, bool
     for (Int k = 1; k <= c.nc; ++k) c.c(liquid ? 27 : 28, i, k) = c.c(26, i, k);
     const bool held = liquid ? rl : rv;
     const Real bulk = c.p(liquid ? 31 : 32, i), film = c.p(liquid ? 33 : 34, i);
-    const std::vector<Real> phi = vt::film_region_fractions(np);
+    const Int listed = liquid ? s.ldisc : s.vdisc;
+    const std::vector<Real> phi = vt::film_region_fractions(np, listed >= 1 ? &c.realv(listed) : nullptr);
     for (Int p = 1; p <= np; ++p) {
       const Real share = held && bulk > 0 ? 0.8 * phi[size_t(p - 1)] * film / bulk : 0.05 * phi[size_t(p - 1)];
       const auto put = [&](Real v) {
@@ -368,7 +369,7 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   if (r.set > 0) {
     const Int at = c.rx_cursor;
     step2f_kinetics(c, i, r);
-    if (c.on(37, i)) step2g_films(c, i, r, at, rl, rv);
+    if (c.on(37, i)) step2g_films(c, i, s, r, at, rl, rv);
   }
   // 2h: the flow-model blocks start at the bulk state: flow word, temperature word and
   // composition word of the XTO block, then of the averaging block, from the phase's bulk.

@@ -56,6 +56,7 @@ constexpr int HTFAC = 30, HTFAC_POS = 31, HTFAC_VAR = 32, HETP_VAR = 33, HETP_PO
 constexpr int GDIAM = 35, GDIAM_VAR = 36, GBFLOOD = 37, GBFLOOD_VAR = 38, GDESIGN = 39, GFIRST = 40, GLAST = 41;
 constexpr int HETP = 42, KLFAC = 43, KLFAC_POS = 44, KLFAC_VAR = 45, KVFAC = 46, KVFAC_POS = 47, KVFAC_VAR = 48;
 constexpr int AREAF2 = 49, AREAF2_POS = 50, AREAF2_VAR = 51;
+constexpr int LDISC_POS = 52, VDISC_POS = 53;  // REALV positions of the films' listed points (0: none)
 // Section modes and types.
 constexpr int HYDRAULIC = 1, RATE_BASED = 2, BOTH = 3;
 constexpr int PACKED = 2, TRAY_KIND5 = 3, TRAY = 4;

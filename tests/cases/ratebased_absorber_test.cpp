@@ -8,6 +8,7 @@
 // theory says, and without the reaction it is the plain film.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -260,6 +261,31 @@ TEST_F(RateBasedReactingFilm, AReactingFilmEnhancesTheAbsorptionAsFilmTheorySays
     EXPECT_NEAR(disc_.ni[j], k * ha * (xi * std::cosh(ha) - xb) / std::sinh(ha), 0.02 * disc_.ni[j]);
     EXPECT_NEAR(disc_.nb[j], k * ha * (xi - xb * std::cosh(ha)) / std::sinh(ha), 0.03 * disc_.nb[j]);
   }
+}
+
+// Calculated again from the profiles it stored (its reacting positions' extents, the films'
+// hold-ups and interior points among them), the reacting absorber converges to the same column.
+TEST(RateBasedReactingFilmRestart, FromItsStoredProfilesTheColumnConvergesToItself) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(rxabs_table("DISCRXN", kRxAbsK1), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const auto profiles = [&] {
+    std::vector<Real> p;
+    for (Int j = 1; j <= kAbsNstg; ++j) {
+      p.push_back(r.b.realv[size_t(VT_VTIDX1.i(33) + j - 2)]);
+      for (int w : {18, 26, 27})
+        for (Int i = 1; i <= kRxAbsNc; ++i) p.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kRxAbsNc + i - 2)]);
+    }
+    return p;
+  };
+  const std::vector<Real> first = profiles();
+  r.b.intv[1948 - 1] = 2;
+  kdx::host::calculate(r.b);
+  EXPECT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  const std::vector<Real> again = profiles();
+  ASSERT_EQ(again.size(), first.size());
+  for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1e-6, std::fabs(first[k]))) << k;
 }
 
 }  // namespace

@@ -94,8 +94,9 @@ struct FilmCall {
 void VTFILM(FilmCall& a);
 
 // The relative thickness of each region of a film divided into NRGN regions, interface first
-// (they sum to one).
-std::vector<Real> film_region_fractions(Int nrgn);
+// (they sum to one): between the NRGN - 1 listed interior points (rising, inside the film), or
+// even without them.
+std::vector<Real> film_region_fractions(Int nrgn, const Real* points = nullptr);
 
 // The hold-up of a film (its volume, the interfacial area S times the film thickness D / k, in
 // the basis CODE of VTPAVG: 3 moles, 2 mass, else volume) from the pair-averaged binary

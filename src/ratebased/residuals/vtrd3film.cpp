@@ -26,9 +26,14 @@
 
 namespace kdx::vt {
 
-std::vector<Real> film_region_fractions(Int nrgn) {
+std::vector<Real> film_region_fractions(Int nrgn, const Real* points) {
   const Int n = std::max<Int>(nrgn, 1);
-  return std::vector<Real>(size_t(n), 1.0 / Real(n));
+  std::vector<Real> f(size_t(n), 1.0 / Real(n));
+  if (!points || n < 2) return f;
+  Real prev = 0.0;
+  for (Int p = 1; p < n; ++p) f[size_t(p - 1)] = points[p - 1] - prev, prev = points[p - 1];
+  f[size_t(n - 1)] = 1.0 - prev;
+  return f;
 }
 
 Real film_holdup_value(const FilmHoldupIn& in, std::vector<Real>* dq, Real& dqds, Real& dqdq, Int& ierr) {
@@ -176,7 +181,8 @@ void Residuals::film_points(FilmCall& a, bool liquid) {
   const Seg& s = L.seg(j_);
   a.nrgn = std::max<Int>(liquid ? s.lfp : s.vfp, 1);
   std::vector<Real>& fr = rgnfr_[liquid ? 0 : 1];
-  fr = film_region_fractions(a.nrgn);
+  const Int listed = liquid ? sl_.ldisc : sl_.vdisc;
+  fr = film_region_fractions(a.nrgn, listed >= 1 && a_.realv ? a_.realv + listed - 1 : nullptr);
   a.rgnfr = fr.data();
   if (a.nrgn < 2) return;
   a.tpt = film_point(61, liquid, 1), a.xpt = film_point(62, liquid, 1, 1), a.fluxpt = film_point(63, liquid, 1, 1);

@@ -9,6 +9,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/ratebased/ratebased.h"
+#include "src/ratebased/residuals/film.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/store.h"
@@ -226,6 +227,41 @@ TEST_F(ColumnSections, ReversedBottomShortensTheSections) {
     EXPECT_DOUBLE_EQ(cr(colsec::HETP, 1), 6.0 / Real(last - 1));
   }
   UU_KDXC17.i(kdxc17::BOTTOM) = 0;
+}
+
+// A film's listed points divide it when the entry lists all of its points, each given, rising and
+// inside the film; any other list leaves the film divided evenly. The regions run between the
+// points, interface first.
+TEST_F(ColumnSections, ListedFilmPointsDivideTheFilmOnlyWhenTheyCanBeUsed) {
+  struct Case {
+    const char* what;
+    std::vector<Real> points;
+    bool used;
+  };
+  const Case cases[] = {{"four rising points", {0.1, 0.2, 0.5, 0.9}, true},
+                        {"three points for four", {0.1, 0.2, 0.5}, false},
+                        {"points out of order", {0.1, 0.5, 0.2, 0.9}, false},
+                        {"a point on the film's far face", {0.1, 0.2, 0.5, 1.0}, false},
+                        {"a point not given", {0.1, kCsMiss, 0.5, 0.9}, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    VTCSF2();
+    CsInput in = cs_two_sections(2, 11, 12, 14);
+    cs_packed_entry(in, 3, 1, kCsMiss);
+    const Int pos = Int(in.realv.size()) + 1;
+    for (Real x : k.points) in.realv.push_back(x);
+    in.ilist(1706, {Int(k.points.size()), pos});
+    run(in);
+    EXPECT_EQ(ci(colsec::LDISC_POS, 1), k.used ? pos : 0);
+    EXPECT_EQ(ci(colsec::VDISC_POS, 1), 0);
+  }
+  const std::vector<Real> points{0.1, 0.2, 0.5, 0.9}, even = vt::film_region_fractions(5);
+  const std::vector<Real> f = vt::film_region_fractions(5, points.data());
+  const Real want[5] = {0.1, 0.1, 0.3, 0.4, 0.1};
+  for (size_t p = 0; p < 5; ++p) {
+    EXPECT_NEAR(f[p], want[p], 1e-15);
+    EXPECT_DOUBLE_EQ(even[p], 0.2);
+  }
 }
 
 // The table is freed once; a second free finds nothing to do.
