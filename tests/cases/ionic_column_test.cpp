@@ -23,6 +23,23 @@ using kdx::Real;
 
 namespace {
 
+// The brine example's text with each `from` replaced by its `to` (a missing one fails the test).
+std::string brine_example_with(const std::vector<std::pair<std::string, std::string>>& edits) {
+  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml");
+  std::stringstream whole;
+  whole << file.rdbuf();
+  std::string text = whole.str();
+  for (const auto& [from, to] : edits) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "not in the example: " << from;
+      continue;
+    }
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // The stripper with the given component list, feed fractions and extra column lines.
 toml::table ionic_column_input(const std::string& comps, const std::string& frac, const std::string& extra = "",
                                const std::string& distillate = "165 kmol/hr") {
@@ -329,21 +346,13 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
 // the stage's slurry, crystals in the same proportion to liquid as the slurry the stage sends down.
 // Sodium and chloride close with the crystals of both products, and the energy with the heater.
 TEST(IonicColumn, SideDrawFromAStageWithCrystalsTakesItsSlurry) {
-  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml");
-  std::stringstream whole;
-  whole << file.rdbuf();
-  std::string text = whole.str();
-  auto swap = [&](const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-  };
-  swap("[REACTIONS.NACL]", "[STREAMS.HEAT]\nDUTY = \"24.62 MW\"\n\n[REACTIONS.NACL]");
-  swap("FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]",
-       "FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }, { STREAM = \"HEAT\", STAGE = 15 }]");
-  swap("{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }]",
-       "{ STREAM = \"SIDE\", STAGE = 15, PHASE = \"L\", MOLE-FLOW = \"20 kmol/hr\" }, "
-       "{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }]");
+  const std::string text = brine_example_with(
+      {{"[REACTIONS.NACL]", "[STREAMS.HEAT]\nDUTY = \"24.62 MW\"\n\n[REACTIONS.NACL]"},
+       {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]",
+        "FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }, { STREAM = \"HEAT\", STAGE = 15 }]"},
+       {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }]",
+        "{ STREAM = \"SIDE\", STAGE = 15, PHASE = \"L\", MOLE-FLOW = \"20 kmol/hr\" }, "
+        "{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }]"}});
   const auto r = kdx::test::solve_reactive(toml::parse(text), true);
   ASSERT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
@@ -386,16 +395,9 @@ TEST(IonicColumn, SideDrawFromAStageWithCrystalsTakesItsSlurry) {
 // temperature) of about 0.4: past a limit of 0.3 the run says salts may form there and ends -58,
 // naming the salt, the stage and the index, which an independent activity product confirms.
 TEST(IonicColumn, SaltCheckReportsALiquidPastItsSaturationLimit) {
-  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml");
-  std::stringstream whole;
-  whole << file.rdbuf();
-  std::string text = whole.str();
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"D = \"860 kmol/hr\"", "D = \"800 kmol/hr\""},
-                                 {"DP-COL = \"0.15 atm\"", "DP-COL = \"0.15 atm\"\nSALT-CHECK = \"SOLINDEX\"\nSAT-LIMIT = 0.3"}}) {
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-  }
+  const std::string text = brine_example_with(
+      {{"D = \"860 kmol/hr\"", "D = \"800 kmol/hr\""},
+       {"DP-COL = \"0.15 atm\"", "DP-COL = \"0.15 atm\"\nSALT-CHECK = \"SOLINDEX\"\nSAT-LIMIT = 0.3"}});
   const auto r = kdx::test::solve_reactive(toml::parse(text));
   ASSERT_EQ(r.status, -58) << r.messages;
   const Int n = r.n;
