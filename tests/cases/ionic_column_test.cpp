@@ -336,7 +336,9 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
   for (const auto& st : doc["streams"].arr) {
     if (st["kind"].str != "product") continue;
     sodium_out += st["flows"]["NA+"].n() + st["solid_flow"].n();
-    if (st["id"].str == "SLURRY") EXPECT_NEAR(st["solid_flow"].n(), crystals, 1e-12);
+    if (st["id"].str == "SLURRY") {
+      EXPECT_NEAR(st["solid_flow"].n(), crystals, 1e-12);
+    }
   }
   EXPECT_NEAR(sodium_out, doc["streams"].arr[0]["flows"]["NA+"].n(), 1e-12);
 }

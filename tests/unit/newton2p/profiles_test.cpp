@@ -249,8 +249,9 @@ TEST_F(NewtonLocalStart, ColdStartMovesHalfwayToTheBubblePointWithTheEquilibrium
       }
       // The base K-value is the model's at the stage temperature (stage 1 held at a specified
       // temperature keeps the one its bubble point asks for).
-      if (!(c.moves && j == 1 && c.t1 > 0.0))
+      if (!(c.moves && j == 1 && c.t1 > 0.0)) {
         EXPECT_NEAR(kb[s], std::exp(a[s] + b[s] * (1.0 / t[s] - 1.0 / tref[s])), 1e-12 * kb[s]);
+      }
       for (Int i = 1; i <= 2; ++i) {
         const size_t e = size_t(2 * (j - 1) + i - 1);
         const Real expected = c.equilibrium ? (i == 1 ? 2.5 : 1.0) * x[e] / relvol_sum(j) : y0[e];
