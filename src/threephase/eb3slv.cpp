@@ -199,7 +199,7 @@ void not_square(Int nvar, Int neqn) {
 
 // Steps 14-16: the solver's loop over the system's requests. Returns the solver's last request
 // word; err and iter as the solver left them.
-Int solve(EbSystem& s, Int nvar, Int nnz, std::vector<Int>& rows, std::vector<Int>& cols, std::vector<Int>& order,
+Int eb3slv_solve(EbSystem& s, Int nvar, Int nnz, std::vector<Int>& rows, std::vector<Int>& cols, std::vector<Int>& order,
           Real& err, Int& iter) {
   const size_t n = size_t(nvar), z = size_t(nnz);
   std::vector<Real> x(n), hi(n), lo(n), step(n), v10(n), f(n), jac(z), work(7 * n), w74(n);
@@ -304,7 +304,7 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     not_square(nvar, neqn);
     out.status = -6;
   } else if (nvar > 0) {
-    out.code = solve(s, nvar, nnz, rows, cols, order, out.error, out.iterations);
+    out.code = eb3slv_solve(s, nvar, nnz, rows, cols, order, out.error, out.iterations);
     // The state is what the last unpack took in: judge the balances there.
     const Real tol = UU_KDXRC7.r(2) > 0.0 ? UU_KDXRC7.r(2) : 1.0e-8;
     out.error = state_error(s, neqn);
