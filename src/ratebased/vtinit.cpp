@@ -11,7 +11,8 @@
 //         the per-position flags and film lists, the retained arrays, the rate-based profiles,
 //         VTF_VTSCAL, the end words of step 16.
 // Status: word 7 of UU_KDXRC1 only when this build cannot make the start the column asks for
-//         (named, with the not-built status); otherwise none.
+//         (named, with the not-built status), or -21 when a thermosyphon reboiler cannot meet
+//         its specification at the converged equilibrium column; otherwise none.
 // Kept:   word 8 of UU_KDXRC1 gets its entry value back; word 9 stays advanced past the lists
 //         (the solve driver restores it).
 #include "src/ratebased/vtinit.h"
@@ -29,6 +30,8 @@
 #include "engine/uu/words.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/correlations/vtuser.h"
+#include "src/insideout/thermosyphon.h"
+#include "core/realv_words.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -175,12 +178,63 @@ void step10_retained(Column& c, const CsinSizes& z) {
   DMS_SIMBEAD(&zero);
 }
 
+// The thermosyphon reboiler's position: the record after the real pumparounds.
+Int tsr_position(const Column& c) { return c.nstgd + TPSR_RDR3X1.i(8) + 1; }
+
+// Step 11: the condenser and reboiler records' compositions that do not sum to 1 within 0.01
+// take those of the stage they belong to (stage 1, stage N).
+void repair_records(Column& c) {
+  Int n = c.nc;
+  if (cond_record()) VTVSUM(n, &c.c(20, c.m, 1), &c.c(20, 1, 1)), VTVSUM(n, &c.c(21, c.m, 1), &c.c(21, 1, 1));
+  if (const Int b = tsr_position(c); tsr() && b <= c.m)
+    VTVSUM(n, &c.c(20, b, 1), &c.c(20, c.n, 1)), VTVSUM(n, &c.c(21, b, 1), &c.c(21, c.n, 1));
+}
+
+// Step 11, fresh start, thermosyphon reboiler: the reboiler evaluated at the converged bottom
+// stage with the whole bottom duty gives the bottom position its outlet: the circulation split
+// into its two phases at the outlet temperature and compositions. The bottom stage's liquid then
+// carries the circulation besides the bottoms. A reboiler that cannot meet its specification at
+// the converged column leaves its status (-21): there is no start to give the film model.
+bool start_thermosyphon(Column& c, const VtDriverArgs& a, const RVec& dl, const RVec& dv) {
+  const Int b = tsr_position(c), n = c.n;
+  if (b < 1 || b > c.m) return true;
+  const Real qn = c.duty(n);
+  c.duty(n) += c.duty(b);
+  const Int xpos = UU_KDXC17.i(kdxc17::XPOS), ypos = UU_KDXC17.i(kdxc17::YPOS);
+  const bool sections = xpos >= 1 && xpos + c.nc - 1 <= c.realv.size() && ypos >= 1 &&
+                        ypos + c.nc - 1 <= c.realv.size();
+  std::vector<Real> xout(size_t(c.nc), 0.0), yout(size_t(c.nc), 0.0);
+  const Int before = UU_KDXRC1.i(uurc1::STATUS), k = c.nstgd - n, mode = 2;
+  // The reboiler is evaluated as a sequential driver would: with the rate-based pass active it
+  // would be left to the system.
+  VT_VTMODE.i(words::VTACTV) = 0;
+  TREBPR(n, c.nc, c.comps(), c.propopt(1), nullptr, c.realv.data(), &c.p(1, 1), &c.pres(1), &c.c(20, 1, 1),
+         &c.duty(1), sections ? &c.realv(xpos) : xout.data(), sections ? &c.realv(ypos) : yout.data(), nullptr,
+         nullptr, a.blkctl, nullptr, nullptr, k, mode, UU_KDXRC7.r(15));
+  VT_VTMODE.i(words::VTACTV) = 1;
+  c.duty(n) = qn;
+  // A bypassed reboiler circulates nothing.
+  if (UU_KDXRC1.i(uurc1::STATUS) != before && UU_KDXRC1.i(uurc1::STATUS) < 0) return c.L(b) = c.V(b) = 0.0, false;
+  const Real f = UU_KDXC16.r(kdxc16::FLOW), vf = UU_KDXC16.r(kdxc16::VF);
+  c.V(b) = vf * f, c.L(b) = f - vf * f;
+  c.p(1, b) = UU_KDXC16.r(kdxc16::TOUT);
+  c.pres(b) = c.realv(realv::TS_P);
+  for (Int i = 1; i <= c.nc; ++i) {
+    c.c(20, b, i) = sections ? c.realv(xpos + i - 1) : xout[size_t(i - 1)];
+    c.c(21, b, i) = sections ? c.realv(ypos + i - 1) : yout[size_t(i - 1)];
+  }
+  c.L(n) += f;
+  if (dl.size()) dl(b) = 0.0;
+  if (dv.size()) dv(b) = 0.0;
+  return true;
+}
+
 // Step 11, fresh start: the rate-based flows from the equilibrium column, the side draws added
 // back into the flows leaving each position.
-void step11_fresh(Column& c) {
+bool step11_fresh(Column& c, const VtDriverArgs& a) {
   const RVec le = c.eq(rdindx::L, c.m), ve = c.eq(rdindx::V, c.m);
   for (Int i = 1; i <= c.m; ++i) c.L(i) = le(i), c.V(i) = ve(i);
-  if (KDXR_RDREA1.on(words::LNEW3P)) return;
+  if (KDXR_RDREA1.on(words::LNEW3P)) return repair_records(c), true;
   const RVec dl = c.rw(KDXR_RDWRK2.i(37), c.m), dv = c.rw(KDXR_RDWRK2.i(38), c.m);
   Int last = c.m;
   if (cond_record()) {
@@ -198,12 +252,16 @@ void step11_fresh(Column& c) {
     for (Int k = 1; k <= c.nc; ++k) c.c(20, m, k) = c.c(20, 1, k), c.c(21, m, k) = c.c(21, 1, k);
     --last;
   }
+  if (tsr()) {
+    if (!start_thermosyphon(c, a, dl, dv)) return false;
+    last = std::min(last, tsr_position(c) - 1);
+  }
   for (Int i = 1; i <= last; ++i) {
     if (dl.size() && i != c.n) c.L(i) += dl(i);
     if (dv.size() && i != 1) c.V(i) += dv(i);
   }
-  Int n = c.nc;
-  if (cond_record()) VTVSUM(n, &c.c(20, c.m, 1), &c.c(20, 1, 1)), VTVSUM(n, &c.c(21, c.m, 1), &c.c(21, 1, 1));
+  repair_records(c);
+  return true;
 }
 
 // Step 11, stored profiles after the three-phase Newton path: the reflux and boil-up the
@@ -223,7 +281,26 @@ void step11_stored_3p(Column& c) {
   }
   const RVec saved = c.rlist(1466, c.m);
   if (saved.size()) dl(c.n) = saved(c.n);
-  if (c.given(s) && dv.size()) c.V(c.n) += dv(c.n);
+  if (!tsr()) {
+    if (c.given(s) && dv.size()) c.V(c.n) += dv(c.n);
+    return;
+  }
+  // The bottom stage's liquid feeds the reboiler's circulation as the bottom configuration routes it.
+  const Int b = tsr_position(c);
+  if (b > c.m) return;
+  switch (UU_KDXC17.i(kdxc17::BOTTOM)) {
+    case 1: case 4: c.L(c.n) = c.L(b) + c.V(b) + dl(c.n); break;
+    case 2: case 5: c.L(c.n) = c.L(b) + c.V(b); break;
+    case 3: case 6: c.L(c.n) = std::max(c.L(c.n), c.L(b)); break;
+    default: break;
+  }
+}
+
+// Step 11, any start: a reboiler record without its own duty takes the bottom stage's.
+void step11_reboiler_duty(const Column& c) {
+  const Int b = tsr_position(c);
+  if (!tsr() || b > c.m) return;
+  if (c.duty(b) == 0.0 && c.duty(c.n) != 0.0) c.duty(b) = c.duty(c.n), c.duty(c.n) = 0.0;
 }
 
 // Step 12: the absorber's inside loop kept the feed enthalpies less the ideal gas's; the film
@@ -433,12 +510,6 @@ void VTINIT(VtDriverArgs& a) {
   c.eo = (UU_STEXTR.i(stextr::EO) & 1) != 0;
   c.lnew3p = KDXR_RDREA1.on(words::LNEW3P);
   const Int scratch = UU_KDXRC1.i(uurc1::SCRATCH);
-  // A thermosyphon reboiler's bottom position starts from its own reboiler evaluation, which this
-  // build does not make for the rate-based column.
-  if (tsr()) {
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("VTINIT", "RATE-BASED START OF A THERMOSYPHON REBOILER");
-    return;
-  }
   // Steps 1-5.
   VTUARG(a.intv);
   UU_RDXTRU.i(1) = 0;
@@ -452,8 +523,15 @@ void VTINIT(VtDriverArgs& a) {
   step10_retained(c, z);
   // Step 11.
   const bool stored = VT_VTGPAR.i(27) == 2;
-  if (!stored) step11_fresh(c);
-  else if (c.lnew3p && !KDXR_KDXRC8.on(kdxrc8::NEWCOL)) step11_stored_3p(c);
+  if (!stored) {
+    if (!step11_fresh(c, a)) {
+      UU_KDXRC1.i(uurc1::SCRATCH) = scratch;
+      return;
+    }
+  } else if (c.lnew3p && !KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
+    step11_stored_3p(c);
+  }
+  step11_reboiler_duty(c);
   step12_feed_enthalpies(c);
   // Steps 13-14.
   step13_draws(c, stored);

@@ -59,10 +59,19 @@ class Thermosyphon : public kdx::test::HostRun {
 
   // The example with its reboiler given `key` = `value` instead of its vapour fraction, solved
   // by `algorithm` to an outside-loop tolerance of 1e-8.
-  void solve(const std::string& key, const std::string& value, const std::string& algorithm, bool paired = false) {
+  void solve(const std::string& key, const std::string& value, const std::string& algorithm, bool paired = false,
+             bool rate_based = false) {
     auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", algorithm);
+    if (rate_based) {
+      // Stages 2 to 14 packed as in the rate-based example, the film model started from the
+      // converged equilibrium column; the bottom stage and the reboiler stay equilibrium stages.
+      auto rb = toml::parse_file((kSource / "examples/benzene-toluene-rate-based.toml").string());
+      col.insert_or_assign("CALC-MODE", "RIG-RATE");
+      col.insert_or_assign("INTERNALS", *rb["COLUMN"]["INTERNALS"].as_array());
+      col.insert_or_assign("RB-TOL", 1e-10);
+    }
     // The three-phase method looks for a second liquid rich in toluene; none forms.
     if (algorithm == "3-PHASE") {
       col.insert_or_assign("L2-COMPS", toml::array{"TOLUENE"});
@@ -143,7 +152,7 @@ class ThermosyphonColumn : public ::testing::TestWithParam<ThermosyphonCase> {
 // The column converges, and the reboiler outlet is one mole of bottom liquid flashed to the
 // reboiler pressure: phases in equilibrium by Raoult's law, its vapour fraction the
 // Rachford-Rice root at its temperature, the phases adding back to the bottom liquid.
-TEST_P(ThermosyphonColumn, OutletIsTheFlashedBottomLiquid) {
+void outlet_is_the_flashed_bottom_liquid(const Thermosyphon& c) {
   ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
   const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf);
   EXPECT_EQ(P, c.section(kP, c.n));
@@ -162,10 +171,11 @@ TEST_P(ThermosyphonColumn, OutletIsTheFlashedBottomLiquid) {
   EXPECT_NEAR(sy, 1.0, 1e-8);
   EXPECT_NEAR(vf, rachford_rice(z, T, P), 1e-6);
 }
+TEST_P(ThermosyphonColumn, OutletIsTheFlashedBottomLiquid) { outlet_is_the_flashed_bottom_liquid(c); }
 
 // The circulation carries the bottom duty: circulation x (h_out - h_in) = Q(NSTG), h_in the
 // bottom liquid's at the bottom stage, h_out the two outlet phases'.
-TEST_P(ThermosyphonColumn, CirculationCarriesTheBottomDuty) {
+void circulation_carries_the_bottom_duty(const Thermosyphon& c) {
   ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
   const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf), f = c.R(kCirc), q = c.section(kQ, c.n);
   EXPECT_EQ(c.R(kDuty), q);
@@ -176,17 +186,18 @@ TEST_P(ThermosyphonColumn, CirculationCarriesTheBottomDuty) {
                     vf * enthalpy(Phase::Vapour, T, P, c.outlet(kYout));
   EXPECT_NEAR(f * (hout - hin), q, 1e-6 * q);
 }
+TEST_P(ThermosyphonColumn, CirculationCarriesTheBottomDuty) { circulation_carries_the_bottom_duty(c); }
 
 // The reboiler meets the specification it was given.
-TEST_P(ThermosyphonColumn, MeetsItsSpecification) {
+void meets_its_specification(const Thermosyphon& c, const ThermosyphonCase& given) {
   ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
-  const std::string& key = GetParam().key;
+  const std::string& key = given.key;
   const Real tb = c.section(kT, c.n);
   if (key == "TEMP") {
     // Solved with the column, the outlet temperature comes back from the converged duty.
-    EXPECT_NEAR(c.R(kTout), std::stod(GetParam().value), GetParam().paired ? 1e-6 : 1e-9);
+    EXPECT_NEAR(c.R(kTout), std::stod(given.value), given.paired ? 1e-6 : 1e-9);
   } else if (key == "DELT") {
-    EXPECT_NEAR(c.R(kTout) - tb, std::stod(GetParam().value), GetParam().paired ? 1e-6 : 1e-9);
+    EXPECT_NEAR(c.R(kTout) - tb, std::stod(given.value), given.paired ? 1e-6 : 1e-9);
   } else if (key == "VFRAC") {
     EXPECT_NEAR(c.R(kVf), 0.25, 1e-6);
   } else if (key == "RFLOW") {
@@ -194,14 +205,15 @@ TEST_P(ThermosyphonColumn, MeetsItsSpecification) {
   } else {
     EXPECT_NEAR(c.R(kCirc) * molecular_weight(c.bottom_liquid()), 55000.0 / 3600.0, 1e-9);
   }
-  if (GetParam().paired) {
+  if (given.paired) {
     EXPECT_NEAR(c.R(kCirc), 600.0 / 3600.0, 1e-12);
   }
 }
+TEST_P(ThermosyphonColumn, MeetsItsSpecification) { meets_its_specification(c, GetParam()); }
 
 // Feeds in = products out for every component; the feed's enthalpy with the condenser and
 // reboiler duties = the products' enthalpy.
-TEST_P(ThermosyphonColumn, ColumnBalancesClose) {
+void column_balances_close(const Thermosyphon& c) {
   ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
   const size_t nfeed = c.b.inlets.size() - size_t(c.b.nqin), nprod = c.b.outlets.size() - size_t(c.b.nqout);
   Real ftot = 0, hin = 0, hout = 0;
@@ -222,6 +234,7 @@ TEST_P(ThermosyphonColumn, ColumnBalancesClose) {
   const Real scale = std::max(std::fabs(c.section(kQ, 1)), std::fabs(c.section(kQ, c.n)));
   EXPECT_NEAR(hin + q, hout, 1e-5 * scale);
 }
+TEST_P(ThermosyphonColumn, ColumnBalancesClose) { column_balances_close(c); }
 
 // The report's thermosyphon section carries the reboiler with its outlet phases.
 TEST_P(ThermosyphonColumn, ReportShowsTheReboiler) {
@@ -319,4 +332,55 @@ TEST(ThermosyphonBypass, OutletBelowTheBottomEndsWithTheReboilerStatus) {
   EXPECT_NE(text.find("WILL BE BYPASSED."), std::string::npos) << text;
 }
 
+// On a rate-based column the reboiler is evaluated at the converged equilibrium bottom to start
+// the film model: bypassed there, the pass ends with the reboiler's status and message, solves
+// nothing and leaves the equilibrium column's duties as they were.
+TEST(ThermosyphonBypass, RateBasedPassEndsWithTheReboilerStatusAndSolvesNothing) {
+  Thermosyphon eq, rb;
+  eq.solve("TEMP", "370 K", "STANDARD");
+  rb.solve("TEMP", "370 K", "STANDARD", false, true);
+  EXPECT_EQ(rb.b.blkctl[4], -21) << kdx::test::message_text();
+  const std::string text = kdx::test::message_text();
+  EXPECT_NE(text.find("SPECIFIED THERMOSYPHON REBOILER TEMPERATURE IS LOWER THAN OR EQUAL"), std::string::npos)
+      << text;
+  EXPECT_EQ(rb.R(kCirc), 0.0);
+  for (Int j : {Int{1}, rb.n}) EXPECT_NEAR(rb.section(kQ, j), eq.section(kQ, j), 1e-9 * std::fabs(eq.section(kQ, j)));
+}
+
 }  // namespace
+
+// The rate-based column with the same reboiler: stages 2 to 14 packed, the bottom stage and the
+// reboiler equilibrium stages. Started from its converged equilibrium column, it keeps the
+// reboiler's specification, its outlet flashed from the bottom liquid and its circulation
+// carrying the bottom duty; the reboiler's position holds the outlet it returns, the bottom
+// stage's liquid the bottoms and the circulation; its packing separates less than equilibrium
+// stages do.
+TEST(ThermosyphonRateBased, ReboilerKeepsItsSpecificationOnTheFilmModel) {
+  Thermosyphon eq;
+  eq.solve("VFRAC", "0.25", "STANDARD");
+  ASSERT_EQ(eq.b.blkctl[4], 0) << kdx::test::message_text();
+  const Real eq_purity = eq.stream(eq.b.outlets[0]).comp[0] / eq.stream(eq.b.outlets[0]).total;
+  for (const ThermosyphonCase& given : {ThermosyphonCase{"VapourFraction", "VFRAC", "0.25", "STANDARD"},
+                                        ThermosyphonCase{"TemperatureRise", "DELT", "1 K", "STANDARD"},
+                                        ThermosyphonCase{"MoleCirculation", "RFLOW", "600 kmol/hr", "STANDARD"}}) {
+    SCOPED_TRACE(given.label);
+    Thermosyphon c;
+    c.solve(given.key, given.value, given.algorithm, false, true);
+    ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+    outlet_is_the_flashed_bottom_liquid(c);
+    circulation_carries_the_bottom_duty(c);
+    meets_its_specification(c, given);
+    column_balances_close(c);
+    // The reboiler's position after the stages: the circulation returned at the outlet state.
+    constexpr int kL = 109, kV = 112;
+    const Int b = c.n + 1;
+    const Real f = c.R(kCirc), lb = c.section(kL, b), vb = c.section(kV, b);
+    EXPECT_NEAR(lb + vb, f, 1e-9 * f);
+    EXPECT_NEAR(vb / (lb + vb), c.R(kVf), 1e-9);
+    EXPECT_NEAR(c.section(kT, b), c.R(kTout), 1e-9);
+    const auto bottoms = c.stream(c.b.outlets[1]);
+    EXPECT_NEAR(c.section(kL, c.n), bottoms.total + f, 1e-9 * f);
+    const auto dist = c.stream(c.b.outlets[0]);
+    EXPECT_LT(dist.comp[0] / dist.total, eq_purity - 0.005);
+  }
+}

@@ -244,9 +244,11 @@ Lists gather(const Shape& sh, const Areas& a) {
   ls.uttype = r.in(KDXR_RDINDX.i(37), sh.nut);
   const Int cw = TPSR_RDR3X1.i(4);
   const std::vector<Int> tab = r.in(KDXR_RDINDX.i(90), sh.nut * cw);
+  // A utility's column stage is its draw stage; word 1 of its table column is a phase code.
+  const std::vector<Int> drawn = r.in(KDXR_RDINDX.i(35), sh.nut);
   for (Int l = 1; l <= sh.nut; ++l) {
     for (Int w = 1; w <= 6; ++w) ls.uttab.push_back(w <= cw ? Reader::of<Int>(tab, (l - 1) * cw + w, 0) : 0);
-    ls.utstage.push_back(Reader::of<Int>(tab, (l - 1) * cw + 1, 0));
+    ls.utstage.push_back(Reader::of<Int>(drawn, l, 0));
   }
   ls.dstype = r.in(KDXR_RDINDX.i(1), sh.nds), ls.dscode = r.in(KDXR_RDINDX.i(55), sh.nds);
   ls.dsact = r.in(KDXR_RDINDX.i(109), sh.nds), ls.dsbasis = r.in(KDXR_RDINDX.i(6), sh.nds);

@@ -225,33 +225,5 @@ TEST_F(VtDriver, HeatLossesReturnToTheDutiesAndTheSectionTableIsFreed) {
   EXPECT_EQ(VT_COLSEC.i(1), 0);
 }
 
-// A pass whose initialisation cannot prepare the column (a thermosyphon reboiler's bottom
-// position, which this build does not start) fails with that step's status and message; it
-// solves nothing, changes no duty, and gives back the words it borrowed.
-TEST_F(VtDriver, APassThatCannotInitialiseFailsAndRestoresItsWords) {
-  TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
-  PXDN_RDR3X4.i(4) = -1;
-  KDXR_RDSPLT.i(14) = 4;
-  KDXR_RDRMOL.r(1) = 0.0;
-  UU_KDXRC1.i(uurc1::ISCRATCH) = 77;
-  KDXR_RDREA9.i(16) = 2;
-  std::vector<Int> intv(200, 0);
-  std::vector<Real> realv(200, 0.0), q{-1.0e5, 0.0, 1.2e5};
-  std::vector<Word> iw(50), rw(50);
-  Int li = 200, lr = 200, nmati = 0, nqin = 0;
-  VTDRIV(TPSR_RD3X1.data(), nmati, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-         nullptr, q.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-         li, intv.data(), lr, realv.data(), nullptr, nullptr, iw.data(), rw.data(), nullptr, nullptr);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kNotBuilt);
-  ASSERT_FALSE(dms::messages().empty());
-  EXPECT_EQ(dms::messages().back().routine, "VTINIT");
-  EXPECT_EQ(KDXR_RDREA6.i(3), 0);
-  EXPECT_EQ(q, (std::vector<Real>{-1.0e5, 0.0, 1.2e5}));
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::ISCRATCH), 77);
-  EXPECT_EQ(KDXR_RDREA9.i(16), 2);
-  EXPECT_EQ(KDXR_RDSPLT.i(6), 0);
-}
-
 }  // namespace
 }  // namespace kdx::test
