@@ -106,6 +106,21 @@ double molar_volume_nb(const Compound& c) {   // cm3/mol at the normal boiling p
 
 double fuller_volume(const Compound& c) { return c.fuller > 0 ? c.fuller : 0.9 * molar_volume_nb(c); }
 
+// Limiting diffusivities of the aqueous ions at 25 C, m2/s, from their limiting conductances
+// (Nernst-Einstein; CRC Handbook of Chemistry and Physics, "Ionic conductivity and diffusion at
+// infinite dilution"). Ions without a published value take 1e-9, the order of every other.
+double ion_diffusivity_25(const Compound& c) {
+  static const struct {
+    const char* name;
+    double d;
+  } table[] = {{"H+", 9.311e-9},    {"OH-", 5.273e-9},  {"NA+", 1.334e-9}, {"K+", 1.957e-9},
+               {"NH4+", 1.957e-9},  {"CA++", 0.792e-9}, {"CL-", 2.032e-9}, {"SO4--", 1.065e-9},
+               {"HSO4-", 1.385e-9}, {"HS-", 1.731e-9},  {"HCO3-", 1.185e-9}, {"CO3--", 0.923e-9}};
+  for (const auto& e : table)
+    if (c.name == e.name) return e.d;
+  return 1.0e-9;
+}
+
 }  // namespace
 
 int Mixture::viscosity(Phase ph, double T, double P, std::span<const double> x, double& mu) const {
@@ -195,11 +210,26 @@ int Mixture::diffusivity(Phase ph, double T, double P, std::span<const double> x
   }
   // Wilke-Chang at infinite dilution of i in k, combined into the symmetric Maxwell-Stefan
   // diffusivity of the mixture by the Vignes-type rule D_ik = D_ik0^((1+x_k-x_i)/2) D_ki0^((1+x_i-x_k)/2).
+  // An ion has no molar volume or viscosity of its own: it moves through the water at its
+  // limiting diffusivity, carried to T by Stokes-Einstein (T over the water's viscosity), and two
+  // ions move against each other at the geometric mean of theirs.
+  const auto ion = [&](int i) { return !d_->c[i]->molecule(); };  // salt solids likewise
+  const Compound* solvent = nullptr;
+  for (int i = 0; i < n && !solvent; ++i)
+    if (d_->c[i]->molecule() && (d_->c[i]->cas == "7732-18-5" || d_->c[i]->name == "Water" || d_->c[i]->name == "WATER")) solvent = d_->c[i];
+  for (int i = 0; i < n && !solvent; ++i)
+    if (d_->c[i]->molecule()) solvent = d_->c[i];
+  const double stokes = solvent ? (T / 298.15) * visc_liquid(*solvent, 298.15) / visc_liquid(*solvent, T) : T / 298.15;
   std::vector<double> d0(n * n);
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < n; ++k) {
       const Compound& a = *d_->c[i];
       const Compound& b = *d_->c[k];
+      if (ion(i) || ion(k)) {
+        const double di = ion(i) ? ion_diffusivity_25(a) : 0.0, dk = ion(k) ? ion_diffusivity_25(b) : 0.0;
+        d0[i + k * n] = stokes * (ion(i) && ion(k) ? std::sqrt(di * dk) : std::max(di, dk));
+        continue;
+      }
       const double mu_cp = visc_liquid(b, T) * 1000.0;
       const double dcm = 7.4e-8 * std::sqrt(association(b) * b.mw) * T / (mu_cp * std::pow(molar_volume_nb(a), 0.6));
       d0[i + k * n] = dcm * 1e-4;

@@ -153,8 +153,10 @@ class Residuals : public Sink {
   Real Tv(Int j) const { return L.seg(j).f4 ? A.s(2, j) : A.s(1, j); }
   Real Lf(Int j) const { return A.s(5, j); }
   Real Vf(Int j) const { return A.s(6, j); }
-  Real X(Int i, Int j) const { return A.c(20, i, j); }
-  Real Y(Int i, Int j) const { return A.c(21, i, j); }
+  // A component that never enters a phase (an ion in the vapour) has none of it, whatever the
+  // equilibrium start left in the profile: no row carries that entry, so no row may read it.
+  Real X(Int i, Int j) const { return L.v(i) > 0 ? 0.0 : A.c(20, i, j); }
+  Real Y(Int i, Int j) const { return L.v(i) < 0 ? 0.0 : A.c(21, i, j); }
   Real P(Int j) const { return A.in(rdindx::P, j); }
   Real sL(Int m) const { return A.rw(KDXR_RDWORK.i(41), m); }
   Real sV(Int m) const { return A.rw(KDXR_RDWORK.i(49), m); }
@@ -185,6 +187,7 @@ class Residuals : public Sink {
   // Reacting and divided films (vtrd3film.cpp).
   void film_reactions(FilmCall& a, bool liquid, FilmChemistry& q);
   void film_points(FilmCall& a, bool liquid);
+  void electrolyte(FilmCall& a, bool liquid);
   Int film_row_room(const FilmCall& a) const;
   void film_generation(const FilmCall& a, bool liquid);
   Int first_film_point(bool liquid) const;
@@ -294,6 +297,7 @@ class Residuals : public Sink {
   Int rx_first_ = 0;             // the position's first entry in the reaction values
   std::vector<Real> filmrows_[2];
   std::vector<Real> rgnfr_[2];   // each film's region fractions, interface first
+  std::vector<Real> zchg_;       // charges by component number (electrolyte films)
   // The stage's hydraulics: done, pressure drop, flooding approach and their derivative blocks.
   bool hyddone_ = false;
   Real hdp_ = 0, hfap_ = 0;

@@ -30,7 +30,9 @@ namespace kdx::vt {
 namespace {
 
 constexpr Real kLogFloor = 1.0e-35;
-constexpr Int kRateCols = 3;  // temperature, pressure and holdup columns behind the compositions
+constexpr Int kRateCols = 3;
+// The charge a unit of potential stands for in a film without ions (mole fraction).
+constexpr Real kChargeHold = 1.0e-10;  // temperature, pressure and holdup columns behind the compositions
 
 bool vapour_reaction(Int type) { return type >= 10 && type <= 19; }
 
@@ -101,7 +103,7 @@ class Film {
   void flux_differences(const End& l, const End& r, Int ext0);
   void equilibrium_rows(const End& l);
   void kinetic_rows(const End& l, const End& r, Int ext0, Real frac);
-  void electroneutrality(const End& l);
+  void electroneutrality(const End& l, Real epot);
   End point(Int p, Int nr) const;
   Int eq_count() const { return vap_ ? a_.neqv : a_.neql; }
   Int kin_count() const { return k1_ <= k2_ ? k2_ - k1_ + 1 : 0; }
@@ -418,15 +420,20 @@ void Film::kinetic_rows(const End& l, const End& r, Int ext0, Real frac) {
   }
 }
 
-// The charge balance of an electrolyte liquid film at the left end of the film or region.
-void Film::electroneutrality(const End& l) {
-  Real v = 0.0;
+// The charge balance of an electrolyte liquid film at the left end of the film or region, whose
+// potential is EPOT. Where the film carries no ions every potential balances the charge and the
+// Newton matrix would be singular: a small share of the potential, far below any charge the
+// ions carry where they exist, holds it at zero there.
+void Film::electroneutrality(const End& l, Real epot) {
+  Real v = -kChargeHold * epot;
   for (Int j = 1; j <= a_.nc; ++j) {
     const Int m = a_.idxf[j - 1];
     const Real z = a_.zchg[a_.idxp_full[m - 1] - 1];
     v += l.x[m - 1] * z;
-    if (a_.ljac && std::fabs(z) >= floor_) value(z * form(l.xpos + j - 1, l.x[m - 1]));
+    // A value for each charge the pattern counts (it counts those above the floor).
+    if (a_.ljac && std::fabs(z) > floor_) value(z * form(l.xpos + j - 1, l.x[m - 1]));
   }
+  if (a_.ljac) value(-kChargeHold);
   row(v);
 }
 
@@ -452,7 +459,7 @@ void Film::whole(bool reacting) {
     if (leq_) equilibrium_rows(l);
     if (lkin_) kinetic_rows(l, r, 1, 1.0);
   }
-  if (leln_) electroneutrality(l);
+  if (leln_) electroneutrality(l, epot);
 }
 
 // Point p of a film of NR regions: 0 the interface, NR the bulk, the interior points between.
@@ -491,7 +498,7 @@ void Film::regions() {
     flux_differences(l, r, ext0);
     if (leq_) equilibrium_rows(l);
     if (lkin_) kinetic_rows(l, r, ext0, frac);
-    if (leln_) electroneutrality(l);
+    if (leln_) electroneutrality(l, epot);
   }
 }
 

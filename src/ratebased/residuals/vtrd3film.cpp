@@ -191,6 +191,20 @@ void Residuals::film_points(FilmCall& a, bool liquid) {
   if (!a.tpt || !a.xpt || !a.fluxpt) a.nrgn = 1, fr.assign(1, 1.0);
 }
 
+// What an electrolyte film adds: the charges by component number (the gathered lists' charges,
+// the ones the pattern counts), and for the liquid film its electric potentials (one a region,
+// the whole film's first) from the unknowns, where the layout gives the film its potentials.
+void Residuals::electrolyte(FilmCall& a, bool liquid) {
+  Int top = 1;
+  for (Int c : ls.compno) top = std::max(top, c);
+  zchg_.assign(size_t(top), 0.0);
+  for (size_t i = 0; i < ls.compno.size() && i < ls.charge.size(); ++i)
+    if (ls.compno[i] >= 1) zchg_[size_t(ls.compno[i] - 1)] = ls.charge[i];
+  a.zchg = zchg_.data();
+  const Int pos = L.positions().blk[size_t(j_)].epoten;
+  a.tr.epot = liquid && pos >= 1 && x_.size() ? &x_(pos - sh.offs_var) : nullptr;
+}
+
 // Room for every row one film can write: flux rows and flux differences, reactions and charge
 // balance, per region.
 Int Residuals::film_row_room(const FilmCall& a) const {

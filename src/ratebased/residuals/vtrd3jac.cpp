@@ -137,7 +137,7 @@ void Residuals::d_inflows(bool liquid, Int i, Real w) {
     if (!(liquid ? L.seg(k).f0 : L.seg(k).f2)) continue;
     Real& s = A.rw(KDXR_RDWORK.i(liquid ? 41 : 49), sx.at(size_t(n - 1)));
     Real& f = liquid ? A.s(5, k) : A.s(6, k);
-    const Real q = i > 0 ? (liquid ? A.c(20, i, k) : A.c(21, i, k)) : i == 0 ? 1.0
+    const Real q = i > 0 ? (liquid ? X(i, k) : Y(i, k)) : i == 0 ? 1.0
                                                                              : (liquid ? hl_ : hv_)[size_t(k)];
     d(s, w * f * q), d(f, w * s * q);
     if (i > 0) d(liquid ? A.c(20, i, k) : A.c(21, i, k), w * s * f);

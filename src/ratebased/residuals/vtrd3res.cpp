@@ -65,7 +65,6 @@ namespace kdx::vt::rd3res {
 // Row kinds whose evaluation this build lacks, by name.
 const char* unbuilt_kind(K k) {
   switch (k) {
-    case K::ENEUTRAL: return "RATE-BASED ELECTROLYTE FILM ROWS";
     case K::FLASHEQ: return "RATE-BASED FEED-FLASH ROWS";
     default: return nullptr;
   }
@@ -74,6 +73,7 @@ const char* unbuilt_kind(K k) {
 bool film_row(K k, bool& liquid) {
   switch (k) {
     case K::LIQ_FLUX: case K::LIQ_HFLUX: case K::LIQ_FLUX_DIFF: case K::LF_RXNEQ: case K::LF_KNEXT_EQ:
+    case K::ENEUTRAL:
       liquid = true;
       return true;
     case K::VAP_FLUX: case K::VAP_HFLUX: case K::VAP_FLUX_DIFF: case K::VF_RXNEQ: case K::VF_KNEXT_EQ:
@@ -378,12 +378,6 @@ void Residuals::film(bool liquid) {
   filmdone_[side] = true;
   filmpos_[side] = 0;
   std::vector<Real>& buf = filmrows_[side];
-  // An electrolyte film needs the charges and potentials this build does not hand the film.
-  if (sh.elec) {
-    if (unbuilt.empty()) unbuilt = "RATE-BASED ELECTROLYTE FILM ROWS";
-    buf.clear();
-    return;
-  }
   const PhaseList& ph = liquid ? pl_ : pv_;
   std::vector<Real>& sav = liquid ? sav3_ : sav4_;
   Int kopt = jac_ ? 3 : 1, iph = liquid ? 2 : 1, ldp = jac_ && (sh.variable(16) || c_.pa) ? -1 : 0, ncf = nc_,
@@ -411,6 +405,7 @@ void Residuals::film(bool liquid) {
   a.ifilm = code, a.ithcor = 0, a.ieslot = s.href, a.nrgn = 1;
   a.wavg = VT_VTGPAR.r(1), a.wrxn = VT_VTGPAR.r(2);
   a.lelec = sh.elec, a.tflux = bit(VT_VTGPAR.i(34));
+  if (sh.elec) electrolyte(a, liquid);
   a.llmavg = VT_VTGPAR.i(31) >= 2, a.llmrxn = VT_VTGPAR.i(31) >= 1;
   a.kgam = kgam;
   a.tr.dbin = w_.dif.data(), a.tr.ddbin = w_.ddif.data();

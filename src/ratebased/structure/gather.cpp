@@ -195,6 +195,10 @@ Lists gather(const Shape& sh, const Areas& a) {
   ls.rmiss = DMS_RGLOB.r(dmsw::RMISS), ls.rsmall = DMS_RGLOB.r(dmsw::FLOOR);
   ls.v = r.iw(KDXR_RDREAC.i(30), nc);
   ls.compno = r.in(KDXR_RDINDX.i(rdindx::COMPS), nc);
+  // Charges of the column's components, from the data store's charge vector.
+  ls.charge.assign(size_t(std::max<Int>(nc, 0)), 0.0);
+  if (const Int zoff = DMS_IPOFF1.i(14); zoff != 0)
+    for (Int i = 1; i <= Int(ls.compno.size()); ++i) ls.charge[size_t(i - 1)] = plex(zoff + ls.compno[size_t(i - 1)]).r;
   // Per-position flags and codes.
   const auto flags = [&](int w) { return r.in(VT_VTIDX1.i(w), nseg); };
   const std::vector<Int> f0 = flags(38), f1 = flags(39), f2 = flags(40), f3 = flags(41), f4 = flags(37);

@@ -447,6 +447,15 @@ Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x
     return 0;
   }
   if (!u.missing.empty()) return not_built("VTRD3XTV", u.missing);
+  // A component that never enters a phase (an ion in the vapour) has none of it, bulk or
+  // interface, whatever traces the equilibrium start left there: the profiles say so.
+  const Shape& sh = lay.shape();
+  for (Int i = 1; i <= sh.nc; ++i) {
+    const Int code = lay.v(i);
+    if (code == 0) continue;
+    const K bulk = code < 0 ? K::VMFRC : K::LMFRC, face = code < 0 ? K::YINTF : K::XINTF;
+    for (Int j = 1; j <= sh.nseg(); ++j) st.set({bulk, j, i}, 0.0), st.set({face, j, i}, 0.0);
+  }
   return 0;
 }
 

@@ -526,6 +526,7 @@ void Rows::film(Int j, const Context& c, bool liquid, Int& pt, Int& ext) {
       row({K::ENEUTRAL, j});
       for (Int i = 1; i <= sh.nc; ++i)
         if (member(i) && charged(i)) col(xi + place(i));
+      col(b.epoten);
     }
     return;
   }
@@ -579,6 +580,7 @@ void Rows::film(Int j, const Context& c, bool liquid, Int& pt, Int& ext) {
       row({K::ENEUTRAL, j, 0, 0, u});
       for (Int i = 1; i <= sh.nc; ++i)
         if (member(i) && charged(i)) col(prevx + place(i));
+      col(b.epoten + u - 1);
     }
     prevx = curx, prevf = curf, prevt = curt;
     prev_is_interface = false;

@@ -506,7 +506,8 @@ struct FmJac {
       if (liq && cf.elec) {
         std::vector<Int> v;
         for (Int q = 1; q <= n; ++q)
-          if (std::fabs(c.zchg[size_t(c.idxf[size_t(q - 1)] - 1)]) >= floor) v.push_back(lx(u) + q - 1);
+          if (std::fabs(c.zchg[size_t(c.idxf[size_t(q - 1)] - 1)]) > floor) v.push_back(lx(u) + q - 1);
+        v.push_back(L.epot + u - 1);
         out.push_back(v);
       }
     }

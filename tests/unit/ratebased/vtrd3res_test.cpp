@@ -27,7 +27,6 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/store.h"
-#include "src/shared/not_built.h"
 #include "src/shared/rvflow.h"
 #include "tests/support/messages.h"
 #include "tests/unit/ratebased/column_rb.h"
@@ -116,13 +115,16 @@ class RateBasedResiduals : public RateBasedMixture {
     b.rwork[80] = ft, b.rwork[84] = 1.0, b.rwork[90] = 0.0;
     for (Int i = 0; i < kRsNc; ++i) b.rwork[size_t(102 + i)] = feed[i] / ft;
   }
-  // One evaluation of NEQN rows; its status.
-  Int evaluate(std::vector<Real>& f, Int neqn = 0) {
+  // One evaluation of NEQN rows (every electric potential of the unknowns at POTENTIAL); its status.
+  Int evaluate(std::vector<Real>& f, Int neqn = 0, Real potential = 0.0) {
     lay_ = std::make_unique<vt::Layout>(col.sh, col.ls);
     const vt::Counts c = vt::count(*lay_);
     if (neqn == 0) neqn = c.neqn;
     f.assign(size_t(c.neqn + 1), kSentinel);
     std::vector<Real> x(size_t(std::max<Int>(c.nvar, 1)), 0.0);
+    for (Int j = 1; j <= col.sh.nseg(); ++j)
+      if (const Int at = lay_->positions().blk[size_t(j)].epoten - col.sh.offs_var; at >= 1)
+        for (Int p = 0; p < std::max<Int>(1, col.ls.seg[size_t(j - 1)].lfp); ++p) x[size_t(at + p - 1)] = potential;
     return vt::VTF_RD3RES(*lay_, b.areas(), neqn, RVec(x.data(), Int(x.size())), RVec(f.data(), neqn), &rows_);
   }
   // Rows of one walk.
@@ -203,26 +205,40 @@ TEST_F(RateBasedResiduals, MovedQuantitiesMoveTheirRows) {
   EXPECT_NE(changes(vt::K::LIQ_EBAL, 3), 0.0);
 }
 
-// Columns whose rows this build cannot evaluate stop the evaluation by name, never with rows that
-// would let a solve converge.
-TEST_F(RateBasedResiduals, RowsNotBuiltStopTheEvaluationByName) {
-  struct Case {
-    const char* what;
-    bool elec;
-    const char* named;
-  };
-  const Case cases[] = {
-      {"an electrolyte liquid film", true, "RATE-BASED ELECTROLYTE FILM ROWS IS NOT BUILT YET"},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    dms::clear_messages();
-    col.elec = k.elec;
-    rebuild();
-    std::vector<Real> f;
-    EXPECT_EQ(evaluate(f), kNotBuilt);
-    EXPECT_NE(message_text().find(k.named), std::string::npos) << message_text();
+// An electrolyte liquid film (the first component a cation, the last an anion) closes with its
+// charge balance at the interface, and its potential drives the ions alone: the liquid flux
+// relation of the anion moves by its migration term, s A G x z phi (s = -1 in the liquid film,
+// z = -1), that of the neutral component and every vapour-film row stay where they were.
+TEST_F(RateBasedResiduals, AnElectrolyteFilmBalancesChargeAndItsPotentialMovesTheIons) {
+  col.elec = true;
+  rebuild();
+  std::vector<Real> f0, f;
+  ASSERT_EQ(evaluate(f0), 0) << message_text();
+  const std::vector<vt::Item> it = items();
+  EXPECT_EQ(rows_, Int(it.size()));
+  const Real phi = 0.4;
+  ASSERT_EQ(evaluate(f, 0, phi), 0) << message_text();
+  Int balances = 0;
+  for (Int j = 2; j <= 4; ++j) {
+    const Int r = rs_row(it, vt::K::ENEUTRAL, j);
+    ASSERT_GE(r, 0) << "stage " << j;
+    ++balances;
+    EXPECT_NEAR(f0[size_t(r)], b.c(18, 1, j) - b.c(18, kRsNc, j), 1e-15) << "stage " << j;
+    // The anion's flux relation (the first component carries the energy row).
+    const Int anion = rs_row(it, vt::K::LIQ_FLUX, j, kRsNc), neutral = rs_row(it, vt::K::LIQ_FLUX, j, 2);
+    ASSERT_GE(anion, 0);
+    ASSERT_GE(neutral, 0);
+    const Real xbar = 0.5 * (b.c(18, kRsNc, j) + b.c(20, kRsNc, j));
+    EXPECT_NEAR(f[size_t(anion)] - f0[size_t(anion)], xbar * phi, 1e-12) << "stage " << j;
+    EXPECT_EQ(f[size_t(neutral)], f0[size_t(neutral)]) << "stage " << j;
+    for (Int i = 1; i <= kRsNc; ++i) {
+      const Int v = rs_row(it, vt::K::VAP_FLUX, j, i);
+      if (v >= 0) {
+        EXPECT_EQ(f[size_t(v)], f0[size_t(v)]) << "stage " << j << " component " << i;
+      }
+    }
   }
+  EXPECT_EQ(balances, 3);
 }
 
 // Handed one row fewer than the walk writes, the evaluation fails with the count message and
@@ -509,6 +525,13 @@ class RateBasedJacobian : public RateBasedResiduals {
     }
     b.s(33, 3) = 2.0e-3;
   }
+  // The film stages' electric potentials, REGIONS a film, each its own.
+  void potentials(Int regions) {
+    Int len = 3 * regions, h = 0, off = 0;
+    DMS_ALLOCM(&len, &h, &off);
+    VT_VTIDX1.i(64) = off;
+    for (Int e = 0; e < len; ++e) plex(off + e).r = 0.3 + 0.05 * Real(e);
+  }
   // The averaged and mixed-inlet states of a plug-flow section start at the stages' own.
   void flow_states() {
     for (Int j = 1; j <= kRsN; ++j) {
@@ -537,6 +560,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool product = false;  // the equilibrium equations take the product form
     bool ratio = false;    // the distillate vapour ratio is an unknown
     Int lfp = 1;           // regions of a divided liquid film
+    bool elec = false;     // the first component a cation, the last an anion
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -558,10 +582,14 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"a liquid kinetic reaction in a liquid film divided into three regions", 3, 1, true, 1, false,
                          true, false, false, false, false, false, 3},
                         {"a liquid equilibrium reaction in a divided liquid film", 3, 1, false, 1, false, false, false,
-                         true, false, false, false, 2}};
+                         true, false, false, false, 2},
+                        {"an electrolyte liquid film", 1, 1, false, 1, false, false, false, false, false, false, false,
+                         1, true},
+                        {"an electrolyte liquid film divided into two regions with an equilibrium reaction", 3, 1,
+                         false, 1, false, false, false, true, false, false, false, 2, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump, col.lfp = k.lfp;
+    col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump, col.lfp = k.lfp, col.elec = k.elec;
     // Both distillates leave the condenser, their ratio an unknown (a condenser temperature given
     // in its place); the row reads the ratio where the set-up keeps the given one.
     col.cc = k.ratio ? 2 : 0, col.rea9[7] = k.ratio ? -1 : 0, col.r3x6[1] = k.ratio ? 1 : 0;
@@ -575,6 +603,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     if (k.flow != 1) flow_states();
     if (k.kinetic) kinetic_state(k.vapour);
     if (k.lfc >= 2) reacting_film();
+    if (k.elec) potentials(k.lfc >= 3 ? k.lfp : 1);
     RsDense a(1, 1), d(1, 1);
     std::vector<vt::Item> rows;
     ASSERT_EQ(compare(a, d, rows), 0) << message_text();
@@ -689,6 +718,30 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
       EXPECT_EQ(reacting, regions);
       EXPECT_EQ(held, k.kinetic ? 1 : 0);
       EXPECT_EQ(sums, 3 * (regions - 1));
+    }
+    if (k.elec) {
+      // One charge balance a region of each film stage, on the charged interface or point
+      // compositions and the region's potential; the anion's flux relations move with it.
+      Int balances = 0, migrating = 0;
+      for (Int r = 1; r <= a.n; ++r) {
+        const vt::Item& e = rows[size_t(r - 1)];
+        Int nz = 0;
+        for (Int c = 1; c <= a.m; ++c) nz += d.at(r, c) != 0 ? 1 : 0;
+        if (e.kind == vt::K::ENEUTRAL) {
+          ++balances;
+          EXPECT_EQ(nz, 3);
+        }
+        if (e.kind == vt::K::LIQ_FLUX && e.a == kRsNc) {
+          for (Int c = 1; c <= a.m; ++c)
+            migrating += vars[size_t(c - 1)].kind == vt::K::EPOTEN && vars[size_t(c - 1)].j == e.j &&
+                                 d.at(r, c) != 0
+                             ? 1
+                             : 0;
+        }
+      }
+      const Int regions = k.lfc >= 3 ? k.lfp : 1;
+      EXPECT_EQ(balances, 3 * regions);
+      EXPECT_EQ(migrating, 3 * regions);
     }
     if (k.packed) EXPECT_GT(correlated, 3 * 5 * 6);
     else EXPECT_EQ(correlated, 3 * (1 + (k.lfc > 0 ? 2 : 0) + (k.vfc > 0 ? 2 : 0)));

@@ -206,6 +206,26 @@ TEST(IonicComponents, IonsStayInTheLiquid) {
   EXPECT_LT(std::exp(lp[2]), 1e-7);
 }
 
+// An ion moves through water at its limiting diffusivity (here at 25 C: Na+ 1.334e-9, Cl-
+// 2.032e-9 m2/s); together, held to one speed by their charges, they give the salt's
+// Nernst-Haskell diffusivity 2 D+ D- / (D+ + D-), which meets NaCl's measured limiting value
+// (1.61e-9 m2/s, Robinson and Stokes, "Electrolyte Solutions", ch. 11). Warmer water, thinner,
+// lets them move faster; every pair stays finite where an ion has no volume or viscosity.
+TEST(IonicComponents, IonsDiffuseAtTheirLimitingDiffusivities) {
+  const Mixture m = ionic_mixture({"WATER", "NA+", "CL-"});
+  const auto x = ionic_brine(0.001);
+  std::vector<double> d(9), hot(9);
+  ASSERT_EQ(m.diffusivity(Phase::Liquid, 298.15, 101325.0, x, d), kOk);
+  for (double v : d) EXPECT_TRUE(std::isfinite(v) && v > 0) << v;
+  const double na = d[1 + 0 * 3], cl = d[2 + 0 * 3];
+  EXPECT_NEAR(na / 1.334e-9, 1.0, 0.02);
+  EXPECT_NEAR(cl / 2.032e-9, 1.0, 0.02);
+  EXPECT_NEAR(2 * na * cl / (na + cl) / 1.61e-9, 1.0, 0.02);
+  EXPECT_DOUBLE_EQ(d[1 + 0 * 3], d[0 + 1 * 3]);
+  ASSERT_EQ(m.diffusivity(Phase::Liquid, 348.15, 101325.0, x, hot), kOk);
+  EXPECT_GT(hot[1], 1.5 * d[1]);
+}
+
 // Ions on the list but not in the liquid change nothing of the molecules: with IDEAL their
 // coefficients stay 1 (Raoult's law) and with NRTL they are the ion-free mixture's, derivatives too.
 TEST(IonicComponents, IonsAtZeroFractionLeaveTheMoleculesAsWithoutThem) {
