@@ -128,5 +128,10 @@ void singular_exits(Int ending);
 // The column arrays of the work records, gathered for the walk (the dispatcher's view).
 Lists gather(const Shape& sh, Int* intv, Real* realv);
 
+// ln K of the column's equilibrium reactions at its item temperatures into their work array
+// (KDXR_RDREAC word 28) and the scale of the equilibrium rows, DU_RDREA4 word 2: the largest
+// |ln K|, at least 1. Status 0.
+Int chemistry_scale(Int* intv, Real* realv);
+
 }  // namespace rd3
 }  // namespace kdx

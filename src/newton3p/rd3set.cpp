@@ -88,7 +88,9 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   Int nrx = 0, npart = 0;
   for (Int r = 1; r <= nsets && ls.rxa.size(); ++r) {
     const Int o = 7 * (r - 1);
-    nrx = std::max({nrx, ls.rxb(o + 1) + ls.rxa(o + 1) + ls.rxa(o + 2) - 1, ls.rxb(o + 2) + ls.rxa(o + 2) - 1});
+    nrx = std::max({nrx, ls.rxb(o + 1) + ls.rxa(o + 1) + ls.rxa(o + 2) - 1, ls.rxb(o + 2) + ls.rxa(o + 2) - 1,
+                    ls.rxb(o + 3) + ls.rxa(o + 3) + ls.rxa(o + 4) + ls.rxa(o + 5) + ls.rxa(o + 6) - 1,
+                    ls.rxb(o + 7) + ls.rxa(o + 7) - 1});
     npart = std::max(npart, ls.rxb(o + 7) + ls.rxa(o + 7) - 1);
   }
   ls.rxtype = iw(KDXR_RDREAC(14), nrx), ls.rxsolid = iw(KDXR_RDWRK2(15), nrx);

@@ -33,7 +33,7 @@ constexpr Real kFadingShare = 1.0e-4;
 
 const char* row_group(K k) {
   switch (k) {
-    case K::RXNEQBL: case K::SALTEQ: return "the chemical and salt equilibrium rows";
+    case K::SALTEQ: return "the salt equilibrium rows";
     default: return "the specification, stream and hydraulic rows";
   }
 }
@@ -120,6 +120,7 @@ void Rows::eqn(const Item& it) {
     case K::DECAN_TEMP: decanter_temperature(it); break;
     case K::PAEQ: pumparound_spec(it); break;
     case K::DSEQ: design_spec(it.a); break;
+    case K::RXNEQBL: chemical_equilibrium(it); break;
     case K::VARYEQ: vary_split(it); break;
     case K::LSDRBAL_RVF: sump_link(it.j); break;
     case K::RVF_FWD: sump_balance(1); break;
@@ -131,10 +132,14 @@ void Rows::eqn(const Item& it) {
 // Balance of component i over item j: feed, outflows of the phases present, inflows through the
 // split fractions of the sources' outlets.
 void Rows::component_balance(Int j, Int i) {
-  if (lay_.code(ls_.rxset, j) > 0) return mark("the reaction terms of the material balances");
   if (sh_.fr) return mark("the feed-flow factors of the material balances");
   if (i > sh_.nc) return mark("the solid material balances");
   Real r = 0.0;
+  if (lay_.code(ls_.rxset, j) > 0) {
+    const ItemGen* g = generation(j);
+    r += g->g[size_t(i - 1)];
+    for (const auto& [c, v] : g->dg[size_t(i - 1)]) add(c, v);
+  }
   const colstate::FeedArrays& fa = st_.feeds;
   if (j <= fa.noslot.size() && (fa.noslot(j) & 1) == 0) {
     Int slot = 0;
@@ -349,6 +354,8 @@ const Rows::ItemProps* Rows::props(Int j, bool at_tv) {
     a.lk3 = j <= ls_.eqll.size() && (ls_.eqll(j) & 1) != 0;
   }
   a.lprl1 = one && lay_.L1(j), a.lprl2 = (!at_tv || !one) && lay_.L2(j), a.lprv = lay_.V(j);
+  // The reactions' activity bases read the activity coefficients with their derivatives.
+  if (!at_tv && lay_.code(ls_.rxset, j) > 0) a.lgam1 = lay_.L1(j), a.lgam2 = lay_.L2(j);
   if (simple) {
     a.alfa1 = th.alfa1.col(j), a.alfa2 = th.alfa2.col(j), a.alfa3 = th.alfa3.col(j);
     a.gle1 = th.gle1.col(j), a.glc1 = th.glc1.col(j), a.gld1 = th.gld1.col(j);

@@ -2,8 +2,9 @@
 // walk of the layout: one more action on the walk, so that rows and entries come in the order of
 // the dimensions and the pattern.
 //
-// Built so far: the component material balances of items without reactions, feed-flow factors
-// or solids; the total-flow balances; the draw specifications in the mole basis and the outlet
+// Built so far: the component material balances of items without conversion reactions,
+// feed-flow factors or solids, with the generation of equilibrium extents and power-law rates
+// (rxrows.cpp); the chemical-equilibrium rows; the total-flow balances; the draw specifications in the mole basis and the outlet
 // split fractions (fixed fractions, closing sums, equal splits into a pumparound); equilibrium,
 // energy and condenser rows; the column, decanter and pumparound specification rows
 // (specrows.cpp). Every other row is reported as not built. Each row's gradient is formed analytically over the unknowns (with
@@ -110,6 +111,27 @@ class Rows : public Sink {
   void top_temperature();
   void decanter_temperature(const Item& it);
   void pumparound_spec(const Item& it);
+  // Reaction terms of the component balances and the chemical-equilibrium rows (rxrows.cpp).
+  struct ItemGen {
+    std::vector<Real> g;                      // generation per component: extents, rates
+    std::vector<std::map<Int, Real>> dg;      // its gradient per component
+  };
+  const ItemGen* generation(Int j);
+  void extents(Int j, ItemGen& out);
+  void power_law(Int j, ItemGen& out);
+  bool user_kinetics(Int set) const;
+  Real ln_conc(int ph, Int j, Int i, int basis, Real w, bool& built);
+  Real holdup(int group, Int j);
+  void chem_constants();
+  void chemical_equilibrium(const Item& it);
+  template <class F>
+  std::map<Int, Real> captured(F f) {
+    std::map<Int, Real> keep;
+    keep.swap(grad_);
+    f();
+    keep.swap(grad_);
+    return keep;
+  }
   // Design-specification and vary split rows (dsrows.cpp).
   Int ds(const IVec& t, Int k, Int c) const;
   Int ds_basis(Int k) const;
@@ -134,6 +156,9 @@ class Rows : public Sink {
   std::vector<Int> seen_;
   std::map<Int, std::unique_ptr<ItemProps>> props_;
   std::map<Int, std::unique_ptr<ItemHeat>> heat_;
+  std::map<Int, std::unique_ptr<ItemGen>> gen_;
+  std::vector<Real> lnk_, dlnk_;                // ln K per equilibrium instance and its T slope
+  std::vector<Int> inst0_;                      // per item: its first instance - 1
   bool open_ = false;
 };
 

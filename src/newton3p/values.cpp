@@ -14,6 +14,7 @@
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/llex/records.h"
+#include "engine/ppstub/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -110,6 +111,23 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
     if (const Int r = (j <= ls.rxset.size()) ? ls.rxset(j) : 0; r > 0 && 7 * r <= ls.rxa.size())
       next += ls.rxa(7 * (r - 1) + 1) + ls.rxa(7 * (r - 1) + 2);
   st.ext = rv_at(rw, KDXR_RDREAC.i(29), next);
+  Int nsets = 0, nrx = 0;
+  for (Int j = 1; j <= ls.rxset.size(); ++j) nsets = std::max(nsets, ls.rxset(j));
+  for (Int r = 1; r <= nsets && 7 * r <= ls.rxa.size(); ++r) {
+    const Int o = 7 * (r - 1);
+    nrx = std::max(nrx, ls.rxb(o + 3) + ls.rxa(o + 3) + ls.rxa(o + 4) + ls.rxa(o + 5) + ls.rxa(o + 6) - 1);
+  }
+  st.rk = rv_at(rw, KDXR_RDREAC.i(16), nrx), st.rn = rv_at(rw, KDXR_RDREAC.i(17), nrx);
+  st.re = rv_at(rw, KDXR_RDREAC.i(18), nrx), st.rexp = rv_at(rw, KDXR_RDREAC.i(19), nc * nrx);
+  st.trx = rv_at(rw, KDXR_RDWRK2.i(53), nrx);
+  st.hupv = rv_at(rw, KDXR_RDREAC.i(21), n), st.tauv = rv_at(rw, KDXR_RDREAC.i(22), n);
+  st.hupl = rv_at(rw, KDXR_RDREAC.i(24), n), st.taul = rv_at(rw, KDXR_RDREAC.i(25), n);
+  st.rxptr = iv_at(iw, KDXR_RDREAC.i(9), nsets);
+  if (nsets > 0) st.gen = rm_at(realv, KDXR_RDINDX.i(27), sh.nctot, n);
+  if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
+    st.rxlink = rv_at(rw, KDXR_RDREAC.i(26), ppstub::kLinks * nrow), st.rxexp = rv_at(rw, KDXR_RDREAC.i(27), 2 * nc * nrow);
+    st.rxlnk = rv_at(rw, KDXR_RDREAC.i(28), ninst), st.rxform = iv_at(iw, KDXR_RDWORK.i(57), ninst);
+  }
   st.f1 = rv_at(rw, KDXR_RDWORK.i(41), ls.dd1.size()), st.f2 = rv_at(rw, KDXR_RDWORK.i(45), ls.dd2.size());
   st.fv = rv_at(rw, KDXR_RDWORK.i(49), ls.ddv.size());
   st.e1 = rm_at(rw, KDXR_RDWORK.i(53), nc, n), st.e2 = rm_at(rw, KDXR_RDWORK.i(54), nc, n);

@@ -52,6 +52,18 @@ struct State {
   Real *sprof = nullptr, *sfrac = nullptr;  // REALV words 42, 43: substream totals, fractions
   const Int* scount = nullptr;          // INTV word 44: components per substream
   RVec ext;                             // KDXR_RDREAC word 29: reaction extents
+  // Rate-controlled reactions, per reaction: pre-exponential factor, temperature exponent,
+  // activation energy (KDXR_RDREAC 16-18), exponents (19, NC each), reference temperature
+  // (KDXR_RDWRK2 53); per item the hold-ups and residence times of the vapour and the liquid
+  // (KDXR_RDREAC 21, 22, 24, 25); per set the reaction block's pointer word (KDXR_RDREAC 9).
+  RVec rk, rn, re, rexp, trx, hupv, tauv, hupl, taul;
+  IVec rxptr;
+  // Chemical equilibria: the link table (KDXR_RDREAC 26), the exponents of the exponential form
+  // (27: NC per reaction row, then as many again), ln K per instance (28), the form codes
+  // (KDXR_RDWORK 57) per instance.
+  RVec rxlink, rxexp, rxlnk;
+  IVec rxform;
+  RMat gen;                             // REALV word 27: generation by reaction, NCTOT x N
   RVec f1, f2, fv;                      // KDXR_RDWORK words 41, 45, 49: draw fractions
   RMat e1, e2;                          // KDXR_RDWORK words 53, 54: efficiencies, NC x N
   RVec ffv;                             // KDXR_RDSOLV word 19: feed-flow factors, per feed

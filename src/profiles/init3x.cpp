@@ -408,7 +408,11 @@ void weight_step(Ctx& c) {
 // feeds; the column's total feed. Reaction start values are not built: false (status set).
 bool newton_start_step(Ctx& c) {
   const Init3xArgs& a = c.a;
-  if (UU_RDREA2.i(8) >= 1) {
+  // Without a reactive flash the generation estimate is the key components' share alone, and
+  // only conversion reactions name keys: rate-controlled columns start from their feeds.
+  bool keyed = false;
+  for (Int r = 1; a.rxkeys && r <= UU_RDREA2.i(8); ++r) keyed = keyed || a.rxkeys[r - 1] != 0;
+  if (UU_RDREA2.i(17) != 0 || keyed) {
     status() = not_built("INIT3X", "REACTION START VALUES OF THE NEWTON PATH");
     return false;
   }
@@ -494,8 +498,10 @@ void INIT3X(const Init3xArgs& a) {
     if (!test_off(c, true) && !bypass_test(c, true)) return;
     if (!test_off(c, false) && !bypass_test(c, false)) return;
     composite_flash_step(c);
-    if (reactions >= 1) {
-      status() = not_built("INIT3X", "REACTION START OF THE THREE-PHASE INITIALISATION");
+    // Rate-controlled reactions react nothing in the composite feed (they follow the stage
+    // hold-ups): their reactive flash is the composite flash itself. Equilibria need their own.
+    if (reactions >= 1 && UU_RDREA2.i(17) != 0) {
+      status() = not_built("INIT3X", "REACTIVE COMPOSITE FLASH OF THE THREE-PHASE INITIALISATION");
       return;
     }
     feed_type_step(c);

@@ -204,8 +204,8 @@ void start_phase(Run& r) {
       if (failed()) return void(r.ended = true);
     }
     if (UU_RDREA2.i(17) != 0) {
-      status() = not_built("RDCHMK", "CHEMISTRY OF THE THREE-PHASE NEWTON PATH");
-      return void(r.ended = true);
+      r.calls.chemistry();
+      if (failed()) return void(r.ended = true);
     }
     r.calls.scales();
     if (UU_KDXRC1.i(uurc1::OUTER) < 0 || PXDN_RDR3X4.on(2)) {

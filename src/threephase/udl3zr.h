@@ -125,6 +125,7 @@ struct Calls {
   virtual void rd3var(bool first) = 0;   // local models and the phase test
   virtual ClassCounts classify() = 0;    // component classes from the K-values rd3var left
   virtual void scales() = 0;             // DU_RDREA4 words 4 and 9
+  virtual void chemistry() {}            // ln K at the item temperatures, DU_RDREA4 word 2
   virtual void eb3slv() = 0;             // energy-balance sub-solve
   virtual void cb3slv() = 0;             // component-balance sub-solve
   virtual void rd3slv() = 0;             // the Newton solve

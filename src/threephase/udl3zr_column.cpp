@@ -229,6 +229,10 @@ class ColumnCalls : public Calls {
     DU_RDREA4.r(9) = s.q;
   }
 
+  void chemistry() override {
+    if (const Int st = rd3::chemistry_scale(intv_, realv_); st != 0) status() = st;
+  }
+
   void eb3slv() override {
     if (!failed()) column_eb3slv(intv_, realv_, false);
   }

@@ -13,6 +13,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -504,5 +505,89 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonStabiliser,
                                            ThreePhaseStabiliserCase{"OutsideLoopWaterModel", "3P-NONIDEAL", "YES", 1e-3,
                                                                     1e-5, 1e-6}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// The stabiliser under 3P-NEWTON with n-butane isomerising to isobutane in the liquid held on
+// stages 2 to 6 (2 kmol each; the built-in power law, first order in n-butane's fraction of the
+// stage's liquid, k = 50 exp(-3e7 / R T) 1/s). Against physics: the products carry off the feed
+// plus the generation, which is isobutane made and as much n-butane used and nothing else; the
+// isobutane made is the rate law summed over the reacting stages at their own temperatures and
+// liquids; the stages without feed or draw balance every component with their reaction; the
+// column's energy balance closes with the duties alone (the enthalpies carry the heats of
+// formation, so the heat of reaction is in them); water forms a second liquid on some of the
+// reacting stages, and there the two liquids are in liquid-liquid equilibrium.
+TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRateLaw) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
+  table.insert_or_assign(
+      "REACTIONS",
+      toml::table{{"ISOM",
+                   toml::table{{"STOIC", toml::array{toml::table{{"TYPE", "KINETIC"},
+                                                                 {"PHASE", "L"},
+                                                                 {"COEF", toml::table{{"N-BUTANE", -1}, {"ISOBUTANE", 1}}}}}},
+                               {"RATE-CON", toml::array{toml::table{{"REACNO", 1}, {"PRE-EXP", 50.0}, {"ACT-ENERGY", 3.0e7}}}},
+                               {"POWLAW-EXP", toml::array{toml::table{
+                                                  {"REACNO", 1}, {"COMP", "N-BUTANE"}, {"EXPONENT", 1.0}}}}}}});
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("REAC-STAGES",
+                       toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"REACTIONS", "ISOM"}}});
+  col.insert_or_assign("HOLD-UP", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"MOLE-LHLDP", 2.0}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  ASSERT_EQ(b.products.size(), 3u);
+  const Real f = b.feed.total;
+  constexpr Int kIC4 = 2, kNC4 = 3;
+  // The rate law on each reacting stage: first order in n-butane's fraction of the whole liquid.
+  const Real rg = PPUTL_PPGLOB.r(3);
+  ASSERT_GT(rg, 8000.0);
+  std::vector<Real> rate(size_t(n + 1), 0.0);
+  Real made = 0.0;
+  bool two = false;
+  for (Int j = 2; j <= 6; ++j) {
+    const Real l1 = r.stage(kThreePhaseNewtonL1, j), l2 = r.stage(kThreePhaseNewtonL2, j);
+    const Real z = (l1 * r.comp(kThreePhaseNewtonX1, kNC4, j) + l2 * r.comp(kThreePhaseNewtonX2, kNC4, j)) / (l1 + l2);
+    rate[size_t(j)] = 50.0 * std::exp(-3.0e7 / (rg * r.stage(kThreePhaseNewtonT, j))) * 2.0 * z;
+    made += rate[size_t(j)];
+    if (l2 > 1e-9) {
+      two = true;
+      std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
+      for (Int i = 1; i <= nc; ++i)
+        x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
+      EXPECT_GT(x2[size_t(nc - 1)], 0.99) << "stage " << j;
+      SCOPED_TRACE("stage " + std::to_string(j));
+      three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, 1e-5);
+    }
+  }
+  EXPECT_TRUE(two) << "no second liquid on a reacting stage";
+  // A tenth of the feed or more turns over: the reaction is no rounding error.
+  EXPECT_GT(made, 0.1 * b.feed.comp[size_t(kNC4 - 1)]);
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    const Real gen = i == kIC4 ? made : i == kNC4 ? -made : 0.0;
+    EXPECT_NEAR(out - b.feed.comp[size_t(i - 1)], gen, 1e-9 * f) << "comp " << i;
+  }
+  // Stages 3 to 11 (the feed on stage 5): in + made = out.
+  for (Int j = 3; j <= n - 1; ++j)
+    for (Int i = 1; i <= nc; ++i) {
+      Real in = r.stage(kThreePhaseNewtonL, j - 1) * r.comp(kThreePhaseNewtonX, i, j - 1) +
+                r.stage(kThreePhaseNewtonV, j + 1) * r.comp(kThreePhaseNewtonY, i, j + 1);
+      if (j == 5) in += b.feed.comp[size_t(i - 1)];
+      in += (i == kIC4 ? 1.0 : i == kNC4 ? -1.0 : 0.0) * rate[size_t(j)];
+      const Real out = r.stage(kThreePhaseNewtonL, j) * r.comp(kThreePhaseNewtonX, i, j) +
+                       r.stage(kThreePhaseNewtonV, j) * r.comp(kThreePhaseNewtonY, i, j);
+      EXPECT_NEAR(out, in, 1e-9 * f) << "stage " << j << " comp " << i;
+    }
+  Real hout = 0.0;
+  for (const auto& p : b.products) hout += p.enthalpy;
+  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+}
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/dms/dms.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
+#include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
@@ -97,7 +98,8 @@ struct Fixture {
   std::vector<Int> b1;
 
   Fixture(Int form, Int code, bool rigorous, Int condenser = 1, bool every_balance = false, bool tv = false,
-          const std::function<void(Column3&)>& change = nullptr)
+          const std::function<void(Column3&)>& change = nullptr,
+          const std::function<void(Fixture&)>& before_pack = nullptr)
       : c(equilibrium_column(form, rigorous)) {
     c.cc = condenser;
     c.tv = tv;
@@ -122,6 +124,7 @@ struct Fixture {
     o->st.sd1 = v(sd1), o->st.sd2 = v(sd2), o->st.sdv = v(sdv);
     o->st.b1 = o->st.b2 = o->st.bv = IVec(b1.data(), c.nitem());
     o->st.th.rig = rigorous;
+    if (before_pack) before_pack(*this);
     val = std::make_unique<rd3::ColumnValues>(*lay, o->st, se);
     Int status = -1;
     p = pack(*lay, *val, status);
@@ -415,6 +418,146 @@ TEST_P(RigorousEquilibrium, MassAndVolumeBasesMatchCentralDifferences) {
     }
     central_differences(fx, sets ? 1e-5 : 2e-4, basis == 1 ? "mass basis" : "volume basis");
   }
+}
+
+// Reactions on the two-liquid stages 2 and 3 (A -> B in every reaction): one chemical equilibrium
+// on liquid 1's activities (ln K = 0.3 + 150 / T; the logarithmic form on stage 2, the difference
+// of exponentials on stage 3) whose extent is an unknown, and four rate-controlled reactions, one
+// in each group: the vapour's fractions, the combined liquid's activities, liquid 1's fractions,
+// liquid 2's molal activities (exponent 1.5). Stage 2 holds its liquid for a residence time, stage
+// 3 a fixed hold-up shared between its liquids.
+struct RxColumn {
+  static constexpr Int kSets[7] = {1, 0, 1, 1, 1, 1, 0};
+  static constexpr Int kFirst[7] = {1, 0, 2, 0, 0, 0, 0};
+  std::vector<Real> rk{0.1, 0.2, 0.15, 0.05, 0.08}, rn{0, 0.5, 0.0, 0.5, 0.0}, re{0, 1.0e7, 8.0e6, 1.2e7, 9.0e6};
+  std::vector<Real> rexp, trx, hupv, tauv, hupl, taul, ext{0.05, 0.07}, link, lnk{0, 0};
+  std::vector<Int> form{1, 2}, ptr{0};
+  Real gas = PPUTL_PPGLOB.r(3);
+  ~RxColumn() { PPUTL_PPGLOB.r(3) = gas; }
+
+  static void shape(Column3& c) {
+    c.rxset = {0, 1, 1};
+    c.rxa.assign(kSets, kSets + 7), c.rxb.assign(kFirst, kFirst + 7);
+    c.rxtype = {0, 12, 30, 2, 21};
+    c.rxsolid.assign(5, 0);
+    c.stoich.clear();
+    for (int m = 0; m < 5; ++m) c.stoich.insert(c.stoich.end(), {-1.0, 1.0});
+  }
+  // The state's reaction data, before the unknowns are packed.
+  void attach(Fixture& fx) {
+    const Real miss = 1.0e35;
+    rexp.clear();
+    for (int m = 0; m < 5; ++m) rexp.insert(rexp.end(), {m == 4 ? 1.5 : 1.0, 0.0});
+    trx.assign(5, miss), hupv = {0, 0.5, 0.4}, tauv.assign(3, miss);
+    hupl = {0, 0, 2.0}, taul = {miss, 0.6, miss};
+    link.clear();
+    for (int m = 0; m < 5; ++m) link.insert(link.end(), {0.3, 150.0, 0.0, 0.0});
+    rd3::State& st = fx.o->st;
+    const auto rv = [](std::vector<Real>& a) { return RVec(a.data(), Int(a.size())); };
+    st.rk = rv(rk), st.rn = rv(rn), st.re = rv(re), st.rexp = rv(rexp), st.trx = rv(trx);
+    st.hupv = rv(hupv), st.tauv = rv(tauv), st.hupl = rv(hupl), st.taul = rv(taul), st.ext = rv(ext);
+    st.rxlink = rv(link), st.rxlnk = rv(lnk), st.rxform = IVec(form.data(), 2), st.rxptr = IVec(ptr.data(), 1);
+    UU_RDREA2.i(8) = 5, UU_RDREA2.i(17) = 2;
+    DU_RDREA4.r(2) = 2.0;
+    PPUTL_PPGLOB.r(3) = 8314.46;
+  }
+};
+
+void reaction_differences(Fixture& fx, Real rtol, const std::string& label) {
+  std::vector<Real> x = fx.p.x;
+  rd3::Rows an = fx.rows(x, true);
+  ASSERT_TRUE(an.stray.empty()) << an.stray;
+  ASSERT_TRUE(an.failed.empty()) << an.failed;
+  ASSERT_TRUE(an.unbuilt.empty()) << an.unbuilt;
+  Catalogue cat;
+  cat.in_rows = true;
+  fx.lay->equations(cat);
+  ASSERT_EQ(cat.rows.size(), an.rows.size());
+  Int eq = 0;
+  for (const Item& r : cat.rows) eq += r.kind == K::RXNEQBL ? 1 : 0;
+  ASSERT_EQ(eq, 2);
+  expect_central_differences(
+      cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows(xs, false).f; },
+      [&](size_t r, size_t) { return cat.rows[r].kind == K::CMASSBL || cat.rows[r].kind == K::RXNEQBL; }, rtol,
+      label + ": ");
+}
+
+// With ideal liquids the generation and the equilibrium rows are checked by hand: the component
+// balances of the reacting stages move by nu x (extent + the four power-law rates) over the flow
+// scale against the same column without reactions; the equilibrium rows are (ln K - ln x1B + ln
+// x1A) / 2 and exp(ln K + ln x1A - 2) - exp(ln x1B - 2). Every entry of both families against
+// central differences, for both flow formulations, every flow transform, an ideal and a
+// composition-dependent local activity model.
+class ReactionRows : public ::testing::TestWithParam<std::tuple<Int, Int>> {
+ protected:
+  void SetUp() override { Column3::clear_records(); }
+};
+
+TEST_P(ReactionRows, GenerationAndEquilibriumMatchTheirLawsAndCentralDifferences) {
+  const auto [form, transform] = GetParam();
+  for (Int model : {1, 4}) {
+    KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = model;
+    Fixture plain(form, transform, false);
+    std::vector<Real> x0 = plain.p.x;
+    const rd3::Rows before = plain.rows(x0, false);
+    RxColumn rx;
+    Fixture fx(form, transform, false, 1, false, false, RxColumn::shape, [&](Fixture& f) { rx.attach(f); });
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows after = fx.rows(x, false);
+    ASSERT_TRUE(after.unbuilt.empty()) << after.unbuilt;
+    const rd3::State& st = fx.o->st;
+    if (model == 1) {
+      for (Int j = 2; j <= 3; ++j) {
+        const Real T = st.T(j), rg = 8314.46;
+        const auto k = [&](int m) { return rx.rk[size_t(m)] * std::pow(T, rx.rn[size_t(m)]) * std::exp(-rx.re[size_t(m)] / (rg * T)); };
+        const Real s1 = st.l1(1, j) + st.l1(2, j), s2 = st.l2(1, j) + st.l2(2, j), sv = st.v(1, j) + st.v(2, j);
+        const Real tau = rx.taul[size_t(j - 1)], hl = rx.hupl[size_t(j - 1)];
+        const bool timed = tau < 1e35;
+        const Real h1 = timed ? s1 * tau : hl * s1 / (s1 + s2), h2 = timed ? s2 * tau : hl * s2 / (s1 + s2);
+        const Real hc = timed ? (s1 + s2) * tau : hl;
+        const Real rate = k(1) * rx.hupv[size_t(j - 1)] * st.v(1, j) / sv +
+                          k(2) * hc * (st.l1(1, j) + st.l2(1, j)) / (s1 + s2) + k(3) * h1 * st.l1(1, j) / s1 +
+                          k(4) * h2 * std::pow(55.51 * st.l2(1, j) / s2, 1.5);
+        const Real gen = rx.ext[size_t(j - 2)] + rate;
+        Int seen = 0;
+        for (size_t q = 0; q < after.rows.size(); ++q) {
+          const Item& r = after.rows[q];
+          if (r.j != j) continue;
+          if (r.kind == K::CMASSBL) {
+            size_t b = 0;
+            while (b < before.rows.size() && !(before.rows[b].kind == K::CMASSBL && before.rows[b].j == j &&
+                                               before.rows[b].a == r.a))
+              ++b;
+            ASSERT_LT(b, before.rows.size());
+            EXPECT_NEAR(after.f[q] - before.f[b], (r.a == 1 ? -gen : gen) / fx.se.f0, 1e-12) << "stage " << j;
+            ++seen;
+          } else if (r.kind == K::RXNEQBL) {
+            const Real lnk = 0.3 + 150.0 / T, la = std::log(st.l1(1, j) / s1), lb = std::log(st.l1(2, j) / s1);
+            const Real want = j == 2 ? (lnk - lb + la) / 2.0 : std::exp(lnk + la - 2.0) - std::exp(lb - 2.0);
+            EXPECT_NEAR(after.f[q], want, 1e-12) << "stage " << j;
+            ++seen;
+          }
+        }
+        EXPECT_EQ(seen, 3) << "stage " << j;
+      }
+    }
+    reaction_differences(fx, 1e-6, "model " + std::to_string(model));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsTransforms, ReactionRows,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1, 2)),
+                         [](const auto& i) {
+                           return "form" + std::to_string(std::get<0>(i.param)) + "_transform" +
+                                  std::to_string(std::get<1>(i.param));
+                         });
+
+// The same reactions on the property monitor's activities (water and 1-butanol, NRTL).
+TEST_P(RigorousEquilibrium, ReactionRowsMatchCentralDifferences) {
+  const auto [form, sets] = GetParam();
+  RxColumn rx;
+  Fixture fx(form, 0, true, 2, false, false, RxColumn::shape, [&](Fixture& f) { rx.attach(f); });
+  reaction_differences(fx, sets ? 1e-5 : 2e-4, "rigorous reactions");
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoLiquids, RigorousEquilibrium,

@@ -1,0 +1,413 @@
+// Reactions in the rows of the three-phase Newton system (rows.h): the generation the component
+// balances add (equilibrium extents, the built-in power-law rates of the rate-controlled
+// reactions), and the chemical-equilibrium rows of the extents. Inputs: the layout, the column
+// state unpacking left for x, the item's reaction set and its data in the work records. Outputs:
+// per item the generation with its gradient over the unknowns; the equilibrium rows' residuals
+// and gradients; ln K per instance into its work array in a residual walk. Reaction forms and
+// concentration bases not built here name themselves through mark() and fail the request.
+// Kept state: none beyond the walk object.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/records.h"
+#include "engine/ppstub/records.h"
+#include "engine/props/pputl.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/reactions.h"
+#include "src/newton3p/newton3p.h"
+#include "src/newton3p/rows.h"
+#include "src/records/records.h"
+#include "src/shared/store.h"
+
+namespace kdx::rd3 {
+namespace {
+
+constexpr Real kRxLnCap = 82.893;      // largest exponent a rate or an equilibrium term takes
+constexpr Real kMolalWater = 55.51;    // moles of water per kilogram, the molal activity bases
+
+struct SetCounts {
+  Int r = 0, a[8] = {}, b[8] = {};
+};
+SetCounts set_counts(const Layout& lay, Int j) {
+  const Lists& ls = lay.lists();
+  SetCounts s;
+  s.r = lay.code(ls.rxset, j);
+  if (s.r <= 0 || 7 * s.r > ls.rxa.size() || 7 * s.r > ls.rxb.size()) return s.r = 0, s;
+  for (int w = 1; w <= 7; ++w) s.a[w] = ls.rxa(7 * (s.r - 1) + w), s.b[w] = ls.rxb(7 * (s.r - 1) + w);
+  return s;
+}
+
+// ln K of every equilibrium and salt instance at the item temperatures raised by dt, item after
+// item in the chemistry routine's order. Without a link table every law reads as absent.
+void equilibrium_logs(const Shape& sh, const Lists& ls, const State& st, Real dt, std::vector<Real>& out) {
+  const Int ninst = std::max<Int>(UU_RDREA2.i(17), 1), nc = sh.nc, n = sh.nitem;
+  out.assign(size_t(ninst), 0.0);
+  if (ls.rxset.size() < n || st.T.size() < n) return;
+  std::vector<Real> work(size_t(4 * nc + 8), 0.0), t(size_t(n), 0.0);
+  std::vector<Int> iw(size_t(4 * nc + 8), 0);
+  const Int nmax = std::max<Int>(UU_RDREA2.i(8), 1), zero = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
+  const Real* link = st.rxlink.size() ? st.rxlink.data() : nullptr;
+  std::vector<Real> none;
+  if (!link) {
+    none.assign(size_t(ppstub::kLinks * nmax), 0.0);
+    for (Int r = 0; r < nmax; ++r) none[size_t(ppstub::kLinks * r)] = DMS_RGLOB.r(dmsw::RMISS);
+    link = none.data();
+  }
+  for (Int j = 1; j <= n; ++j) t[size_t(j - 1)] = st.T(j) + dt;
+  const Int* comp = st.th.idx.size() >= nc ? st.th.idx.data() : ls.complist.data();
+  RDCHMK(n, nc, nullptr, nullptr, nmax, zero, ls.rxa.data(), ls.rxb.data(), ls.rxset.data(), ls.rxtype.data(),
+         ls.rxsolid.size() ? ls.rxsolid.data() : nullptr, zero, out.data(), link, ls.stoich.data(), nullptr, t.data(),
+         nullptr, comp, work.data(), iw.data(), level, nullptr);
+}
+
+}  // namespace
+
+// ---- generation -----------------------------------------------------------------------------
+
+const Rows::ItemGen* Rows::generation(Int j) {
+  if (const auto f = gen_.find(j); f != gen_.end()) return f->second.get();
+  auto owned = std::make_unique<ItemGen>();
+  ItemGen& g = *owned;
+  gen_[j] = std::move(owned);
+  g.g.assign(size_t(sh_.nc), 0.0), g.dg.assign(size_t(sh_.nc), {});
+  const SetCounts s = set_counts(lay_, j);
+  if (s.r == 0) return &g;
+  if (s.a[7] > 0) mark("the conversion reactions of the three-phase path");
+  if (s.a[2] > 0 && lay_.S(j)) mark("the salt reactions of the three-phase path");
+  extents(j, g);
+  power_law(j, g);
+  // The results and the end-of-run balances read the item's generation at the solution.
+  if (!jac_ && st_.gen.cols() >= j)
+    for (Int i = 1; i <= sh_.nc; ++i) st_.gen(i, j) = g.g[size_t(i - 1)];
+  return &g;
+}
+
+// Equilibrium extents: each reaction that has an extent on the item generates nu x extent.
+void Rows::extents(Int j, ItemGen& out) {
+  const SetCounts s = set_counts(lay_, j);
+  for (Int q = 1; q <= s.a[1]; ++q) {
+    const Int m = s.b[1] + q - 1;
+    if (!lay_.extent(j, ls_.rxtype(m))) continue;
+    const Int c = col(K::REXT, j, m);
+    if (c == 0) return mark("the extent unknowns of the equilibrium reactions");
+    const Real xi = x_(c - sh_.offs_var);
+    for (Int i = 1; i <= sh_.nc; ++i) {
+      const Real nu = ls_.stoich(sh_.nc * (m - 1) + i);
+      if (std::fabs(nu) < ls_.rsmall) continue;
+      out.g[size_t(i - 1)] += nu * xi;
+      if (jac_) out.dg[size_t(i - 1)][c] += nu;
+    }
+  }
+}
+
+// Whether the reaction block of set r names a kinetics routine of its own.
+bool Rows::user_kinetics(Int r) const {
+  if (r < 1 || r > st_.rxptr.size()) return false;
+  Int handle = st_.rxptr(r);
+  const Int at = DMS_LOCATI(&handle);
+  if (at <= 0) return false;
+  const Int names = at + DMS_PLEX[at + 4 - 1].i;
+  return DMS_PLEX[names + 2 - 1].i != DMS_GLOBAL.i(9) || DMS_PLEX[names + 3 - 1].i != DMS_GLOBAL.i(10);
+}
+
+// ln of the concentration of component i in phase ph (1 liquid 1, 2 liquid 2, 3 vapour, 4 the
+// combined liquid) in basis kind b (0 the mole fraction, 1 the activity, 2 the molal activity,
+// 3 the partial pressure), each fraction over the phase's sum of component flows; w times its
+// gradient goes into the open gradient. built is cleared for a basis not built here.
+Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
+  const Int n = sh_.nc;
+  const bool two = lay_.L1(j), three = lay_.L2(j);
+  const auto sum = [&](K k) {
+    Real t = 0.0;
+    for (Int c = 1; c <= n; ++c) t += flow(k, j, c);
+    return t;
+  };
+  // d ln(f_i / S) over the component flows of the phase k.
+  const auto dlnfrac = [&](K k, Real fi, Real S, Real wt) {
+    if (!jac_) return;
+    dflow(k, j, i, wt / fi);
+    for (Int c = 1; c <= n; ++c) dflow(k, j, c, -wt / S);
+  };
+  if (ph == 3) {
+    if (b == 1 || b == 2) return built = false, 0.0;
+    const Real S = sum(K::CVAP), fi = st_.v(i, j);
+    dlnfrac(K::CVAP, fi, S, w);
+    Real r = std::log(fi / S);
+    if (b == 3) {
+      r += std::log(st_.P(j));
+      add(col(K::PRES, j), w / st_.P(j) * se_.p0);
+    }
+    return r;
+  }
+  if (b == 3) return built = false, 0.0;
+  const ItemProps* p = b == 0 ? nullptr : props(j);
+  if (b != 0 && p == nullptr) return built = false, 0.0;
+  // One liquid's activity coefficient ln gamma_i, w times its gradient.
+  const auto lngam = [&](int liq, Real wt) {
+    const KvlArrays& a = p->arrays;
+    const std::vector<Real>& gam = liq == 1 ? a.gam1 : a.gam2;
+    const std::vector<Real>& dn = liq == 1 ? a.dgam1n : a.dgam2n;
+    const Real g = gam[size_t(i - 1)];
+    if (jac_) {
+      const K comp = liq == 1 ? K::CLQ1 : K::CLQ2;
+      for (Int c = 1; c <= n; ++c) dflow(comp, j, c, wt * dn[size_t(i - 1 + n * (c - 1))] / g);
+      if (sh_.form >= 2) dflow(liq == 1 ? K::TLQ1 : K::TLQ2, j, 0, wt * (liq == 1 ? a.dgam1l : a.dgam2l)[size_t(i - 1)] / g);
+      add(col(K::TEMP, j), wt * (liq == 1 ? a.dgam1t : a.dgam2t)[size_t(i - 1)] / g / se_.t0);
+      add(col(K::PRES, j), wt * (liq == 1 ? a.dgam1p : a.dgam2p)[size_t(i - 1)] / g * se_.p0);
+    }
+    return std::log(g);
+  };
+  const Real molal = b == 2 ? std::log(kMolalWater) : 0.0;
+  if (ph == 1 || ph == 2) {
+    const K k = ph == 1 ? K::CLQ1 : K::CLQ2;
+    const Real S = sum(k), fi = flow(k, j, i);
+    dlnfrac(k, fi, S, w);
+    return std::log(fi / S) + (b == 0 ? 0.0 : lngam(ph, w)) + molal;
+  }
+  // The combined liquid: (l1 g1 + l2 g2) / (S1 + S2) over the liquids present.
+  const Real S = (two ? sum(K::CLQ1) : 0.0) + (three ? sum(K::CLQ2) : 0.0);
+  const Real g1 = b == 0 || !two ? 1.0 : p->arrays.gam1[size_t(i - 1)];
+  const Real g2 = b == 0 || !three ? 1.0 : p->arrays.gam2[size_t(i - 1)];
+  const Real a1 = two ? st_.l1(i, j) * g1 : 0.0, a2 = three ? st_.l2(i, j) * g2 : 0.0, a = a1 + a2;
+  if (jac_) {
+    for (int liq = 1; liq <= 2; ++liq) {
+      if (!(liq == 1 ? two : three)) continue;
+      const K k = liq == 1 ? K::CLQ1 : K::CLQ2;
+      dflow(k, j, i, w * (liq == 1 ? g1 : g2) / a);
+      for (Int c = 1; c <= n; ++c) dflow(k, j, c, -w / S);
+      if (b != 0) lngam(liq, w * (liq == 1 ? a1 : a2) / a);
+    }
+  }
+  return std::log(a / S) + molal;
+}
+
+// ln of the hold-up factor of a reaction group (0 vapour, 1 combined liquid, 2 liquid 1, 3
+// liquid 2), w = 1 times its gradient into the open gradient; -inf when the group holds nothing.
+Real Rows::holdup(int group, Int j) {
+  const Real miss = ls_.rmiss;
+  const auto sum = [&](K k, bool present) {
+    Real t = 0.0;
+    if (present)
+      for (Int c = 1; c <= sh_.nc; ++c) t += flow(k, j, c);
+    return t;
+  };
+  const auto dsum = [&](K k, bool present, Real wt) {
+    if (jac_ && present)
+      for (Int c = 1; c <= sh_.nc; ++c) dflow(k, j, c, wt);
+  };
+  const bool two = lay_.L1(j), three = lay_.L2(j);
+  if (group == 0) {
+    const Real tau = st_.tauv.size() >= j ? st_.tauv(j) : miss, sv = sum(K::CVAP, lay_.V(j));
+    if (tau < miss) {
+      if (sv <= 0.0 || tau <= 0.0) return -HUGE_VAL;
+      dsum(K::CVAP, true, 1.0 / sv);
+      return std::log(sv * tau);
+    }
+    return st_.hupv(j) > 0.0 ? std::log(st_.hupv(j)) : -HUGE_VAL;
+  }
+  const Real tau = st_.taul.size() >= j ? st_.taul(j) : miss, s1 = sum(K::CLQ1, two), s2 = sum(K::CLQ2, three), s = s1 + s2;
+  const bool timed = tau < miss;
+  const Real base = timed ? tau : st_.hupl(j);
+  if (base <= 0.0 || s <= 0.0) return -HUGE_VAL;
+  // The share of the group's liquid in the item's (1 for the combined liquid).
+  Real part = s;
+  if (group == 2) part = s1;
+  if (group == 3) part = s2;
+  if (part <= 0.0) return -HUGE_VAL;
+  if (timed) {
+    // H = (the group's liquid) x tau.
+    if (group == 1 || group == 2) dsum(K::CLQ1, two && group != 3, 1.0 / part);
+    if (group == 1 || group == 3) dsum(K::CLQ2, three && group != 2, 1.0 / part);
+    return std::log(part * tau);
+  }
+  if (group == 1 || s2 == 0.0) return std::log(base);
+  // H = share x hold-up, share = part / (S1 + S2).
+  dsum(group == 2 ? K::CLQ1 : K::CLQ2, true, 1.0 / part);
+  dsum(K::CLQ1, two, -1.0 / s), dsum(K::CLQ2, three, -1.0 / s);
+  return std::log(part / s * base);
+}
+
+// The built-in power law of the item's rate-controlled reactions: rate = sign(k0) exp(ln k(T)) H
+// product of c_i^e_i, generation nu x rate, in four groups (vapour, combined liquid, liquid 1,
+// liquid 2). A vanishing fraction of a component that carries an exponent stops the reaction.
+void Rows::power_law(Int j, ItemGen& out) {
+  const SetCounts s = set_counts(lay_, j);
+  const Int cnt[4] = {s.a[3], s.a[4], s.a[5], s.a[6]};
+  if (cnt[0] + cnt[1] + cnt[2] + cnt[3] == 0) return;
+  if (user_kinetics(s.r)) return mark("user kinetics routines on the three-phase path");
+  const Int n = sh_.nc, last = s.b[3] + cnt[0] + cnt[1] + cnt[2] + cnt[3] - 1;
+  if (st_.rk.size() < last || st_.rexp.size() < n * last || st_.hupl.size() < j || st_.hupv.size() < j)
+    return mark("the rate-controlled reaction data of the three-phase path");
+  const Real T = st_.T(j), rg = PPUTL_PPGLOB.r(3), floor = ls_.rsmall, miss = ls_.rmiss;
+  const bool present[4] = {lay_.V(j), lay_.L1(j) || lay_.L2(j), lay_.L1(j), lay_.L2(j)};
+  const int phase[4] = {3, 4, 1, 2};
+  Int m = s.b[3];
+  for (int grp = 0; grp < 4; ++grp) {
+    for (Int q = 1; q <= cnt[grp]; ++q, ++m) {
+      if (!present[grp]) continue;
+      const Int code = ls_.rxtype(m), d = code % 10;
+      const Real k0 = st_.rk(m);
+      if (k0 == 0.0 || (grp == 0 && code == 13)) continue;
+      bool built = true, vanished = false;
+      Real lnr = 0.0;
+      std::map<Int, Real> grad = captured([&] {
+        lnr = holdup(grp, j);
+        if (!std::isfinite(lnr)) return void(vanished = true);
+        const Real tr = st_.trx.size() >= m ? st_.trx(m) : miss;
+        const bool ref = tr < miss && tr != 0.0;
+        Real lnk = std::log(std::fabs(k0)) + st_.rn(m) * std::log(ref ? T / tr : T) -
+                   st_.re(m) / rg * (1.0 / T - (ref ? 1.0 / tr : 0.0));
+        Real slope = st_.rn(m) / T + st_.re(m) / (rg * T * T);
+        if (lnk > kRxLnCap) lnk = kRxLnCap, slope = 0.0;
+        lnr += lnk;
+        add(col(K::TEMP, j), slope / se_.t0);
+        // The basis: liquids 0, 7 activity, 1, 8 molal activity, 2, 9 fraction; the vapour
+        // 7, 9 partial pressure, 0-2, 8 fraction; per volume, mass or molality not here.
+        int kind = 0;
+        if (grp == 0) kind = (d == 7 || d == 9) ? 3 : (d >= 3 && d <= 6) ? -1 : 0;
+        else kind = (d == 0 || d == 7) ? 1 : (d == 1 || d == 8) ? 2 : (d == 2 || d == 9) ? 0 : -1;
+        if (kind < 0) return void(built = false);
+        for (Int i = 1; i <= n; ++i) {
+          const Real e = st_.rexp(n * (m - 1) + i);
+          if (std::fabs(e) < floor) continue;
+          const Real f = grp == 0 ? st_.v(i, j)
+                                  : (grp == 2 ? st_.l1(i, j) : grp == 3 ? st_.l2(i, j)
+                                                                        : (lay_.L1(j) ? st_.l1(i, j) : 0.0) +
+                                                                              (lay_.L2(j) ? st_.l2(i, j) : 0.0));
+          if (!(f > 0.0)) return void(vanished = true);
+          lnr += e * ln_conc(phase[grp], j, i, kind, e, built);
+        }
+      });
+      if (!built) return mark("the power-law bases per volume, mass or molality of the three-phase path");
+      if (vanished) continue;
+      const Real rate = (k0 < 0.0 ? -1.0 : 1.0) * std::exp(lnr);
+      for (Int i = 1; i <= n; ++i) {
+        const Real nu = ls_.stoich(n * (m - 1) + i);
+        if (std::fabs(nu) < floor) continue;
+        out.g[size_t(i - 1)] += nu * rate;
+        if (jac_)
+          for (const auto& [c, v] : grad) out.dg[size_t(i - 1)][c] += nu * rate * v;
+      }
+    }
+  }
+}
+
+// ---- chemical equilibrium rows ----------------------------------------------------------------
+
+void Rows::chem_constants() {
+  if (!lnk_.empty()) return;
+  equilibrium_logs(sh_, ls_, st_, 0.0, lnk_);
+  dlnk_.assign(lnk_.size(), 0.0);
+  if (!jac_) {
+    for (Int k = 1; k <= st_.rxlnk.size() && k <= Int(lnk_.size()); ++k) st_.rxlnk(k) = lnk_[size_t(k - 1)];
+  } else {
+    // The slope by central differences: the laws are smooth in T.
+    const Real h = 1.0e-3;
+    std::vector<Real> up, down;
+    equilibrium_logs(sh_, ls_, st_, h, up);
+    equilibrium_logs(sh_, ls_, st_, -h, down);
+    for (size_t k = 0; k < lnk_.size(); ++k) dlnk_[k] = (up[k] - down[k]) / (2.0 * h);
+  }
+  inst0_.assign(size_t(sh_.nitem) + 2, 0);
+  Int at = 0;
+  for (Int j = 1; j <= sh_.nitem; ++j) {
+    inst0_[size_t(j)] = at;
+    const SetCounts s = set_counts(lay_, j);
+    at += s.a[1] + s.a[2];
+  }
+}
+
+// The equilibrium row of reaction m on item j: ln K = sum of nu ln c (logarithmic form, divided
+// by the row scale) or K x (reactants) = (products) as a difference of two exponentials.
+void Rows::chemical_equilibrium(const Item& it) {
+  const Int j = it.j, m = it.a, n = sh_.nc;
+  const SetCounts s = set_counts(lay_, j);
+  if (s.r == 0) return mark("the chemical-equilibrium rows");
+  chem_constants();
+  const Int inst = inst0_[size_t(j)] + (m - s.b[1]) + 1;
+  if (inst < 1 || inst > Int(lnk_.size())) return mark("the equilibrium constants of the three-phase path");
+  const Real lnk = lnk_[size_t(inst - 1)], dlnk = dlnk_[size_t(inst - 1)];
+  const Int raw = ls_.rxtype(m);
+  // Phase and basis of the raw code: the effective case of the concentration table.
+  int ph = 1, kind = -1;
+  Int e = 0;
+  if (raw < 10) ph = 1, e = raw + 1;
+  else if (raw < 20) ph = 3, e = raw == 17 ? 19 : raw - 1;
+  else if (raw < 30) ph = 2, e = raw;
+  else ph = 4, e = raw - 2;
+  switch (e) {
+    case 1: case 2: case 20: case 21: kind = 1; break;
+    case 3: case 10: case 11: case 12: case 22: case 29: case 30: kind = 0; break;
+    case 18: kind = 3; break;
+    default: break;
+  }
+  if (e == 29) ph = 2;
+  if (kind < 0) return mark("the concentration bases per volume, mass, molality or fugacity of the equilibrium rows");
+  const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, floor = ls_.rsmall;
+  const Int form = inst <= st_.rxform.size() ? st_.rxform(inst) : 1;
+  const Int nrow = std::max<Int>(UU_RDREA2.i(8), m);
+  const auto expo = [&](int side, Int i) {
+    if (st_.rxexp.size() >= 2 * n * nrow) return st_.rxexp(side * n * nrow + n * (m - 1) + i);
+    const Real nu = ls_.stoich(n * (m - 1) + i);
+    return side == 0 ? std::max(-nu, 0.0) : std::max(nu, 0.0);
+  };
+  const auto admitted = [&](Int i) {
+    const Int c = ls_.cls(i);
+    return c == 0 || (c > 0 && ph == 3) || (c < 0 && ph != 3);
+  };
+  bool built = true;
+  if (form == 1) {
+    Real r = lnk;
+    add(col(K::TEMP, j), dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i) {
+      const Real nu = ls_.stoich(n * (m - 1) + i);
+      if (!admitted(i) || std::fabs(nu) < floor) continue;
+      r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(1.0e-35));
+    }
+    if (!built) return mark("the activity bases of the equilibrium rows");
+    f.back() = r / s1;
+    for (auto& [c, v] : grad_) v /= s1;
+    return;
+  }
+  // Exponential form: exp(A - s1) - exp(B - s1).
+  Real A = lnk > 0.0 ? lnk : 0.0, B = lnk > 0.0 ? 0.0 : -lnk;
+  std::map<Int, Real> ga = captured([&] {
+    if (lnk > 0.0) add(col(K::TEMP, j), dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i)
+      if (const Real a = expo(0, i); admitted(i) && a >= floor) A += a * ln_conc(ph, j, i, kind, a, built);
+  });
+  std::map<Int, Real> gb = captured([&] {
+    if (lnk <= 0.0) add(col(K::TEMP, j), -dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i)
+      if (const Real b = expo(1, i); admitted(i) && b >= floor) B += b * ln_conc(ph, j, i, kind, b, built);
+  });
+  if (!built) return mark("the activity bases of the equilibrium rows");
+  const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;
+  const Real ea = std::exp(std::min(A - s1, kRxLnCap)), eb = std::exp(std::min(B - s1, kRxLnCap));
+  f.back() = ea - eb;
+  if (!capa)
+    for (const auto& [c, v] : ga) grad_[c] += ea * v;
+  if (!capb)
+    for (const auto& [c, v] : gb) grad_[c] -= eb * v;
+}
+
+// ln K of the column's equilibrium reactions at its item temperatures into their work array, and
+// the scale of the equilibrium rows (DU_RDREA4 word 2): the largest |ln K|, at least 1.
+Int chemistry_scale(Int* intv, Real* realv) {
+  const Shape sh = Shape::read();
+  const Lists ls = gather(sh, intv, realv);
+  const State st = locate(sh, ls, intv, realv);
+  std::vector<Real> lnk;
+  equilibrium_logs(sh, ls, st, 0.0, lnk);
+  Real big = 1.0;
+  for (Int k = 1; k <= Int(lnk.size()); ++k) {
+    if (k <= st.rxlnk.size()) st.rxlnk(k) = lnk[size_t(k - 1)];
+    big = std::max(big, std::fabs(lnk[size_t(k - 1)]));
+  }
+  DU_RDREA4.r(2) = big;
+  return 0;
+}
+
+}  // namespace kdx::rd3
