@@ -557,6 +557,10 @@ class Results {
         composition("x2", 125, j);
       }
       if (!solids_.empty()) stage_solids(j);
+      // What the stage's reactions make of each component (a column with reactions or a
+      // chemistry): the results' copy of the generation by stage.
+      if (results_ && iv(424) != 0 && given(iv(intv::GENERATION_BY_STAGE)))
+        composition("generation", intv::GENERATION_BY_STAGE, j);
       w_.key("K");
       w_.open('{');
       for (Int c : ccomp_) {

@@ -15,16 +15,21 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <toml++/toml.h>
 
 #include "core/intv_words.h"
+#include "engine/host/results_json.h"
 #include "engine/props/pputl.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/shared/store.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 
 namespace {
 
@@ -216,6 +221,78 @@ TEST(RateBasedEquilibriumReaction, ReactingLiquidsAtEquilibriumAndTheFastLimit) 
     if (i == 3) {
       EXPECT_GT(k.x[1][i - 1], 2.0 * eq.comp(123, i, 1));
     }
+  }
+}
+
+// The report's reaction tables print the stages its profiles print: the brief selection without a
+// profile set (stages with feeds, products or duties and the two flow profiles' extremes, each with
+// its neighbours), which leaves out this column's reacting stage 8 and its quiet stages 9 and 10,
+// and every stage when a profile set asks for all. Each row's rates are the generation the results
+// keep (the --json document's `generation`) to their five printed digits, and over every stage
+// they make the isobutane the products carry beyond the feed.
+TEST(RateBasedKineticReport, ReactionTablesPrintTheReportsStagesWithTheirGeneration) {
+  const char* names[kRbKinNc] = {"ISOBUTANE", "N-BUTANE", "N-PENTANE"};
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every stage" : "brief");
+    toml::table t = rb_kinetic_table(false);
+    if (all) t["COLUMN"].as_table()->insert_or_assign("PROFILES", toml::array{toml::table{{"STAGES", "ALL"}}});
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r, 1e-8);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    kdx::host::Translation tr;
+    tr.components = {names[0], names[1], names[2]};
+    kdx::test::Json doc;
+    const std::string text = kdx::host::results_json(r.b, tr);
+    ASSERT_TRUE(kdx::test::Parser(text).parse(doc)) << text;
+    const auto& st = doc["stages"].arr;
+    ASSERT_EQ(Int(st.size()), kRbKinN);
+    const std::vector<std::string> lines = kdx::test::report_lines(r);
+    // The stages of the profiles' flow table.
+    std::set<Int> profiled;
+    size_t at = 0;
+    while (at < lines.size() && lines[at].find("STAGE     FLOW RATE") == std::string::npos) ++at;
+    for (at += 2; at < lines.size(); ++at) {
+      std::istringstream row(lines[at]);
+      Int j = 0;
+      Real l = 0;
+      if (row >> j >> l) profiled.insert(j);
+      else if (!profiled.empty()) break;
+    }
+    // The reaction table's rows.
+    at = 0;
+    while (at < lines.size() && lines[at].find("TOTAL LIQUID REACTION RATES") == std::string::npos) ++at;
+    ASSERT_LT(at, lines.size());
+    while (at < lines.size() && lines[at].find("STAGE") == std::string::npos) ++at;
+    std::set<Int> printed;
+    Real made = 0;
+    for (++at; at < lines.size(); ++at) {
+      std::istringstream row(lines[at]);
+      Int j = 0;
+      Real v[kRbKinNc] = {};
+      if (!(row >> j >> v[0] >> v[1] >> v[2])) break;
+      ASSERT_GE(j, 1);
+      ASSERT_LE(j, kRbKinN);
+      printed.insert(j);
+      for (Int i = 0; i < kRbKinNc; ++i) {
+        const Real g = st[size_t(j - 1)]["generation"][names[i]].n();
+        EXPECT_NEAR(v[i], g, 1e-4 * std::fabs(g) + 1e-15) << "stage " << j << " " << names[i];
+      }
+      if (j == 8) {
+        EXPECT_GT(v[0], 1e-5);
+      }
+      made += v[0];
+    }
+    EXPECT_EQ(printed, profiled);
+    if (!all) {
+      EXPECT_EQ(printed.count(8), 0u);
+      continue;
+    }
+    EXPECT_EQ(Int(printed.size()), kRbKinN);
+    // Isobutane leaves only because the stages make it.
+    Real out = 0;
+    for (const auto& s : doc["streams"].arr)
+      if (s["kind"].str == "product") out += s["flows"][names[0]].n();
+    EXPECT_NEAR(made, out, 1e-4 * out);
   }
 }
 
