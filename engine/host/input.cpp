@@ -219,6 +219,13 @@ std::vector<Key> make_keys() {
        .fills = "REALV 254, the convergence tolerance of the rate-based solve"},
       {.path = "COLUMN.RB-MAXIT", .kind = Kind::Int, .intv_word = 1949,
        .fills = "INTV 1949, the iteration limit of the rate-based solve"},
+      {.path = "COLUMN.RB-HOMOTOPY-ITER", .kind = Kind::Int, .intv_word = 1954,
+       .fills = "INTV 1954, the homotopy steps of the rate-based solve (50 or more: the continuation path)"},
+      {.path = "COLUMN.RB-HOMOTOPY-PARAM", .kind = Kind::Real, .realv_word = 255,
+       .fills = "REALV 255, the first homotopy parameter of the stepped rate-based solve"},
+      {.path = "COLUMN.RB-EQ-INIT", .kind = Kind::Keyword, .intv_word = 1948, .words = kNy,
+       .fills = "INTV 1948: the rate-based pass starts from the converged equilibrium column (YES, the "
+                "default) or from the initial profiles (NO)"},
       {.path = "COLUMN.DISC-INCR", .kind = Kind::Real, .realv_word = 260,
        .fills = "film discretisation increment of the rate-based sections"},
       {.path = "COLUMN.MAXOL", .kind = Kind::Int, .intv_word = intv::MAXOL, .fills = "MAXOL"},

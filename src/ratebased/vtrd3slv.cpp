@@ -37,6 +37,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
+#include "core/text.h"
 #include "src/shared/not_built.h"
 #include "src/shared/store.h"
 
@@ -180,6 +181,9 @@ class Solve {
   void flows();
   bool analysis();
   Int newton();
+  void newton_header() const;
+  Int continuation();
+  void point_trace(const char* label, Int npoint, Real lambda, bool limit) const;
   Int jacobian(bool scale);
   Int outcome(Int q);
   Int reset_status(Int st) const;
@@ -426,6 +430,103 @@ Int Solve::newton() {
   return q;
 }
 
+// Step 18: the heading of the iteration lines.
+void Solve::newton_header() const {
+  const Int trace = VT_VTGPAR.i(24);
+  if (trace < 4) return;
+  const std::string id = unpack_words(DMS_GLOBAL.data() + 26, 2);
+  std::vector<std::string> lines{"", kIndent + " Vantrel convergence iterations: " + id};
+  if (trace == 4) lines.push_back(fmt::X(11) + "Iter     Err/Tol");
+  for (const std::string& l : lines) history(l);
+  if (ZMTH_KDXRC3.i(23) >= 4) terminal({"", kIndent + " Vantrel convergence iterations: " + id,
+                                         fmt::X(11) + "Iter     Err/Tol"});
+}
+
+// A point of the continuation path on the history file (and its short line on the terminal).
+void Solve::point_trace(const char* label, Int npoint, Real lambda, bool limit) const {
+  const Int trace = VT_VTGPAR.i(24);
+  Int k3 = 3, len = 4, w = 0, njac = 0, st = 0;
+  FCONT_GETINFO(&k3, &k3, "NJAC", &w, &njac, &st, &len);
+  if (trace > 4) history(kIndent + label + " RLAM =" + fmt::F(lambda, 11, 8) + " NJAC =" + fmt::I(njac, 4));
+  const std::string shortline = fmt::X(8) + fmt::I(npoint, 6) + (limit ? "*  " : "   ") + fmt::F(lambda, 11, 7) +
+                                fmt::I(njac, 6);
+  if (trace == 4) history(shortline);
+  if (ZMTH_KDXRC3.i(23) > 3) terminal({shortline});
+}
+
+// Step 22: the path of the Newton homotopy from the start to the column, followed by the
+// continuation solver through turning points; returns the ending in the Newton path's codes.
+Int Solve::continuation() {
+  const Int trace = VT_VTGPAR.i(24);
+  const std::string id = unpack_words(DMS_GLOBAL.data() + 26, 2);
+  if (trace == 4) {
+    history("");
+    history(kIndent + " Vantrel convergence iterations: " + id);
+    history(fmt::X(11) + "Iter     LAMBDA     NJAC");
+  } else if (trace > 4) {
+    newton_header();
+  }
+  if (ZMTH_KDXRC3.i(23) >= 4)
+    terminal({"", kIndent + " Vantrel convergence iterations: " + id, fmt::X(11) + "Iter     LAMBDA     NJAC"});
+  Int req = -1, one = 1, result = 0, n13 = nvar_, st = 0, kind = 1, len = 0, k3 = 3, w = 0, info = 0;
+  std::vector<Int> ipar(30, 99999999), blk18(30, 0);
+  std::vector<Real> rpar(30, 1.0e35), blk19(30, 0.0), res(7, 0.0);
+  std::vector<Real> ext(size_t(3 * nvar_ + 2), 0.0);  // X and the parameter, then work
+  Real dummy = 0;
+  const auto set = [&](const char* name, Int v) {
+    len = Int(std::string(name).size());
+    FCONT_SETPARAM(name, &kind, &v, &dummy, ipar.data(), rpar.data(), &st, &len);
+  };
+  set("MAXPOINT", VT_VTGPAR.i(17));
+  set("KPTUNT", 0);
+  set("KPLUNT", DMS_GLOBAL.i(dmsw::HISTORY));
+  set("KPLLEV", trace);
+  set("FINMSG", 0);
+  for (const char* name : {"NFUN", "NJAC", "NPOINT"}) {
+    len = Int(std::string(name).size());
+    FCONT_GETINFO(&k3, &k3, name, &w, &info, &st, &len);
+  }
+  Int worklen = KDXR_RDREA3.i(3) - 2 * nvar_, npoint = 0;
+  Real lambda = 0;
+  for (;;) {
+    FCONT_SOLVE(&req, &one, &one, &one, &result, &nvar_, x_.data(), &lambda, f_.data(), &nnz_, rows_.data(),
+                cols_.data(), &n13, jac_.data(), order_.data(), ipar.data(), rpar.data(), blk18.data(), blk19.data(),
+                lo_.data(), up_.data(), ext.data(), &ext[size_t(nvar_)], &res[0], &res[1], &res[2], &res[3], &res[4],
+                &res[5], &res[6], iwork_, &worklen, ext.data() + 2 * nvar_ + 1);
+    if (req == -2) {
+      vtslv_clear_resets();
+      if (request(4) != 0 || request(5) != 0) return 1;
+    } else if (req == -3) {
+      if (diff_) {
+        if (jacobian(false) != 0) return 1;
+      } else {
+        VT_VTMODE.i(4) = -1;
+        request(6);
+        VT_VTMODE.i(4) = 0;
+        if (status_ != 0) return 1;
+      }
+    } else if (req == -6 || req == -5) {
+      point_trace(req == -6 ? "CORRECT POINT" : "LIMIT POINT  ", ++npoint, lambda, req == -5);
+    } else if (req >= 0) {
+      point_trace("FINAL POINT  ", ++npoint, lambda, false);
+      break;
+    }
+  }
+  if (req == 0) {
+    // The solver's end holds F to its own tolerance; the error measure the Newton path keeps,
+    // taken at that end, is what the outcome and the end-of-run audit judge.
+    Real sum = 0;
+    for (Real v : f_) sum += v * v;
+    KDXR_RDREA7.r(5) = neqn_ > 0 ? std::sqrt(sum / Real(neqn_)) : 0.0;
+    return 0;
+  }
+  if (req == 1 || req == 2) return -1;
+  if (req == 4) return -5;
+  if (req == 5) return -7;
+  if (req == 14 || req == 16) return -4;
+  return -3;
+}
+
 Int Solve::outcome(Int q) {
   Int& singular = KDXR_RDREA6.i(12);
   const Real tol = VT_VTGPAR.r(6);
@@ -625,8 +726,15 @@ Int Solve::run() {
     x0_ = accepted_ = x_;
     if (!analysis()) return system_failure();
     // The continuation path is asked by a step count of 50 or more.
-    if (n >= 50 && n != imiss_) return unsolvable(not_built("VTRD3SLV", "THE CONTINUATION PATH OF THE RATE-BASED SOLVE"));
-    for (;;) {
+    const bool path = n >= 50 && n != imiss_;
+    if (path) {
+      q = continuation();
+      if (status_ != 0) return system_failure();
+      if (q == -3) KDXR_RDREA6.i(6) = 3;
+    } else {
+      newton_header();
+    }
+    for (; !path;) {
       q = newton();
       if (status_ != 0) return system_failure();
       if (q == -3) KDXR_RDREA6.i(6) = 3;

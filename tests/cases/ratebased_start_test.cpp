@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +135,66 @@ TEST_F(RateBasedStart, PackedStagesCarryTheirTransferQuantities) {
       EXPECT_EQ(s(1670, j), 0.0);
     }
   }
+}
+
+}  // namespace
+namespace {
+
+// The example solved along the continuation path (a homotopy step count of 50 or more), and
+// from the set-up's initial profiles instead of its equilibrium column (a cold start).
+kdx::test::HostRun* rb_path_run(bool continuation, bool cold) {
+  auto table = toml::parse_file((kRbStartSource / "examples/benzene-toluene-rate-based.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("RB-TOL", 1e-10);
+  if (continuation) col.insert_or_assign("RB-HOMOTOPY-ITER", 50);
+  // A cold start's path runs out of its points (the iteration limit) soon: ten show it.
+  if (cold) col.insert_or_assign("RB-EQ-INIT", "NO"), col.insert_or_assign("RB-MAXIT", 10);
+  auto* r = new kdx::test::HostRun;
+  kdx::test::run_column(table, *r);
+  return r;
+}
+
+// The continuation path follows F(x) = (1 - lambda) F(x0) from the equilibrium start to
+// lambda = 1: it ends at the column the direct Newton solve finds, its points traced with the
+// parameter rising to 1, and the column passes the end-of-run audit.
+TEST(RateBasedContinuation, PathEndsAtTheColumnTheNewtonSolveFinds) {
+  std::unique_ptr<kdx::test::HostRun> path(rb_path_run(true, false));
+  // The engine starts each run with an empty history.
+  const std::vector<std::string> trace = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  std::unique_ptr<kdx::test::HostRun> direct(rb_path_run(false, false));
+  ASSERT_EQ(path->status, 0) << path->messages;
+  ASSERT_EQ(direct->status, 0) << direct->messages;
+  for (Int j = 1; j <= 15; ++j) {
+    SCOPED_TRACE(j);
+    for (int w : {107, 109, 112})  // temperature, liquid and vapour flows
+      EXPECT_NEAR(path->stage(w, j), direct->stage(w, j), 1e-7 * std::max(1.0, std::fabs(direct->stage(w, j))));
+    for (Int i = 1; i <= 2; ++i) {
+      EXPECT_NEAR(path->comp(123, i, j), direct->comp(123, i, j), 1e-8);
+      EXPECT_NEAR(path->comp(1878, i, j), direct->comp(1878, i, j), 1e-8);  // interface liquid
+    }
+  }
+  // The short point lines of the path after its heading (the Jacobian traces come between
+  // them): the parameter rises to 1.
+  std::vector<Real> lambdas;
+  bool in = false;
+  for (const std::string& l : trace) {
+    if (l.find("Iter     LAMBDA     NJAC") != std::string::npos) in = true;
+    else if (in && l.size() == 34 && std::isdigit(static_cast<unsigned char>(l[13])) && l[20] == '.')
+      lambdas.push_back(std::stod(l.substr(17, 11)));
+  }
+  ASSERT_GE(lambdas.size(), 2u);
+  for (size_t k = 1; k < lambdas.size(); ++k) EXPECT_GT(lambdas[k], lambdas[k - 1]);
+  EXPECT_DOUBLE_EQ(lambdas.back(), 1.0);
+}
+
+// From a cold start the homotopy path leaves the unknowns' bounds at once, as the Newton steps
+// do: the continuation runs out of points and says so, with the Newton path's reason, and the
+// column is not reported as solved.
+TEST(RateBasedContinuation, ColdStartThatLosesThePathEndsNotConverged) {
+  std::unique_ptr<kdx::test::HostRun> r(rb_path_run(true, true));
+  EXPECT_EQ(r->status, -47) << r->messages;
+  EXPECT_NE(r->messages.find("VANTREL CALCULATIONS FAILED TO CONVERGE"), std::string::npos) << r->messages;
+  EXPECT_NE(r->messages.find("ITERATION LIMIT REACHED"), std::string::npos) << r->messages;
 }
 
 }  // namespace

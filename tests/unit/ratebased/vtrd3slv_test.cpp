@@ -422,8 +422,8 @@ TEST_F(RateBasedSolve, IterationLimitFailsNamed) {
   EXPECT_NE(text.find("ITERATION LIMIT REACHED"), std::string::npos) << text;
 }
 
-// A Jacobian service that is not built stops the solve with its own status and message; the
-// continuation path, not built either, stops by name before any solve.
+// A Jacobian service that is not built stops the solve with its own status and message, on the
+// Newton path and on the continuation path alike.
 TEST_F(RateBasedSolve, MissingPiecesStopByName) {
   choose_root();
   sys.analytic = false;
@@ -431,10 +431,17 @@ TEST_F(RateBasedSolve, MissingPiecesStopByName) {
   EXPECT_NE(message_text().find("RATE-BASED JACOBIAN IS NOT BUILT YET"), std::string::npos) << message_text();
   dms::clear_messages();
   VT_VTGPAR.i(20) = 50;
-  const Int calls = sys.calls;
   EXPECT_EQ(solve(), kNotBuilt);
-  EXPECT_NE(message_text().find("CONTINUATION PATH"), std::string::npos) << message_text();
-  EXPECT_EQ(sys.calls, calls);
+  EXPECT_NE(message_text().find("RATE-BASED JACOBIAN IS NOT BUILT YET"), std::string::npos) << message_text();
+}
+
+// Step counts of 50 and more take the continuation path: it reaches the root of the fixture's
+// system with the parameter at 1, the error measure taken at its end.
+TEST_F(RateBasedSolve, ContinuationPathReachesTheRoot) {
+  choose_root();
+  VT_VTGPAR.i(20) = 50;
+  EXPECT_EQ(solve(), 0) << message_text();
+  EXPECT_LE(KDXR_RDREA7.r(5), VT_VTGPAR.r(6));
 }
 
 // A system with more unknowns than rows is not solved: the three history lines, the outcome
