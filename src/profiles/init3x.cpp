@@ -404,6 +404,26 @@ void weight_step(Ctx& c) {
   energy_weights(T, c.pbar, c.nc, c.a.complist, c.a.propopt, c.xo.data(), c.yo.data(), w.data());
 }
 
+// The equilibrium extents of every reacting stage start small beside the column's feed (a
+// hundred-thousandth of it): the Newton solve finds them. False when a section carries salts or
+// the work records do not place the reaction arrays.
+bool equilibrium_extents(const Ctx& c) {
+  const Int* iw = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  const Int counts = KDXR_RDREAC.i(10), section = KDXR_RDREAC.i(12), ext = KDXR_RDREAC.i(29);
+  if (counts < 1 || section < 1 || ext < 1) return false;
+  Int at = 0;
+  for (Int j = 1; j <= c.n; ++j) {
+    const Int s = iw[section + j - 2];
+    if (s <= 0) continue;
+    const Int na = iw[counts + 7 * (s - 1) - 1], nb = iw[counts + 7 * (s - 1)];
+    if (nb != 0) return false;
+    for (Int k = 0; k < na; ++k) rw[ext + at + k - 1] = c.ftot * 1.0e-5;
+    at += na;
+  }
+  return true;
+}
+
 // Step 14: the stage-feed matrix and stage totals the Newton systems start from, rebuilt from the
 // feeds; the column's total feed. Reaction start values are not built: false (status set).
 bool newton_start_step(Ctx& c) {
@@ -412,7 +432,7 @@ bool newton_start_step(Ctx& c) {
   // only conversion reactions name keys: rate-controlled columns start from their feeds.
   bool keyed = false;
   for (Int r = 1; a.rxkeys && r <= UU_RDREA2.i(8); ++r) keyed = keyed || a.rxkeys[r - 1] != 0;
-  if (UU_RDREA2.i(17) != 0 || keyed) {
+  if (keyed || (UU_RDREA2.i(17) != 0 && (KDXR_RDELEC.on(1) || !equilibrium_extents(c)))) {
     status() = not_built("INIT3X", "REACTION START VALUES OF THE NEWTON PATH");
     return false;
   }
@@ -499,8 +519,10 @@ void INIT3X(const Init3xArgs& a) {
     if (!test_off(c, false) && !bypass_test(c, false)) return;
     composite_flash_step(c);
     // Rate-controlled reactions react nothing in the composite feed (they follow the stage
-    // hold-ups): their reactive flash is the composite flash itself. Equilibria need their own.
-    if (reactions >= 1 && UU_RDREA2.i(17) != 0) {
+    // hold-ups): their reactive flash is the composite flash itself. Equilibria start from it too,
+    // unreacted, with small extents the Newton solve moves; an electrolyte liquid needs its
+    // speciated start.
+    if (reactions >= 1 && UU_RDREA2.i(17) != 0 && KDXR_RDELEC.on(1)) {
       status() = not_built("INIT3X", "REACTIVE COMPOSITE FLASH OF THE THREE-PHASE INITIALISATION");
       return;
     }

@@ -510,8 +510,29 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonStabiliser,
 
 namespace {
 
-// The stabiliser under 3P-NEWTON with n-butane isomerising to isobutane in the liquid held on
-// stages 2 to 6 (2 kmol each; the built-in power law, first order in n-butane's fraction of the
+// The stabiliser under 3P-NEWTON with n-butane isomerising to isobutane on stages 2 to 6: one
+// reaction of the given kind in the stage's liquid.
+toml::table three_phase_newton_isomerising(const toml::table& reaction) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
+  toml::table rx = reaction;
+  rx.insert_or_assign("STOIC", toml::array{toml::table{{"TYPE", rx["TYPE"].value_or(std::string("KINETIC"))},
+                                                       {"PHASE", "L"},
+                                                       {"COEF", toml::table{{"N-BUTANE", -1}, {"ISOBUTANE", 1}}}}});
+  if (auto* k = rx["K-STOIC"].as_array()) {
+    (*rx["STOIC"].as_array()->get(0)->as_table()).insert_or_assign("KBASIS", "MOLE-FRAC");
+    (*rx["STOIC"].as_array()->get(0)->as_table()).insert_or_assign("K-STOIC", *k);
+    rx.erase("K-STOIC");
+  }
+  rx.erase("TYPE");
+  table.insert_or_assign("REACTIONS", toml::table{{"ISOM", rx}});
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("REAC-STAGES",
+                       toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"REACTIONS", "ISOM"}}});
+  return table;
+}
+
+// The kinetic form: the liquid held on stages 2 to 6 is 2 kmol each ( the built-in power law, first order in n-butane's fraction of the
 // stage's liquid, k = 50 exp(-3e7 / R T) 1/s). Against physics: the products carry off the feed
 // plus the generation, which is isobutane made and as much n-butane used and nothing else; the
 // isobutane made is the rate law summed over the reacting stages at their own temperatures and
@@ -520,20 +541,11 @@ namespace {
 // formation, so the heat of reaction is in them); water forms a second liquid on some of the
 // reacting stages, and there the two liquids are in liquid-liquid equilibrium.
 TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRateLaw) {
-  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
-  table.insert_or_assign(
-      "REACTIONS",
-      toml::table{{"ISOM",
-                   toml::table{{"STOIC", toml::array{toml::table{{"TYPE", "KINETIC"},
-                                                                 {"PHASE", "L"},
-                                                                 {"COEF", toml::table{{"N-BUTANE", -1}, {"ISOBUTANE", 1}}}}}},
-                               {"RATE-CON", toml::array{toml::table{{"REACNO", 1}, {"PRE-EXP", 50.0}, {"ACT-ENERGY", 3.0e7}}}},
-                               {"POWLAW-EXP", toml::array{toml::table{
-                                                  {"REACNO", 1}, {"COMP", "N-BUTANE"}, {"EXPONENT", 1.0}}}}}}});
+  auto table = three_phase_newton_isomerising(toml::table{
+      {"TYPE", "KINETIC"},
+      {"RATE-CON", toml::array{toml::table{{"REACNO", 1}, {"PRE-EXP", 50.0}, {"ACT-ENERGY", 3.0e7}}}},
+      {"POWLAW-EXP", toml::array{toml::table{{"REACNO", 1}, {"COMP", "N-BUTANE"}, {"EXPONENT", 1.0}}}}});
   auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
-  col.insert_or_assign("REAC-STAGES",
-                       toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"REACTIONS", "ISOM"}}});
   col.insert_or_assign("HOLD-UP", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"MOLE-LHLDP", 2.0}}});
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-7);
@@ -585,6 +597,58 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRat
                        r.stage(kThreePhaseNewtonV, j) * r.comp(kThreePhaseNewtonY, i, j);
       EXPECT_NEAR(out, in, 1e-9 * f) << "stage " << j << " comp " << i;
     }
+  Real hout = 0.0;
+  for (const auto& p : b.products) hout += p.enthalpy;
+  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+}
+
+}  // namespace
+
+namespace {
+
+// The same isomerisation at chemical equilibrium on the liquid's mole fractions (ln K = -1 +
+// 700 / T; the extents are unknowns of the Newton system), water a second liquid on the condenser
+// only: on every reacting stage the liquid's isobutane over n-butane is K at the stage's own
+// temperature; the products carry off the feed plus isobutane made and as much n-butane used;
+// the decanter's two liquids are in liquid-liquid equilibrium; the energy balance closes.
+TEST(ThreePhaseNewtonReactions, AnIsomerisationAtEquilibriumHoldsKOnEveryReactingStage) {
+  auto table = three_phase_newton_isomerising(
+      toml::table{{"TYPE", "EQUILIBRIUM"}, {"K-STOIC", toml::array{-1.0, 700.0, 0.0, 0.0}}});
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 1}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
+  const Int nc = r.b.ncomp;
+  constexpr Int kIC4 = 2, kNC4 = 3;
+  for (Int j = 2; j <= 6; ++j) {
+    const Real ratio = r.comp(kThreePhaseNewtonX, kIC4, j) / r.comp(kThreePhaseNewtonX, kNC4, j);
+    EXPECT_NEAR(ratio, std::exp(-1.0 + 700.0 / r.stage(kThreePhaseNewtonT, j)), 1e-8 * ratio) << "stage " << j;
+  }
+  // Below the reacting stages the liquid is off equilibrium: the rows hold only where they are.
+  const Real below = r.comp(kThreePhaseNewtonX, kIC4, 8) / r.comp(kThreePhaseNewtonX, kNC4, 8);
+  EXPECT_GT(std::fabs(below / std::exp(-1.0 + 700.0 / r.stage(kThreePhaseNewtonT, 8)) - 1.0), 0.05);
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  ASSERT_EQ(b.products.size(), 3u);
+  const Real f = b.feed.total;
+  Real made = 0.0;
+  for (const auto& p : b.products) made += p.comp[size_t(kIC4 - 1)];
+  made -= b.feed.comp[size_t(kIC4 - 1)];
+  EXPECT_GT(made, 0.1 * b.feed.comp[size_t(kNC4 - 1)]);
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    const Real gen = i == kIC4 ? made : i == kNC4 ? -made : 0.0;
+    EXPECT_NEAR(out - b.feed.comp[size_t(i - 1)], gen, 1e-9 * f) << "comp " << i;
+  }
+  ASSERT_GT(b.products[1].total, 0.0);
+  std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
+  for (Int i = 1; i <= nc; ++i) {
+    x1[size_t(i - 1)] = b.products[0].comp[size_t(i - 1)] / b.products[0].total;
+    x2[size_t(i - 1)] = b.products[1].comp[size_t(i - 1)] / b.products[1].total;
+  }
+  three_phase_newton_lle(r.stage(kThreePhaseNewtonT, 1), r.stage(kThreePhaseNewtonP, 1), x1, x2, 1e-5);
   Real hout = 0.0;
   for (const auto& p : b.products) hout += p.enthalpy;
   EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));

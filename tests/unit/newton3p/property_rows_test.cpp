@@ -435,10 +435,12 @@ struct RxColumn {
   Real gas = PPUTL_PPGLOB.r(3);
   ~RxColumn() { PPUTL_PPGLOB.r(3) = gas; }
 
-  static void shape(Column3& c) {
+  static void shape(Column3& c) { shape_with(c, 0); }
+  // eq: the equilibrium's basis code (0 liquid 1's activities, 32 the combined liquid's fractions).
+  static void shape_with(Column3& c, Int eq) {
     c.rxset = {0, 1, 1};
     c.rxa.assign(kSets, kSets + 7), c.rxb.assign(kFirst, kFirst + 7);
-    c.rxtype = {0, 12, 30, 2, 21};
+    c.rxtype = {eq, 12, 30, 2, 21};
     c.rxsolid.assign(5, 0);
     c.stoich.clear();
     for (int m = 0; m < 5; ++m) c.stoich.insert(c.stoich.end(), {-1.0, 1.0});
@@ -542,6 +544,10 @@ TEST_P(ReactionRows, GenerationAndEquilibriumMatchTheirLawsAndCentralDifferences
       }
     }
     reaction_differences(fx, 1e-6, "model " + std::to_string(model));
+    // The equilibrium on the combined liquid's mole fractions.
+    Fixture both(form, transform, false, 1, false, false, [](Column3& c) { RxColumn::shape_with(c, 32); },
+                 [&](Fixture& f) { rx.attach(f); });
+    reaction_differences(both, 1e-6, "combined liquid, model " + std::to_string(model));
   }
 }
 
