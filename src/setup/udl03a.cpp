@@ -164,6 +164,17 @@ void subcooled_reflux(Setup& s) {
       issue(s.routine, 3, s.three ? 7050 : 7040, {"FOR SKW=SC-REFLUX, BOTH TRFLX AND DTRFLX SPECIFIED.", "TRFLX IGNORED."});
   }
   UU_KDXRC1.i(uurc1::SUBCOOL) = mode;
+  // Only the SUM-RATES balances decant the free water at the subcooled temperature and carry the
+  // subcooled reflux with it; the other two-phase drivers would take the reflux's enthalpy and the
+  // water it can hold from a condenser liquid they never form (a "subcooled" reflux hotter than
+  // the condenser, no water decanted), so such a column is refused rather than solved wrong.
+  if (mode != 0 && !s.three && UU_KDXC12.on(uufw::FWON) &&
+      (UU_KDXRC2.i(3) != 4 || KDXR_RDREA1.on(words::LNEWTN))) {
+    s.status() = -4;
+    issue(s.routine, 1, 7030,
+          {"SUBCOOLED REFLUX WITH FREE WATER IS CALCULATED ONLY BY", "ALGORITHM=SUM-RATES."});
+    return;
+  }
   if (mode != 0 && KDXR_KDXRC8.on(kdxrc8::NOCONT) && !s.three)
     UU_KDXRC1.i(uurc1::VECLEN) += UU_KDXC12.on(uufw::FWON) ? 3 : 1;
 }
