@@ -58,6 +58,7 @@ constexpr int FLOW_PROFILES = 2155;  // position of the first of the eight REALV
 constexpr int GENERATION = 358;           // position of the REALV generation by reaction, a row per item
 constexpr int GENERATION_BY_STAGE = 73;   // position of its REALV copy per stage, simulation components
 constexpr int GENERATION_TOTAL = 384;     // position of its REALV sums over the column, one per component
+constexpr int EXTENTS = 853;              // position of the REALV equilibrium extents kept per stage, a row per reaction or salt
 constexpr int CONDENSER_CODE = 1260;  // 0 NONE, 1 TOTAL, 2 PARTIAL-V, 3 PARTIAL-V-L
 constexpr int REBOILER_CODE = 1261;   // 0 none
 

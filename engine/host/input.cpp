@@ -2395,7 +2395,7 @@ struct Builder {
       Int most = 0;
       for (Int j = 1; j <= nr; ++j) most = std::max(most, paragraph_rows[b.intv[b.intv[366 - 1] + j - 2]]);
       if (most > 0) {
-        const Int at = append_rlist(853, nstg * most);
+        const Int at = append_rlist(intv::EXTENTS, nstg * most);
         std::fill(b.realv.begin() + at - 1, b.realv.end(), 0.0);
       }
     }

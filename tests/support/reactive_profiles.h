@@ -84,9 +84,8 @@ inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_repor
   }
   for (Int i = 1; i <= s.nc && r.I(intv::GENERATION_TOTAL) >= 1; ++i)
     s.gen_total.push_back(r.stage(intv::GENERATION_TOTAL, i));
-  constexpr int kExtents = 853;  // INTV word holding the REALV position of the kept extents
-  if (r.I(kExtents) >= 1 && r.I(kExtents) != DMS_GLOBAL.i(dmsw::IMISS))
-    for (Int k = 1; k <= s.n; ++k) s.extents.push_back(r.stage(kExtents, k));
+  if (r.I(intv::EXTENTS) >= 1 && r.I(intv::EXTENTS) != DMS_GLOBAL.i(dmsw::IMISS))
+    for (Int k = 1; k <= s.n; ++k) s.extents.push_back(r.stage(intv::EXTENTS, k));
   auto stream = [&](Int handle) {
     const Int off = SHS_LOCATS(&handle);
     ColumnStream p;
