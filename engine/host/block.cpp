@@ -29,6 +29,7 @@
 #include "engine/report/summary.h"
 #include "engine/streams/pseudo.h"
 #include "engine/tgs/tgs.h"
+#include "engine/du/sumguid.h"
 #include "engine/utl/utl.h"
 
 namespace kdx::host {
@@ -54,6 +55,7 @@ void reset_services() {
   tgs::clear_curves();
   uu::clear_flash_options();
   utl::reset();
+  du::clear_summary_guid_lists();
   KDXR_CLEAR_RECORDS();
   // The column-state records of the distillation and multi-column libraries too: a three-phase
   // Newton run leaves its row scales and phase flags there, and a later two-phase Newton run

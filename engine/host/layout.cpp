@@ -277,6 +277,10 @@ void lay_out_stage_lists(Block& b) {
   const Int width = std::max({DMS_NCOMP.i(dmsw::NCOMP), c.nc, c.nctot, Int{1}});
   for (int w : {intv::GENERATION, intv::GENERATION_BY_STAGE}) place_real(w, items * width, 0.0);
   place_real(intv::GENERATION_TOTAL, width, 0.0);
+  // The split fractions a calculation keeps for a later one that fails (every simulation
+  // component to every material outlet), missing until one is kept.
+  place_real(844, std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), 1) *
+                      std::max<Int>(static_cast<Int>(b.outlets.size()) - b.nqout, 1));
   if (b.intv.size() >= 1924 && b.intv[intv::ICMODE - 1] >= 2) lay_out_rate_based(b, items, place, place_real);
 }
 

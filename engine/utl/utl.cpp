@@ -26,6 +26,20 @@ extern "C" void UTL_KDXR_STUTRQ(const kdx::Int*, const kdx::Int*, kdx::Int*, con
 
 extern "C" void UTL_KDXR_SETUP(kdx::Word*, const kdx::Int*, kdx::Int*) { kdx::utl::h().setups++; }
 
+extern "C" void UTL_KDXR_RPRT(const kdx::Int*, const kdx::Int* lintv, const kdx::Int* intv, const kdx::Int*,
+                              const kdx::Real*) {
+  auto& x = kdx::utl::h();
+  x.reports++;
+  x.stages = intv && lintv && *lintv >= 1 ? intv[0] : 0;
+}
+
+extern "C" void UTL_KDXR_SMRY(const kdx::Int*, const kdx::Int* lintv, const kdx::Int* intv, const kdx::Int*,
+                              const kdx::Real*) {
+  auto& x = kdx::utl::h();
+  x.summaries++;
+  x.stages = intv && lintv && *lintv >= 1 ? intv[0] : 0;
+}
+
 extern "C" void UTL_BLOCKEON(const kdx::Int*, const kdx::Int*, const kdx::Word*, const kdx::Word* variable,
                              const kdx::Word* id1, const kdx::Word*, kdx::Word*, char* name, const char* block_name,
                              kdx::Real*, kdx::Word*, const kdx::Int* name_len, const kdx::Int* block_len) {

@@ -22,11 +22,25 @@ void UTL_BLOCKEON(const kdx::Int* blkptr, const kdx::Int* kind, const kdx::Word*
                   kdx::Real* a13, kdx::Word* a14, const kdx::Int* name_len, const kdx::Int* block_len);
 }
 
+extern "C" {
+// The block utility library's closing calls of a column block's report pass and of its summary
+// results: the block's input vectors, so that the utilities the block names can report and
+// summarise their results. This engine's column input names no utilities; each call is kept with
+// the block's stage count as it stood.
+void UTL_KDXR_RPRT(const kdx::Int* blkptr, const kdx::Int* lintv, const kdx::Int* intv, const kdx::Int* lrealv,
+                   const kdx::Real* realv);
+void UTL_KDXR_SMRY(const kdx::Int* blkptr, const kdx::Int* lintv, const kdx::Int* intv, const kdx::Int* lrealv,
+                   const kdx::Real* realv);
+}
+
 namespace kdx::utl {
 struct Handover {
   Int calls = 0;
   Int status = 0;
-  Int setups = 0;  // UTL_KDXR_SETUP calls
+  Int setups = 0;     // UTL_KDXR_SETUP calls
+  Int reports = 0;    // UTL_KDXR_RPRT calls
+  Int summaries = 0;  // UTL_KDXR_SMRY calls
+  Int stages = 0;     // word 1 of INTV at the last of those two calls
 };
 const Handover& last_handover();
 void reset();

@@ -22,6 +22,7 @@
 #include "src/shared/store.h"
 #include "src/sizing/sizing.h"
 #include "engine/streams/shs.h"
+#include "engine/utl/utl.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
 #include "src/ratebased/ratebased.h"
@@ -261,6 +262,7 @@ void end_of_pass(Pass& p) {
     p.realv[p.moved_duty_from - 1] = p.realv[p.moved_duty_to - 1];
     p.realv[p.moved_duty_to - 1] = 0.0;
   }
+  UTL_KDXR_RPRT(p.blkptr, &p.lintv, p.intv, &p.lrealv, p.realv);
   if (p.scratch.exceeded()) put("      INTERNAL ERROR: MXBLKW EXCEEDED.");
 }
 

@@ -12,10 +12,12 @@
 //      column whose results need a capability not built yet (see `unsupported`). Kept state: none.
 #include "src/results/results.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/du/splfrc.h"
 #include "engine/ivab/ivab.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
@@ -86,12 +88,14 @@ PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt) { re
 namespace {
 
 // Whether the top stage holds solid and draws a liquid product: the distillate and reflux words
-// would have to count the crystals the distillate and the reflux take.
+// would have to count the crystals the distillate and the reflux take. With the ends renumbered
+// the top's liquid and its draw are the condenser position's.
 bool solids_in_the_top_draw(const Ctx& c) {
   const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(4);
   if (ns < 1) return false;
-  if (w < 1 || !c.has_sec(882, w * c.nstg)) return true;
-  return c.sec(882, w) > c.floor && c.U(1) > c.floor;
+  const Int top = c.remap ? c.cp : 1;
+  if (w < 1 || top < 1 || !c.has_sec(882, w * std::max(c.nstg, top))) return true;
+  return c.sec(882, w * top) > c.floor && c.top_draw() > c.floor;
 }
 
 // Columns whose results need what is not built yet: a message naming it, and the not-built
@@ -232,6 +236,15 @@ void free_water_correction(Ctx& c) {
   sv[nk + shs::SMASS - 1] = (f * mw * sv[nk + shs::SMASS - 1] + fw * w.s) / (f2 * mw2);
   const Real rho = sv[nk + shs::RHO - 1];
   if (rho > 0 && c.given(rho) && w.vm > 0) sv[nk + shs::RHO - 1] = f2 * mw2 / (f * mw / rho + fw * w.vm);
+}
+
+// How the outlets split each component, kept in the block's input: a later calculation of the
+// block that fails hands the flowsheet outlets split the same way.
+void split_fractions(const Ctx& c) {
+  const Int n = DMS_NCOMP.i(dmsw::NCOMP);
+  if (c.nmat < 1 || !c.outtab || !c.has_sec(844, n * c.nmat) || !c.has_list(269)) return;
+  DU_SPLFRC(&DMS_NCOMP.i(dmsw::NCOMP), &c.nc, &c.nmat, &c.nout, c.idx, &c.nsub, c.outtab, &c.intv(c.intv(269)),
+            &c.sec(844, 1));
 }
 
 // Counts, list copies and the chemistry words the report and the summary read.
@@ -504,8 +517,11 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   inlet_heat_values(c);
   draw_and_flow_profiles(c);
   flash_options(c);
+  // A results-only pass hands the engine nothing new about the outlets' states.
+  if (c.mode != 2) equilibrium_points(c);
   free_water_correction(c);
   chemistry_results(c);
+  split_fractions(c);
   c.intv(1318) = 1;
   pumparound_results(c);
   component_profiles(c);

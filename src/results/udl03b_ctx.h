@@ -154,8 +154,11 @@ void product_flashes(Ctx& c);
 void inlet_heat_values(Ctx& c);
 void draw_and_flow_profiles(Ctx& c);
 void flash_options(Ctx& c);
+// Each outlet's equilibrium point and non-equilibrium code, handed to the engine.
+void equilibrium_points(Ctx& c);
 void free_water_correction(Ctx& c);
 void chemistry_results(Ctx& c);
+void split_fractions(const Ctx& c);
 void pumparound_results(Ctx& c);
 void component_profiles(Ctx& c);
 

@@ -15,9 +15,11 @@
 #include "core/views.h"
 #include "engine/dms/dms.h"
 #include "src/shared/store.h"
+#include "engine/du/sumguid.h"
 #include "engine/hier/hier.h"
 #include "engine/report/report.h"
 #include "engine/report/summary.h"
+#include "engine/utl/utl.h"
 #include "src/records/records.h"
 #include "src/results/results.h"
 #include "src/results/summary_inputs.h"
@@ -204,6 +206,12 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& n
   if (thermosyphon) results::summary_thermosyphon(o, in);
   ports(s, blkptr, o);
   resd(s, blkptr, o);
+  // The utilities and the streams' summary identifiers are the libraries' to write: the block's
+  // streams (kind 1), pumparounds (2) and decanters (4).
+  UTL_KDXR_SMRY(blkptr, &lintv, intv, &lrealv, realv);
+  const Int kinds[3][4] = {{988, 990, 1001, 1}, {981, 820, 823, 2}, {50, 61, 64, 4}};
+  for (const auto& g : kinds)
+    if (g[2] <= lintv) DU_SUMGUID(blkptr, &lintv, intv, &s.intv(g[0]), &s.intv(g[1]), &s.intv(g[2]), &g[3]);
 }
 
 }  // namespace kdx

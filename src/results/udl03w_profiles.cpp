@@ -180,6 +180,7 @@ void column_results(Ctx& c) {
 // list (stages and decanters), both efficiency profiles and the four mass-fraction profiles.
 void closing_profiles(Ctx& c) {
   udl03b::chemistry_results(c);
+  udl03b::split_fractions(c);
   c.intv(1318) = 1;
   if (c.npa > 0) {
     const Int zero = 0, mode = 1;

@@ -16,6 +16,7 @@
 #include "core/intv_words.h"
 #include "engine/host/results_json.h"
 #include "engine/props/thermo.h"
+#include "engine/streams/shs.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
@@ -117,6 +118,64 @@ TEST_P(FreeWater, WholeColumnBalancesCountTheDecantedWater) {
     const Real rho = kdx::dms::plex(off + nc + 7).r;
     EXPECT_GT(rho, 950.0);
     EXPECT_LT(rho, 1000.0);
+  }
+  // The block keeps how its outlets split each component (REALV at INTV 844, a row of every
+  // component per material outlet) for a later calculation that fails: each share is the
+  // product's flow of the component over the feed's, and the shares of a component add up to 1.
+  const Int split = s.r.I(844);
+  ASSERT_GE(split, 1);
+  for (Int i = 1; i <= nc; ++i) {
+    Real in = 0, sum = 0;
+    for (const auto& f : s.feeds) in += f.comp[size_t(i - 1)];
+    for (size_t k = 0; k < s.products.size(); ++k) {
+      const Real share = s.r.b.realv[size_t(split + Int(k) * nc + i - 2)];
+      EXPECT_NEAR(share, s.products[k].comp[size_t(i - 1)] / in, 1e-8) << "product " << k + 1 << " component " << i;
+      sum += share;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12) << "component " << i;
+  }
+
+  // Each outlet carries to the engine the state it left in. The condenser's outlets leave a
+  // hydrocarbon liquid and the decanted water: the first liquid's share is the hydrocarbon
+  // liquid's part of the two, and the overall composition holds both. The naphtha leaves the
+  // reboiler, whose vapour and liquid are in equilibrium: every component's fugacity the same in
+  // both phases at the point's T and P, and the vapour's enthalpy above the liquid's.
+  const auto& mix = kdx::props::current();
+  const size_t m = static_cast<size_t>(nc), iw = size_t(s.water - 1);
+  const Real l1 = d * (1.0 + 2.0);  // reflux at RR 2 and the distillate
+  for (size_t k = 0; k < s.products.size(); ++k) {
+    SCOPED_TRACE("product " + std::to_string(k + 1));
+    const auto* pt = kdx::shs::equilibrium_point(s.r.b.outlets[k]);
+    ASSERT_NE(pt, nullptr);
+    ASSERT_EQ(pt->z.size(), m);
+    EXPECT_EQ(pt->noneq, 0);
+    const bool top = k + 1 < s.products.size();
+    EXPECT_DOUBLE_EQ(pt->t, s.r.stage(kFreeWaterColumnT, top ? 1 : n));
+    Real zsum = 0;
+    for (Real zi : pt->z) zsum += zi;
+    EXPECT_NEAR(zsum, 1.0, 1e-12);
+    if (top) {
+      EXPECT_EQ(pt->vf, 0.0);
+      EXPECT_NEAR(pt->lf, l1 / (l1 + fw), 1e-9);
+      for (size_t i = 0; i < m; ++i) {
+        const Real x = s.r.comp(kFreeWaterColumnX, Int(i) + 1, 1);
+        EXPECT_NEAR(pt->z[i], (l1 * x + (i == iw ? fw : 0.0)) / (l1 + fw), 1e-9) << "component " << i + 1;
+        EXPECT_EQ(pt->x2[i], i == iw ? 1.0 : 0.0);
+      }
+    } else {
+      ASSERT_GT(pt->vf, 0.0);
+      ASSERT_LT(pt->vf, 1.0);
+      EXPECT_EQ(pt->lf, 1.0);
+      std::vector<Real> lv(m), ll(m);
+      ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, pt->t, pt->p, pt->y, lv), 0);
+      ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, pt->t, pt->p, pt->x, ll), 0);
+      for (size_t i = 0; i < m; ++i) {
+        const Real fl = pt->x[i] * std::exp(ll[i]), fv = pt->y[i] * std::exp(lv[i]);
+        EXPECT_NEAR(fv, fl, 1e-3 * std::max(fl, 1e-6)) << "component " << i + 1;
+        EXPECT_NEAR(pt->z[i], pt->vf * pt->y[i] + (1 - pt->vf) * pt->x[i], 1e-12);
+      }
+      EXPECT_GT(pt->h[0], pt->h[1]);
+    }
   }
 }
 
@@ -225,6 +284,36 @@ TEST(FreeWater, NewtonAgreesWithInsideOut) {
   const double qc = doc["duties"]["condenser"].n();
   ASSERT_LT(qc, 0.0);
   EXPECT_LT(std::fabs(h_in + q - h_out), 1e-7 * std::fabs(qc)) << "in " << h_in << " heat " << q << " out " << h_out;
+}
+
+// A subcooled reflux with free water is solved only by SUM-RATES: the other two-phase methods
+// took the reflux's enthalpy and the water it can hold from no liquid at all, and ended status 0
+// with a "subcooled" reflux 338 kW hotter than the condenser's liquid boiling off on stage 2 and
+// no water decanted from a liquid holding 2.9 % of it. The set-up refuses such a column by name,
+// whatever its free-water option, before anything is solved.
+TEST(FreeWater, SubcooledRefluxIsRefusedOutsideSumRates) {
+  struct Case {
+    const char* algorithm;
+    const char* option;
+  };
+  for (const Case c : {Case{"STANDARD", "YES"}, Case{"STANDARD", "DIRTY"}, Case{"NEWTON", "YES"}}) {
+    SCOPED_TRACE(std::string(c.algorithm) + " " + c.option);
+    auto table = toml::parse_file((kFreeWaterSource / "examples" / "stabiliser-free-water.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", c.algorithm);
+    col.insert_or_assign("FREE-WATER", c.option);
+    col.insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", 10.0}});
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    EXPECT_EQ(r.status, -4) << r.messages;
+    const kdx::dms::Message* refusal = nullptr;
+    for (const auto& m : kdx::dms::messages())
+      if (m.routine == "UDL03A" && m.number == 7030) refusal = &m;
+    ASSERT_NE(refusal, nullptr) << r.messages;
+    EXPECT_EQ(refusal->level, 1);
+    ASSERT_FALSE(refusal->lines.empty());
+    EXPECT_NE(refusal->lines.back().find("ALGORITHM=SUM-RATES"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, FreeWater, ::testing::Values(true, false),

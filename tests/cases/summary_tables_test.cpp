@@ -12,8 +12,10 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/du/sumguid.h"
 #include "engine/report/summary.h"
 #include "engine/rt/rt.h"
+#include "engine/utl/utl.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +194,19 @@ TEST(ResultSummaryTables, ProfilesAndHydraulicsCarryWhatTheReportPrints) {
   ASSERT_EQ(s.comps.size(), 1u);
   ASSERT_EQ(s.mass.size(), 1u);
   ASSERT_EQ(s.hydraulics.size(), 1u);  // no feed part was flashed at the column's pressure
+  // The report pass and the summary hand the block's vectors to the block utility library once
+  // each, and its stream, pumparound and decanter lists to the distillation utility library.
+  const auto& utl = kdx::utl::last_handover();
+  EXPECT_EQ(utl.reports, 1);
+  EXPECT_EQ(utl.summaries, 1);
+  EXPECT_EQ(utl.stages, n);
+  const auto& guids = kdx::du::summary_guid_lists();
+  ASSERT_EQ(guids.size(), 3u);
+  const Int kinds[3] = {1, 2, 4}, counts[3] = {s.r.I(1001), s.r.I(823), s.r.I(64)};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(guids[k].kind, kinds[k]);
+    EXPECT_EQ(guids[k].count, counts[k]);
+  }
   const auto pf = smt_reals(*s.profile[0]), pc = smt_reals(*s.comps[0]), pm = smt_reals(*s.mass[0]);
   const auto hy = smt_reals(*s.hydraulics[0]);
   ASSERT_EQ(pf.size(), size_t(kPfCount * n));

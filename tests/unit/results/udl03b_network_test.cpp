@@ -14,6 +14,8 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
+#include "src/shared/not_built.h"
 #include "tests/support/records.h"
 #include "tests/unit/results/results_fixture.h"
 
@@ -186,6 +188,28 @@ TEST_F(NetworkResults, PumparoundReturnIsTheDrawPlusTheCoolersDuty) {
   EXPECT_EQ(r.sec(1038, 1), t3 - kNwCooling);
   EXPECT_EQ(r.sec(1034, 1), r.col.p[static_cast<size_t>(kNwDraw - 1)]);
   EXPECT_NEAR(r.sec(1032, 1), fpa * r.sv(4, nc + 9), 1e-12 * fpa * r.sv(4, nc + 9));
+}
+
+// Crystals in the top liquid stop the results by name (their share of the distillate is not
+// carried yet) also where the ends are renumbered and the distillate is the first-liquid draw of
+// the condenser position, the stage's own liquid draw word empty: read there, the distillate
+// left without its crystals at status 0.
+TEST_F(NetworkResults, CrystalsInTheTopLiquidStopTheResultsWhereverTheDistillateIsDrawn) {
+  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  KDXR_RDNSLD.i(words::NSOLID) = 1;
+  KDXR_RDNSLD.i(4) = 2;  // one substream's crystals, then their total
+  r.section(882, 2 * q);
+  for (Int k = 1; k <= 2 * q; ++k) r.sec(882, k) = 0.0;
+  r.sec(882, 1) = r.sec(882, 2) = 1e-4;
+  nw.u[0] = 0.0;
+  ASSERT_GT(nw.u1[0], 0.0);
+  UU_KDXRC1.i(7) = 0;
+  r.run(nw);
+  EXPECT_EQ(UU_KDXRC1.i(7), kNotBuilt);
+  bool named = false;
+  for (const auto& m : dms::messages())
+    for (const auto& line : m.lines) named = named || line.find("SOLIDS IN THE TOP STAGE") != std::string::npos;
+  EXPECT_TRUE(named);
 }
 
 // A pseudo-product of the draw stage is what the stage passes on: its liquid less the
