@@ -18,6 +18,7 @@
 #include "engine/chemrec/chemrec.h"
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
+#include "engine/rxn/userkin.h"
 #include "engine/flash/entries.h"
 #include "engine/hier/hier.h"
 #include "engine/ichk/ichk.h"
@@ -53,6 +54,8 @@ void reset_services() {
   report::clear_summaries();
   shs::reset_pseudo(), shs::clear_equilibrium_groups(), shs::clear_equilibrium_points();
   tgs::clear_curves();
+  // User kinetics are registered by the input that names them, for that run alone.
+  rxn::clear_user_kinetics();
   uu::clear_flash_options();
   utl::reset();
   du::clear_summary_guid_lists();

@@ -159,6 +159,11 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (!read_input(path, input)) return 2;
   // The translation works in memory: a faulty file writes nothing.
   start_engine("", "", false);
+  std::filesystem::path p(path);
+  std::string stem = (p.parent_path() / p.stem()).string();
+  // Files that belong to the block (its specification flags, the user libraries it names) are
+  // looked for beside its input.
+  uu::set_block_file_folder(p.parent_path().string());
   Block b;
   Translation t;
   InputError err;
@@ -167,10 +172,6 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
     rt::close_all();
     return 2;
   }
-  std::filesystem::path p(path);
-  std::string stem = (p.parent_path() / p.stem()).string();
-  // Files that belong to the block (its specification flags) are looked for beside its input.
-  uu::set_block_file_folder(p.parent_path().string());
   std::vector<RunFile> files;
   if (calculate_too) {
     for (auto [unit, ext] : {std::pair{dms::kHistoryUnit, ".his"}, std::pair{dms::kReportUnit, ".rep"}})

@@ -338,6 +338,9 @@ int eo_command(const std::vector<std::string>& args) {
     return 2;
   }
   start_engine("", "", false);
+  // Files that belong to the block (its specification flags, the user libraries it names) are
+  // looked for beside its input.
+  uu::set_block_file_folder(std::filesystem::path(rest[0]).parent_path().string());
   Block b;
   Translation t;
   InputError err;
@@ -346,8 +349,6 @@ int eo_command(const std::vector<std::string>& args) {
     rt::close_all();
     return 2;
   }
-  // Files that belong to the block (its specification flags) are looked for beside its input.
-  uu::set_block_file_folder(std::filesystem::path(rest[0]).parent_path().string());
   open_terminal(json);
   const size_t first_message = dms::messages().size();
   const Int errors = check(b);

@@ -5,6 +5,7 @@
 #include "engine/host/input.h"
 #include "engine/host/chemistry.h"
 #include "engine/host/parameters.h"
+#include "engine/host/user_routines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,10 @@
 #include <tuple>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/docall.h"
+#include "engine/flash/records.h"
+#include "engine/rxn/userkin.h"
+#include "engine/uu/uu.h"
 #include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rxn/rxn.h"
@@ -1753,6 +1758,102 @@ struct Builder {
     return true;
   }
 
+  // USER-ROUTINES: each transfer-correlation kind names one routine (LIBRARY, ROUTINE) with its
+  // parameters (INT-PARAMS appended to INTV, REAL-PARAMS to REALV; the kind's INTV group at 1824,
+  // 1832, 1840 or 1848 holds their counts and positions); the routine goes into the block's
+  // dynamic-link table at its slot. KINETICS lists routines by the name a paragraph's
+  // USER-KINETICS gives. A kind not named keeps counts and positions 0, never the missing marker,
+  // which a user routine would read as a parameter count.
+  bool user_routines() {
+    for (const auto& k : kUserRoutineKinds)
+      if (k.intv_group)
+        for (int w = 0; w < 8; ++w) b.intv[size_t(k.intv_group + w - 1)] = 0;
+    FLSH_DYNLNK.i(1) = 0;
+    const toml::node* node = in.get("USER-ROUTINES");
+    if (!node) return true;
+    const toml::table* tab = node->as_table();
+    if (!tab) return fail("USER-ROUTINES", "expected a table");
+    const std::string folder = uu::block_file_folder();
+    Int table = 0;
+    for (const auto& [key, v] : *tab) {
+      const std::string kname(key.str()), path = "USER-ROUTINES." + kname;
+      const UserRoutineKind* kind = nullptr;
+      std::string allowed;
+      for (const auto& k : kUserRoutineKinds) {
+        if (kname == k.key) kind = &k;
+        allowed += (allowed.empty() ? "" : ", ") + std::string(k.key);
+      }
+      if (!kind) return fail(path, "unknown key (use " + allowed + ")");
+      if (kind->slot == 0) {
+        const toml::array* list = v.as_array();
+        if (!list) return fail(path, "expected a list of { NAME, LIBRARY, ROUTINE }");
+        for (size_t i = 0; i < list->size(); ++i) {
+          const std::string at = path + "[" + std::to_string(i + 1) + "]";
+          const toml::table* e = (*list)[i].as_table();
+          if (!e) return fail(at, "expected { NAME, LIBRARY, ROUTINE }");
+          void* f = nullptr;
+          if (!user_routine_entry(*e, at, *kind, {"NAME"}, folder, f)) return false;
+          const auto name = (*e)["NAME"].value_exact<std::string>();
+          if (!name || name->empty() || name->size() > 8) return fail(at + ".NAME", "expected a name of 1 to 8 characters");
+          rxn::register_user_kinetics(upper(*name), reinterpret_cast<rxn::UserKinetics>(f));
+        }
+        continue;
+      }
+      const toml::table* e = v.as_table();
+      if (!e) return fail(path, "expected { LIBRARY, ROUTINE, INT-PARAMS, REAL-PARAMS }");
+      void* f = nullptr;
+      if (!user_routine_entry(*e, path, *kind, {"INT-PARAMS", "REAL-PARAMS"}, folder, f)) return false;
+      if (table == 0) {
+        Int len = kDynamicLinkSlots + 1, handle = 0;
+        if (DMS_ALLOCI(&len, &handle, &table) != 0) return fail(path, "the data store has no room for the table");
+        FLSH_DYNLNK.i(1) = table;
+      }
+      dms::plex(table + kind->slot).i = dms::register_user_routine(reinterpret_cast<KdxUserRoutine>(f));
+      const Int g = kind->intv_group;
+      if (const toml::node* ip = e->get("INT-PARAMS")) {
+        const toml::array* a = ip->as_array();
+        if (!a) return fail(path + ".INT-PARAMS", "expected a list of integers");
+        std::vector<Int> vals(a->size());
+        for (size_t i = 0; i < a->size(); ++i)
+          if (!integer((*a)[i], path + ".INT-PARAMS[" + std::to_string(i + 1) + "]", vals[i])) return false;
+        const Int pos = append_ilist(0, Int(vals.size()), 0);
+        for (size_t i = 0; i < vals.size(); ++i) b.intv[size_t(pos) + i - 1] = vals[i];
+        b.intv[size_t(g - 1)] = Int(vals.size()), b.intv[size_t(g + 5 - 1)] = pos;
+      }
+      if (const toml::node* rp = e->get("REAL-PARAMS")) {
+        const toml::array* a = rp->as_array();
+        if (!a) return fail(path + ".REAL-PARAMS", "expected a list of numbers");
+        std::vector<double> vals(a->size());
+        for (size_t i = 0; i < a->size(); ++i)
+          if (!quantity((*a)[i], path + ".REAL-PARAMS[" + std::to_string(i + 1) + "]", Dim::None, vals[i]))
+            return false;
+        const Int pos = append_rlist(0, Int(vals.size()));
+        for (size_t i = 0; i < vals.size(); ++i) b.realv[size_t(pos) + i - 1] = vals[i];
+        b.intv[size_t(g + 1 - 1)] = Int(vals.size()), b.intv[size_t(g + 7 - 1)] = pos;
+      }
+    }
+    return true;
+  }
+
+  // One entry's LIBRARY and ROUTINE, loaded and checked; keys beyond those and `extra` refused.
+  bool user_routine_entry(const toml::table& e, const std::string& path, const UserRoutineKind& kind,
+                          std::initializer_list<const char*> extra, const std::string& folder, void*& f) {
+    for (const auto& [k, v] : e) {
+      const std::string name(k.str());
+      bool known = name == "LIBRARY" || name == "ROUTINE";
+      for (const char* x : extra) known = known || name == x;
+      if (!known) return fail(path + "." + name, "unknown key");
+    }
+    const auto lib = e["LIBRARY"].value_exact<std::string>();
+    if (!lib || lib->empty()) return fail(path + ".LIBRARY", e.contains("LIBRARY") ? "expected a file name" : "missing");
+    const auto sym = e["ROUTINE"].value_exact<std::string>();
+    if (!sym || sym->empty()) return fail(path + ".ROUTINE", e.contains("ROUTINE") ? "expected a routine name" : "missing");
+    std::string problem;
+    f = load_user_routine(*lib, *sym, kind.nargs, folder, problem);
+    if (!f) return fail(path, problem);
+    return true;
+  }
+
   // Liquid-liquid K-value sets, ln KLL = A + B/T + C ln T + D T per component (KLL the second
   // liquid's fraction over the first's), by basis: their numbers (INTV lists 774, 781, 788), four
   // REALV sections of one value per simulation component and set (776-779, 783-786, 790-793)
@@ -2551,7 +2652,7 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
   for (const auto& [k, v] : input) {
     std::string key(k.str());
     if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS" || key == "PROP-SETS" || key == "REACTIONS" ||
-        key == "CHEMISTRY")
+        key == "CHEMISTRY" || key == "USER-ROUTINES")
       continue;
     if (!bd.row(key)) return bd.fail(key, "unknown key");
   }
@@ -2568,7 +2669,7 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
   if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err) ||
       !read_chemistry(input, t.components, t.chemistry, t.chemistry_given, err))
     return false;
-  if (!(bd.prop_sets() && bd.streams() && bd.column())) return false;
+  if (!(bd.prop_sets() && bd.streams() && bd.column() && bd.user_routines())) return false;
   // Sizing request word 9 is 0 when the column's hydraulics (and with them sizing) are asked for.
   b.sizreq[9 - 1] = b.intv[intv::IHYD - 1] == 1 ? 0 : 1;
   return true;

@@ -21,6 +21,10 @@ std::string padded(const std::string& name) { return (name + "        ").substr(
 }  // namespace
 
 void register_user_kinetics(const std::string& name, UserKinetics f) { registry()[padded(name)] = f; }
+UserKinetics find_user_kinetics(const std::string& name) {
+  const auto it = registry().find(padded(name));
+  return it == registry().end() ? nullptr : it->second;
+}
 void clear_user_kinetics() { registry().clear(); }
 
 namespace {

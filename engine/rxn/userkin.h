@@ -22,6 +22,8 @@ using UserKinetics = void (*)(const KineticsState& s, Real* gen, Real* rates);
 // Registers a routine under a name of up to 8 characters (blank-padded, upper case as the input
 // keeps it); a later registration of the same name replaces it.
 void register_user_kinetics(const std::string& name, UserKinetics f);
+// The routine registered under a name, or nullptr.
+UserKinetics find_user_kinetics(const std::string& name);
 void clear_user_kinetics();
 
 }  // namespace kdx::rxn

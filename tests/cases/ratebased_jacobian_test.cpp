@@ -25,18 +25,7 @@ const std::filesystem::path kRbJacSource = KDX_SOURCE_DIR;
 // The example solved tightly, on the difference Jacobian when asked.
 toml::table rbjac_table(bool numeric) { return kdx::test::rate_based_example(kRbJacSource, numeric); }
 
-// The rate-based profiles of a run by their VT_VTIDX1 words: per stage the temperatures, flows,
-// heat flux and transfer quantities, per component and stage the compositions and fluxes, and
-// the condenser and reboiler duties in MW.
-std::vector<Real> rbjac_profiles(const kdx::test::HostRun& r) {
-  std::vector<Real> v;
-  for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 15})
-    for (Int j = 1; j <= 15; ++j) v.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + j - 2)]);
-  for (int w : {18, 19, 20, 21, 26})
-    for (Int k = 1; k <= 30; ++k) v.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + k - 2)]);
-  for (Int j : {1, 15}) v.push_back(r.b.realv[size_t(KDXR_RDINDX.i(kdx::rdindx::Q) + j - 2)] * 1e-6);
-  return v;
-}
+std::vector<Real> rbjac_profiles(const kdx::test::HostRun& r) { return kdx::test::rate_based_profiles(r); }
 
 TEST(RateBasedAnalyticJacobian, ConvergesToTheColumnOfTheDifferenceJacobian) {
   kdx::test::HostRun numeric, analytic;

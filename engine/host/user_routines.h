@@ -1,0 +1,34 @@
+// User routines named in the input file: shared libraries the host loads before the run and whose
+// routines it registers with the engine (the block's dynamic-link table, the reaction library's
+// kinetics by name). The model reaches them only through the engine's call services.
+#pragma once
+#include <string>
+
+namespace kdx::host {
+
+// The kinds of user routine the input can name, with the number of references each routine
+// reads (its own arguments, the user parameters included) and its slot in the dynamic-link table.
+struct UserRoutineKind {
+  const char* key;  // key under USER-ROUTINES
+  int nargs;        // references the routine reads
+  int slot;         // dynamic-link slot (0: registered by name, not in the table)
+  int intv_group;   // first INTV word of the kind's parameter group (0: none)
+};
+inline constexpr UserRoutineKind kUserRoutineKinds[] = {
+    {"MTRFC-CORR", 55, 10, 1824},
+    {"HTRFC-CORR", 34, 11, 1832},
+    {"INTFA-CORR", 52, 12, 1840},
+    {"HOLDUP-CORR", 47, 13, 1848},
+    {"KINETICS", 3, 0, 0},
+};
+// The dynamic-link table's length: slots 1 to 20 after its locating word.
+inline constexpr long long kDynamicLinkSlots = 20;
+
+// Loads `symbol` from the shared library `library` (a relative path is taken from `folder`) and
+// checks the argument count the library declares for it (the data symbol `<symbol>_nargs`, a
+// 64-bit integer) against `nargs`. Returns the routine's address, or nullptr with the reason in
+// `problem`. A library stays loaded for the rest of the process: the engine keeps its routines.
+void* load_user_routine(const std::string& library, const std::string& symbol, int nargs,
+                        const std::string& folder, std::string& problem);
+
+}  // namespace kdx::host

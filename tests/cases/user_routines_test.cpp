@@ -1,0 +1,296 @@
+// User routines named in the input (USER-ROUTINES): the host loads them from a shared library,
+// refuses a missing file, a missing routine or one declared for another kind before the run, and
+// registers the rest with the engine, which the model alone calls. The example library
+// (tests/support/user_routines_example.cpp) restates Onda's packing correlations and the AIChE
+// tray correlations from their papers, so a column that takes them from the input must be the
+// column of the built-in correlation: the user routine's layout (packing words, the tray tail of
+// weir height, bubbling area, passes and weir length) and its parameters reach the routine as the
+// built-in correlation sees them, and the Jacobian the first-order model of the user routine gives
+// converges to the column of the difference Jacobian.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/dms/docall.h"
+#include "engine/flash/records.h"
+#include "engine/host/command.h"
+#include "engine/props/thermo.h"
+#include "engine/rxn/userkin.h"
+#include "tests/support/host_run.h"
+#include "tests/support/json.h"
+#include "tests/support/raoult.h"
+#include "tests/support/rate_based.h"
+#include "tests/support/user_library.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+const std::filesystem::path kUserRtSource = KDX_SOURCE_DIR;
+
+toml::table userrt_routine(const std::string& library, const std::string& routine) {
+  toml::table e;
+  e.insert_or_assign("LIBRARY", library);
+  e.insert_or_assign("ROUTINE", routine);
+  return e;
+}
+
+// Onda's constants as the example's routines take them: CL, CV, CS and the size in mm below
+// which CS applies; the wetted area's 1.45.
+toml::table userrt_onda(const std::string& library) {
+  toml::table t;
+  toml::table mtc = userrt_routine(library, "example_mtc");
+  mtc.insert_or_assign("REAL-PARAMS", toml::array{0.0051, 5.23, 2.0});
+  mtc.insert_or_assign("INT-PARAMS", toml::array{15});
+  toml::table area = userrt_routine(library, "example_area");
+  area.insert_or_assign("REAL-PARAMS", toml::array{1.45});
+  t.insert_or_assign("MTRFC-CORR", mtc);
+  t.insert_or_assign("INTFA-CORR", area);
+  return t;
+}
+
+// The packed benzene-toluene splitter (25 mm Pall rings) rate-based, with Onda's correlations
+// built in or from the user library, solved to a scaled error of 1e-10.
+toml::table userrt_packed(bool user, bool numeric) {
+  toml::table t = toml::parse_file((kUserRtSource / "examples/benzene-toluene-packing-rating.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("CALC-MODE", "RIG-RATE");
+  col.insert_or_assign("RB-TOL", 1e-10);
+  if (numeric) col.insert_or_assign("RB-JACOBIAN", "NUMERIC");
+  toml::table& sec = *(*col["INTERNALS"].as_array())[0].as_table();
+  sec.insert_or_assign("RATE-BASED", "YES");
+  sec.insert_or_assign("MTRFC-CORR", user ? "USER" : "ONDA-68");
+  sec.insert_or_assign("INTFA-CORR", user ? "USER" : "ONDA-68");
+  if (user) t.insert_or_assign("USER-ROUTINES", userrt_onda(kdx::test::user_routines_library()));
+  return t;
+}
+
+// The sieve-tray splitter of the tray-rating example rate-based, AIChE (1958) built in or from
+// the user library.
+toml::table userrt_trays(bool user) {
+  toml::table t = toml::parse_file((kUserRtSource / "examples/benzene-toluene-tray-rating.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("CALC-MODE", "RIG-RATE");
+  col.insert_or_assign("RB-TOL", 1e-10);
+  toml::table& sec = *(*col["INTERNALS"].as_array())[0].as_table();
+  sec.insert_or_assign("RATE-BASED", "YES");
+  sec.insert_or_assign("MTRFC-CORR", user ? "USER" : "AICHE-58");
+  if (user) {
+    toml::table r;
+    r.insert_or_assign("MTRFC-CORR", userrt_routine(kdx::test::user_routines_library(), "example_mtc"));
+    t.insert_or_assign("USER-ROUTINES", r);
+  }
+  return t;
+}
+
+TEST(UserRoutines, AFaultyRoutineIsRefusedBeforeTheRunByItsKey) {
+  const std::string lib = kdx::test::user_routines_library();
+  struct Case {
+    const char* key;
+    toml::table entry;
+    const char* named;    // the key the refusal names
+    const char* problem;  // a part of its reason
+  };
+  const auto with = [](toml::table e, const char* k, toml::node&& v) {
+    e.insert_or_assign(k, std::move(v));
+    return e;
+  };
+  const std::vector<Case> cases = {
+      {"MTRFC-CORR", userrt_routine("/nonexistent/libnone.so", "example_mtc"), "USER-ROUTINES.MTRFC-CORR", "not found"},
+      {"MTRFC-CORR", userrt_routine(lib, "no_such_routine"), "USER-ROUTINES.MTRFC-CORR", "has no routine no_such_routine"},
+      {"MTRFC-CORR", userrt_routine(lib, "example_undeclared"), "USER-ROUTINES.MTRFC-CORR",
+       "does not declare the argument count"},
+      {"MTRFC-CORR", userrt_routine(lib, "example_misdeclared"), "USER-ROUTINES.MTRFC-CORR",
+       "declared with 52 arguments; a routine of this kind takes 55"},
+      {"HOLDUP-CORR", userrt_routine(lib, "example_area"), "USER-ROUTINES.HOLDUP-CORR",
+       "declared with 52 arguments; a routine of this kind takes 47"},
+      {"MTRFC-CORR", toml::table{{"ROUTINE", "example_mtc"}}, "USER-ROUTINES.MTRFC-CORR.LIBRARY", "missing"},
+      {"MTRFC-CORR", toml::table{{"LIBRARY", lib}}, "USER-ROUTINES.MTRFC-CORR.ROUTINE", "missing"},
+      {"MTRFC-CORR", with(userrt_routine(lib, "example_mtc"), "SPEED", toml::value<int64_t>(1)),
+       "USER-ROUTINES.MTRFC-CORR.SPEED", "unknown key"},
+      {"MTRFC-CORR", with(userrt_routine(lib, "example_mtc"), "REAL-PARAMS", toml::array{"a"}),
+       "USER-ROUTINES.MTRFC-CORR.REAL-PARAMS[1]", "is not a number"},
+      {"MTRFC-CORR", with(userrt_routine(lib, "example_mtc"), "INT-PARAMS", toml::array{1.5}),
+       "USER-ROUTINES.MTRFC-CORR.INT-PARAMS[1]", "expected an integer"},
+      {"KLL", userrt_routine(lib, "example_mtc"), "USER-ROUTINES.KLL", "unknown key"},
+  };
+  for (const Case& c : cases) {
+    toml::table t = userrt_trays(false);
+    toml::table r;
+    r.insert_or_assign(c.key, c.entry);
+    t.insert_or_assign("USER-ROUTINES", r);
+    kdx::test::HostRun run;
+    kdx::test::run_column(t, run);
+    EXPECT_EQ(run.status, -1) << c.named;
+    EXPECT_EQ(run.messages.rfind(std::string(c.named) + ": ", 0), 0u) << run.messages;
+    EXPECT_NE(run.messages.find(c.problem), std::string::npos) << run.messages;
+  }
+  // Kinetics are listed by the name a reaction paragraph gives them, of up to 8 characters, and
+  // take the kinetics' own three arguments.
+  for (const auto& [name, routine, named, problem] :
+       std::vector<std::array<const char*, 4>>{{"TOOLONGNAME", "example_isomerisation", "USER-ROUTINES.KINETICS[1].NAME",
+                                                "1 to 8 characters"},
+                                               {"ISOM", "example_mtc", "USER-ROUTINES.KINETICS[1]",
+                                                "declared with 55 arguments; a routine of this kind takes 3"}}) {
+    toml::table t = userrt_trays(false);
+    toml::table k = userrt_routine(lib, routine);
+    k.insert_or_assign("NAME", name);
+    toml::table r;
+    r.insert_or_assign("KINETICS", toml::array{k});
+    t.insert_or_assign("USER-ROUTINES", r);
+    kdx::test::HostRun run;
+    kdx::test::run_column(t, run);
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.messages.rfind(std::string(named) + ": ", 0), 0u) << run.messages;
+    EXPECT_NE(run.messages.find(problem), std::string::npos) << run.messages;
+  }
+}
+
+// What the host registers: the routines in the block's dynamic-link table at their slots, the
+// parameters behind the input vectors with their counts and positions in the kind's INTV group,
+// kinetics under their paragraph's name; a kind not named keeps counts and positions 0.
+TEST(UserRoutines, RegisteredInTheEngineWithTheirParameters) {
+  const std::string lib = kdx::test::user_routines_library();
+  toml::table t = userrt_packed(true, false);
+  toml::table k = userrt_routine(lib, "example_isomerisation");
+  k.insert_or_assign("NAME", "isom");
+  t["USER-ROUTINES"].as_table()->insert_or_assign("KINETICS", toml::array{k});
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation tr;
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(t, b, tr, err)) << err.key << ": " << err.problem;
+  const Int table = FLSH_DYNLNK.i(1);
+  ASSERT_GT(table, 0);
+  EXPECT_GT(DMS_PLEX[table + 10 - 1].i, 0);  // mass transfer
+  EXPECT_GT(DMS_PLEX[table + 12 - 1].i, 0);  // interfacial area
+  EXPECT_EQ(DMS_PLEX[table + 11 - 1].i, 0);  // heat transfer: built in
+  EXPECT_EQ(DMS_PLEX[table + 13 - 1].i, 0);
+  EXPECT_NE(DMS_PLEX[table + 10 - 1].i, DMS_PLEX[table + 12 - 1].i);
+  const auto I = [&](int w) { return b.intv[size_t(w - 1)]; };
+  EXPECT_EQ(I(1824), 1);
+  EXPECT_EQ(I(1825), 3);
+  EXPECT_EQ(b.intv[size_t(I(1829) - 1)], 15);
+  for (int q = 0; q < 3; ++q) EXPECT_EQ(b.realv[size_t(I(1831) - 1 + q)], (std::array<Real, 3>{0.0051, 5.23, 2.0}[q]));
+  EXPECT_EQ(I(1840), 0);
+  EXPECT_EQ(I(1841), 1);
+  EXPECT_EQ(b.realv[size_t(I(1847) - 1)], 1.45);
+  for (int w = 1832; w < 1840; ++w) EXPECT_EQ(I(w), 0) << w;
+  for (int w = 1848; w < 1856; ++w) EXPECT_EQ(I(w), 0) << w;
+  // The kinetics under the paragraph's name, upper-case as the paragraph keeps it: the
+  // example's first-order law, isobutane made as n-butane goes.
+  const kdx::rxn::UserKinetics f = kdx::rxn::find_user_kinetics("ISOM");
+  ASSERT_NE(f, nullptr);
+  const std::vector<Real> x = {0.2, 0.5, 0.3};
+  kdx::rxn::KineticsState s;
+  s.nc = 3, s.nr = 1, s.tl = 350.0, s.hl = 2.0, s.x = x.data();
+  std::vector<Real> gen(3, 9.0), rate(1, 0.0);
+  f(s, gen.data(), rate.data());
+  const Real expect = 50.0 * std::exp(-3.0e7 / (8314.46261815324 * 350.0)) * 2.0 * 0.5;
+  EXPECT_NEAR(rate[0], expect, 1e-12 * expect);
+  EXPECT_EQ(gen[0], rate[0]);
+  EXPECT_EQ(gen[1], -rate[0]);
+  EXPECT_EQ(gen[2], 0.0);
+  // A new run forgets them.
+  kdx::host::start_engine("", "", false);
+  EXPECT_EQ(kdx::rxn::find_user_kinetics("ISOM"), nullptr);
+}
+
+// The packed column with Onda's correlations from the user library is the column of the built-in
+// ONDA-68, on the analytic Jacobian (the user routines' first-order model) and on the difference
+// Jacobian alike.
+TEST(UserRoutines, OndaFromTheLibraryIsTheBuiltInColumn) {
+  kdx::test::HostRun builtin, user, user_numeric;
+  kdx::test::run_column(userrt_packed(false, false), builtin);
+  ASSERT_EQ(builtin.status, 0) << builtin.messages;
+  const std::vector<Real> ref = kdx::test::rate_based_profiles(builtin);
+  kdx::test::run_column(userrt_packed(true, false), user);
+  ASSERT_EQ(user.status, 0) << user.messages;
+  const std::vector<Real> a = kdx::test::rate_based_profiles(user);
+  kdx::test::run_column(userrt_packed(true, true), user_numeric);
+  ASSERT_EQ(user_numeric.status, 0) << user_numeric.messages;
+  const std::vector<Real> n = kdx::test::rate_based_profiles(user_numeric);
+  ASSERT_EQ(a.size(), ref.size());
+  ASSERT_EQ(n.size(), ref.size());
+  // The built-in correlation takes Onda's 2/3 and 1/3 as 0.66666667 and 0.33333333: on groups of
+  // 1e2 to 1e4 and diffusivities of 1e-5 m2/s that moves its coefficients by up to 1e-7.
+  for (size_t k = 0; k < ref.size(); ++k) {
+    EXPECT_NEAR(a[k], ref[k], 2e-7 * std::max(1.0, std::fabs(ref[k]))) << k;
+    EXPECT_NEAR(n[k], a[k], 1e-8 * std::max(1.0, std::fabs(a[k]))) << k;
+  }
+}
+
+// The sieve trays with the AIChE correlations from the user library: the tray words of the
+// routine's list carry the tray's weir height, bubbling area, passes and weir length.
+TEST(UserRoutines, AicheTraysFromTheLibraryAreTheBuiltInColumn) {
+  kdx::test::HostRun builtin, user;
+  kdx::test::run_column(userrt_trays(false), builtin);
+  ASSERT_EQ(builtin.status, 0) << builtin.messages;
+  kdx::test::run_column(userrt_trays(true), user);
+  ASSERT_EQ(user.status, 0) << user.messages;
+  const std::vector<Real> ref = kdx::test::rate_based_profiles(builtin), u = kdx::test::rate_based_profiles(user);
+  ASSERT_EQ(u.size(), ref.size());
+  for (size_t k = 0; k < ref.size(); ++k) EXPECT_NEAR(u[k], ref[k], 1e-8 * std::max(1.0, std::fabs(ref[k]))) << k;
+}
+
+// `koldrax run --json` on a file that names its library beside itself: the run ends 0, the
+// column's components and energy balance from the document alone, and every rate-based stage's
+// interface compositions are in Raoult equilibrium at the interface temperature.
+TEST(UserRoutines, RunFromAFileBalancesWithItsInterfacesInEquilibrium) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "kdx_user_routines_run";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(kdx::test::user_routines_library(), dir / "libmine.so", std::filesystem::copy_options::overwrite_existing);
+  toml::table t = userrt_packed(true, false);
+  t.insert_or_assign("USER-ROUTINES", userrt_onda("libmine.so"));
+  {
+    std::ofstream f(dir / "onda.toml");
+    f << t << "\n";
+  }
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = kdx::host::main_command({"run", "--json", (dir / "onda.toml").string()});
+  const std::string err = ::testing::internal::GetCapturedStderr(), out = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status, 0) << err;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(out).parse(doc));
+  EXPECT_EQ(doc["status"].n(), 0.0);
+  EXPECT_TRUE(doc["audit"]["passed"].b);
+  const auto& comps = doc["components"].arr;
+  std::map<std::string, Real> in, outflow;
+  Real h = 0, scale = 0;
+  for (const auto& s : doc["streams"].arr) {
+    const Real sign = s["kind"].str == "feed" ? 1.0 : -1.0;
+    for (const auto& c : comps) (sign > 0 ? in : outflow)[c.str] += s["flows"][c.str].n();
+    h += sign * s["flow"].n() * s["enthalpy"].n();
+    scale = std::max(scale, std::fabs(s["flow"].n() * s["enthalpy"].n()));
+  }
+  for (const auto& st : doc["stages"].arr)
+    if (st["Q"].kind == kdx::test::Json::Number) h += st["Q"].n(), scale = std::max(scale, std::fabs(st["Q"].n()));
+  for (const auto& c : comps) EXPECT_NEAR(outflow[c.str], in[c.str], 1e-8 * in[c.str]) << c.str;
+  EXPECT_LT(std::fabs(h), 1e-6 * scale);
+  kdx::props::Mixture mix;
+  std::string perr;
+  ASSERT_EQ(kdx::props::load({"BENZENE", "TOLUENE"}, "IDEAL", mix, perr), kdx::props::kOk) << perr;
+  int rated = 0;
+  for (const auto& st : doc["stages"].arr) {
+    if (!st.has("rate_based")) continue;
+    ++rated;
+    const auto& rb = st["rate_based"];
+    for (size_t i = 0; i < comps.size(); ++i) {
+      const Real x = rb["x_interface"][comps[i].str].n(), y = rb["y_interface"][comps[i].str].n();
+      EXPECT_NEAR(y, kdx::test::raoult_k(mix, Int(i), rb["T_interface"].n(), st["P"].n()) * x, 1e-7)
+          << "stage " << st["stage"].n() << " " << comps[i].str;
+    }
+  }
+  EXPECT_EQ(rated, 13);
+}
+
+}  // namespace

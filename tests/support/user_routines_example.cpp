@@ -1,0 +1,140 @@
+// A user library of rate-based transfer correlations and reaction kinetics, as a user would write
+// one for `USER-ROUTINES` (docs/input.md). The tests build it as a shared library and load it
+// through the input file; its routines restate published correlations, so a column that uses
+// them must be the column of the built-in correlation of the same name.
+//
+// Each routine receives 80 references (KDX_USER_PARAMS) and reads its own leading ones; beside
+// each routine the library declares how many that is (`<routine>_nargs`, with the linkage the
+// one-line `extern "C"` gives it: a const in a braced block would stay inside the library), which
+// the host checks against the kind of routine the input names it for.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dms/docall.h"
+#include "engine/rxn/userkin.h"
+
+namespace {
+
+using kdx::Int;
+using kdx::Real;
+
+constexpr Real kGravity = 9.81;  // m/s2, as the built-in correlations take it
+
+Real& rv(void** a, int k) { return *static_cast<Real*>(a[k - 1]); }
+Int iv(void** a, int k) { return *static_cast<Int*>(a[k - 1]); }
+// The k-th real or integer user parameter (from 1); NaN when fewer are given, so that the column
+// fails rather than run on a constant the input did not give.
+Real real_param(void** a, int count_at, int first_at, int k) {
+  return iv(a, count_at) >= k ? static_cast<Real*>(a[first_at - 1])[k - 1] : std::nan("");
+}
+Real int_param(void** a, int count_at, int first_at, int k) {
+  return iv(a, count_at) >= k ? Real(static_cast<Int*>(a[first_at - 1])[k - 1]) : std::nan("");
+}
+
+// Onda, Takeuchi & Okumoto, J. Chem. Eng. Japan 1 (1968) 56: the wetted area of a random packing,
+// aw/a = 1 - exp(-1.45 (sigc/sigma)^0.75 ReL^0.1 FrL^-0.05 WeL^0.2).
+Real onda_wetted_area(Real at, Real sigc, Real sigma, Real viscl, Real rhol, Real ul, Real c) {
+  const Real rel = rhol * ul / (viscl * at), frl = ul * ul * at / kGravity, wel = rhol * ul * ul / (sigma * at);
+  return at * (1.0 - std::exp(-c * std::pow(sigc / sigma, 0.75) * std::pow(rel, 0.1) * std::pow(frl, -0.05) *
+                              std::pow(wel, 0.2)));
+}
+
+// Bennett, Agrawal & Cook, AIChE J. 29 (1983) 434: relative froth density and clear-liquid height
+// of a tray.
+Real bennett_clear_liquid(Real uvb, Real rhol, Real rhov, Real hw, Real qpass, Real lw) {
+  const Real alpha =
+      std::max(std::exp(-12.55 * std::pow(uvb * std::sqrt(rhov / std::fabs(rhol - rhov)), 0.91)), 1.0e-20);
+  const Real c = 0.5 + 0.438 * std::exp(-static_cast<Real>(137.8f) * hw);
+  return alpha * (hw + c * std::pow(qpass / (lw * alpha), 0.67));
+}
+
+}  // namespace
+
+extern "C" {
+
+// Mass transfer. Packings: Onda (1968), kL = CL (L'/(aw muL))^2/3 ScL^-1/2 (a dp)^0.4
+// (rhoL/(muL g))^-1/3 and kV = CV (V'/(a muV))^0.7 ScV^1/3 (a dp)^-2 a DV, CV taken as CS below a
+// nominal size of NS mm; real parameters CL, CV, CS (Onda: 0.0051, 5.23, 2.0), integer parameter NS
+// (15).
+// Trays: the AIChE Bubble-Tray Design Manual (1958), NG = (0.776 + 4.57 hw - 0.238 F +
+// 104.8 Q/lw)/ScV^0.5 and NL = 19700 DL^0.5 (0.4 F + 0.17) tL on Bennett's clear liquid.
+// Returned: the factor K and exponent n with K D^n = k a V c (kmol/s).
+extern "C" const long long example_mtc_nargs = 55;
+void example_mtc(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  const Real flowl = rv(a, 7), flowv = rv(a, 9), amwl = rv(a, 13), amwv = rv(a, 14), viscl = rv(a, 15),
+             rhoml = rv(a, 16), viscv = rv(a, 18), rhomv = rv(a, 19), aw = rv(a, 20);
+  const Real rhol = amwl * rhoml, rhov = amwv * rhomv;
+  const bool vapour = iv(a, 51) == 1;
+  Real& factor = rv(a, 21);
+  Real& exponent = rv(a, 22);
+  if (iv(a, 23) == 1) {
+    const Real acol = rv(a, 25), hseg = rv(a, 27), dnom = rv(a, 28), at = rv(a, 29);
+    const Real ul = flowl / acol / rhoml, uv = flowv / acol / rhomv;
+    if (!vapour) {
+      const Real cl = real_param(a, 54, 55, 1);
+      const Real kl0 = cl * std::pow(rhol * ul / (aw * viscl), 2.0 / 3.0) * std::pow(dnom * at, 0.4) /
+                       std::pow(rhol / (kGravity * viscl), 1.0 / 3.0);
+      factor = rhoml * acol * kl0 * aw * hseg / std::sqrt(viscl / rhol), exponent = 0.5;
+    } else {
+      const Real small = int_param(a, 52, 53, 1);
+      const Real c = std::isnan(small) ? small : dnom * 1000.0 >= small ? real_param(a, 54, 55, 2) : real_param(a, 54, 55, 3);
+      const Real rev = uv * rhov / viscv / at;
+      factor = std::pow(viscv / rhov, 1.0 / 3.0) * at * rhomv * acol * aw * hseg * std::pow(rev, 0.7) * c /
+               ((at * dnom) * (at * dnom));
+      exponent = 2.0 / 3.0;
+    }
+    return;
+  }
+  const Real hw = rv(a, 39), aact = rv(a, 41), lw = rv(a, 44);
+  const Int npass = iv(a, 43);
+  const Real uvb = flowv / (rhomv * aact), q = flowl / (rhoml * Real(npass));
+  if (!vapour) {
+    const Real rhovs = std::min(rhov, 0.9 * rhol);
+    const Real hl = bennett_clear_liquid(uvb, rhol, rhovs, hw, q, lw);
+    factor = 19700.0 * rhoml * aact * (0.4 * uvb * std::sqrt(rhovs) + 0.17) * hl, exponent = 0.5;
+  } else {
+    const Real fixed = static_cast<Real>(4.57f) * hw + static_cast<Real>(0.776f) + static_cast<Real>(104.8f) * q / lw;
+    const Real bracket = std::max(fixed - static_cast<Real>(0.238f) * uvb * std::sqrt(rhov), 0.1 * fixed);
+    factor = rhomv * uvb * aact * bracket / std::sqrt(viscv / rhov), exponent = 0.5;
+  }
+}
+
+// Interfacial area per unit volume of a random packing: Onda's wetted area, with its constant
+// 1.45 as the first real parameter.
+extern "C" const long long example_area_nargs = 52;
+void example_area(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  const Real flowl = rv(a, 7), amwl = rv(a, 13), viscl = rv(a, 15), rhoml = rv(a, 16), sigma = rv(a, 17);
+  const Real acol = rv(a, 23), at = rv(a, 27), sigc = rv(a, 28);
+  rv(a, 20) = onda_wetted_area(at, sigc, sigma, viscl, amwl * rhoml, flowl / acol / rhoml, real_param(a, 51, 52, 1));
+}
+
+// A mass-transfer routine declared with the area's argument count: the host refuses it for
+// MTRFC-CORR.
+extern "C" const long long example_misdeclared_nargs = 52;
+void example_misdeclared(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  rv(a, 21) = 0.0;
+}
+
+// A routine that declares no argument count.
+void example_undeclared(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  rv(a, 21) = 0.0;
+}
+
+// n-Butane -> isobutane in the liquid, first order in n-butane, r = k0 exp(-E/(R T)) x liquid
+// hold-up x x(n-butane) with k0 = 50 1/s and E = 3e7 J/kmol: the built-in law of
+// examples/butane-isomerisation-rate-based.toml. Components in that file's order (isobutane,
+// n-butane, n-pentane).
+extern "C" const long long example_isomerisation_nargs = 3;
+void example_isomerisation(const kdx::rxn::KineticsState& s, Real* gen, Real* rates) {
+  constexpr Real k0 = 50.0, e = 3.0e7, r = 8314.46261815324;
+  const Real rate = k0 * std::exp(-e / (r * s.tl)) * s.hl * s.x[1];
+  for (Int i = 0; i < s.nc; ++i) gen[i] = 0.0;
+  gen[0] = rate, gen[1] = -rate;
+  rates[0] = rate;
+}
+
+}  // extern "C"
