@@ -43,6 +43,7 @@ void SparseLu::clear() {
   last_cols_.clear();
   last_pos_.clear();
   rcond_ = 0.0;
+  full_rank_ = false;
 }
 
 Int SparseLu::factor_entries() const {
@@ -68,7 +69,26 @@ LuStatus SparseLu::scatter(Int nz, const Int* rows, const Int* cols, const Real*
   return LuStatus::ok;
 }
 
+bool SparseLu::same_pattern(Int n, Int nz, const Int* rows, const Int* cols) const {
+  return symbolic_ && n == n_ && nz == static_cast<Int>(last_rows_.size()) &&
+         std::equal(rows, rows + nz, last_rows_.begin()) && std::equal(cols, cols + nz, last_cols_.begin());
+}
+
 LuStatus SparseLu::analyse_factor(Int n, Int nz, const Int* rows, const Int* cols, const Real* vals, Real tol) {
+  // The ordering is the pattern's alone: a pattern analysed before keeps it, and only the
+  // factorisation, with a pivot search of its own, is made afresh (a Newton solve asks for this
+  // whenever its kept pivot order stops suiting the values, on the same pattern every time).
+  if (same_pattern(n, nz, rows, cols)) {
+    if (numeric_) {
+      klu_l_numeric* p = num(numeric_);
+      klu_l_free_numeric(&p, &klu_->common);
+      numeric_ = nullptr;
+    }
+    rcond_ = 0.0;
+    if (!full_rank_) return LuStatus::structurally_singular;
+    scatter(nz, rows, cols, vals);
+    return factor(tol);
+  }
   clear();
   if (n <= 0 || nz <= 0) return LuStatus::bad_size;
   for (Int k = 0; k < nz; ++k)
@@ -101,11 +121,19 @@ LuStatus SparseLu::analyse_factor(Int n, Int nz, const Int* rows, const Int* col
 
   auto& c = klu_->common;
   klu_l_defaults(&c);
-  c.tol = (tol > 0.0 && tol <= 1.0) ? tol : 0.001;
   c.halt_if_singular = 0;
   symbolic_ = klu_l_analyze(n, ap_.data(), ai_.data(), &c);
   if (!symbolic_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::bad_index;
-  if (c.structural_rank >= 0 && c.structural_rank < n) return LuStatus::structurally_singular;
+  full_rank_ = !(c.structural_rank >= 0 && c.structural_rank < n);
+  if (!full_rank_) return LuStatus::structurally_singular;
+  return factor(tol);
+}
+
+LuStatus SparseLu::factor(Real tol) {
+  auto& c = klu_->common;
+  klu_l_defaults(&c);
+  c.tol = (tol > 0.0 && tol <= 1.0) ? tol : 0.001;
+  c.halt_if_singular = 0;
   numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
   if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
   return judge_factor();

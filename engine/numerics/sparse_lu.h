@@ -30,7 +30,8 @@ class SparseLu {
   SparseLu& operator=(const SparseLu&) = delete;
 
   // Analyse the pattern of the coordinate list (1-based; duplicates summed, explicit zeros kept
-  // as structure) and factorise with partial-pivoting threshold tol in (0, 1].
+  // as structure) and factorise with partial-pivoting threshold tol in (0, 1]. The list the last
+  // analysis was made for keeps its ordering; the factorisation is always fresh.
   LuStatus analyse_factor(Int n, Int nz, const Int* rows, const Int* cols, const Real* vals, Real tol);
   // New values on the analysed pattern, same pivot order. The list may differ in order or
   // length from the analysed one but every entry must lie in the analysed pattern.
@@ -55,8 +56,11 @@ class SparseLu {
   std::unordered_map<Int, Int> where_;  // row*(n+1)+col -> position in ai_/ax_
   std::vector<Int> last_rows_, last_cols_, last_pos_;
   Real rcond_ = 0.0;
+  bool full_rank_ = false;  // the analysed pattern has a transversal
 
+  bool same_pattern(Int n, Int nz, const Int* rows, const Int* cols) const;
   LuStatus scatter(Int nz, const Int* rows, const Int* cols, const Real* vals);
+  LuStatus factor(Real tol);  // a fresh factorisation on the kept analysis
   LuStatus judge_factor();
 };
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/numerics/numerics.h"
+#include "engine/numerics/sparse_lu.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -273,4 +275,66 @@ TEST(ContrlTest, ReuseThatBreaksDownAnswersOneAndAFreshAnalysisSolves) {
   EXPECT_NEAR(x[0], 4.0, 1e-14);
   EXPECT_NEAR(x[1], -1.0, 1e-14);
   ZMTH_SPOPT1.r(1) = 1e-4;
+}
+
+// A new analysis of the pattern analysed last keeps its ordering and factorises afresh: values
+// the kept pivot order cannot take are solved, a structurally singular pattern stays so, and
+// another pattern is analysed anew. Each answer is checked by its residual.
+TEST(SparseLuKeptOrdering, ReanalysisOfTheSamePatternFactorisesAfresh) {
+  using kdx::numerics::LuStatus;
+  kdx::numerics::SparseLu lu;
+  auto residual = [](const Coo& m, std::vector<Real> x, const std::vector<Real>& b) {
+    const std::vector<Real> ax = m.mul(x);
+    Real worst = 0.0;
+    for (size_t i = 0; i < b.size(); ++i) worst = std::max(worst, std::fabs(ax[i] - b[i]));
+    return worst;
+  };
+  // [[a, 1], [1, 0]]: the order found with a = 1 pivots on a, which a = 0 makes useless.
+  Coo m;
+  m.n = 2;
+  m.add(1, 1, 1.0); m.add(1, 2, 1.0); m.add(2, 1, 1.0); m.add(2, 2, 0.0);
+  ASSERT_EQ(lu.analyse_factor(2, m.nz(), m.r.data(), m.c.data(), m.v.data(), 1.0), LuStatus::ok);
+  m.v[0] = 0.0;
+  EXPECT_EQ(lu.refactor(m.nz(), m.r.data(), m.c.data(), m.v.data()), LuStatus::unstable);
+  ASSERT_EQ(lu.analyse_factor(2, m.nz(), m.r.data(), m.c.data(), m.v.data(), 1.0), LuStatus::ok);
+  std::vector<Real> b = m.mul({4.0, -1.0}), x = b;
+  ASSERT_EQ(lu.solve(x.data()), LuStatus::ok);
+  EXPECT_LT(residual(m, x, b), 1e-14);
+  EXPECT_NEAR(x[0], 4.0, 1e-14);
+
+  // Another pattern (the 5 x 5 sample) after it, then the sample with new values.
+  Coo s = sample();
+  ASSERT_EQ(lu.analyse_factor(5, s.nz(), s.r.data(), s.c.data(), s.v.data(), 0.1), LuStatus::ok);
+  b = s.mul(kX), x = b;
+  ASSERT_EQ(lu.solve(x.data()), LuStatus::ok);
+  EXPECT_LT(residual(s, x, b), 1e-12);
+  for (auto& v : s.v) v = -2.0 * v + 0.5;
+  ASSERT_EQ(lu.analyse_factor(5, s.nz(), s.r.data(), s.c.data(), s.v.data(), 0.1), LuStatus::ok);
+  b = s.mul(kX), x = b;
+  ASSERT_EQ(lu.solve(x.data()), LuStatus::ok);
+  EXPECT_LT(residual(s, x, b), 1e-12);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(x[i], kX[i], 1e-12);
+
+  // Column 3 empty: structurally singular on the first analysis and on the repeat.
+  Coo structural;
+  structural.n = 3;
+  structural.add(1, 1, 1.0); structural.add(2, 2, 1.0); structural.add(3, 1, 2.0); structural.add(3, 2, 5.0);
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(lu.analyse_factor(3, structural.nz(), structural.r.data(), structural.c.data(), structural.v.data(), 0.1),
+              LuStatus::structurally_singular);
+  EXPECT_FALSE(lu.factored());
+  // A numerically singular matrix on the kept ordering is reported, and regular values after it
+  // on the same pattern solve.
+  Coo rank2;
+  rank2.n = 3;
+  const Real A[3][3] = {{1, 2, 0}, {0, 1, 3}, {1, 3, 3}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) rank2.add(i + 1, j + 1, A[i][j]);
+  EXPECT_EQ(lu.analyse_factor(3, rank2.nz(), rank2.r.data(), rank2.c.data(), rank2.v.data(), 0.1),
+            LuStatus::numerically_singular);
+  rank2.v[8] = 4.0;  // (3,3): no longer the sum of the rows above
+  ASSERT_EQ(lu.analyse_factor(3, rank2.nz(), rank2.r.data(), rank2.c.data(), rank2.v.data(), 0.1), LuStatus::ok);
+  b = rank2.mul({1.0, -1.0, 2.0}), x = b;
+  ASSERT_EQ(lu.solve(x.data()), LuStatus::ok);
+  EXPECT_LT(residual(rank2, x, b), 1e-13);
 }
