@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/dms/components.h"
 #include "engine/dms/dms.h"
 #include "engine/flash/chminf.h"
 #include "engine/flash/flash.h"
@@ -213,6 +214,13 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     return false;
   }
   props::set_current(mix);
+  // The engine names the acid gases by their formulas: the column's acid-gas efficiencies and
+  // profile dump look carbon dioxide and hydrogen sulphide up so.
+  dms::clear_component_formulas();
+  for (int i = 0; i < mix.nc(); ++i) {
+    if (mix.cas(i) == "124-38-9") dms::set_component_formula(i + 1, "CO2");
+    if (mix.cas(i) == "7783-06-4") dms::set_component_formula(i + 1, "H2S");
+  }
   // Ions as components are the true-species approach: the column's chemistry then runs over them
   // (a salt reaction over ions is taken as the column's own).
   b.propopt[3] = true_species(mix) ? 1 : 0;

@@ -228,6 +228,9 @@ std::vector<Key> make_keys() {
        .fills = "INTV 1954, the homotopy steps of the rate-based solve (50 or more: the continuation path)"},
       {.path = "COLUMN.RB-HOMOTOPY-PARAM", .kind = Kind::Real, .realv_word = 255,
        .fills = "REALV 255, the first homotopy parameter of the stepped rate-based solve"},
+      {.path = "COLUMN.AG-DUMP", .kind = Kind::Int, .intv_word = 948,
+       .fills = "INTV 948: from 0 to 100 the run writes its carbon dioxide and hydrogen sulphide profiles to "
+                "the history"},
       {.path = "COLUMN.RB-EQ-INIT", .kind = Kind::Keyword, .intv_word = 1948, .words = kNy,
        .fills = "INTV 1948: the rate-based pass starts from the converged equilibrium column (YES, the "
                 "default) or from the initial profiles (NO)"},

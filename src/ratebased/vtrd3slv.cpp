@@ -31,6 +31,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "src/insideout/acidgas.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/ratebased.h"
@@ -192,6 +193,7 @@ class Solve {
   void reboiler_duty();
   void analysis_reset() const;
   Int wrap_up(Int st);
+  void acid_gas_dump();
   Int unsolvable(Int st);
   void profiles(const std::string& heading, Int mode);
   void final_profiles();
@@ -650,7 +652,34 @@ Int Solve::wrap_up(Int st) {
   UU_KDXRC1.i(uurc1::SCRATCH) = r8_, UU_KDXRC1.i(uurc1::ISCRATCH) = r9_, KDXR_RDSOLV.i(105) = r105_;
   vtslv_reaction_lists(d_);
   reboiler_duty();
+  acid_gas_dump();
   return st;
+}
+
+// Step 11: the carbon dioxide and hydrogen sulphide profiles on the history file when the input
+// asks for them; the efficiency of each stage comes from the rate-based profiles themselves,
+// against the equilibrium the interface keeps (its K-values).
+void Solve::acid_gas_dump() {
+  if (!AGTEST(d_.intv)) return;
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
+  const VtArrays a{d_};
+  const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), lv = block_level();
+  const IVec comps = a.in(KDXR_RDINDX.i(rdindx::COMPS), nc), opt = a.in(KDXR_RDINDX.i(rdindx::PROPREC), 6 * nstg);
+  const RVec p = a.rv(KDXR_RDINDX.i(rdindx::P), nstg), k = a.rv(VT_VTIDX1.i(80), nc * ns);
+  const RVec wl = a.rwk(KDXR_RDWRK2.i(37), nstg), wv = a.rwk(KDXR_RDWRK2.i(38), nstg);
+  const IVec fv = a.iwk(UU_KDXC15.i(2), nf);
+  const RVec ff = a.rwk(KDXR_RDWORK.i(4), nf), fvf = a.rwk(UU_KDXC15.i(3), nf), fy = a.rwk(UU_KDXC15.i(8), nf * nc);
+  if (nstg < 1 || nc < 1 || nf < 1 || !comps.size() || !opt.size() || !p.size() || !k.size() || !wl.size() ||
+      !fv.size() || !ff.size() || !fvf.size() || !fy.size() || !d_.tl || !d_.tv || !d_.lflow || !d_.vflow || !d_.x ||
+      !d_.y)
+    return;
+  const Int cond = 7, level = std::min(std::max<Int>(lv - 2, 3), lv), zero = 0;
+  Word pp1{}, pp2{}, none{}, blank[2] = {};
+  pp1.i = level, pp2.i = UU_KDXRC1.i(6);
+  Real exvec = 0.0, e = 0.0;
+  AGDUMP(nstg, nc, nf, comps.data(), opt.data(), cond, &pp1, &pp2, d_.blockid ? d_.blockid : blank, d_.tl, d_.tv,
+         p.data(), d_.lflow, d_.vflow, wl.data(), wv.size() ? reinterpret_cast<const Word*>(wv.data()) : &none, d_.x,
+         d_.y, k.data(), fv.data(), ff.data(), fvf.data(), fy.data(), rmiss_, 0.0, zero, &exvec, none, zero, &e);
 }
 
 // The history dump of the initial, homotopy and final profiles: the heading, the four stage

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/props/thermo.h"
+#include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -286,6 +288,58 @@ TEST(RateBasedReactingFilmRestart, FromItsStoredProfilesTheColumnConvergesToItse
   const std::vector<Real> again = profiles();
   ASSERT_EQ(again.size(), first.size());
   for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1e-6, std::fabs(first[k]))) << k;
+}
+
+}  // namespace
+
+namespace {
+
+// The absorber's gas with 5 % carbon dioxide, its acid-gas profile dump asked for.
+toml::table rbabs_co2_table() {
+  toml::table t = rbabs_table("RIG-RATE", 1.0);
+  t.insert_or_assign("COMPONENTS",
+                     toml::array{"CARBON DIOXIDE", "METHANE", "ETHANE", "PROPANE", "N-BUTANE", "N-DECANE"});
+  toml::table& gas = *t["STREAMS"]["GAS"].as_table();
+  gas.insert_or_assign("MOLE-FRAC", toml::table{{"CARBON DIOXIDE", 0.05}, {"METHANE", 0.75}, {"ETHANE", 0.10},
+                                                {"PROPANE", 0.06}, {"N-BUTANE", 0.04}});
+  t["COLUMN"].as_table()->insert_or_assign("AG-DUMP", 50);
+  return t;
+}
+
+// Asked for, the rate-based solve writes the carbon dioxide and hydrogen sulphide profiles of the
+// column it solved: each segment's flows, temperatures and carbon dioxide fractions, the absent
+// hydrogen sulphide at 0 with efficiency 1, and the carbon dioxide efficiency of the bottom
+// segment measured against the gas entering it, the feed: (y - y_in) / (K x - y_in), K the
+// segment's interface K-value.
+TEST(RateBasedAcidGasDump, ListsTheSolvedCarbonDioxideProfiles) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(rbabs_co2_table(), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const auto& h = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  size_t at = h.size();
+  for (size_t k = 0; k < h.size(); ++k)
+    if (h[k].find("PROFILE DUMP FOR BLOCK ABSRB    - RATE-BASED") != std::string::npos) at = k;
+  ASSERT_LT(at + 2 + kAbsNstg, h.size());
+  const auto num = [](const std::string& l, int field) { return std::stod(l.substr(size_t(6 + 13 * field), 13)); };
+  const Int nc = 6;
+  for (Int j = 1; j <= kAbsNstg; ++j) {
+    SCOPED_TRACE(j);
+    const std::string& l = h[at + 1 + size_t(j)];
+    EXPECT_EQ(std::stoi(l.substr(0, 5)), j);
+    EXPECT_NEAR(num(l, 0), r.stage(109, j), 1e-6 * r.stage(109, j));  // liquid flow
+    EXPECT_NEAR(num(l, 1), r.stage(112, j), 1e-6 * r.stage(112, j));  // vapour flow
+    EXPECT_NEAR(num(l, 2), r.stage(107, j), 1e-4);                    // liquid temperature
+    EXPECT_NEAR(num(l, 3), r.comp(123, 1, j), 1e-8);                  // carbon dioxide in the liquid
+    EXPECT_NEAR(num(l, 4), r.comp(126, 1, j), 1e-8);                  // and in the vapour
+    EXPECT_EQ(num(l, 6), 0.0);
+    EXPECT_EQ(num(l, 7), 0.0);
+    EXPECT_EQ(num(l, 8), 1.0);
+    EXPECT_NEAR(num(l, 9), r.stage(1664, j), 1e-4);  // vapour temperature
+  }
+  const std::string& bottom = h[at + 1 + size_t(kAbsNstg)];
+  const Real yin = 0.05, x = r.comp(123, 1, kAbsNstg), y = r.comp(126, 1, kAbsNstg);
+  const Real k = r.b.realv[size_t(r.I(1880) + (kAbsNstg - 1) * nc - 1)];
+  EXPECT_NEAR(num(bottom, 5), (y - yin) / (k * x - yin), 1e-5 * std::fabs((y - yin) / (k * x - yin)));
 }
 
 }  // namespace
