@@ -31,6 +31,7 @@
 #include "engine/streams/pseudo.h"
 #include "engine/tgs/tgs.h"
 #include "engine/du/sumguid.h"
+#include "engine/uu/rloadb.h"
 #include "engine/utl/utl.h"
 
 namespace kdx::host {
@@ -57,6 +58,7 @@ void reset_services() {
   // User kinetics are registered by the input that names them, for that run alone.
   rxn::clear_user_kinetics();
   uu::clear_flash_options();
+  uu::clear_heat_loads();
   utl::reset();
   du::clear_summary_guid_lists();
   KDXR_CLEAR_RECORDS();

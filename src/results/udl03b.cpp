@@ -24,6 +24,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
+#include "engine/uu/rloadb.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/newton3p/rd3sum.h"
@@ -523,6 +524,9 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   chemistry_results(c);
   split_fractions(c);
   c.intv(1318) = 1;
+  if (c.intv(964) > 0 && c.outlets && c.has_sec(113, c.nstg))
+    UU_RFACLD(c.intv.data(), c.outlets, &c.nstg, &c.sec(113, 1), &UU_KDXC10.r(5), c.t, c.blkctl, nullptr, nullptr,
+              nullptr);
   pumparound_results(c);
   component_profiles(c);
 }

@@ -16,6 +16,8 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
+#include "engine/umod/umod.h"
+#include "engine/uu/rloadb.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/results/flsfail.h"
@@ -299,6 +301,33 @@ Real inlet_heat(const Ctx& c, Int j) {
   return 0.0;
 }
 
+namespace {
+
+// The heat-load description of heat outlet k on stage j: its stage's profiles with the
+// heat-load options of its stage's entry (defaults unless the user model library's option 6 is
+// active); the condenser's at the subcooled reflux temperature while the reflux is subcooled.
+void heat_load(const Ctx& c, Int k, Int j) {
+  Int o1 = 3, o2 = 1, o4 = 1;
+  Real o3 = c.missing, o5 = c.missing, o6 = c.missing, o7 = c.missing, o8 = 1.0;
+  const Int six = 6, n = c.intv(960);
+  if (UMOD_IUSRFL(&six) == 1 && n != 0 && n != c.imiss && c.has_list(951))
+    for (Int e = 1; e <= n; ++e) {
+      if (c.list(951, e) != j) continue;
+      o1 = c.list(952, e), o2 = c.list(953, e), o3 = c.sec(954, e), o4 = c.list(955, e);
+      o5 = c.sec(956, e), o6 = c.sec(957, e), o7 = c.sec(958, e), o8 = c.sec(959, e);
+      break;
+    }
+  const Int points = UU_NPLODS(&c.outlets[k - 1]) > 0 ? 1 : 0, phases = 2;
+  const Int off = c.outtab[(c.nsub - 1) * c.nmat + k - 1];
+  std::vector<Real> t(c.t, c.t + c.nstg);
+  if (c.subcool) t[0] = UU_KDXC10.r(1);
+  UU_RLOADB(t.data(), c.p, c.x, c.y, c.l, c.v, c.u, c.w, &c.nc, c.idx, &o1, &o2, &o3, &o4, &o5, &o6, &o7, &o8,
+            &c.outlets[k - 1], nullptr, c.blkctl, &c.nstg, &off, &j, c.OPT(j), &UU_KDXRC2.i(5), &UU_KDXRC7.r(15),
+            &KDXR_KDXC32.i(4), nullptr, nullptr, nullptr, nullptr, &points, &phases);
+}
+
+}  // namespace
+
 // Each outlet heat stream carries the heat that leaves its stage: the condenser or reboiler duty,
 // or a side heater's duty, less any heat stream entering there; a pumparound's heat outlet its
 // cooler's duty.
@@ -322,6 +351,7 @@ void heat_outlets(Ctx& c) {
       duty = c.Q(js);
     }
     hv[0] = c.given(duty) ? qin - duty : qin;
+    if (c.mode != 2 && c.outlets && c.outtab) heat_load(c, k, js);
   }
 }
 

@@ -13,6 +13,8 @@
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
+#include "engine/uu/rloadb.h"
+#include "engine/uu/uu.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/weights.h"
 #include "tests/unit/results/results_fixture.h"
@@ -261,6 +263,50 @@ TEST_F(HandResults, GivenFlowStandsAndAnEmptyProductKeepsItsState) {
   EXPECT_EQ(r.sv(1, nc + 2), r.col.t[2]);
   EXPECT_EQ(r.sv(2, nc + 1), 0.0);
   EXPECT_EQ(r.sv(2, nc + 2), 123.0);
+}
+
+// Each heat outlet hands the engine a description of the heat its stage gives: the stage's
+// temperature and pressure, the stream's duty and the default heat-load options; the condenser's
+// at the subcooled reflux temperature while the reflux is subcooled, the stage's own temperature
+// left as it was. A block whose utilities take its duties (INTV 964) hands them over with the
+// subcooling duty.
+TEST_F(HandResults, HeatOutletsDescribeTheHeatTheirStageGives) {
+  const Int n = r.n();
+  r.outlets_at({{1, 0}}, {1, n});
+  r.publish();
+  const Real t1 = r.col.t[0], tsub = t1 - 5.0;
+  UU_KDXRC1.i(4) = 2;
+  UU_KDXRC1.i(24) = 1;  // the reflux subcooled alone: the distillate leaves at the top stage's temperature
+  UU_KDXC10.r(1) = tsub;
+  UU_KDXC10.r(5) = -2.0e4;
+  r.iv(964) = 1;
+  r.run();
+  UU_KDXRC1.i(4) = 0;
+  UU_KDXRC1.i(24) = 0;
+  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(r.col.t[0], t1);
+  const uu::HeatLoad* top = uu::heat_load(r.outlets[1]);
+  const uu::HeatLoad* bottom = uu::heat_load(r.outlets[2]);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_EQ(top->stage, 1);
+  EXPECT_EQ(top->t, tsub);
+  EXPECT_EQ(top->p, r.col.p[0]);
+  EXPECT_EQ(top->duty, r.heat(2));
+  EXPECT_EQ(bottom->stage, n);
+  EXPECT_EQ(bottom->t, r.col.t[static_cast<size_t>(n - 1)]);
+  EXPECT_EQ(bottom->duty, r.heat(3));
+  EXPECT_EQ(top->opt1, 3);
+  EXPECT_EQ(top->opt2, 1);
+  EXPECT_EQ(top->opt4, 1);
+  EXPECT_EQ(top->opt8, 1.0);
+  EXPECT_EQ(top->opt3, DMS_RGLOB.r(1));
+  EXPECT_EQ(top->points, 0);
+  const uu::DutyHandover& h = uu::duty_handover();
+  EXPECT_EQ(h.calls, 1);
+  ASSERT_EQ(h.q.size(), static_cast<size_t>(n));
+  for (Int j = 1; j <= n; ++j) EXPECT_EQ(h.q[static_cast<size_t>(j - 1)], r.col.q[static_cast<size_t>(j - 1)]);
+  EXPECT_EQ(h.qsub, UU_KDXC10.r(5));
 }
 
 // A heat stream entering the condenser reduces what the condenser's heat outlet carries; a side
