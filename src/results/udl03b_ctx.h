@@ -154,6 +154,9 @@ void product_flashes(Ctx& c);
 void inlet_heat_values(Ctx& c);
 void draw_and_flow_profiles(Ctx& c);
 void flash_options(Ctx& c);
+// The non-equilibrium code of position q: 1 for a rate-based stage or one that leaves off
+// equilibrium (its efficiencies), plus 10 for a stage with a chemistry its reactions do not match.
+Int noneq_code(const Ctx& c, Int q, bool off_equilibrium);
 // Each outlet's equilibrium point and non-equilibrium code, handed to the engine.
 void equilibrium_points(Ctx& c);
 void free_water_correction(Ctx& c);

@@ -116,13 +116,18 @@ Real point_sum(const Ctx& c, const Real* comp) {
   return a;
 }
 
-// 1 for a rate-based stage or one whose efficiencies differ from 1, plus 10 for a stage whose
-// chemistry its reactions do not match.
-Int point_noneq(const Ctx& c, Int q) {
+const Real* point_reboiler_comp(const Ctx& c, int word) {
+  const Int at = UU_KDXC17.i(word);
+  return at >= 1 && at + c.nc - 1 <= c.realv.size() ? &c.realv(at) : nullptr;
+}
+
+}  // namespace
+
+Int noneq_code(const Ctx& c, Int q, bool off_equilibrium) {
   Int code = 0;
   const Int rb = VT_VTIDX1.i(37);
   const bool rate = c.intv(78) == 2 && rb >= 1 && rb + q - 1 <= c.intv.size() && c.intv(rb + q - 1) != 0;
-  if (rate || ((on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2))) && c.efficiency_differs(q))) code = 1;
+  if (rate || ((on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2))) && off_equilibrium)) code = 1;
   const Int chem = c.OPT(q)[2];
   if (chem == 0) return code;
   bool matched = false;
@@ -131,13 +136,6 @@ Int point_noneq(const Ctx& c, Int q) {
     for (Int k = 1; k <= c.intv(424); ++k) matched = matched || c.list(366, k) == chem;
   return matched ? code : code + 10;
 }
-
-const Real* point_reboiler_comp(const Ctx& c, int word) {
-  const Int at = UU_KDXC17.i(word);
-  return at >= 1 && at + c.nc - 1 <= c.realv.size() ? &c.realv(at) : nullptr;
-}
-
-}  // namespace
 
 void equilibrium_points(Ctx& c) {
   const Real m = c.missing;
@@ -167,7 +165,7 @@ void equilibrium_points(Ctx& c) {
     }
     ZMTH_NORM1(&c.nc, z.data());
     if (q <= c.nstg) {
-      const Int nq = point_noneq(c, q), mode = 1, zero = 0;
+      const Int nq = noneq_code(c, q, c.efficiency_differs(q)), mode = 1, zero = 0;
       if (nq >= 1) ZSTR_PEQNEQ(&mode, &c.outlets[k - 1], &zero, &nq);
     }
     // Vapour, overall liquid, first liquid, second liquid.

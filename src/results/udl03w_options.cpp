@@ -124,21 +124,8 @@ Real sum(const Ctx& c, const Real* comp) {
 
 Real ratio(const Ctx& c, Real part, Real other, Real whole) { return other > c.floor ? part / whole : 0.0; }
 
-// The non-equilibrium code of stage q: 1 for a rate-based stage or one whose efficiencies differ
-// from 1, plus 10 for a stage with a chemistry that its reactions do not match.
-Int noneq_code(const Ctx& c, Int q) {
-  Int code = 0;
-  const Int rb = VT_VTIDX1.i(37);
-  const bool rate = c.intv(78) == 2 && rb >= 1 && rb + q - 1 <= c.intv.size() && c.intv(rb + q - 1) != 0;
-  if (rate || ((on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2))) && c.off_equilibrium(q))) code = 1;
-  const Int chem = c.OPT(q)[2];
-  if (chem == 0) return code;
-  bool matched = false;
-  const Int reac = KDXR_RDREAC.i(12);
-  if (reac >= 1 && c.iarea && c.iarea[reac + q - 2].i != 0 && c.has_list(366))
-    for (Int k = 1; k <= c.intv(424); ++k) matched = matched || c.list(366, k) == chem;
-  return matched ? code : code + 10;
-}
+// Either liquid's efficiencies off 1 make the stage leave off equilibrium.
+Int noneq_code(const Ctx& c, Int q) { return udl03b::noneq_code(c, q, c.off_equilibrium(q)); }
 
 }  // namespace
 
