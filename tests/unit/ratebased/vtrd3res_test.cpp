@@ -7,17 +7,22 @@
 // it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/dms/docall.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/flash/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "src/ratebased/correlations/vtuser.h"
 #include "src/ratebased/residuals/rd3eval.h"
 #include "src/ratebased/residuals/vtrd3res.h"
 #include "src/ratebased/structure/gather.h"
@@ -29,6 +34,7 @@
 #include "src/shared/store.h"
 #include "src/shared/rvflow.h"
 #include "tests/support/messages.h"
+#include "tests/support/user_library.h"
 #include "tests/unit/ratebased/column_rb.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
@@ -414,6 +420,33 @@ class RateBasedJacobian : public RateBasedResiduals {
     col.ls.sec = {sec};
     for (Int j = 2; j <= 4; ++j) col.ls.seg[size_t(j - 1)].sec2 = 1;
   }
+  // The packing's mass-transfer coefficients and interfacial area from the user routines of the
+  // example library (Onda's correlations with their constants as parameters), in the block's
+  // dynamic-link table as the host lays it out for USER-ROUTINES.
+  void user_correlations() {
+    void* lib = dlopen(kdx::test::user_routines_library(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto* mtc = reinterpret_cast<KdxUserRoutine>(dlsym(lib, "example_mtc"));
+    auto* area = reinterpret_cast<KdxUserRoutine>(dlsym(lib, "example_area"));
+    ASSERT_NE(mtc, nullptr);
+    ASSERT_NE(area, nullptr);
+    const auto I = [&](Int w) -> Int& { return b.intv[size_t(w - 1)]; };
+    I(I(2406)) = 100, I(I(2407)) = 100;
+    for (Int w = 1824; w < 1856; ++w) I(w) = 0;
+    const Int at = 11000;
+    I(at) = 15;
+    const Real onda[4] = {0.0051, 5.23, 2.0, 1.45};
+    for (Int k = 0; k < 4; ++k) b.realv[size_t(at + k - 1)] = onda[k];
+    I(1824) = 1, I(1829) = at, I(1825) = 3, I(1831) = at;
+    I(1841) = 1, I(1847) = at + 3;
+    VTUARG(b.intv.data());
+    Int len = 21, handle = 0, table = 0;
+    DMS_ALLOCI(&len, &handle, &table);
+    for (Int k = 0; k < len; ++k) plex(table + k).i = 0;
+    FLSH_DYNLNK.i(1) = table;
+    plex(table + 10).i = dms::register_user_routine(mtc);
+    plex(table + 12).i = dms::register_user_routine(area);
+  }
   // A liquid isomerisation 1 -> 2, first order in component 1's mole fraction with an Arrhenius
   // constant, on film stage 3 (hold-up from the section's correlation) and in the reboiler (its
   // hold-up the liquid flow times a residence time of 60 s); the extents start at 1e-4 kmol/s.
@@ -561,6 +594,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool ratio = false;    // the distillate vapour ratio is an unknown
     Int lfp = 1;           // regions of a divided liquid film
     bool elec = false;     // the first component a cation, the last an anion
+    bool user = false;     // the packing's transfer coefficients and area from user routines
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -586,7 +620,9 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"an electrolyte liquid film", 1, 1, false, 1, false, false, false, false, false, false, false,
                          1, true},
                         {"an electrolyte liquid film divided into two regions with an equilibrium reaction", 3, 1,
-                         false, 1, false, false, false, true, false, false, false, 2, true}};
+                         false, 1, false, false, false, true, false, false, false, 2, true},
+                        {"a packed section's correlations from user routines", 1, 1, true, 1, false, false, false,
+                         false, false, false, false, 1, false, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump, col.lfp = k.lfp, col.elec = k.elec;
@@ -596,6 +632,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     KDXR_RDRMOL.r(1) = 0.3;
     rebuild();
     if (k.packed) packed_section(k.flow);
+    if (k.user) user_correlations();
     if (k.kinetic) kinetic_reaction(k.vapour);
     if (k.rated) rated_section();
     if (k.equilibrium) equilibrium_reaction(k.product);
@@ -630,12 +667,15 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
         const Int t = twin[size_t(c)];
         const Real want = d.at(r, c) + (t > 0 ? d.at(r, t) : 0.0), got = a.at(r, c) + (t > 0 ? a.at(r, t) : 0.0);
         const bool approx = rs_approximated(rows[size_t(r - 1)].kind, vars[size_t(c - 1)].kind);
-        EXPECT_NEAR(got, want, (approx ? 2e-4 : 1e-8) * std::max(big, 1.0))
-            << names.eqn(rows[size_t(r - 1)]) << " on " << names.var(vars[size_t(c - 1)]) << (t > 0 ? " and its twin" : "");
-        checked += want != 0 ? 1 : 0;
         const vt::K rk = rows[size_t(r - 1)].kind;
         const bool corr = rk == vt::K::E_AREAIF || rk == vt::K::E_PREKL || rk == vt::K::E_PREHL ||
                           rk == vt::K::E_PREKV || rk == vt::K::E_PREHV;
+        // A user routine's derivatives are the first-order model's difference quotients, one-sided
+        // in each variable: its rows carry their step's error.
+        const Real tol = approx ? 2e-4 : k.user && corr ? 2e-6 : 1e-8;
+        EXPECT_NEAR(got, want, tol * std::max(big, 1.0))
+            << names.eqn(rows[size_t(r - 1)]) << " on " << names.var(vars[size_t(c - 1)]) << (t > 0 ? " and its twin" : "");
+        checked += want != 0 ? 1 : 0;
         correlated += corr && want != 0 ? 1 : 0;
       }
     }
