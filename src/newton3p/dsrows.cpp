@@ -3,13 +3,21 @@
 // target's basis: the whole phase, its side draw, or the part sent on to the next item;
 // feeds enter as their flow factor times their flow. Residuals are divided by the flow scale
 // (temperature rows multiplied by the temperature scale); every gradient is the exact one over the
-// unknowns the terms move with. Property specifications are not built yet.
-// Kept state: none.
+// unknowns the terms move with. Property specifications (types 6 to 8) take the value of a
+// property set at an item or summed over product draws, one or two values combined; their
+// entries are forward differences of the property set, each unknown of an item that carries a
+// value stepped in turn. Kept state: none (the scale a property specification lacks is written
+// back to the specification's scale).
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/records.h"
 #include "engine/pxdn/records.h"
+#include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
@@ -17,6 +25,9 @@
 namespace kdx::rd3 {
 namespace {
 bool on(const IVec& v, Int j) { return j >= 1 && j <= v.size() && (v(j) & 1) != 0; }
+constexpr int kPropCombination = 15;  // column of the property table holding the combination code
+constexpr Real kPropFlowStep = 1.0e-10;  // smallest step of a flow or a draw fraction
+constexpr Real kPropStateStep = 0.01;    // smallest step of a temperature (K) or a pressure (N/m2)
 }  // namespace
 
 // Entry (k, c) of a design-specification table (NSPEC rows): the missing marker outside it.
@@ -130,7 +141,7 @@ void Rows::design_spec(Int k) {
     add(own, -1.0);
     return;
   }
-  if (t >= 6 && t <= 8) return mark("the property specifications");
+  if (t >= 6 && t <= 8) return property_spec(k);
   // The kind of a stage term by the ratio rule: the column's end products are side draws, every
   // other stage flow is the part sent on.
   const auto end_kind = [&](Int q, Int p) { return ((q == 1 && p == 1) || (q == sh_.nstg && p != 1)) ? 2 : 3; };
@@ -194,6 +205,186 @@ void Rows::design_spec(Int k) {
     add(own, -den * w);
   }
   f.back() = num * w;
+}
+
+// ---- property specifications ----
+
+std::vector<Real> Rows::prop_state(Int j) const {
+  const Int n = sh_.nc;
+  std::vector<Real> u(size_t(5 + 3 * n), 0.0);
+  u[0] = st_.T(j), u[1] = st_.P(j);
+  u[2] = lay_.L1(j) ? fraction(1, j, 1) : 0.0;
+  u[3] = lay_.L2(j) ? fraction(2, j, 1) : 0.0;
+  u[4] = lay_.V(j) ? fraction(3, j, 1) : 0.0;
+  for (Int i = 1; i <= n; ++i) {
+    u[size_t(4 + i)] = lay_.L1(j) ? st_.l1(i, j) : 0.0;
+    u[size_t(4 + n + i)] = lay_.L2(j) ? st_.l2(i, j) : 0.0;
+    u[size_t(4 + 2 * n + i)] = lay_.V(j) ? st_.v(i, j) : 0.0;
+  }
+  return u;
+}
+
+// Value b (1 or 2) of property specification k at item j for the item state u: the property set's
+// value of every point of the value on the item, summed. A point is the item itself in the
+// value's phase (no location list) or a product draw of the list (type 1 the vapour draw, 2 liquid
+// 1, 3 liquid 2, 0 both liquids, each its first draw) on its liquid item.
+Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& found) {
+  const Int n = sh_.nc, count = b == 1 ? ds(ls_.dsl1, k, 1) : ds(ls_.dsl2, k, 1);
+  struct Point {
+    Int type;
+    bool list;
+  };
+  std::vector<Point> pts;
+  if (count < 1) {
+    if ((b == 1 ? lay_.code(ls_.dsref, k) : -count) == j) pts.push_back({ds(ls_.dsprop, k, 12 + b), false});
+  } else {
+    for (Int m = 1; m <= count; ++m) {
+      const Int r = b == 1 ? ds(ls_.dsl1, k, 2 * m + 1) : ds(ls_.dsl2, k, 3 * m + 1);
+      Int ty = b == 1 ? ds(ls_.dsl1, k, 2 * m + 2) : ds(ls_.dsl2, k, 3 * m + 2);
+      if (ty == 0 && r == 1 && !sh_.three && sh_.fw) ty = 2;
+      if ((ty == 1 ? r : lay_.liquid_item(r)) == j) pts.push_back({ty, true});
+    }
+  }
+  if (pts.empty()) return 0.0;
+  found = true;
+  if (lay_.S(j)) return mark("the property specifications of items with solids"), 0.0;
+  const Real T = u[0], P = u[1], f1 = u[2], f2 = u[3], fv = u[4];
+  const auto l1 = [&](Int i) { return u[size_t(4 + i)]; };
+  const auto l2 = [&](Int i) { return u[size_t(4 + n + i)]; };
+  const auto vv = [&](Int i) { return u[size_t(4 + 2 * n + i)]; };
+  Real L1 = 0, L2 = 0, V = 0;
+  for (Int i = 1; i <= n; ++i) L1 += l1(i), L2 += l2(i), V += vv(i);
+  const Real L = L1 + L2, beta = L > 0.0 ? L1 / L : 1.0;
+  const size_t nn = static_cast<size_t>(n);
+  std::vector<Real> x(nn), x1(nn), x2(nn), y(nn);
+  for (Int i = 1; i <= n; ++i) {
+    const size_t q = size_t(i - 1);
+    x[q] = L > 0.0 ? (l1(i) + l2(i)) / L : 0.0;
+    x1[q] = L1 > 0.0 ? l1(i) / L1 : 0.0, x2[q] = L2 > 0.0 ? l2(i) / L2 : 0.0, y[q] = V > 0.0 ? vv(i) / V : 0.0;
+  }
+  std::vector<Int> kop(12, 0);
+  option_sets(j, kop);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), set = ds(ls_.dsprop, k, b), opt = ds(ls_.dsprop, k, 8 + b);
+  const Int fa = ds(ls_.dsprop, k, 2 + b) == 1 ? -1 : 0, fb = ds(ls_.dsprop, k, 4 + b) == 1 ? -1 : 0;
+  Real sum = 0.0;
+  for (const Point& p : pts) {
+    Real vf = 0, lf = 1, b1 = 1, flow = 0;
+    std::vector<Real> z(size_t(n), 0.0);
+    int plane = 1;
+    if (!p.list) {
+      if (p.type == 1) vf = 1, lf = 0, flow = V, z = y;
+      else if (p.type == 2) b1 = beta, flow = L, z = x;
+      else {
+        flow = L + V, vf = flow > 0.0 ? V / flow : 0.0, lf = 1.0 - vf, b1 = beta;
+        for (size_t q = 0; q < size_t(n); ++q) z[q] = vf * y[q] + lf * x[q];
+      }
+    } else if (p.type == 1) {
+      vf = 1, lf = 0, flow = fv * V, z = y;
+    } else if (p.type == 2) {
+      flow = f1 * L1, z = x1;
+    } else if (p.type == 3) {
+      b1 = 0, flow = f2 * L2, z = x2, plane = 2;
+    } else {
+      flow = f1 * L1 + f2 * L2, b1 = flow > 0.0 ? f1 * L1 / flow : 0.0;
+      for (Int i = 1; i <= n; ++i) z[size_t(i - 1)] = flow > 0.0 ? (f1 * l1(i) + f2 * l2(i)) / flow : 0.0;
+    }
+    // Work stream: the flow behind the component slots, its words after it at 1, then the
+    // evaluated composition and the liquid's.
+    std::vector<Real> stream(size_t(6 * ncomp + 9), 0.0);
+    for (Int w = ncomp + 2; w <= ncomp + 9; ++w) stream[size_t(w - 1)] = 1.0;
+    stream[size_t(ncomp)] = flow;
+    std::copy(z.begin(), z.end(), stream.begin() + ncomp + 9);
+    std::copy(x.begin(), x.end(), stream.begin() + 2 * ncomp + 9);
+    const Int three = 3, one = 1, minus = -1, two = 2, imiss = ls_.imiss, ncol = n;
+    const Int level = UU_KDXRC1.i(uurc1::LEVEL), plevel = UU_KDXRC1.i(uurc1::PLEVEL);
+    const Real nil = 0.0, rmiss = ls_.rmiss, unit[4] = {1, 0, 0, 0};
+    Int w8 = 0, w18 = 0, w25 = 0;
+    Real result = rmiss, w41 = 0, w42 = 0;
+    Word w43{};
+    UPP_UPACKI(&three, &one, &set, &fa, &fb, &one, &one, &w8, &minus, &one, &T, &P, &vf, &lf, &b1, &nil,
+               stream.data(), &w18, &one, &one, &one, &kop[plane == 2 ? 6 : 0], &two, &opt, &w25, &imiss, &rmiss,
+               &level, &plevel, &ncol, ls_.complist.data(), stream.data() + ncomp + 9,
+               stream.data() + 2 * ncomp + 9, x1.data(), x2.data(), y.data(), &nil, unit, &one, &result, &w41, &w42,
+               &w43);
+    if (!(result < rmiss) && failed.empty())
+      failed = "the property set of design specification " + fmt::I(k, 0) + " at item " + fmt::I(j, 0);
+    sum += result;
+  }
+  return sum;
+}
+
+// Property specification k: (F1 - t), (F1 + F2 - t), (F1 - F2 - t), (F1 F2 - t) or (F1 - t F2) by
+// the combination code, over its scale (a missing one becomes max(1, |t|), written back). Each
+// item that carries a value takes the differences of both values along its component flows,
+// temperature and first draw fractions.
+void Rows::property_spec(Int k) {
+  if (sh_.pv[6]) return mark("the pressure entries of the property specifications");
+  const Int op = ds(ls_.dsprop, k, kPropCombination), code = lay_.code(ls_.dscode, k);
+  const bool two = op >= 1 && op <= 4;
+  const Real tgt = st_.dstarget(k), miss = ls_.rmiss;
+  Real s = st_.dsscale.size() >= k ? st_.dsscale(k) : miss;
+  if (!(s < miss) || s == 0.0 || !std::isfinite(s)) {
+    s = std::max(1.0, std::fabs(tgt));
+    if (st_.dsscale.size() >= k) st_.dsscale(k) = s;
+  }
+  const auto combine = [&](Real a, Real b) {
+    switch (op) {
+      case 1: return a + b - tgt;
+      case 2: return a - b - tgt;
+      case 3: return a * b - tgt;
+      case 4: return a - tgt * b;
+      default: return a - tgt;
+    }
+  };
+  struct Base {
+    Int j;
+    std::vector<Real> u;
+    Real f1, f2;
+  };
+  std::vector<Base> items;
+  Real F1 = 0.0, F2 = 0.0;
+  for (Int j = 1; j <= sh_.nitem; ++j) {
+    if (!lay_.any_phase(j)) continue;
+    bool found = false;
+    Base b{j, prop_state(j), 0.0, 0.0};
+    b.f1 = prop_value(k, 1, j, b.u, found);
+    if (two) b.f2 = prop_value(k, 2, j, b.u, found);
+    if (!found) continue;
+    F1 += b.f1, F2 += b.f2;
+    items.push_back(std::move(b));
+  }
+  f.back() = combine(F1, F2) / s;
+  add(code == 2 ? col(K::DSVAR, k, k) : 0, (op == 4 ? -F2 : -1.0) / s);
+  if (!jac_) return;
+  const Real r = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
+  const Int n = sh_.nc;
+  for (const Base& b : items) {
+    const Int j = b.j;
+    for (size_t q = 0; q < b.u.size(); ++q) {
+      if (q == 1) continue;  // pressure is no unknown here
+      const Int i = q >= 5 ? Int((q - 5) % size_t(n)) + 1 : 0;
+      const int ph = q >= 5 ? int((q - 5) / size_t(n)) + 1 : q >= 2 ? int(q) - 1 : 0;
+      if (ph == 1 && !lay_.L1(j)) continue;
+      if (ph == 2 && !lay_.L2(j)) continue;
+      if (ph == 3 && !lay_.V(j)) continue;
+      if (q >= 2 && q <= 4 && (ph == 1 ? lay_.nd1(j) : ph == 2 ? lay_.nd2(j) : lay_.ndv(j)) < 1) continue;
+      const Real h = q == 0 ? std::max(r * b.u[0], kPropStateStep) : std::max(r * std::fabs(b.u[q]), kPropFlowStep);
+      std::vector<Real> up = b.u;
+      up[q] += h;
+      bool found = false;
+      const Real d1 = (prop_value(k, 1, j, up, found) - b.f1) / h;
+      const Real d2 = two ? (prop_value(k, 2, j, up, found) - b.f2) / h : 0.0;
+      Real d = d1;
+      if (op == 1) d = d1 + d2;
+      else if (op == 2) d = d1 - d2;
+      else if (op == 3) d = F2 * d1 + F1 * d2;
+      else if (op == 4) d = d1 - tgt * d2;
+      d /= s;
+      if (q == 0) add(col(K::TEMP, j), d / se_.t0);
+      else if (q <= 4) add(col(ph == 1 ? K::LSD1 : ph == 2 ? K::LSD2 : K::VSDR, j, 1), d);
+      else dflow(ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP, j, i, d);
+    }
+  }
 }
 
 // Split row r of manipulated liquid split v on item j: the split entry's share of the split

@@ -1378,6 +1378,9 @@ void SpecRows::design_entries(Int a, Int t) {
         const Int r = m(ls.dsl2, a, 3 * k + 1), pk = m(ls.dsl2, a, 3 * k + 2);
         if (item_of(r, pk) == i) found = true, count = n2, ph = pk;
       }
+      // A value without a location list is the item's own: the first value's item is the
+      // specification's reference item.
+      if (!found && n1 < 1 && i == ref) found = true, count = n1, ph = -1;
       if (!found && n2 < 1 && i == -n2) found = true, count = n2, ph = -1;
       if (!found || !L.any_phase(i)) continue;
       last = i;

@@ -142,6 +142,7 @@ struct Lists {
   IVec pakind, padraw, parec;
   IVec deccode, nodec;                 // decanter codes; per stage, no decanter
   IVec dstype, dscode, dsact, dsref, dspc, dsl1, dsl2, dspc2, dscomps;
+  IVec dsprop;                         // property specifications: NSPEC x 15 (sets, options, phases, combination)
   IVec mvtype, mvidx, mvact, stagemap;
   IVec hqin, hqout;                    // items of the heat streams
   IVec pend;                           // section end stages

@@ -109,7 +109,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.deccode = iw(KDXR_RDWORK(21), sh.ndec), ls.nodec = iw(KDXR_WUDL03(1), ns);
   const Int nd = sh.ndspec;
   ls.dstype = in(1, nd), ls.dscode = in(55, nd), ls.dsact = in(109, nd), ls.dspc = in(5, nd), ls.dspc2 = in(19, nd);
-  ls.dsref = iw(KDXR_RDWORK(66), nd);
+  ls.dsref = iw(KDXR_RDWORK(66), nd), ls.dsprop = iw(KDXR_RDWORK(70), 15 * nd);
   // The design tables have NDS rows; the largest count sets how many columns are read.
   const auto widest = [&](const IVec& t, Int col) {
     Int w = 0;

@@ -142,6 +142,12 @@ class Rows : public Sink {
   Real ds_feed(Int f, Int basis, const std::vector<char>& sel, Real w);
   Real ds_phases(Int ref, Int pc, Int q, Int kind, Int basis, const std::vector<char>& sel, Real w);
   void design_spec(Int k);
+  // Property specifications (propspec rows in dsrows.cpp): an item's state as the values read it
+  // (T, P, the first draw fractions of liquid 1, liquid 2 and vapour, then the component flows of
+  // liquid 1, liquid 2 and vapour), and value b of specification k at item j from that state.
+  std::vector<Real> prop_state(Int j) const;
+  Real prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& found);
+  void property_spec(Int k);
   void vary_split(const Item& it);
 
   const Layout& lay_;
