@@ -532,6 +532,22 @@ toml::table three_phase_newton_isomerising(const toml::table& reaction) {
   return table;
 }
 
+// The products carry off the feed plus the isomerisation's generation (isobutane made, as much
+// n-butane used, nothing else) to 1e-9 of the feed, and with the duties the feed's enthalpy (the
+// heats of formation carry the heat of reaction).
+constexpr Int kThreePhaseNewtonIC4 = 2, kThreePhaseNewtonNC4 = 3;
+void three_phase_newton_isomerised(const ThreePhaseNewtonEnd& b, Int nc, Real made) {
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    const Real gen = i == kThreePhaseNewtonIC4 ? made : i == kThreePhaseNewtonNC4 ? -made : 0.0;
+    EXPECT_NEAR(out - b.feed.comp[size_t(i - 1)], gen, 1e-9 * b.feed.total) << "comp " << i;
+  }
+  Real hout = 0.0;
+  for (const auto& p : b.products) hout += p.enthalpy;
+  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+}
+
 // The kinetic form: the liquid held on stages 2 to 6 is 2 kmol each ( the built-in power law, first order in n-butane's fraction of the
 // stage's liquid, k = 50 exp(-3e7 / R T) 1/s). Against physics: the products carry off the feed
 // plus the generation, which is isobutane made and as much n-butane used and nothing else; the
@@ -555,7 +571,7 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRat
   const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
   ASSERT_EQ(b.products.size(), 3u);
   const Real f = b.feed.total;
-  constexpr Int kIC4 = 2, kNC4 = 3;
+  constexpr Int kIC4 = kThreePhaseNewtonIC4, kNC4 = kThreePhaseNewtonNC4;
   // The rate law on each reacting stage: first order in n-butane's fraction of the whole liquid.
   const Real rg = PPUTL_PPGLOB.r(3);
   ASSERT_GT(rg, 8000.0);
@@ -580,12 +596,7 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRat
   EXPECT_TRUE(two) << "no second liquid on a reacting stage";
   // A tenth of the feed or more turns over: the reaction is no rounding error.
   EXPECT_GT(made, 0.1 * b.feed.comp[size_t(kNC4 - 1)]);
-  for (Int i = 1; i <= nc; ++i) {
-    Real out = 0.0;
-    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
-    const Real gen = i == kIC4 ? made : i == kNC4 ? -made : 0.0;
-    EXPECT_NEAR(out - b.feed.comp[size_t(i - 1)], gen, 1e-9 * f) << "comp " << i;
-  }
+  three_phase_newton_isomerised(b, nc, made);
   // Stages 3 to 11 (the feed on stage 5): in + made = out.
   for (Int j = 3; j <= n - 1; ++j)
     for (Int i = 1; i <= nc; ++i) {
@@ -597,9 +608,6 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRat
                        r.stage(kThreePhaseNewtonV, j) * r.comp(kThreePhaseNewtonY, i, j);
       EXPECT_NEAR(out, in, 1e-9 * f) << "stage " << j << " comp " << i;
     }
-  Real hout = 0.0;
-  for (const auto& p : b.products) hout += p.enthalpy;
-  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
 }
 
 }  // namespace
@@ -621,7 +629,7 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationAtEquilibriumHoldsKOnEveryReactin
   ASSERT_EQ(r.status, 0) << r.messages;
   EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
   const Int nc = r.b.ncomp;
-  constexpr Int kIC4 = 2, kNC4 = 3;
+  constexpr Int kIC4 = kThreePhaseNewtonIC4, kNC4 = kThreePhaseNewtonNC4;
   for (Int j = 2; j <= 6; ++j) {
     const Real ratio = r.comp(kThreePhaseNewtonX, kIC4, j) / r.comp(kThreePhaseNewtonX, kNC4, j);
     EXPECT_NEAR(ratio, std::exp(-1.0 + 700.0 / r.stage(kThreePhaseNewtonT, j)), 1e-8 * ratio) << "stage " << j;
@@ -631,17 +639,11 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationAtEquilibriumHoldsKOnEveryReactin
   EXPECT_GT(std::fabs(below / std::exp(-1.0 + 700.0 / r.stage(kThreePhaseNewtonT, 8)) - 1.0), 0.05);
   const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
   ASSERT_EQ(b.products.size(), 3u);
-  const Real f = b.feed.total;
   Real made = 0.0;
   for (const auto& p : b.products) made += p.comp[size_t(kIC4 - 1)];
   made -= b.feed.comp[size_t(kIC4 - 1)];
   EXPECT_GT(made, 0.1 * b.feed.comp[size_t(kNC4 - 1)]);
-  for (Int i = 1; i <= nc; ++i) {
-    Real out = 0.0;
-    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
-    const Real gen = i == kIC4 ? made : i == kNC4 ? -made : 0.0;
-    EXPECT_NEAR(out - b.feed.comp[size_t(i - 1)], gen, 1e-9 * f) << "comp " << i;
-  }
+  three_phase_newton_isomerised(b, nc, made);
   ASSERT_GT(b.products[1].total, 0.0);
   std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
   for (Int i = 1; i <= nc; ++i) {
@@ -649,9 +651,6 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationAtEquilibriumHoldsKOnEveryReactin
     x2[size_t(i - 1)] = b.products[1].comp[size_t(i - 1)] / b.products[1].total;
   }
   three_phase_newton_lle(r.stage(kThreePhaseNewtonT, 1), r.stage(kThreePhaseNewtonP, 1), x1, x2, 1e-5);
-  Real hout = 0.0;
-  for (const auto& p : b.products) hout += p.enthalpy;
-  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
 }
 
 }  // namespace

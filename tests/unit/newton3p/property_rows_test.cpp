@@ -133,9 +133,10 @@ struct Fixture {
   rd3::Rows rows(std::vector<Real>& x, bool jac) { return rows_at_state(*lay, *val, o->st, se, x, jac); }
 };
 
-// neq: the equilibrium rows the column must have (vapour-liquid 1 on 3 stages, vapour-liquid 2 and
-// liquid-liquid on 2, by default); 0 leaves the count to the column.
-void central_differences(Fixture& fx, Real rtol, const std::string& label, Int expect_eq = 14) {
+// Every analytic entry of the rows `compared(row kind, unknown kind)` picks against central
+// differences; the column must have `expect` rows of the kinds `counted` picks (0: any number).
+void compare_rows(Fixture& fx, Real rtol, const std::string& label, const std::function<bool(K)>& counted,
+                  Int expect, const std::function<bool(K, K)>& compared) {
   std::vector<Real> x = fx.p.x;
   rd3::Rows an = fx.rows(x, true);
   ASSERT_TRUE(an.stray.empty()) << an.stray;
@@ -145,20 +146,23 @@ void central_differences(Fixture& fx, Real rtol, const std::string& label, Int e
   cat.in_rows = true;
   fx.lay->equations(cat);
   ASSERT_EQ(cat.rows.size(), an.rows.size());
-  Int neq = 0;
-  for (const Item& r : cat.rows) neq += equilibrium(r.kind) ? 1 : 0;
-  if (expect_eq > 0) {
-    ASSERT_EQ(neq, expect_eq);
+  Int n = 0;
+  for (const Item& r : cat.rows) n += counted(r.kind) ? 1 : 0;
+  if (expect > 0) {
+    ASSERT_EQ(n, expect);
   }
   expect_central_differences(
       cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows(xs, false).f; },
-      [&](size_t r, size_t k) {
-        if (!checked(cat.rows[r].kind)) return false;
-        // The liquid-liquid rows leave out their efficiencies' entries (the pattern has none).
-        const K var = fx.p.items[k].kind;
-        return !(cat.rows[r].kind == K::LLEQBL && (var == K::EFF1 || var == K::EFF2));
-      },
-      rtol, label + ": ");
+      [&](size_t r, size_t k) { return compared(cat.rows[r].kind, fx.p.items[k].kind); }, rtol, label + ": ");
+}
+
+// neq: the equilibrium rows the column must have (vapour-liquid 1 on 3 stages, vapour-liquid 2 and
+// liquid-liquid on 2, by default); 0 leaves the count to the column.
+void central_differences(Fixture& fx, Real rtol, const std::string& label, Int expect_eq = 14) {
+  // The liquid-liquid rows leave out their efficiencies' entries (the pattern has none).
+  compare_rows(fx, rtol, label, equilibrium, expect_eq, [](K row, K var) {
+    return checked(row) && !(row == K::LLEQBL && (var == K::EFF1 || var == K::EFF2));
+  });
 }
 
 class SimpleEquilibrium : public ::testing::TestWithParam<std::tuple<Int, Int, Int>> {
@@ -465,23 +469,10 @@ struct RxColumn {
   }
 };
 
+// The component balances and the chemical-equilibrium rows (two: stages 2 and 3).
 void reaction_differences(Fixture& fx, Real rtol, const std::string& label) {
-  std::vector<Real> x = fx.p.x;
-  rd3::Rows an = fx.rows(x, true);
-  ASSERT_TRUE(an.stray.empty()) << an.stray;
-  ASSERT_TRUE(an.failed.empty()) << an.failed;
-  ASSERT_TRUE(an.unbuilt.empty()) << an.unbuilt;
-  Catalogue cat;
-  cat.in_rows = true;
-  fx.lay->equations(cat);
-  ASSERT_EQ(cat.rows.size(), an.rows.size());
-  Int eq = 0;
-  for (const Item& r : cat.rows) eq += r.kind == K::RXNEQBL ? 1 : 0;
-  ASSERT_EQ(eq, 2);
-  expect_central_differences(
-      cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows(xs, false).f; },
-      [&](size_t r, size_t) { return cat.rows[r].kind == K::CMASSBL || cat.rows[r].kind == K::RXNEQBL; }, rtol,
-      label + ": ");
+  compare_rows(fx, rtol, label, [](K k) { return k == K::RXNEQBL; }, 2,
+               [](K row, K) { return row == K::CMASSBL || row == K::RXNEQBL; });
 }
 
 // With ideal liquids the generation and the equilibrium rows are checked by hand: the component
