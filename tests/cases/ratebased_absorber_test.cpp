@@ -5,7 +5,10 @@
 // it absorbs less than the eight-stage equilibrium column; with the interfacial area (and so every
 // transfer rate) a thousand times larger it absorbs as the equilibrium column does. With n-butane
 // reacting in the oil, a liquid film divided into reacting regions enhances the absorption as film
-// theory says, and without the reaction it is the plain film.
+// theory says, and without the reaction it is the plain film. Methanol stripped from a brine
+// (examples/brine-methanol-rate-based.toml) has electrolyte liquid films: the ions stay in the
+// liquid, every stage and interface is neutral, and the solvent's net transfer sweeps the salt
+// from the interface or leaves it there as film convection says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/host/results_json.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
@@ -22,6 +26,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 #include "tests/support/streams.h"
 
 namespace {
@@ -288,6 +293,64 @@ TEST(RateBasedReactingFilmRestart, FromItsStoredProfilesTheColumnConvergesToItse
   const std::vector<Real> again = profiles();
   ASSERT_EQ(again.size(), first.size());
   for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1e-6, std::fabs(first[k]))) << k;
+}
+
+// The brine stripper through the results document alone: status 0 with the audit passed; every
+// component fed leaves with the products, the ions all with the stripped water; no ion enters any
+// vapour or crosses any interface; every stage's liquid and every interface is neutral, though
+// chloride alone would diffuse half as fast again as sodium (the film's potential holds them
+// together); and on every stage with salt and a net transfer of the solvents the salt gathers at
+// the interface when more solvent leaves the liquid than enters it, and is swept from it the other
+// way, the two ions by the same share.
+TEST(RateBasedElectrolyteFilm, IonsStayInTheLiquidAndEveryFilmIsNeutral) {
+  kdx::test::HostRun r;
+  toml::table t =
+      toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/brine-methanol-rate-based.toml").string());
+  (*t["COLUMN"].as_table()).insert_or_assign("RB-TOL", 1e-10);
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::Translation tr;
+  tr.components = {"WATER", "METHANOL", "NA+", "CL-"};
+  kdx::test::Json doc;
+  const std::string text = kdx::host::results_json(r.b, tr);
+  ASSERT_TRUE(kdx::test::Parser(text).parse(doc)) << text;
+  EXPECT_TRUE(doc["audit"]["passed"].b);
+  const char* ions[2] = {"NA+", "CL-"};
+  for (const std::string c : {"WATER", "METHANOL", "NA+", "CL-"}) {
+    Real fed = 0, out = 0;
+    for (const auto& s : doc["streams"].arr) (s["kind"].str == "feed" ? fed : out) += s["flows"][c].n();
+    EXPECT_NEAR(out, fed, 1e-10 * fed) << c;
+  }
+  for (const auto& s : doc["streams"].arr) {
+    if (s["id"].str != "MEOH") continue;
+    for (const char* ion : ions) EXPECT_EQ(s["flows"][ion].n(), 0.0) << ion;
+  }
+  Int films = 0, swept = 0, gathered = 0;
+  for (const auto& st : doc["stages"].arr) {
+    const Int j = Int(st["stage"].n());
+    EXPECT_NEAR(st["x"]["NA+"].n(), st["x"]["CL-"].n(), 1e-14) << "stage " << j;
+    if (!st.has("rate_based")) continue;
+    ++films;
+    const auto& rb = st["rate_based"];
+    for (const char* ion : ions) {
+      EXPECT_EQ(st["y"][ion].n(), 0.0) << "stage " << j << " " << ion;
+      EXPECT_EQ(rb["y_interface"][ion].n(), 0.0) << "stage " << j << " " << ion;
+      EXPECT_EQ(rb["transfer"][ion].n(), 0.0) << "stage " << j << " " << ion;
+    }
+    const Real na = rb["x_interface"]["NA+"].n(), cl = rb["x_interface"]["CL-"].n(), xb = st["x"]["NA+"].n();
+    EXPECT_NEAR(na, cl, 1e-9 * std::max(na, 1e-12)) << "stage " << j;
+    const Real net = rb["transfer"]["WATER"].n() + rb["transfer"]["METHANOL"].n();
+    if (xb < 1e-6 || std::fabs(net) < 1e-6) continue;
+    // Into the liquid the solvent carries the salt away from the interface; out of it, the salt
+    // stays behind at the interface.
+    const Real excess = (na - xb) / xb;
+    EXPECT_LT(excess * net, 0.0) << "stage " << j;
+    EXPECT_NEAR((cl - st["x"]["CL-"].n()) / st["x"]["CL-"].n(), excess, 1e-9) << "stage " << j;
+    (net > 0 ? swept : gathered) += 1;
+  }
+  EXPECT_EQ(films, 8);
+  EXPECT_GE(swept, 1);
+  EXPECT_GE(gathered, 3);
 }
 
 }  // namespace

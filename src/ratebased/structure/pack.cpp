@@ -447,14 +447,17 @@ Int VTF_RD3XTV(const Layout& lay, const Scales& sc, Values& st, Int nvar, RVec x
     return 0;
   }
   if (!u.missing.empty()) return not_built("VTRD3XTV", u.missing);
-  // A component that never enters a phase (an ion in the vapour) has none of it, bulk or
-  // interface, whatever traces the equilibrium start left there: the profiles say so.
+  // On a rate-based position a component that never crosses into a phase (an ion into the
+  // vapour) has none of it, bulk or interface, whatever traces the equilibrium start left there:
+  // the profiles say so. An equilibrium position keeps its start's equilibrium traces, which no
+  // row moves and its phase relations read.
   const Shape& sh = lay.shape();
   for (Int i = 1; i <= sh.nc; ++i) {
     const Int code = lay.v(i);
     if (code == 0) continue;
     const K bulk = code < 0 ? K::VMFRC : K::LMFRC, face = code < 0 ? K::YINTF : K::XINTF;
-    for (Int j = 1; j <= sh.nseg(); ++j) st.set({bulk, j, i}, 0.0), st.set({face, j, i}, 0.0);
+    for (Int j = 1; j <= sh.nseg(); ++j)
+      if (lay.seg(j).f4) st.set({bulk, j, i}, 0.0), st.set({face, j, i}, 0.0);
   }
   return 0;
 }
