@@ -10,6 +10,7 @@ namespace kdx::vt {
 // The built-in kinetics of the stage's rate-controlled reactions, vapour ones first, each vector
 // over the NKIN reactions (the reaction data from the stage's first kinetic column on).
 struct FilmKinetics {
+  Int rxptr = 0;  // the stage's reaction set (its record may name a user kinetics routine)
   const Int* basis = nullptr;
   const Real *k0 = nullptr, *nexp = nullptr, *eact = nullptr, *t0 = nullptr;
   const Real* aexp = nullptr;  // NCF x NKIN exponents

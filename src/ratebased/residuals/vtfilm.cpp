@@ -23,6 +23,7 @@
 #include "src/ratebased/residuals/feq.h"
 #include "src/ratebased/residuals/film.h"
 #include "src/ratebased/residuals/residuals.h"
+#include "src/ratebased/residuals/vtspec.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
 
@@ -52,7 +53,8 @@ struct Work {
   std::vector<Real> xig, xbg, xl, xr, lni, lnb, di, db, phi, dphi, gam, dgam, lngam, phiw;
   std::vector<Real> pref1, pref2, sv, fv, fr, dfx1, dfx2, dhflx, dh1, dtflx, xc, am, dh2, wrk;
   std::vector<Real> lnk, dlnk, mw, fr_store, rr_store;
-  std::vector<Real> res, fw, akd, phimat, dfeq, xp, dxpl, dxpr, xrl, xrv, vdv, rate, s, u, g, drate;
+  std::vector<Real> res, fw, akd, phimat, dfeq, xp, dxpl, dxpr, xrl, xrv, vdv, rate, s, u, g, drate, kwork;
+  std::vector<Int> klist;
   void size(Int ncf, Int nkin) {
     const auto n = size_t(std::max<Int>(ncf, 1)), k = size_t(std::max<Int>(nkin, 1));
     for (auto* v : {&xig, &xbg, &xl, &xr, &lni, &lnb, &phi, &gam, &lngam, &phiw, &fr, &dfx1, &dfx2, &xc, &am, &fv,
@@ -392,13 +394,21 @@ void Film::kinetic_rows(const End& l, const End& r, Int ext0, Real frac) {
   Real hfilm = frac * a_.hold_film, hother = a_.hold_other, zero = 0.0, miss = DMS_RGLOB.r(dmsw::RMISS);
   Real& hv = vap_ ? hfilm : hother;
   Real& hl = vap_ ? hother : hfilm;
-  Real tauv = miss, taul = miss;
-  VTKINP(ncf, nr, nv, nliq, tp, tp, p, zero, zero, w_.xrl.data(), w_.xrv.data(), idxp_full,
+  Real tauv = miss, taul = miss, eps = 1.0e-6;
+  // The stage's reaction set decides: the built-in power law, or the user routine it names, whose
+  // rates come back as the set's rates 1..NR (its derivatives by forward differences).
+  Int rxptr = a_.kin.rxptr, nozero = 0, igen = 1, irate = 1, base = 0;
+  w_.kwork.assign(size_t(2 * ncf + 8), 0.0);
+  w_.klist.resize(size_t(std::max<Int>(nr, 1)));
+  for (Int k = 1; k <= nr; ++k) w_.klist[size_t(k - 1)] = k;
+  VTRXRT(a_.kstg, ncf, nr, nv, nliq, tp, tp, p, zero, zero, w_.xrl.data(), w_.xrv.data(), idxp_full, nullptr,
          const_cast<Int*>(a_.kin.basis), const_cast<Real*>(a_.stoi) + (a_.kckin - 1) * ncf,
          const_cast<Real*>(a_.kin.k0), const_cast<Real*>(a_.kin.nexp), const_cast<Real*>(a_.kin.eact),
-         const_cast<Real*>(a_.kin.aexp), kbv, hv, tauv, kbl, hl, taul, vv, w_.vdv.data(), vl, w_.vdv.data(), lv, ll,
-         ldp, w_.rate.data(), w_.s.data(), w_.u.data(), w_.g.data(), ld, w_.drate.data(),
-         const_cast<Real*>(a_.kin.t0), mode, w_.gam.data(), w_.dgam.data());
+         const_cast<Real*>(a_.kin.aexp), kbv, hv, tauv, kbl, hl, taul, vv, w_.vdv.data(), vl, w_.vdv.data(), rxptr, lv,
+         ll, ldp, w_.rate.data(), w_.s.data(), w_.u.data(), w_.g.data(), ld, w_.drate.data(), w_.kwork.data(), nozero,
+         nullptr, nozero, nullptr, nozero, nullptr, nozero, nullptr, eps, const_cast<Real*>(a_.kin.t0),
+         const_cast<Int*>(a_.kphcl), mode, w_.gam.data(), w_.dgam.data(), igen, irate, nullptr, base,
+         w_.klist.data(), nullptr, nullptr);
   const RMat d(w_.drate.data(), ld, ncf + kRateCols);
   Int x = ext0 + eq_count();
   for (Int k = k1_; k <= k2_; ++k, ++x) {

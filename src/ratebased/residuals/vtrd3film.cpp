@@ -76,8 +76,9 @@ bool vapour_type(Int t) { return t >= 10 && t <= 19; }
 }  // namespace
 
 // The stage's reactions of the film's phase: equilibrium entries (and the chemistry tables their
-// rows read), the kinetic range with the built-in power laws, the film's hold-up, and the film's
-// extents in X, which follow the position's bulk extents, liquid film first.
+// rows read), the kinetic range with its power laws or the set's user routine, the film's
+// hold-up, and the film's extents in X, which follow the position's bulk extents, liquid film
+// first.
 void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
   const Int j = j_, nc = nc_;
   const Seg& s = L.seg(j);
@@ -107,6 +108,10 @@ void Residuals::film_reactions(FilmCall& a, bool liquid, FilmChemistry& q) {
     a.kin.k0 = rp(KDXR_RDREAC.i(16), kn0), a.kin.nexp = rp(KDXR_RDREAC.i(17), kn0);
     a.kin.eact = rp(KDXR_RDREAC.i(18), kn0), a.kin.aexp = rp(KDXR_RDREAC.i(19), (kn0 - 1) * nc + 1);
     a.kin.t0 = rp(KDXR_RDWRK2.i(53), kn0);
+    // The stage's reaction set, whose record names the user kinetics routine when there is one.
+    const Int* set = ip(KDXR_RDREAC.i(12), j);
+    const Int* ptr = set && *set >= 1 ? ip(KDXR_RDREAC.i(9), *set) : nullptr;
+    a.kin.rxptr = ptr ? *ptr : 0;
     if (!a.kin.basis || !a.kin.k0 || !a.kin.nexp || !a.kin.eact || !a.kin.aexp || !a.kin.t0) {
       A.absent("REACTION DATA");
       a.nkin = a.nkl = a.nkv = 0;

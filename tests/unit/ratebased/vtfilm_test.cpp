@@ -11,8 +11,11 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/props/pputl.h"
+#include "engine/rxn/rxn.h"
+#include "engine/rxn/userkin.h"
 #include "src/ratebased/residuals/film.h"
 #include "src/ratebased/residuals/residuals.h"
+#include "src/ratebased/residuals/vtspec.h"
 #include "src/records/records.h"
 #include "src/ratebased/structure/layout.h"
 #include "tests/support/dense_solve.h"
@@ -46,6 +49,7 @@ struct FmCase {
   std::vector<Real> links{0, 0, 0, 0, 0.2, 150.0, 0.0, 0.0}, arg4{0.0}, arg23{0.0};
   std::vector<Int> arg24{0}, arg25{0};
   Real hfilm = 5.5;
+  Int rxptr = 0;  // the stage's reaction set (a user kinetics routine when its record names one)
   std::vector<Real> dbin, ddbin, epot{0.0};
   Real prek = 100.0, akexp = 1.0, preh = 0.0, ahexk = 1.0, ahexd = 0.0, escal = 1.0, area = 1.0, eflux = 0.0;
   Int iparea = 0;
@@ -108,7 +112,7 @@ struct FmCase {
     a.neqr = neqr, a.neql = neql, a.neqv = neqv, a.nkin = nkin, a.nkl = nkl, a.nkv = nkv, a.kceq = kceq, a.kckin = kckin;
     a.krtyp = krtyp.data(), a.stoi = stoi.data();
     a.kin.basis = basis.data(), a.kin.k0 = k0.data(), a.kin.nexp = nexp.data(), a.kin.eact = eact.data();
-    a.kin.t0 = t0.data(), a.kin.aexp = aexp.data();
+    a.kin.t0 = t0.data(), a.kin.aexp = aexp.data(), a.kin.rxptr = rxptr;
     a.hold_film = hfilm, a.hold_other = 1.0;
     a.eq.basis = eqbasis.data(), a.eq.form = eqform.data(), a.eq.alpha = alpha.data();
     a.eq.beta = beta.data(), a.eq.count = count.data(), a.eq.arg4 = arg4.data(), a.eq.tab1 = tab1.data();
@@ -271,6 +275,55 @@ TEST_F(FilmRows, ReactingFilmRowsFollowTheReactions) {
   }
 }
 
+// What the film's user kinetics routine last saw, and the routine: first order in component 1,
+// k = 0.6 1/s on the liquid hold-up, as the built-in law of FmCase's kinetic reaction.
+struct FmUserSeen {
+  Int stage = 0, calls = 0;
+  Real tl = 0, hl = 0, x1 = 0;
+} fm_user_seen;
+void fm_first_order_user(const rxn::KineticsState& s, Real* gen, Real* rates) {
+  rates[0] = 0.6 * s.hl * s.x[0];
+  gen[0] = -rates[0], gen[1] = rates[0], gen[2] = 0.0;
+  fm_user_seen = {s.stage, fm_user_seen.calls + 1, s.tl, s.hl, s.x[0]};
+}
+
+// The user kinetics routine the stage's reaction set names runs in a reacting film where the
+// built-in law would: it sees the film's reaction point (the temperature and composition midway
+// through the film or region, the film's hold-up or the region's share of it, the stage), and
+// a routine restating the first-order law gives every row the law gives, whole or divided.
+TEST_F(FilmRows, AUserKineticsRoutineRunsInTheFilm) {
+  rxn::register_user_kinetics("FILMK1", fm_first_order_user);
+  rxn::Paragraph par;
+  par.user_kinetics = "FILMK1";
+  par.reactions.resize(1);
+  const Int rxptr = rxn::store(par, 3);
+  ASSERT_GT(rxptr, 0);
+  for (Int regions : {1, 2}) {
+    SCOPED_TRACE(regions);
+    FmCase c;
+    c.ifilm = regions > 1 ? 3 : 2, c.nkin = c.nkl = 1;
+    if (regions > 1) c.divide(regions);
+    c.ext = {1.0e-4, 2.0e-4};
+    const std::vector<Real> law = c.rows();
+    EXPECT_TRUE(KDXR_RDPWLW.on(1));
+    c.rxptr = rxptr;
+    fm_user_seen = {};
+    const std::vector<Real> user = c.rows();
+    EXPECT_FALSE(KDXR_RDPWLW.on(1));
+    ASSERT_EQ(user.size(), law.size());
+    for (size_t r = 0; r < law.size(); ++r) EXPECT_NEAR(user[r], law[r], 1e-15) << "row " << r;
+    // The last region's reaction point: midway between the last interior point and the bulk.
+    const Real from = regions > 1 ? c.xpt[0] : c.xi[0], tfrom = regions > 1 ? c.tpt[0] : c.ti;
+    EXPECT_EQ(fm_user_seen.calls, regions);
+    EXPECT_EQ(fm_user_seen.stage, c.kstg_);
+    EXPECT_NEAR(fm_user_seen.x1, 0.5 * (from + c.xb[0]), 1e-15);
+    EXPECT_NEAR(fm_user_seen.tl, 0.5 * (tfrom + c.tb), 1e-12);
+    EXPECT_NEAR(fm_user_seen.hl, c.hfilm / Real(regions), 1e-15);
+    EXPECT_NEAR(user.back(), 1.0e-4 * (regions > 1 ? 2.0 : 1.0) - 0.6 * fm_user_seen.hl * fm_user_seen.x1, 1e-15);
+  }
+  rxn::clear_user_kinetics();
+}
+
 // A non-ideal liquid film drives its fluxes by the fugacity coefficients of its ends as well:
 // ethanol-water at these compositions is far from ideal, so the mass rows move; the energy
 // relation does not.
@@ -311,7 +364,16 @@ struct FmConfig {
   bool absent, kinetic, ldp, elec, area;
   Int eqbasis = -1, eqform = 1;  // an equilibrium reaction on this basis (-1 none), in this form
   bool nonideal = false;         // fugacity coefficients in the driving force
+  bool user = false;             // the kinetic reaction's law as the set's user routine
 };
+
+// The built-in law of FmJac's liquid kinetic reaction restated as a user routine:
+// k0 T exp(-E / R T) H x1 x3^0.5, k0 = 30, E = 2e7 J/kmol.
+void fm_jac_user_law(const rxn::KineticsState& s, Real* gen, Real* rates) {
+  const Real k = 30.0 * s.tl * std::exp(-2.0e7 / (PPUTL_PPGLOB.r(3) * s.tl));
+  rates[0] = k * s.hl * s.x[0] * std::sqrt(s.x[2]);
+  gen[0] = -rates[0], gen[1] = rates[0], gen[2] = 0.0;
+}
 
 class FilmJacobian : public FilmRows, public ::testing::WithParamInterface<FmConfig> {};
 
@@ -338,6 +400,13 @@ struct FmJac {
       (vap() ? c.nkv : c.nkl) = 1;
       c.basis = {vap() ? Int(17) : Int(2)}, c.aexp = {1.0, 0.0, 0.5}, c.eact = {2.0e7}, c.nexp = {1.0};
       c.k0 = {vap() ? 1.0e-6 : 3.0e1};
+    }
+    if (g.user) {
+      rxn::register_user_kinetics("FMJACLAW", fm_jac_user_law);
+      rxn::Paragraph par;
+      par.user_kinetics = "FMJACLAW";
+      par.reactions.resize(1);
+      c.rxptr = rxn::store(par, 3);
     }
     if (g.eqbasis >= 0) c.equilibrium(g.eqbasis, g.eqform);
     if (g.ifilm == 3) c.divide(g.nrgn);
@@ -552,7 +621,8 @@ TEST_P(FilmJacobian, EveryValueAgainstCentralDifferences) {
   for (size_t r = 0; r < cols.size(); ++r) {
     Real scale = 0.0;
     for (Real v : fd[r]) scale = std::max(scale, std::fabs(v));
-    const Real tol = (energy[r] || cf.nonideal ? 1.0e-4 : 1.0e-6) * scale;
+    // A user routine's rates are differenced forward by the rate dispatcher (steps of 1e-6).
+    const Real tol = (energy[r] || cf.nonideal || cf.user ? 1.0e-4 : 1.0e-6) * scale;
     std::vector<bool> listed(size_t(j.L.size), false);
     for (Int col : cols[r]) {
       listed[size_t(col - 1)] = true;
@@ -582,7 +652,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FmConfig{"LiquidEquilibriumRegions", 2, 3, 3, 0, true, true, false, false, false, 2, 1},
                       FmConfig{"VapourNoFilmLog", 1, 0, 1, 2, false, false, false, false, false},
                       FmConfig{"LiquidFilmNonIdeal", 2, 1, 1, 0, false, false, true, false, false, -1, 1, true},
-                      FmConfig{"VapourRegionsNonIdeal", 1, 3, 2, 0, false, false, false, false, false, -1, 1, true}),
+                      FmConfig{"VapourRegionsNonIdeal", 1, 3, 2, 0, false, false, false, false, false, -1, 1, true},
+                      FmConfig{"LiquidReactingFilmUserKinetics", 2, 2, 1, 0, false, true, true, false, false, -1, 1,
+                               false, true},
+                      FmConfig{"LiquidRegionsUserKinetics", 2, 3, 2, 1, false, true, false, false, false, -1, 1, false,
+                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rows of the films of a reacting stage of a small column and their values, as many as the
