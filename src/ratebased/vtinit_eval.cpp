@@ -195,7 +195,7 @@ void start_block(const Column& c, Int i, BlockWords b, int flow, int temp, int c
 // Step 2f, equilibrium entries: ln K at the position's temperatures sets the scale of the
 // equilibrium rows (the largest |ln K| of the column, at least 1); the extents are the equilibrium
 // column's and the liquid-phase ones leave the start's interface rates, or start at 0.
-void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at) {
+void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at, bool keep_rates) {
   const Int first = c.eq_cursor;
   c.eq_cursor += r.block;
   if (r.block < 1 || VT_VTIDX1.i(59) < 1) return;
@@ -215,25 +215,27 @@ void step2f_equilibria(Column& c, Int i, const ReactionLook& r, Int at) {
     const Real v = taken ? c.rwork[eqext + first + e - 2] : 0.0;
     plex(VT_VTIDX1.i(59) + at + e - 1).r = v;
     const Int t = types.size() ? types(r.e1 + e - 1) : 0;
-    if (v == 0.0 || (t >= 10 && t <= 19) || !liquid || !stoich.size()) continue;
+    if (keep_rates || v == 0.0 || (t >= 10 && t <= 19) || !liquid || !stoich.size()) continue;
     for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= stoich((r.e1 + e - 2) * c.nc + n) * v;
   }
 }
 
 // Step 2f: the extents of position i's rate-controlled reactions, after its equilibrium entries
 // in the area of word 59; the liquid-side interface rates of the start lose what the reactions
-// make, so that the first residuals keep the equilibrium column's balances.
-void step2f_kinetics(Column& c, Int i, const ReactionLook& r) {
+// make, so that the first residuals keep the equilibrium column's balances. KEEP_RATES: the
+// interface rates are a stored rate-based column's, which already balance with its reactions:
+// they stay, and the rate-controlled extents are the rates at that column's state.
+void step2f_kinetics(Column& c, Int i, const ReactionLook& r, bool keep_rates = false) {
   const Int at = c.rx_cursor + r.block;
   c.rx_cursor += r.block + r.nk;
-  step2f_equilibria(c, i, r, at - r.block);
+  step2f_equilibria(c, i, r, at - r.block, keep_rates);
   const Int eqrates = c.lnew3p ? KDXR_RDSOLV.i(16) : KDXR_RDSLV2.i(18);
   const Int first = c.kin_cursor;
   c.kin_cursor += r.nk;
   if (r.nk < 1 || VT_VTIDX1.i(59) < 1) return;
   const RVec stoich = c.rw(KDXR_RDREAC.i(15), c.nc * (r.e3 + r.nk - 1));
   const bool liquid = c.on(38, i) || c.on(39, i);
-  if (VT_VTGPAR.i(26) == 1 && eqrates >= 1 && c.rwork) {
+  if (!keep_rates && VT_VTGPAR.i(26) == 1 && eqrates >= 1 && c.rwork) {
     for (Int k = 1; k <= r.nk; ++k) {
       const Real v = c.rwork[eqrates + first + k - 2];
       plex(VT_VTIDX1.i(59) + at + k - 1).r = v;
@@ -248,6 +250,7 @@ void step2f_kinetics(Column& c, Int i, const ReactionLook& r) {
   s.x = &c.c(20, i, 1), s.y = &c.c(21, i, 1), s.kopset = const_cast<Int*>(c.propopt(s.stage));
   const vt::KineticRates k = vt::position_kinetics(c.iwork, c.rwork, c.comps(), c.nc, r.e3, r.kv, r.kl, s, false);
   for (Int q = 1; q <= r.nk; ++q) plex(VT_VTIDX1.i(59) + at + q - 1).r = k.r[size_t(q - 1)];
+  if (keep_rates) return;
   for (Int n = 1; n <= c.nc; ++n) c.c(26, i, n) -= k.gv[size_t(n - 1)] + k.gl[size_t(n - 1)];
 }
 
@@ -280,15 +283,18 @@ Real step2d_film_holdup(const Column& c, Int i, bool liquid, Real exponent, Int 
 // its share of the position's reaction values (by the film's share of the phase's hold-up where
 // the phase's reactions have one), and its interior points at the bulk state. The values follow
 // the unknowns' order: the liquid film's regions, then the vapour film's, each region's
-// equilibrium entries before its kinetic ones. AT is the position's first reaction value.
-void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r, Int at, bool rl, bool rv) {
+// equilibrium entries before its kinetic ones. AT is the position's first reaction value. A
+// restart keeps the stored column's bulk-side rates.
+void step2g_films(Column& c, Int i, const SectionLook& s, const ReactionLook& r, Int at, bool rl, bool rv,
+                  bool restart = false) {
   const IVec types = c.iw(KDXR_RDREAC.i(14), std::max<Int>(r.e1 + r.block - 1, r.e3 + r.nk - 1));
   const auto value = [&](Int k) { return VT_VTIDX1.i(59) >= 1 ? plex(VT_VTIDX1.i(59) + at + k - 1).r : 0.0; };
   for (int side = 0; side < 2; ++side) {
     const bool liquid = side == 0;
     const Int code = c.f(liquid ? 42 : 43, i), np = std::max<Int>(c.f(liquid ? 44 : 45, i), 1);
     if (code < 2) continue;
-    for (Int k = 1; k <= c.nc; ++k) c.c(liquid ? 27 : 28, i, k) = c.c(26, i, k);
+    if (!restart)
+      for (Int k = 1; k <= c.nc; ++k) c.c(liquid ? 27 : 28, i, k) = c.c(26, i, k);
     const bool held = liquid ? rl : rv;
     const Real bulk = c.p(liquid ? 31 : 32, i), film = c.p(liquid ? 33 : 34, i);
     const Int listed = liquid ? s.ldisc : s.vdisc;
@@ -330,11 +336,19 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
          c.iw(UU_KDXC15.i(2), c.nfeed), c.iw(KDXR_RDWORK.i(30), c.m + 1), c.iw(KDXR_RDWORK.i(36), c.m + 1), st1, st2);
   const ReactionLook r = VTLOCB(i, c.iwork);
   const bool fresh = VT_VTGPAR.i(27) != 2;
-  if (r.set > 0 && !fresh && c.changed) {
-    c.failure = "RATE-BASED RESTART OF REACTING POSITIONS";
+  if (!fresh) {
+    // A restart whose retained reaction areas were allocated anew has lost their values: the
+    // stored profiles stand (interface and bulk-side rates, hold-ups), and the reaction values
+    // are formed again from them. Taking the reactions' production out of the stored rates, as
+    // a fresh start does from the equilibrium column's, would unbalance the converged column.
+    if (r.set > 0 && c.changed) {
+      const Int at = c.rx_cursor;
+      step2f_kinetics(c, i, r, true);
+      const bool rl = r.kl > 0 && (c.on(38, i) || c.on(39, i)), rv = r.kv > 0 && (c.on(40, i) || c.on(41, i));
+      if (c.on(37, i)) step2g_films(c, i, s, r, at, rl, rv, true);
+    }
     return;
   }
-  if (!fresh) return;
   // 2b: the reaction hold-ups a phase with rate-controlled reactions is given.
   for (int w : {4, 8, 12, 10, 15, 31, 32, 33, 34, 46, 47}) c.p(w, i) = 0.0;
   const bool rl = r.kl > 0 && (c.on(38, i) || c.on(39, i)), rv = r.kv > 0 && (c.on(40, i) || c.on(41, i));

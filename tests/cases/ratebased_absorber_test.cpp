@@ -270,29 +270,43 @@ TEST_F(RateBasedReactingFilm, AReactingFilmEnhancesTheAbsorptionAsFilmTheorySays
   }
 }
 
+// The reacting absorber's stored rate-based state: each segment's film hold-up, interface
+// compositions, interface and bulk-side rates.
+std::vector<Real> rxabs_stored_state(const kdx::test::HostRun& r) {
+  std::vector<Real> p;
+  for (Int j = 1; j <= kAbsNstg; ++j) {
+    p.push_back(r.b.realv[size_t(VT_VTIDX1.i(33) + j - 2)]);
+    for (int w : {18, 26, 27})
+      for (Int i = 1; i <= kRxAbsNc; ++i) p.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kRxAbsNc + i - 2)]);
+  }
+  return p;
+}
+
 // Calculated again from the profiles it stored (its reacting positions' extents, the films'
-// hold-ups and interior points among them), the reacting absorber converges to the same column.
+// hold-ups and interior points among them), the reacting absorber converges to the same column;
+// so it does when the block's retained reaction areas (extents, film extents and points) were
+// allocated anew in between, their values lost: they are formed again from the stored column
+// (extents from the rates at its state, the films' shares of them, the points at the bulk)
+// without touching its rates, which already balance with its reactions.
 TEST(RateBasedReactingFilmRestart, FromItsStoredProfilesTheColumnConvergesToItself) {
-  kdx::test::HostRun r;
-  kdx::test::run_column(rxabs_table("DISCRXN", kRxAbsK1), r);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const auto profiles = [&] {
-    std::vector<Real> p;
-    for (Int j = 1; j <= kAbsNstg; ++j) {
-      p.push_back(r.b.realv[size_t(VT_VTIDX1.i(33) + j - 2)]);
-      for (int w : {18, 26, 27})
-        for (Int i = 1; i <= kRxAbsNc; ++i) p.push_back(r.b.realv[size_t(VT_VTIDX1.i(w) + (j - 1) * kRxAbsNc + i - 2)]);
-    }
-    return p;
-  };
-  const std::vector<Real> first = profiles();
-  r.b.intv[1948 - 1] = 2;
-  kdx::host::calculate(r.b);
-  EXPECT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
-  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
-  const std::vector<Real> again = profiles();
-  ASSERT_EQ(again.size(), first.size());
-  for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1e-6, std::fabs(first[k]))) << k;
+  for (bool anew : {false, true}) {
+    SCOPED_TRACE(anew ? "reaction areas allocated anew" : "reaction areas kept");
+    kdx::test::HostRun r;
+    kdx::test::run_column(rxabs_table("DISCRXN", kRxAbsK1), r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const std::vector<Real> first = rxabs_stored_state(r);
+    // The engine's restart word: the block's stored profiles start the next calculation.
+    r.b.blkctl[5] = 2;
+    if (anew)
+      for (Int k = 1; k <= 9; ++k) r.b.intv[size_t(VT_VTIDX1.i(58) + k - 1)] = 0;
+    kdx::host::calculate(r.b);
+    EXPECT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
+    EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+    const std::vector<Real> again = rxabs_stored_state(r);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t k = 0; k < first.size(); ++k)
+      EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1e-6, std::fabs(first[k]))) << k;
+  }
 }
 
 // The brine stripper through the results document alone: status 0 with the audit passed; every
