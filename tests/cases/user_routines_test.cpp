@@ -1,8 +1,8 @@
 // User routines named in the input (USER-ROUTINES): the host loads them from a shared library,
 // refuses a missing file, a missing routine or one declared for another kind before the run, and
 // registers the rest with the engine, which the model alone calls. The example library
-// (tests/support/user_routines_example.cpp) restates Onda's packing correlations and the AIChE
-// tray correlations from their papers, so a column that takes them from the input must be the
+// (tests/support/user_routines_example.cpp) restates Onda's packing correlations, the
+// Chilton-Colburn analogy and the AIChE tray correlations from their papers, so a column that takes them from the input must be the
 // column of the built-in correlation: the user routine's layout (packing words, the tray tail of
 // weir height, bubbling area, passes and weir length) and its parameters reach the routine as the
 // built-in correlation sees them, and the Jacobian the first-order model of the user routine gives
@@ -54,11 +54,12 @@ toml::table userrt_onda(const std::string& library) {
   area.insert_or_assign("REAL-PARAMS", toml::array{1.45});
   t.insert_or_assign("MTRFC-CORR", mtc);
   t.insert_or_assign("INTFA-CORR", area);
+  t.insert_or_assign("HTRFC-CORR", userrt_routine(library, "example_htc"));
   return t;
 }
 
-// The packed benzene-toluene splitter (25 mm Pall rings) rate-based, with Onda's correlations
-// built in or from the user library, solved to a scaled error of 1e-10.
+// The packed benzene-toluene splitter (25 mm Pall rings) rate-based, with Onda's correlations and
+// the Chilton-Colburn analogy built in or from the user library, solved to a scaled error of 1e-10.
 toml::table userrt_packed(bool user, bool numeric) {
   toml::table t = toml::parse_file((kUserRtSource / "examples/benzene-toluene-packing-rating.toml").string());
   toml::table& col = *t["COLUMN"].as_table();
@@ -69,6 +70,7 @@ toml::table userrt_packed(bool user, bool numeric) {
   sec.insert_or_assign("RATE-BASED", "YES");
   sec.insert_or_assign("MTRFC-CORR", user ? "USER" : "ONDA-68");
   sec.insert_or_assign("INTFA-CORR", user ? "USER" : "ONDA-68");
+  sec.insert_or_assign("HTRFC-CORR", user ? "USER" : "CHILTON-COLB");
   if (user) t.insert_or_assign("USER-ROUTINES", userrt_onda(kdx::test::user_routines_library()));
   return t;
 }
@@ -156,7 +158,8 @@ TEST(UserRoutines, AFaultyRoutineIsRefusedBeforeTheRunByItsKey) {
 
 // What the host registers: the routines in the block's dynamic-link table at their slots, the
 // parameters behind the input vectors with their counts and positions in the kind's INTV group,
-// kinetics under their paragraph's name; a kind not named keeps counts and positions 0.
+// kinetics under their paragraph's name; a kind named without parameters (heat transfer) and a
+// kind not named (holdup) keep counts and positions 0.
 TEST(UserRoutines, RegisteredInTheEngineWithTheirParameters) {
   const std::string lib = kdx::test::user_routines_library();
   toml::table t = userrt_packed(true, false);
@@ -170,11 +173,12 @@ TEST(UserRoutines, RegisteredInTheEngineWithTheirParameters) {
   ASSERT_TRUE(kdx::host::translate(t, b, tr, err)) << err.key << ": " << err.problem;
   const Int table = FLSH_DYNLNK.i(1);
   ASSERT_GT(table, 0);
-  EXPECT_GT(DMS_PLEX[table + 10 - 1].i, 0);  // mass transfer
-  EXPECT_GT(DMS_PLEX[table + 12 - 1].i, 0);  // interfacial area
-  EXPECT_EQ(DMS_PLEX[table + 11 - 1].i, 0);  // heat transfer: built in
-  EXPECT_EQ(DMS_PLEX[table + 13 - 1].i, 0);
-  EXPECT_NE(DMS_PLEX[table + 10 - 1].i, DMS_PLEX[table + 12 - 1].i);
+  const auto slot = [&](Int s) { return DMS_PLEX[table + s - 1].i; };
+  EXPECT_GT(slot(10), 0);  // mass transfer
+  EXPECT_GT(slot(11), 0);  // heat transfer
+  EXPECT_GT(slot(12), 0);  // interfacial area
+  EXPECT_EQ(slot(13), 0);  // holdup: not named
+  EXPECT_TRUE(slot(10) != slot(11) && slot(11) != slot(12) && slot(10) != slot(12));
   const auto I = [&](int w) { return b.intv[size_t(w - 1)]; };
   EXPECT_EQ(I(1824), 1);
   EXPECT_EQ(I(1825), 3);
@@ -204,8 +208,8 @@ TEST(UserRoutines, RegisteredInTheEngineWithTheirParameters) {
   EXPECT_EQ(kdx::rxn::find_user_kinetics("ISOM"), nullptr);
 }
 
-// The packed column with Onda's correlations from the user library is the column of the built-in
-// ONDA-68, on the analytic Jacobian (the user routines' first-order model) and on the difference
+// The packed column with Onda's correlations and the Chilton-Colburn analogy from the user library
+// is the column of the built-in ONDA-68 and CHILTON-COLB, on the analytic Jacobian (the user routines' first-order model) and on the difference
 // Jacobian alike.
 TEST(UserRoutines, OndaFromTheLibraryIsTheBuiltInColumn) {
   kdx::test::HostRun builtin, user, user_numeric;

@@ -110,6 +110,17 @@ void example_area(KDX_USER_PARAMS) {
   rv(a, 20) = onda_wetted_area(at, sigc, sigma, viscl, amwl * rhoml, flowl / acol / rhoml, real_param(a, 51, 52, 1));
 }
 
+// Heat transfer: the Chilton-Colburn analogy, h = cp rho k (alpha/D)^2/3 with alpha = lambda/(rho cp),
+// returned as the factor cp alpha^2/3 on the phase's mass-transfer factor (exponent 1) and its
+// diffusivity (exponent -2/3); the phase's properties are the call's (13-17).
+extern "C" const long long example_htc_nargs = 34;
+void example_htc(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  const Real rhom = rv(a, 15), cpm = rv(a, 16), cond = rv(a, 17);
+  const Real alpha = cond / (rhom * cpm);
+  rv(a, 18) = cpm * std::pow(alpha, 2.0 / 3.0), rv(a, 19) = 1.0, rv(a, 20) = -2.0 / 3.0;
+}
+
 // A mass-transfer routine declared with the area's argument count: the host refuses it for
 // MTRFC-CORR.
 extern "C" const long long example_misdeclared_nargs = 52;
