@@ -234,6 +234,13 @@ void lay_out_rate_based(Block& b, Int items, Place& place, PlaceReal& place_real
   place_real(1467, items);
   // The vapour fraction the film model holds at the bottom and pumparound positions.
   place_real(1471, items);
+  // The rate-based state kept with the block between its runs: the 18-word state section (the
+  // solve's print and start state, the composition transforms), the three solver reference words
+  // and the 17 scaling words the equation-oriented pass takes back. In the block, not in the
+  // model's records, so that two blocks in one process keep their own.
+  place(433, 18);
+  place_real(435, 3);
+  place_real(437, 17);
 }
 
 // The per-stage code lists of the Newton layout (duty, side draws, feed flows, efficiencies:

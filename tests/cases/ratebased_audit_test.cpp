@@ -9,6 +9,7 @@
 // its next run are where that run takes them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "engine/host/block.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
 #include "tests/support/host_run.h"
 #include "tests/support/rate_based.h"
 
@@ -114,6 +118,62 @@ TEST(RateBasedRestart, ARerunAfterAFailedSolveConvergesToTheColumn) {
   ASSERT_GE(at, 1);
   EXPECT_NEAR(kdx::dms::plex(at).r, 1.0 / 3.5, 1e-9);
   EXPECT_NEAR(kdx::dms::plex(at + 2).r, 0.0, 1e-12);
+}
+
+// A block of a flowsheet that the engine holds beside others: translated, its feeds prepared and
+// its input checked without starting the engine afresh, so that the data store keeps every
+// block's work areas.
+void rbstate_block(const toml::table& t, kdx::test::HostRun& r) {
+  kdx::host::Translation tr;
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(t, r.b, tr, err) && kdx::host::prepare_feeds(r.b, tr, err)) << err.problem;
+  ASSERT_EQ(kdx::host::check(r.b), 0) << kdx::test::message_text();
+}
+
+void rbstate_calculate(kdx::test::HostRun& r) {
+  kdx::host::calculate(r.b);
+  r.status = r.b.blkctl[4];
+  r.messages = kdx::test::message_text();
+}
+
+// Word k of a block's rate-based state section.
+Int rbstate_word(const kdx::test::HostRun& r, Int k) { return r.I(r.I(433) + k - 1); }
+
+// Two rate-based columns of one flowsheet, calculated in one process with their runs interleaved:
+// each keeps the state of its own last solve with the block. After the second column's solve
+// failed, the engine's rerun of the first (converged) column starts from that column's stored
+// profiles, and the rerun of the second starts afresh, not from its failed solve's profiles.
+TEST(RateBasedRestart, TwoBlocksInOneProcessKeepTheirOwnState) {
+  kdx::host::start_engine("", "", false);
+  kdx::test::HostRun a, b;
+  rbstate_block(kdx::test::rate_based_example(KDX_SOURCE_DIR, false), a);
+  toml::table tb = kdx::test::rate_based_example(KDX_SOURCE_DIR, false);
+  tb["COLUMN"].as_table()->insert_or_assign("ID", "BTRB2");
+  tb["COLUMN"]["COL-SPECS"].as_table()->insert_or_assign("RR", 3.0);
+  tb["COLUMN"].as_table()->insert_or_assign("RB-MAXIT", 1);  // one Newton step: not converged
+  rbstate_block(tb, b);
+  rbstate_calculate(a);
+  ASSERT_EQ(a.status, 0) << a.messages;
+  ASSERT_GE(a.I(433), 1);
+  const std::vector<Real> first = rbaudit_profiles(a);
+  rbstate_calculate(b);
+  ASSERT_EQ(b.status, -47) << b.messages;
+  EXPECT_EQ(rbstate_word(a, 16), 2);  // a converged solve's profiles are a start
+  EXPECT_EQ(rbstate_word(b, 16), 1);  // a failed one's are not
+  // The engine reruns a converged block from its stored profiles (block control word 6 = 2).
+  a.b.blkctl[5] = 2;
+  rbstate_calculate(a);
+  EXPECT_EQ(a.status, 0) << a.messages;
+  EXPECT_EQ(VT_VTGPAR.i(27), 2);
+  const std::vector<Real> again = rbaudit_profiles(a);
+  ASSERT_EQ(again.size(), first.size());
+  for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1.0, std::fabs(first[k]))) << k;
+  b.b.intv[1949 - 1] = 50;
+  b.b.blkctl[5] = 2;
+  rbstate_calculate(b);
+  EXPECT_EQ(b.status, 0) << b.messages;
+  EXPECT_EQ(VT_VTGPAR.i(27), 1);
+  EXPECT_EQ(rbstate_word(b, 16), 2);
 }
 
 }  // namespace
