@@ -279,8 +279,10 @@ InputCheck input_check_tally(size_t from) {
 
 std::string input_check_not_passed(const InputCheck& c) {
   if (c.passed()) return {};
+  // The check writes nothing back: what it found missing stays missing and what it found at odds
+  // stays as given, for the set-up to take or refuse.
   return "input check not passed: " + std::to_string(c.incomplete) +
-         " input(s) missing or reset, the run went on without them";
+         " input(s) missing or reset, the run went on with the input as it stands";
 }
 
 void open_terminal(bool json) {
