@@ -3,6 +3,7 @@
 // the words the row names. Sentences with several entries fill lists that the translation
 // appends behind the fixed words of INTV and REALV, as an engine's input translation does.
 #include "engine/host/input.h"
+#include "engine/host/layout.h"
 #include "engine/host/chemistry.h"
 #include "engine/host/parameters.h"
 #include "engine/host/user_routines.h"
@@ -1259,6 +1260,10 @@ struct Builder {
     // routine would choose its options for it.
     if (b.intv[intv::IALG - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[intv::IALG - 1] = intv::STANDARD;
     if (b.intv[21 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[21 - 1] = kDefaultAbsorberIterations;
+    // The outside loop's Broyden update selects at most as many variables as its matrix holds:
+    // left missing, the selection has no limit, and on a wide column the update writes its
+    // matrix far past its area (over the data store and the input vectors).
+    if (b.intv[20 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[20 - 1] = kBroydenMost;
     if (!size_data(*col)) return false;
     if (!targeting(*col)) return false;
     for (const auto& d : kSolverDefaults)

@@ -73,10 +73,6 @@ constexpr Sized kSized[] = {
 
 constexpr int kSolverWork = 222, kAfterSolverWork = 223;
 constexpr int kFreeInt = 78, kFreeReal = 79;
-// The outside loop's Broyden update keeps a square matrix over the variables it selects; it is
-// sized for at most this many.
-constexpr Int kBroydenMost = 400;
-
 Shape shape_of(int word) {
   for (const Sized& s : kSized)
     if (s.word == word) return s.shape;

@@ -23,6 +23,10 @@ struct Counts {
 };
 Counts counts_of(const Block& b);
 
+// The outside loop's Broyden update keeps a square matrix over the variables it selects; it is
+// sized for at most this many, and the selection (INTV 20) is held to it.
+constexpr Int kBroydenMost = 400;
+
 // What one array is sized by.
 enum class Shape {
   Grid,         // a row of component values (and a few more) for every stage, node, feed or product

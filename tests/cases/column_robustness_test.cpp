@@ -21,6 +21,10 @@
 //   level of their files converges them, and so does NONIDEAL at any level.
 // - tests/cases/columns/acetone-water.toml: a steep NRTL splitter on which the Newton steps
 //   stalled and ended -10 at any iteration limit; measured in units-free steps they converge it.
+// - tests/cases/columns/wide-boiling-splitter.toml at the lighter damping levels, whose outside
+//   loop turns to Broyden steps early over more variables (23 a stage) than the update's matrix
+//   holds: the update wrote past its area and the run crept (36 outside iterations at 30 stages),
+//   ended -8 or stopped on input vectors it had overwritten.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +54,7 @@ struct ColumnRobustnessCase {
   // splitter's bottom), 1 (no test) where the column itself nears an azeotrope.
   Real split = 10.0;
   Int maxil = 0;  // the Newton iteration limit (MAXIL) when not 0
+  const char* damping = nullptr;  // DAMPING when given
 };
 
 toml::table column(const ColumnRobustnessCase& c) {
@@ -59,6 +64,7 @@ toml::table column(const ColumnRobustnessCase& c) {
   col.insert_or_assign("ABSORBER", c.absorber ? "YES" : "NO");
   col.insert_or_assign("MAXOL", 100);
   if (c.maxil > 0) col.insert_or_assign("MAXIL", c.maxil);
+  if (c.damping) col.insert_or_assign("DAMPING", c.damping);
   // The gas enters that stage itself: above it, its vapour would rise into the stage above.
   if (c.gas_stage > 0) {
     auto& gas = *(*col["FEEDS"].as_array())[1].as_table();
@@ -164,6 +170,13 @@ INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
 INSTANTIATE_TEST_SUITE_P(AcetoneWater, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"Standard", "acetone-water.toml", "STANDARD", false, 0, 1.0},
                                            ColumnRobustnessCase{"Newton", "acetone-water.toml", "NEWTON", false, 0, 1.0, 60}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(WideBoilingSplitter, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"MildDamping", "wide-boiling-splitter.toml", "STANDARD",
+                                                                false, 0, 2.0, 0, "MILD"},
+                                           ColumnRobustnessCase{"NoDamping", "wide-boiling-splitter.toml", "STANDARD",
+                                                                false, 0, 2.0, 0, "NONE"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Left at the heaviest damping level, the same column creeps and ends -100, and its message names
