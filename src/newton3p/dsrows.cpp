@@ -6,8 +6,7 @@
 // unknowns the terms move with. Property specifications (types 6 to 8) take the value of a
 // property set at an item or summed over product draws, one or two values combined; their
 // entries are forward differences of the property set, each unknown of an item that carries a
-// value stepped in turn. Kept state: none (the scale a property specification lacks is written
-// back to the specification's scale).
+// value stepped in turn. Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -314,7 +313,7 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
 }
 
 // Property specification k: (F1 - t), (F1 + F2 - t), (F1 - F2 - t), (F1 F2 - t) or (F1 - t F2) by
-// the combination code, over its scale (a missing one becomes max(1, |t|), written back). Each
+// the combination code, over its scale (a missing one is max(1, |t|)). Each
 // item that carries a value takes the differences of both values along its component flows,
 // temperature and first draw fractions.
 void Rows::property_spec(Int k) {
@@ -322,11 +321,9 @@ void Rows::property_spec(Int k) {
   const Int op = ds(ls_.dsprop, k, kPropCombination), code = lay_.code(ls_.dscode, k);
   const bool two = op >= 1 && op <= 4;
   const Real tgt = st_.dstarget(k), miss = ls_.rmiss;
+  // A missing scale is max(1, |t|) for this evaluation only: the scale word is the user's input.
   Real s = st_.dsscale.size() >= k ? st_.dsscale(k) : miss;
-  if (!(s < miss) || s == 0.0 || !std::isfinite(s)) {
-    s = std::max(1.0, std::fabs(tgt));
-    if (st_.dsscale.size() >= k) st_.dsscale(k) = s;
-  }
+  if (!(s < miss) || s == 0.0 || !std::isfinite(s)) s = std::max(1.0, std::fabs(tgt));
   const auto combine = [&](Real a, Real b) {
     switch (op) {
       case 1: return a + b - tgt;
