@@ -2,8 +2,9 @@
 // refuses a missing file, a missing routine or one declared for another kind before the run, and
 // registers the rest with the engine, which the model alone calls. The example library
 // (tests/support/user_routines_example.cpp) restates Onda's packing correlations, the
-// Chilton-Colburn analogy and the AIChE tray correlations from their papers, so a column that takes them from the input must be the
-// column of the built-in correlation: the user routine's layout (packing words, the tray tail of
+// Chilton-Colburn analogy, Billet and Schultes' holdup and the AIChE tray correlations from their
+// papers, so a column that takes them from the input must be the column of the built-in
+// correlation: the user routine's layout (packing words, the tray tail of
 // weir height, bubbling area, passes and weir length) and its parameters reach the routine as the
 // built-in correlation sees them, and the Jacobian the first-order model of the user routine gives
 // converges to the column of the difference Jacobian.
@@ -243,6 +244,35 @@ TEST(UserRoutines, AicheTraysFromTheLibraryAreTheBuiltInColumn) {
   const std::vector<Real> ref = kdx::test::rate_based_profiles(builtin), u = kdx::test::rate_based_profiles(user);
   ASSERT_EQ(u.size(), ref.size());
   for (size_t k = 0; k < ref.size(); ++k) EXPECT_NEAR(u[k], ref[k], 1e-8 * std::max(1.0, std::fabs(ref[k]))) << k;
+}
+
+// The kinetic butane isomerisation column rate-based, the reaction on the liquid the packing holds
+// by Billet and Schultes' holdup, built in or from the user library: the holdup routine's list
+// (flows, properties, section area, height per stage, specific area, void fraction) reaches it,
+// and the same liquid reacts: the same column, the same isobutane made.
+TEST(UserRoutines, BilletHoldupFromTheLibraryReactsLikeTheBuiltIn) {
+  const auto table = [](bool user) {
+    toml::table t =
+        toml::parse_file((kUserRtSource / "examples/butane-isomerisation-rate-based.toml").string());
+    toml::table& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("RB-TOL", 1e-10);
+    (*col["INTERNALS"].as_array())[0].as_table()->insert_or_assign("HOLDUP-CORR", user ? "USER" : "BILLET-93");
+    if (user) {
+      toml::table r;
+      r.insert_or_assign("HOLDUP-CORR", userrt_routine(kdx::test::user_routines_library(), "example_holdup"));
+      t.insert_or_assign("USER-ROUTINES", r);
+    }
+    return t;
+  };
+  kdx::test::HostRun builtin, user;
+  kdx::test::run_column(table(false), builtin);
+  ASSERT_EQ(builtin.status, 0) << builtin.messages;
+  kdx::test::run_column(table(true), user);
+  ASSERT_EQ(user.status, 0) << user.messages;
+  const std::vector<Real> ref = kdx::test::rate_based_profiles(builtin), u = kdx::test::rate_based_profiles(user);
+  ASSERT_EQ(u.size(), ref.size());
+  // The built-in holdup takes the cube root as the power 0.33333333: 5e-8 on a holdup of 1e-2.
+  for (size_t k = 0; k < ref.size(); ++k) EXPECT_NEAR(u[k], ref[k], 2e-7 * std::max(1.0, std::fabs(ref[k]))) << k;
 }
 
 // `koldrax run --json` on a file that names its library beside itself: the run ends 0, the

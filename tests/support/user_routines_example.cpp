@@ -121,6 +121,22 @@ void example_htc(KDX_USER_PARAMS) {
   rv(a, 18) = cpm * std::pow(alpha, 2.0 / 3.0), rv(a, 19) = 1.0, rv(a, 20) = -2.0 / 3.0;
 }
 
+// Holdup of a packing: Billet & Schultes, Chem. Eng. Technol. 16 (1993), below the loading point,
+// hL = (12 muL uL a^2/(g rhoL))^1/3 (g = 9.80665 m/s2), held at 0.75 of the void fraction for a
+// flooded bed; returned as the liquid's volume on the stage and the vapour's (term 0), with no
+// vapour term on the liquid (term 1).
+extern "C" const long long example_holdup_nargs = 47;
+void example_holdup(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  const Real flowl = rv(a, 2), amwl = rv(a, 4), viscl = rv(a, 6), rhoml = rv(a, 7);
+  const Real acol = rv(a, 16), hseg = rv(a, 18), at = rv(a, 20), eps = rv(a, 24);
+  const Real ul = flowl / (rhoml * acol);
+  Real h = std::cbrt(12.0 / 9.80665 * viscl * ul * at * at / (amwl * rhoml));
+  if (h >= eps) h = 0.75 * eps;
+  const Real vol = acol * hseg;
+  rv(a, 11) = h * vol, rv(a, 12) = vol * (eps - h), rv(a, 13) = 0.0;
+}
+
 // A mass-transfer routine declared with the area's argument count: the host refuses it for
 // MTRFC-CORR.
 extern "C" const long long example_misdeclared_nargs = 52;
