@@ -754,7 +754,9 @@ Int Solve::run() {
     if (request(2) != 0) return system_failure();
     x0_ = accepted_ = x_;
     if (!analysis()) return system_failure();
-    // The continuation path is asked by a step count of 50 or more.
+    // Step 17: the continuation path is asked by a step count of 50 or more; it works on the
+    // rate-based equations themselves (parameter 1).
+    VT_VTGPAR.r(8) = 1.0;
     const bool path = n >= 50 && n != imiss_;
     if (path) {
       q = continuation();
