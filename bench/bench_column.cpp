@@ -87,6 +87,56 @@ void scaled(benchmark::State& state) {
   state.counters["stages_x_components"] = static_cast<double>(nstg * nc);
 }
 
+// A propylene/propane splitter of 185 stages at 17 bar (Peng-Robinson; relative volatility about
+// 1.09): 60 % propylene feed on stage 110, total condenser, kettle reboiler, and two purities
+// (99.5 % propylene in the distillate, 95 % propane in the bottoms) met by the reflux ratio and
+// the distillate rate, from a reflux ratio of 15 and 59 kmol/hr.
+toml::table c3_splitter() {
+  return toml::parse(R"(COMPONENTS = ["PROPYLENE", "PROPANE"]
+PROPERTIES = "PENG-ROB"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "18 bar"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { PROPYLENE = 0.6, PROPANE = 0.4 }
+[COLUMN]
+ID = "C3S"
+NSTAGE = 185
+ALGORITHM = "STANDARD"
+MAXOL = 200
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 110 }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 185, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "17 bar" }]
+DP-STAGE = "0.007 bar"
+[COLUMN.COL-SPECS]
+RR = 15
+D = "59 kmol/hr"
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.995
+COMPS = ["PROPYLENE"]
+STREAMS = ["DIST"]
+[[COLUMN.VARY]]
+TYPE = "MOLE-RR"
+LB = 5.0
+UB = 40.0
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.95
+COMPS = ["PROPANE"]
+STREAMS = ["BTMS"]
+[[COLUMN.VARY]]
+TYPE = "MOLE-D"
+LB = "40 kmol/hr"
+UB = "70 kmol/hr"
+)");
+}
+
+void c3_splitter_two_purities(benchmark::State& state) { run(state, c3_splitter()); }
+BENCHMARK(c3_splitter_two_purities)->Unit(benchmark::kMillisecond);
+
 // Rate-based columns from their equilibrium start (the equilibrium solve is timed too: the
 // rate-based pass starts from it): the packed benzene-toluene example (15 stages, 2 components)
 // and a 30-stage splitter of 6 hydrocarbons on 14 m of Mellapak 250Y, each film divided at 5
