@@ -559,8 +559,7 @@ class Results {
       if (!solids_.empty()) stage_solids(j);
       // What the stage's reactions make of each component (a column with reactions or a
       // chemistry): the results' copy of the generation by stage.
-      if (results_ && iv(424) != 0 && given(iv(intv::GENERATION_BY_STAGE)))
-        composition("generation", intv::GENERATION_BY_STAGE, j);
+      if (results_ && iv(424) != 0 && given(iv(intv::GENERATION_BY_STAGE))) generation(j);
       w_.key("K");
       w_.open('{');
       for (Int c : ccomp_) {
@@ -573,6 +572,15 @@ class Results {
       w_.close('}');
     }
     w_.close(']');
+  }
+
+  // What stage j's reactions make of each component, the salt solids it precipitates among them.
+  void generation(Int j) {
+    w_.key("generation");
+    w_.open('{');
+    for (Int c : ccomp_) w_.member(name(c), result(comp(intv::GENERATION_BY_STAGE, c, j)));
+    for (Int c : solids_) w_.member(name(c), result(comp(intv::GENERATION_BY_STAGE, c, j)));
+    w_.close('}');
   }
 
   // The solids leaving a stage with its liquid: their total (the last of the stage's two words at

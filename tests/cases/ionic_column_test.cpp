@@ -341,6 +341,15 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
     }
   }
   EXPECT_NEAR(sodium_out, doc["streams"].arr[0]["flows"]["NA+"].n(), 1e-12);
+  // Every component, the crystals among them, closes with what the stages generate: the salt's
+  // row turns its ions into the solid on the reboiler stage.
+  for (const char* c : {"WATER", "METHANOL", "NA+", "CL-", "NACL(S)"}) {
+    Real fed = 0, made = 0, out = 0;
+    for (const auto& st : doc["streams"].arr) (st["kind"].str == "feed" ? fed : out) += st["flows"][c].n();
+    for (const auto& st : stages) made += st["generation"][c].n();
+    EXPECT_NEAR(out, fed + made, 1e-12) << c;
+  }
+  EXPECT_NEAR(stages[size_t(n - 1)]["generation"]["NACL(S)"].n(), crystals, 1e-12);
 }
 
 // The example's brine with 24.62 MW put into stage 15 by a heater: the stage boils its liquid

@@ -31,9 +31,9 @@ namespace kdx::vt {
 namespace {
 
 constexpr Real kLogFloor = 1.0e-35;
-constexpr Int kRateCols = 3;
+constexpr Int kRateCols = 3;  // temperature, pressure and holdup columns behind the compositions
 // The charge a unit of potential stands for in a film without ions (mole fraction).
-constexpr Real kChargeHold = 1.0e-10;  // temperature, pressure and holdup columns behind the compositions
+constexpr Real kChargeHold = 1.0e-10;
 
 bool vapour_reaction(Int type) { return type >= 10 && type <= 19; }
 
