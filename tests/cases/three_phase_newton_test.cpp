@@ -659,39 +659,49 @@ namespace {
 
 // A property specification solved with the three-phase column: the water-butanol column's
 // distillate (both liquids of the condenser) held at a mean molecular weight of 30.2 kg/kmol by
-// moving the reflux ratio. Against physics: the distillate's molecular weight from its component
-// flows and the components' own weights is the target; the reflux ratio moved off its given 3;
-// the products close the balances; on stage 5 the two liquids are in liquid-liquid equilibrium.
+// moving the reflux ratio, the value taken over the distillate stream or at the condenser's own
+// liquid (a value without a location list, whose stage carries its entries). Against physics: the
+// distillate's molecular weight from its component flows and the components' own weights is the
+// target; the reflux ratio moved off its given 3, the same in both forms; the products close the
+// balances; on stage 5 the two liquids are in liquid-liquid equilibrium.
 TEST(ThreePhaseNewtonDesign, APropertySpecificationOfTheDistillateIsMetByMovingTheReflux) {
-  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
-  table.insert_or_assign("PROP-SETS", toml::table{{"MWL", toml::table{{"PROPERTY", "MW"}, {"PHASE", "L"}}}});
-  auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
-  constexpr Real kTarget = 30.2;
-  col.insert_or_assign("SPEC", toml::array{toml::table{
-                                   {"TYPE", "PROP"}, {"VALUE", kTarget}, {"PROP-SET", "MWL"}, {"STREAMS", toml::array{"DIST"}}}});
-  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r, 1e-7);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
-  const Int nc = r.b.ncomp;
-  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
-  ASSERT_EQ(b.products.size(), 2u);
-  const auto& mix = kdx::props::current();
-  Real mass = 0.0;
-  for (Int i = 1; i <= nc; ++i) mass += b.products[0].comp[size_t(i - 1)] * mix.mw(int(i - 1));
-  EXPECT_NEAR(mass / b.products[0].total, kTarget, 1e-6 * kTarget);
-  // The reflux ratio it took: the liquid sent back from the condenser over the distillate.
-  const Real rr = r.stage(kThreePhaseNewtonL, 1) / b.products[0].total - 1.0;
-  EXPECT_GT(std::fabs(rr - 3.0), 0.05) << "reflux ratio " << rr;
-  const Real hout = three_phase_newton_closure(b, nc, 1e-8);
-  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
-  ASSERT_GT(r.stage(kThreePhaseNewtonL2, 5), 1e-6);
-  std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
-  for (Int i = 1; i <= nc; ++i)
-    x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, 5), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, 5);
-  three_phase_newton_lle(r.stage(kThreePhaseNewtonT, 5), r.stage(kThreePhaseNewtonP, 5), x1, x2, 1e-5);
+  Real first = 0.0;
+  for (bool stage : {false, true}) {
+    SCOPED_TRACE(stage ? "at the condenser" : "over the distillate");
+    auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
+    table.insert_or_assign("PROP-SETS", toml::table{{"MWL", toml::table{{"PROPERTY", "MW"}, {"PHASE", "L"}}}});
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+    constexpr Real kTarget = 30.2;
+    toml::table spec{{"TYPE", "PROP"}, {"VALUE", kTarget}, {"PROP-SET", "MWL"}};
+    if (stage) spec.insert_or_assign("STAGE", 1);
+    else spec.insert_or_assign("STREAMS", toml::array{"DIST"});
+    col.insert_or_assign("SPEC", toml::array{spec});
+    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r, 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
+    const Int nc = r.b.ncomp;
+    const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+    ASSERT_EQ(b.products.size(), 2u);
+    const auto& mix = kdx::props::current();
+    Real mass = 0.0;
+    for (Int i = 1; i <= nc; ++i) mass += b.products[0].comp[size_t(i - 1)] * mix.mw(int(i - 1));
+    EXPECT_NEAR(mass / b.products[0].total, kTarget, 1e-6 * kTarget);
+    // The reflux ratio it took: the liquid sent back from the condenser over the distillate.
+    const Real rr = r.stage(kThreePhaseNewtonL, 1) / b.products[0].total - 1.0;
+    EXPECT_GT(std::fabs(rr - 3.0), 0.05) << "reflux ratio " << rr;
+    if (stage) EXPECT_NEAR(rr, first, 1e-5 * first);
+    first = rr;
+    const Real hout = three_phase_newton_closure(b, nc, 1e-8);
+    EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+    ASSERT_GT(r.stage(kThreePhaseNewtonL2, 5), 1e-6);
+    std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i)
+      x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, 5), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, 5);
+    three_phase_newton_lle(r.stage(kThreePhaseNewtonT, 5), r.stage(kThreePhaseNewtonP, 5), x1, x2, 1e-5);
+  }
 }
 
 }  // namespace
