@@ -8,8 +8,8 @@
 
 namespace kdx::host {
 
-void* load_user_routine(const std::string& library, const std::string& symbol, int nargs,
-                        const std::string& folder, std::string& problem) {
+void* load_user_routine(const std::string& library, const std::string& symbol, int nargs, const std::string& folder,
+                        std::string& problem) {
   namespace fs = std::filesystem;
   fs::path path(library);
   if (path.is_relative()) path = fs::path(folder.empty() ? "." : folder) / path;

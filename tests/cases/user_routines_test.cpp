@@ -94,6 +94,19 @@ toml::table userrt_trays(bool user) {
   return t;
 }
 
+// The column of the built-in correlations and the column of the user routines both end 0 and
+// agree, profile by profile, to the relative tolerance.
+void userrt_same_column(const toml::table& builtin_table, const toml::table& user_table, Real tol) {
+  kdx::test::HostRun builtin, user;
+  kdx::test::run_column(builtin_table, builtin);
+  ASSERT_EQ(builtin.status, 0) << builtin.messages;
+  kdx::test::run_column(user_table, user);
+  ASSERT_EQ(user.status, 0) << user.messages;
+  const std::vector<Real> ref = kdx::test::rate_based_profiles(builtin), u = kdx::test::rate_based_profiles(user);
+  ASSERT_EQ(u.size(), ref.size());
+  for (size_t k = 0; k < ref.size(); ++k) EXPECT_NEAR(u[k], ref[k], tol * std::max(1.0, std::fabs(ref[k]))) << k;
+}
+
 TEST(UserRoutines, AFaultyRoutineIsRefusedBeforeTheRunByItsKey) {
   const std::string lib = kdx::test::user_routines_library();
   struct Case {
@@ -108,7 +121,8 @@ TEST(UserRoutines, AFaultyRoutineIsRefusedBeforeTheRunByItsKey) {
   };
   const std::vector<Case> cases = {
       {"MTRFC-CORR", userrt_routine("/nonexistent/libnone.so", "example_mtc"), "USER-ROUTINES.MTRFC-CORR", "not found"},
-      {"MTRFC-CORR", userrt_routine(lib, "no_such_routine"), "USER-ROUTINES.MTRFC-CORR", "has no routine no_such_routine"},
+      {"MTRFC-CORR", userrt_routine(lib, "no_such_routine"), "USER-ROUTINES.MTRFC-CORR",
+       "has no routine no_such_routine"},
       {"MTRFC-CORR", userrt_routine(lib, "example_undeclared"), "USER-ROUTINES.MTRFC-CORR",
        "does not declare the argument count"},
       {"MTRFC-CORR", userrt_routine(lib, "example_misdeclared"), "USER-ROUTINES.MTRFC-CORR",
@@ -138,11 +152,10 @@ TEST(UserRoutines, AFaultyRoutineIsRefusedBeforeTheRunByItsKey) {
   }
   // Kinetics are listed by the name a reaction paragraph gives them, of up to 8 characters, and
   // take the kinetics' own three arguments.
-  for (const auto& [name, routine, named, problem] :
-       std::vector<std::array<const char*, 4>>{{"TOOLONGNAME", "example_isomerisation", "USER-ROUTINES.KINETICS[1].NAME",
-                                                "1 to 8 characters"},
-                                               {"ISOM", "example_mtc", "USER-ROUTINES.KINETICS[1]",
-                                                "declared with 55 arguments; a routine of this kind takes 3"}}) {
+  for (const auto& [name, routine, named, problem] : std::vector<std::array<const char*, 4>>{
+           {"TOOLONGNAME", "example_isomerisation", "USER-ROUTINES.KINETICS[1].NAME", "1 to 8 characters"},
+           {"ISOM", "example_mtc", "USER-ROUTINES.KINETICS[1]",
+            "declared with 55 arguments; a routine of this kind takes 3"}}) {
     toml::table t = userrt_trays(false);
     toml::table k = userrt_routine(lib, routine);
     k.insert_or_assign("NAME", name);
@@ -210,8 +223,8 @@ TEST(UserRoutines, RegisteredInTheEngineWithTheirParameters) {
 }
 
 // The packed column with Onda's correlations and the Chilton-Colburn analogy from the user library
-// is the column of the built-in ONDA-68 and CHILTON-COLB, on the analytic Jacobian (the user routines' first-order model) and on the difference
-// Jacobian alike.
+// is the column of the built-in ONDA-68 and CHILTON-COLB, on the analytic Jacobian (the user
+// routines' first-order model) and on the difference Jacobian alike.
 TEST(UserRoutines, OndaFromTheLibraryIsTheBuiltInColumn) {
   kdx::test::HostRun builtin, user, user_numeric;
   kdx::test::run_column(userrt_packed(false, false), builtin);
@@ -236,14 +249,7 @@ TEST(UserRoutines, OndaFromTheLibraryIsTheBuiltInColumn) {
 // The sieve trays with the AIChE correlations from the user library: the tray words of the
 // routine's list carry the tray's weir height, bubbling area, passes and weir length.
 TEST(UserRoutines, AicheTraysFromTheLibraryAreTheBuiltInColumn) {
-  kdx::test::HostRun builtin, user;
-  kdx::test::run_column(userrt_trays(false), builtin);
-  ASSERT_EQ(builtin.status, 0) << builtin.messages;
-  kdx::test::run_column(userrt_trays(true), user);
-  ASSERT_EQ(user.status, 0) << user.messages;
-  const std::vector<Real> ref = kdx::test::rate_based_profiles(builtin), u = kdx::test::rate_based_profiles(user);
-  ASSERT_EQ(u.size(), ref.size());
-  for (size_t k = 0; k < ref.size(); ++k) EXPECT_NEAR(u[k], ref[k], 1e-8 * std::max(1.0, std::fabs(ref[k]))) << k;
+  userrt_same_column(userrt_trays(false), userrt_trays(true), 1e-8);
 }
 
 // The kinetic butane isomerisation column rate-based, the reaction on the liquid the packing holds
@@ -252,8 +258,7 @@ TEST(UserRoutines, AicheTraysFromTheLibraryAreTheBuiltInColumn) {
 // and the same liquid reacts: the same column, the same isobutane made.
 TEST(UserRoutines, BilletHoldupFromTheLibraryReactsLikeTheBuiltIn) {
   const auto table = [](bool user) {
-    toml::table t =
-        toml::parse_file((kUserRtSource / "examples/butane-isomerisation-rate-based.toml").string());
+    toml::table t = toml::parse_file((kUserRtSource / "examples/butane-isomerisation-rate-based.toml").string());
     toml::table& col = *t["COLUMN"].as_table();
     col.insert_or_assign("RB-TOL", 1e-10);
     (*col["INTERNALS"].as_array())[0].as_table()->insert_or_assign("HOLDUP-CORR", user ? "USER" : "BILLET-93");
@@ -264,15 +269,8 @@ TEST(UserRoutines, BilletHoldupFromTheLibraryReactsLikeTheBuiltIn) {
     }
     return t;
   };
-  kdx::test::HostRun builtin, user;
-  kdx::test::run_column(table(false), builtin);
-  ASSERT_EQ(builtin.status, 0) << builtin.messages;
-  kdx::test::run_column(table(true), user);
-  ASSERT_EQ(user.status, 0) << user.messages;
-  const std::vector<Real> ref = kdx::test::rate_based_profiles(builtin), u = kdx::test::rate_based_profiles(user);
-  ASSERT_EQ(u.size(), ref.size());
   // The built-in holdup takes the cube root as the power 0.33333333: 5e-8 on a holdup of 1e-2.
-  for (size_t k = 0; k < ref.size(); ++k) EXPECT_NEAR(u[k], ref[k], 2e-7 * std::max(1.0, std::fabs(ref[k]))) << k;
+  userrt_same_column(table(false), table(true), 2e-7);
 }
 
 // `koldrax run --json` on a file that names its library beside itself: the run ends 0, the
@@ -281,7 +279,8 @@ TEST(UserRoutines, BilletHoldupFromTheLibraryReactsLikeTheBuiltIn) {
 TEST(UserRoutines, RunFromAFileBalancesWithItsInterfacesInEquilibrium) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "kdx_user_routines_run";
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(kdx::test::user_routines_library(), dir / "libmine.so", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(kdx::test::user_routines_library(), dir / "libmine.so",
+                             std::filesystem::copy_options::overwrite_existing);
   toml::table t = userrt_packed(true, false);
   t.insert_or_assign("USER-ROUTINES", userrt_onda("libmine.so"));
   {

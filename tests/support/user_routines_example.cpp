@@ -78,7 +78,9 @@ void example_mtc(KDX_USER_PARAMS) {
       factor = rhoml * acol * kl0 * aw * hseg / std::sqrt(viscl / rhol), exponent = 0.5;
     } else {
       const Real small = int_param(a, 52, 53, 1);
-      const Real c = std::isnan(small) ? small : dnom * 1000.0 >= small ? real_param(a, 54, 55, 2) : real_param(a, 54, 55, 3);
+      const Real c = std::isnan(small)        ? small
+                     : dnom * 1000.0 >= small ? real_param(a, 54, 55, 2)
+                                              : real_param(a, 54, 55, 3);
       const Real rev = uv * rhov / viscv / at;
       factor = std::pow(viscv / rhov, 1.0 / 3.0) * at * rhomv * acol * aw * hseg * std::pow(rev, 0.7) * c /
                ((at * dnom) * (at * dnom));
