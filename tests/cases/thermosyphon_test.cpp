@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
+#include "engine/host/command.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
@@ -384,3 +387,33 @@ TEST(ThermosyphonRateBased, ReboilerKeepsItsSpecificationOnTheFilmModel) {
     EXPECT_LT(dist.comp[0] / dist.total, eq_purity - 0.005);
   }
 }
+
+namespace {
+
+// The rate-based column with its thermosyphon reboiler as the engine's equation-oriented mode
+// opens it: the reboiler's position, the one after the real pumparounds (there are none), is
+// named as the reboiler, not as a pumparound, and the open system solves to a column that passes
+// the end-of-run audit.
+TEST(ThermosyphonRateBased, OpenSystemNamesTheReboilerPosition) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
+  auto rb = toml::parse_file((kSource / "examples/benzene-toluene-rate-based.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("CALC-MODE", "RIG-RATE");
+  col.insert_or_assign("INTERNALS", *rb["COLUMN"]["INTERNALS"].as_array());
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path file = fs::path(dir ? dir : "/tmp") / "thermosyphon-rate-based-eo.toml";
+  std::ofstream(file) << table;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int rc = kdx::host::main_command({"eo", "--json", file.string()});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("\"passed\":true"), std::string::npos);
+  EXPECT_NE(out.find("BTTS.BLK.TEMP_TSR"), std::string::npos);
+  EXPECT_NE(out.find("BTTS.BLK.LSDR_1_TSR"), std::string::npos);
+  EXPECT_EQ(out.find("_PA_1"), std::string::npos);
+}
+
+}  // namespace
