@@ -321,7 +321,9 @@ TEST(RateBasedElectrolyteFilm, IonsStayInTheLiquidAndEveryFilmIsNeutral) {
   toml::table t =
       toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/brine-methanol-rate-based.toml").string());
   (*t["COLUMN"].as_table()).insert_or_assign("RB-TOL", 1e-10);
-  kdx::test::run_column(t, r);
+  // A tight tolerance: the final check then also holds the reboiler's phase relations with the
+  // ions' vapour traces to 1e-6 (traces kept from the equilibrium start failed it at 1.6e-4).
+  kdx::test::run_column(t, r, 1e-8);
   ASSERT_EQ(r.status, 0) << r.messages;
   kdx::host::Translation tr;
   tr.components = {"WATER", "METHANOL", "NA+", "CL-"};
@@ -329,6 +331,7 @@ TEST(RateBasedElectrolyteFilm, IonsStayInTheLiquidAndEveryFilmIsNeutral) {
   const std::string text = kdx::host::results_json(r.b, tr);
   ASSERT_TRUE(kdx::test::Parser(text).parse(doc)) << text;
   EXPECT_TRUE(doc["audit"]["passed"].b);
+  EXPECT_LT(doc["audit"]["dew_point"]["error"].n(), 1e-6);
   const char* ions[2] = {"NA+", "CL-"};
   for (const std::string c : {"WATER", "METHANOL", "NA+", "CL-"}) {
     Real fed = 0, out = 0;

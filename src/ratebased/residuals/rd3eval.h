@@ -177,6 +177,7 @@ class Residuals : public Sink {
   void state(Int j);
   void feeds_and_inflows(Int j);
   void properties(Int j);
+  void vapour_traces(Int j, Int stage);
   void hydraulic_properties(Int j);
   bool hydraulic_stage(Int j) const;
   void hydraulics(Int j);

@@ -173,6 +173,25 @@ void Residuals::feeds_and_inflows(Int j) {
   }
 }
 
+// A component kept out of the vapour (an ion) still has the trace its liquid's equilibrium gives
+// on an equilibrium position, which the stage's phase relations in the report and the final check
+// read; no row carries it (the balances read none, far below any tolerance). Its K is the liquid
+// fugacity coefficient over an ideal gas's, as the methods that take ions have it.
+void Residuals::vapour_traces(Int j, Int stage) {
+  bool any = false;
+  for (Int i = 1; i <= nc_; ++i) any = any || L.v(i) < 0;
+  if (!any) return;
+  Int kfug = 1, llogd = 0, ldpf = 0, lgam = 0, ncf = nc_, kgam[2] = {0, 0};
+  Real rel = 1e-6, t = tlc_;
+  std::vector<Int> none(size_t(nc_), 0);
+  std::vector<Real> phi(size_t(nc_), 0.0), dphi(size_t(nc_ * (nc_ + 2)), 0.0);
+  VTFUGL(kfug, llogd, ldpf, stage, ncf, t, pc_, xc_.data(), yc_.data(), const_cast<Int*>(A.comps()), A.kopset(j),
+         none.data(), phi.data(), dphi.data(), nullptr, lgam, kgam, w_.gam.data(), w_.dgam.data(), w_.phiw.data(),
+         nullptr, w_.lngam.data(), w_.wrk.data(), rel);
+  for (Int i = 1; i <= nc_; ++i)
+    if (L.v(i) < 0 && std::isfinite(phi[size_t(i - 1)])) A.c(21, i, j) = phi[size_t(i - 1)] * A.c(20, i, j);
+}
+
 // Step 2.5: fugacity coefficients; on rate-based positions the transport properties too.
 void Residuals::properties(Int j) {
   const Seg& s = L.seg(j);
@@ -196,6 +215,7 @@ void Residuals::properties(Int j) {
   if (!rb_) {
     if (s.f0 || s.f1) liquid(tlc_, xc_.data(), yc_.data());
     if (s.f2 || s.f3) vapour(tvc_, yc_.data());
+    if (!jac_ && s.f0 && s.f2) vapour_traces(j, stage);
     // A stage rated by a section without films still needs its loads for the hydraulics.
     if (hydraulic_stage(j)) hydraulic_properties(j);
     return;
