@@ -192,6 +192,17 @@ void solver_failure(Int ierr, Int& conv) {
   }
 }
 
+// The heading of a damped step and the unknowns whose full step would cross a bound, ten
+// positions a line.
+void damped_step_lines(const char* what, const SolveArrays& a, Int xc) {
+  lines({std::string(10, ' ') + what, "          VARIABLES CROSSING BOUNDARY:"});
+  for (Int k = 0; k < xc; k += 10) {
+    std::string l(10, ' ');
+    for (Int m = k; m < std::min(xc, k + 10); ++m) l += fmt::I(a.crossing[m], 7);
+    history(l);
+  }
+}
+
 void clip_step(const SolveArrays& a, const Real* base, const Real* dx, Real rho) {
   for (Int i = 0; i < a.nvar; ++i) a.x[i] = std::max(a.lo[i], std::min(a.hi[i], base[i] + rho * dx[i]));
 }
@@ -357,8 +368,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     }
     // 9.13 One-dimensional search.
     if (!done && strat != 0) {
-      if (level() > 5)
-        lines({"          *** ONE-DIMENSIONAL SEARCH PERFORMED ***", "          VARIABLES CROSSING BOUNDARY:"});
+      if (level() > 5) damped_step_lines("*** ONE-DIMENSIONAL SEARCH PERFORMED ***", a, xc);
       damped = true;
       std::copy(a.x, a.x + n, sx);
       std::copy(a.f, a.f + n, sf);
@@ -402,7 +412,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     }
     // 9.14 Dogleg.
     if (!done) {
-      if (level() > 5) lines({"          *** DOGLEG STRATEGY USED ***", "          VARIABLES CROSSING BOUNDARY:"});
+      if (level() > 5) damped_step_lines("*** DOGLEG STRATEGY USED ***", a, xc);
       damped = true;
       for (Int i = 0; i < n; ++i) a.step[i] = std::fabs(dx[i]) > 1.0e15 ? std::copysign(1.0e15, dx[i]) : dx[i];
       st.trustr = std::min(st.trustr, st.trustmax);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
@@ -175,21 +176,26 @@ TEST_F(Newton, StartAtTheSolutionStopsWithoutAJacobian) {
   EXPECT_EQ(UU_KDXRC1.i(13), 0);
 }
 
-// exp(x_i - a_i) - 1 = 0 from five below: the Newton step runs far past the upper bounds.
-System exp_from_below() {
+// exp(x_i - a_i) - 1 = 0 with the roots a_i = spacing x (i - 1), from the given start, within
+// [-100, 100].
+System exp_roots(Real spacing, const std::vector<Real>& start) {
   System s;
-  s.n = 4;
-  for (Int i = 1; i <= 4; ++i) s.r.push_back(i), s.c.push_back(i);
-  s.fun = [](const Real* x, Real* f) {
-    for (int i = 0; i < 4; ++i) f[i] = std::exp(x[i] - 0.5 * i) - 1.0;
+  const Int n = static_cast<Int>(start.size());
+  s.n = n;
+  for (Int i = 1; i <= n; ++i) s.r.push_back(i), s.c.push_back(i);
+  s.fun = [n, spacing](const Real* x, Real* f) {
+    for (Int i = 0; i < n; ++i) f[i] = std::exp(x[i] - spacing * Real(i)) - 1.0;
   };
-  s.jacf = [](const Real* x, Real* v) {
-    for (int i = 0; i < 4; ++i) v[i] = std::exp(x[i] - 0.5 * i);
+  s.jacf = [n, spacing](const Real* x, Real* v) {
+    for (Int i = 0; i < n; ++i) v[i] = std::exp(x[i] - spacing * Real(i));
   };
-  s.start = {-5.0, -4.5, -4.0, -3.5};
-  s.lo.assign(4, -100.0), s.hi.assign(4, 100.0);
+  s.start = start;
+  s.lo.assign(size_t(n), -100.0), s.hi.assign(size_t(n), 100.0);
   return s;
 }
+
+// From five below the roots: the Newton step runs far past the upper bounds.
+System exp_from_below() { return exp_roots(0.5, {-5.0, -4.5, -4.0, -3.5}); }
 
 TEST_F(Newton, StepsThatOvershootTheBoundsAreDampedBySearchOrDogleg) {
   for (Int strategy : {1, 0}) {
@@ -199,6 +205,32 @@ TEST_F(Newton, StepsThatOvershootTheBoundsAreDampedBySearchOrDogleg) {
     EXPECT_EQ(solve(s), 0) << "strategy " << strategy;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.x[i], 0.5 * i, 1e-8) << strategy;
     for (int i = 0; i < 4; ++i) EXPECT_LE(s.x[i], 100.0);
+  }
+}
+
+// exp(x_i - a_i) - 1 = 0 for 24 unknowns, the odd ones (1-based) five below their roots, the even
+// ones one below: the first Newton step, e^(a - x) - 1, takes the odd ones 147 past their start,
+// over the upper bound 100, and the even ones 1.7, within their bounds. Traced (level 6), each
+// damped step lists under its heading exactly the unknowns that cross, ten a line.
+TEST_F(Newton, DampedStepsListTheUnknownsWhoseStepCrossesABound) {
+  for (Int strategy : {1, 0}) {
+    SetUp();
+    KDXR_RDREA6.i(8) = strategy;
+    ZMTH_KDXRC3.i(1) = 6;
+    std::vector<Real> start;
+    for (int i = 0; i < 24; ++i) start.push_back(0.1 * i - (i % 2 == 0 ? 5.0 : 1.0));
+    System s = exp_roots(0.1, start);
+    EXPECT_EQ(solve(s), 0) << strategy;
+    const auto& h = history();
+    size_t at = 0;
+    while (at < h.size() && h[at].find("VARIABLES CROSSING BOUNDARY:") == std::string::npos) ++at;
+    ASSERT_LT(at + 2, h.size()) << strategy;
+    EXPECT_NE(h[at - 1].find(strategy ? "ONE-DIMENSIONAL SEARCH" : "DOGLEG STRATEGY"), std::string::npos);
+    std::string first = std::string(10, ' '), second = std::string(10, ' ');
+    for (int k = 1; k <= 19; k += 2) first += fmt::I(k, 7);
+    for (int k = 21; k <= 23; k += 2) second += fmt::I(k, 7);
+    EXPECT_EQ(h[at + 1], first) << strategy;
+    EXPECT_EQ(h[at + 2], second) << strategy;
   }
 }
 
