@@ -17,7 +17,7 @@ namespace kdx {
 // The request dispatcher: P1..P29 as the solve and the equation-oriented service pass them
 // (P26 the request, P27 the status). Requests: 0 dimensions, 1 names, 2 packing, 3 pattern,
 // 4 unpacking, 5 residuals, 6 Jacobian, 7 row blocks, 9 phase test (status 8: the phases
-// changed), 10 scale groups; other codes return.
+// changed), 10 scale groups, 11 attributes of the unknowns; other codes return.
 void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varnames, Int* neqn, Real* f,
             Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void* p15, void* p16, void* p17,
             Int* intv, Real* realv, Int* iplex, Real* rplex, Word* kdxrc3, Int* it0, Int* it, Real* err, Int* request,
@@ -81,6 +81,11 @@ void RD3SCL(const Layout& lay, IVec rowcode, IVec varcode, IVec a, IVec b, IVec 
 // state cannot stand for a group of the walk.
 void RD3VTX(const Layout& lay, Values& v, RVec x, RVec upper, RVec lower, RVec step, Int nvar, Int& status);
 void RD3XTV(const Layout& lay, Values& v, RVec x, Int nvar, Int& status);
+// Request 11: kind (0 computed, 1 input, 2 free, 3 given), physical type and scale of every
+// unknown (NVAR entries each); sets the reference reflux and boilup ratios while missing.
+struct State;
+struct Settings;
+void RD3VCL(const Layout& lay, const State& st, const Settings& se, IVec kind, IVec type, RVec scale, Int nvar);
 
 // The Newton solve of the system through the dispatcher and the sparse nonlinear solver.
 // status: 0 when the error measure met the tolerance; otherwise the solver's ending (negative)
@@ -124,6 +129,12 @@ Control solve_entry(const Int* intv);
 // After a solve over the column: counts the consecutive solves ending -5 (numerically singular
 // Jacobian) in KDXR_RDREA6 word 12; the fourth sets the block status -6 with its message.
 void singular_exits(Int ending);
+
+// The equation-oriented service: sizes the system, lays out its work words (KDXR_RDSOLV), seeds
+// the state the rows derive from and serves the requests UU_STEXTR flags, through RD3SET; the
+// results request tests the liquids' stability, repairs the state handed back and computes the
+// reversible sump flow. p77, p78 go on to the dispatcher unchanged. Status in UU_KDXRC1 word 7.
+void RD3SLN(Int* intv, Real* realv, Int* p77, Int* p78);
 
 // The column arrays of the work records, gathered for the walk (the dispatcher's view).
 Lists gather(const Shape& sh, Int* intv, Real* realv);

@@ -17,7 +17,6 @@
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
-#include "src/shared/not_built.h"
 
 namespace kdx {
 namespace rd3 {
@@ -145,7 +144,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
 }  // namespace rd3
 
 void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varnames, Int* neqn, Real* f,
-            Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void*, void*, void*, Int* intv,
+            Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void* p15, void* p16, void* p17, Int* intv,
             Real* realv, Int*, Real*, Word*, Int* it0, Int* it, Real* err, Int* request, Int* status, void*, void*) {
   using namespace rd3;
   *status = 0;
@@ -200,7 +199,13 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
       *status = a.status;
       break;
     }
-    default: *status = not_built("RD3ATR", "the attributes of the three-phase Newton unknowns"); break;
+    case 11: {
+      const State state = locate(sh, ls, intv, realv);
+      RD3VCL(lay, state, Settings::read(sh, ls.realv), iv(static_cast<Int*>(p15), *nvar),
+             iv(static_cast<Int*>(p16), *nvar), rv(static_cast<Real*>(p17), *nvar), *nvar);
+      break;
+    }
+    default: break;
   }
 }
 

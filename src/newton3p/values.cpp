@@ -736,18 +736,17 @@ Int ColumnValues::transform_check() const {
 
 namespace kdx::rd3 {
 
-// The scale of the reflux (r = 3) or boilup (r = 5) ratio unknowns: set from the column when it is
-// missing; a ratio the column does not have yet (0) sets it to 1 rather than to a scale that
-// would divide by nothing and unpack every ratio as 0.
-Real ColumnValues::ratio_scale(int r) const {
+Real reference_ratio(const Layout& lay, const State& st, const Settings& se, int r) {
   Real& g = DU_RDREA4.r(r == 3 ? 16 : 17);
-  if (!(g < se_.rmiss)) {
-    Rows rows(lay_, st_, se_, RVec(), false);
+  if (!(g < se.rmiss)) {
+    Rows rows(lay, st, se, RVec(), false);
     const Real have = rows.column_quantity(r, 0);
     g = have > 0.0 ? have : 1.0;
   }
   return g;
 }
+
+Real ColumnValues::ratio_scale(int r) const { return reference_ratio(lay_, st_, se_, r); }
 
 Real ColumnValues::pa_value(Int p, Int w) const {
   const Int at = sh_.npareal * (p - 1) + w;

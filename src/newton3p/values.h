@@ -114,6 +114,11 @@ extern const ColumnSpec kColumnSpec[9];
 Int spec_basis(const Shape& sh, int r, Int i);
 Real& spec_value(int r, Int basis);
 
+// The reference reflux (r = 3) or boilup (r = 5) ratio of DU_RDREA4 words 16 and 17, set from the
+// column while missing; a ratio the column does not have yet (0) sets it to 1 rather than to a
+// scale that would divide by nothing and unpack every ratio as 0.
+Real reference_ratio(const Layout& lay, const State& st, const Settings& se, int r);
+
 // The state of the column as the work records and input vectors locate it.
 State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv);
 

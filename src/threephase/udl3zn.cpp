@@ -10,6 +10,7 @@
 // Kept state: the retained draw-fraction areas (their handles in INTV).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
@@ -22,6 +23,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "src/newton3p/newton3p.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
@@ -166,6 +168,35 @@ void draw_fractions(Pass& s) {
   if (!changed && three && KDXR_RDREA8.on(10)) udl3zr::column_phsapp(s.intv, s.realv);
 }
 
+// The items' presence flags and liquid shares, put back on leaving in the results request.
+struct PhasesKept {
+  std::vector<Int> flags;
+  std::vector<Real> shares;
+  IVec f[3];
+  RVec b[2];
+  bool on = false;
+  explicit PhasesKept(Pass& s) : on(UU_STEXTR.on(10)) {
+    if (!on) return;
+    for (int k = 0; k < 3; ++k) {
+      const Int at = KDXR_RDINDX.i(79 + k);
+      if (at >= 1 && at + s.nit - 1 <= s.lintv) f[k] = IVec(s.intv + at - 1, s.nit);
+      for (Int j = 1; j <= f[k].size(); ++j) flags.push_back(f[k](j));
+    }
+    b[0] = rw(KDXR_WUDL03.i(50), s.nit), b[1] = rw(KDXR_WUDL03.i(51), s.nit);
+    for (const RVec& v : b)
+      for (Int j = 1; j <= v.size(); ++j) shares.push_back(v(j));
+  }
+  ~PhasesKept() {
+    if (!on) return;
+    size_t q = 0;
+    for (const IVec& v : f)
+      for (Int j = 1; j <= v.size(); ++j) v(j) = flags[q++];
+    q = 0;
+    for (const RVec& v : b)
+      for (Int j = 1; j <= v.size(); ++j) v(j) = shares[q++];
+  }
+};
+
 void prepare(Pass& s) {
   // Free water with one liquid: the top stage's liquid carries the water drawn off as well.
   const Int w = UU_KDXC13.i(uufw::WATER);
@@ -176,7 +207,13 @@ void prepare(Pass& s) {
                              UU_KDXC11.r(5) + UU_KDXC11.r(6));
   }
   DMS_PPITER();
-  s.calls.rd3var(true);
+  {
+    // The handed-back unknowns belong to the phases the engine solved with: the refit's fresh
+    // phase decision, which the results request keeps from changing them, must not start from
+    // none.
+    const PhasesKept kept(s);
+    s.calls.rd3var(true);
+  }
   if (failed()) return;
   if (UU_RDREA2.i(17) != 0) {
     status() = not_built("RDCHMK", "CHEMISTRY OF THE THREE-PHASE NEWTON PATH");
@@ -259,14 +296,14 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   Pass s{intv, lintv, realv, lrealv, t, p, v, l, *calls, nc, nstg, TPSR_RD3X1.i(rd3x1::NENTRY)};
   // 2. Preparation for the engine's requests.
   if (UU_STEXTR.on(3) || UU_STEXTR.on(6)) prepare(s);
-  // 3. The requests. They cannot be answered yet whatever the preparation found, and that is the
-  //    reason to give: the preparation's energy-balance start fails on its own in this mode (not
-  //    square), which named a convergence failure the column never had.
-  if (status() != kNotBuilt)
-    status() = not_built("RD3SLN", "EQUATION-ORIENTED REQUESTS OF THE THREE-PHASE NEWTON SYSTEM");
-  // 4. Results, from a column whose requests were answered: results of an unanswered one would
-  //    replace given duties and specifications by the balances of an unsolved state.
-  if (UU_STEXTR.on(10) && status() != kNotBuilt) results(s, A, D);
+  // 3. The requests, unless the preparation failed: a state it could not prepare is no column.
+  const bool prepared = !failed();
+  if (prepared) rd3::RD3SLN(intv, realv, nullptr, nullptr);
+  // 4. Results, from a column whose requests were answered (a repair reported, -36 or -37, still
+  //    leaves a state): results of an unanswered one would replace given duties and specifications
+  //    by the balances of an unsolved state.
+  const bool answered = prepared && (status() == 0 || status() == -36 || status() == -37);
+  if (UU_STEXTR.on(10) && answered) results(s, A, D);
   // 5. Epilogue.
   DMS_PPEXT();
   DMS_RGLOB.r(14) = rglob14;

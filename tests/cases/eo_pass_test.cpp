@@ -147,20 +147,21 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_EQ(rc2, 1);
   EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
   EXPECT_NE(out2.find("FREE-WATER"), std::string::npos) << out2.substr(0, 400);
-  // A pumparound column goes through the three-phase system, whose open form is not built: the
-  // stop names it rather than a convergence failure the column never had.
+  // A pumparound column goes through the three-phase system, whose stream form is not built: the
+  // stop names what is missing rather than a convergence failure the column never had.
   const std::string pa = (kEoPassSource / "examples/benzene-toluene-pumparound.toml").string();
   int rc3 = 0;
   const std::string out3 = eo_pass_command({"eo", "--json", pa}, rc3);
   EXPECT_EQ(rc3, 1);
   EXPECT_NE(out3.find("\"status\":-9998"), std::string::npos) << out3.substr(0, 400);
-  EXPECT_NE(out3.find("THREE-PHASE NEWTON SYSTEM"), std::string::npos) << out3.substr(0, 400);
+  EXPECT_NE(out3.find("RD3DIM"), std::string::npos) << out3.substr(0, 400);
+  EXPECT_NE(out3.find("stream-variable entries"), std::string::npos) << out3.substr(0, 400);
   EXPECT_EQ(out3.find("NO CONVERGENCE"), std::string::npos) << out3.substr(0, 400);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 
 // A column with an NQ curve reruns its drivers in every pass the engine makes; its open form (the
-// three-phase system) is not built. The block once ended such a pass 0 with no sizes written (the
+// three-phase system's stream form) is not built. The block once ended such a pass 0 with no sizes written (the
 // NQ rerun's status standing over the pass's failure), and the command read the missing sizes
 // as counts and crashed. Now: exit 1, the stop named, no sizes taken.
 TEST(EoPass, AnNqCurveColumnWhoseOpenFormIsNotBuiltFailsNamed) {
@@ -173,7 +174,7 @@ TEST(EoPass, AnNqCurveColumnWhoseOpenFormIsNotBuiltFailsNamed) {
   const std::string out = eo_pass_command({"eo", "--json", file.string()}, rc);
   EXPECT_EQ(rc, 1);
   EXPECT_NE(out.find("\"status\":-9998"), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("RD3SLN"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("RD3DIM"), std::string::npos) << out.substr(0, 400);
   EXPECT_NE(out.find("\"variable_count\":0,"), std::string::npos) << out.substr(0, 400);
 }
 

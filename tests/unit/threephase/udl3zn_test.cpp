@@ -101,8 +101,9 @@ TEST_F(Udl3zn, AVariableAtItsBoundIsReportedByThePass) {
   EXPECT_EQ(h.find("LOWER BOUND"), std::string::npos) << h;
 }
 
-// A pass whose equation-oriented requests cannot be answered yet says so and skips the results
-// request; its prologue has set the system's switches.
+// A pass whose equation-oriented requests cannot be answered (here: the block has no work space
+// for the system) says so and skips the results request; its prologue has set the system's
+// switches.
 TEST_F(Udl3zn, APassThatCannotAnswerTheRequestsSaysSo) {
   TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
   std::vector<Int> intv(2300, 0);
@@ -118,8 +119,9 @@ TEST_F(Udl3zn, APassThatCannotAnswerTheRequestsSaysSo) {
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv, intv.data(), lrealv, realv.data(),
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -9998);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
   EXPECT_NE(message_text().find("RD3SLN"), std::string::npos) << message_text();
+  EXPECT_NE(message_text().find("WORK SPACE"), std::string::npos) << message_text();
   EXPECT_EQ(message_text().find("REBOILER"), std::string::npos) << message_text();
   EXPECT_TRUE(KDXR_RDREA8.on(2));
   EXPECT_TRUE(KDXR_RDREA8.on(3));  // a simultaneous variable
