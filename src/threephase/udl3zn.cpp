@@ -236,6 +236,17 @@ void prepare(Pass& s) {
   draw_fractions(s);
 }
 
+// A preparation that failed on a column whose open form is not built: that form is the reason to
+// give, since no start could let the requests be answered.
+void open_form_missing(Int* intv, Real* realv) {
+  Int nvar = 0, neqn = 0, nnz = 0, dummy = 0, code = 0, st = 0, print = 0;
+  Real err = 0.0;
+  RD3SET(&nvar, nullptr, nullptr, nullptr, nullptr, nullptr, &neqn, nullptr, nullptr, &nnz, nullptr, nullptr, &dummy,
+         nullptr, nullptr, nullptr, nullptr, intv, realv, nullptr, nullptr, nullptr, &print, &dummy, &err, &code, &st,
+         nullptr, nullptr);
+  if (st == kNotBuilt) status() = kNotBuilt;
+}
+
 void results(Pass& s, Int A, Int D) {
   s.calls.rd3mbt(3);
   if ((A > 0 || D > 0) && !failed())
@@ -299,6 +310,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   // 3. The requests, unless the preparation failed: a state it could not prepare is no column.
   const bool prepared = !failed();
   if (prepared) rd3::RD3SLN(intv, realv, nullptr, nullptr);
+  else open_form_missing(intv, realv);
   // 4. Results, from a column whose requests were answered (a repair reported, -36 or -37, still
   //    leaves a state): results of an unanswered one would replace given duties and specifications
   //    by the balances of an unsolved state.
