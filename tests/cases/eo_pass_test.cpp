@@ -22,6 +22,7 @@
 #include "engine/host/eo.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
+#include "src/records/records.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -187,4 +188,31 @@ TEST(EoPass, ReactiveColumnSolves) {
   EXPECT_EQ(rc, 0);
   EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
   EXPECT_NE(out.find("\"passed\":true"), std::string::npos);
+}
+
+// The open pass tells the stage rows which model each stage carries and where vapour enters from
+// outside the column's own vapour stream: with Murphree efficiencies every stage above the
+// reboiler is an efficiency stage, and the stage above an above-stage feed takes its vapour.
+TEST(EoPass, EfficiencyStagesAndTheFeedVapourStageAreMarked) {
+  kdx::test::HostRun r;
+  eo_pass_converged("examples/benzene-toluene-efficiency.toml", r);
+  const Int n = r.nstg();
+  ASSERT_EQ(n, 15);
+  auto stage_words = [](int word) -> Int* {
+    const Int at = KDXR_RDWRK2.i(word);
+    return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i : nullptr;
+  };
+  Int* code = stage_words(80);
+  Int* flag = stage_words(79);
+  ASSERT_NE(code, nullptr);
+  ASSERT_NE(flag, nullptr);
+  for (Int j = 0; j < n; ++j) code[j] = 9, flag[j] = 9;  // stale words the pass must rewrite
+  kdx::host::EoRequests q;
+  q.names = true;
+  kdx::test::eo_call(r, q);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_EQ(code[j - 1], j < n ? 1 : 0) << "stage " << j;
+    EXPECT_EQ(flag[j - 1], j == 7 ? 1 : 0) << "stage " << j;  // the feed enters above stage 8
+  }
 }
