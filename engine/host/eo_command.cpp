@@ -372,6 +372,12 @@ int eo_command(const std::vector<std::string>& args) {
   Int status = call_block(b, modular, s);
   if (status < 0) why = block_failure(b, "the column did not converge", status);
   if (why.empty()) {
+    // The system's size alone first: the vectors the describing call writes are laid out from it
+    // (a divided film's interior points are more unknowns than the column's counts foresee).
+    status = call_block(b, Requests{}, s);
+    if (status < 0) why = block_failure(b, "the block could not describe its equation system", status);
+  }
+  if (why.empty()) {
     Requests first;
     first.names = first.values_out = first.pattern = first.records = true;
     status = call_block(b, first, s);

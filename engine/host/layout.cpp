@@ -111,6 +111,7 @@ Counts counts_of(const Block& b) {
   c.nin = std::max<Int>(0, static_cast<Int>(b.inlets.size()) - b.nqin);
   c.nout = std::max<Int>(0, static_cast<Int>(b.outlets.size()) - b.nqout);
   c.nrxent = count(b, 367);
+  c.eo_vars = count(b, 1101), c.eo_eqns = count(b, 1102), c.eo_nnz = count(b, 1103);
   return c;
 }
 
@@ -129,8 +130,10 @@ Int shape_size(Shape s, const Counts& c) {
   // the two neighbours. This covers the integer and real sizes the set-up estimates for the
   // Newton systems (UU_RDREA2 words 1 and 2) of a three-phase or rate-based column.
   const Int per_node = 2 * c.nctot + 6;
-  const Int nvars = items * (6 * c.nctot + 16) + 32;
-  const Int nnz = 4 * items * per_node * per_node + nvars;
+  // A rate-based column's divided films add unknowns per interior point that these counts do not
+  // see: once the block has reported its system's size, the vectors hold at least that.
+  const Int nvars = std::max({items * (6 * c.nctot + 16) + 32, c.eo_vars, c.eo_eqns});
+  const Int nnz = std::max(4 * items * per_node * per_node + nvars, c.eo_nnz);
   switch (s) {
     case Shape::Grid: return grid;
     case Shape::Outer: return outer;

@@ -20,6 +20,9 @@ struct Counts {
   Int nin = 0, nout = 0;    // material inlets and outlets
   Int nqin = 0, nqout = 0;  // heat inlets and outlets
   Int nrxent = 0;           // reaction entries the block names
+  // The open system's unknowns, equations and Jacobian entries as the block last reported them
+  // (INTV 1101-1103; 0 before it has): the Newton vectors are never laid out smaller.
+  Int eo_vars = 0, eo_eqns = 0, eo_nnz = 0;
 };
 Counts counts_of(const Block& b);
 

@@ -216,3 +216,37 @@ TEST(EoPass, EfficiencyStagesAndTheFeedVapourStageAreMarked) {
     EXPECT_EQ(flag[j - 1], j == 7 ? 1 : 0) << "stage " << j;  // the feed enters above stage 8
   }
 }
+
+// A rate-based absorber whose liquid films are divided into ten reacting regions: its interior
+// points make the open system (1496 unknowns) larger than the vectors the column's counts alone
+// would lay out. They once overran their areas, each over the next: the unknowns' names read as
+// the bytes of numbers and the open Newton step failed on a "singular" Jacobian of a column that
+// had converged. Now the vectors are laid out from the size the block reports first: every name
+// is text and its own, and the open system solves to the column, its audit passed.
+TEST(EoPass, ADividedFilmsOpenSystemFitsItsVectors) {
+  const std::string file = (kEoPassSource / "examples/absorber-reacting-film-rate-based.toml").string();
+  int rc = 0;
+  const std::string out = eo_pass_command({"eo", "--json", file}, rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
+  const size_t at = out.find("\"variable_count\":");
+  ASSERT_NE(at, std::string::npos);
+  const long nvar = std::stol(out.substr(at + 17));
+  EXPECT_GT(nvar, 1000);
+  std::vector<std::string> names;
+  const std::string key = "{\"name\":\"";
+  const size_t eqs = out.find("\"equations\":");
+  for (size_t p = out.find(key); p != std::string::npos && p < eqs; p = out.find(key, p + 1)) {
+    const size_t from = p + key.size(), to = out.find('"', from);
+    ASSERT_NE(to, std::string::npos);
+    names.push_back(out.substr(from, to - from));
+  }
+  EXPECT_EQ(static_cast<long>(names.size()), nvar);
+  const auto text = [](const std::string& n) {
+    return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) { return c > ' ' && c < 127; });
+  };
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), text), nvar);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  EXPECT_NE(out.find("\"passed\":true"), std::string::npos);
+}
