@@ -3,7 +3,9 @@
 // every draw from the system of ebsys.h, solved by ZMTH_NSOLVE; then product and component flows.
 //
 // In:     EbSystem; UU_KDXRC7 words 2, 34, 35, 49 (tolerances), ZMTH_KDXRC3 word 7 (print level),
-//         the column words the system reads; keep (the equation-oriented pass's call).
+//         the column words the system reads; keep (the equation-oriented pass's call);
+//         KDXR_RDSSAV (the column's own specifications, read while the design specifications
+//         are in the Newton system).
 // Out:    phase flows, split fractions, product flows, component flows, coolant duties,
 //         pumparound vapour fractions; ZMTH_SPOPT1/2; KDXR_RDREA3 words 1, 2, 6 cleared.
 // Status: UU_KDXRC1 word 7 = -6 when the system is not square (or a divided sump cannot be
@@ -190,6 +192,36 @@ std::vector<Int> free_duty_ends() {
   return {reboiler, 1};
 }
 
+// The column-specification words against their places in the saved plain set (KDXR_RDSSAV).
+constexpr int kPlainWords[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {28, 10}, {29, 11}, {18, 12}};
+
+// The applied specification state the sub-solve sets aside: the words above and the duty flags
+// of the first and last stages.
+struct PlainSpecs {
+  bool on = false;
+  Int words[9] = {};
+  Int duty1 = 0, dutyn = 0;
+};
+
+PlainSpecs plain_specs(EbSystem& s) {
+  PlainSpecs p;
+  p.on = true;
+  for (int k = 0; k < 9; ++k)
+    p.words[k] = KDXR_RDREA9.i(kPlainWords[k][0]), KDXR_RDREA9.i(kPlainWords[k][0]) = KDXR_RDSSAV.i(kPlainWords[k][1]);
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+  if (nstg >= 1 && nstg <= s.ebf.size()) {
+    p.duty1 = s.ebf(1), p.dutyn = s.ebf(nstg);
+    s.ebf(1) = KDXR_RDSSAV.i(8), s.ebf(nstg) = KDXR_RDSSAV.i(9);
+  }
+  return p;
+}
+
+void applied_specs(EbSystem& s, const PlainSpecs& p) {
+  for (int k = 0; k < 9; ++k) KDXR_RDREA9.i(kPlainWords[k][0]) = p.words[k];
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG);
+  if (nstg >= 1 && nstg <= s.ebf.size()) s.ebf(1) = p.duty1, s.ebf(nstg) = p.dutyn;
+}
+
 void not_square(Int nvar, Int neqn) {
   UU_KDXRC1.i(uurc1::STATUS) = -6;
   history("");
@@ -273,6 +305,11 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     for (Int m : free_duty_ends())
       if (dropped > 0 && m <= s.ebf.size() && s.ebf(m) <= 0) s.ebf(m) = 1, --dropped;
   }
+  // With the design specifications in the Newton system, a manipulated variable has freed the
+  // column specification it moves (D, RR, a duty ...), which leaves the balances here a row
+  // short. The sub-solve works on the column's own specifications as prepared before the design
+  // specifications were applied; the applied set comes back after it.
+  const PlainSpecs plain = !keep && KDXR_RDREA8.on(3) ? plain_specs(s) : PlainSpecs{};
   // Step 5.
   Int nvar = 0, neqn = 0, nnz = 0;
   const Int setup = EB3DIM(s, nvar, neqn, nnz);
@@ -322,6 +359,7 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     for (int i = 0; i < 9; ++i) KDXR_RDREA9.i(kSpecWords[i]) = saved[i];
     std::copy(ebf_saved.begin(), ebf_saved.end(), s.ebf.data());
   }
+  if (plain.on) applied_specs(s, plain);
   dumps(s);
   for (int w : {1, 2, 6}) KDXR_RDREA3.i(w) = 0;
   return out;

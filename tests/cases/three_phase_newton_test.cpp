@@ -704,4 +704,39 @@ TEST(ThreePhaseNewtonDesign, APropertySpecificationOfTheDistillateIsMetByMovingT
   }
 }
 
+// Water at 53 % in the distillate by moving the distillate rate: the column starts at 20 kmol/hr
+// (60 % water) and must draw less, which dries stage 2's second liquid on the way. The phase
+// change calls the energy-balance sub-solve while the distillate rate is an unknown of the Newton
+// system; its balances then need the rate held at its current value, or they are a row short (the
+// run ended -6 on a system that was not square). Against physics: the distillate holds 53 % water;
+// the rate lies between the free columns' 10 kmol/hr (52.7 %) and 20 kmol/hr (60.4 %); the
+// products close every balance; on stage 5 the two liquids are in liquid-liquid equilibrium.
+TEST(ThreePhaseNewtonDesign, ADistillateSpecificationMovesTheDistillateAcrossAPhaseChange) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  constexpr Real kWater = 0.53;
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", kWater},
+                                                       {"COMPS", toml::array{"WATER"}},
+                                                       {"STREAMS", toml::array{"DIST"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-D"}, {"LB", 5.0 / 3600.0}, {"UB", 40.0 / 3600.0}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nc = r.b.ncomp;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  ASSERT_EQ(b.products.size(), 2u);
+  EXPECT_NEAR(b.products[0].comp[0] / b.products[0].total, kWater, 1e-6);
+  EXPECT_GT(b.products[0].total, 10.0 / 3600.0);
+  EXPECT_LT(b.products[0].total, 20.0 / 3600.0);
+  EXPECT_EQ(r.stage(kThreePhaseNewtonL2, 2), 0.0);
+  const Real hout = three_phase_newton_closure(b, nc, 1e-8);
+  EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+  ASSERT_GT(r.stage(kThreePhaseNewtonL2, 5), 1e-6);
+  std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
+  for (Int i = 1; i <= nc; ++i)
+    x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, 5), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, 5);
+  three_phase_newton_lle(r.stage(kThreePhaseNewtonT, 5), r.stage(kThreePhaseNewtonP, 5), x1, x2, 1e-5);
+}
+
 }  // namespace
