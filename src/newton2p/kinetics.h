@@ -1,18 +1,25 @@
 // Kinetic (power-law) reactions in the stage balances of the two-phase Newton system.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "src/newton2p/equations.h"
 
 namespace kdx::cmb {
 
+// The status of a walk whose stage names a user kinetics routine the engine cannot run.
+constexpr Int kUserKineticsMissing = -9995;
+
 // Vapour-phase and liquid-phase kinetic reaction counts of stage j (0 without a reaction set).
 Int kinetic_vapour(const Lists& ls, Int j);
 Int kinetic_liquid(const Lists& ls, Int j);
 
-// Whether the rows can carry stage j's kinetic reactions: rates from the built-in power law (the
-// reaction set names no user kinetics routine).
+// Whether the rows can carry stage j's kinetic reactions (the built-in power law or the set's
+// named user kinetics routine).
 bool kinetics_built(const Lists& ls, Int j);
+// Whether stage j's kinetic reactions take their rates from a named user kinetics routine: its
+// generation then drives both phases' flows, with no split by phase.
+bool user_kinetics(const Lists& ls, Int j);
 
 // Kinetic generation of one stage with its derivatives, evaluated once a stage and walk.
 struct StageKinetics {
@@ -23,8 +30,15 @@ struct StageKinetics {
   // The bases per volume read the state's stage volumes and, with d, the volume pass's slopes.
   void evaluate(const Shape& sh, const Lists& ls, const EqState& st, Int j, bool deriv,
                 const StageDerivs* d = nullptr);
+  // The user routine's name when the engine could not run it (the generation is then not valid).
+  std::string missing;
+  std::vector<Real> rates;  // the stage's kinetic reactions, vapour ones first
   Real dv(Int nc, Int i, Int m) const { return dgdv[size_t((m - 1) * nc + i - 1)]; }
   Real dl(Int nc, Int i, Int m) const { return dgdl[size_t((m - 1) * nc + i - 1)]; }
+
+ private:
+  bool evaluate_user(const Shape& sh, const Lists& ls, const EqState& st, Int j, bool deriv);
+  void store_results(const Shape& sh, const Lists& ls, const EqState& st, Int j, Int nr) const;
 };
 
 }  // namespace kdx::cmb

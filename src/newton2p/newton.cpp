@@ -18,6 +18,7 @@
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/kinetics.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -165,6 +166,11 @@ void solver_failure(Int ierr, Int& conv) {
   conv = 1;
   if (ierr == kNotBuilt) {
     UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
+    return;
+  }
+  // No generation without the user's kinetics routine: missing information in the input.
+  if (ierr == kUserKineticsMissing) {
+    UU_KDXRC1.i(uurc1::STATUS) = -2;
     return;
   }
   history("");

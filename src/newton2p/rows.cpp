@@ -138,6 +138,14 @@ class Rows : public Sink {
     if (unbuilt.empty()) unbuilt = names[why_];
   }
 
+  // A user kinetics routine the engine has no routine for: the generation is unknown, so the walk
+  // fails, naming the routine once.
+  void fail_user_kinetics() {
+    if (status != kUserKineticsMissing)
+      block_message("CMBALF", 1, 1, {"THE USER KINETICS ROUTINE " + kin_.missing + " IS NOT AVAILABLE TO THE ENGINE."});
+    status = kUserKineticsMissing;
+  }
+
   // ---- positions and factors ----
   Int pl(Int m, Int j) const { return pos_.of(K::CLIQ, j, m); }
   Int pv(Int m, Int j) const { return pos_.of(K::CVAP, j, m); }
@@ -381,15 +389,21 @@ class Rows : public Sink {
       }
       if (!solid && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0) {
         kin_.evaluate(sh_, ls_, *st, j, mode_ == Mode::Jacobian, d);
+        if (!kin_.missing.empty()) fail_user_kinetics();
         r += kin_.g[size_t(i - 1)];
       }
       res(r / sf);
     }
     // Kinetic reactions: the generation follows the stage's own flows (all of a phase's flows
     // when that phase reacts) and its temperature.
-    const Int nkv = solid ? 0 : kinetic_vapour(ls_, j), nkl = solid ? 0 : kinetic_liquid(ls_, j);
+    // A user routine's generation follows both phases' flows whichever phase its reactions name.
+    Int nkv = solid ? 0 : kinetic_vapour(ls_, j), nkl = solid ? 0 : kinetic_liquid(ls_, j);
+    if (nkv + nkl > 0 && user_kinetics(ls_, j)) nkv = nkl = nkv + nkl;
     const bool kin = nkv + nkl > 0;
-    if (kin && mode_ == Mode::Jacobian) kin_.evaluate(sh_, ls_, *st, j, true, d);
+    if (kin && mode_ == Mode::Jacobian) {
+      kin_.evaluate(sh_, ls_, *st, j, true, d);
+      if (!kin_.missing.empty()) fail_user_kinetics();
+    }
     // Conversion reactions: the production follows each key component's inflow and the stage
     // temperature.
     const bool reacts = !solid && rxcount(j, 7) > 0;
@@ -2001,6 +2015,7 @@ class Rows : public Sink {
 // The count check every walk of the equations ends with.
 void check_counts(const char* who, const Rows& w, bool entries, WalkResult& res) {
   res.rows = w.rows(), res.entries = w.entries(), res.status = w.status;
+  if (w.status == kUserKineticsMissing) return;
   if (w.status == kNotBuilt) {
     not_built(who, std::string("NEWTON ") + w.unbuilt + " ROWS");
     return;

@@ -28,6 +28,7 @@
 #include "tests/support/json.h"
 #include "tests/support/raoult.h"
 #include "tests/support/rate_based.h"
+#include "tests/support/reactive_profiles.h"
 #include "tests/support/user_library.h"
 
 namespace {
@@ -324,6 +325,71 @@ TEST(UserRoutines, RunFromAFileBalancesWithItsInterfacesInEquilibrium) {
     }
   }
   EXPECT_EQ(rated, 13);
+}
+
+// The butane isomerisation column with its rate law from the user library
+// (`example_isomerisation`: the example's first-order Arrhenius law) in place of the built-in power
+// law: the Newton column and the rate-based one are the built-in law's columns, stage by stage,
+// within the solve tolerance, and what the stages make balances what the products carry.
+kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char* routine) {
+  toml::table t = toml::parse_file((kUserRtSource / "examples" / example).string());
+  // The film model converged as tightly as the stages' solve, so the final check holds at 1e-8.
+  if (t["COLUMN"]["CALC-MODE"]) t["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
+  if (routine != nullptr) {
+    toml::table& rx = *t["REACTIONS"]["ISOM"].as_table();
+    rx.erase("RATE-CON");
+    rx.erase("POWLAW-EXP");
+    rx.insert_or_assign("USER-KINETICS", "ISOM");
+    toml::table k = userrt_routine(kdx::test::user_routines_library(), routine);
+    k.insert_or_assign("NAME", "ISOM");
+    toml::table r;
+    r.insert_or_assign("KINETICS", toml::array{k});
+    t.insert_or_assign("USER-ROUTINES", r);
+  }
+  return kdx::test::solve_reactive(t);
+}
+
+TEST(UserRoutines, IsomerisationKineticsFromTheLibraryIsTheBuiltInColumn) {
+  for (const char* example : {"butane-isomerisation-kinetic.toml", "butane-isomerisation-rate-based.toml"}) {
+    SCOPED_TRACE(example);
+    const kdx::test::ReactiveProfiles ref = userrt_isomerisation(example, nullptr);
+    ASSERT_EQ(ref.status, 0) << ref.messages;
+    const kdx::test::ReactiveProfiles u = userrt_isomerisation(example, "example_isomerisation");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.n, ref.n);
+    // Flows of 0.03 to 0.06 kmol/s solved to 1e-8: 1e-7 of a flow, 1e-5 K.
+    Real made = 0;
+    for (Int j = 1; j <= ref.n; ++j) {
+      const size_t s = size_t(j - 1);
+      EXPECT_NEAR(u.T[s], ref.T[s], 1e-5) << j;
+      EXPECT_NEAR(u.L[s], ref.L[s], 1e-7 * ref.L[s]) << j;
+      EXPECT_NEAR(u.V[s], ref.V[s], 1e-7 * std::max(ref.V[s], ref.L[s])) << j;
+      ASSERT_EQ(u.gen[s].size(), size_t(3));
+      ASSERT_EQ(ref.gen[s].size(), size_t(3));
+      for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(u.gen[s][i], ref.gen[s][i], 1e-6 * std::fabs(ref.gen[3][0])) << j;
+      // Isomerisation makes one isobutane for each n-butane and leaves n-pentane alone.
+      EXPECT_NEAR(u.gen[s][0], -u.gen[s][1], 1e-15);
+      EXPECT_EQ(u.gen[s][2], 0.0);
+      EXPECT_EQ(u.gen[s][0] != 0.0, j >= 4 && j <= 8) << j;
+      made += u.gen[s][0];
+    }
+    EXPECT_GT(made, 0.0);
+    // Isobutane enters with no feed: the products carry what the stages made.
+    const Real out = u.products[0].comp[0] + u.products[1].comp[0];
+    EXPECT_NEAR(out, made, 1e-7 * made);
+  }
+}
+
+// A paragraph naming a routine no library registered stops the column by that name.
+TEST(UserRoutines, AnUnregisteredKineticsRoutineStopsTheColumnByName) {
+  toml::table t = toml::parse_file((kUserRtSource / "examples/butane-isomerisation-kinetic.toml").string());
+  toml::table& rx = *t["REACTIONS"]["ISOM"].as_table();
+  rx.erase("RATE-CON");
+  rx.erase("POWLAW-EXP");
+  rx.insert_or_assign("USER-KINETICS", "NOSUCH");
+  const kdx::test::ReactiveProfiles r = kdx::test::solve_reactive(t);
+  EXPECT_EQ(r.status, -2);  // input error: missing information
+  EXPECT_NE(r.messages.find("USER KINETICS ROUTINE NOSUCH"), std::string::npos) << r.messages;
 }
 
 }  // namespace
