@@ -33,6 +33,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
+#include "src/shared/not_built.h"
 #include "src/shared/store.h"
 #include "src/shared/weights.h"
 
@@ -144,19 +145,27 @@ void Service::split_coefficients() {
 // Step 9: the engine's requests, each once, in their order.
 void Service::requests() {
   const Int trace = VT_VTGPAR.i(24);
-  if (UU_STEXTR.on(4)) request(1, trace);
+  // A request that meets a row or unknown not built fails the pass by that name: the engine would
+  // otherwise go on with vectors the request never filled.
+  const auto answered = [](Int st) {
+    if (st != kNotBuilt) return true;
+    if (UU_KDXRC1.i(uurc1::STATUS) >= 0) UU_KDXRC1.i(uurc1::STATUS) = st;
+    return false;
+  };
+  if (UU_STEXTR.on(4) && !answered(request(1, trace))) return;
   if (UU_STEXTR.on(6)) {
-    request(2, trace);
+    if (!answered(request(2, trace))) return;
     VTSLNH(1, IVec(d_.intv, d_.lintv), RVec(d_.realv, d_.lrealv));
   }
-  if (UU_STEXTR.on(11)) request(11, trace);
-  if (UU_STEXTR.on(7)) request(3, trace);
-  if (UU_STEXTR.on(8) || UU_STEXTR.on(10)) request(4, trace), request(5, trace);
+  if (UU_STEXTR.on(11) && !answered(request(11, trace))) return;
+  if (UU_STEXTR.on(7) && !answered(request(3, trace))) return;
+  if ((UU_STEXTR.on(8) || UU_STEXTR.on(10)) && !(answered(request(4, trace)) && answered(request(5, trace)))) return;
   if (UU_STEXTR.on(9)) {
-    request(4, trace);
+    if (!answered(request(4, trace))) return;
     VT_VTMODE.i(4) = -1;
-    request(6, trace);
+    const Int st = request(6, trace);
     VT_VTMODE.i(4) = 0;
+    if (!answered(st)) return;
   }
   if (UU_STEXTR.on(10)) results();
 }
