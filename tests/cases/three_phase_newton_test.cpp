@@ -692,7 +692,9 @@ TEST(ThreePhaseNewtonDesign, APropertySpecificationOfTheDistillateIsMetByMovingT
     // The reflux ratio it took: the liquid sent back from the condenser over the distillate.
     const Real rr = r.stage(kThreePhaseNewtonL, 1) / b.products[0].total - 1.0;
     EXPECT_GT(std::fabs(rr - 3.0), 0.05) << "reflux ratio " << rr;
-    if (stage) EXPECT_NEAR(rr, first, 1e-5 * first);
+    if (stage) {
+        EXPECT_NEAR(rr, first, 1e-5 * first);
+    }
     first = rr;
     const Real hout = three_phase_newton_closure(b, nc, 1e-8);
     EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
