@@ -12,6 +12,7 @@
 #include "engine/du/records.h"
 #include "engine/props/thermo.h"
 #include "engine/rxn/rxn.h"
+#include "engine/rxn/userkin.h"
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
@@ -239,6 +240,27 @@ inline void kinetic_reactions(NewtonColumn& c, Int vcode, Int lcode, bool timed)
   c.khv = {0.0, 0.02, 0.03, 0.02, 0.0}, c.khl = {0.0, 0.5, 0.4, 0.6, 0.0};
   c.ktv.assign(5, miss), c.ktl.assign(5, miss);
   if (timed) c.ktv = {miss, 2.0, 3.0, 2.5, miss}, c.ktl = {miss, 60.0, miss, 45.0, miss};
+}
+
+// A user kinetics routine of the test column: a liquid reaction second order in the liquid and
+// a vapour one in the vapour, each with its own activation energy and the phase's hold-up, the
+// vapour's also scaled by the vapour fraction, so that every input the routine sees moves the
+// generation.
+inline void eqcolumn_user_kinetics(const rxn::KineticsState& s, Real* gen, Real* rates) {
+  constexpr Real r = 8314.46261815324;
+  const Real rl = 0.05 * std::exp(-2.0e7 / (r * s.tl)) * s.hl * s.x[0] * s.x[1];
+  const Real rv = 40.0 * std::exp(-1.0e7 / (r * s.tv)) * s.hv * s.y[0] * s.vfrac;
+  gen[0] = -rl - rv, gen[1] = rl - 0.5 * rv, gen[2] = 1.5 * rv;
+  rates[0] = rv, rates[1] = rl;
+}
+// The kinetic stages of kinetic_reactions with their rates from that routine.
+inline void user_kinetics(NewtonColumn& c, bool timed) {
+  kinetic_reactions(c, 12, 2, timed);
+  rxn::register_user_kinetics("EQCOLKIN", eqcolumn_user_kinetics);
+  rxn::Paragraph p;
+  p.reactions.resize(2);
+  p.user_kinetics = "EQCOLKIN";
+  c.rxhandle = {rxn::store(p, c.nc)};
 }
 
 // Reactions whose concentrations are per volume (stored codes 4 and 6 in the liquid, 14 and 16 in
@@ -483,6 +505,8 @@ inline const std::vector<Case>& cases() {
       {"KineticReactions", 0, [](NewtonColumn& c) { kinetic_reactions(c, 12, 2, false); }},
       {"KineticReactionsPartialPressuresMolality", 2, [](NewtonColumn& c) { kinetic_reactions(c, 19, 3, false); }},
       {"KineticReactionsMassFractionsResidenceTimes", 0, [](NewtonColumn& c) { kinetic_reactions(c, 15, 5, true); }},
+      {"UserKinetics", 0, [](NewtonColumn& c) { user_kinetics(c, false); }},
+      {"UserKineticsResidenceTimesLogFlows", 2, [](NewtonColumn& c) { user_kinetics(c, true); }},
       {"KineticReactionsTotalFlowFormNoBottomLiquid", 1,
        [](NewtonColumn& c) {
          kinetic_reactions(c, 12, 2, true);
