@@ -27,14 +27,14 @@ using zudl03::given;
 
 // Process-wide storage of the routine: the engine flag read once per call and the findings of
 // the last check, kept for tests.
-struct State {
+struct Zudl03State {
   Int engine_flag = 0;
   Int thermosyphon_section = 0;
   Int plot_phases = 0;  // 3 once a three-phase column was checked; the plot check keeps it after
   zudl03::Findings findings;
 };
-State& state() {
-  static State s;
+Zudl03State& state() {
+  static Zudl03State s;
   return s;
 }
 
@@ -129,7 +129,7 @@ void later_checkers(const zudl03::Input& in, const zudl03::Findings& f, bool p3,
 // The input check library's own checks: profile plots, then every condenser and reboiler heating
 // curve, then the NZC words when the block has them.
 void plots_curves_nzc(IVec intv, RVec realv, Word* a1, Int* blkctl, bool p3) {
-  State& st = state();
+  Zudl03State& st = state();
   if (p3) st.plot_phases = 3;
   Int lintv = intv.size();
   Int codes[17] = {302, 279, st.plot_phases, 278, 289, 280, 281, 282, 285, 286, 287, 288, 283, 284, 300, 301, 1};
@@ -178,7 +178,7 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* a4, Int* a5, Wor
                          Word* a24, Word* a25) {
   IVec intv(intv_p, *lintv);
   RVec realv(realv_p, *lrealv);
-  State& st = state();
+  Zudl03State& st = state();
   st.findings = zudl03::Findings{};
   zudl03::Input in{intv, realv, blkctl[14], inlets, outlets, *nin, *nout, *nqin, *nqout};
   Int ialg = intv(intv::IALG);
