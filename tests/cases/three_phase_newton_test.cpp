@@ -741,4 +741,21 @@ TEST(ThreePhaseNewtonDesign, ADistillateSpecificationMovesTheDistillateAcrossAPh
   three_phase_newton_lle(r.stage(kThreePhaseNewtonT, 5), r.stage(kThreePhaseNewtonP, 5), x1, x2, 1e-5);
 }
 
+// Murphree efficiencies on a three-phase Newton column: the equilibrium rows of such a stage need
+// the vapour entering it, which they do not carry. The run stops by name when the system is laid
+// out, before any Newton step, instead of solving the stages as equilibrium stages and failing the
+// end-of-run balance check (-100) after the full solve.
+TEST(ThreePhaseNewton, MurphreeEfficienciesStopByNameBeforeTheSolve) {
+  auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("EFF", "MURPHREE");
+  col.insert_or_assign("STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", 0.8}}, toml::table{{"STAGE", 4}, {"EFF", 0.8}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_EQ(r.status, -9998) << r.messages;
+  EXPECT_NE(r.messages.find("Murphree form of the phase-equilibrium rows IS NOT BUILT"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("NOT CONVERGED"), std::string::npos) << r.messages;
+}
+
 }  // namespace
