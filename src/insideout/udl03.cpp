@@ -781,7 +781,7 @@ void acid_gas_efficiencies(Driver& d, Int) {
 
 // End of the run: the acid-gas profiles on the history file when asked for.
 void acid_gas_dump(Driver& d) {
-  if (!d.intv || !AGTEST(d.intv)) return;
+  if (!d.intv || d.intv_all.size() < 948 || !AGTEST(d.intv)) return;
   const AcidGasArgs a = acid_gas_args(d);
   if (!feeds_described(a, d.nfeed) || !d.effs) return;
   for (Int j = 1; j <= d.n; ++j)

@@ -660,7 +660,8 @@ Int Solve::wrap_up(Int st) {
 // asks for them; the efficiency of each stage comes from the rate-based profiles themselves,
 // against the equilibrium the interface keeps (its K-values).
 void Solve::acid_gas_dump() {
-  if (!AGTEST(d_.intv)) return;
+  // A block too short to hold the request's word cannot have asked for the dump.
+  if (!d_.intv || d_.lintv < 948 || !AGTEST(d_.intv)) return;
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
   const VtArrays a{d_};
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), lv = block_level();
