@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dms/docall.h"
@@ -329,10 +330,11 @@ TEST(UserRoutines, RunFromAFileBalancesWithItsInterfacesInEquilibrium) {
 
 // The butane isomerisation column with its rate law from the user library
 // (`example_isomerisation`: the example's first-order Arrhenius law) in place of the built-in power
-// law: the Newton column and the rate-based one are the built-in law's columns, stage by stage,
+// law: the Newton and inside-out columns and the rate-based one are the built-in law's columns, stage by stage,
 // within the solve tolerance, and what the stages make balances what the products carry.
-kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char* routine) {
+kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char* routine, const char* algorithm) {
   toml::table t = toml::parse_file((kUserRtSource / "examples" / example).string());
+  if (algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   // The film model converged as tightly as the stages' solve, so the final check holds at 1e-8.
   if (t["COLUMN"]["CALC-MODE"]) t["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
   if (routine != nullptr) {
@@ -350,11 +352,14 @@ kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char
 }
 
 TEST(UserRoutines, IsomerisationKineticsFromTheLibraryIsTheBuiltInColumn) {
-  for (const char* example : {"butane-isomerisation-kinetic.toml", "butane-isomerisation-rate-based.toml"}) {
-    SCOPED_TRACE(example);
-    const kdx::test::ReactiveProfiles ref = userrt_isomerisation(example, nullptr);
+  const std::pair<const char*, const char*> runs[] = {{"butane-isomerisation-kinetic.toml", nullptr},
+                                                       {"butane-isomerisation-kinetic.toml", "STANDARD"},
+                                                       {"butane-isomerisation-rate-based.toml", nullptr}};
+  for (const auto& [example, algorithm] : runs) {
+    SCOPED_TRACE(std::string(example) + (algorithm ? " STANDARD" : ""));
+    const kdx::test::ReactiveProfiles ref = userrt_isomerisation(example, nullptr, algorithm);
     ASSERT_EQ(ref.status, 0) << ref.messages;
-    const kdx::test::ReactiveProfiles u = userrt_isomerisation(example, "example_isomerisation");
+    const kdx::test::ReactiveProfiles u = userrt_isomerisation(example, "example_isomerisation", algorithm);
     ASSERT_EQ(u.status, 0) << u.messages;
     ASSERT_EQ(u.n, ref.n);
     // Flows of 0.03 to 0.06 kmol/s solved to 1e-8: 1e-7 of a flow, 1e-5 K.
