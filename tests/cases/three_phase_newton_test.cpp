@@ -220,6 +220,15 @@ void three_phase_newton_lle(Real t, Real p, const std::vector<Real>& x1, const s
     EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, tol) << "component " << i + 1;
 }
 
+// Stage j's two liquids, as the profiles give them, in liquid-liquid equilibrium.
+void three_phase_newton_stage_lle(const kdx::test::HostRun& r, Int nc, Int j, Real tol) {
+  std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
+  for (Int i = 1; i <= nc; ++i)
+    x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
+  SCOPED_TRACE("stage " + std::to_string(j));
+  three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, tol);
+}
+
 // The naphtha stabiliser with water: the decanter on its total condenser returns two thirds of the
 // hydrocarbon liquid and none of the water, and water forms a second liquid on the condenser only.
 // Solved by the outside loop around the Newton solve on the local models (3P-NONIDEAL), it is the
@@ -472,11 +481,7 @@ TEST_P(ThreePhaseNewtonStabiliser, WithWaterOnEveryStageItIsTheInsideOutColumn) 
   EXPECT_NEAR(b.qc, a.qc, 1e-6 * std::abs(a.qc));
   EXPECT_NEAR(b.qr, a.qr, 1e-6 * std::abs(a.qr));
   for (Int j = 1; j <= 2; ++j) {
-    std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
-    for (Int i = 1; i <= nc; ++i)
-      x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
-    SCOPED_TRACE("stage " + std::to_string(j));
-    three_phase_newton_lle(r.stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonP, j), x1, x2, GetParam().lle);
+    three_phase_newton_stage_lle(r, nc, j, GetParam().lle);
   }
   // Stage balances: liquid from above, vapour from below and the feed in; the stage's liquid and
   // vapour out.
@@ -693,16 +698,13 @@ TEST(ThreePhaseNewtonDesign, APropertySpecificationOfTheDistillateIsMetByMovingT
     const Real rr = r.stage(kThreePhaseNewtonL, 1) / b.products[0].total - 1.0;
     EXPECT_GT(std::fabs(rr - 3.0), 0.05) << "reflux ratio " << rr;
     if (stage) {
-        EXPECT_NEAR(rr, first, 1e-5 * first);
+      EXPECT_NEAR(rr, first, 1e-5 * first);
     }
     first = rr;
     const Real hout = three_phase_newton_closure(b, nc, 1e-8);
     EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
     ASSERT_GT(r.stage(kThreePhaseNewtonL2, 5), 1e-6);
-    std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
-    for (Int i = 1; i <= nc; ++i)
-      x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, 5), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, 5);
-    three_phase_newton_lle(r.stage(kThreePhaseNewtonT, 5), r.stage(kThreePhaseNewtonP, 5), x1, x2, 1e-5);
+    three_phase_newton_stage_lle(r, nc, 5, 1e-5);
   }
 }
 
@@ -735,10 +737,7 @@ TEST(ThreePhaseNewtonDesign, ADistillateSpecificationMovesTheDistillateAcrossAPh
   const Real hout = three_phase_newton_closure(b, nc, 1e-8);
   EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
   ASSERT_GT(r.stage(kThreePhaseNewtonL2, 5), 1e-6);
-  std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
-  for (Int i = 1; i <= nc; ++i)
-    x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, 5), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, 5);
-  three_phase_newton_lle(r.stage(kThreePhaseNewtonT, 5), r.stage(kThreePhaseNewtonP, 5), x1, x2, 1e-5);
+  three_phase_newton_stage_lle(r, nc, 5, 1e-5);
 }
 
 // Murphree efficiencies on a three-phase Newton column: the equilibrium rows of such a stage need
