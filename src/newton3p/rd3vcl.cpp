@@ -162,7 +162,12 @@ void TypePass::attributes(const Item& it, Int& t, Real& s) const {
         case HY_PRDROP: t = 75, s = p0_; return;
         case HY_DRY: t = 75, s = p0_; return;
         case HY_HEAD: t = 17, s = s_[3]; return;
-        case HY_PANEL: t = panel[it.s >= 1 && it.s <= 6 ? it.s : 1]; return;
+        case HY_PANEL: {
+          // The second of a panel's six entries is a pressure difference: the pressure scale.
+          const Int q = it.s >= 1 && it.s <= 6 ? it.s : 1;
+          t = panel[q], s = q == 2 ? p0_ : 1.0;
+          return;
+        }
         case HY_HLD: t = 27; return;
         default: return;
       }

@@ -213,5 +213,47 @@ TEST_F(Rd3vclAttributes, TheFeedsUnknownsAreInputsOfTheStreamTypes) {
   EXPECT_EQ(a.kind[size_t(nct + 3)], 0);
 }
 
+// Collects the walk's unknowns in their order.
+struct VclWalkItems : rd3::Sink {
+  std::vector<Item> items;
+  void var(const Item& it) override { items.push_back(it); }
+};
+
+// The hydraulic unknowns of a stage with a tray panel (code 4) in the stream form: every pressure
+// difference (the stage's, the dry tray's and the panel's) comes back in pressure units through
+// the column's pressure scale; the panel's six entries carry the engine's types in their order.
+TEST_F(Rd3vclAttributes, EveryPressureDifferenceOfAHydraulicStageTakesThePressureScale) {
+  Column3 c = Column3::plain("a hydraulic stage with a tray panel, stream form");
+  c.sv = true, c.hyd = true, c.r3x6[15] = 1;
+  c.hykind = {2, 4, 0, 6}, c.hypanel = {0, 1, 0, 0}, c.hyvflag = {0, 0, 0, 0};
+  c.hyreal = {Column3::kFree, Column3::kFree, Column3::kFree, Column3::kFree};
+  c.build();
+  const rd3::Layout lay(c.sh, c.ls);
+  Owned o(c);
+  const rd3::Counts n = rd3::count(lay);
+  rd3::Settings se = settings(0, true);
+  se.p0 = 2.5e5;
+  const VclLists a = vcl_attributes(lay, o.st, se, n.nvar);
+  VclWalkItems walk;
+  lay.variables(walk);
+  ASSERT_EQ(Int(walk.items.size()), n.nvar);
+  Int drops = 0, panel = 0;
+  const Int panel_types[7] = {0, 44, 75, 17, 17, 25, 44};
+  for (size_t k = 0; k < walk.items.size(); ++k) {
+    const Item& it = walk.items[k];
+    if (it.kind != K::HY) continue;
+    if (a.type[k] == 75) {
+      ++drops;
+      EXPECT_DOUBLE_EQ(a.scale[k], se.p0) << "unknown " << k + 1 << " group " << it.a << " entry " << it.s;
+    }
+    if (it.a == rd3::HY_PANEL) {
+      ++panel;
+      EXPECT_EQ(a.type[k], panel_types[it.s]) << "panel entry " << it.s;
+    }
+  }
+  EXPECT_EQ(panel, 6);
+  EXPECT_GE(drops, 3);  // stage 2's pressure drop, its dry-tray drop and its panel's
+}
+
 }  // namespace
 }  // namespace kdx::test
