@@ -226,6 +226,16 @@ void phase_pairs(const SlnArrays& a) {
 
 }  // namespace
 
+// Step 3: a free-water column's efficiencies of the first liquid serve the free water too. The
+// arrays hold the column's components only (NC x NI), which may be fewer than the flowsheet's.
+void copy_free_water_efficiencies(const SlnArrays& a) {
+  if (!UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(1) || !UU_KDXEFF.on(3)) return;
+  const Int from = KDXR_RDWORK.i(53), to = KDXR_RDWORK.i(54), n = a.nc * a.ni;
+  if (from < 1 || to < 1 || n <= 0) return;
+  Real* rw = rwork();
+  std::copy(rw + from - 1, rw + from - 1 + n, rw + to - 1);
+}
+
 // Step 7: each stoichiometric coefficient split into two parts of at least 1 whose difference it
 // is (B - A = nu), for rows that take logarithms of both sides.
 void split_stoichiometry(const SlnArrays& a) {
@@ -629,11 +639,7 @@ void RD3SLN(Int* intv, Real* realv, Int* p77, Int* p78) {
   SlnArrays a = sln_arrays(intv, realv);
   // Entry preparation.
   DU_RDREA4.r(13) = UU_KDXRC7.r(32), DU_RDREA4.r(14) = UU_KDXRC7.r(36);
-  if (UU_KDXC12.on(uufw::FWON) && !PXDN_RDR3X4.on(1) && UU_KDXEFF.on(3)) {
-    Real* rw = rwork();
-    const Int from = KDXR_RDWORK.i(53), to = KDXR_RDWORK.i(54), n = DMS_NCOMP.i(dmsw::NCOMP) * a.ni;
-    if (from >= 1 && to >= 1) std::copy(rw + from - 1, rw + from - 1 + n, rw + to - 1);
-  }
+  copy_free_water_efficiencies(a);
   phase_pairs(a);
   if (const Int s = rq.call(0); s != 0) {
     // A group whose entries are not built cannot be served: every later request would be short.

@@ -41,6 +41,8 @@ struct SlnArrays {
 
 // The arrays as the work records and input vectors locate them.
 SlnArrays sln_arrays(Int* intv, Real* realv);
+// A free-water column's liquid-1 efficiencies copied to the free water's, NC x NI of the column.
+void copy_free_water_efficiencies(const SlnArrays& a);
 // Each stoichiometric coefficient nu split into A, B of at least 1 with B - A = nu (|nu| below the
 // floor: both 0).
 void split_stoichiometry(const SlnArrays& a);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/uu/uu.h"
 #include "src/newton3p/rd3sln.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
@@ -140,6 +143,25 @@ TEST_F(Rd3slnRepair, StoichiometryIsSplitIntoTwoPartsOfAtLeastOne) {
   EXPECT_EQ(split[4], 2.0);
   EXPECT_EQ(split[2], 0.0);
   EXPECT_EQ(split[5], 0.0);
+}
+
+// A free-water column of 2 components and 3 items in a flowsheet of 4 components: its liquid-1
+// efficiencies (2 x 3) serve the free water too, and nothing beyond the free water's 2 x 3 array
+// is written (the flowsheet's count, 4 x 3, reached 6 words past it).
+TEST_F(Rd3slnRepair, TheFreeWaterEfficienciesAreTheColumnsComponentsOnly) {
+  Int len = 40, handle = 0, off = 0;
+  DMS_ALLOCR(&len, &handle, &off);
+  DMS_WORK.i(dmsw::RAREA) = DMS_WORK.i(dmsw::IAREA) = off;
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (off - 1));
+  for (Int k = 0; k < len; ++k) rw[k] = k < 6 ? 0.5 + 0.1 * Real(k) : k < 12 ? -3.0 : -7.0;
+  KDXR_RDWORK.i(53) = 1, KDXR_RDWORK.i(54) = 7;
+  DMS_NCOMP.i(dmsw::NCOMP) = 4;
+  UU_KDXC12.set(uufw::FWON, true), UU_KDXEFF.set(3, true);
+  rd3::SlnArrays a;
+  a.nc = 2, a.ni = 3;
+  rd3::copy_free_water_efficiencies(a);
+  for (Int k = 0; k < 6; ++k) EXPECT_EQ(rw[6 + k], rw[k]) << "entry " << k + 1;
+  for (Int k = 12; k < len; ++k) EXPECT_EQ(rw[k], -7.0) << "word " << k + 1;
 }
 
 }  // namespace
