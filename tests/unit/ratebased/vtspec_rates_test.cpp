@@ -118,7 +118,8 @@ TEST_F(RateDispatch, AnUnknownUserRoutineFailsByName) {
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   c.run();
   EXPECT_FALSE(KDXR_RDPWLW.on(1));
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -1);
+  // Missing information in the input (-2), the status a Newton column gives the same routine.
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -2);
   EXPECT_EQ(c.r[0], 0.0);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
 }
