@@ -57,6 +57,10 @@ struct Values {
   virtual void item(Int /*j*/) {}
   virtual Int end_unpack() { return 0; }
   virtual const char* unbuilt() const { return nullptr; }
+  // The hold-up unknowns after the walk's last group (n of them; k the position before them,
+  // advanced past them): packed with their bounds and scales, or taken back.
+  virtual void pack_holdups(Int /*n*/, Int& /*k*/, RVec /*x*/, RVec /*upper*/, RVec /*lower*/, RVec /*step*/) {}
+  virtual void unpack_holdups(Int /*n*/, Int& /*k*/, RVec /*x*/) {}
 };
 void install_values(Values* v);
 Values* installed_values();

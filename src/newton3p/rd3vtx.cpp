@@ -66,9 +66,19 @@ void RD3VTX(const Layout& lay, Values& v, RVec x, RVec upper, RVec lower, RVec s
     status = not_built("RD3VTX", what);
     return;
   }
+  const Int nhold = lay.positions().nhold;
+  Int k = p.k;
+  if (nhold > 0 && k + nhold <= nvar) {
+    v.pack_holdups(nhold, k, x, upper, lower, step);
+    if (const char* what = v.unbuilt()) {
+      status = not_built("RD3VTX", what);
+      return;
+    }
+  } else {
+    k += nhold;
+  }
   if (v.clip())
     for (Int i = 1; i <= std::min(nvar, p.k); ++i) x(i) = std::max(lower(i), std::min(upper(i), x(i)));
-  const Int k = p.k + lay.positions().nhold;
   if (k != nvar) mismatch("RD3VTX", nvar, k, status);
 }
 
@@ -77,13 +87,20 @@ void RD3XTV(const Layout& lay, Values& v, RVec x, Int nvar, Int& status) {
   v.begin_unpack(x);
   Unpack u(v, x, nvar);
   lay.variables(u);
+  const Int nhold = lay.positions().nhold;
+  Int k = u.k;
+  if (nhold > 0 && k + nhold <= nvar && !v.unbuilt()) v.unpack_holdups(nhold, k, x);
+  else k += nhold;
   if (const char* what = v.unbuilt()) {
     status = not_built("RD3XTV", what);
     return;
   }
   // The transform check comes before the count check: a mismatch is never hidden by status 3.
   status = v.end_unpack();
-  const Int k = u.k + lay.positions().nhold;
+  if (const char* what = v.unbuilt()) {
+    status = not_built("RD3XTV", what);
+    return;
+  }
   if (k != nvar) mismatch("RD3XTV", nvar, k, status);
 }
 

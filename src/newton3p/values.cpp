@@ -22,6 +22,7 @@
 #include "src/records/words.h"
 #include "src/newton3p/rows.h"
 #include "src/shared/keywords.h"
+#include "src/shared/nwtidx.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -80,6 +81,42 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.al1 = rv(KDXR_WUDL03.i(46)), th.bl1 = rv(KDXR_WUDL03.i(48)), th.al2 = rv(KDXR_WUDL03.i(47));
   th.bl2 = rv(KDXR_WUDL03.i(49)), th.av = rv(KDXR_WUDL03.i(4)), th.bv = rv(KDXR_WUDL03.i(5));
   th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
+}
+
+// The block's streams and pressures of the stream-variable form, and each product's outlet index.
+void locate_streams(const Shape& sh, const Lists& ls, Int* intv, Real* realv, Int* iw, Real* rw, Streams& s) {
+  const Int nf = sh.nin, np = sh.nout, n = sh.nitem;
+  s.fh = rv_at(rw, KDXR_RDWORK.i(88), nf), s.fp = rv_at(rw, KDXR_RDWORK.i(89), nf);
+  s.ft = rv_at(rw, KDXR_RDWRK2.i(63), nf), s.fv = rv_at(rw, KDXR_RDWRK2.i(64), nf);
+  s.qin = rv_at(rw, KDXR_RDWORK.i(73), sh.nqin), s.qout = rv_at(rw, KDXR_RDWORK.i(92), sh.nqout);
+  s.pc = rm_at(rw, KDXR_RDWORK.i(77), sh.nctot, np);
+  s.pf = rv_at(rw, KDXR_RDWORK.i(78), np), s.ph = rv_at(rw, KDXR_RDWORK.i(81), np);
+  s.pp = rv_at(rw, KDXR_RDWORK.i(82), np), s.pt = rv_at(rw, KDXR_RDWRK2.i(65), np);
+  s.pv = rv_at(rw, KDXR_RDWRK2.i(66), np);
+  s.phi1 = rv_at(rw, KDXR_RDSOLV.i(100), np), s.phi2 = rv_at(rw, KDXR_RDSOLV.i(101), np);
+  s.phiv = rv_at(rw, KDXR_RDSOLV.i(102), np), s.phis = rv_at(rw, KDXR_RDSOLV.i(103), np);
+  s.pspec = rv_at(rw, KDXR_RDWRK2.i(57), sh.nsec + 1);
+  s.pdrop = rv_at(rw, KDXR_RDWRK2.i(54), sh.nsec + n - sh.nstg);
+  s.fdrop = rv_at(rw, KDXR_RDWRK2.i(56), nf);
+  s.itemcode = iv_at(iw, KDXR_WUDL03.i(63), n);
+  s.papres = rv_at(realv, KDXR_RDINDX.i(68), n - sh.nsd);
+  s.pastage = iv_at(intv, KDXR_RDINDX.i(35), n - sh.nsd);
+  s.fflash = iv_at(iw, KDXR_RDWORK.i(87), nf);
+  s.s44 = iv_at(intv, KDXR_RDINDX.i(44), std::max<Int>(sh.nsolid, 1));
+  s.s45 = iv_at(intv, KDXR_RDINDX.i(45), std::max<Int>(sh.nsolid, 1));
+  s.sid = iv_at(iw, KDXR_RDWORK.i(83), 2 * nf);
+  s.work105 = rv_at(rw, KDXR_RDSOLV.i(105), 2 * sh.nctot);
+  s.fvf = rv_at(rw, KDXR_RDWRK2.i(60), nf);
+  const auto at = [](const IVec& v) { return v.size() > 0 ? v.data() : nullptr; };
+  if (!iw || !at(ls.l1) || !at(ls.dp1) || !at(ls.dd1) || np < 1) return;
+  const IVec l2 = ls.l2.size() > 0 ? ls.l2 : ls.l1, dp2 = ls.dp2.size() > 0 ? ls.dp2 : ls.dp1;
+  const IVec dd2 = ls.dd2.size() > 0 ? ls.dd2 : ls.dd1;
+  for (Int k = 1; k <= np; ++k) {
+    Int st = 0, kind = 0, pseudo = 0, partner = 0, above = 0, o1 = 0, o2 = 0, ov = 0, source = 0;
+    NWTIDX(k, at(ls.l1), at(ls.dp1), at(ls.dd1), at(l2), at(dp2), at(dd2), at(ls.v), at(ls.dpv), at(ls.ddv), iw,
+           ls.intv, st, kind, pseudo, partner, above, o1, o2, ov, source);
+    s.pstage.push_back(st), s.pkind.push_back(kind), s.po1.push_back(o1), s.po2.push_back(o2), s.pov.push_back(ov);
+  }
 }
 
 }  // namespace
@@ -160,6 +197,7 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   fa.xf = rm_at(rw, UU_KDXC15.i(7), sh.nctot, nf), fa.yf = rm_at(rw, UU_KDXC15.i(8), sh.nctot, nf);
   st.intv = ls.intv, st.realv = ls.realv;
   locate_thermo(sh, intv, iw, rw, st.th);
+  if (sh.sv) locate_streams(sh, ls, intv, realv, iw, rw, st.str);
   return st;
 }
 
@@ -272,6 +310,7 @@ Real& ColumnValues::draw(Int phase, Int j, Int k) const {
 
 void ColumnValues::begin_pack() {
   const Int n = sh_.nitem;
+  if (se_.eo && sh_.sv) streams_before_pack();
   // Per-item flow thresholds, read by unpacking.
   const Int bcode = UU_KDXC17.i(11);
   for (Int j = 1; j <= n && st_.thr.size() >= n; ++j) {
@@ -381,14 +420,14 @@ void ColumnValues::get(const Item& it, Real& x, Real& u, Real& l, Real& s) const
       return;
     }
     default:
-      if (get_spec(it, x, u, l, s)) return;
-      mark("the stream, pressure, hydraulic and hold-up unknowns of the three-phase column state");
+      if (get_stream(it, x, u, l, s) || get_spec(it, x, u, l, s)) return;
+      mark("the feed flashes and hydraulic groups of the stream-variable form");
       return;
   }
 }
 
 void ColumnValues::begin_unpack(RVec x) {
-  x_ = x, k_ = 0, cur_ = 0;
+  x_ = x, k_ = 0, cur_ = 0, fflow_ = 0.0;
   KDXR_RDT1SP.i(1) = 0;
   ffold_.assign(size_t(std::max<Int>(sh_.nin, 0)), 0.0);
   for (Int f = 1; f <= st_.ffv.size(); ++f) ffold_[size_t(f - 1)] = st_.ffv(f);
@@ -453,8 +492,8 @@ void ColumnValues::set(const Item& it, Real x) {
       return;
     }
     default:
-      if (set_spec(it, x)) return;
-      mark("the stream, pressure, hydraulic and hold-up unknowns of the three-phase column state");
+      if (set_stream(it, x) || set_spec(it, x)) return;
+      mark("the feed flashes and hydraulic groups of the stream-variable form");
       return;
   }
 }
@@ -683,6 +722,7 @@ Int ColumnValues::end_unpack() {
   const Int n = sh_.nitem;
   if (sh_.nsolid >= 1) colstate::solids(n, sh_.nsolid, st_.s, st_.sprof, st_.sfrac, st_.scount);
   colstate::utility_duties(n, st_.T, st_.Q, st_.intv, st_.realv, st_.iwork, st_.rwork);
+  if (se_.eo && sh_.sv) streams_after_unpack();
   // Feed-flow factors that changed move their feeds' flows onto the stages.
   for (Int f = 1; f <= st_.ffv.size() && f <= st_.feeds.fb.size(); ++f)
     if (const Real d = st_.ffv(f) - ffold_[size_t(f - 1)]; d != 0.0)

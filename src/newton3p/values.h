@@ -40,6 +40,29 @@ struct Thermo {
   RVec wdep;                            // KDXR_RDWORK 22: per-component weight of the departure
 };
 
+// The block's streams and the column's pressure quantities, which the stream-variable form carries
+// as unknowns. Products and feeds are numbered as the block lists them.
+struct Streams {
+  RVec fh, fp, ft, fv;                  // feeds: molar enthalpy, pressure (KDXR_RDWORK 88, 89),
+                                        // temperature, molar volume (KDXR_RDWRK2 63, 64)
+  RVec qin, qout;                       // inlet and outlet heat-stream duties (KDXR_RDWORK 73, 92)
+  RMat pc;                              // product component flows (KDXR_RDWORK 77): NCTOT x products
+  RVec pf, ph, pp, pt, pv;              // product flow, molar enthalpy, pressure (78, 81, 82),
+                                        // temperature, molar volume (KDXR_RDWRK2 65, 66)
+  RVec phi1, phi2, phiv, phis;          // the products' shares of their stage's phases (KDXR_RDSOLV 100-103)
+  RVec pspec, pdrop, fdrop;             // specified pressures, pressure drops (KDXR_RDWRK2 57, 54), the
+                                        // feeds' pressure drops (56)
+  IVec itemcode;                        // KDXR_WUDL03 63 over every item: a decanter's stage (negative)
+  RVec papres;                          // REALV word 68: pumparound return pressures
+  IVec pastage;                         // INTV word 35: the stage of each item past the decanters
+  IVec fflash;                          // KDXR_RDWORK 87: feeds flashed by the system
+  IVec s44, s45, sid;                   // INTV words 44, 45; KDXR_RDWORK 83: solid data, stream ids
+  RVec work105, fvf;                    // KDXR_RDSOLV 105 (two rows), KDXR_RDWRK2 60: feed-split work
+  // Each product's outlet index (stage, kind, its entries in the stage's liquid-1, liquid-2 and
+  // vapour draw lists: 0 or more an entry, -2 the whole phase, -1 none), resolved once.
+  std::vector<Int> pstage, pkind, po1, po2, pov;
+};
+
 // Views over the column state, one entry per item (N = NITEM) unless said.
 struct State {
   RVec T, TV, P, L, V, L1, L2, Q, thr;  // REALV words 8, 91, 9, 10, 11, 17, 18, 12, 105
@@ -83,6 +106,7 @@ struct State {
   RVec dstarget, dsscale;               // REALV words 2, 85: design-specification targets, property scales
   IVec dsbasis;                         // INTV word 6: their bases (1 mass, 2 mole, 3 standard volume)
   Thermo th;                            // property models and data of the items
+  Streams str;                          // the stream-variable form's streams and pressures
   IVec intv;
   RVec realv;
   Int* iwork = nullptr;
@@ -139,6 +163,8 @@ class ColumnValues : public Values {
   void item(Int j) override;
   Int end_unpack() override;
   const char* unbuilt() const override { return unbuilt_; }
+  void pack_holdups(Int n, Int& k, RVec x, RVec upper, RVec lower, RVec step) override;
+  void unpack_holdups(Int n, Int& k, RVec x) override;
 
  private:
   // Untransformed value, bounds, step scale.
@@ -171,6 +197,16 @@ class ColumnValues : public Values {
   // and design specifications.
   bool get_spec(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
   bool set_spec(const Item& it, Real x);
+  // The stream-variable form's streams and pressures: the products' states and the outlet heat
+  // duties before packing; per unknown; after unpacking the pressure profile and the feeds' split
+  // onto the stages.
+  void streams_before_pack();
+  bool get_stream(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
+  bool set_stream(const Item& it, Real x);
+  void streams_after_unpack();
+  void product_state(Int p);
+  Real phase_enthalpy(int phase, Int s, bool volume) const;
+  Int pressure_slot(const Item& it) const;
   Real ratio_scale(int r) const;
   Real pa_value(Int p, Int w) const;
   void mark(const char* what) const { if (!unbuilt_) unbuilt_ = what; }
@@ -186,6 +222,8 @@ class ColumnValues : public Values {
   Int k_ = 0, cur_ = 0;
   Taken tk_;
   std::vector<Real> ffold_;
+  Real fmax_ = 0.0, pmax_ = 0.0;         // the largest feed and product flows (their bounds)
+  Real fflow_ = 0.0;                     // the stream flow taken while its entries come in
 };
 
 }  // namespace kdx::rd3
