@@ -185,6 +185,11 @@ inline Int routed_count(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) -
 void VTINIT(VtDriverArgs& a);
 // The rate-based Newton solve; its status in word 7 of UU_KDXRC1.
 void VTF_RD3SLV(VtDriverArgs& a);
+// A manipulated feed (negative flag at KDXR_RDREAC word 32, KDXR_RDREA8 word 4 set) takes its
+// solved factor (VTF_VTFWRK word 8) into its flow, and the column's total feed (KDXR_KDXRC5
+// word 9, unless KDXR_KDXRC8 word 8 keeps it) the change in the specifications' basis. The
+// factor is then 1, so that the balances read the same feed before and after.
+void vt_scaled_feeds(VtDriverArgs& a);
 // Results of the manipulated variables after the solve; keeps a failure the solve left.
 void VTF_RD3MAN(VtDriverArgs& a);
 // The engine's requests on the rate-based system (equation-oriented use), answered over the

@@ -63,7 +63,6 @@ class Service {
   void requests();
   void results();
   void clip_feed_fractions();
-  void manipulated_feeds();
   void repair(Int k);
   void where(Int k, std::string& tail, bool stage_only_vapour) const;
   void repaired(Int number, const std::string& first, const std::string& second);
@@ -176,15 +175,19 @@ void Service::clip_feed_fractions() {
   for (Int k = 1; k <= vf.size(); ++k) vf(k) = std::clamp(vf(k), 0.0, 1.0);
 }
 
-// R2: a manipulated feed takes its solved factor into its flow, and the column's total feed
-// (unless it is kept fixed) the change in the basis of the specifications.
-void Service::manipulated_feeds() {
+}  // namespace
+
+// R2 of the results request and the end of the solve.
+void vt_scaled_feeds(VtDriverArgs& d) {
   if (!KDXR_RDREA8.on(4)) return;
+  const VtArrays at{d};
   const Int nf = TPSR_RDR3X1.i(1), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
-  const IVec flag = at_.iwk(KDXR_RDREAC.i(32), nf);
-  const RVec ff = at_.rwk(VTF_VTFWRK.i(8), nf), flow = at_.rwk(KDXR_RDWORK.i(4), nf);
-  const RVec w = at_.rwk(UU_KDXC15.i(4), nf), z = at_.rwk(KDXR_RDWORK.i(5), nct * nf);
-  const Int* comps = d_.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1;
+  const IVec flag = at.iwk(KDXR_RDREAC.i(32), nf);
+  const RVec ff = at.rwk(VTF_VTFWRK.i(8), nf), flow = at.rwk(KDXR_RDWORK.i(4), nf);
+  const RVec w = at.rwk(UU_KDXC15.i(4), nf), z = at.rwk(KDXR_RDWORK.i(5), nct * nf);
+  // The flows the balances take, when the block keeps them apart from the feeds' own.
+  const RVec base = KDXR_RDWORK.i(101) != KDXR_RDWORK.i(4) ? at.rwk(KDXR_RDWORK.i(101), nf) : RVec();
+  const Int* comps = d.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1;
   if (!flag.size() || !ff.size() || !flow.size()) return;
   const Int basis = KDXR_RDIBAS.i(12);
   for (Int i = 1; i <= nf; ++i) {
@@ -199,8 +202,12 @@ void Service::manipulated_feeds() {
       KDXR_KDXRC5.r(9) += (w.size() ? w(i) : 1.0) * flow(i) * (f - 1.0) * b;
     }
     flow(i) *= f;
+    if (base.size()) base(i) *= f;
+    ff(i) = 1.0;
   }
 }
+
+namespace {
 
 // How a message names position k: tray, decanter or pumparound (the vapour wording of a
 // decanter keeps the stage form).
@@ -327,7 +334,7 @@ void Service::final_print() {
 // The results request: the engine's solution repaired and made the run's results.
 void Service::results() {
   clip_feed_fractions();
-  manipulated_feeds();
+  vt_scaled_feeds(d_);
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NENTRY), n = TPSR_RD3X1.i(rd3x1::NSTG);
   // R3: a reboiler carried as the bottom record hands its vapour to the last stage.
   const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;

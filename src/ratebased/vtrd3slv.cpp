@@ -326,6 +326,12 @@ void Solve::flows() {
   DU_RDREA4.r(3) = big;
   DU_RDREA4.r(6) = rmiss_, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(4) = 1.0e8;
   for (Int k = 0; k < nf; ++k) rwork_[VTF_VTFWRK.i(8) - 1 + k] = 1.0;
+  // A manipulated feed's factor scales the flow the equilibrium column found for it (the start's
+  // profiles carry that flow), not the flow the column was given.
+  const Int f4 = KDXR_RDWORK.i(4), f101 = KDXR_RDWORK.i(101), flags = KDXR_RDREAC.i(32);
+  if (KDXR_RDREA8.on(4) && f4 >= 1 && f101 >= 1 && f101 != f4 && flags >= 1)
+    for (Int k = 0; k < nf; ++k)
+      if (iwork_[flags - 1 + k] < 0) rwork_[f101 - 1 + k] = rwork_[f4 - 1 + k];
 }
 
 // Step 16: block marks, and the column groups of a Jacobian by differences.
@@ -777,6 +783,8 @@ Int Solve::run() {
       if (!h_.after(q, x_, accepted_)) break;
     }
   }
+  // Step 24.1: a manipulated feed's flow takes the factor it was solved with.
+  vt_scaled_feeds(d_);
   vtslv_results(d_, false);
   final_profiles();
   vtslv_reset_warnings();

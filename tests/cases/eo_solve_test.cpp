@@ -72,6 +72,9 @@ struct EoSolveColumn {
   // unknown's column, and every entry of an outlet row (a long column's every column would cost
   // a block call each way).
   bool streams_only = false;
+  // The oil's flow varied to absorb 80 % of the gas's propane (the absorber's closed solve takes
+  // it as a feed factor, the open system as the oil's own flow).
+  bool recovery = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -98,6 +101,15 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table& specs = *t["COLUMN"]["COL-SPECS"].as_table();
     specs.erase("D");
     specs.insert("D:F", 0.5);
+  }
+  if (c.recovery) {
+    toml::table spec, vary;
+    spec.insert("TYPE", "MOLE-RECOV"), spec.insert("VALUE", 0.80), spec.insert("COMPS", toml::array{"PROPANE"});
+    spec.insert("STREAMS", toml::array{"RICHOIL"}), spec.insert("BASE-STREAMS", toml::array{"GAS"});
+    vary.insert("TYPE", "FEED-FLOW"), vary.insert("STREAM", "OIL");
+    vary.insert("LB", "50 kmol/hr"), vary.insert("UB", "1000 kmol/hr");
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{spec});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{vary});
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.subcool != 0) {
@@ -192,6 +204,16 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
     EXPECT_GE(open, 1);
   }
 
+  // The varied oil absorbs its share of the gas's propane, in the open solve as in the closed one
+  // (whose oil started at 150 kmol/hr: its factor moved it).
+  if (GetParam().recovery) {
+    std::map<std::string, const kdx::test::Json*> by_id;
+    for (const auto& s : res["streams"].arr) by_id[s["id"].str] = &s;
+    ASSERT_TRUE(by_id.count("RICHOIL") && by_id.count("GAS") && by_id.count("OIL"));
+    EXPECT_NEAR((*by_id["RICHOIL"])["flows"]["PROPANE"].n() / (*by_id["GAS"])["flows"]["PROPANE"].n(), 0.80, 1e-9);
+    EXPECT_GT((*by_id["OIL"])["flow"].n(), 1.5 * 150.0 / 3600.0);
+  }
+
   // The streams close the column's balances: each component, and the energy with the duties.
   std::map<std::string, Real> in, out;
   Real h = 0.0, hsize = 0.0;
@@ -265,7 +287,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            // Packed rate-based columns: streams, films and interfaces.
                                            EoSolveColumn{"RateBasedBenzeneToluene",
                                                          "examples/benzene-toluene-rate-based.toml"},
-                                           EoSolveColumn{"RateBasedAbsorber", "examples/absorber-rate-based.toml"}),
+                                           EoSolveColumn{"RateBasedAbsorber", "examples/absorber-rate-based.toml"},
+                                           EoSolveColumn{.label = "RateBasedAbsorberVaryingTheOil",
+                                                         .example = "examples/absorber-rate-based.toml",
+                                                         .recovery = true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {

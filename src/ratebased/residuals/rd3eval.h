@@ -176,6 +176,8 @@ class Residuals : public Sink {
   // Stage preparation.
   void state(Int j);
   void feeds_and_inflows(Int j);
+  // Feed f's flow as the balances take it, before its factor.
+  Real feed_flow(Int f) const;
   void properties(Int j);
   void vapour_traces(Int j, Int stage);
   void hydraulic_properties(Int j);
@@ -242,6 +244,7 @@ class Residuals : public Sink {
   void d_enthalpy(bool liquid, Int k, Real w);
   void d_flow(bool liquid, Int k, Real w, Int basis);
   void d_inflows(bool liquid, Int i, Real w);
+  void d_feed_factors(bool liquid, Int i, Real w);
   Item items_at(Int col) const;
   void dc(Int col, Real v);
   void d_correlation(int k, Real w);

@@ -15,6 +15,7 @@
 //         matrix would be wrong); the not-built status, named, for a row kind whose derivatives
 //         this build lacks; the residual's diffusivity and array failures.
 // Kept:   the call counter of the history trace.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -129,6 +130,7 @@ void Residuals::d_flow(bool liquid, Int k, Real w, Int basis) {
 // of every stream entering by draw, times w.
 void Residuals::d_inflows(bool liquid, Int i, Real w) {
   const Int j = j_;
+  if (sh.ffvar && !L.seg(j).skip) d_feed_factors(liquid, i, w);
   const auto& sp = liquid ? ls.lsp : ls.vsp;
   const auto& ss = liquid ? ls.lss : ls.vss;
   const auto& sx = liquid ? ls.lsx : ls.vsx;
@@ -142,6 +144,23 @@ void Residuals::d_inflows(bool liquid, Int i, Real w) {
     d(s, w * f * q), d(f, w * s * q);
     if (i > 0) d(liquid ? A.c(20, i, k) : A.c(21, i, k), w * s * f);
     if (i == -1) d_enthalpy(liquid, k, w * s * f);
+  }
+}
+
+// The same terms in the feed factors that are unknowns: a factor scales the part of its feed
+// that enters position j on this side (clipped vapour fraction, the split's part values).
+void Residuals::d_feed_factors(bool liquid, Int i, Real w) {
+  const Int j = j_, nt = std::max<Int>(sh.nctot, nc_), off = VTF_VTFWRK.i(8);
+  const auto& stage = liquid ? ls.inl : ls.inv;
+  if (off < 1) return;
+  for (Int f = 1; f <= sh.nin; ++f) {
+    if (f > Int(ls.inff.size()) || ls.inff[size_t(f - 1)] >= 0) continue;
+    if (f > Int(stage.size()) || stage[size_t(f - 1)] != j) continue;
+    const Real c = std::clamp(A.rw(UU_KDXC15.i(3), f), 0.0, 1.0), part = feed_flow(f) * (liquid ? 1 - c : c);
+    const Real q = i > 0    ? A.rw(UU_KDXC15.i(liquid ? 7 : 8), (f - 1) * nt + i)
+                   : i == 0 ? 1.0
+                            : A.rw(UU_KDXC15.i(liquid ? 5 : 6), f);
+    d(A.rw(off, f), w * part * q);
   }
 }
 
@@ -160,9 +179,8 @@ void Residuals::jac_row(const Item& it) {
     buffered_ = &filmrows_[side], bufpos_ = &filmpos_[side];
     return;
   }
-  // Feed factors as unknowns enter rows this build does not differentiate. The inlet streams'
-  // columns are differenced by the dispatcher once this walk has written the rest.
-  if (sh.ffvar && unbuilt.empty()) unbuilt = "RATE-BASED JACOBIAN OF FEED-FACTOR UNKNOWNS";
+  // The inlet streams' columns are differenced by the dispatcher once this walk has written the
+  // rest.
   if (it.kind == K::MATOUT || it.kind == K::HSTRBAL || it.kind == K::TCONDEQ || it.kind == K::PRDROPEQ) {
     if (!osdone_) outlet_block();
     buffered_ = &osjac_, bufpos_ = &osjpos_;

@@ -132,6 +132,10 @@ void Residuals::state(Int j) {
   }
 }
 
+Real Residuals::feed_flow(Int f) const {
+  return KDXR_RDWORK.i(101) >= 1 ? A.rw(KDXR_RDWORK.i(101), f) : A.rw(KDXR_RDWORK.i(4), f);
+}
+
 // Feed and inflow terms of position j's balances.
 void Residuals::feeds_and_inflows(Int j) {
   const Seg& s = L.seg(j);
@@ -143,8 +147,7 @@ void Residuals::feeds_and_inflows(Int j) {
       const bool lq = f <= Int(ls.inl.size()) && ls.inl[size_t(f - 1)] == j;
       const bool vp = f <= Int(ls.inv.size()) && ls.inv[size_t(f - 1)] == j;
       if (!lq && !vp) continue;
-      const Real flow = (KDXR_RDWORK.i(101) >= 1 ? A.rw(KDXR_RDWORK.i(101), f) : A.rw(KDXR_RDWORK.i(4), f)) *
-                        (VTF_VTFWRK.i(8) >= 1 ? A.rw(VTF_VTFWRK.i(8), f) : 1.0);
+      const Real flow = feed_flow(f) * (VTF_VTFWRK.i(8) >= 1 ? A.rw(VTF_VTFWRK.i(8), f) : 1.0);
       const Real c = std::clamp(A.rw(UU_KDXC15.i(3), f), 0.0, 1.0);
       if (lq) {
         const Real fl = flow * (1 - c);

@@ -595,6 +595,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     Int lfp = 1;           // regions of a divided liquid film
     bool elec = false;     // the first component a cation, the last an anion
     bool user = false;     // the packing's transfer coefficients and area from user routines
+    bool ffac = false;     // the feed's flow factor is an unknown (its flow manipulated)
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -622,10 +623,12 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"an electrolyte liquid film divided into two regions with an equilibrium reaction", 3, 1,
                          false, 1, false, false, false, true, false, false, false, 2, true},
                         {"a packed section's correlations from user routines", 1, 1, true, 1, false, false, false,
-                         false, false, false, false, 1, false, true}};
+                         false, false, false, false, 1, false, true},
+                        {"a liquid feed whose flow factor is an unknown", 1, 1, false, 1, false, false, false, false,
+                         false, false, false, 1, false, false, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump, col.lfp = k.lfp, col.elec = k.elec;
+    col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump, col.lfp = k.lfp, col.elec = k.elec, col.ffac = k.ffac;
     // Both distillates leave the condenser, their ratio an unknown (a condenser temperature given
     // in its place); the row reads the ratio where the set-up keeps the given one.
     col.cc = k.ratio ? 2 : 0, col.rea9[7] = k.ratio ? -1 : 0, col.r3x6[1] = k.ratio ? 1 : 0;
