@@ -41,6 +41,10 @@ struct Pha {
 
 void RD3PHA(Pha& a);
 
+// Below this share of an item's liquid, a liquid beside another is fading out: its equilibrium
+// rows are scaled by its component flows, so that they hold it only loosely.
+constexpr Real kFadingShare = 1.0e-4;
+
 // RD3PHF: hands a decanter's or pumparound's source-stage composition over to item i before it
 // is tested. phase: 0 overall liquid, 1 vapour, 2 liquid 1, other liquid 2; rc the return code
 // (0 for decanters).

@@ -61,12 +61,31 @@ void fail(const std::string& why, Real e) {
 
 namespace {
 
-// The phase test of the column: status 8 when the pattern of present phases changed.
+// The phase test of the column: status 8 when the pattern of present phases changed, and in
+// Newton mode also when a liquid the solve had let fade to a trace beside the other one is, by
+// the test's split, a liquid of real size. Its rows held it only loosely, so a converged solve
+// could keep the other liquid past its saturation; the solve starts again from the test's split
+// instead. (An inside-loop solve on the local models is left to its outside loop: the test's
+// rigorous split need not agree with the models the solve stands on.)
 using PhaseTest = Int (*)(Int* intv, Real* realv);
 Int column_phase_test(Int* intv, Real* realv) {
   Pha a = pha_args(intv, realv);
+  const Int n = std::min(a.b1.size(), a.b2.size());
+  std::vector<Real> before(static_cast<size_t>(std::max<Int>(n, 0)), 1.0);
+  for (Int j = 1; j <= n; ++j) {
+    const bool both = j <= a.pl1.size() && j <= a.pl2.size() && on(a.pl1(j)) && on(a.pl2(j));
+    before[size_t(j - 1)] = both ? std::min(a.b1(j), a.b2(j)) : 1.0;
+  }
   RD3PHA(a);
-  return a.status;
+  if (a.status != 0 || UU_KDXC12.on(uufw::FWON) || !KDXR_RDREA8.on(2)) return a.status;
+  for (Int j = 1; j <= n; ++j) {
+    // before < 1 only where both liquids were there, so the flags are in range.
+    if (before[size_t(j - 1)] >= kFadingShare || !(on(a.pl1(j)) && on(a.pl2(j)))) continue;
+    // A liquid the item must keep is seeded by the test, not split: its share says nothing.
+    if ((j <= a.keep1.size() && on(a.keep1(j))) || (j <= a.keep2.size() && on(a.keep2(j)))) continue;
+    if (a.b1(j) >= kFadingShare && a.b2(j) >= kFadingShare) return 8;
+  }
+  return 0;
 }
 
 // The iteration print of the column.

@@ -14,6 +14,7 @@
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
+#include "src/newton3p/phase.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -26,10 +27,6 @@ struct Collect : Sink {
   std::vector<Item> v;
   void var(const Item& it) override { v.push_back(it); }
 };
-
-// Below this share of an item's liquid, a liquid beside another is fading out: its equilibrium
-// rows are scaled by its component flows (Rows::scaled).
-constexpr Real kFadingShare = 1.0e-4;
 
 const char* row_group(K k) {
   switch (k) {

@@ -13,6 +13,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/flash/flash.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
@@ -218,6 +219,25 @@ void three_phase_newton_lle(Real t, Real p, const std::vector<Real>& x1, const s
   ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x2, l2), 0);
   for (size_t i = 0; i < x1.size(); ++i)
     EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, tol) << "component " << i + 1;
+}
+
+// Every stage's liquid is its own liquid-liquid equilibrium: the split of the stage's whole
+// liquid at its T and P gives a second liquid of the share the column holds (to tol of the
+// stage's liquid). A stage that keeps one liquid past its saturation, beside a trace of the
+// other, fails here even when the trace liquid's own rows read as met.
+void three_phase_newton_stable_liquids(const kdx::test::HostRun& r, Int nc, Real tol) {
+  const kdx::flash::Thermo* th = kdx::flash::current_thermo();
+  ASSERT_NE(th, nullptr);
+  for (Int j = 1; j <= r.nstg(); ++j) {
+    const Real l1 = r.stage(kThreePhaseNewtonL1, j), l2 = r.stage(kThreePhaseNewtonL2, j);
+    if (!(l1 + l2 > 0.0)) continue;
+    std::vector<Real> x(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(kThreePhaseNewtonX, i, j);
+    const kdx::flash::Result s = kdx::flash::liquid_split(*th, x, r.stage(kThreePhaseNewtonT, j),
+                                                          r.stage(kThreePhaseNewtonP, j));
+    ASSERT_TRUE(s.converged()) << "stage " << j << ": " << s.message;
+    EXPECT_NEAR(std::min(s.beta1, s.beta2), std::min(l1, l2) / (l1 + l2), tol) << "stage " << j;
+  }
 }
 
 // Stage j's two liquids, as the profiles give them, in liquid-liquid equilibrium.
@@ -560,7 +580,9 @@ void three_phase_newton_isomerised(const ThreePhaseNewtonEnd& b, Int nc, Real ma
 // liquids; the stages without feed or draw balance every component with their reaction; the
 // column's energy balance closes with the duties alone (the enthalpies carry the heats of
 // formation, so the heat of reaction is in them); water forms a second liquid on some of the
-// reacting stages, and there the two liquids are in liquid-liquid equilibrium.
+// reacting stages, and there the two liquids are in liquid-liquid equilibrium; every stage's
+// liquid splits into the liquids the column holds (stage 4's hydrocarbon liquid is saturated
+// with water and carries a little of it as a second liquid).
 TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRateLaw) {
   auto table = three_phase_newton_isomerising(toml::table{
       {"TYPE", "KINETIC"},
@@ -599,6 +621,7 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRat
     }
   }
   EXPECT_TRUE(two) << "no second liquid on a reacting stage";
+  three_phase_newton_stable_liquids(r, nc, 1e-5);
   // A tenth of the feed or more turns over: the reaction is no rounding error.
   EXPECT_GT(made, 0.1 * b.feed.comp[size_t(kNC4 - 1)]);
   three_phase_newton_isomerised(b, nc, made);
