@@ -688,9 +688,6 @@ void ItemRows::efficiency(Int i, bool liquid2) {
 }
 
 void ItemRows::vle(bool liquid2) {
-  // A Murphree stage's rows read the vapour entering it, which these rows do not carry yet: the
-  // set-up stops by name rather than solve the stage as an equilibrium stage.
-  if (sh.murphree && j <= sh.nstg) E.out.unbuilt("the Murphree form of the phase-equilibrium rows");
   const bool l1 = L.L1(j), l2 = L.L2(j);
   const bool sel_all = sh.form == 1 || (sh.form == 2 && !sh.notot);
   const bool efs = j <= ls.efs.size() && bit0(ls.efs(j));

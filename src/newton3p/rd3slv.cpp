@@ -392,6 +392,30 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
   return solve(lay, c, tol, sv, it, e);
 }
 
+namespace {
+
+// Step 14 of the set-up: the stages whose vapour-liquid rows take the Murphree form, those that a
+// vapour feed or a source's vapour enters, under stage efficiencies. The rows and their pattern
+// read the flags; a stage without entering vapour keeps the plain form.
+void entering_vapour_flags(const Layout& lay) {
+  const Shape& sh = lay.shape();
+  const Lists& ls = lay.lists();
+  const auto set = [](const IVec& v, Int j) { return j >= 1 && j <= v.size() && (v(j) & 1) != 0; };
+  for (Int j = 1; j <= ls.efs.size(); ++j) {
+    bool in = false;
+    if (sh.murphree && j <= sh.nstg && (set(ls.eq1, j) || set(ls.eq2, j))) {
+      if (!set(ls.noin, j))
+        for (Int f = 1; f <= sh.nin && f <= ls.dest2.size() && !in; ++f)
+          in = ls.dest2(f) == j && (set(ls.fl, f) || (f <= ls.inval.size() && ls.inval(f) > 0.0));
+      if (j + 1 <= ls.ipv.size())
+        for (Int t = ls.ipv(j); t < ls.ipv(j + 1) && !in; ++t) in = lay.V(ls.isv(t));
+    }
+    ls.efs(j) = in ? -1 : 0;
+  }
+}
+
+}  // namespace
+
 SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   const Control c = solve_entry(intv);
   State st = locate(lay.shape(), lay.lists(), intv, realv);
@@ -400,6 +424,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   const bool own = !sv.values;
   const Shape& sh = lay.shape();
   if (own) {
+    entering_vapour_flags(lay);
     Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
     const RVec feedtot = KDXR_RDWORK.i(3) >= 1 && sh.nitem > 0 ? RVec(rw + KDXR_RDWORK.i(3) - 1, sh.nitem) : RVec();
     condition(st, lay.lists(), sh.nitem, sh.nstg, feedtot);

@@ -407,24 +407,23 @@ void Rows::dfrac(int ph, Int j, Int i, Real w) {
   for (Int k = 1; k <= sh_.nc; ++k) dflow(comp, j, k, -w * f / (s * s));
 }
 
-bool Rows::equilibrium_forms(Int j, bool liquid2) {
-  const bool efs = j <= ls_.efs.size() && (ls_.efs(j) & 1) != 0;
-  if (efs) return mark("the Murphree form of the phase-equilibrium rows"), false;
+bool Rows::equilibrium_forms(bool liquid2) {
   if (sh_.effon && liquid2 && sh_.oneset) return mark("one efficiency set for both liquids"), false;
   return true;
 }
 
-// Stage efficiency of component i against liquid 1 or 2 on item j: 1 without the efficiency switch.
-Real Rows::efficiency(bool one, Int j, Int i) const {
-  if (!sh_.effon) return 1.0;
+// Stage efficiency of component i against liquid 1 or 2 on item j: 1 without the efficiency switch,
+// unless the row takes the Murphree form.
+Real Rows::efficiency(bool one, Int j, Int i, bool murphree) const {
+  if (!sh_.effon && !murphree) return 1.0;
   const RMat& e = one ? st_.e1 : st_.e2;
   return e.cols() >= j ? e(i, j) : 1.0;
 }
 
 // w times the derivative of that efficiency along the efficiency unknowns: it follows its anchor
 // stage and component, linear over a span of stages (as unpacking interpolates it).
-void Rows::deff(bool one, Int j, Int i, Real w) {
-  if (!sh_.effon) return;
+void Rows::deff(bool one, Int j, Int i, Real w, bool murphree) {
+  if (!sh_.effon && !murphree) return;
   const IVec& code = one ? ls_.e1code : ls_.e2code;
   const IVec& own = one ? ls_.e1own : ls_.e2own;
   const IVec& comp = one ? ls_.e1comp : ls_.e2comp;
@@ -455,10 +454,61 @@ void Rows::deff(bool one, Int j, Int i, Real w) {
   add(unknown(a + n), w * f);
 }
 
-// Vapour-liquid row of component i against liquid ph (1 or 2): K x - y.
+// The vapour part of feed f when it enters item j (its flow factor only where factors are unknowns).
+Real Rows::feed_vapour(Int j, Int f) const {
+  const colstate::FeedArrays& fa = st_.feeds;
+  if (f > ls_.dest2.size() || ls_.dest2(f) != j || f > fa.vf.size() || f > st_.fdtot.size()) return 0.0;
+  const Real factor = sh_.fr && f <= st_.ffv.size() ? st_.ffv(f) : 1.0;
+  return std::clamp(fa.vf(f), 0.0, 1.0) * factor * st_.fdtot(f);
+}
+
+// The vapour item j receives: the vapour parts of the feeds whose vapour enters it, and what its
+// sources send it along the vapour draw lists.
+Real Rows::entering_flow(Int j) const {
+  Real vin = 0.0;
+  for (Int f = 1; f <= sh_.nin; ++f) vin += feed_vapour(j, f);
+  if (j + 1 > ls_.ipv.size()) return vin;
+  for (Int t = ls_.ipv(j); t < ls_.ipv(j + 1); ++t)
+    if (lay_.V(ls_.isv(t))) vin += st_.fv(ls_.iev(t)) * total(3, ls_.isv(t));
+  return vin;
+}
+
+// y_in(i) = (sum over vapour feeds of their part of i + sum over sources of fraction x v(i, s)) / vin.
+// The feeds' parts are constants of the rows (vapour_liquid stops where their factors are unknowns).
+Real Rows::entering_fraction(Int j, Int i, Real vin, Real w) {
+  if (!(vin > 0.0)) return 0.0;
+  const RMat& yf = st_.feeds.yf;
+  Real s = 0.0;
+  for (Int f = 1; f <= sh_.nin; ++f)
+    if (const Real a = feed_vapour(j, f); a > 0.0 && f <= yf.cols()) s += a * yf(i, f);
+  if (j + 1 <= ls_.ipv.size())
+    for (Int t = ls_.ipv(j); t < ls_.ipv(j + 1); ++t) {
+      const Int q = ls_.isv(t);
+      if (lay_.V(q)) s += st_.fv(ls_.iev(t)) * st_.v(i, q);
+    }
+  const Real yin = s / vin;
+  if (!jac_ || w == 0.0 || j + 1 > ls_.ipv.size()) return yin;
+  for (Int t = ls_.ipv(j); t < ls_.ipv(j + 1); ++t) {
+    const Int q = ls_.isv(t), g = ls_.iev(t);
+    if (!lay_.V(q)) continue;
+    const Real sigma = st_.fv(g), c = w * sigma / vin;
+    // Through the source's flow of i and its total (its component flows' sum or its own unknown).
+    dflow(K::CVAP, q, i, c);
+    if (sh_.form >= 2)
+      dflow(K::TVAP, q, 0, -c * yin);
+    else
+      for (Int k = 1; k <= sh_.nc; ++k) dflow(K::CVAP, q, k, -c * yin);
+    add(col(K::VSDR, q, g - ls_.dpv(q) + 1), w * (st_.v(i, q) - yin * total(3, q)) / vin);
+  }
+  return yin;
+}
+
+// Vapour-liquid row of component i against liquid ph (1 or 2): K x - y; E K x - y under the
+// efficiency switch; on a Murphree stage that vapour enters, E K x + (1 - E) y_in - y, which is
+// y - y_in = E (K x - y_in).
 void Rows::vapour_liquid(Int j, Int i, int ph) {
   const bool one = ph == 1;
-  if (!equilibrium_forms(j, !one)) return;
+  if (!equilibrium_forms(!one)) return;
   const ItemProps* p = props(j);
   if (p == nullptr) return;
   const KvlArrays& a = p->arrays;
@@ -467,8 +517,16 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
   const std::vector<Real>& kv = one ? a.xk1 : a.xk2;
   const std::vector<Real>& dkn = one ? a.dk1n1 : a.dk2n2;
   const std::vector<Real>& dknv = one ? a.dk1nv : a.dk2nv;
-  const Real e = efficiency(one, j, i), k = kv[size_t(i - 1)], x = flow(comp, j, i) / total(ph, j), ex = e * x;
-  f.back() = e * k * x - st_.v(i, j) / total(3, j);
+  // Without its flags a Murphree stage would be solved as an equilibrium stage.
+  if (sh_.murphree && j <= sh_.nstg && j > ls_.efs.size())
+    return mark("the entering-vapour flags of the Murphree rows");
+  const bool flagged = j <= ls_.efs.size() && (ls_.efs(j) & 1) != 0;
+  const Real vin = flagged ? entering_flow(j) : 0.0;
+  const bool murphree = flagged && vin > 0.0;
+  if (murphree && sh_.fr) return mark("the feed-flow factors of the Murphree rows");
+  const Real e = efficiency(one, j, i, murphree), k = kv[size_t(i - 1)], x = flow(comp, j, i) / total(ph, j);
+  const Real ex = e * x, yin = murphree ? entering_fraction(j, i, vin, 1.0 - e) : 0.0;
+  f.back() = e * k * x + (1.0 - e) * yin - st_.v(i, j) / total(3, j);
   if (!jac_) {
     if (scaled(ph, j)) scale_row(comp, j, i);
     return;
@@ -482,7 +540,7 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
   if (sh_.form >= 2) dflow(one ? K::TLQ1 : K::TLQ2, j, 0, ex * (one ? a.dk1l1 : a.dk2l2)[size_t(i - 1)]);
   add(col(K::TEMP, j), ex * (one ? a.dk1t : a.dk2t)[size_t(i - 1)] / se_.t0);
   add(col(K::PRES, j), ex * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] * se_.p0);
-  deff(one, j, i, k * x);
+  deff(one, j, i, k * x - yin, murphree);
   if (scaled(ph, j)) scale_row(comp, j, i);
 }
 
@@ -507,7 +565,7 @@ void Rows::scale_row(K comp, Int j, Int i) {
 // Liquid-liquid row of component i: K3 x1 - x2, in the basis of the item's expression set (mole;
 // mass or standard liquid volume: each side's fraction in that basis).
 void Rows::liquid_liquid(Int j, Int i) {
-  if (!equilibrium_forms(j, true)) return;
+  if (!equilibrium_forms(true)) return;
   const Thermo& th = st_.th;
   Int basis = 0;
   if (th.rig) {

@@ -86,9 +86,14 @@ class Rows : public Sink {
   void condenser();
   Real total(int ph, Int j) const;
   void dfrac(int ph, Int j, Int i, Real w);
-  bool equilibrium_forms(Int j, bool liquid2);
-  Real efficiency(bool one, Int j, Int i) const;
-  void deff(bool one, Int j, Int i, Real w);
+  bool equilibrium_forms(bool liquid2);
+  Real efficiency(bool one, Int j, Int i, bool murphree = false) const;
+  void deff(bool one, Int j, Int i, Real w, bool murphree = false);
+  // The vapour entering item j from its vapour feeds and its sources: its flow, and the mole
+  // fraction of component i in it (with the Jacobian, w times that fraction's gradient added).
+  Real feed_vapour(Int j, Int f) const;
+  Real entering_flow(Int j) const;
+  Real entering_fraction(Int j, Int i, Real vin, Real w);
   void vapour_liquid(Int j, Int i, int ph);
   void liquid_liquid(Int j, Int i);
   bool scaled(int ph, Int j) const;

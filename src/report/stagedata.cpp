@@ -224,13 +224,13 @@ void feeds(Pass& p) {
     const RVec pres = p.profile(108, n);
     const Real ps = pres.size() > 0 ? pres(fd.js) : p.fdpres(k);
     // The set-up's decision, with the report's own pages that show a feed's phases; an
-    // above-stage feed at its bubble or dew point is flashed only where the hydraulics had it
-    // flashed for the solve.
+    // above-stage feed at its bubble or dew point is flashed only where the solve had it flashed:
+    // for the hydraulics or for Murphree stages, which read the vapour it sends up.
     FeedSplitCase q;
     q.code = fd.kc, q.flow = fd.f, q.vf = fd.vf, q.pfeed = p.fdpres(k), q.pstage = ps;
     q.floor = p.floor, q.miss = p.rmiss;
     q.phases_needed = p.hydraulics || p.leffmu || DMS_RPTGLB.i(12) == 2;
-    q.boundary_phases_needed = p.hydraulics;
+    q.boundary_phases_needed = p.hydraulics || p.leffmu;
     const FeedSplit split = feed_split(q);
     bool flashed = false;
     if (split == FeedSplit::flash) flashed = flash(p, sv, len, k, fd);

@@ -763,21 +763,92 @@ TEST(ThreePhaseNewtonDesign, ADistillateSpecificationMovesTheDistillateAcrossAPh
   three_phase_newton_stage_lle(r, nc, 5, 1e-5);
 }
 
-// Murphree efficiencies on a three-phase Newton column: the equilibrium rows of such a stage need
-// the vapour entering it, which they do not carry. The run stops by name when the system is laid
-// out, before any Newton step, instead of solving the stages as equilibrium stages and failing the
-// end-of-run balance check (-100) after the full solve.
-TEST(ThreePhaseNewton, MurphreeEfficienciesStopByNameBeforeTheSolve) {
+// Murphree efficiencies on a three-phase Newton column: water-butanol with a small saturated-steam
+// feed on stage 7 besides the liquid feed on stage 5 (both entering on their stages), E = 0.7 on
+// stages 3 and 7. Against physics: each component's vapour leaving a Murphree stage is
+// y = y_in + E (y* - y_in), y* the vapour in equilibrium with the stage's liquid 1 at its T and P
+// (fugacities of the property system) and y_in the mixed vapour entering it: stage 4's on stage 3,
+// the steam with stage 8's on stage 7; stage 5 is an equilibrium stage (y = y*); both liquids of a
+// Murphree stage are in liquid-liquid equilibrium; the products close the component and energy
+// balances. With E = 1 the column is the plain one (no efficiencies).
+toml::table three_phase_newton_murphree(const char* eff) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
+  table["STREAMS"].as_table()->insert_or_assign(
+      "STEAM", toml::table{{"VFRAC", 1.0}, {"PRES", "1.1 atm"}, {"TOTAL-FLOW", "5 kmol/hr"},
+                           {"MOLE-FRAC", toml::table{{"WATER", 1.0}}}});
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", "3P-NEWTON");
-  col.insert_or_assign("EFF", "MURPHREE");
-  col.insert_or_assign("STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", 0.8}}, toml::table{{"STAGE", 4}, {"EFF", 0.8}}});
+  col.insert_or_assign("FEEDS", toml::array{toml::table{{"STREAM", "FEED"}, {"STAGE", 5}, {"FEED-CONV", "ON-STAGE"}},
+                                            toml::table{{"STREAM", "STEAM"}, {"STAGE", 7}, {"FEED-CONV", "ON-STAGE"}}});
+  if (eff) {
+    col.insert_or_assign("EFF", "MURPHREE");
+    col.insert_or_assign("STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", std::stod(eff)}},
+                                                  toml::table{{"STAGE", 7}, {"EFF", std::stod(eff)}}});
+  }
+  return table;
+}
+
+// The vapour in equilibrium with stage j's liquid 1 at its T and P, by the fugacities of both phases
+// (the vapour's at the stage's own vapour).
+std::vector<Real> three_phase_newton_y_star(const kdx::test::HostRun& r, Int j) {
+  const auto& mix = kdx::props::current();
+  const size_t nc = size_t(r.b.ncomp);
+  std::vector<Real> x(nc), y(nc), lx(nc), ly(nc), ys(nc);
+  for (Int i = 1; i <= r.b.ncomp; ++i)
+    x[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), y[size_t(i - 1)] = r.comp(kThreePhaseNewtonY, i, j);
+  const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
+  EXPECT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lx), 0);
+  EXPECT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, ly), 0);
+  for (size_t i = 0; i < nc; ++i) ys[i] = x[i] * std::exp(lx[i] - ly[i]);
+  return ys;
+}
+
+TEST(ThreePhaseNewtonMurphree, StagesMeetTheirEfficiencyAgainstTheVapourEnteringThem) {
   kdx::test::HostRun r;
-  kdx::test::run_column(table, r);
-  EXPECT_EQ(r.status, -9998) << r.messages;
-  EXPECT_NE(r.messages.find("Murphree form of the phase-equilibrium rows IS NOT BUILT"), std::string::npos) << r.messages;
-  EXPECT_EQ(r.messages.find("NOT CONVERGED"), std::string::npos) << r.messages;
+  kdx::test::run_column(three_phase_newton_murphree("0.7"), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nc = r.b.ncomp;
+  ASSERT_EQ(nc, 3);
+  const auto y = [&](Int i, Int j) { return r.comp(kThreePhaseNewtonY, i, j); };
+  const Real steam = 5.0 / 3600.0, v8 = r.stage(kThreePhaseNewtonV, 8);
+  for (Int j : {3, 5, 7}) {
+    SCOPED_TRACE("stage " + std::to_string(j));
+    const std::vector<Real> ys = three_phase_newton_y_star(r, j);
+    for (Int i = 1; i <= nc; ++i) {
+      Real yin = y(i, j + 1), e = 0.7;
+      if (j == 7) yin = ((i == 1 ? steam : 0.0) + v8 * y(i, 8)) / (steam + v8);
+      if (j == 5) e = 1.0;
+      EXPECT_NEAR(y(i, j), yin + e * (ys[size_t(i - 1)] - yin), 1e-7) << "component " << i;
+    }
+    // Off equilibrium with the vapour, the stage is still a three-phase stage whose liquids agree.
+    ASSERT_GT(r.stage(kThreePhaseNewtonL2, j), 1e-6);
+    three_phase_newton_stage_lle(r, nc, j, 1e-5);
+  }
+  // The efficiency moves the vapour: stage 3's water is well short of equilibrium.
+  EXPECT_GT(std::abs(y(1, 3) - three_phase_newton_y_star(r, 3)[0]), 1e-3);
+  // The products close the balances of both feeds.
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  const kdx::test::StreamFlow s = kdx::test::read_stream(r.b.inlets[1], nc);
+  Real hout = 0.0;
+  for (const auto& p : b.products) hout += p.enthalpy;
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)] + s.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
+  }
+  EXPECT_NEAR(hout, b.feed.enthalpy + s.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+
+  // E = 1 is the column without efficiencies.
+  kdx::test::HostRun one, plain;
+  kdx::test::run_column(three_phase_newton_murphree("1.0"), one);
+  kdx::test::run_column(three_phase_newton_murphree(nullptr), plain);
+  ASSERT_EQ(one.status, 0) << one.messages;
+  ASSERT_EQ(plain.status, 0) << plain.messages;
+  for (Int j = 1; j <= r.nstg(); ++j) {
+    EXPECT_NEAR(one.stage(kThreePhaseNewtonT, j), plain.stage(kThreePhaseNewtonT, j), 1e-6) << "stage " << j;
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(one.comp(kThreePhaseNewtonY, i, j), plain.comp(kThreePhaseNewtonY, i, j), 1e-8) << "stage " << j;
+  }
 }
 
 }  // namespace

@@ -598,6 +598,69 @@ TEST(EquilibriumRows, EfficienciesScaleTheKValueTerm) {
     }
 }
 
+// Murphree stages: y = y_in + E (K x - y_in), y_in the mixed vapour entering the stage. Stage 3
+// sends its vapour to stage 2 and part of it past stage 2 to stage 1, so stage 1's entering vapour
+// mixes two sources by their draw fractions; stage 3 has no vapour entering and keeps K x - y
+// although it is flagged. Stage 2 owns an efficiency unknown of component 1, so its entries on E
+// (K x - y_in) are checked with the rest.
+TEST(EquilibriumRows, MurphreeStagesReadTheVapourEnteringThem) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  for (Int form : {1, 2})
+    for (Int code : {0, 2}) {
+      Fixture fx(
+          form, code, false, 1, false, false,
+          [](Column3& c) {
+            c.efs = {1, 1, 1};
+            c.dv[2] = {{0, 0.0}, {2, Column3::kFree}, {1, Column3::kFree}};
+            c.nef1[1] = 1;
+            c.complist = {1, 2};
+            c.e1code.assign(size_t(2 * c.nitem()), 0), c.e1own = c.e1code, c.e1off = c.e1code, c.e1comp = c.e1code;
+            c.e1code[2] = 2, c.e1own[2] = 2, c.e1comp[2] = 1;
+          },
+          [](Fixture& f) {
+            for (auto* e : {&f.o->e1, &f.o->e2})
+              for (size_t k = 0; k < e->size(); ++k) (*e)[k] = 0.55 + 0.1 * Real(k % 4);
+          });
+      const std::string label = "Murphree, form " + std::to_string(form) + ", transform " + std::to_string(code);
+      central_differences(fx, 1e-6, label);
+      std::vector<Real> x = fx.p.x;
+      const rd3::Rows r = fx.rows(x, false);
+      const rd3::State& st = fx.o->st;
+      const rd3::Thermo& th = st.th;
+      const Int nc = 2;
+      const auto frac = [&](const RMat& m, Int i, Int j) { return m(i, j) / (m(1, j) + m(2, j)); };
+      const auto vflow = [&](Int j) { return st.v(1, j) + st.v(2, j); };
+      // Stage 3's vapour draw entries 2 (to stage 2) and 3 (to stage 1); stage 2's entry 2 (to 1).
+      const Int e32 = fx.c.dpv[2] + 1, e31 = fx.c.dpv[2] + 2, e21 = fx.c.dpv[1] + 1;
+      ASSERT_GT(st.fv(e31), 0.0);
+      Int seen = 0;
+      for (size_t k = 0; k < r.rows.size(); ++k) {
+        const Item& it = r.rows[k];
+        if (it.kind != K::L1VEQBL && it.kind != K::L2VEQBL) continue;
+        const Int j = it.j, i = it.a;
+        const bool one = it.kind == K::L1VEQBL;
+        const RMat& xl = one ? st.l1 : st.l2;
+        const Real kv = one ? th.alfa1(i, j) * std::exp(th.akb1(j) + th.bkb1(j) * (1 / st.T(j) - 1 / th.tref(j)))
+                            : th.alfa2(i, j) * std::exp(th.akb2(j) + th.bkb2(j) * (1 / st.T(j) - 1 / th.tref(j)));
+        const Real E = one ? st.e1(i, j) : st.e2(i, j);
+        const Real y = frac(st.v, i, j), kx = kv * frac(xl, i, j);
+        Real expect = kx - y;
+        if (j == 2) {
+          expect = E * kx + (1 - E) * frac(st.v, i, 3) - y;
+        } else if (j == 1) {
+          const Real a = st.fv(e21) * vflow(2), b = st.fv(e31) * vflow(3);
+          const Real yin = (st.fv(e21) * st.v(i, 2) + st.fv(e31) * st.v(i, 3)) / (a + b);
+          expect = E * kx + (1 - E) * yin - y;
+        }
+        EXPECT_NEAR(r.f[k], expect, 1e-12) << label << ": stage " << j << " component " << i;
+        ++seen;
+      }
+      EXPECT_EQ(seen, 3 * nc + 2 * nc) << label;
+      EXPECT_GT(st.fv(e32), 0.0);
+    }
+}
+
 // Rigorous K-values with no property system behind them: the request fails and says why instead
 // of handing the solver residuals of coefficients that were never formed.
 TEST(EquilibriumRows, FailedPropertyEvaluationFailsTheRequest) {
