@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/uu/uu.h"
@@ -100,12 +101,83 @@ void component_flows(State& st, const Lists& ls, Int j) {
   }
 }
 
+// Whether a participant of reaction k (type t) is missing from its phase on item j: below 1e-10 in
+// the phase the reaction's basis reads (a phase not present is not tested). Coefficients above 5
+// in magnitude are not tested.
+bool species_missing(const State& st, const Lists& ls, Int j, Int k, bool salt) {
+  const Int nc = st.x1.rows();
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+  if (salt && !on(ls.s, j)) return false;
+  const Int t = k <= ls.rxtype.size() ? ls.rxtype(k) : 0;
+  for (Int i = 1; i <= nc && nc * k <= ls.stoich.size(); ++i) {
+    const Real nu = std::fabs(ls.stoich(nc * (k - 1) + i));
+    if (nu < floor || nu > 5.0) continue;
+    Real x = 1.0;
+    if (salt)
+      x = on(ls.sl1, j) ? st.x1(i, j) : st.x2(i, j);
+    else if (t < 10 && on(ls.l1, j))
+      x = st.x1(i, j);
+    else if (t >= 10 && t < 20 && on(ls.v, j))
+      x = st.y(i, j);
+    else if (t >= 20 && t < 30 && on(ls.l2, j))
+      x = st.x2(i, j);
+    else if (t >= 30)
+      x = st.xt(i, j);
+    if (x < 1.0e-10) return true;
+  }
+  return false;
+}
+
+// Step 3 of the conditioning: the state code of every equilibrium and salt reaction of every item
+// (1 the logarithmic form of its row, 2 the exponential form, 0 a salt without its solid). A
+// reaction whose participant is missing cannot take logarithms of its fractions: it goes over to
+// the exponential form and the structure is rebuilt. On the initial solve of a column that did not
+// start afresh, a salt whose solid is gone is dropped. The input may fix the form of the
+// equilibrium reactions (INTV word 938).
+void screen_reactions(State& st, const Lists& ls, Int nitem) {
+  const Int nc = st.x1.rows(), nsolid = st.s.rows(), fixed = ls.intv.size() >= 938 ? ls.intv(938) : 0;
+  const bool initial = !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::OUTER) < 0;
+  Int m = 0;
+  for (Int j = 1; j <= nitem && j <= ls.rxset.size(); ++j) {
+    const Int b = ls.rxset(j);
+    if (b < 1 || 7 * b > ls.rxa.size() || 7 * b > ls.rxb.size()) continue;
+    const Int nr = ls.rxa(7 * (b - 1) + 1), ns = ls.rxa(7 * (b - 1) + 2), k0 = ls.rxb(7 * (b - 1) + 1);
+    if (nr + ns < 1) continue;
+    for (Int r = 1; r <= nr + ns; ++r) {
+      const Int k = k0 + r - 1;
+      if (++m > st.rxform.size()) return;
+      Int& code = st.rxform(m);
+      const bool salt = r > nr;
+      if (!salt && (fixed == 1 || fixed == 2)) {
+        code = fixed;
+        continue;
+      }
+      if (salt && on(ls.s, j) && initial) {
+        const Int solid = k <= ls.rxsolid.size() ? ls.rxsolid(k) - nc : 0;
+        if (code >= 1 && solid >= 1 && solid <= nsolid && col(st.s, j) && st.s(solid, j) <= 0.0) code = 0;
+        continue;
+      }
+      if (code == 1 && species_missing(st, ls, j, k, salt)) code = 2, KDXR_RDREA3.i(2) = 0;
+    }
+    for (Int i = 1; i <= nc; ++i) {
+      if (liquid(ls, i)) {
+        if (on(ls.l1, j)) st.x1(i, j) = std::max(st.x1(i, j), kTiny);
+        if (on(ls.l2, j) && (!UU_KDXC12.on(uufw::FWON) || i == UU_KDXC13.i(uufw::WATER)))
+          st.x2(i, j) = std::max(st.x2(i, j), kTiny);
+        st.xt(i, j) = std::max(st.xt(i, j), kTiny);
+      }
+      if (vapour(ls, i) && on(ls.v, j)) st.y(i, j) = std::max(st.y(i, j), kTiny);
+    }
+  }
+}
+
 }  // namespace
 
 void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot) {
   DU_RDREA4.r(10) = std::max(std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)), 1.0e-13);
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   for (Int j = 1; j <= n; ++j) item(st, ls, j, nstg);
+  if (UU_RDREA2.i(17) != 0) screen_reactions(st, ls, n);
   // During the solve the top vapour keeps a floor; the post-solve takes it back.
   if (el(st.V, 1)) st.V(1) = std::max(st.V(1), DU_RDREA4.r(10));
   Real scale = 0.0;
@@ -116,6 +188,52 @@ void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot) {
     component_flows(st, ls, j);
   }
   DU_RDREA4.r(3) = scale;
+}
+
+namespace {
+
+// One phase group's code: the logarithm only on a reacting column whose phase holds traces between
+// 1e-20 and 1e-8 and no component near purity (and, past the tenth outside pass, no liquid near its
+// vanishing share): there the flows span too many decades for the flow itself; a code the input
+// gives or the solve asks for wins. Returns -1 when no item holds the phase.
+Int transform_code(const State& st, const Lists& ls, Int nitem, int ph, bool fw, Int kw) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  Real bmin = miss, xmin = miss, xmax = 0.1;
+  const RMat& x = ph == 1 ? st.x1 : ph == 2 ? st.x2 : st.y;
+  const RVec& beta = ph == 1 ? st.sh1 : st.sh2;
+  const IVec& present = ph == 1 ? ls.l1 : ph == 2 ? ls.l2 : ls.v;
+  for (Int j = 1; j <= nitem && col(x, j); ++j) {
+    if (!on(present, j)) continue;
+    if (ph != 3 && el(beta, j)) bmin = std::min(bmin, beta(j));
+    for (Int i = 1; i <= x.rows(); ++i) {
+      const bool counts = ph == 3 ? vapour(ls, i) : liquid(ls, i) && (ph == 1 || !fw || i == kw);
+      if (counts) xmin = std::min(xmin, x(i, j)), xmax = std::max(xmax, x(i, j));
+    }
+  }
+  if (!(xmin < miss)) return -1;
+  if (xmin < 1.0e-28) KDXR_RDREA6.i(8) = 1;
+  if (KDXR_RDREA6.on(10)) return 0;
+  if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
+  if (KDXR_RDREA6.on(7)) return 0;
+  const bool traces = xmin >= 1.0e-20 && xmin < 1.0e-8 && xmax <= 0.9999;
+  const bool shares = ph == 3 || UU_KDXRC1.i(uurc1::OUTER) <= 10 || bmin >= 0.05;
+  return UU_RDREA2.i(17) != 0 && traces && shares ? 2 : 0;
+}
+
+}  // namespace
+
+void choose_transforms(const State& st, const Lists& ls, Int nitem) {
+  const bool fw = UU_KDXC12.on(uufw::FWON);
+  const Int kw = UU_KDXC13.i(uufw::WATER);
+  for (int ph = 1; ph <= 3; ++ph) {
+    const Int code = transform_code(st, ls, nitem, ph, fw, kw);
+    // A phase no item holds takes the flow itself without a rebuild.
+    if (code >= 0 && code != KDXR_RDR3X2.i(ph)) KDXR_RDREA3.i(2) = 0;
+    KDXR_RDR3X2.i(ph) = std::max<Int>(code, 0);
+  }
+  // The input's word for the tiny-fraction flag, when given.
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), given = ls.intv.size() >= 933 ? ls.intv(933) : imiss;
+  if (given != imiss) KDXR_RDREA6.i(8) = given;
 }
 
 namespace {

@@ -432,6 +432,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   // The scales the unknowns and rows are measured in.
   DU_RDREA4.r(13) = UU_KDXRC7.r(32), DU_RDREA4.r(14) = UU_KDXRC7.r(36);
   DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(6) = DMS_RGLOB.r(dmsw::RMISS);
+  if (own) choose_transforms(st, lay.lists(), sh.nitem);
   const Real scale = DU_RDREA4.r(4);
   const Settings se = Settings::read(lay.shape(), lay.lists().realv);
   // A pumparound cooled or heated far from its draw temperature starts where its duty puts it.

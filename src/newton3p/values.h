@@ -151,6 +151,10 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv);
 // the floors taken back and the flows made to agree with the solved totals.
 void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot);
 void post_solve(State& st, const Lists& ls, Int nitem, Int nstg);
+// After the conditioning: the flow transform of liquid 1, liquid 2 and the vapour (KDXR_RDR3X2
+// words 1 to 3), a changed code clearing KDXR_RDREA3 word 2; KDXR_RDREA6 word 8 set for a fraction
+// below 1e-28 or taken from INTV word 933.
+void choose_transforms(const State& st, const Lists& ls, Int nitem);
 
 class ColumnValues : public Values {
  public:

@@ -5,6 +5,7 @@
 // the largest flow; after it the floor is taken back and the flows agree with the totals again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,114 @@ TEST_F(Rd3cnd, ProductDrawsAndPassedOnFlowsShareEachPhase) {
   // Items 1 and 2 send every liquid either out or on; items 2 and 3 their vapour.
   for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(u[j] + nl[j], L_[j], 1e-14) << j;
   for (size_t j = 1; j < 3; ++j) EXPECT_NEAR(w[j] + nv[j], V_[j], 1e-14) << j;
+}
+
+// Before the solve of a reacting column, each equilibrium reaction whose participant is missing
+// from the phase its basis reads (below 1e-10) goes over from the logarithmic form of its row
+// (state code 1) to the exponential one (2), which holds at a zero fraction, and the structure is
+// rebuilt; coefficients above 5 in magnitude, phases the item does not hold and salts without their
+// solid are not tested. The input may fix the form; a salt whose solid is gone is dropped (0) on
+// the initial solve of a column that did not start afresh.
+TEST_F(Rd3cnd, AReactionWhoseSpeciesIsMissingTakesTheExponentialForm) {
+  std::vector<Int> intv(938, 0);
+  ls_.intv = IVec(intv.data(), Int(intv.size()));
+  // Item 2 (two liquids and vapour): liquid 2 holds a trace of component 1, the vapour of component 1.
+  const auto put = [](Reals& v, const Reals& a) { std::copy(a.begin(), a.end(), v.begin()); };
+  put(x2_, {0.6, 0.4, 1e-12, 1.0, 0.7, 0.7}), put(y_, {0.5, 0.5, 1e-12, 1.0, 0.2, 0.8});
+  // Block 1 on item 2: equilibria on liquid 1, liquid 2, the vapour (component 1 at -7), a salt;
+  // block 2 on item 3 (vapour only): an equilibrium on liquid 1.
+  std::vector<Int> rxset = {0, 1, 2}, rxa(14, 0), rxb(14, 0), rxtype = {0, 20, 10, 0, 1}, rxsolid(5, 0);
+  rxa[0] = 3, rxa[1] = 1, rxb[0] = 1, rxa[7] = 1, rxb[7] = 5;
+  Reals stoich = {-1, 1, -1, 1, -7, 1, -1, 1, -1, 1}, solids = {0.0, 0.0, 0.0};
+  std::vector<Int> codes = {1, 1, 1, 1, 1}, present = {0, 0, 0}, second = {0, 0, 0};
+  const auto ivec = [](std::vector<Int>& v) { return IVec(v.data(), Int(v.size())); };
+  ls_.rxset = ivec(rxset), ls_.rxa = ivec(rxa), ls_.rxb = ivec(rxb), ls_.rxtype = ivec(rxtype);
+  ls_.rxsolid = ivec(rxsolid), ls_.stoich = RVec(stoich.data(), Int(stoich.size()));
+  ls_.s = ivec(present), ls_.sl1 = ivec(second);
+  st_.rxform = ivec(codes), st_.s = RMat(solids.data(), 1, kCndItems);
+  UU_RDREA2.i(17) = 5, UU_KDXRC1.i(uurc1::OUTER) = -1, KDXR_KDXRC8.i(2) = -1, KDXR_RDREA3.i(2) = 1;
+  Reals feed(3, 0.0);
+  rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
+  EXPECT_EQ(codes, (std::vector<Int>{1, 2, 1, 1, 1}));
+  EXPECT_EQ(KDXR_RDREA3.i(2), 0);
+  // A reacting item's fractions keep a floor; the total liquid of item 3, which has none, too.
+  EXPECT_EQ(at(xt_, 1, 3), 1e-33);
+  // The input fixes the form of every equilibrium; no rebuild for it.
+  intv[937] = 2, KDXR_RDREA3.i(2) = 1;
+  rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
+  EXPECT_EQ(codes, (std::vector<Int>{2, 2, 2, 1, 2}));
+  EXPECT_EQ(KDXR_RDREA3.i(2), 1);
+  // With its solid on the item, the salt is tested against the liquid its solid forms from; on the
+  // initial solve of a column that did not start afresh a salt without solid is dropped.
+  intv[937] = 0, present[1] = -1, rxsolid[3] = kCndNc + 1;
+  codes = {1, 1, 1, 1, 1};
+  rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
+  EXPECT_EQ(codes[3], 2) << "liquid 2 holds a trace of the salt's component 1";
+  codes[3] = 1, KDXR_KDXRC8.i(2) = 0;
+  rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
+  EXPECT_EQ(codes[3], 0);
+  // A column without reactions is not screened.
+  codes = {1, 1, 1, 1, 1}, UU_RDREA2.i(17) = 0;
+  rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
+  EXPECT_EQ(codes, (std::vector<Int>{1, 1, 1, 1, 1}));
+}
+
+// The flow transforms before a solve: the logarithm (2) only for a phase of a reacting column that
+// holds a trace between 1e-20 and 1e-8 and nothing purer than 0.9999 (past the tenth outside pass,
+// a liquid also no smaller share than 0.05); the flow itself (0) otherwise. A code the input gives
+// wins; the solve's own request forces 0; a changed code rebuilds the structure, a phase no item
+// holds takes 0 without a rebuild.
+TEST_F(Rd3cnd, TheLogarithmOnlyForAReactingPhaseHoldingTraces) {
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  std::vector<Int> intv(933, 0);
+  intv[932] = imiss;
+  ls_.intv = IVec(intv.data(), Int(intv.size()));
+  // Liquid 1 (items 1, 2): a trace of 1e-12 beside at most 0.7; liquid 2 (item 2): 0.99995 water;
+  // vapour (items 2, 3): nothing below 0.3.
+  // (Written in place: the state's views look at these vectors.)
+  const auto put = [](Reals& v, const Reals& a) { std::copy(a.begin(), a.end(), v.begin()); };
+  put(x1_, {1e-12, 0.5, 0.3, 0.7, 0.0, 0.0}), put(x2_, {0.0, 0.0, 5e-5, 0.99995, 0.0, 0.0});
+  put(y_, {0.0, 0.0, 0.5, 0.5, 0.3, 0.7});
+  struct Case {
+    const char* label;
+    Int r17, ol, given, forced;
+    Real share;          // liquid 1's share on item 2
+    Int want[4];         // codes of liquid 1, liquid 2, vapour
+  };
+  const Case cases[] = {
+      {"reacting", 1, 0, imiss, 0, 0.25, {0, 2, 0, 0}},
+      {"not reacting", 0, 0, imiss, 0, 0.25, {0, 0, 0, 0}},
+      {"late pass, share above 0.05", 1, 11, imiss, 0, 0.25, {0, 2, 0, 0}},
+      {"late pass, share below 0.05", 1, 11, imiss, 0, 0.01, {0, 0, 0, 0}},
+      {"early pass, share below 0.05", 1, 10, imiss, 0, 0.01, {0, 2, 0, 0}},
+      {"given by the input", 1, 0, 1, 0, 0.25, {0, 1, 1, 1}},
+      {"forced by the solve", 1, 0, 1, -1, 0.25, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UU_RDREA2.i(17) = c.r17, UU_KDXRC1.i(uurc1::OUTER) = c.ol, UU_KDXRC2.i(30) = c.given, KDXR_RDREA6.i(10) = c.forced;
+    b1_[1] = c.share;
+    KDXR_RDR3X2.i(1) = 0, KDXR_RDR3X2.i(2) = 2, KDXR_RDR3X2.i(3) = 0, KDXR_RDREA3.i(2) = 1;
+    rd3::choose_transforms(st_, ls_, kCndItems);
+    for (int ph = 1; ph <= 3; ++ph) EXPECT_EQ(KDXR_RDR3X2.i(ph), c.want[ph]) << "phase " << ph;
+    const bool changed = c.want[1] != 0 || c.want[2] != 2 || c.want[3] != 0;
+    EXPECT_EQ(KDXR_RDREA3.i(2), changed ? 0 : 1);
+  }
+  // No item holds liquid 2: its code 2 goes back to 0 without a rebuild.
+  UU_RDREA2.i(17) = 1, UU_KDXRC1.i(uurc1::OUTER) = 0, UU_KDXRC2.i(30) = imiss, KDXR_RDREA6.i(10) = 0;
+  b1_[1] = 0.25, pl2_[1] = 0;
+  KDXR_RDR3X2.i(1) = 2, KDXR_RDR3X2.i(2) = 2, KDXR_RDR3X2.i(3) = 0, KDXR_RDREA3.i(2) = 1;
+  rd3::choose_transforms(st_, ls_, kCndItems);
+  EXPECT_EQ(KDXR_RDR3X2.i(2), 0);
+  EXPECT_EQ(KDXR_RDREA3.i(2), 1);
+  // A fraction below 1e-28 marks the column, and the input's word stands over the mark.
+  KDXR_RDREA6.i(8) = 0, x1_[0] = 1e-30;
+  rd3::choose_transforms(st_, ls_, kCndItems);
+  EXPECT_EQ(KDXR_RDREA6.i(8), 1);
+  EXPECT_EQ(KDXR_RDR3X2.i(1), 0) << "a trace below 1e-20 keeps the flow itself";
+  intv[932] = 0;
+  rd3::choose_transforms(st_, ls_, kCndItems);
+  EXPECT_EQ(KDXR_RDREA6.i(8), 0);
 }
 
 }  // namespace
