@@ -52,6 +52,7 @@ constexpr int L2_RFRAC = 861;
 constexpr int L2_RETURN_COUNT = 862;
 constexpr int X_PROFILE = 123;       // position of the REALV liquid composition profile (124 x1, 125 x2, 126 y)
 constexpr int U_PROFILE = 222;       // position of the REALV liquid side-draw profile (223 vapour, 224 and 225 the liquids)
+constexpr int SUBCOOLED_X = 557;     // position of the REALV top-stage alternative liquid (the subcooled reflux's)
 constexpr int L_PROFILE = 839;       // position of the REALV liquid flow profile
 constexpr int V_PROFILE = 840;       // position of the REALV vapour flow profile
 constexpr int FLOW_PROFILES = 2155;  // position of the first of the eight REALV per-position flow profiles

@@ -277,6 +277,10 @@ void lay_out_stage_lists(Block& b) {
   // The thermosyphon reboiler's outlet compositions (liquid, first and second liquid, vapour),
   // one value per simulation component, missing until the reboiler is computed.
   for (int w = 391; w <= 394; ++w) place_real(w, std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
+  // The top stage's other liquid: a subcooled reflux's composition after the free water is
+  // decanted (the SUM-RATES solve and the results exchange it with the stage's own), which the
+  // report reads again. Empty until a column fills it.
+  place_real(intv::SUBCOOLED_X, std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc), 0.0);
   // What the reactions generate: per item (the Newton write-back fills it, a row for every
   // component and solid), per stage over the simulation's components, and summed over the column
   // (the results fill both). Zero: a column without reactions generates nothing.

@@ -132,6 +132,16 @@ void paired_reboiler_duty(Driver& d) {
          &d.reb_work(2 * nc + 1));
 }
 
+// The condenser liquid the refit forms a subcooled reflux's enthalpy and water from when free
+// water is decanted: the driver's own where it keeps one (SUM-RATES), scratch otherwise.
+template <class Driver>
+RVec condenser_liquid(Driver& d) {
+  if constexpr (requires { d.x1alt; }) {
+    if (d.x1alt.size() > 0) return d.x1alt;
+  }
+  return d.dnc2;
+}
+
 // The refit of the initialisation passes and of the preparation of the outside loop.
 template <class Driver>
 void refit_initial_models(Driver& d, Int hfit) {
@@ -141,7 +151,7 @@ void refit_initial_models(Driver& d, Int hfit) {
   OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
          d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
          d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, o.xr, o.yr, o.wr,
-         o.alphar, d.settled, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
+         o.alphar, d.settled, condenser_liquid(d), d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
          d.coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
 }
 
@@ -155,7 +165,7 @@ Real refit_models(Driver& d) {
   OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
          d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
          d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, o.xr, o.yr, o.wr, o.alphar, change,
-         d.change, d.dnc2, d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
+         d.change, condenser_liquid(d), d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
          fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
   return change;
 }

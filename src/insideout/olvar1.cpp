@@ -316,8 +316,13 @@ void free_water(Refit& r) {
   Real phiw = 0, philw = 0, kww = 0, k1w = 0, sw = 1, d1 = 0, d2 = 0, d3 = 0, d4 = 0, d5 = 0;
   PPMON_WATMON(&tr, &r.p(1), r.xcond.data(), &n, r.ids.data(), o1, &lv6, &one, &one, &one, &one, &one, &phiw, &philw,
                &kww, &k1w, &sw, &d1, &d2, &d3, &d4, &d5, &phi[kw - 1], &dphi[kw - 1], &st);
+  // Word 9 is the saturation factor's log at the reflux temperature, minus the log of the most
+  // water the reflux can hold. Given the liquid's own coefficient of water in place of the
+  // vapour's, the monitor's free-water value is phi(water in x) / phi(pure water), water's
+  // activity coefficient: its reciprocal is that saturation fraction.
   UU_KDXC11.r(10) = 0.0;
-  UU_KDXC11.r(9) = sw > 0 ? -std::log(sw) : 0.0;
+  const Real saturation = sw > 0 ? 1.0 / sw : 1.0;
+  UU_KDXC11.r(9) = -std::log(saturation);
   const Real z = 1.0, zr = 0.0;
   Real hw = 0, u1 = 0, u2 = 0, u3 = 0;
   DU_RFENTH(&one, &UU_KDXC13.i(2), g.fwopt, &lv6, &lv10, &UU_KDXC10(1), &r.p(1), &z, &z, &one, &zr, &u1, &hw, &u2, &u3,

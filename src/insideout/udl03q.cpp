@@ -239,8 +239,29 @@ void outer_vector(Driver& d, bool pack, bool unpack, bool diff) {
   XLOGCL(d.n, d.nsc, d.nc, d.no, ip, iu, id, d.xo, d.dout, d.alpha, d.hla, d.hva, d.a, d.dnc3);
 }
 
-// The routines that read the first stage's liquid see the alternative composition while the
-// subcooled reflux is exchanged.
+// The subcooled reflux with free water decanted from it has a liquid of its own beside the
+// stage's: the component balance writes it (the liquid before the split), the refit forms the
+// reflux's enthalpy and the water it can hold from it, and the product-side routines read it in
+// place of the stage's liquid. One array serves all three, the block's section for it where the
+// host keeps one. Until a component balance has filled it, it holds the stage's liquid.
+void bind_reflux_liquid(Driver& d, Real* section) {
+  if (section) d.xr = RVec(section, d.nc);
+  d.x1alt = d.xr;
+  Real sum = 0.0;
+  bool fractions = true;
+  for (Int i = 1; i <= d.nc; ++i) {
+    fractions = fractions && d.xr(i) >= 0.0 && d.xr(i) <= 1.0;
+    sum += d.xr(i);
+  }
+  if (fractions && std::abs(sum - 1.0) < 1e-6) return;
+  for (Int i = 1; i <= d.nc; ++i) d.xr(i) = d.x(i, 1);
+}
+
+// The routines that read the first stage's liquid as the products' (the specifications, the
+// manipulated variables' final values, the start's energy balance without subcooling) see the
+// reflux liquid while the subcooled reflux is exchanged. The sum-rates energy residuals and
+// duties are not exchanged: they take the stage's liquid and the reflux's, each as its own
+// argument, and would otherwise weigh each with the other's flow.
 void swap_first_liquid(Driver& d) {
   if (d.subex) VSWAP(d.nc, reinterpret_cast<Word*>(d.x1alt.data()), reinterpret_cast<Word*>(&d.x(1, 1)));
 }
@@ -321,7 +342,6 @@ Int evaluate(Driver& d) {
   // A reboiler solved with the column sets the bottom duty from this bottom liquid; the
   // Jacobian, taken through this same evaluation, carries how the duty answers the column.
   insideout::paired_reboiler_duty(d);
-  swap_first_liquid(d);
   Int count = 0;
   const Int a3 = 0, a33 = 0;
   EMBALQ(d.n, d.nc, a3, d.ids, d.f, d.feed, d.nofeed, d.zstage, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb, d.a,
@@ -334,6 +354,7 @@ Int evaluate(Driver& d) {
   Real massvol[14];
   for (int w = 1; w <= 14; ++w) massvol[w - 1] = KDXR_RDRBAS.r(w);
   const Real scale = KDXR_KDXRC5.r(kdxrc5::FTOT);
+  swap_first_liquid(d);
   // An all-liquid distillate closes with the sum of the top stage's vapour flows, alpha S(1) l(1):
   // with S(1) = Kb(1) / L(1) that is the bubble-point sum of the reflux.
   const RVec top_vapour(&d.vc(1, 1), d.nc);
@@ -939,11 +960,9 @@ void final_vary(Driver& d) {
 void end_of_run(Driver& d) {
   if (d.eqn.size() >= d.n) {
     const Int a3 = 0;
-    swap_first_liquid(d);
     HBALQ(d.n, d.nc, a3, d.ids, d.zstage, d.feed, d.nofeed, d.zstage, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw,
           d.zstage, d.zstage, d.zstage, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.l, d.v, d.work2,
           d.zstage, d.eqn, d.xr);
-    swap_first_liquid(d);
   }
   final_vary(d);
   UU_KDXC17.i(1) = d.kdxc17_entry;
@@ -1100,7 +1119,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return;
   }
-  d.x1alt = x1alt ? RVec(x1alt, nc) : d.dnc2;
+  bind_reflux_liquid(d, x1alt);
   optional_lists(d, i21, r22, r23, r25, r26);
   if (nvary > 0) {
     Driver::Design& ds = d.ds;

@@ -33,6 +33,7 @@
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/chkslt.h"
 #include "src/shared/not_built.h"
+#include "src/shared/vectors.h"
 #include "src/shared/weights.h"
 
 namespace kdx {
@@ -248,6 +249,24 @@ void split_fractions(const Ctx& c) {
             &c.sec(844, 1));
 }
 
+// A subcooled reflux with free water decanted from it leaves the condenser as the liquid the
+// solve kept beside the stage's (the stage's own liquid, at the stage's temperature, holds the
+// water that the subcooling then decants): the products and the reflux are built from it, and
+// the stage keeps its own liquid afterwards. Only the SUM-RATES solve keeps such a liquid; a
+// section that holds no composition is not taken. Answers whether the two were exchanged.
+bool swap_top_liquid(Ctx& c) {
+  const bool treated = c.mode == 2 ? c.fw && c.given(c.realv(95)) : c.subcool && c.fw && UU_KDXC12.on(2);
+  if (!treated || !c.xalt || c.remap || c.nc < 1) return false;
+  Real sum = 0.0;
+  for (Int i = 0; i < c.nc; ++i) {
+    if (!(c.xalt[i] >= 0.0 && c.xalt[i] <= 1.0)) return false;
+    sum += c.xalt[i];
+  }
+  if (std::abs(sum - 1.0) > 1e-6) return false;
+  VSWAP(c.nc, reinterpret_cast<Word*>(c.xalt), reinterpret_cast<Word*>(c.x));
+  return true;
+}
+
 // Counts, list copies and the chemistry words the report and the summary read.
 void start(Ctx& c) {
   IVec iv = c.intv;
@@ -402,6 +421,14 @@ void column_results(Ctx& c) {
   r(123) = c.reflux();
   r(124) = UU_KDXC11.r(5) + UU_KDXC11.r(6);
   r(125) = r(126) = c.remap ? c.L1(1) : c.L(1) + c.U(1);
+  if (c.fw && UU_KDXC12.on(2) && c.subcool && !c.remap) {
+    // The split the solve made at the stage's temperature: the reflux before it, the water
+    // decanted there and the liquid that holds the rest.
+    r(123) = UU_KDXC11.r(13);
+    r(124) = UU_KDXC11.r(14);
+    r(125) = UU_KDXC11.r(15);
+    r(126) = c.U(1) + UU_KDXC11.r(13);
+  }
   if (std::abs(r(58)) > c.floor) r(93) = mol.d > 0 ? mol.r / mol.d : m;
   if (std::abs(r(59)) > c.floor) r(92) = mol.b > 0 ? mol.vb / mol.b : m;
   basis_words(c, mol, 182, 268, KDXR_KDXRC5.r(13), false);
@@ -460,7 +487,7 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
             Int& nqout, Real* t, Real* tv, Real* p, Int* idx, Real* x, Real* x1, Real* x2, Real* y, Real*, Real* u,
             Real* u1, Real*, Real* w, Int& nstg, Word* nc, Int*, Int* opt, Real* l, Real* l1, Real*, Real* v, Real*,
             Real*, Real* l1n, Real*, Real* vn, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
-            Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real*, Int*, Int*, Word*, Word* wkarea1, Word* wkarea2,
+            Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real* xalt, Int*, Int*, Word*, Word* wkarea1, Word* wkarea2,
             Word*, Word*, Int* sizreq, Word*, Int&, Real*, Int*, Real* feed_factors, Word* ncomp, Real*, Real*, Int*) {
   using namespace udl03b;
   Ctx c;
@@ -499,11 +526,13 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   c.outlets = outlets;
   c.rarea = wkarea2;
   c.iarea = wkarea1;
+  c.xalt = xalt;
   c.rebstore = reboiler_store(c, c.reboiler_pos());
   // A column whose solve is not built yet holds its start, not a solution: nothing to report.
   if (UU_KDXRC1.i(uurc1::STATUS) == kNotBuilt) return;
   if (unsupported(c)) return;
   reboiler_item(c);
+  const bool swapped = swap_top_liquid(c);
   DMS_PPENT();
   start(c);
   thermosyphon(c, arg2);
@@ -529,6 +558,7 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
               nullptr);
   pumparound_results(c);
   component_profiles(c);
+  if (swapped) swap_top_liquid(c);
 }
 
 }  // namespace kdx

@@ -37,6 +37,7 @@ struct Ctx {
   const Int* vrcomp = nullptr;         // their component lists, NCOMP words per variable
   const Word* rarea = nullptr;         // the real work area the work records' offsets count in
   const Word* iarea = nullptr;         // the data store's integer work area
+  Real* xalt = nullptr;                // the top stage's other liquid, NC (a subcooled reflux's)
   // Derived.
   Int npos = 0;                    // positions the profiles hold
   Int nsub = 1, mode = 1, imiss = 0;

@@ -175,6 +175,10 @@ void subcooled_reflux(Setup& s) {
           {"SUBCOOLED REFLUX WITH FREE WATER IS CALCULATED ONLY BY", "ALGORITHM=SUM-RATES."});
     return;
   }
+  // The SUM-RATES balances decant the water at the subcooled temperature from the whole condenser
+  // liquid and subcool the decanted water with it: the liquid distillate leaves as cold as the
+  // reflux whatever the scope the input gives, and the results must say so.
+  if (mode != 0 && !s.three && UU_KDXC12.on(uufw::FWON)) UU_KDXRC1.i(24) = 0;
   if (mode != 0 && KDXR_KDXRC8.on(kdxrc8::NOCONT) && !s.three)
     UU_KDXRC1.i(uurc1::VECLEN) += UU_KDXC12.on(uufw::FWON) ? 3 : 1;
 }

@@ -42,10 +42,12 @@ struct Stabiliser {
 };
 
 // The example, with the decanted water drawn as its own product, or (draw = false) left to the
-// liquid distillate; converged to an outside-loop tolerance of 1e-7.
-void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD") {
+// liquid distillate, and the reflux subcooled by `degsub` kelvin when it is positive; converged
+// to an outside-loop tolerance of 1e-7.
+void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD", Real degsub = 0.0) {
   auto table = toml::parse_file((kFreeWaterSource / "examples" / "stabiliser-free-water.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  if (degsub > 0.0) table["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", degsub}});
   if (!draw) {
     auto& products = *table["COLUMN"]["PRODUCTS"].as_array();
     products.erase(products.begin() + 1);
@@ -222,6 +224,107 @@ TEST(FreeWater, SumRatesDecantsTheSameWater) {
   expect_same_products(io, sr, 1e-3, 1e-9);
 }
 
+// The column's results document as a user's script reads it.
+kdx::test::Json results_document(const Stabiliser& s, std::vector<std::string>& names) {
+  const auto& mix = kdx::props::current();
+  kdx::host::Translation tr;
+  for (Int i = 1; i <= s.r.b.ncomp; ++i) {
+    std::string name = mix.name(int(i - 1));
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    tr.components.push_back(name);
+  }
+  names = tr.components;
+  kdx::test::Json doc;
+  const std::string out = kdx::host::results_json(s.r.b, tr);
+  EXPECT_TRUE(kdx::test::Parser(out).parse(doc)) << out;
+  return doc;
+}
+
+// A reflux subcooled below the condenser gives up more water: the colder hydrocarbon liquid holds
+// less. Solved by SUM-RATES with the reflux 15 K below the top stage and set beside the same
+// column saturated. Checked against physics, from the results document: every component and the
+// enthalpy over the whole column; the condenser's duty over its own envelope (the vapour from
+// stage 2 in; the products and the reflux out at the subcooled temperature); the liquid
+// distillate saturated with water at that temperature (water's fugacity in it that of pure
+// water at the same T and P).
+TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
+  // Each document is read before the next run: a run starts the engine afresh, streams and all.
+  Stabiliser sat, sub;
+  std::vector<std::string> names;
+  solve(true, sat, "SUM-RATES");
+  ASSERT_EQ(sat.r.status, 0) << sat.r.messages;
+  const kdx::test::Json base = results_document(sat, names);
+  solve(true, sub, "SUM-RATES", 15.0);
+  ASSERT_EQ(sub.r.status, 0) << sub.r.messages;
+  const kdx::test::Json doc = results_document(sub, names);
+  ASSERT_EQ(doc["status"].n(), 0.0);
+  const size_t m = names.size(), iw = size_t(sub.water - 1);
+  const double t1 = doc["stages"].arr[0]["T"].n(), p1 = doc["stages"].arr[0]["P"].n(), tsub = t1 - 15.0;
+
+  // Whole column: each component fed leaves; the feed's enthalpy and the duties leave with the
+  // products.
+  double h_in = 0, h_out = 0, q = 0;
+  std::vector<double> in(m, 0.0), leaving(m, 0.0);
+  const kdx::test::Json *lpg = nullptr, *h2o = nullptr;
+  for (const auto& st : doc["streams"].arr) {
+    const bool feed = st["kind"].str == "feed";
+    (feed ? h_in : h_out) += st["flow"].n() * st["enthalpy"].n();
+    for (size_t i = 0; i < m; ++i) (feed ? in : leaving)[i] += st["flows"][names[i]].n();
+    if (st["id"].str == "LPG") lpg = &st;
+    if (st["id"].str == "H2O") h2o = &st;
+  }
+  ASSERT_NE(lpg, nullptr);
+  ASSERT_NE(h2o, nullptr);
+  for (size_t i = 0; i < m; ++i) EXPECT_NEAR(leaving[i], in[i], 1e-9 * in[i]) << names[i];
+  for (const auto& row : doc["stages"].arr) q += row["Q"].n();
+  const double qc = doc["duties"]["condenser"].n();
+  EXPECT_NEAR(q, qc + doc["duties"]["reboiler"].n(), 1e-9 * std::fabs(qc));
+  EXPECT_LT(std::fabs(h_in + q - h_out), 1e-5 * std::fabs(qc)) << "in " << h_in << " heat " << q << " out " << h_out;
+
+  // The liquid distillate and the decanted water leave at the subcooled temperature; the water
+  // decanted is pure, and more of it than the saturated column decants.
+  EXPECT_NEAR((*lpg)["T"].n(), tsub, 1e-9);
+  EXPECT_NEAR((*h2o)["T"].n(), tsub, 1e-9);
+  const double fw = (*h2o)["flow"].n();
+  EXPECT_NEAR((*h2o)["flows"][names[iw]].n(), fw, 1e-15);
+  double fw_sat = 0;
+  for (const auto& st : base["streams"].arr)
+    if (st["id"].str == "H2O") fw_sat = st["flow"].n();
+  EXPECT_GT(fw, 1.05 * fw_sat);
+
+  // The condenser's envelope: the vapour of stage 2 comes in; the products of stage 1 and the
+  // reflux (REALV 123, the distillate's liquid, as cold) leave.
+  const auto& mix = kdx::props::current();
+  const auto& s2 = doc["stages"].arr[1];
+  std::vector<double> y2(m), xd(m), pure(m, 0.0), ll(m), lw(m);
+  for (size_t i = 0; i < m; ++i) y2[i] = s2["y"][names[i]].n(), xd[i] = (*lpg)["x"][names[i]].n();
+  double hv2 = 0;
+  ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Vapour, s2["T"].n(), s2["P"].n(), y2, hv2), 0);
+  const double reflux = sub.r.b.realv[123 - 1], fw_reflux = sub.r.b.realv[90 - 1];
+  ASSERT_GT(reflux, 0.0);
+  const double h_lpg = (*lpg)["enthalpy"].n(), h_water = (*h2o)["enthalpy"].n();
+  const double envelope = (*lpg)["flow"].n() * h_lpg + fw * h_water + reflux * h_lpg + fw_reflux * h_water -
+                          s2["V"].n() * hv2;
+  EXPECT_NEAR(qc, envelope, 1e-5 * std::fabs(qc)) << "condenser " << qc << " envelope " << envelope;
+
+  // The distillate holds water to saturation at the subcooled temperature, less than the
+  // saturated column's distillate holds at its warmer one.
+  pure[iw] = 1.0;
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, tsub, p1, xd, ll), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, tsub, p1, pure, lw), 0);
+  EXPECT_NEAR(xd[iw] * std::exp(ll[iw] - lw[iw]), 1.0, 1e-4);
+  const kdx::test::Json* lpg_sat = nullptr;
+  for (const auto& st : base["streams"].arr)
+    if (st["id"].str == "LPG") lpg_sat = &st;
+  ASSERT_NE(lpg_sat, nullptr);
+  EXPECT_LT(xd[iw], 0.95 * (*lpg_sat)["x"][names[iw]].n());
+
+  // Cooling the reflux costs the condenser and the reboiler: the cold reflux condenses vapour on
+  // stage 2 that the reboiler must boil again.
+  EXPECT_LT(qc, base["duties"]["condenser"].n());
+  EXPECT_GT(doc["duties"]["reboiler"].n(), base["duties"]["reboiler"].n());
+}
+
 // The Newton method solves the same column: its stages, decanted water and products agree with
 // the inside-out answer to the tolerance both converge to. Its condenser liquid holds water at
 // saturation: water's fugacity there is pure liquid water's at the stage's T and P, and water's
@@ -260,26 +363,19 @@ TEST(FreeWater, NewtonAgreesWithInsideOut) {
   EXPECT_NEAR(x[iw] * std::exp(ll[iw] - lw[iw]), 1.0, 1e-6);
   EXPECT_NEAR(nw.r.comp(kFreeWaterColumnY, w, 1) * p / mix.psat(int(iw), t), 1.0, 0.03);
 
-  kdx::host::Translation tr;
-  for (Int i = 1; i <= nc; ++i) {
-    std::string name = mix.name(int(i - 1));
-    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    tr.components.push_back(name);
-  }
-  const std::string out = kdx::host::results_json(nw.r.b, tr);
-  kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(out).parse(doc)) << out;
+  std::vector<std::string> names;
+  const kdx::test::Json doc = results_document(nw, names);
   ASSERT_EQ(doc["status"].n(), 0.0);
   double h_in = 0, h_out = 0, q = 0, decanted = 0;
   std::vector<double> in(m, 0.0), leaving(m, 0.0);
   for (const auto& st : doc["streams"].arr) {
     const bool feed = st["kind"].str == "feed";
     (feed ? h_in : h_out) += st["flow"].n() * st["enthalpy"].n();
-    for (size_t i = 0; i < m; ++i) (feed ? in : leaving)[i] += st["flows"][tr.components[i]].n();
+    for (size_t i = 0; i < m; ++i) (feed ? in : leaving)[i] += st["flows"][names[i]].n();
     if (st["id"].str == "H2O") decanted = st["flow"].n();
   }
   EXPECT_NEAR(decanted, fw, 1e-5 * fw);
-  for (size_t i = 0; i < m; ++i) EXPECT_NEAR(leaving[i], in[i], 1e-10 * in[i]) << tr.components[i];
+  for (size_t i = 0; i < m; ++i) EXPECT_NEAR(leaving[i], in[i], 1e-10 * in[i]) << names[i];
   for (const auto& row : doc["stages"].arr) q += row["Q"].n();
   const double qc = doc["duties"]["condenser"].n();
   ASSERT_LT(qc, 0.0);
